@@ -11,6 +11,7 @@
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_players.h"
 #include "matchmaking/session_record.h"
+#include "net_core/game_session.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_replication/player_motion.h"
@@ -21,12 +22,14 @@
 #include "net_replication/net_replication.h"
 #include "net_transport/control_messages.h"
 
+#include "net_replication/session_player_list.h"
 #include "net_replication/shared_objects.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_setup.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/online_state.h"
 #include "net_transport/transport_state.h"
 
 using namespace tb;
@@ -77,6 +80,10 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   TB_CALL(PeerStatusClassesRegister);
   TB_CALL(SharedObjectStaticInit);
   TB_CALL(PlayerMotionClassesRegister);
+  CallGuest(ctx, base, slots::GameSessionRecordConstruct, {kGameSessionRecord});
+  TB_CALL(SessionHelloClassRegister);
+  TB_CALL(SessionPlayerListClassRegister);
+  CallGuest(ctx, base, slots::BandwidthProbeConstruct, {kBandwidthProbe});
 }
 
 TB_GUEST_FUNCTION(NetStartup) {
@@ -114,6 +121,8 @@ TB_GUEST_FUNCTION(NetStartup) {
 TB_GUEST_FUNCTION(NetFrameReceive) {
   const double step = ctx.f1.f64;
   call_with_step(ctx, base, slots::NetTimerWrap, step);
+  CallGuest(ctx, base, slots::BandwidthOverrideSet,
+            {kBandwidthProbe, Load8(base, kNetFixedRateSwitch) != 0 ? 1u : 0u, kFixedRateBits, kFixedRateBits});
   CallGuest(ctx, base, slots::TransportWordSetA, {Load8(base, kNetDebugSwitchA)});
   CallGuest(ctx, base, slots::TransportWordSetB, {Load8(base, kNetDebugSwitchB)});
   CallGuest(ctx, base, slots::TransportWordSetC, {Load8(base, kNetSwitchC)});

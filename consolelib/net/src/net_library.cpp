@@ -615,4 +615,3 @@ TB_GUEST_FUNCTION(__imp__XNetInAddrToString) {
   ctx.r3.u64 = 0;
 }
 
-TB_GUEST_FUNCTION(__imp__XNetGetEthernetLinkStatus) { ctx.r3.u64 = 0x01; }

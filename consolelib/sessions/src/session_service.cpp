@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 
@@ -41,6 +42,7 @@ struct Service {
   std::vector<Running> running;
   uint32_t polls = 1;
   std::map<uint32_t, uint32_t> fail_start, fail_completion, counts;
+  std::set<uint64_t> unregistered;
 };
 
 Service& service() {
@@ -258,6 +260,41 @@ uint32_t property(Service& s, uint8_t* base, uint32_t record, uint32_t block, ui
   return finish(s, base, kMsgProperty, record, directory_locked(s).SetProperty(xuid_of(user), id, data));
 }
 
+// The match registration: a first call with a size word too small learns
+// the size; the second fills the registrants, one for each member of the
+// session, each with its one user.
+uint32_t registration(Service& s, uint8_t* base, uint32_t record, uint32_t block, uint32_t size) {
+  if (size < kRegistrationBlock) return kBadParameter;
+  Handle* h = handle_of_object(s, Load32(base, block));
+  const uint32_t size_word = Load32(base, block + 16), buffer = Load32(base, block + 20);
+  if (!h || !range_ok(size_word, 4)) return kBadParameter;
+  if (Load32(base, size_word) < kRegistrationResultsSize || buffer == 0) {
+    Store32(base, size_word, kRegistrationResultsSize);
+    return kBufferTooSmall;
+  }
+  if (!range_ok(buffer, kRegistrationResultsSize)) return kBadParameter;
+  if (!h->session) return finish(s, base, kMsgRegister, record, Answer::kNoSession);
+  const auto entry = directory_locked(s).Find(*h->session);
+  if (!entry) return finish(s, base, kMsgRegister, record, Answer::kNoSession);
+  std::vector<uint64_t> users;
+  for (const Member& m : entry->members)
+    if (!s.unregistered.contains(m.xuid) && users.size() < kMostRegistrants) users.push_back(m.xuid);
+  const uint32_t n = static_cast<uint32_t>(users.size());
+  const uint32_t registrants = buffer + 8, ids = registrants + 24 * n;
+  Store32(base, buffer, n);
+  Store32(base, buffer + 4, n != 0 ? registrants : 0);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t e = registrants + 24 * i;
+    Store64(base, e, users[i]);
+    Store32(base, e + 8, 0);
+    Store32(base, e + 12, 1);
+    Store32(base, e + 16, ids + 8 * i);
+    Store32(base, e + 20, 0);
+    Store64(base, ids + 8 * i, users[i]);
+  }
+  return finish(s, base, kMsgRegister, record, Answer::kOk);
+}
+
 }  // namespace
 
 Directory& CurrentDirectory() {
@@ -288,6 +325,12 @@ void FailNextCompletion(uint32_t message, uint32_t extended) {
   auto& s = service();
   std::lock_guard lock(s.mutex);
   s.fail_completion[message] = extended;
+}
+
+void LeaveOutOfRegistration(uint64_t xuid) {
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  s.unregistered.insert(xuid);
 }
 
 void Pump(uint8_t* base) {
@@ -346,6 +389,7 @@ void Reset() {
   s.fail_start.clear();
   s.fail_completion.clear();
   s.counts.clear();
+  s.unregistered.clear();
   s.polls = 1;
   s.next_handle = kFirstHandle;
   s.directory.reset();
@@ -374,6 +418,7 @@ uint32_t StartIo(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t reco
     case kMsgModify: return session_step(s, base, message, record, block, size);
     case kMsgProperty: return property(s, base, record, block, size);
     case kMsgStatsWrite: return stats_write(s, base, record, block, size);
+    case kMsgRegister: return registration(s, base, record, block, size);
     default: return kBadParameter;
   }
 }

@@ -136,5 +136,5 @@ TB_DECLARE_GUEST(__imp__XNetGetConnectStatus, 0)
 TB_DECLARE_GUEST(__imp__XNetGetTitleXnAddr, 0)
 // (IPv4 address, text out, length) -> 0 / code.
 TB_DECLARE_GUEST(__imp__XNetInAddrToString, 0)
-// () -> link flags.
+// () -> link flags, 0 while the link is down (consolelib/net_qos.h scripts it).
 TB_DECLARE_GUEST(__imp__XNetGetEthernetLinkStatus, 0)

@@ -18,16 +18,21 @@ inline constexpr uint32_t kSessionService = 251;
 inline constexpr uint32_t kMsgContext = 0xB0006, kMsgProperty = 0xB0007;
 inline constexpr uint32_t kMsgCreate = 0xB0010, kMsgDelete = 0xB0011, kMsgJoin = 0xB0012, kMsgLeave = 0xB0013;
 inline constexpr uint32_t kMsgStart = 0xB0014, kMsgEnd = 0xB0015, kMsgModify = 0xB0018, kMsgStatsWrite = 0xB0025;
+inline constexpr uint32_t kMsgRegister = 0xB001A;
 
-inline constexpr uint32_t kSuccess = 0, kInvalidHandle = 6, kBadParameter = 87, kIncomplete = 996, kPending = 997,
-                          kNotStarted = 1627;
+inline constexpr uint32_t kSuccess = 0, kInvalidHandle = 6, kBadParameter = 87, kBufferTooSmall = 122,
+                          kIncomplete = 996, kPending = 997, kNotStarted = 1627;
 // The extended errors of a failed completion.
 inline constexpr uint32_t kErrorNoSession = 0x80155200, kErrorFull = 0x80155201, kErrorRefused = 0x80155202,
                           kErrorUnreachable = 0x80155203, kErrorInjected = 0x801552FF;
 
 // Block sizes the messages need.
 inline constexpr uint32_t kCreateBlock = 28, kDeleteBlock = 16, kMemberBlock = 20, kStartBlock = 8, kEndBlock = 4,
-                          kModifyBlock = 16, kPropertyBlock = 32, kStatsBlock = 24;
+                          kModifyBlock = 16, kPropertyBlock = 32, kStatsBlock = 24, kRegistrationBlock = 24;
+// The registration's results: count, registrant pointer, 24-byte
+// registrants, their user ids; the size a first call is told.
+inline constexpr uint32_t kRegistrationResultsSize = 3592;
+inline constexpr uint32_t kMostRegistrants = (kRegistrationResultsSize - 8) / 32;
 
 // The directory the service uses: the in-process one, or the service
 // program's when tb_online_server is set; tests put their own.
@@ -41,6 +46,8 @@ void SetCompletionPolls(uint32_t polls);
 // completes with this extended error.
 void FailNextStart(uint32_t message);
 void FailNextCompletion(uint32_t message, uint32_t extended = kErrorInjected);
+// Members whose user the registration leaves out of its results.
+void LeaveOutOfRegistration(uint64_t xuid);
 // One poll of the console's running requests.
 void Pump(uint8_t* base);
 size_t RunningRequests();

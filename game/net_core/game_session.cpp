@@ -1,0 +1,681 @@
+// The game session record: its members and the state machine that takes a
+// match through the system session's create, registration, start, end and
+// delete, with the peers told through class 0x58.
+#include "net_core/game_session.h"
+
+#include "game_pools/pools.h"
+#include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
+#include "local_players/player_slots.h"
+#include "local_players/player_identity.h"
+#include "matchmaking/session_calls.h"
+#include "net_core/net_core.h"
+#include "net_core/net_player.h"
+#include "net_core/peer_records.h"
+#include "net_core/pending_lobbyctl.h"
+#include "net_replication/net_objects.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/net_state.h"
+#include "net_transport/net_transport.h"
+#include "net_transport/online_state.h"
+#include "net_transport/peer_slots.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kHelloResendMs = 300;
+constexpr uint32_t kNetPlayerJoined = netplayer::kInSession;
+constexpr uint8_t kHostSettings[8] = {0, 1, 0, 1, 1, 0, 0, 0};
+
+GameSessionRecord& rec(uint8_t* base, uint32_t record) { return GameSessionAt(base, record); }
+SessionRecord& task(uint8_t* base, uint32_t record) { return SessionAt(base, record); }
+
+void call_with_id(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t record, uint64_t id,
+                  uint32_t a = 0, uint32_t b = 0) {
+  SetArguments(ctx, {record, 0, a, b});
+  ctx.r4.u64 = id;
+  slot.Call(ctx, base);
+}
+
+bool ready(PPCContext& ctx, uint8_t* base, uint32_t peer) {
+  return Peer(base, peer).flag_a != 0 && CallGuest(ctx, base, slots::PeerConnectStep, {peer}) == 0;
+}
+
+void send_kind(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t peer, int32_t kind, uint8_t success = 0) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(SessionHelloMessage)});
+  if (m == 0) return;
+  const uint32_t id = record + static_cast<uint32_t>(offsetof(SessionRecord, info.id));
+  const uint32_t key = record + static_cast<uint32_t>(offsetof(SessionRecord, info.key));
+  SetArguments(ctx, {m, static_cast<uint32_t>(kind), id, key});
+  ctx.r7.u64 = rec(base, record).nonce;
+  TB_CALL(SessionHelloMessageInit);
+  if (kind != kHelloSessionInfo) {
+    auto& h = View<SessionHelloMessage>(base, m);
+    std::memset(h.id, 0, sizeof h.id);
+    std::memset(h.key, 0, sizeof h.key);
+  }
+  View<SessionHelloMessage>(base, m).success = success;
+  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kHelloResendMs, 0xFFFFFFFFu});
+  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(Peer(base, peer).connection)});
+}
+
+void send_to_ready(PPCContext& ctx, uint8_t* base, uint32_t record, int32_t kind) {
+  ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
+    if (ready(ctx, base, peer)) send_kind(ctx, base, record, peer, kind);
+  });
+}
+
+void free_registration(PPCContext& ctx, uint8_t* base, uint32_t record) {
+  auto& r = rec(base, record);
+  if (r.registration != 0) CallGuest(ctx, base, slots::PoolFree, {r.registration, 0});
+  r.registration = 0;
+}
+
+void reset_for_create(PPCContext& ctx, uint8_t* base, uint32_t record) {
+  free_registration(ctx, base, record);
+  auto& r = rec(base, record);
+  r.member_count = 0;
+  r.removal_count = 0;
+  r.request_succeeded = 0;
+  r.gather = 0;
+}
+
+void add_joined_players(PPCContext& ctx, uint8_t* base, uint32_t record) {
+  ForEachNetObject(ctx, base, 0, kNetObjectTypePlayer, [&](uint32_t o) {
+    if (Load8(base, o + kNetPlayerJoined) == 0) return;
+    const uint32_t local = CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) & 0xFF;
+    call_with_id(ctx, base, slots::SessionMemberJoin, record, Load64(base, o + netplayer::kUserId), local,
+                 Load32(base, o + netplayer::kUserWord));
+  });
+}
+
+void registration_start(PPCContext& ctx, uint8_t* base, uint32_t record, bool host) {
+  auto& r = rec(base, record);
+  r.request_succeeded = 0;
+  GuestFrame frame(ctx, 32);
+  const uint32_t block = frame.locals(), size_word = block + kRegistrationBlock;
+  auto issue = [&](uint32_t buffer, uint32_t request) {
+    Store32(base, block + 4, 0);
+    Store64(base, block + 8, r.nonce);
+    Store32(base, block + 16, size_word);
+    Store32(base, block + 20, buffer);
+    return SessionMessage(ctx, base, task(base, record).handle, kMsgRegistration, block, kRegistrationBlock, request);
+  };
+  Store32(base, size_word, 0);
+  if (issue(0, 0) != kSysBufferTooSmall) return;
+  // The buffer is always of the size the results are read against.
+  const uint32_t size = Load32(base, size_word);
+  if (size == 0 || size > kRegistrationBufferSize) return;
+  free_registration(ctx, base, record);
+  r.registration = CallGuest(ctx, base, slots::PoolAllocRaw, {kRegistrationBufferSize, 0});
+  if (r.registration == 0) return;
+  rex::FillBytes(base, record + static_cast<uint32_t>(offsetof(GameSessionRecord, request)), 0, sizeof(OverlappedRecord));
+  const uint32_t answer = issue(r.registration, record + static_cast<uint32_t>(offsetof(GameSessionRecord, request)));
+  if (answer == kSysPending) {
+    r.request_pending = 1;
+    r.state = host ? 7 : 4;
+    return;
+  }
+  free_registration(ctx, base, record);
+  if (host) {
+    r.request_pending = 0;
+    r.request_succeeded = 0;
+    r.state = 7;
+  } else {
+    r.state = 2;
+  }
+}
+
+// The registrants' users that fit inside the buffer the platform filled.
+bool registered_user(uint8_t* base, uint32_t record, uint64_t user) {
+  const auto& r = rec(base, record);
+  if (r.registration == 0) return false;
+  const uint32_t buffer = r.registration;
+  const uint64_t end = uint64_t{buffer} + kRegistrationBufferSize;
+  const auto within = [&](uint32_t at, uint64_t bytes) { return at >= buffer && uint64_t{at} + bytes <= end; };
+  const int32_t count = static_cast<int32_t>(Load32(base, buffer + offsetof(RegistrationResults, count)));
+  if (count <= 0) return false;
+  const uint32_t registrants = Load32(base, buffer + offsetof(RegistrationResults, registrants));
+  if (!within(registrants, uint64_t(count) * sizeof(Registrant))) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    const uint32_t e = registrants + static_cast<uint32_t>(i) * sizeof(Registrant);
+    const int32_t users = static_cast<int32_t>(Load32(base, e + offsetof(Registrant, user_count)));
+    const uint32_t ids = Load32(base, e + offsetof(Registrant, users));
+    if (users <= 0 || !within(ids, uint64_t(users) * 8)) continue;
+    for (int32_t u = 0; u < users; ++u)
+      if (Load64(base, ids + 8 * static_cast<uint32_t>(u)) == user) return true;
+  }
+  return false;
+}
+
+bool all_joined(PPCContext& ctx, uint8_t* base) {
+  bool all = true;
+  ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
+    if (Peer(base, peer).flag_a == 0) all = false;
+  });
+  if (!all) return false;
+  ForEachNetObject(ctx, base, 0, kNetObjectTypePlayer, [&](uint32_t o) {
+    if (Load8(base, o + kNetPlayerJoined) == 0) all = false;
+  });
+  return all;
+}
+
+void remove_unregistered(PPCContext& ctx, uint8_t* base, uint32_t record) {
+  auto& r = rec(base, record);
+  r.removal_count = 0;
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t peer) {
+    auto& p = Peer(base, peer);
+    if (p.local != 0 || CallGuest(ctx, base, slots::PeerRegisteredTest, {record, peer}) != 0) return;
+    const uint32_t id = p.id_entry.key;
+    if (id != kPeerIdInvalid && r.removal_count < static_cast<int32_t>(kSessionRemovalLimit)) {
+      r.removals[r.removal_count] = id;
+      r.removal_count = r.removal_count + 1;
+    }
+    send_kind(ctx, base, record, peer, kHelloNotRegistered);
+    CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(peer, kPeerDropProperty), 1});
+  });
+}
+
+void handle_step(PPCContext& ctx, uint8_t* base, uint32_t record) {
+  auto& r = rec(base, record);
+  auto& t = task(base, record);
+  const uint32_t request = record + static_cast<uint32_t>(offsetof(GameSessionRecord, request));
+  switch (r.state) {
+    case 1:
+      if (t.state == kSessionHosting) {
+        r.nonce = t.nonce;
+        send_to_ready(ctx, base, record, kHelloSessionInfo);
+      }
+      if (t.state == kSessionHosting || t.state == kSessionJoined) {
+        r.state = 2;
+        add_joined_players(ctx, base, record);
+      }
+      return;
+    case 2:
+      if (r.gather != 0) r.state = 3;
+      return;
+    case 3:
+      if (!all_joined(ctx, base)) return;
+      r.wait_start = CallGuest(ctx, base, slots::NetTimeElapsedMs, {});
+      r.state = 6;
+      ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
+        Peer(base, peer).registration_acked = 0;
+        if (ready(ctx, base, peer)) send_kind(ctx, base, record, peer, kHelloRegister);
+      });
+      return;
+    case 4: {
+      if (r.request_pending != 0) return;
+      r.state = r.request_succeeded != 0 ? 5 : 2;
+      free_registration(ctx, base, record);
+      const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+      if (owner != 0 && Peer(base, owner).local == 0)
+        send_kind(ctx, base, record, owner, kHelloRegistrationResult, r.state == 5 ? 1 : 0);
+      return;
+    }
+    case 6: {
+      bool waiting = false;
+      ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
+        if (Peer(base, peer).registration_acked == 0 && ready(ctx, base, peer)) waiting = true;
+      });
+      const uint32_t now = CallGuest(ctx, base, slots::NetTimeElapsedMs, {});
+      if (!waiting || now - r.wait_start > kRegistrationAckWaitMs) CallGuest(ctx, base, slots::SessionHostRegistrationStart, {record});
+      return;
+    }
+    case 7:
+      if (r.request_pending != 0) return;
+      if (r.request_succeeded != 0) {
+        r.state = 8;
+        return;
+      }
+      free_registration(ctx, base, record);
+      CallGuest(ctx, base, slots::SessionRecordFlagReset, {record});
+      r.state = 15;
+      return;
+    case 8:
+      remove_unregistered(ctx, base, record);
+      r.state = 9;
+      return;
+    case 9:
+      if (r.removal_count == 0) r.state = 10;
+      return;
+    case 10:
+      r.state = 11;
+      return;
+    case 11:
+      CallGuest(ctx, base, slots::SessionRecordFlagSet, {record});
+      send_to_ready(ctx, base, record, kHelloStart);
+      r.state = 12;
+      return;
+    case 13:
+      if (CallGuest(ctx, base, slots::NetPlayerObjectsCheck, {CallGuest(ctx, base, slots::SessionControlGet, {})}) == 0)
+        r.state = 14;
+      return;
+    case 14:
+      if (r.request_pending != 0) return;
+      CallGuest(ctx, base, slots::SessionRecordFlagReset, {record});
+      r.state = 15;
+      return;
+    case 15:
+      if (t.play_step != 0) return;
+      while (r.member_count > 0) call_with_id(ctx, base, slots::SessionMemberLeave, record, r.members[0].id);
+      CallGuest(ctx, base, slots::SessionDeleteRequest, {record});
+      r.state = 16;
+      return;
+    case 16:
+      if (t.state == kSessionNone) r.state = 0;
+      return;
+    default:
+      (void)request;
+      return;
+  }
+}
+
+template <rex::GuestFunctionSlot& S>
+void hello_through_slot(PPCContext& ctx, uint8_t* base) {
+  S.Call(ctx, base);
+}
+
+void bind_hello_entry(uint8_t* base, uint32_t target, PPCFunc* fn) {
+  const uint32_t offset = target - rex::kCodeBase;
+  if (offset >= rex::kIndirectSpan || (offset & 3) != 0) return;
+  PPCFunc* present;
+  std::memcpy(&present, base + rex::IndirectEntryOffset(target), sizeof present);
+  if (present == nullptr) std::memcpy(base + rex::IndirectEntryOffset(target), &fn, sizeof fn);
+}
+
+}  // namespace
+
+namespace tb {
+
+void BindSessionHelloOperations(uint8_t* base) {
+  // Write and apply have no known addresses: they answer at the entries the
+  // image's table names.
+  bind_hello_entry(base, Load32(base, kSessionHelloClassWord + 4 * kMessageOpWrite), &hello_through_slot<slots::SessionHelloMessageWrite>);
+  bind_hello_entry(base, Load32(base, kSessionHelloClassWord + 4 * kMessageOpApply), &hello_through_slot<slots::SessionHelloMessageReceive>);
+}
+
+}  // namespace tb
+
+TB_GUEST_FUNCTION(GameSessionRecordConstruct) {
+  const uint32_t record = ctx.r3.u32;
+  CallGuest(ctx, base, slots::SessionBaseInit, {record});
+  auto& r = rec(base, record);
+  task(base, record).class_word = kGameSessionRecordClass;
+  r.member_count = 0;
+  r.registration = 0;
+  r.request_pending = 0;
+  r.request_succeeded = 0;
+  r.nonce = 0;
+  r.state = 0;
+  r.gather = 0;
+  r.wait_start = 0;
+  r.removal_count = 0;
+}
+
+TB_GUEST_FUNCTION(GameSessionRecordDestroy) { CallGuest(ctx, base, slots::SessionObjectBaseDestroy, {ctx.r3.u32}); }
+
+TB_GUEST_FUNCTION(GameSessionRecordDelete) {
+  const uint32_t record = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::SessionObjectBaseDestroy, {record});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {record});
+  ctx.r3.u64 = record;
+}
+
+TB_GUEST_FUNCTION(SessionMemberJoin) {
+  const uint32_t record = ctx.r3.u32, user = ctx.r6.u32;
+  const uint64_t id = ctx.r4.u64;
+  const uint8_t local = ctx.r5.u8;
+  auto& r = rec(base, record);
+  const int32_t n = r.member_count;
+  for (int32_t i = 0; i < n; ++i)
+    if (r.members[i].id == id) return;
+  if (n >= static_cast<int32_t>(kSessionMemberLimit) || n < 0) return;
+  auto& m = r.members[n];
+  m.id = id;
+  m.local = local;
+  m.user = user;
+  m.leave_pending = 0;
+  r.member_count = n + 1;
+  if (local != 0)
+    CallGuest(ctx, base, slots::SessionJoinLocal, {record, user, 0});
+  else
+    call_with_id(ctx, base, slots::SessionJoinRemote, record, id, 0);
+}
+
+TB_GUEST_FUNCTION(SessionMemberLeave) {
+  const uint32_t record = ctx.r3.u32;
+  const uint64_t id = ctx.r4.u64;
+  auto& r = rec(base, record);
+  for (int32_t i = 0; i < r.member_count && i < static_cast<int32_t>(kSessionMemberLimit); ++i) {
+    if (r.members[i].id != id) continue;
+    if (r.members[i].local != 0)
+      CallGuest(ctx, base, slots::SessionLeaveLocal, {record, r.members[i].user});
+    else
+      call_with_id(ctx, base, slots::SessionLeaveRemote, record, id);
+    r.members[i] = r.members[r.member_count - 1];
+    r.member_count = r.member_count - 1;
+  }
+}
+
+TB_GUEST_FUNCTION(GameSessionNoOp) {}
+
+TB_GUEST_FUNCTION(SessionLeaveIfActive) {
+  const uint32_t record = ctx.r3.u32;
+  const uint64_t id = ctx.r4.u64;
+  auto& r = rec(base, record);
+  const int32_t s = r.state;
+  if (s == 0 || s == 1 || s == 2 || s == 15 || s == 16) {
+    call_with_id(ctx, base, slots::SessionMemberLeave, record, id);
+    return;
+  }
+  for (int32_t i = 0; i < r.member_count && i < static_cast<int32_t>(kSessionMemberLimit); ++i)
+    if (r.members[i].id == id) {
+      r.members[i].leave_pending = 1;
+      return;
+    }
+}
+
+TB_GUEST_FUNCTION(SessionEntryByteGet) {
+  const uint32_t i = ctx.r4.u32;
+  ctx.r3.u64 = i < kSessionMemberLimit ? rec(base, ctx.r3.u32).members[i].leave_pending : 0;
+}
+
+TB_GUEST_FUNCTION(SessionDirtyFlagSet) { rec(base, ctx.r3.u32).gather = 1; }
+TB_GUEST_FUNCTION(SessionMemberCountGet) { ctx.r3.u64 = static_cast<uint32_t>(rec(base, ctx.r3.u32).member_count); }
+
+TB_GUEST_FUNCTION(SessionEntryIdGet) {
+  const uint32_t i = ctx.r4.u32;
+  ctx.r3.u64 = i < kSessionMemberLimit ? static_cast<uint64_t>(rec(base, ctx.r3.u32).members[i].id) : 0;
+}
+
+TB_GUEST_FUNCTION(SessionIdListRemove) {
+  const uint32_t id = ctx.r4.u32;
+  auto& r = rec(base, ctx.r3.u32);
+  for (int32_t j = 0; j < r.removal_count && j < static_cast<int32_t>(kSessionRemovalLimit); ++j)
+    if (r.removals[j] == id) {
+      r.removals[j] = r.removals[r.removal_count - 1];
+      r.removal_count = r.removal_count - 1;
+      return;
+    }
+}
+
+TB_GUEST_FUNCTION(SessionJoinIfActive) {
+  if (rec(base, ctx.r3.u32).state == 2) TB_CALL(SessionMemberJoin);
+}
+
+TB_GUEST_FUNCTION(SessionHandle) {
+  const uint32_t record = ctx.r3.u32;
+  CallGuest(ctx, base, slots::SessionLifecycleDriver, {record});
+  auto& r = rec(base, record);
+  if (r.request_pending != 0 && r.request.status != kSysPending) {
+    r.request_pending = 0;
+    const uint32_t request = record + static_cast<uint32_t>(offsetof(GameSessionRecord, request));
+    if (CallGuest(ctx, base, slots::__imp__XGetOverlappedResult, {request, 0, 0}) == 0) r.request_succeeded = 1;
+  }
+  handle_step(ctx, base, record);
+}
+
+TB_GUEST_FUNCTION(SessionHostCreate) {
+  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32;
+  reset_for_create(ctx, base, record);
+  std::vector<uint32_t> args{record, user};
+  for (uint8_t b : kHostSettings) args.push_back(b);
+  args.push_back(kSessionMemberLimit);
+  args.push_back(0);
+  CallWithArguments(ctx, base, 0, &slots::SessionHostTask, args);
+  rec(base, record).state = 1;
+}
+
+TB_GUEST_FUNCTION(SessionClientCreate) {
+  const uint32_t record = ctx.r3.u32, user = ctx.r4.u32, id = ctx.r5.u32, key = ctx.r6.u32, host = ctx.r7.u32;
+  const uint64_t nonce = ctx.r8.u64;
+  reset_for_create(ctx, base, record);
+  rec(base, record).nonce = nonce;
+  std::vector<uint32_t> args{record, user, id, key, host};
+  for (uint8_t b : kHostSettings) args.push_back(b);
+  args.push_back(kSessionMemberLimit);
+  args.push_back(0);
+  CallWithArguments(ctx, base, 0, &slots::SessionJoinTask, args);
+  rec(base, record).state = 1;
+}
+
+TB_GUEST_FUNCTION(SessionRegistrationStart) { registration_start(ctx, base, ctx.r3.u32, false); }
+TB_GUEST_FUNCTION(SessionHostRegistrationStart) { registration_start(ctx, base, ctx.r3.u32, true); }
+
+TB_GUEST_FUNCTION(PeerHelloSend) {
+  const uint32_t record = ctx.r3.u32, peer = ctx.r4.u32;
+  const int32_t s = rec(base, record).state;
+  if ((s != 2 && s != 3) || task(base, record).state != kSessionHosting) return;
+  if (!ready(ctx, base, peer) || Peer(base, peer).local != 0) return;
+  send_kind(ctx, base, record, peer, kHelloSessionInfo);
+}
+
+TB_GUEST_FUNCTION(SessionStateSetClosing) {
+  auto& r = rec(base, ctx.r3.u32);
+  if (r.state != 0) r.state = 13;
+}
+
+TB_GUEST_FUNCTION(SessionStateBelow3Test) {
+  const int32_t s = rec(base, ctx.r3.u32).state;
+  ctx.r3.u64 = s >= 0 && s <= 2 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(PeerRegisteredTest) {
+  const uint32_t record = ctx.r3.u32, peer = ctx.r4.u32;
+  if (Peer(base, peer).registration_acked == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  GuestFrame frame(ctx, sizeof(ChildListIterator));
+  const uint32_t it = frame.locals();
+  bool any = false, all = true;
+  for (uint32_t o = CallGuest(ctx, base, slots::ListIterBegin, {it, peer}); o != 0;
+       o = CallGuest(ctx, base, slots::ListIterNext, {it})) {
+    any = true;
+    if (CallGuest(ctx, base, slots::RegistrationResultsHasUser, {record, o}) == 0) {
+      all = false;
+      break;
+    }
+  }
+  ctx.r3.u64 = any && all ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(RegistrationResultsHasUser) {
+  ctx.r3.u64 = registered_user(base, ctx.r3.u32, Load64(base, ctx.r4.u32 + netplayer::kUserId)) ? 1 : 0;
+}
+
+// Class 0x58.
+
+namespace {
+
+void hello_defaults(uint8_t* base, uint32_t m) {
+  rex::FillBytes(base, m, 0, sizeof(SessionHelloMessage));
+  auto& h = View<SessionHelloMessage>(base, m);
+  h.header.class_word = kSessionHelloClassWord;
+  h.header.connection = -1;
+}
+
+bool same_bytes(const uint8_t* base, uint32_t a, uint32_t b, uint32_t n) {
+  return std::memcmp(base + a, base + b, n) == 0;
+}
+
+uint32_t hello_receive(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  const auto& h = View<SessionHelloMessage>(base, m);
+  const uint32_t record = kGameSessionRecord;
+  auto& r = rec(base, record);
+  const int32_t connection = h.header.connection;
+  const uint32_t sender =
+      connection >= 0 ? CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)}) : 0;
+  const bool from_host = sender != 0 && Peer(base, sender).lobby_owner != 0;
+  switch (h.kind) {
+    case kHelloSessionInfo: {
+      if (!from_host) return 1;
+      const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {});
+      if (slot == 0) return 1;
+      const uint32_t address = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {static_cast<uint32_t>(connection)});
+      if (address == 0) return 1;
+      auto& t = task(base, record);
+      if (t.state == kSessionNone) {
+        SetArguments(ctx, {record, static_cast<uint32_t>(View<PlayerSlot>(base, slot).user_index),
+                           m + static_cast<uint32_t>(offsetof(SessionHelloMessage, id)),
+                           m + static_cast<uint32_t>(offsetof(SessionHelloMessage, key)), address});
+        ctx.r8.u64 = h.nonce;
+        TB_CALL(SessionClientCreate);
+        return 1;
+      }
+      if (same_bytes(base, address, record + static_cast<uint32_t>(offsetof(SessionRecord, info.host)), kXnAddrSize) &&
+          h.nonce == r.nonce)
+        return 1;
+      if (t.state == kSessionJoined) CallGuest(ctx, base, slots::SessionDeleteRequest, {record});
+      return 0;
+    }
+    case kHelloRegister:
+      if (!from_host) return 1;
+      if (h.nonce != r.nonce) return 0;
+      if (r.state == 2) {
+        CallGuest(ctx, base, slots::SessionRegistrationStart, {record});
+        return 1;
+      }
+      return r.state == 0 || r.state == 1 ? 0 : 1;
+    case kHelloRegistrationResult:
+      if (sender == 0 || Peer(base, sender).lobby_owner != 0) return 1;
+      if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) return 1;
+      if (h.nonce != r.nonce || r.state != 6) return 1;
+      Peer(base, sender).registration_acked = h.success;
+      return 1;
+    case kHelloStart:
+      if (from_host && r.state == 5 && h.nonce == r.nonce) CallGuest(ctx, base, slots::SessionRecordFlagSet, {record});
+      return 1;
+    case kHelloNotRegistered:
+      if (from_host && h.nonce == r.nonce) {
+        CallGuest(ctx, base, slots::NetEventFlagSet, {kNetEventNotRegistered});
+        CallGuest(ctx, base, slots::NetPendingFlagSet, {});
+      }
+      return 1;
+    default:
+      return 1;
+  }
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SessionHelloMessageInit) {
+  const uint32_t m = ctx.r3.u32, id = ctx.r5.u32, key = ctx.r6.u32;
+  const int32_t kind = ctx.r4.s32;
+  const uint64_t value = ctx.r7.u64;
+  hello_defaults(base, m);
+  auto& h = View<SessionHelloMessage>(base, m);
+  h.kind = kind;
+  std::memcpy(h.id, base + id, sizeof h.id);
+  std::memcpy(h.key, base + key, sizeof h.key);
+  h.nonce = value;
+  h.success = 0;
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(SessionHelloMessageCreate) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(SessionHelloMessage)});
+  if (m != 0) {
+    hello_defaults(base, m);
+    View<SessionHelloMessage>(base, m).kind = -1;
+  }
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(SessionHelloMessageClassId) { ctx.r3.u64 = kSessionHelloClassId; }
+
+TB_GUEST_FUNCTION(SessionHelloMessageWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  const auto& h = View<SessionHelloMessage>(base, m);
+  bitstream::Write(base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
+  const int32_t kind = h.kind;
+  bitstream::Write(base, s, static_cast<uint32_t>(kind), kSessionHelloKindBits);
+  const uint32_t nonce = m + static_cast<uint32_t>(offsetof(SessionHelloMessage, nonce));
+  switch (kind) {
+    case kHelloSessionInfo:
+      bitstream::WriteBytes(base, s, m + static_cast<uint32_t>(offsetof(SessionHelloMessage, id)), 8);
+      bitstream::WriteBytes(base, s, m + static_cast<uint32_t>(offsetof(SessionHelloMessage, key)), 16);
+      bitstream::WriteBytes(base, s, nonce, 8);
+      break;
+    case kHelloRegister:
+    case kHelloStart:
+    case kHelloNotRegistered:
+      bitstream::WriteBytes(base, s, nonce, 8);
+      break;
+    case kHelloRegistrationResult:
+      bitstream::WriteBytes(base, s, nonce, 8);
+      bitstream::Write(base, s, h.success != 0 ? 1 : 0, 1);
+      break;
+    default:
+      break;
+  }
+}
+
+TB_GUEST_FUNCTION(SessionHelloMessageRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  auto& h = View<SessionHelloMessage>(base, m);
+  bitstream::Read(base, s, kClassIdBits);
+  const int32_t kind = static_cast<int32_t>(bitstream::Read(base, s, kSessionHelloKindBits));
+  h.kind = kind;
+  const uint32_t nonce = m + static_cast<uint32_t>(offsetof(SessionHelloMessage, nonce));
+  switch (kind) {
+    case kHelloSessionInfo:
+      bitstream::ReadBytes(base, s, m + static_cast<uint32_t>(offsetof(SessionHelloMessage, id)), 8);
+      bitstream::ReadBytes(base, s, m + static_cast<uint32_t>(offsetof(SessionHelloMessage, key)), 16);
+      bitstream::ReadBytes(base, s, nonce, 8);
+      break;
+    case kHelloRegister:
+    case kHelloStart:
+    case kHelloNotRegistered:
+      bitstream::ReadBytes(base, s, nonce, 8);
+      break;
+    case kHelloRegistrationResult:
+      bitstream::ReadBytes(base, s, nonce, 8);
+      h.success = bitstream::Read(base, s, 1) == 1 ? 1 : 0;
+      break;
+    default: {
+      // The game never writes kinds 5 to 7: the read fails, which ends the
+      // datagram here.
+      auto& st = View<BitStream>(base, s);
+      st.byte_index = st.capacity;
+      st.bit_offset = kStreamFailedOffset;
+      break;
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(SessionHelloMessageDelete) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::NetMessageRelease, {m});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {m});
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(SessionHelloMessageReceive) { ctx.r3.u64 = hello_receive(ctx, base, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(SessionHelloClassRegister) {
+  BindSessionHelloOperations(base);
+  CallGuest(ctx, base, slots::NetClassRegister,
+            {kSessionHelloClassRecord, kSessionHelloClassId, 0, slots::SessionHelloMessageCreate.guest_address(), 0, 0});
+}
+
+TB_GUEST_FUNCTION(NetBlobRead) {
+  const uint32_t s = ctx.r3.u32, destination = ctx.r4.u32, count = ctx.r5.u32, enough = ctx.r6.u32;
+  const uint64_t left = bitstream::BitsLeft(View<BitStream>(base, s));
+  const bool all = uint64_t{count} * 8 <= left;
+  if (enough != 0) Store8(base, enough, all ? 1 : 0);
+  // Never past the stream's end: a short stream gives what it has, the rest
+  // of the destination cleared, and is left failed.
+  const uint32_t whole = all ? count : static_cast<uint32_t>(left / 8);
+  bitstream::ReadBytes(base, s, destination, whole);
+  if (!all) {
+    rex::FillBytes(base, destination + whole, 0, count - whole);
+    auto& st = View<BitStream>(base, s);
+    st.byte_index = st.capacity;
+    st.bit_offset = kStreamFailedOffset;
+  }
+}

@@ -1,0 +1,115 @@
+// The replica handshake: descriptions of the players exchanged when a peer
+// is admitted, and the reset-and-acknowledge cycle that confirms it.
+#include "net_core/replica_handshake.h"
+
+#include <vector>
+
+#include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
+#include "net_core/lobby_manager.h"
+#include "net_core/peer_records.h"
+#include "net_replication/replica_messages.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/peer_slots.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kHandshakeResendMs = 300;
+
+uint32_t value(PPCContext& ctx, uint8_t* base, uint32_t peer, uint32_t k) {
+  return CallVirtual(ctx, base, PeerProperty(peer, k), kPropertyValueSlot);
+}
+uint32_t seen_by(PPCContext& ctx, uint8_t* base, uint32_t peer, uint32_t k, uint32_t other) {
+  return CallVirtual(ctx, base, PeerProperty(peer, k), kPropertyValueForPeerSlot, {other});
+}
+
+std::vector<uint32_t> members(PPCContext& ctx, uint8_t* base, uint32_t mode) {
+  std::vector<uint32_t> out;
+  ForEachLivePeer(ctx, base, mode, [&](uint32_t p) { out.push_back(p); });
+  return out;
+}
+
+// A message that cannot be had is skipped; the other of its pair still goes.
+void send_objects(PPCContext& ctx, uint8_t* base, uint32_t described, int32_t cycle, uint32_t to) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {kReplicaMessageSize});
+  if (m == 0) return;
+  CallGuest(ctx, base, slots::PeerObjectsMessageInit, {m, described, static_cast<uint32_t>(cycle)});
+  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kHandshakeResendMs, 0xFFFFFFFFu});
+  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(Peer(base, to).connection)});
+}
+
+void send_resend(PPCContext& ctx, uint8_t* base, uint32_t named, int32_t cycle, uint32_t word, uint32_t to) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {kResendMessageSize});
+  if (m == 0) return;
+  CallGuest(ctx, base, slots::NetObjectBaseInit, {m, named, static_cast<uint32_t>(cycle), word});
+  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kHandshakeResendMs, 0xFFFFFFFFu});
+  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(Peer(base, to).connection)});
+}
+
+int32_t cycle_of(PPCContext& ctx, uint8_t* base, uint32_t peer) {
+  return static_cast<int8_t>(value(ctx, base, peer, kPeerCycleProperty) & 0xFF);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ReplicaCreateSend) {
+  const uint32_t p = ctx.r3.u32;
+  auto& peer = Peer(base, p);
+  if (peer.id_entry.key == Load32(base, kInvalidIdWord) || peer.flag_a != 0) return;
+  for (uint32_t q : members(ctx, base, 0)) {
+    if (q == p || Peer(base, q).flag_a == 0) continue;
+    if (seen_by(ctx, base, p, kPeerAdmitProperty, q) == 0 || seen_by(ctx, base, q, kPeerAdmitProperty, p) == 0) return;
+  }
+  peer.flag_a = 1;
+  for (uint32_t r : members(ctx, base, 1)) {
+    const auto& rec = Peer(base, r);
+    const int32_t v = cycle_of(ctx, base, r);
+    if (rec.flag_a == 0 || rec.flag_c != 0 || rec.counter_advanced != 0 || v < 0) continue;
+    send_objects(ctx, base, p, v, r);
+    send_resend(ctx, base, r, v, peer.counter_word, p);
+  }
+}
+
+TB_GUEST_FUNCTION(ReplicaSyncPass) {
+  const uint32_t p = ctx.r3.u32;
+  if (value(ctx, base, p, kPeerExemptIndex) != 0) return;
+  auto& peer = Peer(base, p);
+  if (peer.counter_advanced != 0 && cycle_of(ctx, base, p) >= 0) {
+    if (CallGuest(ctx, base, slots::AllPeersPropertyTest, {PeerProperty(p, kPeerCycleProperty)}) == 0) return;
+    for (uint32_t q : members(ctx, base, 0)) {
+      if (Peer(base, q).flag_a == 0) continue;
+      if (seen_by(ctx, base, p, kPeerSeenProperty, q) != 0 || seen_by(ctx, base, q, kPeerHeldProperty, p) != 0) return;
+    }
+    peer.counter_advanced = 0;
+    const int32_t v = cycle_of(ctx, base, p);
+    for (uint32_t q : members(ctx, base, 0)) {
+      if (q == p) continue;
+      if (Peer(base, q).local != 0) {
+        send_objects(ctx, base, q, v, p);
+        CallGuest(ctx, base, slots::PropertySetInt8, {PeerProperty(p, kPeerSeenProperty), 1});
+        peer.counter_clear = 1;
+      } else if (Peer(base, q).flag_a != 0 && value(ctx, base, q, kPeerExemptIndex) == 0) {
+        send_objects(ctx, base, q, v, p);
+        send_resend(ctx, base, p, v, Peer(base, q).counter_word, q);
+      }
+    }
+    return;
+  }
+  if (peer.flag_c != 0) return;
+  bool ok = true, any2 = false;
+  for (uint32_t q : members(ctx, base, 0)) {
+    if (q == p || Peer(base, q).flag_a == 0) continue;
+    if (seen_by(ctx, base, p, kPeerSeenProperty, q) == 0 || seen_by(ctx, base, q, kPeerHeldProperty, p) == 0) {
+      ok = false;
+      break;
+    }
+    if (seen_by(ctx, base, p, kPeerSeenProperty, q) == 2) any2 = true;
+  }
+  if (!ok) return;
+  if (any2)
+    CallGuest(ctx, base, slots::PeerSlotNumberSet, {p});
+  else
+    CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {p, 1});
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The replica handshake of each peer: its admission to synchronisation once
+// every participating member agrees, and the two-phase cycle on its
+// properties 2 and 3 that ends with the peer confirmed or a new cycle.
+#include "tb_pch.h"
+
+namespace tb {
+
+// Properties of the peer's list the handshake uses.
+inline constexpr uint32_t kPeerAdmitProperty = 1, kPeerSeenProperty = 2, kPeerHeldProperty = 3, kPeerExemptIndex = 4,
+                          kPeerCycleProperty = 5;
+inline constexpr uint32_t kReplicaMessageSize = 72, kResendMessageSize = 52;
+
+}  // namespace tb
+
+// (peer).
+TB_DECLARE_GUEST(ReplicaCreateSend, 0x821536B0)
+TB_DECLARE_GUEST(ReplicaSyncPass, 0x821540F8)

@@ -1,0 +1,94 @@
+#pragma once
+// Classes 0x18 to 0x1a, which bring a joining or lagging peer into step
+// with the replicated state: the host's set-up of the objects (0x18), the
+// order number a peer expects its ordered messages from (0x19), and a
+// peer's readiness for ordered replication (0x1a).
+#include "net_replication/net_objects.h"
+#include "net_core/peer_records.h"
+#include "net_transport/transport_state.h"
+
+namespace tb {
+
+struct ReplicaSetupEntry {
+  NetRef ref;               // +0
+  be<int32_t> values[3];    // +20
+  uint8_t flag;             // +32
+  uint8_t pad33[3];
+  be<uint32_t> generation;  // +36 0..15
+};
+static_assert(sizeof(ReplicaSetupEntry) == 40);
+
+struct ReplicaSetupMessage {
+  NetMessage header;
+  be<uint32_t> peer_id;       // +40
+  uint8_t peer_ready;         // +44
+  uint8_t pad45[3];
+  be<uint32_t> order;         // +48
+  be<uint32_t> entry_count;   // +52
+  be<uint32_t> entries;       // +56 the first entry; a game-heap block with the count before it
+  uint8_t has_time;           // +60
+  uint8_t pad61[3];
+  be<uint32_t> time;          // +64
+  be<uint32_t> sync;          // +68
+};
+static_assert(sizeof(ReplicaSetupMessage) == 72);
+
+struct HistoryResendMessage {
+  NetMessage header;
+  be<uint32_t> peer_id;  // +40
+  be<uint32_t> order;    // +44
+  be<uint32_t> sync;     // +48
+};
+static_assert(sizeof(HistoryResendMessage) == 52);
+
+struct PeerReadyMessage {
+  NetMessage header;
+  be<uint32_t> peer_id;  // +40
+};
+static_assert(sizeof(PeerReadyMessage) == 44);
+
+inline constexpr uint32_t kReplicaSetupClassId = 0x18, kHistoryResendClassId = 0x19, kPeerReadyClassId = 0x1A;
+inline constexpr uint32_t kReplicaSetupClassWord = 0x82019E90, kHistoryResendClassWord = 0x82019EE0;
+// The embedded value object of an entry carries the property value class.
+inline constexpr uint32_t kReplicaEntryValueClass = kPropertyValueClass;
+// No image place is known for the ready message's class word.
+inline constexpr uint32_t kPeerReadyClassWord = kUnplacedBase + 0xF5A0E8;
+inline constexpr uint32_t kSyncBits = 5, kPeerIdWireBits = 7, kOrderBits = 10, kEntryCountBits = 8, kWidthBits = 5,
+                          kGenerationBits = 4, kTimeWidthBits = 5;
+// The most entries the 8-bit count carries.
+inline constexpr uint32_t kReplicaSetupMaxEntries = 255;
+
+// Whether a resend from order number u can be made when the history holds
+// first..last (wrapping past 1023) and the next number to be given is next.
+bool HistoryResendCanBeMade(uint32_t u, uint32_t next, uint32_t first, uint32_t last);
+
+}  // namespace tb
+
+// Class 0x18: () -> 24; () -> a message or 0; (message, flags) -> message.
+TB_DECLARE_GUEST(ReplicaSetupMessageClassId, 0x82170F00)
+TB_DECLARE_GUEST(ReplicaSetupMessageCreate, 0x82170F08)
+TB_DECLARE_GUEST(PeerObjectsMessageDelete, 0x82172170)
+// (first entry, flags) -> the block (first entry - 4) for an array, else the entry.
+TB_DECLARE_GUEST(PeerObjectEntryArrayDelete, 0x821720A8)
+// (message, stream).
+TB_DECLARE_GUEST(ReplicaSetupMessageWrite, 0)
+TB_DECLARE_GUEST(ReplicaSetupMessageRead, 0)
+// () -> the match time in the network clock's units.
+TB_DECLARE_GUEST(NetTimedStampB, 0)
+
+// (72-byte message, peer record, cycle value) -> message: the peer's id,
+// flags and in-play network players with their positions quantised.
+TB_DECLARE_GUEST(PeerObjectsMessageInit, 0x82171CC0)
+
+// Class 0x19: (message, peer record, sync number, order number) -> message.
+TB_DECLARE_GUEST(NetObjectBaseInit, 0)
+TB_DECLARE_GUEST(HistoryResendMessageClassId, 0)
+TB_DECLARE_GUEST(HistoryResendMessageCreate, 0)
+TB_DECLARE_GUEST(HistoryResendMessageWrite, 0)
+TB_DECLARE_GUEST(HistoryResendMessageRead, 0)
+
+// Class 0x1a (its constructor and apply are the peer layer's).
+TB_DECLARE_GUEST(PeerReadyMessageClassId, 0)
+TB_DECLARE_GUEST(PeerReadyMessageCreate, 0)
+TB_DECLARE_GUEST(PeerReadyMessageWrite, 0)
+TB_DECLARE_GUEST(PeerReadyMessageRead, 0)

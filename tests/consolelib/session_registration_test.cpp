@@ -1,0 +1,134 @@
+// The match registration of the session service and the bandwidth probe and
+// link status of the network library.
+#include <gtest/gtest.h>
+
+#include "consolelib/net_library.h"
+#include "consolelib/net_qos.h"
+#include "consolelib/session_service.h"
+#include "consolelib/user_services.h"
+#include "support/guest_bench.h"
+
+namespace tb::test {
+namespace {
+
+namespace ss = tb::sessions;
+
+constexpr uint32_t kBlock = 0x40100000, kList = 0x40100100, kRecord = 0x40100200, kHandleWord = 0x40100300,
+                   kSizeWord = 0x40100400, kBuffer = 0x40200000, kResultsWord = 0x40100500;
+constexpr uint64_t kUser = 0x0009000000000A01ull;
+
+class SessionRegistrationTest : public GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    ss::Reset();
+    user_services::Reset();
+    user_services::SetUser(0, {user_services::kSignedInOnline, "Ann", kUser, {}});
+    Call(slots::__imp__XamSessionCreateHandle, {kHandleWord});
+    Call(slots::__imp__XamSessionRefObjByHandle, {ReadU32(kHandleWord), kBlock});
+    object_ = ReadU32(kBlock);
+    WriteU32(kBlock + 4, 0x007);
+    WriteU32(kBlock + 8, 4);
+    WriteU32(kBlock + 16, 0);
+    WriteU32(kBlock + 20, kList);
+    WriteU32(kBlock + 24, kList + 64);
+    EXPECT_EQ(Send(ss::kMsgCreate, ss::kCreateBlock), ss::kSuccess);
+    for (uint64_t id : {uint64_t{kUser}, uint64_t{0x0009000000000B02ull}, uint64_t{0x0009000000000C03ull}}) {
+      rex::Store64(base(), kList + 512, id);
+      WriteU32(kBlock + 4, 1);
+      WriteU32(kBlock + 8, kList + 512);
+      WriteU32(kBlock + 12, 0);
+      WriteU32(kBlock + 16, 0);
+      EXPECT_EQ(Send(ss::kMsgJoin, ss::kMemberBlock), ss::kSuccess);
+    }
+  }
+  void TearDown() override {
+    ss::Reset();
+    user_services::Reset();
+    netlib::ForgetQos(base());
+    GuestBench::TearDown();
+  }
+  uint32_t Send(uint32_t message, uint32_t size, uint32_t record = 0) {
+    WriteU32(kBlock, object_);
+    return Call(slots::__imp__XMsgStartIORequest, {ss::kSessionService, message, record, kBlock, size}).u32();
+  }
+  uint32_t Register(uint32_t size, uint32_t buffer, uint32_t record) {
+    WriteU32(kBlock + 4, 0);
+    rex::Store64(base(), kBlock + 8, 0x1234);
+    WriteU32(kBlock + 16, kSizeWord);
+    WriteU32(kBlock + 20, buffer);
+    WriteU32(kSizeWord, size);
+    return Send(ss::kMsgRegister, ss::kRegistrationBlock, record);
+  }
+  uint32_t object_ = 0;
+};
+
+TEST_F(SessionRegistrationTest, TheFirstCallLearnsTheSizeAndTheSecondListsTheMembers) {
+  EXPECT_EQ(Register(0, 0, 0), ss::kBufferTooSmall);
+  EXPECT_EQ(ReadU32(kSizeWord), 3592u);
+  EXPECT_EQ(Register(3591, kBuffer, 0), ss::kBufferTooSmall) << "one byte short";
+  ss::LeaveOutOfRegistration(0x0009000000000B02ull);
+  ss::SetCompletionPolls(1);
+  EXPECT_EQ(Register(3592, kBuffer, kRecord), ss::kPending);
+  EXPECT_EQ(ReadU32(kRecord), ss::kPending);
+  ss::Pump(base());
+  EXPECT_EQ(Call(slots::__imp__XGetOverlappedResult, {kRecord, 0, 0}).u32(), ss::kSuccess);
+  ASSERT_EQ(ReadU32(kBuffer), 2u);
+  const uint32_t registrants = ReadU32(kBuffer + 4);
+  EXPECT_GE(registrants, kBuffer + 8);
+  EXPECT_EQ(rex::Load64(base(), registrants), kUser);
+  EXPECT_EQ(ReadU32(registrants + 12), 1u);
+  EXPECT_EQ(rex::Load64(base(), ReadU32(registrants + 16)), kUser);
+  EXPECT_EQ(rex::Load64(base(), registrants + 24), 0x0009000000000C03ull) << "the left-out member is not listed";
+  EXPECT_LE(ReadU32(registrants + 24 + 16) + 8, kBuffer + 3592);
+}
+
+TEST_F(SessionRegistrationTest, ARegistrationWithoutASessionCompletesWithFailure) {
+  Call(slots::__imp__XamSessionCreateHandle, {kHandleWord});
+  Call(slots::__imp__XamSessionRefObjByHandle, {ReadU32(kHandleWord), kBlock});
+  object_ = ReadU32(kBlock);
+  ss::SetCompletionPolls(0);
+  EXPECT_EQ(Register(3592, kBuffer, kRecord), ss::kPending);
+  EXPECT_NE(Call(slots::__imp__XGetOverlappedResult, {kRecord, 0, 0}).u32(), ss::kSuccess);
+  EXPECT_EQ(Send(ss::kMsgRegister, ss::kRegistrationBlock - 1), ss::kBadParameter);
+}
+
+class NetQosTest : public GuestBench {
+ protected:
+  void TearDown() override {
+    netlib::ForgetQos(base());
+    GuestBench::TearDown();
+  }
+};
+
+TEST_F(NetQosTest, TheProbeMeasuresTheConfiguredRatesAndIsReleasedOnce) {
+  netlib::SetQosServiceAnswer(base(), {.up_bits_per_second = 777, .down_bits_per_second = 888, .immediate = false});
+  ASSERT_EQ(Call(slots::__imp__XNetQosServiceLookup, {0, 0, kResultsWord}).u32(), 0u);
+  const uint32_t results = ReadU32(kResultsWord);
+  EXPECT_EQ(ReadU32(results), 1u);
+  EXPECT_EQ(ReadU32(results + 4), 1u) << "pending";
+  EXPECT_EQ(ReadU8(results + 8) & netlib::kQosComplete, 0);
+  netlib::CompleteQosLookups(base());
+  EXPECT_EQ(ReadU32(results + 4), 0u);
+  EXPECT_EQ(ReadU8(results + 8) & netlib::kQosComplete, netlib::kQosComplete);
+  EXPECT_EQ(ReadU32(results + 8 + 16), 777u);
+  EXPECT_EQ(ReadU32(results + 8 + 20), 888u);
+  EXPECT_EQ(netlib::LiveQosResults(base()), 1u);
+  Call(slots::__imp__XNetQosRelease, {results});
+  Call(slots::__imp__XNetQosRelease, {results});
+  Call(slots::__imp__XNetQosRelease, {0x12345678});
+  EXPECT_EQ(netlib::LiveQosResults(base()), 0u);
+  netlib::SetQosServiceAnswer(base(), {.refuse = 5});
+  EXPECT_EQ(Call(slots::__imp__XNetQosServiceLookup, {0, 0, kResultsWord}).u32(), 5u);
+}
+
+TEST_F(NetQosTest, TheLinkIsUpUntilATestCutsIt) {
+  EXPECT_NE(Call(slots::__imp__XNetGetEthernetLinkStatus).u32(), 0u);
+  netlib::SetEthernetLink(base(), false);
+  EXPECT_EQ(Call(slots::__imp__XNetGetEthernetLinkStatus).u32(), 0u);
+  netlib::SetEthernetLink(base(), true);
+  EXPECT_NE(Call(slots::__imp__XNetGetEthernetLinkStatus).u32(), 0u);
+}
+
+}  // namespace
+}  // namespace tb::test

@@ -1,0 +1,398 @@
+#include "consolelib/net_qos.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game/net_transport/online_bench.h"
+#include "game_main/game_main.h"
+#include "local_players/player_identity.h"
+#include "local_players/player_slots.h"
+#include "matchmaking/session_record.h"
+#include "net_core/lobby_manager.h"
+#include "net_core/game_session.h"
+#include "net_transport/pending_peerlayer.h"
+#include "net_transport/pending_stats.h"
+#include "net_transport/pending_syslink.h"
+
+namespace tb::test {
+namespace {
+
+// The online state machine with every step it runs beside its own as a
+// double: the frame, the front end and the peers' passes.
+class OnlineStateTest : public OnlineBench {
+ protected:
+  void SetUp() override {
+    OnlineBench::SetUp();
+    for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate, &slots::QosSearchUpdate,
+                    &slots::QosLookupRelease, &slots::SessionHandle, &slots::BandwidthProbeUpdate, &slots::TalkerListsUpdate,
+                    &slots::PeerAdmissionStep, &slots::PeerLinkUpkeep, &slots::SessionKeyMessageInit,
+                    &slots::SessionPlayerListBuild, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState,
+                    &slots::LobbyHandlersPendingSet, &slots::SessionSetOpen, &slots::SessionDeleteRequest})
+      Double(*s);
+    teardowns_ = &Double(slots::NetSessionReset, [](PPCContext&, uint8_t* b) {
+      auto& s = NetState(b);
+      s.mode = 0;
+      s.online_phase = 0;
+      s.host_migration = 0;
+      s.connect = 0;
+    });
+    leaves_ = &Double(slots::NetLeaveAnnounce);
+    joins_ = &Double(slots::JoinRequestSend);
+    next_stage_ = &Double(slots::SetNextStage);
+    elections_ = &Double(slots::PeerOrderCheck);
+    become_host_ = &Double(slots::BecomeHost);
+    removes_ = &Double(slots::PeerRemove, [](PPCContext& c, uint8_t* b) { CallGuest(c, b, slots::SlotListUnlink, {c.r3.u32}); });
+    queued_ = &Double(slots::NetMessageQueue);
+    Double(slots::CurrentStage, [this](PPCContext& c, uint8_t*) { c.r3.u64 = stage_; });
+    Double(slots::IsNetworkGame, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+    Double(slots::PlayerSlotOnlineFlag, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+    InstallFunctionTable();
+    WriteU32(kCurrentSessionRecordPtr, kSessionRecordA);
+    for (uint32_t w : {kSessionEntryDeadline, kSessionSyncDeadline}) WriteF32(w, kDeadlineUnstarted);
+  }
+  void TearDown() override {
+    netlib::ForgetQos(base());
+    OnlineBench::TearDown();
+  }
+  // Times of the test count from well after the clock's base.
+  static constexpr uint64_t kT0 = 100000;
+  void At(uint64_t ms) { SetTime((kT0 + ms) * 1000); }
+  void Frame(uint64_t ms) {
+    At(ms);
+    Call(slots::OnlineStateUpdate);
+  }
+  float Seconds(uint64_t ms) {
+    At(ms);
+    return Call(slots::NetTimeElapsedSeconds).f32();
+  }
+  void Flag(uint32_t i) { State().event_flags[i] = 1; }
+  SessionRecord& Current() { return SessionAt(base(), kSessionRecordA); }
+  uint32_t stage_ = 3;
+  CallRecorder *teardowns_, *leaves_, *joins_, *next_stage_, *elections_, *become_host_, *removes_, *queued_;
+};
+
+TEST_F(OnlineStateTest, OnlyTheLowestRaisedFlagDecidesTheReturnToTheFrontEnd) {
+  State().multiplayer = 1;
+  struct Case {
+    std::vector<uint32_t> flags;
+    uint32_t stage;
+    bool returns;
+  } cases[] = {{{2, 15}, 3, false}, {{15}, 3, true}, {{14}, 3, true}, {{18}, 3, true}, {{19}, 3, false},
+               {{18}, kFrontEndStage, false}, {{13}, 3, false}};
+  for (const auto& c : cases) {
+    std::fill(std::begin(State().event_flags), std::end(State().event_flags), 0);
+    for (uint32_t f : c.flags) Flag(f);
+    stage_ = c.stage;
+    const size_t before = next_stage_->count();
+    Frame(1000);
+    EXPECT_EQ(next_stage_->count() > before, c.returns) << c.flags[0] << " at stage " << c.stage;
+    if (next_stage_->count() > before) {
+      EXPECT_EQ(next_stage_->last().r[0], kFrontEndStage);
+    }
+  }
+}
+
+TEST_F(OnlineStateTest, ADownedLinkEndsAMultiplayerGameWithFlag18) {
+  State().mode = 4;
+  State().multiplayer = 1;
+  Frame(100);
+  EXPECT_EQ(State().ethernet_link_up, 1);
+  netlib::SetEthernetLink(base(), false);
+  Frame(200);
+  EXPECT_EQ(State().event_flags[kFlagLinkDown], 1);
+  EXPECT_EQ(teardowns_->count(), 1u);
+  // Outside multiplayer the byte follows the link and nothing else happens.
+  netlib::SetEthernetLink(base(), true);
+  State().mode = 4;
+  State().multiplayer = 0;
+  Frame(300);
+  netlib::SetEthernetLink(base(), false);
+  Frame(400);
+  EXPECT_EQ(State().ethernet_link_up, 0);
+  EXPECT_EQ(teardowns_->count(), 1u);
+}
+
+TEST_F(OnlineStateTest, TheHostingUserMustStaySignedInOnline) {
+  State().mode = 4;
+  State().host_user_id = 0;
+  Frame(100);
+  EXPECT_EQ(teardowns_->count(), 0u) << "no hosting user: no check";
+  State().host_user_id = 0x1234;
+  Double(slots::FindPlayerSlot, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  InstallFunctionTable();
+  Frame(200);
+  EXPECT_EQ(State().event_flags[kFlagHostGone], 1);
+  EXPECT_EQ(teardowns_->count(), 1u);
+}
+
+TEST_F(OnlineStateTest, AJoinRequestDeadlineEqualToNowHasPassed) {
+  for (uint64_t ms : {4999u, 5000u}) {
+    State().mode = 3;
+    WriteF32(kJoinRequestDeadline, Seconds(5000));
+    const size_t before = teardowns_->count();
+    Frame(ms);
+    EXPECT_EQ(teardowns_->count() > before, ms == 5000) << ms;
+  }
+  EXPECT_EQ(State().event_flags[kFlagJoinFailed], 1);
+}
+
+TEST_F(OnlineStateTest, HostingAndJoiningFollowTheSessionRecord) {
+  struct Case {
+    int32_t mode;
+    uint32_t session_state;
+    int32_t mode_after;
+    uint32_t flag;  // 0: none
+  } cases[] = {{1, kSessionCreating, 1, 0}, {1, kSessionHosting, 4, 0}, {1, kSessionNone, 0, kFlagHostGone},
+               {2, kSessionJoining, 2, 0}, {2, kSessionNone, 0, kFlagJoinFailed}};
+  for (const auto& c : cases) {
+    std::fill(std::begin(State().event_flags), std::end(State().event_flags), 0);
+    State().mode = c.mode;
+    Current().state = c.session_state;
+    Frame(100);
+    EXPECT_EQ(State().mode, c.mode_after) << c.mode << " " << c.session_state;
+    if (c.flag != 0) {
+      EXPECT_EQ(State().event_flags[c.flag], 1) << c.mode;
+    }
+  }
+  State().mode = 2;
+  Current().state = kSessionJoined;
+  Frame(200);
+  EXPECT_EQ(joins_->count(), 1u);
+}
+
+TEST_F(OnlineStateTest, AClientStartsItsDeadlineThenLeavesWhenItPasses) {
+  const uint32_t host = Remote(1, 1);
+  Call(slots::LobbyManagerSetActive, {Own(), 0});
+  Call(slots::LobbyManagerSetActive, {host, 1});
+  State().mode = 4;
+  Frame(1000);
+  EXPECT_FLOAT_EQ(ReadF32(kSessionEntryDeadline), Seconds(1000) + kSessionEntrySeconds);
+  Frame(61000);
+  EXPECT_EQ(leaves_->count(), 0u) << "at the deadline itself it has not passed ";
+  Frame(61100);
+  EXPECT_EQ(leaves_->count(), 1u);
+  EXPECT_EQ(State().event_flags[kFlagJoinFailed], 1);
+  // Introduced and synchronised: no deadline at all.
+  Peer(base(), Own()).flag_a = Peer(base(), Own()).flag_c = 1;
+  Frame(200000);
+  EXPECT_EQ(leaves_->count(), 1u);
+  EXPECT_FLOAT_EQ(ReadF32(kSessionSyncDeadline), kDeadlineUnstarted);
+  // The lobby's dismissal makes it leave with flag 9.
+  value_[Lobby(kLobbyDismissalProperty)] = 1;
+  Frame(200100);
+  EXPECT_EQ(value_[Lobby(kLobbyLeftProperty)], 1u);
+  EXPECT_EQ(State().event_flags[kFlagDismissed], 1);
+}
+
+TEST_F(OnlineStateTest, ANewHostWithNoPeersPassesPhase2AtOnceAndCommitsNext) {
+  Host();
+  Current().state = kSessionHosting;
+  State().online_phase = 1;
+  Frame(100);
+  EXPECT_EQ(State().online_phase, 2u);
+  Frame(200);
+  EXPECT_EQ(State().online_phase, 5u) << "all-ready with no peer";
+  EXPECT_EQ(State().connect, kSessionRecordA);
+  State().migration_peers = 1;
+  Frame(300);
+  EXPECT_EQ(State().online_phase, 0u) << "committed";
+  EXPECT_EQ(State().host_migration, 0u);
+}
+
+TEST_F(OnlineStateTest, PeersThatFailOrStayShortAreRemovedAndTheRestSwitch) {
+  Host();
+  Current().state = kSessionHosting;
+  const uint32_t a = Remote(1, 1), b = Remote(2, 2), c = Remote(3, 3);
+  State().online_phase = 1;
+  Frame(1000);
+  for (uint32_t p : {a, b, c}) EXPECT_EQ(Peer(base(), p).hand_over_state, kHandOverKeySent);
+  EXPECT_EQ(queued_->count(), 3u) << "a key message each";
+  Peer(base(), a).hand_over_state = kHandOverJoined;
+  Peer(base(), b).hand_over_state = kHandOverJoined;
+  failed_ = {b};  // reached 4, then lost its connection in the same frame
+  Frame(2000);
+  EXPECT_EQ(State().online_phase, 2u) << "c is still short within the time-out";
+  Frame(1000 + 5000);
+  EXPECT_EQ(removes_->count(), 2u) << "b when it failed, c at the time-out";
+  EXPECT_EQ(State().online_phase, 5u);
+  EXPECT_EQ(Peer(base(), a).hand_over_state, kHandOverSwitchSent);
+}
+
+TEST_F(OnlineStateTest, ARequestedTeardownHappensAtTheEndOfTheFrame) {
+  State().mode = 3;
+  WriteF32(kJoinRequestDeadline, 1.0e6f);
+  State().pending = 1;
+  Frame(100);
+  EXPECT_EQ(teardowns_->count(), 1u);
+  EXPECT_EQ(State().pending, 0u);
+}
+
+class HostMigrationTest : public OnlineStateTest {
+ protected:
+  uint32_t Usable(int32_t connection, uint32_t id) {
+    const uint32_t r = Remote(connection, id);
+    Peer(base(), r).flag_c = 1;
+    return r;
+  }
+  void Step(uint64_t ms) {
+    At(ms);
+    Call(slots::HostMigrationStep);
+  }
+};
+
+TEST_F(HostMigrationTest, EveryClaimantIsAcceptedAndTheLastBecomesTheAux) {
+  const uint32_t a = Usable(1, 1), b = Usable(2, 2), c = Usable(3, 3);
+  value_[PeerProp(a, kPeerHostElectProperty)] = 1;
+  value_[PeerProp(c, kPeerHostElectProperty)] = 1;
+  State().host_migration = 1;
+  Step(100);
+  EXPECT_EQ(value_[PeerProp(a, kPeerHostAcceptProperty)], 1u);
+  EXPECT_EQ(value_[PeerProp(c, kPeerHostAcceptProperty)], 1u);
+  EXPECT_EQ(value_[PeerProp(b, kPeerHostAcceptProperty)], 0u);
+  EXPECT_EQ(Call(slots::LobbyAuxGet).u32(), c);
+  EXPECT_EQ(State().host_migration, 5u);
+  EXPECT_EQ(elections_->count(), 0u);
+}
+
+TEST_F(HostMigrationTest, TheElectionWaitsForEveryonesMigrationFlagOrTheTimeOut) {
+  const uint32_t a = Usable(1, 1), b = Usable(2, 2);
+  value_[PeerProp(a, kPeerMigrationProperty)] = 1;
+  State().host_migration = 1;
+  WriteF32(kMigrationTime, Seconds(1000));
+  Step(1000 + 5000);
+  EXPECT_EQ(elections_->count(), 0u) << "b has not joined the migration; the time-out has not passed";
+  Step(1000 + 5100);
+  EXPECT_EQ(elections_->count(), 1u);
+  value_[PeerProp(b, kPeerMigrationProperty)] = 1;
+  Step(1000 + 5200);
+  EXPECT_EQ(elections_->count(), 2u) << "every usable peer migrating: at once";
+}
+
+TEST_F(HostMigrationTest, APeerThatNeverAcceptsIsRemovedAfterTheTimeOut) {
+  const uint32_t a = Usable(1, 1), b = Usable(2, 2);
+  reported_[{PeerProp(Own(), kPeerHostAcceptProperty), a}] = 1;
+  State().host_migration = 2;
+  WriteF32(kMigrationTime, Seconds(1000));
+  Step(3000);
+  EXPECT_EQ(become_host_->count(), 0u);
+  Step(6100);
+  ASSERT_EQ(removes_->count(), 1u);
+  EXPECT_EQ(removes_->last().r[0], b);
+  EXPECT_EQ(removes_->last().r[1], 0u) << "without announcement";
+  EXPECT_EQ(become_host_->count(), 1u);
+  EXPECT_EQ(State().host_migration, 4u);
+}
+
+struct QuorumCase {
+  uint32_t counted, usable;  // usable includes this console
+  uint32_t flag;             // 0: the game goes on
+};
+class QuorumTest : public HostMigrationTest, public ::testing::WithParamInterface<QuorumCase> {};
+
+TEST_P(QuorumTest, TooFewUsablePeersEndTheGame) {
+  const QuorumCase c = GetParam();
+  Peer(base(), Own()).flag_c = 1;
+  for (uint32_t i = 1; i < c.usable; ++i) Usable(static_cast<int32_t>(i), i);
+  State().migration_peers = c.counted;
+  EXPECT_EQ(Call(slots::MigrationQuorumCheck).u32(), c.flag == 0 ? 1u : 0u);
+  EXPECT_EQ(teardowns_->count(), c.flag == 0 ? 0u : 1u);
+  if (c.flag != 0) {
+    EXPECT_EQ(State().event_flags[c.flag], 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, QuorumTest,
+                         ::testing::Values(QuorumCase{6, 2, kFlagSessionChangeFailed}, QuorumCase{4, 1, kFlagHostGone},
+                                           QuorumCase{4, 2, 0}, QuorumCase{6, 3, 0}));
+
+TEST_F(HostMigrationTest, TheSwitchAcknowledgementCountsOnlyAfterTheSwitchWasSent) {
+  const uint32_t a = Usable(1, 1);
+  for (int32_t before : {kHandOverJoined, kHandOverSwitchSent}) {
+    Peer(base(), a).hand_over_state = before;
+    Call(slots::AddressSwitchAckApply, {1});
+    EXPECT_EQ(Peer(base(), a).hand_over_state, before == kHandOverSwitchSent ? kHandOverSwitched : before);
+  }
+  Call(slots::AddressSwitchAckApply, {0xFFFFFFFF});
+}
+
+class PeerSuperviseTest : public OnlineStateTest {};
+
+TEST_F(PeerSuperviseTest, TheHostMarksAFailedPeerAndRemovesItOnceEveryoneKnows) {
+  Host();
+  const uint32_t a = Remote(1, 1);
+  bool agreed = false;
+  Double(slots::PeerDropAgreedTest, [&agreed](PPCContext& c, uint8_t*) { c.r3.u64 = agreed ? 1 : 0; });
+  InstallFunctionTable();
+  failed_ = {a};
+  Call(slots::PeerSupervise);
+  EXPECT_EQ(value_[PeerProp(a, kPeerDropProperty)], 1u);
+  EXPECT_EQ(removes_->count(), 0u);
+  agreed = true;
+  Call(slots::PeerSupervise);
+  ASSERT_EQ(removes_->count(), 1u);
+  EXPECT_EQ(removes_->last().r[1], 1u) << "announced";
+}
+
+TEST_F(PeerSuperviseTest, ALeaveIsHonouredAfterItsGraceAndAClientWatchesItsHost) {
+  Host();
+  const uint32_t a = Remote(1, 1);
+  Peer(base(), a).check_byte = 1;
+  Peer(base(), a).last_float = Seconds(1000);
+  At(1000 + 2000);
+  Call(slots::PeerSupervise);
+  EXPECT_EQ(value_[PeerProp(a, kPeerDropProperty)], 0u) << "within the grace";
+  At(1000 + 2100);
+  Call(slots::PeerSupervise);
+  EXPECT_EQ(value_[PeerProp(a, kPeerDropProperty)], 1u);
+
+  // A client: its host's failure starts the host-lost handling; in mode 5
+  // nothing is supervised.
+  auto& lost = Double(slots::SessionStartStep);
+  InstallFunctionTable();
+  const uint32_t host = Remote(2, 2);
+  Call(slots::LobbyManagerSetActive, {Own(), 0});
+  Call(slots::LobbyManagerSetActive, {host, 1});
+  failed_ = {host};
+  Call(slots::PeerSupervise);
+  EXPECT_EQ(lost.count(), 1u);
+  State().mode = 5;
+  Call(slots::PeerSupervise);
+  EXPECT_EQ(lost.count(), 1u);
+}
+
+}  // namespace
+}  // namespace tb::test
+
+namespace tb::test {
+namespace {
+
+class MembershipTest : public HostMigrationTest {
+ protected:
+  static constexpr uint32_t kIds = 0x5EF00000, kObjectIds = 0x5EF00100;
+  void SetUp() override {
+    HostMigrationTest::SetUp();
+    Double(slots::PeerFlagSetAndNotify);
+    InstallFunctionTable();
+  }
+  void Apply(std::vector<uint32_t> ids) {
+    for (uint32_t i = 0; i < ids.size(); ++i) WriteU32(kIds + 4 * i, ids[i]);
+    Call(slots::MigrationMembershipApply, {static_cast<uint32_t>(ids.size()), kIds, 0, kObjectIds});
+  }
+};
+
+TEST_F(MembershipTest, PeersLeftOutAreRemovedAndAListThatDoesNotMatchEndsTheGame) {
+  Call(slots::PeerActivate, {Own(), 9});
+  const uint32_t a = Remote(1, 1), b = Remote(2, 2);
+  Apply({9, 1});
+  EXPECT_EQ(Peer(base(), a).flag_a, 1);
+  ASSERT_EQ(removes_->count(), 1u);
+  EXPECT_EQ(removes_->last().r[0], b);
+  EXPECT_EQ(State().pending, 0u);
+  Apply({9, 1, 3});  // a peer this console does not have
+  EXPECT_EQ(State().pending, 1u);
+  EXPECT_EQ(State().event_flags[kFlagSessionChangeFailed], 1);
+  State().pending = 0;
+  State().event_flags[kFlagSessionChangeFailed] = 0;
+  Apply({1});  // this console left out
+  EXPECT_EQ(State().pending, 1u);
+}
+
+}  // namespace
+}  // namespace tb::test
