@@ -5,6 +5,7 @@
 #include "game_menus/pause_menu.h"
 #include "lobby_control/cycle_calls.h"
 #include "lobby_control/pending_stats.h"
+#include "net_core/game_session.h"
 #include "net_core/lobby_manager.h"
 #include "net_replication/match_agreement.h"
 

@@ -6,7 +6,7 @@
 #include "game_menus/game_menus.h"
 #include "lobby_control/cycle_calls.h"
 #include "lobby_control/pending_netfront.h"
-#include "lobby_control/pending_online.h"
+#include "net_core/game_session.h"
 #include "local_players/player_identity.h"
 #include "local_players/player_slots.h"
 #include "matchmaking/net_players.h"

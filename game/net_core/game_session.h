@@ -131,7 +131,7 @@ TB_DECLARE_GUEST(SessionRegistrationStart, 0)
 TB_DECLARE_GUEST(SessionHostRegistrationStart, 0)
 // (record, peer): kind 0 to one newly introduced peer.
 TB_DECLARE_GUEST(PeerHelloSend, 0)
-TB_DECLARE_GUEST(SessionStateSetClosing, 0)
+TB_DECLARE_GUEST(SessionStateSetClosing, 0x8214D518)
 // (record) -> 1 in states 0..2.
 TB_DECLARE_GUEST(SessionStateBelow3Test, 0)
 // (record, peer) -> 1 when every player of the peer is in the registration results.

@@ -111,5 +111,3 @@ TB_DECLARE_GUEST(LobbyPropertyFlagSet, 0x82152A50)
 TB_DECLARE_GUEST(LobbyAgreementTest, 0x82152A78)
 // (session information record, user index): the user's record buffers freed.
 TB_DECLARE_GUEST(NetRecordRelease, 0x8214D120)
-// (session information record): a running session's state word becomes 13.
-TB_DECLARE_GUEST(SessionStateSetClosing, 0x8214D518)

@@ -6,7 +6,7 @@
 #include "game_main/game_main.h"
 #include "game_menus/pause_menu.h"
 #include "lobby_control/pending_netfront.h"
-#include "lobby_control/pending_online.h"
+#include "net_core/game_session.h"
 #include "lobby_control/pending_stats.h"
 #include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
