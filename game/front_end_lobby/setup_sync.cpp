@@ -74,6 +74,13 @@ void exchange_players(PPCContext& ctx, uint8_t* base) {
   });
 }
 
+// The match's players are the network's count, never past the four
+// per-player words the count fills.
+void set_player_count(PPCContext& ctx, uint8_t* base) {
+  const uint32_t n = CallGuest(ctx, base, slots::NetPlayersCountGet, {}) & 0xFF;
+  CallGuest(ctx, base, slots::SetFrontEndPlayerCount, {n < kNetSetupPlayers ? n : kNetSetupPlayers});
+}
+
 uint32_t team_mask(const uint8_t* base) {
   uint32_t mask = 0;
   for (uint32_t i = 0; i < 4; ++i)
@@ -143,7 +150,7 @@ void host_pass(PPCContext& ctx, uint8_t* base) {
     requested[i] = static_cast<int8_t>(byte_of(ctx, base, player_prop(object, kRequestedCharacterIndex)));
   });
   hand_out(ctx, base, players, assigned, requested);
-  CallGuest(ctx, base, slots::SetFrontEndPlayerCount, {CallGuest(ctx, base, slots::NetPlayersCountGet, {}) & 0xFF});
+  set_player_count(ctx, base);
   set_byte(ctx, base, m + kPlayerCountProperty, Load32(base, kSetupPlayerCount));
   const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {});
   const uint32_t title = CallGuest(ctx, base, slots::NetTitleWordGet, {});
@@ -174,7 +181,7 @@ void client_pass(PPCContext& ctx, uint8_t* base) {
   TB_CALL(ClientReadyFlagHook);
   CallGuest(ctx, base, slots::PlayersStartFlagSetAll, {ctx.r3.u32 & 0xFF});
   Store32(base, kSetupPlayerCount, byte_of(ctx, base, m + kPlayerCountProperty));
-  CallGuest(ctx, base, slots::SetFrontEndPlayerCount, {CallGuest(ctx, base, slots::NetPlayersCountGet, {}) & 0xFF});
+  set_player_count(ctx, base);
   take_setup(ctx, base, m);
   Store32(base, kSetupRowIndex, byte_of(ctx, base, m + kMatchLimitProperty));
   Store32(base, kGameTypeIndex, byte_of(ctx, base, m + kGameTypeProperty));
