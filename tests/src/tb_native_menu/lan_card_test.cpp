@@ -4,6 +4,7 @@
 
 #include "front_end_lobby/network_front.h"
 #include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/profile_progress.h"
 #include "game_hooks/lobby_hooks.h"
 #include "game_hooks/screen_hooks.h"
 #include "render_immediate/render_immediate.h"
@@ -23,6 +24,7 @@ namespace {
 
 using namespace tb;
 using namespace tb::menu;
+using namespace tb::netfront;
 using tb::test::LobbyNetwork;
 using tb::test::SettingOverride;
 
@@ -121,7 +123,7 @@ TEST_F(LanCardTest, AcceptOnTheEntryRestartsTheSearch) {
   WriteU32(kLanJoinHighlight, 2);
   Pad(0).pressed = 0;
   EXPECT_EQ(Call(slots::tb_lan_refresh_update).u32(), 1u);
-  EXPECT_EQ(ReadS32(kLanJoinHighlight), -1) << "the pointer only moves";
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kLanJoinHighlight)), -1) << "the pointer only moves";
   Pad(0).pressed = 0x4000;
   EXPECT_EQ(Call(slots::tb_lan_refresh_update).u32(), 0u) << "back goes to the game";
   Pad(0).pressed = 0x8000;

@@ -5,6 +5,7 @@
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/network_front.h"
 #include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "game_hooks/lobby_hooks.h"
@@ -148,7 +149,7 @@ TEST_F(LobbyReadyTest, TooFewPlayersCancelAndTheCountdownEndsAfterThreeSeconds) 
     bool holding;
     uint32_t music;
   };
-  for (const Step& s : {Step{1999, true, now_ % 5 + 1}, Step{2000, true, 0}, Step{2999, true, 0}, Step{3000, false, 0}}) {
+  for (const Step& s : {Step{1999, true, static_cast<uint32_t>(now_ % 5 + 1)}, Step{2000, true, 0}, Step{2999, true, 0}, Step{3000, false, 0}}) {
     now_ = start + s.at;
     HostStart(0);
     EXPECT_EQ(Call(slots::CountdownJustStartedHook).u32() != 0, s.holding) << s.at;
