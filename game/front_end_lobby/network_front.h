@@ -90,6 +90,15 @@ inline constexpr uint32_t kLeaderboardIconPlace = kUnplacedBase + 0xF4E440;   //
 // The leaderboard's formats: rank and name, name, score, time, empty row,
 // empty panel (UTF-16 addresses of the game data).
 inline constexpr uint32_t kLeaderboardFormats = kUnplacedBase + 0xF4E460;
+// The player card's layout (s32): row label x, value x, row step, first row
+// y, portrait size, portrait x and y; the pointer band's offset and the
+// strip's scroll speed; the band factors F1 < F2 < F3 and the back prompt's
+// corner (f32).
+inline constexpr uint32_t kCardLayout = kUnplacedBase + 0xF4E478;  // 7 words
+inline constexpr uint32_t kCardBandOffset = kUnplacedBase + 0xF4E494;
+inline constexpr uint32_t kCardScrollSpeed = kUnplacedBase + 0xF4E498;
+inline constexpr uint32_t kCardBandFactors = kUnplacedBase + 0xF4E49C;  // 3 floats
+inline constexpr uint32_t kCardBackCorner = kUnplacedBase + 0xF4E4A8;   // x, y
 
 // A player number a peer sent indexes the four per-player words only below 4.
 inline constexpr uint32_t kNetSetupPlayers = 4;
