@@ -1,8 +1,9 @@
 // The draws of the network screens around the lobby: host or join (28), the
 // LAN join list (30), the online choices (38, 42, 45), the search set-up
-// (39) and the leaderboard (44).
+// (39), the search and status screens (40, 41) and the leaderboard (44).
 #include "front_end_lobby/net_walk.h"
 #include "front_end_lobby/network_front.h"
+#include "front_end_lobby/pending_stats.h"
 #include "front_end_lobby/pending_syslink.h"
 #include "front_end_lobby/setup_calls.h"
 #include "front_end_setup/front_end_screens.h"
@@ -68,6 +69,62 @@ uint32_t status_event_text(PPCContext& ctx, uint8_t* base) {
     CallGuest(ctx, base, slots::NetEventFlagClear, {e});
   }
   return Text(ctx, base, CallGuest(ctx, base, slots::StatusTextId, {Load32(base, kLanJoinDetail)}));
+}
+
+constexpr uint32_t kValueBytes = 64;
+
+// The search's common forms; the list of matches only on screen 40.
+void search_screen(PPCContext& ctx, uint8_t* base, uint32_t heading, uint32_t state, bool list) {
+  TB_CALL(DrawMenuBackdrop);
+  TB_CALL(DrawPromptThird);
+  if (list) TB_CALL(DrawPromptFirst);
+  HelpText(ctx, base, 50, 95, Text(ctx, base, heading), kOpaque);
+  const int32_t quick_x = LoadS32(base, kQuickSearchPanelPlace), quick_y = LoadS32(base, kQuickSearchPanelPlace + 4);
+  switch (state) {
+    case 1:
+      HelpText(ctx, base, 50, 115, Text(ctx, base, 40250), kDimmed);
+      break;
+    case 3:
+      HelpText(ctx, base, 50, 115, Text(ctx, base, 40253), kDimmed);
+      break;
+    case 4:
+      HelpText(ctx, base, 50, 115, status_event_text(ctx, base), kDimmed);
+      if (!list) {
+        caption(ctx, base, 0, quick_x, quick_y, 20, 205, 200, 0);
+        CallGuest(ctx, base, slots::DrawPointedListRow, {Text(ctx, base, 40321), 1});
+      }
+      break;
+    case 2: {
+      const uint32_t st = CallGuest(ctx, base, slots::NetStatusBlockAddr, {});
+      const int32_t n = static_cast<int32_t>(CallGuestAddress(ctx, base, net_calls::kNetStatusWordGet, {st}));
+      if (n > 0) {
+        if (!list) break;
+        // The entries asked for are ten; the strings are the online service's.
+        const uint32_t rows = n > static_cast<int32_t>(kSearchResultsAsked) ? kSearchResultsAsked : static_cast<uint32_t>(n);
+        GuestFrame frame(ctx, kValueBytes + 2 * kNameUnits);
+        const uint32_t raw = frame.locals(), text = raw + kValueBytes;
+        for (uint32_t i = 0; i < rows; ++i) {
+          for (uint32_t k = 0; k < kValueBytes; k += 4) Store32(base, raw + k, 0);
+          CallGuest(ctx, base, slots::StatusEntryDrawValue, {st, i, raw});
+          PeerNameToText(base, text, kNameUnits, raw, kValueBytes);
+          PlainMenuText plain(base);
+          const int32_t y = 115 + 20 * static_cast<int32_t>(i);
+          if (LoadS32(base, kSearchResultHighlight) == static_cast<int32_t>(i))
+            Bar(ctx, base, 48, y - 1, Measured(ctx, base, text).second + 53, y + 14, kBarColour);
+          HelpText(ctx, base, 50, y, text, kOpaque);
+        }
+      } else {
+        HelpText(ctx, base, 50, 115, Text(ctx, base, 40251), kDimmed);
+        caption(ctx, base, 0, list ? 55 : quick_x, list ? 145 : quick_y, 20, 205, 200, 0);
+        CallGuest(ctx, base, slots::DrawPointedListRow, {Text(ctx, base, 40311), 1});
+        CallGuest(ctx, base, slots::DrawPointedListRow, {Text(ctx, base, 40321), 1});
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  TB_CALL(DrawMenuCursor);
 }
 
 uint32_t format_text(uint32_t which, const uint8_t* base) { return Load32(base, kLeaderboardFormats + 4 * which); }
@@ -182,6 +239,14 @@ TB_GUEST_FUNCTION(LanJoinDraw) {
       break;
   }
   TB_CALL(DrawMenuCursor);
+}
+
+TB_GUEST_FUNCTION(FrontEndScreen40Draw) {
+  search_screen(ctx, base, 40334, Load32(base, kSessionSearchState), true);
+}
+
+TB_GUEST_FUNCTION(FrontEndScreen41Draw) {
+  search_screen(ctx, base, 40336, Load32(base, kQuickSearchState), false);
 }
 
 TB_GUEST_FUNCTION(LeaderboardScreenDraw) {

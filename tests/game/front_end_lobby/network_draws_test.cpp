@@ -2,6 +2,7 @@
 
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_widgets.h"
+#include "front_end_lobby/pending_stats.h"
 #include "game/front_end_lobby/net_setup_bench.h"
 #include "game_menus/present_players.h"
 #include "front_end_menus/front_end_menus.h"
@@ -192,6 +193,47 @@ TEST_F(NetworkDrawsTest, TheSearchSetupShowsAnyAndTheModifierSummary) {
   EXPECT_FALSE(panel_flags_[2].second) << "no mode entry for game type 3";
   ASSERT_FALSE(formats_.empty());
   EXPECT_EQ(formats_.back().a, 3u);
+}
+
+TEST_F(NetworkDrawsTest, TheSearchListsTheMatchesItAskedFor) {
+  constexpr uint32_t kStatus = 0x46000000;
+  Double(slots::NetStatusBlockAddr, [](PPCContext& c, uint8_t*) { c.r3.u64 = kStatus; });
+  uint32_t count = 3;
+  StubAddress(net_calls::kNetStatusWordGet, "NetStatusWordGet", [&count](PPCContext& c, uint8_t*) { c.r3.u64 = count; });
+  Install();
+  Double(slots::StatusEntryDrawValue, [](PPCContext& c, uint8_t* b) {
+    const std::string v = "match\t" + std::to_string(c.r4.u32) + "-with-a-long-display-string";
+    for (size_t i = 0; i <= v.size(); ++i) Store8(b, c.r5.u32 + static_cast<uint32_t>(i), i < v.size() ? v[i] : 0);
+  });
+  auto rows = [&] {
+    std::vector<std::pair<std::string, int32_t>> out;
+    for (const auto& c : Calls("DrawMenuTextBlock")) out.push_back({c.text, c.y});
+    for (const auto& c : Calls("DrawMenuTextLines")) out.push_back({c.text, c.y});
+    return out;
+  };
+  WriteU32(kSessionSearchState, 2);
+  WriteU32(kSearchResultHighlight, 1);
+  Call(slots::FrontEndScreen40Draw);
+  auto drawn = rows();
+  ASSERT_EQ(drawn.size(), 4u);  // the heading and three matches
+  EXPECT_EQ(drawn[1].first, "match0-with-a-lo") << "16 characters, the tab dropped";
+  EXPECT_EQ(drawn[3].second, 155);
+  ASSERT_EQ(Count("DrawSelectionBar"), 1u);
+  EXPECT_EQ(Calls("DrawSelectionBar")[0].s(4), 134);
+  count = 5000;
+  ClearCalls();
+  Call(slots::FrontEndScreen40Draw);
+  EXPECT_EQ(rows().size(), 11u) << "the ten asked for";
+  ClearCalls();
+  WriteU32(kQuickSearchState, 2);
+  Call(slots::FrontEndScreen41Draw);
+  EXPECT_EQ(rows().size(), 1u) << "screen 41 joins instead of listing";
+  for (uint32_t state : {0u, 5u}) {
+    ClearCalls();
+    WriteU32(kSessionSearchState, state);
+    Call(slots::FrontEndScreen40Draw);
+    EXPECT_EQ(rows().size(), 1u) << state;
+  }
 }
 
 }  // namespace
