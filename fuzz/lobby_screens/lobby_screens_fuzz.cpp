@@ -5,8 +5,9 @@
 // (number, assigned, requested, set-up value, start flag; the number's top
 // bit marks a player of this machine), the host player's 17 name bytes,
 // then bytes shared by the found-game names (64 a game) and the leaderboard
-// rows (40 a row). Each input runs the set-up step, the lobby's update and
-// draw, the LAN list and the leaderboard. Every text drawn must end within
+// rows (40 a row) and the search's match strings (64 each, as many as the
+// signed count byte 14 says). Each input runs the set-up step, the lobby's
+// update and draw, the LAN list, the leaderboard and the search list. Every text drawn must end within
 // its buffer and carry no control character, the per-player words must stay
 // within their four, and the match's players within four.
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "front_end_lobby/network_front.h"
 #include "front_end_lobby/pending_lobbyctl.h"
 #include "front_end_lobby/pending_peerlayer.h"
+#include "front_end_lobby/pending_stats.h"
 #include "front_end_lobby/pending_syslink.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
@@ -63,6 +65,7 @@ constexpr uint32_t kLobbyProps[kProps] = {kSessionFlagsProperty, kStageProperty,
 
 struct Input {
   bool host = false, running = false;
+  int32_t matches = 0;
   uint32_t kind = 1;
   int32_t found = 0;
   uint8_t local = 0;  // bit per player
@@ -143,6 +146,12 @@ void found_entry(rex::PPCContext& c, uint8_t*) {
   const int32_t i = c.r3.s32;
   answer(c, i >= 0 && i < g_in.found && i < 16 ? kFound + 64 * static_cast<uint32_t>(i) : 0);
 }
+void match_count(rex::PPCContext& c, uint8_t*) { c.r3.s64 = g_in.matches; }
+// An entry's string as the service hands it: 64 bytes of the input, no
+// terminator promised.
+void match_value(rex::PPCContext& c, uint8_t* b) {
+  std::memcpy(b + c.r5.u32, b + kFound + 64 * (c.r4.u32 % 16), 64);
+}
 void mode(rex::PPCContext& c, uint8_t*) { answer(c, g_in.running ? kSessionMode : 0); }
 void hosting(rex::PPCContext& c, uint8_t*) { answer(c, g_in.host); }
 void kind(rex::PPCContext& c, uint8_t*) { answer(c, g_in.kind); }
@@ -150,7 +159,9 @@ void text_by_id(rex::PPCContext& c, uint8_t*) { answer(c, kText); }
 void manager(rex::PPCContext& c, uint8_t*) { answer(c, Load32(g_base, fe::kLobbyManagerObject)); }
 
 void install() {
-  g_table = rex::BuildFunctionTable();
+  const std::vector<rex::GuestFunctionPair> extras = {
+      {net_calls::kNetStatusWordGet, reinterpret_cast<uint64_t>(&match_count)}};
+  g_table = rex::BuildFunctionTable(extras);
   rex::SetFunctionTable(g_table.data());
   rex::FillIndirectTable(g_base, g_table.data());
   for (rex::GuestFunctionSlot* s :
@@ -172,6 +183,9 @@ void install() {
         &slots::ClientReadyFlagHook, &slots::PickAlternateOrDefault})
     rex::SetDouble(*s, zero);
   rex::SetDouble(slots::NetFlagGet, one);
+  rex::SetDouble(slots::StatusEntryDrawValue, match_value);
+  rex::SetDouble(slots::NetStatusBlockAddr, zero);
+  rex::SetDouble(slots::DrawPointedListRow, text_in_r3);
   rex::SetDouble(slots::PropertyGetByte, get_byte);
   rex::SetDouble(slots::PropertyGetWord, get_word);
   rex::SetDouble(slots::PropertySetUInt8, set_byte);
@@ -214,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     install();
   }
   uint8_t* b = g_base;
-  g_in = {(data[0] & 1) != 0, (data[0] & 2) != 0, (data[0] & 4) != 0 ? 2u : 1u, static_cast<int8_t>(data[1]), 0};
+  g_in = {(data[0] & 1) != 0, (data[0] & 2) != 0, 0, (data[0] & 4) != 0 ? 2u : 1u, static_cast<int8_t>(data[1]), 0};
   const uint32_t manager_at = 0x3E300000;
   Store32(b, fe::kLobbyManagerObject, manager_at);
   Store32(b, kBytePropertyClass + kPropertyValueSlot, rex::GuestRoutineAddress(slots::PropertyGetByte));
@@ -276,6 +290,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   call(slots::LobbyDraw);
   call(slots::LanJoinDraw);
   call(slots::LeaderboardScreenDraw);
+  g_in.matches = static_cast<int8_t>(data[14]);
+  Store32(b, kSessionSearchState, 2);
+  Store32(b, kSearchResultHighlight, data[15] % 12);
+  call(slots::FrontEndScreen40Draw);
   if (Load32(b, kSelectableCharacterCount) != kGuard || Load32(b, kSearchSetupWord) != kGuard) __builtin_trap();
   if (static_cast<int32_t>(Load32(b, fe::kMatchPlayerCount)) > 4) __builtin_trap();
   return 0;
