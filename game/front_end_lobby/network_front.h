@@ -80,7 +80,6 @@ inline constexpr uint32_t kLobbyStartX2 = kUnplacedBase + 0xF4E414;     // f32: 
 inline constexpr uint32_t kLobbyStartY2 = kUnplacedBase + 0xF4E418;
 inline constexpr uint32_t kLobbyPickerFirst = kUnplacedBase + 0xF4E41C;  // f32
 inline constexpr uint32_t kLobbyPickerStep = kUnplacedBase + 0xF4E420;   // f32
-inline constexpr uint32_t kLobbyModelScale = kUnplacedBase + 0xF4E424;   // f32
 inline constexpr uint32_t kLobbyStatusX = kUnplacedBase + 0xF4E428;      // f32
 inline constexpr uint32_t kLobbyStatusMeasureY = kUnplacedBase + 0xF4E42C;
 inline constexpr uint32_t kLobbyStatusScale = kUnplacedBase + 0xF4E430;
