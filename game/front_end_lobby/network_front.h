@@ -1,0 +1,105 @@
+#pragma once
+// The network front end: the set-up kept in agreement between the machines
+// of a session, the network match set-up (29), the lobby (31), the player
+// card (37), the LAN join list (30), the network choices (28, 38, 42, 45),
+// the online search set-up (39), the search screens (40, 41) and the
+// leaderboard (44).
+#include "front_end_lobby/match_setup.h"
+#include "front_end_setup/front_end_words.h"
+#include "front_end_setup/later_screens.h"
+#include "net_core/lobby_manager.h"
+#include "tb_pch.h"
+
+// The screens' handlers: update and draw of 29; draws of 28, 30, 38 to 42,
+// 44 and 45; enter, update and draw of the lobby; update and draw of the
+// player card.
+TB_DECLARE_GUEST(FrontEndScreen28Draw, 0)
+TB_DECLARE_GUEST(FrontEndScreen29Update, 0x82100738)
+TB_DECLARE_GUEST(FrontEndScreen29Draw, 0)
+TB_DECLARE_GUEST(LanJoinDraw, 0)
+TB_DECLARE_GUEST(LobbyEnter, 0x82106E10)
+TB_DECLARE_GUEST(LobbyUpdate, 0)
+TB_DECLARE_GUEST(LobbyDraw, 0)
+TB_DECLARE_GUEST(PlayerCardUpdate, 0x82106358)
+TB_DECLARE_GUEST(PlayerCardDraw, 0x820FE9E8)
+TB_DECLARE_GUEST(FrontEndScreen38Draw, 0)
+TB_DECLARE_GUEST(FrontEndScreen39Draw, 0)
+TB_DECLARE_GUEST(FrontEndScreen40Draw, 0)
+TB_DECLARE_GUEST(FrontEndScreen41Draw, 0)
+TB_DECLARE_GUEST(FrontEndScreen42Draw, 0)
+TB_DECLARE_GUEST(LeaderboardScreenDraw, 0)
+TB_DECLARE_GUEST(FrontEndScreen45Draw, 0)
+
+// (): every machine's final set-up and the move to screen 12 when the match
+// starts.
+TB_DECLARE_GUEST(BeginNetworkMatch, 0)
+
+namespace tb::netfront {
+
+// The set-up properties of the lobby manager, by property number: the
+// session flags (the one the hosting step sets), then the option
+// properties whose ranges fit each word.
+inline constexpr uint32_t kSessionFlagsProperty = LobbyPropertyOffset(9);
+inline constexpr uint32_t kStageProperty = LobbyPropertyOffset(11);
+inline constexpr uint32_t kGameTypeProperty = LobbyPropertyOffset(12);
+inline constexpr uint32_t kModeEntryProperty = LobbyPropertyOffset(13);
+inline constexpr uint32_t kMatchLimitProperty = LobbyPropertyOffset(14);
+inline constexpr uint32_t kSetupFlagsProperty = LobbyPropertyOffset(15);
+inline constexpr uint32_t kModifierMaskProperty = LobbyPropertyOffset(16);
+inline constexpr uint32_t kTeamMaskProperty = LobbyPropertyOffset(17);
+inline constexpr uint32_t kPlayerCountProperty = LobbyPropertyOffset(20);
+
+// Network player properties the set-up uses, by definition index.
+inline constexpr uint32_t kPlayerNumberIndex = 8, kStartFlagIndex = 6, kMusicIndex = 17;
+inline constexpr uint32_t kAssignedCharacterIndex = 20, kRequestedCharacterIndex = 21, kSetupValueIndex = 22;
+// The host object's word +20 of the lobby manager; a player's record at +12
+// of its object, whose byte +12 marks a player of this machine.
+inline constexpr uint32_t kLobbyHostObject = 20, kObjectRecord = 12, kRecordLocal = 12;
+// The session object's start-prepared property.
+inline constexpr uint32_t kStartPreparedProperty = 728;
+inline constexpr uint32_t kNoRequest = 64;
+inline constexpr uint32_t kSessionMode = 4;
+
+// The player card's focused row (-1 none, modes 4, 6 and 7 while a value,
+// a character or its assignment is chosen) and the name's place.
+inline constexpr uint32_t kCardRow = 0x8272C5DC;
+inline constexpr uint32_t kCardNameX = 0x8272C608, kCardNameY = 0x8272C60C;  // s32
+
+// The set-up words under the tree's names.
+inline constexpr uint32_t kRequestedCharacter = kPlayerAppearance;  // four words
+inline constexpr uint32_t kPlayerSetupValue = kPlayerValueRow;     // four words
+inline constexpr uint32_t kSessionJoinedFlag = kHostingChosen;     // byte
+inline constexpr uint32_t kBackTarget = kBackReplaceScreen;
+
+// The network front end's words no description places: the port's stretch
+// of the unplaced block.
+inline constexpr uint32_t kNetSetupRow = kUnplacedBase + 0xF4E400;      // s32, -1 none
+inline constexpr uint32_t kNetSetupListBase = kUnplacedBase + 0xF4E404;  // s32, game data
+inline constexpr uint32_t kNetSetupNote = kUnplacedBase + 0xF4E408;     // wrap width, x, y (f32)
+inline constexpr uint32_t kLobbyStartX2 = kUnplacedBase + 0xF4E414;     // f32: START region 2, picker top
+inline constexpr uint32_t kLobbyStartY2 = kUnplacedBase + 0xF4E418;
+inline constexpr uint32_t kLobbyPickerFirst = kUnplacedBase + 0xF4E41C;  // f32
+inline constexpr uint32_t kLobbyPickerStep = kUnplacedBase + 0xF4E420;   // f32
+inline constexpr uint32_t kLobbyStatusX = kUnplacedBase + 0xF4E428;      // f32
+inline constexpr uint32_t kLobbyStatusMeasureY = kUnplacedBase + 0xF4E42C;
+inline constexpr uint32_t kLobbyStatusScale = kUnplacedBase + 0xF4E430;
+inline constexpr uint32_t kLobbyStatusWrap = kUnplacedBase + 0xF4E434;
+inline constexpr uint32_t kQuickSearchPanelPlace = kUnplacedBase + 0xF4E438;  // x, y (s32)
+inline constexpr uint32_t kLeaderboardIconPlace = kUnplacedBase + 0xF4E440;   // x, y, size (f32)
+// The leaderboard's formats: rank and name, name, score, time, empty row,
+// empty panel (UTF-16 addresses of the game data).
+inline constexpr uint32_t kLeaderboardFormats = kUnplacedBase + 0xF4E460;
+// The player card's layout (s32): row label x, value x, row step, first row
+// y, portrait size, portrait x and y; the pointer band's offset and the
+// strip's scroll speed; the band factors F1 < F2 < F3 and the back prompt's
+// corner (f32).
+inline constexpr uint32_t kCardLayout = kUnplacedBase + 0xF4E478;  // 7 words
+inline constexpr uint32_t kCardBandOffset = kUnplacedBase + 0xF4E494;
+inline constexpr uint32_t kCardScrollSpeed = kUnplacedBase + 0xF4E498;
+inline constexpr uint32_t kCardBandFactors = kUnplacedBase + 0xF4E49C;  // 3 floats
+inline constexpr uint32_t kCardBackCorner = kUnplacedBase + 0xF4E4A8;   // x, y
+
+// A player number a peer sent indexes the four per-player words only below 4.
+inline constexpr uint32_t kNetSetupPlayers = 4;
+
+}  // namespace tb::netfront

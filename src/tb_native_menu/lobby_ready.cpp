@@ -1,0 +1,319 @@
+// The online lobby's ready handshake and countdown, as hooks inside the
+// game's lobby screens: the game's own start-flag and music properties
+// carry the state between the machines, so nothing of the port's own goes
+// over the network.
+#include "tb_native_menu/lobby_ready.h"
+
+#include <ctime>
+
+#include "front_end_lobby/front_end_lobby.h"
+#include "front_end_lobby/network_front.h"
+#include "front_end_lobby/pending_lobbyctl.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/menu_calls.h"
+#include "front_end_setup/screen_controls.h"
+#include "game_audio/game_audio.h"
+#include "game_hooks/game_hooks.h"
+#include "game_hooks/lobby_hooks.h"
+#include "game_menus/present_players.h"
+#include "game_menus/text_bank.h"
+#include "lobby_control/lobby_control.h"
+#include "matchmaking/net_players.h"
+#include "net_core/peer_records.h"
+#include "net_transport/net_transport.h"
+#include "render_draw/render_draw.h"
+#include "render_text/text_chain.h"
+#include "rex/logging.h"
+#include "tb_hooks/host_tick.h"
+#include "tb_hooks/input_script.h"
+#include "tb_native_menu/custom_texts.h"
+#include "tb_native_menu/page_hooks.h"
+#include "tb_native_menu/prompt_text.h"
+
+namespace tb::menu {
+namespace {
+
+constexpr uint32_t kPromptText = 61632, kOwnStateText = 61633, kReadyText = 61634, kHostText = 61635;
+constexpr uint32_t kNotReadyText = 61636, kSplitNoteText = 61640;
+constexpr uint32_t kLobbyScreen = 31, kCardScreen = 37;
+constexpr uint32_t kAccept = 0xA000, kStart = 0x1000;
+constexpr uint32_t kHostColour = 0x5A4A2AFF, kReadyColour = 0x2E7D32FF, kNotReadyColour = 0xC83232FF;
+constexpr uint32_t kSplitNoteColour = 0x3A3020FF;
+constexpr uint32_t kGameWaitingText = 40255;
+constexpr int32_t kMusicPickLimit = 999;
+constexpr float kBoxLeft = 383.0f, kBoxTop = 42.0f, kBoxBottom = 128.0f;
+
+bool g_local_ready = false;
+uint64_t g_countdown_start = 0, g_client_countdown_start = 0;
+bool g_music_reset_pending = false;
+std::function<uint64_t()> g_clock;
+
+auto log() { return rex::GetLogger("krnl"); }
+
+uint32_t start_flag_byte(uint32_t object) {
+  return NetPlayerProperty(object, netfront::kStartFlagIndex) + kPropertyValueAt + 8;
+}
+uint32_t music_property(uint32_t object) { return NetPlayerProperty(object, netfront::kMusicIndex); }
+uint32_t music_word(uint32_t object) { return music_property(object) + kPropertyValueAt + 8; }
+
+bool is_host(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0; }
+bool online(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetModeGet, {}) == netfront::kSessionMode; }
+bool enough_players(PPCContext& ctx, uint8_t* base) {
+  return CallGuest(ctx, base, slots::EnoughPlayersForGameType, {}) != 0;
+}
+uint32_t host_object(PPCContext& ctx, uint8_t* base) {
+  const uint32_t manager = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  return manager != 0 ? Load32(base, manager + netfront::kLobbyHostObject) : 0;
+}
+bool in_box(const uint8_t* base) {
+  const float x = LoadF32(base, kFrontEndCursorX), y = LoadF32(base, kFrontEndCursorY);
+  return x >= kBoxLeft && y >= kBoxTop && y <= kBoxBottom;
+}
+void set_music(PPCContext& ctx, uint8_t* base, uint32_t host, int32_t value) {
+  if (host != 0) CallGuest(ctx, base, slots::PropertySetInt32, {music_property(host), static_cast<uint32_t>(value)});
+}
+void start_flags(PPCContext& ctx, uint8_t* base, uint32_t value) {
+  CallGuest(ctx, base, slots::PlayersStartFlagSetAll, {value});
+}
+// A countdown stamp is never 0, which stands for none.
+uint64_t stamp() {
+  const uint64_t now = LobbyTickMs();
+  return now != 0 ? now : 1;
+}
+int32_t seconds_since(uint64_t since) {
+  const uint64_t elapsed = LobbyTickMs() - since;
+  return elapsed <= kCountdownMs - 1 ? static_cast<int32_t>((kCountdownMs + 999 - elapsed) / 1000) : 1;
+}
+
+uint32_t music_list_length(const uint8_t* base) {
+  uint32_t n = 0;
+  while (n < kMusicListLimit && Load16(base, kRandomMusicList + 2 * n) != 0) ++n;
+  return n;
+}
+
+void flip_ready() {
+  g_local_ready = !g_local_ready;
+}
+
+void supervise(PPCContext& ctx, uint8_t* base) {
+  const uint64_t elapsed = LobbyTickMs() - g_countdown_start;
+  if (!enough_players(ctx, base)) {
+    CancelCountdown(ctx, base, "not enough players");
+  } else if (NotReadyCount(ctx, base) > 0) {
+    CancelCountdown(ctx, base, "a player is no longer ready");
+  } else if (g_music_reset_pending && elapsed >= kMusicWithdrawMs) {
+    set_music(ctx, base, host_object(ctx, base), 0);
+    g_music_reset_pending = false;
+  } else if (elapsed >= kCountdownMs) {
+    g_countdown_start = 0;
+    log()->info("TBLOBBY countdown over: starting the match");
+  }
+}
+
+void lobby_label(PPCContext& ctx, uint8_t* base, uint32_t id, float x, float y, uint32_t colour, float size) {
+  TextChain chain(ctx, base);
+  chain.Create(Load32(base, kMainFontWord), CustomTextAddress(id));
+  chain.Step(slots::TextSetPosition, {x, y});
+  chain.Step(slots::TextSetColour, {}, colour);
+  chain.Step(slots::TextSetScale, {size});
+  chain.Step(slots::TextSetWrapWidth, {400.0});
+}
+
+}  // namespace
+
+uint64_t LobbyTickMs() {
+  if (g_clock) return g_clock();
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
+}
+void SetLobbyClockForTesting(std::function<uint64_t()> clock) { g_clock = std::move(clock); }
+
+void ResetLobbyReadyState(int32_t screen) {
+  if (screen == static_cast<int32_t>(kLobbyScreen) || screen == static_cast<int32_t>(kCardScreen)) return;
+  g_local_ready = false;
+  g_countdown_start = 0;
+  g_client_countdown_start = 0;
+}
+
+bool LocalReady() { return g_local_ready; }
+uint64_t CountdownStart() { return g_countdown_start; }
+
+void ToggleClientReady(PPCContext& ctx, uint8_t* base) {
+  flip_ready();
+  Sound(ctx, base, kMenuSound, 0);
+  log()->info("TBLOBBY this player is {}", g_local_ready ? "ready" : "not ready");
+}
+
+void TestToggleReady() {
+  flip_ready();
+  log()->info("TBLOBBY this player is {} (test)", g_local_ready ? "ready" : "not ready");
+}
+
+uint32_t NotReadyCount(PPCContext& ctx, uint8_t* base) {
+  const uint32_t host = host_object(ctx, base);
+  const bool hosting = is_host(ctx, base);
+  uint32_t n = 0;
+  for (uint32_t slot = 0; slot < 4; ++slot) {
+    const uint32_t o = CallGuest(ctx, base, slots::FindNetPlayerStateForPlayer, {slot});
+    if (o == 0 || o == host) continue;
+    if (hosting) {
+      const uint32_t record = Load32(base, o + netfront::kObjectRecord);
+      if (record != 0 && Load8(base, record + netfront::kRecordLocal) != 0) continue;
+    }
+    if (Load8(base, start_flag_byte(o)) == 0) ++n;
+  }
+  return n;
+}
+
+void CancelCountdown(PPCContext& ctx, uint8_t* base, const char* reason) {
+  log()->info("TBLOBBY countdown cancelled ({})", reason);
+  g_countdown_start = 0;
+  start_flags(ctx, base, 0);
+  if (g_music_reset_pending) set_music(ctx, base, host_object(ctx, base), 0);
+  g_music_reset_pending = false;
+}
+
+int32_t CountdownSeconds(PPCContext& ctx, uint8_t* base) {
+  const uint32_t host = host_object(ctx, base);
+  if (is_host(ctx, base)) {
+    if (g_countdown_start != 0) return seconds_since(g_countdown_start);
+    if (host != 0 && Load8(base, start_flag_byte(host)) != 0) return 1;
+    SetMatchMusicChoice(-1);
+    return 0;
+  }
+  if (host == 0 || Load8(base, start_flag_byte(host)) == 0) {
+    g_client_countdown_start = 0;
+    SetMatchMusicChoice(-1);
+    return 0;
+  }
+  if (g_client_countdown_start == 0) g_client_countdown_start = stamp();
+  // A peer's pick is taken only as a track number the list can hold.
+  const int32_t m = static_cast<int32_t>(Load32(base, music_word(host)));
+  if (m >= 1 && m <= kMusicPickLimit && m != MatchMusicChoice() + 1) {
+    SetMatchMusicChoice(m - 1);
+    log()->info("TBLOBBY the host picked music track {}", m - 1);
+  }
+  return seconds_since(g_client_countdown_start);
+}
+
+std::string LobbyPromptText(PPCContext& ctx, uint8_t* base, int32_t seconds) {
+  if (seconds > 0) return "Starting match in " + std::to_string(seconds);
+  if (!is_host(ctx, base)) {
+    if (!g_local_ready) return "Waiting for you to ready up";
+    return NotReadyCount(ctx, base) > 0 ? "Ready - waiting for the others" : "Ready - waiting for the host to start";
+  }
+  const uint32_t n = NotReadyCount(ctx, base);
+  if (n == 0) return {};
+  return "Waiting for " + std::to_string(n) + (n == 1 ? " player" : " players") + " to get ready";
+}
+
+void ResetLobbyReadyForTesting() {
+  g_local_ready = false;
+  g_countdown_start = 0;
+  g_client_countdown_start = 0;
+  g_music_reset_pending = false;
+  g_clock = nullptr;
+  SetMatchMusicChoice(-1);
+  SetPromptShowsReadyState(false);
+}
+
+namespace {
+const bool g_hooked = [] {
+  hooks::AppendStep(hooks::TickSteps().lobby, [](rex::PPCContext&, uint8_t* base) {
+    ResetLobbyReadyState(static_cast<int32_t>(Load32(base, draw::kCurrentScreen)));
+  });
+  hooks::ScriptHooks().toggle_ready = TestToggleReady;
+  return true;
+}();
+}  // namespace
+
+}  // namespace tb::menu
+
+using namespace tb;
+using namespace tb::menu;
+
+TB_GUEST_FUNCTION(ClientReadyFlagHook) { ctx.r3.u64 = g_local_ready ? 1 : 0; }
+
+TB_GUEST_FUNCTION(tb_lobby_host_start) {
+  const uint32_t mask_word = ctx.r3.u32;
+  if (g_countdown_start != 0) supervise(ctx, base);
+  if (in_box(base) || screen::Pressed(ctx, base, kStart)) {
+    Store32(base, mask_word, Load32(base, mask_word) | kStart);
+    ctx.r3.u64 = 1;
+    return;
+  }
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(tb_lobby_start_request) {
+  if (g_countdown_start == 0) {
+    const uint32_t n = NotReadyCount(ctx, base);
+    if (n > 0) {
+      log()->info("TBLOBBY START: {} player(s) not ready", n);
+    } else {
+      const uint32_t count = music_list_length(base);
+      const int32_t index = count > 0 ? static_cast<int32_t>(LobbyTickMs() % count) : -1;
+      SetMatchMusicChoice(index);
+      g_countdown_start = stamp();
+      start_flags(ctx, base, 1);
+      if (index >= 0) {
+        set_music(ctx, base, host_object(ctx, base), index + 1);
+        g_music_reset_pending = true;
+      }
+      log()->info("TBLOBBY countdown started (music track {})", index);
+    }
+  }
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(ReadyButtonHook) {
+  if (in_box(base)) {
+    Store32(base, kPointerOnPrompt1, 1);
+    if (screen::Pressed(ctx, base, kAccept | kStart)) ToggleClientReady(ctx, base);
+    ctx.r3.u64 = 1;
+    return;
+  }
+  if (screen::Pressed(ctx, base, kStart)) {
+    ToggleClientReady(ctx, base);
+    ctx.r3.u64 = 1;
+    return;
+  }
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(LobbyPromptHook) {
+  const uint32_t word = ctx.r3.u32;
+  if (Load32(base, word) == CallGuest(ctx, base, slots::TextById, {kGameWaitingText})) return;
+  const std::string text = LobbyPromptText(ctx, base, CountdownSeconds(ctx, base));
+  if (text.empty() || !EnsureCustomText(base, kPromptText, text)) return;
+  Store32(base, word, CustomTextAddress(kPromptText));
+}
+
+TB_GUEST_FUNCTION(LobbyCardTextsHook) {
+  if (!online(ctx, base) || !EnsureCustomTextBlock(base)) return;
+  if (!is_host(ctx, base) && enough_players(ctx, base)) {
+    SetCustomText(base, kOwnStateText, g_local_ready ? "READY" : "NOT READY");
+    SetPromptShowsReadyState(true);
+    TB_CALL(DrawPromptFirst);
+    SetPromptShowsReadyState(false);
+  }
+  SetCustomText(base, kReadyText, "READY");
+  SetCustomText(base, kHostText, "HOST");
+  SetCustomText(base, kNotReadyText, "NOT READY");
+  SetCustomText(base, kSplitNoteText, "Split requires 2 local players.");
+  const uint32_t host = host_object(ctx, base);
+  for (uint32_t slot = 0; slot < 4; ++slot) {
+    const uint32_t o = CallGuest(ctx, base, slots::FindNetPlayerStateForPlayer, {slot});
+    if (o == 0) continue;
+    const bool ready = Load8(base, start_flag_byte(o)) != 0;
+    const uint32_t id = o == host ? kHostText : ready ? kReadyText : kNotReadyText;
+    const uint32_t colour = o == host ? kHostColour : ready ? kReadyColour : kNotReadyColour;
+    lobby_label(ctx, base, id, slot % 2 == 0 ? 64.0f : 218.0f, slot < 2 ? 47.5f : 69.5f, colour, 6.0f);
+  }
+  lobby_label(ctx, base, kSplitNoteText, 50.0f, 310.0f, kSplitNoteColour, 10.0f);
+}
+
+TB_GUEST_FUNCTION(CountdownJustStartedHook) {
+  ctx.r3.u64 = g_countdown_start != 0 && LobbyTickMs() - g_countdown_start < kCountdownMs ? 1 : 0;
+}

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core_random/random.h"
+#include "front_end_setup/front_end_screens.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "game/front_end_lobby/net_setup_bench.h"
+#include "game_menus/present_players.h"
+#include "net_transport/net_clock.h"
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_setup/profile_progress.h"
+#include "render_text/render_text.h"
+
+namespace tb::test {
+namespace {
+
+using namespace tb::netfront;
+
+constexpr uint32_t kStart = 0x1000, kB = 0x4000, kA = 0x8000;
+
+class LobbyScreenTest : public NetSetupBench {
+ protected:
+  void SetUp() override {
+    NetSetupBench::SetUp();
+    Double(slots::NetTimeCachedGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = now_; });
+    DoubleReturning(slots::EnoughPlayersForGameType, 1);
+    DoubleReturning(slots::LobbyPlayerScan, 0);
+    Double(slots::UpdateViewLayout);
+    Double(slots::SyncMatchSetup);
+    // The port's START box and start request as recording stand-ins: START
+    // anywhere adds START to the mask and takes the frame.
+    host_start_ = &Double(slots::tb_lobby_host_start, [this](PPCContext& c, uint8_t* b) {
+      const bool start = (Pad(0).pressed & kStart) != 0;
+      if (start) Store32(b, c.r3.u32, Load32(b, c.r3.u32) | kStart);
+      c.r3.u64 = start ? 1 : 0;
+    });
+    start_request_ = &Double(slots::tb_lobby_start_request, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+    ready_button_ = &Double(slots::ReadyButtonHook, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+    WriteF32(kPromptRegionLeft, 350.0f);
+    WriteF32(kBackRegionTop, 280.0f);
+    WriteF32(mp::kStartPromptBottom, 60.0f);
+    WriteF32(kLobbyStartX2, 250.0f);
+    WriteF32(kLobbyStartY2, 30.0f);
+    WriteF32(kLobbyPickerFirst, 100.0f);
+    WriteF32(kLobbyPickerStep, 50.0f);
+    WriteU32(kMenuPadWord, 0);
+    WriteU32(kGameTypeIndex, 2);
+    Cursor(100, 150);
+  }
+  void Frame(uint32_t pressed) {
+    Pad(0).pressed = pressed;
+    Call(slots::LobbyUpdate);
+    Pad(0).pressed = 0;
+  }
+  uint32_t now_ = 1000;
+  CallRecorder* host_start_ = nullptr;
+  CallRecorder* start_request_ = nullptr;
+  CallRecorder* ready_button_ = nullptr;
+};
+
+TEST_F(LobbyScreenTest, TheHostsStartWaitsFiveSecondsAfterEntering) {
+  Player({.number = 0, .local = true});
+  Player({.number = 1});
+  Call(slots::LobbyEnter);
+  EXPECT_EQ(ReadU32(kLobbyEnterTime), 1000u);
+  now_ = 1000 + 4999;
+  Frame(kStart);
+  EXPECT_EQ(start_request_->count(), 0u);
+  EXPECT_EQ(ReadU32(kPointerOnPrompt1), 1u) << "the start prompt is hovered all the same";
+  now_ = 1000 + 5000;
+  Frame(kStart);
+  EXPECT_EQ(start_request_->count(), 1u);
+  Frame(0);
+  EXPECT_EQ(start_request_->count(), 1u) << "no press, no request";
+}
+
+TEST_F(LobbyScreenTest, AStartCutsTheMatchPlayersToTheNetworkObjects) {
+  for (uint8_t n = 0; n < 3; ++n) Player({.number = n});
+  Call(slots::LobbyEnter);
+  now_ += 6000;
+  WriteU32(fe::kMatchPlayerCount, 4);
+  Frame(kStart);
+  EXPECT_EQ(ReadU32(fe::kMatchPlayerCount), 3u);
+  WriteU32(fe::kMatchPlayerCount, 2);
+  Frame(kStart);
+  EXPECT_EQ(ReadU32(fe::kMatchPlayerCount), 2u) << "only lowered";
+}
+
+TEST_F(LobbyScreenTest, BackLeavesOneScreenOnTheHostAndTwoOnAGuest) {
+  Player({.number = 0, .local = true});
+  Frame(kB);
+  EXPECT_EQ(ReadU32(kBackSteps), 1u);
+  EXPECT_EQ(ReadU32(kBackFallbackScreen), 29u);
+  EXPECT_EQ(ReadU32(kBackTarget), 29u);
+  EXPECT_EQ(net_.messages->count(), 0u);
+
+  me_->host = false;
+  WriteU32(kBackSteps, 0);
+  Frame(kB);
+  EXPECT_EQ(ReadU32(kBackSteps), 2u);
+  EXPECT_EQ(ReadU32(kBackFallbackScreen), 27u);
+  EXPECT_EQ(net_.messages->count(), 1u) << "the guest tells the others";
+  EXPECT_EQ(host_start_->count(), 1u) << "only the host's frame";
+}
+
+TEST_F(LobbyScreenTest, AGuestsReadyInputTakesTheFrame) {
+  me_->host = false;
+  Double(slots::ReadyButtonHook, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  Frame(kB);
+  EXPECT_EQ(ReadU32(kBackSteps), 0u);
+  EXPECT_EQ(net_.messages->count(), 0u);
+}
+
+TEST_F(LobbyScreenTest, TheSplitPickerOffersWhatThePlayersAllow) {
+  struct Case {
+    uint32_t numbered;
+    float x;
+    uint32_t item;
+    uint32_t bits14_15_16[3];  // 2: untouched
+  };
+  const Case cases[] = {
+      {1, 210.0f, 3, {1, 2, 2}},  // two local players, one numbered: full screen follows
+      {1, 90.0f, 1, {0, 0, 1}},
+      {1, 160.0f, 2, {0, 1, 0}},
+      {2, 90.0f, 1, {2, 0, 1}},  // a = b: bit 14 stays
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.item);
+    std::map<uint32_t, uint32_t> bits;
+    Double(slots::SetPlayerOptionBit, [&bits](PPCContext& c, uint8_t*) { bits[c.r4.u32] = c.r5.u32; });
+    net_.consoles.clear();
+    me_ = &net_.Add(base(), true);
+    me_->mode = 0;
+    me_->numbered = k.numbered;
+    Player({.number = 0, .local = true});
+    Player({.number = 1, .local = true});
+    Cursor(k.x, 300.0f);
+    WriteF32(kLobbyStartX2, 250.0f);
+    Frame(kA);
+    EXPECT_EQ(ReadU32(kViewLayoutHighlight), k.item);
+    const uint8_t shown[4] = {0, 1, 1, static_cast<uint8_t>(k.numbered == 1)};
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(ReadU8(kViewLayoutAvailable + i), shown[i]) << i;
+    for (uint32_t b = 0; b < 3; ++b) {
+      const auto it = bits.find(14 + b);
+      EXPECT_EQ(it == bits.end() ? 2u : it->second, k.bits14_15_16[b]) << "bit " << 14 + b;
+    }
+  }
+}
+
+TEST_F(LobbyScreenTest, TheRandomEntryIsDrawnBeforeTheStartOfTheSameFrame) {
+  Player({.number = 0, .local = true});
+  WriteU8(kSetupFlagsByte, mp::kRandomEntryBit);
+  CallGuest(ctx(), base(), slots::SetModeIndex, {0});
+  uint32_t entry_at_start = 0;
+  Double(slots::tb_lobby_host_start, [&](PPCContext& c, uint8_t* b) {
+    entry_at_start = CallGuest(c, b, slots::GetModeIndex, {});
+    c.r3.u64 = 0;
+  });
+  Double(slots::RandomInt, [](PPCContext& c, uint8_t*) { c.r3.u64 = 7; });
+  Frame(0);
+  EXPECT_EQ(entry_at_start, (2u * 7 + 1) % 14 + 2);
+}
+
+class LobbyDrawTest : public LobbyScreenTest {
+ protected:
+  void SetUp() override {
+    LobbyScreenTest::SetUp();
+    RecordDrawing();
+    Double(slots::DrawMenuBackdrop);
+    Double(slots::DrawPlayerCard);
+    Double(slots::DrawMatchSetupSummary);
+    Double(slots::DrawMenuCursor);
+    Double(slots::LobbyCardTextsHook);
+    Double(slots::LobbyPromptHook);
+    Double(slots::DrawPromptThird);
+    Double(slots::TextSetWrapWidth);
+    Double(slots::DrawViewLayoutRow);
+    prompt_first_ = &Double(slots::DrawPromptFirst);
+    for (uint32_t id : {40255u, 40256u, 40257u}) Text(id, "status " + std::to_string(id));
+    Text(40305, "Host: %s");
+    Double(slots::TextCreateSized, [this](PPCContext& c, uint8_t* b) {
+      Store32(b, c.r6.u32, 100);
+      Store32(b, c.r7.u32, height_);
+      status_.push_back(TextAt(c.r5.u32));
+    });
+    Double(slots::TextSetPosition, [this](PPCContext& c, uint8_t*) { ys_.push_back(c.f2.f64); });
+  }
+  int32_t height_ = 20;
+  CallRecorder* prompt_first_ = nullptr;
+  std::vector<std::string> status_;
+  std::vector<double> ys_;
+};
+
+TEST_F(LobbyDrawTest, TheStatusFollowsTheHostAndTheGuest) {
+  Player({.number = 0, .local = true});
+  DoubleReturning(slots::EnoughPlayersForGameType, 0);
+  Call(slots::LobbyDraw);
+  EXPECT_EQ(status_.back(), "status 40255");
+  EXPECT_EQ(prompt_first_->count(), 0u);
+  me_->host = false;
+  Player({.number = 1});
+  Call(slots::LobbyDraw);
+  EXPECT_EQ(status_.back(), "status 40257") << "no host player yet";
+}
+
+TEST_F(LobbyDrawTest, AStatusStaysCentredAndTheHostsNameIsCleaned) {
+  me_->host = false;
+  const uint32_t host = Player({.number = 0, .name = std::string("Big\x01" "Boss\n") + "<tag>ABCDEFGHIJKLMNOP"});
+  Player({.number = 1, .local = true});
+  net_.SetHostObject(host);
+  std::string formatted_name;
+  Double(slots::FormatText, [&](PPCContext& c, uint8_t* b) {
+    formatted_name = TextAt(c.r6.u32);
+    Store16(b, c.r3.u32, 'x');
+    Store16(b, c.r3.u32 + 2, 0);
+  });
+  height_ = 20;
+  Call(slots::LobbyDraw);
+  EXPECT_EQ(formatted_name, "BigBoss<tag>ABC") << "17 bytes read, control characters dropped";
+  const double one_line = ys_.back();
+  height_ = 40;
+  Call(slots::LobbyDraw);
+  EXPECT_EQ(one_line, 86.0);
+  EXPECT_EQ(ys_.back(), 76.0) << "a second line moves the status up by half a line";
+}
+
+}  // namespace
+}  // namespace tb::test

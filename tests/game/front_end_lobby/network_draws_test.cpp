@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include "front_end_setup/front_end_screens.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "front_end_lobby/pending_stats.h"
+#include "game/front_end_lobby/net_setup_bench.h"
+#include "game_menus/present_players.h"
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_setup/profile_progress.h"
+#include "render_text/render_text.h"
+#include "render_immediate/render_immediate.h"
+#include <algorithm>
+#include <map>
+
+namespace tb::test {
+namespace {
+
+using namespace tb::netfront;
+
+class NetworkDrawsTest : public NetSetupBench {
+ protected:
+  void SetUp() override {
+    NetSetupBench::SetUp();
+    RecordDrawing();
+    for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawPromptFirst, &slots::DrawMenuCursor,
+                    &slots::DrawMenuCaption, &slots::DrawRowValueText, &slots::LanRefreshDrawHook})
+      Double(*s);
+    panels_ = &Double(slots::DrawLobbyPanel, [this](PPCContext& c, uint8_t*) {
+      panel_texts_.push_back(TextAt(c.r3.u32));
+      panel_flags_.push_back({c.r4.u32 != 0, c.r5.u32 != 0});
+    });
+    plain_ = &Double(slots::DrawLobbyPanelPlain, [this](PPCContext& c, uint8_t*) {
+      panel_texts_.push_back(TextAt(c.r3.u32));
+      panel_flags_.push_back({c.r4.u32 != 0, c.r5.u32 != 0});
+    });
+    Double(slots::FormatText, [this](PPCContext& c, uint8_t* b) {
+      std::string out = "[" + TextAt(c.r5.u32);
+      for (uint32_t r = 6; r <= 8; ++r) out += "," + std::to_string(static_cast<int32_t>(c.gpr(r).u32));
+      out += "]";
+      formats_.push_back({TextAt(c.r5.u32), c.r6.u64, c.r7.u32, c.r8.u32});
+      for (size_t i = 0; i < out.size(); ++i) Store16(b, c.r3.u32 + 2 * static_cast<uint32_t>(i), out[i]);
+      Store16(b, c.r3.u32 + 2 * static_cast<uint32_t>(out.size()), 0);
+    });
+    for (uint32_t k = 0; k < 6; ++k) {
+      const char* formats[6] = {"rank+name", "name", "score", "time", "-", "."};
+      Text(60000 + k, formats[k]);
+      WriteU32(kLeaderboardFormats + 4 * k, TextAddress(60000 + k));
+    }
+  }
+  struct Format {
+    std::string format;
+    uint64_t a;
+    uint32_t b, c;
+  };
+  uint32_t RowAt(uint32_t table, uint32_t k) const { return table + kGamerCardRowSize * k; }
+  void Row(uint32_t table, uint32_t k, uint64_t id, const std::string& name, int64_t value, uint32_t rank) {
+    const uint32_t at = RowAt(table, k);
+    WriteU32(at, static_cast<uint32_t>(id >> 32));
+    WriteU32(at + 4, static_cast<uint32_t>(id));
+    for (uint32_t i = 0; i < 16; ++i) WriteU8(at + 8 + i, i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
+    WriteU32(at + 24, static_cast<uint32_t>(static_cast<uint64_t>(value) >> 32));
+    WriteU32(at + 28, static_cast<uint32_t>(value));
+    WriteU32(at + 32, rank);
+  }
+  CallRecorder* panels_ = nullptr;
+  CallRecorder* plain_ = nullptr;
+  std::vector<std::string> panel_texts_;
+  std::vector<std::pair<bool, bool>> panel_flags_;  // selected, enabled
+  std::vector<Format> formats_;
+};
+
+TEST_F(NetworkDrawsTest, ATimeShowsWholeHoursMinutesAndSeconds) {
+  struct Case {
+    int64_t stored;
+    uint32_t h, m, s;
+  };
+  for (const Case& k : {Case{-(3600000 + 2 * 60000 + 5999), 1, 2, 5}, Case{-999, 0, 0, 0}, Case{-60000, 0, 1, 0}}) {
+    formats_.clear();
+    WriteU32(kGamerCardKind, 1);
+    WriteU32(kGamerCardView, 1);
+    WriteU8(kGamerCardResultsReady, 1);
+    Row(kGamerCardRowsB, 0, 77, "ann", k.stored, 4);
+    Call(slots::LeaderboardScreenDraw);
+    const auto time = std::find_if(formats_.begin(), formats_.end(), [](const Format& f) { return f.format == "time"; });
+    ASSERT_NE(time, formats_.end());
+    EXPECT_EQ(time->a, k.h);
+    EXPECT_EQ(time->b, k.m);
+    EXPECT_EQ(time->c, k.s);
+  }
+}
+
+TEST_F(NetworkDrawsTest, TheBoardPagesThroughItsFilledRowsOnly) {
+  WriteU32(kGamerCardKind, 0);
+  WriteU32(kGamerCardView, 0);
+  WriteU8(kGamerCardResultsReady, 1);
+  for (uint32_t k = 0; k < 25; ++k) Row(kGamerCardRowsA, k, 100 + k, "p" + std::to_string(k), 1000 + k, k + 1);
+  struct Case {
+    int32_t scroll;
+    bool previous, next;
+    uint32_t first_rank;
+    size_t empty;  // empty name cells
+  };
+  for (const Case& k : {Case{10, true, true, 11, 0}, Case{20, true, false, 21, 5}, Case{0, false, true, 1, 0},
+                        Case{200, true, false, 0, 10}}) {
+    SCOPED_TRACE(k.scroll);
+    panel_texts_.clear();
+    panel_flags_.clear();
+    formats_.clear();
+    WriteU32(kGamerCardFirstRow, static_cast<uint32_t>(k.scroll));
+    Call(slots::LeaderboardScreenDraw);
+    // Ten names, ten values, view mode, stage, difficulty, previous, next.
+    ASSERT_EQ(panel_texts_.size(), 25u);
+    EXPECT_EQ(static_cast<size_t>(std::count(panel_texts_.begin(), panel_texts_.begin() + 10, "-")), k.empty);
+    if (k.first_rank != 0) {
+      ASSERT_FALSE(formats_.empty());
+      EXPECT_EQ(formats_[0].format, "rank+name");
+      EXPECT_EQ(formats_[0].a, k.first_rank);
+    }
+    EXPECT_EQ(panel_flags_[23].second, k.previous);
+    EXPECT_EQ(panel_flags_[24].second, k.next);
+    EXPECT_EQ(panel_texts_[21], ".") << "a score board has no stage";
+  }
+  EXPECT_GE(plain_->count(), 10u) << "names are drawn as plain text";
+}
+
+TEST_F(NetworkDrawsTest, TheLanListShowsFiveCleanNamesAtMost) {
+  WriteU32(kLanJoinState, 2);
+  std::vector<std::string> names;
+  for (int i = 0; i < 7; ++i) names.push_back("game" + std::to_string(i));
+  names[1] = "ab\x07" "cdefghijklmnopqrstuvwxyz";
+  net_.FoundGames(*me_, names, 7);
+  WriteU32(kLanJoinHighlight, 1);
+  Call(slots::LanJoinDraw);
+  std::vector<std::string> drawn;
+  for (const auto& c : Calls("DrawMenuTextBlock")) drawn.push_back(c.text);
+  for (const auto& c : Calls("DrawMenuTextLines")) drawn.push_back(c.text);
+  ASSERT_GE(drawn.size(), 6u);
+  EXPECT_EQ(drawn.size(), 6u) << "the title and five rows";
+  EXPECT_EQ(drawn[2], "abcdefghijklmnop") << "16 characters, the control character dropped";
+  EXPECT_EQ(Count("DrawSelectionBar"), 1u);
+}
+
+TEST_F(NetworkDrawsTest, ChoiceScreensHighlightTheirChoice) {
+  struct Case {
+    rex::GuestFunctionSlot* draw;
+    uint32_t word;
+    bool byte;
+    int32_t value;
+    std::vector<bool> selected;
+  };
+  const Case cases[] = {
+      {&slots::FrontEndScreen38Draw, kOnlineMenuHighlight, false, 2, {false, false, true}},
+      {&slots::FrontEndScreen42Draw, kYesNoChoice, true, 1, {true, false}},
+      {&slots::FrontEndScreen42Draw, kYesNoChoice, true, 0, {false, true}},
+      {&slots::FrontEndScreen45Draw, kGamerCardKind, false, -1, {false, false}},
+  };
+  for (const Case& k : cases) {
+    panel_flags_.clear();
+    if (k.byte) WriteU8(k.word, static_cast<uint8_t>(k.value));
+    else WriteU32(k.word, static_cast<uint32_t>(k.value));
+    Call(*k.draw);
+    ASSERT_EQ(panel_flags_.size(), k.selected.size());
+    for (size_t i = 0; i < k.selected.size(); ++i) EXPECT_EQ(panel_flags_[i].first, k.selected[i]) << i;
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kMenuListArea + 24)), 1) << "the entries are numbered";
+  }
+}
+
+TEST_F(NetworkDrawsTest, HostOrJoinLosesItsBarsOnTheBackPrompt) {
+  for (uint32_t back : {0u, 1u}) {
+    ClearCalls();
+    WriteU8(kHostJoinHighlight, 1);
+    WriteU32(kBackHighlight, back);
+    Call(slots::FrontEndScreen28Draw);
+    EXPECT_EQ(Count("DrawSelectionBar"), back ? 0u : 1u);
+  }
+}
+
+TEST_F(NetworkDrawsTest, TheSearchSetupShowsAnyAndTheModifierSummary) {
+  WriteU8(mp::kAnyStage, 1);
+  WriteU8(mp::kAnyGameType, 1);
+  WriteU8(mp::kAnyModeEntry, 1);
+  WriteU32(kGameTypeIndex, 3);
+  Text(40317, "any");
+  Double(slots::CountSelectedModifierFlags, [](PPCContext& c, uint8_t*) { c.r3.u64 = 3; });
+  std::vector<std::string> values;
+  Double(slots::DrawRowValueText, [&](PPCContext& c, uint8_t*) { values.push_back(TextAt(c.r3.u32)); });
+  Call(slots::FrontEndScreen39Draw);
+  ASSERT_EQ(values.size(), 4u);
+  EXPECT_EQ(values[0], "any");
+  EXPECT_EQ(values[1], "any");
+  EXPECT_EQ(values[2], "any");
+  ASSERT_EQ(panel_flags_.size(), 6u);
+  EXPECT_FALSE(panel_flags_[2].second) << "no mode entry for game type 3";
+  ASSERT_FALSE(formats_.empty());
+  EXPECT_EQ(formats_.back().a, 3u);
+}
+
+TEST_F(NetworkDrawsTest, TheSearchListsTheMatchesItAskedFor) {
+  constexpr uint32_t kStatus = 0x46000000;
+  Double(slots::NetStatusBlockAddr, [](PPCContext& c, uint8_t*) { c.r3.u64 = kStatus; });
+  uint32_t count = 3;
+  StubAddress(net_calls::kNetStatusWordGet, "NetStatusWordGet", [&count](PPCContext& c, uint8_t*) { c.r3.u64 = count; });
+  Install();
+  Double(slots::StatusEntryDrawValue, [](PPCContext& c, uint8_t* b) {
+    const std::string v = "match\t" + std::to_string(c.r4.u32) + "-with-a-long-display-string";
+    for (size_t i = 0; i <= v.size(); ++i) Store8(b, c.r5.u32 + static_cast<uint32_t>(i), i < v.size() ? v[i] : 0);
+  });
+  auto rows = [&] {
+    std::vector<std::pair<std::string, int32_t>> out;
+    for (const auto& c : Calls("DrawMenuTextBlock")) out.push_back({c.text, c.y});
+    for (const auto& c : Calls("DrawMenuTextLines")) out.push_back({c.text, c.y});
+    return out;
+  };
+  WriteU32(kSessionSearchState, 2);
+  WriteU32(kSearchResultHighlight, 1);
+  Call(slots::FrontEndScreen40Draw);
+  auto drawn = rows();
+  ASSERT_EQ(drawn.size(), 4u);  // the heading and three matches
+  EXPECT_EQ(drawn[1].first, "match0-with-a-lo") << "16 characters, the tab dropped";
+  EXPECT_EQ(drawn[3].second, 155);
+  ASSERT_EQ(Count("DrawSelectionBar"), 1u);
+  EXPECT_EQ(Calls("DrawSelectionBar")[0].s(4), 134);
+  count = 5000;
+  ClearCalls();
+  Call(slots::FrontEndScreen40Draw);
+  EXPECT_EQ(rows().size(), 11u) << "the ten asked for";
+  ClearCalls();
+  WriteU32(kQuickSearchState, 2);
+  Call(slots::FrontEndScreen41Draw);
+  EXPECT_EQ(rows().size(), 1u) << "screen 41 joins instead of listing";
+  for (uint32_t state : {0u, 5u}) {
+    ClearCalls();
+    WriteU32(kSessionSearchState, state);
+    Call(slots::FrontEndScreen40Draw);
+    EXPECT_EQ(rows().size(), 1u) << state;
+  }
+}
+
+}  // namespace
+}  // namespace tb::test

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/later_screens.h"
+#include "game/front_end_lobby/net_setup_bench.h"
+
+namespace tb::test {
+namespace {
+
+using namespace tb::netfront;
+
+constexpr uint32_t kA = 0x8000, kB = 0x4000, kStart = 0x1000;
+
+class NetworkSetupScreenTest : public NetSetupBench {
+ protected:
+  void SetUp() override {
+    NetSetupBench::SetUp();
+    Double(slots::PrepareNetworkMatchStart);
+    Double(slots::SyncMatchSetup);
+    DoubleReturning(slots::LobbyPlayerScan, 0);
+    DoubleReturning(slots::NetworkKindCheck, 0);
+    WriteF32(kPromptRegionLeft, 350.0f);
+    WriteF32(kSecondPromptTop, 250.0f);
+    WriteF32(kBackRegionTop, 280.0f);
+    WriteU32(kMenuPadWord, 0);
+    WriteU32(kNetSetupListBase, 0);
+    WriteU32(kGameTypeIndex, 2);  // 2..4 players
+    WriteU32(kFrontEndMode, 2);
+    WriteU32(fe::kMatchPlayerCount, 3);
+    WriteU8(kYesNoChoice, 0);
+    WriteU32(kRequestedScreen, static_cast<uint32_t>(-1));
+  }
+  int32_t Frame(float y, uint32_t pressed = 0, float x = 100.0f) {
+    Cursor(x, y);
+    Pad(0).pressed = pressed;
+    Call(slots::FrontEndScreen29Update);
+    Pad(0).pressed = 0;
+    return static_cast<int32_t>(ReadU32(kNetSetupRow));
+  }
+};
+
+TEST_F(NetworkSetupScreenTest, TheSessionRowTakesAPlaceOnlyOnline) {
+  struct Case {
+    uint32_t word;
+    float y;
+    int32_t row;
+  };
+  for (const Case& k : {Case{1, 210, 6}, Case{2, 210, 5}, Case{2, 230, 6}, Case{1, 300, 6}, Case{1, 0, 0}}) {
+    me_->multiplayer = k.word;
+    EXPECT_EQ(Frame(k.y), k.row) << k.word << " " << k.y;
+  }
+}
+
+TEST_F(NetworkSetupScreenTest, APlayerCountRowThatCannotChangeIsSkipped) {
+  WriteU8(fe::kGameTypeTable + 2, 2);
+  WriteU8(fe::kGameTypeTable + 3, 2);
+  WriteU32(kGameTypeIndex, 0);
+  EXPECT_EQ(Frame(100), 1);
+}
+
+TEST_F(NetworkSetupScreenTest, ThePlayerCountWrapsToTheLargerOfTheMatchAndTheMinimum) {
+  for (auto [match, expect] : std::vector<std::pair<uint32_t, uint32_t>>{{2, 2}, {3, 3}}) {
+    WriteU32(fe::kMatchPlayerCount, match);
+    WriteU32(kSetupPlayerCount, 4);
+    Frame(100, kA);
+    EXPECT_EQ(ReadU32(kSetupPlayerCount), expect) << match;
+  }
+  WriteU32(kSetupPlayerCount, 2);
+  Frame(100, kA);
+  EXPECT_EQ(ReadU32(kSetupPlayerCount), 3u);
+}
+
+TEST_F(NetworkSetupScreenTest, StartOpensTheLobbyAndBackLeaves) {
+  me_->multiplayer = 1;
+  Frame(100, kStart);
+  EXPECT_EQ(ReadU32(kRequestedScreen), 31u) << "START anywhere";
+  WriteU32(kRequestedScreen, static_cast<uint32_t>(-1));
+  Frame(260, kB, 400);
+  EXPECT_EQ(ReadU32(kBackSteps), 0u) << "B does nothing on the second prompt";
+  EXPECT_EQ(net_.messages->count(), 0u);
+  Frame(100, kB);
+  EXPECT_EQ(ReadU32(kBackSteps), 1u);
+  EXPECT_EQ(ReadU32(kBackFallbackScreen), 28u);
+  EXPECT_EQ(net_.messages->count(), 1u);
+}
+
+TEST_F(NetworkSetupScreenTest, WithoutASessionOnlyTheWayBackWorks) {
+  me_->mode = 0;
+  me_->multiplayer = 0;
+  Frame(100, kB);
+  EXPECT_EQ(net_.messages->count(), 0u);
+  EXPECT_EQ(ReadU32(kBackSteps), 0u) << "no kind of network play, no way back";
+  me_->multiplayer = 2;
+  me_->mode = 3;
+  Frame(300, kA, 400);
+  EXPECT_EQ(net_.messages->count(), 1u) << "the session being brought up is told";
+  EXPECT_EQ(ReadU32(kBackFallbackScreen), 38u);
+  EXPECT_EQ(ReadU32(kRequestedScreen), static_cast<uint32_t>(-1));
+}
+
+}  // namespace
+}  // namespace tb::test

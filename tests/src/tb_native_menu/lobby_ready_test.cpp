@@ -1,0 +1,259 @@
+// The lobby's ready handshake and countdown over the lobby network double:
+// host and client consoles, their start flags and the host's music pick.
+#include <gtest/gtest.h>
+
+#include "front_end_lobby/front_end_lobby.h"
+#include "front_end_lobby/network_front.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_audio/game_audio.h"
+#include "game_hooks/game_hooks.h"
+#include "game_hooks/lobby_hooks.h"
+#include "support/front_end_bench.h"
+#include "support/lobby_network.h"
+#include "support/peer_link.h"
+#include "tb_native_menu/custom_texts.h"
+#include "tb_native_menu/lobby_ready.h"
+#include "tb_native_menu/page_hooks.h"
+
+namespace {
+
+using namespace tb;
+using namespace tb::menu;
+using namespace tb::netfront;
+using tb::test::LobbyNetwork;
+
+constexpr uint32_t kStart = 0x1000, kA = 0x8000;
+
+class LobbyReadyTest : public tb::test::FrontEndBench {
+ protected:
+  void SetUp() override {
+    FrontEndBench::SetUp();
+    RecordDrawing();
+    ResetCustomTextsForTesting();
+    ResetLobbyReadyForTesting();
+    SetLobbyClockForTesting([this] { return now_; });
+    net_.Install([this](rex::GuestFunctionSlot& s, tb::test::DoubleBody b) -> tb::test::CallRecorder& {
+      return Double(s, std::move(b));
+    });
+    host_ = &net_.Add(base(), true);
+    Double(slots::EnoughPlayersForGameType, [this](PPCContext& c, uint8_t*) { c.r3.u64 = enough_ ? 1 : 0; });
+    for (uint32_t i = 0; i < 5; ++i) WriteU16(kRandomMusicList + 2 * i, static_cast<uint16_t>(200 + i));
+    WriteU32(kMenuPadWord, 0);
+    Cursor(100, 200);
+    Install();
+  }
+  void TearDown() override {
+    ResetLobbyReadyForTesting();
+    ResetCustomTextsForTesting();
+    FrontEndBench::TearDown();
+  }
+  // Host 0 (this console), client player 1 owned by a second console.
+  void TwoConsoles() {
+    ASSERT_TRUE(client_.ok());
+    client_.ctx().r1.u64 = tb::test::PeerMachine::kStackBase + tb::test::PeerMachine::kStackSize - 256;
+    client_console_ = &net_.Add(client_.base(), false);
+    host_player_ = net_.AddPlayer(*host_, {.number = 0, .local = true, .record_local = true});
+    client_player_ = net_.AddPlayer(*client_console_, {.number = 1, .local = true, .record_local = true});
+    net_.SetHostObject(host_player_);
+  }
+  bool HostStart(uint32_t pressed) {
+    Pad(0).pressed = pressed;
+    GuestFrame frame(ctx(), 16);
+    WriteU32(frame.locals(), 0xA000);
+    const bool took = Call(slots::tb_lobby_host_start, {frame.locals()}).u32() != 0;
+    mask_ = ReadU32(frame.locals());
+    Pad(0).pressed = 0;
+    return took;
+  }
+  uint32_t Flag(const uint8_t* b, uint32_t object) const {
+    return LobbyNetwork::Byte(b, LobbyNetwork::PlayerProperty(object, kStartFlagIndex));
+  }
+  uint32_t Music(const uint8_t* b, uint32_t object) const {
+    return LobbyNetwork::Word(b, LobbyNetwork::PlayerProperty(object, kMusicIndex));
+  }
+  std::string Prompt() {
+    PPCContext& c = ctx();
+    return LobbyPromptText(c, base(), CountdownSeconds(c, base()));
+  }
+  void ClientReady(bool on) {
+    if (LocalReady() != on) TestToggleReady();
+  }
+
+  LobbyNetwork net_;
+  LobbyNetwork::Console* host_ = nullptr;
+  LobbyNetwork::Console* client_console_ = nullptr;
+  tb::test::PeerMachine client_;
+  uint32_t host_player_ = 0, client_player_ = 0, mask_ = 0;
+  uint64_t now_ = 10000;
+  bool enough_ = true;
+};
+
+TEST_F(LobbyReadyTest, TheHostWaitsForEveryClientToBeReady) {
+  TwoConsoles();
+  tb::test::LogCapture logs;
+  EXPECT_EQ(Call(slots::tb_lobby_start_request).u32(), 1u);
+  EXPECT_EQ(CountdownStart(), 0u) << "a client is not ready";
+  EXPECT_EQ(net_.start_flags->count(), 0u);
+  EXPECT_EQ(Prompt(), "Waiting for 1 player to get ready");
+  EXPECT_TRUE(logs.Contains("TBLOBBY START: 1 player(s) not ready"));
+
+  LobbyNetwork::SetByte(client_.base(), LobbyNetwork::PlayerProperty(client_player_, kStartFlagIndex), 1);
+  net_.Carry();
+  Call(slots::tb_lobby_start_request);
+  EXPECT_EQ(CountdownStart(), now_);
+  EXPECT_EQ(Flag(base(), host_player_), 1u) << "the host's own players start";
+  EXPECT_EQ(Music(base(), host_player_), now_ % 5 + 1);
+  EXPECT_EQ(Prompt(), "Starting match in 3");
+}
+
+TEST_F(LobbyReadyTest, TheHostsOwnPlayersNeverHoldTheStartBack) {
+  host_player_ = net_.AddPlayer(*host_, {.number = 0, .local = true, .record_local = true});
+  net_.AddPlayer(*host_, {.number = 1, .local = true, .record_local = true});
+  net_.SetHostObject(host_player_);
+  PPCContext& c = ctx();
+  EXPECT_EQ(NotReadyCount(c, base()), 0u);
+  Call(slots::tb_lobby_start_request);
+  EXPECT_NE(CountdownStart(), 0u);
+}
+
+TEST_F(LobbyReadyTest, AnUnreadyClientCancelsTheCountdown) {
+  TwoConsoles();
+  LobbyNetwork::SetByte(client_.base(), LobbyNetwork::PlayerProperty(client_player_, kStartFlagIndex), 1);
+  net_.Carry();
+  Call(slots::tb_lobby_start_request);
+  ASSERT_NE(CountdownStart(), 0u);
+  now_ += 500;
+  LobbyNetwork::SetByte(client_.base(), LobbyNetwork::PlayerProperty(client_player_, kStartFlagIndex), 0);
+  net_.Carry();
+  tb::test::LogCapture logs;
+  HostStart(0);
+  EXPECT_EQ(CountdownStart(), 0u);
+  EXPECT_EQ(Flag(base(), host_player_), 0u) << "the start flags cleared";
+  EXPECT_EQ(Music(base(), host_player_), 0u) << "the music pick withdrawn";
+  EXPECT_TRUE(logs.Contains("countdown cancelled (a player is no longer ready)"));
+}
+
+TEST_F(LobbyReadyTest, TooFewPlayersCancelAndTheCountdownEndsAfterThreeSeconds) {
+  host_player_ = net_.AddPlayer(*host_, {.number = 0, .local = true, .record_local = true});
+  net_.SetHostObject(host_player_);
+  Call(slots::tb_lobby_start_request);
+  enough_ = false;
+  HostStart(0);
+  EXPECT_EQ(CountdownStart(), 0u);
+  enough_ = true;
+  Call(slots::tb_lobby_start_request);
+  const uint64_t start = now_;
+  struct Step {
+    uint64_t at;
+    bool holding;
+    uint32_t music;
+  };
+  for (const Step& s : {Step{1999, true, static_cast<uint32_t>(now_ % 5 + 1)}, Step{2000, true, 0}, Step{2999, true, 0}, Step{3000, false, 0}}) {
+    now_ = start + s.at;
+    HostStart(0);
+    EXPECT_EQ(Call(slots::CountdownJustStartedHook).u32() != 0, s.holding) << s.at;
+    EXPECT_EQ(Music(base(), host_player_), s.music) << s.at;
+  }
+  EXPECT_EQ(CountdownStart(), 0u);
+}
+
+TEST_F(LobbyReadyTest, TheCountdownShowsThreeTwoOne) {
+  TwoConsoles();
+  LobbyNetwork::SetByte(client_.base(), LobbyNetwork::PlayerProperty(client_player_, kStartFlagIndex), 1);
+  net_.Carry();
+  Call(slots::tb_lobby_start_request);
+  const uint64_t start = now_;
+  PPCContext& c = ctx();
+  for (auto [at, shown] : std::vector<std::pair<uint64_t, int32_t>>{{0, 3}, {999, 3}, {1000, 2}, {1999, 2}, {2000, 1}, {2999, 1}}) {
+    now_ = start + at;
+    EXPECT_EQ(CountdownSeconds(c, base()), shown) << at;
+  }
+  // The client counts from the moment it sees the host's start flag, and
+  // keeps showing 1 once its three seconds are over.
+  net_.Carry();
+  now_ = 50000;
+  EXPECT_EQ(CountdownSeconds(client_.ctx(), client_.base()), 3);
+  now_ = 50000 + 4000;
+  EXPECT_EQ(CountdownSeconds(client_.ctx(), client_.base()), 1);
+}
+
+TEST_F(LobbyReadyTest, BothConsolesPlayTheHostsMusic) {
+  TwoConsoles();
+  LobbyNetwork::SetByte(client_.base(), LobbyNetwork::PlayerProperty(client_player_, kStartFlagIndex), 1);
+  net_.Carry();
+  now_ = 10003;
+  Call(slots::tb_lobby_start_request);
+  const int32_t host_pick = MatchMusicChoice();
+  EXPECT_EQ(host_pick, 3);
+  SetMatchMusicChoice(-1);
+  net_.Carry();
+  CountdownSeconds(client_.ctx(), client_.base());
+  EXPECT_EQ(MatchMusicChoice(), host_pick) << "the client took the host's pick";
+  // A pick outside 1..999 is ignored.
+  for (uint32_t bad : {0u, 1000u, 0xFFFFFFFFu}) {
+    SetMatchMusicChoice(-1);
+    LobbyNetwork::SetWord(client_.base(), LobbyNetwork::PlayerProperty(host_player_, kMusicIndex), bad);
+    CountdownSeconds(client_.ctx(), client_.base());
+    EXPECT_EQ(MatchMusicChoice(), -1) << bad;
+  }
+}
+
+TEST_F(LobbyReadyTest, TheMusicPickComesFromTheFirst250Tracks) {
+  host_player_ = net_.AddPlayer(*host_, {.number = 0, .local = true, .record_local = true});
+  net_.SetHostObject(host_player_);
+  for (uint32_t i = 0; i < 300; ++i) WriteU16(kRandomMusicList + 2 * i, static_cast<uint16_t>(1 + i));
+  now_ = 260;
+  Call(slots::tb_lobby_start_request);
+  EXPECT_EQ(MatchMusicChoice(), 10);
+}
+
+TEST_F(LobbyReadyTest, ClientPromptsFollowItsReadyFlag) {
+  TwoConsoles();
+  PPCContext& c = client_.ctx();
+  EXPECT_EQ(LobbyPromptText(c, client_.base(), 0), "Waiting for you to ready up");
+  ClientReady(true);
+  EXPECT_EQ(LobbyPromptText(c, client_.base(), 0), "Ready - waiting for the others") << "its own flag is not published yet";
+  LobbyNetwork::SetByte(client_.base(), LobbyNetwork::PlayerProperty(client_player_, kStartFlagIndex), 1);
+  EXPECT_EQ(Call(slots::ClientReadyFlagHook, {1}).u32(), 1u);
+  ClientReady(false);
+  EXPECT_EQ(Call(slots::ClientReadyFlagHook, {1}).u32(), 0u) << "the game's 1 becomes the ready flag";
+}
+
+TEST_F(LobbyReadyTest, LeavingTheLobbyScreensDropsReadyAndCountdown) {
+  for (int32_t screen : {31, 37, 29, 12}) {
+    ClientReady(true);
+    ResetLobbyReadyState(screen);
+    EXPECT_EQ(LocalReady(), screen == 31 || screen == 37) << screen;
+  }
+}
+
+TEST_F(LobbyReadyTest, TheStartBoxAndStartButton) {
+  struct Case {
+    float x, y;
+    uint32_t pressed;
+    bool took;
+  };
+  for (const Case& k : {Case{383, 42, 0, true}, Case{383, 128, 0, true}, Case{382, 80, 0, false}, Case{400, 129, 0, false},
+                        Case{100, 200, kStart, true}}) {
+    Cursor(k.x, k.y);
+    EXPECT_EQ(HostStart(k.pressed), k.took) << k.x << "," << k.y;
+    EXPECT_EQ(mask_, k.took ? 0xB000u : 0xA000u);
+  }
+  // The client's ready box toggles on A; outside it only START does.
+  TwoConsoles();
+  Cursor(390, 100);
+  Pad(0).pressed = kA;
+  EXPECT_EQ(Call(slots::ReadyButtonHook).u32(), 1u);
+  EXPECT_TRUE(LocalReady());
+  EXPECT_EQ(ReadU32(kPointerOnPrompt1), 1u);
+  Cursor(100, 200);
+  EXPECT_EQ(Call(slots::ReadyButtonHook).u32(), 0u);
+  EXPECT_TRUE(LocalReady());
+  Pad(0).pressed = kStart;
+  EXPECT_EQ(Call(slots::ReadyButtonHook).u32(), 1u);
+  EXPECT_FALSE(LocalReady());
+  Pad(0).pressed = 0;
+}
+
+}  // namespace
