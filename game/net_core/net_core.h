@@ -45,3 +45,8 @@ TB_DECLARE_GUEST(SessionIdListRemove, 0x8214D4B8)
 TB_DECLARE_GUEST(NetTuningFloatGet, 0x8214C2B8)
 // () -> the number of peers that were candidates in this frame's send step.
 TB_DECLARE_GUEST(NetSendCandidateCountGet, 0x8214C2C8)
+// (session information) -> its member entry count; (information, entry) ->
+// the entry's u64 user id; -> the entry's byte.
+TB_DECLARE_GUEST(NetRecordWordGet, 0x8214CF50)
+TB_DECLARE_GUEST(SessionEntryIdGet, 0x8214CF58)
+TB_DECLARE_GUEST(SessionEntryByteGet, 0x8214CF70)

@@ -7,6 +7,7 @@
 #include "consolelib/net_library.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
+#include "lobby_control/session_control.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_players.h"
 #include "matchmaking/session_record.h"
@@ -67,6 +68,7 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   CallGuest(ctx, base, slots::IdListInit, {kFreeObjectIndices, 0, kObjectIndices});
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordA});
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordB});
+  CallGuest(ctx, base, slots::SessionControlConstruct, {kSessionControl});
   TB_CALL(TransportClassesRegister);
   TB_CALL(PeerKeyClassesRegister);
   TB_CALL(LobbyDomainsStaticInit);
