@@ -11,6 +11,7 @@
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_players.h"
 #include "matchmaking/session_record.h"
+#include "matchmaking/session_search.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
@@ -69,6 +70,8 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordA});
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordB});
   CallGuest(ctx, base, slots::SessionControlConstruct, {kSessionControl});
+  CallGuest(ctx, base, slots::SessionQueryInit, {kNetStatusBlock});
+  CallGuest(ctx, base, slots::QosHostProbeInit, {kQosHostProbe});
   TB_CALL(TransportClassesRegister);
   TB_CALL(PeerKeyClassesRegister);
   TB_CALL(LobbyDomainsStaticInit);

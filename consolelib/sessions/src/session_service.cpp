@@ -4,6 +4,7 @@
 #include "consolelib/session_service.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -226,6 +227,40 @@ uint32_t stats_write(Service& s, uint8_t* base, uint32_t record, uint32_t block,
   return finish(s, base, kMsgStatsWrite, record, directory_locked(s).WriteStats(*h->session, xuid, list));
 }
 
+// A search: the buffer checked against the results asked for, then the
+// sessions with room written as 92-byte results after the 8-byte header.
+uint32_t search(Service& s, uint8_t* base, uint32_t record, uint32_t block, uint32_t size) {
+  if (size < kSearchBlock) return kBadParameter;
+  const uint32_t wanted = Load32(base, block + 8);
+  const uint32_t properties = Load16(base, block + 12), contexts = Load16(base, block + 14);
+  const uint32_t buffer_size = Load32(base, block + 24), buffer = Load32(base, block + 28);
+  const uint64_t need = uint64_t{wanted} * kSearchResultRoom + 8;
+  if (wanted > kMostSearchResults || properties > 64 || contexts > 64) return kBadParameter;
+  if ((properties != 0 && !range_ok(Load32(base, block + 16), properties * 24u)) ||
+      (contexts != 0 && !range_ok(Load32(base, block + 20), contexts * 8u)))
+    return kBadParameter;
+  if (buffer_size < need || !range_ok(buffer, need)) return kBadParameter;
+  const auto found = directory_locked(s).Search(wanted);
+  const uint32_t results = buffer + 8;
+  Store32(base, buffer, static_cast<uint32_t>(found.size()));
+  Store32(base, buffer + 4, found.empty() ? 0 : results);
+  for (size_t i = 0; i < found.size(); ++i) {
+    const SessionEntry& e = found[i];
+    const uint32_t at = results + kSearchResultBytes * static_cast<uint32_t>(i);
+    std::memset(rex::GuestToHost(base, at), 0, kSearchResultBytes);
+    rex::WriteBytes(base, at, e.id.data(), 8);
+    rex::WriteBytes(base, at + 8, e.host.data(), 36);
+    rex::WriteBytes(base, at + 44, e.key.data(), 16);
+    uint32_t filled_public = 0, filled_private = 0;
+    for (const Member& m : e.members) (m.private_slot ? filled_private : filled_public)++;
+    Store32(base, at + 60, e.public_slots > filled_public ? e.public_slots - filled_public : 0);
+    Store32(base, at + 64, e.private_slots > filled_private ? e.private_slots - filled_private : 0);
+    Store32(base, at + 68, filled_public);
+    Store32(base, at + 72, filled_private);
+  }
+  return finish(s, base, kMsgSearch, record, Answer::kOk);
+}
+
 uint32_t session_step(Service& s, uint8_t* base, uint32_t message, uint32_t record, uint32_t block, uint32_t size) {
   const uint32_t need = message == kMsgDelete ? kDeleteBlock
                         : message == kMsgStart ? kStartBlock
@@ -307,6 +342,7 @@ void Pump(uint8_t* base) {
     Store32(base, r.record, r.status);
   }
   s.running = std::move(still);
+  PumpQos(base);
 }
 
 size_t RunningRequests() {
@@ -353,6 +389,7 @@ void Reset() {
   s.polls = 1;
   s.next_handle = kFirstHandle;
   s.directory.reset();
+  ResetQos();
 }
 
 void NoteContext(uint32_t user, uint32_t context, uint32_t value) {
@@ -378,6 +415,7 @@ uint32_t StartIo(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t reco
     case kMsgModify: return session_step(s, base, message, record, block, size);
     case kMsgProperty: return property(s, base, record, block, size);
     case kMsgStatsWrite: return stats_write(s, base, record, block, size);
+    case kMsgSearch: return search(s, base, record, block, size);
     default: return kBadParameter;
   }
 }
@@ -427,4 +465,3 @@ TB_GUEST_FUNCTION(__imp__XGetOverlappedExtendedError) {
   ctx.r3.u64 = record == 0 ? kBadParameter : Load32(base, record) == kPending ? kIncomplete : Load32(base, record + 24);
 }
 
-TB_GUEST_FUNCTION(__imp__XNetQosListen) { ctx.r3.u64 = 0; }
