@@ -2,8 +2,11 @@
 // packet count (3 bits) and the consecutive flag, then the packets; after
 // the first, a consecutive message sends each packet without its sequence
 // number, which the reader rebuilds.
+#include <algorithm>
+
 #include "lobby_control/voice_messages.h"
 #include "net_transport/bit_stream.h"
+#include "net_transport/net_messages.h"
 
 using namespace tb;
 

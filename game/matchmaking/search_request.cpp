@@ -127,7 +127,7 @@ TB_GUEST_FUNCTION(SearchRequestPropertyFind) {
   const uint32_t request = ctx.r3.u32, i = ctx.r4.u32, id = ctx.r5.u32;
   const auto& r = result_of(base, request, i);
   ctx.r3.u64 = 0;
-  for (uint32_t p = 0; p < r.property_count; ++p) {
+  for (uint32_t p = 0; p < r.property_count && p < kSearchMostEntries; ++p) {
     const uint32_t at = r.properties + 24 * p;
     if (Load32(base, at) == id) {
       ctx.r3.u64 = at;
@@ -141,7 +141,7 @@ TB_GUEST_FUNCTION(SearchRequestInt32Get) { typed_property(ctx, base, 1, false); 
 TB_GUEST_FUNCTION(SearchRequestContextGet) {
   const uint32_t request = ctx.r3.u32, i = ctx.r4.u32, id = ctx.r5.u32, found = ctx.r6.u32;
   const auto& r = result_of(base, request, i);
-  for (uint32_t c = 0; c < r.context_count; ++c) {
+  for (uint32_t c = 0; c < r.context_count && c < kSearchMostEntries; ++c) {
     if (Load32(base, r.contexts + 8 * c) != id) continue;
     if (found != 0) Store8(base, found, 1);
     ctx.r3.u64 = Load32(base, r.contexts + 8 * c + 4);

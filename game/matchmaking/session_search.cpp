@@ -216,7 +216,9 @@ TB_GUEST_FUNCTION(SessionSearchComplete) {
   s.entry_count = 0;
   s.lookup_count = 0;
   s.lookup_running = 0;
-  const uint32_t count = search_slot(ctx, base, search, kSearchSlotCount, {search});
+  // The service never answers more than were asked for; a count past that
+  // is not read.
+  const uint32_t count = std::min<uint32_t>(search_slot(ctx, base, search, kSearchSlotCount, {search}), s.max_results);
   const uint32_t config = CallGuest(ctx, base, slots::NetConfigGet, {});
   GuestFrame frame(ctx, 8);
   const uint32_t found = frame.locals();
@@ -311,7 +313,7 @@ TB_GUEST_FUNCTION(QosHostProbeUpdate) {
   if (Load8(base, probe + 17) == 0) return;
   const uint32_t q = Load32(base, probe + 32);
   const uint32_t pending = Load32(base, q + 4);
-  for (uint32_t k = 0; k < Load32(base, q); ++k) {
+  for (uint32_t k = 0; k < std::min<uint32_t>(Load32(base, q), kSearchLookups); ++k) {
     const auto& e = View<QosResultEntry>(base, q + kQosResultHeader + sizeof(QosResultEntry) * k);
     if ((e.flags & (kQosContacted | kQosDataReceived)) != (kQosContacted | kQosDataReceived) ||
         e.data_size != kQosListenBytes || Load32(base, probe + 4) != 0)

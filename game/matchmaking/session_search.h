@@ -16,6 +16,9 @@ inline constexpr uint32_t kMsgSessionSearch = 0xB001C;
 inline constexpr uint32_t kSearchResultBytes = 92, kSearchBytesPerResult = 1326, kSearchHeaderBytes = 8;
 inline constexpr uint32_t kSearchEntries = 20, kSearchLookups = 20, kSearchParameters = 15;
 inline constexpr uint32_t kSysBufferTooSmall = 122;
+// Properties or contexts of one result read at most: a result's room holds
+// fewer.
+inline constexpr uint32_t kSearchMostEntries = 64;
 // Properties and contexts the search sets and reads.
 inline constexpr uint32_t kNetConfigProperty = 0x10000001, kSearchUsersContext = 0x800B;
 // Ratings of a probed host.

@@ -43,6 +43,7 @@ class SessionSearchTest : public SessionBench {
     }
     Search().results = kResults;
     Search().state = 2;
+    Search().max_results = n;
   }
   QosResultEntry& Qos(uint32_t k) {
     return View<QosResultEntry>(base(), kQosRecord + kQosResultHeader + sizeof(QosResultEntry) * k);
