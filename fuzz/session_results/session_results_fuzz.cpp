@@ -5,10 +5,14 @@
 // lookups, each entry names a probed result once, and every rating is one
 // of the four.
 //
+// A statistics reply read through the row and column readers answers 0 or 1
+// and copies a name that always ends within its 16 bytes.
+//
 // Input: a form byte (bit 0: a result record follows the search results;
-// bit 1: probing off), a count of results asked for (modulo 21), then the
-// bytes laid at the result buffer (the header's address words included);
-// with bit 0 the last 512 bytes are the result record.
+// bit 1: probing off; bit 2: the bytes are a statistics reply instead), a
+// count of results asked for (modulo 21; for a reply, the view id read),
+// then the bytes laid at the result buffer (the header's address words
+// included); with bit 0 the last 512 bytes are the result record.
 #include <cstdlib>
 #include <cstring>
 
@@ -16,12 +20,14 @@
 #include "consolelib/session_service.h"
 #include "game_pools/pools.h"
 #include "matchmaking/session_search.h"
+#include "matchmaking/stats_tasks.h"
 #include "net_transport/net_state.h"
 
 namespace {
 
 using namespace tb;
 
+constexpr uint32_t kTask = 0x5F300000, kBufferList = 0x5F301000, kName = 0x5F302000;
 constexpr uint32_t kSearch = 0x5F000000, kBuffer = 0x5F100000, kRecord = 0x5F200000, kStackTop = 0x7FF00000;
 constexpr size_t kRecordBytes = 512, kLimit = 8192;
 constexpr uint32_t kConfig = 0x11223344;
@@ -60,6 +66,26 @@ void check_entries(const SessionSearchRecord& s) {
   }
 }
 
+void read_reply(uint8_t* b, uint32_t view, const uint8_t* data, size_t size) {
+  std::memset(rex::GuestToHost(b, kTask), 0, sizeof(StatsTaskRecord));
+  std::memset(rex::GuestToHost(b, kBuffer), 0, kLimit);
+  if (size) std::memcpy(rex::GuestToHost(b, kBuffer), data, size);
+  auto& t = View<StatsTaskRecord>(b, kTask);
+  t.batches = 1;
+  t.buffers = kBufferList;
+  Store32(b, kBufferList, kBuffer);
+  t.state = kStatsTaskDone;
+  for (uint32_t row = 0; row < 4; ++row) {
+    check(call(b, slots::StatsRowRankGet, {kTask, view, row, kName}) <= 1);
+    check(call(b, slots::StatsValueInt64Get, {kTask, view, row, 7, kName}) <= 1);
+    std::memset(rex::GuestToHost(b, kName), 0xEE, 32);
+    if (call(b, slots::StatsRowNameGet, {kTask, view, row, kName}) == 1)
+      check(std::memchr(rex::GuestToHost(b, kName), 0, 16) != nullptr);
+    else
+      check(Load8(b, kName) == 0xEE);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -67,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* b = fuzz::GuestMemoryForRun();
   static const bool installed = (install(b), true);
   (void)installed;
+  if (data[0] & 4) {
+    read_reply(b, data[1], data + 2, size - 2);
+    return 0;
+  }
   const bool with_record = (data[0] & 1) != 0, probe_off = (data[0] & 2) != 0;
   const uint32_t asked = data[1] % 21;
   data += 2;

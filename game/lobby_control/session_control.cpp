@@ -410,8 +410,8 @@ TB_GUEST_FUNCTION(LeaderboardReadStart) {
   const uint32_t block = request.block;
   const uint32_t kind = Load32(base, block + kReadBlockKind);
   if (kind >= kReadKinds) return;
-  static const rex::GuestFunctionSlot* const kStart[kReadKinds] = {&slots::StatsReadStartA, &slots::StatsReadStartC,
-                                                                   &slots::StatsReadStartB};
+  static const rex::GuestFunctionSlot* const kStart[kReadKinds] = {&slots::StatsReadByUsersConstruct, &slots::StatsEnumByRankConstruct,
+                                                                   &slots::StatsEnumByUserConstruct};
   const uint32_t task = CallGuest(ctx, base, slots::PoolAlloc, {kReadTaskBytes[kind], 0});
   if (task == 0) return;
   CallGuest(ctx, base, *kStart[kind],
@@ -438,15 +438,15 @@ TB_GUEST_FUNCTION(LeaderboardReadStart) {
   }
   // Entries: {column count, view, columns...}, back to back inside the block.
   const uint32_t entries = Load32(base, block);
-  if (CallGuest(ctx, base, slots::StatsReadSetupA, {task, entries}) != 0) {
+  if (CallGuest(ctx, base, slots::StatsRequestReserve, {task, entries}) != 0) {
     uint32_t at = block + 4;
     const uint32_t end = block + kReadBlockKind;
     for (uint32_t e = 0; e < entries && at + 8 <= end; ++e) {
       const uint32_t columns = Load32(base, at), view = Load32(base, at + 4);
       at += 8;
-      if (columns == 0) CallGuest(ctx, base, slots::StatsReadSetupC, {task, view});
+      if (columns == 0) CallGuest(ctx, base, slots::StatsSpecViewAdd, {task, view});
       for (uint32_t c = 0; c < columns && at + 4 <= end; ++c, at += 4)
-        CallGuest(ctx, base, slots::StatsReadSetupB, {task, view, Load32(base, at)});
+        CallGuest(ctx, base, slots::StatsSpecColumnAdd, {task, view, Load32(base, at)});
     }
   }
   virtual_call(ctx, base, task, kTaskStartSlot, {task, request.context, request.slot});

@@ -261,6 +261,66 @@ uint32_t search(Service& s, uint8_t* base, uint32_t record, uint32_t block, uint
   return finish(s, base, kMsgSearch, record, Answer::kOk);
 }
 
+// A statistics read of users: for each specification a view with a row per
+// user and a column per column id asked for, from the statistics written
+// with the property of that column (32-bit 0x1000xxxx, else 64-bit
+// 0x2000xxxx). Counts and the buffer's size are checked before any is read.
+uint32_t stats_read(Service& s, uint8_t* base, uint32_t record, uint32_t block, uint32_t size) {
+  if (size < kStatsReadBlock) return kBadParameter;
+  const uint32_t users = Load32(base, block + 4), ids = Load32(base, block + 8);
+  const uint32_t specs = Load32(base, block + 12), spec_at = Load32(base, block + 16);
+  const uint32_t buffer_size = Load32(base, block + 20), buffer = Load32(base, block + 24);
+  if (users == 0 || users > kMostStatsUsers || specs == 0 || specs > kMostStatsSpecs || !range_ok(ids, users * 8u) ||
+      !range_ok(spec_at, specs * kStatsSpecBytes))
+    return kBadParameter;
+  uint64_t need = 8 + uint64_t{specs} * 16 + uint64_t{specs} * users * 48;
+  for (uint32_t v = 0; v < specs; ++v) {
+    const uint32_t columns = Load32(base, spec_at + kStatsSpecBytes * v + 4);
+    if (columns > kMostStatsColumns) return kBadParameter;
+    need += uint64_t{users} * columns * 24;
+  }
+  if (buffer_size < need || !range_ok(buffer, need)) return kBadParameter;
+  Directory& d = directory_locked(s);
+  std::memset(rex::GuestToHost(base, buffer), 0, static_cast<size_t>(need));
+  const uint32_t views = buffer + 8;
+  uint32_t rows = views + 16 * specs;
+  uint32_t cells = rows + specs * users * 48;
+  Store32(base, buffer, specs);
+  Store32(base, buffer + 4, views);
+  for (uint32_t v = 0; v < specs; ++v) {
+    const uint32_t spec = spec_at + kStatsSpecBytes * v, view = Load32(base, spec);
+    const uint32_t columns = Load32(base, spec + 4);
+    const uint32_t entry = views + 16 * v;
+    Store32(base, entry, view);
+    Store32(base, entry + 4, users);
+    Store32(base, entry + 8, users);
+    Store32(base, entry + 12, rows);
+    for (uint32_t u = 0; u < users; ++u, rows += 48) {
+      const uint64_t xuid = Load64(base, ids + 8 * u);
+      Store64(base, rows, xuid);
+      for (uint32_t i = 0; i < user_services::kUserCount; ++i)
+        if (user_services::User(i).xuid == xuid && xuid != 0) {
+          const std::string& name = user_services::User(i).name;
+          rex::WriteBytes(base, rows + 24, name.data(), std::min<size_t>(name.size(), 15));
+        }
+      Store32(base, rows + 40, columns);
+      Store32(base, rows + 44, columns != 0 ? cells : 0);
+      for (uint32_t c = 0; c < columns; ++c, cells += 24) {
+        const uint16_t column = Load16(base, spec + 8 + 2 * c);
+        Store16(base, cells, column);
+        if (auto value = d.StatValueOf(xuid, view, 0x10000000u | column)) {
+          Store8(base, cells + 8, 1);
+          Store32(base, cells + 16, static_cast<uint32_t>(*value));
+        } else if (auto wide = d.StatValueOf(xuid, view, 0x20000000u | column)) {
+          Store8(base, cells + 8, 2);
+          Store64(base, cells + 16, *wide);
+        }
+      }
+    }
+  }
+  return finish(s, base, kMsgStatsRead, record, Answer::kOk);
+}
+
 uint32_t session_step(Service& s, uint8_t* base, uint32_t message, uint32_t record, uint32_t block, uint32_t size) {
   const uint32_t need = message == kMsgDelete ? kDeleteBlock
                         : message == kMsgStart ? kStartBlock
@@ -416,6 +476,7 @@ uint32_t StartIo(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t reco
     case kMsgProperty: return property(s, base, record, block, size);
     case kMsgStatsWrite: return stats_write(s, base, record, block, size);
     case kMsgSearch: return search(s, base, record, block, size);
+    case kMsgStatsRead: return stats_read(s, base, record, block, size);
     default: return kBadParameter;
   }
 }

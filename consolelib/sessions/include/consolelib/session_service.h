@@ -33,6 +33,9 @@ inline constexpr uint32_t kCreateBlock = 28, kDeleteBlock = 16, kMemberBlock = 2
 // A search for n results needs n x kSearchResultRoom + 8 bytes; each
 // result takes 92 of its room.
 inline constexpr uint32_t kSearchResultRoom = 1326, kSearchResultBytes = 92, kMostSearchResults = 64;
+// A statistics read: users, specifications of 136 bytes, columns each.
+inline constexpr uint32_t kStatsReadBlock = 28, kStatsSpecBytes = 136, kMostStatsUsers = 101, kMostStatsSpecs = 14,
+                          kMostStatsColumns = 64;
 
 // The directory the service uses: the in-process one, or the service
 // program's when tb_online_server is set; tests put their own.
