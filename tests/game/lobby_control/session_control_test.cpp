@@ -428,3 +428,27 @@ TEST_F(LeaderboardReadTest, AUserListReadWithNoAcceptedIdIsDroppedUnstarted) {
 
 }  // namespace
 }  // namespace tb::test
+
+namespace tb::test {
+namespace {
+
+// Outside a network game, with no online menu player and nothing queued,
+// the frame step runs the result session's own step and nothing else.
+TEST_F(SessionControlTest, AnIdleFrameStepOnlyStepsTheResultSession) {
+  const uint32_t session = kControl + static_cast<uint32_t>(offsetof(SessionControlRecord, session));
+  // The whole chain under the result session's step is built.
+  ASSERT_FALSE(Call(slots::SessionFrameStep, {kControl}).stopped);
+  auto& members = Double(slots::SessionMembersSync);
+  auto& reset = Double(slots::SessionMembersReset);
+  auto& write = Double(slots::StatsWriteStart);
+  auto& start = Double(slots::LeaderboardReadStart);
+  for (int frame = 0; frame < 3; ++frame) ASSERT_FALSE(Call(slots::SessionFrameStep, {kControl}).stopped);
+  EXPECT_EQ(members.count(), 3u);  // the session record's step, through its class
+  EXPECT_EQ(members.last().r[0], session);
+  EXPECT_EQ(reset.count() + write.count() + start.count(), 0u);
+  EXPECT_EQ(Control().session.state, kSessionNone);
+  EXPECT_EQ(Call(slots::SessionWorkPending, {kControl}).u32(), 0u);
+}
+
+}  // namespace
+}  // namespace tb::test
