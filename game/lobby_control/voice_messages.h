@@ -54,3 +54,17 @@ TB_DECLARE_GUEST(VoicePacketBatch, 0x8217AFA8)
 TB_DECLARE_GUEST(VoicePacketReceive, 0x8217B228)
 // (): class 0x22 entered in the transport's class list.
 TB_DECLARE_GUEST(VoiceClassRegister, 0)
+
+namespace tb {
+
+// The outgoing voice ring of each local user: 400 records of {packet, pad,
+// u32 time stamp}, the next to send, the next to write, the hold-back and
+// whether packets wait.
+inline constexpr uint32_t kVoiceRing = 0x8307EC98, kVoiceRingSend = 0x83085098, kVoiceRingWrite = 0x830850A8,
+                          kVoiceRingHoldBack = 0x830850B8, kVoiceRingPending = 0x830850C8;
+inline constexpr uint32_t kVoiceRingRecords = 400, kVoiceRingRecordBytes = 16, kVoiceRingUsers = 4;
+// A network player's four blocked-talker properties (Int8, one value per peer).
+inline constexpr uint32_t kBlockedTalkers = 2324, kBlockedTalkerCount = 4, kBlockedTalkerStride = 52;
+inline constexpr int32_t kVoiceHoldBackSlackMs = 60;
+
+}  // namespace tb

@@ -157,3 +157,8 @@ TB_GUEST_FUNCTION(__imp__XNetQosRelease) {
   if (q.lookups.size() != before) tb::sysheap::Free(base, tb::sysheap::DefaultHeap(base), 0, record);
   ctx.r3.u64 = 0;
 }
+
+TB_GUEST_FUNCTION(VoiceMuteQuery) {
+  if (const uint32_t result = ctx.r5.u32; result != 0 && range_ok(result, 4)) Store32(base, result, 0);
+  ctx.r3.u64 = 0;
+}

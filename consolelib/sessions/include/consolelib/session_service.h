@@ -101,3 +101,7 @@ TB_DECLARE_GUEST(__imp__XNetQosListen, 0)
 // record's word) -> 0 when the lookup started; (result record) -> 0.
 TB_DECLARE_GUEST(__imp__XNetQosLookup, 0)
 TB_DECLARE_GUEST(__imp__XNetQosRelease, 0)
+// (listener user, u64 talker id in r4, address of the result word) -> 0: the
+// result non-zero when the user keeps that talker muted; no profile of the
+// PC mutes anyone.
+TB_DECLARE_GUEST(VoiceMuteQuery, 0x823BD058)
