@@ -8,6 +8,10 @@
 #include "lobby_control/properties.h"
 #include "lobby_control/voice_messages.h"
 #include "consolelib/session_service.h"
+#include "consolelib/voice_engine.h"
+#include "game_pools/pools.h"
+#include "matchmaking/voice_talkers.h"
+#include "net_transport/net_messages.h"
 #include "local_players/player_identity.h"
 #include "local_players/player_slots.h"
 #include "matchmaking/net_players.h"
@@ -123,4 +127,23 @@ void ring_drain(PPCContext& ctx, uint8_t* base) {
 TB_GUEST_FUNCTION(VoiceFrameUpdate) {
   blocked_upkeep(ctx, base);
   ring_drain(ctx, base);
+}
+
+TB_GUEST_FUNCTION(VoiceStart) {
+  {
+    GuestFrame frame(ctx, 16);
+    const uint32_t setup = frame.locals();
+    Store8(base, setup + 0, 4);
+    Store8(base, setup + 1, 3);
+    Store8(base, setup + 2, 48);
+    Store8(base, setup + 3, 0);
+    Store32(base, setup + 4, kVoiceSetupWord);
+    Store32(base, setup + 8, 0);
+    CallGuest(ctx, base, slots::AudioVoiceSetup, {setup});
+  }
+  CallGuest(ctx, base, slots::VoiceWordSet, {slots::VoicePacketCallback.guest_address()});
+  CallGuest(ctx, base, slots::CreateVoiceEngine,
+            {4, 4, 6, slots::AllocFromPoolZero.guest_address(), slots::PoolFreeDefault.guest_address()});
+  if (const uint32_t thread = CallGuest(ctx, base, slots::VoiceWordGet, {}))
+    CallGuest(ctx, base, slots::ThreadProcessorSet, {thread, 4});
 }

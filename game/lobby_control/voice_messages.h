@@ -50,6 +50,9 @@ TB_DECLARE_GUEST(VoiceMessageDestroy, 0x8217AAD8)
 TB_DECLARE_GUEST(VoiceMessageDelete, 0x8217ABA0)
 // (talker id, address of a 10-byte packet, talker flag, connection slot).
 TB_DECLARE_GUEST(VoicePacketBatch, 0x8217AFA8)
+// (local user, target count, address of the u64 keys, packet, size): the
+// engine's callback for a packet it made.
+TB_DECLARE_GUEST(VoicePacketCallback, 0x8217B520)
 // (talker's network player, packet, size, flag).
 TB_DECLARE_GUEST(VoicePacketReceive, 0x8217B228)
 // (): class 0x22 entered in the transport's class list.
@@ -66,5 +69,7 @@ inline constexpr uint32_t kVoiceRingRecords = 400, kVoiceRingRecordBytes = 16, k
 // A network player's four blocked-talker properties (Int8, one value per peer).
 inline constexpr uint32_t kBlockedTalkers = 2324, kBlockedTalkerCount = 4, kBlockedTalkerStride = 52;
 inline constexpr int32_t kVoiceHoldBackSlackMs = 60;
+// The word of the game image the audio engine's voice set-up names.
+inline constexpr uint32_t kVoiceSetupWord = 0x82060000;
 
 }  // namespace tb

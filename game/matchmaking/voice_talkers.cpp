@@ -2,6 +2,7 @@
 // lists. When the talker list is full, a talker silent longer than two
 // seconds makes room; received voice of a talker no local user hears never
 // reaches the engine.
+#include "consolelib/voice_engine.h"
 #include "matchmaking/voice_talkers.h"
 #include "net_transport/net_clock.h"
 
@@ -168,4 +169,46 @@ TB_GUEST_FUNCTION(VoiceSendListAdd) {
   if (n >= Load32(base, kVoiceSendCapacity) || list_contains(base, u.send, n, id)) return;
   Store64(base, u.send + 8 * n, id);
   u.send_count = n + 1;
+}
+
+TB_GUEST_FUNCTION(VoiceWordSet) { Store32(base, kVoiceSendCallback, ctx.r3.u32); }
+TB_GUEST_FUNCTION(VoiceWordGet) { ctx.r3.u64 = Load32(base, kVoiceThread); }
+
+TB_GUEST_FUNCTION(CreateVoiceEngine) {
+  const uint32_t send = ctx.r3.u32, hear = ctx.r4.u32, talkers = ctx.r5.u32, allocate = ctx.r6.u32, release = ctx.r7.u32;
+  Store32(base, kVoiceSendCapacity, send);
+  Store32(base, kVoiceHearCapacity, hear);
+  Store32(base, kVoiceTalkerCapacity, talkers);
+  Store32(base, kVoiceAllocate, allocate);
+  Store32(base, kVoiceFree, release);
+  // A list that could not be allocated holds nothing: its capacity is 0.
+  auto list = [&](uint32_t bytes) { return bytes != 0 ? CallRoutine(ctx, base, allocate, {bytes}) : 0u; };
+  for (uint32_t j = 0; j < kVoiceLocalUsers; ++j) {
+    auto& u = VoiceUser(base, j);
+    u.send_count = 0;
+    u.send = list(8 * send);
+    u.hear_count = 0;
+    u.hear = list(8 * hear);
+    u.registered = 0;
+    u.spare = 0;
+    if (u.send == 0) Store32(base, kVoiceSendCapacity, 0);
+    if (u.hear == 0) Store32(base, kVoiceHearCapacity, 0);
+  }
+  Store32(base, kVoiceTalkers, list(kVoiceTalkerBytes * talkers));
+  if (Load32(base, kVoiceTalkers) == 0) Store32(base, kVoiceTalkerCapacity, 0);
+  Store32(base, kVoiceTalkerCount, 0);
+  GuestFrame frame(ctx, 64);
+  const uint32_t block = frame.locals(), modes = block + 48;
+  std::memset(rex::GuestToHost(base, block), 0, 64);
+  Store32(base, modes, Load32(base, kVoiceProcessingMode));
+  Store32(base, modes + 4, 0);
+  Store32(base, block + 0, talkers);
+  Store32(base, block + 4, kVoiceLocalUsers);
+  Store32(base, block + 8, modes);
+  Store32(base, block + 12, 2);
+  Store32(base, block + 16, modes);
+  Store32(base, block + 20, 1);
+  Store32(base, kVoiceEngine, 0);
+  Store32(base, kVoiceThread, 0);
+  CallGuest(ctx, base, slots::VoiceEngineCreate, {block, kVoiceThread, kVoiceEngine});
 }

@@ -7,6 +7,7 @@
 namespace tb {
 
 inline constexpr uint32_t kVoiceTalkerCount = 0x830CAE88, kVoiceTalkers = 0x830CAE8C, kVoiceUsers = 0x830CAE90;
+inline constexpr uint32_t kVoiceAllocate = 0x830CAEE0, kVoiceFree = 0x830CAEE4, kVoiceThread = 0x830CAEFC;
 inline constexpr uint32_t kVoiceSendCallback = 0x830CAEE8, kVoiceSendCapacity = 0x830CAEEC,
                           kVoiceHearCapacity = 0x830CAEF0, kVoiceTalkerCapacity = 0x830CAEF4, kVoiceEngine = 0x830CAEF8;
 // The processing mode handed to the engine, a word of the game data.
@@ -50,3 +51,9 @@ TB_DECLARE_GUEST(VoiceHearListContains, 0)
 TB_DECLARE_GUEST(VoiceHearListRemove, 0)
 // (user, u64 id in r4): the user's voice goes to it too.
 TB_DECLARE_GUEST(VoiceSendListAdd, 0)
+// (send capacity, hear capacity, talker capacity, allocate, free): the
+// voice state's lists allocated and the engine asked for.
+TB_DECLARE_GUEST(CreateVoiceEngine, 0x823B7F50)
+// (routine): the engine's packet callback; () -> the engine's worker thread.
+TB_DECLARE_GUEST(VoiceWordSet, 0x823B83A8)
+TB_DECLARE_GUEST(VoiceWordGet, 0x823B8398)
