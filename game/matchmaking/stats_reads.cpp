@@ -284,10 +284,11 @@ TB_GUEST_FUNCTION(StatsReadByIdsStart) {
   const uint32_t task = ctx.r3.u32, callback = ctx.r4.u32, context = ctx.r5.u32;
   auto& t = task_at(base, task);
   const uint32_t n = std::min<uint32_t>(StatsBatchesFor(std::min<uint32_t>(t.spec_count, t.capacity)), t.batches);
-  // A read of no specification has nothing to ask: it completes at once.
+  // A read of no specification has nothing to ask: it ends at once, as
+  // unsuccessful, rather than sending a request for nothing.
   if (n == 0) {
     t.error = 0;
-    finish(ctx, base, task, kStatsTaskDone, callback, context);
+    finish(ctx, base, task, kStatsTaskFailed, callback, context);
     return;
   }
   t.batches = n;

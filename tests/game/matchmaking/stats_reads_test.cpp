@@ -107,8 +107,16 @@ TEST_F(StatsReadsTest, AFailedRequestStopsTheReadAndCallsBackOnceWithFailure) {
   EXPECT_EQ(counts_.size(), 1u);  // the second request never went
   ASSERT_EQ(Callbacks().size(), 1u);
   EXPECT_EQ(Callbacks()[0].success, 0u);
+  // A read of no specification asks nothing and ends unsuccessful at once.
+  Callbacks().clear();
+  Call(slots::StatsReadByUsersConstruct, {kTask, 0x4D0A, kAllocate, kFree});
+  Call(slots::StatsReadByIdsStart, {kTask, kCallback, 6});
+  EXPECT_EQ(Task().state, kStatsTaskFailed);
+  ASSERT_EQ(Callbacks().size(), 1u);
+  EXPECT_EQ(Callbacks()[0].success, 0u);
+  EXPECT_EQ(counts_.size(), 1u);
   // More than 101 users cannot be listed.
-  for (uint32_t i = 1; i < 101; ++i) AddUser(kUser0 + i);
+  for (uint32_t i = 0; i < 101; ++i) AddUser(kUser0 + i);
   EXPECT_EQ(Task().id_count, 101u);
   EXPECT_EQ(Call(slots::StatsReadSetupD, {kTask, kUser1}).u32(), 0u);
 }
