@@ -14,7 +14,7 @@
 #include "game_main/game_main.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"
-#include "lobby_control/pending_stats.h"
+#include "lobby_control/session_control.h"
 #include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_players.h"

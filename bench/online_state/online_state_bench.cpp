@@ -26,7 +26,7 @@
 #include "net_transport/online_state.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/pending_peerlayer.h"
-#include "net_transport/pending_stats.h"
+#include "matchmaking/session_search.h"
 #include "net_transport/pending_syslink.h"
 #include "rex/memory.h"
 
@@ -50,7 +50,7 @@ struct Guest {
     auto answer = [](uint64_t v) { return [v](PPCContext& c, uint8_t*) { c.r3.u64 = v; }; };
     auto nothing = [](PPCContext&, uint8_t*) {};
     for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate, &slots::QosSearchUpdate,
-                    &slots::QosLookupRelease, &slots::SessionHandle, &slots::TalkerListsUpdate, &slots::PeerAdmissionStep,
+                    &slots::QosHostProbeUpdate, &slots::SessionHandle, &slots::TalkerListsUpdate, &slots::PeerAdmissionStep,
                     &slots::PeerLinkUpkeep, &slots::PropertySetBool, &slots::PropertySetUInt8, &slots::PropertySetInt32,
                     &slots::QosServiceLookupStart})
       rex::SetDouble(*s, nothing);

@@ -18,7 +18,7 @@
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/match_setup.h"
 #include "front_end_lobby/network_front.h"
-#include "front_end_lobby/pending_lobbyctl.h"
+#include "lobby_control/lobby_cycle.h"
 #include "front_end_lobby/pending_peerlayer.h"
 #include "front_end_lobby/pending_stats.h"
 #include "front_end_lobby/pending_syslink.h"

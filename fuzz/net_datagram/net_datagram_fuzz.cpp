@@ -3,7 +3,9 @@
 // reader at the widths the input names. The envelope must refuse what was
 // not sealed with the registered key and take a sealed copy whole once; the
 // reader must never report a position past the datagram without marking the
-// stream failed.
+// stream failed. The same bytes read as a voice message (class 0x22) give at
+// most seven packets, and a message read whole is written and read back to
+// the same packets in the same number of bits.
 //
 // The same bytes also go through the readers of the stage objects' event
 // (0x5d) and of the player motion classes.
@@ -17,6 +19,7 @@
 #include "../fuzz_guest_memory.h"
 #include "object_event_read.h"
 #include "consolelib/net_envelope.h"
+#include "lobby_control/voice_messages.h"
 #include "net_transport/bit_stream.h"
 
 namespace tb::fuzz {
@@ -29,6 +32,7 @@ using namespace tb;
 
 constexpr uint32_t kStream = 0x30000000;
 constexpr uint32_t kStorage = 0x30001000;
+constexpr uint32_t kVoiceA = 0x30002000, kVoiceB = 0x30002100, kVoiceWire = 0x30003000;
 constexpr uint32_t kSender = 0x7F000011, kReceiver = 0x7F000012;
 const netlib::KeyId kId{9, 8, 7, 6, 5, 4, 3, 2};
 const netlib::ExchangeKey kKey{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -78,6 +82,54 @@ void read_stream(const uint8_t* widths, size_t count, const uint8_t* data, size_
   }
 }
 
+void open(uint8_t* base, uint32_t storage, uint32_t size) {
+  auto& s = View<BitStream>(base, kStream);
+  s = {};
+  s.buffer = storage;
+  s.capacity = size;
+}
+
+void read_voice(const uint8_t* data, size_t size) {
+  uint8_t* base = fuzz::GuestMemoryForRun();
+  if (size > 1024) size = 1024;
+  std::memset(rex::GuestToHost(base, kStorage), 0, 2048);
+  if (size) std::memcpy(rex::GuestToHost(base, kStorage), data, size);
+  PPCContext ctx{};
+  auto read = [&](uint32_t message) {
+    std::memset(rex::GuestToHost(base, message), 0xEE, sizeof(VoiceMessage));
+    ctx.r3.u64 = message;
+    ctx.r4.u64 = kStream;
+    VoiceMessageReadHeader(ctx, base);
+    ctx.r3.u64 = message;
+    ctx.r4.u64 = kStream;
+    VoiceMessageReadBody(ctx, base);
+    const auto& m = View<VoiceMessage>(base, message);
+    if (m.count > kVoicePacketsPerMessage || m.talker > 0x7F || m.talker_flag > 1 || m.consecutive > 1) std::abort();
+  };
+  open(base, kStorage, static_cast<uint32_t>(size));
+  read(kVoiceA);
+  const auto& s = View<BitStream>(base, kStream);
+  if (bitstream::Failed(s)) return;
+  const uint64_t bits = bitstream::BitPosition(s);
+  open(base, kVoiceWire, 2048);
+  ctx.r3.u64 = kVoiceA;
+  ctx.r4.u64 = kStream;
+  VoiceMessageWriteHeader(ctx, base);
+  ctx.r3.u64 = kVoiceA;
+  ctx.r4.u64 = kStream;
+  VoiceMessageWriteBody(ctx, base);
+  const auto& a = View<VoiceMessage>(base, kVoiceA);
+  // A message of consecutive numbers may have arrived without the flag: it
+  // goes out shorter, never longer.
+  if (bitstream::BitPosition(s) > bits) std::abort();
+  open(base, kVoiceWire, static_cast<uint32_t>((bitstream::BitPosition(s) + 7) / 8));
+  read(kVoiceB);
+  const auto& c = View<VoiceMessage>(base, kVoiceB);
+  if (bitstream::Failed(s) || c.count != a.count || c.talker != a.talker ||
+      std::memcmp(c.packets, a.packets, kVoicePacketBytes * a.count) != 0)
+    std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -88,5 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   read_stream(data + 1, count, data + 1 + count, size - 1 - count);
   fuzz::ReadObjectEvent(fuzz::GuestMemoryForRun(), data + 1 + count, size - 1 - count);
   tb::fuzz::ReadMotionClasses(data + 1 + count, size - 1 - count);
+  read_voice(data + 1 + count, size - 1 - count);
   return 0;
 }

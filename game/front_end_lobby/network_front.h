@@ -8,6 +8,7 @@
 #include "front_end_setup/front_end_words.h"
 #include "front_end_setup/later_screens.h"
 #include "net_core/lobby_manager.h"
+#include "lobby_control/lobby_cycle.h"
 #include "tb_pch.h"
 
 // The screens' handlers: update and draw of 29; draws of 28, 30, 38 to 42,
@@ -41,7 +42,7 @@ namespace tb::netfront {
 // properties whose ranges fit each word.
 inline constexpr uint32_t kSessionFlagsProperty = LobbyPropertyOffset(9);
 inline constexpr uint32_t kStageProperty = LobbyPropertyOffset(11);
-inline constexpr uint32_t kGameTypeProperty = LobbyPropertyOffset(12);
+// The game type is property 12, kGameTypeProperty of the lobby cycle.
 inline constexpr uint32_t kModeEntryProperty = LobbyPropertyOffset(13);
 inline constexpr uint32_t kMatchLimitProperty = LobbyPropertyOffset(14);
 inline constexpr uint32_t kSetupFlagsProperty = LobbyPropertyOffset(15);

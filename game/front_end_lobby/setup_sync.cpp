@@ -4,7 +4,7 @@
 // flag; and the front end's part of the match start.
 #include "front_end_lobby/net_walk.h"
 #include "front_end_lobby/network_front.h"
-#include "front_end_lobby/pending_lobbyctl.h"
+#include "lobby_control/lobby_cycle.h"
 #include "front_end_lobby/setup_calls.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/modifier_selection.h"

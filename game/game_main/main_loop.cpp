@@ -221,7 +221,7 @@ void GameMainPass(PPCContext& ctx, uint8_t* base, MainLoopClock& clock) {
   if (CallGuest(ctx, base, slots::TimedOverlayActive, {}) != 0)
     call_with_frame_time(ctx, base, slots::UpdateTimedOverlay, frame_time);
   call_with_frame_time(ctx, base, slots::UpdateTimedMessage, frame_time);
-  CallGuest(ctx, base, slots::SessionJoinAtStart, {CallGuest(ctx, base, slots::SessionControlGet, {})});
+  CallGuest(ctx, base, slots::SessionFrameStep, {CallGuest(ctx, base, slots::SessionControlGet, {})});
   call_with_frame_time(ctx, base, slots::NetFrameSend, frame_time);
   call_with_frame_time(ctx, base, slots::PollSystemNotifications, frame_time);
 

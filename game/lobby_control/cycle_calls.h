@@ -5,7 +5,7 @@
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"
 #include "lobby_control/properties.h"
-#include "lobby_control/pending_stats.h"
+#include "lobby_control/session_control.h"
 #include "lobby_control/property_walks.h"
 #include "matchmaking/matchmaking.h"
 #include "net_core/peer_records.h"

@@ -10,8 +10,8 @@ TB_DECLARE_GUEST(LobbyFrameUpdate, 0x82181898)
 TB_DECLARE_GUEST(SessionControlGet, 0x8217C108)
 // (session control record): the match result gathered into it.
 TB_DECLARE_GUEST(MatchResultCollect, 0x8217BCB0)
-// (session control record)
-TB_DECLARE_GUEST(SessionJoinAtStart, 0)
+// (session control record): its three steps, once a frame.
+TB_DECLARE_GUEST(SessionFrameStep, 0x8217D8C0)
 TB_DECLARE_GUEST(SessionStageStartFlags, 0x8217F708)
 TB_DECLARE_GUEST(SessionStageStartFlagsB, 0x8217F790)
 // (session control record)

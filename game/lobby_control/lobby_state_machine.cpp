@@ -4,7 +4,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/pause_menu.h"
 #include "lobby_control/cycle_calls.h"
-#include "lobby_control/pending_stats.h"
+#include "lobby_control/session_control.h"
 #include "net_core/game_session.h"
 #include "net_core/lobby_manager.h"
 #include "net_replication/match_agreement.h"

@@ -4,7 +4,7 @@
 #include "game_menus/pause_menu.h"
 #include "front_end_setup/front_end_setup.h"
 #include "lobby_control/cycle_calls.h"
-#include "lobby_control/pending_stats.h"
+#include "lobby_control/session_control.h"
 #include "net_replication/match_agreement.h"
 
 using namespace tb;

@@ -7,7 +7,7 @@
 #include "game_main/game_main.h"
 #include "game_menus/present_players.h"
 #include "lobby_control/cycle_calls.h"
-#include "lobby_control/pending_stats.h"
+#include "lobby_control/session_control.h"
 #include "matchmaking/net_players.h"
 #include "net_replication/net_replication.h"
 #include "player_control/player_record.h"

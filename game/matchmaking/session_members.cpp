@@ -88,6 +88,7 @@ namespace tb {
 void BindSessionRecordOperations(uint8_t* base) {
   const std::pair<uint32_t, PPCFunc*> kOperations[] = {
       {kSlotDelete, &through_slot<slots::SessionRecordDelete>},
+      {kSlotFrameStep, &through_slot<slots::QosListenUpdate>},
       {kSlotCreate, &through_slot<slots::SessionCreate>},
       {kSlotJoin, &through_slot<slots::SessionRecordJoin>},
       {kSlotModify, &through_slot<slots::SessionRecordModify>},

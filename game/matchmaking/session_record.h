@@ -135,7 +135,7 @@ static_assert(sizeof(SessionRecord) == 2016);
 inline SessionRecord& SessionAt(uint8_t* base, uint32_t record) { return View<SessionRecord>(base, record); }
 
 // Virtual slots of the record's table that callers use by number.
-inline constexpr uint32_t kSlotDelete = 0, kSlotCreate = 2, kSlotJoin = 3, kSlotModify = 5, kSlotUserProperty = 7,
+inline constexpr uint32_t kSlotDelete = 0, kSlotFrameStep = 1, kSlotCreate = 2, kSlotJoin = 3, kSlotModify = 5, kSlotUserProperty = 7,
                           kSlotUserContext = 8, kSlotSettingsChanging = 10, kSlotSettingsDone = 11;
 
 // The asynchronous request record (a statistics write has this shape).
@@ -293,3 +293,9 @@ TB_DECLARE_GUEST(StatsWriteViewSet, 0x823B9AE0)
 TB_DECLARE_GUEST(StatsWritePropertyFind, 0)
 TB_DECLARE_GUEST(PlayerSlotSessionClear, 0x823BC338)
 TB_DECLARE_GUEST(PlayerSlotSessionWait, 0x823BC3A8)
+
+// The single-player result session's set-up, called by the session control.
+// (record, flag byte): the flag kept, slot +32 for each user signed in online.
+TB_DECLARE_GUEST(UserSigninStateGet, 0x823BA910)
+// (record, user): the joining user's session context.
+TB_DECLARE_GUEST(SessionContextWriteB, 0x82155198)

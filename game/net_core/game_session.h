@@ -116,9 +116,9 @@ TB_DECLARE_GUEST(SessionLeaveIfActive, 0x8214D0A0)
 // (record, index) -> the entry's leave-pending byte.
 TB_DECLARE_GUEST(SessionEntryByteGet, 0x8214CF70)
 TB_DECLARE_GUEST(SessionDirtyFlagSet, 0x8214D270)
-// (record) -> the member count; (record, index) -> r3 the entry's id.
-TB_DECLARE_GUEST(SessionMemberCountGet, 0)
-TB_DECLARE_GUEST(SessionEntryIdGet, 0)
+// (record) -> the member count; (record, index) -> the entry's u64 user id.
+TB_DECLARE_GUEST(SessionMemberCountGet, 0x8214CF50)
+TB_DECLARE_GUEST(SessionEntryIdGet, 0x8214CF58)
 
 // The session's steps.
 // (record): one frame of the state machine.

@@ -8,10 +8,12 @@
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"
 #include "lobby_control/properties.h"
+#include "lobby_control/session_control.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_players.h"
 #include "matchmaking/session_record.h"
 #include "net_core/game_session.h"
+#include "matchmaking/session_search.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_replication/player_motion.h"
@@ -72,6 +74,9 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   CallGuest(ctx, base, slots::IdListInit, {kFreeObjectIndices, 0, kObjectIndices});
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordA});
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordB});
+  CallGuest(ctx, base, slots::SessionControlConstruct, {kSessionControl});
+  CallGuest(ctx, base, slots::SessionQueryInit, {kNetStatusBlock});
+  CallGuest(ctx, base, slots::QosHostProbeInit, {kQosHostProbe});
   TB_CALL(TransportClassesRegister);
   TB_CALL(PeerKeyClassesRegister);
   TB_CALL(LobbyDomainsStaticInit);

@@ -95,3 +95,5 @@ TB_DECLARE_GUEST(SessionFlagPropertySet, 0x821603C8)
 TB_DECLARE_GUEST(OnlineStateUpdate, 0x82162528)
 // (): the lobby's messages to the lobby manager's peers.
 TB_DECLARE_GUEST(LobbyMessageSend, 0x82160DE0)
+// () -> the address of the session handle statistics are written with, or 0.
+TB_DECLARE_GUEST(StatsSessionInfoGet, 0x8215FA20)

@@ -50,8 +50,6 @@ inline constexpr uint32_t kSessionEntryDeadline = kUnplacedBase + 0xF5A0A8;
 inline constexpr uint32_t kSessionSyncDeadline = kUnplacedBase + 0xF5A0AC;
 inline constexpr uint32_t kLeaveDeadline = kUnplacedBase + 0xF5A0B0;
 inline constexpr uint32_t kMigrationTime = kUnplacedBase + 0xF5A0B4;
-// The lookup object whose finished lookups the frame releases.
-inline constexpr uint32_t kQosLookupObject = kUnplacedBase + 0xF5A0C0;
 
 // The game's values are not known: a few seconds for each hand-over wait,
 // a minute to be introduced and synchronised, a deadline below 0 not started.

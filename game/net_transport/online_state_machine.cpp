@@ -23,7 +23,7 @@
 #include "net_transport/online_state.h"
 #include "net_transport/pending_peerlayer.h"
 #include "net_transport/pending_syslink.h"
-#include "net_transport/pending_stats.h"
+#include "matchmaking/session_search.h"
 #include "net_transport/transport_classes.h"
 
 using namespace tb;
@@ -290,7 +290,7 @@ TB_GUEST_FUNCTION(OnlineStateUpdate) {
   CallGuest(ctx, base, slots::QosListenUpdate, {kSessionRecordA});
   CallGuest(ctx, base, slots::QosListenUpdate, {kSessionRecordB});
   CallGuest(ctx, base, slots::QosSearchUpdate, {kNetStatusBlock});
-  CallGuest(ctx, base, slots::QosLookupRelease, {kQosLookupObject});
+  CallGuest(ctx, base, slots::QosHostProbeUpdate, {kQosHostProbe});
   CallGuest(ctx, base, slots::SessionHandle, {kGameSessionRecord});
   CallGuest(ctx, base, slots::BandwidthProbeUpdate, {CallGuest(ctx, base, slots::BandwidthProbeGet, {})});
   own_addresses(ctx, base);

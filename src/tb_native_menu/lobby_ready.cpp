@@ -8,7 +8,7 @@
 
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/network_front.h"
-#include "front_end_lobby/pending_lobbyctl.h"
+#include "lobby_control/lobby_cycle.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/screen_controls.h"

@@ -1,7 +1,7 @@
 #include "support/lobby_network.h"
 
 #include "front_end_lobby/network_front.h"
-#include "front_end_lobby/pending_lobbyctl.h"
+#include "lobby_control/lobby_cycle.h"
 #include "front_end_lobby/pending_peerlayer.h"
 #include "front_end_lobby/pending_syslink.h"
 #include "front_end_menus/front_end_state.h"

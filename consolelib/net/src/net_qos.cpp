@@ -1,6 +1,7 @@
 // The bandwidth probe's answers and the link status, per console.
 #include "consolelib/net_qos.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -64,6 +65,13 @@ void ForgetQos(const uint8_t* base) {
   g_qos.erase(base);
 }
 
+namespace {
+std::atomic<QosRecordRelease> g_other_release{nullptr};
+}  // namespace
+
+void SetOtherQosRelease(QosRecordRelease release) { g_other_release = release; }
+QosRecordRelease OtherQosRelease() { return g_other_release; }
+
 }  // namespace tb::netlib
 
 using namespace tb::netlib;
@@ -100,13 +108,17 @@ TB_GUEST_FUNCTION(__imp__XNetQosServiceLookup) {
 
 TB_GUEST_FUNCTION(__imp__XNetQosRelease) {
   const uint32_t block = ctx.r3.u32;
-  std::lock_guard lock(g_qos_lock);
-  ConsoleQos& c = g_qos[base];
-  if (c.blocks.erase(block) != 0) {
-    c.pending.erase(block);
-    tb::sysheap::Free(base, tb::sysheap::DefaultHeap(base), 0, block);
-  }
   ctx.r3.u64 = 0;
+  {
+    std::lock_guard lock(g_qos_lock);
+    ConsoleQos& c = g_qos[base];
+    if (c.blocks.erase(block) != 0) {
+      c.pending.erase(block);
+      tb::sysheap::Free(base, tb::sysheap::DefaultHeap(base), 0, block);
+      return;
+    }
+  }
+  if (const auto other = tb::netlib::OtherQosRelease()) other(base, block);
 }
 
 TB_GUEST_FUNCTION(__imp__XNetGetEthernetLinkStatus) {

@@ -107,6 +107,13 @@ class LocalDirectory final : public Directory {
     if (!sessions_.count(id)) return Answer::kNoSession;
     return stats_->Write(id, xuid, views) ? Answer::kOk : Answer::kRefused;
   }
+  std::vector<SessionEntry> Search(size_t most) override {
+    std::lock_guard lock(mutex_);
+    std::vector<SessionEntry> found;
+    for (const auto& [id, e] : sessions_)
+      if (found.size() < most && e.members.size() < e.public_slots + e.private_slots) found.push_back(e);
+    return found;
+  }
   std::optional<uint64_t> StatValueOf(uint64_t xuid, uint32_t view, uint32_t property) override {
     std::lock_guard lock(mutex_);
     return stats_->Value(xuid, view, property);

@@ -4,6 +4,7 @@
 #include "consolelib/session_service.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 #include <mutex>
@@ -224,6 +225,100 @@ uint32_t stats_write(Service& s, uint8_t* base, uint32_t record, uint32_t block,
   return finish(s, base, kMsgStatsWrite, record, directory_locked(s).WriteStats(*h->session, xuid, list));
 }
 
+// A search: the buffer checked against the results asked for, then the
+// sessions with room written as 92-byte results after the 8-byte header.
+uint32_t search(Service& s, uint8_t* base, uint32_t record, uint32_t block, uint32_t size) {
+  if (size < kSearchBlock) return kBadParameter;
+  const uint32_t wanted = Load32(base, block + 8);
+  const uint32_t properties = Load16(base, block + 12), contexts = Load16(base, block + 14);
+  const uint32_t buffer_size = Load32(base, block + 24), buffer = Load32(base, block + 28);
+  const uint64_t need = uint64_t{wanted} * kSearchResultRoom + 8;
+  if (wanted > kMostSearchResults || properties > 64 || contexts > 64) return kBadParameter;
+  if ((properties != 0 && !range_ok(Load32(base, block + 16), properties * 24u)) ||
+      (contexts != 0 && !range_ok(Load32(base, block + 20), contexts * 8u)))
+    return kBadParameter;
+  if (buffer_size < need || !range_ok(buffer, need)) return kBadParameter;
+  const auto found = directory_locked(s).Search(wanted);
+  const uint32_t results = buffer + 8;
+  Store32(base, buffer, static_cast<uint32_t>(found.size()));
+  Store32(base, buffer + 4, found.empty() ? 0 : results);
+  for (size_t i = 0; i < found.size(); ++i) {
+    const SessionEntry& e = found[i];
+    const uint32_t at = results + kSearchResultBytes * static_cast<uint32_t>(i);
+    std::memset(rex::GuestToHost(base, at), 0, kSearchResultBytes);
+    rex::WriteBytes(base, at, e.id.data(), 8);
+    rex::WriteBytes(base, at + 8, e.host.data(), 36);
+    rex::WriteBytes(base, at + 44, e.key.data(), 16);
+    uint32_t filled_public = 0, filled_private = 0;
+    for (const Member& m : e.members) (m.private_slot ? filled_private : filled_public)++;
+    Store32(base, at + 60, e.public_slots > filled_public ? e.public_slots - filled_public : 0);
+    Store32(base, at + 64, e.private_slots > filled_private ? e.private_slots - filled_private : 0);
+    Store32(base, at + 68, filled_public);
+    Store32(base, at + 72, filled_private);
+  }
+  return finish(s, base, kMsgSearch, record, Answer::kOk);
+}
+
+// A statistics read of users: for each specification a view with a row per
+// user and a column per column id asked for, from the statistics written
+// with the property of that column (32-bit 0x1000xxxx, else 64-bit
+// 0x2000xxxx). Counts and the buffer's size are checked before any is read.
+uint32_t stats_read(Service& s, uint8_t* base, uint32_t record, uint32_t block, uint32_t size) {
+  if (size < kStatsReadBlock) return kBadParameter;
+  const uint32_t users = Load32(base, block + 4), ids = Load32(base, block + 8);
+  const uint32_t specs = Load32(base, block + 12), spec_at = Load32(base, block + 16);
+  const uint32_t buffer_size = Load32(base, block + 20), buffer = Load32(base, block + 24);
+  if (users == 0 || users > kMostStatsUsers || specs == 0 || specs > kMostStatsSpecs || !range_ok(ids, users * 8u) ||
+      !range_ok(spec_at, specs * kStatsSpecBytes))
+    return kBadParameter;
+  uint64_t need = 8 + uint64_t{specs} * 16 + uint64_t{specs} * users * 48;
+  for (uint32_t v = 0; v < specs; ++v) {
+    const uint32_t columns = Load32(base, spec_at + kStatsSpecBytes * v + 4);
+    if (columns > kMostStatsColumns) return kBadParameter;
+    need += uint64_t{users} * columns * 24;
+  }
+  if (buffer_size < need || !range_ok(buffer, need)) return kBadParameter;
+  Directory& d = directory_locked(s);
+  std::memset(rex::GuestToHost(base, buffer), 0, static_cast<size_t>(need));
+  const uint32_t views = buffer + 8;
+  uint32_t rows = views + 16 * specs;
+  uint32_t cells = rows + specs * users * 48;
+  Store32(base, buffer, specs);
+  Store32(base, buffer + 4, views);
+  for (uint32_t v = 0; v < specs; ++v) {
+    const uint32_t spec = spec_at + kStatsSpecBytes * v, view = Load32(base, spec);
+    const uint32_t columns = Load32(base, spec + 4);
+    const uint32_t entry = views + 16 * v;
+    Store32(base, entry, view);
+    Store32(base, entry + 4, users);
+    Store32(base, entry + 8, users);
+    Store32(base, entry + 12, rows);
+    for (uint32_t u = 0; u < users; ++u, rows += 48) {
+      const uint64_t xuid = Load64(base, ids + 8 * u);
+      Store64(base, rows, xuid);
+      for (uint32_t i = 0; i < user_services::kUserCount; ++i)
+        if (user_services::User(i).xuid == xuid && xuid != 0) {
+          const std::string& name = user_services::User(i).name;
+          rex::WriteBytes(base, rows + 24, name.data(), std::min<size_t>(name.size(), 15));
+        }
+      Store32(base, rows + 40, columns);
+      Store32(base, rows + 44, columns != 0 ? cells : 0);
+      for (uint32_t c = 0; c < columns; ++c, cells += 24) {
+        const uint16_t column = Load16(base, spec + 8 + 2 * c);
+        Store16(base, cells, column);
+        if (auto value = d.StatValueOf(xuid, view, 0x10000000u | column)) {
+          Store8(base, cells + 8, 1);
+          Store32(base, cells + 16, static_cast<uint32_t>(*value));
+        } else if (auto wide = d.StatValueOf(xuid, view, 0x20000000u | column)) {
+          Store8(base, cells + 8, 2);
+          Store64(base, cells + 16, *wide);
+        }
+      }
+    }
+  }
+  return finish(s, base, kMsgStatsRead, record, Answer::kOk);
+}
+
 uint32_t session_step(Service& s, uint8_t* base, uint32_t message, uint32_t record, uint32_t block, uint32_t size) {
   const uint32_t need = message == kMsgDelete ? kDeleteBlock
                         : message == kMsgStart ? kStartBlock
@@ -346,6 +441,7 @@ void Pump(uint8_t* base) {
     Store32(base, r.record, r.status);
   }
   s.running = std::move(still);
+  PumpQos(base);
 }
 
 size_t RunningRequests() {
@@ -393,6 +489,7 @@ void Reset() {
   s.polls = 1;
   s.next_handle = kFirstHandle;
   s.directory.reset();
+  ResetQos();
 }
 
 void NoteContext(uint32_t user, uint32_t context, uint32_t value) {
@@ -419,6 +516,8 @@ uint32_t StartIo(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t reco
     case kMsgProperty: return property(s, base, record, block, size);
     case kMsgStatsWrite: return stats_write(s, base, record, block, size);
     case kMsgRegister: return registration(s, base, record, block, size);
+    case kMsgSearch: return search(s, base, record, block, size);
+    case kMsgStatsRead: return stats_read(s, base, record, block, size);
     default: return kBadParameter;
   }
 }
@@ -468,4 +567,3 @@ TB_GUEST_FUNCTION(__imp__XGetOverlappedExtendedError) {
   ctx.r3.u64 = record == 0 ? kBadParameter : Load32(base, record) == kPending ? kIncomplete : Load32(base, record + 24);
 }
 
-TB_GUEST_FUNCTION(__imp__XNetQosListen) { ctx.r3.u64 = 0; }

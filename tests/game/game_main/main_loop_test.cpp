@@ -70,7 +70,7 @@ class MainLoopTest : public tb::test::GuestBench {
                 &s::DebugMenuSetOpen, &s::TogglePlayerOption19, &s::OptionBit19ForStage, &s::CrtRand,
                 &s::PlaySoundEffect, &s::DebugMenuPausesGame, &s::UpdatePadBlock, &s::FrameUpdateRunner,
                 &s::DebugMenuUpdate, &s::TimedOverlayActive, &s::UpdateTimedOverlay, &s::UpdateTimedMessage,
-                &s::SessionControlGet, &s::SessionJoinAtStart, &s::NetFrameSend, &s::PollSystemNotifications,
+                &s::SessionControlGet, &s::SessionFrameStep, &s::NetFrameSend, &s::PollSystemNotifications,
                 &s::ColourBytesToFloats, &s::ClearViewport, &s::RenderFrame, &s::PresentStep},
                all);
   }
@@ -203,7 +203,7 @@ TEST_F(MainLoopTest, APassRunsItsStepsInOrder) {
     expected.push_back("DebugMenuKeyHook");
   }
   for (const char* n : {"OptionBit19ForStage", "DebugMenuPausesGame", "FrameUpdateRunner", "DebugMenuIsOpen",
-                        "TimedOverlayActive", "UpdateTimedMessage", "SessionControlGet", "SessionJoinAtStart",
+                        "TimedOverlayActive", "UpdateTimedMessage", "SessionControlGet", "SessionFrameStep",
                         "NetFrameSend", "PollSystemNotifications", "ColourBytesToFloats", "ClearViewport",
                         "RenderFrame", "PresentStep", "NetTimeSinceBase"})
     expected.push_back(n);

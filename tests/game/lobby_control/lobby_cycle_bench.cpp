@@ -7,7 +7,7 @@
 #include "game_menus/pause_menu.h"
 #include "lobby_control/pending_netfront.h"
 #include "net_core/game_session.h"
-#include "lobby_control/pending_stats.h"
+#include "lobby_control/session_control.h"
 #include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_players.h"

@@ -8,7 +8,7 @@
 #include "net_core/lobby_manager.h"
 #include "net_core/game_session.h"
 #include "net_transport/pending_peerlayer.h"
-#include "net_transport/pending_stats.h"
+#include "matchmaking/session_search.h"
 #include "net_transport/pending_syslink.h"
 
 namespace tb::test {
@@ -21,7 +21,7 @@ class OnlineStateTest : public OnlineBench {
   void SetUp() override {
     OnlineBench::SetUp();
     for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate, &slots::QosSearchUpdate,
-                    &slots::QosLookupRelease, &slots::SessionHandle, &slots::BandwidthProbeUpdate, &slots::TalkerListsUpdate,
+                    &slots::QosHostProbeUpdate, &slots::SessionHandle, &slots::BandwidthProbeUpdate, &slots::TalkerListsUpdate,
                     &slots::PeerAdmissionStep, &slots::PeerLinkUpkeep, &slots::SessionKeyMessageInit,
                     &slots::SessionPlayerListBuild, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState,
                     &slots::LobbyHandlersPendingSet, &slots::SessionSetOpen, &slots::SessionDeleteRequest})

@@ -53,12 +53,19 @@ void SetEthernetLink(const uint8_t* base, bool up);
 // Forgets a console's answers, link and result blocks.
 void ForgetQos(const uint8_t* base);
 
+// The release of result records that another stand-in hands out (the host
+// lookups of the session service): true when the record was one of its own.
+using QosRecordRelease = bool (*)(uint8_t* base, uint32_t record);
+void SetOtherQosRelease(QosRecordRelease release);
+QosRecordRelease OtherQosRelease();
+
 }  // namespace tb::netlib
 
 // (flags, event or 0, address of the results word) -> 0: a block with one
 // entry measured against the title service, or the configured refusal.
 TB_DECLARE_GUEST(__imp__XNetQosServiceLookup, 0)
-// (results) -> 0: the block freed; a block the library did not hand out is left alone.
+// (results) -> 0: the block freed, this library's or the other stand-in's;
+// a block neither handed out is left alone.
 TB_DECLARE_GUEST(__imp__XNetQosRelease, 0)
 // (address out) -> flags, non-zero once known: the debug address, the same
 // as the title address on a console without a debug network.

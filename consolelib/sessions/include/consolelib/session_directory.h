@@ -72,6 +72,9 @@ class Directory {
   // of the store.
   virtual Answer WriteStats(const SessionId& id, uint64_t xuid, const std::vector<StatView>& views) = 0;
   virtual std::optional<uint64_t> StatValueOf(uint64_t xuid, uint32_t view, uint32_t property) = 0;
+  // Up to `most` sessions with a free slot, in id order. A directory
+  // that cannot list sessions finds none.
+  virtual std::vector<SessionEntry> Search(size_t most) { return {}; }
 };
 
 // The statistics store: a SQLite file (":memory:" keeps nothing).

@@ -17,8 +17,8 @@ namespace tb::sessions {
 inline constexpr uint32_t kSessionService = 251;
 inline constexpr uint32_t kMsgContext = 0xB0006, kMsgProperty = 0xB0007;
 inline constexpr uint32_t kMsgCreate = 0xB0010, kMsgDelete = 0xB0011, kMsgJoin = 0xB0012, kMsgLeave = 0xB0013;
-inline constexpr uint32_t kMsgStart = 0xB0014, kMsgEnd = 0xB0015, kMsgModify = 0xB0018, kMsgStatsWrite = 0xB0025;
-inline constexpr uint32_t kMsgRegister = 0xB001A;
+inline constexpr uint32_t kMsgStart = 0xB0014, kMsgEnd = 0xB0015, kMsgModify = 0xB0018, kMsgRegister = 0xB001A,
+                          kMsgSearch = 0xB001C, kMsgStatsRead = 0xB0021, kMsgStatsWrite = 0xB0025;
 
 inline constexpr uint32_t kSuccess = 0, kInvalidHandle = 6, kBadParameter = 87, kBufferTooSmall = 122,
                           kIncomplete = 996, kPending = 997, kNotStarted = 1627;
@@ -28,14 +28,21 @@ inline constexpr uint32_t kErrorNoSession = 0x80155200, kErrorFull = 0x80155201,
 
 // Block sizes the messages need.
 inline constexpr uint32_t kCreateBlock = 28, kDeleteBlock = 16, kMemberBlock = 20, kStartBlock = 8, kEndBlock = 4,
-                          kModifyBlock = 16, kPropertyBlock = 32, kStatsBlock = 24, kRegistrationBlock = 24;
+                          kModifyBlock = 16, kPropertyBlock = 32, kStatsBlock = 24, kRegistrationBlock = 24,
+                          kSearchBlock = 36;
 // The registration's results: count, registrant pointer, 24-byte
 // registrants, their user ids; the size a first call is told.
 inline constexpr uint32_t kRegistrationResultsSize = 3592;
 inline constexpr uint32_t kMostRegistrants = (kRegistrationResultsSize - 8) / 32;
+// A search for n results needs n x kSearchResultRoom + 8 bytes; each
+// result takes 92 of its room.
+inline constexpr uint32_t kSearchResultRoom = 1326, kSearchResultBytes = 92, kMostSearchResults = 64;
+// A statistics read: users, specifications of 136 bytes, columns each.
+inline constexpr uint32_t kStatsReadBlock = 28, kStatsSpecBytes = 136, kMostStatsUsers = 101, kMostStatsSpecs = 14,
+                          kMostStatsColumns = 64;
 
 // The directory the service uses: the in-process one, or the service
-// program's when tb_online_server is set; tests put their own.
+// program's while the online settings turn it on; tests put their own.
 Directory& CurrentDirectory();
 void UseDirectory(std::shared_ptr<Directory> directory);
 
@@ -48,7 +55,7 @@ void FailNextStart(uint32_t message);
 void FailNextCompletion(uint32_t message, uint32_t extended = kErrorInjected);
 // Members whose user the registration leaves out of its results.
 void LeaveOutOfRegistration(uint64_t xuid);
-// One poll of the console's running requests.
+// One poll of the console's running requests and quality-of-service lookups.
 void Pump(uint8_t* base);
 size_t RunningRequests();
 // Requests the service took, per message, since the last Reset.
@@ -67,6 +74,19 @@ uint32_t StartIo(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t reco
 // A user context value set through the users' context service.
 void NoteContext(uint32_t user, uint32_t context, uint32_t value);
 
+// Quality-of-service probes: hosts listen with up to kQosMostData bytes per
+// session; a lookup of at most kQosMostHosts hosts completes at the next
+// Pump with the link's figures for every host that listens.
+inline constexpr uint32_t kQosMostData = 64, kQosMostHosts = 64, kOutOfMemory = 14;
+struct QosLink {
+  uint32_t round_trip_ms = 20;
+  uint32_t up_bits = 1000000;
+  uint32_t down_bits = 1000000;
+};
+void SetQosLink(const QosLink& link);
+void PumpQos(uint8_t* base);
+void ResetQos();
+
 // A user id the statistics service does not take: answered 0 without a send.
 inline bool StatsExcludedUser(uint64_t xuid) { return ((xuid >> 48) & 0xF) == 9 && ((xuid >> 54) & 3) != 0; }
 
@@ -82,3 +102,12 @@ TB_DECLARE_GUEST(__imp__ObDereferenceObject, 0)
 TB_DECLARE_GUEST(__imp__XGetOverlappedExtendedError, 0)
 // (session id address, data, size, rate, flags) -> 0: a host's probe answers.
 TB_DECLARE_GUEST(__imp__XNetQosListen, 0)
+// (hosts, host addresses, session ids, keys, services, service ids, probes,
+// bits per second at position 9, flags, event, address of the result
+// record's word) -> 0 when the lookup started; the network library's
+// XNetQosRelease frees the record.
+TB_DECLARE_GUEST(__imp__XNetQosLookup, 0)
+// (listener user, u64 talker id in r4, address of the result word) -> 0: the
+// result non-zero when the user keeps that talker muted; no profile of the
+// PC mutes anyone.
+TB_DECLARE_GUEST(VoiceMuteQuery, 0x823BD058)

@@ -1,0 +1,149 @@
+// The voice step of every frame: the blocked-talker properties each network
+// player keeps for every peer, then the drain of the local users' outgoing
+// voice rings into voice messages for every connected peer.
+#include <algorithm>
+#include <vector>
+
+#include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
+#include "lobby_control/voice_messages.h"
+#include "consolelib/session_service.h"
+#include "consolelib/voice_engine.h"
+#include "game_pools/pools.h"
+#include "matchmaking/voice_talkers.h"
+#include "net_transport/net_messages.h"
+#include "local_players/player_identity.h"
+#include "local_players/player_slots.h"
+#include "matchmaking/net_players.h"
+#include "net_core/net_core.h"
+#include "net_core/net_player.h"
+#include "net_replication/net_objects.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_state.h"
+#include "net_transport/peer_slots.h"
+
+using namespace tb;
+
+namespace {
+
+uint32_t blocked_at(uint32_t object, uint32_t k) { return object + kBlockedTalkers + kBlockedTalkerStride * k; }
+
+int32_t value_for_peer(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t peer) {
+  const uint32_t routine = Load32(base, Load32(base, property) + kPropertyValueForPeerSlot);
+  return static_cast<int8_t>(CallRoutine(ctx, base, routine, {property, peer}) & 0xFF);
+}
+
+void set_for_peer(PPCContext& ctx, uint8_t* base, uint32_t property, int32_t value, uint32_t peer) {
+  CallGuest(ctx, base, slots::PropertySetInt8ForPeer, {property, static_cast<uint32_t>(value), peer});
+}
+
+// The ids of P's players that E's user keeps muted, at most four.
+std::vector<int32_t> muted_on(PPCContext& ctx, uint8_t* base, uint32_t listener, uint32_t peer) {
+  std::vector<int32_t> ids;
+  GuestFrame frame(ctx, 16);
+  const uint32_t it = frame.locals(), result = it + sizeof(ChildListIterator);
+  const uint32_t user = Load32(base, listener + kNetObjectUserWord);
+  for (uint32_t w = CallGuest(ctx, base, slots::ListIterBegin, {it, peer}); w != 0;
+       w = CallGuest(ctx, base, slots::ListIterNext, {it})) {
+    Store32(base, result, 0);
+    SetArguments(ctx, {user, 0, result});
+    ctx.r4.u64 = Load64(base, w + netplayer::kUserId);
+    slots::VoiceMuteQuery.Call(ctx, base);
+    if (Load32(base, result) != 0 && ids.size() < kBlockedTalkerCount)
+      ids.push_back(static_cast<int32_t>(Load32(base, w + netplayer::kRecordId)));
+  }
+  return ids;
+}
+
+void blocked_upkeep(PPCContext& ctx, uint8_t* base) {
+  ForEachNetObject(ctx, base, 2, kNetObjectTypePlayer, [&](uint32_t e) {
+    ForEachLivePeer(ctx, base, 0, [&](uint32_t p) {
+      if (CallGuest(ctx, base, slots::NetSystemLinkGet, {}) != 0) {
+        for (uint32_t k = 0; k < kBlockedTalkerCount; ++k) set_for_peer(ctx, base, blocked_at(e, k), -1, p);
+        return;
+      }
+      std::vector<int32_t> ids = muted_on(ctx, base, e, p);
+      // An id that stays keeps its property; one no longer muted frees it.
+      for (uint32_t k = 0; k < kBlockedTalkerCount; ++k) {
+        const int32_t v = value_for_peer(ctx, base, blocked_at(e, k), p);
+        if (v < 0) continue;
+        auto found = std::find(ids.begin(), ids.end(), v);
+        if (found != ids.end()) *found = -1;
+        else set_for_peer(ctx, base, blocked_at(e, k), -1, p);
+      }
+      for (int32_t id : ids) {
+        if (id < 0) continue;
+        for (uint32_t k = 0; k < kBlockedTalkerCount; ++k)
+          if (value_for_peer(ctx, base, blocked_at(e, k), p) < 0) {
+            set_for_peer(ctx, base, blocked_at(e, k), id, p);
+            break;
+          }
+      }
+    });
+  });
+}
+
+void ring_drain(PPCContext& ctx, uint8_t* base) {
+  for (uint32_t u = 0; u < kVoiceRingUsers; ++u) {
+    const uint32_t send_at = kVoiceRingSend + 4 * u, write_at = kVoiceRingWrite + 4 * u;
+    const uint32_t hold_at = kVoiceRingHoldBack + 4 * u, pending_at = kVoiceRingPending + u;
+    const uint32_t talker = CallGuest(ctx, base, slots::NetObjectFindByUserWord, {u});
+    const uint32_t write = Load32(base, write_at) % kVoiceRingRecords;
+    if (talker == 0 || Load32(base, send_at) == write) {
+      Store32(base, send_at, write);
+      Store32(base, hold_at, 0);
+      Store8(base, pending_at, 0);
+      continue;
+    }
+    Store8(base, pending_at, 1);
+    uint32_t flag = 0;
+    if (CallGuest(ctx, base, slots::NetSystemLinkGet, {}) == 0) {
+      const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {u});
+      if (slot != 0 && CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) != 0 &&
+          CallGuest(ctx, base, slots::PlayerSlotByteAt, {slot, 1}) == 0 &&
+          CallGuest(ctx, base, slots::PlayerSlotByteAt, {slot, 6}) != 0)
+        flag = 1;
+    }
+    const uint32_t id = Load32(base, talker + netplayer::kRecordId);
+    for (uint32_t send = Load32(base, send_at) % kVoiceRingRecords; send != write;) {
+      const uint32_t record = kVoiceRing + kVoiceRingRecordBytes * (kVoiceRingRecords * u + send);
+      const int32_t age = static_cast<int32_t>(CallGuest(ctx, base, slots::NetTimeElapsedMs, {}) - Load32(base, record + 12));
+      const int32_t hold = LoadS32(base, hold_at);
+      if (age < hold) {
+        if (hold - age >= kVoiceHoldBackSlackMs) Store32(base, hold_at, static_cast<uint32_t>(age));
+        break;
+      }
+      ForEachLivePeer(ctx, base, 1, [&](uint32_t p) {
+        CallGuest(ctx, base, slots::VoicePacketBatch, {id, record, flag, static_cast<uint32_t>(Peer(base, p).connection.get())});
+      });
+      send = (send + 1) % kVoiceRingRecords;
+      Store32(base, send_at, send);
+    }
+  }
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(VoiceFrameUpdate) {
+  blocked_upkeep(ctx, base);
+  ring_drain(ctx, base);
+}
+
+TB_GUEST_FUNCTION(VoiceStart) {
+  {
+    GuestFrame frame(ctx, 16);
+    const uint32_t setup = frame.locals();
+    Store8(base, setup + 0, 4);
+    Store8(base, setup + 1, 3);
+    Store8(base, setup + 2, 48);
+    Store8(base, setup + 3, 0);
+    Store32(base, setup + 4, kVoiceSetupWord);
+    Store32(base, setup + 8, 0);
+    CallGuest(ctx, base, slots::AudioVoiceSetup, {setup});
+  }
+  CallGuest(ctx, base, slots::VoiceWordSet, {slots::VoicePacketCallback.guest_address()});
+  CallGuest(ctx, base, slots::CreateVoiceEngine,
+            {4, 4, 6, slots::AllocFromPoolZero.guest_address(), slots::PoolFreeDefault.guest_address()});
+  if (const uint32_t thread = CallGuest(ctx, base, slots::VoiceWordGet, {}))
+    CallGuest(ctx, base, slots::ThreadProcessorSet, {thread, 4});
+}

@@ -1,0 +1,141 @@
+// Voice messages on their connection's voice list: a talker's packets join
+// the message that waits for that connection until it holds seven; the next
+// starts a message that leaves a full message's worth of voice later.
+#include "game_pools/pools.h"
+#include "lobby_control/voice_messages.h"
+#include "matchmaking/matchmaking.h"
+#include "net_replication/ordered_queue.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/net_setup.h"
+#include "net_transport/transport_classes.h"
+
+using namespace tb;
+
+namespace {
+
+// The head of connection slot `slot`'s voice list.
+uint32_t voice_head_at(PPCContext& ctx, uint8_t* base, uint32_t slot) {
+  return CallGuest(ctx, base, slots::ConnectionSlotAddr, {slot}) + static_cast<uint32_t>(offsetof(ConnectionSlot, words));
+}
+
+uint32_t packet_at(uint32_t message, uint32_t i) {
+  return message + static_cast<uint32_t>(offsetof(VoiceMessage, packets)) + kVoicePacketBytes * i;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(VoiceMessageCreate) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(VoiceMessage)});
+  if (m != 0) {
+    MessageHeaderDefaults(base, m, kVoiceMessageClass);
+    auto& v = View<VoiceMessage>(base, m);
+    v.count = 0;
+    v.talker = Load32(base, kInvalidIdWord);
+    v.talker_flag = 0;
+    v.listed = 0;
+    v.previous = 0;
+    v.next = 0;
+    v.consecutive = 0;
+  }
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(VoiceMessageQueueKey) {
+  View<NetMessage>(base, ctx.r3.u32).queue_key = static_cast<int32_t>(ctx.r4.u32) + kVoiceBatchMs;
+}
+
+TB_GUEST_FUNCTION(VoicePacketsApply) {
+  const uint32_t message = ctx.r3.u32;
+  const auto& m = View<VoiceMessage>(base, message);
+  const uint32_t talker = m.talker, flag = m.talker_flag;
+  const uint32_t count = std::min<uint32_t>(m.count, kVoicePacketsPerMessage);
+  if (const uint32_t object = CallGuest(ctx, base, slots::NetObjectMapFind, {talker}))
+    for (uint32_t i = 0; i < count; ++i)
+      CallGuest(ctx, base, slots::VoicePacketReceive, {object, packet_at(message, i), kVoicePacketBytes, flag});
+  ctx.r3.u64 = 1;
+}
+
+// A newer message of a talker waits while an older one of the same talker
+// is still on the list.
+TB_GUEST_FUNCTION(VoiceMessageSuperseded) {
+  const auto& m = View<VoiceMessage>(base, ctx.r3.u32);
+  uint32_t result = 1;
+  for (uint32_t at = m.next, steps = 0; at != 0 && steps < 4096; at = View<VoiceMessage>(base, at).next, ++steps)
+    if (View<VoiceMessage>(base, at).talker == m.talker) {
+      result = 0;
+      break;
+    }
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(VoiceMessageDestroy) {
+  const uint32_t message = ctx.r3.u32;
+  auto& m = View<VoiceMessage>(base, message);
+  View<NetMessage>(base, message).class_word = kVoiceMessageClass;
+  if (m.listed) {
+    if (m.header.connection >= 0) {
+      const uint32_t head = voice_head_at(ctx, base, static_cast<uint32_t>(m.header.connection.get()));
+      if (Load32(base, head) == message) Store32(base, head, m.next);
+    }
+    if (m.previous != 0) View<VoiceMessage>(base, m.previous).next = m.next;
+    if (m.next != 0) View<VoiceMessage>(base, m.next).previous = m.previous;
+    m.previous = 0;
+    m.next = 0;
+    m.listed = 0;
+  }
+  View<NetMessage>(base, message).class_word = kMessageBaseClass;
+  CallGuest(ctx, base, slots::NetMessageRelease, {message});
+  ctx.r3.u64 = message;
+}
+
+TB_GUEST_FUNCTION(VoiceMessageDelete) {
+  const uint32_t message = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::VoiceMessageDestroy, {message});
+  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {message});
+  ctx.r3.u64 = message;
+}
+
+TB_GUEST_FUNCTION(VoicePacketBatch) {
+  const uint32_t talker = ctx.r3.u32, packet = ctx.r4.u32, flag = ctx.r5.u8, slot = ctx.r6.u32;
+  const uint32_t head = voice_head_at(ctx, base, slot);
+  uint32_t found = 0;
+  for (uint32_t at = Load32(base, head), steps = 0; at != 0 && steps < 4096; at = View<VoiceMessage>(base, at).next, ++steps)
+    if (View<VoiceMessage>(base, at).talker == talker) {
+      found = at;
+      break;
+    }
+  if (found != 0) {
+    auto& m = View<VoiceMessage>(base, found);
+    if (m.count < kVoicePacketsPerMessage) {
+      std::memmove(rex::GuestToHost(base, packet_at(found, m.count)), rex::GuestToHost(base, packet), kVoicePacketBytes);
+      m.count = m.count + 1;
+      return;
+    }
+  }
+  const uint32_t fresh = CallGuest(ctx, base, slots::VoiceMessageCreate, {});
+  // No memory: the packet is dropped, as a lost datagram would be.
+  if (fresh == 0) return;
+  auto& m = View<VoiceMessage>(base, fresh);
+  m.count = 1;
+  m.talker = talker;
+  m.talker_flag = static_cast<uint8_t>(flag);
+  std::memmove(rex::GuestToHost(base, packet_at(fresh, 0)), rex::GuestToHost(base, packet), kVoicePacketBytes);
+  const uint32_t old_head = Load32(base, head);
+  m.listed = 1;
+  m.previous = 0;
+  m.next = old_head;
+  if (old_head != 0) View<VoiceMessage>(base, old_head).previous = fresh;
+  Store32(base, head, fresh);
+  CallGuest(ctx, base, slots::NetMessageQueue, {fresh, slot});
+  if (found == 0) return;
+  // After a full message: leave a full message's worth of voice after it.
+  const uint32_t queue = CallGuest(ctx, base, slots::ConnectionSendQueueGet, {slot});
+  CallGuest(ctx, base, slots::OrderedQueueRemove, {queue, fresh});
+  m.header.queue_key = View<NetMessage>(base, found).queue_key + kVoiceFullMessageMs;
+  CallGuest(ctx, base, slots::OrderedQueueInsert, {queue, fresh});
+}
+
+TB_GUEST_FUNCTION(VoiceClassRegister) {
+  CallGuest(ctx, base, slots::NetClassRegister,
+            {kVoiceClassRecord, kVoiceClassId, 0, slots::VoiceMessageCreate.guest_address(), 0, 0});
+}

@@ -1,0 +1,75 @@
+#pragma once
+// Voice messages (class 0x22): up to seven 10-byte voice packets of one
+// talker, batched per connection while they wait to be sent.
+#include "net_transport/transport_state.h"
+#include "tb_pch.h"
+
+namespace tb {
+
+inline constexpr uint32_t kVoiceClassId = 0x22, kVoiceMessageClass = 0x8201A688, kVoiceClassRecord = 0x830850CC;
+inline constexpr uint32_t kVoicePacketBytes = 10, kVoicePacketsPerMessage = 7;
+// Packets collect this long before their message leaves; a full message
+// holds this much voice.
+inline constexpr int32_t kVoiceBatchMs = 100, kVoiceFullMessageMs = 140;
+
+struct VoiceMessage {
+  NetMessage header;
+  uint8_t packets[kVoicePacketsPerMessage][kVoicePacketBytes];  // +40
+  uint8_t pad110[2];
+  be<uint32_t> count;   // +112
+  be<uint32_t> talker;  // +116: network object id, 7 bits on the wire
+  uint8_t talker_flag;  // +120
+  uint8_t listed;       // +121: on its connection's voice list
+  uint8_t pad122[2];
+  be<uint32_t> previous;  // +124
+  be<uint32_t> next;      // +128
+  uint8_t consecutive;    // +132
+  uint8_t pad133[3];
+};
+static_assert(offsetof(VoiceMessage, count) == 112 && offsetof(VoiceMessage, previous) == 124);
+static_assert(offsetof(VoiceMessage, consecutive) == 132 && sizeof(VoiceMessage) == 136);
+
+// Whether each sequence number is the previous one plus 1 (modulo 65536).
+bool VoicePacketsConsecutive(const uint8_t* base, uint32_t message);
+
+}  // namespace tb
+
+// The class's operations: () -> 34; (message, now): the key now + 100;
+// (message, stream): header then body written or read; (message) -> 1;
+// (message) -> 0 while a message linked before it carries the same talker.
+TB_DECLARE_GUEST(VoiceMessageCreate, 0x8217AF08)
+TB_DECLARE_GUEST(VoiceMessageClassId, 0x8217AB88)
+TB_DECLARE_GUEST(VoiceMessageQueueKey, 0x8217AB90)
+TB_DECLARE_GUEST(VoiceMessageWriteHeader, 0x8217ABF0)
+TB_DECLARE_GUEST(VoiceMessageWriteBody, 0x8217AD10)
+TB_DECLARE_GUEST(VoiceMessageReadHeader, 0x8217AD88)
+TB_DECLARE_GUEST(VoiceMessageReadBody, 0x8217AE28)
+TB_DECLARE_GUEST(VoicePacketsApply, 0x8217BC38)
+TB_DECLARE_GUEST(VoiceMessageSuperseded, 0x8217B1E8)
+TB_DECLARE_GUEST(VoiceMessageDestroy, 0x8217AAD8)
+TB_DECLARE_GUEST(VoiceMessageDelete, 0x8217ABA0)
+// (talker id, address of a 10-byte packet, talker flag, connection slot).
+TB_DECLARE_GUEST(VoicePacketBatch, 0x8217AFA8)
+// (local user, target count, address of the u64 keys, packet, size): the
+// engine's callback for a packet it made.
+TB_DECLARE_GUEST(VoicePacketCallback, 0x8217B520)
+// (talker's network player, packet, size, flag).
+TB_DECLARE_GUEST(VoicePacketReceive, 0x8217B228)
+// (): class 0x22 entered in the transport's class list.
+TB_DECLARE_GUEST(VoiceClassRegister, 0)
+
+namespace tb {
+
+// The outgoing voice ring of each local user: 400 records of {packet, pad,
+// u32 time stamp}, the next to send, the next to write, the hold-back and
+// whether packets wait.
+inline constexpr uint32_t kVoiceRing = 0x8307EC98, kVoiceRingSend = 0x83085098, kVoiceRingWrite = 0x830850A8,
+                          kVoiceRingHoldBack = 0x830850B8, kVoiceRingPending = 0x830850C8;
+inline constexpr uint32_t kVoiceRingRecords = 400, kVoiceRingRecordBytes = 16, kVoiceRingUsers = 4;
+// A network player's four blocked-talker properties (Int8, one value per peer).
+inline constexpr uint32_t kBlockedTalkers = 2324, kBlockedTalkerCount = 4, kBlockedTalkerStride = 52;
+inline constexpr int32_t kVoiceHoldBackSlackMs = 60;
+// The word of the game image the audio engine's voice set-up names.
+inline constexpr uint32_t kVoiceSetupWord = 0x82060000;
+
+}  // namespace tb

@@ -1,0 +1,177 @@
+// The session service's search: the request sized, sent and polled, and the
+// base bodies of the request's slots that read a result.
+#include "consolelib/session_service.h"
+#include "game_pools/pools.h"
+#include "matchmaking/session_calls.h"
+#include "matchmaking/session_search.h"
+#include "rex/logging.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kSearchBlockBytes = 36;
+
+uint32_t slot_call(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot, std::initializer_list<uint32_t> args) {
+  return CallRoutine(ctx, base, SessionVirtual(base, object, slot), args);
+}
+
+// The system library's search call: the size word checked against the
+// results asked for before anything is sent.
+uint32_t search_call(PPCContext& ctx, uint8_t* base, uint32_t procedure, uint32_t user, uint32_t results,
+                     uint32_t users, uint32_t property_count, uint32_t context_count, uint32_t properties,
+                     uint32_t contexts, uint32_t size_word, uint32_t buffer, uint32_t record) {
+  const uint64_t need = uint64_t{results} * kSearchBytesPerResult + kSearchHeaderBytes;
+  if (need > 0xFFFFFFFFull) return kSysBadParameter;
+  if (Load32(base, size_word) < need) {
+    Store32(base, size_word, static_cast<uint32_t>(need));
+    return sessions::kBufferTooSmall;
+  }
+  Store32(base, buffer, 0);
+  Store32(base, buffer + 4, 0);
+  GuestFrame frame(ctx, kSearchBlockBytes);
+  const uint32_t block = frame.locals();
+  Store32(base, block + 0, procedure);
+  Store32(base, block + 4, user);
+  Store32(base, block + 8, results);
+  Store16(base, block + 12, static_cast<uint16_t>(property_count));
+  Store16(base, block + 14, static_cast<uint16_t>(context_count));
+  Store32(base, block + 16, properties);
+  Store32(base, block + 20, contexts);
+  Store32(base, block + 24, Load32(base, size_word));
+  Store32(base, block + 28, buffer);
+  Store32(base, block + 32, users);
+  return CallGuest(ctx, base, slots::__imp__XMsgStartIORequest,
+                   {kSessionServiceId, kMsgSessionSearch, record, block, kSearchBlockBytes});
+}
+
+const SearchResult& result_of(uint8_t* base, uint32_t request, uint32_t i) {
+  return View<SearchResult>(base, Load32(base, SearchAt(base, request).results + 4) + kSearchResultBytes * i);
+}
+
+// A typed property of result i: its value, the found byte written when asked for.
+void typed_property(PPCContext& ctx, uint8_t* base, uint8_t type, bool wide) {
+  const uint32_t request = ctx.r3.u32, i = ctx.r4.u32, id = ctx.r5.u32, found = ctx.r6.u32;
+  const uint32_t at = slot_call(ctx, base, request, kSearchSlotPropertyFind, {request, i, id});
+  const bool ok = at != 0 && View<SearchProperty>(base, at).type == type;
+  if (found != 0) Store8(base, found, ok ? 1 : 0);
+  if (!ok) ctx.r3.u64 = 0;
+  else if (wide) ctx.r3.u64 = Load64(base, at + 16);
+  else ctx.r3.u64 = type == 4 ? Load32(base, at + 20) : Load32(base, at + 16);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SessionSearchInit) {
+  auto& s = SearchAt(base, ctx.r3.u32);
+  s.class_word = kSearchRequestClass;
+  s.state = 0;
+  s.results = 0;
+  ClearOverlapped(s.request);
+  s.cancel = 0;
+  ctx.r3.u64 = ctx.r3.u32;
+}
+
+TB_GUEST_FUNCTION(SessionSearchTask) {
+  const uint32_t request = ctx.r3.u32, procedure = ctx.r4.u32, user = ctx.r5.u32, users = ctx.r6.u32;
+  const uint32_t property_count = ctx.r7.u32, context_count = ctx.r8.u32, properties = ctx.r9.u32,
+                 contexts = ctx.r10.u32;
+  const uint32_t results = StackArgument(base, ctx, 9);
+  auto& s = SearchAt(base, request);
+  if (s.state != 0) return;
+  GuestFrame frame(ctx, 8);
+  const uint32_t size_word = frame.locals();
+  Store32(base, size_word, 0);
+  search_call(ctx, base, procedure, user, results, users, 0, 0, 0, 0, size_word, 0, 0);
+  slot_call(ctx, base, request, kSearchSlotAllocate, {request, Load32(base, size_word)});
+  if (s.results == 0) return;
+  ClearOverlapped(s.request);
+  const uint32_t record = request + static_cast<uint32_t>(offsetof(SessionSearchRecord, request));
+  const uint32_t answer = search_call(ctx, base, procedure, user, results, users, property_count, context_count,
+                                      properties, contexts, size_word, s.results, record);
+  if (answer == kSysPending) {
+    s.state = 1;
+    return;
+  }
+  rex::GetLogger("net")->debug("Session search refused ({})", answer);
+  slot_call(ctx, base, request, kSearchSlotRelease, {request});
+}
+
+TB_GUEST_FUNCTION(SessionSearchPoll) {
+  const uint32_t request = ctx.r3.u32;
+  auto& s = SearchAt(base, request);
+  if (s.state != 1 || s.request.status == kSysPending) return;
+  const uint32_t record = request + static_cast<uint32_t>(offsetof(SessionSearchRecord, request));
+  if (OverlappedResult(ctx, base, record) != kSysSuccess) {
+    OverlappedError(ctx, base, record);
+    slot_call(ctx, base, request, kSearchSlotRelease, {request});
+    s.state = 0;
+    s.cancel = 0;
+    return;
+  }
+  s.state = 2;
+  if (s.cancel) {
+    slot_call(ctx, base, request, kSearchSlotRelease, {request});
+    s.state = 0;
+    s.cancel = 0;
+  }
+  slot_call(ctx, base, request, kSearchSlotComplete, {request});
+}
+
+TB_GUEST_FUNCTION(SearchRequestResultCount) {
+  const auto& s = SearchAt(base, ctx.r3.u32);
+  ctx.r3.u64 = s.state == 2 && s.results != 0 ? Load32(base, s.results) : 0;
+}
+
+TB_GUEST_FUNCTION(SearchRequestPropertyFind) {
+  const uint32_t request = ctx.r3.u32, i = ctx.r4.u32, id = ctx.r5.u32;
+  const auto& r = result_of(base, request, i);
+  ctx.r3.u64 = 0;
+  for (uint32_t p = 0; p < r.property_count && p < kSearchMostEntries; ++p) {
+    const uint32_t at = r.properties + 24 * p;
+    if (Load32(base, at) == id) {
+      ctx.r3.u64 = at;
+      return;
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(SearchRequestInt32Get) { typed_property(ctx, base, 1, false); }
+
+TB_GUEST_FUNCTION(SearchRequestContextGet) {
+  const uint32_t request = ctx.r3.u32, i = ctx.r4.u32, id = ctx.r5.u32, found = ctx.r6.u32;
+  const auto& r = result_of(base, request, i);
+  for (uint32_t c = 0; c < r.context_count && c < kSearchMostEntries; ++c) {
+    if (Load32(base, r.contexts + 8 * c) != id) continue;
+    if (found != 0) Store8(base, found, 1);
+    ctx.r3.u64 = Load32(base, r.contexts + 8 * c + 4);
+    return;
+  }
+  if (found != 0) Store8(base, found, 0);
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(SearchRequestResultAddr) {
+  ctx.r3.u64 = Load32(base, SearchAt(base, ctx.r3.u32).results + 4) + kSearchResultBytes * ctx.r4.u32;
+}
+TB_GUEST_FUNCTION(SearchRequestKeyAddr) {
+  const uint32_t request = ctx.r3.u32;
+  ctx.r3.u64 = slot_call(ctx, base, request, kSearchSlotResult, {request, ctx.r4.u32}) + 44;
+}
+TB_GUEST_FUNCTION(SearchRequestHostAddr) {
+  const uint32_t request = ctx.r3.u32;
+  ctx.r3.u64 = slot_call(ctx, base, request, kSearchSlotResult, {request, ctx.r4.u32}) + 8;
+}
+
+TB_GUEST_FUNCTION(SearchResultsAlloc) {
+  const uint32_t request = ctx.r3.u32;
+  const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {ctx.r4.u32});
+  SearchAt(base, request).results = block;
+  ctx.r3.u64 = block;
+}
+
+TB_GUEST_FUNCTION(SearchRequestResultsFree) {
+  auto& s = SearchAt(base, ctx.r3.u32);
+  if (s.results != 0) CallGuest(ctx, base, slots::GameFree, {s.results});
+  s.results = 0;
+}

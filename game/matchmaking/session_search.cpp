@@ -1,0 +1,331 @@
+// The matchmaking search object: its parameters, the per-frame step that
+// issues the search and rates probed hosts, the completion that keeps the
+// results of this title's configuration and probes their hosts, the reset,
+// the front end's accessors and the idle single-host probe.
+#include "consolelib/net_qos.h"
+#include "consolelib/session_service.h"
+#include "matchmaking/session_calls.h"
+#include "matchmaking/session_search.h"
+#include "net_transport/net_state.h"
+#include "rex/logging.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kQosProbes = 6, kQosProbeBits = 32768;
+// The four descriptive properties of an entry, in the record's order.
+constexpr uint32_t kEntryProperties[4] = {0x10000002, 0x10000003, 0x10000004, 0x10000005};
+
+uint32_t search_slot(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot, std::initializer_list<uint32_t> args) {
+  return CallRoutine(ctx, base, SessionVirtual(base, object, slot), args);
+}
+
+// Sets or adds an entry among the first `count`; a sixteenth is ignored.
+template <typename Entry>
+void set_entry(be<uint32_t>& count, Entry* entries, uint32_t id, uint32_t value, bool property) {
+  uint32_t i = 0;
+  while (i < count && i < kSearchParameters && entries[i].id != id) ++i;
+  if (i >= kSearchParameters) return;
+  entries[i].id = id;
+  if constexpr (requires { entries[i].type; }) {
+    if (property) entries[i].type = 1;
+    entries[i].value = value;
+  } else {
+    entries[i].value = value;
+  }
+  if (i >= count) count = i + 1;
+}
+
+void release_lookup(PPCContext& ctx, uint8_t* base, SessionSearchRecord& s) {
+  if (!s.lookup_running) return;
+  s.lookup_running = 0;
+  CallGuest(ctx, base, slots::__imp__XNetQosRelease, {s.qos});
+  s.qos = 0;
+}
+
+int32_t entry_of(const SessionSearchRecord& s, uint32_t result) {
+  for (uint32_t j = 0; j < s.entry_count && j < kSearchEntries; ++j)
+    if (s.entry_result[j] == result) return static_cast<int32_t>(j);
+  return -1;
+}
+
+// Hosts whose data came back, then the ratings of the completed probes.
+void lookup_step(uint8_t* base, SessionSearchRecord& s) {
+  const uint32_t q = s.qos;
+  const uint32_t count = std::min<uint32_t>(Load32(base, q), s.lookup_count);
+  for (uint32_t k = 0; k < count; ++k) {
+    const auto& e = View<QosResultEntry>(base, q + kQosResultHeader + sizeof(QosResultEntry) * k);
+    const uint32_t r = s.lookup_result[k];
+    if ((e.flags & (kQosContacted | kQosDataReceived)) == (kQosContacted | kQosDataReceived) &&
+        e.data_size == kQosListenBytes && entry_of(s, r) < 0 && s.entry_count < kSearchEntries) {
+      const uint32_t j = s.entry_count;
+      s.entry_result[j] = r;
+      s.entry_data[j] = Load32(base, e.data);
+      s.entry_ranked[j] = Load8(base, e.data + 8);
+      s.entry_rating[j] = kRatingUnrated;
+      s.entry_count = j + 1;
+    }
+    if (!(e.flags & kQosComplete)) continue;
+    const int32_t j = entry_of(s, r);
+    if (j < 0 || s.entry_rating[j] != kRatingUnrated) continue;
+    s.entry_rating[j] = QosRating(e.rtt_median, std::min<uint32_t>(e.up_bits, e.down_bits));
+  }
+}
+
+template <rex::GuestFunctionSlot& S>
+void search_through(PPCContext& ctx, uint8_t* base) {
+  S.Call(ctx, base);
+}
+
+// An entry the image fills gets the port's body at its target when nothing
+// answers there yet; an empty one takes the port's own address of the body.
+void search_bind(uint8_t* base, uint32_t at, rex::GuestFunctionSlot& slot, PPCFunc* fn) {
+  const uint32_t target = Load32(base, at);
+  if (target == 0) {
+    Store32(base, at, rex::GuestRoutineAddress(slot));
+    return;
+  }
+  const uint32_t offset = target - rex::kCodeBase;
+  if (offset >= rex::kIndirectSpan || (offset & 3) != 0) return;
+  PPCFunc* present;
+  std::memcpy(&present, base + rex::IndirectEntryOffset(target), sizeof present);
+  if (present == nullptr) std::memcpy(base + rex::IndirectEntryOffset(target), &fn, sizeof fn);
+}
+
+}  // namespace
+
+namespace tb {
+
+void BindSessionSearchOperations(uint8_t* base) {
+  struct Operation {
+    uint32_t slot;
+    rex::GuestFunctionSlot& fn;
+    PPCFunc* through;
+  };
+  const Operation kOperations[] = {
+      {kSearchSlotCount, slots::SearchRequestResultCount, &search_through<slots::SearchRequestResultCount>},
+      {kSearchSlotPropertyFind, slots::SearchRequestPropertyFind, &search_through<slots::SearchRequestPropertyFind>},
+      {kSearchSlotInt32, slots::SearchRequestInt32Get, &search_through<slots::SearchRequestInt32Get>},
+      {8, slots::SearchRequestContextGet, &search_through<slots::SearchRequestContextGet>},
+      {kSearchSlotResult, slots::SearchRequestResultAddr, &search_through<slots::SearchRequestResultAddr>},
+      {kSearchSlotKey, slots::SearchRequestKeyAddr, &search_through<slots::SearchRequestKeyAddr>},
+      {kSearchSlotHost, slots::SearchRequestHostAddr, &search_through<slots::SearchRequestHostAddr>},
+      {kSearchSlotAllocate, slots::SearchResultsAlloc, &search_through<slots::SearchResultsAlloc>},
+      {kSearchSlotRelease, slots::SearchRequestResultsFree, &search_through<slots::SearchRequestResultsFree>},
+      {kSearchSlotComplete, slots::SessionSearchComplete, &search_through<slots::SessionSearchComplete>},
+  };
+  for (uint32_t table : {kSessionSearchClass, kSearchRequestClass})
+    for (const auto& op : kOperations) {
+      if (table == kSearchRequestClass && op.slot == kSearchSlotComplete) continue;
+      search_bind(base, table + 4 * op.slot, op.fn, op.through);
+    }
+}
+
+}  // namespace tb
+
+TB_GUEST_FUNCTION(SessionQueryInit) {
+  const uint32_t search = ctx.r3.u32;
+  BindSessionSearchOperations(base);
+  CallGuest(ctx, base, slots::SessionSearchInit, {search});
+  auto& s = SearchAt(base, search);
+  s.class_word = kSessionSearchClass;
+  s.entry_count = 0;
+  s.property_count = 0;
+  s.context_count = 0;
+  s.issued = 0;
+  s.probe = 1;
+  s.lookup_running = 0;
+  s.lookup_count = 0;
+  s.qos = 0;
+  s.requested = 0;
+  s.user = 0;
+  s.users = 0;
+  s.max_results = 0;
+  ctx.r3.u64 = search;
+}
+
+TB_GUEST_FUNCTION(SearchPropertySet) {
+  auto& s = SearchAt(base, ctx.r3.u32);
+  set_entry(s.property_count, s.properties, ctx.r4.u32, ctx.r5.u32, true);
+}
+
+TB_GUEST_FUNCTION(SearchContextSet) {
+  auto& s = SearchAt(base, ctx.r3.u32);
+  set_entry(s.context_count, s.contexts, ctx.r4.u32, ctx.r5.u32, false);
+}
+
+TB_GUEST_FUNCTION(SessionFixedPropertySet) {
+  CallGuest(ctx, base, slots::SearchPropertySet, {ctx.r3.u32, kNetConfigProperty, ctx.r4.u32});
+}
+TB_GUEST_FUNCTION(SessionContextSetA) {
+  CallGuest(ctx, base, slots::SearchContextSet, {ctx.r3.u32, kContextGameType, ctx.r4.u8 == 0 ? 1u : 0u});
+}
+TB_GUEST_FUNCTION(SessionContextApplyA) {
+  const uint32_t search = ctx.r3.u32;
+  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck7, {ctx.r4.u32});
+  CallGuest(ctx, base, slots::SearchContextSet, {search, 1, value});
+}
+TB_GUEST_FUNCTION(SessionContextApplyB) {
+  const uint32_t search = ctx.r3.u32;
+  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck12, {ctx.r4.u32});
+  CallGuest(ctx, base, slots::SearchContextSet, {search, 0, value});
+}
+TB_GUEST_FUNCTION(SessionContextApplyC) {
+  const uint32_t search = ctx.r3.u32;
+  const uint32_t value = CallGuest(ctx, base, slots::ContextValueCheck15, {ctx.r4.u32});
+  CallGuest(ctx, base, slots::SearchContextSet, {search, 2, value});
+}
+
+TB_GUEST_FUNCTION(SearchStart) {
+  const uint32_t search = ctx.r3.u32, user = ctx.r4.u32, users = ctx.r5.u32, most = ctx.r6.u32;
+  CallGuest(ctx, base, slots::SearchContextSet, {search, kSearchUsersContext, 1});
+  auto& s = SearchAt(base, search);
+  s.user = user;
+  s.users = users;
+  s.max_results = most;
+  s.requested = 1;
+}
+
+TB_GUEST_FUNCTION(QosSearchUpdate) {
+  const uint32_t search = ctx.r3.u32;
+  CallGuest(ctx, base, slots::SessionSearchPoll, {search});
+  auto& s = SearchAt(base, search);
+  if (s.state == 0 && s.requested) {
+    s.requested = 0;
+    const uint32_t properties = std::min<uint32_t>(s.property_count, kSearchParameters);
+    const uint32_t contexts = std::min<uint32_t>(s.context_count, kSearchParameters);
+    std::memcpy(s.issued_properties, s.properties, sizeof(SearchProperty) * properties);
+    std::memcpy(s.issued_contexts, s.contexts, sizeof(SearchContext) * contexts);
+    s.issued = 1;
+    GuestFrame frame(ctx, 0, 9);
+    SetArguments(ctx, {search, 0, s.user, s.users, properties, contexts,
+                       search + static_cast<uint32_t>(offsetof(SessionSearchRecord, issued_properties)),
+                       search + static_cast<uint32_t>(offsetof(SessionSearchRecord, issued_contexts))});
+    SetStackArgument(base, ctx, 9, s.max_results);
+    slots::SessionSearchTask.Call(ctx, base);
+  }
+  if (!s.lookup_running || s.qos == 0) return;
+  const uint32_t pending = Load32(base, s.qos + 4);
+  lookup_step(base, s);
+  if (pending == 0) release_lookup(ctx, base, s);
+}
+
+TB_GUEST_FUNCTION(SessionSearchComplete) {
+  const uint32_t search = ctx.r3.u32;
+  auto& s = SearchAt(base, search);
+  s.entry_count = 0;
+  s.lookup_count = 0;
+  s.lookup_running = 0;
+  // The service never answers more than were asked for; a count past that
+  // is not read.
+  const uint32_t count = std::min<uint32_t>(search_slot(ctx, base, search, kSearchSlotCount, {search}), s.max_results);
+  const uint32_t config = CallGuest(ctx, base, slots::NetConfigGet, {});
+  GuestFrame frame(ctx, 8);
+  const uint32_t found = frame.locals();
+  for (uint32_t i = 0; i < count; ++i) {
+    Store8(base, found, 0);
+    const uint32_t value = search_slot(ctx, base, search, kSearchSlotInt32, {search, i, kNetConfigProperty, found});
+    if (Load8(base, found) != 0 && value != config) continue;
+    if (s.probe) {
+      if (s.lookup_count >= kSearchLookups) continue;
+      const uint32_t n = s.lookup_count;
+      s.lookup_result[n] = i;
+      s.lookup_host[n] = search_slot(ctx, base, search, kSearchSlotHost, {search, i});
+      s.lookup_id[n] = search_slot(ctx, base, search, kSearchSlotResult, {search, i});
+      s.lookup_key[n] = search_slot(ctx, base, search, kSearchSlotKey, {search, i});
+      s.lookup_count = n + 1;
+    } else if (s.entry_count < kSearchEntries) {
+      const uint32_t j = s.entry_count;
+      s.entry_result[j] = i;
+      s.entry_data[j] = config;
+      s.entry_ranked[j] = 0;
+      s.entry_rating[j] = kRatingUnrated;
+      s.entry_count = j + 1;
+    }
+  }
+  if (s.lookup_count == 0) return;
+  GuestFrame call(ctx, 0, 12);
+  const uint32_t at = static_cast<uint32_t>(offsetof(SessionSearchRecord, lookup_host));
+  SetArguments(ctx, {s.lookup_count, search + at, search + static_cast<uint32_t>(offsetof(SessionSearchRecord, lookup_id)),
+                     search + static_cast<uint32_t>(offsetof(SessionSearchRecord, lookup_key)), 0, 0, 0, kQosProbes});
+  SetStackArgument(base, ctx, 9, kQosProbeBits);
+  SetStackArgument(base, ctx, 10, 0);
+  SetStackArgument(base, ctx, 11, 0);
+  SetStackArgument(base, ctx, 12, search + static_cast<uint32_t>(offsetof(SessionSearchRecord, qos)));
+  slots::__imp__XNetQosLookup.Call(ctx, base);
+  if (ctx.r3.u32 == 0) s.lookup_running = 1;
+  else s.lookup_count = 0;
+}
+
+TB_GUEST_FUNCTION(SessionSearchReset) {
+  const uint32_t search = ctx.r3.u32;
+  auto& s = SearchAt(base, search);
+  if (s.state == 2) {
+    search_slot(ctx, base, search, kSearchSlotRelease, {search});
+    s.state = 0;
+    s.cancel = 0;
+  } else if (s.state == 1) {
+    s.cancel = 1;
+  }
+  s.entry_count = 0;
+  s.property_count = 0;
+  s.context_count = 0;
+  s.issued = 0;
+  release_lookup(ctx, base, s);
+  s.lookup_count = 0;
+  s.requested = 0;
+}
+
+TB_GUEST_FUNCTION(SearchResultCountGet) { ctx.r3.u64 = SearchAt(base, ctx.r3.u32).entry_count; }
+TB_GUEST_FUNCTION(SearchEntryDataWordGet) { ctx.r3.u64 = SearchAt(base, ctx.r3.u32).entry_data[ctx.r4.u32 % kSearchEntries]; }
+TB_GUEST_FUNCTION(SearchEntrySessionIdGet) {
+  const uint32_t search = ctx.r3.u32;
+  ctx.r3.u64 = search_slot(ctx, base, search, kSearchSlotResult, {search, SearchAt(base, search).entry_result[ctx.r4.u32 % kSearchEntries]});
+}
+TB_GUEST_FUNCTION(StatusEntryCallB) {
+  const uint32_t search = ctx.r3.u32;
+  ctx.r3.u64 = search_slot(ctx, base, search, kSearchSlotKey, {search, SearchAt(base, search).entry_result[ctx.r4.u32 % kSearchEntries]});
+}
+TB_GUEST_FUNCTION(SearchEntryHostAddressGet) {
+  const uint32_t search = ctx.r3.u32;
+  ctx.r3.u64 = search_slot(ctx, base, search, kSearchSlotHost, {search, SearchAt(base, search).entry_result[ctx.r4.u32 % kSearchEntries]});
+}
+
+TB_GUEST_FUNCTION(SearchEntryPropertiesGet) {
+  const uint32_t search = ctx.r3.u32, out = ctx.r5.u32;
+  const uint32_t r = SearchAt(base, search).entry_result[ctx.r4.u32 % kSearchEntries];
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t value = search_slot(ctx, base, search, kSearchSlotInt32, {search, r, kEntryProperties[k], 0});
+    for (uint32_t b = 0; b < 4; ++b) Store8(base, out + 4 * k + b, static_cast<uint8_t>(value >> (8 * b)));
+  }
+}
+
+TB_GUEST_FUNCTION(QosHostProbeInit) {
+  const uint32_t probe = ctx.r3.u32;
+  Store32(base, probe, kQosHostProbeClass);
+  Store32(base, probe + 4, 0);
+  Store8(base, probe + 17, 0);
+  Store32(base, probe + 32, 0);
+}
+
+TB_GUEST_FUNCTION(QosHostProbeUpdate) {
+  const uint32_t probe = ctx.r3.u32;
+  if (Load8(base, probe + 17) == 0) return;
+  const uint32_t q = Load32(base, probe + 32);
+  const uint32_t pending = Load32(base, q + 4);
+  for (uint32_t k = 0; k < std::min<uint32_t>(Load32(base, q), kSearchLookups); ++k) {
+    const auto& e = View<QosResultEntry>(base, q + kQosResultHeader + sizeof(QosResultEntry) * k);
+    if ((e.flags & (kQosContacted | kQosDataReceived)) != (kQosContacted | kQosDataReceived) ||
+        e.data_size != kQosListenBytes || Load32(base, probe + 4) != 0)
+      continue;
+    Store32(base, probe + 8, Load32(base, e.data));
+    Store32(base, probe + 12, Load32(base, e.data + 4));
+    Store8(base, probe + 16, Load8(base, e.data + 8));
+    Store32(base, probe + 4, 1);
+  }
+  if (pending != 0) return;
+  Store8(base, probe + 17, 0);
+  CallGuest(ctx, base, slots::__imp__XNetQosRelease, {q});
+  Store32(base, probe + 32, 0);
+}

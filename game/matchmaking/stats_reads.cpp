@@ -1,0 +1,387 @@
+// Statistics reads of a list of users: the specifications reserved and
+// added, one request to the statistics service per 14 of them, each sized
+// first, sent one after another and polled; and the readers of the views,
+// rows and columns that came back. Counts in a result buffer are read only
+// as far as the request could have asked for.
+#include "matchmaking/session_calls.h"
+#include "matchmaking/stats_tasks.h"
+#include "rex/logging.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kTaskOverlapped = 40, kReadBlockBytes = 28;
+
+StatsTaskRecord& task_at(uint8_t* base, uint32_t task) { return View<StatsTaskRecord>(base, task); }
+
+uint32_t stats_slot(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t slot, std::initializer_list<uint32_t> args) {
+  return CallRoutine(ctx, base, SessionVirtual(base, task, slot), args);
+}
+
+uint32_t allocate_zeroed(PPCContext& ctx, uint8_t* base, const StatsTaskRecord& t, uint32_t bytes) {
+  const uint32_t block = CallRoutine(ctx, base, t.allocate, {bytes});
+  if (block != 0) std::memset(rex::GuestToHost(base, block), 0, bytes);
+  return block;
+}
+
+void release(PPCContext& ctx, uint8_t* base, const StatsTaskRecord& t, uint32_t block) {
+  if (block != 0) CallRoutine(ctx, base, t.release, {block});
+}
+
+void finish(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t state, uint32_t callback, uint32_t context) {
+  task_at(base, task).state = state;
+  if (callback != 0) CallGuestAddress(ctx, base, callback, {task, context, state == kStatsTaskDone ? 1u : 0u});
+}
+
+// The system library's statistics read: the size a reply needs checked
+// against the size word before anything is sent.
+uint32_t stats_read_call(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t first, uint32_t count,
+                         uint32_t size_word, uint32_t buffer, uint32_t record) {
+  const auto& t = task_at(base, task);
+  const uint32_t users = std::min<uint32_t>(t.id_count, kStatsMaxIds);
+  uint64_t need = (uint64_t{users} * 52 + 16) * count + 8;
+  for (uint32_t i = 0; i < count; ++i)
+    need += uint64_t{users} * std::min<uint32_t>(Load32(base, t.specs + kStatsSpecBytes * (first + i) + 4), kStatsMaxColumns) * 28;
+  if (need > 0xFFFFFFFFull) return kSysBadParameter;
+  if (Load32(base, size_word) < need) {
+    Store32(base, size_word, static_cast<uint32_t>(need));
+    return 122;
+  }
+  GuestFrame frame(ctx, kReadBlockBytes);
+  const uint32_t block = frame.locals();
+  Store32(base, block + 0, t.title);
+  Store32(base, block + 4, users);
+  Store32(base, block + 8, task + static_cast<uint32_t>(offsetof(StatsTaskRecord, ids)));
+  Store32(base, block + 12, count);
+  Store32(base, block + 16, t.specs + kStatsSpecBytes * first);
+  Store32(base, block + 20, Load32(base, size_word));
+  Store32(base, block + 24, buffer);
+  return CallGuest(ctx, base, slots::__imp__XMsgStartIORequest,
+                   {kSessionServiceId, kMsgStatsRead, record, block, kReadBlockBytes});
+}
+
+// The specifications of request i: 14, the last one the rest.
+std::pair<uint32_t, uint32_t> batch_range(const StatsTaskRecord& t, uint32_t i) {
+  const uint32_t first = kStatsSpecsPerRequest * i;
+  const uint32_t n = std::min<uint32_t>(t.spec_count, t.capacity);
+  return {first, first < n ? std::min<uint32_t>(kStatsSpecsPerRequest, n - first) : 0};
+}
+
+uint32_t view_find(uint8_t* base, uint32_t task, uint32_t view) {
+  const auto& t = task_at(base, task);
+  if (t.buffers == 0) return 0;
+  for (uint32_t i = 0; i < t.batches; ++i) {
+    const uint32_t buffer = Load32(base, t.buffers + 4 * i);
+    if (buffer == 0) continue;
+    // A request's reply holds a view per specification it asked for.
+    const uint32_t views = std::min<uint32_t>(Load32(base, buffer), kStatsSpecsPerRequest);
+    const uint32_t at = Load32(base, buffer + 4);
+    for (uint32_t v = 0; v < views; ++v)
+      if (Load32(base, at + kStatsViewBytes * v) == view) return at + kStatsViewBytes * v;
+  }
+  return 0;
+}
+
+// Row `row` of the first view `view` any result buffer holds, or 0.
+uint32_t row_find(uint8_t* base, uint32_t task, uint32_t view, uint32_t row) {
+  const uint32_t v = view_find(base, task, view);
+  if (v == 0 || row >= std::min<uint32_t>(Load32(base, v + 8), kStatsMostRows)) return 0;
+  return Load32(base, v + 12) + kStatsRowBytes * row;
+}
+
+uint32_t column_find(uint8_t* base, uint32_t task, uint32_t view, uint32_t row, uint32_t column) {
+  const uint32_t r = row_find(base, task, view, row);
+  if (r == 0) return 0;
+  const uint32_t columns = std::min<uint32_t>(Load32(base, r + 40), kStatsMaxColumns), at = Load32(base, r + 44);
+  for (uint32_t c = 0; c < columns; ++c)
+    if (Load16(base, at + kStatsColumnBytes * c) == column) return at + kStatsColumnBytes * c + 8;
+  return 0;
+}
+
+template <rex::GuestFunctionSlot& S>
+void stats_through(PPCContext& ctx, uint8_t* base) {
+  S.Call(ctx, base);
+}
+
+void stats_bind(uint8_t* base, uint32_t at, rex::GuestFunctionSlot& slot, PPCFunc* fn) {
+  const uint32_t target = Load32(base, at);
+  if (target == 0) {
+    Store32(base, at, rex::GuestRoutineAddress(slot));
+    return;
+  }
+  const uint32_t offset = target - rex::kCodeBase;
+  if (offset >= rex::kIndirectSpan || (offset & 3) != 0) return;
+  PPCFunc* present;
+  std::memcpy(&present, base + rex::IndirectEntryOffset(target), sizeof present);
+  if (present == nullptr) std::memcpy(base + rex::IndirectEntryOffset(target), &fn, sizeof fn);
+}
+
+}  // namespace
+
+namespace tb {
+
+void BindStatsTaskOperations(uint8_t* base) {
+  struct Operation {
+    uint32_t slot;
+    rex::GuestFunctionSlot& fn;
+    PPCFunc* through;
+  };
+  const Operation kOperations[] = {
+      {kStatsSlotDelete, slots::StatsReadByUsersDelete, &stats_through<slots::StatsReadByUsersDelete>},
+      {kStatsSlotPoll, slots::StatsTaskPoll, &stats_through<slots::StatsTaskPoll>},
+      {kStatsSlotStart, slots::StatsReadByIdsStart, &stats_through<slots::StatsReadByIdsStart>},
+      {kStatsSlotBuffer, slots::StatsBufferAllocate, &stats_through<slots::StatsBufferAllocate>},
+      {kStatsSlotFreeBuffers, slots::StatsTaskBuffersFree, &stats_through<slots::StatsTaskBuffersFree>},
+      {kStatsSlotFreeSpecs, slots::StatsSpecsFree, &stats_through<slots::StatsSpecsFree>},
+      {kStatsSlotIssue, slots::StatsReadByUsersIssue, &stats_through<slots::StatsReadByUsersIssue>},
+  };
+  for (const auto& op : kOperations) stats_bind(base, kStatsReadByUsersClass + 4 * op.slot, op.fn, op.through);
+}
+
+}  // namespace tb
+
+TB_GUEST_FUNCTION(StatsTaskInit) {
+  auto& t = task_at(base, ctx.r3.u32);
+  t.class_word = kStatsRequestClass;
+  t.title = ctx.r4.u32;
+  t.allocate = ctx.r5.u32;
+  t.release = ctx.r6.u32;
+  t.buffers = 0;
+  t.sizes = 0;
+  t.specs = 0;
+  t.error = 0;
+  t.state = kStatsTaskIdle;
+  t.spec_count = 0;
+  t.capacity = 0;
+  t.batches = 0;
+  t.batch = 0;
+  t.callback = 0;
+  t.context = 0;
+}
+
+TB_GUEST_FUNCTION(StatsReadByUsersConstruct) {
+  const uint32_t task = ctx.r3.u32;
+  BindStatsTaskOperations(base);
+  CallGuest(ctx, base, slots::StatsTaskInit, {task, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32});
+  auto& t = task_at(base, task);
+  t.class_word = kStatsReadByUsersClass;
+  t.id_count = 0;
+  t.handles = 0;
+  std::memset(t.ids, 0, sizeof t.ids);
+  ctx.r3.u64 = task;
+}
+
+TB_GUEST_FUNCTION(StatsTaskBuffersFree) {
+  auto& t = task_at(base, ctx.r3.u32);
+  if (t.buffers != 0) {
+    for (uint32_t i = 0; i < t.batches; ++i) {
+      release(ctx, base, t, Load32(base, t.buffers + 4 * i));
+      Store32(base, t.buffers + 4 * i, 0);
+    }
+    release(ctx, base, t, t.buffers);
+    t.buffers = 0;
+  }
+  release(ctx, base, t, t.sizes);
+  t.sizes = 0;
+}
+
+TB_GUEST_FUNCTION(StatsSpecsFree) {
+  auto& t = task_at(base, ctx.r3.u32);
+  release(ctx, base, t, t.specs);
+  t.specs = 0;
+}
+
+TB_GUEST_FUNCTION(StatsTaskDestroy) {
+  const uint32_t task = ctx.r3.u32;
+  task_at(base, task).class_word = kStatsRequestClass;
+  CallGuest(ctx, base, slots::StatsTaskBuffersFree, {task});
+  CallGuest(ctx, base, slots::StatsSpecsFree, {task});
+}
+
+TB_GUEST_FUNCTION(StatsReadByUsersDelete) {
+  const uint32_t task = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::StatsTaskDestroy, {task});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {task});
+  ctx.r3.u64 = task;
+}
+
+TB_GUEST_FUNCTION(StatsRequestReserve) {
+  const uint32_t task = ctx.r3.u32, n = ctx.r4.u32;
+  auto& t = task_at(base, task);
+  ctx.r3.u64 = 0;
+  if (n == 0 || n > 0xFFFFFFFF / kStatsSpecBytes) return;
+  t.capacity = n;
+  t.spec_count = 0;
+  t.specs = allocate_zeroed(ctx, base, t, n * kStatsSpecBytes);
+  t.batches = StatsBatchesFor(n);
+  t.buffers = allocate_zeroed(ctx, base, t, 4 * t.batches);
+  t.sizes = allocate_zeroed(ctx, base, t, 4 * t.batches);
+  // Without its arrays the request holds nothing to read with.
+  if (t.specs == 0 || t.buffers == 0 || t.sizes == 0) {
+    CallGuest(ctx, base, slots::StatsTaskBuffersFree, {task});
+    CallGuest(ctx, base, slots::StatsSpecsFree, {task});
+    t.capacity = 0;
+    t.batches = 0;
+    ctx.r3.u64 = 0;
+    return;
+  }
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(StatsSpecViewAdd) {
+  const uint32_t task = ctx.r3.u32, view = ctx.r4.u32;
+  auto& t = task_at(base, task);
+  for (uint32_t i = 0; i < t.spec_count; ++i)
+    if (Load32(base, t.specs + kStatsSpecBytes * i) == view) {
+      ctx.r3.u64 = 1;
+      return;
+    }
+  if (t.specs == 0 || t.spec_count >= t.capacity) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  Store32(base, t.specs + kStatsSpecBytes * t.spec_count, view);
+  Store32(base, t.specs + kStatsSpecBytes * t.spec_count + 4, 0);
+  t.spec_count = t.spec_count + 1;
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(StatsSpecColumnAdd) {
+  const uint32_t task = ctx.r3.u32, view = ctx.r4.u32, column = ctx.r5.u32;
+  auto& t = task_at(base, task);
+  uint32_t spec = 0;
+  for (uint32_t i = 0; i < t.spec_count && spec == 0; ++i)
+    if (Load32(base, t.specs + kStatsSpecBytes * i) == view) spec = t.specs + kStatsSpecBytes * i;
+  if (spec == 0) {
+    if (t.specs == 0 || t.spec_count >= t.capacity) {
+      ctx.r3.u64 = 0;
+      return;
+    }
+    spec = t.specs + kStatsSpecBytes * t.spec_count;
+    Store32(base, spec, view);
+    Store32(base, spec + 4, 0);
+    t.spec_count = t.spec_count + 1;
+  }
+  const uint32_t columns = Load32(base, spec + 4);
+  if (columns >= kStatsMaxColumns) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  Store16(base, spec + 8 + 2 * columns, static_cast<uint16_t>(column));
+  Store32(base, spec + 4, columns + 1);
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(StatsBufferAllocate) {
+  const uint32_t task = ctx.r3.u32, size = ctx.r4.u32, i = ctx.r5.u32;
+  auto& t = task_at(base, task);
+  if (t.buffers == 0 || i >= t.batches) return;
+  Store32(base, t.buffers + 4 * i, allocate_zeroed(ctx, base, t, size));
+}
+
+TB_GUEST_FUNCTION(StatsReadByIdsStart) {
+  const uint32_t task = ctx.r3.u32, callback = ctx.r4.u32, context = ctx.r5.u32;
+  auto& t = task_at(base, task);
+  const uint32_t n = std::min<uint32_t>(StatsBatchesFor(std::min<uint32_t>(t.spec_count, t.capacity)), t.batches);
+  // A read of no specification has nothing to ask: it ends at once, as
+  // unsuccessful, rather than sending a request for nothing.
+  if (n == 0) {
+    t.error = 0;
+    finish(ctx, base, task, kStatsTaskFailed, callback, context);
+    return;
+  }
+  t.batches = n;
+  GuestFrame frame(ctx, 8);
+  const uint32_t size_word = frame.locals();
+  for (uint32_t i = 0; i < n; ++i) {
+    const auto [first, count] = batch_range(t, i);
+    Store32(base, size_word, 0);
+    const uint32_t answer = stats_read_call(ctx, base, task, first, count, size_word, 0, 0);
+    if (answer != 122) {
+      t.error = answer;
+      finish(ctx, base, task, kStatsTaskFailed, callback, context);
+      return;
+    }
+    Store32(base, t.sizes + 4 * i, Load32(base, size_word));
+    stats_slot(ctx, base, task, kStatsSlotBuffer, {task, Load32(base, size_word), i});
+  }
+  t.callback = callback;
+  t.context = context;
+  t.batch = 0;
+  t.state = kStatsTaskPending;
+  stats_slot(ctx, base, task, kStatsSlotIssue, {task});
+}
+
+TB_GUEST_FUNCTION(StatsReadByUsersIssue) {
+  const uint32_t task = ctx.r3.u32;
+  auto& t = task_at(base, task);
+  std::memset(t.overlapped, 0, sizeof t.overlapped);
+  const uint32_t i = t.batch;
+  const auto [first, count] = batch_range(t, i);
+  const uint32_t answer = stats_read_call(ctx, base, task, first, count, t.sizes + 4 * i, Load32(base, t.buffers + 4 * i),
+                                          task + kTaskOverlapped);
+  if (answer == kSysPending) return;
+  t.error = answer;
+  stats_slot(ctx, base, task, kStatsSlotFreeBuffers, {task});
+  finish(ctx, base, task, kStatsTaskFailed, t.callback, t.context);
+}
+
+TB_GUEST_FUNCTION(StatsTaskPoll) {
+  const uint32_t task = ctx.r3.u32;
+  auto& t = task_at(base, task);
+  if (t.state != kStatsTaskPending || Load32(base, task + kTaskOverlapped) == kSysPending) return;
+  if (OverlappedResult(ctx, base, task + kTaskOverlapped) != kSysSuccess) {
+    t.error = OverlappedError(ctx, base, task + kTaskOverlapped);
+    finish(ctx, base, task, kStatsTaskFailed, t.callback, t.context);
+    return;
+  }
+  t.batch = t.batch + 1;
+  if (t.batch < t.batches) {
+    stats_slot(ctx, base, task, kStatsSlotIssue, {task});
+    return;
+  }
+  finish(ctx, base, task, kStatsTaskDone, t.callback, t.context);
+}
+
+TB_GUEST_FUNCTION(StatsViewFind) { ctx.r3.u64 = view_find(base, ctx.r3.u32, ctx.r4.u32); }
+
+TB_GUEST_FUNCTION(StatsRowRankGet) {
+  const uint32_t row = row_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
+  if (row != 0) Store32(base, ctx.r6.u32, Load32(base, row + 8));
+  ctx.r3.u64 = row != 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(StatsRowPlayerIdGet) {
+  const uint32_t row = row_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
+  if (row != 0) Store64(base, ctx.r6.u32, Load64(base, row));
+  ctx.r3.u64 = row != 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(StatsRowValueGet) {
+  const uint32_t row = row_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
+  if (row != 0) Store64(base, ctx.r6.u32, Load64(base, row + 16));
+  ctx.r3.u64 = row != 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(StatsRowNameGet) {
+  const uint32_t row = row_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32), out = ctx.r6.u32;
+  if (row != 0) {
+    // The name field is 16 bytes: the copy ends at its NUL or there.
+    uint32_t i = 0;
+    for (; i < 15 && Load8(base, row + 24 + i) != 0; ++i) Store8(base, out + i, Load8(base, row + 24 + i));
+    Store8(base, out + i, 0);
+  }
+  ctx.r3.u64 = row != 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(StatsColumnValueFind) {
+  ctx.r3.u64 = column_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32);
+}
+
+TB_GUEST_FUNCTION(StatsValueInt64Get) {
+  const uint32_t value = column_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32), out = ctx.r7.u32;
+  const bool ok = value != 0 && Load8(base, value) == 2;
+  if (ok) Store64(base, out, Load64(base, value + 8));
+  ctx.r3.u64 = ok ? 1 : 0;
+}

@@ -1,0 +1,29 @@
+// Statistics tasks: the pending test, the user list of a read and the reset
+// the lobby control frees its write tasks with.
+#include "matchmaking/session_record.h"
+#include "matchmaking/stats_tasks.h"
+
+namespace {
+
+constexpr uint32_t kTaskState = 68, kTaskIdCount = 88, kTaskIds = 96;
+
+}  // namespace
+
+TB_GUEST_FUNCTION(StatsWriteRequestReset) { CallGuest(ctx, base, tb::slots::SessionTaskRecordReset, {ctx.r3.u32}); }
+
+TB_GUEST_FUNCTION(StatsTaskIsPending) {
+  ctx.r3.u64 = tb::Load32(base, ctx.r3.u32 + kTaskState) == tb::kStatsTaskPending ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(StatsReadSetupD) {
+  const uint32_t task = ctx.r3.u32;
+  const uint64_t id = ctx.r4.u64;
+  const uint32_t count = tb::Load32(base, task + kTaskIdCount);
+  if (count >= tb::kStatsMaxIds) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  tb::Store64(base, task + kTaskIds + 8 * count, id);
+  tb::Store32(base, task + kTaskIdCount, count + 1);
+  ctx.r3.u64 = 1;
+}

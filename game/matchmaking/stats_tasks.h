@@ -1,0 +1,92 @@
+#pragma once
+// Statistics read tasks: the task base record, its poll and the reads of
+// the players of a list, and the routines that start the three kinds the
+// leaderboard requests use.
+#include "tb_pch.h"
+
+namespace tb {
+
+inline constexpr uint32_t kStatsTaskIdle = 0, kStatsTaskPending = 1, kStatsTaskDone = 2, kStatsTaskFailed = 3;
+inline constexpr uint32_t kStatsSpecsPerRequest = 14, kStatsMaxIds = 101, kStatsSpecBytes = 136;
+inline constexpr uint32_t kStatsRequestClass = 0x8206AB38, kStatsReadByUsersClass = 0x8206AB68;
+inline constexpr uint32_t kMsgStatsRead = 0xB0021, kStatsMaxColumns = 64;
+// Rows of one view read at most: a list read returns one per user, a page
+// fewer than that.
+inline constexpr uint32_t kStatsMostRows = 128;
+inline constexpr uint32_t kStatsViewBytes = 16, kStatsRowBytes = 48, kStatsColumnBytes = 24;
+
+// A statistics request (the base of every read task); a list read keeps
+// its users after it.
+struct StatsTaskRecord {
+  be<uint32_t> class_word;
+  be<uint32_t> spec_count;  // +4
+  be<uint32_t> capacity;
+  be<uint32_t> title;
+  be<uint32_t> batch;  // +16: the request being read
+  be<uint32_t> specs;
+  be<uint32_t> buffers;  // +24: one result buffer per request
+  be<uint32_t> batches;
+  be<uint32_t> error;  // +32
+  be<uint32_t> sizes;
+  uint8_t overlapped[28];  // +40
+  be<uint32_t> state;      // +68
+  be<uint32_t> allocate;
+  be<uint32_t> release;
+  be<uint32_t> callback;  // +80
+  be<uint32_t> context;
+  be<uint32_t> id_count;  // +88: users, or rows of an enumeration
+  be<uint32_t> handles;
+  be<uint64_t> ids[kStatsMaxIds];  // +96
+};
+static_assert(offsetof(StatsTaskRecord, state) == 68 && offsetof(StatsTaskRecord, ids) == 96);
+static_assert(sizeof(StatsTaskRecord) == 904);
+
+// The requests a read of n specifications makes: 14 to each, the rest to the last.
+inline constexpr uint32_t StatsBatchesFor(uint32_t n) { return (n + kStatsSpecsPerRequest - 1) / kStatsSpecsPerRequest; }
+// The slots of the task's table that code calls by number.
+inline constexpr uint32_t kStatsSlotDelete = 0, kStatsSlotPoll = 1, kStatsSlotStart = 2, kStatsSlotBuffer = 4,
+                          kStatsSlotFreeBuffers = 5, kStatsSlotFreeSpecs = 6, kStatsSlotIssue = 7;
+
+void BindStatsTaskOperations(uint8_t* base);
+
+}  // namespace tb
+
+// (request) -> the same reset as SessionTaskRecordReset, under the name the
+// lobby control frees its write tasks with.
+TB_DECLARE_GUEST(StatsWriteRequestReset, 0x823BA708)
+// (task) -> 1 while a request of the task is out.
+TB_DECLARE_GUEST(StatsTaskIsPending, 0x823B9220)
+// (task, title id, allocate, free): a read task of 904, 104 or 100 bytes made.
+TB_DECLARE_GUEST(StatsReadByUsersConstruct, 0x823BA0B8)
+TB_DECLARE_GUEST(StatsEnumByUserConstruct, 0x823BA528)
+TB_DECLARE_GUEST(StatsEnumByRankConstruct, 0x823BA5F8)
+// (task, n) -> 1 with room for n specifications; (task, view, column) and
+// (task, view) -> 1 when added;
+// (task, u64 user id in r4) -> 1 when the id joined the list (at most 101).
+TB_DECLARE_GUEST(StatsRequestReserve, 0x823B8CB0)
+TB_DECLARE_GUEST(StatsSpecColumnAdd, 0x823B9040)
+TB_DECLARE_GUEST(StatsSpecViewAdd, 0x823B9128)
+TB_DECLARE_GUEST(StatsReadSetupD, 0x823B94F0)
+
+// (task, title id, allocate, free): the base constructed; (task): its poll;
+// (task): buffers and their arrays freed; (task): the destructor.
+TB_DECLARE_GUEST(StatsTaskInit, 0)
+TB_DECLARE_GUEST(StatsTaskPoll, 0)
+TB_DECLARE_GUEST(StatsTaskBuffersFree, 0)
+TB_DECLARE_GUEST(StatsSpecsFree, 0)
+TB_DECLARE_GUEST(StatsTaskDestroy, 0)
+TB_DECLARE_GUEST(StatsReadByUsersDelete, 0)
+// (task, callback, context): the list read started; (task): its current request sent;
+// (task, size, i): result buffer i.
+TB_DECLARE_GUEST(StatsReadByIdsStart, 0)
+TB_DECLARE_GUEST(StatsReadByUsersIssue, 0)
+TB_DECLARE_GUEST(StatsBufferAllocate, 0)
+// Reading: (task, view) -> the view or 0; (task, view, row, out) -> 1 when
+// stored; (task, view, row, column) -> the typed value or 0.
+TB_DECLARE_GUEST(StatsViewFind, 0)
+TB_DECLARE_GUEST(StatsRowRankGet, 0)
+TB_DECLARE_GUEST(StatsColumnValueFind, 0)
+TB_DECLARE_GUEST(StatsValueInt64Get, 0)
+TB_DECLARE_GUEST(StatsRowPlayerIdGet, 0)
+TB_DECLARE_GUEST(StatsRowValueGet, 0)
+TB_DECLARE_GUEST(StatsRowNameGet, 0)

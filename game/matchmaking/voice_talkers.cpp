@@ -1,0 +1,214 @@
+// The remote talkers the voice engine knows and the users' hear and send
+// lists. When the talker list is full, a talker silent longer than two
+// seconds makes room; received voice of a talker no local user hears never
+// reaches the engine.
+#include "consolelib/voice_engine.h"
+#include "matchmaking/voice_talkers.h"
+#include "net_transport/net_clock.h"
+
+using namespace tb;
+
+namespace {
+
+uint32_t engine(const uint8_t* base) { return Load32(base, kVoiceEngine); }
+
+// An engine operation with a 64-bit id as its first argument.
+uint32_t engine_call(PPCContext& ctx, uint8_t* base, uint32_t offset, uint64_t id, std::initializer_list<uint32_t> rest) {
+  const uint32_t e = engine(base);
+  const uint32_t routine = Load32(base, Load32(base, e) + offset);
+  SetArguments(ctx, {e, 0});
+  ctx.r4.u64 = id;
+  unsigned r = 5;
+  for (uint32_t v : rest) ctx.gpr(r++).u64 = v;
+  if (routine == 0) return 0;
+  rex::CallIndirect(ctx, base, routine);
+  return ctx.r3.u32;
+}
+
+bool list_contains(uint8_t* base, uint32_t list, uint32_t count, uint64_t id) {
+  for (uint32_t i = 0; i < count; ++i)
+    if (Load64(base, list + 8 * i) == id) return true;
+  return false;
+}
+
+bool hears(uint8_t* base, uint32_t user, uint64_t id) {
+  const auto& u = VoiceUser(base, user);
+  return list_contains(base, u.hear, std::min<uint32_t>(u.hear_count, Load32(base, kVoiceHearCapacity)), id);
+}
+
+uint32_t talker_count(const uint8_t* base) {
+  return std::min<uint32_t>(Load32(base, kVoiceTalkerCount), Load32(base, kVoiceTalkerCapacity));
+}
+
+uint32_t talker_at(const uint8_t* base, uint32_t i) { return Load32(base, kVoiceTalkers) + kVoiceTalkerBytes * i; }
+
+uint32_t now_ms(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetTimeElapsedMs, {}); }
+
+void set_priority(PPCContext& ctx, uint8_t* base, uint64_t id, uint32_t user, uint32_t priority) {
+  engine_call(ctx, base, kEnginePriority, id, {user, priority});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(VoiceTalkerAdd) {
+  const uint64_t id = ctx.r3.u64;
+  const uint32_t n = Load32(base, kVoiceTalkerCount);
+  if (n >= Load32(base, kVoiceTalkerCapacity)) {
+    ctx.r3.s64 = -1;
+    return;
+  }
+  const uint32_t at = talker_at(base, n);
+  Store64(base, at, id);
+  Store32(base, at + 8, now_ms(ctx, base));
+  Store32(base, kVoiceTalkerCount, n + 1);
+  GuestFrame frame(ctx, 8);
+  const uint32_t mode = frame.locals();
+  Store32(base, mode, Load32(base, kVoiceProcessingMode));
+  engine_call(ctx, base, kEngineRegisterRemote, id, {0, 0, 0});
+  engine_call(ctx, base, kEngineStartRemote, id, {mode, 1});
+  for (uint32_t j = 0; j < kVoiceLocalUsers; ++j)
+    set_priority(ctx, base, id, j, hears(base, j, id) ? kVoicePriorityHear : kVoicePriorityNever);
+  ctx.r3.s64 = n;
+}
+
+TB_GUEST_FUNCTION(VoiceTalkerRemoveAt) {
+  const int32_t index = ctx.r3.s32;
+  const uint32_t n = talker_count(base);
+  if (index < 0 || static_cast<uint32_t>(index) >= n) return;
+  const uint32_t at = talker_at(base, static_cast<uint32_t>(index));
+  const uint64_t id = Load64(base, at);
+  GuestFrame frame(ctx, 8);
+  const uint32_t mode = frame.locals();
+  Store32(base, mode, Load32(base, kVoiceProcessingMode));
+  engine_call(ctx, base, kEngineStopRemote, id, {mode, 1});
+  engine_call(ctx, base, kEngineUnregisterRemote, id, {});
+  std::memmove(rex::GuestToHost(base, at), rex::GuestToHost(base, talker_at(base, n - 1)), kVoiceTalkerBytes);
+  Store32(base, kVoiceTalkerCount, n - 1);
+}
+
+TB_GUEST_FUNCTION(VoiceTalkerFindOrAdd) {
+  const uint64_t id = ctx.r3.u64;
+  const uint32_t n = talker_count(base);
+  for (uint32_t i = 0; i < n; ++i)
+    if (Load64(base, talker_at(base, i)) == id) {
+      ctx.r3.s64 = i;
+      return;
+    }
+  if (n >= Load32(base, kVoiceTalkerCapacity)) {
+    const uint32_t now = now_ms(ctx, base);
+    int32_t oldest = -1;
+    uint32_t oldest_age = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t age = now - Load32(base, talker_at(base, i) + 8);
+      if (oldest < 0 || age > oldest_age) {
+        oldest = static_cast<int32_t>(i);
+        oldest_age = age;
+      }
+    }
+    if (oldest >= 0 && oldest_age > kVoiceEvictMs)
+      CallGuest(ctx, base, slots::VoiceTalkerRemoveAt, {static_cast<uint32_t>(oldest)});
+    if (talker_count(base) >= Load32(base, kVoiceTalkerCapacity)) {
+      ctx.r3.s64 = -1;
+      return;
+    }
+  }
+  ctx.r3.u64 = id;
+  slots::VoiceTalkerAdd.Call(ctx, base);
+}
+
+TB_GUEST_FUNCTION(VoiceChatDataSubmit) {
+  const uint64_t id = ctx.r3.u64;
+  const uint32_t data = ctx.r4.u32, size = ctx.r5.u32;
+  if (engine(base) == 0) return;
+  bool heard = false;
+  for (uint32_t j = 0; j < kVoiceLocalUsers && !heard; ++j) heard = hears(base, j, id);
+  if (!heard) return;
+  ctx.r3.u64 = id;
+  slots::VoiceTalkerFindOrAdd.Call(ctx, base);
+  const int32_t index = ctx.r3.s32;
+  if (index < 0) return;
+  Store32(base, talker_at(base, static_cast<uint32_t>(index)) + 8, now_ms(ctx, base));
+  GuestFrame frame(ctx, 8);
+  const uint32_t bytes = frame.locals();
+  Store32(base, bytes, size);
+  engine_call(ctx, base, kEngineSubmit, id, {data, bytes});
+}
+
+TB_GUEST_FUNCTION(VoiceHearListContains) {
+  const uint32_t user = ctx.r3.u32;
+  ctx.r3.u64 = engine(base) != 0 && user < kVoiceLocalUsers && hears(base, user, ctx.r4.u64) ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(VoiceHearListRemove) {
+  const uint32_t user = ctx.r3.u32;
+  const uint64_t id = ctx.r4.u64;
+  if (engine(base) == 0 || user >= kVoiceLocalUsers) return;
+  auto& u = VoiceUser(base, user);
+  const uint32_t n = std::min<uint32_t>(u.hear_count, Load32(base, kVoiceHearCapacity));
+  uint32_t i = 0;
+  while (i < n && Load64(base, u.hear + 8 * i) != id) ++i;
+  if (i == n) return;
+  Store64(base, u.hear + 8 * i, Load64(base, u.hear + 8 * (n - 1)));
+  u.hear_count = n - 1;
+  int32_t talker = -1;
+  for (uint32_t t = 0; t < talker_count(base); ++t)
+    if (Load64(base, talker_at(base, t)) == id) talker = static_cast<int32_t>(t);
+  if (talker < 0) return;
+  bool still = false;
+  for (uint32_t j = 0; j < kVoiceLocalUsers; ++j) still = still || hears(base, j, id);
+  if (still) set_priority(ctx, base, id, user, kVoicePriorityNever);
+  else CallGuest(ctx, base, slots::VoiceTalkerRemoveAt, {static_cast<uint32_t>(talker)});
+}
+
+TB_GUEST_FUNCTION(VoiceSendListAdd) {
+  const uint32_t user = ctx.r3.u32;
+  const uint64_t id = ctx.r4.u64;
+  if (engine(base) == 0 || user >= kVoiceLocalUsers) return;
+  auto& u = VoiceUser(base, user);
+  const uint32_t n = std::min<uint32_t>(u.send_count, Load32(base, kVoiceSendCapacity));
+  if (n >= Load32(base, kVoiceSendCapacity) || list_contains(base, u.send, n, id)) return;
+  Store64(base, u.send + 8 * n, id);
+  u.send_count = n + 1;
+}
+
+TB_GUEST_FUNCTION(VoiceWordSet) { Store32(base, kVoiceSendCallback, ctx.r3.u32); }
+TB_GUEST_FUNCTION(VoiceWordGet) { ctx.r3.u64 = Load32(base, kVoiceThread); }
+
+TB_GUEST_FUNCTION(CreateVoiceEngine) {
+  const uint32_t send = ctx.r3.u32, hear = ctx.r4.u32, talkers = ctx.r5.u32, allocate = ctx.r6.u32, release = ctx.r7.u32;
+  Store32(base, kVoiceSendCapacity, send);
+  Store32(base, kVoiceHearCapacity, hear);
+  Store32(base, kVoiceTalkerCapacity, talkers);
+  Store32(base, kVoiceAllocate, allocate);
+  Store32(base, kVoiceFree, release);
+  // A list that could not be allocated holds nothing: its capacity is 0.
+  auto list = [&](uint32_t bytes) { return bytes != 0 ? CallRoutine(ctx, base, allocate, {bytes}) : 0u; };
+  for (uint32_t j = 0; j < kVoiceLocalUsers; ++j) {
+    auto& u = VoiceUser(base, j);
+    u.send_count = 0;
+    u.send = list(8 * send);
+    u.hear_count = 0;
+    u.hear = list(8 * hear);
+    u.registered = 0;
+    u.spare = 0;
+    if (u.send == 0) Store32(base, kVoiceSendCapacity, 0);
+    if (u.hear == 0) Store32(base, kVoiceHearCapacity, 0);
+  }
+  Store32(base, kVoiceTalkers, list(kVoiceTalkerBytes * talkers));
+  if (Load32(base, kVoiceTalkers) == 0) Store32(base, kVoiceTalkerCapacity, 0);
+  Store32(base, kVoiceTalkerCount, 0);
+  GuestFrame frame(ctx, 64);
+  const uint32_t block = frame.locals(), modes = block + 48;
+  std::memset(rex::GuestToHost(base, block), 0, 64);
+  Store32(base, modes, Load32(base, kVoiceProcessingMode));
+  Store32(base, modes + 4, 0);
+  Store32(base, block + 0, talkers);
+  Store32(base, block + 4, kVoiceLocalUsers);
+  Store32(base, block + 8, modes);
+  Store32(base, block + 12, 2);
+  Store32(base, block + 16, modes);
+  Store32(base, block + 20, 1);
+  Store32(base, kVoiceEngine, 0);
+  Store32(base, kVoiceThread, 0);
+  CallGuest(ctx, base, slots::VoiceEngineCreate, {block, kVoiceThread, kVoiceEngine});
+}

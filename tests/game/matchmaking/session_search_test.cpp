@@ -1,0 +1,285 @@
+// The matchmaking search: its parameters, the request through the session
+// service, the completion that keeps compatible results and probes their
+// hosts, the ratings, the reset and the front end's entry accessors.
+#include "consolelib/net_qos.h"
+#include "consolelib/session_service.h"
+#include "game_pools/pools.h"
+#include "matchmaking/session_search.h"
+#include "net_transport/net_state.h"
+#include "session_test_support.h"
+
+namespace tb::test {
+namespace {
+
+constexpr uint32_t kSearch = 0x50500000, kResults = 0x50510000, kProps = 0x50520000;
+constexpr uint32_t kQosRecord = 0x50530000, kEntryOut = 0x50540000;
+constexpr uint32_t kConfig = 0x00C0FFEE;
+
+class SessionSearchTest : public SessionBench {
+ protected:
+  void SetUp() override {
+    SessionBench::SetUp();
+    Double(slots::NetConfigGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = kConfig; });
+    ASSERT_FALSE(Call(slots::SessionQueryInit, {kSearch}).stopped);
+  }
+  SessionSearchRecord& Search() { return SearchAt(base(), kSearch); }
+
+  // n results held as a finished search's; result i gets property
+  // 0x10000001 = configs[i] unless that is 0.
+  void HoldResults(const std::vector<uint32_t>& configs) {
+    const uint32_t n = static_cast<uint32_t>(configs.size());
+    WriteU32(kResults, n);
+    WriteU32(kResults + 4, kResults + 8);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t at = kResults + 8 + kSearchResultBytes * i;
+      auto& r = View<SearchResult>(base(), at);
+      std::memset(&r, 0, sizeof r);
+      r.info.id[0] = static_cast<uint8_t>(i + 1);
+      if (configs[i] == 0) continue;
+      auto& p = View<SearchProperty>(base(), kProps + 24 * i);
+      p.id = kNetConfigProperty;
+      p.type = 1;
+      p.value = configs[i];
+      r.property_count = 1;
+      r.properties = kProps + 24 * i;
+    }
+    Search().results = kResults;
+    Search().state = 2;
+    Search().max_results = n;
+  }
+  QosResultEntry& Qos(uint32_t k) {
+    return View<QosResultEntry>(base(), kQosRecord + kQosResultHeader + sizeof(QosResultEntry) * k);
+  }
+};
+
+TEST_F(SessionSearchTest, ParametersAreSetOrAddedUpToFifteenAndTheFrontEndSettersCheckTheirValues) {
+  for (uint32_t id = 1; id <= 16; ++id) Call(slots::SearchPropertySet, {kSearch, 0x100 + id, id});
+  EXPECT_EQ(Search().property_count, 15u);
+  Call(slots::SearchPropertySet, {kSearch, 0x103, 77});
+  EXPECT_EQ(Search().property_count, 15u);
+  EXPECT_EQ(Search().properties[2].value, 77u);
+  EXPECT_EQ(Search().properties[2].type, 1u);
+  EXPECT_EQ(Search().properties[14].id, 0x10Fu);
+  struct Case {
+    rex::GuestFunctionSlot* setter;
+    uint32_t value, context, stored;
+  };
+  const Case cases[] = {
+      {&slots::SessionContextApplyB, 11, 0, 11}, {&slots::SessionContextApplyB, 12, 0, 0},
+      {&slots::SessionContextApplyB, 0xFFFFFFFF, 0, 0}, {&slots::SessionContextApplyA, 6, 1, 6},
+      {&slots::SessionContextApplyA, 7, 1, 0},   {&slots::SessionContextApplyC, 14, 2, 14},
+      {&slots::SessionContextApplyC, 15, 2, 0},  {&slots::SessionContextSetA, 1, kContextGameType, 0},
+      {&slots::SessionContextSetA, 0, kContextGameType, 1},
+  };
+  for (const Case& c : cases) {
+    Call(*c.setter, {kSearch, c.value});
+    bool found = false;
+    for (uint32_t i = 0; i < Search().context_count; ++i)
+      if (Search().contexts[i].id == c.context) {
+        found = true;
+        EXPECT_EQ(Search().contexts[i].value, c.stored) << c.context << " from " << c.value;
+      }
+    EXPECT_TRUE(found);
+  }
+  EXPECT_EQ(Search().context_count, 4u);  // contexts 0, 1, 2 and 0x800A, each once
+  Call(slots::SessionFixedPropertySet, {kSearch, 5});
+  EXPECT_EQ(Search().property_count, 15u);  // a sixteenth property is ignored
+}
+
+TEST_F(SessionSearchTest, ASearchForNoResultsSendsAnEightByteBufferAndCompletesEmpty) {
+  Call(slots::SearchStart, {kSearch, 0, 1, 0});
+  EXPECT_EQ(Search().requested, 1u);
+  Call(slots::QosSearchUpdate, {kSearch});
+  EXPECT_EQ(Search().state, 1u);
+  EXPECT_EQ(Search().issued, 1u);
+  EXPECT_EQ(Search().requested, 0u);
+  EXPECT_EQ(sessions::Requests(kMsgSessionSearch), 1u);
+  // The users' context went with the search.
+  EXPECT_EQ(Search().issued_contexts[0].id, kSearchUsersContext);
+  sessions::Pump(base());
+  Call(slots::QosSearchUpdate, {kSearch});
+  EXPECT_EQ(Search().state, 2u);
+  EXPECT_EQ(ReadU32(Search().results), 0u);
+  EXPECT_EQ(Call(slots::SearchRequestResultCount, {kSearch}).u32(), 0u);
+  EXPECT_EQ(Search().entry_count, 0u);
+}
+
+TEST_F(SessionSearchTest, OnlyCompatibleResultsAreProbedAndOnlyTheFirstTwenty) {
+  std::vector<uint32_t> configs{0, kConfig + 1};
+  configs.resize(26, kConfig);  // results 2..25 and result 0 match: 25
+  HoldResults(configs);
+  std::vector<uint32_t> ids;
+  uint32_t count = 0, out = 0, probes = 0;
+  Double(slots::__imp__XNetQosLookup, [&](PPCContext& c, uint8_t* b) {
+    count = c.r3.u32;
+    for (uint32_t k = 0; k < count; ++k) ids.push_back(Load32(b, c.r5.u32 + 4 * k));
+    probes = c.r10.u32;
+    out = StackArgument(b, c, 12);
+    c.r3.u64 = 0;
+  });
+  Call(slots::SessionSearchComplete, {kSearch});
+  EXPECT_EQ(count, 20u);
+  EXPECT_EQ(probes, 6u);
+  EXPECT_EQ(out, kSearch + offsetof(SessionSearchRecord, qos));
+  EXPECT_EQ(Search().lookup_running, 1u);
+  EXPECT_EQ(Search().lookup_result[0], 0u);
+  EXPECT_EQ(Search().lookup_result[1], 2u);  // result 1 carries another configuration
+  EXPECT_EQ(Search().lookup_result[19], 20u);
+  EXPECT_EQ(ids[1], kResults + 8 + kSearchResultBytes * 2);
+  EXPECT_EQ(Search().lookup_host[1], kResults + 8 + kSearchResultBytes * 2 + 8);
+  EXPECT_EQ(Search().lookup_key[1], kResults + 8 + kSearchResultBytes * 2 + 44);
+  EXPECT_EQ(Search().entry_count, 0u);
+  // A refused lookup leaves nothing to probe.
+  Double(slots::__imp__XNetQosLookup, [](PPCContext& c, uint8_t*) { c.r3.u64 = 87; });
+  Call(slots::SessionSearchComplete, {kSearch});
+  EXPECT_EQ(Search().lookup_count, 0u);
+  EXPECT_EQ(Search().lookup_running, 0u);
+}
+
+TEST_F(SessionSearchTest, WithProbingOffEveryCompatibleResultIsAnUnratedEntry) {
+  Search().probe = 0;
+  std::vector<uint32_t> configs{kConfig + 1, 0};
+  configs.resize(23, kConfig);
+  HoldResults(configs);
+  Call(slots::SessionSearchComplete, {kSearch});
+  EXPECT_EQ(Search().entry_count, 20u);
+  EXPECT_EQ(Search().entry_result[0], 1u);
+  EXPECT_EQ(Search().entry_result[19], 20u);
+  EXPECT_EQ(Search().entry_data[5], kConfig);
+  EXPECT_EQ(Search().entry_ranked[5], 0u);
+  EXPECT_EQ(Search().entry_rating[5], kRatingUnrated);
+}
+
+TEST_F(SessionSearchTest, ProbedHostsBecomeEntriesOnceAndAreRatedByRoundTripAndTheSlowerDirection) {
+  struct Case {
+    uint16_t rtt;
+    uint32_t up, down, rating;
+  };
+  const Case cases[] = {
+      {200, 131072, 131072, kRatingGood}, {201, 131072, 131072, kRatingFair}, {300, 65536, 1000000, kRatingFair},
+      {301, 131072, 131072, kRatingPoor}, {250, 131072, 65535, kRatingPoor}, {10, 65535, 131072, kRatingPoor},
+  };
+  const uint32_t n = static_cast<uint32_t>(std::size(cases)) + 1;
+  HoldResults(std::vector<uint32_t>(n, kConfig));
+  Double(slots::__imp__XNetQosLookup, [](PPCContext& c, uint8_t* b) {
+    Store32(b, StackArgument(b, c, 12), kQosRecord);
+    c.r3.u64 = 0;
+  });
+  auto& release = Double(slots::__imp__XNetQosRelease);
+  Call(slots::SessionSearchComplete, {kSearch});
+  WriteU32(kQosRecord, n);
+  WriteU32(kQosRecord + 4, n);
+  const uint32_t data = kQosRecord + 0x400;
+  WriteU32(data, 0xABCD);
+  WriteU8(data + 8, 1);
+  // Frame 1: data from every host but the last; none complete.
+  for (uint32_t k = 0; k + 1 < n; ++k) {
+    Qos(k).flags = kQosContacted | kQosDataReceived;
+    Qos(k).data_size = kQosListenBytes;
+    Qos(k).data = data;
+  }
+  Qos(n - 1).flags = kQosContacted | kQosDataReceived;
+  Qos(n - 1).data_size = 8;  // another size never becomes an entry
+  Qos(n - 1).data = data;
+  Call(slots::QosSearchUpdate, {kSearch});
+  ASSERT_EQ(Search().entry_count, n - 1);
+  EXPECT_EQ(Search().entry_data[0], 0xABCDu);
+  EXPECT_EQ(Search().entry_ranked[0], 1u);
+  EXPECT_EQ(Search().entry_rating[0], kRatingUnrated);
+  // Frame 2: the same data again and every probe complete.
+  for (uint32_t k = 0; k < n; ++k) {
+    Qos(k).flags |= kQosComplete;
+    if (k + 1 < n) {
+      Qos(k).rtt_median = cases[k].rtt;
+      Qos(k).up_bits = cases[k].up;
+      Qos(k).down_bits = cases[k].down;
+    }
+  }
+  WriteU32(kQosRecord + 4, 0);
+  Call(slots::QosSearchUpdate, {kSearch});
+  EXPECT_EQ(Search().entry_count, n - 1);
+  for (uint32_t k = 0; k + 1 < n; ++k)
+    EXPECT_EQ(Search().entry_rating[k], cases[k].rating) << cases[k].rtt << " ms " << cases[k].down;
+  EXPECT_EQ(release.count(), 1u);
+  EXPECT_EQ(release.last().r[0], kQosRecord);
+  EXPECT_EQ(Search().lookup_running, 0u);
+  EXPECT_EQ(Search().qos, 0u);
+}
+
+TEST_F(SessionSearchTest, ARequestWaitsForTheResetWhileResultsArePresent) {
+  HoldResults({kConfig});
+  Call(slots::SearchStart, {kSearch, 0, 1, 10});
+  Call(slots::QosSearchUpdate, {kSearch});
+  EXPECT_EQ(sessions::Requests(kMsgSessionSearch), 0u);
+  EXPECT_EQ(Search().requested, 1u);
+  Double(slots::GameFree);
+  Call(slots::SessionSearchReset, {kSearch});
+  EXPECT_EQ(Search().state, 0u);
+  EXPECT_EQ(Search().results, 0u);
+  EXPECT_EQ(Search().requested, 0u);  // the reset also drops the request
+  // A reset while searching only marks the results to be dropped.
+  Call(slots::SearchStart, {kSearch, 0, 1, 10});
+  Call(slots::QosSearchUpdate, {kSearch});
+  ASSERT_EQ(Search().state, 1u);
+  Call(slots::SessionSearchReset, {kSearch});
+  EXPECT_EQ(Search().state, 1u);
+  EXPECT_EQ(Search().cancel, 1u);
+  sessions::Pump(base());
+  Call(slots::QosSearchUpdate, {kSearch});
+  EXPECT_EQ(Search().state, 0u);
+  EXPECT_EQ(Search().cancel, 0u);
+}
+
+TEST_F(SessionSearchTest, EntryPropertiesAreStoredLeastSignificantByteFirstAndZeroWhenMissing) {
+  HoldResults({kConfig});
+  auto& r = View<SearchResult>(base(), kResults + 8);
+  for (uint32_t k = 0; k < 3; ++k) {
+    auto& p = View<SearchProperty>(base(), kProps + 0x100 + 24 * k);
+    p.id = k == 2 ? 0x10000005u : 0x10000002u + k;
+    p.type = 1;
+    p.value = 0x01020304u + k;
+  }
+  r.property_count = 3;
+  r.properties = kProps + 0x100;
+  Search().entry_count = 1;
+  Search().entry_result[0] = 0;
+  Call(slots::SearchEntryPropertiesGet, {kSearch, 0, kEntryOut});
+  const uint8_t expected[16] = {4, 3, 2, 1, 5, 3, 2, 1, 0, 0, 0, 0, 6, 3, 2, 1};
+  for (uint32_t b = 0; b < 16; ++b) EXPECT_EQ(ReadU8(kEntryOut + b), expected[b]) << b;
+  EXPECT_EQ(Call(slots::SearchResultCountGet, {kSearch}).u32(), 1u);
+  EXPECT_EQ(Call(slots::SearchEntrySessionIdGet, {kSearch, 0}).u32(), kResults + 8);
+  EXPECT_EQ(Call(slots::StatusEntryCallB, {kSearch, 0}).u32(), kResults + 8 + 44);
+  EXPECT_EQ(Call(slots::SearchEntryHostAddressGet, {kSearch, 0}).u32(), kResults + 8 + 8);
+}
+
+// A host that listens is found by a searcher of the same console process,
+// probed through the stand-in and rated from the link's figures.
+TEST_F(SessionSearchTest, AListeningHostIsFoundProbedAndRated) {
+  Host();
+  Frame();
+  ASSERT_EQ(Record().state, kSessionHosting);
+  const uint32_t id = kRecord + static_cast<uint32_t>(offsetof(SessionRecord, info));
+  WriteU32(kScratch, kConfig);
+  WriteU32(kScratch + 4, 0);
+  WriteU32(kScratch + 8, 0x01000000);
+  ASSERT_EQ(Call(slots::__imp__XNetQosListen, {id, kScratch, 12, 16384, 13}).u32(), 0u);
+  sessions::SetQosLink({150, 200000, 140000});
+  Call(slots::SearchStart, {kSearch, 0, 1, 10});
+  Call(slots::QosSearchUpdate, {kSearch});
+  sessions::Pump(base());
+  Call(slots::QosSearchUpdate, {kSearch});  // results in: the host is probed
+  ASSERT_EQ(Search().lookup_running, 1u);
+  sessions::Pump(base());
+  Call(slots::QosSearchUpdate, {kSearch});
+  ASSERT_EQ(Search().entry_count, 1u);
+  EXPECT_EQ(Search().entry_data[0], kConfig);
+  EXPECT_EQ(Search().entry_ranked[0], 1u);
+  EXPECT_EQ(Search().entry_rating[0], kRatingGood);
+  EXPECT_EQ(Search().lookup_running, 0u);
+  EXPECT_EQ(std::memcmp(rex::GuestToHost(base(), Call(slots::SearchEntrySessionIdGet, {kSearch, 0}).u32()),
+                        rex::GuestToHost(base(), id), 8),
+            0);
+}
+
+}  // namespace
+}  // namespace tb::test

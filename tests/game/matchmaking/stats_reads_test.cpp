@@ -1,0 +1,125 @@
+// Statistics reads of a user list through the session service: fourteen
+// specifications a request, the requests sent one after another, written
+// statistics read back by view, row and column, and a failed request.
+#include "consolelib/session_service.h"
+#include "matchmaking/stats_tasks.h"
+#include "session_test_support.h"
+
+namespace tb::test {
+namespace {
+
+constexpr uint32_t kTask = 0x50700000, kWrite = 0x50710000, kHandleWord = 0x50710100, kOut = 0x50720000;
+
+class StatsReadsTest : public SessionBench {
+ protected:
+  void SetUp() override {
+    SessionBench::SetUp();
+    Double(slots::__imp__XMsgStartIORequest, [this](PPCContext& c, uint8_t* b) {
+      if (c.r4.u32 == kMsgStatsRead) counts_.push_back(Load32(b, c.r6.u32 + 12));
+      c.r3.u64 = sessions::StartIo(c, b, c.r4.u32, c.r5.u32, c.r6.u32, c.r7.u32);
+    });
+    ASSERT_FALSE(Call(slots::StatsReadByUsersConstruct, {kTask, 0x4D0A, kAllocate, kFree}).stopped);
+  }
+  StatsTaskRecord& Task() { return View<StatsTaskRecord>(base(), kTask); }
+  void AddUser(uint64_t id) { Call(slots::StatsReadSetupD, {kTask, id}); }
+  void Step() {
+    sessions::Pump(base());
+    Call(slots::StatsTaskPoll, {kTask});
+  }
+  std::vector<uint32_t> counts_;
+};
+
+TEST_F(StatsReadsTest, ThirtySpecificationsGoOutAsRequestsOfFourteenFourteenAndTwo) {
+  ASSERT_EQ(Call(slots::StatsRequestReserve, {kTask, 30}).u32(), 1u);
+  for (uint32_t v = 0; v < 30; ++v) ASSERT_EQ(Call(slots::StatsSpecColumnAdd, {kTask, 100 + v, 7}).u32(), 1u);
+  EXPECT_EQ(Call(slots::StatsSpecViewAdd, {kTask, 500}).u32(), 0u);  // past the reserved 30
+  EXPECT_EQ(Call(slots::StatsSpecViewAdd, {kTask, 100}).u32(), 1u);  // one it holds
+  AddUser(kUser0);
+  Call(slots::StatsReadByIdsStart, {kTask, kCallback, 9});
+  EXPECT_EQ(Task().state, kStatsTaskPending);
+  for (int i = 0; i < 2; ++i) {
+    Call(slots::StatsTaskPoll, {kTask});  // still out: nothing moves
+    EXPECT_TRUE(Callbacks().empty());
+    Step();
+  }
+  EXPECT_TRUE(Callbacks().empty());
+  Step();
+  EXPECT_EQ(counts_, (std::vector<uint32_t>{14, 14, 2}));
+  EXPECT_EQ(Task().state, kStatsTaskDone);
+  ASSERT_EQ(Callbacks().size(), 1u);
+  EXPECT_EQ(Callbacks()[0].context, 9u);
+  EXPECT_EQ(Callbacks()[0].success, 1u);
+  // The view of the last request is found in the third buffer.
+  EXPECT_NE(Call(slots::StatsViewFind, {kTask, 129}).u32(), 0u);
+  EXPECT_EQ(Call(slots::StatsViewFind, {kTask, 130}).u32(), 0u);
+}
+
+TEST_F(StatsReadsTest, WrittenStatisticsReadBackByViewRowAndColumn) {
+  Host();
+  Frame();
+  ASSERT_EQ(Record().state, kSessionHosting);
+  WriteU32(kHandleWord, Record().handle);
+  Call(slots::SessionTaskSetup, {kWrite, kHandleWord, kAllocate, kFree});
+  Call(slots::StatsWriteViewsBegin, {kWrite, 2, kUser0});
+  Call(slots::StatsWriteViewSet, {kWrite, 0xFFFF0000, 2});
+  Call(slots::StatsWriteViewSet, {kWrite, 5, 1});
+  Call(slots::StatsWriteValueSetInt32, {kWrite, 0xFFFF0000, 0x1000800A, 3});
+  Call(slots::StatsWriteValueSetInt32, {kWrite, 0xFFFF0000, 0x1000800B, 1});
+  Call(slots::StatsWriteValueSetInt64, {kWrite, 5, 0x20000007, static_cast<uint64_t>(-73500)});
+  Call(slots::SessionWriteStatsTask, {kWrite, 0, 0});
+  sessions::Pump(base());
+
+  Call(slots::StatsRequestReserve, {kTask, 2});
+  Call(slots::StatsSpecColumnAdd, {kTask, 0xFFFF0000, 0x800A});
+  Call(slots::StatsSpecColumnAdd, {kTask, 0xFFFF0000, 0x800B});
+  Call(slots::StatsSpecColumnAdd, {kTask, 5, 7});
+  AddUser(kUser0);
+  AddUser(kUser1);
+  Call(slots::StatsReadByIdsStart, {kTask, 0, 0});
+  Step();
+  ASSERT_EQ(Task().state, kStatsTaskDone);
+  ASSERT_EQ(counts_, std::vector<uint32_t>{2});
+  const uint32_t rank = Call(slots::StatsColumnValueFind, {kTask, 0xFFFF0000, 0, 0x800A}).u32();
+  ASSERT_NE(rank, 0u);
+  EXPECT_EQ(ReadU8(rank), 1u);
+  EXPECT_EQ(ReadU32(rank + 8), 3u);
+  EXPECT_EQ(Call(slots::StatsValueInt64Get, {kTask, 0xFFFF0000, 0, 0x800A, kOut}).u32(), 0u);  // a 32-bit column
+  ASSERT_EQ(Call(slots::StatsValueInt64Get, {kTask, 5, 0, 7, kOut}).u32(), 1u);
+  EXPECT_EQ(rex::Load64(base(), kOut), static_cast<uint64_t>(-73500));
+  // The second user wrote nothing: the row is there, its values empty.
+  EXPECT_EQ(Call(slots::StatsValueInt64Get, {kTask, 5, 1, 7, kOut}).u32(), 0u);
+  ASSERT_EQ(Call(slots::StatsRowPlayerIdGet, {kTask, 5, 1, kOut}).u32(), 1u);
+  EXPECT_EQ(rex::Load64(base(), kOut), kUser1);
+  EXPECT_EQ(Call(slots::StatsRowPlayerIdGet, {kTask, 5, 2, kOut}).u32(), 0u);  // row index = row count
+  ASSERT_EQ(Call(slots::StatsRowNameGet, {kTask, 0xFFFF0000, 1, kOut}).u32(), 1u);
+  EXPECT_EQ(ReadString(kOut), "Bob");
+}
+
+TEST_F(StatsReadsTest, AFailedRequestStopsTheReadAndCallsBackOnceWithFailure) {
+  Call(slots::StatsRequestReserve, {kTask, 20});
+  for (uint32_t v = 0; v < 20; ++v) Call(slots::StatsSpecViewAdd, {kTask, v + 1});
+  AddUser(kUser0);
+  sessions::FailNextCompletion(kMsgStatsRead, 0x8015AAAA);
+  Call(slots::StatsReadByIdsStart, {kTask, kCallback, 4});
+  for (int i = 0; i < 3; ++i) Step();
+  EXPECT_EQ(Task().state, kStatsTaskFailed);
+  EXPECT_EQ(Task().error, 0x8015AAAAu);
+  EXPECT_EQ(counts_.size(), 1u);  // the second request never went
+  ASSERT_EQ(Callbacks().size(), 1u);
+  EXPECT_EQ(Callbacks()[0].success, 0u);
+  // A read of no specification asks nothing and ends unsuccessful at once.
+  Callbacks().clear();
+  Call(slots::StatsReadByUsersConstruct, {kTask, 0x4D0A, kAllocate, kFree});
+  Call(slots::StatsReadByIdsStart, {kTask, kCallback, 6});
+  EXPECT_EQ(Task().state, kStatsTaskFailed);
+  ASSERT_EQ(Callbacks().size(), 1u);
+  EXPECT_EQ(Callbacks()[0].success, 0u);
+  EXPECT_EQ(counts_.size(), 1u);
+  // More than 101 users cannot be listed.
+  for (uint32_t i = 0; i < 101; ++i) AddUser(kUser0 + i);
+  EXPECT_EQ(Task().id_count, 101u);
+  EXPECT_EQ(Call(slots::StatsReadSetupD, {kTask, kUser1}).u32(), 0u);
+}
+
+}  // namespace
+}  // namespace tb::test

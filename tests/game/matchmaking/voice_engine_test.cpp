@@ -1,0 +1,91 @@
+// The voice start-up: the engine's lists allocated and the null engine made,
+// its operations recorded and its scripted packets handed out one per 20 ms.
+#include "consolelib/time_base.h"
+#include "consolelib/voice_engine.h"
+#include "game_pools/pools.h"
+#include "lobby_control/lobby_control.h"
+#include "lobby_control/voice_messages.h"
+#include "matchmaking/voice_talkers.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_messages.h"
+#include "support/guest_bench.h"
+
+namespace tb::test {
+namespace {
+
+constexpr uint32_t kVoiceHeap = 0x51800000, kChat = 0x50A00000;
+
+class VoiceEngineTest : public GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    voice::Reset();
+    InstallFunctionTable();
+    Double(slots::AllocFromPoolZero, [this](PPCContext& c, uint8_t* b) {
+      const uint32_t size = c.r3.u32;
+      std::memset(rex::GuestToHost(b, heap_), 0, size);
+      c.r3.u64 = heap_;
+      heap_ += (size + 15) & ~15u;
+    });
+    Double(slots::NetTimeElapsedMs, [](PPCContext& c, uint8_t*) { c.r3.u64 = 100; });
+  }
+  void TearDown() override {
+    voice::Reset();
+    GuestBench::TearDown();
+  }
+  // The console's time base at `ms` milliseconds.
+  void At(uint64_t ms) { console::ScriptTimeBase(base(), ms * 1000 * console::kTicksPerPeriod / console::kPeriodMicroseconds); }
+  uint32_t heap_ = kVoiceHeap;
+};
+
+TEST_F(VoiceEngineTest, StartUpMakesTheEngineWithItsListsAndBindsItsThread) {
+  auto& bind = Double(slots::ThreadProcessorSet);
+  ASSERT_FALSE(Call(slots::VoiceStart).stopped);
+  EXPECT_NE(ReadU32(kVoiceEngine), 0u);
+  EXPECT_EQ(ReadU32(kVoiceSendCallback), slots::VoicePacketCallback.guest_address());
+  EXPECT_EQ(ReadU32(kVoiceSendCapacity), 4u);
+  EXPECT_EQ(ReadU32(kVoiceHearCapacity), 4u);
+  EXPECT_EQ(ReadU32(kVoiceTalkerCapacity), 6u);
+  for (uint32_t j = 0; j < 4; ++j) {
+    EXPECT_NE(VoiceUser(base(), j).send, 0u);
+    EXPECT_NE(VoiceUser(base(), j).hear, VoiceUser(base(), j).send);
+  }
+  ASSERT_EQ(bind.count(), 1u);
+  EXPECT_EQ(bind.last().r[0], ReadU32(kVoiceThread));
+  EXPECT_EQ(bind.last().r[1], 4u);
+  // A heard talker's first packet registers it with the engine.
+  auto& u = VoiceUser(base(), 1);
+  rex::Store64(base(), u.hear, 0x55);
+  u.hear_count = 1;
+  Call(slots::VoiceChatDataSubmit, {0x55, kChat, 10});
+  std::vector<uint32_t> offsets;
+  for (const auto& op : voice::Operations()) offsets.push_back(op.offset);
+  EXPECT_EQ(offsets, (std::vector<uint32_t>{40, 20, 80, 80, 80, 80, 84}));
+}
+
+TEST_F(VoiceEngineTest, ScriptedPacketsComeOnePerTwentyMilliseconds) {
+  Call(slots::VoiceStart);
+  std::vector<std::array<uint8_t, 10>> packets(3);
+  for (uint8_t i = 0; i < 3; ++i) packets[i].fill(static_cast<uint8_t>(0xA0 + i));
+  At(1000);
+  voice::ScriptPackets(0, packets);
+  const uint32_t engine = ReadU32(kVoiceEngine), local = ReadU32(ReadU32(engine) + 76);
+  auto request = [&](uint64_t ms) {
+    At(ms);
+    WriteU32(kChat + 200, 100);
+    WriteU32(kChat + 204, 0);
+    CallGuestAddress(ctx(), base(), local, {engine, 0, kChat, kChat + 200, kChat + 204});
+    return ReadU32(kChat + 204);
+  };
+  EXPECT_EQ(request(1000), 0u);
+  EXPECT_EQ(request(1019), 0u);
+  EXPECT_EQ(request(1020), 1u);
+  EXPECT_EQ(ReadU8(kChat), 0xA0u);
+  EXPECT_EQ(request(1075), 2u);  // two more were due; the script then ends
+  EXPECT_EQ(ReadU32(kChat + 200), 20u);
+  EXPECT_EQ(ReadU8(kChat + 10), 0xA2u);
+  EXPECT_EQ(request(2000), 0u);
+}
+
+}  // namespace
+}  // namespace tb::test

@@ -1,0 +1,127 @@
+// The voice engine's talker list and the users' hear and send lists: who is
+// registered with the engine, who is evicted to make room, and which
+// playback priorities the engine is given.
+#include <map>
+
+#include "matchmaking/voice_talkers.h"
+#include "net_transport/net_clock.h"
+#include "support/guest_bench.h"
+
+namespace tb::test {
+namespace {
+
+constexpr uint32_t kEngineObject = 0x50800000, kEngineTable = 0x50800100, kLists = 0x50810000;
+constexpr uint32_t kTalkerArray = 0x50820000, kData = 0x50830000, kEntries = 0x82410600;
+
+std::map<uint32_t, std::vector<RecordedCall>>& EngineCalls() {
+  static std::map<uint32_t, std::vector<RecordedCall>> calls;
+  return calls;
+}
+template <uint32_t kOffset>
+void op(PPCContext& c, uint8_t*) {
+  RecordedCall call{};
+  for (unsigned i = 0; i < 8; ++i) call.r[i] = c.gpr(3 + i).u64;
+  EngineCalls()[kOffset].push_back(call);
+  c.r3.u64 = 0;
+}
+
+class VoiceTalkersTest : public GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    EngineCalls().clear();
+    Double(slots::NetTimeElapsedMs, [this](PPCContext& c, uint8_t*) { c.r3.u64 = now_; });
+    WriteU32(kVoiceEngine, kEngineObject);
+    WriteU32(kEngineObject, kEngineTable);
+    Bind<kEngineStartRemote>();
+    Bind<kEngineStopRemote>();
+    Bind<kEngineRegisterRemote>();
+    Bind<kEngineUnregisterRemote>();
+    Bind<kEnginePriority>();
+    Bind<kEngineSubmit>();
+    WriteU32(kVoiceTalkers, kTalkerArray);
+    WriteU32(kVoiceTalkerCapacity, 6);
+    WriteU32(kVoiceSendCapacity, 4);
+    WriteU32(kVoiceHearCapacity, 4);
+    for (uint32_t j = 0; j < 4; ++j) {
+      VoiceUser(base(), j).send = kLists + 0x100 * j;
+      VoiceUser(base(), j).hear = kLists + 0x100 * j + 0x80;
+    }
+  }
+  template <uint32_t kOffset>
+  void Bind() {
+    const uint32_t at = kEntries + kOffset;
+    WriteU32(kEngineTable + kOffset, at);
+    PPCFunc* f = &op<kOffset>;
+    std::memcpy(base() + rex::IndirectEntryOffset(at), &f, sizeof f);
+  }
+  void Hear(uint32_t user, uint64_t id) {
+    auto& u = VoiceUser(base(), user);
+    rex::Store64(base(), u.hear + 8 * u.hear_count, id);
+    u.hear_count = u.hear_count + 1;
+  }
+  int32_t FindOrAdd(uint64_t id) { return Call(slots::VoiceTalkerFindOrAdd, {id}).s32(); }
+  uint64_t TalkerId(uint32_t i) { return rex::Load64(base(), kTalkerArray + 16 * i); }
+  const std::vector<RecordedCall>& Engine(uint32_t offset) { return EngineCalls()[offset]; }
+  uint32_t now_ = 10000;
+};
+
+TEST_F(VoiceTalkersTest, AFullListEvictsOnlyATalkerSilentForMoreThanTwoSeconds) {
+  for (uint64_t id = 1; id <= 6; ++id) {
+    now_ = 10000 + static_cast<uint32_t>(id);
+    EXPECT_EQ(FindOrAdd(id), static_cast<int32_t>(id - 1));
+  }
+  EXPECT_EQ(FindOrAdd(4), 3);  // known talkers are found, not added
+  now_ = 10001 + 2000;         // talker 1 is exactly 2,000 ms old
+  EXPECT_EQ(FindOrAdd(7), -1);
+  EXPECT_TRUE(Engine(kEngineUnregisterRemote).empty());
+  now_ = 10001 + 2001;
+  EXPECT_EQ(FindOrAdd(7), 5);  // the last talker moved into the freed place, the new one at the end
+  ASSERT_EQ(Engine(kEngineUnregisterRemote).size(), 1u);
+  EXPECT_EQ(Engine(kEngineUnregisterRemote)[0].r[1], 1u);
+  EXPECT_EQ(TalkerId(0), 6u);
+  EXPECT_EQ(TalkerId(5), 7u);
+  EXPECT_EQ(Engine(kEngineRegisterRemote).size(), 7u);
+  // An index past the list removes nothing.
+  Call(slots::VoiceTalkerRemoveAt, {6});
+  EXPECT_EQ(ReadU32(kVoiceTalkerCount), 6u);
+}
+
+TEST_F(VoiceTalkersTest, OnlyHeardTalkersReachTheEngineAndGetTheirPriorities) {
+  Call(slots::VoiceChatDataSubmit, {0x77, kData, 10});
+  EXPECT_EQ(ReadU32(kVoiceTalkerCount), 0u);
+  EXPECT_TRUE(Engine(kEngineSubmit).empty());
+  Hear(2, 0x77);
+  Call(slots::VoiceChatDataSubmit, {0x77, kData, 10});
+  ASSERT_EQ(Engine(kEngineSubmit).size(), 1u);
+  EXPECT_EQ(Engine(kEngineSubmit)[0].r[1], 0x77u);
+  EXPECT_EQ(Engine(kEngineSubmit)[0].r[2], kData);
+  EXPECT_EQ(ReadU32(static_cast<uint32_t>(Engine(kEngineSubmit)[0].r[3])), 10u);
+  ASSERT_EQ(Engine(kEnginePriority).size(), 4u);
+  for (uint32_t j = 0; j < 4; ++j)
+    EXPECT_EQ(static_cast<uint32_t>(Engine(kEnginePriority)[j].r[3]), j == 2 ? kVoicePriorityHear : kVoicePriorityNever);
+  // Another user hearing it keeps the talker when the first stops.
+  Hear(0, 0x77);
+  ctx().r4.u64 = 0x77;
+  Call(slots::VoiceHearListRemove, {2, 0x77});
+  EXPECT_EQ(ReadU32(kVoiceTalkerCount), 1u);
+  EXPECT_EQ(static_cast<uint32_t>(Engine(kEnginePriority).back().r[2]), 2u);
+  EXPECT_EQ(static_cast<uint32_t>(Engine(kEnginePriority).back().r[3]), kVoicePriorityNever);
+  Call(slots::VoiceHearListRemove, {0, 0x77});
+  EXPECT_EQ(ReadU32(kVoiceTalkerCount), 0u);
+  EXPECT_EQ(Engine(kEngineUnregisterRemote).size(), 1u);
+  EXPECT_EQ(Call(slots::VoiceHearListContains, {0, 0x77}).u32(), 0u);
+}
+
+TEST_F(VoiceTalkersTest, SendListsTakeEachIdOnceUpToTheirCapacity) {
+  for (uint64_t id : {5ull, 5ull, 6ull, 7ull, 8ull, 9ull}) Call(slots::VoiceSendListAdd, {1, id});
+  EXPECT_EQ(VoiceUser(base(), 1).send_count, 4u);
+  EXPECT_EQ(rex::Load64(base(), VoiceUser(base(), 1).send + 8), 6u);
+  // Without an engine nothing changes.
+  WriteU32(kVoiceEngine, 0);
+  Call(slots::VoiceSendListAdd, {2, 5});
+  EXPECT_EQ(VoiceUser(base(), 2).send_count, 0u);
+}
+
+}  // namespace
+}  // namespace tb::test
