@@ -51,3 +51,14 @@ TB_DECLARE_GUEST(VoiceStart, 0x8217B6F8)
 TB_DECLARE_GUEST(VoiceFrameUpdate, 0x8217B7A0)
 // (network object): its mark byte set.
 TB_DECLARE_GUEST(NetMarkFlagSet, 0x8217ED20)
+
+// () -> 1 when the flag property of the first player object is set.
+TB_DECLARE_GUEST(PlayerObjectFind, 0)
+// (pair property, first word, second word).
+TB_DECLARE_GUEST(PropertySetPair, 0)
+// () -> non-zero while the match state is active.
+TB_DECLARE_GUEST(NetStateActiveTest, 0x8217F200)
+// () -> non-zero when the match settings give the top order class; (): the
+// word at 0x830878F8 set.
+TB_DECLARE_GUEST(MatchSettingsTest, 0x8217F808)
+TB_DECLARE_GUEST(MatchSettingsMark, 0x8217F7E0)

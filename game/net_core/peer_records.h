@@ -103,3 +103,6 @@ TB_DECLARE_GUEST(PeerAddressText, 0x82152788)
 // (list) -> list: the peer's property list built (its properties are bound later).
 TB_DECLARE_GUEST(PeerPropertyListConstruct, 0x821516E0)
 TB_DECLARE_GUEST(PeerPropertyListDestroy, 0x821518C0)
+
+// (record, value): the peer's flag C set, and the peers told.
+TB_DECLARE_GUEST(PeerFlagSetAndNotify, 0x82152720)
