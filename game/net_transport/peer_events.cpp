@@ -1,9 +1,13 @@
 #include "net_transport/peer_events.h"
 
 #include "active_objects/active_objects.h"
+#include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
+#include "stage_objects/stage_objects.h"
 #include "net_core/peer_records.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
+#include "net_transport/net_transport.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/pending_sharedworld.h"
 #include "net_transport/transport_classes.h"
@@ -28,7 +32,111 @@ uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_wo
   return m;
 }
 
+constexpr uint32_t kReliableResend = 300;
+
+void send_reliable(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
+  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kReliableResend, static_cast<uint32_t>(-1)});
+  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+}
+
+// The client's own guess at the request's outcome, before the host answers:
+// every member of the object's group that would move this way is asked to.
+void predict(PPCContext& ctx, uint8_t* base, uint32_t object_id, bool open, bool third, bool group) {
+  const uint32_t position = CallGuest(ctx, base, slots::FindActivePositionById, {object_id});
+  if (position == 0) return;
+  const uint32_t object = Load32(base, position + 8);
+  if (object == 0) return;
+  const auto next_of = [base](uint32_t m) { return Load32(base, m + kObjectGroupNext); };
+  const auto rank_of = [base](uint32_t m) { return static_cast<int16_t>(Load16(base, m + kObjectGroupRank)); };
+  uint32_t leader = object;
+  for (uint32_t m = next_of(object); m != 0 && m != object; m = next_of(m))
+    if (rank_of(m) > rank_of(leader)) leader = m;
+  const uint32_t start = group || next_of(leader) == 0 ? leader : next_of(leader);
+  const float threshold = LoadF32(base, kImageHalf);
+  uint32_t m = start;
+  do {
+    const uint8_t state = Load8(base, m + kObjectStateByte);
+    const float openness = LoadF32(base, m + kObjectOpenness);
+    const bool qualifies = open ? (state == 2 || (state == 0 && openness > threshold))
+                                : (state == 1 || (state == 0 && openness < threshold));
+    if (qualifies) {
+      if (m == start) {
+        const uint32_t flags = Load32(base, m + kObjectFlagsWord);
+        const bool set = (flags & kObjectThirdFlagBit) != 0;
+        if (set != third) {
+          Store32(base, m + kObjectFlagsWord, flags ^ kObjectThirdFlagBit);
+          for (uint32_t o = next_of(m); o != 0 && o != m; o = next_of(o))
+            Store32(base, o + kObjectFlagsWord, Load32(base, o + kObjectFlagsWord) ^ kObjectThirdFlagBit);
+        }
+      }
+      CallGuest(ctx, base, slots::ObjectStateRequest, {m, open ? 1u : 2u});
+    }
+    m = next_of(m);
+  } while (m != 0 && m != start);
+}
+
 }  // namespace
+
+TB_GUEST_FUNCTION(ExplosionEventSend) {
+  const uint32_t position = ctx.r3.u32, kind = ctx.r4.u32, b = ctx.r5.u32, c = ctx.r6.u32, d = ctx.r7.u32,
+                 e = ctx.r8.u32, list = ctx.r9.u32, f = ctx.r10.u32;
+  ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
+    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(ExplosionMessage)});
+    if (m == 0) return;
+    GuestFrame frame(ctx, 0, 9);
+    SetStackArgument(base, ctx, 9, f);
+    CallGuest(ctx, base, slots::ExplosionMessageInit, {m, position, kind, b, c, d, e, list});
+    send_reliable(ctx, base, m, Peer(base, peer).connection);
+  });
+}
+
+TB_GUEST_FUNCTION(ObjectStateSend) {
+  const uint32_t table = ctx.r3.u32, object_id = ctx.r5.u32;
+  const bool open = ctx.r4.u32 != 0, third = ctx.r6.u32 != 0, group = ctx.r7.u32 != 0;
+  auto& t = View<NetObjectTable>(base, table);
+  uint32_t index = kNetObjectSlots;
+  for (uint32_t i = 0; i < kNetObjectSlots; ++i) {
+    if (t.ids[i] == object_id) {
+      index = i;
+      break;
+    }
+  }
+  if (index == kNetObjectSlots) return;
+  const uint32_t match = Load32(base, kLobbyManagerInstance);
+  const uint32_t property = match + kObjectStateProperties + index * kObjectStatePropertyBytes;
+  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) {
+    const uint32_t value = (third ? kObjectStateThird : 0) | (open ? kObjectStateOpen : kObjectStateClose) |
+                           (group ? 0 : kObjectStateSingle);
+    if (match != 0) CallGuest(ctx, base, slots::PropertySetUInt8, {property, value});
+    return;
+  }
+  const uint32_t pending =
+      match != 0 ? CallGuestAddress(ctx, base, Load32(base, Load32(base, property) + kPropertyValueSlot), {property}) & 3
+                 : 0;
+  if (pending < kObjectStateOpen) predict(ctx, base, object_id, open, third, group);
+  uint32_t host_id = kPeerIdInvalid;
+  if (const uint32_t manager = CallGuest(ctx, base, slots::LobbyManagerGet, {}); manager != 0) {
+    if (const uint32_t m = create(ctx, base, sizeof(ObjectStateRequestMessage), kObjectStateRequestClassWord); m != 0) {
+      auto& r = View<ObjectStateRequestMessage>(base, m);
+      r.mode = open ? 1 : 0;
+      r.spare = 0;
+      r.index = index;
+      r.third = third ? 1 : 0;
+      r.group = group ? 1 : 0;
+      send_reliable(ctx, base, m, Peer(base, manager).connection);
+    }
+    host_id = Peer(base, manager).id_entry.key;
+  }
+  for (PendingObjectState& p : View<NetObjectTable>(base, table).pending) {
+    if (p.in_use != 0) continue;
+    p.in_use = 1;
+    p.mode = open ? 1 : 0;
+    p.index = index;
+    p.host_id = host_id;
+    p.group = group ? 1 : 0;
+    break;
+  }
+}
 
 TB_GUEST_FUNCTION(ExplosionRead) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;

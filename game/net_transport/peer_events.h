@@ -79,6 +79,15 @@ struct NetObjectTable {
 static_assert(offsetof(NetObjectTable, pending) == 260);
 
 inline constexpr uint32_t kNetObjectTable = 0x830796A8;
+// The match's object-state properties (offsets in the lobby manager), one a
+// table index.
+inline constexpr uint32_t kObjectStateProperties = 1484, kObjectStatePropertyBytes = 52;
+// State value bits: the request (2 with the mode flag, 3 without), the third
+// flag, and the group flag's absence.
+inline constexpr uint32_t kObjectStateOpen = 2, kObjectStateClose = 3, kObjectStateThird = 4, kObjectStateSingle = 8;
+// Fields of the objects of a group that the prediction reads.
+inline constexpr uint32_t kObjectGroupNext = 200, kObjectGroupRank = 6, kObjectStateByte = 188, kObjectOpenness = 180;
+inline constexpr uint32_t kObjectFlagsWord = 8, kObjectThirdFlagBit = 0x20000000;
 // The host's clock learnt from a clock sync.
 inline constexpr uint32_t kClockOffsetValid = 0x83079264, kClockOffset = 0x83079268;
 

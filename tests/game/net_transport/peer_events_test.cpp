@@ -1,4 +1,6 @@
 #include "active_objects/active_objects.h"
+#include "lobby_control/properties.h"
+#include "stage_objects/stage_objects.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/peer_events.h"
@@ -159,6 +161,117 @@ TEST_F(PeerEventsTest, ObjectEventsAndIdRepliesReadTheirFields) {
     EXPECT_EQ(r.flag, k.flag);
     EXPECT_EQ(bitstream::BitPosition(View<BitStream>(base(), kStream)), k.code == 0 ? 40u : 32u);
   }
+}
+
+}  // namespace
+}  // namespace tb::test
+
+namespace tb::test {
+namespace {
+
+class ObjectStateSendTest : public PeerEventsTest {
+ protected:
+  static constexpr uint32_t kTable = 0x5EA00000, kMatch = 0x5EA10000, kValueTable = 0x5EA20000;
+  static constexpr uint32_t kObjects = 0x5EA30000, kPositions = 0x5EA40000;
+  void SetUp() override {
+    PeerEventsTest::SetUp();
+    for (uint32_t i = 0; i < kNetObjectSlots; ++i) View<NetObjectTable>(base(), kTable).ids[i] = 0xFFFFFFFF;
+    View<NetObjectTable>(base(), kTable).ids[5] = 77;
+    WriteU32(kLobbyManagerInstance, kMatch);
+    WriteU32(kMatch + kObjectStateProperties + 5 * kObjectStatePropertyBytes, kValueTable);
+    WriteU32(kValueTable + kPropertyValueSlot, StandIn([this](PPCContext& c, uint8_t*) { c.r3.u64 = state_; }));
+    WriteF32(kImageHalf, 0.5f);
+    InstallFunctionTable();
+    set_ = &Double(slots::PropertySetUInt8);
+    requested_ = &Double(slots::ObjectStateRequest);
+    queued_ = &Double(slots::NetMessageQueue);
+    // Object 77 is the first of a ring of three; the second leads it.
+    Double(slots::FindActivePositionById, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 77 ? kPositions : 0; });
+    WriteU32(kPositions + 8, Member(0));
+    for (uint32_t i = 0; i < 3; ++i) {
+      WriteU32(Member(i) + kObjectGroupNext, Member((i + 1) % 3));
+      WriteU16(Member(i) + kObjectGroupRank, i == 1 ? 9 : 1);
+      WriteU8(Member(i) + kObjectStateByte, 2);
+    }
+  }
+  static uint32_t Member(uint32_t i) { return kObjects + 0x400 * i; }
+  void Send(uint32_t id, uint32_t open, uint32_t third, uint32_t group) {
+    Call(slots::ObjectStateSend, {kTable, open, id, third, group});
+  }
+  NetObjectTable& Table() { return View<NetObjectTable>(base(), kTable); }
+  uint32_t state_ = 0;
+  CallRecorder *set_ = nullptr, *requested_ = nullptr, *queued_ = nullptr;
+};
+
+TEST_F(ObjectStateSendTest, TheHostSetsThePropertyWithoutAMessage) {
+  Peer(base(), Own()).lobby_owner = 1;
+  struct Case {
+    uint32_t open, third, group, value;
+  };
+  for (const Case& k : {Case{1, 0, 1, 2}, Case{0, 0, 1, 3}, Case{1, 1, 0, 4 | 2 | 8}, Case{0, 1, 0, 4 | 3 | 8}}) {
+    Send(77, k.open, k.third, k.group);
+    EXPECT_EQ(set_->last().r[0], kMatch + kObjectStateProperties + 5 * kObjectStatePropertyBytes);
+    EXPECT_EQ(set_->last().r[1], k.value) << k.open << k.third << k.group;
+  }
+  EXPECT_EQ(queued_->count(), 0u);
+  EXPECT_EQ(Table().pending[0].in_use, 0);
+  Send(78, 1, 0, 1);
+  EXPECT_EQ(set_->count(), 4u) << "an id missing from the table does nothing";
+}
+
+TEST_F(ObjectStateSendTest, AClientPredictsUnlessARequestIsPendingAndRecordsTenAtMost) {
+  const uint32_t host = Join(1, 3);
+  Call(slots::LobbyManagerSetActive, {Own(), 0});
+  Call(slots::LobbyManagerSetActive, {host, 1});
+  struct Case {
+    uint32_t state;
+    size_t predicted;
+  };
+  for (const Case& k : {Case{0, 3}, Case{1, 3}, Case{2, 0}, Case{3, 0}}) {
+    state_ = k.state;
+    requested_->calls.clear();
+    Send(77, 1, 1, 1);
+    EXPECT_EQ(requested_->count(), k.predicted) << k.state;
+  }
+  // The start took the third flag once, and the ring took the change with it.
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_EQ(ReadU32(Member(i) + kObjectFlagsWord), kObjectThirdFlagBit) << i;
+  // With the group flag the walk starts at the leader, member 1, and only
+  // the start's flag word follows the third flag, with the ring toggled too.
+  state_ = 0;
+  requested_->calls.clear();
+  Send(77, 1, 0, 1);
+  ASSERT_EQ(requested_->count(), 3u);
+  EXPECT_EQ(requested_->calls[0].r[0], Member(1));
+  EXPECT_EQ(requested_->calls[0].r[1], 1u);
+  EXPECT_EQ(queued_->count(), 5u);
+  EXPECT_EQ(queued_->last().r[1], 1u) << "to the lobby manager";
+  for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(Table().pending[i].in_use, i < 5 ? 1 : 0);
+  EXPECT_EQ(Table().pending[0].host_id, 3u);
+  EXPECT_EQ(Table().pending[0].index, 5u);
+  for (int i = 0; i < 6; ++i) Send(77, 0, 0, 0);
+  EXPECT_EQ(queued_->count(), 11u) << "the eleventh is still sent";
+  for (const PendingObjectState& p : Table().pending) EXPECT_EQ(p.in_use, 1);
+  EXPECT_EQ(Table().pending[9].mode, 0);
+}
+
+TEST_F(PeerEventsTest, AnExplosionGoesToEveryJoinedPeer) {
+  constexpr uint32_t kPosition = 0x5EB00000, kList = 0x5EB00100;
+  std::vector<uint32_t> f_values;
+  auto& init = Double(slots::ExplosionMessageInit,
+                      [&](PPCContext& c, uint8_t* b) { f_values.push_back(StackArgument(b, c, 9)); });
+  auto& queued = Double(slots::NetMessageQueue);
+  Join(2, 2);
+  Join(5, 5);
+  Call(slots::ExplosionEventSend, {kPosition, 3, 0x1234, 17, 1, 0, kList, 4097});
+  ASSERT_EQ(init.count(), 2u);
+  EXPECT_EQ(init.last().r[1], kPosition);
+  EXPECT_EQ(init.last().r[2], 3u);
+  EXPECT_EQ(init.last().r[3], 0x1234u);
+  EXPECT_EQ(init.last().r[7], kList);
+  EXPECT_EQ(f_values, (std::vector<uint32_t>{4097, 4097}));
+  ASSERT_EQ(queued.count(), 2u);
+  EXPECT_EQ(queued.calls[0].r[1], 2u);
+  EXPECT_EQ(queued.calls[1].r[1], 5u);
 }
 
 }  // namespace
