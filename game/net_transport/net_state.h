@@ -95,3 +95,10 @@ TB_DECLARE_GUEST(SessionFlagPropertySet, 0x821603C8)
 TB_DECLARE_GUEST(OnlineStateUpdate, 0x82162528)
 // (): the lobby's messages to the lobby manager's peers.
 TB_DECLARE_GUEST(LobbyMessageSend, 0x82160DE0)
+
+// The same routines under the names the transport's other callers use.
+namespace tb::slots {
+inline ::rex::GuestFunctionSlot& NetPendingWordGet = NetSystemLinkGet;
+inline ::rex::GuestFunctionSlot& NetProbeReplyGet = TitleAddressKnownGet;
+inline ::rex::GuestFunctionSlot& NetJoinRefusedSet = JoinRefusedFlagSet;
+}  // namespace tb::slots

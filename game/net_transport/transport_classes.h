@@ -120,3 +120,9 @@ TB_DECLARE_GUEST(PlayerAnnounceMessageHandle, 0)
 TB_DECLARE_GUEST(RefValuesMessageHandle, 0)
 // (object): its destroy operation with flags 1, unless 0.
 TB_DECLARE_GUEST(DeleteIfSet, 0)
+
+// The same routines under the names the transport's other callers use.
+namespace tb::slots {
+inline ::rex::GuestFunctionSlot& RefPairClassId = RefValuesMessageClassId;
+inline ::rex::GuestFunctionSlot& RefPairRead = RefValuesMessageRead;
+}  // namespace tb::slots
