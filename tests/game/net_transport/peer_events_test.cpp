@@ -2,9 +2,12 @@
 #include "lobby_control/properties.h"
 #include "stage_objects/stage_objects.h"
 #include "net_transport/bit_stream.h"
+#include "net_transport/discovery.h"
+#include "net_transport/join_exchange.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/peer_events.h"
 #include "net_transport/pending_sharedworld.h"
+#include "net_transport/pending_syslink.h"
 #include "net_transport/transport_classes.h"
 #include "peer_bench.h"
 
@@ -272,6 +275,41 @@ TEST_F(PeerEventsTest, AnExplosionGoesToEveryJoinedPeer) {
   ASSERT_EQ(queued.count(), 2u);
   EXPECT_EQ(queued.calls[0].r[1], 2u);
   EXPECT_EQ(queued.calls[1].r[1], 5u);
+}
+
+}  // namespace
+}  // namespace tb::test
+
+
+namespace tb::test {
+namespace {
+
+TEST_F(PeerEventsTest, APeerLayerClassIsRegisteredOnceEveryOperationIsBuilt) {
+  // The neighbours' halves are doubles here, all but the reply's factory.
+  for (rex::GuestFunctionSlot* s : {&slots::DiscoveryProbeCreate, &slots::DiscoveryProbeRead, &slots::DiscoveryProbeApply,
+                                    &slots::DiscoveryReplyWrite, &slots::JoinRequestMessageWrite,
+                                    &slots::JoinReplyMessageClassId, &slots::JoinReplyMessageCreate,
+                                    &slots::JoinReplyMessageRead, &slots::ObjectEventMessageWrite,
+                                    &slots::ObjectStateMessageWrite, &slots::ObjectStateMessageRead})
+    Double(*s);
+  for (uint32_t word : {kDiscoveryProbeClassWord, kDiscoveryReplyClassWord, kJoinRequestClassWord, kJoinReplyClassWord,
+                        kClockSyncClassWord, kObjectStateRequestClassWord, kObjectEventClassWord})
+    WriteU32(word, 0);
+  auto& registered = Double(slots::NetClassRegister);
+  Call(slots::PeerLayerClassesRegister);
+  std::vector<std::pair<uint32_t, uint32_t>> got;  // class id, broadcast byte
+  for (const RecordedCall& c : registered.calls) got.emplace_back(static_cast<uint32_t>(c.r[1]), static_cast<uint32_t>(c.r[5]));
+  const std::vector<std::pair<uint32_t, uint32_t>> want = {
+      {3, 1}, {5, 0}, {6, 0}, {kClockSyncClassId, 0}, {kObjectStateRequestClassId, 0}, {kObjectEventClassId, 0}};
+  EXPECT_EQ(got, want) << "class 4 waits for its factory";
+  // A registered class's table holds the peer layer's operations over the base class's.
+  const uint32_t table = ReadU32(kJoinRequestClassWord);
+  ASSERT_NE(table, 0u);
+  EXPECT_EQ(ReadU32(table + 4 * kMessageOpRead), slots::JoinRequestRead.guest_address());
+  EXPECT_EQ(ReadU32(table + 4 * kMessageOpApply), slots::JoinRequestApply.guest_address());
+  EXPECT_EQ(ReadU32(table + 4 * kMessageOpDestroy), ReadU32(kMessageBaseClass));
+  EXPECT_EQ(registered.calls[1].r[3], slots::JoinRequestMessageCreate.guest_address());
+  EXPECT_EQ(ReadU32(kDiscoveryReplyClassWord), 0u);
 }
 
 }  // namespace
