@@ -118,9 +118,9 @@ struct Guest {
       t.ids[k] = static_cast<int32_t>(k);
       View<PositionRecord>(b, kPositions + 80 * k).owner = kObjects + 128 * k;
       View<ObjectRecord>(b, kObjects + 128 * k).strength = 100.0f;
-      Store32(b, kLobby + kObjectStateProperties + kLobbyPropertyStride * k, kPropertyClass);
+      Store32(b, kLobby + kStageObjectStateProperties + kLobbyPropertyStride * k, kPropertyClass);
       // Every other object published as damaged beyond its own level.
-      Store32(b, kLobby + kObjectStateProperties + kLobbyPropertyStride * k + 8, (k & 1) ? (40u << 2) : 0u);
+      Store32(b, kLobby + kStageObjectStateProperties + kLobbyPropertyStride * k + 8, (k & 1) ? (40u << 2) : 0u);
     }
     StoreF32(b, kConstB80, 63.0f);
     StoreF32(b, kConstAD8, 1.0f);

@@ -3,12 +3,12 @@
 // reader at the widths the input names. The envelope must refuse what was
 // not sealed with the registered key and take a sealed copy whole once; the
 // reader must never report a position past the datagram without marking the
-// stream failed. The same bytes read as a voice message (class 0x22) give at
-// most seven packets, and a message read whole is written and read back to
-// the same packets in the same number of bits.
-//
-// The same bytes also go through the readers of the stage objects' event
-// (0x5d) and of the player motion classes.
+// stream failed. The same bytes then go through the readers of the peer
+// layer's classes, none of which may read past them or write past its
+// message or a field, of the stage objects' event (0x5d) and of the player
+// motion classes. Read as a voice message (class 0x22) they give at most
+// seven packets, and a message read whole is written and read back to the
+// same packets in the same number of bits.
 //
 // Input: a width list length byte n, n width bytes (0..64), the datagram.
 #include <cstdlib>
@@ -21,6 +21,10 @@
 #include "consolelib/net_envelope.h"
 #include "lobby_control/voice_messages.h"
 #include "net_transport/bit_stream.h"
+#include "net_transport/discovery.h"
+#include "net_transport/join_exchange.h"
+#include "net_transport/peer_events.h"
+#include "net_transport/transport_classes.h"
 
 namespace tb::fuzz {
 void ReadMotionClasses(const uint8_t* data, size_t size);
@@ -130,6 +134,63 @@ void read_voice(const uint8_t* data, size_t size) {
     std::abort();
 }
 
+constexpr uint32_t kMessage = 0x30010000;
+constexpr uint8_t kGuard = 0x5A;
+
+uint32_t call(uint8_t* base, const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args) {
+  static PPCContext ctx{};
+  SetArguments(ctx, args);
+  ctx.r1.u64 = 0x7FF00000 - 0x1000;
+  slot.Call(ctx, base);
+  return ctx.r3.u32;
+}
+
+bool untouched(const uint8_t* base, uint32_t from, uint32_t to) {
+  for (uint32_t a = from; a < to; ++a)
+    if (rex::Load8(base, a) != kGuard) return false;
+  return true;
+}
+
+void read_messages(const uint8_t* data, size_t size) {
+  uint8_t* base = fuzz::GuestMemoryForRun();
+  if (size > 1024) size = 1024;
+  struct Reader {
+    rex::GuestFunctionSlot* read;
+    uint32_t size;
+  };
+  static const Reader readers[] = {
+      {&slots::DiscoveryReplyRead, sizeof(DiscoveryReplyMessage)},
+      {&slots::JoinRequestRead, sizeof(JoinRequestMessage)},
+      {&slots::PeerAnnounceRead, sizeof(PeerIntroMessage)},
+      {&slots::ExplosionRead, sizeof(ExplosionMessage)},
+      {&slots::RefValuesMessageRead, sizeof(RefValuesMessage)},
+      {&slots::ClockSyncRead, sizeof(NetMessage)},
+      {&slots::ObjectEventRead, sizeof(ObjectEventMessage)},
+      {&slots::ObjectIdReplyRead, sizeof(ObjectIdReplyMessage)},
+  };
+  for (const Reader& r : readers) {
+    if (size) std::memcpy(rex::GuestToHost(base, kStorage), data, size);
+    std::memset(rex::GuestToHost(base, kMessage), kGuard, r.size + 64);
+    // Arrived on no connection.
+    rex::Store32(base, kMessage + offsetof(NetMessage, connection), 0xFFFFFFFF);
+    call(base, slots::BitStreamInit, {kStream, kStorage, static_cast<uint32_t>(size)});
+    call(base, *r.read, {kMessage, kStream});
+    const auto& s = View<BitStream>(base, kStream);
+    if (!bitstream::Failed(s) && bitstream::BitPosition(s) > bitstream::CapacityBits(s)) std::abort();
+    if (!untouched(base, kMessage + r.size, kMessage + r.size + 64)) std::abort();
+    if (r.read == &slots::DiscoveryReplyRead) {
+      const auto& reply = View<DiscoveryReplyMessage>(base, kMessage);
+      const uint32_t name = kMessage + static_cast<uint32_t>(offsetof(DiscoveryReplyMessage, host_name));
+      if (!untouched(base, name + kHostNameMax + 1, name + sizeof reply.host_name)) std::abort();
+      if (reply.complete && std::memchr(reply.host_name, 0, kHostNameMax + 1) == nullptr) std::abort();
+    }
+    if (r.read == &slots::ExplosionRead) {
+      const auto& e = View<ExplosionMessage>(base, kMessage);
+      if (std::memchr(e.list, kExplosionListEnd, kExplosionListMax + 1) == nullptr) std::abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -141,5 +202,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::ReadObjectEvent(fuzz::GuestMemoryForRun(), data + 1 + count, size - 1 - count);
   tb::fuzz::ReadMotionClasses(data + 1 + count, size - 1 - count);
   read_voice(data + 1 + count, size - 1 - count);
+  read_messages(data + 1 + count, size - 1 - count);
   return 0;
 }

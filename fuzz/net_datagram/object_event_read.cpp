@@ -26,7 +26,7 @@ void ReadObjectEvent(uint8_t* base, const uint8_t* data, size_t size) {
   if (size > 512) size = 512;
   std::memset(rex::GuestToHost(base, kStorage), 0x5A, 1024);
   if (size) std::memcpy(rex::GuestToHost(base, kStorage), data, size);
-  std::memset(rex::GuestToHost(base, kMessage), 0, sizeof(ObjectEventMessage));
+  std::memset(rex::GuestToHost(base, kMessage), 0, sizeof(StageObjectEventMessage));
   auto& s = View<BitStream>(base, kStream);
   s.bit_offset = 0;
   s.byte_index = 0;
@@ -34,8 +34,8 @@ void ReadObjectEvent(uint8_t* base, const uint8_t* data, size_t size) {
   s.capacity = static_cast<uint32_t>(size);
   PPCContext ctx{};
   ctx.r1.u64 = kStackTop - 0x1000;
-  CallGuest(ctx, base, slots::ObjectEventMessageRead, {kMessage, kStream});
-  const auto& e = View<ObjectEventMessage>(base, kMessage);
+  CallGuest(ctx, base, slots::StageObjectEventRead, {kMessage, kStream});
+  const auto& e = View<StageObjectEventMessage>(base, kMessage);
   check(bitstream::Failed(s) || bitstream::BitPosition(s) <= bitstream::CapacityBits(s));
   check(e.object_index < kNetStageObjects && e.respawn_toggle <= 1 && e.kind <= 1 && e.destroyed <= 1);
   if (e.kind == kObjectEventRespawn) check(e.destroyed == 0 && e.damage_level == 0);

@@ -83,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     installed = true;
   }
   static const Kind kinds[] = {
-      {&slots::PeerIntroMessageCreate, &slots::PeerIntroMessageRead, &slots::PeerIntroMessageWrite, sizeof(PeerIntroMessage)},
+      {&slots::PeerIntroMessageCreate, &slots::PeerAnnounceRead, &slots::PeerAnnounceWrite, sizeof(PeerIntroMessage)},
       {&slots::PeerFlagBMessageCreate, &slots::IdMessageRead, &slots::IdMessageWrite, sizeof(IdMessage)},
       {&slots::PlayerAnnounceMessageCreate, &slots::PlayerAnnounceMessageRead, &slots::MessageForwardA,
        sizeof(PlayerAnnounceMessage)},

@@ -79,7 +79,7 @@ struct PeerClass {
   rex::GuestFunctionSlot* read_at;
 };
 const PeerClass kPeerClasses[] = {
-    {18, kPeerIntroClassWord, &slots::PeerIntroMessageCreate, &slots::PeerIntroMessageRead, &slots::LobbyMainStep,
+    {18, kPeerIntroClassWord, &slots::PeerIntroMessageCreate, &slots::PeerAnnounceRead, &slots::LobbyMainStep,
      &slots::NetGameFrameUpdate},
     {20, kPeerFlagAClassWord, &slots::PeerFlagAMessageCreate, &slots::IdMessageRead, &slots::LobbyFrameUpdate,
      &slots::SessionControlGet},

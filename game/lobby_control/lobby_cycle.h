@@ -55,7 +55,7 @@ inline constexpr uint32_t kSessionStartProperty = 988;
 inline constexpr uint32_t kClientStartProperty = 1044;
 inline constexpr uint32_t kSessionCloseByte = 1164;
 inline constexpr uint32_t kHoldTimeProperties = 4812;    // 4 x 52
-inline constexpr uint32_t kObjectStateProperties = 5020;  // 64 x 52
+inline constexpr uint32_t kStageObjectStateProperties = 5020;  // 64 x 52
 inline constexpr uint32_t kLobbyPropertyStride = 52;
 
 // Peer record fields of the cycle.
@@ -121,7 +121,7 @@ static_assert(offsetof(NetStageObjectTable, respawn_words) == 260 && sizeof(NetS
 inline constexpr uint32_t kNetStageObjectTable = 0x83087900;
 
 // Class 0x5d: a damage report to the host or a respawn from it.
-struct ObjectEventMessage {
+struct StageObjectEventMessage {
   uint8_t header[40];  // the transport's message header
   uint8_t damage_level;        // +40
   uint8_t destroyed;           // +41
@@ -131,9 +131,9 @@ struct ObjectEventMessage {
   uint8_t pad49[3];
   be<uint32_t> respawn_toggle; // +52
 };
-static_assert(offsetof(ObjectEventMessage, object_index) == 44 && sizeof(ObjectEventMessage) == 56);
+static_assert(offsetof(StageObjectEventMessage, object_index) == 44 && sizeof(StageObjectEventMessage) == 56);
 inline constexpr uint32_t kObjectEventMessageClass = 0x8201A6E0;
-inline constexpr uint32_t kObjectEventClassId = 0x5D;
+inline constexpr uint32_t kStageObjectEventClassId = 0x5D;
 // Every console runs this program, so the index goes in 6 bits and reaches
 // all 64 entries (the console's 5 bits sent entries 32..63 as 0..31).
 inline constexpr uint32_t kObjectIndexBits = 6;
@@ -219,10 +219,10 @@ TB_DECLARE_GUEST(ObjectDamageSend, 0x821822C8)
 TB_DECLARE_GUEST(ObjectDamageReportApply, 0x82182020)
 TB_DECLARE_GUEST(ObjectRespawnApply, 0x82181CA0)
 TB_DECLARE_GUEST(RemoteObjectStatesApply, 0x82181E68)
-TB_DECLARE_GUEST(ObjectEventMessageClassId, 0x82181A88)
+TB_DECLARE_GUEST(StageObjectEventClassId, 0x82181A88)
 // (message, stream).
-TB_DECLARE_GUEST(ObjectEventMessageWrite, 0x82181A90)
-TB_DECLARE_GUEST(ObjectEventMessageRead, 0x82181B58)
+TB_DECLARE_GUEST(StageObjectEventWrite, 0x82181A90)
+TB_DECLARE_GUEST(StageObjectEventRead, 0x82181B58)
 TB_DECLARE_GUEST(ObjectEventMessageCreate, 0x82181C10)
 TB_DECLARE_GUEST(ObjectEventMessageApply, 0x82182408)
 // (): class 0x5d entered and the stage object table emptied, as the

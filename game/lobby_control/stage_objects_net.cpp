@@ -44,7 +44,7 @@ bool in_table(uint8_t* base, uint32_t t, uint32_t index) {
 }
 
 uint32_t state_property(uint8_t* base, uint32_t index) {
-  return Lobby(base) + kObjectStateProperties + kLobbyPropertyStride * index;
+  return Lobby(base) + kStageObjectStateProperties + kLobbyPropertyStride * index;
 }
 
 // The list record and object of entry `index`, false when either is gone.
@@ -65,9 +65,9 @@ void remote_step(PPCContext& ctx, uint8_t* base, uint32_t object, float level, u
 }
 
 uint32_t message_new(PPCContext& ctx, uint8_t* base) {
-  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(ObjectEventMessage)});
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(StageObjectEventMessage)});
   if (m == 0) return 0;
-  std::memset(rex::GuestToHost(base, m), 0, sizeof(ObjectEventMessage));
+  std::memset(rex::GuestToHost(base, m), 0, sizeof(StageObjectEventMessage));
   MessageHeaderDefaults(base, m, kObjectEventMessageClass);
   return m;
 }
@@ -115,7 +115,7 @@ TB_GUEST_FUNCTION(RespawnStateSend) {
   WalkLivePeers(ctx, base, kRemotePeers, [&](uint32_t peer) {
     const uint32_t m = message_new(ctx, base);
     if (m == 0) return true;
-    auto& e = View<ObjectEventMessage>(base, m);
+    auto& e = View<StageObjectEventMessage>(base, m);
     e.kind = kObjectEventRespawn;
     e.object_index = static_cast<uint32_t>(i);
     e.respawn_toggle = toggle;
@@ -136,7 +136,7 @@ TB_GUEST_FUNCTION(ObjectDamageSend) {
   if (host == 0) return;
   const uint32_t m = message_new(ctx, base);
   if (m == 0) return;
-  auto& e = View<ObjectEventMessage>(base, m);
+  auto& e = View<StageObjectEventMessage>(base, m);
   e.kind = kObjectEventDamage;
   e.damage_level = static_cast<uint8_t>(level);
   e.destroyed = destroyed != 0 ? 1 : 0;
@@ -210,13 +210,13 @@ TB_GUEST_FUNCTION(RemoteObjectStatesApply) {
   }
 }
 
-TB_GUEST_FUNCTION(ObjectEventMessageClassId) { ctx.r3.u64 = kObjectEventClassId; }
+TB_GUEST_FUNCTION(StageObjectEventClassId) { ctx.r3.u64 = kStageObjectEventClassId; }
 
-TB_GUEST_FUNCTION(ObjectEventMessageWrite) {
+TB_GUEST_FUNCTION(StageObjectEventWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
-  const auto e = View<ObjectEventMessage>(base, m);
+  const auto e = View<StageObjectEventMessage>(base, m);
   auto write = [&](uint32_t v, uint32_t bits) { CallGuest(ctx, base, slots::BitStreamWrite, {s, v, bits}); };
-  write(kObjectEventClassId, kClassIdBits);
+  write(kStageObjectEventClassId, kClassIdBits);
   write(e.respawn_toggle & 1, 1);
   write(e.object_index & ((1u << kObjectIndexBits) - 1), kObjectIndexBits);
   write(e.kind != 0 ? 1 : 0, 1);
@@ -227,18 +227,18 @@ TB_GUEST_FUNCTION(ObjectEventMessageWrite) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(ObjectEventMessageRead) {
+TB_GUEST_FUNCTION(StageObjectEventRead) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   auto read = [&](uint32_t bits) { return CallGuest(ctx, base, slots::BitStreamRead, {s, bits}); };
   read(kClassIdBits);
   const uint32_t toggle = read(1), index = read(kObjectIndexBits), kind = read(1);
-  auto& e = View<ObjectEventMessage>(base, m);
+  auto& e = View<StageObjectEventMessage>(base, m);
   e.respawn_toggle = toggle;
   e.object_index = index;
   e.kind = kind != 0 ? 1 : 0;
   if (kind == 0) {
     const uint32_t destroyed = read(1), level = read(8);
-    auto& d = View<ObjectEventMessage>(base, m);
+    auto& d = View<StageObjectEventMessage>(base, m);
     d.destroyed = destroyed != 0 ? 1 : 0;
     d.damage_level = static_cast<uint8_t>(level);
   }
@@ -250,7 +250,7 @@ TB_GUEST_FUNCTION(ObjectEventMessageCreate) { ctx.r3.u64 = message_new(ctx, base
 // reports, so no other console can move the objects' state.
 TB_GUEST_FUNCTION(ObjectEventMessageApply) {
   const uint32_t m = ctx.r3.u32;
-  const auto e = View<ObjectEventMessage>(base, m);
+  const auto e = View<StageObjectEventMessage>(base, m);
   const bool host = IsHost(ctx, base);
   if (e.kind == kObjectEventRespawn) {
     const uint32_t sender = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(View<NetMessage>(base, m).connection.get())});
@@ -271,5 +271,5 @@ TB_GUEST_FUNCTION(LobbyCycleStaticInit) {
     table.respawn_words[i] = 0;
   }
   CallGuest(ctx, base, slots::NetClassRegister,
-            {kObjectEventClassRecord, kObjectEventClassId, 0, slots::ObjectEventMessageCreate.guest_address(), 0, 0});
+            {kObjectEventClassRecord, kStageObjectEventClassId, 0, slots::ObjectEventMessageCreate.guest_address(), 0, 0});
 }

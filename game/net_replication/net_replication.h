@@ -43,3 +43,8 @@ TB_DECLARE_GUEST(IdMessageRead, 0)
 // (): classes 9 and 10 registered, as the game's static start-up
 // does before the main program.
 TB_DECLARE_GUEST(PeerKeyClassesRegister, 0)
+
+// (peer): the network objects offered to a newly joined peer.
+TB_DECLARE_GUEST(NetObjectListWalk, 0)
+// (): the network object list emptied.
+TB_DECLARE_GUEST(NetObjectListClear, 0)

@@ -2,6 +2,7 @@
 // classes built beside it. The game's static initialisers make them
 // before the main program; the port makes them at network start.
 #include "net_transport/control_messages.h"
+#include "net_transport/peer_events.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/transport_classes.h"
 
@@ -33,7 +34,7 @@ void build_class_tables(uint8_t* base) {
   // The peer introduction's apply belongs to the joining steps; until then
   // it is the base class's.
   const PeerClass classes[] = {
-      {kPeerIntroClassWord, &slots::PeerIntroMessageClassId, &slots::PeerIntroMessageWrite, &slots::PeerIntroMessageRead,
+      {kPeerIntroClassWord, &slots::PeerIntroMessageClassId, &slots::PeerAnnounceWrite, &slots::PeerAnnounceRead,
        nullptr},
       {kPeerFlagAClassWord, &slots::PeerFlagAMessageClassId, &slots::IdMessageWrite, &slots::IdMessageRead,
        &slots::PeerFlagAMessageHandle},
@@ -83,4 +84,5 @@ TB_GUEST_FUNCTION(TransportClassesRegister) {
     record += sizeof(NetClassInfo);
     name += kClassNameSize;
   }
+  TB_CALL(PeerLayerClassesRegister);
 }

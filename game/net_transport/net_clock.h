@@ -66,3 +66,9 @@ TB_DECLARE_GUEST(NetTimeElapsedMs, 0x823B3528)
 TB_DECLARE_GUEST(NetTimeElapsedSeconds, 0)
 // -> u32 milliseconds since the base as of the last update.
 TB_DECLARE_GUEST(NetTimeCachedGet, 0x823B3600)
+
+// The same routines under the names the transport's other callers use.
+namespace tb::slots {
+inline ::rex::GuestFunctionSlot& NetWordC90Get = NetClockUpdateCountGet;
+inline ::rex::GuestFunctionSlot& NetClockFrameStep = NetClockUpdate;
+}  // namespace tb::slots

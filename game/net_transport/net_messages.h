@@ -162,3 +162,13 @@ TB_DECLARE_GUEST(TransportValueMessageMakeA, 0x8215F778)
 TB_DECLARE_GUEST(TransportValueMessageMakeB, 0x8215F808)
 // () -> a class-2 message: the filler.
 TB_DECLARE_GUEST(TransportEmptyMessageMake, 0x8215F898)
+
+// The same routines under the names the transport's other callers use.
+namespace tb::slots {
+inline ::rex::GuestFunctionSlot& SequenceAccept = SequenceReceiveCheck;
+inline ::rex::GuestFunctionSlot& SendWindowAck = SequenceAckApply;
+inline ::rex::GuestFunctionSlot& ReceiveWindowBitTest = SequenceReceivedTest;
+inline ::rex::GuestFunctionSlot& SendWindowAckedGet = SequenceAckedGet;
+inline ::rex::GuestFunctionSlot& NetMessageDeliveryWord12Get = DeliveryDeadlineGet;
+inline ::rex::GuestFunctionSlot& ReferenceMessageCreate = TransportValueMessageMakeA;
+}  // namespace tb::slots

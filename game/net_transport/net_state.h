@@ -97,3 +97,10 @@ TB_DECLARE_GUEST(OnlineStateUpdate, 0x82162528)
 TB_DECLARE_GUEST(LobbyMessageSend, 0x82160DE0)
 // () -> the address of the session handle statistics are written with, or 0.
 TB_DECLARE_GUEST(StatsSessionInfoGet, 0x8215FA20)
+
+// The same routines under the names the transport's other callers use.
+namespace tb::slots {
+inline ::rex::GuestFunctionSlot& NetPendingWordGet = NetSystemLinkGet;
+inline ::rex::GuestFunctionSlot& NetProbeReplyGet = TitleAddressKnownGet;
+inline ::rex::GuestFunctionSlot& NetJoinRefusedSet = JoinRefusedFlagSet;
+}  // namespace tb::slots

@@ -18,7 +18,7 @@ TB_DECLARE_GUEST(ExplosionEventSend, 0x8215E370)
 
 // (table, request 0 close 1 open, door position id, swing bit, lead flag):
 // a door toggle handed to the network layer.
-TB_DECLARE_GUEST(ObjectStateSend, 0)
+TB_DECLARE_GUEST(ObjectStateSend, 0x8215CCB8)
 // () -> non-zero while a network session runs.
 TB_DECLARE_GUEST(NetSessionActiveGet, 0x8215FCA8)
 // (drop id, item code): one item-drop message to every peer (48 bytes: +40

@@ -11,7 +11,8 @@
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/online_state.h"
-#include "net_transport/pending_peerlayer.h"
+#include "net_transport/join_exchange.h"
+#include "net_transport/session_start.h"
 #include "net_transport/pending_syslink.h"
 
 using namespace tb;

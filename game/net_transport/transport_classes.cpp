@@ -192,7 +192,7 @@ TB_GUEST_FUNCTION(RefValuesMessageCreate) {
   ctx.r3.u64 = m;
 }
 
-TB_GUEST_FUNCTION(PeerIntroMessageInit) {
+TB_GUEST_FUNCTION(PeerAnnounceBuild) {
   const uint32_t m = ctx.r3.u32, peer = ctx.r4.u32;
   const uint8_t a = ctx.r5.u8, b = ctx.r6.u8, c = ctx.r7.u8, d = ctx.r8.u8;
   MessageHeaderDefaults(base, m, Load32(base, kPeerIntroClassWord));
@@ -219,7 +219,7 @@ TB_GUEST_FUNCTION(ObjectFlagMessageInit) {
   id_init(base, ctx.r3.u32, kObjectFlagClassWord, Load32(base, ctx.r4.u32 + kNetObjectMapId));
 }
 
-TB_GUEST_FUNCTION(PeerIntroMessageWrite) {
+TB_GUEST_FUNCTION(PeerAnnounceWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   write(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
   const auto& msg = View<PeerIntroMessage>(base, m);
@@ -229,7 +229,7 @@ TB_GUEST_FUNCTION(PeerIntroMessageWrite) {
   for (uint8_t f : {msg.flag_a, msg.flag_b, msg.flag_c, msg.flag_d}) write(ctx, base, s, f != 0 ? 1 : 0, 1);
 }
 
-TB_GUEST_FUNCTION(PeerIntroMessageRead) {
+TB_GUEST_FUNCTION(PeerAnnounceRead) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   read(ctx, base, s, kClassIdBits);
   View<PeerIntroMessage>(base, m).peer_key = bitstream::Read64(base, s, 64);

@@ -94,7 +94,7 @@ TB_DECLARE_GUEST(ObjectFlagMessageCreate, 0)
 TB_DECLARE_GUEST(PeerFlagBMessageCreate, 0)
 TB_DECLARE_GUEST(RefValuesMessageCreate, 0)
 // (message, peer record, flags A, B, C, D) -> message.
-TB_DECLARE_GUEST(PeerIntroMessageInit, 0)
+TB_DECLARE_GUEST(PeerAnnounceBuild, 0x8215A160)
 // (message, peer record) -> message; (message, network object) -> message.
 TB_DECLARE_GUEST(PeerFlagAMessageInit, 0)
 TB_DECLARE_GUEST(PeerFlagBMessageInit, 0)
@@ -102,8 +102,8 @@ TB_DECLARE_GUEST(ObjectFlagMessageInit, 0)
 // (message, network player, activate byte) -> message: the player announced.
 TB_DECLARE_GUEST(PlayerAnnounceMessageInit, 0)
 // (message, stream).
-TB_DECLARE_GUEST(PeerIntroMessageWrite, 0)
-TB_DECLARE_GUEST(PeerIntroMessageRead, 0)
+TB_DECLARE_GUEST(PeerAnnounceWrite, 0x8215A2B8)
+TB_DECLARE_GUEST(PeerAnnounceRead, 0x8215A3B0)
 // The shared write of classes 20, 22 and 23: the class id, then 7 bits of the id.
 TB_DECLARE_GUEST(IdMessageWrite, 0)
 // (message, stream, compact flag); the class's plain write passes 0.
@@ -120,3 +120,9 @@ TB_DECLARE_GUEST(PlayerAnnounceMessageHandle, 0)
 TB_DECLARE_GUEST(RefValuesMessageHandle, 0)
 // (object): its destroy operation with flags 1, unless 0.
 TB_DECLARE_GUEST(DeleteIfSet, 0)
+
+// The same routines under the names the transport's other callers use.
+namespace tb::slots {
+inline ::rex::GuestFunctionSlot& RefPairClassId = RefValuesMessageClassId;
+inline ::rex::GuestFunctionSlot& RefPairRead = RefValuesMessageRead;
+}  // namespace tb::slots

@@ -306,3 +306,20 @@ TB_DECLARE_GUEST(ConnectionStatsRead, 0)
 // (block).
 TB_DECLARE_GUEST(StatsBlockClear, 0x823B3F08)
 TB_DECLARE_GUEST(GlobalStatsClear, 0)
+
+// The same routines under the names the transport's other callers use.
+namespace tb::slots {
+inline ::rex::GuestFunctionSlot& MessageHandlerSet = MessageClassSet;
+inline ::rex::GuestFunctionSlot& ClassSequenced = ClassIsSequenced;
+inline ::rex::GuestFunctionSlot& ClassStatNameSet = MessageClassSetName;
+inline ::rex::GuestFunctionSlot& ClassStatNameAddr = MessageClassName;
+inline ::rex::GuestFunctionSlot& DatagramDoneCallbackSet = TransportErrorHookSet;
+inline ::rex::GuestFunctionSlot& AckBuildCallbackSet = TransportValueMakerSetB;
+inline ::rex::GuestFunctionSlot& PaddingCallbackSet = TransportFillerMakerSet;
+inline ::rex::GuestFunctionSlot& CurrentConnectionSet = ReceiveConnectionSet;
+inline ::rex::GuestFunctionSlot& CurrentConnectionGet = ReceiveConnectionGet;
+inline ::rex::GuestFunctionSlot& ConnectionInUse = ConnectionInUseGet;
+inline ::rex::GuestFunctionSlot& QueueAppendAll = ListAppendAll;
+inline ::rex::GuestFunctionSlot& QueueIterRemove = ReceivedListUnlink;
+inline ::rex::GuestFunctionSlot& FirstConnectionInUse = ConnectionIndexFirst;
+}  // namespace tb::slots

@@ -71,9 +71,9 @@ class StageObjectsNetTest : public LobbyCycleBench {
     for (uint32_t op = 0; op < 18; ++op) Store32(b, cls + 4 * op, zero);
     for (uint32_t op : {15u, 16u, 17u}) Store32(b, cls + 4 * op, one);
     Store32(b, cls + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
-    Store32(b, cls + 4 * kMessageOpClassId, slots::ObjectEventMessageClassId.guest_address());
-    Store32(b, cls + 4 * kMessageOpWrite, slots::ObjectEventMessageWrite.guest_address());
-    Store32(b, cls + 4 * kMessageOpRead, slots::ObjectEventMessageRead.guest_address());
+    Store32(b, cls + 4 * kMessageOpClassId, slots::StageObjectEventClassId.guest_address());
+    Store32(b, cls + 4 * kMessageOpWrite, slots::StageObjectEventWrite.guest_address());
+    Store32(b, cls + 4 * kMessageOpRead, slots::StageObjectEventRead.guest_address());
     Store32(b, cls + 4 * kMessageOpApply, slots::ObjectEventMessageApply.guest_address());
     Store32(b, cls + 4 * kMessageOpResendInterval, interval);
     Store32(b, cls + 4 * kMessageOpOnQueued, on_queued);
@@ -96,7 +96,7 @@ TEST_F(StageObjectsNetTest, SetUpNumbersTheFirst64FromTheTail) {
   EXPECT_EQ(Table(kHost).ids[63], 6);
   // Ids the table does not hold change nothing.
   M(kHost).Call(slots::ObjectDamageSend, {kNetStageObjectTable, 3, 40, 1});
-  EXPECT_EQ(Value(kHost, Lobby(kHost) + kObjectStateProperties), 0u);
+  EXPECT_EQ(Value(kHost, Lobby(kHost) + kStageObjectStateProperties), 0u);
 }
 
 TEST_F(StageObjectsNetTest, TheEventMessageCarriesEveryEntryIndex) {
@@ -108,19 +108,19 @@ TEST_F(StageObjectsNetTest, TheEventMessageCarriesEveryEntryIndex) {
   for (const Case& c : {Case{1, 0, 1, 0, 0, 16}, Case{1, 40, 0, 0, 0, 16}, Case{0, 63, 1, 1, 200, 25}, Case{0, 31, 0, 0, 7, 25}}) {
     const uint32_t m = M(kHost).Call(slots::ObjectEventMessageCreate).u32();
     ASSERT_NE(m, 0u);
-    auto& e = View<ObjectEventMessage>(B(kHost), m);
+    auto& e = View<StageObjectEventMessage>(B(kHost), m);
     e.kind = static_cast<uint8_t>(c.kind);
     e.object_index = c.index;
     e.respawn_toggle = c.toggle;
     e.destroyed = static_cast<uint8_t>(c.destroyed);
     e.damage_level = static_cast<uint8_t>(c.level);
     M(kHost).Call(slots::BitStreamInit, {kStream, kBuffer, 64});
-    M(kHost).Call(slots::ObjectEventMessageWrite, {m, kStream});
+    M(kHost).Call(slots::StageObjectEventWrite, {m, kStream});
     EXPECT_EQ(bitstream::BitPosition(View<BitStream>(B(kHost), kStream)), c.bits) << c.index;
     const uint32_t r = M(kHost).Call(slots::ObjectEventMessageCreate).u32();
     M(kHost).Call(slots::BitStreamInit, {kStream, kBuffer, 64});
-    M(kHost).Call(slots::ObjectEventMessageRead, {r, kStream});
-    const auto& back = View<ObjectEventMessage>(B(kHost), r);
+    M(kHost).Call(slots::StageObjectEventRead, {r, kStream});
+    const auto& back = View<StageObjectEventMessage>(B(kHost), r);
     EXPECT_EQ(back.kind, c.kind);
     EXPECT_EQ(back.object_index, c.index);
     EXPECT_EQ(back.respawn_toggle, c.toggle);
@@ -149,7 +149,7 @@ TEST_F(StageObjectsNetTest, DamageDestructionAndRespawnsConvergeOnThreeConsoles)
   Object(kHost, back).flag_byte &= 0x7F;
   Object(kHost, back).damage = 0.0f;
   M(kHost).Call(slots::RespawnStateSend, {kNetStageObjectTable, back});
-  EXPECT_EQ(Value(kHost, Lobby(kHost) + kObjectStateProperties + 52 * 10), 2u) << "level 0, toggle 1, standing";
+  EXPECT_EQ(Value(kHost, Lobby(kHost) + kStageObjectStateProperties + 52 * 10), 2u) << "level 0, toggle 1, standing";
   Frames(12);
   for (int i = 0; i < 3; ++i) {
     EXPECT_FALSE(Destroyed(i, back)) << "console " << i;
@@ -169,11 +169,11 @@ TEST_F(StageObjectsNetTest, AReportEqualToTheHostsLevelOnlyRepublishes) {
   Object(kHost, 1).damage = 50.0f;  // level 31.5
   M(kHost).Call(slots::ObjectDamageReportApply, {kNetStageObjectTable, 0, 31, 0, 0});
   EXPECT_FLOAT_EQ(Object(kHost, 1).damage, 50.0f);
-  EXPECT_EQ(Value(kHost, Lobby(kHost) + kObjectStateProperties), 31u << 2);
+  EXPECT_EQ(Value(kHost, Lobby(kHost) + kStageObjectStateProperties), 31u << 2);
   // Indices past the count are refused.
   M(kHost).Call(slots::ObjectDamageReportApply, {kNetStageObjectTable, 2, 40, 1, 0});
   M(kHost).Call(slots::ObjectRespawnApply, {kNetStageObjectTable, 64, 1});
-  EXPECT_EQ(Value(kHost, Lobby(kHost) + kObjectStateProperties + 52 * 2), 0u);
+  EXPECT_EQ(Value(kHost, Lobby(kHost) + kStageObjectStateProperties + 52 * 2), 0u);
   EXPECT_EQ(Table(kHost).respawn_words[2], 0u);
 }
 

@@ -1,7 +1,8 @@
 #include "consolelib/net_qos.h"
 #include "game/net_transport/online_bench.h"
 #include "net_transport/message_pacing.h"
-#include "net_transport/pending_peerlayer.h"
+#include "net_transport/join_exchange.h"
+#include "net_transport/session_start.h"
 
 namespace tb::test {
 namespace {

@@ -7,7 +7,8 @@
 #include "matchmaking/session_record.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/game_session.h"
-#include "net_transport/pending_peerlayer.h"
+#include "net_transport/join_exchange.h"
+#include "net_transport/session_start.h"
 #include "matchmaking/session_search.h"
 #include "net_transport/pending_syslink.h"
 

@@ -1,0 +1,129 @@
+#pragma once
+// The peer layer's game-event and object messages: explosions (0x35),
+// object state requests (0x5a), object events (0x5b), the clock sync
+// (0x51) and the reader of the object id reply (8).
+#include "net_transport/net_messages.h"
+#include "net_transport/transport_state.h"
+
+namespace tb {
+
+inline constexpr uint32_t kExplosionClassId = 0x35, kClockSyncClassId = 0x51;
+inline constexpr uint32_t kObjectStateRequestClassId = 0x5A, kObjectEventClassId = 0x5B;
+inline constexpr uint32_t kObjectIdReplyClassId = 8;
+inline constexpr uint32_t kExplosionListMax = 7;
+inline constexpr uint8_t kExplosionListEnd = 0xFF;
+inline constexpr uint32_t kNetObjectSlots = 64, kPendingObjectStates = 10;
+
+struct ExplosionMessage {
+  NetMessage header;
+  be<float> position[3];   // +40
+  uint8_t kind;            // +52 A
+  uint8_t pad53;
+  be<uint16_t> value_b;    // +54
+  be<uint32_t> value_c;    // +56 5 bits
+  uint8_t flag_d;          // +60
+  uint8_t flag_e;          // +61
+  uint8_t list[8];         // +62 up to 7 bytes and the end byte
+  uint8_t pad70[2];
+  be<int32_t> value_f;     // +72 -1 none
+};
+static_assert(offsetof(ExplosionMessage, value_c) == 56 && offsetof(ExplosionMessage, list) == 62);
+static_assert(sizeof(ExplosionMessage) == 76);
+
+struct ObjectStateRequestMessage {
+  NetMessage header;
+  uint8_t mode;          // +40
+  uint8_t spare;         // +41
+  uint8_t pad42[2];
+  be<uint32_t> index;    // +44 in the network object table
+  uint8_t third;         // +48
+  uint8_t group;         // +49
+  uint8_t pad50[2];
+};
+static_assert(sizeof(ObjectStateRequestMessage) == 52);
+
+struct ObjectEventMessage {
+  NetMessage header;
+  be<uint32_t> value;  // +40 13 bits
+  be<uint32_t> id;     // +44 7 bits
+};
+static_assert(sizeof(ObjectEventMessage) == 48);
+
+struct ObjectIdReplyMessage {
+  NetMessage header;
+  be<uint32_t> network_id;  // +40 below 1,280,000
+  be<uint32_t> code;        // +44 3 bits
+  be<uint32_t> object_id;   // +48 7 bits, code 0 only
+  uint8_t flag;             // +52 code 0 only
+  uint8_t pad53[3];
+};
+static_assert(sizeof(ObjectIdReplyMessage) == 56);
+
+struct PendingObjectState {
+  uint8_t in_use;       // +0
+  uint8_t mode;         // +1
+  uint8_t pad2[2];
+  be<uint32_t> index;   // +4
+  be<uint32_t> host_id; // +8 -1 without a lobby manager
+  uint8_t pad12;
+  uint8_t group;        // +13
+  uint8_t pad14[2];
+};
+static_assert(sizeof(PendingObjectState) == 16);
+
+struct NetObjectTable {
+  be<uint32_t> ids[kNetObjectSlots];  // -1 free
+  be<uint32_t> count;                  // +256
+  PendingObjectState pending[kPendingObjectStates];  // +260
+};
+static_assert(offsetof(NetObjectTable, pending) == 260);
+
+inline constexpr uint32_t kNetObjectTable = 0x830796A8;
+// The match's object-state properties (offsets in the lobby manager), one a
+// table index.
+inline constexpr uint32_t kObjectStateProperties = 1484, kObjectStatePropertyBytes = 52;
+// State value bits: the request (2 with the mode flag, 3 without), the third
+// flag, and the group flag's absence.
+inline constexpr uint32_t kObjectStateOpen = 2, kObjectStateClose = 3, kObjectStateThird = 4, kObjectStateSingle = 8;
+// Fields of the objects of a group that the prediction reads.
+inline constexpr uint32_t kObjectGroupNext = 200, kObjectGroupRank = 6, kObjectStateByte = 188, kObjectOpenness = 180;
+inline constexpr uint32_t kObjectFlagsWord = 8, kObjectThirdFlagBit = 0x20000000;
+// The host's clock learnt from a clock sync.
+inline constexpr uint32_t kClockOffsetValid = 0x83079264, kClockOffset = 0x83079268;
+
+// Class words: the port's tables (0 until the registrations set them).
+inline constexpr uint32_t kExplosionClassWord = kUnplacedBase + 0xF4EA10;
+inline constexpr uint32_t kClockSyncClassWord = kUnplacedBase + 0xF4EA14;
+inline constexpr uint32_t kObjectStateRequestClassWord = kUnplacedBase + 0xF4EA18;
+inline constexpr uint32_t kObjectEventClassWord = kUnplacedBase + 0xF4EA1C;
+
+}  // namespace tb
+
+// (message, stream): the reader of class 0x35.
+TB_DECLARE_GUEST(ExplosionRead, 0x8215E020)
+TB_DECLARE_GUEST(ObjectStateRequestClassId, 0x8215C8F0)
+// (request) -> 1: on the host, a request for a table index below 64 from a
+// peer handed to the host's handler.
+TB_DECLARE_GUEST(ObjectStateRequestDeliver, 0x8215D2A0)
+TB_DECLARE_GUEST(ObjectEventClassId, 0x8215DAB0)
+// () -> a class 0x5b message, or 0.
+TB_DECLARE_GUEST(ObjectEventCreate, 0x8215DCC0)
+TB_DECLARE_GUEST(ObjectEventRead, 0x8215DC28)
+// (message) -> 1: the event applied to the object.
+TB_DECLARE_GUEST(ObjectEventDeliver, 0x8215DC90)
+TB_DECLARE_GUEST(ClockSyncClassId, 0x8215C0A0)
+// () -> a class 0x51 message, or 0.
+TB_DECLARE_GUEST(ClockSyncMessageCreate, 0x8215C1F0)
+// (message, stream): read and applied at once; from the host only.
+TB_DECLARE_GUEST(ClockSyncRead, 0x8215C270)
+// (): the clock offset forgotten, at the start of hosting and joining.
+TB_DECLARE_GUEST(ClockOffsetReset, 0x8215C300)
+// (message, stream): the reader of class 8.
+TB_DECLARE_GUEST(ObjectIdReplyRead, 0x82165188)
+// (object, argument) -> its operation at table offset +76 with (object, argument, 0).
+TB_DECLARE_GUEST(VirtualCall76, 0x8215C568)
+// () -> a class 0x5a message with its fields clear, or 0.
+TB_DECLARE_GUEST(ObjectStateRequestCreate, 0x8215CAA0)
+// (): the peer layer's classes registered, each once every operation it
+// names is built.
+TB_DECLARE_GUEST(PeerLayerClassesRegister, 0)
