@@ -3,6 +3,7 @@
 // that no screen's own header declares yet, and the few neighbours the dispatch
 // calls that have no declaration of their own yet. Each screen's builder
 // gives its handlers their bodies here (or moves the line to its header).
+#include "net_transport/system_link.h"
 #include "tb_pch.h"
 
 // Screens 27 to 45: multiplayer menu, network, lobby, options, leaderboard.
@@ -23,6 +24,4 @@ TB_DECLARE_GUEST(FrontEndScreen42Draw, 0)
 TB_DECLARE_GUEST(LeaderboardScreenDraw, 0)
 TB_DECLARE_GUEST(FrontEndScreen45Draw, 0)
 
-// Neighbours: (): the found-games list emptied; (): the device scissor from
-// the current viewport.
-TB_DECLARE_GUEST(FoundGamesClear, 0x8215E558)
+// Neighbours: (): the device scissor from the current viewport.

@@ -15,9 +15,11 @@
 #include "net_core/peer_records.h"
 #include "net_core/peer_status_messages.h"
 #include "net_replication/id_maps.h"
+#include "net_replication/lobby_link_messages.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/control_messages.h"
+#include "net_transport/system_link.h"
 
 #include "net_replication/shared_objects.h"
 #include "net_transport/net_clock.h"
@@ -69,6 +71,8 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordB});
   TB_CALL(TransportClassesRegister);
   TB_CALL(PeerKeyClassesRegister);
+  TB_CALL(SystemLinkClassesRegister);
+  TB_CALL(LobbyLinkClassesRegister);
   TB_CALL(LobbyDomainsStaticInit);
   TB_CALL(PropertyMessageClassesRegister);
   TB_CALL(PeerStatusClassesRegister);

@@ -1,0 +1,253 @@
+#pragma once
+// System link from the game's side: the search for hosted games on the
+// local network (probe and reply, classes 3 and 4, and the found-games
+// table), the join messages (classes 5 to 8), the leave announcement and
+// the time alignment with the host (classes 80 and 81).
+#include "net_transport/net_messages.h"
+#include "net_transport/transport_state.h"
+
+namespace tb {
+
+// ---- Discovery ------------------------------------------------------------
+inline constexpr uint32_t kFoundGamesMax = 100;
+inline constexpr uint32_t kFoundHostNameMax = 20;
+
+struct FoundGameRecord {
+  be<uint32_t> host_config;  // +0
+  be<uint32_t> echo_word;    // +4
+  uint8_t session_id[8];     // +8
+  uint8_t session_key[16];   // +16
+  uint8_t host_address[36];  // +32 the entry's identity
+  be<uint32_t> lobby_setting;  // +68
+  uint8_t lobby_flag;        // +72
+  uint8_t pad73[3];
+  be<uint32_t> player_limit;  // +76
+  char host_name[21];        // +80
+  uint8_t mark;              // +101
+  uint8_t pad102[2];
+  be<uint64_t> host_user_id;  // +104
+  uint8_t host_online;       // +112
+  uint8_t pad113[7];
+};
+static_assert(sizeof(FoundGameRecord) == 120 && offsetof(FoundGameRecord, host_user_id) == 104);
+
+struct DiscoveryState {
+  uint8_t active;         // +0
+  uint8_t pad1[7];
+  be<uint64_t> nonce;     // +8
+  be<uint32_t> start_ms;  // +16
+  be<int32_t> count;      // +20
+};
+static_assert(sizeof(DiscoveryState) == 24);
+
+inline constexpr uint32_t kFoundGamesTable = 0x83079898;
+inline constexpr uint32_t kDiscoveryState = kFoundGamesTable + kFoundGamesMax * sizeof(FoundGameRecord);
+static_assert(kDiscoveryState == 0x8307C778);
+
+struct DiscoveryProbeMessage {
+  NetMessage header;
+  be<uint64_t> nonce;   // +40
+  be<uint32_t> config;  // +48
+  uint8_t pad52[4];
+};
+static_assert(sizeof(DiscoveryProbeMessage) == 56);
+
+struct DiscoveryReplyMessage {
+  NetMessage header;
+  uint8_t valid;               // +40
+  uint8_t pad41[7];
+  be<uint64_t> nonce;          // +48
+  be<uint32_t> host_config;    // +56
+  be<uint32_t> echo_word;      // +60
+  uint8_t session_id[8];       // +64
+  uint8_t session_key[16];     // +72
+  uint8_t host_address[36];    // +88
+  be<uint32_t> lobby_setting;  // +124
+  uint8_t lobby_flag;          // +128
+  uint8_t pad129[3];
+  be<uint32_t> player_limit;   // +132
+  char host_name[24];          // +136
+  be<uint64_t> host_user_id;   // +160
+  uint8_t host_online;         // +168
+  uint8_t pad169[7];
+};
+static_assert(sizeof(DiscoveryReplyMessage) == 176 && offsetof(DiscoveryReplyMessage, host_online) == 168);
+
+inline constexpr uint32_t kDiscoveryProbeClassId = 3, kDiscoveryReplyClassId = 4;
+
+inline DiscoveryState& Discovery(uint8_t* base) { return View<DiscoveryState>(base, kDiscoveryState); }
+inline FoundGameRecord& FoundGame(uint8_t* base, uint32_t i) {
+  return View<FoundGameRecord>(base, kFoundGamesTable + i * uint32_t{sizeof(FoundGameRecord)});
+}
+
+// ---- Join messages --------------------------------------------------------
+struct JoinRequestMessage {
+  NetMessage header;
+  be<uint64_t> nonce;         // +40
+  be<uint32_t> player_count;  // +48 3 bits on the wire
+  uint8_t pad52[4];
+};
+static_assert(sizeof(JoinRequestMessage) == 56);
+
+struct JoinReplyMessage {
+  NetMessage header;
+  be<uint64_t> nonce;           // +40
+  be<uint32_t> result;          // +48 0 accepted
+  be<uint32_t> joiner_peer_id;  // +52 only sent on acceptance
+  be<uint32_t> host_peer_id;    // +56
+  uint8_t pad60[4];
+};
+static_assert(sizeof(JoinReplyMessage) == 64);
+
+inline constexpr uint32_t kJoinNameMax = 15;
+struct PlayerJoinRequestMessage {
+  NetMessage header;
+  be<uint64_t> user_id;       // +40
+  uint8_t user_flag;          // +48
+  char name[16];              // +49
+  uint8_t pad65[3];
+  be<uint32_t> network_id;    // +68
+};
+static_assert(sizeof(PlayerJoinRequestMessage) == 72);
+
+struct PlayerJoinReplyMessage {
+  NetMessage header;
+  be<uint32_t> network_id;       // +40
+  be<uint32_t> result;           // +44 0 admitted
+  be<uint32_t> object_id;        // +48
+  uint8_t joined_while_active;   // +52
+  uint8_t pad53[3];
+};
+static_assert(sizeof(PlayerJoinReplyMessage) == 56);
+
+inline constexpr uint32_t kJoinReplyClassId = 6, kPlayerJoinRequestClassId = 7, kPlayerJoinReplyClassId = 8;
+inline constexpr uint32_t kJoinResultBits = 2, kPlayerJoinResultBits = 3, kJoinCountBits = 3;
+inline constexpr uint32_t kPeerIdWireBits = 7;
+
+// The network player's byte that tells it joined while the lobby state was
+// active (the rest of its fields are net_core/net_player.h's).
+inline constexpr uint32_t kNetPlayerJoinedActive = 801;
+// The object-id setter of a network object: (object, id).
+inline constexpr uint32_t kNetObjectIdSetterSlot = 7;
+
+// ---- Time alignment -------------------------------------------------------
+struct TimeSyncRecord {
+  uint8_t synced;             // +0
+  uint8_t pad1[3];
+  be<int32_t> offset;         // +4 host time minus ours, ms
+  be<uint32_t> pending;       // +8 the request in flight
+};
+static_assert(sizeof(TimeSyncRecord) == 12);
+inline constexpr uint32_t kTimeRequestClassId = 80, kTimeReplyClassId = 81;
+
+// ---- Leaving --------------------------------------------------------------
+// Seconds a leaver waits for the other side before its teardown.
+inline constexpr float kLeaveGraceSeconds = 3.0f;
+
+// Words and class tables no image place is known for: the port's block.
+inline constexpr uint32_t kSystemLinkBlock = kUnplacedBase + 0xF5A000;
+inline constexpr uint32_t kTimeSyncRecord = kSystemLinkBlock;            // 12 bytes
+inline constexpr uint32_t kLeaveDeadline = kSystemLinkBlock + 0x10;      // float seconds
+inline constexpr uint32_t kDiscoveryProbeClassWord = kSystemLinkBlock + 0x20;
+inline constexpr uint32_t kDiscoveryReplyClassWord = kSystemLinkBlock + 0x24;
+inline constexpr uint32_t kJoinRequestClassWord = kSystemLinkBlock + 0x28;
+inline constexpr uint32_t kJoinReplyClassWord = kSystemLinkBlock + 0x2C;
+inline constexpr uint32_t kPlayerJoinRequestClassWord = kSystemLinkBlock + 0x30;
+inline constexpr uint32_t kPlayerJoinReplyClassWord = kSystemLinkBlock + 0x34;
+inline constexpr uint32_t kTimeRequestClassWord = kSystemLinkBlock + 0x38;
+inline constexpr uint32_t kTimeReplyClassWord = kSystemLinkBlock + 0x3C;
+// The countdown a peer's announced player keeps its place for, seconds.
+inline constexpr float kJoinCountdownStart = 10.0f;
+
+inline TimeSyncRecord& TimeSync(uint8_t* base) { return View<TimeSyncRecord>(base, kTimeSyncRecord); }
+
+// Control characters out of a name from the wire, in place (up to its end
+// or `size` bytes): what is shown to the player is printable.
+void StripControlCharacters(char* text, size_t size);
+
+}  // namespace tb
+
+// Discovery.
+// (): the broadcast socket, a fresh search and one probe.
+TB_DECLARE_GUEST(DiscoveryProbeSend, 0x8215E4C0)
+// (): the search ended, the table emptied.
+TB_DECLARE_GUEST(FoundGamesClear, 0x8215E558)
+TB_DECLARE_GUEST(FoundGamesCount, 0x8215E5B0)
+// (i) -> entry i, 0 outside 0..count-1.
+TB_DECLARE_GUEST(FoundGameEntry, 0x8215E5C0)
+// () -> a message with the header defaults, or 0.
+TB_DECLARE_GUEST(DiscoveryProbeCreate, 0)
+TB_DECLARE_GUEST(DiscoveryReplyCreate, 0)
+// (message, nonce as r4): header, nonce, our configuration word.
+TB_DECLARE_GUEST(DiscoveryProbeInit, 0)
+// (message): header, empty fields, our configuration word.
+TB_DECLARE_GUEST(DiscoveryReplyInit, 0)
+// (message, stream): each field only when its bits are there.
+TB_DECLARE_GUEST(DiscoveryProbeRead, 0)
+// (message) -> 1: a host with room answers.
+TB_DECLARE_GUEST(DiscoveryProbeApply, 0x8215F190)
+// () -> 3; () -> 4.
+TB_DECLARE_GUEST(DiscoveryProbeClassId, 0)
+TB_DECLARE_GUEST(DiscoveryReplyClassId, 0)
+// (message, stream).
+TB_DECLARE_GUEST(DiscoveryReplyWrite, 0)
+
+// Join messages.
+// (message, nonce as r4, player count).
+TB_DECLARE_GUEST(JoinRequestMessageInit, 0x82164850)
+// (message, stream).
+TB_DECLARE_GUEST(JoinRequestMessageWrite, 0)
+TB_DECLARE_GUEST(JoinReplyMessageClassId, 0)
+TB_DECLARE_GUEST(JoinReplyMessageCreate, 0)
+TB_DECLARE_GUEST(JoinReplyMessageRead, 0)
+TB_DECLARE_GUEST(PlayerJoinRequestClassId, 0)
+TB_DECLARE_GUEST(PlayerJoinRequestCreate, 0)
+// (message, network player).
+TB_DECLARE_GUEST(PlayerJoinRequestInit, 0)
+TB_DECLARE_GUEST(PlayerJoinRequestWrite, 0)
+TB_DECLARE_GUEST(PlayerJoinRequestRead, 0)
+// (message) -> 1: on the host, the player admitted or refused.
+TB_DECLARE_GUEST(PlayerJoinRequestApply, 0)
+TB_DECLARE_GUEST(PlayerJoinReplyClassId, 0)
+TB_DECLARE_GUEST(PlayerJoinReplyCreate, 0)
+TB_DECLARE_GUEST(PlayerJoinReplyWrite, 0)
+// (message, stream): the reader of class 8, after the wire form.
+TB_DECLARE_GUEST(PlayerJoinReplyRead, 0)
+// (message) -> 1: on the joiner, the player's admission or refusal.
+TB_DECLARE_GUEST(PlayerJoinReplyApply, 0)
+// (peer, network id, user id as r5, user flag, name) -> the player, or 0.
+TB_DECLARE_GUEST(HostPlayerAdd, 0)
+// (n) -> 1 when n more players fit the lobby's limit.
+TB_DECLARE_GUEST(LobbyHasRoom, 0)
+// () -> the network players of the lobby.
+TB_DECLARE_GUEST(LobbyPlayerQuery, 0x8215FD60)
+// () -> those players and the places the peers' countdowns hold.
+TB_DECLARE_GUEST(LobbyPeerWalk, 0x8215FDE8)
+
+// Leaving.
+// (): mode 5, the leave message to the other side and the deadline.
+TB_DECLARE_GUEST(NetLeaveAnnounce, 0)
+
+// Time alignment.
+// (): the frame's step.
+TB_DECLARE_GUEST(TimeSyncUpdate, 0)
+TB_DECLARE_GUEST(TimeRequestMessageCreate, 0)
+TB_DECLARE_GUEST(TimeRequestMessageClassId, 0)
+// (message, flags) -> message.
+TB_DECLARE_GUEST(TimeRequestMessageDestroy, 0)
+// (message) -> 1.
+TB_DECLARE_GUEST(TimeRequestMessageHandle, 0)
+TB_DECLARE_GUEST(TimeReplyMessageCreate, 0)
+TB_DECLARE_GUEST(TimeReplyMessageClassId, 0)
+// (message, stream): the class id, then our network time in 32 bits.
+TB_DECLARE_GUEST(TimeReplyMessageWrite, 0)
+// (message, stream): the time into the header's value word.
+TB_DECLARE_GUEST(TimeReplyMessageRead, 0)
+// (message) -> 1: the offset taken from the host's reply only.
+TB_DECLARE_GUEST(TimeReplyMessageApply, 0)
+// (): the synced byte cleared as hosting or joining starts.
+TB_DECLARE_GUEST(TimeSyncReset, 0)
+
+// (): the classes of this file registered, as the game's static start-up
+// does.
+TB_DECLARE_GUEST(SystemLinkClassesRegister, 0)
