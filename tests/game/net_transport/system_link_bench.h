@@ -34,6 +34,8 @@ class SystemLinkBench : public PeerBench {
     int32_t connection;
   };
   std::vector<Queued> QueuedMessages() const;
+  // The message's deleting destructor, through its class table.
+  void DestroyMessage(uint32_t m) { Call(ReadU32(ReadU32(m)), {m, 1}); }
   // This console a client of a host record on `connection`, with id 1.
   uint32_t BeClientOf(int32_t connection);
 
