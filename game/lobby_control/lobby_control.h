@@ -51,3 +51,7 @@ TB_DECLARE_GUEST(VoiceStart, 0x8217B6F8)
 TB_DECLARE_GUEST(VoiceFrameUpdate, 0x8217B7A0)
 // (network object): its mark byte set.
 TB_DECLARE_GUEST(NetMarkFlagSet, 0x8217ED20)
+// (network player object): the hits it took settled as it is torn down.
+TB_DECLARE_GUEST(RemotePlayerHitApply, 0x8217ED30)
+// (peer): every property owner of the lobby updated for a removed peer.
+TB_DECLARE_GUEST(PropertyOwnersPeerRemoved, 0)
