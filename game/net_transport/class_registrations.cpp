@@ -2,6 +2,7 @@
 // classes built beside it. The game's static initialisers make them
 // before the main program; the port makes them at network start.
 #include "net_transport/control_messages.h"
+#include "net_transport/system_link.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/transport_classes.h"
 
@@ -30,11 +31,9 @@ void build_class_tables(uint8_t* base) {
     uint32_t class_word_at;
     rex::GuestFunctionSlot *class_id, *write, *read, *apply;
   };
-  // The peer introduction's apply belongs to the joining steps; until then
-  // it is the base class's.
   const PeerClass classes[] = {
       {kPeerIntroClassWord, &slots::PeerIntroMessageClassId, &slots::PeerIntroMessageWrite, &slots::PeerIntroMessageRead,
-       nullptr},
+       &slots::PeerIntroMessageHandle},
       {kPeerFlagAClassWord, &slots::PeerFlagAMessageClassId, &slots::IdMessageWrite, &slots::IdMessageRead,
        &slots::PeerFlagAMessageHandle},
       {kPlayerAnnounceClassWord, &slots::PlayerAnnounceMessageClassId, &slots::MessageForwardA,

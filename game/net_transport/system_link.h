@@ -224,6 +224,10 @@ TB_DECLARE_GUEST(LobbyPlayerQuery, 0x8215FD60)
 // () -> those players and the places the peers' countdowns hold.
 TB_DECLARE_GUEST(LobbyPeerWalk, 0x8215FDE8)
 
+// Peer introduction.
+// (message) -> 1, or 0 to wait until this console has joined.
+TB_DECLARE_GUEST(PeerIntroMessageHandle, 0)
+
 // Leaving.
 // (): mode 5, the leave message to the other side and the deadline.
 TB_DECLARE_GUEST(NetLeaveAnnounce, 0)
