@@ -224,6 +224,20 @@ TB_DECLARE_GUEST(LobbyPlayerQuery, 0x8215FD60)
 // () -> those players and the places the peers' countdowns hold.
 TB_DECLARE_GUEST(LobbyPeerWalk, 0x8215FDE8)
 
+// Hosting and joining.
+// (system link, user).
+TB_DECLARE_GUEST(LobbyHostStart, 0x82163EE8)
+// (session id, session key, host address, host configuration, system link).
+TB_DECLARE_GUEST(SessionJoinStart, 0x82164120)
+// (system link, open): sockets and the system session of a host.
+TB_DECLARE_GUEST(HostSessionSetup, 0)
+// (): this console the host of a replacement session.
+TB_DECLARE_GUEST(BecomeHost, 0)
+// (user, user id as r4, online byte, name) -> the admitted local player, or 0.
+TB_DECLARE_GUEST(PeerJoinAccept, 0)
+// (): the published options of the current session kept with the lobby's.
+TB_DECLARE_GUEST(SessionOptionsRefresh, 0x82160AC0)
+
 // Peer introduction.
 // (message) -> 1, or 0 to wait until this console has joined.
 TB_DECLARE_GUEST(PeerIntroMessageHandle, 0)
