@@ -117,6 +117,52 @@ TEST_F(HostingTest, AJoinWithoutAFreePeerRecordStopsWithEventTwo) {
   EXPECT_EQ(join_request_->count(), 0u);
 }
 
+TEST_F(HostingTest, ASystemLinkHostCreatesItsSessionOnlyWithItsAddressKnown) {
+  auto& created = Double(slots::SessionCreateForHost);
+  InstallFunctionTable();
+  State().host_user_id = 9;
+  Call(slots::HostSessionSetup, {1, 1});
+  EXPECT_EQ(created.count(), 0u);
+  EXPECT_EQ(State().host_user_id, 0u);
+  State().title_address_known = 1;
+  Call(slots::HostSessionSetup, {1, 1});
+  ASSERT_EQ(created.count(), 1u);
+  EXPECT_EQ(created.last().r[0], kRecord);
+  EXPECT_EQ(created.last().r[2], kNetStateBlock + 8);
+}
+
+TEST_F(HostingTest, BecomingHostSwitchesToTheOtherRecordOnlyWhenTheOldOneServesTheConnections) {
+  Double(slots::LobbyHandlersCallA);
+  Double(slots::LobbyHandlersCallB);
+  InstallFunctionTable();
+  State().system_link = 1;
+  Call(slots::BecomeHost);
+  EXPECT_EQ(State().online_phase, 0u) << "a host does nothing, not even the phase";
+  Peer(base(), Own()).lobby_owner = 0;
+  WriteU32(kCurrentSessionRecordPtr, kSessionRecordA);
+  State().connect = kSessionRecordA;
+  WriteU32(kSessionRecordA + 8, 0);
+  Call(slots::BecomeHost);
+  EXPECT_EQ(ReadU32(kCurrentSessionRecordPtr), kSessionRecordA) << "an idle record is reused";
+  EXPECT_EQ(State().online_phase, 1u);
+  EXPECT_EQ(ReadU32(kLobbyManagerPtr), Own());
+  Peer(base(), Own()).lobby_owner = 0;
+  WriteU32(kSessionRecordA + 8, 4);
+  Call(slots::BecomeHost);
+  EXPECT_EQ(ReadU32(kCurrentSessionRecordPtr), kSessionRecordB);
+}
+
+TEST_F(HostingTest, OptionsAreNotRefreshedBeforeASessionHasItsKey) {
+  auto& config = Double(slots::SessionSlotConfigSet);
+  InstallFunctionTable();
+  WriteU32(kRecord + 8, 0);
+  Call(slots::SessionOptionsRefresh);
+  WriteU32(kRecord + 8, 2);
+  WriteU8(kRecord + 16, 0);
+  Call(slots::SessionOptionsRefresh);
+  EXPECT_EQ(config.count(), 0u);
+}
+
 class PeerJoinAcceptTest : public HostingTest {
  protected:
   void SetUp() override {
