@@ -130,6 +130,8 @@ TB_GUEST_FUNCTION(PeerTimeBaseSend) {
   const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
   PeerRecord& p = Peer(base, peer);
   if (own == 0 || Peer(base, own).flag_a == 0 || p.flag_a == 0 || p.pending_time_base != 0) return;
+  // No connection, no record to queue on.
+  if (p.connection < 0) return;
   const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
   if (now - p.time_base_delivered <= kTimeBaseEveryMs) return;
   const uint32_t selector = p.local_base_selector;

@@ -64,7 +64,7 @@ TB_GUEST_FUNCTION(PeerLeaveNotify) {
   uint32_t previous = 0;
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
     const int32_t to = Peer(base, peer).connection;
-    if (to == connection) return;
+    if (to == connection || to < 0) return;
     const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PeerLeaveMessage)});
     if (m == 0) return;
     construct(base, m, connection, peer_id, count, indices, id_list_byte, previous);

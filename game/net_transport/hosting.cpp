@@ -87,7 +87,7 @@ std::vector<uint32_t> local_players(PPCContext& ctx, uint8_t* base, uint32_t loc
 
 void announce(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t except) {
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
-    if (peer == except || Peer(base, peer).flag_a == 0) return;
+    if (peer == except || Peer(base, peer).flag_a == 0 || Peer(base, peer).connection < 0) return;
     const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerAnnounceMessage)});
     if (m == 0) return;
     CallGuest(ctx, base, slots::PlayerAnnounceMessageInit, {m, object, 0});

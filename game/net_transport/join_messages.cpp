@@ -286,7 +286,7 @@ TB_GUEST_FUNCTION(HostPlayerAdd) {
   Store32(base, object + kNetObjectStateWord, 2);
   mark_new(ctx, base, object);
   ForEachLivePeer(ctx, base, 1, [&](uint32_t other) {
-    if (other == peer || Peer(base, other).flag_a == 0) return;
+    if (other == peer || Peer(base, other).flag_a == 0 || Peer(base, other).connection < 0) return;
     const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerAnnounceMessage)});
     if (m == 0) return;
     CallGuest(ctx, base, slots::PlayerAnnounceMessageInit, {m, object, 0});

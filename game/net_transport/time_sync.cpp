@@ -37,6 +37,8 @@ TB_GUEST_FUNCTION(TimeSyncUpdate) {
     if (t.synced != 0) return;
     t.synced = 1;
     ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
+      // A peer without a connection gets nothing (its index would name no record).
+      if (Peer(base, peer).connection < 0) return;
       if (const uint32_t m = create(ctx, base, kTimeReplyClassWord)) send(ctx, base, m, Peer(base, peer).connection);
     });
     return;
@@ -44,6 +46,7 @@ TB_GUEST_FUNCTION(TimeSyncUpdate) {
   if (t.synced != 0 || t.pending != 0) return;
   const uint32_t host = CallGuest(ctx, base, slots::LobbyManagerGet, {});
   if (host == 0 || static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {})) != 4) return;
+  if (Peer(base, host).connection < 0) return;
   const uint32_t m = create(ctx, base, kTimeRequestClassWord);
   if (m == 0) return;
   send(ctx, base, m, Peer(base, host).connection);

@@ -65,8 +65,9 @@ TEST_F(PeerLeaveTest, TheLastOfTheChainedNoticesReturnsTheIdWhicheverGoesFirst) 
   EXPECT_EQ(tracked_->calls[1].r[0], 101u);
 }
 
-TEST_F(PeerLeaveTest, WithNoOtherPeerTheCleanUpRunsAtOnce) {
+TEST_F(PeerLeaveTest, WithNoOtherConnectedPeerTheCleanUpRunsAtOnce) {
   Join(6, 7);
+  Join(-1, 8);
   Notify(6, 7, 4);
   EXPECT_EQ(queue_->count(), 0u);
   EXPECT_EQ(released_->count(), 1u);

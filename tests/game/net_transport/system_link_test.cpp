@@ -565,7 +565,7 @@ class TimeSyncTest : public SystemLinkBench {
   uint32_t now_ = 1000;
 };
 
-TEST_F(TimeSyncTest, AHostSendsItsTimeOnceToThePeersItHas) {
+TEST_F(TimeSyncTest, AHostSendsItsTimeOnceToThePeersItHasAConnectionTo) {
   Host();
   Call(slots::TimeSyncUpdate);
   EXPECT_EQ(TimeSync(base()).synced, 1) << "a lone host syncs";
@@ -573,6 +573,7 @@ TEST_F(TimeSyncTest, AHostSendsItsTimeOnceToThePeersItHas) {
   Call(slots::TimeSyncReset);
   Join(2, 4);
   Join(3, 6);
+  Join(-1, 8);
   Call(slots::TimeSyncUpdate);
   Call(slots::TimeSyncUpdate);
   ASSERT_EQ(QueuedMessages().size(), 2u);
