@@ -197,8 +197,9 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
     CallGuest(ctx, base, slots::SessionUsersContextSet, {record, ranked});
     CallVirtual(ctx, base, record, 4 * kSlotUserContext, {user, kContextGameMode, 1});
     GuestFrame frame(ctx, 0, 15);
-    for (auto [position, value] : {std::pair{9u, 1u}, {10u, ranked != 0 ? 1u : 0u}, {11u, 1u}, {12u, 0u}, {13u, 0u},
-                                   {14u, 0u}, {15u, 64u}})
+    // Settings 4 to 8, then 64 public slots and no private one.
+    for (auto [position, value] : {std::pair{9u, ranked != 0 ? 1u : 0u}, {10u, 1u}, {11u, 0u}, {12u, 0u}, {13u, 0u},
+                                   {14u, 64u}, {15u, 0u}})
       SetStackArgument(base, ctx, position, value);
     SetArguments(ctx, {record, user, session_id, key, host_address, 1, 1, 1});
     TB_CALL(SessionSettingsApply);

@@ -163,6 +163,36 @@ TEST_F(HostingTest, OptionsAreNotRefreshedBeforeASessionHasItsKey) {
   EXPECT_EQ(config.count(), 0u);
 }
 
+TEST_F(HostingTest, AnOnlineJoinPassesTheSessionSettingsInTheirPositions) {
+  constexpr uint32_t kRecordTable = 0x5E920000;
+  WriteU32(kRecord, kRecordTable);
+  auto& contexts = Double(slots::SessionUsersContextSet);
+  const uint32_t context_op = StandIn([](PPCContext&, uint8_t*) {});
+  WriteU32(kRecordTable + 4 * kSlotUserContext, context_op);
+  WriteU32(kLobby + 1044, kLimitTable);  // the ranked option reads non-zero
+  WriteU32(kSlot + offsetof(PlayerSlot, user_index), 2);
+  DoubleReturning(slots::FindOnlinePlayerSlot, kSlot);
+  std::vector<uint32_t> stacked;
+  auto& settings = Double(slots::SessionSettingsApply, [&](PPCContext& c, uint8_t* b) {
+    for (unsigned p = 9; p <= 15; ++p) stacked.push_back(StackArgument(b, c, p));
+    Store32(b, kRecord + 8, 3);
+  });
+  auto& opened = Double(slots::SessionSetOpen);
+  InstallFunctionTable();
+  Call(slots::SessionJoinStart, {0x5EA00000, 0x5EA00010, 0x5EA00020, kNetConfigValue, 0});
+  ASSERT_EQ(settings.count(), 1u);
+  const RecordedCall& r = settings.last();
+  EXPECT_EQ(r.r[1], 2u);
+  EXPECT_EQ(r.r[2], 0x5EA00000u);
+  EXPECT_EQ(r.r[5], 1u);
+  EXPECT_EQ(r.r[7], 1u);
+  EXPECT_EQ(stacked, (std::vector<uint32_t>{1, 1, 0, 0, 0, 64, 0}));
+  EXPECT_EQ(contexts.count(), 1u);
+  EXPECT_EQ(opened.last().r[1], 1u);
+  EXPECT_EQ(State().mode, 2);
+  EXPECT_EQ(State().system_link, 0u);
+}
+
 class PeerJoinAcceptTest : public HostingTest {
  protected:
   void SetUp() override {
