@@ -28,7 +28,9 @@
 #include "net_transport/join_exchange.h"
 #include "net_transport/session_start.h"
 #include "matchmaking/session_search.h"
-#include "net_transport/pending_syslink.h"
+#include "net_core/link_upkeep.h"
+#include "net_transport/peer_removal.h"
+#include "net_transport/system_link.h"
 #include "rex/memory.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/net_walk.h"
 #include "front_end_lobby/network_front.h"
-#include "front_end_lobby/pending_peerlayer.h"
+#include "net_transport/system_link.h"
 #include "front_end_lobby/setup_calls.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_setup.h"

@@ -4,7 +4,7 @@
 #include "front_end_lobby/net_walk.h"
 #include "front_end_lobby/network_front.h"
 #include "front_end_lobby/pending_stats.h"
-#include "front_end_lobby/pending_syslink.h"
+#include "net_transport/system_link.h"
 #include "front_end_lobby/setup_calls.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_setup.h"

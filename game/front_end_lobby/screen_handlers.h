@@ -4,8 +4,5 @@
 // calls that have no declaration of their own yet. Each screen's builder
 // gives its handlers their bodies here (or moves the line to its header).
 #include "front_end_lobby/network_front.h"
+#include "net_transport/system_link.h"
 #include "tb_pch.h"
-
-// Neighbours: (): the found-games list emptied; (): the device scissor from
-// the current viewport.
-TB_DECLARE_GUEST(FoundGamesClear, 0x8215E558)

@@ -56,3 +56,5 @@ TB_DECLARE_GUEST(NetMarkFlagSet, 0x8217ED20)
 TB_DECLARE_GUEST(PlayerObjectFind, 0)
 // (pair property, first word, second word).
 TB_DECLARE_GUEST(PropertySetPair, 0)
+// (peer): every property owner of the lobby updated for a removed peer.
+TB_DECLARE_GUEST(PropertyOwnersPeerRemoved, 0)

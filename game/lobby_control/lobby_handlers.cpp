@@ -1,6 +1,7 @@
 // The four lobby handlers (one per owner domain), their broadcasts, and the
 // lobby's per-frame sync handshake: every handler ready, every peer ready,
 // then the sync phase through 0, 1, 2 and back as every peer agrees.
+#include "net_core/link_upkeep.h"
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/property_walks.h"

@@ -479,8 +479,6 @@ TB_DECLARE_GUEST(LobbyHandlersCallC, 0x821782C8)
 TB_DECLARE_GUEST(LobbyHandlersPeerRemoved, 0x82178320)
 TB_DECLARE_GUEST(LobbyHandlersRun, 0x82178378)
 TB_DECLARE_GUEST(LobbyPhaseDoneNotify, 0x82178698)
-// (peer record) -> non-zero once the connection step gave up on the peer.
-TB_DECLARE_GUEST(PeerConnectStep, 0x821521D0)
 // () -> byte: the lobby's catch-up step done.
 TB_DECLARE_GUEST(LobbyStateCatchUp, 0x82180188)
 

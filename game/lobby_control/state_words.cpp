@@ -2,6 +2,7 @@
 // and round words with their publication and the tests other code asks.
 #include "game_hooks/menu_hooks.h"
 #include "lobby_control/cycle_calls.h"
+#include "net_transport/system_link.h"
 
 using namespace tb;
 using namespace tb::cycle;

@@ -204,6 +204,8 @@ TB_DECLARE_GUEST(SessionLeaveRemote, 0x823BB7D8)
 TB_DECLARE_GUEST(SessionUserPropertySet, 0)
 // (record, flag): context 0x800A for every user signed in online.
 TB_DECLARE_GUEST(SessionUsersContextSet, 0)
+// (record, user, ranked flag): the ranked option as a session context.
+TB_DECLARE_GUEST(SessionContextWrite, 0)
 
 // Create, join and delete, and the member and user requests.
 // (record, user, eight setting bytes, public, private)

@@ -8,6 +8,7 @@
 #include "local_players/player_identity.h"
 #include "local_players/player_slots.h"
 #include "matchmaking/net_players.h"
+#include "net_transport/system_link.h"
 #include "net_transport/net_setup.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"

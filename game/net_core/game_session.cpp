@@ -9,6 +9,7 @@
 #include "local_players/player_slots.h"
 #include "local_players/player_identity.h"
 #include "matchmaking/session_calls.h"
+#include "net_core/link_upkeep.h"
 #include "net_core/net_core.h"
 #include "net_core/net_player.h"
 #include "net_core/peer_records.h"

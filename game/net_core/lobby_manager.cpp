@@ -7,6 +7,7 @@
 #include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
+#include "net_transport/system_link.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_setup.h"
 #include "net_transport/net_transport.h"

@@ -20,9 +20,11 @@
 #include "net_core/peer_records.h"
 #include "net_core/peer_status_messages.h"
 #include "net_replication/id_maps.h"
+#include "net_replication/lobby_link_messages.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/control_messages.h"
+#include "net_transport/system_link.h"
 
 #include "net_replication/session_player_list.h"
 #include "net_replication/shared_objects.h"
@@ -79,6 +81,8 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   CallGuest(ctx, base, slots::QosHostProbeInit, {kQosHostProbe});
   TB_CALL(TransportClassesRegister);
   TB_CALL(PeerKeyClassesRegister);
+  TB_CALL(SystemLinkClassesRegister);
+  TB_CALL(LobbyLinkClassesRegister);
   TB_CALL(LobbyDomainsStaticInit);
   TB_CALL(PropertyMessageClassesRegister);
   TB_CALL(LobbyCycleStaticInit);

@@ -91,7 +91,7 @@ TB_DECLARE_GUEST(FreePeerIdFirst, 0x82152138)
 TB_DECLARE_GUEST(NetSessionObjectGetAlias, 0x82151C68)
 // (record, byte) -> byte: flag A.
 TB_DECLARE_GUEST(PeerFlagSet, 0x82152638)
-// (record, byte): flag C, and with a byte set each shared object's flag message to the peer.
+// (peer, byte): flag C stored and the peer's item callbacks told.
 TB_DECLARE_GUEST(PeerFlagSetAndNotify, 0x82152720)
 // (record, message): the pending heartbeat cleared when it is that message.
 TB_DECLARE_GUEST(PeerListFindWord, 0x82152458)

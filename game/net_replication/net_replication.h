@@ -37,6 +37,12 @@ TB_DECLARE_GUEST(SessionFlagsFromFrame, 0x82170B68)
 TB_DECLARE_GUEST(MembershipListCountGet, 0)
 // (): each replica list's per-frame operation (its third), in list order.
 TB_DECLARE_GUEST(ReplicaListsFrame, 0)
+// () -> a class-26 message (the flag-C notice) or 0; (message, peer) ->
+// message: filled for the peer.
+TB_DECLARE_GUEST(PeerFlagCMessageCreate, 0)
+TB_DECLARE_GUEST(NetObjectInitB, 0)
+// (peer): each replica list's peer-removed operation (its second).
+TB_DECLARE_GUEST(ReplicaListsPeerRemoved, 0)
 // (message, stream): the class id dropped, then 7 bits into the message's
 // one id field: the reader of classes 20, 22 and 23.
 TB_DECLARE_GUEST(IdMessageRead, 0)

@@ -7,6 +7,7 @@
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
+#include "net_core/link_upkeep.h"
 #include "net_core/peer_records.h"
 #include "net_transport/message_pacing.h"
 #include "net_transport/net_clock.h"

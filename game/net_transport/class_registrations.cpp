@@ -3,6 +3,7 @@
 // before the main program; the port makes them at network start.
 #include "net_transport/control_messages.h"
 #include "net_transport/peer_events.h"
+#include "net_transport/system_link.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/transport_classes.h"
 
@@ -31,11 +32,9 @@ void build_class_tables(uint8_t* base) {
     uint32_t class_word_at;
     rex::GuestFunctionSlot *class_id, *write, *read, *apply;
   };
-  // The peer introduction's apply belongs to the joining steps; until then
-  // it is the base class's.
   const PeerClass classes[] = {
       {kPeerIntroClassWord, &slots::PeerIntroMessageClassId, &slots::PeerAnnounceWrite, &slots::PeerAnnounceRead,
-       nullptr},
+       &slots::PeerIntroMessageHandle},
       {kPeerFlagAClassWord, &slots::PeerFlagAMessageClassId, &slots::IdMessageWrite, &slots::IdMessageRead,
        &slots::PeerFlagAMessageHandle},
       {kPlayerAnnounceClassWord, &slots::PlayerAnnounceMessageClassId, &slots::MessageForwardA,

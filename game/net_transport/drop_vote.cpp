@@ -11,7 +11,9 @@
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/online_state.h"
-#include "net_transport/pending_syslink.h"
+#include "net_core/link_upkeep.h"
+#include "net_transport/peer_removal.h"
+#include "net_transport/system_link.h"
 
 using namespace tb;
 

@@ -20,7 +20,9 @@
 #include "net_transport/net_transport.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/pending_online.h"
-#include "net_transport/pending_syslink.h"
+#include "net_core/link_upkeep.h"
+#include "net_transport/peer_removal.h"
+#include "net_transport/system_link.h"
 #include "net_transport/transport_classes.h"
 #include "rex/logging.h"
 

@@ -34,8 +34,6 @@ inline constexpr uint32_t kNewSenderCount = kUnplacedBase + 0xF3ECA8;
 
 // (): hooks, classes, lobby manager, peer table and this console's record.
 TB_DECLARE_GUEST(LobbyManagerInit, 0x82161A98)
-// (user, user id as r4, online byte, name) -> the admitted local player, or 0.
-TB_DECLARE_GUEST(PeerJoinAccept, 0)
 // (user, pairs): the user's player-number pairs cleared.
 TB_DECLARE_GUEST(PlayerNumberTableClear, 0)
 // (connection, stream after the datagram's length) -> 1 when a peer record
@@ -43,7 +41,5 @@ TB_DECLARE_GUEST(PlayerNumberTableClear, 0)
 TB_DECLARE_GUEST(ConnectionAcceptHook, 0x821606F8)
 // (): closes, early pass, replica lists, late passes, closes.
 TB_DECLARE_GUEST(ReceivedMessagesDispatch, 0x821616F0)
-// The session's slot configuration refreshed from the lobby's options.
-TB_DECLARE_GUEST(SessionOptionsRefresh, 0x82160AC0)
 // (pairs, low, high): by key, unsigned, ascending.
 TB_DECLARE_GUEST(ConnectionOrderSort, 0)

@@ -26,5 +26,3 @@ TB_DECLARE_GUEST(NetSessionActiveGet, 0x8215FCA8)
 TB_DECLARE_GUEST(NetEventSendA, 0x8215DAB8)
 // (network object table): the frame's network side of object state requests.
 TB_DECLARE_GUEST(ObjectStateNetHandle, 0x8215D2F8)
-// (flag, argument from the front end): hosting started.
-TB_DECLARE_GUEST(LobbyHostStart, 0x82163EE8)

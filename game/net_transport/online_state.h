@@ -43,12 +43,12 @@ inline constexpr uint32_t kBandwidthProbe = kUnplacedBase + 0xF5A000;
 inline constexpr uint32_t kBandwidthProbeClass = kUnplacedBase + 0xF5A080;
 inline constexpr uint32_t kNetFixedRateSwitch = kUnplacedBase + 0xF5A090;
 // The online state machine's companion words (f32 seconds of the network
-// clock) and the election's start time; no image place is known.
+// clock) and the election's start time; no image place is known. The join
+// request's deadline is the join's (`kJoinDeadline`), the leave deadline the
+// leaving step's (`kLeaveDeadline`).
 inline constexpr uint32_t kPhaseStartTime = kUnplacedBase + 0xF5A0A0;
-inline constexpr uint32_t kJoinRequestDeadline = kUnplacedBase + 0xF5A0A4;
 inline constexpr uint32_t kSessionEntryDeadline = kUnplacedBase + 0xF5A0A8;
 inline constexpr uint32_t kSessionSyncDeadline = kUnplacedBase + 0xF5A0AC;
-inline constexpr uint32_t kLeaveDeadline = kUnplacedBase + 0xF5A0B0;
 inline constexpr uint32_t kMigrationTime = kUnplacedBase + 0xF5A0B4;
 
 // The game's values are not known: a few seconds for each hand-over wait,
@@ -60,7 +60,7 @@ inline constexpr float kSessionEntrySeconds = 60.0f;
 // Supervision limits (seconds): a silent record, a leave announcement's
 // grace, a session's and an idle peer's length.
 inline constexpr float kSilenceLimitSeconds = 10.0f;
-inline constexpr float kLeaveGraceSeconds = 2.0f;
+inline constexpr float kLeaveNoticeGraceSeconds = 2.0f;
 inline constexpr float kSessionTimeLimitSeconds = 1.0e9f;
 inline constexpr float kIdleLimitSeconds = 30.0f;
 

@@ -23,7 +23,9 @@
 #include "net_transport/online_state.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/session_start.h"
-#include "net_transport/pending_syslink.h"
+#include "net_core/link_upkeep.h"
+#include "net_transport/peer_removal.h"
+#include "net_transport/system_link.h"
 #include "matchmaking/session_search.h"
 #include "net_transport/transport_classes.h"
 
@@ -266,7 +268,7 @@ void mode_supervision(PPCContext& ctx, uint8_t* base) {
       return;
     case 3:
       // A deadline equal to now has passed.
-      if (!(LoadF32(base, kJoinRequestDeadline) > osm_now_seconds(ctx, base))) {
+      if (!(LoadF32(base, kJoinDeadline) > osm_now_seconds(ctx, base))) {
         TB_CALL(NetSessionReset);
         osm_raise(ctx, base, kFlagJoinFailed);
       }

@@ -8,7 +8,9 @@
 #include "net_transport/join_exchange.h"
 #include "net_transport/peer_events.h"
 #include "net_transport/pending_sharedworld.h"
-#include "net_transport/pending_syslink.h"
+#include "net_core/link_upkeep.h"
+#include "net_transport/peer_removal.h"
+#include "net_transport/system_link.h"
 #include "rex/logging.h"
 
 using namespace tb;

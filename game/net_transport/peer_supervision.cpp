@@ -13,7 +13,9 @@
 #include "net_transport/online_state.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/session_start.h"
-#include "net_transport/pending_syslink.h"
+#include "net_core/link_upkeep.h"
+#include "net_transport/peer_removal.h"
+#include "net_transport/system_link.h"
 
 using namespace tb;
 
@@ -50,7 +52,7 @@ bool host_wants_drop(PPCContext& ctx, uint8_t* base, uint32_t x, bool failed) {
   const auto& p = Peer(base, x);
   if (failed) return true;
   if (p.live_state == 1) return p.float_a < sup_now_seconds(ctx, base) - kSilenceLimitSeconds;
-  if (p.check_byte != 0) return p.last_float < sup_now_seconds(ctx, base) - kLeaveGraceSeconds;
+  if (p.check_byte != 0) return p.last_float < sup_now_seconds(ctx, base) - kLeaveNoticeGraceSeconds;
   if (p.wait_flag != 0) return CallGuest(ctx, base, slots::PeerLobbyStateTest, {x}) == 1;
   return p.session_time >= kSessionTimeLimitSeconds || p.idle_time >= kIdleLimitSeconds || sup_dropped(ctx, base, x);
 }

@@ -15,7 +15,9 @@
 #include "net_transport/peer_slots.h"
 #include "lobby_control/lobby_cycle.h"
 #include "net_transport/pending_online.h"
-#include "net_transport/pending_syslink.h"
+#include "net_core/link_upkeep.h"
+#include "net_transport/peer_removal.h"
+#include "net_transport/system_link.h"
 
 using namespace tb;
 

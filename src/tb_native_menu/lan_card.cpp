@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "front_end_lobby/network_front.h"
-#include "front_end_lobby/pending_syslink.h"
+#include "net_transport/system_link.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/screen_controls.h"

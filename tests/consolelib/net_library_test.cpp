@@ -323,20 +323,63 @@ TEST_F(NetLibraryTest, BroadcastNeedsTheSocketOption) {
 TEST_F(NetLibraryTest, ConnectStatusFollowsWhatTheConsoleHears) {
   Start(2);
   PeerMachine& m = network_->console(0);
+  const uint32_t peer = network_->address(1);
+  auto hear = [&] {
+    C(1).Send(S(1), network_->address(0), kVdpPort, {1});
+    ASSERT_TRUE(C(0).Receive(S(0)));
+  };
   console::ScriptTimeBase(m.base(), 1000);
   EXPECT_EQ(C(0).Status(0x7F7F7F7F), netlib::kConnectIdle);
-  EXPECT_EQ(C(0).Status(network_->address(1)), netlib::kConnectPending);
-  EXPECT_EQ(m.Call(slots::__imp__XNetConnect, {network_->address(1)}).u32(), 0u);
-  EXPECT_EQ(C(0).Status(network_->address(1)), netlib::kConnectConnected);
+  EXPECT_EQ(m.Call(slots::__imp__XNetConnect, {0x7F7F7F7F}).u32(), netlib::kWsaEInval);
+  EXPECT_EQ(C(0).Status(peer), netlib::kConnectPending);
+  // A connect alone connects nothing: the first authenticated datagram does.
+  EXPECT_EQ(m.Call(slots::__imp__XNetConnect, {peer}).u32(), 0u);
+  EXPECT_EQ(C(0).Status(peer), netlib::kConnectPending);
+  hear();
+  EXPECT_EQ(C(0).Status(peer), netlib::kConnectConnected);
+  // A connect on a live link leaves it connected.
+  EXPECT_EQ(m.Call(slots::__imp__XNetConnect, {peer}).u32(), 0u);
+  EXPECT_EQ(C(0).Status(peer), netlib::kConnectConnected);
+  // Silence: connected up to the limit, lost one tick past it.
   const netlib::ConsoleConfig defaults;
+  console::ScriptTimeBase(m.base(), 1000 + defaults.lost_after_ticks);
+  EXPECT_EQ(C(0).Status(peer), netlib::kConnectConnected);
   console::ScriptTimeBase(m.base(), 1000 + defaults.lost_after_ticks + 1);
-  EXPECT_EQ(C(0).Status(network_->address(1)), netlib::kConnectLost);
-  C(1).Send(S(1), network_->address(0), kVdpPort, {1});
-  ASSERT_TRUE(C(0).Receive(S(0)));
-  EXPECT_EQ(C(0).Status(network_->address(1)), netlib::kConnectConnected);
-  m.Call(slots::__imp__XNetUnregisterInAddr, {network_->address(1)});
-  EXPECT_EQ(C(0).Status(network_->address(1)), netlib::kConnectIdle);
+  EXPECT_EQ(C(0).Status(peer), netlib::kConnectLost);
+  hear();
+  EXPECT_EQ(C(0).Status(peer), netlib::kConnectConnected);
+  // A scripted loss holds while datagrams still arrive, until a new connect
+  // is answered.
+  netlib::ScriptConnectLost(m.base(), peer);
+  hear();
+  EXPECT_EQ(C(0).Status(peer), netlib::kConnectLost);
+  EXPECT_EQ(m.Call(slots::__imp__XNetConnect, {peer}).u32(), 0u);
+  EXPECT_EQ(C(0).Status(peer), netlib::kConnectPending);
+  hear();
+  EXPECT_EQ(C(0).Status(peer), netlib::kConnectConnected);
+  m.Call(slots::__imp__XNetUnregisterInAddr, {peer});
+  EXPECT_EQ(C(0).Status(peer), netlib::kConnectIdle);
   console::ReleaseTimeBase(m.base());
+}
+
+TEST_F(NetLibraryTest, AddressTextNeedsRoomForItsEnd) {
+  Start(1);
+  PeerMachine& m = network_->console(0);
+  struct Case {
+    uint32_t room;
+    uint32_t result;
+  };
+  // "127.0.0.12" is 10 characters and its end.
+  for (const Case& c : {Case{10, netlib::kWsaEFault}, Case{11, 0u}}) {
+    rex::Store8(m.base(), kScratch + 10, 0x55);
+    EXPECT_EQ(m.Call(slots::__imp__XNetInAddrToString, {0x7F00000C, kScratch, c.room}).u32(), c.result) << c.room;
+    if (c.result == 0) {
+      char text[11] = {};
+      rex::ReadBytes(m.base(), kScratch, text, 11);
+      EXPECT_STREQ(text, "127.0.0.12");
+    }
+  }
+  EXPECT_EQ(m.Call(slots::__imp__XNetInAddrToString, {0x7F00000C, 0, 64}).u32(), netlib::kWsaEFault);
 }
 
 TEST_F(NetLibraryTest, RandomBytesDiffer) {

@@ -2,8 +2,7 @@
 
 #include "front_end_lobby/network_front.h"
 #include "lobby_control/lobby_cycle.h"
-#include "front_end_lobby/pending_peerlayer.h"
-#include "front_end_lobby/pending_syslink.h"
+#include "net_transport/system_link.h"
 #include "front_end_menus/front_end_state.h"
 #include "game_menus/present_players.h"
 #include "lobby_control/lobby_control.h"

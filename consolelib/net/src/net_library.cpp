@@ -50,6 +50,7 @@ struct Peer {
   KeyId key{};
   bool keyed = false;
   bool connected = false;
+  bool lost = false;        // scripted: lost until a new connect is heard back
   uint64_t last_heard = 0;  // time base ticks
   std::map<KeyId, ReplayWindow> windows;
 };
@@ -199,6 +200,15 @@ void Forget(const uint8_t* base) {
 EnvelopeCounts Counts(const uint8_t* base) {
   std::lock_guard lock(g_lock);
   return console_of(base).counts;
+}
+
+void ScriptConnectLost(const uint8_t* base, uint32_t address) {
+  std::lock_guard lock(g_lock);
+  auto it = console_of(base).peers.find(address);
+  if (it != console_of(base).peers.end() && it->second.keyed) {
+    it->second.lost = true;
+    it->second.connected = false;
+  }
 }
 
 void SetSendTap(const uint8_t* base, SendTap tap) {
@@ -356,7 +366,8 @@ bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, std::vector<u
         peer.key = opened.id;
         peer.keyed = true;
       }
-      peer.connected = true;
+      // A scripted loss holds until the game connects again.
+      if (!peer.lost) peer.connected = true;
       peer.last_heard = now_ticks(base);
       offset = kEnvelopeHeaderSize;
       length = opened.payload.size();
@@ -402,6 +413,7 @@ uint32_t do_receive(Console& c, uint8_t* base, const PPCContext& ctx) {
 uint32_t connect_status(Console& c, const uint8_t* base, uint32_t address) {
   auto it = c.peers.find(address);
   if (it == c.peers.end() || !it->second.keyed) return kConnectIdle;
+  if (it->second.lost) return kConnectLost;
   if (!it->second.connected) return kConnectPending;
   return now_ticks(base) - it->second.last_heard > c.config.lost_after_ticks ? kConnectLost : kConnectConnected;
 }
@@ -585,8 +597,12 @@ TB_GUEST_FUNCTION(__imp__XNetConnect) {
     ctx.r3.u64 = kWsaEInval;
     return;
   }
-  peer->second.connected = true;
-  peer->second.last_heard = now_ticks(base);
+  // A live link stays as it is; a new or lost one waits for the first
+  // authenticated datagram from the peer.
+  if (connect_status(c, base, ctx.r3.u32) != kConnectConnected) {
+    peer->second.connected = false;
+    peer->second.lost = false;
+  }
   ctx.r3.u64 = 0;
 }
 

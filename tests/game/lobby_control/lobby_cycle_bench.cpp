@@ -18,6 +18,7 @@
 #include "net_replication/net_replication.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/system_link.h"
 
 namespace tb::test {
 

@@ -10,6 +10,7 @@
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/pending_netfront.h"
 #include "net_core/lobby_manager.h"
+#include "net_transport/system_link.h"
 #include "player_control/player_record.h"
 
 namespace tb::test {

@@ -6,6 +6,7 @@
 // dispatch.
 #include <map>
 
+#include "net_core/link_upkeep.h"
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"

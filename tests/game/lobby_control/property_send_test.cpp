@@ -1,6 +1,7 @@
 // The property messages, the per-frame send to peers and the lobby's main
 // step, on the property bench: messages are queued on the transport's real
 // connection queues and taken apart again from there.
+#include "net_core/link_upkeep.h"
 #include "net_transport/bit_stream.h"
 #include "property_bench.h"
 

@@ -10,6 +10,7 @@
 #include "local_players/player_slots.h"
 #include "net_player_bench.h"
 #include "net_replication/net_replication.h"
+#include "net_transport/system_link.h"
 #include "net_transport/net_setup.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"

@@ -1,4 +1,5 @@
 #include "game/net_core/lobby_consoles.h"
+#include "net_core/link_upkeep.h"
 
 #include "game/net_core/lobby_tables.h"
 #include "game/net_replication/shared_object_bench.h"

@@ -10,7 +10,9 @@
 #include "net_transport/discovery.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/pending_online.h"
-#include "net_transport/pending_syslink.h"
+#include "net_core/link_upkeep.h"
+#include "net_transport/peer_removal.h"
+#include "net_transport/system_link.h"
 #include "net_transport/transport_classes.h"
 #include "peer_bench.h"
 

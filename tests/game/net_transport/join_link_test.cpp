@@ -17,9 +17,12 @@
 #include "net_transport/join_exchange.h"
 #include "net_transport/net_setup.h"
 #include "net_transport/net_state.h"
+#include "net_transport/net_transport.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/pending_online.h"
-#include "net_transport/pending_syslink.h"
+#include "net_core/link_upkeep.h"
+#include "net_transport/peer_removal.h"
+#include "net_transport/system_link.h"
 #include "support/net_consoles.h"
 #include "support/peer_network.h"
 

@@ -3,7 +3,9 @@
 #include "core_random/random.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
-#include "net_transport/pending_syslink.h"
+#include "net_core/link_upkeep.h"
+#include "net_transport/peer_removal.h"
+#include "net_transport/system_link.h"
 
 namespace tb::test {
 

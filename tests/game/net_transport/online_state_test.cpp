@@ -10,7 +10,9 @@
 #include "net_transport/join_exchange.h"
 #include "net_transport/session_start.h"
 #include "matchmaking/session_search.h"
-#include "net_transport/pending_syslink.h"
+#include "net_core/link_upkeep.h"
+#include "net_transport/peer_removal.h"
+#include "net_transport/system_link.h"
 
 namespace tb::test {
 namespace {
@@ -126,7 +128,7 @@ TEST_F(OnlineStateTest, TheHostingUserMustStaySignedInOnline) {
 TEST_F(OnlineStateTest, AJoinRequestDeadlineEqualToNowHasPassed) {
   for (uint64_t ms : {4999u, 5000u}) {
     State().mode = 3;
-    WriteF32(kJoinRequestDeadline, Seconds(5000));
+    WriteF32(kJoinDeadline, Seconds(5000));
     const size_t before = teardowns_->count();
     Frame(ms);
     EXPECT_EQ(teardowns_->count() > before, ms == 5000) << ms;
@@ -218,7 +220,7 @@ TEST_F(OnlineStateTest, PeersThatFailOrStayShortAreRemovedAndTheRestSwitch) {
 
 TEST_F(OnlineStateTest, ARequestedTeardownHappensAtTheEndOfTheFrame) {
   State().mode = 3;
-  WriteF32(kJoinRequestDeadline, 1.0e6f);
+  WriteF32(kJoinDeadline, 1.0e6f);
   State().pending = 1;
   Frame(100);
   EXPECT_EQ(teardowns_->count(), 1u);

@@ -8,7 +8,9 @@
 #include "net_transport/net_clock.h"
 #include "net_transport/peer_events.h"
 #include "net_transport/pending_sharedworld.h"
-#include "net_transport/pending_syslink.h"
+#include "net_core/link_upkeep.h"
+#include "net_transport/peer_removal.h"
+#include "net_transport/system_link.h"
 #include "net_transport/transport_classes.h"
 #include "peer_bench.h"
 
@@ -286,7 +288,7 @@ namespace tb::test {
 namespace {
 
 TEST_F(PeerEventsTest, APeerLayerClassIsRegisteredOnceEveryOperationIsBuilt) {
-  // The neighbours' halves are doubles here, all but the reply's factory.
+  // The neighbours' halves are doubles here.
   for (rex::GuestFunctionSlot* s : {&slots::DiscoveryProbeCreate, &slots::DiscoveryProbeRead, &slots::DiscoveryProbeApply,
                                     &slots::DiscoveryReplyWrite, &slots::JoinRequestMessageWrite,
                                     &slots::JoinReplyMessageClassId, &slots::JoinReplyMessageCreate,
@@ -301,16 +303,15 @@ TEST_F(PeerEventsTest, APeerLayerClassIsRegisteredOnceEveryOperationIsBuilt) {
   std::vector<std::pair<uint32_t, uint32_t>> got;  // class id, broadcast byte
   for (const RecordedCall& c : registered.calls) got.emplace_back(static_cast<uint32_t>(c.r[1]), static_cast<uint32_t>(c.r[5]));
   const std::vector<std::pair<uint32_t, uint32_t>> want = {
-      {3, 1}, {5, 0}, {6, 0}, {kClockSyncClassId, 0}, {kObjectStateRequestClassId, 0}, {kObjectEventClassId, 0}};
-  EXPECT_EQ(got, want) << "class 4 waits for its factory";
+      {3, 1}, {4, 1}, {5, 0}, {6, 0}, {kClockSyncClassId, 0}, {kObjectStateRequestClassId, 0}, {kObjectEventClassId, 0}};
+  EXPECT_EQ(got, want);
   // A registered class's table holds the peer layer's operations over the base class's.
   const uint32_t table = ReadU32(kJoinRequestClassWord);
   ASSERT_NE(table, 0u);
   EXPECT_EQ(ReadU32(table + 4 * kMessageOpRead), slots::JoinRequestRead.guest_address());
   EXPECT_EQ(ReadU32(table + 4 * kMessageOpApply), slots::JoinRequestApply.guest_address());
   EXPECT_EQ(ReadU32(table + 4 * kMessageOpDestroy), ReadU32(kMessageBaseClass));
-  EXPECT_EQ(registered.calls[1].r[3], slots::JoinRequestMessageCreate.guest_address());
-  EXPECT_EQ(ReadU32(kDiscoveryReplyClassWord), 0u);
+  EXPECT_EQ(registered.calls[2].r[3], slots::JoinRequestMessageCreate.guest_address());
 }
 
 }  // namespace

@@ -41,6 +41,10 @@ struct EnvelopeCounts {
 };
 EnvelopeCounts Counts(const uint8_t* base);
 
+// The link to a known address reads lost from now on, until the game
+// connects to it again and a datagram from it is heard.
+void ScriptConnectLost(const uint8_t* base, uint32_t address);
+
 // A datagram on its way out: the host socket, the destination (host order)
 // and the bytes as they go on the wire.
 struct OutgoingDatagram {
@@ -129,7 +133,9 @@ TB_DECLARE_GUEST(__imp__XNetXnAddrToInAddr, 0)
 TB_DECLARE_GUEST(__imp__XNetInAddrToXnAddr, 0)
 // (IPv4 address) -> 0.
 TB_DECLARE_GUEST(__imp__XNetUnregisterInAddr, 0)
-// (IPv4 address) -> 0 / code; (IPv4 address) -> connect state.
+// (IPv4 address) -> 0 / code: a new or lost link turns pending, then
+// connected at the first authenticated datagram from the address;
+// (IPv4 address) -> connect state (lost after silence or a scripted loss).
 TB_DECLARE_GUEST(__imp__XNetConnect, 0)
 TB_DECLARE_GUEST(__imp__XNetGetConnectStatus, 0)
 // (secure address out) -> address flags.

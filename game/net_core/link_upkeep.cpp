@@ -1,0 +1,164 @@
+// Peer link upkeep: the connection's retries and failure, heartbeats, time
+// bases, the peer's timers and its latency estimate.
+#include "net_core/link_upkeep.h"
+
+#include "consolelib/net_library.h"
+#include "net_core/peer_records.h"
+#include "net_core/peer_status_messages.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/net_state.h"
+#include "net_transport/net_transport.h"
+#include "net_transport/peer_slots.h"
+#include "net_transport/transport_classes.h"
+#include "net_transport/transport_state.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kSessionStateWord = 8, kSessionIdAt = 17;
+
+void reconnect(PPCContext& ctx, uint8_t* base, uint32_t peer) {
+  const uint32_t record = CallGuest(ctx, base, slots::NetConnectWordGet, {});
+  if (record == 0 || Load32(base, record + kSessionStateWord) == 0) return;
+  const uint32_t c = static_cast<uint32_t>(Peer(base, peer).connection.get());
+  if (CallGuest(ctx, base, slots::ConnectionInUseGet, {c}) != 0) {
+    const uint32_t at = CallGuest(ctx, base, slots::ConnectionInAddrGet, {c});
+    if (at != 0 && Load32(base, at) != 0) CallGuest(ctx, base, slots::__imp__XNetUnregisterInAddr, {Load32(base, at)});
+  }
+  GuestFrame frame(ctx, 16);
+  const uint32_t address = frame.locals();
+  const uint32_t xnaddr = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {c});
+  if (xnaddr == 0) return;
+  if (CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr, {xnaddr, record + kSessionIdAt, address}) != 0) return;
+  CallGuest(ctx, base, slots::ConnectionInAddrSet, {c, address});
+  CallGuest(ctx, base, slots::__imp__XNetConnect, {Load32(base, address)});
+}
+
+uint32_t fail(PeerRecord& p) {
+  p.connect_retries = kConnectAttempts;
+  return 1;
+}
+
+uint32_t connect_step(PPCContext& ctx, uint8_t* base, uint32_t peer) {
+  PeerRecord& p = Peer(base, peer);
+  if (p.local != 0) return 0;
+  const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  if (p.connect_retries >= kConnectAttempts) return 1;
+  if (p.connection < 0) return fail(p);
+  const uint32_t c = static_cast<uint32_t>(p.connection.get());
+  if (CallGuest(ctx, base, slots::ConnectionIsLost, {c}) != 0) {
+    p.connect_retries = p.connect_retries + 1;
+    if (p.connect_retries > kConnectAttempts - 1) return 1;
+    reconnect(ctx, base, peer);
+    return 0;
+  }
+  const uint32_t silent = now - p.seen_time;
+  if (silent > kConnectTimeoutMs) {
+    if (p.retry_started == 0) {
+      p.connect_retries = p.connect_retries + 1;
+      p.retry_started = 1;
+      reconnect(ctx, base, peer);
+      return 0;
+    }
+    return now - Peer(base, peer).seen_time > kConnectTimeoutMs + kConnectGraceMs ? fail(p) : 0;
+  }
+  if (p.latency > static_cast<float>(kConnectTimeoutMs)) return fail(p);
+  if (CallGuest(ctx, base, slots::ConnectionIsConnected, {c}) != 0) {
+    if (p.connect_retries != 0) p.connect_retries = 0;
+    if (p.retry_started != 0) p.retry_started = 0;
+  }
+  return 0;
+}
+
+void send(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
+  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
+  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+}
+
+float step_seconds(PPCContext& ctx, uint8_t* base) {
+  CallGuest(ctx, base, slots::NetFloatGet, {});
+  return static_cast<float>(ctx.f1.f64);
+}
+
+void timers(PPCContext& ctx, uint8_t* base, PeerRecord& p) {
+  const float dt = step_seconds(ctx, base);
+  if (p.flag_a != 0) {
+    if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) p.session_time = p.session_time + dt;
+    return;
+  }
+  if (p.countdown_active > 0 && !(p.countdown < kPeerFloatStart)) {
+    p.countdown = p.countdown - dt;
+    if (p.countdown < kPeerFloatStart) p.countdown_active = 0;
+  }
+  if (p.first_player == 0 && p.countdown_active == 0) p.idle_time = p.idle_time + dt;
+  else if (p.idle_time != kPeerFloatStart) p.idle_time = kPeerFloatStart;
+}
+
+void latency(PPCContext& ctx, uint8_t* base, PeerRecord& p) {
+  if (p.connection < 0) return;
+  const uint32_t c = static_cast<uint32_t>(p.connection.get());
+  CallGuest(ctx, base, slots::ConnectionStatsRead, {c, kLatencyStatistic, kLatencySeconds});
+  const float s = static_cast<float>(ctx.f1.f64);
+  p.latency = s;
+  if (s > kPeerFloatStart) return;
+  const uint32_t list = CallGuest(ctx, base, slots::ConnectionResendListGet, {c});
+  const uint32_t now = CallGuest(ctx, base, slots::NetTimeElapsedMs, {});
+  float sum = kPeerFloatStart;
+  uint32_t counted = 0;
+  for (uint32_t m = list != 0 ? Load32(base, list) : 0; m != 0 && counted < kLatencySamples;
+       m = View<NetMessage>(base, m).next) {
+    if (CallGuest(ctx, base, slots::NetMessageDeliveryGet, {m}) == 0) continue;
+    ++counted;
+    sum += static_cast<float>(now - View<NetMessage>(base, m).queued_ms.get());
+  }
+  p.latency = counted > 0 ? sum / static_cast<float>(counted) : kPeerFloatStart;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PeerConnectStep) { ctx.r3.u64 = connect_step(ctx, base, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(PeerActiveTest) {
+  const PeerRecord& p = Peer(base, ctx.r3.u32);
+  ctx.r3.u64 = p.local == 0 && (p.connect_retries > 0 || p.retry_started > 0) ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(PeerTimeBaseSend) {
+  const uint32_t peer = ctx.r3.u32;
+  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  PeerRecord& p = Peer(base, peer);
+  if (own == 0 || Peer(base, own).flag_a == 0 || p.flag_a == 0 || p.pending_time_base != 0) return;
+  // No connection, no record to queue on.
+  if (p.connection < 0) return;
+  const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  if (now - p.time_base_delivered <= kTimeBaseEveryMs) return;
+  const uint32_t selector = p.local_base_selector;
+  p.time_base_flipped = 1;
+  p.local_base_selector = 1 - selector;
+  p.local_bases[(1 - selector) & 1] = now;
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PeerTimeStampMessage)});
+  if (m == 0) return;
+  CallGuest(ctx, base, slots::PeerTimeStampMessageInit, {m, now});
+  Peer(base, peer).pending_time_base = m;
+  send(ctx, base, m, Peer(base, peer).connection);
+}
+
+TB_GUEST_FUNCTION(PeerLinkUpkeep) {
+  const uint32_t peer = ctx.r3.u32;
+  CallGuest(ctx, base, slots::PeerTimeBaseSend, {peer});
+  const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  PeerRecord& p = Peer(base, peer);
+  if (p.pending_heartbeat == 0 && now - p.send_time >= kHeartbeatAfterMs && p.connection >= 0) {
+    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PeerStatusMessage)});
+    if (m != 0) {
+      MessageHeaderDefaults(base, m, kPeerStatusMessageClass);
+      View<PeerStatusMessage>(base, m).status = 1;
+      Peer(base, peer).pending_heartbeat = m;
+      send(ctx, base, m, Peer(base, peer).connection);
+    }
+  }
+  timers(ctx, base, Peer(base, peer));
+  latency(ctx, base, Peer(base, peer));
+}

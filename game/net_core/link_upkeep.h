@@ -1,0 +1,32 @@
+#pragma once
+// Each remote peer's link, once a frame: the secure connection kept alive
+// and retried (three attempts in all), a heartbeat on a link silent for a
+// second, a new time base every 30 seconds, the peer's timers and its
+// latency estimate.
+#include "tb_pch.h"
+
+namespace tb {
+
+// Silence a peer may keep before its link is retried; after a retry it has
+// kConnectGraceMs more before the link fails.
+inline constexpr uint32_t kConnectTimeoutMs = 8000;
+inline constexpr uint32_t kConnectGraceMs = 6000;
+inline constexpr int32_t kConnectAttempts = 3;
+inline constexpr uint32_t kHeartbeatAfterMs = 1000;
+inline constexpr uint32_t kTimeBaseEveryMs = 30000;
+// The mean acknowledgement time statistic and the seconds it is averaged over.
+inline constexpr uint32_t kLatencyStatistic = 45, kLatencySeconds = 10;
+inline constexpr uint32_t kLatencySamples = 10;
+// The floats' start value (the peer record's Z).
+inline constexpr float kPeerFloatStart = 0.0f;
+
+}  // namespace tb
+
+// (peer) -> 1 once the link failed for good; 0 for this console's record.
+TB_DECLARE_GUEST(PeerConnectStep, 0x821521D0)
+// (peer) -> 1 while a retry is under way.
+TB_DECLARE_GUEST(PeerActiveTest, 0)
+// (peer): time base, heartbeat, timers and latency.
+TB_DECLARE_GUEST(PeerLinkUpkeep, 0)
+// (peer): a new time base when the last is 30 s old.
+TB_DECLARE_GUEST(PeerTimeBaseSend, 0)

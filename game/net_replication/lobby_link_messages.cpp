@@ -1,0 +1,172 @@
+// Classes 0x0b to 0x0e of the lobby's connection protocol, and the
+// registration of these four and the leave notice.
+#include "net_core/peer_records.h"
+#include "net_replication/lobby_link_messages.h"
+#include "net_replication/pending_online.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/control_messages.h"
+#include "net_transport/net_state.h"
+#include "net_transport/net_transport.h"
+#include "net_transport/transport_classes.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kTables = kLobbyLinkBlock + 0x100;  // 64 bytes each
+constexpr uint32_t kRecords = kLobbyLinkBlock + 0x40;
+constexpr uint32_t kNames = kLobbyLinkBlock + 0xC0;
+
+uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word_at) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  if (m != 0) MessageHeaderDefaults(base, m, Load32(base, class_word_at));
+  return m;
+}
+
+int32_t source_of(const uint8_t* base, uint32_t m) { return View<NetMessage>(base, m).connection; }
+
+bool from_lobby_owner(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  const int32_t owner = static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}));
+  return owner >= 0 && source_of(base, m) == owner;
+}
+
+// A sender that is one of our peers.
+bool from_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  const int32_t c = source_of(base, m);
+  return ConnectionIndexValid(base, c) && CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(c)}) != 0;
+}
+
+void write_class_id(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t s) {
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SessionJoinInfoCreate) {
+  ctx.r3.u64 = create(ctx, base, sizeof(SessionJoinInfoMessage), kSessionJoinInfoClassWord);
+}
+TB_GUEST_FUNCTION(SessionJoinInfoClassId) { ctx.r3.u64 = kSessionJoinInfoClassId; }
+
+TB_GUEST_FUNCTION(SessionJoinInfoWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  write_class_id(ctx, base, m, s);
+  bitstream::WriteBytes(base, s, m + uint32_t{offsetof(SessionJoinInfoMessage, session_id)}, 8);
+  bitstream::WriteBytes(base, s, m + uint32_t{offsetof(SessionJoinInfoMessage, session_key)}, 16);
+  bitstream::WriteBytes(base, s, m + uint32_t{offsetof(SessionJoinInfoMessage, second_session_id)}, 8);
+}
+
+TB_GUEST_FUNCTION(SessionJoinInfoRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  bitstream::Read(base, s, kClassIdBits);
+  bitstream::ReadBytes(base, s, m + uint32_t{offsetof(SessionJoinInfoMessage, session_id)}, 8);
+  bitstream::ReadBytes(base, s, m + uint32_t{offsetof(SessionJoinInfoMessage, session_key)}, 16);
+  bitstream::ReadBytes(base, s, m + uint32_t{offsetof(SessionJoinInfoMessage, second_session_id)}, 8);
+}
+
+TB_GUEST_FUNCTION(SessionJoinInfoApply) {
+  const uint32_t m = ctx.r3.u32;
+  // The lobby's session comes from its owner only.
+  if (from_lobby_owner(ctx, base, m))
+    CallGuest(ctx, base, slots::LobbyJoinApply,
+              {static_cast<uint32_t>(source_of(base, m)), m + uint32_t{offsetof(SessionJoinInfoMessage, session_id)},
+               m + uint32_t{offsetof(SessionJoinInfoMessage, session_key)},
+               m + uint32_t{offsetof(SessionJoinInfoMessage, second_session_id)}});
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(PeerKeySetCreate) { ctx.r3.u64 = create(ctx, base, sizeof(PeerKeySetMessage), kPeerKeySetClassWord); }
+TB_GUEST_FUNCTION(PeerKeySetClassId) { ctx.r3.u64 = kPeerKeySetClassId; }
+
+TB_GUEST_FUNCTION(PeerKeySetWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  write_class_id(ctx, base, m, s);
+  bitstream::Write64(base, s, View<PeerKeySetMessage>(base, m).announced_key, 64);
+}
+
+TB_GUEST_FUNCTION(PeerKeySetRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  bitstream::Read(base, s, kClassIdBits);
+  View<PeerKeySetMessage>(base, m).announced_key = bitstream::Read64(base, s, 64);
+}
+
+TB_GUEST_FUNCTION(PeerKeySetApply) {
+  const uint32_t m = ctx.r3.u32;
+  if (from_peer(ctx, base, m)) {
+    SetArguments(ctx, {static_cast<uint32_t>(source_of(base, m))});
+    ctx.r4.u64 = View<PeerKeySetMessage>(base, m).announced_key;
+    TB_CALL(SlotPeerKeyAccept);
+  }
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(PeerAddressRequestCreate) {
+  ctx.r3.u64 = create(ctx, base, sizeof(NetMessage), kPeerAddressRequestClassWord);
+}
+TB_GUEST_FUNCTION(PeerAddressRequestClassId) { ctx.r3.u64 = kPeerAddressRequestClassId; }
+
+TB_GUEST_FUNCTION(PeerAddressRequestApply) {
+  const uint32_t m = ctx.r3.u32;
+  if (from_lobby_owner(ctx, base, m))
+    CallGuest(ctx, base, slots::PeerAddressMessageSend, {static_cast<uint32_t>(source_of(base, m))});
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(PeerAddressReplyCreate) {
+  ctx.r3.u64 = create(ctx, base, sizeof(NetMessage), kPeerAddressReplyClassWord);
+}
+TB_GUEST_FUNCTION(PeerAddressReplyClassId) { ctx.r3.u64 = kPeerAddressReplyClassId; }
+
+TB_GUEST_FUNCTION(PeerAddressReplyApply) {
+  const uint32_t m = ctx.r3.u32;
+  if (from_peer(ctx, base, m))
+    CallGuest(ctx, base, slots::SlotPeerAddressAccept, {static_cast<uint32_t>(source_of(base, m))});
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(LobbyLinkClassesRegister) {
+  struct Class {
+    uint32_t id;
+    const char* name;
+    uint32_t class_word_at;
+    rex::GuestFunctionSlot* factory;
+    uint32_t sequence_width;
+    std::initializer_list<ClassOperation> operations;
+  };
+  const Class classes[] = {
+      {kPeerLeaveClassId, "PeerLeave", kPeerLeaveClassWord, &slots::PeerLeaveCreate, 0,
+       {{kMessageOpDestroy, &slots::PeerLeaveDelete},
+        {kMessageOpClassId, &slots::PeerLeaveClassId},
+        {kMessageOpWrite, &slots::PeerLeaveWrite},
+        {kMessageOpRead, &slots::PeerLeaveRead},
+        {kMessageOpApply, &slots::PeerLeaveArrive}}},
+      {kSessionJoinInfoClassId, "JoinInfo", kSessionJoinInfoClassWord, &slots::SessionJoinInfoCreate, 6,
+       {{kMessageOpClassId, &slots::SessionJoinInfoClassId},
+        {kMessageOpWrite, &slots::SessionJoinInfoWrite},
+        {kMessageOpRead, &slots::SessionJoinInfoRead},
+        {kMessageOpApply, &slots::SessionJoinInfoApply}}},
+      {kPeerKeySetClassId, "PeerKeySet", kPeerKeySetClassWord, &slots::PeerKeySetCreate, 0,
+       {{kMessageOpClassId, &slots::PeerKeySetClassId},
+        {kMessageOpWrite, &slots::PeerKeySetWrite},
+        {kMessageOpRead, &slots::PeerKeySetRead},
+        {kMessageOpApply, &slots::PeerKeySetApply}}},
+      {kPeerAddressRequestClassId, "AddressAsk", kPeerAddressRequestClassWord, &slots::PeerAddressRequestCreate, 0,
+       {{kMessageOpClassId, &slots::PeerAddressRequestClassId},
+        {kMessageOpWrite, &slots::TransportEmptyMessageWrite},
+        {kMessageOpRead, &slots::TransportEmptyMessageRead},
+        {kMessageOpApply, &slots::PeerAddressRequestApply}}},
+      {kPeerAddressReplyClassId, "AddressReply", kPeerAddressReplyClassWord, &slots::PeerAddressReplyCreate, 0,
+       {{kMessageOpClassId, &slots::PeerAddressReplyClassId},
+        {kMessageOpWrite, &slots::TransportEmptyMessageWrite},
+        {kMessageOpRead, &slots::TransportEmptyMessageRead},
+        {kMessageOpApply, &slots::PeerAddressReplyApply}}},
+  };
+  uint32_t i = 0;
+  for (const Class& c : classes) {
+    UsePortClassTable(base, c.class_word_at, kTables + i * 4 * kMessageClassSlots, c.operations);
+    const uint32_t record = kRecords + i * uint32_t{sizeof(NetClassInfo)}, name = kNames + i * kClassNameSize;
+    WriteClassName(base, name, c.name);
+    CallGuest(ctx, base, slots::NetClassRegister,
+              {record, c.id, name, rex::GuestRoutineAddress(*c.factory), c.sequence_width, 0});
+    ++i;
+  }
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The notice that a peer left (class 0x11), whose last copy to be destroyed
+// returns the leaver's id and object indices, and the four small classes of
+// the lobby's connection protocol (0x0b to 0x0e), which hand their contents
+// to the transport's step for them.
+#include "net_transport/transport_state.h"
+
+namespace tb {
+
+inline constexpr uint32_t kLeaveObjectIndicesMax = 4;
+
+struct PeerLeaveMessage {
+  NetMessage header;
+  be<int32_t> leaving_connection;            // +40
+  be<uint32_t> peer_id;                      // +44 7 bits on the wire
+  be<int32_t> object_index_count;            // +48 0..4
+  be<uint32_t> object_indices[kLeaveObjectIndicesMax];  // +52
+  be<uint32_t> prev_notice;                  // +68
+  be<uint32_t> next_notice;                  // +72
+  uint8_t id_list_byte;                      // +76
+  uint8_t owns_cleanup;                      // +77 1 on the sender's notices
+  uint8_t pad78[2];
+};
+static_assert(sizeof(PeerLeaveMessage) == 80);
+
+struct SessionJoinInfoMessage {
+  NetMessage header;
+  uint8_t session_id[8];         // +40
+  uint8_t session_key[16];       // +48
+  uint8_t second_session_id[8];  // +64
+};
+static_assert(sizeof(SessionJoinInfoMessage) == 72);
+
+struct PeerKeySetMessage {
+  NetMessage header;
+  be<uint64_t> announced_key;  // +40
+};
+static_assert(sizeof(PeerKeySetMessage) == 48);
+
+inline constexpr uint32_t kPeerLeaveClassId = 0x11;
+inline constexpr uint32_t kSessionJoinInfoClassId = 0x0B, kPeerKeySetClassId = 0x0C;
+inline constexpr uint32_t kPeerAddressRequestClassId = 0x0D, kPeerAddressReplyClassId = 0x0E;
+
+// Class words and registration records no image place is known for.
+inline constexpr uint32_t kLobbyLinkBlock = kUnplacedBase + 0xF5A800;
+inline constexpr uint32_t kPeerLeaveClassWord = kLobbyLinkBlock;
+inline constexpr uint32_t kSessionJoinInfoClassWord = kLobbyLinkBlock + 4;
+inline constexpr uint32_t kPeerKeySetClassWord = kLobbyLinkBlock + 8;
+inline constexpr uint32_t kPeerAddressRequestClassWord = kLobbyLinkBlock + 12;
+inline constexpr uint32_t kPeerAddressReplyClassWord = kLobbyLinkBlock + 16;
+
+}  // namespace tb
+
+// Class 0x11.
+// (leaving connection, peer id, index count, indices, id-list byte).
+TB_DECLARE_GUEST(PeerLeaveNotify, 0)
+// (message, connection, peer id, count, indices, id-list byte, previous notice).
+TB_DECLARE_GUEST(PeerLeaveConstruct, 0)
+TB_DECLARE_GUEST(PeerLeaveCreate, 0)
+TB_DECLARE_GUEST(PeerLeaveClassId, 0)
+TB_DECLARE_GUEST(PeerLeaveWrite, 0)
+TB_DECLARE_GUEST(PeerLeaveRead, 0)
+// (message) -> 1: the named peer removed, from the lobby owner only.
+TB_DECLARE_GUEST(PeerLeaveArrive, 0)
+// (message): the chain's last notice cleans up; (message, flags) -> message.
+TB_DECLARE_GUEST(PeerLeaveDestruct, 0)
+TB_DECLARE_GUEST(PeerLeaveDelete, 0)
+
+// Classes 0x0b to 0x0e: () -> a message or 0; () -> the class id;
+// (message, stream); (message) -> 1.
+TB_DECLARE_GUEST(SessionJoinInfoCreate, 0)
+TB_DECLARE_GUEST(SessionJoinInfoClassId, 0)
+TB_DECLARE_GUEST(SessionJoinInfoWrite, 0)
+TB_DECLARE_GUEST(SessionJoinInfoRead, 0)
+TB_DECLARE_GUEST(SessionJoinInfoApply, 0)
+TB_DECLARE_GUEST(PeerKeySetCreate, 0)
+TB_DECLARE_GUEST(PeerKeySetClassId, 0)
+TB_DECLARE_GUEST(PeerKeySetWrite, 0)
+TB_DECLARE_GUEST(PeerKeySetRead, 0)
+TB_DECLARE_GUEST(PeerKeySetApply, 0)
+TB_DECLARE_GUEST(PeerAddressRequestCreate, 0)
+TB_DECLARE_GUEST(PeerAddressRequestClassId, 0)
+TB_DECLARE_GUEST(PeerAddressRequestApply, 0)
+TB_DECLARE_GUEST(PeerAddressReplyCreate, 0)
+TB_DECLARE_GUEST(PeerAddressReplyClassId, 0)
+TB_DECLARE_GUEST(PeerAddressReplyApply, 0)
+// (): the five classes entered in the class list.
+TB_DECLARE_GUEST(LobbyLinkClassesRegister, 0)

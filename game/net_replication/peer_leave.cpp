@@ -1,0 +1,147 @@
+// The peer-leave notice: one per other peer, chained, so the leaver's id,
+// object indices and connection are given back only when the last notice
+// of its departure is gone.
+#include <algorithm>
+
+#include "game_pools/pools.h"
+#include "matchmaking/net_players.h"
+#include "net_core/peer_records.h"
+#include "net_replication/lobby_link_messages.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/net_setup.h"
+#include "net_transport/net_state.h"
+#include "net_transport/net_transport.h"
+#include "net_transport/peer_removal.h"
+#include "net_transport/peer_slots.h"
+#include "net_transport/transport_classes.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kPeerIdBits = 7;
+
+bool session_active(PPCContext& ctx, uint8_t* base) {
+  return (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) != 0;
+}
+
+void cleanup(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t peer_id, int32_t count,
+             const uint32_t* indices, uint8_t id_list_byte) {
+  if (connection >= 0) {
+    const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(connection)});
+    View<ConnectionSlot>(base, slot).close_request = 1;
+  }
+  if (peer_id != Load32(base, kInvalidIdWord)) CallGuest(ctx, base, slots::PeerIdRelease, {peer_id, id_list_byte});
+  for (int32_t i = 0; i < count && i < static_cast<int32_t>(kLeaveObjectIndicesMax); ++i)
+    CallGuest(ctx, base, slots::TrackedIdAdd, {indices[i]});
+}
+
+void construct(uint8_t* base, uint32_t m, int32_t connection, uint32_t peer_id, int32_t count, uint32_t indices,
+               uint8_t id_list_byte, uint32_t previous) {
+  MessageHeaderDefaults(base, m, Load32(base, kPeerLeaveClassWord));
+  auto& n = View<PeerLeaveMessage>(base, m);
+  n.leaving_connection = connection;
+  n.peer_id = peer_id;
+  const int32_t kept = std::clamp<int32_t>(count, 0, kLeaveObjectIndicesMax);
+  n.object_index_count = kept;
+  for (int32_t i = 0; i < kept; ++i) n.object_indices[i] = Load32(base, indices + 4 * static_cast<uint32_t>(i));
+  n.prev_notice = previous;
+  n.next_notice = 0;
+  n.id_list_byte = id_list_byte;
+  n.owns_cleanup = 1;
+  if (previous != 0) View<PeerLeaveMessage>(base, previous).next_notice = m;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PeerLeaveNotify) {
+  const int32_t connection = ctx.r3.s32;
+  const uint32_t peer_id = ctx.r4.u32;
+  const int32_t count = std::clamp<int32_t>(ctx.r5.s32, 0, kLeaveObjectIndicesMax);
+  const uint32_t indices = ctx.r6.u32;
+  const uint8_t id_list_byte = ctx.r7.u8;
+  if (!session_active(ctx, base)) return;
+  uint32_t previous = 0;
+  ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
+    const int32_t to = Peer(base, peer).connection;
+    if (to == connection || to < 0) return;
+    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PeerLeaveMessage)});
+    if (m == 0) return;
+    construct(base, m, connection, peer_id, count, indices, id_list_byte, previous);
+    previous = m;
+    CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
+    CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(to)});
+  });
+  if (previous != 0) return;
+  uint32_t copy[kLeaveObjectIndicesMax] = {};
+  for (int32_t i = 0; i < count; ++i) copy[i] = Load32(base, indices + 4 * static_cast<uint32_t>(i));
+  cleanup(ctx, base, connection, peer_id, count, copy, id_list_byte);
+}
+
+TB_GUEST_FUNCTION(PeerLeaveConstruct) {
+  const uint32_t m = ctx.r3.u32;
+  construct(base, m, ctx.r4.s32, ctx.r5.u32, ctx.r6.s32, ctx.r7.u32, ctx.r8.u8, ctx.r9.u32);
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(PeerLeaveCreate) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PeerLeaveMessage)});
+  if (m != 0) {
+    MessageHeaderDefaults(base, m, Load32(base, kPeerLeaveClassWord));
+    View<PeerLeaveMessage>(base, m).leaving_connection = -1;
+    View<PeerLeaveMessage>(base, m).peer_id = Load32(base, kInvalidIdWord);
+  }
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(PeerLeaveClassId) { ctx.r3.u64 = kPeerLeaveClassId; }
+
+TB_GUEST_FUNCTION(PeerLeaveWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+  bitstream::Write(base, s, View<PeerLeaveMessage>(base, m).peer_id & 0x7F, kPeerIdBits);
+}
+
+TB_GUEST_FUNCTION(PeerLeaveRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  bitstream::Read(base, s, kClassIdBits);
+  View<PeerLeaveMessage>(base, m).peer_id = bitstream::Read(base, s, kPeerIdBits);
+}
+
+TB_GUEST_FUNCTION(PeerLeaveArrive) {
+  const uint32_t m = ctx.r3.u32;
+  const int32_t source = View<NetMessage>(base, m).connection;
+  // From the lobby owner only, checked before the id is looked at.
+  if (!session_active(ctx, base) && source == static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {})) &&
+      CallGuest(ctx, base, slots::NetPendingTest, {}) == 0) {
+    const uint32_t peer = CallGuest(ctx, base, slots::PeerFindById, {View<PeerLeaveMessage>(base, m).peer_id});
+    if (peer != 0 && Peer(base, peer).local == 0 && Peer(base, peer).connection != source)
+      CallGuest(ctx, base, slots::PeerRemove, {peer, 0});
+  }
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(PeerLeaveDestruct) {
+  const uint32_t m = ctx.r3.u32;
+  auto& n = View<PeerLeaveMessage>(base, m);
+  if (!session_active(ctx, base) || n.owns_cleanup == 0) return;
+  const uint32_t previous = n.prev_notice, next = n.next_notice;
+  if (previous == 0 && next == 0) {
+    uint32_t indices[kLeaveObjectIndicesMax];
+    for (uint32_t i = 0; i < kLeaveObjectIndicesMax; ++i) indices[i] = n.object_indices[i];
+    cleanup(ctx, base, n.leaving_connection, n.peer_id, n.object_index_count, indices, n.id_list_byte);
+    return;
+  }
+  if (previous != 0) View<PeerLeaveMessage>(base, previous).next_notice = next;
+  if (next != 0) View<PeerLeaveMessage>(base, next).prev_notice = previous;
+  n.prev_notice = 0;
+  n.next_notice = 0;
+}
+
+TB_GUEST_FUNCTION(PeerLeaveDelete) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::PeerLeaveDestruct, {m});
+  CallGuest(ctx, base, slots::NetMessageRelease, {m});
+  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  ctx.r3.u64 = m;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Taking a peer out of the game: its network objects torn down, the other
+// layers told, its record and slot freed, and its leave announced or its
+// connection closed quietly.
+#include "tb_pch.h"
+
+// (peer, announce byte).
+TB_DECLARE_GUEST(PeerRemove, 0x821612F8)
+// (object): a network object's teardown, with a network player's extra work.
+TB_DECLARE_GUEST(NetObjectTeardown, 0)
+// (network player) -> u64: 0 without a network id, else network id + 1.
+TB_DECLARE_GUEST(NetPlayerUniqueId, 0)

@@ -1,0 +1,176 @@
+#pragma once
+// System link from the game's side: the search for hosted games on the
+// local network (probe and reply, classes 3 and 4, and the found-games
+// table), the join messages (classes 5 to 8), the leave announcement and
+// the time alignment with the host (classes 80 and 81).
+#include "net_transport/discovery.h"
+#include "net_transport/join_exchange.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/transport_state.h"
+
+namespace tb {
+
+// ---- Join messages --------------------------------------------------------
+inline constexpr uint32_t kJoinNameMax = 15;
+struct PlayerJoinRequestMessage {
+  NetMessage header;
+  be<uint64_t> user_id;       // +40
+  uint8_t user_flag;          // +48
+  char name[16];              // +49
+  uint8_t pad65[3];
+  be<uint32_t> network_id;    // +68
+};
+static_assert(sizeof(PlayerJoinRequestMessage) == 72);
+
+struct PlayerJoinReplyMessage {
+  NetMessage header;
+  be<uint32_t> network_id;       // +40
+  be<uint32_t> result;           // +44 0 admitted
+  be<uint32_t> object_id;        // +48
+  uint8_t joined_while_active;   // +52
+  uint8_t pad53[3];
+};
+static_assert(sizeof(PlayerJoinReplyMessage) == 56);
+
+inline constexpr uint32_t kPlayerJoinRequestClassId = 7, kPlayerJoinReplyClassId = 8;
+inline constexpr uint32_t kJoinResultBits = 2, kPlayerJoinResultBits = 3, kJoinCountBits = 3;
+inline constexpr uint32_t kPeerIdWireBits = 7;
+
+// The network player's byte that tells it joined while the lobby state was
+// active (the rest of its fields are net_core/net_player.h's).
+inline constexpr uint32_t kNetPlayerJoinedActive = 801;
+// The object-id setter of a network object: (object, id).
+inline constexpr uint32_t kNetObjectIdSetterSlot = 7;
+
+// ---- Time alignment -------------------------------------------------------
+struct TimeSyncRecord {
+  uint8_t synced;             // +0
+  uint8_t pad1[3];
+  be<int32_t> offset;         // +4 host time minus ours, ms
+  be<uint32_t> pending;       // +8 the request in flight
+};
+static_assert(sizeof(TimeSyncRecord) == 12);
+inline constexpr uint32_t kTimeRequestClassId = 80, kTimeReplyClassId = 81;
+
+// ---- Leaving --------------------------------------------------------------
+// Seconds a leaver waits for the other side before its teardown.
+inline constexpr float kLeaveGraceSeconds = 3.0f;
+
+// Words and class tables no image place is known for: the port's block.
+inline constexpr uint32_t kSystemLinkBlock = kUnplacedBase + 0xF5B000;
+inline constexpr uint32_t kTimeSyncRecord = kSystemLinkBlock;            // 12 bytes
+inline constexpr uint32_t kLeaveDeadline = kSystemLinkBlock + 0x10;      // float seconds
+inline constexpr uint32_t kPlayerJoinRequestClassWord = kSystemLinkBlock + 0x30;
+inline constexpr uint32_t kPlayerJoinReplyClassWord = kSystemLinkBlock + 0x34;
+inline constexpr uint32_t kTimeRequestClassWord = kSystemLinkBlock + 0x38;
+inline constexpr uint32_t kTimeReplyClassWord = kSystemLinkBlock + 0x3C;
+// The countdown a peer's announced player keeps its place for, seconds.
+inline constexpr float kJoinCountdownStart = 10.0f;
+
+inline TimeSyncRecord& TimeSync(uint8_t* base) { return View<TimeSyncRecord>(base, kTimeSyncRecord); }
+
+// Control characters out of a name from the wire, in place (up to its end
+// or `size` bytes): what is shown to the player is printable.
+void StripControlCharacters(char* text, size_t size);
+
+}  // namespace tb
+
+// Discovery.
+// (): the broadcast socket, a fresh search and one probe.
+TB_DECLARE_GUEST(DiscoveryProbeSend, 0x8215E4C0)
+// (): the search ended, the table emptied.
+TB_DECLARE_GUEST(FoundGamesClear, 0x8215E558)
+TB_DECLARE_GUEST(FoundGamesCount, 0x8215E5B0)
+// (i) -> entry i, 0 outside 0..count-1.
+TB_DECLARE_GUEST(FoundGameEntry, 0x8215E5C0)
+// () -> a message with the header defaults, or 0.
+TB_DECLARE_GUEST(DiscoveryProbeCreate, 0x8215E600)
+TB_DECLARE_GUEST(DiscoveryReplyCreate, 0)
+// (message, nonce as r4): header, nonce, our configuration word.
+TB_DECLARE_GUEST(DiscoveryProbeInit, 0)
+// (message): header, empty fields, our configuration word.
+TB_DECLARE_GUEST(DiscoveryReplyInit, 0)
+// (message, stream): each field only when its bits are there.
+TB_DECLARE_GUEST(DiscoveryProbeRead, 0)
+// (message) -> 1: a host with room answers.
+TB_DECLARE_GUEST(DiscoveryProbeApply, 0x8215F190)
+// (message, stream).
+TB_DECLARE_GUEST(DiscoveryReplyWrite, 0)
+
+// Join messages.
+// (message, nonce as r4, player count).
+TB_DECLARE_GUEST(JoinRequestMessageInit, 0x82164850)
+// (message, stream).
+TB_DECLARE_GUEST(JoinRequestMessageWrite, 0)
+TB_DECLARE_GUEST(JoinReplyMessageClassId, 0)
+TB_DECLARE_GUEST(JoinReplyMessageCreate, 0x82164A08)
+TB_DECLARE_GUEST(JoinReplyMessageRead, 0)
+TB_DECLARE_GUEST(PlayerJoinRequestClassId, 0)
+TB_DECLARE_GUEST(PlayerJoinRequestCreate, 0)
+// (message, network player).
+TB_DECLARE_GUEST(PlayerJoinRequestInit, 0)
+TB_DECLARE_GUEST(PlayerJoinRequestWrite, 0)
+TB_DECLARE_GUEST(PlayerJoinRequestRead, 0)
+// (message) -> 1: on the host, the player admitted or refused.
+TB_DECLARE_GUEST(PlayerJoinRequestApply, 0)
+TB_DECLARE_GUEST(PlayerJoinReplyClassId, 0)
+TB_DECLARE_GUEST(PlayerJoinReplyCreate, 0)
+TB_DECLARE_GUEST(PlayerJoinReplyWrite, 0)
+// (message, stream): the reader of class 8, after the wire form.
+TB_DECLARE_GUEST(PlayerJoinReplyRead, 0)
+// (message) -> 1: on the joiner, the player's admission or refusal.
+TB_DECLARE_GUEST(PlayerJoinReplyApply, 0)
+// (peer, network id, user id as r5, user flag, name) -> the player, or 0.
+TB_DECLARE_GUEST(HostPlayerAdd, 0)
+// (n) -> 1 when n more players fit the lobby's limit.
+TB_DECLARE_GUEST(LobbyHasRoom, 0)
+// () -> the network players of the lobby.
+TB_DECLARE_GUEST(LobbyPlayerQuery, 0x8215FD60)
+// () -> those players and the places the peers' countdowns hold.
+TB_DECLARE_GUEST(LobbyPeerWalk, 0x8215FDE8)
+
+// Hosting and joining.
+// (system link, user).
+TB_DECLARE_GUEST(LobbyHostStart, 0x82163EE8)
+// (session id, session key, host address, host configuration, system link).
+TB_DECLARE_GUEST(SessionJoinStart, 0x82164120)
+// (system link, open): sockets and the system session of a host.
+TB_DECLARE_GUEST(HostSessionSetup, 0)
+// (): this console the host of a replacement session.
+TB_DECLARE_GUEST(BecomeHost, 0)
+// (user, user id as r4, online byte, name) -> the admitted local player, or 0.
+TB_DECLARE_GUEST(PeerJoinAccept, 0)
+// (): the published options of the current session kept with the lobby's.
+TB_DECLARE_GUEST(SessionOptionsRefresh, 0x82160AC0)
+
+// Peer introduction.
+// (message) -> 1, or 0 to wait until this console has joined.
+TB_DECLARE_GUEST(PeerIntroMessageHandle, 0)
+
+// Leaving.
+// (): mode 5, the leave message to the other side and the deadline.
+TB_DECLARE_GUEST(NetLeaveAnnounce, 0)
+
+// Time alignment.
+// (): the frame's step.
+TB_DECLARE_GUEST(TimeSyncUpdate, 0)
+TB_DECLARE_GUEST(TimeRequestMessageCreate, 0)
+TB_DECLARE_GUEST(TimeRequestMessageClassId, 0)
+// (message, flags) -> message.
+TB_DECLARE_GUEST(TimeRequestMessageDestroy, 0)
+// (message) -> 1.
+TB_DECLARE_GUEST(TimeRequestMessageHandle, 0)
+TB_DECLARE_GUEST(TimeReplyMessageCreate, 0)
+TB_DECLARE_GUEST(TimeReplyMessageClassId, 0)
+// (message, stream): the class id, then our network time in 32 bits.
+TB_DECLARE_GUEST(TimeReplyMessageWrite, 0)
+// (message, stream): the time into the header's value word.
+TB_DECLARE_GUEST(TimeReplyMessageRead, 0)
+// (message) -> 1: the offset taken from the host's reply only.
+TB_DECLARE_GUEST(TimeReplyMessageApply, 0)
+// (): the synced byte cleared as hosting or joining starts.
+TB_DECLARE_GUEST(TimeSyncReset, 0)
+
+// (): the classes of this file registered, as the game's static start-up
+// does.
+TB_DECLARE_GUEST(SystemLinkClassesRegister, 0)

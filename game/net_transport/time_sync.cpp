@@ -1,0 +1,107 @@
+// The time offset to the host: a client asks until the host answers, the
+// host sends its time once to every peer when it starts. Only the host's
+// reply counts.
+#include "game_pools/pools.h"
+#include "net_core/peer_records.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_transport.h"
+#include "net_transport/peer_slots.h"
+#include "net_transport/system_link.h"
+#include "net_transport/transport_classes.h"
+
+using namespace tb;
+
+namespace {
+
+uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t class_word_at) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(NetMessage)});
+  if (m != 0) MessageHeaderDefaults(base, m, Load32(base, class_word_at));
+  return m;
+}
+
+void send(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
+  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
+  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+}
+
+bool hosting(PPCContext& ctx, uint8_t* base) {
+  return (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) != 0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(TimeSyncUpdate) {
+  TimeSyncRecord& t = TimeSync(base);
+  if (hosting(ctx, base)) {
+    if (t.synced != 0) return;
+    t.synced = 1;
+    ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
+      // A peer without a connection gets nothing (its index would name no record).
+      if (Peer(base, peer).connection < 0) return;
+      if (const uint32_t m = create(ctx, base, kTimeReplyClassWord)) send(ctx, base, m, Peer(base, peer).connection);
+    });
+    return;
+  }
+  if (t.synced != 0 || t.pending != 0) return;
+  const uint32_t host = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  if (host == 0 || static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {})) != 4) return;
+  if (Peer(base, host).connection < 0) return;
+  const uint32_t m = create(ctx, base, kTimeRequestClassWord);
+  if (m == 0) return;
+  send(ctx, base, m, Peer(base, host).connection);
+  TimeSync(base).pending = m;
+}
+
+TB_GUEST_FUNCTION(TimeRequestMessageCreate) { ctx.r3.u64 = create(ctx, base, kTimeRequestClassWord); }
+TB_GUEST_FUNCTION(TimeRequestMessageClassId) { ctx.r3.u64 = kTimeRequestClassId; }
+
+TB_GUEST_FUNCTION(TimeRequestMessageDestroy) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  if (TimeSync(base).pending == m) TimeSync(base).pending = 0;
+  CallGuest(ctx, base, slots::NetMessageRelease, {m});
+  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(TimeRequestMessageHandle) {
+  const uint32_t m = ctx.r3.u32;
+  if (hosting(ctx, base) && TimeSync(base).synced != 0) {
+    if (const uint32_t reply = create(ctx, base, kTimeReplyClassWord))
+      send(ctx, base, reply, View<NetMessage>(base, m).connection);
+  }
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(TimeReplyMessageCreate) { ctx.r3.u64 = create(ctx, base, kTimeReplyClassWord); }
+TB_GUEST_FUNCTION(TimeReplyMessageClassId) { ctx.r3.u64 = kTimeReplyClassId; }
+
+TB_GUEST_FUNCTION(TimeReplyMessageWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+  const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  bitstream::Write(base, s, now + static_cast<uint32_t>(TimeSync(base).offset.get()), 32);
+}
+
+TB_GUEST_FUNCTION(TimeReplyMessageRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  bitstream::Read(base, s, kClassIdBits);
+  View<NetMessage>(base, m).value = bitstream::Read(base, s, 32);
+}
+
+TB_GUEST_FUNCTION(TimeReplyMessageApply) {
+  const uint32_t m = ctx.r3.u32;
+  const int32_t connection = View<NetMessage>(base, m).connection;
+  // Only the host's time counts, checked before the value is used.
+  const uint32_t peer = ConnectionIndexValid(base, connection)
+                            ? CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)})
+                            : 0;
+  if (peer != 0 && Peer(base, peer).lobby_owner != 0) {
+    TimeSync(base).synced = 1;
+    TimeSync(base).offset =
+        static_cast<int32_t>(View<NetMessage>(base, m).value.get() - CallGuest(ctx, base, slots::NetTimeCachedGet, {}));
+  }
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(TimeSyncReset) { TimeSync(base).synced = 0; }

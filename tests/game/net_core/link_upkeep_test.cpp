@@ -1,0 +1,195 @@
+#include "net_core/link_upkeep.h"
+
+#include "consolelib/net_library.h"
+#include "game/net_transport/system_link_bench.h"
+#include "net_core/peer_status_messages.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_state.h"
+
+namespace tb::test {
+namespace {
+
+class LinkUpkeepTest : public SystemLinkBench {
+ protected:
+  static constexpr uint32_t kRecord = 0x5E500000;
+  void SetUp() override {
+    SystemLinkBench::SetUp();
+    Double(slots::NetTimeCachedGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = now_; });
+    Double(slots::NetTimeElapsedMs, [this](PPCContext& c, uint8_t*) { c.r3.u64 = now_; });
+    Double(slots::ConnectionIsLost, [this](PPCContext& c, uint8_t*) { c.r3.u64 = lost_; });
+    Double(slots::ConnectionIsConnected, [this](PPCContext& c, uint8_t*) { c.r3.u64 = connected_; });
+    Double(slots::NetFloatGet, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.25; });
+    Double(slots::ConnectionStatsRead, [this](PPCContext& c, uint8_t*) { c.f1.f64 = ack_ms_; });
+    DoubleReturning(slots::NetConnectWordGet, kRecord);
+    Double(slots::__imp__XNetXnAddrToInAddr, [](PPCContext& c, uint8_t* b) {
+      Store32(b, c.r5.u32, 0x7F000009);
+      c.r3.u64 = 0;
+    });
+    connects_ = &Double(slots::__imp__XNetConnect);
+    InstallFunctionTable();
+    WriteU32(kRecord + 8, 2);
+    connection_ = Open();
+    peer_ = Join(connection_, 4);
+    Peer(base(), peer_).seen_time = 0;
+    Peer(base(), peer_).send_time = 0;
+  }
+  uint32_t Step() { return Call(slots::PeerConnectStep, {peer_}).u32(); }
+  PeerRecord& P() { return Peer(base(), peer_); }
+
+  uint32_t now_ = 0, lost_ = 0, connected_ = 0;
+  double ack_ms_ = 40.0;
+  int32_t connection_ = -1;
+  uint32_t peer_ = 0;
+  CallRecorder* connects_ = nullptr;
+};
+
+TEST_F(LinkUpkeepTest, SilenceRetriesOncePastTheTimeoutAndFailsPastTheGrace) {
+  struct Case {
+    uint32_t now, result;
+    int32_t retries;
+    size_t connects;
+  };
+  for (const Case& c : {Case{8000, 0, 0, 0}, Case{8001, 0, 1, 1}, Case{9000, 0, 1, 1}, Case{14000, 0, 1, 1},
+                        Case{14001, 1, 3, 1}, Case{20000, 1, 3, 1}}) {
+    now_ = c.now;
+    EXPECT_EQ(Step(), c.result) << c.now;
+    EXPECT_EQ(P().connect_retries, c.retries) << c.now;
+    EXPECT_EQ(connects_->count(), c.connects) << c.now;
+  }
+  EXPECT_EQ(connects_->last().r[0], 0x7F000009u);
+  EXPECT_EQ(Connection(base(), connection_).address.address, 0x7F000009u) << "the retry connects the converted address";
+}
+
+TEST_F(LinkUpkeepTest, HearingAgainClearsNothingUntilTheLinkReportsConnected) {
+  now_ = 8001;
+  Step();
+  P().seen_time = 8001;
+  now_ = 9000;
+  EXPECT_EQ(Step(), 0u);
+  EXPECT_EQ(P().connect_retries, 1);
+  EXPECT_EQ(Call(slots::PeerActiveTest, {peer_}).u32(), 1u);
+  connected_ = 1;
+  Step();
+  EXPECT_EQ(P().connect_retries, 0);
+  EXPECT_EQ(P().retry_started, 0);
+  EXPECT_EQ(Call(slots::PeerActiveTest, {peer_}).u32(), 0u);
+}
+
+TEST_F(LinkUpkeepTest, ThreeLostReportsReconnectTwiceThenFail) {
+  lost_ = 1;
+  EXPECT_EQ(Step(), 0u);
+  EXPECT_EQ(Step(), 0u);
+  EXPECT_EQ(connects_->count(), 2u);
+  EXPECT_EQ(Step(), 1u);
+  EXPECT_EQ(connects_->count(), 2u);
+  EXPECT_EQ(Step(), 1u) << "failure is final";
+}
+
+TEST_F(LinkUpkeepTest, AHighLatencyOrNoConnectionFailsAtOnceAndThisConsoleNever) {
+  P().latency = 8000.5f;
+  EXPECT_EQ(Step(), 1u);
+  P().connect_retries = 0;
+  P().latency = 8000.0f;
+  EXPECT_EQ(Step(), 0u);
+  P().connection = -1;
+  EXPECT_EQ(Step(), 1u);
+  Peer(base(), Own()).connect_retries = 2;
+  Peer(base(), Own()).retry_started = 1;
+  EXPECT_EQ(Call(slots::PeerConnectStep, {Own()}).u32(), 0u);
+  EXPECT_EQ(Call(slots::PeerActiveTest, {Own()}).u32(), 0u);
+}
+
+TEST_F(LinkUpkeepTest, NoSessionCountsTheRetryButConnectsNothing) {
+  WriteU32(kRecord + 8, 0);
+  now_ = 8001;
+  Step();
+  EXPECT_EQ(P().connect_retries, 1);
+  EXPECT_EQ(connects_->count(), 0u);
+}
+
+TEST_F(LinkUpkeepTest, AHeartbeatGoesOnALinkSilentForASecondOneAtATime) {
+  now_ = 999;
+  Call(slots::PeerLinkUpkeep, {peer_});
+  EXPECT_EQ(queue_->count(), 0u);
+  now_ = 1000;
+  Call(slots::PeerLinkUpkeep, {peer_});
+  ASSERT_EQ(QueuedMessages().size(), 1u);
+  const uint32_t m = QueuedMessages()[0].message;
+  EXPECT_EQ(QueuedMessages()[0].connection, connection_);
+  EXPECT_EQ(View<PeerStatusMessage>(base(), m).status, 1);
+  EXPECT_EQ(P().pending_heartbeat, m);
+  now_ = 5000;
+  Call(slots::PeerLinkUpkeep, {peer_});
+  EXPECT_EQ(queue_->count(), 1u) << "one in flight";
+}
+
+TEST_F(LinkUpkeepTest, ATimeBaseGoesOutPastThirtySecondsBetweenReadyConsoles) {
+  Peer(base(), Own()).flag_a = 1;
+  P().flag_a = 1;
+  P().pending_heartbeat = 1;  // keeps the heartbeat out of the count
+  P().time_base_delivered = 0;
+  now_ = 30000;
+  Call(slots::PeerTimeBaseSend, {peer_});
+  EXPECT_EQ(queue_->count(), 0u);
+  now_ = 30001;
+  Call(slots::PeerLinkUpkeep, {peer_});
+  ASSERT_EQ(QueuedMessages().size(), 1u);
+  const uint32_t m = QueuedMessages()[0].message;
+  EXPECT_EQ(View<PeerTimeStampMessage>(base(), m).stamp, 30001u);
+  EXPECT_EQ(P().pending_time_base, m);
+  EXPECT_EQ(P().local_base_selector, 1u);
+  EXPECT_EQ(P().local_bases[1], 30001u);
+  EXPECT_EQ(P().time_base_flipped, 1);
+  now_ = 70000;
+  Call(slots::PeerTimeBaseSend, {peer_});
+  EXPECT_EQ(queue_->count(), 1u) << "one in flight";
+  P().pending_time_base = 0;
+  P().flag_a = 0;
+  Call(slots::PeerTimeBaseSend, {peer_});
+  EXPECT_EQ(queue_->count(), 1u) << "only between ready consoles";
+}
+
+TEST_F(LinkUpkeepTest, WithoutAcknowledgementFiguresTheLatencyIsTheWaitOfSentMessages) {
+  ack_ms_ = 0;
+  now_ = 1000;
+  P().pending_heartbeat = 1;
+  const uint32_t list = Call(slots::ConnectionResendListGet, {static_cast<uint64_t>(connection_)}).u32();
+  uint32_t previous = 0, slot = 0;
+  for (uint32_t waited : {100u, 200u, 0u, 600u}) {
+    const uint32_t m = Message(slot++);
+    View<NetMessage>(base(), m).queued_ms = now_ - waited;
+    if (waited != 0) {
+      Call(slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
+      View<NetDeliveryRecord>(base(), View<NetMessage>(base(), m).delivery).send_count = 1;
+    }
+    if (previous) View<NetMessage>(base(), previous).next = m;
+    else WriteU32(list, m);
+    previous = m;
+  }
+  Call(slots::PeerLinkUpkeep, {peer_});
+  EXPECT_FLOAT_EQ(P().latency, 300.0f) << "the unsent message is not counted";
+  ack_ms_ = 40;
+  Call(slots::PeerLinkUpkeep, {peer_});
+  EXPECT_FLOAT_EQ(P().latency, 40.0f);
+}
+
+TEST_F(LinkUpkeepTest, TimersRunTheCountdownAndTheIdleTimeOfAPeerNotYetReady) {
+  P().pending_heartbeat = 1;
+  P().countdown_active = 1;
+  P().countdown = 0.3f;
+  P().idle_time = 0;
+  Call(slots::PeerLinkUpkeep, {peer_});
+  EXPECT_FLOAT_EQ(P().countdown, 0.05f);
+  EXPECT_EQ(P().countdown_active, 1);
+  EXPECT_EQ(P().idle_time, 0.0f) << "a held place is not idle";
+  Call(slots::PeerLinkUpkeep, {peer_});
+  EXPECT_EQ(P().countdown_active, 0);
+  EXPECT_FLOAT_EQ(P().idle_time, 0.25f);
+  P().flag_a = 1;
+  Call(slots::PeerLinkUpkeep, {peer_});
+  EXPECT_FLOAT_EQ(P().session_time, 0.25f) << "the host times a ready peer's session";
+  EXPECT_FLOAT_EQ(P().idle_time, 0.25f);
+}
+
+}  // namespace
+}  // namespace tb::test
