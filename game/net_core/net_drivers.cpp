@@ -73,6 +73,7 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   TB_CALL(PropertyMessageClassesRegister);
   TB_CALL(PeerStatusClassesRegister);
   TB_CALL(SharedObjectStaticInit);
+  TB_CALL(SharedWorldClassesRegister);
 }
 
 TB_GUEST_FUNCTION(NetStartup) {

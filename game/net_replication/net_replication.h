@@ -43,3 +43,6 @@ TB_DECLARE_GUEST(IdMessageRead, 0)
 // (): classes 9 and 10 registered, as the game's static start-up
 // does before the main program.
 TB_DECLARE_GUEST(PeerKeyClassesRegister, 0)
+// (): the shared world's classes (ordered messages, game events) registered,
+// as the game's static start-up does before the main program.
+TB_DECLARE_GUEST(SharedWorldClassesRegister, 0)
