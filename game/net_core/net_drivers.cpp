@@ -18,6 +18,7 @@
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/control_messages.h"
+#include "net_transport/object_table.h"
 
 #include "net_replication/shared_objects.h"
 #include "net_transport/net_clock.h"
@@ -74,6 +75,7 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   TB_CALL(PeerStatusClassesRegister);
   TB_CALL(SharedObjectStaticInit);
   TB_CALL(SharedWorldClassesRegister);
+  TB_CALL(ObjectTableClassesRegister);
 }
 
 TB_GUEST_FUNCTION(NetStartup) {
