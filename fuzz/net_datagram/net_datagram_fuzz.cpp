@@ -3,7 +3,8 @@
 // reader at the widths the input names. The envelope must refuse what was
 // not sealed with the registered key and take a sealed copy whole once; the
 // reader must never report a position past the datagram without marking the
-// stream failed.
+// stream failed. The game's bytes then go through the message reader of the
+// class id they begin with.
 //
 // Input: a width list length byte n, n width bytes (0..64), the datagram.
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "../fuzz_guest_memory.h"
 #include "consolelib/net_envelope.h"
 #include "net_transport/bit_stream.h"
+#include "shared_world_readers.h"
 
 namespace {
 
@@ -78,5 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 + count) return 0;
   check_envelope(data + 1 + count, size - 1 - count);
   read_stream(data + 1, count, data + 1 + count, size - 1 - count);
+  tb::fuzz::ReadSharedWorldMessage(data + 1 + count, size - 1 - count);
   return 0;
 }
