@@ -26,10 +26,12 @@ inline constexpr uint32_t kOrderWindow = 512;        // d 1..512 early, above st
 inline constexpr int32_t kOrderHistoryKeep = 512;    // evict while above this
 inline constexpr uint32_t kGenerations = 16;
 inline constexpr uint32_t kGenerationBits = 4;
-// The operation the ordered classes add after the base's sixteen:
-// (message, source of the same class).
-inline constexpr uint32_t kMessageOpCopyFrom = 16;
-// Words in each table of this subsystem's classes (the ordered ones use 17).
+// The operation the ordered classes add after the base's eighteen (the
+// dispatch's two apply tests are 16 and 17): (message, source of the same
+// class).
+inline constexpr uint32_t kMessageOpCopyFrom = 18;
+inline constexpr uint32_t kMessageBaseSlots = 18;
+// Words in each table of this subsystem's classes (the ordered ones use 19).
 inline constexpr uint32_t kSharedWorldTableWords = 20;
 
 // The ordered stream's globals; the image places are not known.

@@ -12,6 +12,7 @@
 #include "net_transport/control_messages.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/net_setup.h"
 #include "net_transport/object_table.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/pending_peerlayer.h"
@@ -148,6 +149,10 @@ TB_GUEST_FUNCTION(ObjectTableClassesRegister) {
                      {kMessageOpWrite, &slots::ExplosionMessageWrite},
                      {kMessageOpRead, &slots::ExplosionRead},
                      {kMessageOpApply, &slots::ExplosionMessageHandle}});
+  // The dispatch's two apply tests follow the sixteen the port's tables copy.
+  if (Load32(base, kExplosionClassWord) == kExplosionClassTable)
+    for (uint32_t slot : {kMessageOpApplyTestLate, kMessageOpApplyTestEarly})
+      Store32(base, kExplosionClassTable + 4 * slot, Load32(base, kMessageBaseClass + 4 * slot));
   WriteClassName(base, kExplosionClassName, "Explosion");
   CallGuest(ctx, base, slots::NetClassRegister,
             {kExplosionClassRecord, kExplosionClassId, kExplosionClassName,
