@@ -52,6 +52,7 @@ struct Reader {
 const Reader kReaders[] = {
     {0x30, &slots::PlayerHitMessageCreate, &slots::PlayerHitMessageRead, &slots::PlayerHitMessageWrite,
      sizeof(PlayerHitMessage), true},
+    {0x31, &slots::WeaponFireCreate, &slots::WeaponFireRead, &slots::WeaponFireWrite, sizeof(WeaponFireMessage), true},
     {0x32, &slots::ObjectStateChangeCreate, &slots::ObjectStateChangeRead, &slots::ObjectStateChangeWrite,
      sizeof(ObjectStateChangeMessage), true},
     {0x33, &slots::ObjectAmountAddCreate, &slots::ObjectAmountRead, &slots::ObjectAmountWrite,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game_pools/pools.h"
 #include "core_vector/scalar.h"
 #include "effects/effects.h"
 #include "game_audio/game_audio.h"

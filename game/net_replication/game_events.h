@@ -73,3 +73,49 @@ TB_DECLARE_GUEST(EffectEventClassId, 0)
 TB_DECLARE_GUEST(EffectEventWrite, 0)
 TB_DECLARE_GUEST(EffectEventRead, 0)
 TB_DECLARE_GUEST(EffectEventApply, 0)
+
+namespace tb {
+
+// Class 0x31: a remote player's weapon fire, replayed for its look.
+struct WeaponFireMessage {
+  NetMessage header;
+  NetRef target;              // +40 the firing player's network object
+  be<uint16_t> yaw;           // +60
+  be<uint16_t> pitch;         // +62 15 bits on the wire
+  uint8_t first_hand;         // +64 1: hand 0
+  uint8_t pad65[3];
+  be<uint32_t> effect_kind;   // +68 7 bits on the wire
+};
+static_assert(sizeof(WeaponFireMessage) == 72);
+inline constexpr uint32_t kWeaponFireClassId = 0x31;
+// The replay is the class's own operation after the base's eighteen.
+inline constexpr uint32_t kWeaponFireReplaySlot = 18;
+// The far point of a replayed shot lies this far along its direction.
+inline constexpr float kWeaponFireRayLength = kYawWrapLimit;
+// The stage's effect settings (a shared global no Part places): its second
+// word names a record whose first byte is the default impact effect.
+inline constexpr uint32_t kStageEffectSettings = kUnplacedBase + 0xF4E69C;
+// Where a hand's muzzle lies in its hand block, and a character's tracer
+// record of a hand.
+inline constexpr uint32_t kHandMuzzle = 932, kHandFireState = 21;
+inline constexpr uint32_t kCharacterTracers = 384, kTracerRecordBytes = 44;
+
+}  // namespace tb
+
+// Weapon fire (0x31).
+TB_DECLARE_GUEST(WeaponFireCreate, 0)
+// (message, object, yaw word, pitch word, first hand, effect kind).
+TB_DECLARE_GUEST(WeaponFireBuild, 0)
+// (message, connection): queued once, without a delivery record.
+TB_DECLARE_GUEST(WeaponFireQueue, 0)
+TB_DECLARE_GUEST(WeaponFireDestroy, 0)
+TB_DECLARE_GUEST(WeaponFireClassId, 0)
+TB_DECLARE_GUEST(WeaponFireWrite, 0)
+TB_DECLARE_GUEST(WeaponFireRead, 0)
+// (message) -> 1 done, 0 wait: one replay per player and network time step.
+TB_DECLARE_GUEST(WeaponFireArrive, 0)
+// (message, object, direction): the shot's look replayed here.
+TB_DECLARE_GUEST(RemoteWeaponFireApply, 0x8216E1D0)
+// (object, to, from, first hand, effect kind): one message to each peer
+// taking part in replication.
+TB_DECLARE_GUEST(ItemEffectEventSend, 0x8216F978)

@@ -2,6 +2,7 @@
 // amounts added and taken (0x33, 0x34) and generation waits (0x4c).
 #include <cmath>
 
+#include "game_pools/pools.h"
 #include "core_vector/vector.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_main/game_main.h"

@@ -2,6 +2,7 @@
 // generation tests, and the replication switch.
 #include "net_replication/ordered_messages.h"
 
+#include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
 #include "net_replication/net_replication.h"

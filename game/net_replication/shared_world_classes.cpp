@@ -18,7 +18,7 @@ struct ClassSpec {
   rex::GuestFunctionSlot* factory;
   uint32_t sequence_bits;
   std::initializer_list<ClassOperation> operations;
-  rex::GuestFunctionSlot* copy_from;
+  rex::GuestFunctionSlot* copy_from;  // or the class's own operation after the base's
 };
 
 void install(uint8_t* base, const ClassSpec& c) {
@@ -111,7 +111,19 @@ TB_GUEST_FUNCTION(SharedWorldClassesRegister) {
         {kMessageOpRead, &slots::EffectEventRead},
         {kMessageOpApply, &slots::EffectEventApply}},
        nullptr},
+      {kClassWeaponFire,
+       kWeaponFireClassId,
+       "WeaponFire",
+       &slots::WeaponFireCreate,
+       0,
+       {{kMessageOpDestroy, &slots::WeaponFireDestroy},
+        {kMessageOpClassId, &slots::WeaponFireClassId},
+        {kMessageOpWrite, &slots::WeaponFireWrite},
+        {kMessageOpRead, &slots::WeaponFireRead},
+        {kMessageOpApply, &slots::WeaponFireArrive}},
+       &slots::RemoteWeaponFireApply},
   };
+  static_assert(kWeaponFireReplaySlot == kMessageOpCopyFrom, "the class's own operation takes the copy's place");
   for (const ClassSpec& c : classes) {
     install(base, c);
     if (c.class_id == 0) continue;

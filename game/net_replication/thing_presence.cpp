@@ -1,5 +1,6 @@
 // Class 0x59: a placed thing taken out of play or put back on every other
 // console.
+#include "game_pools/pools.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/world_records.h"
 #include "front_end_setup/front_end_setup.h"
