@@ -187,31 +187,33 @@ TB_GUEST_FUNCTION(WeaponFireRead) {
   w.effect_kind = CallGuest(ctx, base, slots::BitStreamRead, {s, 7});
 }
 
-TB_GUEST_FUNCTION(WeaponFireArrive) {
-  const uint32_t m = ctx.r3.u32;
-  ctx.r3.u64 = 1;
+namespace {
+
+// 1 done with, 0 to wait for a later frame.
+uint32_t arrive(PPCContext& ctx, uint8_t* base, uint32_t m) {
   const uint32_t object = CallGuest(ctx, base, slots::NetRefResolve, {m + kTargetRef});
-  if (object == 0) return;
-  if (CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectSlotGetType), {object}) != 2) return;
-  if (CallGuest(ctx, base, slots::CurrentStage, {}) == 90) return;
+  if (object == 0) return 1;
+  if (CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectSlotGetType), {object}) != 2) return 1;
+  if (CallGuest(ctx, base, slots::CurrentStage, {}) == 90) return 1;
   // Only the console that owns the player fires its weapon.
   const int32_t connection = View<NetMessage>(base, m).connection;
   const uint32_t sender = ConnectionIndexValid(base, connection)
                               ? CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)})
                               : 0;
-  if (sender == 0 || Load32(base, object + 12) != sender) return;
+  if (sender == 0 || Load32(base, object + 12) != sender) return 1;
   const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
-  if (Load32(base, object + netobject::kLastWeaponFire) == now) {
-    ctx.r3.u64 = 0;
-    return;
-  }
+  if (Load32(base, object + netobject::kLastWeaponFire) == now) return 0;
   Store32(base, object + netobject::kLastWeaponFire, now);
   GuestFrame f(ctx, 16);
   const uint32_t direction = f.locals();
   CallGuest(ctx, base, slots::DirectionUnpack, {msg(base, m).yaw, msg(base, m).pitch, direction});
   CallMessageOp(ctx, base, m, kWeaponFireReplaySlot, {object, direction});
-  ctx.r3.u64 = 1;
+  return 1;
 }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(WeaponFireArrive) { ctx.r3.u64 = arrive(ctx, base, ctx.r3.u32); }
 
 TB_GUEST_FUNCTION(RemoteWeaponFireApply) { replay(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32); }
 

@@ -119,8 +119,10 @@ TB_GUEST_FUNCTION(ExplosionMessageWrite) {
 
 TB_GUEST_FUNCTION(ExplosionMessageHandle) {
   const uint32_t m = ctx.r3.u32;
-  ctx.r3.u64 = 1;
-  if (CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0) return;
+  if (CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0) {
+    ctx.r3.u64 = 1;
+    return;
+  }
   const auto& e = msg(base, m);
   const uint32_t entry = CallGuest(ctx, base, slots::FindTileById, {e.room_table, e.room_id});
   if (e.object_id >= 0) {

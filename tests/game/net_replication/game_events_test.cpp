@@ -10,6 +10,15 @@
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "game_main/game_main.h"
+#include "game_state.h"
+#include "characters/characters.h"
+#include "effects/effects.h"
+#include "game_menus/game_menus.h"
+#include "matchmaking/matchmaking.h"
+#include "net_core/net_player.h"
+#include "render_models/render_models.h"
+#include "world_geometry/world_geometry.h"
+#include "net_transport/net_clock.h"
 #include "front_end_setup/front_end_setup.h"
 #include "image_constants.h"
 #include "net_replication/game_events.h"
@@ -252,6 +261,150 @@ TEST_F(GameEventsTest, AllZeroPointsTakeOneBitEach) {
   Call(slots::EffectEventWrite, {static_cast<uint32_t>(queued_->last().r[0]), kStream});
   EXPECT_EQ(Bits(), 8u + 5 + 6 + 32 + 2 + 3 + 1);
   EXPECT_EQ(ReadU8(kStreamData + 1) & 0x1F, 0);
+}
+
+}  // namespace
+}  // namespace tb::test
+
+namespace tb::test {
+namespace {
+
+// A remote player's weapon fire: the player's network object owned by the
+// peer on connection 2, its player record and body, and the replay's world
+// and effect calls scripted and recorded.
+class WeaponFireTest : public GameEventsTest {
+ protected:
+  static constexpr uint32_t kObject = 0x5E400000, kTypes = 0x5E410000, kPlayer = 0x5E500000;
+  static constexpr uint32_t kBody = 0x5E480000, kCharacter = 0x5E490000;
+
+  void SetUp() override {
+    GameEventsTest::SetUp();
+    sender_ = Join(2, 2);
+    WriteU32(kObject, kTypes);
+    WriteU32(kObject + 12, sender_);
+    View<NetRef>(base(), kObject + netobject::kSelf).kind = kNetRefObject;
+    View<NetRef>(base(), kObject + netobject::kSelf).index = 5;
+    WriteU32(kTypes + 4 * kNetObjectSlotGetType, StandIn([](PPCContext& c, uint8_t*) { c.r3.u64 = 2; }));
+    Double(slots::NetRefResolve, [](PPCContext& c, uint8_t* b) {
+      c.r3.u64 = View<NetRef>(b, c.r3.u32).kind == kNetRefObject ? kObject : 0;
+    });
+    Double(slots::NetTimeCachedGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = now_; });
+    Double(slots::NetPlayerSettingGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+    Double(slots::StageModelForMode, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x5E600000; });
+    Double(slots::CollisionWalkTilesPlain, [this](PPCContext& c, uint8_t*) { c.r3.u64 = walks_.empty() ? 1 : next(walks_); });
+    Double(slots::RayTestModelLocal, [this](PPCContext& c, uint8_t* b) {
+      c.r3.u64 = model_hit_;
+      if (model_hit_) {
+        WriteF32(c.r6.u32, 1.0f);
+        WriteF32(c.r6.u32 + 4, 2.0f);
+        WriteF32(c.r6.u32 + 8, 3.0f);
+      }
+    });
+    Double(slots::CurrentStageRatio, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
+    for (auto* s : {&slots::ClearCollisionResult, &slots::LastHitWallCrossing, &slots::TileRoom, &slots::SpawnImpactEffect,
+                    &slots::PlayRandomSoundAtPoint, &slots::StartExplosion, &slots::RegisterPendingEntry,
+                    &slots::EffectStartRandomized, &slots::CharacterSetHeldItemFiring})
+      world_[s] = &Double(*s);
+    InstallFunctionTable();
+    WriteF32(kConstF40, 1.0f);
+    WriteF32(kConstAD8, 1.0f);
+    WriteU32(kPlayerRecords + 4, kPlayer);
+    WriteU32(kPlayer + 428, kBody);
+    View<PositionRecord>(base(), kBody).owner = kCharacter;
+  }
+  static uint32_t next(std::vector<uint32_t>& v) {
+    const uint32_t r = v.front();
+    v.erase(v.begin());
+    return r;
+  }
+  uint32_t Fire(uint16_t yaw, uint16_t pitch, uint8_t first, uint32_t kind) {
+    const uint32_t m = Call(slots::WeaponFireCreate).u32();
+    Call(slots::WeaponFireBuild, {m, kObject, yaw, pitch, first, kind});
+    View<NetMessage>(base(), m).connection = 2;
+    return m;
+  }
+
+  uint32_t sender_ = 0, now_ = 1000, model_hit_ = 0;
+  std::vector<uint32_t> walks_;
+};
+
+TEST_F(WeaponFireTest, TheWireKeeps15PitchBitsAnd7KindBits) {
+  const uint32_t m = Fire(0xABCD, 0xFFFF, 1, 130);
+  EXPECT_EQ(View<WeaponFireMessage>(base(), m).target.index, 5u);
+  Stream();
+  Call(slots::WeaponFireWrite, {m, kStream});
+  EXPECT_EQ(Bits(), 8u + 9 + 16 + 15 + 1 + 7);
+  Call(slots::BitStreamInit, {kStream, kStreamData, 64});
+  const uint32_t back = Call(slots::WeaponFireCreate).u32();
+  Call(slots::WeaponFireRead, {back, kStream});
+  const auto& w = View<WeaponFireMessage>(base(), back);
+  EXPECT_EQ(w.yaw, 0xABCDu);
+  EXPECT_EQ(w.pitch, 0x7FFFu) << "the top bit is lost";
+  EXPECT_EQ(w.first_hand, 1);
+  EXPECT_EQ(w.effect_kind, 2u) << "130 in seven bits";
+}
+
+TEST_F(WeaponFireTest, TwoFiresInOneTimeStepReplayOneNowTheOtherLater) {
+  const uint32_t first = Fire(0, 16384, 1, 3), second = Fire(0, 16384, 0, 3);
+  EXPECT_EQ(Call(slots::WeaponFireArrive, {first}).u32(), 1u);
+  EXPECT_EQ(Call(slots::WeaponFireArrive, {second}).u32(), 0u) << "waits on its connection";
+  EXPECT_EQ(world_[&slots::EffectStartRandomized]->count(), 1u);
+  now_ += 16;
+  EXPECT_EQ(Call(slots::WeaponFireArrive, {second}).u32(), 1u);
+  EXPECT_EQ(world_[&slots::EffectStartRandomized]->count(), 2u);
+  EXPECT_EQ(world_[&slots::EffectStartRandomized]->last().r[0], kCharacter + 384 + 44u) << "hand 1's tracer";
+  EXPECT_EQ(ReadU8(kPlayer + 2336 + 936 + 21), 2) << "the fire-state byte";
+  // From a console that does not own the player, or on the front end: used up.
+  View<NetMessage>(base(), second).connection = 9;
+  now_ += 16;
+  EXPECT_EQ(Call(slots::WeaponFireArrive, {second}).u32(), 1u);
+  EXPECT_EQ(world_[&slots::EffectStartRandomized]->count(), 2u);
+}
+
+TEST_F(WeaponFireTest, ImpactsNeedBothTheWallAndTheModelElseTracersOnly) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> walks;  // body to muzzle, muzzle to far
+    uint32_t model_hit;
+    size_t impacts, tracers;
+  } cases[] = {
+      {"far walk clear, model hit", {1, 1}, 1, 0, 1},
+      {"far walk blocked, model miss", {1, 0}, 0, 0, 1},
+      {"both", {1, 0}, 1, 1, 1},
+      {"muzzle not reachable", {0}, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto& [slot, recorder] : world_) recorder->calls.clear();
+    walks_ = c.walks;
+    model_hit_ = c.model_hit;
+    now_ += 16;
+    Call(slots::WeaponFireArrive, {Fire(0, 16384, 1, 3)});
+    EXPECT_EQ(world_[&slots::PlayRandomSoundAtPoint]->count(), c.impacts);
+    EXPECT_EQ(world_[&slots::StartExplosion]->count(), c.impacts);
+    EXPECT_EQ(world_[&slots::RegisterPendingEntry]->count(), c.impacts);
+    EXPECT_EQ(world_[&slots::EffectStartRandomized]->count(), c.tracers);
+    EXPECT_EQ(world_[&slots::CharacterSetHeldItemFiring]->count(), 1u) << "before the walk";
+  }
+}
+
+TEST_F(WeaponFireTest, TheSenderGoesOnlyToReadyPeersWithoutDelivery) {
+  PeerReplicationReady(base(), sender_) = 1;
+  Join(3, 3);
+  const uint32_t from = kPoints, to = kPoints + 16;
+  Point(from, 0.0f, 0.0f, 0.0f);
+  Point(to, 0.0f, 0.0f, 0.0f);
+  Call(slots::ItemEffectEventSend, {kObject, to, from, 1, 9});
+  ASSERT_EQ(queued_->count(), 1u);
+  const auto& w = View<WeaponFireMessage>(base(), static_cast<uint32_t>(queued_->last().r[0]));
+  EXPECT_EQ(queued_->last().r[1], 2u);
+  EXPECT_EQ(w.header.delivery, 0u);
+  EXPECT_EQ(w.yaw, 0u) << "equal points pack as zero words";
+  EXPECT_EQ(w.pitch, 0u);
+  EXPECT_EQ(w.effect_kind, 9u);
+  Call(slots::ItemEffectEventSend, {0, to, from, 1, 9});
+  Call(slots::ItemEffectEventSend, {kObject, to, 0, 1, 9});
+  EXPECT_EQ(queued_->count(), 1u);
 }
 
 }  // namespace
