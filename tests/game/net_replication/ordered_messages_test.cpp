@@ -319,3 +319,32 @@ TEST_F(OrderedMessagesTest, TheSenderSendsOnlyHitsByItsOwnPlayersAndAWaitForItsF
 
 }  // namespace
 }  // namespace tb::test
+
+namespace tb::test {
+namespace {
+
+TEST_F(OrderedMessagesTest, AStateChangeWrapsTheGenerationAndAReceiverAt15SeesItAhead) {
+  const uint32_t peer = Join(2, 2);
+  PeerReplicationReady(base(), peer) = 1;
+  Double(slots::PlayerObjectStep, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  Double(slots::NetModeGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = 4; });
+  InstallFunctionTable();
+  const uint32_t mine = Object(6, Own(), 15);
+  Call(slots::NetEventSendC, {mine, 0, 0, 0});
+  EXPECT_EQ(ReadU32(mine + netobject::kGeneration), 0u);
+  ASSERT_EQ(queued_->count(), 1u);
+  const uint32_t copy = static_cast<uint32_t>(queued_->last().r[0]);
+  EXPECT_EQ(View<ObjectStateChangeMessage>(base(), copy).new_generation, 0u);
+  EXPECT_EQ(View<ObjectStateChangeMessage>(base(), copy).subject.index, 6u);
+  // The same change as a receiver whose copy is still at 15 sees it.
+  const uint32_t theirs = Object(9, peer, 15);
+  EXPECT_EQ(Call(slots::GenerationCompare, {0, theirs}).u32(), 1u) << "one ahead";
+  // Not ready here: nothing advances, nothing goes out.
+  PeerReplicationReady(base(), Own()) = 0;
+  Call(slots::NetEventSendC, {mine, 0, 0, 0});
+  EXPECT_EQ(ReadU32(mine + netobject::kGeneration), 0u);
+  EXPECT_EQ(queued_->count(), 1u);
+}
+
+}  // namespace
+}  // namespace tb::test

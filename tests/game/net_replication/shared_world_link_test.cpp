@@ -224,5 +224,25 @@ TEST_F(SharedWorldLinkTest, OrderedHitsArriveOnceInOrderAndTheTargetsOwnerSendsT
   EXPECT_EQ(Load32(B(0), kOrderNext), 12u);
 }
 
+TEST_F(SharedWorldLinkTest, ReplicationStopsOnlyOnceEveryCopyIsDelivered) {
+  StartConsoles();
+  Players();
+  Frames(6);
+  ASSERT_EQ(Load8(B(0), kReplicationActive), 1);
+  EXPECT_EQ(M(0).Call(slots::PlayerObjectStep).u32(), 1u);
+  network_->Impair(0, 2, LinkImpairment{.cut = true});
+  M(0).ctx().f1.f64 = 3.0;
+  M(0).ctx().f2.f64 = 0.0;
+  M(0).Call(slots::PlayerHitSend, {kObjects + 0x1000, kObjects + 0x2000, 0, 0, 0, 0, 0, 0});
+  M(kHost).Call(slots::BoolPropertySetOff);
+  Frames(30);
+  EXPECT_EQ(Load8(B(0), kReplicationActive), 1) << "console 2 has not had its copy";
+  EXPECT_EQ(M(0).Call(slots::PlayerObjectStep).u32(), 0u) << "but no new ordered message goes out";
+  network_->Impair(0, 2, LinkImpairment{});
+  Frames(60);
+  EXPECT_EQ(Load8(B(0), kReplicationActive), 0);
+  EXPECT_EQ(hit_amounts_[2], std::vector<float>{3.0f});
+}
+
 }  // namespace
 }  // namespace tb::test
