@@ -8,7 +8,8 @@
 // message or a field, of the stage objects' event (0x5d) and of the player
 // motion classes. Read as a voice message (class 0x22) they give at most
 // seven packets, and a message read whole is written and read back to the
-// same packets in the same number of bits.
+// same packets in the same number of bits. Last they go through the shared
+// world's message reader of the class id they begin with.
 //
 // Input: a width list length byte n, n width bytes (0..64), the datagram.
 #include <cstdlib>
@@ -29,6 +30,8 @@
 namespace tb::fuzz {
 void ReadMotionClasses(const uint8_t* data, size_t size);
 }  // namespace tb::fuzz
+
+#include "shared_world_readers.h"
 
 namespace {
 
@@ -186,7 +189,7 @@ void read_messages(const uint8_t* data, size_t size) {
     }
     if (r.read == &slots::ExplosionRead) {
       const auto& e = View<ExplosionMessage>(base, kMessage);
-      if (std::memchr(e.list, kExplosionListEnd, kExplosionListMax + 1) == nullptr) std::abort();
+      if (std::memchr(e.rooms, kExplosionListEnd, kExplosionListMax + 1) == nullptr) std::abort();
     }
   }
 }
@@ -203,5 +206,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tb::fuzz::ReadMotionClasses(data + 1 + count, size - 1 - count);
   read_voice(data + 1 + count, size - 1 - count);
   read_messages(data + 1 + count, size - 1 - count);
+  tb::fuzz::ReadSharedWorldMessage(data + 1 + count, size - 1 - count);
   return 0;
 }

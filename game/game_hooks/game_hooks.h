@@ -171,3 +171,12 @@ TB_DECLARE_GUEST(PlaySoundAtCurrentPlayer, 0)
 // (engine record, sound, handle, bank, source, line): the network hit's hurt
 // sound; the hook picks the hurt voice itself.
 TB_DECLARE_GUEST(PlayNetworkHitSound, 0)
+
+// (object record): when a thing taken on another console is hidden for its
+// respawn, an object of kind 21 gives its value to the nearest player within
+// reach.
+TB_DECLARE_GUEST(RespawnPickupHook, 0)
+// (address of the guest register slot that holds the firing player's record):
+// a replayed weapon fire's sound of the item in hand 0; leaves every
+// register as it was.
+TB_DECLARE_GUEST(RemoteFireSoundHook, 0)

@@ -136,7 +136,7 @@ inline constexpr uint32_t kObjectEventMessageClass = 0x8201A6E0;
 inline constexpr uint32_t kStageObjectEventClassId = 0x5D;
 // Every console runs this program, so the index goes in 6 bits and reaches
 // all 64 entries (the console's 5 bits sent entries 32..63 as 0..31).
-inline constexpr uint32_t kObjectIndexBits = 6;
+inline constexpr uint32_t kStageObjectIndexBits = 6;
 inline constexpr uint32_t kObjectEventRespawn = 1, kObjectEventDamage = 0;
 
 // ---- Spawn slots -------------------------------------------------------------

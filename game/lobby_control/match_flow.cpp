@@ -5,7 +5,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "lobby_control/cycle_calls.h"
 #include "lobby_control/session_control.h"
-#include "net_replication/match_agreement.h"
+#include "net_replication/ordered_messages.h"
 
 using namespace tb;
 using namespace tb::cycle;

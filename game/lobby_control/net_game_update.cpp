@@ -10,6 +10,7 @@
 #include "lobby_control/session_control.h"
 #include "matchmaking/net_players.h"
 #include "net_replication/net_replication.h"
+#include "net_transport/object_table.h"
 #include "player_control/player_record.h"
 #include "player_support/player_support.h"
 

@@ -218,7 +218,7 @@ TB_GUEST_FUNCTION(StageObjectEventWrite) {
   auto write = [&](uint32_t v, uint32_t bits) { CallGuest(ctx, base, slots::BitStreamWrite, {s, v, bits}); };
   write(kStageObjectEventClassId, kClassIdBits);
   write(e.respawn_toggle & 1, 1);
-  write(e.object_index & ((1u << kObjectIndexBits) - 1), kObjectIndexBits);
+  write(e.object_index & ((1u << kStageObjectIndexBits) - 1), kStageObjectIndexBits);
   write(e.kind != 0 ? 1 : 0, 1);
   if (e.kind == 0) {
     write(e.destroyed != 0 ? 1 : 0, 1);
@@ -231,7 +231,7 @@ TB_GUEST_FUNCTION(StageObjectEventRead) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   auto read = [&](uint32_t bits) { return CallGuest(ctx, base, slots::BitStreamRead, {s, bits}); };
   read(kClassIdBits);
-  const uint32_t toggle = read(1), index = read(kObjectIndexBits), kind = read(1);
+  const uint32_t toggle = read(1), index = read(kStageObjectIndexBits), kind = read(1);
   auto& e = View<StageObjectEventMessage>(base, m);
   e.respawn_toggle = toggle;
   e.object_index = index;

@@ -26,6 +26,8 @@
 #include "net_transport/control_messages.h"
 #include "net_transport/system_link.h"
 
+#include "net_transport/object_table.h"
+
 #include "net_replication/session_player_list.h"
 #include "net_replication/shared_objects.h"
 #include "net_transport/net_clock.h"
@@ -93,6 +95,8 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   TB_CALL(SessionHelloClassRegister);
   TB_CALL(SessionPlayerListClassRegister);
   CallGuest(ctx, base, slots::BandwidthProbeConstruct, {kBandwidthProbe});
+  TB_CALL(SharedWorldClassesRegister);
+  TB_CALL(ObjectTableClassesRegister);
 }
 
 TB_GUEST_FUNCTION(NetStartup) {

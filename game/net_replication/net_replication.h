@@ -54,3 +54,6 @@ TB_DECLARE_GUEST(PeerKeyClassesRegister, 0)
 TB_DECLARE_GUEST(NetObjectListWalk, 0)
 // (): the network object list emptied.
 TB_DECLARE_GUEST(NetObjectListClear, 0)
+// (): the shared world's classes (ordered messages, game events) registered,
+// as the game's static start-up does before the main program.
+TB_DECLARE_GUEST(SharedWorldClassesRegister, 0)

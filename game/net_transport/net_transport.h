@@ -24,5 +24,3 @@ TB_DECLARE_GUEST(NetSessionActiveGet, 0x8215FCA8)
 // (drop id, item code): one item-drop message to every peer (48 bytes: +40
 // the id, +44 the code); nothing outside mode-4 network games.
 TB_DECLARE_GUEST(NetEventSendA, 0x8215DAB8)
-// (network object table): the frame's network side of object state requests.
-TB_DECLARE_GUEST(ObjectStateNetHandle, 0x8215D2F8)

@@ -9,7 +9,7 @@
 #include "net_transport/net_clock.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/peer_slots.h"
-#include "net_transport/pending_sharedworld.h"
+#include "net_transport/object_table.h"
 #include "net_transport/transport_classes.h"
 #include "rex/logging.h"
 
@@ -96,7 +96,7 @@ TB_GUEST_FUNCTION(ObjectStateSend) {
   auto& t = View<NetObjectTable>(base, table);
   uint32_t index = kNetObjectSlots;
   for (uint32_t i = 0; i < kNetObjectSlots; ++i) {
-    if (t.ids[i] == object_id) {
+    if (static_cast<uint32_t>(t.ids[i].get()) == object_id) {
       index = i;
       break;
     }
@@ -127,13 +127,13 @@ TB_GUEST_FUNCTION(ObjectStateSend) {
     }
     host_id = Peer(base, manager).id_entry.key;
   }
-  for (PendingObjectState& p : View<NetObjectTable>(base, table).pending) {
+  for (ObjectStateRequestEntry& p : View<NetObjectTable>(base, table).pending) {
     if (p.in_use != 0) continue;
     p.in_use = 1;
-    p.mode = open ? 1 : 0;
-    p.index = index;
-    p.host_id = host_id;
-    p.group = group ? 1 : 0;
+    p.open = open ? 1 : 0;
+    p.object_index = static_cast<int32_t>(index);
+    p.last_sent_mark = static_cast<int32_t>(host_id);
+    p.lead = group ? 1 : 0;
     break;
   }
 }
@@ -151,14 +151,14 @@ TB_GUEST_FUNCTION(ExplosionRead) {
   const uint32_t n = bitstream::Read(base, s, kExplosionCountBits);
   auto& e = View<ExplosionMessage>(base, m);
   for (int i = 0; i < 3; ++i) e.position[i] = position[i];
-  e.flag_d = d;
-  e.value_c = c;
-  e.value_b = b;
-  e.kind = a;
-  for (uint32_t i = 0; i < n; ++i) e.list[i] = static_cast<uint8_t>(bitstream::Read(base, s, 8));
-  e.list[n] = kExplosionListEnd;
-  e.flag_e = static_cast<uint8_t>(bitstream::Read(base, s, 1));
-  e.value_f = bitstream::Read(base, s, 1) != 0 ? static_cast<int32_t>(bitstream::Read(base, s, 13)) : -1;
+  e.flag_a = d;
+  e.kind = c;
+  e.room_id = b;
+  e.room_table = a;
+  for (uint32_t i = 0; i < n; ++i) e.rooms[i] = static_cast<uint8_t>(bitstream::Read(base, s, 8));
+  e.rooms[n] = kExplosionListEnd;
+  e.flag_b = static_cast<uint8_t>(bitstream::Read(base, s, 1));
+  e.object_id = bitstream::Read(base, s, 1) != 0 ? static_cast<int32_t>(bitstream::Read(base, s, 13)) : -1;
 }
 
 TB_GUEST_FUNCTION(ObjectStateRequestClassId) { ctx.r3.u64 = kObjectStateRequestClassId; }
@@ -171,7 +171,7 @@ TB_GUEST_FUNCTION(ObjectStateRequestDeliver) {
   // no peer, or past the table, is dropped.
   const uint32_t peer = sender_peer(ctx, base, m);
   if (index < kNetObjectSlots && peer != 0) {
-    CallGuest(ctx, base, slots::ObjectStateHostApply, {kNetObjectTable, mode, spare, third, group, index, peer});
+    CallGuest(ctx, base, slots::ObjectStateApply, {kNetObjectTable, mode, spare, third, group, index, peer});
   } else {
     rex::GetLogger("net")->debug("An object state request for index {} without a peer or past the table was dropped",
                                  index);

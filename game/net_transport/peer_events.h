@@ -3,32 +3,17 @@
 // object state requests (0x5a), object events (0x5b), the clock sync
 // (0x51) and the reader of the object id reply (8).
 #include "net_transport/net_messages.h"
+#include "net_transport/object_table.h"
 #include "net_transport/transport_state.h"
 
 namespace tb {
 
-inline constexpr uint32_t kExplosionClassId = 0x35, kClockSyncClassId = 0x51;
-inline constexpr uint32_t kObjectStateRequestClassId = 0x5A, kObjectEventClassId = 0x5B;
+inline constexpr uint32_t kClockSyncClassId = 0x51;
+inline constexpr uint32_t kObjectStateRequestClassId = 0x5A, kObjectEventClassId = 0x5B;  // classes 90 and 91
 inline constexpr uint32_t kObjectIdReplyClassId = 8;
 inline constexpr uint32_t kExplosionListMax = 7;
 inline constexpr uint8_t kExplosionListEnd = 0xFF;
 inline constexpr uint32_t kNetObjectSlots = 64, kPendingObjectStates = 10;
-
-struct ExplosionMessage {
-  NetMessage header;
-  be<float> position[3];   // +40
-  uint8_t kind;            // +52 A
-  uint8_t pad53;
-  be<uint16_t> value_b;    // +54
-  be<uint32_t> value_c;    // +56 5 bits
-  uint8_t flag_d;          // +60
-  uint8_t flag_e;          // +61
-  uint8_t list[8];         // +62 up to 7 bytes and the end byte
-  uint8_t pad70[2];
-  be<int32_t> value_f;     // +72 -1 none
-};
-static_assert(offsetof(ExplosionMessage, value_c) == 56 && offsetof(ExplosionMessage, list) == 62);
-static_assert(sizeof(ExplosionMessage) == 76);
 
 struct ObjectStateRequestMessage {
   NetMessage header;
@@ -59,26 +44,6 @@ struct ObjectIdReplyMessage {
 };
 static_assert(sizeof(ObjectIdReplyMessage) == 56);
 
-struct PendingObjectState {
-  uint8_t in_use;       // +0
-  uint8_t mode;         // +1
-  uint8_t pad2[2];
-  be<uint32_t> index;   // +4
-  be<uint32_t> host_id; // +8 -1 without a lobby manager
-  uint8_t pad12;
-  uint8_t group;        // +13
-  uint8_t pad14[2];
-};
-static_assert(sizeof(PendingObjectState) == 16);
-
-struct NetObjectTable {
-  be<uint32_t> ids[kNetObjectSlots];  // -1 free
-  be<uint32_t> count;                  // +256
-  PendingObjectState pending[kPendingObjectStates];  // +260
-};
-static_assert(offsetof(NetObjectTable, pending) == 260);
-
-inline constexpr uint32_t kNetObjectTable = 0x830796A8;
 // The match's object-state properties (offsets in the lobby manager), one a
 // table index.
 inline constexpr uint32_t kObjectStateProperties = 1484, kObjectStatePropertyBytes = 52;
@@ -92,7 +57,6 @@ inline constexpr uint32_t kObjectFlagsWord = 8, kObjectThirdFlagBit = 0x20000000
 inline constexpr uint32_t kClockOffsetValid = 0x83079264, kClockOffset = 0x83079268;
 
 // Class words: the port's tables (0 until the registrations set them).
-inline constexpr uint32_t kExplosionClassWord = kUnplacedBase + 0xF4EA10;
 inline constexpr uint32_t kClockSyncClassWord = kUnplacedBase + 0xF4EA14;
 inline constexpr uint32_t kObjectStateRequestClassWord = kUnplacedBase + 0xF4EA18;
 inline constexpr uint32_t kObjectEventClassWord = kUnplacedBase + 0xF4EA1C;

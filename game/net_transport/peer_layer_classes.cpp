@@ -7,7 +7,7 @@
 #include "net_transport/discovery.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/peer_events.h"
-#include "net_transport/pending_sharedworld.h"
+#include "net_transport/object_table.h"
 #include "net_core/link_upkeep.h"
 #include "net_transport/peer_removal.h"
 #include "net_transport/system_link.h"

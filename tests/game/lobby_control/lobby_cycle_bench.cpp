@@ -13,11 +13,12 @@
 #include "matchmaking/net_players.h"
 #include "net_core/net_player.h"
 #include "net_core/peer_records.h"
-#include "net_replication/match_agreement.h"
+#include "net_replication/ordered_messages.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/object_table.h"
 #include "net_transport/system_link.h"
 
 namespace tb::test {

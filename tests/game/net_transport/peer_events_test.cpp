@@ -7,7 +7,7 @@
 #include "net_transport/join_exchange.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/peer_events.h"
-#include "net_transport/pending_sharedworld.h"
+#include "net_transport/object_table.h"
 #include "net_core/link_upkeep.h"
 #include "net_transport/peer_removal.h"
 #include "net_transport/system_link.h"
@@ -64,19 +64,19 @@ TEST_F(PeerEventsTest, AnExplosionReadsItsFieldsInWireOrder) {
     EXPECT_EQ(e.position[0], static_cast<float>(k.x));
     EXPECT_EQ(e.position[1], static_cast<float>(k.y));
     EXPECT_EQ(e.position[2], static_cast<float>(k.z));
-    EXPECT_EQ(e.flag_d, 1);
-    EXPECT_EQ(e.value_c, 17u);
-    EXPECT_EQ(e.value_b, 0xBEEF);
-    EXPECT_EQ(e.kind, 0x42);
-    for (uint32_t i = 0; i < k.count; ++i) EXPECT_EQ(e.list[i], 10 + i);
-    EXPECT_EQ(e.list[k.count], kExplosionListEnd);
-    EXPECT_EQ(e.flag_e, 1);
-    EXPECT_EQ(e.value_f, k.has_f ? 8191 : -1);
+    EXPECT_EQ(e.flag_a, 1);
+    EXPECT_EQ(e.kind, 17);
+    EXPECT_EQ(e.room_id, 0xBEEF);
+    EXPECT_EQ(e.room_table, 0x42);
+    for (uint32_t i = 0; i < k.count; ++i) EXPECT_EQ(e.rooms[i], 10 + i);
+    EXPECT_EQ(e.rooms[k.count], kExplosionListEnd);
+    EXPECT_EQ(e.flag_b, 1);
+    EXPECT_EQ(e.object_id, k.has_f ? 8191 : -1);
   }
 }
 
 TEST_F(PeerEventsTest, AnObjectStateRequestReachesTheHostOnlyInRangeAndFromAPeer) {
-  auto& apply = Double(slots::ObjectStateHostApply);
+  auto& apply = Double(slots::ObjectStateApply);
   const uint32_t peer = Join(2, 5);
   struct Case {
     int32_t connection;
@@ -252,12 +252,12 @@ TEST_F(ObjectStateSendTest, AClientPredictsUnlessARequestIsPendingAndRecordsTenA
   EXPECT_EQ(queued_->count(), 5u);
   EXPECT_EQ(queued_->last().r[1], 1u) << "to the lobby manager";
   for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(Table().pending[i].in_use, i < 5 ? 1 : 0);
-  EXPECT_EQ(Table().pending[0].host_id, 3u);
-  EXPECT_EQ(Table().pending[0].index, 5u);
+  EXPECT_EQ(Table().pending[0].last_sent_mark, 3);
+  EXPECT_EQ(Table().pending[0].object_index, 5);
   for (int i = 0; i < 6; ++i) Send(77, 0, 0, 0);
   EXPECT_EQ(queued_->count(), 11u) << "the eleventh is still sent";
-  for (const PendingObjectState& p : Table().pending) EXPECT_EQ(p.in_use, 1);
-  EXPECT_EQ(Table().pending[9].mode, 0);
+  for (const ObjectStateRequestEntry& p : Table().pending) EXPECT_EQ(p.in_use, 1);
+  EXPECT_EQ(Table().pending[9].open, 0);
 }
 
 TEST_F(PeerEventsTest, AnExplosionGoesToEveryJoinedPeer) {

@@ -1,0 +1,228 @@
+// Class 0x5c, the held items' effect events, its five senders, and the
+// direction packing that events and weapon fire share.
+#include <algorithm>
+#include <cmath>
+
+#include "game_pools/pools.h"
+#include "core_vector/scalar.h"
+#include "effects/effects.h"
+#include "game_audio/game_audio.h"
+#include "game_main/game_main.h"
+#include "net_replication/game_events.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/transport_classes.h"
+#include "player_control/record_words.h"
+
+using namespace tb;
+
+namespace {
+
+EffectEventMessage& msg(uint8_t* base, uint32_t m) { return View<EffectEventMessage>(base, m); }
+
+float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, std::initializer_list<float> args) {
+  CallWithFloats(ctx, base, slot, {}, args);
+  return static_cast<float>(ctx.f1.f64);
+}
+
+void defaults(uint8_t* base, uint32_t m) {
+  MessageHeaderDefaults(base, m, Load32(base, SharedWorldClassWordAt(kClassEffectEvent)));
+  const float zero = LoadF32(base, kConstA80);
+  auto& e = msg(base, m);
+  for (uint32_t i = 0; i < 3; ++i) {
+    e.point_a[i] = zero;
+    e.point_b[i] = zero;
+    e.direction[i] = zero;
+  }
+  e.player = 0;
+  e.kind = 0;
+  e.extra = -1;
+}
+
+struct EventArgs {
+  uint32_t point_a, point_b, direction;  // 0: left at zero
+  int32_t player, kind, extra;
+};
+
+void copy_vec(uint8_t* base, be<float>* to, uint32_t from) {
+  for (uint32_t i = 0; i < 3; ++i) to[i] = LoadF32(base, from + 4 * i);
+}
+
+void send(PPCContext& ctx, uint8_t* base, const EventArgs& a) {
+  ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
+    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(EffectEventMessage)});
+    if (m == 0) return;
+    defaults(base, m);
+    auto& e = msg(base, m);
+    if (a.point_a != 0) copy_vec(base, e.point_a, a.point_a);
+    if (a.point_b != 0) copy_vec(base, e.point_b, a.point_b);
+    if (a.direction != 0) copy_vec(base, e.direction, a.direction);
+    e.player = a.player;
+    e.kind = a.kind;
+    e.extra = a.extra;
+    CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, static_cast<uint32_t>(-1)});
+    CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(Peer(base, peer).connection.get())});
+  });
+}
+
+int32_t quantise(float v) { return TruncToInt(v); }
+
+}  // namespace
+
+namespace tb {
+
+void PackDirection(float dx, float dy, float dz, uint16_t& yaw, uint16_t& pitch) {
+  if (dx == 0.0f && dy == 0.0f && dz == 0.0f) {
+    yaw = pitch = 0;
+    return;
+  }
+  const float full = 6.28318530717958647692f;
+  float a = dx == 0.0f && dz == 0.0f ? 0.0f : std::atan2(dz, dx);
+  while (a < 0.0f) a += full;
+  while (a >= full) a -= full;
+  float y = std::floor(a * kAngleToWord + 0.5f);
+  if (y >= kYawWrapLimit) y = 0.0f;
+  const float h = std::sqrt(dx * dx + dz * dz);
+  float p = std::floor((std::atan2(dy, h) + kPitchOffset) * kAngleToWord);
+  p = p < 0.0f ? 0.0f : p > kPitchMaximum ? kPitchMaximum : p;
+  yaw = static_cast<uint16_t>(TruncToInt(y));
+  pitch = static_cast<uint16_t>(TruncToInt(p));
+}
+
+}  // namespace tb
+
+TB_GUEST_FUNCTION(DirectionPack) {
+  const uint32_t from = ctx.r3.u32, to = ctx.r4.u32, yaw_out = ctx.r5.u32, pitch_out = ctx.r6.u32;
+  const float zero = LoadF32(base, kConstA80);
+  float d[3];
+  for (uint32_t i = 0; i < 3; ++i) d[i] = LoadF32(base, to + 4 * i) - LoadF32(base, from + 4 * i);
+  if (d[0] == zero && d[1] == zero && d[2] == zero) {
+    Store16(base, yaw_out, 0);
+    Store16(base, pitch_out, 0);
+    return;
+  }
+  const float full = LoadF32(base, kFullTurnRadians);
+  // The game's arc tangent takes the vector's y first.
+  float a = d[0] == zero && d[2] == zero ? zero : call_float(ctx, base, slots::ArcTangentApprox, {d[2], d[0]});
+  while (a < zero) a += full;
+  while (a >= full) a -= full;
+  float y = std::floor(a * kAngleToWord + LoadF32(base, kImageHalf));
+  if (y >= kYawWrapLimit) y = 0.0f;
+  const float h = call_float(ctx, base, slots::FloatSqrt, {std::fma(d[2], d[2], d[0] * d[0])});
+  const float e = d[1] > zero ? -call_float(ctx, base, slots::ArcTangentApprox, {-d[1], h})
+                              : call_float(ctx, base, slots::ArcTangentApprox, {d[1], h});
+  float p = std::floor((e + kPitchOffset) * kAngleToWord);
+  p = p < 0.0f ? 0.0f : p > kPitchMaximum ? kPitchMaximum : p;
+  Store16(base, yaw_out, static_cast<uint16_t>(TruncToInt(y)));
+  Store16(base, pitch_out, static_cast<uint16_t>(TruncToInt(p)));
+}
+
+TB_GUEST_FUNCTION(DirectionUnpack) {
+  const uint32_t yaw_word = ctx.r3.u32 & 0xFFFF, pitch_word = ctx.r4.u32 & 0xFFFF, out = ctx.r5.u32;
+  const float yaw = static_cast<float>(yaw_word) * kWordToAngle;
+  const float pitch = std::fma(static_cast<float>(pitch_word), kWordToAngle, -kPitchOffset);
+  const float cy = call_float(ctx, base, slots::FloatCosine, {yaw});
+  const float sy = call_float(ctx, base, slots::FloatSine, {yaw});
+  const float cp = call_float(ctx, base, slots::FloatCosine, {pitch});
+  const float sp = call_float(ctx, base, slots::FloatSine, {pitch});
+  // A pitch below the horizon points down; it is not turned round.
+  StoreF32(base, out, cy * cp);
+  StoreF32(base, out + 4, sp);
+  StoreF32(base, out + 8, cp * sy);
+}
+
+// ---- The class --------------------------------------------------------------
+
+TB_GUEST_FUNCTION(EffectEventCreate) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(EffectEventMessage)});
+  if (m != 0) defaults(base, m);
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(EffectEventClassId) { ctx.r3.u64 = kEffectEventClassId; }
+
+TB_GUEST_FUNCTION(EffectEventWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  const auto& e = msg(base, m);
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+  const float r = LoadF32(base, kImageHalf);
+  int32_t q[6];
+  for (uint32_t i = 0; i < 3; ++i) {
+    q[i] = quantise(e.point_a[i] + r);
+    q[3 + i] = quantise(e.point_b[i] * kEventVectorEncodeScale + r);
+  }
+  uint32_t n = 1;
+  for (int32_t v : q) n = std::max(n, bitstream::BitsNeededSigned(v));
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, n - 1, 5});
+  for (int32_t v : q) CallGuest(ctx, base, slots::BitStreamWrite, {s, static_cast<uint32_t>(v), n});
+  GuestFrame f(ctx, 32);
+  const uint32_t origin = f.locals(), dir = f.locals() + 12, words = f.locals() + 24;
+  const float zero = LoadF32(base, kConstA80);
+  for (uint32_t i = 0; i < 3; ++i) {
+    StoreF32(base, origin + 4 * i, zero);
+    StoreF32(base, dir + 4 * i, e.direction[i]);
+  }
+  CallGuest(ctx, base, slots::DirectionPack, {origin, dir, words, words + 2});
+  // Two bytes each, high byte first.
+  CallGuest(ctx, base, slots::BitStreamWriteBytes, {s, words, 4});
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, static_cast<uint32_t>(e.player.get()) & 3, 2});
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, static_cast<uint32_t>(e.kind.get()) & 7, 3});
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, e.extra >= 0 ? 1u : 0u, 1});
+  if (e.extra >= 0) CallGuest(ctx, base, slots::BitStreamWrite, {s, static_cast<uint32_t>(e.extra.get()), kExtraBits});
+}
+
+TB_GUEST_FUNCTION(EffectEventRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  auto& e = msg(base, m);
+  CallGuest(ctx, base, slots::BitStreamRead, {s, kClassIdBits});
+  const uint32_t n = CallGuest(ctx, base, slots::BitStreamRead, {s, 5}) + 1;
+  for (uint32_t i = 0; i < 3; ++i)
+    e.point_a[i] = static_cast<float>(static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamReadSigned, {s, n})));
+  for (uint32_t i = 0; i < 3; ++i)
+    e.point_b[i] = static_cast<float>(static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamReadSigned, {s, n}))) *
+                   kEventVectorDecodeScale;
+  GuestFrame f(ctx, 16);
+  const uint32_t words = f.locals();
+  CallGuest(ctx, base, slots::BitStreamReadBytes, {s, words, 4});
+  CallGuest(ctx, base, slots::DirectionUnpack, {Load16(base, words), Load16(base, words + 2), m + 64});
+  e.player = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, 2}));
+  e.kind = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, 3}));
+  e.extra = CallGuest(ctx, base, slots::BitStreamRead, {s, 1}) != 0
+                ? static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, kExtraBits}))
+                : -1;
+}
+
+TB_GUEST_FUNCTION(EffectEventApply) {
+  const uint32_t m = ctx.r3.u32;
+  const auto& e = msg(base, m);
+  const uint32_t a = m + offsetof(EffectEventMessage, point_a), b = m + offsetof(EffectEventMessage, point_b);
+  const uint32_t dir = m + offsetof(EffectEventMessage, direction);
+  const uint32_t player = static_cast<uint32_t>(e.player.get());
+  const uint32_t extra = static_cast<uint32_t>(e.extra.get());
+  if (CallGuest(ctx, base, slots::CurrentStage, {}) != 90) {
+    switch (e.kind) {
+      case 0: CallGuest(ctx, base, slots::NetworkPlaceObjectKind0, {a, dir, b, player}); break;
+      case 1: CallGuest(ctx, base, slots::NetworkPlaceObjectKind1, {a, b, player}); break;
+      case 2: CallGuest(ctx, base, slots::NetworkEffectKind2, {a, b, player}); break;
+      case 3: CallGuest(ctx, base, slots::NetworkEffectKind5, {a, b, player, 27, extra}); break;
+      case 4: CallGuest(ctx, base, slots::NetworkEffectKind5, {a, b, player, 29, extra}); break;
+      case 5: CallGuest(ctx, base, slots::NetworkEffectKind5, {a, b, player, 28, extra}); break;
+      case 6: CallGuest(ctx, base, slots::NetworkEffectKind6, {a, b, player, extra}); break;
+      default: break;
+    }
+  }
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(HandFireEventSend) {
+  send(ctx, base, {ctx.r3.u32, ctx.r5.u32, ctx.r4.u32, ctx.r6.s32, 0, -1});
+}
+TB_GUEST_FUNCTION(PlayerEventSendA) { send(ctx, base, {ctx.r3.u32, ctx.r4.u32, 0, ctx.r5.s32, 1, -1}); }
+TB_GUEST_FUNCTION(PlayerEventSendB) { send(ctx, base, {ctx.r3.u32, ctx.r4.u32, 0, ctx.r5.s32, 2, -1}); }
+TB_GUEST_FUNCTION(PlayerEventSendC) {
+  const int32_t item = ctx.r6.s32;
+  const int32_t kind = item == 28 ? 5 : item == 29 ? 4 : 3;
+  send(ctx, base, {ctx.r3.u32, ctx.r4.u32, 0, ctx.r5.s32, kind, ctx.r7.s32});
+}
+TB_GUEST_FUNCTION(PlayerEventSendD) { send(ctx, base, {ctx.r3.u32, ctx.r4.u32, 0, ctx.r5.s32, 6, ctx.r6.s32}); }

@@ -1,0 +1,121 @@
+#pragma once
+// Game events sent to every other console and replayed there: things taken
+// out of play and put back (0x59), the held items' effects (0x5c), and the
+// direction packing they share.
+#include "net_replication/ordered_messages.h"
+
+namespace tb {
+
+struct ThingPresenceMessage {
+  NetMessage header;
+  uint8_t remove;         // +40 1 out of play, 0 back
+  uint8_t pad41[3];
+  be<int32_t> short_id;   // +44 -1 when the long id is used
+  be<int32_t> long_id;    // +48
+};
+static_assert(sizeof(ThingPresenceMessage) == 52);
+inline constexpr uint32_t kThingPresenceClassId = 0x59;
+inline constexpr uint32_t kShortIdBits = 10, kLongIdBits = 13;
+// Frames a thing taken elsewhere stays hidden before it may return.
+inline constexpr int32_t kThingRespawnFrames = 1200;
+
+struct EffectEventMessage {
+  NetMessage header;
+  be<float> point_a[3];    // +40
+  be<float> point_b[3];    // +52
+  be<float> direction[3];  // +64 kind 0 only
+  be<int32_t> player;      // +76 0..3
+  be<int32_t> kind;        // +80 0..6
+  be<int32_t> extra;       // +84 0..8191, -1 none
+};
+static_assert(sizeof(EffectEventMessage) == 88);
+inline constexpr uint32_t kEffectEventClassId = 0x5C;
+inline constexpr int32_t kEffectKinds = 7;
+inline constexpr uint32_t kExtraBits = 13;
+
+// The second point travels scaled so that fractions survive the rounding;
+// the game's two scales are not known, so the port's undo each other.
+inline constexpr float kEventVectorEncodeScale = 64.0f;
+inline constexpr float kEventVectorDecodeScale = 1.0f / 64.0f;
+
+// Direction words: one full turn over the 16-bit yaw word; the pitch from
+// straight down (0) to straight up, clamped into 15 bits.
+inline constexpr float kAngleToWord = 65536.0f / 6.28318530717958647692f;
+inline constexpr float kWordToAngle = 6.28318530717958647692f / 65536.0f;
+inline constexpr float kYawWrapLimit = 65536.0f;
+inline constexpr float kPitchOffset = 1.57079632679489661923f;
+inline constexpr float kPitchMaximum = 32767.0f;
+
+// Host forms of the packing, for tests and benches; the guest routines run
+// the same steps through the game's maths.
+void PackDirection(float dx, float dy, float dz, uint16_t& yaw, uint16_t& pitch);
+
+}  // namespace tb
+
+// (from, to, yaw out, pitch out): the vector between the points as two words.
+TB_DECLARE_GUEST(DirectionPack, 0)
+// (yaw word, pitch word, out): the words back into a unit direction.
+TB_DECLARE_GUEST(DirectionUnpack, 0)
+
+// Thing presence (0x59).
+TB_DECLARE_GUEST(ThingPresenceCreate, 0)
+TB_DECLARE_GUEST(ThingPresenceInit, 0)
+// (message, remove, long, id).
+TB_DECLARE_GUEST(ThingPresenceSetup, 0)
+TB_DECLARE_GUEST(ThingPresenceClassId, 0)
+TB_DECLARE_GUEST(ThingPresenceWrite, 0)
+TB_DECLARE_GUEST(ThingPresenceRead, 0)
+TB_DECLARE_GUEST(ThingPresenceApply, 0)
+
+// Held-item effect events (0x5c).
+TB_DECLARE_GUEST(EffectEventCreate, 0)
+TB_DECLARE_GUEST(EffectEventClassId, 0)
+TB_DECLARE_GUEST(EffectEventWrite, 0)
+TB_DECLARE_GUEST(EffectEventRead, 0)
+TB_DECLARE_GUEST(EffectEventApply, 0)
+
+namespace tb {
+
+// Class 0x31: a remote player's weapon fire, replayed for its look.
+struct WeaponFireMessage {
+  NetMessage header;
+  NetRef target;              // +40 the firing player's network object
+  be<uint16_t> yaw;           // +60
+  be<uint16_t> pitch;         // +62 15 bits on the wire
+  uint8_t first_hand;         // +64 1: hand 0
+  uint8_t pad65[3];
+  be<uint32_t> effect_kind;   // +68 7 bits on the wire
+};
+static_assert(sizeof(WeaponFireMessage) == 72);
+inline constexpr uint32_t kWeaponFireClassId = 0x31;
+// The replay is the class's own operation after the base's eighteen.
+inline constexpr uint32_t kWeaponFireReplaySlot = 18;
+// The far point of a replayed shot lies this far along its direction.
+inline constexpr float kWeaponFireRayLength = kYawWrapLimit;
+// The stage's effect settings (a shared global no Part places): its second
+// word names a record whose first byte is the default impact effect.
+inline constexpr uint32_t kStageEffectSettings = kUnplacedBase + 0xF4E69C;
+// Where a hand's muzzle lies in its hand block, and a character's tracer
+// record of a hand.
+inline constexpr uint32_t kHandMuzzle = 932, kHandFireState = 21;
+inline constexpr uint32_t kCharacterTracers = 384, kTracerRecordBytes = 44;
+
+}  // namespace tb
+
+// Weapon fire (0x31).
+TB_DECLARE_GUEST(WeaponFireCreate, 0)
+// (message, object, yaw word, pitch word, first hand, effect kind).
+TB_DECLARE_GUEST(WeaponFireBuild, 0)
+// (message, connection): queued once, without a delivery record.
+TB_DECLARE_GUEST(WeaponFireQueue, 0)
+TB_DECLARE_GUEST(WeaponFireDestroy, 0)
+TB_DECLARE_GUEST(WeaponFireClassId, 0)
+TB_DECLARE_GUEST(WeaponFireWrite, 0)
+TB_DECLARE_GUEST(WeaponFireRead, 0)
+// (message) -> 1 done, 0 wait: one replay per player and network time step.
+TB_DECLARE_GUEST(WeaponFireArrive, 0)
+// (message, object, direction): the shot's look replayed here.
+TB_DECLARE_GUEST(RemoteWeaponFireApply, 0x8216E1D0)
+// (object, to, from, first hand, effect kind): one message to each peer
+// taking part in replication.
+TB_DECLARE_GUEST(ItemEffectEventSend, 0x8216F978)

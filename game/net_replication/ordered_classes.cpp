@@ -1,0 +1,540 @@
+// The ordered classes: player hits (0x30), object state changes (0x32),
+// amounts added and taken (0x33, 0x34) and generation waits (0x4c).
+#include <cmath>
+
+#include "game_pools/pools.h"
+#include "core_vector/vector.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_main/game_main.h"
+#include "matchmaking/matchmaking.h"
+#include "net_core/net_player.h"
+#include "net_replication/net_replication.h"
+#include "net_replication/ordered_messages.h"
+#include "net_replication/player_motion.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/net_transport.h"
+#include "player_control/player_control.h"
+#include "player_control/player_record.h"
+#include "player_control/record_words.h"
+
+using namespace tb;
+
+namespace {
+
+// The hit routine's threshold: a hit must pass it to be sent (the game's
+// 0.0).
+constexpr uint32_t kHitThreshold = kConstA80;
+
+constexpr uint32_t kPlayerBodyObject = offsetof(PlayerRecord, body_object);
+constexpr uint32_t kHitAttackerRef = offsetof(PlayerHitMessage, attacker), kHitTargetRef = offsetof(PlayerHitMessage, target);
+constexpr uint32_t kHitAmountA = offsetof(PlayerHitMessage, amount_a), kHitAmountB = offsetof(PlayerHitMessage, amount_b);
+constexpr uint32_t kSubjectRef = offsetof(ObjectAmountMessage, subject);
+static_assert(kSubjectRef == offsetof(ObjectStateChangeMessage, subject));
+
+enum Order : uint32_t { kDue = 0, kEarly = 1, kStale = 2, kNoPeer = 3 };
+
+void write(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t v, uint32_t bits) {
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, v, bits});
+}
+uint32_t read(PPCContext& ctx, uint8_t* base, uint32_t s, uint32_t bits) {
+  return CallGuest(ctx, base, slots::BitStreamRead, {s, bits});
+}
+
+uint32_t alloc(PPCContext& ctx, uint8_t* base, uint32_t size) {
+  return CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+}
+void set_class(uint8_t* base, uint32_t m, uint32_t index) {
+  View<NetMessage>(base, m).class_word = Load32(base, SharedWorldClassWordAt(index));
+}
+
+uint32_t order_check(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  return CallGuest(ctx, base, slots::OrderCheck, {m});
+}
+// Answers for a message whose order test did not find it due: early ones
+// wait, stale ones and those without a peer are dropped.
+uint32_t not_due_answer(uint32_t order) { return order == kEarly ? 0 : 1; }
+uint32_t order_advance(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  CallGuest(ctx, base, slots::OrderAdvance, {m});
+  return 1;
+}
+
+bool owned_here(PPCContext& ctx, uint8_t* base, uint32_t object) {
+  return CallGuest(ctx, base, slots::NetObjectIsLocal, {object}) != 0;
+}
+bool own_ready(PPCContext& ctx, uint8_t* base) {
+  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  return own != 0 && PeerReplicationReady(base, own) != 0;
+}
+
+// The message's sender owns the object it acts for: a peer may not hit with,
+// or change, another console's objects.
+bool sent_by_owner(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object) {
+  const int32_t connection = View<NetMessage>(base, m).connection;
+  if (!ConnectionIndexValid(base, connection)) return false;
+  const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
+  return peer != 0 && Load32(base, object + 12) == peer;
+}
+
+// The wait's two flags, passed as the hit routine gives them.
+void send_generation_wait(PPCContext& ctx, uint8_t* base, uint32_t target, uint8_t pass_a, uint8_t pass_b) {
+  GuestFrame f(ctx, 16);
+  Store8(base, f.locals(), pass_a);
+  Store8(base, f.locals() + 1, pass_b == 0 ? 1 : 0);
+  CallGuest(ctx, base, slots::ObjectGenerationWaitSend, {target, 0, f.locals(), 0});
+}
+
+uint32_t player_of(PPCContext& ctx, uint8_t* base, uint32_t record) {
+  const int32_t slot = static_cast<int32_t>(CallGuest(ctx, base, slots::NetPlayerSettingGet, {record}));
+  return slot >= 0 && slot < 4 ? PlayerRecordAddress(base, static_cast<uint32_t>(slot)) : 0;
+}
+
+void copy_ref(uint8_t* base, uint32_t to, uint32_t from) { NetRefCopy(base, to, from); }
+
+uint32_t create_amount(PPCContext& ctx, uint8_t* base, uint32_t index) {
+  const uint32_t m = alloc(ctx, base, sizeof(ObjectAmountMessage));
+  if (m == 0) return 0;
+  CallGuest(ctx, base, slots::OrderedMessageConstruct, {m});
+  set_class(base, m, index);
+  NetRefClear(base, m + kSubjectRef);
+  return m;
+}
+
+// The amount classes' arrival: sign +1 adds, -1 takes away.
+uint32_t amount_apply(PPCContext& ctx, uint8_t* base, uint32_t m, float sign) {
+  const uint32_t order = order_check(ctx, base, m);
+  if (order != kDue) return not_due_answer(order);
+  auto& a = View<ObjectAmountMessage>(base, m);
+  const uint32_t object = CallGuest(ctx, base, slots::NetRefResolve, {m + kSubjectRef});
+  if (object != 0) {
+    const uint32_t g = CallGuest(ctx, base, slots::GenerationCompare, {a.generation, object});
+    if (g >= 1 && g <= 7) return 0;
+    if (g == 0) {
+      const float v = LoadF32(base, object + netobject::kAmountValue);
+      StoreF32(base, object + netobject::kAmountValue, v + sign * static_cast<float>(a.amount.get()));
+    }
+  }
+  return order_advance(ctx, base, m);
+}
+
+}  // namespace
+
+// ---- Player hits ------------------------------------------------------------
+
+TB_GUEST_FUNCTION(PlayerHitMessageCreate) {
+  const uint32_t m = alloc(ctx, base, sizeof(PlayerHitMessage));
+  if (m != 0) {
+    CallGuest(ctx, base, slots::OrderedMessageConstruct, {m});
+    set_class(base, m, kClassPlayerHit);
+    NetRefClear(base, m + kHitAttackerRef);
+    NetRefClear(base, m + kHitTargetRef);
+    auto& h = View<PlayerHitMessage>(base, m);
+    h.amount_a = LoadF32(base, kHitThreshold);
+    h.amount_b = LoadF32(base, kHitThreshold);
+  }
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(PlayerHitMessageBuild) {
+  const uint32_t m = ctx.r3.u32, attacker = ctx.r4.u32, target = ctx.r5.u32;
+  const uint8_t final_hit = ctx.r6.u8, pass_a = ctx.r7.u8, pass_b = ctx.r8.u8;
+  const float a = static_cast<float>(ctx.f1.f64), b = static_cast<float>(ctx.f2.f64);
+  CallGuest(ctx, base, slots::OrderedMessageConstruct, {m});
+  set_class(base, m, kClassPlayerHit);
+  NetRefToObject(ctx, base, m + kHitAttackerRef, attacker);
+  NetRefToObject(ctx, base, m + kHitTargetRef, target);
+  auto& h = View<PlayerHitMessage>(base, m);
+  h.target_generation = Load32(base, target + netobject::kGeneration);
+  h.amount_a = a;
+  h.amount_b = b;
+  h.final_hit = final_hit;
+  h.pass_a = pass_a;
+  h.pass_b = pass_b;
+  h.chained = 0;
+  h.chain_next = 0;
+  h.chain_previous = 0;
+}
+
+TB_GUEST_FUNCTION(PlayerHitMessageDestruct) {
+  const uint32_t m = ctx.r3.u32;
+  auto& h = View<PlayerHitMessage>(base, m);
+  const int32_t connection = h.ordered.header.connection;
+  if (h.chained != 0 && ConnectionIndexValid(base, connection)) {
+    // The connection slot keeps the newest hit in its first word.
+    const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(connection)});
+    if (slot != 0 && Load32(base, slot) == m) Store32(base, slot, h.chain_previous);
+    if (h.chain_next != 0) View<PlayerHitMessage>(base, h.chain_next).chain_previous = h.chain_previous.get();
+    if (h.chain_previous != 0) View<PlayerHitMessage>(base, h.chain_previous).chain_next = h.chain_next.get();
+    h.chain_next = 0;
+    h.chain_previous = 0;
+  }
+  h.attacker.handle_class = kPropertyValueClass;
+  h.target.handle_class = kPropertyValueClass;
+  CallGuest(ctx, base, slots::OrderedMessageDestruct, {m});
+}
+
+TB_GUEST_FUNCTION(PlayerHitMessageDestroy) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::PlayerHitMessageDestruct, {m});
+  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+}
+
+TB_GUEST_FUNCTION(PlayerHitMessageClassId) { ctx.r3.u64 = kPlayerHitClassId; }
+
+TB_GUEST_FUNCTION(PlayerHitMessageWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  write(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
+  CallGuest(ctx, base, slots::OrderNumberWrite, {m, s});
+  CallGuest(ctx, base, slots::NetRefWrite, {m + kHitAttackerRef, s});
+  CallGuest(ctx, base, slots::NetRefWrite, {m + kHitTargetRef, s});
+  const auto& h = View<PlayerHitMessage>(base, m);
+  write(ctx, base, s, h.target_generation & (kGenerations - 1), kGenerationBits);
+  write(ctx, base, s, Load32(base, m + kHitAmountA), 32);
+  write(ctx, base, s, Load32(base, m + kHitAmountB), 32);
+  for (uint8_t f : {h.final_hit, h.pass_a, h.pass_b}) write(ctx, base, s, f != 0 ? 1 : 0, 1);
+}
+
+TB_GUEST_FUNCTION(PlayerHitMessageRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  read(ctx, base, s, kClassIdBits);
+  CallGuest(ctx, base, slots::OrderNumberRead, {m, s});
+  CallGuest(ctx, base, slots::NetRefRead, {m + kHitAttackerRef, s});
+  CallGuest(ctx, base, slots::NetRefRead, {m + kHitTargetRef, s});
+  auto& h = View<PlayerHitMessage>(base, m);
+  h.target_generation = read(ctx, base, s, kGenerationBits);
+  Store32(base, m + kHitAmountA, read(ctx, base, s, 32));
+  Store32(base, m + kHitAmountB, read(ctx, base, s, 32));
+  h.final_hit = read(ctx, base, s, 1) != 0 ? 1 : 0;
+  h.pass_a = read(ctx, base, s, 1) != 0 ? 1 : 0;
+  h.pass_b = read(ctx, base, s, 1) != 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(PlayerHitMessageCopyFrom) {
+  const uint32_t m = ctx.r3.u32, from = ctx.r4.u32;
+  CallGuest(ctx, base, slots::OrderedCopyFrom, {m, from});
+  copy_ref(base, m + kHitAttackerRef, from + kHitAttackerRef);
+  copy_ref(base, m + kHitTargetRef, from + kHitTargetRef);
+  auto& h = View<PlayerHitMessage>(base, m);
+  const auto& f = View<PlayerHitMessage>(base, from);
+  h.target_generation = f.target_generation.get();
+  h.amount_a = f.amount_a.get();
+  h.amount_b = f.amount_b.get();
+  h.final_hit = f.final_hit;
+  h.pass_a = f.pass_a;
+  h.pass_b = f.pass_b;
+}
+
+TB_GUEST_FUNCTION(PlayerHitSend) {
+  const uint32_t attacker = ctx.r3.u32, target = ctx.r4.u32;
+  const uint8_t final_hit = ctx.r7.u8, pass_a = ctx.r8.u8, pass_b = ctx.r9.u8, force = ctx.r10.u8;
+  const float a = static_cast<float>(ctx.f1.f64), b = static_cast<float>(ctx.f2.f64);
+  if (CallGuest(ctx, base, slots::PlayerObjectStep, {}) == 0 || target == 0) return;
+  const float k = LoadF32(base, kHitThreshold);
+  if ((force != 0 || a > k || b > k || final_hit != 0) && attacker != 0 && owned_here(ctx, base, attacker) &&
+      own_ready(ctx, base)) {
+    CallWithFloats(ctx, base, slots::NetObjectTimedUpdate, {target, attacker}, {a, k});
+    const uint32_t m = alloc(ctx, base, sizeof(PlayerHitMessage));
+    if (m != 0) {
+      CallWithFloats(ctx, base, slots::PlayerHitMessageBuild, {m, attacker, target, final_hit, pass_a, pass_b}, {a, b});
+      CallGuest(ctx, base, slots::OrderHistoryAppend, {m});
+      CallGuest(ctx, base, slots::OrderedSendToPeers, {m});
+    }
+  }
+  if (final_hit != 0 && owned_here(ctx, base, target)) send_generation_wait(ctx, base, target, pass_a, pass_b);
+}
+
+TB_GUEST_FUNCTION(PlayerHitApply) {
+  const uint32_t m = ctx.r3.u32;
+  const uint32_t order = order_check(ctx, base, m);
+  if (order != kDue) {
+    ctx.r3.u64 = not_due_answer(order);
+    return;
+  }
+  const auto& h = View<PlayerHitMessage>(base, m);
+  const uint32_t attacker = CallGuest(ctx, base, slots::NetRefResolve, {m + kHitAttackerRef});
+  const uint32_t target = CallGuest(ctx, base, slots::NetRefResolve, {m + kHitTargetRef});
+  if (attacker == 0 || target == 0 || !sent_by_owner(ctx, base, m, attacker)) {
+    ctx.r3.u64 = order_advance(ctx, base, m);
+    return;
+  }
+  const uint32_t g = CallGuest(ctx, base, slots::GenerationCompare, {h.target_generation, target});
+  if (g >= 1 && g <= 7) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const float a = h.amount_a, b = h.amount_b;
+  if (g == 0 && std::isfinite(a) && std::isfinite(b)) {
+    const uint32_t player = player_of(ctx, base, target);
+    if (player != 0 && View<PlayerRecord>(base, player).death_state == 0) {
+      const uint8_t final_hit = h.final_hit, pass_a = h.pass_a, pass_b = h.pass_b;
+      CallWithFloats(ctx, base, slots::PlayerHitDirectionApply, {attacker, target, 0, 0, final_hit}, {a, b});
+      if (final_hit != 0 && owned_here(ctx, base, target)) send_generation_wait(ctx, base, target, pass_a, pass_b);
+    }
+  }
+  ctx.r3.u64 = order_advance(ctx, base, m);
+}
+
+TB_GUEST_FUNCTION(PlayerHitDirectionApply) {
+  const uint32_t attacker = ctx.r3.u32, target = ctx.r4.u32, final_hit = ctx.r7.u8;
+  const float a = static_cast<float>(ctx.f1.f64), b = static_cast<float>(ctx.f2.f64);
+  const uint32_t pa = player_of(ctx, base, attacker), pt = player_of(ctx, base, target);
+  float dx = LoadF32(base, kHitThreshold), dz = dx;
+  const uint32_t body_a = pa != 0 ? Load32(base, pa + kPlayerBodyObject) : 0;
+  const uint32_t body_t = pt != 0 ? Load32(base, pt + kPlayerBodyObject) : 0;
+  if (body_a != 0 && body_t != 0) {
+    GuestFrame f(ctx, 16);
+    const uint32_t d = f.locals();
+    for (uint32_t i = 0; i < 3; ++i)
+      StoreF32(base, d + 4 * i, LoadF32(base, body_t + 12 + 4 * i) - LoadF32(base, body_a + 12 + 4 * i));
+    if (CallGuest(ctx, base, slots::Vec3IsNearlyZero, {d}) == 0) {
+      CallGuest(ctx, base, slots::Vec3Normalise, {d, d});
+      dx = LoadF32(base, d);
+      dz = LoadF32(base, d + 8);
+    }
+  }
+  const uint32_t slot = CallGuest(ctx, base, slots::NetPlayerSettingGet, {target});
+  CallWithFloats(ctx, base, slots::PlayerTakeNetworkHit, {0, 0, 0, 0, slot, final_hit}, {a, b, dx, dz});
+}
+
+// ---- Object state changes ---------------------------------------------------
+
+TB_GUEST_FUNCTION(ObjectStateChangeCreate) {
+  const uint32_t m = alloc(ctx, base, sizeof(ObjectStateChangeMessage));
+  if (m != 0) {
+    CallGuest(ctx, base, slots::OrderedMessageConstruct, {m});
+    set_class(base, m, kClassStateChange);
+    NetRefClear(base, m + kSubjectRef);
+    View<ObjectStateChangeMessage>(base, m).created_time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  }
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(ObjectStateChangeBuild) {
+  const uint32_t m = ctx.r3.u32, object = ctx.r4.u32, time = ctx.r5.u32;
+  const uint8_t select = ctx.r6.u8, flag = ctx.r8.u8;
+  const uint32_t value = ctx.r7.u32;
+  CallGuest(ctx, base, slots::OrderedMessageConstruct, {m});
+  set_class(base, m, kClassStateChange);
+  NetRefCopySelf(base, m + kSubjectRef, object);
+  auto& c = View<ObjectStateChangeMessage>(base, m);
+  c.change_time = time;
+  c.new_generation = Load32(base, object + netobject::kGeneration);
+  c.select_flag = select;
+  c.state_value = value;
+  c.state_flag = flag;
+  c.created_time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+}
+
+TB_GUEST_FUNCTION(ObjectStateChangeDestroy) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  View<ObjectStateChangeMessage>(base, m).subject.handle_class = kPropertyValueClass;
+  CallGuest(ctx, base, slots::OrderedMessageDestruct, {m});
+  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+}
+
+TB_GUEST_FUNCTION(ObjectStateChangeClassId) { ctx.r3.u64 = kObjectStateChangeClassId; }
+
+TB_GUEST_FUNCTION(ObjectStateChangeWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  write(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
+  CallGuest(ctx, base, slots::OrderNumberWrite, {m, s});
+  CallGuest(ctx, base, slots::NetRefWrite, {m + kSubjectRef, s});
+  const auto& c = View<ObjectStateChangeMessage>(base, m);
+  write(ctx, base, s, c.change_time, 32);
+  write(ctx, base, s, c.new_generation & (kGenerations - 1), kGenerationBits);
+  write(ctx, base, s, c.select_flag != 0 ? 1 : 0, 1);
+  write(ctx, base, s, c.state_value != 0 ? 1 : 0, 1);
+  if (c.state_value != 0) write(ctx, base, s, c.state_value & 0xFF, 8);
+  write(ctx, base, s, c.state_flag != 0 ? 1 : 0, 1);
+}
+
+TB_GUEST_FUNCTION(ObjectStateChangeRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  read(ctx, base, s, kClassIdBits);
+  CallGuest(ctx, base, slots::OrderNumberRead, {m, s});
+  CallGuest(ctx, base, slots::NetRefRead, {m + kSubjectRef, s});
+  auto& c = View<ObjectStateChangeMessage>(base, m);
+  c.change_time = read(ctx, base, s, 32);
+  c.new_generation = read(ctx, base, s, kGenerationBits);
+  c.select_flag = read(ctx, base, s, 1) != 0 ? 1 : 0;
+  c.state_value = read(ctx, base, s, 1) != 0 ? read(ctx, base, s, 8) : 0;
+  c.state_flag = read(ctx, base, s, 1) != 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(ObjectStateChangeCopyFrom) {
+  const uint32_t m = ctx.r3.u32, from = ctx.r4.u32;
+  CallGuest(ctx, base, slots::OrderedCopyFrom, {m, from});
+  copy_ref(base, m + kSubjectRef, from + kSubjectRef);
+  auto& c = View<ObjectStateChangeMessage>(base, m);
+  const auto& f = View<ObjectStateChangeMessage>(base, from);
+  c.new_generation = f.new_generation.get();
+  c.change_time = f.change_time.get();
+  c.select_flag = f.select_flag;
+  c.state_value = f.state_value.get();
+  c.state_flag = f.state_flag;
+}
+
+TB_GUEST_FUNCTION(NetEventSendC) {
+  const uint32_t object = ctx.r3.u32, value = ctx.r5.u32;
+  const uint8_t select = ctx.r4.u8, flag = ctx.r6.u8;
+  if (object == 0 || !own_ready(ctx, base) || CallGuest(ctx, base, slots::NetModeGet, {}) == 0 ||
+      CallGuest(ctx, base, slots::PlayerObjectStep, {}) == 0)
+    return;
+  Store32(base, object + netobject::kGeneration, (Load32(base, object + netobject::kGeneration) + 1) % kGenerations);
+  const uint32_t m = alloc(ctx, base, sizeof(ObjectStateChangeMessage));
+  if (m == 0) return;
+  const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  CallGuest(ctx, base, slots::ObjectStateChangeBuild, {m, object, now, select, value, flag});
+  CallGuest(ctx, base, slots::OrderHistoryAppend, {m});
+  CallGuest(ctx, base, slots::OrderedSendToPeers, {m});
+}
+
+TB_GUEST_FUNCTION(ObjectStateChangeApply) {
+  const uint32_t m = ctx.r3.u32;
+  if (!own_ready(ctx, base) || CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t order = order_check(ctx, base, m);
+  if (order != kDue) {
+    ctx.r3.u64 = not_due_answer(order);
+    return;
+  }
+  const auto& c = View<ObjectStateChangeMessage>(base, m);
+  const uint32_t object = CallGuest(ctx, base, slots::NetRefResolve, {m + kSubjectRef});
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && object != 0 && sent_by_owner(ctx, base, m, object)) {
+    const uint32_t g = CallGuest(ctx, base, slots::GenerationCompare, {c.new_generation, object});
+    if (g >= 8) {
+      ctx.r3.u64 = 0;
+      return;
+    }
+    if (g != 0) {
+      // Without a motion history there is no playback to wait for.
+      const uint32_t history = Load32(base, object + netplayer::kSecondObject);
+      if (history != 0 && CallGuest(ctx, base, slots::SampleHistoryReached, {history, c.change_time}) == 0) {
+        ctx.r3.u64 = 0;
+        return;
+      }
+      CallGuest(ctx, base, slots::NetPlayerDispatch,
+                {object, c.change_time, c.new_generation, c.select_flag, c.state_value, c.state_flag});
+    }
+  }
+  ctx.r3.u64 = order_advance(ctx, base, m);
+}
+
+// ---- Amounts and generation waits -------------------------------------------
+
+TB_GUEST_FUNCTION(ObjectAmountAddCreate) { ctx.r3.u64 = create_amount(ctx, base, kClassAmountAdd); }
+TB_GUEST_FUNCTION(ObjectAmountSubtractCreate) { ctx.r3.u64 = create_amount(ctx, base, kClassAmountSubtract); }
+
+TB_GUEST_FUNCTION(ObjectAmountDestroy) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  View<ObjectAmountMessage>(base, m).subject.handle_class = kPropertyValueClass;
+  CallGuest(ctx, base, slots::OrderedMessageDestruct, {m});
+  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+}
+
+TB_GUEST_FUNCTION(ObjectAmountAddClassId) { ctx.r3.u64 = kAmountAddClassId; }
+TB_GUEST_FUNCTION(ObjectAmountSubtractClassId) { ctx.r3.u64 = kAmountSubtractClassId; }
+
+TB_GUEST_FUNCTION(ObjectAmountWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  write(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
+  CallGuest(ctx, base, slots::OrderNumberWrite, {m, s});
+  CallGuest(ctx, base, slots::NetRefWrite, {m + kSubjectRef, s});
+  const auto& a = View<ObjectAmountMessage>(base, m);
+  write(ctx, base, s, a.generation & (kGenerations - 1), kGenerationBits);
+  write(ctx, base, s, a.amount & 0xFF, 8);
+}
+
+TB_GUEST_FUNCTION(ObjectAmountRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  read(ctx, base, s, kClassIdBits);
+  CallGuest(ctx, base, slots::OrderNumberRead, {m, s});
+  CallGuest(ctx, base, slots::NetRefRead, {m + kSubjectRef, s});
+  auto& a = View<ObjectAmountMessage>(base, m);
+  a.generation = read(ctx, base, s, kGenerationBits);
+  a.amount = read(ctx, base, s, 8);
+}
+
+TB_GUEST_FUNCTION(ObjectAmountCopyFrom) {
+  const uint32_t m = ctx.r3.u32, from = ctx.r4.u32;
+  CallGuest(ctx, base, slots::OrderedCopyFrom, {m, from});
+  copy_ref(base, m + kSubjectRef, from + kSubjectRef);
+  View<ObjectAmountMessage>(base, m).generation = View<ObjectAmountMessage>(base, from).generation.get();
+  View<ObjectAmountMessage>(base, m).amount = View<ObjectAmountMessage>(base, from).amount.get();
+}
+
+TB_GUEST_FUNCTION(ObjectAmountAddApply) { ctx.r3.u64 = amount_apply(ctx, base, ctx.r3.u32, 1.0f); }
+TB_GUEST_FUNCTION(ObjectAmountSubtractApply) { ctx.r3.u64 = amount_apply(ctx, base, ctx.r3.u32, -1.0f); }
+
+TB_GUEST_FUNCTION(ObjectGenerationWaitCreate) {
+  const uint32_t m = create_amount(ctx, base, kClassGenerationWait);
+  if (m != 0) Store8(base, m + kWaitFlagB, 1);
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(ObjectGenerationWaitBuild) {
+  const uint32_t m = ctx.r3.u32, object = ctx.r4.u32, flags = ctx.r5.u32;
+  CallGuest(ctx, base, slots::OrderedMessageConstruct, {m});
+  set_class(base, m, kClassGenerationWait);
+  NetRefCopySelf(base, m + kSubjectRef, object);
+  View<ObjectAmountMessage>(base, m).generation = Load32(base, object + netobject::kGeneration);
+  Store32(base, m + kWaitFlagA, 0);
+  Store8(base, m + kWaitFlagA, Load8(base, flags));
+  Store8(base, m + kWaitFlagB, Load8(base, flags + 1));
+}
+
+TB_GUEST_FUNCTION(ObjectGenerationWaitSend) {
+  const uint32_t object = ctx.r3.u32, flags = ctx.r5.u32;
+  const uint32_t m = alloc(ctx, base, sizeof(ObjectAmountMessage));
+  if (m == 0) return;
+  CallGuest(ctx, base, slots::ObjectGenerationWaitBuild, {m, object, flags});
+  CallGuest(ctx, base, slots::OrderHistoryAppend, {m});
+  CallGuest(ctx, base, slots::OrderedSendToPeers, {m});
+}
+
+TB_GUEST_FUNCTION(ObjectGenerationWaitClassId) { ctx.r3.u64 = kGenerationWaitClassId; }
+
+TB_GUEST_FUNCTION(ObjectGenerationWaitWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  write(ctx, base, s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits);
+  CallGuest(ctx, base, slots::OrderNumberWrite, {m, s});
+  CallGuest(ctx, base, slots::NetRefWrite, {m + kSubjectRef, s});
+  write(ctx, base, s, View<ObjectAmountMessage>(base, m).generation & (kGenerations - 1), kGenerationBits);
+}
+
+TB_GUEST_FUNCTION(ObjectGenerationWaitRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  read(ctx, base, s, kClassIdBits);
+  CallGuest(ctx, base, slots::OrderNumberRead, {m, s});
+  CallGuest(ctx, base, slots::NetRefRead, {m + kSubjectRef, s});
+  View<ObjectAmountMessage>(base, m).generation = read(ctx, base, s, kGenerationBits);
+}
+
+TB_GUEST_FUNCTION(ObjectGenerationWaitCopyFrom) {
+  const uint32_t m = ctx.r3.u32, from = ctx.r4.u32;
+  CallGuest(ctx, base, slots::OrderedCopyFrom, {m, from});
+  copy_ref(base, m + kSubjectRef, from + kSubjectRef);
+  View<ObjectAmountMessage>(base, m).generation = View<ObjectAmountMessage>(base, from).generation.get();
+}
+
+TB_GUEST_FUNCTION(ObjectGenerationWaitApply) {
+  const uint32_t m = ctx.r3.u32;
+  const uint32_t order = order_check(ctx, base, m);
+  if (order != kDue) {
+    ctx.r3.u64 = not_due_answer(order);
+    return;
+  }
+  const uint32_t object = CallGuest(ctx, base, slots::NetRefResolve, {m + kSubjectRef});
+  if (object != 0) {
+    const uint32_t g =
+        CallGuest(ctx, base, slots::GenerationCompare, {View<ObjectAmountMessage>(base, m).generation, object});
+    if (g >= 1 && g <= 7) {
+      ctx.r3.u64 = 0;
+      return;
+    }
+  }
+  ctx.r3.u64 = order_advance(ctx, base, m);
+}

@@ -1,0 +1,144 @@
+// Class 0x59: a placed thing taken out of play or put back on every other
+// console.
+#include "game_pools/pools.h"
+#include "active_objects/active_objects.h"
+#include "active_objects/world_records.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_hooks/game_hooks.h"
+#include "net_replication/game_events.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/net_transport.h"
+#include "net_transport/transport_classes.h"
+#include "stage_objects/object_records.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint8_t kRespawns = 0x04, kHiddenFlag = 0x80;
+constexpr uint32_t kWaitingToRespawn = 0x800, kHiddenStateBits = 0x804;
+
+ThingPresenceMessage& msg(uint8_t* base, uint32_t m) { return View<ThingPresenceMessage>(base, m); }
+
+void setup(PPCContext& ctx, uint8_t* base, uint32_t m, uint8_t remove, bool long_id, int32_t id) {
+  MessageHeaderDefaults(base, m, Load32(base, SharedWorldClassWordAt(kClassThingPresence)));
+  msg(base, m).remove = remove;
+  msg(base, m).short_id = long_id ? -1 : id;
+  msg(base, m).long_id = long_id ? id : -1;
+  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, static_cast<uint32_t>(-1)});
+}
+
+void send_to_peers(PPCContext& ctx, uint8_t* base, uint8_t remove, bool long_id, int32_t id) {
+  if (CallGuest(ctx, base, slots::NetModeGet, {}) != 4 || CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
+  ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
+    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(ThingPresenceMessage)});
+    if (m == 0) return;
+    setup(ctx, base, m, remove, long_id, id);
+    CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, static_cast<uint32_t>(-1)});
+    CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(Peer(base, peer).connection.get())});
+  });
+}
+
+void give_up(PPCContext& ctx, uint8_t* base, uint32_t record) {
+  CallGuest(ctx, base, slots::UpdatePositionRooms, {record});
+  CallGuest(ctx, base, slots::ActiveListRemove, {record});
+  CallGuest(ctx, base, slots::ClearPositionFlag4, {record});
+  CallGuest(ctx, base, slots::ReleasePosition, {record});
+}
+
+void apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  const bool long_id = msg(base, m).short_id == -1;
+  const int32_t id = long_id ? msg(base, m).long_id : msg(base, m).short_id;
+  uint32_t record = CallGuest(ctx, base, slots::ActiveListTail, {});
+  for (; record != 0; record = View<PositionRecord>(base, record).previous) {
+    const auto& p = View<PositionRecord>(base, record);
+    if ((long_id ? p.net_a.get() : p.net_id.get()) == id) break;
+  }
+  if (record == 0) return;
+  auto& p = View<PositionRecord>(base, record);
+  const uint32_t object = p.owner;
+  if (object == 0) return;
+  auto& o = View<ObjectRecord>(base, object);
+  if (msg(base, m).remove == 0) {
+    if ((o.state & kWaitingToRespawn) == 0) return;
+    CallGuest(ctx, base, slots::SetPositionFlag4, {record});
+    CallGuest(ctx, base, slots::PositionRoomsByType, {record});
+    View<ObjectRecord>(base, object).state = View<ObjectRecord>(base, object).state & ~kWaitingToRespawn;
+    return;
+  }
+  CallGuest(ctx, base, slots::RemoveObject, {object, 0, static_cast<uint32_t>(o.flag_byte & kRespawns)});
+  if (long_id) {
+    give_up(ctx, base, record);
+    return;
+  }
+  const uint8_t type = View<PositionRecord>(base, record).type;
+  if (type != kThingObject && type != kThingModelObject) return;
+  auto& obj = View<ObjectRecord>(base, object);
+  if ((obj.flag_byte & kRespawns) == 0) {
+    give_up(ctx, base, record);
+    return;
+  }
+  if ((obj.state & kWaitingToRespawn) != 0) return;
+  View<PositionRecord>(base, record).respawn_countdown = kThingRespawnFrames;
+  obj.damage = LoadF32(base, kConstA80);
+  obj.flag_byte = static_cast<uint8_t>(obj.flag_byte & ~kHiddenFlag);
+  obj.state = (obj.state & ~kHiddenStateBits) | kWaitingToRespawn;
+  CallGuest(ctx, base, slots::RespawnPickupHook, {object});
+  CallGuest(ctx, base, slots::UpdatePositionRooms, {record});
+  CallGuest(ctx, base, slots::ClearPositionFlag4, {record});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ThingPresenceInit) {
+  const uint32_t m = ctx.r3.u32;
+  setup(ctx, base, m, 0, false, -1);
+  msg(base, m).long_id = -1;
+}
+
+TB_GUEST_FUNCTION(ThingPresenceCreate) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(ThingPresenceMessage)});
+  if (m != 0) CallGuest(ctx, base, slots::ThingPresenceInit, {m});
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(ThingPresenceSetup) {
+  setup(ctx, base, ctx.r3.u32, ctx.r4.u8, ctx.r5.u8 != 0, ctx.r6.s32);
+}
+
+TB_GUEST_FUNCTION(ThingPresenceClassId) { ctx.r3.u64 = kThingPresenceClassId; }
+
+TB_GUEST_FUNCTION(ThingPresenceWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+  const bool long_id = msg(base, m).long_id != -1;
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, msg(base, m).remove & 1u, 1});
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, long_id ? 1u : 0u, 1});
+  if (long_id)
+    CallGuest(ctx, base, slots::BitStreamWrite, {s, static_cast<uint32_t>(msg(base, m).long_id.get()), kLongIdBits});
+  else
+    CallGuest(ctx, base, slots::BitStreamWrite, {s, static_cast<uint32_t>(msg(base, m).short_id.get()), kShortIdBits});
+}
+
+TB_GUEST_FUNCTION(ThingPresenceRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  CallGuest(ctx, base, slots::BitStreamRead, {s, kClassIdBits});
+  msg(base, m).remove = CallGuest(ctx, base, slots::BitStreamRead, {s, 1}) == 1 ? 1 : 0;
+  if (CallGuest(ctx, base, slots::BitStreamRead, {s, 1}) != 0) {
+    msg(base, m).long_id = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, kLongIdBits}));
+    msg(base, m).short_id = -1;
+  } else {
+    msg(base, m).short_id = static_cast<int32_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, kShortIdBits}));
+    msg(base, m).long_id = -1;
+  }
+}
+
+TB_GUEST_FUNCTION(ThingPresenceApply) {
+  apply(ctx, base, ctx.r3.u32);
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(RespawnEventSend) { send_to_peers(ctx, base, 0, false, ctx.r3.s32); }
+TB_GUEST_FUNCTION(NetEventSendB) { send_to_peers(ctx, base, 1, ctx.r4.u8 != 0, ctx.r3.s32); }

@@ -1,0 +1,237 @@
+// Class 0x31: a remote player's weapon fire, sent to the peers that take
+// part in replication and replayed there for its look and sound (the damage
+// travels as hits).
+#include "active_objects/shot_records.h"
+#include "active_objects/world_records.h"
+#include "characters/characters.h"
+#include "effects/effects.h"
+#include "game_audio/game_audio.h"
+#include "game_hooks/game_hooks.h"
+#include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
+#include "game_menus/present_players.h"
+#include "game_state.h"
+#include "game_pools/pools.h"
+#include "matchmaking/matchmaking.h"
+#include "net_core/net_player.h"
+#include "net_replication/game_events.h"
+#include "player_control/player_record.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/transport_classes.h"
+#include "player_control/record_words.h"
+#include "render_models/render_models.h"
+#include "world_geometry/world_geometry.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kPlayerBody = 428, kPlayerHands = 2336, kHandBytes = 936;
+constexpr uint32_t kTargetRef = offsetof(WeaponFireMessage, target);
+
+WeaponFireMessage& msg(uint8_t* base, uint32_t m) { return View<WeaponFireMessage>(base, m); }
+
+struct Vec {
+  float x, y, z;
+};
+Vec load_vec(uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
+void store_vec(uint8_t* base, uint32_t at, const Vec& v) {
+  StoreF32(base, at, v.x);
+  StoreF32(base, at + 4, v.y);
+  StoreF32(base, at + 8, v.z);
+}
+Vec scaled(const Vec& v, float k) { return {v.x * k, v.y * k, v.z * k}; }
+
+uint32_t walk(PPCContext& ctx, uint8_t* base, uint32_t cell, float x0, float z0, float x1, float z1) {
+  return CallWithFloats(ctx, base, slots::CollisionWalkTilesPlain, {cell}, {x0, z0, x1, z1});
+}
+
+void build(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint16_t yaw, uint16_t pitch, uint8_t first,
+           uint32_t kind) {
+  MessageHeaderDefaults(base, m, Load32(base, SharedWorldClassWordAt(kClassWeaponFire)));
+  NetRefToObject(ctx, base, m + kTargetRef, object);
+  auto& w = msg(base, m);
+  w.yaw = yaw;
+  w.pitch = pitch;
+  w.first_hand = first;
+  w.effect_kind = kind;
+}
+
+void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_t direction) {
+  if (object == 0) return;
+  const uint32_t index = CallGuest(ctx, base, slots::NetPlayerSettingGet, {object}) & 0xFF;
+  const uint32_t model = CallGuest(ctx, base, slots::StageModelForMode, {Load8(base, kGraphicsMode)});
+  if (model == 0) return;
+  const uint32_t player = index < 4 ? PlayerRecordAddress(base, index) : 0;
+  const uint32_t body = player != 0 ? Load32(base, player + kPlayerBody) : 0;
+  if (player == 0 || body == 0) return;
+  const uint32_t hand = msg(base, m).first_hand != 0 ? 0 : 1;
+  const uint32_t block = player + kPlayerHands + kHandBytes * hand;
+  const uint32_t effect_kind = msg(base, m).effect_kind;
+  const uint32_t character = View<PositionRecord>(base, body).owner;
+
+  GuestFrame f(ctx, 128, 10);
+  const uint32_t cell = f.locals(), held = f.locals() + 4, crossing = f.locals() + 8, start = f.locals() + 20;
+  const uint32_t end = f.locals() + 32, hit = f.locals() + 44, normal = f.locals() + 56, far = f.locals() + 68;
+  const uint32_t mark = f.locals() + 80, surface_record = f.locals() + 92;
+  // The port's sound of the shot, when the port has one.
+  if (slots::RemoteFireSoundHook.resolved() != nullptr || slots::RemoteFireSoundHook.has_double()) {
+    Store32(base, held, player);
+    CallGuest(ctx, base, slots::RemoteFireSoundHook, {held});
+  }
+  CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {character, hand, 1});
+  Store8(base, block + kHandFireState, 2);
+
+  const auto& b = View<PositionRecord>(base, body);
+  Store32(base, cell, b.triangle);
+  const Vec muzzle = load_vec(base, block + kHandMuzzle);
+  if (walk(ctx, base, cell, b.x, b.z, muzzle.x, muzzle.z) == 0) return;
+  const Vec d = load_vec(base, direction);
+  const Vec far_point{muzzle.x + d.x * kWeaponFireRayLength, muzzle.y + d.y * kWeaponFireRayLength,
+                      muzzle.z + d.z * kWeaponFireRayLength};
+  store_vec(base, far, far_point);
+  CallGuest(ctx, base, slots::ClearCollisionResult, {});
+  bool world_hit = false;
+  if (walk(ctx, base, cell, muzzle.x, muzzle.z, far_point.x, far_point.z) == 0) {
+    world_hit = true;
+    store_vec(base, start, muzzle);
+    CallGuest(ctx, base, slots::LastHitWallCrossing, {start, direction, crossing});
+  }
+  const uint32_t reached = Load32(base, cell);
+  const uint32_t surface = reached != 0 ? CallGuest(ctx, base, slots::TileRoom, {reached}) & 0xFF : 0;
+
+  CallGuest(ctx, base, slots::CurrentStageRatio, {});
+  const float k = LoadF32(base, kConstF40) * static_cast<float>(ctx.f1.f64);
+  const float inverse = LoadF32(base, kConstAD8) / k;
+  store_vec(base, start, scaled(muzzle, inverse));
+  store_vec(base, end, scaled(far_point, inverse));
+  const bool model_hit =
+      (CallGuest(ctx, base, slots::RayTestModelLocal, {model, start, end, hit, normal, 0, 0, 0}) & 0xFF) != 0;
+  // A miss draws the tracer to the far point.
+  Vec tracer_end = far_point;
+  if (model_hit) {
+    tracer_end = scaled(load_vec(base, hit), k);
+    store_vec(base, hit, tracer_end);
+  }
+  if (model_hit && world_hit) {
+    const uint32_t settings = Load32(base, kStageEffectSettings);
+    const uint32_t record = settings != 0 ? Load32(base, settings + 4) : 0;
+    if (record != 0)
+      CallGuest(ctx, base, slots::SpawnImpactEffect, {hit, normal, Load8(base, record), surface, 0, 0xFFFFFFFFu, 0});
+    CallGuest(ctx, base, slots::PlayRandomSoundAtPoint, {effect_kind, hit, 0xFFFFFFFFu});
+    Store8(base, surface_record, static_cast<uint8_t>(surface));
+    Store8(base, surface_record + 1, 255);
+    SetStackArgument(base, ctx, 9, 0xFFFFFFFFu);
+    SetStackArgument(base, ctx, 10, 0);
+    CallGuest(ctx, base, slots::StartExplosion,
+              {0, hit, reached, 1, 0, CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}), surface_record, 0});
+    const float pull = LoadF32(base, kShotPullBack);
+    store_vec(base, mark, {tracer_end.x - d.x * pull, tracer_end.y - d.y * pull, tracer_end.z - d.z * pull});
+    CallWithFloats(ctx, base, slots::RegisterPendingEntry, {mark, 1, surface}, {pull});
+  }
+  // The character's tracer of that hand runs from the hand's muzzle.
+  store_vec(base, end, tracer_end);
+  store_vec(base, start, muzzle);
+  CallGuest(ctx, base, slots::EffectStartRandomized,
+            {character + kCharacterTracers + kTracerRecordBytes * hand, effect_kind, start, end});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(WeaponFireCreate) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(WeaponFireMessage)});
+  if (m != 0) {
+    MessageHeaderDefaults(base, m, Load32(base, SharedWorldClassWordAt(kClassWeaponFire)));
+    NetRefClear(base, m + kTargetRef);
+  }
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(WeaponFireBuild) {
+  build(ctx, base, ctx.r3.u32, ctx.r4.u32, static_cast<uint16_t>(ctx.r5.u32), static_cast<uint16_t>(ctx.r6.u32),
+        ctx.r7.u8, ctx.r8.u32);
+}
+
+TB_GUEST_FUNCTION(WeaponFireQueue) { CallGuest(ctx, base, slots::NetMessageQueue, {ctx.r3.u32, ctx.r4.u32}); }
+
+TB_GUEST_FUNCTION(WeaponFireDestroy) {
+  const uint32_t m = ctx.r3.u32, flags = ctx.r4.u32;
+  msg(base, m).target.handle_class = kPropertyValueClass;
+  CallGuest(ctx, base, slots::NetMessageRelease, {m});
+  if (flags & 1) CallGuest(ctx, base, slots::PoolFreeDefault, {m});
+}
+
+TB_GUEST_FUNCTION(WeaponFireClassId) { ctx.r3.u64 = kWeaponFireClassId; }
+
+TB_GUEST_FUNCTION(WeaponFireWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  const auto& w = msg(base, m);
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+  CallGuest(ctx, base, slots::NetRefWrite, {m + kTargetRef, s});
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, w.yaw, 16});
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, w.pitch & 0x7FFFu, 15});
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, w.first_hand != 0 ? 1u : 0u, 1});
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, w.effect_kind & 0x7Fu, 7});
+}
+
+TB_GUEST_FUNCTION(WeaponFireRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  auto& w = msg(base, m);
+  CallGuest(ctx, base, slots::BitStreamRead, {s, kClassIdBits});
+  CallGuest(ctx, base, slots::NetRefRead, {m + kTargetRef, s});
+  w.yaw = static_cast<uint16_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, 16}));
+  w.pitch = static_cast<uint16_t>(CallGuest(ctx, base, slots::BitStreamRead, {s, 15}));
+  w.first_hand = CallGuest(ctx, base, slots::BitStreamRead, {s, 1}) != 0 ? 1 : 0;
+  w.effect_kind = CallGuest(ctx, base, slots::BitStreamRead, {s, 7});
+}
+
+namespace {
+
+// 1 done with, 0 to wait for a later frame.
+uint32_t arrive(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  const uint32_t object = CallGuest(ctx, base, slots::NetRefResolve, {m + kTargetRef});
+  if (object == 0) return 1;
+  if (CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectSlotGetType), {object}) != 2) return 1;
+  if (CallGuest(ctx, base, slots::CurrentStage, {}) == 90) return 1;
+  // Only the console that owns the player fires its weapon.
+  const int32_t connection = View<NetMessage>(base, m).connection;
+  const uint32_t sender = ConnectionIndexValid(base, connection)
+                              ? CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)})
+                              : 0;
+  if (sender == 0 || Load32(base, object + 12) != sender) return 1;
+  const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
+  if (Load32(base, object + netobject::kLastWeaponFire) == now) return 0;
+  Store32(base, object + netobject::kLastWeaponFire, now);
+  GuestFrame f(ctx, 16);
+  const uint32_t direction = f.locals();
+  CallGuest(ctx, base, slots::DirectionUnpack, {msg(base, m).yaw, msg(base, m).pitch, direction});
+  CallMessageOp(ctx, base, m, kWeaponFireReplaySlot, {object, direction});
+  return 1;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(WeaponFireArrive) { ctx.r3.u64 = arrive(ctx, base, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(RemoteWeaponFireApply) { replay(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32); }
+
+TB_GUEST_FUNCTION(ItemEffectEventSend) {
+  const uint32_t object = ctx.r3.u32, to = ctx.r4.u32, from = ctx.r5.u32, kind = ctx.r7.u32;
+  const uint8_t first = ctx.r6.u8;
+  GuestFrame f(ctx, 16);
+  const uint32_t words = f.locals();
+  Store16(base, words, 0);
+  Store16(base, words + 2, 0);
+  if (from != 0) CallGuest(ctx, base, slots::DirectionPack, {from, to, words, words + 2});
+  if (object == 0 || from == 0) return;
+  const uint16_t yaw = Load16(base, words), pitch = Load16(base, words + 2);
+  ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
+    if (PeerReplicationReady(base, peer) == 0) return;
+    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(WeaponFireMessage)});
+    if (m == 0) return;
+    CallGuest(ctx, base, slots::WeaponFireBuild, {m, object, yaw, pitch, first, kind});
+    CallGuest(ctx, base, slots::WeaponFireQueue, {m, static_cast<uint32_t>(Peer(base, peer).connection.get())});
+  });
+}
