@@ -122,7 +122,7 @@ TB_DECLARE_GUEST(SessionEntryIdGet, 0x8214CF58)
 
 // The session's steps.
 // (record): one frame of the state machine.
-TB_DECLARE_GUEST(SessionHandle, 0)
+TB_DECLARE_GUEST(SessionHandle, 0x8214DB38)
 // (record, user index); (record, user index, id, key, host address, nonce as r8).
 TB_DECLARE_GUEST(SessionHostCreate, 0)
 TB_DECLARE_GUEST(SessionClientCreate, 0)
@@ -146,7 +146,7 @@ TB_DECLARE_GUEST(SessionHelloMessageCreate, 0x8214D530)
 TB_DECLARE_GUEST(SessionHelloMessageClassId, 0x8214CD40)
 // (message, stream).
 TB_DECLARE_GUEST(SessionHelloMessageRead, 0x8214D6B0)
-TB_DECLARE_GUEST(SessionHelloMessageWrite, 0)
+TB_DECLARE_GUEST(SessionHelloMessageWrite, 0x8214D5B0)
 // (message, flags) -> message.
 TB_DECLARE_GUEST(SessionHelloMessageDelete, 0x8214CC30)
 // (message) -> 1 done, 0 held for later.

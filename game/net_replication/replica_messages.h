@@ -81,7 +81,7 @@ TB_DECLARE_GUEST(NetTimedStampB, 0)
 TB_DECLARE_GUEST(PeerObjectsMessageInit, 0x82171CC0)
 
 // Class 0x19: (message, peer record, sync number, order number) -> message.
-TB_DECLARE_GUEST(NetObjectBaseInit, 0)
+TB_DECLARE_GUEST(NetObjectBaseInit, 0x82171600)
 TB_DECLARE_GUEST(HistoryResendMessageClassId, 0)
 TB_DECLARE_GUEST(HistoryResendMessageCreate, 0)
 TB_DECLARE_GUEST(HistoryResendMessageWrite, 0)
