@@ -41,8 +41,6 @@ TB_DECLARE_GUEST(ReplicaListsFrame, 0)
 // message: filled for the peer.
 TB_DECLARE_GUEST(PeerFlagCMessageCreate, 0)
 TB_DECLARE_GUEST(NetObjectInitB, 0)
-// (peer): each replica list's peer-removed operation (its second).
-TB_DECLARE_GUEST(ReplicaListsPeerRemoved, 0)
 // (message, stream): the class id dropped, then 7 bits into the message's
 // one id field: the reader of classes 20, 22 and 23.
 TB_DECLARE_GUEST(IdMessageRead, 0)

@@ -12,6 +12,7 @@
 #include "net_replication/net_objects.h"
 #include "net_replication/lobby_link_messages.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/player_motion.h"
 #include "net_transport/net_setup.h"
 #include "net_transport/net_state.h"
 #include "net_transport/peer_removal.h"
@@ -91,7 +92,7 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
   });
   for (uint32_t o : owned) teardown(ctx, base, o);
   CallGuest(ctx, base, slots::LobbyHandlersPeerRemoved, {peer});
-  CallGuest(ctx, base, slots::ReplicaListsPeerRemoved, {peer});
+  CallGuest(ctx, base, slots::TrackedObjectsForgetPeer, {peer});
   CallGuest(ctx, base, slots::PropertyOwnersPeerRemoved, {peer});
   CallGuest(ctx, base, slots::PeerRecordClear, {peer});
   CallGuest(ctx, base, slots::SlotRelease, {peer});

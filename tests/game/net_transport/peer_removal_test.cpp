@@ -1,4 +1,5 @@
 #include "lobby_control/lobby_cycle.h"
+#include "net_replication/player_motion.h"
 #include "net_transport/peer_removal.h"
 
 #include "game/net_transport/system_link_bench.h"
@@ -29,7 +30,7 @@ class PeerRemovalTest : public SystemLinkBench {
     WriteU32(kObjectTable + 16, release);
     hits_ = &Double(slots::RemotePlayerHitApply);
     handlers_ = &Double(slots::LobbyHandlersPeerRemoved);
-    replicas_ = &Double(slots::ReplicaListsPeerRemoved);
+    replicas_ = &Double(slots::TrackedObjectsForgetPeer);
     owners_ = &Double(slots::PropertyOwnersPeerRemoved);
     cleared_ = &Double(slots::PeerRecordClear);
     freed_ = &Double(slots::SlotRelease);
