@@ -74,31 +74,31 @@ inline constexpr uint32_t kBackTarget = kBackReplaceScreen;
 
 // The network front end's words no description places: the port's stretch
 // of the unplaced block.
-inline constexpr uint32_t kNetSetupRow = kUnplacedBase + 0xF4E400;      // s32, -1 none
-inline constexpr uint32_t kNetSetupListBase = kUnplacedBase + 0xF4E404;  // s32, game data
-inline constexpr uint32_t kNetSetupNote = kUnplacedBase + 0xF4E408;     // wrap width, x, y (f32)
-inline constexpr uint32_t kLobbyStartX2 = kUnplacedBase + 0xF4E414;     // f32: START region 2, picker top
-inline constexpr uint32_t kLobbyStartY2 = kUnplacedBase + 0xF4E418;
-inline constexpr uint32_t kLobbyPickerFirst = kUnplacedBase + 0xF4E41C;  // f32
-inline constexpr uint32_t kLobbyPickerStep = kUnplacedBase + 0xF4E420;   // f32
-inline constexpr uint32_t kLobbyStatusX = kUnplacedBase + 0xF4E428;      // f32
-inline constexpr uint32_t kLobbyStatusMeasureY = kUnplacedBase + 0xF4E42C;
-inline constexpr uint32_t kLobbyStatusScale = kUnplacedBase + 0xF4E430;
-inline constexpr uint32_t kLobbyStatusWrap = kUnplacedBase + 0xF4E434;
-inline constexpr uint32_t kQuickSearchPanelPlace = kUnplacedBase + 0xF4E438;  // x, y (s32)
-inline constexpr uint32_t kLeaderboardIconPlace = kUnplacedBase + 0xF4E440;   // x, y, size (f32)
+inline constexpr uint32_t kNetSetupRow = kUnplacedBase + 0xF5C000;      // s32, -1 none
+inline constexpr uint32_t kNetSetupListBase = kUnplacedBase + 0xF5C004;  // s32, game data
+inline constexpr uint32_t kNetSetupNote = kUnplacedBase + 0xF5C008;     // wrap width, x, y (f32)
+inline constexpr uint32_t kLobbyStartX2 = kUnplacedBase + 0xF5C014;     // f32: START region 2, picker top
+inline constexpr uint32_t kLobbyStartY2 = kUnplacedBase + 0xF5C018;
+inline constexpr uint32_t kLobbyPickerFirst = kUnplacedBase + 0xF5C01C;  // f32
+inline constexpr uint32_t kLobbyPickerStep = kUnplacedBase + 0xF5C020;   // f32
+inline constexpr uint32_t kLobbyStatusX = kUnplacedBase + 0xF5C028;      // f32
+inline constexpr uint32_t kLobbyStatusMeasureY = kUnplacedBase + 0xF5C02C;
+inline constexpr uint32_t kLobbyStatusScale = kUnplacedBase + 0xF5C030;
+inline constexpr uint32_t kLobbyStatusWrap = kUnplacedBase + 0xF5C034;
+inline constexpr uint32_t kQuickSearchPanelPlace = kUnplacedBase + 0xF5C038;  // x, y (s32)
+inline constexpr uint32_t kLeaderboardIconPlace = kUnplacedBase + 0xF5C040;   // x, y, size (f32)
 // The leaderboard's formats: rank and name, name, score, time, empty row,
 // empty panel (UTF-16 addresses of the game data).
-inline constexpr uint32_t kLeaderboardFormats = kUnplacedBase + 0xF4E460;
+inline constexpr uint32_t kLeaderboardFormats = kUnplacedBase + 0xF5C060;
 // The player card's layout (s32): row label x, value x, row step, first row
 // y, portrait size, portrait x and y; the pointer band's offset and the
 // strip's scroll speed; the band factors F1 < F2 < F3 and the back prompt's
 // corner (f32).
-inline constexpr uint32_t kCardLayout = kUnplacedBase + 0xF4E478;  // 7 words
-inline constexpr uint32_t kCardBandOffset = kUnplacedBase + 0xF4E494;
-inline constexpr uint32_t kCardScrollSpeed = kUnplacedBase + 0xF4E498;
-inline constexpr uint32_t kCardBandFactors = kUnplacedBase + 0xF4E49C;  // 3 floats
-inline constexpr uint32_t kCardBackCorner = kUnplacedBase + 0xF4E4A8;   // x, y
+inline constexpr uint32_t kCardLayout = kUnplacedBase + 0xF5C078;  // 7 words
+inline constexpr uint32_t kCardBandOffset = kUnplacedBase + 0xF5C094;
+inline constexpr uint32_t kCardScrollSpeed = kUnplacedBase + 0xF5C098;
+inline constexpr uint32_t kCardBandFactors = kUnplacedBase + 0xF5C09C;  // 3 floats
+inline constexpr uint32_t kCardBackCorner = kUnplacedBase + 0xF5C0A8;   // x, y
 
 // A player number a peer sent indexes the four per-player words only below 4.
 inline constexpr uint32_t kNetSetupPlayers = 4;

@@ -84,8 +84,8 @@ inline constexpr uint32_t kNetPlayerNameAt = 768, kNetPlayerUserIdAt = 784, kNet
 
 // The class words of the two classes: the port's tables (0 until the
 // registrations set them); the factories read them.
-inline constexpr uint32_t kDiscoveryProbeClassWord = kUnplacedBase + 0xF4EA00;
-inline constexpr uint32_t kDiscoveryReplyClassWord = kUnplacedBase + 0xF4EA04;
+inline constexpr uint32_t kDiscoveryProbeClassWord = kUnplacedBase + 0xF5D000;
+inline constexpr uint32_t kDiscoveryReplyClassWord = kUnplacedBase + 0xF5D004;
 
 inline DiscoveryState& Discovery(uint8_t* base) { return View<DiscoveryState>(base, kDiscoveryState); }
 inline FoundGameRecord& FoundGame(uint8_t* base, uint32_t i) {

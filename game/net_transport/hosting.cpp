@@ -13,6 +13,7 @@
 #include "matchmaking/session_record.h"
 #include "net_core/net_player.h"
 #include "net_core/peer_records.h"
+#include "net_replication/ordered_messages.h"
 #include "net_replication/net_objects.h"
 #include "net_transport/net_setup.h"
 #include "net_transport/net_state.h"
@@ -281,10 +282,17 @@ uint32_t peer_join_accept(PPCContext& ctx, uint8_t* base, uint32_t user, uint64_
 
 }  // namespace
 
-TB_GUEST_FUNCTION(LobbyHostStart) { lobby_host_start(ctx, base, ctx.r3.u32, ctx.r4.u32); }
+// Hosting and joining each start a fresh ordered stream.
+TB_GUEST_FUNCTION(LobbyHostStart) {
+  const uint32_t system_link = ctx.r3.u32, user = ctx.r4.u32;
+  TB_CALL(OrderHistoryReset);
+  lobby_host_start(ctx, base, system_link, user);
+}
 
 TB_GUEST_FUNCTION(SessionJoinStart) {
-  session_join_start(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32);
+  const uint32_t id = ctx.r3.u32, key = ctx.r4.u32, host = ctx.r5.u32, config = ctx.r6.u32, link = ctx.r7.u32;
+  TB_CALL(OrderHistoryReset);
+  session_join_start(ctx, base, id, key, host, config, link);
 }
 
 TB_GUEST_FUNCTION(PeerJoinAccept) {

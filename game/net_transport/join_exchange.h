@@ -46,8 +46,8 @@ inline constexpr uint32_t kGameRecordSessionId = 17, kGameRecordHostAddress = 25
 
 // The class words of classes 5 and 6: the port's tables (0 until the
 // registrations set them); the factories read them.
-inline constexpr uint32_t kJoinRequestClassWord = kUnplacedBase + 0xF4EA08;
-inline constexpr uint32_t kJoinReplyClassWord = kUnplacedBase + 0xF4EA0C;
+inline constexpr uint32_t kJoinRequestClassWord = kUnplacedBase + 0xF5D008;
+inline constexpr uint32_t kJoinReplyClassWord = kUnplacedBase + 0xF5D00C;
 
 }  // namespace tb
 

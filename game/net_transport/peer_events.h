@@ -57,9 +57,9 @@ inline constexpr uint32_t kObjectFlagsWord = 8, kObjectThirdFlagBit = 0x20000000
 inline constexpr uint32_t kClockOffsetValid = 0x83079264, kClockOffset = 0x83079268;
 
 // Class words: the port's tables (0 until the registrations set them).
-inline constexpr uint32_t kClockSyncClassWord = kUnplacedBase + 0xF4EA14;
-inline constexpr uint32_t kObjectStateRequestClassWord = kUnplacedBase + 0xF4EA18;
-inline constexpr uint32_t kObjectEventClassWord = kUnplacedBase + 0xF4EA1C;
+inline constexpr uint32_t kClockSyncClassWord = kUnplacedBase + 0xF5D014;
+inline constexpr uint32_t kObjectStateRequestClassWord = kUnplacedBase + 0xF5D018;
+inline constexpr uint32_t kObjectEventClassWord = kUnplacedBase + 0xF5D01C;
 
 }  // namespace tb
 

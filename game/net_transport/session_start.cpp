@@ -6,6 +6,7 @@
 #include "matchmaking/net_players.h"
 #include "matchmaking/session_record.h"
 #include "net_core/peer_records.h"
+#include "net_replication/ordered_messages.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/shared_objects.h"
@@ -167,6 +168,7 @@ TB_GUEST_FUNCTION(NetSessionReset) {
     CallGuest(ctx, base, slots::PeerDeactivate, {own});
   }
   CallGuest(ctx, base, slots::NetObjectListClear, {});
+  TB_CALL(OrderHistoryClear);
   CallGuest(ctx, base, slots::LobbyHandlersRun, {});
   NetState(base).mode = 0;
   CallGuest(ctx, base, slots::LobbyHandlersNotify, {});

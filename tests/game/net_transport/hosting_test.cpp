@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "net_replication/ordered_messages.h"
 #include "consolelib/net_library.h"
 #include "game/net_transport/system_link_bench.h"
 #include "lobby_control/lobby_control.h"
@@ -65,6 +66,15 @@ TEST_F(HostingTest, AHostStartOverARunningGameTearsItDownFirstWithANewNonce) {
   const uint64_t first = State().join_nonce;
   Call(slots::LobbyHostStart, {1, 0});
   EXPECT_NE(State().join_nonce.get(), first);
+}
+
+TEST_F(HostingTest, HostingAndJoiningEachStartAFreshOrderedStream) {
+  WriteU32(kOrderNext, 5);
+  Call(slots::LobbyHostStart, {1, 0});
+  EXPECT_EQ(ReadU32(kOrderNext), 0u);
+  WriteU32(kOrderNext, 9);
+  JoinStart(kNetConfigValue);
+  EXPECT_EQ(ReadU32(kOrderNext), 0u);
 }
 
 TEST_F(HostingTest, AHostStartWithoutAPlayerSlotStopsWithEventTwo) {
