@@ -25,6 +25,7 @@
 #include "net_replication/net_objects.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/object_table.h"
 #include "net_transport/peer_slots.h"
 #include "rex/memory.h"
 #include "stage_objects/object_records.h"

@@ -15,6 +15,7 @@
 #include "front_end_lobby/front_end_lobby.h"
 #include "game_hooks/game_hooks.h"
 #include "render_device/render_device.h"
+#include "render_draw/front_end_entries.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "rex/function_table.h"

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "../fuzz_guest_memory.h"
+#include "consolelib/net_qos.h"
 #include "consolelib/session_service.h"
 #include "game_pools/pools.h"
 #include "matchmaking/session_search.h"
