@@ -59,6 +59,14 @@ TEST_F(PostChainTest, PlainChainIsOneCompositePass) {
   EXPECT_EQ(Calls("D3DDevice_SetPixelShaderConstantF")[0].u(3), kDevice);
 }
 
+// The port's hook point answers that it drew nothing, so the game's chain
+// runs; an answer that it did leaves the chain out.
+TEST_F(PostChainTest, ThePortsHookPointLeavesTheChainToTheGame) {
+  EXPECT_EQ(Call(tb::slots::PostFxHookPoint, {7}).u32(), 0u);
+  DoubleReturning(tb::slots::PostFxHookPoint, 1);
+  EXPECT_EQ(Chain(), NameList{});
+}
+
 TEST_F(PostChainTest, TintChainWinsOverTheStepChainAndFillsItsVectorsOnce) {
   modifiers_ = {78, 79};
   const NameList chain = Chain();
