@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game_hooks/game_hooks.h"
 #include "render_bench.h"
 #include "image_constants.h"
 
