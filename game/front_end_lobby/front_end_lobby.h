@@ -4,8 +4,6 @@
 
 // (): screen change and the current front-end screen's per-frame update.
 TB_DECLARE_GUEST(FrontEndUpdateDispatch, 0x82107970)
-// Per-frame check of the primary player for the lobby.
-TB_DECLARE_GUEST(LobbyLocalPlayerCheck, 0x82103300)
 // (): the primary profile's volumes and control layout applied.
 TB_DECLARE_GUEST(ApplyPrimaryPlayerSettings, 0x82108E80)
 // (): the two named resources of front-end screen 3 opened.
@@ -21,7 +19,8 @@ TB_DECLARE_GUEST(DrawBloodOverlay, 0)
 // when it may be chosen; (): the primary profile's settings saved when they
 // changed; () -> 1 when the model display's state byte is 2 / 9.
 TB_DECLARE_GUEST(EnoughPlayersForGameType, 0x82103278)
-TB_DECLARE_GUEST(UpdateViewLayout, 0)
+// UpdateViewLayout is also named LobbyLocalPlayerCheck (the frame update's call).
+TB_DECLARE_GUEST(UpdateViewLayout, 0x82103300)
 TB_DECLARE_GUEST(StageAvailable, 0)
 TB_DECLARE_GUEST(SavePrimaryPlayerSettings, 0x82108EA8)
 TB_DECLARE_GUEST(ModelDisplayStateIs2, 0)

@@ -5,6 +5,7 @@
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/profile_progress.h"
+#include "game_hooks/game_hooks.h"
 #include "game_menus/modifiers.h"
 #include "local_players/player_slots.h"
 #include "matchmaking/matchmaking.h"
@@ -56,9 +57,9 @@ TB_GUEST_FUNCTION(UpdateViewLayout) {
         n = count;
     }
   }
-  int32_t layout = n > 2 ? 0 : n == 2 ? (option_bit(ctx, base, slot, kVerticalSplitBit) ? 2 : 1) : 3;
-  if (Load8(base, kPortSingleViewFlag) != 0) layout = 3;
-  Store32(base, kViewLayout, static_cast<uint32_t>(layout));
+  ctx.r11.s64 = n > 2 ? 0 : n == 2 ? (option_bit(ctx, base, slot, kVerticalSplitBit) ? 2 : 1) : 3;
+  TB_CALL(LobbyCheckHook);
+  Store32(base, kViewLayout, ctx.r11.u32);
 }
 
 namespace {

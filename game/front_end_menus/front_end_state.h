@@ -21,7 +21,9 @@ inline constexpr uint32_t kTitleButtonSeen = kUnplacedBase + 0xF44178;
 // The match's player count is the word the local player count writes.
 inline constexpr uint32_t kMatchPlayerCount = kFrontEndPlayerCount;
 inline constexpr uint32_t kCardPlayerState = kUnplacedBase + 0xF44180;
-inline constexpr uint32_t kPortSingleViewFlag = kUnplacedBase + 0xF44185;  // byte, read by the port's hook
+// Byte read only by the port's hooks: while set the game keeps one view (the
+// layout, the active objects' view test, the player's outline).
+inline constexpr uint32_t kPortSingleViewFlag = 0x830CAEA0;
 inline constexpr uint32_t kMatchStartStep = kUnplacedBase + 0xF44188;
 inline constexpr uint32_t kNetNoticePending = kUnplacedBase + 0xF4418C;  // byte
 inline constexpr uint32_t kLogoFloatA = kUnplacedBase + 0xF441A8;  // screen 2's two floats

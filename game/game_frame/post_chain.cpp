@@ -3,6 +3,7 @@
 #include "console_d3d/console_d3d.h"
 #include "core_math/math_types.h"
 #include "game_audio/game_audio.h"
+#include "game_hooks/game_hooks.h"
 #include "game_menus/modifiers.h"
 #include "render_draw/render_draw.h"
 #include "game_frame/frame_steps.h"
@@ -129,6 +130,8 @@ namespace tb {
 void RunScenePostChain(PPCContext& ctx, uint8_t* base) {
   GuestFrame frame(ctx, 16, kLastArgumentPosition);
   const uint32_t locals = frame.locals();
+  TB_CALL(PostFxHookPoint);
+  if (ctx.r3.u32 != 0) return;
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kTintModifier}) != 0)
     tint_chain(ctx, base, locals);
   else if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kStepModifier}) != 0)

@@ -3,6 +3,7 @@
 // music the lobby host chose.
 #include <atomic>
 
+#include "characters/characters.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
@@ -22,7 +23,28 @@ constexpr uint32_t kHitSoundFlagWord = 0x824203AC;
 constexpr uint32_t kPositionedSoundMode = 3;  // the front end's split word: sounds are placed
 constexpr uint32_t kViewCornerWord = 2308, kBodyWord = 428;
 
+// The hurt voices of a network hit: two sets taken in turn, each with the
+// rotation counter the characters' cries share.
+constexpr uint32_t kHeadVoiceEntrySize = 36;
+constexpr uint32_t kHeadByte = 15;  // of the body record
+struct HurtVoices {
+  uint32_t counter, first_id, last_turn;
+};
+constexpr HurtVoices kHurtVoicesA{0x83062BF4, 13, 1}, kHurtVoicesB{0x83062BF8, 134, 23};
+
 std::atomic<int32_t> g_match_music{-1};
+
+// Sounds are placed at the current player's body in a split game with
+// placed sounds whose current player has a view of its own; 0 otherwise.
+uint32_t placed_sound_body(PPCContext& ctx, uint8_t* base) {
+  PPCContext ask = ctx;
+  if (CallGuest(ask, base, slots::ReadFrontEndWord424, {}) != kPositionedSoundMode) return 0;
+  const bool split = Load32(base, kPlayerRecords + 4) != 0 ||
+                     (Load32(base, kPlayerRecords + 8) != 0 && Load32(base, kPlayerRecords + 12) != 0);
+  const uint32_t player = Load32(base, kCurrentPlayerWord);
+  if (!split || player == 0 || Load32(base, player + kViewCornerWord) == 0) return 0;
+  return Load32(base, player + kBodyWord);
+}
 
 }  // namespace
 
@@ -36,15 +58,37 @@ TB_GUEST_FUNCTION(PlaySoundAtCurrentPlayer) {
   TB_CALL(PlaySoundEffect);
   const uint32_t sound = ctx.r3.u32;
   if (sound == 0) return;
-  PPCContext ask = ctx;
-  if (CallGuest(ask, base, slots::ReadFrontEndWord424, {}) != kPositionedSoundMode) return;
-  const bool split = Load32(base, kPlayerRecords + 4) != 0 ||
-                     (Load32(base, kPlayerRecords + 8) != 0 && Load32(base, kPlayerRecords + 12) != 0);
-  const uint32_t player = Load32(base, kCurrentPlayerWord);
-  if (!split || player == 0 || Load32(base, player + kViewCornerWord) == 0) return;
-  const uint32_t body = Load32(base, player + kBodyWord);
+  const uint32_t body = placed_sound_body(ctx, base);
   if (body == 0) return;
   CallGuest(ctx, base, slots::SetSoundPosition, {sound, body + 12});
+  ctx.r3.u64 = sound;
+}
+
+// In a split game the hit is heard as the hurt voice of the player's head,
+// at the body; otherwise the game's own sound plays unplaced.
+TB_GUEST_FUNCTION(PlayNetworkHitSound) {
+  const uint32_t body = placed_sound_body(ctx, base);
+  if (body == 0) {
+    Store32(base, kHitSoundFlagWord, 0);
+    TB_CALL(PlaySoundEffect);
+    return;
+  }
+  Store32(base, kHitSoundFlagWord, 1);
+  const uint32_t head = Load8(base, body + kHeadByte);
+  const HurtVoices& set = Load8(base, kHeadVoiceTable + kHeadVoiceEntrySize * head) == 0 ? kHurtVoicesA : kHurtVoicesB;
+  const uint32_t n = Load32(base, set.counter);
+  const uint32_t turn = n <= set.last_turn ? n + 1 : 0;
+  Store32(base, set.counter, turn);
+  // The counter's new value picks the voice, so a counter out of its set
+  // still gives a voice of the set.
+  ctx.r4.u64 = set.first_id + turn;
+  ctx.r5.u64 = 0;
+  TB_CALL(PlaySoundEffect);
+  const uint32_t sound = ctx.r3.u32;
+  if (sound == 0) return;
+  const uint32_t now = placed_sound_body(ctx, base);
+  if (now == 0) return;
+  CallGuest(ctx, base, slots::SetSoundPosition, {sound, now + 12});
   ctx.r3.u64 = sound;
 }
 

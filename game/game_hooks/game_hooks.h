@@ -10,6 +10,10 @@
 // built for a view uses.
 TB_DECLARE_GUEST(NearPlaneHook, 0)
 
+// () -> r3 non-zero when the port drew the frame's post-processing itself;
+// it never does, so the game's modifier tests choose the chain.
+TB_DECLARE_GUEST(PostFxHookPoint, 0)
+
 // Loads the screen width into r3 and the height into r4.
 TB_DECLARE_GUEST(ScreenSizeArgsHook, 0)
 // (address of the pad's pressed buttons, address of the pad index) -> r3
@@ -63,6 +67,9 @@ TB_DECLARE_GUEST(OptionsPageSettledHook, 0)
 // (the arguments of the player's outline routine): gives the player's
 // outline unless the port's flag leaves the player out.
 TB_DECLARE_GUEST(PlayerOutlineHook, 0)
+// (r11 the split layout just worked out): 3, one view, while the port's flag
+// is set.
+TB_DECLARE_GUEST(LobbyCheckHook, 0)
 
 // (address of the hand number, of the drawn item code, of the word holding
 // the guest address of the hand block's +8): the extra effect of items 15 and

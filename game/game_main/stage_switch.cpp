@@ -84,7 +84,7 @@ TB_GUEST_FUNCTION(GameFrameUpdate) {
   TB_CALL(GameLogicUpdate);
   TB_CALL(ShufflePlayerOrder);
   if (load_s32(base, kCurrentStage) == kFrontEndStage) return;
-  TB_CALL(LobbyLocalPlayerCheck);
+  TB_CALL(UpdateViewLayout);
   TB_CALL(NumberLocalPlayers);
   // The count is asked again after every player: one may leave in the loop.
   for (int32_t i = 0; i < static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})); ++i) {

@@ -1,5 +1,6 @@
 #include "active_objects/active_objects.h"
 #include "characters/characters.h"
+#include "front_end_menus/front_end_state.h"
 #include "game_hooks/game_hooks.h"
 #include "game_menus/present_players.h"
 #include "player_control/player_control.h"
@@ -54,6 +55,24 @@ TEST_F(PositionQueriesTest, OutlinesComeFromTheThingsOwnRoutine) {
   EXPECT_NE(player.last().r[3], 0u);  // heights go to words of its own
   Call(slots::PositionCollisionData, {PutPosition(base(), 1, {kThingCharacter, kOwner}), v, n, top, bottom});
   EXPECT_EQ(characters.count(), 1u);
+}
+
+// The port's hook gives the player's outline unless its single-view flag is
+// set; then the outline words stay as the caller cleared them.
+TEST_F(PositionQueriesTest, APlayersOutlineThroughThePortsFlag) {
+  auto& player = Double(slots::PlayerCollisionShape, [](PPCContext& c, uint8_t* b) { Store32(b, c.r5.u32, 6); });
+  const uint32_t v = kOut, n = kOut + 4, top = kOut + 8, bottom = kOut + 12;
+  const uint32_t p = PutPosition(base(), 1, {kThingPlayerBody, kOwner});
+  for (auto [flag, count] : {std::pair<uint8_t, uint32_t>{0, 6}, {1, 0}, {0x80, 0}}) {
+    WriteU8(fe::kPortSingleViewFlag, flag);
+    WriteU32(n, 0x99);
+    Call(slots::PositionCollisionData, {p, v, n, top, bottom});
+    EXPECT_EQ(ReadU32(n), count) << int(flag);
+  }
+  ASSERT_EQ(player.count(), 1u);
+  EXPECT_EQ(player.last().r[0], p);
+  EXPECT_EQ(player.last().r[1], v);
+  EXPECT_EQ(player.last().r[4], bottom);
 }
 
 TEST_F(PositionQueriesTest, RoomListsAsWords) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game_hooks/game_hooks.h"
 #include "render_bench.h"
 #include "image_constants.h"
 
@@ -57,6 +58,14 @@ TEST_F(PostChainTest, PlainChainIsOneCompositePass) {
   EXPECT_EQ(constants_[0].reg, 0u);
   EXPECT_EQ(constants_[0].v, (V{13, 14, 15, 16}));
   EXPECT_EQ(Calls("D3DDevice_SetPixelShaderConstantF")[0].u(3), kDevice);
+}
+
+// The port's hook point answers that it drew nothing, so the game's chain
+// runs; an answer that it did leaves the chain out.
+TEST_F(PostChainTest, ThePortsHookPointLeavesTheChainToTheGame) {
+  EXPECT_EQ(Call(tb::slots::PostFxHookPoint, {7}).u32(), 0u);
+  DoubleReturning(tb::slots::PostFxHookPoint, 1);
+  EXPECT_EQ(Chain(), NameList{});
 }
 
 TEST_F(PostChainTest, TintChainWinsOverTheStepChainAndFillsItsVectorsOnce) {

@@ -55,5 +55,56 @@ TEST_F(SoundAtPlayer, PlacedInASplitGameAndPlainOtherwise) {
   EXPECT_EQ(Call(slots::HitSoundOverrideActive).u32(), 1u);
 }
 
+// A network hit in a split game with placed sounds plays the hurt voice of
+// the body's head, each set in turn, at the body; otherwise the game's sound
+// plays unplaced and the hit flag is cleared.
+TEST_F(SoundAtPlayer, ANetworkHitPicksTheHeadsHurtVoice) {
+  constexpr uint32_t kVoices = 0x82729038, kCounterA = 0x83062BF4, kCounterB = 0x83062BF8;
+  auto hit = [&] { return Call(slots::PlayNetworkHitSound, {0x83064000, 68, 0x40300000, 0x83064100, 0x820036A8, 4601}); };
+  WriteU8(kBody + 15, 2);
+  WriteU8(kVoices + 36 * 2, 0);  // head 2: the first set
+  WriteU8(kVoices + 36 * 5, 1);  // head 5: the second set
+  struct Case {
+    uint8_t head;
+    uint32_t counter, before, after, id;
+  } cases[] = {{2, kCounterA, 0, 1, 14},  {2, kCounterA, 1, 2, 15},   {2, kCounterA, 2, 0, 13},
+               {2, kCounterA, 7, 0, 13},  {5, kCounterB, 0, 1, 135},  {5, kCounterB, 23, 24, 158},
+               {5, kCounterB, 24, 0, 134}};
+  for (const Case& c : cases) {
+    WriteU8(kBody + 15, c.head);
+    WriteU32(c.counter, c.before);
+    WriteU32(0x824203AC, 0);
+    const auto r = hit();
+    EXPECT_EQ(ReadU32(c.counter), c.after) << c.before;
+    EXPECT_EQ(plays_->last().r[1], c.id) << c.before;
+    EXPECT_EQ(plays_->last().r[2], 0u) << "no handle word";
+    EXPECT_EQ(plays_->last().r[3], 0x83064100u) << "the bank as the game passed it";
+    EXPECT_EQ(ReadU32(0x824203AC), 1u);
+    EXPECT_EQ(places_->last().r[1], kBody + 12);
+    EXPECT_EQ(r.u32(), 0x40200000u);
+  }
+  EXPECT_EQ(places_->count(), std::size(cases));
+  EXPECT_EQ(Call(slots::HitSoundOverrideActive).u32(), 1u);
+
+  const uint32_t counter = ReadU32(kCounterB);
+  for (uint32_t m : {2u, 4u}) {
+    mode_ = m;
+    WriteU32(0x824203AC, 1);
+    hit();
+    EXPECT_EQ(plays_->last().r[1], 68u) << "the game's own sound, mode " << m;
+    EXPECT_EQ(plays_->last().r[2], 0x40300000u);
+    EXPECT_EQ(ReadU32(0x824203AC), 0u);
+  }
+  mode_ = 3;
+  WriteU32(kPlayerRecords + 4, 0);  // one player
+  hit();
+  WriteU32(kPlayerRecords + 4, kSecond);
+  WriteU32(kPlayer + 428, 0);  // no body
+  hit();
+  EXPECT_EQ(plays_->last().r[1], 68u);
+  EXPECT_EQ(ReadU32(kCounterB), counter);
+  EXPECT_EQ(places_->count(), std::size(cases));
+}
+
 }  // namespace
 }  // namespace tb::test

@@ -9,6 +9,11 @@
 #include "core_heap/heap.h"
 #include "core_view/view.h"
 #include "front_end_lobby/front_end_lobby.h"
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_menus/front_end_state.h"
+#include "front_end_setup/front_end_words.h"
+#include "local_players/player_slots.h"
+#include "net_transport/net_transport.h"
 #include "game_audio/game_audio.h"
 #include "game_logic/game_logic.h"
 #include "game_main/game_main.h"
@@ -217,7 +222,7 @@ class FrameUpdateTest : public StageSwitchTest {
     }
     log_.Watch(*this,
                {&s::FrameClockTick, &s::UpdatePadBlock, &s::FlipFramePool, &s::GameLogicUpdate,
-                &s::ShufflePlayerOrder, &s::LobbyLocalPlayerCheck, &s::NumberLocalPlayers, &s::CountPlayers,
+                &s::ShufflePlayerOrder, &s::UpdateViewLayout, &s::NumberLocalPlayers, &s::CountPlayers,
                 &s::NthPresentPlayer, &s::SelectCurrentPlayer, &s::ViewportSetExtent, &s::ViewportSetOrigin,
                 &s::PlayerInputStep},
                {{"CountPlayers", [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; }},
@@ -237,7 +242,7 @@ TEST_F(FrameUpdateTest, OnAStageEveryPresentPlayerGetsItsViewportAndInputStep) {
   const std::vector<std::string> player = {"NthPresentPlayer", "SelectCurrentPlayer", "ViewportSetExtent",
                                            "ViewportSetOrigin", "PlayerInputStep", "CountPlayers"};
   std::vector<std::string> expected = {"FrameClockTick",      "UpdatePadBlock",        "FlipFramePool",
-                                       "GameLogicUpdate",      "ShufflePlayerOrder",    "LobbyLocalPlayerCheck",
+                                       "GameLogicUpdate",      "ShufflePlayerOrder",    "UpdateViewLayout"    ,
                                        "NumberLocalPlayers", "CountPlayers"};
   for (int i = 0; i < 2; ++i) expected.insert(expected.end(), player.begin(), player.end());
   EXPECT_EQ(log_.names(), expected);
@@ -266,6 +271,39 @@ TEST_F(FrameUpdateTest, TheFrontEndRunsNoPlayerSteps) {
   Call(s::GameFrameUpdate, {1}, {0.25});
   EXPECT_EQ(log_.names(), (std::vector<std::string>{"FrameClockTick", "UpdatePadBlock", "FlipFramePool",
                                                     "GameLogicUpdate", "ShufflePlayerOrder"}));
+}
+
+// The frame update works out the split layout with the real routine and
+// the port's hook: the count and option bit 15 decide, the single-view flag
+// makes it one view.
+TEST_F(FrameUpdateTest, TheLayoutFollowsThePlayersAndThePortsSingleViewFlag) {
+  rex::ClearDouble(s::UpdateViewLayout);
+  uint64_t match_players = 4, bits = 0;
+  Double(s::GetMatchPlayerCount, [&](PPCContext& c, uint8_t*) { c.r3.u64 = match_players; });
+  DoubleReturning(s::PrimaryPlayerSlot, 0x42000000);
+  Double(s::TestPlayerOptionBit, [&](PPCContext& c, uint8_t*) { c.r3.u64 = (bits >> c.r4.u32) & 1; });
+  DoubleReturning(s::NetMultiplayerFlagGet, 0);
+  players_ = 0;
+  WriteS32(gm::kCurrentStage, 12);
+  struct Case {
+    uint64_t players, bits;
+    uint8_t flag;
+    int32_t layout;
+  } cases[] = {{4, 0, 0, 0},        {3, 0, 0, 0},        {2, 0, 0, 1}, {2, 1u << 15, 0, 2},
+               {1, 0, 0, 3},        {4, 0, 1, 3},        {2, 1u << 15, 0xFF, 3}};
+  for (const Case& c : cases) {
+    match_players = c.players;
+    bits = c.bits;
+    WriteU8(tb::fe::kPortSingleViewFlag, c.flag);
+    WriteS32(tb::kViewLayout, -1);
+    Call(s::GameFrameUpdate, {1}, {0.25});
+    EXPECT_EQ(S32(tb::kViewLayout), c.layout) << c.players << " players, flag " << int{c.flag};
+  }
+  // The front end leaves the layout to its screens.
+  WriteS32(gm::kCurrentStage, 90);
+  WriteS32(tb::kViewLayout, -1);
+  Call(s::GameFrameUpdate, {1}, {0.25});
+  EXPECT_EQ(S32(tb::kViewLayout), -1);
 }
 
 class UnloadTest : public StageSwitchTest {

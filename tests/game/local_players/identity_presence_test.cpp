@@ -508,7 +508,6 @@ class SlotPathTest : public NotificationPollTest {
       c.r3.u64 = 1;
     });
     DoubleReturning(tb::slots::ReadSaveContent, 0);
-    Double(tb::slots::ForceOptionBit3Hook);
   }
   static void ClearDouble(tb::test::CallRecorder&) { rex::ClearDouble(tb::slots::UpdatePlayerSlots); }
   // A save of the slot's settings with saving left on, checked as written.
@@ -547,6 +546,8 @@ TEST_F(SlotPathTest, ACorruptSaveIsRefused) {
   // settled state asks for a device check for the chosen device.
   EXPECT_EQ(Run(11), (std::vector<int32_t>{0, 1, 20, 20, 10, 12, 19, 19, 4, 29, 9}));
   EXPECT_EQ(Slot(0).settings.volume_a, 128);
+  // The port's hook settles option bit 3 on whatever the profile held.
+  EXPECT_EQ(Slot(0).settings.options[0] & 0x8u, 0x8u);
 }
 
 TEST_F(SlotPathTest, AWaitingStateWithoutAnExitTimesOut) {

@@ -1,0 +1,25 @@
+// The port's hooks behind its single-view flag, and the settled profile's
+// option bit 3.
+#include "front_end_menus/front_end_state.h"
+#include "game_hooks/game_hooks.h"
+#include "game_hooks/player_hooks.h"
+#include "player_support/player_support.h"
+
+using namespace tb;
+
+namespace {
+
+bool single_view(const uint8_t* base) { return Load8(base, fe::kPortSingleViewFlag) != 0; }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(LobbyCheckHook) {
+  if (single_view(base)) ctx.r11.u64 = 3;
+}
+
+// With the flag set the caller's outline words keep what they hold.
+TB_GUEST_FUNCTION(PlayerOutlineHook) {
+  if (!single_view(base)) TB_CALL(PlayerCollisionShape);
+}
+
+TB_GUEST_FUNCTION(ForceOptionBit3Hook) { Store32(base, ctx.r3.u32, 1); }
