@@ -358,13 +358,6 @@ void build_tree(PPCContext& ctx, uint8_t* base) {
   b.action(root, kRestartAudioOps, kRestartAudioLabel);
 }
 
-// The host function that stands at an image address for one slot; it keeps
-// the slot's doubles in force.
-template <rex::GuestFunctionSlot& S>
-void through_slot(PPCContext& ctx, uint8_t* base) {
-  S.Call(ctx, base);
-}
-
 struct KindOperations {
   uint32_t table;
   PPCFunc* activate;
@@ -372,26 +365,26 @@ struct KindOperations {
 };
 
 const KindOperations kKinds[] = {
-    {kLinkItemOps, &through_slot<slots::DebugMenuLinkItemActivate>, &through_slot<slots::DebugMenuItemNoUpdate>},
-    {kModifierItemOps, &through_slot<slots::DebugMenuModifierItemActivate>,
-     &through_slot<slots::DebugMenuItemNoUpdate>},
-    {kToggleItemOps, &through_slot<slots::DebugMenuToggleItemActivate>, &through_slot<slots::DebugMenuItemNoUpdate>},
-    {kStageStepOps, &through_slot<slots::DebugMenuStageStep>, &through_slot<slots::DebugMenuItemNoUpdate>},
-    {kSoundStepOps, &through_slot<slots::DebugMenuSoundStep>, &through_slot<slots::DebugMenuItemNoUpdate>},
-    {kCallbackItemOps, &through_slot<slots::DebugMenuCallbackItemActivate>,
-     &through_slot<slots::DebugMenuItemNoUpdate>},
-    {kFloatItemOps, &through_slot<slots::DebugMenuFloatItemActivate>, &through_slot<slots::DebugMenuFloatItemUpdate>},
-    {kByteItemOps, &through_slot<slots::DebugMenuByteItemActivate>, &through_slot<slots::DebugMenuByteItemUpdate>},
-    {kIntItemOps, &through_slot<slots::DebugMenuIntItemActivate>, &through_slot<slots::DebugMenuIntItemUpdate>},
-    {kBodyItemOps, &through_slot<slots::DebugMenuBodyItemActivate>, &through_slot<slots::DebugMenuItemNoUpdate>},
-    {kModelItemOps, &through_slot<slots::DebugMenuModelItemActivate>, &through_slot<slots::DebugMenuItemNoUpdate>},
-    {kCompleteAllOps, &through_slot<slots::DebugMenuCompleteAllStages>, &through_slot<slots::DebugMenuItemNoUpdate>},
-    {kCompleteNextOps, &through_slot<slots::DebugMenuCompleteNextStage>,
-     &through_slot<slots::DebugMenuItemNoUpdate>},
-    {kFreeCameraOps, &through_slot<slots::DebugMenuToggleFreeCamera>, &through_slot<slots::DebugMenuItemNoUpdate>},
-    {kPlaySoundOps, &through_slot<slots::DebugMenuPlaySelectedSound>, &through_slot<slots::DebugMenuItemNoUpdate>},
-    {kRestartAudioOps, &through_slot<slots::DebugMenuRestartAudio>, &through_slot<slots::DebugMenuItemNoUpdate>},
-    {kMessageItemOps, &through_slot<slots::DebugMenuItemNoUpdate>, &through_slot<slots::DebugMenuItemNoUpdate>},
+    {kLinkItemOps, &ThroughSlot<slots::DebugMenuLinkItemActivate>, &ThroughSlot<slots::DebugMenuItemNoUpdate>},
+    {kModifierItemOps, &ThroughSlot<slots::DebugMenuModifierItemActivate>,
+     &ThroughSlot<slots::DebugMenuItemNoUpdate>},
+    {kToggleItemOps, &ThroughSlot<slots::DebugMenuToggleItemActivate>, &ThroughSlot<slots::DebugMenuItemNoUpdate>},
+    {kStageStepOps, &ThroughSlot<slots::DebugMenuStageStep>, &ThroughSlot<slots::DebugMenuItemNoUpdate>},
+    {kSoundStepOps, &ThroughSlot<slots::DebugMenuSoundStep>, &ThroughSlot<slots::DebugMenuItemNoUpdate>},
+    {kCallbackItemOps, &ThroughSlot<slots::DebugMenuCallbackItemActivate>,
+     &ThroughSlot<slots::DebugMenuItemNoUpdate>},
+    {kFloatItemOps, &ThroughSlot<slots::DebugMenuFloatItemActivate>, &ThroughSlot<slots::DebugMenuFloatItemUpdate>},
+    {kByteItemOps, &ThroughSlot<slots::DebugMenuByteItemActivate>, &ThroughSlot<slots::DebugMenuByteItemUpdate>},
+    {kIntItemOps, &ThroughSlot<slots::DebugMenuIntItemActivate>, &ThroughSlot<slots::DebugMenuIntItemUpdate>},
+    {kBodyItemOps, &ThroughSlot<slots::DebugMenuBodyItemActivate>, &ThroughSlot<slots::DebugMenuItemNoUpdate>},
+    {kModelItemOps, &ThroughSlot<slots::DebugMenuModelItemActivate>, &ThroughSlot<slots::DebugMenuItemNoUpdate>},
+    {kCompleteAllOps, &ThroughSlot<slots::DebugMenuCompleteAllStages>, &ThroughSlot<slots::DebugMenuItemNoUpdate>},
+    {kCompleteNextOps, &ThroughSlot<slots::DebugMenuCompleteNextStage>,
+     &ThroughSlot<slots::DebugMenuItemNoUpdate>},
+    {kFreeCameraOps, &ThroughSlot<slots::DebugMenuToggleFreeCamera>, &ThroughSlot<slots::DebugMenuItemNoUpdate>},
+    {kPlaySoundOps, &ThroughSlot<slots::DebugMenuPlaySelectedSound>, &ThroughSlot<slots::DebugMenuItemNoUpdate>},
+    {kRestartAudioOps, &ThroughSlot<slots::DebugMenuRestartAudio>, &ThroughSlot<slots::DebugMenuItemNoUpdate>},
+    {kMessageItemOps, &ThroughSlot<slots::DebugMenuItemNoUpdate>, &ThroughSlot<slots::DebugMenuItemNoUpdate>},
 };
 
 void bind_entry(uint8_t* base, uint32_t target, PPCFunc* fn) {

@@ -35,19 +35,6 @@ uint32_t no_id(uint8_t* base) { return Load32(base, kInvalidIdWord); }
 uint32_t block_of(uint32_t o) { return o + kPropertyBlock; }
 uint32_t player_at(uint32_t table, uint32_t i) { return table + i * kNetPlayerSize; }
 
-template <rex::GuestFunctionSlot& S>
-void through_slot(PPCContext& ctx, uint8_t* base) {
-  S.Call(ctx, base);
-}
-
-void bind_entry(uint8_t* base, uint32_t target, PPCFunc* fn) {
-  const uint32_t offset = target - rex::kCodeBase;
-  if (offset >= rex::kIndirectSpan || (offset & 3) != 0) return;
-  PPCFunc* present;
-  std::memcpy(&present, base + rex::IndirectEntryOffset(target), sizeof present);
-  if (present == nullptr) std::memcpy(base + rex::IndirectEntryOffset(target), &fn, sizeof fn);
-}
-
 uint32_t call_slot(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t slot, std::initializer_list<uint32_t> rest = {}) {
   return CallVirtual(ctx, base, o, 4 * slot, rest);
 }
@@ -103,26 +90,26 @@ namespace tb {
 
 void BindNetPlayerOperations(uint8_t* base) {
   const std::pair<uint32_t, PPCFunc*> kOperations[] = {
-      {kNetPlayerSlotDelete, &through_slot<slots::NetPlayerDelete>},
-      {kNetPlayerSlotTaken, &through_slot<slots::NetPlayerRecordReset>},
-      {kNetPlayerSlotSetUp, &through_slot<slots::NetRecordEmptyMethod>},
-      {kNetPlayerSlotDeactivate, &through_slot<slots::NetPlayerDeactivate>},
-      {kNetPlayerSlotSpare, &through_slot<slots::NetPlayerSparePush>},
-      {kNetPlayerSlotType, &through_slot<slots::NetPlayerGetType>},
-      {kNetPlayerSlotAttach, &through_slot<slots::NetPlayerAttach>},
-      {kNetPlayerSlotRegister, &through_slot<slots::NetPlayerRegister>},
-      {kNetPlayerSlotRelease, &through_slot<slots::NetPlayerRelease>},
-      {kNetPlayerSlotSession, &through_slot<slots::NetPlayerSessionFlagSet>},
-      {kNetPlayerSlotPublish, &through_slot<slots::NetPlayerLocalPublish>},
-      {kNetPlayerSlotReady, &through_slot<slots::NetPlayerReadinessCheck>},
-      {kNetPlayerSlotSpawned, &through_slot<slots::NetRecordEmptyMethod>},
+      {kNetPlayerSlotDelete, &ThroughSlot<slots::NetPlayerDelete>},
+      {kNetPlayerSlotTaken, &ThroughSlot<slots::NetPlayerRecordReset>},
+      {kNetPlayerSlotSetUp, &ThroughSlot<slots::NetRecordEmptyMethod>},
+      {kNetPlayerSlotDeactivate, &ThroughSlot<slots::NetPlayerDeactivate>},
+      {kNetPlayerSlotSpare, &ThroughSlot<slots::NetPlayerSparePush>},
+      {kNetPlayerSlotType, &ThroughSlot<slots::NetPlayerGetType>},
+      {kNetPlayerSlotAttach, &ThroughSlot<slots::NetPlayerAttach>},
+      {kNetPlayerSlotRegister, &ThroughSlot<slots::NetPlayerRegister>},
+      {kNetPlayerSlotRelease, &ThroughSlot<slots::NetPlayerRelease>},
+      {kNetPlayerSlotSession, &ThroughSlot<slots::NetPlayerSessionFlagSet>},
+      {kNetPlayerSlotPublish, &ThroughSlot<slots::NetPlayerLocalPublish>},
+      {kNetPlayerSlotReady, &ThroughSlot<slots::NetPlayerReadinessCheck>},
+      {kNetPlayerSlotSpawned, &ThroughSlot<slots::NetRecordEmptyMethod>},
   };
-  for (const auto& [slot, fn] : kOperations) bind_entry(base, Load32(base, kNetPlayerClass + 4 * slot), fn);
+  for (const auto& [slot, fn] : kOperations) BindIndirectEntry(base, Load32(base, kNetPlayerClass + 4 * slot), fn);
   const std::pair<uint32_t, PPCFunc*> kBlock[] = {
-      {kBlockCheckSlot, &through_slot<slots::NetPlayerPropertyCheck>},
-      {kBlockLinkSlot, &through_slot<slots::NetPlayerPropertyLink>},
+      {kBlockCheckSlot, &ThroughSlot<slots::NetPlayerPropertyCheck>},
+      {kBlockLinkSlot, &ThroughSlot<slots::NetPlayerPropertyLink>},
   };
-  for (const auto& [slot, fn] : kBlock) bind_entry(base, Load32(base, kNetPlayerBlockClass + slot), fn);
+  for (const auto& [slot, fn] : kBlock) BindIndirectEntry(base, Load32(base, kNetPlayerBlockClass + slot), fn);
 }
 
 }  // namespace tb

@@ -68,36 +68,23 @@ std::pair<uint32_t, uint32_t> split_slots(uint32_t count, bool private_flag) {
   return private_flag ? std::pair{0u, count} : std::pair{count, 0u};
 }
 
-template <rex::GuestFunctionSlot& S>
-void through_slot(PPCContext& ctx, uint8_t* base) {
-  S.Call(ctx, base);
-}
-
-void bind_entry(uint8_t* base, uint32_t target, PPCFunc* fn) {
-  const uint32_t offset = target - rex::kCodeBase;
-  if (offset >= rex::kIndirectSpan || (offset & 3) != 0) return;
-  PPCFunc* present;
-  std::memcpy(&present, base + rex::IndirectEntryOffset(target), sizeof present);
-  if (present == nullptr) std::memcpy(base + rex::IndirectEntryOffset(target), &fn, sizeof fn);
-}
-
 }  // namespace
 
 namespace tb {
 
 void BindSessionRecordOperations(uint8_t* base) {
   const std::pair<uint32_t, PPCFunc*> kOperations[] = {
-      {kSlotDelete, &through_slot<slots::SessionRecordDelete>},
-      {kSlotFrameStep, &through_slot<slots::QosListenUpdate>},
-      {kSlotCreate, &through_slot<slots::SessionCreate>},
-      {kSlotJoin, &through_slot<slots::SessionRecordJoin>},
-      {kSlotModify, &through_slot<slots::SessionRecordModify>},
-      {kSlotUserProperty, &through_slot<slots::SessionRecordUserPropertySet>},
-      {kSlotUserContext, &through_slot<slots::SessionRecordContextSet>},
-      {kSlotSettingsChanging, &through_slot<slots::SessionRecordNoOp>},
-      {kSlotSettingsDone, &through_slot<slots::SessionRecordNoOp>},
+      {kSlotDelete, &ThroughSlot<slots::SessionRecordDelete>},
+      {kSlotFrameStep, &ThroughSlot<slots::QosListenUpdate>},
+      {kSlotCreate, &ThroughSlot<slots::SessionCreate>},
+      {kSlotJoin, &ThroughSlot<slots::SessionRecordJoin>},
+      {kSlotModify, &ThroughSlot<slots::SessionRecordModify>},
+      {kSlotUserProperty, &ThroughSlot<slots::SessionRecordUserPropertySet>},
+      {kSlotUserContext, &ThroughSlot<slots::SessionRecordContextSet>},
+      {kSlotSettingsChanging, &ThroughSlot<slots::SessionRecordNoOp>},
+      {kSlotSettingsDone, &ThroughSlot<slots::SessionRecordNoOp>},
   };
-  for (const auto& [slot, fn] : kOperations) bind_entry(base, Load32(base, kSessionRecordClass + 4 * slot), fn);
+  for (const auto& [slot, fn] : kOperations) BindIndirectEntry(base, Load32(base, kSessionRecordClass + 4 * slot), fn);
 }
 
 }  // namespace tb

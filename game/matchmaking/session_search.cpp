@@ -73,26 +73,6 @@ void lookup_step(uint8_t* base, SessionSearchRecord& s) {
   }
 }
 
-template <rex::GuestFunctionSlot& S>
-void search_through(PPCContext& ctx, uint8_t* base) {
-  S.Call(ctx, base);
-}
-
-// An entry the image fills gets the port's body at its target when nothing
-// answers there yet; an empty one takes the port's own address of the body.
-void search_bind(uint8_t* base, uint32_t at, rex::GuestFunctionSlot& slot, PPCFunc* fn) {
-  const uint32_t target = Load32(base, at);
-  if (target == 0) {
-    Store32(base, at, rex::GuestRoutineAddress(slot));
-    return;
-  }
-  const uint32_t offset = target - rex::kCodeBase;
-  if (offset >= rex::kIndirectSpan || (offset & 3) != 0) return;
-  PPCFunc* present;
-  std::memcpy(&present, base + rex::IndirectEntryOffset(target), sizeof present);
-  if (present == nullptr) std::memcpy(base + rex::IndirectEntryOffset(target), &fn, sizeof fn);
-}
-
 }  // namespace
 
 namespace tb {
@@ -104,21 +84,21 @@ void BindSessionSearchOperations(uint8_t* base) {
     PPCFunc* through;
   };
   const Operation kOperations[] = {
-      {kSearchSlotCount, slots::SearchRequestResultCount, &search_through<slots::SearchRequestResultCount>},
-      {kSearchSlotPropertyFind, slots::SearchRequestPropertyFind, &search_through<slots::SearchRequestPropertyFind>},
-      {kSearchSlotInt32, slots::SearchRequestInt32Get, &search_through<slots::SearchRequestInt32Get>},
-      {8, slots::SearchRequestContextGet, &search_through<slots::SearchRequestContextGet>},
-      {kSearchSlotResult, slots::SearchRequestResultAddr, &search_through<slots::SearchRequestResultAddr>},
-      {kSearchSlotKey, slots::SearchRequestKeyAddr, &search_through<slots::SearchRequestKeyAddr>},
-      {kSearchSlotHost, slots::SearchRequestHostAddr, &search_through<slots::SearchRequestHostAddr>},
-      {kSearchSlotAllocate, slots::SearchResultsAlloc, &search_through<slots::SearchResultsAlloc>},
-      {kSearchSlotRelease, slots::SearchRequestResultsFree, &search_through<slots::SearchRequestResultsFree>},
-      {kSearchSlotComplete, slots::SessionSearchComplete, &search_through<slots::SessionSearchComplete>},
+      {kSearchSlotCount, slots::SearchRequestResultCount, &ThroughSlot<slots::SearchRequestResultCount>},
+      {kSearchSlotPropertyFind, slots::SearchRequestPropertyFind, &ThroughSlot<slots::SearchRequestPropertyFind>},
+      {kSearchSlotInt32, slots::SearchRequestInt32Get, &ThroughSlot<slots::SearchRequestInt32Get>},
+      {8, slots::SearchRequestContextGet, &ThroughSlot<slots::SearchRequestContextGet>},
+      {kSearchSlotResult, slots::SearchRequestResultAddr, &ThroughSlot<slots::SearchRequestResultAddr>},
+      {kSearchSlotKey, slots::SearchRequestKeyAddr, &ThroughSlot<slots::SearchRequestKeyAddr>},
+      {kSearchSlotHost, slots::SearchRequestHostAddr, &ThroughSlot<slots::SearchRequestHostAddr>},
+      {kSearchSlotAllocate, slots::SearchResultsAlloc, &ThroughSlot<slots::SearchResultsAlloc>},
+      {kSearchSlotRelease, slots::SearchRequestResultsFree, &ThroughSlot<slots::SearchRequestResultsFree>},
+      {kSearchSlotComplete, slots::SessionSearchComplete, &ThroughSlot<slots::SessionSearchComplete>},
   };
   for (uint32_t table : {kSessionSearchClass, kSearchRequestClass})
     for (const auto& op : kOperations) {
       if (table == kSearchRequestClass && op.slot == kSearchSlotComplete) continue;
-      search_bind(base, table + 4 * op.slot, op.fn, op.through);
+      BindTableEntry(base, table + 4 * op.slot, op.fn, op.through);
     }
 }
 

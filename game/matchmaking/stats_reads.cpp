@@ -99,24 +99,6 @@ uint32_t column_find(uint8_t* base, uint32_t task, uint32_t view, uint32_t row, 
   return 0;
 }
 
-template <rex::GuestFunctionSlot& S>
-void stats_through(PPCContext& ctx, uint8_t* base) {
-  S.Call(ctx, base);
-}
-
-void stats_bind(uint8_t* base, uint32_t at, rex::GuestFunctionSlot& slot, PPCFunc* fn) {
-  const uint32_t target = Load32(base, at);
-  if (target == 0) {
-    Store32(base, at, rex::GuestRoutineAddress(slot));
-    return;
-  }
-  const uint32_t offset = target - rex::kCodeBase;
-  if (offset >= rex::kIndirectSpan || (offset & 3) != 0) return;
-  PPCFunc* present;
-  std::memcpy(&present, base + rex::IndirectEntryOffset(target), sizeof present);
-  if (present == nullptr) std::memcpy(base + rex::IndirectEntryOffset(target), &fn, sizeof fn);
-}
-
 }  // namespace
 
 namespace tb {
@@ -128,15 +110,15 @@ void BindStatsTaskOperations(uint8_t* base) {
     PPCFunc* through;
   };
   const Operation kOperations[] = {
-      {kStatsSlotDelete, slots::StatsReadByUsersDelete, &stats_through<slots::StatsReadByUsersDelete>},
-      {kStatsSlotPoll, slots::StatsTaskPoll, &stats_through<slots::StatsTaskPoll>},
-      {kStatsSlotStart, slots::StatsReadByIdsStart, &stats_through<slots::StatsReadByIdsStart>},
-      {kStatsSlotBuffer, slots::StatsBufferAllocate, &stats_through<slots::StatsBufferAllocate>},
-      {kStatsSlotFreeBuffers, slots::StatsTaskBuffersFree, &stats_through<slots::StatsTaskBuffersFree>},
-      {kStatsSlotFreeSpecs, slots::StatsSpecsFree, &stats_through<slots::StatsSpecsFree>},
-      {kStatsSlotIssue, slots::StatsReadByUsersIssue, &stats_through<slots::StatsReadByUsersIssue>},
+      {kStatsSlotDelete, slots::StatsReadByUsersDelete, &ThroughSlot<slots::StatsReadByUsersDelete>},
+      {kStatsSlotPoll, slots::StatsTaskPoll, &ThroughSlot<slots::StatsTaskPoll>},
+      {kStatsSlotStart, slots::StatsReadByIdsStart, &ThroughSlot<slots::StatsReadByIdsStart>},
+      {kStatsSlotBuffer, slots::StatsBufferAllocate, &ThroughSlot<slots::StatsBufferAllocate>},
+      {kStatsSlotFreeBuffers, slots::StatsTaskBuffersFree, &ThroughSlot<slots::StatsTaskBuffersFree>},
+      {kStatsSlotFreeSpecs, slots::StatsSpecsFree, &ThroughSlot<slots::StatsSpecsFree>},
+      {kStatsSlotIssue, slots::StatsReadByUsersIssue, &ThroughSlot<slots::StatsReadByUsersIssue>},
   };
-  for (const auto& op : kOperations) stats_bind(base, kStatsReadByUsersClass + 4 * op.slot, op.fn, op.through);
+  for (const auto& op : kOperations) BindTableEntry(base, kStatsReadByUsersClass + 4 * op.slot, op.fn, op.through);
 }
 
 }  // namespace tb

@@ -275,19 +275,6 @@ void handle_step(PPCContext& ctx, uint8_t* base, uint32_t record) {
   }
 }
 
-template <rex::GuestFunctionSlot& S>
-void hello_through_slot(PPCContext& ctx, uint8_t* base) {
-  S.Call(ctx, base);
-}
-
-void bind_hello_entry(uint8_t* base, uint32_t target, PPCFunc* fn) {
-  const uint32_t offset = target - rex::kCodeBase;
-  if (offset >= rex::kIndirectSpan || (offset & 3) != 0) return;
-  PPCFunc* present;
-  std::memcpy(&present, base + rex::IndirectEntryOffset(target), sizeof present);
-  if (present == nullptr) std::memcpy(base + rex::IndirectEntryOffset(target), &fn, sizeof fn);
-}
-
 }  // namespace
 
 namespace tb {
@@ -295,8 +282,8 @@ namespace tb {
 void BindSessionHelloOperations(uint8_t* base) {
   // Write and apply have no known addresses: they answer at the entries the
   // image's table names.
-  bind_hello_entry(base, Load32(base, kSessionHelloClassWord + 4 * kMessageOpWrite), &hello_through_slot<slots::SessionHelloMessageWrite>);
-  bind_hello_entry(base, Load32(base, kSessionHelloClassWord + 4 * kMessageOpApply), &hello_through_slot<slots::SessionHelloMessageReceive>);
+  BindIndirectEntry(base, Load32(base, kSessionHelloClassWord + 4 * kMessageOpWrite), &ThroughSlot<slots::SessionHelloMessageWrite>);
+  BindIndirectEntry(base, Load32(base, kSessionHelloClassWord + 4 * kMessageOpApply), &ThroughSlot<slots::SessionHelloMessageReceive>);
 }
 
 }  // namespace tb

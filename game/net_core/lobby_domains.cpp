@@ -25,19 +25,6 @@ void each_object_list(PPCContext& ctx, uint8_t* base, F&& f) {
   });
 }
 
-template <rex::GuestFunctionSlot& S>
-void through_slot(PPCContext& ctx, uint8_t* base) {
-  S.Call(ctx, base);
-}
-
-void bind_entry(uint8_t* base, uint32_t target, PPCFunc* fn) {
-  const uint32_t offset = target - rex::kCodeBase;
-  if (offset >= rex::kIndirectSpan || (offset & 3) != 0) return;
-  PPCFunc* present;
-  std::memcpy(&present, base + rex::IndirectEntryOffset(target), sizeof present);
-  if (present == nullptr) std::memcpy(base + rex::IndirectEntryOffset(target), &fn, sizeof fn);
-}
-
 }  // namespace
 
 namespace tb {
@@ -48,31 +35,31 @@ void BindLobbyDomainOperations(uint8_t* base) {
     PPCFunc* fn;
   };
   const Entry kOperations[] = {
-      {kLobbyDomainHandlerClass, kHandlerRebuildSlot, &through_slot<slots::LobbyDomainRebuild>},
-      {kLobbyDomainHandlerClass, kHandlerStartSlot, &through_slot<slots::LobbyDomainStart>},
-      {kLobbyDomainHandlerClass, kHandlerResetPeerSlot, &through_slot<slots::LobbyHandlerResetAll>},
-      {kLobbyDomainHandlerClass, kHandlerForgetPeerSlot, &through_slot<slots::LobbyDomainForgetPeer>},
-      {kLobbyDomainHandlerClass, kHandlerFindSlot, &through_slot<slots::LobbyHandlerPropertyGet>},
-      {kLobbyDomainHandlerClass, kHandlerWriteRefSlot, &through_slot<slots::LobbyHandlerRefWrite>},
-      {kLobbyDomainHandlerClass, kHandlerReadRefSlot, &through_slot<slots::LobbyHandlerRefRead>},
-      {kObjectDomainHandlerClass, kHandlerReadySlot, &through_slot<slots::NetObjectHandlerCleanTest>},
-      {kObjectDomainHandlerClass, kHandlerDiscardSlot, &through_slot<slots::NetObjectHandlerCommit>},
-      {kObjectDomainHandlerClass, kHandlerForgetPeerSlot, &through_slot<slots::NetObjectDomainForgetPeer>},
-      {kObjectDomainHandlerClass, kHandlerWriteRefSlot, &through_slot<slots::NetObjectHandlerRefWrite>},
-      {kObjectDomainHandlerClass, kHandlerReadRefSlot, &through_slot<slots::NetObjectHandlerRefRead>},
-      {kPeerDomainHandlerClass, kHandlerPrepareSlot, &through_slot<slots::PeerHandlerWidthInit>},
-      {kPeerDomainHandlerClass, kHandlerStartSlot, &through_slot<slots::PeerDomainStart>},
-      {kPeerDomainHandlerClass, kHandlerReadySlot, &through_slot<slots::PeerHandlerCleanTest>},
-      {kPeerDomainHandlerClass, kHandlerDiscardSlot, &through_slot<slots::PeerHandlerCommit>},
-      {kPeerDomainHandlerClass, kHandlerResetPeerSlot, &through_slot<slots::PeerHandlerResetAll>},
-      {kPeerDomainHandlerClass, kHandlerWriteRefSlot, &through_slot<slots::PeerHandlerRefWrite>},
-      {kPeerDomainHandlerClass, kHandlerReadRefSlot, &through_slot<slots::PeerHandlerRefRead>},
-      {kLobbyManagerClass, kScopeTestSlot, &through_slot<slots::LobbyManagerScopeTest>},
-      {kPeerPropertyListClass, 0, &through_slot<slots::PeerPropertyBlockDelete>},
-      {kPeerPropertyListClass, kScopeTestSlot, &through_slot<slots::PeerPropertySendFilter>},
-      {kPeerPropertyListClass, kListCreateSlot, &through_slot<slots::PeerPropertiesLink>},
+      {kLobbyDomainHandlerClass, kHandlerRebuildSlot, &ThroughSlot<slots::LobbyDomainRebuild>},
+      {kLobbyDomainHandlerClass, kHandlerStartSlot, &ThroughSlot<slots::LobbyDomainStart>},
+      {kLobbyDomainHandlerClass, kHandlerResetPeerSlot, &ThroughSlot<slots::LobbyHandlerResetAll>},
+      {kLobbyDomainHandlerClass, kHandlerForgetPeerSlot, &ThroughSlot<slots::LobbyDomainForgetPeer>},
+      {kLobbyDomainHandlerClass, kHandlerFindSlot, &ThroughSlot<slots::LobbyHandlerPropertyGet>},
+      {kLobbyDomainHandlerClass, kHandlerWriteRefSlot, &ThroughSlot<slots::LobbyHandlerRefWrite>},
+      {kLobbyDomainHandlerClass, kHandlerReadRefSlot, &ThroughSlot<slots::LobbyHandlerRefRead>},
+      {kObjectDomainHandlerClass, kHandlerReadySlot, &ThroughSlot<slots::NetObjectHandlerCleanTest>},
+      {kObjectDomainHandlerClass, kHandlerDiscardSlot, &ThroughSlot<slots::NetObjectHandlerCommit>},
+      {kObjectDomainHandlerClass, kHandlerForgetPeerSlot, &ThroughSlot<slots::NetObjectDomainForgetPeer>},
+      {kObjectDomainHandlerClass, kHandlerWriteRefSlot, &ThroughSlot<slots::NetObjectHandlerRefWrite>},
+      {kObjectDomainHandlerClass, kHandlerReadRefSlot, &ThroughSlot<slots::NetObjectHandlerRefRead>},
+      {kPeerDomainHandlerClass, kHandlerPrepareSlot, &ThroughSlot<slots::PeerHandlerWidthInit>},
+      {kPeerDomainHandlerClass, kHandlerStartSlot, &ThroughSlot<slots::PeerDomainStart>},
+      {kPeerDomainHandlerClass, kHandlerReadySlot, &ThroughSlot<slots::PeerHandlerCleanTest>},
+      {kPeerDomainHandlerClass, kHandlerDiscardSlot, &ThroughSlot<slots::PeerHandlerCommit>},
+      {kPeerDomainHandlerClass, kHandlerResetPeerSlot, &ThroughSlot<slots::PeerHandlerResetAll>},
+      {kPeerDomainHandlerClass, kHandlerWriteRefSlot, &ThroughSlot<slots::PeerHandlerRefWrite>},
+      {kPeerDomainHandlerClass, kHandlerReadRefSlot, &ThroughSlot<slots::PeerHandlerRefRead>},
+      {kLobbyManagerClass, kScopeTestSlot, &ThroughSlot<slots::LobbyManagerScopeTest>},
+      {kPeerPropertyListClass, 0, &ThroughSlot<slots::PeerPropertyBlockDelete>},
+      {kPeerPropertyListClass, kScopeTestSlot, &ThroughSlot<slots::PeerPropertySendFilter>},
+      {kPeerPropertyListClass, kListCreateSlot, &ThroughSlot<slots::PeerPropertiesLink>},
   };
-  for (const auto& e : kOperations) bind_entry(base, Load32(base, e.table + e.slot), e.fn);
+  for (const auto& e : kOperations) BindIndirectEntry(base, Load32(base, e.table + e.slot), e.fn);
 }
 
 }  // namespace tb

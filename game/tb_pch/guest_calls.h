@@ -111,4 +111,32 @@ class GuestFrame {
   uint32_t locals_;
 };
 
+// A class table of the image names routines the port builds without their
+// addresses: each entry's target answers with the port's routine while no
+// function answers there yet. `ThroughSlot<S>` is such a routine for slot S;
+// it keeps the slot's doubles in force.
+template <rex::GuestFunctionSlot& S>
+void ThroughSlot(rex::PPCContext& ctx, uint8_t* base) {
+  S.Call(ctx, base);
+}
+
+inline void BindIndirectEntry(uint8_t* base, uint32_t target, rex::PPCFunc* fn) {
+  const uint32_t offset = target - rex::kCodeBase;
+  if (offset >= rex::kIndirectSpan || (offset & 3) != 0) return;
+  rex::PPCFunc* present;
+  std::memcpy(&present, base + rex::IndirectEntryOffset(target), sizeof present);
+  if (present == nullptr) std::memcpy(base + rex::IndirectEntryOffset(target), &fn, sizeof fn);
+}
+
+// As BindIndirectEntry for the table word at `at`; an empty word takes the
+// port's own address of the slot instead.
+inline void BindTableEntry(uint8_t* base, uint32_t at, rex::GuestFunctionSlot& slot, rex::PPCFunc* fn) {
+  const uint32_t target = rex::Load32(base, at);
+  if (target == 0) {
+    rex::Store32(base, at, rex::GuestRoutineAddress(slot));
+    return;
+  }
+  BindIndirectEntry(base, target, fn);
+}
+
 }  // namespace tb
