@@ -45,7 +45,7 @@ inline constexpr uint32_t ReadBlockAddress(uint32_t record, uint32_t block) {
 
 // A queued leaderboard read (28 bytes from pool 0).
 struct ReadRequest {
-  be<uint32_t> block;    // the specification block read with
+  be<uint32_t> block;    // the block of leaderboard views the read asks for
   be<uint32_t> ids;      // buffer of u64 user ids (freed with the request), or 0
   be<uint32_t> id_count;
   be<uint32_t> start;

@@ -137,24 +137,24 @@ LobbyNetwork::Console& LobbyNetwork::Add(uint8_t* base, bool host) {
   return c;
 }
 
-uint32_t LobbyNetwork::AddPlayer(Console& owner, const NetPlayerSpec& spec) {
+uint32_t LobbyNetwork::AddPlayer(Console& owner, const NetPlayerSetup& setup) {
   const uint32_t n = static_cast<uint32_t>(owner.objects.size());
   const uint32_t o = kObjects + 0x1000 * n, record = kRecords + 0x100 * n;
   for (Console& c : consoles) {
     uint8_t* b = c.base;
     for (uint32_t k = 0; k < kNetPlayerPropertyCount; ++k)
       Store32(b, PlayerProperty(o, k), k == kMusicIndex ? kWordPropertyClass : kBytePropertyClass);
-    SetByte(b, PlayerProperty(o, kPlayerNumberIndex), spec.number);
-    SetByte(b, PlayerProperty(o, kAssignedCharacterIndex), spec.assigned);
-    SetByte(b, PlayerProperty(o, kRequestedCharacterIndex), spec.requested);
-    SetByte(b, PlayerProperty(o, kSetupValueIndex), spec.setup_value);
-    SetByte(b, PlayerProperty(o, kStartFlagIndex), spec.start_flag);
+    SetByte(b, PlayerProperty(o, kPlayerNumberIndex), setup.number);
+    SetByte(b, PlayerProperty(o, kAssignedCharacterIndex), setup.assigned);
+    SetByte(b, PlayerProperty(o, kRequestedCharacterIndex), setup.requested);
+    SetByte(b, PlayerProperty(o, kSetupValueIndex), setup.setup_value);
+    SetByte(b, PlayerProperty(o, kStartFlagIndex), setup.start_flag);
     Store32(b, o + kObjectRecord, record);
-    Store8(b, record + kRecordLocal, &c == &owner && spec.record_local ? 1 : 0);
-    for (size_t i = 0; i <= spec.name.size() && i < 32; ++i)
-      Store8(b, o + kNetPlayerName + static_cast<uint32_t>(i), i < spec.name.size() ? static_cast<uint8_t>(spec.name[i]) : 0);
+    Store8(b, record + kRecordLocal, &c == &owner && setup.record_local ? 1 : 0);
+    for (size_t i = 0; i <= setup.name.size() && i < 32; ++i)
+      Store8(b, o + kNetPlayerName + static_cast<uint32_t>(i), i < setup.name.size() ? static_cast<uint8_t>(setup.name[i]) : 0);
     c.objects.push_back(o);
-    c.owned.push_back(&c == &owner && spec.local);
+    c.owned.push_back(&c == &owner && setup.local);
   }
   return o;
 }

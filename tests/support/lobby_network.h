@@ -18,7 +18,7 @@
 
 namespace tb::test {
 
-struct NetPlayerSpec {
+struct NetPlayerSetup {
   uint8_t number = 0;
   bool local = false;     // owned by the console it is added to; else by a console not in the test
   bool record_local = false;  // its player record marks a player of this machine
@@ -53,8 +53,8 @@ class LobbyNetwork {
 
   Console& Add(uint8_t* base, bool host);
   // A player object in every console added so far, owned by `owner` when
-  // the spec says local.
-  uint32_t AddPlayer(Console& owner, const NetPlayerSpec& spec);
+  // `setup.local` is set.
+  uint32_t AddPlayer(Console& owner, const NetPlayerSetup& setup);
   void SetHostObject(uint32_t object);
   void FoundGames(Console& c, const std::vector<std::string>& names, int32_t count_answer);
   // Every property from the console that owns it into the other ones.

@@ -42,7 +42,7 @@ class NetSetupBench : public FrontEndBench {
     Install();
   }
 
-  uint32_t Player(const NetPlayerSpec& spec) { return net_.AddPlayer(*me_, spec); }
+  uint32_t Player(const NetPlayerSetup& setup) { return net_.AddPlayer(*me_, setup); }
   uint32_t Prop(uint32_t object, uint32_t index) const { return LobbyNetwork::PlayerProperty(object, index); }
   uint32_t Byte(uint32_t property) const { return LobbyNetwork::Byte(base(), property); }
   uint32_t Lobby(uint32_t property) const { return LobbyNetwork::Byte(base(), LobbyNetwork::kManager + property); }
