@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../fuzz_guest_memory.h"
+#include "../fuzz_slot_calls.h"
 #include "object_event_read.h"
 #include "consolelib/net_envelope.h"
 #include "lobby_control/voice_messages.h"
@@ -142,10 +143,7 @@ constexpr uint8_t kGuard = 0x5A;
 
 uint32_t call(uint8_t* base, const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args) {
   static PPCContext ctx{};
-  SetArguments(ctx, args);
-  ctx.r1.u64 = 0x7FF00000 - 0x1000;
-  slot.Call(ctx, base);
-  return ctx.r3.u32;
+  return fuzz::CallSlot(ctx, base, slot, args);
 }
 
 bool untouched(const uint8_t* base, uint32_t from, uint32_t to) {

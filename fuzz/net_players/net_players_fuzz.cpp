@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "../fuzz_guest_memory.h"
+#include "../fuzz_slot_calls.h"
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
@@ -33,10 +34,7 @@ PPCContext g_ctx{};
 rex::GuestFunctionSlot& g_nothing = slots::HandFireEventSend;
 
 uint32_t call(uint8_t* b, const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args) {
-  SetArguments(g_ctx, args);
-  g_ctx.r1.u64 = kStackTop - 0x1000;
-  slot.Call(g_ctx, b);
-  return g_ctx.r3.u32;
+  return fuzz::CallSlot(g_ctx, b, slot, args, kStackTop);
 }
 
 void check(bool ok) {

@@ -13,6 +13,7 @@
 #include <map>
 
 #include "../fuzz_guest_memory.h"
+#include "../fuzz_slot_calls.h"
 #include "game_pools/pools.h"
 #include "net_replication/player_motion.h"
 #include "net_replication/shared_objects.h"
@@ -32,10 +33,7 @@ uint32_t g_now = 0;
 PPCContext g_ctx{};
 
 uint32_t call(uint8_t* b, const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args) {
-  SetArguments(g_ctx, args);
-  g_ctx.r1.u64 = kStackTop - 0x1000;
-  slot.Call(g_ctx, b);
-  return g_ctx.r3.u32;
+  return fuzz::CallSlot(g_ctx, b, slot, args, kStackTop);
 }
 
 void check(bool ok) {

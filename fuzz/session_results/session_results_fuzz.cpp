@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "../fuzz_guest_memory.h"
+#include "../fuzz_slot_calls.h"
 #include "consolelib/net_qos.h"
 #include "consolelib/session_service.h"
 #include "game_pools/pools.h"
@@ -36,10 +37,7 @@ constexpr uint32_t kConfig = 0x11223344;
 PPCContext g_ctx{};
 
 uint32_t call(uint8_t* b, const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args) {
-  SetArguments(g_ctx, args);
-  g_ctx.r1.u64 = kStackTop - 0x1000;
-  slot.Call(g_ctx, b);
-  return g_ctx.r3.u32;
+  return fuzz::CallSlot(g_ctx, b, slot, args, kStackTop);
 }
 
 void check(bool ok) {

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "../fuzz_guest_memory.h"
+#include "../fuzz_slot_calls.h"
 #include "game_pools/pools.h"
 #include "net_replication/lobby_link_messages.h"
 #include "net_replication/net_replication.h"
@@ -27,10 +28,7 @@ uint32_t g_next = kHeap;
 PPCContext g_ctx{};
 
 uint32_t call(uint8_t* b, const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args) {
-  SetArguments(g_ctx, args);
-  g_ctx.r1.u64 = kStackTop - 0x1000;
-  slot.Call(g_ctx, b);
-  return g_ctx.r3.u32;
+  return fuzz::CallSlot(g_ctx, b, slot, args, kStackTop);
 }
 
 void check(bool ok) {
