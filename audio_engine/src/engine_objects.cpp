@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -498,79 +499,85 @@ TB_GUEST_FUNCTION(AudioEngineShutDown) {
   ctx.r3.u64 = audio::kStatusOk;
 }
 
-TB_GUEST_FUNCTION(AudioEngineCreateSoundBank) {
-  std::lock_guard lock(registry().mutex);
+namespace {
+
+// The common start of a bank's creation: the engine (r3), the file (r4, r5)
+// read by `reader`, and the out word (r8). Answers the engine and the file,
+// or null with r3 holding the refusal.
+template <typename Bank>
+EngineState* bank_start(rex::PPCContext& ctx, uint8_t* base, const char* kind,
+                        ReadResult<Bank> (*reader)(std::span<const uint8_t>),
+                        std::vector<uint8_t>& file, std::optional<Bank>& bank) {
   EngineState* e = find(registry().engines, base, ctx.r3.u32);
-  const uint32_t out = ctx.r8.u32;
-  if (e == nullptr || out == 0) {
+  if (e == nullptr || ctx.r8.u32 == 0) {
     ctx.r3.u64 = audio::kStatusNullPointer;
-    return;
+    return nullptr;
   }
   if (!e->initialised) {
     ctx.r3.u64 = audio::kStatusFail;
-    return;
+    return nullptr;
   }
   std::string why;
-  const std::vector<uint8_t> file = copy_guest(base, ctx.r4.u32, ctx.r5.u32, &why);
-  auto read = file.empty() ? ReadResult<SoundBankFile>{} : ReadSoundBank(file);
+  file = copy_guest(base, ctx.r4.u32, ctx.r5.u32, &why);
+  auto read = file.empty() ? ReadResult<Bank>{} : reader(file);
   if (!read) {
-    logger()->error("Sound bank refused: {}", file.empty() ? why : read.error);
+    logger()->error("{} bank refused: {}", kind, file.empty() ? why : read.error);
     ctx.r3.u64 = audio::kStatusFail;
-    return;
+    return nullptr;
   }
-  auto bank = std::make_unique<SoundBankState>();
-  bank->engine = e;
-  bank->bank = std::move(*read.value);
-  bank->next_variation.assign(bank->bank.cues.size(), 0);
+  bank = std::move(read.value);
+  return e;
+}
+
+// Enters a made bank under a new record, stored at the out word (r8);
+// answers the entered bank, or null when no record was left.
+template <typename State>
+State* bank_finish(rex::PPCContext& ctx, uint8_t* base, Kind kind, std::unique_ptr<State> bank,
+                 std::unordered_map<uint32_t, std::unique_ptr<State>>& banks) {
   uint32_t id = 0;
-  bank->record = new_record(base, table_of(*e, Kind::kSoundBank), id);
+  bank->record = new_record(base, table_of(*bank->engine, kind), id);
   if (bank->record == 0) {
     ctx.r3.u64 = audio::kStatusFail;
-    return;
+    return nullptr;
   }
-  Store32(base, out, bank->record);
-  logger()->info("Sound bank \"{}\": {} cues, {} sounds", bank->bank.name, bank->bank.cues.size(),
-                 bank->bank.sounds.size());
-  registry().sound_banks[id] = std::move(bank);
+  Store32(base, ctx.r8.u32, bank->record);
+  State* entered = bank.get();
+  banks[id] = std::move(bank);
   ctx.r3.u64 = audio::kStatusOk;
+  return entered;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(AudioEngineCreateSoundBank) {
+  std::lock_guard lock(registry().mutex);
+  std::vector<uint8_t> file;
+  std::optional<SoundBankFile> read;
+  EngineState* e = bank_start(ctx, base, "Sound", &ReadSoundBank, file, read);
+  if (e == nullptr) return;
+  auto bank = std::make_unique<SoundBankState>();
+  bank->engine = e;
+  bank->bank = std::move(*read);
+  bank->next_variation.assign(bank->bank.cues.size(), 0);
+  if (SoundBankState* made = bank_finish(ctx, base, Kind::kSoundBank, std::move(bank), registry().sound_banks))
+    logger()->info("Sound bank \"{}\": {} cues, {} sounds", made->bank.name, made->bank.cues.size(),
+                   made->bank.sounds.size());
 }
 
 TB_GUEST_FUNCTION(AudioEngineCreateWaveBank) {
   std::lock_guard lock(registry().mutex);
-  EngineState* e = find(registry().engines, base, ctx.r3.u32);
-  const uint32_t out = ctx.r8.u32;
-  if (e == nullptr || out == 0) {
-    ctx.r3.u64 = audio::kStatusNullPointer;
-    return;
-  }
-  if (!e->initialised) {
-    ctx.r3.u64 = audio::kStatusFail;
-    return;
-  }
-  std::string why;
-  std::vector<uint8_t> file = copy_guest(base, ctx.r4.u32, ctx.r5.u32, &why);
-  auto read = file.empty() ? ReadResult<WaveBankFile>{} : ReadWaveBank(file);
-  if (!read) {
-    logger()->error("Wave bank refused: {}", file.empty() ? why : read.error);
-    ctx.r3.u64 = audio::kStatusFail;
-    return;
-  }
+  std::vector<uint8_t> file;
+  std::optional<WaveBankFile> read;
+  EngineState* e = bank_start(ctx, base, "Wave", &ReadWaveBank, file, read);
+  if (e == nullptr) return;
   auto bank = std::make_unique<WaveBankState>();
   bank->engine = e;
   bank->file = std::move(file);
-  bank->bank = std::move(*read.value);
+  bank->bank = std::move(*read);
   bank->decoded.resize(bank->bank.entries.size());
   bank->refused.assign(bank->bank.entries.size(), false);
-  uint32_t id = 0;
-  bank->record = new_record(base, table_of(*e, Kind::kWaveBank), id);
-  if (bank->record == 0) {
-    ctx.r3.u64 = audio::kStatusFail;
-    return;
-  }
-  Store32(base, out, bank->record);
-  logger()->info("Wave bank \"{}\": {} waves", bank->bank.name, bank->bank.entries.size());
-  registry().wave_banks[id] = std::move(bank);
-  ctx.r3.u64 = audio::kStatusOk;
+  if (WaveBankState* made = bank_finish(ctx, base, Kind::kWaveBank, std::move(bank), registry().wave_banks))
+    logger()->info("Wave bank \"{}\": {} waves", made->bank.name, made->bank.entries.size());
 }
 
 TB_GUEST_FUNCTION(AudioEngineValueIndex) {
