@@ -469,29 +469,18 @@ TB_GUEST_FUNCTION(AudioEngineShutDown) {
     ctx.r3.u64 = audio::kStatusNullPointer;
     return;
   }
-  for (auto it = r.cues.begin(); it != r.cues.end();) {
-    if (it->second->engine == e) {
-      end_voices(*it->second);
-      free_record(base, it->second->record);
-      it = r.cues.erase(it);
-    } else {
-      ++it;
-    }
-  }
-  for (auto it = r.sound_banks.begin(); it != r.sound_banks.end();)
-    if (it->second->engine == e) {
-      free_record(base, it->second->record);
-      it = r.sound_banks.erase(it);
-    } else {
-      ++it;
-    }
-  for (auto it = r.wave_banks.begin(); it != r.wave_banks.end();)
-    if (it->second->engine == e) {
-      free_record(base, it->second->record);
-      it = r.wave_banks.erase(it);
-    } else {
-      ++it;
-    }
+  // Everything the engine made goes with it: cues, then the banks.
+  const auto made_by_engine = [&](auto& entry) {
+    if (entry.second->engine != e) return false;
+    free_record(base, entry.second->record);
+    return true;
+  };
+  std::erase_if(r.cues, [&](auto& entry) {
+    if (entry.second->engine == e) end_voices(*entry.second);
+    return made_by_engine(entry);
+  });
+  std::erase_if(r.sound_banks, made_by_engine);
+  std::erase_if(r.wave_banks, made_by_engine);
   const uint32_t record = e->record, tables = e->tables;
   r.engines.erase(Load32(base, record + kRecordId));
   free_record(base, record);
