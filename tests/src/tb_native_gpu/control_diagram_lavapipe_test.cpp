@@ -58,15 +58,7 @@ TEST_F(ControlDiagramLavapipeTest, ThePadItsSticksOverlaysAndLabelsLieWhereTheLa
   auto& s = native::State();
   ASSERT_TRUE(native::EnsureDevice(s));
   s.base = base();
-  PlaceShader(kVertexShader, glyph_vertex_shader());
-  PlaceShader(kPixelShader, glyph_pixel_shader());
-  PlaceDeclaration();
-  WriteU32(kGlyphTableVertexShader, kVertexShader);
-  WriteU32(kGlyphTablePixelShaderA, kPixelShader);
-  WriteU32(kGlyphTableDeclaration, kDeclaration);
-  PlaceBoxShaders();
-  WriteU32(device() + d3d::kColourWriteMask, 0xF);
-  WriteF32(kConst19C4, 255.0f);
+  PlaceTextChainShaders();
   WriteU32(game_main::kCurrentStage, uint32_t(game_main::kFrontEndStage));
 
   // The pictures: the pad a plate with a hole, the sticks rings, the

@@ -32,6 +32,7 @@
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "text_engine/font_kinds.h"
+#include "image_constants.h"
 
 namespace tb::test {
 namespace {
@@ -231,6 +232,21 @@ class FrontEndLavapipeBench : public TextChainFixture {
     WriteU32(kBuiltinVertexShaders + 16 * 6 + 8, kSpriteVertexShader);
     WriteU32(kBuiltinVertexShaders + 16 * 6 + 12, kSpriteDeclaration);
     WriteU32(kBuiltinPixelShaders + 8 * 3 + 4, kSpritePixelShader);
+  }
+
+  // What the text chain draws with: the glyph table's shaders and
+  // declaration, the built-in box and sprite shaders, every colour channel
+  // written, colour bytes as the channels times 255.
+  void PlaceTextChainShaders() {
+    PlaceShader(kVertexShader, glyph_vertex_shader());
+    PlaceShader(kPixelShader, glyph_pixel_shader());
+    PlaceDeclaration();
+    WriteU32(kGlyphTableVertexShader, kVertexShader);
+    WriteU32(kGlyphTablePixelShaderA, kPixelShader);
+    WriteU32(kGlyphTableDeclaration, kDeclaration);
+    PlaceBoxShaders();
+    WriteU32(device() + d3d::kColourWriteMask, 0xF);
+    WriteF32(kConst19C4, 255.0f);
   }
 
   // Writes the scene (BGRA texels) as an RGBA PNG; false when libpng fails.

@@ -65,16 +65,7 @@ TEST_F(StageListLavapipeTest, TheRowsTextIsDrawnWhereTheListPutsIt) {
   auto& s = native::State();
   ASSERT_TRUE(native::EnsureDevice(s));
   s.base = base();
-  PlaceShader(kVertexShader, glyph_vertex_shader());
-  PlaceShader(kPixelShader, glyph_pixel_shader());
-  PlaceDeclaration();
-  WriteU32(kGlyphTableVertexShader, kVertexShader);
-  WriteU32(kGlyphTablePixelShaderA, kPixelShader);
-  WriteU32(kGlyphTableDeclaration, kDeclaration);
-  PlaceBoxShaders();
-  WriteU32(device() + d3d::kColourWriteMask, 0xF);
-  // The immediate batch's colour bytes are the channels times this.
-  WriteF32(kConst19C4, 255.0f);
+  PlaceTextChainShaders();
   // The front end's stage: the glyphs' texture is prepared inline.
   WriteU32(game_main::kCurrentStage, uint32_t(game_main::kFrontEndStage));
 
@@ -204,15 +195,7 @@ TEST_F(StageListLavapipeTest, ASettingsPageIsDrawnOnItsRows) {
   auto& s = native::State();
   ASSERT_TRUE(native::EnsureDevice(s));
   s.base = base();
-  PlaceShader(kVertexShader, glyph_vertex_shader());
-  PlaceShader(kPixelShader, glyph_pixel_shader());
-  PlaceDeclaration();
-  WriteU32(kGlyphTableVertexShader, kVertexShader);
-  WriteU32(kGlyphTablePixelShaderA, kPixelShader);
-  WriteU32(kGlyphTableDeclaration, kDeclaration);
-  PlaceBoxShaders();
-  WriteU32(device() + d3d::kColourWriteMask, 0xF);
-  WriteF32(kConst19C4, 255.0f);
+  PlaceTextChainShaders();
   WriteU32(game_main::kCurrentStage, uint32_t(game_main::kFrontEndStage));
   menu::ResetCustomTextsForTesting();
   menu::ResetPageHooksForTesting();
@@ -270,15 +253,7 @@ TEST_F(StageListLavapipeTest, TheInGameOptionsPageIsDrawnThroughTheTextChain) {
   auto& s = native::State();
   ASSERT_TRUE(native::EnsureDevice(s));
   s.base = base();
-  PlaceShader(kVertexShader, glyph_vertex_shader());
-  PlaceShader(kPixelShader, glyph_pixel_shader());
-  PlaceDeclaration();
-  WriteU32(kGlyphTableVertexShader, kVertexShader);
-  WriteU32(kGlyphTablePixelShaderA, kPixelShader);
-  WriteU32(kGlyphTableDeclaration, kDeclaration);
-  PlaceBoxShaders();
-  WriteU32(device() + d3d::kColourWriteMask, 0xF);
-  WriteF32(kConst19C4, 255.0f);
+  PlaceTextChainShaders();
   WriteU32(game_main::kCurrentStage, uint32_t(game_main::kFrontEndStage));
 
   // The page's data: ten option rows (row 4 with two choices), the bars,
