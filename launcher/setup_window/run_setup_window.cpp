@@ -62,25 +62,8 @@ class WindowShell : public SetupShell {
 };
 
 void dispatch(SetupWindow& logic, ui::Window& window, ui::Event& event) {
+  if (ui::DispatchInputEvent(logic, event)) return;
   switch (event.type) {
-    case ui::EventType::MouseMove:
-      logic.MouseMove(event.x, event.y);
-      break;
-    case ui::EventType::MouseLeave:
-      logic.MouseLeave();
-      break;
-    case ui::EventType::MouseDown:
-      logic.MouseDown(event.x, event.y);
-      break;
-    case ui::EventType::MouseUp:
-      logic.MouseUp(event.x, event.y);
-      break;
-    case ui::EventType::KeyDown:
-      logic.KeyDown(event.key);
-      break;
-    case ui::EventType::Close:
-      logic.CloseRequested();
-      break;
     case ui::EventType::Drop:
       logic.Dropped(event.paths);
       break;
@@ -93,8 +76,7 @@ void dispatch(SetupWindow& logic, ui::Window& window, ui::Event& event) {
     case ui::EventType::Posted:
       logic.Posted(std::move(event.message));
       break;
-    case ui::EventType::Expose:  // the window loop repaints for these
-    case ui::EventType::None:
+    default:  // the window loop repaints for an expose
       break;
   }
 }

@@ -19,6 +19,34 @@ struct WindowLoop {
 // so a burst of events costs one frame; an expose asks for a paint.
 void RunWindowLoop(Window& window, const WindowLoop& loop);
 
+// Hands the pointer, key and close events every window takes the same way
+// to its logic; false for any other kind, which the window handles itself.
+template <typename Logic>
+bool DispatchInputEvent(Logic& logic, const Event& event) {
+  switch (event.type) {
+    case EventType::MouseMove:
+      logic.MouseMove(event.x, event.y);
+      return true;
+    case EventType::MouseLeave:
+      logic.MouseLeave();
+      return true;
+    case EventType::MouseDown:
+      logic.MouseDown(event.x, event.y);
+      return true;
+    case EventType::MouseUp:
+      logic.MouseUp(event.x, event.y);
+      return true;
+    case EventType::KeyDown:
+      logic.KeyDown(event.key);
+      return true;
+    case EventType::Close:
+      logic.CloseRequested();
+      return true;
+    default:
+      return false;
+  }
+}
+
 // A knock handler that posts a message with `code` to the window's thread.
 std::function<void()> PostOnKnock(const Poster& poster, int code);
 

@@ -55,25 +55,8 @@ class WindowShell : public UpdateShell {
 };
 
 void dispatch(UpdateWindow& logic, ui::Window& window, ui::Event& event) {
+  if (ui::DispatchInputEvent(logic, event)) return;
   switch (event.type) {
-    case ui::EventType::MouseMove:
-      logic.MouseMove(event.x, event.y);
-      break;
-    case ui::EventType::MouseLeave:
-      logic.MouseLeave();
-      break;
-    case ui::EventType::MouseDown:
-      logic.MouseDown(event.x, event.y);
-      break;
-    case ui::EventType::MouseUp:
-      logic.MouseUp(event.x, event.y);
-      break;
-    case ui::EventType::KeyDown:
-      logic.KeyDown(event.key);
-      break;
-    case ui::EventType::Close:
-      logic.CloseRequested();
-      break;
     case ui::EventType::DisplayChanged:
       logic.DisplayChanged(window.Display().dpi);
       break;
