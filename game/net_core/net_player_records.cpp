@@ -206,11 +206,10 @@ TB_GUEST_FUNCTION(NetRecordReset) {
     while (static_cast<int32_t>(CallGuest(ctx, base, slots::SampleHistoryCount, {history})) > 0)
       CallGuest(ctx, base, slots::SampleHistoryRemoveAt, {history, 0});
   }
-  auto& after = NetRecordAt(base, o);
-  after.f2 = 0;
-  after.f4 = 1;
-  after.w9 = 0;
-  after.v5 = ImageFloat(base, kRecordDefaultD3);
+  r.f2 = 0;
+  r.f4 = 1;
+  r.w9 = 0;
+  r.v5 = ImageFloat(base, kRecordDefaultD3);
 }
 
 TB_GUEST_FUNCTION(NetRecordDetach) {
