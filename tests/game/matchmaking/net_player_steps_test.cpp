@@ -245,7 +245,11 @@ TEST_F(NetPlayerStepsTest, ARespawnOnTheHostGivesBackTheSlotsItsObjectIdHolds) {
     for (auto& t : table.release_times) t = 0;
     Call(slots::PropertySetInt8, {Prop(p, kPropSpawnSlot), 4});
     DoubleReturning(slots::NetSessionActiveGet, host ? 1 : 0);
+    NetRecordAt(base(), p).remote_respawn_mark = 1;
+    NetRecordAt(base(), p).respawn_flag = 1;
     Call(slots::NetPlayerRespawn, {p});
+    EXPECT_EQ(NetRecordAt(base(), p).remote_respawn_mark, 0);
+    EXPECT_EQ(NetRecordAt(base(), p).respawn_flag, 0) << "a local record takes the respawn defaults";
     EXPECT_EQ(table.owners[3].get(), host ? -1 : 17) << host;
     EXPECT_EQ(table.owners[7].get(), host ? -1 : 17) << host;
     EXPECT_EQ(table.release_times[7].get(), host ? 4321u : 0u) << host;
