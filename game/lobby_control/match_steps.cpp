@@ -126,7 +126,7 @@ TB_GUEST_FUNCTION(LobbyEnterState3) {
   const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {});
   if (slot == 0) return;
   const uint32_t info = CallGuest(ctx, base, slots::NetSessionInfoAddr, {});
-  CallGuest(ctx, base, slots::NetRecordRelease, {info, static_cast<uint32_t>(View<PlayerSlot>(base, slot).user_index.get())});
+  CallGuest(ctx, base, slots::SessionHostCreate, {info, static_cast<uint32_t>(View<PlayerSlot>(base, slot).user_index.get())});
   CallGuest(ctx, base, slots::SessionDirtyFlagSet, {CallGuest(ctx, base, slots::NetSessionInfoAddr, {})});
 }
 

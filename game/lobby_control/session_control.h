@@ -85,7 +85,8 @@ TB_DECLARE_GUEST(LeaderboardReadStep, 0x8217CEE0)
 TB_DECLARE_GUEST(MatchResultsPrepare, 0x8217D318)
 // (ignored, array of {s32 key, u32 value}, first, last): largest key first.
 TB_DECLARE_GUEST(ResultKeySort, 0x8217CBD0)
-// (record) -> 1 while any session work is outstanding.
+// (record) -> 1 while any session work is outstanding. Also known as
+// NetPlayerObjectsCheck.
 TB_DECLARE_GUEST(SessionWorkPending, 0x8217BD80)
 // (ignored): every network player's statistics marked pending.
 TB_DECLARE_GUEST(MatchStatsMarkAll, 0x8217BF10)

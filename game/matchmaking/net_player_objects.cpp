@@ -174,6 +174,7 @@ TB_GUEST_FUNCTION(NetPlayerDelete) {
 
 TB_GUEST_FUNCTION(NetPlayerRecordReset) {
   const uint32_t o = ctx.r3.u32;
+  CallGuest(ctx, base, slots::NetRecordSetup, {o});
   StoreF32(base, o + kValueA, ImageFloat(base, kConstB80));
   StoreF32(base, o + kValueB, ImageFloat(base, kConstB80));
   StoreF32(base, o + kTimerA, ImageFloat(base, kConst6484));
@@ -217,8 +218,9 @@ TB_GUEST_FUNCTION(NetPlayerRelease) {
 TB_GUEST_FUNCTION(NetPlayerDeactivate) {
   const uint32_t o = ctx.r3.u32;
   if (const uint32_t owner = Load32(base, o + kOwner)) CallGuest(ctx, base, slots::ChildListRemove, {owner, o});
-  CallGuest(ctx, base, slots::NetObjectListRemove, {o});
-  if (Load32(base, o + kRecordId) != no_id(base)) call_slot(ctx, base, o, kNetPlayerSlotRelease);
+  // Off the list, its local index back in the table, out of the id map
+  // (the release slot), its motion records freed.
+  CallGuest(ctx, base, slots::NetRecordDetach, {o});
   CallGuest(ctx, base, slots::PropertyListReleaseAll, {block_of(o)});
   CallGuest(ctx, base, slots::PropertyListClear, {block_of(o)});
   if (static_cast<int32_t>(Load32(base, o + kPlayerNumber)) >= 0) {
@@ -244,7 +246,7 @@ TB_GUEST_FUNCTION(NetPlayerSessionFlagSet) {
 
 TB_GUEST_FUNCTION(NetPlayerNameAddr) { ctx.r3.u64 = ctx.r3.u32 + kName; }
 
-TB_GUEST_FUNCTION(NetPlayerMotionReset) { CallGuest(ctx, base, slots::NetRecordMotionReset, {ctx.r3.u32}); }
+TB_GUEST_FUNCTION(NetPlayerMotionReset) { CallGuest(ctx, base, slots::NetRecordReset, {ctx.r3.u32}); }
 
 TB_GUEST_FUNCTION(NetPlayerLocalPublish) {
   const uint32_t o = ctx.r3.u32;

@@ -7,6 +7,7 @@
 #include "game_menus/present_players.h"
 #include "game_pads/pads.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/lobby_cycle.h"
 #include "lobby_control/properties.h"
 #include "local_players/pad_layer.h"
 #include "matchmaking/matchmaking.h"
@@ -89,7 +90,7 @@ TB_GUEST_FUNCTION(NetPlayerInputUpdate) {
 
 TB_GUEST_FUNCTION(NetPlayerRespawn) {
   const uint32_t o = ctx.r3.u32;
-  CallGuest(ctx, base, slots::NetRecordSpawnReset, {o});
+  CallGuest(ctx, base, slots::NetRecordRespawnDefaults, {o});
   Store32(base, o + kRespawnWord, 0);
   const uint32_t index = CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0
                              ? CallVirtual(ctx, base, NetPlayerProperty(o, kPropPlayerIndex), kPropertyValueSlot) & 0xFF
@@ -101,8 +102,8 @@ TB_GUEST_FUNCTION(NetPlayerRespawn) {
     CallGuest(ctx, base, slots::PlayerRespawn, {});
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
   }
-  const uint32_t slots_record = CallGuest(ctx, base, slots::NetRecordAddrC, {});
-  CallGuest(ctx, base, slots::SessionNumberPropertySet, {slots_record, o});
+  // The spawn slots it held go back (on the host).
+  CallGuest(ctx, base, slots::SpawnPointRelease, {CallGuest(ctx, base, slots::SpawnSlotTableGet, {}), o});
 }
 
 TB_GUEST_FUNCTION(NetPlayerRemoteMirror) {

@@ -97,23 +97,15 @@ TB_DECLARE_GUEST(NetPlayerNameAddr, 0)
 // (object): its motion reset, so the next placement snaps.
 TB_DECLARE_GUEST(NetPlayerMotionReset, 0)
 // (object): the player it drives respawned and its spawn slot given back.
-TB_DECLARE_GUEST(NetPlayerRespawn, 0)
+TB_DECLARE_GUEST(NetPlayerRespawn, 0x82159BE0)
 // (object): a remote player's replicated hands, flag and ammunition rule
 // copied into the game's player it drives.
 TB_DECLARE_GUEST(NetPlayerRemoteMirror, 0)
-// Neighbours of the respawn and the motion reset, built by their owners.
-// (object): velocity, catch-up and history of the object's motion reset
-// (net_core/net_record_motion.cpp).
-TB_DECLARE_GUEST(NetRecordMotionReset, 0)
-// (object): spawn timers reset (local, or asked by its byte), then its snap.
-TB_DECLARE_GUEST(NetRecordSpawnReset, 0)
-// () -> the spawn-slot record of the session.
-TB_DECLARE_GUEST(NetRecordAddrC, 0)
-// (spawn-slot record, object): in a session, the object's spawn slots freed.
-TB_DECLARE_GUEST(SessionNumberPropertySet, 0)
-// (hand, 0) -> the item the current player's hand will hold.
+// Player services the remote mirror calls (matchmaking/player_mirror.cpp).
+// (hand, 0) -> the item the current player's hand will hold: the switch
+// target while the hand puts its item away, else the held item.
 TB_DECLARE_GUEST(MatchmakingPlayerHelper, 0)
-// (delta, flag byte): the current player's three-level value moved within 0..2.
+// (delta, flag byte): the current player's stance moved within 0..2.
 TB_DECLARE_GUEST(AddPlayerScoreValue, 0)
 
 // Creation: (user, user id as r4, flag, name or 0) -> a local player, or 0
@@ -166,6 +158,6 @@ TB_DECLARE_GUEST(NetPlayerAgreementTestB, 0)
 
 // Steps and the join check.
 // (user index, direct flag) -> the user's new network player, or 0.
-TB_DECLARE_GUEST(SigninAndJoinCheck, 0)
+TB_DECLARE_GUEST(SigninAndJoinCheck, 0x82159418)
 // (user index, user id as r4, online byte, name, direct flag) -> player or 0.
 TB_DECLARE_GUEST(NetLocalPlayerJoin, 0)

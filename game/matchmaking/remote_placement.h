@@ -2,6 +2,7 @@
 // The game data of the remote players' placement, whose values and places
 // are not known (each reads 0 until set), and the network-player and player
 // record fields it works on.
+#include "net_core/net_player.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -22,8 +23,11 @@ inline constexpr uint32_t kPlacementFullTurn = kPlacementConstants + 0x28;  // i
 // Samples this close together (ms) mean a steady stream: catch up faster.
 inline constexpr uint32_t kSteadySpanMs = 250;
 
-// The network player's motion: velocity, catch-up factor, snap request.
-inline constexpr uint32_t kRecordVelocity = 40, kRecordCatchUp = 52, kRecordSnapRequest = 56;
+// The network player's motion: velocity, catch-up factor, snap request (the
+// network record's start triple, V1 and F0).
+inline constexpr uint32_t kRecordVelocity = offsetof(NetRecord, start);
+inline constexpr uint32_t kRecordCatchUp = offsetof(NetRecord, v1);
+inline constexpr uint32_t kRecordSnapRequest = offsetof(NetRecord, f0);
 inline constexpr uint32_t kRecordSnapSlot = 4 * 15;
 // The player record's inputs the movement and animation read, its speed.
 inline constexpr uint32_t kPlayerStrafeInput = 632, kPlayerForwardInput = 640, kPlayerSpeedValue = 700;

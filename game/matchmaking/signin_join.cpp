@@ -20,7 +20,8 @@ namespace {
 constexpr uint32_t kOnlinePlay = 2;
 constexpr uint32_t kSigninPanes = 4;
 constexpr uint32_t kSigninLocal = 1, kSigninOnline = 2;
-constexpr uint32_t kPlayerNumberPairs = 10;
+// The user's join reason a refused online join clears (the host's "other" refusal).
+constexpr uint32_t kOtherRefusalReason = 10;
 // The match record's properties the check reads.
 constexpr uint32_t kMatchJoinOpenProperty = 1044, kMatchClosedProperty = 988;
 
@@ -74,7 +75,7 @@ TB_GUEST_FUNCTION(NetLocalPlayerJoin) {
   const uint32_t online = ctx.r5.u8, name = ctx.r6.u32, direct = ctx.r7.u8;
   const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {index});
   if (online_play(ctx, base) && (slot == 0 || !slot_byte0(ctx, base, slot))) {
-    CallGuest(ctx, base, slots::PlayerNumberTableClear, {index, kPlayerNumberPairs});
+    CallGuest(ctx, base, slots::UserEventFlagClear, {index, kOtherRefusalReason});
     ctx.r3.u64 = 0;
     return;
   }

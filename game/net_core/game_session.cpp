@@ -6,6 +6,7 @@
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
+#include "lobby_control/session_control.h"
 #include "local_players/player_slots.h"
 #include "local_players/player_identity.h"
 #include "matchmaking/session_calls.h"
@@ -13,7 +14,6 @@
 #include "net_core/net_core.h"
 #include "net_core/net_player.h"
 #include "net_core/peer_records.h"
-#include "net_core/pending_lobbyctl.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
@@ -252,7 +252,7 @@ void handle_step(PPCContext& ctx, uint8_t* base, uint32_t record) {
       r.state = 12;
       return;
     case 13:
-      if (CallGuest(ctx, base, slots::NetPlayerObjectsCheck, {CallGuest(ctx, base, slots::SessionControlGet, {})}) == 0)
+      if (CallGuest(ctx, base, slots::SessionWorkPending, {CallGuest(ctx, base, slots::SessionControlGet, {})}) == 0)
         r.state = 14;
       return;
     case 14:

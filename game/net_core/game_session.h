@@ -124,7 +124,8 @@ TB_DECLARE_GUEST(SessionEntryIdGet, 0x8214CF58)
 // (record): one frame of the state machine.
 TB_DECLARE_GUEST(SessionHandle, 0x8214DB38)
 // (record, user index); (record, user index, id, key, host address, nonce as r8).
-TB_DECLARE_GUEST(SessionHostCreate, 0)
+// The host's create is also known as NetRecordRelease (the lobby's match start).
+TB_DECLARE_GUEST(SessionHostCreate, 0x8214D120)
 TB_DECLARE_GUEST(SessionClientCreate, 0)
 // (record): the registration request, client and host.
 TB_DECLARE_GUEST(SessionRegistrationStart, 0)

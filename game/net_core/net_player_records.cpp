@@ -1,9 +1,12 @@
 // The network core's part of the network-player object: construction and
 // destruction, the record id, the two replicated sub-objects, the hit
-// tallies per source, the resets for a new life and the small methods.
+// tallies per source, the start values, the resets for a new life and a
+// respawn, the detach and the small methods.
 #include "game_state.h"
 #include "game_pools/pools.h"
+#include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
+#include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_core/net_player.h"
 #include "net_core/peer_records.h"
@@ -137,10 +140,94 @@ TB_GUEST_FUNCTION(NetPlayerResetWithValue) {
   Store8(base, o + kResetByte, 0);
 }
 
-TB_GUEST_FUNCTION(NetPlayerResetDefault) {
+TB_GUEST_FUNCTION(NetRecordRespawnDefaults) {
   const uint32_t o = ctx.r3.u32;
-  reset_common(ctx, base, o, ImageFloat(base, kConstB80));
+  auto& r = NetRecordAt(base, o);
+  // A remote record whose owner marked its respawn keeps the owner's values.
+  if ((CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) & 0xFF) != 0 || r.remote_respawn_mark == 0) {
+    const float d2 = ImageFloat(base, kRecordDefaultD2);
+    const uint32_t lobby = Load32(base, kLobbyManagerInstance);
+    const bool option = lobby != 0 && Load8(base, lobby + kLobbySnapshot) != 0;
+    r.respawn[0] = d2;
+    r.respawn[1] = d2;
+    r.respawn[2] = option ? ImageFloat(base, kRecordDefaultD1) : d2;
+    r.respawn_flag = 0;
+  }
+  r.remote_respawn_mark = 0;
   ctx.r3.u64 = call_slot(ctx, base, o, kNetRecordAfterResetSlot);
+}
+
+TB_GUEST_FUNCTION(NetRecordSetup) {
+  auto& r = NetRecordAt(base, ctx.r3.u32);
+  const float d1 = ImageFloat(base, kRecordDefaultD1);
+  r.f1 = 0;
+  r.w1 = 0;
+  for (uint32_t i = 0; i < 3; ++i) r.start[i] = ImageFloat(base, kRecordStartTriple + 4 * i);
+  r.v1 = d1;
+  r.f0 = 1;
+  r.v2 = d1;
+  r.w2 = 0;
+  r.f2 = 0;
+  r.v3 = d1;
+  r.joined = 0;
+  r.w3 = 0;
+  r.respawn_flag = 0;
+  r.w4 = 0;
+  r.f3 = 0;
+  r.w5 = 0;
+  for (uint32_t i = 0; i < kRecordHistory; ++i) {
+    r.history1[i] = d1;
+    r.history2[i] = 0;
+    r.history3[i] = d1;
+    r.history4[i] = 0;
+  }
+  r.w6 = 0;
+  r.marker = kRecordMarkerStart;
+  r.v4 = d1;
+  r.w7 = 0;
+  r.remote_respawn_mark = 0;
+  r.f4 = 0;
+  r.w8 = 0;
+  r.w9 = 0;
+  r.v5 = ImageFloat(base, kRecordDefaultD3);
+}
+
+TB_GUEST_FUNCTION(NetRecordReset) {
+  const uint32_t o = ctx.r3.u32;
+  auto& r = NetRecordAt(base, o);
+  const float d1 = ImageFloat(base, kRecordDefaultD1);
+  r.f0 = 1;
+  for (uint32_t i = 0; i < 3; ++i) r.start[i] = ImageFloat(base, kRecordStartTriple + 4 * i);
+  r.v1 = d1;
+  r.v4 = d1;
+  r.w8 = 0;
+  if (const uint32_t history = r.attached) {
+    View<SampleHistory>(base, history).resync_pending = 1;
+    while (static_cast<int32_t>(CallGuest(ctx, base, slots::SampleHistoryCount, {history})) > 0)
+      CallGuest(ctx, base, slots::SampleHistoryRemoveAt, {history, 0});
+  }
+  r.f2 = 0;
+  r.f4 = 1;
+  r.w9 = 0;
+  r.v5 = ImageFloat(base, kRecordDefaultD3);
+}
+
+TB_GUEST_FUNCTION(NetRecordDetach) {
+  const uint32_t o = ctx.r3.u32;
+  CallGuest(ctx, base, slots::NetObjectListRemove, {o});
+  const int32_t index = NetRecordAt(base, o).local_index;
+  if (index >= 0) {
+    // An index past the table is only dropped, never used to index it.
+    if (index < static_cast<int32_t>(kTallySources)) Store8(base, kLocalIndexTable + static_cast<uint32_t>(index), 0);
+    NetRecordAt(base, o).local_index = -1;
+  }
+  if (NetRecordAt(base, o).object_id != no_id(base)) call_slot(ctx, base, o, kNetRecordReleaseSlot);
+  for (uint32_t at : {kReplica, kSecondObject}) {
+    const uint32_t object = Load32(base, o + at);
+    if (object == 0) continue;
+    call_slot(ctx, base, object, 0, {1});
+    Store32(base, o + at, 0);
+  }
 }
 
 TB_GUEST_FUNCTION(NetPlayerDispatch) {

@@ -109,5 +109,3 @@ TB_DECLARE_GUEST(PeerPropertyListDestroy, 0x821518C0)
 // property 16 back to its default; () -> 1 unless the peers lack it.
 TB_DECLARE_GUEST(LobbyPropertyFlagSet, 0x82152A50)
 TB_DECLARE_GUEST(LobbyAgreementTest, 0x82152A78)
-// (session information record, user index): the user's record buffers freed.
-TB_DECLARE_GUEST(NetRecordRelease, 0x8214D120)

@@ -34,8 +34,6 @@ inline constexpr uint32_t kNewSenderCount = kUnplacedBase + 0xF3ECA8;
 
 // (): hooks, classes, lobby manager, peer table and this console's record.
 TB_DECLARE_GUEST(LobbyManagerInit, 0x82161A98)
-// (user, pairs): the user's player-number pairs cleared.
-TB_DECLARE_GUEST(PlayerNumberTableClear, 0)
 // (connection, stream after the datagram's length) -> 1 when a peer record
 // was taken for the sender.
 TB_DECLARE_GUEST(ConnectionAcceptHook, 0x821606F8)

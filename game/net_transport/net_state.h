@@ -73,7 +73,8 @@ TB_DECLARE_GUEST(NetModeSet, 0x8215FC98)
 // () -> the join nonce.
 TB_DECLARE_GUEST(NetWord64Get, 0)
 TB_DECLARE_GUEST(NetLocalAddressAddr, 0)
-// (user, reason): users past 3 and reasons past 19 are ignored.
+// (user, reason): users past 3 and reasons past 19 are ignored. The clear is
+// also known as PlayerNumberTableClear.
 TB_DECLARE_GUEST(UserEventFlagSet, 0)
 TB_DECLARE_GUEST(UserEventFlagClear, 0)
 // () -> the connection of the lobby owner's record, -1 when none or ours.

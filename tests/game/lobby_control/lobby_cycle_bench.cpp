@@ -64,7 +64,7 @@ void LobbyCycleBench::StartCycle(int consoles) {
            {&slots::SessionDirtyFlagSet, "SessionDirtyFlagSet"},
            {&slots::LobbyHostStart, "LobbyHostStart"},
            {&slots::StampMatchStarting, "StampMatchStarting"},
-           {&slots::NetRecordRelease, "NetRecordRelease"},
+           {&slots::SessionHostCreate, "SessionHostCreate"},
            {&slots::SessionStateSetClosing, "SessionStateSetClosing"},
            {&slots::GameStateTransition, "GameStateTransition"},
            {&slots::NetPlayerSettingLatch, "NetPlayerSettingLatch"},

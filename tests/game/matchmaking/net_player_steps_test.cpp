@@ -1,9 +1,11 @@
 // The network players' frame step (placement at a spawn slot, the front
 // end's join press) and the sign-in and join check of a local user.
 #include "consolelib/user_services.h"
+#include "core_view/view.h"
 #include "game_menus/present_players.h"
 #include "game_pads/pads.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/lobby_cycle.h"
 #include "lobby_control/properties.h"
 #include "local_players/pad_layer.h"
 #include "local_players/player_identity.h"
@@ -14,6 +16,7 @@
 #include "net_transport/net_setup.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "player_control/player_record.h"
 #include "player_control/player_view.h"
 #include "player_hands/hand_block.h"
 #include "game_hands/hands.h"
@@ -118,7 +121,6 @@ class SigninJoinTest : public NetPlayerBench {
     Double(slots::NetPendingTest, [this](PPCContext& c, uint8_t*) { c.r3.u64 = pending_; });
     Double(slots::NetSessionActiveGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = session_; });
     accepted_ = &DoubleReturning(slots::PeerJoinAccept, 0x5E500000);
-    cleared_ = &Double(slots::PlayerNumberTableClear);
     WriteU32(kLobbyManagerInstance, kLobby);
     for (uint32_t at : {1044u, 988u}) WriteU32(kLobby + at, kBytePropertyClass);
     WriteU8(kLobby + 1044 + 12, 1);
@@ -127,7 +129,7 @@ class SigninJoinTest : public NetPlayerBench {
 
   CallRecorder* panel_ = nullptr;
   CallRecorder* accepted_ = nullptr;
-  CallRecorder* cleared_ = nullptr;
+  uint8_t& Reason(uint32_t user, uint32_t reason) { return NetState(base()).user_event_flags[user * kNetEventFlagCount + reason]; }
   uint32_t profile_ = 1, byte0_ = 1, online_ = 1, kind_ = 1, pending_ = 0, session_ = 0;
 };
 
@@ -154,7 +156,6 @@ TEST_F(SigninJoinTest, ARefusalMakesNoPlayer) {
     EXPECT_EQ(Call(slots::NetPlayersCountGet).u32(), 0u) << c.why;
   }
   EXPECT_EQ(panel_->count(), 0u);
-  EXPECT_EQ(cleared_->count(), 0u);
 }
 
 TEST_F(SigninJoinTest, ASlotWithoutAProfileGetsTheSigninPanel) {
@@ -187,10 +188,11 @@ TEST_F(SigninJoinTest, TheJoinNumbersDirectlyOrGoesThroughTheHost) {
 TEST_F(SigninJoinTest, OnlineWithoutTheSlotsFirstByteClearsItsNumbersAndAUserPastThreeSetsNoByte) {
   kind_ = 2;
   byte0_ = 0;
+  Reason(1, 9) = Reason(1, 10) = Reason(0, 10) = 1;
   EXPECT_EQ(Call(slots::NetLocalPlayerJoin, {1, 0x0009000000000777ull, 1, 0, 0}).u32(), 0u);
-  ASSERT_EQ(cleared_->count(), 1u);
-  EXPECT_EQ(cleared_->last().r[0], 1u);
-  EXPECT_EQ(cleared_->last().r[1], 10u);
+  EXPECT_EQ(Reason(1, 10), 0) << "the user's reason 10 is cleared";
+  EXPECT_EQ(Reason(1, 9), 1);
+  EXPECT_EQ(Reason(0, 10), 1) << "another user's is not";
   kind_ = 1;
   WriteU32(kNetIdSerial, 0);
   EXPECT_NE(Call(slots::NetLocalPlayerJoin, {5, 0x0009000000000778ull, 1, 0, 1}).u32(), 0u);
@@ -199,11 +201,10 @@ TEST_F(SigninJoinTest, OnlineWithoutTheSlotsFirstByteClearsItsNumbersAndAUserPas
 
 TEST_F(NetPlayerStepsTest, ARespawnSelectsThePlayerTheRecordDrivesAndGivesItsSpawnSlotBack) {
   const uint32_t p = Local(0);
-  auto& reset = Double(slots::NetRecordSpawnReset);
+  auto& reset = Double(slots::NetRecordRespawnDefaults);
   std::vector<uint32_t> respawned;
   Double(slots::PlayerRespawn, [&](PPCContext&, uint8_t*) { respawned.push_back(selected_->last().r[0]); });
-  DoubleReturning(slots::NetRecordAddrC, kSlots);
-  auto& freed = Double(slots::SessionNumberPropertySet);
+  auto& freed = Double(slots::SpawnPointRelease);
   Call(slots::PropertySetUInt8, {Prop(p, kPropPlayerIndex), 3});
   struct Case {
     bool front_end;
@@ -228,14 +229,74 @@ TEST_F(NetPlayerStepsTest, ARespawnSelectsThePlayerTheRecordDrivesAndGivesItsSpa
     EXPECT_EQ(ReadU32(p + kRespawnWord), 0u);
     EXPECT_EQ(reset.last().r[0], p);
     ASSERT_EQ(freed.count(), before + 1);
-    EXPECT_EQ(freed.last().r[0], kSlots);
+    EXPECT_EQ(freed.last().r[0], kSpawnSlotTable);
     EXPECT_EQ(freed.last().r[1], p);
   }
 }
 
+TEST_F(NetPlayerStepsTest, ARespawnOnTheHostGivesBackTheSlotsItsObjectIdHolds) {
+  const uint32_t p = Local(0);
+  Call(slots::NetPlayerRegister, {p, 17});
+  Double(slots::PlayerRespawn);
+  DoubleReturning(slots::NetTimeCachedGet, 4321);
+  auto& table = View<SpawnSlotTable>(base(), kSpawnSlotTable);
+  for (bool host : {false, true}) {
+    for (uint32_t i = 0; i < kSpawnSlots; ++i) table.owners[i] = i == 3 || i == 7 ? 17 : i == 5 ? 18 : -1;
+    for (auto& t : table.release_times) t = 0;
+    Call(slots::PropertySetInt8, {Prop(p, kPropSpawnSlot), 4});
+    DoubleReturning(slots::NetSessionActiveGet, host ? 1 : 0);
+    NetRecordAt(base(), p).remote_respawn_mark = 1;
+    NetRecordAt(base(), p).respawn_flag = 1;
+    Call(slots::NetPlayerRespawn, {p});
+    EXPECT_EQ(NetRecordAt(base(), p).remote_respawn_mark, 0);
+    EXPECT_EQ(NetRecordAt(base(), p).respawn_flag, 0) << "a local record takes the respawn defaults";
+    EXPECT_EQ(table.owners[3].get(), host ? -1 : 17) << host;
+    EXPECT_EQ(table.owners[7].get(), host ? -1 : 17) << host;
+    EXPECT_EQ(table.release_times[7].get(), host ? 4321u : 0u) << host;
+    EXPECT_EQ(table.owners[5].get(), 18) << "another player's slot stays";
+    EXPECT_EQ(table.release_times[5].get(), 0u);
+    EXPECT_EQ(Value(p, kPropSpawnSlot), host ? -1 : 4) << host;
+  }
+}
+
+TEST_F(NetPlayerStepsTest, ARemotePlayersStanceAndHandsReachThePlayerThroughTheRealHelpers) {
+  constexpr uint32_t kRecord = 0x5E500000;
+  const uint32_t r = RemotePlayer(remote_, 8);
+  WriteU32(kPlayerRecords + 4, kRecord);
+  WriteU32(kCurrentPlayerWord, kRecord);
+  WriteU32(kRecord + 428, 0x5E508000);  // a body
+  WriteU32(r + kPlayerIndex, 1);
+  auto& started = Double(slots::HandStartAction);
+  auto put = [&](uint32_t k, uint8_t v) { WriteU8(Prop(r, k) + kPropertyValueAt + kValueBytesAt, v); };
+  auto& hand1 = hands::Hand(base(), kRecord, 1);
+  hand1.item = 4;
+  hand1.target_item = 7;
+  hand1.state = hands::kPutAway;
+  hands::Hand(base(), kRecord, 0).item = 2;
+  put(kPropHand1Item, 7);
+  put(kPropHand0Item, 2);
+  auto& p = View<PlayerRecord>(base(), kRecord);
+  p.stance = 2;
+  struct Case {
+    uint8_t crouched;
+    int32_t stance;
+  } cases[] = {{1, 0}, {1, 0}, {0, 2}, {0, 2}};
+  for (const Case& c : cases) {
+    put(kPropLocalPublish, c.crouched);
+    Call(slots::NetPlayerRemoteMirror, {r});
+    EXPECT_EQ(p.stance.get(), c.stance) << int(c.crouched);
+  }
+  EXPECT_EQ(started.count(), 0u) << "hand 1 is already putting its item away for 7";
+  hand1.state = hands::kIdle;
+  Call(slots::NetPlayerRemoteMirror, {r});
+  ASSERT_EQ(started.count(), 1u);
+  EXPECT_EQ(started.last().r[0], 1u);
+  EXPECT_EQ(started.last().r[1], 7u);
+}
+
 TEST_F(NetPlayerStepsTest, TheMotionResetIsTheRecordsOwn) {
   const uint32_t p = Local(0), r = RemotePlayer(remote_, 9);
-  auto& motion = Double(slots::NetRecordMotionReset);
+  auto& motion = Double(slots::NetRecordReset);
   for (uint32_t o : {p, r}) {
     Call(slots::NetPlayerMotionReset, {o});
     EXPECT_EQ(motion.last().r[0], o);

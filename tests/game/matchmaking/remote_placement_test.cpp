@@ -70,7 +70,7 @@ TEST_F(RemotePlacementTest, ASnapRequestSnapsOnceThenTheMotionIsSmooth) {
 TEST_F(RemotePlacementTest, AMotionResetDrainsTheHistoryAndTheNextPlacementSnaps) {
   Add(1000, 5.0f);
   WriteF32(o_ + kRecordVelocity, 3.0f);
-  Call(slots::NetRecordMotionReset, {o_});
+  Call(slots::NetRecordReset, {o_});
   EXPECT_EQ(View<SampleHistory>(base(), h_).map.count, 0);
   EXPECT_EQ(ReadF32(o_ + kRecordVelocity), 0.0f);
   EXPECT_EQ(ReadF32(o_ + kRecordCatchUp), 0.0f);

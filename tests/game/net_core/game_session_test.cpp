@@ -5,10 +5,14 @@
 #include "matchmaking/session_record.h"
 #include "net_core/game_session.h"
 #include "net_core/net_player.h"
-#include "net_core/pending_lobbyctl.h"
+#include "lobby_control/lobby_control.h"
+#include "lobby_control/lobby_cycle.h"
+#include "lobby_control/session_control.h"
 #include "net_replication/net_objects.h"
 #include "net_core/net_core.h"
 #include "net_transport/bit_stream.h"
+#include "net_transport/net_state.h"
+#include "net_transport/net_transport.h"
 
 namespace tb::test {
 namespace {
@@ -155,6 +159,41 @@ TEST_F(GameSessionTest, ALoneHostPassesGatheringAndTheWaitAtOnce) {
   EXPECT_EQ(R().state, 6) << "no remote peer to wait for";
   Handle(1032);
   EXPECT_EQ(registrations_->count(), 1u) << "no acknowledgement to wait for";
+}
+
+TEST_F(GameSessionTest, TheEndOfAMatchWaitsForTheSessionControlsOutstandingWork) {
+  auto& control = SessionControlAt(base(), kSessionControl);
+  control.zero_ids[2] = 0x0009000000000042ull;
+  R().state = 13;
+  Handle(1000);
+  EXPECT_EQ(R().state, 13) << "a member still owed its zero write";
+  control.zero_ids[2] = 0;
+  Handle(1016);
+  EXPECT_EQ(R().state, 14);
+}
+
+TEST_F(GameSessionTest, TheOnlineHostsMatchStartCreatesItsSessionForTheOnlineSlotsUser) {
+  constexpr uint32_t kSlot = 0x5ED10000;
+  View<PlayerSlot>(base(), kSlot).user_index = 2;
+  Double(slots::LobbyStateSet);
+  DoubleReturning(slots::NetSessionActiveGet, 1);
+  DoubleReturning(slots::NetSystemLinkGet, 0);
+  DoubleReturning(slots::NetMultiplayerFlagGet, 2);
+  DoubleReturning(slots::FindOnlinePlayerSlot, kSlot);
+  auto& hosted = Double(slots::SessionHostTask);
+  Bind(Lobby(kSessionStartProperty));
+  value_[Lobby(kSessionStartProperty)] = 1;
+  InstallFunctionTable();
+  R().state = 0;
+  R().gather = 0;
+  R().member_count = 5;
+  Call(slots::LobbyEnterState3);
+  ASSERT_EQ(hosted.count(), 1u);
+  EXPECT_EQ(hosted.last().r[0], kRec);
+  EXPECT_EQ(hosted.last().r[1], 2u) << "the online slot's user";
+  EXPECT_EQ(R().state, 1);
+  EXPECT_EQ(R().member_count, 0);
+  EXPECT_EQ(R().gather, 1);
 }
 
 TEST_F(GameSessionTest, TheAcknowledgementWaitIs30000msAcrossTheClocksWrap) {
