@@ -191,7 +191,8 @@ void read_messages(const uint8_t* data, size_t size) {
     if (r.read == &slots::IdMessageRead && View<IdMessage>(base, kMessage).id > 0x7F) std::abort();
     if (r.read == &slots::PlayerAnnounceMessageRead) {
       const auto& a = View<PlayerAnnounceMessage>(base, kMessage);
-      if (std::memchr(a.name, 0, sizeof a.name) == nullptr || a.object_id > 0x7F || a.owner_peer_id > 0x7F) std::abort();
+      if (std::memchr(a.name, 0, sizeof a.name) == nullptr) std::abort();
+      if (a.object_id > 0x7F || a.owner_peer_id > 0x7F) std::abort();
     }
     if (r.read == &slots::ExplosionRead) {
       const auto& e = View<ExplosionMessage>(base, kMessage);

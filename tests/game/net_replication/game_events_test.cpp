@@ -292,7 +292,8 @@ class WeaponFireTest : public GameEventsTest {
     Double(slots::NetTimeCachedGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = now_; });
     Double(slots::NetPlayerSettingGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::StageModelForMode, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x5E600000; });
-    walks_seen_ = &Double(slots::CollisionWalkTilesPlain, [this](PPCContext& c, uint8_t*) { c.r3.u64 = walks_.empty() ? 1 : next(walks_); });
+    walks_seen_ = &Double(slots::CollisionWalkTilesPlain,
+                          [this](PPCContext& c, uint8_t*) { c.r3.u64 = walks_.empty() ? 1 : next(walks_); });
     Double(slots::RayTestModelLocal, [this](PPCContext& c, uint8_t* b) {
       c.r3.u64 = model_hit_;
       if (model_hit_) {
