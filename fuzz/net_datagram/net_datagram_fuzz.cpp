@@ -27,6 +27,7 @@
 #include "net_transport/join_exchange.h"
 #include "net_transport/peer_events.h"
 #include "net_transport/transport_classes.h"
+#include "net_replication/net_replication.h"
 
 namespace tb::fuzz {
 void ReadMotionClasses(const uint8_t* data, size_t size);
@@ -165,6 +166,8 @@ void read_messages(const uint8_t* data, size_t size) {
       {&slots::PeerAnnounceRead, sizeof(PeerIntroMessage)},
       {&slots::ExplosionRead, sizeof(ExplosionMessage)},
       {&slots::RefValuesMessageRead, sizeof(RefValuesMessage)},
+      {&slots::IdMessageRead, sizeof(IdMessage)},  // classes 20, 22 and 23
+      {&slots::PlayerAnnounceMessageRead, sizeof(PlayerAnnounceMessage)},
       {&slots::ClockSyncRead, sizeof(NetMessage)},
       {&slots::ObjectEventRead, sizeof(ObjectEventMessage)},
       {&slots::ObjectIdReplyRead, sizeof(ObjectIdReplyMessage)},
@@ -184,6 +187,12 @@ void read_messages(const uint8_t* data, size_t size) {
       const uint32_t name = kMessage + static_cast<uint32_t>(offsetof(DiscoveryReplyMessage, host_name));
       if (!untouched(base, name + kHostNameMax + 1, name + sizeof reply.host_name)) std::abort();
       if (reply.complete && std::memchr(reply.host_name, 0, kHostNameMax + 1) == nullptr) std::abort();
+    }
+    if (r.read == &slots::IdMessageRead && View<IdMessage>(base, kMessage).id > 0x7F) std::abort();
+    if (r.read == &slots::PlayerAnnounceMessageRead) {
+      const auto& a = View<PlayerAnnounceMessage>(base, kMessage);
+      if (std::memchr(a.name, 0, sizeof a.name) == nullptr) std::abort();
+      if (a.object_id > 0x7F || a.owner_peer_id > 0x7F) std::abort();
     }
     if (r.read == &slots::ExplosionRead) {
       const auto& e = View<ExplosionMessage>(base, kMessage);

@@ -92,12 +92,7 @@ inline constexpr uint32_t kWeaponFireClassId = 0x31;
 inline constexpr uint32_t kWeaponFireReplaySlot = 18;
 // The far point of a replayed shot lies this far along its direction.
 inline constexpr float kWeaponFireRayLength = kYawWrapLimit;
-// The stage's effect settings (a shared global no Part places): its second
-// word names a record whose first byte is the default impact effect.
-inline constexpr uint32_t kStageEffectSettings = kUnplacedBase + 0xF4E69C;
-// Where a hand's muzzle lies in its hand block, and a character's tracer
-// record of a hand.
-inline constexpr uint32_t kHandMuzzle = 932, kHandFireState = 21;
+// A character's tracer record of a hand.
 inline constexpr uint32_t kCharacterTracers = 384, kTracerRecordBytes = 44;
 
 }  // namespace tb

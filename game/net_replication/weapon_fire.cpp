@@ -16,6 +16,7 @@
 #include "net_core/net_player.h"
 #include "net_replication/game_events.h"
 #include "player_control/player_record.h"
+#include "player_hands/hand_block.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
@@ -28,7 +29,9 @@ using namespace tb;
 
 namespace {
 
-constexpr uint32_t kPlayerBody = 428, kPlayerHands = 2336, kHandBytes = 936;
+constexpr uint32_t kPlayerBody = 428;
+constexpr uint32_t kHandMuzzle = offsetof(hands::HandBlock, muzzle), kHandTracer = offsetof(hands::HandBlock, tracer);
+constexpr uint32_t kFireOrigins = offsetof(PlayerRecord, hand_fire_origin);
 constexpr uint32_t kTargetRef = offsetof(WeaponFireMessage, target);
 
 WeaponFireMessage& msg(uint8_t* base, uint32_t m) { return View<WeaponFireMessage>(base, m); }
@@ -68,7 +71,7 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
   const uint32_t body = player != 0 ? Load32(base, player + kPlayerBody) : 0;
   if (player == 0 || body == 0) return;
   const uint32_t hand = msg(base, m).first_hand != 0 ? 0 : 1;
-  const uint32_t block = player + kPlayerHands + kHandBytes * hand;
+  const uint32_t block = hands::HandBlockAddress(player, hand);
   const uint32_t effect_kind = msg(base, m).effect_kind;
   const uint32_t character = View<PositionRecord>(base, body).owner;
 
@@ -76,13 +79,11 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
   const uint32_t cell = f.locals(), held = f.locals() + 4, crossing = f.locals() + 8, start = f.locals() + 20;
   const uint32_t end = f.locals() + 32, hit = f.locals() + 44, normal = f.locals() + 56, far = f.locals() + 68;
   const uint32_t mark = f.locals() + 80, surface_record = f.locals() + 92;
-  // The port's sound of the shot, when the port has one.
-  if (slots::RemoteFireSoundHook.resolved() != nullptr || slots::RemoteFireSoundHook.has_double()) {
-    Store32(base, held, player);
-    CallGuest(ctx, base, slots::RemoteFireSoundHook, {held});
-  }
+  // The port's sound of the shot; it leaves every register as it was.
+  Store32(base, held, player);
+  CallGuest(ctx, base, slots::RemoteFireSoundHook, {held});
   CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {character, hand, 1});
-  Store8(base, block + kHandFireState, 2);
+  hands::Hand(base, player, hand).flash = 2;
 
   const auto& b = View<PositionRecord>(base, body);
   Store32(base, cell, b.triangle);
@@ -116,7 +117,10 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
     store_vec(base, hit, tracer_end);
   }
   if (model_hit && world_hit) {
-    const uint32_t settings = Load32(base, kStageEffectSettings);
+    // The stage's effect settings are the first material's impact record,
+    // which the shot impacts read too: its second word lists the effect
+    // kinds, the first of them the default.
+    const uint32_t settings = Load32(base, kImpactEffectTable);
     const uint32_t record = settings != 0 ? Load32(base, settings + 4) : 0;
     if (record != 0)
       CallGuest(ctx, base, slots::SpawnImpactEffect, {hit, normal, Load8(base, record), surface, 0, 0xFFFFFFFFu, 0});
@@ -131,11 +135,18 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
     store_vec(base, mark, {tracer_end.x - d.x * pull, tracer_end.y - d.y * pull, tracer_end.z - d.z * pull});
     CallWithFloats(ctx, base, slots::RegisterPendingEntry, {mark, 1, surface}, {pull});
   }
-  // The character's tracer of that hand runs from the hand's muzzle.
+  // Two tracers end there: the character's of that hand, which the other
+  // players see, from the hand's fire origin (none for a body without a
+  // character: its record would lie at the bottom of memory); then the
+  // hand's own from its muzzle.
   store_vec(base, end, tracer_end);
+  const uint32_t origin = player + kFireOrigins + 12 * hand;
+  if (character != 0)
+    CallGuest(ctx, base, slots::EffectStartRandomized,
+              {character + kCharacterTracers + kTracerRecordBytes * hand, effect_kind, origin, end});
   store_vec(base, start, muzzle);
   CallGuest(ctx, base, slots::EffectStartRandomized,
-            {character + kCharacterTracers + kTracerRecordBytes * hand, effect_kind, start, end});
+            {block + kHandTracer, effect_kind, start, end});
 }
 
 }  // namespace

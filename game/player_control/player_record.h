@@ -253,7 +253,9 @@ struct PlayerRecord {
   uint8_t unknown8326[2];
   be<float> aim_elevation;        // +8328, radians
   be<float> aim_heading;          // +8332, radians
-  uint8_t unknown8336[48];
+  uint8_t unknown8336[8];
+  be<float> hand_fire_origin[2][3];  // +8344, each hand's muzzle as the other players see it
+  uint8_t unknown8368[16];
   be<float> armour_divisor;       // +8384, armour a absorbs damage up to a times this
   be<int32_t> hand_requested_item[2];  // +8388, -1 none
   be<float> walk_ramp;                 // +8396, -1..1
@@ -287,6 +289,7 @@ TB_PLAYER_FIELD(idle_drift_phase, 1672)
 TB_PLAYER_FIELD(idle_target_slot, 1724)
 TB_PLAYER_FIELD(sink_amount, 8256)
 TB_PLAYER_FIELD(life_start, 8308)
+TB_PLAYER_FIELD(hand_fire_origin, 8344)
 TB_PLAYER_FIELD(armour_divisor, 8384)
 TB_PLAYER_FIELD(body_yaw_offset, 4904)
 TB_PLAYER_FIELD(body_anim_speed, 4912)

@@ -76,12 +76,14 @@ struct HandBlock {
   be<uint32_t> voice[2];       // +476, +480 sound handle words
   be<int32_t> sound_next;      // +484 earliest clock for the fire sound
   be<int32_t> sound_last;      // +488 clock the fire sound last started
-  uint8_t unknown492[44];
+  uint8_t tracer[44];          // +492 the first-person tracer record
   be<float> fire_accumulator;  // +536
   uint8_t unknown540[8];
   be<int32_t> draw_notice;     // +548 set by a single shot and a dry fire
   be<uint32_t> model_object;   // +552 0 = none
-  uint8_t unknown556[372];
+  uint8_t unknown556[196];
+  be<float> muzzle[3];         // +752 the first-person muzzle point
+  uint8_t unknown764[164];
   be<int32_t> burst;           // +928 rounds fired in this use
   uint8_t unknown932[4];
 };
@@ -92,6 +94,7 @@ static_assert(offsetof(HandBlock, pose) == 132 && offsetof(HandBlock, pose_activ
 static_assert(offsetof(HandBlock, rest_x) == 464 && offsetof(HandBlock, voice) == 476);
 static_assert(offsetof(HandBlock, fire_accumulator) == 536 && offsetof(HandBlock, draw_notice) == 548);
 static_assert(offsetof(HandBlock, model_object) == 552 && offsetof(HandBlock, burst) == 928);
+static_assert(offsetof(HandBlock, tracer) == 492 && offsetof(HandBlock, muzzle) == 752);
 
 // Player record words of the trigger and the hand selection (+4224).
 inline constexpr uint32_t kHandSelection = 4224;

@@ -140,6 +140,20 @@ TEST_F(PeerRecordsTest, TimeStampsKeepTheNewerOfTwoSlots) {
   EXPECT_EQ(p.remote_bases[p.remote_base_selector & 1], 0u) << "wraps";
 }
 
+TEST_F(PeerRecordsTest, OutgoingTimesReferToTheOtherBaseWhileANewOneIsPending) {
+  const uint32_t r = Join(1, 1), out = 0x5E300000;
+  auto& p = Peer(base(), r);
+  p.local_bases[0] = 1000;
+  p.local_bases[1] = 2000;
+  p.local_base_selector = 1;
+  p.pending_time_base = 0;
+  EXPECT_EQ(Call(slots::PeerSlotSelect, {r, out}).u32(), 2000u);
+  EXPECT_EQ(ReadU32(out), 1u);
+  p.pending_time_base = 0x5E310000;
+  EXPECT_EQ(Call(slots::PeerSlotSelect, {r, out}).u32(), 1000u);
+  EXPECT_EQ(ReadU32(out), 0u);
+}
+
 TEST_F(PeerRecordsTest, RestartSetsTheStartValuesAnew) {
   const uint32_t r = Take(0, 4);
   auto& p = Peer(base(), r);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/shot_records.h"
 #include "active_objects/world_records.h"
 #include "core_vector/scalar.h"
 #include "game/net_transport/peer_bench.h"
@@ -291,7 +292,8 @@ class WeaponFireTest : public GameEventsTest {
     Double(slots::NetTimeCachedGet, [this](PPCContext& c, uint8_t*) { c.r3.u64 = now_; });
     Double(slots::NetPlayerSettingGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::StageModelForMode, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x5E600000; });
-    Double(slots::CollisionWalkTilesPlain, [this](PPCContext& c, uint8_t*) { c.r3.u64 = walks_.empty() ? 1 : next(walks_); });
+    walks_seen_ = &Double(slots::CollisionWalkTilesPlain,
+                          [this](PPCContext& c, uint8_t*) { c.r3.u64 = walks_.empty() ? 1 : next(walks_); });
     Double(slots::RayTestModelLocal, [this](PPCContext& c, uint8_t* b) {
       c.r3.u64 = model_hit_;
       if (model_hit_) {
@@ -303,14 +305,24 @@ class WeaponFireTest : public GameEventsTest {
     Double(slots::CurrentStageRatio, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
     for (auto* s : {&slots::ClearCollisionResult, &slots::LastHitWallCrossing, &slots::TileRoom, &slots::SpawnImpactEffect,
                     &slots::PlayRandomSoundAtPoint, &slots::StartExplosion, &slots::RegisterPendingEntry,
-                    &slots::EffectStartRandomized, &slots::CharacterSetHeldItemFiring})
+                    &slots::CharacterSetHeldItemFiring})
       world_[s] = &Double(*s);
+    world_[&slots::RemoteFireSoundHook] = &Double(slots::RemoteFireSoundHook, [this](PPCContext& c, uint8_t*) {
+      sound_player_ = ReadU32(c.r3.u32);
+    });
+    world_[&slots::EffectStartRandomized] = &Double(slots::EffectStartRandomized, [this](PPCContext& c, uint8_t*) {
+      tracers_.push_back({c.r3.u32, c.r4.u32, ReadF32(c.r5.u32), ReadF32(c.r5.u32 + 8), ReadF32(c.r6.u32)});
+    });
     InstallFunctionTable();
     WriteF32(kConstF40, 1.0f);
     WriteF32(kConstAD8, 1.0f);
     WriteU32(kPlayerRecords + 4, kPlayer);
     WriteU32(kPlayer + 428, kBody);
     View<PositionRecord>(base(), kBody).owner = kCharacter;
+    for (uint32_t h = 0; h < 2; ++h) {
+      Point(kPlayer + 8344 + 12 * h, 10.0f + h, 0.0f, 20.0f + h);             // seen by the others
+      Point(kPlayer + 2336 + 936 * h + 752, 30.0f + h, 0.0f, 40.0f + h);  // first person
+    }
   }
   static uint32_t next(std::vector<uint32_t>& v) {
     const uint32_t r = v.front();
@@ -324,8 +336,15 @@ class WeaponFireTest : public GameEventsTest {
     return m;
   }
 
-  uint32_t sender_ = 0, now_ = 1000, model_hit_ = 0;
+  // A tracer start: its record, kind, start x and z, end x.
+  struct Tracer {
+    uint32_t record, kind;
+    float from_x, from_z, to_x;
+  };
+  uint32_t sender_ = 0, now_ = 1000, model_hit_ = 0, sound_player_ = 0;
   std::vector<uint32_t> walks_;
+  std::vector<Tracer> tracers_;
+  CallRecorder* walks_seen_ = nullptr;
 };
 
 TEST_F(WeaponFireTest, TheWireKeeps15PitchBitsAnd7KindBits) {
@@ -348,17 +367,76 @@ TEST_F(WeaponFireTest, TwoFiresInOneTimeStepReplayOneNowTheOtherLater) {
   const uint32_t first = Fire(0, 16384, 1, 3), second = Fire(0, 16384, 0, 3);
   EXPECT_EQ(Call(slots::WeaponFireArrive, {first}).u32(), 1u);
   EXPECT_EQ(Call(slots::WeaponFireArrive, {second}).u32(), 0u) << "waits on its connection";
-  EXPECT_EQ(world_[&slots::EffectStartRandomized]->count(), 1u);
+  EXPECT_EQ(tracers_.size(), 2u);
   now_ += 16;
   EXPECT_EQ(Call(slots::WeaponFireArrive, {second}).u32(), 1u);
-  EXPECT_EQ(world_[&slots::EffectStartRandomized]->count(), 2u);
-  EXPECT_EQ(world_[&slots::EffectStartRandomized]->last().r[0], kCharacter + 384 + 44u) << "hand 1's tracer";
+  ASSERT_EQ(tracers_.size(), 4u);
   EXPECT_EQ(ReadU8(kPlayer + 2336 + 936 + 21), 2) << "the fire-state byte";
+  EXPECT_EQ(sound_player_, kPlayer) << "the sound hook reads the player from the slot it is given";
   // From a console that does not own the player, or on the front end: used up.
   View<NetMessage>(base(), second).connection = 9;
   now_ += 16;
   EXPECT_EQ(Call(slots::WeaponFireArrive, {second}).u32(), 1u);
-  EXPECT_EQ(world_[&slots::EffectStartRandomized]->count(), 2u);
+  EXPECT_EQ(tracers_.size(), 4u);
+}
+
+TEST_F(WeaponFireTest, EachHandStartsTheCharactersTracerFromItsFireOriginThenItsOwnFromItsMuzzle) {
+  for (uint8_t first : {1, 0}) {
+    const uint32_t hand = first != 0 ? 0 : 1;
+    SCOPED_TRACE(hand);
+    tracers_.clear();
+    walks_ = {1, 0};
+    model_hit_ = 1;
+    now_ += 16;
+    Call(slots::WeaponFireArrive, {Fire(0, 16384, first, 7)});
+    ASSERT_EQ(tracers_.size(), 2u);
+    const Tracer& seen = tracers_[0];
+    EXPECT_EQ(seen.record, kCharacter + 384 + 44 * hand);
+    EXPECT_FLOAT_EQ(seen.from_x, 10.0f + hand);
+    EXPECT_FLOAT_EQ(seen.from_z, 20.0f + hand);
+    const Tracer& own = tracers_[1];
+    EXPECT_EQ(own.record, kPlayer + 2336 + 936 * hand + 492);
+    EXPECT_FLOAT_EQ(own.from_x, 30.0f + hand);
+    EXPECT_FLOAT_EQ(own.from_z, 40.0f + hand);
+    for (const Tracer& t : tracers_) {
+      EXPECT_EQ(t.kind, 7u);
+      EXPECT_FLOAT_EQ(t.to_x, 1.0f) << "both end at the model's hit point";
+    }
+    // A body without a character has the hand's own tracer alone.
+    View<PositionRecord>(base(), kBody).owner = 0;
+    tracers_.clear();
+    walks_ = {1, 0};
+    now_ += 16;
+    Call(slots::WeaponFireArrive, {Fire(0, 16384, first, 7)});
+    ASSERT_EQ(tracers_.size(), 1u);
+    EXPECT_EQ(tracers_[0].record, kPlayer + 2336 + 936 * hand + 492);
+    View<PositionRecord>(base(), kBody).owner = kCharacter;
+    // The first walk runs from the body to the first-person muzzle.
+    EXPECT_FLOAT_EQ(static_cast<float>(walks_seen_->calls.front().f[2]), 30.0f + hand);
+    EXPECT_FLOAT_EQ(static_cast<float>(walks_seen_->calls.front().f[3]), 40.0f + hand);
+    walks_seen_->calls.clear();
+  }
+}
+
+TEST_F(WeaponFireTest, TheImpactTakesTheFirstEffectOfTheFirstMaterialsRecord) {
+  constexpr uint32_t kRecord = 0x5E4A0000, kKinds = 0x5E4A0100;
+  WriteU32(kImpactEffectTable, kRecord);
+  WriteU32(kRecord + 4, kKinds);
+  WriteU8(kKinds, 17);
+  WriteU8(kKinds + 1, 18);
+  walks_ = {1, 0};
+  model_hit_ = 1;
+  Call(slots::WeaponFireArrive, {Fire(0, 16384, 1, 3)});
+  ASSERT_EQ(world_[&slots::SpawnImpactEffect]->count(), 1u);
+  EXPECT_EQ(world_[&slots::SpawnImpactEffect]->last().r[2], 17u);
+  // Without a record for the first material the impact effect is left out,
+  // the rest of the impact still plays.
+  WriteU32(kImpactEffectTable, 0);
+  walks_ = {1, 0};
+  now_ += 16;
+  Call(slots::WeaponFireArrive, {Fire(0, 16384, 1, 3)});
+  EXPECT_EQ(world_[&slots::SpawnImpactEffect]->count(), 1u);
+  EXPECT_EQ(world_[&slots::StartExplosion]->count(), 2u);
 }
 
 TEST_F(WeaponFireTest, ImpactsNeedBothTheWallAndTheModelElseTracersOnly) {
@@ -368,14 +446,15 @@ TEST_F(WeaponFireTest, ImpactsNeedBothTheWallAndTheModelElseTracersOnly) {
     uint32_t model_hit;
     size_t impacts, tracers;
   } cases[] = {
-      {"far walk clear, model hit", {1, 1}, 1, 0, 1},
-      {"far walk blocked, model miss", {1, 0}, 0, 0, 1},
-      {"both", {1, 0}, 1, 1, 1},
+      {"far walk clear, model hit", {1, 1}, 1, 0, 2},
+      {"far walk blocked, model miss", {1, 0}, 0, 0, 2},
+      {"both", {1, 0}, 1, 1, 2},
       {"muzzle not reachable", {0}, 1, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (auto& [slot, recorder] : world_) recorder->calls.clear();
+    tracers_.clear();
     walks_ = c.walks;
     model_hit_ = c.model_hit;
     now_ += 16;
@@ -383,8 +462,9 @@ TEST_F(WeaponFireTest, ImpactsNeedBothTheWallAndTheModelElseTracersOnly) {
     EXPECT_EQ(world_[&slots::PlayRandomSoundAtPoint]->count(), c.impacts);
     EXPECT_EQ(world_[&slots::StartExplosion]->count(), c.impacts);
     EXPECT_EQ(world_[&slots::RegisterPendingEntry]->count(), c.impacts);
-    EXPECT_EQ(world_[&slots::EffectStartRandomized]->count(), c.tracers);
+    EXPECT_EQ(tracers_.size(), c.tracers);
     EXPECT_EQ(world_[&slots::CharacterSetHeldItemFiring]->count(), 1u) << "before the walk";
+    EXPECT_EQ(world_[&slots::RemoteFireSoundHook]->count(), 1u) << "before the walk";
   }
 }
 

@@ -2,7 +2,9 @@
 // network library's loopback sockets: a door a client asks for opens on
 // every console through the host's property, and the ordered hits of one
 // console reach the others once each, in order, with the generation wait of
-// a finished target coming back from its owner.
+// a finished target coming back from its owner; an explosion set off on
+// one console goes off on the others.
+#include <array>
 #include <map>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game/net_core/lobby_consoles.h"
 #include "game/net_core/lobby_tables.h"
+#include "effects/effects.h"
 #include "game_main/game_main.h"
 #include "game_state.h"
 #include "image_constants.h"
@@ -23,11 +26,13 @@
 #include "net_transport/transport_classes.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_setup.h"
+#include "net_transport/net_transport.h"
 #include "net_transport/object_table.h"
 #include "net_transport/peer_events.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "support/net_consoles.h"
+#include "world_geometry/world_geometry.h"
 
 namespace tb::test {
 namespace {
@@ -63,6 +68,7 @@ class SharedWorldLinkTest : public LobbyConsolesTest {
     uint8_t* b = B(i);
     for (uint32_t k = 0; k < kSharedWorldClasses; ++k)
       fill_transport_ops(b, kSharedWorldClassTables + k * 4 * kSharedWorldTableWords);
+    fill_transport_ops(b, kExplosionClassTable);
     // Class 90 as the peer layer makes and delivers it: the host handles a
     // request with the arrival connection's peer.
     const uint32_t table = netconsoles::Alloc(b, 4 * kSharedWorldTableWords);
@@ -242,6 +248,57 @@ TEST_F(SharedWorldLinkTest, ReplicationStopsOnlyOnceEveryCopyIsDelivered) {
   Frames(60);
   EXPECT_EQ(Load8(B(0), kReplicationActive), 0);
   EXPECT_EQ(hit_amounts_[2], std::vector<float>{3.0f});
+}
+
+// An explosion a client sets off reaches the host and the other client
+// straight from it: at the origin, the narrowest coordinates on the wire;
+// away from it, whole units (the half added, then cut toward zero).
+TEST_F(SharedWorldLinkTest, AnExplosionSetOffOnAClientGoesOffOnEveryOtherConsole) {
+  struct Started {
+    std::array<float, 3> at;
+    uint32_t tile, kind, flag_a, flag_b;
+    std::vector<uint8_t> rooms;
+  };
+  std::map<int, std::vector<Started>> started;
+  Double(slots::StartExplosion, [&](PPCContext& c, uint8_t* b) {
+    Started e{{LoadF32(b, c.r4.u32), LoadF32(b, c.r4.u32 + 4), LoadF32(b, c.r4.u32 + 8)},
+              c.r5.u32, c.r6.u32, c.r7.u32, c.r10.u32, {}};
+    for (uint32_t r = c.r9.u32; Load8(b, r) != kRoomListEnd; ++r) e.rooms.push_back(Load8(b, r));
+    started[Console(b)].push_back(e);
+  });
+  Double(slots::FindTileById, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x5C400000 + (c.r3.u32 << 16) + c.r4.u32; });
+  Double(slots::ActiveListTail, [](PPCContext& c, uint8_t*) { c.r3.u64 = kPosition; });
+  StartConsoles();
+  Frames(2);
+  constexpr uint32_t kAt = 0x5C500000, kRooms = 0x5C500100;
+  uint8_t* client = B(1);
+  for (uint32_t i = 0; i < 3; ++i) StoreF32(client, kAt + 4 * i, 0.0f);
+  const uint8_t rooms[] = {4, 9, kRoomListEnd};
+  for (uint32_t i = 0; i < sizeof rooms; ++i) Store8(client, kRooms + i, rooms[i]);
+  M(1).Call(slots::ExplosionEventSend, {kAt, 3, 0x12, 5, 1, 0, kRooms, static_cast<uint32_t>(kDoorId)});
+  StoreF32(client, kAt, -1000.4f);
+  StoreF32(client, kAt + 4, 3.6f);
+  M(1).Call(slots::ExplosionEventSend, {kAt, 3, 0x12, 6, 0, 1, kRooms, static_cast<uint32_t>(-1)});
+  Frames(12);
+  EXPECT_TRUE(started[1].empty()) << "the client's own goes off through its own effects, not the message";
+  for (int i : {0, 2}) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(started[i].size(), 2u) << "once each";
+    const Started& first = started[i][0];
+    EXPECT_EQ(first.at, (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
+    EXPECT_EQ(first.tile, 0x5C400000u + (3u << 16) + 0x12u) << "the room found by table and id here";
+    EXPECT_EQ(first.kind, 5u);
+    EXPECT_EQ(first.flag_a, 1u);
+    EXPECT_EQ(first.flag_b, 0u);
+    EXPECT_EQ(first.rooms, (std::vector<uint8_t>{4, 9}));
+    const Started& second = started[i][1];
+    EXPECT_EQ(second.at, (std::array<float, 3>{-999.0f, 4.0f, 0.0f}));
+    EXPECT_EQ(second.kind, 6u);
+    EXPECT_EQ(second.flag_b, 1u);
+    // The object the first named is marked for removal.
+    EXPECT_NE(View<ObjectRecord>(B(i), kDoor).state & 0x04u, 0u);
+  }
+  EXPECT_EQ(View<ObjectRecord>(client, kDoor).state & 0x04u, 0u);
 }
 
 }  // namespace
