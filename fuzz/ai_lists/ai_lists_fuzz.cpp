@@ -94,7 +94,7 @@ void install_stand_ins() {
         &slots::ChangeCurrentPlayerFlagsB, &slots::SetCurrentPlayerFlagsC, &slots::ClearCurrentPlayerFlagsC,
         &slots::SetGlobalPlayerFlags, &slots::ClearGlobalPlayerFlags, &slots::SetViewTint,
         &slots::StartViewTintAlphaFade, &slots::AllObjectivesComplete, &slots::StartTimedPlayerEffect,
-        &slots::SetObjectPartDisplay, &slots::ObjectFrameGeometry, &slots::ObjectWord236Step,
+        &slots::SelectBuiltinSequence, &slots::ObjectFrameGeometry, &slots::ObjectWord236Step,
         &slots::StopDoorSounds, &slots::SetHeldObjectFlag, &slots::CountPlayers, &slots::AiHandItemQuery,
         &slots::HandStartAction, &slots::ChangeHandItem, &slots::HandResetState, &slots::BlendViewRange,
         &slots::GetStatisticsWord108, &slots::ObjectReleaseStep, &slots::ObjectLinkStep, &slots::MatrixIdentity,
@@ -115,7 +115,7 @@ void install_stand_ins() {
         &slots::StageStateAActive, &slots::StageFloat35CTest, &slots::ObjectStateTest,
         &slots::CharacterCanSeePlayer, &slots::AiPlayerReachable, &slots::AiPlayerAimsAtCharacter,
         &slots::FindKind8ObjectInWorld, &slots::PlayerListHasValue, &slots::CharacterIsDown, &slots::ObjectiveCount,
-        &slots::ObjectiveStatus, &slots::RoomsShareLink, &slots::ObjectAiStep,
+        &slots::ObjectiveStatus, &slots::RoomsShareLink, &slots::PutObjectInCharacterHand,
         &slots::ReduceByCharacterRating, &slots::CharacterSideStepClear, &slots::CharacterLineCheckToPoint,
         &slots::AiCommand11Step}) {
     rex::SetDouble(*s, answer(1));

@@ -53,7 +53,7 @@ TB_GUEST_FUNCTION(BuildThingDrawList) {
 }
 
 TB_GUEST_FUNCTION(NearbyObjectCheck) {
-  Store32(base, kChosenObjectWord, 0);
+  Store32(base, kNearbyThingWord, 0);
   const uint32_t end = Load32(base, kThingDrawListEnd);
   for (uint32_t at = end; at > kThingDrawList;) {
     at -= 4;
@@ -63,10 +63,10 @@ TB_GUEST_FUNCTION(NearbyObjectCheck) {
     if (type == kThingObject || type == kThingModelObject) {
       CallGuest(ctx, base, slots::PlayerObjectRangeCheck, {thing});
     } else if (type == kThingDoor) {
-      if (CallGuest(ctx, base, slots::DoorUseCheck, {thing}) == 0) break;
+      if (CallGuest(ctx, base, slots::DoorRangeCheck, {thing}) == 0) break;
     }
   }
-  ctx.r3.u64 = Load32(base, kChosenObjectWord);
+  ctx.r3.u64 = Load32(base, kNearbyThingWord);
 }
 
 TB_GUEST_FUNCTION(ObjectPassStep) {

@@ -165,7 +165,6 @@ inline constexpr uint32_t kBuiltinSequenceTable = kUnplacedBase + 0x4800;  // 52
 
 // The scene pass's list of drawn things (the stage reset's gathered words).
 inline constexpr uint32_t kThingDrawFloor = kUnplacedBase + 0xE04C;     // placeholder image float: sort floor
-inline constexpr uint32_t kChosenObjectWord = kUnplacedBase + 0xF3E904;   // placeholder: the thing the player may use
 inline constexpr uint32_t kPlayerScriptHoldWord = kUnplacedBase + 0xF3E900;  // placeholder: non-zero while a script holds the player  // four player record words
 
 inline constexpr uint32_t kPlacementMargin = kUnplacedBase + 0x4788;  // float widening an object's box in x and z

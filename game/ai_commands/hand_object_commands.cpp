@@ -79,9 +79,9 @@ AiNext part_display(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (object != 0) {
     const uint8_t kind = Load8(base, object + kObjectKind);
     if (kind == kKindScreen) {
-      CallGuest(ctx, base, slots::SetObjectPartDisplay, {object + kObjectFirstPart, entry});
+      CallGuest(ctx, base, slots::SelectBuiltinSequence, {object + kObjectFirstPart, entry});
     } else if (kind == kKindScreens && part < kScreenParts) {
-      CallGuest(ctx, base, slots::SetObjectPartDisplay, {object + kObjectFirstPart + part * kObjectPartSize, entry});
+      CallGuest(ctx, base, slots::SelectBuiltinSequence, {object + kObjectFirstPart + part * kObjectPartSize, entry});
     }
   }
   return AiAdvance(run, 4);

@@ -188,7 +188,7 @@ AiNext give_to_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   } else {
     CallGuest(ctx, base, slots::DetachPositionFromParent, {position});
   }
-  if (Load8(base, object + kObjectKind) == kKind8 && CallGuest(ctx, base, slots::ObjectAiStep, {object, other}) != 0) {
+  if (Load8(base, object + kObjectKind) == kKind8 && CallGuest(ctx, base, slots::PutObjectInCharacterHand, {object, other}) != 0) {
     return AiAdvance(run, 3);
   }
   CallGuest(ctx, base, slots::AttachChildPosition, {position, View<CharacterRecord>(base, other).position.get()});

@@ -252,9 +252,8 @@ TB_DECLARE_GUEST(ModelOrderNodeStep, 0x8211AD38)
 TB_DECLARE_GUEST(ModelDrawNodeStep, 0x8211C340)
 // (context, record): ModelDrawNodeStep over the whole tree.
 TB_DECLARE_GUEST(ModelWalkNodes, 0x8211C460)
-// (instance, header): the node matrices below the root, from the root's.
-TB_DECLARE_GUEST(ModelNodeTreeWalkA, 0)
-// (record, node): the selector steps below the node.
+// (record, node): the selector steps below the node. Also known as
+// ModelNodeTreeWalkA.
 TB_DECLARE_GUEST(ModelRefreshSubtreeSelectors, 0x8211CEF0)
 // (context, record, kind-12 node): draws the node's flash.
 TB_DECLARE_GUEST(DrawModelNodeKind12, 0x8211BD68)
@@ -263,7 +262,8 @@ TB_DECLARE_GUEST(SetCurrentPlayerWord4420, 0x82118490)
 
 // (f1 factor): the part scale factor of the matrix pass.
 TB_DECLARE_GUEST(SetPartScaleFactor, 0x82118AB8)
-// (alpha): the alpha of the overlay pass.
+// (alpha): the alpha of the overlay pass; the in-game and front-end
+// characters draw with 80. Also known as SetModelDrawingWord.
 TB_DECLARE_GUEST(SetModelOverlayAlpha, 0x8211C320)
 // (ignored): the front-end model display word set.
 TB_DECLARE_GUEST(SetModelDisplayFlag, 0x82118AA8)
@@ -273,5 +273,3 @@ TB_DECLARE_GUEST(AnimCurrentAnimation, 0)
 // (animated model, f1 target, f2 duration): the blend value's ramp, at once
 // for duration zero.
 TB_DECLARE_GUEST(AnimRampBlendValue, 0)
-// (value): the model-drawing word (the front-end character uses 80).
-TB_DECLARE_GUEST(SetModelDrawingWord, 0)

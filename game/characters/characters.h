@@ -366,7 +366,8 @@ TB_DECLARE_GUEST(SpawnGuardFromSetup, 0x82136340)
 TB_DECLARE_GUEST(DrawCharacterModel, 0x8211F230)
 // (position, shot ray): the nearest hit on the character reported, near misses counted.
 TB_DECLARE_GUEST(CharacterShotTest, 0x8211F7D0)
-// (record, extra part) -> the hit zone of that part.
+// (record, extra part word) -> the hit zone: the index of that part's name
+// among the zone names, 0 when it has none. Also known as CharacterPartZone.
 TB_DECLARE_GUEST(CharacterHitPart, 0x8211F6F8)
 
 // Part adjustments.

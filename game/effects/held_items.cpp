@@ -17,6 +17,7 @@
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
+#include "render_models/render_models.h"
 #include "scene/scene.h"
 #include "stage_objects/stage_objects.h"
 
@@ -79,7 +80,7 @@ void draw_hand(PPCContext& ctx, uint8_t* base, uint32_t hand) {
         parameters = kSceneSequenceB;
         mode = 4;
       }
-      CallGuest(ctx, base, slots::RunModelDisplayList, {record, flash, parameters, 0, mode});
+      CallGuest(ctx, base, slots::RunAnimatedQuadNode, {record, flash, parameters, 0, mode});
     }
   }
 
@@ -134,7 +135,8 @@ TB_GUEST_FUNCTION(HandModelPlacement) {
   CallGuest(ctx, base, slots::MatrixCopy, {object + kObjectMatrix, local});
   CallGuest(ctx, base, slots::MatrixSetTranslation, {object + kObjectPlace, local});
   CallGuest(ctx, base, slots::MatrixMultiply, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), local, buffer});
-  CallGuest(ctx, base, slots::ModelNodeTreeWalkA, {instance, header});
+  // The walk starts at a node: the header's first, not the header itself.
+  CallGuest(ctx, base, slots::ModelRefreshSubtreeSelectors, {instance, Load32(base, header)});
   auto& p = View<PositionRecord>(base, position);
   p.flags |= kPositionFlagDrawn;
   p.depth = -LoadF32(base, buffer + 56);

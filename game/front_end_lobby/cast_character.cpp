@@ -179,7 +179,7 @@ TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {
     }
   }
   CallGuest(ctx, base, slots::SetModelDisplayFlag, {1});
-  CallGuest(ctx, base, slots::SetModelDrawingWord, {kDrawingWord});
+  CallGuest(ctx, base, slots::SetModelOverlayAlpha, {kDrawingWord});
   CallGuest(ctx, base, slots::ModelUpdateRootNode, {model});
   const uint32_t prop = DisplayState(base).prop_model;
   if (prop != 0) show_effect_nodes(ctx, base, prop, effect ? 1 : 0);

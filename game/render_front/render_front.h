@@ -109,8 +109,6 @@ TB_DECLARE_GUEST(SelectShaderTechnique, 0x8209D4E8)
 // (model record, pass byte, stencil reference, matrix-path byte, left matrix
 // or 0, right matrix or 0, flags).
 TB_DECLARE_GUEST(DrawModel, 0x8209AB98)
-// (model record, node, parameter record, 0, mode): the node's display list.
-TB_DECLARE_GUEST(RunModelDisplayList, 0)
 // (scene resource, node matrices or 0, matrix, camera matrix, pass id, flags).
 TB_DECLARE_GUEST(DrawModelParts, 0x8209D250)
 // (byte): the scene parameter block reset.

@@ -182,7 +182,9 @@ TB_DECLARE_GUEST(RayTestModelSegment, 0x8209C058)
 // part-space point out, stack 9 part out, stack 10 attribute out).
 TB_DECLARE_GUEST(RayTestModelParts, 0x8209C1E8)
 
-// (model record, node, animated quad state, pass word: 8 depth-biased).
+// (model record, node, animated quad state, pass word: 8 depth-biased); a
+// fifth word that some callers pass is not read. Also known as
+// RunModelDisplayList.
 TB_DECLARE_GUEST(RunAnimatedQuadNode, 0x820D8D20)
 
 // (position record, opaque-mode word, translucent-pass byte): one placed

@@ -18,8 +18,6 @@ using namespace tb;
 namespace tb {
 namespace {
 
-constexpr uint32_t kNearbyThing = 0x82F30388;
-
 constexpr uint32_t kTallAngle = 0x82004568;
 constexpr uint32_t kDoorBelow = 0x82000D7C;
 constexpr uint32_t kWindowLow = 0x820045CC;
@@ -126,7 +124,7 @@ void edge_angles(PPCContext& ctx, uint8_t* base, uint32_t door, uint32_t mode, f
 }
 
 uint32_t facing_check(PPCContext& ctx, uint8_t* base, uint32_t door, uint32_t mode) {
-  if (Load32(base, kNearbyThing) != 0) return 1;
+  if (Load32(base, kNearbyThingWord) != 0) return 1;
   float a, b;
   edge_angles(ctx, base, door, mode, a, b);
   const float low = ImageFloat(base, kWindowLow), high = ImageFloat(base, kConst45C8), k0 = zero(base);
@@ -143,7 +141,7 @@ uint32_t facing_check(PPCContext& ctx, uint8_t* base, uint32_t door, uint32_t mo
     found = a < k0 && k0 < b && b - a < ImageFloat(base, kHalfTurn);
   }
   if (!found) return 1;
-  Store32(base, kNearbyThing, View<ObjectRecord>(base, door).position);
+  Store32(base, kNearbyThingWord, View<ObjectRecord>(base, door).position);
   return 0;
 }
 
@@ -203,7 +201,7 @@ bool object_in_reach(PPCContext& ctx, uint8_t* base, uint32_t position) {
 
 TB_GUEST_FUNCTION(PlayerObjectRangeCheck) {
   const uint32_t position = ctx.r3.u32;
-  if (object_in_reach(ctx, base, position)) Store32(base, kNearbyThing, position);
+  if (object_in_reach(ctx, base, position)) Store32(base, kNearbyThingWord, position);
   ctx.r3.u64 = 1;
 }
 

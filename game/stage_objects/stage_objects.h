@@ -39,8 +39,6 @@ TB_DECLARE_GUEST(PositionPlacementUpdate, 0x820CEDF8)
 // (position, shot): the bullet tested against a drawn object's model; hits
 // go to the shot's list.
 TB_DECLARE_GUEST(ShotVersusObject, 0x820DB2F0)
-// (door position) -> 0 when it acted on the door for the current player.
-TB_DECLARE_GUEST(DoorUseCheck, 0)
 // (model header) -> the data of its box node, 0 when none is near the top.
 TB_DECLARE_GUEST(ModelInstanceQuery, 0x820D4A60)
 
@@ -63,9 +61,11 @@ TB_DECLARE_GUEST(RampToTarget, 0)
 TB_DECLARE_GUEST(RampAngleToTarget, 0)
 
 // Object hand-over, sequences and small steps.
-// (object, character) -> 0 when the hand is taken, else 1.
+// (object, character) -> 0 when the hand is taken, else 1. Also known as
+// ObjectAiStep.
 TB_DECLARE_GUEST(PutObjectInCharacterHand, 0)
-// (sequence block, index): a built-in sequence from its start.
+// (sequence block, index): a built-in sequence from its start; an index past
+// the table picks sequence 0. Also known as SetObjectPartDisplay.
 TB_DECLARE_GUEST(SelectBuiltinSequence, 0x820D8760)
 // (item code, room): arrival conditions of that item in that room are met.
 TB_DECLARE_GUEST(MarkArrivalConditions, 0)
@@ -150,8 +150,6 @@ TB_DECLARE_GUEST(ObjectStepWithConstantsA, 0x820DD8A8)
 TB_DECLARE_GUEST(FindSetupRecordIndex, 0x820D02F8)
 // (index) -> the set-up record at that place, 0 past the end.
 TB_DECLARE_GUEST(SetupRecordByIndex, 0x820D0288)
-// (part record, entry 0..51) -> the part shows that display entry.
-TB_DECLARE_GUEST(SetObjectPartDisplay, 0)
 // (object): steps of its model geometry, its word +236 and its sounds.
 TB_DECLARE_GUEST(ObjectFrameGeometry, 0x820DD278)
 TB_DECLARE_GUEST(ObjectWord236Step, 0x820DD4C8)
@@ -199,8 +197,6 @@ TB_DECLARE_GUEST(ObjectStateRequestAi, 0x820DE8C0)
 // (position record of a thing, door object): a closed door at rest takes its
 // opening side from where the thing stands.
 TB_DECLARE_GUEST(ObjectPairStep, 0x820DF430)
-// (object, character) -> non-zero when the object took the character itself.
-TB_DECLARE_GUEST(ObjectAiStep, 0)
 // (code) -> a kind-8 object with the code in the world and not in flight, 0
 // none; (code, position) -> such an object at or under the position, 0 none.
 TB_DECLARE_GUEST(FindKind8ObjectInWorld, 0x820DC8E0)
@@ -237,7 +233,8 @@ TB_DECLARE_GUEST(TakeAttachmentSlot, 0x820D4968)
 
 // Object creation from set-up records: (stage, object, index).
 TB_DECLARE_GUEST(CreateObjectFromSetup, 0x820D0B08)
-// (bound pad, out point).
+// (bound pad, out point): the centre of the pad's box. Also known as
+// BoundPadPoint.
 TB_DECLARE_GUEST(BoundPadCentre, 0x820D0A00)
 // (object, point, matrix, triangle, probe point): the object stands on the floor.
 TB_DECLARE_GUEST(SeatObjectAlongY, 0x820D5098)
@@ -267,9 +264,6 @@ TB_DECLARE_GUEST(CreateKind8Extra, 0)
 TB_DECLARE_GUEST(CreateHeldObjectInstance, 0)
 // (record, model header) -> position or 0.
 TB_DECLARE_GUEST(CreateObjectInstanceType4, 0x820E2A88)
-
-// (bound pad, out point).
-TB_DECLARE_GUEST(BoundPadPoint, 0)
 
 // Doors. (bound pad, out room A, out room B, out point A, out point B).
 TB_DECLARE_GUEST(DoorSideRooms, 0x820D1C88)
@@ -394,10 +388,14 @@ TB_DECLARE_GUEST(ShowObjectMessage, 0x820DC500)
 TB_DECLARE_GUEST(PropertyBytesEqual, 0x820D36A8)
 
 // Reach checks of the player's use action; the nearby thing found is kept
-// in the word at 0x82F30388. (object position) -> 1 always.
+// in kNearbyThingWord. (object position) -> 1 always.
 TB_DECLARE_GUEST(PlayerObjectRangeCheck, 0x820DB3C8)
 // (door position) -> 0 when the door was found (the walk stops), else 1.
+// Also known as DoorUseCheck.
 TB_DECLARE_GUEST(DoorRangeCheck, 0x820DF060)
+// g_NearbyThing (also g_ChosenObject): the position record the reach checks
+// chose in the current walk, 0 for none.
+inline constexpr uint32_t kNearbyThingWord = 0x82F30388;
 // (door, axis mode 0 up / 1 side) -> 0 when the player faces the door, else 1.
 TB_DECLARE_GUEST(DoorFacingCheck, 0x820DEF08)
 // (door, out a, out b, axis mode): the bearings of the door's two edges from

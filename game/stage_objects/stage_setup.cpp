@@ -319,15 +319,16 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
         if (const uint32_t pad = PadAddress(base, pad_number); pad != 0) {
           GuestFrame frame(ctx, 48);
           const uint32_t p = frame.locals(), a = p + 16, b = p + 32;
-          CallGuest(ctx, base, slots::BoundPadPoint, {pad, p});
+          CallGuest(ctx, base, slots::BoundPadCentre, {pad, p});
           const float l = ImageFloat(base, kSetupHalfLengthL);
           for (uint32_t k = 0; k < 3; ++k) {
             const float d = LoadF32(base, pad + 12 + 4 * k), at = LoadF32(base, p + 4 * k);
             StoreF32(base, a + 4 * k, at - d * l);
             StoreF32(base, b + 4 * k, at + d * l);
           }
-          CallGuest(ctx, base, slots::DrawPassModelPlacement, {a, b});
-          StoreF32(base, record + 140, static_cast<float>(ctx.f1.f64));
+          // The answer is the room whose hidden bit the object drives (an
+          // integer, negative for none), not a float.
+          Store32(base, record + 140, CallGuest(ctx, base, slots::DrawPassModelPlacement, {a, b}));
         } else {
           log()->warn("Stage set-up: record {} names bound pad {}, which is not in the stage", r.index + 1, pad_number);
         }

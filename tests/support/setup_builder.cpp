@@ -236,10 +236,16 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
       Store32(b, c.r7.u32, 1);
     }
   });
-  d.emplace_back(&slots::BoundPadPoint, [](PPCContext& c, uint8_t* b) {
-    for (uint32_t k = 0; k < 3; ++k) Store32(b, c.r4.u32 + 4 * k, Load32(b, c.r3.u32 + 4 * k));
+  // A bound pad's segment: both ends kept, the world's room answered.
+  d.emplace_back(&slots::DrawPassModelPlacement, [world](PPCContext& c, uint8_t* b) {
+    std::array<float, 6> ends{};
+    for (uint32_t k = 0; k < 3; ++k) {
+      ends[k] = LoadF32(b, c.r3.u32 + 4 * k);
+      ends[3 + k] = LoadF32(b, c.r4.u32 + 4 * k);
+    }
+    world->placements.push_back(ends);
+    c.r3.s64 = world->placement_room;
   });
-  d.emplace_back(&slots::DrawPassModelPlacement, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0; });
   for (S* s : {&slots::TileDebugLabel, &slots::TextBankForStage, &slots::LoadTextBank,
                &slots::AllocCharacterSlots, &slots::AllocModelRecordPool, &slots::AllocAnimatedModelPool,
                &slots::SelectCurrentPlayer, &slots::AllocPlayerInventory, &slots::NetSetupByteStore,

@@ -86,6 +86,8 @@ struct SetupWorld {
   int32_t portal = -1;                        // the portal between two rooms
   std::vector<int32_t> hidden;                // portals hidden
   bool plain_items = false;                   // the modifier that makes carried items plain
+  int32_t placement_room = -1;                // the room a bound pad's segment names
+  std::vector<std::array<float, 6>> placements;  // the segments asked, A then B
 };
 
 using SetupDoubleBody = std::function<void(PPCContext&, uint8_t*)>;

@@ -102,7 +102,7 @@ void StartUpBench::SetUp() {
         &slots::D3DDevice_SetRenderState_StencilFunc, &slots::D3DDevice_SetRenderState_StencilRef,
         &slots::ImmediateBatchEnd, &slots::ViewportSetWord36, &slots::AnimSetRootScale, &slots::AnimRampBlendValue,
         &slots::ApplyModifier, &slots::RevertModifier, &slots::AnimRampSpeed, &slots::AnimSetFrame, &slots::AnimAdvance,
-        &slots::SetModelDisplayFlag, &slots::SetModelDrawingWord, &slots::ModelUpdateRootNode,
+        &slots::SetModelDisplayFlag, &slots::ModelUpdateRootNode,
         &slots::AnimUpdateMatrices, &slots::ModelTakePartMatrices, &slots::DrawModelWithBuffers, &slots::ModelWalkNodes,
         &slots::BindSurfaceTexture, &slots::ViewportSetFloat8, &slots::ViewportSetFloat12, &slots::ViewportSetRange,
         &slots::ViewportSetExtent, &slots::ViewportSetOrigin, &slots::SetPlayerViewportSize,

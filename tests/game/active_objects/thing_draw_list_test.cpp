@@ -70,12 +70,12 @@ TEST_F(ThingDrawListTest, UseSearchTakesTheLastAcceptedObjectAndStopsAtADoor) {
   std::vector<uint32_t> checked;
   Double(slots::PlayerObjectRangeCheck, [&](PPCContext& c, uint8_t* m) {
     checked.push_back(c.r3.u32);
-    Store32(m, kChosenObjectWord, c.r3.u32);
+    Store32(m, kNearbyThingWord, c.r3.u32);
     c.r3.u64 = 1;
   });
   uint32_t door_answer = 0;
-  Double(slots::DoorUseCheck, [&](PPCContext& c, uint8_t*) { c.r3.u64 = door_answer; });
-  WriteU32(kChosenObjectWord, chr);  // a stale choice is cleared first
+  Double(slots::DoorRangeCheck, [&](PPCContext& c, uint8_t*) { c.r3.u64 = door_answer; });
+  WriteU32(kNearbyThingWord, chr);  // a stale choice is cleared first
 
   SetDrawList({a, door, b, chr});
   EXPECT_EQ(Call(slots::NearbyObjectCheck).u32(), b);

@@ -182,8 +182,24 @@ TEST_F(HandObjectCommandsTest, HeldObjectsOfFoundCharacters) {
   EXPECT_EQ(drops.calls[1].r[1], 0u);
 }
 
+TEST_F(HandObjectCommandsTest, APartDisplayRewindsTheScreensSequence) {
+  // The real sequence choice: entry 51 is the table's last; past it, sequence 0.
+  WriteU32(kBuiltinSequenceTable, 0x82500000);
+  WriteU32(kBuiltinSequenceTable + 4 * 51, 0x82500330);
+  WriteU8(kTagged + 3, 11);
+  const uint32_t block = kTagged + 128 + 2 * 116;
+  for (const auto& [entry, sequence] : {std::pair{51u, 0x82500330u}, std::pair{52u, 0x82500000u}}) {
+    SCOPED_TRACE(entry);
+    WriteU32(block, 0x82510000);
+    WriteU16(block + 4, 9);
+    RunList(AiList().Cmd(0xD0, {B(5), B(2), B(static_cast<uint8_t>(entry))}));
+    EXPECT_EQ(ReadU32(block), sequence);
+    EXPECT_EQ(ReadU16(block + 4), 0u);
+  }
+}
+
 TEST_F(HandObjectCommandsTest, TaggedObjectsOnlyWhenPlaced) {
-  CallRecorder& parts = Double(slots::SetObjectPartDisplay);
+  CallRecorder& parts = Double(slots::SelectBuiltinSequence);
   struct Case {
     const char* what;
     uint8_t kind;

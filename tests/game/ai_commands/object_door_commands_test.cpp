@@ -173,7 +173,7 @@ TEST_F(ObjectDoorCommandsTest, RequestsDamageAndHandingOver) {
   Double(slots::ClearPositionFlag4);
   CallRecorder& attach = Double(slots::AttachChildPosition);
   uint64_t took = 1;
-  CallRecorder& ai_step = Double(slots::ObjectAiStep, Answer(took));
+  CallRecorder& ai_step = Double(slots::PutObjectInCharacterHand, Answer(took));
   WriteU32(ObjectPosition(1) + 32, Position(3));
   Steps(AiList().Cmd(0x64, {B(1), B(2)}).Cmd(0x64, {B(2), B(2)}).Cmd(0x64, {B(1), B(77)}).Yield().End());
   EXPECT_EQ(detach.count(), 1u);
@@ -185,6 +185,37 @@ TEST_F(ObjectDoorCommandsTest, RequestsDamageAndHandingOver) {
   Steps(AiList().Cmd(0x64, {B(7), B(2)}).Yield().End());
   EXPECT_EQ(ai_step.last().r[1], Slot(1));
   EXPECT_EQ(attach.count(), 2u);
+}
+
+TEST_F(ObjectDoorCommandsTest, AnItemGivenToACharacterGoesToItsFreeHand) {
+  Double(slots::UpdatePositionRooms);
+  Double(slots::ActiveListRemove);
+  Double(slots::ClearPositionFlag4);
+  CallRecorder& attach = Double(slots::AttachChildPosition);
+  constexpr uint32_t kCarrier = 0x325B0000, kCarrierHeader = 0x325B0100, kNodes = 0x325B0200, kHandNode = 0x325B0300;
+  WriteU32(kCarrier + 8, kCarrierHeader);
+  WriteU32(kCarrierHeader + 8, kNodes);
+  WriteU32(kNodes + 4 * 3, kHandNode);
+  Chr(1).model = kCarrier;
+  Chr(1).held[0] = 0;
+  for (uint32_t tag : {3u, 7u}) {
+    WriteU8(Object(tag) + 3, 8);
+    WriteU32(Object(tag) + 8, 0);
+    WriteU32(Object(tag) + 20, Object(tag) + 0x300);
+  }
+  // The real hand-over: the free hand takes the item and its model hangs on the hand node.
+  Steps(AiList().Cmd(0x64, {B(7), B(2)}).Yield().End());
+  EXPECT_EQ(Chr(1).held[0].get(), ObjectPosition(7));
+  EXPECT_EQ(ReadU32(Object(7) + 0x300 + 24), kCarrier);
+  EXPECT_EQ(ReadU32(Object(7) + 0x300 + 28), kHandNode);
+  ASSERT_EQ(attach.count(), 1u);
+  // With that hand taken the command hangs the next item on the character itself.
+  Steps(AiList().Cmd(0x64, {B(3), B(2)}).Yield().End());
+  EXPECT_EQ(Chr(1).held[0].get(), ObjectPosition(7));
+  EXPECT_EQ(ReadU32(Object(3) + 0x300 + 24), 0u);
+  ASSERT_EQ(attach.count(), 2u);
+  EXPECT_EQ(attach.last().r[0], ObjectPosition(3));
+  EXPECT_EQ(attach.last().r[1], Chr(1).position.get());
 }
 
 TEST_F(ObjectDoorCommandsTest, LettingGoAndMovesToPads) {

@@ -128,7 +128,7 @@ class ShotBench : public DrawBench {
     Double(slots::ModelEffectiveScale, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
     Double(slots::ModelRootMatrix, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x31009000; });
     Double(slots::RayHitsSphere, [this](PPCContext& c, uint8_t*) { c.r3.u64 = near_; });
-    Double(slots::CharacterHitPart, [](PPCContext& c, uint8_t*) { c.r3.u64 = 7; });
+    if (!real_zone_) Double(slots::CharacterHitPart, [](PPCContext& c, uint8_t*) { c.r3.u64 = 7; });
     Double(slots::Matrix4Inverse);
     Double(slots::Matrix4TransformNormal);
     Double(slots::Vec3Normalise);
@@ -168,6 +168,7 @@ class ShotBench : public DrawBench {
   CallRecorder* hits_ = nullptr;
   std::vector<uint32_t> details_;
   bool real_hit_list_ = false;
+  bool real_zone_ = false;
 };
 
 TEST_F(ShotBench, NearestCandidateWinsAndEarlierOnTies) {
@@ -215,6 +216,62 @@ TEST_F(ShotBench, PassedOverWhenDyingOffScreenOrBeyondTheLimit) {
 
 // The character test and the hit list agree on the arguments: the entry
 // holds the character's hit as the shot's later steps read it.
+// The body's zone from the real part lookup: the struck part's name among
+// the zone names, by text.
+class CharacterZoneBench : public ShotBench {
+ protected:
+  CharacterZoneBench() { real_zone_ = true; }
+  static constexpr uint32_t kNames = 0x31011000, kList = 0x31011100, kFirstSet = 0x31011200,
+                            kSecondSet = 0x31011300, kText = 0x31011400;
+  void SetUp() override {
+    ShotBench::SetUp();
+    DoubleReturning(slots::ModelHasData, 1);
+    WriteU32(kHeader + 4, kNames);
+    WriteU32(kNames + 12, kList);
+    WriteU32(kHeader + 48, 3);
+    WriteU32(kHeader + 52, kFirstSet);
+    WriteU32(kHeader + 56, kSecondSet);
+    const char* parts[] = {"head", "arm", "leg"};
+    for (uint32_t i = 0; i < 3; ++i) {
+      WriteString(kText + 16 * i, parts[i]);
+      WriteU32(kList + 4 * i, kText + 16 * i);
+      WriteU32(kFirstSet + 4 * i, 0x100 + i);
+      WriteU32(kSecondSet + 4 * i, 0x200 + i);
+    }
+    // Zones: 0 "torso", 1 the model's own "head", 2..6 others, 7 a copy of "leg", then the end.
+    WriteString(kText + 0x100, "torso");
+    WriteString(kText + 0x110, "leg");
+    WriteString(kText + 0x120, "hand");
+    for (uint32_t z = 0; z < 8; ++z) WriteU32(0x82C86CF0 + 4 * z, kText + 0x120);
+    WriteU32(0x82C86CF0, kText + 0x100);
+    WriteU32(0x82C86CF0 + 4, kText);
+    WriteU32(0x82C86CF0 + 28, kText + 0x110);
+    WriteU32(0x82C86CF0 + 32, 0);
+    Depths(11, 0, 0, 0);
+  }
+};
+
+TEST_F(CharacterZoneBench, TheStruckPartsNameGivesTheZone) {
+  struct Case {
+    uint8_t first_set;
+    uint32_t part;
+    uint32_t zone;
+  } cases[] = {
+      {0, 0x202, 7},  // "leg", a copy of the text
+      {0, 0x200, 1},  // "head", the same text
+      {0, 0x201, 0},  // "arm" is no zone
+      {0, 0x102, 0},  // a first-set word while the second set is in use
+      {1, 0x102, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    WriteU8(0x82F0DF11, c.first_set);
+    WriteU32(kHeader + 64, c.part);
+    ASSERT_FALSE(Call(slots::CharacterShotTest, {kPos, kShot}).stopped);
+    EXPECT_EQ(Zone(), c.zone);
+  }
+}
+
 class CharacterHitListBench : public ShotBench {
  protected:
   CharacterHitListBench() { real_hit_list_ = true; }

@@ -16,6 +16,7 @@
 #include "player_control/player_record.h"
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
+#include "render_models/render_models.h"
 #include "scene/scene.h"
 #include "stage_objects/stage_objects.h"
 #include "support/call_log.h"
@@ -47,7 +48,7 @@ class HeldItemsTest : public tb::test::GuestBench {
       e.model = 1;
       e.properties = kInfo;
     }
-    log.Watch(*this, {&slots::DrawTracer, &slots::DrawModel, &slots::RunModelDisplayList, &slots::StoreWordAt8,
+    log.Watch(*this, {&slots::DrawTracer, &slots::DrawModel, &slots::RunAnimatedQuadNode, &slots::StoreWordAt8,
                       &slots::ModelWalkNodes, &slots::RequestHandItemModel, &slots::ModelPrepareStates,
                       &slots::ModelRecordInit, &slots::HandModelNodeStep, &slots::SetModelNodes14And15});
     log.Watch(*this, slots::ModelNodeState, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 + 0x100; });
@@ -70,7 +71,7 @@ class HeldItemsTest : public tb::test::GuestBench {
     WriteU8(Hand(hand) + 23, 1);
   }
   std::vector<std::string> Order() const {
-    return log.Only({"DrawTracer", "DrawModel", "RunModelDisplayList"});
+    return log.Only({"DrawTracer", "DrawModel", "RunAnimatedQuadNode"});
   }
 
   CallLog log;
@@ -101,7 +102,7 @@ TEST_F(HeldItemsTest, FlashListAndLeftHandFlag) {
   WriteU32(kInfo + 108, 0x400);
   Holding(1, 25);
   Call(slots::HeldItemModelPass);
-  const auto lists = log.Calls("RunModelDisplayList");
+  const auto lists = log.Calls("RunAnimatedQuadNode");
   ASSERT_EQ(lists.size(), 1u);
   EXPECT_EQ(lists[0].r[1], 0x64000000u + 0x100 * 16);
   EXPECT_EQ(lists[0].r[2], kSceneSequenceB);
@@ -154,7 +155,13 @@ TEST_F(HeldItemsTest, HandObjectFollowsTheHandWithADepthKey) {
   constexpr uint32_t kObject = 0x65000000, kPosition = 0x65001000, kModel = 0x65002000, kView = 0x65003000;
   Double(slots::SetObjectPose);
   Double(slots::ObjectMatrixStep);
-  CallRecorder& walk = Double(slots::ModelNodeTreeWalkA);
+  // The real selector walk below the header's first node: its kind-8 child.
+  constexpr uint32_t kRoot = 0x65005000, kChild = 0x65005100;
+  WriteU32(kHeader, kRoot);
+  WriteU32(kRoot + 20, kChild);
+  WriteU8(kChild + 1, 8);
+  WriteU32(kChild + 8, kRoot);
+  CallRecorder& walk = Double(slots::ModelScaleSignSwitchStep);
   Double(slots::GetPlayerBodyObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x65004000; });
   DoubleReturning(slots::CurrentPlayerWord4484, kView);
   Call(slots::HandModelPlacement, {1});  // no object
@@ -174,10 +181,46 @@ TEST_F(HeldItemsTest, HandObjectFollowsTheHandWithADepthKey) {
   WriteF32(kObject + 96, 12.0f);  // z of the object's place
   Call(slots::HandModelPlacement, {1});
   ASSERT_EQ(walk.count(), 1u);
+  EXPECT_EQ(walk.last().r[0], kModel);
+  EXPECT_EQ(walk.last().r[1], kChild);
   const uint32_t buffer = ReadU32(kModel + 12);
   EXPECT_EQ(buffer, kPool);
   EXPECT_FLOAT_EQ(ReadF32(kPosition + 28), -12.0f);
   EXPECT_EQ(ReadU8(kPosition + 1) & kPositionFlagDrawn, kPositionFlagDrawn);
+}
+
+// The flash with the real quad node: the script of its sequence block runs.
+class HeldItemFlashTest : public tb::test::GuestBench {};
+
+TEST_F(HeldItemFlashTest, TheFlashRunsItsSequenceBlocksScript) {
+  constexpr uint32_t kFlash = 0x64001000, kData = 0x64002000, kScript = 0x64003000;
+  WriteU32(kCurrentPlayerWord, kPlayer);
+  const uint32_t hand = kPlayer + items::kPlayerHandBlocks;
+  WriteU32(hand + 768 + 8, kHeader);
+  WriteU32(kHeader + 8, kTable);
+  WriteU16(kHeader + 12, 20);
+  WriteU32(kTable + 4 * 16, kFlash);
+  WriteU8(kFlash + 1, 24);
+  WriteU32(kFlash + 4, kData);
+  WriteU32(kData + 8, kData + 0x100);
+  auto& e = items::ItemEntry(base(), 5);
+  e.model = 1;
+  e.properties = kInfo;
+  WriteU32(hand + 8, 5);
+  WriteU32(hand + 12, 0xFFFFFFFFu);
+  WriteU8(hand + 23, 1);
+  Double(slots::DrawTracer);
+  Double(slots::DrawModel);
+  // Picture 9, then wait 5 frames; alpha 0 keeps the quad itself undrawn.
+  const uint32_t words[] = {7, 9, 8, 5};
+  for (uint32_t i = 0; i < 4; ++i) WriteU32(kScript + 4 * i, words[i]);
+  WriteU32(kSceneSequenceA, kScript);
+  WriteU16(kSceneSequenceA + 4, 0);
+  WriteU16(kSceneSequenceA + 6, 0xFFFF);
+  ASSERT_FALSE(Call(slots::HeldItemModelPass).stopped);
+  EXPECT_EQ(ReadU32(kSceneSequenceA + 8), 9u);
+  EXPECT_EQ(ReadU16(kSceneSequenceA + 4), 2u);
+  EXPECT_EQ(ReadU16(kSceneSequenceA + 6), 5u);
 }
 
 TEST_F(HeldItemsTest, FireSignalRaisesBothWords) {

@@ -40,6 +40,7 @@ TEST_F(CastCharacterTest, DrawnWithStencilEqualToSeventyAndTheMatricesRestored) 
   EXPECT_EQ(Calls("DrawModelWithBuffers")[0].u(3), kPropModel);
   EXPECT_EQ(ReadU32(kPlayer + 4492), 0x1111u);
   EXPECT_EQ(ReadU32(kPlayer + 4484), 0x2222u);
+  EXPECT_EQ(ReadU32(0x82C8681C), 80u) << "the overlay pass's alpha of the characters";
   // The projection of this frame's half; the prop hangs from the hand's matrix.
   EXPECT_EQ(Calls("Matrix4Perspective")[0].u(3), Half(offsetof(ModelDisplayState, projection), Parity()));
   EXPECT_EQ(Calls("ModelTakePartMatrices")[0].u(4), kPropModel);

@@ -5,6 +5,7 @@
 #include "active_objects/world_records.h"
 #include "core_matrix/matrix.h"
 #include "player_support/player_support.h"
+#include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
@@ -12,7 +13,7 @@
 namespace tb::test {
 namespace {
 
-constexpr uint32_t kNearby = 0x82F30388;
+constexpr uint32_t kNearby = kNearbyThingWord;
 constexpr float kPi = 3.14159265f;
 
 // The player's body at the origin facing +z (heading 0); bearings are
@@ -152,6 +153,26 @@ TEST_F(ReachBench, TheLaterCheckedObjectReplacesTheEarlierAndDoorsYieldToObjects
   WriteU32(kNearby, 0);
   EXPECT_EQ(DoorCheck(), 0u);
   EXPECT_EQ(ReadU32(kNearby), door_position);
+}
+
+TEST_F(ReachBench, TheUseSearchAnswersWhatTheRealChecksChose) {
+  const auto search = [&](std::initializer_list<uint32_t> things) {
+    uint32_t at = kGatheredPositions;
+    for (uint32_t t : things) WriteU32(at, t), at += 4;
+    WriteU32(at, 0);
+    WriteU32(kGatheredEnd, at);
+    return Call(slots::NearbyObjectCheck).u32();
+  };
+  // The walk runs from the list's end: the object first, so the door yields.
+  EXPECT_EQ(search({door_position, object_position}), object_position);
+  // An object behind the player is not offered; the door in front is, and
+  // ends the walk.
+  WriteF32(kObject + 96, -1.0f);
+  EXPECT_EQ(search({object_position, door_position}), door_position);
+  // Out of reach and facing away: nothing.
+  WriteF32(kObject + 96, 5.0f);
+  heading = kPi;
+  EXPECT_EQ(search({object_position, door_position}), 0u);
 }
 
 TEST_F(ReachBench, DoorsOfferedWhenNearOrBesideInTheirPad) {

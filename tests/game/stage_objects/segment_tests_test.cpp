@@ -209,7 +209,14 @@ TEST_F(SegmentTestsTest, AVerticalSegmentThroughACharacterFacesItsNormalUp) {
 
   Double(slots::ModelHasData, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
   Double(slots::ComputeModelNodeMatrices);
-  Double(slots::CharacterHitPart, [](PPCContext& c, uint8_t*) { c.r3.u64 = 7; });
+  // The real zone lookup: the struck part 0x55 is "chest", zone 7.
+  const uint32_t names = model + 0x100, text = model + 0x140;
+  WriteString(text, "chest");
+  WriteString(text + 16, "other");
+  WriteU32(header + 4, names), WriteU32(names + 12, names + 16), WriteU32(names + 16, text);
+  WriteU32(header + 48, 1), WriteU32(header + 56, names + 32), WriteU32(names + 32, 0x55);
+  for (uint32_t z = 0; z < 7; ++z) WriteU32(0x82C86CF0 + 4 * z, text + 16);
+  WriteU32(0x82C86CF0 + 28, text);
   float hit_y = -3;
   auto& parts = Double(slots::RayTestModelParts, [&](PPCContext& c, uint8_t* b) {
     StoreF32(b, c.r8.u32, 0), StoreF32(b, c.r8.u32 + 4, hit_y), StoreF32(b, c.r8.u32 + 8, 0);

@@ -154,6 +154,24 @@ TEST_F(ObjectSetupTest, ADoorWhoseCentreIsOffTheFloorKeepsItsStartTriangle) {
   EXPECT_EQ(ReadU32(Record(door) + kObjPosition), 0u);
 }
 
+TEST_F(ObjectSetupTest, AKind47ObjectTakesTheRoomOfItsBoundPadsSegment) {
+  // Centre (5, 1, 6) of the real pad centre; the segment runs 2 along the up axis each way.
+  WriteF32(kConstAD8, 1.0f);
+  WriteF32(kSetupHalfLengthL, 2.0f);
+  world.placement_room = 7;
+  const int32_t pad = setup.BoundPad({4, 0, 6}, {-1, 3, 0, 2, -2, 2}, flat);
+  const int32_t placed = setup.Object(47, kModelA, pad);
+  setup.Set32(placed, kObjFlags, kObjFlagKind);
+  const int32_t plain = setup.Object(47, kModelA, pad);
+  setup.Set32(plain, 140, 0xFFFFFFFF);
+  Run();
+  ASSERT_EQ(world.placements.size(), 1u) << "only the flagged record asks";
+  const std::array<float, 6> ends{5, -1, 6, 5, 3, 6};
+  for (size_t k = 0; k < ends.size(); ++k) EXPECT_FLOAT_EQ(world.placements[0][k], ends[k]) << k;
+  EXPECT_EQ(ReadU32(Record(placed) + 140), 7u) << "a room number, not a float";
+  EXPECT_EQ(ReadU32(Record(plain) + 140), 0xFFFFFFFFu);
+}
+
 TEST_F(ObjectSetupTest, TagsLinksCarriersAndObjectives) {
   const int32_t door = setup.Add(1);
   const int32_t box = Plain(setup.Pad({0, 0, 0}, flat));

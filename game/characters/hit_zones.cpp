@@ -1,0 +1,65 @@
+// The zone of a character that a shot struck: the struck extra part's name
+// found among the game's zone names.
+#include "characters/characters.h"
+#include "render_models/render_models.h"
+
+using namespace tb;
+
+namespace {
+
+// g_ZoneNames: name addresses, the zone number being the index; the list
+// ends at a zero word.
+constexpr uint32_t kZoneNames = 0x82C86CF0;
+// The walk's bound, well past the zones that shots tell apart.
+constexpr uint32_t kZoneNameLimit = 256;
+// Part names are short; a longer compare would only run through other data.
+constexpr uint32_t kNameLimit = 256;
+
+// Header fields: the extra parts' names record, their count and the two
+// arrays of part words, one per model file set.
+constexpr uint32_t kHeaderNames = 4, kHeaderPartCount = 48, kHeaderFirstSetParts = 52, kHeaderSecondSetParts = 56;
+constexpr uint32_t kNamesList = 12;
+
+bool same_name(const uint8_t* base, uint32_t a, uint32_t b) {
+  if (a == b) return true;
+  for (uint32_t i = 0; i < kNameLimit; ++i) {
+    const uint8_t x = Load8(base, a + i), y = Load8(base, b + i);
+    if (x != y) return false;
+    if (x == 0) return true;
+  }
+  return true;
+}
+
+// The name of the extra part whose word the hit reported, 0 when the model
+// has no such part.
+uint32_t part_name(const uint8_t* base, uint32_t header, uint32_t part) {
+  const auto count = static_cast<int32_t>(Load32(base, header + kHeaderPartCount));
+  const uint32_t parts =
+      Load32(base, header + (Load8(base, kGraphicsMode) != 0 ? kHeaderFirstSetParts : kHeaderSecondSetParts));
+  const uint32_t names = Load32(base, header + kHeaderNames);
+  if (parts == 0 || names == 0 || count <= 0) return 0;
+  const uint32_t list = Load32(base, names + kNamesList);
+  if (list == 0) return 0;
+  for (uint32_t i = 0; i < static_cast<uint32_t>(count); ++i)
+    if (Load32(base, parts + 4 * i) == part) return Load32(base, list + 4 * i);
+  return 0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(CharacterHitPart) {
+  const uint32_t character = ctx.r3.u32, part = ctx.r4.u32;
+  ctx.r3.u64 = 0;
+  const uint32_t model = Load32(base, character + 28);
+  if (model == 0) return;
+  const uint32_t name = part_name(base, Load32(base, model + 8), part);
+  if (name == 0) return;
+  for (uint32_t zone = 0; zone < kZoneNameLimit; ++zone) {
+    const uint32_t entry = Load32(base, kZoneNames + 4 * zone);
+    if (entry == 0) return;
+    if (same_name(base, entry, name)) {
+      ctx.r3.u64 = zone;
+      return;
+    }
+  }
+}
