@@ -3,9 +3,6 @@
 #include "active_objects/world_records.h"
 #include "tb_pch.h"
 
-// f1, f2 left stick x and y; r5 held buttons in the game layout.
-TB_DECLARE_GUEST(DebugViewStep, 0x820E8880)
-
 TB_DECLARE_GUEST(ResetObjectives, 0)
 TB_DECLARE_GUEST(ObjectiveDefaultStatusUpdate, 0)
 // Per-player steps of the scene pass.
@@ -239,8 +236,9 @@ TB_DECLARE_GUEST(RespawnSpotClear, 0)
 // (f1 axis 0, f2 axis 1, buttons held) one frame of pad control; () the
 // frame's view from it; (f1 scale) the stage's view scale, the position kept
 // in step. (out, n, shade): a strip of n vertices across a shaded ellipse.
+// The player input step knows the control step as DebugViewStep.
 TB_DECLARE_GUEST(FlyCameraToPlayerView, 0)
-TB_DECLARE_GUEST(FlyCameraControl, 0)
+TB_DECLARE_GUEST(FlyCameraControl, 0x820E8880)
 TB_DECLARE_GUEST(FlyCameraView, 0)
 TB_DECLARE_GUEST(SetViewScale, 0)
 TB_DECLARE_GUEST(EllipseStripVertices, 0)

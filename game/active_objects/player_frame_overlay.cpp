@@ -55,7 +55,7 @@ TB_GUEST_FUNCTION(PlayerFrameOverlayStep) {
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   if (players >= 3 && index % 2 == 0) x += 15;
 
-  const uint32_t number = CallGuest(ctx, base, slots::PlayerMarkerNumber, {index});
+  const uint32_t number = CallGuest(ctx, base, slots::PlayerCharacterByte3, {index});
   GuestFrame frame(ctx, 16);
   const uint32_t table = frame.locals();
   Store32(base, table, kPortraitTable);

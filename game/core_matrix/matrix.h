@@ -9,6 +9,7 @@
 // know some of these by other names: MatrixFromEulerAngles and
 // MatrixSetTranslation keep theirs, and the node-orientation interpolation of
 // the scene code (NodeOrientationFromRecord) is Vec3CardinalSpline.
+#include "image_constants.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -19,6 +20,13 @@ struct CircleRecord {
   be<float> x, y;
 };
 static_assert(sizeof(CircleRecord) == 12);
+
+// The two scene range words and the bound of the first (s32 words, a float
+// bound); their image places are not known.
+inline constexpr uint32_t kSceneRangeWord = kUnplacedBase + 0xF63010;
+inline constexpr uint32_t kSceneRangeWordB = kUnplacedBase + 0xF63014;
+inline constexpr uint32_t kSceneRangeLimit = kUnplacedBase + 0xF63018;
+inline constexpr int32_t kSceneRangeWordBValue = 10;
 
 // Image constants of the angle chain and the sweep tests.
 inline constexpr uint32_t kImageAcosUnit = 0x82006488;       // 16-bit angle unit -> radians
@@ -103,5 +111,6 @@ TB_DECLARE_GUEST(CirclePointHitDistance, 0x8210AA10)
 // (circle, p, q, move) -> f1 = fraction of the move before touching p-q.
 TB_DECLARE_GUEST(SweptCircleWallTest, 0x8210AA98)
 
-// (f1 value): the scene range words.
+// (f1 value): the value's whole-number part, at most the bound, and 10 into
+// the scene range words.
 TB_DECLARE_GUEST(SetSceneRangeWord, 0)

@@ -25,7 +25,3 @@ TB_DECLARE_GUEST(StageAvailable, 0)
 TB_DECLARE_GUEST(SavePrimaryPlayerSettings, 0x82108EA8)
 TB_DECLARE_GUEST(ModelDisplayStateIs2, 0)
 TB_DECLARE_GUEST(ModelDisplayStateIs9, 0)
-// Neighbours inside a match: (player, setting) and () -> non-zero when the
-// player is out / the in-game counter is above 0.
-TB_DECLARE_GUEST(PlayerEliminatedCheck, 0)
-TB_DECLARE_GUEST(InGameCounterPositive, 0)

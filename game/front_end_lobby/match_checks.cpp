@@ -11,6 +11,7 @@
 #include "matchmaking/matchmaking.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
+#include "player_control/player_control.h"
 
 using namespace tb;
 using namespace tb::fe;

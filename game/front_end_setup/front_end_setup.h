@@ -16,8 +16,6 @@ TB_DECLARE_GUEST(IsNetworkGame, 0x820EBB98)
 // (byte): the front end's notice byte; (word): its network state word.
 TB_DECLARE_GUEST(SetFrontEndNoticeByte, 0x820EA488)
 TB_DECLARE_GUEST(SetFrontEndNetState, 0x820EA498)
-// (player index) -> the player's marker number from the front end's player entry.
-TB_DECLARE_GUEST(PlayerMarkerNumber, 0)
 // (player index) -> the control layout chosen for that player's slot.
 TB_DECLARE_GUEST(GetPlayerControlLayout, 0x820EB880)
 // (): the history words cleared; (screen) -> 1 when in it; (screen) ->
@@ -83,7 +81,9 @@ TB_DECLARE_GUEST(LocalUserIndexForPlayer, 0x820EA6A8)
 TB_DECLARE_GUEST(AssignUserToPlayer, 0x820EA880)
 TB_DECLARE_GUEST(CompactUserAssignment, 0x820EA758)
 // (player) -> fields of its character row: bytes +2, +3, halves +4, +6;
-// f1 its float (set-up flag bit 5) or 1.0; f1 its value-table float.
+// f1 its float (set-up flag bit 5) or 1.0; f1 its value-table float. Byte
+// +3 is the portrait record, also the split-screen marker's number
+// (PlayerMarkerNumber).
 TB_DECLARE_GUEST(PlayerCharacterByte2, 0x820EB9E8)
 TB_DECLARE_GUEST(PlayerCharacterByte3, 0x820EB9A8)
 TB_DECLARE_GUEST(PlayerCharacterHalf4, 0x820EBA28)

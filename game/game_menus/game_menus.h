@@ -188,6 +188,8 @@ TB_DECLARE_GUEST(ReadWord0633A4, 0x82139360)
 TB_DECLARE_GUEST(ReadQ88ModeOpen, 0x82139370)
 TB_DECLARE_GUEST(ReadStagesOpenAtDifficulty0, 0x82139380)
 TB_DECLARE_GUEST(ReadStagesOpenAtAllDifficulties, 0x82139390)
+// The modifier switch word that modifier 24 sets and the fall reads; the
+// fall's Part calls it ModifierStateWord.
 TB_DECLARE_GUEST(ReadModifierSwitchWord, 0x821393A0)
 TB_DECLARE_GUEST(ItemViewEditMode, 0x821393C0)
 // () -> the word that keeps flashes and fire sounds off in split games.

@@ -24,8 +24,6 @@ TB_DECLARE_GUEST(RevertModifiersForAllPlayers, 0x82137CF8)
 // (modifier number) -> non-zero when it is on for the current player.
 TB_DECLARE_GUEST(IsModifierActiveForCurrentPlayer, 0x82136FA0)
 
-TB_DECLARE_GUEST(ModifierStateWord, 0)
-
 // (modifier id) -> its name text; -> 1 when it works with two or more players.
 TB_DECLARE_GUEST(ModifierNameText, 0x82136F70)
 TB_DECLARE_GUEST(ModifierFlagBit2, 0x82136F50)

@@ -3,11 +3,15 @@
 // from the pad layer once per game step so every reader of a step sees the
 // same snapshot; the stick hooks and shaping routines around the pad layer;
 // and the per-player input step that hands a pad to the player update.
+#include "image_constants.h"
 #include "tb_pch.h"
 
 namespace tb {
 
 inline constexpr uint32_t kPadCount = 4;
+
+// The in-game menu word (s32); its image place is not known.
+inline constexpr uint32_t kInGameMenuOpenWord = kUnplacedBase + 0xF63000;
 
 // Arrays hold one element per pad.
 struct PadBlock {

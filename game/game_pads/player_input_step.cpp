@@ -122,7 +122,7 @@ void hand_on_input(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_tim
     ctx.f1.f64 = left_x;
     ctx.f2.f64 = left_y;
     ctx.r5.u64 = held;
-    TB_CALL(DebugViewStep);
+    TB_CALL(FlyCameraControl);
     return;
   }
   if (mode != kModePlayerControl) return;

@@ -12,6 +12,7 @@
 #include "game_main/game_main.h"
 #include "game_resource_startup/resource_startup.h"
 #include "player_control/pad_control.h"
+#include "player_control/player_moves.h"
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"
 #include "player_control/player_life.h"
@@ -57,7 +58,7 @@ struct AltStep {
     StoreF32(base, scratch, x);
     StoreF32(base, scratch + 4, zero);
     StoreF32(base, scratch + 8, z);
-    call(slots::ApplyPlayerMotion, {scratch, 1});
+    call(slots::PlayerMoveWithCollision, {scratch, 1});
   }
   float ObjectScale() const {
     const uint32_t object = Load32(base, Load32(base, kAltControlRecord) + 8);
@@ -226,7 +227,7 @@ TB_GUEST_FUNCTION(AltControlHeadingPhase) {
     StoreF32(base, v + 8, oz - LoadF32(base, v + 8));
     s.Turn(m, v, s.full - s.g(kAltHeading), s.ObjectScale(), true);
     StoreF32(base, v + 4, s.zero);
-    s.call(slots::ApplyPlayerMotion, {v, 1});
+    s.call(slots::PlayerMoveWithCollision, {v, 1});
   }
 
   if (s.ticks > 0) {

@@ -18,6 +18,7 @@
 #include "player_control/player_frame.h"
 #include "player_control/player_moves.h"
 #include "player_control/player_record.h"
+#include "player_control/player_view.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
 #include "scene/scene.h"
@@ -206,7 +207,7 @@ void Step::Slide(uint32_t scratch, float x0, float z0, uint32_t room0, float& ex
   StoreF32(base, m, ex);
   StoreF32(base, m + 4, zero);
   StoreF32(base, m + 8, ez);
-  call(slots::ApplyPlayerMotion, {m, p().f(4892) == zero ? 1u : 0u});
+  call(slots::PlayerMoveWithCollision, {m, p().f(4892) == zero ? 1u : 0u});
 }
 
 void Step::GroundMotion() {
@@ -253,7 +254,7 @@ void Step::GroundMotion() {
   StoreF32(base, m, dx);
   StoreF32(base, m + 4, zero);
   StoreF32(base, m + 8, dz);
-  call(slots::ApplyPlayerMotion, {m, p().f(4892) == zero ? 1u : 0u});
+  call(slots::PlayerMoveWithCollision, {m, p().f(4892) == zero ? 1u : 0u});
   float ex = dx, ez = dz;
 
   const float radius = p().f(1496);
@@ -297,7 +298,7 @@ TB_GUEST_FUNCTION(PlayerControlStep) {
 
   step.HandCountdown();
   step.p().s(128, 0);
-  TB_CALL(PlayerFlagsStep);
+  TB_CALL(PlayerHitEffectsStep);
   TB_CALL(PlayerExplosionStep);
   CallWithFloats(ctx, base, slots::PadControl, {0, 0, held, previous}, {sticks[0], sticks[1], sticks[2], sticks[3]});
   if (CallGuest(ctx, base, slots::PauseWord, {}) != 0) TB_CALL(PlayerLoopSoundStep);

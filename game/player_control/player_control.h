@@ -29,7 +29,9 @@ TB_DECLARE_GUEST(ViewModelRenderPass, 0x820BE560)
 TB_DECLARE_GUEST(EnsureItemAssetLoaded, 0x820BFE00)
 // (body position) -> result code of the world walk.
 TB_DECLARE_GUEST(PlayerBodyFrameUpdate, 0x820B4D48)
-// (body position, out a, out b, out c): the player's size values.
+// (body position, out a, out b, out c): the size values of the player whose
+// body it is, in the form of the characters' extent: radius, height above
+// the base less the base, the base.
 TB_DECLARE_GUEST(PlayerSlotsRoomTest, 0)
 
 // The per-frame update of the current player and its services.
@@ -47,7 +49,8 @@ TB_DECLARE_GUEST(PlayerUpdatePostStep, 0x820B2308)
 TB_DECLARE_GUEST(StartPlayerBodyFade, 0x820B2290)
 // (bits, clear) on player flag word A.
 TB_DECLARE_GUEST(ChangeCurrentPlayerFlagsA, 0x820A5560)
-// (position, out1, out2) -> 1 accepted, 0 refused with the hit copied out.
+// (position, out1, out2) -> 1 accepted, 0 refused with the hit copied out;
+// also known as PlayerTryMoveTo, the move's straight try.
 TB_DECLARE_GUEST(TryPlayerPosition, 0x820B7D78)
 // (area index): the origin of the player's area.
 TB_DECLARE_GUEST(ViewMatrixNodeStep, 0x820B30E8)
@@ -58,17 +61,17 @@ TB_DECLARE_GUEST(ViewMatrixBuild, 0x820BE148)
 // (): the phase timer of the two blink texts (60 / 240 ticks); also known
 // as ShortMessageQueueStep.
 TB_DECLARE_GUEST(BlinkTextTimerStep, 0x820B46A8)
-TB_DECLARE_GUEST(PlayerFlagsStep, 0x820BBC20)
-// (displacement, no-drift flag): moves the player.
-TB_DECLARE_GUEST(ApplyPlayerMotion, 0x820B82A0)
-// (held16, previous16, a, b, c, d out, m out)
-TB_DECLARE_GUEST(PlayerMovementStep, 0x820B6A28)
 TB_DECLARE_GUEST(PlayerActionInputStep, 0x820B8738)
 // The alternate control mode's heading, motion and controlled-object
 // phases of the control step, built with that mode.
 TB_DECLARE_GUEST(AltControlHeadingPhase, 0)
 TB_DECLARE_GUEST(AltControlMotionPhase, 0)
 TB_DECLARE_GUEST(AltControlObjectPhase, 0)
+// Inside a match: (player number) -> 1 when the player is down and out of
+// play (a local game, or game type 1 with two or more against it); () -> 1
+// while the in-game counter is above 0.
+TB_DECLARE_GUEST(PlayerEliminatedCheck, 0)
+TB_DECLARE_GUEST(InGameCounterPositive, 0)
 // (f1 damage, f2 direction x, f3 direction z, r6 attacker's player index,
 // r7 1): a hit on the current player.
 TB_DECLARE_GUEST(PlayerTakeHit, 0x820BED38)
@@ -103,6 +106,12 @@ TB_DECLARE_GUEST(PlayerModelMatrixStep, 0x820B5768)
 namespace tb {
 
 inline constexpr uint32_t kProbeRadiusB = kConst3CB4;
+// The body extent's height margin and base (f32); their image places are
+// not known.
+// The in-game counter (s32); its image place is not known.
+inline constexpr uint32_t kInGameCounter = kUnplacedBase + 0xF63004;
+inline constexpr uint32_t kBodyExtentMargin = kUnplacedBase + 0xF6301C;
+inline constexpr uint32_t kBodyExtentBase = kUnplacedBase + 0xF63020;
 inline constexpr uint32_t kImpulseDecay = 0x82003CB8;
 inline constexpr uint32_t kViewScale = 0x824240C8;  // f32, set by the draw pass
 inline constexpr uint32_t kPlayerScale = 0x824240CC;

@@ -12,6 +12,7 @@
 #include "core_random/random.h"
 #include "core_vector/vector.h"
 #include "player_control/pad_control.h"
+#include "player_control/player_control.h"
 #include "player_control/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
@@ -149,20 +150,6 @@ TB_GUEST_FUNCTION(PlayerMoveProbe) {
   if (const uint32_t object = Load32(base, kAltControlObject); object != 0)
     CallGuest(ctx, base, slots::SetPositionEnabled, {object, 1});
   ctx.r3.u64 = answer;
-}
-
-TB_GUEST_FUNCTION(PlayerTryMoveTo) {
-  const uint32_t target = ctx.r3.u32, wall_a = ctx.r4.u32, wall_b = ctx.r5.u32;
-  TB_CALL(ClearCollisionResult);
-  GuestFrame frame(ctx, 16);
-  const uint32_t triangle = frame.locals();
-  if (CallGuest(ctx, base, slots::PlayerMoveProbe, {target, triangle}) != 0) {
-    commit(base, Load32(base, triangle), LoadF32(base, target), LoadF32(base, target + 8));
-    ctx.r3.u64 = 1;
-    return;
-  }
-  CallGuest(ctx, base, slots::GetCollisionResult, {wall_a, wall_b});
-  ctx.r3.u64 = 0;
 }
 
 TB_GUEST_FUNCTION(PlayerMoveToWall) {
@@ -372,7 +359,7 @@ TB_GUEST_FUNCTION(PlayerMoveWithCollision) {
   if (const uint32_t object = Load32(base, kAltControlObject); object != 0)
     if (!contact_pre_step(ctx, base, object)) return;
 
-  if (CallGuest(ctx, base, slots::PlayerTryMoveTo, {target, a1, b1}) == 0) {
+  if (CallGuest(ctx, base, slots::TryPlayerPosition, {target, a1, b1}) == 0) {
     const int32_t r = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerMoveToWall, {target, a1, b1, a2, b2}));
     auto slide_along = [&](uint32_t a, uint32_t b) {
       return static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerSlideAlongWall, {target, a, b})) >= 1;

@@ -51,9 +51,6 @@ TB_DECLARE_GUEST(PlayerEdgePushStep, 0x820B5838)
 // (target point, floor-triangle word out) -> 1 when the player may stand
 // at the target.
 TB_DECLARE_GUEST(PlayerMoveProbe, 0x820B7AF0)
-// (target, wall start out, wall end out) -> 1 when the straight move was
-// committed, else 0 with the blocking wall's ends.
-TB_DECLARE_GUEST(PlayerTryMoveTo, 0)
 // (target, wall start, wall end, next wall start out, next wall end out) ->
 // 1 moved up to the wall, 0 another wall blocks, -1 the same wall.
 TB_DECLARE_GUEST(PlayerMoveToWall, 0)
@@ -62,5 +59,6 @@ TB_DECLARE_GUEST(PlayerMoveToWall, 0)
 TB_DECLARE_GUEST(PlayerSlideAlongWall, 0)
 // (target, wall start, wall end) -> 1 moved around a wall end, else 0.
 TB_DECLARE_GUEST(PlayerSlideAroundCorner, 0)
-// (move: x at +0, z at +8; slide) the horizontal move of the step.
-TB_DECLARE_GUEST(PlayerMoveWithCollision, 0)
+// (move: x at +0, z at +8; slide) the horizontal move of the step; its
+// callers in the update steps know it as PlayerMoveWithCollision.
+TB_DECLARE_GUEST(PlayerMoveWithCollision, 0x820B82A0)

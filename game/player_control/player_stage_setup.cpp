@@ -42,8 +42,8 @@ constexpr uint32_t kZeroWords[] = {0x82F1F8B4, 0x82F1F8B8, 0x82F1F8C0, 0x82F1F8C
                                    0x82F1F938, 0x82F1F94C, 0x82F1F950, 0x82F1F41C};
 constexpr uint32_t kZeroFloats[] = {0x82F1F434, 0x82F1F438, 0x82F1F43C, 0x82F1F8E0, 0x82F1F8EC,
                                     0x82F1F8F0, 0x82F1F8F4, 0x82F1F8F8, 0x82F1F8FC, 0x82F1F900,
-                                    0x82F1F904, 0x82F1F908, 0x82F1F910, 0x82F1F914, 0x82F1F930};
-constexpr uint32_t kViewFlagWords[] = {0x824240B8, 0x824240BC};
+                                    0x82F1F904, 0x82F1F908, 0x82F1F910, 0x82F1F914, kIntroPathTime};
+constexpr uint32_t kViewFlagWords[] = {kIntroPathStep, 0x824240BC};
 
 // Image constants.
 constexpr uint32_t kViewFloatStart = 0x82003D08;

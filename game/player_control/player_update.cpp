@@ -172,7 +172,7 @@ TB_GUEST_FUNCTION(PlayerUpdateOne) {
   StoreF32(base, m + 4, zero);
   Store32(base, d, 0);
 
-  CallWithFloats(ctx, base, slots::PlayerFlagsStep, {}, {stick_x, stick_y});
+  CallWithFloats(ctx, base, slots::PlayerHitEffectsStep, {}, {stick_x, stick_y});
   TB_CALL(PlayerExplosionStep);
   CallWithFloats(ctx, base, slots::PadControl, {0, 0, 0, 0}, {zero, zero, zero, zero});
   TB_CALL(PlayerAngleStep);
@@ -193,7 +193,7 @@ TB_GUEST_FUNCTION(PlayerUpdateOne) {
   StoreF32(base, m, std::fmaf(rx, t, drift_x));
   StoreF32(base, m + 8, std::fmaf(rz, t, drift_z));
 
-  CallGuest(ctx, base, slots::ApplyPlayerMotion, {m, 1});
+  CallGuest(ctx, base, slots::PlayerMoveWithCollision, {m, 1});
   CallWithFloats(ctx, base, slots::PlayerVerticalStep, {0}, {zero});
   TB_CALL(PlayerViewPositionStep);
 
@@ -202,7 +202,7 @@ TB_GUEST_FUNCTION(PlayerUpdateOne) {
     CurrentPlayerRecord(base).view_mode_word = static_cast<uint32_t>(0);
     return;
   }
-  CallGuest(ctx, base, slots::PlayerMovementStep, {held & 0xFFFF, previous & 0xFFFF, a, b, c, d, m});
+  CallGuest(ctx, base, slots::ViewModeCameraStep, {held & 0xFFFF, previous & 0xFFFF, a, b, c, d, m});
   CurrentPlayerRecord(base).view_mode_word = static_cast<uint32_t>(1);
   CallGuest(ctx, base, slots::PlayerGroundStep, {a, b, c, Load32(base, d), m});
 }

@@ -11,6 +11,11 @@
 namespace tb {
 
 // --- globals with known image addresses ---
+// The view modes' path clock: the current step of the path (its points are
+// the scripted path's, kPathPoints) and the time within it.
+inline constexpr uint32_t kIntroPath = kPathPoints;       // CameraPathPoint steps, 0 = none
+inline constexpr uint32_t kIntroPathStep = 0x824240B8;    // s32
+inline constexpr uint32_t kIntroPathTime = 0x82F1F930;    // f32
 inline constexpr uint32_t kViewMode = 0x82F1F920;           // s32, last mode entered
 inline constexpr uint32_t kGlobalPlayerFlags = 0x82F1F968;  // hold bits; hides the blink text
 inline constexpr uint32_t kFrameStamp = 0x82F1F41C;     // s32 stage clock
@@ -18,10 +23,7 @@ inline constexpr uint32_t kFrameStamp = 0x82F1F41C;     // s32 stage clock
 // --- globals whose image addresses are not known yet (placeholders) ---
 inline constexpr uint32_t kViewSequencePending = kUnplacedBase + 0xF3F700;
 inline constexpr uint32_t kViewFadeInFromBlack = kUnplacedBase + 0xF3F704;
-inline constexpr uint32_t kIntroPathTime = kUnplacedBase + 0xF3F708;   // f32
 inline constexpr uint32_t kIntroRecord = kUnplacedBase + 0xF3F70C;     // CameraSpot, 0 = none
-inline constexpr uint32_t kIntroPath = kUnplacedBase + 0xF3F710;       // CameraPathPoint steps, 0 = none
-inline constexpr uint32_t kIntroPathStep = kUnplacedBase + 0xF3F714;   // s32
 inline constexpr uint32_t kDeathReplayCount = kUnplacedBase + 0xF3F718;
 inline constexpr uint32_t kViewSearchPoint = 0x82F1F460;  // three floats
 inline constexpr uint32_t kViewLookAtObject = 0x82F1F1AC;
@@ -134,8 +136,9 @@ inline constexpr uint32_t kMenuHoldBit = 1, kHitHoldBit = 4, kScriptHoldBit = 2;
 
 }  // namespace tb
 
-// (buttons, previous buttons, eye, target, up, anchor room, anchor point).
-TB_DECLARE_GUEST(ViewModeCameraStep, 0)
+// (buttons, previous buttons, eye, target, up, anchor room, anchor point);
+// the scripted update's Part calls it PlayerMovementStep.
+TB_DECLARE_GUEST(ViewModeCameraStep, 0x820B6A28)
 TB_DECLARE_GUEST(RemovePlayerBodyCharacter, 0x820B5EF0)
 TB_DECLARE_GUEST(PlayerViewFrame, 0x820BF968)
 TB_DECLARE_GUEST(PlayerMessageDraw, 0)
@@ -147,7 +150,10 @@ TB_DECLARE_GUEST(GetFrameStamp, 0x820B57F8)
 TB_DECLARE_GUEST(PlayerBodyModelStep, 0x820B5A38)
 // (body object).
 TB_DECLARE_GUEST(PlayerBodyDraw, 0x820B5750)
-TB_DECLARE_GUEST(PlayerHitEffectsStep, 0)
+// (): the hit tint and hit display of the current player, first in each
+// update step; the update's Part calls it PlayerHitEffectsStep, for the hold
+// flags the tint sets and clears.
+TB_DECLARE_GUEST(PlayerHitEffectsStep, 0x820BBC20)
 // (f1 amount): armour from a picked-up object.
 TB_DECLARE_GUEST(ObjectPlayerRecordCopy, 0x820B40C0)
 // (player, f1 amount): the port's pick-up hook; non-zero leaves the display alone.

@@ -5,7 +5,7 @@
 
 #include "core_vector/vector.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_menus/modifiers.h"
+#include "game_menus/game_menus.h"
 #include "game_menus/present_players.h"
 #include "net_transport/net_transport.h"
 #include "player_control/pad_control.h"
@@ -111,7 +111,7 @@ TB_GUEST_FUNCTION(PlayerVerticalStep) {
 
   if (p().height > p().ground_height) {
     const float s = LoadF32(base, kFrameStepFloat);
-    const bool modified = CallGuest(ctx, base, slots::ModifierStateWord, {}) != 0 &&
+    const bool modified = CallGuest(ctx, base, slots::ReadModifierSwitchWord, {}) != 0 &&
                           LoadF32(base, kAiViewVector) == zero && LoadF32(base, kAiViewVector + 8) == zero;
     const float gravity = ImageFloat(base, modified ? kGravityModified : kPlayerGravity);
     const float speed = p().vertical_speed, height = p().height, ground = p().ground_height;

@@ -219,7 +219,7 @@ void IntroPath(PPCContext& ctx, uint8_t* base, const Results& out, PlayerRecord&
   ctx.f1.f64 = F(base, kIntroPathTime);
   ctx.r5.u64 = out.eye;
   ctx.r6.u64 = out.target;
-  TB_CALL(IntroCameraPathPoint);
+  TB_CALL(PlayerPathPoint);
   const int32_t pad = PathStep(base, S32(base, kIntroPathStep)).pad;
   if (pad >= 0)
     AnchorAtPad(base, out, PadRecord(base, pad, false));

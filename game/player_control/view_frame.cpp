@@ -122,7 +122,7 @@ TB_GUEST_FUNCTION(PlayerViewFrame) {
   if (p().view_mode_word == 1) {
     TB_CALL(PlayerMessageDraw);
     TB_CALL(ViewFrameMessagePanel);
-    TB_CALL(PlayerViewObjectOverlay);
+    TB_CALL(StageTimerDisplay);
     TB_CALL(ViewFrameRenderHelper);
     TB_CALL(ViewFrameTextPanel);
     return;
@@ -150,7 +150,7 @@ TB_GUEST_FUNCTION(PlayerViewFrame) {
   TB_CALL(DrawAimVignette);
   TB_CALL(DrawAimPointSprite);
   TB_CALL(PlayerHudDraw);
-  TB_CALL(PlayerViewObjectOverlay);
+  TB_CALL(StageTimerDisplay);
   if (Ask(ctx, base, slots::CurrentPlayerNetValue) != 0)
     TB_CALL(DrawPlayerOverlayIcons);
   else

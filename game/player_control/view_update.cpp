@@ -137,7 +137,7 @@ void PutPlayerBack(PPCContext& ctx, uint8_t* base) {
   ctx.f2.f64 = zero;
   ctx.f3.f64 = zero;
   TB_CALL(ViewOrientStep);
-  TB_CALL(AltControlStep);
+  TB_CALL(PlayerViewPositionStep);
   BodyFade(ctx, base, zero, F(base, kViewUnit));
   TB_CALL(PlayerBodyModelStep);
   // The body replays the animation the first-person view played.

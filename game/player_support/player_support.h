@@ -105,7 +105,8 @@ TB_DECLARE_GUEST(PlayerBodyPoseProbe, 0x820B0F50)
 TB_DECLARE_GUEST(AltFootprintClear, 0x820B0CC8)
 // (player): the body object's rooms after a move.
 TB_DECLARE_GUEST(PlayerBodyRoomUpdate, 0x820B1130)
-// (index, unused, out point, out ahead point, f1 time): the scripted path.
+// (index, unused, out point, out ahead point, f1 time): the scripted path;
+// the intro path camera knows it as IntroCameraPathPoint (eye, target).
 TB_DECLARE_GUEST(PlayerPathPoint, 0x820B05E0)
 // () -> f1 the pitch in radians.
 TB_DECLARE_GUEST(CurrentPlayerPitchRadians, 0x820B3D08)
@@ -129,6 +130,8 @@ TB_DECLARE_GUEST(PickIdleSwayTarget, 0x820AE560)
 TB_DECLARE_GUEST(SmoothViewOffset, 0x820AE800)
 // () -> f1 player +700
 TB_DECLARE_GUEST(PlayerSwayIntensity, 0x820B3CD0)
+// (): the eye over the ground and the body at the player; the view modes'
+// update and the death replay know it as AltControlStep.
 TB_DECLARE_GUEST(PlayerViewPositionStep, 0x820B2608)
 // Pane geometry and the view tint of the current player.
 TB_DECLARE_GUEST(PlayerPaneWidth, 0x820B2CE8)
@@ -239,9 +242,6 @@ TB_DECLARE_GUEST(AnimRootTravel, 0x820AF3C8)
 // through the current player's aim point.
 
 // Services of the player view.
-// (step, f1 time, eye out, target out): a point of the intro camera path.
-TB_DECLARE_GUEST(IntroCameraPathPoint, 0)
-TB_DECLARE_GUEST(AltControlStep, 0)
 // (followed object, centre, ignored object, start, room, f1 least distance)
 // -> 0 when no clear floor point is found; the point goes to the view
 // search point and the followed object to the view's look-at word.

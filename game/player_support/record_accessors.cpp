@@ -16,7 +16,6 @@
 using namespace tb;
 namespace {
 
-constexpr uint32_t kSharedGameWordAddress = 0x824240C0;
 constexpr uint32_t kStageDefaults = 0x82423F60;
 
 RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
@@ -46,8 +45,8 @@ TB_GUEST_FUNCTION(AimAssistOptionA) { aim_option(ctx, base, 564); }
 TB_GUEST_FUNCTION(GetCurrentPlayerWord468) { answer(ctx, current(base).u(468)); }
 TB_GUEST_FUNCTION(GetCurrentPlayerWord472) { answer(ctx, current(base).u(472)); }
 TB_GUEST_FUNCTION(GetCurrentPlayerByte4998) { answer(ctx, Load8(base, current(base).address + 4998)); }
-TB_GUEST_FUNCTION(SetSharedGameWord) { Store32(base, kSharedGameWordAddress, ctx.r3.u32); }
-TB_GUEST_FUNCTION(GetSharedGameWord) { answer(ctx, Load32(base, kSharedGameWordAddress)); }
+TB_GUEST_FUNCTION(SetSharedGameWord) { Store32(base, kSharedGameWord, ctx.r3.u32); }
+TB_GUEST_FUNCTION(GetSharedGameWord) { answer(ctx, Load32(base, kSharedGameWord)); }
 TB_GUEST_FUNCTION(PlayerRoomKind) {
   const RecordWords p = current(base);
   const uint32_t room = scripted(p) && p.u(180) != 0 ? p.u(180) : p.u(1536);

@@ -140,7 +140,8 @@ TB_DECLARE_GUEST(StartStageStateA, 0x820DF4E0)
 TB_DECLARE_GUEST(StopStageStateASound, 0x820DF500)
 // (): stage state B's rise, tint, hurt step and loop sound, once per frame.
 TB_DECLARE_GUEST(StageStateBTick, 0x820DF6D8)
-// (): the stage timer as minutes, seconds and hundredths on the current view.
+// (): the stage timer as minutes, seconds and hundredths on the current view;
+// the view frame's Part calls it PlayerViewObjectOverlay.
 TB_DECLARE_GUEST(StageTimerDisplay, 0x820DF930)
 
 // Services of the object set-up that the AI commands call.
@@ -207,7 +208,6 @@ TB_DECLARE_GUEST(DoorSideOfPoint, 0x820DF380)
 TB_DECLARE_GUEST(DoorLinkOpenTest, 0x820D38F8)
 // (origin, direction, point, f1 radius) -> 1 when the ray passes the point within the radius.
 TB_DECLARE_GUEST(RayHitsSphere, 0x820D5530)
-TB_DECLARE_GUEST(PlayerViewObjectOverlay, 0)
 // () -> 1 when no bit of the timer hide word is set (the timer is shown).
 TB_DECLARE_GUEST(GameFlagsAllClear, 0x820DF8D8)
 // Set-up record list walks. Every walk stays inside the list's section.

@@ -32,7 +32,11 @@ class PlayerFrameOverlayTest : public WorldBench {
     Double(slots::ViewportAspectWidth, [](PPCContext& c, uint8_t*) { c.r3.u64 = 200; });
     Double(slots::ViewportOriginY, [](PPCContext& c, uint8_t*) { c.r3.u64 = 50; });
     Double(slots::GetCurrentPlayerIndex, [this](PPCContext& c, uint8_t*) { c.r3.u64 = index; });
-    Double(slots::PlayerMarkerNumber, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 + 3; });
+    // The marker number is the portrait byte +3 of the player's character row.
+    for (uint32_t p = 0; p < 4; ++p) {
+      WriteU32(kPlayerCharacter + 4 * p, 10 + p);
+      WriteU8(kCharacterTable + 12 * (10 + p) + 3, static_cast<uint8_t>(p + 3));
+    }
     Double(slots::PortraitTableHook, [this](PPCContext& c, uint8_t* b) {
       EXPECT_EQ(Load32(b, c.r3.u32), 0x83066B58u);
       if (copy) Store32(b, c.r3.u32, kCopy);
@@ -88,6 +92,11 @@ TEST_F(PlayerFrameOverlayTest, ThePictureComesFromTheMarkerTableOrThePortsCopy) 
   copy = true;
   Step();
   EXPECT_EQ(pick->last().r[0], kCopy + 16 * 4);
+  // A player showing its own row (a negative entry) takes that row's byte.
+  WriteU32(kPlayerCharacter + 4, 0xFFFFFFFF);
+  WriteU8(kCharacterTable + 12 + 3, 20);
+  Step();
+  EXPECT_EQ(pick->last().r[0], kCopy + 16 * 20);
 }
 
 TEST_F(PlayerFrameOverlayTest, NoMarkerAloneWhilePausedDeadOrHidden) {

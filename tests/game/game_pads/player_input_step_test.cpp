@@ -60,7 +60,7 @@ class PlayerInputStepTest : public tb::test::GuestBench {
       c.r3.u64 = (0x8000u | c.r3.u32) & c.r4.u32;
     });
     update = &Double(tb::slots::PlayerUpdateAll);
-    debug_view = &Double(tb::slots::DebugViewStep);
+    if (!real_fly_camera) debug_view = &Double(tb::slots::FlyCameraControl);
     pause = &Double(tb::slots::PauseMenuUpdate);
     Double(tb::slots::NetworkGameStartFlag,
            [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = network; });
@@ -89,9 +89,29 @@ class PlayerInputStepTest : public tb::test::GuestBench {
   int32_t sub = 2;
   uint32_t network = 0, net_state = 0, remote = 0;
   uint32_t game_type = 0, multiplayer = 0, has_88 = 0, has_19 = 0, hand_item = 0;
-  tb::test::CallRecorder *combo, *user, *held_calls, *update, *debug_view, *pause, *place,
+  bool real_fly_camera = false;
+  tb::test::CallRecorder *combo, *user, *held_calls, *update, *debug_view = nullptr, *pause, *place,
       *start_action;
 };
+
+// Control mode 0 hands the pad to the debug menu's free camera itself.
+class FreeCameraInputTest : public PlayerInputStepTest {
+ protected:
+  FreeCameraInputTest() { real_fly_camera = true; }
+};
+
+TEST_F(FreeCameraInputTest, ModeZeroStepsTheFreeCameraWithThePad) {
+  auto& hands = Double(tb::slots::HandResetState);
+  Double(tb::slots::SetCurrentPlayerFactor);
+  mode = 0;
+  pad = 3;
+  WriteU32(tb::kFlyCameraState, 0);
+  Step();
+  EXPECT_EQ(ReadU32(tb::kFlyCameraPrevButtons), 0x8003u);
+  EXPECT_EQ(ReadU32(tb::kFlyCameraState), 1u);  // frames since the camera was placed
+  EXPECT_EQ(hands.count(), 2u);
+  EXPECT_EQ(update->count(), 0u);
+}
 
 TEST_F(PlayerInputStepTest, ControlModesHandThePadOn) {
   enum Input { kNone, kFull, kSticks, kZeroInput, kDebugView };

@@ -53,7 +53,7 @@ class MenuSequenceTest : public GuestBench {
       PlayerRecord& p = player();
       if (p.field_ramp_length > p.field_ramp_time) p.field_ramp_time = p.field_ramp_time + 1.0f;
     });
-    menu_open_ = &Double(slots::SetInGameMenuOpen);
+    if (!real_menu_word_) menu_open_ = &Double(slots::SetInGameMenuOpen);
     options_ = &Double(slots::InGameOptionsInput);
     if (real_helpers_) return;
     Double(slots::PlayerActionHelperA, [](PPCContext& c, uint8_t*) { c.f1.f64 = c.r3.u32 == 1 ? 5.0 : 4.0; });
@@ -97,6 +97,7 @@ class MenuSequenceTest : public GuestBench {
   }
 
   bool real_helpers_ = false;  // the tilt, arm and overlay helpers run for real
+  bool real_menu_word_ = false;  // the menu word is set for real, not recorded
   uint32_t held_[2] = {7, 9}, next_[2] = {7, 9}, ready_[2] = {1, 1};
   int arm_calls_ = 0;
   bool settle_hand0_ = true;
@@ -186,6 +187,29 @@ TEST_F(MenuSequenceTest, IdleStepOnlyClosesTheMenuWord) {
   EXPECT_EQ(menu_open_->last().r[0], 0u);
   EXPECT_EQ(options_->count(), 0u);
   EXPECT_EQ(player().menu_ticks, 0);
+}
+
+// The menu word the sequence sets is the one the pads and cameras read.
+class MenuWordTest : public MenuSequenceTest {
+ protected:
+  MenuWordTest() { real_menu_word_ = true; }
+  uint32_t MenuWord() { return Call(slots::InGameMenuOpen).u32(); }
+};
+
+TEST_F(MenuWordTest, OpenOnlyInTheOptionsAndClosingStates) {
+  WriteU32(tb::kInGameMenuOpenWord, 1);
+  Step();
+  EXPECT_EQ(MenuWord(), 0u);
+  Toggle(1);
+  EXPECT_EQ(Step(), 1);
+  EXPECT_EQ(MenuWord(), 0u);
+  ASSERT_EQ(RunUntil(5).back(), 5);
+  EXPECT_EQ(MenuWord(), 1u);
+  Toggle(12);
+  EXPECT_EQ(Step(), 12);
+  EXPECT_EQ(MenuWord(), 1u);
+  ASSERT_EQ(RunUntil(0).back(), 0);
+  EXPECT_EQ(MenuWord(), 0u);
 }
 
 // The sequence with its real tilt, arm and overlay helpers behind it.

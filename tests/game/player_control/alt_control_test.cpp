@@ -5,6 +5,7 @@
 #include "game_main/game_main.h"
 #include "game_resource_startup/resource_startup.h"
 #include "player_control/pad_control.h"
+#include "player_control/player_moves.h"
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"
 #include "player_control/player_life.h"
@@ -50,7 +51,7 @@ class AltControlBench : public GuestBench {
     WriteU32(kAltPosition + 8, kAltObject);
     WriteU32(kAltObject + 20, kAltModel);
     WriteF32(kAltModel + 20, 2.0f);  // the object's scale
-    moves_ = &Double(slots::ApplyPlayerMotion, [this](PPCContext& c, uint8_t* b) {
+    moves_ = &Double(slots::PlayerMoveWithCollision, [this](PPCContext& c, uint8_t* b) {
       const uint32_t p = CurrentPlayerAddress(b);
       shifts_.push_back({LoadF32(b, c.r3.u32), LoadF32(b, c.r3.u32 + 4), LoadF32(b, c.r3.u32 + 8)});
       StoreF32(b, p + 1328, LoadF32(b, p + 1460));

@@ -15,6 +15,7 @@
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"
 #include "player_control/player_moves.h"
+#include "player_control/player_view.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
@@ -69,7 +70,7 @@ class ControlStepTest : public GuestBench {
 
     log_ = std::make_unique<CallLog>();
     log_->Watch(*this,
-                {&slots::PlayerFlagsStep, &slots::PlayerExplosionStep, &slots::PadControl, &slots::PlayerLoopSoundStep,
+                {&slots::PlayerHitEffectsStep, &slots::PlayerExplosionStep, &slots::PadControl, &slots::PlayerLoopSoundStep,
                  &slots::PlayerActionInputStep, &slots::MenuStateStep, &slots::AltControlHeadingPhase,
                  &slots::PlayerAngleStep, &slots::ViewOrientStep, &slots::PlayerControlModelStep,
                  &slots::HandSwayStep, &slots::SetHandBob, &slots::AltControlObjectPhase, &slots::PlayerVerticalStep,
@@ -90,7 +91,7 @@ class ControlStepTest : public GuestBench {
       StoreF32(b, c.r5.u32, 9.0f);
     });
     // The world: moves land where asked; one wall along x = 10.
-    log_->Watch(*this, slots::ApplyPlayerMotion, [this](PPCContext& c, uint8_t* b) {
+    log_->Watch(*this, slots::PlayerMoveWithCollision, [this](PPCContext& c, uint8_t* b) {
       const float dx = LoadF32(b, c.r3.u32), dz = LoadF32(b, c.r3.u32 + 8);
       moves_.push_back({dx, dz, static_cast<float>(c.r4.u32)});
       words().f(1460, words().f(1460) + dx);
@@ -128,12 +129,12 @@ class ControlStepTest : public GuestBench {
 TEST_F(ControlStepTest, PhasesRunInOrderWithTheForwardedInput) {
   pause_ = 1;
   Step(0x1234, 0x99);
-  EXPECT_EQ(log_->Only({"PlayerFlagsStep", "PlayerExplosionStep", "PadControl", "PlayerLoopSoundStep", "PlayerAngleStep",
-                        "ViewOrientStep", "ApplyPlayerMotion", "PlayerControlModelStep", "HandSwayStep", "SetHandBob",
+  EXPECT_EQ(log_->Only({"PlayerHitEffectsStep", "PlayerExplosionStep", "PadControl", "PlayerLoopSoundStep", "PlayerAngleStep",
+                        "ViewOrientStep", "PlayerMoveWithCollision", "PlayerControlModelStep", "HandSwayStep", "SetHandBob",
                         "PlayerVerticalStep", "PlayerViewPositionStep", "PlayerFootprintUpdate",
                         "PlayerEdgePushStep"}),
-            (std::vector<std::string>{"PlayerFlagsStep", "PlayerExplosionStep", "PadControl", "PlayerLoopSoundStep",
-                                      "PlayerAngleStep", "ViewOrientStep", "ApplyPlayerMotion",
+            (std::vector<std::string>{"PlayerHitEffectsStep", "PlayerExplosionStep", "PadControl", "PlayerLoopSoundStep",
+                                      "PlayerAngleStep", "ViewOrientStep", "PlayerMoveWithCollision",
                                       "PlayerControlModelStep", "HandSwayStep", "SetHandBob", "PlayerVerticalStep",
                                       "PlayerViewPositionStep", "PlayerFootprintUpdate", "PlayerEdgePushStep"}));
   const RecordedCall pad = Last("PadControl");

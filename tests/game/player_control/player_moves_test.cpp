@@ -10,6 +10,7 @@
 #include "core_random/random.h"
 #include "core_vector/vector.h"
 #include "player_control/pad_control.h"
+#include "player_control/player_control.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
@@ -202,7 +203,7 @@ TEST_F(PlayerMovesTest, CascadeTriesTheSecondWallFirst) {
     std::string calls;
     size_t along = 0, around = 0;
     auto wall_number = [](uint8_t* b, uint32_t a) { return std::to_string(static_cast<int>(LoadF32(b, a))); };
-    Double(slots::PlayerTryMoveTo, [](PPCContext& ctx, uint8_t* b) {
+    Double(slots::TryPlayerPosition, [](PPCContext& ctx, uint8_t* b) {
       StoreF32(b, ctx.r4.u32, 1.0f);  // the first wall
       ctx.r3.u64 = 0;
     });

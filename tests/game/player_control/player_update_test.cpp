@@ -1,6 +1,7 @@
 #include <cmath>
 #include <vector>
 
+#include "active_objects/active_objects.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_hands/hands.h"
@@ -14,6 +15,7 @@
 #include "player_control/player_moves.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
+#include "stage_objects/stage_objects.h"
 #include "support/call_log.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
@@ -379,11 +381,11 @@ TEST_F(ScriptedUpdateTest, MovesByTheOffsetAndSkipsMovementInModes8And4And10) {
   auto log = std::make_unique<CallLog>();
   std::vector<float> moved;
   log->Watch(*this,
-             {&slots::PlayerFlagsStep, &slots::PlayerExplosionStep, &slots::PadControl, &slots::PlayerAngleStep,
+             {&slots::PlayerHitEffectsStep, &slots::PlayerExplosionStep, &slots::PadControl, &slots::PlayerAngleStep,
               &slots::ViewOrientStep, &slots::PlayerVerticalStep, &slots::PlayerViewPositionStep,
-              &slots::PlayerMovementStep, &slots::PlayerGroundStep},
+              &slots::ViewModeCameraStep, &slots::PlayerGroundStep},
              {});
-  log->Watch(*this, slots::ApplyPlayerMotion, [&](PPCContext& c, uint8_t* b) {
+  log->Watch(*this, slots::PlayerMoveWithCollision, [&](PPCContext& c, uint8_t* b) {
     moved = {LoadF32(b, c.r3.u32), LoadF32(b, c.r3.u32 + 4), LoadF32(b, c.r3.u32 + 8)};
   });
   // Heading factors (c, s) = (0, 1); offset u = 2, v = 3.
@@ -402,25 +404,84 @@ TEST_F(ScriptedUpdateTest, MovesByTheOffsetAndSkipsMovementInModes8And4And10) {
     // m.x = (c v - u s) t + 0.5 t, m.z = (u c + v s) t.
     EXPECT_FLOAT_EQ(moved[0], -2.0f * step + 0.5f * step) << step;
     EXPECT_FLOAT_EQ(moved[2], 3.0f * step) << step;
-    EXPECT_EQ(log->Only({"PlayerFlagsStep", "PadControl", "ApplyPlayerMotion", "PlayerVerticalStep",
-                         "PlayerViewPositionStep", "PlayerMovementStep", "PlayerGroundStep"}),
-              (std::vector<std::string>{"PlayerFlagsStep", "PadControl", "ApplyPlayerMotion", "PlayerVerticalStep",
-                                        "PlayerViewPositionStep", "PlayerMovementStep", "PlayerGroundStep"}));
+    EXPECT_EQ(log->Only({"PlayerHitEffectsStep", "PadControl", "PlayerMoveWithCollision", "PlayerVerticalStep",
+                         "PlayerViewPositionStep", "ViewModeCameraStep", "PlayerGroundStep"}),
+              (std::vector<std::string>{"PlayerHitEffectsStep", "PadControl", "PlayerMoveWithCollision", "PlayerVerticalStep",
+                                        "PlayerViewPositionStep", "ViewModeCameraStep", "PlayerGroundStep"}));
     EXPECT_EQ(player().view_mode_word, 1u);
   }
-  const RecordedCall move = log->Calls("PlayerMovementStep").back();
+  const RecordedCall move = log->Calls("ViewModeCameraStep").back();
   EXPECT_EQ(move.r[0], 0x2345u);
   EXPECT_EQ(move.r[1], 0x4321u);
-  EXPECT_FLOAT_EQ(static_cast<float>(log->Calls("PlayerFlagsStep").back().f[1]), 0.5f);
+  EXPECT_FLOAT_EQ(static_cast<float>(log->Calls("PlayerHitEffectsStep").back().f[1]), 0.5f);
   EXPECT_EQ(log->Calls("PadControl").back().r[2], 0u);
   for (int32_t mode : {8, 4, 10}) {
     WriteU32(kViewMode, static_cast<uint32_t>(mode));
     log->Clear();
     ASSERT_FALSE(Call(slots::PlayerUpdateOne, {0, 0, 0, 0}, {0, 0}).stopped);
-    EXPECT_EQ(log->Count("PlayerMovementStep"), 0u) << mode;
+    EXPECT_EQ(log->Count("ViewModeCameraStep"), 0u) << mode;
     EXPECT_EQ(log->Count("PlayerGroundStep"), 0u);
     EXPECT_EQ(player().view_mode_word, 0u);
   }
+}
+
+// The scripted update with its real move: the offset reaches the move's
+// straight try, which commits it with the probe's floor triangle.
+TEST_F(ScriptedUpdateTest, TheOffsetMovesThePlayerThroughTheRealMove) {
+  for (rex::GuestFunctionSlot* s :
+       {&slots::PlayerHitEffectsStep, &slots::PlayerExplosionStep, &slots::PadControl, &slots::PlayerAngleStep,
+        &slots::ViewOrientStep, &slots::PlayerVerticalStep, &slots::PlayerViewPositionStep,
+        &slots::ClearCollisionResult, &slots::PositionRoomStep, &slots::PositionRoomStepB,
+        &slots::CheckReachConditions})
+    Double(*s);
+  WriteU32(kBody + 8, 0);  // a body without a character takes the floor's room
+  constexpr uint32_t kFloor = 0x40160000;
+  Double(slots::PlayerMoveProbe, [](PPCContext& c, uint8_t* b) {
+    Store32(b, c.r4.u32, kFloor);
+    c.r3.u64 = 1;
+  });
+  WriteU8(kFloor + 3, 9);
+  player().facing_x = 0.0f;
+  player().facing_z = 1.0f;
+  words().f(1572, 2.0f);
+  words().f(1580, 3.0f);
+  player().position[0] = 10.0f;
+  player().position[2] = 20.0f;
+  WriteF32(kAiViewVector, 0.0f);
+  WriteF32(kAiViewVector + 8, 0.0f);
+  WriteU32(kViewMode, 8);
+  ASSERT_FALSE(Call(slots::PlayerUpdateOne, {0, 0, 0, 0}, {0, 0}).stopped);
+  EXPECT_FLOAT_EQ(player().previous_position[0], 10.0f);
+  EXPECT_FLOAT_EQ(player().position[0], 8.0f);
+  EXPECT_FLOAT_EQ(player().position[2], 23.0f);
+  EXPECT_EQ(player().floor_triangle, kFloor);
+  EXPECT_EQ(player().body_room, 9u);
+}
+
+// The update's first step is the hit tint: a hit just taken holds the game
+// and its timer runs on.
+TEST_F(ScriptedUpdateTest, AHitJustTakenStartsItsTintInTheUpdate) {
+  for (rex::GuestFunctionSlot* s :
+       {&slots::PlayerExplosionStep, &slots::PadControl, &slots::PlayerAngleStep, &slots::ViewOrientStep,
+        &slots::PlayerMoveWithCollision, &slots::PlayerVerticalStep, &slots::PlayerViewPositionStep,
+        &slots::ChangeCurrentPlayerFlagsB, &slots::ChangeGameFlagBits})
+    Double(*s);
+  auto& flags_a = Double(slots::ChangeCurrentPlayerFlagsA);
+  WriteF32(kRampStart, 0.0f);
+  WriteF32(kRampOff, -1.0f);
+  WriteF32(kHitTintTable + 8, 6.0f);   // hold
+  WriteF32(kHitTintTable + 24, 5.0f);  // end
+  WriteU32(kViewMode, 8);
+  player().hit_tint_timer = -1.0f;
+  ASSERT_FALSE(Call(slots::PlayerUpdateOne, {0, 0, 0, 0}, {0, 0}).stopped);
+  EXPECT_EQ(flags_a.count(), 0u);
+  EXPECT_FLOAT_EQ(player().hit_tint_timer, -1.0f);
+  player().hit_tint_timer = 0.0f;
+  ASSERT_FALSE(Call(slots::PlayerUpdateOne, {0, 0, 0, 0}, {0, 0}).stopped);
+  ASSERT_EQ(flags_a.count(), 1u);
+  EXPECT_EQ(flags_a.last().r[0], 8u);
+  EXPECT_EQ(flags_a.last().r[1], 0u);
+  EXPECT_FLOAT_EQ(player().hit_tint_timer, 1.0f);
 }
 
 TEST_F(ScriptedUpdateTest, TryPlayerPositionAcceptsOrCopiesTheHit) {

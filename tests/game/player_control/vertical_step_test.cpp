@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "front_end_setup/front_end_setup.h"
-#include "game_menus/modifiers.h"
+#include "game_menus/game_menus.h"
 #include "game_menus/present_players.h"
 #include "net_transport/net_transport.h"
 #include "player_control/pad_control.h"
@@ -57,7 +57,6 @@ class VerticalStepTest : public GuestBench {
     column_ = &Double(slots::PlayerMoveCollisionProbe, [this](PPCContext& c, uint8_t*) {
       c.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(column_result_));
     });
-    Double(slots::ModifierStateWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = modifier_; });
     Double(slots::TileFloorHeight, [this](PPCContext& c, uint8_t*) { c.f1.f64 = plane_; });
   }
   PlayerRecord& player() { return View<PlayerRecord>(base(), kRecord); }
@@ -67,7 +66,6 @@ class VerticalStepTest : public GuestBench {
 
   float ground_ = 0, plane_ = -100;
   int32_t column_result_ = -1;
-  uint32_t modifier_ = 0;
   CallRecorder *ground_probe_, *column_;
 };
 
@@ -89,14 +87,19 @@ TEST_F(VerticalStepTest, FallUnderGravityEndsExactlyOnTheGround) {
   EXPECT_FLOAT_EQ(static_cast<float>(column_->last().f[3]), 0.0f + 1.0f + 0.25f);
 }
 
-TEST_F(VerticalStepTest, GravityIsModifiedOnlyWithTheAiViewVectorAtZero) {
-  for (float view_x : {0.0f, 1.0f}) {
+// The modifier switch word is read through its real reader.
+TEST_F(VerticalStepTest, GravityIsModifiedOnlyWithTheSwitchOnAndTheAiViewVectorAtZero) {
+  struct Case {
+    uint32_t modifier_switch;
+    float view_x, speed;
+  } cases[] = {{1, 0.0f, -0.25f}, {1, 1.0f, -1.0f}, {0, 0.0f, -1.0f}};
+  for (const Case& c : cases) {
     player().height = 10.0f;
     player().vertical_speed = 0.0f;
-    modifier_ = 1;
-    WriteF32(kAiViewVector, view_x);
+    WriteU32(kModifierSwitchWord, c.modifier_switch);
+    WriteF32(kAiViewVector, c.view_x);
     Step();
-    EXPECT_FLOAT_EQ(player().vertical_speed, view_x == 0 ? -0.25f : -1.0f);
+    EXPECT_FLOAT_EQ(player().vertical_speed, c.speed) << c.modifier_switch << " " << c.view_x;
   }
 }
 

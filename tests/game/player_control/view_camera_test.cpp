@@ -6,6 +6,7 @@
 #include "game_pads/pads.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_view.h"
+#include "player_control/record_words.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
@@ -49,10 +50,11 @@ class ViewCameraTest : public GuestBench {
     hud_ = &Double(slots::ShowOnScreenMessage);
     Double(slots::InGameMenuOpen, [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_open_; });
     body_fade_ = &Double(slots::StartPlayerBodyFade);
-    path_point_ = &Double(slots::IntroCameraPathPoint, [](PPCContext& c, uint8_t* b) {
-      StoreF32(b, c.r5.u32, 1.0f);  // marks the eye as written by the path curve
-      StoreF32(b, c.r6.u32, 2.0f);
-    });
+    if (!real_path_point_)
+      path_point_ = &Double(slots::PlayerPathPoint, [](PPCContext& c, uint8_t* b) {
+        StoreF32(b, c.r5.u32, 1.0f);  // marks the eye as written by the path curve
+        StoreF32(b, c.r6.u32, 2.0f);
+      });
     Pad(3, 7, 8, 9, 0x3333);
     Spot(kSpot, {1, 2, 3}, 0.0f, 0.0f, 3, kTextA, kTextB);
     Reset();
@@ -100,8 +102,9 @@ class ViewCameraTest : public GuestBench {
 
   CallRecorder* hud_;
   CallRecorder* body_fade_;
-  CallRecorder* path_point_;
+  CallRecorder* path_point_ = nullptr;
   uint32_t menu_open_ = 0;
+  bool real_path_point_ = false;  // the scripted path's own point routine
 };
 
 TEST_F(ViewCameraTest, IntroShowsEachTextOnceAndEndsAfterTheTimerPassesTheEnd) {
@@ -217,6 +220,34 @@ TEST_F(IntroPathTest, ALongFrameCrossesSeveralStepsKeepingTheRemainder) {
   // Negative pad: the anchor is the player.
   EXPECT_EQ(ReadU32(kRoom), 0x7000u);
   EXPECT_EQ(V(kAnchor), (std::array<float, 3>{100, 5, 200}));
+}
+
+// The path camera's point comes from the scripted path's routine: the step's
+// place around the player's reference point, looking at that point.
+class IntroPathPointTest : public IntroPathTest {
+ protected:
+  IntroPathPointTest() { real_path_point_ = true; }
+};
+
+TEST_F(IntroPathPointTest, TheEyeStandsAtTheStepsPlaceAroundTheReferencePoint) {
+  Path({0, 10, 10, 10, 10});
+  for (uint32_t k = 0; k < 8; ++k)
+    for (uint32_t i = 0; i < 3; ++i) WriteF32(kPath + 32 * k + 8 + 4 * i, 1.0f + static_cast<float>(i));
+  RecordWords p{base(), kRecord};
+  for (uint32_t i = 0; i < 3; ++i) {
+    p.f(1260 + 4 * i, 10.0f * static_cast<float>(i + 1));
+    p.f(1512 + 4 * i, 0.0f);
+  }
+  WriteF32(kFrameStepFloat, 3.0f);
+  WriteU32(kViewMode, 3);
+  ASSERT_FALSE(Call(slots::ViewModeCameraStep, {0, 0, kEye, kTarget, kUp, kRoom, kAnchor}).stopped);
+  EXPECT_EQ(ReadU32(kIntroPathStep), 1u);
+  EXPECT_FLOAT_EQ(ReadF32(kIntroPathTime), 3.0f);
+  const auto eye = V(kEye), target = V(kTarget);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(eye[i], 10.0f * static_cast<float>(i + 1) + 1.0f + static_cast<float>(i), 1e-4f) << i;
+    EXPECT_FLOAT_EQ(target[i], 10.0f * static_cast<float>(i + 1)) << i;
+  }
 }
 
 TEST_F(IntroPathTest, TheLastStepHoldsItsDurationAndEndsTheMode) {

@@ -4,6 +4,7 @@
 
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
+#include "core_view/view.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/model_display.h"
 #include "front_end_setup/front_end_setup.h"
@@ -49,11 +50,12 @@ class ViewFrameTest : public D3DBench {
     WriteF32(kIntroTextTimeA, 12.0f);
     WriteU32(kFrameStep, 3);
     for (auto* slot : {&slots::PlayerMessageDraw, &slots::ViewFrameMessagePanel,
-                       &slots::DrawAimVignette, &slots::DrawAimPointSprite, &slots::PlayerHudDraw, &slots::PlayerViewObjectOverlay,
+                       &slots::DrawAimVignette, &slots::DrawAimPointSprite, &slots::PlayerHudDraw, &slots::StageTimerDisplay,
                        &slots::DrawPlayerOverlayIcons, &slots::PlayerFrameOverlayStep, &slots::ViewFrameTextPanel,
                        &slots::DrawGaugeStrips, &slots::ObjectiveStatusText, &slots::ViewFrameRenderHelper,
                        &slots::ApplyImmediateRenderStates, &slots::UpdateViewEffect, &slots::DrawViewFadeQuad}) {
       const std::string name = slot->name();
+      if (real_timer_ && slot == &slots::StageTimerDisplay) continue;
       Double(*slot, [this, name](PPCContext&, uint8_t*) { order_.push_back(name); });
     }
     Double(slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
@@ -90,6 +92,7 @@ class ViewFrameTest : public D3DBench {
   }
 
   std::vector<std::string> order_;
+  bool real_timer_ = false;  // the stage timer draws for real
   uint32_t players_ = 1, overlay_active_ = 0, local_ = 1, sequence_done_ = 0, hook_sound_ = 0;
   uint32_t game_type_ = 0, network_ = 0, user_ = 0, held_ = 0, owned_ = 1;
   double frame_ = 20.0;
@@ -98,12 +101,30 @@ class ViewFrameTest : public D3DBench {
 
 const std::vector<std::string> kOverlays = {"PlayerMessageDraw",  "ViewFrameMessagePanel",
                                             "DrawAimVignette",    "DrawAimPointSprite", "PlayerHudDraw",
-                                            "PlayerViewObjectOverlay"};
+                                            "StageTimerDisplay"};
+
+// The object overlay step of the frame is the stage timer's display.
+class ViewFrameTimerTest : public ViewFrameTest {
+ protected:
+  ViewFrameTimerTest() { real_timer_ = true; }
+};
+
+TEST_F(ViewFrameTimerTest, TheReducedFrameDrawsTheStageTimer) {
+  auto& numbers = Double(slots::HudNumberText);
+  auto& separators = Double(slots::HudTextLine);
+  Double(slots::ViewportExtentHeight, [](PPCContext& c, uint8_t*) { c.r3.u64 = 240; });
+  Double(slots::ViewportOriginY, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  player().view_mode_word = 1;
+  Frame();
+  EXPECT_EQ(numbers.count(), 6u);  // minutes, seconds, hundredths, two digits each
+  EXPECT_EQ(separators.count(), 2u);
+  EXPECT_EQ(numbers.last().r[3], 240u - 23u);
+}
 
 TEST_F(ViewFrameTest, ReducedFrameDrawsFiveStepsAndNothingOfTheDeath) {
   player().view_mode_word = 1;
   Dead(1, 0, 0);
-  EXPECT_EQ(Frame(), (std::vector<std::string>{"PlayerMessageDraw", "ViewFrameMessagePanel", "PlayerViewObjectOverlay",
+  EXPECT_EQ(Frame(), (std::vector<std::string>{"PlayerMessageDraw", "ViewFrameMessagePanel", "StageTimerDisplay",
                                                 "ViewFrameRenderHelper", "ViewFrameTextPanel"}));
   EXPECT_EQ(death_step_->count(), 0u);
   EXPECT_EQ(player().death_state, 1);
@@ -154,7 +175,7 @@ TEST_F(ViewFrameTest, OnePlayerDeathRunsTintSequenceFadeThenTheReplay) {
   // The replay entry that the finished fade asks for runs for real.
   Double(slots::PlayerAngleStep);
   Double(slots::ViewOrientStep);
-  Double(slots::AltControlStep);
+  Double(slots::PlayerViewPositionStep);
   Double(slots::PlayerBodyModelStep);
   Double(slots::AnimCurrentAnimation);
   Double(slots::AnimMirrored);

@@ -24,7 +24,9 @@ class ViewSetupTest : public GuestBench {
     WriteF32(kViewDegreesToRadians, 0.5f);
     WriteF32(kAngleWrapThreshold, 3.0f);
     WriteF32(kFullTurnRadians, 6.0f);
-    range_ = &Double(slots::SetSceneRangeWord);
+    WriteU32(kSceneRangeWord, 0x55);
+    WriteU32(kSceneRangeWordB, 0x55);
+    WriteF32(kSceneRangeLimit, 5.0f);
     Double(slots::ViewMatrixBuild, [this](PPCContext& c, uint8_t* b) {
       auto read = [b](uint32_t a) { return Vec{LoadF32(b, a), LoadF32(b, a + 4), LoadF32(b, a + 8)}; };
       built_ = {read(c.r3.u32), read(c.r4.u32), read(c.r5.u32)};
@@ -39,7 +41,7 @@ class ViewSetupTest : public GuestBench {
   }
   PlayerRecord& player() { return View<PlayerRecord>(base(), kRecord); }
 
-  CallRecorder *range_, *angles_ = nullptr;
+  CallRecorder* angles_ = nullptr;
   std::array<Vec, 3> built_{};
   Vec aim_{0.6f, 0.0f, -0.8f};
   std::array<double, 2> answers_{1.0, 4.0};
@@ -59,7 +61,8 @@ TEST_F(ViewSetupTest, FixedCameraLooksAtItsTargetAndGuardsAZeroDirection) {
   EXPECT_EQ(built_[0], (Vec{5, 5, 5}));
   EXPECT_EQ(built_[1], (Vec{1, 0, 0}));
   EXPECT_EQ(built_[2], (Vec{0, 1, 0}));
-  EXPECT_EQ(range_->count(), 0u);
+  EXPECT_EQ(ReadU32(kSceneRangeWord), 0x55u);  // a fixed camera leaves the scene range
+  EXPECT_EQ(ReadU32(kSceneRangeWordB), 0x55u);
   ASSERT_EQ(angles_->count(), 2u);
   EXPECT_DOUBLE_EQ(angles_->calls[0].f[0], 0.0);  // dy
   EXPECT_FLOAT_EQ(static_cast<float>(angles_->calls[0].f[1]), 1.0f);
@@ -80,11 +83,24 @@ TEST_F(ViewSetupTest, OwnViewSetsTheSceneRangeAndGuardsAZeroUp) {
   p.view_direction[2] = -1.0f;
   p.pitch = 6.0f;  // 1 + 3 = 4 is above the threshold
   Call(slots::PlayerViewSetupPass);
-  EXPECT_EQ(range_->count(), 1u);
+  EXPECT_EQ(ReadU32(kSceneRangeWord), 0u);
+  EXPECT_EQ(ReadU32(kSceneRangeWordB), 10u);
   EXPECT_EQ(built_[0], (Vec{0, 1, 2}));
   EXPECT_EQ(built_[1], (Vec{0, 0, -1}));
   EXPECT_EQ(built_[2], (Vec{0, 1, 0}));
   EXPECT_FLOAT_EQ(p.aim_elevation, 4.0f);
+}
+
+TEST_F(ViewSetupTest, TheSceneRangeIsTheWholePartAtMostTheBound) {
+  struct Case {
+    float value;
+    int32_t word;
+  } cases[] = {{3.7f, 3}, {4.99f, 4}, {5.0f, 5}, {5.5f, 5}, {-1.5f, -1}, {std::nanf(""), INT32_MIN}};
+  for (const Case& c : cases) {
+    Call(slots::SetSceneRangeWord, {}, {c.value});
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kSceneRangeWord)), c.word) << c.value;
+    EXPECT_EQ(ReadU32(kSceneRangeWordB), 10u);
+  }
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ class ViewUpdateTest : public GuestBench {
     Double(slots::AnimMirrored, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::PlayerAngleStep);
     Double(slots::ViewOrientStep);
-    Double(slots::AltControlStep);
+    Double(slots::PlayerViewPositionStep);
     root_position_ = &Double(slots::ModelSetRootPosition);
     root_angle_ = &Double(slots::ModelSetRootAngle);
     collision_ = &Double(slots::FindClearPointAround, [this](PPCContext& c, uint8_t*) { c.r3.u64 = found_; });

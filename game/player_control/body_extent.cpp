@@ -1,0 +1,23 @@
+// The size values of a player's body that the world's position queries ask
+// for, in the form the characters give theirs.
+#include "game_menus/present_players.h"
+#include "player_control/player_control.h"
+#include "player_control/player_record.h"
+
+using namespace tb;
+
+TB_GUEST_FUNCTION(PlayerSlotsRoomTest) {
+  const uint32_t position = ctx.r3.u32, a = ctx.r4.u32, b = ctx.r5.u32, c = ctx.r6.u32;
+  const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {position}));
+  const uint32_t player = index >= 0 && index < 4 ? Load32(base, kPlayerRecords + 4u * static_cast<uint32_t>(index)) : 0;
+  // A body no present player owns has no size, as a thing of no known kind.
+  if (player == 0) {
+    StoreF32(base, a, ImageFloat(base, kConstA80));
+    return;
+  }
+  const auto& p = View<PlayerRecord>(base, player);
+  const float margin = LoadF32(base, kBodyExtentMargin), foot = LoadF32(base, kBodyExtentBase);
+  StoreF32(base, a, p.collision_radius);
+  StoreF32(base, b, p.head_height + p.head_height_2 + p.dip_offset + margin - foot);
+  StoreF32(base, c, foot);
+}
