@@ -22,6 +22,7 @@
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_clock.h"
+#include "net_transport/net_messages.h"
 #include "net_transport/net_state.h"
 #include "rex/memory.h"
 
