@@ -236,11 +236,21 @@ TEST(SessionWire, LinesThatBreakTheProtocolAreDropped) {
                                 "JOIN " + id + " 2 1:0", "JOIN " + id + " 1 1:2", "PLAY " + id + " 2",
                                 "STATS " + id + " 1 41", "STATS " + id + " 1 1 3 1 10:3:1",
                                 "STATS " + id + " 1 1 3 2 10:1:1", "CONTEXT 1 2 100000000", "PROPERTY 1 2 abc",
-                                "DELETE  " + id, "find " + id, std::string(ss::kMostLineBytes + 1, 'A')})
+                                "DELETE  " + id, "find " + id, "BOARD", "BOARD 123456789", std::string(ss::kMostLineBytes + 1, 'A')})
     EXPECT_FALSE(ss::HandleLine(*d, bad)) << bad.substr(0, 40);
   EXPECT_EQ(ss::HandleLine(*d, "JOIN " + id + " 2 a:0 b:1"), "OK");
   EXPECT_EQ(ss::HandleLine(*d, "FIND " + id), "OK " + key + " " + host + " 7 4 0 0 2 a:0 b:1");
   EXPECT_EQ(ss::HandleLine(*d, "DELETE 0000000000000000"), "ERR 1");
+  // A board lists only its best rows.
+  EXPECT_EQ(ss::HandleLine(*d, "BOARD 3"), "OK 0");
+  EXPECT_EQ(ss::HandleLine(*d, "STATS " + id + " 1 1 3 1 10:2:fffffffffffffffe"), "OK");
+  EXPECT_EQ(ss::HandleLine(*d, "BOARD 3"), "OK 1 1:fffffffffffffffe");
+  for (uint64_t x = 2; x < 2 + ss::kMostBoardRows; ++x)
+    d->WriteStats({1, 2, 3, 4, 5, 6, 7, 8}, x, {{3, {{0x10, 2, x}}}});
+  const auto line = ss::HandleLine(*d, "BOARD 3");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->rfind("OK 190 ", 0), 0u);
+  EXPECT_LE(line->size(), ss::kMostLineBytes);
 }
 
 // The PC menu's online settings choose the service: off keeps the sessions in
@@ -288,6 +298,8 @@ TEST(SessionServiceProcess, TwoClientsShareOneDirectoryAndStatisticsOutliveARest
   EXPECT_EQ(client->SetProperty(kUser, 0x10000002, {0, 0, 0x42, 0x41}), ss::Answer::kOk);
   EXPECT_EQ(host->Property(kUser, 0x10000002), (std::vector<uint8_t>{0, 0, 0x42, 0x41}));
   ASSERT_EQ(host->WriteStats(e.id, kUser, {{3, {{0x10, 1, 42}}}}), ss::Answer::kOk);
+  ASSERT_EQ(host->WriteStats(e.id, kUser + 1, {{3, {{0x20000007, 2, static_cast<uint64_t>(-9)}}}}), ss::Answer::kOk);
+  EXPECT_EQ(client->Board(3), (std::vector<ss::BoardRow>{{kUser, 42}, {kUser + 1, -9}}));
 
   service->Stop();
   EXPECT_EQ(client->Find(e.id), std::nullopt);
@@ -296,6 +308,7 @@ TEST(SessionServiceProcess, TwoClientsShareOneDirectoryAndStatisticsOutliveARest
   ASSERT_NE(service->port(), 0);
   auto again = ss::MakeRemoteDirectory("127.0.0.1", service->port());
   EXPECT_EQ(again->StatValueOf(kUser, 3, 0x10), 42u);
+  EXPECT_EQ(again->Board(3).size(), 2u);
   EXPECT_FALSE(again->Find(e.id));  // sessions live only as long as the service
 }
 

@@ -58,6 +58,9 @@ inline constexpr size_t kMostMembers = 128;
 inline constexpr size_t kMostViews = 64;
 inline constexpr size_t kMostValuesPerView = 64;
 inline constexpr size_t kMostPropertyBytes = 256;
+// Rows of a board the service program answers with: the best ones, so an
+// answer fits one line.
+inline constexpr size_t kMostBoardRows = 400;
 
 class Directory {
  public:
@@ -83,7 +86,7 @@ class Directory {
   // that cannot list sessions finds none.
   virtual std::vector<SessionEntry> Search(size_t most) { return {}; }
   // Every user with statistics on the view, best rating first (ties by
-  // user id). A directory that cannot list boards has empty ones.
+  // user id); the service program's, the best kMostBoardRows.
   virtual std::vector<BoardRow> Board(uint32_t view) { return {}; }
 };
 
