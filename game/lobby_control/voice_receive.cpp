@@ -48,8 +48,9 @@ bool audible(PPCContext& ctx, uint8_t* base, uint32_t talker, uint32_t listener,
   if (CallGuest(ctx, base, slots::NetPendingWordGet, {}) != 0) return heard;
   const uint64_t talker_id = Load64(base, talker + netplayer::kUserId);
   const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {Load32(base, listener + kNetObjectUserWord)});
-  if (flag != 0 && !finds_friend(ctx, base, slot, talker_id)) heard = false;
-  if (CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) != 0 &&
+  // A listener without a slot has no friends and is not online.
+  if (flag != 0 && (slot == 0 || !finds_friend(ctx, base, slot, talker_id))) heard = false;
+  if (slot != 0 && CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) != 0 &&
       (CallGuest(ctx, base, slots::PlayerSlotByteAt, {slot, 1}) & 0xFF) == 0) {
     const bool friends_only = (CallGuest(ctx, base, slots::PlayerSlotByteAt, {slot, 6}) & 0xFF) != 0;
     if (!(friends_only && finds_friend(ctx, base, slot, talker_id))) heard = false;
