@@ -244,7 +244,7 @@ TB_GUEST_FUNCTION(SinglePlayerResultStep) {
     const uint32_t user = static_cast<uint32_t>(View<PlayerSlot>(base, slot).user_index);
     if (r.session.play_step == 0) {
       CallGuest(ctx, base, slots::SessionJoinLocal, {session, user, 1});
-      CallGuest(ctx, base, slots::SessionContextWriteB, {session, user});
+      CallGuest(ctx, base, slots::SessionGameModeClear, {session, user});
       CallGuest(ctx, base, slots::SessionRecordFlagSet, {session});
     } else if (r.session.play_step == 2) {
       CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});

@@ -126,6 +126,9 @@ void ring_drain(PPCContext& ctx, uint8_t* base) {
 
 TB_GUEST_FUNCTION(VoiceFrameUpdate) {
   blocked_upkeep(ctx, base);
+  // The engine's callback runs here, on the game's thread, not on the
+  // engine's: it queues messages on the transport's connections.
+  TB_CALL(VoiceLocalDataPoll);
   ring_drain(ctx, base);
 }
 

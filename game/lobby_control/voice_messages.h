@@ -8,6 +8,8 @@ namespace tb {
 
 inline constexpr uint32_t kVoiceClassId = 0x22, kVoiceMessageClass = 0x8201A688, kVoiceClassRecord = 0x830850CC;
 inline constexpr uint32_t kVoicePacketBytes = 10, kVoicePacketsPerMessage = 7;
+// Targets of one engine packet read at most: one per remote talker it knows.
+inline constexpr uint32_t kVoiceTargetsMost = 64;
 // Packets collect this long before their message leaves; a full message
 // holds this much voice.
 inline constexpr int32_t kVoiceBatchMs = 100, kVoiceFullMessageMs = 140;
@@ -53,8 +55,12 @@ TB_DECLARE_GUEST(VoicePacketBatch, 0x8217AFA8)
 // (local user, target count, address of the u64 keys, packet, size): the
 // engine's callback for a packet it made.
 TB_DECLARE_GUEST(VoicePacketCallback, 0x8217B520)
-// (talker's network player, packet, size, flag).
+// (talker's network player, packet, size, flag): each local listener allowed
+// or denied the talker, then the packet to the engine.
 TB_DECLARE_GUEST(VoicePacketReceive, 0x8217B228)
+// (network player) -> its talker key (u64): the online user id in an online
+// game, else its network id + 1, 0 for none.
+TB_DECLARE_GUEST(TalkerKeyGet, 0x821606B8)
 // (): class 0x22 entered in the transport's class list.
 TB_DECLARE_GUEST(VoiceClassRegister, 0)
 

@@ -191,7 +191,7 @@ TB_GUEST_FUNCTION(SessionUserPropertySet) {
   CallGuestAddress(ctx, base, SessionVirtual(base, record, kSlotUserProperty), {record, user, id, 4, word});
 }
 
-TB_GUEST_FUNCTION(SessionUsersContextSet) {
+TB_GUEST_FUNCTION(UserSigninStateGet) {
   const uint32_t record = ctx.r3.u32;
   const uint8_t flag = ctx.r4.u8;
   SessionAt(base, record).user_context_flag = flag;

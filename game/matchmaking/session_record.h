@@ -202,10 +202,9 @@ TB_DECLARE_GUEST(SessionCreateForHost, 0)
 TB_DECLARE_GUEST(SessionLeaveRemote, 0x823BB7D8)
 // (record, user, property id, value)
 TB_DECLARE_GUEST(SessionUserPropertySet, 0)
-// (record, flag): context 0x800A for every user signed in online.
-TB_DECLARE_GUEST(SessionUsersContextSet, 0)
-// (record, user, ranked flag): the ranked option as a session context.
-TB_DECLARE_GUEST(SessionContextWrite, 0)
+// (record, flag): the flag kept, and context 0x800A (0 ranked, 1 not) for
+// every user signed in online.
+TB_DECLARE_GUEST(UserSigninStateGet, 0x823BA910)
 
 // Create, join and delete, and the member and user requests.
 // (record, user, eight setting bytes, public, private)
@@ -249,7 +248,8 @@ TB_DECLARE_GUEST(SessionOptionApplyA, 0x821550E0)
 TB_DECLARE_GUEST(SessionOptionApplyB, 0)
 TB_DECLARE_GUEST(SessionOptionApplyFlag, 0)
 TB_DECLARE_GUEST(SessionRankedSet, 0)
-TB_DECLARE_GUEST(SessionGameModeClear, 0)
+// (record, user): context 0x800B of the joining user cleared.
+TB_DECLARE_GUEST(SessionGameModeClear, 0x82155198)
 TB_DECLARE_GUEST(SessionFixedPropertySetB, 0)
 TB_DECLARE_GUEST(ContextValueCheck7, 0)
 TB_DECLARE_GUEST(ContextValueCheck12, 0)
@@ -296,8 +296,8 @@ TB_DECLARE_GUEST(StatsWritePropertyFind, 0)
 TB_DECLARE_GUEST(PlayerSlotSessionClear, 0x823BC338)
 TB_DECLARE_GUEST(PlayerSlotSessionWait, 0x823BC3A8)
 
-// The single-player result session's set-up, called by the session control.
-// (record, flag byte): the flag kept, slot +32 for each user signed in online.
-TB_DECLARE_GUEST(UserSigninStateGet, 0x823BA910)
-// (record, user): the joining user's session context.
-TB_DECLARE_GUEST(SessionContextWriteB, 0x82155198)
+// The same routines under the names the hosting step uses.
+namespace tb::slots {
+inline ::rex::GuestFunctionSlot& SessionUsersContextSet = UserSigninStateGet;
+inline ::rex::GuestFunctionSlot& SessionContextWrite = SessionRankedSet;
+}  // namespace tb::slots

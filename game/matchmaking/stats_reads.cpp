@@ -1,7 +1,7 @@
-// Statistics reads of a list of users: the specifications reserved and
-// added, one request to the statistics service per 14 of them, each sized
-// first, sent one after another and polled; and the readers of the views,
-// rows and columns that came back. Counts in a result buffer are read only
+// Statistics reads of a list of users and pages of leaderboards: the
+// specifications reserved and added, one request to the statistics service
+// per 14 of them, each sized first, sent one after another and polled; and
+// the readers of the views, rows and columns that came back. Counts in a result buffer are read only
 // as far as the request could have asked for.
 #include "matchmaking/session_calls.h"
 #include "matchmaking/stats_tasks.h"
@@ -367,3 +367,182 @@ TB_GUEST_FUNCTION(StatsValueInt64Get) {
   if (ok) Store64(base, out, Load64(base, value + 8));
   ctx.r3.u64 = ok ? 1 : 0;
 }
+
+// Pages of a leaderboard: from a rank, or around a user. Each request of 14
+// specifications has its own enumeration, made with its buffer's size when
+// the read starts and stepped once per request.
+namespace {
+
+void close_handles(PPCContext& ctx, uint8_t* base, uint32_t task) {
+  auto& t = task_at(base, task);
+  if (t.handles == 0) return;
+  // The platform's enumerations go with the array that names them.
+  for (uint32_t i = 0; i < t.batches; ++i)
+    if (const uint32_t h = Load32(base, t.handles + 4 * i)) {
+      CallGuest(ctx, base, slots::SystemHandleClose, {h});
+      Store32(base, t.handles + 4 * i, 0);
+    }
+  release(ctx, base, t, t.handles);
+  t.handles = 0;
+}
+
+void bind_enumerator_operations(uint8_t* base, uint32_t table, rex::GuestFunctionSlot& remove, PPCFunc* remove_through,
+                                rex::GuestFunctionSlot& start, PPCFunc* start_through) {
+  struct Operation {
+    uint32_t slot;
+    rex::GuestFunctionSlot& fn;
+    PPCFunc* through;
+  };
+  const Operation kOperations[] = {
+      {kStatsSlotDelete, remove, remove_through},
+      {kStatsSlotPoll, slots::StatsTaskPoll, &ThroughSlot<slots::StatsTaskPoll>},
+      {kStatsSlotStart, start, start_through},
+      {kStatsSlotBuffer, slots::StatsBufferAllocate, &ThroughSlot<slots::StatsBufferAllocate>},
+      {kStatsSlotFreeBuffers, slots::StatsTaskBuffersFree, &ThroughSlot<slots::StatsTaskBuffersFree>},
+      {kStatsSlotFreeSpecs, slots::StatsSpecsFree, &ThroughSlot<slots::StatsSpecsFree>},
+      {kStatsSlotIssue, slots::StatsEnumerateStep, &ThroughSlot<slots::StatsEnumerateStep>},
+  };
+  for (const auto& op : kOperations) BindTableEntry(base, table + 4 * op.slot, op.fn, op.through);
+}
+
+void enumerator_construct(PPCContext& ctx, uint8_t* base, uint32_t own_class, rex::GuestFunctionSlot& reset) {
+  const uint32_t task = ctx.r3.u32;
+  bind_enumerator_operations(base, kStatsEnumByUserClass, slots::StatsEnumByUserDelete,
+                             &ThroughSlot<slots::StatsEnumByUserDelete>, slots::StatsEnumByUserStart,
+                             &ThroughSlot<slots::StatsEnumByUserStart>);
+  bind_enumerator_operations(base, kStatsEnumByRankClass, slots::StatsEnumByRankDelete,
+                             &ThroughSlot<slots::StatsEnumByRankDelete>, slots::StatsEnumByRankStart,
+                             &ThroughSlot<slots::StatsEnumByRankStart>);
+  CallGuest(ctx, base, slots::StatsTaskInit, {task, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32});
+  auto& t = task_at(base, task);
+  t.handles = 0;
+  t.class_word = own_class;
+  CallGuest(ctx, base, reset, {task});
+  ctx.r3.u64 = task;
+}
+
+void enumerator_start(PPCContext& ctx, uint8_t* base, uint32_t kind) {
+  const uint32_t task = ctx.r3.u32, callback = ctx.r4.u32, context = ctx.r5.u32;
+  auto& t = task_at(base, task);
+  const uint32_t n = std::min<uint32_t>(StatsBatchesFor(std::min<uint32_t>(t.spec_count, t.capacity)), t.batches);
+  // No specification, no page to ask for: done at once, unsuccessful.
+  if (n == 0) {
+    t.error = 0;
+    finish(ctx, base, task, kStatsTaskFailed, callback, context);
+    return;
+  }
+  close_handles(ctx, base, task);
+  CallGuest(ctx, base, slots::StatsEnumHandlesAllocate, {task});
+  if (t.handles == 0) {
+    t.error = kStatsNoMemory;
+    finish(ctx, base, task, kStatsTaskFailed, callback, context);
+    return;
+  }
+  const uint64_t pivot = kind == sessions::kStatsEnumerateFromRank ? uint64_t{Load32(base, task + kStatsPivot)}
+                                                                   : Load64(base, task + kStatsPivot);
+  GuestFrame frame(ctx, 8);
+  const uint32_t size_word = frame.locals();
+  for (uint32_t i = 0; i < n; ++i) {
+    const auto [first, count] = batch_range(t, i);
+    Store32(base, size_word, 0);
+    SetArguments(ctx, {t.title, kind, 0, t.id_count, count, t.specs + kStatsSpecBytes * first, size_word, t.handles + 4 * i});
+    ctx.r5.u64 = pivot;
+    slots::__imp__XamUserCreateStatsEnumerator.Call(ctx, base);
+    if (const uint32_t answer = ctx.r3.u32; answer != kSysSuccess) {
+      t.error = answer;
+      finish(ctx, base, task, kStatsTaskFailed, callback, context);
+      return;
+    }
+    Store32(base, t.sizes + 4 * i, Load32(base, size_word));
+    stats_slot(ctx, base, task, kStatsSlotBuffer, {task, Load32(base, size_word), i});
+  }
+  t.callback = callback;
+  t.context = context;
+  t.batch = 0;
+  t.state = kStatsTaskPending;
+  stats_slot(ctx, base, task, kStatsSlotIssue, {task});
+}
+
+void enumerator_delete(PPCContext& ctx, uint8_t* base, uint32_t own_class) {
+  const uint32_t task = ctx.r3.u32, flags = ctx.r4.u32;
+  task_at(base, task).class_word = own_class;
+  CallGuest(ctx, base, slots::StatsEnumeratorDestroy, {task});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {task});
+  ctx.r3.u64 = task;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(StatsRequestReset) {
+  const uint32_t task = ctx.r3.u32;
+  stats_slot(ctx, base, task, kStatsSlotFreeBuffers, {task});
+  stats_slot(ctx, base, task, kStatsSlotFreeSpecs, {task});
+  auto& t = task_at(base, task);
+  t.spec_count = 0;
+  t.capacity = 0;
+  t.batch = 0;
+  t.batches = 0;
+  t.state = kStatsTaskIdle;
+  t.callback = 0;
+  t.context = 0;
+  std::memset(t.overlapped, 0, sizeof t.overlapped);
+}
+
+TB_GUEST_FUNCTION(StatsTaskHandlesFree) { close_handles(ctx, base, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(StatsEnumHandlesAllocate) {
+  auto& t = task_at(base, ctx.r3.u32);
+  t.handles = t.batches != 0 ? allocate_zeroed(ctx, base, t, 4 * t.batches) : 0;
+}
+
+TB_GUEST_FUNCTION(StatsEnumeratorReset) {
+  const uint32_t task = ctx.r3.u32;
+  // The handles first: the reset forgets how many requests there were.
+  CallGuest(ctx, base, slots::StatsTaskHandlesFree, {task});
+  CallGuest(ctx, base, slots::StatsRequestReset, {task});
+  task_at(base, task).id_count = 0;
+}
+
+TB_GUEST_FUNCTION(StatsEnumByUserReset) {
+  const uint32_t task = ctx.r3.u32;
+  CallGuest(ctx, base, slots::StatsEnumeratorReset, {task});
+  Store64(base, task + kStatsPivot, 0);
+}
+
+TB_GUEST_FUNCTION(StatsEnumByRankReset) {
+  const uint32_t task = ctx.r3.u32;
+  CallGuest(ctx, base, slots::StatsEnumeratorReset, {task});
+  Store32(base, task + kStatsPivot, 0);
+}
+
+TB_GUEST_FUNCTION(StatsEnumByUserConstruct) { enumerator_construct(ctx, base, kStatsEnumByUserClass, slots::StatsEnumByUserReset); }
+TB_GUEST_FUNCTION(StatsEnumByRankConstruct) { enumerator_construct(ctx, base, kStatsEnumByRankClass, slots::StatsEnumByRankReset); }
+
+TB_GUEST_FUNCTION(StatsEnumByUserStart) { enumerator_start(ctx, base, sessions::kStatsEnumerateAroundUser); }
+TB_GUEST_FUNCTION(StatsEnumByRankStart) { enumerator_start(ctx, base, sessions::kStatsEnumerateFromRank); }
+
+TB_GUEST_FUNCTION(StatsEnumerateStep) {
+  const uint32_t task = ctx.r3.u32;
+  auto& t = task_at(base, task);
+  std::memset(t.overlapped, 0, sizeof t.overlapped);
+  const uint32_t i = t.batch;
+  uint32_t answer = kSysBadParameter;
+  if (t.handles != 0 && t.buffers != 0 && t.sizes != 0 && i < t.batches)
+    answer = CallGuest(ctx, base, slots::__imp__XamEnumerate,
+                       {Load32(base, t.handles + 4 * i), 0, Load32(base, t.buffers + 4 * i), Load32(base, t.sizes + 4 * i),
+                        0, task + kTaskOverlapped});
+  if (answer == kSysPending) return;
+  t.error = answer;
+  stats_slot(ctx, base, task, kStatsSlotFreeBuffers, {task});
+  finish(ctx, base, task, kStatsTaskFailed, t.callback, t.context);
+}
+
+TB_GUEST_FUNCTION(StatsEnumeratorDestroy) {
+  const uint32_t task = ctx.r3.u32;
+  task_at(base, task).class_word = kStatsEnumeratorClass;
+  CallGuest(ctx, base, slots::StatsTaskHandlesFree, {task});
+  CallGuest(ctx, base, slots::StatsTaskDestroy, {task});
+}
+
+TB_GUEST_FUNCTION(StatsEnumByUserDelete) { enumerator_delete(ctx, base, kStatsEnumByUserClass); }
+TB_GUEST_FUNCTION(StatsEnumByRankDelete) { enumerator_delete(ctx, base, kStatsEnumByRankClass); }

@@ -9,6 +9,12 @@ namespace tb {
 inline constexpr uint32_t kStatsTaskIdle = 0, kStatsTaskPending = 1, kStatsTaskDone = 2, kStatsTaskFailed = 3;
 inline constexpr uint32_t kStatsSpecsPerRequest = 14, kStatsMaxIds = 101, kStatsSpecBytes = 136;
 inline constexpr uint32_t kStatsRequestClass = 0x8206AB38, kStatsReadByUsersClass = 0x8206AB68;
+inline constexpr uint32_t kStatsEnumeratorClass = 0x8206ABC0, kStatsEnumByUserClass = 0x8206ABE0,
+                          kStatsEnumByRankClass = 0x8206AC00;
+// An enumeration's pivot: the user (u64) a page is around, or the first rank (u32).
+inline constexpr uint32_t kStatsPivot = 96;
+// The answer of a start whose handle array could not be had.
+inline constexpr uint32_t kStatsNoMemory = 14;
 inline constexpr uint32_t kMsgStatsRead = 0xB0021, kStatsMaxColumns = 64;
 // Rows of one view read at most: a list read returns one per user, a page
 // fewer than that.
@@ -90,3 +96,23 @@ TB_DECLARE_GUEST(StatsValueInt64Get, 0)
 TB_DECLARE_GUEST(StatsRowPlayerIdGet, 0)
 TB_DECLARE_GUEST(StatsRowValueGet, 0)
 TB_DECLARE_GUEST(StatsRowNameGet, 0)
+
+// Leaderboard pages. (task): the base reset (buffers and specifications
+// freed, the counts and state cleared); the enumerations closed and their
+// array freed; the array made for every request; the resets.
+TB_DECLARE_GUEST(StatsRequestReset, 0)
+TB_DECLARE_GUEST(StatsTaskHandlesFree, 0)
+TB_DECLARE_GUEST(StatsEnumHandlesAllocate, 0)
+TB_DECLARE_GUEST(StatsEnumeratorReset, 0)
+TB_DECLARE_GUEST(StatsEnumByUserReset, 0)
+TB_DECLARE_GUEST(StatsEnumByRankReset, 0)
+// (task, callback, context): one enumeration per request made with the
+// size of its page, then the first request stepped; (task): the current
+// request's page asked for.
+TB_DECLARE_GUEST(StatsEnumByUserStart, 0)
+TB_DECLARE_GUEST(StatsEnumByRankStart, 0)
+TB_DECLARE_GUEST(StatsEnumerateStep, 0)
+// (task): the destructor; (task, flags: 1 frees) -> task.
+TB_DECLARE_GUEST(StatsEnumeratorDestroy, 0)
+TB_DECLARE_GUEST(StatsEnumByUserDelete, 0)
+TB_DECLARE_GUEST(StatsEnumByRankDelete, 0)

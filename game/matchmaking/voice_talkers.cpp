@@ -171,6 +171,112 @@ TB_GUEST_FUNCTION(VoiceSendListAdd) {
   u.send_count = n + 1;
 }
 
+TB_GUEST_FUNCTION(UserListIdAddB) {
+  const uint32_t user = ctx.r3.u32;
+  const uint64_t id = ctx.r4.u64;
+  if (engine(base) == 0 || user >= kVoiceLocalUsers) return;
+  auto& u = VoiceUser(base, user);
+  const uint32_t capacity = Load32(base, kVoiceHearCapacity);
+  const uint32_t n = std::min<uint32_t>(u.hear_count, capacity);
+  if (n >= capacity || list_contains(base, u.hear, n, id)) return;
+  Store64(base, u.hear + 8 * n, id);
+  u.hear_count = n + 1;
+  for (uint32_t t = 0; t < talker_count(base); ++t)
+    if (Load64(base, talker_at(base, t)) == id) {
+      set_priority(ctx, base, id, user, kVoicePriorityHear);
+      break;
+    }
+}
+
+TB_GUEST_FUNCTION(UserListIdRemove) {
+  const uint32_t user = ctx.r3.u32;
+  const uint64_t id = ctx.r4.u64;
+  if (engine(base) == 0 || user >= kVoiceLocalUsers) return;
+  auto& u = VoiceUser(base, user);
+  const uint32_t n = std::min<uint32_t>(u.send_count, Load32(base, kVoiceSendCapacity));
+  for (uint32_t i = 0; i < n; ++i)
+    if (Load64(base, u.send + 8 * i) == id) {
+      Store64(base, u.send + 8 * i, Load64(base, u.send + 8 * (n - 1)));
+      u.send_count = n - 1;
+      return;
+    }
+}
+
+TB_GUEST_FUNCTION(UserListIdAtA) {
+  const uint32_t user = ctx.r3.u32, position = ctx.r4.u32;
+  if (engine(base) == 0 || user >= kVoiceLocalUsers) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const auto& u = VoiceUser(base, user);
+  const uint32_t n = std::min<uint32_t>(u.send_count, Load32(base, kVoiceSendCapacity));
+  ctx.r3.u64 = position < n ? Load64(base, u.send + 8 * position) : 0;
+}
+
+// Each removal takes the first id; a removal that takes nothing (no engine
+// any more) ends the loop instead of spinning on a count that stays.
+TB_GUEST_FUNCTION(UserListsClear) {
+  const uint32_t user = ctx.r3.u32;
+  if (user >= kVoiceLocalUsers) return;
+  auto& u = VoiceUser(base, user);
+  for (uint32_t before = u.send_count; before > 0; before = u.send_count) {
+    CallGuest(ctx, base, slots::UserListIdAtA, {user, 0});
+    const uint64_t first = ctx.r3.u64;
+    SetArguments(ctx, {user, 0});
+    ctx.r4.u64 = first;
+    slots::UserListIdRemove.Call(ctx, base);
+    if (u.send_count >= before) break;
+  }
+  for (uint32_t before = u.hear_count; before > 0; before = u.hear_count) {
+    const uint32_t n = std::min<uint32_t>(before, Load32(base, kVoiceHearCapacity));
+    if (n == 0) break;
+    SetArguments(ctx, {user, 0});
+    ctx.r4.u64 = Load64(base, u.hear);
+    slots::UserListIdRemoveB.Call(ctx, base);
+    if (u.hear_count >= before) break;
+  }
+}
+
+TB_GUEST_FUNCTION(VoiceLocalTalkerRegister) {
+  const uint32_t user = ctx.r3.u32;
+  if (engine(base) == 0 || user >= kVoiceLocalUsers) return;
+  auto& u = VoiceUser(base, user);
+  if (u.registered) return;
+  u.registered = 1;
+  GuestFrame frame(ctx, 8);
+  const uint32_t mode = frame.locals();
+  Store32(base, mode, Load32(base, kVoiceProcessingMode));
+  engine_call(ctx, base, kEngineRegisterLocal, user, {});
+  engine_call(ctx, base, kEngineStartLocal, user, {mode, 1});
+  for (uint32_t t = 0; t < talker_count(base); ++t) {
+    const uint64_t id = Load64(base, talker_at(base, t));
+    set_priority(ctx, base, id, user, hears(base, user, id) ? kVoicePriorityHear : kVoicePriorityNever);
+  }
+}
+
+// The engine's packets of each registered user go to the send callback here,
+// on the game's thread inside the network frame, since the callback queues
+// messages on the transport's connections.
+TB_GUEST_FUNCTION(VoiceLocalDataPoll) {
+  if (engine(base) == 0) return;
+  const uint32_t callback = Load32(base, kVoiceSendCallback);
+  GuestFrame frame(ctx, kVoiceLocalDataBytes + 16);
+  const uint32_t buffer = frame.locals(), size_at = buffer + kVoiceLocalDataBytes, count_at = size_at + 4;
+  for (uint32_t j = 0; j < kVoiceLocalUsers; ++j) {
+    const auto& u = VoiceUser(base, j);
+    if (!u.registered) continue;
+    Store32(base, size_at, kVoiceLocalDataBytes);
+    Store32(base, count_at, 0);
+    if (engine_call(ctx, base, kEngineLocalData, j, {buffer, size_at, count_at}) != 0) continue;
+    const uint32_t sends = std::min<uint32_t>(u.send_count, Load32(base, kVoiceSendCapacity));
+    if (sends == 0 || callback == 0) continue;
+    // Never more packets than the buffer holds, whatever the engine says.
+    const uint32_t packets = std::min<uint32_t>(Load32(base, count_at), kVoiceLocalDataBytes / kVoiceLocalPacketBytes);
+    for (uint32_t k = 0; k < packets; ++k)
+      CallRoutine(ctx, base, callback, {j, sends, u.send, buffer + kVoiceLocalPacketBytes * k, kVoiceLocalPacketBytes});
+  }
+}
+
 TB_GUEST_FUNCTION(VoiceWordSet) { Store32(base, kVoiceSendCallback, ctx.r3.u32); }
 TB_GUEST_FUNCTION(VoiceWordGet) { ctx.r3.u64 = Load32(base, kVoiceThread); }
 

@@ -33,8 +33,11 @@ inline VoiceUserEntry& VoiceUser(uint8_t* base, uint32_t user) {
 }
 
 // The engine's operations by their offset in its table.
-inline constexpr uint32_t kEngineStartRemote = 20, kEngineStopRemote = 24, kEngineRegisterRemote = 40,
-                          kEngineUnregisterRemote = 44, kEnginePriority = 80, kEngineSubmit = 84;
+inline constexpr uint32_t kEngineStartLocal = 12, kEngineStartRemote = 20, kEngineStopRemote = 24,
+                          kEngineRegisterLocal = 32, kEngineRegisterRemote = 40, kEngineUnregisterRemote = 44,
+                          kEngineLocalData = 76, kEnginePriority = 80, kEngineSubmit = 84;
+// A user's outgoing voice of one frame: ten packets of 10 bytes at most.
+inline constexpr uint32_t kVoiceLocalDataBytes = 100, kVoiceLocalPacketBytes = 10;
 
 }  // namespace tb
 
@@ -45,15 +48,41 @@ TB_DECLARE_GUEST(VoiceTalkerAdd, 0)
 // (index): unregistered and removed, the last talker moved into its place.
 TB_DECLARE_GUEST(VoiceTalkerRemoveAt, 0)
 // (u64 id in r3, data, size): a received packet for the engine when a local user hears its talker.
-TB_DECLARE_GUEST(VoiceChatDataSubmit, 0)
-// (user, u64 id in r4) -> 1 when the user hears it; (user, u64 id in r4): no longer.
+TB_DECLARE_GUEST(VoiceChatDataSubmit, 0x823B84B0)
+// (user, u64 id in r4) -> 1 when the user hears it; (user, u64 id in r4): no
+// longer (the talker dropped when no local user hears it any more).
 TB_DECLARE_GUEST(VoiceHearListContains, 0)
-TB_DECLARE_GUEST(VoiceHearListRemove, 0)
+TB_DECLARE_GUEST(VoiceHearListRemove, 0x823B8B30)
+// (user, u64 id in r4): the user hears it, audible at once when the engine
+// knows the talker; a full list or a known id changes nothing.
+TB_DECLARE_GUEST(UserListIdAddB, 0x823B8810)
 // (user, u64 id in r4): the user's voice goes to it too.
 TB_DECLARE_GUEST(VoiceSendListAdd, 0)
+// (user): registered with the engine as a local talker once, each known
+// talker's priority set from the user's hear list.
+TB_DECLARE_GUEST(VoiceLocalTalkerRegister, 0)
+// (): each registered user's packets of the frame to the send callback,
+// with the user's send list.
+TB_DECLARE_GUEST(VoiceLocalDataPoll, 0)
+// (user, u64 id in r4): the id out of the user's send list; (user, position)
+// -> the id there, 0 without an engine.
+TB_DECLARE_GUEST(UserListIdRemove, 0)
+TB_DECLARE_GUEST(UserListIdAtA, 0)
+// (user): both of the user's lists emptied, first entry first.
+TB_DECLARE_GUEST(UserListsClear, 0)
 // (send capacity, hear capacity, talker capacity, allocate, free): the
 // voice state's lists allocated and the engine asked for.
 TB_DECLARE_GUEST(CreateVoiceEngine, 0x823B7F50)
 // (routine): the engine's packet callback; () -> the engine's worker thread.
 TB_DECLARE_GUEST(VoiceWordSet, 0x823B83A8)
 TB_DECLARE_GUEST(VoiceWordGet, 0x823B8398)
+
+// The same routines under the names the voice receive and the player
+// teardown use.
+namespace tb::slots {
+inline ::rex::GuestFunctionSlot& VoicePacketSubmit = VoiceChatDataSubmit;
+inline ::rex::GuestFunctionSlot& VoiceTalkerAllow = UserListIdAddB;
+inline ::rex::GuestFunctionSlot& VoiceTalkerDeny = VoiceHearListRemove;
+inline ::rex::GuestFunctionSlot& UserListIdRemoveB = VoiceHearListRemove;
+inline ::rex::GuestFunctionSlot& UserListTablePoll = VoiceLocalTalkerRegister;
+}  // namespace tb::slots

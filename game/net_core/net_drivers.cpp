@@ -9,6 +9,7 @@
 #include "lobby_control/lobby_cycle.h"
 #include "lobby_control/properties.h"
 #include "lobby_control/session_control.h"
+#include "lobby_control/voice_messages.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_players.h"
 #include "matchmaking/session_record.h"
@@ -97,6 +98,7 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   CallGuest(ctx, base, slots::BandwidthProbeConstruct, {kBandwidthProbe});
   TB_CALL(SharedWorldClassesRegister);
   TB_CALL(ObjectTableClassesRegister);
+  TB_CALL(VoiceClassRegister);
 }
 
 TB_GUEST_FUNCTION(NetStartup) {

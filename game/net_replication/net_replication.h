@@ -1,5 +1,6 @@
 #pragma once
 // Replicated game state and network object queries.
+#include "net_replication/session_player_list.h"
 #include "tb_pch.h"
 
 // (network object) -> 1 when another peer owns it
@@ -33,8 +34,6 @@ TB_DECLARE_GUEST(NetEventSendB, 0x8216BCE8)
 TB_DECLARE_GUEST(RespawnEventSend, 0)
 // (): the frame's network state into the lobby's boolean properties.
 TB_DECLARE_GUEST(SessionFlagsFromFrame, 0x82170B68)
-// () -> the number of live membership-list messages (class 15).
-TB_DECLARE_GUEST(MembershipListCountGet, 0)
 // (): each replica list's per-frame operation (its third), in list order.
 TB_DECLARE_GUEST(ReplicaListsFrame, 0)
 // () -> a class-26 message (the flag-C notice) or 0; (message, peer) ->
@@ -55,3 +54,8 @@ TB_DECLARE_GUEST(NetObjectListClear, 0)
 // (): the shared world's classes (ordered messages, game events) registered,
 // as the game's static start-up does before the main program.
 TB_DECLARE_GUEST(SharedWorldClassesRegister, 0)
+
+// The live membership lists (class 0x0f), under the name the new-sender check uses.
+namespace tb::slots {
+inline ::rex::GuestFunctionSlot& MembershipListCountGet = SessionPlayerListCountGet;
+}  // namespace tb::slots

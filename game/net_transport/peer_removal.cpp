@@ -7,6 +7,7 @@
 #include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_players.h"
+#include "matchmaking/voice_talkers.h"
 #include "net_core/net_player.h"
 #include "net_core/peer_records.h"
 #include "net_replication/net_objects.h"
@@ -18,7 +19,6 @@
 #include "net_transport/peer_removal.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/pending_online.h"
-#include "net_transport/pending_stats.h"
 #include "net_transport/transport_classes.h"
 
 using namespace tb;

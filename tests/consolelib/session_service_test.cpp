@@ -172,6 +172,61 @@ TEST(SessionDirectory, StatisticsSurviveReopeningTheStore) {
   EXPECT_FALSE(store->Value(kUser, 8, 1));
 }
 
+TEST(SessionDirectory, BoardsRateByTheLowestWideStatisticAndBreakTiesByUser) {
+  auto d = ss::MakeLocalDirectory();
+  ss::SessionEntry e;
+  e.id = Id(5);
+  d->Create(e);
+  const uint64_t minus_five = static_cast<uint64_t>(-5);
+  // User 1: a 32-bit rank and a 64-bit value: the 64-bit one rates. User 2
+  // only a 32-bit one (sign-extended); users 3 and 4 tie.
+  d->WriteStats(e.id, 1, {{9, {{0x10000001, 1, 100}, {0x20000007, 2, minus_five}, {0x20000008, 2, 50}}}});
+  d->WriteStats(e.id, 2, {{9, {{0x10000002, 1, 0xFFFFFFFF}}}});
+  d->WriteStats(e.id, 4, {{9, {{0x20000007, 2, 7}}}});
+  d->WriteStats(e.id, 3, {{9, {{0x20000007, 2, 7}}}});
+  d->WriteStats(e.id, 5, {{10, {{0x20000007, 2, 99}}}});
+  EXPECT_EQ(d->Board(9), (std::vector<ss::BoardRow>{{3, 7}, {4, 7}, {2, -1}, {1, -5}}));
+  EXPECT_TRUE(d->Board(11).empty());
+}
+
+TEST_F(SessionServiceTest, StatisticsEnumerationsRefuseArgumentsPastTheirLimits) {
+  constexpr uint32_t kSpecs = 0x40110000, kSize = 0x40120000, kHandle = 0x40120004;
+  WriteU32(kSpecs, 5);
+  WriteU32(kSpecs + 4, 1);
+  struct Case {
+    uint32_t kind, rows, count, columns;
+    uint32_t answer;
+  };
+  const Case cases[] = {
+      {1, 100, 14, 1, ss::kSuccess}, {0, 1, 1, 64, ss::kSuccess}, {2, 10, 1, 1, ss::kBadParameter},
+      {1, 0, 1, 1, ss::kBadParameter}, {1, 101, 1, 1, ss::kBadParameter}, {1, 10, 0, 1, ss::kBadParameter},
+      {1, 10, 15, 1, ss::kBadParameter}, {1, 10, 1, 65, ss::kBadParameter},
+  };
+  for (const Case& c : cases) {
+    for (uint32_t v = 0; v < 15; ++v) WriteU32(kSpecs + ss::kStatsSpecBytes * v + 4, c.columns);
+    WriteU32(kHandle, 0xDEAD);
+    SetArguments(ctx(), {0x4D0A, c.kind, 0, c.rows, c.count, kSpecs, kSize, kHandle});
+    ctx().r5.u64 = 1;
+    slots::__imp__XamUserCreateStatsEnumerator.Call(ctx(), base());
+    EXPECT_EQ(ctx().r3.u32, c.answer) << c.kind << " " << c.rows << " " << c.count << " " << c.columns;
+    if (c.answer != ss::kSuccess) {
+      EXPECT_EQ(ReadU32(kHandle), 0u);
+      continue;
+    }
+    // The size a page of that many rows needs, and a page into a buffer too small is refused.
+    EXPECT_EQ(ReadU32(kSize), 8 + 16 * c.count + c.rows * c.count * (48 + 24 * c.columns));
+    const uint32_t handle = ReadU32(kHandle);
+    EXPECT_TRUE(ss::IsStatsEnumerator(handle));
+    EXPECT_EQ(Call(slots::__imp__XamEnumerate, {handle, 0, 0x40200000, ReadU32(kSize) - 1, 0, 0}).u32(),
+              ss::kBufferTooSmall);
+    EXPECT_EQ(Call(slots::__imp__XamEnumerate, {handle, 0, 0x40200000, ReadU32(kSize), 0, 0}).u32(), ss::kSuccess);
+    // Every board is empty: the next page is past the end.
+    EXPECT_EQ(Call(slots::__imp__XamEnumerate, {handle, 0, 0x40200000, ReadU32(kSize), 0, 0}).u32(), ss::kNoMoreItems);
+    EXPECT_TRUE(ss::CloseSessionHandle(handle));
+  }
+  EXPECT_EQ(ss::OpenStatsEnumerators(), 0u);
+}
+
 TEST(SessionWire, LinesThatBreakTheProtocolAreDropped) {
   auto d = ss::MakeLocalDirectory();
   const std::string id = "0102030405060708";
@@ -181,11 +236,21 @@ TEST(SessionWire, LinesThatBreakTheProtocolAreDropped) {
                                 "JOIN " + id + " 2 1:0", "JOIN " + id + " 1 1:2", "PLAY " + id + " 2",
                                 "STATS " + id + " 1 41", "STATS " + id + " 1 1 3 1 10:3:1",
                                 "STATS " + id + " 1 1 3 2 10:1:1", "CONTEXT 1 2 100000000", "PROPERTY 1 2 abc",
-                                "DELETE  " + id, "find " + id, std::string(ss::kMostLineBytes + 1, 'A')})
+                                "DELETE  " + id, "find " + id, "BOARD", "BOARD 123456789", std::string(ss::kMostLineBytes + 1, 'A')})
     EXPECT_FALSE(ss::HandleLine(*d, bad)) << bad.substr(0, 40);
   EXPECT_EQ(ss::HandleLine(*d, "JOIN " + id + " 2 a:0 b:1"), "OK");
   EXPECT_EQ(ss::HandleLine(*d, "FIND " + id), "OK " + key + " " + host + " 7 4 0 0 2 a:0 b:1");
   EXPECT_EQ(ss::HandleLine(*d, "DELETE 0000000000000000"), "ERR 1");
+  // A board lists only its best rows.
+  EXPECT_EQ(ss::HandleLine(*d, "BOARD 3"), "OK 0");
+  EXPECT_EQ(ss::HandleLine(*d, "STATS " + id + " 1 1 3 1 10:2:fffffffffffffffe"), "OK");
+  EXPECT_EQ(ss::HandleLine(*d, "BOARD 3"), "OK 1 1:fffffffffffffffe");
+  for (uint64_t x = 2; x < 2 + ss::kMostBoardRows; ++x)
+    d->WriteStats({1, 2, 3, 4, 5, 6, 7, 8}, x, {{3, {{0x10, 2, x}}}});
+  const auto line = ss::HandleLine(*d, "BOARD 3");
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->rfind("OK 190 ", 0), 0u);
+  EXPECT_LE(line->size(), ss::kMostLineBytes);
 }
 
 // The PC menu's online settings choose the service: off keeps the sessions in
@@ -233,6 +298,8 @@ TEST(SessionServiceProcess, TwoClientsShareOneDirectoryAndStatisticsOutliveARest
   EXPECT_EQ(client->SetProperty(kUser, 0x10000002, {0, 0, 0x42, 0x41}), ss::Answer::kOk);
   EXPECT_EQ(host->Property(kUser, 0x10000002), (std::vector<uint8_t>{0, 0, 0x42, 0x41}));
   ASSERT_EQ(host->WriteStats(e.id, kUser, {{3, {{0x10, 1, 42}}}}), ss::Answer::kOk);
+  ASSERT_EQ(host->WriteStats(e.id, kUser + 1, {{3, {{0x20000007, 2, static_cast<uint64_t>(-9)}}}}), ss::Answer::kOk);
+  EXPECT_EQ(client->Board(3), (std::vector<ss::BoardRow>{{kUser, 42}, {kUser + 1, -9}}));
 
   service->Stop();
   EXPECT_EQ(client->Find(e.id), std::nullopt);
@@ -241,6 +308,7 @@ TEST(SessionServiceProcess, TwoClientsShareOneDirectoryAndStatisticsOutliveARest
   ASSERT_NE(service->port(), 0);
   auto again = ss::MakeRemoteDirectory("127.0.0.1", service->port());
   EXPECT_EQ(again->StatValueOf(kUser, 3, 0x10), 42u);
+  EXPECT_EQ(again->Board(3).size(), 2u);
   EXPECT_FALSE(again->Find(e.id));  // sessions live only as long as the service
 }
 

@@ -118,6 +118,10 @@ class LocalDirectory final : public Directory {
     std::lock_guard lock(mutex_);
     return stats_->Value(xuid, view, property);
   }
+  std::vector<BoardRow> Board(uint32_t view) override {
+    std::lock_guard lock(mutex_);
+    return stats_->Board(view);
+  }
 
  private:
   std::mutex mutex_;

@@ -105,6 +105,26 @@ class RemoteDirectory final : public Directory {
   std::optional<uint64_t> StatValueOf(uint64_t xuid, uint32_t view, uint32_t property) override {
     return value<uint64_t>(ask("STAT " + HexNumber(xuid) + " " + HexNumber(view) + " " + HexNumber(property)));
   }
+  std::vector<BoardRow> Board(uint32_t view) override {
+    const auto line = ask("BOARD " + HexNumber(view));
+    if (!line || line->rfind("OK ", 0) != 0) return {};
+    const auto t = Split(std::string_view(*line).substr(3));
+    size_t n = 0;
+    // An answer that breaks the limits is no board at all.
+    if (t.empty() || !ParseHex(t[0], n) || n > kMostBoardRows || t.size() != n + 1) return {};
+    std::vector<BoardRow> rows;
+    for (size_t i = 1; i <= n; ++i) {
+      const size_t colon = t[i].find(':');
+      uint64_t rating = 0;
+      BoardRow r;
+      if (colon == std::string_view::npos || !ParseHex(t[i].substr(0, colon), r.xuid) ||
+          !ParseHex(t[i].substr(colon + 1), rating))
+        return {};
+      r.rating = static_cast<int64_t>(rating);
+      rows.push_back(r);
+    }
+    return rows;
+  }
 
  private:
   static Answer status(const std::optional<std::string>& line) {

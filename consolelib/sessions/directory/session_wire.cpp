@@ -10,6 +10,9 @@
 //   PROPERTY xuid property bytes|-              GETPROPERTY xuid property
 //   STATS id xuid views [view n property:type:value...]...
 //   STAT xuid view property
+//   BOARD view   -> OK n xuid:rating... (the best kMostBoardRows, ratings as 64-bit two's complement)
+#include <algorithm>
+
 #include "consolelib/session_directory.h"
 #include "wire_text.h"
 
@@ -122,6 +125,16 @@ std::optional<std::string> HandleLine(Directory& d, std::string_view line) {
     if (!ParseHex(t[1], xuid) || !ParseHex(t[2], view) || !ParseHex(t[3], key)) return std::nullopt;
     auto v = d.StatValueOf(xuid, view, key);
     return v ? "OK " + HexNumber(*v) : std::string("NONE");
+  }
+  if (verb == "BOARD" && t.size() == 2) {
+    uint32_t view = 0;
+    if (!ParseHex(t[1], view)) return std::nullopt;
+    const std::vector<BoardRow> rows = d.Board(view);
+    const size_t n = std::min(rows.size(), kMostBoardRows);
+    std::string out = "OK " + HexNumber(n);
+    for (size_t i = 0; i < n; ++i)
+      out += " " + HexNumber(rows[i].xuid) + ":" + HexNumber(static_cast<uint64_t>(rows[i].rating));
+    return out;
   }
   if (verb == "STATS" && t.size() >= 4) {
     size_t views = 0;

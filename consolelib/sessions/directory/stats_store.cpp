@@ -2,6 +2,9 @@
 // write's value winning. Values reach the statement only as bound parameters.
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <map>
+
 #include <spdlog/spdlog.h>
 
 #include "consolelib/session_directory.h"
@@ -85,6 +88,35 @@ std::optional<uint64_t> StatsStore::Value(uint64_t xuid, uint32_t view, uint32_t
   sqlite3_bind_int64(select.s, 3, property);
   if (sqlite3_step(select.s) != SQLITE_ROW) return std::nullopt;
   return static_cast<uint64_t>(sqlite3_column_int64(select.s, 0));
+}
+
+std::vector<BoardRow> StatsStore::Board(uint32_t view) {
+  Statement select;
+  if (sqlite3_prepare_v2(db_->db, "SELECT xuid, property, type, value FROM stats WHERE view = ?1 ORDER BY xuid, property",
+                         -1, &select.s, nullptr) != SQLITE_OK)
+    return {};
+  sqlite3_bind_int64(select.s, 1, view);
+  struct Best {
+    bool wide = false;
+    uint32_t property = 0;
+    int64_t rating = 0;
+  };
+  std::map<uint64_t, Best> best;
+  while (sqlite3_step(select.s) == SQLITE_ROW) {
+    const auto xuid = static_cast<uint64_t>(sqlite3_column_int64(select.s, 0));
+    const auto property = static_cast<uint32_t>(sqlite3_column_int64(select.s, 1));
+    const bool wide = sqlite3_column_int64(select.s, 2) == 2;
+    const auto raw = static_cast<uint64_t>(sqlite3_column_int64(select.s, 3));
+    const int64_t rating = wide ? static_cast<int64_t>(raw) : static_cast<int32_t>(static_cast<uint32_t>(raw));
+    auto [it, fresh] = best.try_emplace(xuid, Best{wide, property, rating});
+    // Rows come by property: the first 64-bit one wins over any 32-bit one.
+    if (!fresh && wide && !it->second.wide) it->second = {wide, property, rating};
+  }
+  std::vector<BoardRow> rows;
+  rows.reserve(best.size());
+  for (const auto& [xuid, b] : best) rows.push_back({xuid, b.rating});
+  std::stable_sort(rows.begin(), rows.end(), [](const BoardRow& a, const BoardRow& b) { return a.rating > b.rating; });
+  return rows;
 }
 
 }  // namespace tb::sessions

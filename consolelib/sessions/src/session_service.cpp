@@ -35,6 +35,20 @@ struct Running {
   uint32_t polls_left;
 };
 
+// A leaderboard enumeration: its specifications, copied when it is made,
+// and the page the next enumeration step returns.
+struct StatsEnumerator {
+  uint32_t kind = 0;
+  uint64_t pivot = 0;
+  uint32_t rows = 0;
+  struct Spec {
+    uint32_t view = 0;
+    std::vector<uint16_t> columns;
+  };
+  std::vector<Spec> specs;
+  uint32_t page = 0;
+};
+
 struct Service {
   std::recursive_mutex mutex;
   std::shared_ptr<Directory> directory;
@@ -44,6 +58,7 @@ struct Service {
   uint32_t polls = 1;
   std::map<uint32_t, uint32_t> fail_start, fail_completion, counts;
   std::set<uint64_t> unregistered;
+  std::map<uint32_t, StatsEnumerator> enumerators;
 };
 
 Service& service() {
@@ -319,6 +334,83 @@ uint32_t stats_read(Service& s, uint8_t* base, uint32_t record, uint32_t block, 
   return finish(s, base, kMsgStatsRead, record, Answer::kOk);
 }
 
+// The bytes one page of `rows` rows per specification takes.
+uint64_t page_bytes(const StatsEnumerator& e, uint32_t rows) {
+  uint64_t need = 8 + uint64_t{16} * e.specs.size();
+  for (const auto& spec : e.specs) need += uint64_t{rows} * (48 + 24 * spec.columns.size());
+  return need;
+}
+
+// The rows of the board the enumerator's next page covers: [first, end).
+std::pair<size_t, size_t> page_of(const StatsEnumerator& e, const std::vector<BoardRow>& board) {
+  size_t first = 0;
+  if (e.kind == kStatsEnumerateFromRank) {
+    first = e.pivot > 1 ? static_cast<size_t>(std::min<uint64_t>(e.pivot - 1, board.size())) : 0;
+  } else {
+    auto it = std::find_if(board.begin(), board.end(), [&](const BoardRow& r) { return r.xuid == e.pivot; });
+    // A user with no place on the board has no page around it.
+    if (it == board.end()) return {board.size(), board.size()};
+    const size_t at = static_cast<size_t>(it - board.begin());
+    first = at > e.rows / 2 ? at - e.rows / 2 : 0;
+    if (board.size() >= e.rows) first = std::min(first, board.size() - e.rows);
+  }
+  first = std::min<uint64_t>(first + uint64_t{e.page} * e.rows, board.size());
+  return {first, std::min<size_t>(first + e.rows, board.size())};
+}
+
+// One page of every specification's board into the buffer; false when every
+// board is past its end (after the first page).
+bool write_page(Service& s, uint8_t* base, const StatsEnumerator& e, uint32_t buffer) {
+  Directory& d = directory_locked(s);
+  const auto specs = static_cast<uint32_t>(e.specs.size());
+  std::memset(rex::GuestToHost(base, buffer), 0, static_cast<size_t>(page_bytes(e, e.rows)));
+  const uint32_t views = buffer + 8;
+  uint32_t rows_at = views + 16 * specs;
+  Store32(base, buffer, specs);
+  Store32(base, buffer + 4, views);
+  bool any = false;
+  for (uint32_t v = 0; v < specs; ++v) {
+    const auto& spec = e.specs[v];
+    const std::vector<BoardRow> board = d.Board(spec.view);
+    const auto [first, end] = page_of(e, board);
+    const auto n = static_cast<uint32_t>(end - first);
+    any = any || n != 0;
+    const uint32_t entry = views + 16 * v;
+    Store32(base, entry, spec.view);
+    Store32(base, entry + 4, static_cast<uint32_t>(board.size()));
+    Store32(base, entry + 8, n);
+    Store32(base, entry + 12, n != 0 ? rows_at : 0);
+    uint32_t cells = rows_at + 48 * n;
+    for (size_t i = first; i < end; ++i, rows_at += 48) {
+      const BoardRow& r = board[i];
+      Store64(base, rows_at, r.xuid);
+      Store32(base, rows_at + 8, static_cast<uint32_t>(i + 1));
+      Store64(base, rows_at + 16, static_cast<uint64_t>(r.rating));
+      for (uint32_t u = 0; u < user_services::kUserCount; ++u)
+        if (user_services::User(u).xuid == r.xuid && r.xuid != 0) {
+          const std::string& name = user_services::User(u).name;
+          rex::WriteBytes(base, rows_at + 24, name.data(), std::min<size_t>(name.size(), 15));
+        }
+      const auto columns = static_cast<uint32_t>(spec.columns.size());
+      Store32(base, rows_at + 40, columns);
+      Store32(base, rows_at + 44, columns != 0 ? cells : 0);
+      for (uint16_t column : spec.columns) {
+        Store16(base, cells, column);
+        if (auto value = d.StatValueOf(r.xuid, spec.view, 0x10000000u | column)) {
+          Store8(base, cells + 8, 1);
+          Store32(base, cells + 16, static_cast<uint32_t>(*value));
+        } else if (auto wide = d.StatValueOf(r.xuid, spec.view, 0x20000000u | column)) {
+          Store8(base, cells + 8, 2);
+          Store64(base, cells + 16, *wide);
+        }
+        cells += 24;
+      }
+    }
+    rows_at = cells;
+  }
+  return any || e.page == 0;
+}
+
 uint32_t session_step(Service& s, uint8_t* base, uint32_t message, uint32_t record, uint32_t block, uint32_t size) {
   const uint32_t need = message == kMsgDelete ? kDeleteBlock
                         : message == kMsgStart ? kStartBlock
@@ -474,13 +566,14 @@ std::optional<SessionId> SessionOfHandle(uint32_t handle) {
 bool CloseSessionHandle(uint32_t handle) {
   auto& s = service();
   std::lock_guard lock(s.mutex);
-  return s.handles.erase(handle) != 0;
+  return s.handles.erase(handle) != 0 || s.enumerators.erase(handle) != 0;
 }
 
 void Reset() {
   auto& s = service();
   std::lock_guard lock(s.mutex);
   s.handles.clear();
+  s.enumerators.clear();
   s.running.clear();
   s.fail_start.clear();
   s.fail_completion.clear();
@@ -497,6 +590,36 @@ void NoteContext(uint32_t user, uint32_t context, uint32_t value) {
   std::lock_guard lock(s.mutex);
   const uint64_t xuid = xuid_of(user);
   if (xuid != 0) directory_locked(s).SetContext(xuid, context, value);
+}
+
+bool IsStatsEnumerator(uint32_t handle) {
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  return s.enumerators.count(handle) != 0;
+}
+
+size_t OpenStatsEnumerators() {
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  return s.enumerators.size();
+}
+
+uint32_t EnumerateStats(uint8_t* base, uint32_t handle, uint32_t buffer, uint32_t size, uint32_t count_word,
+                        uint32_t record) {
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  auto it = s.enumerators.find(handle);
+  if (it == s.enumerators.end()) return kInvalidHandle;
+  StatsEnumerator& e = it->second;
+  const uint64_t need = page_bytes(e, e.rows);
+  if (size < need) return kBufferTooSmall;
+  if (!range_ok(buffer, need)) return kBadParameter;
+  ++s.counts[kStatsEnumerateStep];
+  if (s.fail_start.erase(kStatsEnumerateStep) != 0) return kNotStarted;
+  if (!write_page(s, base, e, buffer)) return kNoMoreItems;
+  ++e.page;
+  if (count_word != 0) Store32(base, count_word, static_cast<uint32_t>(e.specs.size()));
+  return finish(s, base, kStatsEnumerateStep, record, Answer::kOk);
 }
 
 uint32_t StartIo(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t record, uint32_t block, uint32_t size) {
@@ -567,3 +690,37 @@ TB_GUEST_FUNCTION(__imp__XGetOverlappedExtendedError) {
   ctx.r3.u64 = record == 0 ? kBadParameter : Load32(base, record) == kPending ? kIncomplete : Load32(base, record + 24);
 }
 
+TB_GUEST_FUNCTION(__imp__XamUserCreateStatsEnumerator) {
+  const uint32_t kind = ctx.r4.u32, rows = ctx.r6.u32, count = ctx.r7.u32, specs = ctx.r8.u32;
+  const uint32_t size_word = ctx.r9.u32, handle_word = ctx.r10.u32;
+  const uint64_t pivot = ctx.r5.u64;
+  if (handle_word != 0) Store32(base, handle_word, 0);
+  if (kind > kStatsEnumerateFromRank || rows == 0 || rows > kMostStatsRows || count == 0 || count > kMostStatsSpecs ||
+      size_word == 0 || handle_word == 0 || !range_ok(specs, uint64_t{count} * kStatsSpecBytes)) {
+    ctx.r3.u64 = kBadParameter;
+    return;
+  }
+  StatsEnumerator e;
+  e.kind = kind;
+  e.pivot = kind == kStatsEnumerateFromRank ? (pivot & 0xFFFFFFFFu) : pivot;
+  e.rows = rows;
+  for (uint32_t v = 0; v < count; ++v) {
+    const uint32_t spec = specs + kStatsSpecBytes * v;
+    const uint32_t columns = Load32(base, spec + 4);
+    if (columns > kMostStatsColumns) {
+      ctx.r3.u64 = kBadParameter;
+      return;
+    }
+    StatsEnumerator::Spec one{Load32(base, spec), {}};
+    for (uint32_t c = 0; c < columns; ++c) one.columns.push_back(Load16(base, spec + 8 + 2 * c));
+    e.specs.push_back(std::move(one));
+  }
+  auto& s = service();
+  std::lock_guard lock(s.mutex);
+  const uint32_t handle = s.next_handle;
+  s.next_handle += 4;
+  Store32(base, size_word, static_cast<uint32_t>(page_bytes(e, rows)));
+  s.enumerators[handle] = std::move(e);
+  Store32(base, handle_word, handle);
+  ctx.r3.u64 = kSuccess;
+}

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "consolelib/session_service.h"
 #include "consolelib/user_services.h"
 #include "rex/logging.h"
 
@@ -242,6 +243,10 @@ TB_GUEST_FUNCTION(__imp__XamEnumerate) {
   const uint32_t size = ctx.r6.u32;
   const uint32_t count_word = ctx.r7.u32;
   const uint32_t record = ctx.r8.u32;
+  if (tb::sessions::IsStatsEnumerator(handle)) {
+    ctx.r3.u64 = tb::sessions::EnumerateStats(base, handle, buffer, size, count_word, record);
+    return;
+  }
   const bool friends = handle >= kFriendsEnumeratorHandle && handle < kFriendsEnumeratorHandle + kUserCount;
   Enumerator e;
   if (!friends) {

@@ -413,6 +413,57 @@ TEST_F(LeaderboardReadTest, ReadsStartAtMostOnceASecondAndTheCursorWrapsAfterNin
   EXPECT_EQ(start.size(), 2u);
 }
 
+// The gamer-card screen's page requests through the real read tasks and the
+// session service's boards: a page from a rank, then one around a user, each
+// read back in the callback's frame and its enumeration closed after.
+TEST_F(SessionControlTest, BoardPagesFromARankAndAroundAUserReachTheScreensCallback) {
+  HostForStatistics();
+  const auto session = sessions::SessionOfHandle(Record().handle);
+  ASSERT_TRUE(session.has_value());
+  auto user = [](uint64_t k) { return 0x0009000000000B00ull + k; };
+  for (uint64_t k = 0; k < 6; ++k) {
+    const sessions::StatView v{5, {{0x20000007, 2, static_cast<uint64_t>(-static_cast<int64_t>(1000 * (k + 1)))}}};
+    ASSERT_EQ(sessions::CurrentDirectory().WriteStats(*session, user(k), {v}), sessions::Answer::kOk);
+  }
+  uint32_t now = 5000;
+  Double(slots::NetTimeCachedGet, [&now](PPCContext& c, uint8_t*) { c.r3.u64 = now; });
+  Call(slots::GamerCardQueryA, {kControl, 3, 2});  // board 5
+  auto ranks_of = [&](uint32_t task) {
+    std::vector<std::pair<uint32_t, uint64_t>> rows;
+    for (uint32_t r = 0; Call(slots::StatsRowRankGet, {task, 5, r, kIdList}).u32() == 1; ++r) {
+      const uint32_t rank = ReadU32(kIdList);
+      Call(slots::StatsRowPlayerIdGet, {task, 5, r, kIdList});
+      rows.emplace_back(rank, rex::Load64(base(), kIdList));
+    }
+    return rows;
+  };
+  struct Page {
+    uint32_t kind;
+    std::vector<std::pair<uint32_t, uint64_t>> rows;
+  };
+  ASSERT_EQ(Call(slots::GamerCardTaskB, {kControl, 2, 2, 3, kCallback}).s32(), 0);
+  ASSERT_EQ(Call(slots::GamerCardTaskC, {kControl, 5, user(5), 3, kCallback}).s32(), 1);
+  const Page pages[] = {{1, {{2, user(1)}, {3, user(2)}, {4, user(3)}}}, {2, {{4, user(3)}, {5, user(4)}, {6, user(5)}}}};
+  for (const Page& page : pages) {
+    Callbacks().clear();
+    now += 1001;
+    Call(slots::LeaderboardReadStep, {kControl});  // the read starts
+    const uint32_t task = Control().read_tasks[page.kind];
+    ASSERT_NE(task, 0u) << page.kind;
+    EXPECT_TRUE(Callbacks().empty());
+    sessions::Pump(base());
+    Call(slots::LeaderboardReadStep, {kControl});  // polled: the page is in
+    ASSERT_EQ(Callbacks().size(), 1u);
+    EXPECT_EQ(Callbacks()[0].record, task);
+    EXPECT_EQ(Callbacks()[0].success, 1u);
+    EXPECT_EQ(Callbacks()[0].context, page.kind - 1);  // the request's slot
+    EXPECT_EQ(ranks_of(task), page.rows) << page.kind;
+    Call(slots::LeaderboardReadStep, {kControl});  // over: deleted
+    EXPECT_EQ(Control().read_tasks[page.kind], 0u);
+    EXPECT_EQ(sessions::OpenStatsEnumerators(), 0u);
+  }
+}
+
 TEST_F(LeaderboardReadTest, AUserListReadWithNoAcceptedIdIsDroppedUnstarted) {
   WriteU32(kIdList + 4, 7);
   EXPECT_EQ(Call(slots::GamerCardTaskA, {kControl, 0, kIdList, 1, kCallback}).s32(), 0);

@@ -236,7 +236,7 @@ TEST_F(SessionLifecycleTest, ContextsGoToSignedInOnlineUsersOnly) {
   user_services::SetUser(0, {user_services::kSignedInLocally, "Ann", kUser0, {}});
   user_services::SetUser(3, {user_services::kSignedInOnline, "Dee", 0x0009000000000A04ull, {}});
   auto& contexts = Double(slots::SessionRecordContextSet);
-  Call(slots::SessionUsersContextSet, {kRecord, 1});
+  Call(slots::UserSigninStateGet, {kRecord, 1});
   ASSERT_EQ(contexts.count(), 2u);
   EXPECT_EQ(contexts.calls[0].r[1], 1u);
   EXPECT_EQ(contexts.calls[1].r[1], 3u);

@@ -55,6 +55,7 @@ class VoiceTalkersTest : public GuestBench {
     PPCFunc* f = &op<kOffset>;
     std::memcpy(base() + rex::IndirectEntryOffset(at), &f, sizeof f);
   }
+  void BindAt(uint32_t at, PPCFunc* f) { std::memcpy(base() + rex::IndirectEntryOffset(at), &f, sizeof f); }
   void Hear(uint32_t user, uint64_t id) {
     auto& u = VoiceUser(base(), user);
     rex::Store64(base(), u.hear + 8 * u.hear_count, id);
@@ -121,6 +122,99 @@ TEST_F(VoiceTalkersTest, SendListsTakeEachIdOnceUpToTheirCapacity) {
   WriteU32(kVoiceEngine, 0);
   Call(slots::VoiceSendListAdd, {2, 5});
   EXPECT_EQ(VoiceUser(base(), 2).send_count, 0u);
+}
+
+TEST_F(VoiceTalkersTest, HearingATalkerMakesAKnownOneAudibleOnceAndAnUnknownOneSilently) {
+  auto add_b = [&](uint32_t user, uint64_t id) { Call(slots::UserListIdAddB, {user, id}); };
+  add_b(0, 0x77);  // no such talker yet: stored, the engine not asked
+  add_b(0, 0x77);
+  EXPECT_EQ(VoiceUser(base(), 0).hear_count, 1u);
+  EXPECT_TRUE(Engine(kEnginePriority).empty());
+  FindOrAdd(0x88);
+  const size_t before = Engine(kEnginePriority).size();
+  add_b(1, 0x88);
+  add_b(1, 0x88);
+  ASSERT_EQ(Engine(kEnginePriority).size(), before + 1);
+  EXPECT_EQ(Engine(kEnginePriority).back().r[1], 0x88u);
+  EXPECT_EQ(Engine(kEnginePriority).back().r[2], 1u);
+  EXPECT_EQ(static_cast<uint32_t>(Engine(kEnginePriority).back().r[3]), kVoicePriorityHear);
+  for (uint64_t id : {0x10ull, 0x11ull, 0x12ull}) add_b(2, id);
+  add_b(2, 0x13);
+  add_b(2, 0x14);  // past the capacity of 4
+  EXPECT_EQ(VoiceUser(base(), 2).hear_count, 4u);
+}
+
+TEST_F(VoiceTalkersTest, SendListRemovalMovesTheLastIdIntoThePlace) {
+  for (uint64_t id : {0x21ull, 0x22ull, 0x23ull}) Call(slots::VoiceSendListAdd, {3, id});
+  Call(slots::UserListIdRemove, {3, 0x99});  // not in the list
+  EXPECT_EQ(VoiceUser(base(), 3).send_count, 3u);
+  Call(slots::UserListIdRemove, {3, 0x21});
+  EXPECT_EQ(VoiceUser(base(), 3).send_count, 2u);
+  EXPECT_EQ(Call(slots::UserListIdAtA, {3, 0}).r3, 0x23u);
+  EXPECT_EQ(Call(slots::UserListIdAtA, {3, 1}).r3, 0x22u);
+  WriteU32(kVoiceEngine, 0);
+  EXPECT_EQ(Call(slots::UserListIdAtA, {3, 0}).r3, 0u);
+}
+
+TEST_F(VoiceTalkersTest, ClearingAUsersListsEmptiesBothAndStopsWithoutAnEngine) {
+  for (uint64_t id : {1ull, 2ull, 3ull}) Call(slots::VoiceSendListAdd, {1, id});
+  FindOrAdd(4);
+  Hear(1, 4);
+  Hear(1, 5);
+  Call(slots::UserListsClear, {1});
+  EXPECT_EQ(VoiceUser(base(), 1).send_count, 0u);
+  EXPECT_EQ(VoiceUser(base(), 1).hear_count, 0u);
+  EXPECT_EQ(ReadU32(kVoiceTalkerCount), 0u);  // no one hears talker 4 any more
+  // Lists left behind by a stopped engine end the clear instead of looping.
+  Call(slots::VoiceSendListAdd, {1, 6});
+  Hear(1, 7);
+  WriteU32(kVoiceEngine, 0);
+  EXPECT_FALSE(Call(slots::UserListsClear, {1}).stopped);
+  EXPECT_EQ(VoiceUser(base(), 1).send_count, 1u);
+  EXPECT_EQ(VoiceUser(base(), 1).hear_count, 1u);
+}
+
+TEST_F(VoiceTalkersTest, ARegisteredUsersPacketsGoToTheSendCallbackWithItsSendList) {
+  Bind<kEngineRegisterLocal>();
+  Bind<kEngineStartLocal>();
+  static uint32_t packets;
+  packets = 3;
+  BindAt(kEntries + kEngineLocalData, +[](PPCContext& c, uint8_t* b) {
+    EXPECT_EQ(Load32(b, c.r6.u32), kVoiceLocalDataBytes);
+    Store32(b, c.r7.u32, packets);
+    c.r3.u64 = 0;
+  });
+  WriteU32(kEngineTable + kEngineLocalData, kEntries + kEngineLocalData);
+  static CallRecorder sent;
+  sent.calls.clear();
+  BindAt(kEntries + 0x200, +[](PPCContext& c, uint8_t*) {
+    RecordedCall call{};
+    for (unsigned i = 0; i < 8; ++i) call.r[i] = c.gpr(3 + i).u64;
+    sent.calls.push_back(call);
+  });
+  WriteU32(kVoiceSendCallback, kEntries + 0x200);
+  Call(slots::VoiceLocalDataPoll);  // no user registered
+  Call(slots::VoiceLocalTalkerRegister, {1});
+  Call(slots::VoiceLocalTalkerRegister, {1});
+  EXPECT_EQ(Engine(kEngineRegisterLocal).size(), 1u);
+  ASSERT_EQ(Engine(kEngineStartLocal).size(), 1u);
+  EXPECT_EQ(Engine(kEngineStartLocal)[0].r[1], 1u);
+  Call(slots::VoiceLocalDataPoll);  // registered, but its voice goes to no one
+  EXPECT_EQ(sent.count(), 0u);
+  Call(slots::VoiceSendListAdd, {1, 0x77});
+  Call(slots::VoiceLocalDataPoll);
+  ASSERT_EQ(sent.count(), 3u);
+  for (uint32_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(sent.calls[k].r[0], 1u);
+    EXPECT_EQ(sent.calls[k].r[1], 1u);
+    EXPECT_EQ(sent.calls[k].r[2], VoiceUser(base(), 1).send.get());
+    EXPECT_EQ(sent.calls[k].r[3], sent.calls[0].r[3] + 10 * k);
+    EXPECT_EQ(sent.calls[k].r[4], 10u);
+  }
+  // An engine that claims more packets than the buffer holds gives ten.
+  packets = 50;
+  Call(slots::VoiceLocalDataPoll);
+  EXPECT_EQ(sent.count(), 13u);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "net_replication/net_replication.h"
 #include "net_transport/net_setup.h"
 #include "net_transport/pending_online.h"
-#include "net_transport/pending_stats.h"
+#include "matchmaking/voice_talkers.h"
 
 namespace tb::test {
 namespace {

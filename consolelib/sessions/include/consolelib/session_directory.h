@@ -45,12 +45,22 @@ struct StatView {
   uint32_t view = 0;
   std::vector<StatValue> values;
 };
+// One user's place on a board: the rating is the user's value of the
+// board's lowest-numbered 64-bit property, else of its lowest-numbered one.
+struct BoardRow {
+  uint64_t xuid = 0;
+  int64_t rating = 0;
+  bool operator==(const BoardRow&) const = default;
+};
 
 // What one request may carry; the service drops a request past these.
 inline constexpr size_t kMostMembers = 128;
 inline constexpr size_t kMostViews = 64;
 inline constexpr size_t kMostValuesPerView = 64;
 inline constexpr size_t kMostPropertyBytes = 256;
+// Rows of a board the service program answers with: the best ones, so an
+// answer fits one line.
+inline constexpr size_t kMostBoardRows = 400;
 
 class Directory {
  public:
@@ -75,6 +85,9 @@ class Directory {
   // Up to `most` sessions with a free slot, in id order. A directory
   // that cannot list sessions finds none.
   virtual std::vector<SessionEntry> Search(size_t most) { return {}; }
+  // Every user with statistics on the view, best rating first (ties by
+  // user id); the service program's, the best kMostBoardRows.
+  virtual std::vector<BoardRow> Board(uint32_t view) { return {}; }
 };
 
 // The statistics store: a SQLite file (":memory:" keeps nothing).
@@ -84,6 +97,7 @@ class StatsStore {
   ~StatsStore();
   bool Write(const SessionId& id, uint64_t xuid, const std::vector<StatView>& views);
   std::optional<uint64_t> Value(uint64_t xuid, uint32_t view, uint32_t property);
+  std::vector<BoardRow> Board(uint32_t view);
 
  private:
   struct Db;

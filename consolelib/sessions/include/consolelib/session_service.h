@@ -87,6 +87,19 @@ void SetQosLink(const QosLink& link);
 void PumpQos(uint8_t* base);
 void ResetQos();
 
+// Leaderboard enumerations: around a user (kind 0) or from a rank (kind 1),
+// at most kMostStatsRows rows a page; each enumeration step returns the next
+// page, and 18 once every board is past its end. kStatsEnumerateStep is the
+// step's key for FailNextStart, FailNextCompletion and Requests.
+inline constexpr uint32_t kStatsEnumerateAroundUser = 0, kStatsEnumerateFromRank = 1, kMostStatsRows = 100,
+                          kNoMoreItems = 18, kStatsEnumerateStep = 0xFFFF0021;
+bool IsStatsEnumerator(uint32_t handle);
+size_t OpenStatsEnumerators();
+// XamEnumerate of a statistics enumerator (handle, buffer, size, address of
+// the count word or 0, overlapped record or 0).
+uint32_t EnumerateStats(uint8_t* base, uint32_t handle, uint32_t buffer, uint32_t size, uint32_t count_word,
+                        uint32_t record);
+
 // A user id the statistics service does not take: answered 0 without a send.
 inline bool StatsExcludedUser(uint64_t xuid) { return ((xuid >> 48) & 0xF) == 9 && ((xuid >> 54) & 3) != 0; }
 
@@ -107,6 +120,10 @@ TB_DECLARE_GUEST(__imp__XNetQosListen, 0)
 // record's word) -> 0 when the lookup started; the network library's
 // XNetQosRelease frees the record.
 TB_DECLARE_GUEST(__imp__XNetQosLookup, 0)
+// (title id, kind, u64 pivot in r5: the user, or the first rank in its low
+// word, rows, specification count, specifications, address of the size
+// word, address of the handle word) -> 0 with the size one page needs, or 87.
+TB_DECLARE_GUEST(__imp__XamUserCreateStatsEnumerator, 0)
 // (listener user, u64 talker id in r4, address of the result word) -> 0: the
 // result non-zero when the user keeps that talker muted; no profile of the
 // PC mutes anyone.

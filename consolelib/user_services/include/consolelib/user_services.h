@@ -242,5 +242,5 @@ TB_DECLARE_GUEST(__imp__XamContentCreateEnumerator, 0)
 // (handle, flags, buffer, size, address of the count word, completion
 // record or 0) -> the first batch of the user's contents (descriptors) or
 // friends: 0 at once without a record, else 997 and the count in the
-// record's second word.
+// record's second word; a statistics enumerator's next page (the sessions').
 TB_DECLARE_GUEST(__imp__XamEnumerate, 0)
