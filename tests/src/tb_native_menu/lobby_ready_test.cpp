@@ -220,6 +220,25 @@ TEST_F(LobbyReadyTest, ClientPromptsFollowItsReadyFlag) {
   EXPECT_EQ(Call(slots::ClientReadyFlagHook, {1}).u32(), 0u) << "the game's 1 becomes the ready flag";
 }
 
+// The client's set-up step publishes the flag the port's hook hands it, and
+// the host's START then finds every client ready.
+TEST_F(LobbyReadyTest, TheClientsSetupStepPublishesItsReadyFlag) {
+  TwoConsoles();
+  ClientReady(true);
+  ASSERT_FALSE(client_.Call(slots::SyncMatchSetup).stopped);
+  EXPECT_EQ(Flag(client_.base(), client_player_), 1u);
+  net_.Carry();
+  EXPECT_EQ(Call(slots::tb_lobby_start_request).u32(), 1u);
+  EXPECT_NE(CountdownStart(), 0u) << "the client counts as ready";
+  ResetLobbyReadyForTesting();
+  ClientReady(false);
+  client_.Call(slots::SyncMatchSetup);
+  EXPECT_EQ(Flag(client_.base(), client_player_), 0u);
+  net_.Carry();
+  Call(slots::tb_lobby_start_request);
+  EXPECT_EQ(CountdownStart(), 0u);
+}
+
 TEST_F(LobbyReadyTest, LeavingTheLobbyScreensDropsReadyAndCountdown) {
   for (int32_t screen : {31, 37, 29, 12}) {
     ClientReady(true);
