@@ -9,6 +9,7 @@
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "game_hooks/lobby_hooks.h"
+#include "net_transport/net_clock.h"
 #include "support/front_end_bench.h"
 #include "support/lobby_network.h"
 #include "support/peer_link.h"
@@ -237,6 +238,32 @@ TEST_F(LobbyReadyTest, TheClientsSetupStepPublishesItsReadyFlag) {
   net_.Carry();
   Call(slots::tb_lobby_start_request);
   EXPECT_EQ(CountdownStart(), 0u);
+}
+
+// The lobby's own update with the port's hooks: the host's START, once the
+// entry delay has passed, starts the countdown only when the client is ready.
+TEST_F(LobbyReadyTest, TheLobbysStartRunsTheHandshake) {
+  TwoConsoles();
+  for (auto* s : {&slots::UpdateViewLayout, &slots::SyncMatchSetup, &slots::MenuStickInput})
+    Double(*s);
+  Double(slots::LobbyPlayerScan, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  uint32_t net_time = 1000;
+  Double(slots::NetTimeCachedGet, [&net_time](PPCContext& c, uint8_t*) { c.r3.u64 = net_time; });
+  auto start = [&] {
+    Pad(0).pressed = kStart;
+    Call(slots::LobbyUpdate);
+    Pad(0).pressed = 0;
+  };
+  Call(slots::LobbyEnter);
+  net_time += 5000;
+  start();
+  EXPECT_EQ(CountdownStart(), 0u) << "the client is not ready";
+  LobbyNetwork::SetByte(client_.base(), LobbyNetwork::PlayerProperty(client_player_, kStartFlagIndex), 1);
+  net_.Carry();
+  start();
+  EXPECT_EQ(CountdownStart(), now_);
+  EXPECT_EQ(Flag(base(), host_player_), 1u);
+  EXPECT_EQ(Prompt(), "Starting match in 3");
 }
 
 TEST_F(LobbyReadyTest, LeavingTheLobbyScreensDropsReadyAndCountdown) {
