@@ -253,8 +253,15 @@ TEST_F(LanCardTest, TheCardsDrawShowsTheTypedNameWithTheArrowsAround) {
   Call(slots::PlayerCardDraw);
   EXPECT_EQ(name_drawn(), "Ann");
   EXPECT_EQ(Drawn(), (std::vector<std::string>{"<", ">"}));
-  Cursor(105, 85);  // on "Ann" as the draw measured it
-  EXPECT_TRUE(CardFrame(0x8000));
+  // A click on "Ann" (as the draw measured it) in the card's own update
+  // starts typing, and the game's input does not run that frame.
+  Double(slots::SyncMatchSetup);
+  Cursor(105, 85);
+  Pad(0).pressed = 0x8000;
+  EXPECT_FALSE(Call(slots::PlayerCardUpdate).stopped);
+  Pad(0).pressed = 0;
+  EXPECT_TRUE(CardTyping());
+  EXPECT_EQ(ReadU32(kBackSteps), 0u);
   Edit().text = "Zed";
   ClearCalls();
   Call(slots::PlayerCardDraw);
