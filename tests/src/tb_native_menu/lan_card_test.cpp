@@ -161,6 +161,14 @@ TEST_F(LanCardTest, AcceptOnTheEntryRestartsTheSearch) {
   WriteU32(kLanJoinState, 2);
   EXPECT_EQ(Call(slots::tb_lan_refresh_update).u32(), 0u) << "elsewhere the game's own update runs";
   Pad(0).pressed = 0;
+  // Through the screen's own update: the entry's accept restarts the search
+  // and the game's update does not run that frame.
+  Cursor(60, 176);
+  WriteU32(kLanJoinState, 2);
+  Pad(0).pressed = 0x8000;
+  EXPECT_FALSE(Call(slots::LanJoinUpdate).stopped);
+  Pad(0).pressed = 0;
+  EXPECT_EQ(ReadU32(kLanJoinState), 0u);
 }
 
 TEST_F(LanCardTest, TheNameListSteps) {
