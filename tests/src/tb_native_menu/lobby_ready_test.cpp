@@ -2,8 +2,12 @@
 // host and client consoles, their start flags and the host's music pick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/network_front.h"
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
@@ -264,6 +268,23 @@ TEST_F(LobbyReadyTest, TheLobbysStartRunsTheHandshake) {
   EXPECT_EQ(CountdownStart(), now_);
   EXPECT_EQ(Flag(base(), host_player_), 1u);
   EXPECT_EQ(Prompt(), "Starting match in 3");
+}
+
+// The lobby's draw shows the port's status and the slots' tags in place of
+// the game's status text.
+TEST_F(LobbyReadyTest, TheLobbysDrawShowsThePortsStatusAndTags) {
+  TwoConsoles();
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPlayerCard, &slots::DrawPromptThird, &slots::DrawPromptFirst,
+                  &slots::DrawMatchSetupSummary, &slots::DrawViewLayoutRow, &slots::DrawMenuCursor})
+    Double(*s);
+  ClearCalls();
+  EXPECT_FALSE(Call(slots::LobbyDraw).stopped);
+  std::vector<std::string> texts;
+  for (const auto& c : Calls("TextCreate")) texts.push_back(c.text);
+  auto shown = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+  EXPECT_TRUE(shown("Waiting for 1 player to get ready"));
+  EXPECT_TRUE(shown("HOST"));
+  EXPECT_TRUE(shown("NOT READY")) << "the client's tag";
 }
 
 TEST_F(LobbyReadyTest, LeavingTheLobbyScreensDropsReadyAndCountdown) {
