@@ -270,6 +270,23 @@ TEST_F(LobbyReadyTest, TheLobbysStartRunsTheHandshake) {
   EXPECT_EQ(Prompt(), "Starting match in 3");
 }
 
+// A guest's START in the lobby's update toggles its ready flag through the
+// port's button, and the game's back handling does not run that frame.
+TEST_F(LobbyReadyTest, AGuestsStartInTheLobbyTogglesItsReadyFlag) {
+  TwoConsoles();
+  for (auto* s : {&slots::SyncMatchSetup, &slots::MenuStickInput}) Double(*s);
+  Double(slots::LobbyPlayerScan, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Store32(client_.base(), kMenuPadWord, 0);
+  Store32(client_.base(), kBackSteps, 0);
+  for (bool expected : {true, false}) {
+    Pad(0).pressed = kStart | 0x4000;
+    EXPECT_FALSE(client_.Call(slots::LobbyUpdate).stopped);
+    Pad(0).pressed = 0;
+    EXPECT_EQ(LocalReady(), expected);
+    EXPECT_EQ(Load32(client_.base(), kBackSteps), 0u);
+  }
+}
+
 // The lobby's draw shows the port's status and the slots' tags in place of
 // the game's status text.
 TEST_F(LobbyReadyTest, TheLobbysDrawShowsThePortsStatusAndTags) {
