@@ -5,9 +5,10 @@
 // (number, assigned, requested, set-up value, start flag; the number's top
 // bit marks a player of this machine), the host player's 17 name bytes,
 // then bytes shared by the found-game names (64 a game) and the leaderboard
-// rows (40 a row) and the search's match strings (64 each, as many as the
+// rows (40 a row) and the search's host names (16 bytes at a 64-byte step, as many as the
 // signed count byte 14 says). Each input runs the set-up step, the lobby's
-// update and draw, the LAN list, the leaderboard and the search list. Every text drawn must end within
+// update and draw, the LAN list, the leaderboard, the search list and the
+// player card. Every text drawn must end within
 // its buffer and carry no control character, the per-player words must stay
 // within their four, and the match's players within four.
 #include <cstring>
@@ -19,16 +20,19 @@
 #include "front_end_lobby/match_setup.h"
 #include "front_end_lobby/network_front.h"
 #include "lobby_control/lobby_cycle.h"
-#include "front_end_lobby/pending_stats.h"
 #include "net_transport/system_link.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "game_audio/game_audio.h"
+#include "game_hooks/game_hooks.h"
 #include "game_hooks/lobby_hooks.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/player_options.h"
 #include "game_menus/present_players.h"
+#include "front_end_setup/profile_progress.h"
+#include "matchmaking/session_search.h"
 #include "stage_objects/stage_objects.h"
 #include "game_menus/text_bank.h"
 #include "game_pads/pads.h"
@@ -45,6 +49,7 @@
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"
 #include "rex/function_table.h"
@@ -146,10 +151,10 @@ void found_entry(rex::PPCContext& c, uint8_t*) {
   answer(c, i >= 0 && i < g_in.found && i < 16 ? kFound + 64 * static_cast<uint32_t>(i) : 0);
 }
 void match_count(rex::PPCContext& c, uint8_t*) { c.r3.s64 = g_in.matches; }
-// An entry's string as the service hands it: 64 bytes of the input, no
+// A found match's name as the search hands it: 16 bytes of the input, no
 // terminator promised.
 void match_value(rex::PPCContext& c, uint8_t* b) {
-  std::memcpy(b + c.r5.u32, b + kFound + 64 * (c.r4.u32 % 16), 64);
+  std::memcpy(b + c.r5.u32, b + kFound + 64 * (c.r4.u32 % 16), 16);
 }
 void mode(rex::PPCContext& c, uint8_t*) { answer(c, g_in.running ? kSessionMode : 0); }
 void hosting(rex::PPCContext& c, uint8_t*) { answer(c, g_in.host); }
@@ -172,17 +177,22 @@ void install() {
         &slots::MatchStartPrepare, &slots::PlayersStartFlagSetAll, &slots::LobbyCardTextsHook,
         &slots::LanRefreshDrawHook, &slots::SessionOptionApplyA, &slots::SessionOptionApplyB,
         &slots::SessionOptionApplyMode, &slots::SetPlayerOptionBit, &slots::NetEventFlagClear,
-        &slots::tb_lobby_start_request, &slots::LobbyPromptHook, &slots::AssetLoadOnce})
+        &slots::tb_lobby_start_request, &slots::LobbyPromptHook, &slots::AssetLoadOnce, &slots::DrawIconQuad,
+        &slots::DrawCharacterPortrait, &slots::DrawDebugTexturedQuad, &slots::PortraitTableHook,
+        &slots::PortraitNameTextHook})
     rex::SetDouble(*s, nothing);
   for (rex::GuestFunctionSlot* s :
        {&slots::PadButtonPressed, &slots::PadButtonsHeld, &slots::LobbyPlayerScan, &slots::PlayerSlotByPlayer,
         &slots::FindOnlinePlayerSlot, &slots::NetTitleWordGet, &slots::NetSessionObjectGetAlias,
         &slots::NetTimeCachedGet, &slots::RandomInt, &slots::PrimaryPlayerSlot, &slots::NetEventFlagGet,
         &slots::ReadyButtonHook, &slots::tb_lobby_host_start, &slots::PointerOnRefreshHook,
-        &slots::ClientReadyFlagHook, &slots::PickAlternateOrDefault})
+        &slots::ClientReadyFlagHook, &slots::PickAlternateOrDefault, &slots::GetPlayerOptionBit3,
+        &slots::GetPlayerOptionBit4, &slots::SlotControlLayout, &slots::NetPlayerQueryForMenu})
     rex::SetDouble(*s, zero);
+  rex::SetDouble(slots::PeerInfoForCard, one);
+  rex::SetDouble(slots::PlayerCardNameDrawHook, text_in_r3);
   rex::SetDouble(slots::NetFlagGet, one);
-  rex::SetDouble(slots::StatusEntryDrawValue, match_value);
+  rex::SetDouble(slots::SearchEntryPropertiesGet, match_value);
   rex::SetDouble(slots::NetStatusBlockAddr, zero);
   rex::SetDouble(slots::DrawPointedListRow, text_in_r3);
   rex::SetDouble(slots::PropertyGetByte, get_byte);
@@ -293,6 +303,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Store32(b, kSessionSearchState, 2);
   Store32(b, kSearchResultHighlight, data[15] % 12);
   call(slots::FrontEndScreen40Draw);
+  // The card of the host's player in each of its modes: its name as sent,
+  // its strip at the input's place.
+  constexpr int32_t kCardModes[] = {-1, 3, 4, 6, 7, 8};
+  Store32(b, kPlayerCardObject, object(0));
+  Store32(b, kCardRow, static_cast<uint32_t>(kCardModes[data[15] % 6]));
+  Store32(b, kPlayerCardWordA, static_cast<uint32_t>(static_cast<int8_t>(data[12])));
+  Store32(b, kPlayerCardWordB, data[13] % 84);
+  Store32(b, kPlayerCardCharacter, static_cast<uint32_t>(static_cast<int8_t>(data[11])));
+  call(slots::PlayerCardDraw);
   if (Load32(b, kSelectableCharacterCount) != kGuard || Load32(b, kSearchSetupWord) != kGuard) __builtin_trap();
   if (static_cast<int32_t>(Load32(b, fe::kMatchPlayerCount)) > 4) __builtin_trap();
   return 0;

@@ -241,6 +241,8 @@ TB_DECLARE_GUEST(FlyCameraToPlayerView, 0)
 TB_DECLARE_GUEST(FlyCameraControl, 0x820E8880)
 TB_DECLARE_GUEST(FlyCameraView, 0)
 TB_DECLARE_GUEST(SetViewScale, 0)
+// EllipseStripVertices is also known as BuildDiscVertices (the start-up
+// sequence's discs).
 TB_DECLARE_GUEST(EllipseStripVertices, 0)
 
 namespace tb {
@@ -295,6 +297,3 @@ TB_DECLARE_GUEST(TraceShot, 0x820CD078)
 // record of a new object held by the owner, 0 when none could be made.
 TB_DECLARE_GUEST(SpawnObjectForOwnerForward, 0)
 
-// (vertex array, count, colour argument): a filled disc of 28-byte vertices
-// as one triangle strip; -1 gives the brightness ramp instead of a grey.
-TB_DECLARE_GUEST(BuildDiscVertices, 0)

@@ -99,7 +99,9 @@ TB_DECLARE_GUEST(AnimSetFrame, 0x8211B338)
 TB_DECLARE_GUEST(AnimSetEndFrame, 0x8211D758)
 // (model, f1 target, f2 duration): speed ramp, or the speed at once.
 TB_DECLARE_GUEST(AnimRampSpeed, 0x8211B240)
-// (model, f1 target, f2 duration): time-rate ramp, or the rate at once.
+// (model, f1 target, f2 duration): time-rate ramp, or the rate at once; also
+// known as AnimRampValue164 and AnimRampBlendValue (the start-up sequence's
+// pose).
 TB_DECLARE_GUEST(AnimRampTimeRate, 0x8211B2F8)
 // (model, routine): run with the model each time a looping restart happens.
 TB_DECLARE_GUEST(AnimSetEndCallback, 0x8211B238)
@@ -270,6 +272,3 @@ TB_DECLARE_GUEST(SetModelDisplayFlag, 0x82118AA8)
 // (model) -> the animation record it plays, 0 when none.
 TB_DECLARE_GUEST(AnimCurrentAnimation, 0)
 
-// (animated model, f1 target, f2 duration): the blend value's ramp, at once
-// for duration zero.
-TB_DECLARE_GUEST(AnimRampBlendValue, 0)

@@ -6,6 +6,9 @@
 TB_DECLARE_GUEST(FrontEndUpdateDispatch, 0x82107970)
 // (): the primary profile's volumes and control layout applied.
 TB_DECLARE_GUEST(ApplyPrimaryPlayerSettings, 0x82108E80)
+// (): on a machine that does not host the session, the set-up taken from
+// the lobby manager's properties again (the match's return to the lobby).
+TB_DECLARE_GUEST(ResetMatchSetup, 0x82101E68)
 // (): the two named resources of front-end screen 3 opened.
 TB_DECLARE_GUEST(OpenFrontEndResources, 0x82109D98)
 

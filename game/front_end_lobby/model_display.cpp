@@ -144,7 +144,7 @@ void make_character(PPCContext& ctx, uint8_t* base, const CastEntry& entry) {
   CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
   ctx.f1.f64 = F(base, kPoseRamp + (entry.alternate_pose != 0 ? 0 : 4));
   ctx.f2.f64 = zero(base);
-  CallGuest(ctx, base, slots::AnimRampBlendValue, {model});
+  CallGuest(ctx, base, slots::AnimRampTimeRate, {model});
 }
 
 void start_walk(PPCContext& ctx, uint8_t* base) {
@@ -213,9 +213,9 @@ TB_GUEST_FUNCTION(ModelDisplayEnter) {
   s.dot_y[1] = F(base, kDiscStart + 8);
   s.trail_x = F(base, kDiscStart + 12);
   s.trail_timer = kTrailStart;
-  CallGuest(ctx, base, slots::BuildDiscVertices,
+  CallGuest(ctx, base, slots::EllipseStripVertices,
             {state_field(offsetof(ModelDisplayState, dot_vertices)), kDiscVertices, kDotGrey});
-  CallGuest(ctx, base, slots::BuildDiscVertices,
+  CallGuest(ctx, base, slots::EllipseStripVertices,
             {state_field(offsetof(ModelDisplayState, opening_vertices)), kDiscVertices, kOpeningColour});
   const int32_t index = pick_cast(ctx, base);
   DisplayState(base).cast_index = index;

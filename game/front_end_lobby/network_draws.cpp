@@ -3,7 +3,6 @@
 // (39), the search and status screens (40, 41) and the leaderboard (44).
 #include "front_end_lobby/net_walk.h"
 #include "front_end_lobby/network_front.h"
-#include "front_end_lobby/pending_stats.h"
 #include "net_transport/system_link.h"
 #include "front_end_lobby/setup_calls.h"
 #include "front_end_setup/front_end_screens.h"
@@ -13,6 +12,7 @@
 #include "game_hooks/lobby_hooks.h"
 #include "game_menus/present_players.h"
 #include "local_players/slot_strings.h"
+#include "matchmaking/session_search.h"
 #include "net_transport/net_state.h"
 #include "render_immediate/render_immediate.h"
 
@@ -71,7 +71,9 @@ uint32_t status_event_text(PPCContext& ctx, uint8_t* base) {
   return Text(ctx, base, CallGuest(ctx, base, slots::StatusTextId, {Load32(base, kLanJoinDetail)}));
 }
 
-constexpr uint32_t kValueBytes = 64;
+// A found match's row text: the host's name as its four descriptive
+// properties, 16 bytes with no terminator promised.
+constexpr uint32_t kValueBytes = 16;
 
 // The search's common forms; the list of matches only on screen 40.
 void search_screen(PPCContext& ctx, uint8_t* base, uint32_t heading, uint32_t state, bool list) {
@@ -105,7 +107,7 @@ void search_screen(PPCContext& ctx, uint8_t* base, uint32_t heading, uint32_t st
         const uint32_t raw = frame.locals(), text = raw + kValueBytes;
         for (uint32_t i = 0; i < rows; ++i) {
           for (uint32_t k = 0; k < kValueBytes; k += 4) Store32(base, raw + k, 0);
-          CallGuest(ctx, base, slots::StatusEntryDrawValue, {st, i, raw});
+          CallGuest(ctx, base, slots::SearchEntryPropertiesGet, {st, i, raw});
           PeerNameToText(base, text, kNameUnits, raw, kValueBytes);
           PlainMenuText plain(base);
           const int32_t y = 115 + 20 * static_cast<int32_t>(i);

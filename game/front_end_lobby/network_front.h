@@ -99,6 +99,12 @@ inline constexpr uint32_t kCardBandOffset = kUnplacedBase + 0xF5C094;
 inline constexpr uint32_t kCardScrollSpeed = kUnplacedBase + 0xF5C098;
 inline constexpr uint32_t kCardBandFactors = kUnplacedBase + 0xF5C09C;  // 3 floats
 inline constexpr uint32_t kCardBackCorner = kUnplacedBase + 0xF5C0A8;   // x, y
+// The card's head: the portrait's texture corners K0 and K1 and its width per
+// unit of height; the peer icon's size and its entry of the front end's
+// textures (s32).
+inline constexpr uint32_t kCardPortraitFloats = kUnplacedBase + 0xF5C0B0;  // K0, K1, Kp (f32)
+inline constexpr uint32_t kCardPeerIconSize = kUnplacedBase + 0xF5C0BC;    // f32
+inline constexpr uint32_t kCardPeerIconEntry = kUnplacedBase + 0xF5C0C0;   // s32
 
 // A player number a peer sent indexes the four per-player words only below 4.
 inline constexpr uint32_t kNetSetupPlayers = 4;

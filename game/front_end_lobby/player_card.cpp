@@ -1,12 +1,16 @@
 // The player card (screen 37): on a card of this console's player the
 // character through the portrait strip, the control layout, two option
 // bits and the set-up value; another console's card only shows the player.
+// The update and the draw.
 #include "front_end_lobby/front_end_lobby.h"
+#include "front_end_lobby/net_walk.h"
 #include "front_end_lobby/network_front.h"
 #include "front_end_lobby/setup_calls.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/profile_progress.h"
 #include "front_end_setup/screen_controls.h"
+#include "game_audio/game_audio.h"
+#include "game_hooks/game_hooks.h"
 #include "game_hooks/lobby_hooks.h"
 #include "game_hooks/screen_hooks.h"
 #include "game_menus/option_setters.h"
@@ -15,7 +19,10 @@
 #include "game_pads/pads.h"
 #include "local_players/player_slots.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_players.h"
 #include "net_replication/net_replication.h"
+#include "render_draw/front_end_entries.h"
+#include "render_front/render_front.h"
 
 using namespace tb;
 using namespace tb::mp;
@@ -216,6 +223,151 @@ void choose_row(PPCContext& ctx, uint8_t* base, bool confirm, bool back) {
   CallGuest(ctx, base, slots::MenuStickInput, {0});
 }
 
+// The draw's parts. Texts are menu texts by id in the menu font.
+constexpr int32_t kStripCentre = 213, kStripClipLeft = 51, kStripClipRight = 374, kStripSide = 3;
+constexpr int32_t kStripTitleRise = 60, kValueTitleRise = 15, kCardValueDrop = 60, kIconGap = 10;
+constexpr uint32_t kCardNameUnits = 17, kLastValueRow = 10, kLayoutNames = 8;
+constexpr uint32_t kIconColour = 255;
+enum CardFloat : uint32_t { kCornerLow, kCornerHigh, kPortraitWidthPerHeight };
+float card_float(const uint8_t* base, CardFloat k) { return LoadF32(base, kCardPortraitFloats + 4 * k); }
+
+// The character's name through the port's substitution of two names.
+uint32_t card_character_name(PPCContext& ctx, uint8_t* base, uint32_t c) {
+  const uint32_t offset = 12 * c;
+  GuestFrame frame(ctx, 16);
+  Store32(base, frame.locals(), Load16(base, kCharacterTable + offset));
+  Store32(base, frame.locals() + 4, offset);
+  CallGuest(ctx, base, slots::PortraitNameTextHook, {frame.locals(), frame.locals() + 4});
+  return Text(ctx, base, Load32(base, frame.locals()) & 0xFFFF);
+}
+
+// A row of the character table, or none for a value past it.
+bool character_row(int32_t c) { return c >= 0 && static_cast<uint32_t>(c) < kCharacterRows; }
+
+// The text of set-up value v; a value past the table names none.
+uint32_t value_text(PPCContext& ctx, uint8_t* base, int32_t v) {
+  if (v < 0 || static_cast<uint32_t>(v) > kLastValueRow) return 0;
+  return Text(ctx, base, Load16(base, kPlayerValueTable + 8 * static_cast<uint32_t>(v)));
+}
+
+void card_centred(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t y_middle, bool by_height) {
+  const auto [h, w] = Measured(ctx, base, text);
+  HelpText(ctx, base, kStripCentre - w / 2, by_height ? y_middle - h / 2 : y_middle, text, kOpaque);
+}
+
+void draw_strip(PPCContext& ctx, uint8_t* base) {
+  const int32_t y = layout(base, kPortraitY);
+  card_centred(ctx, base, Text(ctx, base, 40021), y - kStripTitleRise, false);
+  const int32_t index = LoadS32(base, kPlayerCardWordA), offset = LoadS32(base, kPlayerCardWordB);
+  const int32_t count = LoadS32(base, kSelectableCharacterCount);
+  const uint32_t taken = slots::CharacterPairTaken.guest_address();
+  for (int32_t k = -kStripSide; k <= kStripSide; ++k) {
+    const int32_t c = index + k;
+    if (k != 0 && (c < 0 || c >= count)) continue;
+    CallGuest(ctx, base, slots::DrawCharacterPortrait,
+              {static_cast<uint32_t>(kStripClipLeft), static_cast<uint32_t>(kStripClipRight),
+               static_cast<uint32_t>(kStripCentre + kStripStep * k - offset), static_cast<uint32_t>(y),
+               static_cast<uint32_t>(c), 0, taken});
+  }
+}
+
+void draw_value_choice(PPCContext& ctx, uint8_t* base, uint32_t p) {
+  const int32_t y = layout(base, kPortraitY);
+  card_centred(ctx, base, Text(ctx, base, 40022), y - kValueTitleRise, true);
+  const uint32_t value = value_text(ctx, base, LoadS32(base, PlayerWord(kPlayerSetupValue, p)));
+  if (value != 0) card_centred(ctx, base, value, y + kValueTitleRise, true);
+}
+
+void draw_head(PPCContext& ctx, uint8_t* base, uint32_t p) {
+  const int32_t chosen = LoadS32(base, PlayerWord(kPlayerCharacter, p));
+  const int32_t c = chosen < 0 ? static_cast<int32_t>(p) : chosen;
+  if (character_row(c)) {
+    GuestFrame frame(ctx, 16);
+    Store32(base, frame.locals(), kPortraitTable);
+    CallGuest(ctx, base, slots::PortraitTableHook, {frame.locals()});
+    const uint32_t table = Load32(base, frame.locals());
+    const uint32_t entry = View<CharacterRow>(base, kCharacterTable + 12 * static_cast<uint32_t>(c)).byte3;
+    const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {table + 16 * entry});
+    const float size = static_cast<float>(layout(base, kPortraitSize));
+    const float k0 = card_float(base, kCornerLow), k1 = card_float(base, kCornerHigh);
+    const float quad[8] = {static_cast<float>(layout(base, kPortraitX)), static_cast<float>(layout(base, kPortraitY)),
+                           size * card_float(base, kPortraitWidthPerHeight), size, k0, k0, k1, k1};
+    for (unsigned j = 0; j < 8; ++j) ctx.fpr(1 + j).f64 = quad[j];
+    GuestFrame args(ctx, 0, 14);
+    const uint32_t words[5] = {0, 0, 1, 2, 0};
+    for (unsigned j = 0; j < 5; ++j) SetStackArgument(base, ctx, 10 + j, words[j]);
+    CallGuest(ctx, base, slots::DrawIconQuad, {texture});
+  }
+  // The name is a peer's: bounded, without control characters, drawn with
+  // the font's inline tags off; the port's hook may show the typed name.
+  const int32_t x = LoadS32(base, kCardNameX), y = LoadS32(base, kCardNameY);
+  GuestFrame frame(ctx, 2 * kCardNameUnits + 2);
+  const uint32_t name = frame.locals();
+  PeerNameToText(base, name, kCardNameUnits, card(base) + kNetPlayerName, kCardNameUnits);
+  CallGuest(ctx, base, slots::PlayerCardNameDrawHook, {name});
+  {
+    PlainMenuText plain(base);
+    HelpText(ctx, base, x, y, name, kOpaque);
+  }
+  if ((Load8(base, kSetupFlagsByte) & kValueRowBit) == 0) return;
+  const uint32_t value = value_text(ctx, base, LoadS32(base, PlayerWord(kPlayerSetupValue, p)));
+  if (value == 0) return;
+  const int32_t vy = y + kCardValueDrop;
+  if (row(base) == kValueRow) {
+    const auto [h, w] = Measured(ctx, base, value);
+    Bar(ctx, base, x - 2, vy - 1, x + w + 3, vy + h + 1, kBarColour);
+  }
+  HelpText(ctx, base, x, vy, value, kOpaque);
+}
+
+// One line of the rows: the selection bar on the row being chosen, the
+// label, then the value when there is one.
+void row_line(PPCContext& ctx, uint8_t* base, int32_t line_row, int32_t y, uint32_t label, uint32_t value,
+              uint32_t colour) {
+  const int32_t x = layout(base, kLabelX);
+  ListRow(ctx, base, x, y, label, colour, row(base) == line_row);
+  if (value != 0) HelpText(ctx, base, layout(base, kValueX), y, value, colour);
+}
+
+void draw_local_rows(PPCContext& ctx, uint8_t* base, uint32_t p) {
+  const int32_t y = layout(base, kFirstY), step = layout(base, kStep);
+  const int32_t shown = row(base) == kChooseCharacter ? LoadS32(base, kPlayerCardCharacter)
+                                                      : LoadS32(base, PlayerWord(kPlayerCharacter, p));
+  const int32_t c = shown < 0 && row(base) != kChooseCharacter ? static_cast<int32_t>(p) : shown;
+  row_line(ctx, base, kCharacterRow, y, Text(ctx, base, 40266),
+           character_row(c) ? card_character_name(ctx, base, static_cast<uint32_t>(c)) : 0, kOpaque);
+  const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {p});
+  uint32_t scheme = slot != 0 ? CallGuest(ctx, base, slots::SlotControlLayout, {slot}) : 0;
+  if (scheme >= kLayoutNames) scheme = 0;  // a stored layout past the names shows the first
+  row_line(ctx, base, kLayoutRow, y + step, Text(ctx, base, 40296),
+           Text(ctx, base, Load16(base, kLayoutNameTable + 4 * scheme)), kOpaque);
+  const bool bit3 = (CallGuest(ctx, base, slots::GetPlayerOptionBit3, {p}) & 1) != 0;
+  row_line(ctx, base, kBit3Row, y + 2 * step, Text(ctx, base, 40267), Text(ctx, base, bit3 ? 40268 : 40269), kOpaque);
+  const bool locked = (Load8(base, kSetupFlagsByte) & kBit4LockedBit) != 0;
+  const bool bit4 = !locked && (CallGuest(ctx, base, slots::GetPlayerOptionBit4, {p}) & 1) != 0;
+  row_line(ctx, base, kBit4Row, y + 3 * step, Text(ctx, base, 40274), Text(ctx, base, bit4 ? 40051 : 40052),
+           locked ? kDimmed : kOpaque);
+}
+
+void draw_remote_row(PPCContext& ctx, uint8_t* base) {
+  const int32_t x = layout(base, kLabelX), y = layout(base, kFirstY);
+  const uint32_t label = Text(ctx, base, 40271);
+  ListRow(ctx, base, x, y, label, kOpaque, row(base) == kRemoteRow);
+  const uint32_t own = CallGuest(ctx, base, slots::NetPlayerQueryForMenu, {screen::MenuPad(base)});
+  if (own == 0 || CallGuest(ctx, base, slots::PeerInfoForCard, {own, card(base)}) == 0) return;
+  const uint32_t texture = CallGuest(
+      ctx, base, slots::PickAlternateOrDefault, {kFrontEndTextureTable + 16 * Load32(base, kCardPeerIconEntry)});
+  const float left = static_cast<float>(x + Measured(ctx, base, label).second + kIconGap);
+  const float top = static_cast<float>(y), side = LoadF32(base, kCardPeerIconSize);
+  const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
+  const float quad[8] = {left, top, left + side, top + side, zero, zero, one, one};
+  for (unsigned j = 0; j < 8; ++j) ctx.fpr(1 + j).f64 = quad[j];
+  GuestFrame frame(ctx, 0, 10);
+  SetStackArgument(base, ctx, 9, 1);
+  SetStackArgument(base, ctx, 10, 2);
+  CallGuest(ctx, base, slots::DrawDebugTexturedQuad, {texture, kIconColour, 0, 0, 1, 2, 0, 0});
+}
+
 }  // namespace
 
 TB_GUEST_FUNCTION(PlayerCardUpdate) {
@@ -237,4 +389,23 @@ TB_GUEST_FUNCTION(PlayerCardUpdate) {
       choose_row(ctx, base, confirm, back);
       break;
   }
+}
+
+// The game's step at the place of the port's empty draw hook is left out.
+TB_GUEST_FUNCTION(PlayerCardDraw) {
+  TB_CALL(DrawMenuBackdrop);
+  TB_CALL(DrawPlayerCard);
+  // A card whose player number is past the four players shows only the
+  // common parts, as no card does.
+  const uint32_t p = card(base) != 0 ? card_player(ctx, base) : kNetSetupPlayers;
+  if (valid(p)) {
+    const int32_t mode = row(base);
+    if (mode == kChooseCharacter || mode == kAwaitCharacter) draw_strip(ctx, base);
+    else if (mode == kEditValue) draw_value_choice(ctx, base, p);
+    else draw_head(ctx, base, p);
+    if (CallGuest(ctx, base, slots::NetObjectIsLocal, {card(base)}) != 0) draw_local_rows(ctx, base, p);
+    else draw_remote_row(ctx, base);
+  }
+  TB_CALL(DrawPromptThird);
+  if (row(base) != kChooseCharacter && row(base) != kEditValue) TB_CALL(DrawMenuCursor);
 }

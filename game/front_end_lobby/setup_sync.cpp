@@ -2,6 +2,7 @@
 // host hands out the characters and publishes the set-up through the lobby
 // manager's properties, the others copy it back and publish their ready
 // flag; and the front end's part of the match start.
+#include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/net_walk.h"
 #include "front_end_lobby/network_front.h"
 #include "lobby_control/lobby_cycle.h"
@@ -173,6 +174,15 @@ void take_setup(PPCContext& ctx, uint8_t* base, uint32_t m) {
   set_teams(base, byte_of(ctx, base, m + kTeamMaskProperty));
 }
 
+// A machine that does not host takes the host's set-up: the match limit and
+// the game type stay as they are.
+void take_host_setup(PPCContext& ctx, uint8_t* base) {
+  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) return;
+  const uint32_t m = lobby(base);
+  Store32(base, kSetupPlayerCount, byte_of(ctx, base, m + kPlayerCountProperty));
+  take_setup(ctx, base, m);
+}
+
 void client_pass(PPCContext& ctx, uint8_t* base) {
   const uint32_t m = lobby(base);
   // The game would publish 1 here; the port's hook puts this machine's
@@ -203,12 +213,10 @@ TB_GUEST_FUNCTION(SyncMatchSetup) {
   else client_pass(ctx, base);
 }
 
+TB_GUEST_FUNCTION(ResetMatchSetup) { take_host_setup(ctx, base); }
+
 TB_GUEST_FUNCTION(BeginNetworkMatch) {
-  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0) {
-    const uint32_t m = lobby(base);
-    Store32(base, kSetupPlayerCount, byte_of(ctx, base, m + kPlayerCountProperty));
-    take_setup(ctx, base, m);
-  }
+  take_host_setup(ctx, base);
   const int32_t row = LoadS32(base, fe::kMultiplayerStage);
   // A row past the table names no stage.
   Store32(base, mp::kStartStageNumber,

@@ -42,9 +42,6 @@ TB_DECLARE_GUEST(GetMenuPlayerIndex, 0x820EA698)
 
 // () -> 1 when set-up flag bit 5 picks the per-character floats.
 TB_DECLARE_GUEST(UseCharacterFloats, 0x820EBA90)
-// (player index) -> the multiplayer body and head choices.
-TB_DECLARE_GUEST(MultiplayerBodyChoice, 0)
-TB_DECLARE_GUEST(MultiplayerHeadChoice, 0)
 // () -> the current mode's eight 8-byte item slot records.
 TB_DECLARE_GUEST(CurrentModeItemSlots, 0)
 TB_DECLARE_GUEST(ShotHitRateFactorForDifficulty, 0x82108D08)
@@ -83,7 +80,8 @@ TB_DECLARE_GUEST(CompactUserAssignment, 0x820EA758)
 // (player) -> fields of its character row: bytes +2, +3, halves +4, +6;
 // f1 its float (set-up flag bit 5) or 1.0; f1 its value-table float. Byte
 // +3 is the portrait record, also the split-screen marker's number
-// (PlayerMarkerNumber).
+// (PlayerMarkerNumber); the halves are the multiplayer body and head
+// (MultiplayerBodyChoice, MultiplayerHeadChoice of the body model step).
 TB_DECLARE_GUEST(PlayerCharacterByte2, 0x820EB9E8)
 TB_DECLARE_GUEST(PlayerCharacterByte3, 0x820EB9A8)
 TB_DECLARE_GUEST(PlayerCharacterHalf4, 0x820EBA28)

@@ -27,5 +27,7 @@ TB_DECLARE_GUEST(LanRefreshDrawHook, 0)
 TB_DECLARE_GUEST(PointerOnRefreshHook, 0)
 // () -> r3 non-zero when the card's name editing took the frame.
 TB_DECLARE_GUEST(tb_card_update, 0)
-// (the card's name text buffer): the typed name, the box and the arrows.
+// (the card's name text buffer): the typed name, the box and the arrows;
+// called by the card's draw (PlayerCardDraw, 0x820FE9E8) once the name is
+// converted, before it is drawn. Also known as OnlineMenuTextsHook.
 TB_DECLARE_GUEST(PlayerCardNameDrawHook, 0)

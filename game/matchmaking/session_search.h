@@ -160,7 +160,9 @@ TB_DECLARE_GUEST(QosSearchUpdate, 0)
 TB_DECLARE_GUEST(SessionSearchComplete, 0)
 TB_DECLARE_GUEST(SessionSearchReset, 0)
 // The entries: (search) -> count; (search, i) -> data word, session id,
-// key and host address; (search, i, out): the four descriptive properties.
+// key and host address; (search, i, out): the four descriptive properties,
+// the host's name of 16 bytes (also known as StatusEntryDrawValue, the
+// search list's row text).
 TB_DECLARE_GUEST(SearchResultCountGet, 0x82155C38)
 TB_DECLARE_GUEST(SearchEntryDataWordGet, 0x82155DD0)
 TB_DECLARE_GUEST(SearchEntrySessionIdGet, 0x82155C40)

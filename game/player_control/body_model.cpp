@@ -83,8 +83,8 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
     head = o.head;
   } else {
     const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-    head = CallGuest(ctx, base, slots::MultiplayerHeadChoice, {index});
-    body_number = CallGuest(ctx, base, slots::MultiplayerBodyChoice, {index});
+    head = CallGuest(ctx, base, slots::PlayerCharacterHalf6, {index});
+    body_number = CallGuest(ctx, base, slots::PlayerCharacterHalf4, {index});
   }
   if (static_cast<int32_t>(Load32(base, kViewMode)) == 3) item = Load32(base, kStartHandItems);
 

@@ -51,7 +51,7 @@ constexpr Value kData[] = {
     {kOverlayRed, 0.6f},     {kOverlayAlpha, 0.5f},   {kCharacterScale, 0.8f}, {kCharacterRootZ, -40.0f},
     {kTurnDistance, 5.0f},   {kTurnStartFrame, 3.0f}, {kTurnSpeed, 1.5f},      {kTurnBlend, 4.0f},
     {kDefaultActionFrame, 150.0f}, {kFinalSpeed, 0.5f}, {kFinalSpeed + 4, 10.0f}, {kPartScales, 2.0f},
-    {kPartScales + 4, 1.5f}, {kPartScales + 8, 1.25f},
+    {kPartScales + 4, 1.5f}, {kPartScales + 8, 1.25f}, {kPoseRamp, 0.75f}, {kPoseRamp + 4, 0.75f},
 };
 
 }  // namespace
@@ -97,10 +97,10 @@ void StartUpBench::SetUp() {
   for (rex::GuestFunctionSlot* s :
        {&slots::Matrix4Translation, &slots::Matrix4Scaling, &slots::Matrix4MultiplySimd, &slots::Matrix4Orthographic,
         &slots::Matrix4Perspective, &slots::Matrix4LookAt, &slots::Matrix4RotationAxis, &slots::MatrixLookAt,
-        &slots::DrawMenuBatch, &slots::DrawModelParts, &slots::DrawQuadPreset, &slots::BuildDiscVertices,
+        &slots::DrawMenuBatch, &slots::DrawModelParts, &slots::DrawQuadPreset,
         &slots::D3DDevice_SetRenderState_StencilEnable, &slots::D3DDevice_SetRenderState_StencilPass,
         &slots::D3DDevice_SetRenderState_StencilFunc, &slots::D3DDevice_SetRenderState_StencilRef,
-        &slots::ImmediateBatchEnd, &slots::ViewportSetWord36, &slots::AnimSetRootScale, &slots::AnimRampBlendValue,
+        &slots::ImmediateBatchEnd, &slots::ViewportSetWord36, &slots::AnimSetRootScale,
         &slots::ApplyModifier, &slots::RevertModifier, &slots::AnimRampSpeed, &slots::AnimSetFrame, &slots::AnimAdvance,
         &slots::SetModelDisplayFlag, &slots::ModelUpdateRootNode,
         &slots::AnimUpdateMatrices, &slots::ModelTakePartMatrices, &slots::DrawModelWithBuffers, &slots::ModelWalkNodes,

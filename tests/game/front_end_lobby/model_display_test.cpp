@@ -209,8 +209,17 @@ TEST_F(ModelDisplayTest, EnterBuildsTheCharacterAndModifierIsRevertedOnLeave) {
   EXPECT_DOUBLE_EQ(walk[0].f[0], 32.0);  // 100 frames, 68 before the end
   EXPECT_EQ(state().prop_model, kPropModel);
   EXPECT_EQ(NodeState(13), kPropModel);  // held at the character's fourth node
-  EXPECT_EQ(Calls("BuildDiscVertices")[0].u(5), 230u);
-  EXPECT_EQ(Calls("BuildDiscVertices")[1].u(5), 0xFFFFFFFFu);
+  // The two discs, 60 strip vertices each: the dots grey 230, the opening
+  // with the brightness of each vertex's angle; every alpha byte 255.
+  for (uint32_t v = 0; v < kDiscVertices; ++v) {
+    const uint8_t* dot = state().dot_vertices + kDiscVertexSize * v;
+    EXPECT_EQ(dot[24], 230u) << v;
+    EXPECT_EQ(dot[26], 230u) << v;
+    EXPECT_EQ(dot[27], 255u) << v;
+    EXPECT_EQ(state().opening_vertices[kDiscVertexSize * v + 27], 255u) << v;
+  }
+  // The pose's time rate is set at once.
+  EXPECT_FLOAT_EQ(ReadF32(kCastModel + 164), 0.75f);
   Call(slots::ModelDisplayLeave);
   const auto cleared = Calls("ModelRecordClearHeader");
   ASSERT_EQ(cleared.size(), 2u);

@@ -2,9 +2,9 @@
 
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_widgets.h"
-#include "front_end_lobby/pending_stats.h"
 #include "game/front_end_lobby/net_setup_bench.h"
 #include "game_menus/present_players.h"
+#include "matchmaking/session_search.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/profile_progress.h"
 #include "render_text/render_text.h"
@@ -195,16 +195,37 @@ TEST_F(NetworkDrawsTest, TheSearchSetupShowsAnyAndTheModifierSummary) {
   EXPECT_EQ(formats_.back().a, 3u);
 }
 
+// The rows are the hosts' names as the search reads them back: four
+// 32-bit properties per result, least significant byte first.
 TEST_F(NetworkDrawsTest, TheSearchListsTheMatchesItAskedFor) {
-  constexpr uint32_t kStatus = 0x46000000;
+  constexpr uint32_t kStatus = 0x46000000, kResults = 0x46010000, kProps = 0x46020000;
   Double(slots::NetStatusBlockAddr, [](PPCContext& c, uint8_t*) { c.r3.u64 = kStatus; });
   uint32_t count = 3;
   StubAddress(net_calls::kNetStatusWordGet, "NetStatusWordGet", [&count](PPCContext& c, uint8_t*) { c.r3.u64 = count; });
   Install();
-  Double(slots::StatusEntryDrawValue, [](PPCContext& c, uint8_t* b) {
-    const std::string v = "match\t" + std::to_string(c.r4.u32) + "-with-a-long-display-string";
-    for (size_t i = 0; i <= v.size(); ++i) Store8(b, c.r5.u32 + static_cast<uint32_t>(i), i < v.size() ? v[i] : 0);
-  });
+  ASSERT_FALSE(Call(slots::SessionQueryInit, {kStatus}).stopped);
+  auto& search = SearchAt(base(), kStatus);
+  WriteU32(kResults, kSearchEntries);
+  WriteU32(kResults + 4, kResults + 8);
+  for (uint32_t i = 0; i < kSearchEntries; ++i) {
+    const std::string name = i == 2 ? "sixteen-chars-ok" : "match\t" + std::to_string(i) + "-with-a-long-name";
+    auto& r = View<SearchResult>(base(), kResults + 8 + kSearchResultBytes * i);
+    r.property_count = 4;
+    r.properties = kProps + 96 * i;
+    for (uint32_t k = 0; k < 4; ++k) {
+      auto& p = View<SearchProperty>(base(), kProps + 96 * i + 24 * k);
+      p.id = 0x10000002u + k;
+      p.type = 1;
+      uint32_t v = 0;
+      for (uint32_t b = 0; b < 4; ++b)
+        v |= uint32_t{4 * k + b < name.size() ? static_cast<uint8_t>(name[4 * k + b]) : uint8_t{0}} << (8 * b);
+      p.value = v;
+    }
+    search.entry_result[i] = i;
+  }
+  search.results = kResults;
+  search.state = 2;
+  search.entry_count = kSearchEntries;
   auto rows = [&] {
     std::vector<std::pair<std::string, int32_t>> out;
     for (const auto& c : Calls("DrawMenuTextBlock")) out.push_back({c.text, c.y});
@@ -216,7 +237,8 @@ TEST_F(NetworkDrawsTest, TheSearchListsTheMatchesItAskedFor) {
   Call(slots::FrontEndScreen40Draw);
   auto drawn = rows();
   ASSERT_EQ(drawn.size(), 4u);  // the heading and three matches
-  EXPECT_EQ(drawn[1].first, "match0-with-a-lo") << "16 characters, the tab dropped";
+  EXPECT_EQ(drawn[1].first, "match0-with-a-l") << "16 bytes, the tab dropped";
+  EXPECT_EQ(drawn[3].first, "sixteen-chars-ok") << "a full record needs no terminator";
   EXPECT_EQ(drawn[3].second, 155);
   ASSERT_EQ(Count("DrawSelectionBar"), 1u);
   EXPECT_EQ(Calls("DrawSelectionBar")[0].s(4), 134);

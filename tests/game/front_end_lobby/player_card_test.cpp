@@ -5,6 +5,10 @@
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/later_screens.h"
+#include "game_hooks/game_hooks.h"
+#include "game_menus/present_players.h"
+#include "matchmaking/net_players.h"
+#include "render_front/render_front.h"
 #include "game/front_end_lobby/net_setup_bench.h"
 #include "game_hooks/screen_hooks.h"
 #include "game_menus/option_setters.h"
@@ -161,6 +165,187 @@ TEST_F(PlayerCardTest, ThePortsNameEditingCanTakeTheFrame) {
   Frame(130, kB);
   EXPECT_EQ(ReadU32(kBackSteps), 0u);
   EXPECT_EQ(card_update_->count(), 1u);
+}
+
+// The card's draw over the update's fixture: texts as drawn, the portraits
+// and the strip recorded.
+class PlayerCardDrawTest : public PlayerCardTest {
+ protected:
+  static constexpr uint32_t kTable = 0x42900000;  // the port's copy of the portrait table
+  void SetUp() override {
+    PlayerCardTest::SetUp();
+    RecordDrawing();
+    for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPlayerCard, &slots::DrawPromptThird, &slots::DrawMenuCursor,
+                    &slots::DrawCharacterPortrait, &slots::DrawIconQuad})
+      Record(*s);
+    Double(slots::PortraitTableHook, [](PPCContext& c, uint8_t* b) { Store32(b, c.r3.u32, kTable); });
+    Double(slots::PortraitNameTextHook);
+    hook_ = &Record(slots::PlayerCardNameDrawHook);
+    Double(slots::GetPlayerOptionBit4, [this](PPCContext& c, uint8_t*) { c.r3.u64 = bit4_; });
+    Double(slots::NetPlayerQueryForMenu, [this](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? mine_ : 0; });
+    peer_ = &Double(slots::PeerInfoForCard, [this](PPCContext& c, uint8_t*) { c.r3.u64 = linked_ ? 1 : 0; });
+    WriteU32(kCardNameX, 200);
+    WriteU32(kCardNameY, 50);
+    for (uint32_t c = 0; c < 8; ++c) {
+      WriteU16(kCharacterTable + 12 * c, static_cast<uint16_t>(100 + c));
+      WriteU8(kCharacterTable + 12 * c + 3, static_cast<uint8_t>(10 + c));
+    }
+    for (uint32_t l = 0; l < 8; ++l) WriteU16(mp::kLayoutNameTable + 4 * l, static_cast<uint16_t>(300 + l));
+    for (uint32_t v = 0; v <= 10; ++v) WriteU16(kPlayerValueTable + 8 * v, static_cast<uint16_t>(500 + v));
+    WriteF32(kCardPortraitFloats + 8, 0.5f);
+  }
+  void Name(uint32_t object, const std::string& name) {
+    for (uint32_t i = 0; i < 17; ++i) WriteU8(object + kNetPlayerName + i, i < name.size() ? name[i] : 0);
+  }
+  // (text, x, y, colour) of every menu text drawn, in order.
+  struct Drawn {
+    std::string text;
+    int32_t x, y;
+    uint32_t colour;
+  };
+  std::vector<Drawn> Texts() {
+    std::vector<Drawn> out;
+    for (const auto& c : Calls("DrawMenuTextBlock")) out.push_back({c.text, c.x, c.y, c.u(8)});
+    return out;
+  }
+  bool Shows(const std::string& text) {
+    for (const auto& d : Texts())
+      if (d.text == text) return true;
+    return false;
+  }
+  void Draw() {
+    ClearCalls();
+    Call(slots::PlayerCardDraw);
+  }
+  CallRecorder* hook_ = nullptr;
+  CallRecorder* peer_ = nullptr;
+  uint32_t bit4_ = 0;
+  bool linked_ = false;
+};
+
+TEST_F(PlayerCardDrawTest, ThisConsolesCardShowsItsHeadAndRows) {
+  WriteU32(kPlayerCharacter + 4, 3);
+  Name(mine_, "Ann");
+  bit3_ = 1;
+  WriteU32(kCardRow, 0);
+  Draw();
+  const auto icon = Calls("DrawIconQuad");
+  ASSERT_EQ(icon.size(), 1u);
+  EXPECT_EQ(icon[0].u(3), kTable + 16 * 13 + 0x100000) << "character 3's portrait from the port's table";
+  EXPECT_DOUBLE_EQ(icon[0].f[0], 300.0);
+  EXPECT_DOUBLE_EQ(icon[0].f[1], 60.0);
+  EXPECT_DOUBLE_EQ(icon[0].f[2], 20.0) << "40 high, half as wide";
+  ASSERT_EQ(hook_->count(), 1u);
+  const auto t = Texts();
+  ASSERT_EQ(t.size(), 9u);
+  EXPECT_EQ(t[0].text, "Ann");
+  EXPECT_EQ(t[0].x, 200);
+  EXPECT_EQ(t[0].y, 50);
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"T40266", "T103"}, {"T40296", "T300"}, {"T40267", "T40268"}, {"T40274", "T40052"}};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(t[1 + 2 * i].text, rows[i].first);
+    EXPECT_EQ(t[1 + 2 * i].x, 60);
+    EXPECT_EQ(t[1 + 2 * i].y, 100 + 20 * static_cast<int32_t>(i));
+    EXPECT_EQ(t[2 + 2 * i].text, rows[i].second);
+    EXPECT_EQ(t[2 + 2 * i].x, 160);
+  }
+  const auto bars = Calls("DrawSelectionBar");
+  ASSERT_EQ(bars.size(), 1u) << "the row being chosen";
+  EXPECT_EQ(bars[0].s(4), 119);
+  EXPECT_EQ(Count("DrawMenuCursor"), 1u);
+
+  // The locked fourth row is dimmed and shows its off value; the set-up
+  // value sits under the name, barred while it is chosen.
+  WriteU8(kSetupFlagsByte, 0x14);
+  bit4_ = 1;
+  WriteU32(kPlayerSetupValue + 4, 2);
+  WriteU32(kCardRow, 3);
+  Draw();
+  const auto u = Texts();
+  ASSERT_EQ(u.size(), 10u);
+  EXPECT_EQ(u[1].text, "T502");
+  EXPECT_EQ(u[1].y, 110);
+  EXPECT_EQ(u[8].colour, 0x70u);
+  EXPECT_EQ(u[9].text, "T40052");
+  EXPECT_EQ(u[9].colour, 0x70u);
+  ASSERT_EQ(Count("DrawSelectionBar"), 1u);
+  EXPECT_EQ(Calls("DrawSelectionBar")[0].s(6), 110 + 20 + 1) << "the value's own height";
+}
+
+TEST_F(PlayerCardDrawTest, TheStripAndTheValueChoiceReplaceTheHead) {
+  WriteU32(kCardRow, 6);
+  WriteU32(kPlayerCardCharacter, 1);
+  WriteU32(kPlayerCardWordA, 1);
+  WriteU32(kPlayerCardWordB, 10);
+  WriteU32(kSelectableCharacterCount, 3);
+  Draw();
+  EXPECT_EQ(Count("DrawIconQuad"), 0u);
+  EXPECT_EQ(hook_->count(), 0u);
+  const auto strip = Calls("DrawCharacterPortrait");
+  ASSERT_EQ(strip.size(), 3u) << "characters 0..2 of three";
+  for (uint32_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(strip[k].u(7), k);
+    EXPECT_EQ(strip[k].s(5), 213 + 84 * (static_cast<int32_t>(k) - 1) - 10);
+    EXPECT_EQ(strip[k].s(6), 60);
+    EXPECT_EQ(strip[k].u(9), slots::CharacterPairTaken.guest_address());
+  }
+  EXPECT_EQ(Texts()[0].text, "T40021");
+  EXPECT_EQ(Texts()[0].y, 0) << "60 above the portrait";
+  EXPECT_EQ(Texts()[0].x, 213 - 50);
+  EXPECT_TRUE(Shows("T101")) << "the candidate's name on the character row";
+  EXPECT_EQ(Count("DrawMenuCursor"), 0u);
+
+  WriteU32(kPlayerCardWordA, 0);
+  WriteU32(kPlayerCardCharacter, static_cast<uint32_t>(-1));
+  Draw();
+  EXPECT_EQ(Calls("DrawCharacterPortrait")[0].s(7), 0) << "the centre always, then 1 and 2";
+  EXPECT_EQ(Count("DrawCharacterPortrait"), 3u);
+
+  WriteU32(kCardRow, 4);
+  WriteU32(kPlayerSetupValue + 4, 4);
+  Draw();
+  const auto t = Texts();
+  EXPECT_EQ(t[0].text, "T40022");
+  EXPECT_EQ(t[0].y, 60 - 15 - 10);
+  EXPECT_EQ(t[1].text, "T504");
+  EXPECT_EQ(t[1].y, 60 + 15 - 10);
+  EXPECT_EQ(Count("DrawMenuCursor"), 0u);
+}
+
+TEST_F(PlayerCardDrawTest, AnotherConsolesCardShowsOneRowAndTheLinkIcon) {
+  WriteU32(kPlayerCardObject, other_);
+  WriteU32(kCardRow, 8);
+  // The name as the peer sent it: its 17 bytes, control characters
+  // dropped, at most 16 characters.
+  for (auto [sent, shown] : std::vector<std::pair<std::string, std::string>>{
+           {"Bob\x01\x1b[31m-with-a-very-long-name", "Bob[31m-with-a-"}, {"Bob-with-a-very-long-name", "Bob-with-a-very-"}}) {
+    Name(other_, sent);
+    Draw();
+    const auto t = Texts();
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].text, shown);
+    EXPECT_EQ(t[1].text, "T40271");
+  }
+  EXPECT_EQ(Count("DrawSelectionBar"), 1u);
+  EXPECT_EQ(Count("DrawDebugTexturedQuad"), 0u);
+  EXPECT_EQ(peer_->last().r[0], mine_) << "the menu pad's own player";
+  linked_ = true;
+  Draw();
+  const auto icon = Calls("DrawDebugTexturedQuad");
+  ASSERT_EQ(icon.size(), 1u);
+  EXPECT_DOUBLE_EQ(icon[0].f[0], 60 + 100 + 10);
+  EXPECT_DOUBLE_EQ(icon[0].f[1], 100);
+  EXPECT_EQ(icon[0].u(4), 255u);
+}
+
+TEST_F(PlayerCardDrawTest, NoCardOrAPlayerPastTheFourDrawsTheCommonPartsOnly) {
+  for (uint32_t object : {0u, Player({.number = 9, .local = true})}) {
+    WriteU32(kPlayerCardObject, object);
+    Draw();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"DrawMenuBackdrop", "DrawPlayerCard", "DrawPromptThird", "DrawMenuCursor"}))
+        << object;
+  }
 }
 
 }  // namespace

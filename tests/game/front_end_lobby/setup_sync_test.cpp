@@ -214,5 +214,29 @@ TEST_F(SetupSyncLinkTest, TheMatchStartGivesEveryMachineTheFinalSetup) {
   EXPECT_EQ(ReadU32(fe::kGameStartFlag), 0u) << "already on its way to screen 12";
 }
 
+// The return to the lobby after a match: a client takes the host's set-up
+// again, screens and the match limit untouched; the host keeps its own.
+TEST_F(SetupSyncLinkTest, TheReturnToTheLobbyTakesTheHostsSetupOnClientsOnly) {
+  WriteU32(fe::kMultiplayerStage, 6);
+  WriteU32(kSetupPlayerCount, 3);
+  WriteU8(kSetupFlagsByte, 0x14);
+  WriteU8(fe::kPlayerTeams + 2, 1);
+  Call(slots::SyncMatchSetup);
+  net_.Carry();
+  Store32(client_.base(), kSetupRowIndex, 1);
+  Store32(client_.base(), kJumpScreen, static_cast<uint32_t>(-1));
+  EXPECT_FALSE(client_.Call(slots::ResetMatchSetup).stopped);
+  EXPECT_EQ(ClientU32(fe::kMultiplayerStage), 6u);
+  EXPECT_EQ(ClientU32(kSetupPlayerCount), 3u);
+  EXPECT_EQ(Load8(client_.base(), kSetupFlagsByte), 0x14u);
+  EXPECT_EQ(Load8(client_.base(), fe::kPlayerTeams + 2), 1u);
+  EXPECT_EQ(ClientU32(kSetupRowIndex), 1u) << "the match limit is not taken";
+  EXPECT_EQ(ClientU32(kJumpScreen), static_cast<uint32_t>(-1)) << "no screen change";
+
+  WriteU32(fe::kMultiplayerStage, 2);
+  Call(slots::ResetMatchSetup);
+  EXPECT_EQ(ReadU32(fe::kMultiplayerStage), 2u) << "the host keeps its set-up";
+}
+
 }  // namespace
 }  // namespace tb::test

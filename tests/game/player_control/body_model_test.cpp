@@ -5,6 +5,7 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "front_end_setup/front_end_setup.h"
+#include "front_end_setup/front_end_words.h"
 #include "game_hands/hands.h"
 #include "game_menus/player_items.h"
 #include "game_menus/present_players.h"
@@ -48,8 +49,10 @@ class BodyModelTest : public GuestBench {
     Double(slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
     Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::HandEffectiveItem, [](PPCContext& c, uint8_t*) { c.r3.u64 = 12; });
-    Double(slots::MultiplayerBodyChoice, [](PPCContext& c, uint8_t*) { c.r3.u64 = 40; });
-    Double(slots::MultiplayerHeadChoice, [](PPCContext& c, uint8_t*) { c.r3.u64 = 41; });
+    // Player 1 plays character row 7, whose body is 40 and head 41.
+    WriteU32(kPlayerCharacter + 4, 7);
+    WriteU16(kCharacterTable + 12 * 7 + 4, 40);
+    WriteU16(kCharacterTable + 12 * 7 + 6, 41);
     room_ = &Double(slots::PositionRoomStep);
     reset_ = &Double(slots::HandResetState);
     loads_ = &Double(slots::EnsureBodyModelLoaded);

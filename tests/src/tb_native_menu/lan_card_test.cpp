@@ -2,10 +2,18 @@
 // place, the pointer over it, the name list's steps and typing in place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "front_end_lobby/network_front.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/profile_progress.h"
+#include "game_hooks/game_hooks.h"
 #include "game_hooks/lobby_hooks.h"
+#include "game_menus/player_options.h"
+#include "game_menus/present_players.h"
+#include "local_players/player_slots.h"
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_lobby/match_setup.h"
 #include "game_hooks/screen_hooks.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"
@@ -100,6 +108,26 @@ TEST_F(LanCardTest, TheRefreshEntrySitsBelowTheListedGames) {
   EXPECT_EQ(Drawn().size(), 1u) << "only on the list";
 }
 
+// The list's draw runs the entry after its rows; with no games the pointer
+// on the entry takes the highlight from the game's own second text.
+TEST_F(LanCardTest, TheListsDrawAddsTheEntryAndYieldsItsHighlight) {
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCursor}) Double(*s);
+  WriteU32(kLanJoinState, 2);
+  net_.FoundGames(*me_, {"one", "two", "three"}, 3);
+  Call(slots::LanJoinDraw);
+  ASSERT_EQ(Drawn(), std::vector<std::string>{"Refresh"});
+  EXPECT_FLOAT_EQ(static_cast<float>(Calls("TextSetPosition").back().f[1]), 184.0f);
+  net_.FoundGames(*me_, {}, 0);
+  for (auto [y, bars] : std::vector<std::pair<float, size_t>>{{176, 0}, {250, 1}}) {
+    Cursor(60, y);
+    ClearCalls();
+    Call(slots::LanJoinDraw);
+    EXPECT_EQ(Count("DrawSelectionBar"), bars) << y;  // the entry's box or the game's bar, never both
+    EXPECT_EQ(boxes_->count() > 0, y < 193) << y;
+    boxes_->calls.clear();
+  }
+}
+
 TEST_F(LanCardTest, ThePointerTestUsesSixtyUntilTheFirstDraw) {
   WriteU32(kLanJoinState, 2);
   for (auto [x, on] : std::vector<std::pair<float, bool>>{{44, true}, {43.5f, false}, {120, true}, {120.5f, false}}) {
@@ -133,6 +161,14 @@ TEST_F(LanCardTest, AcceptOnTheEntryRestartsTheSearch) {
   WriteU32(kLanJoinState, 2);
   EXPECT_EQ(Call(slots::tb_lan_refresh_update).u32(), 0u) << "elsewhere the game's own update runs";
   Pad(0).pressed = 0;
+  // Through the screen's own update: the entry's accept restarts the search
+  // and the game's update does not run that frame.
+  Cursor(60, 176);
+  WriteU32(kLanJoinState, 2);
+  Pad(0).pressed = 0x8000;
+  EXPECT_FALSE(Call(slots::LanJoinUpdate).stopped);
+  Pad(0).pressed = 0;
+  EXPECT_EQ(ReadU32(kLanJoinState), 0u);
 }
 
 TEST_F(LanCardTest, TheNameListSteps) {
@@ -200,6 +236,48 @@ TEST_F(LanCardTest, TypingKeepsFifteenCharactersAndThenCoolsDown) {
   EXPECT_EQ(CardCooldown(), 1);
   Cursor(150, 200);
   EXPECT_FALSE(CardFrame(0)) << "the twentieth frame hands the card back";
+}
+
+// The card's draw hands its converted name to the hook: the name being
+// typed is what the card shows, and the arrows sit beside the name.
+TEST_F(LanCardTest, TheCardsDrawShowsTheTypedNameWithTheArrowsAround) {
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPlayerCard, &slots::DrawPromptThird, &slots::DrawMenuCursor,
+                  &slots::DrawIconQuad, &slots::PortraitNameTextHook, &slots::SlotControlLayout,
+                  &slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4})
+    Double(*s);
+  Double(slots::PlayerSlotByPlayer, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  SettingOverride name("tb_username", "Before");
+  Card(true);
+  const char typed[] = "Ann";
+  for (uint32_t i = 0; i < sizeof typed; ++i) WriteU8(0x45000000 + kNetPlayerName + i, static_cast<uint8_t>(typed[i]));
+  auto name_drawn = [&] {
+    for (const auto& c : Calls("DrawMenuTextBlock"))
+      if (c.x == 100 && c.y == 80) return c.text;
+    return std::string("(none)");
+  };
+  Cursor(150, 200);
+  CardFrame(0);  // the card is this console's: its name may be edited
+  ClearCalls();
+  Call(slots::PlayerCardDraw);
+  EXPECT_EQ(name_drawn(), "Ann");
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{"<", ">"}));
+  // A click on "Ann" (as the draw measured it) in the card's own update
+  // starts typing, and the game's input does not run that frame.
+  Double(slots::SyncMatchSetup);
+  Cursor(105, 85);
+  Pad(0).pressed = 0x8000;
+  EXPECT_FALSE(Call(slots::PlayerCardUpdate).stopped);
+  Pad(0).pressed = 0;
+  EXPECT_TRUE(CardTyping());
+  EXPECT_EQ(ReadU32(kBackSteps), 0u);
+  Edit().text = "Zed";
+  ClearCalls();
+  Call(slots::PlayerCardDraw);
+  EXPECT_EQ(name_drawn(), "Zed_");
+  const auto texts = Drawn();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "<") + std::count(texts.begin(), texts.end(), ">"), 0)
+      << "no arrows while typing";
+  CommitTypedText("Zed");
 }
 
 }  // namespace

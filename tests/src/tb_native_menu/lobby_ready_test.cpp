@@ -2,13 +2,18 @@
 // host and client consoles, their start flags and the host's music pick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/network_front.h"
+#include "front_end_menus/front_end_menus.h"
+#include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "game_hooks/lobby_hooks.h"
+#include "net_transport/net_clock.h"
 #include "support/front_end_bench.h"
 #include "support/lobby_network.h"
 #include "support/peer_link.h"
@@ -218,6 +223,85 @@ TEST_F(LobbyReadyTest, ClientPromptsFollowItsReadyFlag) {
   EXPECT_EQ(Call(slots::ClientReadyFlagHook, {1}).u32(), 1u);
   ClientReady(false);
   EXPECT_EQ(Call(slots::ClientReadyFlagHook, {1}).u32(), 0u) << "the game's 1 becomes the ready flag";
+}
+
+// The client's set-up step publishes the flag the port's hook hands it, and
+// the host's START then finds every client ready.
+TEST_F(LobbyReadyTest, TheClientsSetupStepPublishesItsReadyFlag) {
+  TwoConsoles();
+  ClientReady(true);
+  ASSERT_FALSE(client_.Call(slots::SyncMatchSetup).stopped);
+  EXPECT_EQ(Flag(client_.base(), client_player_), 1u);
+  net_.Carry();
+  EXPECT_EQ(Call(slots::tb_lobby_start_request).u32(), 1u);
+  EXPECT_NE(CountdownStart(), 0u) << "the client counts as ready";
+  ResetLobbyReadyForTesting();
+  ClientReady(false);
+  client_.Call(slots::SyncMatchSetup);
+  EXPECT_EQ(Flag(client_.base(), client_player_), 0u);
+  net_.Carry();
+  Call(slots::tb_lobby_start_request);
+  EXPECT_EQ(CountdownStart(), 0u);
+}
+
+// The lobby's own update with the port's hooks: the host's START, once the
+// entry delay has passed, starts the countdown only when the client is ready.
+TEST_F(LobbyReadyTest, TheLobbysStartRunsTheHandshake) {
+  TwoConsoles();
+  for (auto* s : {&slots::UpdateViewLayout, &slots::SyncMatchSetup, &slots::MenuStickInput})
+    Double(*s);
+  Double(slots::LobbyPlayerScan, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  uint32_t net_time = 1000;
+  Double(slots::NetTimeCachedGet, [&net_time](PPCContext& c, uint8_t*) { c.r3.u64 = net_time; });
+  auto start = [&] {
+    Pad(0).pressed = kStart;
+    Call(slots::LobbyUpdate);
+    Pad(0).pressed = 0;
+  };
+  Call(slots::LobbyEnter);
+  net_time += 5000;
+  start();
+  EXPECT_EQ(CountdownStart(), 0u) << "the client is not ready";
+  LobbyNetwork::SetByte(client_.base(), LobbyNetwork::PlayerProperty(client_player_, kStartFlagIndex), 1);
+  net_.Carry();
+  start();
+  EXPECT_EQ(CountdownStart(), now_);
+  EXPECT_EQ(Flag(base(), host_player_), 1u);
+  EXPECT_EQ(Prompt(), "Starting match in 3");
+}
+
+// A guest's START in the lobby's update toggles its ready flag through the
+// port's button, and the game's back handling does not run that frame.
+TEST_F(LobbyReadyTest, AGuestsStartInTheLobbyTogglesItsReadyFlag) {
+  TwoConsoles();
+  for (auto* s : {&slots::SyncMatchSetup, &slots::MenuStickInput}) Double(*s);
+  Double(slots::LobbyPlayerScan, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Store32(client_.base(), kMenuPadWord, 0);
+  Store32(client_.base(), kBackSteps, 0);
+  for (bool expected : {true, false}) {
+    Pad(0).pressed = kStart | 0x4000;
+    EXPECT_FALSE(client_.Call(slots::LobbyUpdate).stopped);
+    Pad(0).pressed = 0;
+    EXPECT_EQ(LocalReady(), expected);
+    EXPECT_EQ(Load32(client_.base(), kBackSteps), 0u);
+  }
+}
+
+// The lobby's draw shows the port's status and the slots' tags in place of
+// the game's status text.
+TEST_F(LobbyReadyTest, TheLobbysDrawShowsThePortsStatusAndTags) {
+  TwoConsoles();
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPlayerCard, &slots::DrawPromptThird, &slots::DrawPromptFirst,
+                  &slots::DrawMatchSetupSummary, &slots::DrawViewLayoutRow, &slots::DrawMenuCursor})
+    Double(*s);
+  ClearCalls();
+  EXPECT_FALSE(Call(slots::LobbyDraw).stopped);
+  std::vector<std::string> texts;
+  for (const auto& c : Calls("TextCreate")) texts.push_back(c.text);
+  auto shown = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+  EXPECT_TRUE(shown("Waiting for 1 player to get ready"));
+  EXPECT_TRUE(shown("HOST"));
+  EXPECT_TRUE(shown("NOT READY")) << "the client's tag";
 }
 
 TEST_F(LobbyReadyTest, LeavingTheLobbyScreensDropsReadyAndCountdown) {
