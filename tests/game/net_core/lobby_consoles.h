@@ -31,6 +31,10 @@ class LobbyConsolesTest : public NetConsolesTest {
   uint32_t Record(int i, int j) { return records_[i][j]; }
   // Console i's memory, just before its network starts.
   virtual void BeforeNetwork(int) {}
+  // The image's class tables of the network players (for `net_players_`):
+  // free code addresses the table's creation binds its bodies to; the slots
+  // no body answers do nothing.
+  static void WriteNetPlayerClassTables(uint8_t* b);
 
   // The network players' table and object map run as built (else doubles).
   bool net_players_ = false;
