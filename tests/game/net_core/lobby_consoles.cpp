@@ -95,9 +95,9 @@ void LobbyConsolesTest::Start(int consoles, int meeting) {
   Double(slots::PoolAllocRaw, alloc);
   Double(slots::PoolAlloc, alloc);
   for (auto* s : {&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault, &slots::SessionIdListRemove,
-                  &slots::MembershipListCountGet, &slots::ReplicaListsFrame, &slots::LocalIndexTableClear,
-                  &slots::PeerConnectStep})
+                  &slots::MembershipListCountGet, &slots::ReplicaListsFrame, &slots::LocalIndexTableClear})
     Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  if (!link_upkeep_) Double(slots::PeerConnectStep, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   if (!net_players_)
     for (auto* s : {&slots::NetPlayerTableCreate, &slots::NetObjectMapFind}) Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   for (auto* s : {&slots::VoiceStart, &slots::VoiceFrameUpdate}) Double(*s);
@@ -124,8 +124,9 @@ void LobbyConsolesTest::Start(int consoles, int meeting) {
     netconsoles::OpenSockets(*network_, i);
     const uint32_t own = PeerList(b).local;
     records_[i][i] = own;
-    m.Call(slots::PeerActivate, {own, static_cast<uint32_t>(i)});
     Peer(b, own).record_index = i;
+    if (!own_ids_) continue;
+    m.Call(slots::PeerActivate, {own, static_cast<uint32_t>(i)});
     Peer(b, own).flag_a = 1;
   }
   for (int i = 0; i < meeting; ++i) Meet(i);

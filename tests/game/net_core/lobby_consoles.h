@@ -38,6 +38,11 @@ class LobbyConsolesTest : public NetConsolesTest {
 
   // The network players' table and object map run as built (else doubles).
   bool net_players_ = false;
+  // Each console's own record takes its index as its id at the start (else
+  // it waits for hosting or a join to give it one).
+  bool own_ids_ = true;
+  // Links are watched as built (else a peer's link never fails).
+  bool link_upkeep_ = false;
 
   int fail_allocations_ = 0;
   std::map<int, std::map<int, uint32_t>> records_;

@@ -1,11 +1,14 @@
 #include "game/net_core/lobby_consoles.h"
 #include "game_main/game_main.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
 #include "local_players/player_slots.h"
 #include "matchmaking/session_record.h"
+#include "net_core/link_upkeep.h"
 #include "net_core/peer_records.h"
 #include "net_replication/player_motion.h"
 #include "net_transport/net_state.h"
+#include "net_transport/online_state.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/system_link.h"
 
@@ -17,7 +20,10 @@ namespace {
 class SystemLinkConsolesTest : public LobbyConsolesTest {
  protected:
   static constexpr uint32_t kSlot = 0x5D000000;
-  SystemLinkConsolesTest() { net_players_ = true; }
+  SystemLinkConsolesTest() {
+    net_players_ = true;
+    own_ids_ = false;
+  }
   // User 0 signed in on each console, with a name; the network players' class
   // tables as the image holds them.
   void BeforeNetwork(int i) override {
@@ -37,9 +43,26 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
     NetState(b).multiplayer = 1;
     Store32(b, kCurrentSessionRecordPtr, kSessionRecordA);
   }
+  // One frame of every console: receive, the property send to each remote
+  // peer on the list, with the online state machine's supervision and link
+  // upkeep when links are watched, then send.
+  void Step() {
+    netconsoles::Frame(*network_, now_us_, [&](PeerMachine& m, int) {
+      std::vector<uint32_t> remote;
+      for (uint32_t r = PeerList(m.base()).oldest; r != 0; r = Peer(m.base(), r).next)
+        if (Peer(m.base(), r).local == 0) remote.push_back(r);
+      if (link_upkeep_) {
+        m.Call(slots::PeerSupervise);
+        for (uint32_t r : remote)
+          if (m.Call(slots::PeerFindById, {Peer(m.base(), r).id_entry.key}).u32() == r) m.Call(slots::PeerLinkUpkeep, {r});
+      }
+      for (uint32_t r : remote)
+        if (m.Call(slots::PeerFindById, {Peer(m.base(), r).id_entry.key}).u32() == r) m.Call(slots::LobbyPropertyTick, {r});
+    });
+  }
   int FramesUntil(const std::function<bool()>& done, int limit = 60) {
     int f = 0;
-    for (; f < limit && !done(); ++f) Frame();
+    for (; f < limit && !done(); ++f) Step();
     return f;
   }
   // Console 0 hosts a system-link lobby of eight players, its own address
@@ -84,6 +107,55 @@ TEST_F(SystemLinkConsolesTest, AHostIsFoundJoinedAndLeft) {
   EXPECT_EQ(NetState(B(1)).mode, 5);
   FramesUntil([&] { return NetState(B(1)).pending != 0; });
   EXPECT_NE(NetState(B(1)).pending, 0u) << "the host's echo of the leave";
+}
+
+// Three clients join in turn; the host introduces each to those already in.
+TEST_F(SystemLinkConsolesTest, FourConsolesJoinAndEachKnowsEveryOther) {
+  Start(4, 0);
+  Host();
+  for (int i = 1; i < 4; ++i) FindAndJoin(i);
+  FramesUntil([&] { return false; }, 30);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      if (i == j) continue;
+      const uint32_t r = PeerWithId(i, OwnId(j));
+      ASSERT_NE(r, 0u) << "console " << i << " knows console " << j;
+      EXPECT_GE(Peer(B(i), r).connection, 0) << "console " << i << " has a link to console " << j;
+    }
+}
+
+// Every link loses and duplicates one datagram in ten: the joins still complete.
+TEST_F(SystemLinkConsolesTest, JoinsCompleteOverLinksThatLoseAndDuplicate) {
+  Start(3, 0);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (i != j) network_->Impair(i, j, {.loss = 0.1, .duplicate = 0.1});
+  Host();
+  for (int i = 1; i < 3; ++i) FindAndJoin(i);
+  for (int i = 1; i < 3; ++i) EXPECT_NE(PeerWithId(kHost, OwnId(i)), 0u);
+}
+
+// A client whose link is cut stops being heard: past the link's time-out the
+// host drops it, and the other client removes it on the host's notice.
+TEST_F(SystemLinkConsolesTest, AClientWhoseLinkIsCutIsRemovedOnTheOthers) {
+  link_upkeep_ = true;
+  Start(3, 0);
+  Host();
+  for (int i = 1; i < 3; ++i) FindAndJoin(i);
+  const uint32_t cut = OwnId(2);
+  ASSERT_NE(PeerWithId(1, cut), 0u);
+  for (int j : {0, 1}) {
+    network_->Impair(2, j, {.cut = true});
+    network_->Impair(j, 2, {.cut = true});
+  }
+  // Silence is retried after eight seconds and fails after fourteen.
+  FramesUntil([] { return false; }, 810);
+  EXPECT_NE(PeerWithId(kHost, cut), 0u) << "13.5 s of silence";
+  FramesUntil([&] { return PeerWithId(kHost, cut) == 0 && PeerWithId(1, cut) == 0; }, 60);
+  EXPECT_EQ(PeerWithId(kHost, cut), 0u) << "the host dropped the silent client";
+  EXPECT_EQ(PeerWithId(1, cut), 0u) << "the other client heard of it";
+  EXPECT_NE(PeerWithId(1, OwnId(kHost)), 0u) << "and kept its own link to the host";
+  EXPECT_EQ(NetState(B(1)).mode, 4);
 }
 
 }  // namespace
