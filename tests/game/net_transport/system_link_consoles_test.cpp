@@ -24,7 +24,7 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
     net_players_ = true;
     own_ids_ = false;
   }
-  // User 0 signed in on each console, with a name; the network players' class
+  // User 0 signed in on each console; the network players' class
   // tables as the image holds them.
   void BeforeNetwork(int i) override {
     uint8_t* b = B(i);
