@@ -13,7 +13,7 @@ using namespace tb;
 
 namespace {
 
-constexpr uint32_t kTables = kLobbyLinkBlock + 0x100;  // 64 bytes each
+constexpr uint32_t kTables = kLobbyLinkBlock + 0x100;  // 72 bytes each
 constexpr uint32_t kRecords = kLobbyLinkBlock + 0x40;
 constexpr uint32_t kNames = kLobbyLinkBlock + 0xC0;
 

@@ -67,8 +67,6 @@ TB_DECLARE_GUEST(NetObjectSparePush, 0)
 TB_DECLARE_GUEST(NetObjectSpareTake, 0)
 // (network object) -> the owner's connection index, negative for this console.
 TB_DECLARE_GUEST(NodeOwnerWordGet, 0x8216C168)
-// (): the network object list's state reset as a lobby starts.
-TB_DECLARE_GUEST(NetObjectListReset, 0)
 // (reference, stream): 2-bit kind, then the 7-bit index for kind 2.
 TB_DECLARE_GUEST(NetRefWrite, 0)
 TB_DECLARE_GUEST(NetRefRead, 0)

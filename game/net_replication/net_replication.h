@@ -36,10 +36,6 @@ TB_DECLARE_GUEST(RespawnEventSend, 0)
 TB_DECLARE_GUEST(SessionFlagsFromFrame, 0x82170B68)
 // (): each replica list's per-frame operation (its third), in list order.
 TB_DECLARE_GUEST(ReplicaListsFrame, 0)
-// () -> a class-26 message (the flag-C notice) or 0; (message, peer) ->
-// message: filled for the peer.
-TB_DECLARE_GUEST(PeerFlagCMessageCreate, 0)
-TB_DECLARE_GUEST(NetObjectInitB, 0)
 // (message, stream): the class id dropped, then 7 bits into the message's
 // one id field: the reader of classes 20, 22 and 23.
 TB_DECLARE_GUEST(IdMessageRead, 0)
@@ -47,10 +43,6 @@ TB_DECLARE_GUEST(IdMessageRead, 0)
 // does before the main program.
 TB_DECLARE_GUEST(PeerKeyClassesRegister, 0)
 
-// (peer): the network objects offered to a newly joined peer.
-TB_DECLARE_GUEST(NetObjectListWalk, 0)
-// (): the network object list emptied.
-TB_DECLARE_GUEST(NetObjectListClear, 0)
 // (): the shared world's classes (ordered messages, game events) registered,
 // as the game's static start-up does before the main program.
 TB_DECLARE_GUEST(SharedWorldClassesRegister, 0)

@@ -53,7 +53,7 @@ inline constexpr uint32_t kReplicaSetupClassWord = 0x82019E90, kHistoryResendCla
 inline constexpr uint32_t kReplicaEntryValueClass = kPropertyValueClass;
 // No image place is known for the ready message's class word.
 inline constexpr uint32_t kPeerReadyClassWord = kUnplacedBase + 0xF5A0E8;
-inline constexpr uint32_t kSyncBits = 5, kPeerIdWireBits = 7, kOrderBits = 10, kEntryCountBits = 8, kWidthBits = 5,
+inline constexpr uint32_t kSyncBits = 5, kOrderBits = 10, kEntryCountBits = 8, kWidthBits = 5,
                           kGenerationBits = 4, kTimeWidthBits = 5;
 // The most entries the 8-bit count carries.
 inline constexpr uint32_t kReplicaSetupMaxEntries = 255;
@@ -87,8 +87,10 @@ TB_DECLARE_GUEST(HistoryResendMessageCreate, 0)
 TB_DECLARE_GUEST(HistoryResendMessageWrite, 0)
 TB_DECLARE_GUEST(HistoryResendMessageRead, 0)
 
-// Class 0x1a (its constructor and apply are the peer layer's).
+// Class 0x1a, a peer's flag-C notice (its apply is the peer layer's).
 TB_DECLARE_GUEST(PeerReadyMessageClassId, 0)
 TB_DECLARE_GUEST(PeerReadyMessageCreate, 0)
+// (message, peer record) -> message: the class's header and the peer's id.
+TB_DECLARE_GUEST(PeerReadyMessageInit, 0)
 TB_DECLARE_GUEST(PeerReadyMessageWrite, 0)
 TB_DECLARE_GUEST(PeerReadyMessageRead, 0)

@@ -18,7 +18,9 @@ inline constexpr uint32_t kAcknowledgementClass = 0x82019430;
 // The filler's class table: no image place is known for it, so the port
 // builds it from the base class's at start-up.
 inline constexpr uint32_t kFillerClass = kUnplacedBase + 0xF4D600;
-inline constexpr uint32_t kMessageClassSlots = 16;
+// A class table's words: the sixteen operations, then the dispatch's two
+// apply tests, which a table of the port's takes from the base class too.
+inline constexpr uint32_t kMessageClassSlots = 18;
 
 // The transport's registration records of the classes built so far; the
 // image places of theirs are not known.
@@ -28,7 +30,7 @@ inline constexpr uint32_t kTransportClassNames = kUnplacedBase + 0xF4D500;  // 1
 // The port's class tables for the classes whose image tables are not
 // known: each starts as the base class's, with the class's own operations
 // over it.
-inline constexpr uint32_t kPortClassTables = kUnplacedBase + 0xF4D700;  // 64 bytes each
+inline constexpr uint32_t kPortClassTables = kUnplacedBase + 0xF4D700;  // 72 bytes each
 struct ClassOperation {
   uint32_t slot;
   rex::GuestFunctionSlot* routine;

@@ -165,7 +165,7 @@ void lobby_host_start(PPCContext& ctx, uint8_t* base, uint32_t system_link, uint
   }
   NetState(base).host_migration = 0;
   CallGuest(ctx, base, slots::TimeSyncReset, {});
-  CallGuest(ctx, base, slots::NetObjectListReset, {});
+  TB_CALL(OrderHistoryReset);
   CallGuest(ctx, base, slots::LobbyHandlersRun, {});
   CallGuest(ctx, base, slots::LobbyModeEnter, {});
   CallGuest(ctx, base, slots::PeerFlagSet, {local, 1});
@@ -245,7 +245,7 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
   }
   CallGuest(ctx, base, slots::LobbyHandlersNotify, {});
   CallGuest(ctx, base, slots::TimeSyncReset, {});
-  CallGuest(ctx, base, slots::NetObjectListReset, {});
+  TB_CALL(OrderHistoryReset);
   CallGuest(ctx, base, slots::LobbyHandlersRun, {});
   CallGuest(ctx, base, slots::LobbyModeEnter, {});
   NetState(base).join_refused = 0;
@@ -282,16 +282,13 @@ uint32_t peer_join_accept(PPCContext& ctx, uint8_t* base, uint32_t user, uint64_
 
 }  // namespace
 
-// Hosting and joining each start a fresh ordered stream.
 TB_GUEST_FUNCTION(LobbyHostStart) {
   const uint32_t system_link = ctx.r3.u32, user = ctx.r4.u32;
-  TB_CALL(OrderHistoryReset);
   lobby_host_start(ctx, base, system_link, user);
 }
 
 TB_GUEST_FUNCTION(SessionJoinStart) {
   const uint32_t id = ctx.r3.u32, key = ctx.r4.u32, host = ctx.r5.u32, config = ctx.r6.u32, link = ctx.r7.u32;
-  TB_CALL(OrderHistoryReset);
   session_join_start(ctx, base, id, key, host, config, link);
 }
 

@@ -12,6 +12,7 @@
 #include "matchmaking/net_players.h"
 #include "net_core/peer_records.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/player_motion.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/discovery.h"
 #include "net_transport/net_clock.h"
@@ -83,7 +84,7 @@ bool address_taken_elsewhere(PPCContext& ctx, uint8_t* base, int32_t connection)
 uint32_t refusal_code(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t count) {
   if (address_taken_elsewhere(ctx, base, connection)) return kJoinDuplicate;
   if (CallGuest(ctx, base, slots::SessionStateBelow3Test, {kGameSessionRecord}) == 0 ||
-      CallGuest(ctx, base, slots::NetStateActiveTest, {}) != 0 || CallGuest(ctx, base, slots::PlayerObjectFind, {}) != 0)
+      CallGuest(ctx, base, slots::NetStateActiveTest, {}) != 0 || CallGuest(ctx, base, slots::LocalStartFlagGet, {}) != 0)
     return kJoinGameRunning;
   if (CallGuest(ctx, base, slots::LobbyPeerWalk, {}) + count > player_limit(ctx, base)) return kJoinLobbyFull;
   return kJoinAccepted;
@@ -120,7 +121,7 @@ void accept(PPCContext& ctx, uint8_t* base, uint32_t peer, int32_t connection, u
     announce(ctx, base, other, o.flag_a, o.flag_b, o.flag_c, 0, connection);
   });
   CallGuest(ctx, base, slots::LobbyHandlersCallC, {peer});
-  CallGuest(ctx, base, slots::NetObjectListWalk, {peer});
+  CallGuest(ctx, base, slots::SendScheduleWalk, {peer});
   auto& p = Peer(base, peer);
   p.live_state = kJoinWordJoined;
   p.peer_key = nonce;

@@ -94,8 +94,12 @@ TB_DECLARE_GUEST(NetStatusRecordSet, 0x8215B670)
 TB_DECLARE_GUEST(SessionFlagPropertySet, 0x821603C8)
 // (): the online state machine's step of the frame.
 TB_DECLARE_GUEST(OnlineStateUpdate, 0x82162528)
-// (): the lobby's messages to the lobby manager's peers.
-TB_DECLARE_GUEST(LobbyMessageSend, 0x82160DE0)
+// (): mode 5, the leave message to the other side and the deadline.
+TB_DECLARE_GUEST(NetLeaveAnnounce, 0x82160DE0)
+// The same routine under the name the front end and the frame drivers use.
+namespace tb::slots {
+inline ::rex::GuestFunctionSlot& LobbyMessageSend = NetLeaveAnnounce;
+}  // namespace tb::slots
 // () -> the address of the session handle statistics are written with, or 0.
 TB_DECLARE_GUEST(StatsSessionInfoGet, 0x8215FA20)
 

@@ -9,6 +9,8 @@
 #include "net_core/peer_status_messages.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/player_motion.h"
+#include "net_replication/replica_messages.h"
 #include "net_transport/net_setup.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
@@ -53,13 +55,9 @@ void open_conversation(PPCContext& ctx, uint8_t* base, int32_t connection) {
   for (uint32_t o : flagged) send_filled(ctx, base, connection, sizeof(IdMessage), slots::ObjectFlagMessageInit, o);
   if (has_id && Peer(base, own).flag_b != 0)
     send_filled(ctx, base, connection, sizeof(IdMessage), slots::PeerFlagBMessageInit, own);
-  if (has_id && Peer(base, own).flag_c != 0) {
-    const uint32_t m = CallGuest(ctx, base, slots::PeerFlagCMessageCreate, {});
-    if (m != 0) {
-      CallGuest(ctx, base, slots::NetObjectInitB, {m, own});
-      send(ctx, base, m, connection);
-    }
-  }
+  // Class 0x1a goes out only once its class is registered (its apply is not built yet).
+  if (has_id && Peer(base, own).flag_c != 0 && Load32(base, kPeerReadyClassWord) != 0)
+    send_filled(ctx, base, connection, sizeof(PeerReadyMessage), slots::PeerReadyMessageInit, own);
 }
 
 uint32_t handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
@@ -95,7 +93,7 @@ uint32_t handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
               {address, slot + uint32_t{offsetof(ConnectionSlot, address_text)}, kAddressTextBytes});
   }
   CallGuest(ctx, base, slots::LobbyHandlersCallC, {peer});
-  CallGuest(ctx, base, slots::NetObjectListWalk, {peer});
+  CallGuest(ctx, base, slots::SendScheduleWalk, {peer});
   const auto& flags = View<PeerIntroMessage>(base, m);
   const bool a = flags.flag_a != 0, b = flags.flag_b != 0, c = flags.flag_c != 0;
   if (a) CallGuest(ctx, base, slots::PeerFlagSet, {peer, 1});

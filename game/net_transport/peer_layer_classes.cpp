@@ -20,7 +20,7 @@ namespace {
 // The port's records, names and tables of these classes.
 constexpr uint32_t kRecords = kUnplacedBase + 0xF5D100;  // 24 bytes each
 constexpr uint32_t kNames = kUnplacedBase + 0xF5D200;    // 12 bytes each
-constexpr uint32_t kTables = kUnplacedBase + 0xF5D300;   // 64 bytes each
+constexpr uint32_t kTables = kUnplacedBase + 0xF5D300;   // 72 bytes each
 
 struct PeerLayerClass {
   uint32_t class_id;

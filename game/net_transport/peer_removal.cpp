@@ -14,6 +14,7 @@
 #include "net_replication/lobby_link_messages.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
+#include "net_replication/shared_objects.h"
 #include "net_transport/net_setup.h"
 #include "net_transport/net_state.h"
 #include "net_transport/peer_removal.h"
@@ -93,7 +94,12 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
   for (uint32_t o : owned) teardown(ctx, base, o);
   CallGuest(ctx, base, slots::LobbyHandlersPeerRemoved, {peer});
   CallGuest(ctx, base, slots::TrackedObjectsForgetPeer, {peer});
-  CallGuest(ctx, base, slots::PropertyOwnersPeerRemoved, {peer});
+  // The shared objects are the lobby's other property owners.
+  for (uint32_t o = Load32(base, CallGuest(ctx, base, slots::SharedObjectListAddr, {})); o != 0;) {
+    const uint32_t next = Shared(base, o).next;
+    CallGuest(ctx, base, slots::SharedObjectPeerRemoved, {o, peer});
+    o = next;
+  }
   CallGuest(ctx, base, slots::PeerRecordClear, {peer});
   CallGuest(ctx, base, slots::SlotRelease, {peer});
   if (announce) {

@@ -167,7 +167,6 @@ TB_GUEST_FUNCTION(NetSessionReset) {
     CallGuest(ctx, base, slots::PeerIdRelease, {Peer(base, own).id_entry.key, Peer(base, own).id_list_selector});
     CallGuest(ctx, base, slots::PeerDeactivate, {own});
   }
-  CallGuest(ctx, base, slots::NetObjectListClear, {});
   TB_CALL(OrderHistoryClear);
   CallGuest(ctx, base, slots::LobbyHandlersRun, {});
   NetState(base).mode = 0;

@@ -6,6 +6,7 @@
 #include "net_transport/discovery.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/net_messages.h"
+#include "net_transport/net_state.h"
 #include "net_transport/transport_state.h"
 
 namespace tb {
@@ -34,7 +35,6 @@ static_assert(sizeof(PlayerJoinReplyMessage) == 56);
 
 inline constexpr uint32_t kPlayerJoinRequestClassId = 7, kPlayerJoinReplyClassId = 8;
 inline constexpr uint32_t kJoinResultBits = 2, kPlayerJoinResultBits = 3, kJoinCountBits = 3;
-inline constexpr uint32_t kPeerIdWireBits = 7;
 
 // The network player's byte that tells it joined while the lobby state was
 // active (the rest of its fields are net_core/net_player.h's).
@@ -146,10 +146,6 @@ TB_DECLARE_GUEST(SessionOptionsRefresh, 0x82160AC0)
 // Peer introduction.
 // (message) -> 1, or 0 to wait until this console has joined.
 TB_DECLARE_GUEST(PeerIntroMessageHandle, 0)
-
-// Leaving.
-// (): mode 5, the leave message to the other side and the deadline.
-TB_DECLARE_GUEST(NetLeaveAnnounce, 0)
 
 // Time alignment.
 // (): the frame's step.

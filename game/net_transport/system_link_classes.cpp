@@ -10,7 +10,7 @@ using namespace tb;
 
 namespace {
 
-constexpr uint32_t kTables = kSystemLinkBlock + 0x400;  // 64 bytes each
+constexpr uint32_t kTables = kSystemLinkBlock + 0x400;  // 72 bytes each
 constexpr uint32_t kRecords = kSystemLinkBlock + 0x200;
 constexpr uint32_t kNames = kSystemLinkBlock + 0x300;
 

@@ -88,7 +88,7 @@ TB_DECLARE_GUEST(PeerFlagBMessageClassId, 0)
 TB_DECLARE_GUEST(RefValuesMessageClassId, 0x8215AC78)
 // Factories: () -> a message with the class's defaults, or 0.
 TB_DECLARE_GUEST(PeerIntroMessageCreate, 0)
-TB_DECLARE_GUEST(PeerFlagAMessageCreate, 0)
+TB_DECLARE_GUEST(PeerFlagAMessageCreate, 0x8215A4E8)
 TB_DECLARE_GUEST(PlayerAnnounceMessageCreate, 0)
 TB_DECLARE_GUEST(ObjectFlagMessageCreate, 0)
 TB_DECLARE_GUEST(PeerFlagBMessageCreate, 0)
@@ -96,7 +96,7 @@ TB_DECLARE_GUEST(RefValuesMessageCreate, 0)
 // (message, peer record, flags A, B, C, D) -> message.
 TB_DECLARE_GUEST(PeerAnnounceBuild, 0x8215A160)
 // (message, peer record) -> message; (message, network object) -> message.
-TB_DECLARE_GUEST(PeerFlagAMessageInit, 0)
+TB_DECLARE_GUEST(PeerFlagAMessageInit, 0x8215A4A0)
 TB_DECLARE_GUEST(PeerFlagBMessageInit, 0)
 TB_DECLARE_GUEST(ObjectFlagMessageInit, 0)
 // (message, network player, activate byte) -> message: the player announced.

@@ -53,6 +53,8 @@ struct GuestSockaddrIn {
 static_assert(sizeof(GuestSockaddrIn) == 16);
 
 inline constexpr uint32_t kXnAddrSize = 36;
+// A peer id on the wire.
+inline constexpr uint32_t kPeerIdWireBits = 7;
 
 struct ConnectionRecord {
   be<uint32_t> in_use;            // +0

@@ -202,7 +202,7 @@ TEST_F(NetworkScreensTest, LanJoinWithNoGamesHostsInsteadAndBackLeaves) {
   Call(slots::LanJoinUpdate);
   EXPECT_EQ(ReadU32(kBackSteps), 1u);
   EXPECT_EQ(ReadU32(kBackFallbackScreen), 28u);
-  EXPECT_EQ(Count("LobbyMessageSend"), 1u);
+  EXPECT_EQ(Count("NetLeaveAnnounce"), 1u);
 }
 
 TEST_F(NetworkScreensTest, LanJoinStates) {
@@ -340,10 +340,10 @@ TEST_F(NetworkScreensTest, SessionSearchJoinsAListedSessionOnly) {
   Call(slots::FrontEndScreen40Update);
   EXPECT_EQ(ReadU32(kBackSteps), 1u);
   EXPECT_EQ(ReadU32(kBackFallbackScreen), 39u);
-  EXPECT_EQ(Count("LobbyMessageSend"), 0u);
+  EXPECT_EQ(Count("NetLeaveAnnounce"), 0u);
   Press(100, 150, kBackButton);
   Call(slots::FrontEndScreen40Update);
-  EXPECT_EQ(Count("LobbyMessageSend"), 1u);
+  EXPECT_EQ(Count("NetLeaveAnnounce"), 1u);
 }
 
 TEST_F(NetworkScreensTest, QuickSearchJoinsTheFirstResultAtOnce) {

@@ -7,6 +7,7 @@
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_players.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
@@ -37,6 +38,13 @@ void write_message_tables(uint8_t* b) {
     View<NetMessage>(m, c.r3.u32).queue_key = static_cast<int32_t>(c.r4.u32);
   });
   const uint32_t read_value = BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::TransportValueMessageRead.Call(c, m); });
+  // The base class, which the port's class tables start from: a message is
+  // freed, keyed when queued, ready and applied at once.
+  for (uint32_t op = 0; op < 18; ++op) Store32(b, kMessageBaseClass + 4 * op, zero);
+  Store32(b, kMessageBaseClass + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
+  for (uint32_t op : {15u, 16u, 17u}) Store32(b, kMessageBaseClass + 4 * op, one);
+  Store32(b, kMessageBaseClass + 4 * kMessageOpResendInterval, interval);
+  Store32(b, kMessageBaseClass + 4 * kMessageOpOnQueued, on_queued);
   for (uint32_t cls : {kPropertyValueMessageClass, kPropertyAnnounceMessageClass}) {
     for (uint32_t op : {4u, 5u, 6u, 7u, 9u, 10u, 11u, 14u}) Store32(b, cls + 4 * op, zero);
     for (uint32_t op : {15u, 16u, 17u}) Store32(b, cls + 4 * op, one);
@@ -60,6 +68,17 @@ void write_message_tables(uint8_t* b) {
 
 }  // namespace
 
+void LobbyConsolesTest::WriteNetPlayerClassTables(uint8_t* b) {
+  Store32(b, kInvalidIdWord, 0xFFFFFFFF);
+  const uint32_t nothing = BindHost(b, +[](PPCContext&, uint8_t*) {});
+  for (uint32_t slot = 0; slot < 24; ++slot)
+    Store32(b, kNetPlayerClass + 4 * slot, slot < 12 || slot == 14 ? FreeCodeAddress(b) : nothing);
+  // The block's class table ends where the player's begins.
+  for (uint32_t slot = 0; kNetPlayerBlockClass + slot < kNetPlayerClass; slot += 4)
+    Store32(b, kNetPlayerBlockClass + slot, slot == kBlockCheckSlot || slot == kBlockLinkSlot ? FreeCodeAddress(b) : nothing);
+  Store32(b, kNetPlayerDefinitionsClass + kBlockPrepareSlot, nothing);
+}
+
 uint32_t LobbyConsolesTest::Lobby(int i) { return Load32(B(i), kLobbyManagerInstance); }
 
 void LobbyConsolesTest::Start(int consoles, int meeting) {
@@ -76,9 +95,9 @@ void LobbyConsolesTest::Start(int consoles, int meeting) {
   Double(slots::PoolAllocRaw, alloc);
   Double(slots::PoolAlloc, alloc);
   for (auto* s : {&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault, &slots::SessionIdListRemove,
-                  &slots::MembershipListCountGet, &slots::ReplicaListsFrame, &slots::LocalIndexTableClear,
-                  &slots::PeerConnectStep})
+                  &slots::MembershipListCountGet, &slots::ReplicaListsFrame, &slots::LocalIndexTableClear})
     Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  if (!link_upkeep_) Double(slots::PeerConnectStep, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   if (!net_players_)
     for (auto* s : {&slots::NetPlayerTableCreate, &slots::NetObjectMapFind}) Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   for (auto* s : {&slots::VoiceStart, &slots::VoiceFrameUpdate}) Double(*s);
@@ -105,8 +124,9 @@ void LobbyConsolesTest::Start(int consoles, int meeting) {
     netconsoles::OpenSockets(*network_, i);
     const uint32_t own = PeerList(b).local;
     records_[i][i] = own;
-    m.Call(slots::PeerActivate, {own, static_cast<uint32_t>(i)});
     Peer(b, own).record_index = i;
+    if (!own_ids_) continue;
+    m.Call(slots::PeerActivate, {own, static_cast<uint32_t>(i)});
     Peer(b, own).flag_a = 1;
   }
   for (int i = 0; i < meeting; ++i) Meet(i);

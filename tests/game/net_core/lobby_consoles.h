@@ -31,9 +31,18 @@ class LobbyConsolesTest : public NetConsolesTest {
   uint32_t Record(int i, int j) { return records_[i][j]; }
   // Console i's memory, just before its network starts.
   virtual void BeforeNetwork(int) {}
+  // The image's class tables of the network players (for `net_players_`):
+  // free code addresses the table's creation binds its bodies to; the slots
+  // no body answers do nothing.
+  static void WriteNetPlayerClassTables(uint8_t* b);
 
   // The network players' table and object map run as built (else doubles).
   bool net_players_ = false;
+  // Each console's own record takes its index as its id at the start (else
+  // it waits for hosting or a join to give it one).
+  bool own_ids_ = true;
+  // Links are watched as built (else a peer's link never fails).
+  bool link_upkeep_ = false;
 
   int fail_allocations_ = 0;
   std::map<int, std::map<int, uint32_t>> records_;

@@ -134,7 +134,7 @@ TEST_F(FrameReceiveTest, QuietSwitchesGiveZeroWordsAndTheFixedStatusWords) {
 
 TEST_F(FrameReceiveTest, NoLocalPlayerLeftSendsTheLobbyMessageAndAsksForTheFrontEnd) {
   Call(slots::NetFrameReceive, {}, {0.5});
-  EXPECT_EQ(Count("LobbyMessageSend"), 1u);
+  EXPECT_EQ(Count("NetLeaveAnnounce"), 1u);
   ASSERT_TRUE(AskedForFrontEnd());
   EXPECT_EQ(Last("SetNextStage").r[0], 90u);
   EXPECT_EQ(Last("SetFrontEndNetState").r[0], 27u);
@@ -144,7 +144,7 @@ TEST_F(FrameReceiveTest, NoLocalPlayerLeftSendsTheLobbyMessageAndAsksForTheFront
 TEST_F(FrameReceiveTest, LeavingSendsNoLobbyMessageButStillReturns) {
   mode_ = 5;
   Call(slots::NetFrameReceive, {}, {0.5});
-  EXPECT_EQ(Count("LobbyMessageSend"), 0u);
+  EXPECT_EQ(Count("NetLeaveAnnounce"), 0u);
   EXPECT_TRUE(AskedForFrontEnd());
 }
 
@@ -154,7 +154,7 @@ TEST_F(FrameReceiveTest, OnePlayerStillHereHoldsTheReturnBack) {
   Player(2, 1, 0x5F020000);  // another console's
   Call(slots::NetFrameReceive, {}, {0.5});
   EXPECT_FALSE(AskedForFrontEnd());
-  EXPECT_EQ(Count("LobbyMessageSend"), 0u);
+  EXPECT_EQ(Count("NetLeaveAnnounce"), 0u);
   ASSERT_EQ(Count("SessionFlagPropertySet"), 1u);
   EXPECT_EQ(Last("SessionFlagPropertySet").r[0], gone);
   EXPECT_EQ(Last("NetUserFlagSet").r[0], 0u);

@@ -6,6 +6,7 @@
 #include "lobby_control/lobby_cycle.h"
 #include "lobby_control/properties.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/player_motion.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/discovery.h"
 #include "net_transport/join_exchange.h"
@@ -45,10 +46,10 @@ class JoinExchangeTest : public PeerBench {
     Double(slots::NetMessageQueue, [this](PPCContext& c, uint8_t*) { sent_.push_back({c.r3.u32, c.r4.s32}); });
     Double(slots::SessionStateBelow3Test, [this](PPCContext& c, uint8_t*) { c.r3.u64 = below_3_; });
     Double(slots::NetStateActiveTest, [this](PPCContext& c, uint8_t*) { c.r3.u64 = match_active_; });
-    DoubleReturning(slots::PlayerObjectFind, 0);
+    DoubleReturning(slots::LocalStartFlagGet, 0);
     Double(slots::LobbyPeerWalk, [this](PPCContext& c, uint8_t*) { c.r3.u64 = in_game_; });
     handlers_ = &Double(slots::LobbyHandlersCallC);
-    Double(slots::NetObjectListWalk);
+    Double(slots::SendScheduleWalk);
     Host();
     Peer(base(), Own()).lobby_owner = 1;
     Call(slots::PeerActivate, {Own(), 0});

@@ -11,6 +11,7 @@
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/player_motion.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/discovery.h"
@@ -76,8 +77,8 @@ class JoinLinkTest : public NetConsolesTest {
                     &slots::MembershipListCountGet, &slots::LobbyHandlersPendingGet, &slots::ReplicaListsFrame,
                     &slots::NetClassListInstall, &slots::LobbyHandlersPrepare, &slots::LobbyManagerCreate,
                     &slots::LocalIndexTableClear, &slots::NetPlayerTableCreate, &slots::LobbyHandlersStart,
-                    &slots::NetStateActiveTest, &slots::PlayerObjectFind, &slots::LobbyHandlersCallC,
-                    &slots::NetObjectListWalk, &slots::PeerFlagSetAndNotify})
+                    &slots::NetStateActiveTest, &slots::LocalStartFlagGet, &slots::LobbyHandlersCallC,
+                    &slots::SendScheduleWalk, &slots::PeerFlagSetAndNotify})
       Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     // Sent once each: the link loses nothing, and reliability is the
     // transport's own tests' business.

@@ -5,6 +5,7 @@
 #include "net_core/peer_status_messages.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/player_motion.h"
 #include "net_transport/net_setup.h"
 #include "net_transport/transport_classes.h"
 
@@ -22,7 +23,7 @@ class PeerIntroductionTest : public SystemLinkBench {
     });
     DoubleReturning(slots::ConnectionOpenForInAddr, 6);
     told_ = &Double(slots::LobbyHandlersCallC);
-    walked_ = &Double(slots::NetObjectListWalk);
+    walked_ = &Double(slots::SendScheduleWalk);
     flag_c_ = &Double(slots::PeerFlagSetAndNotify);
     first_property_ = &Double(slots::PropertySetBool);
     Double(slots::PeerAddressText);

@@ -1,5 +1,6 @@
 #include "lobby_control/lobby_cycle.h"
 #include "net_replication/player_motion.h"
+#include "net_replication/shared_objects.h"
 #include "net_transport/peer_removal.h"
 
 #include "game/net_transport/system_link_bench.h"
@@ -31,7 +32,7 @@ class PeerRemovalTest : public SystemLinkBench {
     hits_ = &Double(slots::RemotePlayerHitApply);
     handlers_ = &Double(slots::LobbyHandlersPeerRemoved);
     replicas_ = &Double(slots::TrackedObjectsForgetPeer);
-    owners_ = &Double(slots::PropertyOwnersPeerRemoved);
+    owners_ = &Double(slots::SharedObjectPeerRemoved);
     cleared_ = &Double(slots::PeerRecordClear);
     freed_ = &Double(slots::SlotRelease);
     notified_ = &Double(slots::PeerLeaveNotify);
@@ -64,13 +65,22 @@ TEST_F(PeerRemovalTest, SixPlayersAreTornDownAndTheFirstFourIdsGoBack) {
   const uint32_t peer = Join(2, 9);
   Peer(base(), peer).id_list_selector = 1;
   for (uint32_t i = 0; i < 6; ++i) Player(peer, i, 90001 + i);
+  // Two shared objects own lobby properties too.
+  const uint32_t shared_a = kObjects + 0x10000, shared_b = kObjects + 0x11000;
+  WriteU32(kSharedObjectList, shared_a);
+  Shared(base(), shared_a).next = shared_b;
   Call(slots::PeerRemove, {peer, 0});
   EXPECT_EQ(hits_->count(), 6u);
   EXPECT_EQ(releases_, 12u) << "both release steps of each";
   EXPECT_EQ(Peer(base(), peer).first_player, 0u);
-  for (CallRecorder* told : {handlers_, replicas_, owners_, cleared_, freed_}) {
+  for (CallRecorder* told : {handlers_, replicas_, cleared_, freed_}) {
     ASSERT_EQ(told->count(), 1u);
     EXPECT_EQ(told->last().r[0], peer);
+  }
+  ASSERT_EQ(owners_->count(), 2u);
+  for (uint32_t i : {0u, 1u}) {
+    EXPECT_EQ(owners_->calls[i].r[0], i == 0 ? shared_a : shared_b);
+    EXPECT_EQ(owners_->calls[i].r[1], peer);
   }
   EXPECT_EQ(notified_->count(), 0u);
   ASSERT_EQ(id_released_->count(), 1u);

@@ -6,6 +6,7 @@
 #include "matchmaking/net_players.h"
 #include "matchmaking/session_record.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/ordered_messages.h"
 #include "net_replication/shared_objects.h"
 #include "net_transport/discovery.h"
 #include "lobby_control/lobby_cycle.h"
@@ -162,7 +163,7 @@ TEST_F(SessionStartTest, TheOrderCheckPutsTheLowestKeyFirst) {
 TEST_F(SessionStartTest, TheResetClearsTheWordsAndReentersTheLobby) {
   auto& removed = Double(slots::PeerRemove);
   Double(slots::NetObjectQueryFirst);
-  for (rex::GuestFunctionSlot* s : {&slots::SharedObjectsDeleteAll, &slots::NetObjectListClear,
+  for (rex::GuestFunctionSlot* s : {&slots::SharedObjectsDeleteAll, &slots::OrderHistoryClear,
                                     &slots::LobbyHandlersNotify, &slots::SessionStateSetClosing})
     Double(*s);
   auto& start_flags = Double(slots::PlayersStartFlagClearAll);

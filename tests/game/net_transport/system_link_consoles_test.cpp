@@ -1,53 +1,161 @@
 #include "game/net_core/lobby_consoles.h"
+#include "game_main/game_main.h"
+#include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
 #include "local_players/player_slots.h"
+#include "matchmaking/session_record.h"
+#include "net_core/link_upkeep.h"
+#include "net_core/peer_records.h"
+#include "net_replication/player_motion.h"
 #include "net_transport/net_state.h"
+#include "net_transport/online_state.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/system_link.h"
 
 namespace tb::test {
 namespace {
 
-// Two consoles over the loopback link: one hosts a system-link lobby, the
-// other finds it, joins and leaves.
+// Consoles over the loopback link: one hosts a system-link lobby, the others
+// find it, join and leave.
 class SystemLinkConsolesTest : public LobbyConsolesTest {
  protected:
   static constexpr uint32_t kSlot = 0x5D000000;
-  // User 0 signed in on each console, with a name.
+  SystemLinkConsolesTest() {
+    net_players_ = true;
+    own_ids_ = false;
+  }
+  // User 0 signed in on each console; the network players' class
+  // tables as the image holds them.
   void BeforeNetwork(int i) override {
     uint8_t* b = B(i);
+    if (i == 0) {
+      // The replicated state's sub-objects are not part of these consoles.
+      DoubleReturning(slots::LocalPlayerMotionRecordInit, 0);
+      DoubleReturning(slots::RemotePlayerMotionHistoryInit, 0);
+    }
+    WriteNetPlayerClassTables(b);
     rex::FillBytes(b, kSlot, 0, sizeof(PlayerSlot));
     View<PlayerSlot>(b, kSlot).in_use = 1;
     View<PlayerSlot>(b, kSlot).user_index = 0;
     Store32(b, kPlayerSlots, kSlot);
+    // The front end, in the multiplayer menus, with the first session record current.
+    Store32(b, game_main::kCurrentStage, static_cast<uint32_t>(game_main::kFrontEndStage));
+    NetState(b).multiplayer = 1;
+    Store32(b, kCurrentSessionRecordPtr, kSessionRecordA);
+  }
+  // One frame of every console: receive, the property send to each remote
+  // peer on the list, with the online state machine's supervision and link
+  // upkeep when links are watched, then send.
+  void Step() {
+    netconsoles::Frame(*network_, now_us_, [&](PeerMachine& m, int) {
+      std::vector<uint32_t> remote;
+      for (uint32_t r = PeerList(m.base()).oldest; r != 0; r = Peer(m.base(), r).next)
+        if (Peer(m.base(), r).local == 0) remote.push_back(r);
+      if (link_upkeep_) {
+        m.Call(slots::PeerSupervise);
+        for (uint32_t r : remote)
+          if (m.Call(slots::PeerFindById, {Peer(m.base(), r).id_entry.key}).u32() == r) m.Call(slots::PeerLinkUpkeep, {r});
+      }
+      for (uint32_t r : remote)
+        if (m.Call(slots::PeerFindById, {Peer(m.base(), r).id_entry.key}).u32() == r) m.Call(slots::LobbyPropertyTick, {r});
+    });
   }
   int FramesUntil(const std::function<bool()>& done, int limit = 60) {
     int f = 0;
-    for (; f < limit && !done(); ++f) Frame();
+    for (; f < limit && !done(); ++f) Step();
     return f;
   }
+  // Console 0 hosts a system-link lobby of eight players, its own address
+  // known and the session up, as the online state machine leaves it.
+  void Host() {
+    M(kHost).Call(slots::__imp__XNetGetTitleXnAddr, {kNetStateBlock + uint32_t{offsetof(NetStateBlock, title_address)}});
+    NetState(B(kHost)).title_address_known = 1;
+    M(kHost).Call(slots::LobbyHostStart, {1, 0});
+    ASSERT_EQ(NetState(B(kHost)).mode, 1);
+    NetState(B(kHost)).mode = 4;
+    M(kHost).Call(slots::PropertySetUInt8, {Lobby(kHost) + kMatchPlayerLimitProperty, 8});
+  }
+  // Console i searches, finds the host and joins it.
+  void FindAndJoin(int i) {
+    M(i).Call(slots::FoundGamesClear);
+    M(i).Call(slots::DiscoveryProbeSend);
+    FramesUntil([&] { return M(i).Call(slots::FoundGamesCount).u32() > 0; });
+    ASSERT_EQ(M(i).Call(slots::FoundGamesCount).u32(), 1u) << "console " << i;
+    const uint32_t entry = M(i).Call(slots::FoundGameEntry, {0}).u32();
+    const FoundGameRecord& found = View<FoundGameRecord>(B(i), entry);
+    M(i).Call(slots::SessionJoinStart, {entry + 8, entry + 16, entry + 32, found.config, 1});
+    FramesUntil([&] { return NetState(B(i)).mode == 4; }, 120);
+    ASSERT_EQ(NetState(B(i)).mode, 4) << "console " << i;
+  }
+  uint32_t OwnId(int i) { return Peer(B(i), M(i).Call(slots::NetSessionObjectGet).u32()).id_entry.key; }
+  // Console i's record of the peer with that id, or 0.
+  uint32_t PeerWithId(int i, uint32_t id) { return M(i).Call(slots::PeerFindById, {id}).u32(); }
 };
 
-// Needs the peer layer's local users' join check, discovery reply fill, reader and merge, and lobby join request and reply.
-TEST_F(SystemLinkConsolesTest, DISABLED_AHostIsFoundJoinedAndLeft) {
+TEST_F(SystemLinkConsolesTest, AHostIsFoundJoinedAndLeft) {
   Start(2, 0);
-  NetState(B(kHost)).title_address_known = 1;
-  M(kHost).Call(slots::LobbyHostStart, {1, 0});
-  ASSERT_EQ(NetState(B(kHost)).mode, 1);
-  NetState(B(kHost)).mode = 4;  // the online state machine's step once the session is hosted
-  M(1).Call(slots::FoundGamesClear);
-  M(1).Call(slots::DiscoveryProbeSend);
-  FramesUntil([&] { return M(1).Call(slots::FoundGamesCount).u32() > 0; });
-  ASSERT_EQ(M(1).Call(slots::FoundGamesCount).u32(), 1u);
-  const uint32_t entry = M(1).Call(slots::FoundGameEntry, {0}).u32();
-  const FoundGameRecord& found = View<FoundGameRecord>(B(1), entry);
-  M(1).Call(slots::SessionJoinStart, {entry + 8, entry + 16, entry + 32, found.config, 1});
-  FramesUntil([&] { return NetState(B(1)).mode == 4; });
-  EXPECT_EQ(NetState(B(1)).mode, 4);
-  EXPECT_NE(Peer(B(1), M(1).Call(slots::NetSessionObjectGet).u32()).id_entry.key, kPeerIdInvalid);
+  Host();
+  FindAndJoin(1);
+  const uint32_t id = OwnId(1);
+  ASSERT_NE(id, kPeerIdInvalid);
+  EXPECT_NE(id, OwnId(kHost));
+  const uint32_t on_host = PeerWithId(kHost, id);
+  ASSERT_NE(on_host, 0u) << "the host keeps a record of the joiner under the id it gave";
+  EXPECT_EQ(Peer(B(kHost), on_host).local, 0);
+  EXPECT_EQ(Peer(B(1), M(1).Call(slots::LobbyManagerGet).u32()).id_entry.key, OwnId(kHost));
   M(1).Call(slots::NetLeaveAnnounce);
   EXPECT_EQ(NetState(B(1)).mode, 5);
   FramesUntil([&] { return NetState(B(1)).pending != 0; });
   EXPECT_NE(NetState(B(1)).pending, 0u) << "the host's echo of the leave";
+}
+
+// Three clients join in turn; the host introduces each to those already in.
+TEST_F(SystemLinkConsolesTest, FourConsolesJoinAndEachKnowsEveryOther) {
+  Start(4, 0);
+  Host();
+  for (int i = 1; i < 4; ++i) FindAndJoin(i);
+  FramesUntil([&] { return false; }, 30);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      if (i == j) continue;
+      const uint32_t r = PeerWithId(i, OwnId(j));
+      ASSERT_NE(r, 0u) << "console " << i << " knows console " << j;
+      EXPECT_GE(Peer(B(i), r).connection, 0) << "console " << i << " has a link to console " << j;
+    }
+}
+
+// Every link loses and duplicates one datagram in ten: the joins still complete.
+TEST_F(SystemLinkConsolesTest, JoinsCompleteOverLinksThatLoseAndDuplicate) {
+  Start(3, 0);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      if (i != j) network_->Impair(i, j, {.loss = 0.1, .duplicate = 0.1});
+  Host();
+  for (int i = 1; i < 3; ++i) FindAndJoin(i);
+  for (int i = 1; i < 3; ++i) EXPECT_NE(PeerWithId(kHost, OwnId(i)), 0u);
+}
+
+// A client whose link is cut stops being heard: past the link's time-out the
+// host drops it, and the other client removes it on the host's notice.
+TEST_F(SystemLinkConsolesTest, AClientWhoseLinkIsCutIsRemovedOnTheOthers) {
+  link_upkeep_ = true;
+  Start(3, 0);
+  Host();
+  for (int i = 1; i < 3; ++i) FindAndJoin(i);
+  const uint32_t cut = OwnId(2);
+  ASSERT_NE(PeerWithId(1, cut), 0u);
+  for (int j : {0, 1}) {
+    network_->Impair(2, j, {.cut = true});
+    network_->Impair(j, 2, {.cut = true});
+  }
+  // Silence is retried after eight seconds and fails after fourteen.
+  FramesUntil([] { return false; }, 810);
+  EXPECT_NE(PeerWithId(kHost, cut), 0u) << "13.5 s of silence";
+  FramesUntil([&] { return PeerWithId(kHost, cut) == 0 && PeerWithId(1, cut) == 0; }, 60);
+  EXPECT_EQ(PeerWithId(kHost, cut), 0u) << "the host dropped the silent client";
+  EXPECT_EQ(PeerWithId(1, cut), 0u) << "the other client heard of it";
+  EXPECT_NE(PeerWithId(1, OwnId(kHost)), 0u) << "and kept its own link to the host";
+  EXPECT_EQ(NetState(B(1)).mode, 4);
 }
 
 }  // namespace

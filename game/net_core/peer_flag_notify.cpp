@@ -1,0 +1,18 @@
+// Flag C of a peer: once it is set the peer takes part in shared-object
+// traffic, so every shared object tells it what it owns.
+#include "net_core/peer_records.h"
+#include "net_replication/shared_objects.h"
+
+using namespace tb;
+
+TB_GUEST_FUNCTION(PeerFlagSetAndNotify) {
+  const uint32_t peer = ctx.r3.u32;
+  const uint8_t value = ctx.r4.u8;
+  Peer(base, peer).flag_c = value;
+  if (value == 0) return;
+  for (uint32_t o = Load32(base, CallGuest(ctx, base, slots::SharedObjectListAddr, {})); o != 0;) {
+    const uint32_t next = Shared(base, o).next;
+    CallGuest(ctx, base, slots::PeerFlagMessageSend, {o, peer});
+    o = next;
+  }
+}
