@@ -30,7 +30,6 @@ inline constexpr uint32_t kGenerationBits = 4;
 // dispatch's two apply tests are 16 and 17): (message, source of the same
 // class).
 inline constexpr uint32_t kMessageOpCopyFrom = 18;
-inline constexpr uint32_t kMessageBaseSlots = 18;
 // Words in each table of this subsystem's classes (the ordered ones use 19).
 inline constexpr uint32_t kSharedWorldTableWords = 20;
 

@@ -25,9 +25,6 @@ void install(uint8_t* base, const ClassSpec& c) {
   const uint32_t table = kSharedWorldClassTables + c.index * 4 * kSharedWorldTableWords;
   UsePortClassTable(base, SharedWorldClassWordAt(c.index), table, c.operations);
   if (Load32(base, SharedWorldClassWordAt(c.index)) != table) return;
-  // The dispatch's two apply tests follow the sixteen the port's tables copy.
-  for (uint32_t slot = kMessageClassSlots; slot < kMessageBaseSlots; ++slot)
-    Store32(base, table + 4 * slot, Load32(base, kMessageBaseClass + 4 * slot));
   if (c.copy_from != nullptr) Store32(base, table + 4 * kMessageOpCopyFrom, rex::GuestRoutineAddress(*c.copy_from));
 }
 

@@ -151,10 +151,6 @@ TB_GUEST_FUNCTION(ObjectTableClassesRegister) {
                      {kMessageOpWrite, &slots::ExplosionMessageWrite},
                      {kMessageOpRead, &slots::ExplosionRead},
                      {kMessageOpApply, &slots::ExplosionMessageHandle}});
-  // The dispatch's two apply tests follow the sixteen the port's tables copy.
-  if (Load32(base, kExplosionClassWord) == kExplosionClassTable)
-    for (uint32_t slot : {kMessageOpApplyTestLate, kMessageOpApplyTestEarly})
-      Store32(base, kExplosionClassTable + 4 * slot, Load32(base, kMessageBaseClass + 4 * slot));
   WriteClassName(base, kExplosionClassName, "Explosion");
   CallGuest(ctx, base, slots::NetClassRegister,
             {kExplosionClassRecord, kExplosionClassId, kExplosionClassName,
