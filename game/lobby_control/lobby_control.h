@@ -54,7 +54,5 @@ TB_DECLARE_GUEST(NetMarkFlagSet, 0x8217ED20)
 
 // () -> 1 when the flag property of the first player object is set.
 TB_DECLARE_GUEST(PlayerObjectFind, 0)
-// (pair property, first word, second word).
-TB_DECLARE_GUEST(PropertySetPair, 0)
 // (peer): every property owner of the lobby updated for a removed peer.
 TB_DECLARE_GUEST(PropertyOwnersPeerRemoved, 0)

@@ -35,8 +35,6 @@ TB_DECLARE_GUEST(RespawnEventSend, 0)
 TB_DECLARE_GUEST(SessionFlagsFromFrame, 0x82170B68)
 // () -> the number of live membership-list messages (class 15).
 TB_DECLARE_GUEST(MembershipListCountGet, 0)
-// (): each replica list's per-frame operation (its third), in list order.
-TB_DECLARE_GUEST(ReplicaListsFrame, 0)
 // () -> a class-26 message (the flag-C notice) or 0; (message, peer) ->
 // message: filled for the peer.
 TB_DECLARE_GUEST(PeerFlagCMessageCreate, 0)

@@ -37,7 +37,8 @@ void write_message_tables(uint8_t* b) {
     View<NetMessage>(m, c.r3.u32).queue_key = static_cast<int32_t>(c.r4.u32);
   });
   const uint32_t read_value = BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::TransportValueMessageRead.Call(c, m); });
-  for (uint32_t cls : {kPropertyValueMessageClass, kPropertyAnnounceMessageClass}) {
+  // The base class's table, which the port's own class tables start from.
+  for (uint32_t cls : {kPropertyValueMessageClass, kPropertyAnnounceMessageClass, kMessageBaseClass}) {
     for (uint32_t op : {4u, 5u, 6u, 7u, 9u, 10u, 11u, 14u}) Store32(b, cls + 4 * op, zero);
     for (uint32_t op : {15u, 16u, 17u}) Store32(b, cls + 4 * op, one);
     Store32(b, cls + 4 * kMessageOpResendInterval, interval);
@@ -55,6 +56,7 @@ void write_message_tables(uint8_t* b) {
     Store32(b, cls + 4 * (number ? kMessageOpWantsAck : kMessageOpIsAck), one);
     Store32(b, cls + 4 * kMessageOpOnQueued, on_queued);
   }
+  Store32(b, kMessageBaseClass + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
   Store32(b, kPeerRecordClass + 4, BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.Call(c, m); }));
 }
 
@@ -76,7 +78,7 @@ void LobbyConsolesTest::Start(int consoles, int meeting) {
   Double(slots::PoolAllocRaw, alloc);
   Double(slots::PoolAlloc, alloc);
   for (auto* s : {&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault, &slots::SessionIdListRemove,
-                  &slots::MembershipListCountGet, &slots::ReplicaListsFrame, &slots::LocalIndexTableClear,
+                  &slots::MembershipListCountGet, &slots::LocalIndexTableClear,
                   &slots::PeerConnectStep})
     Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   if (!net_players_)
