@@ -95,6 +95,10 @@ TB_GUEST_FUNCTION(PeerKeySetApply) {
   ctx.r3.u64 = 1;
 }
 
+// Classes 0x0d and 0x0e carry only their class id; the filler's writer
+// would send them as the filler.
+TB_GUEST_FUNCTION(LobbyLinkHeaderWrite) { write_class_id(ctx, base, ctx.r3.u32, ctx.r4.u32); }
+
 TB_GUEST_FUNCTION(PeerAddressRequestCreate) {
   ctx.r3.u64 = create(ctx, base, sizeof(NetMessage), kPeerAddressRequestClassWord);
 }
@@ -147,12 +151,12 @@ TB_GUEST_FUNCTION(LobbyLinkClassesRegister) {
         {kMessageOpApply, &slots::PeerKeySetApply}}},
       {kPeerAddressRequestClassId, "AddressAsk", kPeerAddressRequestClassWord, &slots::PeerAddressRequestCreate, 0,
        {{kMessageOpClassId, &slots::PeerAddressRequestClassId},
-        {kMessageOpWrite, &slots::TransportEmptyMessageWrite},
+        {kMessageOpWrite, &slots::LobbyLinkHeaderWrite},
         {kMessageOpRead, &slots::TransportEmptyMessageRead},
         {kMessageOpApply, &slots::PeerAddressRequestApply}}},
       {kPeerAddressReplyClassId, "AddressReply", kPeerAddressReplyClassWord, &slots::PeerAddressReplyCreate, 0,
        {{kMessageOpClassId, &slots::PeerAddressReplyClassId},
-        {kMessageOpWrite, &slots::TransportEmptyMessageWrite},
+        {kMessageOpWrite, &slots::LobbyLinkHeaderWrite},
         {kMessageOpRead, &slots::TransportEmptyMessageRead},
         {kMessageOpApply, &slots::PeerAddressReplyApply}}},
   };

@@ -43,13 +43,12 @@ inline constexpr uint32_t kBandwidthProbe = kUnplacedBase + 0xF5A000;
 inline constexpr uint32_t kBandwidthProbeClass = kUnplacedBase + 0xF5A080;
 inline constexpr uint32_t kNetFixedRateSwitch = kUnplacedBase + 0xF5A090;
 // The online state machine's companion words (f32 seconds of the network
-// clock) and the election's start time; no image place is known. The join
-// request's deadline is the join's (`kJoinDeadline`), the leave deadline the
-// leaving step's (`kLeaveDeadline`).
+// clock); no image place is known. The election's time stamp is the session
+// start's (`kPhaseStamp`), the join request's deadline the join's
+// (`kJoinDeadline`), the leave deadline the leaving step's (`kLeaveDeadline`).
 inline constexpr uint32_t kPhaseStartTime = kUnplacedBase + 0xF5A0A0;
 inline constexpr uint32_t kSessionEntryDeadline = kUnplacedBase + 0xF5A0A8;
 inline constexpr uint32_t kSessionSyncDeadline = kUnplacedBase + 0xF5A0AC;
-inline constexpr uint32_t kMigrationTime = kUnplacedBase + 0xF5A0B4;
 
 // The game's values are not known: a few seconds for each hand-over wait,
 // a minute to be introduced and synchronised, a deadline below 0 not started.

@@ -1,9 +1,12 @@
 // Three consoles started as the game starts its network run the online
 // state machine every frame over the loopback network: the lobby's host and
 // two clients, each with its own link, stage and front end.
+#include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 
+#include "consolelib/net_library.h"
 #include "consolelib/net_qos.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game/net_core/lobby_consoles.h"
@@ -133,6 +136,124 @@ TEST_F(OnlineConsolesTest, AFatalEventSendsOnlyItsConsoleToTheFrontEnd) {
   Frames(1);
   EXPECT_EQ(NextStage(1), 0u);
   EXPECT_TRUE(stopped_.empty());
+}
+
+// The host's console stops: its links go silent both ways and it runs no
+// more frames. The clients find it lost, elect a new host among themselves
+// and move into the new host's system-link session.
+class HostMigrationConsolesTest : public OnlineConsolesTest {
+ protected:
+  static constexpr uint32_t kNewKeyId = 0x5E000200, kNewKey = 0x5E000208;
+  void SetUp() override {
+    OnlineConsolesTest::SetUp();
+    Double(slots::PeerConnectStep, [](PPCContext& c, uint8_t* b) { slots::PeerConnectStep.CallOriginal(c, b); });
+    for (auto* s : {&slots::OpenDatagramSocket, &slots::OpenBroadcastSocket, &slots::SessionSetOpen}) Double(*s);
+    Double(slots::PrimaryPlayerSlot, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x5E001000; });
+    // The session service's tasks, done at once: a new session with a key of
+    // its own, a join that takes the host's, a delete.
+    Double(slots::SessionCreateForHost, [](PPCContext& c, uint8_t* b) {
+      const uint32_t record = c.r3.u32;
+      auto& r = SessionAt(b, record);
+      CallGuest(c, b, slots::__imp__XNetCreateKey, {kNewKeyId, kNewKey});
+      rex::ReadBytes(b, kNewKeyId, r.info.id, 8);
+      rex::ReadBytes(b, kNewKey, r.info.key, 16);
+      CallGuest(c, b, slots::__imp__XNetRegisterKey, {kNewKeyId, kNewKey});
+      r.state = kSessionHosting;
+    });
+    Double(slots::SessionJoinLinkTask, [](PPCContext& c, uint8_t* b) {
+      auto& r = SessionAt(b, c.r3.u32);
+      rex::ReadBytes(b, c.r4.u32, r.info.id, 8);
+      rex::ReadBytes(b, c.r5.u32, r.info.key, 16);
+      CallGuest(c, b, slots::__imp__XNetRegisterKey, {c.r4.u32, c.r5.u32});
+      r.state = kSessionJoined;
+    });
+    Double(slots::SessionDeleteRequest, [](PPCContext& c, uint8_t* b) { SessionAt(b, c.r3.u32).state = kSessionNone; });
+    InstallFunctionTable();
+    for (int i = 0; i < 3; ++i) {
+      uint8_t* b = B(i);
+      auto& s = S(i);
+      s.system_link = 1;
+      auto& r = SessionAt(b, kSessionRecordA);
+      rex::ReadBytes(B(kHost), netconsoles::kKeyId, r.info.id, 8);
+      rex::ReadBytes(B(kHost), netconsoles::kKey, r.info.key, 16);
+      r.state = i == kHost ? kSessionHosting : kSessionJoined;
+      Store32(b, kCurrentSessionRecordPtr, kSessionRecordA);
+      s.connect = kSessionRecordA;
+    }
+  }
+  // Frames of the two clients; the host's console is gone.
+  void ClientFrames(int n, const std::function<bool()>& until = {}) {
+    for (int f = 0; f < n && !(until && until()); ++f)
+      Frame([this](int i) {
+        if (i == kHost) return;
+        if (M(i).Call(slots::OnlineStateUpdate).stopped) stopped_.insert(i);
+      });
+  }
+  std::map<int, std::set<uint32_t>> phases_;
+};
+
+TEST_F(HostMigrationConsolesTest, AKilledHostsClientsElectOneNewHostThatLeadsTheOtherIntoItsSession) {
+  Frames(30);
+  for (int i : {1, 2}) {
+    network_->Impair(kHost, i, {.cut = true});
+    network_->Impair(i, kHost, {.cut = true});
+  }
+  // Until one client has switched its links into the new host's session.
+  ClientFrames(60 * 60, [this] {
+    for (int i : {1, 2}) phases_[i].insert(S(i).online_phase);
+    return S(1).online_phase == 6 || S(2).online_phase == 6;
+  });
+  ASSERT_TRUE(stopped_.empty()) << "a console reached a routine that is not built";
+  const int other = S(1).online_phase == 6 ? 1 : 2, host = 3 - other;
+  // The lower rank (console 1's id) won; the other accepted it.
+  EXPECT_EQ(host, 1);
+  EXPECT_EQ(S(host).online_phase, 5u);
+  EXPECT_EQ(phases_[host], (std::set<uint32_t>{0, 1, 2, 5}));
+  // Phase 3 ends in the frame it starts: the join here completes at once.
+  EXPECT_EQ(phases_[other], (std::set<uint32_t>{0, 4, 6}));
+  EXPECT_NE(CallGuest(M(host).ctx(), B(host), slots::NetSessionActiveGet, {}), 0u) << "the new host hosts";
+  const uint32_t chosen = Record(other, host);
+  EXPECT_EQ(CallGuest(M(other).ctx(), B(other), slots::LobbyAuxGet, {}), chosen);
+  EXPECT_EQ(CallGuest(M(other).ctx(), B(other), slots::LobbyManagerGet, {}), chosen) << "the new host owns the lobby";
+  // Both stand in the new session: the host's record and the other's joined copy.
+  const uint32_t hosted = Load32(B(host), kCurrentSessionRecordPtr), joined = Load32(B(other), kCurrentSessionRecordPtr);
+  EXPECT_EQ(SessionAt(B(host), hosted).state, kSessionHosting);
+  EXPECT_EQ(SessionAt(B(other), joined).state, kSessionJoined);
+  EXPECT_EQ(std::memcmp(SessionAt(B(host), hosted).info.id, SessionAt(B(other), joined).info.id, 8), 0);
+  EXPECT_EQ(S(other).connect, joined);
+}
+
+// Not yet through: the new host (phases 1, 2, 5) and the other client
+// (3, 4, 6) get as far as the address switch, but the new host never applies
+// the switch acknowledgement (0x0e) that the other sends, so it removes that
+// client at the time-out; and with no player in the session the new host
+// would send no membership list for the other to commit on.
+TEST_F(HostMigrationConsolesTest, DISABLED_AKilledHostIsReplacedAndTheOthersMoveIntoTheNewSession) {
+  Frames(30);
+  ASSERT_TRUE(stopped_.empty());
+  for (int i : {1, 2}) {
+    network_->Impair(kHost, i, {.cut = true});
+    network_->Impair(i, kHost, {.cut = true});
+  }
+  // Until both clients are through the session change, noting each phase.
+  ClientFrames(60 * 60, [this] {
+    for (int i : {1, 2}) phases_[i].insert(S(i).online_phase);
+    return phases_[1].size() > 1 && phases_[2].size() > 1 && S(1).online_phase == 0 && S(2).online_phase == 0 &&
+           S(1).host_migration == 0 && S(2).host_migration == 0;
+  });
+  ASSERT_TRUE(stopped_.empty()) << "a console reached a routine that is not built";
+  // One of the two became host (phases 1, 2, 5), the other followed it
+  // (3, 4, 6); both ended the change.
+  const int host = S(1).online_phase == 0 && phases_[1].contains(1) ? 1 : 2, other = 3 - host;
+  EXPECT_TRUE(phases_[host].contains(1) && phases_[host].contains(2) && phases_[host].contains(5)) << host;
+  EXPECT_TRUE(phases_[other].contains(3) && phases_[other].contains(4) && phases_[other].contains(6)) << other;
+  EXPECT_NE(CallGuest(M(host).ctx(), B(host), slots::NetSessionActiveGet, {}), 0u);
+  for (int i : {1, 2}) {
+    EXPECT_EQ(S(i).mode, 4u) << i;
+    EXPECT_EQ(S(i).online_phase, 0u) << i;
+    EXPECT_NE(S(i).connect, 0u) << i;
+    EXPECT_EQ(SessionAt(B(i), S(i).connect).state != kSessionNone, true) << i;
+  }
 }
 
 }  // namespace

@@ -268,7 +268,7 @@ TEST_F(HostMigrationTest, TheElectionWaitsForEveryonesMigrationFlagOrTheTimeOut)
   const uint32_t a = Usable(1, 1), b = Usable(2, 2);
   value_[PeerProp(a, kPeerMigrationProperty)] = 1;
   State().host_migration = 1;
-  WriteF32(kMigrationTime, Seconds(1000));
+  WriteF32(kPhaseStamp, Seconds(1000));
   Step(1000 + 5000);
   EXPECT_EQ(elections_->count(), 0u) << "b has not joined the migration; the time-out has not passed";
   Step(1000 + 5100);
@@ -282,7 +282,7 @@ TEST_F(HostMigrationTest, APeerThatNeverAcceptsIsRemovedAfterTheTimeOut) {
   const uint32_t a = Usable(1, 1), b = Usable(2, 2);
   reported_[{PeerProp(Own(), kPeerHostAcceptProperty), a}] = 1;
   State().host_migration = 2;
-  WriteF32(kMigrationTime, Seconds(1000));
+  WriteF32(kPhaseStamp, Seconds(1000));
   Step(3000);
   EXPECT_EQ(become_host_->count(), 0u);
   Step(6100);
