@@ -224,10 +224,12 @@ TEST_F(HostMigrationConsolesTest, AKilledHostsClientsElectOneNewHostThatLeadsThe
 }
 
 // Not yet through: the new host (phases 1, 2, 5) and the other client
-// (3, 4, 6) get as far as the address switch, but the new host never applies
-// the switch acknowledgement (0x0e) that the other sends, so it removes that
-// client at the time-out; and with no player in the session the new host
-// would send no membership list for the other to commit on.
+// (3, 4, 6) get as far as the address switch, but the new host cannot apply
+// the acknowledgement (0x0e): the port's class tables hold 16 operations
+// and the dispatch asks the 17th and 18th (the two apply tests), which lie
+// past the last lobby link table. So it removes that client at the time-out;
+// and with no player in the session the new host would send no membership
+// list for the other to commit on.
 TEST_F(HostMigrationConsolesTest, DISABLED_AKilledHostIsReplacedAndTheOthersMoveIntoTheNewSession) {
   Frames(30);
   ASSERT_TRUE(stopped_.empty());
