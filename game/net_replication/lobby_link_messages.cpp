@@ -5,6 +5,7 @@
 #include "net_transport/bit_stream.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/join_exchange.h"
+#include "net_transport/net_setup.h"
 #include "net_transport/net_state.h"
 #include "net_transport/online_state.h"
 #include "net_transport/net_transport.h"
@@ -14,7 +15,10 @@ using namespace tb;
 
 namespace {
 
-constexpr uint32_t kTables = kLobbyLinkBlock + 0x100;  // 64 bytes each
+// Each table holds the base class's 18 operations (the two apply tests
+// after the 16 that BuildClassTable copies), 80 bytes apart.
+constexpr uint32_t kTables = kLobbyLinkBlock + 0x100;
+constexpr uint32_t kTableWords = 20;
 constexpr uint32_t kRecords = kLobbyLinkBlock + 0x40;
 constexpr uint32_t kNames = kLobbyLinkBlock + 0xC0;
 
@@ -162,7 +166,11 @@ TB_GUEST_FUNCTION(LobbyLinkClassesRegister) {
   };
   uint32_t i = 0;
   for (const Class& c : classes) {
-    UsePortClassTable(base, c.class_word_at, kTables + i * 4 * kMessageClassSlots, c.operations);
+    const uint32_t table = kTables + i * 4 * kTableWords;
+    UsePortClassTable(base, c.class_word_at, table, c.operations);
+    if (Load32(base, c.class_word_at) == table)
+      for (uint32_t op : {kMessageOpApplyTestLate, kMessageOpApplyTestEarly})
+        Store32(base, table + 4 * op, Load32(base, kMessageBaseClass + 4 * op));
     const uint32_t record = kRecords + i * uint32_t{sizeof(NetClassInfo)}, name = kNames + i * kClassNameSize;
     WriteClassName(base, name, c.name);
     CallGuest(ctx, base, slots::NetClassRegister,

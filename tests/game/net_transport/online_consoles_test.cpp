@@ -221,15 +221,18 @@ TEST_F(HostMigrationConsolesTest, AKilledHostsClientsElectOneNewHostThatLeadsThe
   EXPECT_EQ(SessionAt(B(other), joined).state, kSessionJoined);
   EXPECT_EQ(std::memcmp(SessionAt(B(host), hosted).info.id, SessionAt(B(other), joined).info.id, 8), 0);
   EXPECT_EQ(S(other).connect, joined);
+  // The other's acknowledgement lets the new host end its side at once,
+  // the other still its peer.
+  ClientFrames(60, [&] { return S(host).online_phase == 0; });
+  EXPECT_EQ(S(host).online_phase, 0u);
+  EXPECT_EQ(S(host).host_migration, 0u);
+  EXPECT_EQ(Peer(B(host), Record(host, other)).live_state, kPeerLive);
+  EXPECT_EQ(S(host).connect, hosted);
 }
 
-// Not yet through: the new host (phases 1, 2, 5) and the other client
-// (3, 4, 6) get as far as the address switch, but the new host cannot apply
-// the acknowledgement (0x0e): the port's class tables hold 16 operations
-// and the dispatch asks the 17th and 18th (the two apply tests), which lie
-// past the last lobby link table. So it removes that client at the time-out;
-// and with no player in the session the new host would send no membership
-// list for the other to commit on.
+// Not yet through: with no player in the session the new host sends no
+// membership list, so the other stays in phase 6; it needs the consoles'
+// network players in the session.
 TEST_F(HostMigrationConsolesTest, DISABLED_AKilledHostIsReplacedAndTheOthersMoveIntoTheNewSession) {
   Frames(30);
   ASSERT_TRUE(stopped_.empty());
