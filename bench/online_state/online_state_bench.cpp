@@ -24,6 +24,8 @@
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/online_state.h"
+#include "net_transport/pending_stats2.h"
+#include "matchmaking/net_players.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/session_start.h"
@@ -53,11 +55,13 @@ struct Guest {
     auto answer = [](uint64_t v) { return [v](PPCContext& c, uint8_t*) { c.r3.u64 = v; }; };
     auto nothing = [](PPCContext&, uint8_t*) {};
     for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate, &slots::QosSearchUpdate,
-                    &slots::QosHostProbeUpdate, &slots::SessionHandle, &slots::TalkerListsUpdate, &slots::PeerAdmissionStep,
-                    &slots::PeerLinkUpkeep, &slots::PropertySetBool, &slots::PropertySetUInt8, &slots::PropertySetInt32,
+                    &slots::QosHostProbeUpdate, &slots::SessionHandle, &slots::UserListTablePoll, &slots::UserListEntryScan,
+                    &slots::UserListEntryUpdate, &slots::PeerLinkUpkeep, &slots::PropertySetBool, &slots::PropertySetUInt8, &slots::PropertySetInt32,
                     &slots::QosServiceLookupStart})
       rex::SetDouble(*s, nothing);
     rex::SetDouble(slots::PeerConnectStep, answer(0));
+    rex::SetDouble(slots::UserListEntryWordA, answer(0));
+    rex::SetDouble(slots::NetObjectFindByUserWord, answer(0));
     rex::SetDouble(slots::PeerDropAgreedTest, answer(0));
     rex::SetDouble(slots::PeerActiveTest, answer(0));
     rex::SetDouble(slots::CurrentStage, answer(3));

@@ -14,6 +14,9 @@ inline constexpr uint32_t kSinCosSineTerms[] = {0x82000860, 0x82000870, 0x820008
 // The half-turn added before the turns are counted: single-precision pi,
 // with the sign of the angle.
 inline constexpr uint32_t kSinCosHalfTurnBits = 0x40490FDB;
+// The bounds of a world coordinate (a view's clamp, a quantised position).
+inline constexpr uint32_t kClampHigh = 0x82003CBC;
+inline constexpr uint32_t kClampLow = 0x82003CC0;
 
 }  // namespace tb
 

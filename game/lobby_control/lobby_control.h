@@ -52,5 +52,3 @@ TB_DECLARE_GUEST(VoiceFrameUpdate, 0x8217B7A0)
 // (network object): its mark byte set.
 TB_DECLARE_GUEST(NetMarkFlagSet, 0x8217ED20)
 
-// (pair property, first word, second word).
-TB_DECLARE_GUEST(PropertySetPair, 0)

@@ -70,6 +70,12 @@ TB_DECLARE_GUEST(UserListIdRemove, 0)
 TB_DECLARE_GUEST(UserListIdAtA, 0)
 // (user): both of the user's lists emptied, first entry first.
 TB_DECLARE_GUEST(UserListsClear, 0)
+// The per-user talker entries the admission's talker step walks: (user,
+// talker id as r4) offer one id; (user) -> byte, nonzero when the entry
+// needs an update; (user) update it.
+TB_DECLARE_GUEST(UserListEntryScan, 0)
+TB_DECLARE_GUEST(UserListEntryWordA, 0)
+TB_DECLARE_GUEST(UserListEntryUpdate, 0)
 // (send capacity, hear capacity, talker capacity, allocate, free): the
 // voice state's lists allocated and the engine asked for.
 TB_DECLARE_GUEST(CreateVoiceEngine, 0x823B7F50)

@@ -29,6 +29,7 @@
 
 #include "net_transport/object_table.h"
 
+#include "net_replication/replica_messages.h"
 #include "net_replication/session_player_list.h"
 #include "net_replication/shared_objects.h"
 #include "net_transport/net_clock.h"
@@ -95,6 +96,7 @@ TB_GUEST_FUNCTION(NetStaticInit) {
   CallGuest(ctx, base, slots::GameSessionRecordConstruct, {kGameSessionRecord});
   TB_CALL(SessionHelloClassRegister);
   TB_CALL(SessionPlayerListClassRegister);
+  TB_CALL(ReplicaClassesRegister);
   CallGuest(ctx, base, slots::BandwidthProbeConstruct, {kBandwidthProbe});
   TB_CALL(SharedWorldClassesRegister);
   TB_CALL(ObjectTableClassesRegister);
@@ -151,8 +153,6 @@ TB_GUEST_FUNCTION(NetFrameReceive) {
   TB_CALL(SessionFlagsFromFrame);
   TB_CALL(LinkStatusPoll);
   TB_CALL(ReceivePump);
-  // Playback of every remote object moves on once the frame's samples are in.
-  TB_CALL(TrackedObjectsFrameStep);
   TB_CALL(OnlineStateUpdate);
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
   if (!local_players_gone(ctx, base)) return;

@@ -7,7 +7,9 @@
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
 #include "net_core/lobby_manager.h"
+#include "net_core/net_player.h"
 #include "net_core/peer_records.h"
+#include "net_replication/net_objects.h"
 #include "net_replication/replica_messages.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/peer_slots.h"
@@ -112,4 +114,15 @@ TB_GUEST_FUNCTION(ReplicaSyncPass) {
     CallGuest(ctx, base, slots::PeerSlotNumberSet, {p});
   else
     CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {p, 1});
+}
+
+TB_GUEST_FUNCTION(PeerListUpdateStep) {
+  const uint32_t p = ctx.r3.u32;
+  if (Peer(base, p).flag_b != 0) return;
+  bool ready = true;
+  ForEachNetObject(ctx, base, 0, kNetObjectTypePlayer, [&](uint32_t o) {
+    if (!ready || Load8(base, o + netplayer::kInSession) == 0) return;
+    if (CallVirtual(ctx, base, o + kNetPlayerReadyProperty, kPropertyValueForPeerSlot, {p}) == 0) ready = false;
+  });
+  if (ready) Peer(base, p).flag_b = 1;
 }

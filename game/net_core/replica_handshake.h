@@ -10,9 +10,14 @@ namespace tb {
 inline constexpr uint32_t kPeerAdmitProperty = 1, kPeerSeenProperty = 2, kPeerHeldProperty = 3, kPeerExemptIndex = 4,
                           kPeerCycleProperty = 5;
 inline constexpr uint32_t kReplicaMessageSize = 72, kResendMessageSize = 52;
+// The network player's property that answers, per peer, whether it is ready.
+inline constexpr uint32_t kNetPlayerReadyProperty = 900;
 
 }  // namespace tb
 
 // (peer).
 TB_DECLARE_GUEST(ReplicaCreateSend, 0x821536B0)
 TB_DECLARE_GUEST(ReplicaSyncPass, 0x821540F8)
+// (peer): flag B once every player in the session reports itself ready for
+// the peer.
+TB_DECLARE_GUEST(PeerListUpdateStep, 0x82152640)

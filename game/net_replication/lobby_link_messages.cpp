@@ -2,10 +2,12 @@
 // registration of these four and the leave notice.
 #include "net_core/peer_records.h"
 #include "net_replication/lobby_link_messages.h"
-#include "net_replication/pending_online.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/control_messages.h"
+#include "net_transport/join_exchange.h"
+#include "net_transport/net_setup.h"
 #include "net_transport/net_state.h"
+#include "net_transport/online_state.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/transport_classes.h"
 
@@ -13,7 +15,10 @@ using namespace tb;
 
 namespace {
 
-constexpr uint32_t kTables = kLobbyLinkBlock + 0x100;  // 72 bytes each
+// Each table holds the base class's eighteen words (the sixteen operations
+// and the dispatch's two apply tests), 72 bytes apart.
+constexpr uint32_t kTables = kLobbyLinkBlock + 0x100;
+constexpr uint32_t kTableWords = kMessageClassSlots;
 constexpr uint32_t kRecords = kLobbyLinkBlock + 0x40;
 constexpr uint32_t kNames = kLobbyLinkBlock + 0xC0;
 
@@ -24,11 +29,6 @@ uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_wo
 }
 
 int32_t source_of(const uint8_t* base, uint32_t m) { return View<NetMessage>(base, m).connection; }
-
-bool from_lobby_owner(PPCContext& ctx, uint8_t* base, uint32_t m) {
-  const int32_t owner = static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}));
-  return owner >= 0 && source_of(base, m) == owner;
-}
 
 // A sender that is one of our peers.
 bool from_peer(PPCContext& ctx, uint8_t* base, uint32_t m) {
@@ -65,12 +65,12 @@ TB_GUEST_FUNCTION(SessionJoinInfoRead) {
 
 TB_GUEST_FUNCTION(SessionJoinInfoApply) {
   const uint32_t m = ctx.r3.u32;
-  // The lobby's session comes from its owner only.
-  if (from_lobby_owner(ctx, base, m))
-    CallGuest(ctx, base, slots::LobbyJoinApply,
-              {static_cast<uint32_t>(source_of(base, m)), m + uint32_t{offsetof(SessionJoinInfoMessage, session_id)},
-               m + uint32_t{offsetof(SessionJoinInfoMessage, session_key)},
-               m + uint32_t{offsetof(SessionJoinInfoMessage, second_session_id)}});
+  // The session change counts only from the host this console accepted,
+  // which the apply checks: the lobby's owner is the lost host by then.
+  CallGuest(ctx, base, slots::HostSessionKeyApply,
+            {static_cast<uint32_t>(source_of(base, m)), m + uint32_t{offsetof(SessionJoinInfoMessage, session_id)},
+             m + uint32_t{offsetof(SessionJoinInfoMessage, session_key)},
+             m + uint32_t{offsetof(SessionJoinInfoMessage, second_session_id)}});
   ctx.r3.u64 = 1;
 }
 
@@ -94,10 +94,14 @@ TB_GUEST_FUNCTION(PeerKeySetApply) {
   if (from_peer(ctx, base, m)) {
     SetArguments(ctx, {static_cast<uint32_t>(source_of(base, m))});
     ctx.r4.u64 = View<PeerKeySetMessage>(base, m).announced_key;
-    TB_CALL(SlotPeerKeyAccept);
+    TB_CALL(PeerStateAdvance);
   }
   ctx.r3.u64 = 1;
 }
+
+// Classes 0x0d and 0x0e carry only their class id; the filler's writer
+// would send them as the filler.
+TB_GUEST_FUNCTION(LobbyLinkHeaderWrite) { write_class_id(ctx, base, ctx.r3.u32, ctx.r4.u32); }
 
 TB_GUEST_FUNCTION(PeerAddressRequestCreate) {
   ctx.r3.u64 = create(ctx, base, sizeof(NetMessage), kPeerAddressRequestClassWord);
@@ -106,8 +110,8 @@ TB_GUEST_FUNCTION(PeerAddressRequestClassId) { ctx.r3.u64 = kPeerAddressRequestC
 
 TB_GUEST_FUNCTION(PeerAddressRequestApply) {
   const uint32_t m = ctx.r3.u32;
-  if (from_lobby_owner(ctx, base, m))
-    CallGuest(ctx, base, slots::PeerAddressMessageSend, {static_cast<uint32_t>(source_of(base, m))});
+  // From the chosen host only, which the apply checks.
+  CallGuest(ctx, base, slots::SessionAddressSwitchApply, {static_cast<uint32_t>(source_of(base, m))});
   ctx.r3.u64 = 1;
 }
 
@@ -119,7 +123,7 @@ TB_GUEST_FUNCTION(PeerAddressReplyClassId) { ctx.r3.u64 = kPeerAddressReplyClass
 TB_GUEST_FUNCTION(PeerAddressReplyApply) {
   const uint32_t m = ctx.r3.u32;
   if (from_peer(ctx, base, m))
-    CallGuest(ctx, base, slots::SlotPeerAddressAccept, {static_cast<uint32_t>(source_of(base, m))});
+    CallGuest(ctx, base, slots::AddressSwitchAckApply, {static_cast<uint32_t>(source_of(base, m))});
   ctx.r3.u64 = 1;
 }
 
@@ -151,18 +155,19 @@ TB_GUEST_FUNCTION(LobbyLinkClassesRegister) {
         {kMessageOpApply, &slots::PeerKeySetApply}}},
       {kPeerAddressRequestClassId, "AddressAsk", kPeerAddressRequestClassWord, &slots::PeerAddressRequestCreate, 0,
        {{kMessageOpClassId, &slots::PeerAddressRequestClassId},
-        {kMessageOpWrite, &slots::TransportEmptyMessageWrite},
+        {kMessageOpWrite, &slots::LobbyLinkHeaderWrite},
         {kMessageOpRead, &slots::TransportEmptyMessageRead},
         {kMessageOpApply, &slots::PeerAddressRequestApply}}},
       {kPeerAddressReplyClassId, "AddressReply", kPeerAddressReplyClassWord, &slots::PeerAddressReplyCreate, 0,
        {{kMessageOpClassId, &slots::PeerAddressReplyClassId},
-        {kMessageOpWrite, &slots::TransportEmptyMessageWrite},
+        {kMessageOpWrite, &slots::LobbyLinkHeaderWrite},
         {kMessageOpRead, &slots::TransportEmptyMessageRead},
         {kMessageOpApply, &slots::PeerAddressReplyApply}}},
   };
   uint32_t i = 0;
   for (const Class& c : classes) {
-    UsePortClassTable(base, c.class_word_at, kTables + i * 4 * kMessageClassSlots, c.operations);
+    const uint32_t table = kTables + i * 4 * kTableWords;
+    UsePortClassTable(base, c.class_word_at, table, c.operations);
     const uint32_t record = kRecords + i * uint32_t{sizeof(NetClassInfo)}, name = kNames + i * kClassNameSize;
     WriteClassName(base, name, c.name);
     CallGuest(ctx, base, slots::NetClassRegister,

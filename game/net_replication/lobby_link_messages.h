@@ -78,6 +78,8 @@ TB_DECLARE_GUEST(PeerKeySetClassId, 0)
 TB_DECLARE_GUEST(PeerKeySetWrite, 0)
 TB_DECLARE_GUEST(PeerKeySetRead, 0)
 TB_DECLARE_GUEST(PeerKeySetApply, 0)
+// (message, stream): the class id of 0x0d or 0x0e, nothing else.
+TB_DECLARE_GUEST(LobbyLinkHeaderWrite, 0)
 TB_DECLARE_GUEST(PeerAddressRequestCreate, 0)
 TB_DECLARE_GUEST(PeerAddressRequestClassId, 0)
 TB_DECLARE_GUEST(PeerAddressRequestApply, 0)

@@ -34,8 +34,6 @@ TB_DECLARE_GUEST(NetEventSendB, 0x8216BCE8)
 TB_DECLARE_GUEST(RespawnEventSend, 0)
 // (): the frame's network state into the lobby's boolean properties.
 TB_DECLARE_GUEST(SessionFlagsFromFrame, 0x82170B68)
-// (): each replica list's per-frame operation (its third), in list order.
-TB_DECLARE_GUEST(ReplicaListsFrame, 0)
 // (message, stream): the class id dropped, then 7 bits into the message's
 // one id field: the reader of classes 20, 22 and 23.
 TB_DECLARE_GUEST(IdMessageRead, 0)

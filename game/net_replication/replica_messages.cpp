@@ -3,9 +3,23 @@
 #include "net_replication/replica_messages.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "game_pools/pools.h"
+#include "game_view/game_view.h"
+#include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
+#include "lobby_control/lobby_cycle.h"
+#include "net_core/net_player.h"
 #include "net_core/peer_records.h"
+#include "net_core/replica_handshake.h"
+#include "net_replication/ordered_messages.h"
+#include "net_transport/control_messages.h"
+#include "net_transport/net_state.h"
+#include "net_transport/net_transport.h"
+#include "net_transport/peer_slots.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_classes.h"
@@ -55,7 +69,64 @@ uint32_t entry_block(PPCContext& ctx, uint8_t* base, uint32_t n) {
   return block + 4;
 }
 
+// A clamped coordinate, offset and floored, as a 32-bit integer (the
+// largest and smallest for values past the range, the smallest for NaN).
+int32_t rm_quantised(const uint8_t* base, float v) {
+  const float high = ImageFloat(base, kClampHigh), low = ImageFloat(base, kClampLow);
+  if (v > high)
+    v = high;
+  else if (v < low)
+    v = low;
+  const double f = std::floor(static_cast<double>(static_cast<float>(v + ImageFloat(base, kImageHalf))));
+  if (f >= 2147483647.0) return 0x7FFFFFFF;
+  if (!(f >= -2147483648.0)) return static_cast<int32_t>(0x80000000u);
+  return static_cast<int32_t>(f);
+}
+
+// The described peer's objects in play, in the walk's order.
+std::vector<uint32_t> rm_objects_in_play(PPCContext& ctx, uint8_t* base, uint32_t peer) {
+  std::vector<uint32_t> out;
+  const uint32_t id = Peer(base, peer).id_entry.key;
+  ForEachNetObject(ctx, base, 0, kNetObjectTypeAny, [&](uint32_t o) {
+    const uint32_t owner = Load32(base, o + netplayer::kOwner);
+    if (owner != 0 && Peer(base, owner).id_entry.key == id && Load8(base, o + netplayer::kInSession) != 0) out.push_back(o);
+  });
+  return out;
+}
+
 }  // namespace
+
+TB_GUEST_FUNCTION(PeerObjectsMessageInit) {
+  const uint32_t m = ctx.r3.u32, peer = ctx.r4.u32, word = ctx.r5.u32;
+  MessageHeaderDefaults(base, m, kReplicaSetupClassWord);
+  auto& r = View<ReplicaSetupMessage>(base, m);
+  const auto& p = Peer(base, peer);
+  r.peer_id = p.id_entry.key;
+  r.peer_ready = p.flag_c;
+  r.order = p.local == 0 ? p.counter_word.get() : Load32(base, kLocalOrderWord);
+  r.has_time = 0;
+  r.time = 0;
+  r.sync = word;
+  const std::vector<uint32_t> objects = rm_objects_in_play(ctx, base, peer);
+  const uint32_t n = static_cast<uint32_t>(objects.size());
+  r.entry_count = n;
+  // An array that cannot be had sends none of the entries.
+  r.entries = entry_block(ctx, base, n);
+  for (uint32_t i = 0; i < n && r.entries != 0; ++i) {
+    const uint32_t o = objects[i];
+    auto& e = View<ReplicaSetupEntry>(base, r.entries + i * static_cast<uint32_t>(sizeof(ReplicaSetupEntry)));
+    e.ref.index = Load32(base, o + netplayer::kRecordId);
+    e.ref.kind = CallVirtual(ctx, base, o, kNetRecordClassIdSlot);
+    e.values[0] = rm_quantised(base, LoadF32(base, o + kEntryObjectX));
+    e.values[1] = rm_quantised(base, LoadF32(base, o + kEntryObjectY));
+    e.values[2] = rm_quantised(base, LoadF32(base, o + kEntryObjectZ));
+    e.flag = Load8(base, o + kEntryObjectFlag);
+    e.generation = Load32(base, o + kEntryObjectGeneration);
+  }
+  if (p.lobby_owner != 0 && CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {}) == peer)
+    r.has_time = CallGuest(ctx, base, slots::LobbyStateIs5, {}) & 0xFF;
+  ctx.r3.u64 = m;
+}
 
 TB_GUEST_FUNCTION(ReplicaSetupMessageClassId) { ctx.r3.u64 = kReplicaSetupClassId; }
 
@@ -97,7 +168,7 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageWrite) {
   auto& r = View<ReplicaSetupMessage>(base, m);
   write_class_id(ctx, base, m, s);
   bitstream::Write(base, s, r.sync, kSyncBits);
-  bitstream::Write(base, s, r.peer_id, kPeerIdWireBits);
+  bitstream::Write(base, s, r.peer_id, kReplicaPeerIdBits);
   bitstream::Write(base, s, r.peer_ready != 0 ? 1 : 0, 1);
   bitstream::Write(base, s, r.order, kOrderBits);
   // Entries the array does not hold are not sent.
@@ -118,12 +189,12 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageWrite) {
       CallGuest(ctx, base, slots::NetRefWrite, {at, s});
       for (int k = 0; k < 3; ++k) bitstream::Write(base, s, static_cast<uint32_t>(static_cast<int32_t>(e.values[k])), width);
       bitstream::Write(base, s, e.flag != 0 ? 1 : 0, 1);
-      bitstream::Write(base, s, e.generation, kGenerationBits);
+      bitstream::Write(base, s, e.generation, kEntryGenerationBits);
     }
   }
   bitstream::Write(base, s, r.has_time != 0 ? 1 : 0, 1);
   if (r.has_time != 0) {
-    r.time = CallGuest(ctx, base, slots::NetTimedStampB, {});
+    r.time = CallGuest(ctx, base, slots::MatchClockRead, {});
     const uint32_t bits = std::max(1u, bitstream::BitsNeededUnsigned(r.time));
     bitstream::Write(base, s, bits - 1, kTimeWidthBits);
     bitstream::Write(base, s, r.time, bits);
@@ -135,7 +206,7 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageRead) {
   auto& r = View<ReplicaSetupMessage>(base, m);
   bitstream::Read(base, s, kClassIdBits);
   r.sync = bitstream::Read(base, s, kSyncBits);
-  r.peer_id = bitstream::Read(base, s, kPeerIdWireBits);
+  r.peer_id = bitstream::Read(base, s, kReplicaPeerIdBits);
   r.peer_ready = bitstream::Read(base, s, 1) == 1 ? 1 : 0;
   r.order = bitstream::Read(base, s, kOrderBits);
   const uint32_t n = bitstream::Read(base, s, kEntryCountBits);
@@ -155,7 +226,7 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageRead) {
       int32_t values[3];
       for (int k = 0; k < 3; ++k) values[k] = bitstream::ReadSigned(base, s, width);
       const uint8_t flag = bitstream::Read(base, s, 1) == 1 ? 1 : 0;
-      const uint32_t generation = bitstream::Read(base, s, kGenerationBits);
+      const uint32_t generation = bitstream::Read(base, s, kEntryGenerationBits);
       if (at == 0) continue;
       auto& e = View<ReplicaSetupEntry>(base, at);
       for (int k = 0; k < 3; ++k) e.values[k] = values[k];
@@ -191,7 +262,7 @@ TB_GUEST_FUNCTION(HistoryResendMessageWrite) {
   const auto& r = View<HistoryResendMessage>(base, m);
   write_class_id(ctx, base, m, s);
   bitstream::Write(base, s, r.sync, kSyncBits);
-  bitstream::Write(base, s, r.peer_id, kPeerIdWireBits);
+  bitstream::Write(base, s, r.peer_id, kReplicaPeerIdBits);
   bitstream::Write(base, s, r.order, kOrderBits);
 }
 
@@ -200,7 +271,7 @@ TB_GUEST_FUNCTION(HistoryResendMessageRead) {
   auto& r = View<HistoryResendMessage>(base, m);
   bitstream::Read(base, s, kClassIdBits);
   r.sync = bitstream::Read(base, s, kSyncBits);
-  r.peer_id = bitstream::Read(base, s, kPeerIdWireBits);
+  r.peer_id = bitstream::Read(base, s, kReplicaPeerIdBits);
   r.order = bitstream::Read(base, s, kOrderBits);
 }
 
@@ -212,11 +283,172 @@ TB_GUEST_FUNCTION(PeerReadyMessageCreate) {
 TB_GUEST_FUNCTION(PeerReadyMessageWrite) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   write_class_id(ctx, base, m, s);
-  bitstream::Write(base, s, View<PeerReadyMessage>(base, m).peer_id, kPeerIdWireBits);
+  bitstream::Write(base, s, View<PeerReadyMessage>(base, m).peer_id, kReplicaPeerIdBits);
 }
 
 TB_GUEST_FUNCTION(PeerReadyMessageRead) {
   const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
   bitstream::Read(base, s, kClassIdBits);
-  View<PeerReadyMessage>(base, m).peer_id = bitstream::Read(base, s, kPeerIdWireBits);
+  View<PeerReadyMessage>(base, m).peer_id = bitstream::Read(base, s, kReplicaPeerIdBits);
+}
+
+namespace {
+
+constexpr uint32_t kResendDeliveryMs = 300;
+
+// Set-up and resend requests count only from the lobby's owner, on a
+// console that does not host and is not ending its session.
+bool rm_from_host_in_session(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) return false;
+  const int32_t owner = static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}));
+  if (owner < 0 || View<NetMessage>(base, m).connection != owner) return false;
+  return CallGuest(ctx, base, slots::NetPendingTest, {}) == 0;
+}
+
+uint32_t rm_sync_byte(PPCContext& ctx, uint8_t* base, uint32_t peer) {
+  return CallVirtual(ctx, base, PeerProperty(peer, kPeerCycleProperty), kPropertyValueSlot) & 0xFF;
+}
+
+// The masters from order number u to the end of the history, copied to the
+// peer; false when the history cannot serve u.
+bool rm_resend_history(PPCContext& ctx, uint8_t* base, uint32_t u, uint32_t peer) {
+  const auto& h = View<MessageList>(base, kOrderHistory);
+  const uint32_t next = Load32(base, kOrderNext);
+  const uint32_t first = h.first != 0 ? View<OrderedMessage>(base, h.first).order_number.get() : next;
+  const uint32_t last = h.last != 0 ? View<OrderedMessage>(base, h.last).order_number.get() : next;
+  if (u != next && (h.first == 0 || !HistoryResendCanBeMade(u, next, first, last))) return false;
+  uint32_t from = 0;
+  for (uint32_t m = h.last; m != 0 && from == 0; m = View<NetMessage>(base, m).previous)
+    if (View<OrderedMessage>(base, m).order_number == u) from = m;
+  for (uint32_t m = from; m != 0; m = View<NetMessage>(base, m).next) {
+    const uint32_t copy = CallGuest(ctx, base, slots::OrderedMessageClone, {m});
+    if (copy == 0) continue;
+    CallGuest(ctx, base, slots::NetMessageSetDelivery, {copy, kResendDeliveryMs, 0xFFFFFFFFu});
+    CallGuest(ctx, base, slots::NetMessageQueue, {copy, static_cast<uint32_t>(Peer(base, peer).connection)});
+  }
+  return true;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ReplicaSetupMessageApply) {
+  const uint32_t m = ctx.r3.u32;
+  ctx.r3.u64 = 1;
+  if (!rm_from_host_in_session(ctx, base, m)) return;
+  const auto& r = View<ReplicaSetupMessage>(base, m);
+  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  if (own != 0) CallGuest(ctx, base, slots::PeerFlagSet, {own, 1});
+  const uint32_t peer = CallGuest(ctx, base, slots::PeerFindById, {r.peer_id});
+  if (peer == 0 || PeerSetupApplied(base, peer) != 0) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  CallGuest(ctx, base, slots::PeerFlagSet, {peer, 1});
+  if (own == 0 || rm_sync_byte(ctx, base, own) != (r.sync & 0xFF)) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  if (r.peer_ready != 0) CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {peer, 1});
+  PeerSetupApplied(base, peer) = 1;
+  PeerExpectedOrder(base, peer) = r.order;
+  CallGuest(ctx, base, slots::PropertySetInt8, {PeerProperty(peer, kPeerSeenProperty), 1});
+  // A count past the array (one that could not be had) applies none.
+  const uint32_t n = r.entries != 0 ? r.entry_count.get() : 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t at = r.entries + i * static_cast<uint32_t>(sizeof(ReplicaSetupEntry));
+    const uint32_t o = CallGuest(ctx, base, slots::NetRefResolve, {at});
+    if (o == 0) continue;
+    const auto& e = View<ReplicaSetupEntry>(base, at);
+    StoreF32(base, o + kEntryObjectX, static_cast<float>(e.values[0].get()));
+    StoreF32(base, o + kEntryObjectY, static_cast<float>(e.values[1].get()));
+    StoreF32(base, o + kEntryObjectZ, static_cast<float>(e.values[2].get()));
+    Store8(base, o + kEntryObjectFlag, e.flag);
+    Store32(base, o + kEntryObjectGeneration, e.generation);
+    if (CallVirtual(ctx, base, o, kNetRecordClassIdSlot) == kNetObjectTypePlayer) Store8(base, o + kEntryObjectSetUp, 1);
+  }
+  if (r.has_time != 0) CallGuest(ctx, base, slots::MatchClockStart, {r.time});
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(HistoryResendMessageApply) {
+  const uint32_t m = ctx.r3.u32;
+  ctx.r3.u64 = 1;
+  if (!rm_from_host_in_session(ctx, base, m)) return;
+  const auto& r = View<HistoryResendMessage>(base, m);
+  const uint32_t sync = r.sync, order = r.order;
+  if (const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {})) CallGuest(ctx, base, slots::PeerFlagSet, {own, 1});
+  const uint32_t peer = CallGuest(ctx, base, slots::PeerFindById, {r.peer_id});
+  if (peer == 0) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  CallGuest(ctx, base, slots::PeerFlagSet, {peer, 1});
+  if (PeerHistorySynced(base, peer) != 0) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  const uint32_t held = rm_sync_byte(ctx, base, peer);
+  // The peer's cycle is not known yet: held and offered again.
+  if (held == 0xFF) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  if (held != (sync & 0xFF)) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  const bool made = rm_resend_history(ctx, base, order, peer);
+  if (made) PeerHistorySynced(base, peer) = 1;
+  CallGuest(ctx, base, slots::PropertySetInt8, {PeerProperty(peer, kPeerHeldProperty), made ? 1u : 2u});
+  ctx.r3.u64 = 1;
+}
+
+namespace {
+
+struct rm_ReplicaOperation {
+  uint32_t slot;
+  rex::GuestFunctionSlot& routine;
+  rex::PPCFunc* through;
+};
+
+// The image's class table where the image is loaded (its entries answered
+// by the port's routines); elsewhere the port builds it in place.
+void rm_bind_class(uint8_t* base, uint32_t table, std::initializer_list<rm_ReplicaOperation> operations) {
+  if (Load32(base, table) == 0) {
+    std::memmove(rex::GuestToHost(base, table), rex::GuestToHost(base, kMessageBaseClass), 4 * kMessageClassSlots);
+    for (const auto& op : operations) Store32(base, table + 4 * op.slot, rex::GuestRoutineAddress(op.routine));
+    return;
+  }
+  for (const auto& op : operations) BindTableEntry(base, table + 4 * op.slot, op.routine, op.through);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ReplicaClassesRegister) {
+  rm_bind_class(base, kReplicaSetupClassWord,
+             {{kMessageOpDestroy, slots::PeerObjectsMessageDelete, &ThroughSlot<slots::PeerObjectsMessageDelete>},
+              {kMessageOpClassId, slots::ReplicaSetupMessageClassId, &ThroughSlot<slots::ReplicaSetupMessageClassId>},
+              {kMessageOpWrite, slots::ReplicaSetupMessageWrite, &ThroughSlot<slots::ReplicaSetupMessageWrite>},
+              {kMessageOpRead, slots::ReplicaSetupMessageRead, &ThroughSlot<slots::ReplicaSetupMessageRead>},
+              {kMessageOpApply, slots::ReplicaSetupMessageApply, &ThroughSlot<slots::ReplicaSetupMessageApply>}});
+  rm_bind_class(base, kHistoryResendClassWord,
+             {{kMessageOpClassId, slots::HistoryResendMessageClassId, &ThroughSlot<slots::HistoryResendMessageClassId>},
+              {kMessageOpWrite, slots::HistoryResendMessageWrite, &ThroughSlot<slots::HistoryResendMessageWrite>},
+              {kMessageOpRead, slots::HistoryResendMessageRead, &ThroughSlot<slots::HistoryResendMessageRead>},
+              {kMessageOpApply, slots::HistoryResendMessageApply, &ThroughSlot<slots::HistoryResendMessageApply>}});
+  const struct {
+    uint32_t id;
+    rex::GuestFunctionSlot& factory;
+    const char* name;
+  } classes[] = {{kReplicaSetupClassId, slots::ReplicaSetupMessageCreate, "ReplicaSetup"},
+                 {kHistoryResendClassId, slots::HistoryResendMessageCreate, "Resend"}};
+  uint32_t i = 0;
+  for (const auto& c : classes) {
+    const uint32_t record = kReplicaClassRecords + i * uint32_t{sizeof(NetClassInfo)};
+    const uint32_t name = kReplicaClassNames + i * kClassNameSize;
+    WriteClassName(base, name, c.name);
+    CallGuest(ctx, base, slots::NetClassRegister,
+              {record, c.id, name, rex::GuestRoutineAddress(c.factory), kReplicaSequenceBits, 0});
+    ++i;
+  }
 }

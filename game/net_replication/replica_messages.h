@@ -53,8 +53,22 @@ inline constexpr uint32_t kReplicaSetupClassWord = 0x82019E90, kHistoryResendCla
 inline constexpr uint32_t kReplicaEntryValueClass = kPropertyValueClass;
 // No image place is known for the ready message's class word.
 inline constexpr uint32_t kPeerReadyClassWord = kUnplacedBase + 0xF5A0E8;
-inline constexpr uint32_t kSyncBits = 5, kOrderBits = 10, kEntryCountBits = 8, kWidthBits = 5,
-                          kGenerationBits = 4, kTimeWidthBits = 5;
+inline constexpr uint32_t kSyncBits = 5, kReplicaPeerIdBits = 7, kOrderBits = 10, kEntryCountBits = 8, kWidthBits = 5,
+                          kEntryGenerationBits = 4, kTimeWidthBits = 5;
+// Where the set-up message reads this console's own order number.
+inline constexpr uint32_t kLocalOrderWord = 0x8307EA78;
+// A network object's fields an entry describes.
+inline constexpr uint32_t kEntryObjectX = 132, kEntryObjectY = 128, kEntryObjectZ = 136, kEntryObjectFlag = 140,
+                          kEntryObjectGeneration = 152;
+// A network player's byte the set-up marks.
+inline constexpr uint32_t kEntryObjectSetUp = 148;
+// The peer's byte that marks a set-up applied in the current cycle.
+inline uint8_t& PeerSetupApplied(uint8_t* base, uint32_t peer) { return Peer(base, peer).counter_clear; }
+inline constexpr uint32_t kReplicaSequenceBits = 0;
+// Registration records and names of classes 0x18 and 0x19; no image place
+// is known for them.
+inline constexpr uint32_t kReplicaClassRecords = kUnplacedBase + 0xF5A300;  // 2 x 24
+inline constexpr uint32_t kReplicaClassNames = kUnplacedBase + 0xF5A340;    // 2 x 12
 // The most entries the 8-bit count carries.
 inline constexpr uint32_t kReplicaSetupMaxEntries = 255;
 
@@ -73,8 +87,9 @@ TB_DECLARE_GUEST(PeerObjectEntryArrayDelete, 0x821720A8)
 // (message, stream).
 TB_DECLARE_GUEST(ReplicaSetupMessageWrite, 0)
 TB_DECLARE_GUEST(ReplicaSetupMessageRead, 0)
-// () -> the match time in the network clock's units.
-TB_DECLARE_GUEST(NetTimedStampB, 0)
+// (message) -> 1: from the lobby's owner only; the described peer's
+// set-up, its players' states and the match clock taken over.
+TB_DECLARE_GUEST(ReplicaSetupMessageApply, 0)
 
 // (72-byte message, peer record, cycle value) -> message: the peer's id,
 // flags and in-play network players with their positions quantised.
@@ -86,6 +101,11 @@ TB_DECLARE_GUEST(HistoryResendMessageClassId, 0)
 TB_DECLARE_GUEST(HistoryResendMessageCreate, 0)
 TB_DECLARE_GUEST(HistoryResendMessageWrite, 0)
 TB_DECLARE_GUEST(HistoryResendMessageRead, 0)
+// (message) -> 1, or 0 to be offered again while the named peer's cycle
+// is unknown: this console's order history resent to that peer.
+TB_DECLARE_GUEST(HistoryResendMessageApply, 0)
+// (): classes 0x18 and 0x19 entered in the class list; at start-up.
+TB_DECLARE_GUEST(ReplicaClassesRegister, 0)
 
 // Class 0x1a, a peer's flag-C notice (its apply is the peer layer's).
 TB_DECLARE_GUEST(PeerReadyMessageClassId, 0)

@@ -8,6 +8,7 @@
 #include "net_transport/bit_stream.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/net_messages.h"
+#include "net_transport/join_exchange.h"
 #include "net_transport/net_state.h"
 #include "net_transport/online_state.h"
 #include "net_transport/peer_slots.h"
@@ -109,20 +110,13 @@ TB_GUEST_FUNCTION(SessionPlayerListApply) {
   const auto& l = View<SessionPlayerListMessage>(base, m);
   const uint32_t lists = m + static_cast<uint32_t>(offsetof(SessionPlayerListMessage, peer_ids));
   const uint32_t players = m + static_cast<uint32_t>(offsetof(SessionPlayerListMessage, player_indices));
-  CallGuest(ctx, base, slots::SessionPlayerListAccept,
+  CallGuest(ctx, base, slots::PeerListUpdateForward,
             {static_cast<uint32_t>(l.header.connection), static_cast<uint32_t>(l.peer_count), lists,
              static_cast<uint32_t>(l.player_count), players});
   ctx.r3.u64 = 1;
 }
 
 TB_GUEST_FUNCTION(SessionPlayerListCountGet) { ctx.r3.u64 = Load32(base, kSessionListCount); }
-
-TB_GUEST_FUNCTION(SessionPlayerListAccept) {
-  const int32_t connection = ctx.r3.s32;
-  const uint32_t aux = CallGuest(ctx, base, slots::LobbyAuxGet, {});
-  if (aux == 0 || Peer(base, aux).connection != connection || NetState(base).online_phase != 6) return;
-  CallGuest(ctx, base, slots::MigrationMembershipApply, {ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32});
-}
 
 TB_GUEST_FUNCTION(SessionPlayerListClassRegister) {
   UsePortClassTable(base, kSessionListClassWord, kSessionListClassTable,

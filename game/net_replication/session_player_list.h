@@ -35,12 +35,10 @@ TB_DECLARE_GUEST(SessionPlayerListClassId, 0)
 // names no peer and no player and is dropped on reading.
 TB_DECLARE_GUEST(SessionPlayerListWrite, 0)
 TB_DECLARE_GUEST(SessionPlayerListRead, 0)
-// (message) -> 1: the lists handed to the transport's acceptance.
+// (message) -> 1: the lists handed to the transport (from the chosen host
+// in phase 6 only).
 TB_DECLARE_GUEST(SessionPlayerListApply, 0)
 // () -> the lists alive on this console.
 TB_DECLARE_GUEST(SessionPlayerListCountGet, 0)
-// (connection, peer count, peer ids, player count, player indices): used
-// only from the chosen host's connection in phase 6.
-TB_DECLARE_GUEST(SessionPlayerListAccept, 0)
 // (): class 0x0f registered; at start-up.
 TB_DECLARE_GUEST(SessionPlayerListClassRegister, 0)

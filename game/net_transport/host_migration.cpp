@@ -39,7 +39,7 @@ float mig_now_seconds(PPCContext& ctx, uint8_t* base) {
 }
 
 bool mig_timed_out(PPCContext& ctx, uint8_t* base) {
-  return mig_now_seconds(ctx, base) - LoadF32(base, kMigrationTime) > kMigrationTimeoutSeconds;
+  return mig_now_seconds(ctx, base) - LoadF32(base, kPhaseStamp) > kMigrationTimeoutSeconds;
 }
 
 std::vector<uint32_t> mig_live_peers(PPCContext& ctx, uint8_t* base, uint32_t mode) {
@@ -61,7 +61,7 @@ TB_GUEST_FUNCTION(HostMigrationStep) {
       if (!mig_usable(ctx, base, x) || mig_property_value(ctx, base, x, kPeerHostElectProperty) == 0) continue;
       CallGuest(ctx, base, slots::LobbyAuxSet, {x});
       state.host_migration = 5;
-      StoreF32(base, kMigrationTime, mig_now_seconds(ctx, base));
+      StoreF32(base, kPhaseStamp, mig_now_seconds(ctx, base));
       CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(x, kPeerHostAcceptProperty), 1});
     }
     if (state.host_migration == 1) {

@@ -20,7 +20,7 @@
 #include "net_transport/net_transport.h"
 #include "net_transport/peer_slots.h"
 #include "lobby_control/lobby_cycle.h"
-#include "net_transport/pending_online.h"
+#include "net_core/game_session.h"
 #include "net_transport/discovery.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/session_start.h"

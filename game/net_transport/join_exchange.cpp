@@ -20,7 +20,8 @@
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/peer_slots.h"
-#include "net_transport/pending_online.h"
+#include "net_core/game_session.h"
+#include "net_transport/online_state.h"
 #include "net_core/link_upkeep.h"
 #include "net_transport/peer_removal.h"
 #include "net_transport/system_link.h"
@@ -301,6 +302,6 @@ TB_GUEST_FUNCTION(PeerListUpdateForward) {
   const uint32_t id = ctx.r3.u32, a = ctx.r4.u32, b = ctx.r5.u32, c = ctx.r6.u32, d = ctx.r7.u32;
   const uint32_t aux = CallGuest(ctx, base, slots::LobbyAuxGet, {});
   if (aux == 0 || Load32(base, aux + 16) != id || NetState(base).online_phase != kPhaseAwaitingList) return;
-  CallGuest(ctx, base, slots::PeerListUpdate, {a, b, c, d});
-  CallGuest(ctx, base, slots::OnlinePhaseStep, {});
+  CallGuest(ctx, base, slots::MigrationMembershipApply, {a, b, c, d});
+  CallGuest(ctx, base, slots::MigrationCommit, {});
 }

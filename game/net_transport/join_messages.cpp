@@ -16,7 +16,7 @@
 #include "net_transport/net_transport.h"
 #include "net_transport/peer_slots.h"
 #include "lobby_control/lobby_cycle.h"
-#include "net_transport/pending_online.h"
+#include "net_core/game_session.h"
 #include "net_transport/system_link.h"
 #include "net_transport/transport_classes.h"
 

@@ -6,6 +6,7 @@
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/player_motion.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/net_clock.h"
@@ -193,7 +194,7 @@ TB_GUEST_FUNCTION(ReceivedMessagesDispatch) {
     const uint32_t c = connection_at(k);
     if (in_use(base, c) && has_peer(ctx, base, c)) apply_pass(ctx, base, c, static_cast<int>(kMessageOpApplyTestEarly));
   }
-  TB_CALL(ReplicaListsFrame);
+  TB_CALL(TrackedObjectsFrameStep);
   const int32_t broadcast = static_cast<int32_t>(CallGuest(ctx, base, slots::FirstActiveConnection, {}));
   for (uint32_t k = 0; k < n; ++k) {
     const uint32_t c = connection_at(k);

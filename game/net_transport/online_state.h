@@ -43,13 +43,12 @@ inline constexpr uint32_t kBandwidthProbe = kUnplacedBase + 0xF5A000;
 inline constexpr uint32_t kBandwidthProbeClass = kUnplacedBase + 0xF5A080;
 inline constexpr uint32_t kNetFixedRateSwitch = kUnplacedBase + 0xF5A090;
 // The online state machine's companion words (f32 seconds of the network
-// clock) and the election's start time; no image place is known. The join
-// request's deadline is the join's (`kJoinDeadline`), the leave deadline the
-// leaving step's (`kLeaveDeadline`).
+// clock); no image place is known. The election's time stamp is the session
+// start's (`kPhaseStamp`), the join request's deadline the join's
+// (`kJoinDeadline`), the leave deadline the leaving step's (`kLeaveDeadline`).
 inline constexpr uint32_t kPhaseStartTime = kUnplacedBase + 0xF5A0A0;
 inline constexpr uint32_t kSessionEntryDeadline = kUnplacedBase + 0xF5A0A8;
 inline constexpr uint32_t kSessionSyncDeadline = kUnplacedBase + 0xF5A0AC;
-inline constexpr uint32_t kMigrationTime = kUnplacedBase + 0xF5A0B4;
 
 // The game's values are not known: a few seconds for each hand-over wait,
 // a minute to be introduced and synchronised, a deadline below 0 not started.
@@ -74,13 +73,9 @@ inline constexpr uint32_t kFlagJoinFailed = 2, kFlagDismissed = 9, kFlagHostGone
                           kFlagSessionChangeFailed = 16, kFlagLinkDown = 18;
 inline constexpr uint32_t kFrontEndStage = 90;
 inline constexpr uint32_t kFrontEndNetFailure = 27;
-// The hand-over messages: 11 the session key, 12 a peer's joined report
-// (header and the join nonce), 13 the address switch (header only), 15 the
-// membership list. Class words no image place is known for (0 until set).
-inline constexpr uint32_t kSessionKeyMessageSize = 88;
-inline constexpr uint32_t kHandOverJoinedClassWord = kUnplacedBase + 0xF5A0D0;
-inline constexpr uint32_t kAddressSwitchClassWord = kUnplacedBase + 0xF5A0D4;
-inline constexpr uint32_t kSessionKeyClassWord = kUnplacedBase + 0xF5A0D8;
+// The hand-over messages are the lobby link's classes: 0x0b the session
+// key, 0x0c a peer's joined report (its join nonce), 0x0d the address
+// switch, 0x0e its acknowledgement; 0x0f the membership list.
 inline constexpr uint32_t kMembershipListSize = 560;
 inline constexpr uint32_t kMembershipListMax = 64;
 inline constexpr uint32_t kMembershipPeerCountAt = 40;
@@ -145,11 +140,11 @@ TB_DECLARE_GUEST(DropVoteUpdate, 0)
 // (): the election step of every frame.
 TB_DECLARE_GUEST(HostMigrationStep, 0x821621A8)
 // () -> 1 to go on, 0 when too few usable peers are left (the game ended).
-TB_DECLARE_GUEST(MigrationQuorumCheck, 0)
-// (sender connection): class 14 on the new host, 5 -> 6.
+TB_DECLARE_GUEST(MigrationQuorumCheck, 0x82161D90)
+// (sender connection): class 0x0e on the new host, 5 -> 6.
 TB_DECLARE_GUEST(AddressSwitchAckApply, 0)
 // (): the session change ends on both sides.
-TB_DECLARE_GUEST(MigrationCommit, 0)
+TB_DECLARE_GUEST(MigrationCommit, 0x82162060)
 
 // Supervision and upkeep.
 // (): the host drops failed, silent and leaving peers; a client watches its host.
@@ -160,11 +155,21 @@ TB_DECLARE_GUEST(SessionUpkeep, 0)
 TB_DECLARE_GUEST(TalkerListsUpdate, 0)
 // (): the host's admission of new peers (flags A, B, C).
 TB_DECLARE_GUEST(PeerAdmissionStep, 0)
+// (network player): activates a player its owner introduced once every
+// peer is ready for it.
+TB_DECLARE_GUEST(NetPlayerActivationTest, 0)
 
-// (message, session id address, key address, address key id address): class 11.
+// (message, session id address, key address, address key id address) ->
+// message: class 0x0b.
 TB_DECLARE_GUEST(SessionKeyMessageInit, 0)
+// (sender connection, session id, key, address key id addresses): from the
+// chosen host only; the links re-keyed and the new session joined (phase 3).
+TB_DECLARE_GUEST(HostSessionKeyApply, 0)
+// (sender connection): from the chosen host in phase 4; links switched into
+// the new session (phase 6) and acknowledged with class 0x0e.
+TB_DECLARE_GUEST(SessionAddressSwitchApply, 0)
 // (message, online step) -> message: class 15 with the peers and players in the game.
 TB_DECLARE_GUEST(SessionPlayerListBuild, 0)
 // (peer id count, peer ids, object id count, object ids): a peer's apply of
 // the membership list in phase 6.
-TB_DECLARE_GUEST(MigrationMembershipApply, 0)
+TB_DECLARE_GUEST(MigrationMembershipApply, 0x821614C8)

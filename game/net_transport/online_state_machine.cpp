@@ -16,6 +16,7 @@
 #include "matchmaking/session_record.h"
 #include "net_core/game_session.h"
 #include "net_core/peer_records.h"
+#include "net_replication/lobby_link_messages.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_state.h"
@@ -144,7 +145,7 @@ void session_change(PPCContext& ctx, uint8_t* base) {
         const uint32_t x = state.connect != 0 && SessionAt(base, state.connect).state != 0 ? static_cast<uint32_t>(state.connect) : record;
         for (uint32_t p : osm_live_peers(ctx, base)) {
           Peer(base, p).hand_over_state = kHandOverKeySent;
-          const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {kSessionKeyMessageSize});
+          const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(SessionJoinInfoMessage)});
           if (m == 0) continue;
           CallGuest(ctx, base, slots::SessionKeyMessageInit,
                     {m, osm_session_id_of(record), record + static_cast<uint32_t>(offsetof(SessionRecord, info.key)), osm_session_id_of(x)});
@@ -165,8 +166,8 @@ void session_change(PPCContext& ctx, uint8_t* base) {
           const uint32_t xnaddr = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {static_cast<uint32_t>(Peer(base, p).connection)});
           CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr, {xnaddr, osm_session_id_of(record), frame.locals()});
         }
-        if (const uint32_t m = osm_header_message(ctx, base, sizeof(NetMessage) + 8, kHandOverJoinedClassWord)) {
-          Store64(base, m + sizeof(NetMessage), state.join_nonce);
+        if (const uint32_t m = osm_header_message(ctx, base, sizeof(PeerKeySetMessage), kPeerKeySetClassWord)) {
+          View<PeerKeySetMessage>(base, m).announced_key = state.join_nonce;
           const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {});
           if (owner != 0) osm_queue(ctx, base, m, Peer(base, owner).connection);
         }
@@ -185,7 +186,7 @@ void session_change(PPCContext& ctx, uint8_t* base) {
         if (CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr, {xnaddr, osm_session_id_of(record), frame.locals()}) == 0)
           CallGuest(ctx, base, slots::ConnectionInAddrSet, {static_cast<uint32_t>(peer.connection), frame.locals()});
         peer.hand_over_state = kHandOverSwitchSent;
-        if (const uint32_t m = osm_header_message(ctx, base, sizeof(NetMessage), kAddressSwitchClassWord))
+        if (const uint32_t m = osm_header_message(ctx, base, sizeof(NetMessage), kPeerAddressRequestClassWord))
           osm_queue(ctx, base, m, peer.connection);
       }
       state.connect = record;

@@ -19,7 +19,7 @@
 #include "net_transport/net_state.h"
 #include "net_transport/peer_removal.h"
 #include "net_transport/peer_slots.h"
-#include "net_transport/pending_online.h"
+#include "net_core/game_session.h"
 #include "net_transport/transport_classes.h"
 
 using namespace tb;

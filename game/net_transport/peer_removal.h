@@ -7,6 +7,6 @@
 // (peer, announce byte).
 TB_DECLARE_GUEST(PeerRemove, 0x821612F8)
 // (object): a network object's teardown, with a network player's extra work.
-TB_DECLARE_GUEST(NetObjectTeardown, 0)
+TB_DECLARE_GUEST(NetObjectTeardown, 0x821610D8)
 // (network player) -> u64: 0 without a network id, else network id + 1.
 TB_DECLARE_GUEST(NetPlayerUniqueId, 0)

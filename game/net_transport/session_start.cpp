@@ -15,7 +15,9 @@
 #include "net_transport/net_state.h"
 #include "net_transport/peer_slots.h"
 #include "lobby_control/lobby_cycle.h"
-#include "net_transport/pending_online.h"
+#include "consolelib/net_qos.h"
+#include "net_core/game_session.h"
+#include "net_transport/online_state.h"
 #include "net_core/link_upkeep.h"
 #include "net_transport/peer_removal.h"
 #include "net_transport/system_link.h"
@@ -97,7 +99,7 @@ TB_GUEST_FUNCTION(SessionStartStep) {
 }
 
 TB_GUEST_FUNCTION(PeerOrderCheck) {
-  if ((CallGuest(ctx, base, slots::OrderCheckGate, {}) & 0xFF) == 0) return;
+  if ((CallGuest(ctx, base, slots::MigrationQuorumCheck, {}) & 0xFF) == 0) return;
   const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
   const uint32_t own_key = CallGuest(ctx, base, slots::PeerHostRankKey, {own});
   bool first = true;
@@ -113,7 +115,7 @@ TB_GUEST_FUNCTION(PeerOrderCheck) {
   NetState(base).host_migration = kStartFirst;
   stamp_phase(ctx, base);
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
-    if (eligible(ctx, base, peer)) CallGuest(ctx, base, slots::PropertySetPair, {own + kPeerElectedProperty, 1, peer});
+    if (eligible(ctx, base, peer)) CallGuest(ctx, base, slots::PropertySetByteForPeer, {own + kPeerElectedProperty, 1, peer});
   });
 }
 
@@ -152,7 +154,7 @@ TB_GUEST_FUNCTION(NetSessionReset) {
       if (owner != kPeerIdInvalid &&
           CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + kNetObjectOwnerOp), {object}) == kOwnerTracked)
         CallGuest(ctx, base, slots::TrackedIdAdd, {owner});
-      CallGuest(ctx, base, slots::NetObjectPass, {object});
+      CallGuest(ctx, base, slots::NetObjectTeardown, {object});
       CallGuest(ctx, base, slots::NetObjectQueryNext, {q});
     }
     View<NetObjectQuery>(base, q).class_word = kNetObjectQueryBaseClass;

@@ -9,7 +9,7 @@ namespace tb {
 // Peer record properties these steps read (offsets in the record).
 inline constexpr uint32_t kPeerExcusedProperty = 468;   // boolean
 inline constexpr uint32_t kPeerOrderClassProperty = 572;  // u8 1..4, 0 unset
-inline constexpr uint32_t kPeerElectedProperty = 624;   // pair of words
+inline constexpr uint32_t kPeerElectedProperty = 624;   // one value per peer
 inline constexpr uint32_t kPeerClassCProperty = 728, kPeerClassBProperty = 780;  // booleans
 // Match properties of the slot configuration (offsets in the lobby manager).
 inline constexpr uint32_t kMatchSlotWordProperty = 488, kMatchPrivateProperty = 988;

@@ -5,6 +5,7 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
+#include "game_view/game_view.h"
 #include "player_control/player_control.h"
 #include "player_control/player_record.h"
 #include "player_control/record_words.h"
@@ -12,9 +13,6 @@
 
 using namespace tb;
 namespace {
-
-constexpr uint32_t kClampHigh = 0x82003CBC;
-constexpr uint32_t kClampLow = 0x82003CC0;
 
 RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
 

@@ -15,6 +15,7 @@
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/player_motion.h"
 #include "net_replication/shared_objects.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/control_messages.h"
@@ -68,7 +69,7 @@ class PropertyLinkTest : public NetConsolesTest {
     Double(slots::PoolAlloc, alloc);
     for (auto* s : {&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault, &slots::PeerPropertyListConstruct,
                     &slots::PeerPropertyListDestroy, &slots::SessionIdListRemove, &slots::MembershipListCountGet,
-                    &slots::ReplicaListsFrame, &slots::LobbyManagerCreate, &slots::LocalIndexTableClear,
+                    &slots::TrackedObjectsFrameStep, &slots::LobbyManagerCreate, &slots::LocalIndexTableClear,
                     &slots::NetPlayerTableCreate, &slots::LobbyDomainsStaticInit})
       Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     // The peer records' own lists are not built; the fixture's lists are.

@@ -63,6 +63,7 @@ void write_message_tables(uint8_t* b) {
     Store32(b, cls + 4 * (number ? kMessageOpWantsAck : kMessageOpIsAck), one);
     Store32(b, cls + 4 * kMessageOpOnQueued, on_queued);
   }
+  Store32(b, kMessageBaseClass + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
   Store32(b, kPeerRecordClass + 4, BindHost(b, +[](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.Call(c, m); }));
 }
 
@@ -95,7 +96,7 @@ void LobbyConsolesTest::Start(int consoles, int meeting) {
   Double(slots::PoolAllocRaw, alloc);
   Double(slots::PoolAlloc, alloc);
   for (auto* s : {&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault, &slots::SessionIdListRemove,
-                  &slots::MembershipListCountGet, &slots::ReplicaListsFrame, &slots::LocalIndexTableClear})
+                  &slots::MembershipListCountGet, &slots::LocalIndexTableClear})
     Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   if (!link_upkeep_) Double(slots::PeerConnectStep, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   if (!net_players_)

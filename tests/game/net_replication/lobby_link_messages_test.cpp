@@ -4,7 +4,8 @@
 
 #include "game/net_transport/system_link_bench.h"
 #include "matchmaking/net_players.h"
-#include "net_replication/pending_online.h"
+#include "net_transport/join_exchange.h"
+#include "net_transport/online_state.h"
 #include "net_transport/net_setup.h"
 #include "net_transport/peer_removal.h"
 
@@ -127,10 +128,10 @@ class LobbyConnectionTest : public SystemLinkBench {
  protected:
   void SetUp() override {
     SystemLinkBench::SetUp();
-    join_ = &Double(slots::LobbyJoinApply);
-    key_ = &Double(slots::SlotPeerKeyAccept);
-    address_ = &Double(slots::PeerAddressMessageSend);
-    address_reply_ = &Double(slots::SlotPeerAddressAccept);
+    join_ = &Double(slots::HostSessionKeyApply);
+    key_ = &Double(slots::PeerStateAdvance);
+    address_ = &Double(slots::SessionAddressSwitchApply);
+    address_reply_ = &Double(slots::AddressSwitchAckApply);
     InstallFunctionTable();
     BeClientOf(3);
     Join(4, 9);
@@ -158,7 +159,9 @@ TEST_F(LobbyConnectionTest, JoinInformationOffAByteBoundaryComesBackByteForByte)
   EXPECT_EQ(std::memcmp(View<SessionJoinInfoMessage>(base(), back).session_id, info.session_id, 32), 0);
 }
 
-TEST_F(LobbyConnectionTest, OwnersMessagesCountOnlyFromTheOwnerAndPeersOnlyFromAPeer) {
+// The chosen host's messages go on with their sender, which the session
+// change checks; a peer's count only from one of our peers.
+TEST_F(LobbyConnectionTest, HostsMessagesGoOnWithTheirSenderAndPeersOnlyFromAPeer) {
   struct Case {
     rex::GuestFunctionSlot* factory;
     rex::GuestFunctionSlot* apply;
@@ -168,9 +171,9 @@ TEST_F(LobbyConnectionTest, OwnersMessagesCountOnlyFromTheOwnerAndPeersOnlyFromA
   };
   const Case cases[] = {
       {&slots::SessionJoinInfoCreate, &slots::SessionJoinInfoApply, join_, 3, true},
-      {&slots::SessionJoinInfoCreate, &slots::SessionJoinInfoApply, join_, 4, false},
+      {&slots::SessionJoinInfoCreate, &slots::SessionJoinInfoApply, join_, 4, true},
       {&slots::PeerAddressRequestCreate, &slots::PeerAddressRequestApply, address_, 3, true},
-      {&slots::PeerAddressRequestCreate, &slots::PeerAddressRequestApply, address_, 4, false},
+      {&slots::PeerAddressRequestCreate, &slots::PeerAddressRequestApply, address_, 4, true},
       {&slots::PeerKeySetCreate, &slots::PeerKeySetApply, key_, 4, true},
       {&slots::PeerKeySetCreate, &slots::PeerKeySetApply, key_, 7, false},
       {&slots::PeerAddressReplyCreate, &slots::PeerAddressReplyApply, address_reply_, 4, true},

@@ -103,7 +103,6 @@ class MotionLinkTest : public LobbyConsolesTest {
           M(0).Call(slots::PlayerStateSend, {kRecordAt, Record(0, 1)});
           return;
         }
-        M(1).Call(slots::TrackedObjectsFrameStep);
         M(1).Call(slots::SampleHistoryInterpolate, {kRecordAt, kOut, kOut + 4, kOut + 8, kOut + 12});
         const uint32_t a = Load32(b, kOut), c = Load32(b, kOut + 4);
         if (a == 0 || f < 60) return;

@@ -1,4 +1,14 @@
+#include <map>
+#include <vector>
+
 #include "game/net_transport/online_bench.h"
+#include "game_view/game_view.h"
+#include "lobby_control/lobby_control.h"
+#include "net_core/net_player.h"
+#include "net_core/replica_handshake.h"
+#include "net_replication/net_replication.h"
+#include "net_replication/ordered_messages.h"
+#include "lobby_control/lobby_cycle.h"
 #include "net_replication/replica_messages.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
@@ -27,7 +37,7 @@ class ReplicaMessagesTest : public OnlineBench {
     WriteU32(kPeerReadyClassWord, kTables);
     WriteU32(kTables + 4 * kMessageOpClassId, StandIn(slots::PeerReadyMessageClassId));
     WriteU32(kHistoryResendClassWord + 4 * kMessageOpClassId, StandIn(slots::HistoryResendMessageClassId));
-    Double(slots::NetTimedStampB, [](PPCContext& c, uint8_t*) { c.r3.u64 = 5000; });
+    Double(slots::MatchClockRead, [](PPCContext& c, uint8_t*) { c.r3.u64 = 5000; });
     InstallFunctionTable();
   }
   uint32_t Write(rex::GuestFunctionSlot& writer, uint32_t m) {
@@ -97,6 +107,165 @@ TEST_F(ReplicaMessagesTest, TheResendAndReadyMessagesCarryTheirPeer) {
   EXPECT_EQ(Write(slots::PeerReadyMessageWrite, ready), 15u);
   Call(slots::PeerReadyMessageRead, {ready, kStream});
   EXPECT_EQ(View<PeerReadyMessage>(base(), ready).peer_id, 99u);
+}
+
+// Set-up and resend on a client of the host at connection 1, over a walk
+// of network objects the test lists.
+class ReplicaArrivalTest : public ReplicaMessagesTest {
+ protected:
+  static constexpr uint32_t kObjects = 0x5EE00000, kObjectClass = 0x5EE80000;
+  void SetUp() override {
+    ReplicaMessagesTest::SetUp();
+    Double(slots::NetObjectQueryFirst, [this](PPCContext& c, uint8_t* b) {
+      auto& q = View<NetObjectQuery>(b, c.r3.u32);
+      q.filter = 0;
+      q.current = objects_.empty() ? 0 : objects_[0];
+    });
+    Double(slots::NetObjectQueryNext, [this](PPCContext& c, uint8_t* b) {
+      auto& q = View<NetObjectQuery>(b, c.r3.u32);
+      uint32_t next = 0;
+      for (size_t i = 0; i + 1 < objects_.size(); ++i)
+        if (objects_[i] == q.current) next = objects_[i + 1];
+      q.current = next;
+    });
+    WriteU32(kObjectClass + kNetRecordClassIdSlot, StandIn([](PPCContext& c, uint8_t*) { c.r3.u64 = kNetObjectTypePlayer; }));
+    WriteF32(kClampHigh, 1000.0f);
+    WriteF32(kClampLow, -1000.0f);
+    WriteF32(kImageHalf, 0.5f);
+    int8_ = &Double(slots::PropertySetInt8, [this](PPCContext& c, uint8_t*) { value_[c.r3.u32] = c.r4.u32 & 0xFF; });
+    ready_ = &Double(slots::PeerFlagSetAndNotify);
+    clock_ = &Double(slots::MatchClockStart);
+    Double(slots::NetRefResolve, [this](PPCContext& c, uint8_t* b) { c.r3.u64 = resolved_[Load32(b, c.r3.u32 + 8)]; });
+    queued_ = &Double(slots::NetMessageQueue);
+    Double(slots::OrderedMessageClone, [](PPCContext& c, uint8_t* b) {
+      c.r3.u64 = CallGuest(c, b, slots::AllocFromPoolZero, {sizeof(OrderedMessage)});
+    });
+    InstallFunctionTable();
+    host_ = Remote(1, 1);
+    State().mode = 4;
+    Call(slots::LobbyManagerSetActive, {Own(), 0});
+    Call(slots::LobbyManagerSetActive, {host_, 1});
+    for (uint32_t p : {Own(), host_}) Bind(PeerProp(p, kPeerCycleProperty));
+    value_[PeerProp(Own(), kPeerCycleProperty)] = 3;
+  }
+  uint32_t Object(uint32_t owner, bool in_play, float x, float y, float z) {
+    const uint32_t o = kObjects + 0x1000 * static_cast<uint32_t>(objects_.size());
+    WriteU32(o, kObjectClass);
+    WriteU32(o + netplayer::kOwner, owner);
+    WriteU8(o + netplayer::kInSession, in_play ? 1 : 0);
+    WriteU32(o + netplayer::kRecordId, 40 + static_cast<uint32_t>(objects_.size()));
+    WriteF32(o + kEntryObjectX, x);
+    WriteF32(o + kEntryObjectY, y);
+    WriteF32(o + kEntryObjectZ, z);
+    objects_.push_back(o);
+    return o;
+  }
+  uint32_t Arrived(rex::GuestFunctionSlot& factory, int32_t from) {
+    const uint32_t m = Call(factory).u32();
+    View<NetMessage>(base(), m).connection = from;
+    return m;
+  }
+  std::vector<uint32_t> objects_;
+  std::map<uint32_t, uint32_t> resolved_;
+  uint32_t host_ = 0;
+  CallRecorder *int8_ = nullptr, *ready_ = nullptr, *clock_ = nullptr, *queued_ = nullptr;
+};
+
+TEST_F(ReplicaArrivalTest, ASetUpDescribesThePeersPlayersInPlayWithTheirPositionsQuantised) {
+  const uint32_t other = Remote(2, 2);
+  Object(host_, true, 10.25f, -3.5f, 5000.0f);
+  Object(host_, false, 1, 2, 3);
+  Object(other, true, 1, 2, 3);
+  Object(host_, true, -7.75f, 0, -2.0f);
+  Peer(base(), host_).flag_c = 1;
+  Peer(base(), host_).counter_word = 77;
+  const uint32_t m = Call(slots::AllocFromPoolZero, {kReplicaMessageSize}).u32();
+  EXPECT_EQ(Call(slots::PeerObjectsMessageInit, {m, host_, 4}).u32(), m);
+  const auto& r = S(m);
+  EXPECT_EQ(r.peer_id, 1u);
+  EXPECT_EQ(r.peer_ready, 1);
+  EXPECT_EQ(r.order, 77u);
+  EXPECT_EQ(r.sync, 4u);
+  EXPECT_EQ(r.has_time, 0) << "not this console's own record";
+  ASSERT_EQ(r.entry_count, 2u);
+  ASSERT_NE(r.entries, 0u);
+  const auto& a = View<ReplicaSetupEntry>(base(), r.entries);
+  const auto& b = View<ReplicaSetupEntry>(base(), r.entries + 40);
+  EXPECT_EQ(a.ref.kind, kNetObjectTypePlayer);
+  EXPECT_EQ(a.ref.index, 40u);
+  EXPECT_EQ(a.values[0], 10) << "floor(10.25 + 0.5)";
+  EXPECT_EQ(a.values[1], -3) << "floor(-3.5 + 0.5)";
+  EXPECT_EQ(a.values[2], 1000) << "clamped first";
+  EXPECT_EQ(b.ref.index, 43u);
+  EXPECT_EQ(b.values[0], -8);
+  EXPECT_EQ(b.values[2], -2);
+  DestroyMessage(ctx(), base(), m);
+}
+
+TEST_F(ReplicaArrivalTest, ASetUpIsAppliedOnceFromTheHostInTheCurrentCycle) {
+  const uint32_t o = Object(host_, true, 0, 0, 0);
+  resolved_[40] = o;
+  const uint32_t made = Call(slots::AllocFromPoolZero, {kReplicaMessageSize}).u32();
+  Call(slots::PeerObjectsMessageInit, {made, host_, 3});
+  S(made).order = 900;
+  auto& e = View<ReplicaSetupEntry>(base(), S(made).entries);
+  e.values[0] = 11;
+  e.values[1] = -12;
+  e.values[2] = 13;
+  e.flag = 1;
+  e.generation = 9;
+  // The wire form carries it to the client.
+  Write(slots::ReplicaSetupMessageWrite, made);
+  struct Case {
+    int32_t from;
+    uint32_t own_cycle;
+    bool applied;
+  } cases[] = {{2, 3, false}, {1, 5, false}, {1, 3, true}, {1, 3, false}};
+  for (const auto& c : cases) {
+    value_[PeerProp(Own(), kPeerCycleProperty)] = c.own_cycle;
+    const uint32_t m = Arrived(slots::ReplicaSetupMessageCreate, c.from);
+    Call(slots::BitStreamInit, {kStream, kData, 512});
+    Call(slots::ReplicaSetupMessageRead, {m, kStream});
+    const size_t before = int8_->count();
+    EXPECT_EQ(Call(slots::ReplicaSetupMessageApply, {m}).u32(), 1u);
+    EXPECT_EQ(int8_->count() > before, c.applied) << c.from << " " << c.own_cycle;
+  }
+  EXPECT_EQ(Peer(base(), Own()).flag_a, 1) << "this console takes part";
+  EXPECT_EQ(PeerExpectedOrder(base(), host_), 900u);
+  EXPECT_EQ(value_[PeerProp(host_, kPeerSeenProperty)], 1u);
+  EXPECT_EQ(ready_->count(), 0u) << "the host's record was not ready";
+  EXPECT_EQ(ReadF32(o + kEntryObjectX), 11.0f);
+  EXPECT_EQ(ReadF32(o + kEntryObjectY), -12.0f);
+  EXPECT_EQ(ReadF32(o + kEntryObjectZ), 13.0f);
+  EXPECT_EQ(ReadU8(o + kEntryObjectFlag), 1);
+  EXPECT_EQ(ReadU32(o + kEntryObjectGeneration), 9u);
+  EXPECT_EQ(ReadU8(o + kEntryObjectSetUp), 1) << "a network player";
+}
+
+TEST_F(ReplicaArrivalTest, AResendWaitsForTheCycleAndAnswersWhetherItWasMade) {
+  const uint32_t p = Remote(2, 2);
+  Bind(PeerProp(p, kPeerCycleProperty));
+  value_[PeerProp(p, kPeerCycleProperty)] = 0xFF;
+  WriteU32(kOrderNext, 40);
+  auto ask = [&](uint32_t order, uint32_t sync) {
+    const uint32_t m = Arrived(slots::HistoryResendMessageCreate, 1);
+    auto& r = View<HistoryResendMessage>(base(), m);
+    r.peer_id = 2;
+    r.order = order;
+    r.sync = sync;
+    return Call(slots::HistoryResendMessageApply, {m}).u32();
+  };
+  EXPECT_EQ(ask(40, 3), 0u) << "held while the peer's cycle is unknown";
+  value_[PeerProp(p, kPeerCycleProperty)] = 3;
+  EXPECT_EQ(ask(500, 3), 1u);
+  EXPECT_EQ(value_[PeerProp(p, kPeerHeldProperty)], 2u) << "outside an empty history";
+  EXPECT_EQ(PeerHistorySynced(base(), p), 0);
+  EXPECT_EQ(ask(40, 4), 1u);
+  EXPECT_EQ(value_[PeerProp(p, kPeerHeldProperty)], 2u) << "another cycle's request changes nothing";
+  EXPECT_EQ(ask(40, 3), 1u);
+  EXPECT_EQ(value_[PeerProp(p, kPeerHeldProperty)], 1u) << "the next number: nothing to send, made";
+  EXPECT_EQ(PeerHistorySynced(base(), p), 1);
+  EXPECT_EQ(queued_->count(), 0u);
 }
 
 }  // namespace

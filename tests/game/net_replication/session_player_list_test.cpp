@@ -1,6 +1,7 @@
 #include "game/net_transport/online_bench.h"
 #include "net_core/net_player.h"
 #include "net_replication/session_player_list.h"
+#include "net_transport/online_state.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 
@@ -14,6 +15,7 @@ class SessionPlayerListTest : public OnlineBench {
     OnlineBench::SetUp();
     Call(slots::SessionPlayerListClassRegister);
     membership_ = &Double(slots::MigrationMembershipApply);
+    commits_ = &Double(slots::MigrationCommit);
     InstallFunctionTable();
   }
   uint32_t Player(uint32_t peer, uint32_t index, bool in_session = true) {
@@ -32,7 +34,7 @@ class SessionPlayerListTest : public OnlineBench {
     return bits;
   }
   uint32_t next_object_ = 0;
-  CallRecorder* membership_ = nullptr;
+  CallRecorder *membership_ = nullptr, *commits_ = nullptr;
 };
 
 TEST_F(SessionPlayerListTest, ReadyPeersWithPlayersInTheSessionAreListedInOrder) {
@@ -99,6 +101,7 @@ TEST_F(SessionPlayerListTest, OnlyTheChosenHostsListInPhase6IsTakenUp) {
     EXPECT_EQ(membership_->count() > before, c.taken) << c.from << " " << c.phase;
   }
   EXPECT_EQ(membership_->last().r[0], 1u);
+  EXPECT_EQ(commits_->count(), 1u) << "the taken list ends the session change";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "net_core/net_core.h"
 #include "matchmaking/matchmaking.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/player_motion.h"
 #include "net_core/peer_records.h"
 #include "net_replication/id_maps.h"
 #include "net_replication/shared_objects.h"
@@ -48,7 +49,7 @@ class SharedObjectLinkTest : public NetConsolesTest {
     for (auto* s : {&slots::PoolFree, &slots::GameFree, &slots::PoolFreeDefault, &slots::PeerPropertyListConstruct,
                     &slots::PeerPropertyListDestroy, &slots::SessionIdListRemove, &slots::LobbyManagerCreate,
                     &slots::LocalIndexTableClear, &slots::NetPlayerTableCreate, &slots::MembershipListCountGet,
-                    &slots::ReplicaListsFrame, &slots::PropertyListInit, &slots::PropertyListReleaseAll,
+                    &slots::TrackedObjectsFrameStep, &slots::PropertyListInit, &slots::PropertyListReleaseAll,
                     &slots::PropertyListClear, &slots::LobbyDomainsStaticInit})
       Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     zero_ = StandIn([](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });

@@ -20,7 +20,8 @@
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/peer_slots.h"
-#include "net_transport/pending_online.h"
+#include "net_core/game_session.h"
+#include "net_transport/online_state.h"
 #include "net_core/link_upkeep.h"
 #include "net_transport/peer_removal.h"
 #include "net_transport/system_link.h"
@@ -74,7 +75,7 @@ class JoinLinkTest : public NetConsolesTest {
     Double(slots::PoolFree);
     for (auto* s : {&slots::PeerPropertyListConstruct, &slots::PeerPropertyListDestroy, &slots::PropertyListInit,
                     &slots::PropertyListReleaseAll, &slots::PropertyListClear, &slots::SessionIdListRemove,
-                    &slots::MembershipListCountGet, &slots::LobbyHandlersPendingGet, &slots::ReplicaListsFrame,
+                    &slots::MembershipListCountGet, &slots::LobbyHandlersPendingGet, &slots::TrackedObjectsFrameStep,
                     &slots::NetClassListInstall, &slots::LobbyHandlersPrepare, &slots::LobbyManagerCreate,
                     &slots::LocalIndexTableClear, &slots::NetPlayerTableCreate, &slots::LobbyHandlersStart,
                     &slots::NetStateActiveTest, &slots::LocalStartFlagGet, &slots::LobbyHandlersCallC,

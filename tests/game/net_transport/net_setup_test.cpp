@@ -5,6 +5,7 @@
 #include "matchmaking/matchmaking.h"
 #include "net_core/net_core.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/player_motion.h"
 #include "peer_bench.h"
 
 namespace tb::test {
@@ -200,7 +201,7 @@ class DispatchTest : public NetSetupTest {
              StandIn([](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32 + kEarly); }));
     WriteU32(kTable + 4 * kMessageOpApplyTestLate,
              StandIn([](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32 + kLate); }));
-    replicas_ = &Double(slots::ReplicaListsFrame, [this](PPCContext&, uint8_t*) { applied_.push_back(0); });
+    replicas_ = &Double(slots::TrackedObjectsFrameStep, [this](PPCContext&, uint8_t*) { applied_.push_back(0); });
     Double(slots::__imp__XNetRandom, [this](PPCContext& c, uint8_t* b) { Store32(b, c.r3.u32, keys_[key_++ % keys_.size()]); });
     InstallFunctionTable();
   }

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "consolelib/net_qos.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game/net_transport/online_bench.h"
@@ -7,6 +9,7 @@
 #include "matchmaking/session_record.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/game_session.h"
+#include "net_replication/lobby_link_messages.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/session_start.h"
 #include "matchmaking/session_search.h"
@@ -25,7 +28,7 @@ class OnlineStateTest : public OnlineBench {
     OnlineBench::SetUp();
     for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate, &slots::QosSearchUpdate,
                     &slots::QosHostProbeUpdate, &slots::SessionHandle, &slots::BandwidthProbeUpdate, &slots::TalkerListsUpdate,
-                    &slots::PeerAdmissionStep, &slots::PeerLinkUpkeep, &slots::SessionKeyMessageInit,
+                    &slots::PeerAdmissionStep, &slots::PeerLinkUpkeep,
                     &slots::SessionPlayerListBuild, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState,
                     &slots::LobbyHandlersPendingSet, &slots::SessionSetOpen, &slots::SessionDeleteRequest})
       Double(*s);
@@ -202,11 +205,18 @@ TEST_F(OnlineStateTest, ANewHostWithNoPeersPassesPhase2AtOnceAndCommitsNext) {
 TEST_F(OnlineStateTest, PeersThatFailOrStayShortAreRemovedAndTheRestSwitch) {
   Host();
   Current().state = kSessionHosting;
+  for (uint32_t i = 0; i < 8; ++i) Current().info.id[i] = static_cast<uint8_t>(0x30 + i);
+  for (uint32_t i = 0; i < 16; ++i) Current().info.key[i] = static_cast<uint8_t>(0x90 + i);
   const uint32_t a = Remote(1, 1), b = Remote(2, 2), c = Remote(3, 3);
   State().online_phase = 1;
   Frame(1000);
   for (uint32_t p : {a, b, c}) EXPECT_EQ(Peer(base(), p).hand_over_state, kHandOverKeySent);
-  EXPECT_EQ(queued_->count(), 3u) << "a key message each";
+  ASSERT_EQ(queued_->count(), 3u) << "a key message each";
+  const auto& key = View<SessionJoinInfoMessage>(base(), queued_->last().r[0]);
+  EXPECT_EQ(key.header.class_word, ReadU32(kSessionJoinInfoClassWord));
+  EXPECT_EQ(std::memcmp(key.session_id, Current().info.id, 8), 0);
+  EXPECT_EQ(std::memcmp(key.session_key, Current().info.key, 16), 0);
+  EXPECT_EQ(std::memcmp(key.second_session_id, Current().info.id, 8), 0) << "no connect record: the current one";
   Peer(base(), a).hand_over_state = kHandOverJoined;
   Peer(base(), b).hand_over_state = kHandOverJoined;
   failed_ = {b};  // reached 4, then lost its connection in the same frame
@@ -258,7 +268,7 @@ TEST_F(HostMigrationTest, TheElectionWaitsForEveryonesMigrationFlagOrTheTimeOut)
   const uint32_t a = Usable(1, 1), b = Usable(2, 2);
   value_[PeerProp(a, kPeerMigrationProperty)] = 1;
   State().host_migration = 1;
-  WriteF32(kMigrationTime, Seconds(1000));
+  WriteF32(kPhaseStamp, Seconds(1000));
   Step(1000 + 5000);
   EXPECT_EQ(elections_->count(), 0u) << "b has not joined the migration; the time-out has not passed";
   Step(1000 + 5100);
@@ -272,7 +282,7 @@ TEST_F(HostMigrationTest, APeerThatNeverAcceptsIsRemovedAfterTheTimeOut) {
   const uint32_t a = Usable(1, 1), b = Usable(2, 2);
   reported_[{PeerProp(Own(), kPeerHostAcceptProperty), a}] = 1;
   State().host_migration = 2;
-  WriteF32(kMigrationTime, Seconds(1000));
+  WriteF32(kPhaseStamp, Seconds(1000));
   Step(3000);
   EXPECT_EQ(become_host_->count(), 0u);
   Step(6100);
@@ -395,6 +405,110 @@ TEST_F(MembershipTest, PeersLeftOutAreRemovedAndAListThatDoesNotMatchEndsTheGame
   State().event_flags[kFlagSessionChangeFailed] = 0;
   Apply({1});  // this console left out
   EXPECT_EQ(State().pending, 1u);
+}
+
+}  // namespace
+}  // namespace tb::test
+
+namespace tb::test {
+namespace {
+
+// A peer's side of the session change: the chosen host is console 1's
+// record; addresses convert under the key the test names.
+class SessionChangeTest : public HostMigrationTest {
+ protected:
+  static constexpr uint32_t kId = 0x5EF00200, kKey = 0x5EF00208, kKeyId = 0x5EF00220, kAddrs = 0x5EF00300;
+  void SetUp() override {
+    HostMigrationTest::SetUp();
+    host_ = Usable(1, 1);
+    other_ = Usable(2, 2);
+    Call(slots::LobbyAuxSet, {host_});
+    for (uint32_t i = 0; i < 8; ++i) WriteU8(kKeyId + i, 0x40 + i);
+    for (uint32_t i = 0; i < 8; ++i) WriteU8(kId + i, 0x70 + i);
+    // Connection c's stored address is kAddrs + 64 c; its IPv4 address 10.0.0.c.
+    Double(slots::ConnectionXnAddrGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = kAddrs + 64 * c.r3.u32; });
+    Double(slots::ConnectionInAddrGet, [](PPCContext& c, uint8_t* b) {
+      Store32(b, kAddrs + 0x800 + 4 * c.r3.u32, 0x0A000000 + c.r3.u32);
+      c.r3.u64 = kAddrs + 0x800 + 4 * c.r3.u32;
+    });
+    // Connection 2 already stands under the new key.
+    Double(slots::__imp__XNetInAddrToXnAddr, [](PPCContext& c, uint8_t* b) {
+      for (uint32_t i = 0; i < 8; ++i) Store8(b, c.r5.u32 + i, c.r3.u32 == 0x0A000002 ? 0x40 + i : 0);
+      c.r3.u64 = 0;
+    });
+    Double(slots::__imp__XNetXnAddrToInAddr, [](PPCContext& c, uint8_t* b) {
+      Store32(b, c.r5.u32, 0xC0A80000 + (c.r3.u32 - kAddrs) / 64);
+      c.r3.u64 = 0;
+    });
+    readdressed_ = &Double(slots::ConnectionInAddrSet);
+    joins_link_ = &Double(slots::SessionJoinLinkTask, [this](PPCContext& c, uint8_t* b) {
+      SessionAt(b, c.r3.u32).state = join_state_;
+    });
+    deletes_ = &Double(slots::SessionDeleteRequest);
+    Double(slots::LobbyHandlersCallA);
+    Double(slots::LobbyHandlersCallB);
+    Double(slots::LobbyHandlersRun);
+    InstallFunctionTable();
+    State().system_link = 1;
+    State().host_migration = 5;
+    Current().state = kSessionJoined;
+  }
+  void Key(int32_t from) { Call(slots::HostSessionKeyApply, {static_cast<uint32_t>(from), kId, kKey, kKeyId}); }
+  uint32_t host_ = 0, other_ = 0;
+  uint32_t join_state_ = kSessionJoining;
+  CallRecorder *readdressed_ = nullptr, *joins_link_ = nullptr, *deletes_ = nullptr;
+};
+
+TEST_F(SessionChangeTest, OnlyTheChosenHostsKeyMovesThisConsole) {
+  Key(2);
+  EXPECT_EQ(State().online_phase, 0u);
+  EXPECT_EQ(joins_link_->count(), 0u);
+  Call(slots::LobbyAuxSet, {0});
+  Key(1);
+  EXPECT_EQ(joins_link_->count(), 0u) << "no chosen host at all";
+}
+
+TEST_F(SessionChangeTest, AKeyIdOfTheCurrentSessionKeepsItAndJoinsInTheOther) {
+  for (uint32_t i = 0; i < 8; ++i) Current().info.id[i] = static_cast<uint8_t>(0x40 + i);
+  Key(1);
+  EXPECT_EQ(State().connect, kSessionRecordA) << "the links stay in the current session";
+  EXPECT_EQ(ReadU32(kCurrentSessionRecordPtr), kSessionRecordB) << "the new session takes the free record";
+  ASSERT_EQ(joins_link_->count(), 1u);
+  EXPECT_EQ(joins_link_->last().r[0], kSessionRecordB);
+  EXPECT_EQ(joins_link_->last().r[1], kId);
+  EXPECT_EQ(joins_link_->last().r[3], kAddrs + 64) << "the sender's stored address";
+  EXPECT_EQ(State().online_phase, 3u);
+  EXPECT_EQ(Call(slots::LobbyManagerGet).u32(), host_);
+  // Connection 2 already had the key id; connection 1 is converted.
+  ASSERT_EQ(readdressed_->count(), 1u);
+  EXPECT_EQ(readdressed_->last().r[0], 1u);
+  EXPECT_EQ(ReadU32(static_cast<uint32_t>(readdressed_->last().r[1])), 0xC0A80001u);
+}
+
+TEST_F(SessionChangeTest, ASessionThatCannotBeJoinedEndsTheGameAtTheFramesEnd) {
+  join_state_ = kSessionNone;
+  Key(1);
+  EXPECT_EQ(State().connect, 0u) << "no record had the key id";
+  EXPECT_EQ(State().pending, 1u);
+  EXPECT_EQ(State().event_flags[kFlagSessionChangeFailed], 1);
+  EXPECT_EQ(State().online_phase, 0u);
+}
+
+TEST_F(SessionChangeTest, TheAddressSwitchCountsFromTheChosenHostInPhase4Only) {
+  for (auto [from, phase] : {std::pair{2, 4u}, {1, 3u}}) {
+    State().online_phase = phase;
+    Call(slots::SessionAddressSwitchApply, {static_cast<uint32_t>(from)});
+    EXPECT_EQ(State().online_phase, phase);
+  }
+  EXPECT_EQ(queued_->count(), 0u);
+  State().online_phase = 4;
+  Call(slots::SessionAddressSwitchApply, {1});
+  EXPECT_EQ(State().online_phase, 6u);
+  EXPECT_EQ(State().connect, kSessionRecordA);
+  EXPECT_EQ(readdressed_->count(), 2u) << "every remote peer's link";
+  ASSERT_EQ(queued_->count(), 1u);
+  EXPECT_EQ(queued_->last().r[1], 1u) << "acknowledged to the host";
+  EXPECT_EQ(View<NetMessage>(base(), queued_->last().r[0]).class_word, ReadU32(kPeerAddressReplyClassWord));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "net_core/peer_records.h"
 #include "net_replication/id_maps.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/player_motion.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/net_messages.h"
@@ -64,7 +65,7 @@ class PeerJoinTest : public NetConsolesTest {
     Double(slots::PoolFree);
     for (auto* s : {&slots::PeerPropertyListConstruct, &slots::PeerPropertyListDestroy, &slots::PropertyListInit,
                     &slots::PropertyListReleaseAll, &slots::PropertyListClear, &slots::SessionIdListRemove,
-                    &slots::MembershipListCountGet, &slots::LobbyHandlersPendingGet, &slots::ReplicaListsFrame,
+                    &slots::MembershipListCountGet, &slots::LobbyHandlersPendingGet, &slots::TrackedObjectsFrameStep,
                     &slots::NetClassListInstall, &slots::LobbyHandlersPrepare, &slots::LobbyManagerCreate,
                     &slots::LocalIndexTableClear, &slots::NetPlayerTableCreate, &slots::LobbyHandlersStart})
       Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });

@@ -12,8 +12,9 @@
 #include "net_replication/lobby_link_messages.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_setup.h"
-#include "net_transport/pending_online.h"
 #include "matchmaking/voice_talkers.h"
+#include "net_core/game_session.h"
+#include "net_transport/online_state.h"
 
 namespace tb::test {
 namespace {

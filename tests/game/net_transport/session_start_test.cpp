@@ -10,7 +10,9 @@
 #include "net_replication/shared_objects.h"
 #include "net_transport/discovery.h"
 #include "lobby_control/lobby_cycle.h"
-#include "net_transport/pending_online.h"
+#include "consolelib/net_qos.h"
+#include "net_core/game_session.h"
+#include "net_transport/online_state.h"
 #include "net_core/link_upkeep.h"
 #include "net_transport/peer_removal.h"
 #include "net_transport/system_link.h"
@@ -108,8 +110,8 @@ TEST_F(SessionStartTest, TheOrderCheckPutsTheLowestKeyFirst) {
   std::map<uint32_t, uint32_t> keys;
   Double(slots::PeerHostRankKey, [&](PPCContext& c, uint8_t*) { c.r3.u64 = keys[c.r3.u32]; });
   Double(slots::PeerConnectStep, [&](PPCContext& c, uint8_t*) { c.r3.u64 = gave_up_[c.r3.u32]; });
-  Double(slots::OrderCheckGate, [&](PPCContext& c, uint8_t*) { c.r3.u64 = gate_; });
-  auto& elected = Double(slots::PropertySetPair);
+  Double(slots::MigrationQuorumCheck, [&](PPCContext& c, uint8_t*) { c.r3.u64 = gate_; });
+  auto& elected = Double(slots::PropertySetByteForPeer);
   auto& aux = Double(slots::LobbyAuxSet);
   keys[Own()] = 128 + 5;
 
