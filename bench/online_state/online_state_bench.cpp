@@ -24,7 +24,7 @@
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/online_state.h"
-#include "net_transport/pending_stats2.h"
+#include "matchmaking/voice_talkers.h"
 #include "matchmaking/net_players.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/join_exchange.h"
