@@ -254,6 +254,25 @@ TB_GUEST_FUNCTION(VoiceLocalTalkerRegister) {
   }
 }
 
+TB_GUEST_FUNCTION(VoiceUserRegisteredGet) {
+  const uint32_t user = ctx.r3.u32;
+  ctx.r3.u64 = user < kVoiceLocalUsers ? VoiceUser(base, user).registered : 0;
+}
+
+// The registration undone in reverse: processing stopped, then the talker.
+TB_GUEST_FUNCTION(UserListEntryUpdate) {
+  const uint32_t user = ctx.r3.u32;
+  if (engine(base) == 0 || user >= kVoiceLocalUsers) return;
+  auto& u = VoiceUser(base, user);
+  if (!u.registered) return;
+  u.registered = 0;
+  GuestFrame frame(ctx, 8);
+  const uint32_t mode = frame.locals();
+  Store32(base, mode, Load32(base, kVoiceProcessingMode));
+  engine_call(ctx, base, kEngineStopLocal, user, {mode, 1});
+  engine_call(ctx, base, kEngineUnregisterLocal, user, {});
+}
+
 // The engine's packets of each registered user go to the send callback here,
 // on the game's thread inside the network frame, since the callback queues
 // messages on the transport's connections.

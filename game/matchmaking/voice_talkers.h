@@ -33,8 +33,9 @@ inline VoiceUserEntry& VoiceUser(uint8_t* base, uint32_t user) {
 }
 
 // The engine's operations by their offset in its table.
-inline constexpr uint32_t kEngineStartLocal = 12, kEngineStartRemote = 20, kEngineStopRemote = 24,
-                          kEngineRegisterLocal = 32, kEngineRegisterRemote = 40, kEngineUnregisterRemote = 44,
+inline constexpr uint32_t kEngineStartLocal = 12, kEngineStopLocal = 16, kEngineStartRemote = 20,
+                          kEngineStopRemote = 24, kEngineRegisterLocal = 32, kEngineUnregisterLocal = 36,
+                          kEngineRegisterRemote = 40, kEngineUnregisterRemote = 44,
                           kEngineLocalData = 76, kEnginePriority = 80, kEngineSubmit = 84;
 // A user's outgoing voice of one frame: ten packets of 10 bytes at most.
 inline constexpr uint32_t kVoiceLocalDataBytes = 100, kVoiceLocalPacketBytes = 10;
@@ -70,11 +71,9 @@ TB_DECLARE_GUEST(UserListIdRemove, 0)
 TB_DECLARE_GUEST(UserListIdAtA, 0)
 // (user): both of the user's lists emptied, first entry first.
 TB_DECLARE_GUEST(UserListsClear, 0)
-// The per-user talker entries the admission's talker step walks: (user,
-// talker id as r4) offer one id; (user) -> byte, nonzero when the entry
-// needs an update; (user) update it.
-TB_DECLARE_GUEST(UserListEntryScan, 0)
-TB_DECLARE_GUEST(UserListEntryWordA, 0)
+// (user) -> the user's registered byte; (user): a registered user's local
+// talker stopped and unregistered, the byte cleared.
+TB_DECLARE_GUEST(VoiceUserRegisteredGet, 0)
 TB_DECLARE_GUEST(UserListEntryUpdate, 0)
 // (send capacity, hear capacity, talker capacity, allocate, free): the
 // voice state's lists allocated and the engine asked for.
@@ -91,4 +90,9 @@ inline ::rex::GuestFunctionSlot& VoiceTalkerAllow = UserListIdAddB;
 inline ::rex::GuestFunctionSlot& VoiceTalkerDeny = VoiceHearListRemove;
 inline ::rex::GuestFunctionSlot& UserListIdRemoveB = VoiceHearListRemove;
 inline ::rex::GuestFunctionSlot& UserListTablePoll = VoiceLocalTalkerRegister;
+// The admission's talker step offers each session player to the user's
+// send list and, once the user leaves the session, asks whether the user
+// is still registered.
+inline ::rex::GuestFunctionSlot& UserListEntryScan = VoiceSendListAdd;
+inline ::rex::GuestFunctionSlot& UserListEntryWordA = VoiceUserRegisteredGet;
 }  // namespace tb::slots

@@ -174,6 +174,28 @@ TEST_F(VoiceTalkersTest, ClearingAUsersListsEmptiesBothAndStopsWithoutAnEngine) 
   EXPECT_EQ(VoiceUser(base(), 1).hear_count, 1u);
 }
 
+// A user who leaves the session is unregistered once, in the reverse order
+// of its registration; a user never registered calls nothing.
+TEST_F(VoiceTalkersTest, LeavingUndoesTheRegistrationOnceInReverse) {
+  Bind<kEngineRegisterLocal>();
+  Bind<kEngineStartLocal>();
+  Bind<kEngineStopLocal>();
+  Bind<kEngineUnregisterLocal>();
+  Call(slots::VoiceLocalTalkerRegister, {2});
+  EXPECT_EQ(Call(slots::UserListEntryWordA, {2}).r3 & 0xFF, 1u);
+  EXPECT_EQ(Call(slots::UserListEntryWordA, {3}).r3 & 0xFF, 0u);
+  Call(slots::UserListEntryUpdate, {3});
+  EXPECT_TRUE(Engine(kEngineStopLocal).empty());
+  Call(slots::UserListEntryUpdate, {2});
+  Call(slots::UserListEntryUpdate, {2});
+  ASSERT_EQ(Engine(kEngineStopLocal).size(), 1u);
+  ASSERT_EQ(Engine(kEngineUnregisterLocal).size(), 1u);
+  EXPECT_EQ(Engine(kEngineStopLocal)[0].r[1], 2u);
+  EXPECT_EQ(Engine(kEngineStopLocal)[0].r[3], 1u);
+  EXPECT_EQ(Engine(kEngineUnregisterLocal)[0].r[1], 2u);
+  EXPECT_EQ(Call(slots::UserListEntryWordA, {2}).r3 & 0xFF, 0u);
+}
+
 TEST_F(VoiceTalkersTest, ARegisteredUsersPacketsGoToTheSendCallbackWithItsSendList) {
   Bind<kEngineRegisterLocal>();
   Bind<kEngineStartLocal>();
