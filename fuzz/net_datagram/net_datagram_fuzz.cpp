@@ -26,6 +26,7 @@
 #include "net_transport/discovery.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/peer_events.h"
+#include "net_transport/system_link.h"
 #include "net_transport/transport_classes.h"
 #include "net_replication/net_replication.h"
 
@@ -161,8 +162,10 @@ void read_messages(const uint8_t* data, size_t size) {
     uint32_t size;
   };
   static const Reader readers[] = {
+      {&slots::DiscoveryProbeRead, sizeof(DiscoveryProbeMessage)},     // class 3
       {&slots::DiscoveryReplyRead, sizeof(DiscoveryReplyMessage)},
       {&slots::JoinRequestRead, sizeof(JoinRequestMessage)},
+      {&slots::JoinReplyMessageRead, sizeof(JoinReplyMessage)},        // class 6
       {&slots::PeerAnnounceRead, sizeof(PeerIntroMessage)},
       {&slots::ExplosionRead, sizeof(ExplosionMessage)},
       {&slots::RefValuesMessageRead, sizeof(RefValuesMessage)},
