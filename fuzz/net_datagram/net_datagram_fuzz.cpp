@@ -26,6 +26,9 @@
 #include "net_transport/discovery.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/peer_events.h"
+#include "net_replication/lobby_link_messages.h"
+#include "net_replication/peer_key_messages.h"
+#include "net_transport/control_messages.h"
 #include "net_transport/system_link.h"
 #include "net_transport/transport_classes.h"
 #include "net_replication/net_replication.h"
@@ -174,6 +177,15 @@ void read_messages(const uint8_t* data, size_t size) {
       {&slots::ClockSyncRead, sizeof(NetMessage)},
       {&slots::ObjectEventRead, sizeof(ObjectEventMessage)},
       {&slots::ObjectIdReplyRead, sizeof(ObjectIdReplyMessage)},
+      // The system link's classes 7, 8, 9, 0x0b to 0x0e, 0x11, 0x50 and 0x51.
+      {&slots::PlayerJoinRequestRead, sizeof(PlayerJoinRequestMessage)},
+      {&slots::PlayerJoinReplyRead, sizeof(PlayerJoinReplyMessage)},
+      {&slots::PeerKeyMessageRead, sizeof(PeerKeyMessage)},
+      {&slots::SessionJoinInfoRead, sizeof(SessionJoinInfoMessage)},
+      {&slots::PeerKeySetRead, sizeof(PeerKeySetMessage)},
+      {&slots::TransportEmptyMessageRead, sizeof(NetMessage)},
+      {&slots::PeerLeaveRead, sizeof(PeerLeaveMessage)},
+      {&slots::TimeReplyMessageRead, sizeof(NetMessage)},
   };
   for (const Reader& r : readers) {
     if (size) std::memcpy(rex::GuestToHost(base, kStorage), data, size);
