@@ -34,6 +34,16 @@ void finish(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t state, uint3
   if (callback != 0) CallGuestAddress(ctx, base, callback, {task, context, state == kStatsTaskDone ? 1u : 0u});
 }
 
+// Every batch sized: the task waits for its first batch's answer.
+void issue_first_batch(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t callback, uint32_t context) {
+  auto& t = task_at(base, task);
+  t.callback = callback;
+  t.context = context;
+  t.batch = 0;
+  t.state = kStatsTaskPending;
+  stats_slot(ctx, base, task, kStatsSlotIssue, {task});
+}
+
 // The system library's statistics read: the size a reply needs checked
 // against the size word before anything is sent.
 uint32_t stats_read_call(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t first, uint32_t count,
@@ -288,11 +298,7 @@ TB_GUEST_FUNCTION(StatsReadByIdsStart) {
     Store32(base, t.sizes + 4 * i, Load32(base, size_word));
     stats_slot(ctx, base, task, kStatsSlotBuffer, {task, Load32(base, size_word), i});
   }
-  t.callback = callback;
-  t.context = context;
-  t.batch = 0;
-  t.state = kStatsTaskPending;
-  stats_slot(ctx, base, task, kStatsSlotIssue, {task});
+  issue_first_batch(ctx, base, task, callback, context);
 }
 
 TB_GUEST_FUNCTION(StatsReadByUsersIssue) {
@@ -456,11 +462,7 @@ void enumerator_start(PPCContext& ctx, uint8_t* base, uint32_t kind) {
     Store32(base, t.sizes + 4 * i, Load32(base, size_word));
     stats_slot(ctx, base, task, kStatsSlotBuffer, {task, Load32(base, size_word), i});
   }
-  t.callback = callback;
-  t.context = context;
-  t.batch = 0;
-  t.state = kStatsTaskPending;
-  stats_slot(ctx, base, task, kStatsSlotIssue, {task});
+  issue_first_batch(ctx, base, task, callback, context);
 }
 
 void enumerator_delete(PPCContext& ctx, uint8_t* base, uint32_t own_class) {
