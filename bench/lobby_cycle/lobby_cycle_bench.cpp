@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../bench_guest.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/world_records.h"
 #include "front_end_setup/front_end_setup.h"
@@ -42,14 +43,9 @@ constexpr uint32_t kPeers = 4, kNetPlayersInMatch = 4;
 uint32_t g_now = 50000;
 std::vector<uint32_t> g_players;
 
-struct Guest {
-  rex::GuestMemory memory;
-  PPCContext ctx{};
-  std::vector<rex::GuestFunctionPair> table;
+struct Guest : bench::GuestProgram {
 
   Guest() {
-    if (!memory.Reserve()) std::abort();
-    rex::SetCurrentGuestBase(memory.base());
     auto answer = [](uint64_t v) { return [v](PPCContext& c, uint8_t*) { c.r3.u64 = v; }; };
     // A property keeps its value in its value bytes (+8).
     rex::SetDouble(slots::HandFireEventSend, [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32 + 8); });
@@ -128,13 +124,6 @@ struct Guest {
     Call(slots::SpawnSlotTableReset, {kSpawnSlotTable});
     Call(slots::LobbySubStateSet, {1});
     Call(slots::LobbyStateSet, {5});
-  }
-  uint8_t* base() { return memory.base(); }
-  uint32_t Call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) {
-    SetArguments(ctx, args);
-    ctx.r1.u64 = kStackTop - 0x1000;
-    slot.Call(ctx, base());
-    return ctx.r3.u32;
   }
 };
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../bench_guest.h"
 #include "game_pools/pools.h"
 #include "lobby_control/properties.h"
 #include "net_core/peer_records.h"
@@ -28,15 +29,10 @@ constexpr uint32_t kCount = 2500, kPeers = 3;
 uint32_t g_next = kHeap;
 uint64_t g_allocations = 0;
 
-struct Guest {
-  rex::GuestMemory memory;
-  PPCContext ctx{};
-  std::vector<rex::GuestFunctionPair> table;
+struct Guest : bench::GuestProgram {
   std::vector<uint32_t> peers;
 
   Guest() {
-    if (!memory.Reserve()) std::abort();
-    rex::SetCurrentGuestBase(memory.base());
     auto counted = [](PPCContext& c, uint8_t*) {
       ++g_allocations;
       c.r3.u64 = g_next;
@@ -89,13 +85,6 @@ struct Guest {
     }
   }
   static uint32_t Property(uint32_t k) { return kProperties + 64 * k; }
-  uint8_t* base() { return memory.base(); }
-  uint32_t Call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args) {
-    SetArguments(ctx, args);
-    ctx.r1.u64 = kStackTop - 0x1000;
-    slot.Call(ctx, base());
-    return ctx.r3.u32;
-  }
   void MarkAll() {
     for (uint32_t k = 0; k < kCount; ++k) Call(slots::PropertyMarkDirty, {Property(k)});
   }

@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "../bench_guest.h"
 #include "game_pools/pools.h"
 #include "net_replication/id_maps.h"
 #include "net_transport/peer_slots.h"
@@ -21,13 +22,8 @@ constexpr uint32_t kMap = 0x5F000000, kHandles = 0x5F100000, kIterator = 0x5E000
 
 uint32_t g_next = kHeap;
 
-struct Guest {
-  rex::GuestMemory memory;
-  PPCContext ctx{};
-  std::vector<rex::GuestFunctionPair> table;
+struct Guest : bench::GuestProgram {
   Guest() {
-    if (!memory.Reserve()) std::abort();
-    rex::SetCurrentGuestBase(memory.base());
     rex::SetDouble(slots::GameAlloc, [](PPCContext& c, uint8_t*) {
       c.r3.u64 = g_next;
       g_next += (c.r3.u32 + 15) & ~15u;
@@ -36,13 +32,6 @@ struct Guest {
     table = rex::BuildFunctionTable();
     rex::SetFunctionTable(table.data());
     rex::FillIndirectTable(memory.base(), table.data());
-  }
-  uint8_t* base() { return memory.base(); }
-  uint32_t Call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args) {
-    SetArguments(ctx, args);
-    ctx.r1.u64 = kStackTop - 0x1000;
-    slot.Call(ctx, base());
-    return ctx.r3.u32;
   }
 };
 

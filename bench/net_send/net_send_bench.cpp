@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "../bench_guest.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_main/game_main.h"
 #include "lobby_control/properties.h"
@@ -31,13 +32,8 @@ constexpr uint32_t kPeers = 4, kSendObjects = kMaxSendObjects;
 
 uint32_t g_now = 100000;
 
-struct Guest {
-  rex::GuestMemory memory;
-  PPCContext ctx{};
-  std::vector<rex::GuestFunctionPair> table;
+struct Guest : bench::GuestProgram {
   Guest() {
-    if (!memory.Reserve()) std::abort();
-    rex::SetCurrentGuestBase(memory.base());
     auto answer = [](uint64_t v) { return [v](PPCContext& c, uint8_t*) { c.r3.u64 = v; }; };
     rex::SetDouble(slots::IsNetworkGame, answer(1));
     rex::SetDouble(slots::NetMultiplayerFlagGet, answer(1));
@@ -55,7 +51,6 @@ struct Guest {
     rex::SetFunctionTable(table.data());
     rex::FillIndirectTable(memory.base(), table.data());
   }
-  uint8_t* base() { return memory.base(); }
   void Call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args, double f1 = 0) {
     SetArguments(ctx, args);
     ctx.f1.f64 = f1;

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "../bench_guest.h"
 #include "core_random/random.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_main/game_main.h"
@@ -45,13 +46,8 @@ constexpr uint32_t kPeers = 4;
 
 uint32_t g_now_ms = 100000;
 
-struct Guest {
-  rex::GuestMemory memory;
-  PPCContext ctx{};
-  std::vector<rex::GuestFunctionPair> table;
+struct Guest : bench::GuestProgram {
   Guest() {
-    if (!memory.Reserve()) std::abort();
-    rex::SetCurrentGuestBase(memory.base());
     auto answer = [](uint64_t v) { return [v](PPCContext& c, uint8_t*) { c.r3.u64 = v; }; };
     auto nothing = [](PPCContext&, uint8_t*) {};
     for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate, &slots::QosSearchUpdate,
@@ -80,7 +76,6 @@ struct Guest {
     rex::SetFunctionTable(table.data());
     rex::FillIndirectTable(memory.base(), table.data());
   }
-  uint8_t* base() { return memory.base(); }
   void Call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) {
     SetArguments(ctx, args);
     ctx.r1.u64 = kStackTop - 0x1000;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../bench_guest.h"
 #include "consolelib/voice_engine.h"
 #include "game_pools/pools.h"
 #include "lobby_control/properties.h"
@@ -42,14 +43,9 @@ uint64_t g_allocations = 0;
 std::vector<uint32_t> g_walk;
 size_t g_at = 0;
 
-struct Guest {
-  rex::GuestMemory memory;
-  PPCContext ctx{};
-  std::vector<rex::GuestFunctionPair> table;
+struct Guest : bench::GuestProgram {
 
   Guest() {
-    if (!memory.Reserve()) std::abort();
-    rex::SetCurrentGuestBase(memory.base());
     rex::SetDouble(slots::AllocFromPoolZero, [](PPCContext& c, uint8_t*) {
       ++g_allocations;
       c.r3.u64 = 0;
@@ -139,13 +135,6 @@ struct Guest {
         rex::Store64(b, cell + 16, 1000 * r);
       }
     }
-  }
-  uint8_t* base() { return memory.base(); }
-  uint32_t Call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args) {
-    SetArguments(ctx, args);
-    ctx.r1.u64 = kStackTop - 0x1000;
-    slot.Call(ctx, base());
-    return ctx.r3.u32;
   }
 };
 
