@@ -3,6 +3,7 @@
 // every connected peer.
 #include <map>
 
+#include "game/lobby_control/blocked_talkers.h"
 #include "consolelib/session_service.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
@@ -24,25 +25,13 @@ namespace {
 constexpr uint32_t kListener = 0x50900000, kPeerA = 0x50910000, kPeerB = 0x50911000, kMutedPlayers = 0x50920000;
 constexpr uint32_t kPropertyClass = 0x50930000, kValueEntry = 0x82410700;
 
-std::map<std::pair<uint32_t, uint32_t>, int32_t>& BlockedValues() {
-  static std::map<std::pair<uint32_t, uint32_t>, int32_t> values;
-  return values;
-}
-void blocked_value_for_peer(PPCContext& c, uint8_t*) {
-  auto it = BlockedValues().find({c.r3.u32, c.r4.u32});
-  c.r3.s64 = it == BlockedValues().end() ? -1 : it->second;
-}
-
 class VoiceFrameTest : public GuestBench {
  protected:
   void SetUp() override {
     GuestBench::SetUp();
-    BlockedValues().clear();
+    InstallBlockedValues(base(), kPropertyClass, kValueEntry);
     for (uint32_t k = 0; k < kBlockedTalkerCount; ++k)
       WriteU32(kListener + kBlockedTalkers + kBlockedTalkerStride * k, kPropertyClass);
-    WriteU32(kPropertyClass + kPropertyValueForPeerSlot, kValueEntry);
-    PPCFunc* f = &blocked_value_for_peer;
-    std::memcpy(base() + rex::IndirectEntryOffset(kValueEntry), &f, sizeof f);
     Double(slots::PropertySetInt8ForPeer,
            [](PPCContext& c, uint8_t*) { BlockedValues()[{c.r3.u32, c.r5.u32}] = static_cast<int8_t>(c.r4.u32 & 0xFF); });
     Double(slots::NetObjectQueryFirst, [this](PPCContext& c, uint8_t* b) {

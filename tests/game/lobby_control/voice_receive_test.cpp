@@ -3,6 +3,7 @@
 // connection, the engine again for a target on this console).
 #include <map>
 
+#include "game/lobby_control/blocked_talkers.h"
 #include "lobby_control/properties.h"
 #include "lobby_control/voice_messages.h"
 #include "local_players/player_identity.h"
@@ -24,23 +25,11 @@ constexpr uint32_t kTalkerOwner = 0x50930000, kListenerOwner = 0x50931000, kSlot
 constexpr uint32_t kPropertyClass = 0x50950000, kValueEntry = 0x82410700, kPacket = 0x50960000, kKeys = 0x50970000;
 constexpr uint64_t kTalkerUser = 0x0009000000000C01ull;
 
-std::map<std::pair<uint32_t, uint32_t>, int32_t>& BlockedValues() {
-  static std::map<std::pair<uint32_t, uint32_t>, int32_t> values;
-  return values;
-}
-void blocked_value_for_peer(PPCContext& c, uint8_t*) {
-  auto it = BlockedValues().find({c.r3.u32, c.r4.u32});
-  c.r3.s64 = it == BlockedValues().end() ? -1 : it->second;
-}
-
 class VoiceReceiveTest : public GuestBench {
  protected:
   void SetUp() override {
     GuestBench::SetUp();
-    BlockedValues().clear();
-    WriteU32(kPropertyClass + kPropertyValueForPeerSlot, kValueEntry);
-    PPCFunc* f = &blocked_value_for_peer;
-    std::memcpy(base() + rex::IndirectEntryOffset(kValueEntry), &f, sizeof f);
+    InstallBlockedValues(base(), kPropertyClass, kValueEntry);
     for (uint32_t o : {kTalker, kListener, kOther})
       for (uint32_t k = 0; k < kBlockedTalkerCount; ++k) WriteU32(o + kBlockedTalkers + kBlockedTalkerStride * k, kPropertyClass);
     WriteU32(kTalker + netplayer::kRecordId, 9);
