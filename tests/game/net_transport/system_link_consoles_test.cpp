@@ -1,4 +1,12 @@
 #include "game/net_core/lobby_consoles.h"
+#include "front_end_lobby/network_front.h"
+#include "front_end_setup/front_end_widgets.h"
+#include "front_end_setup/front_end_words.h"
+#include "front_end_setup/later_screens.h"
+#include "front_end_setup/profile_progress.h"
+#include "game_hooks/menu_hooks.h"
+#include "game_hooks/screen_hooks.h"
+#include "game_pads/pads.h"
 #include "game_main/game_main.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
@@ -47,7 +55,7 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
   // peer on the list, with the online state machine's supervision and link
   // upkeep when links are watched, then send.
   void Step() {
-    netconsoles::Frame(*network_, now_us_, [&](PeerMachine& m, int) {
+    netconsoles::Frame(*network_, now_us_, [&](PeerMachine& m, int i) {
       std::vector<uint32_t> remote;
       for (uint32_t r = PeerList(m.base()).oldest; r != 0; r = Peer(m.base(), r).next)
         if (Peer(m.base(), r).local == 0) remote.push_back(r);
@@ -58,6 +66,7 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
       }
       for (uint32_t r : remote)
         if (m.Call(slots::PeerFindById, {Peer(m.base(), r).id_entry.key}).u32() == r) m.Call(slots::LobbyPropertyTick, {r});
+      if (screens_) screens_(m, i);
     });
   }
   int FramesUntil(const std::function<bool()>& done, int limit = 60) {
@@ -87,10 +96,73 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
     FramesUntil([&] { return NetState(B(i)).mode == 4; }, 120);
     ASSERT_EQ(NetState(B(i)).mode, 4) << "console " << i;
   }
+  // The front-end screen each console runs in its frame, after the receive.
+  std::function<void(PeerMachine&, int)> screens_;
   uint32_t OwnId(int i) { return Peer(B(i), M(i).Call(slots::NetSessionObjectGet).u32()).id_entry.key; }
   // Console i's record of the peer with that id, or 0.
   uint32_t PeerWithId(int i, uint32_t id) { return M(i).Call(slots::PeerFindById, {id}).u32(); }
 };
+
+// The LAN screens over the link: console 0 on the match set-up (29) hosts,
+// console 1 on the join list (30) finds that game, selects it and joins.
+TEST_F(SystemLinkConsolesTest, TheHostScreenHostsAndTheJoinListJoinsIt) {
+  link_upkeep_ = true;
+  // The stick, the menu model and the host's list refresh are not part of these consoles.
+  DoubleReturning(slots::MenuStickInput, 0);
+  DoubleReturning(slots::ResetModelNodesOfKind18, 0);
+  DoubleReturning(slots::tb_lan_refresh_update, 0);
+  DoubleReturning(slots::StampMatchStarting, 0);
+  Start(2, 0);
+  auto press = [&](int i, float x, float y, uint32_t buttons) {
+    StoreF32(B(i), kFrontEndCursorX, x);
+    StoreF32(B(i), kFrontEndCursorY, y);
+    View<PadBlock>(B(i), kPadBlock).pressed[Load32(B(i), kMenuPadWord) & 3] = buttons;
+  };
+  for (int i : {0, 1}) {
+    // The image's prompt corner: the back region lies right of 300 and below 290.
+    StoreF32(B(i), kPromptRegionLeft, 300.0f);
+    StoreF32(B(i), kBackRegionTop, 290.0f);
+    Store32(B(i), kRequestedScreen, static_cast<uint32_t>(-1));
+    press(i, 100, 100, 0);
+  }
+  Store32(B(1), kLanJoinState, 0);
+  // The host's own address, as the network's start leaves it.
+  M(kHost).Call(slots::__imp__XNetGetTitleXnAddr, {kNetStateBlock + uint32_t{offsetof(NetStateBlock, title_address)}});
+  NetState(B(kHost)).title_address_known = 1;
+  StoreF32(B(1), kLanJoinListTop, 100.0f);
+  StoreF32(B(1), kLanRowBottom, 20.0f);
+  screens_ = [&](PeerMachine& m, int i) {
+    // The host stays on 29 until it hosts; the other opens 30 after that.
+    if (i == kHost ? NetState(m.base()).mode != 0 : NetState(B(kHost)).mode != 4) return;
+    m.Call(i == kHost ? slots::FrontEndScreen29Update : slots::LanJoinUpdate);
+    View<PadBlock>(m.base(), kPadBlock).pressed[Load32(m.base(), kMenuPadWord) & 3] = 0;
+  };
+
+  FramesUntil([&] { return NetState(B(kHost)).mode != 0; });
+  ASSERT_EQ(NetState(B(kHost)).mode, 1) << "screen 29 hosts";
+  EXPECT_EQ(Load32(B(kHost), kMatchStartState), 2u);
+  // The session up, as the online state machine leaves it; room for eight.
+  NetState(B(kHost)).mode = 4;
+  M(kHost).Call(slots::PropertySetUInt8, {Lobby(kHost) + kMatchPlayerLimitProperty, 8});
+
+  FramesUntil([&] { return Load32(B(1), kLanJoinState) == 2 && M(1).Call(slots::FoundGamesCount).u32() > 0; }, 200);
+  ASSERT_EQ(Load32(B(1), kLanJoinState), 2u) << "the search ends";
+  ASSERT_EQ(M(1).Call(slots::FoundGamesCount).u32(), 1u) << "the host's game is found";
+  press(1, 100, 110, kSelectButtons);  // the first row
+  Step();
+  EXPECT_EQ(LoadS32(B(1), kLanJoinHighlight), 0);
+  ASSERT_EQ(Load32(B(1), kLanJoinState), 3u) << "the select starts the join";
+
+  // Screen 30 waits in state 3 for the join; the move to the lobby also
+  // needs the session entry, which these consoles' forced host never grants.
+  FramesUntil([&] { return NetState(B(1)).mode == 4; }, 200);
+  EXPECT_EQ(NetState(B(1)).mode, 4) << "joined";
+  EXPECT_EQ(Load32(B(1), kLanJoinState), 3u);
+  const uint32_t id = OwnId(1);
+  ASSERT_NE(id, kPeerIdInvalid);
+  EXPECT_NE(PeerWithId(kHost, id), 0u) << "the host keeps a record of the joiner";
+  EXPECT_EQ(Peer(B(1), M(1).Call(slots::LobbyManagerGet).u32()).id_entry.key, OwnId(kHost)) << "joined to the host";
+}
 
 TEST_F(SystemLinkConsolesTest, AHostIsFoundJoinedAndLeft) {
   Start(2, 0);
