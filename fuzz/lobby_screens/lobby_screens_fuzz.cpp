@@ -160,7 +160,7 @@ void mode(rex::PPCContext& c, uint8_t*) { answer(c, g_in.running ? kSessionMode 
 void hosting(rex::PPCContext& c, uint8_t*) { answer(c, g_in.host); }
 void kind(rex::PPCContext& c, uint8_t*) { answer(c, g_in.kind); }
 void text_by_id(rex::PPCContext& c, uint8_t*) { answer(c, kText); }
-void manager(rex::PPCContext& c, uint8_t*) { answer(c, Load32(g_base, fe::kLobbyManagerObject)); }
+void manager(rex::PPCContext& c, uint8_t*) { answer(c, Load32(g_base, kLobbyManagerInstance)); }
 
 void install() {
   const std::vector<rex::GuestFunctionPair> extras = {
@@ -239,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t* b = g_base;
   g_in = {(data[0] & 1) != 0, (data[0] & 2) != 0, 0, (data[0] & 4) != 0 ? 2u : 1u, static_cast<int8_t>(data[1]), 0};
   const uint32_t manager_at = 0x3E300000;
-  Store32(b, fe::kLobbyManagerObject, manager_at);
+  Store32(b, kLobbyManagerInstance, manager_at);
   Store32(b, kBytePropertyClass + kPropertyValueSlot, rex::GuestRoutineAddress(slots::PropertyGetByte));
   Store32(b, kWordPropertyClass + kPropertyValueSlot, rex::GuestRoutineAddress(slots::PropertyGetWord));
   Store16(b, kText, 'T');

@@ -9,6 +9,7 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/screen_controls.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
 #include "net_transport/net_state.h"
 #include "render_text/text_chain.h"
 
@@ -79,7 +80,7 @@ void row_action(PPCContext& ctx, uint8_t* base, int32_t r) {
   } else if (r == kSessionRow) {
     Store8(base, kSessionOptionFlag, Load8(base, kSessionOptionFlag) != 0 ? 0 : 1);
     const bool on = Load8(base, kSessionOptionFlag) != 0 || Load8(base, kSessionJoinedFlag) != 0;
-    CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, fe::kLobbyManagerObject) + kSessionFlagsProperty, on ? 1u : 0u});
+    CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kLobbyManagerInstance) + kSessionFlagsProperty, on ? 1u : 0u});
   } else {
     Store32(base, kRequestedScreen, kRowScreens[r]);
   }

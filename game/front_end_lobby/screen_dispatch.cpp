@@ -26,6 +26,7 @@
 #include "game_menus/present_players.h"
 #include "game_pads/pads.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/properties.h"
 #include "local_players/player_slots.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_players.h"
@@ -180,7 +181,7 @@ void enter(PPCContext& ctx, uint8_t* base, int32_t screen) {
       put(base, kQuickSearchState, 0);
       return;
     case 42:
-      CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kLobbyManagerObject), 0});
+      CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kLobbyManagerInstance), 0});
       return;
     default:
       run(ctx, base, h->enter);

@@ -36,7 +36,7 @@ uint32_t byte_of(PPCContext& ctx, uint8_t* base, uint32_t property) { return Pro
 void set_byte(PPCContext& ctx, uint8_t* base, uint32_t property, uint32_t v) {
   CallGuest(ctx, base, slots::PropertySetUInt8, {property, v & 0xFF});
 }
-uint32_t lobby(const uint8_t* base) { return Load32(base, fe::kLobbyManagerObject); }
+uint32_t lobby(const uint8_t* base) { return Load32(base, kLobbyManagerInstance); }
 uint32_t player_prop(uint32_t object, uint32_t index) { return NetPlayerProperty(object, index); }
 
 void notice_return(PPCContext& ctx, uint8_t* base) {

@@ -28,7 +28,6 @@ inline constexpr uint32_t kMatchStartStep = kUnplacedBase + 0xF44188;
 inline constexpr uint32_t kNetNoticePending = kUnplacedBase + 0xF4418C;  // byte
 inline constexpr uint32_t kLogoFloatA = kUnplacedBase + 0xF441A8;  // screen 2's two floats
 inline constexpr uint32_t kLogoFloatB = kUnplacedBase + 0xF441AC;
-inline constexpr uint32_t kLobbyManagerObject = kUnplacedBase + 0xF441B0;
 inline constexpr uint32_t kLogoFloatStartA = kUnplacedBase + 0xF441B4;  // game data
 inline constexpr uint32_t kLogoFloatStartB = kUnplacedBase + 0xF441B8;
 // The words of screens 34 to 36 that their enters reset: the selected rows,

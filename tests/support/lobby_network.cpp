@@ -116,7 +116,7 @@ void LobbyNetwork::Install(const Installer& install) {
 void LobbyNetwork::prepare(uint8_t* base) {
   Store32(base, kBytePropertyClass + kPropertyValueSlot, rex::GuestRoutineAddress(slots::PropertyGetByte));
   Store32(base, kWordPropertyClass + kPropertyValueSlot, rex::GuestRoutineAddress(slots::PropertyGetWord));
-  Store32(base, fe::kLobbyManagerObject, kManager);
+  Store32(base, kLobbyManagerInstance, kManager);
   for (uint32_t p : kLobbyProperties) Store32(base, kManager + p, kBytePropertyClass);
   Store32(base, kSession + kStartPreparedProperty, kBytePropertyClass);
   Store32(base, kManager + kLobbyHostObject, host_object_);

@@ -132,8 +132,9 @@ TEST_F(SystemLinkConsolesTest, TheHostScreenHostsAndTheJoinListJoinsIt) {
   StoreF32(B(1), kLanJoinListTop, 100.0f);
   StoreF32(B(1), kLanRowBottom, 20.0f);
   screens_ = [&](PeerMachine& m, int i) {
-    // The host stays on 29 until it hosts; the other opens 30 after that.
-    if (i == kHost ? NetState(m.base()).mode != 0 : NetState(B(kHost)).mode != 4) return;
+    // The host stays on 29, hosting and then keeping the set-up in step;
+    // the other opens 30 once the host is up.
+    if (i != kHost && NetState(B(kHost)).mode != 4) return;
     m.Call(i == kHost ? slots::FrontEndScreen29Update : slots::LanJoinUpdate);
     View<PadBlock>(m.base(), kPadBlock).pressed[Load32(m.base(), kMenuPadWord) & 3] = 0;
   };
