@@ -64,7 +64,7 @@ class OnlineConsolesTest : public LobbyConsolesTest {
           b, BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPinClassId; }),
           BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPeerStatusClassId; }));
       for (uint32_t table : {kPeerStatusMessageClass, kPeerTimeStampMessageClass})
-        for (uint32_t op = 0; op < kMessageClassSlots + 2; ++op)
+        for (uint32_t op = 0; op < kMessageClassSlots; ++op)
           if (Load32(b, table + 4 * op) == 0) Store32(b, table + 4 * op, Load32(b, kMessageBaseClass + 4 * op));
       stage_[b] = 3;
       netlib::SetEthernetLink(b, true);

@@ -1,4 +1,6 @@
 #include "game/net_core/lobby_consoles.h"
+#include "game/net_core/lobby_tables.h"
+#include "game/net_replication/shared_object_bench.h"
 #include "front_end_lobby/network_front.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/front_end_words.h"
@@ -13,8 +15,10 @@
 #include "local_players/player_slots.h"
 #include "matchmaking/session_record.h"
 #include "net_core/link_upkeep.h"
+#include "net_core/peer_status_messages.h"
 #include "net_core/peer_records.h"
 #include "net_replication/player_motion.h"
+#include "net_replication/shared_objects.h"
 #include "net_transport/net_state.h"
 #include "net_transport/online_state.h"
 #include "net_transport/peer_slots.h"
@@ -42,6 +46,12 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
       DoubleReturning(slots::RemotePlayerMotionHistoryInit, 0);
     }
     WriteNetPlayerClassTables(b);
+    // The image's tables of the link upkeep's status and time-base messages.
+    WriteSharedObjectClassTables(b, BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPinClassId; }),
+                                 BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPeerStatusClassId; }));
+    for (uint32_t table : {kPeerStatusMessageClass, kPeerTimeStampMessageClass})
+      for (uint32_t op = 0; op < kMessageClassSlots; ++op)
+        if (Load32(b, table + 4 * op) == 0) Store32(b, table + 4 * op, Load32(b, kMessageBaseClass + 4 * op));
     rex::FillBytes(b, kSlot, 0, sizeof(PlayerSlot));
     View<PlayerSlot>(b, kSlot).in_use = 1;
     View<PlayerSlot>(b, kSlot).user_index = 0;
