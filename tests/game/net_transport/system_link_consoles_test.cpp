@@ -14,6 +14,8 @@
 #include "lobby_control/properties.h"
 #include "local_players/player_slots.h"
 #include "matchmaking/session_record.h"
+#include "matchmaking/session_search.h"
+#include "front_end_setup/front_end_setup.h"
 #include "net_core/link_upkeep.h"
 #include "net_core/peer_status_messages.h"
 #include "net_core/peer_records.h"
@@ -122,6 +124,11 @@ TEST_F(SystemLinkConsolesTest, TheHostScreenHostsAndTheJoinListJoinsIt) {
   DoubleReturning(slots::ResetModelNodesOfKind18, 0);
   DoubleReturning(slots::tb_lan_refresh_update, 0);
   DoubleReturning(slots::StampMatchStarting, 0);
+  // The host's online frame runs without the services beside the session.
+  for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
+                  &slots::QosSearchUpdate, &slots::QosHostProbeUpdate, &slots::SessionHandle,
+                  &slots::BandwidthProbeUpdate, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState})
+    Double(*s);
   Start(2, 0);
   auto press = [&](int i, float x, float y, uint32_t buttons) {
     StoreF32(B(i), kFrontEndCursorX, x);
@@ -144,6 +151,7 @@ TEST_F(SystemLinkConsolesTest, TheHostScreenHostsAndTheJoinListJoinsIt) {
   screens_ = [&](PeerMachine& m, int i) {
     // The host stays on 29, hosting and then keeping the set-up in step;
     // the other opens 30 once the host is up.
+    if (i == kHost) m.Call(slots::OnlineStateUpdate);
     if (i != kHost && NetState(B(kHost)).mode != 4) return;
     m.Call(i == kHost ? slots::FrontEndScreen29Update : slots::LanJoinUpdate);
     View<PadBlock>(m.base(), kPadBlock).pressed[Load32(m.base(), kMenuPadWord) & 3] = 0;
@@ -152,8 +160,9 @@ TEST_F(SystemLinkConsolesTest, TheHostScreenHostsAndTheJoinListJoinsIt) {
   FramesUntil([&] { return NetState(B(kHost)).mode != 0; });
   ASSERT_EQ(NetState(B(kHost)).mode, 1) << "screen 29 hosts";
   EXPECT_EQ(Load32(B(kHost), kMatchStartState), 2u);
-  // The session up, as the online state machine leaves it; room for eight.
-  NetState(B(kHost)).mode = 4;
+  // The host's online frame moves it to mode 4 once its session is up.
+  Step();
+  ASSERT_EQ(NetState(B(kHost)).mode, 4) << "the host's session is up";
   M(kHost).Call(slots::PropertySetUInt8, {Lobby(kHost) + kMatchPlayerLimitProperty, 8});
 
   FramesUntil([&] { return Load32(B(1), kLanJoinState) == 2 && M(1).Call(slots::FoundGamesCount).u32() > 0; }, 200);
@@ -165,7 +174,7 @@ TEST_F(SystemLinkConsolesTest, TheHostScreenHostsAndTheJoinListJoinsIt) {
   ASSERT_EQ(Load32(B(1), kLanJoinState), 3u) << "the select starts the join";
 
   // Screen 30 waits in state 3 for the join; the move to the lobby also
-  // needs the session entry, which these consoles' forced host never grants.
+  // needs the session entry, which the host does not grant on these consoles.
   FramesUntil([&] { return NetState(B(1)).mode == 4; }, 200);
   EXPECT_EQ(NetState(B(1)).mode, 4) << "joined";
   EXPECT_EQ(Load32(B(1), kLanJoinState), 3u);
