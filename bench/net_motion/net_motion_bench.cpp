@@ -11,6 +11,7 @@
 #include <map>
 #include <vector>
 
+#include "../bench_guest.h"
 #include "game_pools/pools.h"
 #include "matchmaking/matchmaking.h"
 #include "net_core/net_player.h"
@@ -36,13 +37,8 @@ constexpr float kTurn = 6.28318530718f;
 uint32_t g_now = 100000;
 uint32_t g_next = kHeap;
 
-struct Guest {
-  rex::GuestMemory memory;
-  PPCContext ctx{};
-  std::vector<rex::GuestFunctionPair> table;
+struct Guest : bench::GuestProgram {
   Guest() {
-    if (!memory.Reserve()) std::abort();
-    rex::SetCurrentGuestBase(memory.base());
     auto bump = [](PPCContext& c, uint8_t* b) {
       const uint32_t at = g_next;
       g_next += (c.r3.u32 + 15) & ~15u;
@@ -70,7 +66,6 @@ struct Guest {
     for (const auto& [at, v] : constants) StoreF32(base(), at, v);
     Store32(base(), kRef + 4, 0xFFFF);
   }
-  uint8_t* base() { return memory.base(); }
   uint32_t Call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args, double f1 = 0, double f2 = 0) {
     SetArguments(ctx, args);
     ctx.f1.f64 = f1;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../bench_guest.h"
 #include "game_pools/pools.h"
 #include "game_state.h"
 #include "matchmaking/matchmaking.h"
@@ -39,13 +40,8 @@ std::vector<uint32_t> g_queued;
 uint32_t g_receiver = 0;
 uint64_t g_applied = 0;
 
-struct Guest {
-  rex::GuestMemory memory;
-  PPCContext ctx{};
-  std::vector<rex::GuestFunctionPair> table;
+struct Guest : bench::GuestProgram {
   Guest() {
-    if (!memory.Reserve()) std::abort();
-    rex::SetCurrentGuestBase(memory.base());
     for (uint32_t i = kBlockCount; i-- > 0;) g_free.push_back(kBlocks + i * kBlockSize);
     rex::SetDouble(slots::AllocFromPoolZero, [](PPCContext& c, uint8_t* b) {
       if (g_free.empty() || c.r3.u32 > kBlockSize) {
@@ -82,7 +78,6 @@ struct Guest {
     rex::SetFunctionTable(table.data());
     rex::FillIndirectTable(memory.base(), table.data());
   }
-  uint8_t* base() { return memory.base(); }
   uint32_t Call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args, double f1 = 0, double f2 = 0) {
     SetArguments(ctx, args);
     ctx.f1.f64 = f1;
