@@ -2,7 +2,6 @@
 #include "game/net_core/lobby_tables.h"
 #include "game/net_replication/shared_object_bench.h"
 #include "front_end_lobby/net_walk.h"
-#include "rex/thread.h"
 #include "front_end_lobby/network_front.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/front_end_words.h"
@@ -29,6 +28,7 @@
 #include "net_transport/online_state.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/system_link.h"
+#include "rex/thread.h"
 
 namespace tb::test {
 namespace {
@@ -146,7 +146,7 @@ TEST_F(SystemLinkConsolesTest, TheHostScreenHostsAndTheJoinListJoinsIt) {
   // The port's ready button and flag: this machine is not ready.
   DoubleReturning(slots::ReadyButtonHook, 0);
   DoubleReturning(slots::ClientReadyFlagHook, 0);
-  // The host's online frame runs without the services beside the session.
+  // The online frames run without the services beside the session.
   for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
                   &slots::QosSearchUpdate, &slots::QosHostProbeUpdate, &slots::SessionHandle,
                   &slots::BandwidthProbeUpdate, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState})
