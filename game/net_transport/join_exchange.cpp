@@ -21,6 +21,7 @@
 #include "net_transport/net_transport.h"
 #include "net_transport/peer_slots.h"
 #include "net_core/game_session.h"
+#include "net_core/replica_handshake.h"
 #include "net_transport/online_state.h"
 #include "net_core/link_upkeep.h"
 #include "net_transport/peer_removal.h"
@@ -123,6 +124,8 @@ void accept(PPCContext& ctx, uint8_t* base, uint32_t peer, int32_t connection, u
   });
   CallGuest(ctx, base, slots::LobbyHandlersCallC, {peer});
   CallGuest(ctx, base, slots::SendScheduleWalk, {peer});
+  // The host's side of the joiner's admission; the joiner answers for the host.
+  CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(peer, kPeerAdmitProperty), 1});
   auto& p = Peer(base, peer);
   p.live_state = kJoinWordJoined;
   p.peer_key = nonce;
@@ -268,6 +271,7 @@ TB_GUEST_FUNCTION(JoinReplyApply) {
     CallGuest(ctx, base, slots::PeerFlagSet, {manager, 1});
     Peer(base, manager).flag_b = 1;
     CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {manager, 1});
+    CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(manager, kPeerAdmitProperty), 1});
   }
   ctx.r3.u64 = 1;
 }

@@ -2,6 +2,7 @@
 // The online state machine and its per-frame steps: the bandwidth probe and
 // the peers' send budgets, the peer-drop vote, host migration, supervision
 // and admission of peers.
+#include "net_transport/join_exchange.h"
 #include "net_transport/peer_slots.h"
 #include "tb_pch.h"
 
@@ -43,12 +44,13 @@ inline constexpr uint32_t kBandwidthProbe = kUnplacedBase + 0xF5A000;
 inline constexpr uint32_t kBandwidthProbeClass = kUnplacedBase + 0xF5A080;
 inline constexpr uint32_t kNetFixedRateSwitch = kUnplacedBase + 0xF5A090;
 // The online state machine's companion words (f32 seconds of the network
-// clock); no image place is known. The election's time stamp is the session
-// start's (`kPhaseStamp`), the join request's deadline the join's
-// (`kJoinDeadline`), the leave deadline the leaving step's (`kLeaveDeadline`).
+// clock). The election's time stamp is the session start's (`kPhaseStamp`),
+// the join request's deadline the join's (`kJoinDeadline`), the leave
+// deadline the leaving step's (`kLeaveDeadline`); the client's entry and
+// sync deadlines are the join timers the join request leaves not started.
 inline constexpr uint32_t kPhaseStartTime = kUnplacedBase + 0xF5A0A0;
-inline constexpr uint32_t kSessionEntryDeadline = kUnplacedBase + 0xF5A0A8;
-inline constexpr uint32_t kSessionSyncDeadline = kUnplacedBase + 0xF5A0AC;
+inline constexpr uint32_t kSessionEntryDeadline = kJoinTimerA;
+inline constexpr uint32_t kSessionSyncDeadline = kJoinTimerB;
 
 // The game's values are not known: a few seconds for each hand-over wait,
 // a minute to be introduced and synchronised, a deadline below 0 not started.

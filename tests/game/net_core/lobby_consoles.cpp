@@ -8,6 +8,7 @@
 #include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_players.h"
+#include "matchmaking/session_record.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
@@ -22,6 +23,8 @@ namespace tb::test {
 namespace {
 
 using netconsoles::Alloc;
+
+constexpr uint32_t kSessionRecordClassSlots = 12;
 
 void answer_zero(PPCContext& c, uint8_t*) { c.r3.u64 = 0; }
 void answer_one(PPCContext& c, uint8_t*) { c.r3.u64 = 1; }
@@ -78,6 +81,17 @@ void LobbyConsolesTest::WriteNetPlayerClassTables(uint8_t* b) {
   for (uint32_t slot = 0; kNetPlayerBlockClass + slot < kNetPlayerClass; slot += 4)
     Store32(b, kNetPlayerBlockClass + slot, slot == kBlockCheckSlot || slot == kBlockLinkSlot ? FreeCodeAddress(b) : nothing);
   Store32(b, kNetPlayerDefinitionsClass + kBlockPrepareSlot, nothing);
+}
+
+void LobbyConsolesTest::WriteSessionRecordClassTable(uint8_t* b) {
+  for (uint32_t slot = 0; slot < kSessionRecordClassSlots; ++slot) Store32(b, kSessionRecordClass + 4 * slot, FreeCodeAddress(b));
+  BindSessionRecordOperations(b);
+  const uint32_t nothing = BindHost(b, +[](PPCContext&, uint8_t*) {});
+  for (uint32_t slot = 0; slot < kSessionRecordClassSlots; ++slot) {
+    PPCFunc* f;
+    std::memcpy(&f, b + rex::IndirectEntryOffset(Load32(b, kSessionRecordClass + 4 * slot)), sizeof f);
+    if (f == nullptr) Store32(b, kSessionRecordClass + 4 * slot, nothing);
+  }
 }
 
 uint32_t LobbyConsolesTest::Lobby(int i) { return Load32(B(i), kLobbyManagerInstance); }

@@ -35,6 +35,9 @@ class LobbyConsolesTest : public NetConsolesTest {
   // free code addresses the table's creation binds its bodies to; the slots
   // no body answers do nothing.
   static void WriteNetPlayerClassTables(uint8_t* b);
+  // The image's class table of the session records, bound as the records'
+  // construction binds it; the slots nothing binds do nothing.
+  static void WriteSessionRecordClassTable(uint8_t* b);
 
   // The network players' table and object map run as built (else doubles).
   bool net_players_ = false;

@@ -1,11 +1,14 @@
 #include "game/net_core/lobby_consoles.h"
 #include "game/net_core/lobby_tables.h"
 #include "game/net_replication/shared_object_bench.h"
+#include "front_end_lobby/net_walk.h"
 #include "front_end_lobby/network_front.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/front_end_words.h"
 #include "front_end_setup/later_screens.h"
 #include "front_end_setup/profile_progress.h"
+#include "character_models/character_models.h"
+#include "game_hooks/lobby_hooks.h"
 #include "game_hooks/menu_hooks.h"
 #include "game_hooks/screen_hooks.h"
 #include "game_pads/pads.h"
@@ -25,6 +28,7 @@
 #include "net_transport/online_state.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/system_link.h"
+#include "rex/thread.h"
 
 namespace tb::test {
 namespace {
@@ -48,6 +52,9 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
       DoubleReturning(slots::RemotePlayerMotionHistoryInit, 0);
     }
     WriteNetPlayerClassTables(b);
+    WriteSessionRecordClassTable(b);
+    // The image's -1.0: a joining client's entry and sync deadlines start not started.
+    StoreF32(b, kImageMinusOne, -1.0f);
     // The image's tables of the link upkeep's status and time-base messages.
     WriteSharedObjectClassTables(b, BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPinClassId; }),
                                  BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPeerStatusClassId; }));
@@ -113,6 +120,17 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
   uint32_t OwnId(int i) { return Peer(B(i), M(i).Call(slots::NetSessionObjectGet).u32()).id_entry.key; }
   // Console i's record of the peer with that id, or 0.
   uint32_t PeerWithId(int i, uint32_t id) { return M(i).Call(slots::PeerFindById, {id}).u32(); }
+  // The network players console i's lobby lists for the peer record `owner`.
+  uint32_t PlayersOf(int i, uint32_t owner) {
+    rex::SetCurrentGuestBase(B(i));
+    M(i).ctx().r1.u64 = PeerMachine::kStackBase + PeerMachine::kStackSize - rex::kGuestStackTopReserve;
+    uint32_t n = 0;
+    netfront::EachNetPlayer(M(i).ctx(), B(i), netfront::kWalkLimit, [&](uint32_t, uint32_t o) {
+      if (Load32(B(i), o + netfront::kObjectRecord) == owner) ++n;
+    });
+    return n;
+  }
+  bool stopped_ = false;
 };
 
 // The LAN screens over the link: console 0 on the match set-up (29) hosts,
@@ -124,7 +142,11 @@ TEST_F(SystemLinkConsolesTest, TheHostScreenHostsAndTheJoinListJoinsIt) {
   DoubleReturning(slots::ResetModelNodesOfKind18, 0);
   DoubleReturning(slots::tb_lan_refresh_update, 0);
   DoubleReturning(slots::StampMatchStarting, 0);
-  // The host's online frame runs without the services beside the session.
+  for (auto* s : {&slots::AssetLoadOnce, &slots::AllocAnimatedModel, &slots::StoreFloatAt20}) DoubleReturning(*s, 0);
+  // The port's ready button and flag: this machine is not ready.
+  DoubleReturning(slots::ReadyButtonHook, 0);
+  DoubleReturning(slots::ClientReadyFlagHook, 0);
+  // The online frames run without the services beside the session.
   for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
                   &slots::QosSearchUpdate, &slots::QosHostProbeUpdate, &slots::SessionHandle,
                   &slots::BandwidthProbeUpdate, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState})
@@ -148,12 +170,17 @@ TEST_F(SystemLinkConsolesTest, TheHostScreenHostsAndTheJoinListJoinsIt) {
   NetState(B(kHost)).title_address_known = 1;
   StoreF32(B(1), kLanJoinListTop, 100.0f);
   StoreF32(B(1), kLanRowBottom, 20.0f);
+  // The joiner runs screen 30 until it asks for the lobby, then the lobby.
+  bool in_lobby = false;
   screens_ = [&](PeerMachine& m, int i) {
-    // The host stays on 29, hosting and then keeping the set-up in step;
-    // the other opens 30 once the host is up.
-    if (i == kHost) m.Call(slots::OnlineStateUpdate);
+    // Every console runs its own online frame; the host stays on 29, hosting
+    // and then keeping the set-up in step, the other opens 30 once the host is up.
+    m.Call(slots::OnlineStateUpdate);
     if (i != kHost && NetState(B(kHost)).mode != 4) return;
-    m.Call(i == kHost ? slots::FrontEndScreen29Update : slots::LanJoinUpdate);
+    if (i != kHost && in_lobby)
+      stopped_ |= m.Call(slots::LobbyUpdate).stopped;
+    else
+      m.Call(i == kHost ? slots::FrontEndScreen29Update : slots::LanJoinUpdate);
     View<PadBlock>(m.base(), kPadBlock).pressed[Load32(m.base(), kMenuPadWord) & 3] = 0;
   };
 
@@ -173,15 +200,31 @@ TEST_F(SystemLinkConsolesTest, TheHostScreenHostsAndTheJoinListJoinsIt) {
   EXPECT_EQ(LoadS32(B(1), kLanJoinHighlight), 0);
   ASSERT_EQ(Load32(B(1), kLanJoinState), 3u) << "the select starts the join";
 
-  // Screen 30 waits in state 3 for the join; the move to the lobby also
-  // needs the session entry, which the host does not grant on these consoles.
-  FramesUntil([&] { return NetState(B(1)).mode == 4; }, 200);
-  EXPECT_EQ(NetState(B(1)).mode, 4) << "joined";
+  // Screen 30 waits in state 3 until the host admits the joiner, then asks
+  // for the lobby (31).
+  FramesUntil([&] { return LoadS32(B(1), kRequestedScreen) == 31; }, 200);
+  ASSERT_EQ(LoadS32(B(1), kRequestedScreen), 31) << "admitted, on to the lobby";
+  EXPECT_EQ(NetState(B(1)).mode, 4) << "still joined: the entry deadline was not started before";
   EXPECT_EQ(Load32(B(1), kLanJoinState), 3u);
   const uint32_t id = OwnId(1);
   ASSERT_NE(id, kPeerIdInvalid);
-  EXPECT_NE(PeerWithId(kHost, id), 0u) << "the host keeps a record of the joiner";
-  EXPECT_EQ(Peer(B(1), M(1).Call(slots::LobbyManagerGet).u32()).id_entry.key, OwnId(kHost)) << "joined to the host";
+  const uint32_t on_host = PeerWithId(kHost, id);
+  ASSERT_NE(on_host, 0u) << "the host keeps a record of the joiner";
+  EXPECT_EQ(Peer(B(kHost), on_host).flag_a, 1) << "the host admitted it";
+  EXPECT_EQ(Peer(B(1), M(1).Call(slots::NetSessionObjectGet).u32()).flag_a, 1) << "and told it so";
+  const uint32_t host_record = M(1).Call(slots::LobbyManagerGet).u32();
+  EXPECT_EQ(Peer(B(1), host_record).id_entry.key, OwnId(kHost)) << "joined to the host";
+
+  // On the lobby the joiner stays in the game and lists the host's player
+  // beside its own.
+  M(1).Call(slots::LobbyEnter);
+  in_lobby = true;
+  FramesUntil([] { return false; }, 60);
+  EXPECT_FALSE(stopped_) << "the lobby reached a routine that is not built";
+  EXPECT_EQ(NetState(B(1)).mode, 4);
+  EXPECT_EQ(NetState(B(kHost)).mode, 4);
+  EXPECT_EQ(PlayersOf(1, host_record), 1u) << "the host's player";
+  EXPECT_EQ(PlayersOf(1, M(1).Call(slots::NetSessionObjectGet).u32()), 1u) << "its own";
 }
 
 TEST_F(SystemLinkConsolesTest, AHostIsFoundJoinedAndLeft) {
