@@ -451,4 +451,13 @@ TB_GUEST_FUNCTION(ReplicaClassesRegister) {
               {record, c.id, name, rex::GuestRoutineAddress(c.factory), kReplicaSequenceBits, 0});
     ++i;
   }
+  UsePortClassTable(base, kPeerReadyClassWord, kPeerReadyClassTable,
+                    {{kMessageOpClassId, &slots::PeerReadyMessageClassId},
+                     {kMessageOpWrite, &slots::PeerReadyMessageWrite},
+                     {kMessageOpRead, &slots::PeerReadyMessageRead},
+                     {kMessageOpApply, &slots::PeerReadyMessageApply}});
+  WriteClassName(base, kPeerReadyClassName, "PeerReady");
+  CallGuest(ctx, base, slots::NetClassRegister,
+            {kPeerReadyClassRecord, kPeerReadyClassId, kPeerReadyClassName,
+             rex::GuestRoutineAddress(slots::PeerReadyMessageCreate), kReplicaSequenceBits, 0});
 }
