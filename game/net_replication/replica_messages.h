@@ -66,8 +66,13 @@ inline constexpr uint32_t kEntryObjectX = 132, kEntryObjectY = 128, kEntryObject
                           kEntryObjectGeneration = 152;
 // A network player's byte the set-up marks.
 inline constexpr uint32_t kEntryObjectSetUp = 148;
-// The peer's byte that marks a set-up applied in the current cycle.
-inline uint8_t& PeerSetupApplied(uint8_t* base, uint32_t peer) { return Peer(base, peer).counter_clear; }
+// The peer's byte that marks a set-up applied in the current cycle, and the
+// property the set-up and the resend answer with (setupState, resendState).
+// The cycle's reset clears the set-up's byte, property and expected order
+// number together, and the resend's byte and property together; the host's
+// sync pass waits for each console's answers to both.
+inline uint8_t& PeerSetupApplied(uint8_t* base, uint32_t peer) { return Peer(base, peer).counter_byte; }
+inline constexpr uint32_t kPeerSetupStateProperty = 3, kPeerResendStateProperty = 2;
 inline constexpr uint32_t kReplicaSequenceBits = 0;
 // Registration records and names of classes 0x18 and 0x19; no image place
 // is known for them.

@@ -232,7 +232,7 @@ TEST_F(ReplicaArrivalTest, ASetUpIsAppliedOnceFromTheHostInTheCurrentCycle) {
   }
   EXPECT_EQ(Peer(base(), Own()).flag_a, 1) << "this console takes part";
   EXPECT_EQ(PeerExpectedOrder(base(), host_), 900u);
-  EXPECT_EQ(value_[PeerProp(host_, kPeerSeenProperty)], 1u);
+  EXPECT_EQ(value_[PeerProp(host_, kPeerSetupStateProperty)], 1u);
   EXPECT_EQ(ready_->count(), 0u) << "the host's record was not ready";
   EXPECT_EQ(ReadF32(o + kEntryObjectX), 11.0f);
   EXPECT_EQ(ReadF32(o + kEntryObjectY), -12.0f);
@@ -299,12 +299,12 @@ TEST_F(ReplicaArrivalTest, AResendWaitsForTheCycleAndAnswersWhetherItWasMade) {
   EXPECT_EQ(ask(40, 3), 0u) << "held while the peer's cycle is unknown";
   value_[PeerProp(p, kPeerCycleProperty)] = 3;
   EXPECT_EQ(ask(500, 3), 1u);
-  EXPECT_EQ(value_[PeerProp(p, kPeerHeldProperty)], 2u) << "outside an empty history";
+  EXPECT_EQ(value_[PeerProp(p, kPeerResendStateProperty)], 2u) << "outside an empty history";
   EXPECT_EQ(PeerHistorySynced(base(), p), 0);
   EXPECT_EQ(ask(40, 4), 1u);
-  EXPECT_EQ(value_[PeerProp(p, kPeerHeldProperty)], 2u) << "another cycle's request changes nothing";
+  EXPECT_EQ(value_[PeerProp(p, kPeerResendStateProperty)], 2u) << "another cycle's request changes nothing";
   EXPECT_EQ(ask(40, 3), 1u);
-  EXPECT_EQ(value_[PeerProp(p, kPeerHeldProperty)], 1u) << "the next number: nothing to send, made";
+  EXPECT_EQ(value_[PeerProp(p, kPeerResendStateProperty)], 1u) << "the next number: nothing to send, made";
   EXPECT_EQ(PeerHistorySynced(base(), p), 1);
   EXPECT_EQ(queued_->count(), 0u);
 }

@@ -182,48 +182,27 @@ TEST_F(LateClientConsolesTest, AJoiningClientPassesFlagsABAndCOnEveryConsole) {
   using Flagset = std::array<uint8_t, 3>;
   const Flagset none{0, 0, 0}, a{1, 0, 0}, ab{1, 1, 0}, all{1, 1, 1};
   std::map<int, std::vector<Flagset>> seen;
-  auto run = [&](int frames, const Flagset& until) {
-    for (int f = 0; f < frames && !(Flags(kHost) == until && Flags(1) == until && Flags(kLate) == until); ++f) {
-      Frames(1);
-      for (int i = 0; i < 3; ++i)
-        if (seen[i].back() != Flags(i)) seen[i].push_back(Flags(i));
-    }
-  };
   for (int i = 0; i < 3; ++i) seen[i].push_back(Flags(i));
-  // The host's admission: A (introduced), then B (listed), each told to the
-  // client, which passes it on to console 1.
-  run(600, ab);
+  // The host's admission: A (introduced), B (listed), then C once every
+  // console answered the new cycle's set-ups and resends; each is told to
+  // the client, which passes it on to console 1.
+  for (int f = 0; f < 600 && !(Flags(kHost) == all && Flags(1) == all && Flags(kLate) == all); ++f) {
+    Frames(1);
+    for (int i = 0; i < 3; ++i)
+      if (seen[i].back() != Flags(i)) seen[i].push_back(Flags(i));
+  }
   ASSERT_TRUE(stopped_.empty()) << "a console reached a routine that is not built";
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(seen[i], (std::vector<Flagset>{none, a, ab})) << i;
-
-  // A notice naming the client from console 1, which is neither the host
-  // nor the client, counts for nothing.
-  auto notice = [&](int from, int to) {
-    PeerMachine& m = M(from);
-    const uint32_t n = m.Call(slots::PeerReadyMessageCreate).u32();
-    ASSERT_NE(n, 0u);
-    m.Call(slots::PeerReadyMessageInit, {n, Record(from, kLate)});
-    m.Call(slots::NetMessageSetDelivery, {n, 300, 0xFFFFFFFFu});
-    m.Call(slots::NetMessageQueue, {n, static_cast<uint32_t>(Peer(B(from), Record(from, to)).connection)});
-  };
-  notice(1, kLate);
-  Frames(10);
-  EXPECT_EQ(Flags(kLate), ab);
-  // The host's sync pass sets C and its admission sends the notice (the
-  // handshake's per-peer reports are not complete in these consoles, so C
-  // is set here as that pass would); the client takes it and passes its
-  // own readiness on to console 1.
-  M(kHost).Call(slots::PeerFlagSetAndNotify, {Record(kHost, kLate), 1});
-  notice(kHost, kLate);
-  run(60, all);
-  ASSERT_TRUE(stopped_.empty());
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(Flags(i), all) << i;
-    EXPECT_EQ(seen[i].back(), all) << i;
+    EXPECT_EQ(seen[i], (std::vector<Flagset>{none, a, ab, all})) << i;
     for (uint32_t k = 0; k < kNetEventFlagCount; ++k) EXPECT_EQ(S(i).event_flags[k], 0) << i << " flag " << k;
     EXPECT_EQ(NextStage(i), 0u) << i;
   }
-  // Once ready, this console applies ordered messages from its peers.
+  // The client took both set-ups; the host and console 1 resent their
+  // ordered histories to it; ready, it applies ordered messages.
+  for (int j : {kHost, 1}) {
+    EXPECT_EQ(PeerSetupApplied(B(kLate), Record(kLate, j)), 1) << j;
+    EXPECT_EQ(PeerHistorySynced(B(j), Record(j, kLate)), 1) << j;
+  }
   EXPECT_EQ(PeerReplicationReady(B(kLate), Record(kLate, kLate)), 1);
 }
 
