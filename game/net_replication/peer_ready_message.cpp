@@ -3,7 +3,6 @@
 // readiness on to everyone else.
 #include "net_core/peer_records.h"
 #include "net_replication/replica_messages.h"
-#include "net_transport/control_messages.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/peer_slots.h"
@@ -35,13 +34,9 @@ TB_GUEST_FUNCTION(PeerReadyMessageInit) {
 TB_GUEST_FUNCTION(PeerReadyMessageApply) {
   const uint32_t m = ctx.r3.u32;
   const int32_t arrival = View<NetMessage>(base, m).connection;
-  ctx.r3.u64 = 1;
   const uint32_t peer = CallGuest(ctx, base, slots::PeerFindById, {View<PeerReadyMessage>(base, m).peer_id});
-  if (peer == 0 || CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) {
-    ctx.r3.u64 = 1;
-    return;
-  }
-  if (!pr_sender_may_name(ctx, base, arrival, peer)) {
+  if (peer == 0 || CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 ||
+      !pr_sender_may_name(ctx, base, arrival, peer)) {
     ctx.r3.u64 = 1;
     return;
   }
