@@ -40,8 +40,9 @@ inline constexpr uint32_t kOrderHistory = kUnplacedBase + 0xF4E688;       // Mes
 inline constexpr uint32_t kReplicationActive = kUnplacedBase + 0xF4E694;  // u8
 
 // The peer record's fields of the ordered stream.
-inline uint8_t& PeerReplicationReady(uint8_t* base, uint32_t peer) { return Peer(base, peer).flag_b; }
-inline uint8_t& PeerHistorySynced(uint8_t* base, uint32_t peer) { return Peer(base, peer).counter_byte; }
+// Ready for ordered replication is flag C, which PeerFlagSetAndNotify sets.
+inline uint8_t& PeerReplicationReady(uint8_t* base, uint32_t peer) { return Peer(base, peer).flag_c; }
+inline uint8_t& PeerHistorySynced(uint8_t* base, uint32_t peer) { return Peer(base, peer).counter_clear; }
 inline be<uint32_t>& PeerExpectedOrder(uint8_t* base, uint32_t peer) { return Peer(base, peer).counter_word; }
 
 // Fields of a network object these messages use.

@@ -1,13 +1,56 @@
-// The builder of class 0x1a, the notice that a peer's flag C is set.
+// Class 0x1a, the notice that a peer's flag C is set: its builder and its
+// apply. The host tells a peer it is ready; that peer passes its own
+// readiness on to everyone else.
 #include "net_core/peer_records.h"
 #include "net_replication/replica_messages.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/net_transport.h"
+#include "net_transport/peer_slots.h"
 #include "net_transport/transport_classes.h"
 
 using namespace tb;
+
+namespace {
+
+constexpr uint32_t kReadyDeliveryMs = 300;
+
+// The host's word counts outside a migration; otherwise only the named
+// peer may say it is ready.
+bool pr_sender_may_name(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t peer) {
+  const int32_t owner = static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}));
+  if (owner >= 0 && connection == owner && CallGuest(ctx, base, slots::NetPendingTest, {}) == 0) return true;
+  return connection >= 0 && Peer(base, peer).connection == connection;
+}
+
+}  // namespace
 
 TB_GUEST_FUNCTION(PeerReadyMessageInit) {
   const uint32_t m = ctx.r3.u32, peer = ctx.r4.u32;
   MessageHeaderDefaults(base, m, Load32(base, kPeerReadyClassWord));
   View<PeerReadyMessage>(base, m).peer_id = Peer(base, peer).id_entry.key;
   ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(PeerReadyMessageApply) {
+  const uint32_t m = ctx.r3.u32;
+  const int32_t arrival = View<NetMessage>(base, m).connection;
+  const uint32_t peer = CallGuest(ctx, base, slots::PeerFindById, {View<PeerReadyMessage>(base, m).peer_id});
+  if (peer == 0 || CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0 ||
+      !pr_sender_may_name(ctx, base, arrival, peer)) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {peer, 1});
+  if (Peer(base, peer).local != 0) {
+    ForEachLivePeer(ctx, base, 1, [&](uint32_t other) {
+      const int32_t connection = Peer(base, other).connection;
+      if (connection == arrival) return;
+      const uint32_t copy = CallGuest(ctx, base, slots::AllocFromPoolZero, {uint32_t{sizeof(PeerReadyMessage)}});
+      if (copy == 0) return;
+      CallGuest(ctx, base, slots::PeerReadyMessageInit, {copy, peer});
+      CallGuest(ctx, base, slots::NetMessageSetDelivery, {copy, kReadyDeliveryMs, 0xFFFFFFFFu});
+      CallGuest(ctx, base, slots::NetMessageQueue, {copy, static_cast<uint32_t>(connection)});
+    });
+  }
+  ctx.r3.u64 = 1;
 }

@@ -351,7 +351,7 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageApply) {
   if (r.peer_ready != 0) CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {peer, 1});
   PeerSetupApplied(base, peer) = 1;
   PeerExpectedOrder(base, peer) = r.order;
-  CallGuest(ctx, base, slots::PropertySetInt8, {PeerProperty(peer, kPeerSeenProperty), 1});
+  CallGuest(ctx, base, slots::PropertySetInt8, {PeerProperty(peer, kPeerSetupStateProperty), 1});
   // A count past the array (one that could not be had) applies none.
   const uint32_t n = r.entries != 0 ? r.entry_count.get() : 0;
   for (uint32_t i = 0; i < n; ++i) {
@@ -399,7 +399,7 @@ TB_GUEST_FUNCTION(HistoryResendMessageApply) {
   }
   const bool made = rm_resend_history(ctx, base, order, peer);
   if (made) PeerHistorySynced(base, peer) = 1;
-  CallGuest(ctx, base, slots::PropertySetInt8, {PeerProperty(peer, kPeerHeldProperty), made ? 1u : 2u});
+  CallGuest(ctx, base, slots::PropertySetInt8, {PeerProperty(peer, kPeerResendStateProperty), made ? 1u : 2u});
   ctx.r3.u64 = 1;
 }
 
@@ -451,4 +451,13 @@ TB_GUEST_FUNCTION(ReplicaClassesRegister) {
               {record, c.id, name, rex::GuestRoutineAddress(c.factory), kReplicaSequenceBits, 0});
     ++i;
   }
+  UsePortClassTable(base, kPeerReadyClassWord, kPeerReadyClassTable,
+                    {{kMessageOpClassId, &slots::PeerReadyMessageClassId},
+                     {kMessageOpWrite, &slots::PeerReadyMessageWrite},
+                     {kMessageOpRead, &slots::PeerReadyMessageRead},
+                     {kMessageOpApply, &slots::PeerReadyMessageApply}});
+  WriteClassName(base, kPeerReadyClassName, "PeerReady");
+  CallGuest(ctx, base, slots::NetClassRegister,
+            {kPeerReadyClassRecord, kPeerReadyClassId, kPeerReadyClassName,
+             rex::GuestRoutineAddress(slots::PeerReadyMessageCreate), kReplicaSequenceBits, 0});
 }

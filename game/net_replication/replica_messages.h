@@ -51,8 +51,12 @@ inline constexpr uint32_t kReplicaSetupClassId = 0x18, kHistoryResendClassId = 0
 inline constexpr uint32_t kReplicaSetupClassWord = 0x82019E90, kHistoryResendClassWord = 0x82019EE0;
 // The embedded value object of an entry carries the property value class.
 inline constexpr uint32_t kReplicaEntryValueClass = kPropertyValueClass;
-// No image place is known for the ready message's class word.
+// No image place is known for the ready message's class word, its table
+// or its registration.
 inline constexpr uint32_t kPeerReadyClassWord = kUnplacedBase + 0xF5A0E8;
+inline constexpr uint32_t kPeerReadyClassRecord = kUnplacedBase + 0xF5A400;  // 24 bytes
+inline constexpr uint32_t kPeerReadyClassName = kUnplacedBase + 0xF5A420;    // 12 bytes
+inline constexpr uint32_t kPeerReadyClassTable = kUnplacedBase + 0xF5A440;   // 72 bytes
 inline constexpr uint32_t kSyncBits = 5, kReplicaPeerIdBits = 7, kOrderBits = 10, kEntryCountBits = 8, kWidthBits = 5,
                           kEntryGenerationBits = 4, kTimeWidthBits = 5;
 // Where the set-up message reads this console's own order number.
@@ -62,8 +66,13 @@ inline constexpr uint32_t kEntryObjectX = 132, kEntryObjectY = 128, kEntryObject
                           kEntryObjectGeneration = 152;
 // A network player's byte the set-up marks.
 inline constexpr uint32_t kEntryObjectSetUp = 148;
-// The peer's byte that marks a set-up applied in the current cycle.
-inline uint8_t& PeerSetupApplied(uint8_t* base, uint32_t peer) { return Peer(base, peer).counter_clear; }
+// The peer's byte that marks a set-up applied in the current cycle, and the
+// property the set-up and the resend answer with (setupState, resendState).
+// The cycle's reset clears the set-up's byte, property and expected order
+// number together, and the resend's byte and property together; the host's
+// sync pass waits for each console's answers to both.
+inline uint8_t& PeerSetupApplied(uint8_t* base, uint32_t peer) { return Peer(base, peer).counter_byte; }
+inline constexpr uint32_t kPeerSetupStateProperty = 3, kPeerResendStateProperty = 2;
 inline constexpr uint32_t kReplicaSequenceBits = 0;
 // Registration records and names of classes 0x18 and 0x19; no image place
 // is known for them.
@@ -104,13 +113,17 @@ TB_DECLARE_GUEST(HistoryResendMessageRead, 0)
 // (message) -> 1, or 0 to be offered again while the named peer's cycle
 // is unknown: this console's order history resent to that peer.
 TB_DECLARE_GUEST(HistoryResendMessageApply, 0)
-// (): classes 0x18 and 0x19 entered in the class list; at start-up.
+// (): classes 0x18 to 0x1a entered in the class list; at start-up.
 TB_DECLARE_GUEST(ReplicaClassesRegister, 0)
 
-// Class 0x1a, a peer's flag-C notice (its apply is the peer layer's).
+// Class 0x1a, a peer's flag-C notice.
 TB_DECLARE_GUEST(PeerReadyMessageClassId, 0)
 TB_DECLARE_GUEST(PeerReadyMessageCreate, 0)
 // (message, peer record) -> message: the class's header and the peer's id.
 TB_DECLARE_GUEST(PeerReadyMessageInit, 0)
 TB_DECLARE_GUEST(PeerReadyMessageWrite, 0)
 TB_DECLARE_GUEST(PeerReadyMessageRead, 0)
+// (message) -> 1: the named peer's flag C set, from the host or that peer
+// only; when it names this console, its own readiness goes to every other
+// peer but the sender.
+TB_DECLARE_GUEST(PeerReadyMessageApply, 0)

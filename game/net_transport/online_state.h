@@ -157,9 +157,6 @@ TB_DECLARE_GUEST(SessionUpkeep, 0)
 TB_DECLARE_GUEST(TalkerListsUpdate, 0)
 // (): the host's admission of new peers (flags A, B, C).
 TB_DECLARE_GUEST(PeerAdmissionStep, 0)
-// (network player): activates a player its owner introduced once every
-// peer is ready for it.
-TB_DECLARE_GUEST(NetPlayerActivationTest, 0)
 
 // (message, session id address, key address, address key id address) ->
 // message: class 0x0b.

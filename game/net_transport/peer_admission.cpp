@@ -86,7 +86,7 @@ void adm_introduce(PPCContext& ctx, uint8_t* base, uint32_t p) {
 void adm_advance(PPCContext& ctx, uint8_t* base, uint32_t p) {
   for (uint32_t x : adm_players_of(ctx, base, p)) {
     if (Load8(base, x + netplayer::kInSession) != 0) continue;
-    CallGuest(ctx, base, slots::NetPlayerActivationTest, {x});
+    CallGuest(ctx, base, slots::NetPlayerReadinessCheck, {x});
     if (Load8(base, x + netplayer::kInSession) == 0) continue;
     // A remote player's activation goes to its owner, a local one to everyone.
     if (CallGuest(ctx, base, slots::NetObjectIsLocal, {x}) == 0) {

@@ -55,7 +55,7 @@ void open_conversation(PPCContext& ctx, uint8_t* base, int32_t connection) {
   for (uint32_t o : flagged) send_filled(ctx, base, connection, sizeof(IdMessage), slots::ObjectFlagMessageInit, o);
   if (has_id && Peer(base, own).flag_b != 0)
     send_filled(ctx, base, connection, sizeof(IdMessage), slots::PeerFlagBMessageInit, own);
-  // Class 0x1a goes out only once its class is registered (its apply is not built yet).
+  // Class 0x1a goes out only once its class is registered.
   if (has_id && Peer(base, own).flag_c != 0 && Load32(base, kPeerReadyClassWord) != 0)
     send_filled(ctx, base, connection, sizeof(PeerReadyMessage), slots::PeerReadyMessageInit, own);
 }

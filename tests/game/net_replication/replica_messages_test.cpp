@@ -232,7 +232,7 @@ TEST_F(ReplicaArrivalTest, ASetUpIsAppliedOnceFromTheHostInTheCurrentCycle) {
   }
   EXPECT_EQ(Peer(base(), Own()).flag_a, 1) << "this console takes part";
   EXPECT_EQ(PeerExpectedOrder(base(), host_), 900u);
-  EXPECT_EQ(value_[PeerProp(host_, kPeerSeenProperty)], 1u);
+  EXPECT_EQ(value_[PeerProp(host_, kPeerSetupStateProperty)], 1u);
   EXPECT_EQ(ready_->count(), 0u) << "the host's record was not ready";
   EXPECT_EQ(ReadF32(o + kEntryObjectX), 11.0f);
   EXPECT_EQ(ReadF32(o + kEntryObjectY), -12.0f);
@@ -240,6 +240,47 @@ TEST_F(ReplicaArrivalTest, ASetUpIsAppliedOnceFromTheHostInTheCurrentCycle) {
   EXPECT_EQ(ReadU8(o + kEntryObjectFlag), 1);
   EXPECT_EQ(ReadU32(o + kEntryObjectGeneration), 9u);
   EXPECT_EQ(ReadU8(o + kEntryObjectSetUp), 1) << "a network player";
+}
+
+TEST_F(ReplicaArrivalTest, AReadyNoticeCountsFromTheHostOutsideAMigrationOrFromThePeerItNames) {
+  const uint32_t other = Remote(2, 2);
+  struct Case {
+    int32_t from;
+    uint32_t names;
+    uint32_t migration;
+    uint32_t set;  // the record whose flag C is set, 0 for none
+  } cases[] = {{1, 2, 0, other}, {1, 2, 1, 0}, {2, 2, 1, other}, {2, 1, 0, 0}, {1, 9, 0, 0}};
+  for (const auto& c : cases) {
+    State().host_migration = c.migration;
+    const uint32_t m = Arrived(slots::PeerReadyMessageCreate, c.from);
+    View<PeerReadyMessage>(base(), m).peer_id = c.names;
+    const size_t before = ready_->count();
+    EXPECT_EQ(Call(slots::PeerReadyMessageApply, {m}).u32(), 1u);
+    ASSERT_EQ(ready_->count(), before + (c.set != 0 ? 1 : 0)) << c.from << " names " << c.names;
+    if (c.set != 0) {
+      EXPECT_EQ(ready_->last().r[0], c.set);
+    }
+    EXPECT_EQ(queued_->count(), 0u) << "another console's readiness is not passed on";
+  }
+  State().host_migration = 0;
+  // Named itself by the host: its own readiness goes to every peer but the host.
+  Remote(3, 3);
+  Call(slots::PeerActivate, {Own(), 5});
+  const uint32_t m = Arrived(slots::PeerReadyMessageCreate, 1);
+  View<PeerReadyMessage>(base(), m).peer_id = 5;
+  Call(slots::PeerReadyMessageApply, {m});
+  EXPECT_EQ(ready_->last().r[0], Own());
+  std::map<uint32_t, uint32_t> sent;
+  for (const auto& call : queued_->calls) sent[static_cast<uint32_t>(call.r[1])] = Load32(base(), static_cast<uint32_t>(call.r[0]) + 40);
+  EXPECT_EQ(sent, (std::map<uint32_t, uint32_t>{{2, 5}, {3, 5}}));
+  // A hosting console takes no notice.
+  Call(slots::LobbyManagerSetActive, {host_, 0});
+  Call(slots::LobbyManagerSetActive, {Own(), 1});
+  const size_t before = ready_->count();
+  const uint32_t h = Arrived(slots::PeerReadyMessageCreate, 2);
+  View<PeerReadyMessage>(base(), h).peer_id = 2;
+  Call(slots::PeerReadyMessageApply, {h});
+  EXPECT_EQ(ready_->count(), before);
 }
 
 TEST_F(ReplicaArrivalTest, AResendWaitsForTheCycleAndAnswersWhetherItWasMade) {
@@ -258,12 +299,12 @@ TEST_F(ReplicaArrivalTest, AResendWaitsForTheCycleAndAnswersWhetherItWasMade) {
   EXPECT_EQ(ask(40, 3), 0u) << "held while the peer's cycle is unknown";
   value_[PeerProp(p, kPeerCycleProperty)] = 3;
   EXPECT_EQ(ask(500, 3), 1u);
-  EXPECT_EQ(value_[PeerProp(p, kPeerHeldProperty)], 2u) << "outside an empty history";
+  EXPECT_EQ(value_[PeerProp(p, kPeerResendStateProperty)], 2u) << "outside an empty history";
   EXPECT_EQ(PeerHistorySynced(base(), p), 0);
   EXPECT_EQ(ask(40, 4), 1u);
-  EXPECT_EQ(value_[PeerProp(p, kPeerHeldProperty)], 2u) << "another cycle's request changes nothing";
+  EXPECT_EQ(value_[PeerProp(p, kPeerResendStateProperty)], 2u) << "another cycle's request changes nothing";
   EXPECT_EQ(ask(40, 3), 1u);
-  EXPECT_EQ(value_[PeerProp(p, kPeerHeldProperty)], 1u) << "the next number: nothing to send, made";
+  EXPECT_EQ(value_[PeerProp(p, kPeerResendStateProperty)], 1u) << "the next number: nothing to send, made";
   EXPECT_EQ(PeerHistorySynced(base(), p), 1);
   EXPECT_EQ(queued_->count(), 0u);
 }

@@ -1,10 +1,12 @@
 // Three consoles started as the game starts its network run the online
 // state machine every frame over the loopback network: the lobby's host and
 // two clients, each with its own link, stage and front end.
+#include <array>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "consolelib/net_library.h"
 #include "consolelib/net_qos.h"
@@ -15,6 +17,9 @@
 #include "game_hooks/menu_hooks.h"
 #include "net_core/peer_status_messages.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/ordered_messages.h"
+#include "net_replication/replica_messages.h"
+#include "net_replication/player_motion.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/net_messages.h"
 #include "net_replication/shared_objects.h"
@@ -22,18 +27,22 @@
 #include "local_players/player_identity.h"
 #include "local_players/player_slots.h"
 #include "lobby_control/lobby_control.h"
+#include "matchmaking/matchmaking.h"
 #include "matchmaking/net_players.h"
 #include "matchmaking/session_record.h"
 #include "matchmaking/session_search.h"
 #include "net_core/game_session.h"
 #include "net_core/link_upkeep.h"
+#include "net_core/net_player.h"
 #include "net_core/peer_records.h"
+#include "net_core/replica_handshake.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/net_state.h"
 #include "net_transport/online_state.h"
 #include "matchmaking/voice_talkers.h"
 #include "net_transport/session_start.h"
 #include "net_transport/system_link.h"
+#include "net_transport/transport_classes.h"
 
 namespace tb::test {
 namespace {
@@ -41,7 +50,7 @@ namespace {
 class OnlineConsolesTest : public LobbyConsolesTest {
  protected:
   void SetUp() override {
-    Start(3, 3);
+    Start(3, meeting_);
     // The services beside the session and the front end stand aside; the
     // stage each console runs is its own.
     for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
@@ -93,6 +102,7 @@ class OnlineConsolesTest : public LobbyConsolesTest {
   uint32_t NextStage(int i) { return next_stage_.contains(B(i)) ? next_stage_[B(i)] : 0; }
   std::map<uint8_t*, uint32_t> stage_, next_stage_;
   std::set<int> stopped_;
+  int meeting_ = 3;
 };
 
 TEST_F(OnlineConsolesTest, AHostAndTwoClientsRunWholeFramesUntilOnesLinkGoesDown) {
@@ -138,12 +148,114 @@ TEST_F(OnlineConsolesTest, AFatalEventSendsOnlyItsConsoleToTheFrontEnd) {
   EXPECT_TRUE(stopped_.empty());
 }
 
+// Console 2 comes in after the others: the host admits it through flags A, B
+// and C, each told to it over the link, and it passes each on to console 1.
+class LateClientConsolesTest : public OnlineConsolesTest {
+ protected:
+  static constexpr int kLate = 2;
+  void SetUp() override {
+    meeting_ = 2;
+    OnlineConsolesTest::SetUp();
+    Meet(kLate);
+    // Nobody has admitted it yet; the peers it found were admitted long ago.
+    for (int i = 0; i < 3; ++i) {
+      auto& r = Peer(B(i), Record(i, kLate));
+      r.flag_a = r.flag_b = r.flag_c = 0;
+    }
+    for (int j : {kHost, 1}) {
+      auto& r = Peer(B(kLate), Record(kLate, j));
+      r.flag_a = r.flag_b = r.flag_c = 1;
+    }
+    // Every console agrees to the admission of every record it holds; the
+    // agreement travels as the peers' admission property.
+    for (int i = 0; i < 3; ++i)
+      for (auto [j, r] : records_[i]) M(i).Call(slots::PropertySetBool, {PeerProperty(r, kPeerAdmitProperty), 1});
+  }
+  // Flags A, B and C of console 2 as console i holds them.
+  std::array<uint8_t, 3> Flags(int i) {
+    const auto& r = Peer(B(i), Record(i, kLate));
+    return {r.flag_a, r.flag_b, r.flag_c};
+  }
+};
+
+TEST_F(LateClientConsolesTest, AJoiningClientPassesFlagsABAndCOnEveryConsole) {
+  using Flagset = std::array<uint8_t, 3>;
+  const Flagset none{0, 0, 0}, a{1, 0, 0}, ab{1, 1, 0}, all{1, 1, 1};
+  std::map<int, std::vector<Flagset>> seen;
+  for (int i = 0; i < 3; ++i) seen[i].push_back(Flags(i));
+  // The host's admission: A (introduced), B (listed), then C once every
+  // console answered the new cycle's set-ups and resends; each is told to
+  // the client, which passes it on to console 1.
+  for (int f = 0; f < 600 && !(Flags(kHost) == all && Flags(1) == all && Flags(kLate) == all); ++f) {
+    Frames(1);
+    for (int i = 0; i < 3; ++i)
+      if (seen[i].back() != Flags(i)) seen[i].push_back(Flags(i));
+  }
+  ASSERT_TRUE(stopped_.empty()) << "a console reached a routine that is not built";
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(seen[i], (std::vector<Flagset>{none, a, ab, all})) << i;
+    for (uint32_t k = 0; k < kNetEventFlagCount; ++k) EXPECT_EQ(S(i).event_flags[k], 0) << i << " flag " << k;
+    EXPECT_EQ(NextStage(i), 0u) << i;
+  }
+  // The client took both set-ups; the host and console 1 resent their
+  // ordered histories to it; ready, it applies ordered messages.
+  for (int j : {kHost, 1}) {
+    EXPECT_EQ(PeerSetupApplied(B(kLate), Record(kLate, j)), 1) << j;
+    EXPECT_EQ(PeerHistorySynced(B(j), Record(j, kLate)), 1) << j;
+  }
+  EXPECT_EQ(PeerReplicationReady(B(kLate), Record(kLate, kLate)), 1);
+}
+
 // The host's console stops: its links go silent both ways and it runs no
 // more frames. The clients find it lost, elect a new host among themselves
 // and move into the new host's system-link session.
 class HostMigrationConsolesTest : public OnlineConsolesTest {
  protected:
   static constexpr uint32_t kNewKeyId = 0x5E000200, kNewKey = 0x5E000208;
+  static constexpr uint32_t kSlot = 0x5D000000;
+  static constexpr uint64_t kUserIdBase = 0x0009000000000300ull;
+  static constexpr uint32_t kPlayerIndexBase = 20;
+  // With players=true each console's user 0 plays, so the consoles' players
+  // stand in the session.
+  explicit HostMigrationConsolesTest(bool players = false) : players_(players) { net_players_ = players; }
+  void BeforeNetwork(int i) override {
+    if (!players_) return;
+    uint8_t* b = B(i);
+    if (i == 0) {
+      // The replicated state's sub-objects are not part of these consoles.
+      DoubleReturning(slots::LocalPlayerMotionRecordInit, 0);
+      DoubleReturning(slots::RemotePlayerMotionHistoryInit, 0);
+    }
+    WriteNetPlayerClassTables(b);
+    rex::FillBytes(b, kSlot, 0, sizeof(PlayerSlot));
+    View<PlayerSlot>(b, kSlot).in_use = 1;
+    View<PlayerSlot>(b, kSlot).user_index = 0;
+    Store32(b, kPlayerSlots, kSlot);
+  }
+  // Console i's user joins as the game joins a local player; every other
+  // console takes the copy the host's announcement would make; the player
+  // is then activated everywhere as the object-flag notice does.
+  void JoinPlayers() {
+    for (int i = 0; i < 3; ++i) {
+      const uint64_t id = kUserIdBase + static_cast<uint64_t>(i);
+      const uint32_t index = kPlayerIndexBase + static_cast<uint32_t>(i);
+      const uint32_t local = M(i).Call(slots::NetLocalPlayerJoin, {0, id, 0, 0, 1}).u32();
+      ASSERT_NE(local, 0u) << i;
+      M(i).Call(slots::NetPlayerRegister, {local, index});
+      players_of_[i][i] = local;
+      for (int j = 0; j < 3; ++j) {
+        if (j == i) continue;
+        const uint32_t copy = M(j).Call(slots::PlayerListSetup, {Record(j, i), id, 0, 0, index}).u32();
+        ASSERT_NE(copy, 0u) << j << " of " << i;
+        players_of_[j][i] = copy;
+      }
+    }
+    for (auto& [j, players] : players_of_)
+      for (auto [i, o] : players) {
+        M(j).Call(slots::NetPlayerSessionFlagSet, {o, 1});
+        ASSERT_NE(Load8(B(j), o + netplayer::kInSession), 0) << j << " holds " << i;
+      }
+  }
   void SetUp() override {
     OnlineConsolesTest::SetUp();
     Double(slots::PeerConnectStep, [](PPCContext& c, uint8_t* b) { slots::PeerConnectStep.CallOriginal(c, b); });
@@ -190,6 +302,14 @@ class HostMigrationConsolesTest : public OnlineConsolesTest {
       });
   }
   std::map<int, std::set<uint32_t>> phases_;
+  bool players_ = false;
+  // Console j's network player of console i's user.
+  std::map<int, std::map<int, uint32_t>> players_of_;
+};
+
+class HostMigrationWithPlayersTest : public HostMigrationConsolesTest {
+ protected:
+  HostMigrationWithPlayersTest() : HostMigrationConsolesTest(true) {}
 };
 
 TEST_F(HostMigrationConsolesTest, AKilledHostsClientsElectOneNewHostThatLeadsTheOtherIntoItsSession) {
@@ -230,10 +350,10 @@ TEST_F(HostMigrationConsolesTest, AKilledHostsClientsElectOneNewHostThatLeadsThe
   EXPECT_EQ(S(host).connect, hosted);
 }
 
-// Not yet through: with no player in the session the new host sends no
-// membership list, so the other stays in phase 6; it needs the consoles'
-// network players in the session.
-TEST_F(HostMigrationConsolesTest, DISABLED_AKilledHostIsReplacedAndTheOthersMoveIntoTheNewSession) {
+// With players in the session the new host's membership list reaches the
+// other client, which ends its change too.
+TEST_F(HostMigrationWithPlayersTest, AKilledHostIsReplacedAndTheOthersMoveIntoTheNewSession) {
+  JoinPlayers();
   Frames(30);
   ASSERT_TRUE(stopped_.empty());
   for (int i : {1, 2}) {
@@ -248,17 +368,32 @@ TEST_F(HostMigrationConsolesTest, DISABLED_AKilledHostIsReplacedAndTheOthersMove
   });
   ASSERT_TRUE(stopped_.empty()) << "a console reached a routine that is not built";
   // One of the two became host (phases 1, 2, 5), the other followed it
-  // (3, 4, 6); both ended the change.
-  const int host = S(1).online_phase == 0 && phases_[1].contains(1) ? 1 : 2, other = 3 - host;
-  EXPECT_TRUE(phases_[host].contains(1) && phases_[host].contains(2) && phases_[host].contains(5)) << host;
-  EXPECT_TRUE(phases_[other].contains(3) && phases_[other].contains(4) && phases_[other].contains(6)) << other;
+  // (phase 3 ends in the frame it starts here, then 4 and 6); both ended
+  // the change.
+  const int host = phases_[1].contains(1) ? 1 : 2, other = 3 - host;
+  EXPECT_EQ(phases_[host], (std::set<uint32_t>{0, 1, 2, 5}));
+  EXPECT_EQ(phases_[other], (std::set<uint32_t>{0, 4, 6}));
   EXPECT_NE(CallGuest(M(host).ctx(), B(host), slots::NetSessionActiveGet, {}), 0u);
+  EXPECT_EQ(CallGuest(M(other).ctx(), B(other), slots::NetSessionActiveGet, {}), 0u);
+  // The same new session on both, the other's lobby owned by the new host.
+  const uint32_t hosted = S(host).connect, joined = S(other).connect;
+  EXPECT_EQ(SessionAt(B(host), hosted).state, kSessionHosting);
+  EXPECT_EQ(SessionAt(B(other), joined).state, kSessionJoined);
+  EXPECT_EQ(std::memcmp(SessionAt(B(host), hosted).info.id, SessionAt(B(other), joined).info.id, 8), 0);
+  EXPECT_EQ(CallGuest(M(other).ctx(), B(other), slots::LobbyManagerGet, {}), Record(other, host));
   for (int i : {1, 2}) {
     EXPECT_EQ(S(i).mode, 4u) << i;
     EXPECT_EQ(S(i).online_phase, 0u) << i;
-    EXPECT_NE(S(i).connect, 0u) << i;
-    EXPECT_EQ(SessionAt(B(i), S(i).connect).state != kSessionNone, true) << i;
+    EXPECT_EQ(S(i).pending, 0u) << i << " the membership list matched";
+    for (uint32_t k = 0; k < kNetEventFlagCount; ++k) EXPECT_EQ(S(i).event_flags[k], 0) << i << " flag " << k;
+    // The two stay each other's peers, their players in the session; the
+    // lost host's player is gone.
+    EXPECT_EQ(Peer(B(i), Record(i, 3 - i)).live_state, kPeerLive) << i;
+    for (int j : {1, 2}) EXPECT_NE(Load8(B(i), players_of_[i][j] + netplayer::kInSession), 0) << i << " holds " << j;
+    EXPECT_EQ(CallGuest(M(i).ctx(), B(i), slots::NetObjectMapFind, {kPlayerIndexBase + kHost}), 0u) << i;
+    EXPECT_NE(CallGuest(M(i).ctx(), B(i), slots::NetObjectMapFind, {kPlayerIndexBase + static_cast<uint32_t>(3 - i)}), 0u) << i;
   }
+  EXPECT_TRUE(stopped_.empty());
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class PeerAdmissionTest : public OnlineBench {
     Double(slots::ReplicaSyncPass, [this](PPCContext& c, uint8_t* b) {
       if (synced_.contains(c.r3.u32)) Peer(b, c.r3.u32).flag_c = 1;
     });
-    Double(slots::NetPlayerActivationTest, [this](PPCContext& c, uint8_t* b) {
+    Double(slots::NetPlayerReadinessCheck, [this](PPCContext& c, uint8_t* b) {
       if (activate_.contains(c.r3.u32)) Store8(b, c.r3.u32 + netplayer::kInSession, 1);
     });
     Double(slots::ConnectionInUseGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
