@@ -43,9 +43,14 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
   void BeforeNetwork(int i) override {
     uint8_t* b = B(i);
     if (i == 0) {
-      // The replicated state's sub-objects are not part of these consoles.
+      // The replicated state's sub-objects are not part of these consoles,
+      // and the host's online frame runs without the services beside the session.
       DoubleReturning(slots::LocalPlayerMotionRecordInit, 0);
       DoubleReturning(slots::RemotePlayerMotionHistoryInit, 0);
+      for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
+                      &slots::QosSearchUpdate, &slots::QosHostProbeUpdate, &slots::SessionHandle,
+                      &slots::BandwidthProbeUpdate, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState})
+        Double(*s);
     }
     WriteNetPlayerClassTables(b);
     // The image's tables of the link upkeep's status and time-base messages.
@@ -71,8 +76,10 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
       std::vector<uint32_t> remote;
       for (uint32_t r = PeerList(m.base()).oldest; r != 0; r = Peer(m.base(), r).next)
         if (Peer(m.base(), r).local == 0) remote.push_back(r);
+      // The host's online frame supervises its peers itself.
+      if (host_online_ && i == kHost) m.Call(slots::OnlineStateUpdate);
       if (link_upkeep_) {
-        m.Call(slots::PeerSupervise);
+        if (!(host_online_ && i == kHost)) m.Call(slots::PeerSupervise);
         for (uint32_t r : remote)
           if (m.Call(slots::PeerFindById, {Peer(m.base(), r).id_entry.key}).u32() == r) m.Call(slots::PeerLinkUpkeep, {r});
       }
@@ -87,13 +94,15 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
     return f;
   }
   // Console 0 hosts a system-link lobby of eight players, its own address
-  // known and the session up, as the online state machine leaves it.
+  // known; from then on its online frame runs and brings the session up.
   void Host() {
     M(kHost).Call(slots::__imp__XNetGetTitleXnAddr, {kNetStateBlock + uint32_t{offsetof(NetStateBlock, title_address)}});
     NetState(B(kHost)).title_address_known = 1;
     M(kHost).Call(slots::LobbyHostStart, {1, 0});
     ASSERT_EQ(NetState(B(kHost)).mode, 1);
-    NetState(B(kHost)).mode = 4;
+    host_online_ = true;
+    Step();
+    ASSERT_EQ(NetState(B(kHost)).mode, 4) << "the host's online frame sees its session up";
     M(kHost).Call(slots::PropertySetUInt8, {Lobby(kHost) + kMatchPlayerLimitProperty, 8});
   }
   // Console i searches, finds the host and joins it.
@@ -110,6 +119,8 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
   }
   // The front-end screen each console runs in its frame, after the receive.
   std::function<void(PeerMachine&, int)> screens_;
+  // The host runs its online frame (OnlineStateUpdate) every frame.
+  bool host_online_ = false;
   uint32_t OwnId(int i) { return Peer(B(i), M(i).Call(slots::NetSessionObjectGet).u32()).id_entry.key; }
   // Console i's record of the peer with that id, or 0.
   uint32_t PeerWithId(int i, uint32_t id) { return M(i).Call(slots::PeerFindById, {id}).u32(); }
