@@ -76,10 +76,11 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
       std::vector<uint32_t> remote;
       for (uint32_t r = PeerList(m.base()).oldest; r != 0; r = Peer(m.base(), r).next)
         if (Peer(m.base(), r).local == 0) remote.push_back(r);
-      // The host's online frame supervises its peers itself.
-      if (host_online_ && i == kHost) m.Call(slots::OnlineStateUpdate);
-      if (link_upkeep_) {
-        if (!(host_online_ && i == kHost)) m.Call(slots::PeerSupervise);
+      // The host's online frame supervises its peers and keeps their links itself.
+      const bool online = host_online_ && i == kHost;
+      if (online) m.Call(slots::OnlineStateUpdate);
+      if (link_upkeep_ && !online) {
+        m.Call(slots::PeerSupervise);
         for (uint32_t r : remote)
           if (m.Call(slots::PeerFindById, {Peer(m.base(), r).id_entry.key}).u32() == r) m.Call(slots::PeerLinkUpkeep, {r});
       }
