@@ -86,7 +86,7 @@ TEST_F(HostingTest, HostingAndJoiningPutEachLocalPlayersMatchFieldsBack) {
     WriteU32(kPlayer, kClass);
     WriteU32(kPlayer + netplayer::kRecordId, 3);
     auto& r = NetRecordAt(base(), kPlayer);
-    r.respawn[0] = 1.0f, r.respawn[1] = 2.0f, r.respawn[2] = 3.0f;
+    for (uint32_t k = 0; k < 3; ++k) r.respawn[k] = 1.0f + static_cast<float>(k);
     r.respawn_flag = 1;
     WriteU32(kPlayer + netplayer::kRespawnWord, 9);
     for (uint32_t at : {netplayer::kUserGone, netplayer::kSpawnPending, netplayer::kSpawnPending + 1}) WriteU8(kPlayer + at, 1);

@@ -36,10 +36,10 @@ namespace tb::test {
 namespace {
 
 constexpr int kConsoles = 4, kOwnProcess = 3;
-// 15 s of frames, past the 14 s a silent link lasts; the other process holds
-// on until this one is through them (within 25 s, short of the 30 s a peer
-// may idle un-admitted).
-constexpr int kHeldFrames = 900, kFarHeldFrames = 1500;
+// 15 s of frames, past the 14 s a silent link lasts (and short of the 30 s
+// the host lets a peer idle un-admitted); the other process holds on until
+// this one is through them, however slowly this one's frames run.
+constexpr int kHeldFrames = 900, kFarHeldFrames = 5000;
 constexpr const char* kChildTest = "SystemLinkProcessTest.AConsoleInAProcessOfItsOwn";
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
