@@ -56,6 +56,20 @@ void flag_operation(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t va
   CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectFlagSlot), {object, value});
 }
 
+// What a match starts from: the first two respawn values at D2, the third
+// (the replicated amount) at D1, the respawn flag, the respawn word and the
+// three per-life flag bytes clear.
+void match_fields_start(uint8_t* base, uint32_t o) {
+  auto& r = NetRecordAt(base, o);
+  const float d2 = ImageFloat(base, kRecordDefaultD2);
+  r.respawn[0] = d2;
+  r.respawn[1] = d2;
+  r.respawn[2] = ImageFloat(base, kRecordDefaultD1);
+  r.respawn_flag = 0;
+  Store32(base, o + kRespawnWord, 0);
+  for (uint32_t at : {kUserGone, kSpawnPending, kSpawnPending + 1}) Store8(base, o + at, 0);
+}
+
 void fail_start(PPCContext& ctx, uint8_t* base, const char* why) {
   rex::GetLogger("net")->warn("Network start stopped: {}", why);
   CallGuest(ctx, base, slots::NetEventFlagSet, {kStartFailedEvent});
@@ -175,6 +189,7 @@ void lobby_host_start(PPCContext& ctx, uint8_t* base, uint32_t system_link, uint
     flag_operation(ctx, base, o, 1);
     Store32(base, o + kNetObjectStateWord, 2);
     CallGuest(ctx, base, slots::NetObjectAssignId, {o});
+    match_fields_start(base, o);
   }
   NetState(base).mode = 1;
   CallGuest(ctx, base, slots::LobbyManagerSetActive, {local, 1});
@@ -240,6 +255,7 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
   CallGuest(ctx, base, slots::LocalUsersJoinCheck, {0});
   for (uint32_t o : local_players(ctx, base, local)) {
     flag_operation(ctx, base, o, 0);
+    match_fields_start(base, o);
     Store32(base, o + kNetObjectStateWord, 0);
     Store8(base, o + kNetPlayerJoinedActive, 0);
   }

@@ -45,18 +45,25 @@ void StartTransport(PeerMachine& m) {
   m.Call(slots::MessageTableInit, {94, 8});
 }
 
-void OpenSockets(PeerNetwork& network, int i) {
+void OpenSockets(PeerNetwork& network, int i, std::span<const uint8_t> key) {
   PeerMachine& m = network.console(i);
   m.Call(slots::NetSocketsStartup);
   m.Call(slots::OpenDatagramSocket);
-  if (i == 0) {
+  if (key.size() == 24) {
+    rex::WriteBytes(m.base(), kKeyId, key.data(), 24);
+  } else if (i == 0) {
     m.Call(slots::__imp__XNetCreateKey, {kKeyId, kKey});
   } else {
-    uint8_t key[24];
-    rex::ReadBytes(network.console(0).base(), kKeyId, key, 24);
-    rex::WriteBytes(m.base(), kKeyId, key, 24);
+    const std::vector<uint8_t> first = SessionKey(network);
+    rex::WriteBytes(m.base(), kKeyId, first.data(), 24);
   }
   m.Call(slots::__imp__XNetRegisterKey, {kKeyId, kKey});
+}
+
+std::vector<uint8_t> SessionKey(PeerNetwork& network) {
+  std::vector<uint8_t> key(24);
+  rex::ReadBytes(network.console(0).base(), kKeyId, key.data(), key.size());
+  return key;
 }
 
 int32_t OpenLink(PeerNetwork& network, int from, int to) {
@@ -82,7 +89,8 @@ void Frame(PeerNetwork& network, uint64_t& now_us, const std::function<void(Peer
 }
 
 void Release(PeerNetwork& network) {
-  for (int i = 0; i < network.size(); ++i) console::ReleaseTimeBase(network.console(i).base());
+  for (int i = 0; i < network.size(); ++i)
+    if (network.here(i)) console::ReleaseTimeBase(network.console(i).base());
 }
 
 }  // namespace tb::test::netconsoles

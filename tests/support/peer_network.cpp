@@ -18,10 +18,11 @@ NetworkPlace ProcessNetworkPlace() {
   return p;
 }
 
-PeerNetwork::PeerNetwork(int consoles, uint32_t seed) : place_(ProcessNetworkPlace()), random_(seed) {
+PeerNetwork::PeerNetwork(int consoles, uint32_t seed, NetworkPlace place, std::set<int> elsewhere)
+    : place_(place), elsewhere_(std::move(elsewhere)), random_(seed) {
   for (int i = 0; i < consoles; ++i) {
     machines_.push_back(std::make_unique<PeerMachine>());
-    if (!machines_.back()->ok()) continue;
+    if (!here(i) || !machines_.back()->ok()) continue;
     netlib::ConsoleConfig config;
     config.address = address(i);
     config.port_base = place_.port_base;
@@ -32,13 +33,13 @@ PeerNetwork::PeerNetwork(int consoles, uint32_t seed) : place_(ProcessNetworkPla
 }
 
 PeerNetwork::~PeerNetwork() {
-  for (auto& m : machines_)
-    if (m->ok()) netlib::Forget(m->base());
+  for (int i = 0; i < size(); ++i)
+    if (here(i) && machines_[static_cast<size_t>(i)]->ok()) netlib::Forget(console(i).base());
 }
 
 bool PeerNetwork::ok() const {
-  for (const auto& m : machines_)
-    if (!m->ok()) return false;
+  for (int i = 0; i < size(); ++i)
+    if (here(i) && !machines_[static_cast<size_t>(i)]->ok()) return false;
   return true;
 }
 
@@ -79,7 +80,8 @@ void PeerNetwork::Step(const std::function<void(int console)>& frame) {
       ++it;
     }
   }
-  for (int i = 0; i < size(); ++i) frame(i);
+  for (int i = 0; i < size(); ++i)
+    if (here(i)) frame(i);
 }
 
 pid_t SpawnPeerProcess(const std::string& test, const std::vector<std::pair<std::string, std::string>>& env) {

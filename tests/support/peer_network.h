@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,12 +41,17 @@ struct LinkImpairment {
 
 class PeerNetwork {
  public:
-  explicit PeerNetwork(int consoles, uint32_t seed = 1);
+  explicit PeerNetwork(int consoles, uint32_t seed = 1) : PeerNetwork(consoles, seed, ProcessNetworkPlace()) {}
+  // Consoles in `elsewhere` run in another process at their address in
+  // `place`: this one neither configures nor steps them.
+  PeerNetwork(int consoles, uint32_t seed, NetworkPlace place, std::set<int> elsewhere = {});
   ~PeerNetwork();
   PeerNetwork(const PeerNetwork&) = delete;
   PeerNetwork& operator=(const PeerNetwork&) = delete;
 
   bool ok() const;
+  bool here(int i) const { return elsewhere_.count(i) == 0; }
+  NetworkPlace place() const { return place_; }
   int size() const { return static_cast<int>(machines_.size()); }
   PeerMachine& console(int i) { return *machines_[static_cast<size_t>(i)]; }
   uint32_t address(int i) const { return place_.first_address + static_cast<uint32_t>(i); }
@@ -68,6 +74,7 @@ class PeerNetwork {
   int ConsoleAt(uint32_t address) const;
 
   NetworkPlace place_;
+  std::set<int> elsewhere_;
   std::vector<std::unique_ptr<PeerMachine>> machines_;
   std::map<std::pair<int, int>, LinkImpairment> links_;
   std::map<int, std::vector<netlib::OutgoingDatagram>> sent_;

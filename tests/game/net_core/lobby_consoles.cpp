@@ -118,9 +118,10 @@ void LobbyConsolesTest::Start(int consoles, int meeting) {
   for (auto* s : {&slots::VoiceStart, &slots::VoiceFrameUpdate}) Double(*s);
   Double(slots::LobbyStateCatchUp, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
   InstallFunctionTable();
-  network_ = std::make_unique<PeerNetwork>(consoles, 31);
+  network_ = std::make_unique<PeerNetwork>(consoles, 31, place_.value_or(ProcessNetworkPlace()), elsewhere_);
   ASSERT_TRUE(network_->ok());
   for (int i = 0; i < consoles; ++i) {
+    if (!network_->here(i)) continue;
     PeerMachine& m = M(i);
     uint8_t* b = m.base();
     netconsoles::Prepare(m);
@@ -136,7 +137,7 @@ void LobbyConsolesTest::Start(int consoles, int meeting) {
            {0, BindHost(b, +[](PPCContext& c, uint8_t* x) { slots::TransportValueMessageCreateA.Call(c, x); }), 0, 0});
     m.Call(slots::MessageClassSet,
            {1, BindHost(b, +[](PPCContext& c, uint8_t* x) { slots::TransportValueMessageCreateB.Call(c, x); }), 0, 0});
-    netconsoles::OpenSockets(*network_, i);
+    netconsoles::OpenSockets(*network_, i, session_key_);
     const uint32_t own = PeerList(b).local;
     records_[i][i] = own;
     Peer(b, own).record_index = i;

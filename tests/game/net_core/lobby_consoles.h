@@ -6,6 +6,9 @@
 // the host's record the lobby owner and re-link their properties to it.
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
+#include <vector>
 
 #include "support/net_consoles.h"
 
@@ -46,6 +49,12 @@ class LobbyConsolesTest : public NetConsolesTest {
   bool own_ids_ = true;
   // Links are watched as built (else a peer's link never fails).
   bool link_upkeep_ = false;
+
+  // Consoles another process runs, at their addresses in `place_` and under
+  // `session_key_` (when set): this process neither starts nor steps them.
+  std::set<int> elsewhere_;
+  std::optional<NetworkPlace> place_;
+  std::vector<uint8_t> session_key_;
 
   int fail_allocations_ = 0;
   std::map<int, std::map<int, uint32_t>> records_;

@@ -10,6 +10,7 @@
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_players.h"
 #include "matchmaking/session_record.h"
+#include "net_core/net_player.h"
 #include "net_replication/net_objects.h"
 #include "lobby_control/lobby_cycle.h"
 #include "net_core/game_session.h"
@@ -67,6 +68,42 @@ TEST_F(HostingTest, AHostStartOverARunningGameTearsItDownFirstWithANewNonce) {
   const uint64_t first = State().join_nonce;
   Call(slots::LobbyHostStart, {1, 0});
   EXPECT_NE(State().join_nonce.get(), first);
+}
+
+// A match starts from the start values: the first two respawn values alike,
+// the third its own, the respawn flag, word and per-life flags clear; on the
+// host the player is admitted (2), on a joiner it waits for the host (0).
+TEST_F(HostingTest, HostingAndJoiningPutEachLocalPlayersMatchFieldsBack) {
+  constexpr uint32_t kPlayer = 0x5E920000, kClass = 0x5E930000;
+  WriteF32(kRecordDefaultD1, 0.25f);
+  WriteF32(kRecordDefaultD2, 100.0f);
+  for (uint32_t slot : {kNetObjectFlagSlot, kNetObjectIdSetterSlot}) WriteU32(kClass + 4 * slot, StandIn([](PPCContext&, uint8_t*) {}));
+  Double(slots::NetObjectAssignId);
+  InstallFunctionTable();
+  for (const bool host : {true, false}) {
+    SCOPED_TRACE(host ? "host" : "joiner");
+    rex::FillBytes(base(), kPlayer, 0, kNetPlayerSize);
+    WriteU32(kPlayer, kClass);
+    WriteU32(kPlayer + netplayer::kRecordId, 3);
+    auto& r = NetRecordAt(base(), kPlayer);
+    for (uint32_t k = 0; k < 3; ++k) r.respawn[k] = 1.0f + static_cast<float>(k);
+    r.respawn_flag = 1;
+    WriteU32(kPlayer + netplayer::kRespawnWord, 9);
+    for (uint32_t at : {netplayer::kUserGone, netplayer::kSpawnPending, netplayer::kSpawnPending + 1}) WriteU8(kPlayer + at, 1);
+    State().mode = 0;
+    Call(slots::ChildListAppend, {Own(), kPlayer});
+    if (host) Call(slots::LobbyHostStart, {1, 0});
+    else JoinStart(kNetConfigValue);
+    EXPECT_EQ(r.respawn[0], 100.0f);
+    EXPECT_EQ(r.respawn[1], 100.0f);
+    EXPECT_EQ(r.respawn[2], 0.25f);
+    EXPECT_EQ(r.respawn_flag, 0);
+    EXPECT_EQ(ReadU32(kPlayer + netplayer::kRespawnWord), 0u);
+    for (uint32_t at : {netplayer::kUserGone, netplayer::kSpawnPending, netplayer::kSpawnPending + 1})
+      EXPECT_EQ(ReadU8(kPlayer + at), 0) << at;
+    EXPECT_EQ(ReadU32(kPlayer + kNetObjectStateWord), host ? 2u : 0u);
+    Call(slots::ChildListRemove, {Own(), kPlayer});
+  }
 }
 
 TEST_F(HostingTest, HostingAndJoiningEachStartAFreshOrderedStream) {

@@ -47,9 +47,14 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
   void BeforeNetwork(int i) override {
     uint8_t* b = B(i);
     if (i == 0) {
-      // The replicated state's sub-objects are not part of these consoles.
+      // The replicated state's sub-objects are not part of these consoles,
+      // and the host's online frame runs without the services beside the session.
       DoubleReturning(slots::LocalPlayerMotionRecordInit, 0);
       DoubleReturning(slots::RemotePlayerMotionHistoryInit, 0);
+      for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
+                      &slots::QosSearchUpdate, &slots::QosHostProbeUpdate, &slots::SessionHandle,
+                      &slots::BandwidthProbeUpdate, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState})
+        Double(*s);
     }
     WriteNetPlayerClassTables(b);
     WriteSessionRecordClassTable(b);
@@ -78,7 +83,10 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
       std::vector<uint32_t> remote;
       for (uint32_t r = PeerList(m.base()).oldest; r != 0; r = Peer(m.base(), r).next)
         if (Peer(m.base(), r).local == 0) remote.push_back(r);
-      if (link_upkeep_) {
+      // The host's online frame supervises its peers and keeps their links itself.
+      const bool online = host_online_ && i == kHost;
+      if (online) m.Call(slots::OnlineStateUpdate);
+      if (link_upkeep_ && !online) {
         m.Call(slots::PeerSupervise);
         for (uint32_t r : remote)
           if (m.Call(slots::PeerFindById, {Peer(m.base(), r).id_entry.key}).u32() == r) m.Call(slots::PeerLinkUpkeep, {r});
@@ -94,13 +102,15 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
     return f;
   }
   // Console 0 hosts a system-link lobby of eight players, its own address
-  // known and the session up, as the online state machine leaves it.
+  // known; from then on its online frame runs and brings the session up.
   void Host() {
     M(kHost).Call(slots::__imp__XNetGetTitleXnAddr, {kNetStateBlock + uint32_t{offsetof(NetStateBlock, title_address)}});
     NetState(B(kHost)).title_address_known = 1;
     M(kHost).Call(slots::LobbyHostStart, {1, 0});
     ASSERT_EQ(NetState(B(kHost)).mode, 1);
-    NetState(B(kHost)).mode = 4;
+    host_online_ = true;
+    Step();
+    ASSERT_EQ(NetState(B(kHost)).mode, 4) << "the host's online frame sees its session up";
     M(kHost).Call(slots::PropertySetUInt8, {Lobby(kHost) + kMatchPlayerLimitProperty, 8});
   }
   // Console i searches, finds the host and joins it.
@@ -117,6 +127,8 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
   }
   // The front-end screen each console runs in its frame, after the receive.
   std::function<void(PeerMachine&, int)> screens_;
+  // The host runs its online frame (OnlineStateUpdate) every frame.
+  bool host_online_ = false;
   uint32_t OwnId(int i) { return Peer(B(i), M(i).Call(slots::NetSessionObjectGet).u32()).id_entry.key; }
   // Console i's record of the peer with that id, or 0.
   uint32_t PeerWithId(int i, uint32_t id) { return M(i).Call(slots::PeerFindById, {id}).u32(); }
