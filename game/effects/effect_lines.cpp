@@ -64,14 +64,16 @@ TB_GUEST_FUNCTION(EffectStartRandomized) {
     t.state = kTracerIdle;
     return;
   }
+  // One spread per line, from two draws, for every kind.
+  const float r = line_random_fraction(ctx, base);
   float speed, streak;
   if (kind == kTracerCapped) {
-    speed = line_float(base, 0x82003268) + line_random_fraction(ctx, base) * line_float(base, 0x820036E0);
+    speed = line_float(base, 0x82003268) + r * line_float(base, 0x820036E0);
     streak = line_float(base, kConst3264);
   } else {
     const float scale = line_float(base, kind == kTracerBeam ? kImageTwo : kConst325C);
-    speed = scale * (line_float(base, kConst36DC) + line_random_fraction(ctx, base) * line_float(base, 0x820036E0));
-    streak = line_float(base, 0x820036E4) + line_random_fraction(ctx, base) * line_float(base, kConst36E8);
+    speed = scale * (line_float(base, kConst36DC) + r * line_float(base, 0x820036E0));
+    streak = line_float(base, 0x820036E4) + r * line_float(base, kConst36E8);
   }
   float reach = length - line_float(base, kConst2EF4);
   if (reach < 0.0f) reach = line_float(base, kConstA80);

@@ -282,8 +282,9 @@ class EffectLineTest : public tb::test::GuestBench {
     for (uint32_t k = 0; k < 3; ++k) WriteF32(at + 4 * k, v[k]);
   }
   const TracerRecord& Start(int32_t kind) {
-    // Each fraction is two draws: 2 x 256 + 0 = 512, a half.
-    draws_ = {0, 256, 0, 256};
+    // The spread is two draws: 2 x 256 + 0 = 512, a half; the next draw tells
+    // whether a third was taken.
+    draws_ = {0, 256, 99};
     WriteU8(kEffectLine, kTracerIdle);
     WriteF32(kEffectLine + 40, 7.0f);
     Call(slots::EffectStartRandomized, {kEffectLine, static_cast<uint32_t>(kind), kLineFrom, kLineTo});
@@ -310,6 +311,7 @@ TEST_F(EffectLineTest, KindsShareTheLineAndDifferInSpeedAndStreak) {
     EXPECT_FLOAT_EQ(t.speed, c.speed / 100) << c.kind;
     EXPECT_FLOAT_EQ(t.length, c.streak / 100) << c.kind;
     EXPECT_EQ(t.head, 0.0f);
+    EXPECT_EQ(draws_.size(), 1u) << c.kind;
   }
 }
 
