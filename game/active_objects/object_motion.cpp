@@ -325,7 +325,7 @@ void Step::flight() {
   thrower_enabled(1);
 
   bool to_puffs = false;
-  bool contact = true;
+  bool handle_contact = true;
   if (r == 2) {
     const uint32_t hit = Load32(base, kModelHitFound);
     const bool lands = hit == 0 || (View<PositionRecord>(base, hit).type != kThingCharacter &&
@@ -337,7 +337,7 @@ void Step::flight() {
       mark_arrival();
       CallGuest(ctx, base, slots::ObjectLandedStep, {f.object, contact, thing().triangle.get(), normal});
       if (hit == 0) {
-        contact = false;
+        handle_contact = false;
       } else {
         const uint32_t ground = thing().triangle.get();
         if (CallGuest(ctx, base, slots::ReattachToParent,
@@ -345,12 +345,12 @@ void Step::flight() {
           thing().triangle = ground;
           f.result = 5;
           to_puffs = true;
-          contact = false;
+          handle_contact = false;
         }
       }
     }
   }
-  if (!to_puffs && contact) contact_with(Load32(base, kModelHitFound), to_puffs);
+  if (!to_puffs && handle_contact) contact_with(Load32(base, kModelHitFound), to_puffs);
   if (!to_puffs) {
     bool landed_on_top = false;
     if (r == 0 && m.f(kRestitution) > 0.0f) {

@@ -226,7 +226,7 @@ TB_GUEST_FUNCTION(TurnTowardPlayerOrIdle) {
     ch.ai_delay = 0;
     return;
   }
-  if (CallGuest(ctx, base, slots::CharacterAnimFrameHelper, {chr}) == 0) {
+  if (CallGuest(ctx, base, slots::AiActionFinished, {chr}) == 0) {
     CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
   }
 }

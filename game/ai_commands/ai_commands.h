@@ -354,8 +354,6 @@ TB_DECLARE_GUEST(StartAction5, 0x82128078)
 TB_DECLARE_GUEST(TurnTowardPlayerOrIdle, 0x82127CB8)
 // (record): action 19 (an object use).
 TB_DECLARE_GUEST(StartAction19, 0x82127C00)
-// (record) -> non-zero while the current action is still busy.
-TB_DECLARE_GUEST(CharacterAnimFrameHelper, 0)
 // (record, hit direction, r5 unused, r6 hit location, r7 weapon item code,
 // f1 the hit's bearing from the facing): flinch or fall.
 TB_DECLARE_GUEST(CharacterReactToHit, 0x821286B8)
@@ -485,7 +483,8 @@ TB_DECLARE_GUEST(AiTryAttackInPlace, 0x82123828)
 TB_DECLARE_GUEST(AiTryAttackToSide, 0x82123920)
 // (character, target flags, target value) -> 1 when the firing action took the new target.
 TB_DECLARE_GUEST(AiRetargetAttack, 0x82123A78)
-// (character) -> 1 when the current action counts as finished.
+// (character) -> 1 when the current action counts as finished (also known as
+// CharacterAnimFrameHelper; the turn toward the player stands a character for 0).
 TB_DECLARE_GUEST(AiActionFinished, 0x821233F0)
 // (character, flags, value) -> 1 when the firing action 8 started.
 TB_DECLARE_GUEST(AiTryAttackA, 0x8212CA90)

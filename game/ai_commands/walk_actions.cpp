@@ -324,7 +324,7 @@ TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
     stop_to_idle(ctx, base, chr);
     return;
   }
-  CallGuest(ctx, base, slots::CharacterRootFollow, {chr, chr + 44, 1, chr + 64});
+  CallGuest(ctx, base, slots::CharacterTurnToPoint, {chr, chr + 44, 1, chr + 64});
   const int32_t left = static_cast<int32_t>(Load32(base, chr + 60));
   if (left > 0) {
     Store32(base, chr + 60, static_cast<uint32_t>(left - static_cast<int32_t>(Load32(base, kFrameStep))));

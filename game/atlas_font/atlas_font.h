@@ -244,8 +244,8 @@ namespace tb {
 inline constexpr uint32_t kAtlasDrawTableOffset = 32;  // the block's drawing handler table
 }  // namespace tb
 
-// (font definition) -> f1 its line height (the definition's own routine;
-// not built here).
+// (font definition) -> f1 its line height: the taller of its two packs' cells
+// at their scales, zero while either pack is missing.
 TB_DECLARE_GUEST(FontDefinitionLineHeight, 0x82396C98)
 // (element) -> f1 the line height, asked of the definition once.
 TB_DECLARE_GUEST(GlyphCacheFontLineHeight, 0x8238E988)

@@ -347,3 +347,17 @@ TB_GUEST_FUNCTION(FontPackBits) {
   const uint32_t r = pack_record(base, Load8(base, ctx.r3.u32 + 2));
   ctx.r3.u64 = r ? View<FontPackRecord>(base, r).bits : 0;
 }
+
+// A line holds characters of both halves, so it is as tall as the taller
+// half: each pack's cell height (header byte 2) at that half's scale.
+TB_GUEST_FUNCTION(FontDefinitionLineHeight) {
+  const auto& d = View<FontDefinition>(base, ctx.r3.u32);
+  const uint32_t low = pack_record(base, d.pack_low), high = pack_record(base, d.pack_high);
+  if (low == 0 || high == 0) {
+    ctx.f1.f64 = ImageFloat(base, kConstA80);
+    return;
+  }
+  const float a = static_cast<float>(View<FontPackRecord>(base, low).byte2) * d.scale_low;
+  const float b = static_cast<float>(View<FontPackRecord>(base, high).byte2) * d.scale_high;
+  ctx.f1.f64 = a > b ? a : b;
+}

@@ -427,7 +427,8 @@ TB_DECLARE_GUEST(CharacterLerpBySecondSkill, 0x82121250)
 TB_DECLARE_GUEST(CharacterIsDown, 0x82123708)
 // (record): firing display off, aim targets back to zero over 10 ticks.
 TB_DECLARE_GUEST(CharacterResetAction, 0x821240B8)
-// (record, point, gait, rate float) -> 1 when the facing reached the point.
+// (record, point, gait, address of the rate float) -> 1 when the facing reached
+// the point, the rate then zero (also known as CharacterRootFollow, its gait the mode).
 TB_DECLARE_GUEST(CharacterTurnToPoint, 0x82124710)
 // (record, point) -> f1 the point's heading from the facing, 0..full turn.
 TB_DECLARE_GUEST(CharacterHeadingToPoint, 0x82126230)
@@ -522,11 +523,6 @@ TB_DECLARE_GUEST(CharacterCorridorToWaypoint, 0x82125280)
 // state, f1 grazing radius, f2 run-past, kind mask and store selector in the
 // stack slots of positions 10 and 11) -> 1 when a point was stored.
 TB_DECLARE_GUEST(DetourSideProbe, 0x821256D0)
-
-// Walking toward points: the object test at a straight approach's end, turning to a point.
-// (point, its triangle) -> 1 when no object stands on the point.
-// (record, point, mode, address of the turning state) -> 1 when facing the point.
-TB_DECLARE_GUEST(CharacterRootFollow, 0)
 
 // (body index) -> the model header of that body table entry.
 TB_DECLARE_GUEST(BodyModelOf, 0x82135E88)

@@ -13,7 +13,6 @@
 #include "core_view/view.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/model_display.h"
-#include "front_end_setup/completion_tests.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/front_end_words.h"
 #include "front_end_setup/profile_progress.h"
@@ -98,7 +97,7 @@ int32_t pick_cast(PPCContext& ctx, uint8_t* base) {
   const int32_t visits = DisplayState(base).visit_count;
   if (visits <= 0) return 0;
   if (visits < 4 && CallGuest(ctx, base, slots::RandomInt, {}) % 3 != 0) return 0;
-  if (CallGuest(ctx, base, slots::AnyLocalUserPassesCompletionTest, {}) == 0) return 0;
+  if (CallGuest(ctx, base, slots::AnyUserFinishedStage17, {}) == 0) return 0;
   // A table of fewer than two entries has nothing to pick from.
   // The table holds twelve entries whatever the count says.
   int32_t count = DisplaySettings(base).cast_count;

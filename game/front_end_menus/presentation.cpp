@@ -6,7 +6,6 @@
 #include "core_view/view.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_menus/presentation.h"
-#include "front_end_setup/completion_tests.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/front_end_words.h"
@@ -59,13 +58,13 @@ bool shown(PPCContext& ctx, uint8_t* base, const PresentationEntry& e) {
   switch (static_cast<int32_t>(e.character)) {
     case 39:
     case 40:
-      return CallGuest(ctx, base, slots::AnyLocalUserProgressTestA, {}) != 0;
+      return CallGuest(ctx, base, slots::AnyUserFinishedStage18, {}) != 0;
     case 13:
     case 14:
-      return CallGuest(ctx, base, slots::AnyLocalUserProgressTestA, {}) != 0 || rare_draw(ctx, base);
+      return CallGuest(ctx, base, slots::AnyUserFinishedStage18, {}) != 0 || rare_draw(ctx, base);
     case 12:
     case 15:
-      return CallGuest(ctx, base, slots::AnyLocalUserProgressTestB, {}) != 0 || rare_draw(ctx, base);
+      return CallGuest(ctx, base, slots::AnyUserFinishedStage19, {}) != 0 || rare_draw(ctx, base);
     default:
       return true;
   }

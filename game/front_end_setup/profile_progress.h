@@ -53,6 +53,9 @@ TB_DECLARE_GUEST(StageCompletionAnyPlayer, 0x820E98B8)
 TB_DECLARE_GUEST(FinishedStage17, 0x820E9A28)
 TB_DECLARE_GUEST(FinishedStage18, 0x820E9DE0)
 TB_DECLARE_GUEST(FinishedStage19, 0x820EA048)
+// () -> 1 when some user 0..3 has a slot that finished the stage. Also known
+// as AnyLocalUserPassesCompletionTest (17: the menu model's cast pick), and
+// AnyLocalUserProgressTestA / B (18 / 19: the presentation's special characters).
 TB_DECLARE_GUEST(AnyUserFinishedStage17, 0x820EA1B8)
 TB_DECLARE_GUEST(AnyUserFinishedStage18, 0x820EA218)
 TB_DECLARE_GUEST(AnyUserFinishedStage19, 0x820EA278)

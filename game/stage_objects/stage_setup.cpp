@@ -326,9 +326,9 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
             StoreF32(base, a + 4 * k, at - d * l);
             StoreF32(base, b + 4 * k, at + d * l);
           }
-          // The answer is the room whose hidden bit the object drives (an
-          // integer, negative for none), not a float.
-          Store32(base, record + 140, CallGuest(ctx, base, slots::DrawPassModelPlacement, {a, b}));
+          // The answer is the portal the object stands in (an integer, -1
+          // for none), not a float.
+          Store32(base, record + 140, CallGuest(ctx, base, slots::FindPortalCrossedBySegment, {a, b}));
         } else {
           log()->warn("Stage set-up: record {} names bound pad {}, which is not in the stage", r.index + 1, pad_number);
         }

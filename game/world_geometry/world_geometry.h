@@ -196,8 +196,6 @@ TB_DECLARE_GUEST(GetVisibleRoomRect, 0x82113040)
 // the current player's view axis, or no view range is active.
 TB_DECLARE_GUEST(WithinViewCutoff, 0x821182F0)
 
-// (point A, point B) -> f1 the placement value of the segment.
-TB_DECLARE_GUEST(DrawPassModelPlacement, 0)
 
 // Room walks and cell search of things in flight.
 // (from, to, current rooms, out rooms, out word list, count address,
@@ -324,7 +322,8 @@ TB_DECLARE_GUEST(GrowRoomBoundsByPortals, 0x82113E58)
 // (portal, a, b: three floats each) -> 0 not crossed, 1 from the side of
 // its first room, 2 from the other.
 TB_DECLARE_GUEST(SegmentCrossesPortal, 0x821147C0)
-// (a, b) -> the nearest portal the segment crosses, -1 none.
+// (a, b) -> the nearest portal the segment crosses, -1 none (also known as
+// DrawPassModelPlacement: a kind-47 object keeps the portal it stands in).
 TB_DECLARE_GUEST(FindPortalCrossedBySegment, 0x82117238)
 // (room, room, a, b) -> the portal between the rooms that the segment crosses, -1 none.
 TB_DECLARE_GUEST(FindPortalBetweenRooms, 0x82117110)

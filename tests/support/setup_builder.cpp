@@ -237,7 +237,7 @@ std::vector<std::pair<rex::GuestFunctionSlot*, SetupDoubleBody>> StageSetupDoubl
     }
   });
   // A bound pad's segment: both ends kept, the world's room answered.
-  d.emplace_back(&slots::DrawPassModelPlacement, [world](PPCContext& c, uint8_t* b) {
+  d.emplace_back(&slots::FindPortalCrossedBySegment, [world](PPCContext& c, uint8_t* b) {
     std::array<float, 6> ends{};
     for (uint32_t k = 0; k < 3; ++k) {
       ends[k] = LoadF32(b, c.r3.u32 + 4 * k);

@@ -11,11 +11,13 @@
 #include "core_random/random.h"
 #include "core_view/view.h"
 #include "front_end_lobby/front_end_lobby.h"
-#include "front_end_setup/completion_tests.h"
+#include "front_end_setup/profile_progress.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/front_end_words.h"
 #include "game_main/game_main.h"
+#include "local_players/player_slots.h"
+#include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
 #include "game_menus/player_options.h"
 #include "game_menus/present_players.h"
@@ -136,9 +138,9 @@ void StartUpBench::SetUp() {
   Record(slots::FrameFlagByte, [this](PPCContext& c, uint8_t*) { c.r3.u64 = paused_; });
   Record(slots::StageSwitchInProgress, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   Record(slots::RandomInt, [this](PPCContext& c, uint8_t*) { c.r3.u64 = NextScriptedDraw(draws_); });
-  Record(slots::AnyLocalUserPassesCompletionTest, [this](PPCContext& c, uint8_t*) { c.r3.u64 = completed_; });
-  Record(slots::AnyLocalUserProgressTestA, [this](PPCContext& c, uint8_t*) { c.r3.u64 = progress_a_; });
-  Record(slots::AnyLocalUserProgressTestB, [this](PPCContext& c, uint8_t*) { c.r3.u64 = progress_b_; });
+  Record(slots::AnyUserFinishedStage17, [this](PPCContext& c, uint8_t*) { c.r3.u64 = completed_; });
+  Record(slots::AnyUserFinishedStage18, [this](PPCContext& c, uint8_t*) { c.r3.u64 = progress_a_; });
+  Record(slots::AnyUserFinishedStage19, [this](PPCContext& c, uint8_t*) { c.r3.u64 = progress_b_; });
   Record(slots::GameAlloc, [this](PPCContext& c, uint8_t*) {
     if (alloc_fails_ > 0) {
       --alloc_fails_;
@@ -184,6 +186,20 @@ void StartUpBench::Presentation(const std::vector<PresentationSpec>& entries) {
     e.character = entries[i].character;
     e.after_mission_only = entries[i].after_mission_only;
   }
+}
+
+void StartUpBench::UseRealProgressTests() {
+  Double(slots::AnyUserFinishedStage17, tb::AnyUserFinishedStage17);
+  Double(slots::AnyUserFinishedStage18, tb::AnyUserFinishedStage18);
+  Double(slots::AnyUserFinishedStage19, tb::AnyUserFinishedStage19);
+  Double(slots::FindPlayerSlot, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 1 ? kUserSlot : 0; });
+  Double(slots::MarkPlayerSettingsChanged);
+  Double(slots::ReadStagesOpenAtDifficulty0, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::ReadStagesOpenAtAllDifficulties, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+}
+
+void StartUpBench::FinishStage(uint32_t stage, uint32_t difficulty) {
+  Call(slots::StoreStageTime, {kUserSlot, stage, difficulty, 60});
 }
 
 }  // namespace tb::test

@@ -52,10 +52,15 @@ class StartUpBench : public FrontEndBench {
   ModelDisplayState& state() { return View<ModelDisplayState>(base(), kModelDisplayState); }
   ModelDisplaySettings& settings() { return View<ModelDisplaySettings>(base(), kModelDisplaySettings); }
   uint8_t StateByte() const { return ReadU8(kModelDisplaySettings); }
+  // The real stage-finished tests in place of the scripted answers, over one
+  // user (1) with a slot; FinishStage stores a time there.
+  void UseRealProgressTests();
+  void FinishStage(uint32_t stage, uint32_t difficulty);
+  static constexpr uint32_t kUserSlot = 0x43040000;
 
   std::deque<uint32_t> draws_;  // RandomInt's answers, 0 once spent
   uint32_t paused_ = 0;         // FrameFlagByte
-  uint32_t completed_ = 0;      // AnyLocalUserPassesCompletionTest
+  uint32_t completed_ = 0;      // AnyUserFinishedStage17
   uint32_t progress_a_ = 0, progress_b_ = 0;
   uint32_t modifier12_ = 0;     // IsModifierActiveForCurrentPlayer (12)
   float root_z_ = 0;            // the cast character's root z

@@ -95,6 +95,19 @@ TEST_F(ObjectMotionTest, HittingTheFloorBouncesWithLandingDamageAndAnImpactSound
   EXPECT_EQ(State() & kObjectLandingDamage, 0u);
 }
 
+// A bounce off the top of something sets the object on the contact point's
+// height, not on the floor far below.
+TEST_F(ObjectMotionTest, ABounceOnTopRestsOnTheContactHeight) {
+  Thrown(2, kMoveFlight, 10.0f);
+  Velocity(0, -1, 0);
+  WriteF32(m + 140, 0.5f);
+  collisions = {0};
+  contact_y = 4.0f;
+  Frame(thing);
+  EXPECT_FLOAT_EQ(ReadF32(o + 92), 4.0f + 0.5f + 0.5f);
+  EXPECT_FLOAT_EQ(ReadF32(thing + 16), 5.0f);
+}
+
 TEST_F(ObjectMotionTest, NoLandingDamageWhileTheObjectIsSpared) {
   Thrown(2, kMoveFlight | kMoveKeepSpin, 0.1f);
   WriteU32(o + 100, State() | kObjectNoLandingDamage);
@@ -206,6 +219,24 @@ TEST_F(ObjectMotionTest, LandingOnAThingAttachesTheObjectToIt) {
     EXPECT_EQ(log.Calls("ReattachToParent")[0].r[1], table);
     EXPECT_EQ(log.Count("ObjectLandedStep"), 1u);
   }
+}
+
+// The real landing step rests the object at the collision's contact point,
+// on the ground it was given, whatever the step had moved it to.
+TEST_F(ObjectMotionTest, ALandedObjectRestsAtTheContactPoint) {
+  rex::ClearDouble(slots::ObjectLandedStep);
+  const uint32_t table = Object(5, 2);
+  Thrown();
+  WriteU32(thing + 24, 0x1234);
+  hit_thing = table;
+  reattaches = 1;
+  collisions = {2};
+  contact_y = 3.5f;
+  Frame(thing);
+  EXPECT_FLOAT_EQ(ReadF32(thing + 16), 3.5f);
+  EXPECT_FLOAT_EQ(ReadF32(o + 92), 3.5f);
+  EXPECT_FLOAT_EQ(ReadF32(o + 88), ReadF32(thing + 12));
+  EXPECT_FLOAT_EQ(ReadF32(o + 96), ReadF32(thing + 20));
 }
 
 TEST_F(ObjectMotionTest, SlidingStandsStillWithoutTicksAndDecaysWithThem) {

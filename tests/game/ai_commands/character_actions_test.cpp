@@ -629,6 +629,36 @@ TEST_F(TakeHitTest, AHitDuringAnAnimationThatMustFinishIsDeferred) {
   EXPECT_EQ(reactions.last().f[0], 1.0);
 }
 
+// A hit makes the character hear the nearest present player, and the
+// current player is the same afterwards.
+TEST_F(TakeHitTest, AHitCharacterHearsTheNearestPlayer) {
+  constexpr uint32_t kNear = 0x3000C000, kFar = 0x3000C100;
+  rex::ClearDouble(slots::CharacterNoticesPlayer);
+  Double(slots::CharacterActionFrameLimit, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::CharacterReactToHit);
+  uint32_t current = 1;
+  Double(slots::CountPlayers, [](PPCContext& c, uint8_t*) { c.r3.u64 = 3; });
+  Double(slots::GetCurrentPlayerIndex, [&current](PPCContext& c, uint8_t*) { c.r3.u64 = current; });
+  Double(slots::SelectCurrentPlayer, [&current](PPCContext& c, uint8_t*) { current = c.r3.u32; });
+  // Player 0 far, player 1 without a body, player 2 near.
+  Double(slots::GetPlayerBodyObject, [&current](PPCContext& c, uint8_t*) {
+    c.r3.u64 = current == 0 ? kFar : current == 2 ? kNear : 0;
+  });
+  WriteF32(kPos + 12, 0.0f);
+  WriteF32(kFar + 12, 50.0f);
+  WriteF32(kNear + 12, -5.0f);
+  WriteF32(kNear + 20, 2.0f);
+  WriteU32(kNear + 24, 0x4444);
+  WriteU32(tb::kGameTime, 300);
+  Call(slots::CharacterTakeHit, {kChr, 3, kDir, 5, 1});
+  EXPECT_NE(ReadU16(kChr + 18) & 0x0002, 0);
+  EXPECT_EQ(ReadU32(kChr + 240), 300u);
+  EXPECT_EQ(ReadF32(kChr + 216), -5.0f);
+  EXPECT_EQ(ReadF32(kChr + 224), 2.0f);
+  EXPECT_EQ(ReadU32(kChr + 228), 0x4444u);
+  EXPECT_EQ(current, 1u);
+}
+
 TEST_F(TakeHitTest, HitsOnPlayersApplyOnlyOnTheMachineThatOwnsThem) {
   WriteU8(kPos, 6);
   Double(slots::CharacterActionFrameLimit, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });

@@ -429,6 +429,34 @@ TEST_F(StandAndStartersTest, StartersRefuseFallingDeadOrHitCharactersAndAction6W
   EXPECT_EQ(ends_.back(), 12.0f);
 }
 
+// Inside the turn window the character stands only when its action is not
+// finished by the action test: action 1 with nothing pending counts as
+// finished, action 3 once the animation reached its end, action 18 never.
+TEST_F(StandAndStartersTest, InsideTheTurnWindowTheActionTestDecidesTheStand) {
+  WriteF32(kTurnWindowLow, -1.0f);
+  WriteF32(kTurnWindowHigh, 1.0f);
+  bearing_ = 0.0f;
+  Double(slots::AnimSpeed, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
+  CallRecorder& stand = Double(slots::CharacterReturnToStand);
+  const struct {
+    uint8_t action;
+    uint32_t w56;
+    float frame;
+    bool stands;
+  } cases[] = {{1, 0, 0, false}, {1, 1, 0, true}, {3, 0, 4, true}, {3, 0, 10, false}, {18, 0, 10, true}};
+  for (const auto& c : cases) {
+    WriteU8(kChr + 7, c.action);
+    WriteU32(kChr + 44, 0);
+    WriteU32(kChr + 52, 0);
+    WriteU32(kChr + 56, c.w56);
+    current_ = c.frame;
+    const size_t before = stand.count();
+    Call(slots::TurnTowardPlayerOrIdle, {kChr});
+    EXPECT_EQ(stand.count() - before, c.stands ? 1u : 0u) << int(c.action) << " " << c.frame;
+    EXPECT_EQ(Action(), c.action);
+  }
+}
+
 class SideStartersTest : public StandAndStartersTest {
  protected:
   void SetUp() override {

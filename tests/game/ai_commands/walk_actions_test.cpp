@@ -414,7 +414,7 @@ class MoveToPointTest : public WalkBench {
     WriteF32(kChr + 56, 2.0f);
     WriteF32(kStopFraction, 0.5f);
     WriteF32(kPlayOnTicks, 8.0f);
-    follow_ = &Double(slots::CharacterRootFollow);
+    follow_ = &Double(slots::CharacterTurnToPoint);
     idle_ = &Double(slots::CharacterReturnToStand);
     play_ = &Double(slots::AnimRampSpeedToFrame);
     Double(slots::AnimCurrentAnimation, [this](PPCContext& c, uint8_t*) { c.r3.u64 = animation_; });
@@ -471,6 +471,36 @@ TEST_F(MoveToPointTest, StopsOnAStaleStampOrWhenTheLastMovePassesThePoint) {
   Place(53, 0);
   Step();
   EXPECT_EQ(idle_->count(), 2u);
+}
+
+// The walk turns with the walking gait's limits; facing the point clears its rate +64.
+TEST_F(MoveToPointTest, TheWalkTurnsAtTheWalkingGaitAndArrivalClearsTheRate) {
+  rex::ClearDouble(slots::CharacterTurnToPoint);
+  WriteU32(kChr + 60, 3);
+  WriteF32(kChr + 64, 0.7f);
+  WriteF32(kModel + 164, 2.0f);
+  WriteF32(tb::kFullTurnRadians, 6.2831855f);
+  WriteF32(tb::kHalfTurn, 3.1415927f);
+  WriteF32(0x82003748, 1.0f);  // the first angle band: the turn left (0.5) lies in it
+  WriteF32(0x82006F98, 3.0f);  // the walking acceleration
+  WriteF32(0x820045E4, 5.0f);  // its top rate in the first band
+  Double(slots::ModelRootStateValue, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.0; });
+  Double(slots::AngleOfVector2, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.5; });
+  bool arrive = false;
+  auto& approach = Double(slots::ObjectPartUpdate, [&arrive](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r3.u32, arrive ? static_cast<float>(c.f1.f64) : 1.25f);
+  });
+  auto& set = Double(slots::ModelSetRootAngle);
+  Step();
+  EXPECT_EQ(approach.last().f[1], 6.0);
+  EXPECT_EQ(approach.last().f[3], 10.0);
+  EXPECT_EQ(approach.last().r[2], kChr + 64u);
+  EXPECT_FLOAT_EQ(ReadF32(kChr + 64), 0.7f);
+  EXPECT_EQ(set.last().f[0], 1.25);
+  arrive = true;
+  Step();
+  EXPECT_EQ(ReadF32(kChr + 64), 0.0f);
+  EXPECT_EQ(set.last().f[0], 1.5);
 }
 
 TEST_F(MoveToPointTest, ReachGrowsOnlyOnceTheExpectedTimeRanOut) {

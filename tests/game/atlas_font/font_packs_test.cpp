@@ -173,6 +173,29 @@ TEST_F(FontPacksTest, TheRegistryRefusesPastItsLastIdAndFindsNamesAgain) {
   EXPECT_EQ(LiveBlocks(), 0u);
 }
 
+// The element asks its definition once: the taller half, each pack's cell
+// height (header byte 2) at its scale; zero while a pack is missing.
+TEST_F(FontPacksTest, TheLineHeightIsTheTallerHalfAndIsAskedOnce) {
+  constexpr uint32_t kDefinition = 0x82FA0100, kElement = 0x82FA0200, kOther = 0x82FA0300;
+  const uint32_t data = GuestText("index");
+  ASSERT_EQ(Call(slots::RegisterNamedData, {data, 5, GuestText("latin"), 16, 4, 0}).u32(), 0u);
+  ASSERT_EQ(Call(slots::RegisterNamedData, {data, 5, GuestText("asia"), 24, 2, 0}).u32(), 1u);
+  auto& d = View<FontDefinition>(base(), kDefinition);
+  d.pack_low = 0;
+  d.pack_high = 1;
+  d.scale_low = 2.0f;   // 32
+  d.scale_high = 0.5f;  // 12
+  WriteU32(kElement + 20, kDefinition);
+  EXPECT_FLOAT_EQ(Call(slots::GlyphCacheFontLineHeight, {kElement}).f32(), 32.0f);
+  d.scale_high = 2.0f;  // 48, but the height was kept
+  EXPECT_FLOAT_EQ(Call(slots::GlyphCacheFontLineHeight, {kElement}).f32(), 32.0f);
+  WriteU32(kOther + 20, kDefinition);
+  EXPECT_FLOAT_EQ(Call(slots::GlyphCacheFontLineHeight, {kOther}).f32(), 48.0f);
+  d.pack_high = kNoFontPack;
+  EXPECT_EQ(Call(slots::FontDefinitionLineHeight, {kDefinition}).f32(), 0.0f);
+  Call(slots::ReleaseNamedData);
+}
+
 TEST_F(FontPacksTest, NextTextLineSkipsBlankRuns) {
   const uint32_t t = GuestText("one\n \t\r\ntwo\nthree");
   EXPECT_EQ(Call(slots::NextTextLine, {t}).u32(), t + 8);

@@ -10,7 +10,9 @@
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
+#include "core_random/random.h"
 #include "core_view/view.h"
+#include "effects/effect_things.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
@@ -25,6 +27,7 @@
 #include "support/guest_bench.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
+#include "image_constants.h"
 
 namespace {
 
@@ -219,6 +222,34 @@ TEST_F(ShootTest, TracerRunsFromTheMuzzleToTheImpactInTheHandsRecord) {
   EXPECT_EQ(ReadVec(uint32_t(t.r[2])), (std::vector<float>{10, 50, 0}));
   EXPECT_EQ(ReadVec(uint32_t(t.r[3])), (std::vector<float>{10, 50, 1000}));
   EXPECT_EQ(ReadU8(kChr + 5), 1);
+}
+
+// The real start: the hand's record runs from the muzzle along the whole
+// shot, its distances in fractions of it, and the tracer step moves its head.
+TEST_F(ShootTest, TheStartedTracerRunsAlongTheShot) {
+  rex::ClearDouble(slots::EffectStartRandomized);
+  Double(slots::RandomInt, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  WriteF32(kConst325C, 1.0f);
+  WriteF32(kConst36DC, 100.0f);  // world units a step
+  WriteF32(0x820036E4, 50.0f);   // the streak
+  WriteF32(kConst2EF4, 10.0f);   // clearance short of the impact
+  WriteU32(kChr + 356, kHeld);
+  WriteU8(kChr + 384 + 44, kTracerIdle);
+  Shoot(1);
+  const auto& t = View<TracerRecord>(base(), kChr + 384 + 44);
+  EXPECT_EQ(t.state, 0);
+  EXPECT_EQ(t.kind, 5);
+  EXPECT_EQ(ReadVec(kChr + 384 + 44 + 4), (std::vector<float>{10, 50, 0}));
+  EXPECT_EQ(ReadVec(kChr + 384 + 44 + 16), (std::vector<float>{0, 0, 1000}));
+  EXPECT_FLOAT_EQ(t.end_distance, 0.99f);
+  EXPECT_FLOAT_EQ(t.speed, 0.1f);
+  EXPECT_FLOAT_EQ(t.length, 0.05f);
+  EXPECT_EQ(t.head, 0.0f);
+  WriteU32(kFrameStep, 1);
+  WriteF32(kFrameStepFactor, 1.0f);
+  Call(slots::TracerStep, {kChr + 384 + 44});
+  EXPECT_FLOAT_EQ(t.head, 0.1f);
+  EXPECT_EQ(t.state, 1);
 }
 
 TEST_F(ShootTest, WithoutARecentSightOnlyContinuousFireGoesOn) {

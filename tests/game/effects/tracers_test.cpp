@@ -1,4 +1,5 @@
-// Shot tracers: the head's advance per game step and the band drawn from it.
+// Shot tracers: the head's advance per game step, the band drawn from it,
+// and the start of a line that fills the record.
 #include <array>
 #include <cmath>
 #include <deque>
@@ -17,6 +18,7 @@
 #include "render_front/render_front.h"
 #include "core_matrix/matrix.h"
 #include "support/guest_bench.h"
+#include "support/scripted_draws.h"
 
 namespace {
 
@@ -247,6 +249,80 @@ TEST_F(TracerTest, BeamFlickersAndKeepsALeastSize) {
   // E = 12 on x; pulled: 12 x 0.125 = 1.5; L = (1.5 - 8) x 2 = -13.
   EXPECT_FLOAT_EQ(v.x, -13.0f);
   EXPECT_EQ(draws_[0].texture, kTracerPairBeam + 0x10);
+}
+
+}  // namespace
+
+// --- starting a shot line: the record the step and the draw then run ---
+
+namespace {
+
+constexpr uint32_t kEffectLine = 0x7FE10000, kLineFrom = 0x7FE10100, kLineTo = 0x7FE10110;
+
+class EffectLineTest : public tb::test::GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    Double(slots::RandomInt, [this](PPCContext& c, uint8_t*) { c.r3.u64 = tb::test::NextScriptedDraw(draws_); });
+    const std::array<std::pair<uint32_t, float>, 10> image{{{kConst36CC, 1.0f / 1024},
+                                                            {kConst325C, 1.0f},
+                                                            {kImageTwo, 2.0f},
+                                                            {kConst36DC, 10.0f},
+                                                            {0x820036E0, 4.0f},
+                                                            {0x820036E4, 20.0f},
+                                                            {kConst36E8, 8.0f},
+                                                            {0x82003268, 30.0f},
+                                                            {kConst3264, 6.0f},
+                                                            {kConst2EF4, 5.0f}}};
+    for (const auto& [at, v] : image) WriteF32(at, v);
+    Point(kLineFrom, {1, 2, 3});
+    Point(kLineTo, {1, 2, 103});
+  }
+  void Point(uint32_t at, std::array<float, 3> v) {
+    for (uint32_t k = 0; k < 3; ++k) WriteF32(at + 4 * k, v[k]);
+  }
+  const TracerRecord& Start(int32_t kind) {
+    // The spread is two draws: 2 x 256 + 0 = 512, a half; the next draw tells
+    // whether a third was taken.
+    draws_ = {0, 256, 99};
+    WriteU8(kEffectLine, kTracerIdle);
+    WriteF32(kEffectLine + 40, 7.0f);
+    Call(slots::EffectStartRandomized, {kEffectLine, static_cast<uint32_t>(kind), kLineFrom, kLineTo});
+    return View<TracerRecord>(base(), kEffectLine);
+  }
+  std::deque<uint32_t> draws_;
+};
+
+// The same points give every kind the same origin and span; the kinds differ
+// in speed and streak. A distance of 100: the run ends 5 short of the impact.
+TEST_F(EffectLineTest, KindsShareTheLineAndDifferInSpeedAndStreak) {
+  const struct {
+    int32_t kind;
+    float speed, streak;  // world units
+  } cases[] = {{5, 1 * (10 + 0.5f * 4), 20 + 0.5f * 8}, {23, 2 * (10 + 0.5f * 4), 20 + 0.5f * 8}, {22, 30 + 0.5f * 4, 6}};
+  for (const auto& c : cases) {
+    const TracerRecord& t = Start(c.kind);
+    EXPECT_EQ(t.state, 0) << c.kind;
+    EXPECT_EQ(t.kind, c.kind);
+    EXPECT_EQ(t.origin[2], 3.0f);
+    EXPECT_EQ(t.direction[0], 0.0f);
+    EXPECT_EQ(t.direction[2], 100.0f);
+    EXPECT_FLOAT_EQ(t.end_distance, 0.95f);
+    EXPECT_FLOAT_EQ(t.speed, c.speed / 100) << c.kind;
+    EXPECT_FLOAT_EQ(t.length, c.streak / 100) << c.kind;
+    EXPECT_EQ(t.head, 0.0f);
+    EXPECT_EQ(draws_.size(), 1u) << c.kind;
+  }
+}
+
+// A line shorter than the clearance ends where it starts; one of no length
+// has no direction to run along and stays idle.
+TEST_F(EffectLineTest, ShortAndEmptyLines) {
+  Point(kLineTo, {1, 2, 6});
+  EXPECT_EQ(Start(5).end_distance, 0.0f);
+  EXPECT_EQ(Start(5).state, 0);
+  Point(kLineTo, {1, 2, 3});
+  EXPECT_EQ(Start(5).state, kTracerIdle);
 }
 
 }  // namespace

@@ -183,6 +183,19 @@ TEST_F(ModelDisplayTest, CastPickByVisit) {
   }
 }
 
+// The cast opens to any user who finished stage 17 at some difficulty.
+TEST_F(ModelDisplayTest, CastOpensWithStageSeventeenFinished) {
+  UseRealProgressTests();
+  Cast({{}, {2, 3}, {4, 5}, {6, 7}});
+  for (bool finished : {false, true}) {
+    if (finished) FinishStage(17, 0);
+    state().visit_count = 4;
+    draws_ = {4};
+    Enter();
+    EXPECT_EQ(state().cast_index, finished ? 2 : 0);
+  }
+}
+
 TEST_F(ModelDisplayTest, CastOfOneEntryAlwaysShowsEntryZero) {
   Cast({{}}, 1);
   state().visit_count = 6;

@@ -124,6 +124,28 @@ TEST_F(PresentationTest, SpecialCharactersFollowTheirProgressTestOrTheRareDraw) 
   }
 }
 
+// The special characters open with the final stages: 39 with stage 18 finished
+// at difficulty 1 or 2, 12 with stage 19 at difficulty 2; stage 17 opens neither.
+TEST_F(PresentationTest, SpecialCharactersOpenWithTheFinalStagesOfAnyUser) {
+  UseRealProgressTests();
+  auto shown = [this](int32_t character) {
+    Presentation({{5}, {5}, {character}, {9}, {-1}});
+    draws_ = {1, 1, 1, 1};  // the rare draw fails
+    WriteU32(kIndex, 1);
+    Advance();
+    return Index() == 2;
+  };
+  FinishStage(17, 2);
+  FinishStage(18, 0);
+  EXPECT_FALSE(shown(39));
+  EXPECT_FALSE(shown(12));
+  FinishStage(18, 1);
+  EXPECT_TRUE(shown(39));
+  EXPECT_FALSE(shown(15));
+  FinishStage(19, 2);
+  EXPECT_TRUE(shown(12));
+}
+
 // The mission run's return hands the presentation its first entry; each
 // entry is one pass through screen 25, and the end opens the stage grid.
 TEST_F(PresentationTest, RunAfterStageFiftyFourThroughTheDispatcher) {

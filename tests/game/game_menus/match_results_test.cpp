@@ -8,7 +8,9 @@
 #include "game_main/game_main.h"
 #include "game_menus/player_items.h"
 #include "game_menus/present_players.h"
+#include "game_menus/pause_menu.h"
 #include "game_menus/text_bank.h"
+#include "game_pads/pads.h"
 #include "player_control/player_life.h"
 #include "player_control/player_view.h"
 #include "in_game_menu_bench.h"
@@ -90,6 +92,19 @@ TEST_F(MatchResultsTest, EveryPlayerOpensOnTheResultsPage) {
     EXPECT_EQ(p.row, kResultsRow);
   }
   EXPECT_EQ(ReadU32(kControlPlayerIndex), 0u) << "the current player comes back";
+}
+
+// The results hold the in-game menu word up until a player's menu closes.
+TEST_F(MatchResultsTest, TheResultsOpenTheInGameMenuWordAndAClosedMenuClearsIt) {
+  Players(2);
+  Winners(std::vector<uint32_t>(14, 1));
+  Draws({});
+  Call(slots::GameStateTransition);
+  EXPECT_EQ(Call(slots::InGameMenuOpen).u32(), 1u);
+  MakeCurrent(1);
+  Call(slots::ClosePauseMenu);
+  EXPECT_EQ(Call(slots::InGameMenuOpen).u32(), 0u);
+  EXPECT_EQ(PauseFields(base(), RecordAddress(1)).open, 0);
 }
 
 TEST_F(MatchResultsTest, APlayerWithoutAwardsGetsNoTextButTheDroppedDraw) {

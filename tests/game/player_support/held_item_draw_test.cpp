@@ -14,6 +14,8 @@
 #include "game_menus/player_options.h"
 #include "game_menus/present_players.h"
 #include "game_pools/pools.h"
+#include "net_replication/game_events.h"
+#include "net_transport/net_transport.h"
 #include "player_support/hand_effects.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
@@ -419,6 +421,79 @@ TEST_F(HeldItemDrawTest, FiringVisualsByDrawnCode) {
     Draw(1);
     EXPECT_EQ(order_, c.calls) << c.code << " " << c.fired << " " << c.flash;
     EXPECT_EQ(int32_t(ReadU32(Block(1) + 56)), c.count) << c.code;
+  }
+}
+
+// A fired frame's line runs from the hand's muzzle to its impact in the
+// hand's own record, and reaches the peers only in a network game in play.
+TEST_F(HeldItemDrawTest, AFiredFrameStartsTheHandsLineAndTellsThePeersInPlay) {
+  rex::ClearDouble(slots::ItemExtraEffectDraw);
+  CallRecorder& lines = Double(slots::EffectStartRandomized);
+  CallRecorder& sent = Double(slots::ItemEffectEventSend);
+  uint32_t network = 0, mode = 4;
+  Double(slots::IsNetworkGame, [&network](PPCContext& c, uint8_t*) { c.r3.u64 = network; });
+  Double(slots::NetModeGet, [&mode](PPCContext& c, uint8_t*) { c.r3.u64 = mode; });
+  Double(slots::CurrentPlayerNetValue, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  Double(slots::FindNetPlayerStateForCurrentPlayer, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x40DB0000; });
+  Double(slots::CountPlayers, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });  // no second line
+  const uint32_t impact = kDrawPlayer + 3268 + 936;
+  WriteF32(impact + 8, 40.0f);
+  const struct {
+    uint32_t network, mode;
+    size_t sent;
+  } cases[] = {{0, 4, 0}, {1, 3, 0}, {1, 4, 1}};
+  for (const auto& c : cases) {
+    network = c.network;
+    mode = c.mode;
+    const size_t before_lines = lines.count(), before_sent = sent.count();
+    WriteU32(Block(1) + 8, 7);
+    WriteU32(Block(1) + 12, 7);
+    WriteU8(Block(1) + 20, 1);
+    Draw(1);
+    ASSERT_EQ(lines.count() - before_lines, 1u) << c.network << " " << c.mode;
+    EXPECT_EQ(lines.last().r[0], Block(1) + 492);
+    EXPECT_EQ(lines.last().r[1], 7u);
+    EXPECT_EQ(lines.last().r[2], Block(1) + 752);
+    EXPECT_EQ(lines.last().r[3], impact);
+    ASSERT_EQ(sent.count() - before_sent, c.sent) << c.network << " " << c.mode;
+    if (c.sent != 0) {
+      EXPECT_EQ(sent.last().r[0], 0x40DB0000u);
+      EXPECT_EQ(sent.last().r[1], impact);
+      EXPECT_EQ(sent.last().r[2], Block(1) + 752);
+      EXPECT_EQ(sent.last().r[3], 0u);  // hand 1 is not the first hand
+      EXPECT_EQ(sent.last().r[4], 7u);
+    }
+  }
+}
+
+// With other players present the line they see starts from the body's fire
+// origin, only while the shot runs close enough to the view.
+TEST_F(HeldItemDrawTest, OtherPlayersSeeTheLineOnlyAlongTheView) {
+  constexpr uint32_t kBody = 0x40DB1000, kCharacter = 0x40DB2000, kView = 0x40DB3000;
+  rex::ClearDouble(slots::ItemExtraEffectDraw);
+  CallRecorder& lines = Double(slots::EffectStartRandomized);
+  Double(slots::IsNetworkGame, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(slots::CountPlayers, [](PPCContext& c, uint8_t*) { c.r3.u64 = 2; });
+  Double(slots::AngleFromCosine, [](PPCContext& c, uint8_t*) { c.f1.f64 = std::acos(c.f1.f64); });
+  WriteU32(kDrawPlayer + 428, kBody);
+  WriteU32(kBody + 8, kCharacter);
+  WriteU32(kDrawPlayer + 4484, kView);
+  WriteF32(kView + 40, -1.0f);  // the view faces +z
+  const uint32_t impact = kDrawPlayer + 3268 + 936;
+  for (const bool ahead : {true, false}) {
+    WriteF32(impact, ahead ? 0.0f : 40.0f);
+    WriteF32(impact + 8, ahead ? 40.0f : 0.0f);
+    WriteU32(Block(1) + 8, 7);
+    WriteU32(Block(1) + 12, 7);
+    WriteU8(Block(1) + 20, 1);
+    const size_t before = lines.count();
+    Draw(1);
+    ASSERT_EQ(lines.count() - before, ahead ? 2u : 1u) << ahead;
+    if (ahead) {
+      EXPECT_EQ(lines.last().r[0], kCharacter + 384 + 44);
+      EXPECT_EQ(lines.last().r[2], kDrawPlayer + 8344 + 12);
+      EXPECT_EQ(lines.last().r[3], impact);
+    }
   }
 }
 

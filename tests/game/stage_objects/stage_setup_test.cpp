@@ -172,6 +172,20 @@ TEST_F(ObjectSetupTest, AKind47ObjectTakesTheRoomOfItsBoundPadsSegment) {
   EXPECT_EQ(ReadU32(Record(plain) + 140), 0xFFFFFFFFu);
 }
 
+// Through the real portal search: a stage without portals leaves the
+// object standing in none (-1), an integer the object step tests for sign.
+TEST_F(ObjectSetupTest, AKind47ObjectInAStageWithoutPortalsStandsInNone) {
+  rex::ClearDouble(slots::FindPortalCrossedBySegment);
+  WriteF32(kConstAD8, 1.0f);
+  WriteF32(kSetupHalfLengthL, 2.0f);
+  const int32_t pad = setup.BoundPad({4, 0, 6}, {-1, 3, 0, 2, -2, 2}, flat);
+  const int32_t placed = setup.Object(47, kModelA, pad);
+  setup.Set32(placed, kObjFlags, kObjFlagKind);
+  setup.Set32(placed, 140, 5);
+  Run();
+  EXPECT_EQ(ReadU32(Record(placed) + 140), 0xFFFFFFFFu);
+}
+
 TEST_F(ObjectSetupTest, TagsLinksCarriersAndObjectives) {
   const int32_t door = setup.Add(1);
   const int32_t box = Plain(setup.Pad({0, 0, 0}, flat));

@@ -106,6 +106,23 @@ TEST_F(StageStatesBench, AFlaggedCharacterSetsOffOnlyTheArmedItemsWithinReach) {
     EXPECT_EQ(static_cast<int16_t>(ReadU16(item.object + 130)), item.after) << item.x;
 }
 
+// A character counts where its position record stands.
+TEST_F(StageStatesBench, ACharacterSetsOffItemsFromWhereItStands) {
+  rex::ClearDouble(slots::CharacterReferencePoint);
+  slot_count = 2;
+  Character(0, 0x1000, 0x0200);
+  Character(1, 0x1000, 0x0200);
+  for (int i = 0; i < 2; ++i) {
+    const uint32_t position = kFixture + 0x2000 + 0x100 * static_cast<uint32_t>(i);
+    WriteU32(CharacterSlotAddress(base(), i) + 24, position);
+    WriteF32(position + 12, 7.0f + static_cast<float>(i));
+    WriteF32(position + 16, 0.5f);
+    WriteF32(position + 20, -2.0f);
+  }
+  Call(slots::CharacterProximityTriggers);
+  EXPECT_EQ(triggered_at, (std::vector<float>{7.0f, 8.0f}));
+}
+
 TEST_F(StageStatesBench, StageTickSetsOffProximityItemsAfterTheTimerAndBeforeTheEventBitsClear) {
   slot_count = 3;
   Character(1, 0x1000, 0x0200);

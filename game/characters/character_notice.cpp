@@ -1,0 +1,60 @@
+// What a character takes from the players around it: the point it stands for
+// in proximity tests, and the player a hit makes it hear.
+#include "characters/characters.h"
+#include "game_menus/present_players.h"
+#include "player_support/player_support.h"
+
+using namespace tb;
+
+namespace {
+
+struct NoticePoint {
+  float x, y, z;
+};
+
+NoticePoint notice_place(const uint8_t* base, uint32_t position) {
+  const auto& p = View<PositionRecord>(base, position);
+  return {p.x, p.y, p.z};
+}
+
+}  // namespace
+
+// The character's place: the proximity items are armed against where it
+// stands, whatever its action.
+TB_GUEST_FUNCTION(CharacterReferencePoint) {
+  const uint32_t chr = ctx.r3.u32, out = ctx.r4.u32;
+  const NoticePoint p = notice_place(base, View<CharacterRecord>(base, chr).position);
+  StoreF32(base, out, p.x);
+  StoreF32(base, out + 4, p.y);
+  StoreF32(base, out + 8, p.z);
+}
+
+// A hit gives the shooter away: the character hears the nearest present
+// player's body (the first of equals), as it hears a noise.
+TB_GUEST_FUNCTION(CharacterNoticesPlayer) {
+  const uint32_t chr = ctx.r3.u32;
+  const uint32_t position = View<CharacterRecord>(base, chr).position;
+  if (position == 0) return;
+  const NoticePoint c = notice_place(base, position);
+  const uint32_t saved = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
+  const uint32_t players = CallGuest(ctx, base, slots::CountPlayers, {});
+  int32_t nearest = -1;
+  float best = 0.0f;
+  for (uint32_t i = 0; i < players; ++i) {
+    CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
+    const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+    if (body == 0) continue;
+    const NoticePoint b = notice_place(base, body);
+    const float dx = b.x - c.x, dy = b.y - c.y, dz = b.z - c.z;
+    const float d = dx * dx + dy * dy + dz * dz;
+    if (nearest < 0 || d < best) {
+      nearest = static_cast<int32_t>(i);
+      best = d;
+    }
+  }
+  if (nearest >= 0) {
+    CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(nearest)});
+    CallGuest(ctx, base, slots::CharacterHearPlayer, {chr});
+  }
+  CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
+}

@@ -1,0 +1,134 @@
+// Shot lines: a tracer record started between two points, and the line a
+// firing held item leaves from the hand's muzzle to the shot's impact.
+#include <cmath>
+
+#include "core_matrix/matrix.h"
+#include "core_random/random.h"
+#include "core_view/view.h"
+#include "effects/effect_things.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_audio/game_audio.h"
+#include "game_items/items.h"
+#include "game_menus/present_players.h"
+#include "net_replication/game_events.h"
+#include "net_transport/net_transport.h"
+#include "player_control/player_record.h"
+#include "player_hands/hand_block.h"
+#include "stage_objects/vector_parts.h"
+#include "image_constants.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kHandImpactPoint = 3268;  // + a hand block per hand: the hand's last impact
+constexpr uint32_t kNetModeInGame = 4;
+
+struct LinePoint {
+  float x, y, z;
+};
+LinePoint load_line_point(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
+void store_line_point(uint8_t* base, uint32_t a, const LinePoint& v) {
+  StoreF32(base, a, v.x);
+  StoreF32(base, a + 4, v.y);
+  StoreF32(base, a + 8, v.z);
+}
+
+// A random fraction from two draws of the generator, as the tracer step makes
+// its random advance.
+float line_random_fraction(PPCContext& ctx, uint8_t* base) {
+  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
+  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
+  return static_cast<float>(2u * second + (first & 1u)) * ImageFloat(base, kConst36CC);
+}
+
+float line_float(const uint8_t* base, uint32_t a) { return ImageFloat(base, a); }
+
+}  // namespace
+
+// The direction is the whole span, so the head, the speed and the streak
+// count in fractions of the line: the run ends at the end point less the
+// muzzle clearance. A line of no length has no direction and stays idle.
+TB_GUEST_FUNCTION(EffectStartRandomized) {
+  const uint32_t record = ctx.r3.u32, start = ctx.r5.u32, end = ctx.r6.u32;
+  const int32_t kind = ctx.r4.s32;
+  auto& t = View<TracerRecord>(base, record);
+  const LinePoint a = load_line_point(base, start), b = load_line_point(base, end);
+  const LinePoint d{b.x - a.x, b.y - a.y, b.z - a.z};
+  for (int k = 0; k < 3; ++k) {
+    t.origin[k] = (&a.x)[k];
+    t.direction[k] = (&d.x)[k];
+  }
+  const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+  if (!(length > 0.0f)) {
+    t.state = kTracerIdle;
+    return;
+  }
+  // One spread per line, from two draws, for every kind.
+  const float r = line_random_fraction(ctx, base);
+  float speed, streak;
+  if (kind == kTracerCapped) {
+    speed = line_float(base, 0x82003268) + r * line_float(base, 0x820036E0);
+    streak = line_float(base, kConst3264);
+  } else {
+    const float scale = line_float(base, kind == kTracerBeam ? kImageTwo : kConst325C);
+    speed = scale * (line_float(base, kConst36DC) + r * line_float(base, 0x820036E0));
+    streak = line_float(base, 0x820036E4) + r * line_float(base, kConst36E8);
+  }
+  float reach = length - line_float(base, kConst2EF4);
+  if (reach < 0.0f) reach = line_float(base, kConstA80);
+  t.end_distance = reach / length;
+  t.speed = speed / length;
+  t.length = streak / length;
+  t.head = line_float(base, kConstA80);
+  t.kind = static_cast<int8_t>(kind);
+  t.state = 0;
+}
+
+// (hand): the first-person line from the hand's muzzle to its impact, the
+// peers told of it, and with other players present the line they see from
+// the body's fire origin while the shot runs along the view.
+TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
+  const uint32_t hand = ctx.r3.u32 & 1;
+  const uint32_t player = CurrentPlayerAddress(base);
+  if (player == 0) return;
+  const uint32_t block = hands::HandBlockAddress(player, hand);
+  auto& h = View<hands::HandBlock>(base, block);
+  const uint32_t impact = player + kHandImpactPoint + hands::kHandBlockSize * hand;
+  const uint32_t muzzle = block + static_cast<uint32_t>(offsetof(hands::HandBlock, muzzle));
+  const uint32_t kind = static_cast<uint32_t>(h.item.get());
+  const LinePoint to = load_line_point(base, impact), from = load_line_point(base, muzzle);
+  const LinePoint shot{to.x - from.x, to.y - from.y, to.z - from.z};
+  if (!(shot.x * shot.x + shot.y * shot.y + shot.z * shot.z > line_float(base, kConstA80))) return;
+  CallGuest(ctx, base, slots::EffectStartRandomized, {block + static_cast<uint32_t>(offsetof(hands::HandBlock, tracer)), kind, muzzle, impact});
+
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 &&
+      CallGuest(ctx, base, slots::NetModeGet, {}) == kNetModeInGame &&
+      CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) != 0) {
+    const uint32_t object = CallGuest(ctx, base, slots::FindNetPlayerStateForCurrentPlayer, {});
+    CallGuest(ctx, base, slots::ItemEffectEventSend, {object, impact, muzzle, hand == 0 ? 1u : 0u, kind});
+  }
+
+  const uint32_t body = View<PlayerRecord>(base, player).body_object.get();
+  if (body == 0 || Load32(base, body + 8) == 0) return;
+  if (CallGuest(ctx, base, slots::CountPlayers, {}) <= 1) return;
+  // The view looks down its negative z axis: the third column of the world
+  // to view matrix, negated, is the way the player faces.
+  const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
+  GuestFrame frame(ctx, 32);
+  const uint32_t facing = frame.locals(), along = facing + 16;
+  store_line_point(base, facing, {-LoadF32(base, view + 8), -LoadF32(base, view + 24), -LoadF32(base, view + 40)});
+  const uint32_t origin = player + static_cast<uint32_t>(offsetof(PlayerRecord, hand_fire_origin)) + 12 * hand;
+  const LinePoint o = load_line_point(base, origin);
+  store_line_point(base, along, {to.x - o.x, to.y - o.y, to.z - o.z});
+  CallGuest(ctx, base, slots::NormalizeVectorParts, {facing, facing + 4, facing + 8});
+  CallGuest(ctx, base, slots::NormalizeVectorParts, {along, along + 4, along + 8});
+  const LinePoint u = load_line_point(base, facing), w = load_line_point(base, along);
+  ctx.f1.f64 = u.x * w.x + u.y * w.y + u.z * w.z;
+  TB_CALL(AngleFromCosine);
+  const float angle = static_cast<float>(ctx.f1.f64);
+  if (!(angle < line_float(base, items::kImageRaiseCapShort))) return;
+  const uint32_t character = Load32(base, body + 8);
+  CallGuest(ctx, base, slots::EffectStartRandomized,
+            {character + kCharacterTracers + kTracerRecordBytes * hand, kind, origin, impact});
+}
