@@ -94,7 +94,9 @@ TB_DECLARE_GUEST(FindNetPlayerStateForPlayer, 0x820CA3E8)
 // number of that user (-1 none).
 TB_DECLARE_GUEST(FindNetPlayerByUserIndex, 0x820CA490)
 TB_DECLARE_GUEST(NetPlayerNumberForUser, 0x820CA240)
-// (): the replicated statistics of every network player into its records.
+// (): the replicated statistics of every network player into its records
+// (also known as RemotePlayerStatsMirror: the properties 12..19 of the
+// record, the embedded properties 4..11 counted from the player index).
 TB_DECLARE_GUEST(CopyNetPlayerStats, 0x820CA958)
 
 // (f1) -> player +4728 / +4732.
@@ -127,5 +129,3 @@ TB_DECLARE_GUEST(DrawIconQuad, 0x820CB948)
 // moved there; the fuller form also takes the ground height and view.
 TB_DECLARE_GUEST(PlaceNetworkPlayerAtPosition, 0x820CA5A0)
 TB_DECLARE_GUEST(NetworkPlayerRoutine, 0x820CA6D0)
-// (): the remote players' statistics properties into their statistics records.
-TB_DECLARE_GUEST(RemotePlayerStatsMirror, 0)

@@ -72,7 +72,7 @@ void place(PPCContext& ctx, uint8_t* base, uint32_t o) {
 
 TB_GUEST_FUNCTION(NetPlayerInputUpdate) {
   if (CallGuest(ctx, base, slots::IsFrontEndStage, {}) == 0) {
-    TB_CALL(RemotePlayerStatsMirror);
+    TB_CALL(CopyNetPlayerStats);
     std::vector<uint32_t> players;
     ForEachNetObject(ctx, base, 2, kNetObjectTypePlayer, [&](uint32_t o) { players.push_back(o); });
     for (uint32_t o : players) place(ctx, base, o);

@@ -33,7 +33,7 @@ class NetPlayerStepsTest : public NetPlayerBench {
  protected:
   void SetUp() override {
     NetPlayerBench::SetUp();
-    stats_ = &Double(slots::RemotePlayerStatsMirror);
+    stats_ = &Double(slots::CopyNetPlayerStats);
     Double(slots::PlayerObjectStep, [this](PPCContext& c, uint8_t*) { c.r3.u64 = replication_; });
     Double(slots::GetSpawnPad, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.s32 >= 0 && c.r3.s32 < 2 ? kPad : 0; });
     placed_ = &Double(slots::NetworkPlayerRoutine);
@@ -103,6 +103,26 @@ TEST_F(NetPlayerStepsTest, TheFrontEndTurnsAJoinPressIntoARequest) {
   EXPECT_EQ(Call(slots::NetUserFlagGet, {2}).u32(), 1u);
   EXPECT_EQ(Call(slots::NetUserFlagGet, {0}).u32(), 0u);
   EXPECT_EQ(stats_->count(), 0u);
+}
+
+// The frame's statistics copy with its real body: the remote player's
+// counters 12..17, as they arrived, reach the statistics record of the
+// player it drives.
+TEST_F(NetPlayerBench, TheFrameCopiesARemotePlayersCountersIntoItsStatistics) {
+  const uint32_t r = RemotePlayer(remote_, 8);
+  WriteU32(r + kPlayerIndex, 2);
+  const auto arrived = [&](uint32_t k, uint32_t v) { WriteU32(Prop(r, k) + kPropertyValueAt + kValueBytesAt, v); };
+  for (uint32_t k = 12; k <= 16; ++k) arrived(k, 100 * k);
+  arrived(17, static_cast<uint32_t>(-3));
+  Call(slots::NetPlayerInputUpdate);
+  const uint32_t stats = kPlayerStatsRecords + kPlayerStatsRecordSize * 2;
+  for (uint32_t k = 12; k <= 16; ++k) EXPECT_EQ(ReadU32(stats + 28 + 4 * (k - 12)), 100 * k) << k;
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(stats + 48)), -3);
+  EXPECT_EQ(ReadU32(kPlayerStatsRecords + 28), 0u) << "player 0's record is not touched";
+  FrontEnd(true);
+  arrived(12, 5);
+  Call(slots::NetPlayerInputUpdate);
+  EXPECT_EQ(ReadU32(stats + 28), 1200u) << "not in the front end";
 }
 
 class SigninJoinTest : public NetPlayerBench {
