@@ -1,9 +1,13 @@
 #pragma once
-// The bytes of the synthetic image, written at guest addresses in the
-// console's byte order; it grows to the highest byte written.
+// The synthetic image, written in a guest memory of its own so the tables
+// the tests' fixtures share can be written as the game would find them.
+// Every code address a declared routine holds is marked taken first, so
+// the routines the image adds at free code addresses meet no built one.
 #include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "rex/memory.h"
 
 namespace tb::synth {
 
@@ -14,22 +18,24 @@ class GuestImage {
   // Translated code: the image's bytes there are never read.
   static constexpr uint32_t kCodeBegin = 0x82090000, kCodeEnd = 0x82410DE0;
 
+  // False when the host refuses the reservation.
+  bool Open();
+  uint8_t* base() const { return memory_.base(); }
+
   // False (and nothing written) outside the image or over the code.
-  bool Put8(uint32_t address, uint8_t value);
   bool Put32(uint32_t address, uint32_t value);
   bool PutF32(uint32_t address, float value);
   // The characters and a terminating zero.
   bool PutString(uint32_t address, std::string_view text);
-  uint32_t Get32(uint32_t address) const;
 
-  // Whole pages, as the loader maps them.
+  // The image up to its last non-zero byte, in whole pages.
   std::vector<uint8_t> Bytes() const;
   // Writes refused so far (a contents table with a bad address).
   int refused() const { return refused_; }
 
  private:
   bool writable(uint32_t address, uint32_t size);
-  std::vector<uint8_t> bytes_;
+  rex::GuestMemory memory_;
   int refused_ = 0;
 };
 

@@ -6,7 +6,7 @@
 
 #include "consolelib/startup.h"
 #include "guest_image.h"
-#include "xex_writer.h"
+#include "support/xex_image.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -15,15 +15,21 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path out = argv[1];
   tb::synth::GuestImage image;
+  if (!image.Open()) {
+    std::fprintf(stderr, "no guest memory could be reserved\n");
+    return 1;
+  }
   tb::synth::WriteStartUpContents(image);
   if (image.refused() != 0) {
     std::fprintf(stderr, "%d image writes fell outside the image or over the code\n", image.refused());
     return 1;
   }
-  tb::XexSpec spec;
+  tb::test::XexImageSpec spec;
   spec.entry_point = tb::slots::TitleEntry.guest_address();
   spec.image = image.Bytes();
-  if (!tb::WriteXex(out / "default.xex", spec)) {
+  tb::test::WriteXexImage(out / "default.xex", spec);
+  std::error_code ec;
+  if (std::filesystem::file_size(out / "default.xex", ec) != 0x400 + spec.image.size()) {
     std::fprintf(stderr, "cannot write %s\n", (out / "default.xex").string().c_str());
     return 1;
   }

@@ -4,10 +4,16 @@
 #include <numbers>
 
 #include "ai_commands/ai_commands.h"
+#include "characters/characters.h"
 #include "core_resources/resources.h"
-#include "game_main/game_main.h"
 #include "game_resource_startup/resource_startup.h"
+#include "game_main/game_main.h"
 #include "guest_image.h"
+#include "support/lobby_tables.h"
+#include "support/net_player_tables.h"
+#include "support/shared_object_tables.h"
+#include "lobby_control/properties.h"
+#include "net_replication/shared_objects.h"
 #include "image_constants.h"
 
 namespace tb::synth {
@@ -56,14 +62,35 @@ void write_resource_names(GuestImage& image) {
 
 void write_main_names(GuestImage& image) {
   image.PutString(game_main::kMainSourceTag, "game");
-  image.PutString(game_main::kStartupResourceName, "startup");
-  image.PutString(game_main::kSecondFontName, "font_small");
-  image.PutString(game_main::kMainFontName, "font_main");
+  // Resources are files of the game data's root.
+  image.PutString(game_main::kStartupResourceName, "game:\\startup.pkg");
+  image.PutString(game_main::kSecondFontName, "game:\\font_small.pkg");
+  image.PutString(game_main::kMainFontName, "game:\\font_main.pkg");
 }
 
-// The character tables the first stage start measures: no hit-animation
-// groups, only the table's end.
-void write_character_tables(GuestImage& image) { image.Put32(kHitAnimTable, 0xFFFFFFFF); }
+// The character tables the first stage start measures and counts: no
+// hit-animation groups and no bodies or heads, only each table's end.
+void write_character_tables(GuestImage& image) {
+  image.Put32(kHitAnimTable, 0xFFFFFFFF);
+  for (uint32_t list : {kRandomBodyList, kCyclingHeadList, kFixedHeadList}) image.Put32(list, 0xFFFFFFFF);
+}
+
+// The lobby manager's, the property classes' and the owner domains' class
+// tables, the notifications at the shared empty routine.
+void write_network_tables(GuestImage& image) {
+  const uint32_t nothing = slots::SharedEmptyRoutine.guest_address();
+  test::WriteLobbyDomainTables(image.base(), nothing);
+  // The shared objects' domain: its preparation has nothing to do.
+  test::WriteSharedObjectHandlerClass(image.base(), nothing);
+  const std::pair<uint32_t, const rex::GuestFunctionSlot*> shared[] = {
+      {0, &slots::SharedObjectHandlerDelete},
+      {kHandlerApplyValueSlot, &slots::SharedObjectPropertyValueApply},
+      {kHandlerFindSlot, &slots::SharedObjectPropertyFind},
+      {kHandlerWriteRefSlot, &slots::SharedObjectRefWrite},
+      {kHandlerReadRefSlot, &slots::SharedObjectRefRead}};
+  for (const auto& [at, slot] : shared) image.Put32(kSharedObjectHandlerClass + at, slot->guest_address());
+  test::WriteNetPlayerClassTables(image.base(), nothing);
+}
 
 }  // namespace
 
@@ -72,6 +99,7 @@ void WriteStartUpContents(GuestImage& image) {
   write_resource_names(image);
   write_main_names(image);
   write_character_tables(image);
+  write_network_tables(image);
 }
 
 }  // namespace tb::synth

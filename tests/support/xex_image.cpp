@@ -1,8 +1,8 @@
-#include "xex_writer.h"
+#include "support/xex_image.h"
 
 #include <fstream>
 
-namespace tb {
+namespace tb::test {
 namespace {
 void put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
   if (f.size() < at + 4) f.resize(at + 4);
@@ -13,7 +13,7 @@ void put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
 }
 }  // namespace
 
-std::vector<uint8_t> BuildXex(const XexSpec& spec) {
+std::vector<uint8_t> BuildXexImage(const XexImageSpec& spec) {
   constexpr uint32_t kSecurity = 0x100, kFormat = 0x300, kExec = 0x320, kData = 0x400;
   std::vector<uint8_t> f(kData, 0);
   f[0] = 'X'; f[1] = 'E'; f[2] = 'X'; f[3] = '2';
@@ -34,13 +34,10 @@ std::vector<uint8_t> BuildXex(const XexSpec& spec) {
   return f;
 }
 
-bool WriteXex(const std::filesystem::path& path, const XexSpec& spec) {
-  auto bytes = BuildXex(spec);
-  std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  return bool(out);
+void WriteXexImage(const std::filesystem::path& path, const XexImageSpec& spec) {
+  auto bytes = BuildXexImage(spec);
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-}  // namespace tb
+}  // namespace tb::test
