@@ -9,6 +9,7 @@
 #include "game_resource_startup/resource_startup.h"
 #include "game_main/game_main.h"
 #include "guest_image.h"
+#include "support/debug_menu_tables.h"
 #include "support/lobby_tables.h"
 #include "support/net_player_tables.h"
 #include "support/shared_object_tables.h"
@@ -92,6 +93,12 @@ void write_network_tables(GuestImage& image) {
   test::WriteNetPlayerClassTables(image.base(), nothing);
 }
 
+// The debug menu's item operations, its own routines at free code addresses.
+void write_debug_menu_tables(GuestImage& image) {
+  uint8_t* base = image.base();
+  test::WriteDebugMenuOperationTables(base, [base] { return test::FreeCodeAddress(base); });
+}
+
 }  // namespace
 
 void WriteStartUpContents(GuestImage& image) {
@@ -100,6 +107,7 @@ void WriteStartUpContents(GuestImage& image) {
   write_main_names(image);
   write_character_tables(image);
   write_network_tables(image);
+  write_debug_menu_tables(image);
 }
 
 }  // namespace tb::synth
