@@ -1,8 +1,8 @@
 # Installs the game program and the synthetic game side by side, runs the
-# program without a display and checks how far start-up gets. Every call
-# through a table of the synthetic image must find a routine: the run may
-# only stop at a routine that is not built yet, which it names, or run on
-# until the time limit.
+# program without a display and checks how far start-up gets. No call may go
+# through a routine word the synthetic image left 0: the run may only stop at
+# a routine that is not built yet, which it names (or gives by address), or
+# run on until the time limit.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/resources/runtime ${WORK}/resources/userdata ${WORK}/resources/assets)
 file(COPY ${PROGRAM} DESTINATION ${WORK}/resources/runtime)
@@ -26,7 +26,7 @@ endforeach()
 string(REGEX MATCH "The game's main thread stopped at [^\n]*" stop "${log}")
 if(code EQUAL 3)
   message("synthetic game: ${stop}")
-  if(stop MATCHES "stopped at \\(indirect\\)")
+  if(stop MATCHES "stopped at \\(indirect\\) \\(guest 0x00000000\\)")
     message(FATAL_ERROR "a routine word of the synthetic image is missing (log: ${WORK}/run.log)")
   endif()
 elseif(code MATCHES "timeout")

@@ -61,6 +61,12 @@ void write_resource_names(GuestImage& image) {
   image.PutString(kPackageSignature, kPackageSignatureText);
 }
 
+// The game starts in the front end with no stage asked for.
+void write_stage_words(GuestImage& image) {
+  image.Put32(game_main::kCurrentStage, uint32_t(game_main::kFrontEndStage));
+  image.Put32(game_main::kNextStage, 0xFFFFFFFF);
+}
+
 void write_main_names(GuestImage& image) {
   image.PutString(game_main::kMainSourceTag, "game");
   // Resources are files of the game data's root.
@@ -105,6 +111,7 @@ void WriteStartUpContents(GuestImage& image) {
   write_floats(image);
   write_resource_names(image);
   write_main_names(image);
+  write_stage_words(image);
   write_character_tables(image);
   write_network_tables(image);
   write_debug_menu_tables(image);
