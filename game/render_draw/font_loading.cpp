@@ -51,9 +51,12 @@ TB_GUEST_FUNCTION(LoadFont) {
   CallGuest(ctx, base, slots::FindNamedResource, {name, scratch, found});
   const uint32_t data = Load32(base, found);
   // A missing font or an exhausted pool would build the element or the block
-  // over guest address 0; the record keeps 0 in the word instead.
+  // over guest address 0; the record keeps 0 in both words instead, written
+  // here since a fresh pool block may hold stale words.
   if (data == 0) {
     rex::GetLogger("render")->error("Font: resource \"{}\" not found", guest_name(base, name));
+    Store32(base, record + 0, 0);
+    Store32(base, record + 4, 0);
     ctx.r3.u64 = record;
     return;
   }
@@ -62,6 +65,7 @@ TB_GUEST_FUNCTION(LoadFont) {
   Store32(base, record + 4, element);
   if (element == 0) {
     rex::GetLogger("render")->error("Font: no room for the font element of {} bytes", element_size);
+    Store32(base, record + 0, 0);
     ctx.r3.u64 = record;
     return;
   }

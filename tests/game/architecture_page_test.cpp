@@ -156,7 +156,7 @@ bool source_path_exists(const fs::path& root, const std::string& span) {
 // Every identifier-like word of the tree's sources.
 std::set<std::string> words_of_tree(const fs::path& root) {
   std::set<std::string> words;
-  for (const char* folder : {"game", "src", "rexruntime", "consolelib", "audio_engine", "launcher", "tests", "bench", "fuzz"}) {
+  for (const char* folder : {"game", "src", "rexruntime", "consolelib", "audio_engine", "launcher", "tests", "bench", "fuzz", "tools"}) {
     if (!fs::exists(root / folder)) continue;
     for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
       const auto ext = entry.path().extension();

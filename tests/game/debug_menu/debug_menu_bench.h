@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "debug_menu/debug_menu.h"
+#include "support/debug_menu_tables.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_pads/pads.h"
@@ -85,23 +86,8 @@ class DebugMenuBench : public GuestBench {
   // Every Draw entry is the real operation; Activate and Update name image
   // routines the port binds.
   void WriteOperations() {
-    struct Table {
-      uint32_t address, draw;
-    };
-    const Table tables[] = {
-        {kLinkItemOps, 0x82091D90},     {kModifierItemOps, 0x82091770}, {kToggleItemOps, 0x820921E8},
-        {kStageStepOps, 0x82091D90},    {kSoundStepOps, 0x82091D90},    {kCallbackItemOps, 0x82091658},
-        {kFloatItemOps, 0x82092618},    {kByteItemOps, 0x82092B40},     {kIntItemOps, 0x82093028},
-        {kBodyItemOps, 0x820919A0},     {kModelItemOps, 0x82091AA8},    {kCompleteAllOps, 0x820915A8},
-        {kCompleteNextOps, 0x820915A8}, {kFreeCameraOps, 0x82091D90},   {kPlaySoundOps, 0x82091D90},
-        {kRestartAudioOps, 0x82091D90}, {kMessageItemOps, 0x82091D90}};
     uint32_t next = kImageRoutines;
-    for (const auto& t : tables) {
-      WriteU32(t.address, t.draw);
-      WriteU32(t.address + 4, t.address == kFreeCameraOps ? 0x820918B0 : next);
-      WriteU32(t.address + 8, next + 4);
-      next += 8;
-    }
+    WriteDebugMenuOperationTables(base(), [&next] { return (next += 4) - 4; });
   }
 
   uint32_t Bump(uint32_t size) {

@@ -7,15 +7,11 @@
 #include <vector>
 
 #include "game/net_transport/peer_bench.h"
+#include "support/property_tables.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
 
 namespace tb::test {
-
-// The class tables of the property, definition, sync state and message
-// classes as the image holds them, pointing at the built routines; the
-// property classes' four notification slots at the given routines.
-void WritePropertyClassTables(uint8_t* base, const uint32_t notify[4]);
 
 class PropertyBench : public PeerBench {
  protected:

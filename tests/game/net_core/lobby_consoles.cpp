@@ -3,6 +3,7 @@
 
 #include "game/net_core/lobby_tables.h"
 #include "game/net_replication/shared_object_bench.h"
+#include "support/net_player_tables.h"
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
@@ -73,14 +74,7 @@ void write_message_tables(uint8_t* b) {
 }  // namespace
 
 void LobbyConsolesTest::WriteNetPlayerClassTables(uint8_t* b) {
-  Store32(b, kInvalidIdWord, 0xFFFFFFFF);
-  const uint32_t nothing = BindHost(b, +[](PPCContext&, uint8_t*) {});
-  for (uint32_t slot = 0; slot < 24; ++slot)
-    Store32(b, kNetPlayerClass + 4 * slot, slot < 12 || slot == 14 ? FreeCodeAddress(b) : nothing);
-  // The block's class table ends where the player's begins.
-  for (uint32_t slot = 0; kNetPlayerBlockClass + slot < kNetPlayerClass; slot += 4)
-    Store32(b, kNetPlayerBlockClass + slot, slot == kBlockCheckSlot || slot == kBlockLinkSlot ? FreeCodeAddress(b) : nothing);
-  Store32(b, kNetPlayerDefinitionsClass + kBlockPrepareSlot, nothing);
+  tb::test::WriteNetPlayerClassTables(b, BindHost(b, +[](PPCContext&, uint8_t*) {}));
 }
 
 void LobbyConsolesTest::WriteSessionRecordClassTable(uint8_t* b) {

@@ -7,17 +7,10 @@
 #include <vector>
 
 #include "game/net_transport/peer_bench.h"
+#include "support/shared_object_tables.h"
 #include "net_replication/shared_objects.h"
 
 namespace tb::test {
-
-// The class tables of the eight shared-object classes and of classes 0x21
-// and 0x1b; the on-queued slot of each at MessageDueTimeSet. The class-id
-// operations of 0x1c and 0x1b sit at the given stand-in addresses.
-void WriteSharedObjectClassTables(uint8_t* base, uint32_t pin_class_id, uint32_t status_class_id);
-// The shared-object domain handler's class as the image holds it, its
-// preparation at `prepare`: what the static start-up's handler calls.
-void WriteSharedObjectHandlerClass(uint8_t* base, uint32_t prepare);
 
 class SharedObjectBench : public PeerBench {
  protected:

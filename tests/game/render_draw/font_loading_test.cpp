@@ -90,8 +90,9 @@ TEST_F(FontLoadingTest, MissingFontOrPoolLeavesTheWordZero) {
   };
   for (const Case& c : cases) {
     LogCapture capture;
-    WriteU32(kRecord, 0);
-    WriteU32(kRecord + 4, 0);
+    // A reused pool block: stale words where the record's go.
+    WriteU32(kRecord, 0x83078800);
+    WriteU32(kRecord + 4, 0x8307882C);
     found_ = c.found;
     blocks_ = c.blocks;
     log_.Clear();

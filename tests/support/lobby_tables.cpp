@@ -1,9 +1,9 @@
-#include "game/net_core/lobby_tables.h"
+#include "support/lobby_tables.h"
 
 #include <cstring>
 #include <map>
 
-#include "game/lobby_control/property_bench.h"
+#include "support/property_tables.h"
 #include "lobby_control/properties.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/peer_records.h"
@@ -44,8 +44,9 @@ uint32_t BindHost(uint8_t* base, PPCFunc* fn) {
   return at;
 }
 
-void WriteLobbyDomainTables(uint8_t* b) {
-  const uint32_t nothing = BindHost(b, +[](PPCContext&, uint8_t*) {});
+void WriteLobbyDomainTables(uint8_t* b) { WriteLobbyDomainTables(b, BindHost(b, +[](PPCContext&, uint8_t*) {})); }
+
+void WriteLobbyDomainTables(uint8_t* b, uint32_t nothing) {
   const uint32_t notify[4] = {nothing, nothing, nothing, nothing};
   WritePropertyClassTables(b, notify);
   // The lobby's own byte classes answer as the plain one; the option classes

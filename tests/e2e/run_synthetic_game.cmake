@@ -1,0 +1,36 @@
+# Installs the game program and the synthetic game side by side, runs the
+# program without a display and checks how far start-up gets. No call may go
+# through a routine word the synthetic image left 0: the run may only stop at
+# a routine that is not built yet, which it names (or gives by address), or
+# run on until the time limit.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/resources/runtime ${WORK}/resources/userdata ${WORK}/resources/assets)
+file(COPY ${PROGRAM} DESTINATION ${WORK}/resources/runtime)
+get_filename_component(name ${PROGRAM} NAME)
+execute_process(COMMAND ${SYNTH} ${WORK}/resources/assets RESULT_VARIABLE made ERROR_VARIABLE made_err)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "the synthetic game was not written: ${made_err}")
+endif()
+file(WRITE ${WORK}/resources/userdata/tb.toml "gpu_plugin = \"\"\n")
+set(ENV{SDL_VIDEODRIVER} offscreen)
+set(ENV{SDL_AUDIODRIVER} dummy)
+execute_process(COMMAND ${WORK}/resources/runtime/${name} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
+                TIMEOUT 60)
+set(log "${out}${err}")
+file(WRITE ${WORK}/run.log "${log}")
+foreach(line "placed at 0x82000000" "entry 0x8235E4A8")
+  if(NOT log MATCHES "${line}")
+    message(FATAL_ERROR "missing start-up line: ${line}")
+  endif()
+endforeach()
+string(REGEX MATCH "The game's main thread stopped at [^\n]*" stop "${log}")
+if(code EQUAL 3)
+  message("synthetic game: ${stop}")
+  if(stop MATCHES "stopped at \\(indirect\\) \\(guest 0x00000000\\)")
+    message(FATAL_ERROR "a routine word of the synthetic image is missing (log: ${WORK}/run.log)")
+  endif()
+elseif(code MATCHES "timeout")
+  message("synthetic game: ran until the time limit")
+else()
+  message(FATAL_ERROR "unexpected end of the game program: ${code} (log: ${WORK}/run.log)")
+endif()

@@ -1,0 +1,46 @@
+#pragma once
+// The synthetic image, written in a guest memory of its own so the tables
+// the tests' fixtures share can be written as the game would find them.
+// Every code address a declared routine holds is marked taken first, so
+// the routines the image adds at free code addresses meet no built one.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "rex/memory.h"
+
+namespace tb::synth {
+
+class GuestImage {
+ public:
+  static constexpr uint32_t kBase = 0x82000000;
+  static constexpr uint32_t kEnd = 0x830F0000;
+  // Translated code: the image's bytes there are never read.
+  static constexpr uint32_t kCodeBegin = 0x82090000, kCodeEnd = 0x82410DE0;
+
+  // False when the host refuses the reservation.
+  bool Open();
+  uint8_t* base() const { return memory_.base(); }
+
+  // False (and nothing written) outside the image or over the code.
+  bool Put32(uint32_t address, uint32_t value);
+  bool PutF32(uint32_t address, float value);
+  // The characters and a terminating zero.
+  bool PutString(uint32_t address, std::string_view text);
+
+  // The image up to its last non-zero byte, in whole pages.
+  std::vector<uint8_t> Bytes() const;
+  // Writes refused so far (a contents table with a bad address).
+  int refused() const { return refused_; }
+
+ private:
+  bool writable(uint32_t address, uint32_t size);
+  rex::GuestMemory memory_;
+  int refused_ = 0;
+};
+
+// Everything the built code reads from the image on the way to the title
+// screen: names, floats, magic words and routine tables.
+void WriteStartUpContents(GuestImage& image);
+
+}  // namespace tb::synth

@@ -1,0 +1,120 @@
+// What start-up reads from the image before the first frame. Where the game
+// gives a value it is used; other names and figures are the synthetic
+// game's own.
+#include <numbers>
+
+#include "ai_commands/ai_commands.h"
+#include "characters/characters.h"
+#include "core_resources/resources.h"
+#include "game_resource_startup/resource_startup.h"
+#include "game_main/game_main.h"
+#include "guest_image.h"
+#include "support/debug_menu_tables.h"
+#include "support/lobby_tables.h"
+#include "support/net_player_tables.h"
+#include "support/shared_object_tables.h"
+#include "lobby_control/properties.h"
+#include "net_replication/shared_objects.h"
+#include "image_constants.h"
+
+namespace tb::synth {
+namespace {
+
+// The package format's own words; the synthetic packages carry the same.
+constexpr const char* kPackageMagicText = "PK01";
+constexpr const char* kPatchMagicText = "PT01";
+constexpr const char* kPackageSignatureText = "Q88-PACKAGE-7";
+
+void write_floats(GuestImage& image) {
+  image.PutF32(kConstA80, 0.0f);
+  image.PutF32(kConstAD8, 1.0f);
+  image.PutF32(kImageHalf, 0.5f);
+  image.PutF32(kImageTwo, 2.0f);
+  image.PutF32(kImageThree, 3.0f);
+  image.PutF32(kImageMinusOne, -1.0f);
+  image.PutF32(kImageOneAndHalf, 1.5f);
+  image.PutF32(kFullTurnRadians, 2.0f * std::numbers::pi_v<float>);
+  image.PutF32(kImageHalfPi, std::numbers::pi_v<float> / 2.0f);
+  image.PutF32(kImageByteToUnit, 1.0f / 255.0f);
+  image.PutF32(kDegreesToRadians, std::numbers::pi_v<float> / 180.0f);
+  image.PutF32(kRadiansToDegrees, 180.0f / std::numbers::pi_v<float>);
+  image.PutF32(kFullTurnDegrees, 360.0f);
+  image.PutF32(kHalfTurn, 180.0f);
+  image.PutF32(kThreeQuarterTurn, 270.0f);
+  // One tick of the 60 Hz frame.
+  image.PutF32(kConst19B0, 1.0f / 60.0f);
+  // Below this frame rate a new low is recorded.
+  image.PutF32(kConst3688, 50.0f);
+  // The two fonts' size parameters.
+  image.PutF32(kConst378C, 1.0f);
+  image.PutF32(kConstB88, 1.0f);
+}
+
+void write_resource_names(GuestImage& image) {
+  const char* allocators[5] = {"main", "gpu", "aux", "gpu2", "tmp"};
+  for (int i = 0; i < 5; ++i) image.PutString(kAllocatorNames[i], allocators[i]);
+  const char* types[6] = {"dev", "tx2", "scene", "node", "nil", "mdl"};
+  for (int i = 0; i < 6; ++i) image.PutString(kTypeNameStrings[i], types[i]);
+  image.PutString(kConst91E, "");
+  image.PutString(kPackageMagic, kPackageMagicText);
+  image.PutString(kPatchMagic, kPatchMagicText);
+  image.PutString(kPackageSignature, kPackageSignatureText);
+}
+
+// The game starts in the front end with no stage asked for.
+void write_stage_words(GuestImage& image) {
+  image.Put32(game_main::kCurrentStage, uint32_t(game_main::kFrontEndStage));
+  image.Put32(game_main::kNextStage, 0xFFFFFFFF);
+}
+
+void write_main_names(GuestImage& image) {
+  image.PutString(game_main::kMainSourceTag, "game");
+  // Resources are files of the game data's root.
+  image.PutString(game_main::kStartupResourceName, "game:\\startup.pkg");
+  image.PutString(game_main::kSecondFontName, "game:\\font_small.pkg");
+  image.PutString(game_main::kMainFontName, "game:\\font_main.pkg");
+}
+
+// The character tables the first stage start measures and counts: no
+// hit-animation groups and no bodies or heads, only each table's end.
+void write_character_tables(GuestImage& image) {
+  image.Put32(kHitAnimTable, 0xFFFFFFFF);
+  for (uint32_t list : {kRandomBodyList, kCyclingHeadList, kFixedHeadList}) image.Put32(list, 0xFFFFFFFF);
+}
+
+// The lobby manager's, the property classes' and the owner domains' class
+// tables, the notifications at the shared empty routine.
+void write_network_tables(GuestImage& image) {
+  const uint32_t nothing = slots::SharedEmptyRoutine.guest_address();
+  test::WriteLobbyDomainTables(image.base(), nothing);
+  // The shared objects' domain: its preparation has nothing to do.
+  test::WriteSharedObjectHandlerClass(image.base(), nothing);
+  const std::pair<uint32_t, const rex::GuestFunctionSlot*> shared[] = {
+      {0, &slots::SharedObjectHandlerDelete},
+      {kHandlerApplyValueSlot, &slots::SharedObjectPropertyValueApply},
+      {kHandlerFindSlot, &slots::SharedObjectPropertyFind},
+      {kHandlerWriteRefSlot, &slots::SharedObjectRefWrite},
+      {kHandlerReadRefSlot, &slots::SharedObjectRefRead}};
+  for (const auto& [at, slot] : shared) image.Put32(kSharedObjectHandlerClass + at, slot->guest_address());
+  test::WriteNetPlayerClassTables(image.base(), nothing);
+}
+
+// The debug menu's item operations, its own routines at free code addresses.
+void write_debug_menu_tables(GuestImage& image) {
+  uint8_t* base = image.base();
+  test::WriteDebugMenuOperationTables(base, [base] { return test::FreeCodeAddress(base); });
+}
+
+}  // namespace
+
+void WriteStartUpContents(GuestImage& image) {
+  write_floats(image);
+  write_resource_names(image);
+  write_main_names(image);
+  write_stage_words(image);
+  write_character_tables(image);
+  write_network_tables(image);
+  write_debug_menu_tables(image);
+}
+
+}  // namespace tb::synth
