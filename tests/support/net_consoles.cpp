@@ -45,13 +45,22 @@ void StartTransport(PeerMachine& m) {
   m.Call(slots::MessageTableInit, {94, 8});
 }
 
+namespace {
+// The first console of this process makes the session key.
+int key_maker(PeerNetwork& network) {
+  for (int i = 0; i < network.size(); ++i)
+    if (network.here(i)) return i;
+  return 0;
+}
+}  // namespace
+
 void OpenSockets(PeerNetwork& network, int i, std::span<const uint8_t> key) {
   PeerMachine& m = network.console(i);
   m.Call(slots::NetSocketsStartup);
   m.Call(slots::OpenDatagramSocket);
   if (key.size() == 24) {
     rex::WriteBytes(m.base(), kKeyId, key.data(), 24);
-  } else if (i == 0) {
+  } else if (i == key_maker(network)) {
     m.Call(slots::__imp__XNetCreateKey, {kKeyId, kKey});
   } else {
     const std::vector<uint8_t> first = SessionKey(network);
@@ -62,8 +71,22 @@ void OpenSockets(PeerNetwork& network, int i, std::span<const uint8_t> key) {
 
 std::vector<uint8_t> SessionKey(PeerNetwork& network) {
   std::vector<uint8_t> key(24);
-  rex::ReadBytes(network.console(0).base(), kKeyId, key.data(), key.size());
+  rex::ReadBytes(network.console(key_maker(network)).base(), kKeyId, key.data(), key.size());
   return key;
+}
+
+std::string KeyText(std::span<const uint8_t> key) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string s;
+  for (uint8_t b : key) s += kDigits[b >> 4], s += kDigits[b & 15];
+  return s;
+}
+
+std::vector<uint8_t> KeyFromText(const std::string& text) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i + 1 < text.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+  return out;
 }
 
 int32_t OpenLink(PeerNetwork& network, int from, int to) {

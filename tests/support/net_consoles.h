@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "support/guest_bench.h"
@@ -28,11 +29,14 @@ uint32_t Alloc(uint8_t* base, uint32_t size);
 void Prepare(PeerMachine& m);
 // The transport's allocator, clock, records and class table.
 void StartTransport(PeerMachine& m);
-// Sockets open under `key` (24 bytes) when given; else console 0 makes the
-// key and the others take it.
+// Sockets open under `key` (24 bytes) when given; else the first console of
+// this process makes the key and the others take it.
 void OpenSockets(PeerNetwork& network, int i, std::span<const uint8_t> key = {});
-// Console 0's key, for consoles of another process.
+// That first console's key, for consoles of another process.
 std::vector<uint8_t> SessionKey(PeerNetwork& network);
+// A key as hex text and back, to hand it to another process.
+std::string KeyText(std::span<const uint8_t> key);
+std::vector<uint8_t> KeyFromText(const std::string& text);
 // A link from one console to another's address; the connection index.
 int32_t OpenLink(PeerNetwork& network, int from, int to);
 // Each console: clock, receive, send; `extra` runs in between when given

@@ -1,5 +1,6 @@
 #include "support/peer_network.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,6 +107,13 @@ int WaitPeerProcess(pid_t process) {
   int status = 0;
   if (waitpid(process, &status, 0) != process) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool KillPeerProcess(pid_t process) {
+  if (kill(process, SIGKILL) != 0) return false;
+  int status = 0;
+  if (waitpid(process, &status, 0) != process) return false;
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
 }  // namespace tb::test

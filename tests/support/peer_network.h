@@ -89,5 +89,8 @@ pid_t SpawnPeerProcess(const std::string& test, const std::vector<std::pair<std:
 // The process's exit status, -1 when it did not exit by itself. The process
 // bounds its own run.
 int WaitPeerProcess(pid_t process);
+// Kills the process outright (SIGKILL) and reaps it; true when it was still
+// running, so the kill is what ended it.
+bool KillPeerProcess(pid_t process);
 
 }  // namespace tb::test

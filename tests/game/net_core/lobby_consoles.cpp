@@ -147,6 +147,8 @@ void LobbyConsolesTest::Meet(int i) {
   for (int j = 0; j < network_->size(); ++j) {
     if (j == i || !met_[j]) continue;
     for (auto [from, to] : {std::pair{i, j}, std::pair{j, i}}) {
+      // Another process's console takes its own side.
+      if (!network_->here(from)) continue;
       PeerMachine& m = M(from);
       uint8_t* b = m.base();
       const int32_t c = netconsoles::OpenLink(*network_, from, to);

@@ -13,6 +13,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game/net_core/lobby_consoles.h"
 #include "game/net_core/lobby_tables.h"
+#include "game/net_transport/online_consoles.h"
 #include "game/net_replication/shared_object_bench.h"
 #include "game_hooks/menu_hooks.h"
 #include "net_core/peer_status_messages.h"
@@ -46,64 +47,6 @@
 
 namespace tb::test {
 namespace {
-
-class OnlineConsolesTest : public LobbyConsolesTest {
- protected:
-  void SetUp() override {
-    Start(3, meeting_);
-    // The services beside the session and the front end stand aside; the
-    // stage each console runs is its own.
-    for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
-                    &slots::QosSearchUpdate, &slots::QosHostProbeUpdate, &slots::SessionHandle,
-                    &slots::BandwidthProbeUpdate, &slots::UserListTablePoll, &slots::UserListEntryScan,
-                    &slots::UserListEntryUpdate, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState,
-                    &slots::StampMatchStarting})
-      Double(*s);
-    Double(slots::UserListEntryWordA, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-    Double(slots::NetObjectFindByUserWord, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-    Double(slots::CurrentStage, [this](PPCContext& c, uint8_t* b) { c.r3.u64 = stage_[b]; });
-    Double(slots::IsNetworkGame, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
-    Double(slots::PlayerSlotOnlineFlag, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-    Double(slots::SetNextStage, [this](PPCContext& c, uint8_t* b) { next_stage_[b] = c.r3.u32; });
-    InstallFunctionTable();
-    for (int i = 0; i < 3; ++i) {
-      uint8_t* b = B(i);
-      // The image's tables of the link's status and time-base messages.
-      WriteSharedObjectClassTables(
-          b, BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPinClassId; }),
-          BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPeerStatusClassId; }));
-      for (uint32_t table : {kPeerStatusMessageClass, kPeerTimeStampMessageClass})
-        for (uint32_t op = 0; op < kMessageClassSlots; ++op)
-          if (Load32(b, table + 4 * op) == 0) Store32(b, table + 4 * op, Load32(b, kMessageBaseClass + 4 * op));
-      stage_[b] = 3;
-      netlib::SetEthernetLink(b, true);
-      auto& s = NetState(b);
-      s.mode = 4;
-      s.multiplayer = 1;
-      s.ethernet_link_up = 1;
-      for (uint32_t w : {kSessionEntryDeadline, kSessionSyncDeadline}) StoreF32(b, w, kDeadlineUnstarted);
-      // Every console was admitted: introduced, listed and synchronised.
-      for (auto [j, r] : records_[i]) {
-        Peer(b, r).flag_a = 1;
-        Peer(b, r).flag_b = 1;
-        Peer(b, r).flag_c = 1;
-      }
-    }
-  }
-  // Whole frames: receive, the online state machine, the property send, send.
-  void Frames(int n) {
-    for (int f = 0; f < n; ++f)
-      Frame([this](int i) {
-        const CallResult r = M(i).Call(slots::OnlineStateUpdate);
-        if (r.stopped) stopped_.insert(i);
-      });
-  }
-  NetStateBlock& S(int i) { return NetState(B(i)); }
-  uint32_t NextStage(int i) { return next_stage_.contains(B(i)) ? next_stage_[B(i)] : 0; }
-  std::map<uint8_t*, uint32_t> stage_, next_stage_;
-  std::set<int> stopped_;
-  int meeting_ = 3;
-};
 
 TEST_F(OnlineConsolesTest, AHostAndTwoClientsRunWholeFramesUntilOnesLinkGoesDown) {
   Frames(60);
@@ -206,107 +149,6 @@ TEST_F(LateClientConsolesTest, AJoiningClientPassesFlagsABAndCOnEveryConsole) {
   EXPECT_EQ(PeerReplicationReady(B(kLate), Record(kLate, kLate)), 1);
 }
 
-// The host's console stops: its links go silent both ways and it runs no
-// more frames. The clients find it lost, elect a new host among themselves
-// and move into the new host's system-link session.
-class HostMigrationConsolesTest : public OnlineConsolesTest {
- protected:
-  static constexpr uint32_t kNewKeyId = 0x5E000200, kNewKey = 0x5E000208;
-  static constexpr uint32_t kSlot = 0x5D000000;
-  static constexpr uint64_t kUserIdBase = 0x0009000000000300ull;
-  static constexpr uint32_t kPlayerIndexBase = 20;
-  // With players=true each console's user 0 plays, so the consoles' players
-  // stand in the session.
-  explicit HostMigrationConsolesTest(bool players = false) : players_(players) { net_players_ = players; }
-  void BeforeNetwork(int i) override {
-    if (!players_) return;
-    uint8_t* b = B(i);
-    if (i == 0) {
-      // The replicated state's sub-objects are not part of these consoles.
-      DoubleReturning(slots::LocalPlayerMotionRecordInit, 0);
-      DoubleReturning(slots::RemotePlayerMotionHistoryInit, 0);
-    }
-    WriteNetPlayerClassTables(b);
-    rex::FillBytes(b, kSlot, 0, sizeof(PlayerSlot));
-    View<PlayerSlot>(b, kSlot).in_use = 1;
-    View<PlayerSlot>(b, kSlot).user_index = 0;
-    Store32(b, kPlayerSlots, kSlot);
-  }
-  // Console i's user joins as the game joins a local player; every other
-  // console takes the copy the host's announcement would make; the player
-  // is then activated everywhere as the object-flag notice does.
-  void JoinPlayers() {
-    for (int i = 0; i < 3; ++i) {
-      const uint64_t id = kUserIdBase + static_cast<uint64_t>(i);
-      const uint32_t index = kPlayerIndexBase + static_cast<uint32_t>(i);
-      const uint32_t local = M(i).Call(slots::NetLocalPlayerJoin, {0, id, 0, 0, 1}).u32();
-      ASSERT_NE(local, 0u) << i;
-      M(i).Call(slots::NetPlayerRegister, {local, index});
-      players_of_[i][i] = local;
-      for (int j = 0; j < 3; ++j) {
-        if (j == i) continue;
-        const uint32_t copy = M(j).Call(slots::PlayerListSetup, {Record(j, i), id, 0, 0, index}).u32();
-        ASSERT_NE(copy, 0u) << j << " of " << i;
-        players_of_[j][i] = copy;
-      }
-    }
-    for (auto& [j, players] : players_of_)
-      for (auto [i, o] : players) {
-        M(j).Call(slots::NetPlayerSessionFlagSet, {o, 1});
-        ASSERT_NE(Load8(B(j), o + netplayer::kInSession), 0) << j << " holds " << i;
-      }
-  }
-  void SetUp() override {
-    OnlineConsolesTest::SetUp();
-    Double(slots::PeerConnectStep, [](PPCContext& c, uint8_t* b) { slots::PeerConnectStep.CallOriginal(c, b); });
-    for (auto* s : {&slots::OpenDatagramSocket, &slots::OpenBroadcastSocket, &slots::SessionSetOpen}) Double(*s);
-    Double(slots::PrimaryPlayerSlot, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x5E001000; });
-    // The session service's tasks, done at once: a new session with a key of
-    // its own, a join that takes the host's, a delete.
-    Double(slots::SessionCreateForHost, [](PPCContext& c, uint8_t* b) {
-      const uint32_t record = c.r3.u32;
-      auto& r = SessionAt(b, record);
-      CallGuest(c, b, slots::__imp__XNetCreateKey, {kNewKeyId, kNewKey});
-      rex::ReadBytes(b, kNewKeyId, r.info.id, 8);
-      rex::ReadBytes(b, kNewKey, r.info.key, 16);
-      CallGuest(c, b, slots::__imp__XNetRegisterKey, {kNewKeyId, kNewKey});
-      r.state = kSessionHosting;
-    });
-    Double(slots::SessionJoinLinkTask, [](PPCContext& c, uint8_t* b) {
-      auto& r = SessionAt(b, c.r3.u32);
-      rex::ReadBytes(b, c.r4.u32, r.info.id, 8);
-      rex::ReadBytes(b, c.r5.u32, r.info.key, 16);
-      CallGuest(c, b, slots::__imp__XNetRegisterKey, {c.r4.u32, c.r5.u32});
-      r.state = kSessionJoined;
-    });
-    Double(slots::SessionDeleteRequest, [](PPCContext& c, uint8_t* b) { SessionAt(b, c.r3.u32).state = kSessionNone; });
-    InstallFunctionTable();
-    for (int i = 0; i < 3; ++i) {
-      uint8_t* b = B(i);
-      auto& s = S(i);
-      s.system_link = 1;
-      auto& r = SessionAt(b, kSessionRecordA);
-      rex::ReadBytes(B(kHost), netconsoles::kKeyId, r.info.id, 8);
-      rex::ReadBytes(B(kHost), netconsoles::kKey, r.info.key, 16);
-      r.state = i == kHost ? kSessionHosting : kSessionJoined;
-      Store32(b, kCurrentSessionRecordPtr, kSessionRecordA);
-      s.connect = kSessionRecordA;
-    }
-  }
-  // Frames of the two clients; the host's console is gone.
-  void ClientFrames(int n, const std::function<bool()>& until = {}) {
-    for (int f = 0; f < n && !(until && until()); ++f)
-      Frame([this](int i) {
-        if (i == kHost) return;
-        if (M(i).Call(slots::OnlineStateUpdate).stopped) stopped_.insert(i);
-      });
-  }
-  std::map<int, std::set<uint32_t>> phases_;
-  bool players_ = false;
-  // Console j's network player of console i's user.
-  std::map<int, std::map<int, uint32_t>> players_of_;
-};
-
 class HostMigrationWithPlayersTest : public HostMigrationConsolesTest {
  protected:
   HostMigrationWithPlayersTest() : HostMigrationConsolesTest(true) {}
@@ -360,40 +202,7 @@ TEST_F(HostMigrationWithPlayersTest, AKilledHostIsReplacedAndTheOthersMoveIntoTh
     network_->Impair(kHost, i, {.cut = true});
     network_->Impair(i, kHost, {.cut = true});
   }
-  // Until both clients are through the session change, noting each phase.
-  ClientFrames(60 * 60, [this] {
-    for (int i : {1, 2}) phases_[i].insert(S(i).online_phase);
-    return phases_[1].size() > 1 && phases_[2].size() > 1 && S(1).online_phase == 0 && S(2).online_phase == 0 &&
-           S(1).host_migration == 0 && S(2).host_migration == 0;
-  });
-  ASSERT_TRUE(stopped_.empty()) << "a console reached a routine that is not built";
-  // One of the two became host (phases 1, 2, 5), the other followed it
-  // (phase 3 ends in the frame it starts here, then 4 and 6); both ended
-  // the change.
-  const int host = phases_[1].contains(1) ? 1 : 2, other = 3 - host;
-  EXPECT_EQ(phases_[host], (std::set<uint32_t>{0, 1, 2, 5}));
-  EXPECT_EQ(phases_[other], (std::set<uint32_t>{0, 4, 6}));
-  EXPECT_NE(CallGuest(M(host).ctx(), B(host), slots::NetSessionActiveGet, {}), 0u);
-  EXPECT_EQ(CallGuest(M(other).ctx(), B(other), slots::NetSessionActiveGet, {}), 0u);
-  // The same new session on both, the other's lobby owned by the new host.
-  const uint32_t hosted = S(host).connect, joined = S(other).connect;
-  EXPECT_EQ(SessionAt(B(host), hosted).state, kSessionHosting);
-  EXPECT_EQ(SessionAt(B(other), joined).state, kSessionJoined);
-  EXPECT_EQ(std::memcmp(SessionAt(B(host), hosted).info.id, SessionAt(B(other), joined).info.id, 8), 0);
-  EXPECT_EQ(CallGuest(M(other).ctx(), B(other), slots::LobbyManagerGet, {}), Record(other, host));
-  for (int i : {1, 2}) {
-    EXPECT_EQ(S(i).mode, 4u) << i;
-    EXPECT_EQ(S(i).online_phase, 0u) << i;
-    EXPECT_EQ(S(i).pending, 0u) << i << " the membership list matched";
-    for (uint32_t k = 0; k < kNetEventFlagCount; ++k) EXPECT_EQ(S(i).event_flags[k], 0) << i << " flag " << k;
-    // The two stay each other's peers, their players in the session; the
-    // lost host's player is gone.
-    EXPECT_EQ(Peer(B(i), Record(i, 3 - i)).live_state, kPeerLive) << i;
-    for (int j : {1, 2}) EXPECT_NE(Load8(B(i), players_of_[i][j] + netplayer::kInSession), 0) << i << " holds " << j;
-    EXPECT_EQ(CallGuest(M(i).ctx(), B(i), slots::NetObjectMapFind, {kPlayerIndexBase + kHost}), 0u) << i;
-    EXPECT_NE(CallGuest(M(i).ctx(), B(i), slots::NetObjectMapFind, {kPlayerIndexBase + static_cast<uint32_t>(3 - i)}), 0u) << i;
-  }
-  EXPECT_TRUE(stopped_.empty());
+  ExpectClientsMoveIntoNewSession();
 }
 
 }  // namespace
