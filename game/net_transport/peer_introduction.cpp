@@ -1,11 +1,13 @@
 // A client's side of the host's peer introduction (class 18): the peer's
 // record and connection, its flags, and the first messages to it. An
 // introduction that finds no free peer record is dropped with a log line.
+// Both peers of an introduction mark each other admitted (property 1).
 #include "consolelib/net_library.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
 #include "net_core/net_player.h"
 #include "net_core/peer_records.h"
+#include "net_core/replica_handshake.h"
 #include "net_core/peer_status_messages.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
@@ -101,6 +103,10 @@ uint32_t handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (c) CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {peer, 1});
   if (connection >= 0) open_conversation(ctx, base, connection);
   CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(peer, 0), 1});
+  // This console's side of the two peers' admission to each other, as a join
+  // sets it between the joiner and the host; the host admits a new client only
+  // once every admitted client has it both ways.
+  CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(peer, kPeerAdmitProperty), 1});
   return 1;
 }
 

@@ -99,20 +99,59 @@ class LateClientConsolesTest : public OnlineConsolesTest {
   void SetUp() override {
     meeting_ = 2;
     OnlineConsolesTest::SetUp();
-    Meet(kLate);
-    // Nobody has admitted it yet; the peers it found were admitted long ago.
+    JoinLate();
+    if (HasFatalFailure()) return;
+    // Nobody has admitted it yet (its own record started as admitted); the
+    // join and the introduction told it the others were admitted long ago.
     for (int i = 0; i < 3; ++i) {
       auto& r = Peer(B(i), Record(i, kLate));
       r.flag_a = r.flag_b = r.flag_c = 0;
     }
     for (int j : {kHost, 1}) {
-      auto& r = Peer(B(kLate), Record(kLate, j));
-      r.flag_a = r.flag_b = r.flag_c = 1;
+      const auto& r = Peer(B(kLate), Record(kLate, j));
+      ASSERT_EQ(r.flag_a + r.flag_b + r.flag_c, 3) << j;
     }
-    // Every console agrees to the admission of every record it holds; the
-    // agreement travels as the peers' admission property.
-    for (int i = 0; i < 3; ++i)
-      for (auto [j, r] : records_[i]) M(i).Call(slots::PropertySetBool, {PeerProperty(r, kPeerAdmitProperty), 1});
+  }
+  // Console 2 joins as the game joins: its request goes to the host, whose
+  // accept introduces it to console 1 and console 1 to it. Each side of the
+  // join and of the introduction marks the other admitted.
+  void JoinLate() {
+    static constexpr uint64_t kNonce = 0x00A1B2C3D4E5F607ull;
+    PeerMachine& m = M(kLate);
+    uint8_t* b = B(kLate);
+    met_[kLate] = true;
+    // The clients' current session, under whose key the introduced addresses are read.
+    for (int i : {1, kLate}) {
+      rex::ReadBytes(B(kHost), netconsoles::kKeyId, SessionAt(B(i), kSessionRecordA).info.id, 8);
+      Store32(B(i), kCurrentSessionRecordPtr, kSessionRecordA);
+    }
+    const int32_t c = netconsoles::OpenLink(*network_, kLate, kHost);
+    ASSERT_GE(c, 0);
+    const uint32_t host = m.Call(slots::SlotAllocate, {0, static_cast<uint32_t>(c)}).u32();
+    ASSERT_NE(host, 0u);
+    Peer(b, host).live_state = kPeerLive;
+    m.Call(slots::SlotListLinkAlias, {host});
+    m.Call(slots::LobbyManagerSetActive, {Record(kLate, kLate), 0});
+    m.Call(slots::LobbyManagerSetActive, {host, 1});
+    m.Call(slots::LobbyHandlersNotify);
+    m.Call(slots::LobbyHandlersCallC, {host});
+    records_[kLate][kHost] = host;
+    NetState(b).mode = kNetModeJoining;
+    NetState(b).join_nonce = kNonce;
+    const uint32_t request = m.Call(slots::JoinRequestMessageCreate).u32();
+    ASSERT_NE(request, 0u);
+    m.Call(slots::JoinRequestMessageInit, {request, kNonce, 1});
+    m.Call(slots::NetMessageSetDelivery, {request, 300, 0xFFFFFFFFu});
+    m.Call(slots::NetMessageQueue, {request, static_cast<uint32_t>(c)});
+    auto id_on = [&](int i, int j) { return M(i).Call(slots::PeerFindById, {Peer(B(j), Record(j, j)).id_entry.key}).u32(); };
+    for (int f = 0; f < 120 && !(NetState(b).mode == kNetModeJoined && id_on(1, kLate) != 0 && id_on(kLate, 1) != 0); ++f)
+      Frame();
+    ASSERT_EQ(NetState(b).mode, kNetModeJoined) << "the host accepted the join";
+    ASSERT_NE(records_[kHost][kLate] = id_on(kHost, kLate), 0u);
+    ASSERT_NE(records_[1][kLate] = id_on(1, kLate), 0u) << "console 1 was introduced to the joiner";
+    ASSERT_NE(records_[kLate][1] = id_on(kLate, 1), 0u) << "the joiner was introduced to console 1";
+    // The links the introduction opened come up.
+    for (int f = 0; f < 30; ++f) Frame();
   }
   // Flags A, B and C of console 2 as console i holds them.
   std::array<uint8_t, 3> Flags(int i) {

@@ -2,6 +2,7 @@
 #include "consolelib/net_library.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
+#include "net_core/replica_handshake.h"
 #include "net_core/peer_status_messages.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
@@ -57,7 +58,12 @@ TEST_F(PeerIntroductionTest, TheNewPeerGetsARecordAConnectionAndAHeartbeat) {
   EXPECT_EQ(flag_c_->last().r[0], peer);
   EXPECT_EQ(told_->last().r[0], peer);
   EXPECT_EQ(walked_->last().r[0], peer);
-  EXPECT_EQ(first_property_->last().r[0], PeerProperty(peer, 0));
+  // Its first property, then its admission on this side.
+  ASSERT_EQ(first_property_->count(), 2u);
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(first_property_->calls[k].r[0], PeerProperty(peer, k == 0 ? 0 : kPeerAdmitProperty)) << k;
+    EXPECT_EQ(first_property_->calls[k].r[1], 1u) << k;
+  }
   // Our id is still unknown: the heartbeat alone (no objects are flagged).
   ASSERT_EQ(QueuedMessages().size(), 1u);
   EXPECT_EQ(QueuedMessages()[0].connection, 6);

@@ -256,19 +256,54 @@ TEST_F(SystemLinkConsolesTest, AHostIsFoundJoinedAndLeft) {
   EXPECT_NE(NetState(B(1)).pending, 0u) << "the host's echo of the leave";
 }
 
-// Three clients join in turn; the host introduces each to those already in.
+// Three clients join in turn; the host introduces each to those already in
+// and admits it once the admitted ones have taken it in; then the consoles'
+// property values travel between them.
 TEST_F(SystemLinkConsolesTest, FourConsolesJoinAndEachKnowsEveryOther) {
   Start(4, 0);
   Host();
   for (int i = 1; i < 4; ++i) FindAndJoin(i);
-  FramesUntil([&] { return false; }, 30);
+  // Console i's record of console j (its own when i == j).
+  auto record = [&](int i, int j) { return i == j ? M(i).Call(slots::NetSessionObjectGet).u32() : PeerWithId(i, OwnId(j)); };
+  auto all_admitted = [&] {
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        if (const uint32_t r = record(i, j); r == 0 || Peer(B(i), r).flag_a == 0) return false;
+    return true;
+  };
+  FramesUntil(all_admitted, 120);
+  ASSERT_FALSE(stopped_);
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) {
-      if (i == j) continue;
-      const uint32_t r = PeerWithId(i, OwnId(j));
+      const uint32_t r = record(i, j);
       ASSERT_NE(r, 0u) << "console " << i << " knows console " << j;
-      EXPECT_GE(Peer(B(i), r).connection, 0) << "console " << i << " has a link to console " << j;
+      EXPECT_EQ(Peer(B(i), r).flag_a, 1) << "console " << i << " holds console " << j << " admitted";
+      if (i != j) {
+        EXPECT_GE(Peer(B(i), r).connection, 0) << "console " << i << " has a link to console " << j;
+      }
     }
+
+  // The last client's own peer property and the host's lobby property reach
+  // every other console.
+  constexpr uint32_t kPlayProperty = 14;
+  constexpr uint32_t kValue = 9, kLimit = 5;
+  M(3).Call(slots::PropertySetUInt8, {PeerProperty(record(3, 3), kPlayProperty), kValue});
+  M(kHost).Call(slots::PropertySetUInt8, {Lobby(kHost) + netfront::kMatchLimitProperty, kLimit});
+  auto value = [&](int i, uint32_t p) {
+    rex::SetCurrentGuestBase(B(i));
+    return CallVirtual(M(i).ctx(), B(i), p, kPropertyValueSlot) & 0xFF;
+  };
+  auto arrived = [&] {
+    for (int i = 0; i < 4; ++i)
+      if (value(i, PeerProperty(record(i, 3), kPlayProperty)) != kValue ||
+          value(i, Lobby(i) + netfront::kMatchLimitProperty) != kLimit)
+        return false;
+    return true;
+  };
+  FramesUntil(arrived, 60);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(value(i, PeerProperty(record(i, 3), kPlayProperty)), kValue) << i;
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(value(i, Lobby(i) + netfront::kMatchLimitProperty), kLimit) << i;
+  EXPECT_FALSE(stopped_);
 }
 
 // Every link loses and duplicates one datagram in ten: the joins still complete.

@@ -1,9 +1,9 @@
 // Four system-link consoles over the loopback link, the last of them in a
 // process of its own: this test program again, on the second test below,
 // given the network place and session key through its environment. It
-// finds the host, joins, is introduced to the others, stays linked past the
-// links' time-out and leaves, and answers through its exit status and a
-// report file.
+// finds the host, joins, is introduced to the others, is admitted and heard,
+// stays linked past the links' time-out and leaves, and answers through its
+// exit status and a report file.
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -40,6 +40,8 @@ constexpr int kConsoles = 4, kOwnProcess = 3;
 // the host lets a peer idle un-admitted); the other process holds on until
 // this one is through them, however slowly this one's frames run.
 constexpr int kHeldFrames = 900, kFarHeldFrames = 5000;
+// A peer property of the other process's console and the value it sets.
+constexpr uint32_t kPlayProperty = 14, kPlayValue = 9;
 constexpr const char* kChildTest = "SystemLinkProcessTest.AConsoleInAProcessOfItsOwn";
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
@@ -209,7 +211,15 @@ TEST_F(SystemLinkProcessTest, FourConsolesOneInItsOwnProcessJoinStayLinkedAndLea
   EXPECT_TRUE(listed) << "the other process's console stays listed past the links' time-out";
   std::ofstream(report + ".go") << "1\n";
   for (int i = 0; i < kOwnProcess; ++i)
-    if (const uint32_t r = PeerWithId(i, far_id)) ExpectHeard(i, r);
+    if (const uint32_t r = PeerWithId(i, far_id)) {
+      ExpectHeard(i, r);
+      // The host admitted it and every console here holds it so; the value
+      // it gave its own peer property came across.
+      EXPECT_EQ(Peer(B(i), r).flag_a, 1) << "console " << i;
+      rex::SetCurrentGuestBase(B(i));
+      EXPECT_EQ(CallVirtual(M(i).ctx(), B(i), PeerProperty(r, kPlayProperty), kPropertyValueSlot) & 0xFF, kPlayValue)
+          << "console " << i;
+    }
 
   // It leaves; the host and the others drop it.
   auto gone = [&] {
@@ -254,6 +264,8 @@ TEST_F(SystemLinkProcessTest, AConsoleInAProcessOfItsOwn) {
   // The host introduces the two consoles already in.
   FramesUntil([&] { return Remote(me).size() == 3; }, 1500);
   ASSERT_EQ(Remote(me).size(), 3u) << "the host and the two others";
+  // A value of its own for the others to hear once it is admitted.
+  M(me).Call(slots::PropertySetUInt8, {PeerProperty(OwnRecord(me), kPlayProperty), kPlayValue});
   // It holds on past the links' time-out, and until the other process has
   // seen as much.
   bool listed = true, go = false;
