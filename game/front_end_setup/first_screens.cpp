@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "consolelib/crt.h"
+#include "consolelib/title_picture.h"
 #include "consolelib/user_services.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr uint32_t kTitleAsset = 319, kSecondModelAsset = 277;
 constexpr uint32_t kMenuMusic = 23;
-constexpr uint32_t kTitlePictureCall = 0x8235D820;  // the system library takes the title picture
 constexpr uint32_t kResourcesSound = 258, kResourcesSoundLine = 3904;
 constexpr uint32_t kScreen05Text = 40343, kScreen05DrawnText = 40163;
 constexpr uint32_t kChoiceHeading = 39959, kChoiceFirst = 39960, kChoiceSecond = 39961;
@@ -139,7 +139,7 @@ TB_GUEST_FUNCTION(FrontEndScreen01Enter) {
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), 0);
   CallGuest(ctx, base, slots::GetTextureResource, {Load32(base, kTitlePictureRecord), frame.locals()});
-  CallGuestAddress(ctx, base, kTitlePictureCall, {Load32(base, frame.locals()), 0});
+  CallGuest(ctx, base, slots::SystemTitlePictureTake, {Load32(base, frame.locals()), 0});
 }
 
 TB_GUEST_FUNCTION(FrontEndScreen01Draw) {

@@ -30,6 +30,9 @@ inline constexpr uint32_t kScenePixelShader1 = 0x82F0DF08;
 // The pre-computed random table: cursor, end address word, size word.
 inline constexpr uint32_t kRandomTableSize = 0x82420434;
 
+// Image word: the routine that draws a part through the scene layer.
+inline constexpr uint32_t kPartDrawRoutine = 0x82420470;
+
 // The model header's scene resource of the current graphics mode.
 inline uint32_t SceneResourceOf(const uint8_t* base, uint32_t header) {
   return Load32(base, header + (Load8(base, kGraphicsMode) != 0 ? 32 : 40));

@@ -34,7 +34,6 @@ constexpr uint32_t kTextureOverrides = 0x82F0ECD8;  // seven words
 constexpr uint32_t kPhase = 0x82F0ECF4;
 constexpr uint32_t kSceneScratch = 0x82F0ED00;
 constexpr uint32_t kSceneScratchSize = 64000;
-constexpr uint32_t kPartDrawRoutine = 0x82420470;
 
 // Names of the image the resolvers compare with, and the miss message.
 constexpr uint32_t kNameNoBlend = 0x82003210;
@@ -269,5 +268,5 @@ TB_GUEST_FUNCTION(DrawModelPartThroughScene) {
   ctx.r4.u64 = part;
   ctx.r5.u64 = flags;
   ctx.r6.u64 = extra;
-  rex::CallIndirect(ctx, base, Load32(base, kPartDrawRoutine));
+  rex::CallIndirect(ctx, base, Load32(base, draw::kPartDrawRoutine));
 }

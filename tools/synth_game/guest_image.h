@@ -4,12 +4,19 @@
 // Every code address a declared routine holds is marked taken first, so
 // the routines the image adds at free code addresses meet no built one.
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
 #include "rex/memory.h"
 
 namespace tb::synth {
+
+// The package format's own words, in the image and in every package written.
+inline constexpr const char* kPackageMagicText = "PK01";
+inline constexpr const char* kPackageSignatureText = "Q88-PACKAGE-7";
+// The registry's default memory entry, where the packages' sections go.
+inline constexpr const char* kDefaultAllocator = "main";
 
 class GuestImage {
  public:
@@ -42,5 +49,9 @@ class GuestImage {
 // Everything the built code reads from the image on the way to the title
 // screen: names, floats, magic words and routine tables.
 void WriteStartUpContents(GuestImage& image);
+
+// The 45 text-bank packages into the game data folder, and the image's bank
+// names and title texts; false when a file cannot be written.
+bool WriteTextBanks(GuestImage& image, const std::filesystem::path& out);
 
 }  // namespace tb::synth

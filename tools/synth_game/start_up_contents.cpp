@@ -15,15 +15,13 @@
 #include "support/shared_object_tables.h"
 #include "lobby_control/properties.h"
 #include "net_replication/shared_objects.h"
+#include "render_draw/render_draw.h"
 #include "image_constants.h"
 
 namespace tb::synth {
 namespace {
 
-// The package format's own words; the synthetic packages carry the same.
-constexpr const char* kPackageMagicText = "PK01";
 constexpr const char* kPatchMagicText = "PT01";
-constexpr const char* kPackageSignatureText = "Q88-PACKAGE-7";
 
 void write_floats(GuestImage& image) {
   image.PutF32(kConstA80, 0.0f);
@@ -51,7 +49,7 @@ void write_floats(GuestImage& image) {
 }
 
 void write_resource_names(GuestImage& image) {
-  const char* allocators[5] = {"main", "gpu", "aux", "gpu2", "tmp"};
+  const char* allocators[5] = {kDefaultAllocator, "gpu", "aux", "gpu2", "tmp"};
   for (int i = 0; i < 5; ++i) image.PutString(kAllocatorNames[i], allocators[i]);
   const char* types[6] = {"dev", "tx2", "scene", "node", "nil", "mdl"};
   for (int i = 0; i < 6; ++i) image.PutString(kTypeNameStrings[i], types[i]);
@@ -99,6 +97,13 @@ void write_network_tables(GuestImage& image) {
   test::WriteNetPlayerClassTables(image.base(), nothing);
 }
 
+// Nothing describes the routine the image names to draw a model's part, so
+// the synthetic image names the shared empty routine: parts draw nothing and
+// the frame runs on.
+void write_draw_words(GuestImage& image) {
+  image.Put32(draw::kPartDrawRoutine, slots::SharedEmptyRoutine.guest_address());
+}
+
 // The debug menu's item operations, its own routines at free code addresses.
 void write_debug_menu_tables(GuestImage& image) {
   uint8_t* base = image.base();
@@ -115,6 +120,7 @@ void WriteStartUpContents(GuestImage& image) {
   write_character_tables(image);
   write_network_tables(image);
   write_debug_menu_tables(image);
+  write_draw_words(image);
 }
 
 }  // namespace tb::synth

@@ -2,6 +2,7 @@
 // menu, the stage list, the difficulty and the commit of the chosen stage;
 // the other screens' updates are doubles that move on.
 #include "character_models/character_models.h"
+#include "consolelib/title_picture.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/front_end_screens.h"
@@ -24,8 +25,8 @@ class SoloRoadTest : public tb::test::FrontEndBench {
     RecordDrawing();
     Record(slots::ApplyPrimaryPlayerSettings);
     Record(slots::OpenFrontEndResources);
-    Record(slots::GetTextureResource);
-    StubAddress(0x8235D820, "TitlePictureCall");
+    Record(slots::GetTextureResource, [this](PPCContext& c, uint8_t*) { WriteU32(c.r4.u32, kTitlePicture); });
+    Record(slots::SystemTitlePictureTake);
     DoubleReturning(slots::TextBankForStage, 7);
     Record(slots::FrontEndScreen09Update, [this](PPCContext&, uint8_t*) {
       WriteU32(kSelectedDifficulty, difficulty_);
@@ -51,6 +52,7 @@ class SoloRoadTest : public tb::test::FrontEndBench {
     ASSERT_EQ(CurrentScreen(), screen);
   }
   uint32_t difficulty_ = 2;
+  static constexpr uint32_t kTitlePicture = 0x4A000000;
 };
 
 TEST_F(SoloRoadTest, TitleToACommittedStage) {
@@ -67,6 +69,10 @@ TEST_F(SoloRoadTest, TitleToACommittedStage) {
   ASSERT_EQ(Count("PlayMusicCue"), 1u);  // started once after the title, on screen 6
   EXPECT_EQ(Calls("PlayMusicCue")[0].u(4), 23u);
   EXPECT_EQ(Calls("StopMusicSlot").size(), 1u);
+  const auto picture = Calls("SystemTitlePictureTake");  // the title's texture, looked up on entry
+  ASSERT_EQ(picture.size(), 1u);
+  EXPECT_EQ(picture[0].u(3), kTitlePicture);
+  EXPECT_EQ(picture[0].u(4), 0u);
   EXPECT_EQ(Calls("SetNextStage").at(0).u(3), 40u);
   EXPECT_EQ(Calls("SetCurrentDifficulty").at(0).u(3), 2u);
   const auto freed = Calls("ModelRecordClearHeader");

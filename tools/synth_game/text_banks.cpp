@@ -1,0 +1,90 @@
+// The text banks: one package per bank, named as the loader builds the name
+// from the image's format, prefix and bank names. Each holds one entry of
+// the type whose handler answers 0 (so the lookup keeps it), pointing at
+// the bank's sorted records and texts.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "front_end_setup/front_end_words.h"
+#include "game_menus/text_bank.h"
+#include "guest_image.h"
+#include "support/text_bank_package.h"
+
+namespace tb::synth {
+namespace {
+
+constexpr const char* kNameFormat = "%s%s.pkg";
+constexpr const char* kNamePrefix = "game:\\";
+constexpr const char* kPlainEntryType = "nil";  // the resource type whose handler answers 0
+// The bank names, in the image's free data area.
+constexpr uint32_t kBankNameStrings = 0x830D0000;
+constexpr uint32_t kBankNameStride = 16;
+
+std::string bank_name(int bank) {
+  char name[16];
+  std::snprintf(name, sizeof name, "text%02d", bank);
+  return name;
+}
+
+struct TitleRow {
+  int32_t x, y, align_x, align_y;
+  uint16_t id;
+  std::u16string text;
+};
+
+// The title screen's twelve texts, all in bank 0.
+const TitleRow kTitleRows[kTitleTextRows] = {
+    {640, 220, 1, 1, 100, u"SYNTHETIC GAME"}, {640, 520, 1, 1, 101, u"PRESS START"},
+    {40, 680, 0, 1, 102, u"TEST DATA"},       {1240, 680, 2, 1, 103, u"V1"},
+    {640, 260, 1, 1, 104, u""},               {640, 280, 1, 1, 105, u""},
+    {640, 300, 1, 1, 106, u""},               {640, 320, 1, 1, 107, u""},
+    {640, 340, 1, 1, 108, u""},               {640, 360, 1, 1, 109, u""},
+    {640, 380, 1, 1, 110, u""},               {640, 400, 1, 1, 111, u""},
+};
+
+test::TextBankTexts bank_texts(int bank) {
+  test::TextBankTexts texts;
+  if (bank == 0)
+    for (const TitleRow& row : kTitleRows) texts.push_back({row.id, row.text});
+  const std::string name = bank_name(bank);
+  // Each bank's first id names its bank, so a text from the wrong bank shows.
+  const auto first = static_cast<uint16_t>(bank << 10);
+  if (bank != 0) texts.push_back({first, std::u16string(name.begin(), name.end())});
+  return texts;
+}
+
+std::vector<uint8_t> bank_package(const test::TextBankTexts& texts) {
+  test::PackageSpec spec;
+  spec.magic = kPackageMagicText;
+  spec.signature = kPackageSignatureText;
+  return test::TextBankPackage(spec, kDefaultAllocator, kPlainEntryType, texts);
+}
+
+}  // namespace
+
+bool WriteTextBanks(GuestImage& image, const std::filesystem::path& out) {
+  image.PutString(kTextBankNameFormat, kNameFormat);
+  image.PutString(kTextBankNamePrefix, kNamePrefix);
+  for (int bank = 0; bank < kTextBankCount; ++bank) {
+    const uint32_t name = kBankNameStrings + kBankNameStride * static_cast<uint32_t>(bank);
+    image.PutString(name, bank_name(bank));
+    image.Put32(kTextBankNames + 4 * static_cast<uint32_t>(bank), name);
+    const auto bytes = bank_package(bank_texts(bank));
+    std::ofstream file(out / (bank_name(bank) + ".pkg"), std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file) return false;
+  }
+  for (uint32_t i = 0; i < kTitleTextRows; ++i) {
+    const TitleRow& row = kTitleRows[i];
+    const uint32_t at = kTitleTextTable + 20 * i;
+    image.Put32(at, static_cast<uint32_t>(row.x));
+    image.Put32(at + 4, static_cast<uint32_t>(row.y));
+    image.Put32(at + 8, static_cast<uint32_t>(row.align_x));
+    image.Put32(at + 12, static_cast<uint32_t>(row.align_y));
+    image.Put32(at + 16, uint32_t(row.id) << 16);
+  }
+  return true;
+}
+
+}  // namespace tb::synth
