@@ -4,8 +4,8 @@
 // not sealed with the registered key and take a sealed copy whole once; the
 // reader must never report a position past the datagram without marking the
 // stream failed. The same bytes then go through the readers of the peer
-// layer's classes, none of which may read past them or write past its
-// message or a field, of the stage objects' event (0x5d) and of the player
+// layer's classes and the online session's, none of which may read past
+// them or write past its message or a field, of the stage objects' event (0x5d) and of the player
 // motion classes. Read as a voice message (class 0x22) they give at most
 // seven packets, and a message read whole is written and read back to the
 // same packets in the same number of bits. Last they go through the shared
@@ -26,7 +26,10 @@
 #include "net_transport/discovery.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/peer_events.h"
+#include "net_core/game_session.h"
 #include "net_replication/lobby_link_messages.h"
+#include "net_replication/replica_messages.h"
+#include "net_replication/session_player_list.h"
 #include "net_replication/peer_key_messages.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/system_link.h"
@@ -186,6 +189,12 @@ void read_messages(const uint8_t* data, size_t size) {
       {&slots::TransportEmptyMessageRead, sizeof(NetMessage)},
       {&slots::PeerLeaveRead, sizeof(PeerLeaveMessage)},
       {&slots::TimeReplyMessageRead, sizeof(NetMessage)},
+      // The online session's classes 0x0f, 0x19, 0x1a and 0x58 (0x18, whose
+      // read allocates its entries, in the online messages' target).
+      {&slots::SessionPlayerListRead, sizeof(SessionPlayerListMessage)},
+      {&slots::HistoryResendMessageRead, sizeof(HistoryResendMessage)},
+      {&slots::PeerReadyMessageRead, sizeof(PeerReadyMessage)},
+      {&slots::SessionHelloMessageRead, sizeof(SessionHelloMessage)},
   };
   for (const Reader& r : readers) {
     if (size) std::memcpy(rex::GuestToHost(base, kStorage), data, size);
