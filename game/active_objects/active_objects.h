@@ -239,9 +239,8 @@ TB_DECLARE_GUEST(RespawnSpotClear, 0)
 // view. The scale of the stage is SetPositionScale, which keeps the
 // camera's position (kPositionScaledPoint) in step.
 // (out, n, shade): a strip of n vertices across a shaded ellipse.
-// The player input step knows the control step as DebugViewStep; the
-// fly-camera description calls the placing FlyCameraToPlayerView (also
-// FreeCameraSeed) and the view FlyCameraView.
+// The control step is also known as DebugViewStep, the placing as
+// FlyCameraToPlayerView and FreeCameraSeed, the view as FlyCameraView.
 TB_DECLARE_GUEST(RecordViewPositionMark, 0x820E8C88)
 TB_DECLARE_GUEST(FlyCameraControl, 0x820E8880)
 // EllipseStripVertices is also known as BuildDiscVertices (the start-up

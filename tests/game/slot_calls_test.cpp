@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 
 // Declared, called through a slot, not built yet, and why.
 const std::map<std::string, std::string> kOpen = {
-    {"LookScaleA", "no description says which word of the player is the zoom view field"},
-    {"LookScaleB", "no description says which word of the player is the zoom view field"},
+    {"LookScaleA", "which word of the player is the zoom view field is not known"},
+    {"LookScaleB", "which word of the player is the zoom view field is not known"},
     {"StickResponseCurveA", "only 'a square-root shaping with image constants' is known"},
     {"StickResponseCurveB", "only 'a second shaping of the same kind' is known"},
     {"PlayerCharacterRelationStep", "only its name and argument are known"},
