@@ -15,6 +15,7 @@ TB_DECLARE_GUEST(AimTargetRating, 0x820CE230)
 TB_DECLARE_GUEST(HandFireSteps, 0x820CDDE0)
 TB_DECLARE_GUEST(ObjectPassStep, 0x820CF4F0)
 TB_DECLARE_GUEST(ObjectPassStepB, 0x820CFD38)
+// (): the fly camera's view (see FlyCameraControl).
 TB_DECLARE_GUEST(FixedViewMatrixBuild, 0x820E8C18)
 // (object, f1 damage, point, weapon item code, player index): r3, f1, r5, r6, r7.
 TB_DECLARE_GUEST(DamageObject, 0x820E3598)
@@ -234,23 +235,25 @@ TB_DECLARE_GUEST(RespawnSpotClear, 0)
 
 // The debug menu's free camera: () placed at the current player's view;
 // (f1 axis 0, f2 axis 1, buttons held) one frame of pad control; () the
-// frame's view from it; (f1 scale) the stage's view scale, the position kept
-// in step. (out, n, shade): a strip of n vertices across a shaded ellipse.
-// The player input step knows the control step as DebugViewStep.
-TB_DECLARE_GUEST(FlyCameraToPlayerView, 0)
+// frame's view from it; (player index) the camera placed at that player's
+// view. The scale of the stage is SetPositionScale, which keeps the
+// camera's position (kPositionScaledPoint) in step.
+// (out, n, shade): a strip of n vertices across a shaded ellipse.
+// The control step is also known as DebugViewStep, the placing as
+// FlyCameraToPlayerView and FreeCameraSeed, the view as FlyCameraView.
+TB_DECLARE_GUEST(RecordViewPositionMark, 0x820E8C88)
 TB_DECLARE_GUEST(FlyCameraControl, 0x820E8880)
-TB_DECLARE_GUEST(FlyCameraView, 0)
-TB_DECLARE_GUEST(SetViewScale, 0)
 // EllipseStripVertices is also known as BuildDiscVertices (the start-up
 // sequence's discs).
 TB_DECLARE_GUEST(EllipseStripVertices, 0)
 
 namespace tb {
-// The free camera's state (36 bytes with the previous buttons word) and its
-// view block (48 bytes), at placeholder words.
-inline constexpr uint32_t kFlyCameraState = kUnplacedBase + 0xF3F200;
-inline constexpr uint32_t kFlyCameraPrevButtons = kUnplacedBase + 0xF3F220;
-inline constexpr uint32_t kFlyCameraViewBlock = kUnplacedBase + 0xF3F230;
+// The free camera's state (32 bytes: frames, position ...), the previous
+// buttons word behind it, and its view block (48 bytes of the image's data:
+// look, up, scratch, the stage's scale and its factor, the speeds).
+inline constexpr uint32_t kFlyCameraState = 0x82F48C14;
+inline constexpr uint32_t kFlyCameraPrevButtons = kFlyCameraState + 32;
+inline constexpr uint32_t kFlyCameraViewBlock = 0x825C1110;
 }  // namespace tb
 
 // (drop id, item code): a peer's drop recreated at the body of the player

@@ -26,7 +26,6 @@ constexpr uint32_t kTurn = kUnplacedBase + 0x1011C;
 constexpr uint32_t kPeriod = kUnplacedBase + 0x10120;
 constexpr uint32_t kAngleFactor = kUnplacedBase + 0x10124;
 constexpr uint32_t kFlyViewFactor = kUnplacedBase + 0x10128;
-constexpr uint32_t kScaleK = kUnplacedBase + 0x1012C;
 constexpr uint32_t kAngleSpan = kUnplacedBase + 0x10130;
 constexpr uint32_t kRadiusX = kUnplacedBase + 0x10134;
 constexpr uint32_t kRadiusZ = kUnplacedBase + 0x10138;
@@ -37,7 +36,7 @@ constexpr uint32_t kVertexBase = kUnplacedBase + 0x10144;
 // FlyCameraState.
 constexpr uint32_t kFrames = 0, kPosition = 4, kYaw = 16, kYawSine = 20, kPitch = 24, kPitchSine = 28;
 // FlyCameraViewBlock.
-constexpr uint32_t kLook = 0, kUp = 12, kYawCosine = 24, kPitchCosine = 28, kScale = 32, kScaleFactor = 36,
+constexpr uint32_t kLook = 0, kUp = 12, kYawCosine = 24, kPitchCosine = 28,
                    kMaxSpeed = 40, kSpeed = 44;
 
 constexpr uint32_t kFreeze = 0x10 | 0x20;
@@ -99,7 +98,8 @@ void move(uint8_t* base, float axis0, float axis1, uint32_t buttons) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(FlyCameraToPlayerView) {
+// r3 (the player index) goes on to PlayerViewPosition as it came in.
+TB_GUEST_FUNCTION(RecordViewPositionMark) {
   const uint32_t from = CallGuest(ctx, base, slots::PlayerViewPosition, {});
   for (uint32_t i = 0; i < 3; ++i) Store32(base, kFlyCameraState + kPosition + 4 * i, Load32(base, from + 4 * i));
   Store32(base, kFlyCameraState + kFrames, 0);
@@ -137,22 +137,9 @@ TB_GUEST_FUNCTION(FlyCameraControl) {
     TB_CALL(PlayerBodyModelStep);
 }
 
-TB_GUEST_FUNCTION(FlyCameraView) {
+TB_GUEST_FUNCTION(FixedViewMatrixBuild) {
   CallGuest(ctx, base, slots::ViewMatrixBuild,
             {kFlyCameraState + kPosition, kFlyCameraViewBlock + kLook, kFlyCameraViewBlock + kUp});
-}
-
-TB_GUEST_FUNCTION(SetViewScale) {
-  const uint32_t v = kFlyCameraViewBlock;
-  const float scale = static_cast<float>(ctx.f1.f64);
-  const float factor = f(base, kScaleK) / scale;
-  const float position_factor = f(base, v + kScale) * factor;
-  StoreF32(base, v + kScaleFactor, factor);
-  StoreF32(base, v + kScale, scale);
-  for (uint32_t i = 0; i < 3; ++i) {
-    const uint32_t at = kFlyCameraState + kPosition + 4 * i;
-    StoreF32(base, at, f(base, at) * position_factor);
-  }
 }
 
 TB_GUEST_FUNCTION(EllipseStripVertices) {

@@ -264,6 +264,9 @@ TB_DECLARE_GUEST(SetCurrentPlayerWord4420, 0x82118490)
 
 // (f1 factor): the part scale factor of the matrix pass.
 TB_DECLARE_GUEST(SetPartScaleFactor, 0x82118AB8)
+namespace tb {
+inline constexpr uint32_t kPartScaleFactor = 0x82C86694;  // f32
+}  // namespace tb
 // (alpha): the alpha of the overlay pass; the in-game and front-end
 // characters draw with 80. Also known as SetModelDrawingWord.
 TB_DECLARE_GUEST(SetModelOverlayAlpha, 0x8211C320)

@@ -53,7 +53,8 @@ TB_DECLARE_GUEST(NetworkKindCheck, 0x820EBBB0)
 // () -> how many views the layout holds: 4, 2 or 1.
 TB_DECLARE_GUEST(FrontEndViewCount, 0x820EB810)
 // (first, second): the current player's item pair, which the menus name.
-TB_DECLARE_GUEST(RecordPlayerItemPair, 0)
+// Also known as SetPlayerItemPair and StorePlayerCarryPair.
+TB_DECLARE_GUEST(RecordPlayerItemPair, 0x82108ED0)
 // (player, slot 0..1) -> the name text of the player's item.
 TB_DECLARE_GUEST(PlayerItemName, 0x820EAA98)
 // (16-bit buffer, units, 16-bit format, values...).

@@ -223,7 +223,7 @@ inline const ItemPropertyRecord& ItemProperties(uint8_t* base, int32_t code) {
 
 // --- hand model slots (hand 0 or 1 first) ---
 // (hand) -> 1 when the slot's model is ready or the slot is empty with no
-// request, else 0.
+// request, else 0. Also known as HandIsReady.
 TB_DECLARE_GUEST(HandModelReady, 0x820A09E0)
 // (hand) -> the model record of the slot's loaded item.
 TB_DECLARE_GUEST(HandModelRecord, 0x820A0A38)
@@ -246,6 +246,7 @@ TB_DECLARE_GUEST(HandSetState14, 0x820A0D48)
 // (hand) -> the pending item when there is one, else the current one.
 TB_DECLARE_GUEST(HandEffectiveItem, 0x820A0D70)
 // (hand): a pending item asks for the current item's model and is dropped.
+// Also known as HandClearNextItem.
 TB_DECLARE_GUEST(CommitHandItem, 0x820A0D98)
 // (hand) -> the hand's signed byte, sign-extended.
 TB_DECLARE_GUEST(PlayerHandByte, 0x820A0DE8)

@@ -3,6 +3,7 @@
 // beside them.
 #include <cmath>
 
+#include "active_objects/active_objects.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "core_random/random.h"
@@ -22,9 +23,8 @@ using namespace tb;
 
 namespace {
 
-// The view-position mark of the active objects, the room lookups of the
-// world geometry, reached by address until their owners declare them.
-constexpr uint32_t kRecordViewPositionMark = 0x820E8C88;
+// The room lookups of the world geometry, reached by address until their
+// owners declare them.
 constexpr uint32_t kMenuRoomQuery = 0x82110C68;
 constexpr uint32_t kRoomTriangleSearch = 0x8210ECE0;
 
@@ -183,7 +183,7 @@ TB_GUEST_FUNCTION(SetModifierSwitchWord) { Store32(base, kModifierSwitchWord, ct
 TB_GUEST_FUNCTION(SetInputHoldWord) { Store32(base, kGameStateChangeA, 1); }
 
 TB_GUEST_FUNCTION(DebugModeWordsOff) {
-  CallGuestAddress(ctx, base, kRecordViewPositionMark, {ctx.r3.u32});
+  CallGuest(ctx, base, slots::RecordViewPositionMark, {ctx.r3.u32});
   Store32(base, kDebugModeWordB, 0);
   Store32(base, kDebugModeWordA, 0);
 }

@@ -232,7 +232,7 @@ TB_GUEST_FUNCTION(GameStateTransition) {
     p.award_text[0] = 0;
     p.award_text[1] = 0;
     CallGuest(ctx, base, slots::MostUsedItemPair, {pair, pair + 4});
-    CallGuestAddress(ctx, base, kSetPlayerItemPair, {Load32(base, pair), Load32(base, pair + 4)});
+    CallGuest(ctx, base, slots::RecordPlayerItemPair, {Load32(base, pair), Load32(base, pair + 4)});
     fill_summary(ctx, base, View<MatchSummary>(base, summaries + kSummarySize * i), i, stamp);
   }
   CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});

@@ -4,6 +4,7 @@
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "front_end_setup/front_end_setup.h"
 #include "game_menus/slot_calls.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/player_items.h"
@@ -95,7 +96,7 @@ TB_GUEST_FUNCTION(UnloadPlayersStep) {
   for (int32_t i = 0; i < n; ++i) {
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(i)});
     CallGuest(ctx, base, slots::MostUsedItemPair, {pair, pair + 4});
-    CallGuestAddress(ctx, base, kSetPlayerItemPair, {Load32(base, pair), Load32(base, pair + 4)});
+    CallGuest(ctx, base, slots::RecordPlayerItemPair, {Load32(base, pair), Load32(base, pair + 4)});
   }
   CallGuest(ctx, base, slots::SelectCurrentPlayer, {saved});
 }

@@ -6,9 +6,7 @@
 namespace tb {
 
 inline constexpr uint32_t kPlayerSlotByPlayer = 0x82183908;  // (player index) -> its slot, 0 none
-// The front end's profile routines: (), the primary player's settings saved;
-// (item a, item b), the pair kept for the next stage.
+// The front end's profile routine: (), the primary player's settings saved.
 inline constexpr uint32_t kSavePrimaryPlayerSettings = 0x82108EA8;
-inline constexpr uint32_t kSetPlayerItemPair = 0x82108ED0;
 
 }  // namespace tb

@@ -70,9 +70,9 @@ class MenuSequence {
   }
   uint32_t Held(uint32_t hand) { return CallGuest(ctx_, base_, slots::PlayerHandWord, {hand}); }
   uint32_t Next(uint32_t hand) { return CallGuest(ctx_, base_, slots::HandEffectiveItem, {hand}); }
-  bool Ready(uint32_t hand) { return CallGuest(ctx_, base_, slots::HandIsReady, {hand}) == 1; }
+  bool Ready(uint32_t hand) { return CallGuest(ctx_, base_, slots::HandModelReady, {hand}) == 1; }
   void Ask(uint32_t hand, uint32_t item) { CallGuest(ctx_, base_, slots::HandSetState14, {hand, item}); }
-  void ClearNext(uint32_t hand) { CallGuest(ctx_, base_, slots::HandClearNextItem, {hand}); }
+  void ClearNext(uint32_t hand) { CallGuest(ctx_, base_, slots::CommitHandItem, {hand}); }
   bool HandSettled(uint32_t hand) { return Next(hand) == Held(hand) && Ready(hand); }
   bool HandMoving(uint32_t hand) { return Next(hand) != Held(hand) && Ready(hand); }
   bool Settled() { return HandSettled(1) && (!two_handed_ || HandSettled(0)); }

@@ -86,12 +86,12 @@ struct PlayerRecord {
   be<int32_t> vignette_level;        // +560, the aim vignette's fade
   be<uint32_t> vertical_aim_enable;    // +564
   be<float> vertical_aim_target;       // +568
-  be<uint32_t> vertical_aim_present;   // +572
-  uint8_t unknown576[4];
+  be<uint32_t> vertical_aim_present;   // +572, the target position, 0 none
+  be<int32_t> vertical_aim_hold;       // +576, ticks before another target is taken
   be<uint32_t> horizontal_aim_enable;  // +580
   be<float> horizontal_aim_target;     // +584
   be<uint32_t> horizontal_aim_present; // +588
-  uint8_t unknown592[4];
+  be<int32_t> horizontal_aim_hold;     // +592
   be<float> yaw;        // +596, degrees
   be<float> turn_rate;  // +600
   uint8_t unknown604[8];
@@ -300,6 +300,8 @@ TB_PLAYER_FIELD(auto_centre, 524)
 TB_PLAYER_FIELD(aim_flag, 556)
 TB_PLAYER_FIELD(vertical_aim_enable, 564)
 TB_PLAYER_FIELD(horizontal_aim_present, 588)
+TB_PLAYER_FIELD(vertical_aim_hold, 576)
+TB_PLAYER_FIELD(horizontal_aim_hold, 592)
 TB_PLAYER_FIELD(yaw, 596)
 TB_PLAYER_FIELD(pitch, 612)
 TB_PLAYER_FIELD(pitch_rate, 620)

@@ -46,7 +46,8 @@ TEST(GameFunctionRegistry, SeamAddressesHoldBuiltFunctions) {
   for (uint32_t address : {0x820B40E8u, 0x820B46A8u, 0x820B4768u, 0x820BF428u, 0x820CDC70u, 0x820E83F8u,
                            0x820DD4DCu, 0x820DD4F4u, 0x820D43E8u, 0x820D4698u, 0x82119178u, 0x82127808u,
                            0x820CC060u, 0x820CC098u, 0x8218DE00u, 0x8218DFF8u, 0x8235E4A8u, 0x820B1FA0u,
-                           0x820CBFB8u, 0x82121140u, 0x821211C0u, 0x8214D120u, 0x82159BE0u, 0x82159418u}) {
+                           0x820CBFB8u, 0x82121140u, 0x821211C0u, 0x8214D120u, 0x82159BE0u, 0x82159418u,
+                           0x820E8C18u, 0x820E8C88u, 0x82108ED0u, 0x82118AB8u}) {
     const rex::GuestFunctionSlot* slot = rex::FindGuestSlot(address);
     ASSERT_NE(slot, nullptr) << std::hex << address;
     EXPECT_NE(slot->implementation(), nullptr) << slot->name();

@@ -7,6 +7,7 @@
 #include "characters/characters.h"
 #include "core_view/view.h"
 #include "game_menus/present_players.h"
+#include "player_control/player_record.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
@@ -165,6 +166,69 @@ TEST_F(AimAssistStepTest, FullRatingEndsTheSearchAndFloorRatingsAreNoTarget) {
   ASSERT_FALSE(Call(slots::AimAssistStep).stopped);
   EXPECT_EQ(vertical_->last().r[0], 0u);
   EXPECT_EQ(horizontal_->last().r[0], 0u);
+}
+
+// The targets the step offers land in the player's record through the real
+// routines; a new one waits until the kept one's hold ran out.
+TEST_F(AimAssistStepTest, OfferedTargetsLandInThePlayersRecordAfterTheHold) {
+  for (auto* slot : {&slots::AimTargetVertical, &slots::AimTargetHorizontal})
+    Double(*slot, [slot](PPCContext& c, uint8_t* b) { slot->CallOriginal(c, b); });
+  WriteU32(kFrameStep, 1);
+  RecordWords w = words();
+  w.u(576, 0xFFFFFFFFu), w.u(592, 0xFFFFFFFFu);  // nothing held
+  const uint32_t a = Thing(0, kThingCharacter, true, 0.5f, 80, 60);
+  List({a});
+  ASSERT_FALSE(Call(slots::AimAssistStep).stopped);
+  auto& p = View<PlayerRecord>(base(), kAimPlayer);
+  EXPECT_EQ(p.vertical_aim_present.get(), a);
+  EXPECT_FLOAT_EQ(p.vertical_aim_target.get(), 60.0f / 50.0f - 1.0f);
+  EXPECT_EQ(p.vertical_aim_hold.get(), 30);
+  EXPECT_EQ(p.horizontal_aim_present.get(), a);
+  EXPECT_FLOAT_EQ(p.horizontal_aim_target.get(), 80.0f / 50.0f - 1.0f);
+  EXPECT_EQ(p.horizontal_aim_hold.get(), 30);
+
+  // Nothing drawn offers no target: it waits out the hold, the value kept.
+  List({});
+  ASSERT_FALSE(Call(slots::AimAssistStep).stopped);
+  EXPECT_EQ(p.vertical_aim_present.get(), a);
+  EXPECT_EQ(p.vertical_aim_hold.get(), 29);
+  EXPECT_FLOAT_EQ(p.vertical_aim_target.get(), 60.0f / 50.0f - 1.0f);
+}
+
+// Each row: hold before, stored target, offered target -> target, hold and
+// value after (value 1 kept, 2 the offered one).
+TEST_F(AimAssistBench, AHeldTargetGivesWayOnlyOnceItsHoldIsNegative) {
+  struct Row {
+    int32_t hold;
+    uint32_t kept, offered, kept_after;
+    int32_t hold_after;
+    float value_after;
+  };
+  constexpr uint32_t kA = 0x1000, kB = 0x2000;
+  const Row rows[] = {
+      {3, kA, kB, kA, 1, 1.0f},     // still held: not taken
+      {2, kA, kB, kA, 0, 1.0f},     // down to 0: still held
+      {1, kA, kB, kB, 30, 2.0f},    // down below 0: taken, held again
+      {-4, kA, kB, kB, 30, 2.0f},   // not counted further, taken
+      {-4, kA, kA, kA, -4, 2.0f},   // the same target: its value only
+      {5, kA, kA, kA, 3, 2.0f},     // the same target while held
+  };
+  WriteU32(kFrameStep, 2);
+  auto& p = View<PlayerRecord>(base(), kAimPlayer);
+  for (const Row& r : rows) {
+    for (bool vertical : {true, false}) {
+      auto& hold = vertical ? p.vertical_aim_hold : p.horizontal_aim_hold;
+      auto& kept = vertical ? p.vertical_aim_present : p.horizontal_aim_present;
+      auto& value = vertical ? p.vertical_aim_target : p.horizontal_aim_target;
+      auto& other_hold = vertical ? p.horizontal_aim_hold : p.vertical_aim_hold;
+      hold = r.hold, kept = r.kept, value = 1.0f, other_hold = 7;
+      Call(vertical ? slots::AimTargetVertical : slots::AimTargetHorizontal, {r.offered}, {2.0});
+      EXPECT_EQ(kept.get(), r.kept_after) << r.hold << " " << vertical;
+      EXPECT_EQ(hold.get(), r.hold_after) << r.hold << " " << vertical;
+      EXPECT_EQ(value.get(), r.value_after) << r.hold << " " << vertical;
+      EXPECT_EQ(other_hold.get(), 7) << "the other triple is left alone";
+    }
+  }
 }
 
 class AimRatingTest : public AimAssistBench {

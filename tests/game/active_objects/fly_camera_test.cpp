@@ -25,7 +25,7 @@ class FlyCameraTest : public GuestBench {
     const std::pair<uint32_t, float> constants[] = {
         {kUnplacedBase + 0x10100, -0.2f}, {kUnplacedBase + 0x10104, 0.2f},  {kUnplacedBase + 0x10108, 1.0f},     {kUnplacedBase + 0x1010C, 2.0f},
         {kUnplacedBase + 0x10110, 2.0f},  {kUnplacedBase + 0x10114, 0.5f},  {kUnplacedBase + 0x10118, 1.0f},     {kUnplacedBase + 0x1011C, 1.0f},
-        {kUnplacedBase + 0x10120, 360.0f}, {kUnplacedBase + 0x10124, kPi / 180}, {kUnplacedBase + 0x10128, 0.7f}, {kUnplacedBase + 0x1012C, 10.0f},
+        {kUnplacedBase + 0x10120, 360.0f}, {kUnplacedBase + 0x10124, kPi / 180}, {kUnplacedBase + 0x10128, 0.7f}, 
         {kUnplacedBase + 0x10130, kPi},   {kUnplacedBase + 0x10134, 2.0f},  {kUnplacedBase + 0x10138, 3.0f},     {kUnplacedBase + 0x1013C, 100.0f},
         {kUnplacedBase + 0x10140, 50.0f}, {kUnplacedBase + 0x10144, 1.5f}};
     for (auto [at, v] : constants) WriteF32(at, v);
@@ -119,7 +119,7 @@ TEST_F(FlyCameraTest, TheFirstFramesResetTheHandsAndStepTheBody) {
   WriteF32(kViewPositionAt, 7.0f);
   WriteF32(kViewPositionAt + 8, 9.0f);
   Double(slots::PlayerViewPosition, [](PPCContext& c, uint8_t*) { c.r3.u64 = kViewPositionAt; });
-  Call(slots::FlyCameraToPlayerView);
+  Call(slots::RecordViewPositionMark);
   EXPECT_EQ(ReadU32(kState), 0u);
   EXPECT_FLOAT_EQ(X(), 7.0f);
   EXPECT_FLOAT_EQ(Z(), 9.0f);
@@ -131,20 +131,22 @@ TEST_F(FlyCameraTest, TheFirstFramesResetTheHandsAndStepTheBody) {
 
 TEST_F(FlyCameraTest, TheViewIsBuiltFromTheCameraAndTheScaleKeepsItInStep) {
   CallRecorder& build = Double(slots::ViewMatrixBuild);
-  Call(slots::FlyCameraView);
+  Call(slots::FixedViewMatrixBuild);
   ASSERT_EQ(build.count(), 1u);
   EXPECT_EQ(build.last().r[0], kState + 4);
   EXPECT_EQ(build.last().r[1], kView);
   EXPECT_EQ(build.last().r[2], kView + 12);
 
+  // The stage's scale is the view block's (K the game's 1.0f word).
+  WriteF32(kConstAD8, 10.0f);
   WriteF32(kView + 32, 2.0f);
   WriteF32(kState + 4, 1.0f);
   WriteF32(kState + 12, -3.0f);
-  Call(slots::SetViewScale, {}, {2.0});  // the same scale: times K
+  Call(slots::SetPositionScale, {}, {2.0});  // the same scale: times K
   EXPECT_FLOAT_EQ(X(), 10.0f);
   EXPECT_FLOAT_EQ(Z(), -30.0f);
   EXPECT_FLOAT_EQ(ReadF32(kView + 36), 5.0f);
-  Call(slots::SetViewScale, {}, {4.0});  // old 2 x 10 / 4
+  Call(slots::SetPositionScale, {}, {4.0});  // old 2 x 10 / 4
   EXPECT_FLOAT_EQ(X(), 50.0f);
   EXPECT_FLOAT_EQ(ReadF32(kView + 32), 4.0f);
 }

@@ -523,6 +523,40 @@ TEST_F(DoorUseBench, KeysAndOneSidedLocks) {
   EXPECT_EQ(pair->last().r[1], kDoor);
 }
 
+// A refused door at the lowest difficulty marks the loose key nearest the
+// world list's head that opens it; keys held, worn or of other locks do not.
+TEST_F(DoorUseBench, ALockedDoorMarksTheLooseKeyThatOpensIt) {
+  Double(slots::MarkKeyHint, [](PPCContext& c, uint8_t* b) { slots::MarkKeyHint.CallOriginal(c, b); });
+  auto& marked = Double(slots::SetViewEffectWord);
+  WriteU32(kDoor + 156, 4);
+  answers[&slots::DoorSideOfPoint] = 0;
+  answers[&slots::CurrentDifficulty] = 0;
+  struct Thing {
+    uint8_t type, kind;
+    uint32_t keys, parent;
+  };
+  // Head first.
+  const Thing things[] = {{kThingObject, 4, 0x4, 0},  {kThingObject, 4, 0x1, 0}, {kThingObject, 4, 0x6, 0x1},
+                          {kThingObject, 5, 0x4, 0},  {kThingDoor, 4, 0x4, 0},   {kThingObject, 4, 0xC, 0}};
+  uint32_t previous = 0;
+  std::vector<uint32_t> positions;
+  for (size_t n = 0; n < std::size(things); ++n) {
+    const uint32_t object = kFixture + 0x74000 + 0x200 * static_cast<uint32_t>(n);
+    const uint32_t at = PutPosition(base(), 10 + static_cast<int32_t>(n), {things[n].type});
+    PutObject(base(), object, {things[n].kind, at});
+    WriteU32(object + 128, things[n].keys);
+    View<PositionRecord>(base(), at).parent = things[n].parent;
+    View<PositionRecord>(base(), at).previous = previous;
+    previous = at;
+    positions.push_back(at);
+  }
+  WriteU32(kActiveTailWord, previous);
+  Use();
+  ASSERT_EQ(marked.count(), 2u);
+  EXPECT_EQ(marked.calls[0].r[0], positions[5]);
+  EXPECT_EQ(marked.calls[1].r[0], positions[0]);  // stored last: nearest the head
+}
+
 TEST_F(DoorUseBench, BlockersHoldTheDoorUntilTheyAreDestroyed) {
   WriteU32(kDoor + 100, 0x2000);
   WriteU32(kLink + 4, kDoor);

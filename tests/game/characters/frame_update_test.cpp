@@ -163,6 +163,16 @@ TEST_F(FrameBench, OnScreenMatricesRunWithThePartCallbackAndTheFlinchAdvances) {
   EXPECT_EQ(log_.Calls("SetPartScaleFactor").back().f[0], 1.0);
 }
 
+TEST_F(FrameBench, ThePartScaleFactorIsPutBackAfterTheMatrices) {
+  Double(slots::SetPartScaleFactor, [](PPCContext& c, uint8_t* b) { slots::SetPartScaleFactor.CallOriginal(c, b); });
+  WriteF32(kConstAD8, 1.0f);
+  WriteF32(kPartScaleFactor, 7.0f);
+  WriteU8(kChr + 17, 27);
+  WriteU32(kChr + 352, kHeld);
+  Update();
+  EXPECT_EQ(ReadF32(kPartScaleFactor), 1.0f);
+}
+
 TEST_F(FrameBench, WornObjectFollowsItsPartAndOnlyGroupedModelsAreAdjusted) {
   WriteU32(kChr + 472, kWorn);
   WriteU32(kWorn + 0x200 + 28, 7);  // the carrying node

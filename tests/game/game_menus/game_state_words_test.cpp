@@ -1,6 +1,7 @@
 // The step clock, the game-state words and the small numeric routines.
 #include <cmath>
 
+#include "active_objects/active_objects.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "game_menus/player_options.h"
@@ -8,6 +9,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
 #include "game_pools/pools.h"
+#include "player_support/player_support.h"
 #include "menus_bench.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_frame.h"
@@ -84,14 +86,23 @@ TEST_F(GameStateWordsTest, InputCheckHoldsOnlySeveralPlayers) {
 }
 
 TEST_F(GameStateWordsTest, DebugWordsSwitchAsAPair) {
-  Stub(0x820E8C88, "RecordViewPositionMark");
+  // Switching off places the fly camera at the given player's view first.
+  constexpr uint32_t kViewAt = 0x3B700000;
+  for (uint32_t i = 0; i < 3; ++i) WriteF32(kViewAt + 4 * i, 1.5f + static_cast<float>(i));
+  WriteU32(kFlyCameraState, 77);
+  uint32_t asked = 0;
+  Stub(slots::PlayerViewPosition, [&](rex::PPCContext& c, uint8_t*) {
+    asked = c.r3.u32;
+    c.r3.u64 = kViewAt;
+  });
   Install();
   Call(slots::DebugModeWordsOn);
   EXPECT_EQ(Call(slots::ReadWordDEDBC4).u32(), 2u);
   EXPECT_EQ(Call(slots::ReadWordDED824).u32(), 2u);
-  Call(slots::DebugModeWordsOff, {0x1234});
-  ASSERT_EQ(Count("RecordViewPositionMark"), 1u);
-  EXPECT_EQ(Calls("RecordViewPositionMark")[0].u(3), 0x1234u);
+  Call(slots::DebugModeWordsOff, {1});
+  EXPECT_EQ(asked, 1u);
+  EXPECT_EQ(ReadU32(kFlyCameraState), 0u);
+  for (uint32_t i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(ReadF32(kPositionScaledPoint + 4 * i), 1.5f + static_cast<float>(i));
   EXPECT_EQ(ReadU32(kDebugModeWordA), 0u);
   EXPECT_EQ(ReadU32(kDebugModeWordB), 0u);
   Call(slots::SetModifierSwitchWord, {9});

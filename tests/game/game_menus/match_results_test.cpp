@@ -94,6 +94,23 @@ TEST_F(MatchResultsTest, EveryPlayerOpensOnTheResultsPage) {
   EXPECT_EQ(ReadU32(kControlPlayerIndex), 0u) << "the current player comes back";
 }
 
+// Each player's most used pair is kept as that player's carry pair.
+TEST_F(MatchResultsTest, EachPlayersMostUsedPairIsKeptForThatPlayer) {
+  Double(slots::RecordPlayerItemPair, [](PPCContext& c, uint8_t* b) { slots::RecordPlayerItemPair.CallOriginal(c, b); });
+  Double(slots::MostUsedItemPair, [this](PPCContext& c, uint8_t*) {
+    const uint32_t i = ReadU32(kControlPlayerIndex);
+    WriteU32(c.r3.u32, 10 + i);
+    WriteU32(c.r4.u32, 20 + i);
+  });
+  for (uint32_t k = 0; k < 8; ++k) WriteU32(kPlayerCarryPairs + 4 * k, 0xEE);
+  Players(2);
+  Winners(std::vector<uint32_t>(14, 1));
+  Draws({});
+  Call(slots::GameStateTransition);
+  const uint32_t expected[8] = {10, 20, 11, 21, 0xEE, 0xEE, 0xEE, 0xEE};
+  for (uint32_t k = 0; k < 8; ++k) EXPECT_EQ(ReadU32(kPlayerCarryPairs + 4 * k), expected[k]) << k;
+}
+
 // The results hold the in-game menu word up until a player's menu closes.
 TEST_F(MatchResultsTest, TheResultsOpenTheInGameMenuWordAndAClosedMenuClearsIt) {
   Players(2);

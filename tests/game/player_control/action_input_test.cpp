@@ -38,9 +38,9 @@ class MenuSequenceTest : public GuestBench {
     WriteF32(kTiltLeadTime, 1.0f);
     Double(slots::PlayerHandWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = held_[c.r3.u32]; });
     Double(slots::HandEffectiveItem, [this](PPCContext& c, uint8_t*) { c.r3.u64 = next_[c.r3.u32]; });
-    Double(slots::HandIsReady, [this](PPCContext& c, uint8_t*) { c.r3.u64 = ready_[c.r3.u32]; });
+    Double(slots::HandModelReady, [this](PPCContext& c, uint8_t*) { c.r3.u64 = ready_[c.r3.u32]; });
     ask_ = &Double(slots::HandSetState14, [this](PPCContext& c, uint8_t*) { next_[c.r3.u32] = c.r4.u32; });
-    Double(slots::HandClearNextItem, [this](PPCContext& c, uint8_t*) { next_[c.r3.u32] = held_[c.r3.u32]; });
+    Double(slots::CommitHandItem, [this](PPCContext& c, uint8_t*) { next_[c.r3.u32] = held_[c.r3.u32]; });
     flags_a_ = &Double(slots::ChangeCurrentPlayerFlagsA);
     flags_b_ = &Double(slots::ChangeCurrentPlayerFlagsB);
     game_flags_ = &Double(slots::ChangeGameFlagBits);
@@ -168,6 +168,31 @@ TEST_F(MenuSequenceTest, RestoreWaitsForTheTiltRampAndTheHands) {
   ready_[1] = 1;
   EXPECT_EQ(Step(), 0);
   EXPECT_EQ(player().menu_calls, 0);
+}
+
+// The hands' readiness and the dropped pending item through the real
+// routines of the hand model slots.
+TEST_F(MenuSequenceTest, RestoreReadsTheHandSlotsAndDropsThePendingItem) {
+  for (auto* slot : {&slots::HandModelReady, &slots::CommitHandItem})
+    Double(*slot, [slot](PPCContext& c, uint8_t* b) { slot->CallOriginal(c, b); });
+  auto& request = Double(slots::RequestHandItemModel);
+  auto& slots_of = items::ModelSlots(base(), kRecord);
+  auto& hand1 = items::Hand(base(), kRecord, 1);
+  hand1.current_item = 9;
+  hand1.pending_item = 9;
+  slots_of.state[0] = 1;
+  slots_of.state[1] = -2;  // hand 1's model still switching
+  slots_of.loaded_item[1] = 7;
+  Toggle(8);
+  EXPECT_EQ(Step(), 8);
+  EXPECT_EQ(Step(), 8);
+  EXPECT_EQ(request.count(), 0u);
+  slots_of.state[1] = 1;
+  EXPECT_EQ(Step(), 0);
+  ASSERT_EQ(request.count(), 1u);
+  EXPECT_EQ(request.last().r[0], 1u);
+  EXPECT_EQ(request.last().r[1], 9u);
+  EXPECT_EQ(hand1.pending_item, -1);
 }
 
 TEST_F(MenuSequenceTest, WaitAndReopenEnterTheRaiseWithCountZero) {

@@ -657,9 +657,11 @@ TEST_F(PadAutoCentreTest, LookAheadSetsTheTargetPitch) {
     heights[1] = static_cast<float>(c.f6.f64);
     c.r3.u64 = blocked ? 0 : 1;
   });
-  Double(slots::CollisionHitPoint, [](PPCContext& c, uint8_t* b) {
-    StoreF32(b, c.r5.u32, 4.0f);
-    StoreF32(b, c.r5.u32 + 8, 3.0f);
+  // The real hit point: the wall at x = 4 across the line at z = 3.
+  Double(slots::GetCollisionResult, [](PPCContext& c, uint8_t* b) {
+    const float ends[6] = {4.0f, 5.0f, -7.0f, 4.0f, 9.0f, 13.0f};
+    for (uint32_t i = 0; i < 3; ++i) StoreF32(b, c.r3.u32 + 4 * i, ends[i]), StoreF32(b, c.r4.u32 + 4 * i, ends[3 + i]);
+    c.r3.u64 = 1;
   });
   auto& ground = Double(slots::AltControlProbe, [](PPCContext& c, uint8_t*) { c.f1.f64 = 7.0; });
   auto& angle = Double(slots::AngleOfVector2, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.5; });

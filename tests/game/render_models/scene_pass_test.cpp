@@ -204,6 +204,19 @@ TEST_F(ScenePassTest, SwitchesAndConditionsOfThePlayerLoops) {
   EXPECT_EQ(CountOf("UpdateActiveThings"), 2u);
 }
 
+TEST_F(ScenePassTest, TheFlyCameraViewIsBuiltFromItsImageRecords) {
+  AddPlayer(kPlayerA, 320, 240, 0, 0);
+  view_switch_ = 0;
+  Double(tb::slots::FixedViewMatrixBuild,
+         [](PPCContext& c, uint8_t* b) { tb::slots::FixedViewMatrixBuild.CallOriginal(c, b); });
+  auto& build = Double(tb::slots::ViewMatrixBuild);
+  ASSERT_FALSE(Call(tb::slots::ScenePass, {0}).stopped);
+  ASSERT_EQ(build.count(), 1u);
+  EXPECT_EQ(build.last().r[0], 0x82F48C18u);  // eye: the camera's position
+  EXPECT_EQ(build.last().r[1], 0x825C1110u);  // look
+  EXPECT_EQ(build.last().r[2], 0x825C111Cu);  // up
+}
+
 TEST_F(ScenePassTest, SceneParamFlagAndGameWordSetters) {
   WriteU32(tb::kSceneParamWord, 0x12345678);
   Call(tb::slots::SceneParamsReset, {3});

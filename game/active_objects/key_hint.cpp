@@ -1,0 +1,29 @@
+// The hint a refused door gives at the lowest difficulty: a loose key that
+// opens it becomes the view effect's target.
+#include "active_objects/world_records.h"
+#include "render_draw/render_draw.h"
+#include "stage_objects/object_records.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint8_t kKeyKind = 4;
+constexpr uint32_t kKeyWord = 128;  // ObjectRecord: the keys this one is
+
+}  // namespace
+
+// From the tail toward the head, so the match nearest the head is the one
+// left stored. The walk is bounded by the pool: a broken chain cannot loop.
+TB_GUEST_FUNCTION(MarkKeyHint) {
+  const uint32_t mask = ctx.r3.u32;
+  uint32_t at = Load32(base, kActiveTailWord);
+  for (uint32_t steps = 0; at != 0 && steps < kPositionCount; ++steps) {
+    const auto& p = View<PositionRecord>(base, at);
+    const uint32_t object = p.owner;
+    if (p.type == kThingObject && p.parent.get() == 0 && object != 0 &&
+        View<ObjectRecord>(base, object).kind == kKeyKind && (Load32(base, object + kKeyWord) & mask) != 0)
+      CallGuest(ctx, base, slots::SetViewEffectWord, {at});
+    at = p.previous;
+  }
+}
