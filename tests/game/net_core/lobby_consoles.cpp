@@ -4,7 +4,15 @@
 #include "game/net_core/lobby_tables.h"
 #include "game/net_replication/shared_object_bench.h"
 #include "support/net_player_tables.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_main/game_main.h"
 #include "game_pools/pools.h"
+#include "local_players/player_slots.h"
+#include "matchmaking/session_search.h"
+#include "net_core/peer_status_messages.h"
+#include "net_replication/player_motion.h"
+#include "net_transport/net_state.h"
+#include "net_transport/online_state.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
@@ -75,6 +83,35 @@ void write_message_tables(uint8_t* b) {
 
 void LobbyConsolesTest::WriteNetPlayerClassTables(uint8_t* b) {
   tb::test::WriteNetPlayerClassTables(b, BindHost(b, +[](PPCContext&, uint8_t*) {}));
+}
+
+void LobbyConsolesTest::SystemLinkConsoleSetUp(uint8_t* b, uint32_t slot) {
+  if (!system_link_doubled_) {
+    system_link_doubled_ = true;
+    DoubleReturning(slots::LocalPlayerMotionRecordInit, 0);
+    DoubleReturning(slots::RemotePlayerMotionHistoryInit, 0);
+    for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
+                    &slots::QosSearchUpdate, &slots::QosHostProbeUpdate, &slots::SessionHandle,
+                    &slots::BandwidthProbeUpdate, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState})
+      Double(*s);
+  }
+  WriteNetPlayerClassTables(b);
+  WriteSessionRecordClassTable(b);
+  // The image's -1.0: a joining client's entry and sync deadlines start not started.
+  StoreF32(b, kImageMinusOne, -1.0f);
+  // The image's tables of the link upkeep's status and time-base messages.
+  WriteSharedObjectClassTables(b, BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPinClassId; }),
+                               BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPeerStatusClassId; }));
+  for (uint32_t table : {kPeerStatusMessageClass, kPeerTimeStampMessageClass})
+    for (uint32_t op = 0; op < kMessageClassSlots; ++op)
+      if (Load32(b, table + 4 * op) == 0) Store32(b, table + 4 * op, Load32(b, kMessageBaseClass + 4 * op));
+  rex::FillBytes(b, slot, 0, sizeof(PlayerSlot));
+  View<PlayerSlot>(b, slot).in_use = 1;
+  View<PlayerSlot>(b, slot).user_index = 0;
+  Store32(b, kPlayerSlots, slot);
+  Store32(b, game_main::kCurrentStage, static_cast<uint32_t>(game_main::kFrontEndStage));
+  NetState(b).multiplayer = 1;
+  Store32(b, kCurrentSessionRecordPtr, kSessionRecordA);
 }
 
 void LobbyConsolesTest::WriteSessionRecordClassTable(uint8_t* b) {

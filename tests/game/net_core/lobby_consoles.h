@@ -41,12 +41,19 @@ class LobbyConsolesTest : public NetConsolesTest {
   // The image's class table of the session records, bound as the records'
   // construction binds it; the slots nothing binds do nothing.
   static void WriteSessionRecordClassTable(uint8_t* b);
+  // A system-link console around its link: once per process, doubles for the
+  // replicated state's sub-objects and the services beside the session (the
+  // host's online frame runs without them); the image's tables the link and
+  // the online frame call through; user 0 signed in on the player slot at
+  // `slot`; the front end's multiplayer menus, the first session record current.
+  void SystemLinkConsoleSetUp(uint8_t* b, uint32_t slot);
 
   // The network players' table and object map run as built (else doubles).
   bool net_players_ = false;
   // Each console's own record takes its index as its id at the start (else
   // it waits for hosting or a join to give it one).
   bool own_ids_ = true;
+  bool system_link_doubled_ = false;
   // Links are watched as built (else a peer's link never fails).
   bool link_upkeep_ = false;
 

@@ -44,37 +44,7 @@ class SystemLinkConsolesTest : public LobbyConsolesTest {
   }
   // User 0 signed in on each console; the network players' class
   // tables as the image holds them.
-  void BeforeNetwork(int i) override {
-    uint8_t* b = B(i);
-    if (i == 0) {
-      // The replicated state's sub-objects are not part of these consoles,
-      // and the host's online frame runs without the services beside the session.
-      DoubleReturning(slots::LocalPlayerMotionRecordInit, 0);
-      DoubleReturning(slots::RemotePlayerMotionHistoryInit, 0);
-      for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
-                      &slots::QosSearchUpdate, &slots::QosHostProbeUpdate, &slots::SessionHandle,
-                      &slots::BandwidthProbeUpdate, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState})
-        Double(*s);
-    }
-    WriteNetPlayerClassTables(b);
-    WriteSessionRecordClassTable(b);
-    // The image's -1.0: a joining client's entry and sync deadlines start not started.
-    StoreF32(b, kImageMinusOne, -1.0f);
-    // The image's tables of the link upkeep's status and time-base messages.
-    WriteSharedObjectClassTables(b, BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPinClassId; }),
-                                 BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPeerStatusClassId; }));
-    for (uint32_t table : {kPeerStatusMessageClass, kPeerTimeStampMessageClass})
-      for (uint32_t op = 0; op < kMessageClassSlots; ++op)
-        if (Load32(b, table + 4 * op) == 0) Store32(b, table + 4 * op, Load32(b, kMessageBaseClass + 4 * op));
-    rex::FillBytes(b, kSlot, 0, sizeof(PlayerSlot));
-    View<PlayerSlot>(b, kSlot).in_use = 1;
-    View<PlayerSlot>(b, kSlot).user_index = 0;
-    Store32(b, kPlayerSlots, kSlot);
-    // The front end, in the multiplayer menus, with the first session record current.
-    Store32(b, game_main::kCurrentStage, static_cast<uint32_t>(game_main::kFrontEndStage));
-    NetState(b).multiplayer = 1;
-    Store32(b, kCurrentSessionRecordPtr, kSessionRecordA);
-  }
+  void BeforeNetwork(int i) override { SystemLinkConsoleSetUp(B(i), kSlot); }
   // One frame of every console: receive, the property send to each remote
   // peer on the list, with the online state machine's supervision and link
   // upkeep when links are watched, then send.

@@ -44,18 +44,6 @@ constexpr int kHeldFrames = 900, kFarHeldFrames = 5000;
 constexpr uint32_t kPlayProperty = 14, kPlayValue = 9;
 constexpr const char* kChildTest = "SystemLinkProcessTest.AConsoleInAProcessOfItsOwn";
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-  std::string s;
-  for (uint8_t b : bytes) s += "0123456789abcdef"[b >> 4], s += "0123456789abcdef"[b & 15];
-  return s;
-}
-
-std::vector<uint8_t> Unhex(const std::string& s) {
-  std::vector<uint8_t> out;
-  for (size_t i = 0; i + 1 < s.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoul(s.substr(i, 2), nullptr, 16)));
-  return out;
-}
-
 class SystemLinkProcessTest : public LobbyConsolesTest {
  protected:
   static constexpr uint32_t kSlot = 0x5D000000;
@@ -65,34 +53,7 @@ class SystemLinkProcessTest : public LobbyConsolesTest {
     own_ids_ = false;
     link_upkeep_ = true;
   }
-  void BeforeNetwork(int i) override {
-    uint8_t* b = B(i);
-    // Once per process: the replicated state's sub-objects are not part of
-    // these consoles, and the host's online frame runs without the services
-    // beside the session.
-    if (!doubled_) {
-      doubled_ = true;
-      DoubleReturning(slots::LocalPlayerMotionRecordInit, 0);
-      DoubleReturning(slots::RemotePlayerMotionHistoryInit, 0);
-      for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
-                      &slots::QosSearchUpdate, &slots::QosHostProbeUpdate, &slots::SessionHandle,
-                      &slots::BandwidthProbeUpdate, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState})
-        Double(*s);
-    }
-    WriteNetPlayerClassTables(b);
-    WriteSharedObjectClassTables(b, BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPinClassId; }),
-                                 BindHost(b, +[](PPCContext& c, uint8_t*) { c.r3.u64 = kPeerStatusClassId; }));
-    for (uint32_t table : {kPeerStatusMessageClass, kPeerTimeStampMessageClass})
-      for (uint32_t op = 0; op < kMessageClassSlots; ++op)
-        if (Load32(b, table + 4 * op) == 0) Store32(b, table + 4 * op, Load32(b, kMessageBaseClass + 4 * op));
-    rex::FillBytes(b, kSlot, 0, sizeof(PlayerSlot));
-    View<PlayerSlot>(b, kSlot).in_use = 1;
-    View<PlayerSlot>(b, kSlot).user_index = 0;
-    Store32(b, kPlayerSlots, kSlot);
-    Store32(b, game_main::kCurrentStage, static_cast<uint32_t>(game_main::kFrontEndStage));
-    NetState(b).multiplayer = 1;
-    Store32(b, kCurrentSessionRecordPtr, kSessionRecordA);
-  }
+  void BeforeNetwork(int i) override { SystemLinkConsoleSetUp(B(i), kSlot); }
 
   // One frame of this process's consoles: receive, the host's online frame
   // (the others' supervision), each remote peer's link upkeep and property
@@ -160,7 +121,6 @@ class SystemLinkProcessTest : public LobbyConsolesTest {
   uint32_t OwnId(int i) { return Peer(B(i), OwnRecord(i)).id_entry.key; }
   uint32_t PeerWithId(int i, uint32_t id) { return M(i).Call(slots::PeerFindById, {id}).u32(); }
 
-  bool doubled_ = false;
   std::chrono::steady_clock::time_point pace_ = std::chrono::steady_clock::now();
 };
 
@@ -171,7 +131,7 @@ TEST_F(SystemLinkProcessTest, FourConsolesOneInItsOwnProcessJoinStayLinkedAndLea
   ScratchFolder scratch;
   const std::string report = (scratch / "report").string();
   const NetworkPlace place = network_->place();
-  const pid_t child = SpawnPeerProcess(kChildTest, {{"TB_SYSLINK_KEY", Hex(netconsoles::SessionKey(*network_))},
+  const pid_t child = SpawnPeerProcess(kChildTest, {{"TB_SYSLINK_KEY", netconsoles::KeyText(netconsoles::SessionKey(*network_))},
                                                     {"TB_SYSLINK_ADDRESS", std::to_string(place.first_address)},
                                                     {"TB_SYSLINK_PORT_BASE", std::to_string(place.port_base)},
                                                     {"TB_SYSLINK_REPORT", report}});
@@ -251,7 +211,7 @@ TEST_F(SystemLinkProcessTest, AConsoleInAProcessOfItsOwn) {
   elsewhere_ = {0, 1, 2};
   place_ = NetworkPlace{static_cast<uint32_t>(std::strtoul(std::getenv("TB_SYSLINK_ADDRESS"), nullptr, 10)),
                         static_cast<uint16_t>(std::strtoul(std::getenv("TB_SYSLINK_PORT_BASE"), nullptr, 10))};
-  session_key_ = Unhex(key);
+  session_key_ = netconsoles::KeyFromText(key);
   const std::string report = std::getenv("TB_SYSLINK_REPORT");
   const int me = kOwnProcess;
   Start(kConsoles, 0);
