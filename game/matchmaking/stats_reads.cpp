@@ -71,6 +71,19 @@ uint32_t stats_read_call(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t
                    {kSessionServiceId, kMsgStatsRead, record, block, kReadBlockBytes});
 }
 
+// The batches a read asks for. A read of no specification has nothing to
+// ask: it ends at once, as unsuccessful, rather than sending a request for
+// nothing, and the answer is 0.
+uint32_t batches_to_ask(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t callback, uint32_t context) {
+  auto& t = task_at(base, task);
+  const uint32_t n = std::min<uint32_t>(StatsBatchesFor(std::min<uint32_t>(t.spec_count, t.capacity)), t.batches);
+  if (n == 0) {
+    t.error = 0;
+    finish(ctx, base, task, kStatsTaskFailed, callback, context);
+  }
+  return n;
+}
+
 // The specifications of request i: 14, the last one the rest.
 std::pair<uint32_t, uint32_t> batch_range(const StatsTaskRecord& t, uint32_t i) {
   const uint32_t first = kStatsSpecsPerRequest * i;
@@ -275,14 +288,8 @@ TB_GUEST_FUNCTION(StatsBufferAllocate) {
 TB_GUEST_FUNCTION(StatsReadByIdsStart) {
   const uint32_t task = ctx.r3.u32, callback = ctx.r4.u32, context = ctx.r5.u32;
   auto& t = task_at(base, task);
-  const uint32_t n = std::min<uint32_t>(StatsBatchesFor(std::min<uint32_t>(t.spec_count, t.capacity)), t.batches);
-  // A read of no specification has nothing to ask: it ends at once, as
-  // unsuccessful, rather than sending a request for nothing.
-  if (n == 0) {
-    t.error = 0;
-    finish(ctx, base, task, kStatsTaskFailed, callback, context);
-    return;
-  }
+  const uint32_t n = batches_to_ask(ctx, base, task, callback, context);
+  if (n == 0) return;
   t.batches = n;
   GuestFrame frame(ctx, 8);
   const uint32_t size_word = frame.locals();
@@ -430,13 +437,8 @@ void enumerator_construct(PPCContext& ctx, uint8_t* base, uint32_t own_class, re
 void enumerator_start(PPCContext& ctx, uint8_t* base, uint32_t kind) {
   const uint32_t task = ctx.r3.u32, callback = ctx.r4.u32, context = ctx.r5.u32;
   auto& t = task_at(base, task);
-  const uint32_t n = std::min<uint32_t>(StatsBatchesFor(std::min<uint32_t>(t.spec_count, t.capacity)), t.batches);
-  // No specification, no page to ask for: done at once, unsuccessful.
-  if (n == 0) {
-    t.error = 0;
-    finish(ctx, base, task, kStatsTaskFailed, callback, context);
-    return;
-  }
+  const uint32_t n = batches_to_ask(ctx, base, task, callback, context);
+  if (n == 0) return;
   close_handles(ctx, base, task);
   CallGuest(ctx, base, slots::StatsEnumHandlesAllocate, {task});
   if (t.handles == 0) {
