@@ -74,7 +74,7 @@ TB_GUEST_FUNCTION(CharacterPlayAnimationStep) {
     c.flags20 |= kSpecialSoundDone;
   }
   if (c.ai_delay <= 0 && Load32(base, chr + 56) != 0) {
-    c.ai_delay = static_cast<int8_t>(14 + Rand32(ctx, base) % 5);
+    c.ai_delay = static_cast<int8_t>(14 + RandomWord32(ctx, base) % 5);
   }
 }
 

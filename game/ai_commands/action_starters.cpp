@@ -28,7 +28,7 @@ void store_stand_fields(uint8_t* base, uint32_t chr) {
 
 // The look-around countdown of the standing handler: 180..299 ticks.
 void store_look_countdown(PPCContext& ctx, uint8_t* base, uint32_t chr) {
-  Store32(base, chr + 68, 180 + Rand32(ctx, base) % 120);
+  Store32(base, chr + 68, 180 + RandomWord32(ctx, base) % 120);
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ TB_GUEST_FUNCTION(CharacterStartHoldPose) {
     AnimStartCall(ctx, base, model, kRiseAnim, h1 != 0 ? 1 : 0, F(base, kConstA80), speed, F(base, kConst378C));
     SetEndFrame(ctx, base, model, F(base, 0x82006FD4));
   } else {
-    const uint32_t mirror = (Rand32(ctx, base) >> 1) & 1;
+    const uint32_t mirror = (RandomWord32(ctx, base) >> 1) & 1;
     const float speed = LerpBySkill(ctx, base, chr, F(base, 0x82000A84), F(base, 0x82003720));
     AnimStartCall(ctx, base, model, kStarterPoseAnim, mirror, F(base, kConstA80), speed, F(base, kConst378C));
     SetEndFrame(ctx, base, model, F(base, 0x82006FD8));
@@ -134,11 +134,11 @@ TB_GUEST_FUNCTION(CharacterStartPlayAnimation) {
 TB_GUEST_FUNCTION(CharacterStartReaction) {
   const uint32_t chr = ctx.r3.u32;
   auto& ch = View<CharacterRecord>(base, chr);
-  const uint32_t k = Rand32(ctx, base) % 3;
+  const uint32_t k = RandomWord32(ctx, base) % 3;
   ResetAction(ctx, base, chr);
   ch.action = static_cast<int8_t>(kActionReaction);
   ch.ai_delay = 0;
-  const uint32_t mirror = Rand32(ctx, base) & 1;
+  const uint32_t mirror = RandomWord32(ctx, base) & 1;
   const uint32_t model = Model(base, chr);
   AnimStartCall(ctx, base, model, kAction18Anim, mirror, F(base, 0x82006384), F(base, 0x82003268), F(base, kConst378C));
   const uint32_t a = k == 0 ? 0x82006FF4 : k == 1 ? 0x82006FF0 : 0x82003DA0;
@@ -152,7 +152,7 @@ TB_GUEST_FUNCTION(CharacterStartDisarmedPose) {
   const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
   ResetAction(ctx, base, chr);
   ch.action = static_cast<int8_t>(kActionDisarmed);
-  const uint32_t mirror = Rand32(ctx, base) & 1;
+  const uint32_t mirror = RandomWord32(ctx, base) & 1;
   const uint32_t model = Model(base, chr);
   if (h0 != 0 || h1 != 0) {
     AnimStartCall(ctx, base, model, kDisarmedAnim, mirror, F(base, kConstA80), F(base, 0x82000A84), F(base, kConst378C));
@@ -179,12 +179,12 @@ TB_GUEST_FUNCTION(CharacterStartSidestep) {
   } else if (h0 != 0 && h1 == 0 && ItemAllowsOneHanded(ctx, base, h0)) {
     m = 0;
   } else {
-    m = (Rand32(ctx, base) >> 1) & 1;
+    m = (RandomWord32(ctx, base) >> 1) & 1;
   }
   ResetAction(ctx, base, chr);
   ch.action = static_cast<int8_t>(kActionSidestep);
   ch.ai_delay = 0;
-  const uint32_t c = (Rand32(ctx, base) >> 1) & 1;
+  const uint32_t c = (RandomWord32(ctx, base) >> 1) & 1;
   const float speed = LerpBySkill(ctx, base, chr, F(base, 0x82000A84), F(base, 0x82003720));
   const bool one_zero = (side == 0) != (m == 0);
   uint32_t anim, start, end;

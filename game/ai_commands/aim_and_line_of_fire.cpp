@@ -45,7 +45,7 @@ void store_vec(uint8_t* base, uint32_t a, const Vec& v) {
 
 // The random fraction: two draws as one 32-bit value, scaled.
 float random_fraction(PPCContext& ctx, uint8_t* base) {
-  return static_cast<float>(Rand32(ctx, base)) * F(base, kConst36CC);
+  return static_cast<float>(RandomWord32(ctx, base)) * F(base, kConst36CC);
 }
 
 struct Target {
@@ -87,7 +87,7 @@ float player_vertical(PPCContext& ctx, uint8_t* base, uint32_t chr, float d2, fl
   const auto spread = [&](uint32_t scale) { return random_fraction(ctx, base) * s * c(base, scale); };
   if ((ch.flags20 & kSecondVerticalRules) == 0) {
     if (d2 > F(base, kConst3F0C)) {
-      if (Rand32(ctx, base) % 3 == 0) return dy + e * (spread(0x368C) + c(base, 0x3724));
+      if (RandomWord32(ctx, base) % 3 == 0) return dy + e * (spread(0x368C) + c(base, 0x3724));
       return dy - e * (spread(0x6FF8) + c(base, 0x3724));
     }
     if (py - e > cy) return dy - e * (spread(0x368C) + c(base, 0x6FF8));

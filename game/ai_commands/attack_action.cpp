@@ -282,7 +282,7 @@ TB_GUEST_FUNCTION(CharacterStartAttackB) {
     table = kOneHandTable;
     if (u0 != 0 && u1 != 0) {
       hand = RandomBitOfSecond(ctx, base);
-      if (Rand32(ctx, base) % 3 != 0) {
+      if (RandomWord32(ctx, base) % 3 != 0) {
         table = kBothHandsTable;
         both = true;
       }

@@ -112,7 +112,7 @@ uint32_t try_side_walk(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
   if (!may_start(base, chr)) return 0;
   if (static_cast<int32_t>(Load32(base, kGameTime) - static_cast<uint32_t>(c.stamp200.get())) <= kSideWalkPause) return 0;
-  const uint32_t v = Rand32(ctx, base);
+  const uint32_t v = RandomWord32(ctx, base);
   const float distance =
       F(base, kSideWalkDistance) *
       (F(base, kSideWalkDistance + 4) + static_cast<float>(v) * F(base, kSideWalkDistance + 8));
@@ -183,7 +183,7 @@ namespace {
 
 uint32_t try_throw(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
-  if (Rand32(ctx, base) % 255 >= c.throw_chance) return 0;
+  if (RandomWord32(ctx, base) % 255 >= c.throw_chance) return 0;
   CallGuest(ctx, base, slots::AiDistanceToPlayer, {chr});
   if (FloatResult(ctx) < F(base, kThrowMinDistance)) return 0;
   if (!may_start(base, chr)) return 0;

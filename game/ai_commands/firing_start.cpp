@@ -25,7 +25,7 @@ uint32_t held_use(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand) {
 }
 
 // 2..5 shots from the low bits of two draws.
-uint32_t burst_part(PPCContext& ctx, uint8_t* base) { return 2 + (Rand32(ctx, base) & 3); }
+uint32_t burst_part(PPCContext& ctx, uint8_t* base) { return 2 + (RandomWord32(ctx, base) & 3); }
 
 }  // namespace
 }  // namespace tb
@@ -52,7 +52,7 @@ TB_GUEST_FUNCTION(StartAttackAction) {
                                   set, sector);
     return;
   }
-  uint32_t i = Rand32(ctx, base) % count;
+  uint32_t i = RandomWord32(ctx, base) % count;
   if (Load32(base, list + kFireEntrySize * i) == kAnimFireSkip) i = (i + 1) % count;
   const uint32_t entry = list + kFireEntrySize * i;
 
@@ -127,7 +127,7 @@ TB_GUEST_FUNCTION(CharacterStartAttackA) {
     set = kAnimSetFireB;
     if (u0 != 0 && u1 != 0) {
       hand = RandomBitOfSecond(ctx, base);
-      if (Rand32(ctx, base) % 3 != 0) {
+      if (RandomWord32(ctx, base) % 3 != 0) {
         set = kAnimSetFireDual;
         both = true;
       }

@@ -118,7 +118,7 @@ uint32_t go_to_position(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t t
   Store8(base, chr + kMode, static_cast<uint8_t>(mode));
   Store8(base, chr + 95, 0);
   Store32(base, chr + kGiveUp, 0xFFFFFFFF);
-  Store32(base, chr + kTickCounter, Rand32(ctx, base) % 100);
+  Store32(base, chr + kTickCounter, RandomWord32(ctx, base) % 100);
   for (uint32_t k = 0; k < static_cast<uint32_t>(kRouteSlots); ++k) {
     Store32(base, chr + kRouteEntries + 4 * k, Load32(base, route + 4 * k));
   }

@@ -121,12 +121,12 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
   const uint32_t model = Model(base, chr);
   const float damage = c.damage, health = c.amount256;
   if (damage < health) {
-    if (location == 7 && F(base, 0x8200460C) < angle && angle < F(base, 0x82004608) && Rand32(ctx, base) % 5 < 2) {
-      const uint32_t k = Rand32(ctx, base) % 5;
+    if (location == 7 && F(base, 0x8200460C) < angle && angle < F(base, 0x82004608) && RandomWord32(ctx, base) % 5 < 2) {
+      const uint32_t k = RandomWord32(ctx, base) % 5;
       start_flinch(ctx, base, chr);
-      const bool a = ((Rand32(ctx, base) >> 1) & 1) != 0;
+      const bool a = ((RandomWord32(ctx, base) >> 1) & 1) != 0;
       const uint32_t anim = a ? kSpecialFlinchA : kSpecialFlinchB;
-      const uint32_t mirror = (Rand32(ctx, base) >> 1) & 1;
+      const uint32_t mirror = (RandomWord32(ctx, base) >> 1) & 1;
       AnimStartCaptureCall(ctx, base, model, anim, mirror, F(base, a ? kConstB88 : kConstA80), F(base, 0x82000A84),
                            F(base, kConst378C), capture);
       float end;
@@ -149,7 +149,7 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
     const int32_t count = static_cast<int32_t>(Load32(base, group + 40));
     // A remapped group without flinches gives no reaction.
     if (Load32(base, group + 36) == 0 || count <= 0) return;
-    const uint32_t choice = Load32(base, group + 36) + kHitChoiceSize * (Rand32(ctx, base) % static_cast<uint32_t>(count));
+    const uint32_t choice = Load32(base, group + 36) + kHitChoiceSize * (RandomWord32(ctx, base) % static_cast<uint32_t>(count));
     start_flinch(ctx, base, chr);
     AnimStartCaptureCall(ctx, base, model, Load32(base, choice), Load32(base, choice + 4), F(base, kConstA80),
                          LoadF32(base, choice + 12), F(base, kConst378C), capture);
@@ -159,7 +159,7 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
     return;
   }
 
-  if ((angle < F(base, 0x82002ECC) || angle > F(base, 0x820036D4)) && Rand32(ctx, base) % 20 == 0) {
+  if ((angle < F(base, 0x82002ECC) || angle > F(base, 0x820036D4)) && RandomWord32(ctx, base) % 20 == 0) {
     const float y = Facing(ctx, base, model);
     const float full = F(base, kFullTurnRadians);
     float a1 = F(base, 0x82007018) + y;
@@ -175,7 +175,7 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
     const float limit = F(base, 0x82000BD8);
     const float gap = d1 - d2;
     if (d1 < limit && d2 < limit && F(base, 0x82003D3C) < gap && gap < F(base, kConstB88)) {
-      const uint32_t choice = ((Rand32(ctx, base) >> 1) & 1) == 0 ? kWallFallA : kWallFallB;
+      const uint32_t choice = ((RandomWord32(ctx, base) >> 1) & 1) == 0 ? kWallFallA : kWallFallB;
       start_fall(ctx, base, chr, choice, capture);
       if (!(LoadF32(base, choice + 8) < F(base, kConstA80))) SetEndFrame(ctx, base, model, LoadF32(base, choice + 8));
       c.radius = F(base, kConstB88);
@@ -190,9 +190,9 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
     end_of_fall(ctx, base, chr, false);
     return;
   }
-  const uint32_t choice = Load32(base, group + 28) + kHitChoiceSize * (Rand32(ctx, base) % static_cast<uint32_t>(count));
+  const uint32_t choice = Load32(base, group + 28) + kHitChoiceSize * (RandomWord32(ctx, base) % static_cast<uint32_t>(count));
   start_fall(ctx, base, chr, choice, capture);
-  if (Load32(base, choice) == kShortFall && Rand32(ctx, base) % 100 != 0) {
+  if (Load32(base, choice) == kShortFall && RandomWord32(ctx, base) % 100 != 0) {
     SetEndFrame(ctx, base, model, F(base, 0x82007014));
   } else if (!(LoadF32(base, choice + 8) < F(base, kConstA80))) {
     SetEndFrame(ctx, base, model, LoadF32(base, choice + 8));
@@ -262,7 +262,7 @@ TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
     ctx.r3.u64 = 0;
     return;
   }
-  const int8_t b = static_cast<int8_t>(Load8(base, list + Rand32(ctx, base) % static_cast<uint32_t>(n)));
+  const int8_t b = static_cast<int8_t>(Load8(base, list + RandomWord32(ctx, base) % static_cast<uint32_t>(n)));
   const uint32_t choice = kBlastChoices + static_cast<uint32_t>(kBlastChoiceSize * b);
   ResetAction(ctx, base, chr);
   Store32(base, chr + 44, 0);
@@ -291,7 +291,7 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
         kind = 8;
       } else if (group == 3) {
         static constexpr uint32_t sounds[] = {239, 72, 73};
-        const uint32_t sound = sounds[Rand32(ctx, base) % 3];
+        const uint32_t sound = sounds[RandomWord32(ctx, base) % 3];
         const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
                                         {Load32(base, kAudioEngineRecordWord), sound, 0, Load32(base, kEffectsBankWord),
                                          kWornObjectSource, 2721});

@@ -113,13 +113,13 @@ void look_around(PPCContext& ctx, uint8_t* base, uint32_t chr) {
     k = 7;
   } else if (place_of(0, 0, 2) >= 0) {
     const int behind = place_of(4, 3, 4);
-    if (behind >= 0 && Rand32(ctx, base) % 3 == 0) {
+    if (behind >= 0 && RandomWord32(ctx, base) % 3 == 0) {
       k = behind;
     } else {
-      k = 5 + static_cast<int>(Rand32(ctx, base) % 3);
+      k = 5 + static_cast<int>(RandomWord32(ctx, base) % 3);
     }
   } else if ((order[0] == 1 || order[0] == 7) && place_of(0, 5, 7) < 0) {
-    k = 5 + static_cast<int>(Rand32(ctx, base) % 3);
+    k = 5 + static_cast<int>(RandomWord32(ctx, base) % 3);
   } else {
     Store32(base, chr + 64, 0);
     return;
@@ -152,7 +152,7 @@ TB_GUEST_FUNCTION(CharacterStandStep) {
     step_target(ctx, base, chr);
     return;
   }
-  const uint32_t delay = Rand32(ctx, base) % 5 + 14;
+  const uint32_t delay = RandomWord32(ctx, base) % 5 + 14;
   c.ai_delay = static_cast<int8_t>(delay);
   if (Load32(base, chr + 64) == 0) return;
   if ((c.flags20 & kNoLookAround) != 0) {

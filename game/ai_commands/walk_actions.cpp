@@ -137,7 +137,7 @@ TB_GUEST_FUNCTION(CharacterStartPatrol) {
   Store8(base, chr + 59, 0);
   Store32(base, chr + kPatrolGiveUp, 0xFFFFFFFF);
   // The door check runs on every tenth count: the start spreads characters over the phases.
-  Store32(base, chr + kPatrolCounter, Rand32(ctx, base) % 100);
+  Store32(base, chr + kPatrolCounter, RandomWord32(ctx, base) % 100);
   const uint32_t target = path_pad(base, path, patrol_index(ctx, base, chr));
   Store8(base, chr + kPatrolMover, 0);
   Store8(base, chr + kPatrolMover + 1, 0);

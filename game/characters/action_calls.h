@@ -67,12 +67,6 @@ inline float Facing(PPCContext& ctx, uint8_t* base, uint32_t model) {
   return FloatResult(ctx);
 }
 
-// Two draws: (second << 1) + (first & 1).
-inline uint32_t Rand32(PPCContext& ctx, uint8_t* base) {
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
-  return (second << 1) + (first & 1);
-}
 // Two draws; the low bit of the second decides.
 inline uint32_t RandomBitOfSecond(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, slots::RandomInt, {});

@@ -48,7 +48,7 @@ Choice choose_hands(PPCContext& ctx, uint8_t* base, uint32_t chr) {
       c.hand = u0 == 0 ? 1 : 0;
     } else {
       c.hand = RandomBitOfSecond(ctx, base);
-      const uint32_t m = Rand32(ctx, base) % 3;
+      const uint32_t m = RandomWord32(ctx, base) % 3;
       c.style = m == 0 ? kSecond : m == 1 ? kBothA : kBothB;
     }
   } else if (held[0] != 0 || held[1] != 0) {
@@ -95,7 +95,7 @@ TB_GUEST_FUNCTION(CharacterStartAttackInPlace) {
   const uint32_t entry = kInPlaceEntries[c.style][set];
   Store32(base, chr + 48, 0);
   ch.action = static_cast<int8_t>(kActionAttackInPlace);
-  const uint32_t v = Rand32(ctx, base);
+  const uint32_t v = RandomWord32(ctx, base);
   const int32_t n = ToIntSaturating(F(base, kConst3F34) * LoadF32(base, kAiDelayFactor));
   Store32(base, chr + 56, 0);
   Store32(base, chr + 60, entry);
@@ -159,8 +159,8 @@ TB_GUEST_FUNCTION(CharacterStartAttackToSide) {
   } else if (c.hands[0].spec && c.hands[0].fires) {
     shots = 1;
   } else {
-    shots = 2 + (Rand32(ctx, base) & 3);
-    if (c.both()) shots += 2 + (Rand32(ctx, base) & 3);
+    shots = 2 + (RandomWord32(ctx, base) & 3);
+    if (c.both()) shots += 2 + (RandomWord32(ctx, base) & 3);
   }
   Store8(base, chr + 52, static_cast<uint8_t>(shots));
   Store32(base, chr + 76, 1);

@@ -128,9 +128,9 @@ TB_GUEST_FUNCTION(CharacterAlertOnce) {
   ch.alert = 1;
   uint16_t flags = ch.flags18.get() & 0x0FFF;
   ch.flags18 = flags;
-  const uint32_t first = action::Rand32(ctx, base) % 3;
+  const uint32_t first = RandomWord32(ctx, base) % 3;
   if (first < 2) flags |= first == 0 ? 0x1000 : 0x2000;
-  const uint32_t second = action::Rand32(ctx, base) % 3;
+  const uint32_t second = RandomWord32(ctx, base) % 3;
   if (second < 2) flags |= second == 0 ? 0x4000 : 0x8000;
   ch.flags18 = flags;
 }

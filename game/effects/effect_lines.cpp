@@ -34,15 +34,6 @@ void store_line_point(uint8_t* base, uint32_t a, const LinePoint& v) {
   StoreF32(base, a + 8, v.z);
 }
 
-// A random fraction from two draws of the generator, as the tracer step makes
-// its random advance.
-float line_random_fraction(PPCContext& ctx, uint8_t* base) {
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
-  return static_cast<float>(2u * second + (first & 1u)) * ImageFloat(base, kConst36CC);
-}
-
-float line_float(const uint8_t* base, uint32_t a) { return ImageFloat(base, a); }
 
 }  // namespace
 
@@ -65,22 +56,22 @@ TB_GUEST_FUNCTION(EffectStartRandomized) {
     return;
   }
   // One spread per line, from two draws, for every kind.
-  const float r = line_random_fraction(ctx, base);
+  const float r = static_cast<float>(RandomWord32(ctx, base)) * ImageFloat(base, kConst36CC);
   float speed, streak;
   if (kind == kTracerCapped) {
-    speed = line_float(base, 0x82003268) + r * line_float(base, 0x820036E0);
-    streak = line_float(base, kConst3264);
+    speed = ImageFloat(base, 0x82003268) + r * ImageFloat(base, 0x820036E0);
+    streak = ImageFloat(base, kConst3264);
   } else {
-    const float scale = line_float(base, kind == kTracerBeam ? kImageTwo : kConst325C);
-    speed = scale * (line_float(base, kConst36DC) + r * line_float(base, 0x820036E0));
-    streak = line_float(base, 0x820036E4) + r * line_float(base, kConst36E8);
+    const float scale = ImageFloat(base, kind == kTracerBeam ? kImageTwo : kConst325C);
+    speed = scale * (ImageFloat(base, kConst36DC) + r * ImageFloat(base, 0x820036E0));
+    streak = ImageFloat(base, 0x820036E4) + r * ImageFloat(base, kConst36E8);
   }
-  float reach = length - line_float(base, kConst2EF4);
-  if (reach < 0.0f) reach = line_float(base, kConstA80);
+  float reach = length - ImageFloat(base, kConst2EF4);
+  if (reach < 0.0f) reach = ImageFloat(base, kConstA80);
   t.end_distance = reach / length;
   t.speed = speed / length;
   t.length = streak / length;
-  t.head = line_float(base, kConstA80);
+  t.head = ImageFloat(base, kConstA80);
   t.kind = static_cast<int8_t>(kind);
   t.state = 0;
 }
@@ -99,7 +90,7 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
   const uint32_t kind = static_cast<uint32_t>(h.item.get());
   const LinePoint to = load_line_point(base, impact), from = load_line_point(base, muzzle);
   const LinePoint shot{to.x - from.x, to.y - from.y, to.z - from.z};
-  if (!(shot.x * shot.x + shot.y * shot.y + shot.z * shot.z > line_float(base, kConstA80))) return;
+  if (!(shot.x * shot.x + shot.y * shot.y + shot.z * shot.z > ImageFloat(base, kConstA80))) return;
   CallGuest(ctx, base, slots::EffectStartRandomized, {block + static_cast<uint32_t>(offsetof(hands::HandBlock, tracer)), kind, muzzle, impact});
 
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 &&
@@ -127,7 +118,7 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
   ctx.f1.f64 = u.x * w.x + u.y * w.y + u.z * w.z;
   TB_CALL(AngleFromCosine);
   const float angle = static_cast<float>(ctx.f1.f64);
-  if (!(angle < line_float(base, items::kImageRaiseCapShort))) return;
+  if (!(angle < ImageFloat(base, items::kImageRaiseCapShort))) return;
   const uint32_t character = Load32(base, body + 8);
   CallGuest(ctx, base, slots::EffectStartRandomized,
             {character + kCharacterTracers + kTracerRecordBytes * hand, kind, origin, impact});

@@ -39,13 +39,6 @@ void store_v3(uint8_t* base, uint32_t at, V3 v) {
   StoreF32(base, at + 8, v.z);
 }
 
-// Two draws of the generator make one 32-bit value: twice the second plus
-// the low bit of the first.
-uint32_t random32(PPCContext& ctx, uint8_t* base) {
-  const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});
-  const uint32_t second = CallGuest(ctx, base, slots::RandomInt, {});
-  return 2u * second + (first & 1u);
-}
 
 // Vertex coordinates are kept to what a 16-bit integer holds, wrapping as
 // the game's conversion does.
@@ -104,7 +97,7 @@ TB_GUEST_FUNCTION(TracerStep) {
     factor = LoadF32(base, kFrameStepFactor);
   } else {
     // Long frames jump the head by a random amount so streaks do not line up.
-    const uint32_t r = random32(ctx, base);
+    const uint32_t r = RandomWord32(ctx, base);
     factor = static_cast<float>(r) * ImageFloat(base, kConst36CC) * ImageFloat(base, kImageHalf) +
              ImageFloat(base, kImageTwo);
   }
@@ -133,8 +126,8 @@ TB_GUEST_FUNCTION(DrawTracer) {
   } else if (t.kind == kTracerBeam) {
     w = ImageFloat(base, kConstB88);
     pair = kTracerPairBeam;
-    colour.alpha = static_cast<uint8_t>(150 + random32(ctx, base) % 50);
-    if (random32(ctx, base) % 5 == 0) colour.red = colour.green = static_cast<uint8_t>(255 - random32(ctx, base) % 100);
+    colour.alpha = static_cast<uint8_t>(150 + RandomWord32(ctx, base) % 50);
+    if (RandomWord32(ctx, base) % 5 == 0) colour.red = colour.green = static_cast<uint8_t>(255 - RandomWord32(ctx, base) % 100);
   } else {
     w = ImageFloat(base, kConstC28);
     pair = kTracerPairPlain;
