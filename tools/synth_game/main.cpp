@@ -1,19 +1,31 @@
 // Writes the synthetic game into a folder laid out as the launcher's import
 // leaves it: default.xex (the image, entry at the title entry) and the game
-// data start-up loads.
+// data start-up loads. With --package FILE it also packs that folder into the
+// console package the launcher imports.
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
+#include "console_package.h"
 #include "consolelib/startup.h"
 #include "guest_image.h"
+#include "launcher_files.h"
 #include "support/xex_image.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <game data folder>\n", argv[0]);
+  const bool packed = argc == 4 && std::string(argv[2]) == "--package";
+  if (argc != 2 && !packed) {
+    std::fprintf(stderr, "usage: %s <game data folder> [--package <package file>]\n", argv[0]);
     return 2;
   }
   const std::filesystem::path out = argv[1];
+  const std::filesystem::path package = packed ? std::filesystem::absolute(argv[3]) : std::filesystem::path();
+  // A package inside the folder would be packed into the next one.
+  const auto inside = package.lexically_normal().lexically_relative(std::filesystem::absolute(out).lexically_normal());
+  if (packed && (inside.empty() || *inside.begin() != "..")) {
+    std::fprintf(stderr, "the package must lie outside the game data folder\n");
+    return 2;
+  }
   tb::synth::GuestImage image;
   if (!image.Open()) {
     std::fprintf(stderr, "no guest memory could be reserved\n");
@@ -36,6 +48,17 @@ int main(int argc, char** argv) {
   if (std::filesystem::file_size(out / "default.xex", ec) != 0x400 + spec.image.size()) {
     std::fprintf(stderr, "cannot write %s\n", (out / "default.xex").string().c_str());
     return 1;
+  }
+  if (!tb::synth::WriteLauncherFiles(out)) {
+    std::fprintf(stderr, "cannot write the launcher's files into %s\n", out.string().c_str());
+    return 1;
+  }
+  if (packed) {
+    std::string error;
+    if (!tb::synth::WriteConsolePackage(out, package, {spec.title_id}, error)) {
+      std::fprintf(stderr, "the package was not written: %s\n", error.c_str());
+      return 1;
+    }
   }
   return 0;
 }
