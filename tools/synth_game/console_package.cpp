@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <set>
 #include <system_error>
 
 namespace tb::synth {
@@ -71,11 +72,16 @@ std::vector<uint8_t> BuildConsolePackage(const std::vector<PackageItem>& files, 
   // Folders take their table position before the first entry inside them.
   std::vector<Entry> entries;
   std::map<std::string, uint32_t> folders;
+  std::set<std::string> file_paths;
   for (const PackageItem* f : order) {
     uint32_t parent = kRootParent;
     size_t start = 0;
     for (size_t slash; (slash = f->path.find('/', start)) != std::string::npos; start = slash + 1) {
       const std::string folder = f->path.substr(0, slash);
+      if (file_paths.count(folder)) {
+        error = "both a file and a folder: " + folder;
+        return {};
+      }
       auto [it, fresh] = folders.emplace(folder, static_cast<uint32_t>(entries.size()));
       if (fresh) entries.push_back({f->path.substr(start, slash - start), parent, nullptr});
       parent = it->second;
@@ -84,6 +90,7 @@ std::vector<uint8_t> BuildConsolePackage(const std::vector<PackageItem>& files, 
       error = "both a file and a folder: " + f->path;
       return {};
     }
+    file_paths.insert(f->path);
     entries.push_back({f->path.substr(start), parent, f});
   }
   if (entries.empty()) {
