@@ -13,10 +13,7 @@
 #include <string>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/object_update.h"
-#include "active_objects/world_records.h"
 #include "stage_objects/stage_objects.h"
-#include "world_geometry/room_data.h"
 #include "world_geometry/world_geometry.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
@@ -27,6 +24,7 @@
 #include "rex/memory.h"
 #include "rex/thread.h"
 #include "support/player_record_builder.h"
+#include "support/thrown_objects.h"
 
 namespace {
 
@@ -39,16 +37,7 @@ constexpr int32_t kSoloStage = 1;
 constexpr uint32_t kTables = 0x3B000000, kObjects = 0x3B100000;
 constexpr uint32_t kObjectCount = 200, kRooms = 8;
 
-// No stage geometry is loaded: an object's move is always free and the floor
-// lies far below.
-void free_move(PPCContext& c, uint8_t* b) {
-  const uint32_t object = c.r3.u32, target = c.r4.u32, thing = Load32(b, object + 16);
-  for (uint32_t k = 0; k < 12; k += 4) {
-    Store32(b, object + 88 + k, Load32(b, target + k));
-    Store32(b, thing + 12 + k, Load32(b, target + k));
-  }
-  c.r3.u64 = 1;
-}
+// No stage geometry is loaded: the floor lies far below.
 void far_floor(PPCContext& c, uint8_t*) { c.f1.f64 = -1.0e9; }
 // Nor any room visibility: every object counts as seen, so each one runs its
 // whole step.
@@ -58,6 +47,7 @@ struct Frame {
   rex::GuestMemory memory;
   PPCContext ctx{};
   std::vector<rex::GuestFunctionPair> table;
+  const test::ThrownObjects objects{kTables, kObjects, kObjectCount, kRooms};
 
   bool Open() {
     if (!memory.Reserve()) return false;
@@ -85,54 +75,8 @@ struct Frame {
     return true;
   }
 
-  // 200 thrown items in flight, each with a motion record of its own, in the
-  // active list.
-  static uint32_t Motion(uint32_t i) { return kObjects + 0x400 * i + 0x300; }
-  void PlaceObjects() {
-    uint8_t* base = memory.base();
-    StoreF32(base, kImageGravity, 0.01f);
-    StoreF32(base, kImageAveraging, 0.5f);
-    Store32(base, kActiveHeadWord, 0);
-    Store32(base, kActiveTailWord, 0);
-    Store32(base, kRoomCount, kRooms);
-    Store32(base, kRoomQueryListWord, kTables);
-    Store32(base, kRoomListHeadsWord, kTables + 0x1000);
-    Store32(base, kRoomListBlocksWord, kTables + 0x2000);
-    for (uint32_t i = 0; i < kObjectCount; ++i) {
-      const uint32_t p = PositionAddress(static_cast<int32_t>(i)), o = kObjects + 0x400 * i;
-      auto& rec = View<PositionRecord>(base, p);
-      rec = PositionRecord{};
-      rec.type = kThingObject;
-      rec.owner = o;
-      rec.rooms[0] = kNoRoom;
-      Store8(base, o + 3, 8);  // a thrown item with a fuse
-      Store8(base, o + 128, 26);
-      Store32(base, o + 16, p);
-      Store32(base, o + 20, o + 0x200);
-      Store32(base, o + 0x200 + 8, o + 0x280);
-      Store16(base, o + 0x280 + 14, 2);
-      for (uint32_t k = 0; k < 4; ++k) StoreF32(base, o + 24 + 20 * k, 1.0f);
-      SetArguments(ctx, {p});
-      ctx.r1.u64 = kStackTop;
-      slots::ActiveListAppend.Call(ctx, base);
-    }
-    Refill();
-  }
-  // Every object back in flight with a fresh fuse, before any ages out.
-  void Refill() {
-    uint8_t* base = memory.base();
-    for (uint32_t i = 0; i < kObjectCount; ++i) {
-      const uint32_t o = kObjects + 0x400 * i, m = Motion(i);
-      Store32(base, m, kMoveFlight);
-      StoreF32(base, m + 4, 0.1f);
-      StoreF32(base, m + 8, 1.0f);
-      Store32(base, m + 224, 0);
-      Store32(base, o + 108, m);
-      Store32(base, o + 100, kObjectLoose);
-      Store16(base, o + 130, 30000);
-      StoreF32(base, o + 92, 0.0f);
-    }
-  }
+  void PlaceObjects() { test::PlaceThrownObjects(ctx, memory.base(), objects, kStackTop); }
+  void Refill() { test::RefillThrownObjects(memory.base(), objects); }
 
   uint32_t Call(const rex::GuestFunctionSlot& slot) {
     ctx.r1.u64 = kStackTop;
@@ -188,7 +132,7 @@ void trace_calls() {
 }
 
 void stage_doubles() {
-  rex::SetDouble(slots::ActiveObjectCollisionStep, free_move);
+  rex::SetDouble(slots::ActiveObjectCollisionStep, test::FreeObjectMove);
   rex::SetDouble(slots::TileFloorHeight, far_floor);
   rex::SetDouble(slots::PositionVisibleTest, seen);
   stand_in_for_unbuilt();

@@ -18,6 +18,7 @@
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "world_geometry/room_data.h"
+#include "support/thrown_objects.h"
 
 namespace {
 
@@ -38,23 +39,12 @@ void pool_alloc(PPCContext& c, uint8_t*) {
   c.r3.u64 = g_pool_next;
   g_pool_next += (size + 15) & ~15u;
 }
-// The move is always free: the object goes to the target.
-void free_move(PPCContext& c, uint8_t* b) {
-  const uint32_t object = c.r3.u32, target = c.r4.u32, thing = Load32(b, object + 16);
-  for (uint32_t k = 0; k < 12; k += 4) {
-    Store32(b, object + 88 + k, Load32(b, target + k));
-    Store32(b, thing + 12 + k, Load32(b, target + k));
-  }
-  c.r3.u64 = 1;
-}
 
 struct Flight {
   rex::GuestMemory memory;
   PPCContext ctx{};
 
-  // Each object has a motion record of its own beside its record: more fly
-  // than the release pool holds.
-  static uint32_t Motion(uint32_t i) { return kObjects + 0x400 * i + 0x300; }
+  const test::ThrownObjects objects{kTables, kObjects, kMoving, kRooms};
 
   bool Open() {
     if (!memory.Reserve()) return false;
@@ -71,57 +61,18 @@ struct Flight {
     rex::SetDouble(slots::TileFloorHeight, far_floor);
     rex::SetDouble(slots::CurrentPlayerWord4484, view_matrix);
     rex::SetDouble(slots::CurrentPoolAlloc, pool_alloc);
-    rex::SetDouble(slots::ActiveObjectCollisionStep, free_move);
+    rex::SetDouble(slots::ActiveObjectCollisionStep, test::FreeObjectMove);
     StoreF32(base, kConstA80, 0.0f);
     StoreF32(base, kConstAD8, 1.0f);
-    StoreF32(base, kImageGravity, 0.01f);
-    StoreF32(base, kImageAveraging, 0.5f);
     StoreF32(base, kFrameStepFloat, 1.0f);
     Store32(base, kFrameStep, 1);
     for (uint32_t i = 0; i < 16; ++i) StoreF32(base, kView + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
-    Store32(base, kActiveHeadWord, 0);
-    Store32(base, kActiveTailWord, 0);
-    Store32(base, kRoomCount, kRooms);
-    Store32(base, kRoomQueryListWord, kTables);
-    Store32(base, kRoomListHeadsWord, kTables + 0x1000);
-    Store32(base, kRoomListBlocksWord, kTables + 0x2000);
+    test::PlaceThrownObjects(ctx, base, objects, kStackTop);
     ctx.r1.u64 = kStackTop;
-    for (uint32_t i = 0; i < kMoving; ++i) {
-      const uint32_t p = PositionAddress(static_cast<int32_t>(i)), o = kObjects + 0x400 * i;
-      auto& rec = View<PositionRecord>(base, p);
-      rec = PositionRecord{};
-      rec.type = kThingObject;
-      rec.owner = o;
-      rec.rooms[0] = kNoRoom;
-      Store8(base, o + 3, 8);  // a thrown item with a fuse
-      Store8(base, o + 128, 26);
-      Store32(base, o + 16, p);
-      Store32(base, o + 20, o + 0x200);
-      Store32(base, o + 0x200 + 8, o + 0x280);
-      Store16(base, o + 0x280 + 14, 2);
-      for (uint32_t k = 0; k < 4; ++k) StoreF32(base, o + 24 + 20 * k, 1.0f);
-      SetArguments(ctx, {p});
-      slots::ActiveListAppend.Call(ctx, base);
-    }
-    Refill();
     return true;
   }
 
-  // Every object back in flight with a fresh fuse, before any ages out.
-  void Refill() {
-    uint8_t* base = memory.base();
-    for (uint32_t i = 0; i < kMoving; ++i) {
-      const uint32_t o = kObjects + 0x400 * i, m = Motion(i);
-      Store32(base, m, kMoveFlight);
-      StoreF32(base, m + 4, 0.1f);
-      StoreF32(base, m + 8, 1.0f);
-      Store32(base, m + 224, 0);
-      Store32(base, o + 108, m);
-      Store32(base, o + 100, kObjectLoose);
-      Store16(base, o + 130, 30000);
-      StoreF32(base, o + 92, 0.0f);
-    }
-  }
+  void Refill() { test::RefillThrownObjects(memory.base(), objects); }
 };
 
 void BM_FrameOf200ObjectsInFlight(benchmark::State& state) {
