@@ -10,7 +10,7 @@ set(runtime "${root}/resources/runtime")
 set(loose "${WORK}/written")
 set(title_id 54425138)
 set(package "${WORK}/downloads/${title_id}0000000000000000000000000000000000")
-file(MAKE_DIRECTORY ${runtime} ${WORK}/downloads ${loose})
+file(MAKE_DIRECTORY ${runtime} ${WORK}/downloads)
 file(COPY_FILE ${PROGRAM} "${runtime}/Tamberlyn Q88")
 file(COPY_FILE ${LAUNCHER} "${root}/Tamberlyn Q88")
 

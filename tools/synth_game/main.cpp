@@ -26,6 +26,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the package must lie outside the game data folder\n");
     return 2;
   }
+  std::error_code made;
+  std::filesystem::create_directories(out, made);
   tb::synth::GuestImage image;
   if (!image.Open()) {
     std::fprintf(stderr, "no guest memory could be reserved\n");
