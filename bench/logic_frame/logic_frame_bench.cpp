@@ -44,6 +44,12 @@ void far_floor(PPCContext& c, uint8_t*) { c.f1.f64 = -1.0e9; }
 void seen(PPCContext& c, uint8_t*) { c.r3.u64 = 1; }
 
 struct Frame {
+  ~Frame() {
+    rex::ClearAllDoubles();
+    rex::SetFunctionTable(nullptr);
+    rex::FillIndirectTable(nullptr, nullptr);
+    rex::SetCurrentGuestBase(nullptr);
+  }
   rex::GuestMemory memory;
   PPCContext ctx{};
   std::vector<rex::GuestFunctionPair> table;
@@ -171,7 +177,6 @@ void run_frames(benchmark::State& state, bool with_objects) {
   }
   state.counters["players"] = kPlayerCount;
   state.counters["objects"] = kObjectCount;
-  rex::ClearAllDoubles();
 }
 
 // What the main loop calls as the frame's logic.
