@@ -25,6 +25,14 @@ foreach(line "placed at 0x82000000" "entry 0x8235E4A8")
     message(FATAL_ERROR "missing start-up line: ${line}")
   endif()
 endforeach()
+# The audio start-up loads both sound banks of the synthetic game.
+foreach(line "Wave bank \"sfx\": 4 waves" "Sound bank \"sfx\": 4 cues" "Wave bank \"music\": 2 waves"
+             "Sound bank \"music\": 2 cues")
+  string(FIND "${log}" "${line}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "missing audio start-up line: ${line} (log: ${WORK}/run.log)")
+  endif()
+endforeach()
 
 # The front-end screens in the order the game showed them.
 string(REGEX MATCHALL "TBPROGRESS stage -?[0-9]+ screen -?[0-9]+" places "${log}")

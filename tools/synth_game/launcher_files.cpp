@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "support/audio_banks.h"
-
 namespace tb::synth {
 namespace {
 
@@ -57,17 +55,11 @@ bool write(const std::filesystem::path& path, const void* data, size_t size) {
   return static_cast<bool>(out);
 }
 
-bool write_wave_bank(const std::filesystem::path& path, const std::string& name, int16_t level) {
-  const auto bank = test::WriteWaveBank(name, {test::ConstantWave(level, 4800)});
-  return write(path, bank.data(), bank.size());
-}
-
 }  // namespace
 
 bool WriteLauncherFiles(const std::filesystem::path& out) {
   const auto bank = menu_text_bank();
   return write(out / "ArcadeInfo.xml", kArcadeInfo, std::char_traits<char>::length(kArcadeInfo)) &&
-         write_wave_bank(out / "music.xwb", "music", 1000) && write_wave_bank(out / "sfx.xwb", "sfx", -1000) &&
          write(out / kMenuTextBankPath, bank.data(), bank.size());
 }
 

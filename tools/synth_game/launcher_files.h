@@ -1,6 +1,6 @@
 #pragma once
 // The files the launcher's import requires in every package beside the
-// game's own: the arcade description, the two wave banks and the English
+// game's own and the wave banks: the arcade description and the English
 // text bank whose menu strings the import rewrites.
 #include <filesystem>
 

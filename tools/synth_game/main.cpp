@@ -10,6 +10,7 @@
 #include "consolelib/startup.h"
 #include "guest_image.h"
 #include "launcher_files.h"
+#include "sound_banks.h"
 #include "support/xex_image.h"
 
 int main(int argc, char** argv) {
@@ -36,6 +37,10 @@ int main(int argc, char** argv) {
   tb::synth::WriteStartUpContents(image);
   if (!tb::synth::WriteTextBanks(image, out)) {
     std::fprintf(stderr, "cannot write the text banks into %s\n", out.string().c_str());
+    return 1;
+  }
+  if (!tb::synth::WriteSoundBanks(image, out)) {
+    std::fprintf(stderr, "cannot write the sound banks into %s\n", out.string().c_str());
     return 1;
   }
   if (image.refused() != 0) {
