@@ -12,37 +12,33 @@ namespace {
 
 constexpr uint64_t kBlock = 4096;
 constexpr uint64_t kMinimumSize = 0xC000;
-constexpr uint32_t kHeaderSize = 0x971A;  // block space starts at the next 4 KiB
-constexpr uint32_t kGroup = 170;          // blocks under one hash table
+constexpr uint32_t kGroup = 170;  // blocks under one hash table
 constexpr uint32_t kLevelOneSpan = 170 * 170;
 constexpr uint32_t kEntriesPerBlock = 64;
 constexpr uint32_t kEntrySize = 64;
 constexpr uint32_t kHashEntrySize = 24;
 constexpr uint32_t kChainEnd = 0xFFFFFF;
 constexpr uint32_t kBlockLimit = 0xFFFFFF;  // block numbers are 24-bit and the top one ends chains
-constexpr uint32_t kRootParent = 0xFFFF;
+constexpr uint32_t kRootParent = kPackageRootParent;
 constexpr uint8_t kConsecutive = 0x40, kFolder = 0x80;
 
-// One hash table per group (the flag at 0x37B says so): the second copy
-// some packages keep is left out.
-uint64_t block_position(uint64_t b) {
-  uint64_t upper = b < kGroup ? 0 : b < kLevelOneSpan ? 1 : (b + kLevelOneSpan) / kLevelOneSpan + 1;
-  return b + (b + kGroup) / kGroup + upper;
+// A group's blocks follow its hash table (two blocks with shift 1); a
+// level-one table comes before the second group and every 170 groups.
+uint64_t block_position(uint64_t b, uint32_t shift) {
+  const uint64_t upper = b < kGroup ? 0 : b < kLevelOneSpan ? 1 : (b + kLevelOneSpan) / kLevelOneSpan + 1;
+  return b + (((b + kGroup) / kGroup + upper) << shift);
 }
-uint64_t hash_position(uint64_t b) {
+uint64_t hash_position(uint64_t b, uint32_t shift) {
   if (b < kGroup) return 0;
-  return (b / kGroup) * (kGroup + 1) + b / kLevelOneSpan + (b >= kLevelOneSpan ? 1 : 0) + 1;
-}
-uint64_t block_offset(uint64_t b) { return ((kHeaderSize + kBlock - 1) & ~(kBlock - 1)) + block_position(b) * kBlock; }
-uint64_t hash_entry_offset(uint64_t b) {
-  return ((kHeaderSize + kBlock - 1) & ~(kBlock - 1)) + hash_position(b) * kBlock + (b % kGroup) * kHashEntrySize;
+  const uint64_t upper = b / kLevelOneSpan + (b >= kLevelOneSpan ? 1 : 0) + 1;
+  return (b / kGroup) * (kGroup + 1 + shift) + (upper << shift);
 }
 
-void put_be(std::vector<uint8_t>& out, uint64_t at, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
+void put_be(std::string& out, uint64_t at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<char>(value >> (8 * (bytes - 1 - i)));
 }
-void put_le(std::vector<uint8_t>& out, uint64_t at, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<uint8_t>(value >> (8 * i));
+void put_le(std::string& out, uint64_t at, uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out[at + i] = static_cast<char>(value >> (8 * i));
 }
 
 // Names the launcher's reader keeps and can unpack here.
@@ -58,7 +54,6 @@ struct Entry {
   std::string name;
   uint32_t parent = kRootParent;
   const PackageItem* file = nullptr;  // none for a folder
-  uint32_t first_block = 0, block_count = 0;
 };
 
 }  // namespace
@@ -108,55 +103,90 @@ std::vector<uint8_t> BuildConsolePackage(const std::vector<PackageItem>& files, 
     }
   }
 
-  const uint32_t table_blocks = static_cast<uint32_t>((entries.size() + kEntriesPerBlock - 1) / kEntriesPerBlock);
+  const uint64_t table_blocks = (entries.size() + kEntriesPerBlock - 1) / kEntriesPerBlock;
   uint64_t next = table_blocks;
-  for (Entry& e : entries) {
-    if (!e.file) continue;
-    if (e.file->data.size() > UINT32_MAX) {
-      error = "larger than a file of the format: " + e.file->path;
-      return {};
+  std::vector<PackageEntry> table;
+  for (const Entry& e : entries) {
+    PackageEntry t{e.name, e.parent, e.file == nullptr};
+    if (e.file) {
+      if (e.file->data.size() > UINT32_MAX) {
+        error = "larger than a file of the format: " + e.file->path;
+        return {};
+      }
+      t.data = {reinterpret_cast<const char*>(e.file->data.data()), e.file->data.size()};
+      next += (e.file->data.size() + kBlock - 1) / kBlock;
     }
-    e.block_count = static_cast<uint32_t>((e.file->data.size() + kBlock - 1) / kBlock);
-    e.first_block = e.block_count == 0 ? 0 : static_cast<uint32_t>(next);
-    next += e.block_count;
+    table.push_back(t);
   }
   if (next >= kBlockLimit) {
     error = "more data than the package's block numbers reach";
     return {};
   }
+  PackageLayout layout;
+  layout.title_id = header.title_id;
+  layout.content_type = header.content_type;
+  const std::string bytes = LayOutPackage(table, layout);
+  return {bytes.begin(), bytes.end()};
+}
+
+uint64_t PackageDataStart(const PackageLayout& layout) { return (uint64_t{layout.header_size} + kBlock - 1) & ~(kBlock - 1); }
+uint64_t PackageBlockOffset(const PackageLayout& layout, uint64_t block) {
+  return PackageDataStart(layout) + block_position(block, layout.shift) * kBlock;
+}
+uint64_t PackageHashEntryOffset(const PackageLayout& layout, uint64_t block) {
+  return PackageDataStart(layout) + hash_position(block, layout.shift) * kBlock + (block % kGroup) * kHashEntrySize;
+}
+uint64_t PackageEntryOffset(const PackageLayout& layout, uint64_t position) {
+  return PackageBlockOffset(layout, position / kEntriesPerBlock) + (position % kEntriesPerBlock) * kEntrySize;
+}
+
+std::string LayOutPackage(std::vector<PackageEntry>& entries, const PackageLayout& layout) {
+  const uint32_t table_blocks = static_cast<uint32_t>((entries.size() + kEntriesPerBlock - 1) / kEntriesPerBlock);
+  // An empty table still takes its block.
+  uint64_t next = std::max<uint32_t>(table_blocks, 1);
+  for (PackageEntry& e : entries) {
+    e.block_count = e.folder ? 0 : static_cast<uint32_t>((e.data.size() + kBlock - 1) / kBlock);
+    e.first_block = e.block_count == 0 ? 0 : static_cast<uint32_t>(e.chained ? next + e.block_count - 1 : next);
+    next += e.block_count;
+  }
   const uint64_t blocks = next;
 
-  std::vector<uint8_t> out(std::max(block_offset(blocks - 1) + kBlock, kMinimumSize), 0);
-  std::memcpy(out.data(), "CON ", 4);
-  put_be(out, 0x340, kHeaderSize, 4);
-  put_be(out, 0x344, header.content_type, 4);
-  put_be(out, 0x360, header.title_id, 4);
+  std::string out(std::max(PackageBlockOffset(layout, blocks - 1) + kBlock, kMinimumSize), '\0');
+  std::memcpy(out.data(), layout.magic, 4);
+  put_be(out, 0x340, layout.header_size, 4);
+  put_be(out, 0x344, layout.content_type, 4);
+  put_be(out, 0x360, layout.title_id, 4);
   out[0x379] = 0x24;  // the volume descriptor's size
-  out[0x37B] = 1;     // one copy of each hash table
+  out[0x37B] = static_cast<char>(layout.shift == 0 ? 1 : 0);  // 1: one copy of each hash table
   put_le(out, 0x37C, table_blocks, 2);
   put_le(out, 0x37E, 0, 3);
   put_be(out, 0x395, static_cast<uint32_t>(blocks), 4);
 
   for (uint64_t b = 0; b < blocks; ++b) {
     const bool table_goes_on = b + 1 < table_blocks;
-    put_be(out, hash_entry_offset(b) + 0x15, table_goes_on ? static_cast<uint32_t>(b + 1) : kChainEnd, 3);
+    put_be(out, PackageHashEntryOffset(layout, b) + 0x15, table_goes_on ? static_cast<uint32_t>(b + 1) : kChainEnd, 3);
   }
   for (size_t i = 0; i < entries.size(); ++i) {
-    const Entry& e = entries[i];
-    const uint64_t at = block_offset(i / kEntriesPerBlock) + (i % kEntriesPerBlock) * kEntrySize;
-    std::memcpy(out.data() + at, e.name.data(), e.name.size());
-    out[at + 0x28] = static_cast<uint8_t>(e.name.size() | (e.file ? kConsecutive : kFolder));
+    const PackageEntry& e = entries[i];
+    const uint64_t at = PackageEntryOffset(layout, i);
+    std::memcpy(out.data() + at, e.name.data(), std::min<size_t>(e.name.size(), kEntrySize));
+    uint8_t flags = static_cast<uint8_t>(e.name.size() & 0x3F);
+    if (e.folder) flags |= kFolder;
+    else if (!e.chained) flags |= kConsecutive;
+    out[at + 0x28] = static_cast<char>(flags);
     put_le(out, at + 0x29, e.block_count, 3);
     put_le(out, at + 0x2C, e.block_count, 3);
     put_le(out, at + 0x2F, e.first_block, 3);
     put_be(out, at + 0x32, e.parent, 2);
-    if (!e.file) continue;
-    put_be(out, at + 0x34, static_cast<uint32_t>(e.file->data.size()), 4);
-    const auto& data = e.file->data;
+    if (e.folder) continue;
+    put_be(out, at + 0x34, static_cast<uint32_t>(e.data.size()), 4);
     for (uint32_t k = 0; k < e.block_count; ++k) {
+      const uint64_t block = e.chained ? e.first_block - uint64_t{k} : e.first_block + uint64_t{k};
       const uint64_t from = uint64_t{k} * kBlock;
-      const uint64_t chunk = std::min<uint64_t>(kBlock, data.size() - from);
-      std::memcpy(out.data() + block_offset(e.first_block + uint64_t{k}), data.data() + from, chunk);
+      const uint64_t chunk = std::min<uint64_t>(kBlock, e.data.size() - from);
+      std::memcpy(out.data() + PackageBlockOffset(layout, block), e.data.data() + from, chunk);
+      if (e.chained && k + 1 < e.block_count)
+        put_be(out, PackageHashEntryOffset(layout, block) + 0x15, static_cast<uint32_t>(block - 1), 3);
     }
   }
   return out;

@@ -4,15 +4,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "package/package_reader.h"
 #include "platform/sha256.h"
 
 namespace tb::launcher::test {
 
 namespace {
-
-constexpr uint64_t kBlock = 4096;
-constexpr uint64_t kMinimum = 0xC000;
 
 void put_be32(std::string& s, uint64_t at, uint32_t v) {
   s[at] = static_cast<char>(v >> 24);
@@ -25,21 +21,23 @@ void put_be24(std::string& s, uint64_t at, uint32_t v) {
   s[at + 1] = static_cast<char>(v >> 8);
   s[at + 2] = static_cast<char>(v);
 }
-void put_be16(std::string& s, uint64_t at, uint32_t v) {
-  s[at] = static_cast<char>(v >> 8);
-  s[at + 1] = static_cast<char>(v);
-}
 void put_le24(std::string& s, uint64_t at, uint32_t v) {
   s[at] = static_cast<char>(v);
   s[at + 1] = static_cast<char>(v >> 8);
   s[at + 2] = static_cast<char>(v >> 16);
 }
-void put_le16(std::string& s, uint64_t at, uint32_t v) {
-  s[at] = static_cast<char>(v);
-  s[at + 1] = static_cast<char>(v >> 8);
-}
 
 }  // namespace
+
+synth::PackageLayout ConsolePackageWriter::layout() const {
+  synth::PackageLayout l;
+  l.magic = layout_.magic;
+  l.header_size = layout_.headerSize;
+  l.shift = layout_.shift;
+  l.title_id = layout_.titleId;
+  l.content_type = layout_.contentType;
+  return l;
+}
 
 int ConsolePackageWriter::AddFolder(const std::string& name, int parent) {
   Entry e;
@@ -78,63 +76,31 @@ int ConsolePackageWriter::AddPath(const std::string& path, const std::string& da
   return AddFile(path.substr(start), data, parent, chained);
 }
 
-uint64_t ConsolePackageWriter::BlockOffset(uint32_t block) const {
-  return DataStart() + PackageReader::BlockPosition(block, layout_.shift) * kBlock;
-}
+uint64_t ConsolePackageWriter::BlockOffset(uint32_t block) const { return synth::PackageBlockOffset(layout(), block); }
 
 uint64_t ConsolePackageWriter::HashEntryOffset(uint32_t block) const {
-  return DataStart() + PackageReader::HashBlockPosition(block, layout_.shift) * kBlock + (block % 170) * 24;
+  return synth::PackageHashEntryOffset(layout(), block);
 }
 
 uint64_t ConsolePackageWriter::EntryOffset(int position) const {
-  // Table blocks are 0 .. n-1, linked through their hash entries.
-  return BlockOffset(static_cast<uint32_t>(position / 64)) + (position % 64) * 64;
+  return synth::PackageEntryOffset(layout(), static_cast<uint64_t>(position));
 }
 
 std::string ConsolePackageWriter::Build() {
-  const uint32_t table_blocks = static_cast<uint32_t>((entries_.size() + 63) / 64);
-  uint32_t next = table_blocks == 0 ? 1 : table_blocks;
-  for (auto& e : entries_) {
-    e.blockCount = static_cast<uint32_t>((e.data.size() + kBlock - 1) / kBlock);
-    e.firstBlock = e.blockCount == 0 ? 0 : next;
-    if (e.chained && e.blockCount > 0) e.firstBlock = next + e.blockCount - 1;
-    next += e.blockCount;
+  std::vector<synth::PackageEntry> table;
+  for (const Entry& e : entries_) {
+    synth::PackageEntry t;
+    t.name = e.name;
+    t.parent = e.parent < 0 ? synth::kPackageRootParent : static_cast<uint32_t>(e.parent);
+    t.folder = e.folder;
+    t.chained = e.chained;
+    t.data = e.data;
+    table.push_back(t);
   }
-  const uint32_t total_blocks = next;
-  uint64_t size = BlockOffset(total_blocks - 1) + kBlock;
-  if (size < kMinimum) size = kMinimum;
-  std::string out(size, '\0');
-
-  std::memcpy(out.data(), layout_.magic, 4);
-  put_be32(out, 0x340, layout_.headerSize);
-  put_be32(out, 0x344, layout_.contentType);
-  put_be32(out, 0x360, layout_.titleId);
-  out[0x37B] = static_cast<char>(layout_.shift == 0 ? 1 : 0);
-  put_le16(out, 0x37C, table_blocks);
-  put_le24(out, 0x37E, 0);
-
-  // Every chain ends unless a file links it on; table blocks link in order.
-  for (uint32_t b = 0; b < total_blocks; ++b) put_be24(out, HashEntryOffset(b) + 0x15, 0xFFFFFF);
-  for (uint32_t b = 0; b + 1 < table_blocks; ++b) put_be24(out, HashEntryOffset(b) + 0x15, b + 1);
-
+  std::string out = synth::LayOutPackage(table, layout());
   for (size_t i = 0; i < entries_.size(); ++i) {
-    const Entry& e = entries_[i];
-    uint64_t at = EntryOffset(static_cast<int>(i));
-    std::memcpy(out.data() + at, e.name.data(), e.name.size());
-    uint8_t flags = static_cast<uint8_t>(e.name.size() & 0x3F);
-    if (!e.chained) flags |= 0x40;
-    if (e.folder) flags |= 0x80;
-    out[at + 0x28] = static_cast<char>(flags);
-    put_le24(out, at + 0x29, e.blockCount);
-    put_le24(out, at + 0x2F, e.firstBlock);
-    put_be16(out, at + 0x32, e.parent < 0 ? 0xFFFF : static_cast<uint32_t>(e.parent));
-    put_be32(out, at + 0x34, static_cast<uint32_t>(e.data.size()));
-    for (uint32_t k = 0; k < e.blockCount; ++k) {
-      uint32_t block = e.chained ? e.firstBlock - k : e.firstBlock + k;
-      uint64_t chunk = std::min<uint64_t>(kBlock, e.data.size() - k * kBlock);
-      std::memcpy(out.data() + BlockOffset(block), e.data.data() + k * kBlock, chunk);
-      if (e.chained && k + 1 < e.blockCount) put_be24(out, HashEntryOffset(block) + 0x15, block - 1);
-    }
+    entries_[i].firstBlock = table[i].first_block;
+    entries_[i].blockCount = table[i].block_count;
   }
   return out;
 }

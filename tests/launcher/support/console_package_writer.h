@@ -1,12 +1,16 @@
 // Builds console content packages in memory for the launcher's tests: both
 // hash-table layouts, files laid out consecutively or through block chains,
-// nested folders, and raw access to break what a test needs broken.
+// nested folders, and raw access to break what a test needs broken. The
+// bytes come from the synthetic game's package layout (LayOutPackage); this
+// adds entries in any order and the offsets the damage helpers need.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "console_package.h"
 
 namespace tb::launcher::test {
 
@@ -38,7 +42,7 @@ class ConsolePackageWriter {
   uint64_t HashEntryOffset(uint32_t block) const;
   uint64_t BlockOffset(uint32_t block) const;
   uint32_t FirstBlockOf(int position) const { return entries_[position].firstBlock; }
-  uint64_t DataStart() const { return (layout_.headerSize + 4095u) & ~4095u; }
+  uint64_t DataStart() const { return synth::PackageDataStart(layout()); }
   // Damage helpers on built bytes: a block's next block in its chain, and
   // an entry's size and block count.
   void SetNextBlock(std::string& bytes, uint32_t block, uint32_t next) const;
@@ -55,6 +59,7 @@ class ConsolePackageWriter {
     uint32_t blockCount = 0;
   };
   int find_child(const std::string& name, int parent) const;
+  synth::PackageLayout layout() const;
 
   PackageLayout layout_;
   std::vector<Entry> entries_;
