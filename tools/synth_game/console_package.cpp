@@ -129,7 +129,9 @@ std::vector<uint8_t> BuildConsolePackage(const std::vector<PackageItem>& files, 
   return {bytes.begin(), bytes.end()};
 }
 
-uint64_t PackageDataStart(const PackageLayout& layout) { return (uint64_t{layout.header_size} + kBlock - 1) & ~(kBlock - 1); }
+uint64_t PackageDataStart(const PackageLayout& layout) {
+  return (uint64_t{layout.header_size} + kBlock - 1) & ~(kBlock - 1);
+}
 uint64_t PackageBlockOffset(const PackageLayout& layout, uint64_t block) {
   return PackageDataStart(layout) + block_position(block, layout.shift) * kBlock;
 }

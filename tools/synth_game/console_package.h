@@ -52,7 +52,8 @@ struct PackageEntry {
   uint32_t first_block = 0, block_count = 0;
 };
 
-// The package of `entries`, nothing checked; names are cut to 63 bytes.
+// The package of `entries`, nothing checked: a name past 40 bytes runs into
+// its entry's fields, and its length keeps the low 6 bits.
 std::string LayOutPackage(std::vector<PackageEntry>& entries, const PackageLayout& layout);
 
 struct PackageItem {
