@@ -207,6 +207,10 @@ TEST_F(SystemLinkConsolesTest, TheHostScreenHostsAndTheJoinListJoinsIt) {
   EXPECT_EQ(NetState(B(kHost)).mode, 4);
   EXPECT_EQ(PlayersOf(1, host_record), 1u) << "the host's player";
   EXPECT_EQ(PlayersOf(1, M(1).Call(slots::NetSessionObjectGet).u32()), 1u) << "its own";
+  // The joiner announced its player and the host admitted it: the host's
+  // lobby lists it beside the host's own.
+  EXPECT_EQ(PlayersOf(kHost, on_host), 1u) << "the joiner's player on the host";
+  EXPECT_EQ(PlayersOf(kHost, M(kHost).Call(slots::NetSessionObjectGet).u32()), 1u) << "the host's own";
 }
 
 TEST_F(SystemLinkConsolesTest, AHostIsFoundJoinedAndLeft) {
