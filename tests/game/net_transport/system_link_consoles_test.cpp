@@ -315,6 +315,22 @@ TEST_F(PlayerAnnouncementTest, AJoinedClientsPlayerIsAskedForOnceAndTheHostLists
   EXPECT_EQ(PlayersOf(kHost, joiner_), 1u);
 }
 
+// A second user who joins on the client while the game runs is asked for
+// too, as the join's players were.
+TEST_F(PlayerAnnouncementTest, AUserWhoJoinsOnTheClientLaterIsAskedForAndListedToo) {
+  FramesUntil([&] { return HostCopy() != 0 && StateWord(1, player_) == 2; }, 120);
+  ASSERT_EQ(PlayersOf(kHost, joiner_), 1u);
+  constexpr uint64_t kSecondUser = 0x0009000000000777ull;
+  const uint32_t second = M(1).Call(slots::NetLocalPlayerJoin, {1, kSecondUser, 0, 0, 0}).u32();
+  ASSERT_NE(second, 0u);
+  FramesUntil([&] { return PlayersOf(kHost, joiner_) == 2; }, 120);
+  ASSERT_FALSE(stopped_);
+  EXPECT_EQ(PlayersOf(kHost, joiner_), 2u) << "the host lists both of the joiner's players";
+  EXPECT_EQ(StateWord(1, second), 2u) << "admitted";
+  ASSERT_EQ(asks_[B(1)].size(), 2u);
+  EXPECT_EQ(asks_[B(1)].back().object, second);
+}
+
 // The joiner's user goes: its player is marked for removal on the joiner,
 // the host drops its copy as soon as the mark arrives, and the joiner its
 // own once the host holds the mark, giving its object id back.
