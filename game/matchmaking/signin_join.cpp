@@ -12,6 +12,7 @@
 #include "net_transport/net_setup.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/transport_classes.h"
 
 using namespace tb;
 
@@ -87,6 +88,13 @@ TB_GUEST_FUNCTION(NetLocalPlayerJoin) {
   else
     TB_CALL(PeerJoinAccept);
   const uint32_t player = ctx.r3.u32;
+  // Made on a console that joined someone else's game (not the host start's
+  // direct numbering): the host has yet to admit it, so the upkeep asks for
+  // it (a pooled object keeps the state of its last use, which would hide it
+  // from the host).
+  if (numbering && direct == 0 && player != 0 && NetState(base).mode != 0 &&
+      CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0)
+    Store32(base, player + kNetObjectStateWord, kAnnounceWaiting);
   // A user index past the four joined bytes sets none.
   if (player != 0 && index < kNetUsers) Store8(base, kNetUserJoined + index, 1);
   ctx.r3.u64 = player;

@@ -1,8 +1,10 @@
 #include "net_transport/net_state.h"
 
+#include "net_core/lobby_manager.h"
 #include "net_core/peer_records.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/peer_slots.h"
+#include "net_transport/transport_classes.h"
 #include "lobby_control/lobby_control.h"
 
 using namespace tb;
@@ -83,6 +85,6 @@ TB_GUEST_FUNCTION(NetStatusRecordSet) {
 }
 
 TB_GUEST_FUNCTION(SessionFlagPropertySet) {
-  const uint32_t list = Load32(base, ctx.r3.u32 + 76);
-  CallGuest(ctx, base, slots::PropertySetBool, {list + 68, 1});
+  const uint32_t list = Load32(base, ctx.r3.u32 + kNetObjectPropertyList);
+  CallGuest(ctx, base, slots::PropertySetBool, {list + kNetObjectRemovalProperty, 1});
 }

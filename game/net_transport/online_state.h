@@ -151,7 +151,8 @@ TB_DECLARE_GUEST(MigrationCommit, 0x82162060)
 // Supervision and upkeep.
 // (): the host drops failed, silent and leaving peers; a client watches its host.
 TB_DECLARE_GUEST(PeerSupervise, 0)
-// (): every remote peer's link upkeep and the migration step.
+// (): every remote peer's link upkeep, the migration step, a joined client's
+// request for each new local player, and the teardown of marked objects.
 TB_DECLARE_GUEST(SessionUpkeep, 0)
 // (): the per-user voice talker lists.
 TB_DECLARE_GUEST(TalkerListsUpdate, 0)

@@ -1,10 +1,16 @@
 // The host's supervision of its peers (failed, silent, leaving, waiting or
 // spent peers are dropped, and removed once every peer knows), a client's
-// watch of its host, and the per-frame upkeep of every peer link.
+// watch of its host, and the per-frame upkeep: every peer link, a client's
+// announcement of its new local players, and the teardown of the network
+// objects marked for removal.
 #include <vector>
 
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
+#include "matchmaking/net_players.h"
+#include "net_core/net_player.h"
+#include "net_replication/net_objects.h"
+#include "net_transport/transport_classes.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/peer_records.h"
 #include "net_transport/net_clock.h"
@@ -57,6 +63,65 @@ bool host_wants_drop(PPCContext& ctx, uint8_t* base, uint32_t x, bool failed) {
   return p.session_time >= kSessionTimeLimitSeconds || p.idle_time >= kIdleLimitSeconds || sup_dropped(ctx, base, x);
 }
 
+// Queued reliably on the host's connection.
+constexpr uint32_t kSupResendMs = 300;
+
+std::vector<uint32_t> sup_objects(PPCContext& ctx, uint8_t* base, uint32_t mode, uint32_t type) {
+  std::vector<uint32_t> out;
+  ForEachNetObject(ctx, base, mode, type, [&](uint32_t o) { out.push_back(o); });
+  return out;
+}
+
+// A joined client asks the host to admit each local player it has not
+// announced yet, once this console has been introduced.
+void sup_announce_players(PPCContext& ctx, uint8_t* base) {
+  const auto& state = NetState(base);
+  if (state.mode != 4 || state.host_migration != 0) return;
+  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) return;
+  const uint32_t local = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  if (local == 0 || Peer(base, local).flag_a == 0) return;
+  const int32_t host = static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}));
+  for (uint32_t o : sup_objects(ctx, base, 2, kNetObjectTypePlayer)) {
+    if (Load32(base, o + kNetObjectStateWord) != kAnnounceWaiting) continue;
+    CallGuest(ctx, base, slots::NetObjectAssignId, {o});
+    // No host link or no message: the player stays unannounced and is
+    // offered again next frame, so it is never left out of the host's lobby.
+    if (host < 0) continue;
+    const uint32_t m = CallGuest(ctx, base, slots::PlayerJoinRequestCreate, {});
+    if (m == 0) continue;
+    CallGuest(ctx, base, slots::PlayerJoinRequestInit, {m, o});
+    Store32(base, o + kNetObjectStateWord, kAnnounceSent);
+    CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kSupResendMs, 0xFFFFFFFFu});
+    CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(host)});
+  }
+}
+
+// The removal mark of an object: the boolean its owner sets once the
+// object's user is gone. 0 when the object has no property list.
+uint32_t sup_removal_mark(const uint8_t* base, uint32_t o) {
+  const uint32_t list = Load32(base, o + kNetObjectPropertyList);
+  return list != 0 ? list + kNetObjectRemovalProperty : 0;
+}
+
+// Remote objects go as soon as their owner's mark arrives; this console's
+// own once every peer holds the mark, so none keeps a copy the owner lost.
+void sup_remove_marked(PPCContext& ctx, uint8_t* base) {
+  const auto& state = NetState(base);
+  if (state.mode != 4 || state.host_migration != 0) return;
+  for (const uint32_t mode : {1u, 2u}) {
+    for (uint32_t o : sup_objects(ctx, base, mode, kNetObjectTypeAny)) {
+      const uint32_t mark = sup_removal_mark(base, o);
+      if (mark == 0 || (CallVirtual(ctx, base, mark, kPropertyValueSlot) & 0xFF) == 0) continue;
+      if (mode == 2 && CallGuest(ctx, base, slots::AllPeersPropertyTest, {mark}) != 1) continue;
+      const uint32_t id = Load32(base, o + kNetObjectMapId);
+      if (id != Load32(base, kInvalidIdWord) &&
+          CallVirtual(ctx, base, o, kNetRecordClassIdSlot) == kNetObjectTypePlayer)
+        CallGuest(ctx, base, slots::TrackedIdAdd, {id});
+      CallGuest(ctx, base, slots::NetObjectTeardown, {o});
+    }
+  }
+}
+
 }  // namespace
 
 TB_GUEST_FUNCTION(PeerSupervise) {
@@ -90,4 +155,6 @@ TB_GUEST_FUNCTION(PeerSupervise) {
 TB_GUEST_FUNCTION(SessionUpkeep) {
   ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) { CallGuest(ctx, base, slots::PeerLinkUpkeep, {peer}); });
   TB_CALL(HostMigrationStep);
+  sup_announce_players(ctx, base);
+  sup_remove_marked(ctx, base);
 }

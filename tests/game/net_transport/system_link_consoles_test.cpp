@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include "game/net_core/lobby_consoles.h"
 #include "game/net_core/lobby_tables.h"
 #include "game/net_replication/shared_object_bench.h"
@@ -28,6 +32,12 @@
 #include "net_transport/online_state.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/system_link.h"
+#include "net_transport/transport_classes.h"
+#include "matchmaking/matchmaking.h"
+#include "matchmaking/net_players.h"
+#include "net_core/net_player.h"
+#include "net_replication/id_maps.h"
+#include "net_transport/net_state.h"
 #include "rex/thread.h"
 
 namespace tb::test {
@@ -207,6 +217,10 @@ TEST_F(SystemLinkConsolesTest, TheHostScreenHostsAndTheJoinListJoinsIt) {
   EXPECT_EQ(NetState(B(kHost)).mode, 4);
   EXPECT_EQ(PlayersOf(1, host_record), 1u) << "the host's player";
   EXPECT_EQ(PlayersOf(1, M(1).Call(slots::NetSessionObjectGet).u32()), 1u) << "its own";
+  // The joiner announced its player and the host admitted it: the host's
+  // lobby lists it beside the host's own.
+  EXPECT_EQ(PlayersOf(kHost, on_host), 1u) << "the joiner's player on the host";
+  EXPECT_EQ(PlayersOf(kHost, M(kHost).Call(slots::NetSessionObjectGet).u32()), 1u) << "the host's own";
 }
 
 TEST_F(SystemLinkConsolesTest, AHostIsFoundJoinedAndLeft) {
@@ -224,6 +238,133 @@ TEST_F(SystemLinkConsolesTest, AHostIsFoundJoinedAndLeft) {
   EXPECT_EQ(NetState(B(1)).mode, 5);
   FramesUntil([&] { return NetState(B(1)).pending != 0; });
   EXPECT_NE(NetState(B(1)).pending, 0u) << "the host's echo of the leave";
+}
+
+// A joined client asks the host to admit its player once the host has
+// introduced it, and only once; the host admits it and lists it. A host asks
+// nobody.
+class PlayerAnnouncementTest : public SystemLinkConsolesTest {
+ protected:
+  struct Ask {
+    uint32_t object, mode, flag_a, migration;
+  };
+  void SetUp() override {
+    SystemLinkConsolesTest::SetUp();
+    Double(slots::PlayerJoinRequestInit, [this](PPCContext& c, uint8_t* b) {
+      const uint32_t object = c.r4.u32;
+      slots::PlayerJoinRequestInit.CallOriginal(c, b);
+      const uint32_t message = c.r3.u32;
+      const uint32_t own = CallGuest(c, b, slots::NetSessionObjectGet, {});
+      asks_[b].push_back({object, static_cast<uint32_t>(NetState(b).mode.get()), Peer(b, own).flag_a,
+                          NetState(b).host_migration});
+      c.r3.u64 = message;
+    });
+    Double(slots::HostPlayerAdd, [this](PPCContext& c, uint8_t* b) {
+      added_[b].push_back(c.r4.u32);
+      slots::HostPlayerAdd.CallOriginal(c, b);
+    });
+    Start(2, 0);
+    Host();
+    FindAndJoin(1);
+    if (HasFatalFailure()) return;
+    // The client runs its own upkeep every frame from here on.
+    screens_ = [](PeerMachine& m, int i) {
+      if (i != kHost) m.Call(slots::SessionUpkeep);
+    };
+    player_ = M(1).Call(slots::NetObjectFindByUserWord, {0}).u32();
+    ASSERT_NE(player_, 0u) << "the joiner's user 0 plays";
+    joiner_ = PeerWithId(kHost, OwnId(1));
+    ASSERT_NE(joiner_, 0u);
+  }
+  uint32_t StateWord(int i, uint32_t o) { return Load32(B(i), o + kNetObjectStateWord); }
+  // The host's network player of the joiner's user, or 0.
+  uint32_t HostCopy() { return M(kHost).Call(slots::NetObjectFindById, {Load32(B(1), player_ + kNetObjectNetworkId)}).u32(); }
+  std::map<uint8_t*, std::vector<Ask>> asks_;
+  std::map<uint8_t*, std::vector<uint32_t>> added_;
+  uint32_t player_ = 0, joiner_ = 0;
+};
+
+TEST_F(PlayerAnnouncementTest, AJoinedClientsPlayerIsAskedForOnceAndTheHostListsIt) {
+  EXPECT_EQ(StateWord(1, player_), kAnnounceWaiting) << "the join leaves it unannounced";
+  FramesUntil([&] { return StateWord(1, player_) == 2; }, 120);
+  ASSERT_FALSE(stopped_);
+  ASSERT_EQ(asks_[B(1)].size(), 1u);
+  const Ask& ask = asks_[B(1)].front();
+  EXPECT_EQ(ask.object, player_);
+  EXPECT_EQ(ask.mode, 4u);
+  EXPECT_EQ(ask.flag_a, 1) << "not before the host introduced it";
+  EXPECT_EQ(ask.migration, 0u);
+  // It went with its network id: the joiner's peer id x 10000 + a serial.
+  const uint32_t network_id = Load32(B(1), player_ + kNetObjectNetworkId);
+  EXPECT_EQ(network_id / 10000, OwnId(1));
+  ASSERT_EQ(added_[B(kHost)], (std::vector<uint32_t>{network_id})) << "the host admitted it once";
+  const uint32_t copy = HostCopy();
+  ASSERT_NE(copy, 0u);
+  EXPECT_EQ(Load32(B(kHost), copy + netplayer::kOwner), joiner_);
+  EXPECT_EQ(Load64(B(kHost), copy + netplayer::kUserId), Load64(B(1), player_ + netplayer::kUserId));
+  EXPECT_EQ(PlayersOf(kHost, joiner_), 1u) << "the host's lobby lists the joiner's player";
+  // The reply gave the client's player the object id the host chose.
+  EXPECT_EQ(Load32(B(1), player_ + kNetObjectMapId), Load32(B(kHost), copy + kNetObjectMapId));
+  EXPECT_NE(Load32(B(1), player_ + kNetObjectMapId), kPeerIdInvalid);
+
+  // Later frames ask for nothing more; the host never asks.
+  FramesUntil([] { return false; }, 30);
+  EXPECT_EQ(asks_[B(1)].size(), 1u);
+  EXPECT_EQ(added_[B(kHost)].size(), 1u);
+  EXPECT_TRUE(asks_[B(kHost)].empty());
+  EXPECT_EQ(PlayersOf(kHost, joiner_), 1u);
+}
+
+// A second user who joins on the client while the game runs is asked for
+// too, as the join's players were.
+TEST_F(PlayerAnnouncementTest, AUserWhoJoinsOnTheClientLaterIsAskedForAndListedToo) {
+  FramesUntil([&] { return HostCopy() != 0 && StateWord(1, player_) == 2; }, 120);
+  ASSERT_EQ(PlayersOf(kHost, joiner_), 1u);
+  constexpr uint64_t kSecondUser = 0x0009000000000777ull;
+  const uint32_t second = M(1).Call(slots::NetLocalPlayerJoin, {1, kSecondUser, 0, 0, 0}).u32();
+  ASSERT_NE(second, 0u);
+  FramesUntil([&] { return PlayersOf(kHost, joiner_) == 2; }, 120);
+  ASSERT_FALSE(stopped_);
+  EXPECT_EQ(PlayersOf(kHost, joiner_), 2u) << "the host lists both of the joiner's players";
+  EXPECT_EQ(StateWord(1, second), 2u) << "admitted";
+  ASSERT_EQ(asks_[B(1)].size(), 2u);
+  EXPECT_EQ(asks_[B(1)].back().object, second);
+}
+
+// The joiner's user goes: its player is marked for removal on the joiner,
+// the host drops its copy as soon as the mark arrives, and the joiner its
+// own once the host holds the mark, giving its object id back.
+TEST_F(PlayerAnnouncementTest, APlayerMarkedForRemovalGoesOnTheHostAtOnceAndOnItsOwnerOnceHeard) {
+  FramesUntil([&] { return HostCopy() != 0 && StateWord(1, player_) == 2; }, 120);
+  const uint32_t copy = HostCopy();
+  ASSERT_NE(copy, 0u);
+  const uint32_t object_id = Load32(B(1), player_ + kNetObjectMapId);
+  ASSERT_NE(object_id, kPeerIdInvalid);
+  auto lacks_id = [&](int i) { return M(i).Call(slots::IdListLacks, {kFreeObjectIndices, object_id}).u32() != 0; };
+  ASSERT_TRUE(lacks_id(1)) << "the id is taken on the joiner";
+  const uint32_t own = M(1).Call(slots::NetSessionObjectGet).u32(), host = M(1).Call(slots::LobbyManagerGet).u32();
+  // A few frames with the mark unset take nothing away.
+  FramesUntil([] { return false; }, 10);
+  EXPECT_EQ(PlayersOf(kHost, joiner_), 1u);
+  EXPECT_EQ(PlayersOf(1, own), 1u);
+
+  std::vector<std::pair<uint8_t*, uint32_t>> torn;
+  Double(slots::NetObjectTeardown, [&](PPCContext& c, uint8_t* b) {
+    torn.emplace_back(b, c.r3.u32);
+    slots::NetObjectTeardown.CallOriginal(c, b);
+  });
+  M(1).Call(slots::SessionFlagPropertySet, {player_});
+  FramesUntil([&] { return PlayersOf(kHost, joiner_) == 0 && PlayersOf(1, own) == 0; }, 60);
+  ASSERT_FALSE(stopped_);
+  EXPECT_EQ(PlayersOf(kHost, joiner_), 0u);
+  EXPECT_EQ(PlayersOf(1, own), 0u);
+  // The host's copy went on the mark's arrival; the joiner's own only after
+  // the host held the mark.
+  EXPECT_EQ(torn, (std::vector<std::pair<uint8_t*, uint32_t>>{{B(kHost), copy}, {B(1), player_}}));
+  EXPECT_EQ(HostCopy(), 0u);
+  EXPECT_EQ(PlayersOf(1, host), 1u) << "the host's player stays on the joiner";
+  EXPECT_FALSE(lacks_id(1)) << "the joiner's object id is free again";
+  EXPECT_EQ(PlayersOf(kHost, M(kHost).Call(slots::NetSessionObjectGet).u32()), 1u) << "the host's own stays";
 }
 
 // Three clients join in turn; the host introduces each to those already in
