@@ -63,7 +63,9 @@ else()
   if(NOT code EQUAL 3)
     message(FATAL_ERROR "expected exit code 3, got ${code}")
   endif()
-  if(NOT "${out}${err}" MATCHES "The game's main thread stopped at ([A-Za-z_0-9]+|\\(indirect\\)) \\(guest 0x[0-9A-F]+\\), which is not built")
+  # Named by its guest address: a routine that is not built, or the routine
+  # whose indirect call (a routine word of the image) found no function.
+  if(NOT "${out}${err}" MATCHES "The game's main thread stopped at [A-Za-z_0-9]+ \\(guest 0x8[0-9A-F]+\\), (which is not built|whose indirect call to guest 0x[0-9A-F]+ reaches no function)")
     message(FATAL_ERROR "the routine that stopped the game is not named")
   endif()
   if(MODE STREQUAL "native" AND "${out}${err}" MATCHES "Failed to load GPU plugin|dxcompiler.dll not found")

@@ -165,9 +165,6 @@ TB_DECLARE_GUEST(ModelRootStateValue, 0x82119128)
 // (model, animation, mirror, f1 start, f2, f3): starts an animation.
 TB_DECLARE_GUEST(AnimStart, 0x8211D710)
 
-// (f1 amount): the current player's step over the character slots.
-TB_DECLARE_GUEST(PlayerCharacterRelationStep, 0)
-
 // Part matrices, node steps and the matrix pass.
 namespace tb {
 // Word: routine called with (main part number, matrix) after a three-axis

@@ -439,6 +439,8 @@ TB_DECLARE_GUEST(CharacterShotLineTest, 0x82121D00)
 // (record): the next cry of the character's voice set.
 TB_DECLARE_GUEST(CharacterPlayHitSound, 0x82121F40)
 // (f1 noise level): every character in hearing range hears the player.
+// Also known as PlayerCharacterRelationStep: the pad control passes the
+// larger fire accumulator of the hands that fired.
 TB_DECLARE_GUEST(AlertCharactersToNoise, 0x82120190)
 // (record, segment block, target point): turns toward the point, the distance in the block.
 TB_DECLARE_GUEST(CharacterAdjustRoot, 0x821223B8)

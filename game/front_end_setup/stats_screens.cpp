@@ -9,6 +9,7 @@
 #include "lobby_control/lobby_control.h"
 #include "local_players/player_identity.h"
 #include "local_players/player_slots.h"
+#include "matchmaking/stats_tasks.h"
 #include "player_support/player_support.h"
 #include "render_draw/render_draw.h"
 #include "consolelib/user_services.h"
@@ -199,19 +200,19 @@ TB_GUEST_FUNCTION(GamerCardReadDone) {
     return;
   Store32(base, kGamerCardRequest, static_cast<uint32_t>(-1));
   if (ok) {
-    const uint32_t h = CallGuestAddress(ctx, base, kStatsRowWordGet, {result, 0});
+    const uint32_t h = CallGuest(ctx, base, slots::StatsSpecViewIdGet, {result, 0});
     const uint32_t kind = Load32(base, kGamerCardKind);
     const uint32_t rows = rows_of(kind);
     for (uint32_t i = 0; rows != 0 && i < kGamerCardRows; ++i) {
       const uint32_t row = rows + kGamerCardRowSize * i;
-      if (CallGuestAddress(ctx, base, kStatsColumnValueD, {result, h, i, row}) == 0) {
+      if (CallGuest(ctx, base, slots::StatsRowPlayerIdGet, {result, h, i, row}) == 0) {
         Store64(base, row, 0);
         continue;
       }
-      CallGuestAddress(ctx, base, kStatsColumnValueC, {result, h, i, row + 8});
-      CallGuestAddress(ctx, base, kStatsColumnValueA, {result, h, i, row + 32});
-      if (kind == 0) CallGuestAddress(ctx, base, kStatsValueGetE, {result, h, i, kRankColumn, row + 24});
-      else CallGuestAddress(ctx, base, kStatsColumnValueB, {result, h, i, row + 24});
+      CallGuest(ctx, base, slots::StatsRowNameGet, {result, h, i, row + 8});
+      CallGuest(ctx, base, slots::StatsRowRankGet, {result, h, i, row + 32});
+      if (kind == 0) CallGuest(ctx, base, slots::StatsValueInt64Get, {result, h, i, kRankColumn, row + 24});
+      else CallGuest(ctx, base, slots::StatsRowValueGet, {result, h, i, row + 24});
     }
   }
   Store8(base, kGamerCardResultsReady, 1);

@@ -260,7 +260,9 @@ TB_DECLARE_GUEST(HeldItemSetupWord, 0x820A0A68)
 TB_DECLARE_GUEST(HandSideOffset, 0x820A0E08)
 // () -> f1 = factor of hand 0's effective item.
 TB_DECLARE_GUEST(HandItemFactor, 0x820A0EB8)
-// (f1 amount): multiplies / divides the player's factor of item 17 or 40.
+// (f1 amount): multiplies / divides the player's factor of item 17 or 40,
+// its zoom view field. Also known as LookScaleA / LookScaleB (the pad
+// control's zoom out and in).
 TB_DECLARE_GUEST(RaiseHandItemFactor, 0x820A0F50)
 TB_DECLARE_GUEST(LowerHandItemFactor, 0x820A0FF8)
 // (item) -> f1 = float +44 / +104 of the item's properties.

@@ -112,18 +112,17 @@ TB_DECLARE_GUEST(StickFloatScale, 0x82090FC8)
 // (record, right, value): the learning flag of a stick filter record.
 TB_DECLARE_GUEST(SetStickFilterFlag, 0x82090B68)
 // (address of x, address of y): stretches a stick pair towards the square.
+// Also known as StickResponseCurveB: the pad control shapes the walking stick
+// of layouts 0 and 2 with it.
 TB_DECLARE_GUEST(StickToSquare, 0x82091118)
 // (address of x, address of y): as StickToSquare, blended with the input.
+// Also known as StickResponseCurveA: both sticks of the other layouts.
 TB_DECLARE_GUEST(StickSquareBlend, 0x82090FF0)
 
 // (f1 frame time): hands the current player's pad to the player update or
 // the debug view, then the stick filter flags and the step's statistics.
 TB_DECLARE_GUEST(PlayerInputStep, 0x8209F170)
 
-// (x address, y address): the two square-root stick responses of the pad
-// control, in place.
-TB_DECLARE_GUEST(StickResponseCurveA, 0)
-TB_DECLARE_GUEST(StickResponseCurveB, 0)
 // -> non-zero while the in-game menu holds the pads.
 TB_DECLARE_GUEST(InGameMenuOpen, 0)
 

@@ -318,11 +318,12 @@ PropertyDropCounts& PropertyDrops();
 
 // Calls virtual slot `slot` (bytes) of a guest object with the object first.
 inline uint32_t CallVirtual(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot,
-                            std::initializer_list<uint32_t> rest = {}) {
+                            std::initializer_list<uint32_t> rest = {},
+                            std::source_location where = std::source_location::current()) {
   SetArguments(ctx, {object});
   uint32_t r = 4;
   for (uint32_t v : rest) ctx.gpr(r++).u64 = v;
-  rex::CallIndirect(ctx, base, Load32(base, Load32(base, object) + slot));
+  rex::CallIndirect(ctx, base, Load32(base, Load32(base, object) + slot), where);
   return ctx.r3.u32;
 }
 

@@ -339,6 +339,14 @@ TB_GUEST_FUNCTION(StatsTaskPoll) {
   finish(ctx, base, task, kStatsTaskDone, t.callback, t.context);
 }
 
+TB_GUEST_FUNCTION(StatsSpecViewIdGet) {
+  const auto& t = task_at(base, ctx.r3.u32);
+  const uint32_t i = ctx.r4.u32;
+  // Only as far as the reserved array goes, as the reads themselves do.
+  const bool held = t.specs != 0 && i < std::min<uint32_t>(t.spec_count, t.capacity);
+  ctx.r3.u64 = held ? Load32(base, t.specs + kStatsSpecBytes * i) : 0;
+}
+
 TB_GUEST_FUNCTION(StatsViewFind) { ctx.r3.u64 = view_find(base, ctx.r3.u32, ctx.r4.u32); }
 
 TB_GUEST_FUNCTION(StatsRowRankGet) {

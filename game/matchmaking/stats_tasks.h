@@ -87,15 +87,20 @@ TB_DECLARE_GUEST(StatsReadByUsersDelete, 0)
 TB_DECLARE_GUEST(StatsReadByIdsStart, 0)
 TB_DECLARE_GUEST(StatsReadByUsersIssue, 0)
 TB_DECLARE_GUEST(StatsBufferAllocate, 0)
-// Reading: (task, view) -> the view or 0; (task, view, row, out) -> 1 when
-// stored; (task, view, row, column) -> the typed value or 0.
+// Reading: (task, i) -> the view id of specification i, 0 past the count
+// (also known as StatsRowWordGet); (task, view) -> the view or 0;
+// (task, view, row, out) -> 1 when stored; (task, view, row, column) -> the
+// typed value or 0. The row getters are also known as StatsColumnValueA
+// (rank), B (rating), C (name) and D (user id), the 64-bit column getter as
+// StatsValueGetE: the front end's board fills its rows with them.
+TB_DECLARE_GUEST(StatsSpecViewIdGet, 0x823B9238)
 TB_DECLARE_GUEST(StatsViewFind, 0)
-TB_DECLARE_GUEST(StatsRowRankGet, 0)
+TB_DECLARE_GUEST(StatsRowRankGet, 0x823B9E10)
 TB_DECLARE_GUEST(StatsColumnValueFind, 0)
-TB_DECLARE_GUEST(StatsValueInt64Get, 0)
-TB_DECLARE_GUEST(StatsRowPlayerIdGet, 0)
-TB_DECLARE_GUEST(StatsRowValueGet, 0)
-TB_DECLARE_GUEST(StatsRowNameGet, 0)
+TB_DECLARE_GUEST(StatsValueInt64Get, 0x823BA418)
+TB_DECLARE_GUEST(StatsRowPlayerIdGet, 0x823B9F90)
+TB_DECLARE_GUEST(StatsRowValueGet, 0x823B9E88)
+TB_DECLARE_GUEST(StatsRowNameGet, 0x823B9F00)
 
 // Leaderboard pages. (task): the base reset (buffers and specifications
 // freed, the counts and state cleared); the enumerations closed and their

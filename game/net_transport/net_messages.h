@@ -64,11 +64,12 @@ inline uint32_t MessageOperation(const uint8_t* base, uint32_t message, uint32_t
 // Calls operation `slot` of a message's class with the message and `rest`;
 // answers r3.
 inline uint32_t CallMessageOp(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t slot,
-                              std::initializer_list<uint32_t> rest = {}) {
+                              std::initializer_list<uint32_t> rest = {},
+                              std::source_location where = std::source_location::current()) {
   SetArguments(ctx, {message});
   uint32_t i = 4;
   for (uint32_t v : rest) ctx.gpr(i++).u64 = v;
-  rex::CallIndirect(ctx, base, MessageOperation(base, message, slot));
+  rex::CallIndirect(ctx, base, MessageOperation(base, message, slot), where);
   return ctx.r3.u32;
 }
 // The class's deleting destructor, freeing the message.

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "character_models/character_models.h"
+#include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "core_vector/scalar.h"
 #include "core_view/view.h"
@@ -206,12 +207,12 @@ void PadStep::AimFlag() {
 void PadStep::StickCurves() {
   if (p().aim_flag == 0) {
     if (layout() == 0 && !alt_mode()) {
-      call(slots::StickResponseCurveB, {block_ + 8, block_ + 12});
+      call(slots::StickToSquare, {block_ + 8, block_ + 12});
     } else if (layout() == 2 && !alt_mode()) {
-      call(slots::StickResponseCurveB, {block_, block_ + 4});
+      call(slots::StickToSquare, {block_, block_ + 4});
     } else {
-      call(slots::StickResponseCurveA, {block_, block_ + 4});
-      call(slots::StickResponseCurveA, {block_ + 8, block_ + 12});
+      call(slots::StickSquareBlend, {block_, block_ + 4});
+      call(slots::StickSquareBlend, {block_ + 8, block_ + 12});
     }
   }
   const uint32_t style = layout();
@@ -532,11 +533,11 @@ void PadStep::InversionHandsAndZoom(bool fire) {
       const float f = call_float(slots::HandFloatAt2872, {hand});
       if (f > v) v = f;
     }
-    call_with_floats(slots::PlayerCharacterRelationStep, {v});
+    call_with_floats(slots::AlertCharactersToNoise, {v});
   }
   call(slots::ChangeCurrentPlayerFlagsB, {2, w_.gate_aiming});
-  if (w_.zoom_out > 0) call_with_floats(slots::LookScaleA, {w_.zoom_out});
-  if (w_.zoom_in > 0) call_with_floats(slots::LookScaleB, {w_.zoom_in});
+  if (w_.zoom_out > 0) call_with_floats(slots::RaiseHandItemFactor, {w_.zoom_out});
+  if (w_.zoom_in > 0) call_with_floats(slots::LowerHandItemFactor, {w_.zoom_in});
   if (p().menu_state == 0) {
     float v = image(kDefaultViewField);
     if (w_.gate_aiming != 0) {

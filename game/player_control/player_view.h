@@ -62,7 +62,9 @@ inline constexpr uint32_t kAltSearchRadius = kUnplacedBase + 0x5A40;
 inline constexpr uint32_t kPlayerSearchRadius = kUnplacedBase + 0x5A44;
 inline constexpr uint32_t kViewUnitSpeed = kUnplacedBase + 0x5A48;
 inline constexpr uint32_t kHeadingOffset = kUnplacedBase + 0x5A4C;
-inline constexpr uint32_t kRampStart = kUnplacedBase + 0x5A50;   // start of the hit and tilt ramps
+// The start of the hit, tilt and zoom ramps: the image's zero, which a hit
+// stores in the timers the ramps compare with it.
+inline constexpr uint32_t kRampStart = kConstA80;
 inline constexpr uint32_t kRampOff = kUnplacedBase + 0x5A54;
 inline constexpr uint32_t kHitIndexScale = kUnplacedBase + 0x5A58;
 inline constexpr uint32_t kAngleWrapThreshold = kUnplacedBase + 0x5A5C;

@@ -68,9 +68,6 @@ TB_DECLARE_GUEST(PadResponseCurveA, 0x820B1AD8)
 TB_DECLARE_GUEST(PadResponseCurveB, 0x820B1C48)
 TB_DECLARE_GUEST(PadResponseCurveC, 0x820B1DB8)
 TB_DECLARE_GUEST(PadResponseCurveD, 0x820B1E28)
-// (f1 amount): zoom out and in with a zoom item.
-TB_DECLARE_GUEST(LookScaleA, 0)
-TB_DECLARE_GUEST(LookScaleB, 0)
 // (f1 view field): starts a view-field ramp toward it.
 TB_DECLARE_GUEST(StartZoomRamp, 0x820B14D0)
 // (): the zoom ramp toward the current zoom step.

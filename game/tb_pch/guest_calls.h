@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 #include <initializer_list>
+#include <source_location>
 
 #include "rex/function_table.h"
 #include "rex/memory.h"
@@ -34,22 +35,25 @@ inline uint32_t CallGuest(rex::PPCContext& ctx, uint8_t* base, const rex::GuestF
 // Calls the guest function at `address` (a function pointer of the game)
 // with r3.. set from `args`; returns r3. An address with no function stops
 // the guest call, as any call to a missing function does.
+// `where` is the caller's place, which a stop names.
 inline uint32_t CallGuestAddress(rex::PPCContext& ctx, uint8_t* base, uint32_t address,
-                                 std::initializer_list<uint32_t> args) {
+                                 std::initializer_list<uint32_t> args,
+                                 std::source_location where = std::source_location::current()) {
   SetArguments(ctx, args);
-  rex::CallIndirect(ctx, base, address);
+  rex::CallIndirect(ctx, base, address, where);
   return ctx.r3.u32;
 }
 
 // As CallGuestAddress for a routine word that may be empty: a word of 0
 // holds no routine and answers 0.
 inline uint32_t CallRoutine(rex::PPCContext& ctx, uint8_t* base, uint32_t address,
-                            std::initializer_list<uint32_t> args) {
+                            std::initializer_list<uint32_t> args,
+                            std::source_location where = std::source_location::current()) {
   if (address == 0) {
     ctx.r3.u64 = 0;
     return 0;
   }
-  return CallGuestAddress(ctx, base, address, args);
+  return CallGuestAddress(ctx, base, address, args, where);
 }
 
 // Argument positions count from 1 (r3). Every argument takes the next

@@ -1,7 +1,7 @@
 // Routines the game reaches through a slot (`slots::Name` handed to a call
 // helper, a routine word or a lambda) must be built: a declared slot without
 // a body stops the guest call at run time, and the seam tools only see
-// TB_CALL and CallGuest. The few still open are listed with their reason.
+// TB_CALL and CallGuest. Any still open is listed with its reason.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -19,13 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Declared, called through a slot, not built yet, and why.
-const std::map<std::string, std::string> kOpen = {
-    {"LookScaleA", "which word of the player is the zoom view field is not known"},
-    {"LookScaleB", "which word of the player is the zoom view field is not known"},
-    {"StickResponseCurveA", "only 'a square-root shaping with image constants' is known"},
-    {"StickResponseCurveB", "only 'a second shaping of the same kind' is known"},
-    {"PlayerCharacterRelationStep", "only its name and argument are known"},
-};
+const std::map<std::string, std::string> kOpen = {};
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path);

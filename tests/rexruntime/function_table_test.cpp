@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "support/guest_bench.h"
 
 // A few guest functions of a made-up image part, to drive the seam.
@@ -162,6 +164,40 @@ TEST_F(FunctionSeamTest, IndirectCallsToNoFunctionStartStopTheGuestCall) {
   auto table = rex::BuildFunctionTable(extra);
   EXPECT_EQ(rex::LookupFunction(table.data(), 0x82100042), nullptr);
   EXPECT_TRUE(log.Contains("guest 0x82100042 is not word-aligned"));
+}
+
+// The stop of an indirect call names the translated routine that made it,
+// so a run that ends there says which routine needs the missing function.
+TEST_F(FunctionSeamTest, AStopAtAnIndirectCallNamesTheRoutineThatMadeIt) {
+  InstallFunctionTable();
+  const auto stop_of = [&](auto&& call) -> rex::GuestCallStopped {
+    try {
+      call();
+    } catch (const rex::GuestCallStopped& stop) {
+      return stop;
+    }
+    ADD_FAILURE() << "the call did not stop";
+    return {};
+  };
+  for (uint32_t target : {0u, 0x82100001u, 0x82100004u, 0x90000000u}) {
+    LogCapture log;
+    ctx().r3.u64 = target;
+    const auto stop = stop_of([&] { tb::slots::SeamCallsThroughPointer.Call(ctx(), base()); });
+    EXPECT_EQ(stop.caller_address, 0x82100140u);
+    EXPECT_EQ(rex::DescribeStop(stop), fmt::format("SeamCallsThroughPointer (guest 0x82100140), whose indirect call to "
+                                                   "guest 0x{:08X} reaches no function",
+                                                   target));
+    EXPECT_TRUE(log.Contains("in SeamCallsThroughPointer; guest call stopped")) << std::hex << target;
+  }
+  // Written in host code: the function and its place.
+  const auto host = stop_of([&] { rex::CallIndirect(ctx(), base(), 0); });
+  EXPECT_EQ(host.caller_address, 0u);
+  const std::string text = rex::DescribeStop(host);
+  EXPECT_EQ(text.rfind("TestBody (function_table_test.cpp:", 0), 0u) << text;
+  EXPECT_NE(text.find("), whose indirect call to guest 0x00000000 reaches no function"), std::string::npos) << text;
+  // A direct call keeps its form.
+  const auto direct = stop_of([&] { tb::slots::SeamCallsMissing.Call(ctx(), base()); });
+  EXPECT_EQ(rex::DescribeStop(direct), "SeamNotBuilt (guest 0x821000C0), which is not built");
 }
 
 TEST_F(FunctionSeamTest, RoutinesWithoutAnAddressGetOneOutsideTheImage) {

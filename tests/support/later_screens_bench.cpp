@@ -20,6 +20,7 @@
 #include "game_menus/present_players.h"
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
+#include "matchmaking/stats_tasks.h"
 #include "local_players/player_identity.h"
 #include "local_players/player_slots.h"
 #include "local_players/user_presence.h"
@@ -133,17 +134,6 @@ void LaterScreensBench::SetUp() {
   });
   for (auto [address, name] : {std::pair{kGamerCardTaskB, "GamerCardTaskB"}, std::pair{kGamerCardTaskC, "GamerCardTaskC"}})
     Stub(address, name, [this](PPCContext& c, uint8_t*) { c.r3.u64 = static_cast<uint32_t>(task_slot_); });
-  Stub(kStatsRowWordGet, "StatsRowWordGet", [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x5150; });
-  Stub(kStatsColumnValueD, "StatsColumnValueD", [this](PPCContext& c, uint8_t* b) {
-    const bool exists = c.r5.u32 < stats_rows_;
-    if (exists) Store64(b, c.r6.u32, 0x100 + c.r5.u32);
-    c.r3.u64 = exists ? 1 : 0;
-  });
-  for (auto [address, name] : {std::pair{kStatsColumnValueA, "StatsColumnValueA"},
-                               std::pair{kStatsColumnValueB, "StatsColumnValueB"},
-                               std::pair{kStatsColumnValueC, "StatsColumnValueC"}})
-    Stub(address, name, [](PPCContext& c, uint8_t* b) { Store32(b, c.r6.u32, 0xC0 + c.r5.u32); });
-  Stub(kStatsValueGetE, "StatsValueGetE", [](PPCContext& c, uint8_t* b) { Store32(b, c.r7.u32, 0xE0 + c.r5.u32); });
   Stub(kNetStatusWordGet, "NetStatusWordGet", [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32 + 44); });
   Stub(kStatusEntryWordGet, "StatusEntryWordGet",
        [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32 + 128 + 4 * c.r4.u32); });
@@ -191,6 +181,40 @@ void LaterScreensBench::SetUp() {
   Poses({{5, 0.0f, 1.0f, 3}});
   ShowcaseRows({{}});
   InstallAll();
+}
+
+void LaterScreensBench::StatsRows(uint32_t n, uint32_t spec_view) {
+  const uint32_t specs = kStatsResult + 0x1000, buffers = kStatsResult + 0x1100, reply = kStatsResult + 0x1200;
+  const uint32_t views = kStatsResult + 0x1300, rows = kStatsResult + 0x2000, columns = kStatsResult + 0x8000;
+  auto& task = View<StatsTaskRecord>(base(), kStatsResult);
+  task.spec_count = 1;
+  task.capacity = 1;
+  task.specs = specs;
+  task.buffers = buffers;
+  task.batches = 1;
+  task.state = kStatsTaskDone;
+  WriteU32(specs, spec_view);
+  WriteU32(specs + 4, 2);
+  WriteU32(buffers, reply);
+  WriteU32(reply, 1);
+  WriteU32(reply + 4, views);
+  WriteU32(views, kStatsBoardView);
+  WriteU32(views + 8, n);
+  WriteU32(views + 12, rows);
+  for (uint32_t i = 0; i < n && i < 150; ++i) {
+    const uint32_t row = rows + kStatsRowBytes * i, column = columns + 2 * kStatsColumnBytes * i;
+    rex::Store64(base(), row, 0x100 + i);
+    WriteU32(row + 8, 0xC0 + i);
+    rex::Store64(base(), row + 16, 0xB0 + i);
+    WriteString(row + 24, "row" + std::to_string(i));
+    WriteU32(row + 40, 2);
+    WriteU32(row + 44, column);
+    for (uint32_t k = 0; k < 2; ++k) {  // columns 60 and 61, both 64-bit
+      WriteU16(column + kStatsColumnBytes * k, static_cast<uint16_t>(60 + k));
+      WriteU8(column + kStatsColumnBytes * k + 8, 2);
+      rex::Store64(base(), column + kStatsColumnBytes * k + 16, (k == 0 ? 0xD0 : 0xE0) + i);
+    }
+  }
 }
 
 void LaterScreensBench::InstallAll() {

@@ -44,8 +44,12 @@ class LaterScreensBench : public FrontEndBench {
   // A finished search with n sessions counted; entry words for each of them
   // (the record has room for more than the ten asked for).
   void Sessions(uint32_t n);
-  // A statistics result whose first n rows exist; row i's user id 0x100 + i.
-  void StatsRows(uint32_t n) { stats_rows_ = n; }
+  // A finished statistics read of one specification (the board's view, or
+  // `spec_view`) whose reply holds that view's first n rows: row i's user id
+  // 0x100 + i, rank 0xC0 + i, rating 0xB0 + i, name "row<i>", 64-bit
+  // columns 60 (0xD0 + i) and 61 (0xE0 + i).
+  static constexpr uint32_t kStatsBoardView = 0x5150;
+  void StatsRows(uint32_t n, uint32_t spec_view = kStatsBoardView);
   // The pose list (ended by a negative word) and sequence rows.
   void Poses(const std::vector<PoseSpec>& poses);
   void ShowcaseRows(const std::vector<ShowcaseRowSpec>& rows);
@@ -76,7 +80,6 @@ class LaterScreensBench : public FrontEndBench {
   void Stub(uint32_t address, const std::string& name, DoubleBody body = {});
   std::vector<FrontEndCall> net_calls_;
   std::vector<rex::GuestFunctionPair> stubs_, table_;
-  uint32_t stats_rows_ = 0;
 };
 
 }  // namespace tb::test

@@ -4,7 +4,9 @@
 // goes through.
 #include <cstdint>
 #include <functional>
+#include <source_location>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -86,7 +88,18 @@ class GuestFunctionSlot {
 struct GuestCallStopped {
   const char* function;
   uint32_t guest_address;
+  // A stop at an indirect call: who made it (a translated routine's name and
+  // address, or a host function's name with caller_address 0) and where the
+  // call is written. Null for a direct call.
+  const char* caller = nullptr;
+  uint32_t caller_address = 0;
+  const char* file = nullptr;
+  uint32_t line = 0;
 };
+// The stop as the logs give it: "Name (guest 0x...), which is not built", or
+// "Caller (guest 0x...), whose indirect call to guest 0x... reaches no
+// function" (a host caller gives its file and line in place of an address).
+std::string DescribeStop(const GuestCallStopped& stop);
 
 // Registry of every declared slot, filled during static initialisation.
 void RegisterGuestSlot(GuestFunctionSlot& slot);
@@ -135,9 +148,13 @@ inline uint64_t IndirectEntryOffset(uint32_t target) {
 
 // Indirect call by guest address, as translated code makes it. Only a
 // word-aligned target has an entry of its own; any other goes to the slow
-// path, which stops the guest call.
-[[gnu::noinline]] void CallUnresolved(PPCContext& ctx, uint8_t* base, uint32_t target);
-inline void CallIndirect(PPCContext& ctx, uint8_t* base, uint32_t target) {
+// path, which stops the guest call. `where` is the call's place in the
+// source, filled in at the call: a stop names the routine that made the call
+// from it, at no cost to the calls that resolve.
+[[gnu::noinline]] void CallUnresolved(PPCContext& ctx, uint8_t* base, uint32_t target,
+                                      std::source_location where = std::source_location::current());
+inline void CallIndirect(PPCContext& ctx, uint8_t* base, uint32_t target,
+                         std::source_location where = std::source_location::current()) {
   uint32_t offset = target - kCodeBase;
   if (offset < kIndirectSpan && (offset & 3) == 0) {
     PPCFunc* f;
@@ -147,7 +164,7 @@ inline void CallIndirect(PPCContext& ctx, uint8_t* base, uint32_t target) {
       return;
     }
   }
-  CallUnresolved(ctx, base, target);
+  CallUnresolved(ctx, base, target, where);
 }
 
 struct GuestSlotRegistrar {

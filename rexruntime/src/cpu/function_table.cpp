@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 
 #include "rex/function_table.h"
@@ -203,12 +204,56 @@ void FillIndirectTable(uint8_t* base, const GuestFunctionPair* table) {
   }
 }
 
-void CallUnresolved(PPCContext& ctx, uint8_t* base, uint32_t target) {
+namespace {
+
+// The function a call is written in, from the compiler's name of it:
+// "void tb::Name(rex::PPCContext&, uint8_t*)" (or a lambda inside it) gives
+// "Name".
+std::string_view function_of(const char* pretty) {
+  std::string_view s(pretty ? pretty : "");
+  s = s.substr(0, s.find('('));
+  if (size_t cut = s.find_last_of(": "); cut != std::string_view::npos) s.remove_prefix(cut + 1);
+  return s;
+}
+
+// The stop of an indirect call, naming the translated routine that made it
+// when the call is written in one.
+GuestCallStopped indirect_stop(uint32_t target, const std::source_location& where) {
+  GuestCallStopped stop{"(indirect)", target};
+  stop.caller = where.function_name();
+  stop.file = where.file_name();
+  stop.line = where.line();
+  if (GuestFunctionSlot* slot = FindGuestSlot(function_of(where.function_name()))) {
+    stop.caller = slot->name();
+    stop.caller_address = slot->guest_address();
+  }
+  return stop;
+}
+
+}  // namespace
+
+std::string DescribeStop(const GuestCallStopped& stop) {
+  if (!stop.caller)
+    return fmt::format("{} (guest 0x{:08X}), which is not built", stop.function ? stop.function : "?",
+                       stop.guest_address);
+  std::string who(function_of(stop.caller));
+  if (stop.caller_address != 0) {
+    who += fmt::format(" (guest 0x{:08X})", stop.caller_address);
+  } else {
+    std::string_view file(stop.file ? stop.file : "");
+    if (size_t slash = file.find_last_of('/'); slash != std::string_view::npos) file.remove_prefix(slash + 1);
+    who += fmt::format(" ({}:{})", file, stop.line);
+  }
+  return fmt::format("{}, whose indirect call to guest 0x{:08X} reaches no function", who, stop.guest_address);
+}
+
+void CallUnresolved(PPCContext& ctx, uint8_t* base, uint32_t target, std::source_location where) {
   if (!is_function_start(target)) {
+    const GuestCallStopped stop = indirect_stop(target, where);
     GetLogger("cpu")->error(
-        "Indirect call to guest 0x{:08X}, which is not a function's start; guest call stopped",
-        target);
-    throw GuestCallStopped{"(indirect)", target};
+        "Indirect call to guest 0x{:08X}, which is not a function's start, in {}; guest call stopped",
+        target, function_of(stop.caller));
+    throw stop;
   }
   if (GuestFunctionSlot* slot = FindGuestSlot(target)) {
     slot->Call(ctx, base);
@@ -218,9 +263,10 @@ void CallUnresolved(PPCContext& ctx, uint8_t* base, uint32_t target) {
     fn(ctx, base);
     return;
   }
-  GetLogger("cpu")->error("Indirect call to guest 0x{:08X}, which has no function; guest call stopped",
-                          target);
-  throw GuestCallStopped{"(indirect)", target};
+  const GuestCallStopped stop = indirect_stop(target, where);
+  GetLogger("cpu")->error("Indirect call to guest 0x{:08X}, which has no function, in {}; guest call stopped",
+                          target, function_of(stop.caller));
+  throw stop;
 }
 
 }  // namespace rex

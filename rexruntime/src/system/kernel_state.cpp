@@ -47,13 +47,16 @@ void XThread::Run() {
       CallIndirect(ctx, base_, entry_point_);
       completed_ = true;
     } catch (const GuestCallStopped& stop) {
-      GetLogger("core")->error("Guest thread {} stopped: {} (guest 0x{:08X}) is not built", thread_id_,
-                               stop.function, stop.guest_address);
+      const std::string description = DescribeStop(stop);
+      GetLogger("core")->error("Guest thread {} stopped at {}", thread_id_, description);
       {
         std::lock_guard lock(mutex_);
-        stopped_function_ = stop.function ? stop.function : "";
+        // An indirect call stops in the routine that made it.
+        const char* name = stop.caller_address != 0 ? stop.caller : stop.function;
+        stopped_function_ = name ? name : "";
+        stopped_description_ = description;
       }
-      stopped_address_ = stop.guest_address;
+      stopped_address_ = stop.caller_address != 0 ? stop.caller_address : stop.guest_address;
       stopped_ = true;
     }
     exit_code_ = ctx.r3.u64;
@@ -79,6 +82,11 @@ void XThread::Run() {
 std::string XThread::stopped_function() const {
   std::lock_guard lock(mutex_);
   return stopped_function_;
+}
+
+std::string XThread::stopped_description() const {
+  std::lock_guard lock(mutex_);
+  return stopped_description_;
 }
 
 bool XThread::signalled() const {

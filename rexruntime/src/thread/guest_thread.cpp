@@ -122,8 +122,7 @@ void GuestThread::Run() {
       entry_(ctx, base_);
       completed_ = true;
     } catch (const GuestCallStopped& stop) {
-      GetLogger("core")->error("Guest thread {} stopped: {} is not built", thread_id_,
-                               stop.function);
+      GetLogger("core")->error("Guest thread {} stopped at {}", thread_id_, DescribeStop(stop));
     }
     result_ = ctx.r3.u64;
     ThreadState::Bind(nullptr);

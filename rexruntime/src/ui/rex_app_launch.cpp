@@ -78,8 +78,8 @@ void ReXApp::RunLaunch() {
     OnModuleExited(thread);
     if (thread->stopped()) {
       // The game cannot go on without that routine: the run did not succeed.
-      core()->error("The game's main thread stopped at {} (guest 0x{:08X}), which is not built; ending with exit code {}",
-                    thread->stopped_function(), thread->stopped_address(), kExitMainThreadStopped);
+      core()->error("The game's main thread stopped at {}; ending with exit code {}", thread->stopped_description(),
+                    kExitMainThreadStopped);
       app_context().SetExitCode(kExitMainThreadStopped);
     }
     core()->info("Execution complete");

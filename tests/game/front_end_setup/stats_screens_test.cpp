@@ -81,11 +81,46 @@ TEST_F(StatsScreensTest, CompletionFillsUpToAHundredAndOneRows) {
     EXPECT_EQ(Call(slots::GamerCardRowCount).u32(), counted) << rows;
     if (rows > 0) {
       EXPECT_EQ(Id(kGamerCardRowsA, 0), 0x100u);
-      EXPECT_EQ(ReadU32(kGamerCardRowsA + 24), 0xE0u);  // the rank column of kind 0
+    }
+    if (rows > 100) {
+      EXPECT_EQ(Id(kGamerCardRowsA, 100), 0x100u + 100);
     }
     EXPECT_EQ(ReadU32(kGamerCardRowsB + 8), 0u);  // kind 0 fills its own board only
   }
-  EXPECT_EQ(NetCalls("StatsValueGetE").back().u(6), 61u);
+}
+
+// The completion reads the real result record: the first specification's
+// view, and from each of its rows the user id, name, rank and, per kind,
+// column 61 or the rating.
+TEST_F(StatsScreensTest, CompletionCopiesEachRowsColumnsFromTheResult) {
+  struct Case {
+    uint32_t kind, rows_at;
+    uint64_t third;  // +24 of row 2
+  };
+  for (const Case& c : {Case{0, kGamerCardRowsA, 0xE2}, Case{1, kGamerCardRowsB, 0xB2}}) {
+    WriteU32(kGamerCardKind, c.kind);
+    WriteU32(kGamerCardView, 0);
+    WriteU32(kGamerCardRequest, static_cast<uint32_t>(-1));
+    WriteU8(kGamerCardResultsReady, 0);
+    Frame();
+    ASSERT_EQ(ReadU32(kGamerCardRequest), 3u) << c.kind;
+    StatsRows(3);
+    Complete(true);
+    EXPECT_EQ(Id(c.rows_at, 2), 0x102u) << c.kind;
+    EXPECT_EQ(ReadString(c.rows_at + 40 * 2 + 8), "row2") << c.kind;
+    EXPECT_EQ(rex::Load64(base(), c.rows_at + 40 * 2 + 24), c.third) << c.kind;
+    EXPECT_EQ(ReadU32(c.rows_at + 40 * 2 + 32), 0xC2u) << c.kind;
+    EXPECT_EQ(Id(c.rows_at, 3), 0u) << c.kind;  // past the view's rows
+  }
+  // A first specification whose view the reply does not hold: no rows.
+  WriteU32(kGamerCardKind, 0);
+  WriteU32(kGamerCardRequest, static_cast<uint32_t>(-1));
+  WriteU8(kGamerCardResultsReady, 0);
+  Frame();
+  StatsRows(3, kStatsBoardView + 1);
+  Complete(true);
+  EXPECT_EQ(Id(kGamerCardRowsA, 0), 0u);
+  EXPECT_EQ(Call(slots::GamerCardRowCount).u32(), 0u);
 }
 
 TEST_F(StatsScreensTest, LateOrForeignCompletionsAreIgnored) {

@@ -34,6 +34,9 @@ TEST_F(StatsReadsTest, ThirtySpecificationsGoOutAsRequestsOfFourteenFourteenAndT
   for (uint32_t v = 0; v < 30; ++v) ASSERT_EQ(Call(slots::StatsSpecColumnAdd, {kTask, 100 + v, 7}).u32(), 1u);
   EXPECT_EQ(Call(slots::StatsSpecViewAdd, {kTask, 500}).u32(), 0u);  // past the reserved 30
   EXPECT_EQ(Call(slots::StatsSpecViewAdd, {kTask, 100}).u32(), 1u);  // one it holds
+  // Each specification's view id, none past the count.
+  for (auto [i, view] : {std::pair{0u, 100u}, std::pair{29u, 129u}, std::pair{30u, 0u}, std::pair{0xFFFFFFFFu, 0u}})
+    EXPECT_EQ(Call(slots::StatsSpecViewIdGet, {kTask, i}).u32(), view) << i;
   AddUser(kUser0);
   Call(slots::StatsReadByIdsStart, {kTask, kCallback, 9});
   EXPECT_EQ(Task().state, kStatsTaskPending);

@@ -6,7 +6,9 @@
 #include <map>
 #include <vector>
 
+#include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
+#include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
@@ -24,6 +26,7 @@
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
+#include "image_constants.h"
 #include "support/pad_control_image.h"
 
 namespace tb::test {
@@ -57,8 +60,8 @@ class PadControlTest : public GuestBench {
     Double(slots::InGameMenuOpen, [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_open_; });
     Double(slots::CheckPlayerWord8260, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::TimedOverlayActive, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-    curve_a_ = &Double(slots::StickResponseCurveA);
-    curve_b_ = &Double(slots::StickResponseCurveB);
+    curve_a_ = &Double(slots::StickSquareBlend);
+    curve_b_ = &Double(slots::StickToSquare);
     style_hook_ = &Double(slots::PadLookStyleHook);
     look_hook_ = &Double(slots::tb_pad_look, [this](PPCContext& c, uint8_t* b) {
       const PadLookBlock& block = View<PadLookBlock>(b, c.r3.u32);
@@ -78,8 +81,8 @@ class PadControlTest : public GuestBench {
     hands_update_ = &Double(slots::HandsUpdate);
     Double(slots::PlayerHandByte, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     flags_b_ = &Double(slots::ChangeCurrentPlayerFlagsB);
-    zoom_out_ = &Double(slots::LookScaleA);
-    zoom_in_ = &Double(slots::LookScaleB);
+    zoom_out_ = &Double(slots::RaiseHandItemFactor);
+    zoom_in_ = &Double(slots::LowerHandItemFactor);
     Double(slots::HandItemFactor, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.0; });
     view_field_ = &Double(slots::StartZoomRamp);
     Double(slots::ViewAngleBlendStep);
@@ -814,6 +817,109 @@ TEST_F(PadControlTest, SidewaysAimInputWhileAiming) {
                         Case{0x10, -15 - 65 * 2, -1}, Case{0, 15 + 32.5f, 0}}) {
     Frame(0, 0, c.move_x, 0, c.buttons);
     EXPECT_FLOAT_EQ(player().sideways_aim, c.side) << c.buttons << " " << c.move_x;
+  }
+}
+
+// The callers' own routines from here on: the stick shapings, the zoom
+// items' view field and the characters' hearing run for real.
+
+// The shaping each layout picks, seen by the look hook after the swap: the
+// full square stretch ends on the walking stick of layouts 0 and 2, the
+// blend on both sticks otherwise, nothing while aiming.
+TEST_F(PadControlTest, TheLayoutsStickShapingsReachTheLookHook) {
+  rex::ClearDouble(slots::StickToSquare);
+  rex::ClearDouble(slots::StickSquareBlend);
+  WriteF64(kConstAC0, 0.0);
+  WriteF64(kSquareBandLow, -10.0);
+  WriteF64(kSquareBandHigh, 10.0);
+  WriteF64(kConstAA8, 1.0);
+  WriteF32(kConstAA0, 0.5f);
+  WriteF64(kSquareBlendInput, 0.5);
+  struct Case {
+    uint32_t layout, alt, buttons;
+    std::vector<float> seen;  // look x, y, move x, y
+  };
+  // In: look (30, 40), move (-40, 30). Squared: (37.5, 50) and (-50, 37.5);
+  // blended half and half: (33.75, 45) and (-45, 33.75).
+  for (const Case& c : {Case{0, 0, 0, {30, 40, -50, 37.5f}}, Case{2, 0, 0, {-40, 30, 37.5f, 50}},
+                        Case{1, 0, 0, {-45, 33.75f, 33.75f, 45}}, Case{3, 0, 0, {33.75f, 45, -45, 33.75f}},
+                        Case{0, 1, 0, {33.75f, 45, -45, 33.75f}}, Case{0, 0, 0x10, {30, 40, -40, 30}}}) {
+    layout_ = c.layout;
+    WriteU32(kAltControlMode, c.alt);
+    player().aim_flag = 0;
+    Frame(30, 40, -40, 30, c.buttons);
+    ASSERT_EQ(hook_saw_.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+      EXPECT_FLOAT_EQ(hook_saw_[i], c.seen[i]) << "layout " << c.layout << " alt " << c.alt << " buttons " << c.buttons
+                                               << " value " << i;
+  }
+}
+
+// Zoom out widens the held zoom item's own view field, zoom in narrows it,
+// within the image's bounds; the same frame's ramp heads for the new field.
+TEST_F(PadControlTest, ZoomRequestsScaleTheItemsViewFieldWithinItsBounds) {
+  rex::ClearDouble(slots::RaiseHandItemFactor);
+  rex::ClearDouble(slots::LowerHandItemFactor);
+  rex::ClearDouble(slots::HandItemFactor);
+  WriteF32(kConst368C, 0.5f);  // the rate; the one and the cap (60) from the pad image
+  WriteF32(kConst3690, 10.0f);
+  const float out = 1.0f + (25.0f / 65) * 0.5f;  // walk -40 less the dead zone, over 65
+  struct Case {
+    int32_t item;
+    float field, walk;
+    uint32_t buttons;
+    float expected;
+  };
+  for (const Case& c : {Case{17, 30, -40, 0, 30 * out}, Case{40, 30, -40, 0, 30 * out}, Case{17, 55, -40, 0, 60},
+                        Case{17, 30, 0, 0x0800, 20}, Case{40, 12, 0, 0x0800, 10}}) {
+    hand0_ = uint32_t(c.item);
+    item_flags_[uint32_t(c.item)] = 0x8000;
+    items::Hand(base(), kRecord, 0).current_item = c.item;
+    items::Hand(base(), kRecord, 0).pending_item = -1;
+    const uint32_t own = kRecord + (c.item == 17 ? 4412 : 4416), other = kRecord + (c.item == 17 ? 4416 : 4412);
+    WriteF32(own, c.field);
+    WriteF32(other, 33.0f);
+    Frame(0, 0, 0, c.walk, 0x10 | c.buttons);
+    EXPECT_FLOAT_EQ(ReadF32(own), c.expected) << c.item << " " << c.field << " " << c.buttons;
+    EXPECT_EQ(ReadF32(other), 33.0f);
+    EXPECT_FLOAT_EQ(static_cast<float>(view_field_->last().f[0]), c.expected);
+  }
+}
+
+// The larger fire accumulator of the hands that fired this frame is the
+// noise the characters hear, while the shared game word is set.
+TEST_F(PadControlTest, TheFiringHandsNoiseAlertsTheCharactersInRange) {
+  constexpr uint32_t kSlots = 0x40150000;
+  WriteU32(kChrSlotsWord, kSlots);
+  WriteU32(kChrSlotCountWord, 1);
+  WriteU32(kSlots + 28, 0x40160000);  // in use
+  WriteF32(kSlots + 236, 2.0f);       // hearing distance factor
+  WriteF32(kConstB80, 10.0f);
+  uint32_t fired[2] = {0, 0};
+  float accumulator[2] = {0, 0};
+  Double(slots::PlayerHandByte, [&](PPCContext& c, uint8_t*) { c.r3.u64 = fired[c.r3.u32 & 1]; });
+  Double(slots::HandFloatAt2872, [&](PPCContext& c, uint8_t*) { c.f1.f64 = accumulator[c.r3.u32 & 1]; });
+  auto& distance = Double(slots::AiDistanceToPlayer, [](PPCContext& c, uint8_t*) { c.f1.f64 = 20.0; });
+  auto& heard = Double(slots::CharacterHearPlayer);
+  struct Case {
+    uint32_t shared, fired0, fired1;
+    float acc0, acc1;
+    size_t asked, heard;
+  };
+  // Heard when 2 x noise x 10 is above 20: noise above 1.
+  for (const Case& c : {Case{1, 1, 0, 1.5f, 9, 1, 1}, Case{1, 0, 1, 9, 0.5f, 1, 0}, Case{1, 1, 1, 0.5f, 1.5f, 1, 1},
+                        Case{1, 1, 1, 1.5f, 0.5f, 1, 1}, Case{1, 1, 1, 0.9f, 1.0f, 1, 0}, Case{1, 0, 0, 9, 9, 0, 0},
+                        Case{0, 1, 1, 9, 9, 0, 0}}) {
+    WriteU32(kSharedGameWord, c.shared);
+    fired[0] = c.fired0, fired[1] = c.fired1;
+    accumulator[0] = c.acc0, accumulator[1] = c.acc1;
+    const size_t asked_before = distance.count(), heard_before = heard.count();
+    Frame(0, 0, 0, 0);
+    EXPECT_EQ(distance.count() - asked_before, c.asked) << c.shared << c.fired0 << c.fired1 << " " << c.acc0;
+    EXPECT_EQ(heard.count() - heard_before, c.heard) << c.shared << c.fired0 << c.fired1 << " " << c.acc0;
+    if (c.heard) {
+      EXPECT_EQ(heard.last().r[0], kSlots);
+    }
   }
 }
 

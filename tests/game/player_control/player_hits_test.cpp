@@ -25,6 +25,7 @@
 #include "game_audio/game_audio.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
 
 namespace tb::test {
 namespace {
@@ -494,6 +495,25 @@ TEST_F(PlayerHitsBench, PropertyByteComparesTheGettersLowByte) {
   EXPECT_EQ(Call(slots::PropertyValueByteEquals, {kProperty, 1}).u32(), 1u);
   value = 2;
   EXPECT_EQ(Call(slots::PropertyValueByteEquals, {kProperty, 1}).u32(), 0u);
+}
+
+// The timers a hit sets are the ones the effects step starts from: both use
+// the image's zero (made visible here), so the next step picks the rows.
+TEST_F(PlayerHitsBench, AHitStartsTheTintAndTheDisplayOnTheNextEffectsStep) {
+  WriteF32(kConstA80, 0.125f);
+  WriteF32(kRampOff, -1.0f);
+  WriteF32(kHitIndexScale, 8.0f);
+  WriteF32(kFrameStepFloat, 1.0f);
+  for (auto* slot : {&slots::ChangeCurrentPlayerFlagsA, &slots::ChangeCurrentPlayerFlagsB, &slots::ChangeGameFlagBits})
+    Double(*slot);
+  Players(1);
+  P(0).hit_tint_index = -7;
+  P(0).hit_display_index = -7;
+  Hit(0.25f, -1, 0);
+  ASSERT_FLOAT_EQ(P(0).hit_tint_timer, 0.125f);
+  Call(slots::PlayerHitEffectsStep);
+  EXPECT_EQ(P(0).hit_tint_index, 6);  // the health after the hit, 0.75, times 8
+  EXPECT_EQ(P(0).hit_display_index, 6);
 }
 
 }  // namespace

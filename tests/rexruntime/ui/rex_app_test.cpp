@@ -154,8 +154,8 @@ TEST_F(RexAppTest, StartUpRunsEveryStepInOrderAndTheLaunchWaitsForTheLoop) {
   // Nothing is built at the entry point, so the guest main thread stops at
   // once, the module thread asks the loop to quit, and the run has failed.
   EXPECT_EQ(context_.RunMainMessageLoop(), rex::ReXApp::kExitMainThreadStopped);
-  EXPECT_TRUE(log.Contains("error|core|The game's main thread stopped at (indirect) (guest 0x82410DDC), which is "
-                           "not built; ending with exit code 3"));
+  EXPECT_TRUE(log.Contains("error|core|The game's main thread stopped at Run (kernel_state.cpp:"));
+  EXPECT_TRUE(log.Contains("), whose indirect call to guest 0x82410DDC reaches no function; ending with exit code 3"));
   std::vector<std::string> launched(start_up);
   for (const char* step : {"CreateAchievementToast", "OnBeforeLaunch", "OnModuleThreadCreated", "OnModuleExited"})
     launched.push_back(step);

@@ -2,8 +2,10 @@
 // the pre-setup, headless in the test process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 
 #include "rex/cvar.h"
 #include "rex/logging.h"
@@ -193,8 +195,19 @@ TEST_F(GameAppTest, TheTitleEntryRunsTheGameUntilARoutineThatIsNotBuilt) {
   ASSERT_TRUE(tb::test::PumpUntil(context_, [&] { return context_.quit_requested(); }, std::chrono::seconds(60)));
   EXPECT_EQ(context_.exit_code(), rex::ReXApp::kExitMainThreadStopped);
   EXPECT_TRUE(log.Contains("error|core|The game's main thread stopped at ")) << testing::PrintToString(log.lines());
-  EXPECT_FALSE(log.Contains("stopped at (indirect) (guest 0x8235E4A8)")) << "the title entry is built";
-  EXPECT_FALSE(log.Contains("stopped at (indirect) (guest 0x821898D0)")) << "GameMain is reached";
+  EXPECT_FALSE(log.Contains("indirect call to guest 0x8235E4A8")) << "the title entry is built";
+  EXPECT_FALSE(log.Contains("indirect call to guest 0x821898D0")) << "GameMain is reached";
+  // The stop names a translated routine by its guest address, never a bare
+  // indirect call.
+  const auto lines = log.lines();
+  const auto stop = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("The game's main thread stopped at ") != std::string::npos;
+  });
+  ASSERT_NE(stop, lines.end());
+  EXPECT_TRUE(std::regex_search(*stop, std::regex("stopped at [A-Za-z_0-9]+ \\(guest 0x8[0-9A-F]{7}\\), "
+                                                  "(which is not built|whose indirect call to guest 0x[0-9A-F]{8} "
+                                                  "reaches no function);")))
+      << *stop;
   app.OnDestroy();
 }
 

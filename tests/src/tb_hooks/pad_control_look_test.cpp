@@ -56,8 +56,8 @@ class PadControlLook : public InputHookBench {
     Double(slots::InGameMenuOpen, [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_open_; });
     Double(slots::CheckPlayerWord8260, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::TimedOverlayActive, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-    curve_a_ = &Double(slots::StickResponseCurveA);
-    curve_b_ = &Double(slots::StickResponseCurveB);
+    curve_a_ = &Double(slots::StickSquareBlend);
+    curve_b_ = &Double(slots::StickToSquare);
     menu_step_ = &Double(slots::MenuStateStep);
     Double(slots::PlayerHandWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? hand0_ : 0; });
     Double(slots::ItemHasFlag, [this](PPCContext& c, uint8_t*) {
@@ -66,8 +66,8 @@ class PadControlLook : public InputHookBench {
     hands_update_ = &Double(slots::HandsUpdate);
     Double(slots::PlayerHandByte, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     flags_b_ = &Double(slots::ChangeCurrentPlayerFlagsB);
-    zoom_out_ = &Double(slots::LookScaleA);
-    zoom_in_ = &Double(slots::LookScaleB);
+    zoom_out_ = &Double(slots::RaiseHandItemFactor);
+    zoom_in_ = &Double(slots::LowerHandItemFactor);
     Double(slots::HandItemFactor, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.0; });
     view_field_ = &Double(slots::StartZoomRamp);
     Double(slots::ViewAngleBlendStep);

@@ -54,9 +54,11 @@ class XThread : public XObject {
   // Guest code ran to its end (not stopped, not terminated).
   bool completed() const { return completed_.load(); }
   // Guest code stopped at a call of a function that is not built: its name
-  // and guest address, once the thread has ended.
+  // and guest address (for an indirect call, the routine that made it), and
+  // the stop in words, once the thread has ended.
   bool stopped() const { return stopped_.load(); }
   std::string stopped_function() const;
+  std::string stopped_description() const;
   uint32_t stopped_address() const { return stopped_address_.load(); }
   uint64_t exit_code() const { return exit_code_.load(); }
 
@@ -82,7 +84,8 @@ class XThread : public XObject {
   std::atomic<bool> completed_{false};
   std::atomic<bool> stopped_{false};
   std::atomic<uint32_t> stopped_address_{0};
-  std::string stopped_function_;  // under mutex_
+  std::string stopped_function_;     // under mutex_
+  std::string stopped_description_;  // under mutex_
   std::atomic<uint64_t> exit_code_{0};
   mutable std::mutex mutex_;
   std::condition_variable signalled_cv_;
