@@ -6,6 +6,7 @@
 
 #include "consolelib/startup.h"
 #include "guest_image.h"
+#include "port_block_writer.h"
 #include "support/xex_image.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,16 @@ int main(int argc, char** argv) {
   tb::synth::WriteStartUpContents(image);
   if (!tb::synth::WriteTextBanks(image, out)) {
     std::fprintf(stderr, "cannot write the text banks into %s\n", out.string().c_str());
+    return 1;
+  }
+  tb::synth::PortBlockWriter block(image);
+  tb::synth::WriteFrontEndBlock(block);
+  if (block.refused() != 0) {
+    std::fprintf(stderr, "%d port block writes fell outside the block\n", block.refused());
+    return 1;
+  }
+  if (!tb::synth::SavePortBlock(image, out)) {
+    std::fprintf(stderr, "cannot write the port block file into %s\n", out.string().c_str());
     return 1;
   }
   if (image.refused() != 0) {
