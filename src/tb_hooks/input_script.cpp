@@ -145,7 +145,9 @@ void AdvanceScriptPads(uint8_t* base) {
                                      LoadS32(base, kFrontEndScreenNumber));
     }
   }
-  if (g_script.pads[0].counter > 0) merge_into_pad0(base, g_script.pads[0].current);
+  const ScriptPress* running = g_script.pads[0].counter > 0 ? &g_script.pads[0].current : nullptr;
+  if (ScriptHooks().hold_pad1 && ScriptHooks().hold_pad1(running)) return;
+  if (running) merge_into_pad0(base, *running);
 }
 
 void ScriptTriggerPulses(uint8_t* base) {
@@ -162,6 +164,7 @@ void ScriptTriggerPulses(uint8_t* base) {
 
 void CutScriptPad1() {
   if (g_script.pads[0].counter > 0) g_script.pads[0].counter = -kReleaseFrames;
+  if (ScriptHooks().hold_pad1) ScriptHooks().hold_pad1(nullptr);
 }
 
 void SetScriptClockForTesting(std::function<int64_t()> now) { g_clock = std::move(now); }

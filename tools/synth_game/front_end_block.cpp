@@ -1,9 +1,11 @@
 // The front end's game data that has no image address: the synthetic game's
 // own plausible values, laid out on the 640 x 480 menu plane the discs are
 // drawn on.
+#include <iterator>
 #include <numbers>
 
 #include "front_end_lobby/model_display.h"
+#include "front_end_menus/presentation.h"
 #include "port_block_writer.h"
 
 namespace tb::synth {
@@ -85,7 +87,15 @@ constexpr Value kSequence[] = {
     {kOpeningPerspective + 4, 1.0f},
     {kOpeningPerspective + 8, 1.0f},
     {kOpeningPerspective + 12, 2000.0f},
+    // Screen 25's view of the presented character.
+    {kPresentationProjection, 50.0f},
+    {kPresentationRange, 1.0f},
+    {kPresentationRange + 4, 2000.0f},
+    {kPresentationAspect, 440.0f / 330.0f},
 };
+
+// Screen 25 presents two characters, then its end leads to the main menu.
+constexpr int32_t kPresented[] = {0, 1, -1};
 
 void write_settings(PortBlockWriter& block) {
   const auto field = [](size_t offset) { return kModelDisplaySettings + static_cast<uint32_t>(offset); };
@@ -119,6 +129,8 @@ void write_settings(PortBlockWriter& block) {
 void WriteFrontEndBlock(PortBlockWriter& block) {
   for (const Value& v : kSequence) block.PutF32(v.address, v.value);
   write_settings(block);
+  for (uint32_t i = 0; i < std::size(kPresented); ++i)
+    block.Put32(kPresentationTable + sizeof(PresentationEntry) * i, static_cast<uint32_t>(kPresented[i]));
 }
 
 }  // namespace tb::synth

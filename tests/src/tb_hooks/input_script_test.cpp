@@ -125,6 +125,39 @@ TEST_F(InputScript, SettingsChangeByNameAndSuspensionCutsThePress) {
   EXPECT_EQ(hooks::Script().pads[0].counter, -8);
 }
 
+TEST_F(InputScript, AControllerThatHoldsPad1TakesItsPressesInPlaceOfPad0) {
+  std::string held;
+  bool takes = true;
+  hooks::ScriptHooks().hold_pad1 = [&](const ScriptPress* press) {
+    held += !press ? '.' : press->buttons == hooks::kPadA ? 'A' : press->buttons == hooks::kPadB ? 'B' : '?';
+    return takes;
+  };
+  Append("A\nB\n");
+  std::string pad0;
+  for (int frame = 0; frame < 24; ++frame) {
+    Tick();
+    pad0 += Pad0().buttons == 0 ? '.' : 'x';
+  }
+  EXPECT_EQ(held, "AAAAAA.........BBBBBB...");
+  EXPECT_EQ(pad0, std::string(24, '.'));
+  // Without a controller the press goes into pad 0 as before.
+  takes = false;
+  Append("A\n");
+  bool merged = false;
+  for (int frame = 0; frame < 10 && !merged; ++frame) {
+    Tick();
+    merged = Pad0().buttons == hooks::kPadA;
+  }
+  EXPECT_TRUE(merged);
+  // Suspension lets go of the controller's press.
+  takes = true;
+  held.clear();
+  hooks::SuspendKeyMapping(true);
+  Tick();
+  EXPECT_EQ(held.back(), '.');
+  hooks::SuspendKeyMapping(false);
+}
+
 class ExtraPads : public InputScript {
  protected:
   static constexpr uint32_t kState = 0x40500000;
