@@ -5,7 +5,10 @@
 #include <numbers>
 
 #include "front_end_lobby/model_display.h"
+#include "front_end_menus/front_end_state.h"
 #include "front_end_menus/presentation.h"
+#include "front_end_setup/front_end_words.h"
+#include "local_players/pad_layer.h"
 #include "port_block_writer.h"
 
 namespace tb::synth {
@@ -127,10 +130,29 @@ void write_settings(PortBlockWriter& block) {
 }  // namespace
 
 void WriteFrontEndBlock(PortBlockWriter& block) {
+  // The main menu's item text x and the rows' hit height.
+  block.Put32(fe::kMainMenuTextX, 100);
+  block.Put32(fe::kMainMenuHitHeight, 24);
   for (const Value& v : kSequence) block.PutF32(v.address, v.value);
   write_settings(block);
   for (uint32_t i = 0; i < std::size(kPresented); ++i)
     block.Put32(kPresentationTable + sizeof(PresentationEntry) * i, static_cast<uint32_t>(kPresented[i]));
+}
+
+// The menus' image words: the main menu's number x, first row y and row
+// height, and the prompts' regions.
+void WriteFrontEndImage(GuestImage& image) {
+  image.Put32(kMenuListX, 64);
+  image.Put32(kMenuListY, 150);
+  image.Put32(kMenuLineHeight, 30);
+  // The prompts' corner at the lower right: the second prompt's band, then
+  // the back prompt's below it.
+  image.PutF32(kPromptRegionLeft, 420.0f);
+  image.PutF32(kSecondPromptTop, 360.0f);
+  image.PutF32(kBackRegionTop, 400.0f);
+  // The pad layer's analog buttons (A, B, X, Y, shoulders, triggers): a full
+  // press scales to the filter's ceiling. At 0 none of them ever registers.
+  image.PutF32(kAnalogFilterScale, 190.0f / 255.0f);
 }
 
 }  // namespace tb::synth

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   }
   tb::synth::PortBlockWriter block(image);
   tb::synth::WriteFrontEndBlock(block);
+  tb::synth::WriteFrontEndImage(image);
   if (block.refused() != 0) {
     std::fprintf(stderr, "%d port block writes fell outside the block\n", block.refused());
     return 1;

@@ -27,8 +27,11 @@ class PortBlockWriter {
   int refused_ = 0;
 };
 
-// The front end's values: the start-up sequence of screens 3 and 4.
+// The front end's values in the block: the start-up sequence of screens 3
+// and 4, the presentation's table and view, the main menu's layout.
 void WriteFrontEndBlock(PortBlockWriter& block);
+// The front end's image words the same screens read.
+void WriteFrontEndImage(GuestImage& image);
 
 // Every non-zero byte of the block, as the block file in `out`; false when
 // the file cannot be written.
