@@ -47,6 +47,8 @@ struct ScriptServices {
   // the program's own input; true when one holds it, and pad 0's state is
   // then left to the game's own poll.
   std::function<bool(const ScriptPress* press)> hold_pad1;
+  // A key by its SDL name goes down or up as the desktop's keys do.
+  std::function<bool(const std::string& name, bool down)> key;
 };
 ScriptServices& ScriptHooks();
 
@@ -56,7 +58,8 @@ void InputScriptPlayer();
 void ApplyScriptLine(const ScriptLine& line);
 // The four pads' counters advance one frame (pads 2 to 4 only when not
 // suspended); pad 1's running press goes to the controller of hold_pad1,
-// else into pad 0.
+// else into pad 0. A key entry of any pad goes down when it starts and up
+// when its frames are over, in its turn among the pad's presses.
 void AdvanceScriptPads(uint8_t* base);
 // The aim and fire pulses into pad 0's triggers.
 void ScriptTriggerPulses(uint8_t* base);

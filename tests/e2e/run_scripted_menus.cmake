@@ -1,9 +1,10 @@
 # The game program on the synthetic game, driven by the test input script:
-# its presses reach the game through a virtual game controller of the
-# program's own input layer. The script (SCRIPT) walks the title chain with
-# start, takes the main menu's first item and opens the stage grid; the run
-# must show SCREENS in that order, see user 0's pad connect and no routine
-# word of the image left 0.
+# its presses reach the game through a virtual game controller and its keys
+# as SDL key events, both through the program's own input layer. The script
+# (SCRIPT) leaves the title screen with the start key (Return), walks the
+# rest of the title chain with start, takes the main menu's first item and
+# opens the stage grid; the run must show SCREENS in that order, see user 0's
+# pad connect, the key leave screen 1, and no routine word of the image left 0.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/resources/runtime ${WORK}/resources/userdata ${WORK}/resources/assets)
 file(COPY ${PROGRAM} DESTINATION ${WORK}/resources/runtime)
@@ -36,6 +37,11 @@ foreach(press IN LISTS presses)
     list(APPEND played ${one})
   endif()
 endforeach()
+string(REGEX MATCHALL "TBSCRIPT key [^\n]* menu=-?[0-9]+" keys "${log}")
+foreach(key IN LISTS keys)
+  string(REGEX REPLACE "TBSCRIPT key ([^ ]+) .* menu=(-?[0-9]+)" "\\1@\\2" one "${key}")
+  list(APPEND played ${one})
+endforeach()
 string(REGEX MATCHALL "TBPROGRESS stage -?[0-9]+ screen -?[0-9]+" places "${log}")
 set(path "")
 foreach(place IN LISTS places)
@@ -52,6 +58,13 @@ if(code EQUAL 3 AND stop MATCHES "stopped at \\(indirect\\) \\(guest 0x00000000\
   message(FATAL_ERROR "a routine word of the synthetic image is missing (log: ${WORK}/run.log)")
 elseif(NOT code EQUAL 3 AND NOT code MATCHES "timeout")
   message(FATAL_ERROR "unexpected end of the game program: ${code} (log: ${WORK}/run.log)")
+endif()
+if(NOT "${played}" MATCHES "(^|;)Return@1(;|$)")
+  message(FATAL_ERROR "the script's Return key was not played on screen 1 (presses: ${played_text})")
+endif()
+# The key alone leaves screen 1: no pad press was played there.
+if("${played}" MATCHES "(^|;)[0-9A-F]+@1(;|$)")
+  message(FATAL_ERROR "a pad press was played on screen 1 too (presses: ${played_text})")
 endif()
 set(rest ${path})
 foreach(screen IN LISTS SCREENS)
