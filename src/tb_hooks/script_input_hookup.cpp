@@ -32,8 +32,14 @@ input::VirtualPad* script_pad() {
 }  // namespace
 
 bool HoldScriptPad1(const ScriptPress* press) {
-  if (Settings().debug_input_file.empty()) return false;
+  static bool attached = false;
+  if (Settings().debug_input_file.empty()) {
+    // The script was turned off: its controller lets go of what it held.
+    if (attached) script_pad()->Hold({});
+    return false;
+  }
   input::VirtualPad* pad = script_pad();
+  attached = pad != nullptr;
   if (!pad) return false;
   pad->Hold(press ? state_of(*press) : pads::PadState{});
   return true;
