@@ -1,10 +1,12 @@
 // Input: a first byte choosing the parser (even: a key binding's text, odd:
 // a line of the test input script), then the text. Every binding key is a
 // key number or a wheel name, never more keys than names; every script line
-// names pad 1 to 4 and its values stay inside what the pads take.
+// names pad 1 to 4 and its values stay inside what the pads take; a key's
+// name is short and printable.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "tb_hooks/key_bindings.h"
@@ -38,6 +40,12 @@ void check_line(std::string_view text) {
       __builtin_trap();
   if (const auto* c = std::get_if<script::Click>(&line.command))
     if (c->at && (!std::isfinite(c->x) || !std::isfinite(c->y))) __builtin_trap();
+  if (const auto* p = std::get_if<script::Press>(&line.command)) {
+    const std::string& key = p->press.key;
+    if (key.size() > 32 || (!key.empty() && p->press.buttons != 0)) __builtin_trap();
+    for (char c : key)
+      if (c < ' ' || c > '~') __builtin_trap();
+  }
   if (line.pad != 1 && (text.size() < 4 || text[0] != 'P')) __builtin_trap();
 }
 

@@ -18,6 +18,7 @@
 #include "tb_native_probe/probe.h"
 #include "tb_app/crash_handlers.h"
 #include "tb_app/pause_menu_callbacks.h"
+#include "tb_app/port_block.h"
 #include "tb_app/saves_location.h"
 
 namespace tb {
@@ -186,6 +187,19 @@ void TbApp::OnConfigurePaths(rex::PathConfig& paths) {
   rex::cvar::SetFlagByName("gpu_plugin", "xenos");
   rex::cvar::SetFlagByName("window_width", "1280");
   rex::cvar::SetFlagByName("window_height", "720");
+}
+
+void TbApp::OnModuleLoaded() {
+  if (!runtime()) return;
+  const PortBlockLoad load = LoadPortBlockFile(runtime()->memory_base(), game_data_root());
+  auto log = rex::GetLogger("core");
+  const auto path = (game_data_root() / kPortBlockFileName).string();
+  if (load.result == PortBlockLoad::Result::kLoaded) {
+    log->info("Port block: {} records, {} bytes from {}", load.records, load.bytes, path);
+  } else if (load.result == PortBlockLoad::Result::kRefused) {
+    // Nothing of it was written: the block stays zero, as for a game without one.
+    log->error("Port block: {} refused: {}", path, load.error);
+  }
 }
 
 std::string TbApp::MissingGameDataText(const std::filesystem::path& beside) const {

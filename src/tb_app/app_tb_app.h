@@ -22,6 +22,8 @@ class TbApp : public rex::ReXApp {
   void OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) override;
   void OnDestroyDialogs() override;
   void OnConfigurePaths(rex::PathConfig& paths) override;
+  // The game folder's port block file, before the title entry runs.
+  void OnModuleLoaded() override;
   std::string MissingGameDataText(const std::filesystem::path& beside) const override;
   std::string EntryModuleFailedText(const std::string& module_path) const override;
   std::string WindowTitle() const override { return "Tamberlyn Q88"; }

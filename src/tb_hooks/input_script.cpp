@@ -45,6 +45,14 @@ void merge_into_pad0(uint8_t* base, const ScriptPress& p) {
 }  // namespace
 
 ScriptState& Script() { return g_script; }
+ScriptServices& ScriptHooks();
+
+namespace {
+// A key entry whose frames are over (or cut short) goes up.
+void key_up(const ScriptPad& pad) {
+  if (!pad.current.key.empty() && ScriptHooks().key) ScriptHooks().key(pad.current.key, false);
+}
+}  // namespace
 // Filled by other parts at start-up, whatever the order of initialisation.
 ScriptServices& ScriptHooks() {
   static ScriptServices services;
@@ -132,20 +140,30 @@ void AdvanceScriptPads(uint8_t* base) {
   for (size_t i = 0; i < g_script.pads.size(); ++i) {
     ScriptPad& pad = g_script.pads[i];
     if (pad.counter > 0) {
-      if (--pad.counter == 0) pad.counter = -kReleaseFrames;
+      if (--pad.counter == 0) {
+        pad.counter = -kReleaseFrames;
+        key_up(pad);
+      }
     } else if (pad.counter < 0) {
       ++pad.counter;
     } else if (!pad.queue.empty()) {
       pad.current = pad.queue.front();
       pad.queue.pop_front();
       pad.counter = pad.current.frames;
-      if (i == 0)
+      if (!pad.current.key.empty()) {
+        rex::GetLogger("krnl")->info("TBSCRIPT key {} for {} frames menu={}", pad.current.key, pad.current.frames,
+                                     LoadS32(base, kFrontEndScreenNumber));
+        if (ScriptHooks().key) ScriptHooks().key(pad.current.key, true);
+      } else if (i == 0)
         rex::GetLogger("krnl")->info("TBSCRIPT press buttons={:04X} lt={} rt={} menu={}", pad.current.buttons,
                                      pad.current.left_trigger, pad.current.right_trigger,
                                      LoadS32(base, kFrontEndScreenNumber));
     }
   }
-  if (g_script.pads[0].counter > 0) merge_into_pad0(base, g_script.pads[0].current);
+  const ScriptPad& pad1 = g_script.pads[0];
+  const ScriptPress* running = pad1.counter > 0 && pad1.current.key.empty() ? &pad1.current : nullptr;
+  if (ScriptHooks().hold_pad1 && ScriptHooks().hold_pad1(running)) return;
+  if (running) merge_into_pad0(base, *running);
 }
 
 void ScriptTriggerPulses(uint8_t* base) {
@@ -161,7 +179,12 @@ void ScriptTriggerPulses(uint8_t* base) {
 }
 
 void CutScriptPad1() {
-  if (g_script.pads[0].counter > 0) g_script.pads[0].counter = -kReleaseFrames;
+  ScriptPad& pad = g_script.pads[0];
+  if (pad.counter > 0) {
+    pad.counter = -kReleaseFrames;
+    key_up(pad);
+  }
+  if (ScriptHooks().hold_pad1) ScriptHooks().hold_pad1(nullptr);
 }
 
 void SetScriptClockForTesting(std::function<int64_t()> now) { g_clock = std::move(now); }

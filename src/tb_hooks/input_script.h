@@ -43,6 +43,12 @@ struct ScriptServices {
   std::function<void(const std::string&)> commit_text;
   std::function<void(const std::string&)> apply_name;
   std::function<void(int32_t ms)> sleep;  // the game's thread stalls
+  // Pad 1's running press (null: none, or cut short) onto a controller of
+  // the program's own input; true when one holds it, and pad 0's state is
+  // then left to the game's own poll.
+  std::function<bool(const ScriptPress* press)> hold_pad1;
+  // A key by its SDL name goes down or up as the desktop's keys do.
+  std::function<bool(const std::string& name, bool down)> key;
 };
 ScriptServices& ScriptHooks();
 
@@ -51,11 +57,13 @@ void InputScriptPlayer();
 // Acts on one parsed line.
 void ApplyScriptLine(const ScriptLine& line);
 // The four pads' counters advance one frame (pads 2 to 4 only when not
-// suspended); pad 1's running press goes into pad 0.
+// suspended); pad 1's running press goes to the controller of hold_pad1,
+// else into pad 0. A key entry of any pad goes down when it starts and up
+// when its frames are over, in its turn among the pad's presses.
 void AdvanceScriptPads(uint8_t* base);
 // The aim and fire pulses into pad 0's triggers.
 void ScriptTriggerPulses(uint8_t* base);
-// The running pad-1 press is cut short.
+// The running pad-1 press is cut short (and let go on the controller).
 void CutScriptPad1();
 
 // Tests: the steady clock in nanoseconds.

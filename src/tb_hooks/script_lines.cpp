@@ -14,6 +14,7 @@ namespace {
 
 // Pointer and click positions beyond this are no place on any window.
 constexpr double kMaxPosition = 100000;
+constexpr size_t kMaxKeyName = 32;
 
 bool starts(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -74,6 +75,24 @@ const Word kWords[] = {
     {"WAIT", {}},
 };
 
+// KEY=<name>[,<frames>]: a name of printable characters, at most 32, that
+// SDL resolves later; frames 1 to 6000.
+ScriptCommand parse_key(std::string_view rest) {
+  const size_t comma = rest.rfind(',');
+  std::string_view name = rest.substr(0, comma);
+  ScriptPress press;
+  if (comma != std::string_view::npos) {
+    auto f = whole_integer(rest.substr(comma + 1));
+    if (!f) return {};
+    press.frames = static_cast<int32_t>(std::clamp<int64_t>(*f, 1, 6000));
+  }
+  if (name.empty() || name.size() > kMaxKeyName) return {};
+  for (char c : name)
+    if (c < ' ' || c > '~') return {};
+  press.key = std::string(name);
+  return script::Press{press};
+}
+
 ScriptCommand parse_command(std::string_view l) {
   using namespace script;
   if (l == "TRACE") return Trace{};
@@ -99,6 +118,7 @@ ScriptCommand parse_command(std::string_view l) {
     if (auto p = float_pair(l.substr(6))) return Click{p->first, p->second, true};
     return Click{};
   }
+  if (starts(l, "KEY=")) return parse_key(l.substr(4));
   for (const auto& w : kWords)
     if (l == w.word) return Press{w.press};
   if (starts(l, "R=")) {

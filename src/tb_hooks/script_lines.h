@@ -13,6 +13,8 @@ struct ScriptPress {
   uint8_t left_trigger = 0, right_trigger = 0;
   int16_t left_x = 0, left_y = 0, right_x = 0, right_y = 0;
   int32_t frames = 6;
+  // Not empty: a desktop key by its SDL name, held in place of pad input.
+  std::string key;
   bool operator==(const ScriptPress&) const = default;
 };
 

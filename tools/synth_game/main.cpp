@@ -10,6 +10,7 @@
 #include "consolelib/startup.h"
 #include "guest_image.h"
 #include "launcher_files.h"
+#include "port_block_writer.h"
 #include "sound_banks.h"
 #include "support/xex_image.h"
 
@@ -41,6 +42,17 @@ int main(int argc, char** argv) {
   }
   if (!tb::synth::WriteSoundBanks(image, out)) {
     std::fprintf(stderr, "cannot write the sound banks into %s\n", out.string().c_str());
+    return 1;
+  }
+  tb::synth::PortBlockWriter block(image);
+  tb::synth::WriteFrontEndBlock(block);
+  tb::synth::WriteFrontEndImage(image);
+  if (block.refused() != 0) {
+    std::fprintf(stderr, "%d port block writes fell outside the block\n", block.refused());
+    return 1;
+  }
+  if (!tb::synth::SavePortBlock(image, out)) {
+    std::fprintf(stderr, "cannot write the port block file into %s\n", out.string().c_str());
     return 1;
   }
   if (image.refused() != 0) {

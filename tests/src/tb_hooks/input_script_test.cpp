@@ -63,6 +63,33 @@ TEST(ScriptLines, WordsWithValues) {
   EXPECT_TRUE(std::holds_alternative<script::Wheel>(ParseScriptLine("WHEELDOWN").command));
 }
 
+TEST(ScriptLines, KeysByNameWithTheirFrames) {
+  const auto key = [](std::string name, int32_t frames) { return ScriptPress{.frames = frames, .key = name}; };
+  struct Case {
+    std::string line;
+    std::optional<ScriptPress> press;
+  } cases[] = {
+      {"KEY=Return", key("Return", 6)},
+      {"KEY=Left Shift,20", key("Left Shift", 20)},
+      {"KEY=W,0", key("W", 1)},
+      {"KEY=W,9000", key("W", 6000)},
+      {"KEY=,,3", key(",", 3)},
+      {"KEY=" + std::string(32, 'k'), key(std::string(32, 'k'), 6)},
+      {"KEY=" + std::string(33, 'k'), std::nullopt},
+      {"KEY=", std::nullopt},
+      {"KEY=W,x", std::nullopt},
+      {"KEY=W\x01", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto line = ParseScriptLine(c.line);
+    const auto* press = std::get_if<script::Press>(&line.command);
+    ASSERT_EQ(press != nullptr, c.press.has_value()) << c.line;
+    if (press) {
+      EXPECT_EQ(press->press, *c.press) << c.line;
+    }
+  }
+}
+
 class InputScript : public InputHookBench {
  protected:
   void SetUp() override {
@@ -123,6 +150,57 @@ TEST_F(InputScript, SettingsChangeByNameAndSuspensionCutsThePress) {
   Tick();
   EXPECT_EQ(Pad0().right_x.get(), 0);
   EXPECT_EQ(hooks::Script().pads[0].counter, -8);
+}
+
+TEST_F(InputScript, AControllerThatHoldsPad1TakesItsPressesInPlaceOfPad0) {
+  std::string held;
+  bool takes = true;
+  hooks::ScriptHooks().hold_pad1 = [&](const ScriptPress* press) {
+    held += !press ? '.' : press->buttons == hooks::kPadA ? 'A' : press->buttons == hooks::kPadB ? 'B' : '?';
+    return takes;
+  };
+  Append("A\nB\n");
+  std::string pad0;
+  for (int frame = 0; frame < 24; ++frame) {
+    Tick();
+    pad0 += Pad0().buttons == 0 ? '.' : 'x';
+  }
+  EXPECT_EQ(held, "AAAAAA.........BBBBBB...");
+  EXPECT_EQ(pad0, std::string(24, '.'));
+  // Without a controller the press goes into pad 0 as before.
+  takes = false;
+  Append("A\n");
+  bool merged = false;
+  for (int frame = 0; frame < 10 && !merged; ++frame) {
+    Tick();
+    merged = Pad0().buttons == hooks::kPadA;
+  }
+  EXPECT_TRUE(merged);
+  // Suspension lets go of the controller's press.
+  takes = true;
+  held.clear();
+  hooks::SuspendKeyMapping(true);
+  Tick();
+  EXPECT_EQ(held.back(), '.');
+  hooks::SuspendKeyMapping(false);
+}
+
+TEST_F(InputScript, KeysGoDownForTheirFramesInTheirTurn) {
+  std::string seen;
+  hooks::ScriptHooks().key = [&](const std::string& name, bool down) {
+    seen += (down ? "+" : "-") + name;
+    return true;
+  };
+  Append("KEY=Return,3\nA\nKEY=W,1\n");
+  std::string frames;
+  for (int frame = 0; frame < 30; ++frame) {
+    const size_t before = seen.size();
+    Tick();
+    frames += seen.size() == before ? (Pad0().buttons == hooks::kPadA ? "A" : ".") : seen.substr(before);
+  }
+  // Down at once, up after 3 frames, 8 frames up; the press and the next key
+  // in their turn. A key holds nothing on the pad.
+  EXPECT_EQ(frames, "+Return..-Return........AAAAAA.........+W-W.");
 }
 
 class ExtraPads : public InputScript {

@@ -1,0 +1,78 @@
+// The script's virtual controller read back through the pad interface's own
+// source of host controllers, as the game program reads it.
+#include "tb_input/virtual_pad.h"
+
+#include <gtest/gtest.h>
+
+#include "consolelib/pads.h"
+
+namespace tb::input {
+namespace {
+
+class VirtualPadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(pad.Attach()); }
+
+  std::optional<pads::PadState> Through(const pads::PadState& state) {
+    pad.Hold(state);
+    return host->Read(0);
+  }
+
+  VirtualPad pad;
+  std::shared_ptr<pads::PadSource> host = pads::MakeHostPadSource();
+};
+
+TEST_F(VirtualPadTest, EveryButtonReachesItsOwnBit) {
+  ASSERT_TRUE(Through({}).has_value()) << "the host source does not see the controller";
+  EXPECT_EQ(Through({}), pads::PadState{});
+  for (uint16_t bit : {pads::kDpadUp, pads::kDpadDown, pads::kDpadLeft, pads::kDpadRight, pads::kStart, pads::kBack,
+                       pads::kLeftThumb, pads::kRightThumb, pads::kLeftShoulder, pads::kRightShoulder, pads::kGuide,
+                       pads::kButtonA, pads::kButtonB, pads::kButtonX, pads::kButtonY}) {
+    const auto read = Through({.buttons = bit});
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->buttons, bit) << std::hex << bit;
+  }
+  const uint16_t chord = pads::kStart | pads::kButtonA;
+  EXPECT_EQ(Through({.buttons = chord})->buttons, chord);
+  EXPECT_EQ(Through({})->buttons, 0);
+}
+
+TEST_F(VirtualPadTest, SticksAndTriggersKeepTheirSignsAndEnds) {
+  struct Case {
+    pads::PadState held, read;
+  };
+  const Case cases[] = {
+      // Released triggers read 0, not the middle of their axis.
+      {{}, {}},
+      {{.left_trigger = 255, .right_trigger = 255}, {.left_trigger = 255, .right_trigger = 255}},
+      {{.left_trigger = 1}, {.left_trigger = 1}},
+      {{.right_trigger = 128}, {.right_trigger = 128}},
+      // Up and right are positive on both sides.
+      {{.left_x = 32767, .left_y = 32767}, {.left_x = 32767, .left_y = 32767}},
+      {{.left_x = -32767, .left_y = -32767}, {.left_x = -32767, .left_y = -32767}},
+      {{.right_x = 1000, .right_y = -2000}, {.right_x = 1000, .right_y = -2000}},
+  };
+  for (const Case& c : cases) {
+    const auto read = Through(c.held);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->left_trigger, c.read.left_trigger);
+    EXPECT_EQ(read->right_trigger, c.read.right_trigger);
+    EXPECT_EQ(read->left_x, c.read.left_x);
+    EXPECT_EQ(read->left_y, c.read.left_y);
+    EXPECT_EQ(read->right_x, c.read.right_x);
+    EXPECT_EQ(read->right_y, c.read.right_y);
+  }
+}
+
+TEST(VirtualPadLifetime, ADetachedControllerIsNoLongerAUser) {
+  auto host = pads::MakeHostPadSource();
+  {
+    VirtualPad pad;
+    ASSERT_TRUE(pad.Attach());
+    EXPECT_TRUE(host->Read(0).has_value());
+  }
+  EXPECT_FALSE(host->Read(0).has_value());
+}
+
+}  // namespace
+}  // namespace tb::input

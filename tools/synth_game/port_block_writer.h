@@ -1,0 +1,40 @@
+#pragma once
+// The synthetic game's values for the port's own block (from kUnplacedBase):
+// written at their block addresses in the tool's guest memory, then saved as
+// the block file beside default.xex, which the program copies in before its
+// title entry runs.
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "guest_image.h"
+
+namespace tb::synth {
+
+class PortBlockWriter {
+ public:
+  explicit PortBlockWriter(GuestImage& image) : image_(image) {}
+
+  // False (and nothing written) outside the block.
+  bool Put32(uint32_t address, uint32_t value);
+  bool PutF32(uint32_t address, float value);
+  bool Put8(uint32_t address, uint8_t value);
+  int refused() const { return refused_; }
+
+ private:
+  bool writable(uint32_t address, uint32_t size);
+  GuestImage& image_;
+  int refused_ = 0;
+};
+
+// The front end's values in the block: the start-up sequence of screens 3
+// and 4, the presentation's table and view, the main menu's layout.
+void WriteFrontEndBlock(PortBlockWriter& block);
+// The front end's image words the same screens read.
+void WriteFrontEndImage(GuestImage& image);
+
+// Every non-zero byte of the block, as the block file in `out`; false when
+// the file cannot be written.
+bool SavePortBlock(const GuestImage& image, const std::filesystem::path& out);
+
+}  // namespace tb::synth
