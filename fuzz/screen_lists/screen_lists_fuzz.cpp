@@ -18,6 +18,7 @@
 #include "game_hooks/screen_hooks.h"
 #include "game_pads/pads.h"
 #include "lobby_control/lobby_control.h"
+#include "matchmaking/stats_tasks.h"
 #include "local_players/player_identity.h"
 #include "local_players/player_slots.h"
 #include "net_core/peer_records.h"
@@ -100,12 +101,6 @@ void install() {
       {kStatusEntryCallA, reinterpret_cast<uint64_t>(&entry_a)},
       {kStatusEntryCallB, reinterpret_cast<uint64_t>(&entry_a)},
       {kStatusEntryCallC, reinterpret_cast<uint64_t>(&entry_a)},
-      {kStatsRowWordGet, reinterpret_cast<uint64_t>(&zero)},
-      {kStatsColumnValueD, reinterpret_cast<uint64_t>(&stats_d)},
-      {kStatsColumnValueA, reinterpret_cast<uint64_t>(&stats_column)},
-      {kStatsColumnValueB, reinterpret_cast<uint64_t>(&stats_column)},
-      {kStatsColumnValueC, reinterpret_cast<uint64_t>(&stats_column)},
-      {kStatsValueGetE, reinterpret_cast<uint64_t>(&stats_e)},
       {kGamerCardTaskA, reinterpret_cast<uint64_t>(&task)},
       {kGamerCardTaskB, reinterpret_cast<uint64_t>(&task)},
       {kGamerCardTaskC, reinterpret_cast<uint64_t>(&task)},
@@ -125,6 +120,11 @@ void install() {
                                     &slots::PlayerSlotWord3276, &slots::NetSessionObjectGetAlias})
     rex::SetDouble(*s, zero);
   rex::SetDouble(slots::PadButtonPressed, pressed);
+  rex::SetDouble(slots::StatsSpecViewIdGet, zero);
+  rex::SetDouble(slots::StatsRowPlayerIdGet, stats_d);
+  for (rex::GuestFunctionSlot* s : {&slots::StatsRowRankGet, &slots::StatsRowValueGet, &slots::StatsRowNameGet})
+    rex::SetDouble(*s, stats_column);
+  rex::SetDouble(slots::StatsValueInt64Get, stats_e);
   rex::SetDouble(slots::NetStatusBlockAddr, status_block);
   rex::SetDouble(slots::FindOnlinePlayerSlot, slot);
   rex::SetDouble(slots::SessionControlGet, slot);
