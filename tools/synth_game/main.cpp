@@ -6,6 +6,7 @@
 
 #include "consolelib/startup.h"
 #include "guest_image.h"
+#include "support/synthetic_stage.h"
 #include "support/xex_image.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   tb::synth::WriteStartUpContents(image);
+  // The game pools and the solo stage, in the image's tables and its free data area.
+  tb::test::WriteSyntheticGameTables(image.base());
+  tb::test::WriteSyntheticStage(image.base());
   if (!tb::synth::WriteTextBanks(image, out)) {
     std::fprintf(stderr, "cannot write the text banks into %s\n", out.string().c_str());
     return 1;
