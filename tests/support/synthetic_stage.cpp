@@ -212,6 +212,8 @@ void write_stage_constants(uint8_t* base) {
   StoreF32(base, kConst6774, -std::numeric_limits<float>::max());
   // A portal flatter than this is thin; also the accuracy step per point.
   StoreF32(base, kConst368C, 0.01f);
+  // How far a door looks to each side for its two rooms; also a text column.
+  StoreF32(base, kConstB90, 30.0f);
   // Portals whose normal leans further than this from the vertical are steep.
   StoreF32(base, kPortalSteepLimit, 0.5f);
 }
@@ -242,6 +244,7 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   s.collision_header = s.collision_data + 1028;
   s.setup_header = area + kSetupAt;
   s.rooms = kRooms;
+  s.room_size = kRoomSize;
   s.portals = kRooms - 1;
   s.ai_list_id = kGuardListId;
   s.pickup_code = kPickupCode;
@@ -251,9 +254,10 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   write_tiles(base, s.collision_header);
   write_models(base, area + kModelsAt, area + kTextsAt);
 
-  // The guard watches: a loop that yields every frame.
+  // The guard watches: a loop that yields every frame, closed by the end the
+  // list scans stop at.
   AiList list;
-  list.Label(0).Yield().Goto(0);
+  list.Label(0).Yield().Goto(0).End();
   s.ai_list = area + kListsAt;
   rex::WriteBytes(base, s.ai_list, list.bytes().data(), list.bytes().size());
 
@@ -263,8 +267,9 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   const int32_t player_pad = b.Pad({quarter, 0, half});
   const int32_t pickup_pad = b.Pad({kRoomSize + quarter, 0, half});
   const int32_t guard_pad = b.Pad({2 * kRoomSize + quarter, 0, half});
-  // The door's box: across the portal at x = 800, 400 wide, as high as the room.
-  const int32_t door_pad = b.BoundPad({2.0f * kRoomSize - 2.0f, 0, half}, {-half, half, 0, kRoomHeight, -5, 5});
+  // The door's box: in the portal at x = 800, its look axis (z) along the
+  // portal's 400 units, its side axis (x) across it, as high as the room.
+  const int32_t door_pad = b.BoundPad({2.0f * kRoomSize - 2.0f, 0, half}, {-5, 5, 0, kRoomHeight, -half, half});
   s.player_x = quarter;
   s.player_z = half;
 
@@ -316,9 +321,6 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
                                                  {pads + kPadSize * static_cast<uint32_t>(guard_pad), 5},
                                                  {door, 4}};
   for (const auto& [pad, tile] : floors) Store32(base, pad + 36, label(tile));
-  // The door's pad looks along x, across the portal.
-  StoreF32(base, door + 24, 1.0f);
-  StoreF32(base, door + 32, 0.0f);
 
   write_settings(base, s);
   write_stage_row(base, area);

@@ -32,6 +32,7 @@ struct SyntheticStageLayout {
   uint32_t ai_list = 0;  // the guard's list
   int32_t ai_list_id = 0;
   int32_t rooms = 0;    // rooms 1..rooms
+  float room_size = 0;  // each room's side, world units
   int32_t portals = 0;  // the door covers the last
   // Set-up records, by index in the list.
   int32_t door_record = -1, pickup_record = -1, guard_record = -1;

@@ -4,33 +4,15 @@
 // whole frames of the game run on it.
 #include <gtest/gtest.h>
 
-#include <iostream>
+#include <algorithm>
 
+#include "active_objects/world_records.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
 #include "core_random/random.h"
 #include "game_main/game_main.h"
-#include "game_audio/game_audio.h"
-#include "game_frame/game_frame.h"
-#include "player_support/player_support.h"
-#include "game_menus/text_bank.h"
-#include "front_end_setup/front_end_setup.h"
-#include "front_end_menus/front_end_menus.h"
-#include "effects/effects.h"
 #include "stage_objects/stage_objects.h"
-#include "render_models/render_models.h"
-#include "game_resource_startup/resource_startup.h"
-#include "game_hooks/game_hooks.h"
-#include "consolelib/crt.h"
-#include "game_menus/present_players.h"
-#include "world_geometry/world_geometry.h"
-#include "game_menus/modifiers.h"
-#include "render_front/render_front.h"
-#include "game_menus/game_menus.h"
-#include "character_models/character_models.h"
 #include "game_pools/pools.h"
-#include "core_heap/heap.h"
-#include "core_containers/containers.h"
 #include "local_players/player_slots.h"
 #include "player_control/player_record.h"
 #include "stage_objects/object_records.h"
@@ -71,6 +53,14 @@ class SyntheticStageTest : public test::GuestBench {
     }
     return {};
   }
+  // The front end asks for the stage; the runner switches after its delay.
+  void SwitchToTheStage() {
+    ASSERT_FALSE(StartUp().stopped);
+    Call(slots::SetNextStage, {static_cast<uint32_t>(test::kSyntheticStage)});
+    for (int i = 0; i < 10 && static_cast<int32_t>(ReadU32(gm::kCurrentStage)) != test::kSyntheticStage; ++i)
+      ASSERT_FALSE(Frame().stopped) << "frame " << i;
+    ASSERT_EQ(static_cast<int32_t>(ReadU32(gm::kCurrentStage)), test::kSyntheticStage);
+  }
   test::CallResult Frame() {
     ctx().r3.u64 = 1;
     return Call(slots::FrameUpdateRunner, {1}, {1.0 / 60.0});
@@ -78,38 +68,63 @@ class SyntheticStageTest : public test::GuestBench {
   test::SyntheticStageLayout stage_;
 };
 
-TEST_F(SyntheticStageTest, Diag) {
-  for (rex::GuestFunctionSlot* w : {&slots::PoolDuplicateBlock, &slots::PoolAllocRaw, &slots::ResetStagePool, &slots::StageObjectSetup})
-    Double(*w, [w](PPCContext& c, uint8_t* b) {
-      std::cout << "before " << w->name() << std::hex << " r3=" << c.r3.u32 << " r4=" << c.r4.u32 << " r5=" << c.r5.u32 << std::dec << std::endl;
-      w->CallOriginal(c, b);
-      std::cout << "after " << w->name() << std::hex << " r3=" << c.r3.u32 << std::dec << std::endl;
-    });
-  for (const rex::GuestFunctionSlot* step : {&slots::InitRandom, &slots::InitGamePools, &slots::LoadAllTextBanks, &slots::ResetPlayerStatFloats, &slots::FrameClockReset,
-                       &slots::EffectMatrixReset, &slots::CharacterTablesStartEntry, &slots::CountHeadLists, &slots::StageDefaultsInit,
-                       &slots::InitFrontEndState, &slots::StageStart}) {
-    Call(*step);
-    std::cout << "CHECK " << step->name() << " " << ReadU32(stage_.setup_header + 52) << std::endl;
+TEST_F(SyntheticStageTest, TheStageLoadsItsRoomsObjectsGuardAndPlayer) {
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  EXPECT_EQ(View<gm::GameStateBlock>(base(), kGameStateBlock).loaded_stage, test::kSyntheticStage);
+
+  // Rooms 1..3 and the two portals between them.
+  EXPECT_EQ(ReadU32(kCurrentStageIndex), 0u);
+  EXPECT_EQ(ReadU32(kRoomCount), static_cast<uint32_t>(stage_.rooms + 1));
+  for (int32_t p = 0; p < stage_.portals; ++p) {
+    const PortalEntry& portal = Portal(base(), static_cast<uint32_t>(p));
+    EXPECT_EQ(std::minmax(portal.room1, portal.room2), std::minmax<uint8_t>(p + 1, p + 2)) << "portal " << p;
   }
-  for (const rex::GuestFunctionSlot* step : {&slots::UnloadStage, &slots::ReleaseAllSounds, &slots::ResetStagePool}) {
-    Call(*step);
-    std::cout << "CHECK " << step->name() << " " << ReadU32(stage_.setup_header + 52) << std::endl;
-  }
-  const uint32_t h = ReadU32(kSetupHeaderWord);
-  for (uint32_t i = 0; i < 18; ++i) std::cout << std::hex << ReadU32(h + 4 * i) << " ";
-  std::cout << std::endl;
-  for (uint32_t i = 0; i < 18; ++i) std::cout << std::hex << ReadU32(stage_.setup_header + 4 * i) << " ";
-  std::cout << std::endl;
+  EXPECT_EQ(Portal(base(), static_cast<uint32_t>(stage_.portals)).polygon, 0u);
+  EXPECT_EQ(Room(base(), 2).portal_count, 2u);
+  EXPECT_NE(ReadU32(kCollisionHeaderWord), 0u);
+
+  // The door, the pickup and the guard are objects of the world.
+  const uint32_t list = ReadU32(kSetupListWord);
+  ASSERT_NE(list, 0u);
+  const auto record = [&](int32_t index) { return Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(index)}).u32(); };
+  const auto& door = View<DoorRecord>(base(), record(stage_.door_record));
+  EXPECT_EQ(door.object.kind, 1);
+  ASSERT_NE(door.object.position, 0u);
+  EXPECT_EQ(View<PositionRecord>(base(), door.object.position).type, kThingDoor);
+  EXPECT_EQ(door.portal, stage_.portals - 1) << "the door covers the portal into room 3";
+  const auto& pickup = View<ObjectRecord>(base(), record(stage_.pickup_record));
+  EXPECT_EQ(pickup.kind, 8);
+  ASSERT_NE(pickup.position, 0u);
+  EXPECT_EQ(Load8(base(), record(stage_.pickup_record) + 128), stage_.pickup_code);
+  const uint32_t guard = Load32(base(), record(stage_.guard_record) + 24);
+  ASSERT_NE(guard, 0u) << "the guard's record names its character";
+  const auto& chr = View<CharacterRecord>(base(), guard);
+  EXPECT_NE(chr.model, 0u);
+  ASSERT_NE(chr.position, 0u);
+  EXPECT_EQ(chr.ai_list, stage_.ai_list);
+  EXPECT_EQ(Call(slots::FindCharacterSlotById, {static_cast<uint32_t>(stage_.guard_id)}).u32(), guard);
+  const auto& guard_at = View<PositionRecord>(base(), chr.position);
+  EXPECT_GT(guard_at.x, 2.0f * stage_.room_size) << "in room 3";
+
+  // The player stands on its pad in room 1.
+  const uint32_t player = PlayerRecordAddress(base(), 0);
+  ASSERT_NE(player, 0u);
+  const uint32_t body = View<PlayerRecord>(base(), player).body_object.get();
+  ASSERT_NE(body, 0u);
+  EXPECT_FLOAT_EQ(View<PositionRecord>(base(), body).x, stage_.player_x);
+  EXPECT_FLOAT_EQ(View<PositionRecord>(base(), body).z, stage_.player_z);
+  EXPECT_NE(View<PositionRecord>(base(), body).triangle, 0u) << "on a floor tile";
 }
 
-TEST_F(SyntheticStageTest, TheStageLoadsAndRuns) {
-  test::LogCapture logs;
-  ASSERT_FALSE(StartUp().stopped);
-  Call(slots::SetNextStage, {static_cast<uint32_t>(test::kSyntheticStage)});
-  for (int i = 0; i < 10 && static_cast<int32_t>(ReadU32(gm::kCurrentStage)) != test::kSyntheticStage; ++i)
-    ASSERT_FALSE(Frame().stopped) << i;
-  for (const auto& l : logs.lines()) std::cout << l << "\n";
-  ASSERT_EQ(static_cast<int32_t>(ReadU32(gm::kCurrentStage)), test::kSyntheticStage);
+TEST_F(SyntheticStageTest, WholeFramesRunOnTheStage) {
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const int32_t time = View<gm::GameStateBlock>(base(), kGameStateBlock).game_time;
+  constexpr int kFrames = 120;
+  for (int i = 0; i < kFrames; ++i) ASSERT_FALSE(Frame().stopped) << "frame " << i;
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(gm::kCurrentStage)), test::kSyntheticStage);
+  const int32_t passed = View<gm::GameStateBlock>(base(), kGameStateBlock).game_time - time;
+  EXPECT_GE(passed, kFrames - 1);
+  EXPECT_LE(passed, kFrames);
 }
 
 }  // namespace
