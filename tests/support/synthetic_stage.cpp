@@ -257,7 +257,9 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   // The guard watches: a loop that yields every frame, closed by the end the
   // list scans stop at.
   AiList list;
-  list.Label(0).Yield().Goto(0).End();
+  list.Label(0).Yield();
+  s.ai_wait_offset = list.here();
+  list.GotoFirst(0).End();
   s.ai_list = area + kListsAt;
   rex::WriteBytes(base, s.ai_list, list.bytes().data(), list.bytes().size());
 

@@ -31,6 +31,7 @@ struct SyntheticStageLayout {
   uint32_t setup_header = 0;
   uint32_t ai_list = 0;  // the guard's list
   int32_t ai_list_id = 0;
+  uint32_t ai_wait_offset = 0;  // where the list stands once it has yielded
   int32_t rooms = 0;    // rooms 1..rooms
   float room_size = 0;  // each room's side, world units
   int32_t portals = 0;  // the door covers the last

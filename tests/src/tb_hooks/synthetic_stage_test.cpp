@@ -1,12 +1,15 @@
 // The synthetic game's solo stage through the game's own stage switch: the
 // front end asks for the stage, the runner unloads the front end and starts
 // the stage (rooms, tiles, set-up, objects, the guard and the player), then
-// whole frames of the game run on it.
+// the game's frames run on it: the logic frame and the world walk of placed
+// things that each player's scene pass runs (the drawing itself needs the
+// renderer's start-up).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "active_objects/world_records.h"
+#include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
 #include "core_random/random.h"
@@ -120,11 +123,19 @@ TEST_F(SyntheticStageTest, WholeFramesRunOnTheStage) {
   ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
   const int32_t time = View<gm::GameStateBlock>(base(), kGameStateBlock).game_time;
   constexpr int kFrames = 120;
-  for (int i = 0; i < kFrames; ++i) ASSERT_FALSE(Frame().stopped) << "frame " << i;
+  for (int i = 0; i < kFrames; ++i) {
+    ASSERT_FALSE(Frame().stopped) << "frame " << i;
+    ASSERT_FALSE(Call(slots::UpdateActiveThings).stopped) << "frame " << i;
+  }
   EXPECT_EQ(static_cast<int32_t>(ReadU32(gm::kCurrentStage)), test::kSyntheticStage);
   const int32_t passed = View<gm::GameStateBlock>(base(), kGameStateBlock).game_time - time;
   EXPECT_GE(passed, kFrames - 1);
   EXPECT_LE(passed, kFrames);
+  // The world walk ran the guard's list: it waits after its yield.
+  const uint32_t record = Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(stage_.guard_record)}).u32();
+  const auto& guard = View<CharacterRecord>(base(), Load32(base(), record + 24));
+  EXPECT_EQ(guard.ai_list, stage_.ai_list);
+  EXPECT_EQ(guard.ai_offset, stage_.ai_wait_offset);
 }
 
 }  // namespace
