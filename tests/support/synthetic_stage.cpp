@@ -315,7 +315,8 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   const uint32_t bound_pads = Load32(base, s.setup_header + 4 * kSetupBoundPadSection);
   const uint32_t door = bound_pads + kBoundPadSize * static_cast<uint32_t>(door_pad - kBoundPadBase);
   const auto label = [&](int32_t tile) { return area + kTextsAt + 0x200 + 8 * static_cast<uint32_t>(tile); };
-  for (int32_t tile = 1; tile <= 2 * kRooms; ++tile) put_string(base, label(tile), ("p" + std::to_string(tile) + "a").c_str());
+  for (int32_t tile = 1; tile <= 2 * kRooms; ++tile)
+    put_string(base, label(tile), ("p" + std::to_string(tile) + "a").c_str());
   // The pads in the rooms stand on their room's first tile, the door's
   // (just inside room 2) on room 2's second.
   const std::pair<uint32_t, int32_t> floors[] = {{pads + kPadSize * static_cast<uint32_t>(player_pad), 1},

@@ -89,7 +89,9 @@ TEST_F(SyntheticStageTest, TheStageLoadsItsRoomsObjectsGuardAndPlayer) {
   // The door, the pickup and the guard are objects of the world.
   const uint32_t list = ReadU32(kSetupListWord);
   ASSERT_NE(list, 0u);
-  const auto record = [&](int32_t index) { return Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(index)}).u32(); };
+  const auto record = [&](int32_t index) {
+    return Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(index)}).u32();
+  };
   const auto& door = View<DoorRecord>(base(), record(stage_.door_record));
   EXPECT_EQ(door.object.kind, 1);
   ASSERT_NE(door.object.position, 0u);
