@@ -1,5 +1,6 @@
 #include "support/synthetic_stage.h"
 
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -32,6 +33,7 @@ constexpr uint32_t kStageSwitchFrames = 3;
 constexpr int32_t kRooms = 3;
 constexpr int16_t kRoomSize = 400;
 constexpr float kRoomHeight = 200.0f;
+constexpr float kDoorHalfDepth = 5.0f;
 constexpr int32_t kDoorModel = 1, kPickupModel = 2;
 constexpr int32_t kGuardBody = 0;
 constexpr int32_t kGuardListId = kLastBuiltinListId + 1;
@@ -54,7 +56,7 @@ void put_wide(uint8_t* base, uint32_t at, const char* text) {
 
 // A model of one positioned root with a box below it (the door set-up fits
 // the first node's first child's box into its pad); returns the header.
-uint32_t put_box_model(uint8_t* base, uint32_t at, float half) {
+uint32_t put_box_model(uint8_t* base, uint32_t at, std::array<float, 3> low, std::array<float, 3> high) {
   const uint32_t header = at, root = at + 0x40, box_node = at + 0x60, root_data = at + 0x80, box = at + 0xA0;
   rex::FillBytes(base, at, 0, 0xC0);
   Store32(base, header + 0, root);
@@ -67,10 +69,13 @@ uint32_t put_box_model(uint8_t* base, uint32_t at, float half) {
   Store32(base, box_node + 4, box);
   Store32(base, box_node + 8, root);
   for (uint32_t k = 0; k < 3; ++k) {
-    StoreF32(base, box + 4 + 8 * k, -half);
-    StoreF32(base, box + 8 + 8 * k, half);
+    StoreF32(base, box + 4 + 8 * k, low[k]);
+    StoreF32(base, box + 8 + 8 * k, high[k]);
   }
   return header;
+}
+uint32_t put_box_model(uint8_t* base, uint32_t at, float half) {
+  return put_box_model(base, at, {-half, -half, -half}, {half, half, half});
 }
 
 void write_settings(uint8_t* base, const SyntheticStageLayout& s) {
@@ -165,7 +170,9 @@ struct Models {
 
 Models write_models(uint8_t* base, uint32_t at, uint32_t texts) {
   Models m;
-  m.door = put_box_model(base, at, 1.0f);
+  // The door's box is its pad's in model axes (x up, y look, z side), so
+  // the fit scales it by one.
+  m.door = put_box_model(base, at, {0, -kRoomSize / 2.0f, -kDoorHalfDepth}, {kRoomHeight, kRoomSize / 2.0f, kDoorHalfDepth});
   m.pickup = put_box_model(base, at + 0x100, 10.0f);
   // The body's header starts empty: its first load puts the table's tree in.
   const uint32_t body_tree = put_box_model(base, at + 0x200, 30.0f);
@@ -205,8 +212,9 @@ Models write_models(uint8_t* base, uint32_t at, uint32_t texts) {
 // Image floats the stage load reads. Where the game's text tells what a
 // value is for, the value fits it; the figures are the synthetic game's.
 void write_stage_constants(uint8_t* base) {
-  // The set-up unit: the set-up data's integers are whole world units.
-  StoreF32(base, kConst3D04, 1.0f);
+  // The set-up unit: the set-up data's amounts are 16.16 fixed point (the
+  // game also scales 16-bit random draws and texture offsets by it).
+  StoreF32(base, kConst3D04, 1.0f / 65536.0f);
   // The starts of running minima and maxima, and the no-contact distance.
   StoreF32(base, kConst6484, std::numeric_limits<float>::max());
   StoreF32(base, kConst6774, -std::numeric_limits<float>::max());
@@ -271,15 +279,20 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   const int32_t guard_pad = b.Pad({2 * kRoomSize + quarter, 0, half});
   // The door's box: in the portal at x = 800, its look axis (z) along the
   // portal's 400 units, its side axis (x) across it, as high as the room.
-  const int32_t door_pad = b.BoundPad({2.0f * kRoomSize - 2.0f, 0, half}, {-5, 5, 0, kRoomHeight, -half, half});
+  const int32_t door_pad =
+      b.BoundPad({2.0f * kRoomSize - 2.0f, 0, half}, {-kDoorHalfDepth, kDoorHalfDepth, 0, kRoomHeight, -half, half});
   s.player_x = quarter;
   s.player_z = half;
 
   s.door_record = b.Object(1, kDoorModel, door_pad - kBoundPadBase);
   b.Set32(s.door_record, kObjFlags, kDoorPortalFlag);
-  b.Set32(s.door_record, 132, 1);    // full open
-  b.Set32(s.door_record, 136, 1);    // no shape from fully open on
-  b.Set32(s.door_record, 148, 1);    // top speed (integers of the set-up unit)
+  // Amounts in the set-up unit (16.16): fully open at 1, speeding up by
+  // 1/256 a tick to 1/16 a tick, so an opening takes about half a second.
+  b.Set32(s.door_record, 132, 0x10000);  // full open
+  b.Set32(s.door_record, 136, 0x10000);  // no shape from fully open on
+  b.Set32(s.door_record, 140, 0x100);    // acceleration
+  b.Set32(s.door_record, 144, 0x100);    // deceleration
+  b.Set32(s.door_record, 148, 0x1000);   // top speed
   b.Set16(s.door_record, 154, kDoorRisesType);
   b.Set32(s.door_record, 160, 180);  // three seconds open
   b.Set32(s.door_record, 164, 1);

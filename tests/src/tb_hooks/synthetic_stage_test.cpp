@@ -140,4 +140,23 @@ TEST_F(SyntheticStageTest, WholeFramesRunOnTheStage) {
   EXPECT_EQ(guard.ai_offset, stage_.ai_wait_offset);
 }
 
+TEST_F(SyntheticStageTest, AnOpenRequestOpensTheDoorsPortal) {
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const uint32_t door = Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(stage_.door_record)}).u32();
+  const auto& d = View<DoorRecord>(base(), door);
+  ASSERT_GE(d.portal, 0);
+  const PortalEntry& portal = Portal(base(), static_cast<uint32_t>(d.portal.get()));
+  EXPECT_EQ(portal.flags & kPortalClosed, kPortalClosed) << "a shut door hides its portal";
+  EXPECT_EQ(d.state, 0);
+  EXPECT_FLOAT_EQ(d.full_open, 1.0f) << "the set-up's 16.16 amount";
+  Call(slots::ObjectStateRequest, {door, 1});
+  EXPECT_EQ(d.state, 1) << "opening";
+  EXPECT_EQ(portal.flags & kPortalClosed, 0);
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_FALSE(Frame().stopped) << "frame " << i;
+    ASSERT_FALSE(Call(slots::UpdateActiveThings).stopped) << "frame " << i;
+  }
+  EXPECT_EQ(portal.flags & kPortalClosed, 0) << "it stays open while the door opens";
+}
+
 }  // namespace
