@@ -308,8 +308,9 @@ TB_GUEST_FUNCTION(CreateCharacterModelPlain) {
   slots::CreateCharacterModel.Call(ctx, base);
 }
 
+// Called as every set-up handler is: (stage, record, index); the stage is not read.
 TB_GUEST_FUNCTION(SpawnGuardFromSetup) {
-  const uint32_t setup = ctx.r3.u32, index = ctx.r4.u32;
+  const uint32_t setup = ctx.r4.u32, index = ctx.r5.u32;
   const uint32_t pad = Load32(base, kSetupSections + 24) + kPadRecordSize * Load16(base, setup + 6);
   GuestFrame frame(ctx, 16);
   const uint32_t ground = frame.locals(), room = ground + 12;

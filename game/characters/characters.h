@@ -358,7 +358,7 @@ TB_DECLARE_GUEST(CharacterAnimTimeScale, 0x8211E008)
 TB_DECLARE_GUEST(CreateCharacterModelEx, 0x821360F0)
 // (body, head, body header, head header, keep) -> a new model, or 0.
 TB_DECLARE_GUEST(CreateCharacterModelPlain, 0x821360E8)
-// (set-up record, index): a guard for a character set-up record.
+// (stage, set-up record, index): a guard for a character set-up record.
 TB_DECLARE_GUEST(SpawnGuardFromSetup, 0x82136340)
 
 // Drawing and shots.

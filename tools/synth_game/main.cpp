@@ -12,6 +12,7 @@
 #include "launcher_files.h"
 #include "port_block_writer.h"
 #include "sound_banks.h"
+#include "support/synthetic_stage.h"
 #include "support/xex_image.h"
 
 int main(int argc, char** argv) {
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   tb::synth::WriteStartUpContents(image);
+  // The game pools and the solo stage, in the image's tables and its free data area.
+  tb::test::WriteSyntheticGameTables(image.base());
+  tb::test::WriteSyntheticStage(image.base());
   if (!tb::synth::WriteTextBanks(image, out)) {
     std::fprintf(stderr, "cannot write the text banks into %s\n", out.string().c_str());
     return 1;
@@ -46,6 +50,7 @@ int main(int argc, char** argv) {
   }
   tb::synth::PortBlockWriter block(image);
   tb::synth::WriteFrontEndBlock(block);
+  for (const auto& [address, value] : tb::test::SyntheticStagePortValues()) block.Put32(address, value);
   tb::synth::WriteFrontEndImage(image);
   if (block.refused() != 0) {
     std::fprintf(stderr, "%d port block writes fell outside the block\n", block.refused());

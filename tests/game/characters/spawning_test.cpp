@@ -258,7 +258,8 @@ class GuardBench : public SpawnBench {
     Double(slots::ActiveListAppend);
   }
 
-  CallResult Guard() { return Call(slots::SpawnGuardFromSetup, {kSetup, 4}); }
+  CallResult Guard() { return Call(slots::SpawnGuardFromSetup, {kStage, kSetup, 4}); }
+  static constexpr uint32_t kStage = 9;
 
   uint32_t ground_ = 1;
   CallRecorder* print_ = nullptr;

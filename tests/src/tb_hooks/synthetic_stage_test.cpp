@@ -1,0 +1,162 @@
+// The synthetic game's solo stage through the game's own stage switch: the
+// front end asks for the stage, the runner unloads the front end and starts
+// the stage (rooms, tiles, set-up, objects, the guard and the player), then
+// the game's frames run on it: the logic frame and the world walk of placed
+// things that each player's scene pass runs (the drawing itself needs the
+// renderer's start-up).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "active_objects/world_records.h"
+#include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
+#include "characters/characters.h"
+#include "core_random/random.h"
+#include "game_main/game_main.h"
+#include "stage_objects/stage_objects.h"
+#include "game_pools/pools.h"
+#include "local_players/player_slots.h"
+#include "player_control/player_record.h"
+#include "stage_objects/object_records.h"
+#include "stage_objects/setup_records.h"
+#include "support/guest_bench.h"
+#include "support/synthetic_stage.h"
+#include "world_geometry/collision_tiles.h"
+#include "world_geometry/room_data.h"
+#include "game_state.h"
+#include "image_constants.h"
+
+namespace {
+
+using namespace tb;
+namespace gm = tb::game_main;
+
+class SyntheticStageTest : public test::GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    InstallFunctionTable();
+    WriteF32(kConstA80, 0.0f);
+    WriteF32(kConstAD8, 1.0f);
+    // The table ends the synthetic image holds for the first stage start.
+    for (uint32_t list : {kHitAnimTable, kRandomBodyList, kCyclingHeadList, kFixedHeadList}) WriteU32(list, 0xFFFFFFFF);
+    test::WriteSyntheticGameTables(base());
+    stage_ = test::WriteSyntheticStage(base());
+    for (const auto& [at, value] : test::SyntheticStagePortValues()) WriteU32(at, value);
+    WriteU32(gm::kCurrentStage, static_cast<uint32_t>(gm::kFrontEndStage));
+    WriteU32(gm::kNextStage, 0xFFFFFFFF);
+  }
+  // What the program runs before the first frame that the stage relies on.
+  test::CallResult StartUp() {
+    for (const rex::GuestFunctionSlot* step : {&slots::InitRandom, &slots::InitGamePools, &slots::FirstStageStart,
+                                               &slots::InitPlayerSlots}) {
+      const test::CallResult r = Call(*step);
+      if (r.stopped) return r;
+    }
+    return {};
+  }
+  // The front end asks for the stage; the runner switches after its delay.
+  void SwitchToTheStage() {
+    ASSERT_FALSE(StartUp().stopped);
+    Call(slots::SetNextStage, {static_cast<uint32_t>(test::kSyntheticStage)});
+    for (int i = 0; i < 10 && static_cast<int32_t>(ReadU32(gm::kCurrentStage)) != test::kSyntheticStage; ++i)
+      ASSERT_FALSE(Frame().stopped) << "frame " << i;
+    ASSERT_EQ(static_cast<int32_t>(ReadU32(gm::kCurrentStage)), test::kSyntheticStage);
+  }
+  test::CallResult Frame() {
+    ctx().r3.u64 = 1;
+    return Call(slots::FrameUpdateRunner, {1}, {1.0 / 60.0});
+  }
+  test::SyntheticStageLayout stage_;
+};
+
+TEST_F(SyntheticStageTest, TheStageLoadsItsRoomsObjectsGuardAndPlayer) {
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  EXPECT_EQ(View<gm::GameStateBlock>(base(), kGameStateBlock).loaded_stage, test::kSyntheticStage);
+
+  // Rooms 1..3 and the two portals between them.
+  EXPECT_EQ(ReadU32(kCurrentStageIndex), 0u);
+  EXPECT_EQ(ReadU32(kRoomCount), static_cast<uint32_t>(stage_.rooms + 1));
+  for (int32_t p = 0; p < stage_.portals; ++p) {
+    const PortalEntry& portal = Portal(base(), static_cast<uint32_t>(p));
+    EXPECT_EQ(std::minmax(portal.room1, portal.room2), std::minmax<uint8_t>(p + 1, p + 2)) << "portal " << p;
+  }
+  EXPECT_EQ(Portal(base(), static_cast<uint32_t>(stage_.portals)).polygon, 0u);
+  EXPECT_EQ(Room(base(), 2).portal_count, 2u);
+  EXPECT_NE(ReadU32(kCollisionHeaderWord), 0u);
+
+  // The door, the pickup and the guard are objects of the world.
+  const uint32_t list = ReadU32(kSetupListWord);
+  ASSERT_NE(list, 0u);
+  const auto record = [&](int32_t index) {
+    return Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(index)}).u32();
+  };
+  const auto& door = View<DoorRecord>(base(), record(stage_.door_record));
+  EXPECT_EQ(door.object.kind, 1);
+  ASSERT_NE(door.object.position, 0u);
+  EXPECT_EQ(View<PositionRecord>(base(), door.object.position).type, kThingDoor);
+  EXPECT_EQ(door.portal, stage_.portals - 1) << "the door covers the portal into room 3";
+  const auto& pickup = View<ObjectRecord>(base(), record(stage_.pickup_record));
+  EXPECT_EQ(pickup.kind, 8);
+  ASSERT_NE(pickup.position, 0u);
+  EXPECT_EQ(Load8(base(), record(stage_.pickup_record) + 128), stage_.pickup_code);
+  const uint32_t guard = Load32(base(), record(stage_.guard_record) + 24);
+  ASSERT_NE(guard, 0u) << "the guard's record names its character";
+  const auto& chr = View<CharacterRecord>(base(), guard);
+  EXPECT_NE(chr.model, 0u);
+  ASSERT_NE(chr.position, 0u);
+  EXPECT_EQ(chr.ai_list, stage_.ai_list);
+  EXPECT_EQ(Call(slots::FindCharacterSlotById, {static_cast<uint32_t>(stage_.guard_id)}).u32(), guard);
+  const auto& guard_at = View<PositionRecord>(base(), chr.position);
+  EXPECT_GT(guard_at.x, 2.0f * stage_.room_size) << "in room 3";
+
+  // The player stands on its pad in room 1.
+  const uint32_t player = PlayerRecordAddress(base(), 0);
+  ASSERT_NE(player, 0u);
+  const uint32_t body = View<PlayerRecord>(base(), player).body_object.get();
+  ASSERT_NE(body, 0u);
+  EXPECT_FLOAT_EQ(View<PositionRecord>(base(), body).x, stage_.player_x);
+  EXPECT_FLOAT_EQ(View<PositionRecord>(base(), body).z, stage_.player_z);
+  EXPECT_NE(View<PositionRecord>(base(), body).triangle, 0u) << "on a floor tile";
+}
+
+TEST_F(SyntheticStageTest, WholeFramesRunOnTheStage) {
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const int32_t time = View<gm::GameStateBlock>(base(), kGameStateBlock).game_time;
+  constexpr int kFrames = 120;
+  for (int i = 0; i < kFrames; ++i) {
+    ASSERT_FALSE(Frame().stopped) << "frame " << i;
+    ASSERT_FALSE(Call(slots::UpdateActiveThings).stopped) << "frame " << i;
+  }
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(gm::kCurrentStage)), test::kSyntheticStage);
+  const int32_t passed = View<gm::GameStateBlock>(base(), kGameStateBlock).game_time - time;
+  EXPECT_GE(passed, kFrames - 1);
+  EXPECT_LE(passed, kFrames);
+  // The world walk ran the guard's list: it waits after its yield.
+  const uint32_t record = Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(stage_.guard_record)}).u32();
+  const auto& guard = View<CharacterRecord>(base(), Load32(base(), record + 24));
+  EXPECT_EQ(guard.ai_list, stage_.ai_list);
+  EXPECT_EQ(guard.ai_offset, stage_.ai_wait_offset);
+}
+
+TEST_F(SyntheticStageTest, AnOpenRequestOpensTheDoorsPortal) {
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const uint32_t door = Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(stage_.door_record)}).u32();
+  const auto& d = View<DoorRecord>(base(), door);
+  ASSERT_GE(d.portal, 0);
+  const PortalEntry& portal = Portal(base(), static_cast<uint32_t>(d.portal.get()));
+  EXPECT_EQ(portal.flags & kPortalClosed, kPortalClosed) << "a shut door hides its portal";
+  EXPECT_EQ(d.state, 0);
+  EXPECT_FLOAT_EQ(d.full_open, 1.0f) << "the set-up's 16.16 amount";
+  Call(slots::ObjectStateRequest, {door, 1});
+  EXPECT_EQ(d.state, 1) << "opening";
+  EXPECT_EQ(portal.flags & kPortalClosed, 0);
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_FALSE(Frame().stopped) << "frame " << i;
+    ASSERT_FALSE(Call(slots::UpdateActiveThings).stopped) << "frame " << i;
+  }
+  EXPECT_EQ(portal.flags & kPortalClosed, 0) << "it stays open while the door opens";
+}
+
+}  // namespace

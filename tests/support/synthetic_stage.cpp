@@ -1,0 +1,354 @@
+#include "support/synthetic_stage.h"
+
+#include <array>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "ai_commands/ai_commands.h"
+#include "characters/characters.h"
+#include "front_end_setup/front_end_words.h"
+#include "game_main/game_main.h"
+#include "game_pools/pools.h"
+#include "stage_objects/setup_records.h"
+#include "support/ai_list_assembler.h"
+#include "support/setup_builder.h"
+#include "support/tile_stream.h"
+#include "world_geometry/collision_tiles.h"
+#include "world_geometry/room_data.h"
+#include "image_constants.h"
+#include "tb_pch.h"
+
+namespace tb::test {
+namespace {
+
+// Offsets in the stage's area.
+constexpr uint32_t kRoomBlockAt = 0x0000, kCollisionAt = 0x2000, kSetupAt = 0x5000, kModelsAt = 0x8000,
+                   kListsAt = 0xA000, kTextsAt = 0xB000, kPoolNamesAt = 0xBF00;
+// Inside the room block.
+constexpr uint32_t kRoomTableAt = 0x100, kPortalTableAt = 0x300, kPolygonsAt = 0x400, kRoomBlocksAt = 0x1000;
+
+constexpr uint32_t kStageSwitchFrames = 3;
+constexpr int32_t kRooms = 3;
+constexpr int16_t kRoomSize = 400;
+constexpr float kRoomHeight = 200.0f;
+constexpr float kDoorHalfDepth = 5.0f;
+constexpr int32_t kDoorModel = 1, kPickupModel = 2;
+constexpr int32_t kGuardBody = 0;
+constexpr int32_t kGuardListId = kLastBuiltinListId + 1;
+constexpr uint8_t kPickupCode = 3;
+constexpr uint32_t kDoorPortalFlag = 0x10000000;
+constexpr uint16_t kDoorRisesType = 0;
+constexpr uint32_t kPortalSteepLimit = 0x82003D80;
+
+uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
+
+void put_string(uint8_t* base, uint32_t at, const char* text) {
+  rex::WriteBytes(base, at, text, std::strlen(text) + 1);
+}
+
+void put_wide(uint8_t* base, uint32_t at, const char* text) {
+  uint32_t i = 0;
+  for (; text[i] != 0; ++i) Store16(base, at + 2 * i, static_cast<uint8_t>(text[i]));
+  Store16(base, at + 2 * i, 0);
+}
+
+// A model of one positioned root with a box below it (the door set-up fits
+// the first node's first child's box into its pad); returns the header.
+uint32_t put_box_model(uint8_t* base, uint32_t at, std::array<float, 3> low, std::array<float, 3> high) {
+  const uint32_t header = at, root = at + 0x40, box_node = at + 0x60, root_data = at + 0x80, box = at + 0xA0;
+  rex::FillBytes(base, at, 0, 0xC0);
+  Store32(base, header + 0, root);
+  Store16(base, header + 14, 1);  // one part matrix
+  StoreF32(base, header + 16, 1.0f);
+  Store8(base, root + 1, 1);
+  Store32(base, root + 4, root_data);
+  Store32(base, root + 20, box_node);
+  Store8(base, box_node + 1, 10);
+  Store32(base, box_node + 4, box);
+  Store32(base, box_node + 8, root);
+  for (uint32_t k = 0; k < 3; ++k) {
+    StoreF32(base, box + 4 + 8 * k, low[k]);
+    StoreF32(base, box + 8 + 8 * k, high[k]);
+  }
+  return header;
+}
+uint32_t put_box_model(uint8_t* base, uint32_t at, float half) {
+  return put_box_model(base, at, {-half, -half, -half}, {half, half, half});
+}
+
+void write_settings(uint8_t* base, const SyntheticStageLayout& s) {
+  for (uint32_t i = 0; i < kStageSettingsCount; ++i) {
+    auto& r = View<StageSettings>(base, kStageSettingsTable + 56 * i);
+    std::memset(&r, 0, sizeof r);
+    r.key = -1;
+  }
+  auto& r = View<StageSettings>(base, kStageSettingsTable);
+  r.key = kSyntheticStage;
+  r.resource_number = kSyntheticStage;
+  r.scale = 1.0f;
+  r.float12 = 1.0f;
+  r.float16 = 1.0f;
+  r.collision_data = s.collision_data;
+  r.one_player = static_cast<int32_t>(s.setup_header);
+  r.several_players = static_cast<int32_t>(s.setup_header);
+  r.room_data = s.room_data;
+}
+
+void write_stage_row(uint8_t* base, uint32_t area) {
+  const uint32_t name = area + kTextsAt;
+  put_wide(base, name, "SYNTHETIC STAGE");
+  for (uint32_t i = 0; i < kStageRowCount; ++i) rex::FillBytes(base, kStageRows + 28 * i, 0, 28);
+  auto& row = StageRowAt(base, 0);
+  row.name_text = name;
+  row.in_use = 1;
+  row.stage = kSyntheticStage;
+  row.progress = 0;
+}
+
+// Rooms 1..3 along x; entry 4 only closes the size walk, entry 5 ends the table.
+void write_rooms(uint8_t* base, uint32_t block) {
+  const uint32_t bias = kRoomDataOffsetBias;
+  auto& h = View<RoomDataHeader>(base, block);
+  h.room_table = bias + kRoomTableAt;
+  h.portal_table = bias + kPortalTableAt;
+  h.program = 0;
+  h.fourth = 0;
+  for (uint32_t i = 0; i <= kRooms + 2; ++i) {
+    auto& e = View<RoomTableEntry>(base, block + kRoomTableAt + 24 * i);
+    const bool listed = i >= 1 && i <= kRooms + 1;
+    e.block_a = 0;
+    e.block_b = listed ? bias + kRoomBlocksAt + 0x100 * i : 0;
+    e.block_c = 0;
+    e.origin[0] = static_cast<float>(kRoomSize * (i == 0 ? 0 : static_cast<int32_t>(i) - 1));
+    e.origin[1] = 0.0f;
+    e.origin[2] = 0.0f;
+  }
+  for (int32_t p = 0; p < kRooms - 1; ++p) {
+    const uint32_t poly = kPolygonsAt + 0x40 * static_cast<uint32_t>(p);
+    const float x = static_cast<float>(kRoomSize * (p + 1));
+    const float v[4][3] = {{x, 0, 0}, {x, kRoomHeight, 0}, {x, kRoomHeight, kRoomSize}, {x, 0, kRoomSize}};
+    Store8(base, block + poly, 4);
+    for (uint32_t i = 0; i < 4; ++i)
+      for (uint32_t k = 0; k < 3; ++k) StoreF32(base, block + poly + kPortalVertices + 12 * i + 4 * k, v[i][k]);
+    auto& portal = View<PortalEntry>(base, block + kPortalTableAt + 8 * static_cast<uint32_t>(p));
+    portal.polygon = bias + poly;
+    portal.room1 = static_cast<uint8_t>(p + 1);
+    portal.room2 = static_cast<uint8_t>(p + 2);
+    portal.flags = 0;
+    portal.margin = 0;
+  }
+  Store32(base, block + kPortalTableAt + 8 * (kRooms - 1), 0);
+}
+
+// Two floor triangles per room, joined at the shared edges; the outer edges
+// are walls. Room r's tiles are numbered 2r - 1 (the half with z - z0 >=
+// x - x0) and 2r; a point is on a tile when it is inside the triangle.
+void write_tiles(uint8_t* base, uint32_t header) {
+  TileStream tiles(base, header);
+  for (int32_t r = 0; r < kRooms; ++r) {
+    const int16_t x0 = static_cast<int16_t>(kRoomSize * r), x1 = static_cast<int16_t>(kRoomSize * (r + 1));
+    const int16_t z0 = 0, z1 = kRoomSize;
+    TileSpec upper, lower;
+    upper.vertices = {{x0, 0, z0}, {x0, 0, z1}, {x1, 0, z1}};
+    lower.vertices = {{x0, 0, z0}, {x1, 0, z1}, {x1, 0, z0}};
+    upper.room = lower.room = static_cast<uint8_t>(r + 1);
+    tiles.Add(upper);
+    tiles.Add(lower);
+  }
+  tiles.Link();
+  tiles.Write();
+  // Write() also points the run-time words at the stream; the stage load does that.
+  Store32(base, kCollisionHeaderWord, 0);
+  Store32(base, kTileLinkBaseWord, 0);
+}
+
+struct Models {
+  uint32_t door = 0, pickup = 0, body = 0, body_root = 0, body_nodes = 0;
+};
+
+Models write_models(uint8_t* base, uint32_t at, uint32_t texts) {
+  Models m;
+  // The door's box is its pad's in model axes (x up, y look, z side), so
+  // the fit scales it by one.
+  m.door = put_box_model(base, at, {0, -kRoomSize / 2.0f, -kDoorHalfDepth}, {kRoomHeight, kRoomSize / 2.0f, kDoorHalfDepth});
+  m.pickup = put_box_model(base, at + 0x100, 10.0f);
+  // The body's header starts empty: its first load puts the table's tree in.
+  const uint32_t body_tree = put_box_model(base, at + 0x200, 30.0f);
+  m.body_root = Load32(base, body_tree);
+  m.body = at + 0x300;
+  rex::FillBytes(base, m.body, 0, 0x40);
+  Store16(base, m.body + 14, 1);
+  StoreF32(base, m.body + 16, 1.0f);
+  m.body_nodes = at + 0x340;
+  rex::FillBytes(base, m.body_nodes, 0, 0x40);
+
+  const std::pair<int32_t, uint32_t> assets[] = {{kDoorModel, m.door}, {kPickupModel, m.pickup}};
+  const char* names[] = {"door", "pickup"};
+  for (int i = 0; i < 2; ++i) {
+    const uint32_t name = texts + 0x100 + 0x20 * static_cast<uint32_t>(i);
+    put_string(base, name, names[i]);
+    const uint32_t entry = kAssetTable + 16u * static_cast<uint32_t>(assets[i].first);
+    Store32(base, entry, assets[i].second);
+    Store32(base, entry + 4, name);
+    StoreF32(base, entry + 8, 1.0f);
+    Store32(base, entry + 12, 0);
+  }
+  const uint32_t body_name = texts + 0x180;
+  put_string(base, body_name, "guard");
+  const uint32_t e = kBodyModelTable + kBodyModelEntrySize * kGuardBody;
+  rex::FillBytes(base, e, 0, kBodyModelEntrySize);
+  Store32(base, e + 0, m.body);
+  Store32(base, e + 4, body_name);
+  Store32(base, e + 8, m.body_nodes);
+  Store32(base, e + 12, m.body_root);
+  StoreF32(base, e + 16, 1.0f);
+  StoreF32(base, e + 20, 1.0f);
+  Store8(base, e + 25, 1);  // the head is part of the body
+  return m;
+}
+
+// Image floats the stage load reads. Where the game's text tells what a
+// value is for, the value fits it; the figures are the synthetic game's.
+void write_stage_constants(uint8_t* base) {
+  // The set-up unit: the set-up data's amounts are 16.16 fixed point (the
+  // game also scales 16-bit random draws and texture offsets by it).
+  StoreF32(base, kConst3D04, 1.0f / 65536.0f);
+  // The starts of running minima and maxima, and the no-contact distance.
+  StoreF32(base, kConst6484, std::numeric_limits<float>::max());
+  StoreF32(base, kConst6774, -std::numeric_limits<float>::max());
+  // A portal flatter than this is thin; also the accuracy step per point.
+  StoreF32(base, kConst368C, 0.01f);
+  // How far a door looks to each side for its two rooms; also a text column.
+  StoreF32(base, kConstB90, 30.0f);
+  // Portals whose normal leans further than this from the vertical are steep.
+  StoreF32(base, kPortalSteepLimit, 0.5f);
+}
+
+}  // namespace
+
+void WriteSyntheticGameTables(uint8_t* base) {
+  // General, stage, the two frame pools and the strings' pool.
+  const char* names[5] = {"general", "stage", "frame a", "frame b", "strings"};
+  const uint32_t sizes[5] = {0x01000000, 0x00800000, 0x00100000, 0x00100000, 0x00010000};
+  for (uint32_t i = 0; i < 5; ++i) {
+    const uint32_t name = kSyntheticStageArea + kPoolNamesAt + 16 * i;
+    put_string(base, name, names[i]);
+    Store32(base, PoolEntryAddress(i), name);
+    Store32(base, PoolEntryAddress(i) + 4, sizes[i]);
+    Store32(base, PoolEntryAddress(i) + 8, 0);
+    Store32(base, PoolHeapWord(i), 0);
+  }
+  Store32(base, kCurrentPoolIndex, kPoolFrameA);
+  Store32(base, game_main::kStageSwitchDelay, kStageSwitchFrames);
+}
+
+SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
+  const uint32_t area = kSyntheticStageArea;
+  SyntheticStageLayout s;
+  s.room_data = area + kRoomBlockAt;
+  s.collision_data = area + kCollisionAt;
+  s.collision_header = s.collision_data + 1028;
+  s.setup_header = area + kSetupAt;
+  s.rooms = kRooms;
+  s.room_size = kRoomSize;
+  s.portals = kRooms - 1;
+  s.ai_list_id = kGuardListId;
+  s.pickup_code = kPickupCode;
+  s.guard_id = 0;
+
+  write_rooms(base, s.room_data);
+  write_tiles(base, s.collision_header);
+  write_models(base, area + kModelsAt, area + kTextsAt);
+
+  // The guard watches: a loop that yields every frame, closed by the end the
+  // list scans stop at.
+  AiList list;
+  list.Label(0).Yield();
+  s.ai_wait_offset = list.here();
+  list.GotoFirst(0).End();
+  s.ai_list = area + kListsAt;
+  rex::WriteBytes(base, s.ai_list, list.bytes().data(), list.bytes().size());
+
+  SetupBuilder b;
+  const float half = kRoomSize / 2.0f;
+  const float quarter = kRoomSize / 4.0f;
+  const int32_t player_pad = b.Pad({quarter, 0, half});
+  const int32_t pickup_pad = b.Pad({kRoomSize + quarter, 0, half});
+  const int32_t guard_pad = b.Pad({2 * kRoomSize + quarter, 0, half});
+  // The door's box: in the portal at x = 800, its look axis (z) along the
+  // portal's 400 units, its side axis (x) across it, as high as the room.
+  const int32_t door_pad =
+      b.BoundPad({2.0f * kRoomSize - 2.0f, 0, half}, {-kDoorHalfDepth, kDoorHalfDepth, 0, kRoomHeight, -half, half});
+  s.player_x = quarter;
+  s.player_z = half;
+
+  s.door_record = b.Object(1, kDoorModel, door_pad - kBoundPadBase);
+  b.Set32(s.door_record, kObjFlags, kDoorPortalFlag);
+  // Amounts in the set-up unit (16.16): fully open at 1, speeding up by
+  // 1/256 a tick to 1/16 a tick, so an opening takes about half a second.
+  b.Set32(s.door_record, 132, 0x10000);  // full open
+  b.Set32(s.door_record, 136, 0x10000);  // no shape from fully open on
+  b.Set32(s.door_record, 140, 0x100);    // acceleration
+  b.Set32(s.door_record, 144, 0x100);    // deceleration
+  b.Set32(s.door_record, 148, 0x1000);   // top speed
+  b.Set16(s.door_record, 154, kDoorRisesType);
+  b.Set32(s.door_record, 160, 180);  // three seconds open
+  b.Set32(s.door_record, 164, 1);
+
+  s.pickup_record = b.Object(8, kPickupModel, pickup_pad);
+  b.Set8(s.pickup_record, 128, kPickupCode);
+
+  s.guard_record = b.Add(9);
+  b.Set16(s.guard_record, 4, static_cast<uint16_t>(s.guard_id));
+  b.Set16(s.guard_record, 6, static_cast<uint16_t>(guard_pad));
+  b.Set16(s.guard_record, 8, kGuardBody);
+  b.Set16(s.guard_record, 10, static_cast<uint16_t>(kGuardListId));
+  b.Set16(s.guard_record, 22, 0xFFFF);
+
+  // The player's list: its spawn pad for the solo game (selector 0), then the end.
+  std::vector<uint8_t> players(16, 0);
+  players[7] = static_cast<uint8_t>(player_pad);
+  players[15] = 9;
+  b.SetSection(2, players);
+  // The stage's AI lists: {list, id} up to a list word of 0.
+  std::vector<uint8_t> lists(16, 0);
+  for (int k = 0; k < 4; ++k) {
+    lists[k] = static_cast<uint8_t>(s.ai_list >> (24 - 8 * k));
+    lists[4 + k] = static_cast<uint8_t>(static_cast<uint32_t>(kGuardListId) >> (24 - 8 * k));
+  }
+  b.SetSection(5, lists);
+  b.Write(base, s.setup_header);
+  // No route labels.
+  Store32(base, s.setup_header + 32, 0);
+  Store32(base, s.setup_header + 36, 0);
+  // Each pad names the floor tile it stands on by the tile's label.
+  const uint32_t pads = Load32(base, s.setup_header + 4 * kSetupPadSection);
+  const uint32_t bound_pads = Load32(base, s.setup_header + 4 * kSetupBoundPadSection);
+  const uint32_t door = bound_pads + kBoundPadSize * static_cast<uint32_t>(door_pad - kBoundPadBase);
+  const auto label = [&](int32_t tile) { return area + kTextsAt + 0x200 + 8 * static_cast<uint32_t>(tile); };
+  for (int32_t tile = 1; tile <= 2 * kRooms; ++tile)
+    put_string(base, label(tile), ("p" + std::to_string(tile) + "a").c_str());
+  // The pads in the rooms stand on their room's first tile, the door's
+  // (just inside room 2) on room 2's second.
+  const std::pair<uint32_t, int32_t> floors[] = {{pads + kPadSize * static_cast<uint32_t>(player_pad), 1},
+                                                 {pads + kPadSize * static_cast<uint32_t>(pickup_pad), 3},
+                                                 {pads + kPadSize * static_cast<uint32_t>(guard_pad), 5},
+                                                 {door, 4}};
+  for (const auto& [pad, tile] : floors) Store32(base, pad + 36, label(tile));
+
+  write_settings(base, s);
+  write_stage_row(base, area);
+  write_stage_constants(base);
+  return s;
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> SyntheticStagePortValues() {
+  return {
+      {kSetupPositionScale, bits(1.0f)},
+      {kSetupHearingScale, bits(1.0f)},
+  };
+}
+
+}  // namespace tb::test

@@ -1,0 +1,59 @@
+#pragma once
+// The synthetic game's solo stage, written into guest memory as the game
+// image holds a stage: its settings record, its row of the stage list, the
+// room and portal block, the collision tiles, the set-up data with pads and
+// the player's list, the models of the asset and body tables and one stage
+// AI list. The tool writes it into the synthetic image; the stage-load test
+// writes it into its guest memory with the same code.
+//
+// Three rooms in a row along x, each 400 units square, joined by portals at
+// x = 400 and x = 800. The player starts on a pad in room 1, the pickup lies
+// in room 2, the door closes the portal at x = 800 and the guard stands in
+// room 3 with its AI list.
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace tb::test {
+
+// The stage number under which the stage list starts it.
+inline constexpr int32_t kSyntheticStage = 9;
+
+// Where the stage's data lies: the image's free data area, which no code
+// reads by address (only through the settings record and the tables).
+inline constexpr uint32_t kSyntheticStageArea = 0x830E0000;
+inline constexpr uint32_t kSyntheticStageAreaEnd = 0x830F0000;
+
+struct SyntheticStageLayout {
+  uint32_t room_data = 0;       // the room and portal block
+  uint32_t collision_data = 0;  // the settings record's collision base
+  uint32_t collision_header = 0;
+  uint32_t setup_header = 0;
+  uint32_t ai_list = 0;  // the guard's list
+  int32_t ai_list_id = 0;
+  uint32_t ai_wait_offset = 0;  // where the list stands once it has yielded
+  int32_t rooms = 0;    // rooms 1..rooms
+  float room_size = 0;  // each room's side, world units
+  int32_t portals = 0;  // the door covers the last
+  // Set-up records, by index in the list.
+  int32_t door_record = -1, pickup_record = -1, guard_record = -1;
+  int32_t guard_id = 0;
+  uint8_t pickup_code = 0;
+  // Where the player's pad puts the player (world units, before the floor).
+  float player_x = 0, player_z = 0;
+};
+
+// The tables every stage relies on: the five game pools of the image's
+// pool table (names, sizes, flags), the frame pool the game starts on, and
+// the frames a stage switch waits after it is asked for.
+void WriteSyntheticGameTables(uint8_t* base);
+
+// Writes the stage; returns where its pieces lie.
+SyntheticStageLayout WriteSyntheticStage(uint8_t* base);
+
+// Words outside the image that the stage load reads (the port's block of
+// values whose image place is not known), with the values this stage
+// needs: address and raw 32-bit value.
+std::vector<std::pair<uint32_t, uint32_t>> SyntheticStagePortValues();
+
+}  // namespace tb::test
