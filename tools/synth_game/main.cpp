@@ -24,6 +24,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write the text banks into %s\n", out.string().c_str());
     return 1;
   }
+  if (!tb::synth::WriteFonts(image, out)) {
+    std::fprintf(stderr, "cannot write the fonts into %s\n", out.string().c_str());
+    return 1;
+  }
   if (image.refused() != 0) {
     std::fprintf(stderr, "%d image writes fell outside the image or over the code\n", image.refused());
     return 1;

@@ -49,10 +49,9 @@ void write_floats(GuestImage& image) {
 }
 
 void write_resource_names(GuestImage& image) {
-  const char* allocators[5] = {kDefaultAllocator, "gpu", "aux", "gpu2", "tmp"};
+  const char* allocators[5] = {kDefaultAllocator, kPhysicalAllocator, "aux", "gpu2", "tmp"};
   for (int i = 0; i < 5; ++i) image.PutString(kAllocatorNames[i], allocators[i]);
-  const char* types[6] = {"dev", "tx2", "scene", "node", "nil", "mdl"};
-  for (int i = 0; i < 6; ++i) image.PutString(kTypeNameStrings[i], types[i]);
+  for (int i = 0; i < 6; ++i) image.PutString(kTypeNameStrings[i], kTypeNames[i]);
   image.PutString(kConst91E, "");
   image.PutString(kPackageMagic, kPackageMagicText);
   image.PutString(kPatchMagic, kPatchMagicText);

@@ -1,0 +1,101 @@
+// The two fonts start-up loads: glyph-table fonts of block letters (the
+// main font larger than the message font), and what the image holds for
+// their kind: the routine table, the shaders and the vertex declaration the
+// kind's shaders are made from at start-up.
+#include <fstream>
+#include <string>
+
+#include "game_resource_startup/resource_startup.h"
+#include "guest_image.h"
+#include "support/block_letters.h"
+#include "support/glyph_shaders.h"
+#include "text_engine/text_engine.h"
+
+namespace tb::synth {
+namespace {
+
+constexpr uint32_t kScreenWidth = 1280, kScreenHeight = 720;
+constexpr int kMainScale = 3, kSmallScale = 2;
+// The packages' type names are the registered ones: the font type (whose
+// name is also the glyph-table kind's) and the texture type.
+constexpr int kFontType = 0, kTextureType = 1;
+// What the image's shader words may take before the next one.
+constexpr uint32_t kVertexCodeRoom = kGlyphTablePixelCodeB - kGlyphTableVertexCode;
+constexpr uint32_t kPixelCodeARoom = kGlyphTableVertexCode - kGlyphTablePixelCodeA;
+constexpr uint32_t kPixelCodeBRoom = kGlyphTableFontTable - kGlyphTablePixelCodeB;
+
+bool write_package(const std::filesystem::path& file, int scale) {
+  test::PackageSpec spec;
+  spec.magic = kPackageMagicText;
+  spec.signature = kPackageSignatureText;
+  const auto font = test::BlockLetterFont(scale, kDefaultAllocator, kPhysicalAllocator, kTypeNames[kFontType],
+                                          kTypeNames[kTextureType]);
+  const auto bytes = test::FontPackage(spec, font);
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// The kind's routines by slot. Its space, fixed-advance, factor, default
+// character and style-count slots are its own routines that no description
+// gives; the synthetic fonts answer them through the kind's known queries,
+// whose values the packages choose: the width of "W" for a space and a fixed
+// advance, the third metric (1) as the factor, the character map's words
+// +16 (the replacement character) and +20 (one style).
+void write_routine_table(GuestImage& image) {
+  const std::pair<uint32_t, const rex::GuestFunctionSlot*> table[] = {
+      {kFontSlotDestroy, &slots::FontElementDelete},
+      {kFontSlotDrawRun, &slots::ShaderDrawEntry},
+      {kFontSlotMeasure, &slots::ShaderMeasureEntry},
+      {kFontSlotFixedAdvance, &slots::FontWidthOfW},
+      {kFontSlotHeight, &slots::FontMetric0},
+      {kFontSlotSpaceAdvance, &slots::FontWidthOfW},
+      {kFontSlotDepth, &slots::FontMetric4},
+      {kFontSlotAdvanceScale, &slots::ShaderStyleMetric},
+      {kFontSlotReplacement, &slots::FontDataWord16},
+      {kFontSlotStyleValue, &slots::FontDataWord20},
+      {kFontSlotBeginDraw, &slots::ShaderBeginDraw},
+      {kFontSlotEndDraw, &slots::ShaderEndDraw},
+  };
+  for (const auto& [slot, routine] : table) image.Put32(kGlyphTableFontTable + 4 * slot, routine->guest_address());
+}
+
+// The glyph vertex: three floats, the four colour bytes, two 16-bit texel
+// coordinates; then the list's end.
+void write_declaration(GuestImage& image) {
+  struct Element {
+    uint16_t offset;
+    uint32_t type;
+    uint8_t usage;
+  };
+  const Element elements[] = {{0, 57, 0}, {12, 6, 10}, {16, 25 | 0x200, 5}};
+  uint32_t at = kGlyphTableElements;
+  for (const Element& e : elements) {
+    image.Put32(at, e.offset);  // stream 0
+    image.Put32(at + 4, e.type);
+    image.Put32(at + 8, uint32_t(e.usage) << 16);
+    at += 12;
+  }
+  image.Put32(at, 0x00FF0000);
+  image.Put32(at + 4, 0xFFFFFFFF);
+}
+
+bool write_shader(GuestImage& image, uint32_t at, uint32_t room, const test::ShaderBlobSpec& spec) {
+  const auto blob = test::WriteShaderBlob(spec);
+  return blob.size() <= room && image.PutBytes(at, blob);
+}
+
+}  // namespace
+
+bool WriteFonts(GuestImage& image, const std::filesystem::path& out) {
+  if (!write_package(out / "font_main.pkg", kMainScale) || !write_package(out / "font_small.pkg", kSmallScale))
+    return false;
+  write_routine_table(image);
+  write_declaration(image);
+  return write_shader(image, kGlyphTableVertexCode, kVertexCodeRoom,
+                      test::GlyphVertexShader(kScreenWidth, kScreenHeight)) &&
+         write_shader(image, kGlyphTablePixelCodeA, kPixelCodeARoom, test::GlyphPixelShader()) &&
+         write_shader(image, kGlyphTablePixelCodeB, kPixelCodeBRoom, test::VertexColourPixelShader());
+}
+
+}  // namespace tb::synth
