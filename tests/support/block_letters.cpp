@@ -82,7 +82,7 @@ FontPackageSpec BlockLetterFont(int scale, const std::string& main_allocator, co
   f.physical_allocator = physical_allocator;
   f.font_type = font_type;
   f.texture_type = texture_type;
-  f.metrics[0] = 10 * scale;  // line height
+  f.metrics[0] = BlockLetterLineHeight(scale);
   f.metrics[1] = 7 * scale;   // baseline below the line's top
   f.metrics[2] = 1;           // the factor of the advances
   f.word16 = kBlockReplacement;

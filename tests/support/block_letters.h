@@ -12,6 +12,8 @@ namespace tb::test {
 
 inline constexpr int kBlockColumns = 5, kBlockRows = 7;
 inline constexpr char16_t kBlockReplacement = u'?';
+// A line: the letter's seven squares and three between lines.
+inline constexpr int BlockLetterLineHeight(int scale) { return 10 * scale; }
 
 // Whether the letter's grid square (column, row) is set; false for a
 // character the font does not have.

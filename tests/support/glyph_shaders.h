@@ -11,8 +11,21 @@
 
 namespace tb::test {
 
+// A vertex fetch from fetch constant 0 with its element's format, offset
+// and the vertex's stride (bytes, multiples of 4), as the fetch words carry
+// them; `same_stream` continues the stream of the fetch before.
+inline Words GlyphVertexFetch(uint32_t dest, uint32_t selectors, uint32_t format, bool unnormalised,
+                              uint32_t offset, uint32_t stride, bool same_stream) {
+  Words w = VertexFetch(dest, selectors);
+  w[1] |= (format & 0x3F) << 16 | uint32_t(unnormalised) << 13 | uint32_t(same_stream) << 30;
+  w[2] |= ((stride / 4) & 0xFF) | ((offset / 4) & 0x3FFF) << 8;
+  return w;
+}
+
 // Position (pixels of a width x height screen) to clip space with two
-// literals; colour bytes as interpolator 0, texel coordinates as 1.
+// literals; colour bytes as interpolator 0, texel coordinates as 1. The
+// fetches carry the glyph vertex's layout (three floats, four colour bytes,
+// two 16-bit texel coordinates in a 20-byte vertex), as the declaration does.
 inline ShaderBlobSpec GlyphVertexShader(uint32_t width, uint32_t height) {
   using namespace cf;
   ShaderBlobSpec vs;
@@ -35,9 +48,11 @@ inline ShaderBlobSpec GlyphVertexShader(uint32_t width, uint32_t height) {
   Alu coordinate = colour;
   coordinate.vector_dest = 1, coordinate.reg[0] = coordinate.reg[1] = 2;
   // The colour word's bytes are alpha, red, green, blue in memory.
-  vs.microcode = {Pair(Exec(2, 1, 6, 0x7), Op(0)), VertexFetch(0, Selectors(0, 1, 2, 5)),
-                  VertexFetch(1, Selectors(2, 1, 0, 3)), VertexFetch(2, Selectors(0, 1, 4, 5)), position.Encode(),
-                  colour.Encode(), coordinate.Encode()};
+  vs.microcode = {Pair(Exec(2, 1, 6, 0x7), Op(0)),
+                  GlyphVertexFetch(0, Selectors(0, 1, 2, 5), 57, false, 0, 20, false),
+                  GlyphVertexFetch(1, Selectors(2, 1, 0, 3), 6, false, 12, 20, true),
+                  GlyphVertexFetch(2, Selectors(0, 1, 4, 5), 25, true, 16, 20, true),
+                  position.Encode(), colour.Encode(), coordinate.Encode()};
   return vs;
 }
 

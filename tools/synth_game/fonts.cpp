@@ -1,12 +1,15 @@
 // The two fonts start-up loads: glyph-table fonts of block letters (the
-// main font larger than the message font), and what the image holds for
-// their kind: the routine table, the shaders and the vertex declaration the
-// kind's shaders are made from at start-up.
+// main font larger than the message font), what the image holds for their
+// kind (the routine table, the shaders and the vertex declaration the kind's
+// shaders are made from at start-up), and what drawing a text reads there.
 #include <fstream>
 #include <string>
 
 #include "game_resource_startup/resource_startup.h"
 #include "guest_image.h"
+#include "image_constants.h"
+#include "render_draw/render_draw.h"
+#include "render_text/render_text.h"
 #include "support/block_letters.h"
 #include "support/glyph_shaders.h"
 #include "text_engine/text_engine.h"
@@ -15,7 +18,6 @@ namespace tb::synth {
 namespace {
 
 constexpr uint32_t kScreenWidth = 1280, kScreenHeight = 720;
-constexpr int kMainScale = 3, kSmallScale = 2;
 // The packages' type names are the registered ones: the font type (whose
 // name is also the glyph-table kind's) and the texture type.
 constexpr int kFontType = 0, kTextureType = 1;
@@ -80,6 +82,26 @@ void write_declaration(GuestImage& image) {
   image.Put32(at + 4, 0xFFFFFFFF);
 }
 
+// What drawing a text reads from the image: the text objects' routine
+// tables, the identity matrix a text's block starts from, the measure's
+// scale, the screen the draw state and the 2D projection start from, the
+// fonts' wrap width (the screen's) and the colour bytes' scale.
+void write_text_drawing(GuestImage& image) {
+  const std::pair<uint32_t, const rex::GuestFunctionSlot*> tables[] = {
+      {kTextDrawTable, &slots::TextObjectDraw},
+      {kTextDrawTable + 4, &slots::TextObjectDestroy},
+      {kTextMeasureTable, &slots::TextObjectMeasure},
+      {kTextMeasureTable + 4, &slots::TextObjectDestroy},
+  };
+  for (const auto& [at, routine] : tables) image.Put32(at, routine->guest_address());
+  for (uint32_t i = 0; i < 4; ++i) image.PutF32(kTextMatrix + 20 * i, 1.0f);
+  image.PutF32(kImageMeasureFactor, 1.0f);
+  image.PutF32(kConst62C34, float(kScreenWidth));
+  image.PutF32(kConst3BE0, float(kScreenHeight));
+  image.PutF32(draw::kImageWrapWidth, float(kScreenWidth));
+  image.PutF32(kConst19C4, 255.0f);
+}
+
 bool write_shader(GuestImage& image, uint32_t at, uint32_t room, const test::ShaderBlobSpec& spec) {
   const auto blob = test::WriteShaderBlob(spec);
   return blob.size() <= room && image.PutBytes(at, blob);
@@ -88,10 +110,11 @@ bool write_shader(GuestImage& image, uint32_t at, uint32_t room, const test::Sha
 }  // namespace
 
 bool WriteFonts(GuestImage& image, const std::filesystem::path& out) {
-  if (!write_package(out / "font_main.pkg", kMainScale) || !write_package(out / "font_small.pkg", kSmallScale))
+  if (!write_package(out / "font_main.pkg", kMainFontScale) || !write_package(out / "font_small.pkg", kSmallFontScale))
     return false;
   write_routine_table(image);
   write_declaration(image);
+  write_text_drawing(image);
   return write_shader(image, kGlyphTableVertexCode, kVertexCodeRoom,
                       test::GlyphVertexShader(kScreenWidth, kScreenHeight)) &&
          write_shader(image, kGlyphTablePixelCodeA, kPixelCodeARoom, test::GlyphPixelShader()) &&

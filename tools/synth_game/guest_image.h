@@ -17,6 +17,8 @@ inline constexpr const char* kPackageMagicText = "PK01";
 inline constexpr const char* kPackageSignatureText = "Q88-PACKAGE-7";
 // The registry's default memory entry, where the packages' sections go.
 inline constexpr const char* kDefaultAllocator = "main";
+// The synthetic fonts' block letters: squares of this many texels.
+inline constexpr int kMainFontScale = 3, kSmallFontScale = 2;
 // The registry's physical memory entry, where texels go.
 inline constexpr const char* kPhysicalAllocator = "gpu";
 // The resource type names, in the order start-up registers them.
@@ -60,8 +62,9 @@ void WriteStartUpContents(GuestImage& image);
 bool WriteTextBanks(GuestImage& image, const std::filesystem::path& out);
 
 // The two font packages into the game data folder, and what the image holds
-// for the glyph-table font kind: its routine table, its shaders and vertex
-// declaration; false when a file cannot be written or a shader does not fit.
+// for the glyph-table font kind (its routine table, its shaders and vertex
+// declaration) and for drawing texts; false when a file cannot be written or
+// a shader does not fit.
 bool WriteFonts(GuestImage& image, const std::filesystem::path& out);
 
 }  // namespace tb::synth

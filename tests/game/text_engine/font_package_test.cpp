@@ -42,7 +42,7 @@ TEST_F(FontPackageTest, EveryGlyphIsFoundWithItsPictureOnTheTexture) {
     ASSERT_EQ(Call(slots::CreateFontElement, {resource, kElement}).u32(), kElement);
     const auto& element = View<GlyphTableFontElement>(base(), kElement);
     EXPECT_EQ(element.table, kGlyphTableFontTable);
-    EXPECT_EQ(Call(slots::FontMetric0, {kElement}).f32(), 10.0f * float(scale));
+    EXPECT_EQ(Call(slots::FontMetric0, {kElement}).f32(), float(tb::test::BlockLetterLineHeight(scale)));
 
     // The face's texture: a 2D record whose header the texture type's
     // handler made over the page-aligned texels.
