@@ -4,11 +4,12 @@
 # and the shader compiler library beside it, the synthetic game as the
 # launcher's import leaves it. The run captures one frame of the title
 # screen from the renderer's read-back (CAPTURE_FRAME) and must show the
-# title screen, present frames to the window, write the capture and log no
-# validation message. It measures the title texts' ink where their rows are
-# and between them; with REQUIRE_INK on, the rows must hold at least MIN_INK
-# pixels and the band between none (off while the glyphs do not reach the
-# picture yet: the counts are printed either way).
+# title screen, present frames to the window, write the capture, log no
+# validation message, and put the title texts' ink where their rows are
+# (at least MIN_INK pixels) with none between them; REQUIRE_INK off only
+# prints the counts. The scene runs without multisampling: with 4 samples
+# and the game's 2-sample tiled target, the software driver faults in its
+# worker thread.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/resources/runtime ${WORK}/resources/userdata ${WORK}/resources/assets)
 file(COPY ${PROGRAM} ${COMPILER} DESTINATION ${WORK}/resources/runtime)
@@ -19,7 +20,7 @@ if(NOT made EQUAL 0)
 endif()
 set(capture ${WORK}/title_screen.png)
 file(WRITE ${WORK}/resources/userdata/tb.toml
-     "gpu_native_debug_layer = true\ngpu_native_capture_frame = ${CAPTURE_FRAME}\ngpu_native_capture_file = \"${capture}\"\n")
+     "gpu_native_debug_layer = true\ngpu_native_msaa = 1\ngpu_native_capture_frame = ${CAPTURE_FRAME}\ngpu_native_capture_file = \"${capture}\"\n")
 find_program(XVFB Xvfb)
 if(NOT XVFB)
   message(FATAL_ERROR "Xvfb is needed (scripts/deps.sh installs it)")

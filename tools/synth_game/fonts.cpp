@@ -2,6 +2,7 @@
 // main font larger than the message font), what the image holds for their
 // kind (the routine table, the shaders and the vertex declaration the kind's
 // shaders are made from at start-up), and what drawing a text reads there.
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -10,6 +11,8 @@
 #include "image_constants.h"
 #include "render_draw/render_draw.h"
 #include "render_text/render_text.h"
+#include "render_front/render_front.h"
+#include "scene/scene_records.h"
 #include "support/block_letters.h"
 #include "support/glyph_shaders.h"
 #include "text_engine/text_engine.h"
@@ -100,6 +103,23 @@ void write_text_drawing(GuestImage& image) {
   image.PutF32(kConst3BE0, float(kScreenHeight));
   image.PutF32(draw::kImageWrapWidth, float(kScreenWidth));
   image.PutF32(kConst19C4, 255.0f);
+  // The colour channels the passes write once they turn depth off: all four.
+  image.Put32(scene::kColourWriteMaskWord, 0xF);
+}
+
+// The frame's tiles: entry n of the table holds n bands of the screen, each
+// a whole number of 32-row steps but the last.
+void write_frame_tiles(GuestImage& image) {
+  for (uint32_t n = 1; n <= 4; ++n) {
+    const uint32_t step = (kScreenHeight / n + 31) & ~31u;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t at = kImageTileRects + 64 * n + 16 * i;
+      image.Put32(at, 0);
+      image.Put32(at + 4, std::min(kScreenHeight, step * i));
+      image.Put32(at + 8, kScreenWidth);
+      image.Put32(at + 12, i + 1 == n ? kScreenHeight : std::min(kScreenHeight, step * (i + 1)));
+    }
+  }
 }
 
 bool write_shader(GuestImage& image, uint32_t at, uint32_t room, const test::ShaderBlobSpec& spec) {
@@ -115,6 +135,7 @@ bool WriteFonts(GuestImage& image, const std::filesystem::path& out) {
   write_routine_table(image);
   write_declaration(image);
   write_text_drawing(image);
+  write_frame_tiles(image);
   return write_shader(image, kGlyphTableVertexCode, kVertexCodeRoom,
                       test::GlyphVertexShader(kScreenWidth, kScreenHeight)) &&
          write_shader(image, kGlyphTablePixelCodeA, kPixelCodeARoom, test::GlyphPixelShader()) &&
