@@ -1,7 +1,8 @@
 // The two fonts start-up loads: glyph-table fonts of block letters (the
 // main font larger than the message font), what the image holds for their
 // kind (the routine table, the shaders and the vertex declaration the kind's
-// shaders are made from at start-up), and what drawing a text reads there.
+// shaders are made from at start-up), what drawing a text reads there, and
+// the frame's tile rectangles the render targets are sized by.
 #include <algorithm>
 #include <fstream>
 #include <string>

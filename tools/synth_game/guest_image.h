@@ -63,8 +63,8 @@ bool WriteTextBanks(GuestImage& image, const std::filesystem::path& out);
 
 // The two font packages into the game data folder, and what the image holds
 // for the glyph-table font kind (its routine table, its shaders and vertex
-// declaration) and for drawing texts; false when a file cannot be written or
-// a shader does not fit.
+// declaration), for drawing texts and for the frame's tiles; false when a
+// file cannot be written or a shader does not fit.
 bool WriteFonts(GuestImage& image, const std::filesystem::path& out);
 
 }  // namespace tb::synth
