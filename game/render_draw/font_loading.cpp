@@ -14,7 +14,6 @@ namespace {
 
 using namespace tb;
 
-constexpr uint32_t kImageWrapWidth = 0x82002F34;
 constexpr uint32_t kPool = 0;
 constexpr uint32_t kMaxNameLength = 260;
 
@@ -81,7 +80,7 @@ TB_GUEST_FUNCTION(LoadFont) {
   }
   CallGuest(ctx, base, slots::DrawStateBlockReset, {block});
   CallGuest(ctx, base, slots::DrawStateSetWrapFlag, {block, 1});
-  ctx.f1.f64 = ImageFloat(base, kImageWrapWidth);
+  ctx.f1.f64 = ImageFloat(base, draw::kImageWrapWidth);
   CallGuest(ctx, base, slots::DrawStateSetWrapWidth, {block});
   StoreF32(base, record + 8, size);
 

@@ -8,6 +8,8 @@
 namespace tb::draw {
 
 // Render globals the model drawing shares.
+// The wrap width every loaded font's draw-state block starts with.
+inline constexpr uint32_t kImageWrapWidth = 0x82002F34;
 inline constexpr uint32_t kMatrixSlot4 = 0x82F0DE70;
 inline constexpr uint32_t kMatrixSlot5 = 0x82F0DEB0;
 inline constexpr uint32_t kFrontEndGraphicsMode = 0x82F0DF10;  // byte

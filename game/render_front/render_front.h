@@ -144,6 +144,9 @@ TB_DECLARE_GUEST(ImmediateBatchBeginTextured, 0x82098748)
 
 namespace tb {
 
+// Tile rectangle entries of the image: 64 bytes each (up to four rectangles
+// of four s32: left, top, right, bottom), entry n for n tiles.
+inline constexpr uint32_t kImageTileRects = 0x820030B8;
 inline constexpr uint32_t kRenderMode = 0x8242043C;  // bit 2: resolve and swap here
 
 }  // namespace tb

@@ -13,8 +13,6 @@ namespace {
 
 using namespace tb;
 
-// Tile rectangle entries of the image: 64 bytes each, entry n for n tiles.
-constexpr uint32_t kImageTileRects = 0x820030B8;
 constexpr uint32_t kNoHighestAddress = 0xFFFFFFFFu;
 constexpr uint32_t kProtectWriteCombined = 0x404;
 constexpr uint32_t kProtectReadWrite = 0x4;

@@ -10,6 +10,7 @@
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/draw_textures.h"
 #include "tb_native_gpu/frame_begin.h"
+#include "tb_native_gpu/frame_capture.h"
 #include "tb_native_gpu/frame_report.h"
 #include "tb_native_gpu/native_settings.h"
 #include "tb_native_gpu/output_constants.h"
@@ -174,6 +175,7 @@ void PresentFrame(NativeRendererState& s) {
   int32_t shared_image = s.vk_output ? to_shared_image(s, hidden) : -1;
   bool present = s.vk_output ? shared_image >= 0 : to_swap_chain(s, &index);
   if (s.timing_queries) s.command_list->WriteTimestamp(s.timing_queries.get(), 2 * s.frame_slot + 1);
+  FrameCapture capture = RecordFrameCapture(s, frame + 1);
   s.command_list->End();
   s.frame_open = false;
   s.bound_framebuffer = nullptr;
@@ -193,6 +195,7 @@ void PresentFrame(NativeRendererState& s) {
     ExecuteCommandLists(s, {}, {});
   }
   s.fence_pending[s.frame_slot] = true;
+  if (capture) WriteFrameCapture(s, capture);
   ReportProfiledFrame(s);
   double submitted = MonotonicMs();
   timings.submit = submitted - ended;

@@ -20,6 +20,7 @@
 #include "tb_native_shaders/output_kind.h"
 #include "tb_native_shaders/pool.h"
 #include "tb_native_shaders/shader_cache.h"
+#include "tb_native_gpu/native_settings.h"
 #include "tb_native_menu/host_callbacks.h"
 
 namespace tb::native {
@@ -57,7 +58,11 @@ NativeHost make_host() {
   h.render_scale = [] { return 1.0; };
   h.save_settings = [] { SaveSettingsFile(); };
   h.presenter = []() -> rex::ui::Presenter* { return nullptr; };
-  h.create_vulkan = [] { return rex::render::CreateVulkanInterface({}); };
+  h.create_vulkan = [] {
+    rex::render::VulkanOptions options;
+    options.validation = cfg::debug_layer;
+    return rex::render::CreateVulkanInterface(options);
+  };
   return h;
 }
 

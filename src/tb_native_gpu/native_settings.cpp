@@ -46,6 +46,8 @@ bool pace = true;
 int32_t pace_margin_us = 2000;
 int32_t frame_stats = 0;
 int32_t debug_clear = 0;
+int32_t capture_frame = 0;
+LockedText capture_file{"frame.png"};
 }  // namespace cfg
 
 namespace {
@@ -91,7 +93,7 @@ std::vector<rex::cvar::FlagEntry> group_entries() {
   e.push_back(flag("gpu_native_api", "Native renderer API: auto (Direct3D 12, Vulkan if that cannot start), d3d12 or vulkan", api));
   e.push_back(flag("gpu_native_adapter", "Native renderer on Vulkan: part of the graphics card's name to use (empty = the default)", adapter));
   e.push_back(flag("gpu_native_presenter", "Native renderer: show frames through the SDK presenter (ImGui overlays, FSR, window scaling) instead of a swap chain of its own", presenter));
-  e.push_back(flag("gpu_native_debug_layer", "Native renderer test: enable the D3D12 debug layer and log its messages", debug_layer));
+  e.push_back(flag("gpu_native_debug_layer", "Native renderer test: enable the graphics API's debug or validation layer and log its messages", debug_layer));
   e.push_back(flag("gpu_native_test_remove", "Native renderer test: remove the D3D12 device (as a driver reset does) after this many frames", test_remove));
   e.push_back(flag("gpu_native_dred", "Native renderer: D3D12 breadcrumbs and page-fault data, logged if the graphics device is lost", dred));
   e.push_back(flag("gpu_native_trace_frame", "Native renderer test: log every draw, clear, resolve and target change of this frame (0 = off)", trace_frame));
@@ -116,6 +118,8 @@ std::vector<rex::cvar::FlagEntry> group_entries() {
   e.push_back(flag("gpu_native_pace", "Native renderer: present each frame at a fixed moment after the frame's usual arrival", pace));
   e.push_back(flag("gpu_native_pace_margin_us", "Native renderer: how long after a frame's usual arrival it is presented (paced presents)", pace_margin_us));
   e.push_back(flag("gpu_native_frame_stats", "Log guest frame times (Swap to Swap) every this many frames, native or Xenos (0 = off)", frame_stats));
+  e.push_back(flag("gpu_native_capture_frame", "Native renderer test: write the picture this frame shows (counted from 1) as a PNG (0 = off)", capture_frame));
+  e.push_back(flag("gpu_native_capture_file", "Native renderer test: the PNG file gpu_native_capture_frame writes", capture_file));
   e.push_back(flag("gpu_native_debug_clear", "Native renderer test: clear to this 0xRRGGBB instead of the game's colour (0 = off)", debug_clear));
   return e;
 }

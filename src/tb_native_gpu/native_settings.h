@@ -65,6 +65,8 @@ extern bool pace;
 extern int32_t pace_margin_us;
 extern int32_t frame_stats;
 extern int32_t debug_clear;
+extern int32_t capture_frame;
+extern LockedText capture_file;
 }  // namespace cfg
 
 // Names of the group in registration order, and whether each was accepted.

@@ -18,6 +18,7 @@ using untile::WithEndian;
 static_assert(std::endian::native == std::endian::little);
 
 constexpr uint32_t kPhysicalView = 0xA0000000u;
+constexpr uint32_t kPhysicalBytes = 0x20000000u;
 
 constexpr uint32_t expand5(uint32_t x) { return (x * 2156535u) >> 18; }
 constexpr uint32_t expand6(uint32_t x) { return (x * 4244475u) >> 20; }
@@ -548,6 +549,11 @@ GuestTexels TexelsAt(const uint8_t* base, uint32_t address) {
 uint32_t TranslateTextureAddress(uint32_t address) {
   if (address == 0) return 0;
   if (address >= rex::kHighRangeStart) return address & 0xFFFFF000u;
+  // Physical addresses (below the console's 512 MiB) and the physical views
+  // are read through the view; the graphics stand-in's memory (its own
+  // textures, the game's physical allocations) lies at virtual guest
+  // addresses between, which its headers hold as they are.
+  if (address >= kPhysicalBytes && address < kPhysicalView) return address & 0xFFFFF000u;
   return kPhysicalView | (address & 0x1FFFF000u);
 }
 

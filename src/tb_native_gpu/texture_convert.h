@@ -24,9 +24,10 @@ struct GuestTexels {
 GuestTexels TexelsAt(const uint8_t* base, uint32_t address);
 
 // The guest address the texels of a fetch-constant address are read from:
-// addresses below the high window go through the physical view at
-// 0xA0000000; high-window addresses stay as they are (guest memory applies
-// that window's one-page shift itself). 0 for address 0.
+// physical addresses (below 512 MiB) and those of the physical views go
+// through the view at 0xA0000000; virtual addresses between (the graphics
+// stand-in's memory) and the high window (where guest memory applies that
+// window's one-page shift itself) stay as they are. 0 for address 0.
 uint32_t TranslateTextureAddress(uint32_t address);
 
 struct FormatInfo {

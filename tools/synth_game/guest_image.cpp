@@ -46,6 +46,12 @@ bool GuestImage::PutString(uint32_t address, std::string_view text) {
   return true;
 }
 
+bool GuestImage::PutBytes(uint32_t address, const std::vector<uint8_t>& bytes) {
+  if (!writable(address, uint32_t(bytes.size()))) return false;
+  std::memcpy(base() + address, bytes.data(), bytes.size());
+  return true;
+}
+
 std::vector<uint8_t> GuestImage::Bytes() const {
   const uint8_t* image = base() + kBase;
   size_t size = kEnd - kBase;

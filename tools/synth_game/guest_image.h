@@ -17,6 +17,12 @@ inline constexpr const char* kPackageMagicText = "PK01";
 inline constexpr const char* kPackageSignatureText = "Q88-PACKAGE-7";
 // The registry's default memory entry, where the packages' sections go.
 inline constexpr const char* kDefaultAllocator = "main";
+// The synthetic fonts' block letters: squares of this many texels.
+inline constexpr int kMainFontScale = 3, kSmallFontScale = 2;
+// The registry's physical memory entry, where texels go.
+inline constexpr const char* kPhysicalAllocator = "gpu";
+// The resource type names, in the order start-up registers them.
+inline constexpr const char* kTypeNames[6] = {"dev", "tx2", "scene", "node", "nil", "mdl"};
 
 class GuestImage {
  public:
@@ -34,6 +40,7 @@ class GuestImage {
   bool PutF32(uint32_t address, float value);
   // The characters and a terminating zero.
   bool PutString(uint32_t address, std::string_view text);
+  bool PutBytes(uint32_t address, const std::vector<uint8_t>& bytes);
 
   // The image up to its last non-zero byte, in whole pages.
   std::vector<uint8_t> Bytes() const;
@@ -53,5 +60,11 @@ void WriteStartUpContents(GuestImage& image);
 // The 45 text-bank packages into the game data folder, and the image's bank
 // names and title texts; false when a file cannot be written.
 bool WriteTextBanks(GuestImage& image, const std::filesystem::path& out);
+
+// The two font packages into the game data folder, and what the image holds
+// for the glyph-table font kind (its routine table, its shaders and vertex
+// declaration), for drawing texts and for the frame's tiles; false when a
+// file cannot be written or a shader does not fit.
+bool WriteFonts(GuestImage& image, const std::filesystem::path& out);
 
 }  // namespace tb::synth

@@ -44,6 +44,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write the text banks into %s\n", out.string().c_str());
     return 1;
   }
+  if (!tb::synth::WriteFonts(image, out)) {
+    std::fprintf(stderr, "cannot write the fonts into %s\n", out.string().c_str());
+    return 1;
+  }
   if (!tb::synth::WriteSoundBanks(image, out)) {
     std::fprintf(stderr, "cannot write the sound banks into %s\n", out.string().c_str());
     return 1;

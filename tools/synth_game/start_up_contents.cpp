@@ -9,6 +9,7 @@
 #include "game_resource_startup/resource_startup.h"
 #include "game_main/game_main.h"
 #include "guest_image.h"
+#include "support/block_letters.h"
 #include "support/debug_menu_tables.h"
 #include "support/lobby_tables.h"
 #include "support/net_player_tables.h"
@@ -43,16 +44,17 @@ void write_floats(GuestImage& image) {
   image.PutF32(kConst19B0, 1.0f / 60.0f);
   // Below this frame rate a new low is recorded.
   image.PutF32(kConst3688, 50.0f);
-  // The two fonts' size parameters.
-  image.PutF32(kConst378C, 1.0f);
-  image.PutF32(kConstB88, 1.0f);
+  // The two fonts' size parameters: their line heights in pixels (a font's
+  // size over its line height scales its glyphs), so the synthetic fonts
+  // draw at the size of their texels.
+  image.PutF32(kConst378C, float(test::BlockLetterLineHeight(kMainFontScale)));
+  image.PutF32(kConstB88, float(test::BlockLetterLineHeight(kSmallFontScale)));
 }
 
 void write_resource_names(GuestImage& image) {
-  const char* allocators[5] = {kDefaultAllocator, "gpu", "aux", "gpu2", "tmp"};
+  const char* allocators[5] = {kDefaultAllocator, kPhysicalAllocator, "aux", "gpu2", "tmp"};
   for (int i = 0; i < 5; ++i) image.PutString(kAllocatorNames[i], allocators[i]);
-  const char* types[6] = {"dev", "tx2", "scene", "node", "nil", "mdl"};
-  for (int i = 0; i < 6; ++i) image.PutString(kTypeNameStrings[i], types[i]);
+  for (int i = 0; i < 6; ++i) image.PutString(kTypeNameStrings[i], kTypeNames[i]);
   image.PutString(kConst91E, "");
   image.PutString(kPackageMagic, kPackageMagicText);
   image.PutString(kPatchMagic, kPatchMagicText);

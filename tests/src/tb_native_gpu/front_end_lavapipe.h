@@ -14,6 +14,7 @@
 #include "consolelib/d3d/device_record.h"
 #include "game_main/game_main.h"
 #include "support/compiler_library.h"
+#include "support/glyph_shaders.h"
 #include "support/scratch_folder.h"
 #include "support/shader_blob_writer.h"
 #include "support/text_chain_fixture.h"
@@ -47,52 +48,8 @@ constexpr uint32_t kWidth = 1280, kHeight = 720;
 // The clear: a light grey, so the black rows show.
 constexpr float kClear[4] = {0.85f, 0.85f, 0.85f, 1.0f};
 
-// The glyph vertex's position (pixels) to clip space with two literals; its
-// colour bytes as interpolator 0, its texel coordinates as interpolator 1.
-inline ShaderBlobSpec glyph_vertex_shader() {
-  ShaderBlobSpec vs;
-  vs.vertex = true;
-  vs.vertex_elements = {VertexElement(1, 0, 0), VertexElement(2, 10, 0), VertexElement(3, 5, 0)};
-  vs.outputs = {VertexOutput(5, 0), VertexOutput(5, 1)};
-  const float scale[4] = {2.0f / kWidth, -2.0f / kHeight, 1.0f, 1.0f}, offset[4] = {-1.0f, 1.0f, 0.0f, 0.0f};
-  ShaderBlobSpec::FloatLiteral literals{100, {}};
-  for (float v : scale) literals.words.push_back(std::bit_cast<uint32_t>(v));
-  for (float v : offset) literals.words.push_back(std::bit_cast<uint32_t>(v));
-  vs.float_literals = {literals};
-  Alu position;
-  position.vector_opcode = 11, position.exported = true, position.vector_dest = 62, position.vector_mask = 0xF;
-  position.reg[0] = 0;
-  position.reg[1] = 100, position.is_register[1] = false;
-  position.reg[2] = 101, position.is_register[2] = false;
-  Alu colour;
-  colour.vector_opcode = 2, colour.exported = true, colour.vector_dest = 0, colour.vector_mask = 0xF;
-  colour.reg[0] = colour.reg[1] = 1;
-  Alu coordinate = colour;
-  coordinate.vector_dest = 1, coordinate.reg[0] = coordinate.reg[1] = 2;
-  // The colour word's bytes are alpha, red, green, blue in memory.
-  vs.microcode = {Pair(Exec(2, 1, 6, 0x7), Op(0)), VertexFetch(0, Selectors(0, 1, 2, 5)),
-                  VertexFetch(1, Selectors(2, 1, 0, 3)), VertexFetch(2, Selectors(0, 1, 4, 5)), position.Encode(),
-                  colour.Encode(), coordinate.Encode()};
-  return vs;
-}
-
-// oC0 = colour * texture(Glyphs, coordinate * c0), c0 holding the texture's
-// 1 / width and 1 / height as the glyph font's begin-draw sets them.
-inline ShaderBlobSpec glyph_pixel_shader() {
-  ShaderBlobSpec ps;
-  ps.constants = {{"Glyphs", 3, 0, 1}, {"TexelScale", 2, 0, 1}};
-  ps.interpolators = {Interpolator(5, 0, 0), Interpolator(5, 1, 1)};
-  Alu scale;
-  scale.vector_opcode = 1, scale.vector_dest = 2, scale.vector_mask = 0xF;
-  scale.reg[0] = 1;
-  scale.reg[1] = 0, scale.is_register[1] = false;
-  Alu out;
-  out.vector_opcode = 1, out.exported = true, out.vector_mask = 0xF;
-  out.reg[0] = 0, out.reg[1] = 3;
-  ps.microcode = {Pair(Exec(2, 1, 3, 0x2), Op(0)), scale.Encode(),
-                  TextureFetch(1, 3, 2, 0, 1, Selectors(0, 1, 2, 3)), out.Encode()};
-  return ps;
-}
+inline ShaderBlobSpec glyph_vertex_shader() { return GlyphVertexShader(kWidth, kHeight); }
+inline ShaderBlobSpec glyph_pixel_shader() { return GlyphPixelShader(); }
 
 // The immediate batch's constant-colour pair (built-in vertex shader 0,
 // pixel shader 1): 12-byte positions in pixels, oC0 = c0.

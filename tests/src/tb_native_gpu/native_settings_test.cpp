@@ -21,7 +21,7 @@ class NativeSettingsTest : public ::testing::Test {
 };
 
 TEST_F(NativeSettingsTest, TheGroupIsRegisteredInOrderWithItsDefaults) {
-  EXPECT_EQ(NativeSettingCount(), 32u);
+  EXPECT_EQ(NativeSettingCount(), 34u);
   for (size_t i = 0; i < NativeSettingCount(); ++i) EXPECT_TRUE(NativeSettingRegistered(i)) << i;
   auto flags = rex::cvar::ListFlags();
   std::vector<std::string> names;
@@ -29,7 +29,7 @@ TEST_F(NativeSettingsTest, TheGroupIsRegisteredInOrderWithItsDefaults) {
     if (f.name.starts_with("gpu_native") && f.category == "GPU" && f.name != "gpu_native_translate" &&
         f.name != "gpu_native_keep_hlsl")
       names.push_back(f.name);
-  ASSERT_EQ(names.size(), 32u);
+  ASSERT_EQ(names.size(), 34u);
   EXPECT_EQ(names.front(), "gpu_native");
   EXPECT_EQ(names[13], "gpu_native_msaa");
   EXPECT_EQ(names.back(), "gpu_native_debug_clear");

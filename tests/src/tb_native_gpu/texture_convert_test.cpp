@@ -586,3 +586,17 @@ TEST_F(PrepareTextureTest, UnsupportedFormatAndOutOfRangeTexelsStayNotReady) {
 
 }  // namespace
 }  // namespace tb::native_gpu
+
+// Physical addresses and the physical views are read through the view at
+// 0xA0000000; the stand-in's memory (its textures and the game's physical
+// allocations, from 0x40000000) and the high window at their own addresses.
+TEST(TranslateTextureAddress, OnlyPhysicalAddressesGoThroughTheView) {
+  struct Case {
+    uint32_t fetch, read;
+  };
+  for (const Case c : {Case{0, 0}, Case{0x00600000, 0xA0600000}, Case{0x1FFFF000, 0xBFFFF000},
+                       Case{0x20000000, 0x20000000}, Case{0x41234000, 0x41234000}, Case{0x6FFFF123, 0x6FFFF000},
+                       Case{0x9FFFF000, 0x9FFFF000}, Case{0xA0600000, 0xA0600000}, Case{0xC0600000, 0xA0600000},
+                       Case{0xE0200000, 0xE0200000}})
+    EXPECT_EQ(tb::native_gpu::TranslateTextureAddress(c.fetch), c.read) << std::hex << c.fetch;
+}

@@ -1,0 +1,109 @@
+# The synthetic game's title screen drawn by the native renderer on the
+# installed Vulkan driver with its validation layer, in a window of a
+# virtual display of its own (Xvfb picks the display number): the program
+# and the shader compiler library beside it, the synthetic game as the
+# launcher's import leaves it. The run captures one frame of the title
+# screen from the renderer's read-back (CAPTURE_FRAME) and must show the
+# title screen, present frames to the window, write the capture, log no
+# validation message, and put the title texts' ink where their rows are
+# (at least MIN_INK pixels) with none between them; REQUIRE_INK off only
+# prints the counts. The scene runs without multisampling: with 4 samples
+# and the game's 2-sample tiled target, the software driver faults in its
+# worker thread.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/resources/runtime ${WORK}/resources/userdata ${WORK}/resources/assets)
+file(COPY ${PROGRAM} ${COMPILER} DESTINATION ${WORK}/resources/runtime)
+get_filename_component(name ${PROGRAM} NAME)
+execute_process(COMMAND ${SYNTH} ${WORK}/resources/assets RESULT_VARIABLE made ERROR_VARIABLE made_err)
+if(NOT made EQUAL 0)
+  message(FATAL_ERROR "the synthetic game was not written: ${made_err}")
+endif()
+set(capture ${WORK}/title_screen.png)
+file(WRITE ${WORK}/resources/userdata/tb.toml
+     "gpu_native_debug_layer = true\ngpu_native_msaa = 1\ngpu_native_capture_frame = ${CAPTURE_FRAME}\ngpu_native_capture_file = \"${capture}\"\n")
+find_program(XVFB Xvfb)
+if(NOT XVFB)
+  message(FATAL_ERROR "Xvfb is needed (scripts/deps.sh installs it)")
+endif()
+set(ENV{SDL_AUDIODRIVER} dummy)
+unset(ENV{SDL_VIDEODRIVER})
+# xvfb-run is not needed: the server writes its display number to a file
+# once it takes clients, and the program is started on that display.
+set(number_file ${WORK}/display)
+execute_process(COMMAND sh -c "exec 3>'${number_file}'; '${XVFB}' -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >'${WORK}/xvfb.log' 2>&1 & echo $! >'${WORK}/xvfb.pid'")
+foreach(i RANGE 100)
+  if(EXISTS ${number_file})
+    file(READ ${number_file} number)
+    if(number MATCHES "[0-9]+\n")
+      break()
+    endif()
+  endif()
+  execute_process(COMMAND sleep 0.1)
+endforeach()
+file(READ ${WORK}/xvfb.pid xvfb_pid)
+string(STRIP "${xvfb_pid}" xvfb_pid)
+string(STRIP "${number}" number)
+if(NOT number MATCHES "^[0-9]+$")
+  execute_process(COMMAND kill ${xvfb_pid})
+  message(FATAL_ERROR "Xvfb did not start (log: ${WORK}/xvfb.log)")
+endif()
+set(ENV{DISPLAY} ":${number}")
+execute_process(COMMAND ${WORK}/resources/runtime/${name} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
+                TIMEOUT ${TIME_LIMIT})
+execute_process(COMMAND kill ${xvfb_pid})
+set(log "${out}${err}")
+file(WRITE ${WORK}/run.log "${log}")
+
+set(failures "")
+if(NOT log MATCHES "TBPROGRESS stage -?[0-9]+ screen 1\n")
+  list(APPEND failures "the title screen (screen 1) was never shown")
+endif()
+if(NOT log MATCHES "TBNATIVE Vulkan device up")
+  list(APPEND failures "the native renderer did not start on Vulkan")
+endif()
+if(NOT log MATCHES "TBNATIVE frames on screen: [0-9]+\n" OR log MATCHES "frames on screen: [0-9]+ \\(headless\\)")
+  list(APPEND failures "no frame was presented to the window")
+endif()
+if(NOT log MATCHES "TBCAPTURE frame ${CAPTURE_FRAME} written")
+  list(APPEND failures "frame ${CAPTURE_FRAME} was not captured")
+endif()
+string(REGEX MATCHALL "Vulkan validation: [^\n]*" messages "${log}")
+list(LENGTH messages message_count)
+if(message_count GREATER 0)
+  list(GET messages 0 first)
+  list(APPEND failures "${message_count} validation messages, the first: ${first}")
+endif()
+string(REGEX MATCH "The game's main thread stopped at [^\n]*" stop "${log}")
+if(stop)
+  list(APPEND failures "${stop}")
+endif()
+if(failures)
+  string(REPLACE ";" "\n  " text "${failures}")
+  message(FATAL_ERROR "title screen run (log: ${WORK}/run.log):\n  ${text}")
+endif()
+
+# The title rows (centred at x 640): the name at y 220 and the prompt at y
+# 520 have ink; the band between them, where the rows' texts are empty,
+# has none.
+execute_process(COMMAND ${CHECK} ${capture} 320 190 640 60  320 490 640 60  0 300 1280 160
+                RESULT_VARIABLE checked OUTPUT_VARIABLE counts)
+if(NOT checked EQUAL 0)
+  message(FATAL_ERROR "the capture ${capture} cannot be read")
+endif()
+string(REGEX MATCHALL "[0-9]+" counts "${counts}")
+list(GET counts 0 name_ink)
+list(GET counts 1 prompt_ink)
+list(GET counts 2 between_ink)
+message("title screen: ink ${name_ink} in the name's row, ${prompt_ink} in the prompt's, ${between_ink} between (capture: ${capture})")
+if(NOT REQUIRE_INK)
+  if(name_ink LESS ${MIN_INK} OR prompt_ink LESS ${MIN_INK})
+    message("title screen: the title texts are not in the picture yet")
+  endif()
+  return()
+endif()
+if(name_ink LESS ${MIN_INK} OR prompt_ink LESS ${MIN_INK})
+  message(FATAL_ERROR "the title texts are not drawn where their rows are (capture: ${capture})")
+endif()
+if(NOT between_ink EQUAL 0)
+  message(FATAL_ERROR "ink between the title rows, where nothing is drawn (capture: ${capture})")
+endif()
