@@ -5,6 +5,7 @@
 #include <string>
 
 #include "consolelib/d3d/device_record.h"
+#include "support/block_letters.h"
 #include "console_d3d/console_d3d.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_widgets.h"
@@ -47,24 +48,8 @@ constexpr uint32_t kTextureWidth = 128, kTextureHeight = 16;
 constexpr uint32_t kSpriteTexels = 0x00610000, kSpriteSize = 16;
 
 // The test font's characters and their 5 x 7 pictures.
-struct GlyphPicture {
-  char16_t character;
-  const char* picture[7];
-};
-constexpr std::array<GlyphPicture, 12> kGlyphs = {{
-    {u'T', {"#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "}},
-    {u'0', {" ### ", "#   #", "#  ##", "# # #", "##  #", "#   #", " ### "}},
-    {u'1', {"  #  ", " ##  ", "  #  ", "  #  ", "  #  ", "  #  ", " ### "}},
-    {u'2', {" ### ", "#   #", "    #", "   # ", "  #  ", " #   ", "#####"}},
-    {u'3', {"#####", "   # ", "  #  ", "   # ", "    #", "#   #", " ### "}},
-    {u'4', {"   # ", "  ## ", " # # ", "#  # ", "#####", "   # ", "   # "}},
-    {u'5', {"#####", "#    ", "#### ", "    #", "    #", "#   #", " ### "}},
-    {u'6', {"  ## ", " #   ", "#    ", "#### ", "#   #", "#   #", " ### "}},
-    {u'7', {"#####", "    #", "   # ", "  #  ", " #   ", " #   ", " #   "}},
-    {u'8', {" ### ", "#   #", "#   #", " ### ", "#   #", "#   #", " ### "}},
-    {u'9', {" ### ", "#   #", "#   #", " ####", "    #", "   # ", " ##  "}},
-    {u'?', {" ### ", "#   #", "    #", "   # ", "  #  ", "     ", "  #  "}},
-}};
+// The characters the stage list's frame text uses, drawn as the block letters.
+constexpr std::array<char16_t, 12> kGlyphs = {u'T', u'0', u'1', u'2', u'3', u'4', u'5', u'6', u'7', u'8', u'9', u'?'};
 
 }  // namespace
 
@@ -121,7 +106,7 @@ void TextChainFixture::SetUp() {
   // bars (a row's y - 1 to y + 14) expect of their font.
   spec.metrics[0] = 14, spec.metrics[1] = 11, spec.metrics[2] = 3;
   for (uint32_t i = 0; i < kGlyphs.size(); ++i) {
-    TableGlyphSpec g{kGlyphs[i].character};
+    TableGlyphSpec g{kGlyphs[i]};
     g.left = 1, g.width = kGlyphWidth, g.height = kGlyphHeight, g.top = kGlyphHeight - 1, g.advance = 10;
     g.u0 = uint16_t(kGlyphWidth * i), g.u1 = uint16_t(kGlyphWidth * (i + 1));
     g.v0 = 0, g.v1 = kGlyphHeight;
@@ -139,9 +124,9 @@ void TextChainFixture::SetUp() {
   for (uint32_t w = 0; w < 6; ++w) WriteU32(header + 28 + 4 * w, fetch[w]);
   rex::FillBytes(base(), kTexelsVirtual, 0, 4 * kTextureWidth * kTextureHeight);
   for (uint32_t i = 0; i < kGlyphs.size(); ++i)
-    for (uint32_t row = 0; row < 7; ++row)
-      for (uint32_t column = 0; column < 5; ++column) {
-        if (kGlyphs[i].picture[row][column] == ' ') continue;
+    for (uint32_t row = 0; row < uint32_t(kBlockRows); ++row)
+      for (uint32_t column = 0; column < uint32_t(kBlockColumns); ++column) {
+        if (!BlockLetterSquare(kGlyphs[i], int(column), int(row))) continue;
         const uint32_t x = kGlyphWidth * i + 1 + column, y = 1 + row;
         WriteU32(kTexelsVirtual + 4 * (y * kTextureWidth + x), 0xFFFFFFFFu);
       }
@@ -235,9 +220,8 @@ bool TextChainFixture::CursorTexel(uint32_t x, uint32_t y) {
 }
 
 bool TextChainFixture::GlyphTexel(char16_t c, int column, int row) {
-  if (column < 0 || column >= 5 || row < 0 || row >= 7) return false;
-  for (const auto& g : kGlyphs)
-    if (g.character == c) return g.picture[row][column] != ' ';
+  for (const char16_t g : kGlyphs)
+    if (g == c) return BlockLetterSquare(c, column, row);
   return false;
 }
 
