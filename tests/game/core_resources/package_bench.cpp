@@ -48,7 +48,7 @@ void PackageBench::SetUp() {
   Double(tb::slots::SystemPhysicalAlloc, [this](PPCContext& c, uint8_t*) {
     uint32_t size = c.r3.u32;
     uint32_t block = (next_ + 4095) & ~4095u;
-    next_ = block + size + 32;
+    next_ = (block + size + 32 + 15) & ~15u;
     live_[block] = size;
     c.r3.u64 = block;
   });
