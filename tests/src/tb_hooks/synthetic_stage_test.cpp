@@ -140,7 +140,7 @@ TEST_F(SyntheticStageTest, WholeFramesRunOnTheStage) {
 }
 
 // The guard in room 3 is no obstacle to the door: it opens all the way and
-// stops; standing in the doorway the guard holds it shut and is marked.
+// stops; standing in the doorway the guard stops it and is marked.
 TEST_F(SyntheticStageTest, AnOpenRequestOpensTheDoorsPortal) {
   ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
   const uint32_t door = Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(stage_.door_record)}).u32();
@@ -170,7 +170,7 @@ TEST_F(SyntheticStageTest, AnOpenRequestOpensTheDoorsPortal) {
   EXPECT_EQ(Load16(base(), guard + 18) & 0x1000, 0) << "no door touched the guard";
 }
 
-TEST_F(SyntheticStageTest, AGuardInTheDoorwayHoldsTheDoorShut) {
+TEST_F(SyntheticStageTest, AGuardInTheDoorwayStopsTheDoor) {
   // Two units into room 3, inside the door's 10-unit depth, still on its tile.
   WriteF32(stage_.guard_pad, 2.0f * stage_.room_size + 2.0f);
   ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
