@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <string>
 
 #include "ai_commands/ai_commands.h"
@@ -222,11 +223,35 @@ void write_stage_constants(uint8_t* base) {
   StoreF32(base, kConst368C, 0.01f);
   // How far a door looks to each side for its two rooms; also a text column.
   StoreF32(base, kConstB90, 30.0f);
+  // A character's height (the guard's body box is 60 units tall): what a
+  // door moving through its place meets.
+  StoreF32(base, kConst3AF8, 60.0f);
   // Portals whose normal leans further than this from the vertical are steep.
   StoreF32(base, kPortalSteepLimit, 0.5f);
 }
 
 }  // namespace
+
+std::vector<std::pair<uint32_t, float>> SyntheticImageFloats() {
+  constexpr float pi = std::numbers::pi_v<float>;
+  return {
+      {kConstA80, 0.0f},
+      {kConstAD8, 1.0f},
+      {kImageHalf, 0.5f},
+      {kImageTwo, 2.0f},
+      {kImageThree, 3.0f},
+      {kImageMinusOne, -1.0f},
+      {kImageOneAndHalf, 1.5f},
+      {kFullTurnRadians, 2.0f * pi},
+      {kImageHalfPi, pi / 2.0f},
+      {kImageByteToUnit, 1.0f / 255.0f},
+      {kDegreesToRadians, pi / 180.0f},
+      {kRadiansToDegrees, 180.0f / pi},
+      {kFullTurnDegrees, 360.0f},
+      {kHalfTurn, 180.0f},
+      {kThreeQuarterTurn, 270.0f},
+  };
+}
 
 void WriteSyntheticGameTables(uint8_t* base) {
   // General, stage, the two frame pools and the strings' pool.
@@ -337,6 +362,7 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
                                                  {pads + kPadSize * static_cast<uint32_t>(guard_pad), 5},
                                                  {door, 4}};
   for (const auto& [pad, tile] : floors) Store32(base, pad + 36, label(tile));
+  s.guard_pad = pads + kPadSize * static_cast<uint32_t>(guard_pad);
 
   write_settings(base, s);
   write_stage_row(base, area);

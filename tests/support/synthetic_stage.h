@@ -38,10 +38,17 @@ struct SyntheticStageLayout {
   // Set-up records, by index in the list.
   int32_t door_record = -1, pickup_record = -1, guard_record = -1;
   int32_t guard_id = 0;
+  uint32_t guard_pad = 0;  // the guard's pad, read when the stage loads
   uint8_t pickup_code = 0;
   // Where the player's pad puts the player (world units, before the floor).
   float player_x = 0, player_z = 0;
 };
+
+// The image's floats of general use (zero, one, minus one, halves, turns and
+// their units) as the synthetic image holds them: address and value. The
+// stage's own code reads them too (an object's frame from its pad's axes
+// needs minus one and a quarter turn).
+std::vector<std::pair<uint32_t, float>> SyntheticImageFloats();
 
 // The tables every stage relies on: the five game pools of the image's
 // pool table (names, sizes, flags), the frame pool the game starts on, and

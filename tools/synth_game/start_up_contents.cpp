@@ -1,8 +1,6 @@
 // What start-up reads from the image before the first frame. Where the game
 // gives a value it is used; other names and figures are the synthetic
 // game's own.
-#include <numbers>
-
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
 #include "core_resources/resources.h"
@@ -14,6 +12,7 @@
 #include "support/lobby_tables.h"
 #include "support/net_player_tables.h"
 #include "support/shared_object_tables.h"
+#include "support/synthetic_stage.h"
 #include "lobby_control/properties.h"
 #include "net_replication/shared_objects.h"
 #include "render_draw/render_draw.h"
@@ -25,21 +24,7 @@ namespace {
 constexpr const char* kPatchMagicText = "PT01";
 
 void write_floats(GuestImage& image) {
-  image.PutF32(kConstA80, 0.0f);
-  image.PutF32(kConstAD8, 1.0f);
-  image.PutF32(kImageHalf, 0.5f);
-  image.PutF32(kImageTwo, 2.0f);
-  image.PutF32(kImageThree, 3.0f);
-  image.PutF32(kImageMinusOne, -1.0f);
-  image.PutF32(kImageOneAndHalf, 1.5f);
-  image.PutF32(kFullTurnRadians, 2.0f * std::numbers::pi_v<float>);
-  image.PutF32(kImageHalfPi, std::numbers::pi_v<float> / 2.0f);
-  image.PutF32(kImageByteToUnit, 1.0f / 255.0f);
-  image.PutF32(kDegreesToRadians, std::numbers::pi_v<float> / 180.0f);
-  image.PutF32(kRadiansToDegrees, 180.0f / std::numbers::pi_v<float>);
-  image.PutF32(kFullTurnDegrees, 360.0f);
-  image.PutF32(kHalfTurn, 180.0f);
-  image.PutF32(kThreeQuarterTurn, 270.0f);
+  for (const auto& [at, value] : test::SyntheticImageFloats()) image.PutF32(at, value);
   // One tick of the 60 Hz frame.
   image.PutF32(kConst19B0, 1.0f / 60.0f);
   // Below this frame rate a new low is recorded.

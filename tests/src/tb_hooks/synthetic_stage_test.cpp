@@ -37,8 +37,7 @@ class SyntheticStageTest : public test::GuestBench {
   void SetUp() override {
     GuestBench::SetUp();
     InstallFunctionTable();
-    WriteF32(kConstA80, 0.0f);
-    WriteF32(kConstAD8, 1.0f);
+    for (const auto& [at, value] : test::SyntheticImageFloats()) WriteF32(at, value);
     // The table ends the synthetic image holds for the first stage start.
     for (uint32_t list : {kHitAnimTable, kRandomBodyList, kCyclingHeadList, kFixedHeadList}) WriteU32(list, 0xFFFFFFFF);
     test::WriteSyntheticGameTables(base());
@@ -140,6 +139,8 @@ TEST_F(SyntheticStageTest, WholeFramesRunOnTheStage) {
   EXPECT_EQ(guard.ai_offset, stage_.ai_wait_offset);
 }
 
+// The guard in room 3 is no obstacle to the door: it opens all the way and
+// stops; standing in the doorway the guard stops it and is marked.
 TEST_F(SyntheticStageTest, AnOpenRequestOpensTheDoorsPortal) {
   ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
   const uint32_t door = Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(stage_.door_record)}).u32();
@@ -149,14 +150,44 @@ TEST_F(SyntheticStageTest, AnOpenRequestOpensTheDoorsPortal) {
   EXPECT_EQ(portal.flags & kPortalClosed, kPortalClosed) << "a shut door hides its portal";
   EXPECT_EQ(d.state, 0);
   EXPECT_FLOAT_EQ(d.full_open, 1.0f) << "the set-up's 16.16 amount";
+  const uint32_t record = Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(stage_.guard_record)}).u32();
+  const uint32_t guard = Load32(base(), record + 24);
+  ASSERT_NE(guard, 0u);
   Call(slots::ObjectStateRequest, {door, 1});
   EXPECT_EQ(d.state, 1) << "opening";
   EXPECT_EQ(portal.flags & kPortalClosed, 0);
-  for (int i = 0; i < 10; ++i) {
+  int frames = 0;
+  for (; frames < 120 && d.state == 1; ++frames) {
+    ASSERT_FALSE(Frame().stopped) << "frame " << frames;
+    ASSERT_FALSE(Call(slots::UpdateActiveThings).stopped) << "frame " << frames;
+  }
+  EXPECT_EQ(d.state, 0) << "the opening ends";
+  EXPECT_FLOAT_EQ(d.open, d.full_open);
+  // Speeding up by 1/256 a tick to 1/16 a tick: more than 16 ticks, under a second.
+  EXPECT_GT(frames, 16);
+  EXPECT_LT(frames, 60);
+  EXPECT_EQ(portal.flags & kPortalClosed, 0) << "it stays open";
+  EXPECT_EQ(Load16(base(), guard + 18) & 0x1000, 0) << "no door touched the guard";
+}
+
+TEST_F(SyntheticStageTest, AGuardInTheDoorwayStopsTheDoor) {
+  // Two units into room 3, inside the door's 10-unit depth, still on its tile.
+  WriteF32(stage_.guard_pad, 2.0f * stage_.room_size + 2.0f);
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const uint32_t door = Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(stage_.door_record)}).u32();
+  const auto& d = View<DoorRecord>(base(), door);
+  const uint32_t record = Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(stage_.guard_record)}).u32();
+  const uint32_t guard = Load32(base(), record + 24);
+  ASSERT_NE(guard, 0u);
+  Call(slots::ObjectStateRequest, {door, 1});
+  // Twice the frames a free opening takes.
+  for (int i = 0; i < 60; ++i) {
     ASSERT_FALSE(Frame().stopped) << "frame " << i;
     ASSERT_FALSE(Call(slots::UpdateActiveThings).stopped) << "frame " << i;
   }
-  EXPECT_EQ(portal.flags & kPortalClosed, 0) << "it stays open while the door opens";
+  EXPECT_EQ(d.state, 1) << "still opening";
+  EXPECT_LT(d.open, 0.5f * d.full_open) << "the moves into the guard are undone";
+  EXPECT_NE(Load16(base(), guard + 18) & 0x1000, 0) << "the guard is marked as touched by a door";
 }
 
 }  // namespace
