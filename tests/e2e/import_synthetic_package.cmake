@@ -4,6 +4,7 @@
 # installed program, run as the launcher starts it, until title screen 1.
 # The import must unpack every file as the tool wrote it (the English text
 # bank with the launcher's menu wording in it) and leave its marker.
+include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 file(REMOVE_RECURSE ${WORK})
 set(root "${WORK}/installation")
 set(runtime "${root}/resources/runtime")
@@ -99,9 +100,7 @@ if(NOT log MATCHES "TBPROGRESS stage 90 screen 1")
   string(REGEX MATCH "The game's main thread stopped at [^\n]*" stop "${log}")
   message(FATAL_ERROR "the installed game never showed title screen 1 (${code}; ${stop}; log: ${WORK}/run.log)")
 endif()
-if(NOT code EQUAL 3 AND NOT code MATCHES "timeout")
-  message(FATAL_ERROR "unexpected end of the game program: ${code} (log: ${WORK}/run.log)")
-endif()
+synthetic_check_end("${code}" "${log}")
 # Start-up to the first frame of title screen 1, from the log's own clock:
 # the runtime's first line to the frame that logs the screen.
 function(log_milliseconds line out)

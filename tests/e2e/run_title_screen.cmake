@@ -10,14 +10,8 @@
 # prints the counts. The scene runs without multisampling: with 4 samples
 # and the game's 2-sample tiled target, the software driver faults in its
 # worker thread.
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK}/resources/runtime ${WORK}/resources/userdata ${WORK}/resources/assets)
-file(COPY ${PROGRAM} ${COMPILER} DESTINATION ${WORK}/resources/runtime)
-get_filename_component(name ${PROGRAM} NAME)
-execute_process(COMMAND ${SYNTH} ${WORK}/resources/assets RESULT_VARIABLE made ERROR_VARIABLE made_err)
-if(NOT made EQUAL 0)
-  message(FATAL_ERROR "the synthetic game was not written: ${made_err}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
+synthetic_install(${COMPILER})
 set(capture ${WORK}/title_screen.png)
 file(WRITE ${WORK}/resources/userdata/tb.toml
      "gpu_native_debug_layer = true\ngpu_native_msaa = 1\ngpu_native_capture_frame = ${CAPTURE_FRAME}\ngpu_native_capture_file = \"${capture}\"\n")
@@ -48,7 +42,7 @@ if(NOT number MATCHES "^[0-9]+$")
   message(FATAL_ERROR "Xvfb did not start (log: ${WORK}/xvfb.log)")
 endif()
 set(ENV{DISPLAY} ":${number}")
-execute_process(COMMAND ${WORK}/resources/runtime/${name} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
+execute_process(COMMAND ${WORK}/resources/runtime/${PROGRAM_NAME} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
                 TIMEOUT ${TIME_LIMIT})
 execute_process(COMMAND kill ${xvfb_pid})
 set(log "${out}${err}")
