@@ -159,4 +159,6 @@ bool IsTracedFrame(uint64_t frame_number) {
   return wanted >= 1 && frame_number + 1 == uint64_t(wanted);
 }
 
+bool NativeApiIsVulkan(std::string_view api) { return api == "vulkan" || api == "auto"; }
+
 }  // namespace tb::native
