@@ -150,9 +150,10 @@ void BindRenderTarget(NativeRendererState& s) {
 void CopySceneColour(NativeRendererState& s, const Texture* texture) {
   auto* list = s.command_list;
   // The software driver faults reading a multisampled picture by transfer in
-  // the command list that drew it: the draws are submitted (and waited for)
-  // first. The caller binds its target again.
-  if (s.scene_samples > 1 && s.counters.draws > 0 && list->IsOpen()) {
+  // the command list that drew it: there the draws are submitted (and waited
+  // for) first. The caller binds its target again.
+  const bool software = s.device != nullptr && s.device->Description().type == DeviceType::kCpu;
+  if (software && s.scene_samples > 1 && s.counters.draws > 0 && list->IsOpen()) {
     list->End();
     ExecuteCommandLists(s, {}, {});
     s.queue->WaitForFence(s.fence);
