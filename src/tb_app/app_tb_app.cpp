@@ -15,6 +15,7 @@
 #include "rex/ui/imgui_drawer.h"
 #include "rex/ui/keybinds.h"
 #include "tb_app/app_services.h"
+#include "tb_native_gpu/native_settings.h"
 #include "tb_native_probe/probe.h"
 #include "tb_app/crash_handlers.h"
 #include "tb_app/pause_menu_callbacks.h"
@@ -233,7 +234,7 @@ void TbApp::OnPreSetup(rex::RuntimeConfig& config) {
     RegisterBoolSetting("vsync", "GPU", "Enable vertical sync", &g_vsync);
     RegisterBoolSetting("vblank_timing_log", "Transient", "Log frame and present timing", &g_vblank_timing_log);
     register_anisotropic_setting();
-    bool vulkan = rex::SettingText("gpu_native_api") == "vulkan";
+    bool vulkan = native::NativeApiIsVulkan(rex::SettingText("gpu_native_api"));
     if (services.set_spirv_output) services.set_spirv_output(vulkan);
     auto api = vulkan ? rex::ui::PresenterGraphicsSystem::Api::kVulkan : rex::ui::PresenterGraphicsSystem::Api::kD3D12;
     if (setting_is_true("gpu_native_presenter") && rex::ui::PresenterGraphicsSystem::IsAvailable(api)) {

@@ -157,9 +157,7 @@ bool EnsureDevice(NativeRendererState& s) {
   auto& host = Host();
   if (!host.game_window || !host.game_window()) return false;
 
-  std::string api = cfg::api.Get();
-  bool vulkan = api == "vulkan" || api == "auto";
-  if (!vulkan) return fail_creation(s, false);
+  if (!NativeApiIsVulkan(cfg::api.Get())) return fail_creation(s, false);
 
   if (auto& spirv = Translation().set_spirv_output) spirv(true);
   s.render_interface = host.create_vulkan ? host.create_vulkan() : nullptr;

@@ -8,6 +8,7 @@
 #include "tb_native_gpu/native_settings.h"
 #include "tb_native_gpu/render_targets.h"
 #include "tb_native_gpu/shader_lookup.h"
+#include "tb_native_gpu/upload_memory.h"
 
 namespace tb::native {
 namespace {
@@ -148,6 +149,19 @@ void BindRenderTarget(NativeRendererState& s) {
 
 void CopySceneColour(NativeRendererState& s, const Texture* texture) {
   auto* list = s.command_list;
+  // The software driver faults reading a multisampled picture by transfer in
+  // the command list that drew it: there the draws are submitted (and waited
+  // for) first. The caller binds its target again.
+  const bool software = s.device != nullptr && s.device->Description().type == DeviceType::kCpu;
+  if (software && s.scene_samples > 1 && s.counters.draws > 0 && list->IsOpen()) {
+    list->End();
+    ExecuteCommandLists(s, {}, {});
+    s.queue->WaitForFence(s.fence);
+    list->Begin();
+    s.layout_bound = false;
+    s.bound_framebuffer = nullptr;
+    s.scene_flushes += 1;
+  }
   if (s.scene_samples <= 1) {
     list->Barriers(std::array{TextureBarrier{s.scene_colour.get(), TextureLayout::kCopySource},
                               TextureBarrier{texture, TextureLayout::kCopyDest}});

@@ -90,7 +90,7 @@ std::vector<rex::cvar::FlagEntry> group_entries() {
   e.push_back(flag("gpu_native", "Draw with the native renderer (false: the classic Xenos renderer of 0.9.6c and before)", gpu_native));
   e.push_back(flag("gpu_native_skip_ps", "Native renderer test: skip draws whose pixel shader has this cache hash (16 hex digits)", skip_ps));
   e.push_back(flag("gpu_native_hide", "Native renderer test: hide draws a-b of each frame, or triangles d:a-b of draw d", hide));
-  e.push_back(flag("gpu_native_api", "Native renderer API: auto (Direct3D 12, Vulkan if that cannot start), d3d12 or vulkan", api));
+  e.push_back(flag("gpu_native_api", "Native renderer API: auto (Vulkan), d3d12 or vulkan", api));
   e.push_back(flag("gpu_native_adapter", "Native renderer on Vulkan: part of the graphics card's name to use (empty = the default)", adapter));
   e.push_back(flag("gpu_native_presenter", "Native renderer: show frames through the SDK presenter (ImGui overlays, FSR, window scaling) instead of a swap chain of its own", presenter));
   e.push_back(flag("gpu_native_debug_layer", "Native renderer test: enable the graphics API's debug or validation layer and log its messages", debug_layer));
@@ -158,5 +158,7 @@ bool IsTracedFrame(uint64_t frame_number) {
   int32_t wanted = cfg::trace_frame;
   return wanted >= 1 && frame_number + 1 == uint64_t(wanted);
 }
+
+bool NativeApiIsVulkan(std::string_view api) { return api == "vulkan" || api == "auto"; }
 
 }  // namespace tb::native

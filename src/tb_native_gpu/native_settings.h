@@ -73,6 +73,12 @@ extern LockedText capture_file;
 size_t NativeSettingCount();
 bool NativeSettingRegistered(size_t index);
 
+// Whether a gpu_native_api text draws through Vulkan. Direct3D 12 cannot be
+// made on this platform, so "auto" is Vulkan; any other text but "vulkan"
+// (letter case counts) asks for Direct3D 12 alone. Start-up (the shaders'
+// output kind) and device creation both read the setting through this.
+bool NativeApiIsVulkan(std::string_view api);
+
 // The runtime's present pacing offset in microseconds: leading decimal
 // digits of "present_pacing_offset_us" (0 without any), 5000 when it is
 // missing or empty.

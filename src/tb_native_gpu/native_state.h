@@ -125,6 +125,8 @@ struct NativeRendererState {
   uint32_t scene_width = 1280, scene_height = 720;
   double render_scale = 1.0;
   uint32_t scene_samples = 1;
+  // Submits made so a multisampled scene is read in a list of its own.
+  uint64_t scene_flushes = 0;
   std::unique_ptr<rex::render::Texture> scene_colour, scene_depth;
   std::unique_ptr<rex::render::Framebuffer> scene_framebuffer;
   bool depth_copy = false;

@@ -7,14 +7,12 @@
 # title screen, present frames to the window, write the capture, log no
 # validation message, and put the title texts' ink where their rows are
 # (at least MIN_INK pixels) with none between them; REQUIRE_INK off only
-# prints the counts. The scene runs without multisampling: with 4 samples
-# and the game's 2-sample tiled target, the software driver faults in its
-# worker thread.
+# prints the counts. The scene keeps the default multisampling.
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 synthetic_install(${COMPILER})
 set(capture ${WORK}/title_screen.png)
 file(WRITE ${WORK}/resources/userdata/tb.toml
-     "gpu_native_debug_layer = true\ngpu_native_msaa = 1\ngpu_native_capture_frame = ${CAPTURE_FRAME}\ngpu_native_capture_file = \"${capture}\"\n")
+     "gpu_native_debug_layer = true\ngpu_native_capture_frame = ${CAPTURE_FRAME}\ngpu_native_capture_file = \"${capture}\"\n")
 find_program(XVFB Xvfb)
 if(NOT XVFB)
   message(FATAL_ERROR "Xvfb is needed (scripts/deps.sh installs it)")

@@ -99,6 +99,18 @@ TEST_F(NativeSettingsTest, TextsAreStoredAsGivenAndReadAsCopies) {
   EXPECT_EQ(cfg::fxaa.Get(), "");
 }
 
+// Start-up picks the shaders' output kind and device creation the back end
+// from the same answer: the default "auto" is Vulkan.
+TEST_F(NativeSettingsTest, TheApiTextsThatMeanVulkan) {
+  struct Case {
+    const char* text;
+    bool vulkan;
+  };
+  for (const Case& c : {Case{"auto", true}, Case{"vulkan", true}, Case{"Vulkan", false}, Case{"AUTO", false},
+                        Case{"d3d12", false}, Case{"", false}, Case{"vulkan ", false}})
+    EXPECT_EQ(NativeApiIsVulkan(c.text), c.vulkan) << '"' << c.text << '"';
+}
+
 TEST_F(NativeSettingsTest, PacingOffsetFromTheRuntimeSetting) {
   // The runtime does not register it in this test program: missing reads 5000.
   if (rex::cvar::GetFlagByName("present_pacing_offset_us")) GTEST_SKIP();

@@ -189,6 +189,50 @@ TEST_F(StageListLavapipeTest, TheRowsTextIsDrawnWhereTheListPutsIt) {
 // sliders with their tracks and fills, Done) drawn the same way; kept as
 // settings_page.png. Every glyph lies on its row's line, and the fill of a
 // slider at its maximum darkens the whole track.
+// With the default four samples, the drawn scene resolved in the frame that
+// drew it (the software driver faulted there) still shows the highlighted
+// row's bar over the clear.
+TEST_F(StageListLavapipeTest, AMultisampledSceneIsResolvedAfterItsDraws) {
+  if (!UseVulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
+  native::cfg::msaa = 4;
+  auto& s = native::State();
+  ASSERT_TRUE(native::EnsureDevice(s));
+  if (s.scene_samples == 1) GTEST_SKIP() << "the driver has no multisampled targets";
+  s.base = base();
+  PlaceTextChainShaders();
+  WriteU32(game_main::kCurrentStage, uint32_t(game_main::kFrontEndStage));
+  RecordGlyphQuads();
+  native::BeginFrame(s);
+  native::BindRenderTarget(s);
+  s.command_list->ClearColor(0, {kClear[0], kClear[1], kClear[2], kClear[3]});
+  Cursor(250, 200);
+  DrawStageListFrame(3);
+  ASSERT_GT(s.counters.draws, 0u);
+  rex::render::TextureDesc desc;
+  desc.width = kWidth;
+  desc.height = kHeight;
+  desc.format = rex::render::Format::kB8G8R8A8Unorm;
+  auto resolved = s.device->CreateTexture(desc);
+  const uint64_t flushes = s.scene_flushes;
+  native::CopySceneColour(s, resolved.get());
+  EXPECT_EQ(s.scene_flushes, flushes + 1);
+  s.command_list->End();
+  native::ExecuteCommandLists(s, {}, {});
+  s.queue->WaitForFence(s.fence);
+  s.frame_open = false;
+  const auto scene = ReadBackTexture(*s.device, *s.queue, *resolved);
+  ASSERT_EQ(scene.size(), size_t(kWidth) * kHeight);
+  const auto bars = Calls("DrawSelectionBar");
+  ASSERT_EQ(bars.size(), 1u);
+  const int bar_left = bars[0].s(3), bar_top = bars[0].s(4);
+  const auto red = [&](int x, int y) { return int((scene[size_t(y) * kWidth + size_t(x)] >> 16) & 0xFF); };
+  const int clear = int(kClear[0] * 255.0f + 0.5f);
+  const int under_bar = int(float(clear) * (1.0f - float(bars[0].u(7) & 0xFF) / 255.0f) + 0.5f);
+  EXPECT_NEAR(red(bar_left + 1, bar_top + 1), under_bar, 2);
+  EXPECT_NEAR(red(bar_left - 2, bar_top + 1), clear, 2);
+  EXPECT_TRUE(vulkan_messages_.empty()) << vulkan_messages_.front();
+}
+
 TEST_F(StageListLavapipeTest, ASettingsPageIsDrawnOnItsRows) {
   if (!UseVulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
   native::cfg::msaa = 1;
