@@ -45,7 +45,12 @@ void merge_into_pad0(uint8_t* base, const ScriptPress& p) {
 }  // namespace
 
 ScriptState& Script() { return g_script; }
-ScriptServices& ScriptHooks();
+
+// Filled by other parts at start-up, whatever the order of initialisation.
+ScriptServices& ScriptHooks() {
+  static ScriptServices services;
+  return services;
+}
 
 namespace {
 // A key entry whose frames are over (or cut short) goes up.
@@ -53,11 +58,6 @@ void key_up(const ScriptPad& pad) {
   if (!pad.current.key.empty() && ScriptHooks().key) ScriptHooks().key(pad.current.key, false);
 }
 }  // namespace
-// Filled by other parts at start-up, whatever the order of initialisation.
-ScriptServices& ScriptHooks() {
-  static ScriptServices services;
-  return services;
-}
 
 void ApplyScriptLine(const ScriptLine& line) {
   using namespace script;
