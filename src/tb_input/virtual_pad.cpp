@@ -2,31 +2,12 @@
 
 #include <algorithm>
 
+#include "consolelib/sdl_pad_buttons.h"
 #include "rex/logging.h"
 
 namespace tb::input {
 namespace {
 
-constexpr struct {
-  SDL_GameControllerButton button;
-  uint16_t bit;
-} kButtons[] = {
-    {SDL_CONTROLLER_BUTTON_A, pads::kButtonA},
-    {SDL_CONTROLLER_BUTTON_B, pads::kButtonB},
-    {SDL_CONTROLLER_BUTTON_X, pads::kButtonX},
-    {SDL_CONTROLLER_BUTTON_Y, pads::kButtonY},
-    {SDL_CONTROLLER_BUTTON_BACK, pads::kBack},
-    {SDL_CONTROLLER_BUTTON_GUIDE, pads::kGuide},
-    {SDL_CONTROLLER_BUTTON_START, pads::kStart},
-    {SDL_CONTROLLER_BUTTON_LEFTSTICK, pads::kLeftThumb},
-    {SDL_CONTROLLER_BUTTON_RIGHTSTICK, pads::kRightThumb},
-    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, pads::kLeftShoulder},
-    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, pads::kRightShoulder},
-    {SDL_CONTROLLER_BUTTON_DPAD_UP, pads::kDpadUp},
-    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, pads::kDpadDown},
-    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, pads::kDpadLeft},
-    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, pads::kDpadRight},
-};
 // The joystick's buttons and axes are the controller's in SDL's order, so
 // SDL's own mapping of a virtual controller names each one.
 constexpr int kButtonCount = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
@@ -96,7 +77,7 @@ bool VirtualPad::Attach() {
 void VirtualPad::Hold(const pads::PadState& state) {
   if (!joystick_ || held_ == state) return;
   held_ = state;
-  for (const auto& b : kButtons)
+  for (const auto& b : pads::kSdlPadButtons)
     SDL_JoystickSetVirtualButton(joystick_, b.button, (state.buttons & b.bit) != 0 ? SDL_PRESSED : SDL_RELEASED);
   SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTX, state.left_x);
   SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, sdl_y(state.left_y));

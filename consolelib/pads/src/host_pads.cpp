@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "consolelib/pads.h"
+#include "consolelib/sdl_pad_buttons.h"
 #include "rex/logging.h"
 
 namespace tb::pads {
@@ -105,22 +106,8 @@ class HostPadSource : public PadSource {
   }
 
   static PadState state_of(SDL_GameController* g) {
-    static constexpr struct {
-      SDL_GameControllerButton button;
-      uint16_t bit;
-    } kButtons[] = {
-        {SDL_CONTROLLER_BUTTON_DPAD_UP, kDpadUp},       {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kDpadDown},
-        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kDpadLeft},   {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kDpadRight},
-        {SDL_CONTROLLER_BUTTON_START, kStart},          {SDL_CONTROLLER_BUTTON_BACK, kBack},
-        {SDL_CONTROLLER_BUTTON_LEFTSTICK, kLeftThumb},  {SDL_CONTROLLER_BUTTON_RIGHTSTICK, kRightThumb},
-        {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kLeftShoulder},
-        {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kRightShoulder},
-        {SDL_CONTROLLER_BUTTON_GUIDE, kGuide},          {SDL_CONTROLLER_BUTTON_A, kButtonA},
-        {SDL_CONTROLLER_BUTTON_B, kButtonB},            {SDL_CONTROLLER_BUTTON_X, kButtonX},
-        {SDL_CONTROLLER_BUTTON_Y, kButtonY},
-    };
     PadState s;
-    for (const auto& b : kButtons)
+    for (const auto& b : kSdlPadButtons)
       if (SDL_GameControllerGetButton(g, b.button)) s.buttons |= b.bit;
     s.left_trigger = trigger_byte(SDL_GameControllerGetAxis(g, SDL_CONTROLLER_AXIS_TRIGGERLEFT));
     s.right_trigger = trigger_byte(SDL_GameControllerGetAxis(g, SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
