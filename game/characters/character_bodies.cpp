@@ -101,7 +101,9 @@ TB_GUEST_FUNCTION(BodyModelOf) { ctx.r3.u64 = Load32(base, body_entry(ctx.r3.s32
 TB_GUEST_FUNCTION(EnsureBodyModelLoaded) {
   const uint32_t entry = body_entry(ctx.r3.s32), kind = ctx.r4.u32;
   const uint32_t header = Load32(base, entry);
-  if (Load32(base, header) != 0) {
+  // An entry without a model header has nothing to load into (the load
+  // would write the header's words at address 0).
+  if (header == 0 || Load32(base, header) != 0) {
     ctx.r3.u64 = 0;
     return;
   }

@@ -14,24 +14,30 @@
 namespace {
 
 // What a person reads when a resource file is not loaded: the file and why.
+// A file that is not there is the game's to handle (some are optional); one
+// that is there but cannot be read is a fault of the game data.
 void log_failed_load(const uint8_t* base, uint32_t name, uint32_t errors) {
-  const char* why = "could not be loaded";
-  if (errors & tb::kErrOpen)
-    why = "could not be opened";
-  else if (errors & (tb::kErrHeaderRead | tb::kErrRegionRead | tb::kErrSectionRead | tb::kErrRegionExpand |
-                     tb::kErrSectionExpand))
-    why = "is cut short or damaged";
-  else if (errors & tb::kErrBadHeader)
-    why = "is not a resource package";
-  else if (errors & tb::kErrRegions)
-    why = "has tables that do not fit its data";
   std::string text;
   for (uint32_t i = 0; i < tb::kLookupNameBuffer; ++i) {
     const char c = static_cast<char>(rex::Load8(base, name + i));
     if (c == 0) break;
     text.push_back(c);
   }
-  rex::GetLogger("core")->warn("Resources: '{}' {} (error bits {:#x}); it is left out", text, why, errors);
+  if (text.empty()) return;
+  auto log = rex::GetLogger("core");
+  if (errors & tb::kErrOpen) {
+    log->info("Resources: '{}' is not in the game data", text);
+    return;
+  }
+  const char* why = "could not be loaded";
+  if (errors & (tb::kErrHeaderRead | tb::kErrRegionRead | tb::kErrSectionRead | tb::kErrRegionExpand |
+                tb::kErrSectionExpand))
+    why = "is cut short or damaged";
+  else if (errors & tb::kErrBadHeader)
+    why = "is not a resource package";
+  else if (errors & tb::kErrRegions)
+    why = "has tables that do not fit its data";
+  log->warn("Resources: '{}' {} (error bits {:#x}); it is left out", text, why, errors);
 }
 
 }  // namespace

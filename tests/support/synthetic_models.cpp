@@ -6,6 +6,7 @@
 #include "consolelib/crt.h"
 #include "game_resource_startup/resource_startup.h"
 #include "game_pools/pools.h"
+#include "net_transport/net_messages.h"
 #include "render_models/render_models.h"
 #include "rex/memory.h"
 #include "scene/scene_records.h"
@@ -133,6 +134,9 @@ std::vector<uint8_t> model_image(const ModelMeshSpec& spec, const std::string& s
     for (uint32_t i = 0; i < kModelMeshParts; ++i) PutU32(parts, 8 + scene::kPartRecordSize * i + scene::kPartBit, i);
     PutU8(parts, 8 + scene::kPartRecordSize + scene::kPartStartsHidden, 1);
     const uint32_t at = image.AddData(parts);
+    // The device-reset handler restores the objects of the list the record
+    // names; the loaded block's own were made at load, so it names an empty one.
+    const uint32_t no_objects = image.AddData(std::vector<uint8_t>(sizeof(scene::DeviceObjectList), 0));
     if (pass == 0) {
       parts_at = at;
       continue;
@@ -143,6 +147,7 @@ std::vector<uint8_t> model_image(const ModelMeshSpec& spec, const std::string& s
     image.SetHeader(scene::kResourcePartSetBytes, kSetBytes);
     image.SetHeader(scene::kResourceSpareSetBytes, 1);
     image.SetHeader(scene::kResourceDeviceObjects, kDeviceList);
+    image.SetHeader(scene::kHeaderDeviceObjects, no_objects);
     texture_word = words - address;
     return image.Bytes();
   }
@@ -349,11 +354,11 @@ void WriteSyntheticModelWords(uint8_t* base) {
   // Parts are shown and hidden through bit arrays, most significant bit first.
   for (uint32_t k = 0; k < 8; ++k) rex::Store8(base, scene::kImageBitMaskTable + k, static_cast<uint8_t>(0x80u >> k));
   put(scene::kImagePlainAreaName, kModelTreeFormatName);
-  // The models' memory: every block from the general pool. No routine of
-  // the image is known to fill memory; a model's main section is stored
-  // whole and its block's tables are written by its set-up, so the fill is
-  // the shared empty routine.
-  const uint32_t group[4] = {slots::GameAlloc.guest_address(), slots::SharedEmptyRoutine.guest_address(),
+  // The models' memory: zero-filled blocks of the general pool. No routine
+  // of the image is known to fill memory, and the loader fills only fresh
+  // blocks with zeros, which these already are: the fill is the shared
+  // empty routine.
+  const uint32_t group[4] = {slots::AllocFromPoolZero.guest_address(), slots::SharedEmptyRoutine.guest_address(),
                              slots::CrtMemcpy.guest_address(), slots::GameFree.guest_address()};
   for (uint32_t g = 0; g < 3; ++g)
     for (uint32_t k = 0; k < 4; ++k)

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "game/core_resources/package_bench.h"
-#include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_models/render_models.h"
 #include "scene/scene.h"
@@ -19,20 +18,12 @@ using namespace tb;
 
 constexpr uint32_t kRecord = 0x30400000;    // a 272-byte named resource record
 constexpr uint32_t kInstance = 0x30401000;  // a 16-byte model instance
-constexpr uint32_t kGameHeap = 0x3C000000;
 
 class ModelFilesTest : public test::PackageBench {
  protected:
   void SetUp() override {
     PackageBench::SetUp();
     test::WriteSyntheticModelWords(base());
-    // The models' blocks come from the general pool.
-    Double(slots::GameAlloc, [this](PPCContext& c, uint8_t*) {
-      const uint32_t size = c.r3.u32;
-      c.r3.u64 = heap_;
-      heap_ = (heap_ + size + 15) & ~15u;
-    });
-    Double(slots::GameFree);
   }
   test::ModelPackageNames Names() const {
     test::ModelPackageNames n;
@@ -47,7 +38,6 @@ class ModelFilesTest : public test::PackageBench {
     Call(slots::OpenNamedResource, {kRecord, GuestString(name), 0});
     return ReadU32(kRecord + 12);
   }
-  uint32_t heap_ = kGameHeap;
 };
 
 TEST_F(ModelFilesTest, EveryMeshFileLoadsItsModelWithPartsBonesBuffersAndTexture) {
