@@ -5,6 +5,7 @@
 
 #include "consolelib/crt.h"
 #include "game_resource_startup/resource_startup.h"
+#include "ai_commands/ai_commands.h"
 #include "game_pools/pools.h"
 #include "net_transport/net_messages.h"
 #include "render_models/render_models.h"
@@ -338,6 +339,18 @@ uint32_t WriteSyntheticAssets(uint8_t* base, uint32_t area) {
     at += 0x100;
   }
   return at;
+}
+
+uint32_t WriteSyntheticAnimations(uint8_t* base, uint32_t at) {
+  // The head, then an empty channel table and stream: 60 frames that loop.
+  for (uint32_t i = 0; i < 0x20; i += 4) rex::Store32(base, at + i, 0);
+  rex::Store16(base, at + 4, kGuardAnimationFrames);
+  rex::Store8(base, at + 7, 1);
+  rex::Store32(base, at + 8, at + 0x20);
+  rex::Store32(base, at + 16, at + 0x20);
+  rex::Store32(base, at + 0x20, 0);
+  rex::Store32(base, kAiAnimationTable + 4 * kGuardAnimation, at);
+  return at + 0x40;
 }
 
 void WriteSyntheticModelWords(uint8_t* base) {

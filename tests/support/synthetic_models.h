@@ -73,6 +73,13 @@ std::vector<ModelFile> SyntheticModelFiles(const ModelPackageNames& names, int s
 // names from `area` on; returns the end of what was written.
 uint32_t WriteSyntheticAssets(uint8_t* base, uint32_t area);
 
+// The guard's body animation, by its number in the AI's animation table:
+// frames of a body with no joints to turn, so playing it moves only its
+// frame. Writes the record at `at` and its table entry; returns the end.
+inline constexpr uint32_t kGuardAnimation = 2;
+inline constexpr uint16_t kGuardAnimationFrames = 60;
+uint32_t WriteSyntheticAnimations(uint8_t* base, uint32_t at);
+
 // The image's words for the files: the file-name formats of models and
 // stage objects, the loader's prefixes, the names the records compare.
 void WriteSyntheticModelWords(uint8_t* base);

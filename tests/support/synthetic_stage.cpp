@@ -295,7 +295,7 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   write_rooms(base, s.room_data);
   write_tiles(base, s.collision_header);
   write_models(base, area + kModelsAt, area + kTextsAt);
-  WriteSyntheticAssets(base, area + kAssetsAt);
+  WriteSyntheticAnimations(base, WriteSyntheticAssets(base, area + kAssetsAt));
   WriteSyntheticModelWords(base);
 
   // The guard watches: a loop that yields every frame, closed by the end the
