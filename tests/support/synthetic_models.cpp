@@ -3,20 +3,20 @@
 #include <cstdio>
 #include <cstring>
 
-#include "consolelib/crt.h"
-#include "game_resource_startup/resource_startup.h"
 #include "ai_commands/ai_commands.h"
+#include "consolelib/crt.h"
 #include "game_pools/pools.h"
+#include "game_resource_startup/resource_startup.h"
 #include "net_transport/net_messages.h"
 #include "render_models/render_models.h"
 #include "rex/memory.h"
 #include "scene/scene_records.h"
 #include "stage_objects/setup_records.h"
+#include "support/font_package.h"
 #include "support/model_image.h"
 #include "support/package_writer.h"
 #include "support/scene_tree.h"
 #include "support/synthetic_stage.h"
-#include "support/font_package.h"
 #include "tb_pch.h"
 
 namespace tb::test {
