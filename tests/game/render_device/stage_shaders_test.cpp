@@ -29,7 +29,7 @@ TEST_F(StageShadersTest, EveryBuiltinNumberTheDrawsUseIsMadeOnFirstUse) {
     EXPECT_NE(ReadU32(entry + 8), 0u) << "vertex shader " << n;
     EXPECT_NE(ReadU32(entry + 12), 0u) << "declaration " << n;
   }
-  for (uint32_t n : {0u, 1u}) {
+  for (uint32_t n : {0u, 1u, 3u}) {
     ASSERT_FALSE(Call(slots::UseBuiltinPixelShader, {n}).stopped);
     EXPECT_NE(ReadU32(kBuiltinPixelShaders + 8 * n + 4), 0u) << "pixel shader " << n;
   }
