@@ -72,7 +72,10 @@ TB_GUEST_FUNCTION(PlayerModelStageSetup) {
     CallGuest(ctx, base, slots::AnimRootTravel,
               {Load32(base, e), static_cast<uint32_t>(TruncToInt(first)), static_cast<uint32_t>(TruncToInt(end)), travel});
     const float t = static_cast<float>(static_cast<int32_t>(Load32(base, travel + 8)));
-    StoreF32(base, e + 12, (t * scale) / (end - first));
+    // A range of no frames travels nothing: 0 / 0 would carry a NaN into
+    // every step of the player's walk and view for the rest of the stage.
+    const float span = end - first;
+    StoreF32(base, e + 12, span == zero ? zero : (t * scale) / span);
   }
 
   CallWithFloats(ctx, base, slots::AnimStart, {model, kStandOneHanded, 0}, {zero, speed, zero});

@@ -65,6 +65,11 @@ inline constexpr uint32_t kCollisionViewStep = 0x82F65338;   // f32
 inline constexpr uint32_t kCollisionViewHold = 0x82F6533C;
 inline constexpr uint32_t kCollisionViewCountA = 0x8272D580;
 inline constexpr uint32_t kCollisionViewElements = 0x8272D584;
+// Image floats of the view: the cube around the player that a drawn
+// triangle keeps inside (its upper bound is kConst45B8) and the end of the
+// corners' texel coordinates.
+inline constexpr uint32_t kCollisionViewCubeLow = 0x82006744;
+inline constexpr uint32_t kCollisionViewTexelEnd = 0x82006748;
 
 // Image floats of the collision code (their values are the game's).
 inline constexpr uint32_t kInsideTolerance = kConst37B8;

@@ -20,8 +20,8 @@ constexpr uint32_t kWallColour = 0xFFFFFFC0;
 constexpr uint32_t kStepDecay = kConst3CB4, kStepRise = kConstF40;
 constexpr uint32_t kPhaseScale = kConst3D04;
 constexpr uint32_t kApexShare = kImageHalf, kApexRise = kConstC28;
-constexpr uint32_t kCubeLow = 0x82006744, kCubeHigh = kConst45B8;
-constexpr uint32_t kTexelEnd = 0x82006748;
+constexpr uint32_t kCubeLow = kCollisionViewCubeLow, kCubeHigh = kConst45B8;
+constexpr uint32_t kTexelEnd = kCollisionViewTexelEnd;
 constexpr uint32_t kPlayerPosition = 184;  // three floats of the player record
 
 // The tiles the last flood marked, so the restoring pass flips back exactly

@@ -246,6 +246,7 @@ uint32_t TextureCache::Upload(TextureCacheEntry& entry, PreparedTexture& prepare
 }
 
 void TextureCache::Retire(TextureCacheEntry& entry) {
+  services_.device->RetireTexture(entry.texture);
   retired_.push_back({frame_, entry.texture, entry.descriptor});
   entry.texture = 0;
   entry.descriptor = 0;

@@ -39,6 +39,9 @@ class TextureUploadDevice {
   virtual TextureHandle CreateTexture2D(uint32_t width, uint32_t height, TextureFormat format,
                                         uint32_t levels) = 0;
   virtual void ReleaseTexture(TextureHandle texture) = 0;
+  // The texture is drawn from no more: the descriptor tables stop naming it
+  // now, while frames in flight may still read it until its release.
+  virtual void RetireTexture(TextureHandle texture) {}
   // Copy-destination state, the level copies, then shader-readable with the
   // descriptor slot written.
   virtual void BeginCopies(TextureHandle texture) = 0;

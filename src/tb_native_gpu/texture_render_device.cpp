@@ -67,6 +67,14 @@ void RenderTextureDevice::ReleaseTexture(TextureHandle texture) {
   textures_.erase(it);
 }
 
+// A descriptor set that names a texture counts as reading it in every list
+// that binds the set, so the tables change over when the texture is retired
+// and no set a frame in flight binds names it once it is released.
+void RenderTextureDevice::RetireTexture(TextureHandle texture) {
+  auto it = textures_.find(texture);
+  if (it != textures_.end() && frame_.released) frame_.released(it->second.get());
+}
+
 void RenderTextureDevice::FinishCopies(TextureHandle texture, uint32_t descriptor) {
   const rex::render::Texture* t = Get(texture);
   if (!t) return;

@@ -36,6 +36,7 @@ class RenderTextureDevice final : public TextureUploadDevice {
   TextureHandle CreateTexture2D(uint32_t width, uint32_t height, TextureFormat format,
                                 uint32_t levels) override;
   void ReleaseTexture(TextureHandle texture) override;
+  void RetireTexture(TextureHandle texture) override;
   void BeginCopies(TextureHandle texture) override;
   void CopyLevel(TextureHandle texture, uint32_t level, uint64_t staging_offset, uint32_t width,
                  uint32_t height, uint32_t row_length_texels) override;

@@ -12,6 +12,7 @@
 #include "launcher_files.h"
 #include "port_block_writer.h"
 #include "sound_banks.h"
+#include "support/stage_drawing.h"
 #include "support/synthetic_stage.h"
 #include "support/xex_image.h"
 
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
   // The game pools and the solo stage, in the image's tables and its free data area.
   tb::test::WriteSyntheticGameTables(image.base());
   tb::test::WriteSyntheticStage(image.base());
+  if (!tb::test::WriteStageDrawing(image.base())) {
+    std::fprintf(stderr, "the stage's shaders do not fit their area of the image\n");
+    return 1;
+  }
   if (!tb::synth::WriteTextBanks(image, out)) {
     std::fprintf(stderr, "cannot write the text banks into %s\n", out.string().c_str());
     return 1;

@@ -59,6 +59,9 @@ class RecordingDevice final : public TextureUploadDevice {
     released.push_back(t);
     live.erase(t);
   }
+  // Retired: drawn from no more, not yet released.
+  std::vector<TextureHandle> retired;
+  void RetireTexture(TextureHandle t) override { retired.push_back(t); }
   void BeginCopies(TextureHandle) override {}
   void CopyLevel(TextureHandle t, uint32_t level, uint64_t offset, uint32_t w, uint32_t h,
                  uint32_t row_length) override {
@@ -217,6 +220,9 @@ TEST_F(TextureCacheTest, ChangedPhysicalTextureIsReuploadedOnceAFrame) {
   ASSERT_EQ(Cache().retired().size(), 1u);
   EXPECT_EQ(Cache().retired()[0].frame, 11u);
   EXPECT_EQ(Cache().retired()[0].descriptor, 1u);
+  // The descriptor tables drop the old texture at once; it is released later.
+  EXPECT_EQ(device_.retired, std::vector<TextureHandle>{1});
+  EXPECT_TRUE(device_.released.empty());
   Cache().set_frame(12);
   EXPECT_EQ(Slot(kObject), 2u);  // unchanged: no upload
   Cache().ReleaseRetired(13);

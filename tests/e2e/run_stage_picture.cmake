@@ -1,0 +1,102 @@
+# The synthetic stage drawn by the native renderer on Vulkan under a virtual
+# display of its own, with the validation layer on: the input script (SCRIPT)
+# walks the menus into the stage, and frame CAPTURE_FRAME, some seconds into
+# the stage, is captured as a PNG. The run must reach the stage, capture the
+# frame there, log no validation message and no vertex shader or declaration
+# that was not created, and the picture must show the rooms' floor and walls: at
+# least MIN_INK pixels off the backdrop. The program is ended once the
+# capture is written (or at TIME_LIMIT seconds).
+include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
+synthetic_install(${COMPILER})
+set(capture ${WORK}/stage.png)
+configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
+file(WRITE ${WORK}/resources/userdata/tb.toml
+     "gpu_native_debug_layer = true\ngpu_native_capture_frame = ${CAPTURE_FRAME}\ngpu_native_capture_file = \"${capture}\"\ntb_debug_input_file = \"${WORK}/script.txt\"\n")
+find_program(XVFB Xvfb)
+if(NOT XVFB)
+  message(FATAL_ERROR "Xvfb is needed (scripts/deps.sh installs it)")
+endif()
+set(ENV{SDL_AUDIODRIVER} dummy)
+unset(ENV{SDL_VIDEODRIVER})
+set(number_file ${WORK}/display)
+execute_process(COMMAND sh -c "exec 3>'${number_file}'; '${XVFB}' -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >'${WORK}/xvfb.log' 2>&1 & echo $! >'${WORK}/xvfb.pid'")
+foreach(i RANGE 100)
+  if(EXISTS ${number_file})
+    file(READ ${number_file} number)
+    if(number MATCHES "[0-9]+\n")
+      break()
+    endif()
+  endif()
+  execute_process(COMMAND sleep 0.1)
+endforeach()
+file(READ ${WORK}/xvfb.pid xvfb_pid)
+string(STRIP "${xvfb_pid}" xvfb_pid)
+string(STRIP "${number}" number)
+if(NOT number MATCHES "^[0-9]+$")
+  execute_process(COMMAND kill ${xvfb_pid})
+  message(FATAL_ERROR "Xvfb did not start (log: ${WORK}/xvfb.log)")
+endif()
+set(ENV{DISPLAY} ":${number}")
+# The program writes its log to a file the watch reads; it is ended a second
+# after the capture line, so the run lasts no longer than the capture needs.
+set(program "${WORK}/resources/runtime/${PROGRAM_NAME}")
+execute_process(
+  COMMAND sh -c "'${program}' >'${WORK}/run.log' 2>&1 & pid=$!; t=0
+    while kill -0 $pid 2>/dev/null && [ $t -lt ${TIME_LIMIT}0 ]; do
+      if grep -q 'TBCAPTURE frame' '${WORK}/run.log'; then sleep 1; break; fi
+      sleep 0.1; t=$((t + 1))
+    done
+    kill $pid 2>/dev/null; wait $pid; exit 0"
+  TIMEOUT 600)
+execute_process(COMMAND kill ${xvfb_pid})
+file(READ ${WORK}/run.log log)
+
+set(failures "")
+if(NOT log MATCHES "TBPROGRESS stage ${STAGE} screen")
+  list(APPEND failures "stage ${STAGE} never started")
+endif()
+if(NOT log MATCHES "TBNATIVE Vulkan device up")
+  list(APPEND failures "the native renderer did not start on Vulkan")
+endif()
+if(NOT log MATCHES "TBCAPTURE frame ${CAPTURE_FRAME} written")
+  list(APPEND failures "frame ${CAPTURE_FRAME} was not captured")
+endif()
+# The capture is taken on the stage: no screen change after the stage's start.
+string(FIND "${log}" "TBPROGRESS stage ${STAGE} screen" started)
+string(FIND "${log}" "TBCAPTURE frame" captured)
+if(started GREATER -1 AND captured GREATER -1 AND captured LESS started)
+  list(APPEND failures "frame ${CAPTURE_FRAME} was captured before the stage started")
+endif()
+string(REGEX MATCHALL "Vulkan validation: [^\n]*" messages "${log}")
+list(LENGTH messages message_count)
+if(message_count GREATER 0)
+  list(GET messages 0 first)
+  list(APPEND failures "${message_count} validation messages, the first: ${first}")
+endif()
+if(started GREATER -1)
+  string(SUBSTRING "${log}" ${started} -1 on_stage)
+  string(REGEX MATCH "[^\n]*Vertex (shader|declaration) not created[^\n]*" missing "${on_stage}")
+  if(missing)
+    list(APPEND failures "on the stage: ${missing}")
+  endif()
+endif()
+string(REGEX MATCH "The game's main thread stopped at [^\n]*" stop "${log}")
+if(stop)
+  list(APPEND failures "${stop}")
+endif()
+if(failures)
+  string(REPLACE ";" "\n  " text "${failures}")
+  message(FATAL_ERROR "stage picture run (log: ${WORK}/run.log):\n  ${text}")
+endif()
+
+# The whole frame: the floor's tiles and the walls along its edges are what
+# the stage draws, on the cleared backdrop.
+execute_process(COMMAND ${CHECK} ${capture} 0 0 1280 720 RESULT_VARIABLE checked OUTPUT_VARIABLE counts)
+if(NOT checked EQUAL 0)
+  message(FATAL_ERROR "the capture ${capture} cannot be read")
+endif()
+string(STRIP "${counts}" ink)
+message("stage picture: ${ink} pixels of the rooms' floor and walls (capture: ${capture})")
+if(ink LESS ${MIN_INK})
+  message(FATAL_ERROR "the rooms' floor and walls are not in the picture: ${ink} pixels off the backdrop (capture: ${capture})")
+endif()
