@@ -4,6 +4,7 @@
 // its keys go into SDL's event queue as the desktop's keys do.
 #include <SDL.h>
 
+#include "rex/guest_exit.h"
 #include "rex/logging.h"
 #include "tb_hooks/script_input_hookup.h"
 #include "tb_hooks/hook_settings.h"
@@ -71,6 +72,9 @@ namespace {
 const bool g_filled = [] {
   ScriptHooks().hold_pad1 = HoldScriptPad1;
   ScriptHooks().key = PushScriptKey;
+  // The game's thread unwinds out of the game and ends; the program then
+  // shuts down as after any end of the game's thread, with exit code 0.
+  ScriptHooks().quit = [] { throw rex::GuestThreadExit{}; };
   return true;
 }();
 

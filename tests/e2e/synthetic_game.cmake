@@ -61,12 +61,44 @@ function(synthetic_require_order path screens)
   endforeach()
 endfunction()
 
+# ORDERLY_END (the sanitizer tree): the run ends on the input script's QUIT,
+# QUIT_AFTER frames after the script's last press, through the program's
+# normal exit: the game's thread ends, the app is torn down and the exit
+# handlers run, so LeakSanitizer checks the heap. Appends the wait and the
+# QUIT to `script` (which it starts when there is none) and, with a
+# settings file given, points the program at the script.
+function(synthetic_orderly_end script)
+  if(NOT ORDERLY_END)
+    return()
+  endif()
+  if(NOT DEFINED QUIT_AFTER)
+    set(QUIT_AFTER 60)
+  endif()
+  file(APPEND ${script} "R=0,0,${QUIT_AFTER}\nQUIT\n")
+  if(ARGC GREATER 1)
+    file(APPEND ${ARGV1} "tb_debug_input_file = \"${script}\"\n")
+  endif()
+endfunction()
+
 # A run may end only at a routine that is not built yet (exit code 3, named
 # by the stop line) or at its time limit; a call through a routine word the
 # synthetic image left 0 fails it. Sets STOP_LINE.
 function(synthetic_check_end code log)
   string(REGEX MATCH "The game's main thread stopped at [^\n]*" stop "${log}")
   set(STOP_LINE "${stop}" PARENT_SCOPE)
+  # With ORDERLY_END only the QUIT may end it, with exit code 0, and no
+  # sanitizer may have reported (a leak report alone also gives exit code 23).
+  if(ORDERLY_END)
+    string(REGEX MATCH "(ERROR: [A-Za-z]+Sanitizer|SUMMARY: [A-Za-z]+Sanitizer|runtime error: )[^\n]*" report "${log}")
+    if(report)
+      message(FATAL_ERROR "a sanitizer reported: ${report} (log: ${WORK}/run.log)")
+    endif()
+    if(NOT code EQUAL 0 OR NOT log MATCHES "TBSCRIPT quit")
+      message(FATAL_ERROR "the run did not end on its QUIT: ${code} ${stop} (log: ${WORK}/run.log)")
+    endif()
+    set(STOP_LINE "ended on its QUIT" PARENT_SCOPE)
+    return()
+  endif()
   if(code EQUAL 3 AND stop MATCHES "indirect call to guest 0x00000000 ")
     message(FATAL_ERROR "a routine word of the synthetic image is missing: ${stop} (log: ${WORK}/run.log)")
   elseif(NOT code EQUAL 3 AND NOT code MATCHES "timeout")

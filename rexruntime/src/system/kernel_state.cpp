@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "rex/function_table.h"
+#include "rex/guest_exit.h"
 #include "rex/logging.h"
 #include "rex/thread.h"
 
@@ -58,6 +59,8 @@ void XThread::Run() {
       }
       stopped_address_ = stop.caller_address != 0 ? stop.caller_address : stop.guest_address;
       stopped_ = true;
+    } catch (const GuestThreadExit&) {
+      GetLogger("core")->info("Guest thread {} ended at the host's request", thread_id_);
     }
     exit_code_ = ctx.r3.u64;
     ThreadState::Bind(nullptr);

@@ -1,6 +1,7 @@
 #include <mutex>
 #include <vector>
 
+#include "rex/guest_exit.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
 #include "rex/thread.h"
@@ -123,6 +124,8 @@ void GuestThread::Run() {
       completed_ = true;
     } catch (const GuestCallStopped& stop) {
       GetLogger("core")->error("Guest thread {} stopped at {}", thread_id_, DescribeStop(stop));
+    } catch (const GuestThreadExit&) {
+      GetLogger("core")->info("Guest thread {} ended at the host's request", thread_id_);
     }
     result_ = ctx.r3.u64;
     ThreadState::Bind(nullptr);
