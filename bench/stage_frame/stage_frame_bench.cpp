@@ -5,8 +5,9 @@
 // warm-up frames, each frame's phases are timed where the game's main pass
 // calls them: the logic (the frame update runner), the draw submission (the
 // frame's drawing) and the frame end (present, including its waits); the GPU
-// time per frame comes from the renderer's own timestamp line. The frame's
-// work is held against the 16.7 ms of one frame at 60 Hz. One run per
+// time per frame comes from the renderer's own timestamp line. The frame
+// time (one frame end to the next) is held against the 16.7 ms of one frame
+// at 60 Hz; the frame end's waits for the GPU and the pacing count in it. One run per
 // process: the game's thread runs on afterwards, so the program ends
 // without tearing it down.
 #include <benchmark/benchmark.h>
@@ -196,25 +197,29 @@ void BM_StageFrame(benchmark::State& state) {
     const double n = static_cast<double>(busy.size());
     double busy_sum = 0;
     for (double b : busy) busy_sum += b;
-    const auto over = std::count_if(busy.begin(), busy.end(), [](double b) { return b > kBudgetMs; });
-    state.SetIterationTime(busy_sum / n / 1000.0);
+    const auto& intervals = g_frames.intervals;
+    const auto over = std::count_if(intervals.begin(), intervals.end(), [](double ms) { return ms > kBudgetMs; });
+    double interval_sum = 0;
+    for (double ms : intervals) interval_sum += ms;
+    state.SetIterationTime(interval_sum / static_cast<double>(intervals.size()) / 1000.0);
+    state.counters["work_ms"] = busy_sum / n;
     state.counters["logic_ms"] = sum[kLogic] / n;
     state.counters["draw_ms"] = sum[kDraw] / n;
     state.counters["present_ms"] = sum[kPresent] / n;
     state.counters["logic_max_ms"] = max[kLogic];
     state.counters["draw_max_ms"] = max[kDraw];
     state.counters["present_max_ms"] = max[kPresent];
-    state.counters["frame_p50_ms"] = percentile(busy, 0.5);
-    state.counters["frame_p99_ms"] = percentile(busy, 0.99);
-    state.counters["interval_ms"] = percentile(g_frames.intervals, 0.5);
+    state.counters["work_p99_ms"] = percentile(busy, 0.99);
+    state.counters["frame_p50_ms"] = percentile(intervals, 0.5);
+    state.counters["frame_p99_ms"] = percentile(intervals, 0.99);
     state.counters["over_budget"] = static_cast<double>(over);
     state.counters["budget_ms"] = kBudgetMs;
     const double gpu = gpu_ms_since(log, stage_lines);
     if (gpu >= 0) state.counters["gpu_ms"] = gpu;
-    std::printf("stage frame: %d frames, work p50 %.2f ms p99 %.2f ms (budget %.1f ms, %ld over); logic %.2f, draw "
-                "%.2f, present %.2f ms; GPU %s ms\n",
-                static_cast<int>(busy.size()), percentile(busy, 0.5), percentile(busy, 0.99), kBudgetMs,
-                static_cast<long>(over), sum[kLogic] / n, sum[kDraw] / n, sum[kPresent] / n,
+    std::printf("stage frame: %d frames, frame time p50 %.2f ms p99 %.2f ms (budget %.1f ms, %ld over); work "
+                "p50 %.2f ms: logic %.2f, draw %.2f, present %.2f ms; GPU %s ms\n",
+                static_cast<int>(busy.size()), percentile(intervals, 0.5), percentile(intervals, 0.99), kBudgetMs,
+                static_cast<long>(over), percentile(busy, 0.5), sum[kLogic] / n, sum[kDraw] / n, sum[kPresent] / n,
                 gpu >= 0 ? std::to_string(gpu).c_str() : "(no timestamp line)");
   }
 }
