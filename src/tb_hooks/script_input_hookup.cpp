@@ -7,6 +7,7 @@
 #include "rex/guest_exit.h"
 #include "rex/logging.h"
 #include "tb_hooks/script_input_hookup.h"
+#include "tb_hooks/dam_worker.h"
 #include "tb_hooks/hook_settings.h"
 #include "tb_hooks/input_script.h"
 #include "tb_input/virtual_pad.h"
@@ -74,7 +75,10 @@ const bool g_filled = [] {
   ScriptHooks().key = PushScriptKey;
   // The game's thread unwinds out of the game and ends; the program then
   // shuts down as after any end of the game's thread, with exit code 0.
-  ScriptHooks().quit = [] { throw rex::GuestThreadExit{}; };
+  ScriptHooks().quit = [] {
+    StopDamWorker();  // it reads guest memory, which the teardown frees
+    throw rex::GuestThreadExit{};
+  };
   return true;
 }();
 

@@ -1,5 +1,7 @@
 #include "rex/system/kernel_state.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -63,6 +65,9 @@ void XThread::Run() {
       GetLogger("core")->info("Guest thread {} ended at the host's request", thread_id_);
     }
     exit_code_ = ctx.r3.u64;
+    // SDL keeps an error buffer for each thread that calls it; one it did
+    // not make must hand its own back before it ends.
+    SDL_TLSCleanup();
     ThreadState::Bind(nullptr);
     ReleaseGuestStack(stack, state.stack_size());
   } else {

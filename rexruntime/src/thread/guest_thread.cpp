@@ -1,3 +1,5 @@
+#include <SDL.h>
+
 #include <mutex>
 #include <vector>
 
@@ -128,6 +130,9 @@ void GuestThread::Run() {
       GetLogger("core")->info("Guest thread {} ended at the host's request", thread_id_);
     }
     result_ = ctx.r3.u64;
+    // SDL keeps an error buffer for each thread that calls it; one it did
+    // not make must hand its own back before it ends.
+    SDL_TLSCleanup();
     ThreadState::Bind(nullptr);
     ReleaseGuestStack(stack, state.stack_size());
   }
