@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "game_logic/game_logic.h"
 #include "game_main/game_main.h"
 #include "game_render/game_render.h"
 #include "rex/function_table.h"
