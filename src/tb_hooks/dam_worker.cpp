@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -43,6 +45,19 @@ int32_t g_last_stage = -1;
 uint32_t g_collapsed = 0;
 std::atomic<bool> g_started{false};
 
+// The worker's stop request and its thread; never destroyed, as the exit of
+// a run that ends without tearing down leaves the thread running.
+struct WorkerControl {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stop = false;
+  std::thread thread;
+};
+WorkerControl& control() {
+  static WorkerControl* c = new WorkerControl;
+  return *c;
+}
+
 // Each triangle of the run at `run` onto its first vertex.
 void collapse(uint8_t* base, uint32_t run, uint32_t triangles) {
   for (uint32_t t = 0; t < triangles; ++t) {
@@ -55,11 +70,15 @@ void collapse(uint8_t* base, uint32_t run, uint32_t triangles) {
 }
 
 void worker(uint8_t* base) {
+  WorkerControl& c = control();
   auto next = std::chrono::steady_clock::now();
+  std::unique_lock lock(c.mutex);
   for (;;) {
     next += kPassPeriod;
-    std::this_thread::sleep_until(next);
+    if (c.wake.wait_until(lock, next, [&] { return c.stop; })) return;
+    lock.unlock();
     DamWorkerPass(base);
+    lock.lock();
   }
 }
 
@@ -106,10 +125,20 @@ void StartDamWorker(uint8_t* base) {
   bool expected = false;
   if (!g_started.compare_exchange_strong(expected, true)) return;
   try {
-    std::thread(worker, base).detach();
+    control().thread = std::thread(worker, base);
   } catch (const std::system_error& e) {
     rex::GetLogger("krnl")->error("TBDAMSPIKE the dam mesh worker could not start: {}", e.what());
   }
+}
+
+void StopDamWorker() {
+  WorkerControl& c = control();
+  {
+    std::lock_guard lock(c.mutex);
+    c.stop = true;
+  }
+  c.wake.notify_all();
+  if (c.thread.joinable()) c.thread.join();
 }
 
 void ResetDamWorkerForTesting() {

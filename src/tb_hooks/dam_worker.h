@@ -21,6 +21,9 @@ uint32_t DamWorkerPass(uint8_t* base);
 
 // Starts the worker once per process; a thread that cannot start is logged.
 void StartDamWorker(uint8_t* base);
+// Ends the worker (it reads guest memory) before the program tears the guest
+// memory down; no pass runs afterwards, and a later start does nothing.
+void StopDamWorker();
 
 // The frame tick starts the worker from the program's entry on: only the
 // program's guest memory lives as long as the worker (tests run passes on

@@ -137,6 +137,7 @@ void InputScriptPlayer() {
 }
 
 void AdvanceScriptPads(uint8_t* base) {
+  bool quit = false;
   for (size_t i = 0; i < g_script.pads.size(); ++i) {
     ScriptPad& pad = g_script.pads[i];
     if (pad.counter > 0) {
@@ -150,7 +151,10 @@ void AdvanceScriptPads(uint8_t* base) {
       pad.current = pad.queue.front();
       pad.queue.pop_front();
       pad.counter = pad.current.frames;
-      if (!pad.current.key.empty()) {
+      if (pad.current.quit) {
+        rex::GetLogger("krnl")->info("TBSCRIPT quit menu={}", LoadS32(base, kFrontEndScreenNumber));
+        quit = true;
+      } else if (!pad.current.key.empty()) {
         rex::GetLogger("krnl")->info("TBSCRIPT key {} for {} frames menu={}", pad.current.key, pad.current.frames,
                                      LoadS32(base, kFrontEndScreenNumber));
         if (ScriptHooks().key) ScriptHooks().key(pad.current.key, true);
@@ -162,8 +166,10 @@ void AdvanceScriptPads(uint8_t* base) {
   }
   const ScriptPad& pad1 = g_script.pads[0];
   const ScriptPress* running = pad1.counter > 0 && pad1.current.key.empty() ? &pad1.current : nullptr;
-  if (ScriptHooks().hold_pad1 && ScriptHooks().hold_pad1(running)) return;
-  if (running) merge_into_pad0(base, *running);
+  if (!ScriptHooks().hold_pad1 || !ScriptHooks().hold_pad1(running)) {
+    if (running) merge_into_pad0(base, *running);
+  }
+  if (quit && ScriptHooks().quit) ScriptHooks().quit();
 }
 
 void ScriptTriggerPulses(uint8_t* base) {

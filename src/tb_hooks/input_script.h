@@ -49,6 +49,8 @@ struct ScriptServices {
   std::function<bool(const ScriptPress* press)> hold_pad1;
   // A key by its SDL name goes down or up as the desktop's keys do.
   std::function<bool(const std::string& name, bool down)> key;
+  // A QUIT entry's turn came: the game's thread ends (it may not return).
+  std::function<void()> quit;
 };
 ScriptServices& ScriptHooks();
 
@@ -59,7 +61,8 @@ void ApplyScriptLine(const ScriptLine& line);
 // The four pads' counters advance one frame (pads 2 to 4 only when not
 // suspended); pad 1's running press goes to the controller of hold_pad1,
 // else into pad 0. A key entry of any pad goes down when it starts and up
-// when its frames are over, in its turn among the pad's presses.
+// when its frames are over, in its turn among the pad's presses; a QUIT
+// entry, once this frame's presses are placed, calls the quit hook.
 void AdvanceScriptPads(uint8_t* base);
 // The aim and fire pulses into pad 0's triggers.
 void ScriptTriggerPulses(uint8_t* base);

@@ -4,8 +4,10 @@
 // its keys go into SDL's event queue as the desktop's keys do.
 #include <SDL.h>
 
+#include "rex/guest_exit.h"
 #include "rex/logging.h"
 #include "tb_hooks/script_input_hookup.h"
+#include "tb_hooks/dam_worker.h"
 #include "tb_hooks/hook_settings.h"
 #include "tb_hooks/input_script.h"
 #include "tb_input/virtual_pad.h"
@@ -71,6 +73,12 @@ namespace {
 const bool g_filled = [] {
   ScriptHooks().hold_pad1 = HoldScriptPad1;
   ScriptHooks().key = PushScriptKey;
+  // The game's thread unwinds out of the game and ends; the program then
+  // shuts down as after any end of the game's thread, with exit code 0.
+  ScriptHooks().quit = [] {
+    StopDamWorker();  // it reads guest memory, which the teardown frees
+    throw rex::GuestThreadExit{};
+  };
   return true;
 }();
 

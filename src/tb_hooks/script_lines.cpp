@@ -72,7 +72,7 @@ const Word kWords[] = {
     {"RIGHT", buttons(kPadRightButton)}, {"LB", buttons(kPadLb)},    {"RB", buttons(kPadRb)},
     {"LT", {.left_trigger = 255}},  {"RT", {.right_trigger = 255}},  {"SUP", {.left_y = kFullTilt}},
     {"SDOWN", {.left_y = -kFullTilt}}, {"SLEFT", {.left_x = -kFullTilt}}, {"SRIGHT", {.left_x = kFullTilt}},
-    {"WAIT", {}},
+    {"WAIT", {}},                   {"QUIT", {.frames = 1, .quit = true}},
 };
 
 // KEY=<name>[,<frames>]: a name of printable characters, at most 32, that

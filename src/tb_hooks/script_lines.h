@@ -15,6 +15,8 @@ struct ScriptPress {
   int32_t frames = 6;
   // Not empty: a desktop key by its SDL name, held in place of pad input.
   std::string key;
+  // The run ends here, in its turn among the pad's entries (QUIT).
+  bool quit = false;
   bool operator==(const ScriptPress&) const = default;
 };
 

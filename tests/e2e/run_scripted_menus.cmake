@@ -8,6 +8,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 synthetic_install()
 configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
+synthetic_orderly_end(${WORK}/script.txt)
 file(WRITE ${WORK}/resources/userdata/tb.toml
      "gpu_plugin = \"\"\ntb_debug_input_file = \"${WORK}/script.txt\"\n")
 set(ENV{SDL_VIDEODRIVER} offscreen)
@@ -51,7 +52,7 @@ synthetic_require_order("${path}" "${SCREENS}")
 
 # With STAGE: the script's presses start that stage, and the program runs on
 # it for STAGE_SECONDS or more (by the log's clock) without a stop, until the
-# time limit ends the run.
+# time limit (or with ORDERLY_END the script's QUIT) ends the run.
 if(DEFINED STAGE)
   set(stamp "\\[[0-9-]+ ([0-9]+):([0-9]+):([0-9]+)\\.[0-9]+\\]")
   if(NOT log MATCHES "${stamp} [^\n]*TBPROGRESS stage ${STAGE} screen")
@@ -74,7 +75,7 @@ if(DEFINED STAGE)
   math(EXPR ended "${CMAKE_MATCH_1} * 3600 + ${CMAKE_MATCH_2} * 60 + ${CMAKE_MATCH_3}")
   math(EXPR on_stage "${ended} - ${started}")
   message("stage ${STAGE}: ${on_stage} s on the stage; ${stop}")
-  if(NOT code MATCHES "timeout")
+  if(NOT ORDERLY_END AND NOT code MATCHES "timeout")
     message(FATAL_ERROR "the game program ended on stage ${STAGE}: ${code} ${stop} (log: ${WORK}/run.log)")
   endif()
   if(on_stage LESS STAGE_SECONDS)

@@ -61,15 +61,104 @@ function(synthetic_require_order path screens)
   endforeach()
 endfunction()
 
+# ORDERLY_END (the sanitizer tree): the run ends on the input script's QUIT,
+# QUIT_AFTER frames after the script's last press, through the program's
+# normal exit: the game's thread ends, the app is torn down and the exit
+# handlers run, so LeakSanitizer checks the heap. Appends the wait and the
+# QUIT to `script` (which it starts when there is none) and, with a
+# settings file given, points the program at the script.
+function(synthetic_orderly_end script)
+  if(NOT ORDERLY_END)
+    return()
+  endif()
+  if(NOT DEFINED QUIT_AFTER)
+    set(QUIT_AFTER 60)
+  endif()
+  file(APPEND ${script} "R=0,0,${QUIT_AFTER}\nQUIT\n")
+  if(ARGC GREATER 1)
+    file(APPEND ${ARGV1} "tb_debug_input_file = \"${script}\"\n")
+  endif()
+endfunction()
+
 # A run may end only at a routine that is not built yet (exit code 3, named
 # by the stop line) or at its time limit; a call through a routine word the
 # synthetic image left 0 fails it. Sets STOP_LINE.
 function(synthetic_check_end code log)
   string(REGEX MATCH "The game's main thread stopped at [^\n]*" stop "${log}")
   set(STOP_LINE "${stop}" PARENT_SCOPE)
+  # With ORDERLY_END only the QUIT may end it, with exit code 0, and no
+  # sanitizer may have reported (a leak report alone also gives exit code 23).
+  if(ORDERLY_END)
+    string(REGEX MATCH "(ERROR: [A-Za-z]+Sanitizer|SUMMARY: [A-Za-z]+Sanitizer|runtime error: )[^\n]*" report "${log}")
+    if(report)
+      message(FATAL_ERROR "a sanitizer reported: ${report} (log: ${WORK}/run.log)")
+    endif()
+    if(NOT code EQUAL 0 OR NOT log MATCHES "TBSCRIPT quit")
+      message(FATAL_ERROR "the run did not end on its QUIT: ${code} ${stop} (log: ${WORK}/run.log)")
+    endif()
+    set(STOP_LINE "ended on its QUIT" PARENT_SCOPE)
+    return()
+  endif()
   if(code EQUAL 3 AND stop MATCHES "indirect call to guest 0x00000000 ")
     message(FATAL_ERROR "a routine word of the synthetic image is missing: ${stop} (log: ${WORK}/run.log)")
   elseif(NOT code EQUAL 3 AND NOT code MATCHES "timeout")
     message(FATAL_ERROR "unexpected end of the game program: ${code} (log: ${WORK}/run.log)")
   endif()
+endfunction()
+
+# A virtual display of the run's own (Xvfb picks the number and writes it to
+# a file once it takes clients; xvfb-run is not needed), set as DISPLAY for
+# the program, with SDL's real video driver and no sound. Sets XVFB_PID.
+function(synthetic_start_display)
+  find_program(XVFB Xvfb)
+  if(NOT XVFB)
+    message(FATAL_ERROR "Xvfb is needed (scripts/deps.sh installs it)")
+  endif()
+  set(ENV{SDL_AUDIODRIVER} dummy)
+  unset(ENV{SDL_VIDEODRIVER})
+  set(number_file ${WORK}/display)
+  execute_process(COMMAND sh -c "exec 3>'${number_file}'; '${XVFB}' -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >'${WORK}/xvfb.log' 2>&1 & echo $! >'${WORK}/xvfb.pid'")
+  set(number "")
+  foreach(i RANGE 100)
+    if(EXISTS ${number_file})
+      file(READ ${number_file} number)
+      if(number MATCHES "[0-9]+\n")
+        break()
+      endif()
+    endif()
+    execute_process(COMMAND sleep 0.1)
+  endforeach()
+  file(READ ${WORK}/xvfb.pid pid)
+  string(STRIP "${pid}" pid)
+  string(STRIP "${number}" number)
+  if(NOT number MATCHES "^[0-9]+$")
+    execute_process(COMMAND kill ${pid})
+    message(FATAL_ERROR "Xvfb did not start (log: ${WORK}/xvfb.log)")
+  endif()
+  set(ENV{DISPLAY} ":${number}")
+  set(XVFB_PID ${pid} PARENT_SCOPE)
+endfunction()
+
+# Appends to `failures` what a Vulkan run's log shows wrong: the renderer not
+# up on Vulkan, no capture of frame CAPTURE_FRAME, any validation message, a
+# stop of the game's main thread.
+function(synthetic_vulkan_failures log failures)
+  set(found ${${failures}})
+  if(NOT log MATCHES "TBNATIVE Vulkan device up")
+    list(APPEND found "the native renderer did not start on Vulkan")
+  endif()
+  if(NOT log MATCHES "TBCAPTURE frame ${CAPTURE_FRAME} written")
+    list(APPEND found "frame ${CAPTURE_FRAME} was not captured")
+  endif()
+  string(REGEX MATCHALL "Vulkan validation: [^\n]*" messages "${log}")
+  list(LENGTH messages message_count)
+  if(message_count GREATER 0)
+    list(GET messages 0 first)
+    list(APPEND found "${message_count} validation messages, the first: ${first}")
+  endif()
+  string(REGEX MATCH "The game's main thread stopped at [^\n]*" stop "${log}")
+  if(stop)
+    list(APPEND found "${stop}")
+  endif()
+  set(${failures} ${found} PARENT_SCOPE)
 endfunction()

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "rex/guest_exit.h"
+#include "rex/system/kernel_state.h"
 #include "rex/thread.h"
 #include "support/guest_bench.h"
 
 TB_DECLARE_GUEST(ThreadEntrySumsArgs, 0)
 TB_DECLARE_GUEST(ThreadEntryCallsMissing, 0)
 TB_DECLARE_GUEST(ThreadMissingCallee, 0)
+TB_DECLARE_GUEST(ThreadEntryEndsOnRequest, 0)
 
 TB_GUEST_FUNCTION(ThreadEntrySumsArgs) {
   auto* state = rex::ThreadState::Get();
@@ -15,6 +20,10 @@ TB_GUEST_FUNCTION(ThreadEntrySumsArgs) {
   ctx.r3.u64 = on_stack ? ctx.r3.u64 + ctx.r4.u64 : 0;
 }
 TB_GUEST_FUNCTION(ThreadEntryCallsMissing) { TB_CALL(ThreadMissingCallee); }
+TB_GUEST_FUNCTION(ThreadEntryEndsOnRequest) {
+  ctx.r3.u64 = 7;
+  throw rex::GuestThreadExit{};
+}
 
 namespace {
 
@@ -40,6 +49,39 @@ TEST_F(GuestThreadTest, StoppedGuestCallEndsThreadAndIsReported) {
   EXPECT_FALSE(t.Join());
   EXPECT_TRUE(t.finished());
   EXPECT_TRUE(log.Contains("Call to ThreadMissingCallee, which is not built"));
+}
+
+// An end asked for by the host is neither a completed run nor a stop, on
+// both kinds of guest thread, and it logs no stop.
+TEST_F(GuestThreadTest, AnEndOnRequestIsNeitherCompletedNorStopped) {
+  tb::test::LogCapture log;
+  rex::GuestThread t(base(), tb::slots::ThreadEntryEndsOnRequest);
+  ASSERT_TRUE(t.Start());
+  EXPECT_FALSE(t.Join());
+  EXPECT_TRUE(t.finished());
+
+  InstallFunctionTable();
+  const struct {
+    rex::GuestFunctionSlot* entry;
+    bool stopped;
+  } cases[] = {{&tb::slots::ThreadEntryEndsOnRequest, false}, {&tb::slots::ThreadEntryCallsMissing, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry->name());
+    auto* x = new rex::system::XThread(nullptr, base(), rex::GuestRoutineAddress(*c.entry), 0);
+    x->Resume();
+    EXPECT_EQ(x->Wait(0, 0, false, nullptr), rex::system::X_STATUS_WAIT_0);
+    ASSERT_TRUE(x->JoinFor(std::chrono::seconds(10)));
+    EXPECT_FALSE(x->completed());
+    EXPECT_EQ(x->stopped(), c.stopped);
+    x->Release();
+  }
+  size_t ended = 0, stopped = 0;
+  for (const auto& line : log.lines()) {
+    ended += line.find("info|core|Guest thread") == 0 && line.find("ended at the host's request") != std::string::npos;
+    stopped += line.find("error|core|Guest thread") == 0 && line.find(" stopped at ") != std::string::npos;
+  }
+  EXPECT_EQ(ended, 2u);
+  EXPECT_EQ(stopped, 1u);
 }
 
 TEST(GuestStackTest, StacksAreReusedAfterRelease) {

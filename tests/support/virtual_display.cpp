@@ -50,58 +50,47 @@ int wait_exit(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Xvfb on a display number of its choosing; ended with the object.
-class Xvfb {
- public:
-  Xvfb(const std::string& program, const std::string& screen) {
-    int ready[2];
-    if (pipe(ready) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, ready[0]);
-    pid_ = spawn({program, "-displayfd", std::to_string(ready[1]), "-screen", "0", screen, "-dpi", "96",
-                  "-nolisten", "tcp"},
-                 environ, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ready[1]);
-    // The number comes on one line once the server accepts clients.
-    std::string number;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (pid_ > 0 && number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-      pollfd wait{ready[0], POLLIN, 0};
-      if (poll(&wait, 1, 100) <= 0) continue;
-      char buffer[16];
-      const ssize_t n = read(ready[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      number.append(buffer, static_cast<size_t>(n));
-    }
-    close(ready[0]);
-    if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
-  }
-  ~Xvfb() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    wait_exit(pid_);
-  }
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
-
-  // Empty when the server did not start.
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 }  // namespace
+
+VirtualDisplay::VirtualDisplay(const std::string& screen) {
+  const std::string program = find_program("Xvfb");
+  if (program.empty()) return;
+  int ready[2];
+  if (pipe(ready) != 0) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, ready[0]);
+  pid_ = spawn({program, "-displayfd", std::to_string(ready[1]), "-screen", "0", screen, "-dpi", "96",
+                "-nolisten", "tcp"},
+               environ, &actions);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ready[1]);
+  // The number comes on one line once the server accepts clients.
+  std::string number;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (pid_ > 0 && number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+    pollfd wait{ready[0], POLLIN, 0};
+    if (poll(&wait, 1, 100) <= 0) continue;
+    char buffer[16];
+    const ssize_t n = read(ready[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    number.append(buffer, static_cast<size_t>(n));
+  }
+  close(ready[0]);
+  if (number.find('\n') != std::string::npos) display_ = ":" + number.substr(0, number.find('\n'));
+}
+
+VirtualDisplay::~VirtualDisplay() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  wait_exit(pid_);
+}
 
 DisplayRun RunOnADisplay(const std::string& screen) {
   if (std::getenv("DISPLAY")) return DisplayRun::kHere;
-  const std::string program = find_program("Xvfb");
-  if (program.empty()) return DisplayRun::kNoXvfb;
+  if (find_program("Xvfb").empty()) return DisplayRun::kNoXvfb;
   const char* chosen = std::getenv("TB_XVFB_SCREEN");
-  Xvfb server(program, chosen && *chosen ? chosen : screen);
+  VirtualDisplay server(chosen && *chosen ? chosen : screen);
   if (server.display().empty()) {
     ADD_FAILURE() << "Xvfb did not start";
     return DisplayRun::kFailedElsewhere;

@@ -15,6 +15,21 @@ enum class DisplayRun {
   kNoXvfb,            // no display and no Xvfb
 };
 
+// Xvfb on a display number of its choosing, ended with the object.
+class VirtualDisplay {
+ public:
+  explicit VirtualDisplay(const std::string& screen = "1280x800x24");
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  // ":N"; empty when there is no Xvfb or it did not start.
+  const std::string& display() const { return display_; }
+
+ private:
+  int pid_ = -1;
+  std::string display_;
+};
+
 // The screen of the virtual display; TB_XVFB_SCREEN ("1920x1080x24")
 // replaces it, to try a test at another screen size.
 DisplayRun RunOnADisplay(const std::string& screen = "1280x800x24");

@@ -5,6 +5,7 @@
 
 #include "game_audio/game_audio.h"
 #include "support/audio_banks.h"
+#include "support/synthetic_stage.h"
 
 namespace tb::synth {
 namespace {
@@ -56,6 +57,23 @@ void add_bank(const Bank& bank, SoundBankSet& set, std::vector<std::string>& cue
 
 std::string game_path(const std::string& file) { return "game:\\" + file; }
 
+// The names from `at` on (which moves past them) and a table of `count`
+// game numbers, number n naming names[n mod size].
+void name_table(SoundBankSet& set, uint32_t& at, uint32_t table, uint32_t count,
+                const std::vector<std::string>& names) {
+  const uint32_t first = at;
+  for (const std::string& name : names) {
+    set.strings.push_back({at, name});
+    at += kCueNameStride;
+  }
+  for (uint32_t n = 0; n < count; ++n)
+    set.words.push_back({table + 4 * n, first + kCueNameStride * static_cast<uint32_t>(n % names.size())});
+}
+
+uint32_t halves(int32_t high, int32_t low) {
+  return (static_cast<uint32_t>(high) & 0xFFFF) << 16 | (static_cast<uint32_t>(low) & 0xFFFF);
+}
+
 }  // namespace
 
 SoundBankSet SyntheticSoundBanks() {
@@ -77,6 +95,14 @@ SoundBankSet SyntheticSoundBanks() {
       {kCueDopplerName, "DopplerPitchScalar"},
       {kCueDistanceName, "Distance"},
   };
+  uint32_t names = kCueNameStrings;
+  name_table(set, names, kEffectCueNames, kSoundBankCount, set.effect_cues);
+  name_table(set, names, kMusicCueNames, kMusicCount, set.music_cues);
+  // Key, first, second and third track; the table ends at the zero key that follows.
+  set.words.push_back({kStageMusicTable, halves(test::kSyntheticStage, kStageMusicFirst)});
+  set.words.push_back({kStageMusicTable + 4, halves(-1, kStageMusicThird)});
+  // No music slot plays yet.
+  for (uint32_t n = 0; n < kMusicSlotCountGame; ++n) set.words.push_back({kMusicSlotNumbers + 4 * n, 0xFFFFFFFF});
   return set;
 }
 

@@ -22,9 +22,26 @@ struct ImageString {
   std::string text;
 };
 
+struct ImageWord {
+  uint32_t address;
+  uint32_t value;
+};
+
+// Where the cue names the image's cue-name tables point at lie (the image's
+// free data area), one per 16 bytes.
+inline constexpr uint32_t kCueNameStrings = 0x830D1000;
+inline constexpr uint32_t kCueNameStride = 16;
+// The stage music table's record of the synthetic stage: its first track is
+// music number 0, it has no second one, its third is number 1.
+inline constexpr int16_t kStageMusicFirst = 0, kStageMusicThird = 1;
+
 struct SoundBankSet {
   std::vector<SoundBankFile> files;
   std::vector<ImageString> strings;
+  // The cue-name tables (every game number names a cue of the banks, the
+  // effects' number n cue n mod 4, the music's n cue n mod 2), the stage
+  // music table's record and the music slots' empty numbers.
+  std::vector<ImageWord> words;
   // The cue names of each bank's sound bank, in cue order.
   std::vector<std::string> effect_cues, music_cues;
 };

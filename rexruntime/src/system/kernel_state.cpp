@@ -1,9 +1,12 @@
 #include "rex/system/kernel_state.h"
 
+#include <SDL.h>
+
 #include <algorithm>
 #include <chrono>
 
 #include "rex/function_table.h"
+#include "rex/guest_exit.h"
 #include "rex/logging.h"
 #include "rex/thread.h"
 
@@ -58,8 +61,13 @@ void XThread::Run() {
       }
       stopped_address_ = stop.caller_address != 0 ? stop.caller_address : stop.guest_address;
       stopped_ = true;
+    } catch (const GuestThreadExit&) {
+      GetLogger("core")->info("Guest thread {} ended at the host's request", thread_id_);
     }
     exit_code_ = ctx.r3.u64;
+    // SDL keeps an error buffer for each thread that calls it; one it did
+    // not make must hand its own back before it ends.
+    SDL_TLSCleanup();
     ThreadState::Bind(nullptr);
     ReleaseGuestStack(stack, state.stack_size());
   } else {

@@ -1,6 +1,9 @@
+#include <SDL.h>
+
 #include <mutex>
 #include <vector>
 
+#include "rex/guest_exit.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
 #include "rex/thread.h"
@@ -123,8 +126,13 @@ void GuestThread::Run() {
       completed_ = true;
     } catch (const GuestCallStopped& stop) {
       GetLogger("core")->error("Guest thread {} stopped at {}", thread_id_, DescribeStop(stop));
+    } catch (const GuestThreadExit&) {
+      GetLogger("core")->info("Guest thread {} ended at the host's request", thread_id_);
     }
     result_ = ctx.r3.u64;
+    // SDL keeps an error buffer for each thread that calls it; one it did
+    // not make must hand its own back before it ends.
+    SDL_TLSCleanup();
     ThreadState::Bind(nullptr);
     ReleaseGuestStack(stack, state.stack_size());
   }

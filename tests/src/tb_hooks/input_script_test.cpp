@@ -35,6 +35,9 @@ TEST(ScriptLines, TargetsAndPresses) {
       {"R=x,1", 1, std::nullopt},
       {"WAIT", 1, ScriptPress{}},
       {"RT", 1, ScriptPress{.right_trigger = 255}},
+      {"QUIT", 1, ScriptPress{.frames = 1, .quit = true}},
+      {"P3:QUIT", 3, ScriptPress{.frames = 1, .quit = true}},
+      {"QUIT=1", 1, std::nullopt},
   };
   for (const auto& c : cases) {
     const auto line = ParseScriptLine(c.line);
@@ -201,6 +204,32 @@ TEST_F(InputScript, KeysGoDownForTheirFramesInTheirTurn) {
   // Down at once, up after 3 frames, 8 frames up; the press and the next key
   // in their turn. A key holds nothing on the pad.
   EXPECT_EQ(frames, "+Return..-Return........AAAAAA.........+W-W.");
+}
+
+TEST_F(InputScript, QuitEndsTheRunInItsTurnAfterTheFramesPresses) {
+  int quits = 0;
+  std::string frames;
+  hooks::ScriptHooks().quit = [&] {
+    ++quits;
+    frames += 'Q';  // the frame's pad 0 is already placed
+  };
+  Append("A\nQUIT\nB\n");
+  for (int frame = 0; frame < 40 && quits == 0; ++frame) {
+    Tick();
+    frames += Pad0().buttons == hooks::kPadA ? 'A' : Pad0().buttons == hooks::kPadB ? 'B' : '.';
+  }
+  // The press and its release first; the quit before B is ever pressed.
+  EXPECT_EQ(frames, "AAAAAA.........Q.");
+  EXPECT_EQ(quits, 1);
+  // Without a hook a quit entry passes as an idle frame.
+  hooks::ScriptHooks().quit = nullptr;
+  Append("QUIT\nA\n");
+  bool pressed = false;
+  for (int frame = 0; frame < 40 && !pressed; ++frame) {
+    Tick();
+    pressed = Pad0().buttons == hooks::kPadA;
+  }
+  EXPECT_TRUE(pressed);
 }
 
 class ExtraPads : public InputScript {

@@ -9,6 +9,7 @@
 #include "audio_engine/banks.h"
 #include "audio_engine/mixer.h"
 #include "game/game_audio/audio_bench.h"
+#include "support/synthetic_stage.h"
 
 namespace {
 
@@ -122,6 +123,53 @@ TEST_F(SyntheticSoundBanksTest, EffectCuesPlayTheirTonesAtTheGamesVolume) {
     Call(slots::ReleaseAllSounds);
     Mix(audio::kOutputRate / 10);
   }
+}
+
+// The image's own tables as the tool writes them: every game number names a
+// cue, so whatever the stage plays sounds, and the stage's music starts.
+TEST_F(SyntheticSoundBanksTest, ImageTablesGiveEveryGameNumberACueAndTheStageItsMusic) {
+  for (const synth::ImageWord& w : set_.words) WriteU32(w.address, w.value);
+  Call(slots::AudioInit);
+  const struct {
+    uint32_t bank_word, count;
+  } tables[] = {{kEffectsBankWord, kSoundBankCount}, {kMusicBankWord, kMusicCount}};
+  for (const auto& t : tables) {
+    const uint32_t indices = Bank(t.bank_word).cue_indices;
+    ASSERT_NE(indices, 0u);
+    for (uint32_t n = 0; n < t.count; ++n) EXPECT_NE(ReadU16(indices + 2 * n), kNoCue) << t.bank_word << " " << n;
+  }
+  // The first number, one past the bank's four cues, and the last number.
+  const struct {
+    uint32_t number;
+    int hertz;
+  } effects[] = {{0, 300}, {6, 480}, {kSoundBankCount - 1, 400}};
+  Call(slots::SetSoundEffectsVolume, {0xFF00});
+  for (const auto& e : effects) {
+    SCOPED_TRACE(e.number);
+    Call(slots::PlaySoundEffect, {0, e.number, kHandle, ReadU32(kEffectsBankWord), 0, 1});
+    Call(slots::AudioFrameUpdate);
+    Mix(audio::kOutputRate / 50);
+    const int crossings = Crossings(Mix(audio::kOutputRate / 10));
+    EXPECT_GE(crossings, e.hertz / 5 - 2);
+    EXPECT_LE(crossings, e.hertz / 5 + 2);
+    Call(slots::ReleaseAllSounds);
+    Mix(audio::kOutputRate / 10);
+  }
+  // The synthetic stage's record: its first track (200 Hz) in slot 0, no
+  // second one; any other stage finds no record and no random list.
+  Call(slots::SetMusicVolume, {0xFF00});
+  Call(slots::ResetStageMusic, {static_cast<uint32_t>(test::kSyntheticStage + 1)});
+  for (uint32_t n = 0; n < 3; ++n) EXPECT_EQ(ReadU32(kMusicSlotSounds + 4 * n), 0u) << n;
+  Call(slots::ResetStageMusic, {static_cast<uint32_t>(test::kSyntheticStage)});
+  EXPECT_EQ(ReadU32(kMusicState), 1u);
+  EXPECT_EQ(ReadU32(kMusicSlotNumbers), static_cast<uint32_t>(synth::kStageMusicFirst));
+  EXPECT_NE(ReadU32(kMusicSlotSounds), 0u);
+  EXPECT_EQ(ReadU32(kMusicSlotSounds + 8), 0u);
+  Call(slots::AudioFrameUpdate);
+  Mix(audio::kOutputRate / 50);
+  const int crossings = Crossings(Mix(audio::kOutputRate / 10));
+  EXPECT_GE(crossings, 200 / 5 - 2);
+  EXPECT_LE(crossings, 200 / 5 + 2);
 }
 
 }  // namespace
