@@ -8,8 +8,10 @@
 #include <string>
 
 #include "ai_commands/ai_commands.h"
+#include "character_models/animated_model.h"
 #include "characters/characters.h"
 #include "front_end_setup/front_end_words.h"
+#include "game_items/items.h"
 #include "game_main/game_main.h"
 #include "game_pools/pools.h"
 #include "stage_objects/setup_records.h"
@@ -26,7 +28,8 @@ namespace {
 
 // Offsets in the stage's area.
 constexpr uint32_t kRoomBlockAt = 0x0000, kCollisionAt = 0x2000, kSetupAt = 0x5000, kModelsAt = 0x8000,
-                   kListsAt = 0xA000, kTextsAt = 0xB000, kPoolNamesAt = 0xBF00;
+                   kListsAt = 0xA000, kRunnerListAt = 0xA800, kTextsAt = 0xB000, kPoolNamesAt = 0xBF00,
+                   kItemsAt = 0xC000, kFallAt = 0xC100;
 // Inside the room block.
 constexpr uint32_t kRoomTableAt = 0x100, kPortalTableAt = 0x300, kPolygonsAt = 0x400, kRoomBlocksAt = 0x1000;
 
@@ -42,6 +45,21 @@ constexpr uint8_t kPickupCode = 3;
 constexpr uint32_t kDoorPortalFlag = 0x10000000;
 constexpr uint16_t kDoorRisesType = 0;
 constexpr uint32_t kPortalSteepLimit = 0x82003D80;
+// The stage's script: a runner list (ids from 4096 run without a body).
+constexpr int32_t kRunnerListId = kFirstRunnerListId;
+// The AI flag the script raises once the guard is down; the objective waits for it.
+constexpr uint32_t kGuardDownFlag = 0x1;
+// The player's weapon and its ammunition.
+constexpr int32_t kWeapon = 2, kWeaponAmmoType = 1, kWeaponMagazine = 8, kWeaponAmmo = 24, kAmmoCapacity = 100;
+// The characters' health (the image's general margin of a few units): the
+// first shot of the weapon makes the guard flinch, the second fells it.
+constexpr float kGuardHealth = 4.0f;
+constexpr float kWeaponDamage = 2.5f;
+// AI commands of the stage's lists.
+constexpr uint8_t kAiCharacterDown = 0x30, kAiSetGlobalFlags = 0x9A, kAiEndMission = 0xD2,
+                  kAiObjectivesComplete = 0xF1, kAiTakeHitLatch = 0xF8;
+// Record kinds of an objective: its start, a test of AI flags, its end.
+constexpr uint8_t kObjectiveStart = 23, kObjectiveEnd = 24, kObjectiveAiFlags = 26;
 
 uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
 
@@ -228,6 +246,49 @@ void write_stage_constants(uint8_t* base) {
   StoreF32(base, kConst3AF8, 60.0f);
   // Portals whose normal leans further than this from the vertical are steep.
   StoreF32(base, kPortalSteepLimit, 0.5f);
+  // A character's radius, which the game also reads as the step a
+  // character's height leaves below its top, the menus' stick dead zone
+  // (on axes of about +-60..127), a menu cursor's offset in the 440 x 330
+  // menu space and the watch arm's last frame: 20 suits each of them (a
+  // third of the guard's 60-unit body; a third of a stick's travel).
+  StoreF32(base, kConstB84, 20.0f);
+  // A general margin of a few units (the crosshair's edge, an object's
+  // lift, the wall slide's step), also the characters' health.
+  StoreF32(base, kConst30B4, kGuardHealth);
+}
+
+// The hit reactions: the table's end group, which serves every hit
+// location the table does not list, falls on one choice, a still animation
+// of kFallFrames frames. It names no flinch: a hit that does not fell the
+// guard leaves its action as it was.
+constexpr uint16_t kFallFrames = 30;
+void write_hit_reactions(uint8_t* base, uint32_t at) {
+  const uint32_t anim = at, choice = at + 0x40, empty = at + 0x80;
+  rex::FillBytes(base, at, 0, 0xC0);
+  auto& head = View<AnimationHead>(base, anim);
+  head.frame_count = kFallFrames;
+  Store32(base, anim + 8, empty);   // no channels
+  Store32(base, anim + 16, empty);  // and no stream
+  Store32(base, choice + 0, anim);
+  StoreF32(base, choice + 8, -1.0f);  // runs to its last frame
+  StoreF32(base, choice + 12, 1.0f);  // a frame a tick
+  Store32(base, kHitAnimTable + 28, choice);
+  Store32(base, kHitAnimTable + 32, 1);
+}
+
+// The player's weapon: an item of its own record with a magazine of
+// one ammunition type, and that type's pool.
+void write_items(uint8_t* base, uint32_t at) {
+  rex::FillBytes(base, at, 0, sizeof(items::ItemInfo));
+  auto& info = View<items::ItemInfo>(base, at);
+  info.ammo_type = kWeaponAmmoType;
+  info.magazine = static_cast<int16_t>(kWeaponMagazine);
+  info.property_float = kWeaponDamage;
+  info.character_float = kWeaponDamage;
+  auto& entry = View<items::ItemTableEntry>(base, items::kItemTable + sizeof(items::ItemTableEntry) * kWeapon);
+  entry.uses_default = 0;
+  entry.properties = at;
+  items::AmmoType(base, kWeaponAmmoType).capacity = kAmmoCapacity;
 }
 
 }  // namespace
@@ -282,19 +343,38 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   s.ai_list_id = kGuardListId;
   s.pickup_code = kPickupCode;
   s.guard_id = 0;
+  s.weapon = kWeapon;
+  s.weapon_ammo_type = kWeaponAmmoType;
+  s.weapon_ammo = kWeaponAmmo;
+  s.weapon_damage = kWeaponDamage;
+  s.guard_down_flag = kGuardDownFlag;
 
   write_rooms(base, s.room_data);
   write_tiles(base, s.collision_header);
   write_models(base, area + kModelsAt, area + kTextsAt);
 
-  // The guard watches: a loop that yields every frame, closed by the end the
-  // list scans stop at.
+  // The guard watches: a loop that yields every frame until a hit reaches
+  // it, then an alert loop; closed by the end the list scans stop at.
   AiList list;
-  list.Label(0).Yield();
+  list.Label(0).Cmd(kAiTakeHitLatch, {B(static_cast<uint32_t>(s.guard_id)), B(1)}).Yield();
   s.ai_wait_offset = list.here();
-  list.GotoFirst(0).End();
+  list.GotoFirst(0).Label(1).Yield();
+  s.ai_alert_offset = list.here();
+  list.GotoFirst(1).End();
   s.ai_list = area + kListsAt;
   rex::WriteBytes(base, s.ai_list, list.bytes().data(), list.bytes().size());
+
+  // The stage's script: once the guard is down it raises the objective's
+  // flag, and once every objective is complete it ends the mission.
+  AiList script;
+  script.Label(0).Cmd(kAiCharacterDown, {B(static_cast<uint32_t>(s.guard_id)), B(1)}).Yield().GotoFirst(0);
+  script.Label(1).Cmd(kAiSetGlobalFlags, {D(kGuardDownFlag)});
+  script.Label(2).Cmd(kAiObjectivesComplete, {B(3)}).Yield().GotoFirst(2);
+  script.Label(3).Cmd(kAiEndMission).Label(4).Yield().GotoFirst(4).End();
+  s.runner_list = area + kRunnerListAt;
+  rex::WriteBytes(base, s.runner_list, script.bytes().data(), script.bytes().size());
+  write_items(base, area + kItemsAt);
+  write_hit_reactions(base, area + kFallAt);
 
   SetupBuilder b;
   const float half = kRoomSize / 2.0f;
@@ -332,17 +412,30 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   b.Set16(s.guard_record, 10, static_cast<uint16_t>(kGuardListId));
   b.Set16(s.guard_record, 22, 0xFFFF);
 
-  // The player's list: its spawn pad for the solo game (selector 0), then the end.
-  std::vector<uint8_t> players(16, 0);
-  players[7] = static_cast<uint8_t>(player_pad);
-  players[15] = 9;
+  // Objective 0: the guard is down.
+  s.objective_record = b.Add(kObjectiveStart);
+  b.Set32(s.objective_record, 4, 0);
+  const int32_t test = b.Add(kObjectiveAiFlags);
+  b.Set32(test, 4, kGuardDownFlag);
+  b.Add(kObjectiveEnd);
+
+  // The player's list for the solo game (selector 0): its spawn pad, the
+  // weapon alone in the first hand, its ammunition, then the end.
+  std::vector<uint8_t> players;
+  const auto word = [](std::vector<uint8_t>& v, uint32_t x) {
+    for (int k = 0; k < 4; ++k) v.push_back(static_cast<uint8_t>(x >> (24 - 8 * k)));
+  };
+  for (uint32_t w : {0u, static_cast<uint32_t>(player_pad), 0u}) word(players, w);
+  for (uint32_t w : {1u, static_cast<uint32_t>(kWeapon), 0xFFFFFFFFu, 0u}) word(players, w);
+  for (uint32_t w : {2u, static_cast<uint32_t>(kWeaponAmmoType), static_cast<uint32_t>(kWeaponAmmo), 0u})
+    word(players, w);
+  word(players, 9);
   b.SetSection(2, players);
   // The stage's AI lists: {list, id} up to a list word of 0.
-  std::vector<uint8_t> lists(16, 0);
-  for (int k = 0; k < 4; ++k) {
-    lists[k] = static_cast<uint8_t>(s.ai_list >> (24 - 8 * k));
-    lists[4 + k] = static_cast<uint8_t>(static_cast<uint32_t>(kGuardListId) >> (24 - 8 * k));
-  }
+  std::vector<uint8_t> lists;
+  for (uint32_t w : {s.ai_list, static_cast<uint32_t>(kGuardListId), s.runner_list,
+                     static_cast<uint32_t>(kRunnerListId), 0u, 0u})
+    word(lists, w);
   b.SetSection(5, lists);
   b.Write(base, s.setup_header);
   // No route labels.
@@ -374,6 +467,8 @@ std::vector<std::pair<uint32_t, uint32_t>> SyntheticStagePortValues() {
   return {
       {kSetupPositionScale, bits(1.0f)},
       {kSetupHearingScale, bits(1.0f)},
+      // Hits of the one player on characters count in full.
+      {kDifficultyHitScale, bits(1.0f)},
   };
 }
 
