@@ -5,8 +5,9 @@
 // these lines.
 #include "active_objects/active_objects.h"  // ObjectiveStatus, AllObjectivesComplete
 #include "active_objects/world_records.h"   // PositionRecord, kActiveHeadWord
-#include "game_items/items.h"
+#include "game_items/items.h"  // HandBlock
 #include "player_control/inventory.h"
+#include "player_control/player_view.h"  // kViewMode
 #include "stage_objects/object_records.h"   // DoorRecord
 #include "stage_objects/setup_records.h"    // kLastObjectiveIndex, kObjectiveCount
 #include "rex/logging.h"
@@ -62,21 +63,17 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
   const uint32_t player = PlayerRecordAddress(base, 0);
   if (player != 0) {
     const auto& pl = View<PlayerRecord>(base, player);
-    const uint32_t body = pl.body_object.get();
-    if (body != 0) {
-      const auto& p = View<PositionRecord>(base, body);
-      // The room of the floor tile the body stands on.
-      const int32_t room = p.triangle != 0 ? Load8(base, p.triangle + 3) : -1;
-      line += fmt::format(" player {:.1f} {:.1f} room {}", p.x.get(), p.z.get(), room);
-    } else {
-      line += " player none";
-    }
+    // The room of the floor tile the player stands on.
+    const uint32_t floor = pl.floor_triangle;
+    const int32_t room = floor != 0 ? Load8(base, floor + 3) : -1;
+    line += fmt::format(" player {:.1f} {:.1f} room {} view {}", pl.position[0].get(), pl.position[2].get(), room,
+                        LoadS32(base, kViewMode));
+    // The first hand's item and rounds, and every round of the pool.
     const auto& hand = View<items::HandBlock>(base, player + items::kPlayerHandBlocks);
-    const int32_t item = hand.current_item;
-    const int32_t type = item > 0 ? items::ItemProperties(base, item).ammo_type.get() : 0;
-    const int32_t pool = type > 0 && type < static_cast<int32_t>(kAmmoTypes) ? pl.ammo[static_cast<uint32_t>(type)].get() : 0;
+    int64_t pool = 0;
+    for (uint32_t type = 0; type < kAmmoTypes; ++type) pool += pl.ammo[type];
     line += fmt::format(" yaw {:.1f} health {:.2f} dead {} items {} hand {} rounds {} ammo {} menu {}", pl.yaw.get(),
-                        pl.health.get(), pl.death_state.get(), inventory_entries(base, pl), item,
+                        pl.health.get(), pl.death_state.get(), inventory_entries(base, pl), hand.current_item.get(),
                         hand.loaded_rounds.get(), pool, pl.menu_state.get());
   }
   if (const uint32_t door = first_door(base); door != 0) {

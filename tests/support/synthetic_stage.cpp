@@ -13,7 +13,9 @@
 #include "front_end_setup/front_end_words.h"
 #include "game_items/items.h"
 #include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
 #include "game_pools/pools.h"
+#include "player_control/player_control.h"
 #include "stage_objects/setup_records.h"
 #include "support/ai_list_assembler.h"
 #include "support/setup_builder.h"
@@ -34,6 +36,7 @@ constexpr uint32_t kRoomBlockAt = 0x0000, kCollisionAt = 0x2000, kSetupAt = 0x50
 constexpr uint32_t kRoomTableAt = 0x100, kPortalTableAt = 0x300, kPolygonsAt = 0x400, kRoomBlocksAt = 0x1000;
 
 constexpr uint32_t kStageSwitchFrames = 3;
+constexpr uint32_t kPlayerControlMode = 2;
 constexpr int32_t kRooms = 3;
 constexpr int16_t kRoomSize = 400;
 constexpr float kRoomHeight = 200.0f;
@@ -255,6 +258,11 @@ void write_stage_constants(uint8_t* base) {
   // A general margin of a few units (the crosshair's edge, an object's
   // lift, the wall slide's step), also the characters' health.
   StoreF32(base, kConst30B4, kGuardHealth);
+  // The player's collision radius; also the rise of a shot's start over a
+  // character's root and the length of an attack's first cycle: 30.
+  StoreF32(base, kConstC28, 30.0f);
+  // The players' world scale: a stage start divides by it.
+  StoreF32(base, kPlayerScale, 1.0f);
 }
 
 // The hit reactions: the table's end group, which serves every hit
@@ -328,6 +336,9 @@ void WriteSyntheticGameTables(uint8_t* base) {
   }
   Store32(base, kCurrentPoolIndex, kPoolFrameA);
   Store32(base, game_main::kStageSwitchDelay, kStageSwitchFrames);
+  // The pads drive the players, buttons included (0 would hand them to the
+  // debug camera).
+  for (uint32_t word : {kDebugModeWordA, kDebugModeWordB, kDebugModeWordC}) Store32(base, word, kPlayerControlMode);
 }
 
 SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {

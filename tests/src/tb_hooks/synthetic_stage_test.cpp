@@ -237,7 +237,7 @@ TEST_F(SyntheticStagePlayTest, TheStateLineNamesPlayerDoorGuardAndObjective) {
   ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
   const std::string line = hooks::StateLine(ctx(), base());
   const std::string player = fmt::format("stage 9 player {:.1f} {:.1f} room 1 ", stage_.player_x, stage_.player_z);
-  for (const std::string& part : {player, std::string(" items 2 "),
+  for (const std::string& part : {player, fmt::format(" items 2 hand 0 rounds 0 ammo {} ", stage_.weapon_ammo),
                                   std::string(" menu 0 "), std::string(" door 0 open 0.00 "),
                                   std::string(" guard action 0 damage 0.00 of 4.00 "), std::string(" pause 0 "),
                                   std::string(" objectives 0 of 1")})
