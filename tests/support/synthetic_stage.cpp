@@ -16,6 +16,7 @@
 #include "game_menus/game_menus.h"
 #include "game_pools/pools.h"
 #include "player_control/player_control.h"
+#include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "support/ai_list_assembler.h"
 #include "support/setup_builder.h"
@@ -31,12 +32,13 @@ namespace {
 // Offsets in the stage's area.
 constexpr uint32_t kRoomBlockAt = 0x0000, kCollisionAt = 0x2000, kSetupAt = 0x5000, kModelsAt = 0x8000,
                    kListsAt = 0xA000, kRunnerListAt = 0xA800, kTextsAt = 0xB000, kPoolNamesAt = 0xBF00,
-                   kItemsAt = 0xC000, kFallAt = 0xC100;
+                   kItemsAt = 0xC000, kFallAt = 0xC100, kMotionAt = 0xC200;
 // Inside the room block.
 constexpr uint32_t kRoomTableAt = 0x100, kPortalTableAt = 0x300, kPolygonsAt = 0x400, kRoomBlocksAt = 0x1000;
 
 constexpr uint32_t kStageSwitchFrames = 3;
 constexpr uint32_t kPlayerControlMode = 2;
+constexpr uint32_t kMotionEntryBytes = 24;
 constexpr int32_t kRooms = 3;
 constexpr int16_t kRoomSize = 400;
 constexpr float kRoomHeight = 200.0f;
@@ -270,18 +272,38 @@ void write_stage_constants(uint8_t* base) {
 // of kFallFrames frames. It names no flinch: a hit that does not fell the
 // guard leaves its action as it was.
 constexpr uint16_t kFallFrames = 30;
+// A still animation of `frames` frames: no channels, no stream.
+void put_still_animation(uint8_t* base, uint32_t anim, uint32_t empty, uint16_t frames) {
+  rex::FillBytes(base, anim, 0, 0x20);
+  rex::FillBytes(base, empty, 0, 0x20);
+  View<AnimationHead>(base, anim).frame_count = frames;
+  Store32(base, anim + 8, empty);
+  Store32(base, anim + 16, empty);
+}
 void write_hit_reactions(uint8_t* base, uint32_t at) {
   const uint32_t anim = at, choice = at + 0x40, empty = at + 0x80;
   rex::FillBytes(base, at, 0, 0xC0);
-  auto& head = View<AnimationHead>(base, anim);
-  head.frame_count = kFallFrames;
-  Store32(base, anim + 8, empty);   // no channels
-  Store32(base, anim + 16, empty);  // and no stream
+  put_still_animation(base, anim, empty, kFallFrames);
   Store32(base, choice + 0, anim);
   StoreF32(base, choice + 8, -1.0f);  // runs to its last frame
   StoreF32(base, choice + 12, 1.0f);  // a frame a tick
   Store32(base, kHitAnimTable + 28, choice);
   Store32(base, kHitAnimTable + 32, 1);
+}
+
+// The standing animation and the player's two motion cycles, all still:
+// a cycle's root travel per frame is then 0 rather than 0 / 0.
+constexpr uint16_t kMotionFrames = 30;
+void write_motion(uint8_t* base, uint32_t at) {
+  const uint32_t cycle = at, empty = at + 0x40;
+  put_still_animation(base, kStandOneHanded, empty, kMotionFrames);
+  put_still_animation(base, cycle, empty, kMotionFrames);
+  for (uint32_t n = 0; n < 2; ++n) {
+    const uint32_t e = kMotionTable + kMotionEntryBytes * n;
+    rex::FillBytes(base, e, 0, kMotionEntryBytes);
+    Store32(base, e, cycle);
+    StoreF32(base, e + 8, static_cast<float>(kMotionFrames - 1));  // frames 0 to the last
+  }
 }
 
 // The player's weapon: an item of its own record with a magazine of
@@ -386,6 +408,7 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   rex::WriteBytes(base, s.runner_list, script.bytes().data(), script.bytes().size());
   write_items(base, area + kItemsAt);
   write_hit_reactions(base, area + kFallAt);
+  write_motion(base, area + kMotionAt);
 
   SetupBuilder b;
   const float half = kRoomSize / 2.0f;

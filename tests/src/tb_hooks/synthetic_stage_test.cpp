@@ -230,6 +230,9 @@ TEST_F(SyntheticStagePlayTest, ThePlayerStartsArmedAndTheObjectiveOpen) {
   EXPECT_EQ(Call(slots::AllObjectivesComplete).u32(), 0u);
   ASSERT_NO_FATAL_FAILURE(Frames(30));
   EXPECT_EQ(static_cast<int32_t>(ReadU32(gm::kCurrentStage)), test::kSyntheticStage) << "no end while the guard stands";
+  // Without input the player's own frames leave it standing on its pad.
+  EXPECT_FLOAT_EQ(pl.position[0], stage_.player_x);
+  EXPECT_FLOAT_EQ(pl.position[2], stage_.player_z);
 }
 
 // The state line of a scripted run names what each step of play changes.
