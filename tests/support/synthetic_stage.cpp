@@ -15,7 +15,9 @@
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
 #include "game_pools/pools.h"
+#include "player_control/pad_control.h"
 #include "player_control/player_control.h"
+#include "player_control/player_frame.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "support/ai_list_assembler.h"
@@ -263,6 +265,11 @@ void write_stage_constants(uint8_t* base) {
   // The player's collision radius; also the rise of a shot's start over a
   // character's root and the length of an attack's first cycle: 30.
   StoreF32(base, kConstC28, 30.0f);
+  // The view field in degrees (also the frame rate below which the game
+  // keeps a low figure, and the length of fades in ticks): 60.
+  StoreF32(base, kConst3688, 60.0f);
+  // A turn rate in degrees a tick is the yaw's step.
+  StoreF32(base, frame::kHeadingRateScale, 1.0f);
   // The players' world scale: a stage start divides by it.
   StoreF32(base, kPlayerScale, 1.0f);
 }
@@ -503,6 +510,10 @@ std::vector<std::pair<uint32_t, uint32_t>> SyntheticStagePortValues() {
       {kSetupHearingScale, bits(1.0f)},
       // Hits of the one player on characters count in full.
       {kDifficultyHitScale, bits(1.0f)},
+      // A stick's full tilt is 80; at full tilt the look turns by 3 degrees a
+      // tick in the 60-degree view field.
+      {kStickFullScale, bits(80.0f)},
+      {kLookGain, bits(0.05f)},
   };
 }
 
