@@ -29,6 +29,7 @@ namespace {
 constexpr uint32_t kNameBufferSize = 200;
 constexpr uint32_t kResourceBlockSize = 272;
 constexpr uint32_t kInstanceBlockSize = 16;
+constexpr uint32_t kResourceSceneWord = 12;  // the loaded model's block in a resource record
 constexpr uint32_t kFileFormatA = 0x82006EB0;
 constexpr uint32_t kFileFormatB = 0x82006E7C;
 constexpr uint32_t kFileFormatC = 0x82006E50;
@@ -78,6 +79,16 @@ bool build_file_name(rex::PPCContext& ctx, uint8_t* base, uint32_t buffer, uint3
   return true;
 }
 
+// The model's mesh file gave a loaded model, or says why not.
+void report_mesh(const uint8_t* base, uint32_t record, uint32_t file) {
+  const std::string_view name(reinterpret_cast<const char*>(rex::GuestToHost(base, file)));
+  auto log = rex::GetLogger("game");
+  if (record != 0 && Load32(base, record + kResourceSceneWord) != 0)
+    log->info("Characters: model '{}' loaded", name);
+  else if (record != 0)
+    log->warn("Characters: model file '{}' gave no model; the model has no mesh", name);
+}
+
 // The mount's state names the head only when the attachment took it.
 bool head_attached(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t attach, uint32_t hh) {
   return Load32(base, CallGuest(ctx, base, slots::ModelNodeState, {r, attach})) == hh;
@@ -90,7 +101,9 @@ TB_GUEST_FUNCTION(BodyModelOf) { ctx.r3.u64 = Load32(base, body_entry(ctx.r3.s32
 TB_GUEST_FUNCTION(EnsureBodyModelLoaded) {
   const uint32_t entry = body_entry(ctx.r3.s32), kind = ctx.r4.u32;
   const uint32_t header = Load32(base, entry);
-  if (Load32(base, header) != 0) {
+  // An entry without a model header has nothing to load into (the load
+  // would write the header's words at address 0).
+  if (header == 0 || Load32(base, header) != 0) {
     ctx.r3.u64 = 0;
     return;
   }
@@ -118,6 +131,7 @@ TB_GUEST_FUNCTION(LoadCharacterModelFiles) {
   Store32(base, h + 32, open_file(0, kResourceBlockSize, [&](uint32_t block, uint32_t file) {
             return CallGuest(ctx, base, slots::OpenNamedResource, {block, file, 0});
           }));
+  if (usable[0]) report_mesh(base, Load32(base, h + 32), names);
   Store32(base, h + 36, open_file(1, kInstanceBlockSize, [&](uint32_t block, uint32_t file) {
             return CallGuest(ctx, base, slots::ModelInstanceCreate, {block, file});
           }));

@@ -1,5 +1,7 @@
 // Looking up a named resource and handing its entries to their types, and
 // releasing them again.
+#include <string>
+
 #include "consolelib/crt.h"
 #include "core_resources/resources.h"
 #include "debug_menu/debug_menu.h"
@@ -7,6 +9,38 @@
 #include "game_resource_startup/resource_startup.h"
 #include "render_models/render_models.h"
 #include "image_constants.h"
+#include "rex/logging.h"
+
+namespace {
+
+// What a person reads when a resource file is not loaded: the file and why.
+// A file that is not there is the game's to handle (some are optional); one
+// that is there but cannot be read is a fault of the game data.
+void log_failed_load(const uint8_t* base, uint32_t name, uint32_t errors) {
+  std::string text;
+  for (uint32_t i = 0; i < tb::kLookupNameBuffer; ++i) {
+    const char c = static_cast<char>(rex::Load8(base, name + i));
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  if (text.empty()) return;
+  auto log = rex::GetLogger("core");
+  if (errors & tb::kErrOpen) {
+    log->info("Resources: '{}' is not in the game data", text);
+    return;
+  }
+  const char* why = "could not be loaded";
+  if (errors & (tb::kErrHeaderRead | tb::kErrRegionRead | tb::kErrSectionRead | tb::kErrRegionExpand |
+                tb::kErrSectionExpand))
+    why = "is cut short or damaged";
+  else if (errors & tb::kErrBadHeader)
+    why = "is not a resource package";
+  else if (errors & tb::kErrRegions)
+    why = "has tables that do not fit its data";
+  log->warn("Resources: '{}' {} (error bits {:#x}); it is left out", text, why, errors);
+}
+
+}  // namespace
 
 TB_GUEST_FUNCTION(FindNamedResource) {
   uint32_t name = ctx.r3.u32, resource_out = ctx.r4.u32, entry_out = ctx.r5.u32;
@@ -20,9 +54,11 @@ TB_GUEST_FUNCTION(FindNamedResource) {
   Store8(base, copy + tb::kNamedResourceNameCapacity, 0);
   Store32(base, entry_word, 0);
 
-  if (tb::CallGuest(ctx, base, tb::slots::RegistryLookupByName,
-                    {copy, 0, scratch, resource_out, tb::kLookupGranularity}) != 0) {
+  if (const uint32_t errors = tb::CallGuest(ctx, base, tb::slots::RegistryLookupByName,
+                                            {copy, 0, scratch, resource_out, tb::kLookupGranularity});
+      errors != 0) {
     Store32(base, resource_out, 0);
+    log_failed_load(base, copy, errors);
     return;
   }
   uint32_t resource = Load32(base, resource_out);

@@ -45,8 +45,13 @@ TB_GUEST_FUNCTION(InitModelBlock) {
   // Tables and bit sets are pointers the relocations filled; one left at 0
   // is skipped rather than written through.
   if (b.texture_table != 0)
-    for (uint32_t i = 0; i < textures; ++i)
-      Store32(base, b.texture_table + 4 * i, Load32(base, Load32(base, r + kResourceTextureWords) + 4 * i));
+    for (uint32_t i = 0; i < textures; ++i) {
+      const uint32_t record = Load32(base, Load32(base, r + kResourceTextureWords) + 4 * i);
+      // A word the model's file left unlinked: its surfaces bind the
+      // missing texture, as the draw does for any texture it cannot find.
+      if (record == 0) log->warn("Model: texture {} of {} is not in the model's file; drawn with the missing texture", i + 1, textures);
+      Store32(base, b.texture_table + 4 * i, record);
+    }
   if (b.material_table != 0)
     for (uint32_t i = 0; i < materials; ++i)
       Store32(base, b.material_table + 4 * i, Load32(base, Load32(base, r + kResourceMaterialWords) + 4 * i));

@@ -80,4 +80,10 @@ if(DEFINED STAGE)
   if(on_stage LESS STAGE_SECONDS)
     message(FATAL_ERROR "only ${on_stage} s on stage ${STAGE} (log: ${WORK}/run.log)")
   endif()
+  # The stage's models came from their files: the guard's body, the door, the pickup.
+  synthetic_require_lines("${log}" "model" "Characters: model 'game:.c_guard.pkg' loaded"
+                          "Characters: model 'game:.o_door.pkg' loaded" "Characters: model 'game:.o_pickup.pkg' loaded")
+  if(log MATCHES "gave no model|Resources: '[^']+' [^\n]*it is left out")
+    message(FATAL_ERROR "a model file did not load (log: ${WORK}/run.log)")
+  endif()
 endif()

@@ -22,6 +22,7 @@
 #include "stage_objects/setup_records.h"
 #include "support/ai_list_assembler.h"
 #include "support/setup_builder.h"
+#include "support/synthetic_models.h"
 #include "support/tile_stream.h"
 #include "world_geometry/collision_tiles.h"
 #include "world_geometry/room_data.h"
@@ -34,7 +35,7 @@ namespace {
 // Offsets in the stage's area.
 constexpr uint32_t kRoomBlockAt = 0x0000, kCollisionAt = 0x2000, kSetupAt = 0x5000, kModelsAt = 0x8000,
                    kListsAt = 0xA000, kRunnerListAt = 0xA800, kTextsAt = 0xB000, kPoolNamesAt = 0xBF00,
-                   kItemsAt = 0xC000, kFallAt = 0xC100, kMotionAt = 0xC200;
+                   kItemsAt = 0xC000, kFallAt = 0xC100, kMotionAt = 0xC200, kAssetsAt = 0xD000;
 // Inside the room block.
 constexpr uint32_t kRoomTableAt = 0x100, kPortalTableAt = 0x300, kPolygonsAt = 0x400, kRoomBlocksAt = 0x1000;
 
@@ -80,9 +81,10 @@ void put_wide(uint8_t* base, uint32_t at, const char* text) {
   Store16(base, at + 2 * i, 0);
 }
 
-// A model of one positioned root with a box below it (the door set-up fits
-// the first node's first child's box into its pad); returns the header.
-uint32_t put_box_model(uint8_t* base, uint32_t at, std::array<float, 3> low, std::array<float, 3> high) {
+}  // namespace
+
+// The door set-up fits the first node's first child's box into its pad.
+uint32_t PutSyntheticBoxModel(uint8_t* base, uint32_t at, std::array<float, 3> low, std::array<float, 3> high) {
   const uint32_t header = at, root = at + 0x40, box_node = at + 0x60, root_data = at + 0x80, box = at + 0xA0;
   rex::FillBytes(base, at, 0, 0xC0);
   Store32(base, header + 0, root);
@@ -99,6 +101,12 @@ uint32_t put_box_model(uint8_t* base, uint32_t at, std::array<float, 3> low, std
     StoreF32(base, box + 8 + 8 * k, high[k]);
   }
   return header;
+}
+
+namespace {
+
+uint32_t put_box_model(uint8_t* base, uint32_t at, std::array<float, 3> low, std::array<float, 3> high) {
+  return PutSyntheticBoxModel(base, at, low, high);
 }
 uint32_t put_box_model(uint8_t* base, uint32_t at, float half) {
   return put_box_model(base, at, {-half, -half, -half}, {half, half, half});
@@ -392,6 +400,8 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   write_rooms(base, s.room_data);
   write_tiles(base, s.collision_header);
   write_models(base, area + kModelsAt, area + kTextsAt);
+  WriteSyntheticAnimations(base, WriteSyntheticAssets(base, area + kAssetsAt));
+  WriteSyntheticModelWords(base);
 
   // The guard watches: a loop that yields every frame until a hit reaches
   // it, then an alert loop; closed by the end the list scans stop at.

@@ -11,6 +11,7 @@
 // in room 2, the door closes the portal at x = 800 and the guard stands in
 // room 3 with its AI list. The player carries a weapon; the one objective
 // is the guard's fall, and the stage's script ends the mission on it.
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -61,6 +62,10 @@ std::vector<std::pair<uint32_t, float>> SyntheticImageFloats();
 // pool table (names, sizes, flags), the frame pool the game starts on, and
 // the frames a stage switch waits after it is asked for.
 void WriteSyntheticGameTables(uint8_t* base);
+
+// A model header of one positioned root with a box below it, at `at`
+// (0xC0 bytes); returns the header.
+uint32_t PutSyntheticBoxModel(uint8_t* base, uint32_t at, std::array<float, 3> low, std::array<float, 3> high);
 
 // Writes the stage; returns where its pieces lie.
 SyntheticStageLayout WriteSyntheticStage(uint8_t* base);

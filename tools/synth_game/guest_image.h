@@ -67,4 +67,9 @@ bool WriteTextBanks(GuestImage& image, const std::filesystem::path& out);
 // file cannot be written or a shader does not fit.
 bool WriteFonts(GuestImage& image, const std::filesystem::path& out);
 
+// The model files of the stage and the front end into the game data folder
+// (their names and formats are in the image with the stage); false when a
+// file cannot be written.
+bool WriteModelFiles(const std::filesystem::path& out);
+
 }  // namespace tb::synth

@@ -52,6 +52,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot write the sound banks into %s\n", out.string().c_str());
     return 1;
   }
+  if (!tb::synth::WriteModelFiles(out)) {
+    std::fprintf(stderr, "cannot write the model files into %s\n", out.string().c_str());
+    return 1;
+  }
   tb::synth::PortBlockWriter block(image);
   tb::synth::WriteFrontEndBlock(block);
   for (const auto& [address, value] : tb::test::SyntheticStagePortValues()) block.Put32(address, value);

@@ -288,6 +288,14 @@ TEST_F(ModelFilesBench, EnsureLoadsOnlyAnUnloadedEntry) {
   EXPECT_EQ(Call(slots::EnsureBodyModelLoaded, {5, kPrefix}).u32(), 0u);
   EXPECT_EQ(opened_.size(), 4u);
   EXPECT_EQ(Call(slots::BodyModelOf, {5}).u32(), kHeader);
+  // An entry without a header loads nothing and writes nothing at address 0.
+  WriteU32(Entry(6), 0);
+  WriteU32(Entry(6) + 4, kName);
+  WriteU32(Entry(6) + 12, 0x999);
+  WriteU32(0, 0);
+  EXPECT_EQ(Call(slots::EnsureBodyModelLoaded, {6, kPrefix}).u32(), 0u);
+  EXPECT_EQ(opened_.size(), 4u);
+  EXPECT_EQ(ReadU32(0), 0u);
 }
 
 // Head and body choices.

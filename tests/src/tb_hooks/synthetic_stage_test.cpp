@@ -26,8 +26,17 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
 #include "support/guest_bench.h"
+#include "support/scratch_folder.h"
+#include "support/synthetic_models.h"
 #include "support/synthetic_stage.h"
 #include "tb_hooks/state_log.h"
+#include "character_models/animated_model.h"
+#include "consolelib/file_io.h"
+#include "core_resources/resources.h"
+#include "game_resource_startup/resource_startup.h"
+#include "guest_image.h"
+#include "render_models/render_models.h"
+#include "scene/scene_records.h"
 #include "world_geometry/collision_tiles.h"
 #include "world_geometry/room_data.h"
 #include "game_state.h"
@@ -52,10 +61,12 @@ class SyntheticStageTest : public test::GuestBench {
     WriteU32(gm::kCurrentStage, static_cast<uint32_t>(gm::kFrontEndStage));
     WriteU32(gm::kNextStage, 0xFFFFFFFF);
   }
-  // What the program runs before the first frame that the stage relies on.
+  // What the program runs before the first frame that the stage relies on;
+  // with model files, the resource system too.
   test::CallResult StartUp() {
-    for (const rex::GuestFunctionSlot* step : {&slots::InitRandom, &slots::InitGamePools, &slots::FirstStageStart,
-                                               &slots::InitPlayerSlots}) {
+    for (const rex::GuestFunctionSlot* step : {&slots::InitRandom, &slots::InitGamePools, &slots::ResourceSystemStartup,
+                                               &slots::FirstStageStart, &slots::InitPlayerSlots}) {
+      if (step == &slots::ResourceSystemStartup && !with_files_) continue;
       const test::CallResult r = Call(*step);
       if (r.stopped) return r;
     }
@@ -74,6 +85,46 @@ class SyntheticStageTest : public test::GuestBench {
     return Call(slots::FrameUpdateRunner, {1}, {1.0 / 60.0});
   }
   test::SyntheticStageLayout stage_;
+  bool with_files_ = false;
+};
+
+// The stage with its model files in a game data folder, found through the
+// resource system as the program finds them.
+class SyntheticStageModelsTest : public SyntheticStageTest {
+ protected:
+  void SetUp() override {
+    SyntheticStageTest::SetUp();
+    with_files_ = true;
+    const char* allocators[5] = {synth::kDefaultAllocator, synth::kPhysicalAllocator, "aux", "gpu2", "tmp"};
+    for (int i = 0; i < 5; ++i) WriteString(kAllocatorNames[i], allocators[i]);
+    for (int i = 0; i < 6; ++i) WriteString(kTypeNameStrings[i], synth::kTypeNames[i]);
+    WriteString(kConst91E, "");
+    WriteString(kPackageMagic, synth::kPackageMagicText);
+    rex::WriteBytes(base(), kPackageSignature, synth::kPackageSignatureText, 13);
+    test::ModelPackageNames names;
+    names.magic = synth::kPackageMagicText;
+    names.signature = synth::kPackageSignatureText;
+    names.main_allocator = synth::kDefaultAllocator;
+    names.physical_allocator = synth::kPhysicalAllocator;
+    for (const auto& f : test::SyntheticModelFiles(names, test::kSyntheticStage))
+      folder_.Write(f.name, std::string_view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size()));
+    fileio::SetGameDataRoot(folder_.path());
+  }
+  void TearDown() override {
+    fileio::SetGameDataRoot({});
+    SyntheticStageTest::TearDown();
+  }
+  // The loaded model block of a resource record, with its first texture's
+  // header made.
+  void ExpectMesh(uint32_t record, const std::string& what) {
+    ASSERT_NE(record, 0u) << what;
+    const uint32_t block = View<NamedResourceRecord>(base(), record).scene;
+    ASSERT_NE(block, 0u) << what;
+    const uint32_t texture = ReadU32(View<scene::ModelBlock>(base(), block).texture_table);
+    ASSERT_NE(texture, 0u) << what;
+    EXPECT_NE(ReadU32(texture + scene::kTextureObject), 0u) << what;
+  }
+  test::ScratchFolder folder_;
 };
 
 TEST_F(SyntheticStageTest, TheStageLoadsItsRoomsObjectsGuardAndPlayer) {
@@ -194,6 +245,60 @@ TEST_F(SyntheticStageTest, AGuardInTheDoorwayStopsTheDoor) {
   EXPECT_EQ(d.state, 1) << "still opening";
   EXPECT_LT(d.open, 0.5f * d.full_open) << "the moves into the guard are undone";
   EXPECT_NE(Load16(base(), guard + 18) & 0x1000, 0) << "the guard is marked as touched by a door";
+}
+
+TEST_F(SyntheticStageModelsTest, TheStageLoadsEveryModelFromItsFilesWithItsTexture) {
+  test::LogCapture log;
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  // The door, the pickup and the props through the asset table; the guard's
+  // body through the body table: mesh, tree and their second forms.
+  std::vector<uint32_t> headers;
+  for (int32_t asset : {1, 2, 186, 196, 199, 200, 201, 202, 203, 209}) headers.push_back(ReadU32(kAssetTable + 16u * asset));
+  headers.push_back(ReadU32(kBodyModelTable));
+  for (uint32_t header : headers) {
+    SCOPED_TRACE(header);
+    ASSERT_NE(header, 0u);
+    ExpectMesh(ReadU32(header + 32), "mesh");
+    ExpectMesh(ReadU32(header + 40), "second mesh");
+    for (uint32_t tree : {ReadU32(header + 36), ReadU32(header + 44)}) {
+      ASSERT_NE(tree, 0u);
+      EXPECT_NE(View<ModelInstance>(base(), tree).model_data, 0u) << "tree";
+    }
+  }
+  // The stage's five objects: three meshes, two trees.
+  for (uint32_t k : {0u, 2u, 3u}) ExpectMesh(ReadU32(kStageObjects + 4 * k), "stage object " + std::to_string(k + 1));
+  for (uint32_t k : {1u, 4u}) {
+    const uint32_t tree = ReadU32(kStageObjects + 4 * k);
+    ASSERT_NE(tree, 0u);
+    EXPECT_NE(View<ModelInstance>(base(), tree).model_data, 0u) << "stage object " << k + 1;
+  }
+  EXPECT_TRUE(log.Contains("Characters: model 'game:\\c_guard.pkg' loaded"));
+  EXPECT_FALSE(log.Contains("left out"));
+  EXPECT_FALSE(log.Contains("gave no model"));
+}
+
+// The guard's body plays the image's animation: its frame advances with the
+// game's frames.
+TEST_F(SyntheticStageModelsTest, TheGuardsAnimationAdvancesOverFrames) {
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const uint32_t record = Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(stage_.guard_record)}).u32();
+  const uint32_t guard = Load32(base(), record + 24);
+  ASSERT_NE(guard, 0u);
+  const auto& model = View<AnimatedModel>(base(), View<CharacterRecord>(base(), guard).model);
+  ASSERT_EQ(Call(slots::TryStartAnimationAction, {guard, test::kGuardAnimation, 0, 0xFFFFFFFF, 0, 0}).u32(), 1u);
+  ASSERT_NE(model.anim, 0u);
+  ASSERT_EQ(model.anim, ReadU32(kAiAnimationTable + 4 * test::kGuardAnimation));
+  float last = model.current.frame;
+  int advanced = 0;
+  for (int i = 0; i < 30; ++i) {
+    ASSERT_FALSE(Frame().stopped) << "frame " << i;
+    ASSERT_FALSE(Call(slots::UpdateActiveThings).stopped) << "frame " << i;
+    if (model.current.frame > last) ++advanced;
+    last = model.current.frame;
+  }
+  EXPECT_GE(advanced, 25) << "the frame moves on almost every game frame";
+  EXPECT_GT(last, 0.0f);
+  EXPECT_LT(last, static_cast<float>(test::kGuardAnimationFrames));
 }
 
 }  // namespace

@@ -1,0 +1,133 @@
+// The synthetic game's model files opened by name through the real resource
+// system, as the character-model loader and the stage load open them: the
+// mesh file gives a loaded model block with its parts, bones, buffers and
+// texture; the tree file a model instance. A file cut short or one whose
+// texture is not in it gives nothing, with a line that says why.
+#include <gtest/gtest.h>
+
+#include "game/core_resources/package_bench.h"
+#include "game_resource_startup/resource_startup.h"
+#include "render_models/render_models.h"
+#include "scene/scene.h"
+#include "scene/scene_records.h"
+#include "support/synthetic_models.h"
+
+namespace model_files_test {
+
+using namespace tb;
+
+constexpr uint32_t kRecord = 0x30400000;    // a 272-byte named resource record
+constexpr uint32_t kInstance = 0x30401000;  // a 16-byte model instance
+
+class ModelFilesTest : public test::PackageBench {
+ protected:
+  void SetUp() override {
+    PackageBench::SetUp();
+    test::WriteSyntheticModelWords(base());
+  }
+  test::ModelPackageNames Names() const {
+    test::ModelPackageNames n;
+    n.magic = kMagic;
+    n.signature = kSignature;
+    n.main_allocator = kDefaultName;
+    n.physical_allocator = kPhysicalName;
+    return n;
+  }
+  // Opens a mesh file as the loader does; the record's loaded model block.
+  uint32_t OpenMesh(const std::string& name) {
+    Call(slots::OpenNamedResource, {kRecord, GuestString(name), 0});
+    return ReadU32(kRecord + 12);
+  }
+};
+
+TEST_F(ModelFilesTest, EveryMeshFileLoadsItsModelWithPartsBonesBuffersAndTexture) {
+  const auto files = test::SyntheticModelFiles(Names(), 9);
+  // Four files for each model and five for the stage's objects.
+  ASSERT_EQ(files.size(), 4 * test::SyntheticModels().size() + 5);
+  for (const auto& f : files) WriteFile(f.name, f.bytes);
+  int meshes = 0;
+  for (const auto& f : files) {
+    if (f.name.find("tree") != std::string::npos) continue;
+    SCOPED_TRACE(f.name);
+    ++meshes;
+    const uint32_t block = OpenMesh("game:\\" + f.name);
+    ASSERT_NE(block, 0u) << "the model was loaded";
+    const auto& b = View<scene::ModelBlock>(base(), block);
+    // The texture: a 2D record whose header its type's handler made over the
+    // page-aligned texels, every texel the model's colour.
+    ASSERT_NE(b.texture_table, 0u);
+    const uint32_t texture = ReadU32(b.texture_table);
+    ASSERT_NE(texture, 0u);
+    EXPECT_EQ(ReadU32(texture + scene::kTextureKind), 0u);
+    EXPECT_EQ(ReadU16(texture + 36), test::kModelTextureSize);
+    const uint32_t texels = ReadU32(texture + 40);
+    ASSERT_NE(texels, 0u);
+    EXPECT_EQ(texels & 0xFFF, 0u);
+    EXPECT_NE(ReadU32(texture + scene::kTextureObject), 0u);
+    EXPECT_EQ(ReadU32(texels), ReadU32(texels + 4 * (test::kModelTextureSize * test::kModelTextureSize - 1)));
+    // Parts: the box shown, its outline hidden until asked for.
+    ASSERT_NE(b.enabled_set, 0u);
+    EXPECT_NE(Call(slots::BitArrayTest, {b.enabled_set, 0}).u32(), 0u);
+    EXPECT_EQ(Call(slots::BitArrayTest, {b.enabled_set, 1}).u32(), 0u);
+    // The second bone stands at the box's centre; the vertex buffer's data
+    // holds the box's corners.
+    ASSERT_NE(b.bone_matrices, 0u);
+    EXPECT_FLOAT_EQ(ReadF32(b.bone_matrices + 64), 1.0f);
+    const uint32_t stream = ReadU32(b.stream_objects);
+    ASSERT_NE(stream, 0u);
+    EXPECT_NE(ReadU32(stream + 32), 0u) << "the stream object names the vertex buffer";
+  }
+  EXPECT_EQ(meshes, 2 * static_cast<int>(test::SyntheticModels().size()) + 3);
+}
+
+TEST_F(ModelFilesTest, EveryTreeFileMakesAModelInstance) {
+  for (const auto& f : test::SyntheticModelFiles(Names(), 9)) {
+    if (f.name.find("tree") == std::string::npos) continue;
+    SCOPED_TRACE(f.name);
+    WriteFile(f.name, f.bytes);
+    Call(slots::ModelInstanceCreate, {kInstance, GuestString("game:\\" + f.name)});
+    const auto& instance = View<ModelInstance>(base(), kInstance);
+    ASSERT_NE(instance.model_data, 0u);
+    EXPECT_NE(instance.block, 0u) << "an instance block for the tree's nodes";
+    const auto& record = View<scene::SceneTreeRecord>(base(), instance.model_data);
+    ASSERT_NE(record.root, 0u);
+    EXPECT_EQ(View<scene::AttachTableNode>(base(), record.root).node.type, 11u) << "the root's attach table";
+  }
+}
+
+// A damaged file loads nothing, says why and leaves the record empty; a
+// texture word the file left unlinked draws with the missing texture.
+TEST_F(ModelFilesTest, ABrokenFileIsRefusedWithALineThatSaysWhy) {
+  test::ModelMeshSpec plain, unlinked, absent;
+  unlinked.texture = test::ModelMeshSpec::Texture::kUnlinked;
+  absent.texture = test::ModelMeshSpec::Texture::kAbsentSymbol;
+  const auto whole = test::ModelMeshPackage(Names(), plain);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* line;
+    bool loads;
+  } cases[] = {
+      {"cut to half", {whole.begin(), whole.begin() + whole.size() / 2}, "is cut short or damaged", false},
+      {"one byte short", {whole.begin(), whole.end() - 1}, "is cut short or damaged", false},
+      {"texture not in the file", test::ModelMeshPackage(Names(), absent), "has tables that do not fit its data",
+       false},
+      {"texture unlinked", test::ModelMeshPackage(Names(), unlinked), "texture 1 of 1 is not in the model's file",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::LogCapture log;
+    WriteU32(kRecord + 12, 0);
+    const uint32_t block = OpenMesh(WriteFile(std::string(c.what) + ".pkg", c.bytes));
+    EXPECT_EQ(block != 0, c.loads);
+    EXPECT_TRUE(log.Contains(c.line));
+    if (block != 0) {
+      EXPECT_EQ(ReadU32(View<scene::ModelBlock>(base(), block).texture_table), 0u);
+    }
+  }
+  // The whole file beside them loads.
+  EXPECT_NE(OpenMesh(WriteFile("whole.pkg", whole)), 0u);
+}
+
+}  // namespace model_files_test
