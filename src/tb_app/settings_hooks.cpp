@@ -37,6 +37,7 @@ bool g_tb_autoaim = false;
 bool g_tb_fix_jungle_plants = true;
 bool g_tb_egypt_stone_textures = true;
 int32_t g_tb_debug_pads = 1;
+int32_t g_tb_debug_state_frames = 0;
 int32_t g_tb_sniper_wheel_polls = 6;
 int32_t g_tb_body_seconds = 10;
 int32_t g_tb_body_free_slots = 5;
@@ -92,6 +93,7 @@ std::string& tb_debug_input_file() {
   return value;
 }
 int32_t& tb_debug_pads() { return g_tb_debug_pads; }
+int32_t& tb_debug_state_frames() { return g_tb_debug_state_frames; }
 int32_t& tb_sniper_wheel_polls() { return g_tb_sniper_wheel_polls; }
 int32_t& tb_body_seconds() { return g_tb_body_seconds; }
 int32_t& tb_body_free_slots() { return g_tb_body_free_slots; }
@@ -307,6 +309,10 @@ void RegisterHookSettings() {
             "Test-only: pads the input pipe drives (2-4 adds pads for users 2-4, words P2: .. P4:)",
             g_tb_debug_pads))
         .range(1, 4);
+    g.Add(Int32Entry("tb_debug_state_frames", "Debug",
+                     "Test-only: log the player's, door's, guard's and stage's state every N frames (0 = off)",
+                     g_tb_debug_state_frames))
+        .range(0, 3600);
     g.Add(Int32Entry("tb_sniper_wheel_polls", "Input",
                      "Sniper rifle: polls of zoom per mouse wheel notch while aiming",
                      g_tb_sniper_wheel_polls));

@@ -8,10 +8,17 @@
 #include <string>
 
 #include "ai_commands/ai_commands.h"
+#include "character_models/animated_model.h"
 #include "characters/characters.h"
 #include "front_end_setup/front_end_words.h"
+#include "game_items/items.h"
 #include "game_main/game_main.h"
+#include "game_menus/game_menus.h"
 #include "game_pools/pools.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_control.h"
+#include "player_control/player_frame.h"
+#include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "support/ai_list_assembler.h"
 #include "support/setup_builder.h"
@@ -27,12 +34,14 @@ namespace {
 
 // Offsets in the stage's area.
 constexpr uint32_t kRoomBlockAt = 0x0000, kCollisionAt = 0x2000, kSetupAt = 0x5000, kModelsAt = 0x8000,
-                   kListsAt = 0xA000, kTextsAt = 0xB000, kPoolNamesAt = 0xBF00,
-                   kAssetsAt = 0xD000;
+                   kListsAt = 0xA000, kRunnerListAt = 0xA800, kTextsAt = 0xB000, kPoolNamesAt = 0xBF00,
+                   kItemsAt = 0xC000, kFallAt = 0xC100, kMotionAt = 0xC200, kAssetsAt = 0xD000;
 // Inside the room block.
 constexpr uint32_t kRoomTableAt = 0x100, kPortalTableAt = 0x300, kPolygonsAt = 0x400, kRoomBlocksAt = 0x1000;
 
 constexpr uint32_t kStageSwitchFrames = 3;
+constexpr uint32_t kPlayerControlMode = 2;
+constexpr uint32_t kMotionEntryBytes = 24;
 constexpr int32_t kRooms = 3;
 constexpr int16_t kRoomSize = 400;
 constexpr float kRoomHeight = 200.0f;
@@ -44,6 +53,21 @@ constexpr uint8_t kPickupCode = 3;
 constexpr uint32_t kDoorPortalFlag = 0x10000000;
 constexpr uint16_t kDoorRisesType = 0;
 constexpr uint32_t kPortalSteepLimit = 0x82003D80;
+// The stage's script: a runner list (ids from 4096 run without a body).
+constexpr int32_t kRunnerListId = kFirstRunnerListId;
+// The AI flag the script raises once the guard is down; the objective waits for it.
+constexpr uint32_t kGuardDownFlag = 0x1;
+// The player's weapon and its ammunition.
+constexpr int32_t kWeapon = 2, kWeaponAmmoType = 1, kWeaponMagazine = 8, kWeaponAmmo = 24, kAmmoCapacity = 100;
+// The characters' health (the image's general margin of a few units): the
+// first shot of the weapon makes the guard flinch, the second fells it.
+constexpr float kGuardHealth = 4.0f;
+constexpr float kWeaponDamage = 2.5f;
+// AI commands of the stage's lists.
+constexpr uint8_t kAiCharacterDown = 0x30, kAiSetGlobalFlags = 0x9A, kAiEndMission = 0xD2,
+                  kAiObjectivesComplete = 0xF1, kAiTakeHitLatch = 0xF8;
+// Record kinds of an objective: its start, a test of AI flags, its end.
+constexpr uint8_t kObjectiveStart = 23, kObjectiveEnd = 24, kObjectiveAiFlags = 26;
 
 uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
 
@@ -237,6 +261,79 @@ void write_stage_constants(uint8_t* base) {
   StoreF32(base, kConst3AF8, 60.0f);
   // Portals whose normal leans further than this from the vertical are steep.
   StoreF32(base, kPortalSteepLimit, 0.5f);
+  // A character's radius, which the game also reads as the step a
+  // character's height leaves below its top, the menus' stick dead zone
+  // (on axes of about +-60..127), a menu cursor's offset in the 440 x 330
+  // menu space and the watch arm's last frame: 20 suits each of them (a
+  // third of the guard's 60-unit body; a third of a stick's travel).
+  StoreF32(base, kConstB84, 20.0f);
+  // A general margin of a few units (the crosshair's edge, an object's
+  // lift, the wall slide's step), also the characters' health.
+  StoreF32(base, kConst30B4, kGuardHealth);
+  // The player's collision radius; also the rise of a shot's start over a
+  // character's root and the length of an attack's first cycle: 30.
+  StoreF32(base, kConstC28, 30.0f);
+  // The view field in degrees (also the frame rate below which the game
+  // keeps a low figure, and the length of fades in ticks): 60.
+  StoreF32(base, kConst3688, 60.0f);
+  // A turn rate in degrees a tick is the yaw's step.
+  StoreF32(base, frame::kHeadingRateScale, 1.0f);
+  // The players' world scale: a stage start divides by it.
+  StoreF32(base, kPlayerScale, 1.0f);
+}
+
+// The hit reactions: the table's end group, which serves every hit
+// location the table does not list, falls on one choice, a still animation
+// of kFallFrames frames. It names no flinch: a hit that does not fell the
+// guard leaves its action as it was.
+constexpr uint16_t kFallFrames = 30;
+// A still animation of `frames` frames: no channels, no stream.
+void put_still_animation(uint8_t* base, uint32_t anim, uint32_t empty, uint16_t frames) {
+  rex::FillBytes(base, anim, 0, 0x20);
+  rex::FillBytes(base, empty, 0, 0x20);
+  View<AnimationHead>(base, anim).frame_count = frames;
+  Store32(base, anim + 8, empty);
+  Store32(base, anim + 16, empty);
+}
+void write_hit_reactions(uint8_t* base, uint32_t at) {
+  const uint32_t anim = at, choice = at + 0x40, empty = at + 0x80;
+  rex::FillBytes(base, at, 0, 0xC0);
+  put_still_animation(base, anim, empty, kFallFrames);
+  Store32(base, choice + 0, anim);
+  StoreF32(base, choice + 8, -1.0f);  // runs to its last frame
+  StoreF32(base, choice + 12, 1.0f);  // a frame a tick
+  Store32(base, kHitAnimTable + 28, choice);
+  Store32(base, kHitAnimTable + 32, 1);
+}
+
+// The standing animation and the player's two motion cycles, all still:
+// a cycle's root travel per frame is then 0 rather than 0 / 0.
+constexpr uint16_t kMotionFrames = 30;
+void write_motion(uint8_t* base, uint32_t at) {
+  const uint32_t cycle = at, empty = at + 0x40;
+  put_still_animation(base, kStandOneHanded, empty, kMotionFrames);
+  put_still_animation(base, cycle, empty, kMotionFrames);
+  for (uint32_t n = 0; n < 2; ++n) {
+    const uint32_t e = kMotionTable + kMotionEntryBytes * n;
+    rex::FillBytes(base, e, 0, kMotionEntryBytes);
+    Store32(base, e, cycle);
+    StoreF32(base, e + 8, static_cast<float>(kMotionFrames - 1));  // frames 0 to the last
+  }
+}
+
+// The player's weapon: an item of its own record with a magazine of
+// one ammunition type, and that type's pool.
+void write_items(uint8_t* base, uint32_t at) {
+  rex::FillBytes(base, at, 0, sizeof(items::ItemInfo));
+  auto& info = View<items::ItemInfo>(base, at);
+  info.ammo_type = kWeaponAmmoType;
+  info.magazine = static_cast<int16_t>(kWeaponMagazine);
+  info.property_float = kWeaponDamage;
+  info.character_float = kWeaponDamage;
+  auto& entry = View<items::ItemTableEntry>(base, items::kItemTable + sizeof(items::ItemTableEntry) * kWeapon);
+  entry.uses_default = 0;
+  entry.properties = at;
+  items::AmmoType(base, kWeaponAmmoType).capacity = kAmmoCapacity;
 }
 
 }  // namespace
@@ -276,6 +373,9 @@ void WriteSyntheticGameTables(uint8_t* base) {
   }
   Store32(base, kCurrentPoolIndex, kPoolFrameA);
   Store32(base, game_main::kStageSwitchDelay, kStageSwitchFrames);
+  // The pads drive the players, buttons included (0 would hand them to the
+  // debug camera).
+  for (uint32_t word : {kDebugModeWordA, kDebugModeWordB, kDebugModeWordC}) Store32(base, word, kPlayerControlMode);
 }
 
 SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
@@ -291,6 +391,11 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   s.ai_list_id = kGuardListId;
   s.pickup_code = kPickupCode;
   s.guard_id = 0;
+  s.weapon = kWeapon;
+  s.weapon_ammo_type = kWeaponAmmoType;
+  s.weapon_ammo = kWeaponAmmo;
+  s.weapon_damage = kWeaponDamage;
+  s.guard_down_flag = kGuardDownFlag;
 
   write_rooms(base, s.room_data);
   write_tiles(base, s.collision_header);
@@ -298,14 +403,29 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   WriteSyntheticAnimations(base, WriteSyntheticAssets(base, area + kAssetsAt));
   WriteSyntheticModelWords(base);
 
-  // The guard watches: a loop that yields every frame, closed by the end the
-  // list scans stop at.
+  // The guard watches: a loop that yields every frame until a hit reaches
+  // it, then an alert loop; closed by the end the list scans stop at.
   AiList list;
-  list.Label(0).Yield();
+  list.Label(0).Cmd(kAiTakeHitLatch, {B(static_cast<uint32_t>(s.guard_id)), B(1)}).Yield();
   s.ai_wait_offset = list.here();
-  list.GotoFirst(0).End();
+  list.GotoFirst(0).Label(1).Yield();
+  s.ai_alert_offset = list.here();
+  list.GotoFirst(1).End();
   s.ai_list = area + kListsAt;
   rex::WriteBytes(base, s.ai_list, list.bytes().data(), list.bytes().size());
+
+  // The stage's script: once the guard is down it raises the objective's
+  // flag, and once every objective is complete it ends the mission.
+  AiList script;
+  script.Label(0).Cmd(kAiCharacterDown, {B(static_cast<uint32_t>(s.guard_id)), B(1)}).Yield().GotoFirst(0);
+  script.Label(1).Cmd(kAiSetGlobalFlags, {D(kGuardDownFlag)});
+  script.Label(2).Cmd(kAiObjectivesComplete, {B(3)}).Yield().GotoFirst(2);
+  script.Label(3).Cmd(kAiEndMission).Label(4).Yield().GotoFirst(4).End();
+  s.runner_list = area + kRunnerListAt;
+  rex::WriteBytes(base, s.runner_list, script.bytes().data(), script.bytes().size());
+  write_items(base, area + kItemsAt);
+  write_hit_reactions(base, area + kFallAt);
+  write_motion(base, area + kMotionAt);
 
   SetupBuilder b;
   const float half = kRoomSize / 2.0f;
@@ -343,17 +463,30 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   b.Set16(s.guard_record, 10, static_cast<uint16_t>(kGuardListId));
   b.Set16(s.guard_record, 22, 0xFFFF);
 
-  // The player's list: its spawn pad for the solo game (selector 0), then the end.
-  std::vector<uint8_t> players(16, 0);
-  players[7] = static_cast<uint8_t>(player_pad);
-  players[15] = 9;
+  // Objective 0: the guard is down.
+  s.objective_record = b.Add(kObjectiveStart);
+  b.Set32(s.objective_record, 4, 0);
+  const int32_t test = b.Add(kObjectiveAiFlags);
+  b.Set32(test, 4, kGuardDownFlag);
+  b.Add(kObjectiveEnd);
+
+  // The player's list for the solo game (selector 0): its spawn pad, the
+  // weapon alone in the first hand, its ammunition, then the end.
+  std::vector<uint8_t> players;
+  const auto word = [](std::vector<uint8_t>& v, uint32_t x) {
+    for (int k = 0; k < 4; ++k) v.push_back(static_cast<uint8_t>(x >> (24 - 8 * k)));
+  };
+  for (uint32_t w : {0u, static_cast<uint32_t>(player_pad), 0u}) word(players, w);
+  for (uint32_t w : {1u, static_cast<uint32_t>(kWeapon), 0xFFFFFFFFu, 0u}) word(players, w);
+  for (uint32_t w : {2u, static_cast<uint32_t>(kWeaponAmmoType), static_cast<uint32_t>(kWeaponAmmo), 0u})
+    word(players, w);
+  word(players, 9);
   b.SetSection(2, players);
   // The stage's AI lists: {list, id} up to a list word of 0.
-  std::vector<uint8_t> lists(16, 0);
-  for (int k = 0; k < 4; ++k) {
-    lists[k] = static_cast<uint8_t>(s.ai_list >> (24 - 8 * k));
-    lists[4 + k] = static_cast<uint8_t>(static_cast<uint32_t>(kGuardListId) >> (24 - 8 * k));
-  }
+  std::vector<uint8_t> lists;
+  for (uint32_t w : {s.ai_list, static_cast<uint32_t>(kGuardListId), s.runner_list,
+                     static_cast<uint32_t>(kRunnerListId), 0u, 0u})
+    word(lists, w);
   b.SetSection(5, lists);
   b.Write(base, s.setup_header);
   // No route labels.
@@ -385,6 +518,12 @@ std::vector<std::pair<uint32_t, uint32_t>> SyntheticStagePortValues() {
   return {
       {kSetupPositionScale, bits(1.0f)},
       {kSetupHearingScale, bits(1.0f)},
+      // Hits of the one player on characters count in full.
+      {kDifficultyHitScale, bits(1.0f)},
+      // A stick's full tilt is 80; at full tilt the look turns by 3 degrees a
+      // tick in the 60-degree view field.
+      {kStickFullScale, bits(80.0f)},
+      {kLookGain, bits(0.05f)},
   };
 }
 

@@ -9,7 +9,8 @@
 // Three rooms in a row along x, each 400 units square, joined by portals at
 // x = 400 and x = 800. The player starts on a pad in room 1, the pickup lies
 // in room 2, the door closes the portal at x = 800 and the guard stands in
-// room 3 with its AI list.
+// room 3 with its AI list. The player carries a weapon; the one objective
+// is the guard's fall, and the stage's script ends the mission on it.
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -32,15 +33,21 @@ struct SyntheticStageLayout {
   uint32_t setup_header = 0;
   uint32_t ai_list = 0;  // the guard's list
   int32_t ai_list_id = 0;
-  uint32_t ai_wait_offset = 0;  // where the list stands once it has yielded
+  uint32_t ai_wait_offset = 0;   // where the list stands once it has yielded
+  uint32_t ai_alert_offset = 0;  // where it stands once a hit has reached the guard
+  uint32_t runner_list = 0;      // the stage's script, run without a body
+  uint32_t guard_down_flag = 0;  // the AI flag the script raises when the guard is down
   int32_t rooms = 0;    // rooms 1..rooms
   float room_size = 0;  // each room's side, world units
   int32_t portals = 0;  // the door covers the last
   // Set-up records, by index in the list.
-  int32_t door_record = -1, pickup_record = -1, guard_record = -1;
+  int32_t door_record = -1, pickup_record = -1, guard_record = -1, objective_record = -1;
   int32_t guard_id = 0;
   uint32_t guard_pad = 0;  // the guard's pad, read when the stage loads
   uint8_t pickup_code = 0;
+  // The player's weapon in the first hand, its ammunition and a shot's damage.
+  int32_t weapon = 0, weapon_ammo_type = 0, weapon_ammo = 0;
+  float weapon_damage = 0;
   // Where the player's pad puts the player (world units, before the floor).
   float player_x = 0, player_z = 0;
 };

@@ -91,6 +91,8 @@ const Row kExpected[] = {
      "Test-only: text file of pad presses to play back (empty = off)"},
     {"tb_debug_pads", I, "1", 1, 4, "Debug",
      "Test-only: pads the input pipe drives (2-4 adds pads for users 2-4, words P2: .. P4:)"},
+    {"tb_debug_state_frames", I, "0", 0, 3600, "Debug",
+     "Test-only: log the player's, door's, guard's and stage's state every N frames (0 = off)"},
     {"tb_sniper_wheel_polls", I, "6", no, no, "Input",
      "Sniper rifle: polls of zoom per mouse wheel notch while aiming"},
     {"tb_body_seconds", I, "10", no, no, "Game", "Seconds a dead guard stays before fading"},

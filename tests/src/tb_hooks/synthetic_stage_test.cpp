@@ -6,17 +6,22 @@
 // renderer's start-up).
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "active_objects/world_records.h"
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
+#include "game_items/items.h"
 #include "core_random/random.h"
 #include "game_main/game_main.h"
 #include "stage_objects/stage_objects.h"
 #include "game_pools/pools.h"
 #include "local_players/player_slots.h"
+#include "player_control/inventory.h"
+#include "player_control/player_life.h"
 #include "player_control/player_record.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
@@ -24,6 +29,7 @@
 #include "support/scratch_folder.h"
 #include "support/synthetic_models.h"
 #include "support/synthetic_stage.h"
+#include "tb_hooks/state_log.h"
 #include "character_models/animated_model.h"
 #include "consolelib/file_io.h"
 #include "core_resources/resources.h"
@@ -293,6 +299,88 @@ TEST_F(SyntheticStageModelsTest, TheGuardsAnimationAdvancesOverFrames) {
   EXPECT_GE(advanced, 25) << "the frame moves on almost every game frame";
   EXPECT_GT(last, 0.0f);
   EXPECT_LT(last, static_cast<float>(test::kGuardAnimationFrames));
+}
+
+}  // namespace
+
+namespace {
+
+class SyntheticStagePlayTest : public SyntheticStageTest {
+ protected:
+  uint32_t Guard() {
+    const uint32_t record = Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(stage_.guard_record)}).u32();
+    return Load32(base(), record + 24);
+  }
+  // A shot of the player's weapon from the player's place.
+  void Shoot(uint32_t guard) {
+    const uint32_t body = View<PlayerRecord>(base(), PlayerRecordAddress(base(), 0)).body_object.get();
+    Call(slots::CharacterTakeHit, {guard, 0, body + kPositionPoint, static_cast<uint32_t>(stage_.weapon), 1});
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      ASSERT_FALSE(Frame().stopped) << "frame " << i;
+      ASSERT_FALSE(Call(slots::UpdateActiveThings).stopped) << "frame " << i;
+    }
+  }
+};
+
+TEST_F(SyntheticStagePlayTest, ThePlayerStartsArmedAndTheObjectiveOpen) {
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const auto& pl = View<PlayerRecord>(base(), PlayerRecordAddress(base(), 0));
+  EXPECT_NE(Call(slots::PlayerHasItem, {static_cast<uint32_t>(stage_.weapon)}).u32(), 0u);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(life::kStartItemHand0)), stage_.weapon) << "the first hand takes it";
+  EXPECT_EQ(pl.ammo[static_cast<uint32_t>(stage_.weapon_ammo_type)], stage_.weapon_ammo);
+  EXPECT_EQ(Call(slots::ObjectiveCount).s32(), 1);
+  EXPECT_EQ(Call(slots::ObjectiveStatus, {0}).s32(), 0);
+  EXPECT_EQ(Call(slots::AllObjectivesComplete).u32(), 0u);
+  ASSERT_NO_FATAL_FAILURE(Frames(30));
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(gm::kCurrentStage)), test::kSyntheticStage) << "no end while the guard stands";
+  // Without input the player's own frames leave it standing on its pad.
+  EXPECT_FLOAT_EQ(pl.position[0], stage_.player_x);
+  EXPECT_FLOAT_EQ(pl.position[2], stage_.player_z);
+}
+
+// The state line of a scripted run names what each step of play changes.
+TEST_F(SyntheticStagePlayTest, TheStateLineNamesPlayerDoorGuardAndObjective) {
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const std::string line = hooks::StateLine(ctx(), base());
+  const std::string player = fmt::format("stage 9 player {:.1f} {:.1f} room 1 ", stage_.player_x, stage_.player_z);
+  for (const std::string& part : {player, fmt::format(" items 2 hand 0 rounds 0 ammo {} ", stage_.weapon_ammo),
+                                  std::string(" menu 0 "), std::string(" door 0 open 0.00 "),
+                                  std::string(" guard action 0 damage 0.00 of 4.00 "), std::string(" pause 0 "),
+                                  std::string(" objectives 0 of 1")})
+    EXPECT_NE(line.find(part), std::string::npos) << part << " in: " << line;
+}
+
+// The first shot leaves the guard standing and its list turns to the alert;
+// the second fells it, which completes the objective, and the stage's
+// script ends the mission back to the front end.
+TEST_F(SyntheticStagePlayTest, TheSecondShotFellsTheGuardAndItsFallEndsTheStage) {
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const uint32_t guard = Guard();
+  ASSERT_NE(guard, 0u);
+  const auto& c = View<CharacterRecord>(base(), guard);
+  const float health = c.amount256;
+  ASSERT_GT(health, stage_.weapon_damage);
+  ASSERT_LE(health, 2 * stage_.weapon_damage);
+
+  Shoot(guard);
+  EXPECT_FLOAT_EQ(c.damage, stage_.weapon_damage);
+  EXPECT_NE(c.action, 4);
+  EXPECT_NE(c.action, 5);
+  ASSERT_NO_FATAL_FAILURE(Frames(5));
+  EXPECT_EQ(c.ai_offset, stage_.ai_alert_offset) << "the hit turned the guard's list";
+  EXPECT_EQ(Call(slots::ObjectiveStatus, {0}).s32(), 0);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(gm::kCurrentStage)), test::kSyntheticStage);
+
+  Shoot(guard);
+  EXPECT_EQ(c.action, 4) << "falling";
+  ASSERT_NO_FATAL_FAILURE(Frames(2));
+  EXPECT_EQ(Call(slots::ObjectiveStatus, {0}).s32(), 1);
+  EXPECT_EQ(Call(slots::AllObjectivesComplete).u32(), 1u);
+  for (int i = 0; i < 20 && static_cast<int32_t>(ReadU32(gm::kNextStage)) != gm::kFrontEndStage; ++i)
+    ASSERT_NO_FATAL_FAILURE(Frames(1));
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(gm::kNextStage)), gm::kFrontEndStage) << "the mission ended";
 }
 
 }  // namespace

@@ -1,0 +1,116 @@
+// With tb_debug_state_frames at N > 0, one log line every N frames on a
+// stage: the first player's place, facing, room, items and hands, the first
+// door, the first character, the pause and the objectives. A run without a
+// display (the synthetic game's scripted play) checks each step of play on
+// these lines.
+#include "active_objects/active_objects.h"  // ObjectiveStatus, AllObjectivesComplete
+#include "active_objects/world_records.h"   // PositionRecord, kActiveHeadWord
+#include "game_items/items.h"  // HandBlock
+#include "player_control/inventory.h"
+#include "player_control/player_view.h"  // kViewMode
+#include "stage_objects/object_records.h"   // DoorRecord
+#include "stage_objects/setup_records.h"    // kLastObjectiveIndex, kObjectiveCount
+#include "rex/logging.h"
+#include "tb_hooks/game_words.h"
+#include "tb_hooks/hook_settings.h"
+#include "tb_hooks/host_tick.h"
+#include "tb_hooks/state_log.h"
+
+namespace tb::hooks {
+namespace {
+
+// Walks of guest lists stop here: a broken chain must not hold the frame.
+constexpr uint32_t kWalkLimit = 1024;
+
+uint32_t g_frames = 0;
+
+uint32_t first_door(const uint8_t* base) {
+  uint32_t at = Load32(base, kActiveHeadWord);
+  for (uint32_t n = 0; at != 0 && n < kWalkLimit; ++n, at = View<PositionRecord>(base, at).next) {
+    const auto& p = View<PositionRecord>(base, at);
+    if (p.type == kThingDoor && p.owner != 0) return p.owner;
+  }
+  return 0;
+}
+
+uint32_t first_character(const uint8_t* base) {
+  const uint32_t slots = Load32(base, kChrSlotsWord);
+  const int32_t count = LoadS32(base, kChrSlotCountWord);
+  if (slots == 0) return 0;
+  for (int32_t i = 0; i < count && i < static_cast<int32_t>(kWalkLimit); ++i) {
+    const uint32_t chr = slots + kCharacterRecordSize * static_cast<uint32_t>(i);
+    if (View<CharacterRecord>(base, chr).model != 0) return chr;
+  }
+  return 0;
+}
+
+int32_t inventory_entries(const uint8_t* base, const PlayerRecord& pl) {
+  const uint32_t head = pl.inventory_head;
+  if (head == 0) return 0;
+  int32_t n = 0;
+  uint32_t at = head;
+  do {
+    ++n;
+    at = View<InventoryEntry>(base, at).next;
+  } while (at != 0 && at != head && n < static_cast<int32_t>(kWalkLimit));
+  return n;
+}
+
+}  // namespace
+
+std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
+  std::string line = fmt::format("stage {}", LoadS32(base, kCurrentStage));
+  const uint32_t player = PlayerRecordAddress(base, 0);
+  if (player != 0) {
+    const auto& pl = View<PlayerRecord>(base, player);
+    // The room of the floor tile the player stands on.
+    const uint32_t floor = pl.floor_triangle;
+    const int32_t room = floor != 0 ? Load8(base, floor + 3) : -1;
+    line += fmt::format(" player {:.1f} {:.1f} room {} view {}", pl.position[0].get(), pl.position[2].get(), room,
+                        LoadS32(base, kViewMode));
+    // The first hand's item and rounds, and every round of the pool.
+    const auto& hand = View<items::HandBlock>(base, player + items::kPlayerHandBlocks);
+    int64_t pool = 0;
+    for (uint32_t type = 0; type < kAmmoTypes; ++type) pool += pl.ammo[type];
+    line += fmt::format(" yaw {:.1f} health {:.2f} dead {} items {} hand {} rounds {} ammo {} menu {}", pl.yaw.get(),
+                        pl.health.get(), pl.death_state.get(), inventory_entries(base, pl), hand.current_item.get(),
+                        hand.loaded_rounds.get(), pool, pl.menu_state.get());
+  }
+  if (const uint32_t door = first_door(base); door != 0) {
+    const auto& d = View<DoorRecord>(base, door);
+    line += fmt::format(" door {} open {:.2f}", d.state, d.open.get());
+  }
+  if (const uint32_t chr = first_character(base); chr != 0) {
+    const auto& c = View<CharacterRecord>(base, chr);
+    const uint32_t pos = c.position;
+    line += fmt::format(" guard action {} damage {:.2f} of {:.2f} ai {}", c.action, c.damage.get(),
+                        c.amount256.get(), c.ai_offset.get());
+    if (pos != 0) line += fmt::format(" at {:.1f} {:.1f}", View<PositionRecord>(base, pos).x.get(),
+                                      View<PositionRecord>(base, pos).z.get());
+  }
+  line += fmt::format(" pause {}", LoadS32(base, kPauseWord));
+  const int32_t objectives = LoadS32(base, kLastObjectiveIndex) + 1;
+  if (objectives > 0 && objectives <= static_cast<int32_t>(kObjectiveCount)) {
+    int32_t done = 0;
+    for (int32_t i = 0; i < objectives; ++i)
+      done += CallGuest(ctx, base, slots::ObjectiveStatus, {static_cast<uint32_t>(i)}) == 1 ? 1 : 0;
+    line += fmt::format(" objectives {} of {}", done, objectives);
+  }
+  return line;
+}
+
+namespace {
+
+const bool g_filled = [] {
+  AppendStep(TickSteps().frame_ticks, [](rex::PPCContext& ctx, uint8_t* base) {
+    const int32_t every = Settings().debug_state_frames;
+    if (every <= 0) return;
+    const uint32_t frame = g_frames++;
+    if (frame % static_cast<uint32_t>(every) != 0 || LoadS32(base, kCurrentStage) == kFrontEndStage) return;
+    rex::GetLogger("krnl")->info("TBSTATE frame {} {}", frame, StateLine(ctx, base));
+  });
+  return true;
+}();
+
+}  // namespace
+}  // namespace tb::hooks

@@ -1,0 +1,46 @@
+# The game program on the synthetic stage, driven by the input script as
+# run_scripted_menus.cmake drives it, with a state line every STATE_FRAMES
+# frames (tb_debug_state_frames): the run must show the state lines of
+# STEPS (a file of "name: regular expression" lines) in that order, the
+# stage reached and no stop at a routine word of the image left 0.
+include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
+synthetic_install()
+configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
+synthetic_orderly_end(${WORK}/script.txt)
+file(WRITE ${WORK}/resources/userdata/tb.toml
+     "gpu_plugin = \"\"\ntb_debug_input_file = \"${WORK}/script.txt\"\ntb_debug_state_frames = ${STATE_FRAMES}\n")
+set(ENV{SDL_VIDEODRIVER} offscreen)
+set(ENV{SDL_AUDIODRIVER} dummy)
+execute_process(COMMAND ${WORK}/resources/runtime/${PROGRAM_NAME} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
+                TIMEOUT ${TIME_LIMIT})
+set(log "${out}${err}")
+file(WRITE ${WORK}/run.log "${log}")
+synthetic_require_start_up("${log}")
+synthetic_check_end("${code}" "${log}")
+synthetic_screens("${log}" path 24)
+synthetic_require_order("${path}" "${SCREENS}")
+
+string(REGEX MATCHALL "TBSTATE [^\n]*" states "${log}")
+list(LENGTH states count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no state line on the stage (log: ${WORK}/run.log)")
+endif()
+file(STRINGS ${STEPS} steps REGEX "^[^#].*: ")
+set(at 0)
+foreach(step IN LISTS steps)
+  string(REGEX REPLACE ":.*" "" name "${step}")
+  string(REGEX REPLACE "^[^:]*: " "" pattern "${step}")
+  set(found -1)
+  while(at LESS count)
+    list(GET states ${at} line)
+    math(EXPR at "${at} + 1")
+    if(line MATCHES "${pattern}")
+      set(found ${at})
+      break()
+    endif()
+  endwhile()
+  if(found EQUAL -1)
+    message(FATAL_ERROR "step '${name}' never came in its turn: no state line matches '${pattern}' (log: ${WORK}/run.log)")
+  endif()
+  message("step '${name}': ${line}")
+endforeach()
