@@ -139,11 +139,11 @@ function(synthetic_start_display)
   set(XVFB_PID ${pid} PARENT_SCOPE)
 endfunction()
 
-# Appends to `failures` what a Vulkan run's log shows wrong: the renderer not
+# Appends to the list named `list_name` what a Vulkan run's log shows wrong: the renderer not
 # up on Vulkan, no capture of frame CAPTURE_FRAME, any validation message, a
 # stop of the game's main thread.
-function(synthetic_vulkan_failures log failures)
-  set(found ${${failures}})
+function(synthetic_vulkan_failures log list_name)
+  set(found ${${list_name}})
   if(NOT log MATCHES "TBNATIVE Vulkan device up")
     list(APPEND found "the native renderer did not start on Vulkan")
   endif()
@@ -160,5 +160,5 @@ function(synthetic_vulkan_failures log failures)
   if(stop)
     list(APPEND found "${stop}")
   endif()
-  set(${failures} ${found} PARENT_SCOPE)
+  set(${list_name} ${found} PARENT_SCOPE)
 endfunction()
