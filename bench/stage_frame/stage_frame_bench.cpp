@@ -11,8 +11,6 @@
 // process: the game's thread runs on afterwards, so the program ends
 // without tearing it down.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <array>
@@ -89,16 +87,6 @@ void time_phase(rex::GuestFunctionSlot& slot, Phase phase) {
   });
 }
 
-bool run_tool(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 double percentile(std::vector<double> v, double q) {
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
@@ -136,7 +124,7 @@ void BM_StageFrame(benchmark::State& state) {
   std::error_code copied;
   std::filesystem::copy_file(TB_DXCOMPILER, resources / "runtime" / std::filesystem::path(TB_DXCOMPILER).filename(),
                              copied);
-  if (copied || !run_tool({TB_SYNTH_GAME, (resources / "assets").string()})) {
+  if (copied || !tb::test::RunProgram({TB_SYNTH_GAME, (resources / "assets").string()})) {
     state.SkipWithError("the synthetic game was not installed");
     return;
   }

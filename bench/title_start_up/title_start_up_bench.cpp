@@ -4,8 +4,6 @@
 // per process: the game's thread runs on afterwards, so the program ends
 // without tearing it down.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,16 +24,6 @@ constexpr const char* kTitleScreen = "TBPROGRESS stage 90 screen 1";
 // Removed by main before it ends: the exit skips every destructor.
 tb::test::ScratchFolder* g_scratch = nullptr;
 
-// The tool run without a shell, so no path is read as a command.
-bool write_synthetic_game(const std::filesystem::path& folder) {
-  std::string tool = TB_SYNTH_GAME, out = folder.string();
-  char* argv[] = {tool.data(), out.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, tool.c_str(), nullptr, nullptr, argv, environ) != 0) return false;
-  int status = 0;
-  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void BM_StartUpToTitleScreen(benchmark::State& state) {
   if (g_scratch) {
     state.SkipWithError("one start-up per process");
@@ -46,7 +34,7 @@ void BM_StartUpToTitleScreen(benchmark::State& state) {
   const auto resources = scratch / "resources";
   std::filesystem::create_directories(resources / "runtime");
   std::filesystem::create_directories(resources / "assets");
-  if (!write_synthetic_game(resources / "assets")) {
+  if (!tb::test::RunProgram({TB_SYNTH_GAME, (resources / "assets").string()})) {
     state.SkipWithError("the synthetic game was not written");
     return;
   }

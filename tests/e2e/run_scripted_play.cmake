@@ -9,12 +9,7 @@ configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
 synthetic_orderly_end(${WORK}/script.txt)
 file(WRITE ${WORK}/resources/userdata/tb.toml
      "gpu_plugin = \"\"\ntb_debug_input_file = \"${WORK}/script.txt\"\ntb_debug_state_frames = ${STATE_FRAMES}\n")
-set(ENV{SDL_VIDEODRIVER} offscreen)
-set(ENV{SDL_AUDIODRIVER} dummy)
-execute_process(COMMAND ${WORK}/resources/runtime/${PROGRAM_NAME} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
-                TIMEOUT ${TIME_LIMIT})
-set(log "${out}${err}")
-file(WRITE ${WORK}/run.log "${log}")
+synthetic_run(OFFSCREEN)
 synthetic_require_start_up("${log}")
 synthetic_check_end("${code}" "${log}")
 synthetic_screens("${log}" path 24)

@@ -15,11 +15,8 @@ file(WRITE ${WORK}/resources/userdata/tb.toml
      "gpu_native_debug_layer = true\ngpu_native_capture_frame = ${CAPTURE_FRAME}\ngpu_native_capture_file = \"${capture}\"\n")
 synthetic_orderly_end(${WORK}/script.txt ${WORK}/resources/userdata/tb.toml)
 synthetic_start_display()
-execute_process(COMMAND ${WORK}/resources/runtime/${PROGRAM_NAME} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
-                TIMEOUT ${TIME_LIMIT})
+synthetic_run()
 execute_process(COMMAND kill ${XVFB_PID})
-set(log "${out}${err}")
-file(WRITE ${WORK}/run.log "${log}")
 
 set(failures "")
 if(NOT log MATCHES "TBPROGRESS stage -?[0-9]+ screen 1\n")

@@ -162,3 +162,20 @@ function(synthetic_vulkan_failures log list_name)
   endif()
   set(${list_name} ${found} PARENT_SCOPE)
 endfunction()
+
+# Runs the installed program (headless with OFFSCREEN: SDL's offscreen video
+# and no sound) until it ends or TIME_LIMIT seconds pass, and keeps its
+# output as WORK/run.log. Sets `code` (the exit code or the timeout's text)
+# and `log`.
+function(synthetic_run)
+  cmake_parse_arguments(RUN "OFFSCREEN" "" "" ${ARGN})
+  if(RUN_OFFSCREEN)
+    set(ENV{SDL_VIDEODRIVER} offscreen)
+    set(ENV{SDL_AUDIODRIVER} dummy)
+  endif()
+  execute_process(COMMAND ${WORK}/resources/runtime/${PROGRAM_NAME} RESULT_VARIABLE result OUTPUT_VARIABLE out
+                  ERROR_VARIABLE err TIMEOUT ${TIME_LIMIT})
+  file(WRITE ${WORK}/run.log "${out}${err}")
+  set(code "${result}" PARENT_SCOPE)
+  set(log "${out}${err}" PARENT_SCOPE)
+endfunction()

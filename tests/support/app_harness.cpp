@@ -1,5 +1,9 @@
 #include "support/app_harness.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <mutex>
 
 #include "rex/cvar.h"
@@ -50,6 +54,16 @@ bool PumpUntil(rex::ui::SDLWindowedAppContext& context, const std::function<bool
     context.PumpOnce(5);
   }
   return true;
+}
+
+bool RunProgram(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace tb::test

@@ -64,4 +64,8 @@ class ProgramPathOverride {
 bool PumpUntil(rex::ui::SDLWindowedAppContext& context, const std::function<bool()>& done,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// Runs a program (args[0]) without a shell, so no argument is read as a
+// command, and waits for it: true when it exits with code 0.
+bool RunProgram(std::vector<std::string> args);
+
 }  // namespace tb::test

@@ -87,4 +87,19 @@ inline ShaderBlobSpec VertexColourPixelShader() {
   return ps;
 }
 
+// oC0 = the vertex colour times sampler 0's texel at the coordinates (the
+// sampler's constant named `sampler`).
+inline ShaderBlobSpec TexturedPixelShader(const char* sampler) {
+  using namespace cf;
+  ShaderBlobSpec ps;
+  ps.constants = {{sampler, 3, 0, 1}};
+  ps.interpolators = {Interpolator(5, 0, 0), Interpolator(5, 1, 1)};
+  Alu out;
+  out.vector_opcode = 1, out.exported = true, out.vector_mask = 0xF;
+  out.reg[0] = 0, out.reg[1] = 3;
+  ps.microcode = {Pair(Exec(2, 1, 2, 0x1), Op(0)), TextureFetch(1, 3, 1, 0, 1, Selectors(0, 1, 2, 3)),
+                  out.Encode()};
+  return ps;
+}
+
 }  // namespace tb::test

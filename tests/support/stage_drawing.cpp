@@ -92,20 +92,6 @@ ShaderBlobSpec constant_colour_pixel_shader() {
   return ps;
 }
 
-// oC0 = the vertex colour times sampler 0's texel at the coordinates.
-ShaderBlobSpec textured_pixel_shader() {
-  using namespace cf;
-  ShaderBlobSpec ps;
-  ps.constants = {{"Texture", 3, 0, 1}};
-  ps.interpolators = {Interpolator(kUsageTexcoord, 0, 0), Interpolator(kUsageTexcoord, 1, 1)};
-  Alu out;
-  out.vector_opcode = 1, out.exported = true, out.vector_mask = 0xF;
-  out.reg[0] = 0, out.reg[1] = 3;
-  ps.microcode = {Pair(Exec(2, 1, 2, 0x1), Op(0)), TextureFetch(1, 3, 1, 0, 1, Selectors(0, 1, 2, 3)),
-                  out.Encode()};
-  return ps;
-}
-
 struct Element {
   uint16_t offset;
   uint32_t type;
@@ -177,7 +163,7 @@ bool WriteStageDrawing(uint8_t* base) {
                    declaration({{0, kFloat3, kUsagePosition}, {12, kColourBytes, kUsageColour},
                                 {16, kFloat2, kUsageTexcoord}}));
   const std::pair<uint32_t, ShaderBlobSpec> pixel_shaders[] = {
-      {0, VertexColourPixelShader()}, {1, constant_colour_pixel_shader()}, {3, textured_pixel_shader()}};
+      {0, VertexColourPixelShader()}, {1, constant_colour_pixel_shader()}, {3, TexturedPixelShader("Texture")}};
   for (const auto& [n, shader] : pixel_shaders) {
     Store32(base, kBuiltinPixelShaders + 8 * n, area.Put(WriteShaderBlob(shader)));
     Store32(base, kBuiltinPixelShaders + 8 * n + 4, 0);

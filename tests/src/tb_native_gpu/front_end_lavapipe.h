@@ -82,18 +82,6 @@ inline ShaderBlobSpec box_pixel_shader() {
 // The textured batch's pair (built-in vertex shader 6, pixel shader 3): the
 // glyph's vertex shader over 24-byte vertices (texel coordinates as two
 // floats), oC0 = colour * texture(Sprite, coordinate).
-inline ShaderBlobSpec sprite_pixel_shader() {
-  ShaderBlobSpec ps;
-  ps.constants = {{"Sprite", 3, 0, 1}};
-  ps.interpolators = {Interpolator(5, 0, 0), Interpolator(5, 1, 1)};
-  Alu out;
-  out.vector_opcode = 1, out.exported = true, out.vector_mask = 0xF;
-  out.reg[0] = 0, out.reg[1] = 3;
-  ps.microcode = {Pair(Exec(2, 1, 2, 0x1), Op(0)), TextureFetch(1, 3, 1, 0, 1, Selectors(0, 1, 2, 3)),
-                  out.Encode()};
-  return ps;
-}
-
 class FrontEndLavapipeBench : public TextChainFixture {
  protected:
   void SetUp() override {
@@ -184,7 +172,7 @@ class FrontEndLavapipeBench : public TextChainFixture {
     WriteU32(kBuiltinVertexShaders + 12, kBoxDeclaration);
     WriteU32(kBuiltinPixelShaders + 8 + 4, kBoxPixelShader);
     PlaceShader(kSpriteVertexShader, glyph_vertex_shader());
-    PlaceShader(kSpritePixelShader, sprite_pixel_shader());
+    PlaceShader(kSpritePixelShader, TexturedPixelShader("Sprite"));
     PlaceDeclaration(kSpriteDeclaration, 37);
     WriteU32(kBuiltinVertexShaders + 16 * 6 + 8, kSpriteVertexShader);
     WriteU32(kBuiltinVertexShaders + 16 * 6 + 12, kSpriteDeclaration);
