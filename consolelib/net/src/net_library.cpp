@@ -74,8 +74,8 @@ struct Console {
   std::map<KeyId, uint64_t> send_counters;
   EnvelopeCounts counts;
   SendTap tap;
-  // The settings' loss, taken up at the first send after it changes; a
-  // test's own tap goes first.
+  // The settings' loss, taken up at the first send or receive after it
+  // changes; a test's own tap goes first.
   uint32_t loss_percent = 0;
   SendTap loss_tap;
 };
@@ -313,7 +313,8 @@ bool gather(const uint8_t* base, uint32_t buffers, uint32_t count, std::vector<u
 }
 
 // The settings' loss for this console's sends (null: none), made again with
-// the seed whenever the percentage changes, and logged then.
+// the seed whenever the percentage changes, and logged then (at the next
+// send or receive).
 const SendTap* settings_loss(Console& c) {
   const uint32_t percent = static_cast<uint32_t>(std::clamp(g_drop_percent, 0, 100));
   if (percent != c.loss_percent) {
@@ -428,6 +429,8 @@ bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, std::vector<u
 }
 
 uint32_t do_receive(Console& c, uint8_t* base, const PPCContext& ctx) {
+  // A console that only listens takes a changed loss up (and logs it) too.
+  if (!c.tap) settings_loss(c);
   HostSocket* s = socket_of(c, ctx.r3.u32);
   if (!s) return fail(c, kWsaENotSock);
   if (!s->bound) return fail(c, kWsaEInval);

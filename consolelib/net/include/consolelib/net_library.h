@@ -65,7 +65,7 @@ bool Transmit(const OutgoingDatagram& datagram);
 // generator seeded with `seed`, and transmits the rest at once; `dropped`,
 // when given, counts what it dropped. The settings net_drop_percent and
 // net_drop_seed impair every console's sends this way (from its next send
-// after a change; a console with a tap of its own keeps that).
+// or receive after a change; a console with a tap of its own keeps that).
 SendTap LossyTap(uint32_t percent, uint64_t seed, std::shared_ptr<uint64_t> dropped = nullptr);
 // Waits up to `milliseconds` until one of the console's sockets holds a
 // datagram; for test drivers whose peer runs in another process.
