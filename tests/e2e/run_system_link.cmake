@@ -8,6 +8,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 set(root ${WORK})
 file(REMOVE_RECURSE ${root})
 string(RANDOM LENGTH 4 ALPHABET 0123456789 draw)
+# Without leading zeros, which the settings file does not take in a number.
+math(EXPR draw "1${draw} - 10000")
 math(EXPR port_base "20000 + (${draw} % 4000) * 8")
 math(EXPR host_octet "2 + (${draw} % 120) * 2")
 math(EXPR join_octet "${host_octet} + 1")
