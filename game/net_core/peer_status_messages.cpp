@@ -104,6 +104,10 @@ TB_GUEST_FUNCTION(PeerStatusMessageDelete) {
 }
 
 TB_GUEST_FUNCTION(PeerStatusClassesRegister) {
+  // The status message's class-id operation has no known address: an image
+  // that leaves it empty gets the port's.
+  if (Load32(base, kPeerStatusMessageClass + 4 * kMessageOpClassId) == 0)
+    Store32(base, kPeerStatusMessageClass + 4 * kMessageOpClassId, rex::GuestRoutineAddress(slots::PeerStatusMessageClassId));
   CallGuest(ctx, base, slots::NetClassRegister,
             {kPeerTimeStampClassRecord, kPeerTimeStampClassId, 0, slots::PeerTimeStampMessageCreate.guest_address(), 0, 0});
   CallGuest(ctx, base, slots::NetClassRegister,

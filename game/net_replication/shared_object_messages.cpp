@@ -433,6 +433,10 @@ TB_GUEST_FUNCTION(SharedObjectNotifyClassRegister) {
   so_register(ctx, base, kNotifyClassRecord, kNotifyClassId, kNotifyClassName, slots::SharedObjectNotifyMessageCreate);
 }
 TB_GUEST_FUNCTION(SharedObjectPinClassRegister) {
+  // The pin's class-id operation has no known address: an image that leaves
+  // it empty gets the port's.
+  if (Load32(base, kPinMessageClass + 4 * kMessageOpClassId) == 0)
+    Store32(base, kPinMessageClass + 4 * kMessageOpClassId, rex::GuestRoutineAddress(slots::SharedObjectPinMessageClassId));
   so_register(ctx, base, kPinClassRecord, kPinClassId, kPinClassName, slots::SharedObjectPinMessageCreate);
 }
 TB_GUEST_FUNCTION(OwnershipRequestClassRegister) {

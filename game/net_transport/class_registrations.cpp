@@ -1,7 +1,10 @@
 // The registrations of the transport's own classes and of the peer
 // classes built beside it. The game's static initialisers make them
 // before the main program; the port makes them at network start.
+#include "core_heap/heap.h"
+#include "net_core/peer_status_messages.h"
 #include "net_transport/control_messages.h"
+#include "net_transport/net_setup.h"
 #include "net_transport/peer_events.h"
 #include "net_transport/system_link.h"
 #include "net_replication/net_replication.h"
@@ -19,7 +22,33 @@ struct Registration {
   uint8_t broadcast;
 };
 
+// Classes 0 and 1 ride along with every reliable message. Their tables are
+// the image's; an operation the image leaves 0 (a game image that does not
+// hold them) is the port's for their identity, wire form and roles, else
+// the base class's, so no send or receive calls through a zero word.
+void fill_control_tables(uint8_t* base) {
+  for (const bool number : {true, false}) {
+    const uint32_t table = number ? kDatagramNumberClass : kAcknowledgementClass;
+    const std::pair<uint32_t, rex::GuestFunctionSlot*> own[] = {
+        {kMessageOpDestroy, &slots::NetMessageDestroy},
+        {kMessageOpClassId, number ? &slots::SharedReturnZero : &slots::ReturnOne},
+        {kMessageOpWrite, &slots::ReferenceMessageWrite},
+        {kMessageOpRead, &slots::TransportValueMessageRead},
+        {kMessageOpOnReceived, &slots::ReturnOne},
+        {kMessageOpApply, &slots::ReturnOne},
+        {number ? kMessageOpWantsAck : kMessageOpIsAck, &slots::ReturnOne},
+        {kMessageOpIsReady, &slots::ReturnOne},
+        {kMessageOpApplyTestLate, &slots::ReturnOne},
+        {kMessageOpApplyTestEarly, &slots::ReturnOne}};
+    for (const auto& [op, routine] : own)
+      if (Load32(base, table + 4 * op) == 0) Store32(base, table + 4 * op, rex::GuestRoutineAddress(*routine));
+    for (uint32_t op = 0; op < kMessageClassSlots; ++op)
+      if (Load32(base, table + 4 * op) == 0) Store32(base, table + 4 * op, Load32(base, kMessageBaseClass + 4 * op));
+  }
+}
+
 void build_class_tables(uint8_t* base) {
+  fill_control_tables(base);
   // The filler keeps the base class's operations but its own identity,
   // wire form and end of the datagram.
   BuildClassTable(base, kFillerClass,

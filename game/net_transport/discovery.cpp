@@ -11,6 +11,7 @@
 #include "net_transport/net_state.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/transport_classes.h"
+#include "rex/logging.h"
 
 using namespace tb;
 
@@ -185,7 +186,11 @@ TB_GUEST_FUNCTION(DiscoveryReplyApply) {
   entry.name_end = 0;
   entry.host_user_id = reply.host_user_id;
   entry.host_online = reply.host_online;
-  if (index == count) search.count = count + 1;
+  if (index == count) {
+    search.count = count + 1;
+    const uint8_t* a = entry.host_address;
+    rex::GetLogger("net")->info("TBLINK found the game of {}.{}.{}.{}", a[0], a[1], a[2], a[3]);
+  }
 }
 
 TB_GUEST_FUNCTION(DiscoveryActiveGet) { ctx.r3.u64 = Discovery(base).active; }

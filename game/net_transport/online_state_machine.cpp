@@ -3,6 +3,7 @@
 // services beside the session, drives the session change after a host
 // migration, the vote, supervision and upkeep of peers, and the hosting,
 // joining and leaving modes with their deadlines.
+#include <map>
 #include <vector>
 
 #include "consolelib/net_library.h"
@@ -29,6 +30,7 @@
 #include "net_transport/system_link.h"
 #include "matchmaking/session_search.h"
 #include "net_transport/transport_classes.h"
+#include "rex/logging.h"
 
 using namespace tb;
 
@@ -228,6 +230,18 @@ void client_deadline(PPCContext& ctx, uint8_t* base, uint32_t word) {
   }
 }
 
+// One line each time the network mode moves (hosting, joining, in a
+// session, leaving), so a run of separate processes shows from its log how
+// far each got; changes made between two online frames show at the next.
+void log_mode_change(uint8_t* base) {
+  static std::map<const uint8_t*, int32_t> logged;
+  const int32_t mode = NetState(base).mode;
+  const auto it = logged.try_emplace(base, 0).first;
+  if (it->second == mode) return;
+  rex::GetLogger("net")->info("TBLINK network mode {} -> {}", it->second, mode);
+  it->second = mode;
+}
+
 void mode_supervision(PPCContext& ctx, uint8_t* base) {
   auto& state = NetState(base);
   const uint32_t record = osm_current_record(base);
@@ -285,6 +299,7 @@ void mode_supervision(PPCContext& ctx, uint8_t* base) {
 }  // namespace
 
 TB_GUEST_FUNCTION(OnlineStateUpdate) {
+  log_mode_change(base);
   TB_CALL(TimeSyncUpdate);
   host_user_check(ctx, base);
   Probe(base).connect_timeout = kPeerConnectTimeoutMs;
@@ -313,4 +328,5 @@ TB_GUEST_FUNCTION(OnlineStateUpdate) {
     TB_CALL(NetSessionReset);
     state.pending = 0;
   }
+  log_mode_change(base);
 }

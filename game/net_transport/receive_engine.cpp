@@ -10,6 +10,7 @@
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"
+#include "rex/logging.h"
 
 using namespace tb;
 
@@ -32,6 +33,8 @@ struct ReceiveFrame {
   uint8_t key_id[8];
 };
 constexpr uint32_t kReceiveFrameSize = (sizeof(ReceiveFrame) + 15) & ~15u;
+
+void dropped(const char* why) { rex::GetLogger("net")->debug("A datagram is dropped: {}", why); }
 
 void receive_count(PPCContext& ctx, uint8_t* base, int32_t c, uint32_t counter, uint32_t first, uint32_t second = 0) {
   CallGuest(ctx, base, slots::NetStatAdd, {static_cast<uint32_t>(c), counter, first, second});
@@ -99,6 +102,7 @@ void match_acknowledgement(PPCContext& ctx, uint8_t* base, int32_t c, uint32_t l
 int32_t take_new_sender(PPCContext& ctx, uint8_t* base, uint32_t frame_at) {
   auto& f = View<ReceiveFrame>(base, frame_at);
   if (Load32(base, kListeningWord) == 0) {
+    dropped("a new sender while nothing listens");
     receive_count(ctx, base, 0, kStatReceiveDropped, 1);
     return -1;
   }
@@ -107,6 +111,7 @@ int32_t take_new_sender(PPCContext& ctx, uint8_t* base, uint32_t frame_at) {
   int32_t c = 0;
   while (c < records && Connection(base, c).in_use != 0) ++c;
   if (c == records) {
+    dropped("no free connection record for a new sender");
     receive_count(ctx, base, 0, kStatNoFreeRecord, 1);
     return -1;
   }
@@ -128,6 +133,7 @@ int32_t take_new_sender(PPCContext& ctx, uint8_t* base, uint32_t frame_at) {
     const uint32_t accepted = CallGuestAddress(ctx, base, hook, {static_cast<uint32_t>(c), stream});
     CallGuest(ctx, base, slots::BitStreamReset, {stream});
     if (accepted == 0) {
+      dropped("the accept hook refused a new sender");
       receive_count(ctx, base, c, kStatRefused, 1);
       CallGuest(ctx, base, slots::ConnectionClose, {static_cast<uint32_t>(c)});
       return -1;
@@ -204,6 +210,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     const uint32_t sender = View<ReceiveFrame>(base, at).from.address;
     if (CallGuest(ctx, base, slots::__imp__XNetInAddrToXnAddr,
                   {sender, at + uint32_t{offsetof(ReceiveFrame, xnaddr)}, at + uint32_t{offsetof(ReceiveFrame, key_id)}}) != 0) {
+      dropped("a sender without a secure address");
       receive_count(ctx, base, 0, kStatReceiveDropped, 1);
       ctx.r3.u64 = 1;
       return;
@@ -229,6 +236,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     const uint32_t game_bytes = uint32_t{Load8(base, at + offsetof(ReceiveFrame, buffer))} << 8 |
                                 Load8(base, at + offsetof(ReceiveFrame, buffer) + 1);
     if (bytes < 2 || game_bytes + 2 > bytes) {
+      dropped("its game data count reaches past its end");
       receive_count(ctx, base, 0, kStatReceiveDropped, 1);
       ctx.r3.u64 = 1;
       return;

@@ -12,6 +12,7 @@
 #include "net_transport/net_transport.h"
 #include "net_transport/system_link.h"
 #include "net_transport/transport_classes.h"
+#include "rex/logging.h"
 
 using namespace tb;
 
@@ -42,18 +43,20 @@ void probe_init(PPCContext& ctx, uint8_t* base, uint32_t m, uint64_t nonce) {
   p.config = CallGuest(ctx, base, slots::NetConfigGet, {});
 }
 
-bool host_may_answer(PPCContext& ctx, uint8_t* base) {
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {})) != 4) return false;
-  if ((CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) == 0) return false;
-  if (CallGuest(ctx, base, slots::NetSystemLinkGet, {}) == 0) return false;
-  if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 0) return false;
+// Why this console does not answer a probe, or null when it does.
+const char* probe_refusal(PPCContext& ctx, uint8_t* base) {
+  if (static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {})) != 4) return "not in a session";
+  if ((CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) == 0) return "not hosting";
+  if (CallGuest(ctx, base, slots::NetSystemLinkGet, {}) == 0) return "not a system-link game";
+  if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 0) return "not a multiplayer game";
   const uint32_t limit = lobby_value(ctx, base, kPlayerLimitProperty) & 0xFF;
-  if (CallGuest(ctx, base, slots::LobbyPeerWalk, {}) >= limit) return false;
+  if (CallGuest(ctx, base, slots::LobbyPeerWalk, {}) >= limit) return "the lobby is full";
   // Answers wait until the console's own address is known.
-  if (NetState(base).title_address_known == 0) return false;
+  if (NetState(base).title_address_known == 0) return "its own address is not known yet";
   const uint32_t record = CallGuest(ctx, base, slots::NetTitleWordGet, {});
-  if (record == 0 || Load32(base, record + kSessionRecordLiveWord) == 0) return false;
-  return (CallGuest(ctx, base, slots::IsFrontEndStage, {}) & 0xFF) != 0;
+  if (record == 0 || Load32(base, record + kSessionRecordLiveWord) == 0) return "its session is not live";
+  if ((CallGuest(ctx, base, slots::IsFrontEndStage, {}) & 0xFF) == 0) return "not on the front end";
+  return nullptr;
 }
 
 }  // namespace
@@ -149,7 +152,10 @@ TB_GUEST_FUNCTION(DiscoveryProbeRead) {
 
 TB_GUEST_FUNCTION(DiscoveryProbeApply) {
   const uint32_t m = ctx.r3.u32;
-  if (host_may_answer(ctx, base)) {
+  const char* refusal = probe_refusal(ctx, base);
+  if (refusal != nullptr) rex::GetLogger("net")->debug("A game search is not answered: {}", refusal);
+  if (refusal == nullptr) {
+    rex::GetLogger("net")->debug("A game search is answered");
     const uint32_t reply = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(DiscoveryReplyMessage)});
     if (reply != 0) {
       const uint32_t record = CallGuest(ctx, base, slots::NetTitleWordGet, {});

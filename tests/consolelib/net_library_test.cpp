@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 #include "consolelib/net_envelope.h"
 #include "consolelib/net_library.h"
 #include "consolelib/time_base.h"
+#include "rex/cvar.h"
 #include "support/peer_network.h"
 
 namespace tb::test {
@@ -219,6 +222,65 @@ TEST_F(NetLibraryTest, ImpairedLinksLoseHoldOrDuplicateButNeverDeliverTwice) {
       EXPECT_EQ(got, sorted);
     }
   }
+}
+
+// The lossy tap drops its share of the datagrams, the same ones for the same
+// seed, and passes the rest on untouched.
+TEST_F(NetLibraryTest, LossyTapDropsItsShareSeededAndDeliversTheRest) {
+  struct Case {
+    uint32_t percent;
+    uint64_t seed;
+    uint32_t least, most;  // datagrams of 200 that arrive
+  };
+  std::map<uint64_t, std::vector<uint32_t>> by_seed;
+  for (const Case& c : {Case{0, 1, 200, 200}, Case{100, 1, 0, 0}, Case{10, 1, 165, 195}, Case{10, 1, 165, 195},
+                        Case{10, 2, 165, 195}, Case{150, 1, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.percent << " % seed " << c.seed);
+    Start(2);
+    auto dropped = std::make_shared<uint64_t>(0);
+    netlib::SetSendTap(network_->console(0).base(), netlib::LossyTap(c.percent, c.seed, dropped));
+    const std::vector<uint32_t> got = Run(200);
+    EXPECT_GE(got.size(), c.least);
+    EXPECT_LE(got.size(), c.most);
+    EXPECT_EQ(got.size() + *dropped, 200u) << "every datagram is either dropped or delivered";
+    EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
+    if (c.percent == 10) {
+      auto [it, first] = by_seed.emplace(c.seed, got);
+      if (!first) {
+        EXPECT_EQ(got, it->second) << "the same seed drops the same datagrams";
+      }
+    }
+  }
+  EXPECT_NE(by_seed.at(1), by_seed.at(2));
+}
+
+// The settings' loss takes hold at the next send after a change, on a
+// console without a tap of its own, and ends when set back to 0.
+TEST_F(NetLibraryTest, DropSettingImpairsSendsFromTheNextSendOn) {
+  Start(2);
+  const std::vector<std::string> names = {"net_drop_percent", "net_drop_seed"};
+  std::vector<std::string> saved;
+  for (const std::string& n : names) saved.push_back(*rex::cvar::GetFlagByName(n));
+  rex::cvar::SetFlagByName("net_drop_seed", "5");
+  const uint32_t sender = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  const uint32_t receiver = C(1).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  ASSERT_EQ(C(1).bind_result(), 0u);
+  auto delivered = [&](const char* percent) {
+    rex::cvar::SetFlagByName("net_drop_percent", percent);
+    for (uint32_t i = 0; i < 20; ++i) {
+      EXPECT_EQ(C(0).Send(sender, network_->address(1), kBroadcastPort, Numbered(i)), 0u) << "a drop reads as sent";
+    }
+    netlib::WaitForDatagram(network_->console(1).base(), 200);
+    return C(1).ReceiveAll(receiver).size();
+  };
+  // The network's own taps stand aside for this.
+  netlib::SetSendTap(network_->console(0).base(), nullptr);
+  EXPECT_EQ(delivered("100"), 0u);
+  EXPECT_EQ(delivered("0"), 20u);
+  // A console with a tap of its own keeps it.
+  netlib::SetSendTap(network_->console(0).base(), [](netlib::OutgoingDatagram&& d) { netlib::Transmit(d); });
+  EXPECT_EQ(delivered("100"), 20u);
+  for (size_t i = 0; i < names.size(); ++i) rex::cvar::SetFlagByName(names[i], saved[i]);
 }
 
 TEST_F(NetLibraryTest, FourConsolesReachEachOtherAndOneBroadcastReachesTheOtherThree) {

@@ -56,6 +56,9 @@ class GuestImage {
 // Everything the built code reads from the image on the way to the title
 // screen: names, floats, magic words and routine tables.
 void WriteStartUpContents(GuestImage& image);
+// The words a system-link match reads: the session record in use and the
+// records' class table.
+void WriteSystemLinkImage(GuestImage& image);
 
 // The 45 text-bank packages into the game data folder, and the image's bank
 // names and title texts; false when a file cannot be written.

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   tb::synth::WriteStartUpContents(image);
+  tb::synth::WriteSystemLinkImage(image);
   // The game pools and the solo stage, in the image's tables and its free data area.
   tb::test::WriteSyntheticGameTables(image.base());
   tb::test::WriteSyntheticStage(image.base());

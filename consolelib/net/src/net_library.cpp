@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -31,6 +32,14 @@ rex::cvar::FlagRegistrar g_address_flag{rex::cvar::StringFlag(
 rex::cvar::FlagRegistrar g_port_flag{rex::cvar::Int32Flag(
     "net_port_base", "Network", "Host port of the console's port 0; the game's ports 1000 and 1001 lie above it",
     g_port_base)};
+// A diagnostic for impaired links between separate processes, where no
+// test can reach in to set a tap.
+int32_t g_drop_percent = 0;
+int32_t g_drop_seed = 1;
+rex::cvar::FlagRegistrar g_drop_flag{rex::cvar::Int32Flag(
+    "net_drop_percent", "Network", "Diagnostic: percentage (0 to 100) of outgoing datagrams dropped", g_drop_percent)};
+rex::cvar::FlagRegistrar g_drop_seed_flag{rex::cvar::Int32Flag(
+    "net_drop_seed", "Network", "Diagnostic: seed of the draw that picks the dropped datagrams", g_drop_seed)};
 
 constexpr uint32_t kFirstHandle = 0x100;
 constexpr size_t kMaxDatagram = 1264;
@@ -65,6 +74,10 @@ struct Console {
   std::map<KeyId, uint64_t> send_counters;
   EnvelopeCounts counts;
   SendTap tap;
+  // The settings' loss, taken up at the first send or receive after it
+  // changes; a test's own tap goes first.
+  uint32_t loss_percent = 0;
+  SendTap loss_tap;
 };
 
 std::recursive_mutex g_lock;
@@ -223,6 +236,23 @@ bool Transmit(const OutgoingDatagram& d) {
          errno == EAGAIN;
 }
 
+SendTap LossyTap(uint32_t percent, uint64_t seed, std::shared_ptr<uint64_t> dropped) {
+  percent = std::min<uint32_t>(percent, 100);
+  // splitmix64: the same seed drops the same datagrams on every machine.
+  auto state = std::make_shared<uint64_t>(seed);
+  return [percent, state, dropped](OutgoingDatagram&& d) {
+    uint64_t z = (*state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    if (z % 100 < percent) {
+      if (dropped) ++*dropped;
+      return;
+    }
+    Transmit(d);
+  };
+}
+
 bool WaitForDatagram(const uint8_t* base, int milliseconds) {
   std::vector<pollfd> fds;
   {
@@ -264,6 +294,7 @@ uint32_t do_bind(Console& c, const uint8_t* base, uint32_t handle, uint32_t name
   if (::bind(s->fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return fail(c, error_of_errno());
   s->bound = true;
   s->port = port;
+  rex::GetLogger("net")->debug("Socket {:X} bound to port {} (host port {})", handle, port, host_port);
   if (!ensure_broadcast_fd(c, *s)) return fail(c, error_of_errno());
   return 0;
 }
@@ -279,6 +310,21 @@ bool gather(const uint8_t* base, uint32_t buffers, uint32_t count, std::vector<u
     if (length) rex::ReadBytes(base, at, out.data() + old, length);
   }
   return true;
+}
+
+// The settings' loss for this console's sends (null: none), made again with
+// the seed whenever the percentage changes, and logged then (at the next
+// send or receive).
+const SendTap* settings_loss(Console& c) {
+  const uint32_t percent = static_cast<uint32_t>(std::clamp(g_drop_percent, 0, 100));
+  if (percent != c.loss_percent) {
+    c.loss_percent = percent;
+    c.loss_tap = percent ? LossyTap(percent, static_cast<uint32_t>(g_drop_seed)) : nullptr;
+    const uint32_t a = c.config.address;
+    rex::GetLogger("net")->warn("Console {}.{}.{}.{} drops {} % of its outgoing datagrams (seed {})", a >> 24,
+                                (a >> 16) & 255, (a >> 8) & 255, a & 255, percent, g_drop_seed);
+  }
+  return c.loss_tap ? &c.loss_tap : nullptr;
 }
 
 uint32_t do_send(Console& c, uint8_t* base, const PPCContext& ctx) {
@@ -314,8 +360,13 @@ uint32_t do_send(Console& c, uint8_t* base, const PPCContext& ctx) {
   } else {
     d.bytes = payload;
   }
-  if (c.tap) c.tap(std::move(d));
-  else if (!Transmit(d)) return fail(c, error_of_errno());
+  if (c.tap) {
+    c.tap(std::move(d));
+  } else if (const SendTap* loss = settings_loss(c)) {
+    (*loss)(std::move(d));
+  } else if (!Transmit(d)) {
+    return fail(c, error_of_errno());
+  }
   if (sent) Store32(base, sent, static_cast<uint32_t>(payload.size()));
   return 0;
 }
@@ -378,6 +429,8 @@ bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, std::vector<u
 }
 
 uint32_t do_receive(Console& c, uint8_t* base, const PPCContext& ctx) {
+  // A console that only listens takes a changed loss up (and logs it) too.
+  if (!c.tap) settings_loss(c);
   HostSocket* s = socket_of(c, ctx.r3.u32);
   if (!s) return fail(c, kWsaENotSock);
   if (!s->bound) return fail(c, kWsaEInval);
@@ -450,6 +503,7 @@ TB_GUEST_FUNCTION(__imp__closesocket) {
     ctx.r3.u64 = fail(c, kWsaENotSock);
     return;
   }
+  rex::GetLogger("net")->debug("Socket {:X} on port {} closed", ctx.r3.u32, s->port);
   close_socket(*s);
   c.sockets.erase(ctx.r3.u32);
   ctx.r3.u64 = 0;

@@ -94,6 +94,36 @@ TEST_F(PeerStatusMessagesTest, AStatusMessageIsItsClassIdAlone) {
   EXPECT_EQ(CallMessageOp(ctx(), base(), m, kMessageOpApply), 1u);
 }
 
+// The status and pin class-id operations have no image address the port
+// knows: a registration fills an empty one with the port's and keeps one the
+// image holds.
+TEST_F(PeerStatusMessagesTest, RegistrationFillsAnEmptyClassIdOperationAndKeepsTheImages) {
+  struct Case {
+    const char* name;
+    uint32_t table;
+    rex::GuestFunctionSlot* reg;
+    rex::GuestFunctionSlot* factory;
+    uint32_t id;
+  };
+  for (const Case& c : {Case{"status", kPeerStatusMessageClass, &slots::PeerStatusClassesRegister,
+                             &slots::PeerStatusMessageCreate, kPeerStatusClassId},
+                        Case{"pin", kPinMessageClass, &slots::SharedObjectPinClassRegister,
+                             &slots::SharedObjectPinMessageCreate, kPinClassId}}) {
+    SCOPED_TRACE(c.name);
+    const uint32_t image = ReadU32(c.table + 4 * kMessageOpClassId);
+    ASSERT_NE(image, 0u);
+    Call(*c.reg);
+    EXPECT_EQ(ReadU32(c.table + 4 * kMessageOpClassId), image) << "the image's is kept";
+    // A second registration of the class; nothing walks the class list here.
+    WriteU32(c.table + 4 * kMessageOpClassId, 0);
+    Call(*c.reg);
+    EXPECT_NE(ReadU32(c.table + 4 * kMessageOpClassId), 0u);
+    const uint32_t m = Call(*c.factory).u32();
+    ASSERT_NE(m, 0u);
+    EXPECT_EQ(CallMessageOp(ctx(), base(), m, kMessageOpClassId), c.id);
+  }
+}
+
 TEST_F(PeerStatusMessagesTest, AStatusGoesAtOnceOnlyWithoutADeliveryRecordOtherwiseItIsPaced) {
   const uint32_t m = Call(slots::PeerStatusMessageCreate).u32();
   View<PeerStatusMessage>(base(), m).status = 1;

@@ -1,5 +1,6 @@
 #include "net_replication/net_replication.h"
 #include "net_replication/peer_key_messages.h"
+#include "net_core/peer_status_messages.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/transport_classes.h"
 #include "transport_bench.h"
@@ -115,6 +116,38 @@ TEST_F(ControlMessagesTest, FillerIsItsClassIdAloneOnTheBaseClass) {
   EXPECT_EQ(Call(slots::BitStreamBitPosition, {kStream}).u32(), 8u);
   EXPECT_EQ(CallMessageOp(ctx(), base(), got, kMessageOpClassId), kTransportEmptyClassId);
   EXPECT_EQ(CallMessageOp(ctx(), base(), got, kMessageOpIsFiller), 1u);
+}
+
+// An image that leaves operations of classes 0 and 1 empty gets the port's
+// for their identity, wire form and roles and the base class's for the
+// rest; what the image holds is kept.
+TEST_F(ControlMessagesTest, EmptyOperationsOfClassesZeroAndOneAreFilledAndTheImagesKept) {
+  constexpr uint32_t kBaseOnQueued = 0x82300000;
+  WriteU32(kMessageBaseClass + 4 * kMessageOpOnQueued, kBaseOnQueued);
+  const uint32_t image_id = ReadU32(kDatagramNumberClass + 4 * kMessageOpClassId);
+  ASSERT_NE(image_id, 0u);
+  Call(slots::TransportClassesRegister);
+  auto op = [&](uint32_t table, uint32_t slot) { return ReadU32(table + 4 * slot); };
+  auto at = [](rex::GuestFunctionSlot& s) { return rex::GuestRoutineAddress(s); };
+  EXPECT_EQ(op(kDatagramNumberClass, kMessageOpClassId), image_id) << "the image's own";
+  EXPECT_EQ(op(kAcknowledgementClass, kMessageOpClassId), at(slots::ReturnOne));
+  for (uint32_t table : {kDatagramNumberClass, kAcknowledgementClass}) {
+    SCOPED_TRACE(table == kDatagramNumberClass ? "class 0" : "class 1");
+    EXPECT_EQ(op(table, kMessageOpDestroy), at(slots::NetMessageDestroy));
+    EXPECT_EQ(op(table, kMessageOpWrite), at(slots::ReferenceMessageWrite));
+    EXPECT_EQ(op(table, kMessageOpRead), at(slots::TransportValueMessageRead));
+    EXPECT_EQ(op(table, kMessageOpIsReady), at(slots::ReturnOne));
+    EXPECT_EQ(op(table, kMessageOpOnQueued), kBaseOnQueued) << "the base class's";
+  }
+  // Each asks for or is an acknowledgement, not both.
+  EXPECT_EQ(op(kDatagramNumberClass, kMessageOpWantsAck), at(slots::ReturnOne));
+  EXPECT_NE(op(kDatagramNumberClass, kMessageOpIsAck), at(slots::ReturnOne));
+  EXPECT_EQ(op(kAcknowledgementClass, kMessageOpIsAck), at(slots::ReturnOne));
+  EXPECT_NE(op(kAcknowledgementClass, kMessageOpWantsAck), at(slots::ReturnOne));
+  // A class-1 message answers its id through the filled table.
+  const uint32_t sent = Call(slots::TransportValueMessageCreateB).u32();
+  ASSERT_NE(sent, 0u);
+  EXPECT_EQ(CallMessageOp(ctx(), base(), sent, kMessageOpClassId), 1u);
 }
 
 TEST_F(ControlMessagesTest, StartUpRegistersTheBuiltClasses) {

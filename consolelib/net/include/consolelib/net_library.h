@@ -9,6 +9,7 @@
 // asks.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "tb_pch.h"
@@ -60,6 +61,12 @@ struct OutgoingDatagram {
 using SendTap = std::function<void(OutgoingDatagram&&)>;
 void SetSendTap(const uint8_t* base, SendTap tap);
 bool Transmit(const OutgoingDatagram& datagram);
+// A tap that drops `percent` (0 to 100) of the datagrams, drawn from a
+// generator seeded with `seed`, and transmits the rest at once; `dropped`,
+// when given, counts what it dropped. The settings net_drop_percent and
+// net_drop_seed impair every console's sends this way (from its next send
+// or receive after a change; a console with a tap of its own keeps that).
+SendTap LossyTap(uint32_t percent, uint64_t seed, std::shared_ptr<uint64_t> dropped = nullptr);
 // Waits up to `milliseconds` until one of the console's sockets holds a
 // datagram; for test drivers whose peer runs in another process.
 bool WaitForDatagram(const uint8_t* base, int milliseconds);

@@ -1,0 +1,79 @@
+// What a system-link match reads from the image beside the start-up's
+// tables: the word naming the session record in use and the records' class
+// table.
+#include "game_resource_startup/resource_startup.h"
+#include "guest_image.h"
+#include "image_constants.h"
+#include "core_heap/heap.h"
+#include "matchmaking/session_record.h"
+#include "net_core/peer_status_messages.h"
+#include "net_transport/control_messages.h"
+#include "net_transport/message_pacing.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/net_state.h"
+#include "net_transport/transport_state.h"
+#include "net_replication/shared_objects.h"
+#include "support/lobby_tables.h"
+#include "support/shared_object_tables.h"
+
+namespace tb::synth {
+
+namespace {
+
+// The message base class every class table of the port starts from: a
+// message is freed by the base destructor, keyed by its connection's pace
+// when queued and sent again after the pace's delay, ready and applied at
+// once, and nothing else.
+void write_message_base_class(GuestImage& image) {
+  for (uint32_t op = 0; op < kMessageClassSlots; ++op)
+    image.Put32(kMessageBaseClass + 4 * op, slots::SharedReturnZero.guest_address());
+  image.Put32(kMessageBaseClass + 4 * kMessageOpDestroy, slots::NetMessageDestroy.guest_address());
+  for (uint32_t op = kMessageOpIsReady; op < kMessageClassSlots; ++op)
+    image.Put32(kMessageBaseClass + 4 * op, slots::ReturnOne.guest_address());
+  image.Put32(kMessageBaseClass + 4 * kMessageOpResendInterval, slots::MessageResendDelayGet.guest_address());
+  image.Put32(kMessageBaseClass + 4 * kMessageOpOnQueued, slots::MessageDueTimeSet.guest_address());
+}
+
+// The shared objects' and the link upkeep's message classes. The pin's and
+// the status message's class ids are left to the program, which knows
+// routines for them; every operation a class has none of its own for is the
+// base class's.
+void write_peer_message_classes(GuestImage& image) {
+  uint8_t* b = image.base();
+  test::WriteSharedObjectClassTables(b, 0, 0);
+  for (uint32_t table : {kPinMessageClass, kRequestMessageClass, kReplyMessageClass, kAnnounceMessageClass,
+                         kTakeMessageClass, kTakeReplyMessageClass, kPresenceMessageClass, kNotifyMessageClass,
+                         kPeerTimeStampMessageClass, kPeerStatusMessageClass})
+    for (uint32_t op = 0; op < kMessageClassSlots; ++op)
+      if (op != kMessageOpClassId && Load32(b, table + 4 * op) == 0)
+        image.Put32(table + 4 * op, Load32(b, kMessageBaseClass + 4 * op));
+}
+
+}  // namespace
+
+void WriteSystemLinkImage(GuestImage& image) {
+  write_message_base_class(image);
+  write_peer_message_classes(image);
+  // The join's time limit in seconds of the network clock (the image's
+  // general float the join timer adds); with 0 a join has run out before the
+  // host's answer can come.
+  image.PutF32(kConstADC, 10.0f);
+  // Both sockets start closed: with 0 the transport takes them for open and
+  // never opens them.
+  image.Put32(kDatagramSocket, 0xFFFFFFFF);
+  image.Put32(kBroadcastSocket, 0xFFFFFFFF);
+  // Hosting and joining work on the record this word names; with 0 the host's
+  // session never comes up and the host start is tried again every frame.
+  image.Put32(kCurrentSessionRecordPtr, kSessionRecordA);
+  // The records' operations at routines of their own, bound when a record
+  // is made; the slots nothing binds (4, 6 and 9) answer at the shared empty
+  // routine.
+  const uint32_t bound[] = {kSlotDelete,       kSlotFrameStep,    kSlotCreate,          kSlotJoin,
+                            kSlotModify,       kSlotUserProperty, kSlotUserContext,     kSlotSettingsChanging,
+                            kSlotSettingsDone};
+  for (uint32_t slot = 0; slot <= kSlotSettingsDone; ++slot)
+    image.Put32(kSessionRecordClass + 4 * slot, slots::SharedEmptyRoutine.guest_address());
+  for (uint32_t slot : bound) image.Put32(kSessionRecordClass + 4 * slot, test::FreeCodeAddress(image.base()));
+}
+
+}  // namespace tb::synth
