@@ -321,18 +321,27 @@ void write_motion(uint8_t* base, uint32_t at) {
   }
 }
 
+// The item table's codes: its entries end where the strike tables begin.
+constexpr uint32_t kItemCodes = (0x82422CE0 - items::kItemTable) / sizeof(items::ItemTableEntry);
+
 // The player's weapon: an item of its own record with a magazine of
 // one ammunition type, and that type's pool.
 void write_items(uint8_t* base, uint32_t at) {
+  rex::FillBytes(base, items::kDefaultItemProperties, 0, sizeof(items::ItemInfo));
   rex::FillBytes(base, at, 0, sizeof(items::ItemInfo));
   auto& info = View<items::ItemInfo>(base, at);
   info.ammo_type = kWeaponAmmoType;
   info.magazine = static_cast<int16_t>(kWeaponMagazine);
   info.property_float = kWeaponDamage;
   info.character_float = kWeaponDamage;
-  auto& entry = View<items::ItemTableEntry>(base, items::kItemTable + sizeof(items::ItemTableEntry) * kWeapon);
-  entry.uses_default = 0;
-  entry.properties = at;
+  // Every other code, the empty hand's 0 among them, reads the default
+  // record (all zero: no ammunition type, no magazine); an entry naming no
+  // record would be read at address 0.
+  for (int32_t code = 0; code < static_cast<int32_t>(kItemCodes); ++code) {
+    items::ItemTableEntry& entry = items::ItemEntry(base, code);
+    entry.uses_default = code == kWeapon ? 0 : 1;
+    entry.properties = code == kWeapon ? at : 0;
+  }
   items::AmmoType(base, kWeaponAmmoType).capacity = kAmmoCapacity;
 }
 
