@@ -59,8 +59,12 @@ TB_GUEST_FUNCTION(TransportEmptyMessageMake) { ctx.r3.u64 = make_value_message(c
 
 TB_GUEST_FUNCTION(TransportEmptyMessageCreate) { ctx.r3.u64 = make_value_message(ctx, base, kFillerClass, 0); }
 
+// Shared by every class without fields, so the id is the message's own:
+// a fixed 2 would make the receiver take the message for the filler.
 TB_GUEST_FUNCTION(TransportEmptyMessageWrite) {
-  CallGuest(ctx, base, slots::BitStreamWrite, {ctx.r4.u32, kTransportEmptyClassId, kClassIdBits});
+  const uint32_t m = ctx.r3.u32, stream = ctx.r4.u32;
+  const uint32_t id = CallMessageOp(ctx, base, m, kMessageOpClassId);
+  CallGuest(ctx, base, slots::BitStreamWrite, {stream, id, kClassIdBits});
 }
 
 TB_GUEST_FUNCTION(TransportEmptyMessageIsFiller) { ctx.r3.u64 = 1; }

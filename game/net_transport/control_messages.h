@@ -70,7 +70,7 @@ TB_DECLARE_GUEST(TransportEmptyMessageRead, 0)
 TB_DECLARE_GUEST(TransportEmptyMessageClassId, 0)
 // () -> a new filler, or 0: its factory.
 TB_DECLARE_GUEST(TransportEmptyMessageCreate, 0)
-// (message, stream): the class id alone.
+// (message, stream): the message's class id alone (2 for the filler).
 TB_DECLARE_GUEST(TransportEmptyMessageWrite, 0)
 // (message) -> 1: a filler ends the datagram's messages.
 TB_DECLARE_GUEST(TransportEmptyMessageIsFiller, 0)

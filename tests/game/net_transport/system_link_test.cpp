@@ -13,6 +13,7 @@
 #include "lobby_control/lobby_cycle.h"
 #include "net_core/game_session.h"
 #include "net_transport/online_state.h"
+#include "net_transport/control_messages.h"
 #include "net_transport/discovery.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/session_start.h"
@@ -640,6 +641,27 @@ TEST_F(TimeSyncTest, AHostAnswersARequestOnlyOnceItHasSynced) {
   Call(slots::TimeRequestMessageHandle, {request});
   ASSERT_EQ(QueuedMessages().size(), 1u);
   EXPECT_EQ(QueuedMessages()[0].connection, 2);
+}
+
+
+// A request goes out as class 80, not as the filler (class 2) that shares
+// its write: the receiver would end the datagram there and never answer.
+TEST_F(TimeSyncTest, ARequestCarriesItsOwnClassIdAlone) {
+  Call(slots::SystemLinkClassesRegister);
+  Call(slots::TransportClassesRegister);
+  struct Case {
+    uint32_t message, id;
+  };
+  const Case cases[] = {{Call(slots::TimeRequestMessageCreate).u32(), kTimeRequestClassId},
+                        {Call(slots::TransportEmptyMessageMake).u32(), kTransportEmptyClassId}};
+  for (const Case& k : cases) {
+    ASSERT_NE(k.message, 0u);
+    const uint32_t s = Stream();
+    CallMessageOp(ctx(), base(), k.message, kMessageOpWrite, {s});
+    EXPECT_EQ(Call(slots::BitStreamBitPosition, {s}).u32(), 8u) << k.id;
+    Stream();
+    EXPECT_EQ(bitstream::Read(base(), kStream, 8), k.id);
+  }
 }
 
 }  // namespace
