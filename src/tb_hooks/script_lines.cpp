@@ -93,6 +93,24 @@ ScriptCommand parse_key(std::string_view rest) {
   return script::Press{press};
 }
 
+// R=/L=<x>,<y>[,<frames>]: a stick held, each axis clamped to a full
+// tilt, for 1 to 6000 frames.
+ScriptCommand parse_stick(std::string_view rest, int16_t ScriptPress::*x_axis, int16_t ScriptPress::*y_axis) {
+  const auto parts = split_commas(rest);
+  if (parts.size() < 2 || parts.size() > 3) return {};
+  auto x = whole_integer(parts[0]), y = whole_integer(parts[1]);
+  if (!x || !y) return {};
+  ScriptPress p;
+  p.*x_axis = static_cast<int16_t>(std::clamp<int64_t>(*x, -kFullTilt, kFullTilt));
+  p.*y_axis = static_cast<int16_t>(std::clamp<int64_t>(*y, -kFullTilt, kFullTilt));
+  if (parts.size() == 3) {
+    auto f = whole_integer(parts[2]);
+    if (!f) return {};
+    p.frames = static_cast<int32_t>(std::clamp<int64_t>(*f, 1, 6000));
+  }
+  return script::Press{p};
+}
+
 ScriptCommand parse_command(std::string_view l) {
   using namespace script;
   if (l == "TRACE") return Trace{};
@@ -121,21 +139,8 @@ ScriptCommand parse_command(std::string_view l) {
   if (starts(l, "KEY=")) return parse_key(l.substr(4));
   for (const auto& w : kWords)
     if (l == w.word) return Press{w.press};
-  if (starts(l, "R=")) {
-    const auto parts = split_commas(l.substr(2));
-    if (parts.size() < 2 || parts.size() > 3) return {};
-    auto x = whole_integer(parts[0]), y = whole_integer(parts[1]);
-    if (!x || !y) return {};
-    ScriptPress p;
-    p.right_x = static_cast<int16_t>(std::clamp<int64_t>(*x, -kFullTilt, kFullTilt));
-    p.right_y = static_cast<int16_t>(std::clamp<int64_t>(*y, -kFullTilt, kFullTilt));
-    if (parts.size() == 3) {
-      auto f = whole_integer(parts[2]);
-      if (!f) return {};
-      p.frames = static_cast<int32_t>(std::clamp<int64_t>(*f, 1, 6000));
-    }
-    return Press{p};
-  }
+  if (starts(l, "R=")) return parse_stick(l.substr(2), &ScriptPress::right_x, &ScriptPress::right_y);
+  if (starts(l, "L=")) return parse_stick(l.substr(2), &ScriptPress::left_x, &ScriptPress::left_y);
   return {};
 }
 

@@ -36,12 +36,28 @@ namespace {
 constexpr uint32_t kRoomBlockAt = 0x0000, kCollisionAt = 0x2000, kSetupAt = 0x5000, kModelsAt = 0x8000,
                    kListsAt = 0xA000, kRunnerListAt = 0xA800, kTextsAt = 0xB000, kPoolNamesAt = 0xBF00,
                    kItemsAt = 0xC000, kFallAt = 0xC100, kMotionAt = 0xC200, kAssetsAt = 0xD000;
+// The channel map of the motion model and the guard's body (joint 0 reads
+// channels 0..3), inside the motion block.
+constexpr uint32_t kChannelMapAt = kMotionAt + 0x90;
 // Inside the room block.
 constexpr uint32_t kRoomTableAt = 0x100, kPortalTableAt = 0x300, kPolygonsAt = 0x400, kRoomBlocksAt = 0x1000;
 
 constexpr uint32_t kStageSwitchFrames = 3;
 constexpr uint32_t kPlayerControlMode = 2;
 constexpr uint32_t kMotionEntryBytes = 24;
+constexpr float kStickFullTilt = 80.0f;
+// The motion model's root node: the stage start points its header's first
+// word (kStageDefaultsWord) just below the header.
+constexpr uint32_t kMotionRootNode = kStageDefaultsWord - 24;
+// The channel map the motion cycles' root travel is measured through.
+constexpr uint32_t kChannelWorkArea = 0x8272AD18;
+// The reach within which the player takes what it walks over (port block):
+// the squared ground distance, the height window of the thing over the
+// player's body, and the height of the line of sight to it.
+constexpr uint32_t kReachNear = kUnplacedBase + 0xFC04, kReachNearLow = kUnplacedBase + 0xFC08,
+                   kReachNearHigh = kUnplacedBase + 0xFC0C, kReachLineHeight = kUnplacedBase + 0xFC1C;
+// The share of the smoothed view offset that moves the player each tick.
+constexpr uint32_t kViewOffsetScale = 0x82003880;
 constexpr int32_t kRooms = 3;
 constexpr int16_t kRoomSize = 400;
 constexpr float kRoomHeight = 200.0f;
@@ -213,6 +229,7 @@ Models write_models(uint8_t* base, uint32_t at, uint32_t texts) {
   m.body_root = Load32(base, body_tree);
   m.body = at + 0x300;
   rex::FillBytes(base, m.body, 0, 0x40);
+  Store32(base, m.body + 4, kSyntheticStageArea + kChannelMapAt);  // the guard's animation has no root travel
   Store16(base, m.body + 14, 1);
   StoreF32(base, m.body + 16, 1.0f);
   m.body_nodes = at + 0x340;
@@ -237,7 +254,10 @@ Models write_models(uint8_t* base, uint32_t at, uint32_t texts) {
   Store32(base, e + 4, body_name);
   Store32(base, e + 8, m.body_nodes);
   Store32(base, e + 12, m.body_root);
-  StoreF32(base, e + 16, 1.0f);
+  // The body's scale times the models' (kConst3760, now 1) stays 0 as it was:
+  // at 1 a door opening into the guard throws it some 320 units clear
+  // instead of stopping on it.
+  StoreF32(base, e + 16, 0.0f);
   StoreF32(base, e + 20, 1.0f);
   Store8(base, e + 25, 1);  // the head is part of the body
   return m;
@@ -280,6 +300,11 @@ void write_stage_constants(uint8_t* base) {
   StoreF32(base, frame::kHeadingRateScale, 1.0f);
   // The players' world scale: a stage start divides by it.
   StoreF32(base, kPlayerScale, 1.0f);
+  // Models at their own size (the motion model's root travel, the characters' bodies).
+  StoreF32(base, kConst3760, 1.0f);
+  // The view offset the motion model's root travel drives is the walk's
+  // step: taken whole (its smoothing, 0x82003884, stays 0).
+  StoreF32(base, kViewOffsetScale, 1.0f);
 }
 
 // The hit reactions: the table's end group, which serves every hit
@@ -306,18 +331,38 @@ void write_hit_reactions(uint8_t* base, uint32_t at) {
   Store32(base, kHitAnimTable + 32, 1);
 }
 
-// The standing animation and the player's two motion cycles, all still:
-// a cycle's root travel per frame is then 0 rather than 0 / 0.
+// The standing animation is still; the player's two motion cycles carry a
+// root channel that travels kCycleTravel forward (+z of the root) each
+// frame. The motion model's header (at the word the stage start points at
+// its root node) holds one kind-1 root on joint 0, and joint 0 reads the
+// cycles' first four channels (x, y, z, heading) in both the model's
+// channel map and the one their travel is measured through.
 constexpr uint16_t kMotionFrames = 30;
+constexpr int16_t kCycleTravel = 8;
+// The walk cycle serves speeds up to a full tilt, the second cycle up to twice that.
+constexpr float kCycleTopSpeed[2] = {1.0f, 2.0f};
 void write_motion(uint8_t* base, uint32_t at) {
-  const uint32_t cycle = at, empty = at + 0x40;
+  const uint32_t cycle = at, empty = at + 0x40, channels = at + 0x60, joints = at + 0x80,
+                 map = kSyntheticStageArea + kChannelMapAt, root_data = at + 0xA0;
   put_still_animation(base, kStandOneHanded, empty, kMotionFrames);
   put_still_animation(base, cycle, empty, kMotionFrames);
+  View<AnimationHead>(base, cycle).flags = 1;  // loops
+  rex::FillBytes(base, channels, 0, 0x60);
+  Store32(base, cycle + 8, channels);
+  Store16(base, channels + 6 * 2 + 4, static_cast<uint16_t>(kCycleTravel));  // z: no bits, the base value each frame
+  Store32(base, map + 4, joints);  // joint 0: channel 0 either way round
+  Store32(base, kChannelWorkArea + 4, joints);
+  rex::FillBytes(base, kMotionRootNode, 0, 24);
+  Store8(base, kMotionRootNode + 1, 1);  // kind 1: a root, part 0
+  Store32(base, kMotionRootNode + 4, root_data);
+  Store32(base, kStageDefaultsWord + 4, map);
+  Store16(base, kStageDefaultsWord + 14, 1);  // one part matrix
   for (uint32_t n = 0; n < 2; ++n) {
     const uint32_t e = kMotionTable + kMotionEntryBytes * n;
     rex::FillBytes(base, e, 0, kMotionEntryBytes);
     Store32(base, e, cycle);
     StoreF32(base, e + 8, static_cast<float>(kMotionFrames - 1));  // frames 0 to the last
+    StoreF32(base, e + 20, kCycleTopSpeed[n]);
   }
 }
 
@@ -405,6 +450,8 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   s.weapon_ammo = kWeaponAmmo;
   s.weapon_damage = kWeaponDamage;
   s.guard_down_flag = kGuardDownFlag;
+  s.stick_full_tilt = kStickFullTilt;
+  s.cycle_travel = kCycleTravel;
 
   write_rooms(base, s.room_data);
   write_tiles(base, s.collision_header);
@@ -531,8 +578,16 @@ std::vector<std::pair<uint32_t, uint32_t>> SyntheticStagePortValues() {
       {kDifficultyHitScale, bits(1.0f)},
       // A stick's full tilt is 80; at full tilt the look turns by 3 degrees a
       // tick in the 60-degree view field.
-      {kStickFullScale, bits(80.0f)},
+      {kStickFullScale, bits(kStickFullTilt)},
       {kLookGain, bits(0.05f)},
+      // The walk takes the stick's speed whole.
+      {kWalkFactor, bits(1.0f)},
+      // The player takes a thing within 50 units on the ground and 100 above
+      // or below, seen at a height of 20.
+      {kReachNear, bits(50.0f * 50.0f)},
+      {kReachNearLow, bits(-100.0f)},
+      {kReachNearHigh, bits(100.0f)},
+      {kReachLineHeight, bits(20.0f)},
   };
 }
 

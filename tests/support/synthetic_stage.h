@@ -50,6 +50,8 @@ struct SyntheticStageLayout {
   float weapon_damage = 0;
   // Where the player's pad puts the player (world units, before the floor).
   float player_x = 0, player_z = 0;
+  // The left stick's full tilt, and how far a frame of the motion cycles carries the player.
+  float stick_full_tilt = 0, cycle_travel = 0;
 };
 
 // The image's floats of general use (zero, one, minus one, halves, turns and

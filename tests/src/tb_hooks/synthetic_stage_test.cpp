@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "active_objects/world_records.h"
 #include "active_objects/active_objects.h"
@@ -338,6 +339,43 @@ TEST_F(SyntheticStagePlayTest, ThePlayerStartsArmedAndTheObjectiveOpen) {
   // Without input the player's own frames leave it standing on its pad.
   EXPECT_FLOAT_EQ(pl.position[0], stage_.player_x);
   EXPECT_FLOAT_EQ(pl.position[2], stage_.player_z);
+}
+
+// The left stick held forward walks the player along its facing: at a full
+// tilt the motion cycle plays half a frame a tick, and each of its frames
+// carries the root kCycleTravel forward.
+TEST_F(SyntheticStagePlayTest, AHeldStickWalksThePlayerAlongItsFacing) {
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const auto& pl = View<PlayerRecord>(base(), PlayerRecordAddress(base(), 0));
+  // The program's pad is there (a missing one opens the in-game menu) and
+  // its left stick stands at `tilt`.
+  float tilt = 0;
+  Double(slots::PadConnected, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  Double(slots::PadAxis1, [&tilt](PPCContext& c, uint8_t*) { c.f1.f64 = tilt; });
+  ASSERT_NO_FATAL_FAILURE(Frames(10));
+  EXPECT_FLOAT_EQ(pl.position[0], stage_.player_x) << "no tilt, no walk";
+  EXPECT_FLOAT_EQ(pl.position[2], stage_.player_z);
+
+  tilt = stage_.stick_full_tilt;
+  ASSERT_NO_FATAL_FAILURE(Frames(5));  // the walk's speed and the view offset settle
+  const float x0 = pl.position[0], z0 = pl.position[2];
+  const float fx = pl.facing_x, fz = pl.facing_z;
+  // Short of the room's far wall: 15 frames of about 4 from 20 units out.
+  constexpr int kFrames = 15;
+  ASSERT_NO_FATAL_FAILURE(Frames(kFrames));
+  const float dx = pl.position[0] - x0, dz = pl.position[2] - z0;
+  const float along = (dx * fx + dz * fz) / kFrames, across = (dz * fx - dx * fz) / kFrames;
+  const float expected = stage_.cycle_travel / 2.0f;
+  EXPECT_GT(along, 0.9f * expected);
+  EXPECT_LT(along, 1.1f * expected);
+  EXPECT_LT(std::fabs(across), 0.05f * expected) << "straight ahead";
+
+  tilt = 0;
+  ASSERT_NO_FATAL_FAILURE(Frames(10));
+  const float x1 = pl.position[0], z1 = pl.position[2];
+  ASSERT_NO_FATAL_FAILURE(Frames(10));
+  EXPECT_FLOAT_EQ(pl.position[0], x1) << "the stick let go, the player stops";
+  EXPECT_FLOAT_EQ(pl.position[2], z1);
 }
 
 // The state line of a scripted run names what each step of play changes.
