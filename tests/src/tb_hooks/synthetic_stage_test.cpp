@@ -392,7 +392,8 @@ TEST_F(SyntheticStagePlayTest, TheStateLineNamesPlayerDoorGuardAndObjective) {
 
 // The first shot leaves the guard standing and its list turns to the alert;
 // the second fells it, which completes the objective, and the stage's
-// script ends the mission back to the front end.
+// script ends the mission back to the front end, which the game then
+// switches to without a stop.
 TEST_F(SyntheticStagePlayTest, TheSecondShotFellsTheGuardAndItsFallEndsTheStage) {
   ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
   const uint32_t guard = Guard();
@@ -418,7 +419,13 @@ TEST_F(SyntheticStagePlayTest, TheSecondShotFellsTheGuardAndItsFallEndsTheStage)
   EXPECT_EQ(Call(slots::AllObjectivesComplete).u32(), 1u);
   for (int i = 0; i < 20 && static_cast<int32_t>(ReadU32(gm::kNextStage)) != gm::kFrontEndStage; ++i)
     ASSERT_NO_FATAL_FAILURE(Frames(1));
-  EXPECT_EQ(static_cast<int32_t>(ReadU32(gm::kNextStage)), gm::kFrontEndStage) << "the mission ended";
+  ASSERT_EQ(static_cast<int32_t>(ReadU32(gm::kNextStage)), gm::kFrontEndStage) << "the mission ended";
+  // The switch back releases the stage's objects through their routine
+  // tables and sets up the front end.
+  for (int i = 0; i < 10 && static_cast<int32_t>(ReadU32(gm::kCurrentStage)) != gm::kFrontEndStage; ++i)
+    ASSERT_FALSE(Frame().stopped) << "frame " << i;
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(gm::kCurrentStage)), gm::kFrontEndStage);
+  for (uint32_t k = 0; k < 5; ++k) EXPECT_EQ(ReadU32(kStageObjects + 4 * k), 0u) << "stage object " << k + 1;
 }
 
 
