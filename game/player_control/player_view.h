@@ -6,6 +6,7 @@
 #include "characters/characters.h"  // the body model table
 #include "ai_commands/view_mission_globals.h"  // the scripted camera and mission words
 #include "player_control/player_control.h"
+#include "player_control/player_life.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -34,7 +35,11 @@ inline constexpr uint32_t kMpStartRateB = kUnplacedBase + 0xF3F75C;
 inline constexpr uint32_t kHudMessageParam = kUnplacedBase + 0xF3F760;
 inline constexpr uint32_t kIntroBodyAnimIndex = kUnplacedBase + 0xF3F768;
 inline constexpr uint32_t kAltControlPlacement = kUnplacedBase + 0xF3F76C;
-inline constexpr uint32_t kStartHandItems = kUnplacedBase + 0xF3F770;     // hand 0, hand 1
+// The start items that entering play hands out are the ones the stage's
+// player set-up list chose (hand 0, hand 1): nothing else writes them, so a
+// word of its own would leave a one-player game empty-handed.
+inline constexpr uint32_t kStartHandItems = life::kStartItemHand0;
+static_assert(life::kStartItemHand1 == kStartHandItems + 4);
 inline constexpr uint32_t kBodyRemoved = kUnplacedBase + 0xF3F778;
 inline constexpr uint32_t kMessageInsetWord = kUnplacedBase + 0xF3F784;
 inline constexpr uint32_t kMenuTimeStep = kUnplacedBase + 0xF3F7B8;       // f32

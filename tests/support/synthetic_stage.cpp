@@ -14,11 +14,15 @@
 #include "game_items/items.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
+#include "game_input/stick_filter.h"
+#include "game_pads/pads.h"
 #include "game_pools/pools.h"
+#include "local_players/pad_layer.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"
 #include "player_support/player_support.h"
+#include "render_models/render_models.h"
 #include "stage_objects/setup_records.h"
 #include "support/ai_list_assembler.h"
 #include "support/setup_builder.h"
@@ -73,8 +77,9 @@ constexpr uint32_t kPortalSteepLimit = 0x82003D80;
 constexpr int32_t kRunnerListId = kFirstRunnerListId;
 // The AI flag the script raises once the guard is down; the objective waits for it.
 constexpr uint32_t kGuardDownFlag = 0x1;
-// The player's weapon and its ammunition.
-constexpr int32_t kWeapon = 2, kWeaponAmmoType = 1, kWeaponMagazine = 8, kWeaponAmmo = 24, kAmmoCapacity = 100;
+// The player's weapon, a gun (codes 1 and 2 strike, 3 is thrown), and its
+// ammunition.
+constexpr int32_t kWeapon = 4, kWeaponAmmoType = 1, kWeaponMagazine = 8, kWeaponAmmo = 24, kAmmoCapacity = 100;
 // The characters' health (the image's general margin of a few units): the
 // first shot of the weapon makes the guard flinch, the second fells it.
 constexpr float kGuardHealth = 4.0f;
@@ -370,13 +375,14 @@ void write_motion(uint8_t* base, uint32_t at) {
 constexpr uint32_t kItemCodes = (0x82422CE0 - items::kItemTable) / sizeof(items::ItemTableEntry);
 
 // The player's weapon: an item of its own record with a magazine of
-// one ammunition type, and that type's pool.
+// one ammunition type, firing once a pull, and that type's pool.
 void write_items(uint8_t* base, uint32_t at) {
   rex::FillBytes(base, items::kDefaultItemProperties, 0, sizeof(items::ItemInfo));
   rex::FillBytes(base, at, 0, sizeof(items::ItemInfo));
   auto& info = View<items::ItemInfo>(base, at);
   info.ammo_type = kWeaponAmmoType;
   info.magazine = static_cast<int16_t>(kWeaponMagazine);
+  info.refire_delay = -1;  // one shot a pull
   info.property_float = kWeaponDamage;
   info.character_float = kWeaponDamage;
   // Every other code, the empty hand's 0 among them, reads the default
@@ -413,6 +419,23 @@ std::vector<std::pair<uint32_t, float>> SyntheticImageFloats() {
   };
 }
 
+std::vector<std::pair<uint32_t, float>> SyntheticPadFloats() {
+  return {
+      // The analog buttons (A, B, X, Y, shoulders, triggers): a full press
+      // scales to the filter's ceiling.
+      {kAnalogFilterScale, 190.0f / 255.0f},
+      // The game's stick filter keeps a sample inside the raw range
+      // (kConstA88 is also the fixed-point scale of a cosine, 0x7FFF), and
+      // its centre's running sum is rescaled to the full count of rest
+      // samples; the game's axes put a full tilt at 80.
+      {kConstA88, 32767.0f},
+      {kStickRangeBottom, -32768.0f},
+      {kConstA90, 3600.0f},
+      {kStickScaleFirst, 80.0f / 32767.0f},
+      {kStickScaleSecond, 1.0f},
+  };
+}
+
 void WriteSyntheticGameTables(uint8_t* base) {
   // General, stage, the two frame pools and the strings' pool.
   const char* names[5] = {"general", "stage", "frame a", "frame b", "strings"};
@@ -430,6 +453,10 @@ void WriteSyntheticGameTables(uint8_t* base) {
   // The pads drive the players, buttons included (0 would hand them to the
   // debug camera).
   for (uint32_t word : {kDebugModeWordA, kDebugModeWordB, kDebugModeWordC}) Store32(base, word, kPlayerControlMode);
+  // The routine tables of the stage's named resources and model instances:
+  // a stage switch releases each of them through the table's first routine.
+  Store32(base, kConst3074, slots::NamedResourceDestroy.guest_address());
+  Store32(base, kModelInstanceVtable, slots::ModelInstanceDestroy.guest_address());
 }
 
 SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
@@ -448,6 +475,7 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   s.weapon = kWeapon;
   s.weapon_ammo_type = kWeaponAmmoType;
   s.weapon_ammo = kWeaponAmmo;
+  s.weapon_magazine = kWeaponMagazine;
   s.weapon_damage = kWeaponDamage;
   s.guard_down_flag = kGuardDownFlag;
   s.stick_full_tilt = kStickFullTilt;
@@ -563,6 +591,7 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
                                                  {door, 4}};
   for (const auto& [pad, tile] : floors) Store32(base, pad + 36, label(tile));
   s.guard_pad = pads + kPadSize * static_cast<uint32_t>(guard_pad);
+  s.player_pad = pads + kPadSize * static_cast<uint32_t>(player_pad);
 
   write_settings(base, s);
   write_stage_row(base, area);

@@ -43,10 +43,12 @@ struct SyntheticStageLayout {
   // Set-up records, by index in the list.
   int32_t door_record = -1, pickup_record = -1, guard_record = -1, objective_record = -1;
   int32_t guard_id = 0;
-  uint32_t guard_pad = 0;  // the guard's pad, read when the stage loads
+  uint32_t guard_pad = 0;   // the guard's pad, read when the stage loads
+  uint32_t player_pad = 0;  // the player's spawn pad
   uint8_t pickup_code = 0;
-  // The player's weapon in the first hand, its ammunition and a shot's damage.
-  int32_t weapon = 0, weapon_ammo_type = 0, weapon_ammo = 0;
+  // The player's weapon in the first hand, its ammunition, its magazine and
+  // a shot's damage.
+  int32_t weapon = 0, weapon_ammo_type = 0, weapon_ammo = 0, weapon_magazine = 0;
   float weapon_damage = 0;
   // Where the player's pad puts the player (world units, before the floor).
   float player_x = 0, player_z = 0;
@@ -59,6 +61,11 @@ struct SyntheticStageLayout {
 // stage's own code reads them too (an object's frame from its pad's axes
 // needs minus one and a quarter turn).
 std::vector<std::pair<uint32_t, float>> SyntheticImageFloats();
+
+// The image floats of the pad layer and the game's stick filter: address
+// and value. Without them no analog button registers and every stick reads
+// as the filter's 0 / 0.
+std::vector<std::pair<uint32_t, float>> SyntheticPadFloats();
 
 // The tables every stage relies on: the five game pools of the image's
 // pool table (names, sizes, flags), the frame pool the game starts on, and

@@ -12,6 +12,7 @@
 #include "game_pads/pads.h"
 #include "local_players/pad_layer.h"
 #include "port_block_writer.h"
+#include "support/synthetic_stage.h"
 
 namespace tb::synth {
 namespace {
@@ -152,18 +153,7 @@ void WriteFrontEndImage(GuestImage& image) {
   image.PutF32(kPromptRegionLeft, 420.0f);
   image.PutF32(kSecondPromptTop, 360.0f);
   image.PutF32(kBackRegionTop, 400.0f);
-  // The pad layer's analog buttons (A, B, X, Y, shoulders, triggers): a full
-  // press scales to the filter's ceiling. At 0 none of them ever registers.
-  image.PutF32(kAnalogFilterScale, 190.0f / 255.0f);
-  // The sticks: the game's stick filter keeps a sample inside the raw range
-  // (kConstA88 is also the fixed-point scale of a cosine, 0x7FFF), and its
-  // centre's running sum is rescaled to the full count of rest samples; the
-  // game's axes put a full tilt at 80. At 0 the filter divides 0 by 0.
-  image.PutF32(kConstA88, 32767.0f);
-  image.PutF32(kStickRangeBottom, -32768.0f);
-  image.PutF32(kConstA90, 3600.0f);
-  image.PutF32(kStickScaleFirst, 80.0f / 32767.0f);
-  image.PutF32(kStickScaleSecond, 1.0f);
+  for (const auto& [at, value] : tb::test::SyntheticPadFloats()) image.PutF32(at, value);
 }
 
 }  // namespace tb::synth

@@ -31,6 +31,13 @@
 #include "support/synthetic_models.h"
 #include "support/synthetic_stage.h"
 #include "tb_hooks/state_log.h"
+#include "tb_hooks/input_script.h"
+#include "tb_hooks/extra_pads.h"
+#include "tb_hooks/host_tick.h"
+#include "player_hands/hand_block.h"
+#include "game_pads/pads.h"
+#include "local_players/pad_layer.h"
+#include "tb_hooks/game_words.h"
 #include "character_models/animated_model.h"
 #include "consolelib/file_io.h"
 #include "core_resources/resources.h"
@@ -319,10 +326,41 @@ class SyntheticStagePlayTest : public SyntheticStageTest {
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
+      if (pad_) {
+        ASSERT_FALSE(Call(slots::PollPads, {}, {1.0 / 60.0}).stopped) << "frame " << i;
+      }
       ASSERT_FALSE(Frame().stopped) << "frame " << i;
       ASSERT_FALSE(Call(slots::UpdateActiveThings).stopped) << "frame " << i;
     }
   }
+  // Pad 0 as a connected controller: the pad layer polls it before every
+  // frame, and the input script's presses reach it through the host tick.
+  // Without one the game opens its menu for the missing pad.
+  void ConnectPad() {
+    hooks::ResetInputScriptForTesting();
+    hooks::ResetInputHooksForTesting();
+    saved_pass_through_ = hooks::SetPadStatePassThrough(+[](rex::PPCContext& c, uint8_t* b) {
+      auto& state = View<hooks::PadState>(b, c.r4.u32);
+      const uint32_t packet = state.packet;
+      state = {};
+      state.packet = packet + 1;
+      c.r3.u64 = 0;
+    });
+    pad_ = true;
+    for (const auto& [at, value] : test::SyntheticPadFloats()) WriteF32(at, value);
+    ASSERT_FALSE(Call(slots::ResetPads).stopped);
+    ASSERT_FALSE(Call(slots::PollPads, {}, {1.0 / 60.0}).stopped);
+  }
+  void TearDown() override {
+    if (pad_) {
+      hooks::SetPadStatePassThrough(saved_pass_through_);
+      hooks::ResetInputScriptForTesting();
+      hooks::ResetInputHooksForTesting();
+    }
+    SyntheticStageTest::TearDown();
+  }
+  bool pad_ = false;
+  rex::PPCFunc* saved_pass_through_ = nullptr;
 };
 
 TEST_F(SyntheticStagePlayTest, ThePlayerStartsArmedAndTheObjectiveOpen) {
@@ -392,7 +430,8 @@ TEST_F(SyntheticStagePlayTest, TheStateLineNamesPlayerDoorGuardAndObjective) {
 
 // The first shot leaves the guard standing and its list turns to the alert;
 // the second fells it, which completes the objective, and the stage's
-// script ends the mission back to the front end.
+// script ends the mission back to the front end, which the game then
+// switches to without a stop.
 TEST_F(SyntheticStagePlayTest, TheSecondShotFellsTheGuardAndItsFallEndsTheStage) {
   ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
   const uint32_t guard = Guard();
@@ -418,7 +457,45 @@ TEST_F(SyntheticStagePlayTest, TheSecondShotFellsTheGuardAndItsFallEndsTheStage)
   EXPECT_EQ(Call(slots::AllObjectivesComplete).u32(), 1u);
   for (int i = 0; i < 20 && static_cast<int32_t>(ReadU32(gm::kNextStage)) != gm::kFrontEndStage; ++i)
     ASSERT_NO_FATAL_FAILURE(Frames(1));
-  EXPECT_EQ(static_cast<int32_t>(ReadU32(gm::kNextStage)), gm::kFrontEndStage) << "the mission ended";
+  ASSERT_EQ(static_cast<int32_t>(ReadU32(gm::kNextStage)), gm::kFrontEndStage) << "the mission ended";
+  // The switch back releases the stage's objects through their routine
+  // tables and sets up the front end.
+  for (int i = 0; i < 10 && static_cast<int32_t>(ReadU32(gm::kCurrentStage)) != gm::kFrontEndStage; ++i)
+    ASSERT_FALSE(Frame().stopped) << "frame " << i;
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(gm::kCurrentStage)), gm::kFrontEndStage);
+  for (uint32_t k = 0; k < 5; ++k) EXPECT_EQ(ReadU32(kStageObjects + 4 * k), 0u) << "stage object " << k + 1;
+}
+
+
+// The player's pad presses reach the weapon through the game's own pad
+// path: the first hand holds it once play starts, and the fire press (the
+// script's left trigger, the game's fire button) fires from the magazine;
+// the right trigger is the aim button and fires nothing.
+TEST_F(SyntheticStagePlayTest, APadFirePressFiresTheWeaponInTheFirstHand) {
+  ASSERT_NO_FATAL_FAILURE(ConnectPad());
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const uint32_t player = PlayerRecordAddress(base(), 0);
+  const auto& pl = View<PlayerRecord>(base(), player);
+  const auto& hand = hands::Hand(base(), player, 0);
+  const auto rounds = [&] { return hand.rounds + pl.ammo[static_cast<uint32_t>(stage_.weapon_ammo_type)]; };
+  ASSERT_NO_FATAL_FAILURE(Frames(60));
+  ASSERT_EQ(hand.item, stage_.weapon) << "the first hand took the start item";
+  EXPECT_EQ(hand.state, hands::kIdle);
+  EXPECT_EQ(hand.rounds, stage_.weapon_magazine) << "a magazine loaded from the pool";
+  ASSERT_EQ(rounds(), stage_.weapon_ammo);
+  EXPECT_EQ(pl.menu_state, 0);
+
+  hooks::ApplyScriptLine(hooks::ParseScriptLine("RT"));
+  ASSERT_NO_FATAL_FAILURE(Frames(20));
+  EXPECT_EQ(rounds(), stage_.weapon_ammo) << "aiming fires nothing";
+
+  // A pull fires one round however long it is held; the next pull another.
+  for (int pull = 1; pull <= 2; ++pull) {
+    hooks::ApplyScriptLine(hooks::ParseScriptLine("LT"));
+    ASSERT_NO_FATAL_FAILURE(Frames(20));
+    EXPECT_EQ(rounds(), stage_.weapon_ammo - pull) << "pull " << pull;
+    EXPECT_EQ(hand.state, hands::kIdle);
+  }
 }
 
 }  // namespace
