@@ -50,6 +50,8 @@ std::string& tb_screen_ratio();
 std::string& tb_debug_input_file();
 int32_t& tb_debug_pads();
 int32_t& tb_debug_state_frames();
+std::string& tb_debug_step_file();
+std::string& tb_debug_step_pictures();
 int32_t& tb_sniper_wheel_polls();
 int32_t& tb_body_seconds();
 int32_t& tb_body_free_slots();

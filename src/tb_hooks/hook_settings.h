@@ -30,6 +30,7 @@ struct HookSettings {
   int32_t body_seconds = 10;
   int32_t body_free_slots = 5;
   std::string debug_input_file;
+  std::string debug_step_file, debug_step_pictures;  // step_pictures.h
   float aspect_x = 16, aspect_y = 9;  // the presentation's, 16:9 when not positive
   std::array<KeyBinding, kBindingCount> bindings;
 
