@@ -43,6 +43,7 @@ int32_t g_tb_body_seconds = 10;
 int32_t g_tb_body_free_slots = 5;
 bool g_tb_keyboard_enable = true;
 bool g_tb_debug_dump_image = false;
+bool g_tb_debug_fixed_step = false;
 int32_t g_tb_keymap_version = 0;
 
 }  // namespace
@@ -102,6 +103,7 @@ std::string& tb_debug_step_pictures() {
   static std::string value = "";
   return value;
 }
+bool& tb_debug_fixed_step() { return g_tb_debug_fixed_step; }
 int32_t& tb_sniper_wheel_polls() { return g_tb_sniper_wheel_polls; }
 int32_t& tb_body_seconds() { return g_tb_body_seconds; }
 int32_t& tb_body_free_slots() { return g_tb_body_free_slots; }
@@ -327,6 +329,9 @@ void RegisterHookSettings() {
     g.Add(StringEntry("tb_debug_step_pictures", "Debug",
                       "Test-only: folder for the picture of each step met, as <name>.png (empty = none)",
                       tb_debug_step_pictures));
+    g.Add(BoolEntry("tb_debug_fixed_step", "Debug",
+                    "Test-only: every game pass advances one tick, however long the frame took (the game's fixed step)",
+                    g_tb_debug_fixed_step));
     g.Add(Int32Entry("tb_sniper_wheel_polls", "Input",
                      "Sniper rifle: polls of zoom per mouse wheel notch while aiming",
                      g_tb_sniper_wheel_polls));

@@ -97,6 +97,8 @@ const Row kExpected[] = {
      "Test-only: steps (\"name: expression\" lines) to meet in order on the state lines (empty = off)"},
     {"tb_debug_step_pictures", S, "", no, no, "Debug",
      "Test-only: folder for the picture of each step met, as <name>.png (empty = none)"},
+    {"tb_debug_fixed_step", B, "false", no, no, "Debug",
+     "Test-only: every game pass advances one tick, however long the frame took (the game's fixed step)"},
     {"tb_sniper_wheel_polls", I, "6", no, no, "Input",
      "Sniper rifle: polls of zoom per mouse wheel notch while aiming"},
     {"tb_body_seconds", I, "10", no, no, "Game", "Seconds a dead guard stays before fading"},
