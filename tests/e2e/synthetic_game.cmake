@@ -141,8 +141,10 @@ endfunction()
 
 # Appends to the list named `list_name` what a Vulkan run's log shows wrong: the renderer not
 # up on Vulkan, no capture of frame CAPTURE_FRAME (when it is set), any
-# validation message, a stop of the game's main thread.
+# validation message, a stop of the game's main thread (unless STOP_ALLOWED:
+# synthetic_check_end judges the stop).
 function(synthetic_vulkan_failures log list_name)
+  cmake_parse_arguments(VK "STOP_ALLOWED" "" "" ${ARGN})
   set(found ${${list_name}})
   if(NOT log MATCHES "TBNATIVE Vulkan device up")
     list(APPEND found "the native renderer did not start on Vulkan")
@@ -157,7 +159,7 @@ function(synthetic_vulkan_failures log list_name)
     list(APPEND found "${message_count} validation messages, the first: ${first}")
   endif()
   string(REGEX MATCH "The game's main thread stopped at [^\n]*" stop "${log}")
-  if(stop)
+  if(stop AND NOT VK_STOP_ALLOWED)
     list(APPEND found "${stop}")
   endif()
   set(${list_name} ${found} PARENT_SCOPE)
