@@ -177,6 +177,7 @@ function(synthetic_run_watched)
     set(RUN_AFTER 1)
   endif()
   set(program "${WORK}/resources/runtime/${PROGRAM_NAME}")
+  math(EXPR shell_limit "${TIME_LIMIT} + ${RUN_AFTER} + 60")
   file(REMOVE ${WORK}/run.code)
   execute_process(
     COMMAND sh -c "'${program}' >'${WORK}/run.log' 2>&1 & pid=$!; t=0
@@ -187,7 +188,7 @@ function(synthetic_run_watched)
       if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; echo timeout >'${WORK}/run.code'
       else wait $pid; echo $? >'${WORK}/run.code'; fi
       exit 0"
-    TIMEOUT 900)
+    TIMEOUT ${shell_limit})
   file(READ ${WORK}/run.log out)
   set(result "timeout")
   if(EXISTS ${WORK}/run.code)
