@@ -43,6 +43,7 @@ int32_t g_tb_body_seconds = 10;
 int32_t g_tb_body_free_slots = 5;
 bool g_tb_keyboard_enable = true;
 bool g_tb_debug_dump_image = false;
+bool g_tb_debug_fixed_step = false;
 int32_t g_tb_keymap_version = 0;
 
 }  // namespace
@@ -94,6 +95,15 @@ std::string& tb_debug_input_file() {
 }
 int32_t& tb_debug_pads() { return g_tb_debug_pads; }
 int32_t& tb_debug_state_frames() { return g_tb_debug_state_frames; }
+std::string& tb_debug_step_file() {
+  static std::string value = "";
+  return value;
+}
+std::string& tb_debug_step_pictures() {
+  static std::string value = "";
+  return value;
+}
+bool& tb_debug_fixed_step() { return g_tb_debug_fixed_step; }
 int32_t& tb_sniper_wheel_polls() { return g_tb_sniper_wheel_polls; }
 int32_t& tb_body_seconds() { return g_tb_body_seconds; }
 int32_t& tb_body_free_slots() { return g_tb_body_free_slots; }
@@ -313,6 +323,15 @@ void RegisterHookSettings() {
                      "Test-only: log the player's, door's, guard's and stage's state every N frames (0 = off)",
                      g_tb_debug_state_frames))
         .range(0, 3600);
+    g.Add(StringEntry("tb_debug_step_file", "Debug",
+                      "Test-only: steps (\"name: expression\" lines) to meet in order on the state lines (empty = off)",
+                      tb_debug_step_file));
+    g.Add(StringEntry("tb_debug_step_pictures", "Debug",
+                      "Test-only: folder for the picture of each step met, as <name>.png (empty = none)",
+                      tb_debug_step_pictures));
+    g.Add(BoolEntry("tb_debug_fixed_step", "Debug",
+                    "Test-only: every game pass advances one tick, however long the frame took (the game's fixed step)",
+                    g_tb_debug_fixed_step));
     g.Add(Int32Entry("tb_sniper_wheel_polls", "Input",
                      "Sniper rifle: polls of zoom per mouse wheel notch while aiming",
                      g_tb_sniper_wheel_polls));

@@ -15,7 +15,9 @@ constexpr const char* kWatched[] = {
     "tb_aim_sens",         "tb_menu_sensitivity", "tb_pad_look_sens",    "tb_pad_look_sens_y",
     "tb_pad_aim_sens",     "tb_pad_deadzone",    "tb_pad_outer_deadzone", "tb_pad_look_curve",
     "tb_sniper_wheel_polls", "tb_debug_pads",    "tb_body_seconds",      "tb_body_free_slots",
-    "tb_debug_input_file", "tb_debug_state_frames", "present_aspect_x", "present_aspect_y"};
+    "tb_debug_input_file", "tb_debug_state_frames", "tb_debug_step_file", "tb_debug_step_pictures",
+    "tb_debug_fixed_step",
+    "present_aspect_x", "present_aspect_y"};
 
 std::atomic<uint64_t> g_changes{1};
 
@@ -77,6 +79,9 @@ HookSettings ReadHookSettings() {
   s.body_free_slots = integer("tb_body_free_slots", s.body_free_slots);
   s.debug_input_file = text("tb_debug_input_file");
   s.debug_state_frames = integer("tb_debug_state_frames", 0);
+  s.debug_step_file = text("tb_debug_step_file");
+  s.debug_step_pictures = text("tb_debug_step_pictures");
+  s.debug_fixed_step = flag("tb_debug_fixed_step", false);
   const float ax = number("present_aspect_x", 0), ay = number("present_aspect_y", 0);
   if (ax > 0 && ay > 0) {
     s.aspect_x = ax;

@@ -21,6 +21,7 @@ struct HookSettings {
   bool pad_modern_look = false;
   bool debug_pad_look = false;
   bool debug_dump_image = false;
+  bool debug_fixed_step = false;  // fixed_step.cpp
   float mouse_sens = 1, aim_sens = 0.8f, menu_sensitivity = 1;
   float pad_look_sens = 1, pad_look_sens_y = 0.7f, pad_aim_sens = 0.5f;
   float pad_deadzone = 0.12f, pad_outer_deadzone = 0.05f, pad_look_curve = 1;
@@ -30,6 +31,7 @@ struct HookSettings {
   int32_t body_seconds = 10;
   int32_t body_free_slots = 5;
   std::string debug_input_file;
+  std::string debug_step_file, debug_step_pictures;  // step_pictures.h
   float aspect_x = 16, aspect_y = 9;  // the presentation's, 16:9 when not positive
   std::array<KeyBinding, kBindingCount> bindings;
 

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 #include "rex/logging.h"
 #include "tb_native_gpu/frame_begin.h"
@@ -15,9 +17,41 @@ namespace tb::native {
 
 using namespace rex::render;
 
+namespace {
+
+std::mutex g_request_lock;
+std::deque<std::filesystem::path> g_requests;
+
+}  // namespace
+
+void RequestFrameCapture(std::filesystem::path file) {
+  std::lock_guard lock(g_request_lock);
+  g_requests.push_back(std::move(file));
+}
+
+size_t PendingFrameCaptures() {
+  std::lock_guard lock(g_request_lock);
+  return g_requests.size();
+}
+
+void ClearFrameCaptureRequests() {
+  std::lock_guard lock(g_request_lock);
+  g_requests.clear();
+}
+
 FrameCapture RecordFrameCapture(NativeRendererState& s, uint64_t frame) {
   FrameCapture c;
-  if (cfg::capture_frame <= 0 || uint64_t(cfg::capture_frame) != frame || !s.scene_colour) return c;
+  if (!s.scene_colour) return c;
+  // The setting's frame first; a request then waits for the next frame.
+  if (cfg::capture_frame > 0 && uint64_t(cfg::capture_frame) == frame) {
+    c.file = cfg::capture_file.Get();
+  } else {
+    std::lock_guard lock(g_request_lock);
+    if (g_requests.empty()) return c;
+    c.file = std::move(g_requests.front());
+    g_requests.pop_front();
+  }
+  c.frame = frame;
   c.width = s.scene_width;
   c.height = s.scene_height;
   TextureDesc desc;
@@ -27,7 +61,7 @@ FrameCapture RecordFrameCapture(NativeRendererState& s, uint64_t frame) {
   c.picture = s.device->CreateTexture(desc);
   c.texels = s.device->CreateBuffer({uint64_t(c.width) * c.height * 4, 0, HeapType::kReadback});
   if (!c.picture || !c.texels) {
-    rex::GetLogger("krnl")->error("TBCAPTURE frame {}: no room for the picture", frame);
+    rex::GetLogger("krnl")->error("TBCAPTURE frame {}: no room for the picture {}", frame, c.file.string());
     return {};
   }
   auto* list = s.command_list;
@@ -50,13 +84,12 @@ bool WriteFrameCapture(NativeRendererState& s, FrameCapture& c) {
   s.queue->WaitForFence(s.fence);
   std::vector<uint32_t> texels(size_t(c.width) * c.height);
   std::memcpy(texels.data(), c.texels->Map(), texels.size() * 4);
-  const std::filesystem::path file = cfg::capture_file.Get();
-  const bool written = WriteBgraPng(file, c.width, c.height, texels);
+  const bool written = WriteBgraPng(c.file, c.width, c.height, texels);
   auto log = rex::GetLogger("krnl");
   if (written)
-    log->info("TBCAPTURE frame {} written to {} ({}x{})", cfg::capture_frame, file.string(), c.width, c.height);
+    log->info("TBCAPTURE frame {} written to {} ({}x{})", c.frame, c.file.string(), c.width, c.height);
   else
-    log->error("TBCAPTURE frame {} not written: {} cannot be made", cfg::capture_frame, file.string());
+    log->error("TBCAPTURE frame {} not written: {} cannot be made", c.frame, c.file.string());
   c = {};
   return written;
 }

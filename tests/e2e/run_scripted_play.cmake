@@ -1,26 +1,65 @@
 # The game program on the synthetic stage, driven by the input script as
 # run_scripted_menus.cmake drives it, with a state line every STATE_FRAMES
-# frames (tb_debug_state_frames): the run must show the state lines of
-# STEPS (a file of "name: regular expression" lines) in that order, the
-# stage reached and no stop at a routine word of the image left 0.
+# frames (tb_debug_state_frames), drawn by the native renderer on Vulkan
+# under a virtual display of its own with the validation layer on: the run
+# must show the state lines of STEPS (a file of "name: regular expression"
+# lines) in that order, the stage reached, no validation message and no
+# stop at a routine word of the image left 0. The program meets the same
+# steps on its state lines (tb_debug_step_file) and captures the picture of
+# each (tb_debug_step_pictures), which the checks below look at with CHECK.
+# The run is ended PLAY_ON seconds after the last step's picture (or at
+# TIME_LIMIT); with ORDERLY_END the script's QUIT ends it.
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
-synthetic_install()
+synthetic_install(${COMPILER})
+set(pictures ${WORK}/steps)
+file(MAKE_DIRECTORY ${pictures})
 configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
+configure_file(${STEPS} ${WORK}/steps.txt COPYONLY)
 synthetic_orderly_end(${WORK}/script.txt)
 file(WRITE ${WORK}/resources/userdata/tb.toml
-     "gpu_plugin = \"\"\ntb_debug_input_file = \"${WORK}/script.txt\"\ntb_debug_state_frames = ${STATE_FRAMES}\n")
-synthetic_run(OFFSCREEN)
+     "gpu_native_debug_layer = true\ngpu_native_msaa = 1\ntb_debug_fixed_step = true\ntb_debug_input_file = \"${WORK}/script.txt\"\ntb_debug_state_frames = ${STATE_FRAMES}\n"
+     "tb_debug_step_file = \"${WORK}/steps.txt\"\ntb_debug_step_pictures = \"${pictures}\"\n")
+
+# The steps, and each one's picture as the program names it.
+file(STRINGS ${STEPS} steps REGEX "^[^#].*: ")
+set(names "")
+foreach(step IN LISTS steps)
+  string(REGEX REPLACE ":.*" "" name "${step}")
+  list(APPEND names "${name}")
+endforeach()
+function(step_picture name out)
+  string(REGEX REPLACE "[^A-Za-z0-9_-]" "_" file "${name}")
+  set(${out} ${pictures}/${file}.png PARENT_SCOPE)
+endfunction()
+list(GET names -1 last)
+step_picture("${last}" last_picture)
+
+synthetic_start_display()
+if(ORDERLY_END)
+  synthetic_run()
+else()
+  if(NOT DEFINED PLAY_ON)
+    set(PLAY_ON 5)
+  endif()
+  synthetic_run_watched(UNTIL "TBCAPTURE frame [0-9]* written to ${last_picture} " AFTER ${PLAY_ON})
+endif()
+execute_process(COMMAND kill ${XVFB_PID})
 synthetic_require_start_up("${log}")
 synthetic_check_end("${code}" "${log}")
 synthetic_screens("${log}" path 24)
 synthetic_require_order("${path}" "${SCREENS}")
+set(failures "")
+synthetic_vulkan_failures("${log}" failures STOP_ALLOWED)
+if(failures)
+  string(REPLACE ";" "\n  " text "${failures}")
+  message(FATAL_ERROR "scripted play run (log: ${WORK}/run.log):\n  ${text}")
+endif()
 
 string(REGEX MATCHALL "TBSTATE [^\n]*" states "${log}")
 list(LENGTH states count)
 if(count EQUAL 0)
   message(FATAL_ERROR "no state line on the stage (log: ${WORK}/run.log)")
 endif()
-file(STRINGS ${STEPS} steps REGEX "^[^#].*: ")
 set(at 0)
 foreach(step IN LISTS steps)
   string(REGEX REPLACE ":.*" "" name "${step}")
@@ -38,4 +77,103 @@ foreach(step IN LISTS steps)
     message(FATAL_ERROR "step '${name}' never came in its turn: no state line matches '${pattern}' (log: ${WORK}/run.log)")
   endif()
   message("step '${name}': ${line}")
+  # The program met the step on the same line and captured its picture.
+  step_picture("${name}" picture)
+  string(REGEX MATCH "TBSTATE frame [0-9]+" on_frame "${line}")
+  string(REPLACE "TBSTATE frame " "" on_frame "${on_frame}")
+  if(NOT log MATCHES "TBSTEP '${name}' met on frame ${on_frame},")
+    message(FATAL_ERROR "the program did not meet step '${name}' on its state line (frame ${on_frame}; log: ${WORK}/run.log)")
+  endif()
+  if(NOT log MATCHES "TBCAPTURE frame [0-9]+ written to ${picture} ")
+    message(FATAL_ERROR "the picture of step '${name}' was not written (log: ${WORK}/run.log)")
+  endif()
 endforeach()
+
+# The pictures. Counts are of pixels off the backdrop (ink) or off another
+# step's picture at the same place, over the whole 1280x720 frame or a
+# region; the margins are wide, and every count of the run is printed.
+function(frame_count out picture)
+  cmake_parse_arguments(COUNT "" "AGAINST" "" ${ARGN})
+  set(against "")
+  if(COUNT_AGAINST)
+    set(against --against ${COUNT_AGAINST})
+  endif()
+  execute_process(COMMAND ${CHECK} ${against} ${picture} ${COUNT_UNPARSED_ARGUMENTS} RESULT_VARIABLE checked OUTPUT_VARIABLE counts ERROR_VARIABLE why)
+  if(NOT checked EQUAL 0)
+    message(FATAL_ERROR "the picture ${picture} cannot be checked: ${why}")
+  endif()
+  string(STRIP "${counts}" counts)
+  set(${out} ${counts} PARENT_SCOPE)
+endfunction()
+function(named_step name out)
+  list(FIND names "${name}" known)
+  if(known EQUAL -1)
+    message(FATAL_ERROR "a picture check names step '${name}', which ${STEPS} does not have")
+  endif()
+  step_picture("${name}" file)
+  set(${out} ${file} PARENT_SCOPE)
+endfunction()
+
+# Every step on the stage but the first (whose frame is the stage's first,
+# the rooms still coming in) shows the rooms' floor and walls.
+set(picture_failures "")
+set(at_first ON)
+foreach(step IN LISTS steps)
+  string(REGEX REPLACE ":.*" "" name "${step}")
+  step_picture("${name}" picture)
+  frame_count(ink ${picture} 0 0 1280 720)
+  message("step '${name}' picture: ${ink} pixels of ink")
+  if(NOT at_first AND step MATCHES ": stage ${STAGE} " AND ink LESS ${MIN_INK})
+    list(APPEND picture_failures "step '${name}': ${ink} pixels of the rooms, fewer than ${MIN_INK} (${picture})")
+  endif()
+  set(at_first OFF)
+endforeach()
+# Each "step>earlier step" of PICTURE_CHANGES: the view moved between them,
+# so at least MIN_CHANGE pixels of the frame differ. A pair marked "?" is
+# checked only when STEPS has both steps.
+foreach(change IN LISTS PICTURE_CHANGES)
+  set(optional OFF)
+  if(change MATCHES "^[?]")
+    set(optional ON)
+    string(SUBSTRING "${change}" 1 -1 change)
+  endif()
+  string(REPLACE ">" ";" pair "${change}")
+  list(GET pair 0 later)
+  list(GET pair 1 earlier)
+  list(FIND names "${later}" has_later)
+  list(FIND names "${earlier}" has_earlier)
+  if(optional AND (has_later EQUAL -1 OR has_earlier EQUAL -1))
+    message("steps '${later}' and '${earlier}': not both in the steps, not compared")
+    continue()
+  endif()
+  named_step("${later}" later_picture)
+  named_step("${earlier}" earlier_picture)
+  frame_count(moved ${later_picture} 0 0 1280 720 AGAINST ${earlier_picture})
+  message("step '${later}' picture: ${moved} pixels differ from step '${earlier}'")
+  if(moved LESS ${MIN_CHANGE})
+    list(APPEND picture_failures "step '${later}': only ${moved} pixels differ from step '${earlier}' (fewer than ${MIN_CHANGE})")
+  endif()
+endforeach()
+# MENU_STEPS, "open step>closed step": the in-game menu's page in the middle
+# of the frame, where the open step's picture differs from the closed one's
+# by at least MIN_CHANGE pixels. REQUIRE_MENU off only prints the count.
+if(MENU_STEPS)
+  string(REPLACE ">" ";" pair "${MENU_STEPS}")
+  list(GET pair 0 open)
+  list(GET pair 1 closed)
+  named_step("${open}" open_picture)
+  named_step("${closed}" closed_picture)
+  frame_count(menu ${open_picture} 320 180 640 360 AGAINST ${closed_picture})
+  message("step '${open}' picture: ${menu} pixels of the menu's region differ from step '${closed}'")
+  if(menu LESS ${MIN_CHANGE})
+    if(REQUIRE_MENU)
+      list(APPEND picture_failures "step '${open}': the in-game menu is not in the picture (${menu} pixels differ from step '${closed}')")
+    else()
+      message("step '${open}': the in-game menu is not in the picture yet")
+    endif()
+  endif()
+endif()
+if(picture_failures)
+  string(REPLACE ";" "\n  " text "${picture_failures}")
+  message(FATAL_ERROR "scripted play pictures (in ${pictures}):\n  ${text}")
+endif()

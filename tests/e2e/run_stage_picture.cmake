@@ -14,25 +14,15 @@ file(WRITE ${WORK}/resources/userdata/tb.toml
      "gpu_native_debug_layer = true\ngpu_native_capture_frame = ${CAPTURE_FRAME}\ngpu_native_capture_file = \"${capture}\"\ntb_debug_input_file = \"${WORK}/script.txt\"\n")
 synthetic_orderly_end(${WORK}/script.txt)
 synthetic_start_display()
-# The program writes its log to a file the watch reads; it is ended a second
-# after the capture line, so the run lasts no longer than the capture needs.
-# With ORDERLY_END the script's QUIT, after the capture, ends it.
-set(program "${WORK}/resources/runtime/${PROGRAM_NAME}")
-set(code 0)
+# The program is ended a second after the capture line, so the run lasts no
+# longer than the capture needs. With ORDERLY_END the script's QUIT, after
+# the capture, ends it.
 if(ORDERLY_END)
-  execute_process(COMMAND sh -c "'${program}' >'${WORK}/run.log' 2>&1" RESULT_VARIABLE code TIMEOUT ${TIME_LIMIT})
+  synthetic_run()
 else()
-  execute_process(
-    COMMAND sh -c "'${program}' >'${WORK}/run.log' 2>&1 & pid=$!; t=0
-      while kill -0 $pid 2>/dev/null && [ $t -lt ${TIME_LIMIT}0 ]; do
-        if grep -q 'TBCAPTURE frame' '${WORK}/run.log'; then sleep 1; break; fi
-        sleep 0.1; t=$((t + 1))
-      done
-      kill $pid 2>/dev/null; wait $pid; exit 0"
-    TIMEOUT 600)
+  synthetic_run_watched(UNTIL "TBCAPTURE frame")
 endif()
 execute_process(COMMAND kill ${XVFB_PID})
-file(READ ${WORK}/run.log log)
 
 set(failures "")
 if(NOT log MATCHES "TBPROGRESS stage ${STAGE} screen")

@@ -140,14 +140,16 @@ function(synthetic_start_display)
 endfunction()
 
 # Appends to the list named `list_name` what a Vulkan run's log shows wrong: the renderer not
-# up on Vulkan, no capture of frame CAPTURE_FRAME, any validation message, a
-# stop of the game's main thread.
+# up on Vulkan, no capture of frame CAPTURE_FRAME (when it is set), any
+# validation message, a stop of the game's main thread (unless STOP_ALLOWED:
+# synthetic_check_end judges the stop).
 function(synthetic_vulkan_failures log list_name)
+  cmake_parse_arguments(VK "STOP_ALLOWED" "" "" ${ARGN})
   set(found ${${list_name}})
   if(NOT log MATCHES "TBNATIVE Vulkan device up")
     list(APPEND found "the native renderer did not start on Vulkan")
   endif()
-  if(NOT log MATCHES "TBCAPTURE frame ${CAPTURE_FRAME} written")
+  if(DEFINED CAPTURE_FRAME AND NOT log MATCHES "TBCAPTURE frame ${CAPTURE_FRAME} written")
     list(APPEND found "frame ${CAPTURE_FRAME} was not captured")
   endif()
   string(REGEX MATCHALL "Vulkan validation: [^\n]*" messages "${log}")
@@ -157,10 +159,43 @@ function(synthetic_vulkan_failures log list_name)
     list(APPEND found "${message_count} validation messages, the first: ${first}")
   endif()
   string(REGEX MATCH "The game's main thread stopped at [^\n]*" stop "${log}")
-  if(stop)
+  if(stop AND NOT VK_STOP_ALLOWED)
     list(APPEND found "${stop}")
   endif()
   set(${list_name} ${found} PARENT_SCOPE)
+endfunction()
+
+# Runs the installed program (on the display synthetic_start_display made)
+# with its output going to WORK/run.log, which a watch reads: the program is
+# ended AFTER seconds after a line matching UNTIL (a grep expression) is in
+# the log, or at TIME_LIMIT seconds, so the run lasts no longer than its
+# checks need. Sets `code` (the exit code when the program ended by itself,
+# else "timeout") and `log`.
+function(synthetic_run_watched)
+  cmake_parse_arguments(RUN "" "UNTIL;AFTER" "" ${ARGN})
+  if(NOT DEFINED RUN_AFTER)
+    set(RUN_AFTER 1)
+  endif()
+  set(program "${WORK}/resources/runtime/${PROGRAM_NAME}")
+  math(EXPR shell_limit "${TIME_LIMIT} + ${RUN_AFTER} + 60")
+  file(REMOVE ${WORK}/run.code)
+  execute_process(
+    COMMAND sh -c "'${program}' >'${WORK}/run.log' 2>&1 & pid=$!; t=0
+      while kill -0 $pid 2>/dev/null && [ $t -lt ${TIME_LIMIT}0 ]; do
+        if grep -q -e '${RUN_UNTIL}' '${WORK}/run.log'; then sleep ${RUN_AFTER}; break; fi
+        sleep 0.1; t=$((t + 1))
+      done
+      if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; echo timeout >'${WORK}/run.code'
+      else wait $pid; echo $? >'${WORK}/run.code'; fi
+      exit 0"
+    TIMEOUT ${shell_limit})
+  file(READ ${WORK}/run.log out)
+  set(result "timeout")
+  if(EXISTS ${WORK}/run.code)
+    file(STRINGS ${WORK}/run.code result LIMIT_COUNT 1)
+  endif()
+  set(code "${result}" PARENT_SCOPE)
+  set(log "${out}" PARENT_SCOPE)
 endfunction()
 
 # Runs the installed program (headless with OFFSCREEN: SDL's offscreen video

@@ -5,12 +5,14 @@
 
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/frame_begin.h"
+#include "tb_native_gpu/frame_capture.h"
 #include "tb_native_gpu/frame_pacing.h"
 #include "tb_native_gpu/frame_present.h"
 #include "tb_native_gpu/native_settings.h"
 #include "native_fixture.h"
 #include "src/tb_native_gpu/test_presenter.h"
 #include "support/app_harness.h"
+#include "support/scratch_folder.h"
 #include "support/vulkan_bench.h"
 #include "tb_native_gpu/render_targets.h"
 
@@ -115,6 +117,27 @@ TEST_F(FramePresentTest, HeadlessFramesAreSubmittedWithoutPresenting) {
   EXPECT_EQ(recorder_.Count("Present"), 0u);
   EXPECT_EQ(recorder_.Count("Execute"), 1u);
   EXPECT_TRUE(log.Contains("TBNATIVE frames on screen: 1 (headless)"));
+}
+
+TEST_F(FramePresentTest, CaptureRequestsTakeOneFrameEachAfterTheSettingsFrame) {
+  ASSERT_TRUE(EnsureDevice(state()));
+  tb::test::ScratchFolder folder;
+  const int32_t saved_frame = cfg::capture_frame;
+  const std::string saved_file = cfg::capture_file.Get();
+  cfg::capture_frame = 2;
+  cfg::capture_file.Set((folder.path() / "setting.png").string());
+  ClearFrameCaptureRequests();
+  RequestFrameCapture(folder.path() / "first.png");
+  RequestFrameCapture(folder.path() / "second.png");
+  tb::test::LogCapture log;
+  for (int frame = 0; frame < 4; ++frame) PresentFrame(state());
+  EXPECT_TRUE(log.Contains("TBCAPTURE frame 1 written to " + (folder.path() / "first.png").string()));
+  EXPECT_TRUE(log.Contains("TBCAPTURE frame 2 written to " + (folder.path() / "setting.png").string()));
+  EXPECT_TRUE(log.Contains("TBCAPTURE frame 3 written to " + (folder.path() / "second.png").string()));
+  EXPECT_FALSE(log.Contains("TBCAPTURE frame 4"));
+  EXPECT_EQ(PendingFrameCaptures(), 0u);
+  cfg::capture_frame = saved_frame;
+  cfg::capture_file.Set(saved_file);
 }
 
 TEST(FramePacingTest, SteadyPresentsSettleTwoMillisecondsAfterTheirArrival) {

@@ -1,0 +1,112 @@
+// The steps of a scripted run met on the state lines: the file's lines,
+// the order they are met in, and the picture each met step asks for.
+#include "tb_hooks/step_pictures.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "input_hook_bench.h"
+#include "support/scratch_folder.h"
+#include "tb_native_gpu/frame_capture.h"
+
+namespace {
+
+using namespace tb;
+using tb::hooks::ParsePlaySteps;
+
+TEST(PlayStepsTest, StepLinesAreNameColonSpaceExpressionAndTheRestIsReported) {
+  const auto parsed = ParsePlaySteps(
+      "# a comment: not a step\n"
+      "\n"
+      "arrived: stage 9 .* menu 0\r\n"
+      "menu open: menu [1-9]\n"
+      "no colon here\n"
+      "tight:menu 0\n"
+      ": no name\n"
+      "empty: \n"
+      "bad: menu (\n"
+      "  turned: yaw (9[0-9])\\.[0-9]");
+  ASSERT_EQ(parsed.steps.size(), 3u);
+  EXPECT_EQ(parsed.steps[0].name, "arrived");
+  EXPECT_EQ(parsed.steps[1].name, "menu open");
+  EXPECT_EQ(parsed.steps[2].name, "turned");
+  // The carriage return is no part of the expression; the last line needs no line feed.
+  EXPECT_TRUE(std::regex_search("stage 9 x menu 0", parsed.steps[0].pattern));
+  EXPECT_TRUE(std::regex_search("yaw 93.5", parsed.steps[2].pattern));
+  ASSERT_EQ(parsed.faults.size(), 5u);
+  EXPECT_NE(parsed.faults[0].find("line 5"), std::string::npos);
+  EXPECT_NE(parsed.faults[4].find("step 'bad'"), std::string::npos);
+  EXPECT_TRUE(ParsePlaySteps(std::string(65, 'n') + ": x").steps.empty());
+  EXPECT_EQ(ParsePlaySteps(std::string(64, 'n') + ": x").steps.size(), 1u);
+}
+
+TEST(PlayStepsTest, EachLineMeetsAtMostTheNextStepInItsTurn) {
+  hooks::StepWalk walk(ParsePlaySteps("a: menu 0\nb: menu 1\nc: menu 0\n").steps);
+  // A line of a later step before its turn meets nothing.
+  EXPECT_EQ(walk.Meet("menu 1"), nullptr);
+  const auto* a = walk.Meet("menu 0");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->name, "a");
+  // The same line again does not meet the step after, though it would match c.
+  EXPECT_EQ(walk.Meet("menu 0"), nullptr);
+  ASSERT_NE(walk.Meet("menu 1"), nullptr);
+  ASSERT_NE(walk.Meet("menu 0"), nullptr);
+  EXPECT_EQ(walk.met(), 3u);
+  EXPECT_EQ(walk.Meet("menu 0"), nullptr);
+}
+
+TEST(PlayStepsTest, PictureNamesKeepNoFolderOrDot) {
+  EXPECT_EQ(hooks::StepPictureName("menu open"), "menu_open");
+  EXPECT_EQ(hooks::StepPictureName("door-1_a"), "door-1_a");
+  EXPECT_EQ(hooks::StepPictureName("../up/.x"), "___up__x");
+  EXPECT_EQ(hooks::StepPictureName("\xC3\xA9"), "__");
+}
+
+class StepWalkHook : public test::InputHookBench {
+ protected:
+  void SetUp() override {
+    InputHookBench::SetUp();
+    hooks::ResetStepWalkForTesting();
+    native::ClearFrameCaptureRequests();
+    steps_ = folder_.path() / "steps.txt";
+    std::ofstream(steps_) << "arrived: menu 0\nmenu open: menu 1\n";
+    Set("tb_debug_step_file", steps_.string());
+  }
+  void TearDown() override {
+    native::ClearFrameCaptureRequests();
+    hooks::ResetStepWalkForTesting();
+    InputHookBench::TearDown();
+  }
+  test::ScratchFolder folder_;
+  std::filesystem::path steps_;
+};
+
+TEST_F(StepWalkHook, AMetStepIsLoggedAndAsksForThePictureWhenAFolderIsSet) {
+  test::LogCapture log;
+  hooks::MeetStateLine("stage 9 menu 0", 10);
+  EXPECT_TRUE(log.Contains("TBSTEP 2 steps from " + steps_.string()));
+  EXPECT_TRUE(log.Contains("TBSTEP 'arrived' met on frame 10"));
+  EXPECT_EQ(native::PendingFrameCaptures(), 0u);
+
+  Set("tb_debug_step_pictures", folder_.path().string());
+  hooks::MeetStateLine("stage 9 menu 0", 20);  // met already: nothing
+  hooks::MeetStateLine("stage 9 menu 1", 30);
+  EXPECT_TRUE(log.Contains("TBSTEP 'menu open' met on frame 30, picture " + (folder_.path() / "menu_open.png").string()));
+  EXPECT_EQ(native::PendingFrameCaptures(), 1u);
+}
+
+TEST_F(StepWalkHook, AnotherFileStartsTheWalkAgainAndAMissingOneIsReported) {
+  test::LogCapture log;
+  hooks::MeetStateLine("menu 0", 10);
+  const auto other = folder_.path() / "other.txt";
+  std::ofstream(other) << "again: menu 0\n";
+  Set("tb_debug_step_file", other.string());
+  hooks::MeetStateLine("menu 0", 20);
+  EXPECT_TRUE(log.Contains("TBSTEP 'again' met on frame 20"));
+  Set("tb_debug_step_file", (folder_.path() / "none.txt").string());
+  hooks::MeetStateLine("menu 0", 30);
+  EXPECT_TRUE(log.Contains("cannot be read"));
+}
+
+}  // namespace
