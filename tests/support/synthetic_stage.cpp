@@ -23,6 +23,7 @@
 #include "player_control/player_frame.h"
 #include "player_support/player_support.h"
 #include "render_models/render_models.h"
+#include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
 #include "support/ai_list_assembler.h"
 #include "support/setup_builder.h"
@@ -60,6 +61,10 @@ constexpr uint32_t kChannelWorkArea = 0x8272AD18;
 // player's body, and the height of the line of sight to it.
 constexpr uint32_t kReachNear = kUnplacedBase + 0xFC04, kReachNearLow = kUnplacedBase + 0xFC08,
                    kReachNearHigh = kUnplacedBase + 0xFC0C, kReachLineHeight = kUnplacedBase + 0xFC1C;
+// The height below the player's body down to which a door can be used, and
+// the lower end of the bearing window a door is used in (the upper end is
+// kConst45C8).
+constexpr uint32_t kDoorUseBelow = 0x82000D7C, kDoorWindowLow = 0x820045CC;
 // The share of the smoothed view offset that moves the player each tick.
 constexpr uint32_t kViewOffsetScale = 0x82003880;
 constexpr int32_t kRooms = 3;
@@ -310,6 +315,21 @@ void write_stage_constants(uint8_t* base) {
   // The view offset the motion model's root travel drives is the walk's
   // step: taken whole (its smoothing, 0x82003884, stays 0).
   StoreF32(base, kViewOffsetScale, 1.0f);
+  // The use button opens a door within 100 units on the ground (squared;
+  // also the guards' reach of a door on their way) whose middle lies from
+  // 100 below to 100 above the body's point (the door's middle is half its
+  // height up) and within about 30 degrees of the player's heading (an
+  // upright pad gives a door no width along its own axis). The upper bound
+  // is the height window of every thing the player uses, also a
+  // character's side step and a front-end cursor's start.
+  StoreF32(base, kConst4564, 100.0f * 100.0f);
+  StoreF32(base, kConstB7C, 100.0f);
+  // A placed thing is seen up to 4000 units from the eye (squared): every
+  // thing on the stage, which the player can then use, shoot and aim at.
+  StoreF32(base, kSquaredViewLimit, 4000.0f * 4000.0f);
+  StoreF32(base, kDoorUseBelow, -100.0f);
+  StoreF32(base, kDoorWindowLow, -0.5f);
+  StoreF32(base, kConst45C8, 0.5f);
 }
 
 // The hit reactions: the table's end group, which serves every hit
@@ -414,8 +434,10 @@ std::vector<std::pair<uint32_t, float>> SyntheticImageFloats() {
       {kDegreesToRadians, pi / 180.0f},
       {kRadiansToDegrees, 180.0f / pi},
       {kFullTurnDegrees, 360.0f},
-      {kHalfTurn, 180.0f},
-      {kThreeQuarterTurn, 270.0f},
+      // Half and three quarters of a turn in radians: the angle of a vector
+      // and the rotations read them so.
+      {kHalfTurn, pi},
+      {kThreeQuarterTurn, 1.5f * pi},
   };
 }
 
@@ -515,8 +537,10 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   const float half = kRoomSize / 2.0f;
   const float quarter = kRoomSize / 4.0f;
   const int32_t player_pad = b.Pad({quarter, 0, half});
-  const int32_t pickup_pad = b.Pad({kRoomSize + quarter, 0, half});
-  const int32_t guard_pad = b.Pad({2 * kRoomSize + quarter, 0, half});
+  // Beyond the door on the way into room 3 the pickup, further on the guard
+  // (both on room 3's first tile), facing the door.
+  const int32_t pickup_pad = b.Pad({2 * kRoomSize + 60, 0, half});
+  const int32_t guard_pad = b.Pad({2 * kRoomSize + 180, 0, half});
   // The door's box: in the portal at x = 800, its look axis (z) along the
   // portal's 400 units, its side axis (x) across it, as high as the room.
   const int32_t door_pad =
@@ -586,7 +610,7 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   // The pads in the rooms stand on their room's first tile, the door's
   // (just inside room 2) on room 2's second.
   const std::pair<uint32_t, int32_t> floors[] = {{pads + kPadSize * static_cast<uint32_t>(player_pad), 1},
-                                                 {pads + kPadSize * static_cast<uint32_t>(pickup_pad), 3},
+                                                 {pads + kPadSize * static_cast<uint32_t>(pickup_pad), 5},
                                                  {pads + kPadSize * static_cast<uint32_t>(guard_pad), 5},
                                                  {door, 4}};
   for (const auto& [pad, tile] : floors) Store32(base, pad + 36, label(tile));
