@@ -1,7 +1,9 @@
 #include "support/synthetic_stage.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <numbers>
@@ -10,6 +12,8 @@
 #include "ai_commands/ai_commands.h"
 #include "character_models/animated_model.h"
 #include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "core_view/view.h"
 #include "front_end_setup/front_end_words.h"
 #include "game_items/items.h"
 #include "game_main/game_main.h"
@@ -275,7 +279,28 @@ Models write_models(uint8_t* base, uint32_t at, uint32_t texts) {
 
 // Image floats the stage load reads. Where the game's text tells what a
 // value is for, the value fits it; the figures are the synthetic game's.
+// The arc cosine tables every angle of a vector goes through: entry k of
+// each holds the angle (pi = 0xFFFF) of its sample point's fixed-point
+// cosine (1.0 = 0x7FFF).
+void write_acos_tables(uint8_t* base) {
+  struct Table {
+    uint32_t at;
+    int32_t entries, first, step;
+  };
+  for (const Table& t : {Table{kAcosCoarseTable, 61, 0, 512}, Table{kAcosMiddleTable, 64, 0x7800, 32},
+                         Table{kAcosFineTable, 5, 0x7FE0, 8}}) {
+    for (int32_t k = 0; k < t.entries; ++k) {
+      const double cosine = std::min(1.0, static_cast<double>(t.first + t.step * k) / 0x7FFF);
+      const double angle = std::acos(cosine) / std::numbers::pi * 0xFFFF;
+      Store16(base, t.at + 2 * static_cast<uint32_t>(k), static_cast<uint16_t>(std::lround(angle)));
+    }
+  }
+  StoreF32(base, kImageAcosUnit, std::numbers::pi_v<float> / 65535.0f);
+  StoreF32(base, kConstA88, 32767.0f);
+}
+
 void write_stage_constants(uint8_t* base) {
+  write_acos_tables(base);
   // The set-up unit: the set-up data's amounts are 16.16 fixed point (the
   // game also scales 16-bit random draws and texture offsets by it).
   StoreF32(base, kConst3D04, 1.0f / 65536.0f);
@@ -315,18 +340,29 @@ void write_stage_constants(uint8_t* base) {
   // The view offset the motion model's root travel drives is the walk's
   // step: taken whole (its smoothing, 0x82003884, stays 0).
   StoreF32(base, kViewOffsetScale, 1.0f);
-  // The use button opens a door within 100 units on the ground (squared;
+  // The use button opens a door within 200 units on the ground (squared;
   // also the guards' reach of a door on their way) whose middle lies from
   // 100 below to 100 above the body's point (the door's middle is half its
   // height up) and within about 30 degrees of the player's heading (an
   // upright pad gives a door no width along its own axis). The upper bound
   // is the height window of every thing the player uses, also a
   // character's side step and a front-end cursor's start.
-  StoreF32(base, kConst4564, 100.0f * 100.0f);
+  StoreF32(base, kConst4564, 200.0f * 200.0f);
   StoreF32(base, kConstB7C, 100.0f);
   // A placed thing is seen up to 4000 units from the eye (squared): every
   // thing on the stage, which the player can then use, shoot and aim at.
   StoreF32(base, kSquaredViewLimit, 4000.0f * 4000.0f);
+  // Half the view field in radians per degree of it: the view's scales, and
+  // so the side planes that tell what is in sight, come from its tangent
+  // (0 would close the view to its middle lines).
+  StoreF32(base, kImageViewAngleFactor, std::numbers::pi_v<float> / 360.0f);
+  // The reference view the zoom is measured against: half of the 60-degree
+  // field over the reference half height (half the 240 screen units; also
+  // the screen's middle row), so the player's own view is a
+  // zoom of one (0 would make every zoom infinite, and the depth test of
+  // what is in sight would see nothing).
+  Store64(base, kImageReferenceAngle, std::bit_cast<uint64_t>(std::numbers::pi / 6.0));
+  StoreF32(base, kConst30B0, 120.0f);
   StoreF32(base, kDoorUseBelow, -100.0f);
   StoreF32(base, kDoorWindowLow, -0.5f);
   StoreF32(base, kConst45C8, 0.5f);
