@@ -9,6 +9,7 @@
 #include <numbers>
 #include <string>
 
+#include "active_objects/shot_records.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/animated_model.h"
 #include "characters/characters.h"
@@ -340,14 +341,14 @@ void write_stage_constants(uint8_t* base) {
   // The view offset the motion model's root travel drives is the walk's
   // step: taken whole (its smoothing, 0x82003884, stays 0).
   StoreF32(base, kViewOffsetScale, 1.0f);
-  // The use button opens a door within 200 units on the ground (squared;
+  // The use button opens a door within 250 units on the ground (squared;
   // also the guards' reach of a door on their way) whose middle lies from
   // 100 below to 100 above the body's point (the door's middle is half its
   // height up) and within about 30 degrees of the player's heading (an
   // upright pad gives a door no width along its own axis). The upper bound
   // is the height window of every thing the player uses, also a
   // character's side step and a front-end cursor's start.
-  StoreF32(base, kConst4564, 200.0f * 200.0f);
+  StoreF32(base, kConst4564, 250.0f * 250.0f);
   StoreF32(base, kConstB7C, 100.0f);
   // A placed thing is seen up to 4000 units from the eye (squared): every
   // thing on the stage, which the player can then use, shoot and aim at.
@@ -363,6 +364,12 @@ void write_stage_constants(uint8_t* base) {
   // what is in sight would see nothing).
   Store64(base, kImageReferenceAngle, std::bit_cast<uint64_t>(std::numbers::pi / 6.0));
   StoreF32(base, kConst30B0, 120.0f);
+  // A shot's test against a character: the probe along the bullet reaches
+  // 1000 units (also the zoom level's factor and an options slider's
+  // scale), and a hit nearer than the no-hit distance counts (also the
+  // start of the nearest sound's search).
+  StoreF32(base, kConst3F1C, 1000.0f);
+  StoreF32(base, kConst6F34, 1.0e9f);
   StoreF32(base, kDoorUseBelow, -100.0f);
   StoreF32(base, kDoorWindowLow, -0.5f);
   StoreF32(base, kConst45C8, 0.5f);
@@ -669,6 +676,10 @@ std::vector<std::pair<uint32_t, uint32_t>> SyntheticStagePortValues() {
       // tick in the 60-degree view field.
       {kStickFullScale, bits(kStickFullTilt)},
       {kLookGain, bits(0.05f)},
+      // A bullet is traced 4000 units through the world (past every wall of
+      // the stage) and meets what lies nearer than 4000 in front.
+      {kShotRange, bits(4000.0f)},
+      {kShotFarDepth, bits(4000.0f)},
       // The walk takes the stick's speed whole.
       {kWalkFactor, bits(1.0f)},
       // The player takes a thing within 50 units on the ground and 100 above
