@@ -1,8 +1,9 @@
 // With tb_debug_state_frames at N > 0, one log line every N frames on a
 // stage: the first player's place, facing, room, items and hands, the first
-// door, the first character, the pause and the objectives. A run without a
-// display (the synthetic game's scripted play) checks each step of play on
-// these lines.
+// door, whether the first kind-8 item still lies in the world, the first
+// character, the pause and the objectives; once a stage has been played, the
+// front end's lines name its screen. A run without a display (the synthetic
+// game's scripted play) checks each step of play on these lines.
 #include "active_objects/active_objects.h"  // ObjectiveStatus, AllObjectivesComplete
 #include "active_objects/world_records.h"   // PositionRecord, kActiveHeadWord
 #include "game_items/items.h"  // HandBlock
@@ -22,7 +23,12 @@ namespace {
 // Walks of guest lists stop here: a broken chain must not hold the frame.
 constexpr uint32_t kWalkLimit = 1024;
 
+// Set-up kind of an item lying in the world to be picked up.
+constexpr uint8_t kPickupKind = 8;
+
 uint32_t g_frames = 0;
+// A stage has been played since the start: the front end's lines follow it.
+bool g_played = false;
 
 uint32_t first_door(const uint8_t* base) {
   uint32_t at = Load32(base, kActiveHeadWord);
@@ -31,6 +37,18 @@ uint32_t first_door(const uint8_t* base) {
     if (p.type == kThingDoor && p.owner != 0) return p.owner;
   }
   return 0;
+}
+
+// Whether a kind-8 item (a pickup) is still placed in the world.
+bool pickup_in_world(const uint8_t* base) {
+  uint32_t at = Load32(base, kActiveHeadWord);
+  for (uint32_t n = 0; at != 0 && n < kWalkLimit; ++n, at = View<PositionRecord>(base, at).next) {
+    const auto& p = View<PositionRecord>(base, at);
+    if ((p.type == kThingObject || p.type == kThingModelObject) && p.owner != 0 &&
+        View<ObjectRecord>(base, p.owner).kind == kPickupKind)
+      return true;
+  }
+  return false;
 }
 
 uint32_t first_character(const uint8_t* base) {
@@ -80,6 +98,7 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
     const auto& d = View<DoorRecord>(base, door);
     line += fmt::format(" door {} open {:.2f}", d.state, d.open.get());
   }
+  line += fmt::format(" pickup {}", pickup_in_world(base) ? 1 : 0);
   if (const uint32_t chr = first_character(base); chr != 0) {
     const auto& c = View<CharacterRecord>(base, chr);
     const uint32_t pos = c.position;
@@ -106,8 +125,15 @@ const bool g_filled = [] {
     const int32_t every = Settings().debug_state_frames;
     if (every <= 0) return;
     const uint32_t frame = g_frames++;
-    if (frame % static_cast<uint32_t>(every) != 0 || LoadS32(base, kCurrentStage) == kFrontEndStage) return;
-    rex::GetLogger("krnl")->info("TBSTATE frame {} {}", frame, StateLine(ctx, base));
+    if (frame % static_cast<uint32_t>(every) != 0) return;
+    const int32_t stage = LoadS32(base, kCurrentStage);
+    if (stage != kFrontEndStage) {
+      g_played = true;
+      rex::GetLogger("krnl")->info("TBSTATE frame {} {}", frame, StateLine(ctx, base));
+    } else if (g_played) {
+      rex::GetLogger("krnl")->info("TBSTATE frame {} stage {} screen {}", frame, stage,
+                                   LoadS32(base, kFrontEndScreenNumber));
+    }
   });
   return true;
 }();

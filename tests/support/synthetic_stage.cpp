@@ -1,15 +1,20 @@
 #include "support/synthetic_stage.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <numbers>
 #include <string>
 
+#include "active_objects/shot_records.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/animated_model.h"
 #include "characters/characters.h"
+#include "core_matrix/matrix.h"
+#include "core_view/view.h"
 #include "front_end_setup/front_end_words.h"
 #include "game_items/items.h"
 #include "game_main/game_main.h"
@@ -23,6 +28,7 @@
 #include "player_control/player_frame.h"
 #include "player_support/player_support.h"
 #include "render_models/render_models.h"
+#include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
 #include "support/ai_list_assembler.h"
 #include "support/setup_builder.h"
@@ -60,6 +66,10 @@ constexpr uint32_t kChannelWorkArea = 0x8272AD18;
 // player's body, and the height of the line of sight to it.
 constexpr uint32_t kReachNear = kUnplacedBase + 0xFC04, kReachNearLow = kUnplacedBase + 0xFC08,
                    kReachNearHigh = kUnplacedBase + 0xFC0C, kReachLineHeight = kUnplacedBase + 0xFC1C;
+// The height below the player's body down to which a door can be used, and
+// the lower end of the bearing window a door is used in (the upper end is
+// kConst45C8).
+constexpr uint32_t kDoorUseBelow = 0x82000D7C, kDoorWindowLow = 0x820045CC;
 // The share of the smoothed view offset that moves the player each tick.
 constexpr uint32_t kViewOffsetScale = 0x82003880;
 constexpr int32_t kRooms = 3;
@@ -270,7 +280,28 @@ Models write_models(uint8_t* base, uint32_t at, uint32_t texts) {
 
 // Image floats the stage load reads. Where the game's text tells what a
 // value is for, the value fits it; the figures are the synthetic game's.
+// The arc cosine tables every angle of a vector goes through: entry k of
+// each holds the angle (pi = 0xFFFF) of its sample point's fixed-point
+// cosine (1.0 = 0x7FFF).
+void write_acos_tables(uint8_t* base) {
+  struct Table {
+    uint32_t at;
+    int32_t entries, first, step;
+  };
+  for (const Table& t : {Table{kAcosCoarseTable, 61, 0, 512}, Table{kAcosMiddleTable, 64, 0x7800, 32},
+                         Table{kAcosFineTable, 5, 0x7FE0, 8}}) {
+    for (int32_t k = 0; k < t.entries; ++k) {
+      const double cosine = std::min(1.0, static_cast<double>(t.first + t.step * k) / 0x7FFF);
+      const double angle = std::acos(cosine) / std::numbers::pi * 0xFFFF;
+      Store16(base, t.at + 2 * static_cast<uint32_t>(k), static_cast<uint16_t>(std::lround(angle)));
+    }
+  }
+  StoreF32(base, kImageAcosUnit, std::numbers::pi_v<float> / 65535.0f);
+  StoreF32(base, kConstA88, 32767.0f);
+}
+
 void write_stage_constants(uint8_t* base) {
+  write_acos_tables(base);
   // The set-up unit: the set-up data's amounts are 16.16 fixed point (the
   // game also scales 16-bit random draws and texture offsets by it).
   StoreF32(base, kConst3D04, 1.0f / 65536.0f);
@@ -310,6 +341,38 @@ void write_stage_constants(uint8_t* base) {
   // The view offset the motion model's root travel drives is the walk's
   // step: taken whole (its smoothing, 0x82003884, stays 0).
   StoreF32(base, kViewOffsetScale, 1.0f);
+  // The use button opens a door within 250 units on the ground (squared;
+  // also the guards' reach of a door on their way) whose middle lies from
+  // 100 below to 100 above the body's point (the door's middle is half its
+  // height up) and within about 30 degrees of the player's heading (an
+  // upright pad gives a door no width along its own axis). The upper bound
+  // is the height window of every thing the player uses, also a
+  // character's side step and a front-end cursor's start.
+  StoreF32(base, kConst4564, 250.0f * 250.0f);
+  StoreF32(base, kConstB7C, 100.0f);
+  // A placed thing is seen up to 4000 units from the eye (squared): every
+  // thing on the stage, which the player can then use, shoot and aim at.
+  StoreF32(base, kSquaredViewLimit, 4000.0f * 4000.0f);
+  // Half the view field in radians per degree of it: the view's scales, and
+  // so the side planes that tell what is in sight, come from its tangent
+  // (0 would close the view to its middle lines).
+  StoreF32(base, kImageViewAngleFactor, std::numbers::pi_v<float> / 360.0f);
+  // The reference view the zoom is measured against: half of the 60-degree
+  // field over the reference half height (half the 240 screen units; also
+  // the screen's middle row), so the player's own view is a
+  // zoom of one (0 would make every zoom infinite, and the depth test of
+  // what is in sight would see nothing).
+  Store64(base, kImageReferenceAngle, std::bit_cast<uint64_t>(std::numbers::pi / 6.0));
+  StoreF32(base, kConst30B0, 120.0f);
+  // A shot's test against a character: the probe along the bullet reaches
+  // 1000 units (also the zoom level's factor and an options slider's
+  // scale), and a hit nearer than the no-hit distance counts (also the
+  // start of the nearest sound's search).
+  StoreF32(base, kConst3F1C, 1000.0f);
+  StoreF32(base, kConst6F34, 1.0e9f);
+  StoreF32(base, kDoorUseBelow, -100.0f);
+  StoreF32(base, kDoorWindowLow, -0.5f);
+  StoreF32(base, kConst45C8, 0.5f);
 }
 
 // The hit reactions: the table's end group, which serves every hit
@@ -414,8 +477,10 @@ std::vector<std::pair<uint32_t, float>> SyntheticImageFloats() {
       {kDegreesToRadians, pi / 180.0f},
       {kRadiansToDegrees, 180.0f / pi},
       {kFullTurnDegrees, 360.0f},
-      {kHalfTurn, 180.0f},
-      {kThreeQuarterTurn, 270.0f},
+      // Half and three quarters of a turn in radians: the angle of a vector
+      // and the rotations read them so.
+      {kHalfTurn, pi},
+      {kThreeQuarterTurn, 1.5f * pi},
   };
 }
 
@@ -515,8 +580,10 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   const float half = kRoomSize / 2.0f;
   const float quarter = kRoomSize / 4.0f;
   const int32_t player_pad = b.Pad({quarter, 0, half});
-  const int32_t pickup_pad = b.Pad({kRoomSize + quarter, 0, half});
-  const int32_t guard_pad = b.Pad({2 * kRoomSize + quarter, 0, half});
+  // Beyond the door on the way into room 3 the pickup, further on the guard
+  // (both on room 3's first tile), facing the door.
+  const int32_t pickup_pad = b.Pad({2 * kRoomSize + 60, 0, half});
+  const int32_t guard_pad = b.Pad({2 * kRoomSize + 180, 0, half});
   // The door's box: in the portal at x = 800, its look axis (z) along the
   // portal's 400 units, its side axis (x) across it, as high as the room.
   const int32_t door_pad =
@@ -586,7 +653,7 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   // The pads in the rooms stand on their room's first tile, the door's
   // (just inside room 2) on room 2's second.
   const std::pair<uint32_t, int32_t> floors[] = {{pads + kPadSize * static_cast<uint32_t>(player_pad), 1},
-                                                 {pads + kPadSize * static_cast<uint32_t>(pickup_pad), 3},
+                                                 {pads + kPadSize * static_cast<uint32_t>(pickup_pad), 5},
                                                  {pads + kPadSize * static_cast<uint32_t>(guard_pad), 5},
                                                  {door, 4}};
   for (const auto& [pad, tile] : floors) Store32(base, pad + 36, label(tile));
@@ -609,6 +676,10 @@ std::vector<std::pair<uint32_t, uint32_t>> SyntheticStagePortValues() {
       // tick in the 60-degree view field.
       {kStickFullScale, bits(kStickFullTilt)},
       {kLookGain, bits(0.05f)},
+      // A bullet is traced 4000 units through the world (past every wall of
+      // the stage) and meets what lies nearer than 4000 in front.
+      {kShotRange, bits(4000.0f)},
+      {kShotFarDepth, bits(4000.0f)},
       // The walk takes the stick's speed whole.
       {kWalkFactor, bits(1.0f)},
       // The player takes a thing within 50 units on the ground and 100 above

@@ -7,9 +7,9 @@
 // writes it into its guest memory with the same code.
 //
 // Three rooms in a row along x, each 400 units square, joined by portals at
-// x = 400 and x = 800. The player starts on a pad in room 1, the pickup lies
-// in room 2, the door closes the portal at x = 800 and the guard stands in
-// room 3 with its AI list. The player carries a weapon; the one objective
+// x = 400 and x = 800. The player starts on a pad in room 1, the door
+// closes the portal at x = 800, and beyond it in room 3 lie the pickup and,
+// further on, the guard with its AI list. The player carries a weapon; the one objective
 // is the guard's fall, and the stage's script ends the mission on it.
 #include <array>
 #include <cstdint>

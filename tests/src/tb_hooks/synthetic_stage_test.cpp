@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "active_objects/world_records.h"
 #include "active_objects/active_objects.h"
@@ -21,9 +22,11 @@
 #include "stage_objects/stage_objects.h"
 #include "game_pools/pools.h"
 #include "local_players/player_slots.h"
+#include "game_menus/present_players.h"
 #include "player_control/inventory.h"
 #include "player_control/player_life.h"
 #include "player_control/player_record.h"
+#include "player_support/player_support.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
 #include "support/guest_bench.h"
@@ -331,7 +334,30 @@ class SyntheticStagePlayTest : public SyntheticStageTest {
       }
       ASSERT_FALSE(Frame().stopped) << "frame " << i;
       ASSERT_FALSE(Call(slots::UpdateActiveThings).stopped) << "frame " << i;
+      if (object_steps_) {
+        ASSERT_NO_FATAL_FAILURE(ObjectSteps()) << "frame " << i;
+      }
     }
+  }
+  // The object steps of the first player's scene pass (what the drawing
+  // leaves out): the list of drawn things, the use of the thing ahead when
+  // the player asked for it, and the walk-over pickups.
+  void ObjectSteps() {
+    for (uint32_t position : seen_) {
+      auto& p = View<PositionRecord>(base(), position);
+      p.flags = p.flags | kPositionFlagDrawn;
+    }
+    ASSERT_FALSE(Call(slots::SelectCurrentPlayer, {Call(slots::NthPresentPlayer, {0}).u32()}).stopped);
+    ASSERT_FALSE(Call(slots::BuildThingDrawList).stopped);
+    if (Call(slots::GetCurrentPlayerWord468).u32() != 0) {
+      ASSERT_FALSE(Call(slots::ObjectPassStep).stopped);
+    }
+    ASSERT_FALSE(Call(slots::ObjectPassStepB).stopped);
+  }
+  // A script line's press, and `frames` frames run with it queued.
+  void Press(const char* line, int frames) {
+    hooks::ApplyScriptLine(hooks::ParseScriptLine(line));
+    Frames(frames);
   }
   // Pad 0 as a connected controller: the pad layer polls it before every
   // frame, and the input script's presses reach it through the host tick.
@@ -360,6 +386,10 @@ class SyntheticStagePlayTest : public SyntheticStageTest {
     SyntheticStageTest::TearDown();
   }
   bool pad_ = false;
+  bool object_steps_ = false;
+  // The things the view would find in sight (this world has no view): the
+  // object steps take them as drawn.
+  std::vector<uint32_t> seen_;
   rex::PPCFunc* saved_pass_through_ = nullptr;
 };
 
@@ -496,6 +526,74 @@ TEST_F(SyntheticStagePlayTest, APadFirePressFiresTheWeaponInTheFirstHand) {
     EXPECT_EQ(rounds(), stage_.weapon_ammo - pull) << "pull " << pull;
     EXPECT_EQ(hand.state, hands::kIdle);
   }
+}
+
+// The way through the stage on the pad: a quarter turn faces the door,
+// the left stick walks up to it, the use button (A) opens it, and the walk
+// goes on through the doorway into room 3 and over the pickup, which the
+// player takes.
+TEST_F(SyntheticStagePlayTest, TheUseButtonOpensTheDoorAheadAndTheWalkTakesThePickup) {
+  ASSERT_NO_FATAL_FAILURE(ConnectPad());
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const uint32_t player = PlayerRecordAddress(base(), 0);
+  const auto& pl = View<PlayerRecord>(base(), player);
+  const auto& door = View<DoorRecord>(base(), Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(stage_.door_record)}).u32());
+  const auto& pickup = View<ObjectRecord>(base(), Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(stage_.pickup_record)}).u32());
+  // The entries of the player's inventory ring.
+  const auto items = [&] {
+    int n = 0;
+    for (uint32_t at = pl.inventory_head; at != 0 && n < 100;) {
+      ++n;
+      at = View<InventoryEntry>(base(), at).next;
+      if (at == pl.inventory_head) break;
+    }
+    return n;
+  };
+  ASSERT_NO_FATAL_FAILURE(Frames(60));
+  const int32_t carried = items();
+  object_steps_ = true;
+  seen_ = {door.object.position, pickup.position};
+
+  // The sticks stand where the test puts them (in the game's axis units):
+  // held until `done`, at most `limit` frames; returns the frames taken.
+  float walk = 0, turn = 0;
+  Double(slots::PadAxis1, [&walk](PPCContext& c, uint8_t*) { c.f1.f64 = walk; });
+  Double(slots::PadAxis4, [&turn](PPCContext& c, uint8_t*) { c.f1.f64 = turn; });
+  const auto hold = [&](float& stick, int limit, const std::function<bool()>& done) {
+    stick = stage_.stick_full_tilt;
+    int n = 0;
+    for (; n < limit && !done() && !HasFatalFailure(); ++n) Frames(1);
+    stick = 0;
+    return n;
+  };
+
+  // Three quarters of a turn to the right face +x, the door.
+  const int turned = hold(turn, 200, [&] { return pl.facing_x > 0.999f; });
+  ASSERT_GT(pl.facing_x, 0.999f) << "after " << turned << " frames, yaw " << pl.yaw;
+  ASSERT_NO_FATAL_FAILURE(Press("A", 10));
+  EXPECT_EQ(door.state, 0) << "out of reach from room 1";
+  const float door_x = 2.0f * stage_.room_size;
+  const int walked = hold(walk, 400, [&] { return pl.position[0] > door_x - 90.0f; });
+  ASSERT_GT(pl.position[0], door_x - 90.0f) << "after " << walked << " frames";
+  ASSERT_NO_FATAL_FAILURE(Frames(20));
+  EXPECT_EQ(door.state, 0);
+  EXPECT_FLOAT_EQ(door.open, 0.0f);
+
+  ASSERT_NO_FATAL_FAILURE(Press("A", 5));
+  EXPECT_EQ(door.state, 1) << "the use button opens the door ahead";
+  ASSERT_NO_FATAL_FAILURE(Frames(60));
+  EXPECT_FLOAT_EQ(door.open, door.full_open);
+  ASSERT_NE(pickup.position, 0u);
+  EXPECT_EQ(items(), carried);
+
+  const float pickup_x = View<PositionRecord>(base(), pickup.position).x;
+  const int through = hold(walk, 200, [&] { return pl.position[0] > pickup_x + 10.0f; });
+  ASSERT_GT(pl.position[0], pickup_x + 10.0f) << "through the doorway after " << through << " frames";
+  ASSERT_NO_FATAL_FAILURE(Frames(10));
+  EXPECT_GT(items(), carried);
+  EXPECT_NE(Call(slots::PlayerHasItem, {stage_.pickup_code}).u32(), 0u) << "the pickup is carried";
+  EXPECT_EQ(pickup.position, 0u) << "and out of the world";
+  EXPECT_EQ(Load8(base(), pl.floor_triangle + 3), 3) << "in room 3";
 }
 
 }  // namespace
