@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "game_menus/in_game_menu.h"
 #include "player_control/player_view.h"
 #include "image_constants.h"
 
@@ -24,6 +25,13 @@ std::vector<std::pair<uint32_t, float>> InGameMenuImageFloats() {
       {kMenuLevelStart, 1.0f},
       {kConst3254, 1.0f},
       {kConst3C10, 2.0f},
+      // The view field the open menu's pages ramp to: at 0 the stage's view
+      // closes to nothing and the frame is black. The pages keep the play's
+      // field (kConst3688, 60), so the open menu's picture differs from the
+      // closed one's only by what the menu draws.
+      {kMenuPageTargetMain, 60.0f},
+      {kMenuPageTargetMid, 60.0f},
+      {kMenuPageTargetSide, 60.0f},
   };
 }
 

@@ -529,6 +529,7 @@ TEST_F(SyntheticStagePlayTest, StartOpensTheInGameMenuAndStartAgainClosesIt) {
   EXPECT_EQ(pl.menu_shown, 1u) << "the view model and page are shown";
   EXPECT_EQ(pl.arm_state, 3u) << "the arm at its last frame";
   EXPECT_FLOAT_EQ(pl.arm_position, 20.0f);
+  EXPECT_FLOAT_EQ(pl.field_ramp_value, ReadF32(kConst3688)) << "the page keeps a view field";
   ASSERT_NO_FATAL_FAILURE(Frames(30));
   EXPECT_EQ(pl.menu_state, 5) << "open until start again";
 
