@@ -12,6 +12,7 @@
 #include "launcher_files.h"
 #include "port_block_writer.h"
 #include "sound_banks.h"
+#include "support/in_game_menu_values.h"
 #include "support/stage_drawing.h"
 #include "support/synthetic_stage.h"
 #include "support/xex_image.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   // The game pools and the solo stage, in the image's tables and its free data area.
   tb::test::WriteSyntheticGameTables(image.base());
   tb::test::WriteSyntheticStage(image.base());
+  for (const auto& [at, value] : tb::test::InGameMenuImageFloats()) image.PutF32(at, value);
   if (!tb::test::WriteStageDrawing(image.base())) {
     std::fprintf(stderr, "the stage's shaders do not fit their area of the image\n");
     return 1;
@@ -65,6 +67,7 @@ int main(int argc, char** argv) {
   tb::synth::PortBlockWriter block(image);
   tb::synth::WriteFrontEndBlock(block);
   for (const auto& [address, value] : tb::test::SyntheticStagePortValues()) block.Put32(address, value);
+  for (const auto& [address, value] : tb::test::InGameMenuPortValues()) block.Put32(address, value);
   tb::synth::WriteFrontEndImage(image);
   if (block.refused() != 0) {
     std::fprintf(stderr, "%d port block writes fell outside the block\n", block.refused());

@@ -30,6 +30,7 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
 #include "support/guest_bench.h"
+#include "support/in_game_menu_values.h"
 #include "support/scratch_folder.h"
 #include "support/synthetic_models.h"
 #include "support/synthetic_stage.h"
@@ -69,6 +70,8 @@ class SyntheticStageTest : public test::GuestBench {
     test::WriteSyntheticGameTables(base());
     stage_ = test::WriteSyntheticStage(base());
     for (const auto& [at, value] : test::SyntheticStagePortValues()) WriteU32(at, value);
+    for (const auto& [at, value] : test::InGameMenuImageFloats()) WriteF32(at, value);
+    for (const auto& [at, value] : test::InGameMenuPortValues()) WriteU32(at, value);
     WriteU32(gm::kCurrentStage, static_cast<uint32_t>(gm::kFrontEndStage));
     WriteU32(gm::kNextStage, 0xFFFFFFFF);
   }
@@ -594,6 +597,45 @@ TEST_F(SyntheticStagePlayTest, TheUseButtonOpensTheDoorAheadAndTheWalkTakesThePi
   EXPECT_NE(Call(slots::PlayerHasItem, {stage_.pickup_code}).u32(), 0u) << "the pickup is carried";
   EXPECT_EQ(pickup.position, 0u) << "and out of the world";
   EXPECT_EQ(Load8(base(), pl.floor_triangle + 3), 3) << "in room 3";
+}
+
+}  // namespace
+
+namespace {
+
+// Start opens the in-game menu through the whole sequence: the menu item
+// comes into the second hand, the view tilts, the arm rises to its last
+// frame and the page opens; start again runs the steps back to play.
+TEST_F(SyntheticStagePlayTest, StartOpensTheInGameMenuAndStartAgainClosesIt) {
+  ASSERT_NO_FATAL_FAILURE(ConnectPad());
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const auto& pl = View<PlayerRecord>(base(), PlayerRecordAddress(base(), 0));
+  ASSERT_NO_FATAL_FAILURE(Frames(60));
+  ASSERT_EQ(pl.menu_state, 0);
+  const auto run_until = [&](int32_t state, int limit) {
+    int frames = 0;
+    while (frames < limit && pl.menu_state != state) {
+      Frames(1);
+      ++frames;
+    }
+    return frames;
+  };
+
+  hooks::ApplyScriptLine(hooks::ParseScriptLine("START"));
+  const int opening = run_until(5, 240);
+  ASSERT_EQ(pl.menu_state, 5) << "after " << opening << " frames";
+  EXPECT_EQ(pl.menu_shown, 1u) << "the view model and page are shown";
+  EXPECT_EQ(pl.arm_state, 3u) << "the arm at its last frame";
+  EXPECT_FLOAT_EQ(pl.arm_position, 20.0f);
+  EXPECT_FLOAT_EQ(pl.field_ramp_value, ReadF32(kConst3688)) << "the page keeps a view field";
+  ASSERT_NO_FATAL_FAILURE(Frames(30));
+  EXPECT_EQ(pl.menu_state, 5) << "open until start again";
+
+  hooks::ApplyScriptLine(hooks::ParseScriptLine("START"));
+  const int closing = run_until(0, 240);
+  EXPECT_EQ(pl.menu_state, 0) << "after " << closing << " frames";
+  EXPECT_FLOAT_EQ(pl.arm_position, 0.0f) << "the arm back at rest";
+  EXPECT_EQ(pl.menu_shown, 0u);
 }
 
 }  // namespace
