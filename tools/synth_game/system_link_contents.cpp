@@ -2,7 +2,11 @@
 // tables: the word naming the session record in use and the records' class
 // table.
 #include "game_resource_startup/resource_startup.h"
+#include "front_end_lobby/match_setup.h"
+#include "front_end_menus/front_end_state.h"
 #include "guest_image.h"
+#include "port_block_writer.h"
+#include "support/synthetic_stage.h"
 #include "image_constants.h"
 #include "lobby_control/properties.h"
 #include "core_heap/heap.h"
@@ -89,6 +93,22 @@ void WriteSystemLinkImage(GuestImage& image) {
   for (uint32_t slot = 0; slot <= kSlotSettingsDone; ++slot)
     image.Put32(kSessionRecordClass + 4 * slot, slots::SharedEmptyRoutine.guest_address());
   for (uint32_t slot : bound) image.Put32(kSessionRecordClass + 4 * slot, test::FreeCodeAddress(image.base()));
+}
+
+void WriteSystemLinkBlock(PortBlockWriter& block) {
+  // The match set-up's first game type takes two to four players; with no
+  // row the lobby never has enough players to start.
+  block.Put8(fe::kGameTypeTable + offsetof(mp::GameTypeRow, minimum), 2);
+  block.Put8(fe::kGameTypeTable + offsetof(mp::GameTypeRow, maximum), 4);
+  // Row 0 (the random choice) and row 1 of the match stages: the synthetic
+  // stage, open to four players without a completion to wait for.
+  for (uint32_t r = 0; r < 2; ++r) {
+    const uint32_t row = fe::kMultiplayerStageTable + r * uint32_t{sizeof(mp::MultiplayerStageRow)};
+    block.Put32(row + offsetof(mp::MultiplayerStageRow, stage), static_cast<uint32_t>(test::kSyntheticStage));
+    block.Put32(row + offsetof(mp::MultiplayerStageRow, completion), 0xFFFFFFFF);
+    block.Put32(row + offsetof(mp::MultiplayerStageRow, present), 1);
+    block.Put32(row + offsetof(mp::MultiplayerStageRow, max_players), 4);
+  }
 }
 
 }  // namespace tb::synth
