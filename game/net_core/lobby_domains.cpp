@@ -8,6 +8,7 @@
 #include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "net_core/lobby_manager.h"
+#include "net_core/peer_records.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/send_objects.h"
 #include "net_transport/bit_stream.h"
@@ -58,6 +59,10 @@ void BindLobbyDomainOperations(uint8_t* base) {
       {kPeerPropertyListClass, 0, &ThroughSlot<slots::PeerPropertyBlockDelete>},
       {kPeerPropertyListClass, kScopeTestSlot, &ThroughSlot<slots::PeerPropertySendFilter>},
       {kPeerPropertyListClass, kListCreateSlot, &ThroughSlot<slots::PeerPropertiesLink>},
+      // A record taken from the free list restarts through its class: its
+      // index and property bindings come from there.
+      {kPeerRecordClass, 0, &ThroughSlot<slots::PeerRecordDelete>},
+      {kPeerRecordClass, kPeerRecordRestartSlot, &ThroughSlot<slots::PeerRecordRestart>},
   };
   for (const auto& e : kOperations) BindIndirectEntry(base, Load32(base, e.table + e.slot), e.fn);
 }

@@ -13,6 +13,8 @@ inline constexpr uint32_t kParkedPeerIds = 8;
 inline constexpr uint32_t kPeerTableBytes = 8 + kPeerRecords * sizeof(PeerRecord);
 
 inline constexpr uint32_t kPeerRecordClass = 0x82018BD0;
+// The record class's operation that SlotTake runs on a record it takes.
+inline constexpr uint32_t kPeerRecordRestartSlot = 4;
 inline constexpr uint32_t kPeerRecordBaseClass = 0x82018AE8;
 inline constexpr uint32_t kPropertyValueClass = 0x820187FC;
 inline constexpr uint32_t kPeerPropertyListClass = 0x82018B74;

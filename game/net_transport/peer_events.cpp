@@ -1,4 +1,5 @@
 #include "net_transport/peer_events.h"
+#include "net_transport/system_link.h"
 
 #include "active_objects/active_objects.h"
 #include "lobby_control/lobby_control.h"
@@ -213,8 +214,14 @@ TB_GUEST_FUNCTION(ClockSyncRead) {
   if (bitstream::Failed(View<BitStream>(base, s))) return;
   const uint32_t peer = sender_peer(ctx, base, m);
   if (peer == 0 || Peer(base, peer).lobby_owner == 0) return;
+  const uint32_t offset = clock - CallGuest(ctx, base, slots::NetTimeCachedGet, {});
   Store8(base, kClockOffsetValid, 1);
-  Store32(base, kClockOffset, clock - CallGuest(ctx, base, slots::NetTimeCachedGet, {}));
+  Store32(base, kClockOffset, offset);
+  // The host's time reply is this class (81, registered first, so its reader
+  // is the one that runs): the time alignment is done too, and the client
+  // stops asking.
+  TimeSync(base).synced = 1;
+  TimeSync(base).offset = static_cast<int32_t>(offset);
 }
 
 TB_GUEST_FUNCTION(ClockOffsetReset) { Store8(base, kClockOffsetValid, 0); }

@@ -22,6 +22,8 @@
 #include "net_core/game_session.h"
 #include "net_transport/transport_classes.h"
 
+#include "rex/logging.h"
+
 using namespace tb;
 using namespace tb::netplayer;
 
@@ -72,6 +74,7 @@ void teardown(PPCContext& ctx, uint8_t* base, uint32_t object) {
 
 void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
   const uint32_t peer_id = Peer(base, peer).id_entry.key;
+  rex::GetLogger("net")->info("TBLINK peer {} is removed from the game", peer_id);
   const uint8_t selector = Peer(base, peer).id_list_selector;
   const int32_t connection = Peer(base, peer).connection;
   uint32_t ids[kCollectedIds] = {};

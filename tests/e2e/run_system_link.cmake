@@ -49,7 +49,8 @@ synthetic_require_lines("${host_log}" "host" "TBLINK network mode 1 -> 4"
 set(WORK ${JOIN_DIR})
 synthetic_require_start_up("${join_log}")
 synthetic_require_lines("${join_log}" "joiner" "TBLINK found the game of 127\\.0\\.0\\.${host_octet}\n"
-                        "TBLINK network mode [0-3] -> 4" "127\\.0\\.0\\.${join_octet} drops 10 % of its outgoing datagrams")
+                        "TBLINK network mode [0-3] -> 4" "TBPROGRESS stage 90 screen 31\n"
+                        "127\\.0\\.0\\.${join_octet} drops 10 % of its outgoing datagrams")
 # Each ran until the plan ended it: the joiner by its kill, the host after
 # that, without a stop of its own.
 if(steps MATCHES "ended by itself")

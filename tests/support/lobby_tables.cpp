@@ -84,6 +84,7 @@ void WriteLobbyDomainTables(uint8_t* b, uint32_t nothing) {
   table(b, kLobbyManagerClass, {{0, &slots::LobbyManagerDelete}, {kListCreateSlot, &slots::LobbyManagerCreateProperties}});
   free_slots(b, kLobbyManagerClass, {kScopeTestSlot});
   free_slots(b, kPeerPropertyListClass, {0, kScopeTestSlot, kListCreateSlot});
+  free_slots(b, kPeerRecordClass, {0, kPeerRecordRestartSlot});
   BindLobbyDomainOperations(b);
 }
 

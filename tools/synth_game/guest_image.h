@@ -59,6 +59,9 @@ void WriteStartUpContents(GuestImage& image);
 // The words a system-link match reads: the session record in use and the
 // records' class table.
 void WriteSystemLinkImage(GuestImage& image);
+// The match set-up's game type and stage rows in the port's block.
+class PortBlockWriter;
+void WriteSystemLinkBlock(PortBlockWriter& block);
 
 // The 45 text-bank packages into the game data folder, and the image's bank
 // names and title texts; false when a file cannot be written.

@@ -2,13 +2,20 @@
 // tables: the word naming the session record in use and the records' class
 // table.
 #include "game_resource_startup/resource_startup.h"
+#include "front_end_lobby/match_setup.h"
+#include "front_end_menus/front_end_state.h"
 #include "guest_image.h"
+#include "port_block_writer.h"
+#include "support/synthetic_stage.h"
 #include "image_constants.h"
+#include "lobby_control/properties.h"
 #include "core_heap/heap.h"
 #include "matchmaking/session_record.h"
 #include "net_core/peer_status_messages.h"
+#include "net_core/send_scheduler.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/message_pacing.h"
+#include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_state.h"
 #include "net_transport/transport_state.h"
@@ -34,7 +41,7 @@ void write_message_base_class(GuestImage& image) {
   image.Put32(kMessageBaseClass + 4 * kMessageOpOnQueued, slots::MessageDueTimeSet.guest_address());
 }
 
-// The shared objects' and the link upkeep's message classes. The pin's and
+// The shared objects', the link upkeep's and the property messages' classes. The pin's and
 // the status message's class ids are left to the program, which knows
 // routines for them; every operation a class has none of its own for is the
 // base class's.
@@ -43,7 +50,8 @@ void write_peer_message_classes(GuestImage& image) {
   test::WriteSharedObjectClassTables(b, 0, 0);
   for (uint32_t table : {kPinMessageClass, kRequestMessageClass, kReplyMessageClass, kAnnounceMessageClass,
                          kTakeMessageClass, kTakeReplyMessageClass, kPresenceMessageClass, kNotifyMessageClass,
-                         kPeerTimeStampMessageClass, kPeerStatusMessageClass})
+                         kPeerTimeStampMessageClass, kPeerStatusMessageClass, kPropertyValueMessageClass,
+                         kPropertyAnnounceMessageClass})
     for (uint32_t op = 0; op < kMessageClassSlots; ++op)
       if (op != kMessageOpClassId && Load32(b, table + 4 * op) == 0)
         image.Put32(table + 4 * op, Load32(b, kMessageBaseClass + 4 * op));
@@ -58,6 +66,17 @@ void WriteSystemLinkImage(GuestImage& image) {
   // general float the join timer adds); with 0 a join has run out before the
   // host's answer can come.
   image.PutF32(kConstADC, 10.0f);
+  // Peer turns a second while a system-link game runs (the send step's
+  // pending rate): with 0 no peer ever gets a turn, so no property reaches
+  // it and the host never admits a joiner. The image's view ranges read the
+  // same float, but the synthetic stage has none.
+  image.PutF32(kNetSendRatePending, 60.0f);
+  // The network clock's microsecond-to-second factor and time scale: with 0
+  // every frame's step is 0 s, so the send step's budgets never grow. The
+  // factor is also the image's smallest-value threshold of the collision
+  // and fitting code, which a millionth suits as well.
+  image.PutF32(kConst4074, 0.000001f);
+  image.PutF32(kNetClockTimeScale, 1.0f);
   // Both sockets start closed: with 0 the transport takes them for open and
   // never opens them.
   image.Put32(kDatagramSocket, 0xFFFFFFFF);
@@ -74,6 +93,22 @@ void WriteSystemLinkImage(GuestImage& image) {
   for (uint32_t slot = 0; slot <= kSlotSettingsDone; ++slot)
     image.Put32(kSessionRecordClass + 4 * slot, slots::SharedEmptyRoutine.guest_address());
   for (uint32_t slot : bound) image.Put32(kSessionRecordClass + 4 * slot, test::FreeCodeAddress(image.base()));
+}
+
+void WriteSystemLinkBlock(PortBlockWriter& block) {
+  // The match set-up's first game type takes two to four players; with no
+  // row the lobby never has enough players to start.
+  block.Put8(fe::kGameTypeTable + offsetof(mp::GameTypeRow, minimum), 2);
+  block.Put8(fe::kGameTypeTable + offsetof(mp::GameTypeRow, maximum), 4);
+  // Row 0 (the random choice) and row 1 of the match stages: the synthetic
+  // stage, open to four players without a completion to wait for.
+  for (uint32_t r = 0; r < 2; ++r) {
+    const uint32_t row = fe::kMultiplayerStageTable + r * uint32_t{sizeof(mp::MultiplayerStageRow)};
+    block.Put32(row + offsetof(mp::MultiplayerStageRow, stage), static_cast<uint32_t>(test::kSyntheticStage));
+    block.Put32(row + offsetof(mp::MultiplayerStageRow, completion), 0xFFFFFFFF);
+    block.Put32(row + offsetof(mp::MultiplayerStageRow, present), 1);
+    block.Put32(row + offsetof(mp::MultiplayerStageRow, max_players), 4);
+  }
 }
 
 }  // namespace tb::synth

@@ -1,4 +1,6 @@
 #include "game/net_transport/peer_bench.h"
+#include "net_core/lobby_manager.h"
+#include "support/lobby_tables.h"
 
 namespace tb::test {
 namespace {
@@ -165,6 +167,20 @@ TEST_F(PeerRecordsTest, RestartSetsTheStartValuesAnew) {
   EXPECT_EQ(p.id_entry.object, r);
   EXPECT_EQ(p.local, 0);
   EXPECT_EQ(p.connection, 4);
+}
+
+TEST_F(PeerRecordsTest, TheRecordClassOfTheImageRestartsATakenRecord) {
+  // As the game image holds the class: both operations at code addresses of
+  // no known routine, which the static start-up binds. Unbound, the take
+  // skipped the restart and the record kept no index into the table.
+  WriteU32(kPeerRecordClass, FreeCodeAddress(base()));
+  WriteU32(kPeerRecordClass + kPeerRecordRestartSlot, FreeCodeAddress(base()));
+  BindLobbyDomainOperations(base());
+  const uint32_t r = Take(0, 4);
+  EXPECT_EQ(r, RecordAt(62));
+  EXPECT_EQ(Peer(base(), r).record_index, 62);
+  EXPECT_EQ(Peer(base(), r).hand_over_state, -1);
+  EXPECT_EQ(Peer(base(), r).connection, 4);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "net_transport/online_state.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/discovery.h"
+#include "net_transport/peer_events.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/session_start.h"
 #include "net_transport/transport_classes.h"
@@ -643,6 +644,27 @@ TEST_F(TimeSyncTest, AHostAnswersARequestOnlyOnceItHasSynced) {
   EXPECT_EQ(QueuedMessages()[0].connection, 2);
 }
 
+// The host's reply arrives as class 81, whose registered reader is the clock
+// sync's: once it has run, the joined client holds the offset and asks no
+// more (it asked again for every reply it had taken before).
+TEST_F(TimeSyncTest, TheHostsReplyReadAsTheClockSyncEndsTheRequests) {
+  BeClientOf(3);
+  State().mode = 4;
+  const uint32_t reply = Call(slots::TimeReplyMessageCreate).u32();
+  const uint32_t s = Stream();
+  now_ = 5000;
+  TimeSync(base()).offset = 0;
+  Call(slots::TimeReplyMessageWrite, {reply, s});
+  Stream();
+  now_ = 1200;
+  const uint32_t m = Call(slots::ClockSyncMessageCreate).u32();
+  View<NetMessage>(base(), m).connection = 3;
+  Call(slots::ClockSyncRead, {m, kStream});
+  EXPECT_EQ(TimeSync(base()).synced, 1);
+  EXPECT_EQ(TimeSync(base()).offset, 3800);
+  Call(slots::TimeSyncUpdate);
+  EXPECT_EQ(queue_->count(), 0u);
+}
 
 // A request goes out as class 80, not as the filler (class 2) that shares
 // its write: the receiver would end the datagram there and never answer.
