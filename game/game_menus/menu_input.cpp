@@ -159,10 +159,13 @@ TB_GUEST_FUNCTION(MenuScanlineQuad) {
   const uint8_t alpha = static_cast<uint8_t>(Load32(base, kMenuScanlineAlpha));
   const float r = ImageFloat(base, 0x82003D78) - static_cast<float>(a) * static_cast<float>(a);
   const int32_t half = ToS32(std::sqrt(r));
+  // A position beyond the radius saturates the root's conversion to the most
+  // negative integer; its negation wraps to itself, as the console's does.
+  const int32_t minus_half = static_cast<int32_t>(0u - static_cast<uint32_t>(half));
   const uint32_t zero = Load32(base, kConstA80);
   uint32_t v = out;
   for (int32_t y : {a, a + 4}) {
-    for (int32_t x : {-half, half}) {
+    for (int32_t x : {minus_half, half}) {
       StoreF32(base, v, static_cast<float>(x));
       Store32(base, v + 4, zero);
       StoreF32(base, v + 8, static_cast<float>(y));

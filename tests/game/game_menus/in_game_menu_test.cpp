@@ -334,6 +334,25 @@ TEST_F(InGameMenuTest, ScanLineRunsDownAndWraps) {
   EXPECT_EQ(ReadU32(kMenuScanlineAlpha), 0u);
 }
 
+TEST_F(InGameMenuTest, ScanLineQuadSpansTheRadiusAndSaturatesBeyondIt) {
+  constexpr uint32_t kOut = 0x83000000;
+  struct Case {
+    float radius_squared;
+    int32_t position;
+    float x;
+  };
+  for (const Case& c : {Case{116964.0f, 0, 342.0f}, Case{0.0f, 100, -2147483648.0f}}) {
+    SCOPED_TRACE(c.position);
+    WriteF32(0x82003D78, c.radius_squared);
+    WriteU32(kMenuScanlinePosition, static_cast<uint32_t>(c.position));
+    Call(slots::MenuScanlineQuad, {kOut});
+    EXPECT_EQ(ReadF32(kOut), c.x == 342.0f ? -342.0f : c.x);
+    EXPECT_EQ(ReadF32(kOut + 28), c.x);
+    EXPECT_EQ(ReadF32(kOut + 8), static_cast<float>(c.position));
+    EXPECT_EQ(ReadF32(kOut + 3 * 28 + 8), static_cast<float>(c.position + 4));
+  }
+}
+
 TEST_F(InGameMenuTest, ATimedOverlayStopsThePass) {
   DoubleReturning(slots::TimedOverlayActive, 1);
   WriteU32(kMenuStickReadyV, 0);
