@@ -141,7 +141,10 @@ void link_one(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t defs, uin
   auto& v = View<Property>(base, p).value;
   v.kind = View<PropertyDefinition>(base, d).default_value.kind;
   Store32(base, p + kPropertyValueAt + kValueBytesAt, Load32(base, d + 24));
-  const uint32_t peer = owner_peer(base, block);
+  uint32_t peer = owner_peer(base, block);
+  // The player index is the lobby owner's to give (see NetPlayerIndexBindToLobbyOwner).
+  if (index == kPropPlayerIndex)
+    if (const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {}); owner != 0) peer = owner;
   const uint32_t local = peer != 0 ? Peer(base, peer).local : 1;
   switch (kInfo[index].scope) {
     case 1: CallGuest(ctx, base, slots::PropertyStateInit, {p, local, peer}); break;
@@ -157,6 +160,13 @@ uint32_t block_of(PPCContext& ctx) { return ctx.r3.u32; }
 
 namespace tb {
 const NetPlayerPropertyInfo& NetPlayerPropertyAt(uint32_t index) { return kInfo[index < kNetPlayerPropertyCount ? index : 0]; }
+
+void NetPlayerIndexBindToLobbyOwner(PPCContext& ctx, uint8_t* base, uint32_t player) {
+  const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+  if (owner == 0) return;
+  CallGuest(ctx, base, slots::PropertyStateSwitch,
+            {NetPlayerProperty(player, kPropPlayerIndex), Peer(base, owner).local, owner});
+}
 }  // namespace tb
 
 TB_GUEST_FUNCTION(NetPlayerPropertyDefinitionsInit) {

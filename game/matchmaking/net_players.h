@@ -58,6 +58,11 @@ inline constexpr uint32_t NetPlayerProperty(uint32_t player, uint32_t index) {
   return player + netplayer::kPropertyBlock + kNetPlayerPropertyOffsets[index];
 }
 inline constexpr uint32_t kPropPlayerIndex = 8, kPropSpawnSlot = 9, kPropHand1Item = 10, kPropHand0Item = 11;
+// The lobby owner numbers the players, so the player index of every network
+// player is bound to it: sent from the console that owns the lobby, received
+// everywhere else. Rebinds a player made before the owner was known; nothing
+// while no console owns the lobby.
+void NetPlayerIndexBindToLobbyOwner(PPCContext& ctx, uint8_t* base, uint32_t player);
 inline constexpr uint32_t kPropAnnounce = 1, kPropLocalPublish = 5, kPropPeerValue = 7, kPropHand0State = 26;
 inline constexpr uint32_t kPropPeerCards = 27;  // 27..30
 

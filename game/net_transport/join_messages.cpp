@@ -135,6 +135,9 @@ uint32_t player_join_reply_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   set_object_id(ctx, base, object, View<PlayerJoinReplyMessage>(base, m).object_id);
   Store8(base, object + kNetPlayerJoinedActive, View<PlayerJoinReplyMessage>(base, m).joined_while_active);
   mark_new(ctx, base, object);
+  // Made before the host's record existed, the player still sends its own
+  // index; from now on it takes the host's number.
+  NetPlayerIndexBindToLobbyOwner(ctx, base, object);
   // A run of separate processes shows from its log that the host took the player.
   rex::GetLogger("net")->info("TBLINK the host admitted player {} (object id {})", r.network_id.get(),
                               View<PlayerJoinReplyMessage>(base, m).object_id.get());

@@ -101,7 +101,13 @@ class NetPlayerReplicationTest : public LobbyConsolesTest {
     drops_ = PropertyDrops();
     for (uint32_t k = 0; k < kNetPlayerPropertyCount; ++k) {
       switch (NetPlayerPropertyAt(k).scope) {
-        case 1: Set(owner_, local_, k); break;
+        case 1:
+          // The player index is the host's to give, whoever owns the player.
+          if (k == kPropPlayerIndex)
+            Set(kHost, HostsObject(), k);
+          else
+            Set(owner_, local_, k);
+          break;
         case 2: Set(other_, copy_, k); break;
         default: SetFor(owner_, local_, k, Record(owner_, other_)); break;
       }
@@ -112,7 +118,9 @@ class NetPlayerReplicationTest : public LobbyConsolesTest {
     for (uint32_t k = 0; k < kNetPlayerPropertyCount; ++k) {
       const uint32_t want = Wire(k, Changed(k));
       ASSERT_NE(want, Wire(k, NetPlayerPropertyAt(k).fallback)) << "property " << k;
-      if (NetPlayerPropertyAt(k).scope == 2)
+      if (k == kPropPlayerIndex)
+        EXPECT_EQ(Read(1 - kHost, ClientsObject(), k), want) << "property " << k << " at the client";
+      else if (NetPlayerPropertyAt(k).scope == 2)
         EXPECT_EQ(ReadFor(owner_, local_, k, Record(owner_, other_)), want) << "property " << k << " at its owner";
       else
         EXPECT_EQ(Read(other_, copy_, k), want) << "property " << k << " at the copy";
@@ -120,6 +128,9 @@ class NetPlayerReplicationTest : public LobbyConsolesTest {
     EXPECT_EQ(PropertyDrops().bad_reference, drops_.bad_reference);
     EXPECT_EQ(PropertyDrops().out_of_limits, drops_.out_of_limits);
   }
+
+  uint32_t HostsObject() const { return owner_ == kHost ? local_ : copy_; }
+  uint32_t ClientsObject() const { return owner_ == kHost ? copy_ : local_; }
 
   int owner_ = 0, other_ = 1;
   uint32_t local_ = 0, copy_ = 0;

@@ -220,6 +220,7 @@ TEST_F(SigninJoinTest, OnlineWithoutTheSlotsFirstByteClearsItsNumbersAndAUserPas
 }
 
 TEST_F(NetPlayerStepsTest, ARespawnSelectsThePlayerTheRecordDrivesAndGivesItsSpawnSlotBack) {
+  Peer(base(), kLobby).local = 1;  // this console owns the lobby, so it numbers the player
   const uint32_t p = Local(0);
   auto& reset = Double(slots::NetRecordRespawnDefaults);
   std::vector<uint32_t> respawned;

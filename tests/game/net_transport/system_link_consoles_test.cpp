@@ -331,6 +331,32 @@ TEST_F(PlayerAnnouncementTest, AUserWhoJoinsOnTheClientLaterIsAskedForAndListedT
   EXPECT_EQ(asks_[B(1)].back().object, second);
 }
 
+// The host numbers the players: the number it gives the joiner's player
+// reaches the joiner, which held its own player's index until admitted, and
+// the host's start check sees every number held.
+TEST_F(PlayerAnnouncementTest, TheHostsPlayerNumbersReachTheJoinerAndTheHostSeesThemHeld) {
+  FramesUntil([&] { return HostCopy() != 0 && StateWord(1, player_) == 2; }, 120);
+  const uint32_t copy = HostCopy(), own = M(kHost).Call(slots::NetObjectFindByUserWord, {0}).u32();
+  ASSERT_NE(copy, 0u);
+  ASSERT_NE(own, 0u);
+  const uint32_t own_there =
+      M(1).Call(slots::NetObjectFindById, {Load32(B(kHost), own + kNetObjectNetworkId)}).u32();
+  ASSERT_NE(own_there, 0u) << "the joiner lists the host's player";
+  const auto number = [&](int i, uint32_t o) { return Load8(B(i), NetPlayerProperty(o, kPropPlayerIndex) + 12); };
+  M(kHost).Call(slots::PropertySetUInt8, {NetPlayerProperty(copy, kPropPlayerIndex), 1});
+  M(kHost).Call(slots::PropertySetUInt8, {NetPlayerProperty(own, kPropPlayerIndex), 0});
+  EXPECT_EQ(M(kHost).Call(slots::PlayerIndexesReplicatedTest).u32(), 0u) << "not yet sent";
+  FramesUntil([&] { return M(kHost).Call(slots::PlayerIndexesReplicatedTest).u32() != 0; }, 60);
+  EXPECT_EQ(M(kHost).Call(slots::PlayerIndexesReplicatedTest).u32(), 1u);
+  EXPECT_EQ(number(1, player_), 1u) << "the joiner's player drives the host's slot 1";
+  EXPECT_EQ(number(1, own_there), 0u);
+  // A joiner's own setting is not sent: the host's number stands.
+  M(1).Call(slots::PropertySetUInt8, {NetPlayerProperty(player_, kPropPlayerIndex), 3});
+  FramesUntil([] { return false; }, 10);
+  EXPECT_EQ(number(kHost, copy), 1u);
+  EXPECT_EQ(M(kHost).Call(slots::PlayerIndexesReplicatedTest).u32(), 1u);
+}
+
 // The joiner's user goes: its player is marked for removal on the joiner,
 // the host drops its copy as soon as the mark arrives, and the joiner its
 // own once the host holds the mark, giving its object id back.
