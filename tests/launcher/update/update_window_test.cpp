@@ -334,7 +334,9 @@ TEST_F(UpdateWindowTest, PaintsTheMemo) {
 TEST_F(UpdateWindowTest, EndToEndUpdateThenPlayStartsTheNewGame) {
   FileTree tree = InstallationFixture::Release("1.0");
   fs::path marker = fixture_.folder() / "started";
-  tree["resources/runtime/Tamberlyn Q88"] = "#!/bin/sh\necho \"new game $*\" > '" + marker.string() + "'\n";
+  // Written aside and moved in, so the marker never shows before its line.
+  tree["resources/runtime/Tamberlyn Q88"] = "#!/bin/sh\necho \"new game $*\" > '" + marker.string() + ".part' && mv '" +
+                                            marker.string() + ".part' '" + marker.string() + "'\n";
   tb::test::ZipSpec spec;
   for (const auto& [path, content] : tree) {
     bool program = path == "Tamberlyn Q88" || path == "resources/runtime/Tamberlyn Q88";
