@@ -14,6 +14,7 @@
 #include "rex/logging.h"
 #include "tb_hooks/game_words.h"
 #include "tb_hooks/hook_settings.h"
+#include "tb_hooks/step_pictures.h"
 #include "tb_hooks/host_tick.h"
 #include "tb_hooks/state_log.h"
 
@@ -129,7 +130,10 @@ const bool g_filled = [] {
     const int32_t stage = LoadS32(base, kCurrentStage);
     if (stage != kFrontEndStage) {
       g_played = true;
-      rex::GetLogger("krnl")->info("TBSTATE frame {} {}", frame, StateLine(ctx, base));
+      const std::string line = fmt::format("TBSTATE frame {} {}", frame, StateLine(ctx, base));
+      rex::GetLogger("krnl")->info("{}", line);
+      // The steps of a scripted run are met on the very lines logged here.
+      MeetStateLine(line, frame);
     } else if (g_played) {
       rex::GetLogger("krnl")->info("TBSTATE frame {} stage {} screen {}", frame, stage,
                                    LoadS32(base, kFrontEndScreenNumber));

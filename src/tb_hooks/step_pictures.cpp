@@ -6,9 +6,6 @@
 
 #include "rex/logging.h"
 #include "tb_hooks/hook_settings.h"
-#include "tb_hooks/host_tick.h"
-#include "tb_hooks/state_log.h"
-#include "tb_hooks/game_words.h"
 #include "tb_native_gpu/frame_capture.h"
 
 namespace tb::hooks {
@@ -21,7 +18,6 @@ struct StepWalkState {
   std::string file;  // the file the walk was read from
   bool loaded = false;
   StepWalk walk;
-  uint32_t frames = 0;
 };
 StepWalkState g_step_walk;
 
@@ -113,22 +109,4 @@ void MeetStateLine(const std::string& line, uint32_t frame) {
 
 void ResetStepWalkForTesting() { g_step_walk = {}; }
 
-namespace {
-
-// The state log's own cadence, so the steps are met on the lines it logs.
-const bool g_step_walk_filled = [] {
-  AppendStep(TickSteps().frame_ticks, [](rex::PPCContext& ctx, uint8_t* base) {
-    const HookSettings& set = Settings();
-    const int32_t every = set.debug_state_frames;
-    if (every <= 0) return;
-    const uint32_t frame = g_step_walk.frames++;
-    if (set.debug_step_file.empty()) return;
-    if (frame % static_cast<uint32_t>(every) != 0 || LoadS32(base, kCurrentStage) == kFrontEndStage) return;
-    // The text the state log logs, so an expression finds what it finds there.
-    MeetStateLine(fmt::format("TBSTATE frame {} {}", frame, StateLine(ctx, base)), frame);
-  });
-  return true;
-}();
-
-}  // namespace
 }  // namespace tb::hooks
