@@ -26,6 +26,7 @@
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"
+#include "player_control/player_moves.h"
 #include "player_support/player_support.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"
@@ -236,8 +237,12 @@ struct Models {
 Models write_models(uint8_t* base, uint32_t at, uint32_t texts) {
   Models m;
   // The door's box is its pad's in model axes (x up, y look, z side), so
-  // the fit scales it by one.
-  m.door = put_box_model(base, at, {0, -kRoomSize / 2.0f, -kDoorHalfDepth}, {kRoomHeight, kRoomSize / 2.0f, kDoorHalfDepth});
+  // the fit scales it by one. The door stands at its pad's centre, so the
+  // box is centred on the model's origin: its outline then reaches from
+  // the floor to the room's height.
+  const float door_half_height = kRoomHeight / 2.0f;
+  m.door = put_box_model(base, at, {-door_half_height, -kRoomSize / 2.0f, -kDoorHalfDepth},
+                         {door_half_height, kRoomSize / 2.0f, kDoorHalfDepth});
   m.pickup = put_box_model(base, at + 0x100, 10.0f);
   // The body's header starts empty: its first load puts the table's tree in.
   const uint32_t body_tree = put_box_model(base, at + 0x200, 30.0f);
@@ -534,6 +539,7 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   s.rooms = kRooms;
   s.room_size = kRoomSize;
   s.portals = kRooms - 1;
+  s.door_half_depth = kDoorHalfDepth;
   s.ai_list_id = kGuardListId;
   s.pickup_code = kPickupCode;
   s.guard_id = 0;
@@ -688,6 +694,15 @@ std::vector<std::pair<uint32_t, uint32_t>> SyntheticStagePortValues() {
       {kReachNearLow, bits(-100.0f)},
       {kReachNearHigh, bits(100.0f)},
       {kReachLineHeight, bits(20.0f)},
+      // The player's move probe tests the placed things' outlines too (0
+      // leaves the line tests' kind mask empty, and the player walks
+      // through a shut door and the guard).
+      {kProbeKindSwitch, 1},
+      // The height band of that test from the floor: from a step's height
+      // (10) to a character's height (60, the guard's outline top) less
+      // the step, as the player's own height terms are 0 here.
+      {kHeightLead, bits(60.0f)},
+      {kTestSpan, bits(10.0f)},
   };
 }
 

@@ -40,6 +40,7 @@ struct SyntheticStageLayout {
   int32_t rooms = 0;    // rooms 1..rooms
   float room_size = 0;  // each room's side, world units
   int32_t portals = 0;  // the door covers the last
+  float door_half_depth = 0;  // the door's thickness across its portal, halved
   // Set-up records, by index in the list.
   int32_t door_record = -1, pickup_record = -1, guard_record = -1, objective_record = -1;
   int32_t guard_id = 0;

@@ -388,6 +388,21 @@ class SyntheticStagePlayTest : public SyntheticStageTest {
     }
     SyntheticStageTest::TearDown();
   }
+  // The left stick's forward axis and the right stick's side axis stand
+  // where the test puts them (in the game's axis units).
+  void SticksByTest() {
+    Double(slots::PadAxis1, [this](PPCContext& c, uint8_t*) { c.f1.f64 = walk_; });
+    Double(slots::PadAxis4, [this](PPCContext& c, uint8_t*) { c.f1.f64 = turn_; });
+  }
+  // `stick` at full tilt until `done`, at most `limit` frames; returns the frames taken.
+  int Hold(float& stick, int limit, const std::function<bool()>& done) {
+    stick = stage_.stick_full_tilt;
+    int n = 0;
+    for (; n < limit && !done() && !HasFatalFailure(); ++n) Frames(1);
+    stick = 0;
+    return n;
+  }
+  float walk_ = 0, turn_ = 0;
   bool pad_ = false;
   bool object_steps_ = false;
   // The things the view would find in sight (this world has no view): the
@@ -557,26 +572,15 @@ TEST_F(SyntheticStagePlayTest, TheUseButtonOpensTheDoorAheadAndTheWalkTakesThePi
   object_steps_ = true;
   seen_ = {door.object.position, pickup.position};
 
-  // The sticks stand where the test puts them (in the game's axis units):
-  // held until `done`, at most `limit` frames; returns the frames taken.
-  float walk = 0, turn = 0;
-  Double(slots::PadAxis1, [&walk](PPCContext& c, uint8_t*) { c.f1.f64 = walk; });
-  Double(slots::PadAxis4, [&turn](PPCContext& c, uint8_t*) { c.f1.f64 = turn; });
-  const auto hold = [&](float& stick, int limit, const std::function<bool()>& done) {
-    stick = stage_.stick_full_tilt;
-    int n = 0;
-    for (; n < limit && !done() && !HasFatalFailure(); ++n) Frames(1);
-    stick = 0;
-    return n;
-  };
+  ASSERT_NO_FATAL_FAILURE(SticksByTest());
 
   // Three quarters of a turn to the right face +x, the door.
-  const int turned = hold(turn, 200, [&] { return pl.facing_x > 0.999f; });
+  const int turned = Hold(turn_, 200, [&] { return pl.facing_x > 0.999f; });
   ASSERT_GT(pl.facing_x, 0.999f) << "after " << turned << " frames, yaw " << pl.yaw;
   ASSERT_NO_FATAL_FAILURE(Press("A", 10));
   EXPECT_EQ(door.state, 0) << "out of reach from room 1";
   const float door_x = 2.0f * stage_.room_size;
-  const int walked = hold(walk, 400, [&] { return pl.position[0] > door_x - 90.0f; });
+  const int walked = Hold(walk_, 400, [&] { return pl.position[0] > door_x - 90.0f; });
   ASSERT_GT(pl.position[0], door_x - 90.0f) << "after " << walked << " frames";
   ASSERT_NO_FATAL_FAILURE(Frames(20));
   EXPECT_EQ(door.state, 0);
@@ -590,12 +594,46 @@ TEST_F(SyntheticStagePlayTest, TheUseButtonOpensTheDoorAheadAndTheWalkTakesThePi
   EXPECT_EQ(items(), carried);
 
   const float pickup_x = View<PositionRecord>(base(), pickup.position).x;
-  const int through = hold(walk, 200, [&] { return pl.position[0] > pickup_x + 10.0f; });
+  const int through = Hold(walk_, 200, [&] { return pl.position[0] > pickup_x + 10.0f; });
   ASSERT_GT(pl.position[0], pickup_x + 10.0f) << "through the doorway after " << through << " frames";
   ASSERT_NO_FATAL_FAILURE(Frames(10));
   EXPECT_GT(items(), carried);
   EXPECT_NE(Call(slots::PlayerHasItem, {stage_.pickup_code}).u32(), 0u) << "the pickup is carried";
   EXPECT_EQ(pickup.position, 0u) << "and out of the world";
+  EXPECT_EQ(Load8(base(), pl.floor_triangle + 3), 3) << "in room 3";
+}
+
+// A shut door is a wall: the walk into it stops on room 2's side, short of
+// the door's face by the player's radius, and goes on through the doorway
+// once the use button has opened it.
+TEST_F(SyntheticStagePlayTest, TheShutDoorStopsTheWalkUntilItIsOpened) {
+  ASSERT_NO_FATAL_FAILURE(ConnectPad());
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const auto& pl = View<PlayerRecord>(base(), PlayerRecordAddress(base(), 0));
+  const auto& door = View<DoorRecord>(base(), Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(stage_.door_record)}).u32());
+  ASSERT_NO_FATAL_FAILURE(Frames(60));
+  object_steps_ = true;
+  seen_ = {door.object.position};
+  ASSERT_NO_FATAL_FAILURE(SticksByTest());
+  Hold(turn_, 200, [&] { return pl.facing_x > 0.999f; });
+  ASSERT_GT(pl.facing_x, 0.999f);
+
+  // Far more than the frames that would carry the player past the door.
+  const float door_x = 2.0f * stage_.room_size;
+  const int walked = Hold(walk_, 300, [] { return false; });
+  ASSERT_EQ(walked, 300);
+  const float face = View<PositionRecord>(base(), door.object.position).x - stage_.door_half_depth;
+  EXPECT_LE(pl.position[0], face - pl.collision_radius + 1.0f) << "the door's face less the player's radius";
+  EXPECT_GT(pl.position[0], face - pl.collision_radius - 10.0f) << "the walk got up to the door";
+  EXPECT_EQ(Load8(base(), pl.floor_triangle + 3), 2) << "still in room 2";
+  EXPECT_EQ(door.state, 0);
+
+  ASSERT_NO_FATAL_FAILURE(Press("A", 5));
+  ASSERT_EQ(door.state, 1) << "the door is used from up close";
+  ASSERT_NO_FATAL_FAILURE(Frames(60));
+  ASSERT_FLOAT_EQ(door.open, door.full_open);
+  const int through = Hold(walk_, 100, [&] { return pl.position[0] > door_x + 50.0f; });
+  EXPECT_GT(pl.position[0], door_x + 50.0f) << "through the doorway after " << through << " frames";
   EXPECT_EQ(Load8(base(), pl.floor_triangle + 3), 3) << "in room 3";
 }
 
