@@ -243,6 +243,13 @@ Models write_models(uint8_t* base, uint32_t at, uint32_t texts) {
   const float door_half_height = kRoomHeight / 2.0f;
   m.door = put_box_model(base, at, {-door_half_height, -kRoomSize / 2.0f, -kDoorHalfDepth},
                          {door_half_height, kRoomSize / 2.0f, kDoorHalfDepth});
+  // The header's base scale is the model's bounding radius, the sphere the
+  // view tests: the whole box's, so that from up close the view still takes
+  // in the door, which the player facing its middle can then use (with 1
+  // only the door's middle, half its height up, counted, and from nearer
+  // than about 120 units it fell out of the view's vertical field).
+  StoreF32(base, m.door + 16,
+           std::sqrt(door_half_height * door_half_height + kRoomSize * kRoomSize / 4.0f + kDoorHalfDepth * kDoorHalfDepth));
   m.pickup = put_box_model(base, at + 0x100, 10.0f);
   // The body's header starts empty: its first load puts the table's tree in.
   const uint32_t body_tree = put_box_model(base, at + 0x200, 30.0f);

@@ -241,6 +241,33 @@ TEST_F(SyntheticStageTest, AnOpenRequestOpensTheDoorsPortal) {
   EXPECT_EQ(Load16(base(), guard + 18) & 0x1000, 0) << "no door touched the guard";
 }
 
+// The view tests a placed thing's sphere (its model's effective scale about
+// its place): the door's holds the whole door, floor to top and end to end,
+// so that from up close the door is still in view and can be used.
+TEST_F(SyntheticStageTest, TheDoorsViewSphereHoldsTheWholeDoor) {
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const auto& d = View<DoorRecord>(base(), Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(stage_.door_record)}).u32());
+  ASSERT_NE(d.object.model, 0u);
+  ctx().f1.f64 = 0;
+  Call(slots::ModelEffectiveScale, {d.object.model});
+  const float radius = static_cast<float>(ctx().f1.f64);
+  const auto& place = View<PositionRecord>(base(), d.object.position);
+  const uint32_t out = test::kSyntheticStageAreaEnd - 0x20;
+  Call(slots::PositionCollisionData, {d.object.position, out, out + 4, out + 8, out + 12});
+  const uint32_t points = ReadU32(out);
+  const int32_t n = static_cast<int32_t>(ReadU32(out + 4));
+  ASSERT_GE(n, 4);
+  const float top = ReadF32(out + 8), bottom = ReadF32(out + 12);
+  EXPECT_FLOAT_EQ(bottom, 0.0f) << "the door stands on the floor";
+  for (int32_t i = 0; i < n; ++i) {
+    const float dx = ReadF32(points + 8 * i) - place.x, dz = ReadF32(points + 8 * i + 4) - place.z;
+    for (const float y : {top, bottom}) {
+      const float dy = y - place.y;
+      EXPECT_LE(std::sqrt(dx * dx + dy * dy + dz * dz), radius * 1.001f) << "corner " << i << " at height " << y;
+    }
+  }
+}
+
 TEST_F(SyntheticStageTest, AGuardInTheDoorwayStopsTheDoor) {
   // Two units into room 3, inside the door's 10-unit depth, still on its tile.
   WriteF32(stage_.guard_pad, 2.0f * stage_.room_size + 2.0f);
