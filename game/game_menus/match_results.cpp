@@ -210,9 +210,6 @@ TB_GUEST_FUNCTION(GameStateTransition) {
   CallGuest(ctx, base, slots::PlayMusicCue, {0, kResultsMusic});
   CallGuest(ctx, base, slots::SetPauseWord, {1});
   Store32(base, kGamePausedWord, 1);
-  // The results pages are an in-game menu: the view cameras take no skip
-  // button until a player's pause menu closes.
-  CallGuest(ctx, base, slots::SetInGameMenuOpen, {1});
   Store32(base, life::kGameStateChangeB, kResultsCountdownStart);
   Store32(base, kBlinkSlow, 1);
   Store32(base, kBlinkSlowTicks, 20);

@@ -311,7 +311,6 @@ TB_GUEST_FUNCTION(ClosePauseMenu) {
   auto& me = PauseFields(base, CurrentPlayerAddress(base));
   me.open = 0;
   me.close_timer = 60;
-  CallGuest(ctx, base, slots::SetInGameMenuOpen, {0});
   if (current_index(ctx, base) == Load32(base, kPausingPlayer)) {
     Store32(base, kGamePausedWord, 0);
     CallGuest(ctx, base, slots::SetPauseWord, {0});

@@ -10,9 +10,6 @@ namespace tb {
 
 inline constexpr uint32_t kPadCount = 4;
 
-// The in-game menu word (s32); its image place is not known.
-inline constexpr uint32_t kInGameMenuOpenWord = kUnplacedBase + 0xF63000;
-
 // Arrays hold one element per pad.
 struct PadBlock {
   be<float> left_x[4];            // +0x000, scaled
@@ -123,8 +120,3 @@ TB_DECLARE_GUEST(StickSquareBlend, 0x82090FF0)
 // the debug view, then the stick filter flags and the step's statistics.
 TB_DECLARE_GUEST(PlayerInputStep, 0x8209F170)
 
-// -> non-zero while the in-game menu holds the pads.
-TB_DECLARE_GUEST(InGameMenuOpen, 0)
-
-// (value): the in-game menu word InGameMenuOpen answers.
-TB_DECLARE_GUEST(SetInGameMenuOpen, 0)

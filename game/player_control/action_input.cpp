@@ -9,6 +9,7 @@
 #include "game_hands/hands.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
+#include "game_main/game_main.h"
 #include "game_pads/pads.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_record.h"
@@ -54,7 +55,7 @@ class MenuSequence {
       ::tb::slots::ViewAngleBlendStep.Call(ctx_, base_);
     }
     const int32_t state = p().menu_state;
-    CallGuest(ctx_, base_, slots::SetInGameMenuOpen, {state == 5 || state == 12 ? 1u : 0u});
+    CallGuest(ctx_, base_, slots::SetPauseWord, {state == 5 || state == 12 ? 1u : 0u});
     if (state == 5) ::tb::slots::InGameOptionsInput.Call(ctx_, base_);
   }
 

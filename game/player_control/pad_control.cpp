@@ -21,6 +21,7 @@
 #include "game_hands/hands.h"
 #include "game_hooks/game_hooks.h"
 #include "game_items/items.h"
+#include "game_main/game_main.h"
 #include "game_pads/pads.h"
 #include "player_control/inventory.h"
 #include "player_control/player_moves.h"
@@ -107,7 +108,7 @@ class PadStep {
   uint32_t player_index() { return call(slots::GetCurrentPlayerIndex); }
   bool single_player() { return call(slots::CountPlayers) == 1; }
   bool mapping_allowed() {
-    return call(slots::InGameMenuOpen) == 0 && call(slots::CheckPlayerWord8260) != 0 &&
+    return call(slots::PauseWord) == 0 && call(slots::CheckPlayerWord8260) != 0 &&
            call(slots::TimedOverlayActive) == 0;
   }
   float stick_full_scale() const { return image(kStickFullScale); }

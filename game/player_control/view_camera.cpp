@@ -6,6 +6,7 @@
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "game_menus/present_players.h"
+#include "game_main/game_main.h"
 #include "game_pads/pads.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_record.h"
@@ -66,7 +67,7 @@ bool Crossed(float before, float step, float mark) { return before < mark && bef
 
 bool SkipPressed(PPCContext& ctx, uint8_t* base, uint32_t pressed) {
   if ((pressed & kIntroSkipButtons) == 0) return false;
-  return CallGuest(ctx, base, slots::InGameMenuOpen, {}) == 0;
+  return CallGuest(ctx, base, slots::PauseWord, {}) == 0;
 }
 
 void StageIntro(PPCContext& ctx, uint8_t* base, const Results& out, uint32_t pressed) {

@@ -111,17 +111,24 @@ TEST_F(MatchResultsTest, EachPlayersMostUsedPairIsKeptForThatPlayer) {
   for (uint32_t k = 0; k < 8; ++k) EXPECT_EQ(ReadU32(kPlayerCarryPairs + 4 * k), expected[k]) << k;
 }
 
-// The results hold the in-game menu word up until a player's menu closes.
-TEST_F(MatchResultsTest, TheResultsOpenTheInGameMenuWordAndAClosedMenuClearsIt) {
-  Players(2);
-  Winners(std::vector<uint32_t>(14, 1));
-  Draws({});
-  Call(slots::GameStateTransition);
-  EXPECT_EQ(Call(slots::InGameMenuOpen).u32(), 1u);
-  MakeCurrent(1);
-  Call(slots::ClosePauseMenu);
-  EXPECT_EQ(Call(slots::InGameMenuOpen).u32(), 0u);
-  EXPECT_EQ(PauseFields(base(), RecordAddress(1)).open, 0);
+// The results hold the pause word (the in-game menu word) up until the
+// pausing player's menu closes; another player's close leaves it set.
+TEST_F(MatchResultsTest, TheResultsHoldThePauseWordUntilThePausingPlayersMenuCloses) {
+  Double(slots::SetPauseWord, [](PPCContext& c, uint8_t* b) { slots::SetPauseWord.CallOriginal(c, b); });
+  for (const uint32_t closer : {0u, 1u}) {
+    SCOPED_TRACE(closer);
+    Players(2);
+    Winners(std::vector<uint32_t>(14, 1));
+    Draws({});
+    WriteU32(kPausingPlayer, 0);
+    Call(slots::GameStateTransition);
+    EXPECT_EQ(Call(slots::PauseWord).u32(), 1u);
+    MakeCurrent(closer);
+    Call(slots::ClosePauseMenu);
+    EXPECT_EQ(Call(slots::PauseWord).u32(), closer == 0 ? 0u : 1u);
+    EXPECT_EQ(ReadU32(kGamePausedWord), closer == 0 ? 0u : 1u);
+    EXPECT_EQ(PauseFields(base(), RecordAddress(closer)).open, 0);
+  }
 }
 
 TEST_F(MatchResultsTest, APlayerWithoutAwardsGetsNoTextButTheDroppedDraw) {

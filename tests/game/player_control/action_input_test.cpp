@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "game_frame/game_frame.h"
+#include "game_main/game_main.h"
 #include "character_models/character_models.h"
 #include "game_audio/game_audio.h"
 #include "game_hands/hands.h"
@@ -53,7 +55,7 @@ class MenuSequenceTest : public GuestBench {
       PlayerRecord& p = player();
       if (p.field_ramp_length > p.field_ramp_time) p.field_ramp_time = p.field_ramp_time + 1.0f;
     });
-    if (!real_menu_word_) menu_open_ = &Double(slots::SetInGameMenuOpen);
+    if (!real_menu_word_) menu_open_ = &Double(slots::SetPauseWord);
     options_ = &Double(slots::InGameOptionsInput);
     if (real_helpers_) return;
     Double(slots::PlayerActionHelperA, [](PPCContext& c, uint8_t*) { c.f1.f64 = c.r3.u32 == 1 ? 5.0 : 4.0; });
@@ -218,11 +220,11 @@ TEST_F(MenuSequenceTest, IdleStepOnlyClosesTheMenuWord) {
 class MenuWordTest : public MenuSequenceTest {
  protected:
   MenuWordTest() { real_menu_word_ = true; }
-  uint32_t MenuWord() { return Call(slots::InGameMenuOpen).u32(); }
+  uint32_t MenuWord() { return Call(slots::PauseWord).u32(); }
 };
 
 TEST_F(MenuWordTest, OpenOnlyInTheOptionsAndClosingStates) {
-  WriteU32(tb::kInGameMenuOpenWord, 1);
+  WriteU32(tb::kPauseWord, 1);
   Step();
   EXPECT_EQ(MenuWord(), 0u);
   Toggle(1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ai_commands/ai_commands.h"
+#include "game_main/game_main.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
@@ -57,7 +58,7 @@ class PadControlTest : public GuestBench {
     Double(slots::GetPlayerOptionBit5, [this](PPCContext& c, uint8_t*) { c.r3.u64 = toggle_aim_; });
     Double(slots::GetCurrentPlayerControlLayout, [this](PPCContext& c, uint8_t*) { c.r3.u64 = layout_; });
     Double(slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
-    Double(slots::InGameMenuOpen, [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_open_; });
+    Double(slots::PauseWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_open_; });
     Double(slots::CheckPlayerWord8260, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::TimedOverlayActive, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     curve_a_ = &Double(slots::StickSquareBlend);

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "game_main/game_main.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "game_menus/present_players.h"
@@ -48,7 +49,7 @@ class ViewCameraTest : public GuestBench {
     WriteF32(kFrameStepFloat, 1.0f);
     WriteU32(kFrameStep, 1);
     hud_ = &Double(slots::ShowOnScreenMessage);
-    Double(slots::InGameMenuOpen, [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_open_; });
+    Double(slots::PauseWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_open_; });
     body_fade_ = &Double(slots::StartPlayerBodyFade);
     if (!real_path_point_)
       path_point_ = &Double(slots::PlayerPathPoint, [](PPCContext& c, uint8_t* b) {

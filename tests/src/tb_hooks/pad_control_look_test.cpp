@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "game_main/game_main.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
@@ -53,7 +54,7 @@ class PadControlLook : public InputHookBench {
     Double(slots::GetPlayerOptionBit5, [this](PPCContext& c, uint8_t*) { c.r3.u64 = toggle_aim_; });
     Double(slots::GetCurrentPlayerControlLayout, [this](PPCContext& c, uint8_t*) { c.r3.u64 = layout_; });
     Double(slots::CountPlayers, [this](PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
-    Double(slots::InGameMenuOpen, [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_open_; });
+    Double(slots::PauseWord, [this](PPCContext& c, uint8_t*) { c.r3.u64 = menu_open_; });
     Double(slots::CheckPlayerWord8260, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::TimedOverlayActive, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
     curve_a_ = &Double(slots::StickSquareBlend);

@@ -192,6 +192,9 @@ TEST_F(SyntheticStageTest, TheStageLoadsItsRoomsObjectsGuardAndPlayer) {
 }
 
 TEST_F(SyntheticStageTest, WholeFramesRunOnTheStage) {
+  // The program's pad is there: a missing one opens the in-game menu, which
+  // holds the game's time.
+  Double(slots::PadConnected, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
   ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
   const int32_t time = View<gm::GameStateBlock>(base(), kGameStateBlock).game_time;
   constexpr int kFrames = 120;
@@ -686,6 +689,9 @@ TEST_F(SyntheticStagePlayTest, StartOpensTheInGameMenuAndStartAgainClosesIt) {
     return frames;
   };
 
+  const auto game_time = [&] { return View<gm::GameStateBlock>(base(), kGameStateBlock).game_time.get(); };
+  EXPECT_EQ(Call(slots::PauseWord).u32(), 0u);
+
   hooks::ApplyScriptLine(hooks::ParseScriptLine("START"));
   const int opening = run_until(5, 240);
   ASSERT_EQ(pl.menu_state, 5) << "after " << opening << " frames";
@@ -693,14 +699,21 @@ TEST_F(SyntheticStagePlayTest, StartOpensTheInGameMenuAndStartAgainClosesIt) {
   EXPECT_EQ(pl.arm_state, 3u) << "the arm at its last frame";
   EXPECT_FLOAT_EQ(pl.arm_position, 20.0f);
   EXPECT_FLOAT_EQ(pl.field_ramp_value, ReadF32(kConst3688)) << "the page keeps a view field";
+  // The open menu holds the game: the pause word is up and the game's time stands.
+  EXPECT_EQ(Call(slots::PauseWord).u32(), 1u);
+  const int32_t held_at = game_time();
   ASSERT_NO_FATAL_FAILURE(Frames(30));
   EXPECT_EQ(pl.menu_state, 5) << "open until start again";
+  EXPECT_EQ(game_time(), held_at);
 
   hooks::ApplyScriptLine(hooks::ParseScriptLine("START"));
   const int closing = run_until(0, 240);
   EXPECT_EQ(pl.menu_state, 0) << "after " << closing << " frames";
   EXPECT_FLOAT_EQ(pl.arm_position, 0.0f) << "the arm back at rest";
   EXPECT_EQ(pl.menu_shown, 0u);
+  EXPECT_EQ(Call(slots::PauseWord).u32(), 0u) << "closed, the game goes on";
+  ASSERT_NO_FATAL_FAILURE(Frames(10));
+  EXPECT_GT(game_time(), held_at);
 }
 
 }  // namespace
