@@ -156,10 +156,9 @@ foreach(change IN LISTS PICTURE_CHANGES)
     list(APPEND picture_failures "step '${later}': only ${moved} pixels differ from step '${earlier}' (fewer than ${MIN_CHANGE})")
   endif()
 endforeach()
-# MENU_STEPS, "open step>closed step": the in-game menu's page, drawn in
-# its own greens (the stage has none), in the page's part of the frame: the
-# open step's picture must have at least MENU_INK more of them there than
-# the closed step's. REQUIRE_MENU off only prints the counts. Without a view
+# MENU_STEPS, "open step>closed step": the in-game menu's page and its
+# texts, drawn in their own greens (the stage has none): the open step's
+# picture must have at least MENU_INK more of them than the closed step's. REQUIRE_MENU off only prints the counts. Without a view
 # model to lie on the page is not drawn, and the open picture has as few as
 # the closed one. Hand 1 holding no model for it is logged, and fails the
 # run with REQUIRE_MENU.
@@ -169,9 +168,9 @@ if(MENU_STEPS)
   list(GET pair 1 closed)
   named_step("${open}" open_picture)
   named_step("${closed}" closed_picture)
-  frame_count(page ${open_picture} 280 100 720 520 GREEN)
-  frame_count(none ${closed_picture} 280 100 720 520 GREEN)
-  message("step '${open}' picture: ${page} pixels of the menu's greens in its region, step '${closed}' ${none}")
+  frame_count(page ${open_picture} 0 0 1280 720 GREEN)
+  frame_count(none ${closed_picture} 0 0 1280 720 GREEN)
+  message("step '${open}' picture: ${page} pixels of the menu's greens, step '${closed}' ${none}")
   math(EXPR drawn "${page} - ${none}")
   set(menu_failure "")
   if(drawn LESS ${MENU_INK})

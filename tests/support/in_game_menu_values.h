@@ -8,6 +8,7 @@
 // the menu stops before its model and page are shown. The tool and the
 // stage tests write the same lists.
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,5 +36,12 @@ uint32_t WriteInGameMenuModel(uint8_t* base);
 // point and pixel profile). Without it every part of the page fails the
 // stencil test and nothing of the menu shows.
 void WriteInGameMenuShaderText(uint8_t* base);
+
+// The main page's texts, in the text bank of the in-game menu's ids, and
+// the image words that place and colour them: the heading, the mission's
+// state beside it and the list's rows.
+inline constexpr int kInGameMenuTextBank = 43;
+std::vector<std::pair<uint16_t, std::u16string>> InGameMenuTexts();
+void WriteInGameMenuPageWords(uint8_t* base);
 
 }  // namespace tb::test
