@@ -93,7 +93,8 @@ std::vector<std::pair<uint32_t, float>> InGameMenuImageFloats() {
       // The menu frame's scale (0 would draw it as a point); also a factor
       // of half in its other readers: the turning gait's speed, the wall
       // slide, a drawn item's rise, a rumble's strength, the clear-point
-      // search's step (0 would never end it), the upper crosshair band.
+      // search's step (at 0 it tries one distance only), the upper
+      // crosshair band.
       {kConst3264, 0.5f},
       // The page's own scale, which scales the page's place about the eye
       // as well: at 1 the page lies on the model's face.
