@@ -8,6 +8,7 @@
 #include "player_control/player_record.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
+#include "rex/logging.h"
 #include "scene/scene.h"
 #include "player_control/player_control.h"
 #include "game_state.h"
@@ -119,6 +120,10 @@ TB_GUEST_FUNCTION(PlayerActionHelperE) {
   const uint32_t player = CurrentPlayerAddress(base);
   const uint32_t model = player + kViewModel;
   const uint32_t header = CallGuest(ctx, base, slots::HandModelRecord, {kViewModelHeaderSlot});
+  // The game asks for no model here: without one the header is read at
+  // address 0 and its state count written at address 20.
+  if (header == 0)
+    rex::GetLogger("player")->warn("In-game menu: hand 1 holds no model for the view model; its header is read at 0");
   CallGuest(ctx, base, slots::ModelPrepareStates, {header});
   CallGuest(ctx, base, slots::AnimatedModelInit, {model, header, player + 1040});
   CallWithFloats(ctx, base, slots::StoreFloatAt20, {model},

@@ -4,8 +4,10 @@
 // pixels that differ that much from the other picture's pixel at the same
 // place instead (both pictures of one size). Prints one count per
 // rectangle, in order; exits 1 when a file cannot be read or the sizes
-// differ.
-//   tb-frame-check [--against <other png>] <png> <x> <y> <width> <height> [<x> <y> <width> <height> ...]
+// differ. With --green, the pixels whose green exceeds both red and blue by
+// more than a quarter of the range (the in-game menu's colours; the
+// synthetic stage's floor and walls have none).
+//   tb-frame-check [--against <other png> | --green] <png> <x> <y> <width> <height> [<x> <y> <width> <height> ...]
 #include <png.h>
 
 #include <cstdint>
@@ -28,6 +30,11 @@ bool differs(uint32_t a, uint32_t b) {
     if (d > 64 || d < -64) return true;
   }
   return false;
+}
+
+bool green(uint32_t c) {
+  const int r = int(c & 0xFF), g = int((c >> 8) & 0xFF), b = int((c >> 16) & 0xFF);
+  return g - r > 64 && g - b > 64;
 }
 
 bool read_picture(const char* file, Picture& out) {
@@ -63,12 +70,16 @@ uint32_t most_common_colour(const Picture& p) {
 int main(int argc, char** argv) {
   int first = 1;
   const char* against = nullptr;
+  bool greens = false;
   if (argc > 2 && std::strcmp(argv[1], "--against") == 0) {
     against = argv[2];
     first = 3;
+  } else if (argc > 1 && std::strcmp(argv[1], "--green") == 0) {
+    greens = true;
+    first = 2;
   }
   if (argc < first + 5 || (argc - first - 1) % 4 != 0) {
-    std::fprintf(stderr, "usage: %s [--against <png>] <png> <x> <y> <width> <height> ...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--against <png> | --green] <png> <x> <y> <width> <height> ...\n", argv[0]);
     return 2;
   }
   Picture picture, other;
@@ -90,7 +101,8 @@ int main(int argc, char** argv) {
       for (long x = x0; x < x0 + w; ++x) {
         if (x < 0 || y < 0 || x >= long(picture.width) || y >= long(picture.height)) continue;
         const size_t at = size_t(y) * picture.width + size_t(x);
-        if (differs(picture.pixels[at], against ? other.pixels[at] : backdrop)) ++ink;
+        if (greens ? green(picture.pixels[at]) : differs(picture.pixels[at], against ? other.pixels[at] : backdrop))
+          ++ink;
       }
     std::printf("%zu\n", ink);
   }

@@ -93,10 +93,12 @@ endforeach()
 # step's picture at the same place, over the whole 1280x720 frame or a
 # region; the margins are wide, and every count of the run is printed.
 function(frame_count out picture)
-  cmake_parse_arguments(COUNT "" "AGAINST" "" ${ARGN})
+  cmake_parse_arguments(COUNT "GREEN" "AGAINST" "" ${ARGN})
   set(against "")
   if(COUNT_AGAINST)
     set(against --against ${COUNT_AGAINST})
+  elseif(COUNT_GREEN)
+    set(against --green)
   endif()
   execute_process(COMMAND ${CHECK} ${against} ${picture} ${COUNT_UNPARSED_ARGUMENTS} RESULT_VARIABLE checked OUTPUT_VARIABLE counts ERROR_VARIABLE why)
   if(NOT checked EQUAL 0)
@@ -154,23 +156,32 @@ foreach(change IN LISTS PICTURE_CHANGES)
     list(APPEND picture_failures "step '${later}': only ${moved} pixels differ from step '${earlier}' (fewer than ${MIN_CHANGE})")
   endif()
 endforeach()
-# MENU_STEPS, "open step>closed step": the in-game menu's page in the middle
-# of the frame, where the open step's picture differs from the closed one's
-# by at least MIN_CHANGE pixels. REQUIRE_MENU off only prints the count.
+# MENU_STEPS, "open step>closed step": the in-game menu's page and its
+# texts, drawn in their own greens (the stage has none): the open step's
+# picture must have at least MENU_INK more of them than the closed step's. REQUIRE_MENU off only prints the counts. Without a view
+# model to lie on the page is not drawn, and the open picture has as few as
+# the closed one. Hand 1 holding no model for it is logged, and fails the
+# run with REQUIRE_MENU.
 if(MENU_STEPS)
   string(REPLACE ">" ";" pair "${MENU_STEPS}")
   list(GET pair 0 open)
   list(GET pair 1 closed)
   named_step("${open}" open_picture)
   named_step("${closed}" closed_picture)
-  frame_count(menu ${open_picture} 320 180 640 360 AGAINST ${closed_picture})
-  message("step '${open}' picture: ${menu} pixels of the menu's region differ from step '${closed}'")
-  if(menu LESS ${MIN_CHANGE})
-    if(REQUIRE_MENU)
-      list(APPEND picture_failures "step '${open}': the in-game menu is not in the picture (${menu} pixels differ from step '${closed}')")
-    else()
-      message("step '${open}': the in-game menu is not in the picture yet")
-    endif()
+  frame_count(page ${open_picture} 0 0 1280 720 GREEN)
+  frame_count(none ${closed_picture} 0 0 1280 720 GREEN)
+  message("step '${open}' picture: ${page} pixels of the menu's greens, step '${closed}' ${none}")
+  math(EXPR drawn "${page} - ${none}")
+  set(menu_failure "")
+  if(drawn LESS ${MENU_INK})
+    set(menu_failure "step '${open}': the in-game menu is not in the picture (${page} pixels of its greens, ${none} in step '${closed}')")
+  elseif(log MATCHES "In-game menu: hand 1 holds no model")
+    set(menu_failure "step '${open}': the in-game menu opened with no view model")
+  endif()
+  if(menu_failure AND REQUIRE_MENU)
+    list(APPEND picture_failures "${menu_failure}")
+  elseif(menu_failure)
+    message("${menu_failure}")
   endif()
 endif()
 if(picture_failures)

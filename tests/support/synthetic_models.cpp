@@ -13,6 +13,7 @@
 #include "scene/scene_records.h"
 #include "stage_objects/setup_records.h"
 #include "support/font_package.h"
+#include "support/in_game_menu_values.h"
 #include "support/model_image.h"
 #include "support/package_writer.h"
 #include "support/scene_tree.h"
@@ -283,6 +284,9 @@ std::vector<SyntheticModelName> SyntheticModels() {
   std::vector<SyntheticModelName> models = {
       {kAssetPrefixText, "door", 20.0f}, {kAssetPrefixText, "pickup", 10.0f}, {kBodyPrefixText, "guard", 30.0f}};
   for (const auto& prop : kPropAssets) models.push_back({kAssetPrefixText, prop.name, kPropHalf});
+  // The in-game menu's view model: the menu item's own name takes the
+  // bodies' prefix.
+  models.push_back({kBodyPrefixText, kInGameMenuModelName, kPropHalf});
   return models;
 }
 

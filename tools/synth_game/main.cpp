@@ -44,6 +44,9 @@ int main(int argc, char** argv) {
   tb::test::WriteSyntheticGameTables(image.base());
   tb::test::WriteSyntheticStage(image.base());
   for (const auto& [at, value] : tb::test::InGameMenuImageFloats()) image.PutF32(at, value);
+  tb::test::WriteInGameMenuModel(image.base());
+  tb::test::WriteInGameMenuShaderText(image.base());
+  tb::test::WriteInGameMenuPageWords(image.base());
   if (!tb::test::WriteStageDrawing(image.base())) {
     std::fprintf(stderr, "the stage's shaders do not fit their area of the image\n");
     return 1;

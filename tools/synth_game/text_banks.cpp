@@ -9,6 +9,7 @@
 #include "front_end_setup/front_end_words.h"
 #include "game_menus/text_bank.h"
 #include "guest_image.h"
+#include "support/in_game_menu_values.h"
 #include "support/text_bank_package.h"
 
 namespace tb::synth {
@@ -51,6 +52,8 @@ test::TextBankTexts bank_texts(int bank) {
   // Each bank's first id names its bank, so a text from the wrong bank shows.
   const auto first = static_cast<uint16_t>(bank << 10);
   if (bank != 0) texts.push_back({first, std::u16string(name.begin(), name.end())});
+  if (bank == test::kInGameMenuTextBank)
+    for (const auto& text : test::InGameMenuTexts()) texts.push_back(text);
   return texts;
 }
 

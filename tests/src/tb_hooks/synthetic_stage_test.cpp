@@ -71,6 +71,7 @@ class SyntheticStageTest : public test::GuestBench {
     stage_ = test::WriteSyntheticStage(base());
     for (const auto& [at, value] : test::SyntheticStagePortValues()) WriteU32(at, value);
     for (const auto& [at, value] : test::InGameMenuImageFloats()) WriteF32(at, value);
+    menu_model_ = test::WriteInGameMenuModel(base());
     for (const auto& [at, value] : test::InGameMenuPortValues()) WriteU32(at, value);
     WriteU32(gm::kCurrentStage, static_cast<uint32_t>(gm::kFrontEndStage));
     WriteU32(gm::kNextStage, 0xFFFFFFFF);
@@ -99,6 +100,7 @@ class SyntheticStageTest : public test::GuestBench {
     return Call(slots::FrameUpdateRunner, {1}, {1.0 / 60.0});
   }
   test::SyntheticStageLayout stage_;
+  uint32_t menu_model_ = 0;
   bool with_files_ = false;
 };
 
@@ -699,6 +701,16 @@ TEST_F(SyntheticStagePlayTest, StartOpensTheInGameMenuAndStartAgainClosesIt) {
   EXPECT_EQ(pl.arm_state, 3u) << "the arm at its last frame";
   EXPECT_FLOAT_EQ(pl.arm_position, 20.0f);
   EXPECT_FLOAT_EQ(pl.field_ramp_value, ReadF32(kConst3688)) << "the page keeps a view field";
+  // The view model the page is drawn on: hand 1's model for the menu item
+  // (without one its header is read at address 0), its node states laid
+  // out, at its scale and the arm's last frame, where the view model pass
+  // has brought its root all the way to its rest in front of the eye.
+  EXPECT_EQ(Call(slots::HandModelRecord, {1}).u32(), menu_model_);
+  EXPECT_EQ(pl.arm_model.header, menu_model_);
+  EXPECT_EQ(Load16(base(), menu_model_ + 20), 25u) << "the root's 24 state words and the switch's one";
+  EXPECT_GT(pl.arm_model.scale, 0.0f);
+  EXPECT_FLOAT_EQ(pl.arm_model.current.frame, 20.0f);
+  EXPECT_GE(pl.arm_model.current.frame * ReadF32(kConst3724), 1.0f) << "the root at its rest";
   // The open menu holds the game: the pause word is up and the game's time stands.
   EXPECT_EQ(Call(slots::PauseWord).u32(), 1u);
   const int32_t held_at = game_time();
