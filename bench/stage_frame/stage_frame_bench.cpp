@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -57,8 +58,18 @@ struct Frames {
   std::vector<std::array<double, kPhases>> done;
   std::vector<double> intervals;
   Clock::time_point last_end{};
+  // The process's CPU time at the first and last measured frame end.
+  double cpu_start_ms = 0, cpu_end_ms = 0;
 };
 Frames g_frames;
+
+// Every thread's CPU time, the software driver's raster threads included: a
+// figure the machine's other load inflates far less than the frame's time.
+double process_cpu_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 double ms_since(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -77,10 +88,11 @@ void time_phase(rex::GuestFunctionSlot& slot, Phase phase) {
     if (phase != kPresent) return;
     const auto now = Clock::now();
     if (g_frames.skip > 0) {
-      --g_frames.skip;
+      if (--g_frames.skip == 0) g_frames.cpu_start_ms = process_cpu_ms();
     } else if (static_cast<int>(g_frames.done.size()) < kMeasuredFrames) {
       g_frames.done.push_back({g_frames.current[kLogic], g_frames.current[kDraw], g_frames.current[kPresent]});
       g_frames.intervals.push_back(std::chrono::duration<double, std::milli>(now - g_frames.last_end).count());
+      if (static_cast<int>(g_frames.done.size()) == kMeasuredFrames) g_frames.cpu_end_ms = process_cpu_ms();
     }
     g_frames.last_end = now;
     std::fill(std::begin(g_frames.current), std::end(g_frames.current), 0.0);
@@ -130,7 +142,10 @@ void BM_StageFrame(benchmark::State& state) {
   }
   const auto script = scratch / "script.txt";
   std::filesystem::copy_file(TB_STAGE_SCRIPT, script, copied);
-  scratch.Write("resources/userdata/tb.toml", "tb_debug_input_file = \"" + script.string() + "\"\n");
+  // Extra settings lines for a look inside one run (a profiled frame, another sample count).
+  const char* extra = std::getenv("TB_STAGE_BENCH_SETTINGS");
+  scratch.Write("resources/userdata/tb.toml", "tb_debug_input_file = \"" + script.string() + "\"\n" +
+                                                  (extra ? std::string(extra) + "\n" : std::string()));
 
   static tb::test::ProgramPathOverride program(resources / "runtime" / "Tamberlyn Q88");
   static rex::ui::SDLWindowedAppContext context;
@@ -201,13 +216,15 @@ void BM_StageFrame(benchmark::State& state) {
     state.counters["frame_p99_ms"] = percentile(intervals, 0.99);
     state.counters["over_budget"] = static_cast<double>(over);
     state.counters["budget_ms"] = kBudgetMs;
+    const double cpu = (g_frames.cpu_end_ms - g_frames.cpu_start_ms) / n;
+    state.counters["cpu_ms"] = cpu;
     const double gpu = gpu_ms_since(log, stage_lines);
     if (gpu >= 0) state.counters["gpu_ms"] = gpu;
     std::printf("stage frame: %d frames, frame time p50 %.2f ms p99 %.2f ms (budget %.1f ms, %ld over); work "
-                "p50 %.2f ms: logic %.2f, draw %.2f, present %.2f ms; GPU %s ms\n",
+                "p50 %.2f ms: logic %.2f, draw %.2f, present %.2f ms; GPU %s ms; CPU time %.2f ms a frame\n",
                 static_cast<int>(busy.size()), percentile(intervals, 0.5), percentile(intervals, 0.99), kBudgetMs,
                 static_cast<long>(over), percentile(busy, 0.5), sum[kLogic] / n, sum[kDraw] / n, sum[kPresent] / n,
-                gpu >= 0 ? std::to_string(gpu).c_str() : "(no timestamp line)");
+                gpu >= 0 ? std::to_string(gpu).c_str() : "(no timestamp line)", cpu);
   }
 }
 BENCHMARK(BM_StageFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

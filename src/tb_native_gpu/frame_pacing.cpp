@@ -26,9 +26,16 @@ double PaceTarget(FramePacing& p, double now, bool pace, int32_t margin_us) {
     return now;
   }
   double margin = margin_us / 1000.0;
+  const bool started = p.next_target_ms > 0.0;
+  if (started && p.next_target_ms + 0.5 * p.period_ms < now) {
+    // Too late for its moment: holding it would only add to a frame that
+    // missed the display. The next one is held as if this one had been on time.
+    p.wait_ms = 0.0;
+    p.next_target_ms = now + margin + p.period_ms;
+    return now;
+  }
   double target;
-  if (!(p.next_target_ms > 0.0) || p.next_target_ms + 0.5 * p.period_ms < now ||
-      p.next_target_ms - now > 1.5 * p.period_ms) {
+  if (!started || p.next_target_ms - now > 1.5 * p.period_ms) {
     target = now + margin;
   } else {
     target = p.next_target_ms + (now + margin - p.next_target_ms) * 0.02;

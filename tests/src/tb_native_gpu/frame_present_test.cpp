@@ -156,10 +156,40 @@ TEST(FramePacingTest, ALongIntervalKeepsThePeriodAndResetsTheTarget) {
   PaceTarget(p, 1015.0, true, 2000);
   double period = p.period_ms;
   EXPECT_NEAR(period, 1000.0 / 60.0 + (15.0 - 1000.0 / 60.0) * 0.01, 1e-9);
-  // 40 ms on: far past the expected target, so it starts again from now.
-  EXPECT_DOUBLE_EQ(PaceTarget(p, 1055.0, true, 2000), 1057.0);
+  // 40 ms on: far past the expected target, so it goes at once and the
+  // target starts again from now.
+  EXPECT_DOUBLE_EQ(PaceTarget(p, 1055.0, true, 2000), 1055.0);
+  EXPECT_DOUBLE_EQ(p.wait_ms, 0.0);
   EXPECT_DOUBLE_EQ(p.period_ms, period);
   EXPECT_DOUBLE_EQ(p.next_target_ms, 1057.0 + period);
+}
+
+// A game slower than the display is never held; after one late frame the
+// next on-time one is held by the margin again.
+TEST(FramePacingTest, LateFramesGoAtOnceAndOnTimeOnesAreHeldByTheMargin) {
+  const double period = 1000.0 / 60.0;
+  struct Case {
+    const char* name;
+    double step_ms;      // between the presents after the first
+    double late_ms;      // added before the last present
+    double last_wait_ms;
+  } cases[] = {
+      {"every frame a period", period, 0.0, 2.0},
+      {"every frame two periods", 2 * period, 0.0, 0.0},
+      {"every frame four periods", 4 * period, 0.0, 0.0},
+      {"a period, then one frame late", period, 3 * period, 0.0},
+      {"a hitch, then a period", 4 * period, -3 * period, 2.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FramePacing p;
+    double now = 1000.0;
+    for (int i = 0; i < 50; ++i, now += c.step_ms) PaceTarget(p, now, true, 2000);
+    now += c.late_ms;
+    const double target = PaceTarget(p, now, true, 2000);
+    EXPECT_NEAR(p.wait_ms, c.last_wait_ms, 0.05);
+    EXPECT_NEAR(target - now, c.last_wait_ms, 0.05);
+  }
 }
 
 TEST(FramePacingTest, WithoutPacingNothingIsHeldButThePeriodIsStillLearnt) {
