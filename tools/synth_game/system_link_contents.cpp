@@ -100,9 +100,11 @@ void WriteSystemLinkBlock(PortBlockWriter& block) {
   // row the lobby never has enough players to start.
   block.Put8(fe::kGameTypeTable + offsetof(mp::GameTypeRow, minimum), 2);
   block.Put8(fe::kGameTypeTable + offsetof(mp::GameTypeRow, maximum), 4);
-  // Row 0 (the random choice) and row 1 of the match stages: the synthetic
-  // stage, open to four players without a completion to wait for.
-  for (uint32_t r = 0; r < 2; ++r) {
+  // Every row of the match stages (0, the random choice, and the 14 the
+  // lobby draws from while the set-up's random stage is on, as it is by
+  // default): the synthetic stage, open to four players without a
+  // completion to wait for.
+  for (uint32_t r = 0; r <= static_cast<uint32_t>(mp::kLastStageRow); ++r) {
     const uint32_t row = fe::kMultiplayerStageTable + r * uint32_t{sizeof(mp::MultiplayerStageRow)};
     block.Put32(row + offsetof(mp::MultiplayerStageRow, stage), static_cast<uint32_t>(test::kSyntheticStage));
     block.Put32(row + offsetof(mp::MultiplayerStageRow, completion), 0xFFFFFFFF);
