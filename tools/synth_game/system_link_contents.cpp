@@ -4,6 +4,7 @@
 #include "game_resource_startup/resource_startup.h"
 #include "front_end_lobby/match_setup.h"
 #include "front_end_menus/front_end_state.h"
+#include "player_control/player_view.h"
 #include "guest_image.h"
 #include "port_block_writer.h"
 #include "support/synthetic_stage.h"
@@ -111,6 +112,11 @@ void WriteSystemLinkBlock(PortBlockWriter& block) {
     block.Put32(row + offsetof(mp::MultiplayerStageRow, present), 1);
     block.Put32(row + offsetof(mp::MultiplayerStageRow, max_players), 4);
   }
+  // The start view of a match (view mode 9) ends once its camera distance is
+  // below this; the synthetic game's turn and zoom values are 0, which put
+  // the camera at the least distance (1) at once, so play begins on the
+  // first frame. With 0 here the view never ends and no player can move.
+  block.PutF32(kMpStartEndDistance, 2.0f);
 }
 
 }  // namespace tb::synth
