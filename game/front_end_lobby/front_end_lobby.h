@@ -9,6 +9,9 @@ TB_DECLARE_GUEST(ApplyPrimaryPlayerSettings, 0x82108E80)
 // (): on a machine that does not host the session, the set-up taken from
 // the lobby manager's properties again (the match's return to the lobby).
 TB_DECLARE_GUEST(ResetMatchSetup, 0x82101E68)
+// (): every machine's final set-up and the move to screen 12, whose enter
+// hands the match's stage to the stage switch; the lobby's match start calls it.
+TB_DECLARE_GUEST(BeginNetworkMatch, 0)
 // (): the two named resources of front-end screen 3 opened.
 TB_DECLARE_GUEST(OpenFrontEndResources, 0x82109D98)
 

@@ -31,10 +31,6 @@ TB_DECLARE_GUEST(FrontEndScreen42Draw, 0)
 TB_DECLARE_GUEST(LeaderboardScreenDraw, 0)
 TB_DECLARE_GUEST(FrontEndScreen45Draw, 0)
 
-// (): every machine's final set-up and the move to screen 12 when the match
-// starts.
-TB_DECLARE_GUEST(BeginNetworkMatch, 0)
-
 namespace tb::netfront {
 
 // The set-up properties of the lobby manager, by property number: the

@@ -38,7 +38,6 @@ constexpr uint32_t kNetEndWaitMs = 5000;
 constexpr int32_t kBlinkFastPeriod = 20, kBlinkSlowPeriod = 120;
 constexpr uint32_t kStatsLongest = 76, kStatsHighest = 84;
 constexpr uint32_t kLobbyObjectOffset = 728, kLobbyElementObjectOffset = 1232, kLobbyReadySlot = 6;
-constexpr uint32_t kListHead = 20, kListNext = 16;
 constexpr uint32_t kListWalkLimit = 0x10000;
 constexpr int32_t kResultsGoingOn = 2;  // the countdown holds input from here up
 constexpr int32_t kQuitPageLayout = 27;  // the front end's network state after a quit
@@ -75,15 +74,15 @@ void net_end_wait(PPCContext& ctx, uint8_t* base) {
   if (Load32(base, kNetEndWaitStart) == 0) {
     const uint32_t manager = CallGuest(ctx, base, slots::LobbyManagerGet, {});
     if (manager == 0 || !lobby_ready(ctx, base, manager + kLobbyObjectOffset)) return;
+    // The iterator takes the manager itself (its list starts at +20) and
+    // answers each element in r3.
     GuestFrame frame(ctx, 16);
     const uint32_t it = frame.locals();
     Store32(base, it, 0);
-    CallGuest(ctx, base, slots::ListIterBegin, {it, manager + kListHead});
-    for (uint32_t n = 0; n < kListWalkLimit; ++n) {
-      const uint32_t element = Load32(base, it);
-      if (element == 0) break;
+    uint32_t element = CallGuest(ctx, base, slots::ListIterBegin, {it, manager});
+    for (uint32_t n = 0; element != 0 && n < kListWalkLimit; ++n) {
       if (!lobby_ready(ctx, base, element + kLobbyElementObjectOffset)) return;
-      CallGuest(ctx, base, slots::ListIterNext, {it});
+      element = CallGuest(ctx, base, slots::ListIterNext, {it});
     }
     Store32(base, kNetEndWaitStart, CallGuest(ctx, base, slots::NetTimeCachedGet, {}));
   } else if (CallGuest(ctx, base, slots::NetTimeCachedGet, {}) - Load32(base, kNetEndWaitStart) >= kNetEndWaitMs) {

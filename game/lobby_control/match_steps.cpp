@@ -118,8 +118,9 @@ TB_GUEST_FUNCTION(MatchResetToLobby) {
   TB_CALL(ResetMatchSetup);
 }
 
-TB_GUEST_FUNCTION(LobbyEnterState3) {
-  SetState(ctx, base, 3);
+namespace {
+
+void online_session_start(PPCContext& ctx, uint8_t* base) {
   if (!IsHost(ctx, base) || CallGuest(ctx, base, slots::NetSystemLinkGet, {}) != 0 ||
       CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != kMultiplayerOnline ||
       !Reads(ctx, base, Lobby(base) + kSessionStartProperty))
@@ -129,6 +130,16 @@ TB_GUEST_FUNCTION(LobbyEnterState3) {
   const uint32_t info = CallGuest(ctx, base, slots::NetSessionInfoAddr, {});
   CallGuest(ctx, base, slots::SessionHostCreate, {info, static_cast<uint32_t>(View<PlayerSlot>(base, slot).user_index.get())});
   CallGuest(ctx, base, slots::SessionDirtyFlagSet, {CallGuest(ctx, base, slots::NetSessionInfoAddr, {})});
+}
+
+}  // namespace
+
+// Every machine passes here once all are ready: the front end goes on to the
+// match's stage, whose start state 4 waits on.
+TB_GUEST_FUNCTION(LobbyEnterState3) {
+  SetState(ctx, base, 3);
+  online_session_start(ctx, base);
+  TB_CALL(BeginNetworkMatch);
 }
 
 TB_GUEST_FUNCTION(LobbyEnterState5) {

@@ -6,6 +6,7 @@
 #include "characters/characters.h"  // the body model table
 #include "ai_commands/view_mission_globals.h"  // the scripted camera and mission words
 #include "player_control/player_control.h"
+#include "player_control/player_frame.h"
 #include "player_control/player_life.h"
 #include "tb_pch.h"
 
@@ -22,7 +23,9 @@ inline constexpr uint32_t kGlobalPlayerFlags = 0x82F1F968;  // hold bits; hides 
 inline constexpr uint32_t kFrameStamp = 0x82F1F41C;     // s32 stage clock
 
 // --- globals whose image addresses are not known yet (placeholders) ---
-inline constexpr uint32_t kViewSequencePending = kUnplacedBase + 0xF3F700;
+// A view mode's end, which the camera step raises and the player update
+// advances on: one word with kViewModeAdvance.
+inline constexpr uint32_t kViewSequencePending = frame::kViewModeAdvance;
 inline constexpr uint32_t kViewFadeInFromBlack = kUnplacedBase + 0xF3F704;
 inline constexpr uint32_t kIntroRecord = kUnplacedBase + 0xF3F70C;     // CameraSpot, 0 = none
 inline constexpr uint32_t kDeathReplayCount = kUnplacedBase + 0xF3F718;

@@ -2,7 +2,8 @@
 # on its own with its own loopback address and input script, driven through
 # PLAN by tb-link-match (DRIVER): the host hosts a system-link game, the
 # other finds and joins it, both lose a tenth of their datagrams, and the
-# joiner is killed while the host runs on. The port base is drawn at random
+# joiner is killed while the host runs on; a state line every 30 frames of
+# a stage shows the host's shot. The port base is drawn at random
 # so parallel runs do not hear each other's broadcasts.
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 set(root ${WORK})
@@ -23,7 +24,7 @@ foreach(name host join)
   file(WRITE ${WORK}/script.txt "")
   file(WRITE ${WORK}/resources/userdata/tb.toml
        "gpu_plugin = \"\"\ntb_debug_input_file = \"${WORK}/script.txt\"\nnet_address = \"${address}\"\n"
-       "net_port_base = ${port_base}\nnet_drop_seed = ${draw}\n")
+       "net_port_base = ${port_base}\nnet_drop_seed = ${draw}\ntb_debug_state_frames = 30\n")
 endforeach()
 set(WORK ${root})
 set(HOST_DIR ${root}/host)

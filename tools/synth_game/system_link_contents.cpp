@@ -4,6 +4,7 @@
 #include "game_resource_startup/resource_startup.h"
 #include "front_end_lobby/match_setup.h"
 #include "front_end_menus/front_end_state.h"
+#include "player_control/player_view.h"
 #include "guest_image.h"
 #include "port_block_writer.h"
 #include "support/synthetic_stage.h"
@@ -100,15 +101,22 @@ void WriteSystemLinkBlock(PortBlockWriter& block) {
   // row the lobby never has enough players to start.
   block.Put8(fe::kGameTypeTable + offsetof(mp::GameTypeRow, minimum), 2);
   block.Put8(fe::kGameTypeTable + offsetof(mp::GameTypeRow, maximum), 4);
-  // Row 0 (the random choice) and row 1 of the match stages: the synthetic
-  // stage, open to four players without a completion to wait for.
-  for (uint32_t r = 0; r < 2; ++r) {
+  // Every row of the match stages (0, the random choice, and the 14 the
+  // lobby draws from while the set-up's random stage is on, as it is by
+  // default): the synthetic stage, open to four players without a
+  // completion to wait for.
+  for (uint32_t r = 0; r <= static_cast<uint32_t>(mp::kLastStageRow); ++r) {
     const uint32_t row = fe::kMultiplayerStageTable + r * uint32_t{sizeof(mp::MultiplayerStageRow)};
     block.Put32(row + offsetof(mp::MultiplayerStageRow, stage), static_cast<uint32_t>(test::kSyntheticStage));
     block.Put32(row + offsetof(mp::MultiplayerStageRow, completion), 0xFFFFFFFF);
     block.Put32(row + offsetof(mp::MultiplayerStageRow, present), 1);
     block.Put32(row + offsetof(mp::MultiplayerStageRow, max_players), 4);
   }
+  // The start view of a match (view mode 9) ends once its camera distance is
+  // below this; the synthetic game's turn and zoom values are 0, which put
+  // the camera at the least distance (1) at once, so play begins on the
+  // first frame. With 0 here the view never ends and no player can move.
+  block.PutF32(kMpStartEndDistance, 2.0f);
 }
 
 }  // namespace tb::synth

@@ -10,10 +10,13 @@
 #include "game_menus/player_options.h"
 #include "game_menus/present_players.h"
 #include "game_menus/text_bank.h"
+#include "net_core/peer_records.h"
+#include "net_transport/net_clock.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_life.h"
 #include "player_control/player_view.h"
 #include "in_game_menu_bench.h"
+#include "support/lobby_tables.h"
 
 namespace {
 
@@ -163,6 +166,54 @@ TEST_F(PauseMenuTest, ANetworkObjectNamingNoPresentPlayerIsLeftOut) {
   Fields(0).cursor = 1;
   Step(0, kConfirmA);
   EXPECT_EQ(stage_->count(), 1u);
+}
+
+// The flag objects' answer (their slot 6): the byte at +4.
+constexpr uint32_t kFlagByte = 4;
+void FlagAnswer(PPCContext& c, uint8_t* b) { c.r3.u64 = Load8(b, c.r3.u32 + kFlagByte); }
+
+// A client on the stage goes back to the front end five seconds after the
+// lobby owner's record and every one of the owner's players read set (the
+// host has started the next round); the players are the owner's list, which
+// the iterator walks from the owner itself.
+TEST_F(PauseMenuTest, AClientWaitsOnTheLobbyOwnersPlayersBeforeLeavingTheStage) {
+  constexpr uint32_t kOwner = 0x42100000, kTable = 0x42100800, kFirst = 0x42101000, kSecond = 0x42102000;
+  constexpr uint32_t kOwnerFlag = 728, kPlayerFlag = 1232, kNextLink = 16;
+  const uint32_t answer = tb::test::BindHost(base(), &FlagAnswer);
+  WriteU32(kTable + 24, answer);
+  for (uint32_t flag : {kOwner + kOwnerFlag, kFirst + kPlayerFlag, kSecond + kPlayerFlag}) WriteU32(flag, kTable);
+  WriteU32(kOwner + 20, kFirst);
+  WriteU32(kFirst + kNextLink, kSecond);
+  Players(1);
+  DoubleReturning(slots::IsNetworkGame, 1);
+  DoubleReturning(slots::NetModeGet, 4);
+  DoubleReturning(slots::NetSessionActiveGet, 0);
+  DoubleReturning(slots::LobbyManagerGet, kOwner);
+  uint32_t now = 1000;
+  Double(slots::NetTimeCachedGet, [&now](PPCContext& c, uint8_t*) { c.r3.u64 = now; });
+  struct Case {
+    uint8_t owner, first, second;
+    bool waits;
+  };
+  for (const Case& k : {Case{1, 1, 1, true}, Case{1, 1, 0, false}, Case{1, 0, 1, false}, Case{0, 1, 1, false}}) {
+    SCOPED_TRACE(testing::Message() << "owner " << +k.owner << " players " << +k.first << " " << +k.second);
+    WriteU32(kNetEndWaitStart, 0);
+    WriteU8(kOwner + kOwnerFlag + kFlagByte, k.owner);
+    WriteU8(kFirst + kPlayerFlag + kFlagByte, k.first);
+    WriteU8(kSecond + kPlayerFlag + kFlagByte, k.second);
+    const size_t before = stage_->count();
+    Step(0);
+    EXPECT_EQ(ReadU32(kNetEndWaitStart), k.waits ? now : 0u);
+    if (!k.waits) continue;
+    now += 4999;
+    Step(0);
+    EXPECT_EQ(stage_->count(), before) << "one millisecond short of five seconds";
+    now += 1;
+    Step(0);
+    ASSERT_EQ(stage_->count(), before + 1);
+    EXPECT_EQ(stage_->last().r[0], 90u);
+    EXPECT_EQ(ReadU32(kNetEndWaitStart), 0u);
+  }
 }
 
 TEST_F(PauseMenuTest, ResultsCursorMovesWithinItsItems) {

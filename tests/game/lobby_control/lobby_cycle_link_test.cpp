@@ -1,10 +1,14 @@
 // Three consoles run the lobby cycle over the loopback network: the host
 // advances only when both others have reached its state, the others follow
-// one step at a time, a late follower passes several states in one frame,
+// one step at a time, every console's match start sends its front end on to
+// the match's stage, a late follower passes several states in one frame,
 // and a failed session start ends at state 12 on every console.
 #include <algorithm>
 
 #include "game/lobby_control/lobby_cycle_bench.h"
+#include "front_end_lobby/match_setup.h"
+#include "front_end_menus/front_end_state.h"
+#include "front_end_setup/front_end_words.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/properties.h"
 
@@ -18,14 +22,24 @@ class LobbyCycleLinkTest : public LobbyCycleBench {
   void CycleFrame() {
     Frame([&](int i) {
       M(i).Call(slots::LobbyFrameUpdate);
-      // The stage starts once the match loads, as the stage start would say.
-      if (State(i) == 4 && Control(i).match_started == 0) M(i).Call(slots::SessionStageStartFlags);
+      // The stage starts once the match start has sent the front end on to
+      // screen 12 and the match loads, as the stage start would say.
+      if (State(i) == 4 && Control(i).match_started == 0 && Load32(B(i), kJumpScreen) == kRunScreen) {
+        Store32(B(i), kJumpScreen, static_cast<uint32_t>(-1));
+        ++stage_starts_[i];
+        M(i).Call(slots::SessionStageStartFlags);
+      }
     });
   }
+  static constexpr uint32_t kRunScreen = static_cast<uint32_t>(fe::kMissionRunScreen);
+  int stage_starts_[kConsoles] = {};
 };
 
 TEST_F(LobbyCycleLinkTest, TheHostAdvancesOnlyWhenEveryPeerHasReachedItsState) {
   StartCycle(kConsoles);
+  // Row 0 of the match stages names stage 9 everywhere; the host's set-up
+  // keeps row 0 and the others take it from the lobby.
+  for (int i = 0; i < kConsoles; ++i) mp::StageChoiceRow(B(i), 0).stage = 9;
   M(kHost).Call(slots::LobbyCountdownEnter);
   std::vector<uint32_t> host_states{State(kHost)};
   for (int f = 0; f < 400 && State(kHost) != 11; ++f) {
@@ -53,6 +67,11 @@ TEST_F(LobbyCycleLinkTest, TheHostAdvancesOnlyWhenEveryPeerHasReachedItsState) {
     for (int f = 0; f < 10 && State(i) != 11; ++f) CycleFrame();
     EXPECT_EQ(State(i), 11u) << i;
     EXPECT_EQ(Round(i), 1u) << i;
+  }
+  for (int i = 0; i < kConsoles; ++i) {
+    EXPECT_EQ(stage_starts_[i], 1) << i;
+    EXPECT_EQ(Load32(B(i), mp::kStartStageNumber), 9u) << i;
+    EXPECT_EQ(Load32(B(i), fe::kGameStartFlag), 1u) << i;
   }
   EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "GameStateTransition"), kConsoles);
   EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "MatchStatsMarkAll"), kConsoles);

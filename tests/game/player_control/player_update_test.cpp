@@ -13,6 +13,7 @@
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"
 #include "player_control/player_moves.h"
+#include "player_control/player_view.h"
 #include "player_control/record_words.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
@@ -282,6 +283,16 @@ TEST_F(PlayerUpdateTest, DeadPlayerPutsHandsAwayAndReturnsAfterThreeCycles) {
   WriteU32(kViewMode, 10);
   Update();
   EXPECT_EQ(front.count(), 2u);
+}
+
+// The camera step ends a mode (the multiplayer start view here) by its flag;
+// the update after it is what leaves the mode.
+TEST_F(PlayerUpdateTest, TheCameraStepsEndOfAModeIsWhatTheUpdateLeavesItOn) {
+  WriteU32(kViewMode, 9);
+  WriteU32(kViewSequencePending, 1);
+  Update();
+  EXPECT_EQ(ReadU32(kViewMode), 0u);
+  EXPECT_EQ(ReadU32(kViewSequencePending), 0u);
 }
 
 TEST_F(PlayerUpdateTest, AdvanceViewModeTable) {
