@@ -2,7 +2,8 @@
 // stage: the first player's place, facing, room, items and hands, the first
 // door, whether the first kind-8 item still lies in the world, the first
 // character, the pause and the objectives; once a stage has been played, the
-// front end's lines name its screen. A run without a display (the synthetic
+// front end's lines name its screen; a stage's last frames, once a switch is
+// asked for, are logged each. A run without a display (the synthetic
 // game's scripted play) checks each step of play on these lines.
 #include "active_objects/active_objects.h"  // ObjectiveStatus, AllObjectivesComplete
 #include "active_objects/world_records.h"   // PositionRecord, kActiveHeadWord
@@ -126,8 +127,11 @@ const bool g_filled = [] {
     const int32_t every = Settings().debug_state_frames;
     if (every <= 0) return;
     const uint32_t frame = g_frames++;
-    if (frame % static_cast<uint32_t>(every) != 0) return;
     const int32_t stage = LoadS32(base, kCurrentStage);
+    // A stage's last frames, once a switch is asked for, are logged each:
+    // what ended it (a fall, an objective) lasts fewer frames than the step.
+    const bool leaving = stage != kFrontEndStage && LoadS32(base, game_main::kNextStage) >= 0;
+    if (frame % static_cast<uint32_t>(every) != 0 && !leaving) return;
     if (stage != kFrontEndStage) {
       g_played = true;
       const std::string line = fmt::format("TBSTATE frame {} {}", frame, StateLine(ctx, base));
@@ -135,8 +139,11 @@ const bool g_filled = [] {
       // The steps of a scripted run are met on the very lines logged here.
       MeetStateLine(line, frame);
     } else if (g_played) {
-      rex::GetLogger("krnl")->info("TBSTATE frame {} stage {} screen {}", frame, stage,
-                                   LoadS32(base, kFrontEndScreenNumber));
+      const std::string line =
+          fmt::format("TBSTATE frame {} stage {} screen {}", frame, stage, LoadS32(base, kFrontEndScreenNumber));
+      rex::GetLogger("krnl")->info("{}", line);
+      // A run's last step may be the return to the front end.
+      MeetStateLine(line, frame);
     }
   });
   return true;

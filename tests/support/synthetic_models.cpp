@@ -9,7 +9,9 @@
 #include "game_resource_startup/resource_startup.h"
 #include "net_transport/net_messages.h"
 #include "render_models/render_models.h"
+#include "image_constants.h"
 #include "rex/memory.h"
+#include "scene/query_internal.h"
 #include "scene/scene_records.h"
 #include "stage_objects/setup_records.h"
 #include "support/font_package.h"
@@ -231,9 +233,20 @@ std::vector<uint8_t> ModelTreePackage(const ModelPackageNames& names, const Mode
     SceneTreeBuilder tree(memory.base(), at);
     const uint32_t root = tree.AttachTable();
     const uint32_t place = tree.Transform(root);
-    tree.Mesh(place, {box});
-    record = tree.Finish() - at;
-    end = tree.end() - at;
+    // Part 0's attach node: a body's part matrix puts the box in place for
+    // its shot; the objects' trees keep it at the identity.
+    const uint32_t mesh = tree.Mesh(tree.Attach(place), {box});
+    const uint32_t finished = tree.Finish();
+    // The section's k-d tree: one leaf listing every triangle, after the
+    // record, so its words move with the build address like the rest.
+    const uint32_t leaf = tree.end(), list = leaf + 8;
+    rex::Store16(memory.base(), leaf, 1);
+    rex::Store16(memory.base(), leaf + 2, static_cast<uint16_t>(std::size(kBoxTriangles)));
+    rex::Store32(memory.base(), leaf + 4, list);
+    for (uint16_t t = 0; t < std::size(kBoxTriangles); ++t) rex::Store16(memory.base(), list + 2u * t, t);
+    rex::Store32(memory.base(), tree.Section(mesh, 0) + 20, leaf);
+    record = finished - at;
+    end = list + 2 * static_cast<uint32_t>(std::size(kBoxTriangles)) - at;
     built[k].assign(memory.base() + at, memory.base() + at + end);
   }
   Relocatable tree = relocatable(built[0], built[1]);
@@ -275,6 +288,10 @@ constexpr struct {
                    {202, "prop202"}, {203, "prop203"}, {209, "prop209"}, {278, "menu"}};
 constexpr float kPropHalf = 8.0f;
 
+// The scale every part matrix of a model takes, times its header's own
+// (ComputeModelNodeMatrices).
+constexpr uint32_t kImageNodeScale = 0x8242029C;
+
 // Box colours, one per model in order.
 constexpr uint32_t kColours[] = {0xC08040FF, 0x40C040FF, 0x4060C0FF, 0xC0C0C0FF};
 
@@ -310,8 +327,11 @@ std::vector<ModelFile> SyntheticModelFiles(const ModelPackageNames& names, int s
   for (const SyntheticModelName& m : SyntheticModels()) {
     ModelMeshSpec spec;
     const float h = m.half;
-    spec.low = {-h, -h, -h};
-    spec.high = {h, h, h};
+    // A body stands on the ground, its place at its feet: a shot at eye
+    // height meets its middle, not its top edge.
+    const bool body = std::string(m.prefix) == kBodyPrefixText;
+    spec.low = {-h, body ? 0.0f : -h, -h};
+    spec.high = {h, body ? 2 * h : h, h};
     spec.colour = kColours[n++ % std::size(kColours)];
     const auto mesh = ModelMeshPackage(names, spec);
     const auto tree = ModelTreePackage(names, spec);
@@ -371,6 +391,7 @@ void WriteSyntheticModelWords(uint8_t* base) {
   // Parts are shown and hidden through bit arrays, most significant bit first.
   for (uint32_t k = 0; k < 8; ++k) rex::Store8(base, scene::kImageBitMaskTable + k, static_cast<uint8_t>(0x80u >> k));
   put(scene::kImagePlainAreaName, kModelTreeFormatName);
+  WriteSyntheticQueryWords(base);
   // The models' memory: zero-filled blocks of the general pool. No routine
   // of the image is known to fill memory, and the loader fills only fresh
   // blocks with zeros, which these already are: the fill is the shared
@@ -380,6 +401,39 @@ void WriteSyntheticModelWords(uint8_t* base) {
   for (uint32_t g = 0; g < 3; ++g)
     for (uint32_t k = 0; k < 4; ++k)
       rex::Store32(base, kGameMemoryCallbacks + scene::kCallbackGroupSize * g + 4 * k, group[k]);
+}
+
+void WriteSyntheticQueryWords(uint8_t* base) {
+  namespace s = scene;
+  const auto f = [base](uint32_t at, float v) { rex::StoreF32(base, at, v); };
+  // A triangle faces a segment when the determinant clears these; its hit
+  // stands within the tolerance of its edges.
+  f(s::kImageNegativeDetLimit, -1e-6f);
+  f(s::kImageDetToleranceFactor, 1e-5f);
+  for (uint32_t k = 0; k < 4; ++k) {
+    f(s::kImageVectorSweepEpsilon + 4 * k, 1e-9f);
+    f(s::kImageVectorDetToleranceFactor + 4 * k, 1e-5f);
+    f(s::kImageSegmentLimitVector + 4 * k, 1.0f);
+  }
+  // Nearly zero for a float and a squared length; a hit normal of length
+  // one within this is taken as it is.
+  f(kConst16114, 1e-6f);
+  f(kConst62DFC, 1e-12f);
+  f(s::kImageHitNormalTolerance, 1e-4f);
+  // The k-d descents' split fraction (16 bits), a section's box test up to
+  // the segment's end, and segments longer than half a unit go down the
+  // tree as rays, shorter ones as boxes.
+  f(s::kImageSplitScale, 1.0f / 65535.0f);
+  f(s::kImageDefaultLimit, 1.0f);
+  f(s::kKdRayLengthThreshold, 0.5f);
+  // A stamp of 0 is what untouched stamp arrays hold.
+  rex::Store32(base, s::kKdQueryStamp, 1);
+  // Segment hits are recorded, with their point, normal and part: a shot's
+  // test reads them (at 0 a hit would only answer that there is one).
+  rex::Store32(base, s::kSegmentRecordHits, 1);
+  for (uint32_t m : {s::kQueryIdentityMatrix, kConst62EB0})
+    for (uint32_t i = 0; i < 16; ++i) f(m + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+  f(kImageNodeScale, 1.0f);
 }
 
 }  // namespace tb::test

@@ -2,8 +2,9 @@
 // The synthetic game's model files and the image words that name them. A
 // model is two resource packages: its mesh (the model record with a part
 // table, bones, a vertex and an index buffer, and its texture record over
-// page-aligned texels) and its node tree (an attach table, a transform and
-// a mesh node of the same box). The character-model loader opens four files
+// page-aligned texels) and its node tree (an attach table, a transform, the
+// attach node of part 0 and a mesh node of the same box, whose k-d tree is
+// one leaf of its twelve triangles). The character-model loader opens four files
 // per model (mesh, tree, a second mesh and a second tree), the stage load
 // five per stage (meshes and trees of the rooms' objects). The tool writes
 // them into the game data folder; the tests load them through the real
@@ -81,7 +82,14 @@ inline constexpr uint16_t kGuardAnimationFrames = 60;
 uint32_t WriteSyntheticAnimations(uint8_t* base, uint32_t at);
 
 // The image's words for the files: the file-name formats of models and
-// stage objects, the loader's prefixes, the names the records compare.
+// stage objects, the loader's prefixes, the names the records compare; and
+// the words the shots and sight tests read of the loaded models (below).
 void WriteSyntheticModelWords(uint8_t* base);
+
+// The words the segment and shape queries against loaded models read: their
+// tolerances and limits, the k-d query stamp, the identity matrices a model
+// is tested and drawn with, and the scale of a model's part matrices. Only
+// those the synthetic image holds no value of; zero vectors stay as they are.
+void WriteSyntheticQueryWords(uint8_t* base);
 
 }  // namespace tb::test

@@ -259,6 +259,16 @@ Models write_models(uint8_t* base, uint32_t at, uint32_t texts) {
   Store32(base, m.body + 4, kSyntheticStageArea + kChannelMapAt);  // the guard's animation has no root travel
   Store16(base, m.body + 14, 1);
   StoreF32(base, m.body + 16, 1.0f);
+  // Its part matrices at the models' scale, and its one part (the box) for
+  // the tree's attach node 0 in either model set: the shot's and the
+  // drawing's matrices come from these (a node no part names is re-centred
+  // on the root, as a mesh laid out in the world would be).
+  StoreF32(base, m.body + 24, 1.0f);
+  const uint32_t part_nodes = at + 0x380;
+  Store32(base, part_nodes, 0);
+  Store32(base, m.body + 48, 1);
+  Store32(base, m.body + 52, part_nodes);
+  Store32(base, m.body + 56, part_nodes);
   m.body_nodes = at + 0x340;
   rex::FillBytes(base, m.body_nodes, 0, 0x40);
 
@@ -281,10 +291,9 @@ Models write_models(uint8_t* base, uint32_t at, uint32_t texts) {
   Store32(base, e + 4, body_name);
   Store32(base, e + 8, m.body_nodes);
   Store32(base, e + 12, m.body_root);
-  // The body's scale times the models' (kConst3760, now 1) stays 0 as it was:
-  // at 1 a door opening into the guard throws it some 320 units clear
-  // instead of stopping on it.
-  StoreF32(base, e + 16, 0.0f);
+  // The body's scale times the models' (kConst3760, 1): the guard's part
+  // matrices are scaled by it, so at 0 its box has no extent to be shot.
+  StoreF32(base, e + 16, 1.0f);
   StoreF32(base, e + 20, 1.0f);
   Store8(base, e + 25, 1);  // the head is part of the body
   return m;
@@ -493,6 +502,10 @@ std::vector<std::pair<uint32_t, float>> SyntheticImageFloats() {
       // and the rotations read them so.
       {kHalfTurn, pi},
       {kThreeQuarterTurn, 1.5f * pi},
+      // The screen's width in screen units (640 by 480): a player's view
+      // starts that wide, and a shot's spread is scaled by the share of it
+      // the player's view takes (at 0 every bullet's direction is 0 / 0).
+      {kShotAspectScale, 640.0f},
   };
 }
 
@@ -683,8 +696,10 @@ std::vector<std::pair<uint32_t, uint32_t>> SyntheticStagePortValues() {
   return {
       {kSetupPositionScale, bits(1.0f)},
       {kSetupHearingScale, bits(1.0f)},
-      // Hits of the one player on characters count in full.
+      // Hits of the one player on characters count in full, a shot on the
+      // body (hit kind 15) as well.
       {kDifficultyHitScale, bits(1.0f)},
+      {kHitKind15Factor, bits(1.0f)},
       // A stick's full tilt is 80; at full tilt the look turns by 3 degrees a
       // tick in the 60-degree view field.
       {kStickFullScale, bits(kStickFullTilt)},

@@ -11,6 +11,7 @@
 #include "scene/scene.h"
 #include "scene/scene_records.h"
 #include "support/synthetic_models.h"
+#include "support/synthetic_stage.h"
 
 namespace model_files_test {
 
@@ -18,6 +19,7 @@ using namespace tb;
 
 constexpr uint32_t kRecord = 0x30400000;    // a 272-byte named resource record
 constexpr uint32_t kInstance = 0x30401000;  // a 16-byte model instance
+constexpr uint32_t kRay = 0x30402000;       // start, end, hit point, normal
 
 class ModelFilesTest : public test::PackageBench {
  protected:
@@ -92,6 +94,43 @@ TEST_F(ModelFilesTest, EveryTreeFileMakesAModelInstance) {
     const auto& record = View<scene::SceneTreeRecord>(base(), instance.model_data);
     ASSERT_NE(record.root, 0u);
     EXPECT_EQ(View<scene::AttachTableNode>(base(), record.root).node.type, 11u) << "the root's attach table";
+  }
+}
+
+// A segment through a loaded box's tree hits the face it enters by, where
+// it enters; one that stops short of the box or passes beside it does not.
+TEST_F(ModelFilesTest, ASegmentThroughALoadedBoxHitsTheFaceItEnters) {
+  // The synthetic image's floats beside its model words: what the game has.
+  for (const auto& [at, value] : test::SyntheticImageFloats()) WriteF32(at, value);
+  test::ModelMeshSpec box;  // from -10 to 10 on every axis
+  WriteFile("box_tree.pkg", test::ModelTreePackage(Names(), box));
+  Call(slots::ModelInstanceCreate, {kInstance, GuestString("game:\\box_tree.pkg")});
+  ASSERT_NE(View<ModelInstance>(base(), kInstance).model_data, 0u);
+  const struct {
+    const char* what;
+    float start[3], end[3];
+    bool hits;
+    float x;  // of the hit point
+  } cases[] = {
+      {"through the middle along x", {-50, 0, 0}, {50, 0, 0}, true, -10},
+      {"from the far side", {50, 3, -4}, {-50, 3, -4}, true, 10},
+      {"ending just inside", {-50, 0, 0}, {-9.5f, 0, 0}, true, -10},
+      {"ending just short", {-50, 0, 0}, {-10.5f, 0, 0}, false, 0},
+      {"just beside the box", {-50, 10.5f, 0}, {50, 10.5f, 0}, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (uint32_t k = 0; k < 3; ++k) {
+      WriteF32(kRay + 4 * k, c.start[k]);
+      WriteF32(kRay + 16 + 4 * k, c.end[k]);
+    }
+    const uint32_t hit =
+        Call(slots::RayTestModelLocal, {kInstance, kRay, kRay + 16, kRay + 32, kRay + 48, 0, 0, 0}).u32();
+    EXPECT_EQ(hit != 0, c.hits);
+    if (hit != 0) {
+      EXPECT_NEAR(ReadF32(kRay + 32), c.x, 1e-3f);
+      EXPECT_NEAR(ReadF32(kRay + 36), c.start[1], 1e-3f);
+    }
   }
 }
 

@@ -24,6 +24,7 @@
 #include "local_players/player_slots.h"
 #include "game_menus/present_players.h"
 #include "player_control/inventory.h"
+#include "player_control/player_control.h"
 #include "player_control/player_life.h"
 #include "player_control/player_record.h"
 #include "player_support/player_support.h"
@@ -33,6 +34,7 @@
 #include "support/in_game_menu_values.h"
 #include "support/scratch_folder.h"
 #include "support/synthetic_models.h"
+#include "support/stage_drawing.h"
 #include "support/synthetic_stage.h"
 #include "tb_hooks/state_log.h"
 #include "tb_hooks/input_script.h"
@@ -45,6 +47,7 @@
 #include "character_models/animated_model.h"
 #include "consolelib/file_io.h"
 #include "core_resources/resources.h"
+#include "core_view/view.h"
 #include "game_resource_startup/resource_startup.h"
 #include "guest_image.h"
 #include "render_models/render_models.h"
@@ -99,17 +102,9 @@ class SyntheticStageTest : public test::GuestBench {
     ctx().r3.u64 = 1;
     return Call(slots::FrameUpdateRunner, {1}, {1.0 / 60.0});
   }
-  test::SyntheticStageLayout stage_;
-  uint32_t menu_model_ = 0;
-  bool with_files_ = false;
-};
-
-// The stage with its model files in a game data folder, found through the
-// resource system as the program finds them.
-class SyntheticStageModelsTest : public SyntheticStageTest {
- protected:
-  void SetUp() override {
-    SyntheticStageTest::SetUp();
+  // The stage's model files in a game data folder, found through the
+  // resource system as the program finds them.
+  void WithModelFiles() {
     with_files_ = true;
     const char* allocators[5] = {synth::kDefaultAllocator, synth::kPhysicalAllocator, "aux", "gpu2", "tmp"};
     for (int i = 0; i < 5; ++i) WriteString(kAllocatorNames[i], allocators[i]);
@@ -127,8 +122,21 @@ class SyntheticStageModelsTest : public SyntheticStageTest {
     fileio::SetGameDataRoot(folder_.path());
   }
   void TearDown() override {
-    fileio::SetGameDataRoot({});
-    SyntheticStageTest::TearDown();
+    if (with_files_) fileio::SetGameDataRoot({});
+    GuestBench::TearDown();
+  }
+  test::SyntheticStageLayout stage_;
+  uint32_t menu_model_ = 0;
+  bool with_files_ = false;
+  test::ScratchFolder folder_;
+};
+
+// The stage with its model files.
+class SyntheticStageModelsTest : public SyntheticStageTest {
+ protected:
+  void SetUp() override {
+    SyntheticStageTest::SetUp();
+    WithModelFiles();
   }
   // The loaded model block of a resource record, with its first texture's
   // header made.
@@ -140,7 +148,6 @@ class SyntheticStageModelsTest : public SyntheticStageTest {
     ASSERT_NE(texture, 0u) << what;
     EXPECT_NE(ReadU32(texture + scene::kTextureObject), 0u) << what;
   }
-  test::ScratchFolder folder_;
 };
 
 TEST_F(SyntheticStageTest, TheStageLoadsItsRoomsObjectsGuardAndPlayer) {
@@ -276,6 +283,10 @@ TEST_F(SyntheticStageTest, TheDoorsViewSphereHoldsTheWholeDoor) {
 TEST_F(SyntheticStageTest, AGuardInTheDoorwayStopsTheDoor) {
   // Two units into room 3, inside the door's 10-unit depth, still on its tile.
   WriteF32(stage_.guard_pad, 2.0f * stage_.room_size + 2.0f);
+  // A guard of no extent: at its body's scale of 1 its first frame moves it
+  // some 320 units clear of the shut door's outline, so it never stands in
+  // the doorway.
+  WriteF32(kBodyModelTable + 16, 0.0f);
   ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
   const uint32_t door = Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(stage_.door_record)}).u32();
   const auto& d = View<DoorRecord>(base(), door);
@@ -383,7 +394,19 @@ class SyntheticStagePlayTest : public SyntheticStageTest {
       p.flags = p.flags | kPositionFlagDrawn;
     }
     ASSERT_FALSE(Call(slots::SelectCurrentPlayer, {Call(slots::NthPresentPlayer, {0}).u32()}).stopped);
+    if (shot_steps_) {
+      // The player's viewport and lens, then its camera.
+      const uint32_t pl = ReadU32(kCurrentPlayerWord);
+      ASSERT_FALSE(Call(slots::ViewportSetExtent, {ReadU16(pl + kPlayerViewWidth), ReadU16(pl + kPlayerViewHeight)}).stopped);
+      ASSERT_FALSE(Call(slots::ViewportSetOrigin, {ReadU16(pl + kPlayerViewLeft), ReadU16(pl + kPlayerViewTop)}).stopped);
+      ASSERT_FALSE(Call(slots::ViewportSetFloat8, {}, {ReadF32(pl + kPlayerFieldOfView)}).stopped);
+      ASSERT_FALSE(Call(slots::ViewportSetFloat12, {}, {ReadF32(pl + kPlayerAspectRatio)}).stopped);
+      ASSERT_FALSE(Call(slots::PlayerViewSetupPass).stopped);
+    }
     ASSERT_FALSE(Call(slots::BuildThingDrawList).stopped);
+    if (shot_steps_) {
+      ASSERT_FALSE(Call(slots::HandFireSteps).stopped);
+    }
     if (Call(slots::GetCurrentPlayerWord468).u32() != 0) {
       ASSERT_FALSE(Call(slots::ObjectPassStep).stopped);
     }
@@ -437,6 +460,9 @@ class SyntheticStagePlayTest : public SyntheticStageTest {
   float walk_ = 0, turn_ = 0;
   bool pad_ = false;
   bool object_steps_ = false;
+  // The object steps also set up the player's view and trace its shots, as
+  // the scene pass does around its list of things.
+  bool shot_steps_ = false;
   // The things the view would find in sight (this world has no view): the
   // object steps take them as drawn.
   std::vector<uint32_t> seen_;
@@ -546,6 +572,56 @@ TEST_F(SyntheticStagePlayTest, TheSecondShotFellsTheGuardAndItsFallEndsTheStage)
   for (uint32_t k = 0; k < 5; ++k) EXPECT_EQ(ReadU32(kStageObjects + 4 * k), 0u) << "stage object " << k + 1;
 }
 
+// The fire button at the guard: from room 3, turned to face it, a pull's
+// bullet meets the guard's box where its part matrix puts it, which
+// flinches the guard and turns its list to the alert; the second pull fells
+// it, the objective completes and the mission's end takes the game back to
+// the front end.
+TEST_F(SyntheticStagePlayTest, AFirePullAtTheGuardHitsItAndTheSecondFellsIt) {
+  // The players' view as the program's image holds it (lens, aspect, the
+  // matrices the draws take).
+  ASSERT_TRUE(test::WriteStageDrawing(base()));
+  WithModelFiles();
+  // The player starts in room 3, past the pickup, 60 units short of the guard.
+  WriteF32(stage_.player_pad, 2.0f * stage_.room_size + 120.0f);
+  WriteU32(stage_.player_pad + 36, ReadU32(stage_.guard_pad + 36));
+  ASSERT_NO_FATAL_FAILURE(ConnectPad());
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const auto& pl = View<PlayerRecord>(base(), PlayerRecordAddress(base(), 0));
+  const uint32_t guard = Guard();
+  ASSERT_NE(guard, 0u);
+  const auto& c = View<CharacterRecord>(base(), guard);
+  ASSERT_NO_FATAL_FAILURE(Frames(60));
+  object_steps_ = shot_steps_ = true;
+  // The rooms the draw pass would mark in sight are not marked here: the
+  // guard alone counts as in view (the door and the pickup lie behind the
+  // player), so its frame takes its part matrices.
+  const uint32_t guard_at = c.position;
+  Double(slots::PositionVisibleTest, [guard_at](PPCContext& ctx, uint8_t*) { ctx.r3.u64 = ctx.r3.u32 == guard_at ? 1 : 0; });
+  seen_ = {guard_at};
+  ASSERT_NO_FATAL_FAILURE(SticksByTest());
+  Hold(turn_, 200, [&] { return pl.facing_x > 0.999f; });
+  ASSERT_GT(pl.facing_x, 0.999f) << "facing the guard";
+  ASSERT_NO_FATAL_FAILURE(Frames(10));
+  EXPECT_FLOAT_EQ(c.damage, 0.0f) << "nothing hit it yet";
+
+  ASSERT_NO_FATAL_FAILURE(Press("LT", 20));
+  EXPECT_FLOAT_EQ(c.damage, stage_.weapon_damage) << "the bullet met the guard";
+  EXPECT_EQ(c.ai_offset, stage_.ai_alert_offset) << "the hit turned the guard's list";
+  EXPECT_EQ(Call(slots::ObjectiveStatus, {0}).s32(), 0);
+
+  ASSERT_NO_FATAL_FAILURE(Press("LT", 5));
+  EXPECT_FLOAT_EQ(c.damage, 2 * stage_.weapon_damage);
+  EXPECT_EQ(c.action, 4) << "falling";
+  for (int i = 0; i < 20 && Call(slots::ObjectiveStatus, {0}).s32() != 1; ++i) ASSERT_NO_FATAL_FAILURE(Frames(1));
+  EXPECT_EQ(Call(slots::ObjectiveStatus, {0}).s32(), 1);
+  for (int i = 0; i < 20 && static_cast<int32_t>(ReadU32(gm::kNextStage)) != gm::kFrontEndStage; ++i)
+    ASSERT_NO_FATAL_FAILURE(Frames(1));
+  ASSERT_EQ(static_cast<int32_t>(ReadU32(gm::kNextStage)), gm::kFrontEndStage) << "the mission ended";
+  for (int i = 0; i < 10 && static_cast<int32_t>(ReadU32(gm::kCurrentStage)) != gm::kFrontEndStage; ++i)
+    ASSERT_FALSE(Frame().stopped) << "frame " << i;
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(gm::kCurrentStage)), gm::kFrontEndStage);
+}
 
 // The player's pad presses reach the weapon through the game's own pad
 // path: the first hand holds it once play starts, and the fire press (the
