@@ -1,9 +1,10 @@
 // With tb_debug_state_frames at N > 0, one log line every N frames on a
 // stage: the first player's place, facing, room, items and hands, the first
 // door, whether the first kind-8 item still lies in the world, the first
-// character, the pause and the objectives; once a stage has been played, the
-// front end's lines name its screen; a stage's last frames, once a switch is
-// asked for, are logged each. A run without a display (the synthetic
+// character, the pause, the objectives and the second player's place and
+// facing; once a stage has been played, the front end's lines name its
+// screen; a stage's last frames, once a switch is asked for, are logged each.
+// A run without a display (the synthetic
 // game's scripted play) checks each step of play on these lines.
 #include "active_objects/active_objects.h"  // ObjectiveStatus, AllObjectivesComplete
 #include "active_objects/world_records.h"   // PositionRecord, kActiveHeadWord
@@ -116,6 +117,12 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
     for (int32_t i = 0; i < objectives; ++i)
       done += CallGuest(ctx, base, slots::ObjectiveStatus, {static_cast<uint32_t>(i)}) == 1 ? 1 : 0;
     line += fmt::format(" objectives {} of {}", done, objectives);
+  }
+  // In a network match one of the two slots is the other console's player
+  // as this console plays it back.
+  if (const uint32_t other = PlayerRecordAddress(base, 1); other != 0) {
+    const auto& o = View<PlayerRecord>(base, other);
+    line += fmt::format(" second {:.1f} {:.1f} yaw {:.1f}", o.position[0].get(), o.position[2].get(), o.yaw.get());
   }
   return line;
 }
