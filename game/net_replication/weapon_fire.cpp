@@ -24,6 +24,7 @@
 #include "player_control/record_words.h"
 #include "render_models/render_models.h"
 #include "world_geometry/world_geometry.h"
+#include "rex/logging.h"
 
 using namespace tb;
 
@@ -218,6 +219,8 @@ uint32_t arrive(PPCContext& ctx, uint8_t* base, uint32_t m) {
   GuestFrame f(ctx, 16);
   const uint32_t direction = f.locals();
   CallGuest(ctx, base, slots::DirectionUnpack, {msg(base, m).yaw, msg(base, m).pitch, direction});
+  // The line the system-link run waits on: another console's shot is played here.
+  rex::GetLogger("net")->info("TBLINK the shot of connection {} is replayed", connection);
   CallMessageOp(ctx, base, m, kWeaponFireReplaySlot, {object, direction});
   return 1;
 }
