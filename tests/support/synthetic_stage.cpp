@@ -122,6 +122,17 @@ uint32_t PutSyntheticBoxModel(uint8_t* base, uint32_t at, std::array<float, 3> l
   Store32(base, header + 0, root);
   Store16(base, header + 14, 1);  // one part matrix
   StoreF32(base, header + 16, 1.0f);
+  // The part matrices' scale: at 0 they have no extent, and the re-centring
+  // on the root divides by it, which leaves a box with no place to be shot.
+  StoreF32(base, header + 24, 1.0f);
+  // One part, node 0: the shot's segment test takes the part matrices only
+  // for the parts the header counts, and with none the box stays at the
+  // identity, about the eye, where every bullet met it.
+  const uint32_t part_nodes = at + 0xBC;
+  Store32(base, part_nodes, 0);
+  Store32(base, header + 48, 1);
+  Store32(base, header + 52, part_nodes);
+  Store32(base, header + 56, part_nodes);
   Store8(base, root + 1, 1);
   Store32(base, root + 4, root_data);
   Store32(base, root + 20, box_node);

@@ -611,11 +611,13 @@ TEST_F(SyntheticStagePlayTest, AFirePullAtTheGuardHitsItAndTheSecondFellsIt) {
   const auto& c = View<CharacterRecord>(base(), guard);
   ASSERT_NO_FATAL_FAILURE(Frames(60));
   object_steps_ = shot_steps_ = true;
-  // The rooms the draw pass would mark in sight are not marked here: the
-  // guard alone counts as in view (the door and the pickup lie behind the
-  // player), so its frame takes its part matrices.
+  // The rooms the draw pass would mark in sight are not marked here: every
+  // thing counts as in view, so each frame takes its part matrices. The
+  // open door behind the player is then tested first, and a box model whose
+  // header counted no part stayed at the identity about the eye and stopped
+  // every bullet 20 units ahead.
   const uint32_t guard_at = c.position;
-  Double(slots::PositionVisibleTest, [guard_at](PPCContext& ctx, uint8_t*) { ctx.r3.u64 = ctx.r3.u32 == guard_at ? 1 : 0; });
+  Double(slots::PositionVisibleTest, [](PPCContext& ctx, uint8_t*) { ctx.r3.u64 = 1; });
   seen_ = {guard_at};
   ASSERT_NO_FATAL_FAILURE(SticksByTest());
   Hold(turn_, 200, [&] { return pl.facing_x > 0.999f; });
