@@ -3,7 +3,8 @@
 # PLAN by tb-link-match (DRIVER): the host hosts a system-link game, the
 # other finds and joins it, both lose a tenth of their datagrams, and the
 # joiner is killed while the host runs on; a state line every 30 frames of
-# a stage shows the host's shot. The port base is drawn at random
+# a stage shows the host's shot, and the game's own fixed step makes the
+# host's turn the same number of ticks however slow the frames. The port base is drawn at random
 # so parallel runs do not hear each other's broadcasts.
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 set(root ${WORK})
@@ -24,7 +25,7 @@ foreach(name host join)
   file(WRITE ${WORK}/script.txt "")
   file(WRITE ${WORK}/resources/userdata/tb.toml
        "gpu_plugin = \"\"\ntb_debug_input_file = \"${WORK}/script.txt\"\nnet_address = \"${address}\"\n"
-       "net_port_base = ${port_base}\nnet_drop_seed = ${draw}\ntb_debug_state_frames = 30\n")
+       "net_port_base = ${port_base}\nnet_drop_seed = ${draw}\ntb_debug_state_frames = 30\ntb_debug_fixed_step = true\n")
 endforeach()
 set(WORK ${root})
 set(HOST_DIR ${root}/host)
