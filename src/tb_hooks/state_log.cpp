@@ -139,18 +139,17 @@ const bool g_filled = [] {
     // what ended it (a fall, an objective) lasts fewer frames than the step.
     const bool leaving = stage != kFrontEndStage && LoadS32(base, game_main::kNextStage) >= 0;
     if (frame % static_cast<uint32_t>(every) != 0 && !leaving) return;
+    // The steps of a scripted run are met on the very lines logged here; a
+    // run's last step may be the return to the front end.
+    const auto log_line = [frame](const std::string& line) {
+      rex::GetLogger("krnl")->info("{}", line);
+      MeetStateLine(line, frame);
+    };
     if (stage != kFrontEndStage) {
       g_played = true;
-      const std::string line = fmt::format("TBSTATE frame {} {}", frame, StateLine(ctx, base));
-      rex::GetLogger("krnl")->info("{}", line);
-      // The steps of a scripted run are met on the very lines logged here.
-      MeetStateLine(line, frame);
+      log_line(fmt::format("TBSTATE frame {} {}", frame, StateLine(ctx, base)));
     } else if (g_played) {
-      const std::string line =
-          fmt::format("TBSTATE frame {} stage {} screen {}", frame, stage, LoadS32(base, kFrontEndScreenNumber));
-      rex::GetLogger("krnl")->info("{}", line);
-      // A run's last step may be the return to the front end.
-      MeetStateLine(line, frame);
+      log_line(fmt::format("TBSTATE frame {} stage {} screen {}", frame, stage, LoadS32(base, kFrontEndScreenNumber)));
     }
   });
   return true;

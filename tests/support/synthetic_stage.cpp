@@ -113,6 +113,17 @@ void put_wide(uint8_t* base, uint32_t at, const char* text) {
   Store16(base, at + 2 * i, 0);
 }
 
+// A model header's part matrices at scale 1 (at 0 they have no extent, and
+// the re-centring on the root divides by it) and its one part, node 0, in
+// both part lists; the list's word lies at part_nodes.
+void put_one_part(uint8_t* base, uint32_t header, uint32_t part_nodes) {
+  StoreF32(base, header + 24, 1.0f);
+  Store32(base, part_nodes, 0);
+  Store32(base, header + 48, 1);
+  Store32(base, header + 52, part_nodes);
+  Store32(base, header + 56, part_nodes);
+}
+
 }  // namespace
 
 // The door set-up fits the first node's first child's box into its pad.
@@ -122,17 +133,10 @@ uint32_t PutSyntheticBoxModel(uint8_t* base, uint32_t at, std::array<float, 3> l
   Store32(base, header + 0, root);
   Store16(base, header + 14, 1);  // one part matrix
   StoreF32(base, header + 16, 1.0f);
-  // The part matrices' scale: at 0 they have no extent, and the re-centring
-  // on the root divides by it, which leaves a box with no place to be shot.
-  StoreF32(base, header + 24, 1.0f);
-  // One part, node 0: the shot's segment test takes the part matrices only
-  // for the parts the header counts, and with none the box stays at the
-  // identity, about the eye, where every bullet met it.
-  const uint32_t part_nodes = at + 0xBC;
-  Store32(base, part_nodes, 0);
-  Store32(base, header + 48, 1);
-  Store32(base, header + 52, part_nodes);
-  Store32(base, header + 56, part_nodes);
+  // The shot's segment test takes the part matrices only for the parts the
+  // header counts: with none the box stays at the identity, about the eye,
+  // where every bullet met it.
+  put_one_part(base, header, at + 0xBC);
   Store8(base, root + 1, 1);
   Store32(base, root + 4, root_data);
   Store32(base, root + 20, box_node);
@@ -274,12 +278,7 @@ Models write_models(uint8_t* base, uint32_t at, uint32_t texts) {
   // the tree's attach node 0 in either model set: the shot's and the
   // drawing's matrices come from these (a node no part names is re-centred
   // on the root, as a mesh laid out in the world would be).
-  StoreF32(base, m.body + 24, 1.0f);
-  const uint32_t part_nodes = at + 0x380;
-  Store32(base, part_nodes, 0);
-  Store32(base, m.body + 48, 1);
-  Store32(base, m.body + 52, part_nodes);
-  Store32(base, m.body + 56, part_nodes);
+  put_one_part(base, m.body, at + 0x380);
   m.body_nodes = at + 0x340;
   rex::FillBytes(base, m.body_nodes, 0, 0x40);
 
