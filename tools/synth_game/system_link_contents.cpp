@@ -1,14 +1,13 @@
 // What a system-link match reads from the image beside the start-up's
 // tables: the word naming the session record in use and the records' class
 // table.
-#include <utility>
-
 #include "game_resource_startup/resource_startup.h"
 #include "front_end_lobby/match_setup.h"
 #include "front_end_menus/front_end_state.h"
 #include "player_control/player_view.h"
 #include "guest_image.h"
 #include "port_block_writer.h"
+#include "support/motion_values.h"
 #include "support/synthetic_stage.h"
 #include "image_constants.h"
 #include "lobby_control/properties.h"
@@ -22,9 +21,7 @@
 #include "net_transport/net_messages.h"
 #include "net_transport/net_state.h"
 #include "net_transport/transport_state.h"
-#include "net_replication/player_motion.h"
 #include "net_replication/shared_objects.h"
-#include "matchmaking/remote_placement.h"
 #include "support/lobby_tables.h"
 #include "support/shared_object_tables.h"
 
@@ -125,20 +122,7 @@ void WriteSystemLinkBlock(PortBlockWriter& block) {
   // full turn is what the state message's 9-bit yaw wraps at), positions to
   // an eighth of a unit. With these 0 every sample goes out facing 0 and the
   // playback never turns or moves the player it drives.
-  constexpr float kTurn = 6.28318530718f;
-  const std::pair<uint32_t, float> motion[] = {
-      {kBaselineQuantScale, 8.0f},        {kBaselineDequantScale, 0.125f},  {kBaselineRounding, 0.5f},
-      {kPlaybackCatchUpRate, 120.0f},     {kPlaybackRounding, 0.5f},        {kStateAngleScale, 512.0f / kTurn},
-      {kStateRoundOffset, 0.5f},          {kStateFineScale, 256.0f},        {kStateFineStep, 1.0f / 256.0f},
-      {kStatePitchOffset, kTurn / 4},     {kStatePitchSpan, kTurn / 2},     {kStateYawStep, kTurn / 512.0f},
-      {kStatePitchStep, kTurn / 512.0f},  {kDegreesToMotionAngle, kTurn / 360.0f}, {kMotionFullTurn, kTurn},
-      {kMotionHalfTurn, kTurn / 2},       {kMotionNegHalfTurn, -kTurn / 2}, {kMotionPitchLower, -kTurn / 4},
-      {kFineRadius, 16.0f},               {kPlacementAngleUnit, 360.0f / kTurn}, {kCatchUpLower, 400.0f},
-      {kCatchUpUpper, 4000.0f},           {kCatchUpFast, 1.25f},            {kCatchUpSlow, 0.8f},
-      {kPlacementStepCap, 0.1f},          {kPlacementUnit, 1.0f},           {kPlacementInputFloor, -1.0f},
-      {kPlacementSpeedBack, 2000.0f},     {kPlacementSpeedForward, 2000.0f}, {kPlacementFullTurn, kTurn},
-  };
-  for (const auto& [at, v] : motion) block.PutF32(at, v);
+  for (const auto& [at, v] : test::MotionConstantValues()) block.PutF32(at, v);
 }
 
 }  // namespace tb::synth

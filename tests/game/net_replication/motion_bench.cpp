@@ -41,20 +41,7 @@ void MotionBench::SetUp() {
   WriteU32(kObjectTypeTable + kNetObjectGetTypeSlot, StandIn([](PPCContext& c, uint8_t*) { c.r3.u64 = kNetObjectTypePlayer; }));
   InstallFunctionTable();
 
-  const float steps = 512.0f / kTurn;
-  const std::pair<uint32_t, float> constants[] = {
-      {kBaselineQuantScale, 8.0f},        {kBaselineDequantScale, 0.125f},  {kBaselineRounding, 0.5f},
-      {kPlaybackCatchUpRate, 120.0f},     {kPlaybackRounding, 0.5f},        {kStateAngleScale, steps},
-      {kStateRoundOffset, 0.5f},          {kStateFineScale, 256.0f},        {kStateFineStep, 1.0f / 256.0f},
-      {kStatePitchOffset, kTurn / 4},     {kStatePitchSpan, kTurn / 2},     {kStateYawStep, kTurn / 512.0f},
-      {kStatePitchStep, kTurn / 512.0f},  {kDegreesToMotionAngle, kTurn / 360.0f}, {kMotionFullTurn, kTurn},
-      {kMotionHalfTurn, kTurn / 2},       {kMotionNegHalfTurn, -kTurn / 2}, {kMotionPitchLower, -kTurn / 4},
-      {kFineRadius, 16.0f},               {kPlacementAngleUnit, 360.0f / kTurn}, {kCatchUpLower, 400.0f},
-      {kCatchUpUpper, 4000.0f},           {kCatchUpFast, 1.25f},            {kCatchUpSlow, 0.8f},
-      {kPlacementStepCap, 0.1f},          {kPlacementUnit, 1.0f},           {kPlacementInputFloor, -1.0f},
-      {kPlacementSpeedBack, 2000.0f},     {kPlacementSpeedForward, 2000.0f}, {kPlacementFullTurn, kTurn},
-  };
-  for (const auto& [at, v] : constants) WriteF32(at, v);
+  for (const auto& [at, v] : MotionConstantValues()) WriteF32(at, v);
   WriteU32(kInvalidIdWord, 0xFFFF);
 }
 
