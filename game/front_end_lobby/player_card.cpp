@@ -31,6 +31,7 @@ using namespace tb::netfront;
 namespace {
 
 constexpr int32_t kChooseCharacter = 6, kAwaitCharacter = 7, kEditValue = 4, kRemoteRow = 8;
+constexpr uint32_t kRemoteFurtherRow = 9;  // the game's; the port's hook takes it away
 constexpr int32_t kCharacterRow = 5, kLayoutRow = 0, kBit3Row = 1, kBit4Row = 2, kValueRow = 3;
 constexpr int32_t kStripStep = 84, kMaxCardValue = 5, kLayouts = 4;
 constexpr uint32_t kLeft = 0x202, kRight = 0x101, kValueRowBit = 0x10, kBit4LockedBit = 0x04;
@@ -148,7 +149,7 @@ int32_t pointer_row(PPCContext& ctx, uint8_t* base) {
   const float step = static_cast<float>(layout(base, kStep));
   auto band = [&](uint32_t k) { return top + step * LoadF32(base, kCardBandFactors + 4 * k); };
   if (CallGuest(ctx, base, slots::NetObjectIsLocal, {card(base)}) == 0)
-    return y <= band(0) ? kRemoteRow : -1;  // the port takes the remote card's further rows away
+    return y <= band(0) ? kRemoteRow : static_cast<int32_t>(screen::ThroughHook(ctx, base, slots::PlayerCardStateHook, kRemoteFurtherRow).first);
   const uint8_t flags = Load8(base, kSetupFlagsByte);
   if ((flags & kValueRowBit) != 0 && y < static_cast<float>(layout(base, kFirstY)) &&
       x > static_cast<float>(layout(base, kPortraitX) + layout(base, kPortraitSize) / 2))

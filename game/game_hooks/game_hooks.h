@@ -14,6 +14,11 @@ TB_DECLARE_GUEST(NearPlaneHook, 0)
 // it never does, so the game's modifier tests choose the chain.
 TB_DECLARE_GUEST(PostFxHookPoint, 0)
 
+// (record) -> f1 the record's float at +936, widened: the view effect's
+// strength for a followed object.
+TB_DECLARE_GUEST(FloatFromRecordHook, 0)
+inline constexpr uint32_t kFloatFromRecordOffset = 936;
+
 // Loads the screen width into r3 and the height into r4.
 TB_DECLARE_GUEST(ScreenSizeArgsHook, 0)
 // (address of the pad's pressed buttons, address of the pad index) -> r3

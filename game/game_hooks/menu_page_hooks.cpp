@@ -1,6 +1,7 @@
 // The port's hooks inside the in-game menu's pages: the music volume kept
 // doubled in the profile, the options page's last rows, and the main list's
-// hidden rows passed by the drawing as by the input.
+// hidden rows passed by the drawing as by the input. The crosshair row's
+// hooks are the PC menus' (tb_native_menu/centre_dot_row.cpp).
 #include "game_hooks/menu_page_hooks.h"
 #include "game_menus/in_game_menu.h"
 #include "local_players/player_slots.h"
@@ -10,6 +11,7 @@ using namespace tb;
 namespace {
 
 constexpr int32_t kPortLastOptionRow = 8;  // the option rows the port's page shows: 1..8
+constexpr int32_t kCrosshairTextRow = 2;
 constexpr uint32_t kLoopEnd = 10;
 
 }  // namespace
@@ -28,15 +30,11 @@ TB_GUEST_FUNCTION(MusicVolumeWriteHook) {
 TB_GUEST_FUNCTION(OptionRowLoopHook) {
   const uint32_t word = ctx.r3.u32;
   const auto row = static_cast<int32_t>(Load32(base, word));
+  if (row == kCrosshairTextRow) TB_CALL(CrosshairOptionText);
   if (row == kPortLastOptionRow && static_cast<int32_t>(Load32(base, kOptionsPageRow)) == 11)
     Store32(base, kOptionsPageRow, static_cast<uint32_t>(kOptionsLastRow));
   if (row > kPortLastOptionRow) Store32(base, word, kLoopEnd);
 }
-
-// The port's own option rows (its crosshair row) belong to the PC menus;
-// until they come the game's rows show the game's values.
-TB_GUEST_FUNCTION(OptionsItemHook) {}
-TB_GUEST_FUNCTION(OptionsItemHookTwin) {}
 
 // No keyboard page yet: the game's controls page is drawn.
 

@@ -163,6 +163,44 @@ TB_GUEST_FUNCTION(SearchRequestHostAddr) {
   ctx.r3.u64 = slot_call(ctx, base, request, kSearchSlotResult, {request, ctx.r4.u32}) + 8;
 }
 
+TB_GUEST_FUNCTION(SessionSearchResultWordD) {
+  const uint32_t request = ctx.r3.u32;
+  ctx.r3.u64 = View<SearchResult>(base, slot_call(ctx, base, request, kSearchSlotResult, {request, ctx.r4.u32})).filled_private;
+}
+
+// Through the table, so a derived class's counts change the sum too.
+TB_GUEST_FUNCTION(SessionSearchOperationSum) {
+  const uint32_t request = ctx.r3.u32, i = ctx.r4.u32;
+  const uint32_t open = slot_call(ctx, base, request, kSearchSlotAllOpen, {request, i});
+  ctx.r3.u64 = open + slot_call(ctx, base, request, kSearchSlotAllFilled, {request, i});
+}
+
+TB_GUEST_FUNCTION(SessionSearchFinish) {
+  const uint32_t request = ctx.r3.u32;
+  auto& s = SearchAt(base, request);
+  if (s.state == 2) {
+    slot_call(ctx, base, request, kSearchSlotRelease, {request});
+    s.state = 0;
+    s.cancel = 0;
+  } else if (s.state == 1) {
+    s.cancel = 1;
+  }
+}
+
+TB_GUEST_FUNCTION(SearchRequestDestroy) {
+  auto& s = SearchAt(base, ctx.r3.u32);
+  s.class_word = kSearchRequestClass;
+  if (s.results != 0) CallGuest(ctx, base, slots::GameFree, {s.results});
+  s.results = 0;
+}
+
+TB_GUEST_FUNCTION(SearchRequestDelete) {
+  const uint32_t request = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::SearchRequestDestroy, {request});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {request});
+  ctx.r3.u64 = request;
+}
+
 TB_GUEST_FUNCTION(SearchResultsAlloc) {
   const uint32_t request = ctx.r3.u32;
   const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {ctx.r4.u32});

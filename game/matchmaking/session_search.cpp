@@ -91,6 +91,8 @@ void BindSessionSearchOperations(uint8_t* base) {
       {kSearchSlotResult, slots::SearchRequestResultAddr, &ThroughSlot<slots::SearchRequestResultAddr>},
       {kSearchSlotKey, slots::SearchRequestKeyAddr, &ThroughSlot<slots::SearchRequestKeyAddr>},
       {kSearchSlotHost, slots::SearchRequestHostAddr, &ThroughSlot<slots::SearchRequestHostAddr>},
+      {kSearchSlotFilledPrivate, slots::SessionSearchResultWordD, &ThroughSlot<slots::SessionSearchResultWordD>},
+      {kSearchSlotAllSlots, slots::SessionSearchOperationSum, &ThroughSlot<slots::SessionSearchOperationSum>},
       {kSearchSlotAllocate, slots::SearchResultsAlloc, &ThroughSlot<slots::SearchResultsAlloc>},
       {kSearchSlotRelease, slots::SearchRequestResultsFree, &ThroughSlot<slots::SearchRequestResultsFree>},
       {kSearchSlotComplete, slots::SessionSearchComplete, &ThroughSlot<slots::SessionSearchComplete>},
@@ -100,6 +102,10 @@ void BindSessionSearchOperations(uint8_t* base) {
       if (table == kSearchRequestClass && op.slot == kSearchSlotComplete) continue;
       BindTableEntry(base, table + 4 * op.slot, op.fn, op.through);
     }
+  BindTableEntry(base, kSearchRequestClass + 4 * kSearchSlotDelete, slots::SearchRequestDelete,
+                 &ThroughSlot<slots::SearchRequestDelete>);
+  BindTableEntry(base, kSessionSearchClass + 4 * kSearchSlotDelete, slots::SessionSearchDelete,
+                 &ThroughSlot<slots::SessionSearchDelete>);
 }
 
 }  // namespace tb
@@ -240,14 +246,8 @@ TB_GUEST_FUNCTION(SessionSearchComplete) {
 
 TB_GUEST_FUNCTION(SessionSearchReset) {
   const uint32_t search = ctx.r3.u32;
+  CallGuest(ctx, base, slots::SessionSearchFinish, {search});
   auto& s = SearchAt(base, search);
-  if (s.state == 2) {
-    search_slot(ctx, base, search, kSearchSlotRelease, {search});
-    s.state = 0;
-    s.cancel = 0;
-  } else if (s.state == 1) {
-    s.cancel = 1;
-  }
   s.entry_count = 0;
   s.property_count = 0;
   s.context_count = 0;
@@ -255,6 +255,21 @@ TB_GUEST_FUNCTION(SessionSearchReset) {
   release_lookup(ctx, base, s);
   s.lookup_count = 0;
   s.requested = 0;
+}
+
+TB_GUEST_FUNCTION(SessionSearchDestroy) {
+  const uint32_t search = ctx.r3.u32;
+  auto& s = SearchAt(base, search);
+  s.class_word = kSessionSearchClass;
+  release_lookup(ctx, base, s);
+  CallGuest(ctx, base, slots::SearchRequestDestroy, {search});
+}
+
+TB_GUEST_FUNCTION(SessionSearchDelete) {
+  const uint32_t search = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::SessionSearchDestroy, {search});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {search});
+  ctx.r3.u64 = search;
 }
 
 TB_GUEST_FUNCTION(SearchResultCountGet) { ctx.r3.u64 = SearchAt(base, ctx.r3.u32).entry_count; }

@@ -119,6 +119,8 @@ inline uint32_t QosRating(uint32_t rtt_ms, uint32_t bits_per_second) {
 inline constexpr uint32_t kSearchSlotCount = 3, kSearchSlotPropertyFind = 4, kSearchSlotInt32 = 5,
                           kSearchSlotResult = 9, kSearchSlotKey = 10, kSearchSlotHost = 11, kSearchSlotAllocate = 21,
                           kSearchSlotRelease = 22, kSearchSlotComplete = 23;
+inline constexpr uint32_t kSearchSlotDelete = 0, kSearchSlotFilledPrivate = 12, kSearchSlotAllFilled = 18,
+                          kSearchSlotAllOpen = 19, kSearchSlotAllSlots = 20;
 
 // The port's translations bound at the search classes' table entries.
 void BindSessionSearchOperations(uint8_t* base);
@@ -143,6 +145,17 @@ TB_DECLARE_GUEST(SearchRequestKeyAddr, 0)
 TB_DECLARE_GUEST(SearchRequestHostAddr, 0)
 TB_DECLARE_GUEST(SearchResultsAlloc, 0)
 TB_DECLARE_GUEST(SearchRequestResultsFree, 0)
+// (request, i): the filled private slots of result i, its fourth word;
+// (request, i): slot 19 + slot 18, all the slots of result i.
+TB_DECLARE_GUEST(SessionSearchResultWordD, 0)
+TB_DECLARE_GUEST(SessionSearchOperationSum, 0)
+// (request): results given back when present, else an abandon asked for
+// while the request is out; the base reset (also known as SearchRequestReset).
+TB_DECLARE_GUEST(SessionSearchFinish, 0)
+// (request): the base destructor, the results freed (also known as the
+// request's SessionSearchDestroy); (request, flags: 1 frees) -> request.
+TB_DECLARE_GUEST(SearchRequestDestroy, 0)
+TB_DECLARE_GUEST(SearchRequestDelete, 0)
 
 // (search, id, value): set or add one of at most 15.
 TB_DECLARE_GUEST(SearchPropertySet, 0)
@@ -159,6 +172,10 @@ TB_DECLARE_GUEST(SearchStart, 0x82156200)
 TB_DECLARE_GUEST(QosSearchUpdate, 0)
 TB_DECLARE_GUEST(SessionSearchComplete, 0)
 TB_DECLARE_GUEST(SessionSearchReset, 0)
+// (search): the search object's destructor, a lookup released, then the
+// base's; (search, flags: 1 frees) -> search.
+TB_DECLARE_GUEST(SessionSearchDestroy, 0)
+TB_DECLARE_GUEST(SessionSearchDelete, 0)
 // The entries: (search) -> count; (search, i) -> data word, session id,
 // key and host address; (search, i, out): the four descriptive properties,
 // the host's name of 16 bytes (also known as StatusEntryDrawValue, the

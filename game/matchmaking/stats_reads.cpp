@@ -142,6 +142,8 @@ void BindStatsTaskOperations(uint8_t* base) {
       {kStatsSlotIssue, slots::StatsReadByUsersIssue, &ThroughSlot<slots::StatsReadByUsersIssue>},
   };
   for (const auto& op : kOperations) BindTableEntry(base, kStatsReadByUsersClass + 4 * op.slot, op.fn, op.through);
+  BindTableEntry(base, kStatsRequestClass + 4 * kStatsSlotDelete, slots::StatsRequestDelete,
+                 &ThroughSlot<slots::StatsRequestDelete>);
 }
 
 }  // namespace tb
@@ -171,10 +173,17 @@ TB_GUEST_FUNCTION(StatsReadByUsersConstruct) {
   CallGuest(ctx, base, slots::StatsTaskInit, {task, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32});
   auto& t = task_at(base, task);
   t.class_word = kStatsReadByUsersClass;
-  t.id_count = 0;
   t.handles = 0;
-  std::memset(t.ids, 0, sizeof t.ids);
+  CallGuest(ctx, base, slots::StatsReadByUsersReset, {task});
   ctx.r3.u64 = task;
+}
+
+TB_GUEST_FUNCTION(StatsReadByUsersReset) {
+  const uint32_t task = ctx.r3.u32;
+  CallGuest(ctx, base, slots::StatsRequestReset, {task});
+  auto& t = task_at(base, task);
+  t.id_count = 0;
+  std::memset(t.ids, 0, sizeof t.ids);
 }
 
 TB_GUEST_FUNCTION(StatsTaskBuffersFree) {
@@ -204,12 +213,15 @@ TB_GUEST_FUNCTION(StatsTaskDestroy) {
   CallGuest(ctx, base, slots::StatsSpecsFree, {task});
 }
 
-TB_GUEST_FUNCTION(StatsReadByUsersDelete) {
+// The base request and the list task share the destructor.
+TB_GUEST_FUNCTION(StatsRequestDelete) {
   const uint32_t task = ctx.r3.u32, flags = ctx.r4.u32;
   CallGuest(ctx, base, slots::StatsTaskDestroy, {task});
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {task});
   ctx.r3.u64 = task;
 }
+
+TB_GUEST_FUNCTION(StatsReadByUsersDelete) { TB_CALL(StatsRequestDelete); }
 
 TB_GUEST_FUNCTION(StatsRequestReserve) {
   const uint32_t task = ctx.r3.u32, n = ctx.r4.u32;

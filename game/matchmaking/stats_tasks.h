@@ -59,13 +59,13 @@ void BindStatsTaskOperations(uint8_t* base);
 
 // (request) -> the same reset as SessionTaskRecordReset, under the name the
 // lobby control frees its write tasks with.
-TB_DECLARE_GUEST(StatsWriteRequestReset, 0x823BA708)
+TB_DECLARE_GUEST(StatsWriteRequestReset, 0x823BA708)  // also known as SessionRecordResetAlias
 // (task) -> 1 while a request of the task is out.
-TB_DECLARE_GUEST(StatsTaskIsPending, 0x823B9220)
+TB_DECLARE_GUEST(StatsTaskIsPending, 0x823B9220)  // also known as SessionTaskRunning
 // (task, title id, allocate, free): a read task of 904, 104 or 100 bytes made.
-TB_DECLARE_GUEST(StatsReadByUsersConstruct, 0x823BA0B8)
-TB_DECLARE_GUEST(StatsEnumByUserConstruct, 0x823BA528)
-TB_DECLARE_GUEST(StatsEnumByRankConstruct, 0x823BA5F8)
+TB_DECLARE_GUEST(StatsReadByUsersConstruct, 0x823BA0B8)  // also known as StatsReadStartA
+TB_DECLARE_GUEST(StatsEnumByUserConstruct, 0x823BA528)  // also known as StatsReadStartB
+TB_DECLARE_GUEST(StatsEnumByRankConstruct, 0x823BA5F8)  // also known as StatsReadStartC
 // (task, n) -> 1 with room for n specifications; (task, view, column) and
 // (task, view) -> 1 when added;
 // (task, u64 user id in r4) -> 1 when the id joined the list (at most 101).
@@ -82,6 +82,8 @@ TB_DECLARE_GUEST(StatsTaskBuffersFree, 0)
 TB_DECLARE_GUEST(StatsSpecsFree, 0)
 TB_DECLARE_GUEST(StatsTaskDestroy, 0)
 TB_DECLARE_GUEST(StatsReadByUsersDelete, 0)
+// (task, flags: 1 frees) -> task: the base request's deleting destructor.
+TB_DECLARE_GUEST(StatsRequestDelete, 0)
 // (task, callback, context): the list read started; (task): its current request sent;
 // (task, size, i): result buffer i.
 TB_DECLARE_GUEST(StatsReadByIdsStart, 0)
@@ -98,9 +100,9 @@ TB_DECLARE_GUEST(StatsViewFind, 0)
 TB_DECLARE_GUEST(StatsRowRankGet, 0x823B9E10)
 TB_DECLARE_GUEST(StatsColumnValueFind, 0)
 TB_DECLARE_GUEST(StatsValueInt64Get, 0x823BA418)
-TB_DECLARE_GUEST(StatsRowPlayerIdGet, 0x823B9F90)
-TB_DECLARE_GUEST(StatsRowValueGet, 0x823B9E88)
-TB_DECLARE_GUEST(StatsRowNameGet, 0x823B9F00)
+TB_DECLARE_GUEST(StatsRowPlayerIdGet, 0x823B9F90)  // also known as StatsColumnValueD
+TB_DECLARE_GUEST(StatsRowValueGet, 0x823B9E88)  // also known as StatsColumnValueB
+TB_DECLARE_GUEST(StatsRowNameGet, 0x823B9F00)  // also known as StatsColumnValueC
 
 // Leaderboard pages. (task): the base reset (buffers and specifications
 // freed, the counts and state cleared); the enumerations closed and their
@@ -110,7 +112,10 @@ TB_DECLARE_GUEST(StatsTaskHandlesFree, 0)
 TB_DECLARE_GUEST(StatsEnumHandlesAllocate, 0)
 TB_DECLARE_GUEST(StatsEnumeratorReset, 0)
 TB_DECLARE_GUEST(StatsEnumByUserReset, 0)
+// Also known as StatsReadTaskResetC: the enumerator reset, then the first rank.
 TB_DECLARE_GUEST(StatsEnumByRankReset, 0)
+// (task): the base reset, then no users.
+TB_DECLARE_GUEST(StatsReadByUsersReset, 0)
 // (task, callback, context): one enumeration per request made with the
 // size of its page, then the first request stepped; (task): the current
 // request's page asked for.
@@ -121,3 +126,7 @@ TB_DECLARE_GUEST(StatsEnumerateStep, 0)
 TB_DECLARE_GUEST(StatsEnumeratorDestroy, 0)
 TB_DECLARE_GUEST(StatsEnumByUserDelete, 0)
 TB_DECLARE_GUEST(StatsEnumByRankDelete, 0)
+
+namespace tb::slots {
+inline ::rex::GuestFunctionSlot& StatsReadTaskResetC = StatsEnumByRankReset;
+}  // namespace tb::slots

@@ -213,27 +213,32 @@ TB_GUEST_FUNCTION(UserListIdAtA) {
   ctx.r3.u64 = position < n ? Load64(base, u.send + 8 * position) : 0;
 }
 
+TB_GUEST_FUNCTION(VoiceHearListCountGet) { ctx.r3.u64 = VoiceUser(base, ctx.r3.u32).hear_count; }
+TB_GUEST_FUNCTION(VoiceSendListCountGet) { ctx.r3.u64 = VoiceUser(base, ctx.r3.u32).send_count; }
+
 // Each removal takes the first id; a removal that takes nothing (no engine
 // any more) ends the loop instead of spinning on a count that stays.
 TB_GUEST_FUNCTION(UserListsClear) {
   const uint32_t user = ctx.r3.u32;
   if (user >= kVoiceLocalUsers) return;
   auto& u = VoiceUser(base, user);
-  for (uint32_t before = u.send_count; before > 0; before = u.send_count) {
+  auto sends = [&] { return CallGuest(ctx, base, slots::VoiceSendListCountGet, {user}); };
+  auto hears = [&] { return CallGuest(ctx, base, slots::VoiceHearListCountGet, {user}); };
+  for (uint32_t before = sends(); before > 0; before = sends()) {
     CallGuest(ctx, base, slots::UserListIdAtA, {user, 0});
     const uint64_t first = ctx.r3.u64;
     SetArguments(ctx, {user, 0});
     ctx.r4.u64 = first;
     slots::UserListIdRemove.Call(ctx, base);
-    if (u.send_count >= before) break;
+    if (sends() >= before) break;
   }
-  for (uint32_t before = u.hear_count; before > 0; before = u.hear_count) {
+  for (uint32_t before = hears(); before > 0; before = hears()) {
     const uint32_t n = std::min<uint32_t>(before, Load32(base, kVoiceHearCapacity));
     if (n == 0) break;
     SetArguments(ctx, {user, 0});
     ctx.r4.u64 = Load64(base, u.hear);
     slots::UserListIdRemoveB.Call(ctx, base);
-    if (u.hear_count >= before) break;
+    if (hears() >= before) break;
   }
 }
 

@@ -69,6 +69,9 @@ TB_DECLARE_GUEST(VoiceLocalDataPoll, 0)
 // -> the id there, 0 without an engine.
 TB_DECLARE_GUEST(UserListIdRemove, 0)
 TB_DECLARE_GUEST(UserListIdAtA, 0)
+// (user) -> the number of ids on the user's hear list / send list.
+TB_DECLARE_GUEST(VoiceHearListCountGet, 0)
+TB_DECLARE_GUEST(VoiceSendListCountGet, 0)
 // (user): both of the user's lists emptied, first entry first.
 TB_DECLARE_GUEST(UserListsClear, 0)
 // (user) -> the user's registered byte; (user): a registered user's local

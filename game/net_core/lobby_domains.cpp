@@ -8,6 +8,7 @@
 #include "lobby_control/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "net_core/lobby_manager.h"
+#include "net_core/net_player.h"
 #include "net_core/peer_records.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/send_objects.h"
@@ -55,6 +56,10 @@ void BindLobbyDomainOperations(uint8_t* base) {
       {kPeerDomainHandlerClass, kHandlerResetPeerSlot, &ThroughSlot<slots::PeerHandlerResetAll>},
       {kPeerDomainHandlerClass, kHandlerWriteRefSlot, &ThroughSlot<slots::PeerHandlerRefWrite>},
       {kPeerDomainHandlerClass, kHandlerReadRefSlot, &ThroughSlot<slots::PeerHandlerRefRead>},
+      // A join that makes the lobby manager active hands both domains the new
+      // owner record (the handlers' broadcast B): their properties re-bound.
+      {kLobbyDomainHandlerClass, kHandlerCallBSlot, &ThroughSlot<slots::LobbyWritersReassign>},
+      {kPeerDomainHandlerClass, kHandlerCallBSlot, &ThroughSlot<slots::PeerHandlerRebind>},
       {kLobbyManagerClass, kScopeTestSlot, &ThroughSlot<slots::LobbyManagerScopeTest>},
       {kPeerPropertyListClass, 0, &ThroughSlot<slots::PeerPropertyBlockDelete>},
       {kPeerPropertyListClass, kScopeTestSlot, &ThroughSlot<slots::PeerPropertySendFilter>},
@@ -63,6 +68,15 @@ void BindLobbyDomainOperations(uint8_t* base) {
       // index and property bindings come from there.
       {kPeerRecordClass, 0, &ThroughSlot<slots::PeerRecordDelete>},
       {kPeerRecordClass, kPeerRecordRestartSlot, &ThroughSlot<slots::PeerRecordRestart>},
+      // The options read for an owner through their snapshot too.
+      {kSnapshotPropertyClass, kPropertyValueForPeerSlot, &ThroughSlot<slots::LobbyOptionGet>},
+      {kSnapshotLimitPropertyClass, kPropertyValueForPeerSlot, &ThroughSlot<slots::LobbyOptionGet>},
+      {kSnapshotPropertyClass, 0, &ThroughSlot<slots::LobbyPropertyRecordDelete>},
+      {kSnapshotLimitPropertyClass, 0, &ThroughSlot<slots::LobbyPropertyRecordDelete>},
+      {kLobbyStartPropertyClass, 0, &ThroughSlot<slots::LobbyPropertyRecordDelete>},
+      {kLobbyPhasePropertyClass, 0, &ThroughSlot<slots::LobbyPropertyRecordDelete>},
+      {kNetRecordClass, 0, &ThroughSlot<slots::NetRecordDelete>},
+      {kNetRecordBaseClass, 0, &ThroughSlot<slots::NetRecordBaseDelete>},
   };
   for (const auto& e : kOperations) BindIndirectEntry(base, Load32(base, e.table + e.slot), e.fn);
 }

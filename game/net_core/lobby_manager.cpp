@@ -208,6 +208,17 @@ TB_GUEST_FUNCTION(SnapshotPropertyValueGet) {
   ctx.r3.u64 = CallGuest(ctx, base, slots::PropertyGetByte, {p});
 }
 
+TB_GUEST_FUNCTION(LobbyOptionGet) {
+  const uint32_t p = ctx.r3.u32, owner = ctx.r4.u32;
+  const uint32_t byte = Load32(base, p + kSnapshotWordAt);
+  if (owner != 0 && Peer(base, owner).local != 0 && byte != 0 &&
+      (Load8(base, kMatchEndedByte) != 0 || Load8(base, kMatchStartedByte) != 0)) {
+    ctx.r3.u64 = Load8(base, byte);
+    return;
+  }
+  ctx.r3.u64 = CallGuest(ctx, base, slots::PropertyGetByteForPeer, {p, owner});
+}
+
 TB_GUEST_FUNCTION(LobbyManagerDestroy) {
   const uint32_t m = ctx.r3.u32;
   Store32(base, m, kLobbyManagerClass);
@@ -228,6 +239,10 @@ TB_GUEST_FUNCTION(BoolPropertyDelete) {
   CallGuest(ctx, base, slots::PropertyDestroy, {p});
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {p});
   ctx.r3.u64 = p;
+}
+
+TB_GUEST_FUNCTION(LobbyPropertyRecordDelete) {
+  ctx.r3.u64 = CallGuest(ctx, base, slots::PropertyDelete, {ctx.r3.u32, ctx.r4.u32});
 }
 
 TB_GUEST_FUNCTION(LobbyManagerScopeTest) { ctx.r3.u64 = 1; }

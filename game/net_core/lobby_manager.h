@@ -133,10 +133,16 @@ TB_DECLARE_GUEST(LobbySlotScan, 0x8214FA78)
 TB_DECLARE_GUEST(SessionPropertiesReset, 0x8214FC40)
 // (option property) -> its snapshot byte while a match runs, else its value.
 TB_DECLARE_GUEST(SnapshotPropertyValueGet, 0x8214EC10)
+// (option property, owner record) -> the same for an owner: the snapshot
+// byte only when the owner is this console's record.
+TB_DECLARE_GUEST(LobbyOptionGet, 0)
 // (manager, property, peer) -> 1: every peer may hold the lobby's values.
 TB_DECLARE_GUEST(LobbyManagerScopeTest, 0)
 // (property, flags) -> property: the byte property class's deleting destructor.
 TB_DECLARE_GUEST(BoolPropertyDelete, 0x8214E4D0)
+// (property, flags) -> property: the lobby's own property classes' deleting
+// destructor, the property base's destruction and free.
+TB_DECLARE_GUEST(LobbyPropertyRecordDelete, 0)
 
 // Definitions.
 TB_DECLARE_GUEST(LobbyDefinitionsBuild, 0x821504E8)
@@ -231,3 +237,6 @@ TB_DECLARE_GUEST(PeerLobbyStateTest, 0)
 // (peer): property 2 cleared; on this console's record also every peer's
 // property 3 and counters.
 TB_DECLARE_GUEST(PeerNumbersReset, 0x821538A8)
+// (property): PeerNumbersReset of the peer that owns the changed property;
+// a peer property class's change operation.
+TB_DECLARE_GUEST(PeerNumbersResetOnChange, 0x82153A78)

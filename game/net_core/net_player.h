@@ -168,6 +168,10 @@ inline constexpr uint32_t kReplicaBytes = 5524, kSecondObjectBytes = 6144;
 
 TB_DECLARE_GUEST(NetRecordConstruct, 0x8214B968)
 TB_DECLARE_GUEST(NetRecordDestroy, 0x8214B9F0)
+// (object, flags) -> object: the deleting destructors of the record class and
+// of its base class (slot 0 of each); bit 0 of the flags frees the object.
+TB_DECLARE_GUEST(NetRecordDelete, 0)
+TB_DECLARE_GUEST(NetRecordBaseDelete, 0)
 // (object, id); (object): the record id set, or back to the no-id word.
 TB_DECLARE_GUEST(NetRecordFieldSet, 0x8214BB88)
 TB_DECLARE_GUEST(NetRecordFieldSetB, 0x8214BB90)

@@ -62,6 +62,20 @@ TB_GUEST_FUNCTION(NetRecordDestroy) {
   Store32(base, o, kNetRecordBaseClass);
 }
 
+TB_GUEST_FUNCTION(NetRecordDelete) {
+  const uint32_t o = ctx.r3.u32, flags = ctx.r4.u32;
+  CallGuest(ctx, base, slots::NetRecordDestroy, {o});
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {o});
+  ctx.r3.u64 = o;
+}
+
+TB_GUEST_FUNCTION(NetRecordBaseDelete) {
+  const uint32_t o = ctx.r3.u32, flags = ctx.r4.u32;
+  Store32(base, o, kNetRecordBaseClass);
+  if (flags & 1) CallGuest(ctx, base, slots::GameFree, {o});
+  ctx.r3.u64 = o;
+}
+
 TB_GUEST_FUNCTION(NetRecordFieldSet) { Store32(base, ctx.r3.u32 + kRecordId, ctx.r4.u32); }
 TB_GUEST_FUNCTION(NetRecordFieldSetB) { Store32(base, ctx.r3.u32 + kRecordId, no_id(base)); }
 

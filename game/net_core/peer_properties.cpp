@@ -149,6 +149,11 @@ TB_GUEST_FUNCTION(PeerNumbersReset) {
   });
 }
 
+TB_GUEST_FUNCTION(PeerNumbersResetOnChange) {
+  if (const uint32_t q = CallGuest(ctx, base, slots::PeerHandlerOwnerGet, {ctx.r3.u32}))
+    CallGuest(ctx, base, slots::PeerNumbersReset, {q});
+}
+
 // ---- The peer domain's handler ----------------------------------------------
 
 TB_GUEST_FUNCTION(PeerHandlerWidthInit) {

@@ -19,6 +19,10 @@ void skip_not_live(PPCContext& ctx, uint8_t* base, uint32_t iterator) {
 
 namespace tb {
 
+void BindSlotIteratorOperations(uint8_t* base) {
+  BindTableEntry(base, kSlotIteratorClass + kSlotIteratorAttachSlot, slots::SafeIterFirst, &ThroughSlot<slots::SafeIterFirst>);
+}
+
 void ForEachLivePeer(PPCContext& ctx, uint8_t* base, uint32_t mode, const std::function<void(uint32_t)>& f) {
   GuestFrame frame(ctx, sizeof(SlotIterator));
   const uint32_t iterator = frame.locals();
@@ -106,6 +110,14 @@ TB_GUEST_FUNCTION(SafeIterAdvance) {
   if (it.mode == 1) skip_local(base, it);
 }
 
+TB_GUEST_FUNCTION(ObjectFlagSetNotify) {
+  const uint32_t object = ctx.r3.u32, argument = ctx.r4.u32;
+  const uint8_t flag = ctx.r5.u8;
+  View<SlotIterator>(base, object).all_states = flag;
+  SetArguments(ctx, {object, argument, flag});
+  rex::CallIndirect(ctx, base, Load32(base, Load32(base, object) + kSlotIteratorAttachSlot));
+}
+
 TB_GUEST_FUNCTION(SafeIterFirst) {
   const uint32_t iterator = ctx.r3.u32;
   CallGuest(ctx, base, slots::SafeIterAttach, {iterator, ctx.r4.u32});
@@ -122,6 +134,10 @@ TB_GUEST_FUNCTION(ChildListAppend) {
   const uint32_t parent = ctx.r3.u32, child = ctx.r4.u32;
   auto& peer = Peer(base, parent);
   auto& links = View<ChildLinks>(base, child + kChildLinksOffset);
+  // A player already on this list (a host change that hands it over again)
+  // leaves it first: linked twice, it would close the list into a ring that
+  // no walk of the players gets out of.
+  if (links.owner == parent) CallGuest(ctx, base, slots::ChildListRemove, {parent, child});
   const uint32_t old = peer.last_player;
   if (old != 0) View<ChildLinks>(base, old + kChildLinksOffset).next = child;
   links.previous = old;

@@ -149,6 +149,12 @@ inline constexpr uint32_t kChildLinksOffset = 12;
 inline PeerSlotList& PeerList(uint8_t* base) { return View<PeerSlotList>(base, kPeerSlotList); }
 inline PeerRecord& Peer(uint8_t* base, uint32_t record) { return View<PeerRecord>(base, record); }
 
+// The iterator class's operation 1, the attach to the list that
+// ObjectFlagSetNotify runs.
+inline constexpr uint32_t kSlotIteratorAttachSlot = 4;
+// Binds the attach where the image's iterator class names it.
+void BindSlotIteratorOperations(uint8_t* base);
+
 // A walk in host code through SafeIterFirst and SafeIterNext, its iterator
 // in a guest frame: f(record) for every live record (mode 1 skips this
 // console's), so removal under the walk behaves as in the game's walks.
@@ -174,6 +180,9 @@ TB_DECLARE_GUEST(SafeIterAdvance, 0x82164770)
 // records in the live state are wanted.
 TB_DECLARE_GUEST(SafeIterFirst, 0x82152C88)
 TB_DECLARE_GUEST(SafeIterNext, 0x82152D08)
+// (object, argument, flag byte): the flag stored in the object's flag byte
+// (an iterator's all-states byte), then its operation 1 with all three.
+TB_DECLARE_GUEST(ObjectFlagSetNotify, 0)
 // (parent, child) -> parent: the child appended to the parent's players.
 TB_DECLARE_GUEST(ChildListAppend, 0)
 // (parent, child): unlinked, its links and owner cleared.

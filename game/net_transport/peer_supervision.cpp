@@ -44,8 +44,8 @@ std::vector<uint32_t> remote_records(PPCContext& ctx, uint8_t* base) {
   const uint32_t iterator = frame.locals();
   auto& it = View<SlotIterator>(base, iterator);
   it.class_word = kSlotIteratorClass;
-  it.all_states = 1;
-  CallGuest(ctx, base, slots::SafeIterFirst, {iterator, 1});
+  BindSlotIteratorOperations(base);
+  CallGuest(ctx, base, slots::ObjectFlagSetNotify, {iterator, 1, 1});
   while (it.current != 0) {
     out.push_back(it.current);
     CallGuest(ctx, base, slots::SafeIterNext, {iterator});

@@ -207,3 +207,13 @@ TB_GUEST_FUNCTION(GetTextureResource) {
   const uint32_t word = Load32(base, record + 52);
   Store32(base, out, kind == 4 ? Load32(base, word) : word);
 }
+
+TB_GUEST_FUNCTION(GetTextureResourceAt) {
+  const uint32_t record = ctx.r3.u32, index = ctx.r4.u32, out = ctx.r5.u32;
+  const uint32_t kind = Load32(base, record + 28);
+  if (kind == 6) return;  // no texture
+  const uint32_t word = Load32(base, record + 52);
+  Store32(base, out, kind == 4 ? Load32(base, word + 4 * index) : word);
+}
+
+TB_GUEST_FUNCTION(EmptyRoutine) {}

@@ -59,6 +59,11 @@ TB_DECLARE_GUEST(TextureWidth, 0x8239BC60)
 TB_DECLARE_GUEST(TextureHeight, 0x8239BC68)
 // (texture record, output word): its Direct3D texture; nothing for kind 6.
 TB_DECLARE_GUEST(GetTextureResource, 0x8239ADA0)
+// (texture record, index, output word): as GetTextureResource, the array's
+// word at the index for kind 4.
+TB_DECLARE_GUEST(GetTextureResourceAt, 0x8239A600)
+// (): returns at once; only a table names it.
+TB_DECLARE_GUEST(EmptyRoutine, 0x8239A5FC)
 // (entry, entry name, prefix, width, height; negative: the texture's own):
 // loads the entry's textures that are still 0 by their formatted names.
 TB_DECLARE_GUEST(LoadTextureByFormattedName, 0x82146418)

@@ -4,6 +4,7 @@
 #include "core_vector/vector.h"
 #include "core_view/view.h"
 #include "active_objects/active_objects.h"
+#include "game_hooks/game_hooks.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "tb_pch/guest_calls.h"
@@ -44,7 +45,8 @@ TB_GUEST_FUNCTION(UpdateViewEffect) {
   float strength;
   if (r.object != 0) {
     position = r.object + 12;
-    strength = LoadF32(base, kFollowedStrength);
+    CallGuest(ctx, base, slots::FloatFromRecordHook, {kFollowedStrength - kFloatFromRecordOffset});
+    strength = static_cast<float>(ctx.f1.f64);
   } else {
     const float k0 = ImageFloat(base, kConstA80);
     if (!(r.strength > k0)) return;

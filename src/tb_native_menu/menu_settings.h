@@ -10,6 +10,8 @@ namespace tb::menu {
 void RegisterMenuPageSettings();
 
 bool& CenterDotFlag();
+// Tests: the options page's crosshair row forgets the game's table it took.
+void ResetCrosshairRowForTesting();
 std::string& UpscalingText();
 std::string& RenderScaleText();
 bool& PerformanceDiagnosticsFlag();

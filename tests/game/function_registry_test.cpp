@@ -54,6 +54,46 @@ TEST(GameFunctionRegistry, SeamAddressesHoldBuiltFunctions) {
   }
 }
 
+// The routines that the image's class tables name at a slot (class table,
+// byte offset of the slot, routine): an indirect call through the slot
+// reaches no function unless the routine is built at that address. A table
+// whose place is not known is 0.
+TEST(GameFunctionRegistry, ClassTableSlotsReachBuiltFunctions) {
+  struct Entry {
+    uint32_t table, slot, routine;
+  };
+  const Entry entries[] = {
+      {0x82003074, 4, 0x8209D568},   // a named resource record's destruction
+      {0x82018A9C, 4, 0x82150E00},   // the lobby domain handler: preparation,
+      {0x82018A9C, 24, 0x8214ECB8},  // ready test
+      {0x82018A9C, 28, 0x8214ED08},  // and the discard of pending values
+      {0x82018818, 4, 0x8214B2A8},   // the network objects' domain handler
+      {0x82018818, 8, 0x8214B310},
+      {0x82018818, 12, 0x8214B390},
+      {0x82018818, 16, 0x8214B428},
+      {0x82018818, 20, 0x8214B4C0},
+      {0x82018818, 32, 0x8214B688},
+      {0x82018818, 44, 0x8214C050},
+      {0x82018AD4, 0, 0x8214EAC8},   // the lobby manager: deletion, its properties made
+      {0x82018AD4, 8, 0x8214FDB0},
+      {0x82018A2C, 24, 0x8214EC10},  // the two snapshot option classes' value read
+      {0x82018A48, 24, 0x8214EC10},
+      {0x8201A320, 0, 0x82175328},   // the time stamp message's deletion
+      {0x8201A3D8, 0, 0x82178FA0},   // the property value message: deletion, class id
+      {0x8201A3D8, 4, 0x82177D78},
+      {0x8201A428, 0, 0x821791E8},   // the property announcement: deletion, class id
+      {0x8201A428, 4, 0x82177F88},
+      {0, 16, 0x82153A78},           // a peer property's change: the owner's numbers reset
+      {0, 0, 0x8239A5FC},            // the texture records' empty routine
+  };
+  for (const Entry& e : entries) {
+    const rex::GuestFunctionSlot* slot = rex::FindGuestSlot(e.routine);
+    ASSERT_NE(slot, nullptr) << std::hex << "table 0x" << e.table << " +" << std::dec << e.slot << ": guest 0x"
+                             << std::hex << e.routine << " is not declared";
+    EXPECT_NE(slot->implementation(), nullptr) << slot->name() << " (table 0x" << std::hex << e.table << ") is not built";
+  }
+}
+
 TEST(GameFunctionRegistry, FunctionTableHoldsEveryBuiltFunction) {
   auto table = rex::BuildFunctionTable();
   size_t built = 0;

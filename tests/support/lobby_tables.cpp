@@ -56,8 +56,10 @@ void WriteLobbyDomainTables(uint8_t* b, uint32_t nothing) {
     for (uint32_t at = 0; at <= 24; at += 4) Store32(b, cls + at, Load32(b, kBytePropertyClass + at));
     Store32(b, cls, slots::BoolPropertyDelete.guest_address());
   }
-  for (uint32_t cls : {kSnapshotPropertyClass, kSnapshotLimitPropertyClass})
+  for (uint32_t cls : {kSnapshotPropertyClass, kSnapshotLimitPropertyClass}) {
     Store32(b, cls + kPropertyValueSlot, slots::SnapshotPropertyValueGet.guest_address());
+    free_slots(b, cls, {kPropertyValueForPeerSlot});
+  }
 
   table(b, kLobbyDomainHandlerClass,
         {{0, &slots::LobbyDomainHandlerDelete}, {kHandlerPrepareSlot, &slots::LobbyDomainPrepare},

@@ -69,7 +69,8 @@ class MenuPageDrawTest : public InGameMenuBench {
                     &slots::MatrixRotationZ, &slots::MatrixMultiplyInPlaceAlt, &slots::MatrixLookAt,
                     &slots::MenuItemModelDraw, &slots::MenuHudPanelDraw, &slots::ItemPageInput, &slots::ItemPageSelect,
                     &slots::DisplayAspectFactor, &slots::ControlLayoutSelector, &slots::ChangeOptionByIndex,
-                    &slots::KeyboardControlsHook,
+                    &slots::KeyboardControlsHook, &slots::OptionsItemHook, &slots::OptionsItemHookTwin,
+                    &slots::CrosshairOptionText,
                     &slots::VolumeSliderPage, &slots::SetPlayerVolumeB, &slots::SetMusicVolume,
                     &slots::DrawControlLayoutDiagram, &slots::CrtDebugPrint, &slots::GetItemListSelection,
                     &slots::ItemCodeAtListIndex, &slots::ItemListTextAt16, &slots::InventoryNameTextAt})

@@ -7,6 +7,7 @@
 #include "matchmaking/session_search.h"
 #include "net_transport/net_state.h"
 #include "session_test_support.h"
+#include "support/lobby_tables.h"
 
 namespace tb::test {
 namespace {
@@ -228,6 +229,47 @@ TEST_F(SessionSearchTest, ARequestWaitsForTheResetWhileResultsArePresent) {
   Call(slots::QosSearchUpdate, {kSearch});
   EXPECT_EQ(Search().state, 0u);
   EXPECT_EQ(Search().cancel, 0u);
+}
+
+// A result's fourth word, and the sum of all its slots through the table,
+// so the class's own counts make it.
+TEST_F(SessionSearchTest, AResultsFilledPrivateWordAndItsSlotSum) {
+  HoldResults({kConfig, kConfig});
+  auto& r = View<SearchResult>(base(), kResults + 8 + kSearchResultBytes);
+  r.open_public = 1, r.open_private = 2, r.filled_public = 3, r.filled_private = 4;
+  EXPECT_EQ(Call(slots::SessionSearchResultWordD, {kSearch, 1}).u32(), 4u);
+  EXPECT_EQ(Call(slots::SessionSearchResultWordD, {kSearch, 0}).u32(), 0u);
+  PPCFunc* open = [](PPCContext& c, uint8_t*) { c.r3.u64 = 100 + c.r4.u32; };
+  PPCFunc* filled = [](PPCContext& c, uint8_t*) { c.r3.u64 = 20 * c.r4.u32; };
+  WriteU32(kSessionSearchClass + 4 * kSearchSlotAllOpen, BindHost(base(), open));
+  WriteU32(kSessionSearchClass + 4 * kSearchSlotAllFilled, BindHost(base(), filled));
+  const uint32_t sum = ReadU32(kSessionSearchClass + 4 * kSearchSlotAllSlots);
+  ASSERT_NE(sum, 0u);
+  EXPECT_EQ(Call(sum, {kSearch, 1}).u32(), 101u + 20u);
+}
+
+// The deleting destructors in slot 0: the search object's releases its
+// lookup and then, as the base's, its results; bit 0 frees the record.
+TEST_F(SessionSearchTest, TheDestructorsReleaseTheLookupAndTheResults) {
+  auto& freed = Double(slots::GameFree);
+  auto& released = Double(slots::__imp__XNetQosRelease);
+  InstallFunctionTable();
+  HoldResults({kConfig});
+  Search().lookup_running = 1;
+  Search().qos = kQosRecord;
+  EXPECT_EQ(Call(ReadU32(kSessionSearchClass), {kSearch, 1}).u32(), kSearch);
+  EXPECT_EQ(released.count(), 1u);
+  EXPECT_EQ(Search().qos, 0u);
+  ASSERT_EQ(freed.count(), 2u);
+  EXPECT_EQ(freed.calls[0].r[0], kResults);
+  EXPECT_EQ(freed.calls[1].r[0], kSearch);
+  EXPECT_EQ(Search().class_word, kSearchRequestClass);
+  EXPECT_EQ(Search().results, 0u);
+  HoldResults({kConfig});
+  Call(ReadU32(kSearchRequestClass), {kSearch, 0});
+  EXPECT_EQ(released.count(), 1u) << "the base has no lookup";
+  ASSERT_EQ(freed.count(), 3u);
+  EXPECT_EQ(freed.last().r[0], kResults);
 }
 
 TEST_F(SessionSearchTest, EntryPropertiesAreStoredLeastSignificantByteFirstAndZeroWhenMissing) {

@@ -124,5 +124,39 @@ TEST_F(StatsReadsTest, AFailedRequestStopsTheReadAndCallsBackOnceWithFailure) {
   EXPECT_EQ(Call(slots::StatsReadSetupD, {kTask, kUser1}).u32(), 0u);
 }
 
+// A reset read is idle again with no users, specifications or buffers; the
+// base request's deleting destructor, slot 0 of its class, frees only with
+// bit 0.
+TEST_F(StatsReadsTest, AResetReadKeepsNothingAndTheBaseRequestDeletesThroughItsClass) {
+  Call(slots::StatsRequestReserve, {kTask, 2});
+  Call(slots::StatsSpecViewAdd, {kTask, 5});
+  AddUser(kUser0);
+  AddUser(kUser1);
+  Call(slots::StatsReadByIdsStart, {kTask, kCallback, 3});
+  Step();
+  ASSERT_EQ(Task().state, kStatsTaskDone);
+  ASSERT_NE(Task().buffers, 0u);
+  Call(slots::StatsReadByUsersReset, {kTask});
+  EXPECT_EQ(Task().state, kStatsTaskIdle);
+  EXPECT_EQ(Task().id_count, 0u);
+  EXPECT_EQ(Task().ids[1], 0u);
+  EXPECT_EQ(Task().buffers, 0u);
+  EXPECT_EQ(Task().specs, 0u);
+  EXPECT_EQ(Task().spec_count, 0u);
+  EXPECT_EQ(Task().callback, 0u);
+  EXPECT_EQ(Task().class_word, kStatsReadByUsersClass);
+
+  auto& freed = Double(slots::GameFree);
+  InstallFunctionTable();
+  const uint32_t destructor = ReadU32(kStatsRequestClass + 4 * kStatsSlotDelete);
+  ASSERT_NE(destructor, 0u);
+  EXPECT_EQ(Call(destructor, {kTask, 0}).u32(), kTask);
+  EXPECT_EQ(Task().class_word, kStatsRequestClass);
+  EXPECT_EQ(freed.count(), 0u);
+  Call(destructor, {kTask, 1});
+  ASSERT_EQ(freed.count(), 1u);
+  EXPECT_EQ(freed.last().r[0], kTask);
+}
+
 }  // namespace
 }  // namespace tb::test

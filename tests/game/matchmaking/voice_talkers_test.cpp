@@ -161,9 +161,12 @@ TEST_F(VoiceTalkersTest, ClearingAUsersListsEmptiesBothAndStopsWithoutAnEngine) 
   FindOrAdd(4);
   Hear(1, 4);
   Hear(1, 5);
+  EXPECT_EQ(Call(slots::VoiceSendListCountGet, {1}).u32(), 3u);
+  EXPECT_EQ(Call(slots::VoiceHearListCountGet, {1}).u32(), 2u);
+  EXPECT_EQ(Call(slots::VoiceSendListCountGet, {0}).u32(), 0u);
   Call(slots::UserListsClear, {1});
-  EXPECT_EQ(VoiceUser(base(), 1).send_count, 0u);
-  EXPECT_EQ(VoiceUser(base(), 1).hear_count, 0u);
+  EXPECT_EQ(Call(slots::VoiceSendListCountGet, {1}).u32(), 0u);
+  EXPECT_EQ(Call(slots::VoiceHearListCountGet, {1}).u32(), 0u);
   EXPECT_EQ(ReadU32(kVoiceTalkerCount), 0u);  // no one hears talker 4 any more
   // Lists left behind by a stopped engine end the clear instead of looping.
   Call(slots::VoiceSendListAdd, {1, 6});

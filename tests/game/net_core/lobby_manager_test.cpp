@@ -220,6 +220,31 @@ TEST_F(LobbyManagerTest, TheOptionsReadTheirSnapshotWhileAMatchRuns) {
   EXPECT_EQ(Load8(B(0), m + kLobbySnapshot + 10), 4);
 }
 
+// Read for an owner, an option gives its snapshot only while a match runs
+// and only when the owner is this console's record.
+TEST_F(LobbyManagerTest, AnOptionReadForAnOwnerTakesTheSnapshotOnlyForThisConsole) {
+  Start(2, 2);
+  const uint32_t m = Lobby(0), p11 = m + LobbyPropertyOffset(11);
+  const uint32_t own = Record(0, 0), other = Record(0, 1);
+  M(0).Call(slots::PropertySetUInt8, {p11, 3});
+  Store8(B(0), m + kLobbySnapshot + 1, 7);
+  auto for_owner = [&](uint32_t owner) { return CallVirtual(M(0).ctx(), B(0), p11, kPropertyValueForPeerSlot, {owner}); };
+  auto ordinary = [&](uint32_t owner) { return M(0).Call(slots::PropertyGetByteForPeer, {p11, owner}).u32(); };
+  ASSERT_NE(ordinary(own), 7u);
+  EXPECT_EQ(for_owner(own), ordinary(own)) << "no match: the live value";
+  for (uint32_t flag : {kMatchStartedByte, kMatchEndedByte}) {
+    Store8(B(0), flag, 1);
+    EXPECT_EQ(for_owner(own), 7u) << std::hex << flag;
+    EXPECT_EQ(for_owner(other), ordinary(other)) << "another console's record";
+    Store8(B(0), flag, 0);
+  }
+  // The lobby's property classes are deleted as the property base is.
+  const uint32_t s3 = m + LobbyPropertyOffset(3);
+  EXPECT_EQ(M(0).Call(slots::LobbyPropertyRecordDelete, {s3, 0}).u32(), s3);
+  EXPECT_EQ(View<Property>(B(0), s3).class_word, kPropertyBaseClass);
+  EXPECT_EQ(View<Property>(B(0), s3).sync_state, 0u);
+}
+
 TEST_F(LobbyManagerTest, SuspendingValuesSparesTheHandshakeAndThePeersOtherProperties) {
   Start(1, 1);
   const uint32_t m = Lobby(0), own = Record(0, 0);
@@ -242,6 +267,31 @@ TEST_F(LobbyManagerTest, TheCounterPropertyRunsFromMinusOneThroughThirtyBackToZe
   M(0).Call(slots::PropertySetInt8, {PeerProperty(own, 5), 30});
   M(0).Call(slots::PeerSlotNumberSet, {own});
   EXPECT_EQ(Value(0, PeerProperty(own, 5)), 0u);
+}
+
+// A changed property resets the numbers of the peer its owner reference
+// names; a reference of another kind, or none, resets nothing.
+TEST_F(LobbyManagerTest, AChangedPeerPropertyResetsItsOwnersNumbers) {
+  Start(2, 2);
+  const uint32_t peer = Record(0, 1), two = PeerProperty(peer, 2);
+  const uint32_t property = Alloc(B(0), sizeof(Property)), ref = Alloc(B(0), sizeof(OwnerReference));
+  auto& r = View<OwnerReference>(B(0), ref);
+  r.first = 1;
+  auto changed = [&](uint32_t kind, uint32_t owner_ref) {
+    M(0).Call(slots::PropertySetInt8, {two, 1});
+    Peer(B(0), peer).counter_clear = 9;
+    r.domain = kind;
+    View<Property>(B(0), property).owner_ref = owner_ref;
+    ASSERT_FALSE(M(0).Call(slots::PeerNumbersResetOnChange, {property}).stopped);
+  };
+  changed(kPeerRefKindPeer, ref);
+  EXPECT_EQ(Value(0, two), 0u);
+  EXPECT_EQ(Peer(B(0), peer).counter_clear, 0);
+  changed(4, ref);
+  EXPECT_EQ(Value(0, two), 1u);
+  EXPECT_EQ(Peer(B(0), peer).counter_clear, 9);
+  changed(kPeerRefKindPeer, 0);
+  EXPECT_EQ(Peer(B(0), peer).counter_clear, 9);
 }
 
 TEST_F(LobbyManagerTest, APeerWithoutTheLobbyStateIsWaitedForFiveSeconds) {

@@ -230,5 +230,29 @@ TEST_F(NetRecordTest, TheDetachReleasesTheIdAndDeletesBothMotionRecords) {
   EXPECT_EQ(Call(slots::NetPlayersCountGet).u32(), 0u);
 }
 
+// The deleting destructors: the record's puts back the base class and the
+// null definitions of its two references; either frees only with bit 0.
+TEST_F(NetRecordTest, TheDeletingDestructorsFreeOnlyWithBitZero) {
+  auto& freed = Double(slots::GameFree);
+  InstallFunctionTable();
+  constexpr uint32_t kObject = 0x5E610000;
+  for (uint32_t flags : {0u, 1u}) {
+    Call(slots::NetRecordConstruct, {kObject});
+    WriteU32(kObject + kHandle, 0), WriteU32(kObject + kMapNode, 0);
+    EXPECT_EQ(Call(slots::NetRecordDelete, {kObject, flags}).u32(), kObject);
+    EXPECT_EQ(ReadU32(kObject), kNetRecordBaseClass);
+    EXPECT_EQ(ReadU32(kObject + kHandle), kPropertyValueClass);
+    EXPECT_EQ(ReadU32(kObject + kMapNode), kPropertyValueClass);
+    EXPECT_EQ(freed.count(), flags);
+  }
+  WriteU32(kObject, kNetRecordClass);
+  EXPECT_EQ(Call(slots::NetRecordBaseDelete, {kObject, 0}).u32(), kObject);
+  EXPECT_EQ(ReadU32(kObject), kNetRecordBaseClass);
+  EXPECT_EQ(freed.count(), 1u);
+  Call(slots::NetRecordBaseDelete, {kObject, 3});
+  ASSERT_EQ(freed.count(), 2u);
+  EXPECT_EQ(freed.last().r[0], kObject);
+}
+
 }  // namespace
 }  // namespace tb::test

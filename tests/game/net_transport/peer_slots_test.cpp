@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "peer_bench.h"
 
 namespace tb::test {
@@ -97,6 +99,21 @@ TEST_F(PeerSlotsTest, PlayerListsAppendRemoveAndEndAWalkAtTheRemovedChild) {
   EXPECT_EQ(ReadU32(p3 + 12), 0u);
   EXPECT_EQ(Call(slots::ListIterBegin, {it, peer}).u32(), p2);
   EXPECT_EQ(Call(slots::ListIterNext, {it}).u32(), 0u);
+}
+
+// A player appended again (a host change handing its players over twice)
+// stands once, last, so a walk of the list ends.
+TEST_F(PeerSlotsTest, APlayerAppendedAgainStandsOnceAndTheWalkEnds) {
+  const uint32_t peer = Own(), it = 0x5E300100;
+  const uint32_t p1 = 0x5E310000, p2 = 0x5E311000;
+  for (uint32_t p : {p1, p2, p2, p1}) Call(slots::ChildListAppend, {peer, p});
+  std::vector<uint32_t> walked;
+  for (uint32_t p = Call(slots::ListIterBegin, {it, peer}).u32(); p != 0 && walked.size() < 4;
+       p = Call(slots::ListIterNext, {it}).u32())
+    walked.push_back(p);
+  EXPECT_EQ(walked, (std::vector<uint32_t>{p2, p1}));
+  EXPECT_EQ(Peer(base(), peer).first_player, p2);
+  EXPECT_EQ(Peer(base(), peer).last_player, p1);
 }
 
 }  // namespace

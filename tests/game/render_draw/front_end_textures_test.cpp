@@ -113,6 +113,28 @@ TEST_F(FrontEndTexturesTest, TextureResourceByRecordKind) {
   }
 }
 
+// The indexed accessor agrees with the first-texture one at index 0 and
+// reads the array's word i beyond it.
+TEST_F(FrontEndTexturesTest, IndexedTextureResourceReadsTheArraysWord) {
+  constexpr uint32_t kRecord = 0x30003000, kOut = 0x30003100, kFirst = 0x30003104, kArray = 0x30003200;
+  WriteU32(kArray, 0xA0), WriteU32(kArray + 4, 0xA1), WriteU32(kArray + 8, 0xA2);
+  WriteU32(kRecord + 28, 4);
+  WriteU32(kRecord + 52, kArray);
+  Call(slots::GetTextureResource, {kRecord, kFirst});
+  Call(slots::GetTextureResourceAt, {kRecord, 0, kOut});
+  EXPECT_EQ(ReadU32(kOut), ReadU32(kFirst));
+  Call(slots::GetTextureResourceAt, {kRecord, 2, kOut});
+  EXPECT_EQ(ReadU32(kOut), 0xA2u);
+  WriteU32(kRecord + 28, 1);
+  Call(slots::GetTextureResourceAt, {kRecord, 2, kOut});
+  EXPECT_EQ(ReadU32(kOut), kArray) << "one texture: the index is not used";
+  WriteU32(kRecord + 28, 6);
+  WriteU32(kOut, 0xEEEEEEEE);
+  Call(slots::GetTextureResourceAt, {kRecord, 2, kOut});
+  EXPECT_EQ(ReadU32(kOut), 0xEEEEEEEEu);
+  EXPECT_FALSE(Call(slots::EmptyRoutine).stopped);
+}
+
 // The whole list on a stage switch.
 class FrontEndTextureListTest : public FrontEndTexturesTest {
  protected:

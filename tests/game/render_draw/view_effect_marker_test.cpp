@@ -44,6 +44,7 @@ class ViewEffectMarkerTest : public tb::test::GuestBench {
     // Projection: the target at (sx, sy, 0.5) with w; its two offset points
     // `spread` pixels away in x.
     Double(slots::ProjectPointToScreen, [this](PPCContext& c, uint8_t* b) {
+      projected_x_.push_back(LoadF32(b, c.r5.u32));
       const float off = LoadF32(b, c.r5.u32) - LoadF32(b, kObject + 12);
       StoreF32(b, c.r6.u32, screen_[0] + (off > 0 ? spread_ : off < 0 ? -2 * spread_ : 0));
       StoreF32(b, c.r6.u32 + 4, screen_[1]);
@@ -60,6 +61,7 @@ class ViewEffectMarkerTest : public tb::test::GuestBench {
   float screen_[2] = {100, 100};
   float spread_ = 5;
   double w_ = 1;
+  std::vector<float> projected_x_;
   tb::test::CallRecorder *rings_ = nullptr, *lines_ = nullptr;
 };
 
@@ -96,6 +98,18 @@ TEST_F(ViewEffectMarkerTest, OnTheBoundOrBehindTheCameraDrawsTheBorderArrow) {
   EXPECT_EQ(lines_->calls[0].r[0], 0xAu);
   EXPECT_EQ(lines_->calls[2].r[0], 0xBu);
   EXPECT_LT(lines_->calls[0].f[2], 620.0);  // the arrow's back points inward
+}
+
+// A followed object's radius is the strength the port's hook reads from its
+// record: the offset points lie that far from the target.
+TEST_F(ViewEffectMarkerTest, AFollowedObjectsRadiusIsTheStrengthTheHookReads) {
+  WriteF32(0x824203B0, 3.5f);
+  WriteF32(kObject + 12, 7.0f);
+  Call(slots::UpdateViewEffect);
+  ASSERT_EQ(projected_x_.size(), 3u);
+  EXPECT_EQ(projected_x_[0], 7.0f);
+  EXPECT_EQ(projected_x_[1], 10.5f);
+  EXPECT_EQ(projected_x_[2], 3.5f);
 }
 
 }  // namespace

@@ -345,8 +345,10 @@ TEST_F(StageListLavapipeTest, TheInGameOptionsPageIsDrawnThroughTheTextChain) {
   const uint64_t draws = s.counters.draws;
   ASSERT_FALSE(Call(slots::DrawOptionsPage, {0}).stopped);
   // Every glyph of the texts: two labels of six, eight rows of a label and
-  // two or three choices of four.
-  EXPECT_EQ(Quads().size(), 2 * 6 + 8 * 6 + 7 * 3 * 4 + 2 * 4);
+  // two or three choices of four. Row 3 is the port's crosshair row with the
+  // two choices of row 7, the game's rows 3 to 7 follow it (row 4's two
+  // choices on row 5).
+  EXPECT_EQ(Quads().size(), 2 * 6 + 8 * 6 + 6 * 3 * 4 + 2 * 2 * 4);
   EXPECT_EQ(s.counters.skipped, 0u);
   EXPECT_GT(s.counters.draws - draws, Quads().size());  // and the bars' boxes
   s.command_list->End();

@@ -14,6 +14,9 @@
 #include "render_front/render_front.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_hooks/in_game_menu_hooks.h"
+#include "game_hooks/menu_page_hooks.h"
+#include "game_menus/menu_page_draws.h"
+#include "tb_native_menu/menu_settings.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/player_options.h"
 #include "game_menus/present_players.h"
@@ -401,6 +404,54 @@ class CentreDotRowTest : public PageHooksTest {
     return handled;
   }
 };
+
+// The row loop's hook at row 2 puts the port's row into the game's table,
+// once taken from the game's own; each row's value follows the moved rows.
+TEST_F(CentreDotRowTest, TheTableGetsThePortsRowAndTheValuesFollowTheMovedRows) {
+  ResetCrosshairRowForTesting();
+  for (uint32_t r = 0; r < 10; ++r)
+    for (uint32_t k = 0; k < 4; ++k) WriteU16(kOptionRowTable + 8 * r + 2 * k, static_cast<uint16_t>(1000 + 10 * r + k));
+  GuestFrame frame(ctx(), 16);
+  const uint32_t value = frame.locals(), row = value + 4, user = value + 8;
+  auto loop = [&](uint32_t next) {
+    WriteU32(row, next);
+    ASSERT_FALSE(Call(slots::OptionRowLoopHook, {row}).stopped);
+  };
+  for (int pass = 0; pass < 2; ++pass) {  // again: the game's table is not taken twice
+    loop(1);
+    if (pass == 0) {
+      EXPECT_EQ(ReadU16(kOptionRowTable + 8 * 3), 1030) << "only at row 2";
+    }
+    loop(2);
+    EXPECT_EQ(ReadU16(kOptionRowTable + 8 * 3), 61682);
+    EXPECT_EQ(ReadU16(kOptionRowTable + 8 * 3 + 2), 1071);
+    EXPECT_EQ(ReadU16(kOptionRowTable + 8 * 3 + 4), 1072);
+    EXPECT_EQ(ReadU16(kOptionRowTable + 8 * 3 + 6), 0);
+    EXPECT_EQ(ReadU16(kOptionRowTable + 8 * 4), 1030);
+    EXPECT_EQ(ReadU16(kOptionRowTable + 8 * 8 + 6), 1073);
+    EXPECT_EQ(ReadU16(kOptionRowTable + 8 * 9), 1090) << "record 9 stays";
+    EXPECT_EQ(ReadU16(kOptionRowTable + 8 * 2), 1020);
+  }
+  EXPECT_EQ(TextAt(CustomTextBlock() + kCustomTextEntryBytes * (61682 - kFirstCustomText)), "show crosshair");
+
+  Double(slots::GetPlayerOptionByIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 100 * c.r3.u32 + c.r4.u32; });
+  WriteU32(user, 2);
+  CenterDotFlag() = true;
+  struct Case {
+    uint32_t row, expected;
+  } cases[] = {{2, 77}, {3, 1}, {4, 203}, {8, 207}, {9, 77}};
+  for (auto* hook : {&slots::OptionsItemHook, &slots::OptionsItemHookTwin})
+    for (const Case& c : cases) {
+      WriteU32(value, 77);
+      WriteU32(row, c.row);
+      Call(*hook, {value, row, user});
+      EXPECT_EQ(ReadU32(value), c.expected) << c.row;
+    }
+  CenterDotFlag() = false;
+  WriteU32(row, 3);
+  Call(slots::OptionsItemHook, {value, row, user});
+  EXPECT_EQ(ReadU32(value), 0u);
+}
 
 TEST_F(CentreDotRowTest, AChangeIsWrittenToTheSettingAndSaved) {
   SettingOverride dot("tb_center_dot", "false");
