@@ -134,14 +134,17 @@ TB_GUEST_FUNCTION(PeerTimeBaseSend) {
   if (p.connection < 0) return;
   const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
   if (now - p.time_base_delivered <= kTimeBaseEveryMs) return;
-  const uint32_t selector = p.local_base_selector;
-  p.time_base_flipped = 1;
-  p.local_base_selector = 1 - selector;
-  p.local_bases[(1 - selector) & 1] = now;
+  // The message first: a base flipped without one would leave the peer a
+  // base behind for good.
   const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PeerTimeStampMessage)});
   if (m == 0) return;
+  PeerRecord& q = Peer(base, peer);
+  const uint32_t selector = q.local_base_selector;
+  q.time_base_flipped = 1;
+  q.local_base_selector = 1 - selector;
+  q.local_bases[(1 - selector) & 1] = now;
   CallGuest(ctx, base, slots::PeerTimeStampMessageInit, {m, now});
-  Peer(base, peer).pending_time_base = m;
+  q.pending_time_base = m;
   send(ctx, base, m, Peer(base, peer).connection);
 }
 

@@ -149,6 +149,25 @@ TEST_F(LinkUpkeepTest, ATimeBaseGoesOutPastThirtySecondsBetweenReadyConsoles) {
   EXPECT_EQ(queue_->count(), 1u) << "only between ready consoles";
 }
 
+// A message that cannot be had leaves the selector and the bases as they
+// were: the peer, which never hears of a flip, stays on the same base.
+TEST_F(LinkUpkeepTest, ATimeBaseWithoutAMessageFlipsNothing) {
+  Peer(base(), Own()).flag_a = 1;
+  P().flag_a = 1;
+  P().time_base_delivered = 0;
+  P().local_bases[0] = 5, P().local_bases[1] = 6;
+  DoubleReturning(slots::AllocFromPoolZero, 0);
+  InstallFunctionTable();
+  now_ = 30001;
+  Call(slots::PeerTimeBaseSend, {peer_});
+  EXPECT_EQ(P().local_base_selector, 0u);
+  EXPECT_EQ(P().local_bases[0], 5u);
+  EXPECT_EQ(P().local_bases[1], 6u);
+  EXPECT_EQ(P().time_base_flipped, 0);
+  EXPECT_EQ(P().pending_time_base, 0u);
+  EXPECT_EQ(queue_->count(), 0u);
+}
+
 TEST_F(LinkUpkeepTest, WithoutAcknowledgementFiguresTheLatencyIsTheWaitOfSentMessages) {
   ack_ms_ = 0;
   now_ = 1000;
