@@ -108,10 +108,11 @@ const Handlers* handlers(int32_t screen) {
   return screen >= 1 && screen <= kScreenCount ? &kScreens[screen - 1] : nullptr;
 }
 
-// A handler that is not built yet is skipped, as a screen without one is, so
-// the front end keeps running around a screen still missing.
+// A screen without a handler at a step has nothing to run there; a handler
+// that is named but not built stops the guest call by its name, as every
+// other call of a missing routine does.
 void run(PPCContext& ctx, uint8_t* base, Slot slot) {
-  if (slot != nullptr && (slot->resolved() != nullptr || slot->has_double())) slot->Call(ctx, base);
+  if (slot != nullptr) slot->Call(ctx, base);
 }
 
 void menu_viewport(PPCContext& ctx, uint8_t* base) {
