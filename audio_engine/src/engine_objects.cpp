@@ -126,10 +126,10 @@ uint32_t table_of(const EngineState& e, Kind kind) {
 }
 
 void fill_tables(uint8_t* base, uint32_t tables) {
-  const uint32_t unsupported = slots::AudioEngineUnsupported.guest_address();
+  const uint32_t unsupported = rex::GuestRoutineAddress(slots::AudioEngineUnsupported);
   for (uint32_t i = 0; i < kTablesSize; i += 4) Store32(base, tables + i, unsupported);
-  auto put = [&](uint32_t table, uint32_t index, const rex::GuestFunctionSlot& fn) {
-    Store32(base, table + 4 * index, fn.guest_address());
+  auto put = [&](uint32_t table, uint32_t index, rex::GuestFunctionSlot& fn) {
+    Store32(base, table + 4 * index, rex::GuestRoutineAddress(fn));
   };
   const uint32_t engine = tables;
   const uint32_t sound = engine + 4 * slot::kEngineSlots;

@@ -73,28 +73,30 @@ size_t PlayingVoices();
 TB_DECLARE_GUEST(AudioEngineCreate, 0x823CE6B0)
 
 // The interface functions behind the tables (arguments after the object as
-// the slots above take them).
-TB_DECLARE_GUEST(AudioEngineUnsupported, 0x823CE6B4)
-TB_DECLARE_GUEST(AudioEngineFinalMixFormat, 0x823CE6B8)
-TB_DECLARE_GUEST(AudioEngineInitialize, 0x823CE6BC)
-TB_DECLARE_GUEST(AudioEngineShutDown, 0x823CE6C0)
-TB_DECLARE_GUEST(AudioEngineCreateSoundBank, 0x823CE6C4)
-TB_DECLARE_GUEST(AudioEngineCreateWaveBank, 0x823CE6C8)
-TB_DECLARE_GUEST(AudioEngineValueIndex, 0x823CE6CC)
-TB_DECLARE_GUEST(AudioEngineSetValue, 0x823CE6D0)
-TB_DECLARE_GUEST(AudioEngineGetValue, 0x823CE6D4)
-TB_DECLARE_GUEST(SoundBankCueIndex, 0x823CE6D8)
-TB_DECLARE_GUEST(SoundBankPrepareCue, 0x823CE6DC)
-TB_DECLARE_GUEST(SoundBankPlayCue, 0x823CE6E0)
-TB_DECLARE_GUEST(SoundBankDestroy, 0x823CE6E4)
-TB_DECLARE_GUEST(WaveBankDestroy, 0x823CE6E8)
-TB_DECLARE_GUEST(CuePlay, 0x823CE6EC)
-TB_DECLARE_GUEST(CueStop, 0x823CE6F0)
-TB_DECLARE_GUEST(CueGetState, 0x823CE6F4)
-TB_DECLARE_GUEST(CueDestroy, 0x823CE6F8)
-TB_DECLARE_GUEST(CueSetMatrix, 0x823CE6FC)
-TB_DECLARE_GUEST(CueVariableIndex, 0x823CE700)
-TB_DECLARE_GUEST(CueSetVariable, 0x823CE704)
+// the slots above take them). The image's engine lies past its create
+// function at places no description gives, so the tables name the port's
+// own routine addresses (outside the image).
+TB_DECLARE_GUEST(AudioEngineUnsupported, 0)
+TB_DECLARE_GUEST(AudioEngineFinalMixFormat, 0)
+TB_DECLARE_GUEST(AudioEngineInitialize, 0)
+TB_DECLARE_GUEST(AudioEngineShutDown, 0)
+TB_DECLARE_GUEST(AudioEngineCreateSoundBank, 0)
+TB_DECLARE_GUEST(AudioEngineCreateWaveBank, 0)
+TB_DECLARE_GUEST(AudioEngineValueIndex, 0)
+TB_DECLARE_GUEST(AudioEngineSetValue, 0)
+TB_DECLARE_GUEST(AudioEngineGetValue, 0)
+TB_DECLARE_GUEST(SoundBankCueIndex, 0)
+TB_DECLARE_GUEST(SoundBankPrepareCue, 0)
+TB_DECLARE_GUEST(SoundBankPlayCue, 0)
+TB_DECLARE_GUEST(SoundBankDestroy, 0)
+TB_DECLARE_GUEST(WaveBankDestroy, 0)
+TB_DECLARE_GUEST(CuePlay, 0)
+TB_DECLARE_GUEST(CueStop, 0)
+TB_DECLARE_GUEST(CueGetState, 0)
+TB_DECLARE_GUEST(CueDestroy, 0)
+TB_DECLARE_GUEST(CueSetMatrix, 0)
+TB_DECLARE_GUEST(CueVariableIndex, 0)
+TB_DECLARE_GUEST(CueSetVariable, 0)
 
 // The positioning library: (speaker channel mask, f1 speed of sound,
 // address of the 20-byte instance) -> status; (instance, listener, emitter,

@@ -16,7 +16,6 @@ class Music : public GuestBench {
   static constexpr uint32_t kPlayer = 0x40100000;
   static constexpr uint32_t kSound0 = 0x40200000, kSound1 = 0x40200100, kSound2 = 0x40200200;
   static constexpr uint32_t kCue = 0x40300000, kTable = 0x40300100;
-  static constexpr uint32_t kPauseMethod = 0x823CE704;  // a routine of the audio engine stands in
 
   void SetUp() override {
     GuestBench::SetUp();
@@ -27,7 +26,7 @@ class Music : public GuestBench {
     WriteU32(game_main::kNextStage, 0xFFFFFFFF);
     WriteU32(kPlayerRecords, kPlayer);
     WriteU32(kCue, kTable);
-    WriteU32(kTable + 48, kPauseMethod);
+    WriteU32(kTable + 48, rex::GuestRoutineAddress(slots::CueSetVariable));  // the engine's routine stands in
     Sound(0, kSound0, kCue);
     set_state_ = &Double(slots::SetMusicState, [](PPCContext& c, uint8_t* b) { Store32(b, kMusicState, c.r3.u32); });
     stops_ = &Double(slots::StopMusicSlot, [this](PPCContext& c, uint8_t* b) {
@@ -38,7 +37,7 @@ class Music : public GuestBench {
       played_.emplace_back(c.r3.s32, c.r4.s32);
       if (play_gives_sound_) Store32(b, kMusicSlotSounds + 4 * c.r3.u32, kSound2);
     });
-    pauses_ = &Double(*rex::FindGuestSlot(kPauseMethod), [this](PPCContext& c, uint8_t*) {
+    pauses_ = &Double(slots::CueSetVariable, [this](PPCContext& c, uint8_t*) {
       pause_calls_.emplace_back(c.r3.u32, c.r4.u32);
       c.r3.s64 = pause_result_;
     });
