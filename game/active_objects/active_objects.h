@@ -7,9 +7,9 @@ TB_DECLARE_GUEST(ResetObjectives, 0)
 TB_DECLARE_GUEST(ObjectiveDefaultStatusUpdate, 0)
 // Per-player steps of the scene pass.
 // (): the drawn things of this pass, farthest first.
-TB_DECLARE_GUEST(BuildThingDrawList, 0x820CF1D8)
+TB_DECLARE_GUEST(BuildThingDrawList, 0x820CF1D8)  // also known as PlayerObjectsPassStep
 // (): the aim assistance target among the drawn things.
-TB_DECLARE_GUEST(AimAssistStep, 0x820CE618)
+TB_DECLARE_GUEST(AimAssistStep, 0x820CE618)  // also known as HeldItemObjectsPassStep
 // (thing, P, Q, R, out screen point) -> f1 the candidate's rating.
 TB_DECLARE_GUEST(AimTargetRating, 0x820CE230)
 TB_DECLARE_GUEST(HandFireSteps, 0x820CDDE0)
@@ -98,9 +98,9 @@ inline constexpr uint32_t kPositionScaleReciprocal = 0x825C1134;  // f32
 inline constexpr uint32_t kPositionScaledPoint = 0x82F48C18;      // three floats
 }  // namespace tb
 // (position, kind mask) -> 1 when the thing takes part in a query with it.
-TB_DECLARE_GUEST(ThingMatchesKindMask, 0x820CE830)
+TB_DECLARE_GUEST(ThingMatchesKindMask, 0x820CE830)  // also known as RoomWalkQuery
 // (word list, word list) -> 1 when they share a value.
-TB_DECLARE_GUEST(RoomListsIntersect, 0x820CE950)
+TB_DECLARE_GUEST(RoomListsIntersect, 0x820CE950)  // also known as ListsShareEntry
 
 // Per-type position queries.
 // (position, out outline address, out count, out top, out bottom).
@@ -136,7 +136,7 @@ TB_DECLARE_GUEST(TakeReleaseRecord, 0)
 
 // Stage reset of the object code.
 TB_DECLARE_GUEST(ObjectsStageReset, 0x820E8688)
-TB_DECLARE_GUEST(ResetSequenceBlocks, 0x820E8410)
+TB_DECLARE_GUEST(ResetSequenceBlocks, 0x820E8410)  // also known as BuildQuadStateTemplates
 
 // Routines of the object code that the world calls and that are built with
 // their own areas.
@@ -164,7 +164,7 @@ TB_DECLARE_GUEST(SpawnObjectAi, 0)
 // (shot, position, -, kind, reserved, surface record, part, special, f1 depth,
 // then in the stack slots of positions 10..13 detail, stop, ending, hit point):
 // the hit entered in the shot's list, its depth limit lowered.
-TB_DECLARE_GUEST(AddShotHit, 0x820CD6C0)
+TB_DECLARE_GUEST(AddShotHit, 0x820CD6C0)  // also known as ModelPartHitTest
 // (tag id) -> the tag record with that id, 0 when absent.
 TB_DECLARE_GUEST(FindTagRecord, 0)
 // () -> 1 when every objective of the difficulty is complete.
@@ -290,7 +290,7 @@ TB_DECLARE_GUEST(HandItemAction, 0)
 // object's root lies in front of the view, with its view-space box extents.
 TB_DECLARE_GUEST(ObjectViewExtents, 0)
 // (hand, item code): the melee strike of items 1 and 2.
-TB_DECLARE_GUEST(HandMeleeStrike, 0x820CD9E8)
+TB_DECLARE_GUEST(HandMeleeStrike, 0x820CD9E8)  // also known as HandFireEffects
 // (point) -> a sound's volume there by the nearest player's distance.
 TB_DECLARE_GUEST(ObjectStepWithConstantsB, 0x820DD8C0)
 // (hand): one traced bullet of the hand's held item.

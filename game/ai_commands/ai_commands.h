@@ -320,7 +320,7 @@ TB_DECLARE_GUEST(FindAiList, 0x82131850)
 // (path id) -> the stage path entry, 0 when none.
 TB_DECLARE_GUEST(FindStagePath, 0x82131910)
 // (running character or 0, id byte) -> the id it stands for.
-TB_DECLARE_GUEST(ResolveCharacterId, 0x82126448)
+TB_DECLARE_GUEST(ResolveCharacterId, 0x82126448)  // also known as ResolveCharacterReference
 // (running character or 0, id byte) -> the character or runner with that id, 0 when none.
 TB_DECLARE_GUEST(FindCharacterById, 0x821264D8)
 
@@ -351,14 +351,14 @@ TB_DECLARE_GUEST(CharacterStartSidestep, 0x82128320)
 TB_DECLARE_GUEST(StartAction5, 0x82128078)
 // (record): action 18 turning toward the player when outside its window,
 // else standing when no longer busy.
-TB_DECLARE_GUEST(TurnTowardPlayerOrIdle, 0x82127CB8)
+TB_DECLARE_GUEST(TurnTowardPlayerOrIdle, 0x82127CB8)  // also known as CharacterStartPlayerReaction
 // (record): action 19 (an object use).
-TB_DECLARE_GUEST(StartAction19, 0x82127C00)
+TB_DECLARE_GUEST(StartAction19, 0x82127C00)  // also known as CharacterStartObjectUse
 // (record, hit direction, r5 unused, r6 hit location, r7 weapon item code,
 // f1 the hit's bearing from the facing): flinch or fall.
 TB_DECLARE_GUEST(CharacterReactToHit, 0x821286B8)
 // (record, blast point, r6 play the cry, f1 damage) -> 1 when knocked down.
-TB_DECLARE_GUEST(CharacterBlastKnockdown, 0x82129610)
+TB_DECLARE_GUEST(CharacterBlastKnockdown, 0x82129610)  // also known as CharacterHitReaction
 // (asker, target flags, target value, address of a room word) -> address of
 // the target's x, y, z; the room word receives the target's room.
 TB_DECLARE_GUEST(ActionTargetPosition, 0x8212B640)

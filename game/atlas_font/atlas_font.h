@@ -78,9 +78,9 @@ TB_DECLARE_GUEST(FontPackBits, 0x82396880)
 TB_DECLARE_GUEST(NextTextLine, 0x82394D80)
 // (index data, length, name, byte 2, bits, byte 4) -> the pack id (an
 // existing pack of that name keeps its id).
-TB_DECLARE_GUEST(RegisterNamedData, 0x82399708)
+TB_DECLARE_GUEST(RegisterNamedData, 0x82399708)  // also known as RegisterFontPack
 // () -> 0: every pack removed, the count and the definitions cleared.
-TB_DECLARE_GUEST(ReleaseNamedData, 0x82399D98)
+TB_DECLARE_GUEST(ReleaseNamedData, 0x82399D98)  // also known as UnloadFontPacks
 
 namespace tb {
 
@@ -138,13 +138,13 @@ inline uint32_t RequestOrder(uint32_t character, uint32_t pack) {
 TB_DECLARE_GUEST(CreateGlyphAtlas, 0x82399290)
 // (atlas, width, height, device, cell width, cell height): fields, texture
 // (cleared), empty slot map.
-TB_DECLARE_GUEST(GlyphCacheInit, 0x82399180)
+TB_DECLARE_GUEST(GlyphCacheInit, 0x82399180)  // also known as GlyphAtlasConstruct
 // (unused, atlas): the request set made once; the atlas streamed into.
-TB_DECLARE_GUEST(SetCurrentGlyphCache, 0x82399E28)
+TB_DECLARE_GUEST(SetCurrentGlyphCache, 0x82399E28)  // also known as CreateGlyphRequestSet
 // (slot or key record: character at +2, pack at +4) -> 0, or 0x80004005.
-TB_DECLARE_GUEST(AddGlyphRecord, 0x82398DB0)
+TB_DECLARE_GUEST(AddGlyphRecord, 0x82398DB0)  // also known as CreateGlyphRequest
 // (atlas, UTF-16 text, font definition) -> 1 when a glyph is still coming.
-TB_DECLARE_GUEST(RequestGlyphs, 0x82399610)
+TB_DECLARE_GUEST(RequestGlyphs, 0x82399610)  // also known as GlyphFontRecord
 // (atlas, key word) -> the new slot or 0.
 TB_DECLARE_GUEST(AllocateGlyphSlot, 0x82399370)
 // (slot map, address of a key) -> entries removed.
@@ -223,14 +223,14 @@ inline uint32_t MakeAtlasGlyphCursor(uint8_t* base, GuestFrame& frame, uint32_t 
 }  // namespace tb
 
 // (cursor, character) -> 1 when a glyph past state 255 is in the atlas.
-TB_DECLARE_GUEST(GlyphLookupFind, 0x8238E728)
+TB_DECLARE_GUEST(GlyphLookupFind, 0x8238E728)  // also known as AtlasGlyphLookup
 // (cursor) -> f1 the glyph's advance.
-TB_DECLARE_GUEST(GlyphLookupAdvance, 0x8238E7C0)
+TB_DECLARE_GUEST(GlyphLookupAdvance, 0x8238E7C0)  // also known as AtlasGlyphAdvance
 // () -> f1 the neutral scale.
 TB_DECLARE_GUEST(FontConstantScale, 0x8238EA48)
 // (element, UTF-16 text): requests and streams until each glyph has a slot,
 // at most 100 rounds.
-TB_DECLARE_GUEST(GlyphCacheFontWaitForGlyphs, 0x8238E8D8)
+TB_DECLARE_GUEST(GlyphCacheFontWaitForGlyphs, 0x8238E8D8)  // also known as AtlasPreloadGlyphs
 // (name, length): definitions, atlas and request set made once.
 TB_DECLARE_GUEST(LoadGlyphAtlas, 0x8238E830)
 // (element, character) -> 1 when the atlas holds a usable glyph.
@@ -248,7 +248,7 @@ inline constexpr uint32_t kAtlasDrawTableOffset = 32;  // the block's drawing ha
 // at their scales, zero while either pack is missing.
 TB_DECLARE_GUEST(FontDefinitionLineHeight, 0x82396C98)
 // (element) -> f1 the line height, asked of the definition once.
-TB_DECLARE_GUEST(GlyphCacheFontLineHeight, 0x8238E988)
+TB_DECLARE_GUEST(GlyphCacheFontLineHeight, 0x8238E988)  // also known as AtlasLineHeight
 TB_DECLARE_GUEST(AtlasLineHeightEntry, 0x8238F328)
 // (cursor, -, -, text state; f1 x, f2 y, f3 scale) -> f1 the advance: one
 // glyph quad drawn.
@@ -261,12 +261,12 @@ TB_DECLARE_GUEST(AtlasDrawEntry, 0x8238F638)
 
 // (font, character, cursor, text state, handler table, out advance, out line
 // height, out third metric): one character measured.
-TB_DECLARE_GUEST(GlyphCacheFontMeasureChar, 0x8238EAE8)
+TB_DECLARE_GUEST(GlyphCacheFontMeasureChar, 0x8238EAE8)  // also known as AtlasLayoutText
 // (element, character, text state, handler table, three result addresses):
 // the measure with a fresh cursor.
 TB_DECLARE_GUEST(AtlasLayoutEntry, 0x8238F2C0)
 
 // (font, text state): the device set for the glyph quads of the atlas.
-TB_DECLARE_GUEST(GlyphCacheFontBeginDraw, 0x8238F6C0)
+TB_DECLARE_GUEST(GlyphCacheFontBeginDraw, 0x8238F6C0)  // also known as AtlasBeginDraw
 // (-, source matrix, destination): the transpose written.
 TB_DECLARE_GUEST(FontProjectionFromStyle, 0x8238FD88)

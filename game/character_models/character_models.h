@@ -11,7 +11,7 @@ TB_DECLARE_GUEST(ResetModelPoolWords, 0x82118908)
 // Stage unload: the characters' position records leave the active list.
 TB_DECLARE_GUEST(CharacterSlotsCleanup, 0x82120E78)
 // (model record, kind) -> the first node of that kind after the first node, or 0.
-TB_DECLARE_GUEST(ModelFirstNodeOfKind, 0x8211CBC8)
+TB_DECLARE_GUEST(ModelFirstNodeOfKind, 0x8211CBC8)  // also known as ModelNodeDrawQuery
 
 // Model nodes.
 // (model record, node) -> the node's run-time state.
@@ -19,11 +19,11 @@ TB_DECLARE_GUEST(ModelNodeState, 0x82118D48)
 // (model record, root node, address of three floats): the root position.
 TB_DECLARE_GUEST(ModelRootPosition, 0x82118EA8)
 // (model record): the selector steps run over the whole tree.
-TB_DECLARE_GUEST(ModelRefreshSelectors, 0x8211D028)
+TB_DECLARE_GUEST(ModelRefreshSelectors, 0x8211D028)  // also known as ModelNodeTreeWalkB
 // (node, detail) -> the part number of the part node at or above it, -1 for none.
 TB_DECLARE_GUEST(ModelFindPartNumber, 0x82118AC8)
 // () -> the alpha of the overlay pass (the ground-shadow strength).
-TB_DECLARE_GUEST(ModelOverlayAlpha, 0x8211C330)
+TB_DECLARE_GUEST(ModelOverlayAlpha, 0x8211C330)  // also known as GroundShadowStrength
 
 // Animation frame data.
 // (animation, channel, frame bit position) -> the channel's 16-bit value.
@@ -87,14 +87,14 @@ TB_DECLARE_GUEST(ModelOrderChildLists, 0x8211AC80)
 // (record, record's header, kind-23 node, sub-model header): attaches the sub-model.
 TB_DECLARE_GUEST(ModelAttachSubModel, 0x8211CA20)
 // (record, kind-18 node): first child from its state.
-TB_DECLARE_GUEST(NodeStateByKind6316, 0x8211ABD8)
+TB_DECLARE_GUEST(NodeStateByKind6316, 0x8211ABD8)  // also known as ModelToggleNodeStep
 // (record, kind-23 node): links the record's sub-model below the node.
-TB_DECLARE_GUEST(NodeStateByKind4031, 0x8211AC30)
+TB_DECLARE_GUEST(NodeStateByKind4031, 0x8211AC30)  // also known as ModelSubModelNodeStep
 
 // Animation playback: starting, advancing, frames, ramps and the cross-fade.
 // The records are in character_models/animated_model.h.
 // (model, f1 frame): key frames, fraction and frame of the current slot.
-TB_DECLARE_GUEST(AnimSetFrame, 0x8211B338)
+TB_DECLARE_GUEST(AnimSetFrame, 0x8211B338)  // also known as AnimKeyValue
 // (model, f1 end frame): the end frame, -1 for the last frame.
 TB_DECLARE_GUEST(AnimSetEndFrame, 0x8211D758)
 // (model, f1 target, f2 duration): speed ramp, or the speed at once.
@@ -104,7 +104,7 @@ TB_DECLARE_GUEST(AnimRampSpeed, 0x8211B240)
 // pose).
 TB_DECLARE_GUEST(AnimRampTimeRate, 0x8211B2F8)
 // (model, routine): run with the model each time a looping restart happens.
-TB_DECLARE_GUEST(AnimSetEndCallback, 0x8211B238)
+TB_DECLARE_GUEST(AnimSetEndCallback, 0x8211B238)  // also known as AnimatedModelSetWord152
 // AnimStart (declared below with the queries the characters use).
 // As AnimStart, with r9 = 0 keeping the blend source as it is.
 TB_DECLARE_GUEST(AnimStartWithCaptureFlag, 0x8211D6C0)
@@ -115,7 +115,7 @@ TB_DECLARE_GUEST(AnimBeginPlayback, 0x8211D430)
 // (model, ticks, root-motion flag).
 TB_DECLARE_GUEST(AnimAdvance, 0x8211D7C0)
 // (model, f1 current frame, f2 previous slot's frame).
-TB_DECLARE_GUEST(AnimSetFrames, 0x8211B4A0)
+TB_DECLARE_GUEST(AnimSetFrames, 0x8211B4A0)  // also known as AnimDecodeFrame
 // (model, f1 target frame, f2 duration): a speed ramp that reaches the frame (also known as
 // AnimPlayToFrame).
 TB_DECLARE_GUEST(AnimRampSpeedToFrame, 0x8211B278)
@@ -130,11 +130,11 @@ TB_DECLARE_GUEST(AnimRootChannelAtFrame, 0x821196C0)
 // (model, f1 from, f2 to, f3 previous from, f4 previous to).
 TB_DECLARE_GUEST(AnimAdvanceRootMotion, 0x8211B638)
 // (f1 a, f2 b, f3 t) -> f1, the shorter way round.
-TB_DECLARE_GUEST(AngleLerpShortest, 0x82119348)
+TB_DECLARE_GUEST(AngleLerpShortest, 0x82119348)  // also known as AnimNodeValueHelper
 // (three angles in and out, three targets, f1 t).
 TB_DECLARE_GUEST(AngleLerpShortest3, 0x821193A8)
 TB_DECLARE_GUEST(SetRootMotionBlend, 0x8211B618)
-TB_DECLARE_GUEST(GetRootMotionBlend, 0x8211B628)
+TB_DECLARE_GUEST(GetRootMotionBlend, 0x8211B628)  // also known as SetGlobalWord82c86818
 
 // Room positions.
 namespace tb {
@@ -143,7 +143,7 @@ inline constexpr uint32_t kRoomEntrySize = 24;
 inline constexpr uint32_t kStageInverseScale = 0x82857F44;  // float, 1 / stage scale
 }  // namespace tb
 // (room) -> address of the room's position.
-TB_DECLARE_GUEST(RoomPositionAddress, 0x821184A0)
+TB_DECLARE_GUEST(RoomPositionAddress, 0x821184A0)  // also known as IndexedRecordTail
 // (room, out three floats): the position times the stage's inverse scale.
 TB_DECLARE_GUEST(RoomPositionScaled, 0x821184C0)
 
@@ -151,13 +151,13 @@ TB_DECLARE_GUEST(RoomPositionScaled, 0x821184C0)
 // (key frame index, animation, f1 end frame) -> the index to use.
 TB_DECLARE_GUEST(AnimWrapFrameIndex, 0x8211B010)
 // (model, f1 restart frame, f2 loop blend duration).
-TB_DECLARE_GUEST(AnimSetLoop, 0x8211B220)
+TB_DECLARE_GUEST(AnimSetLoop, 0x8211B220)  // also known as AnimSetPair144
 TB_DECLARE_GUEST(AnimCurrentFrame, 0x8211AF98)
 TB_DECLARE_GUEST(AnimEndFrame, 0x8211AFA0)
 TB_DECLARE_GUEST(AnimSpeed, 0x8211AFE8)
 TB_DECLARE_GUEST(AnimSpeedMagnitude, 0x8211AFF0)
 TB_DECLARE_GUEST(AnimMirrored, 0x8211AF88)
-TB_DECLARE_GUEST(AnimSetRootScale, 0x82119210)
+TB_DECLARE_GUEST(AnimSetRootScale, 0x82119210)  // also known as AnimatedModelSetParam184
 TB_DECLARE_GUEST(AnimSetRootCallback, 0x8211B330)
 // Animation queries the characters use.
 // (model) -> the root angle.
@@ -205,19 +205,19 @@ TB_DECLARE_GUEST(ModelPartNodeStep, 0x8211A9A8)
 TB_DECLARE_GUEST(ModelEyeDirection, 0x8211CC28)
 
 // (context, record, kind-1 node): the placement's part matrix.
-TB_DECLARE_GUEST(ModelPlacementMatrix, 0x82119970)
+TB_DECLARE_GUEST(ModelPlacementMatrix, 0x82119970)  // also known as ModelRootNodeStep
 // (animated model, first node): the kind-1 position and angle between key frames.
-TB_DECLARE_GUEST(ModelRootMotionStep, 0x82119768)
+TB_DECLARE_GUEST(ModelRootMotionStep, 0x82119768)  // also known as ModelRootStep
 // (context, animated model, kind-2 node): angles decoded, blended, matrices built.
-TB_DECLARE_GUEST(ModelBoneStep, 0x8211A338)
+TB_DECLARE_GUEST(ModelBoneStep, 0x8211A338)  // also known as ModelJointNodeStep
 // (context, record, kind-2 node, address of 3 angles): main, twist and bend matrices.
 TB_DECLARE_GUEST(ModelBoneMatrices, 0)
 // (context, animated model, kind-3 node): the hinge angle, then its matrices.
-TB_DECLARE_GUEST(ModelHingeStep, 0x8211A810)
+TB_DECLARE_GUEST(ModelHingeStep, 0x8211A810)  // also known as ModelHingeNodeStep
 // (record, kind-7 node): the frame picked by the viewing direction.
-TB_DECLARE_GUEST(ModelViewSelectStep, 0x8211CCD8)
+TB_DECLARE_GUEST(ModelViewSelectStep, 0x8211CCD8)  // also known as ModelEyeNodeStep
 // (record, kind-8 node): switch by the sign of the instance scale.
-TB_DECLARE_GUEST(ModelScaleSignSwitchStep, 0x8211AAF0)
+TB_DECLARE_GUEST(ModelScaleSignSwitchStep, 0x8211AAF0)  // also known as ModelSwitchNodeStep
 // (context, record, kind-2 node, address of a quaternion w x y z).
 TB_DECLARE_GUEST(BuildJointMatricesFromQuaternion, 0x82119E40)
 // (context, record, kind-3 node, f1 angle about Y).
@@ -234,13 +234,13 @@ TB_DECLARE_GUEST(ModelTakePartMatrices, 0x8211D300)
 
 // Tree queries.
 // (record, part number) -> the node after the first that carries it, or 0.
-TB_DECLARE_GUEST(ModelFindNodeByPart, 0x8211CAA8)
+TB_DECLARE_GUEST(ModelFindNodeByPart, 0x8211CAA8)  // also known as ModelFindNodeOfKind
 // (record) -> f1 instance scale times the model's base scale.
 TB_DECLARE_GUEST(ModelEffectiveScale, 0x82119330)
 // (record, kind-8 node): first child from the stored switch state.
-TB_DECLARE_GUEST(NodeStateByKind412, 0x8211AB80)
+TB_DECLARE_GUEST(NodeStateByKind412, 0x8211AB80)  // also known as ModelSwitchDrawStep
 // (record) -> f1 minus the root matrix's z translation, 0.0 without one.
-TB_DECLARE_GUEST(ModelRootNegatedZ, 0x82118D00)
+TB_DECLARE_GUEST(ModelRootNegatedZ, 0x82118D00)  // also known as ModelRootViewDepth
 // (index): the current player's view index.
 TB_DECLARE_GUEST(SetCurrentPlayerViewIndex, 0)
 
@@ -266,9 +266,9 @@ inline constexpr uint32_t kPartScaleFactor = 0x82C86694;  // f32
 }  // namespace tb
 // (alpha): the alpha of the overlay pass; the in-game and front-end
 // characters draw with 80. Also known as SetModelDrawingWord.
-TB_DECLARE_GUEST(SetModelOverlayAlpha, 0x8211C320)
+TB_DECLARE_GUEST(SetModelOverlayAlpha, 0x8211C320)  // also known as SetGlobalWord82c8681c
 // (ignored): the front-end model display word set.
-TB_DECLARE_GUEST(SetModelDisplayFlag, 0x82118AA8)
+TB_DECLARE_GUEST(SetModelDisplayFlag, 0x82118AA8)  // also known as SetGlobalFlag82c86690
 // (model) -> the animation record it plays, 0 when none.
 TB_DECLARE_GUEST(AnimCurrentAnimation, 0)
 

@@ -212,7 +212,7 @@ TB_DECLARE_GUEST(AllocCharacterSlots, 0x82120F78)
 // (record, hand) -> the position of the object held in that hand, or 0.
 TB_DECLARE_GUEST(CharacterHeldItem, 0x82120290)
 // (position, out radius, out low, out height).
-TB_DECLARE_GUEST(CharacterExtentForPosition, 0x821203D0)
+TB_DECLARE_GUEST(CharacterExtentForPosition, 0x821203D0)  // also known as ModelHeaderVector36
 // () -> the slot count.
 TB_DECLARE_GUEST(CharacterSlotCount, 0x8211DD88)
 // (record, three floats out): the character's reference point for its action and state.
@@ -267,7 +267,7 @@ TB_DECLARE_GUEST(CharacterSetRouteTarget, 0x82122908)
 TB_DECLARE_GUEST(CharacterFramesToTarget, 0)
 // (record, out limit) -> 1 while a hit must wait for the running animation:
 // action 7, or action 10 before its frame limit (written to the float).
-TB_DECLARE_GUEST(CharacterActionFrameLimit, 0x82121E28)
+TB_DECLARE_GUEST(CharacterActionFrameLimit, 0x82121E28)  // also known as CharacterHitMustWait
 // (record, f1 a, f2 b) -> f1 a blended toward b by the rating (skill byte +3)
 // and the difficulty; the action starters knew it as CharacterLerpBySkill.
 TB_DECLARE_GUEST(BlendByCharacterRating, 0x82121140)
@@ -297,13 +297,13 @@ TB_DECLARE_GUEST(CharacterCanSeePoint, 0x82122FC8)
 // usable (also known as CharacterAimShape).
 TB_DECLARE_GUEST(CharacterAimPoint, 0)
 // (origin, direction, out): where the ray crosses the last wall hit.
-TB_DECLARE_GUEST(LastHitWallCrossing, 0x82121C20)
+TB_DECLARE_GUEST(LastHitWallCrossing, 0x82121C20)  // also known as CharacterGeometryTest1893
 // (origin, direction, out): where the ray crosses the edge of the last blocked test.
-TB_DECLARE_GUEST(CollisionEdgeCrossing, 0x82121C68)
+TB_DECLARE_GUEST(CollisionEdgeCrossing, 0x82121C68)  // also known as CharacterCollisionResult8602
 // (shape, triangle) -> 1 when no object of the triangle's room overlaps the shape.
-TB_DECLARE_GUEST(RoomObjectsClear, 0x82122998)
+TB_DECLARE_GUEST(RoomObjectsClear, 0x82122998)  // also known as PointClearOfObjects
 // (a, b, origin, direction, out): the ray's crossing of the line a-b in x, z.
-TB_DECLARE_GUEST(IntersectLineWithRayXZ, 0x82121B50)
+TB_DECLARE_GUEST(IntersectLineWithRayXZ, 0x82121B50)  // also known as CharacterGeometryTest4879
 
 // Weapon sound and random animation.
 // (record, hand, play): the firing sound of the held item, paced per hand.
@@ -351,9 +351,9 @@ TB_DECLARE_GUEST(RandomHeadForBody, 0x82136298)
 // interpreter's start-up step, AiStartupStep, is this routine).
 TB_DECLARE_GUEST(CountHeadLists, 0x82136550)
 // (f1 scale): every character's time scale ramps there.
-TB_DECLARE_GUEST(SetCharacterAnimTimeScale, 0x8211DF88)
+TB_DECLARE_GUEST(SetCharacterAnimTimeScale, 0x8211DF88)  // also known as SetCharacterGlobalFloat
 // () -> f1 the last requested scale.
-TB_DECLARE_GUEST(CharacterAnimTimeScale, 0x8211E008)
+TB_DECLARE_GUEST(CharacterAnimTimeScale, 0x8211E008)  // also known as CharacterGlobalFloat
 // (body, head, set-up flags) -> the model, or 0.
 TB_DECLARE_GUEST(CreateCharacterModelEx, 0x821360F0)
 // (body, head, body header, head header, keep) -> a new model, or 0.
@@ -403,7 +403,7 @@ TB_DECLARE_GUEST(SpawnCharacterAtCharacter, 0)
 // (position) -> result code of the world walk.
 TB_DECLARE_GUEST(CharacterFrameUpdate, 0x8211E840)
 // (character, hand, state 0 / 1): the firing display of the held object.
-TB_DECLARE_GUEST(CharacterSetHeldItemFiring, 0x82124078)
+TB_DECLARE_GUEST(CharacterSetHeldItemFiring, 0x82124078)  // also known as CharacterHeldItemKindTest
 // (character, ticks): the animation advanced with root motion; the position follows the root.
 TB_DECLARE_GUEST(CharacterAnimateAndMove, 0x8211E7B0)
 // (character): the aim values toward their targets.
@@ -510,7 +510,7 @@ TB_DECLARE_GUEST(CharacterRoutePad, 0x821228A0)
 TB_DECLARE_GUEST(CharacterAnimMoveSpeed, 0x821224C8)
 // (record, attack entry or 0, r5/r6 selectors, f1 angle): the aim angle split
 // into the parts the animation shows.
-TB_DECLARE_GUEST(CharacterApplyAimAngle, 0x82123FF0)
+TB_DECLARE_GUEST(CharacterApplyAimAngle, 0x82123FF0)  // also known as CharacterStepHelper6177
 
 // Route steering.
 // (record, destination, -, route state): one steering step toward the

@@ -52,8 +52,8 @@ TB_DECLARE_GUEST(MatrixMultiply, 0x8210B450)
 TB_DECLARE_GUEST(MatrixMultiplyAlt, 0x8210B350)
 TB_DECLARE_GUEST(Matrix3Multiply, 0x8210B168)
 // (src, dst): widen a 3x3 into an affine 4x4 / narrow a 4x4 to its 3x3.
-TB_DECLARE_GUEST(Matrix3To4x4, 0x8210B208)
-TB_DECLARE_GUEST(Matrix4x4To3, 0x8210B270)
+TB_DECLARE_GUEST(Matrix3To4x4, 0x8210B208)  // also known as Matrix3To4
+TB_DECLARE_GUEST(Matrix4x4To3, 0x8210B270)  // also known as Matrix3x3FromMatrix, Matrix4To3Copy
 // (m, v) in place, (m, v, out) with out distinct from v: v x R, R the 3x3
 // block; the Point forms add row 3.
 TB_DECLARE_GUEST(MatrixRotateVector, 0x8210B5C8)
@@ -64,7 +64,7 @@ TB_DECLARE_GUEST(MatrixTransformPointTo, 0x8210B630)
 TB_DECLARE_GUEST(MatrixScaleRow0, 0x8210BC18)      // +0 +4 +8
 TB_DECLARE_GUEST(MatrixScaleRow1, 0x8210BC40)      // +16 +20 +24
 TB_DECLARE_GUEST(MatrixScaleRow2, 0x8210BCA0)      // +32 +36 +40
-TB_DECLARE_GUEST(MatrixScaleRow2Full, 0x8210BC68)  // +32..+44
+TB_DECLARE_GUEST(MatrixScaleRow2Full, 0x8210BC68)  // +32..+44; also known as MatrixScaleRow2W
 TB_DECLARE_GUEST(MatrixScaleColumn2, 0x8210BDD0)   // +8 +24 +40 +56
 TB_DECLARE_GUEST(MatrixScaleRotation, 0x8210BD60)  // the 3x3 block
 TB_DECLARE_GUEST(MatrixScale3x3, 0x8210BCC8)       // +0..+44
@@ -92,24 +92,24 @@ TB_DECLARE_GUEST(MatrixRotationYTranslation, 0x8210B770)
 // (angles, out): Rx(x) x Ry(y) x Rz(z).
 TB_DECLARE_GUEST(MatrixFromEulerAngles, 0x8210BA08)
 // (m, angles): the inverse of the above, each angle in [0, 2 pi).
-TB_DECLARE_GUEST(MatrixFacingDirection, 0x8210BB30)
+TB_DECLARE_GUEST(MatrixFacingDirection, 0x8210BB30)  // also known as EulerAnglesFromMatrix
 
 // --- interpolation (out may be any input) ---
 // (a, b, t, out): out in r6.
 TB_DECLARE_GUEST(Vec3Lerp, 0x8210AF18)
 // (p0, p1, p2, p3, t, out): out in r8.
-TB_DECLARE_GUEST(Vec3CatmullRom, 0x8210AF58)
+TB_DECLARE_GUEST(Vec3CatmullRom, 0x8210AF58)  // also known as CatmullRomPoint
 // (p0, p1, p2, p3, t, tension, out): out in r9.
-TB_DECLARE_GUEST(Vec3CardinalSpline, 0x8210B020)
+TB_DECLARE_GUEST(Vec3CardinalSpline, 0x8210B020)  // also known as CardinalSplinePoint
 
 // --- planar sweeps (x, y of the caller's chosen plane) ---
 // (a, b, c, d) -> f1 = fraction along a->b where it meets line c-d, 1.0 if none.
-TB_DECLARE_GUEST(InterpolateFloatPair, 0x8210A990)
+TB_DECLARE_GUEST(InterpolateFloatPair, 0x8210A990)  // also known as SegmentLineCrossFraction
 // (circle, unit dir, p) -> f1 = travel until the rim touches p, or the
 // no-contact distance.
 TB_DECLARE_GUEST(CirclePointHitDistance, 0x8210AA10)
 // (circle, p, q, move) -> f1 = fraction of the move before touching p-q.
-TB_DECLARE_GUEST(SweptCircleWallTest, 0x8210AA98)
+TB_DECLARE_GUEST(SweptCircleWallTest, 0x8210AA98)  // also known as CircleSegmentSweep
 
 // (f1 value): the value's whole-number part, at most the bound, and 10 into
 // the scene range words.

@@ -13,7 +13,7 @@ TB_DECLARE_GUEST(Matrix4Copy, 0x8238ADD8)
 // (m): identity.
 TB_DECLARE_GUEST(Matrix4Identity, 0x8238AE68)
 // (src, dst): dst = transpose of src; dst may be src. 16-byte aligned.
-TB_DECLARE_GUEST(Matrix4Transpose, 0x8238BDC8)
+TB_DECLARE_GUEST(Matrix4Transpose, 0x8238BDC8)  // also known as Matrix4CopySimd
 // (m; x, y, z): scaling, all sixteen elements.
 TB_DECLARE_GUEST(Matrix4Scaling, 0x8238B078)
 // (m; x, y, z): translation, all sixteen elements.
@@ -21,7 +21,7 @@ TB_DECLARE_GUEST(Matrix4Translation, 0x8238B0D0)
 // (m, v): the translation row from a Vec3; nothing else written.
 TB_DECLARE_GUEST(MatrixSetTranslationFromVector, 0x8238BEE0)
 // (m; sixteen floats, column by column; the last three on the stack).
-TB_DECLARE_GUEST(Matrix4SetElements, 0x8238B768)
+TB_DECLARE_GUEST(Matrix4SetElements, 0x8238B768)  // also known as Matrix4SetColumns
 // (a, b; tolerance) -> r3 1 when every squared difference is at most the
 // squared tolerance, else 0.
 TB_DECLARE_GUEST(Matrix4NearlyEqual, 0x8238B2E8)
@@ -36,20 +36,20 @@ TB_DECLARE_GUEST(Matrix4TransformPoint, 0x8238AEC0)
 // (m, v, out): out = v x the upper-left 3x3 of m; out may be v.
 TB_DECLARE_GUEST(Matrix4TransformNormal, 0x8238B010)
 // (m, v, out): out = v x m, four components; out may be v.
-TB_DECLARE_GUEST(Matrix4TransformVec4, 0x8238AF48)
+TB_DECLARE_GUEST(Matrix4TransformVec4, 0x8238AF48)  // also known as Vec4Transform
 // (a, out; x, y, z): out = T(x, y, z) x a; out may be a.
-TB_DECLARE_GUEST(Matrix4PreTranslate, 0x8238B128)
+TB_DECLARE_GUEST(Matrix4PreTranslate, 0x8238B128)  // also known as Matrix4MultiplyAffine, Matrix4TranslateLocal
 // (a, out; x, y, z): out = S(x, y, z) x a; out may be a.
-TB_DECLARE_GUEST(Matrix4PreScale, 0x8238B228)
+TB_DECLARE_GUEST(Matrix4PreScale, 0x8238B228)  // also known as Matrix4InverseAffine, Matrix4ScaleRows
 // (a, out; x, y, z): out = a x S(x, y, z); out may be a.
-TB_DECLARE_GUEST(Matrix4PostScale, 0x8238B6A8)
+TB_DECLARE_GUEST(Matrix4PostScale, 0x8238B6A8)  // also known as Matrix4InverseAffineAlt, Matrix4ScaleColumns
 // (m, out): the lengths of rows 0..2 (three columns); out must not overlap m.
 TB_DECLARE_GUEST(Matrix4GetScale, 0x8238B7B8)
 
 // --- inverse ---
 // (src, dst) -> r3 0 when the determinant is exactly 0.0, else 1; dst is
 // written either way and may be src. 16-byte aligned.
-TB_DECLARE_GUEST(Matrix4Inverse, 0x8238BE18)
+TB_DECLARE_GUEST(Matrix4Inverse, 0x8238BE18)  // also known as Matrix4InvertCopy
 // (src, dst) -> Matrix4Inverse's answer; dst then transposed in place.
 TB_DECLARE_GUEST(Matrix4InverseTranspose, 0x8238C270)
 // (out, det, the source matrix by value: rows 0..2 in r5..r10 as pairs of
@@ -62,7 +62,7 @@ TB_DECLARE_GUEST(Matrix4RotationX, 0x8238BF00)
 TB_DECLARE_GUEST(Matrix4RotationY, 0x8238BFB0)
 TB_DECLARE_GUEST(Matrix4RotationZ, 0x8238C060)
 // (m, letter 'x' 'y' 'z' or capital; angle): that rotation. 16-byte aligned.
-TB_DECLARE_GUEST(Matrix4RotationAxis, 0x8238C110)
+TB_DECLARE_GUEST(Matrix4RotationAxis, 0x8238C110)  // also known as BuildViewMatrices, Matrix4RotationAboutAxis
 // (m; kx, ky, kz, ax, ay, az, tx, ty, tz): scale, rotate about X, Y, Z, translate.
 TB_DECLARE_GUEST(Matrix4Compose, 0x8238B890)
 // (m, eye, up, target): right-handed view matrix.
@@ -77,4 +77,4 @@ TB_DECLARE_GUEST(Matrix4Orthographic, 0x8238B608)
 // --- routines of other layers these call (not built with this library) ---
 // The render device layer's. (sine out, cosine out; f1 angle) -> two floats
 // stored.
-TB_DECLARE_GUEST(SinCos, 0x8238D110)
+TB_DECLARE_GUEST(SinCos, 0x8238D110)  // also known as SinCosPair

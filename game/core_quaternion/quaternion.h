@@ -19,11 +19,11 @@ TB_DECLARE_GUEST(MatrixLookAtAlt, 0x8210C040)
 
 // --- direction-and-roll frames (y is the reference up) ---
 // (out, angle, direction x y z): view form.
-TB_DECLARE_GUEST(MatrixLookAlongWithRoll, 0x8210C070)
+TB_DECLARE_GUEST(MatrixLookAlongWithRoll, 0x8210C070)  // also known as MatrixAlongDirection
 // (out, angle, direction x y z): object form, the angle scaled by the game's
 // angle unit first; the Scaled entry scales it once more before that.
 TB_DECLARE_GUEST(MatrixOrientAlongWithRoll, 0x8210C1D0)
-TB_DECLARE_GUEST(MatrixOrientAlongWithRollScaled, 0x8210C340)
+TB_DECLARE_GUEST(MatrixOrientAlongWithRollScaled, 0x8210C340)  // also known as MatrixAlongDirectionScaled
 
 // --- builders and in-place products ---
 // (src, dst): copies the sixteen words.
@@ -34,19 +34,19 @@ TB_DECLARE_GUEST(MatrixTranslation, 0x8210C818)
 // forced to 0, 0, 0, 1), Alt the full 4x4 product, Matrix3 the 3x3 one.
 TB_DECLARE_GUEST(MatrixMultiplyInPlace, 0x8210C778)
 TB_DECLARE_GUEST(MatrixMultiplyInPlaceAlt, 0x8210C730)
-TB_DECLARE_GUEST(Matrix3MultiplyInPlace, 0x8210C6E8)
+TB_DECLARE_GUEST(Matrix3MultiplyInPlace, 0x8210C6E8)  // also known as Matrix3MultiplyInto
 // (t, angles, out): the Euler-angle rotation with t as the translation.
 TB_DECLARE_GUEST(MatrixFromEulerAnglesTranslated, 0x8210C7C0)
 // (x) -> f1 = sqrt(1 + sin x / cos x), unguarded.
-TB_DECLARE_GUEST(SqrtOnePlusTangent, 0x8210D360)
+TB_DECLARE_GUEST(SqrtOnePlusTangent, 0x8210D360)  // also known as QuaternionFromAxisAngle
 
 // --- quaternions (w, x, y, z) ---
 // (angles, out): Rx(x) Ry(y) Rz(z) as a quaternion; out may be angles.
-TB_DECLARE_GUEST(MatrixFromEulerAnglesAlt, 0x8210C888)
+TB_DECLARE_GUEST(MatrixFromEulerAnglesAlt, 0x8210C888)  // also known as QuaternionFromEulerAngles
 // (a, b, out): out = a (x) b; out must differ from a and b.
 TB_DECLARE_GUEST(QuaternionMultiply, 0x8210CE08)
 // (a, b): negates b in place when a . b < 0.
-TB_DECLARE_GUEST(QuaternionBlendLinear, 0x8210CDA0)
+TB_DECLARE_GUEST(QuaternionBlendLinear, 0x8210CDA0)  // also known as QuaternionAlignHemisphere, QuaternionAlignSign
 // (q, out): rotation of q (any non-zero length), row 3 = (0, 0, 0, 1).
 TB_DECLARE_GUEST(MatrixFromQuaternion, 0x8210C988)
 // (t, q, out): as above with t as the translation.
@@ -66,7 +66,7 @@ TB_DECLARE_GUEST(QuaternionSquadControlPoint, 0x8210D048)
 TB_DECLARE_GUEST(QuaternionSquad, 0x8210D158)
 // (q0, q1, q2, q3, t, out): out in r8; squad between q1 and q2; may negate
 // q2 in place.
-TB_DECLARE_GUEST(QuaternionSquadFromKeys, 0x8210D2F8)
+TB_DECLARE_GUEST(QuaternionSquadFromKeys, 0x8210D2F8)  // also known as QuaternionSpline
 
 // --- inverses (out must differ from m) ---
 // (m, out): inverse of an affine matrix by cofactors.

@@ -15,6 +15,6 @@ TB_DECLARE_GUEST(EnsureThreadScratchSlot, 0x823A4BD8)
 // (out) -> none; out receives the thread's record address or 0
 TB_DECLARE_GUEST(GetThreadScratchBuffer, 0x823A4C60)
 // (record, out a, out b): the floats at +228 and +232
-TB_DECLARE_GUEST(ThreadScratchFloats228, 0x823A4BA8)
+TB_DECLARE_GUEST(ThreadScratchFloats228, 0x823A4BA8)  // also known as ScratchRectA
 // (record, out a, out b): the floats at +236 and +240
-TB_DECLARE_GUEST(ThreadScratchFloats236, 0x823A4BC0)
+TB_DECLARE_GUEST(ThreadScratchFloats236, 0x823A4BC0)  // also known as ScratchRectB

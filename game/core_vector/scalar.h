@@ -56,4 +56,4 @@ TB_DECLARE_GUEST(FloatSine, 0x8238CB58)
 // (y, x) -> the angle of (x, y) from the positive x axis, -pi..pi.
 TB_DECLARE_GUEST(ArcTangentApprox, 0x8238CC60)
 // (x, y) -> x to the power y.
-TB_DECLARE_GUEST(FloatPower, 0x8238C818)
+TB_DECLARE_GUEST(FloatPower, 0x8238C818)  // also known as FloatPow

@@ -164,14 +164,14 @@ TB_DECLARE_GUEST(RecalcPlayerViewScales, 0x8210D428)
 TB_DECLARE_GUEST(CurrentPlayerSetWord4476, 0x8210D780)
 TB_DECLARE_GUEST(CurrentPlayerWord4476, 0x8210D790)
 TB_DECLARE_GUEST(CurrentPlayerSetWord4480, 0x8210D7A0)
-TB_DECLARE_GUEST(CurrentPlayerWord4480, 0x8210D7B0)
+TB_DECLARE_GUEST(CurrentPlayerWord4480, 0x8210D7B0)  // also known as CurrentPlayerViewMatrix
 TB_DECLARE_GUEST(CurrentPlayerSetWord4496, 0x8210D7C0)
-TB_DECLARE_GUEST(CurrentPlayerWord4496, 0x8210D7D0)
+TB_DECLARE_GUEST(CurrentPlayerWord4496, 0x8210D7D0)  // also known as CurrentPlayerCameraMatrix
 TB_DECLARE_GUEST(CurrentPlayerSetWord4504, 0x8210D7E0)
 TB_DECLARE_GUEST(CurrentPlayerWord4504, 0x8210D7F0)
 // Keeps the old +4484 in +4508.
 TB_DECLARE_GUEST(CurrentPlayerSetWord4484, 0x8210D800)
-TB_DECLARE_GUEST(CurrentPlayerWord4484, 0x8210D820)
+TB_DECLARE_GUEST(CurrentPlayerWord4484, 0x8210D820)  // also known as CurrentPlayerSecondMatrix
 TB_DECLARE_GUEST(CurrentPlayerSetWord4500, 0x8210D830)
 TB_DECLARE_GUEST(CurrentPlayerWord4500, 0x8210D840)
 // The camera matrix word; keeps the old one in +4512.
@@ -183,7 +183,7 @@ TB_DECLARE_GUEST(CurrentPlayerWord4512, 0x8210D880)
 TB_DECLARE_GUEST(CurrentPlayerFloat4524, 0x8210D890)  // zoom ratio
 TB_DECLARE_GUEST(CurrentPlayerFloat4424, 0x8210D8A0)  // extent width
 TB_DECLARE_GUEST(CurrentPlayerFloat4428, 0x8210D8B0)  // extent height
-TB_DECLARE_GUEST(CurrentPlayerFloat4432, 0x8210D8C0)  // origin x
+TB_DECLARE_GUEST(CurrentPlayerFloat4432, 0x8210D8C0)  // origin x; also known as CurrentPlayerViewLeft
 TB_DECLARE_GUEST(CurrentPlayerFloat4436, 0x8210D8D0)  // origin y
 TB_DECLARE_GUEST(CurrentPlayerFloat4448, 0x8210D8E0)  // aspect ratio
 
@@ -194,10 +194,10 @@ TB_DECLARE_GUEST(SetClampedViewLevel, 0x8210DF50)
 // Getters: () -> r3 the 16-bit field, zero-extended.
 TB_DECLARE_GUEST(ViewportWidth, 0x8210E188)         // +4
 TB_DECLARE_GUEST(ViewportHeight, 0x8210E198)        // +6
-TB_DECLARE_GUEST(ViewportExtentWidth, 0x8210E208)   // +28
-TB_DECLARE_GUEST(ViewportExtentHeight, 0x8210E218)  // +30
-TB_DECLARE_GUEST(ViewportOriginX, 0x8210E280)       // +32
-TB_DECLARE_GUEST(ViewportOriginY, 0x8210E2F0)       // +34
+TB_DECLARE_GUEST(ViewportExtentWidth, 0x8210E208)   // +28; also known as ViewportAreaWidth, ViewportWidthPixels, ViewportX
+TB_DECLARE_GUEST(ViewportExtentHeight, 0x8210E218)  // +30; also known as ViewportAreaHeight, ViewportHeightPixels, ViewportY
+TB_DECLARE_GUEST(ViewportOriginX, 0x8210E280)       // +32; also known as ViewportLeft, ViewportLeftPixels, ViewportPixelWidth
+TB_DECLARE_GUEST(ViewportOriginY, 0x8210E2F0)       // +34; also known as ViewportPixelHeight, ViewportTop, ViewportTopPixels
 // (a, b): low 16 bits of each.
 TB_DECLARE_GUEST(ViewportSetPair24, 0x8210E158)
 TB_DECLARE_GUEST(ViewportSetSizePair, 0x8210E170)
@@ -208,34 +208,34 @@ TB_DECLARE_GUEST(ViewportFloat8, 0x8210E390)
 // (address of two words): the range, bit for bit.
 TB_DECLARE_GUEST(ViewportGetRange, 0x8210E3E0)
 // (width, height): extent; the player's extent and scales follow.
-TB_DECLARE_GUEST(ViewportSetExtent, 0x8210E1A8)
+TB_DECLARE_GUEST(ViewportSetExtent, 0x8210E1A8)  // also known as ViewportSetAreaSize
 // (x, y): origin; the player's origin follows, the scales stay.
-TB_DECLARE_GUEST(ViewportSetOrigin, 0x8210E228)
+TB_DECLARE_GUEST(ViewportSetOrigin, 0x8210E228)  // also known as ViewportSetAreaOrigin
 // (f1 field of view), (f1 aspect ratio), (f1 first, f2 second): the lens;
 // the player's lens and scales follow.
 TB_DECLARE_GUEST(ViewportSetFloat8, 0x8210E310)
 TB_DECLARE_GUEST(ViewportSetFloat12, 0x8210E350)
 TB_DECLARE_GUEST(ViewportSetRange, 0x8210E3A0)
 // () -> r3 the extent width scaled for the display aspect, zero-extended.
-TB_DECLARE_GUEST(ViewportAspectWidth, 0x8210E290)
+TB_DECLARE_GUEST(ViewportAspectWidth, 0x8210E290)  // also known as ViewportApplyA, ViewportScaledWidth
 // () -> r3 the left edge that centres the scaled width, sign-extended.
-TB_DECLARE_GUEST(ViewportAspectLeft, 0x8210E400)
+TB_DECLARE_GUEST(ViewportAspectLeft, 0x8210E400)  // also known as ViewportApplyB, ViewportScaledLeft
 // (): device viewport in pixels and the view's projection matrices.
-TB_DECLARE_GUEST(ApplyViewportAndProjection, 0x8210DF98)
+TB_DECLARE_GUEST(ApplyViewportAndProjection, 0x8210DF98)  // also known as ApplyViewportProjection, SetScissorFromViewport
 
 // --- the view frustum and screen mapping ---
 // (): world-space side planes from the view block and the camera matrix.
 TB_DECLARE_GUEST(ComputePlayerViewData, 0x8210D8F0)
 // (centre, f1 radius) -> r3 1 when the sphere may be visible, else 0.
-TB_DECLARE_GUEST(PlaneSideTest, 0x8210DB48)
+TB_DECLARE_GUEST(PlaneSideTest, 0x8210DB48)  // also known as SphereInViewFrustum
 // (r3 centre, f1 radius, r5 rectangle x0 y0 x1 y1 in screen units) -> r3 as
 // above, inside the rectangle.
-TB_DECLARE_GUEST(ClosestPointsBetweenSegments, 0x8210DC70)
+TB_DECLARE_GUEST(ClosestPointsBetweenSegments, 0x8210DC70)  // also known as SphereInScreenRect
 // (screen point, out Vec3, f1 length): the view-space vector through it.
-TB_DECLARE_GUEST(ScreenPointToViewVector, 0x8210D5E0)
+TB_DECLARE_GUEST(ScreenPointToViewVector, 0x8210D5E0)  // also known as ScreenPointToViewDirection
 // (view-space point, out two floats): its screen position.
-TB_DECLARE_GUEST(ViewPointToScreen, 0x8210D660)
+TB_DECLARE_GUEST(ViewPointToScreen, 0x8210D660)  // also known as MatrixRoutineD660
 // As ViewPointToScreen, with a fixed factor in place of 1/z at z = 0.
-TB_DECLARE_GUEST(ViewPointToScreenSafe, 0x8210D6C0)
+TB_DECLARE_GUEST(ViewPointToScreenSafe, 0x8210D6C0)  // also known as ProjectViewPointToScreen
 // (r3 size w h, f1 depth, r5 out two floats): the size on the screen.
-TB_DECLARE_GUEST(ViewSizeToScreen, 0x8210D738)
+TB_DECLARE_GUEST(ViewSizeToScreen, 0x8210D738)  // also known as ProjectSizeAtDepth

@@ -209,7 +209,7 @@ TB_DECLARE_GUEST(DebugMenuIntItemDraw, 0x82093028)
 TB_DECLARE_GUEST(DebugMenuFloatItemDraw, 0x82092618)
 TB_DECLARE_GUEST(DebugMenuByteItemDraw, 0x82092B40)
 // (16-bit text): a copy posted as the message page's last line.
-TB_DECLARE_GUEST(DebugMenuAddMessage, 0x820920A8)
+TB_DECLARE_GUEST(DebugMenuAddMessage, 0x820920A8)  // also known as MakeWideStringObject
 
 // Value items: (item).
 TB_DECLARE_GUEST(DebugMenuFloatItemUpdate, 0)

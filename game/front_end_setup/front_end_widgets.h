@@ -32,7 +32,7 @@ TB_DECLARE_GUEST(ResetModelNodesOfKind18, 0x820EC288)
 TB_DECLARE_GUEST(SetModelNodesOfKind18, 0x820EC308)
 // (scale pair or 0): the cursor moved by the menu pad's sticks.
 TB_DECLARE_GUEST(MenuStickInput, 0x820EC448)
-TB_DECLARE_GUEST(DrawMenuCursor, 0x820EC700)
+TB_DECLARE_GUEST(DrawMenuCursor, 0x820EC700)  // also known as DrawFrontEndBackground
 // (): the back prompt.
 TB_DECLARE_GUEST(DrawPromptThird, 0x820EC830)
 // (the text block's arguments, f1 size): block or line form.

@@ -27,7 +27,7 @@ TB_DECLARE_GUEST(FrontEndScreen25Draw, 0x820EFF90)
 
 // Options menu (33), controls (34), options page (35), four pages (36).
 TB_DECLARE_GUEST(OptionsMenuEnter, 0x820F11A8)
-TB_DECLARE_GUEST(OptionsMenuUpdate, 0x820F1248)
+TB_DECLARE_GUEST(OptionsMenuUpdate, 0x820F1248)  // also known as AchievementsScreenUpdate
 TB_DECLARE_GUEST(ControlsScreenUpdate, 0x820F15B8)
 // (layout, second overlay form, f1 x, f2 y, f3 scale, f4 text scale, body
 // colour r8, stick colour r9, overlay colour r10; stack positions 9 and 11

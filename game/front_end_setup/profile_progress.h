@@ -59,7 +59,7 @@ TB_DECLARE_GUEST(FinishedStage19, 0x820EA048)
 TB_DECLARE_GUEST(AnyUserFinishedStage17, 0x820EA1B8)
 TB_DECLARE_GUEST(AnyUserFinishedStage18, 0x820EA218)
 TB_DECLARE_GUEST(AnyUserFinishedStage19, 0x820EA278)
-TB_DECLARE_GUEST(ProfileCompletionScore, 0x820EA300)
+TB_DECLARE_GUEST(ProfileCompletionScore, 0x820EA300)  // also known as SinglePlayerResultValue
 // (slot, modifier) -> 1 when unlocked; (slot, modifier): unlocked and saved.
 TB_DECLARE_GUEST(IsModifierAvailable, 0x820E9630)
 TB_DECLARE_GUEST(UnlockModifier, 0x820E9990)

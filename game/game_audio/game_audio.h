@@ -168,7 +168,7 @@ TB_DECLARE_GUEST(PlayBankCue, 0x82090870)
 // (record, value name, f1 value).
 TB_DECLARE_GUEST(SetAudioCategoryVolume, 0x82090930)
 // (record): the engine, banks and buffers released.
-TB_DECLARE_GUEST(ReleaseSoundBank, 0x82090708)
+TB_DECLARE_GUEST(ReleaseSoundBank, 0x82090708)  // also known as AudioReleaseSoundData
 
 // --- sound slots, volumes and the 3D steps ---
 // (cue, handle word or 0, source file, line) -> the slot or 0.
@@ -181,9 +181,9 @@ TB_DECLARE_GUEST(SetMusicVolume, 0x82144AD0)
 // (emitter) -> the nearest listener 0..3, or -1.
 TB_DECLARE_GUEST(NearestListener, 0x821443D0)
 // (instance, listener, emitter, DSP settings) -> status.
-TB_DECLARE_GUEST(Calculate3DAudio, 0x82143DA8)
+TB_DECLARE_GUEST(Calculate3DAudio, 0x82143DA8)  // also known as Audio3DCalculate
 // (DSP settings, cue) -> status.
-TB_DECLARE_GUEST(Apply3DAudio, 0x82143F18)
+TB_DECLARE_GUEST(Apply3DAudio, 0x82143F18)  // also known as Audio3DApply
 
 // --- music ---
 // (stage key) -> the stage's second track, or -1.
@@ -199,7 +199,7 @@ TB_DECLARE_GUEST(MusicOptionLevel, 0x82144C48)
 
 // --- sounds at points ---
 // () -> the first free of the four point-sound handle words, or 0.
-TB_DECLARE_GUEST(FindFreeSoundHandle, 0x820A3BD8)
+TB_DECLARE_GUEST(FindFreeSoundHandle, 0x820A3BD8)  // also known as TakeFreeSoundHandle
 // The second sound of PlayRandomSoundAtObject, entered with its registers:
 // r22 the point, r23 the second random value, r24 the sound set, r29 the
 // source-file string.
@@ -212,7 +212,7 @@ TB_DECLARE_GUEST(PlaySoundEffect, 0x82144920)
 // (object, start point, orientation matrix, velocity, spin vector or matrix,
 // flag): places an object launched by the current player, from its body
 // toward the start point; sets the object's state bit 0x80 when placed.
-TB_DECLARE_GUEST(PlaceObjectFromPlayer, 0x820A1800)
+TB_DECLARE_GUEST(PlaceObjectFromPlayer, 0x820A1800)  // also known as EffectPlacementForPlayer
 // (): the two effect counters of a fired alternate-control weapon set to 6.
 TB_DECLARE_GUEST(HandFireEffectLeaf, 0x8213E630)
 // (sound slot, address of three floats): the slot plays at that point.
@@ -229,7 +229,7 @@ TB_DECLARE_GUEST(SetMusicState, 0x82144C60)
 // graphics mode or when +4 is 0.
 TB_DECLARE_GUEST(PickAlternateOrDefault, 0x821463F0)
 // In-game frame steps: () the flying glass shards.
-TB_DECLARE_GUEST(UpdateGlassShards, 0x82145CC0)
+TB_DECLARE_GUEST(UpdateGlassShards, 0x82145CC0)  // also known as WorldEffectStep
 
 // Start-up: the sound banks and the 3D audio.
 TB_DECLARE_GUEST(AudioInit, 0x82144128)
@@ -242,12 +242,12 @@ TB_DECLARE_GUEST(ResetStageMusic, 0x82145130)
 // Stage set-up: the glass shard ring for the players present.
 TB_DECLARE_GUEST(SetUpGlassShardPool, 0x82146310)
 // Effect drawing steps of the scene pass.
-TB_DECLARE_GUEST(HeldItemModelPass, 0x820A35A8)
-TB_DECLARE_GUEST(DrawGlassShards, 0x82145ED8)
+TB_DECLARE_GUEST(HeldItemModelPass, 0x820A35A8)  // also known as SceneEffectPass
+TB_DECLARE_GUEST(DrawGlassShards, 0x82145ED8)  // also known as SceneEffectDrawC
 // (item code, position, handle address or -1): a random variant of the item's sound at the position.
 TB_DECLARE_GUEST(PlayRandomSoundAtObject, 0x820A3C20)
 // (effect thing, drawing mode): effect objects of types 7 and 8 drawn.
-TB_DECLARE_GUEST(DrawExplosionFlames, 0x821431C0)
+TB_DECLARE_GUEST(DrawExplosionFlames, 0x821431C0)  // also known as ObjectEffectDrawA
 TB_DECLARE_GUEST(DrawSpriteEffect, 0x8213FB80)
 // (address of three floats): the fixed hit sound at that point.
 TB_DECLARE_GUEST(PlayObjectSound, 0x820A3F30)
@@ -266,7 +266,7 @@ TB_DECLARE_GUEST(ItemExtraEffectDraw, 0x820A2658)
 // (hand): the world object that shows item 25 moved to the hand.
 TB_DECLARE_GUEST(HandModelPlacement, 0x820A2028)
 // (tracer record, mode 0 first person without depth test / 1 world).
-TB_DECLARE_GUEST(DrawTracer, 0x820A28A8)
+TB_DECLARE_GUEST(DrawTracer, 0x820A28A8)  // also known as SceneEffectDraw
 // (position, row A, row B, row C; f1..f6 x0, x1, y0, y1, z0, z1): the pane's
 // shards and its breaking sound.
 TB_DECLARE_GUEST(GlassPaneShatter, 0x82146040)
@@ -274,7 +274,7 @@ TB_DECLARE_GUEST(GlassPaneShatter, 0x82146040)
 // (slot, number).
 TB_DECLARE_GUEST(PlayMusicCue, 0x82144BA8)
 // (point, ground reference, effect kind, room bytes, flag): a trail effect at the point.
-TB_DECLARE_GUEST(SpawnSpriteEffect, 0x8213F300)
+TB_DECLARE_GUEST(SpawnSpriteEffect, 0x8213F300)  // also known as EffectObjectQuery
 // (hand): the object a loaded item 25 leaves in the world.
 TB_DECLARE_GUEST(SpawnItemObject, 0x820A2138)
 
@@ -288,9 +288,9 @@ TB_DECLARE_GUEST(TracerStep, 0x820A34C8)
 TB_DECLARE_GUEST(EmitEffectSprite, 0x8213EE00)
 // (flame or piece: position then two half sizes, origin): six vertices into
 // the open batch.
-TB_DECLARE_GUEST(DrawEmitterPieceQuad, 0x8213EAC0)
+TB_DECLARE_GUEST(DrawEmitterPieceQuad, 0x8213EAC0)  // also known as EmitExplosionFlame
 // (position, f1 facing angle, f2 size): the next record of the shard ring.
-TB_DECLARE_GUEST(SpawnGlassShard, 0x82145570)
+TB_DECLARE_GUEST(SpawnGlassShard, 0x82145570)  // also known as GlassShardSetup
 // Peer events of released objects: (point, vector A, vector B, player) and
 // (point, vector B, player).
 TB_DECLARE_GUEST(NetworkPlaceObjectKind0, 0x820A2208)

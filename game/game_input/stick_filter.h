@@ -41,8 +41,8 @@ inline constexpr uint32_t kStickRangeBottom = kConstA8C;
 
 // (record 0..7, x address, y address): filters the two 32-bit coordinates in
 // place with that record.
-TB_DECLARE_GUEST(StickFilter, 0x82090B90)
+TB_DECLARE_GUEST(StickFilter, 0x82090B90)  // also known as PadStickFilter
 // (pad, x address, y address): the left stick's raw hook.
-TB_DECLARE_GUEST(StickFilterLeft, 0x82090FB8)
+TB_DECLARE_GUEST(StickFilterLeft, 0x82090FB8)  // also known as LeftStickFilterEntry
 // (pad, x address, y address): the right stick's raw hook.
-TB_DECLARE_GUEST(StickFilterRight, 0x82090FC0)
+TB_DECLARE_GUEST(StickFilterRight, 0x82090FC0)  // also known as RightStickFilterEntry

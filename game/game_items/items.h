@@ -224,15 +224,15 @@ inline const ItemPropertyRecord& ItemProperties(uint8_t* base, int32_t code) {
 // --- hand model slots (hand 0 or 1 first) ---
 // (hand) -> 1 when the slot's model is ready or the slot is empty with no
 // request, else 0. Also known as HandIsReady.
-TB_DECLARE_GUEST(HandModelReady, 0x820A09E0)
+TB_DECLARE_GUEST(HandModelReady, 0x820A09E0)  // also known as HandIsBusy
 // (hand) -> the model record of the slot's loaded item.
-TB_DECLARE_GUEST(HandModelRecord, 0x820A0A38)
+TB_DECLARE_GUEST(HandModelRecord, 0x820A0A38)  // also known as PlayerWordArray2336
 // (hand) -> the slot's per-stage word.
 TB_DECLARE_GUEST(HandSlotWord, 0x820A0A50)
 // (hand): idle, empty, no request, locked.
 TB_DECLARE_GUEST(ResetHandModelSlot, 0x820A0A80)
 // (hand, item): starts or redirects a switch of the slot's model.
-TB_DECLARE_GUEST(RequestHandItemModel, 0x820A0AD8)
+TB_DECLARE_GUEST(RequestHandItemModel, 0x820A0AD8)  // also known as HandHoldsItem
 // () -> the item code that code 1 stands for.
 TB_DECLARE_GUEST(CurrentPlayerItemWord, 0x820A0B68)
 // (item) -> the item's model record (0 for none), its files loaded.
@@ -257,9 +257,9 @@ TB_DECLARE_GUEST(ItemScaleWord, 0x820A0790)
 // (index) -> word of the table filled at stage set-up.
 TB_DECLARE_GUEST(HeldItemSetupWord, 0x820A0A68)
 // (hand) -> f1 = side offset of the hand's effective item, negated for hand 1.
-TB_DECLARE_GUEST(HandSideOffset, 0x820A0E08)
+TB_DECLARE_GUEST(HandSideOffset, 0x820A0E08)  // also known as CurrentItemProperty
 // () -> f1 = factor of hand 0's effective item.
-TB_DECLARE_GUEST(HandItemFactor, 0x820A0EB8)
+TB_DECLARE_GUEST(HandItemFactor, 0x820A0EB8)  // also known as CurrentItemAimProperty
 // (f1 amount): multiplies / divides the player's factor of item 17 or 40,
 // its zoom view field. Also known as LookScaleA / LookScaleB (the pad
 // control's zoom out and in).
@@ -280,15 +280,15 @@ TB_DECLARE_GUEST(ItemHasFlag, 0x820A1230)
 // --- poses and motion ---
 // (path, f1 time, out matrix in r5, mirror in r6) -> 1 while the path runs,
 // 0 at its end.
-TB_DECLARE_GUEST(EvaluateHandPath, 0x820A0830)
+TB_DECLARE_GUEST(EvaluateHandPath, 0x820A0830)  // also known as HeldItemOrientation
 // (): a pending pose preset becomes hand 0's matrix.
-TB_DECLARE_GUEST(ApplyHandPosePreset, 0x820A07A0)
+TB_DECLARE_GUEST(ApplyHandPosePreset, 0x820A07A0)  // also known as HeldItemMatrix
 // (hand, mode): lowers (mode 0) or raises the hand's raise value.
-TB_DECLARE_GUEST(StepHandRaise, 0x820A1300)
+TB_DECLARE_GUEST(StepHandRaise, 0x820A1300)  // also known as HeldItemDrawOffsets
 // (hand): moves the hand's cycle value towards its cap or back to zero.
-TB_DECLARE_GUEST(StepHandCycle, 0x820A1418)
+TB_DECLARE_GUEST(StepHandCycle, 0x820A1418)  // also known as HeldItemDrawSetup
 // (f1 angle): the bob value of both hands.
-TB_DECLARE_GUEST(SetHandBob, 0x820A1278)
+TB_DECLARE_GUEST(SetHandBob, 0x820A1278)  // also known as SetHandTilt
 
 namespace tb {
 

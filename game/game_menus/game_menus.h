@@ -80,22 +80,22 @@ TB_DECLARE_GUEST(UnloadPlayersStep, 0x820C21D8)
 // the search pieces below.
 TB_DECLARE_GUEST(RouteNetworkSetup, 0x82138C98)
 // (index list, mark, group) -> first listed node of the group with the mark.
-TB_DECLARE_GUEST(FindRouteNode, 0x821383F8)
+TB_DECLARE_GUEST(FindRouteNode, 0x821383F8)  // also known as FindNeighbourInGroupWithMark
 // (index list, level, group) -> 1 when a listed node of the level had links.
-TB_DECLARE_GUEST(ExpandRouteLevel, 0x82138450)
-TB_DECLARE_GUEST(MarkRouteNodePath, 0x821385C0)
+TB_DECLARE_GUEST(ExpandRouteLevel, 0x82138450)  // also known as ExpandWaypointLayer
+TB_DECLARE_GUEST(MarkRouteNodePath, 0x821385C0)  // also known as MarkWaypointRoute
 // (group A, group B, out word A, out word B): the first node link A -> B.
-TB_DECLARE_GUEST(FindRouteGroupLink, 0x82138720)
-TB_DECLARE_GUEST(MarkRouteGroupPath, 0x82138370)
+TB_DECLARE_GUEST(FindRouteGroupLink, 0x82138720)  // also known as FindGroupCrossing
+TB_DECLARE_GUEST(MarkRouteGroupPath, 0x82138370)  // also known as MarkGroupRoute
 // (index list, mark) -> a listed node / group with the mark from a random start.
-TB_DECLARE_GUEST(RandomRouteNode, 0x82138900)
-TB_DECLARE_GUEST(RandomRouteGroup, 0x821389E8)
+TB_DECLARE_GUEST(RandomRouteNode, 0x82138900)  // also known as RandomNeighbourWithMark
+TB_DECLARE_GUEST(RandomRouteGroup, 0x821389E8)  // also known as RandomNeighbourGroupWithMark
 // (start, target, fill): breadth-first distances in the start's group.
-TB_DECLARE_GUEST(WaypointDistancesInGroup, 0x82138500)
+TB_DECLARE_GUEST(WaypointDistancesInGroup, 0x82138500)  // also known as RouteNodeSearch
 // (start group, target group, group array, fill) -> 1 when the target was reached.
-TB_DECLARE_GUEST(GroupDistances, 0x821382D8)
+TB_DECLARE_GUEST(GroupDistances, 0x821382D8)  // also known as RouteGroupSearch
 // (neighbour group list, mark) -> the first listed group with the mark.
-TB_DECLARE_GUEST(FindNeighbourGroupWithMark, 0x821381F8)
+TB_DECLARE_GUEST(FindNeighbourGroupWithMark, 0x821381F8)  // also known as FindRouteGroupByMark
 // (group array, distance) -> 1 when a group at that distance exists.
 TB_DECLARE_GUEST(ExpandGroupLayer, 0)
 // (from, to, buffer, capacity) -> entries written, the end included.
@@ -106,9 +106,9 @@ TB_DECLARE_GUEST(WaypointPathStep, 0)
 TB_DECLARE_GUEST(NextWaypointAwayFrom, 0)
 
 // () -> the selector of the set-up entries that apply to the game being set up.
-TB_DECLARE_GUEST(TimedSpriteWordPick, 0x8213D740)
+TB_DECLARE_GUEST(TimedSpriteWordPick, 0x8213D740)  // also known as GetActiveSetupValue
 // (player index)
-TB_DECLARE_GUEST(ModifierCodeInputStep, 0x82137F30)
+TB_DECLARE_GUEST(ModifierCodeInputStep, 0x82137F30)  // also known as ButtonComboLog, RecordModifierButtonPress
 TB_DECLARE_GUEST(PauseMenuUpdate, 0x8213BF80)
 
 // Pending entries (the timed sprites).
@@ -116,14 +116,14 @@ TB_DECLARE_GUEST(PauseMenuUpdate, 0x8213BF80)
 TB_DECLARE_GUEST(RegisterPendingEntry, 0x8213D980)
 // (entry, point, kind, -, value, f1 speed scale).
 TB_DECLARE_GUEST(InitPendingEntry, 0x8213D778)
-TB_DECLARE_GUEST(ClearPendingEntries, 0x8213DFA0)
+TB_DECLARE_GUEST(ClearPendingEntries, 0x8213DFA0)  // also known as TimedSpriteTableClear
 // (pass value): every entry drawn.
-TB_DECLARE_GUEST(DrawPendingEntries, 0x8213DFD8)
+TB_DECLARE_GUEST(DrawPendingEntries, 0x8213DFD8)  // also known as ScenePassMenuOverlay
 // (): one game step of ageing; the second entry runs into it.
-TB_DECLARE_GUEST(TimedSpriteTick, 0x8213DA00)
+TB_DECLARE_GUEST(TimedSpriteTick, 0x8213DA00)  // also known as AgePendingEntries
 TB_DECLARE_GUEST(TimedSpriteTickEntry, 0x8213DFD0)
 // (entry, pass value): one live entry as a quad facing the viewer.
-TB_DECLARE_GUEST(TimedSpriteDraw, 0x8213DA58)
+TB_DECLARE_GUEST(TimedSpriteDraw, 0x8213DA58)  // also known as DrawPendingEntry
 
 // (matrix, step matrix, count): the matrix times the step matrix count times.
 TB_DECLARE_GUEST(MatrixMultiplyRepeat, 0x82136F00)
@@ -148,15 +148,15 @@ TB_DECLARE_GUEST(DrawSelectionBar, 0x8213E018)
 // (flag): the next text blocks rotated.
 TB_DECLARE_GUEST(SetTextDrawFlag, 0x8213E380)
 // (x, y, text, style 0..6, centred, scale) -> 0 for style 0, else 1.
-TB_DECLARE_GUEST(DrawMenuTextStyled, 0x8213A2D8)
+TB_DECLARE_GUEST(DrawMenuTextStyled, 0x8213A2D8)  // also known as RankedNameDraw
 // (x, y, ticks, style, scale): the ticks as a two-field time.
-TB_DECLARE_GUEST(DrawTimeText, 0x8213A650)
+TB_DECLARE_GUEST(DrawTimeText, 0x8213A650)  // also known as PauseTableCellDraw
 // (x, y, value, style, size) -> drawn.
 TB_DECLARE_GUEST(NumberCellDraw, 0x8213A5F0)
 // (buffer, size, player): the player's placement text.
 TB_DECLARE_GUEST(PlayerLabelText, 0x8213A8A8)
 // (player index) -> the player's value for the results' ranking.
-TB_DECLARE_GUEST(PlayerScore, 0x8213A720)
+TB_DECLARE_GUEST(PlayerScore, 0x8213A720)  // also known as PlayerMenuStateUpdate
 // () -> 0 for game type 1, 1 for the others up to 6.
 TB_DECLARE_GUEST(GameTypeCheckB, 0x8213AB28)
 
@@ -165,12 +165,12 @@ TB_DECLARE_GUEST(InGameOptionsInput, 0x820C7C20)
 // (position, room query, out room word) -> 0 none, 1 found, 2 by position only.
 TB_DECLARE_GUEST(FindRoomForPosition, 0x82138120)
 // (count, four values) -> the index of the greatest, ties at random.
-TB_DECLARE_GUEST(PickHighestOfFour, 0x821396D8)
+TB_DECLARE_GUEST(PickHighestOfFour, 0x821396D8)  // also known as IndexOfLargestInt
 
 // (46 menu vertices, 46, direction 1 or -1, f1 radius): one gauge arc.
-TB_DECLARE_GUEST(BuildMenuBarMesh, 0x820C90D0)
+TB_DECLARE_GUEST(BuildMenuBarMesh, 0x820C90D0)  // also known as PlayerFloatCalculation
 // (start on page 4 when non-zero): the menu's page words for opening.
-TB_DECLARE_GUEST(OpenInGameMenu, 0x820C4280)
+TB_DECLARE_GUEST(OpenInGameMenu, 0x820C4280)  // also known as ResetMenuPageState
 // (plane matrix, open flag): the current in-game menu page drawn on the view
 // model's face; the flag is 1 while the menu is open.
 TB_DECLARE_GUEST(InGameMenuDrawDispatch, 0x820C8FA8)
@@ -181,23 +181,23 @@ TB_DECLARE_GUEST(BuildMenuQuad, 0x820C9880)
 TB_DECLARE_GUEST(RandomVectorInRange, 0x82136DA8)
 
 // Game-state words: readers answer the word, unchanged.
-TB_DECLARE_GUEST(ReadWordDEDBC4, 0x82139330)
-TB_DECLARE_GUEST(ReadWordDEDBC8, 0x82139340)
-TB_DECLARE_GUEST(ReadSoundDiagnosticWord, 0x82139350)
-TB_DECLARE_GUEST(ReadWord0633A4, 0x82139360)
+TB_DECLARE_GUEST(ReadWordDEDBC4, 0x82139330)  // also known as ReadControlMode
+TB_DECLARE_GUEST(ReadWordDEDBC8, 0x82139340)  // also known as ReadControlSubMode
+TB_DECLARE_GUEST(ReadSoundDiagnosticWord, 0x82139350)  // also known as SoundDebugFlagA
+TB_DECLARE_GUEST(ReadWord0633A4, 0x82139360)  // also known as SoundDebugFlagB
 TB_DECLARE_GUEST(ReadQ88ModeOpen, 0x82139370)
 TB_DECLARE_GUEST(ReadStagesOpenAtDifficulty0, 0x82139380)
 TB_DECLARE_GUEST(ReadStagesOpenAtAllDifficulties, 0x82139390)
 // The modifier switch word that modifier 24 sets and the fall reads; the
 // fall's Part calls it ModifierStateWord.
-TB_DECLARE_GUEST(ReadModifierSwitchWord, 0x821393A0)
-TB_DECLARE_GUEST(ItemViewEditMode, 0x821393C0)
+TB_DECLARE_GUEST(ReadModifierSwitchWord, 0x821393A0)  // also known as GetSharedGameWordB, ReadWord3063D0
+TB_DECLARE_GUEST(ItemViewEditMode, 0x821393C0)  // also known as MenuTuneActive
 // () -> the word that keeps flashes and fire sounds off in split games.
 TB_DECLARE_GUEST(ReadWord3063EC, 0x8213B200)
 TB_DECLARE_GUEST(ReadViewStateWord, 0x8213D720)
 TB_DECLARE_GUEST(ReadWord3788, 0x8213D710)
 TB_DECLARE_GUEST(FrontEndScreen12Update, 0x8213D730)
-TB_DECLARE_GUEST(SetModifierSwitchWord, 0x821393B0)
+TB_DECLARE_GUEST(SetModifierSwitchWord, 0x821393B0)  // also known as SetSharedGameWordB
 TB_DECLARE_GUEST(SetInputHoldWord, 0x82139AA8)
 TB_DECLARE_GUEST(DebugModeWordsOff, 0x821392D0)
 TB_DECLARE_GUEST(DebugModeWordsOn, 0x82139308)

@@ -74,51 +74,51 @@ inline constexpr uint32_t kClose = 0x101000, kPrevious = 0x20, kNext = 0x2000, k
 
 // Stick tests of the menu player: () -> 1 on a push while the axis's ready
 // word is set. They never clear it; the routine that acts on the push does.
-TB_DECLARE_GUEST(MenuStickLeft, 0x820C3320)
-TB_DECLARE_GUEST(MenuStickRight, 0x820C3388)
+TB_DECLARE_GUEST(MenuStickLeft, 0x820C3320)  // also known as OptionLeftTest
+TB_DECLARE_GUEST(MenuStickRight, 0x820C3388)  // also known as OptionRightTest
 TB_DECLARE_GUEST(MenuStickUp, 0x820C33F0)
 TB_DECLARE_GUEST(MenuStickDown, 0x820C3458)
 // (): a random static level, with the static sound below 152.
-TB_DECLARE_GUEST(MenuStaticBurst, 0x820C34C0)
+TB_DECLARE_GUEST(MenuStaticBurst, 0x820C34C0)  // also known as MenuRandomExtraSound
 // (): the page sound, the horizontal latch cleared, sometimes a burst.
-TB_DECLARE_GUEST(MenuSelectFeedback, 0x820C3558)
+TB_DECLARE_GUEST(MenuSelectFeedback, 0x820C3558)  // also known as MenuPageChangeSound
 // Page 2 sub-state 0 and 2 steps.
 TB_DECLARE_GUEST(ControlsPageItemInput, 0x820C3650)
-TB_DECLARE_GUEST(OptionsFocusReset, 0x820C36E8)
+TB_DECLARE_GUEST(OptionsFocusReset, 0x820C36E8)  // also known as ControlsSubPageInput
 // Options page rows 3..11.
-TB_DECLARE_GUEST(OptionsRowMove, 0x820C3780)
+TB_DECLARE_GUEST(OptionsRowMove, 0x820C3780)  // also known as OptionsItemStepper
 TB_DECLARE_GUEST(OptionsItem0Input, 0x820C3878)
 TB_DECLARE_GUEST(OptionsItem1Input, 0x820C3900)
 // Objectives page section steps 0..4.
-TB_DECLARE_GUEST(MenuSectionMove0, 0x820C3ED8)
-TB_DECLARE_GUEST(BriefingSection1Input, 0x820C3F60)
-TB_DECLARE_GUEST(MenuSectionMove2, 0x820C3FE8)
-TB_DECLARE_GUEST(MenuSectionMove3, 0x820C4070)
-TB_DECLARE_GUEST(BriefingObjectivesInput, 0x820C40F8)
+TB_DECLARE_GUEST(MenuSectionMove0, 0x820C3ED8)  // also known as BriefingSection0Input
+TB_DECLARE_GUEST(BriefingSection1Input, 0x820C3F60)  // also known as MenuSectionMove1
+TB_DECLARE_GUEST(MenuSectionMove2, 0x820C3FE8)  // also known as BriefingSection2Input
+TB_DECLARE_GUEST(MenuSectionMove3, 0x820C4070)  // also known as BriefingSection3Input
+TB_DECLARE_GUEST(BriefingObjectivesInput, 0x820C40F8)  // also known as MenuSectionMove4
 // (four 28-byte vertices): the scan line of the menu screen.
-TB_DECLARE_GUEST(MenuScanlineQuad, 0x820C4180)
+TB_DECLARE_GUEST(MenuScanlineQuad, 0x820C4180)  // also known as BuildFlickerQuad
 // (level word address): the 16-bit level moved by the pad, kept in 0..32767.
-TB_DECLARE_GUEST(AdjustMenuLevel, 0x820C56F0)
+TB_DECLARE_GUEST(AdjustMenuLevel, 0x820C56F0)  // also known as VolumeLevelAdjust
 // (row y): the control layout row, with its input while it has the focus.
 TB_DECLARE_GUEST(ControlLayoutSelector, 0x820C58D0)
 // (player index, option index): left, right or select on one option.
-TB_DECLARE_GUEST(ChangeOptionByIndex, 0x820C5BA0)
+TB_DECLARE_GUEST(ChangeOptionByIndex, 0x820C5BA0)  // also known as OptionRowInput
 // The main list's item input and its two continuations after a move (r11 the
 // new row, r10 0, r30/r29 the group's first/last row, r28 the menu player).
-TB_DECLARE_GUEST(InGameMainPageInput, 0x820C7390)
+TB_DECLARE_GUEST(InGameMainPageInput, 0x820C7390)  // also known as MainPageInput, OptionsRowDownHook, OptionsRowUpHook
 TB_DECLARE_GUEST(InGameMenuInput, 0x820C7430)
 TB_DECLARE_GUEST(InGameMenuInputAlt, 0x820C7454)
 // Page switching of the ring, one per page.
-TB_DECLARE_GUEST(MainPageSwitchInput, 0x820C76A8)
-TB_DECLARE_GUEST(InventoryPageSwitchInput, 0x820C7790)
-TB_DECLARE_GUEST(ControlsPageSwitchInput, 0x820C78C8)
-TB_DECLARE_GUEST(OptionsPageKeys, 0x820C79C0)
-TB_DECLARE_GUEST(ObjectivesPageKeys, 0x820C7AB8)
-TB_DECLARE_GUEST(TextPageKeys, 0x820C7BB8)
+TB_DECLARE_GUEST(MainPageSwitchInput, 0x820C76A8)  // also known as MainPageStep
+TB_DECLARE_GUEST(InventoryPageSwitchInput, 0x820C7790)  // also known as ItemsPageKeys
+TB_DECLARE_GUEST(ControlsPageSwitchInput, 0x820C78C8)  // also known as ControlsPageKeys
+TB_DECLARE_GUEST(OptionsPageKeys, 0x820C79C0)  // also known as OptionsPageSwitchInput
+TB_DECLARE_GUEST(ObjectivesPageKeys, 0x820C7AB8)  // also known as BriefingPageSwitchInput
+TB_DECLARE_GUEST(TextPageKeys, 0x820C7BB8)  // also known as Page5SwitchInput
 // The item page: the list position, cursor and eased offset from the pad;
 // the cursor row's item taken into hand 0.
-TB_DECLARE_GUEST(ItemPageInput, 0x820C3988)
-TB_DECLARE_GUEST(ItemPageSelect, 0x820C5080)
+TB_DECLARE_GUEST(ItemPageInput, 0x820C3988)  // also known as InventoryListInput
+TB_DECLARE_GUEST(ItemPageSelect, 0x820C5080)  // also known as InventorySelectInput
 // (page, the 20 tab vertex records): the open page's tab lit.
 TB_DECLARE_GUEST(HighlightMenuQuads, 0x820C42E0)
 // (records, angle divisor, -, centre flag, f1 size): a face mesh.
@@ -128,4 +128,4 @@ TB_DECLARE_GUEST(DrawMenuTriangles, 0x820C9760)
 // (view, world, four records): one quad as two triangles.
 TB_DECLARE_GUEST(DrawFlatQuad, 0x820C9930)
 // (): the sound-effects volume read, moved, stored, applied and drawn.
-TB_DECLARE_GUEST(VolumeSliderPage, 0x820C8140)
+TB_DECLARE_GUEST(VolumeSliderPage, 0x820C8140)  // also known as DrawEffectsVolumeBar

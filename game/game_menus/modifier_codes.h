@@ -17,4 +17,4 @@ inline constexpr uint32_t kChordKeys = 0x30;
 
 // ApplyModifier is declared in modifiers.h.
 // (): the current player's ring against every modifier's code.
-TB_DECLARE_GUEST(MatchModifierButtonCodes, 0x82137DA8)
+TB_DECLARE_GUEST(MatchModifierButtonCodes, 0x82137DA8)  // also known as ModifierCodeCheck

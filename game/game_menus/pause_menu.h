@@ -60,20 +60,20 @@ TB_DECLARE_GUEST(PauseOptionsUpdate, 0x8213B4D8)
 TB_DECLARE_GUEST(PauseOptionsDraw, 0x8213B9D8)
 // (row id) -> its row; (page) -> the page's first row; (row id) -> the next
 // or previous row of its page, wrapping. The table's start when none.
-TB_DECLARE_GUEST(FindOptionEntry, 0x8213B210)
+TB_DECLARE_GUEST(FindOptionEntry, 0x8213B210)  // also known as FindOptionRowById
 TB_DECLARE_GUEST(FindOptionRowByGroup, 0x8213B268)
 TB_DECLARE_GUEST(NextOptionRowInGroup, 0x8213B2C0)
 TB_DECLARE_GUEST(PrevOptionRowInGroup, 0x8213B3C0)
 // (player index) -> 1 on the move's button or stick push.
 TB_DECLARE_GUEST(PauseMenuInputPrev, 0x82139490)
 TB_DECLARE_GUEST(PauseMenuInputNext, 0x82139518)
-TB_DECLARE_GUEST(PauseMenuInputIncrease, 0x821395A0)
-TB_DECLARE_GUEST(PauseMenuInputDecrease, 0x82139628)
+TB_DECLARE_GUEST(PauseMenuInputIncrease, 0x821395A0)  // also known as MenuNextPressed
+TB_DECLARE_GUEST(PauseMenuInputDecrease, 0x82139628)  // also known as MenuPreviousPressed
 TB_DECLARE_GUEST(ClosePauseMenu, 0x8213A278)
 // () -> 1 when the current player's results cursor may step back.
-TB_DECLARE_GUEST(PlayerMenuStateCheck, 0x82139418)
+TB_DECLARE_GUEST(PlayerMenuStateCheck, 0x82139418)  // also known as PauseCursorCanGoBack
 // (value) -> 1 when the game type lets the sub-page go on.
-TB_DECLARE_GUEST(GameTypeCheck, 0x8213AA88)
+TB_DECLARE_GUEST(GameTypeCheck, 0x8213AA88)  // also known as GameTypeCheckA
 // (): every player into the results, with awards.
 TB_DECLARE_GUEST(GameStateTransition, 0x82139AD8)
 // (count, four values) -> the index of the smallest / largest / smallest,

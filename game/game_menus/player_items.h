@@ -8,29 +8,29 @@ TB_DECLARE_GUEST(ResetPlayerItemSlots, 0x820C27D0)
 TB_DECLARE_GUEST(PlayerListHasValue, 0x820C1630)
 
 // (item code) -> its position in the current player's inventory, -1 none.
-TB_DECLARE_GUEST(InventoryPositionOfKey, 0x820C18B8)
+TB_DECLARE_GUEST(InventoryPositionOfKey, 0x820C18B8)  // also known as InventoryPositionOfItem
 
 // The item pages' texts of a position: (position) -> the text of that entry,
 // its record's own text word first, else the item table's.
 TB_DECLARE_GUEST(InventoryEntryText, 0x820C1A28)
 TB_DECLARE_GUEST(ItemListTextAt16, 0x820C1B68)
-TB_DECLARE_GUEST(InventoryNameTextAt, 0x820C1CA8)
+TB_DECLARE_GUEST(InventoryNameTextAt, 0x820C1CA8)  // also known as ItemListTextAt18
 
 // The item pages' values of a position: (position) -> f1 the item table's
 // float of the item there (the first one the same for every item).
-TB_DECLARE_GUEST(ItemListFloatConst, 0x820C25E8)
-TB_DECLARE_GUEST(InventoryItemFloatAt44, 0x820C2610)
-TB_DECLARE_GUEST(ItemListFloatAt48, 0x820C2638)
-TB_DECLARE_GUEST(ItemListFloatAt52, 0x820C2660)
+TB_DECLARE_GUEST(ItemListFloatConst, 0x820C25E8)  // also known as InventoryItemViewFov
+TB_DECLARE_GUEST(InventoryItemFloatAt44, 0x820C2610)  // also known as ItemListFloatAt44
+TB_DECLARE_GUEST(ItemListFloatAt48, 0x820C2638)  // also known as InventoryItemFloatAt48
+TB_DECLARE_GUEST(ItemListFloatAt52, 0x820C2660)  // also known as InventoryItemFloatAt52
 TB_DECLARE_GUEST(ItemListFloatAt20, 0x820C2688)
-TB_DECLARE_GUEST(InventoryItemFloatAt24, 0x820C26B0)
+TB_DECLARE_GUEST(InventoryItemFloatAt24, 0x820C26B0)  // also known as ItemListFloatAt24
 TB_DECLARE_GUEST(ItemListFloatAt28, 0x820C26D8)
-TB_DECLARE_GUEST(InventoryItemFloatAt32, 0x820C2700)
-TB_DECLARE_GUEST(ItemListFloatAt36, 0x820C2728)
+TB_DECLARE_GUEST(InventoryItemFloatAt32, 0x820C2700)  // also known as ItemListFloatAt32
+TB_DECLARE_GUEST(ItemListFloatAt36, 0x820C2728)  // also known as InventoryItemFloatAt36
 
 // () -> the item pages' selected position; (position): stores it.
 TB_DECLARE_GUEST(GetItemListSelection, 0x820C1E08)
-TB_DECLARE_GUEST(SetCurrentPlayerWord4760, 0x820C1E18)
+TB_DECLARE_GUEST(SetCurrentPlayerWord4760, 0x820C1E18)  // also known as SetItemListSelection
 
 // (item code) -> the model asset type, -1 none.
 TB_DECLARE_GUEST(MapItemCodeToType, 0x820C9C50)
@@ -48,35 +48,35 @@ TB_DECLARE_GUEST(ScanPlayerItemList, 0x820C2240)
 // Held objects of the player's body and the held-item bookkeeping, for the
 // hands. (hand): marks the body's object of that hand for removal; (hand):
 // spawns the body's object of the hand's item when it holds none.
-TB_DECLARE_GUEST(RemoveHeldItemObject, 0x820C9F20)
+TB_DECLARE_GUEST(RemoveHeldItemObject, 0x820C9F20)  // also known as ReleaseBodyHeldObject
 TB_DECLARE_GUEST(SpawnHeldItemObject, 0x820C9F38)
 
 // (hand 0 item, hand 1 item): the time the pair is held.
-TB_DECLARE_GUEST(RecordHeldPairTime, 0x820C1EC0)
+TB_DECLARE_GUEST(RecordHeldPairTime, 0x820C1EC0)  // also known as HeldItemPairTimeStep
 
 // (): the inventory position of hand 0's item.
-TB_DECLARE_GUEST(SyncItemListSelection, 0x820C2750)
+TB_DECLARE_GUEST(SyncItemListSelection, 0x820C2750)  // also known as InventoryCursorToHeldItem, UpdateCurrentItemSlot
 
 // The current player's keyed list: (key) -> the entry whose +36 is the key, 0
 // none; (item code) -> the entry found by that id (+4 0, +8 the id), 0 none;
 // (object) -> the text of its entry, 0 none; (item code) -> the text of
 // the entry with that id, 0 none.
 TB_DECLARE_GUEST(FindPlayerEntryByKey, 0x820C1830)
-TB_DECLARE_GUEST(FindPlayerEntryById, 0x820C1870)
+TB_DECLARE_GUEST(FindPlayerEntryById, 0x820C1870)  // also known as FindPlayerEntryByItem
 TB_DECLARE_GUEST(PlayerEntryTextByKey, 0x820C1E28)
 TB_DECLARE_GUEST(LookupEntryText, 0x820C1E70)
 
 // (first word out, second word out): the current player's item pair used
 // the longest, (0, 0) when none.
-TB_DECLARE_GUEST(MostUsedItemPair, 0x820C1FE0)
+TB_DECLARE_GUEST(MostUsedItemPair, 0x820C1FE0)  // also known as TopItemSlotPair
 
 // (entry) -> the key of a list entry: its item code, or the id of the keyed
 // record that names its object, 0 none.
-TB_DECLARE_GUEST(InventoryEntryKey, 0x820C19C8)
+TB_DECLARE_GUEST(InventoryEntryKey, 0x820C19C8)  // also known as ItemCodeOfEntry
 
 // The numbered item list: () -> its number of positions; (position) -> the
 // list entry there, 0 for the leading run or outside; (position) -> the item
 // code there, 0 outside.
 TB_DECLARE_GUEST(CountInventoryEntries, 0x820C1688)
-TB_DECLARE_GUEST(ItemListEntryAt, 0x820C1750)
-TB_DECLARE_GUEST(ItemCodeAtListIndex, 0x820C2538)
+TB_DECLARE_GUEST(ItemListEntryAt, 0x820C1750)  // also known as InventoryEntryAtPosition
+TB_DECLARE_GUEST(ItemCodeAtListIndex, 0x820C2538)  // also known as InventoryKeyAtPosition

@@ -93,7 +93,7 @@ TB_DECLARE_GUEST(FindNetPlayerStateForPlayer, 0x820CA3E8)
 // (user index) -> its network-player object, 0 none; the game's player
 // number of that user (-1 none).
 TB_DECLARE_GUEST(FindNetPlayerByUserIndex, 0x820CA490)
-TB_DECLARE_GUEST(NetPlayerNumberForUser, 0x820CA240)
+TB_DECLARE_GUEST(NetPlayerNumberForUser, 0x820CA240)  // also known as NetUserIndexForPlayer
 // (): the replicated statistics of every network player into its records
 // (also known as RemotePlayerStatsMirror: the properties 12..19 of the
 // record, the embedded properties 4..11 counted from the player index).

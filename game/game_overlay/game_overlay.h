@@ -29,7 +29,7 @@ static_assert(sizeof(SystemMemoryStatus) == 32);
 }  // namespace tb
 
 // () -> one line of system memory and one per game pool drawn over the frame.
-TB_DECLARE_GUEST(DrawMemoryStatsOverlay, 0x8209CDB0)
+TB_DECLARE_GUEST(DrawMemoryStatsOverlay, 0x8209CDB0)  // also known as DrawNetworkStatsOverlay
 // (out handle address, in handle address, x, y as integers) -> the out
 // handle address; the text placed at that whole-pixel position.
 TB_DECLARE_GUEST(TextPlaceHelper, 0x820914C0)

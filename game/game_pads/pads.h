@@ -93,14 +93,14 @@ TB_DECLARE_GUEST(PadButtonsHeld, 0x820A0548)
 TB_DECLARE_GUEST(PadButtonPressed, 0x820A05B8)
 // (pad, a, b) -> a value between a and b from the left stick's x or y, for
 // menu stepping.
-TB_DECLARE_GUEST(PadStickLerpX, 0x820A0648)
-TB_DECLARE_GUEST(PadStickLerpY, 0x820A06D8)
+TB_DECLARE_GUEST(PadStickLerpX, 0x820A0648)  // also known as PadStickPushedA
+TB_DECLARE_GUEST(PadStickLerpY, 0x820A06D8)  // also known as PadStickPushedB
 // (pad or -1 for none, f1 time)
 TB_DECLARE_GUEST(PadRumble, 0x820A0768)
 // -> number of connected pads
 TB_DECLARE_GUEST(CountConnectedPads, 0x8209FE50)
 // (pad) -> 1 when connected, else 0
-TB_DECLARE_GUEST(PadConnected, 0x8209FEB0)
+TB_DECLARE_GUEST(PadConnected, 0x8209FEB0)  // also known as PadStateForPlayer
 
 // Pad layer reset, the game's four stick hooks, filter records' start.
 TB_DECLARE_GUEST(PadSetup, 0x82091220)

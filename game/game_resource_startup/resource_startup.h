@@ -73,6 +73,6 @@ TB_DECLARE_GUEST(ForEachRegisteredEntry, 0x82090000)
 
 // Shared routines of the image that start-up hands over.
 // () -> none
-TB_DECLARE_GUEST(SharedEmptyRoutine, 0x823D22E0)
+TB_DECLARE_GUEST(SharedEmptyRoutine, 0x823D22E0)  // also known as SharedEmptyFunction
 // () -> 0x80004005
 TB_DECLARE_GUEST(SharedReturnUnspecifiedFailure, 0x821E63E0)

@@ -28,7 +28,7 @@ TB_DECLARE_GUEST(MotionProfileStep, 0x82188540)
 
 // (out matrix, 16-byte aligned; v1 eye, v2 back direction, v3 up, lanes x y z
 // in elements 0..2) -> the view matrix.
-TB_DECLARE_GUEST(MatrixLookTo, 0x821888F8)
+TB_DECLARE_GUEST(MatrixLookTo, 0x821888F8)  // also known as LookAtCore
 
 // (sine out, cosine out; f1 angle) -> two floats stored.
-TB_DECLARE_GUEST(ScalarSinCos, 0x821889D8)
+TB_DECLARE_GUEST(ScalarSinCos, 0x821889D8)  // also known as SinCosOfAngle

@@ -196,7 +196,7 @@ TB_DECLARE_GUEST(LobbyEndScanDoneGet, 0x8217FE10)
 TB_DECLARE_GUEST(LobbyPendingWordSet, 0x8217F7E0)
 TB_DECLARE_GUEST(LobbyPendingWordTest, 0x8217F7F0)
 TB_DECLARE_GUEST(LobbyModeEnter, 0x8217FA78)
-TB_DECLARE_GUEST(LobbyCountdownEnter, 0x8217FAF0)
+TB_DECLARE_GUEST(LobbyCountdownEnter, 0x8217FAF0)  // also known as MatchStartStep
 TB_DECLARE_GUEST(MatchReadyCheck, 0x8217F4B8)
 TB_DECLARE_GUEST(MatchRoundReset, 0x8217F318)
 TB_DECLARE_GUEST(MatchResetToLobby, 0x8217F620)
@@ -211,7 +211,7 @@ TB_DECLARE_GUEST(MatchClockRead, 0x8217FDA8)
 // Follower.
 TB_DECLARE_GUEST(MatchFlowControl, 0x821814E8)
 // () -> 1 when the local state is inconsistent with the host's.
-TB_DECLARE_GUEST(LobbyStateMismatchTest, 0x8217F808)
+TB_DECLARE_GUEST(LobbyStateMismatchTest, 0x8217F808)  // also known as MatchSettingsTest
 
 // Stage objects: (table, id, level, destroyed); (table, index, level,
 // destroyed, local); (table, index, toggle); (table).

@@ -133,10 +133,10 @@ TB_DECLARE_GUEST(IsPadConnected, 0x823B19B0)
 TB_DECLARE_GUEST(PadHeldButtons, 0x823B1E98)
 TB_DECLARE_GUEST(PadPressedButtons, 0x823B1F88)
 // (pad, address of x, address of y): the stick integers, left then right.
-TB_DECLARE_GUEST(PadRecordWord276, 0x823B1AA0)
-TB_DECLARE_GUEST(PadRecordWord284, 0x823B1BA0)
+TB_DECLARE_GUEST(PadRecordWord276, 0x823B1AA0)  // also known as PadLeftStickRaw
+TB_DECLARE_GUEST(PadRecordWord284, 0x823B1BA0)  // also known as PadRightStickRaw
 // (pad, address of left byte, address of right byte): trigger values.
-TB_DECLARE_GUEST(PadRecordByte316, 0x823B1C70)
+TB_DECLARE_GUEST(PadRecordByte316, 0x823B1C70)  // also known as PadTriggers
 
 // Vibration.
 // (pad, f1 left level, f2 right level, f3 duration)

@@ -191,7 +191,7 @@ void BindSessionRecordOperations(uint8_t* base);
 }  // namespace tb
 
 // The record's base: construction and the per-frame life-cycle driver.
-TB_DECLARE_GUEST(SessionBaseInit, 0x823BA7B8)
+TB_DECLARE_GUEST(SessionBaseInit, 0x823BA7B8)  // also known as SessionTaskRecordInit
 TB_DECLARE_GUEST(SessionLifecycleDriver, 0)
 TB_DECLARE_GUEST(SessionUpdateSettingsTask, 0)
 // (record, four changeable bytes, public slots, private slots)
@@ -231,7 +231,7 @@ TB_DECLARE_GUEST(UserContextSetTask, 0)
 TB_DECLARE_GUEST(Id8Compare, 0x823BC0A8)
 
 // The record's own operations, settings and membership.
-TB_DECLARE_GUEST(SessionRecordInit, 0x82155FA8)
+TB_DECLARE_GUEST(SessionRecordInit, 0x82155FA8)  // also known as SessionTaskObjectInit
 TB_DECLARE_GUEST(SessionRecordDestroy, 0)
 TB_DECLARE_GUEST(SessionRecordDelete, 0)
 TB_DECLARE_GUEST(SessionRecordJoin, 0)
@@ -249,7 +249,7 @@ TB_DECLARE_GUEST(SessionOptionApplyB, 0)
 TB_DECLARE_GUEST(SessionOptionApplyFlag, 0)
 TB_DECLARE_GUEST(SessionRankedSet, 0)
 // (record, user): context 0x800B of the joining user cleared.
-TB_DECLARE_GUEST(SessionGameModeClear, 0x82155198)
+TB_DECLARE_GUEST(SessionGameModeClear, 0x82155198)  // also known as SessionContextWriteB
 TB_DECLARE_GUEST(SessionFixedPropertySetB, 0)
 TB_DECLARE_GUEST(ContextValueCheck7, 0)
 TB_DECLARE_GUEST(ContextValueCheck12, 0)
@@ -288,9 +288,9 @@ TB_DECLARE_GUEST(StatsWriteValueSetInt64, 0)
 // (record, callback, context)
 TB_DECLARE_GUEST(SessionWriteStatsTask, 0x823B99D8)
 // (record, view count, 64-bit user id in r5)
-TB_DECLARE_GUEST(StatsWriteViewsBegin, 0x823BA2B0)
+TB_DECLARE_GUEST(StatsWriteViewsBegin, 0x823BA2B0)  // also known as SessionTaskBegin
 // (record, view id, property count)
-TB_DECLARE_GUEST(StatsWriteViewSet, 0x823B9AE0)
+TB_DECLARE_GUEST(StatsWriteViewSet, 0x823B9AE0)  // also known as SessionTaskStep
 // (record, view id, property id) -> address of the typed value, or 0.
 TB_DECLARE_GUEST(StatsWritePropertyFind, 0)
 TB_DECLARE_GUEST(PlayerSlotSessionClear, 0x823BC338)

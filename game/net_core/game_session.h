@@ -117,7 +117,7 @@ TB_DECLARE_GUEST(SessionLeaveIfActive, 0x8214D0A0)
 TB_DECLARE_GUEST(SessionEntryByteGet, 0x8214CF70)
 TB_DECLARE_GUEST(SessionDirtyFlagSet, 0x8214D270)
 // (record) -> the member count; (record, index) -> the entry's u64 user id.
-TB_DECLARE_GUEST(SessionMemberCountGet, 0x8214CF50)
+TB_DECLARE_GUEST(SessionMemberCountGet, 0x8214CF50)  // also known as NetRecordWordGet
 TB_DECLARE_GUEST(SessionEntryIdGet, 0x8214CF58)
 
 // The session's steps.

@@ -404,7 +404,7 @@ TB_DECLARE_GUEST(PlayerMotionClassesRegister, 0)
 
 // ---- Local motion record and remote motion history ---------------------
 // (record, owner) -> record: the send-side record of a local player.
-TB_DECLARE_GUEST(LocalPlayerMotionRecordInit, 0x82169160)
+TB_DECLARE_GUEST(LocalPlayerMotionRecordInit, 0x82169160)  // also known as NetObjectInitFields
 TB_DECLARE_GUEST(LocalPlayerMotionRecordDestruct, 0)
 // (record, flags).
 TB_DECLARE_GUEST(LocalPlayerMotionRecordDestroy, 0)
@@ -415,7 +415,7 @@ TB_DECLARE_GUEST(LocalPlayerMotionPeerReset, 0)
 // () -> 0: a motion record is never budgeted.
 TB_DECLARE_GUEST(LocalPlayerMotionWants, 0)
 // (record, owner) -> record: the receive-side record of a remote player.
-TB_DECLARE_GUEST(RemotePlayerMotionHistoryInit, 0x8216A5B0)
+TB_DECLARE_GUEST(RemotePlayerMotionHistoryInit, 0x8216A5B0)  // also known as NetObjectConstruct
 TB_DECLARE_GUEST(RemotePlayerMotionHistoryDestruct, 0)
 TB_DECLARE_GUEST(RemotePlayerMotionHistoryDestroy, 0)
 // (record, time, position, f1 yaw, f2 pitch, ref, state byte, state word).

@@ -32,4 +32,4 @@ inline constexpr uint32_t kRoundTripSamples = 5;
 // (message) -> the ms after which a message waiting for its acknowledgement
 // goes again: the connection's interval or its scaled round trip, whichever
 // is longer; 0 for a message without a connection.
-TB_DECLARE_GUEST(MessageResendDelayGet, 0x8215C658)
+TB_DECLARE_GUEST(MessageResendDelayGet, 0x8215C658)  // also known as ConnectionRateUpdate

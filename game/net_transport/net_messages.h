@@ -92,13 +92,13 @@ TB_DECLARE_GUEST(AllocFromPoolZero, 0x8215C528)
 TB_DECLARE_GUEST(NetMessageRelease, 0x823B7118)
 // (message, now): the on-queued operation of the paced classes: the queue
 // key from the connection's sending rate.
-TB_DECLARE_GUEST(MessageDueTimeSet, 0x8215C580)
+TB_DECLARE_GUEST(MessageDueTimeSet, 0x8215C580)  // also known as SlotRecordUpdate
 // (record, class id, name, factory, sequence width, broadcast byte): the
 // record filled and put at the head of the class list.
 TB_DECLARE_GUEST(NetClassRegister, 0x8215C868)
 // (): every registered class's factory, sequence width, broadcast byte and
 // name copied into the class tables.
-TB_DECLARE_GUEST(NetClassListInstall, 0x8215C890)
+TB_DECLARE_GUEST(NetClassListInstall, 0x8215C890)  // also known as NetClassTableInstall
 // (message, resend interval, lifetime): its delivery record, made on first use.
 TB_DECLARE_GUEST(NetMessageSetDelivery, 0x823B7198)
 // (message, connection): stamped and put in the connection's send queue.
@@ -114,7 +114,7 @@ TB_DECLARE_GUEST(DeliveryScheduleNext, 0)
 // (message, datagram number): into the ring of the last 20.
 TB_DECLARE_GUEST(DeliveryDatagramRecord, 0)
 // (message, datagram number) -> 1 when the ring holds it.
-TB_DECLARE_GUEST(DeliveryDatagramFind, 0x823B73D0)
+TB_DECLARE_GUEST(DeliveryDatagramFind, 0x823B73D0)  // also known as NetMessageAckMatches
 // (stream, connection) -> a new message of the class whose id comes next, or 0.
 TB_DECLARE_GUEST(NetMessageDispatch, 0x823B7E28)
 // (class id) -> a new message from the class's factory, or 0.
@@ -126,7 +126,7 @@ TB_DECLARE_GUEST(NetMessageDestroy, 0x8215F470)
 
 // Sequence windows, one per sequenced class and connection.
 // () -> a connection's new sequence window table.
-TB_DECLARE_GUEST(SequenceWindowsCreate, 0x823B7530)
+TB_DECLARE_GUEST(SequenceWindowsCreate, 0x823B7530)  // also known as ClassSequenceStateCreate
 // (class id) -> its sequence width; (class id) -> 2^width.
 TB_DECLARE_GUEST(ClassSequenceBits, 0)
 TB_DECLARE_GUEST(ClassSequenceSpace, 0)
@@ -145,10 +145,10 @@ TB_DECLARE_GUEST(SequenceSendAllowed, 0)
 TB_DECLARE_GUEST(SequenceOldestRecalc, 0)
 TB_DECLARE_GUEST(SequenceOldestScan, 0)
 // (table, class id, number): its received bit set; -> the bit.
-TB_DECLARE_GUEST(SequenceMarkReceived, 0x823B76B0)
+TB_DECLARE_GUEST(SequenceMarkReceived, 0x823B76B0)  // also known as ReceiveWindowMark
 TB_DECLARE_GUEST(SequenceReceivedTest, 0x823B76E0)
 // (table, class id, number): the window's top moved to the number.
-TB_DECLARE_GUEST(SequenceReceiveAdvance, 0x823B77F8)
+TB_DECLARE_GUEST(SequenceReceiveAdvance, 0x823B77F8)  // also known as ReceiveWindowAdvance
 // (connection, class id, byte): one lost number per set bit.
 TB_DECLARE_GUEST(SequenceLostCount, 0)
 // (table, class id, number) -> 1 accepted, 0 a duplicate or outside the window.

@@ -89,7 +89,7 @@ TB_DECLARE_GUEST(ObjectStatePropertySetState, 0x8215CB30)
 TB_DECLARE_GUEST(ObjectStateNetHandle, 0x8215D2F8)
 // (table, open, clear pending, object flag, lead, object index, peer): a
 // request on the host, or an acknowledgement's clearing on its requester.
-TB_DECLARE_GUEST(ObjectStateApply, 0x8215D138)
+TB_DECLARE_GUEST(ObjectStateApply, 0x8215D138)  // also known as ObjectStateHostApply
 // (message, stream): class 90's wire form.
 TB_DECLARE_GUEST(ObjectStateMessageWrite, 0)
 TB_DECLARE_GUEST(ObjectStateMessageRead, 0)

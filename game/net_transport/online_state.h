@@ -172,4 +172,4 @@ TB_DECLARE_GUEST(SessionAddressSwitchApply, 0)
 TB_DECLARE_GUEST(SessionPlayerListBuild, 0)
 // (peer id count, peer ids, object id count, object ids): a peer's apply of
 // the membership list in phase 6.
-TB_DECLARE_GUEST(MigrationMembershipApply, 0x821614C8)
+TB_DECLARE_GUEST(MigrationMembershipApply, 0x821614C8)  // also known as PeerListUpdate

@@ -99,7 +99,7 @@ TB_DECLARE_GUEST(DiscoveryReplyWrite, 0)
 
 // Join messages.
 // (message, nonce as r4, player count).
-TB_DECLARE_GUEST(JoinRequestMessageInit, 0x82164850)
+TB_DECLARE_GUEST(JoinRequestMessageInit, 0x82164850)  // also known as JoinRequestBuild
 // (message, stream).
 TB_DECLARE_GUEST(JoinRequestMessageWrite, 0)
 TB_DECLARE_GUEST(JoinReplyMessageClassId, 0)

@@ -104,7 +104,7 @@ TB_DECLARE_GUEST(RefValuesMessageCreate, 0)
 // (message, peer record, flags A, B, C, D) -> message.
 TB_DECLARE_GUEST(PeerAnnounceBuild, 0x8215A160)
 // (message, peer record) -> message; (message, network object) -> message.
-TB_DECLARE_GUEST(PeerFlagAMessageInit, 0x8215A4A0)
+TB_DECLARE_GUEST(PeerFlagAMessageInit, 0x8215A4A0)  // also known as PeerReadyBuild
 TB_DECLARE_GUEST(PeerFlagBMessageInit, 0)
 TB_DECLARE_GUEST(ObjectFlagMessageInit, 0)
 // (message, network player, activate byte) -> message: the player announced.
@@ -123,7 +123,7 @@ TB_DECLARE_GUEST(RefValuesMessageRead, 0x8215AD60)
 // Applies: (message) -> 1 done with, 0 to be offered again.
 TB_DECLARE_GUEST(PeerFlagAMessageHandle, 0)
 TB_DECLARE_GUEST(ObjectFlagMessageHandle, 0)
-TB_DECLARE_GUEST(PeerFlagBMessageHandle, 0x8215AF08)
+TB_DECLARE_GUEST(PeerFlagBMessageHandle, 0x8215AF08)  // also known as PeerReadyDeliver
 TB_DECLARE_GUEST(PlayerAnnounceMessageHandle, 0)
 TB_DECLARE_GUEST(RefValuesMessageHandle, 0)
 // (object): its destroy operation with flags 1, unless 0.

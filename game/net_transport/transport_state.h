@@ -162,7 +162,7 @@ TB_DECLARE_GUEST(TransportInit, 0x823B6FA8)
 // (): every statistics block cleared, history at slot 0, statistics on.
 TB_DECLARE_GUEST(TransportStatsReset, 0x823B6F40)
 // (): the global, every connection's and every class's statistics cleared.
-TB_DECLARE_GUEST(NetStatsResetAll, 0x823B6EC8)
+TB_DECLARE_GUEST(NetStatsResetAll, 0x823B6EC8)  // also known as NetStatsClearAll
 // (class count, class-id width): the per-class tables, cleared.
 TB_DECLARE_GUEST(MessageTableInit, 0x823B7448)
 // (class count): a statistics block and a 12-byte name per class.
@@ -221,10 +221,10 @@ TB_DECLARE_GUEST(ConnectionCount, 0x823B3828)
 // (i) -> connection slots + i x slot size.
 TB_DECLARE_GUEST(ConnectionSlotAddr, 0x823B3838)
 // (i) -> the record's secure address when in use, else 0.
-TB_DECLARE_GUEST(ConnectionXnAddrGet, 0x823B38B0)
+TB_DECLARE_GUEST(ConnectionXnAddrGet, 0x823B38B0)  // also known as ConnectionRecordGet
 // (i, address of an IPv4 address): the addresses stored when the library
 // knows the secure address.
-TB_DECLARE_GUEST(ConnectionAddressSet, 0x823B3A30)
+TB_DECLARE_GUEST(ConnectionAddressSet, 0x823B3A30)  // also known as TransportBind
 // () -> the first record in use with its broadcast word set, or -1.
 TB_DECLARE_GUEST(FirstActiveConnection, 0x823B3AC0)
 // (i) -> the in-use word.
@@ -232,9 +232,9 @@ TB_DECLARE_GUEST(ConnectionInUseGet, 0x823B3B18)
 // (i) -> 1 when in use and its address is known.
 TB_DECLARE_GUEST(ConnectionIsActive, 0x823B3B30)
 // (secure address) -> lowest record in use that holds it, or -1.
-TB_DECLARE_GUEST(ConnectionFindByXnAddr, 0x823B3C08)
+TB_DECLARE_GUEST(ConnectionFindByXnAddr, 0x823B3C08)  // also known as ConnectionFindByAddress
 // (i): messages destroyed, window table freed, record free again.
-TB_DECLARE_GUEST(ConnectionClose, 0x823B4960)
+TB_DECLARE_GUEST(ConnectionClose, 0x823B4960)  // also known as ConnectionRelease
 // () -> index of a newly opened record, or -1 when all are in use.
 TB_DECLARE_GUEST(ConnectionOpen, 0)
 // (address of an IPv4 address) -> the record of that peer, opened when new, or -1.
@@ -247,12 +247,12 @@ TB_DECLARE_GUEST(ConnectionInAddrGet, 0)
 // (i, address of an IPv4 address): the destination, port 1000.
 TB_DECLARE_GUEST(ConnectionInAddrSet, 0)
 // (i) -> the send queue header; the resend list header.
-TB_DECLARE_GUEST(ConnectionSendQueueGet, 0x823B3EA8)
+TB_DECLARE_GUEST(ConnectionSendQueueGet, 0x823B3EA8)  // also known as ConnectionRecordAddr
 TB_DECLARE_GUEST(ConnectionResendListGet, 0)
 // (iterator {connection, current}) -> the first message of the send queue,
 // else of the resend list; QueueIterNext walks on through both.
-TB_DECLARE_GUEST(ConnectionQueueIterBegin, 0x823B3E30)
-TB_DECLARE_GUEST(QueueIterNext, 0x823B3E60)
+TB_DECLARE_GUEST(ConnectionQueueIterBegin, 0x823B3E30)  // also known as ConnectionRecordOfPeer
+TB_DECLARE_GUEST(QueueIterNext, 0x823B3E60)  // also known as ConnectionLookup
 // (iterator): current := the first message of the connection's received list;
 // current := its next.
 TB_DECLARE_GUEST(ReceivedListIterBegin, 0)
@@ -275,7 +275,7 @@ TB_DECLARE_GUEST(NetMessageQueueAt, 0)
 // (list, message): by next send time, after equal ones.
 TB_DECLARE_GUEST(ResendListInsert, 0)
 // (): every incoming list onto its received list, then the after-receive hook.
-TB_DECLARE_GUEST(ReceivedListsMerge, 0x823B3CF8)
+TB_DECLARE_GUEST(ReceivedListsMerge, 0x823B3CF8)  // also known as ReceiveQueuesMerge
 
 // Receiving and sending, once a frame.
 // (): the receive engine over both sockets, then the lists merged.
@@ -286,7 +286,7 @@ TB_DECLARE_GUEST(ReceiveDriver, 0x823B6DD0)
 TB_DECLARE_GUEST(NetReceiveEngine, 0x823B5E88)
 // (): the statistics history, then every active connection's datagrams.
 TB_DECLARE_GUEST(SendPump, 0x823B70F0)
-TB_DECLARE_GUEST(NetSendAll, 0x823B5E20)
+TB_DECLARE_GUEST(NetSendAll, 0x823B5E20)  // also known as SendDriver
 // (connection): every due datagram of the connection.
 TB_DECLARE_GUEST(NetSendEngine, 0x823B4CB8)
 
@@ -295,8 +295,8 @@ TB_DECLARE_GUEST(NetSendEngine, 0x823B4CB8)
 TB_DECLARE_GUEST(NetStatAdd, 0x823B41E8)
 TB_DECLARE_GUEST(NetStatCount, 0x823B42A0)
 // (class id, counter, first, second) on the class's block only.
-TB_DECLARE_GUEST(ExtraStatAdd, 0x823B42A8)
-TB_DECLARE_GUEST(ExtraStatCount, 0x823B4330)
+TB_DECLARE_GUEST(ExtraStatAdd, 0x823B42A8)  // also known as ClassStatAdd
+TB_DECLARE_GUEST(ExtraStatCount, 0x823B4330)  // also known as ClassStatCount
 // (i, counter, value): the largest value kept.
 TB_DECLARE_GUEST(NetStatMax, 0)
 // (): the history moves one slot when the network second changed.
@@ -306,7 +306,7 @@ TB_DECLARE_GUEST(StatsHistoryAverage, 0)
 // (i, counter, seconds) -> f1 the same over a connection's block.
 TB_DECLARE_GUEST(ConnectionStatsRead, 0)
 // (block).
-TB_DECLARE_GUEST(StatsBlockClear, 0x823B3F08)
+TB_DECLARE_GUEST(StatsBlockClear, 0x823B3F08)  // also known as NetStatsBlockClear
 TB_DECLARE_GUEST(GlobalStatsClear, 0)
 
 // The same routines under the names the transport's other callers use.

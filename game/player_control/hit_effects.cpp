@@ -135,6 +135,8 @@ TB_GUEST_FUNCTION(ObjectPlayerRecordCopy) {
   View<PlayerRecord>(base, player).armour = amount;
   ctx.f1.f64 = amount;
   CallGuest(ctx, base, slots::tb_pick_up, {player});
+  // The port's pick-up display (ObjectRecordCopyHook, also PickUpDisplayHook):
+  // with no second player the hit display shows the new armour.
   if (PlayerRecordAddress(base, 1) == 0 && PlayerRecordAddress(base, 2) == 0 && PlayerRecordAddress(base, 3) == 0) {
     PlayerRecord& p = View<PlayerRecord>(base, player);
     p.armour_before = amount;

@@ -27,15 +27,15 @@ inline constexpr uint32_t kAllItemsLast = 32;
 }  // namespace tb
 
 // () -> a free pool entry, or 0 after reporting a full pool.
-TB_DECLARE_GUEST(AllocInventoryEntry, 0x820C0B08)
+TB_DECLARE_GUEST(AllocInventoryEntry, 0x820C0B08)  // also known as InventoryTakeEntry
 // (): every pool entry freed, the list and both further words emptied.
-TB_DECLARE_GUEST(ClearPlayerInventory, 0x820C08D8)
+TB_DECLARE_GUEST(ClearPlayerInventory, 0x820C08D8)  // also known as PlayerRespawnLeaf
 // (entry at the head): moves it to its place.
-TB_DECLARE_GUEST(SortInventoryEntry, 0x820C0938)
+TB_DECLARE_GUEST(SortInventoryEntry, 0x820C0938)  // also known as InventorySortEntry
 // (entry): links it in at the head, then sorts it.
 TB_DECLARE_GUEST(InventoryLinkEntry, 0x820C0A58)
 // (entry): takes it out of the list and frees it.
-TB_DECLARE_GUEST(InventoryUnlinkEntry, 0x820C0AB0)
+TB_DECLARE_GUEST(InventoryUnlinkEntry, 0x820C0AB0)  // also known as InventoryRemoveEntry
 // (item) -> the kind-1 entry of the item, or 0.
 TB_DECLARE_GUEST(PlayerHasItem, 0x820C0BB0)
 // (item) -> 1 when the item is new to the player.

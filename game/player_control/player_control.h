@@ -16,7 +16,7 @@ TB_DECLARE_GUEST(PlayerStageSetup, 0x820BFF40)
 TB_DECLARE_GUEST(PlayerBodyStageSetup, 0x820BF4A8)
 TB_DECLARE_GUEST(PlayerSoundsStop, 0x820BFD90)
 // (motion record, &position, room): the player's 84-byte motion record.
-TB_DECLARE_GUEST(InitPlayerPlacement, 0x820B0998)
+TB_DECLARE_GUEST(InitPlayerPlacement, 0x820B0998)  // also known as PlayerStateQuery0998
 // (): the two-slot message queue and the global player flags emptied.
 TB_DECLARE_GUEST(ResetStageMessages, 0x820B45D0)
 // (): the HUD message state reset at stage set-up (the player's +4736 and
@@ -43,10 +43,10 @@ TB_DECLARE_GUEST(PlayerControlStep, 0x820BC030)
 TB_DECLARE_GUEST(MessageQueueStep, 0x820B4270)
 TB_DECLARE_GUEST(AdvanceViewMode, 0x820B68F0)
 // () -> 0 or 161
-TB_DECLARE_GUEST(PlayerViewportLeft, 0x820B2D60)
+TB_DECLARE_GUEST(PlayerViewportLeft, 0x820B2D60)  // also known as GameSetupPlayerStepA
 TB_DECLARE_GUEST(PlayerUpdatePostStep, 0x820B2308)
 // (f1 duration, f2 end level)
-TB_DECLARE_GUEST(StartPlayerBodyFade, 0x820B2290)
+TB_DECLARE_GUEST(StartPlayerBodyFade, 0x820B2290)  // also known as PlayerBodyKindQuery
 // (bits, clear) on player flag word A.
 TB_DECLARE_GUEST(ChangeCurrentPlayerFlagsA, 0x820A5560)
 // (position, out1, out2) -> 1 accepted, 0 refused with the hit copied out;
@@ -79,7 +79,7 @@ TB_DECLARE_GUEST(PlayerTakeHit, 0x820BED38)
 // f3, f4 direction x, z): a hit another console reported.
 TB_DECLARE_GUEST(PlayerTakeNetworkHit, 0x820BF2E0)
 // (): the current player dies.
-TB_DECLARE_GUEST(PlayerDeath, 0x820BEBD0)
+TB_DECLARE_GUEST(PlayerDeath, 0x820BEBD0)  // also known as PlayerHitCore
 // (property, byte) -> 1 when the property's value has that low byte.
 TB_DECLARE_GUEST(PropertyValueByteEquals, 0x820AF7E8)
 

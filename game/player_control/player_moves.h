@@ -42,15 +42,15 @@ inline constexpr uint32_t kEdgeSweepKind = 2;
 }  // namespace tb
 
 // (step-up flag, f1 step height): height, fall, landing dip, floor switch.
-TB_DECLARE_GUEST(PlayerVerticalStep, 0x820B94C8)
+TB_DECLARE_GUEST(PlayerVerticalStep, 0x820B94C8)  // also known as PlayerCollisionStep
 // (body object, radius out, top out, bottom out): the extent of the player
 // owning the body; nothing is written for a body no player owns.
 TB_DECLARE_GUEST(PlayerCollisionExtent, 0)
 // (): the push away from a touched edge, in network games.
-TB_DECLARE_GUEST(PlayerEdgePushStep, 0x820B5838)
+TB_DECLARE_GUEST(PlayerEdgePushStep, 0x820B5838)  // also known as PlayerPushStep
 // (target point, floor-triangle word out) -> 1 when the player may stand
 // at the target.
-TB_DECLARE_GUEST(PlayerMoveProbe, 0x820B7AF0)
+TB_DECLARE_GUEST(PlayerMoveProbe, 0x820B7AF0)  // also known as PlayerMoveTest
 // (target, wall start, wall end, next wall start out, next wall end out) ->
 // 1 moved up to the wall, 0 another wall blocks, -1 the same wall.
 TB_DECLARE_GUEST(PlayerMoveToWall, 0)
@@ -61,4 +61,4 @@ TB_DECLARE_GUEST(PlayerSlideAlongWall, 0)
 TB_DECLARE_GUEST(PlayerSlideAroundCorner, 0)
 // (move: x at +0, z at +8; slide) the horizontal move of the step; its
 // callers in the update steps know it as PlayerMoveWithCollision.
-TB_DECLARE_GUEST(PlayerMoveWithCollision, 0x820B82A0)
+TB_DECLARE_GUEST(PlayerMoveWithCollision, 0x820B82A0)  // also known as ApplyPlayerMotion

@@ -149,7 +149,7 @@ inline constexpr uint32_t kMenuHoldBit = 1, kHitHoldBit = 4, kScriptHoldBit = 2;
 // (buttons, previous buttons, eye, target, up, anchor room, anchor point);
 // the scripted update's Part calls it PlayerMovementStep.
 TB_DECLARE_GUEST(ViewModeCameraStep, 0x820B6A28)
-TB_DECLARE_GUEST(RemovePlayerBodyCharacter, 0x820B5EF0)
+TB_DECLARE_GUEST(RemovePlayerBodyCharacter, 0x820B5EF0)  // also known as DetachPlayerBodyModel
 TB_DECLARE_GUEST(PlayerViewFrame, 0x820BF968)
 TB_DECLARE_GUEST(PlayerMessageDraw, 0)
 // (): the current blink text on a bar near the view's top, or else, when the
@@ -163,7 +163,7 @@ TB_DECLARE_GUEST(PlayerBodyDraw, 0x820B5750)
 // (): the hit tint and hit display of the current player, first in each
 // update step; the update's Part calls it PlayerHitEffectsStep, for the hold
 // flags the tint sets and clears.
-TB_DECLARE_GUEST(PlayerHitEffectsStep, 0x820BBC20)
+TB_DECLARE_GUEST(PlayerHitEffectsStep, 0x820BBC20)  // also known as PlayerFlagsStep
 // (f1 amount): armour from a picked-up object.
 TB_DECLARE_GUEST(ObjectPlayerRecordCopy, 0x820B40C0)
 // (player, f1 amount): the port's pick-up hook; non-zero leaves the display alone.

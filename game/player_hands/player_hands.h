@@ -15,11 +15,11 @@ TB_DECLARE_GUEST(HandFireAccumulatorStep, 0x820A4390)
 TB_DECLARE_GUEST(HandHasRoundsLoaded, 0x820AA880)
 // (hand) -> the pool of the hand's ammunition type, less what the other hand
 // set aside when both hold item 15 or 16.
-TB_DECLARE_GUEST(HandAvailableRounds, 0x820AAB28)
+TB_DECLARE_GUEST(HandAvailableRounds, 0x820AAB28)  // also known as HandAmmoAvailable
 // () -> the current player's aim word +556.
 TB_DECLARE_GUEST(CurrentPlayerAimWord, 0x820B0878)
 // (hand): rounds from the pool into the magazine.
-TB_DECLARE_GUEST(HandReload, 0x820AABE8)
+TB_DECLARE_GUEST(HandReload, 0x820AABE8)  // also known as LoadHandRounds
 // (): the actions of the used items 46 and 44.
 TB_DECLARE_GUEST(HeldItemAction46, 0x820AA778)
 TB_DECLARE_GUEST(HeldItemAction44, 0x820AAD28)

@@ -27,7 +27,7 @@ inline constexpr uint32_t kHandEffectPoolEnd = kHandEffectPool + sizeof(HandEffe
 TB_DECLARE_GUEST(HandEffectPieceStep, 0x820A5260)
 TB_DECLARE_GUEST(HandEffectPieceDraw, 0x820A53F0)
 // (model header, matrix) -> a free record started at the matrix, or 0.
-TB_DECLARE_GUEST(ModelPoolAcquire, 0x820A4BE0)
+TB_DECLARE_GUEST(ModelPoolAcquire, 0x820A4BE0)  // also known as HandEffectStart
 // (hand; f1 floor height): starts the piece the hand's held item ejects on a
 // fired frame, in games of one player.
 TB_DECLARE_GUEST(HandEffectDraw, 0x820A4C80)

@@ -8,7 +8,7 @@ inline constexpr uint32_t kAimSprite = 0x83066D08;
 }  // namespace tb
 
 // (): steps the world effect records that are in use.
-TB_DECLARE_GUEST(ModelPoolUpdateStep, 0x820A5390)
+TB_DECLARE_GUEST(ModelPoolUpdateStep, 0x820A5390)  // also known as FrontEndEffectStep, WorldEffectRecordsStep
 // First-stage start-up defaults.
 TB_DECLARE_GUEST(StageDefaultsInit, 0x820AF3B0)
 // Stage set-up of the held items, once per stage.
@@ -21,7 +21,7 @@ TB_DECLARE_GUEST(PlayerModelStageSetup, 0x820AF470)
 TB_DECLARE_GUEST(GetCurrentPlayerWord468, 0x820B3D28)
 TB_DECLARE_GUEST(GetCurrentPlayerWord472, 0x820B3D38)
 // (hand 0 or 1).
-TB_DECLARE_GUEST(HandIdleState9Step, 0x820A74A0)
+TB_DECLARE_GUEST(HandIdleState9Step, 0x820A74A0)  // also known as ScenePassLeafStep
 TB_DECLARE_GUEST(HandsDrawPass, 0x820AA748)
 // (hand): places the hand's item before the camera, builds its model's part
 // matrices and node states and starts its firing visuals.
@@ -32,7 +32,7 @@ TB_DECLARE_GUEST(HandLaunchObject, 0x820A8818)
 TB_DECLARE_GUEST(HandLaunchTimedObject, 0x820A7A90)
 TB_DECLARE_GUEST(HandLaunchSpinningObject, 0x820A7E50)
 TB_DECLARE_GUEST(GiveAllAmmo, 0x820AAAD0)
-TB_DECLARE_GUEST(ModelPoolDrawStep, 0x820A5500)
+TB_DECLARE_GUEST(ModelPoolDrawStep, 0x820A5500)  // also known as SceneOverlayStep
 // () -> the current player's body object (a position record).
 TB_DECLARE_GUEST(GetPlayerBodyObject, 0x820B3C98)
 // (point): the current player's impact point.
@@ -69,12 +69,12 @@ TB_DECLARE_GUEST(PadResponseCurveB, 0x820B1C48)
 TB_DECLARE_GUEST(PadResponseCurveC, 0x820B1DB8)
 TB_DECLARE_GUEST(PadResponseCurveD, 0x820B1E28)
 // (f1 view field): starts a view-field ramp toward it.
-TB_DECLARE_GUEST(StartZoomRamp, 0x820B14D0)
+TB_DECLARE_GUEST(StartZoomRamp, 0x820B14D0)  // also known as PadOptionLeaf
 // (): the zoom ramp toward the current zoom step.
 TB_DECLARE_GUEST(PlayerActionHelperC, 0x820B1548)
 // (): the timed view-angle blend, handed to the viewport; () -> 1 while it runs.
-TB_DECLARE_GUEST(ViewAngleBlendStep, 0x820B1650)
-TB_DECLARE_GUEST(ViewAngleBlendRunning, 0x820B1628)
+TB_DECLARE_GUEST(ViewAngleBlendStep, 0x820B1650)  // also known as PlayerViewportSelect
+TB_DECLARE_GUEST(ViewAngleBlendRunning, 0x820B1628)  // also known as PauseOverlayAnimRunning
 // (bits, clear) on player flag word B.
 TB_DECLARE_GUEST(ChangeCurrentPlayerFlagsB, 0x820A64C0)
 // (triangle, f1 x, f2 z) -> f1 the ground height there.
@@ -91,17 +91,17 @@ TB_DECLARE_GUEST(GiveAmmoForItem, 0x820AABB0)
 TB_DECLARE_GUEST(GetAmmoCountForItem, 0x820A5620)
 TB_DECLARE_GUEST(GetHandLoadedRounds, 0x820A55C8)
 // (): the steered object's mount point, turned by its heading.
-TB_DECLARE_GUEST(AltControlMountPoint, 0x820B0A20)
+TB_DECLARE_GUEST(AltControlMountPoint, 0x820B0A20)  // also known as PlayerAimMatrix
 // (out vector): the steered object's aim direction.
-TB_DECLARE_GUEST(AltControlAimDirection, 0x820B1048)
+TB_DECLARE_GUEST(AltControlAimDirection, 0x820B1048)  // also known as AltControlDirection
 // (target point, line-test word, floor-triangle word out, f1 angle) -> 1 when
 // the player may stand there while it drives an object.
 TB_DECLARE_GUEST(PlayerBodyPoseProbe, 0x820B0F50)
 // (position, room word, segment out a, segment out b, f1 heading) -> non-zero
 // when the steered object's footprint is free there.
-TB_DECLARE_GUEST(AltFootprintClear, 0x820B0CC8)
+TB_DECLARE_GUEST(AltFootprintClear, 0x820B0CC8)  // also known as PlayerBodyPoseStep
 // (player): the body object's rooms after a move.
-TB_DECLARE_GUEST(PlayerBodyRoomUpdate, 0x820B1130)
+TB_DECLARE_GUEST(PlayerBodyRoomUpdate, 0x820B1130)  // also known as PlayerObjectInteract
 // (index, unused, out point, out ahead point, f1 time): the scripted path;
 // the intro path camera knows it as IntroCameraPathPoint (eye, target).
 TB_DECLARE_GUEST(PlayerPathPoint, 0x820B05E0)
@@ -109,7 +109,7 @@ TB_DECLARE_GUEST(PlayerPathPoint, 0x820B05E0)
 TB_DECLARE_GUEST(CurrentPlayerPitchRadians, 0x820B3D08)
 
 // (position, out vertices, out count, out top, out bottom): the player's outline.
-TB_DECLARE_GUEST(PlayerCollisionShape, 0x820B3E90)
+TB_DECLARE_GUEST(PlayerCollisionShape, 0x820B3E90)  // also known as RoomVisibleForPlayers
 // () -> the record under the player's alternate control, or 0.
 TB_DECLARE_GUEST(GetAltControlRecord, 0x820B1020)
 
@@ -117,7 +117,7 @@ TB_DECLARE_GUEST(GetAltControlRecord, 0x820B1020)
 // (a, b, c, start triangle, start point m)
 TB_DECLARE_GUEST(PlayerGroundStep, 0x820B00A8)
 // (f1 speed base, f2 speed, f3 side offset)
-TB_DECLARE_GUEST(ViewOrientStep, 0x820B23B0)
+TB_DECLARE_GUEST(ViewOrientStep, 0x820B23B0)  // also known as ViewShakeStep
 // (f1 speed ratio, f2 side offset)
 TB_DECLARE_GUEST(ViewSwayStep, 0x820AEB80)
 // (animation, mirror, f1 start, f2 speed)
@@ -126,23 +126,23 @@ TB_DECLARE_GUEST(PickIdleSwayTarget, 0x820AE560)
 // (offset)
 TB_DECLARE_GUEST(SmoothViewOffset, 0x820AE800)
 // () -> f1 player +700
-TB_DECLARE_GUEST(PlayerSwayIntensity, 0x820B3CD0)
+TB_DECLARE_GUEST(PlayerSwayIntensity, 0x820B3CD0)  // also known as CurrentPlayerFloat700
 // (): the eye over the ground and the body at the player; the view modes'
 // update and the death replay know it as AltControlStep.
 TB_DECLARE_GUEST(PlayerViewPositionStep, 0x820B2608)
 // Pane geometry and the view tint of the current player.
-TB_DECLARE_GUEST(PlayerPaneWidth, 0x820B2CE8)
-TB_DECLARE_GUEST(PlayerPaneHeight, 0x820B2DE8)
-TB_DECLARE_GUEST(PlayerPaneTop, 0x820B2EE8)
+TB_DECLARE_GUEST(PlayerPaneWidth, 0x820B2CE8)  // also known as PlayerViewportWidth
+TB_DECLARE_GUEST(PlayerPaneHeight, 0x820B2DE8)  // also known as PlayerViewportHeight
+TB_DECLARE_GUEST(PlayerPaneTop, 0x820B2EE8)  // also known as PlayerViewportTop
 // () -> f1
 TB_DECLARE_GUEST(PlayerViewBarAmount, 0x820B1940)
 TB_DECLARE_GUEST(GameSetupValueIsTwo, 0x820B2CB8)
 // (c1, c2, c3, f1 opacity); (unused, c1, c2, c3, f1 duration, f2 opacity).
-TB_DECLARE_GUEST(SetViewTint, 0x820B2028)
-TB_DECLARE_GUEST(StartViewTintFade, 0x820B2050)
+TB_DECLARE_GUEST(SetViewTint, 0x820B2028)  // also known as AiPlayerQueryA
+TB_DECLARE_GUEST(StartViewTintFade, 0x820B2050)  // also known as PlayerParamBlendStart
 TB_DECLARE_GUEST(PlayerUpdatePreStep, 0x820B2130)
 // (f1 target, f2 duration)
-TB_DECLARE_GUEST(StartZoomRampTimed, 0x820B14A0)
+TB_DECLARE_GUEST(StartZoomRampTimed, 0x820B14A0)  // also known as StartPauseOverlayAnim
 
 // Services of the update built elsewhere.
 TB_DECLARE_GUEST(PlayerExplosionStep, 0x820B29E0)
@@ -157,10 +157,10 @@ TB_DECLARE_GUEST(PlayerControlModelStep, 0x820AF2E0)
 TB_DECLARE_GUEST(HandSwayStep, 0x820A76E8)
 TB_DECLARE_GUEST(PlayerFootprintUpdate, 0x820B3F80)
 // (f1 speed): picks the slow or fast motion cycle; (f1 x) sets its speed.
-TB_DECLARE_GUEST(CycleAnimSelect, 0x820AF0B0)
-TB_DECLARE_GUEST(CycleAnimSetSpeed, 0x820AF2B8)
+TB_DECLARE_GUEST(CycleAnimSelect, 0x820AF0B0)  // also known as ChooseViewAnimation
+TB_DECLARE_GUEST(CycleAnimSetSpeed, 0x820AF2B8)  // also known as RampViewAnimationSpeed
 // (hand): the hand's next random sway control point.
-TB_DECLARE_GUEST(HandRandomSlotRefill, 0x820A6B98)
+TB_DECLARE_GUEST(HandRandomSlotRefill, 0x820A6B98)  // also known as HandSwayNextPoint
 // (f1 factor); (forward, up): the smoothing of the view vectors.
 TB_DECLARE_GUEST(SetViewSmoothing, 0x820AEAB8)
 TB_DECLARE_GUEST(SmoothViewVectors, 0x820AE8E0)
@@ -182,12 +182,12 @@ TB_DECLARE_GUEST(PlayerViewRoom, 0x820B3DE0)
 // () -> the address of the current player's position before the move (+1328).
 TB_DECLARE_GUEST(CurrentPlayerSubRecord1328, 0x820B3E00)
 // (body object, value): the player taken out of tests or put back.
-TB_DECLARE_GUEST(SetPlayerPositionEnabled, 0x820B3E10)
+TB_DECLARE_GUEST(SetPlayerPositionEnabled, 0x820B3E10)  // also known as ObjectRoomQuery
 TB_DECLARE_GUEST(GetCurrentPlayerFloat488, 0x820B40B0)
 // () -> the view-mode word.
 TB_DECLARE_GUEST(GetControlStateWord, 0x820B0268)
 TB_DECLARE_GUEST(SetCurrentPlayerFlag752, 0x820B1AC0)
-TB_DECLARE_GUEST(ToggleCurrentPlayerByte1764, 0x820AE540)
+TB_DECLARE_GUEST(ToggleCurrentPlayerByte1764, 0x820AE540)  // also known as CycleAnimFlip
 // () -> f1 the motion animation's root travel per frame.
 TB_DECLARE_GUEST(GetStageSettingFloat, 0x820AF3A0)
 // Accessors of the current player and the player-support words.
@@ -216,13 +216,13 @@ TB_DECLARE_GUEST(PlayerStageSetupLeaf, 0x820B3C20)
 // () -> the index into the spawn pads for the current player.
 TB_DECLARE_GUEST(PlayerSpawnPointPick, 0x820AF878)
 // (index) -> the spawn pad there, 0 past the pads; () -> the pad count.
-TB_DECLARE_GUEST(GetSpawnPad, 0x820AF838)
-TB_DECLARE_GUEST(GetSpawnPadCount, 0x820AF868)
+TB_DECLARE_GUEST(GetSpawnPad, 0x820AF838)  // also known as GetIndexedPlayerState
+TB_DECLARE_GUEST(GetSpawnPadCount, 0x820AF868)  // also known as GetIndexedPlayerCount
 TB_DECLARE_GUEST(PlayerSupportNoOp, 0x820B193C)
 // (): one kill by the current player in the statistics.
 TB_DECLARE_GUEST(AnnouncePlayerEvent, 0x820A66B0)
 // (): the second statistics counter.
-TB_DECLARE_GUEST(BumpStatisticCounter27, 0x820A6688)
+TB_DECLARE_GUEST(BumpStatisticCounter27, 0x820A6688)  // also known as ItemInfoFlagTest
 // (item, counter): one hit of the item in the mission statistics.
 TB_DECLARE_GUEST(BumpItemStatistic, 0x820A6610)
 
@@ -242,7 +242,7 @@ TB_DECLARE_GUEST(AnimRootTravel, 0x820AF3C8)
 // (followed object, centre, ignored object, start, room, f1 least distance)
 // -> 0 when no clear floor point is found; the point goes to the view
 // search point and the followed object to the view's look-at word.
-TB_DECLARE_GUEST(FindClearPointAround, 0x820B0278)
+TB_DECLARE_GUEST(FindClearPointAround, 0x820B0278)  // also known as PlayerViewCollision
 // Draw steps of the view frame.
 // (): the two gauge strips under a fixed camera; the darkened border that
 // opens while the player aims; the sprite at the on-screen aim point.
@@ -310,7 +310,7 @@ TB_DECLARE_GUEST(PlayerActionHelperE, 0x820B17C0)
 TB_DECLARE_GUEST(PlayerActionHelperF, 0x820B1880)
 
 // (vector A, vector B): A := zero, B := the view direction through the aim point.
-TB_DECLARE_GUEST(AimRayFromScreenPoint, 0x820A4970)
+TB_DECLARE_GUEST(AimRayFromScreenPoint, 0x820A4970)  // also known as ResetVectorAndPlayerMatrix
 
 // () -> the current player's word +4376.
 TB_DECLARE_GUEST(GetCurrentPlayerWord4376, 0x820A4238)
@@ -321,7 +321,7 @@ TB_DECLARE_GUEST(SelfKillNotice, 0x820A6A38)
 TB_DECLARE_GUEST(CarrierKillCount, 0x820A6898)
 // (text): the text queued in the second font; (text, font): queued as the
 // next on-screen message, or as the current player's own with several players.
-TB_DECLARE_GUEST(ShowOnScreenMessage, 0x820B4260)
+TB_DECLARE_GUEST(ShowOnScreenMessage, 0x820B4260)  // also known as ControllerBindingWord, ShowHudMessage, ShowPlayerMessage
 TB_DECLARE_GUEST(QueueOnScreenMessage, 0x820B4150)
 // (corners out, position, f1 heading): the steered object's four corners.
 TB_DECLARE_GUEST(AltFootprintCorners, 0x820B0AE0)
@@ -363,7 +363,7 @@ TB_DECLARE_GUEST(HandDisplayedItem, 0x820A6F10)
 TB_DECLARE_GUEST(GetEndScreenWord, 0x820A6888)
 
 // Hand item selection: (hand, item, tag) records a change request.
-TB_DECLARE_GUEST(RequestHandItem, 0x820A6F70)
+TB_DECLARE_GUEST(RequestHandItem, 0x820A6F70)  // also known as HandRequestItem
 // (origin out, direction out, hand): zero origin and the unit view-space
 // direction of a shot, spread around the screen aim point.
 TB_DECLARE_GUEST(ShotEffectTransform, 0x820A49A0)

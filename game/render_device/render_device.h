@@ -114,12 +114,12 @@ TB_DECLARE_GUEST(CreateRenderDevice, 0x8238D300)
 TB_DECLARE_GUEST(CreateRenderTargets, 0x8238D738)
 // (): the tag table cleared and the text renderer's shaders created (the
 // main loop's "render pass shaders" step).
-TB_DECLARE_GUEST(InitTextRendering, 0x8238DB28)
+TB_DECLARE_GUEST(InitTextRendering, 0x8238DB28)  // also known as CreateRenderPassShaders
 // (): the sixteen built-in inline tags registered (text_engine).
-TB_DECLARE_GUEST(RegisterBuiltinMarkupCommands, 0x823931E0)
+TB_DECLARE_GUEST(RegisterBuiltinMarkupCommands, 0x823931E0)  // also known as RegisterTextTags
 TB_DECLARE_GUEST(CreateShaderFontShaders, 0x82391ED8)
-TB_DECLARE_GUEST(CreatePassShaderSet, 0x82390D98)
-TB_DECLARE_GUEST(CreateAtlasShaders, 0x8238F388)
+TB_DECLARE_GUEST(CreatePassShaderSet, 0x82390D98)  // also known as CreateMeshFontShaders
+TB_DECLARE_GUEST(CreateAtlasShaders, 0x8238F388)  // also known as CreateTextShaders
 
 // (address of the width word, address of the height word) -> the screen's
 // size in pixels written to both; no result.
@@ -163,7 +163,7 @@ TB_DECLARE_GUEST(GetTextureFillMode, 0x8239B0B0)
 TB_DECLARE_GUEST(TextureFillLevels, 0x8239BC70)
 TB_DECLARE_GUEST(FillTextureLevels2D, 0x8239B0E0)
 // (texture record, mode): the six faces of each level, in face-table order.
-TB_DECLARE_GUEST(CubeTextureFill, 0x8239B368)
+TB_DECLARE_GUEST(CubeTextureFill, 0x8239B368)  // also known as FillCubeTextureLevels
 // (): returns at once.
 TB_DECLARE_GUEST(TextureEmptyRoutine, 0x8239BCAC)
 TB_DECLARE_GUEST(FillTextureArrayLevels, 0x8239B688)
@@ -175,12 +175,12 @@ TB_DECLARE_GUEST(TextureLevelsSize, 0x8239AF58)
 // (width, height, format info, level) -> bytes of that level.
 TB_DECLARE_GUEST(TextureLevelSize, 0x8239B020)
 // (width, height, format info, level) -> the level's row pitch in bytes.
-TB_DECLARE_GUEST(LevelPitch, 0x8239ADC8)
+TB_DECLARE_GUEST(LevelPitch, 0x8239ADC8)  // also known as TextureRowPitch
 // (unused, texture record) -> 0: the record's headers set up, then filled.
 TB_DECLARE_GUEST(TextureOperation, 0x8239A310)
 // (texture record, address of a u16): its width (+36) or height (+38).
-TB_DECLARE_GUEST(TextureRecordWidth, 0x8239B0D0)
-TB_DECLARE_GUEST(TextureRecordHeight, 0x8239B0C0)
+TB_DECLARE_GUEST(TextureRecordWidth, 0x8239B0D0)  // also known as GetTextureWidth
+TB_DECLARE_GUEST(TextureRecordHeight, 0x8239B0C0)  // also known as GetTextureHeight
 
 // The 2D draw-state block of a font.
 // () -> the block's byte size.
@@ -196,15 +196,15 @@ TB_DECLARE_GUEST(DrawStateSetWrapFlag, 0x8238E1C8)
 // (block; f1 width).
 TB_DECLARE_GUEST(DrawStateSetWrapWidth, 0x8238E1D0)
 // (block; f1 width, f2 height): the design size and the screen scales.
-TB_DECLARE_GUEST(DrawStateSetDesignSize, 0x8238E1F8)
+TB_DECLARE_GUEST(DrawStateSetDesignSize, 0x8238E1F8)  // also known as DrawStateSetReferenceSize
 // (block; f1 width, f2 height): the screen size, scales and screen matrix.
-TB_DECLARE_GUEST(DrawStateSetScreenSize, 0x8238E398)
+TB_DECLARE_GUEST(DrawStateSetScreenSize, 0x8238E398)  // also known as DrawStateSetTargetSize
 // (block, byte): pixel projection on or off.
 TB_DECLARE_GUEST(DrawStateSetScreenProjection, 0x8238DF08)
 
 // Draw-state setters and text entry points of the 2D text chain (block first).
 // (block, font element): the element replaced, the text keeping its pixel size.
-TB_DECLARE_GUEST(DrawStateSetFontElement, 0x8238E2D0)
+TB_DECLARE_GUEST(DrawStateSetFontElement, 0x8238E2D0)  // also known as DrawStateSetFont
 // (block; f1 x, f2 y): pen position and line start.
 TB_DECLARE_GUEST(DrawStateSetPosition, 0x8238DF10)
 // (block, mode): alignment and line-break flags.
@@ -216,13 +216,13 @@ TB_DECLARE_GUEST(DrawStateSetAlpha, 0x8238DFA8)
 // (block; f1 text size): both glyph scales.
 TB_DECLARE_GUEST(DrawStateSetSize, 0x8238E0D0)
 // (block; f1 spacing): added to the line height.
-TB_DECLARE_GUEST(DrawStateSetLineSpacing, 0x8238E080)
+TB_DECLARE_GUEST(DrawStateSetLineSpacing, 0x8238E080)  // also known as DrawStateSetSizeOffset
 // (block, address of 16 floats): the block's matrix.
-TB_DECLARE_GUEST(DrawStateSetMatrix, 0x8238E1E8)
+TB_DECLARE_GUEST(DrawStateSetMatrix, 0x8238E1E8)  // also known as DrawStateSetStyle
 // (device, block) opens drawing on the block; (block) closes it.
-TB_DECLARE_GUEST(DrawStateBegin, 0x8238E3F8)
+TB_DECLARE_GUEST(DrawStateBegin, 0x8238E3F8)  // also known as DrawTextThroughFont
 TB_DECLARE_GUEST(DrawStateEnd, 0x8238E440)
 // (block, text).
 TB_DECLARE_GUEST(DrawStateDrawText, 0x8238E6D8)
 // (block, text, address of the width float, address of the height float).
-TB_DECLARE_GUEST(DrawStateMeasureText, 0x8238E480)
+TB_DECLARE_GUEST(DrawStateMeasureText, 0x8238E480)  // also known as MeasureMarkupText

@@ -53,7 +53,7 @@ TB_DECLARE_GUEST(UpdateModelMatrices, 0x8209B548)
 // Draw wrappers: (model or record, pass byte, stencil reference, flags).
 TB_DECLARE_GUEST(DrawModelWithBuffers, 0x8209B200)
 TB_DECLARE_GUEST(DrawModelDefault, 0x8209B220)
-TB_DECLARE_GUEST(DrawModelIndirect, 0x8209B5F0)
+TB_DECLARE_GUEST(DrawModelIndirect, 0x8209B5F0)  // also known as DrawModelWithBuffersChecked
 // (record, DrawModel's arguments 2..6): the character at record +8.
 TB_DECLARE_GUEST(DrawModelInstancePasses, 0x8209B5E8)
 // (character record, DrawModel's arguments 2..6): lights, then one or two draws.
@@ -64,20 +64,20 @@ TB_DECLARE_GUEST(SetModelDrawFlag, 0x820997D0)
 TB_DECLARE_GUEST(SetModelDrawParameter, 0x8209AB88)
 
 // (model record, kind-13 shadow node).
-TB_DECLARE_GUEST(DrawModelGroundShadow, 0x8209A8B0)
+TB_DECLARE_GUEST(DrawModelGroundShadow, 0x8209A8B0)  // also known as DrawModelNodeSprite
 // (pass id).
-TB_DECLARE_GUEST(DrawBackgroundPass, 0x8209B240)
+TB_DECLARE_GUEST(DrawBackgroundPass, 0x8209B240)  // also known as DrawWorldPass
 
 // (): the scroll phase moved on by the frame step, wrapped past the period.
 TB_DECLARE_GUEST(AdvanceEnvironmentScroll, 0x8214AD90)
 // (vertex, -, -, -, -, -, colour floats, alpha; f1 x, f2 z, f3 height,
 // f4 tiling, f5 unused): one corner of an environment layer.
-TB_DECLARE_GUEST(MakeEnvironmentLayerVertex, 0x8214ADC8)
+TB_DECLARE_GUEST(MakeEnvironmentLayerVertex, 0x8214ADC8)  // also known as MakeEffectVertex
 // (texture, matrix, -, -, -, colour floats, alpha; f1 height, f2 tiling,
 // f3 unused): one layer's quad as two triangles.
-TB_DECLARE_GUEST(DrawEnvironmentLayerQuad, 0x8214AE90)
+TB_DECLARE_GUEST(DrawEnvironmentLayerQuad, 0x8214AE90)  // also known as DrawEffectQuad
 // (): the base quad and the two layers the draw-pass state turns on.
-TB_DECLARE_GUEST(DrawEnvironmentLayers, 0x8214AFC8)
+TB_DECLARE_GUEST(DrawEnvironmentLayers, 0x8214AFC8)  // also known as ScreenEffectStep
 
 // (object or 0) / () -> the followed object of the view effect.
 TB_DECLARE_GUEST(SetViewEffectWord, 0x8209DA20)
@@ -88,7 +88,7 @@ TB_DECLARE_GUEST(UpdateViewEffect, 0x8209DAE0)
 // followed object; none leaves it as it was.
 TB_DECLARE_GUEST(FindFlaggedObjectPosition, 0x8209DA60)
 // (matrix A, matrix B, position; f1 world radius): rings or a border arrow.
-TB_DECLARE_GUEST(DrawViewEffectMarker, 0x8209D5F0)
+TB_DECLARE_GUEST(DrawViewEffectMarker, 0x8209D5F0)  // also known as RecordFloatDraw
 
 // Scene-layer set-up; InitSceneLayer is declared with the render front end.
 // (): vectors A, B and the direction set, then uploaded without a matrix.
@@ -111,12 +111,12 @@ TB_DECLARE_GUEST(SceneCallbackBindTexture, 0x8209E530)
 TB_DECLARE_GUEST(SceneCallbackViewRect, 0x8209E398)
 TB_DECLARE_GUEST(SceneCallbackInverseSize, 0x8209E498)
 // (part, 64-bit draw flags, 64-bit word): one part through the scene layer.
-TB_DECLARE_GUEST(DrawModelPartThroughScene, 0x8209E9B0)
+TB_DECLARE_GUEST(DrawModelPartThroughScene, 0x8209E9B0)  // also known as DrawSceneNodesForPass
 
 // (): the frame's colour and depth into the scene textures.
 TB_DECLARE_GUEST(ResolveSceneTextures, 0x82099FC0)
 // (): one full-screen quad with pixel shader 1 over the scene textures.
-TB_DECLARE_GUEST(DrawScenePostEffect, 0x82099CD0)
+TB_DECLARE_GUEST(DrawScenePostEffect, 0x82099CD0)  // also known as ScreenFilterPass
 // (pixel shader, texture, filter): the texture on sampler 0, a full-screen pass.
 TB_DECLARE_GUEST(DrawTextureFullScreen, 0x82099210)
 

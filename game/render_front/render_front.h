@@ -44,9 +44,9 @@ TB_DECLARE_GUEST(ApplyTextureAndShaders, 0x82096FB0)
 // (view or 0, world or 0, render-state selector).
 TB_DECLARE_GUEST(ApplyFlatDrawStates, 0x82097618)
 // (pixel shader object, filter).
-TB_DECLARE_GUEST(DrawFullScreenPass, 0x82097B90)
+TB_DECLARE_GUEST(DrawFullScreenPass, 0x82097B90)  // also known as DrawFullViewShaderQuad
 // (view or 0, world or 0): overlay state and stride 16.
-TB_DECLARE_GUEST(ApplyFlatDrawStatesNoUv, 0x820970E0)
+TB_DECLARE_GUEST(ApplyFlatDrawStatesNoUv, 0x820970E0)  // also known as Begin2DOverlayStates
 // (28-byte batch vertex): one 24-byte vertex at the write pointer, counted.
 TB_DECLARE_GUEST(ImmediateBatchVertex, 0x82097860)
 // (): the batch ended and its counters cleared.
@@ -80,7 +80,7 @@ TB_DECLARE_GUEST(EmitTexturedRect, 0x82097DF8)
 TB_DECLARE_GUEST(EmitColouredTexturedRect, 0x82097F60)
 // (triangle count; f1..f4 colour; r8 view, r9 world): the caller writes
 // 12-byte positions, then SubmitOverlayBatch.
-TB_DECLARE_GUEST(ImmediateBatchBeginSolidColour, 0x82096DD8)
+TB_DECLARE_GUEST(ImmediateBatchBeginSolidColour, 0x82096DD8)  // also known as DrawViewOverlayQuad
 TB_DECLARE_GUEST(SubmitOverlayBatch, 0x82096FA0)
 // -> the unit-square screen matrix.
 TB_DECLARE_GUEST(GetScreenUnitMatrix, 0x82096170)
@@ -88,11 +88,11 @@ TB_DECLARE_GUEST(GetScreenUnitMatrix, 0x82096170)
 TB_DECLARE_GUEST(ProjectPointToScreen, 0x82096350)
 // (HLSL text, address of the shader word).
 TB_DECLARE_GUEST(CompileVertexShader, 0x82099A80)
-TB_DECLARE_GUEST(CompilePixelShader, 0x820999C0)
+TB_DECLARE_GUEST(CompilePixelShader, 0x820999C0)  // also known as CompilePixelShaderSource
 // (matrix): copied into the text matrix.
 TB_DECLARE_GUEST(StoreTextMatrix, 0x8209B7B8)
 // () -> the text matrix's address.
-TB_DECLARE_GUEST(TextMatrixAddress, 0x8209B7C8)
+TB_DECLARE_GUEST(TextMatrixAddress, 0x8209B7C8)  // also known as TextStyleRecordAddress
 // (address): the render word at 0x82F0E790 stored there.
 TB_DECLARE_GUEST(CopyRenderWord, 0x8209B678)
 // Scene parameter block setters: (f1, f2); (four colour bytes); (word);
@@ -112,7 +112,7 @@ TB_DECLARE_GUEST(DrawModel, 0x8209AB98)
 // (scene resource, node matrices or 0, matrix, camera matrix, pass id, flags).
 TB_DECLARE_GUEST(DrawModelParts, 0x8209D250)
 // (byte): the scene parameter block reset.
-TB_DECLARE_GUEST(SceneParamsReset, 0x8209B628)
+TB_DECLARE_GUEST(SceneParamsReset, 0x8209B628)  // also known as SceneParamsSetFlag
 // (model instance) -> its node-transform array (52 bytes each), or 0.
 TB_DECLARE_GUEST(ModelSceneTransforms, 0x8209D488)
 // (model instance, walk matrix, scene matrix A).
@@ -129,16 +129,16 @@ TB_DECLARE_GUEST(DrawDebugTexturedQuad, 0x82099640)
 TB_DECLARE_GUEST(DrawImmediateShape, 0x82098638)
 TB_DECLARE_GUEST(DrawImmediateQuad2D, 0x820985A0)
 // (box record, a2, a3, a4, unused, view, world): the box's six faces.
-TB_DECLARE_GUEST(DrawBoxFaces, 0x82098188)
+TB_DECLARE_GUEST(DrawBoxFaces, 0x82098188)  // also known as DrawSilhouetteMarker
 // (view or 0, world or 0, batch vertices, strip length): the strip drawn as
 // separate triangles.
 TB_DECLARE_GUEST(DrawMenuBatch, 0x820987E8)
 // (texture record, view, world, batch vertices, triangles A, B, C, D as
 // index triples from argument 5 on, filter, address mode, flags in the
 // stack slots of positions 17..19); an all-zero triple is no triangle.
-TB_DECLARE_GUEST(DrawIndexedTriangles, 0x82098E58)
+TB_DECLARE_GUEST(DrawIndexedTriangles, 0x82098E58)  // also known as DrawEffectBillboards
 // (batch vertices, triangles A..D from argument 2 on) into the open batch.
-TB_DECLARE_GUEST(EmitIndexedTriangles, 0x82099060)
+TB_DECLARE_GUEST(EmitIndexedTriangles, 0x82099060)  // also known as EmitEffectVertices
 // (texture, matrix, camera matrix, triangle count, three state arguments).
 TB_DECLARE_GUEST(ImmediateBatchBeginTextured, 0x82098748)
 

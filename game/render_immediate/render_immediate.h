@@ -41,7 +41,7 @@ TB_DECLARE_GUEST(ImmediateDrawStateAddress, 0x82096160)
 // (view or 0, world or 0, triangle count, render-state selector).
 TB_DECLARE_GUEST(ImmediateBatchBeginFlat, 0x820986F0)
 // (): source alpha, one minus source alpha; blending not switched on.
-TB_DECLARE_GUEST(SetAlphaBlendFactors, 0x82097B50)
+TB_DECLARE_GUEST(SetAlphaBlendFactors, 0x82097B50)  // also known as AlphaBlendPreset
 // (): stencil on, replace on pass.
 TB_DECLARE_GUEST(EnableStencilReplace, 0x82099F80)
 
@@ -69,11 +69,11 @@ TB_DECLARE_GUEST(DrawRing, 0x820964B8)
 TB_DECLARE_GUEST(EmitOverlayVertices, 0x82096F28)
 
 // (f1..f4 red, green, blue, alpha, view or 0, world or 0).
-TB_DECLARE_GUEST(ApplyFlatColourStates, 0x820971B8)
+TB_DECLARE_GUEST(ApplyFlatColourStates, 0x820971B8)  // also known as SetupFlatImmediateDraw
 // (f1..f6 xA, yA, zA, xB, yB, zB) into the open batch.
-TB_DECLARE_GUEST(EmitAxisQuad, 0x82096960)
+TB_DECLARE_GUEST(EmitAxisQuad, 0x82096960)  // also known as EmitQuadYZPair
 // DrawAxisCross (render_front.h): f1..f4 channels, f5..f7 centre, f8 half
 // length, the flag byte in the stack slot of position 8.
 
 // (view or 0, world or 0, first record, record count).
-TB_DECLARE_GUEST(DrawSegmentedStrip, 0x82098A20)
+TB_DECLARE_GUEST(DrawSegmentedStrip, 0x82098A20)  // also known as DrawMenuBackground

@@ -153,7 +153,7 @@ TB_DECLARE_GUEST(ModelDataWord28, 0x8209C558)
 // (instance) -> r3 1 when the model data word is set.
 TB_DECLARE_GUEST(ModelHasData, 0x8209C578)
 // (instance) -> r3 the node-transform count, 0 without model data or list.
-TB_DECLARE_GUEST(ModelSceneTransformCount, 0x8209D4D0)
+TB_DECLARE_GUEST(ModelSceneTransformCount, 0x8209D4D0)  // also known as ModelPartListCount
 // (instance, flags: bit 0 frees its storage) -> r3 the instance.
 TB_DECLARE_GUEST(ModelInstanceDestroy, 0x8209C590)
 // (named-resource object, flags) -> r3 the object.
@@ -193,7 +193,7 @@ TB_DECLARE_GUEST(DrawPlacedObject, 0x820D9F30)
 // (position record) -> the fade level, 255 fully shown.
 TB_DECLARE_GUEST(PlacedObjectFadeLevel, 0x820D9EA8)
 // (position record) -> 1 when the object's health gives a non-zero level.
-TB_DECLARE_GUEST(ObjectHealthTest, 0x820D96D8)
+TB_DECLARE_GUEST(ObjectHealthTest, 0x820D96D8)  // also known as PositionDamageTintTest
 // (position record, walk parameters, opaque-mode word, fade level, 64).
 TB_DECLARE_GUEST(DrawPositionModel, 0x820D9778)
 

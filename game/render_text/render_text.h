@@ -104,7 +104,7 @@ TB_DECLARE_GUEST(TextCreateSized, 0x8209BD50)
 // (font): the font's block back to the font's defaults.
 TB_DECLARE_GUEST(TextResetDrawState, 0x8209B7D8)
 // (object, flags) -> the object, left on the base table; bit 0 frees it.
-TB_DECLARE_GUEST(TextObjectDestroy, 0x8209BE00)
+TB_DECLARE_GUEST(TextObjectDestroy, 0x8209BE00)  // also known as RefCountedObjectDestroy
 // (object): the finish of each kind, run by the last release.
 TB_DECLARE_GUEST(TextObjectDraw, 0x8209B8F8)
 TB_DECLARE_GUEST(TextObjectMeasure, 0x8209B948)
@@ -118,7 +118,7 @@ TB_DECLARE_GUEST(TextSetColour, 0x8209BB58)
 // f1 wrap width: wrapping on at that width.
 TB_DECLARE_GUEST(TextSetWrapWidth, 0x8209BC18)
 // address of 16 floats.
-TB_DECLARE_GUEST(TextSetMatrix, 0x8209BC88)
+TB_DECLARE_GUEST(TextSetMatrix, 0x8209BC88)  // also known as TextSetStyleDirect
 
 // The timed overlay's two lines, drawn while it is at full strength.
 TB_DECLARE_GUEST(DrawTimedOverlayText, 0x8209C808)
@@ -138,4 +138,4 @@ TB_DECLARE_GUEST(DrawTimedMessageBody, 0x8209DEB8)
 // (size record or 0, text, style; f1 y0; r7..r10 addresses of the box x, y,
 // width, height; stack positions 9..11 of the text x, text y, icon y) ->
 // seven floats written, f1 the icon y.
-TB_DECLARE_GUEST(LayoutMessageBox, 0x8209DCD0)
+TB_DECLARE_GUEST(LayoutMessageBox, 0x8209DCD0)  // also known as LayoutTimedMessage

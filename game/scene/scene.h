@@ -7,7 +7,7 @@
 
 // --- the scene node tree ---
 // (-, tree record) -> r3 0 prepared, 1 another format.
-TB_DECLARE_GUEST(SceneTreeTypeHandler, 0x823A8428)
+TB_DECLARE_GUEST(SceneTreeTypeHandler, 0x823A8428)  // also known as SceneTypeHandlerC
 // (first node, attach table node): the root's tables from the nodes.
 TB_DECLARE_GUEST(RegisterAttachNodes, 0x823A82B0)
 // (first node, offset) -> r3 the offset after the last node's data.
@@ -61,7 +61,7 @@ TB_DECLARE_GUEST(ComputeNodeWorldMatrix, 0x823A9DA8)
 // (scale switch): that matrix into scene matrix B.
 TB_DECLARE_GUEST(LoadNodeMatrix, 0x823A9EB8)
 // (tree record, matrix or 0, attach index).
-TB_DECLARE_GUEST(SetAttachMatrix, 0x823A84D0)
+TB_DECLARE_GUEST(SetAttachMatrix, 0x823A84D0)  // also known as SetModelNodeMatrix
 // (matrix) each.
 TB_DECLARE_GUEST(SetSceneMatrixA, 0x823AA400)
 TB_DECLARE_GUEST(SetSceneMatrixB, 0x823AA3D0)
@@ -73,7 +73,7 @@ TB_DECLARE_GUEST(ApplySceneMatrices, 0x823AA2C0)
 
 // --- tree drawing (ResetSceneBlock is declared in scene_queries.h) ---
 // (tree record, matrix C, model matrix).
-TB_DECLARE_GUEST(DrawSceneTree, 0x823A8A90)
+TB_DECLARE_GUEST(DrawSceneTree, 0x823A8A90)  // also known as WalkModelNodeTree
 // (first node, matrix C, box matrix).
 TB_DECLARE_GUEST(DrawNodeList, 0x823A8960)
 // (mesh node, matrix C).
@@ -165,7 +165,7 @@ TB_DECLARE_GUEST(NamedEntryAt, 0x823ADE00)
 TB_DECLARE_GUEST(LoadWord, 0x823ADE48)
 TB_DECLARE_GUEST(LoadWordAt8, 0x823ADE58)
 // (key, out word) -> r3 1 and the record's +300 word, or 0.
-TB_DECLARE_GUEST(FindKeyedTexture, 0x823AD9E0)
+TB_DECLARE_GUEST(FindKeyedTexture, 0x823AD9E0)  // also known as ResolveSceneTexture
 // (record, address of a key word) -> r3 1 when the record's +8 equals it.
 TB_DECLARE_GUEST(KeyMatchesAt8, 0x823AD9C8)
 
@@ -175,7 +175,7 @@ TB_DECLARE_GUEST(NodeNextSibling, 0x823AD9B8)
 // (record, four values): bytes +8..+11 the low bytes.
 TB_DECLARE_GUEST(StoreColourBytes, 0x823ADA68)
 // (record; f1, f2): floats +12, +16.
-TB_DECLARE_GUEST(StoreFloatPairAt12, 0x823ADA80)
+TB_DECLARE_GUEST(StoreFloatPairAt12, 0x823ADA80)  // also known as SceneSetTwoFloats
 // (record; f1) each.
 TB_DECLARE_GUEST(StoreFloatAt20, 0x823ADA90)
 TB_DECLARE_GUEST(StoreFloatAt24, 0x823ADA98)
@@ -188,9 +188,9 @@ TB_DECLARE_GUEST(Matrix4OffsetOrigin, 0x823AE0A8)
 
 // --- scene parameter constants ---
 // (scene parameter block, model draw record).
-TB_DECLARE_GUEST(UploadSceneParamConstants, 0x823ADAB8)
+TB_DECLARE_GUEST(UploadSceneParamConstants, 0x823ADAB8)  // also known as SceneApplyParams
 // (): depth test and write off, the colour write mask of the pass.
-TB_DECLARE_GUEST(DepthOffPassState, 0x823ADD88)
+TB_DECLARE_GUEST(DepthOffPassState, 0x823ADD88)  // also known as SceneCallbackDepthOff
 
 // --- model resources ---
 // (resource, address of the block word, memory callbacks).
@@ -218,13 +218,13 @@ TB_DECLARE_GUEST(RestoreModelDeviceObjects, 0x823A5DD8)
 TB_DECLARE_GUEST(ModelShaderFromData, 0x823A4CD0)
 TB_DECLARE_GUEST(ReleaseModelDeclarations, 0x823A4E18)
 // (r4 draw header) -> r3 0 for a model record, 1 otherwise.
-TB_DECLARE_GUEST(ModelDeviceRestoreHandler, 0x823A5E90)
+TB_DECLARE_GUEST(ModelDeviceRestoreHandler, 0x823A5E90)  // also known as SceneTypeHandlerA
 // (draw header).
-TB_DECLARE_GUEST(ModelDeviceReleaseHandler, 0x823A5EF8)
+TB_DECLARE_GUEST(ModelDeviceReleaseHandler, 0x823A5EF8)  // also known as SceneTypeReleaseA
 // (r4 shader pair set) -> r3 0.
-TB_DECLARE_GUEST(RestoreShaderPairs, 0x823A4DA8)
+TB_DECLARE_GUEST(RestoreShaderPairs, 0x823A4DA8)  // also known as SceneTypeHandlerB
 // (resource, block, memory callbacks).
-TB_DECLARE_GUEST(UnloadModelData, 0x823A6210)
+TB_DECLARE_GUEST(UnloadModelData, 0x823A6210)  // also known as FreeSceneResource
 // (resource, block).
 TB_DECLARE_GUEST(InitModelBlock, 0x823A6050)
 // Instance areas: (resource) -> r3 bytes; (resource, block).
@@ -265,15 +265,15 @@ TB_DECLARE_GUEST(CallbackFree, 0x823B1748)
 
 // --- parts and joints ---
 // (part record, enable byte, block).
-TB_DECLARE_GUEST(SetPartEnabled, 0x823A7E80)
+TB_DECLARE_GUEST(SetPartEnabled, 0x823A7E80)  // also known as PartEntrySetSwitch
 // (resource, block).
 TB_DECLARE_GUEST(ApplyPartGroups, 0x823A5F00)
 // (part table, name, result word): the index or -1.
-TB_DECLARE_GUEST(FindPartByName, 0x823A7E08)
+TB_DECLARE_GUEST(FindPartByName, 0x823A7E08)  // also known as PartListFindEntry
 // (part table, index, result word): the part record.
-TB_DECLARE_GUEST(GetPartRecord, 0x823A7DF0)
+TB_DECLARE_GUEST(GetPartRecord, 0x823A7DF0)  // also known as PartListEntryAt
 // (resource, result word): its part table (+40).
-TB_DECLARE_GUEST(GetPartTable, 0x823A6288)
+TB_DECLARE_GUEST(GetPartTable, 0x823A6288)  // also known as ModelAlternativePartList
 // (draw header, result word): joint record 0 or 0.
 TB_DECLARE_GUEST(GetFirstJoint, 0x823A6610)
 // (draw header) -> r3 the joint count.
@@ -283,29 +283,29 @@ TB_DECLARE_GUEST(GetJointRecord, 0x823AE1A8)
 // (joint set) -> r3 its count.
 TB_DECLARE_GUEST(JointSetCount, 0x823AE1C0)
 // (record, name, occurrence, result word) -> r3 1 when found.
-TB_DECLARE_GUEST(FindModelEntry, 0x823A7DA8)
+TB_DECLARE_GUEST(FindModelEntry, 0x823A7DA8)  // also known as ModelFindNamedPart
 // (named entry, result word): its word +8.
-TB_DECLARE_GUEST(GetEntryWord, 0x823A7DD8)
+TB_DECLARE_GUEST(GetEntryWord, 0x823A7DD8)  // also known as ModelNamedPartWord
 
 // --- draw context and transforms ---
-TB_DECLARE_GUEST(InitSceneDrawing, 0x823A7D60)
+TB_DECLARE_GUEST(InitSceneDrawing, 0x823A7D60)  // also known as SceneLayerStartup
 TB_DECLARE_GUEST(InitDefaultDrawState, 0x823A4C98)
 // (context, device).
 TB_DECLARE_GUEST(InitDrawContext, 0x823A6690)
 TB_DECLARE_GUEST(InitDrawContextHead, 0x823A5630)
 // (address of a word): the draw context's address.
-TB_DECLARE_GUEST(GetDrawContext, 0x823A7D98)
+TB_DECLARE_GUEST(GetDrawContext, 0x823A7D98)  // also known as GetSceneContext, StoreSceneMarker
 // (context, matrix) each.
 TB_DECLARE_GUEST(CopyMatrixTo176, 0x823A6720)
 TB_DECLARE_GUEST(CopyMatrixTo240, 0x823A6730)
 // (context, value) setters and (context) -> r3 getters.
-TB_DECLARE_GUEST(SetDrawPassIndex, 0x823A6740)
-TB_DECLARE_GUEST(GetDrawPassIndex, 0x823A6748)
-TB_DECLARE_GUEST(SetDrawVariant, 0x823A6750)
+TB_DECLARE_GUEST(SetDrawPassIndex, 0x823A6740)  // also known as SceneStateSetWord368
+TB_DECLARE_GUEST(GetDrawPassIndex, 0x823A6748)  // also known as SceneObjectWord368
+TB_DECLARE_GUEST(SetDrawVariant, 0x823A6750)  // also known as SceneStateSetWord392, SetSceneBlockCapacity
 TB_DECLARE_GUEST(GetDrawVariant, 0x823A6758)
 // (context, palette buffer, second word).
-TB_DECLARE_GUEST(SetPaletteBuffers, 0x823A6760)
-TB_DECLARE_GUEST(SetDrawWord36, 0x823A6608)
+TB_DECLARE_GUEST(SetPaletteBuffers, 0x823A6760)  // also known as SetSceneScratchBuffer
+TB_DECLARE_GUEST(SetDrawWord36, 0x823A6608)  // also known as SceneDataSetPalette
 TB_DECLARE_GUEST(SetDrawTextureTable, 0x823A56A0)
 // (record, value): word +8.
 TB_DECLARE_GUEST(StoreWordAt8, 0x823A5650)
@@ -322,7 +322,7 @@ TB_DECLARE_GUEST(PopNodeTransform, 0x823A6BA0)
 TB_DECLARE_GUEST(ComputeSkinPalette, 0x823A6770)
 TB_DECLARE_GUEST(UploadSkinPalette, 0x823A7260)
 // (joint record, matrix, result): the matrix moved about the joint's pivot.
-TB_DECLARE_GUEST(PivotMatrix, 0x823AE128)
+TB_DECLARE_GUEST(PivotMatrix, 0x823AE128)  // also known as SceneNodeTransformMatrix
 
 // --- materials ---
 // (context, command, block, sampler-block table, instance data, address of
@@ -375,7 +375,7 @@ TB_DECLARE_GUEST(BindDrawList, 0x823A5480)
 // (draw list record).
 TB_DECLARE_GUEST(BindDrawListDefault, 0x823A7FF0)
 // (name, result word) each.
-TB_DECLARE_GUEST(ResolveDefaultCallback, 0x823A7F60)
+TB_DECLARE_GUEST(ResolveDefaultCallback, 0x823A7F60)  // also known as ResolveSceneCallbackDefault
 TB_DECLARE_GUEST(ResolveBuiltInCallback, 0x823A5430)
 // Context callbacks: (context, instance data, offset).
 TB_DECLARE_GUEST(WriteDrawVariantCode, 0x823A7F00)

@@ -10,9 +10,9 @@ TB_DECLARE_GUEST(ResetSceneBlock, 0x823A9F18)
 
 // --- model queries ---
 // (mode): the k-d tree query mode and the four query options.
-TB_DECLARE_GUEST(SetQueryMode, 0x823A9178)
+TB_DECLARE_GUEST(SetQueryMode, 0x823A9178)  // also known as SetSceneQueryMode
 // (query record): nearest fraction one, no hits, the smallest fraction.
-TB_DECLARE_GUEST(InitQueryRecord, 0x823A8D58)
+TB_DECLARE_GUEST(InitQueryRecord, 0x823A8D58)  // also known as InitSceneRecordDefaults
 // (query record, capacity, hit array).
 TB_DECLARE_GUEST(StoreWordsAt28And20, 0x823A8D80)
 // (record, word): word +16.
@@ -21,7 +21,7 @@ TB_DECLARE_GUEST(StoreWordAt16, 0x823A8650)
 TB_DECLARE_GUEST(ModelRayTest, 0x823A8C00)
 // (start, movement, -, scene tree record, model matrix, query record;
 // f1 radius; the float takes the third position) -> 1 on hits.
-TB_DECLARE_GUEST(ModelSphereSweepTest, 0x823A8AE0)
+TB_DECLARE_GUEST(ModelSphereSweepTest, 0x823A8AE0)  // also known as ModelRayTestDirected
 // (first node, shape, query record) -> non-zero on a hit.
 TB_DECLARE_GUEST(QueryNodeList, 0x823A87F8)
 // (query record, scene tree record): hits to world space, surface entries.

@@ -5,7 +5,7 @@
 // Empties the active list and the rooms for a new stage.
 TB_DECLARE_GUEST(ResetActiveWorld, 0x820CFED8)
 // (stage) -> the stage's objects created from its set-up records.
-TB_DECLARE_GUEST(StageObjectSetup, 0x820D24C8)
+TB_DECLARE_GUEST(StageObjectSetup, 0x820D24C8)  // also known as SetupRecord
 // (stage) -> the created objects taken out of play.
 TB_DECLARE_GUEST(RemoveSetupObjects, 0x820D0848)
 // (sound slot, address of three floats): the sound plays at that point.
@@ -26,7 +26,7 @@ TB_DECLARE_GUEST(AssetLoadOnce, 0x820D03E8)
 TB_DECLARE_GUEST(SetPlayerBitAndPlaySound, 0x820DC7F8)
 // (position, point list, count, f1 radius) -> non-zero when the circle
 // touches the outline.
-TB_DECLARE_GUEST(CircleTouchesOutline, 0x820D7D78)
+TB_DECLARE_GUEST(CircleTouchesOutline, 0x820D7D78)  // also known as PolygonReachTest
 
 // Once per frame, after the first player's world walk: the stage states.
 TB_DECLARE_GUEST(StageStateTick, 0x820DFC68)
@@ -66,7 +66,7 @@ TB_DECLARE_GUEST(RampAngleToTarget, 0)
 TB_DECLARE_GUEST(PutObjectInCharacterHand, 0)
 // (sequence block, index): a built-in sequence from its start; an index past
 // the table picks sequence 0. Also known as SetObjectPartDisplay.
-TB_DECLARE_GUEST(SelectBuiltinSequence, 0x820D8760)
+TB_DECLARE_GUEST(SelectBuiltinSequence, 0x820D8760)  // also known as SelectQuadScript, SetPanelSource
 // (item code, room): arrival conditions of that item in that room are met.
 TB_DECLARE_GUEST(MarkArrivalConditions, 0)
 // (release record): its sounds stopped, back to the pool.
@@ -112,14 +112,14 @@ TB_DECLARE_GUEST(SegmentVersusCharacterModel, 0x820D5F58)
 TB_DECLARE_GUEST(SegmentVersusPrism, 0x820D58E0)
 // (value, -, speed, f1 target, f2 acceleration, f3 braking, f4 limit): moves
 // a value toward a target once per tick.
-TB_DECLARE_GUEST(SpeedApproachStep, 0x820D6F30)
+TB_DECLARE_GUEST(SpeedApproachStep, 0x820D6F30)  // also known as ApproachWithSpeed
 
 // (point, triangle, line word, out point, out triangle, f1 height) -> 1 when placed.
 TB_DECLARE_GUEST(PlacementGroundLookup, 0x820CFF50)
 // (object a, object b) -> a: the two objects made partners.
 TB_DECLARE_GUEST(LinkObjectPair, 0x820DCBE8)
 // (position, position's point, -, 1, f1 radius) -> non-zero when the sphere is in view.
-TB_DECLARE_GUEST(PositionVisibleTest, 0x820DEAE0)
+TB_DECLARE_GUEST(PositionVisibleTest, 0x820DEAE0)  // also known as ObjectMoveStep
 // (attached child): detached from its holder and put on the ground.
 TB_DECLARE_GUEST(DropObject, 0x820DA640)
 // (colour, target colour): each byte an eighth of the way there.
@@ -128,7 +128,7 @@ TB_DECLARE_GUEST(BlendColourTowards, 0x820D4C88)
 TB_DECLARE_GUEST(ObjectModelGroup, 0x820DCF10)
 // (character position, hand): the part matrices of the object the hand holds,
 // under the character's part that holds it.
-TB_DECLARE_GUEST(HeldObjectMatrices, 0x820DCD40)
+TB_DECLARE_GUEST(HeldObjectMatrices, 0x820DCD40)  // also known as PlaceHeldItemModel
 // (held object, 0/1): the firing display of the object's model.
 TB_DECLARE_GUEST(ObjectModelKindCheck, 0x820DCE70)
 // (angle address, f1 target, f2 acceleration, f3 deceleration, f4 top rate,
@@ -169,12 +169,12 @@ TB_DECLARE_GUEST(StopStageStateB, 0x820DF668)
 TB_DECLARE_GUEST(StopStageStates, 0)
 // () -> none: flagged characters set off armed proximity items near them;
 // the per-character step of every stage tick.
-TB_DECLARE_GUEST(CharacterProximityTriggers, 0x820DCB78)
+TB_DECLARE_GUEST(CharacterProximityTriggers, 0x820DCB78)  // also known as StageStateACharacters
 TB_DECLARE_GUEST(StageStateAActive, 0x820DF5A0)
 // () -> 1 while stage state B's level is above zero.
 TB_DECLARE_GUEST(StageFloat35CTest, 0x820DF6B0)
 // (object number) -> the object, 0 none.
-TB_DECLARE_GUEST(FindActiveObjectByNumber, 0x820D4770)
+TB_DECLARE_GUEST(FindActiveObjectByNumber, 0x820D4770)  // also known as FindObjectById
 TB_DECLARE_GUEST(ObjectStateTest, 0x820DB380)
 TB_DECLARE_GUEST(ObjectStateRequestNet, 0x820DF1B8)
 TB_DECLARE_GUEST(ObjectDestroyedTest, 0x820D4A28)
@@ -207,9 +207,9 @@ TB_DECLARE_GUEST(DoorSideOfPoint, 0x820DF380)
 // (object) -> 0 when a door interlocked with it is closed, else 1.
 TB_DECLARE_GUEST(DoorLinkOpenTest, 0x820D38F8)
 // (origin, direction, point, f1 radius) -> 1 when the ray passes the point within the radius.
-TB_DECLARE_GUEST(RayHitsSphere, 0x820D5530)
+TB_DECLARE_GUEST(RayHitsSphere, 0x820D5530)  // also known as ObjectSpinStep
 // () -> 1 when no bit of the timer hide word is set (the timer is shown).
-TB_DECLARE_GUEST(GameFlagsAllClear, 0x820DF8D8)
+TB_DECLARE_GUEST(GameFlagsAllClear, 0x820DF8D8)  // also known as HighestGameFlagBit
 // Set-up record list walks. Every walk stays inside the list's section.
 // (record) -> its size in words (1, logged, for kinds without one).
 TB_DECLARE_GUEST(SetupRecordSizeWords, 0x820D0010)
@@ -241,7 +241,7 @@ TB_DECLARE_GUEST(SeatObjectAlongY, 0x820D5098)
 TB_DECLARE_GUEST(SeatObjectAlongZ, 0x820D5300)
 // (object, point, matrix, floor triangle): matrix, place, triangle and colour (also known as
 // MoveObjectToPlacement).
-TB_DECLARE_GUEST(SetObjectPose, 0x820D4FD8)
+TB_DECLARE_GUEST(SetObjectPose, 0x820D4FD8)  // also known as ObjectSetPlacement, ObjectSetupStep
 // (point, room) -> the object whose outline holds the point, 0 none.
 TB_DECLARE_GUEST(FindObjectAtPoint, 0x820D47E0)
 // (position, out colour): the colour again unless its owner keeps its own (also known as
@@ -251,8 +251,8 @@ TB_DECLARE_GUEST(ObjectLightColourStep, 0x820D4C20)
 // Set-up handlers of the special kinds: (stage, record, index).
 TB_DECLARE_GUEST(SetupDoor, 0x820D1E00)
 TB_DECLARE_GUEST(SetupAimedObject, 0x820D1608)
-TB_DECLARE_GUEST(SetupMountedObject, 0x820D19B8)
-TB_DECLARE_GUEST(SetupFourPanelObject, 0x820D1BD0)
+TB_DECLARE_GUEST(SetupMountedObject, 0x820D19B8)  // also known as CreateOneQuadObject
+TB_DECLARE_GUEST(SetupFourPanelObject, 0x820D1BD0)  // also known as CreateFourQuadObject
 TB_DECLARE_GUEST(SetupCarriedObject, 0x820D1570)
 // (record, character) -> position or 0.
 TB_DECLARE_GUEST(CreateCarriedObject, 0x820DC768)
@@ -275,7 +275,7 @@ TB_DECLARE_GUEST(HideDoorPortal, 0x820DD4E0)
 TB_DECLARE_GUEST(DoorEmptyRoutineA, 0x820DD4DC)
 TB_DECLARE_GUEST(DoorEmptyRoutineB, 0x820DD4F4)
 // (position, out four colour bytes).
-TB_DECLARE_GUEST(PositionLightColour, 0x820D4AD0)
+TB_DECLARE_GUEST(PositionLightColour, 0x820D4AD0)  // also known as ObjectModelBounds
 
 // Geometry routines of the object code.
 // (model record, out largest, out smallest, axis 0 x / 1 y / other z); the
@@ -351,7 +351,7 @@ TB_DECLARE_GUEST(FindBoxNodeById, 0x820D4378)
 // (position) -> 1 free, 0 touching.
 TB_DECLARE_GUEST(ActiveObjectContactStep, 0x820D7EB0)
 // (outline A, count A, outline B, count B) -> 1 when they overlap.
-TB_DECLARE_GUEST(OutlinesOverlap, 0x820D7C50)
+TB_DECLARE_GUEST(OutlinesOverlap, 0x820D7C50)  // also known as PolygonOverlapTest
 
 // (centre, f1 radius) -> 1 inside the draw pass's depth limit.
 TB_DECLARE_GUEST(ViewDepthTest, 0x820DEA10)
@@ -378,7 +378,7 @@ TB_DECLARE_GUEST(AmmoPickupMessage, 0x820DBCF0)
 // (buffer, size, ammo type, amount).
 TB_DECLARE_GUEST(FormatAmmoMessage, 0x820DBC00)
 TB_DECLARE_GUEST(AppendAmmoName, 0x820DB768)
-TB_DECLARE_GUEST(AppendAmmoUnitText, 0x820DB640)
+TB_DECLARE_GUEST(AppendAmmoUnitText, 0x820DB640)  // also known as AmmoQuantityWord
 // (buffer, size, item code): the pick-up line of the item.
 TB_DECLARE_GUEST(FormatObjectMessage, 0x820DC0F0)
 // (item code).

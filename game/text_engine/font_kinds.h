@@ -216,18 +216,18 @@ TB_DECLARE_GUEST(MeshKerning, 0x8238FAA8)
 TB_DECLARE_GUEST(MeshFontMetric36, 0x8238FBC0)
 TB_DECLARE_GUEST(MeshFontMetric40, 0x8238FBD8)
 TB_DECLARE_GUEST(MeshFontMetric44, 0x8238FBF0)
-TB_DECLARE_GUEST(GeometryFontHeaderWord48, 0x8238FC08)
+TB_DECLARE_GUEST(GeometryFontHeaderWord48, 0x8238FC08)  // also known as MeshFontMetric48
 TB_DECLARE_GUEST(MeshFontMetric52, 0x8238FC20)
 TB_DECLARE_GUEST(MeshFontMetric56, 0x8238FC38)
 TB_DECLARE_GUEST(MeshFontMetric60, 0x8238FC50)
 TB_DECLARE_GUEST(MeshFontMetric64, 0x8238FC68)
-TB_DECLARE_GUEST(GeometryFontHeaderWord68, 0x8238FC80)
+TB_DECLARE_GUEST(GeometryFontHeaderWord68, 0x8238FC80)  // also known as MeshFontMetric68
 // (element) -> f1.
 TB_DECLARE_GUEST(MeshFontHeight, 0x8238FC98)
 TB_DECLARE_GUEST(MeshFontScaledHeight, 0x8238FB78)
 TB_DECLARE_GUEST(MeshStyleScaledHeight, 0x8238FB98)
 // (cursor, character) -> 1 found; the cursor's index set (-1 none).
-TB_DECLARE_GUEST(GeometryGlyphLookupFind, 0x8238FA48)
+TB_DECLARE_GUEST(GeometryGlyphLookupFind, 0x8238FA48)  // also known as MeshGlyphLookup
 // (element, character) -> 1/0; (element) -> f1; (element, out, capacity).
 TB_DECLARE_GUEST(GeometryFontHasChar, 0x8238FCB0)
 TB_DECLARE_GUEST(GeometryFontWidthOfW, 0x8238FB08)
@@ -259,14 +259,14 @@ TB_DECLARE_GUEST(ShaderStepStyles, 0x823914E8)
 TB_DECLARE_GUEST(ShaderBeginDraw, 0x82391BF8)
 TB_DECLARE_GUEST(ShaderEndDraw, 0x82391EC0)
 // (element, character, address of the glyph word) -> 1 found.
-TB_DECLARE_GUEST(ShaderGlyphLookup, 0x823915D8)
+TB_DECLARE_GUEST(ShaderGlyphLookup, 0x823915D8)  // also known as FontFindGlyph
 TB_DECLARE_GUEST(ShaderHasGlyph, 0x82391F50)
 // (cursor) -> f1 the glyph's advance.
-TB_DECLARE_GUEST(ShaderCursorMetric, 0x82391210)
+TB_DECLARE_GUEST(ShaderCursorMetric, 0x82391210)  // also known as GlyphAdvanceOf
 // (element) -> f1: the current face's metrics.
 TB_DECLARE_GUEST(FontMetric0, 0x823913A0)
 TB_DECLARE_GUEST(FontMetric4, 0x82391400)
-TB_DECLARE_GUEST(ShaderStyleMetric, 0x823913D0)
+TB_DECLARE_GUEST(ShaderStyleMetric, 0x823913D0)  // also known as FontMetric8
 TB_DECLARE_GUEST(FontWidthOfW, 0x82391B78)
 // (element, glyph index, following character) -> kerning amount.
 TB_DECLARE_GUEST(FontKerning, 0x82391338)
@@ -283,15 +283,15 @@ TB_DECLARE_GUEST(DrawFontGlyph, 0x823916E0)
 // (element, glyph, text state, callback record; f1 scale, f2 x, f3 y) -> f1.
 TB_DECLARE_GUEST(DrawFontGlyphIndex, 0x82391F78)
 // (element, text, count, text state, callback record; f1 gap).
-TB_DECLARE_GUEST(ShaderDrawEntry, 0x823925A8)
+TB_DECLARE_GUEST(ShaderDrawEntry, 0x823925A8)  // also known as GlyphTableFontDrawRun
 // (element, text, count, cursor, text state, callback record; f1 gap).
-TB_DECLARE_GUEST(DrawGlyphTableRun, 0x82391FC8)
+TB_DECLARE_GUEST(DrawGlyphTableRun, 0x82391FC8)  // also known as ShaderDrawText
 // (element, character, text state, table, three result addresses).
-TB_DECLARE_GUEST(ShaderMeasureEntry, 0x823925E8)
+TB_DECLARE_GUEST(ShaderMeasureEntry, 0x823925E8)  // also known as GlyphTableFontMeasureChar
 // (element, character, cursor, text state, table, three result addresses).
-TB_DECLARE_GUEST(MeasureGlyphTableChar, 0x82392230)
+TB_DECLARE_GUEST(MeasureGlyphTableChar, 0x82392230)  // also known as ShaderMeasureText
 // (timer; f1 elapsed).
-TB_DECLARE_GUEST(AnimationTimerUpdate, 0x82399F90)
+TB_DECLARE_GUEST(AnimationTimerUpdate, 0x82399F90)  // also known as StyleRecordStep
 
 // --- clip mask ---
 // (record) -> the device word of the font element the record's +4 holds.

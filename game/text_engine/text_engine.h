@@ -278,7 +278,7 @@ TB_DECLARE_GUEST(DrawStateComputeScreenMatrix, 0x8238E228)
 // (block, red, green, blue, alpha).
 TB_DECLARE_GUEST(DrawStateSetColourRgba, 0x8238DFD8)
 // (block; f1).
-TB_DECLARE_GUEST(DrawStateSetCharSpacing, 0x8238E078)
+TB_DECLARE_GUEST(DrawStateSetCharSpacing, 0x8238E078)  // also known as DrawStateSetSpacingCount
 // (block; f1 a, f2 b).
 TB_DECLARE_GUEST(DrawStateSetValuePair, 0x8238E088)
 // (block, byte).
@@ -286,7 +286,7 @@ TB_DECLARE_GUEST(DrawStateSetShadowEnable, 0x8238E098)
 // (block; f1 x, f2 y).
 TB_DECLARE_GUEST(DrawStateSetShadowOffset, 0x8238E0A0)
 // (block; f1 x, f2 y): both glyph scales.
-TB_DECLARE_GUEST(DrawStateSetScales, 0x8238E0B0)
+TB_DECLARE_GUEST(DrawStateSetScales, 0x8238E0B0)  // also known as DrawStateSetScaleXY
 TB_DECLARE_GUEST(DrawStateSetScaleX, 0x8238E0C0)
 TB_DECLARE_GUEST(DrawStateSetScaleY, 0x8238E0C8)
 // (block; f1 width, f2 height): glyph scales from a size per axis.
@@ -300,9 +300,9 @@ TB_DECLARE_GUEST(DrawStateSetSmallCapsScale, 0x8238E1E0)
 // --- text entry points ---
 // (block, text, start, end): lays out and draws; inside a layout of the same
 // block, draws the characters directly.
-TB_DECLARE_GUEST(DrawStateDrawTextRange, 0x8238E630)
+TB_DECLARE_GUEST(DrawStateDrawTextRange, 0x8238E630)  // also known as DrawMarkupText
 // (block, characters, count; f1 gap): the run with its drop shadow.
-TB_DECLARE_GUEST(DrawStateDrawShadowedRun, 0x8238E4D0)
+TB_DECLARE_GUEST(DrawStateDrawShadowedRun, 0x8238E4D0)  // also known as DrawShadowedRun
 
 // --- font elements ---
 // (type name) -> the element's byte size, 0 for an unknown kind.
@@ -318,7 +318,7 @@ TB_DECLARE_GUEST(MeshFontElementDelete, 0x82391188)
 // (element): destroyed, not freed.
 TB_DECLARE_GUEST(FontElementDestroy, 0x82391320)
 // (element, device, text state); (element, text state).
-TB_DECLARE_GUEST(FontElementBeginDraw, 0x823938B8)
+TB_DECLARE_GUEST(FontElementBeginDraw, 0x823938B8)  // also known as TextFontDrawHook
 TB_DECLARE_GUEST(FontElementEndDraw, 0x82393920)
 // The kinds' constructors (memory, font resource or name suffix) and the
 // mesh kind's destructor (element), built with the font kinds.
@@ -327,13 +327,13 @@ TB_DECLARE_GUEST(CreateMeshFontElement, 0x82390118)
 TB_DECLARE_GUEST(CreateAtlasFontElement, 0x8238EE48)
 TB_DECLARE_GUEST(MeshFontElementDestruct, 0x82390180)
 // (element, text state): the stencil clip mask of a clipped text.
-TB_DECLARE_GUEST(ApplyTextClipMask, 0x823935B0)
+TB_DECLARE_GUEST(ApplyTextClipMask, 0x823935B0)  // also known as FontElementClipSetup
 // (type text, handler text) -> 1 for a font resource.
-TB_DECLARE_GUEST(FontResourceTypeTest, 0x8238DB90)
+TB_DECLARE_GUEST(FontResourceTypeTest, 0x8238DB90)  // also known as DeviceLayerTypeHandler
 // (block): freed through the release hook (a tail call).
-TB_DECLARE_GUEST(ReleaseThroughHook, 0x8238EAD8)
+TB_DECLARE_GUEST(ReleaseThroughHook, 0x8238EAD8)  // also known as FreeTracked
 // (element, -, -, text state; f1 pen x, f2 base step) -> f1 the advance.
-TB_DECLARE_GUEST(NextTabStop, 0x82393548)
+TB_DECLARE_GUEST(NextTabStop, 0x82393548)  // also known as TabStopAdvance
 
 // --- handler tables ---
 // (table, a, b, id) -> 1 when a handler ran.
@@ -344,26 +344,26 @@ TB_DECLARE_GUEST(TextAvailableWidth, 0x82399F68)
 // --- layout ---
 TB_DECLARE_GUEST(TextLayoutInit, 0x82393E70)
 // (layout, text) -> 1, 0 when a tag or a line could not be stored.
-TB_DECLARE_GUEST(LayoutTextBlock, 0x82394BC8)
-TB_DECLARE_GUEST(LayoutTextLines, 0x82393EA0)
+TB_DECLARE_GUEST(LayoutTextBlock, 0x82394BC8)  // also known as TextLayoutBuild
+TB_DECLARE_GUEST(LayoutTextLines, 0x82393EA0)  // also known as LayoutMarkupText
 // (saved copy record).
-TB_DECLARE_GUEST(TextLayoutRestoreState, 0x82394B80)
+TB_DECLARE_GUEST(TextLayoutRestoreState, 0x82394B80)  // also known as TextStyleRestore
 // (layout + 8).
 TB_DECLARE_GUEST(TextLayoutResetRecords, 0x82393AE8)
-TB_DECLARE_GUEST(TextLayoutFreeOverflow, 0x82393A78)
+TB_DECLARE_GUEST(TextLayoutFreeOverflow, 0x82393A78)  // also known as TextLayoutRelease
 // (layout + 8, record) -> 1 stored, 0 not.
 TB_DECLARE_GUEST(TextLayoutAddLine, 0x82393B70)
 TB_DECLARE_GUEST(TextLayoutAddTag, 0x82393CA8)
 // (layout, count; f1 width) -> f1.
 TB_DECLARE_GUEST(JustifyGapWidth, 0x82393988)
 // (layout, width address, height address).
-TB_DECLARE_GUEST(TextLayoutExtent, 0x82394488)
+TB_DECLARE_GUEST(TextLayoutExtent, 0x82394488)  // also known as MeasureTextLayout
 // (layout, -, -, flag; f1 width, f2 offset).
-TB_DECLARE_GUEST(PlaceTextLine, 0x823939D8)
+TB_DECLARE_GUEST(PlaceTextLine, 0x823939D8)  // also known as PositionTextLine
 // (layout).
 TB_DECLARE_GUEST(DrawTextLayout, 0x82394518)
 // (destination state, source state).
-TB_DECLARE_GUEST(TextStyleAssign, 0x82394858)
+TB_DECLARE_GUEST(TextStyleAssign, 0x82394858)  // also known as TextStateCopy
 
 // --- line breaks: (character address, text, flags); (character, flags) ---
 TB_DECLARE_GUEST(CanBreakBefore, 0x823A20B8)
@@ -374,14 +374,14 @@ TB_DECLARE_GUEST(CannotEndLine, 0x823A1F68)
 // (name, handler) -> the handler it replaced, else 0. The sixteen built-in
 // registrations (RegisterBuiltinMarkupCommands) are declared with the device
 // start-up that runs them.
-TB_DECLARE_GUEST(RegisterTextTag, 0x82393080)
+TB_DECLARE_GUEST(RegisterTextTag, 0x82393080)  // also known as RegisterMarkupCommand
 // (name) -> handler or 0.
-TB_DECLARE_GUEST(FindMarkupCommand, 0x82393168)
+TB_DECLARE_GUEST(FindMarkupCommand, 0x82393168)  // also known as FindTextTag
 // (word holding the block, tag record, three float addresses, drawing flag).
-TB_DECLARE_GUEST(RunMarkupCommand, 0x82393DD8)
+TB_DECLARE_GUEST(RunMarkupCommand, 0x82393DD8)  // also known as RunTextTag
 // (p, name start, name length, value start, value length) -> where it
 // stopped, 0 for a malformed tag.
-TB_DECLARE_GUEST(ParseMarkupTag, 0x82392EE8)
+TB_DECLARE_GUEST(ParseMarkupTag, 0x82392EE8)  // also known as ParseTextTag
 // Handlers: (block, argument, three float addresses, drawing flag).
 TB_DECLARE_GUEST(MarkupCmdScale, 0x82392630)
 TB_DECLARE_GUEST(TextTagScaleX, 0x823926D8)

@@ -6,39 +6,39 @@
 // The stage's view range (ViewRangeState and the globals below).
 // (stage, alternate view flag): chosen by stage and player count from the
 // view range table, else the default view table's entry of the stage.
-TB_DECLARE_GUEST(SelectStageViewRange, 0x82117C90)
+TB_DECLARE_GUEST(SelectStageViewRange, 0x82117C90)  // also known as DrawPassHelper2098
 // (ViewRangeEntry): clip range, fade, fade coefficients and the state.
-TB_DECLARE_GUEST(ApplyViewRangeEntry, 0x82117928)
+TB_DECLARE_GUEST(ApplyViewRangeEntry, 0x82117928)  // also known as DrawListFloatStep, FloatTwoHook
 // (f1 t, 0 the chosen entry, 1 the next one): the blended entry applied.
-TB_DECLARE_GUEST(BlendViewRange, 0x82117F10)
+TB_DECLARE_GUEST(BlendViewRange, 0x82117F10)  // also known as DrawPassHelper5036
 // () -> the address of ViewRangeState; () -> f1 the cutoff distance squared
 // (f0 the distance).
-TB_DECLARE_GUEST(GetViewRangeState, 0x82117908)
-TB_DECLARE_GUEST(ViewCutoffDistanceSquared, 0x82117918)
+TB_DECLARE_GUEST(GetViewRangeState, 0x82117908)  // also known as DrawPassStateRecord
+TB_DECLARE_GUEST(ViewCutoffDistanceSquared, 0x82117918)  // also known as DrawPassFloatAndSquare
 // (): the view range's fade, distances and colour into the frame's scene
 // parameter block; draws nothing.
-TB_DECLARE_GUEST(ApplyViewRangeSceneParams, 0x82118168)
+TB_DECLARE_GUEST(ApplyViewRangeSceneParams, 0x82118168)  // also known as SetStageSceneParams
 TB_DECLARE_GUEST(DrawPassForPlayer, 0x82117788)
 // (portal, colour RGBA word): the portal drawn on both sides of its plane.
-TB_DECLARE_GUEST(DrawPortalDebug, 0x82114428)
+TB_DECLARE_GUEST(DrawPortalDebug, 0x82114428)  // also known as DrawListEntryStep
 // The room drawing of a player's view, after its visibility pass.
-TB_DECLARE_GUEST(DrawVisibleRooms, 0x82117338)
+TB_DECLARE_GUEST(DrawVisibleRooms, 0x82117338)  // also known as ScenePassModelStep
 TB_DECLARE_GUEST(DrawRoomsForStage, 0x82117040)
 TB_DECLARE_GUEST(DrawVisibleRoomsByDepth, 0x82114D90)
 
 // Collision tiles (collision_tiles.h). Floats in f registers in argument
 // order; world units at every interface unless a comment says tile units.
 // (tile) -> its room byte.
-TB_DECLARE_GUEST(TileRoom, 0x82110D78)
+TB_DECLARE_GUEST(TileRoom, 0x82110D78)  // also known as ObjectKindByte
 // Plane of a tile's three plane vertices C, A, B.
 // (tile, f1 x, f2 z) -> f1 height of the plane there.
-TB_DECLARE_GUEST(TileFloorHeight, 0x821108B0)
+TB_DECLARE_GUEST(TileFloorHeight, 0x821108B0)  // also known as CollisionTriangleTest
 // (tile, plane edge 0..2, f1 x, f2 z in tile units) -> f1 signed distance,
 // positive inside; the Tol form answers 0 for a zero-length edge.
 TB_DECLARE_GUEST(PlaneEdgeDistance, 0x8210EAA0)
 TB_DECLARE_GUEST(PlaneEdgeDistanceTol, 0x8210ED58)
 // (tile, f1 x, f2 z) -> 1 inside the plane triangle (edges count inside).
-TB_DECLARE_GUEST(PointInTilePlaneTriangle, 0x8210ECE0)
+TB_DECLARE_GUEST(PointInTilePlaneTriangle, 0x8210ECE0)  // also known as RoomTriangleSearch
 // The same within the ground steps' tolerance.
 TB_DECLARE_GUEST(PointInTilePlaneTriangleTol, 0x8210EE60)
 // (tile, out three floats): the scaled centroid of the plane triangle.
@@ -51,12 +51,12 @@ TB_DECLARE_GUEST(TileCornerPoint, 0x8210E868)
 // called per tile entered (tile, previous, data) or 0, r9 data) -> 1 when the
 // end lies in the tile the word then names, 0 at a wall or the tile limit.
 TB_DECLARE_GUEST(CollisionWalkTiles, 0x8210F2F0)
-TB_DECLARE_GUEST(CollisionWalkTilesPlain, 0x8210F7C8)
+TB_DECLARE_GUEST(CollisionWalkTilesPlain, 0x8210F7C8)  // also known as CollisionWalkTrianglesPlain
 // (f1..f8 segment P then segment E, threshold in the stack slot of
 // position 9) -> 1 when both orientation products are below it.
 TB_DECLARE_GUEST(SegmentsCrossWalk, 0x8210F0D8)
 // (f1..f8 the (x, z) ends of two segments) -> 1 when they cross or touch.
-TB_DECLARE_GUEST(SegmentsCross2D, 0x8210EED0)
+TB_DECLARE_GUEST(SegmentsCross2D, 0x8210EED0)  // also known as CollisionTrianglesNearPoint
 
 // Breadth-first search of the tiles within a radius.
 // (address of the start tile word, f1 x, f2 z, f3 radius, r7 tile routine
@@ -73,15 +73,15 @@ TB_DECLARE_GUEST(TileEdgeProjectionInside, 0x8210EBE8)
 // Lookups over the whole stream.
 // (&x, &y, &z, f1 clearance) -> the tile of the nearest clear reference
 // point, written over the point; 0 and the point unchanged when none.
-TB_DECLARE_GUEST(SnapPointToTiles, 0x82111CA0)
+TB_DECLARE_GUEST(SnapPointToTiles, 0x82111CA0)  // also known as FindRoomAtPoint
 // (sub-id byte, id) -> the first tile with both, 0 none.
-TB_DECLARE_GUEST(FindTileById, 0x82110D08)
+TB_DECLARE_GUEST(FindTileById, 0x82110D08)  // also known as RoomEntryById
 // (start tile, f1 x0, f2 z0, r6 address of the end tile word (0 = fill it),
 // f3 x1, f4 z1, r9 room words, r10 capacity) -> rooms written, 0 when the
 // path is blocked or does not end on the end tile.
-TB_DECLARE_GUEST(CollectPathRooms, 0x82111E60)
+TB_DECLARE_GUEST(CollectPathRooms, 0x82111E60)  // also known as CollisionCallbackQuery
 // (room, room) -> 1 when a portal joins them.
-TB_DECLARE_GUEST(RoomsShareLink, 0x82113788)
+TB_DECLARE_GUEST(RoomsShareLink, 0x82113788)  // also known as CollisionCallbackFilter
 
 // The last hit and tile labels.
 // () -> none: forgets the last recorded hit.
@@ -96,7 +96,7 @@ TB_DECLARE_GUEST(TileDebugLabelB, 0x8210E518)
 // (text, out u16 id, out sub-id byte): 0xFFFF, 0xFF when the text is no label.
 TB_DECLARE_GUEST(ParseTileLabel, 0x82110B18)
 // (text) -> the first tile with that label, 0 none.
-TB_DECLARE_GUEST(FindTileByLabel, 0x82110C68)
+TB_DECLARE_GUEST(FindTileByLabel, 0x82110C68)  // also known as MenuRoomQuery
 
 // Line and disc tests against walls and placed things.
 // (address of the start tile word, f1 x0, f2 z0, f3 x1, f4 z1, f5 top0,
@@ -107,14 +107,14 @@ TB_DECLARE_GUEST(CollisionLineTest, 0x82112020)
 TB_DECLARE_GUEST(CollisionCollectRoomInOrder, 0x8210F7D8)
 // (address of the start tile word, f1 x, f2 z, f3 radius, f4 top, f5 bottom,
 // r9 kind mask) -> 2 touched, 5 search overflow (disc test only), -2 clear.
-TB_DECLARE_GUEST(CollisionDiscTest, 0x821126C0)
+TB_DECLARE_GUEST(CollisionDiscTest, 0x821126C0)  // also known as CollisionLineTestHit
 TB_DECLARE_GUEST(CollisionDiscThingTest, 0x82112A50)
 // (start tile, f1 x0, f2 z0, f3 x1, f4 z1, r8 kind mask) -> the position
 // record of the nearest thing whose outline the segment crosses, or 0.
-TB_DECLARE_GUEST(CollisionFirstThingOnLine, 0x821124B8)
+TB_DECLARE_GUEST(CollisionFirstThingOnLine, 0x821124B8)  // also known as CollisionVolumeTest
 // (point, room bytes ended by 0xFF or 0, out height or 0) -> the highest
 // tile floor at or below the point, 0 none.
-TB_DECLARE_GUEST(FindFloorTileBelowPoint, 0x821117B0)
+TB_DECLARE_GUEST(FindFloorTileBelowPoint, 0x821117B0)  // also known as CollisionPathTest411
 // Routines of the radius searches: (tile, room list record) -> 0;
 // (tile list, count, room list record) -> 1.
 TB_DECLARE_GUEST(CollisionCollectRoomOnce, 0x8210FD10)
@@ -132,35 +132,35 @@ TB_DECLARE_GUEST(PlayerMoveCollisionProbe, 0x82110378)
 TB_DECLARE_GUEST(CollisionRoomsInRadius, 0x8210FD90)
 // (in/out tile word, out tile word, out four points): the quad of the two
 // flagged triangles beside the last flagged neighbour.
-TB_DECLARE_GUEST(FindFlaggedTileQuad, 0x8210FEF8)
+TB_DECLARE_GUEST(FindFlaggedTileQuad, 0x8210FEF8)  // also known as PlayerShotCollisionTest
 // (start tile, routine (tile) -> non-zero accepts) -> the first accepted tile
 // in breadth-first order, 0 within 350 tiles.
-TB_DECLARE_GUEST(FindNearestTileWhere, 0x821103C0)
+TB_DECLARE_GUEST(FindNearestTileWhere, 0x821103C0)  // also known as CollisionHelperForActions
 // (tile, f1 x, f2 z, r6 out three colour bytes).
-TB_DECLARE_GUEST(TileColour, 0x82110AC8)
+TB_DECLARE_GUEST(TileColour, 0x82110AC8)  // also known as FloorTriangleColour
 // (f1..f4 a line A to B, f5 px, f6 pz) -> f1 signed distance of the point.
-TB_DECLARE_GUEST(SignedDistanceToLine, 0x8210F828)
+TB_DECLARE_GUEST(SignedDistanceToLine, 0x8210F828)  // also known as StageSetupGeometryStepB
 // (f1..f4) -> f1 distance of the two points.
 TB_DECLARE_GUEST(Distance2D, 0x8210F880)
 // (f1..f4 a segment, f5 px, f6 pz) -> 1 when the foot lies strictly inside it.
-TB_DECLARE_GUEST(ProjectionInsideSegment, 0x8210F898)
+TB_DECLARE_GUEST(ProjectionInsideSegment, 0x8210F898)  // also known as StageSetupGeometryStepA
 TB_DECLARE_GUEST(TileKindFlagCallback, 0x8210FE08)
 TB_DECLARE_GUEST(NeighbourKindFlagCallback, 0x8210FE40)
 TB_DECLARE_GUEST(EdgeAboveHeightCallback, 0x821102E8)
 
 // The stage settings table (collision_tiles.h).
 // (stage, -1 the default) -> the stage's 16-byte picture record.
-TB_DECLARE_GUEST(StageSettingsPicture, 0x82115958)
+TB_DECLARE_GUEST(StageSettingsPicture, 0x82115958)  // also known as FindEnvironmentEntry
 // () -> f1 the current stage's +12 float; f1 its +16 / +8.
-TB_DECLARE_GUEST(CurrentStageFloat12, 0x82113110)
-TB_DECLARE_GUEST(CurrentStageRatio, 0x821130E0)
+TB_DECLARE_GUEST(CurrentStageFloat12, 0x82113110)  // also known as EnvironmentFloat
+TB_DECLARE_GUEST(CurrentStageRatio, 0x821130E0)  // also known as EnvironmentCurrentValue
 // () -> the current stage's one-player and several-player set-up words.
 TB_DECLARE_GUEST(CurrentStageWord24, 0x82113120)
 TB_DECLARE_GUEST(CurrentStageWord28, 0x82113140)
 
 // The collision view, a debug drawing of the tiles round the current player.
 // (tile colour).
-TB_DECLARE_GUEST(CollisionViewPass, 0x82112DD0)
+TB_DECLARE_GUEST(CollisionViewPass, 0x82112DD0)  // also known as SceneEnvironmentPass
 // (colour, start tile, mark 0 or 1, stack, capacity).
 TB_DECLARE_GUEST(CollisionViewFlood, 0x821115A0)
 // (start tile, mark, stack, capacity) -> tiles with a plane of non-zero area.
@@ -190,20 +190,20 @@ TB_DECLARE_GUEST(PlacementCollisionQuery, 0)
 TB_DECLARE_GUEST(GatherRoomsInBox, 0x821149D8)
 // (room, out rectangle of four floats) -> 1 when the room is listed in this
 // pass; else 0 and the rectangle filled with 0.
-TB_DECLARE_GUEST(GetVisibleRoomRect, 0x82113040)
+TB_DECLARE_GUEST(GetVisibleRoomRect, 0x82113040)  // also known as DrawPassHelper7709
 
 // (point, f1 radius) -> 1 when the point lies within the view cutoff along
 // the current player's view axis, or no view range is active.
-TB_DECLARE_GUEST(WithinViewCutoff, 0x821182F0)
+TB_DECLARE_GUEST(WithinViewCutoff, 0x821182F0)  // also known as DrawPassHelper1686
 
 
 // Room walks and cell search of things in flight.
 // (from, to, current rooms, out rooms, out word list, count address,
 // capacity): the rooms at the end of the move and every room passed, byte
 // lists ended by 0xFF.
-TB_DECLARE_GUEST(TraceRoomsAlongSegment, 0x821159B8)
+TB_DECLARE_GUEST(TraceRoomsAlongSegment, 0x821159B8)  // also known as DrawPassHelper6958
 // (word list, capacity) -> the rooms the program listed this pass, words written.
-TB_DECLARE_GUEST(AppendProgramRooms, 0x82113740)
+TB_DECLARE_GUEST(AppendProgramRooms, 0x82113740)  // also known as StageSetupDrawPassStep
 
 namespace tb {
 // The stage's view range.
@@ -313,7 +313,7 @@ TB_DECLARE_GUEST(ResetRoomDrawState, 0x821183B0)
 TB_DECLARE_GUEST(PortalIndexOfPolygon, 0x82113550)
 TB_DECLARE_GUEST(MarkStagePortals, 0x82112F80)
 // (portal, out 5 floats: unit normal, lowest and highest plane distance).
-TB_DECLARE_GUEST(GetPortalPlane, 0x82113F88)
+TB_DECLARE_GUEST(GetPortalPlane, 0x82113F88)  // also known as DrawPassFlagUpdate
 // (portal): its two rooms put in the order of its normal.
 TB_DECLARE_GUEST(OrientPortal, 0x82114238)
 // (room): the room's box from its vertices or tiles; then grown by its portals.
@@ -326,14 +326,14 @@ TB_DECLARE_GUEST(SegmentCrossesPortal, 0x821147C0)
 // DrawPassModelPlacement: a kind-47 object keeps the portal it stands in).
 TB_DECLARE_GUEST(FindPortalCrossedBySegment, 0x82117238)
 // (room, room, a, b) -> the portal between the rooms that the segment crosses, -1 none.
-TB_DECLARE_GUEST(FindPortalBetweenRooms, 0x82117110)
+TB_DECLARE_GUEST(FindPortalBetweenRooms, 0x82117110)  // also known as DrawPassDebugStep
 // (mode byte) -> stage object 1 or 3, 2 or 5, 0 or 4.
-TB_DECLARE_GUEST(StageResourceForMode, 0x82113160)
-TB_DECLARE_GUEST(StageModelForMode, 0x821131A8)
-TB_DECLARE_GUEST(StageResourceFourForMode, 0x82113188)
+TB_DECLARE_GUEST(StageResourceForMode, 0x82113160)  // also known as DrawPassSelectWord74
+TB_DECLARE_GUEST(StageModelForMode, 0x821131A8)  // also known as DrawPassSelectWord70
+TB_DECLARE_GUEST(StageResourceFourForMode, 0x82113188)  // also known as DrawPassWord78IfClear
 // (portal, open): clears or sets the portal's closed bit; an index outside the table is ignored.
-TB_DECLARE_GUEST(SetPortalOpen, 0x821143F8)
+TB_DECLARE_GUEST(SetPortalOpen, 0x821143F8)  // also known as SetRoomHiddenBit
 // (room) -> its number printed into the next of ten rotating buffers.
-TB_DECLARE_GUEST(RoomDebugText, 0x821134B0)
+TB_DECLARE_GUEST(RoomDebugText, 0x821134B0)  // also known as DrawPassTextDebug
 // (step +1 or -1): the next stage of the table for the present players.
 TB_DECLARE_GUEST(DebugStepStage, 0x821131D0)
