@@ -241,7 +241,7 @@ bool EnsureDevice(NativeRendererState& s) {
   CreateTextureCache(s);
 
   if (s.presenter) log()->info("TBNATIVE Vulkan device up, frames go to the SDK presenter");
-  s.watchdog = std::make_unique<Watchdog>(s.presents, s.base);
+  s.watchdog = std::make_unique<Watchdog>(s.presents, s.base, s.device.get());
   return true;
 }
 

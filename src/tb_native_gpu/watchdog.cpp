@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "rex/logging.h"
+#include "rex/render/render.h"
+#include "tb_app/app_services.h"
 #include "tb_native_gpu/frame_pacing.h"
 
 namespace tb::native {
@@ -14,6 +16,25 @@ uint32_t read_be32(const uint8_t* base, uint32_t address) {
   const uint8_t* p = base + address;
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
+
+// What the report of a lost device says, kept when the loss is seen.
+struct DeviceLoss {
+  std::mutex mutex;
+  bool seen = false, reported = false;
+  uint64_t frames = 0;
+  uint32_t stage = 0;
+};
+DeviceLoss& loss() {
+  static DeviceLoss l;
+  return l;
+}
+
+const bool g_services = [] {
+  auto& s = Services();
+  s.native_device_removed = NativeDeviceRemoved;
+  s.native_report_device_lost = NativeReportDeviceLost;
+  return true;
+}();
 
 }  // namespace
 
@@ -46,8 +67,17 @@ void WatchdogPass(const PresentBookkeeping& presents, const uint8_t* guest_base,
   }
 }
 
-Watchdog::Watchdog(const PresentBookkeeping& presents, const uint8_t* guest_base)
-    : presents_(presents), guest_base_(guest_base), thread_([this] { Main(); }) {}
+void NoteDeviceLost(const PresentBookkeeping& presents, const uint8_t* guest_base) {
+  DeviceLoss& l = loss();
+  std::lock_guard lock(l.mutex);
+  if (l.seen) return;
+  l.seen = true;
+  l.frames = presents.presents.load();
+  l.stage = read_be32(guest_base, kGameCurrentStageAddress);
+}
+
+Watchdog::Watchdog(const PresentBookkeeping& presents, const uint8_t* guest_base, const rex::render::Device* device)
+    : presents_(presents), guest_base_(guest_base), device_(device), thread_([this] { Main(); }) {}
 
 Watchdog::~Watchdog() {
   {
@@ -65,14 +95,40 @@ void Watchdog::Main() {
     // The wait, not a sleep, so teardown does not wait out a pass.
     if (wake_.wait_for(lock, std::chrono::milliseconds(250), [this] { return stopping_; })) return;
     lock.unlock();
+    // A lost device draws nothing more: the report, and the watch ends.
+    if (device_ != nullptr && device_->Lost()) {
+      NoteDeviceLost(presents_, guest_base_);
+      NativeReportDeviceLost();
+      return;
+    }
     WatchdogPass(presents_, guest_base_, memo, MonotonicMs());
     lock.lock();
   }
 }
 
-bool NativeDeviceRemoved() { return false; }
+bool NativeDeviceRemoved() {
+  DeviceLoss& l = loss();
+  std::lock_guard lock(l.mutex);
+  return l.seen;
+}
 
-void NativeReportDeviceLost() {}
+void NativeReportDeviceLost() {
+  DeviceLoss& l = loss();
+  std::lock_guard lock(l.mutex);
+  if (!l.seen || l.reported) return;
+  l.reported = true;
+  rex::GetLogger("krnl")->error("TBNATIVE graphics device lost: VK_ERROR_DEVICE_LOST after {} frames, stage {}; {}",
+                                l.frames, l.stage, MemoryReport());
+  rex::FlushLogging();
+}
+
+void ResetDeviceLossForTesting() {
+  DeviceLoss& l = loss();
+  std::lock_guard lock(l.mutex);
+  l.seen = l.reported = false;
+  l.frames = 0;
+  l.stage = 0;
+}
 
 void DrainDebugMessages(const char*) {}
 

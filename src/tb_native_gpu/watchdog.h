@@ -1,15 +1,19 @@
 #pragma once
-// Device diagnostics: a watchdog thread that warns when frames stop coming
-// and logs the process's memory once a minute, and the entry points the
-// shell's crash and device-loss handlers call. On this platform's Vulkan
-// route the device reports no removal reason, so the loss report has
-// nothing to write and the watchdog only watches for stalls.
+// Device diagnostics: a watchdog thread that warns when frames stop coming,
+// logs the process's memory once a minute and writes the report of a lost
+// device, and the entry points the shell's crash and device-loss handlers
+// call. On this platform's Vulkan route a loss is the driver's
+// VK_ERROR_DEVICE_LOST, which the back end keeps (`Device::Lost`).
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
 #include "game_main/game_main.h"
+
+namespace rex::render {
+class Device;
+}
 
 namespace tb::native {
 
@@ -33,9 +37,14 @@ struct WatchdogMemo {
 // One pass at `now_ms`: the stall warning (once per stall) and the memory line.
 void WatchdogPass(const PresentBookkeeping& presents, const uint8_t* guest_base, WatchdogMemo& memo, double now_ms);
 
+// A lost device seen: its frames and stage kept for the report; from then
+// on the device counts as removed.
+void NoteDeviceLost(const PresentBookkeeping& presents, const uint8_t* guest_base);
+
 class Watchdog {
  public:
-  Watchdog(const PresentBookkeeping& presents, const uint8_t* guest_base);
+  // Watches `device` (may be null) for a loss; the device outlives it.
+  Watchdog(const PresentBookkeeping& presents, const uint8_t* guest_base, const rex::render::Device* device = nullptr);
   // Stops and joins the thread.
   ~Watchdog();
   Watchdog(const Watchdog&) = delete;
@@ -46,16 +55,20 @@ class Watchdog {
 
   const PresentBookkeeping& presents_;
   const uint8_t* guest_base_;
+  const rex::render::Device* device_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool stopping_ = false;
   std::thread thread_;
 };
 
-// The shell's crash filter: whether the device reports a removal.
+// The shell's crash filter: whether the device was lost.
 bool NativeDeviceRemoved();
-// The shell's device-loss hook: writes the loss report once per process.
+// The shell's device-loss hook: writes the loss report once per process,
+// nothing while no loss was seen.
 void NativeReportDeviceLost();
+// Tests: no loss seen, none reported.
+void ResetDeviceLossForTesting();
 // Copies the device's debug messages into the log (none on this route).
 void DrainDebugMessages(const char* where);
 

@@ -4,6 +4,7 @@
 // and ended by anything that may not run inside it. Fences are timeline
 // semaphores, so one fence can be signalled by many submissions.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "rex/logging.h"
@@ -130,6 +131,12 @@ struct Context {
   bool external_memory = false;  // VK_KHR_external_memory_fd is on
   bool bc_textures = false;      // textureCompressionBC is on
   uint32_t texture_cap = 0, sampler_cap = 0;
+  // Set by any call that the driver answers with a lost device.
+  std::atomic<bool> lost{false};
+  VkResult note(VkResult r) {
+    if (r == VK_ERROR_DEVICE_LOST) lost.store(true, std::memory_order_relaxed);
+    return r;
+  }
   uint32_t cap(const DescriptorRange& r) const {
     if (r.type == DescriptorType::kTexture) return std::min(r.count, texture_cap);
     if (r.type == DescriptorType::kSampler && !r.immutable_samplers) return std::min(r.count, sampler_cap);
@@ -677,7 +684,7 @@ class VkQueueImpl final : public CommandQueue {
     info.signalSemaphoreCount = uint32_t(signal_sems.size());
     info.pSignalSemaphores = signal_sems.data();
     std::lock_guard lock(mutex_);
-    VkResult r = vkQueueSubmit(c_.queue, 1, &info, VK_NULL_HANDLE);
+    VkResult r = c_.note(vkQueueSubmit(c_.queue, 1, &info, VK_NULL_HANDLE));
     if (r != VK_SUCCESS) log()->error("Vulkan queue submission failed: {}", int(r));
   }
   void WaitForFence(Fence* fence_in) override {
@@ -687,7 +694,7 @@ class VkQueueImpl final : public CommandQueue {
     info.semaphoreCount = 1;
     info.pSemaphores = &fence->timeline;
     info.pValues = &fence->last_signalled;
-    vkWaitSemaphores(c_.device, &info, UINT64_MAX);
+    c_.note(vkWaitSemaphores(c_.device, &info, UINT64_MAX));
   }
   Context& c_;
   std::mutex mutex_;
@@ -706,7 +713,7 @@ class VkSwapChainImpl final : public SwapChain {
   bool AcquireTexture(Semaphore* signal, uint32_t* index) override {
     if (!swapchain_) return false;
     VkSemaphore s = signal ? static_cast<VkSemaphoreImpl*>(signal)->semaphore : VK_NULL_HANDLE;
-    VkResult r = vkAcquireNextImageKHR(c_.device, swapchain_, UINT64_MAX, s, VK_NULL_HANDLE, index);
+    VkResult r = c_.note(vkAcquireNextImageKHR(c_.device, swapchain_, UINT64_MAX, s, VK_NULL_HANDLE, index));
     return r == VK_SUCCESS || r == VK_SUBOPTIMAL_KHR;
   }
   bool Present(uint32_t index, std::span<Semaphore* const> waits) override {
@@ -718,7 +725,7 @@ class VkSwapChainImpl final : public SwapChain {
     info.swapchainCount = 1;
     info.pSwapchains = &swapchain_;
     info.pImageIndices = &index;
-    VkResult r = vkQueuePresentKHR(c_.queue, &info);
+    VkResult r = c_.note(vkQueuePresentKHR(c_.queue, &info));
     // Presenting moves the image out of our hands; the next write starts afresh.
     if (index < textures_.size()) textures_[index]->layout = VK_IMAGE_LAYOUT_UNDEFINED;
     return r == VK_SUCCESS || r == VK_SUBOPTIMAL_KHR;
@@ -1165,7 +1172,8 @@ class VkDeviceImpl final : public Device {
     vkResetQueryPool(c_->device, q->pool, 0, count);
     return q;
   }
-  void WaitIdle() override { vkDeviceWaitIdle(c_->device); }
+  void WaitIdle() override { c_->note(vkDeviceWaitIdle(c_->device)); }
+  bool Lost() const override { return c_->lost.load(std::memory_order_relaxed); }
 
  private:
   std::unique_ptr<Context> c_;

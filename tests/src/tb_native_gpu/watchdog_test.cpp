@@ -45,3 +45,30 @@ TEST_F(WatchdogTest, NoWarningBeforeTheFirstFrameAndMemoryOnceAMinute) {
 }
 
 }  // namespace
+
+namespace {
+
+// A lost device is reported once, with its frames and stage, and from then
+// on counts as removed for the shell; nothing is written before a loss.
+TEST_F(WatchdogTest, ALostDeviceIsReportedOnceWithItsFramesAndStage) {
+  ResetDeviceLossForTesting();
+  tb::test::LogCapture log;
+  NativeReportDeviceLost();
+  EXPECT_FALSE(NativeDeviceRemoved());
+  EXPECT_EQ(count(log, "TBNATIVE graphics device lost"), 0u);
+  PresentBookkeeping presents;
+  CountPresent(presents, 1000.0, 0.0, 1, false);
+  CountPresent(presents, 1016.0, 0.0, 2, false);
+  WriteU32(kGameCurrentStageAddress, 12);
+  NoteDeviceLost(presents, base());
+  EXPECT_TRUE(NativeDeviceRemoved());
+  CountPresent(presents, 1032.0, 0.0, 3, false);
+  NoteDeviceLost(presents, base());  // the first sight is kept
+  NativeReportDeviceLost();
+  NativeReportDeviceLost();
+  EXPECT_EQ(count(log, "TBNATIVE graphics device lost"), 1u);
+  EXPECT_TRUE(log.Contains("TBNATIVE graphics device lost: VK_ERROR_DEVICE_LOST after 2 frames, stage 12; private "));
+  ResetDeviceLossForTesting();
+}
+
+}  // namespace

@@ -429,6 +429,8 @@ class Device {
   virtual std::unique_ptr<QueryPool> CreateQueryPool(uint32_t count) = 0;
   // Blocks until the device has finished all submitted work.
   virtual void WaitIdle() = 0;
+  // True once the driver has reported the device lost; it stays lost.
+  virtual bool Lost() const { return false; }
 
   // Textures shared with another device of the same driver: one device makes
   // the texture and exports its memory as a file descriptor, the other makes
