@@ -222,6 +222,23 @@ TEST_F(LobbyManagerTest, TheOptionsReadTheirSnapshotWhileAMatchRuns) {
 
 // Read for an owner, an option gives its snapshot only while a match runs
 // and only when the owner is this console's record.
+// The handlers' broadcast B with a new owner record re-binds both domains'
+// properties to it where the image's tables leave the slot to the port: a
+// client that becomes the owner binds as the host does.
+TEST_F(LobbyManagerTest, BroadcastBRebindsTheLobbyAndPeerPropertiesToTheNewOwner) {
+  Start(2, 2);
+  for (uint32_t cls : {kLobbyDomainHandlerClass, kPeerDomainHandlerClass})
+    Store32(B(1), cls + kHandlerCallBSlot, FreeCodeAddress(B(1)));
+  BindLobbyDomainOperations(B(1));
+  const uint32_t host_record = Record(1, 0), m = Lobby(1);
+  ASSERT_EQ(KindOf(1, PeerProperty(host_record, 4)), SyncKind::kFromOwner);
+  M(1).Call(slots::LobbyHandlersCallB, {Record(1, 1)});
+  EXPECT_EQ(KindOf(1, PeerProperty(host_record, 4)), SyncKind::kToAll) << "as the host's view of its peers";
+  EXPECT_EQ(KindOf(1, PeerProperty(host_record, 0)), KindOf(0, PeerProperty(Record(0, 1), 0)));
+  for (uint32_t k : {0u, 11u, 158u})
+    EXPECT_EQ(KindOf(1, m + LobbyPropertyOffset(k)), KindOf(0, Lobby(0) + LobbyPropertyOffset(k))) << k;
+}
+
 TEST_F(LobbyManagerTest, AnOptionReadForAnOwnerTakesTheSnapshotOnlyForThisConsole) {
   Start(2, 2);
   const uint32_t m = Lobby(0), p11 = m + LobbyPropertyOffset(11);
