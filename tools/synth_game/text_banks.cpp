@@ -81,9 +81,14 @@ const MenuItem kMenuItems[] = {
     {7, 116, u"QUIT", 121, u"LEAVE THE GAME"},
 };
 
+constexpr uint16_t kStageNameText = 1;
+
 test::TextBankTexts bank_texts(int bank) {
   test::TextBankTexts texts;
   if (bank == 0) {
+    // In rising ids, as the bank's lookup searches them. The stage list's
+    // one row names its stage by text 1.
+    texts.push_back({kStageNameText, u"SYNTHETIC STAGE"});
     for (const TitleRow& row : kTitleRows) texts.push_back({row.id, row.text});
     for (const MenuItem& item : kMenuItems) texts.push_back({item.text_id, item.text});
     for (const MenuItem& item : kMenuItems) texts.push_back({item.description_id, item.description});
@@ -109,7 +114,7 @@ std::vector<uint8_t> bank_package(const test::TextBankTexts& texts) {
 
 }  // namespace
 
-void WriteMainMenuTexts(PortBlockWriter& block) {
+void WriteMenuLayout(GuestImage& image, PortBlockWriter& block) {
   const auto put16 = [&](uint32_t at, uint16_t id) {
     block.Put8(at, static_cast<uint8_t>(id >> 8));
     block.Put8(at + 1, static_cast<uint8_t>(id));
@@ -122,6 +127,13 @@ void WriteMainMenuTexts(PortBlockWriter& block) {
   // below the list and its wrap width.
   const float panel[7] = {1.0f, 0.0f, 0.0f, 0.0f, 64.0f, 330.0f, 360.0f};
   for (uint32_t i = 0; i < 7; ++i) block.PutF32(fe::kMainMenuPanel + 4 * i, panel[i]);
+  // The stage grid's cells, five columns by four rows inside the pointer's
+  // 440 x 330 plane, and its pictures' brightness: closed, under the
+  // pointer, open.
+  for (uint32_t c = 0; c < 5; ++c) image.Put32(kMenuGridColumnX + 4 * c, 60 + 80 * c);
+  for (uint32_t r = 0; r < 4; ++r) image.Put32(kMenuGridRowY + 4 * r, 80 + 60 * r);
+  const float brightness[3] = {0.3f, 1.0f, 0.7f};
+  for (uint32_t i = 0; i < 3; ++i) block.PutF32(fe::kGridBrightness + 4 * i, brightness[i]);
 }
 
 bool WriteTextBanks(GuestImage& image, const std::filesystem::path& out) {
