@@ -4,16 +4,8 @@
 # Debian packages first (as root). Prints how long each phase took.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd -P)
-
-# Compiles are cached across runs and clones: paths below the clone's root are
-# hashed relative to it and the working folder is left out of the hash, so a
-# clone in another folder hits the same entries. The cache folder outlives the
-# clone (CCACHE_DIR or TB_CCACHE_DIR moves it).
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=1
-export CCACHE_DIR="${TB_CCACHE_DIR:-${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}}"
-mkdir -p "$CCACHE_DIR"
+source scripts/build_settings.sh
+tb_compile_cache "$(pwd -P)"
 
 phases=()
 phase() {  # phase <name> <command...>: runs the command and records its time
@@ -49,12 +41,7 @@ source scripts/deps.sh
 phase deps tb_install_deps
 if command -v ccache >/dev/null; then cache_before=$(cache_counts); fi
 
-# TB_JOBS caps the compile and test jobs (default: every core).
-jobs=${TB_JOBS:-$(nproc)}
-if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
-  echo "TB_JOBS must be a positive whole number, not '$jobs'" >&2
-  exit 2
-fi
+tb_jobs
 run_tree() {
   local tree=$1 dir=$2
   shift 2
@@ -63,13 +50,11 @@ run_tree() {
   phase "$tree: test" ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600
 }
 
-# Both trees carry line tables only (-g1): enough for every stack trace and
-# sanitizer report to name files and lines, at a fraction of the compile time
-# and disk of full debug info. The sanitizer tree is built -Og, which costs
-# its compiles less than half of what -O1 does.
+# Both trees carry line tables only (-g1; the normal one's settings are in
+# build_settings.sh, which scripts/run.sh builds with too). The sanitizer
+# tree is built -Og, which costs its compiles less than half of what -O1 does.
 echo "== normal build"
-run_tree normal build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTB_BUILD_BENCH=ON \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+run_tree normal build/release "${tb_normal_tree[@]}"
 echo "== sanitizer build"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   run_tree sanitizer build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_FLAGS_DEBUG="-Og -g1" \

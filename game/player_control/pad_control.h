@@ -3,6 +3,7 @@
 // becomes aim, rates, requests and the alternate control mode, in which the
 // pads steer a stage object instead of the player.
 #include "ai_commands/view_mission_globals.h"  // kAiViewVector, written by the AI
+#include "image_constants.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -42,11 +43,13 @@ inline constexpr uint32_t kProbeKindSwitch = kUnplacedBase + 0xF3F060;   // non-
 // Non-zero keeps item 2 out of what the all-items word covers.
 
 
-// Image constants. The image's zero and one are known; the others sit at
-// placeholder addresses until their image addresses are found.
+// Image constants. The image's zero, one and minus one are known (the
+// negative unit bounds the backward walk and the left strafe, so a 0 there
+// would stop both); the others sit at placeholder addresses until their
+// image addresses are found.
 inline constexpr uint32_t kPadZero = kConstA80;
 inline constexpr uint32_t kPadUnit = kConstAD8;
-inline constexpr uint32_t kPadNegativeUnit = kUnplacedBase + 0x5800;
+inline constexpr uint32_t kPadNegativeUnit = kImageMinusOne;
 inline constexpr uint32_t kLookDeadZoneHalf = kUnplacedBase + 0x5804;   // d
 inline constexpr uint32_t kLookDeadZoneLow = kUnplacedBase + 0x5808;    // L
 inline constexpr uint32_t kRadialLookThreshold = kUnplacedBase + 0x580C;  // R, also the lower pitch tolerance

@@ -1,9 +1,12 @@
 // The game program's entry routine.
+#include <cstdio>
+
 #include "rex/cvar.h"
 #include "rex/logging.h"
 #include "rex/message_box.h"
 #include "rex/ui/windowed_app_context.h"
 #include "tb_app/app_tb_app.h"
+#include "tb_app/program_usage.h"
 
 namespace tb {
 
@@ -13,6 +16,10 @@ int RunWindowedProgram(int argc, char** argv, const AppFactory& factory) {
   for (int i = 0; i < argc; ++i) arguments.emplace_back(argv[i] ? argv[i] : "");
   std::vector<const char*> pointers;
   for (auto& a : arguments) pointers.push_back(a.c_str());
+  if (AsksForUsage(arguments)) {
+    std::fputs(ProgramUsage(rex::cvar::ListFlags()).c_str(), stdout);
+    return 0;
+  }
   std::vector<std::string> positional = rex::cvar::Init(int(pointers.size()), pointers.data());
   rex::cvar::ApplyEnvironment();
   rex::InitLoggingEarly();
@@ -24,7 +31,10 @@ int RunWindowedProgram(int argc, char** argv, const AppFactory& factory) {
   std::unique_ptr<rex::ui::WindowedApp> app = factory(app_context);
   rex::ui::StorePositionalOptions(*app, positional);
   int exit_code = 1;
-  if (app->OnInitialize()) exit_code = app_context.RunMainMessageLoop();
+  const bool started = app->OnInitialize();
+  // The last settings register in the start-up, so an option still left is a typo.
+  WarnUnknownOptions();
+  if (started) exit_code = app_context.RunMainMessageLoop();
   app_context.ExecutePendingFunctionsFromUIThread(false);
   app->OnDestroy();
   // Work queued during the shutdown (guest threads, the module thread) runs

@@ -516,6 +516,11 @@ std::vector<std::pair<uint32_t, float>> SyntheticImageFloats() {
       // starts that wide, and a shot's spread is scaled by the share of it
       // the player's view takes (at 0 every bullet's direction is 0 / 0).
       {kShotAspectScale, 640.0f},
+      // The share of the strafe and turn rates in the player's speed
+      // measure, which plays the motion cycle (at 0 a strafe alone leaves
+      // the cycle standing and the player in place); also the text's small
+      // capitals and the guards' top skill speed.
+      {kConst3720, 0.75f},
   };
 }
 

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   }
   tb::synth::PortBlockWriter block(image);
   tb::synth::WriteFrontEndBlock(block);
+  tb::synth::WriteMenuLayout(image, block);
   tb::synth::WriteSystemLinkBlock(block);
   for (const auto& [address, value] : tb::test::SyntheticStagePortValues()) block.Put32(address, value);
   for (const auto& [address, value] : tb::test::InGameMenuPortValues()) block.Put32(address, value);

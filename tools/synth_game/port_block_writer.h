@@ -30,6 +30,9 @@ class PortBlockWriter {
 // The front end's values in the block: the start-up sequence of screens 3
 // and 4, the presentation's table and view, the main menu's layout.
 void WriteFrontEndBlock(PortBlockWriter& block);
+// The menus' layout: the main menu's item and description text ids and its
+// panel, the stage grid's cells and brightness.
+void WriteMenuLayout(GuestImage& image, PortBlockWriter& block);
 // The front end's image words the same screens read.
 void WriteFrontEndImage(GuestImage& image);
 

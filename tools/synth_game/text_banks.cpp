@@ -6,9 +6,11 @@
 #include <fstream>
 #include <string>
 
+#include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_words.h"
 #include "game_menus/text_bank.h"
 #include "guest_image.h"
+#include "port_block_writer.h"
 #include "support/in_game_menu_values.h"
 #include "support/text_bank_package.h"
 
@@ -44,14 +46,60 @@ const TitleRow kTitleRows[kTitleTextRows] = {
     {640, 380, 1, 1, 110, u""},               {640, 400, 1, 1, 111, u""},
 };
 
+// The pick-up lines' bank: a line's lead-in, the unit words, the ammunition
+// and item names, in the capitals the block-letter font has.
+constexpr int kPickupTextBank = 41;
+constexpr uint16_t kPickupLeadIn = 0xA400, kAmmoNamesFirst = 0xA406, kItemNamesFirst = 0xA420,
+                   kItemNamesLast = 0xA43B, kPluralEnding = 0xA412;
+
+void add_pickup_texts(test::TextBankTexts& texts) {
+  texts.push_back({kPickupLeadIn, u"PICKED UP "});
+  texts.push_back({0xA401, u"SOME "});
+  texts.push_back({0xA402, u"A "});
+  texts.push_back({0xA403, u"AN "});
+  texts.push_back({0xA404, u"A "});
+  texts.push_back({0xA405, u"ROUNDS"});
+  for (uint16_t id = kAmmoNamesFirst; id < kItemNamesFirst; ++id)
+    texts.push_back({id, id == kPluralEnding ? u"S" : u"CLIP"});
+  for (uint16_t id = kItemNamesFirst; id <= kItemNamesLast; ++id) texts.push_back({id, u"ITEM"});
+}
+
+// The main menu's slots 0, 1, 2, 5 and 7 (the others never show): their
+// texts and descriptions, in bank 0 after the title's.
+struct MenuItem {
+  uint32_t slot;
+  uint16_t text_id;
+  std::u16string text;
+  uint16_t description_id;
+  std::u16string description;
+};
+const MenuItem kMenuItems[] = {
+    {0, 112, u"SOLO MISSION", 117, u"PLAY THE SYNTHETIC STAGE"},
+    {1, 113, u"MODIFIERS", 118, u"GAME MODIFIERS"},
+    {2, 114, u"MULTIPLAYER", 119, u"SYSTEM LINK GAMES"},
+    {5, 115, u"OPTIONS", 120, u"CONTROLS, VIDEO AND SOUND"},
+    {7, 116, u"QUIT", 121, u"LEAVE THE GAME"},
+};
+
+constexpr uint16_t kStageNameText = 1;
+
 test::TextBankTexts bank_texts(int bank) {
   test::TextBankTexts texts;
-  if (bank == 0)
+  if (bank == 0) {
+    // In rising ids, as the bank's lookup searches them. The stage list's
+    // one row names its stage by text 1.
+    texts.push_back({kStageNameText, u"SYNTHETIC STAGE"});
     for (const TitleRow& row : kTitleRows) texts.push_back({row.id, row.text});
+    for (const MenuItem& item : kMenuItems) texts.push_back({item.text_id, item.text});
+    for (const MenuItem& item : kMenuItems) texts.push_back({item.description_id, item.description});
+  }
   const std::string name = bank_name(bank);
   // Each bank's first id names its bank, so a text from the wrong bank shows.
   const auto first = static_cast<uint16_t>(bank << 10);
-  if (bank != 0) texts.push_back({first, std::u16string(name.begin(), name.end())});
+  if (bank == kPickupTextBank)
+    add_pickup_texts(texts);
+  else if (bank != 0)
+    texts.push_back({first, std::u16string(name.begin(), name.end())});
   if (bank == test::kInGameMenuTextBank)
     for (const auto& text : test::InGameMenuTexts()) texts.push_back(text);
   return texts;
@@ -65,6 +113,28 @@ std::vector<uint8_t> bank_package(const test::TextBankTexts& texts) {
 }
 
 }  // namespace
+
+void WriteMenuLayout(GuestImage& image, PortBlockWriter& block) {
+  const auto put16 = [&](uint32_t at, uint16_t id) {
+    block.Put8(at, static_cast<uint8_t>(id >> 8));
+    block.Put8(at + 1, static_cast<uint8_t>(id));
+  };
+  for (const MenuItem& item : kMenuItems) {
+    put16(fe::kMainMenuItemTexts + 2 * item.slot, item.text_id);
+    put16(fe::kMainMenuItemDescriptions + 2 * item.slot, item.description_id);
+  }
+  // The text size, the picture's place (none), the description's corner
+  // below the list and its wrap width.
+  const float panel[7] = {1.0f, 0.0f, 0.0f, 0.0f, 64.0f, 330.0f, 360.0f};
+  for (uint32_t i = 0; i < 7; ++i) block.PutF32(fe::kMainMenuPanel + 4 * i, panel[i]);
+  // The stage grid's cells, five columns by four rows inside the pointer's
+  // 440 x 330 plane, and its pictures' brightness: closed, under the
+  // pointer, open.
+  for (uint32_t c = 0; c < 5; ++c) image.Put32(kMenuGridColumnX + 4 * c, 60 + 80 * c);
+  for (uint32_t r = 0; r < 4; ++r) image.Put32(kMenuGridRowY + 4 * r, 80 + 60 * r);
+  const float brightness[3] = {0.3f, 1.0f, 0.7f};
+  for (uint32_t i = 0; i < 3; ++i) block.PutF32(fe::kGridBrightness + 4 * i, brightness[i]);
+}
 
 bool WriteTextBanks(GuestImage& image, const std::filesystem::path& out) {
   image.PutString(kTextBankNameFormat, kNameFormat);

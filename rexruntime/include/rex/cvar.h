@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace rex::cvar {
@@ -121,6 +122,9 @@ class FlagRegistrar {
 // the program, is not one). Options for settings that are not registered yet
 // are kept and applied when they are.
 std::vector<std::string> Init(int argc, const char* const* argv);
+// The options of the command line that name no registered setting (yet),
+// as name and text, by name.
+std::vector<std::pair<std::string, std::string>> PendingCommandLineOptions();
 // Applies the variables REX_<name> of the process environment, the name
 // lower-cased (REX_LOG_LEVEL sets log_level). Values the command line gave
 // stay.

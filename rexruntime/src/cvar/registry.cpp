@@ -323,6 +323,15 @@ void UnregisterChangeCallback(uint64_t id) {
   reg.listeners.erase(id);
 }
 
+std::vector<std::pair<std::string, std::string>> PendingCommandLineOptions() {
+  auto& reg = registry();
+  std::lock_guard lock(reg.mutex);
+  std::vector<std::pair<std::string, std::string>> options;
+  for (const auto& [name, value] : reg.pending)
+    if (value.source == Source::kCommandLine) options.emplace_back(name, value.text);
+  return options;
+}
+
 namespace testing {
 void ClearPendingValues() {
   auto& reg = registry();

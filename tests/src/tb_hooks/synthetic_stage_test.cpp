@@ -522,6 +522,56 @@ TEST_F(SyntheticStagePlayTest, AHeldStickWalksThePlayerAlongItsFacing) {
   EXPECT_FLOAT_EQ(pl.position[2], z1);
 }
 
+// Each way of the left stick walks the player its own way at the same
+// pace: forward and back along the facing, left and right across it, the
+// right-hand side being where a right turn of the right stick brings the
+// facing.
+TEST_F(SyntheticStagePlayTest, EachWayOfTheLeftStickWalksThePlayerThatWay) {
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const auto& pl = View<PlayerRecord>(base(), PlayerRecordAddress(base(), 0));
+  float side = 0;
+  float& ahead = walk_;
+  Double(slots::PadConnected, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  ASSERT_NO_FATAL_FAILURE(SticksByTest());
+  Double(slots::PadAxis0, [&side](PPCContext& c, uint8_t*) { c.f1.f64 = side; });
+  ASSERT_NO_FATAL_FAILURE(Frames(10));
+  const float fx = pl.facing_x, fz = pl.facing_z;
+  const float full = stage_.stick_full_tilt, pace = stage_.cycle_travel / 2.0f;
+  struct Way {
+    const char* name;
+    float side, ahead;  // the stick
+    float along, across;  // the expected walk per frame, in paces (across: to the right)
+  };
+  // From the start pad, 10 frames of 4 units stay inside room 1 each way.
+  const Way ways[] = {{"forward", 0, full, 1, 0}, {"back", 0, -full, -1, 0},
+                      {"left", -full, 0, 0, -1}, {"right", full, 0, 0, 1}};
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    side = way.side;
+    ahead = way.ahead;
+    ASSERT_NO_FATAL_FAILURE(Frames(5));  // the speed and the view offset settle
+    const float x0 = pl.position[0], z0 = pl.position[2];
+    constexpr int kFrames = 10;
+    ASSERT_NO_FATAL_FAILURE(Frames(kFrames));
+    const float dx = pl.position[0] - x0, dz = pl.position[2] - z0;
+    EXPECT_NEAR((dx * fx + dz * fz) / kFrames, way.along * pace, 0.1f * pace);
+    EXPECT_NEAR((dz * fx - dx * fz) / kFrames, way.across * pace, 0.1f * pace);
+    side = ahead = 0;
+    ASSERT_NO_FATAL_FAILURE(Frames(20));
+  }
+  // A quarter turn to the right faces the way the right strafe went.
+  const float x1 = pl.position[0], z1 = pl.position[2];
+  side = full;
+  ASSERT_NO_FATAL_FAILURE(Frames(15));
+  side = 0;
+  const float rx = pl.position[0] - x1, rz = pl.position[2] - z1;
+  const float yaw0 = pl.yaw;
+  Hold(turn_, 200, [&] { return std::fabs(std::remainder(pl.yaw - yaw0, 360.0f)) >= 90.0f; });
+  const float length = std::hypot(rx, rz);
+  ASSERT_GT(length, 0.0f);
+  EXPECT_GT((rx * pl.facing_x + rz * pl.facing_z) / length, 0.95f);
+}
+
 // The state line of a scripted run names what each step of play changes.
 TEST_F(SyntheticStagePlayTest, TheStateLineNamesPlayerDoorGuardAndObjective) {
   ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());

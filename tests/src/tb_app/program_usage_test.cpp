@@ -1,0 +1,84 @@
+// The game program's usage text and the warning for options that name no
+// setting.
+#include <gtest/gtest.h>
+
+#include "rex/cvar.h"
+#include "support/guest_bench.h"
+#include "tb_app/program_usage.h"
+
+namespace {
+
+using rex::cvar::FlagInfo;
+using rex::cvar::FlagType;
+
+TEST(ProgramUsage, HelpOrHBeforeTheOptionsEndAsksForTheUsage) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool asks;
+  } cases[] = {
+      {{"game", "--help"}, true},
+      {{"game", "--tb_view_bob=false", "-h"}, true},
+      {{"game", "--", "--help"}, false},  // a path after the options' end
+      {{"game", "--helpful"}, false},
+      {{"--help"}, false},  // the program's own name
+      {{"game"}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tb::AsksForUsage(c.arguments), c.asks) << c.arguments.back();
+}
+
+TEST(ProgramUsage, TheTextListsEachSettingUnderItsCategoryInTheOrderGiven) {
+  std::vector<FlagInfo> settings(4);
+  settings[0] = {"t_width", FlagType::Int32, "Video", "Window width", {}, {}, {}, {}, "1280", "1280"};
+  settings[1] = {"t_log", FlagType::Bool, "Diagnostics", "Log more", {}, {}, {}, {}, "false", "false"};
+  settings[2] = {"t_scale", FlagType::String, "Video", "Scale", {}, {}, {}, {"1", "2"}, "1", "1"};
+  settings[3] = {"t_name", FlagType::String, "", "", {}, {}, {}, {}, "", ""};
+  const std::string text = tb::ProgramUsage(settings);
+  const size_t video = text.find("\nVideo:\n"), width = text.find("  --t_width=<whole number>  (default 1280)\n"),
+               scale = text.find("  --t_scale=<1|2>  (default 1)\n      Scale\n"),
+               diagnostics = text.find("\nDiagnostics:\n"), log = text.find("  --t_log=<true|false>  (default false)\n"),
+               other = text.find("\nOther:\n  --t_name=<text>\n");
+  ASSERT_NE(video, std::string::npos) << text;
+  EXPECT_NE(text.find("      Window width\n"), std::string::npos) << text;
+  for (size_t at : {width, scale, diagnostics, log, other}) ASSERT_NE(at, std::string::npos) << text;
+  // The second Video setting joins the first, ahead of the next category.
+  EXPECT_LT(video, width);
+  EXPECT_LT(width, scale);
+  EXPECT_LT(scale, diagnostics);
+  EXPECT_LT(diagnostics, log);
+  EXPECT_LT(log, other);
+  EXPECT_EQ(text.find("\nVideo:", video + 1), std::string::npos) << "one heading per category";
+  EXPECT_NE(text.find("-h, --help"), std::string::npos);
+}
+
+class UnknownOptions : public ::testing::Test {
+ protected:
+  void SetUp() override { rex::cvar::testing::ClearPendingValues(); }
+  void TearDown() override { rex::cvar::testing::ClearPendingValues(); }
+  bool known_ = false;
+  rex::cvar::FlagRegistrar known_setting_{rex::cvar::BoolFlag("t_usage_known", "Test", "known", known_)};
+};
+
+TEST_F(UnknownOptions, EachOptionThatNoSettingTookIsNamedOnce) {
+  const char* argv[] = {"game", "--t_usage_known=true", "--t_usage_typo=3", "--t_usage_other", "path"};
+  rex::cvar::Init(5, argv);
+  ::setenv("REX_T_USAGE_FROM_ENV", "1", 1);
+  rex::cvar::ApplyEnvironment();
+  ::unsetenv("REX_T_USAGE_FROM_ENV");
+  EXPECT_TRUE(known_);
+  tb::test::LogCapture log;
+  EXPECT_EQ(tb::WarnUnknownOptions(), 2u) << "the environment's variables are not options";
+  EXPECT_TRUE(log.Contains("Option --t_usage_typo=3: no setting of that name"));
+  EXPECT_TRUE(log.Contains("Option --t_usage_other=true: no setting of that name"));
+  EXPECT_FALSE(log.Contains("t_usage_known"));
+}
+
+TEST_F(UnknownOptions, ASettingThatRegistersLaterTakesItsOptionAndIsNotNamed) {
+  const char* argv[] = {"game", "--t_usage_late=true"};
+  rex::cvar::Init(2, argv);
+  bool late = false;
+  rex::cvar::FlagRegistrar late_setting(rex::cvar::BoolFlag("t_usage_late", "Test", "late", late));
+  EXPECT_TRUE(late);
+  EXPECT_EQ(tb::WarnUnknownOptions(), 0u);
+}
+
+}  // namespace
