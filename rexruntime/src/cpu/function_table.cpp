@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "rex/function_table.h"
+#include "rex/indirect_check.h"
 #include "rex/logging.h"
 
 namespace rex {
@@ -245,6 +246,18 @@ std::string DescribeStop(const GuestCallStopped& stop) {
     who += fmt::format(" ({}:{})", file, stop.line);
   }
   return fmt::format("{}, whose indirect call to guest 0x{:08X} reaches no function", who, stop.guest_address);
+}
+
+bool IndirectTargetResolves(const uint8_t* base, uint32_t target) {
+  if (!is_function_start(target)) return false;
+  const uint32_t offset = target - kCodeBase;
+  if (offset < kIndirectSpan) {
+    PPCFunc* f;
+    std::memcpy(&f, base + IndirectEntryOffset(target), sizeof f);
+    if (f) return true;
+  }
+  if (GuestFunctionSlot* slot = FindGuestSlot(target)) return slot->resolved() != nullptr || slot->has_double();
+  return runtime::ResolveIndirectFunction(target) != nullptr;
 }
 
 void CallUnresolved(PPCContext& ctx, uint8_t* base, uint32_t target, std::source_location where) {
