@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <string_view>
@@ -22,6 +23,19 @@ struct SlotRegistry {
 SlotRegistry& registry() {
   static SlotRegistry* instance = new SlotRegistry;  // used during static init and exit
   return *instance;
+}
+
+// The port's routines by their address from kPortRoutineBase, read without
+// the registry's lock: class tables and hooks call them on every message.
+constexpr uint32_t kPortRoutineSpan = 1u << 14;
+std::array<std::atomic<GuestFunctionSlot*>, kPortRoutineSpan>& port_routines() {
+  static auto* table = new std::array<std::atomic<GuestFunctionSlot*>, kPortRoutineSpan>{};
+  return *table;
+}
+GuestFunctionSlot* port_routine(uint32_t target) {
+  const uint32_t offset = target - kPortRoutineBase;
+  if ((offset & 3) != 0 || offset / 4 >= kPortRoutineSpan) return nullptr;
+  return port_routines()[offset / 4].load(std::memory_order_acquire);
 }
 
 std::atomic<const GuestFunctionPair*> g_function_table{nullptr};
@@ -102,8 +116,10 @@ uint32_t GuestRoutineAddress(GuestFunctionSlot& slot) {
   std::lock_guard lock(reg.mutex);
   auto [it, inserted] = reg.routine_addresses.emplace(&slot, 0);
   if (inserted) {
-    it->second = kPortRoutineBase + 4 * static_cast<uint32_t>(reg.routine_addresses.size() - 1);
+    const uint32_t index = static_cast<uint32_t>(reg.routine_addresses.size() - 1);
+    it->second = kPortRoutineBase + 4 * index;
     reg.by_address.emplace(it->second, &slot);
+    if (index < kPortRoutineSpan) port_routines()[index].store(&slot, std::memory_order_release);
   }
   return it->second;
 }
@@ -256,7 +272,9 @@ bool IndirectTargetResolves(const uint8_t* base, uint32_t target) {
     std::memcpy(&f, base + IndirectEntryOffset(target), sizeof f);
     if (f) return true;
   }
-  if (GuestFunctionSlot* slot = FindGuestSlot(target)) return slot->resolved() != nullptr || slot->has_double();
+  GuestFunctionSlot* slot = port_routine(target);
+  if (!slot) slot = FindGuestSlot(target);
+  if (slot) return slot->resolved() != nullptr || slot->has_double();
   return runtime::ResolveIndirectFunction(target) != nullptr;
 }
 
@@ -268,7 +286,9 @@ void CallUnresolved(PPCContext& ctx, uint8_t* base, uint32_t target, std::source
         target, function_of(stop.caller));
     throw stop;
   }
-  if (GuestFunctionSlot* slot = FindGuestSlot(target)) {
+  GuestFunctionSlot* slot = port_routine(target);
+  if (!slot) slot = FindGuestSlot(target);
+  if (slot) {
     slot->Call(ctx, base);
     return;
   }
