@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "consolelib/net_envelope.h"
 #include "consolelib/net_library.h"
 #include "game/net_core/lobby_consoles.h"
 #include "game/net_core/lobby_tables.h"
@@ -581,6 +582,64 @@ TEST_F(HostileDatagramTest, ReplaysOfTheJoinersDatagramsLaterAndAfterItsRemovalA
   FramesUntil([] { return false; }, 30);
   EXPECT_EQ(PeerWithId(kHost, joiner_id_), 0u) << "the old join request admitted the removed joiner again";
   EXPECT_EQ(NetState(B(kHost)).mode, 4);
+}
+
+// A second of a flood at 10,000 datagrams a second from the joiner's
+// address, none of which needs the key: random bytes, cut-short headers,
+// wrong tags under the session's key id and 64 KB datagrams. The host reads
+// and drops them every frame and the match goes on.
+TEST_F(HostileDatagramTest, AFloodOfForgedDatagramsIsDroppedEveryFrameAndTheMatchGoesOn) {
+  link_upkeep_ = true;
+  netlib::OutgoingDatagram genuine;
+  for (const netlib::OutgoingDatagram& d : network_->sent(1))
+    if (d.to_address == network_->address(kHost)) genuine = d;
+  ASSERT_FALSE(genuine.bytes.empty());
+  netlib::KeyId id;
+  std::copy(genuine.bytes.begin() + 4, genuine.bytes.begin() + 12, id.begin());
+  const netlib::ExchangeKey wrong_key{};
+  std::mt19937 random(10000);
+  const netlib::EnvelopeCounts before = netlib::Counts(B(kHost));
+  uint32_t sent = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    for (int k = 0; k < 167; ++k, ++sent) {
+      netlib::OutgoingDatagram d = genuine;
+      switch (sent % 4) {
+        case 0: d.bytes.resize(1 + random() % 1264); break;
+        case 1: d.bytes.resize(random() % netlib::kEnvelopeHeaderSize); break;
+        case 2: {
+          std::vector<uint8_t> body(random() % 1024);
+          for (uint8_t& b : body) b = static_cast<uint8_t>(random());
+          d.bytes = netlib::SealEnvelope(id, wrong_key, random(), network_->address(1), network_->address(kHost), body);
+          break;
+        }
+        case 3: d.bytes.resize(65000); break;
+      }
+      if (sent % 4 != 2)
+        for (size_t b = 0; b < std::min<size_t>(d.bytes.size(), 64); ++b) d.bytes[b] = static_cast<uint8_t>(random());
+      netlib::Transmit(d);
+    }
+    Step();
+  }
+  const netlib::EnvelopeCounts after = netlib::Counts(B(kHost));
+  // What the kernel's queue could not hold never reached the console.
+  EXPECT_GT(after.malformed + after.bad_tag + after.unknown_key - before.malformed - before.bad_tag - before.unknown_key,
+            sent / 2);
+  EXPECT_GT(after.accepted, before.accepted) << "the joiner's own datagrams still arrive";
+  ExpectTheMatchGoesOn();
+}
+
+// Ten seconds over links that lose a tenth, duplicate a twentieth and hold
+// some back up to three frames (50 ms) both ways: the links are kept and
+// the two stay joined.
+TEST_F(HostileDatagramTest, ABadLinkBothWaysKeepsTheMatchGoing) {
+  link_upkeep_ = true;
+  const LinkImpairment bad{.loss = 0.1, .duplicate = 0.05, .reorder = 0.2};
+  network_->Impair(1, kHost, bad);
+  network_->Impair(kHost, 1, bad);
+  const uint64_t replayed = netlib::Counts(B(kHost)).replayed;
+  FramesUntil([] { return false; }, 600);
+  EXPECT_GT(netlib::Counts(B(kHost)).replayed, replayed) << "the duplicates were refused";
+  ExpectTheMatchGoesOn();
 }
 
 }  // namespace
