@@ -264,6 +264,28 @@ std::string DescribeStop(const GuestCallStopped& stop) {
   return fmt::format("{}, whose indirect call to guest 0x{:08X} reaches no function", who, stop.guest_address);
 }
 
+namespace {
+
+// The slot declared at an address, for indirect calls the table does not
+// answer (port routines, doubled slots): an address's slot never changes
+// once declared, so each thread keeps the ones it met, and the registry's
+// lock is taken once per address.
+GuestFunctionSlot* slot_at(uint32_t target) {
+  if (GuestFunctionSlot* slot = port_routine(target)) return slot;
+  struct Seen {
+    uint32_t address = 0;
+    GuestFunctionSlot* slot = nullptr;
+  };
+  thread_local std::array<Seen, 256> seen{};
+  Seen& s = seen[(target >> 2) & 255];
+  if (s.slot && s.address == target) return s.slot;
+  GuestFunctionSlot* slot = FindGuestSlot(target);
+  if (slot) s = {target, slot};
+  return slot;
+}
+
+}  // namespace
+
 bool IndirectTargetResolves(const uint8_t* base, uint32_t target) {
   if (!is_function_start(target)) return false;
   const uint32_t offset = target - kCodeBase;
@@ -272,8 +294,7 @@ bool IndirectTargetResolves(const uint8_t* base, uint32_t target) {
     std::memcpy(&f, base + IndirectEntryOffset(target), sizeof f);
     if (f) return true;
   }
-  GuestFunctionSlot* slot = port_routine(target);
-  if (!slot) slot = FindGuestSlot(target);
+  GuestFunctionSlot* slot = slot_at(target);
   if (slot) return slot->resolved() != nullptr || slot->has_double();
   return runtime::ResolveIndirectFunction(target) != nullptr;
 }
@@ -286,8 +307,7 @@ void CallUnresolved(PPCContext& ctx, uint8_t* base, uint32_t target, std::source
         target, function_of(stop.caller));
     throw stop;
   }
-  GuestFunctionSlot* slot = port_routine(target);
-  if (!slot) slot = FindGuestSlot(target);
+  GuestFunctionSlot* slot = slot_at(target);
   if (slot) {
     slot->Call(ctx, base);
     return;
