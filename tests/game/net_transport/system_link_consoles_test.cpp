@@ -550,7 +550,8 @@ TEST_F(HostileDatagramTest, EveryClassIdWithGarbageBodiesIsDroppedOrReadAndNoCon
 // The joiner's datagrams to the host sent again: a second and a minute
 // later they are refused as replays; once the host has removed the joiner
 // they are refused too (its window stays with the key), so the old join
-// request admits nobody.
+// request admits nobody, and what the removed joiner sends afterwards is
+// dropped as from an unknown sender.
 TEST_F(HostileDatagramTest, ReplaysOfTheJoinersDatagramsLaterAndAfterItsRemovalAreRefused) {
   std::vector<netlib::OutgoingDatagram> old;
   for (const netlib::OutgoingDatagram& d : network_->sent(1))
@@ -572,15 +573,21 @@ TEST_F(HostileDatagramTest, ReplaysOfTheJoinersDatagramsLaterAndAfterItsRemovalA
     SCOPED_TRACE(c.name);
     if (c.removed) {
       network_->Impair(1, kHost, {.cut = true});
-      ASSERT_FALSE(M(kHost).Call(slots::PeerRemove, {PeerWithId(kHost, joiner_id_), 1}).stopped);
+      ASSERT_FALSE(M(kHost).Call(slots::PeerRemove, {PeerWithId(kHost, joiner_id_), 0}).stopped);
       ASSERT_EQ(PeerWithId(kHost, joiner_id_), 0u);
     }
     FramesUntil([] { return false; }, c.frames);
     replay();
     if (HasFatalFailure()) return;
   }
-  FramesUntil([] { return false; }, 30);
-  EXPECT_EQ(PeerWithId(kHost, joiner_id_), 0u) << "the old join request admitted the removed joiner again";
+  // The removed joiner goes on keeping its link (a heartbeat after a silent
+  // second): the host takes none of it as a new sender, and counts it.
+  network_->Impair(1, kHost, {});
+  const uint64_t unknown = netlib::Counts(B(kHost)).unknown_sender;
+  link_upkeep_ = true;
+  FramesUntil([] { return false; }, 120);
+  EXPECT_GT(netlib::Counts(B(kHost)).unknown_sender, unknown);
+  EXPECT_EQ(PeerWithId(kHost, joiner_id_), 0u) << "the removed joiner was admitted again";
   EXPECT_EQ(NetState(B(kHost)).mode, 4);
 }
 
