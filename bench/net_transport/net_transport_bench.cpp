@@ -76,7 +76,8 @@ BENCHMARK(BM_MemcpyDatagram);
 
 const netlib::KeyId kId{1, 2, 3, 4, 5, 6, 7, 8};
 const netlib::ExchangeKey kKey{};
-std::optional<netlib::ExchangeKey> lookup(const void*, const netlib::KeyId&) { return kKey; }
+const netlib::TagKey kTagKey(kKey);
+const netlib::TagKey* lookup(const void*, const netlib::KeyId&) { return &kTagKey; }
 netlib::ReplayWindow* window_of(void* w, const netlib::KeyId&) { return static_cast<netlib::ReplayWindow*>(w); }
 
 void BM_EnvelopeSealOpen(benchmark::State& state) {
@@ -84,7 +85,7 @@ void BM_EnvelopeSealOpen(benchmark::State& state) {
   netlib::ReplayWindow window;
   uint64_t counter = 0;
   for (auto _ : state) {
-    const auto sealed = netlib::SealEnvelope(kId, kKey, ++counter, 0x7F000001, 0x7F000002, payload);
+    const auto sealed = netlib::SealEnvelope(kId, kTagKey, ++counter, 0x7F000001, 0x7F000002, payload);
     const auto opened = netlib::OpenEnvelope(sealed, 0x7F000001, 0x7F000002, lookup, nullptr, window_of, &window);
     if (opened.verdict != netlib::EnvelopeVerdict::kAccepted) state.SkipWithError("refused");
   }

@@ -53,9 +53,9 @@ constexpr uint32_t kSender = 0x7F000011, kReceiver = 0x7F000012;
 const netlib::KeyId kId{9, 8, 7, 6, 5, 4, 3, 2};
 const netlib::ExchangeKey kKey{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-std::optional<netlib::ExchangeKey> lookup(const void*, const netlib::KeyId& id) {
-  if (id == kId) return kKey;
-  return std::nullopt;
+const netlib::TagKey* lookup(const void*, const netlib::KeyId& id) {
+  static const netlib::TagKey key(kKey);
+  return id == kId ? &key : nullptr;
 }
 
 netlib::ReplayWindow* window_of(void* w, const netlib::KeyId&) { return static_cast<netlib::ReplayWindow*>(w); }

@@ -8,6 +8,7 @@
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_classes.h"
+#include "rex/indirect_check.h"
 #include "rex/logging.h"
 
 using namespace tb;
@@ -72,16 +73,24 @@ void reject(uint8_t* base, uint32_t stream) {
   s.bit_offset = kStreamFailedOffset;
 }
 
+// The handler and the definition are picked by what came off the wire: one
+// whose operation reaches no function (left to code a copy may not have)
+// fails the read rather than stopping the guest.
+bool reaches(const uint8_t* base, uint32_t object, uint32_t slot) {
+  return rex::IndirectTargetResolves(base, Load32(base, Load32(base, object) + slot));
+}
+
 void message_read(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t stream, bool with_sequence) {
   CallGuest(ctx, base, slots::BitStreamRead, {stream, kClassIdBits});
   View<PropertyAnnounceMessage>(base, m).definition = 0;
   const uint32_t domain = CallGuest(ctx, base, slots::BitStreamRead, {stream, kDomainBits});
   const uint32_t handler = handler_of(base, domain);
-  if (handler == 0) return reject(base, stream);
+  if (handler == 0 || !reaches(base, handler, kHandlerReadRefSlot)) return reject(base, stream);
   CallVirtual(ctx, base, handler, kHandlerReadRefSlot,
               {stream, m + kMessageOwnerAt, m + kMessageDefinitionAt});
   auto& a = View<PropertyAnnounceMessage>(base, m);
-  if (a.definition == 0 || a.owner.domain != domain) return reject(base, stream);
+  if (a.definition == 0 || a.owner.domain != domain || !reaches(base, a.definition, kDefinitionReadSlot))
+    return reject(base, stream);
   if (with_sequence)
     View<PropertyValueMessage>(base, m).sequence = static_cast<uint8_t>(CallGuest(ctx, base, slots::BitStreamRead, {stream, 8}));
   CallVirtual(ctx, base, View<PropertyAnnounceMessage>(base, m).definition, kDefinitionReadSlot,

@@ -1,8 +1,13 @@
-// The bit stream's writer and reader work a byte at a time. Writes that do
-// not fit whole are refused; reads stop at the capacity, which the receive
+// The bit stream's writer and reader work a word at a time where eight
+// bytes of the storage lie inside the capacity, and a byte at a time near
+// its end. Writes that do not fit whole are refused; reads stop at the capacity, which the receive
 // side sets to the bytes that arrived, so a datagram's reader never looks at
 // bytes beyond it.
 #include "net_transport/bit_stream.h"
+
+#include <endian.h>
+
+#include <cstring>
 
 namespace tb::bitstream {
 namespace {
@@ -24,6 +29,34 @@ struct Storage {
   void put(uint32_t i, uint8_t v) const {
     if (bytes) bytes[i] = v;
     else Store8(base, buffer + i, v);
+  }
+};
+
+// The stream's words as a whole-word access needs them: eight bytes from the
+// open one inside the capacity, below the shifted high range, and a field
+// of at most 32 bits. Else `bytes` is null.
+struct WordAccess {
+  uint32_t k, index;
+  uint8_t* bytes;
+  WordAccess(uint8_t* base, const BitStream& s, uint32_t width) : k(s.bit_offset), index(s.byte_index) {
+    const uint32_t buffer = s.buffer, capacity = s.capacity;
+    const bool fits = width <= 32 && uint64_t{index} + 8 <= capacity &&
+                      uint64_t{buffer} + capacity <= rex::kHighRangeStart;
+    bytes = fits ? base + buffer + index : nullptr;
+  }
+  uint64_t word() const {
+    uint64_t v;
+    std::memcpy(&v, bytes, 8);
+    return le64toh(v);
+  }
+  void set_word(uint64_t v) const {
+    v = htole64(v);
+    std::memcpy(bytes, &v, 8);
+  }
+  void advance(BitStream& s, uint32_t width) const {
+    const uint32_t end = k + width;
+    s.bit_offset = end % 8;
+    s.byte_index = index + end / 8;
   }
 };
 
@@ -100,6 +133,17 @@ uint32_t read_bits(uint8_t* base, BitStream& s, uint32_t width) {
 bool Write(uint8_t* base, uint32_t stream, uint32_t value, uint32_t width) {
   BitStream& s = stream_at(base, stream);
   if (bytes_needed(s, width) > s.capacity) return false;
+  if (const WordAccess w(base, s, width); w.bytes) {
+    // The open byte keeps what it holds, the bytes the field reaches are
+    // stored whole, the ones past it stay as they are.
+    const uint32_t touched = (w.k + width + 7) / 8;  // at most 5
+    const uint64_t field = width < 32 ? value & ((1u << width) - 1) : value;
+    const uint64_t reach = (1ull << (8 * touched)) - 1;
+    const uint64_t old = w.word();
+    w.set_word((old & ~reach) | (old & (w.k > 0 ? 0xFF : 0)) | field << w.k);
+    w.advance(s, width);
+    return true;
+  }
   write_bits(base, s, value, width);
   return true;
 }
@@ -117,7 +161,15 @@ bool Write64(uint8_t* base, uint32_t stream, uint64_t value, uint32_t width) {
 }
 
 uint32_t Read(uint8_t* base, uint32_t stream, uint32_t width) {
-  return read_bits(base, stream_at(base, stream), width);
+  BitStream& s = stream_at(base, stream);
+  // Eight bytes inside the capacity hold every bit a field of 32 can take,
+  // and a working stream has its bit offset under 8.
+  if (const WordAccess w(base, s, width); w.bytes && w.k < 8) {
+    const uint64_t bits = w.word() >> w.k;
+    w.advance(s, width);
+    return static_cast<uint32_t>(width < 32 ? bits & ((1u << width) - 1) : bits);
+  }
+  return read_bits(base, s, width);
 }
 
 uint64_t Read64(uint8_t* base, uint32_t stream, uint32_t width) {

@@ -1,4 +1,5 @@
 #include "game_pools/pools.h"
+#include "rex/indirect_check.h"
 #include "net_replication/ordered_queue.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
@@ -164,6 +165,12 @@ TB_GUEST_FUNCTION(NetMessageDispatch) {
 
 TB_GUEST_FUNCTION(NetHandlerCall) {
   const uint32_t factory = Load32(base, Transport(base).factories + 4 * ctx.r3.u32);
+  // The class id comes off the wire: a factory word that reaches no function
+  // makes no message rather than stopping the guest.
+  if (factory != 0 && !rex::IndirectTargetResolves(base, factory)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
   CallRoutine(ctx, base, factory, {});
 }
 

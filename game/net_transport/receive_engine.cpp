@@ -10,6 +10,7 @@
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"
+#include "rex/indirect_check.h"
 #include "rex/logging.h"
 
 using namespace tb;
@@ -34,7 +35,24 @@ struct ReceiveFrame {
 };
 constexpr uint32_t kReceiveFrameSize = (sizeof(ReceiveFrame) + 15) & ~15u;
 
-void dropped(const char* why) { rex::GetLogger("net")->debug("A datagram is dropped: {}", why); }
+// Every drop is counted by cause in the network library, which reports the
+// counts; the debug line says which datagram went.
+void dropped(const uint8_t* base, netlib::DropCause cause, const char* why) {
+  rex::GetLogger("net")->debug("A datagram is dropped: {}", why);
+  netlib::CountDrop(base, cause);
+}
+
+// A message the dispatch made is read and handed on through its class's
+// table. Outside input picks the class, so a class whose table is missing or
+// holds an operation that reaches no function (the image leaves it to code
+// not present) is refused here instead of stopping the guest at the call.
+bool class_table_usable(const uint8_t* base, uint32_t m) {
+  const uint32_t table = Load32(base, m);
+  if (table == 0) return false;
+  for (uint32_t slot = 0; slot <= kMessageOpIsReady; ++slot)
+    if (!rex::IndirectTargetResolves(base, Load32(base, table + 4 * slot))) return false;
+  return true;
+}
 
 void receive_count(PPCContext& ctx, uint8_t* base, int32_t c, uint32_t counter, uint32_t first, uint32_t second = 0) {
   CallGuest(ctx, base, slots::NetStatAdd, {static_cast<uint32_t>(c), counter, first, second});
@@ -102,7 +120,7 @@ void match_acknowledgement(PPCContext& ctx, uint8_t* base, int32_t c, uint32_t l
 int32_t take_new_sender(PPCContext& ctx, uint8_t* base, uint32_t frame_at) {
   auto& f = View<ReceiveFrame>(base, frame_at);
   if (Load32(base, kListeningWord) == 0) {
-    dropped("a new sender while nothing listens");
+    dropped(base, netlib::DropCause::kUnknownSender, "a new sender while nothing listens");
     receive_count(ctx, base, 0, kStatReceiveDropped, 1);
     return -1;
   }
@@ -111,7 +129,7 @@ int32_t take_new_sender(PPCContext& ctx, uint8_t* base, uint32_t frame_at) {
   int32_t c = 0;
   while (c < records && Connection(base, c).in_use != 0) ++c;
   if (c == records) {
-    dropped("no free connection record for a new sender");
+    dropped(base, netlib::DropCause::kUnknownSender, "no free connection record for a new sender");
     receive_count(ctx, base, 0, kStatNoFreeRecord, 1);
     return -1;
   }
@@ -133,7 +151,7 @@ int32_t take_new_sender(PPCContext& ctx, uint8_t* base, uint32_t frame_at) {
     const uint32_t accepted = CallGuestAddress(ctx, base, hook, {static_cast<uint32_t>(c), stream});
     CallGuest(ctx, base, slots::BitStreamReset, {stream});
     if (accepted == 0) {
-      dropped("the accept hook refused a new sender");
+      dropped(base, netlib::DropCause::kUnknownSender, "the accept hook refused a new sender");
       receive_count(ctx, base, c, kStatRefused, 1);
       CallGuest(ctx, base, slots::ConnectionClose, {static_cast<uint32_t>(c)});
       return -1;
@@ -192,6 +210,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
   if (ctx.r3.u32 != 0) {
     const uint32_t error = CallGuest(ctx, base, slots::__imp__WSAGetLastError, {});
     if (error == netlib::kWsaEMsgSize) {
+      dropped(base, netlib::DropCause::kOversized, "larger than a datagram");
       receive_count(ctx, base, 0, kStatReceiveDropped, 1);
       const uint32_t hook = Transport(base).error_hook;
       if (hook != 0) CallGuestAddress(ctx, base, hook, {static_cast<uint32_t>(c), 0xFFFFFFFF});
@@ -210,7 +229,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     const uint32_t sender = View<ReceiveFrame>(base, at).from.address;
     if (CallGuest(ctx, base, slots::__imp__XNetInAddrToXnAddr,
                   {sender, at + uint32_t{offsetof(ReceiveFrame, xnaddr)}, at + uint32_t{offsetof(ReceiveFrame, key_id)}}) != 0) {
-      dropped("a sender without a secure address");
+      dropped(base, netlib::DropCause::kUnknownSender, "a sender without a secure address");
       receive_count(ctx, base, 0, kStatReceiveDropped, 1);
       ctx.r3.u64 = 1;
       return;
@@ -236,7 +255,7 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     const uint32_t game_bytes = uint32_t{Load8(base, at + offsetof(ReceiveFrame, buffer))} << 8 |
                                 Load8(base, at + offsetof(ReceiveFrame, buffer) + 1);
     if (bytes < 2 || game_bytes + 2 > bytes) {
-      dropped("its game data count reaches past its end");
+      dropped(base, netlib::DropCause::kBadCount, "its game data count reaches past its end");
       receive_count(ctx, base, 0, kStatReceiveDropped, 1);
       ctx.r3.u64 = 1;
       return;
@@ -251,7 +270,16 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
   uint32_t position = CallGuest(ctx, base, slots::BitStreamBitPosition, {stream});
   uint32_t m = CallGuest(ctx, base, slots::NetMessageDispatch, {stream, static_cast<uint32_t>(c)});
   bool failed = false;
+  if (m == 0 && bitstream::BitsLeft(View<BitStream>(base, stream)) >= kClassIdBits)
+    dropped(base, netlib::DropCause::kNoReader, "its first message's class has no reader here");
   while (m != 0) {
+    if (!class_table_usable(base, m)) {
+      // Its length is unknown, so the rest of the datagram goes with it.
+      dropped(base, netlib::DropCause::kNoReader, "a message class without a usable table");
+      CallGuest(ctx, base, slots::NetMessageDestroy, {m, 1});
+      failed = true;
+      break;
+    }
     View<NetMessage>(base, m).connection = c;
     CallMessageOp(ctx, base, m, kMessageOpRead, {stream});
     const uint32_t k = CallMessageOp(ctx, base, m, kMessageOpClassId);
@@ -269,7 +297,9 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     receive_count_class(ctx, base, k, 21, after - position);
     // A read short of bits fails the stream; the message says so and ends
     // the datagram, the ones before it still count.
-    if (bitstream::Failed(View<BitStream>(base, stream)) || CallMessageOp(ctx, base, m, kMessageOpIsFiller) != 0) {
+    const bool refused = bitstream::Failed(View<BitStream>(base, stream));
+    if (refused || CallMessageOp(ctx, base, m, kMessageOpIsFiller) != 0) {
+      if (refused) dropped(base, netlib::DropCause::kRefusedBody, "a message its reader refused");
       DestroyMessage(ctx, base, m);
       failed = true;
       break;
@@ -278,6 +308,8 @@ TB_GUEST_FUNCTION(NetReceiveEngine) {
     if (end_bits - after < minimum || after > end_bits) break;
     position = after;
     m = CallGuest(ctx, base, slots::NetMessageDispatch, {stream, static_cast<uint32_t>(c)});
+    if (m == 0 && bitstream::BitsLeft(View<BitStream>(base, stream)) >= kClassIdBits)
+      dropped(base, netlib::DropCause::kNoReader, "a message whose class has no reader here");
   }
   if (!failed && Transport(base).error_hook != 0) {
     const uint32_t last = View<MessageList>(base, pending).last;

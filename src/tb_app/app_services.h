@@ -34,6 +34,8 @@ struct AppServices {
   // until it closes.
   std::function<void(rex::ui::Window&)> attach_input;
   std::function<void()> detach_input;
+  // Host threads that read guest memory end before the runtime frees it.
+  std::function<void()> stop_workers;
   // PC menus and overlays.
   std::function<void(bool)> set_native_renderer_active;
   std::function<void()> apply_render_scale;

@@ -266,7 +266,10 @@ void TbApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
   if (services.create_postfx_overlay) postfx_overlay_ = services.create_postfx_overlay(drawer);
 }
 
+// The first step of the app's teardown, before the runtime and its guest
+// memory go: the hooks' worker threads end here too.
 void TbApp::OnDestroyDialogs() {
+  if (auto& stop = Services().stop_workers) stop();
   UnregisterDialogCallbacks();
   if (menu_dialog_) {
     delete menu_dialog_;

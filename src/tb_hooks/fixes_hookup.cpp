@@ -1,5 +1,6 @@
 // The fixes' share of the frame tick and of the app's start-up.
 #include "game_hooks/game_hooks.h"
+#include "tb_app/app_services.h"
 #include "tb_hit_fixes/draw_fixes.h"
 #include "tb_hit_fixes/hit_fixes.h"
 #include "tb_hooks/door_blocks.h"
@@ -27,6 +28,7 @@ const bool g_filled = [] {
 
 void EnableFixWorkers() {
   AppendStep(TickSteps().start_workers, [](rex::PPCContext&, uint8_t* base) { StartDamWorker(base); });
+  Services().stop_workers = StopDamWorker;
 }
 
 void ResetDebugMenuKeyForTesting();

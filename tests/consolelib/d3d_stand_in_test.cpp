@@ -396,4 +396,23 @@ TEST_F(D3DCompileTest, FailuresAnswerAStatusAndAnErrorText) {
   EXPECT_TRUE(log.Contains("Shader compile failed"));
 }
 
+// A long run keeps the latest calls and draws only: at twice the limit the
+// older half goes, the newest entry stays last.
+TEST(D3DStandInLog, KeepsTheLatestCallsAndDrawsOnly) {
+  ResetStandIn();
+  rex::PPCContext ctx{};
+  const size_t total = 2 * kStandInLogLimit + 1;
+  for (size_t i = 0; i < total; ++i) {
+    ctx.r3.u64 = i;
+    LogCall("Call", ctx);
+    RecordDraw({"up", 0, static_cast<uint32_t>(i), 0, 0});
+  }
+  ASSERT_EQ(CallLog().size(), kStandInLogLimit + 1);
+  EXPECT_EQ(CallLog().front().r[0], kStandInLogLimit);
+  EXPECT_EQ(CallLog().back().r[0], total - 1);
+  ASSERT_EQ(Draws().size(), kStandInLogLimit + 1);
+  EXPECT_EQ(Draws().back().count, total - 1);
+  ResetStandIn();
+}
+
 }  // namespace

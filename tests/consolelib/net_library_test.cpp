@@ -17,6 +17,7 @@
 #include "consolelib/net_library.h"
 #include "consolelib/time_base.h"
 #include "rex/cvar.h"
+#include "support/guest_bench.h"
 #include "support/peer_network.h"
 
 namespace tb::test {
@@ -114,6 +115,8 @@ class Console {
   PeerMachine& m_;
   uint32_t bind_result_ = 0;
 };
+
+uint64_t ticks_of(uint64_t us) { return us * console::kTicksPerPeriod / console::kPeriodMicroseconds; }
 
 std::vector<uint8_t> Numbered(uint32_t n) { return {static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n), 0x5A}; }
 uint32_t NumberOf(const Received& r) { return uint32_t{r.bytes[0]} << 8 | r.bytes[1]; }
@@ -340,6 +343,107 @@ TEST_F(NetLibraryTest, ForgedAlteredReplayedAndForeignKeyDatagramsAreDroppedAndC
   EXPECT_EQ(counts.replayed, 1u);
   EXPECT_EQ(counts.unknown_key, 1u);
   EXPECT_EQ(counts.accepted, 1u);
+}
+
+// The tag is HMAC-SHA-256 over the header, both addresses and the payload,
+// as every peer computes it (a known answer: a payload that runs into the
+// hash's second block).
+TEST(NetEnvelope, TagIsTheKeyedHashOfHeaderAddressesAndPayload) {
+  netlib::ExchangeKey key;
+  for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(i);
+  const std::vector<uint8_t> payload(70, 0x5A);
+  const auto sealed = netlib::SealEnvelope({1, 2, 3, 4, 5, 6, 7, 8}, key, 0x0102030405060708, 0x7F000001, 0x7F000002, payload);
+  ASSERT_EQ(sealed.size(), netlib::kEnvelopeHeaderSize + payload.size());
+  const std::vector<uint8_t> tag(sealed.begin() + 20, sealed.begin() + 52);
+  const std::vector<uint8_t> expected = {0xbe, 0x82, 0xbb, 0xbe, 0xfc, 0x1d, 0xdf, 0xf9, 0x46, 0x51, 0x1e,
+                                         0x78, 0xbb, 0xa6, 0xb0, 0xc9, 0x53, 0x8a, 0xb5, 0x15, 0x26, 0x69,
+                                         0x5f, 0xd1, 0x47, 0x5e, 0x0a, 0x07, 0xb3, 0x1d, 0x88, 0xff};
+  EXPECT_EQ(tag, expected);
+}
+
+// A sender's window outlives its address: the datagrams a console took are
+// refused when sent again a second later, a minute later and after the
+// sender was removed (its address forgotten) and made known again, while
+// its new ones are taken.
+TEST_F(NetLibraryTest, ReplaysLaterAndAfterTheSendersRemovalAreRefused) {
+  Start(2);
+  uint8_t* receiver = network_->console(1).base();
+  console::ScriptTimeBase(receiver, 1000);
+  ASSERT_EQ(Run(10).size(), 10u);
+  const std::vector<netlib::OutgoingDatagram> old = network_->sent(0);
+  struct Case {
+    const char* name;
+    uint64_t later_us;
+    bool removed;
+  };
+  uint64_t now_us = 0;
+  uint64_t replayed = netlib::Counts(receiver).replayed;
+  for (const Case& c : {Case{"a second later", 1000000, false}, Case{"a minute later", 60000000, false},
+                        Case{"after the removal", 0, true}}) {
+    SCOPED_TRACE(c.name);
+    now_us += c.later_us;
+    console::ScriptTimeBase(receiver, 1000 + ticks_of(now_us));
+    if (c.removed) {
+      network_->console(1).Call(slots::__imp__XNetUnregisterInAddr, {network_->address(0)});
+      ASSERT_EQ(C(1).Know(network_->address(0)), 0u);
+    }
+    for (const netlib::OutgoingDatagram& d : old) ASSERT_TRUE(netlib::Transmit(d));
+    netlib::WaitForDatagram(receiver, 200);
+    EXPECT_TRUE(C(1).ReceiveAll(S(1)).empty());
+    EXPECT_EQ(netlib::Counts(receiver).replayed, replayed + old.size());
+    replayed = netlib::Counts(receiver).replayed;
+  }
+  C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(11));
+  netlib::WaitForDatagram(receiver, 200);
+  const auto fresh = C(1).ReceiveAll(S(1));
+  ASSERT_EQ(fresh.size(), 1u) << "a new datagram of the sender is taken";
+  EXPECT_EQ(NumberOf(fresh[0]), 11u);
+  console::ReleaseTimeBase(receiver);
+}
+
+// Drops are reported at the default level: the first at once, the ones
+// after it once a minute of the console's time has passed, even when the
+// minute ends with nothing more dropped.
+TEST_F(NetLibraryTest, DropsAreReportedByCauseAtMostOnceAMinute) {
+  Start(2);
+  uint8_t* receiver = network_->console(1).base();
+  C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(1));
+  ASSERT_TRUE(C(1).Receive(S(1)));
+  const netlib::OutgoingDatagram genuine = network_->sent(0).back();
+  auto junk = [&](int n) {
+    for (int k = 0; k < n; ++k) {
+      netlib::OutgoingDatagram d = genuine;
+      d.bytes = {0x00, 0x07, static_cast<uint8_t>(k)};
+      ASSERT_TRUE(netlib::Transmit(d));
+    }
+    netlib::WaitForDatagram(receiver, 200);
+    C(1).ReceiveAll(S(1));
+  };
+  auto reports = [](const LogCapture& log) {
+    std::vector<std::string> out;
+    for (const std::string& line : log.lines())
+      if (line.starts_with("info|net|") && line.find("since its last report") != std::string::npos) out.push_back(line);
+    return out;
+  };
+  const uint64_t minute = 60ull * 1000000 * console::kTicksPerPeriod / console::kPeriodMicroseconds;
+  LogCapture log;
+  console::ScriptTimeBase(receiver, 1000);
+  junk(1);
+  ASSERT_EQ(reports(log).size(), 1u);
+  EXPECT_NE(reports(log)[0].find("dropped 1 datagrams since its last report: 1 without an envelope"), std::string::npos)
+      << reports(log)[0];
+  console::ScriptTimeBase(receiver, 1000 + minute - 1);
+  junk(5);
+  EXPECT_EQ(reports(log).size(), 1u) << "within the minute";
+  console::ScriptTimeBase(receiver, 1000 + minute);
+  EXPECT_FALSE(C(1).Receive(S(1)));
+  ASSERT_EQ(reports(log).size(), 2u) << "the minute is up";
+  EXPECT_NE(reports(log)[1].find("dropped 5 datagrams since its last report: 5 without an envelope"), std::string::npos)
+      << reports(log)[1];
+  console::ScriptTimeBase(receiver, 1000 + 3 * minute);
+  EXPECT_FALSE(C(1).Receive(S(1)));
+  EXPECT_EQ(reports(log).size(), 2u) << "nothing new dropped, nothing reported";
+  console::ReleaseTimeBase(receiver);
 }
 
 // A datagram sealed for one console and sent on to another does not pass:

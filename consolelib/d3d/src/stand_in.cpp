@@ -11,6 +11,14 @@ namespace tb::d3d {
 
 namespace {
 
+// The logs keep the latest entries only, so a long run's memory stays flat:
+// at twice the limit the older half goes.
+template <class T>
+void append_bounded(std::vector<T>& log, T entry) {
+  if (log.size() >= 2 * kStandInLogLimit) log.erase(log.begin(), log.begin() + kStandInLogLimit);
+  log.push_back(std::move(entry));
+}
+
 std::vector<DeviceCall>& call_log() {
   static std::vector<DeviceCall> log;
   return log;
@@ -69,11 +77,11 @@ void LogCall(const char* name, const rex::PPCContext& ctx) {
                   {ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r7.u32, ctx.r8.u32,
                    ctx.r9.u32, ctx.r10.u32},
                   ctx.f1.f64};
-  call_log().push_back(std::move(call));
+  append_bounded(call_log(), std::move(call));
 }
 
 const std::vector<DeviceDraw>& Draws() { return draws(); }
-void RecordDraw(DeviceDraw draw) { draws().push_back(std::move(draw)); }
+void RecordDraw(DeviceDraw draw) { append_bounded(draws(), std::move(draw)); }
 
 void ResetStandIn() {
   call_log().clear();

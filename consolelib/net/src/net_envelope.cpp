@@ -1,8 +1,13 @@
+// The hash's own state type is what lets a keyed state be copied per
+// datagram without allocating; the generic digest interface allocates on
+// every copy.
+#define OPENSSL_SUPPRESS_DEPRECATED
 #include "consolelib/net_envelope.h"
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/sha.h>
+
+#include <cstring>
 
 namespace tb::netlib {
 namespace {
@@ -20,24 +25,41 @@ uint64_t get_be(const uint8_t* in, int bytes) {
   return v;
 }
 
-// The tag covers the header before it, both addresses and the payload.
-std::array<uint8_t, kEnvelopeTagSize> tag_of(const ExchangeKey& key, const uint8_t* header, uint32_t sender,
-                                             uint32_t receiver, std::span<const uint8_t> payload) {
-  std::array<uint8_t, kEnvelopeTagSize> tag{};
-  // One contiguous run for the one-shot HMAC, kept per thread so a datagram
-  // costs no allocation once the buffer has grown.
-  thread_local std::vector<uint8_t> run;
-  run.resize(28 + payload.size());
-  std::copy(header, header + 20, run.begin());
-  put_be(run.data() + 20, sender, 4);
-  put_be(run.data() + 24, receiver, 4);
-  std::copy(payload.begin(), payload.end(), run.begin() + 28);
-  unsigned int length = 0;
-  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), run.data(), run.size(), tag.data(), &length);
-  return tag;
+}  // namespace
+
+static_assert(sizeof(SHA256_CTX) <= 112 && alignof(SHA256_CTX) <= 8);
+
+TagKey::TagKey(const ExchangeKey& key) {
+  uint8_t pad[SHA256_CBLOCK];
+  for (auto [state, fill] : {std::pair{&inner_, uint8_t{0x36}}, std::pair{&outer_, uint8_t{0x5C}}}) {
+    std::memset(pad, fill, sizeof pad);
+    for (size_t i = 0; i < key.size(); ++i) pad[i] ^= key[i];
+    SHA256_CTX c;
+    SHA256_Init(&c);
+    SHA256_Update(&c, pad, sizeof pad);
+    std::memcpy(state->data(), &c, sizeof c);
+  }
+  OPENSSL_cleanse(pad, sizeof pad);
 }
 
-}  // namespace
+std::array<uint8_t, kEnvelopeTagSize> TagKey::Tag(const uint8_t* header, uint32_t sender, uint32_t receiver,
+                                                  std::span<const uint8_t> payload) const {
+  uint8_t addresses[8];
+  put_be(addresses, sender, 4);
+  put_be(addresses + 4, receiver, 4);
+  SHA256_CTX c;
+  std::memcpy(&c, inner_.data(), sizeof c);
+  SHA256_Update(&c, header, 20);
+  SHA256_Update(&c, addresses, sizeof addresses);
+  SHA256_Update(&c, payload.data(), payload.size());
+  uint8_t inner_hash[SHA256_DIGEST_LENGTH];
+  SHA256_Final(inner_hash, &c);
+  std::memcpy(&c, outer_.data(), sizeof c);
+  SHA256_Update(&c, inner_hash, sizeof inner_hash);
+  std::array<uint8_t, kEnvelopeTagSize> tag{};
+  SHA256_Final(tag.data(), &c);
+  return tag;
+}
 
 bool ReplayWindow::WouldAccept(uint64_t counter) const {
   if (counter == 0) return false;
@@ -61,11 +83,16 @@ bool ReplayWindow::Accept(uint64_t counter) {
 
 std::vector<uint8_t> SealEnvelope(const KeyId& id, const ExchangeKey& key, uint64_t counter, uint32_t sender,
                                   uint32_t receiver, std::span<const uint8_t> payload) {
+  return SealEnvelope(id, TagKey(key), counter, sender, receiver, payload);
+}
+
+std::vector<uint8_t> SealEnvelope(const KeyId& id, const TagKey& key, uint64_t counter, uint32_t sender,
+                                  uint32_t receiver, std::span<const uint8_t> payload) {
   std::vector<uint8_t> out(kEnvelopeHeaderSize + payload.size());
   put_be(out.data(), kEnvelopeMagic, 4);
   std::copy(id.begin(), id.end(), out.begin() + 4);
   put_be(out.data() + 12, counter, 8);
-  const auto tag = tag_of(key, out.data(), sender, receiver, payload);
+  const auto tag = key.Tag(out.data(), sender, receiver, payload);
   std::copy(tag.begin(), tag.end(), out.begin() + 20);
   std::copy(payload.begin(), payload.end(), out.begin() + kEnvelopeHeaderSize);
   return out;
@@ -79,12 +106,12 @@ OpenedEnvelope OpenEnvelope(std::span<const uint8_t> datagram, uint32_t sender, 
   std::copy(datagram.begin() + 4, datagram.begin() + 12, opened.id.begin());
   opened.counter = get_be(datagram.data() + 12, 8);
   opened.payload = datagram.subspan(kEnvelopeHeaderSize);
-  const std::optional<ExchangeKey> key = lookup(context, opened.id);
+  const TagKey* key = lookup(context, opened.id);
   if (!key) {
     opened.verdict = EnvelopeVerdict::kUnknownKey;
     return opened;
   }
-  const auto tag = tag_of(*key, datagram.data(), sender, receiver, opened.payload);
+  const auto tag = key->Tag(datagram.data(), sender, receiver, opened.payload);
   if (CRYPTO_memcmp(tag.data(), datagram.data() + 20, kEnvelopeTagSize) != 0) {
     opened.verdict = EnvelopeVerdict::kBadTag;
     return opened;

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -44,6 +46,11 @@ rex::cvar::FlagRegistrar g_drop_seed_flag{rex::cvar::Int32Flag(
 constexpr uint32_t kFirstHandle = 0x100;
 constexpr size_t kMaxDatagram = 1264;
 constexpr size_t kHostReceiveBuffer = 65536;
+// The host socket's queue: a frame's worth of a match's datagrams with room
+// to spare for a flood of junk, which is read and dropped once a frame.
+constexpr int kHostReceiveSpace = 4 << 20;
+// The drops are reported once a minute of the console's time at most.
+constexpr uint64_t kDropReportTicks = 60ull * 1000000 * console::kTicksPerPeriod / console::kPeriodMicroseconds;
 constexpr uint32_t kMaxBuffers = 64;
 
 struct HostSocket {
@@ -61,7 +68,6 @@ struct Peer {
   bool connected = false;
   bool lost = false;        // scripted: lost until a new connect is heard back
   uint64_t last_heard = 0;  // time base ticks
-  std::map<KeyId, ReplayWindow> windows;
 };
 
 struct Console {
@@ -69,10 +75,19 @@ struct Console {
   std::map<uint32_t, HostSocket> sockets;
   uint32_t next_handle = kFirstHandle;
   uint32_t last_error = 0;
-  std::map<KeyId, ExchangeKey> keys;
+  std::map<KeyId, TagKey> keys;
   std::map<uint32_t, Peer> peers;
   std::map<KeyId, uint64_t> send_counters;
+  // The replay window of each sender under each key, kept as long as the
+  // console, not the peer: a removed peer's datagrams stay taken.
+  std::map<std::pair<uint32_t, KeyId>, ReplayWindow> windows;
   EnvelopeCounts counts;
+  EnvelopeCounts reported;
+  uint64_t reported_at = 0;
+  bool ever_reported = false;
+  // The receive buffer, made once: nothing is allocated for a datagram
+  // before its envelope is checked.
+  std::unique_ptr<uint8_t[]> wire;
   SendTap tap;
   // The settings' loss, taken up at the first send or receive after it
   // changes; a test's own tap goes first.
@@ -136,7 +151,13 @@ uint32_t error_of_errno() {
   }
 }
 
-int open_host_socket() { return ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0); }
+int open_host_socket() {
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  // The kernel caps the size at its own limit; what it grants is enough for
+  // a match on the default limits too.
+  if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kHostReceiveSpace, sizeof kHostReceiveSpace);
+  return fd;
+}
 
 // The receiving side of broadcasts: every console bound to the port gets a
 // copy, so each binds the broadcast address with address reuse.
@@ -166,11 +187,10 @@ KeyId key_id_at(const uint8_t* base, uint32_t address) {
   return id;
 }
 
-std::optional<ExchangeKey> lookup_key(const void* context, const KeyId& id) {
+const TagKey* lookup_key(const void* context, const KeyId& id) {
   const auto& keys = static_cast<const Console*>(context)->keys;
   auto it = keys.find(id);
-  if (it == keys.end()) return std::nullopt;
-  return it->second;
+  return it == keys.end() ? nullptr : &it->second;
 }
 
 struct WindowContext {
@@ -179,10 +199,46 @@ struct WindowContext {
 };
 ReplayWindow* window_for(void* context, const KeyId& id) {
   auto* w = static_cast<WindowContext*>(context);
-  return &w->console->peers[w->sender].windows[id];
+  return &w->console->windows[{w->sender, id}];
 }
 
 uint64_t now_ticks(const uint8_t* base) { return console::TimeBaseTicks(base); }
+
+uint64_t dropped_total(const EnvelopeCounts& n) {
+  return n.malformed + n.unknown_key + n.bad_tag + n.replayed + n.oversized + n.unknown_sender + n.bad_count +
+         n.no_reader + n.refused_body;
+}
+
+// The drops since the last report, by cause, once the minute since it has
+// passed (the first at once).
+void report_drops(Console& c, const uint8_t* base) {
+  if (dropped_total(c.counts) == dropped_total(c.reported)) return;
+  const uint64_t now = now_ticks(base);
+  if (c.ever_reported && now - c.reported_at < kDropReportTicks) return;
+  const EnvelopeCounts& n = c.counts;
+  const EnvelopeCounts& r = c.reported;
+  const uint32_t a = c.config.address;
+  rex::GetLogger("net")->info(
+      "Console {}.{}.{}.{} dropped {} datagrams since its last report: {} without an envelope, {} under an unknown "
+      "key, {} with a wrong tag, {} replayed, {} too large, {} from an unknown sender, {} with a wrong count, {} "
+      "naming a class it cannot read, {} with a body its reader refused",
+      a >> 24, (a >> 16) & 255, (a >> 8) & 255, a & 255, dropped_total(n) - dropped_total(r), n.malformed - r.malformed,
+      n.unknown_key - r.unknown_key, n.bad_tag - r.bad_tag, n.replayed - r.replayed, n.oversized - r.oversized,
+      n.unknown_sender - r.unknown_sender, n.bad_count - r.bad_count, n.no_reader - r.no_reader,
+      n.refused_body - r.refused_body);
+  c.reported = n;
+  c.reported_at = now;
+  c.ever_reported = true;
+}
+
+// The first counter of a key this program sends under: the wall clock's
+// microseconds, so a program started again above all it sent before is not
+// taken for a replay by peers that keep its old window.
+uint64_t first_counter() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return static_cast<uint64_t>(t.tv_sec) * 1000000 + static_cast<uint64_t>(t.tv_nsec) / 1000;
+}
 
 }  // namespace
 
@@ -213,6 +269,19 @@ void Forget(const uint8_t* base) {
 EnvelopeCounts Counts(const uint8_t* base) {
   std::lock_guard lock(g_lock);
   return console_of(base).counts;
+}
+
+void CountDrop(const uint8_t* base, DropCause cause) {
+  std::lock_guard lock(g_lock);
+  Console& c = console_of(base);
+  switch (cause) {
+    case DropCause::kOversized: ++c.counts.oversized; break;
+    case DropCause::kUnknownSender: ++c.counts.unknown_sender; break;
+    case DropCause::kBadCount: ++c.counts.bad_count; break;
+    case DropCause::kNoReader: ++c.counts.no_reader; break;
+    case DropCause::kRefusedBody: ++c.counts.refused_body; break;
+  }
+  report_drops(c, base);
 }
 
 void ScriptConnectLost(const uint8_t* base, uint32_t address) {
@@ -355,7 +424,9 @@ uint32_t do_send(Console& c, uint8_t* base, const PPCContext& ctx) {
     if (peer == c.peers.end() || !peer->second.keyed) return fail(c, kWsaEHostUnreach);
     auto key = c.keys.find(peer->second.key);
     if (key == c.keys.end()) return fail(c, kWsaEHostUnreach);
-    const uint64_t counter = ++c.send_counters[key->first];
+    auto [counter_at, fresh] = c.send_counters.try_emplace(key->first, 0);
+    if (fresh) counter_at->second = first_counter();
+    const uint64_t counter = ++counter_at->second;
     d.bytes = SealEnvelope(key->first, key->second, counter, c.config.address, address, payload);
   } else {
     d.bytes = payload;
@@ -373,31 +444,32 @@ uint32_t do_send(Console& c, uint8_t* base, const PPCContext& ctx) {
 
 // The next datagram a socket holds that the console takes: its own
 // broadcasts and datagrams whose envelope fails are passed over (and
-// counted). Answers the game's bytes and the sender, or false when nothing
-// is waiting.
-bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, std::vector<uint8_t>& wire, size_t& offset,
-                   size_t& length, sockaddr_in& from) {
+// counted). Answers where the game's bytes lie in the console's receive
+// buffer, their length as sent, and the sender; false when nothing is
+// waiting.
+bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, size_t& got, size_t& offset, size_t& length,
+                   sockaddr_in& from) {
+  if (!c.wire) c.wire = std::make_unique<uint8_t[]>(kHostReceiveBuffer);
+  uint8_t* wire = c.wire.get();
   const int fds[2] = {s.fd, s.broadcast_fd};
   for (int fd : fds) {
     if (fd < 0) continue;
     while (true) {
-      wire.resize(kHostReceiveBuffer);
       socklen_t from_length = sizeof from;
-      const ssize_t n = ::recvfrom(fd, wire.data(), wire.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&from),
+      const ssize_t n = ::recvfrom(fd, wire, kHostReceiveBuffer, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from),
                                    &from_length);
       if (n < 0) break;
-      const size_t got = std::min(static_cast<size_t>(n), wire.size());
+      got = std::min(static_cast<size_t>(n), kHostReceiveBuffer);
       const uint32_t sender = ntohl(from.sin_addr.s_addr);
       if (fd == s.broadcast_fd && sender == c.config.address) continue;
       if (s.protocol != kProtocolVdp) {
         offset = 0;
         length = static_cast<size_t>(n);
-        wire.resize(got);
         return true;
       }
       WindowContext windows{&c, sender};
-      const OpenedEnvelope opened = OpenEnvelope(std::span<const uint8_t>(wire.data(), got), sender,
-                                                 c.config.address, lookup_key, &c, window_for, &windows);
+      const OpenedEnvelope opened = OpenEnvelope(std::span<const uint8_t>(wire, got), sender, c.config.address,
+                                                 lookup_key, &c, window_for, &windows);
       const char* why = nullptr;
       switch (opened.verdict) {
         case EnvelopeVerdict::kAccepted: break;
@@ -409,6 +481,7 @@ bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, std::vector<u
       if (why) {
         rex::GetLogger("net")->debug("Secure datagram from {}.{}.{}.{} dropped: {}", sender >> 24, (sender >> 16) & 255,
                                      (sender >> 8) & 255, sender & 255, why);
+        report_drops(c, base);
         continue;
       }
       ++c.counts.accepted;
@@ -431,23 +504,25 @@ bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, std::vector<u
 uint32_t do_receive(Console& c, uint8_t* base, const PPCContext& ctx) {
   // A console that only listens takes a changed loss up (and logs it) too.
   if (!c.tap) settings_loss(c);
+  // Drops held back by the minute's limit are reported once it has passed.
+  report_drops(c, base);
   HostSocket* s = socket_of(c, ctx.r3.u32);
   if (!s) return fail(c, kWsaENotSock);
   if (!s->bound) return fail(c, kWsaEInval);
   const uint32_t buffers = ctx.r4.u32, count = ctx.r5.u32, received = ctx.r6.u32, flags = ctx.r7.u32;
   const uint32_t from = ctx.r8.u32, from_length = ctx.r9.u32;
   if (count > kMaxBuffers || (count > 0 && buffers == 0)) return fail(c, kWsaEFault);
-  std::vector<uint8_t> wire;
-  size_t offset = 0, length = 0;
+  size_t got = 0, offset = 0, length = 0;
   sockaddr_in sender{};
-  if (!next_datagram(c, base, *s, wire, offset, length, sender)) return fail(c, kWsaEWouldBlock);
+  if (!next_datagram(c, base, *s, got, offset, length, sender)) return fail(c, kWsaEWouldBlock);
+  const uint8_t* wire = c.wire.get();
   // What the wire cut short (MSG_TRUNC) counts as too large too.
-  const size_t available = std::min(length, wire.size() - std::min(offset, wire.size()));
+  const size_t available = std::min(length, got - std::min(offset, got));
   size_t copied = 0;
   for (uint32_t i = 0; i < count && copied < available; ++i) {
     const uint32_t room = Load32(base, buffers + 8 * i), at = Load32(base, buffers + 8 * i + 4);
     const size_t n = std::min<size_t>(room, available - copied);
-    if (n) rex::WriteBytes(base, at, wire.data() + offset + copied, n);
+    if (n) rex::WriteBytes(base, at, wire + offset + copied, n);
     copied += n;
   }
   if (received) Store32(base, received, static_cast<uint32_t>(copied));
@@ -589,11 +664,13 @@ TB_GUEST_FUNCTION(__imp__XNetRegisterKey) {
   const KeyId id = key_id_at(base, ctx.r3.u32);
   ExchangeKey key;
   rex::ReadBytes(base, ctx.r4.u32, key.data(), key.size());
-  ctx.r3.u64 = c.keys.emplace(id, key).second ? 0 : kWsaEAlready;
+  ctx.r3.u64 = c.keys.try_emplace(id, key).second ? 0 : kWsaEAlready;
 }
 
 TB_GUEST_FUNCTION(__imp__XNetUnregisterKey) {
   TB_NET_CONSOLE;
+  // The senders' windows under the key stay: were it registered again, its
+  // old datagrams would still be taken.
   ctx.r3.u64 = ctx.r3.u32 && c.keys.erase(key_id_at(base, ctx.r3.u32)) ? 0 : kWsaEInval;
 }
 
@@ -638,6 +715,8 @@ TB_GUEST_FUNCTION(__imp__XNetInAddrToXnAddr) {
   ctx.r3.u64 = 0;
 }
 
+// The peer's address and link are forgotten; its replay windows stay with
+// the key, so nothing it sent is taken again.
 TB_GUEST_FUNCTION(__imp__XNetUnregisterInAddr) {
   TB_NET_CONSOLE;
   c.peers.erase(ctx.r3.u32);

@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
 
 #include "rex/function_table.h"
+#include "rex/indirect_check.h"
 #include "rex/logging.h"
 
 namespace rex {
@@ -21,6 +23,19 @@ struct SlotRegistry {
 SlotRegistry& registry() {
   static SlotRegistry* instance = new SlotRegistry;  // used during static init and exit
   return *instance;
+}
+
+// The port's routines by their address from kPortRoutineBase, read without
+// the registry's lock: class tables and hooks call them on every message.
+constexpr uint32_t kPortRoutineSpan = 1u << 14;
+std::array<std::atomic<GuestFunctionSlot*>, kPortRoutineSpan>& port_routines() {
+  static auto* table = new std::array<std::atomic<GuestFunctionSlot*>, kPortRoutineSpan>{};
+  return *table;
+}
+GuestFunctionSlot* port_routine(uint32_t target) {
+  const uint32_t offset = target - kPortRoutineBase;
+  if ((offset & 3) != 0 || offset / 4 >= kPortRoutineSpan) return nullptr;
+  return port_routines()[offset / 4].load(std::memory_order_acquire);
 }
 
 std::atomic<const GuestFunctionPair*> g_function_table{nullptr};
@@ -101,8 +116,10 @@ uint32_t GuestRoutineAddress(GuestFunctionSlot& slot) {
   std::lock_guard lock(reg.mutex);
   auto [it, inserted] = reg.routine_addresses.emplace(&slot, 0);
   if (inserted) {
-    it->second = kPortRoutineBase + 4 * static_cast<uint32_t>(reg.routine_addresses.size() - 1);
+    const uint32_t index = static_cast<uint32_t>(reg.routine_addresses.size() - 1);
+    it->second = kPortRoutineBase + 4 * index;
     reg.by_address.emplace(it->second, &slot);
+    if (index < kPortRoutineSpan) port_routines()[index].store(&slot, std::memory_order_release);
   }
   return it->second;
 }
@@ -247,6 +264,41 @@ std::string DescribeStop(const GuestCallStopped& stop) {
   return fmt::format("{}, whose indirect call to guest 0x{:08X} reaches no function", who, stop.guest_address);
 }
 
+namespace {
+
+// The slot declared at an address, for indirect calls the table does not
+// answer (port routines, doubled slots): an address's slot never changes
+// once declared, so each thread keeps the ones it met, and the registry's
+// lock is taken once per address.
+GuestFunctionSlot* slot_at(uint32_t target) {
+  if (GuestFunctionSlot* slot = port_routine(target)) return slot;
+  struct Seen {
+    uint32_t address = 0;
+    GuestFunctionSlot* slot = nullptr;
+  };
+  thread_local std::array<Seen, 256> seen{};
+  Seen& s = seen[(target >> 2) & 255];
+  if (s.slot && s.address == target) return s.slot;
+  GuestFunctionSlot* slot = FindGuestSlot(target);
+  if (slot) s = {target, slot};
+  return slot;
+}
+
+}  // namespace
+
+bool IndirectTargetResolves(const uint8_t* base, uint32_t target) {
+  if (!is_function_start(target)) return false;
+  const uint32_t offset = target - kCodeBase;
+  if (offset < kIndirectSpan) {
+    PPCFunc* f;
+    std::memcpy(&f, base + IndirectEntryOffset(target), sizeof f);
+    if (f) return true;
+  }
+  GuestFunctionSlot* slot = slot_at(target);
+  if (slot) return slot->resolved() != nullptr || slot->has_double();
+  return runtime::ResolveIndirectFunction(target) != nullptr;
+}
+
 void CallUnresolved(PPCContext& ctx, uint8_t* base, uint32_t target, std::source_location where) {
   if (!is_function_start(target)) {
     const GuestCallStopped stop = indirect_stop(target, where);
@@ -255,7 +307,8 @@ void CallUnresolved(PPCContext& ctx, uint8_t* base, uint32_t target, std::source
         target, function_of(stop.caller));
     throw stop;
   }
-  if (GuestFunctionSlot* slot = FindGuestSlot(target)) {
+  GuestFunctionSlot* slot = slot_at(target);
+  if (slot) {
     slot->Call(ctx, base);
     return;
   }

@@ -201,5 +201,34 @@ TEST_F(BitStreamTest, ThirteenBitsOfGameDataTakeTwoBytesWithZeroHighBits) {
   EXPECT_EQ(ReadU8(kStorage + 1), 0x1F);
 }
 
+// Random fields against a bit-by-bit model: far from the capacity (whole
+// words) and up to it (the last bytes one at a time), the bytes the fields
+// reach hold their bits, the ones past the last field what they held.
+TEST_F(BitStreamTest, RandomFieldsMatchABitByBitModelInWordsAndNearTheEnd) {
+  for (uint32_t capacity : {64u, 41u}) {
+    SCOPED_TRACE(testing::Message() << "capacity " << capacity);
+    Init(capacity);
+    std::vector<uint8_t> model(64, 0xEE);
+    std::vector<std::pair<uint32_t, uint32_t>> fields;
+    uint32_t at = 0, seed = 115;
+    while (true) {
+      seed = seed * 1664525u + 1013904223u;
+      const uint32_t width = seed % 33, value = seed * 2654435761u;
+      if ((at + width + 7) / 8 > capacity) break;
+      ASSERT_TRUE(Write(value, width)) << "at bit " << at;
+      for (uint32_t b = 0; b < width; ++b, ++at) {
+        if (at % 8 == 0) model[at / 8] = 0;
+        model[at / 8] = static_cast<uint8_t>(model[at / 8] | ((value >> b) & 1) << (at % 8));
+      }
+      fields.push_back({width, width < 32 ? value & ((1u << width) - 1) : value});
+    }
+    EXPECT_EQ(Position(), at);
+    EXPECT_EQ(Bytes(64), model);
+    Rewind();
+    for (const auto& [width, value] : fields) ASSERT_EQ(Read(width), value) << "width " << width;
+    EXPECT_FALSE(bitstream::Failed(Stream()));
+  }
+}
+
 }  // namespace
 }  // namespace tb::test

@@ -152,7 +152,10 @@ class ReliableDeliveryTest : public NetConsolesTest {
     rex::ReadBytes(network_->console(0).base(), kKeyId, id.data(), 8);
     rex::ReadBytes(network_->console(0).base(), kKey, key.data(), 16);
     netlib::OutgoingDatagram d = network_->sent(0).back();
-    d.bytes = netlib::SealEnvelope(id, key, 1000 + forged_++, network_->address(0), network_->address(1), game_bytes);
+    // Counters above what the sender has used, as its clock-based start puts them anywhere.
+    uint64_t last = 0;
+    for (int i = 12; i < 20; ++i) last = last << 8 | d.bytes[static_cast<size_t>(i)];
+    d.bytes = netlib::SealEnvelope(id, key, last + 1000 + forged_++, network_->address(0), network_->address(1), game_bytes);
     ASSERT_TRUE(netlib::Transmit(d));
   }
   uint32_t forged_ = 0;

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <map>
+#include <random>
 #include <vector>
 
+#include "consolelib/net_envelope.h"
+#include "consolelib/net_library.h"
 #include "game/net_core/lobby_consoles.h"
 #include "game/net_core/lobby_tables.h"
 #include "game/net_replication/shared_object_bench.h"
@@ -30,6 +33,7 @@
 #include "net_replication/shared_objects.h"
 #include "net_transport/net_state.h"
 #include "net_transport/online_state.h"
+#include "net_transport/peer_removal.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/system_link.h"
 #include "net_transport/transport_classes.h"
@@ -475,6 +479,174 @@ TEST_F(SystemLinkConsolesTest, AClientWhoseLinkIsCutIsRemovedOnTheOthers) {
   EXPECT_EQ(PeerWithId(1, cut), 0u) << "the other client heard of it";
   EXPECT_NE(PeerWithId(1, OwnId(kHost)), 0u) << "and kept its own link to the host";
   EXPECT_EQ(NetState(B(1)).mode, 4);
+}
+
+// Hostile datagrams between a host and its joiner, sealed by the sender's
+// own secure socket (what anyone who holds the session key can send from a
+// spoofed address): each is dropped and counted, no console stops, and the
+// match goes on as it was.
+class HostileDatagramTest : public SystemLinkConsolesTest {
+ protected:
+  void SetUp() override {
+    SystemLinkConsolesTest::SetUp();
+    Start(2, 0);
+    Host();
+    FindAndJoin(1);
+    if (HasFatalFailure()) return;
+    joiner_id_ = OwnId(1);
+    host_id_ = OwnId(kHost);
+  }
+  // The game's bytes `bytes` through console `from`'s secure socket to `to`.
+  void SendRaw(int from, int to, const std::vector<uint8_t>& bytes) {
+    constexpr uint32_t kAt = netconsoles::kScratch + 0x1000;
+    uint8_t* b = B(from);
+    rex::WriteBytes(b, kAt + 0x100, bytes.data(), bytes.size());
+    Store32(b, kAt, static_cast<uint32_t>(bytes.size()));
+    Store32(b, kAt + 4, kAt + 0x100);
+    Store16(b, kAt + 0x20, 2);
+    Store16(b, kAt + 0x22, kDatagramPort);
+    Store32(b, kAt + 0x24, network_->address(to));
+    ASSERT_EQ(M(from).Call(slots::__imp__WSASendTo, {Load32(b, kDatagramSocket), kAt, 1, kAt + 0x40, 0, kAt + 0x20, 16, 0}).u32(),
+              0u);
+  }
+  // The receive pump once on console i, which must not stop.
+  void Receive(int i) { ASSERT_FALSE(M(i).Call(slots::ReceivePump).stopped) << "console " << i << " stopped"; }
+  // The two stay joined: each keeps the other's record under its id, in a network game.
+  void ExpectTheMatchGoesOn() {
+    FramesUntil([] { return false; }, 30);
+    EXPECT_NE(PeerWithId(kHost, joiner_id_), 0u) << "the host keeps the joiner";
+    EXPECT_NE(PeerWithId(1, host_id_), 0u) << "the joiner keeps the host";
+    EXPECT_EQ(OwnId(1), joiner_id_);
+    for (int i : {0, 1}) EXPECT_EQ(NetState(B(i)).mode, 4) << "console " << i;
+  }
+  uint32_t joiner_id_ = 0, host_id_ = 0;
+};
+
+TEST_F(HostileDatagramTest, EveryClassIdWithGarbageBodiesIsDroppedOrReadAndNoConsoleStops) {
+  std::mt19937 random(115);
+  for (const auto& [from, to] : {std::pair{1, kHost}, std::pair{kHost, 1}}) {
+    SCOPED_TRACE(testing::Message() << "to console " << to);
+    const netlib::EnvelopeCounts before = netlib::Counts(B(to));
+    for (uint32_t id = 0; id < 256; ++id) {
+      SCOPED_TRACE(testing::Message() << "class " << id);
+      for (int body = 0; body < 4; ++body) {
+        // A game data count that covers the class id and the body, a body of
+        // 0 to 64 random bytes, and 0 to 16 random secondary bytes behind it.
+        const size_t length = random() % 65, secondary = random() % 17;
+        std::vector<uint8_t> bytes{0, static_cast<uint8_t>(1 + length), static_cast<uint8_t>(id)};
+        for (size_t k = 0; k < length + secondary; ++k) bytes.push_back(static_cast<uint8_t>(random()));
+        SendRaw(from, to, bytes);
+      }
+      Receive(to);
+      if (HasFatalFailure()) return;
+    }
+    const netlib::EnvelopeCounts after = netlib::Counts(B(to));
+    EXPECT_GT(after.no_reader, before.no_reader) << "ids past the class table, classes without a table";
+    EXPECT_GT(after.refused_body, before.refused_body) << "bodies cut short";
+  }
+  ExpectTheMatchGoesOn();
+}
+
+// The joiner's datagrams to the host sent again: a second and a minute
+// later they are refused as replays; once the host has removed the joiner
+// they are refused too (its window stays with the key), so the old join
+// request admits nobody, and what the removed joiner sends afterwards is
+// dropped as from an unknown sender.
+TEST_F(HostileDatagramTest, ReplaysOfTheJoinersDatagramsLaterAndAfterItsRemovalAreRefused) {
+  std::vector<netlib::OutgoingDatagram> old;
+  for (const netlib::OutgoingDatagram& d : network_->sent(1))
+    if (d.to_address == network_->address(kHost)) old.push_back(d);
+  ASSERT_GE(old.size(), 2u) << "the join request and what followed it";
+  auto replay = [&] {
+    const uint64_t before = netlib::Counts(B(kHost)).replayed;
+    for (const netlib::OutgoingDatagram& d : old) ASSERT_TRUE(netlib::Transmit(d));
+    Receive(kHost);
+    EXPECT_EQ(netlib::Counts(B(kHost)).replayed - before, old.size());
+  };
+  struct Case {
+    const char* name;
+    int frames;  // waited first
+    bool removed;
+  };
+  for (const Case& c : {Case{"a second later", 60, false}, Case{"a minute later", 3600, false},
+                        Case{"after the removal", 0, true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.removed) {
+      network_->Impair(1, kHost, {.cut = true});
+      ASSERT_FALSE(M(kHost).Call(slots::PeerRemove, {PeerWithId(kHost, joiner_id_), 0}).stopped);
+      ASSERT_EQ(PeerWithId(kHost, joiner_id_), 0u);
+    }
+    FramesUntil([] { return false; }, c.frames);
+    replay();
+    if (HasFatalFailure()) return;
+  }
+  // The removed joiner goes on keeping its link (a heartbeat after a silent
+  // second): the host takes none of it as a new sender, and counts it.
+  network_->Impair(1, kHost, {});
+  const uint64_t unknown = netlib::Counts(B(kHost)).unknown_sender;
+  link_upkeep_ = true;
+  FramesUntil([] { return false; }, 120);
+  EXPECT_GT(netlib::Counts(B(kHost)).unknown_sender, unknown);
+  EXPECT_EQ(PeerWithId(kHost, joiner_id_), 0u) << "the removed joiner was admitted again";
+  EXPECT_EQ(NetState(B(kHost)).mode, 4);
+}
+
+// A second of a flood at 10,000 datagrams a second from the joiner's
+// address, none of which needs the key: random bytes, cut-short headers,
+// wrong tags under the session's key id and 64 KB datagrams. The host reads
+// and drops them every frame and the match goes on.
+TEST_F(HostileDatagramTest, AFloodOfForgedDatagramsIsDroppedEveryFrameAndTheMatchGoesOn) {
+  link_upkeep_ = true;
+  netlib::OutgoingDatagram genuine;
+  for (const netlib::OutgoingDatagram& d : network_->sent(1))
+    if (d.to_address == network_->address(kHost)) genuine = d;
+  ASSERT_FALSE(genuine.bytes.empty());
+  netlib::KeyId id;
+  std::copy(genuine.bytes.begin() + 4, genuine.bytes.begin() + 12, id.begin());
+  const netlib::ExchangeKey wrong_key{};
+  std::mt19937 random(10000);
+  const netlib::EnvelopeCounts before = netlib::Counts(B(kHost));
+  uint32_t sent = 0;
+  for (int frame = 0; frame < 60; ++frame) {
+    for (int k = 0; k < 167; ++k, ++sent) {
+      netlib::OutgoingDatagram d = genuine;
+      switch (sent % 4) {
+        case 0: d.bytes.resize(1 + random() % 1264); break;
+        case 1: d.bytes.resize(random() % netlib::kEnvelopeHeaderSize); break;
+        case 2: {
+          std::vector<uint8_t> body(random() % 1024);
+          for (uint8_t& b : body) b = static_cast<uint8_t>(random());
+          d.bytes = netlib::SealEnvelope(id, wrong_key, random(), network_->address(1), network_->address(kHost), body);
+          break;
+        }
+        case 3: d.bytes.resize(65000); break;
+      }
+      if (sent % 4 != 2)
+        for (size_t b = 0; b < std::min<size_t>(d.bytes.size(), 64); ++b) d.bytes[b] = static_cast<uint8_t>(random());
+      netlib::Transmit(d);
+    }
+    Step();
+  }
+  const netlib::EnvelopeCounts after = netlib::Counts(B(kHost));
+  // What the kernel's queue could not hold never reached the console.
+  EXPECT_GT(after.malformed + after.bad_tag + after.unknown_key - before.malformed - before.bad_tag - before.unknown_key,
+            sent / 2);
+  EXPECT_GT(after.accepted, before.accepted) << "the joiner's own datagrams still arrive";
+  ExpectTheMatchGoesOn();
+}
+
+// Ten seconds over links that lose a tenth, duplicate a twentieth and hold
+// some back up to three frames (50 ms) both ways: the links are kept and
+// the two stay joined.
+TEST_F(HostileDatagramTest, ABadLinkBothWaysKeepsTheMatchGoing) {
+  link_upkeep_ = true;
+  const LinkImpairment bad{.loss = 0.1, .duplicate = 0.05, .reorder = 0.2};
+  network_->Impair(1, kHost, bad);
+  network_->Impair(kHost, 1, bad);
+  const uint64_t replayed = netlib::Counts(B(kHost)).replayed;
+  FramesUntil([] { return false; }, 600);
+  EXPECT_GT(netlib::Counts(B(kHost)).replayed, replayed) << "the duplicates were refused";
+  ExpectTheMatchGoesOn();
 }
 
 }  // namespace

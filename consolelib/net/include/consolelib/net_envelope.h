@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -36,7 +35,25 @@ class ReplayWindow {
   uint64_t seen_ = 0;  // bit i: highest_ - i was taken
 };
 
+// A session key made ready for tags: the HMAC's hash states after the key's
+// inner and outer blocks, worked out once per key instead of per datagram,
+// so a tag costs no key set-up and no allocation.
+class TagKey {
+ public:
+  explicit TagKey(const ExchangeKey& key);
+  // The tag over the header's first 20 bytes, both addresses and the payload.
+  std::array<uint8_t, kEnvelopeTagSize> Tag(const uint8_t* header, uint32_t sender, uint32_t receiver,
+                                            std::span<const uint8_t> payload) const;
+
+ private:
+  static constexpr size_t kStateSize = 112;
+  alignas(8) std::array<uint8_t, kStateSize> inner_{};
+  alignas(8) std::array<uint8_t, kStateSize> outer_{};
+};
+
 // Sender and receiver are IPv4 addresses in host order.
+std::vector<uint8_t> SealEnvelope(const KeyId& id, const TagKey& key, uint64_t counter, uint32_t sender,
+                                  uint32_t receiver, std::span<const uint8_t> payload);
 std::vector<uint8_t> SealEnvelope(const KeyId& id, const ExchangeKey& key, uint64_t counter, uint32_t sender,
                                   uint32_t receiver, std::span<const uint8_t> payload);
 
@@ -49,8 +66,8 @@ struct OpenedEnvelope {
   std::span<const uint8_t> payload;  // inside the datagram given
 };
 
-// The registered key of an id, or none.
-using KeyLookup = std::optional<ExchangeKey> (*)(const void* context, const KeyId& id);
+// The registered key of an id, or null.
+using KeyLookup = const TagKey* (*)(const void* context, const KeyId& id);
 
 // Checks a datagram. `window`, when given, is the sender's for the key the
 // datagram names (looked up by the caller from the id); the counter is taken

@@ -32,15 +32,27 @@ void Configure(const uint8_t* base, const ConsoleConfig& config);
 // Closes the console's sockets and forgets its keys and addresses.
 void Forget(const uint8_t* base);
 
-// What a console dropped at its secure sockets.
+// What a console dropped at its secure sockets, and what the game's receive
+// side dropped of what the envelope let through (CountDrop).
 struct EnvelopeCounts {
   uint64_t accepted = 0;
   uint64_t malformed = 0;
   uint64_t unknown_key = 0;
   uint64_t bad_tag = 0;
   uint64_t replayed = 0;
+  uint64_t oversized = 0;       // cut short by the buffers it was read into
+  uint64_t unknown_sender = 0;  // no record for it and none taken
+  uint64_t bad_count = 0;       // its game data count reaches past its end
+  uint64_t no_reader = 0;       // a message class with no reader or table
+  uint64_t refused_body = 0;    // a message its reader refused
 };
 EnvelopeCounts Counts(const uint8_t* base);
+
+enum class DropCause { kOversized, kUnknownSender, kBadCount, kNoReader, kRefusedBody };
+// The game's receive side counts a datagram it dropped. The drops of every
+// cause are logged at the default level, at most once a minute of the
+// console's time while they go on.
+void CountDrop(const uint8_t* base, DropCause cause);
 
 // The link to a known address reads lost from now on, until the game
 // connects to it again and a datagram from it is heard.

@@ -212,9 +212,11 @@ struct DeviceDraw {
   std::string kind;  // "vertices", "up", "stream", "indexed"
   uint32_t primitive, count, stride, data;
 };
+// The draws and calls since the last ResetStandIn, in order; of a long run
+// only the latest (kStandInLogLimit to twice that many) are kept.
+inline constexpr size_t kStandInLogLimit = 32768;
 const std::vector<DeviceDraw>& Draws();
 void RecordDraw(DeviceDraw draw);
-// The calls since the last ResetStandIn, in order.
 const std::vector<DeviceCall>& CallLog();
 std::vector<DeviceCall> CallsTo(const std::string& name);
 // Forgets the log and the compiled texts (each test's guest memory is fresh).
