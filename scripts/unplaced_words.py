@@ -187,11 +187,11 @@ def classify(words):
         elif w['name'] in IMAGE_DATA_NAMES:
             w['kind'], w['value'], w['reason'] = 3, '', 'game data the image holds (reviewed)'
         elif w['name'] in written:
-            w['kind'], w['value'], w['reason'] = 0, '0 at start', 'the game writes it'
+            w['kind'], w['value'], w['reason'] = 0, '0 at start', 'by rule: the game writes it'
         elif w['address'] - BASE >= GAME_WORDS_FROM and RUN_TIME_NAME.search(w['name']):
-            w['kind'], w['value'], w['reason'] = 0, '0 at start', 'by its name: a record, list or word the game keeps'
+            w['kind'], w['value'], w['reason'] = 0, '0 at start', 'by rule (its name): a record, list or word the game keeps'
         else:
-            w['kind'], w['value'], w['reason'] = 3, '', 'game data the image holds; no value known'
+            w['kind'], w['value'], w['reason'] = 3, '', 'by rule: an image constant or table the port has no value for'
     # Two names of one address are one word: a name without a value of its
     # own takes the other's kind.
     by_address = {}

@@ -86,14 +86,14 @@ constexpr BuiltInValue kValues[] = {
     F(options::kVolumeLabelX, 100.0f),
     F(options::kVolumeSliderYOffset, 24.0f),
     F(options::kVolumeSliderHeight, 12.0f),
-    // The main menu's item texts start at x 100, a row takes hits 24 high.
-    W(fe::kMainMenuTextX, 100),
-    W(fe::kMainMenuHitHeight, 24),
     F(options::kVolumeFraction, 1.0f / 32767.0f, kGiven),
     F(options::kSliderGrey, 1.0f),
     F(options::kSliderFilledAlpha, 1.0f),
     F(options::kSliderRestAlpha, 0.25f),
     F(options::kSliderFullScale, 1.0f),
+    // The main menu's item texts start at x 100, a row takes hits 24 high.
+    W(fe::kMainMenuTextX, 100),
+    W(fe::kMainMenuHitHeight, 24),
     // Screens 3 and 4 on the 640 x 480 menu plane. The character's view.
     F(Setting(offsetof(ModelDisplaySettings, eye)), 0.0f),
     F(Setting(offsetof(ModelDisplaySettings, eye)) + 4, 50.0f),
@@ -117,6 +117,7 @@ constexpr BuiltInValue kValues[] = {
     F(kOpeningPerspective + 4, 1.0f),
     F(kOpeningPerspective + 8, 1.0f),
     F(kOpeningPerspective + 12, 2000.0f),
+    // The fade's alpha runs 0..255 (given): its scale makes that 0..1.
     F(kFadeAlphaScale, 1.0f / 255.0f, kGiven),
     // The orthographic plane: top, bottom, near, far; left and right for
     // option 2 (wide), option 1 and the rest (left is then the top's 0).
@@ -171,17 +172,20 @@ constexpr BuiltInValue kValues[] = {
     F(kPartScales, 1.5f),
     F(kPartScales + 4, 1.2f),
     F(kPartScales + 8, 1.0f),
-    // Screen 25's view of the presented character (440 x 330).
+    // Screen 25's view of the presented character.
     F(kPresentationProjection, 50.0f),
     F(kPresentationRange, 1.0f),
     F(kPresentationRange + 4, 2000.0f),
+    // Its viewport is 440 x 330 (given), the aspect of that.
     F(kPresentationAspect, 440.0f / 330.0f, kGiven),
     // The player card's peer icon: a square a text row high.
     F(netfront::kCardPeerIconSize, 16.0f),
     // A player's motion as the other consoles see it. The state message's
-    // yaw and pitch are 9 bits over a full turn (given); positions go to an
-    // eighth of a unit and back, rounded to nearest; the playback clock
-    // catches up 2 ms a frame at 60 frames a second.
+    // yaw and pitch are 9 bits over a full turn, a full turn in radians
+    // (given); positions go to an eighth of a unit and back, rounded to
+    // nearest; the playback clock catches up 2 ms a frame at 60 frames a
+    // second (the network clock's per-frame value is in seconds), a tenth
+    // of a second in under a second.
     F(kBaselineQuantScale, 8.0f),
     F(kBaselineDequantScale, 0.125f),
     F(kBaselineRounding, 0.5f),

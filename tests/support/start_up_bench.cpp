@@ -58,6 +58,15 @@ constexpr Value kData[] = {
 
 }  // namespace
 
+int StartUpBench::FramesIn(uint8_t from, int limit) {
+  int n = 0;
+  while (StateByte() == from && n < limit) {
+    Call(slots::ModelDisplayDraw);
+    ++n;
+  }
+  return n;
+}
+
 void StartUpBench::SetUp() {
   FrontEndBench::SetUp();
   RecordDrawing();

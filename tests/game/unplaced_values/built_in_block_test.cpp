@@ -19,15 +19,6 @@ class BuiltInScreenFourTest : public StartUpBench {
     StartUpBench::SetUp();
     ApplyBuiltInBlock(base());
   }
-  // Draws until the state byte leaves `from`; the frames it took.
-  int FramesIn(uint8_t from) {
-    int n = 0;
-    while (StateByte() == from && n < 20000) {
-      Call(slots::ModelDisplayDraw);
-      ++n;
-    }
-    return n;
-  }
 };
 
 TEST_F(BuiltInScreenFourTest, DiscsCrossInNinetyFramesAndTheOpeningRestsInFortyFive) {
