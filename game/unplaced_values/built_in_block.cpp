@@ -46,6 +46,19 @@ constexpr BuiltInValue kValues[] = {
     F(kStickFullScale, 80.0f),
     F(kLookGain, 0.05f),
     F(kWalkFactor, 1.0f),
+    // The player's rise onto higher ground: each tick closes half the gap
+    // (the start scale undoes the end scale, so a resting height stays).
+    F(kRiseSmoothPre, 2.0f),
+    F(kRiseSmoothDecay, 0.5f),
+    F(kRiseSmoothPost, 0.5f),
+    // Its fall: 0.125 units a tick squared, a character's height (60) in some
+    // 31 ticks, half a second; the same under the modifier, for want of
+    // another value. The height moves by the mean of the old and new speeds
+    // (given), and a landing's speed is that of a fall of the height dropped.
+    F(kPlayerGravity, 0.125f),
+    F(kGravityModified, 0.125f),
+    F(kMovesUnitSpeed, 0.5f, kGiven),
+    F(kImpactFactor, 0.25f),
     // The move probe's height band from the floor: from a step (10) to a
     // character's height (60).
     F(kHeightLead, 60.0f),

@@ -1,11 +1,17 @@
 // The program's own values of the port's block with the real routines that
 // read them, the fallbacks where a word reads 0, and the block's counts.
+#include <cmath>
 #include <set>
 
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/model_display.h"
 #include "game/net_replication/motion_bench.h"
 #include "net_replication/player_motion.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_moves.h"
+#include "player_support/player_support.h"
+#include "support/player_record_builder.h"
+#include "world_geometry/world_geometry.h"
 #include "support/start_up_bench.h"
 #include "unplaced_values/built_in_block.h"
 #include "unplaced_zero.h"
@@ -80,6 +86,52 @@ TEST_F(BuiltInScreenFourTest, WithoutTheOpeningModelsNamesScreenThreeOpensNothin
   EXPECT_EQ(StateByte(), 2);
   EXPECT_EQ(frames, 231);
   EXPECT_EQ(Count("DrawModelParts"), 0u);
+}
+
+// The player's vertical step on flat ground at `ground_`, nothing around.
+class BuiltInVerticalStepTest : public GuestBench {
+ protected:
+  static constexpr uint32_t kRecord = 0x40100000, kBody = 0x40130000, kTriangle = 0x40140000;
+  void SetUp() override {
+    GuestBench::SetUp();
+    PlayerRecordBuilder(base(), kRecord).Slot(1).Current().Position(0, 0, 0, kTriangle).Body(kBody);
+    WriteF32(kPadZero, 0.0f);
+    WriteU32(kFrameStep, 1);
+    WriteF32(kFrameStepFloat, 1.0f);
+    Double(slots::AltControlProbe, [this](PPCContext& c, uint8_t*) { c.f1.f64 = ground_; });
+    Double(slots::PlayerMoveCollisionProbe, [](PPCContext& c, uint8_t*) { c.r3.u64 = static_cast<uint64_t>(-1); });
+    Double(slots::TileFloorHeight, [](PPCContext& c, uint8_t*) { c.f1.f64 = -100.0; });
+    ApplyBuiltInBlock(base());
+  }
+  PlayerRecord& player() { return View<PlayerRecord>(base(), kRecord); }
+  // Steps until the height is within 0.01 of the ground; the steps it took.
+  int StepsToGround() {
+    int n = 0;
+    while (std::fabs(player().height - ground_) > 0.01f && n < 1000) {
+      Call(slots::PlayerVerticalStep, {0}, {0.0});
+      ++n;
+    }
+    return n;
+  }
+  float ground_ = 0;
+};
+
+TEST_F(BuiltInVerticalStepTest, AFallOfACharactersHeightLandsInHalfASecond) {
+  player().height = 60.0f;
+  player().ground_height = 60.0f;
+  EXPECT_EQ(StepsToGround(), 31);  // 0.125 x 31 x 31 / 2 passes 60
+  EXPECT_EQ(player().height, 0.0f);
+  EXPECT_EQ(player().vertical_speed, 0.0f);
+}
+
+TEST_F(BuiltInVerticalStepTest, AStepUpRisesOntoTheStepNotToZero) {
+  ground_ = 10.0f;
+  player().height = 0.0f;
+  player().ground_height = 0.0f;
+  Call(slots::PlayerVerticalStep, {0}, {0.0});
+  EXPECT_FLOAT_EQ(player().height, 5.0f);  // half the gap in one tick
+  EXPECT_LE(StepsToGround(), 10);
+  EXPECT_NEAR(player().height, 10.0f, 0.01f);
 }
 
 class BuiltInPlaybackTest : public MotionBench {
