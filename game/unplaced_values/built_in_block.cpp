@@ -46,6 +46,11 @@ constexpr BuiltInValue kValues[] = {
     F(kStickFullScale, 80.0f),
     F(kLookGain, 0.05f),
     F(kWalkFactor, 1.0f),
+    // The run after three seconds of full forward (given): at most half as
+    // fast again as the walk (the multiplier runs from 1 up to it), reached
+    // over a second. At 0 the player stopped once the run set in.
+    F(kRunRampRate, 0.5f / 60.0f),
+    F(kRunMaximum, 1.5f),
     // The player's rise onto higher ground: each tick closes half the gap
     // (the start scale undoes the end scale, so a resting height stays).
     F(kRiseSmoothPre, 2.0f),

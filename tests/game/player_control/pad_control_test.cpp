@@ -25,6 +25,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "unplaced_values/built_in_block.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"
@@ -349,6 +350,29 @@ TEST_F(PadControlTest, DigitalStrafeAndWalkRampInAndOut) {
   Frame(0, 0, 15 + 32.5f, 0);
   EXPECT_FLOAT_EQ(player().strafe_speed, 0.5f);
   EXPECT_FLOAT_EQ(player().strafe_ramp, 0.25f);
+}
+
+TEST_F(PadControlTest, TheProgramsRunValuesRunAfterThreeSecondsAndNeverStopThePlayer) {
+  WriteF32(kRunRampRate, 0.0f);
+  WriteF32(kRunMaximum, 0.0f);
+  ApplyBuiltInBlock(base());
+  WriteU32(kFrameStep, 1);
+  player().full_forward_ticks = 0;
+  player().run_multiplier = 1.0f;
+  for (int tick = 1; tick <= 180 + 70; ++tick) {
+    Frame(0, 0, 0, 80);
+    ASSERT_GE(player().run_multiplier, 1.0f) << tick;
+    ASSERT_GT(player().walk_speed, 0.0f) << tick;
+    // The run sets in on the 180th tick and takes a second to its top (60
+    // steps, one more for the float sum's rounding).
+    if (tick == 179 || tick == 180) {
+      EXPECT_EQ(player().run_multiplier > 1.0f, tick == 180) << tick;
+    }
+    if (tick == 238 || tick == 240) {
+      EXPECT_EQ(player().run_multiplier == 1.5f, tick == 240) << tick;
+    }
+  }
+  EXPECT_FLOAT_EQ(player().run_multiplier, 1.5f);
 }
 
 TEST_F(PadControlTest, RunMultiplierGrowsAfter180TicksOfFullForward) {
