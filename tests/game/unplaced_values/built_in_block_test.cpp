@@ -50,12 +50,11 @@ TEST_F(BuiltInScreenFourTest, AStepOfZeroEndsItsStateAtOnce) {
       settings().state = 3;
       state().lead_x = 680.0f;
     }
-    const int before = UnplacedZeroCount();
     EXPECT_EQ(FramesIn(c.state), 1) << c.state;
     EXPECT_EQ(StateByte(), c.state + 1);
     EXPECT_FLOAT_EQ(state().lead_x, c.lead_after);
-    // Logged the first time only.
-    EXPECT_LE(UnplacedZeroCount(), before + 1);
+    // Noted (and logged) by then, so a second note of the word is none.
+    EXPECT_FALSE(NoteUnplacedZero(c.step, "step", "again"));
     ApplyBuiltInBlock(base());
   }
   // While paused the state still waits, as with any step.
@@ -187,6 +186,15 @@ TEST_F(BuiltInPlaybackTest, ARateOfZeroCatchesUpAtOnce) {
   const Settled s = CatchUp();
   EXPECT_EQ(s.offset, -33);
   EXPECT_EQ(s.frame, 2);  // the step measured on the first frame, taken on the next
+}
+
+TEST(UnplacedZero, EachWordIsNotedOnceAndCounted) {
+  constexpr uint32_t kA = kUnplacedBase + 0x10EFFF0, kB = kA + 4;
+  const int before = UnplacedZeroCount();
+  EXPECT_TRUE(NoteUnplacedZero(kA, "kA", "first"));
+  EXPECT_FALSE(NoteUnplacedZero(kA, "kA", "second"));
+  EXPECT_TRUE(NoteUnplacedZero(kB, "kB", "another word"));
+  EXPECT_EQ(UnplacedZeroCount(), before + 2);
 }
 
 TEST(BuiltInBlock, EveryValueIsADeclaredWordOfItsKindAndLiesInTheBlock) {
