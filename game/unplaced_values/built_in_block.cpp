@@ -45,6 +45,14 @@ constexpr BuiltInValue kValues[] = {
     // the walk takes the stick's speed whole.
     F(kStickFullScale, 80.0f),
     F(kLookGain, 0.05f),
+    // The pitch takes the look's rate as it is (the same 3 degrees a tick as
+    // the turn); the auto-centre (the same word as the slow digital turn,
+    // given) returns the view at half that, so it ends (at 0 it never did,
+    // and the player could not pitch again); a held direction turns as a
+    // full tilt.
+    F(kManualPitchStep, 1.0f),
+    F(kSlowDigitalTurn, 0.5f),
+    F(kDigitalTurnAmount, 1.0f),
     F(kWalkFactor, 1.0f),
     // The run after three seconds of full forward (given): at most half as
     // fast again as the walk (the multiplier runs from 1 up to it), reached

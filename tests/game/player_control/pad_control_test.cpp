@@ -654,6 +654,26 @@ TEST_F(PadAutoCentreTest, AutoCentreLandsOnTheLevelPitch) {
   }
 }
 
+TEST_F(PadAutoCentreTest, OnTheProgramsValuesTheAutoCentreEndsAndThePitchFollowsTheStick) {
+  WriteF32(kSlowDigitalTurn, 0.0f);
+  WriteF32(kManualPitchStep, 0.0f);
+  ApplyBuiltInBlock(base());
+  player().auto_centre = 1;
+  player().pitch = 3.1f;
+  player().pitch_rate = 0.0f;
+  int frames = 0;
+  while (player().auto_centre != 0 && frames < 100) {
+    Frame(0, 0, 0, 0);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 4);  // 2 a frame at half: 3.1 in four
+  EXPECT_EQ(player().pitch, 0.0f);
+  // The stick's pitch rate goes into the pitch whole.
+  Frame(40, 40, 0, 0);
+  EXPECT_LT(player().pitch, 0.0f);
+  EXPECT_FLOAT_EQ(player().pitch, player().pitch_rate * ReadF32(kFrameStepFloat));
+}
+
 // The look-ahead tilts the target pitch toward the ground ahead: with a
 // clear line at the probe distance, with a blocked one at the hit point.
 TEST_F(PadAutoCentreTest, LookAheadSetsTheTargetPitch) {
