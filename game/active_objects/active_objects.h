@@ -273,6 +273,18 @@ struct ItemDropSender {
 // host. Returns whether the drop was applied.
 bool ApplyItemDropMessage(PPCContext& ctx, uint8_t* base, uint32_t message, const ItemDropSender& sender);
 inline constexpr uint32_t kFlyUnit = kUnplacedBase + 0x10108;
+// What the player takes on its way (image constants, places not known yet):
+// the pitch limit, two windows of the squared ground distance and the height
+// over the body, the line of sight's height, the door that counts as shut.
+inline constexpr uint32_t kPickupPitchLimit = kUnplacedBase + 0xFC00;
+inline constexpr uint32_t kPickupReachNear = kUnplacedBase + 0xFC04;
+inline constexpr uint32_t kPickupReachNearLow = kUnplacedBase + 0xFC08;
+inline constexpr uint32_t kPickupReachNearHigh = kUnplacedBase + 0xFC0C;
+inline constexpr uint32_t kPickupReachFar = kUnplacedBase + 0xFC10;  // second window (word +4888 of 60 or more)
+inline constexpr uint32_t kPickupReachFarLow = kUnplacedBase + 0xFC14;
+inline constexpr uint32_t kPickupReachFarHigh = kUnplacedBase + 0xFC18;
+inline constexpr uint32_t kPickupLineHeight = kUnplacedBase + 0xFC1C;
+inline constexpr uint32_t kPickupDoorNearlyClosed = kUnplacedBase + 0xFC20;
 inline constexpr uint32_t kPickupFactor = 0x82424BE4;  // sixth difficulty factor
 inline constexpr uint32_t kMessageWord = 0x830884C8;  // passed along with a message line
 

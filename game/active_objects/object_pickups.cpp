@@ -32,17 +32,6 @@ using namespace tb;
 namespace tb {
 namespace {
 
-// Image constants whose addresses are not known yet.
-constexpr uint32_t kPitchLimit = kUnplacedBase + 0xFC00;
-constexpr uint32_t kReachNear = kUnplacedBase + 0xFC04;       // squared ground distance, first window
-constexpr uint32_t kReachNearLow = kUnplacedBase + 0xFC08;
-constexpr uint32_t kReachNearHigh = kUnplacedBase + 0xFC0C;
-constexpr uint32_t kReachFar = kUnplacedBase + 0xFC10;        // second window (word +4888 of 60 or more)
-constexpr uint32_t kReachFarLow = kUnplacedBase + 0xFC14;
-constexpr uint32_t kReachFarHigh = kUnplacedBase + 0xFC18;
-constexpr uint32_t kLineHeight = kUnplacedBase + 0xFC1C;
-constexpr uint32_t kDoorNearlyClosed = kUnplacedBase + 0xFC20;
-
 constexpr int32_t kMessageChars = 100;
 
 // ObjectRecord fields.
@@ -190,23 +179,23 @@ bool within_reach(const Calls& c, uint32_t position, uint32_t object) {
   uint8_t* base = c.base;
   const int32_t stance = static_cast<int32_t>(Load32(base, c.player() + 4888));
   TB_CALL(CurrentPlayerPitchRadians);
-  if (static_cast<float>(ctx.f1.f64) < ImageFloat(base, kPitchLimit) && stance < 0) return false;
+  if (static_cast<float>(ctx.f1.f64) < ImageFloat(base, kPickupPitchLimit) && stance < 0) return false;
   const uint32_t body = c(slots::GetPlayerBodyObject);
   const float bx = View<PositionRecord>(base, body).x, by = View<PositionRecord>(base, body).y, bz = View<PositionRecord>(base, body).z;
   const float dx = View<ObjectRecord>(base, object).place[0] - bx, dz = View<ObjectRecord>(base, object).place[2] - bz;
   const float dy = View<ObjectRecord>(base, object).place[1] - by;
   const float d2 = std::fma(dx, dx, dz * dz);
   const bool far = stance >= 60;
-  const float r = ImageFloat(base, far ? kReachFar : kReachNear);
-  const float low = ImageFloat(base, far ? kReachFarLow : kReachNearLow);
-  const float high = ImageFloat(base, far ? kReachFarHigh : kReachNearHigh);
+  const float r = ImageFloat(base, far ? kPickupReachFar : kPickupReachNear);
+  const float low = ImageFloat(base, far ? kPickupReachFarLow : kPickupReachNearLow);
+  const float high = ImageFloat(base, far ? kPickupReachFarHigh : kPickupReachNearHigh);
   if (!(d2 <= r && low <= dy && dy <= high)) return false;
   if ((View<ObjectRecord>(base, object).exclusion & kNoLineTest) != 0) return true;
 
   GuestFrame frame(ctx, 16, 10);
   const uint32_t word = frame.locals();
   Store32(base, word, View<PositionRecord>(base, body).triangle);
-  const float height = ImageFloat(base, kLineHeight);
+  const float height = ImageFloat(base, kPickupLineHeight);
   ctx.r3.u64 = word;
   ctx.f1.f64 = bx;
   ctx.f2.f64 = bz;
@@ -439,7 +428,7 @@ TB_GUEST_FUNCTION(DoorUseStep) {
   if (c(slots::DoorLinkCondition, {door}) == 1 && allowed) {
     c(slots::ObjectPairStep, {body, door});
     c(slots::ObjectStateRequestNet, {position});
-  } else if (View<DoorRecord>(base, door).state == 0 && View<DoorRecord>(base, door).open < ImageFloat(base, kDoorNearlyClosed)) {
+  } else if (View<DoorRecord>(base, door).state == 0 && View<DoorRecord>(base, door).open < ImageFloat(base, kPickupDoorNearlyClosed)) {
     if ((exclusion & kNoLockedMessage) == 0) {
       const uint32_t entry = c(slots::FindPlayerEntryByKey, {door});
       const uint32_t id = entry != 0 && Load32(base, entry + 28) != 0 ? Load32(base, entry + 28) : kLockedText;

@@ -67,7 +67,7 @@ void walk_and_turn(PPCContext& ctx, uint8_t* base, uint32_t model) {
     CallGuest(ctx, base, slots::AnimRampSpeed, {model});
   }
   ctx.f1.f64 = F(base, kTurnStartFrame);
-  ctx.f2.f64 = F(base, kTurnSpeed);
+  ctx.f2.f64 = F(base, kCastTurnSpeed);
   ctx.f3.f64 = F(base, kTurnBlend);
   CallGuest(ctx, base, slots::AnimStart, {model, turn, 0});
   DisplayState(base).action_armed = 1;
@@ -104,7 +104,7 @@ bool fire_action(PPCContext& ctx, uint8_t* base, uint32_t model) {
   bool shot = false;
   if (e.action_animation != 0) {
     ctx.f1.f64 = F(base, kConstA80);
-    ctx.f2.f64 = F(base, kTurnSpeed);
+    ctx.f2.f64 = F(base, kCastTurnSpeed);
     ctx.f3.f64 = F(base, kTurnBlend);
     CallGuest(ctx, base, slots::AnimStart, {model, entry(base).action_animation, 0});
     ctx.f1.f64 = entry(base).action_seek_frame;

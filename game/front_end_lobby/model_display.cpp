@@ -3,6 +3,7 @@
 // plays, the opening wobbles and drops, the picture turns red and fades to
 // black, and screen 5 follows. A button skips it.
 #include <cmath>
+#include <string_view>
 
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
@@ -28,6 +29,7 @@
 #include "scene/scene.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 using display::F;
@@ -245,6 +247,13 @@ TB_GUEST_FUNCTION(ModelDisplayDraw) {
   DisplayState(base).frame_parity = 1 - DisplayState(base).frame_parity;
   auto s = [&]() -> ModelDisplayState& { return DisplayState(base); };
   auto next = [&](uint8_t state) { DisplaySettings(base).state = state; };
+  // A disc that does not move towards its mark would hold the sequence in
+  // its state for good: the state ends at once.
+  auto stalled = [&](uint32_t step, std::string_view name, bool short_of_mark) {
+    if (F(base, step) > 0.0f || !short_of_mark) return false;
+    NoteUnplacedZero(step, name, "screen 4's discs do not move; their state ends at once");
+    return true;
+  };
   switch (DisplaySettings(base).state) {
     case 2:
       TB_CALL(DrawDisplayDots);
@@ -256,7 +265,7 @@ TB_GUEST_FUNCTION(ModelDisplayDraw) {
       } else {
         s().trail_timer = static_cast<int16_t>(s().trail_timer - kTrailFall);
       }
-      if (s().lead_x > F(base, kLeadLimit)) {
+      if (s().lead_x > F(base, kLeadLimit) || stalled(kLeadStep, "kLeadStep", s().lead_x <= F(base, kLeadLimit))) {
         s().lead_x = F(base, kOpeningStartX);
         s().drop_offset = zero(base);
         next(3);
@@ -266,7 +275,8 @@ TB_GUEST_FUNCTION(ModelDisplayDraw) {
       extra_passes(ctx, base);
       if (paused(ctx, base)) break;
       s().lead_x = s().lead_x - F(base, kOpeningStep);
-      if (s().lead_x <= F(base, kOpeningRestX)) {
+      if (s().lead_x <= F(base, kOpeningRestX) ||
+          stalled(kOpeningStep, "kOpeningStep", s().lead_x > F(base, kOpeningRestX))) {
         s().timer = 20;
         next(4);
       }

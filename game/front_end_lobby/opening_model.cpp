@@ -12,6 +12,7 @@
 #include "game_resource_startup/resource_startup.h"
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -21,9 +22,15 @@ constexpr uint32_t kNamedResourceSize = 272;
 constexpr uint32_t kVerticalAxis = 'y';
 constexpr int32_t kFadeFrames = 70, kFadeOutStart = 160;
 
-// A model word left 0 by a failed allocation is tried again on the next enter.
+// A model word left 0 by a failed allocation is tried again on the next enter;
+// without the model's name there is nothing to open, and screen 3 fades
+// over no model.
 void open_model(PPCContext& ctx, uint8_t* base, be<uint32_t>& word, uint32_t name) {
   if (word != 0) return;
+  if (name == 0) {
+    NoteUnplacedZero(kOpeningModelNames, "kOpeningModelNames", "screen 3 shows no turning model");
+    return;
+  }
   const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {kNamedResourceSize});
   word = block != 0 ? CallGuest(ctx, base, slots::OpenNamedResource, {block, name, 0}) : 0;
 }

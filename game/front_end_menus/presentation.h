@@ -1,6 +1,7 @@
 #pragma once
 // Screen 25, the character presentation, and screen 6, the model screen:
 // their update handlers, the presentation table and the words they keep.
+#include "front_end_setup/later_screens.h"
 #include "tb_pch.h"
 #include "image_constants.h"
 
@@ -24,12 +25,14 @@ inline constexpr uint32_t kModelScreenStickLimits = kUnplacedBase + 0xF49A1C;  /
 inline constexpr uint32_t kModelScreenCamera = kUnplacedBase + 0xF49A24;  // eye, target, up: nine f32
 inline constexpr uint32_t kModelScreenScale = kUnplacedBase + 0xF49A48;
 inline constexpr uint32_t kMenuModelPosition = kUnplacedBase + 0xF49A4C;  // three f32
-inline constexpr uint32_t kPresentationTable = kUnplacedBase + 0xF49B00;
-// The entries the table's area holds; a table without its end stops here.
-inline constexpr uint32_t kPresentationEntries = 64;
+// The table is the showcase's sequence, which the enter and draw handlers
+// read too. The rows its area holds before the pose list; a table without
+// its end stops there.
+inline constexpr uint32_t kPresentationEntries = (kShowcasePoseList - kShowcaseSequence) / sizeof(PresentationEntry);
+static_assert(kPresentationEntries == 35);
 
 inline PresentationEntry& PresentationAt(uint8_t* base, uint32_t i) {
-  return View<PresentationEntry>(base, kPresentationTable + 20 * i);
+  return View<PresentationEntry>(base, kShowcaseSequence + sizeof(PresentationEntry) * i);
 }
 
 }  // namespace tb

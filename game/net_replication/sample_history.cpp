@@ -11,6 +11,7 @@
 #include "lobby_control/properties.h"
 #include "net_replication/player_motion.h"
 #include "net_transport/net_clock.h"
+#include "unplaced_zero.h"
 
 using namespace tb;
 
@@ -329,8 +330,15 @@ TB_GUEST_FUNCTION(SampleHistoryAdvance) {
     if (seen && !stop) {
       CallGuest(ctx, base, slots::NetFloatGet, {});
       const float per_frame = static_cast<float>(ctx.f1.f64);
-      const int32_t step =
+      int32_t step =
           sh_to_int(per_frame * ImageFloat(base, kPlaybackCatchUpRate) + ImageFloat(base, kPlaybackRounding));
+      // A catch-up step of 0 would leave the playback behind for good: it
+      // takes the whole spare delay at once instead.
+      if (step <= 0 && !(ImageFloat(base, kPlaybackCatchUpRate) > 0.0f)) {
+        NoteUnplacedZero(kPlaybackCatchUpRate, "kPlaybackCatchUpRate",
+                         "remote players' playback catches up at once instead of over frames");
+        step = smallest;
+      }
       History(base, h).offset_step = std::min(step, smallest);
     }
   }

@@ -10,6 +10,7 @@
 #include "render_front/render_front.h"
 #include "tb_pch/guest_calls.h"
 #include "world_geometry/world_geometry.h"
+#include "unplaced_zero.h"
 
 namespace {
 
@@ -113,7 +114,11 @@ class EntryNames {
   explicit EntryNames(uint8_t* base) : base_(base) {}
   uint32_t Next() {
     if (next_ >= draw::kFrontEndEntryNameCount) return 0;
-    return Load32(base_, draw::kFrontEndEntryNames + 4 * next_++);
+    const uint32_t name = Load32(base_, draw::kFrontEndEntryNames + 4 * next_++);
+    if (name == 0)
+      NoteUnplacedZero(draw::kFrontEndEntryNames, "kFrontEndEntryNames",
+                       "front-end textures without a known name are not loaded and draw nothing");
+    return name;
   }
 
  private:

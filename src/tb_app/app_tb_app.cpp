@@ -20,6 +20,7 @@
 #include "tb_app/crash_handlers.h"
 #include "tb_app/pause_menu_callbacks.h"
 #include "tb_app/port_block.h"
+#include "unplaced_values/built_in_block.h"
 #include "tb_app/saves_location.h"
 
 namespace tb {
@@ -192,15 +193,19 @@ void TbApp::OnConfigurePaths(rex::PathConfig& paths) {
 
 void TbApp::OnModuleLoaded() {
   if (!runtime()) return;
-  const PortBlockLoad load = LoadPortBlockFile(runtime()->memory_base(), game_data_root());
+  uint8_t* base = runtime()->memory_base();
+  const PortBlockLoad load = LoadUnplacedBlock(base, game_data_root());
   auto log = rex::GetLogger("core");
   const auto path = (game_data_root() / kPortBlockFileName).string();
   if (load.result == PortBlockLoad::Result::kLoaded) {
     log->info("Port block: {} records, {} bytes from {}", load.records, load.bytes, path);
   } else if (load.result == PortBlockLoad::Result::kRefused) {
-    // Nothing of it was written: the block stays zero, as for a game without one.
+    // Nothing of it was written: the block keeps the built-in values.
     log->error("Port block: {} refused: {}", path, load.error);
+  } else {
+    log->info("Port block: no {}; the built-in values only", path);
   }
+  LogUnplacedSources(base, load.spans);
 }
 
 std::string TbApp::MissingGameDataText(const std::filesystem::path& beside) const {

@@ -132,8 +132,16 @@ PortBlockLoad LoadPortBlockFile(uint8_t* base, const std::filesystem::path& game
   ApplyPortBlock(base, read.records);
   load.result = PortBlockLoad::Result::kLoaded;
   load.records = read.records.size();
-  for (const PortBlockRecord& r : read.records) load.bytes += r.bytes.size();
+  for (const PortBlockRecord& r : read.records) {
+    load.bytes += r.bytes.size();
+    load.spans.push_back({r.offset, static_cast<uint32_t>(r.bytes.size())});
+  }
   return load;
+}
+
+PortBlockLoad LoadUnplacedBlock(uint8_t* base, const std::filesystem::path& game_folder) {
+  ApplyBuiltInBlock(base);
+  return LoadPortBlockFile(base, game_folder);
 }
 
 }  // namespace tb

@@ -2,7 +2,7 @@
 // The file that fills the port's own block of game words and constants (from
 // kUnplacedBase, as long as the image) for a game that brings one: the
 // synthetic game writes it beside default.xex; a player's copy has none, and
-// the block stays zero.
+// the block keeps the program's built-in values (unplaced_values/built_in_block.h).
 //
 // Layout, big-endian: "TBPB", version 1, the record count, then each record
 // as its block offset, its size and its bytes. Records are in rising offset
@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 #include <vector>
+
+#include "unplaced_values/built_in_block.h"
 
 namespace tb {
 
@@ -51,9 +53,13 @@ struct PortBlockLoad {
   enum class Result { kAbsent, kLoaded, kRefused } result = Result::kAbsent;
   size_t records = 0;
   uint64_t bytes = 0;
+  std::vector<BlockSpan> spans;  // kLoaded: where the records went
   std::string error;  // kRefused: what is wrong with the file
 };
 // The game folder's file into the block, whole or not at all.
 PortBlockLoad LoadPortBlockFile(uint8_t* base, const std::filesystem::path& game_folder);
+// The block as the program starts: the built-in values, then the game
+// folder's file over them (a refused file leaves the built-in values).
+PortBlockLoad LoadUnplacedBlock(uint8_t* base, const std::filesystem::path& game_folder);
 
 }  // namespace tb

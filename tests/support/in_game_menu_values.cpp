@@ -47,8 +47,6 @@ constexpr const char* kNoiseShader =
 // The player's screen in its pixels (the noise rectangle's size).
 constexpr uint32_t kScreenWidth = 0x82003728, kScreenHeight = 0x82003DE4;
 
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
-
 // The area's layout: header, nodes, their data, the listed-node table, the
 // name, and the animation's empty channel table and stream.
 constexpr uint32_t kHeaderAt = 0x00, kNodesAt = 0x40, kNodeBytes = 0x18, kRootDataAt = 0x100, kPointDataAt = 0x120,
@@ -118,17 +116,6 @@ std::vector<std::pair<uint32_t, float>> InGameMenuImageFloats() {
   }
   floats.emplace_back(kSinCosTurnsPerRadian, static_cast<float>(0.5 / std::numbers::pi));
   return floats;
-}
-
-std::vector<std::pair<uint32_t, uint32_t>> InGameMenuPortValues() {
-  return {
-      // A tilt lasts at least 6 ticks; the arm takes 20 ticks to its last
-      // frame (kConstB84, 20) a frame a tick, and the tilt leads it by 6.
-      {kMinimumTiltLength, bits(6.0f)},
-      {kDefaultArmDuration, bits(20.0f)},
-      {kArmTimeScale, bits(1.0f)},
-      {kTiltLeadTime, bits(6.0f)},
-  };
 }
 
 uint32_t WriteInGameMenuModel(uint8_t* base) {

@@ -17,9 +17,6 @@ namespace tb::test {
 // Image floats: address and value.
 std::vector<std::pair<uint32_t, float>> InGameMenuImageFloats();
 
-// Words of the port's block: address and raw 32-bit value.
-std::vector<std::pair<uint32_t, uint32_t>> InGameMenuPortValues();
-
 // The menu item's view model in the synthetic image's free area: a model
 // header over a root, three dial-hand points and a switch (the listed
 // nodes, in that order), four part matrices; the item table's entry for the

@@ -51,12 +51,21 @@ constexpr Value kData[] = {
     {kOpeningStep, 50.0f},   {kOpeningRestX, 50.0f},  {kWobbleAmplitude, 2.0f}, {kFadeAlphaScale, 1.0f / 255},
     {kOpeningStartDepth, 30.5f}, {kOpeningStartAngle, 0.25f}, {kOpeningTurnScale, 2.0f}, {kOpeningTurnStep, 0.5f},
     {kOverlayRed, 0.6f},     {kOverlayAlpha, 0.5f},   {kCharacterScale, 0.8f}, {kCharacterRootZ, -40.0f},
-    {kTurnDistance, 5.0f},   {kTurnStartFrame, 3.0f}, {kTurnSpeed, 1.5f},      {kTurnBlend, 4.0f},
+    {kTurnDistance, 5.0f},   {kTurnStartFrame, 3.0f}, {kCastTurnSpeed, 1.5f},      {kTurnBlend, 4.0f},
     {kDefaultActionFrame, 150.0f}, {kFinalSpeed, 0.5f}, {kFinalSpeed + 4, 10.0f}, {kPartScales, 2.0f},
     {kPartScales + 4, 1.5f}, {kPartScales + 8, 1.25f}, {kPoseRamp, 0.75f}, {kPoseRamp + 4, 0.75f},
 };
 
 }  // namespace
+
+int StartUpBench::FramesIn(uint8_t from, int limit) {
+  int n = 0;
+  while (StateByte() == from && n < limit) {
+    Call(slots::ModelDisplayDraw);
+    ++n;
+  }
+  return n;
+}
 
 void StartUpBench::SetUp() {
   FrontEndBench::SetUp();

@@ -52,6 +52,9 @@ class StartUpBench : public FrontEndBench {
   ModelDisplayState& state() { return View<ModelDisplayState>(base(), kModelDisplayState); }
   ModelDisplaySettings& settings() { return View<ModelDisplaySettings>(base(), kModelDisplaySettings); }
   uint8_t StateByte() const { return ReadU8(kModelDisplaySettings); }
+  // Draws screen 4 until the state byte leaves `from`; the frames it took
+  // (at most `limit`).
+  int FramesIn(uint8_t from, int limit = 1000);
   // The real stage-finished tests in place of the scripted answers, over one
   // user (1) with a slot; FinishStage stores a time there.
   void UseRealProgressTests();

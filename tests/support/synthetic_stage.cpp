@@ -62,11 +62,6 @@ constexpr float kStickFullTilt = 80.0f;
 constexpr uint32_t kMotionRootNode = kStageDefaultsWord - 24;
 // The channel map the motion cycles' root travel is measured through.
 constexpr uint32_t kChannelWorkArea = 0x8272AD18;
-// The reach within which the player takes what it walks over (port block):
-// the squared ground distance, the height window of the thing over the
-// player's body, and the height of the line of sight to it.
-constexpr uint32_t kReachNear = kUnplacedBase + 0xFC04, kReachNearLow = kUnplacedBase + 0xFC08,
-                   kReachNearHigh = kUnplacedBase + 0xFC0C, kReachLineHeight = kUnplacedBase + 0xFC1C;
 // The height below the player's body down to which a door can be used, and
 // the lower end of the bearing window a door is used in (the upper end is
 // kConst45C8).
@@ -100,8 +95,6 @@ constexpr uint8_t kAiCharacterDown = 0x30, kAiSetGlobalFlags = 0x9A, kAiEndMissi
                   kAiObjectivesComplete = 0xF1, kAiTakeHitLatch = 0xF8;
 // Record kinds of an objective: its start, a test of AI flags, its end.
 constexpr uint8_t kObjectiveStart = 23, kObjectiveEnd = 24, kObjectiveAiFlags = 26;
-
-uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 void put_string(uint8_t* base, uint32_t at, const char* text) {
   rex::WriteBytes(base, at, text, std::strlen(text) + 1);
@@ -705,42 +698,6 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   write_stage_row(base, area);
   write_stage_constants(base);
   return s;
-}
-
-std::vector<std::pair<uint32_t, uint32_t>> SyntheticStagePortValues() {
-  return {
-      {kSetupPositionScale, bits(1.0f)},
-      {kSetupHearingScale, bits(1.0f)},
-      // Hits of the one player on characters count in full, a shot on the
-      // body (hit kind 15) as well.
-      {kDifficultyHitScale, bits(1.0f)},
-      {kHitKind15Factor, bits(1.0f)},
-      // A stick's full tilt is 80; at full tilt the look turns by 3 degrees a
-      // tick in the 60-degree view field.
-      {kStickFullScale, bits(kStickFullTilt)},
-      {kLookGain, bits(0.05f)},
-      // A bullet is traced 4000 units through the world (past every wall of
-      // the stage) and meets what lies nearer than 4000 in front.
-      {kShotRange, bits(4000.0f)},
-      {kShotFarDepth, bits(4000.0f)},
-      // The walk takes the stick's speed whole.
-      {kWalkFactor, bits(1.0f)},
-      // The player takes a thing within 50 units on the ground and 100 above
-      // or below, seen at a height of 20.
-      {kReachNear, bits(50.0f * 50.0f)},
-      {kReachNearLow, bits(-100.0f)},
-      {kReachNearHigh, bits(100.0f)},
-      {kReachLineHeight, bits(20.0f)},
-      // The player's move probe tests the placed things' outlines too (0
-      // leaves the line tests' kind mask empty, and the player walks
-      // through a shut door and the guard).
-      {kProbeKindSwitch, 1},
-      // The height band of that test from the floor: from a step's height
-      // (10) to a character's height (60, the guard's outline top) less
-      // the step, as the player's own height terms are 0 here.
-      {kHeightLead, bits(60.0f)},
-      {kTestSpan, bits(10.0f)},
-  };
 }
 
 }  // namespace tb::test

@@ -80,9 +80,4 @@ uint32_t PutSyntheticBoxModel(uint8_t* base, uint32_t at, std::array<float, 3> l
 // Writes the stage; returns where its pieces lie.
 SyntheticStageLayout WriteSyntheticStage(uint8_t* base);
 
-// Words outside the image that the stage load reads (the port's block of
-// values whose image place is not known), with the values this stage
-// needs: address and raw 32-bit value.
-std::vector<std::pair<uint32_t, uint32_t>> SyntheticStagePortValues();
-
 }  // namespace tb::test

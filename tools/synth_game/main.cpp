@@ -71,8 +71,6 @@ int main(int argc, char** argv) {
   tb::synth::WriteFrontEndBlock(block);
   tb::synth::WriteMenuLayout(image, block);
   tb::synth::WriteSystemLinkBlock(block);
-  for (const auto& [address, value] : tb::test::SyntheticStagePortValues()) block.Put32(address, value);
-  for (const auto& [address, value] : tb::test::InGameMenuPortValues()) block.Put32(address, value);
   tb::synth::WriteFrontEndImage(image);
   if (block.refused() != 0) {
     std::fprintf(stderr, "%d port block writes fell outside the block\n", block.refused());

@@ -27,8 +27,8 @@ class PortBlockWriter {
   int refused_ = 0;
 };
 
-// The front end's values in the block: the start-up sequence of screens 3
-// and 4, the presentation's table and view, the main menu's layout.
+// The front end's data in the block that only a player's image holds: the
+// cast of screen 4.
 void WriteFrontEndBlock(PortBlockWriter& block);
 // The menus' layout: the main menu's item and description text ids and its
 // panel, the stage grid's cells and brightness.

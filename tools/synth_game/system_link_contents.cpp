@@ -4,10 +4,8 @@
 #include "game_resource_startup/resource_startup.h"
 #include "front_end_lobby/match_setup.h"
 #include "front_end_menus/front_end_state.h"
-#include "player_control/player_view.h"
 #include "guest_image.h"
 #include "port_block_writer.h"
-#include "support/motion_values.h"
 #include "support/synthetic_stage.h"
 #include "image_constants.h"
 #include "lobby_control/properties.h"
@@ -113,16 +111,6 @@ void WriteSystemLinkBlock(PortBlockWriter& block) {
     block.Put32(row + offsetof(mp::MultiplayerStageRow, present), 1);
     block.Put32(row + offsetof(mp::MultiplayerStageRow, max_players), 4);
   }
-  // The start view of a match (view mode 9) ends once its camera distance is
-  // below this; the synthetic game's turn and zoom values are 0, which put
-  // the camera at the least distance (1) at once, so play begins on the
-  // first frame. With 0 here the view never ends and no player can move.
-  block.PutF32(kMpStartEndDistance, 2.0f);
-  // A player's motion as the other consoles see it: angles in radians (a
-  // full turn is what the state message's 9-bit yaw wraps at), positions to
-  // an eighth of a unit. With these 0 every sample goes out facing 0 and the
-  // playback never turns or moves the player it drives.
-  for (const auto& [at, v] : test::MotionConstantValues()) block.PutF32(at, v);
 }
 
 }  // namespace tb::synth

@@ -28,15 +28,6 @@ class ModelDisplayTest : public StartUpBench {
     screens_[7] = {};
   }
   void Enter() { Call(slots::ModelDisplayEnter); }
-  // Draws until the state byte leaves `from`; the frames it took.
-  int FramesIn(uint8_t from) {
-    int n = 0;
-    while (StateByte() == from && n < 1000) {
-      Call(slots::ModelDisplayDraw);
-      ++n;
-    }
-    return n;
-  }
 };
 
 TEST_F(ModelDisplayTest, StatesFourToEightLastTheirFrames) {

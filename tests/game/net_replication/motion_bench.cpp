@@ -6,6 +6,7 @@
 #include "game_menus/present_players.h"
 #include "lobby_control/properties.h"
 #include "core_vector/scalar.h"
+#include "unplaced_values/built_in_block.h"
 
 namespace tb::test {
 
@@ -41,7 +42,8 @@ void MotionBench::SetUp() {
   WriteU32(kObjectTypeTable + kNetObjectGetTypeSlot, StandIn([](PPCContext& c, uint8_t*) { c.r3.u64 = kNetObjectTypePlayer; }));
   InstallFunctionTable();
 
-  for (const auto& [at, v] : MotionConstantValues()) WriteF32(at, v);
+  // The motion and placement constants as the program starts with them.
+  ApplyBuiltInBlock(base());
   WriteU32(kInvalidIdWord, 0xFFFF);
 }
 

@@ -16,11 +16,11 @@
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
 #include "net_replication/shared_objects.h"
-#include "support/motion_values.h"
 
 namespace tb::test {
 
-inline constexpr float kTurn = kMotionTurn;
+// The full turn of the motion constants (the program's own values).
+inline constexpr float kTurn = 6.28318530718f;
 
 class MotionBench : public PeerBench {
  protected:

@@ -25,6 +25,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "unplaced_values/built_in_block.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"
@@ -351,6 +352,29 @@ TEST_F(PadControlTest, DigitalStrafeAndWalkRampInAndOut) {
   EXPECT_FLOAT_EQ(player().strafe_ramp, 0.25f);
 }
 
+TEST_F(PadControlTest, TheProgramsRunValuesRunAfterThreeSecondsAndNeverStopThePlayer) {
+  WriteF32(kRunRampRate, 0.0f);
+  WriteF32(kRunMaximum, 0.0f);
+  ApplyBuiltInBlock(base());
+  WriteU32(kFrameStep, 1);
+  player().full_forward_ticks = 0;
+  player().run_multiplier = 1.0f;
+  for (int tick = 1; tick <= 180 + 70; ++tick) {
+    Frame(0, 0, 0, 80);
+    ASSERT_GE(player().run_multiplier, 1.0f) << tick;
+    ASSERT_GT(player().walk_speed, 0.0f) << tick;
+    // The run sets in on the 180th tick and takes a second to its top (60
+    // steps, one more for the float sum's rounding).
+    if (tick == 179 || tick == 180) {
+      EXPECT_EQ(player().run_multiplier > 1.0f, tick == 180) << tick;
+    }
+    if (tick == 238 || tick == 240) {
+      EXPECT_EQ(player().run_multiplier == 1.5f, tick == 240) << tick;
+    }
+  }
+  EXPECT_FLOAT_EQ(player().run_multiplier, 1.5f);
+}
+
 TEST_F(PadControlTest, RunMultiplierGrowsAfter180TicksOfFullForward) {
   WriteU32(kFrameStep, 60);
   struct Case {
@@ -628,6 +652,26 @@ TEST_F(PadAutoCentreTest, AutoCentreLandsOnTheLevelPitch) {
     EXPECT_EQ(player().pitch_rate, 0.0f);
     EXPECT_EQ(player().auto_centre, 0u);
   }
+}
+
+TEST_F(PadAutoCentreTest, OnTheProgramsValuesTheAutoCentreEndsAndThePitchFollowsTheStick) {
+  WriteF32(kSlowDigitalTurn, 0.0f);
+  WriteF32(kManualPitchStep, 0.0f);
+  ApplyBuiltInBlock(base());
+  player().auto_centre = 1;
+  player().pitch = 3.1f;
+  player().pitch_rate = 0.0f;
+  int frames = 0;
+  while (player().auto_centre != 0 && frames < 100) {
+    Frame(0, 0, 0, 0);
+    ++frames;
+  }
+  EXPECT_EQ(frames, 4);  // 2 a frame at half: 3.1 in four
+  EXPECT_EQ(player().pitch, 0.0f);
+  // The stick's pitch rate goes into the pitch whole.
+  Frame(40, 40, 0, 0);
+  EXPECT_LT(player().pitch, 0.0f);
+  EXPECT_FLOAT_EQ(player().pitch, player().pitch_rate * ReadF32(kFrameStepFloat));
 }
 
 // The look-ahead tilts the target pitch toward the ground ahead: with a

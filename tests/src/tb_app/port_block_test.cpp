@@ -148,4 +148,27 @@ TEST_F(PortBlockFileTest, AbsentOrFaultyFilesWriteNothing) {
   EXPECT_EQ(tb::LoadPortBlockFile(base(), folder.path()).result, PortBlockLoad::Result::kAbsent);
 }
 
+TEST_F(PortBlockFileTest, TheProgramsValuesComeFirstAndAFileOverridesThem) {
+  constexpr uint32_t kLeadStep = 0xF49870, kLeadLimit = 0xF49878;
+  const auto f32 = [&](uint32_t offset) { return rex::LoadF32(base(), tb::kUnplacedBase + offset); };
+  EXPECT_EQ(tb::LoadUnplacedBlock(base(), folder.path()).result, PortBlockLoad::Result::kAbsent);
+  EXPECT_EQ(f32(kLeadStep), 8.0f);
+  EXPECT_EQ(f32(kLeadLimit), 672.0f);
+  Write(block_file_of({{kLeadStep, {0x40, 0x00, 0x00, 0x00}}}));
+  const PortBlockLoad filed = tb::LoadUnplacedBlock(base(), folder.path());
+  EXPECT_EQ(filed.result, PortBlockLoad::Result::kLoaded);
+  EXPECT_EQ(f32(kLeadStep), 2.0f);
+  EXPECT_EQ(f32(kLeadLimit), 672.0f);  // what the file leaves keeps the program's value
+  ASSERT_EQ(filed.spans.size(), 1u);
+  EXPECT_EQ(filed.spans[0].offset, kLeadStep);
+  EXPECT_EQ(filed.spans[0].size, 4u);
+  // A faulty file leaves the program's values whole.
+  auto bytes = block_file_of({{kLeadStep, {0x40, 0x00, 0x00, 0x00}}});
+  bytes.push_back(0);
+  Write(bytes);
+  EXPECT_EQ(tb::LoadUnplacedBlock(base(), folder.path()).result, PortBlockLoad::Result::kRefused);
+  EXPECT_EQ(f32(kLeadStep), 8.0f);
+  EXPECT_TRUE(tb::LoadUnplacedBlock(base(), folder.path()).spans.empty());
+}
+
 }  // namespace

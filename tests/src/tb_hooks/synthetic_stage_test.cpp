@@ -56,6 +56,7 @@
 #include "world_geometry/room_data.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "unplaced_values/built_in_block.h"
 
 namespace {
 
@@ -72,10 +73,10 @@ class SyntheticStageTest : public test::GuestBench {
     for (uint32_t list : {kHitAnimTable, kRandomBodyList, kCyclingHeadList, kFixedHeadList}) WriteU32(list, 0xFFFFFFFF);
     test::WriteSyntheticGameTables(base());
     stage_ = test::WriteSyntheticStage(base());
-    for (const auto& [at, value] : test::SyntheticStagePortValues()) WriteU32(at, value);
+    // The program's own values of the port's block, as it starts with them.
+    ApplyBuiltInBlock(base());
     for (const auto& [at, value] : test::InGameMenuImageFloats()) WriteF32(at, value);
     menu_model_ = test::WriteInGameMenuModel(base());
-    for (const auto& [at, value] : test::InGameMenuPortValues()) WriteU32(at, value);
     WriteU32(gm::kCurrentStage, static_cast<uint32_t>(gm::kFrontEndStage));
     WriteU32(gm::kNextStage, 0xFFFFFFFF);
   }

@@ -1,0 +1,313 @@
+#include "unplaced_values/built_in_block.h"
+
+#include <bit>
+#include <numbers>
+
+#include "active_objects/active_objects.h"
+#include "active_objects/shot_records.h"
+#include "ai_commands/ai_commands.h"
+#include "characters/characters.h"
+#include "front_end_lobby/model_display.h"
+#include "front_end_lobby/network_front.h"
+#include "front_end_menus/front_end_state.h"
+#include "front_end_menus/options_draws.h"
+#include "front_end_menus/presentation.h"
+#include "matchmaking/remote_placement.h"
+#include "net_replication/player_motion.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_moves.h"
+#include "player_control/player_view.h"
+#include "stage_objects/setup_records.h"
+#include "image_constants.h"
+#include "rex/logging.h"
+#include "rex/memory.h"
+
+namespace tb {
+namespace {
+
+constexpr UnplacedKind kGiven = UnplacedKind::kGiven, kChosen = UnplacedKind::kChosen;
+
+constexpr BuiltInValue F(uint32_t address, float value, UnplacedKind kind = kChosen) {
+  return {address, std::bit_cast<uint32_t>(value), kind};
+}
+constexpr BuiltInValue W(uint32_t address, uint32_t value, UnplacedKind kind = kChosen) {
+  return {address, value, kind};
+}
+constexpr uint32_t Setting(size_t offset) { return kModelDisplaySettings + static_cast<uint32_t>(offset); }
+
+constexpr float kTurn = 2.0f * std::numbers::pi_v<float>;
+
+// docs/unplaced_words.md gives every entry with its reason (the comment
+// above it).
+constexpr BuiltInValue kValues[] = {
+    // Player control: a stick's full tilt is 80 (the pad layer's range); at
+    // full tilt the look turns by 3 degrees a tick in a 60-degree view field;
+    // the walk takes the stick's speed whole.
+    F(kStickFullScale, 80.0f),
+    F(kLookGain, 0.05f),
+    // The pitch takes the look's rate as it is (the same 3 degrees a tick as
+    // the turn); the auto-centre (the same word as the slow digital turn,
+    // given) returns the view at half that, so it ends (at 0 it never did,
+    // and the player could not pitch again); a held direction turns as a
+    // full tilt.
+    F(kManualPitchStep, 1.0f),
+    F(kSlowDigitalTurn, 0.5f),
+    F(kDigitalTurnAmount, 1.0f),
+    F(kWalkFactor, 1.0f),
+    // The run after three seconds of full forward (given): at most half as
+    // fast again as the walk (the multiplier runs from 1 up to it), reached
+    // over a second. At 0 the player stopped once the run set in.
+    F(kRunRampRate, 0.5f / 60.0f),
+    F(kRunMaximum, 1.5f),
+    // The player's rise onto higher ground: each tick closes half the gap
+    // (the start scale undoes the end scale, so a resting height stays).
+    F(kRiseSmoothPre, 2.0f),
+    F(kRiseSmoothDecay, 0.5f),
+    F(kRiseSmoothPost, 0.5f),
+    // Its fall: 0.125 units a tick squared, a character's height (60) in some
+    // 31 ticks, half a second; the same under the modifier, for want of
+    // another value. The height moves by the mean of the old and new speeds
+    // (given), and a landing's speed is that of a fall of the height dropped.
+    F(kPlayerGravity, 0.125f),
+    F(kGravityModified, 0.125f),
+    F(kMovesUnitSpeed, 0.5f, kGiven),
+    F(kImpactFactor, 0.25f),
+    // The move probe's height band from the floor: from a step (10) to a
+    // character's height (60).
+    F(kHeightLead, 60.0f),
+    F(kTestSpan, 10.0f),
+    // The start view of a match ends once its camera is nearer than 2 units.
+    F(kMpStartEndDistance, 2.0f),
+    // The hand's tilt: at least 6 ticks, the arm's 20 ticks at a frame a
+    // tick, the tilt 6 ticks ahead of it.
+    F(kMinimumTiltLength, 6.0f),
+    F(kArmTimeScale, 1.0f),
+    F(kDefaultArmDuration, 20.0f),
+    F(kTiltLeadTime, 6.0f),
+    // The body shot (hit kind 15) counts in full.
+    F(kHitKind15Factor, 1.0f),
+    // A character hears at the stage's own distances.
+    F(kSetupHearingScale, 1.0f),
+    // A bullet is traced 4000 units, past any room's walls.
+    F(kShotRange, 4000.0f),
+    F(kShotFarDepth, 4000.0f),
+    // The player takes a thing within 50 units on the ground and 100 above or
+    // below, seen from a height of 20.
+    F(kPickupReachNear, 50.0f * 50.0f),
+    F(kPickupReachNearLow, -100.0f),
+    F(kPickupReachNearHigh, 100.0f),
+    F(kPickupLineHeight, 20.0f),
+    // The move probe meets the placed things' outlines too: with 0 the line
+    // tests' kind mask is empty and the player walks through shut doors.
+    W(kProbeKindSwitch, 1),
+    // A stage's positions in its own units; hits count in full.
+    F(kSetupPositionScale, 1.0f),
+    F(kDifficultyHitScale, 1.0f),
+    // The options page's two volume rows at y 200 and 240, labels at x 100,
+    // each bar 12 high 24 below its label. A level runs 0..32767 (given), its
+    // fraction of the bar filled; the bar is white, opaque where filled,
+    // faint over the rest, and its two parts make the whole bar.
+    F(options::kVolumeRowY, 200.0f),
+    F(options::kVolumeRowY + 4, 240.0f),
+    F(options::kVolumeLabelX, 100.0f),
+    F(options::kVolumeSliderYOffset, 24.0f),
+    F(options::kVolumeSliderHeight, 12.0f),
+    F(options::kVolumeFraction, 1.0f / 32767.0f, kGiven),
+    F(options::kSliderGrey, 1.0f),
+    F(options::kSliderFilledAlpha, 1.0f),
+    F(options::kSliderRestAlpha, 0.25f),
+    F(options::kSliderFullScale, 1.0f),
+    // The main menu's item texts start at x 100, a row takes hits 24 high.
+    W(fe::kMainMenuTextX, 100),
+    W(fe::kMainMenuHitHeight, 24),
+    // Screens 3 and 4 on the 640 x 480 menu plane. The character's view.
+    F(Setting(offsetof(ModelDisplaySettings, eye)), 0.0f),
+    F(Setting(offsetof(ModelDisplaySettings, eye)) + 4, 50.0f),
+    F(Setting(offsetof(ModelDisplaySettings, eye)) + 8, 150.0f),
+    F(Setting(offsetof(ModelDisplaySettings, look_offset)) + 4, -10.0f),
+    F(Setting(offsetof(ModelDisplaySettings, look_offset)) + 8, -150.0f),
+    F(Setting(offsetof(ModelDisplaySettings, up)) + 4, 1.0f),
+    F(Setting(offsetof(ModelDisplaySettings, opening_eye)) + 8, 200.0f),
+    F(Setting(offsetof(ModelDisplaySettings, opening_look_offset)) + 8, -200.0f),
+    F(Setting(offsetof(ModelDisplaySettings, opening_up)) + 4, 1.0f),
+    F(Setting(offsetof(ModelDisplaySettings, gradient_width)), 1280.0f),
+    F(Setting(offsetof(ModelDisplaySettings, turn_step)), 0.05f),
+    F(Setting(offsetof(ModelDisplaySettings, camera_blend)), 0.5f),
+    F(Setting(offsetof(ModelDisplaySettings, drop_acceleration)), 0.4f),
+    F(Setting(offsetof(ModelDisplaySettings, wobble_step)), 0.15f),
+    // Screen 3's turning model: depth, its turn, its perspective.
+    F(kOpeningStartDepth, 200.0f),
+    F(kOpeningTurnScale, 1.0f),
+    F(kOpeningTurnStep, 0.02f),
+    F(kOpeningPerspective, 50.0f),
+    F(kOpeningPerspective + 4, 1.0f),
+    F(kOpeningPerspective + 8, 1.0f),
+    F(kOpeningPerspective + 12, 2000.0f),
+    // The fade's alpha runs 0..255 (given): its scale makes that 0..1.
+    F(kFadeAlphaScale, 1.0f / 255.0f, kGiven),
+    // The orthographic plane: top, bottom, near, far; left and right for
+    // option 2 (wide), option 1 and the rest (left is then the top's 0).
+    F(kOrthoArgs + 4, 480.0f),
+    F(kOrthoArgs + 8, -1.0f),
+    F(kOrthoArgs + 12, 1.0f),
+    F(kOrthoAspectPairs, -106.67f),
+    F(kOrthoAspectPairs + 4, 746.67f),
+    F(kOrthoAspectPairs + 12, 640.0f),
+    F(kOrthoAspectPairs + 20, 640.0f),
+    // Screen 4: the lead disc runs from x -40 past the right edge (680) at 8
+    // a frame, 90 frames; the opening comes back from there to the middle
+    // in 45 frames and wobbles there by 6.
+    F(kDiscStart, -40.0f),
+    F(kDiscStart + 4, 240.0f),
+    F(kDiscStart + 8, 240.0f),
+    F(kDiscStart + 12, -40.0f),
+    F(kLeadStep, 8.0f),
+    F(kTrailGap, 48.0f),
+    F(kLeadLimit, 672.0f),
+    F(kOpeningStartX, 680.0f),
+    F(kOpeningStep, 8.0f),
+    F(kOpeningRestX, 320.0f),
+    F(kWobbleAmplitude, 6.0f),
+    F(kOpeningScale, 1.0f),
+    F(kOpeningScale + 4, 1.0f),
+    // The gradient follows the opening: plane units to the viewport's.
+    F(kGradientScale, 1.0f / 640.0f),
+    F(kGradientScale + 4, 1.0f / 480.0f),
+    F(kGradientEdges + 4, 720.0f),
+    F(kOverlayRed, 0.6f),
+    F(kOverlayAlpha, 0.5f),
+    // The cast character: its size, its place 60 in front of the opening,
+    // facing the camera, its walk and turn.
+    F(kCharacterScale, 1.0f),
+    F(kCharacterRootZ, -60.0f),
+    F(kPoseFacing, std::numbers::pi_v<float>),
+    F(kPoseRamp, 1.0f),
+    F(kPoseRamp + 4, 1.0f),
+    F(kWalkSpeed, 1.0f),
+    F(kCharacterPerspective, 50.0f),
+    F(kCharacterPerspective + 4, 1.0f),
+    F(kCharacterPerspective + 8, 1.0f),
+    F(kCharacterPerspective + 12, 2000.0f),
+    F(kTurnDistance, 20.0f),
+    F(kFinalSpeed, 1.0f),
+    F(kFinalSpeed + 4, 10.0f),
+    F(kAlternateSpeed, 0.8f),
+    F(kCastTurnSpeed, 1.0f),
+    F(kTurnBlend, 8.0f),
+    F(kDefaultActionFrame, 180.0f),
+    F(kPartScales, 1.5f),
+    F(kPartScales + 4, 1.2f),
+    F(kPartScales + 8, 1.0f),
+    // Screen 25's view of the presented character.
+    F(kPresentationProjection, 50.0f),
+    F(kPresentationRange, 1.0f),
+    F(kPresentationRange + 4, 2000.0f),
+    // Its viewport is 440 x 330 (given), the aspect of that.
+    F(kPresentationAspect, 440.0f / 330.0f, kGiven),
+    // The player card's peer icon: a square a text row high.
+    F(netfront::kCardPeerIconSize, 16.0f),
+    // A player's motion as the other consoles see it. The state message's
+    // yaw and pitch are 9 bits over a full turn, a full turn in radians
+    // (given); positions go to an eighth of a unit and back, rounded to
+    // nearest; the playback clock catches up 2 ms a frame at 60 frames a
+    // second (the network clock's per-frame value is in seconds), a tenth
+    // of a second in under a second.
+    F(kBaselineQuantScale, 8.0f),
+    F(kBaselineDequantScale, 0.125f),
+    F(kBaselineRounding, 0.5f),
+    F(kPlaybackCatchUpRate, 120.0f),
+    F(kPlaybackRounding, 0.5f),
+    F(kStateAngleScale, 512.0f / kTurn, kGiven),
+    F(kStateRoundOffset, 0.5f),
+    F(kStateFineScale, 256.0f),
+    F(kStateFineStep, 1.0f / 256.0f),
+    F(kStatePitchOffset, kTurn / 4, kGiven),
+    F(kStatePitchSpan, kTurn / 2, kGiven),
+    F(kStateYawStep, kTurn / 512.0f, kGiven),
+    F(kStatePitchStep, kTurn / 512.0f, kGiven),
+    F(kDegreesToMotionAngle, kTurn / 360.0f, kGiven),
+    F(kMotionFullTurn, kTurn, kGiven),
+    F(kMotionHalfTurn, kTurn / 2, kGiven),
+    F(kMotionNegHalfTurn, -kTurn / 2, kGiven),
+    F(kMotionPitchLower, -kTurn / 4, kGiven),
+    F(kFineRadius, 16.0f),
+    // Where the others see a player: degrees to the placement's angle, the
+    // catch-up window (400..4000 ms) and its rates, the step cap and unit.
+    F(kPlacementAngleUnit, 360.0f / kTurn, kGiven),
+    F(kCatchUpLower, 400.0f),
+    F(kCatchUpUpper, 4000.0f),
+    F(kCatchUpFast, 1.25f),
+    F(kCatchUpSlow, 0.8f),
+    F(kPlacementStepCap, 0.1f),
+    F(kPlacementUnit, 1.0f),
+    F(kPlacementInputFloor, -1.0f),
+    F(kPlacementSpeedBack, 2000.0f),
+    F(kPlacementSpeedForward, 2000.0f),
+    F(kPlacementFullTurn, kTurn, kGiven),
+};
+
+constexpr UnplacedWord kWords[] = {
+#include "unplaced_values/unplaced_word_list.inc"
+};
+
+}  // namespace
+
+std::span<const BuiltInValue> BuiltInBlock() { return kValues; }
+
+void ApplyBuiltInBlock(uint8_t* base) {
+  for (const BuiltInValue& v : kValues) rex::Store32(base, v.address, v.bits);
+}
+
+std::span<const UnplacedWord> UnplacedWords() { return kWords; }
+
+std::vector<UnplacedFolderCount> CountUnplacedSources(const uint8_t* base, std::span<const BlockSpan> file) {
+  std::vector<UnplacedFolderCount> counts;
+  const auto count_of = [&](std::string_view folder) -> UnplacedFolderCount& {
+    for (UnplacedFolderCount& c : counts)
+      if (c.folder == folder) return c;
+    return counts.emplace_back(UnplacedFolderCount{folder});
+  };
+  // A word reaches up to the next declared word (a record or table spans
+  // more than its first word).
+  for (size_t i = 0; i < std::size(kWords); ++i) {
+    const UnplacedWord& w = kWords[i];
+    size_t next = i + 1;
+    while (next < std::size(kWords) && kWords[next].address == w.address) ++next;
+    const uint64_t end = next < std::size(kWords) ? kWords[next].address : uint64_t{w.address} + 4;
+    const auto covers = [&](uint64_t at, uint64_t size) { return at < end && at + size > w.address; };
+    bool in_file = false, built_in = false;
+    for (const BlockSpan& s : file) in_file = in_file || covers(uint64_t{kUnplacedBase} + s.offset, s.size);
+    for (const BuiltInValue& v : kValues) built_in = built_in || covers(v.address, 4);
+    UnplacedFolderCount& c = count_of(w.folder);
+    if (in_file) {
+      ++c.from_file;
+    } else if (built_in) {
+      ++c.built_in;
+    } else if (w.kind == UnplacedKind::kRunTime) {
+      ++c.run_time;
+    } else if (rex::Load32(base, w.address) == 0) {
+      ++c.zero;
+    }
+  }
+  return counts;
+}
+
+void LogUnplacedSources(const uint8_t* base, std::span<const BlockSpan> file) {
+  const auto counts = CountUnplacedSources(base, file);
+  UnplacedFolderCount total{"all"};
+  for (const UnplacedFolderCount& c : counts) {
+    total.built_in += c.built_in;
+    total.from_file += c.from_file;
+    total.zero += c.zero;
+    total.run_time += c.run_time;
+  }
+  auto log = rex::GetLogger("core");
+  const auto line = [&](const UnplacedFolderCount& c) {
+    log->info("Unplaced words of {}: {} built in, {} from the block file, {} read 0, {} kept by the game", c.folder,
+              c.built_in, c.from_file, c.zero, c.run_time);
+  };
+  line(total);
+  for (const UnplacedFolderCount& c : counts) line(c);
+}
+
+}  // namespace tb

@@ -1,0 +1,275 @@
+#!/usr/bin/env python3
+"""Lists the game words and constants of the port's unplaced block.
+
+Reads every `constexpr uint32_t NAME = EXPR` of game/ whose value falls in the
+block (from kUnplacedBase), evaluating sums of names and numbers.
+"""
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BASE, SIZE = 0x91000000, 0x010F0000
+
+DECL = re.compile(r'constexpr\s+(?:uint32_t|std::uint32_t)\s+([^;]*?);', re.S)
+TOKEN = re.compile(r'\s*(0[xX][0-9a-fA-F]+|\d+|[A-Za-z_][\w:]*|[-+*/()])[uU]?')
+
+
+def split_top(text):
+    parts, depth, cur = [], 0, ''
+    for ch in text:
+        if ch in '([{':
+            depth += 1
+        elif ch in ')]}':
+            depth -= 1
+        if ch == ',' and depth == 0:
+            parts.append(cur)
+            cur = ''
+        else:
+            cur += ch
+    parts.append(cur)
+    return parts
+
+
+def strip_comments(text):
+    text = re.sub(r'/\*.*?\*/', ' ', text, flags=re.S)
+    return re.sub(r'//[^\n]*', ' ', text)
+
+
+def declarations():
+    """(name, expression, file, line, trailing comment) of game/."""
+    out = []
+    for folder, _, files in os.walk(os.path.join(ROOT, 'game')):
+        for f in sorted(files):
+            if not f.endswith(('.h', '.cpp')):
+                continue
+            path = os.path.join(folder, f)
+            raw = open(path, encoding='utf-8').read()
+            lines = raw.split('\n')
+            clean = '\n'.join(re.sub(r'//.*', '', l) for l in lines)
+            for m in DECL.finditer(clean):
+                line = clean.count('\n', 0, m.start()) + 1
+                for part in split_top(m.group(1)):
+                    if '=' not in part:
+                        continue
+                    name, expr = part.split('=', 1)
+                    name = name.strip()
+                    if not re.fullmatch(r'k\w+', name):
+                        continue
+                    at = line + m.group(0).count('\n', 0, m.group(0).find(name)) - 1
+                    comment = ''
+                    cm = re.search(r'//\s*(.*)', lines[at] if at < len(lines) else '')
+                    if cm:
+                        comment = cm.group(1).strip()
+                    out.append((name, ' '.join(expr.split()), os.path.relpath(path, ROOT), at + 1, comment))
+    return out
+
+
+def evaluate(expr, values):
+    tokens = TOKEN.findall(expr)
+    if ''.join(tokens).replace(' ', '') != re.sub(r'(?<=[0-9a-fA-F])[uU]\b', '', expr).replace(' ', ''):
+        return None
+    py = []
+    for t in tokens:
+        if re.fullmatch(r'0[xX][0-9a-fA-F]+|\d+|[-+*/()]', t):
+            py.append(t.replace('/', '//'))
+        else:
+            key = t.split('::')[-1]
+            if key not in values:
+                return None
+            py.append(str(values[key]))
+    try:
+        return eval(''.join(py), {'__builtins__': {}})
+    except Exception:
+        return None
+
+
+def unplaced_words():
+    decls = declarations()
+    values = {'kUnplacedBase': BASE}
+    pending = [d for d in decls if d[0] != 'kUnplacedBase']
+    changed = True
+    while changed:
+        changed = False
+        rest = []
+        for d in pending:
+            v = evaluate(d[1], values)
+            if v is None:
+                rest.append(d)
+            elif d[0] not in values:
+                values[d[0]] = v
+                changed = True
+        pending = rest
+    words, seen = [], set()
+    for name, expr, path, line, comment in decls:
+        v = evaluate(expr, values)
+        if v is None or not BASE <= v < BASE + SIZE or (name, path) in seen:
+            continue
+        seen.add((name, path))
+        words.append({'name': name, 'address': v, 'file': path, 'line': line, 'comment': comment,
+                      'folder': path.split('/')[1]})
+    words.sort(key=lambda w: (w['address'], w['name']))
+    return words
+
+
+
+# ---- Kinds -----------------------------------------------------------------
+
+KIND_TEXT = {0: 'run-time', 1: '1 given', 2: '2 chosen', 3: '3 image data'}
+STORE = re.compile(r'(?:Store(?:8|16|32|64|F32|F64)?|WriteBytes|FillBytes|ZeroBytes)\(\s*(?:ctx\s*,\s*)?base\s*,\s*([\w:]+)')
+# Words that name records, lists, class words and state the game keeps at
+# run time: zero when the program starts is where they start.
+RUN_TIME_NAME = re.compile(r'ClassWord|ClassWords|ClassTables|ClassRecords|ClassNames|ListWord|List$|Head$|Records?$|'
+                           r'State$|Slots\w*$|Next$|Scratch$|Count$|Table(?:Word)?$|Spare|Flag$|Enabled$|SubMode$|'
+                           r'Word$|Timer$|Index$|Words$')
+# Offsets below this stand for the image's constants, above it for its game
+# words (the stretches of docs/architecture.md).
+GAME_WORDS_FROM = 0x700000
+# Reviewed exceptions to the name rule: image data despite a run-time name.
+IMAGE_DATA_NAMES = {
+    'kWindowedDoorHeaderWord', 'kDoubleLeafHeaderWord', 'kShutterHeaderWord', 'kOverlayPixelShaderWord',
+    'kObjectAnimTable', 'kHitTintTable', 'kHitDisplayTable', 'kViewCellTable', 'kIntroBodyAnimTable',
+    'kBuiltinSequenceTable', 'kHitKindEffectTable', 'kRandomAnimRecords', 'kPresentationTable',
+    'kModelDisplaySettings', 'kEarlyStopAnimations', 'kBodyPartNameList', 'kGameTypeTable',
+    'kMultiplayerStageTable', 'kButtonPictureTable', 'kTargetTimeTable', 'kLayoutNameTable', 'kInfoPagesTable',
+    'kWalkAnimationRecord', 'kTurnAnimationRecord',
+}
+
+ENTRY = re.compile(r'\b([FW])\((.*?),\s*([^,()]+(?:\([^()]*\))?[^,()]*?)(?:,\s*(kGiven|kChosen))?\),?\s*$')
+
+
+def built_in_values():
+    """(address expression, value text, kind, reason) of the built-in block."""
+    path = os.path.join(ROOT, 'game/unplaced_values/built_in_block.cpp')
+    text = open(path, encoding='utf-8').read()
+    body = text[text.index('kValues[] = {'):text.index('constexpr UnplacedWord')]
+    out, reason, in_comment = [], '', False
+    for line in body.split('\n')[1:]:
+        stripped = line.strip()
+        if stripped.startswith('//'):
+            reason = (reason + ' ' if in_comment else '') + stripped[2:].strip()
+            in_comment = True
+            continue
+        in_comment = False
+        m = ENTRY.search(stripped)
+        if not m:
+            continue
+        kind = 1 if m.group(4) == 'kGiven' else 2
+        out.append((' '.join(m.group(2).split()), m.group(3).strip(), kind, reason))
+    return out
+
+
+def base_name(expr):
+    m = re.match(r'Setting\(offsetof\(ModelDisplaySettings,\s*(\w+)\)\)(.*)', expr)
+    if m:
+        return 'kModelDisplaySettings', m.group(1) + m.group(2).replace(' ', '')
+    m = re.match(r'([\w:]+)(.*)', expr)
+    return m.group(1).split('::')[-1], m.group(2).replace(' ', '')
+
+
+def classify(words):
+    sources = ''
+    for folder, _, files in os.walk(os.path.join(ROOT, 'game')):
+        for f in files:
+            if f.endswith(('.h', '.cpp')):
+                sources += open(os.path.join(folder, f), encoding='utf-8').read()
+    written = {m.group(1).split('::')[-1] for m in STORE.finditer(sources)}
+    values = {}
+    for expr, value, kind, reason in built_in_values():
+        name, rest = base_name(expr)
+        values.setdefault(name, []).append((rest, value, kind, reason))
+    for w in words:
+        given = values.get(w['name'])
+        if given:
+            w['kind'] = max(k for _, _, k, _ in given)
+            w['value'] = ', '.join((f'{rest}: ' if rest else '') + v for rest, v, _, _ in given)
+            w['reason'] = ' '.join(dict.fromkeys(r for _, _, _, r in given))
+        elif w['name'] in IMAGE_DATA_NAMES:
+            w['kind'], w['value'], w['reason'] = 3, '', 'game data the image holds (reviewed)'
+        elif w['name'] in written:
+            w['kind'], w['value'], w['reason'] = 0, '0 at start', 'by rule: the game writes it'
+        elif w['address'] - BASE >= GAME_WORDS_FROM and RUN_TIME_NAME.search(w['name']):
+            w['kind'], w['value'], w['reason'] = 0, '0 at start', 'by rule (its name): a record, list or word the game keeps'
+        else:
+            w['kind'], w['value'], w['reason'] = 3, '', 'by rule: an image constant or table the port has no value for'
+    # Two names of one address are one word: a name without a value of its
+    # own takes the other's kind.
+    by_address = {}
+    for w in words:
+        by_address.setdefault(w['address'], []).append(w)
+    for same in by_address.values():
+        valued = [w for w in same if w['kind'] in (1, 2)]
+        for w in same:
+            if valued and w['kind'] not in (1, 2):
+                w['kind'], w['value'] = valued[0]['kind'], f"as `{valued[0]['name']}`"
+                w['reason'] = 'the same word'
+    return words, values
+
+
+def cell(text):
+    return text.replace('|', '\\|')
+
+
+def markdown(words):
+    counts = {}
+    for w in words:
+        counts[w['kind']] = counts.get(w['kind'], 0) + 1
+    lines = [
+        '# The words of the port\'s unplaced block',
+        '',
+        'Generated by `scripts/unplaced_words.py` from the declarations in `game/` and the built-in',
+        'values in `game/unplaced_values/built_in_block.cpp`; do not edit by hand. See docs/architecture.md',
+        '("Game words and image constants ...") for the block itself.',
+        '',
+        'Kinds: **1 given**, the game\'s description gives or fixes the value; **2 chosen**, it leaves the',
+        'value open but the feature needs one, chosen here (the reason says why that value); both are',
+        'built into the program and copied into the block before the title entry runs. **3 image data**,',
+        'only the player\'s image holds it: the block keeps 0 unless a block file fills it; the routines',
+        'found to stall or to read wrong data on a 0 take a fallback and log it once (`TBUNPLACED`), the',
+        'others compute with the 0. **run-time**, a record, list or word the game itself writes, which',
+        'starts at 0 as in the image.',
+        '',
+        'Kinds 1 and 2 are the reviewed words; run-time and 3 are assigned by rule (a store to the word',
+        'in the game\'s code, or its name) unless the reason says reviewed.',
+        '',
+        '| kind | words |',
+        '|---|---|',
+    ]
+    for k in sorted(counts):
+        lines.append(f'| {KIND_TEXT[k]} | {counts[k]} |')
+    lines += ['', '| name | owner folder | kind | value | address | source / reason |', '|---|---|---|---|---|---|']
+    for w in words:
+        lines.append(f"| `{w['name']}` | {w['folder']} | {KIND_TEXT[w['kind']]} | {cell(w['value'])} | "
+                     f"0x{w['address']:08X} (`{w['file']}`) | {cell(w['reason'])} |")
+    return '\n'.join(lines) + '\n'
+
+
+def word_list(words):
+    lines = ['// Generated by scripts/unplaced_words.py: every declared word of the port\'s',
+             '// unplaced block, its owner folder and kind. Do not edit by hand.']
+    names = {0: 'kRunTime', 1: 'kGiven', 2: 'kChosen', 3: 'kImageData'}
+    for w in words:
+        lines.append(f"{{0x{w['address']:08X}, \"{w['folder']}\", \"{w['name']}\", UnplacedKind::{names[w['kind']]}}},")
+    return '\n'.join(lines) + '\n'
+
+
+def outputs():
+    words = [w for w in unplaced_words() if w['name'] != 'kUnplacedBase']
+    words, _ = classify(words)
+    return {os.path.join(ROOT, 'docs/unplaced_words.md'): markdown(words),
+            os.path.join(ROOT, 'game/unplaced_values/unplaced_word_list.inc'): word_list(words)}
+
+
+if __name__ == '__main__':
+    check = '--check' in sys.argv
+    stale = []
+    for path, text in outputs().items():
+        old = open(path, encoding='utf-8').read() if os.path.exists(path) else None
+        if old != text:
+            if check:
+                stale.append(os.path.relpath(path, ROOT))
+            else:
+                open(path, 'w', encoding='utf-8').write(text)
+    if stale:
+        print('out of date (run scripts/unplaced_words.py):', ', '.join(stale))
+        sys.exit(1)

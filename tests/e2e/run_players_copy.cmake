@@ -1,0 +1,35 @@
+# The synthetic game as a player's own copy would be to the port: no block
+# file, so the port's unplaced block holds only the program's built-in
+# values and the player's data it stands for reads 0. Without a press the
+# start-up chain must play through to the title screen's end (screen 5)
+# on its own; the script (SCRIPT) then takes the menus into the stage
+# (STAGE) and quits. The run must end on its QUIT, log where the block's
+# words came from, and name each feature that ran without its data.
+include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
+synthetic_install()
+file(REMOVE ${WORK}/resources/assets/port_block.bin)
+configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
+file(WRITE ${WORK}/resources/userdata/tb.toml
+     "gpu_plugin = \"\"\ntb_debug_input_file = \"${WORK}/script.txt\"\n")
+synthetic_run(OFFSCREEN)
+synthetic_require_lines("${log}" "start-up" "placed at 0x82000000" "entry 0x8235E4A8"
+                        "Port block: no [^\n]*; the built-in values only"
+                        "Unplaced words of all: [1-9][0-9]* built in, 0 from the block file, [0-9]+ read 0")
+synthetic_screens("${log}" path 24)
+string(REPLACE ";" " " shown "${path}")
+string(REGEX MATCHALL "TBUNPLACED [^\n]*" fallbacks "${log}")
+list(LENGTH fallbacks fallback_count)
+string(REPLACE ";" "\n  " fallback_text "${fallbacks}")
+message("player's copy: screens ${shown}; ${fallback_count} features without their data:\n  ${fallback_text}")
+# The script ends on its QUIT, as the sanitizer tree's runs do.
+set(ORDERLY_END ON)
+synthetic_check_end("${code}" "${log}")
+# No press came before the chain had reached screen 5.
+string(REGEX MATCH "TBSCRIPT (press buttons=[0-9A-F]*[1-9A-F][0-9A-F]*|key) [^\n]* menu=(-?[0-9]+)" first "${log}")
+if(NOT CMAKE_MATCH_2 STREQUAL "5")
+  message(FATAL_ERROR "the first press came on screen ${CMAKE_MATCH_2}, not on the title's end (5): ${first}")
+endif()
+synthetic_require_order("${path}" "${SCREENS}")
+if(NOT log MATCHES "TBPROGRESS stage ${STAGE} screen")
+  message(FATAL_ERROR "stage ${STAGE} never started (screens: ${shown}; log: ${WORK}/run.log)")
+endif()

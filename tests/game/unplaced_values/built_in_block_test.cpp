@@ -1,0 +1,243 @@
+// The program's own values of the port's block with the real routines that
+// read them, the fallbacks where a word reads 0, and the block's counts.
+#include <cmath>
+#include <set>
+
+#include "front_end_lobby/front_end_lobby.h"
+#include "front_end_lobby/model_display.h"
+#include "game/net_replication/motion_bench.h"
+#include "net_replication/player_motion.h"
+#include "player_control/pad_control.h"
+#include "player_control/player_moves.h"
+#include "player_support/player_support.h"
+#include "support/player_record_builder.h"
+#include "world_geometry/world_geometry.h"
+#include "support/start_up_bench.h"
+#include "unplaced_values/built_in_block.h"
+#include "unplaced_zero.h"
+
+namespace tb::test {
+namespace {
+
+class BuiltInScreenFourTest : public StartUpBench {
+ protected:
+  void SetUp() override {
+    StartUpBench::SetUp();
+    ApplyBuiltInBlock(base());
+  }
+};
+
+TEST_F(BuiltInScreenFourTest, DiscsCrossInNinetyFramesAndTheOpeningRestsInFortyFive) {
+  Call(slots::ModelDisplayEnter);
+  EXPECT_FLOAT_EQ(state().lead_x, -40.0f);
+  EXPECT_EQ(FramesIn(2), 90);
+  EXPECT_FLOAT_EQ(state().lead_x, 680.0f);  // the opening's start
+  EXPECT_EQ(FramesIn(3), 45);
+  EXPECT_FLOAT_EQ(state().lead_x, 320.0f);
+  EXPECT_EQ(StateByte(), 4);
+}
+
+TEST_F(BuiltInScreenFourTest, AStepOfZeroEndsItsStateAtOnce) {
+  struct Case {
+    uint32_t step;
+    uint8_t state;
+    float lead_after;  // state 2 ends at the opening's start, 3 where it stands
+  } cases[] = {{kLeadStep, 2, 680.0f}, {kOpeningStep, 3, 680.0f}};
+  for (const Case& c : cases) {
+    Call(slots::ModelDisplayEnter);
+    WriteF32(c.step, 0.0f);
+    if (c.state == 3) {
+      settings().state = 3;
+      state().lead_x = 680.0f;
+    }
+    EXPECT_EQ(FramesIn(c.state), 1) << c.state;
+    EXPECT_EQ(StateByte(), c.state + 1);
+    EXPECT_FLOAT_EQ(state().lead_x, c.lead_after);
+    // Noted (and logged) by then, so a second note of the word is none.
+    EXPECT_FALSE(NoteUnplacedZero(c.step, "step", "again"));
+    ApplyBuiltInBlock(base());
+  }
+  // While paused the state still waits, as with any step.
+  Call(slots::ModelDisplayEnter);
+  WriteF32(kLeadStep, 0.0f);
+  paused_ = 1;
+  Call(slots::ModelDisplayDraw);
+  EXPECT_EQ(StateByte(), 2);
+}
+
+TEST_F(BuiltInScreenFourTest, WithoutTheOpeningModelsNamesScreenThreeOpensNothingAndStillEnds) {
+  WriteU32(kOpeningModelNames, 0);
+  WriteU32(kOpeningModelNames + 4, 0);
+  state().opening_model_default = 0;
+  state().opening_model_alternate = 0;
+  ClearCalls();
+  Call(slots::OpenFrontEndResources);
+  EXPECT_EQ(Count("GameAlloc"), 0u);
+  EXPECT_EQ(Count("OpenNamedResource"), 0u);
+  EXPECT_EQ(state().opening_model_default, 0u);
+  EXPECT_EQ(state().opening_model_alternate, 0u);
+  // The fade runs on its own clock: in, hold, out, then state 2.
+  int frames = 0;
+  while (StateByte() == 0 && frames < 1000) {
+    Call(slots::FrontEndScreen03Draw);
+    ++frames;
+  }
+  EXPECT_EQ(StateByte(), 2);
+  EXPECT_EQ(frames, 231);
+  EXPECT_EQ(Count("DrawModelParts"), 0u);
+}
+
+// The player's vertical step on flat ground at `ground_`, nothing around.
+class BuiltInVerticalStepTest : public GuestBench {
+ protected:
+  static constexpr uint32_t kRecord = 0x40100000, kBody = 0x40130000, kTriangle = 0x40140000;
+  void SetUp() override {
+    GuestBench::SetUp();
+    PlayerRecordBuilder(base(), kRecord).Slot(1).Current().Position(0, 0, 0, kTriangle).Body(kBody);
+    WriteF32(kPadZero, 0.0f);
+    WriteU32(kFrameStep, 1);
+    WriteF32(kFrameStepFloat, 1.0f);
+    Double(slots::AltControlProbe, [this](PPCContext& c, uint8_t*) { c.f1.f64 = ground_; });
+    Double(slots::PlayerMoveCollisionProbe, [](PPCContext& c, uint8_t*) { c.r3.u64 = static_cast<uint64_t>(-1); });
+    Double(slots::TileFloorHeight, [](PPCContext& c, uint8_t*) { c.f1.f64 = -100.0; });
+    ApplyBuiltInBlock(base());
+  }
+  PlayerRecord& player() { return View<PlayerRecord>(base(), kRecord); }
+  // Steps until the height is within 0.01 of the ground; the steps it took.
+  int StepsToGround() {
+    int n = 0;
+    while (std::fabs(player().height - ground_) > 0.01f && n < 1000) {
+      Call(slots::PlayerVerticalStep, {0}, {0.0});
+      ++n;
+    }
+    return n;
+  }
+  float ground_ = 0;
+};
+
+TEST_F(BuiltInVerticalStepTest, AFallOfACharactersHeightLandsInHalfASecond) {
+  player().height = 60.0f;
+  player().ground_height = 60.0f;
+  EXPECT_EQ(StepsToGround(), 31);  // 0.125 x 31 x 31 / 2 passes 60
+  EXPECT_EQ(player().height, 0.0f);
+  EXPECT_EQ(player().vertical_speed, 0.0f);
+}
+
+TEST_F(BuiltInVerticalStepTest, AStepUpRisesOntoTheStepNotToZero) {
+  ground_ = 10.0f;
+  player().height = 0.0f;
+  player().ground_height = 0.0f;
+  Call(slots::PlayerVerticalStep, {0}, {0.0});
+  EXPECT_FLOAT_EQ(player().height, 5.0f);  // half the gap in one tick
+  EXPECT_LE(StepsToGround(), 10);
+  EXPECT_NEAR(player().height, 10.0f, 0.01f);
+}
+
+class BuiltInPlaybackTest : public MotionBench {
+ protected:
+  void SetUp() override {
+    MotionBench::SetUp();
+    h_ = Alloc(sizeof(SampleHistory));
+    Call(slots::SampleHistoryConstruct, {h_});
+    WriteF32(kPlaybackCatchUpRate, 0.0f);
+    WriteF32(kPlaybackRounding, 0.0f);
+  }
+  SampleHistory& H() { return View<SampleHistory>(base(), h_); }
+  // Playback 100 ms behind a remote player whose samples come in 17 ms
+  // after their time, one a frame of 16 ms: playback may come up to the
+  // sample before the newest, 33 ms behind. The frame after which the
+  // offset stood still, and where (120 frames are run).
+  struct Settled {
+    int frame;
+    int32_t offset;
+  };
+  Settled CatchUp() {
+    uint32_t now = 1000;
+    Now(now);
+    // Playback anchors on a sample 100 ms old, then the samples up to 17 ms
+    // old come in.
+    Call(slots::SampleHistoryAdd, {h_, Sample(now - 100)});
+    Call(slots::SampleHistoryAdvance, {h_});
+    EXPECT_EQ(H().playback_offset, -100);
+    for (uint32_t key = now - 97; key <= now - 17; key += 16) Call(slots::SampleHistoryAdd, {h_, Sample(key)});
+    // Only the arrivals from here on tell the spare delay.
+    H().ring_head = H().ring_tail = -1;
+    Settled s{0, H().playback_offset};
+    for (int frame = 1; frame <= 120; ++frame) {
+      now += 16;
+      Now(now);
+      Call(slots::SampleHistoryAdd, {h_, Sample(now - 17)});
+      Call(slots::SampleHistoryAdvance, {h_});
+      if (H().playback_offset != s.offset) s = {frame, H().playback_offset};
+    }
+    return s;
+  }
+  uint32_t h_ = 0;
+};
+
+TEST_F(BuiltInPlaybackTest, TheBuiltInRateCatchesA17MsLagUpTwoMsAFrame) {
+  ApplyBuiltInBlock(base());
+  const Settled s = CatchUp();
+  EXPECT_EQ(s.offset, -33);
+  EXPECT_EQ(s.frame, 35);  // 67 ms: 33 steps of 2, one of 1
+}
+
+TEST_F(BuiltInPlaybackTest, ARateOfZeroCatchesUpAtOnce) {
+  const Settled s = CatchUp();
+  EXPECT_EQ(s.offset, -33);
+  EXPECT_EQ(s.frame, 2);  // the step measured on the first frame, taken on the next
+}
+
+TEST(UnplacedZero, EachWordIsNotedOnceAndCounted) {
+  constexpr uint32_t kA = kUnplacedBase + 0x10EFFF0, kB = kA + 4;
+  const int before = UnplacedZeroCount();
+  EXPECT_TRUE(NoteUnplacedZero(kA, "kA", "first"));
+  EXPECT_FALSE(NoteUnplacedZero(kA, "kA", "second"));
+  EXPECT_TRUE(NoteUnplacedZero(kB, "kB", "another word"));
+  EXPECT_EQ(UnplacedZeroCount(), before + 2);
+}
+
+TEST(BuiltInBlock, EveryValueIsADeclaredWordOfItsKindAndLiesInTheBlock) {
+  std::set<uint32_t> seen;
+  const auto words = UnplacedWords();
+  for (const BuiltInValue& v : BuiltInBlock()) {
+    EXPECT_GE(v.address, kUnplacedBase);
+    EXPECT_LT(v.address, kUnplacedBase + 0x010F0000u);
+    EXPECT_EQ(v.address % 4, 0u);
+    EXPECT_TRUE(seen.insert(v.address).second) << std::hex << v.address;
+    EXPECT_TRUE(v.kind == UnplacedKind::kGiven || v.kind == UnplacedKind::kChosen);
+    // The word it belongs to is the last declared one at or below it.
+    const UnplacedWord* owner = nullptr;
+    for (const UnplacedWord& w : words)
+      if (w.address <= v.address) owner = &w;
+    ASSERT_NE(owner, nullptr) << std::hex << v.address;
+    EXPECT_NE(owner->kind, UnplacedKind::kImageData) << owner->name;
+  }
+}
+
+class UnplacedCountTest : public GuestBench {};
+
+TEST_F(UnplacedCountTest, EachWordCountsOnceByWhereItsValueCameFrom) {
+  const auto count = [&](std::vector<BlockSpan> file) {
+    for (const UnplacedFolderCount& c : CountUnplacedSources(base(), file))
+      if (c.folder == "front_end_lobby") return c;
+    return UnplacedFolderCount{};
+  };
+  const UnplacedFolderCount built = count({});
+  EXPECT_GT(built.built_in, 0);
+  EXPECT_GT(built.zero, 0);
+  EXPECT_EQ(built.from_file, 0);
+  // A word of the player's data that the image or a file filled reads 0 no more.
+  WriteU32(kWalkAnimationRecord, 0x43020000);
+  EXPECT_EQ(count({}).zero, built.zero - 1);
+  // A file's record over kLeadStep moves that word alone from built-in to
+  // the file; one over a kind-3 word moves it from the zeros.
+  const UnplacedFolderCount filed = count({{kLeadStep - kUnplacedBase, 4}, {kTurnAnimationRecord - kUnplacedBase, 4}});
+  EXPECT_EQ(filed.from_file, 2);
+  EXPECT_EQ(filed.built_in, built.built_in - 1);
+  EXPECT_EQ(filed.zero, built.zero - 2);
+  EXPECT_EQ(filed.run_time, built.run_time);
+}
+
+}  // namespace
+}  // namespace tb::test
