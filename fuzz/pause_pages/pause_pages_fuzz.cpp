@@ -185,12 +185,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Store32(base, kMissionStats, kPlayerStatsRecords + kPlayerStatsRecordSize * viewer);
   g->ctx.r1.u64 = kStackTop - 0x100;
   CallGuest(g->ctx, base, slots::PauseMenuDraw, {});
-  // Every table asks its cells for the present players only.
+  // The ranked table asks its cells for the present players only; the split
+  // screen's grid has a fixed layout: two cells for two players, four for
+  // four, else three (one player still gets the cells of players 1 and 2).
   g_cell_calls = 0;
   g->ctx.r1.u64 = kStackTop - 0x100;
   CallGuest(g->ctx, base, slots::PauseMenuPanelDraw,
             {slots::NumberCellDraw.guest_address(), 0, 0, viewer, data[4], data[5], data[6], data[7]});
-  if (g_cell_calls > players) __builtin_trap();
+  const uint32_t grid_cells = players == 2 ? 2 : players == 4 ? 4 : 3;
+  if (g_cell_calls > (g_ranked ? players : grid_cells)) __builtin_trap();
   if (Load8(base, kBlock + kTagSwitch) != 1) __builtin_trap();
   // The pause options page on its own, and the in-game text page's print.
   g->ctx.r1.u64 = kStackTop - 0x100;

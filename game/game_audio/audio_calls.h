@@ -10,7 +10,7 @@ namespace tb {
 
 inline uint32_t CallInterface(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot,
                               std::initializer_list<uint32_t> args,
-                              std::source_location where = std::source_location::current()) {
+                              rex::SourceLocation where = rex::SourceLocation::current()) {
   const uint32_t function = Load32(base, Load32(base, object) + 4 * slot);
   ctx.r3.u64 = object;
   unsigned i = 0;

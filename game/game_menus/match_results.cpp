@@ -48,6 +48,8 @@ int32_t results_s32(const uint8_t* base, uint32_t a) { return static_cast<int32_
 int32_t kills_of(const uint8_t* base, uint32_t killer, uint32_t victim) {
   return results_s32(base, stats_of(killer) + kStatKills + 4 * victim);
 }
+// Sums of counts wrap at 32 bits, as the guest's adds do.
+uint32_t wrapped(int32_t v) { return static_cast<uint32_t>(v); }
 
 // The match's player count, asked again at every step as the game does;
 // the sums never pass the four statistics records.
@@ -63,11 +65,12 @@ void fill_summary(PPCContext& ctx, uint8_t* base, MatchSummary& s, uint32_t i, i
   const uint32_t st = stats_of(i);
   s.counter0 = static_cast<int32_t>(CallGuest(ctx, base, slots::GetStatisticCounter, {0}));
   s.counter1 = static_cast<int32_t>(CallGuest(ctx, base, slots::GetStatisticCounter, {1}));
-  int32_t kills = 0, killed = 0;
+  uint32_t kill_sum = 0, killed_sum = 0;
   over_match_players(ctx, base, [&](uint32_t j) {
-    if (j != i) kills += kills_of(base, i, j);
+    if (j != i) kill_sum += wrapped(kills_of(base, i, j));
   });
-  over_match_players(ctx, base, [&](uint32_t j) { killed += kills_of(base, j, i); });
+  over_match_players(ctx, base, [&](uint32_t j) { killed_sum += wrapped(kills_of(base, j, i)); });
+  const int32_t kills = static_cast<int32_t>(kill_sum), killed = static_cast<int32_t>(killed_sum);
   s.kills = kills;
   s.times_killed = killed;
   s.self_kills = kills_of(base, i, i);
@@ -256,7 +259,7 @@ TB_GUEST_FUNCTION(PlayerScore) {
   const uint32_t p = ctx.r3.u32;
   const uint32_t n = std::min<uint32_t>(CallGuest(ctx, base, slots::CountPlayers, {}), kMaxLocalPlayers);
   const uint32_t type = CallGuest(ctx, base, slots::GetGameTypeIndex, {});
-  int32_t score = 0;
+  uint32_t score = 0;
   if (p >= kMaxLocalPlayers) {
     ctx.r3.u64 = 0;
     return;
@@ -264,24 +267,24 @@ TB_GUEST_FUNCTION(PlayerScore) {
   switch (type) {
     case 0: case 3: case 4:
       for (uint32_t j = 0; j < n; ++j)
-        if (j != p) score += kills_of(base, p, j);
-      score -= kills_of(base, p, p);
-      score += (static_cast<int32_t>(n) - 2) * results_s32(base, stats_of(p) + 32);
+        if (j != p) score += wrapped(kills_of(base, p, j));
+      score -= wrapped(kills_of(base, p, p));
+      score += (n - 2) * wrapped(results_s32(base, stats_of(p) + 32));
       break;
-    case 1: score = 4 - Load8(base, stats_of(p) + kStatPlace); break;
-    case 2: score = results_s32(base, stats_of(p) + kStatTicks); break;
+    case 1: score = 4u - Load8(base, stats_of(p) + kStatPlace); break;
+    case 2: score = Load32(base, stats_of(p) + kStatTicks); break;
     case 5: case 6: {
       const uint8_t team = Load8(base, stats_of(p) + kStatTeam);
       for (uint32_t j = 0; j < n; ++j) {
         if (Load8(base, stats_of(j) + kStatTeam) != team) continue;
         for (uint32_t k = 0; k < n; ++k) {
-          const int32_t k_kills = kills_of(base, j, k);
-          score += Load8(base, stats_of(k) + kStatTeam) == team ? -k_kills : k_kills;
+          const uint32_t k_kills = wrapped(kills_of(base, j, k));
+          score += Load8(base, stats_of(k) + kStatTeam) == team ? 0u - k_kills : k_kills;
         }
       }
       break;
     }
     default: break;
   }
-  ctx.r3.u64 = static_cast<uint32_t>(score);
+  ctx.r3.u64 = score;
 }

@@ -4,7 +4,11 @@
 #include "core_random/random.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/route_network.h"
+#include <algorithm>
+#include <map>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "rex/logging.h"
 
@@ -105,6 +109,17 @@ bool list_holds(const uint8_t* base, uint32_t list, int32_t value) {
   for (int32_t i = 0; i < n; ++i)
     if (ListEntry(base, list, i) == value) return true;
   return false;
+}
+
+// A list's entries once each, in the order they first come: a list that
+// runs on unended repeats what it holds, and each entry is checked once.
+std::vector<int32_t> distinct_entries(const uint8_t* base, uint32_t list) {
+  const int32_t n = ListLength(base, list);
+  std::vector<int32_t> out;
+  std::unordered_set<int32_t> seen;
+  for (int32_t k = 0; k < n; ++k)
+    if (const int32_t v = ListEntry(base, list, k); seen.insert(v).second) out.push_back(v);
+  return out;
 }
 
 int32_t label(const uint8_t* base, uint32_t labels_word, int32_t index) {
@@ -260,23 +275,37 @@ TB_GUEST_FUNCTION(RouteNetworkSetup) {
   const Tables t = ReadTables(base);
   auto log = rex::GetLogger("game");
   bool fault = false;
-  auto report = [&](const std::string& line) {
-    log->warn("{}", line);
+  // One line per cause, its further cases counted: broken data must not
+  // print a line per list entry.
+  std::map<std::string_view, int32_t> more;
+  auto report = [&](std::string_view cause, const std::string& line) {
     fault = true;
+    if (more.emplace(cause, 0).second) log->warn("{}", line);
+    else ++more[cause];
   };
   if ((t.nodes != 0 && t.node_count == kMaxNodes) || (t.groups != 0 && t.group_count == kMaxGroups))
-    report(fmt::format("TBROUTES the route tables do not end within {} nodes and {} groups", kMaxNodes, kMaxGroups));
+    report("tables", fmt::format("TBROUTES the route tables do not end within {} nodes and {} groups", kMaxNodes, kMaxGroups));
   const auto node_label = [&](int32_t i) { return label(base, kNodeLabelsWord, i); };
   const auto group_label = [&](int32_t g) { return label(base, kGroupLabelsWord, g); };
+  // Each node's links sorted, made when first asked: whether a link goes
+  // both ways is then a search, not a walk of the other list.
+  std::vector<std::vector<int32_t>> sorted_links(static_cast<size_t>(t.node_count));
+  std::vector<bool> sorted(static_cast<size_t>(t.node_count), false);
+  auto links_back = [&](int32_t j, int32_t i) {
+    auto& list = sorted_links[static_cast<size_t>(j)];
+    if (!sorted[static_cast<size_t>(j)]) {
+      sorted[static_cast<size_t>(j)] = true;
+      list = distinct_entries(base, Node(base, NodeAt(t, j)).links);
+      std::sort(list.begin(), list.end());
+    }
+    return std::binary_search(list.begin(), list.end(), i);
+  };
   for (int32_t i = 0; i < t.node_count; ++i) {
-    const uint32_t links = Node(base, NodeAt(t, i)).links;
-    const int32_t n = ListLength(base, links);
-    for (int32_t k = 0; k < n; ++k) {
-      const int32_t j = ListEntry(base, links, k);
-      if (j == i) report(fmt::format("TBROUTES node {} links to itself", node_label(i)));
-      else if (NodeAt(t, j) == 0) report(fmt::format("TBROUTES node {} links to node index {}, past the table", node_label(i), j));
-      else if (!list_holds(base, Node(base, NodeAt(t, j)).links, i))
-        report(fmt::format("TBROUTES node {} links to node {} one way only", node_label(i), node_label(j)));
+    for (const int32_t j : distinct_entries(base, Node(base, NodeAt(t, i)).links)) {
+      if (j == i) report("node self link", fmt::format("TBROUTES node {} links to itself", node_label(i)));
+      else if (NodeAt(t, j) == 0) report("node past the table", fmt::format("TBROUTES node {} links to node index {}, past the table", node_label(i), j));
+      else if (!links_back(j, i))
+        report("node one way", fmt::format("TBROUTES node {} links to node {} one way only", node_label(i), node_label(j)));
     }
   }
   // Nodes learn their groups before the group links are checked: the
@@ -290,67 +319,69 @@ TB_GUEST_FUNCTION(RouteNetworkSetup) {
         const int32_t index = ListEntry(base, members, k);
         const uint32_t node = NodeAt(t, index);
         if (node == 0) {
-          report(fmt::format("TBROUTES group {} lists node index {}, past the table", group_label(g), index));
+          report("member past the table", fmt::format("TBROUTES group {} lists node index {}, past the table", group_label(g), index));
         } else if (Node(base, node).group < 0) {
           Node(base, node).group = g;
         } else if (Node(base, node).group != g) {
-          report(fmt::format("TBROUTES node {} is in groups {} and {}", node_label(index), group_label(Node(base, node).group),
+          report("node in two groups", fmt::format("TBROUTES node {} is in groups {} and {}", node_label(index), group_label(Node(base, node).group),
                  group_label(g)));
         }
       }
     }
   }
   for (int32_t g = 0; g < t.group_count; ++g) {
-    const uint32_t links = Group(base, GroupAt(t, g)).links;
-    const int32_t n = ListLength(base, links);
-    for (int32_t k = 0; k < n; ++k) {
-      const int32_t h = ListEntry(base, links, k);
+    for (const int32_t h : distinct_entries(base, Group(base, GroupAt(t, g)).links)) {
       if (h == g) {
-        report(fmt::format("TBROUTES group {} links to itself", group_label(g)));
+        report("group self link", fmt::format("TBROUTES group {} links to itself", group_label(g)));
       } else if (GroupAt(t, h) == 0) {
-        report(fmt::format("TBROUTES group {} links to group index {}, past the table", group_label(g), h));
+        report("group past the table", fmt::format("TBROUTES group {} links to group index {}, past the table", group_label(g), h));
       } else if (!list_holds(base, Group(base, GroupAt(t, h)).links, g)) {
-        report(fmt::format("TBROUTES group {} links to group {} one way only", group_label(g), group_label(h)));
+        report("group one way", fmt::format("TBROUTES group {} links to group {} one way only", group_label(g), group_label(h)));
       } else if (t.nodes != 0) {
         GuestFrame frame(ctx, 16);
         CallGuest(ctx, base, slots::FindRouteGroupLink, {GroupAt(t, g), GroupAt(t, h), frame.locals(), frame.locals() + 4});
         if (Load32(base, frame.locals()) == 0)
-          report(fmt::format("TBROUTES groups {} and {} are linked but no node links them", group_label(g), group_label(h)));
+          report("group link without nodes", fmt::format("TBROUTES groups {} and {} are linked but no node links them", group_label(g), group_label(h)));
       }
     }
   }
   if (t.nodes != 0 && t.groups != 0) {
     for (int32_t i = 0; i < t.node_count; ++i)
-      if (Node(base, NodeAt(t, i)).group < 0) report(fmt::format("TBROUTES node {} is in no group", node_label(i)));
+      if (Node(base, NodeAt(t, i)).group < 0) report("node in no group", fmt::format("TBROUTES node {} is in no group", node_label(i)));
     for (int32_t g = 0; g < t.group_count; ++g) {
       const uint32_t members = Group(base, GroupAt(t, g)).members;
       const int32_t n = ListLength(base, members);
       for (int32_t k = 0; k < n; ++k)
         if (const uint32_t node = NodeAt(t, ListEntry(base, members, k))) Node(base, node).mark = k == 0 ? 1 : 0;
+      // Marks only go from 0 to 1 here, so a member's links are followed
+      // once: following them again would change nothing.
+      const std::vector<int32_t> distinct = distinct_entries(base, members);
+      std::vector<bool> followed(distinct.size(), false);
       for (;;) {
         bool changed = false;
-        for (int32_t k = 0; k < n; ++k) {
-          const uint32_t node = NodeAt(t, ListEntry(base, members, k));
-          if (node == 0 || Node(base, node).mark != 1) continue;
-          const uint32_t links = Node(base, node).links;
-          const int32_t m = ListLength(base, links);
-          for (int32_t j = 0; j < m; ++j)
-            if (const uint32_t next = NodeAt(t, ListEntry(base, links, j)); next != 0 && Node(base, next).mark != 1) {
+        for (size_t k = 0; k < distinct.size(); ++k) {
+          const uint32_t node = NodeAt(t, distinct[k]);
+          if (node == 0 || Node(base, node).mark != 1 || followed[k]) continue;
+          followed[k] = true;
+          for (const int32_t j : distinct_entries(base, Node(base, node).links))
+            if (const uint32_t next = NodeAt(t, j); next != 0 && Node(base, next).mark != 1) {
               Node(base, next).mark = 1;
               changed = true;
             }
         }
         bool all = true;
-        for (int32_t k = 0; k < n && all; ++k)
-          if (const uint32_t node = NodeAt(t, ListEntry(base, members, k))) all = Node(base, node).mark == 1;
+        for (size_t k = 0; k < distinct.size() && all; ++k)
+          if (const uint32_t node = NodeAt(t, distinct[k])) all = Node(base, node).mark == 1;
         if (all) break;
         if (!changed) {
-          report(fmt::format("TBROUTES group {} is not connected", group_label(g)));
+          report("group not connected", fmt::format("TBROUTES group {} is not connected", group_label(g)));
           break;
         }
       }
     }
   }
+  for (const auto& [cause, count] : more)
+    if (count > 0) log->warn("TBROUTES {} more of the same kind ({})", count, cause);
   if (fault) {
     log->error("TBROUTES the stage's route network has faults; characters on this stage walk without routes");
     Store32(base, kNodeTableWord, 0);

@@ -319,7 +319,7 @@ PropertyDropCounts& PropertyDrops();
 // Calls virtual slot `slot` (bytes) of a guest object with the object first.
 inline uint32_t CallVirtual(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot,
                             std::initializer_list<uint32_t> rest = {},
-                            std::source_location where = std::source_location::current()) {
+                            rex::SourceLocation where = rex::SourceLocation::current()) {
   SetArguments(ctx, {object});
   uint32_t r = 4;
   for (uint32_t v : rest) ctx.gpr(r++).u64 = v;

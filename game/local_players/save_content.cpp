@@ -475,8 +475,13 @@ TB_GUEST_FUNCTION(WriteSaveContent) {
         ctx.r3.u64 = fail_request(ctx, base, request, true);
         return;
       }
-      // The save is whole once its file closes; the picture comes after.
-      close_handle(ctx, base, request_at(base, request).file);
+      // The save is whole once its file closes; the picture comes after. A
+      // file that could not be put in place (a full disk) left the old save,
+      // and the write failed.
+      if (CallGuest(ctx, base, slots::SystemHandleClose, {request_at(base, request).file}) == 0) {
+        failed = true;
+        break;
+      }
       close_handle(ctx, base, request_at(base, request).event);
       request_at(base, request).event = new_event(ctx, base);
       if (request_at(base, request).event == 0) {

@@ -4,6 +4,7 @@
 #include "game_pools/pools.h"
 #include "matchmaking/session_calls.h"
 #include "matchmaking/session_search.h"
+#include "record_reads.h"
 #include "rex/logging.h"
 
 namespace {
@@ -45,8 +46,9 @@ uint32_t search_call(PPCContext& ctx, uint8_t* base, uint32_t procedure, uint32_
                    {kSessionServiceId, kMsgSessionSearch, record, block, kSearchBlockBytes});
 }
 
-const SearchResult& result_of(uint8_t* base, uint32_t request, uint32_t i) {
-  return View<SearchResult>(base, Load32(base, SearchAt(base, request).results + 4) + kSearchResultBytes * i);
+// The service's results may lie at any address.
+SearchResult result_of(uint8_t* base, uint32_t request, uint32_t i) {
+  return ReadRecord<SearchResult>(base, Load32(base, SearchAt(base, request).results + 4) + kSearchResultBytes * i);
 }
 
 // A typed property of result i: its value, the found byte written when asked for.

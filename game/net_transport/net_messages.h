@@ -65,7 +65,7 @@ inline uint32_t MessageOperation(const uint8_t* base, uint32_t message, uint32_t
 // answers r3.
 inline uint32_t CallMessageOp(PPCContext& ctx, uint8_t* base, uint32_t message, uint32_t slot,
                               std::initializer_list<uint32_t> rest = {},
-                              std::source_location where = std::source_location::current()) {
+                              rex::SourceLocation where = rex::SourceLocation::current()) {
   SetArguments(ctx, {message});
   uint32_t i = 4;
   for (uint32_t v : rest) ctx.gpr(i++).u64 = v;

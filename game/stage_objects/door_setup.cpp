@@ -318,5 +318,5 @@ TB_GUEST_FUNCTION(SetupDoor) {
   CallGuest(ctx, base, slots::ActiveListAppend, {q});
   CallGuest(ctx, base, slots::SetPositionFlag4, {q});
   if (const int32_t next = d.group_index; next != 0)
-    d.next = CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(index + next)});
+    d.next = CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(index) + static_cast<uint32_t>(next)});
 }

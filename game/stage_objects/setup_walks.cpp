@@ -6,6 +6,7 @@
 #include "character_models/character_models.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
+#include "record_reads.h"
 #include "stage_objects/stage_objects.h"
 
 using namespace tb;
@@ -126,8 +127,8 @@ TB_GUEST_FUNCTION(WalkSetupRecordsForObject) {
   uint32_t a = 0, b = 0, fresh = 0;
   walk(base, [&](uint32_t record, int32_t) {
     if (Load8(base, record + 3) != static_cast<uint8_t>(kind)) return true;
+    // The set-up data's word may name any address: the record is read bytewise.
     const uint32_t position = Load32(base, record + kObjPosition);
-    auto& pr = View<PositionRecord>(base, position);
     if (position == 0) {
       if (new_test == 0 && fit_test == 0) {
         fresh = record;
@@ -135,6 +136,7 @@ TB_GUEST_FUNCTION(WalkSetupRecordsForObject) {
       }
       return true;
     }
+    const auto pr = ReadRecord<PositionRecord>(base, position);
     bool eligible = kind != 8 && (Load32(base, record + kObjState) & 0x80000000u) == 0 &&
                     (Load8(base, record + kObjFlagsByte) & kObjByteMultiplayer) == 0 &&
                     pr.parent == 0;

@@ -192,7 +192,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       if (c != 0 && Load32(base, c + 24) != 0 && Load32(base, c + 28) != 0)
         Store8(base, c + 16, static_cast<uint8_t>(Load32(base, record + 8)));
       else
-        log()->warn("Stage set-up: character {} of record {} is not there", static_cast<int32_t>(id) + 1, r.index + 1);
+        log()->warn("Stage set-up: character {} of record {} is not there", static_cast<int32_t>(id + 1u), r.index + 1);
       break;
     }
     case 20: {

@@ -5,7 +5,6 @@
 #include <cassert>
 #include <cstring>
 #include <initializer_list>
-#include <source_location>
 
 #include "rex/function_table.h"
 #include "rex/memory.h"
@@ -38,7 +37,7 @@ inline uint32_t CallGuest(rex::PPCContext& ctx, uint8_t* base, const rex::GuestF
 // `where` is the caller's place, which a stop names.
 inline uint32_t CallGuestAddress(rex::PPCContext& ctx, uint8_t* base, uint32_t address,
                                  std::initializer_list<uint32_t> args,
-                                 std::source_location where = std::source_location::current()) {
+                                 rex::SourceLocation where = rex::SourceLocation::current()) {
   SetArguments(ctx, args);
   rex::CallIndirect(ctx, base, address, where);
   return ctx.r3.u32;
@@ -48,7 +47,7 @@ inline uint32_t CallGuestAddress(rex::PPCContext& ctx, uint8_t* base, uint32_t a
 // holds no routine and answers 0.
 inline uint32_t CallRoutine(rex::PPCContext& ctx, uint8_t* base, uint32_t address,
                             std::initializer_list<uint32_t> args,
-                            std::source_location where = std::source_location::current()) {
+                            rex::SourceLocation where = rex::SourceLocation::current()) {
   if (address == 0) {
     ctx.r3.u64 = 0;
     return 0;

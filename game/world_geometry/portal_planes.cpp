@@ -82,7 +82,9 @@ TB_GUEST_FUNCTION(OrientPortal) {
 
 TB_GUEST_FUNCTION(ComputeRoomBounds) {
   const uint32_t room = ctx.r3.u32;
-  auto& e = View<RoomTableEntry>(base, Load32(base, kRoomTable) + 24 * room);
+  // The room block places its table at any offset: read and written bytewise.
+  const uint32_t entry = Load32(base, kRoomTable) + 24 * room;
+  const auto e = ReadRecord<RoomTableEntry>(base, entry);
   auto& r = Room(base, room);
   if (e.block_a == 0) {
     // A room without geometry of its own takes the box of its tiles.
@@ -94,7 +96,8 @@ TB_GUEST_FUNCTION(ComputeRoomBounds) {
         const int16_t hi = static_cast<int16_t>(Load16(base, box + 6 + 2 * i));
         r.box_min[i] = static_cast<float>(lo);
         r.box_max[i] = static_cast<float>(hi);
-        e.origin[i] = static_cast<float>((int32_t{lo} + int32_t{hi}) / 2);
+        StoreF32(base, entry + static_cast<uint32_t>(offsetof(RoomTableEntry, origin)) + 4 * i,
+                 static_cast<float>((int32_t{lo} + int32_t{hi}) / 2));
       }
     } else {
       Log()->warn("Stage rooms: room {} has neither geometry nor collision tiles", room);

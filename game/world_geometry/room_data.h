@@ -6,6 +6,7 @@
 
 #include "character_models/character_models.h"
 #include "world_geometry/collision_tiles.h"
+#include "record_reads.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -96,8 +97,9 @@ inline PortalEntry& Portal(uint8_t* base, uint32_t portal) {
 inline int32_t PolygonCount(const uint8_t* base, uint32_t polygon) {
   return static_cast<int8_t>(Load8(base, polygon));
 }
-inline ::tb::Vec3& PolygonVertex(uint8_t* base, uint32_t polygon, uint32_t i) {
-  return View<::tb::Vec3>(base, polygon + kPortalVertices + 12 * i);
+// A room block places its polygons at any offset.
+inline ::tb::Vec3 PolygonVertex(const uint8_t* base, uint32_t polygon, uint32_t i) {
+  return ReadRecord<::tb::Vec3>(base, polygon + kPortalVertices + 12 * i);
 }
 
 }  // namespace tb

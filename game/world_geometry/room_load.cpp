@@ -39,7 +39,10 @@ uint32_t at_offset(uint32_t block, uint32_t offset) { return block + offset - kR
 constexpr uint32_t kRoomDataWindow = 0x01000000;
 bool in_window(uint32_t offset) { return offset - kRoomDataOffsetBias < kRoomDataWindow; }
 
-RoomTableEntry& entry(uint8_t* base, uint32_t i) { return View<RoomTableEntry>(base, Load32(base, kRoomTable) + 24 * i); }
+// The room block places its table at any offset.
+RoomTableEntry entry(const uint8_t* base, uint32_t i) {
+  return ReadRecord<RoomTableEntry>(base, Load32(base, kRoomTable) + 24 * i);
+}
 
 // A stage whose data passes the limits of the run-time tables is refused
 // before anything is written: rooms, portals and the portals of a room.

@@ -1,5 +1,6 @@
 #include "app/launcher_main.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -122,6 +123,10 @@ int RunUnattendedImport(Paths& paths, const CommandLine& line) {
   return 0;
 }
 
+namespace {
+constexpr std::chrono::milliseconds kInstallationWait{2000};
+}  // namespace
+
 int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args, const WindowModes& modes) {
   CommandLine line = ParseCommandLine(args);
   if (line.help) {
@@ -137,9 +142,11 @@ int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args,
   if (FinishInterruptedInstall(paths)) ClearUpdateLeftovers(paths);
 
   if (line.updateRequested) {
+    // The installation's lock, held for the whole update: a launcher of any
+    // session waits for it or says the installation is busy.
     platform::NamedMutex mutex;
-    if (mutex.Create(kUpdateMutexName) == platform::NamedMutex::Status::AlreadyHeld) {
-      // The open update window answers the knock by coming forward.
+    if (LockInstallation(paths, mutex) == platform::NamedMutex::Status::AlreadyHeld) {
+      // The open update window of this session answers the knock by coming forward.
       if (!modes.bringUpdateForward || !modes.bringUpdateForward())
         std::fprintf(stderr, "Tamberlyn Q88: the update is already running.\n");
       return 0;
@@ -169,6 +176,19 @@ int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args,
                        "another folder.";
     if (!ShowMessageBox(text, BoxKind::Warning, true)) return 1;
     line.setupRequested = true;
+  }
+
+  // An update of another session is swapping files: a short hold (another
+  // launcher's repair) is waited out, a long one is reported.
+  if (InstallationBusy(paths)) {
+    platform::NamedMutex installation;
+    if (LockInstallation(paths, installation, kInstallationWait) == platform::NamedMutex::Status::AlreadyHeld) {
+      const char* text =
+          "An update of Tamberlyn Q88 is being installed in this folder. Wait for it to finish, then try again.";
+      std::fprintf(stderr, "Tamberlyn Q88: %s\n", text);
+      if (!line.unattended) ShowMessageBox(text, BoxKind::Information, false);
+      return kExitBusy;
+    }
   }
 
   if (complete && !line.setupRequested && line.options.package.empty()) return play_mode(paths, line);

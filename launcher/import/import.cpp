@@ -1,5 +1,6 @@
 #include "import/import.h"
 
+#include <cerrno>
 #include <exception>
 #include <system_error>
 #include <vector>
@@ -39,6 +40,11 @@ ImportResult& fail_import(ImportResult& result, const std::string& text) {
 
 std::string cause() { return platform::WriteFailureCause(errno); }
 
+std::string space_needed(uint64_t data_bytes) {
+  return "The import needs about " + FormatMegabytes(data_bytes + kSpaceMargin) + " free (" +
+         FormatMegabytes(data_bytes) + " of game data and " + FormatMegabytes(kSpaceMargin) + " to work in)";
+}
+
 ImportResult& cancel_import(ImportResult& result) {
   result.cancelled = true;
   result.message = kCancelText;
@@ -68,13 +74,14 @@ struct WriteSink {
   platform::OutFile& out;
   std::string& buffer;
   bool& writesGood;
+  int& writeError;  // errno of the write that failed, before later calls change it
   ImportProgress& counter;
   const std::atomic<bool>& cancel;
   const uint8_t* run = nullptr;  // bytes after the buffer's, still in the package
   uint64_t runLength = 0;
 
   void write(const void* data, size_t length) {
-    if (writesGood && length != 0) writesGood = out.Write(data, length);
+    if (writesGood && length != 0 && !(writesGood = out.Write(data, length))) writeError = errno;
   }
   void write_buffer() {
     write(buffer.data(), buffer.size());
@@ -155,7 +162,10 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
     case platform::NamedMutex::Status::Failed:
       return fail_import(result, "Could not write to resources (" + cause() + "). Nothing was changed.");
   }
-  if (platform::NamedMutex::IsHeld(kUpdateMutexName)) {
+  // An update of any session swaps files of this folder while it holds the
+  // installation's lock; the import holds it too while it works.
+  platform::NamedMutex installation;
+  if (LockInstallation(paths, installation) == platform::NamedMutex::Status::AlreadyHeld) {
     result.busy = true;
     return fail_import(result,
                        "An update of Tamberlyn Q88 is being installed. Wait for it to finish; nothing was changed.");
@@ -248,11 +258,8 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
   // data is written and the menus are patched.
   if (std::optional<uint64_t> free = platform::FreeBytes(paths.resources);
       free && *free < total_bytes + kSpaceMargin) {
-    return fail_import(result, "There is not enough free disk space here. The import needs about " +
-                                   FormatMegabytes(total_bytes + kSpaceMargin) + " free (" +
-                                   FormatMegabytes(total_bytes) + " of game data and " +
-                                   FormatMegabytes(kSpaceMargin) + " to work in); " + FormatMegabytes(*free) +
-                                   " is free.");
+    return fail_import(result, "There is not enough free disk space here. " + space_needed(total_bytes) + "; " +
+                                   FormatMegabytes(*free) + " is free.");
   }
 
   ReportProgress(progress, 5, kImporting, ProgressDetail(0, file_count, 0, total_bytes));
@@ -282,11 +289,10 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
       if (!out.Open(target)) return fail_import(result, "Could not write " + target.string() + " (" + cause() + ").");
       bool writes_good = true;
       int write_error = 0;
-      WriteSink sink{out, buffer, writes_good, counter, cancel};
+      WriteSink sink{out, buffer, writes_good, write_error, counter, cancel};
       std::string extract_error;
       bool extracted = reader.Extract(entry, std::ref(sink), extract_error);
       sink.flush();
-      if (!writes_good) write_error = errno;
       out.StartWriteback();
       if (!out.Close() && writes_good) {
         writes_good = false;
@@ -297,12 +303,14 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
         counter.FileDone();
         continue;
       }
-      if (extracted) {
-        return fail_import(result, "Could not write " + target.string() + " (" +
-                                       platform::WriteFailureCause(write_error) + ").");
+      // A write that failed stops the extraction through the sink: its cause
+      // is the failure, with the room the import needs when the disk is full.
+      if (!writes_good) {
+        std::string text = "Could not write " + target.string() + " (" + platform::WriteFailureCause(write_error) + ").";
+        if (write_error == ENOSPC || write_error == EDQUOT) text += " " + space_needed(total_bytes) + ".";
+        return fail_import(result, text);
       }
       if (!extract_error.empty()) return fail_import(result, extract_error);
-      // The sink stopped the extraction: a write failed.
       return fail_import(result, "Could not unpack " + entry.path + ".");
     }
     reader.Close();

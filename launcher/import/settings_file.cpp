@@ -61,11 +61,12 @@ bool is_section(const toml::node& node) {
 }
 
 // Byte offsets of toml++ source positions (1-based lines, columns counted in
-// code points).
+// code points). A leading byte-order mark is not part of the first line: the
+// reader skips it.
 class LineIndex {
  public:
   explicit LineIndex(const std::string& text) : text_(text) {
-    starts_.push_back(0);
+    starts_.push_back(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
     for (size_t i = 0; i < text.size(); ++i)
       if (text[i] == '\n') starts_.push_back(i + 1);
   }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/file_helpers.h"
@@ -34,8 +35,29 @@ void walk(const fs::path& folder, std::vector<fs::path>& list) {
 
 }  // namespace
 
+platform::NamedMutex::Status LockInstallation(const Paths& paths, platform::NamedMutex& lock) {
+  platform::CreateFolders(paths.resources);
+  return lock.CreateAt(paths.resources / kInstallationLockName);
+}
+
+platform::NamedMutex::Status LockInstallation(const Paths& paths, platform::NamedMutex& lock,
+                                              std::chrono::milliseconds wait) {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    const auto status = LockInstallation(paths, lock);
+    if (status != platform::NamedMutex::Status::AlreadyHeld || std::chrono::steady_clock::now() >= until)
+      return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+bool InstallationBusy(const Paths& paths) {
+  return platform::NamedMutex::IsHeldAt(paths.resources / kInstallationLockName);
+}
+
 void ClearUpdateLeftovers(const Paths& paths) {
-  if (platform::NamedMutex::IsHeld(kUpdateMutexName)) return;
+  platform::NamedMutex installation;
+  if (LockInstallation(paths, installation) == platform::NamedMutex::Status::AlreadyHeld) return;
   std::vector<fs::path> list;
   walk<fs::directory_iterator>(paths.root, list);
   walk<fs::recursive_directory_iterator>(paths.root / "licenses", list);

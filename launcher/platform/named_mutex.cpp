@@ -23,6 +23,13 @@ int open_lock(const std::string& name) {
   return ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 }
 
+bool held(int fd) {
+  if (fd < 0) return false;
+  const bool taken = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return taken;
+}
+
 }  // namespace
 
 void SetLockFolder(const std::filesystem::path& folder) {
@@ -97,12 +104,10 @@ void NamedMutex::Release() {
   fd_ = -1;
 }
 
-bool NamedMutex::IsHeld(const std::string& name) {
-  int fd = open_lock(name);
-  if (fd < 0) return false;
-  bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);
-  return held;
+bool NamedMutex::IsHeld(const std::string& name) { return held(open_lock(name)); }
+
+bool NamedMutex::IsHeldAt(const std::filesystem::path& file) {
+  return held(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
 }
 
 }  // namespace tb::launcher::platform

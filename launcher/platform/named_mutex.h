@@ -33,6 +33,8 @@ class NamedMutex {
 
   // True when some process holds the mutex now.
   static bool IsHeld(const std::string& name);
+  // The same for a lock file taken with CreateAt.
+  static bool IsHeldAt(const std::filesystem::path& file);
 
  private:
   Status take(int fd);

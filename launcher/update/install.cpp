@@ -302,7 +302,9 @@ bool InstallUpdate(const Paths& paths, const fs::path& release_root, std::string
 }
 
 bool FinishInterruptedInstall(const Paths& paths) {
-  if (platform::NamedMutex::IsHeld(kUpdateMutexName)) return true;
+  // A running update's swap is its own, whichever session started it.
+  platform::NamedMutex installation;
+  if (LockInstallation(paths, installation) == platform::NamedMutex::Status::AlreadyHeld) return true;
   const fs::path record_path = InstallRecordPath(paths);
   // A record cut off while written never took effect.
   fs::path unfinished_record = record_path;

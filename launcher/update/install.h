@@ -24,8 +24,8 @@ fs::path InstallRecordPath(const Paths& paths);
 // Run at start, before the companion clean-up: an install cut off during its
 // swap is completed when every new file is still there, else rolled back to
 // the old files. False while a record remains that could not be settled (the
-// companions are then the only copies and must be kept). Does nothing while
-// an update window runs.
+// companions are then the only copies and must be kept). Works under the
+// installation's lock; does nothing while another holds it (an update runs).
 bool FinishInterruptedInstall(const Paths& paths);
 
 }  // namespace tb::launcher

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <optional>
+#include <string>
+
 namespace tb::launcher {
 namespace {
 
@@ -58,12 +61,13 @@ class TreeBuilder : public nlohmann::json_sax<json> {
     return &parent.members.back().value;
   }
   bool put(JsonValue value) {
+    // The root sits at depth 0; a container at depth d holds values at d + 1.
+    if (static_cast<int>(stack_.size()) > kJsonMaxDepth) return false;
     *slot() = std::move(value);
     return true;
   }
   bool open(int32_t kind) {
-    // The root sits at depth 0; a container at depth d holds values at d + 1.
-    if (static_cast<int>(stack_.size()) >= kJsonMaxDepth + 1) return false;
+    if (static_cast<int>(stack_.size()) > kJsonMaxDepth) return false;
     JsonValue* value = slot();
     value->kind = kind;
     stack_.push_back(value);
@@ -77,6 +81,34 @@ class TreeBuilder : public nlohmann::json_sax<json> {
   JsonValue& root_;
   std::vector<JsonValue*> stack_;
 };
+
+// Answers may hold raw control characters inside strings, which the parser
+// refuses: they become \u escapes of themselves. Nothing is copied when
+// there are none.
+std::optional<std::string> escape_raw_controls(std::string_view text) {
+  std::optional<std::string> out;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (in_string && c < 0x20) {
+      if (!out) out.emplace(text.substr(0, i));
+      static constexpr char kHex[] = "0123456789abcdef";
+      *out += "\\u00";
+      *out += kHex[c >> 4];
+      *out += kHex[c & 15];
+      continue;
+    }
+    if (out) *out += static_cast<char>(c);
+    if (c == '"') {
+      in_string = !in_string;
+    } else if (in_string && c == '\\' && i + 1 < text.size()) {
+      ++i;
+      if (out) *out += text[i];
+      if (static_cast<unsigned char>(text[i]) < 0x20) return std::string();  // an escaped control character: refused
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -99,6 +131,8 @@ bool ParseJson(std::string_view text, JsonValue& value) {
   TreeBuilder builder(value);
   // Strict: the whole text is the one value. The parser reports every fault
   // through the builder, which answers false; nothing is thrown.
+  const std::optional<std::string> escaped = escape_raw_controls(text);
+  if (escaped) text = *escaped;
   const bool ok = json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
   if (!ok) value = JsonValue{};
   return ok;

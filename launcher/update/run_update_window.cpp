@@ -116,7 +116,7 @@ bool BringUpdateWindowForward() { return RingSetupDoorbell(kUpdateMutexName); }
 
 int RunLockedUpdateMode(const Paths& paths) {
   platform::NamedMutex mutex;
-  if (mutex.Create(kUpdateMutexName) == platform::NamedMutex::Status::AlreadyHeld) {
+  if (LockInstallation(paths, mutex) == platform::NamedMutex::Status::AlreadyHeld) {
     BringUpdateWindowForward();
     return 0;
   }

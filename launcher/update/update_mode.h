@@ -1,10 +1,11 @@
 // Update mode: the update window, one per session.
 //
-// The start-up takes the update lock (platform::NamedMutex named
-// kUpdateMutexName) and, holding it, calls RunUpdateMode (declared in
-// app/modes.h). When another launcher holds it, the start-up calls
-// BringUpdateWindowForward and returns 0: the open window answers the knock
-// by coming forward. RunLockedUpdateMode does both steps for a caller that
+// The start-up takes the installation's lock (LockInstallation, a file in
+// resources every session sees) and, holding it, calls RunUpdateMode
+// (declared in app/modes.h). When another launcher holds it, the start-up
+// calls BringUpdateWindowForward and returns 0: the open window of this
+// session answers the knock (its doorbell is named kUpdateMutexName) by
+// coming forward. RunLockedUpdateMode does both steps for a caller that
 // does not take the lock itself.
 #pragma once
 

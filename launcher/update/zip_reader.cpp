@@ -36,6 +36,32 @@ bool has_end_record(std::span<const uint8_t> zip) {
   return false;
 }
 
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+// The checks the library's consistency mode made that are kept: no bytes
+// after the end record's comment, and every directory record's local header
+// inside the archive with its signature.
+bool directory_sound(std::span<const uint8_t> zip) {
+  constexpr uint32_t kDirectorySignature = 0x02014b50, kLocalSignature = 0x04034b50;
+  size_t end = 0;
+  bool found = false;
+  for (size_t distance = kEndSize; distance <= kMaxEndDistance && distance <= zip.size() && !found; ++distance) {
+    end = zip.size() - distance;
+    found = le32(zip.data() + end) == kEndSignature;
+  }
+  if (!found || end + kEndSize + le16(zip.data() + end + 20) != zip.size()) return false;
+  const uint16_t count = le16(zip.data() + end + 10);
+  uint64_t at = le32(zip.data() + end + 16);
+  for (uint16_t i = 0; i < count; ++i) {
+    if (at + 46 > zip.size() || le32(zip.data() + at) != kDirectorySignature) return false;
+    const uint8_t* record = zip.data() + at;
+    const uint64_t local = le32(record + 42);
+    if (local + 30 > zip.size() || le32(zip.data() + local) != kLocalSignature) return false;
+    at += 46 + uint64_t(le16(record + 28)) + le16(record + 30) + le16(record + 32);
+  }
+  return true;
+}
+
 std::string last_component(const std::string& name) {
   std::string trimmed = name;
   while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
@@ -51,9 +77,10 @@ class Archive {
     zip_error_init(&failure);
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &failure);
     if (source) {
-      // The stricter checks compare each entry's local header with its
-      // directory record.
-      archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &failure);
+      // Sizes, checksums and methods come from the directory alone, and two
+      // entries may share a name (both are written, the later one stays), so
+      // the library's consistency checks are not asked for.
+      archive_ = zip_open_from_source(source, ZIP_RDONLY, &failure);
       if (!archive_) zip_source_free(source);
     }
     if (!archive_) {
@@ -106,37 +133,51 @@ uint64_t declared_total(zip_t* archive) {
   return total;
 }
 
-// Reads exactly the entry's declared size: a stream that ends short, runs
-// longer, or whose checksum differs is refused.
+// The entry's bytes as stored, then copied or inflated here into exactly its
+// declared size: a stream that fails, ends short or runs longer is damaged,
+// one of the right length whose checksum differs is damaged (checksum).
 bool read_entry(zip_t* archive, zip_uint64_t i, const Entry& entry, std::vector<uint8_t>& output,
                 std::string& error) {
-  output.assign(static_cast<size_t>(entry.stat.size), 0);
-  zip_file_t* file = zip_fopen_index(archive, i, 0);
-  if (!file) {
-    error = "the ZIP is damaged";
-    return false;
-  }
-  bool whole = true;
+  error = "the ZIP is damaged";
+  std::vector<uint8_t> packed(static_cast<size_t>(entry.stat.comp_size));
+  zip_file_t* file = zip_fopen_index(archive, i, ZIP_FL_COMPRESSED);
+  if (!file) return false;
   size_t done = 0;
-  while (whole && done < output.size()) {
-    const zip_int64_t got = zip_fread(file, output.data() + done, output.size() - done);
-    if (got <= 0) whole = false;
-    else done += static_cast<size_t>(got);
+  while (done < packed.size()) {
+    const zip_int64_t got = zip_fread(file, packed.data() + done, packed.size() - done);
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
   }
-  // Only a stream of the declared length is checked against its checksum;
-  // one that ends short or runs on is damaged whatever its checksum says.
-  uint8_t extra = 0;
-  const zip_int64_t after = whole ? zip_fread(file, &extra, 1) : -1;
-  const bool checksum = whole && after < 0 && zip_error_code_zip(zip_file_get_error(file)) == ZIP_ER_CRC;
   zip_fclose(file);
-  if (!whole || after != 0) {
-    error = checksum ? "the ZIP is damaged (checksum)" : "the ZIP is damaged";
-    return false;
+  if (done != packed.size()) return false;
+  output.assign(static_cast<size_t>(entry.stat.size), 0);
+  if (entry.stat.comp_method == ZIP_CM_STORE) {
+    output = std::move(packed);
+  } else if (!output.empty()) {
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return false;
+    stream.next_in = packed.data();
+    stream.avail_in = static_cast<uInt>(packed.size());
+    stream.next_out = output.data();
+    stream.avail_out = static_cast<uInt>(output.size());
+    int result = inflate(&stream, Z_FINISH);
+    // A full output before the stream's end: one more byte tells a longer stream.
+    if (result != Z_STREAM_END && stream.avail_out == 0) {
+      uint8_t extra = 0;
+      stream.next_out = &extra;
+      stream.avail_out = 1;
+      result = inflate(&stream, Z_FINISH);
+      if (stream.avail_out == 0) result = Z_DATA_ERROR;
+    }
+    const bool whole = result == Z_STREAM_END && stream.total_out == output.size();
+    inflateEnd(&stream);
+    if (!whole) return false;
   }
   if (ZipCrc32(output) != entry.stat.crc) {
     error = "the ZIP is damaged (checksum)";
     return false;
   }
+  error.clear();
   return true;
 }
 
@@ -212,6 +253,10 @@ bool WalkZip(std::span<const uint8_t> zip, const ZipEntrySink& sink, std::string
   }
   Archive archive(zip, error);
   if (!archive.get()) return false;
+  if (!directory_sound(zip)) {
+    error = "the ZIP is damaged";
+    return false;
+  }
   if (declared_total(archive.get()) > kZipTotalLimit) {
     error = "the ZIP unpacks to more than 2 GiB";
     return false;

@@ -42,12 +42,17 @@ std::vector<rex::GuestFunctionPair>& function_table() {
 bool setting_is_true(const char* name) { return rex::ParseBoolSettingText(rex::SettingText(name)); }
 
 // The shader compiler of the native renderer, by full path beside the program.
-bool shader_compiler_loads() {
-  auto path = rex::filesystem::GetExecutableFolder() / "libdxcompiler.so";
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) return false;
+std::filesystem::path shader_compiler_path() { return rex::filesystem::GetExecutableFolder() / "libdxcompiler.so"; }
+
+// Empty when the native renderer's shader compiler loads; else why not.
+std::string shader_compiler_problem() {
+  void* library = dlopen(shader_compiler_path().c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* error = dlerror();
+    return error ? error : "it could not be loaded";
+  }
   dlclose(library);
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -228,9 +233,14 @@ void TbApp::OnPreSetup(rex::RuntimeConfig& config) {
   InstallCrashHandlers();
   if (services.start_lan_check) services.start_lan_check();
   rex::cvar::SetFlagByName("tb_online_enable", "false");
-  if (setting_is_true("gpu_native") && !shader_compiler_loads()) {
-    rex::GetLogger("core")->warn("dxcompiler.dll not found: using the classic renderer this run");
-    rex::cvar::SetFlagByName("gpu_native", "false");
+  if (setting_is_true("gpu_native")) {
+    if (const std::string problem = shader_compiler_problem(); !problem.empty()) {
+      rex::GetLogger("core")->warn(
+          "Shader compiler {} not loaded ({}): the native renderer is off this run and the GPU plugin \"{}\" is "
+          "used instead",
+          shader_compiler_path().string(), problem, config.gpu_plugin);
+      rex::cvar::SetFlagByName("gpu_native", "false");
+    }
   }
   bool native = setting_is_true("gpu_native");
   if (services.set_native_renderer_active) services.set_native_renderer_active(native);

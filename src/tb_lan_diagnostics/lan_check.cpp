@@ -40,9 +40,9 @@ void log_networks(const NetworkSource& source, std::vector<LanCheckLine>& out) {
   if (counted == 0) out.push_back({true, "[lan-check] no connected network with an IPv4 address"});
 }
 
-// No per-program firewall policy can be read here.
+// No per-program firewall policy can be read on this system.
 void log_firewall(std::vector<LanCheckLine>& out) {
-  out.push_back({false, "[lan-check] Windows Firewall settings not readable (another firewall?)"});
+  out.push_back({false, "[lan-check] firewall rules are not read on this system; one may still block the game's LAN traffic"});
 }
 
 }  // namespace

@@ -296,6 +296,17 @@ using Longs = uint64_t __attribute__((vector_size(16)));
 #endif
 }
 
+// Bytes of a table picked by a vector of indices (each taken modulo 16).
+[[gnu::always_inline]] inline Bytes16 pick_bytes(Bytes16 table, Bytes16 index) {
+#if defined(__clang__)
+  Bytes16 r;
+  for (int i = 0; i < 16; ++i) r[i] = table[index[i] & 15];
+  return r;
+#else
+  return __builtin_shuffle(table, index);
+#endif
+}
+
 [[gnu::always_inline]] inline Bytes16 pack_bytes(Words16 a, Words16 b) {
 #if defined(__x86_64__) || defined(__i386__)
   return Bytes16(__builtin_ia32_packuswb128(Shorts16(a), Shorts16(b)));
@@ -367,7 +378,7 @@ template <uint32_t Format>
   for (uint32_t r = 0; r < 4; ++r) {
     Bytes16 pick;
     std::memcpy(&pick, kRowPicks.colour[(indices >> (8 * r)) & 0xFF], 16);
-    rows[r] = __builtin_shuffle(palette, pick);
+    rows[r] = pick_bytes(palette, pick);
   }
   if constexpr (Format == 19 || Format == 20) {
     const Bytes16 colour_bytes = {0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0};
@@ -393,10 +404,10 @@ template <uint32_t Format>
       const Words16 second = Words16(__builtin_shufflevector(raw, raw, 5, 6, 5, 6, 5, 6, 6, 7, 6, 7, 6, 7, 7, 8, 7, 8));
       const Bytes16 index = pack_bytes(((first * lift) >> 8) & 7, ((second * lift) >> 8) & 7);
       const Bytes16 zero_pick = Bytes16{} + 8;  // a zero byte of the table
-      alpha[0] = __builtin_shuffle(table, __builtin_shufflevector(index, zero_pick, 16, 16, 16, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16, 16, 16, 3));
-      alpha[1] = __builtin_shuffle(table, __builtin_shufflevector(index, zero_pick, 16, 16, 16, 4, 16, 16, 16, 5, 16, 16, 16, 6, 16, 16, 16, 7));
-      alpha[2] = __builtin_shuffle(table, __builtin_shufflevector(index, zero_pick, 16, 16, 16, 8, 16, 16, 16, 9, 16, 16, 16, 10, 16, 16, 16, 11));
-      alpha[3] = __builtin_shuffle(table, __builtin_shufflevector(index, zero_pick, 16, 16, 16, 12, 16, 16, 16, 13, 16, 16, 16, 14, 16, 16, 16, 15));
+      alpha[0] = pick_bytes(table, __builtin_shufflevector(index, zero_pick, 16, 16, 16, 0, 16, 16, 16, 1, 16, 16, 16, 2, 16, 16, 16, 3));
+      alpha[1] = pick_bytes(table, __builtin_shufflevector(index, zero_pick, 16, 16, 16, 4, 16, 16, 16, 5, 16, 16, 16, 6, 16, 16, 16, 7));
+      alpha[2] = pick_bytes(table, __builtin_shufflevector(index, zero_pick, 16, 16, 16, 8, 16, 16, 16, 9, 16, 16, 16, 10, 16, 16, 16, 11));
+      alpha[3] = pick_bytes(table, __builtin_shufflevector(index, zero_pick, 16, 16, 16, 12, 16, 16, 16, 13, 16, 16, 16, 14, 16, 16, 16, 15));
     }
 #pragma GCC unroll 4
     for (uint32_t r = 0; r < 4; ++r) rows[r] = (rows[r] & colour_bytes) | alpha[r];

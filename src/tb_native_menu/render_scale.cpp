@@ -38,6 +38,13 @@ uint64_t log_number(const std::string& name) {
   return std::strtoull(digits.c_str(), nullptr, 10);
 }
 
+// The adapter as the log names it; the adapters are looked for through Vulkan.
+std::string gpu_text(const GpuInfo& gpu) {
+  if (!gpu.found) return "no graphics adapter found through Vulkan";
+  return fmt::format("{} ({}, {} MB video memory)", gpu.name.empty() ? "unnamed" : gpu.name,
+                     gpu.integrated ? "integrated" : "dedicated", gpu.video_memory_mb);
+}
+
 }  // namespace
 
 float RequestedRenderScale() {
@@ -51,9 +58,8 @@ float RequestedRenderScale() {
 void ApplyRenderScale() {
   g_gpu_info = GpuAdapterInfo();
   g_applied_scale = RequestedRenderScale();
-  rex::GetLogger("core")->info("Render scale {}x (setting {}; GPU {}, {}, {} MB video memory)", g_applied_scale,
-                               setting("tb_render_scale"), g_gpu_info.name,
-                               g_gpu_info.integrated ? "integrated" : "dedicated", g_gpu_info.video_memory_mb);
+  rex::GetLogger("core")->info("Render scale {}x (setting {}; GPU: {})", g_applied_scale, setting("tb_render_scale"),
+                               gpu_text(g_gpu_info));
 }
 
 float AppliedRenderScale() { return g_applied_scale; }
@@ -144,9 +150,8 @@ std::vector<std::string> SessionHeaderLines(const HeaderFacts& f) {
       fmt::format("==== Tamberlyn Q88 VADE PC Vuzizu {} ====", f.version.empty() ? "dev build" : f.version),
       fmt::format("PC: {}; {} ({} threads); {} GB RAM", f.system.empty() ? "unknown" : f.system, f.cpu, f.threads,
                   (f.memory_bytes + (uint64_t{512} << 20)) >> 30),
-      fmt::format("GPU: {} ({}, {} MB video memory), driver {}", f.gpu.name.empty() ? "unknown" : f.gpu.name,
-                  f.gpu.integrated ? "integrated" : "dedicated", f.gpu.video_memory_mb,
-                  f.gpu.driver.empty() ? "unknown" : f.gpu.driver),
+      f.gpu.found ? fmt::format("GPU: {}, driver {}", gpu_text(f.gpu), f.gpu.driver.empty() ? "unknown" : f.gpu.driver)
+                  : "GPU: " + gpu_text(f.gpu),
       fmt::format("Display: {}; {} {}x{}", f.display, setting("fullscreen") == "true" ? "fullscreen, window" : "windowed",
                   setting("tb_window_width"), setting("tb_window_height")),
       fmt::format("Settings: renderer {}, render scale {} ({}x), V-Sync {}, mouse look {}", api,

@@ -1,9 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "consolelib/kernel.h"
 #include "consolelib/user_services.h"
+#include "rex/filesystem.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
 
@@ -158,6 +161,31 @@ TEST_F(UserServicesTest, ProfileSettingsRoundTripThroughTheirFile) {
   EXPECT_FALSE(us::ReadProfileSetting(kXuid + 1, 0x10040021).has_value());
 }
 
+TEST_F(UserServicesTest, AProfileWriteOnAFullDiskKeepsTheOldFileAndFails) {
+  ASSERT_TRUE(us::WriteProfileSetting(kXuid, {0x10040021, true, 3, 0, {}}));
+  const auto file = us::ContentRoot() / "E000000000000007" / "profile.toml";
+  const std::string before = tb::test::ScratchFolder::Read(file);
+  rex::filesystem::testing::SetReplaceOpenHook([](const std::filesystem::path&) { return ::open("/dev/full", O_WRONLY); });
+  tb::test::LogCapture log;
+  EXPECT_FALSE(us::WriteProfileSetting(kXuid, {0x10040022, true, 4, 0, {}}));
+  rex::filesystem::testing::SetReplaceOpenHook(nullptr);
+  EXPECT_TRUE(log.Contains("could not be written"));
+  EXPECT_EQ(tb::test::ScratchFolder::Read(file), before);
+  EXPECT_EQ(us::ReadProfileSetting(kXuid, 0x10040021)->integer, 3u);
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+}
+
+TEST_F(UserServicesTest, ADamagedProfileIsKeptAsideBeforeItIsWrittenAnew) {
+  const auto file = us::ContentRoot() / "E000000000000007" / "profile.toml";
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file) << "0x10040021 = 3\n0x10040022 = = 4\n";
+  tb::test::LogCapture log;
+  ASSERT_TRUE(us::WriteProfileSetting(kXuid, {0x10040023, true, 5, 0, {}}));
+  EXPECT_TRUE(log.Contains("(line 2); kept it as"));
+  EXPECT_EQ(tb::test::ScratchFolder::Read(file.string() + ".bak"), "0x10040021 = 3\n0x10040022 = = 4\n");
+  EXPECT_EQ(us::ReadProfileSetting(kXuid, 0x10040023)->integer, 5u);
+}
+
 TEST(ProfileText, ParsesOnlyWellFormedSettings) {
   const auto settings = us::ParseProfile(
       "0x10000001 = 7\n0x60000002 = [1, 300]\n0x60000003 = [4]\nname = 1\n0x5 = 1.5\n0x30000004 = \"x\"\n");
@@ -165,6 +193,14 @@ TEST(ProfileText, ParsesOnlyWellFormedSettings) {
   EXPECT_EQ(settings[0].id, 0x10000001u);
   EXPECT_EQ(settings[1].id, 0x60000003u);
   EXPECT_TRUE(us::ParseProfile("0x1 = [").empty());
+  // A float is an integer setting's value only when an int64 holds it whole.
+  const struct {
+    const char* text;
+    bool taken;
+  } floats[] = {{"0x10000000 = 1e19", false},  {"0x10000000 = -1e19", false}, {"0x10000000 = 9.3e18", false},
+                {"0x10000000 = -9.2e18", true}, {"0x10000000 = 2.5", false},  {"0x10000000 = nan", false},
+                {"0x10000000 = inf", false},     {"0x10000000 = 4.0", true},   {"0x60000000 = [1e19]", false}};
+  for (const auto& f : floats) EXPECT_EQ(us::ParseProfile(f.text).size(), f.taken ? 1u : 0u) << f.text;
   // A block longer than the game's buffer is cut to it.
   std::string long_block = "0x60000001 = [";
   for (int i = 0; i < 1200; ++i) long_block += "1,";

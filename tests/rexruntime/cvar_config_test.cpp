@@ -1,7 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "rex/filesystem.h"
 #include "rexruntime/cvar_test_entries.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
@@ -115,6 +117,34 @@ TEST_F(CvarConfigTest, AnInterruptedSaveLeavesTheOldFileWhole) {
   std::filesystem::create_directory(folder / "tb.toml.tmp");
   EXPECT_FALSE(rex::cvar::SaveConfig(file));
   EXPECT_EQ(ScratchFolder::Read(file), original);
+}
+
+TEST_F(CvarConfigTest, AByteOrderMarkIsReadAsNothingAndKept) {
+  folder.Write("tb.toml", "\xEF\xBB\xBFt_cfg_sens = 2.50\nt_cfg_fps = true\n");
+  ASSERT_TRUE(rex::cvar::LoadConfig(file));
+  EXPECT_DOUBLE_EQ(sens, 2.5);
+  EXPECT_TRUE(fps);
+  ASSERT_TRUE(rex::cvar::SetFlagByName("t_cfg_width", "640"));
+  ASSERT_TRUE(rex::cvar::SaveConfig(file));
+  const std::string saved = ScratchFolder::Read(file);
+  EXPECT_EQ(saved.rfind("\xEF\xBB\xBFt_cfg_sens = 2.500000\nt_cfg_fps = true\n", 0), 0u) << saved;
+  sens = 1.0;
+  fps = false;
+  EXPECT_TRUE(rex::cvar::LoadConfig(file));
+  EXPECT_DOUBLE_EQ(sens, 2.5);
+  EXPECT_TRUE(fps);
+}
+
+TEST_F(CvarConfigTest, ASaveOnAFullDiskLeavesTheOldFile) {
+  const std::string original = "t_cfg_width = 800\n";
+  folder.Write("tb.toml", original);
+  rex::cvar::SetFlagByName("t_cfg_width", "1024");
+  rex::filesystem::testing::SetReplaceOpenHook([](const std::filesystem::path&) { return ::open("/dev/full", O_WRONLY); });
+  EXPECT_FALSE(rex::cvar::SaveConfig(file));
+  rex::filesystem::testing::SetReplaceOpenHook(nullptr);
+  EXPECT_EQ(ScratchFolder::Read(file), original);
+  EXPECT_TRUE(rex::cvar::SaveConfig(file));
+  EXPECT_EQ(ScratchFolder::Read(file).rfind("t_cfg_width = 1024\n", 0), 0u);
 }
 
 TEST_F(CvarConfigTest, AMalformedFileIsReportedWithItsLineAndChangesNothing) {

@@ -1,6 +1,7 @@
 // Profile settings in a toml file per user: setting ids as keys.
 #include <toml++/toml.h>
 
+#include <cmath>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "consolelib/user_services.h"
+#include "rex/filesystem.h"
 #include "rex/logging.h"
 
 namespace tb::user_services {
@@ -33,13 +35,26 @@ std::optional<uint32_t> setting_id(std::string_view key) {
   return id;
 }
 
+// The reader's own conversion of a float to an integer casts before it
+// checks the range, so a float is taken only when it is a whole number an
+// int64 holds.
+std::optional<int64_t> integer_of(const toml::node& node) {
+  if (const auto* f = node.as_floating_point()) {
+    const double v = f->get();
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    if (!(v >= -kLimit && v < kLimit) || v != std::trunc(v)) return std::nullopt;
+    return static_cast<int64_t>(v);
+  }
+  return node.value<int64_t>();
+}
+
 std::optional<ProfileSetting> setting_from(uint32_t id, const toml::node& node) {
   ProfileSetting s;
   s.id = id;
   switch (SettingType(id)) {
     case 1:
     case 2:
-      if (auto v = node.value<int64_t>()) {
+      if (auto v = integer_of(node)) {
         s.integer = static_cast<uint64_t>(*v);
         s.present = true;
       }
@@ -54,7 +69,7 @@ std::optional<ProfileSetting> setting_from(uint32_t id, const toml::node& node) 
     case 6:
       if (const auto* array = node.as_array()) {
         for (const auto& b : *array) {
-          const auto v = b.value<int64_t>();
+          const auto v = integer_of(b);
           if (!v || *v < 0 || *v > 255) return std::nullopt;
           if (s.bytes.size() == kProfileBlockLimit) break;  // the game's buffer holds no more
           s.bytes.push_back(static_cast<uint8_t>(*v));
@@ -69,10 +84,17 @@ std::optional<ProfileSetting> setting_from(uint32_t id, const toml::node& node) 
   return s;
 }
 
-std::string read_text(const fs::path& path) {
+// Nothing when the file is there but cannot be read; a missing file is empty.
+std::optional<std::string> read_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::error_code ec;
+    if (fs::exists(path, ec) || ec) return std::nullopt;
+    return std::string();
+  }
   std::stringstream text;
   text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
   return text.str();
 }
 
@@ -96,19 +118,34 @@ std::vector<ProfileSetting> ParseProfile(std::string_view text) {
 
 std::optional<ProfileSetting> ReadProfileSetting(uint64_t xuid, uint32_t id) {
   std::lock_guard lock(g_profile_mutex);
-  for (auto& s : ParseProfile(read_text(profile_path(xuid))))
+  for (auto& s : ParseProfile(read_text(profile_path(xuid)).value_or(std::string())))
     if (s.id == id) return s;
   return std::nullopt;
 }
 
 bool WriteProfileSetting(uint64_t xuid, const ProfileSetting& setting) {
   std::lock_guard lock(g_profile_mutex);
+  auto log = rex::GetLogger("system");
   const fs::path path = profile_path(xuid);
+  const auto original = read_text(path);
+  if (!original) {
+    log->error("Profile file {} cannot be read, so setting {:#010x} was not saved", path.string(), setting.id);
+    return false;
+  }
   toml::table doc;
   try {
-    doc = toml::parse(read_text(path));
-  } catch (const toml::parse_error&) {
-    rex::GetLogger("system")->warn("Profile file {} does not parse; it is written anew", path.string());
+    doc = toml::parse(*original);
+  } catch (const toml::parse_error& error) {
+    // The player's file is kept aside before a fresh one takes its place.
+    fs::path kept = path;
+    kept += ".bak";
+    if (!rex::filesystem::ReplaceFile(kept, *original)) {
+      log->error("Profile file {} is malformed and could not be kept aside, so setting {:#010x} was not saved",
+                 path.string(), setting.id);
+      return false;
+    }
+    log->warn("Profile file {} was malformed (line {}); kept it as {} and wrote it anew", path.string(),
+              error.source().begin.line, kept.string());
   }
   const std::string key = fmt::format("0x{:08X}", setting.id);
   switch (SettingType(setting.id)) {
@@ -126,17 +163,13 @@ bool WriteProfileSetting(uint64_t xuid, const ProfileSetting& setting) {
   }
   std::ostringstream text;
   text << doc << "\n";
-  const std::string s = text.str();
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
-  const fs::path temporary = path.string() + ".writing";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << s;
-    if (!out) return false;
+  if (!rex::filesystem::ReplaceFile(path, text.str())) {
+    log->error("Profile file {} could not be written (is the disk full?); it keeps its old settings", path.string());
+    return false;
   }
-  fs::rename(temporary, path, ec);
-  return !ec;
+  return true;
 }
 
 }  // namespace tb::user_services

@@ -1,6 +1,7 @@
 #pragma once
 // Folders of the running program and of the player.
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -32,5 +33,16 @@ std::optional<std::filesystem::path> MapGuestPath(std::string_view guest_path);
 bool GuestPathStaysInRoot(std::string_view guest_path);
 void SetGameDataRoot(const std::filesystem::path& root);
 std::filesystem::path GameDataRoot();
+
+// Replaces path's bytes through path.tmp: every write, the flush to disk and
+// the close are checked before the rename, so on any failure (a full disk)
+// path keeps its old bytes and false comes back.
+bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes);
+
+namespace testing {
+// Gives ReplaceFile the descriptor to write the temporary through (a test
+// hands it /dev/full to stand for a full disk); an empty hook ends that.
+void SetReplaceOpenHook(std::function<int(const std::filesystem::path& temporary)> hook);
+}  // namespace testing
 
 }  // namespace rex::filesystem

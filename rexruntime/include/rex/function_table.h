@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <source_location>
+#include <version>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,34 @@
 #include "rex/ppc_context.h"
 
 namespace rex {
+
+// A call's place in the source, filled in at the call. Clang before 15 lacks
+// the builtin the standard library's form needs, so a fuzzing build with the
+// distribution's clang gets the same fields from the older builtins.
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+class SourceLocation {
+ public:
+  static constexpr SourceLocation current(const char* file = __builtin_FILE(),
+                                          const char* function = __builtin_FUNCTION(),
+                                          unsigned line = __builtin_LINE()) {
+    SourceLocation where;
+    where.file_ = file;
+    where.function_ = function;
+    where.line_ = line;
+    return where;
+  }
+  constexpr const char* file_name() const { return file_; }
+  constexpr const char* function_name() const { return function_; }
+  constexpr unsigned line() const { return line_; }
+
+ private:
+  const char* file_ = "";
+  const char* function_ = "";
+  unsigned line_ = 0;
+};
+#endif
 
 // The description of the translated image handed to the runtime; its layout
 // is an interface with the runtime.
@@ -152,9 +181,9 @@ inline uint64_t IndirectEntryOffset(uint32_t target) {
 // source, filled in at the call: a stop names the routine that made the call
 // from it, at no cost to the calls that resolve.
 [[gnu::noinline]] void CallUnresolved(PPCContext& ctx, uint8_t* base, uint32_t target,
-                                      std::source_location where = std::source_location::current());
+                                      SourceLocation where = SourceLocation::current());
 inline void CallIndirect(PPCContext& ctx, uint8_t* base, uint32_t target,
-                         std::source_location where = std::source_location::current()) {
+                         SourceLocation where = SourceLocation::current()) {
   uint32_t offset = target - kCodeBase;
   if (offset < kIndirectSpan && (offset & 3) == 0) {
     PPCFunc* f;

@@ -235,7 +235,7 @@ std::string_view function_of(const char* pretty) {
 
 // The stop of an indirect call, naming the translated routine that made it
 // when the call is written in one.
-GuestCallStopped indirect_stop(uint32_t target, const std::source_location& where) {
+GuestCallStopped indirect_stop(uint32_t target, const SourceLocation& where) {
   GuestCallStopped stop{"(indirect)", target};
   stop.caller = where.function_name();
   stop.file = where.file_name();
@@ -299,7 +299,7 @@ bool IndirectTargetResolves(const uint8_t* base, uint32_t target) {
   return runtime::ResolveIndirectFunction(target) != nullptr;
 }
 
-void CallUnresolved(PPCContext& ctx, uint8_t* base, uint32_t target, std::source_location where) {
+void CallUnresolved(PPCContext& ctx, uint8_t* base, uint32_t target, SourceLocation where) {
   if (!is_function_start(target)) {
     const GuestCallStopped stop = indirect_stop(target, where);
     GetLogger("cpu")->error(

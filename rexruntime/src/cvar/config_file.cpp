@@ -2,10 +2,7 @@
 // saving edits the file in place (only the values of registered settings
 // change, comments, other keys and tables stay) and replaces it through a
 // temporary file, so an interrupted save leaves the old file whole.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <toml++/toml.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -16,6 +13,7 @@
 #include <sstream>
 
 #include "registry_internal.h"
+#include "rex/filesystem.h"
 #include "rex/logging.h"
 #include "rex/utf8.h"
 
@@ -132,11 +130,12 @@ std::string toml_value(const detail::SaveItem& item) {
 }
 
 // Byte offsets of toml++ source positions (1-based lines, columns counted
-// in code points).
+// in code points). A leading byte-order mark is not part of the first line:
+// the reader skips it.
 class LineIndex {
  public:
   explicit LineIndex(const std::string& text) : text_(text) {
-    starts_.push_back(0);
+    starts_.push_back(text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0);
     for (size_t i = 0; i < text.size(); ++i)
       if (text[i] == '\n') starts_.push_back(i + 1);
   }
@@ -165,45 +164,9 @@ std::string one_line(std::string_view text) {
   return line;
 }
 
-bool write_all(int fd, const std::string& content) {
-  size_t done = 0;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool write_replacing(const fs::path& path, const std::string& content) {
-  fs::path temp = path;
-  temp += ".tmp";
-  mode_t mode = 0644;
-  struct stat original;
-  if (::stat(path.c_str(), &original) == 0) mode = original.st_mode & 07777;
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return false;
-  const bool written = write_all(fd, content) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !written) {
-    ::unlink(temp.c_str());
-    return false;
-  }
   if (auto& hook = before_replace_hook(); hook && !hook()) return false;
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  fs::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  return rex::filesystem::ReplaceFile(path, content);
 }
 
 }  // namespace

@@ -239,4 +239,19 @@ TEST_F(PlayerScoreTest, TeamGamesCountOpponentsUpAndTeamMatesDown) {
   Players(3);
 }
 
+// Counts from the network may be anything: the sums wrap at 32 bits as the guest's do.
+TEST_F(PlayerScoreTest, HugeCountsWrapAsTheGuestsSums) {
+  Players(3);
+  Kills(0, 1, INT32_MAX);
+  Kills(0, 2, 2);
+  Kills(0, 0, INT32_MIN);
+  WriteU32(kStats + 32, 0x40000000u);
+  // INT32_MAX + 2 - INT32_MIN + 1 * 0x40000000, modulo 2^32.
+  EXPECT_EQ(Score(0, 0), static_cast<int32_t>(0x7FFFFFFFu + 2u + 0x80000000u + 0x40000000u));
+  WriteU8(kStats + 105, 1);
+  WriteU8(kStats + 112 + 105, 2);
+  WriteU8(kStats + 224 + 105, 2);
+  EXPECT_EQ(Score(5, 0), static_cast<int32_t>(0u - 0x80000000u + 0x7FFFFFFFu + 2u));
+}
+
 }  // namespace

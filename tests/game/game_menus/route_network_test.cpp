@@ -1,4 +1,5 @@
 // The route network's check and the route searches over small stages.
+#include <algorithm>
 #include <vector>
 
 #include "consolelib/crt.h"
@@ -68,6 +69,25 @@ TEST_F(RouteTest, SetupReportsBadNetworksAndDropsThem) {
     EXPECT_EQ(ReadU32(routes::kNodeTableWord), 0u) << c.name;
     EXPECT_EQ(ReadU32(routes::kGroupTableWord), 0u) << c.name;
   }
+}
+
+// Repeated entries are checked once, and a cause seen again is counted, not
+// printed again: a broken stage gives a few lines, not one per entry.
+TEST_F(RouteTest, EachCauseIsReportedOnceWithItsCount) {
+  std::vector<int32_t> repeated;
+  for (int k = 0; k < 300; ++k) repeated.insert(repeated.end(), {0, 1, 9});
+  tb::test::LogCapture log;
+  Build({{repeated, {}, {2}}, {}, {{}}, {{0, 1, 2}}});
+  const auto lines = log.lines();
+  const auto count = [&](const std::string& fragment) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
+  };
+  EXPECT_EQ(count("links to itself"), 1) << "node 1's is printed, node 3's counted";
+  EXPECT_EQ(count("one way only"), 1);
+  EXPECT_EQ(count("past the table"), 1);
+  EXPECT_TRUE(log.Contains("TBROUTES 1 more of the same kind (node self link)"));
+  EXPECT_FALSE(log.Contains("more of the same kind (node one way)")) << "repeats of one link are one case";
+  EXPECT_TRUE(log.Contains("walk without routes"));
 }
 
 TEST_F(RouteTest, RoutesInsideOneGroupAndAcrossGroups) {

@@ -731,6 +731,19 @@ TEST_F(SaveRoundTripTest, AWriteThatFailsAtAnyStepLeavesAWholeSave) {
        [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = tb::fileio::kInvalidHandle; }, false, 0},
       {"write refused", &tb::slots::SystemFileWrite, fail_with(tb::fileio::kErrorWriteFault), false, 0},
       {"write result fails", &tb::slots::SystemFileOverlappedResult, fail_with(tb::fileio::kErrorWriteFault), true, 0},
+      // The file's rename fails: the temporary became a folder, as no file can be renamed there.
+      {"file not put in place", &tb::slots::SystemHandleClose,
+       [this](tb::PPCContext& c, uint8_t*) {
+         const auto temporary = SaveFile().string() + ".writing";
+         const bool writing = std::filesystem::is_regular_file(temporary);
+         if (writing) {
+           std::filesystem::remove(temporary);
+           std::filesystem::create_directory(temporary);
+         }
+         c.r3.u64 = tb::fileio::CloseHandle(c.r3.u32) ? 1 : 0;
+         if (writing) std::filesystem::remove(temporary);
+       },
+       false, 0},
       {"picture refused", &tb::slots::__imp__XamContentSetThumbnail,
        [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = us::kBadArguments; }, true, 0},
       {"picture fails", &tb::slots::__imp__XamContentSetThumbnail, answer_later(us::kFailed, 7), true, 0},

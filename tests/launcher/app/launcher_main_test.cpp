@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <thread>
+
 #include "import/game_start.h"
 #include "import/import.h"
 #include "import/import_state.h"
 #include "import/shortcut.h"
+#include "import/update_leftovers.h"
 #include "launcher/support/installation_fixture.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
@@ -122,7 +126,35 @@ TEST_F(LauncherMainTest, BusyInstallationIsAnExitCodeOfItsOwn) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Tamberlyn Q88: setup is already open for this folder; nothing was imported.\n");
   }
-  EXPECT_EQ(Run(import), 0) << "both locks go with their holders";
+  {
+    // An update of another session holds the installation.
+    platform::NamedMutex update;
+    ASSERT_EQ(update.CreateAt(paths_.resources / kInstallationLockName), platform::NamedMutex::Status::Owned);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(import), kExitBusy);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("An update of Tamberlyn Q88 is being installed"),
+              std::string::npos);
+  }
+  EXPECT_EQ(Run(import), 0) << "the locks go with their holders";
+  {
+    // Playing waits out a short hold, and says a long one is an update.
+    platform::NamedMutex update;
+    ASSERT_EQ(update.CreateAt(paths_.resources / kInstallationLockName), platform::NamedMutex::Status::Owned);
+    test::WriteFile(root_ / "README.txt.update-new", "new");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run({"--unattended"}), kExitBusy);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Tamberlyn Q88: An update of Tamberlyn Q88 is being installed in this folder. Wait for it to finish, "
+              "then try again.\n");
+    EXPECT_TRUE(fs::exists(root_ / "README.txt.update-new")) << "the repair leaves a running update alone";
+    std::thread release([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      update.Release();
+    });
+    EXPECT_EQ(Run({"--unattended"}), 0);
+    release.join();
+    EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n");
+  }
 }
 
 TEST_F(LauncherMainTest, HelpAndWrongOptions) {

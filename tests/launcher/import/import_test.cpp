@@ -121,6 +121,10 @@ struct InjectedFault {
 constexpr const char* kStagingUnwritable =
     "Could not write to resources/.import (the disk reported an input/output error).";
 
+constexpr const char* kDiskFull =
+    "Could not write {} (the disk is full). The import needs about 66 MB free (2 MB of game data and 64 MB to "
+    "work in).";
+
 class ImportFaultTest : public ImportTest, public testing::WithParamInterface<InjectedFault> {};
 
 TEST_P(ImportFaultTest, FailureLeavesThePreviousInstallationWhole) {
@@ -154,8 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
         InjectedFault{"8.2", FileOp::OpenRead, "package", 1,
                       "The package could not be opened. Check that it is not in use and that you can read it."},
         InjectedFault{"13.2", FileOp::OpenWrite, ".import/music.xwb", 0, "Could not write {} (the disk reported an input/output error)."},
-        InjectedFault{"13.3", FileOp::Write, ".import/default.xex", 0, "Could not unpack default.xex."},
-        InjectedFault{"13.4", FileOp::Write, ".import/sfx.xwb", 0, "Could not write {} (the disk is full)."},
+        // A write that fails mid-entry stops the extraction: the disk's cause still shows.
+        InjectedFault{"13.3", FileOp::Write, ".import/default.xex", 0, kDiskFull},
+        InjectedFault{"13.4", FileOp::Write, ".import/sfx.xwb", 0, kDiskFull},
         InjectedFault{"17", FileOp::Read, ".import/default.xex", 0,
                       "The imported default.xex does not match the package. The disk may be failing; try again."},
         InjectedFault{"19", FileOp::Sync, ".import", 0, kStagingUnwritable},

@@ -78,6 +78,9 @@ TEST(SettingTextTest, EveryShapeReadsBackInTheGame) {
       {"dotted key", "fullscreen.l = 0\n", ""},
       {"table of the name", "[fullscreen]\n", ""},
       {"does not parse", "fullscreen = true\nfullscreen = no\n", ""},
+      // A byte-order mark (some editors write one) stays and moves nothing.
+      {"byte-order mark", "\xEF\xBB\xBF" "fullscreen = false\nx = 1\n", "\xEF\xBB\xBF" "fullscreen = true\nx = 1\n"},
+      {"byte-order mark, table on line 1", "\xEF\xBB\xBF[video]\n", "\xEF\xBB\xBF" "fullscreen = true\n[video]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -50,7 +50,7 @@ TEST_F(UpdateLeftoversTest, CutOffSwapIsRepaired) {
 
 TEST_F(UpdateLeftoversTest, RunningUpdateWindowIsLeftAlone) {
   platform::NamedMutex update;
-  ASSERT_EQ(update.Create(kUpdateMutexName), platform::NamedMutex::Status::Owned);
+  ASSERT_EQ(LockInstallation(paths_, update), platform::NamedMutex::Status::Owned);
   test::WriteFile(root_ / "x.update-new", "new");
   ClearUpdateLeftovers(paths_);
   EXPECT_TRUE(fs::exists(root_ / "x.update-new"));

@@ -101,8 +101,8 @@ std::map<std::string, std::string> InstallationTest::Snapshot(const fs::path& fo
     std::string key = it->path().lexically_relative(folder).string();
     // The setup log grows with every attempt; it is not installation state.
     if (key.rfind("runtime/logs", 0) == 0) continue;
-    // Nor is the import's lock file, which stays empty between imports.
-    if (key == ".import.lock") continue;
+    // Nor are the lock files of the import and the installation, which stay empty.
+    if (key == ".import.lock" || key == ".installation.lock") continue;
     out[key] = it->is_directory() ? "<folder>" : ReadFile(it->path());
   }
   return out;

@@ -249,13 +249,15 @@ TEST_F(InstallUpdateTest, AKilledInstallIsSettledAtTheNextStart) {
   }
 }
 
-// While an update window runs, its swap is its own.
+// While an update of any session runs, its swap is its own.
 TEST_F(InstallUpdateTest, TheRepairLeavesARunningUpdateAlone) {
   const Paths& paths = fixture_.paths();
   fixture_.WriteTree(paths.root, {{"resources/.update-swap", "tb-install-swap 1\n1 README.txt\n"},
                                   {"README.txt.update-new", "new readme"}});
+  // Held by a launcher of another session: the lock is a file of the installation.
   platform::NamedMutex update;
-  ASSERT_EQ(update.Create(kUpdateMutexName), platform::NamedMutex::Status::Owned);
+  ASSERT_EQ(update.CreateAt(paths.resources / kInstallationLockName), platform::NamedMutex::Status::Owned);
+  EXPECT_TRUE(InstallationBusy(paths));
   EXPECT_TRUE(FinishInterruptedInstall(paths));
   EXPECT_EQ(InstallationFixture::ReadTree(paths.root)["README.txt"], "old readme");
   EXPECT_TRUE(fs::exists(InstallRecordPath(paths)));

@@ -52,9 +52,22 @@ TEST(JsonReaderTest, Escapes) {
     ASSERT_TRUE(Parse(c.text, value)) << c.text;
     EXPECT_EQ(value.string, c.bytes) << c.text;
   }
-  // A lone surrogate half and raw control characters are not JSON.
+  // Raw control characters in a string are kept as they are; escaped, they are refused.
+  const struct {
+    const char* text;
+    std::string bytes;
+  } raw[] = {{"\"raw\nline\"", "raw\nline"}, {"\"a\tb\\n\x01\"", "a\tb\n\x01"}, {"\"\r\"", "\r"}};
+  for (const auto& r : raw) {
+    JsonValue value;
+    ASSERT_TRUE(Parse(r.text, value)) << r.text;
+    EXPECT_EQ(value.string, r.bytes) << r.text;
+  }
+  JsonValue keyed;
+  ASSERT_TRUE(Parse("{\"k\tey\": \"v\nw\"}\n", keyed));
+  EXPECT_EQ(keyed.GetString("k\tey"), "v\nw");
+  // A lone surrogate half is not JSON, nor is a raw control character out of a string.
   for (const char* bad : {R"("\x")", R"("\u12")", R"("\u12g4")", R"("\ud83d\u12")", R"("\ud83dx")", "\"open",
-                          "\"\\", "\"raw\nline\"", "\"\xC3\""}) {
+                          "\"\\", "\"\\\n\"", "[1,\x01 2]", "\"\xC3\""}) {
     JsonValue value;
     EXPECT_FALSE(Parse(bad, value)) << bad;
   }
@@ -88,6 +101,15 @@ TEST(JsonReaderTest, NestsSixtyFourLevelsBelowTheRoot) {
   EXPECT_TRUE(Parse(nested(64), value));
   JsonValue too_deep;
   EXPECT_FALSE(Parse(nested(65), too_deep));
+  // Every value counts, not only containers: a number or an object member 65 levels down fails the whole parse.
+  auto holding = [](int levels, const std::string& innermost) {
+    return std::string(levels, '[') + innermost + std::string(levels, ']');
+  };
+  EXPECT_TRUE(Parse(holding(64, "1"), value));
+  EXPECT_FALSE(Parse(holding(65, "1"), too_deep));
+  EXPECT_TRUE(Parse(holding(63, R"({"a":1})"), value));
+  EXPECT_FALSE(Parse(holding(64, R"({"a":1})"), too_deep));
+  EXPECT_EQ(too_deep.kind, JsonValue::kNull) << "nothing of a failed parse is kept";
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ TEST(UpdateModeTest, ASecondUpdateBringsTheOpenWindowForward) {
   EXPECT_FALSE(BringUpdateWindowForward());  // no window, no answer
 
   platform::NamedMutex held;
-  ASSERT_EQ(held.Create(kUpdateMutexName), platform::NamedMutex::Status::Owned);
+  ASSERT_EQ(LockInstallation(fixture.paths(), held), platform::NamedMutex::Status::Owned);
   std::mutex mutex;
   std::condition_variable knocked;
   int knocks = 0;

@@ -121,6 +121,9 @@ TEST_F(ZipReaderTest, EntryFaults) {
       {"deflate stream cut", {"a", "", 8, 0, 0100644, {}, {}, 10, std::string("\x4b\x4c")}, "the ZIP is damaged"},
       {"method 12", {"a", "abc", 12, 0, 0100644, {}, {}, {}, std::string("abc")}, "the ZIP uses an unknown compression"},
       {"wrong CRC", {"a", "abc", 8, 0, 0100644, 1234u}, "the ZIP is damaged (checksum)"},
+      {"wrong CRC, stored", {"a", "abc", 0, 0, 0100644, 1234u}, "the ZIP is damaged (checksum)"},
+      {"wrong CRC, long deflate", {"a", std::string(200000, 'q') + "tail", 8, 0, 0100644, 1234u},
+       "the ZIP is damaged (checksum)"},
       {"empty file with a CRC", {"a", "", 0, 0, 0100644, 1u}, "the ZIP is damaged (checksum)"},
       {"huge declared size", {"a", "abc", 8, 0, 0100644, {}, {}, 536870913u}, "the ZIP holds an unexpectedly large file"},
       {"claims more data than it holds", {"a", "abc", 0, 0, 0100644, {}, 100000u, 100000u, std::string("abc")},
@@ -135,14 +138,20 @@ TEST_F(ZipReaderTest, EntryFaults) {
   }
 }
 
-TEST_F(ZipReaderTest, DamagedDirectories) {
-  // Two entries of one name: which one the release meant cannot be told.
+TEST_F(ZipReaderTest, TwoEntriesOfOneNameAreBothWrittenAndTheLaterStays) {
   ZipSpec twice;
-  twice.entries = {{"dup", "first", 0}, {"dup", "second", 0}};
-  std::string twice_error;
-  EXPECT_FALSE(Unpack(BuildZip(twice), twice_error));
-  EXPECT_EQ(twice_error, "the ZIP is damaged");
+  twice.entries = {{"dup", "first", 0}, {"b/dup", "other"}, {"dup", "second"}};
+  std::string error;
+  ASSERT_TRUE(Unpack(BuildZip(twice), error)) << error;
+  EXPECT_EQ(Read("dup"), "second");
+  EXPECT_EQ(Read("b/dup"), "other");
+  // Both are read: a damaged first one still fails the archive.
+  twice.entries[0].crc = 1u;
+  EXPECT_FALSE(Unpack(BuildZip(twice), error));
+  EXPECT_EQ(error, "the ZIP is damaged (checksum)");
+}
 
+TEST_F(ZipReaderTest, DamagedDirectories) {
   ZipSpec spec;
   spec.entries = {{"a", "abc"}};
   std::string error;

@@ -244,7 +244,8 @@ TEST_F(GameAppDeathTest, NativeRendererWithoutItsCompilerFallsBackToTheClassicOn
         config.gpu_plugin = "xenos";
         app.OnPreSetup(config);
         std::fprintf(stderr, "warned=%d native=%s plugin=%s vsync=%d\n",
-                     int(log.Contains("warning|core|dxcompiler.dll not found: using the classic renderer this run")),
+                     int(log.Contains("libdxcompiler.so not loaded (") &&
+                         log.Contains("): the native renderer is off this run and the GPU plugin \"xenos\" is used instead")),
                      rex::SettingText("gpu_native").c_str(), config.gpu_plugin.c_str(),
                      int(rex::cvar::GetFlagByName("vsync").has_value()));
         std::fflush(stderr);

@@ -34,7 +34,8 @@ std::vector<std::string> Texts(const std::vector<tb::LanCheckLine>& lines) {
   return out;
 }
 
-const std::string kFirewall = "I [lan-check] Windows Firewall settings not readable (another firewall?)";
+const std::string kFirewall =
+    "I [lan-check] firewall rules are not read on this system; one may still block the game's LAN traffic";
 
 TEST(LocalAddresses, KeepsUsableAddressesOfUpInterfacesInOrder) {
   NetworkInterface loopback{"lo", true, true, {{Ip(127, 0, 0, 1), 8}}};

@@ -51,7 +51,7 @@ TEST_F(RenderScaleTest, SettingToScaleAndClassicResolution) {
     ApplyRenderScaleToGpu();
     EXPECT_EQ(flag("resolution_scale"), c.classic) << c.setting;
     EXPECT_TRUE(log.Contains(std::string("Render scale: resolution_scale = ") + c.classic));
-    EXPECT_TRUE(log.Contains(std::string("(setting ") + c.setting + "; GPU "));
+    EXPECT_TRUE(log.Contains(std::string("(setting ") + c.setting + "; GPU: "));
   }
 }
 
@@ -155,6 +155,8 @@ TEST(SessionHeader, Lines) {
   EXPECT_EQ(lines[0], "==== Tamberlyn Q88 VADE PC Vuzizu v0.9.7c ====");
   EXPECT_EQ(lines[1], "PC: Linux 6.1.0; Test CPU (16 threads); 16 GB RAM");
   EXPECT_EQ(lines[2], "GPU: llvmpipe (integrated, 2048 MB video memory), driver 0.0.1.0");
+  facts.gpu = {true, false, 8192, "", ""};
+  EXPECT_EQ(SessionHeaderLines(facts)[2], "GPU: unnamed (dedicated, 8192 MB video memory), driver unknown");
   EXPECT_EQ(lines[3].rfind("Display: 1920 x 1080 @ 60 Hz; ", 0), 0u) << lines[3];
   EXPECT_EQ(lines[4].rfind("Settings: renderer classic (graphics API ", 0), 0u) << lines[4];
   EXPECT_NE(lines[4].find("render scale 1.5 (0x)"), std::string::npos) << lines[4];
@@ -166,7 +168,7 @@ TEST(SessionHeader, Lines) {
   lines = SessionHeaderLines(facts);
   EXPECT_EQ(lines[0], "==== Tamberlyn Q88 VADE PC Vuzizu dev build ====");
   EXPECT_EQ(lines[1], "PC: unknown;  (0 threads); 15 GB RAM");
-  EXPECT_EQ(lines[2], "GPU: unknown (dedicated, 0 MB video memory), driver unknown");
+  EXPECT_EQ(lines[2], "GPU: no graphics adapter found through Vulkan") << "nothing made up for a missing adapter";
   EXPECT_EQ(lines[5], "Performance diagnostics: on");
 }
 

@@ -1,0 +1,79 @@
+// Replacing a file's bytes so that a full disk or a cut run never leaves a
+// short file: the bytes go to a temporary beside it and take its name only
+// when every write, the flush to disk and the close went through.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <mutex>
+
+#include "rex/filesystem.h"
+
+namespace rex::filesystem {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::mutex g_hook_mutex;
+std::function<int(const fs::path&)>* g_open_hook = nullptr;
+
+bool write_all(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int open_temporary(const fs::path& temporary, mode_t mode) {
+  {
+    std::lock_guard lock(g_hook_mutex);
+    if (g_open_hook && *g_open_hook) return (*g_open_hook)(temporary);
+  }
+  // A temporary left by a cut run goes first; no link is followed.
+  ::unlink(temporary.c_str());
+  return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+}  // namespace
+
+bool ReplaceFile(const fs::path& path, std::string_view bytes) {
+  fs::path temporary = path;
+  temporary += ".tmp";
+  mode_t mode = 0644;
+  struct stat original;
+  if (::stat(path.c_str(), &original) == 0) mode = original.st_mode & 07777;
+  const int fd = open_temporary(temporary, mode);
+  if (fd < 0) return false;
+  const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
+  if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  fs::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+namespace testing {
+void SetReplaceOpenHook(std::function<int(const fs::path& temporary)> hook) {
+  std::lock_guard lock(g_hook_mutex);
+  delete g_open_hook;
+  g_open_hook = hook ? new std::function<int(const fs::path&)>(std::move(hook)) : nullptr;
+}
+}  // namespace testing
+
+}  // namespace rex::filesystem
