@@ -225,6 +225,8 @@ void PresentFrame(NativeRendererState& s) {
     s.fence_pending[s.frame_slot] = false;
     ReadFrameTimestamps(s, s.frame_slot);
   }
+  // The slot's split lists are done with too.
+  s.split_used = 0;
   timings.fence = MonotonicMs() - handed;
   s.frame_stats.last_present = timings;
   s.frame_stats.last_frame = roll_totals(s);
