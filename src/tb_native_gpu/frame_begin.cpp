@@ -57,7 +57,7 @@ void apply_msaa_change(NativeRendererState& s) {
   CreateSceneTargets(s);
   s.pending_resolves.clear();
   ResetDepthCopies(s);
-  log()->info("TBNATIVE anti-aliasing: {}x MSAA", count);
+  log()->info("TBNATIVE anti-aliasing: {}x MSAA ({})", count, SampleCountReason(s));
 }
 
 void check_stage(NativeRendererState& s) {

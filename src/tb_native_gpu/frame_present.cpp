@@ -141,7 +141,11 @@ void hand_to_presenter(NativeRendererState& s, int32_t image) {
   job.backdrop = FillOutputConstants(
       job.constants, s.vk_output->width(), s.vk_output->height(), front_end,
       [&s](int index, uint32_t& w, uint32_t& h) { return s.vk_output->Backdrop(index, w, h); },
-      [](const std::string& name) { return rex::cvar::GetFlagByName(name); });
+      [&s](const std::string& name) -> std::optional<std::string> {
+        auto text = rex::cvar::GetFlagByName(name);
+        if (name == "gpu_native_fxaa" && text && *text == "none" && FxaaInPlaceOfSamples(s)) return "fxaa";
+        return text;
+      });
   // A change counter of 0: the game never set a ramp.
   if (s.gamma_changes != 0) {
     job.ramp.assign(s.gamma_ramp.begin(), s.gamma_ramp.end());

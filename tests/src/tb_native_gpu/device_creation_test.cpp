@@ -150,6 +150,31 @@ TEST_F(DeviceCreationTest, SampleCountIsTheMostBothFormatsAllow) {
     EXPECT_EQ(ChooseSampleCount(c.requested, c.colour, c.depth), c.expected) << c.requested;
 }
 
+// With gpu_native_msaa 0 a device that draws on the CPU gets one sample and
+// the output pass's FXAA, any other four; a count that is set is kept on both.
+TEST_F(DeviceCreationTest, TheDefaultSampleCountFollowsTheKindOfDevice) {
+  using rex::render::DeviceType;
+  struct Case {
+    DeviceType type;
+    int32_t setting;
+    uint32_t samples;
+    bool fxaa;
+  };
+  for (auto c : {Case{DeviceType::kCpu, 0, 1, true}, Case{DeviceType::kCpu, 4, 4, false},
+                 Case{DeviceType::kCpu, 2, 2, false}, Case{DeviceType::kDiscrete, 0, 4, false},
+                 Case{DeviceType::kIntegrated, 0, 4, false}, Case{DeviceType::kDiscrete, 1, 1, false}}) {
+    state().Reset();
+    recorder_.Clear();
+    null_options_.description.type = c.type;
+    cfg::msaa = c.setting;
+    ASSERT_TRUE(EnsureDevice(state()));
+    EXPECT_EQ(state().scene_samples, c.samples) << int(c.type) << " " << c.setting;
+    EXPECT_EQ(state().scene_colour->desc().sample_count, c.samples);
+    EXPECT_EQ(FxaaInPlaceOfSamples(state()), c.fxaa) << int(c.type) << " " << c.setting;
+    EXPECT_EQ(SampleCountReason(state()).find("the output pass's FXAA") != std::string::npos, c.fxaa);
+  }
+}
+
 TEST_F(DeviceCreationTest, DepthCopyOnIntelIntegratedGraphics) {
   bool saved_copy = cfg::depth_copy, saved_intel = cfg::depth_copy_intel;
   using rex::render::DeviceType;
