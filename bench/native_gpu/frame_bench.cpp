@@ -69,8 +69,9 @@ void run_frames(benchmark::State& bench, bool clear) {
 void BM_EmptyFrame(benchmark::State& bench) { run_frames(bench, false); }
 
 // What a frame's clears and resolve cost on the GPU against their bytes: the
-// scene's colour and depth cleared and the colour resolved (or copied, with
-// one sample) into a picture, waited for each frame. range(0): samples.
+// scene's colour and depth cleared and, with range(1) 1, the colour resolved
+// (or copied, with one sample) into a picture, waited for each frame.
+// range(0): samples.
 void BM_ClearAndResolve(benchmark::State& bench) {
   const int32_t saved_msaa = cfg::msaa;
   cfg::msaa = int32_t(bench.range(0));
@@ -89,20 +90,20 @@ void BM_ClearAndResolve(benchmark::State& bench) {
         BeginFrame(s);
         s.command_list->ClearColor(0, {0.125f, 0.5f, 0.75f, 1.0f});
         s.command_list->ClearDepthStencil(true, true, 1.0f, 0);
-        CopySceneColour(s, picture.get());
+        if (bench.range(1)) CopySceneColour(s, picture.get());
         PresentFrame(s);
         s.device->WaitIdle();
       }
       // Written by the clears, read and written by the resolve.
       const uint64_t pixels = uint64_t(s.scene_width) * s.scene_height;
-      const uint64_t bytes = pixels * 4 * (2 * s.scene_samples + s.scene_samples + 1);
+      const uint64_t bytes = pixels * 4 * (2 * s.scene_samples + (bench.range(1) ? s.scene_samples + 1 : 0));
       bench.SetBytesProcessed(int64_t(bytes) * bench.iterations());
       bench.counters["samples"] = double(s.scene_samples);
     }
   }
   cfg::msaa = saved_msaa;
 }
-BENCHMARK(BM_ClearAndResolve)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClearAndResolve)->ArgsProduct({{1, 4}, {0, 1}})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_TextureTableVersion(benchmark::State& bench) {
   VulkanRenderer renderer;
