@@ -5,6 +5,7 @@
 #include "rex/cvar.h"
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/frame_begin.h"
+#include "tb_native_gpu/frame_present.h"
 #include "tb_native_gpu/upload_memory.h"
 #include "native_fixture.h"
 #include "src/tb_native_gpu/test_presenter.h"
@@ -173,6 +174,24 @@ TEST_F(DeviceCreationTest, TheDefaultSampleCountFollowsTheKindOfDevice) {
     EXPECT_EQ(FxaaInPlaceOfSamples(state()), c.fxaa) << int(c.type) << " " << c.setting;
     EXPECT_EQ(SampleCountReason(state()).find("the output pass's FXAA") != std::string::npos, c.fxaa);
   }
+}
+
+// The output pass reads FXAA on only where it stands in for the samples and
+// FXAA is off; a chosen FXAA and other settings read as they are.
+TEST_F(DeviceCreationTest, TheOutputPassSmoothsEdgesInPlaceOfTheSamples) {
+  const auto saved = rex::cvar::GetFlagByName("gpu_native_fxaa");
+  null_options_.description.type = rex::render::DeviceType::kCpu;
+  cfg::msaa = 0;
+  ASSERT_TRUE(EnsureDevice(state()));
+  rex::cvar::SetFlagByName("gpu_native_fxaa", "none");
+  EXPECT_EQ(OutputSetting(state(), "gpu_native_fxaa"), "fxaa");
+  EXPECT_EQ(OutputSetting(state(), "gpu_native_msaa"), "0");
+  rex::cvar::SetFlagByName("gpu_native_fxaa", "fxaa_extreme");
+  EXPECT_EQ(OutputSetting(state(), "gpu_native_fxaa"), "fxaa_extreme");
+  rex::cvar::SetFlagByName("gpu_native_fxaa", "none");
+  cfg::msaa = 4;
+  EXPECT_EQ(OutputSetting(state(), "gpu_native_fxaa"), "none");
+  rex::cvar::SetFlagByName("gpu_native_fxaa", saved.value_or("none"));
 }
 
 TEST_F(DeviceCreationTest, DepthCopyOnIntelIntegratedGraphics) {
