@@ -127,6 +127,7 @@ void BindRenderTarget(NativeRendererState& s) {
         (rex::Load32(s.base, s.colour_surface + 24) & 0xFFF) ==
             (rex::Load32(s.base, s.last_scene_colour_surface + 24) & 0xFFF)) {
       CopySceneColour(s, target.texture.get());
+      list = s.command_list;  // the copy may have gone on in a list of its own
       list->Barriers(std::array{TextureBarrier{s.scene_colour.get(), TextureLayout::kColorWrite},
                                 TextureBarrier{s.scene_depth.get(), TextureLayout::kDepthWrite}});
     }
