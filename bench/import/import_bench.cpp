@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 using namespace tb::launcher;
 
 constexpr size_t kFileSize = 16u << 20;
-constexpr int kFiles = 64;  // 1 GiB of game data
+// 1 GiB of game data; 32 MiB in the test command's short run (TB_BENCH_SMOKE).
+const int kFiles = std::getenv("TB_BENCH_SMOKE") ? 2 : 64;
 
 struct Fixture {
   fs::path folder;

@@ -2,7 +2,8 @@
 // Vulkan driver (headless; the frame limiter does not take part): an empty
 // frame, a frame that clears the scene's colour and depth, the small test
 // frame (a clear and four coloured quadrants through the draw path, with two
-// hand-assembled shaders), and the output pass over a 1280x720 frame (plain,
+// hand-assembled shaders), a frame's clears and resolve against their bytes,
+// and the output pass over a 1280x720 frame (plain,
 // with FXAA); and what a texture table written after a bind costs: one fresh
 // set with every slot written.
 #include <benchmark/benchmark.h>
@@ -11,12 +12,14 @@
 
 #include "draw_test_shaders.h"
 #include "rex/memory.h"
+#include "bench_vulkan.h"
 #include "rex/render/vulkan.h"
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/draw_submit.h"
 #include "tb_native_gpu/frame_begin.h"
 #include "tb_native_gpu/frame_present.h"
 #include "tb_native_gpu/native_host.h"
+#include "tb_native_gpu/native_settings.h"
 #include "tb_native_gpu/native_state.h"
 #include "tb_native_gpu/output_pass.h"
 
@@ -31,9 +34,7 @@ struct VulkanRenderer {
     Host().sdl_window = [] { return nullptr; };
     Host().presenter = [] { return nullptr; };
     Host().create_vulkan = [] {
-      rex::render::VulkanOptions o;
-      o.surfaces = false;
-      return rex::render::CreateVulkanInterface(o);
+      return rex::render::CreateVulkanInterface(tb::BenchVulkanOptions());
     };
     State().Reset();
     up = EnsureDevice(State());
@@ -66,6 +67,43 @@ void run_frames(benchmark::State& bench, bool clear) {
 }
 
 void BM_EmptyFrame(benchmark::State& bench) { run_frames(bench, false); }
+
+// What a frame's clears and resolve cost on the GPU against their bytes: the
+// scene's colour and depth cleared and, with range(1) 1, the colour resolved
+// (or copied, with one sample) into a picture, waited for each frame.
+// range(0): samples.
+void BM_ClearAndResolve(benchmark::State& bench) {
+  const int32_t saved_msaa = cfg::msaa;
+  cfg::msaa = int32_t(bench.range(0));
+  {
+    VulkanRenderer renderer;
+    auto& s = State();
+    if (!renderer.up) {
+      bench.SkipWithError("no Vulkan device");
+    } else {
+      rex::render::TextureDesc d;
+      d.width = s.scene_width;
+      d.height = s.scene_height;
+      d.format = rex::render::Format::kB8G8R8A8Unorm;
+      auto picture = s.device->CreateTexture(d);
+      for (auto _ : bench) {
+        BeginFrame(s);
+        s.command_list->ClearColor(0, {0.125f, 0.5f, 0.75f, 1.0f});
+        s.command_list->ClearDepthStencil(true, true, 1.0f, 0);
+        if (bench.range(1)) CopySceneColour(s, picture.get());
+        PresentFrame(s);
+        s.device->WaitIdle();
+      }
+      // Written by the clears, read and written by the resolve.
+      const uint64_t pixels = uint64_t(s.scene_width) * s.scene_height;
+      const uint64_t bytes = pixels * 4 * (2 * s.scene_samples + (bench.range(1) ? s.scene_samples + 1 : 0));
+      bench.SetBytesProcessed(int64_t(bytes) * bench.iterations());
+      bench.counters["samples"] = double(s.scene_samples);
+    }
+  }
+  cfg::msaa = saved_msaa;
+}
+BENCHMARK(BM_ClearAndResolve)->ArgsProduct({{1, 4}, {0, 1}})->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_TextureTableVersion(benchmark::State& bench) {
   VulkanRenderer renderer;
@@ -153,9 +191,7 @@ BENCHMARK(BM_SmallTestFrame)->UseRealTime();
 
 void BM_OutputPass(benchmark::State& bench) {
   using namespace rex::render;
-  rex::render::VulkanOptions o;
-  o.surfaces = false;
-  auto vulkan = CreateVulkanInterface(o);
+  auto vulkan = CreateVulkanInterface(tb::BenchVulkanOptions());
   auto device = vulkan ? vulkan->CreateDevice("") : nullptr;
   if (!device) {
     bench.SkipWithError("no Vulkan device");

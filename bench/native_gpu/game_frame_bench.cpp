@@ -20,6 +20,7 @@
 #include "game_frame_frag_spirv.h"
 #include "game_frame_vert_spirv.h"
 #include "rex/memory.h"
+#include "bench_vulkan.h"
 #include "rex/render/vulkan.h"
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/draw_submit.h"
@@ -134,9 +135,7 @@ struct GameFrame {
     Host().sdl_window = [] { return nullptr; };
     Host().presenter = [] { return nullptr; };
     Host().create_vulkan = [] {
-      rex::render::VulkanOptions o;
-      o.surfaces = false;
-      return rex::render::CreateVulkanInterface(o);
+      return rex::render::CreateVulkanInterface(tb::BenchVulkanOptions());
     };
     if (!memory.Reserve()) return;
     State().Reset();

@@ -40,8 +40,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double kBudgetMs = 1000.0 / 60.0;
-constexpr int kWarmUpFrames = 120;
-constexpr int kMeasuredFrames = 600;
+// TB_STAGE_BENCH_FRAMES measures that many frames after as many warm-up
+// ones (up to 120), as the test command's short run does.
+int frames_from_environment(int fallback) {
+  const char* text = std::getenv("TB_STAGE_BENCH_FRAMES");
+  const int n = text ? std::atoi(text) : 0;
+  return n > 0 ? n : fallback;
+}
+const int kMeasuredFrames = frames_from_environment(600);
+const int kWarmUpFrames = std::min(120, kMeasuredFrames);
 
 // Removed by main before it ends: the exit skips every destructor.
 tb::test::ScratchFolder* g_scratch = nullptr;
@@ -183,8 +190,10 @@ void BM_StageFrame(benchmark::State& state) {
       state.SkipWithError("the stage stopped before its frames were measured");
       return;
     }
-    // The renderer's timestamps come in windows of frames: wait for one.
-    tb::test::PumpUntil(context, [&] { return gpu_ms_since(log, stage_lines) >= 0; }, std::chrono::seconds(30));
+    // The renderer's timestamps come in windows of frames: wait for one
+    // (a short run may end before its first).
+    if (kMeasuredFrames >= 600)
+      tb::test::PumpUntil(context, [&] { return gpu_ms_since(log, stage_lines) >= 0; }, std::chrono::seconds(30));
 
     std::lock_guard lock(g_frames.mutex);
     std::vector<double> busy;

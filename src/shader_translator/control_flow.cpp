@@ -1,7 +1,10 @@
 // The body of main from the control-flow program. Programs whose jumps are
 // all conditional forward jumps become structured code (each jump opens an
 // if block that closes where it lands); any other jump turns the whole
-// program into a pc-driven switch inside a loop.
+// program into a pc-driven switch inside a loop of a bounded number of
+// steps. Each nesting level of loops counts in its own register (aL0, aL1,
+// ...), as the microcode keeps a loop state per level; aL is the innermost
+// loop's count, the one relative addressing reads.
 #include "shader_translator/shader_translator.h"
 
 namespace tb::shader_translator {
@@ -28,6 +31,10 @@ bool is_conditional_exec(uint32_t opcode) {
   return opcode == 3 || opcode == 4 || opcode == 13 || opcode == 14;
 }
 bool ends_shader(uint32_t opcode) { return opcode == 2 || opcode == 4 || opcode == 6 || opcode == 14; }
+
+// Steps of the dispatch loop (cases entered by a jump) before the shader
+// gives up: a program whose jumps never end still ends, with what it wrote.
+constexpr uint32_t kDispatchSteps = 65536;
 
 }  // namespace
 
@@ -73,6 +80,7 @@ bool ShaderTranslator::EmitProgram(BlobView& blob, uint64_t microcode, uint32_t 
   bool structured = true;
   // Loop ends by the first instruction of their body.
   std::unordered_map<uint32_t, uint32_t> loop_ends;
+  uint32_t depth = 0, levels = 0;
   for (uint64_t offset = 0; offset < length; offset += 12) {
     ControlFlow pair[2];
     if (!read_pair(offset, pair[0], pair[1])) return false;
@@ -82,8 +90,11 @@ bool ShaderTranslator::EmitProgram(BlobView& blob, uint64_t microcode, uint32_t 
       if (is_exec(cf.opcode())) {
         const uint64_t address = cf.lo & 0xFFF;
         if (address != 0 && 12 * address < length) length = 12 * address;
+      } else if (cf.opcode() == 7) {
+        levels = std::max(levels, ++depth);
       } else if (cf.opcode() == 8) {
         loop_ends.try_emplace(cf.target(), pc);
+        if (depth > 0) --depth;
       } else if (cf.opcode() == 11) {
         // A block opened by a jump closes where it lands, so a jump back
         // (or onto itself) needs the dispatch form.
@@ -96,12 +107,16 @@ bool ShaderTranslator::EmitProgram(BlobView& blob, uint64_t microcode, uint32_t 
   }
   const bool mode = structured;
 
+  out.append("\n");
+  for (uint32_t level = 0; level < levels; ++level) Append("\tint aL{} = 0;\n", level);
   if (structured) {
-    out.append("\n");
     indent = 1;
   } else {
-    out.append("\n\tuint pc = 0;\n\twhile (true)\n\t{\n\t\tswitch (pc)\n\t\t{\n");
+    Append("\tuint pc = 0;\n\tfor (uint step = 0; step < {}u; ++step)\n\t{{\n\t\tswitch (pc)\n\t\t{{\n",
+           kDispatchSteps);
   }
+  // The nesting level of the loop being emitted.
+  uint32_t level = 0;
 
   for (uint64_t offset = 0; offset < length; offset += 12) {
     ControlFlow pair[2];
@@ -156,14 +171,17 @@ bool ShaderTranslator::EmitProgram(BlobView& blob, uint64_t microcode, uint32_t 
         if (ends_shader(opcode)) EmitEndOfShader(structured);
       } else if (opcode == 7) {
         const uint32_t constant = (cf.lo >> 16) & 0x1F;
+        const uint32_t l = level++;
         if (structured) {
           Tabs();
-          Append("for (aL = 0; aL < i{}.x; aL++)\n", constant);
+          Append("for (aL{0} = 0; aL{0} < i{1}.x; aL{0}++)\n", l, constant);
           Tabs();
           out.append("{\n");
           ++indent;
+          Tabs();
+          Append("aL = aL{};\n", l);
         } else {
-          out.append("\t\t\taL = 0;\n");
+          Append("\t\t\taL{} = 0;\n\t\t\taL = 0;\n", l);
           // A count that is not positive skips the body, as the for loop does.
           if (auto end = loop_ends.find(pc + 1); end != loop_ends.end() && end->second > pc)
             Append("\t\t\tif (i{}.x <= 0)\n\t\t\t{{\n\t\t\t\tpc = {};\n\t\t\t\tcontinue;\n\t\t\t}}\n", constant,
@@ -171,13 +189,24 @@ bool ShaderTranslator::EmitProgram(BlobView& blob, uint64_t microcode, uint32_t 
         }
       } else if (opcode == 8) {
         const uint32_t constant = (cf.lo >> 16) & 0x1F;
+        // A stray end closes no loop; it counts on the outermost level.
+        const uint32_t l = level > 0 ? --level : 0;
         if (structured) {
           if (indent > 0) --indent;
           Tabs();
           out.append("}\n");
         } else {
-          Append("\t\t\t++aL;\n\t\t\tif (aL < i{}.x)\n\t\t\t{{\n\t\t\t\tpc = {};\n\t\t\t\tcontinue;\n\t\t\t}}\n",
-                 constant, cf.target());
+          Append("\t\t\t++aL{0};\n\t\t\taL = aL{0};\n\t\t\tif (aL{0} < i{1}.x)\n\t\t\t{{\n\t\t\t\tpc = {2};\n"
+                 "\t\t\t\tcontinue;\n\t\t\t}}\n",
+                 l, constant, cf.target());
+        }
+        // The enclosing loop's count is the one relative addressing reads again.
+        if (l > 0) {
+          if (structured)
+            Tabs();
+          else
+            out.append("\t\t\t");
+          Append("aL = aL{};\n", l - 1);
         }
       } else if (opcode == 11) {
         if (cf.bit(13)) {

@@ -46,11 +46,17 @@ std::string ShaderTranslator::FormatOperand(const uint32_t* w, int kind) const {
     absolute = (w[0] >> 7) & 1;
     if (auto it = float_constants.find(reg_byte); it != float_constants.end()) {
       const ConstantEntry& entry = *it->second;
-      if (entry.register_count < 2) {
-        base = entry.name;
-      } else {
-        const char* suffix = !((w[1] >> 31) & 1) ? "" : ((w[1] >> 29) & 1) ? " + a0" : " + aL";
+      const bool relative = (w[1] >> 31) & 1;
+      const char* suffix = !relative ? "" : ((w[1] >> 29) & 1) ? " + a0" : " + aL";
+      if (entry.register_count >= 2) {
         base = fmt::format("{}({}{})", entry.name, int(reg_byte) - int(entry.register_index), suffix);
+      } else if (relative) {
+        // A single register read relatively reaches the registers after it
+        // as an array's first one does.
+        relative_singles.insert(&entry);
+        base = fmt::format("{}_Relative(0{})", entry.name, suffix);
+      } else {
+        base = entry.name;
       }
     } else {
       base = fmt::format("c{}", reg_byte);

@@ -82,6 +82,9 @@ class ShaderTranslator {
   std::unordered_map<uint32_t, std::string> bool_constants;
   std::unordered_map<uint32_t, std::string> sampler_names;
   std::set<uint32_t> unnamed_slots;
+  // Single-register constants an operand read relatively; they get an
+  // indexed form at the end of the conversion.
+  mutable std::set<const ConstantEntry*> relative_singles;
   std::unordered_map<uint32_t, uint32_t> jump_targets;
 
  private:
@@ -96,7 +99,9 @@ class ShaderTranslator {
   bool EmitLiterals(BlobView& blob, uint32_t literal_offset, uint32_t code);
   bool EmitPrologue(BlobView& blob, uint32_t info);
   bool EmitProgram(BlobView& blob, uint64_t microcode, uint32_t microcode_size);
-  void EmitUnnamedSlots();
+  // The declarations the program turned out to need: texture slots the
+  // table does not name, indexed forms of single registers.
+  void EmitLateDeclarations();
 
   // Control flow.
   std::string BoolCondition(uint32_t address, const char* comparison) const;
@@ -112,6 +117,7 @@ class ShaderTranslator {
 
   size_t spirv_insert_at_ = 0;
   size_t dxil_insert_at_ = 0;
+  uint32_t uploaded_registers_ = 0;
   uint32_t pixel_outputs_ = 0;
 };
 

@@ -83,7 +83,7 @@ bool ShaderTranslator::Convert(std::span<const uint8_t> bytes, std::string_view 
   const uint64_t microcode = uint64_t(header_size) + blob.U32(info);
   const uint32_t microcode_size = blob.U32(uint64_t(info) + 4);
   if (!blob.ok() || !EmitProgram(blob, microcode, microcode_size)) return false;
-  EmitUnnamedSlots();
+  EmitLateDeclarations();
   return true;
 }
 
@@ -110,6 +110,7 @@ bool ShaderTranslator::EmitDeclarations(BlobView& blob, uint32_t table_offset) {
   for (const auto& e : table)
     if (e.register_set == 2) uploaded = std::max<uint32_t>(uploaded, uint32_t(e.register_index) + e.register_count);
   uploaded = std::min<uint32_t>(uploaded, is_pixel ? 224 : 256);
+  uploaded_registers_ = uploaded;
 
   out.append("#ifdef __spirv__\n\n");
   for (const auto& e : table) {
@@ -307,12 +308,22 @@ bool ShaderTranslator::EmitPrologue(BlobView& blob, uint32_t info) {
   return true;
 }
 
-void ShaderTranslator::EmitUnnamedSlots() {
-  if (unnamed_slots.empty()) return;
+void ShaderTranslator::EmitLateDeclarations() {
+  if (unnamed_slots.empty() && relative_singles.empty()) return;
   std::string spirv;
   std::string dxil;
   auto to_spirv = std::back_inserter(spirv);
   auto to_dxil = std::back_inserter(dxil);
+  const char* kind = is_pixel ? "Pixel" : "Vertex";
+  for (const ConstantEntry* e : relative_singles) {
+    fmt::format_to(to_spirv,
+                   "#define {0}_Relative(INDEX) ((uint)({1} + (INDEX)) < {2}u ? asfloat(g_ConstantBlocks.Load4("
+                   "g_PushConstants.{3}ShaderConstants + uint(clamp({1} + (INDEX), 0, {4})) * 16)) : 0.0)\n",
+                   e->name, e->register_index, uploaded_registers_, kind,
+                   std::max<int>(int(uploaded_registers_) - 1, 0));
+    // As an array here: only its own register, zeros elsewhere.
+    fmt::format_to(to_dxil, "#define {0}_Relative(INDEX) select((uint)(INDEX) < 1u, {0}, 0.0)\n", e->name);
+  }
   for (uint32_t n : unnamed_slots) {
     for (int k = 0; k < 3; ++k) {
       fmt::format_to(to_spirv,

@@ -106,9 +106,24 @@ uint32_t ChooseSampleCount(int32_t requested, uint32_t colour, uint32_t depth) {
   return 1;
 }
 
+int32_t DefaultSampleRequest(DeviceType type) { return type == DeviceType::kCpu ? 1 : 4; }
+
 uint32_t ChooseSampleCount(const NativeRendererState& s) {
-  return ChooseSampleCount(cfg::msaa, s.device->SampleCountsSupported(Format::kB8G8R8A8Unorm),
+  const int32_t requested = cfg::msaa > 0 ? cfg::msaa : DefaultSampleRequest(s.device->Description().type);
+  return ChooseSampleCount(requested, s.device->SampleCountsSupported(Format::kB8G8R8A8Unorm),
                            s.device->SampleCountsSupported(Format::kD32Float));
+}
+
+bool FxaaInPlaceOfSamples(const NativeRendererState& s) {
+  return cfg::msaa <= 0 && s.device && s.device->Description().type == DeviceType::kCpu;
+}
+
+std::string SampleCountReason(const NativeRendererState& s) {
+  if (cfg::msaa > 0) return fmt::format("gpu_native_msaa {}", cfg::msaa);
+  if (FxaaInPlaceOfSamples(s))
+    return "the default on a device that draws on the CPU, where more samples take a frame past 16.7 ms; the "
+           "output pass's FXAA in their place";
+  return "the default";
 }
 
 bool ChooseDepthCopy(const DeviceDescription& d) {
@@ -235,7 +250,7 @@ bool EnsureDevice(NativeRendererState& s) {
     s.copy_lists[i] = s.device->CreateCommandList(s.queue.get());
   }
   s.scene_samples = ChooseSampleCount(s);
-  log()->info("TBNATIVE anti-aliasing: {}x MSAA (gpu_native_msaa {})", s.scene_samples, cfg::msaa);
+  log()->info("TBNATIVE anti-aliasing: {}x MSAA ({})", s.scene_samples, SampleCountReason(s));
   CreateSceneTargets(s);
   create_white_texture(s);
   CreateTextureCache(s);

@@ -28,7 +28,16 @@ SceneSize SceneSizeFor(double render_scale);
 // 4, 2 or 1: the most samples up to `requested` that both mask bits allow
 // (bit n: 1 << n samples).
 uint32_t ChooseSampleCount(int32_t requested, uint32_t colour_counts, uint32_t depth_counts);
+// The scene's samples for the setting (0: the device's default) and the
+// device's formats.
 uint32_t ChooseSampleCount(const NativeRendererState& s);
+// Samples asked for when gpu_native_msaa is 0: four, as the console draws,
+// or one on a device that draws on the CPU, where more samples take a frame
+// past its 16.7 ms; there the output pass's FXAA smooths the edges instead.
+int32_t DefaultSampleRequest(rex::render::DeviceType type);
+bool FxaaInPlaceOfSamples(const NativeRendererState& s);
+// Why the scene has the samples it has, for the log.
+std::string SampleCountReason(const NativeRendererState& s);
 
 // The effective depth-copy flag for a device; logs the Intel integrated case.
 bool ChooseDepthCopy(const rex::render::DeviceDescription& device);

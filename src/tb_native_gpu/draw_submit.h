@@ -3,7 +3,7 @@
 // converted indices, decoded (or cached) vertices and a cached pipeline.
 #include <cstdint>
 
-#include "tb_native_gpu/entry_points.h"
+#include "tb_native_gpu/draw_args.h"
 #include "tb_native_gpu/native_state.h"
 
 namespace tb::native {

@@ -8,6 +8,7 @@
 
 #include "rex/ppc_context.h"
 #include "render_models/render_models.h"
+#include "tb_native_gpu/draw_args.h"
 
 namespace tb::native {
 
@@ -33,15 +34,6 @@ inline constexpr uint32_t kGraphicsModeByte = tb::kGraphicsMode;
 
 // The device word that holds the guest index buffer.
 inline constexpr uint32_t kDeviceIndexBufferWord = 12428;
-
-// What a replacement hands the draw path.
-struct NativeDrawArgs {
-  uint32_t device = 0, primitive = 0, count = 0, base_vertex = 0, start_vertex = 0;
-  uint32_t immediate_data = 0, immediate_stride = 0;
-  bool indices_16bit = false;
-  uint32_t index_data = 0;
-  bool indices_32bit = false;
-};
 
 // The draw path; until it is built the default opens the frame and binds
 // the target, and counts the draw as skipped.

@@ -8,7 +8,6 @@
 #include "tb_native_gpu/native_settings.h"
 #include "tb_native_gpu/render_targets.h"
 #include "tb_native_gpu/shader_lookup.h"
-#include "tb_native_gpu/upload_memory.h"
 
 namespace tb::native {
 namespace {
@@ -58,7 +57,7 @@ void apply_msaa_change(NativeRendererState& s) {
   CreateSceneTargets(s);
   s.pending_resolves.clear();
   ResetDepthCopies(s);
-  log()->info("TBNATIVE anti-aliasing: {}x MSAA", count);
+  log()->info("TBNATIVE anti-aliasing: {}x MSAA ({})", count, SampleCountReason(s));
 }
 
 void check_stage(NativeRendererState& s) {
@@ -106,6 +105,7 @@ void BeginFrame(NativeRendererState& s) {
   }
   s.frame_open = true;
   s.counters = {};
+  s.list_first_draw = 0;
 }
 
 void BindRenderTarget(NativeRendererState& s) {
@@ -127,6 +127,7 @@ void BindRenderTarget(NativeRendererState& s) {
         (rex::Load32(s.base, s.colour_surface + 24) & 0xFFF) ==
             (rex::Load32(s.base, s.last_scene_colour_surface + 24) & 0xFFF)) {
       CopySceneColour(s, target.texture.get());
+      list = s.command_list;  // the copy may have gone on in a list of its own
       list->Barriers(std::array{TextureBarrier{s.scene_colour.get(), TextureLayout::kColorWrite},
                                 TextureBarrier{s.scene_depth.get(), TextureLayout::kDepthWrite}});
     }
@@ -148,20 +149,29 @@ void BindRenderTarget(NativeRendererState& s) {
 }
 
 void CopySceneColour(NativeRendererState& s, const Texture* texture) {
-  auto* list = s.command_list;
   // The software driver faults reading a multisampled picture by transfer in
-  // the command list that drew it: there the draws are submitted (and waited
-  // for) first. The caller binds its target again.
+  // the list that drew it: the recording goes on in a list of its own,
+  // submitted after the drawing one in the same submission, without a wait.
+  // The caller binds its target again.
   const bool software = s.device != nullptr && s.device->Description().type == DeviceType::kCpu;
-  if (software && s.scene_samples > 1 && s.counters.draws > 0 && list->IsOpen()) {
-    list->End();
-    ExecuteCommandLists(s, {}, {});
-    s.queue->WaitForFence(s.fence);
-    list->Begin();
-    s.layout_bound = false;
-    s.bound_framebuffer = nullptr;
-    s.scene_flushes += 1;
+  if (software && s.scene_samples > 1 && s.counters.draws > s.list_first_draw && s.command_list->IsOpen()) {
+    auto& spares = s.split_lists[s.frame_slot];
+    if (s.split_used == spares.size()) spares.push_back(s.device->CreateCommandList(s.queue.get()));
+    if (auto* next = spares[s.split_used].get()) {
+      s.split_used += 1;
+      s.command_list->End();
+      s.ended_lists.push_back(s.command_list);
+      s.command_list = next;
+      next->Begin();
+      s.list_first_draw = s.counters.draws;
+      s.layout_bound = false;
+      s.bound_framebuffer = nullptr;
+      s.scene_splits += 1;
+    } else {
+      spares.pop_back();
+    }
   }
+  auto* list = s.command_list;
   if (s.scene_samples <= 1) {
     list->Barriers(std::array{TextureBarrier{s.scene_colour.get(), TextureLayout::kCopySource},
                               TextureBarrier{texture, TextureLayout::kCopyDest}});

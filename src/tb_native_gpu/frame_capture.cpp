@@ -64,10 +64,10 @@ FrameCapture RecordFrameCapture(NativeRendererState& s, uint64_t frame) {
     rex::GetLogger("krnl")->error("TBCAPTURE frame {}: no room for the picture {}", frame, c.file.string());
     return {};
   }
-  auto* list = s.command_list;
   const Texture* front = FrontBufferTexture(s);
   if (front && front->desc().width == c.width && front->desc().height == c.height &&
       front->desc().format == desc.format && front->desc().sample_count == 1) {
+    auto* list = s.command_list;
     list->Barriers(std::array{TextureBarrier{front, TextureLayout::kCopySource},
                               TextureBarrier{c.picture.get(), TextureLayout::kCopyDest}});
     list->CopyTexture(c.picture.get(), front);
@@ -75,6 +75,8 @@ FrameCapture RecordFrameCapture(NativeRendererState& s, uint64_t frame) {
   } else {
     CopySceneColour(s, c.picture.get());
   }
+  // The copy may have gone on in a list of its own.
+  auto* list = s.command_list;
   list->Barrier(c.picture.get(), TextureLayout::kCopySource);
   list->CopyTextureToBuffer(c.texels.get(), {0, c.width, c.height, 1, 0}, c.picture.get(), {});
   return c;

@@ -141,7 +141,7 @@ void hand_to_presenter(NativeRendererState& s, int32_t image) {
   job.backdrop = FillOutputConstants(
       job.constants, s.vk_output->width(), s.vk_output->height(), front_end,
       [&s](int index, uint32_t& w, uint32_t& h) { return s.vk_output->Backdrop(index, w, h); },
-      [](const std::string& name) { return rex::cvar::GetFlagByName(name); });
+      [&s](const std::string& name) { return OutputSetting(s, name); });
   // A change counter of 0: the game never set a ramp.
   if (s.gamma_changes != 0) {
     job.ramp.assign(s.gamma_ramp.begin(), s.gamma_ramp.end());
@@ -225,6 +225,8 @@ void PresentFrame(NativeRendererState& s) {
     s.fence_pending[s.frame_slot] = false;
     ReadFrameTimestamps(s, s.frame_slot);
   }
+  // The slot's split lists are done with too.
+  s.split_used = 0;
   timings.fence = MonotonicMs() - handed;
   s.frame_stats.last_present = timings;
   s.frame_stats.last_frame = roll_totals(s);
@@ -245,6 +247,12 @@ void PresentFrame(NativeRendererState& s) {
     log->info("{}", FrameCountsLine(s, presented));
     log->info("TBNATIVE frames on screen: {}{}", presented, s.swap_chain || s.vk_output ? "" : " (headless)");
   }
+}
+
+std::optional<std::string> OutputSetting(const NativeRendererState& s, const std::string& name) {
+  auto text = rex::cvar::GetFlagByName(name);
+  if (name == "gpu_native_fxaa" && text && *text == "none" && FxaaInPlaceOfSamples(s)) return "fxaa";
+  return text;
 }
 
 const Texture* FrontBufferTexture(const NativeRendererState& s) {

@@ -3,6 +3,7 @@
 // (when there is one), pacing, the turn to the next frame slot and the
 // release of what frames three back retired. The shared-image routes and
 // their output pass are not built yet.
+#include <optional>
 #include <string>
 
 #include "tb_native_gpu/native_state.h"
@@ -18,6 +19,10 @@ void PresentFrame(NativeRendererState& s);
 // The resolved picture of the texture handed to Swap; null when the game
 // resolved nothing into it.
 const rex::render::Texture* FrontBufferTexture(const NativeRendererState& s);
+
+// A setting's text as the output pass reads it: FXAA on while it stands in
+// for the samples a device that draws on the CPU does without.
+std::optional<std::string> OutputSetting(const NativeRendererState& s, const std::string& name);
 
 // The periodic lines: the frame's draw counts (`frame` is the new frame
 // number), and the buffer pools with the constants of the frame just ended.

@@ -27,7 +27,7 @@ int32_t trace_frame = 0;
 bool dump_textures = false;
 bool half_pixel = true;
 bool all_mips = false;
-int32_t msaa = 4;
+int32_t msaa = 0;
 bool log_creation = false;
 bool bc_textures = true;
 bool depth_copy = true;
@@ -100,7 +100,7 @@ std::vector<rex::cvar::FlagEntry> group_entries() {
   e.push_back(flag("gpu_native_dump_textures", "Native renderer test: save every decoded texture as a BMP in native_textures (game content: keep local)", dump_textures));
   e.push_back(flag("gpu_native_half_pixel", "Native renderer: shift geometry half a pixel to match the 360's pixel centres", half_pixel));
   e.push_back(flag("gpu_native_all_mips", "Native renderer test: build a full mip chain for every texture", all_mips));
-  e.push_back(flag("gpu_native_msaa", "Native renderer: scene MSAA samples, 1 (off, the lightest), 2 or 4 (as the Xbox 360, the default); the Video page's Anti-Aliasing row, applied at once", msaa));
+  e.push_back(flag("gpu_native_msaa", "Native renderer: scene MSAA samples, 1 (off, the lightest), 2, 4 (as the Xbox 360) or 0 (the default: 4, or 1 with FXAA on a device that draws on the CPU); the Video page's Anti-Aliasing row, applied at once", msaa));
   e.push_back(flag("gpu_native_log_creation", "Native renderer test: log every pipeline and texture created", log_creation));
   e.push_back(flag("gpu_native_bc_textures", "Native renderer: keep DXT textures compressed (BC1-3) with the game's own mips", bc_textures));
   e.push_back(flag("gpu_native_depth_copy", "Native renderer: copy the scene depth for depth resolves (off: the last clear value)", depth_copy));

@@ -53,6 +53,8 @@ void NativeRendererState::release_gpu_objects() {
   for (auto& x : acquire_semaphores) x.reset();
   for (auto& x : present_semaphores) x.reset();
   for (auto& l : command_lists) l.reset();
+  for (auto& lists : split_lists) lists.clear();
+  ended_lists.clear();
   for (auto& f : fences) f.reset();
   command_list = nullptr;
   fence = nullptr;

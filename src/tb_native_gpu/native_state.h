@@ -113,6 +113,16 @@ struct NativeRendererState {
   std::array<std::unique_ptr<rex::render::Fence>, kFrameSlots> fences;
   std::array<bool, kFrameSlots> fence_pending{};
   rex::render::CommandList* command_list = nullptr;
+  // Per slot, lists the frame's recording goes on in after a multisampled
+  // scene is read on the software driver (which faults reading it in the
+  // list that drew it); the ones ended so far run ahead of command_list in
+  // the frame's one submission. `split_used` of the slot's are in use;
+  // `list_first_draw` is the frame's draw count when command_list began.
+  std::array<std::vector<std::unique_ptr<rex::render::CommandList>>, kFrameSlots> split_lists;
+  std::vector<rex::render::CommandList*> ended_lists;
+  uint32_t split_used = 0;
+  uint64_t list_first_draw = 0;
+  uint64_t scene_splits = 0;
   rex::render::Fence* fence = nullptr;
   uint32_t frame_slot = 0;
   std::unique_ptr<rex::render::Semaphore> command_semaphore;
@@ -125,8 +135,6 @@ struct NativeRendererState {
   uint32_t scene_width = 1280, scene_height = 720;
   double render_scale = 1.0;
   uint32_t scene_samples = 1;
-  // Submits made so a multisampled scene is read in a list of its own.
-  uint64_t scene_flushes = 0;
   std::unique_ptr<rex::render::Texture> scene_colour, scene_depth;
   std::unique_ptr<rex::render::Framebuffer> scene_framebuffer;
   bool depth_copy = false;

@@ -184,15 +184,16 @@ void colour_resolve(NativeRendererState& s, uint32_t destination) {
     e.constant = false;
     if (s.texture_set) s.texture_set->SetTexture(e.descriptor, e.texture.get(), TextureLayout::kShaderRead);
   }
-  auto* list = s.command_list;
   if (s.bound_is_scene) {
     CopySceneColour(s, e.texture.get());
   } else if (s.bound_texture) {
+    auto* list = s.command_list;
     list->Barriers(std::array{rex::render::TextureBarrier{s.bound_texture, TextureLayout::kCopySource},
                               rex::render::TextureBarrier{e.texture.get(), TextureLayout::kCopyDest}});
     list->CopyTexture(e.texture.get(), s.bound_texture);
   }
-  list->Barrier(e.texture.get(), TextureLayout::kShaderRead);
+  // After the copy: a scene's may have gone on in a list of its own.
+  s.command_list->Barrier(e.texture.get(), TextureLayout::kShaderRead);
   rebind(s);
   ProfileMark(s, fmt::format("resolve {:08X}", destination));
 }

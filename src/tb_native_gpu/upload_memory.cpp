@@ -54,6 +54,8 @@ void ExecuteCommandLists(NativeRendererState& s, std::span<rex::render::Semaphor
     copy->End();
     lists.push_back(copy);
   }
+  lists.insert(lists.end(), s.ended_lists.begin(), s.ended_lists.end());
+  s.ended_lists.clear();
   lists.push_back(s.command_list);
   s.queue->Execute(lists, waits, signals, s.fence);
 }
@@ -72,6 +74,7 @@ void FlushUploads(NativeRendererState& s, uint64_t bytes) {
   s.constant_cursor = 0;
   s.constant_offsets.clear();
   s.command_list->Begin();
+  s.list_first_draw = s.counters.draws;
   // The list starts empty again: layout, sets and target are bound anew.
   s.layout_bound = false;
   s.bound_framebuffer = nullptr;

@@ -67,7 +67,7 @@ void display_page(RowList& rows) {
   AddChoice(rows, "Texture Filtering:", "anisotropic_override", {{"Bilinear", "0"}, {"4x", "3"}, {"8x", "4"}, {"16x", "5"}});
   const bool native = NativeRendererActive();
   if (native) {
-    AddChoice(rows, "Anti-Aliasing:", "gpu_native_msaa", {{"OFF", "1"}, {"2x", "2"}, {"4x", "4"}});
+    AddChoice(rows, "Anti-Aliasing:", "gpu_native_msaa", {{"AUTO", "0"}, {"OFF", "1"}, {"2x", "2"}, {"4x", "4"}});
     AddChoice(rows, "FXAA:", "gpu_native_fxaa", {{"OFF", "none"}, {"ON", "fxaa"}, {"EXTREME", "fxaa_extreme"}});
   } else {
     AddChoice(rows, "Anti-Aliasing:", "swap_post_effect",

@@ -56,7 +56,7 @@ TEST(ShaderControlFlowTest, AnyOtherJumpGivesTheDispatchLoop) {
   spec.microcode = {Pair(Exec(1, 2, 1), Jump(0, false, false, true, 130, false)),
                     Pair(Exec(2, 2, 0), Op(9)), alu_r0()};
   EXPECT_EQ(body(spec),
-            "\n\tuint pc = 0;\n\twhile (true)\n\t{\n\t\tswitch (pc)\n\t\t{\n"
+            "\n\tuint pc = 0;\n\tfor (uint step = 0; step < 65536u; ++step)\n\t{\n\t\tswitch (pc)\n\t\t{\n"
             "\t\tcase 0:\n"
             "\t\t\tr0.x = r1.x + r2.x;\n"
             "\t\tcase 1:\n"
@@ -144,7 +144,7 @@ TEST(ShaderControlFlowTest, LoopsInBothForms) {
   spec.int_literals = {{8992 + 4 * 2, {0x00010100}}};
   spec.microcode = {Pair(LoopStart(2), Exec(1, 2, 1)), Pair(LoopEnd(2, 1), Exec(2, 2, 0)), alu_r0()};
   EXPECT_EQ(body(spec),
-            "\n\tfor (aL = 0; aL < i2.x; aL++)\n\t{\n\t\tr0.x = r1.x + r2.x;\n\t}\n"
+            "\n\tint aL0 = 0;\n\tfor (aL0 = 0; aL0 < i2.x; aL0++)\n\t{\n\t\taL = aL0;\n\t\tr0.x = r1.x + r2.x;\n\t}\n"
             "\toPos.xy += g_HalfPixelOffset * oPos.w;\n\treturn;\n}");
 
   spec.microcode[1] = Pair(LoopEnd(2, 1), Jump(3, true, false, false, 0, false));
@@ -153,10 +153,10 @@ TEST(ShaderControlFlowTest, LoopsInBothForms) {
   const std::string dispatch = body(spec);
   // A count that is not positive jumps past the loop end, as the for loop
   // never enters its body.
-  EXPECT_NE(dispatch.find("\t\tcase 0:\n\t\t\taL = 0;\n"
+  EXPECT_NE(dispatch.find("\t\tcase 0:\n\t\t\taL0 = 0;\n\t\t\taL = 0;\n"
                           "\t\t\tif (i2.x <= 0)\n\t\t\t{\n\t\t\t\tpc = 3;\n\t\t\t\tcontinue;\n\t\t\t}\n"
                           "\t\tcase 1:\n\t\t\tr0.x = r1.x + r2.x;\n"
-                          "\t\tcase 2:\n\t\t\t++aL;\n\t\t\tif (aL < i2.x)\n\t\t\t{\n\t\t\t\tpc = 1;\n"
+                          "\t\tcase 2:\n\t\t\t++aL0;\n\t\t\taL = aL0;\n\t\t\tif (aL0 < i2.x)\n\t\t\t{\n\t\t\t\tpc = 1;\n"
                           "\t\t\t\tcontinue;\n\t\t\t}\n"),
             std::string::npos)
       << dispatch;
@@ -167,7 +167,7 @@ TEST(ShaderControlFlowTest, DispatchLoopStartWithoutItsEndHasNoSkip) {
   spec.vertex = true;
   spec.microcode = {Pair(LoopStart(2), Jump(2, true, false, false, 0, false)), Pair(Exec(2, 2, 0), Op(0))};
   const std::string text = body(spec);
-  EXPECT_NE(text.find("\t\tcase 0:\n\t\t\taL = 0;\n\t\tcase 1:\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\t\tcase 0:\n\t\t\taL0 = 0;\n\t\t\taL = 0;\n\t\tcase 1:\n"), std::string::npos) << text;
 }
 
 // A jump back (or onto itself) cannot open a block that closes where it
@@ -206,6 +206,33 @@ TEST(ShaderControlFlowTest, StrayLoopEndDoesNotUnderflowTheIndent) {
   spec.vertex = true;
   spec.microcode = {Pair(LoopEnd(0, 0), LoopEnd(0, 0)), Pair(Exec(2, 2, 0), Op(0))};
   EXPECT_EQ(body(spec), "\n}\n}\n\toPos.xy += g_HalfPixelOffset * oPos.w;\nreturn;\n}");
+}
+
+// A loop inside a loop counts in a register of its own, and the outer
+// loop's count is the one aL holds again once the inner loop ends; in the
+// dispatch form too.
+TEST(ShaderControlFlowTest, NestedLoopsKeepACounterPerLevel) {
+  ShaderBlobSpec spec;
+  spec.vertex = true;
+  spec.microcode = {Pair(LoopStart(1), LoopStart(2)), Pair(Exec(1, 3, 1), LoopEnd(2, 2)),
+                    Pair(LoopEnd(1, 1), Exec(2, 3, 0)), alu_r0()};
+  EXPECT_EQ(body(spec),
+            "\n\tint aL0 = 0;\n\tint aL1 = 0;\n"
+            "\tfor (aL0 = 0; aL0 < i1.x; aL0++)\n\t{\n\t\taL = aL0;\n"
+            "\t\tfor (aL1 = 0; aL1 < i2.x; aL1++)\n\t\t{\n\t\t\taL = aL1;\n\t\t\tr0.x = r1.x + r2.x;\n\t\t}\n"
+            "\t\taL = aL0;\n\t}\n"
+            "\toPos.xy += g_HalfPixelOffset * oPos.w;\n\treturn;\n}");
+
+  spec.microcode[2] = Pair(LoopEnd(1, 1), Jump(5, true, false, false, 0, false));
+  spec.microcode.push_back(Pair(Exec(2, 3, 0), Op(0)));
+  const std::string dispatch = body(spec);
+  EXPECT_NE(dispatch.find("\t\tcase 0:\n\t\t\taL0 = 0;\n\t\t\taL = 0;\n"), std::string::npos) << dispatch;
+  EXPECT_NE(dispatch.find("\t\tcase 1:\n\t\t\taL1 = 0;\n\t\t\taL = 0;\n"), std::string::npos) << dispatch;
+  EXPECT_NE(dispatch.find("\t\tcase 3:\n\t\t\t++aL1;\n\t\t\taL = aL1;\n\t\t\tif (aL1 < i2.x)\n\t\t\t{\n"
+                          "\t\t\t\tpc = 2;\n\t\t\t\tcontinue;\n\t\t\t}\n\t\t\taL = aL0;\n\t\tcase 4:\n"
+                          "\t\t\t++aL0;\n\t\t\taL = aL0;\n\t\t\tif (aL0 < i1.x)\n\t\t\t{\n\t\t\t\tpc = 1;\n"),
+            std::string::npos)
+      << dispatch;
 }
 
 TEST(ShaderControlFlowTest, EmptyMicrocodeIsAnEmptyStructuredProgram) {

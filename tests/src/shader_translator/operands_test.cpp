@@ -35,6 +35,10 @@ TEST(ShaderOperandTest, FormatsRegistersConstantsAndSwizzles) {
   relative_a0.relative = true, relative_a0.relative_a0 = true;
   Alu relative_al = relative_a0;
   relative_al.relative_a0 = false;
+  Alu single_a0 = with(0, 0x1, 7, 0, false);
+  single_a0.relative = true, single_a0.relative_a0 = true;
+  Alu single_al = single_a0;
+  single_al.relative_a0 = false;
   Alu relative_unnamed = with(0, 0xF, 40, 0, false);
   relative_unnamed.relative = true;
   Alu negated_abs = with(0, 0x3, 0x83, 0);
@@ -72,6 +76,8 @@ TEST(ShaderOperandTest, FormatsRegistersConstantsAndSwizzles) {
       {"array with aL", relative_al, 0, "Bones(2 + aL).xyzw"},
       {"array without relative", with(0, 0xF, 12, 0, false), 0, "Bones(2).xyzw"},
       {"single named constant", with(0, 0x1, 7, 0, false), 0, "Tint.x"},
+      {"single named constant with a0", single_a0, 0, "Tint_Relative(0 + a0).x"},
+      {"single named constant with aL", single_al, 0, "Tint_Relative(0 + aL).x"},
       {"unnamed constant ignores relative", relative_unnamed, 0, "c40.xyzw"},
       {"register abs bit", with(0, 0xF, 0x85, 0), 0, "abs(r5.xyzw)"},
       {"negated abs", negated_abs, 0, "-abs(r3.xy)"},
@@ -87,6 +93,9 @@ TEST(ShaderOperandTest, FormatsRegistersConstantsAndSwizzles) {
     const auto words = c.alu.Encode();
     EXPECT_EQ(t.FormatOperand(words.data(), c.kind), c.expected) << c.what;
   }
+  // Only the relative reads of the single register ask for its indexed form.
+  ASSERT_EQ(t.relative_singles.size(), 1u);
+  EXPECT_EQ(*t.relative_singles.begin(), &t.constants[1]);
 }
 
 TEST(ShaderOperandTest, ConstantFormRegisterCombinesThreeFields) {

@@ -342,7 +342,7 @@ TEST(ShaderTranslatorTest, WholePixelShaderWithBackwardJump) {
   EXPECT_EQ(ps.substr(body), R"(	CubeMapData cubeMapData = (CubeMapData)0;
 
 	uint pc = 0;
-	while (true)
+	for (uint step = 0; step < 65536u; ++step)
 	{
 		switch (pc)
 		{

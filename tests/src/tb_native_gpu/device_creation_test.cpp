@@ -5,6 +5,7 @@
 #include "rex/cvar.h"
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/frame_begin.h"
+#include "tb_native_gpu/frame_present.h"
 #include "tb_native_gpu/upload_memory.h"
 #include "native_fixture.h"
 #include "src/tb_native_gpu/test_presenter.h"
@@ -148,6 +149,49 @@ TEST_F(DeviceCreationTest, SampleCountIsTheMostBothFormatsAllow) {
   for (auto c : {Case{3, 7, 7, 2}, Case{8, 7, 7, 4}, Case{0, 7, 7, 1}, Case{4, 7, 3, 2}, Case{4, 1, 7, 1},
                  Case{-4, 7, 7, 1}})
     EXPECT_EQ(ChooseSampleCount(c.requested, c.colour, c.depth), c.expected) << c.requested;
+}
+
+// With gpu_native_msaa 0 a device that draws on the CPU gets one sample and
+// the output pass's FXAA, any other four; a count that is set is kept on both.
+TEST_F(DeviceCreationTest, TheDefaultSampleCountFollowsTheKindOfDevice) {
+  using rex::render::DeviceType;
+  struct Case {
+    DeviceType type;
+    int32_t setting;
+    uint32_t samples;
+    bool fxaa;
+  };
+  for (auto c : {Case{DeviceType::kCpu, 0, 1, true}, Case{DeviceType::kCpu, 4, 4, false},
+                 Case{DeviceType::kCpu, 2, 2, false}, Case{DeviceType::kDiscrete, 0, 4, false},
+                 Case{DeviceType::kIntegrated, 0, 4, false}, Case{DeviceType::kDiscrete, 1, 1, false}}) {
+    state().Reset();
+    recorder_.Clear();
+    null_options_.description.type = c.type;
+    cfg::msaa = c.setting;
+    ASSERT_TRUE(EnsureDevice(state()));
+    EXPECT_EQ(state().scene_samples, c.samples) << int(c.type) << " " << c.setting;
+    EXPECT_EQ(state().scene_colour->desc().sample_count, c.samples);
+    EXPECT_EQ(FxaaInPlaceOfSamples(state()), c.fxaa) << int(c.type) << " " << c.setting;
+    EXPECT_EQ(SampleCountReason(state()).find("the output pass's FXAA") != std::string::npos, c.fxaa);
+  }
+}
+
+// The output pass reads FXAA on only where it stands in for the samples and
+// FXAA is off; a chosen FXAA and other settings read as they are.
+TEST_F(DeviceCreationTest, TheOutputPassSmoothsEdgesInPlaceOfTheSamples) {
+  const auto saved = rex::cvar::GetFlagByName("gpu_native_fxaa");
+  null_options_.description.type = rex::render::DeviceType::kCpu;
+  cfg::msaa = 0;
+  ASSERT_TRUE(EnsureDevice(state()));
+  rex::cvar::SetFlagByName("gpu_native_fxaa", "none");
+  EXPECT_EQ(OutputSetting(state(), "gpu_native_fxaa"), "fxaa");
+  EXPECT_EQ(OutputSetting(state(), "gpu_native_msaa"), "0");
+  rex::cvar::SetFlagByName("gpu_native_fxaa", "fxaa_extreme");
+  EXPECT_EQ(OutputSetting(state(), "gpu_native_fxaa"), "fxaa_extreme");
+  rex::cvar::SetFlagByName("gpu_native_fxaa", "none");
+  cfg::msaa = 4;
+  EXPECT_EQ(OutputSetting(state(), "gpu_native_fxaa"), "none");
+  rex::cvar::SetFlagByName("gpu_native_fxaa", saved.value_or("none"));
 }
 
 TEST_F(DeviceCreationTest, DepthCopyOnIntelIntegratedGraphics) {

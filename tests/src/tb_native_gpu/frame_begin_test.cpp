@@ -1,8 +1,12 @@
 // Frame begin, target binding and profiling marks on the null back end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/frame_begin.h"
+#include "tb_native_gpu/frame_present.h"
+#include "tb_native_gpu/render_targets.h"
 #include "tb_native_gpu/shader_lookup.h"
 #include "native_fixture.h"
 
@@ -81,6 +85,53 @@ TEST_F(FrameBeginTest, ColourOnlySurfacesGetOffscreenTargetsThatMayStartWithTheS
   state().depth_surface = 0;
   BindRenderTarget(state());
   EXPECT_EQ(recorder_.Count("ResolveTexture"), 1u);
+}
+
+// On a device that draws on the CPU, a colour resolve of a multisampled
+// scene with draws in the list goes on in a list of its own: nothing more is
+// recorded into the drawing list once it ended, the resolve's barriers and
+// the rebinding land in the new one, and the frame is one submission of both
+// with no wait; a second resolve without draws between stays in the list.
+TEST_F(FrameBeginTest, AResolveOnTheSoftwareDriverGoesOnInAListOfItsOwn) {
+  state().Reset();
+  null_options_.description.type = rex::render::DeviceType::kCpu;
+  cfg::msaa = 4;
+  ASSERT_TRUE(EnsureDevice(state()));
+  state().base = base();
+  auto& s = state();
+  ASSERT_EQ(s.scene_samples, 4u);
+  BeginFrame(s);
+  const auto drawing = rex::render::NullName(s.command_list);
+  s.counters.draws += 1;  // as a draw leaves it
+  recorder_.Clear();
+  NativeResolve(s, 0, 0x4A000000);
+  const auto resolving = rex::render::NullName(s.command_list);
+  ASSERT_NE(resolving, drawing);
+  EXPECT_EQ(s.scene_splits, 1u);
+  const auto calls = recorder_.Calls();
+  const auto ended = std::find(calls.begin(), calls.end(), "End " + drawing);
+  ASSERT_NE(ended, calls.end());
+  for (auto it = ended + 1; it != calls.end(); ++it)
+    EXPECT_FALSE(it->ends_with(" " + drawing)) << *it;
+  // Calls of a kind recorded into a list.
+  const auto in_list = [&](std::string_view kind, const std::string& list) {
+    const auto lines = recorder_.CallsStartingWith(kind);
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.ends_with(" " + list); });
+  };
+  EXPECT_EQ(in_list("ResolveTexture", resolving), 1);
+  EXPECT_EQ(in_list("SetFramebuffer", resolving), 1);  // the scene bound again
+  NativeResolve(s, 0, 0x4B000000);
+  EXPECT_EQ(s.scene_splits, 1u);
+  EXPECT_EQ(in_list("ResolveTexture", resolving), 2);
+  recorder_.Clear();
+  PresentFrame(s);
+  const auto executes = recorder_.CallsStartingWith("Execute");
+  ASSERT_EQ(executes.size(), 1u);
+  EXPECT_NE(executes[0].find(drawing + " " + resolving + " waits"), std::string::npos) << executes[0];
+  EXPECT_EQ(recorder_.Count("WaitForFence"), 0u);
+  // The next frame records into the next slot's own list again.
+  EXPECT_EQ(s.command_list, s.command_lists[1].get());
+  EXPECT_TRUE(s.ended_lists.empty());
 }
 
 TEST_F(FrameBeginTest, MsaaChangeRebuildsTheSceneTargetsOnce) {

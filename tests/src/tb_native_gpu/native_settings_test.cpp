@@ -41,8 +41,9 @@ TEST_F(NativeSettingsTest, TheGroupIsRegisteredInOrderWithItsDefaults) {
   EXPECT_EQ(info("gpu_native_pace_margin_us").default_value, "2000");
   EXPECT_EQ(info("gpu_native_fxaa").type, rex::cvar::FlagType::String);
   EXPECT_EQ(info("gpu_native_msaa").description,
-            "Native renderer: scene MSAA samples, 1 (off, the lightest), 2 or 4 (as the Xbox 360, the default); the "
-            "Video page's Anti-Aliasing row, applied at once");
+            "Native renderer: scene MSAA samples, 1 (off, the lightest), 2, 4 (as the Xbox 360) or 0 (the default: 4, "
+            "or 1 with FXAA on a device that draws on the CPU); the Video page's Anti-Aliasing row, applied at once");
+  EXPECT_EQ(info("gpu_native_msaa").default_value, "0");
 }
 
 TEST_F(NativeSettingsTest, BooleansReadOnlyTheExactTrueTexts) {

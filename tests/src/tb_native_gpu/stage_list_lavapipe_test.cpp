@@ -189,9 +189,10 @@ TEST_F(StageListLavapipeTest, TheRowsTextIsDrawnWhereTheListPutsIt) {
 // sliders with their tracks and fills, Done) drawn the same way; kept as
 // settings_page.png. Every glyph lies on its row's line, and the fill of a
 // slider at its maximum darkens the whole track.
-// With the default four samples, the drawn scene resolved in the frame that
-// drew it (the software driver faulted there) still shows the highlighted
-// row's bar over the clear.
+// With four samples, the drawn scene resolved in the frame that drew it (in
+// a list of its own, submitted with the drawing one: the software driver
+// faults resolving in the list that drew) shows the highlighted row's bar
+// over the clear.
 TEST_F(StageListLavapipeTest, AMultisampledSceneIsResolvedAfterItsDraws) {
   if (!UseVulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
   native::cfg::msaa = 4;
@@ -213,9 +214,9 @@ TEST_F(StageListLavapipeTest, AMultisampledSceneIsResolvedAfterItsDraws) {
   desc.height = kHeight;
   desc.format = rex::render::Format::kB8G8R8A8Unorm;
   auto resolved = s.device->CreateTexture(desc);
-  const uint64_t flushes = s.scene_flushes;
+  const uint64_t splits = s.scene_splits;
   native::CopySceneColour(s, resolved.get());
-  EXPECT_EQ(s.scene_flushes, flushes + 1);
+  EXPECT_EQ(s.scene_splits, splits + 1);
   s.command_list->End();
   native::ExecuteCommandLists(s, {}, {});
   s.queue->WaitForFence(s.fence);

@@ -289,6 +289,50 @@ TEST_F(TranslatedDrawLavapipeTest, FormerFaultsDrawWhatTheMicrocodeMeans) {
     ps.int_literals = {{8992, {0x00000002}}};
     cases.push_back({"loop of count 2", ps, bgra(0.5, 0.5, 0.5, 1)});
   }
+  for (const bool dispatch : {false, true}) {
+    // A loop of i0.x inside a loop of i1.x around r0 += c0 (an eighth): each
+    // level counts on its own, so the body runs outer times inner times.
+    for (auto [outer, inner] : {std::pair{2u, 2u}, {3u, 1u}, {0u, 3u}}) {
+      ShaderBlobSpec ps;
+      ps.int_literals = {{8992, {outer, inner}}};
+      ps.float_literals = {{256, {0x3E000000, 0x3E000000, 0x3E000000, 0x3E000000}},
+                           {257, {0, 0, 0, 0x3F800000}}};
+      Alu add;
+      add.vector_opcode = 0, add.vector_dest = 0, add.vector_mask = 0xF;
+      add.reg[0] = 0, add.reg[1] = 0, add.is_register[1] = false;
+      Alu out = export_literal(1);
+      out.vector_opcode = 0, out.reg[0] = 0, out.is_register[0] = true;  // r0 + c1
+      // The jump past the loops turns the program into the dispatch form.
+      ps.microcode = {Pair(LoopStart(0), LoopStart(1)), Pair(Exec(1, dispatch ? 4 : 3, 1), LoopEnd(1, 2))};
+      if (dispatch) {
+        ps.microcode.push_back(Pair(LoopEnd(0, 1), Jump(6, true, false, false, 0, false)));
+        ps.microcode.push_back(Pair(Exec(2, 5, 1), Op(0)));
+      } else {
+        ps.microcode.push_back(Pair(LoopEnd(0, 1), Exec(2, 4, 1)));
+      }
+      ps.microcode.push_back(add.Encode());
+      ps.microcode.push_back(out.Encode());
+      const double v = 0.125 * double(outer * inner);
+      static const char* kNames[2][3] = {{"2 x 2 loops", "3 x 1 loops", "0 x 3 loops"},
+                                         {"2 x 2 loops, dispatch", "3 x 1 loops, dispatch", "0 x 3 loops, dispatch"}};
+      cases.push_back({kNames[dispatch][outer == 2 ? 0 : outer == 3 ? 1 : 2], ps, bgra(v, v, v, 1)});
+    }
+  }
+  {
+    // a0 = floor(c20.x) = 2, then oC0 = One(0 + a0) + c21: a constant of one
+    // register read relatively reaches register 2 of the uploaded ones
+    // (Last at 3 makes four of them), not its own register 0.
+    ShaderBlobSpec ps;
+    ps.constants = {{"One", 2, 0, 1}, {"Last", 2, 3, 1}};
+    ps.float_literals = {{256 + 20, {std::bit_cast<uint32_t>(2.0f), 0, 0, 0}}, {256 + 21, {0, 0, 0, 0x3F800000}}};
+    Alu load;
+    load.vector_mask = 0, load.scalar_opcode = 24;
+    load.reg[2] = 20, load.is_register[2] = false, load.swizzle[2] = 0x40;
+    Alu out = export_literal(21);
+    out.vector_opcode = 0, out.reg[0] = 0, out.relative = true, out.relative_a0 = true;
+    ps.microcode = {Pair(Exec(2, 1, 2), Op(0)), load.Encode(), out.Encode()};
+    cases.push_back({"relative read of a one-register constant", ps, bgra(0.75, 0.75, 0.75, 1)});
+  }
   for (auto [index, want] : {std::pair{-12, 0.0}, {6, 0.0}, {2, 0.75}}) {
     // a0 = floor(c20.x), then oC0 = Arr(0 + a0) + c21: the array's own
     // register 2 reads its value, a register before the block or past the
