@@ -20,9 +20,6 @@ namespace {
 using namespace tb;
 
 constexpr uint32_t kBindOnly = 0x82F0CBA0;
-constexpr uint32_t kCharactersDrawn = 0x8242023C;
-constexpr uint32_t kSpecialDrawn = 0x8242023D;
-constexpr uint32_t kObjectsDrawn = 0x8242023E;
 constexpr uint32_t kSilhouettes = 0x82420241;
 constexpr uint32_t kBindMatrices = 0x82F35420;  // 33 matrices
 constexpr uint32_t kDamageTintScale = 0x82426084;
