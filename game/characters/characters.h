@@ -10,9 +10,6 @@ namespace tb {
 inline constexpr uint32_t kChrSlotsWord = 0x830612F4;      // g_ChrSlots: first record of the slot array
 inline constexpr uint32_t kChrSlotCountWord = 0x830612F8;  // g_ChrSlotCount: number of slots
 inline constexpr uint32_t kCharacterRecordSize = 676;
-// The debug menu's switch of the characters' own drawing (a byte; 0 leaves
-// them undrawn).
-inline constexpr uint32_t kOwnDrawsCharacters = 0x8242023B;
 inline constexpr uint32_t kExtraCharacterSlots = 10;  // slots beyond the stage's set-up characters
 
 // Image constants of the character code (floats).

@@ -10,6 +10,7 @@
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
+#include "render_models/draw_switches.h"
 #include "render_models/render_models.h"
 #include "stage_objects/stage_objects.h"
 #include "tb_pch/guest_calls.h"

@@ -64,12 +64,6 @@ inline constexpr uint32_t kNodeMatrixBuffer = 0x82F0DF20;    // 33 x 64 bytes
 inline constexpr uint32_t kNodeMatrixLimit = 33;
 inline constexpr uint32_t kNodeMarkerDisplay = 0x82F0CB99;   // u8
 inline constexpr uint32_t kTranslucentPasses = 0x8242023A;   // u8
-// Switches of the debug menu's switch page (bytes; 0 leaves the kind out of
-// the world's drawing): placed characters, models of the special kind, the
-// other placed objects.
-inline constexpr uint32_t kCharactersDrawn = 0x8242023C;
-inline constexpr uint32_t kSpecialDrawn = 0x8242023D;
-inline constexpr uint32_t kObjectsDrawn = 0x8242023E;
 inline constexpr uint32_t kWorldPassSwitches = 0x82420235;   // four u8
 inline constexpr uint32_t kModelDrawColour = 0x82420378;     // four f32
 

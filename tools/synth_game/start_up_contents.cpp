@@ -16,7 +16,8 @@
 #include "lobby_control/properties.h"
 #include "net_replication/shared_objects.h"
 #include "render_draw/render_draw.h"
-#include "render_models/render_models.h"
+#include "characters/own_drawing.h"
+#include "render_models/draw_switches.h"
 #include "scene/scene.h"
 #include "image_constants.h"
 

@@ -163,9 +163,8 @@ TEST_F(ModelFilesTest, ALoadedPartIsDrawnFromItsDrawListThroughThePartDrawWord) 
     WriteF32(kMatrices + 64 + 4 * i, i == 0 ? 2.0f : i % 5 == 0 ? 1.0f : 0.0f);
   }
   for (uint32_t k = 0; k < 3; ++k) WriteF32(kMatrices + 48 + 4 * k, 5.0f + float(k));
-  for (auto* hook : {&slots::tb_model_draw_fixes, &slots::tb_door_draw_begin, &slots::RestoreGlassBlock,
-                     &slots::SceneParamsApply})
-    Double(*hook);
+  DoubleReturning(slots::tb_model_draw_fixes, 0);
+  for (auto* hook : {&slots::tb_door_draw_begin, &slots::RestoreGlassBlock, &slots::SceneParamsApply}) Double(*hook);
   auto& declaration = Double(slots::D3DDevice_SetVertexDeclaration);
   auto& vertex_shader = Double(slots::D3DDevice_SetVertexShader);
   auto& pixel_shader = Double(slots::D3DDevice_SetPixelShader);
@@ -174,7 +173,7 @@ TEST_F(ModelFilesTest, ALoadedPartIsDrawnFromItsDrawListThroughThePartDrawWord) 
   auto& indices = Double(slots::D3DDevice_SetIndices);
   auto& draws = Double(slots::D3DDevice_DrawIndexedVertices);
   const auto draw_pass = [&](uint32_t pass) {
-    Call(slots::DrawModelParts, {kRecord, 0, kMatrices, kMatrices + 64, pass, kDrawFlagKeepColour});
+    ASSERT_FALSE(Call(slots::DrawModelParts, {kRecord, 0, kMatrices, kMatrices + 64, pass, kDrawFlagKeepColour}).stopped);
   };
 
   draw_pass(kPassOpaqueFirst);
