@@ -7,6 +7,7 @@
 #include "active_objects/shot_records.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/own_drawing.h"
 #include "core_matrix4/matrix4.h"
 #include "core_vector/vector.h"
 #include "core_view/view.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr uint32_t kOverlayAlphaWord = 0x82C8681C;  // g_ModelOverlayAlpha
 constexpr uint32_t kModelDisplayWord = 0x82C86690;  // g_ModelDisplayFlag
 constexpr uint32_t kDrawPathByte = 0x82F0CB9B;     // 0: own drawing, else the scene layer
-constexpr uint32_t kOwnDrawsCharacters = 0x8242023B;
 constexpr uint32_t kBodyMatrices = 0x83061B40;
 constexpr uint32_t kWornMatrices = 0x83061300;
 constexpr uint32_t kShotMatrices = 0x83062380;

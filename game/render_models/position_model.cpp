@@ -10,6 +10,7 @@
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
+#include "render_models/draw_switches.h"
 #include "render_models/render_models.h"
 #include "stage_objects/stage_objects.h"
 #include "tb_pch/guest_calls.h"
@@ -20,9 +21,6 @@ namespace {
 using namespace tb;
 
 constexpr uint32_t kBindOnly = 0x82F0CBA0;
-constexpr uint32_t kCharactersDrawn = 0x8242023C;
-constexpr uint32_t kSpecialDrawn = 0x8242023D;
-constexpr uint32_t kObjectsDrawn = 0x8242023E;
 constexpr uint32_t kSilhouettes = 0x82420241;
 constexpr uint32_t kBindMatrices = 0x82F35420;  // 33 matrices
 constexpr uint32_t kDamageTintScale = 0x82426084;

@@ -1,9 +1,10 @@
 // With tb_debug_state_frames at N > 0, one log line every N frames on a
 // stage: the first player's place, facing, room, items and hands, the first
 // door, whether the first kind-8 item still lies in the world, the first
-// character, the pause, the objectives and the second player's place and
-// facing; once a stage has been played, the front end's lines name its
-// screen; a stage's last frames, once a switch is asked for, are logged each.
+// character, the pause, the objectives, where the door and the character
+// stand on the screen, and the second player's place and facing; once a
+// stage has been played, the front end's lines name its screen; a stage's
+// last frames, once a switch is asked for, are logged each.
 // A run without a display (the synthetic
 // game's scripted play) checks each step of play on these lines.
 #include "active_objects/active_objects.h"  // ObjectiveStatus, AllObjectivesComplete
@@ -18,6 +19,7 @@
 #include "tb_hooks/hook_settings.h"
 #include "tb_hooks/step_pictures.h"
 #include "tb_hooks/host_tick.h"
+#include "tb_hooks/screen_boxes.h"
 #include "tb_hooks/state_log.h"
 
 namespace tb::hooks {
@@ -33,11 +35,12 @@ uint32_t g_frames = 0;
 // A stage has been played since the start: the front end's lines follow it.
 bool g_played = false;
 
+// The first door's position record.
 uint32_t first_door(const uint8_t* base) {
   uint32_t at = Load32(base, kActiveHeadWord);
   for (uint32_t n = 0; at != 0 && n < kWalkLimit; ++n, at = View<PositionRecord>(base, at).next) {
     const auto& p = View<PositionRecord>(base, at);
-    if (p.type == kThingDoor && p.owner != 0) return p.owner;
+    if (p.type == kThingDoor && p.owner != 0) return at;
   }
   return 0;
 }
@@ -97,14 +100,18 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
                         pl.health.get(), pl.death_state.get(), inventory_entries(base, pl), hand.current_item.get(),
                         hand.loaded_rounds.get(), pool, pl.menu_state.get());
   }
-  if (const uint32_t door = first_door(base); door != 0) {
-    const auto& d = View<DoorRecord>(base, door);
+  uint32_t door_model = 0;
+  if (const uint32_t door_at = first_door(base); door_at != 0) {
+    const auto& d = View<DoorRecord>(base, View<PositionRecord>(base, door_at).owner);
     line += fmt::format(" door {} open {:.2f}", d.state, d.open.get());
+    door_model = d.object.model;
   }
   line += fmt::format(" pickup {}", pickup_in_world(base) ? 1 : 0);
+  uint32_t guard_model = 0;
   if (const uint32_t chr = first_character(base); chr != 0) {
     const auto& c = View<CharacterRecord>(base, chr);
     const uint32_t pos = c.position;
+    guard_model = c.model;
     line += fmt::format(" guard action {} damage {:.2f} of {:.2f} ai {}", c.action, c.damage.get(),
                         c.amount256.get(), c.ai_offset.get());
     if (pos != 0) line += fmt::format(" at {:.1f} {:.1f}", View<PositionRecord>(base, pos).x.get(),
@@ -117,6 +124,12 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
     for (int32_t i = 0; i < objectives; ++i)
       done += CallGuest(ctx, base, slots::ObjectiveStatus, {static_cast<uint32_t>(i)}) == 1 ? 1 : 0;
     line += fmt::format(" objectives {} of {}", done, objectives);
+  }
+  // Where the door and the guard stand in the first player's view.
+  if (player != 0) {
+    const uint32_t projection = Load32(base, player + kPlayerViewBlockOffset + offsetof(PlayerViewBlock, projection));
+    line += fmt::format(" boxes door {} guard {}", ScreenBoxText(ThingScreenBox(ctx, base, door_model, projection)),
+                        ScreenBoxText(ThingScreenBox(ctx, base, guard_model, projection)));
   }
   // In a network match one of the two slots is the other console's player
   // as this console plays it back.

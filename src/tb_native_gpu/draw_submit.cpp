@@ -14,6 +14,7 @@
 #include "tb_native_gpu/frame_begin.h"
 #include "tb_native_gpu/native_settings.h"
 #include "tb_native_gpu/shader_lookup.h"
+#include "tb_native_gpu/stream_fetch.h"
 #include "tb_native_gpu/upload_memory.h"
 
 namespace tb::native {
@@ -321,16 +322,22 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
       src.endian = be32(base, st.buffer + 28) & 3;
       src.stride = st.stride;
     } else {
-      const uint32_t constant = a.device + kDeviceFetchConstants + 8 * e.slot;
-      if (!inside(constant, 8)) {
-        skip(s, Skip::kStream);
-        return;
-      }
-      const uint32_t physical = be32(base, constant) & 0x1FFFFFFC;
-      src.endian = be32(base, constant + 4) & 3;
       auto stride = fetch->strides.find(e.slot);
-      src.stride = stride == fetch->strides.end() ? 0 : stride->second;
-      src.address = physical | 0xA0000000u;
+      const uint32_t fetch_stride = stride == fetch->strides.end() ? 0 : stride->second;
+      if (auto bound = BoundStreamSource(
+              s.streams, e.slot, fetch_stride, inside, [base](uint32_t at) { return be32(base, at); })) {
+        src = *bound;
+      } else {
+        const uint32_t constant = a.device + kDeviceFetchConstants + 8 * e.slot;
+        if (!inside(constant, 8)) {
+          skip(s, Skip::kStream);
+          return;
+        }
+        const uint32_t physical = be32(base, constant) & 0x1FFFFFFC;
+        src.endian = be32(base, constant + 4) & 3;
+        src.stride = fetch_stride;
+        src.address = physical | 0xA0000000u;
+      }
       if (!inside(src.address, uint64_t(src.stride) * (uint64_t(lowest) + vertex_count))) {
         skip(s, Skip::kStream);
         return;

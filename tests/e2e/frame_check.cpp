@@ -6,10 +6,16 @@
 // rectangle, in order; exits 1 when a file cannot be read or the sizes
 // differ. With --green, the pixels whose green exceeds both red and blue by
 // more than a quarter of the range (the in-game menu's colours; the
-// synthetic stage's floor and walls have none).
-//   tb-frame-check [--against <other png> | --green] <png> <x> <y> <width> <height> [<x> <y> <width> <height> ...]
+// synthetic stage's floor and walls have none). With --contrast, each
+// rectangle's contrast ratio between its backdrop and its ink (the most
+// common colour of the pixels off the backdrop), times 100, as readers of a
+// text see it: (L1 + 0.05) / (L2 + 0.05) of the two colours' relative
+// luminances; 100 when the rectangle has no ink.
+//   tb-frame-check [--against <other png> | --green | --contrast] <png> <x> <y> <width> <height> [...]
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -55,14 +61,45 @@ bool read_picture(const char* file, Picture& out) {
   return true;
 }
 
+uint32_t most_common(const std::map<uint32_t, size_t>& counts) {
+  uint32_t colour = 0;
+  size_t most = 0;
+  for (const auto& [c, n] : counts)
+    if (n > most) most = n, colour = c;
+  return colour;
+}
+
 uint32_t most_common_colour(const Picture& p) {
   std::map<uint32_t, size_t> counts;
   for (uint32_t c : p.pixels) ++counts[c & 0xFFFFFF];
-  uint32_t backdrop = 0;
-  size_t most = 0;
-  for (const auto& [colour, n] : counts)
-    if (n > most) most = n, backdrop = colour;
-  return backdrop;
+  return most_common(counts);
+}
+
+// Relative luminance of an sRGB colour (red in the low byte).
+double luminance(uint32_t c) {
+  const auto linear = [](uint32_t v) {
+    const double x = double(v & 0xFF) / 255.0;
+    return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c) + 0.7152 * linear(c >> 8) + 0.0722 * linear(c >> 16);
+}
+
+// The rectangle's backdrop and ink contrast, times 100.
+long contrast(const Picture& p, long x0, long y0, long w, long h) {
+  std::map<uint32_t, size_t> all, ink;
+  std::vector<uint32_t> inside;
+  for (long y = std::max(0L, y0); y < y0 + h && y < long(p.height); ++y)
+    for (long x = std::max(0L, x0); x < x0 + w && x < long(p.width); ++x) {
+      const uint32_t c = p.pixels[size_t(y) * p.width + size_t(x)] & 0xFFFFFF;
+      inside.push_back(c);
+      ++all[c];
+    }
+  const uint32_t backdrop = most_common(all);
+  for (uint32_t c : inside)
+    if (differs(c, backdrop)) ++ink[c];
+  if (ink.empty()) return 100;
+  const double a = luminance(backdrop), b = luminance(most_common(ink));
+  return std::lround(100 * (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
 }
 
 }  // namespace
@@ -70,16 +107,20 @@ uint32_t most_common_colour(const Picture& p) {
 int main(int argc, char** argv) {
   int first = 1;
   const char* against = nullptr;
-  bool greens = false;
+  bool greens = false, contrasts = false;
   if (argc > 2 && std::strcmp(argv[1], "--against") == 0) {
     against = argv[2];
     first = 3;
   } else if (argc > 1 && std::strcmp(argv[1], "--green") == 0) {
     greens = true;
     first = 2;
+  } else if (argc > 1 && std::strcmp(argv[1], "--contrast") == 0) {
+    contrasts = true;
+    first = 2;
   }
   if (argc < first + 5 || (argc - first - 1) % 4 != 0) {
-    std::fprintf(stderr, "usage: %s [--against <png> | --green] <png> <x> <y> <width> <height> ...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--against <png> | --green | --contrast] <png> <x> <y> <width> <height> ...\n",
+                 argv[0]);
     return 2;
   }
   Picture picture, other;
@@ -96,6 +137,10 @@ int main(int argc, char** argv) {
   for (int a = first + 1; a + 3 < argc; a += 4) {
     const long x0 = std::strtol(argv[a], nullptr, 10), y0 = std::strtol(argv[a + 1], nullptr, 10);
     const long w = std::strtol(argv[a + 2], nullptr, 10), h = std::strtol(argv[a + 3], nullptr, 10);
+    if (contrasts) {
+      std::printf("%ld\n", contrast(picture, x0, y0, w, h));
+      continue;
+    }
     size_t ink = 0;
     for (long y = y0; y < y0 + h; ++y)
       for (long x = x0; x < x0 + w; ++x) {

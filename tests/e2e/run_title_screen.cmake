@@ -59,3 +59,14 @@ endif()
 if(NOT between_ink EQUAL 0)
   message(FATAL_ERROR "ink between the title rows, where nothing is drawn (capture: ${capture})")
 endif()
+# The rows are readable: their ink stands off their backdrop by a contrast
+# ratio of at least MIN_CONTRAST / 100.
+execute_process(COMMAND ${CHECK} --contrast ${capture} 320 190 640 60  320 490 640 60
+                RESULT_VARIABLE checked OUTPUT_VARIABLE contrasts)
+string(REGEX MATCHALL "[0-9]+" contrasts "${contrasts}")
+list(GET contrasts 0 name_contrast)
+list(GET contrasts 1 prompt_contrast)
+message("title screen: contrast ${name_contrast} in the name's row, ${prompt_contrast} in the prompt's (x 100)")
+if(name_contrast LESS ${MIN_CONTRAST} OR prompt_contrast LESS ${MIN_CONTRAST})
+  message(FATAL_ERROR "a title row is unreadable: contrast below ${MIN_CONTRAST} / 100 (capture: ${capture})")
+endif()

@@ -17,6 +17,7 @@
 #include "support/font_package.h"
 #include "support/in_game_menu_values.h"
 #include "support/model_image.h"
+#include "support/model_shaders.h"
 #include "support/package_writer.h"
 #include "support/scene_tree.h"
 #include "support/synthetic_stage.h"
@@ -56,9 +57,84 @@ constexpr uint32_t kStreamTable = 0x190, kIndexTable = 0x194, kGroupSelection = 
 constexpr uint32_t kStreamObject = 0x280, kIndexObject = 0x2C0, kDeviceList = 0x300;
 constexpr uint32_t kVertexEntry = 0x340, kVertexUsage = 0x34C, kVertexHeaderWord = 0x350, kVertexHeader = 0x360;
 constexpr uint32_t kIndexEntry = 0x390, kIndexHeader = 0x3A0, kVertexData = 0x400, kIndexData = 0x4C0;
-constexpr uint32_t kVertexStride = 20;  // position, then texel coordinates
+// The device object list's shader and declaration slots (the words of the
+// draw list that receive the objects) and their data, three words each: the
+// declaration's, the vertex shader's, the pixel shader's.
+constexpr uint32_t kShaderSlots = 0x520, kShaderData = 0x530;
+constexpr uint32_t kVertexStride = kModelVertexStride;  // position, then texel coordinates
 constexpr uint32_t kIndexFormat = 0x19;
+constexpr uint32_t kTriangleList = 4;
 constexpr uint32_t kSetBytes = 2;
+
+// The draw list and what it names, placed after the model record's tables:
+// the list's record, the stream choice, its commands, the declaration's
+// elements and the two shader objects, each with a copy of its blob where
+// the console's objects keep it. Offsets from the data's start.
+constexpr uint32_t kListRecord = 0, kStreamChoice = 0x28, kListCommands = 0x40, kListElements = 0xA0;
+constexpr uint32_t kPixelShaderObject = 0xC0;
+constexpr uint32_t kShaderObjectType = 7;
+constexpr uint32_t kPixelMicrocodeWord = 24, kVertexMicrocodeWord = 32;
+constexpr uint32_t kPixelContainer = 40, kVertexContainer = 872;
+// Draw-list commands: a pass filter, declaration and vertex shader, streams
+// from stream objects, a texture from the texture table, the pixel shader,
+// an index object's draw when a part is shown, the end.
+constexpr uint8_t kOpPasses = 26, kOpVertexShader = 9, kOpStreamObjects = 54, kOpTableTexture = 53,
+                  kOpPixelShader = 2, kOpDrawShownPart = 57, kOpListEnd = 29;
+// The opaque passes (first and second set); the translucent ones draw nothing.
+constexpr uint32_t kOpaquePasses = 0x4003;
+
+struct DrawData {
+  std::vector<uint8_t> bytes;
+  // Addresses (from the data's given place) the device object list names.
+  uint32_t declaration_slot = 0, vertex_slot = 0, pixel_slot = 0;
+  uint32_t elements = 0, vertex_microcode = 0, pixel_microcode = 0;
+};
+
+uint32_t align16(size_t n) { return static_cast<uint32_t>((n + 15) & ~size_t{15}); }
+
+// A shader object at `at` of the data: the header the console's library
+// fills, the microcode's address, the blob; returns the microcode's address.
+uint32_t put_shader_object(std::vector<uint8_t>& b, uint32_t at, uint32_t address, uint32_t microcode_word,
+                           uint32_t container, const std::vector<uint8_t>& blob) {
+  PutU32(b, at, kShaderObjectType);
+  PutU32(b, at + 4, 1);
+  const uint32_t header = uint32_t(blob[4]) << 24 | uint32_t(blob[5]) << 16 | uint32_t(blob[6]) << 8 | blob[7];
+  const uint32_t microcode = address + at + container + header;
+  PutU32(b, at + microcode_word, microcode);
+  for (size_t i = 0; i < blob.size(); ++i) PutU8(b, at + container + static_cast<uint32_t>(i), blob[i]);
+  return microcode;
+}
+
+DrawData draw_data(uint32_t address) {
+  DrawData d;
+  std::vector<uint8_t>& b = d.bytes;
+  const auto pixel = ModelPixelShaderBlob(), vertex = ModelVertexShaderBlob();
+  const uint32_t vertex_object = align16(kPixelShaderObject + kPixelContainer + pixel.size());
+  b.assign(align16(vertex_object + kVertexContainer + vertex.size()), 0);
+  d.pixel_microcode =
+      put_shader_object(b, kPixelShaderObject, address, kPixelMicrocodeWord, kPixelContainer, pixel);
+  d.vertex_microcode = put_shader_object(b, vertex_object, address, kVertexMicrocodeWord, kVertexContainer, vertex);
+  const auto elements = ModelVertexDeclaration();
+  for (size_t i = 0; i < elements.size(); ++i) PutU8(b, kListElements + static_cast<uint32_t>(i), elements[i]);
+  d.elements = address + kListElements;
+
+  DrawListImage list(address + kListCommands);
+  list.AddWords(kOpPasses, {kOpaquePasses});
+  const uint32_t shader = list.AddWords(kOpVertexShader, {0, address + vertex_object});
+  list.AddWords(kOpStreamObjects, {address + kStreamChoice, 1u << 16});
+  list.AddWords(kOpTableTexture, {0, 0, 0});
+  const uint32_t pixel_command = list.AddWords(kOpPixelShader, {address + kPixelShaderObject});
+  list.AddWords(kOpDrawShownPart, {0, 0, 0, 0});
+  list.Add(kOpListEnd);
+  const auto commands = list.Bytes();
+  if (kListCommands + commands.size() > kListElements) return {};
+  for (size_t i = 0; i < commands.size(); ++i) PutU8(b, kListCommands + static_cast<uint32_t>(i), commands[i]);
+  PutU32(b, kListRecord, address + kListCommands);
+  d.declaration_slot = list.CommandAddress(shader) + 4;
+  d.vertex_slot = list.CommandAddress(shader) + 8;
+  d.pixel_slot = list.CommandAddress(pixel_command) + 4;
+  return d;
+}
 
 // The box's corners (bit k of the index picks low or high on axis k) and
 // its twelve triangles, two per face.
@@ -70,7 +146,7 @@ constexpr uint16_t kBoxTriangles[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 
 
 // The image names a model's sections by its memory entries' names: the
 // main section is the default memory's.
-ImageSection main_section(const ModelMeshSpec& spec, const std::string& name) {
+ImageSection main_section(const ModelMeshSpec& spec, const std::string& name, const DrawData& draw) {
   ImageSection main{name, kMainSize, 128};
   main.bytes.assign(kMainSize, 0);
   main.Pointer(0, kTextureTable);
@@ -85,8 +161,20 @@ ImageSection main_section(const ModelMeshSpec& spec, const std::string& name) {
   for (uint32_t b = 0; b < 2; ++b)
     for (uint32_t i = 0; i < 4; ++i) PutF32(main.bytes, kBones + 64 * b + 20 * i, 1.0f);
   for (uint32_t k = 0; k < 3; ++k) PutF32(main.bytes, kBones + 64 + 48 + 4 * k, (spec.low[k] + spec.high[k]) / 2);
-  // The device objects: one vertex buffer and one index buffer; shaders
-  // and declarations are the draw's.
+  // The device objects: one declaration, one vertex and one pixel shader,
+  // one vertex buffer and one index buffer.
+  const uint32_t slots[3] = {draw.declaration_slot, draw.vertex_slot, draw.pixel_slot};
+  const uint32_t data[3] = {draw.elements, draw.vertex_microcode, draw.pixel_microcode};
+  for (uint32_t k = 0; k < 3; ++k) {
+    PutU32(main.bytes, kShaderSlots + 4 * k, slots[k]);
+    PutU32(main.bytes, kShaderData + 4 * k, data[k]);
+  }
+  const uint32_t kinds[3] = {24, 12, 0};  // declarations, vertex shaders, pixel shaders
+  for (uint32_t k = 0; k < 3; ++k) {
+    main.Pointer(kDeviceList + kinds[k], kShaderSlots + 4 * k);
+    main.Pointer(kDeviceList + kinds[k] + 4, kShaderData + 4 * k);
+    PutU32(main.bytes, kDeviceList + kinds[k] + 8, 1);
+  }
   main.Pointer(kDeviceList + 36, kVertexEntry);
   main.Pointer(kDeviceList + 40, kVertexUsage);
   PutU32(main.bytes, kDeviceList + 44, 1);
@@ -107,7 +195,7 @@ ImageSection main_section(const ModelMeshSpec& spec, const std::string& name) {
   PutU32(main.bytes, kStreamObject + 44, kVertexStride);
   main.Pointer(kIndexObject + 32, kIndexHeader);
   PutU32(main.bytes, kIndexObject + 40, kModelMeshIndices);
-  PutU32(main.bytes, kIndexObject + 48, kModelMeshVertices);
+  PutU32(main.bytes, kIndexObject + 48, kTriangleList);
   for (uint32_t v = 0; v < kModelMeshVertices; ++v) {
     const auto p = corner(spec, v);
     for (uint32_t k = 0; k < 3; ++k) PutF32(main.bytes, kVertexData + kVertexStride * v + 4 * k, p[k]);
@@ -126,10 +214,11 @@ std::vector<uint8_t> model_image(const ModelMeshSpec& spec, const std::string& s
                                  uint32_t& texture_word) {
   // The part table holds its own records' address, known once the first
   // pass has placed it.
-  uint32_t parts_at = 0;
+  uint32_t parts_at = 0, draw_at = 0;
   for (int pass = 0;; ++pass) {
     ModelImage image(address);
-    image.AddSection(main_section(spec, section));
+    const DrawData draw = draw_data(draw_at);
+    image.AddSection(main_section(spec, section, draw));
     const uint32_t words = image.AddData(Words({0}));
     // Two parts: the box (bit 0) and its outline (bit 1, hidden at first).
     std::vector<uint8_t> parts(8 + kModelMeshParts * scene::kPartRecordSize, 0);
@@ -141,8 +230,10 @@ std::vector<uint8_t> model_image(const ModelMeshSpec& spec, const std::string& s
     // The device-reset handler restores the objects of the list the record
     // names; the loaded block's own were made at load, so it names an empty one.
     const uint32_t no_objects = image.AddData(std::vector<uint8_t>(sizeof(scene::DeviceObjectList), 0));
+    const uint32_t list = image.AddData(draw.bytes);
     if (pass == 0) {
       parts_at = at;
+      draw_at = list;
       continue;
     }
     image.SetHeader(scene::kResourceTextureCount, 1);
@@ -152,6 +243,8 @@ std::vector<uint8_t> model_image(const ModelMeshSpec& spec, const std::string& s
     image.SetHeader(scene::kResourceSpareSetBytes, 1);
     image.SetHeader(scene::kResourceDeviceObjects, kDeviceList);
     image.SetHeader(scene::kHeaderDeviceObjects, no_objects);
+    image.SetHeader(scene::kHeaderDrawList, list + kListRecord);
+    image.SetHeader(scene::kHeaderWvpRegister, 0);
     texture_word = words - address;
     return image.Bytes();
   }
@@ -161,8 +254,6 @@ void put_text(std::vector<uint8_t>& b, uint32_t at, const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) PutU8(b, at + static_cast<uint32_t>(i), static_cast<uint8_t>(text[i]));
   PutU8(b, at + static_cast<uint32_t>(text.size()), 0);
 }
-
-uint32_t align16(size_t n) { return static_cast<uint32_t>((n + 15) & ~size_t{15}); }
 
 PackageSpec package_spec(const ModelPackageNames& names) {
   PackageSpec spec;

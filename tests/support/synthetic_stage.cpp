@@ -72,6 +72,8 @@ constexpr int32_t kRooms = 3;
 constexpr int16_t kRoomSize = 400;
 constexpr float kRoomHeight = 200.0f;
 constexpr float kDoorHalfDepth = 5.0f;
+// A set-up record's extra scale that gives its model its own size.
+constexpr uint16_t kExtraScaleOne = 256;
 constexpr int32_t kDoorModel = 1, kPickupModel = 2;
 constexpr int32_t kGuardBody = 0;
 constexpr int32_t kGuardListId = kLastBuiltinListId + 1;
@@ -498,6 +500,7 @@ std::vector<std::pair<uint32_t, float>> SyntheticImageFloats() {
       {kFullTurnRadians, 2.0f * pi},
       {kImageHalfPi, pi / 2.0f},
       {kImageByteToUnit, 1.0f / 255.0f},
+      {kConst40DC, 1.0f / kExtraScaleOne},
       {kDegreesToRadians, pi / 180.0f},
       {kRadiansToDegrees, 180.0f / pi},
       {kFullTurnDegrees, 360.0f},
@@ -640,6 +643,9 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
 
   s.pickup_record = b.Object(8, kPickupModel, pickup_pad);
   b.Set8(s.pickup_record, 128, kPickupCode);
+  // Its model at its own size: the record's extra scale in the image's unit
+  // (at 0 the model's matrix has no extent and draws nothing).
+  b.Set16(s.pickup_record, 0, kExtraScaleOne);
 
   s.guard_record = b.Add(9);
   b.Set16(s.guard_record, 4, static_cast<uint16_t>(s.guard_id));

@@ -16,6 +16,9 @@
 #include "lobby_control/properties.h"
 #include "net_replication/shared_objects.h"
 #include "render_draw/render_draw.h"
+#include "characters/own_drawing.h"
+#include "render_models/draw_switches.h"
+#include "scene/scene.h"
 #include "image_constants.h"
 
 namespace tb::synth {
@@ -84,11 +87,12 @@ void write_network_tables(GuestImage& image) {
   test::WriteNetPlayerClassTables(image.base(), nothing);
 }
 
-// Nothing describes the routine the image names to draw a model's part, so
-// the synthetic image names the shared empty routine: parts draw nothing and
-// the frame runs on.
+// A model's part is drawn through the scene layer's entry for one model
+// draw, which runs the part's draw list; the world's characters and objects
+// are drawn, as the debug menu's switches stand until a player turns one off.
 void write_draw_words(GuestImage& image) {
-  image.Put32(draw::kPartDrawRoutine, slots::SharedEmptyRoutine.guest_address());
+  image.Put32(draw::kPartDrawRoutine, slots::ModelDrawCallback.guest_address());
+  for (uint32_t on : {kCharactersDrawn, kSpecialDrawn, kObjectsDrawn, kOwnDrawsCharacters}) image.PutBytes(on, {1});
 }
 
 // The debug menu's item operations, its own routines at free code addresses.

@@ -2,10 +2,17 @@
 // system, as the character-model loader and the stage load open them: the
 // mesh file gives a loaded model block with its parts, bones, buffers and
 // texture; the tree file a model instance. A file cut short or one whose
-// texture is not in it gives nothing, with a line that says why.
+// texture is not in it gives nothing, with a line that says why. A loaded
+// model's part is drawn from its draw list through the image's part-drawing
+// word.
 #include <gtest/gtest.h>
 
+#include "console_d3d/console_d3d.h"
 #include "game/core_resources/package_bench.h"
+#include "game_hooks/game_hooks.h"
+#include "render_device/render_device.h"
+#include "render_draw/render_draw.h"
+#include "render_front/render_front.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_models/render_models.h"
 #include "scene/scene.h"
@@ -20,6 +27,8 @@ using namespace tb;
 constexpr uint32_t kRecord = 0x30400000;    // a 272-byte named resource record
 constexpr uint32_t kInstance = 0x30401000;  // a 16-byte model instance
 constexpr uint32_t kRay = 0x30402000;       // start, end, hit point, normal
+constexpr uint32_t kDevice = 0x30410000;    // the device record's constant copies
+constexpr uint32_t kMatrices = 0x30420000;  // the base matrix, then the projection
 
 class ModelFilesTest : public test::PackageBench {
  protected:
@@ -132,6 +141,73 @@ TEST_F(ModelFilesTest, ASegmentThroughALoadedBoxHitsTheFaceItEnters) {
       EXPECT_NEAR(ReadF32(kRay + 36), c.start[1], 1e-3f);
     }
   }
+}
+
+// The image's word names the scene layer's entry for one model draw: the
+// part list's model record and block reach it from the model pass, and the
+// part is drawn from its draw list with the model's declaration, shaders,
+// vertex buffer, texture and index buffer, placed by the base matrix and
+// the projection, in the opaque passes only and while its part is shown.
+TEST_F(ModelFilesTest, ALoadedPartIsDrawnFromItsDrawListThroughThePartDrawWord) {
+  test::ModelMeshSpec box;
+  const uint32_t block = OpenMesh(WriteFile("box.pkg", test::ModelMeshPackage(Names(), box)));
+  ASSERT_NE(block, 0u);
+  const auto& b = View<scene::ModelBlock>(base(), block);
+  WriteU32(draw::kPartDrawRoutine, slots::ModelDrawCallback.guest_address());
+  InstallFunctionTable();
+  WriteU32(kRenderDeviceWord, kDevice);
+  Call(slots::InitDrawContext, {scene::kDrawContext, kDevice});
+  // The base matrix moves by (5, 6, 7); the projection doubles x.
+  for (uint32_t i = 0; i < 16; ++i) {
+    WriteF32(kMatrices + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
+    WriteF32(kMatrices + 64 + 4 * i, i == 0 ? 2.0f : i % 5 == 0 ? 1.0f : 0.0f);
+  }
+  for (uint32_t k = 0; k < 3; ++k) WriteF32(kMatrices + 48 + 4 * k, 5.0f + float(k));
+  DoubleReturning(slots::tb_model_draw_fixes, 0);
+  for (auto* hook : {&slots::tb_door_draw_begin, &slots::RestoreGlassBlock, &slots::SceneParamsApply}) Double(*hook);
+  auto& declaration = Double(slots::D3DDevice_SetVertexDeclaration);
+  auto& vertex_shader = Double(slots::D3DDevice_SetVertexShader);
+  auto& pixel_shader = Double(slots::D3DDevice_SetPixelShader);
+  auto& stream = Double(slots::D3DDevice_SetStreamSource);
+  auto& texture = Double(slots::D3DDevice_SetTexture);
+  auto& indices = Double(slots::D3DDevice_SetIndices);
+  auto& draws = Double(slots::D3DDevice_DrawIndexedVertices);
+  const auto draw_pass = [&](uint32_t pass) {
+    ASSERT_FALSE(Call(slots::DrawModelParts, {kRecord, 0, kMatrices, kMatrices + 64, pass, kDrawFlagKeepColour}).stopped);
+  };
+
+  draw_pass(kPassOpaqueFirst);
+  ASSERT_EQ(draws.count(), 1u);
+  EXPECT_EQ(draws.last().r[1], 4u) << "a triangle list";
+  EXPECT_EQ(draws.last().r[4], test::kModelMeshIndices);
+  const uint32_t index_object = ReadU32(b.index_objects), stream_object = ReadU32(b.stream_objects);
+  EXPECT_EQ(indices.last().r[1], ReadU32(index_object + scene::kIndexObjectBuffer));
+  EXPECT_EQ(stream.last().r[1], 0u);
+  EXPECT_EQ(stream.last().r[2], ReadU32(stream_object + scene::kStreamObjectBuffer));
+  EXPECT_EQ(stream.last().r[4], 20u);
+  EXPECT_NE(declaration.last().r[1], 0u) << "the declaration made at load";
+  const uint32_t vs = static_cast<uint32_t>(vertex_shader.last().r[1]);
+  const uint32_t ps = static_cast<uint32_t>(pixel_shader.last().r[1]);
+  ASSERT_NE(vs, 0u);
+  ASSERT_NE(ps, 0u);
+  EXPECT_NE(ReadU32(vs + 32), 0u) << "the vertex shader's microcode registered at load";
+  EXPECT_NE(ReadU32(ps + 24), 0u);
+  EXPECT_EQ(texture.last().r[1], 0u);
+  EXPECT_EQ(texture.last().r[2], ReadU32(ReadU32(b.texture_table) + scene::kTextureObject));
+  // c0..c3 hold the columns of base x projection: x doubled, then moved.
+  const uint32_t c0 = kDevice + scene::kDeviceVertexConstants;
+  EXPECT_FLOAT_EQ(ReadF32(c0), 2.0f);
+  EXPECT_FLOAT_EQ(ReadF32(c0 + 12), 10.0f);
+  EXPECT_FLOAT_EQ(ReadF32(c0 + 16 + 12), 6.0f);
+  EXPECT_FLOAT_EQ(ReadF32(c0 + 32 + 12), 7.0f);
+
+  draw_pass(kPassOpaqueSecond);
+  EXPECT_EQ(draws.count(), 2u) << "the second set's opaque pass";
+  draw_pass(kPassTranslucentFirst);
+  EXPECT_EQ(draws.count(), 2u) << "no translucent draw";
+  Call(slots::BitArrayClear, {b.enabled_set, 0});
+  draw_pass(kPassOpaqueFirst);
+  EXPECT_EQ(draws.count(), 2u) << "the box's part hidden";
 }
 
 // A damaged file loads nothing, says why and leaves the record empty; a

@@ -1,0 +1,23 @@
+#pragma once
+// Where a placed thing's model stands on the screen, for the state line: the
+// box about its vertices as the model pass places them (node matrix 0 and
+// the first player's projection), in fractions of the view.
+#include <optional>
+#include <string>
+
+#include "tb_pch.h"
+
+namespace tb::hooks {
+
+struct ScreenBox {
+  float left = 0, top = 0, right = 0, bottom = 0;  // 0..1, top-left origin
+};
+
+// The box of a placed thing's model instance, or none when it has no loaded
+// model or no vertex in front of the eye.
+std::optional<ScreenBox> ThingScreenBox(rex::PPCContext& ctx, uint8_t* base, uint32_t instance,
+                                        uint32_t projection);
+// "x0 y0 x1 y1" with three decimals, or "none".
+std::string ScreenBoxText(const std::optional<ScreenBox>& box);
+
+}  // namespace tb::hooks
