@@ -1,5 +1,5 @@
-// The stage grid's drawing (screen 8): a picture per cell, bright under the
-// pointer and dim while closed, and the open stages' names.
+// The stage grid's drawing (screen 8): a picture per cell, bright on the cell
+// the update picked and dim while closed, and the open stages' names.
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_setup.h"
@@ -41,7 +41,7 @@ void grid_picture(PPCContext& ctx, uint8_t* base, uint32_t cell, const StageRow&
   if (row.stage < 0) return;
   const uint32_t picture = CallGuest(ctx, base, slots::StageSettingsPicture, {static_cast<uint32_t>(static_cast<int32_t>(row.stage))});
   const int32_t state = cell_state(ctx, base, cell);
-  const uint32_t which = state < 0 ? 0 : LoadS32(base, kHoveredItem) == static_cast<int32_t>(cell) ? 1 : 2;
+  const uint32_t which = state < 0 ? 0 : LoadS32(base, kStageGridCell) == static_cast<int32_t>(cell) ? 1 : 2;
   const float b = LoadF32(base, kGridBrightness + 4 * which);
   const float x = static_cast<float>(cell_x(base, cell)) + LoadF32(base, kGridPictureOffset) * LoadF32(base, kGridPictureFactor);
   const float y =
@@ -75,7 +75,7 @@ void grid_caption(uint8_t* base, uint32_t out, uint32_t name) {
 
 void grid_name(PPCContext& ctx, uint8_t* base, uint32_t cell, const StageRow& row, uint32_t buffer) {
   if (cell_state(ctx, base, cell) < 0) return;
-  const uint32_t colour = LoadS32(base, kHoveredItem) == static_cast<int32_t>(cell) ? kHoveredName : kOpenName;
+  const uint32_t colour = LoadS32(base, kStageGridCell) == static_cast<int32_t>(cell) ? kHoveredName : kOpenName;
   const uint32_t id = row.unused6 != 0 ? static_cast<uint32_t>(row.unused6) : static_cast<uint32_t>(row.in_use);
   grid_caption(base, buffer, CallGuest(ctx, base, slots::TextById, {id}));
   const uint32_t font = Load32(base, kFontB), style = Load32(base, kStyleB);

@@ -20,6 +20,7 @@
 #include "tb_hooks/menu_cursor.h"
 #include "tb_hooks/mouse_look.h"
 #include "tb_hooks/pad_look.h"
+#include "tb_hooks/stage_grid_keys.h"
 #include "tb_hooks/watch_pointer.h"
 #include "tb_input/input_source.h"
 
@@ -132,6 +133,7 @@ void HostTick(rex::PPCContext& ctx, uint8_t* base) {
     SniperZoomCheck(base, Script().aim > 0);
     if (settings.keyboard_enable && !shared.pc_menu_open && input::Input().Foreground()) MapKeysToPad(base);
     SniperZoomDrive(base);
+    StageGridPadStep(base);
     WatchControlsTab(base);
     if (CharacterSelectOnScreen()) {
       // The screen's back is the host's: B from the keys must not reach
@@ -150,6 +152,7 @@ void ResetInputHooksForTesting() {
   ResetKeyMappingForTesting();
   ResetMouseLookForTesting();
   ResetMenuCursorForTesting();
+  ResetStageGridKeysForTesting();
   ResetPadLookForTesting();
   ResetInputScriptForTesting();
   ResetExtraPadsForTesting();

@@ -57,6 +57,22 @@ bool undo_jump(uint8_t* base, float cx, float cy) {
   return true;
 }
 
+// The pointer follows the cursor (and tracking starts there).
+void pointer_to_cursor(const ViewRect& m, input::Size size, float cx, float cy) {
+  input::Point pixel{static_cast<int>(m.x0 + m.w * cx / kMenuWidth), static_cast<int>(m.y0 + m.h * cy / kMenuHeight)};
+  pixel.x = std::clamp(pixel.x, 0, size.width - 1);
+  pixel.y = std::clamp(pixel.y, 0, size.height - 1);
+  if (g_menu.script_mode) {
+    g_menu.script_x = static_cast<float>(pixel.x);
+    g_menu.script_y = static_cast<float>(pixel.y);
+  } else {
+    input::Input().WarpPointer(pixel);
+  }
+  g_menu.last_pointer = pixel;
+  g_menu.written_x = cx;
+  g_menu.written_y = cy;
+}
+
 std::optional<input::Size> client_size() {
   if (g_menu.script_mode) return input::Size{kScriptWidth, kScriptHeight};
   auto size = input::Input().ClientSize();
@@ -147,20 +163,16 @@ bool MenuCursorFromPointer(uint8_t* base) {
       return true;
     }
   }
-  // The pointer follows the cursor (and starts tracking there).
-  input::Point pixel{static_cast<int>(m.x0 + m.w * cx / kMenuWidth), static_cast<int>(m.y0 + m.h * cy / kMenuHeight)};
-  pixel.x = std::clamp(pixel.x, 0, size->width - 1);
-  pixel.y = std::clamp(pixel.y, 0, size->height - 1);
-  if (g_menu.script_mode) {
-    g_menu.script_x = static_cast<float>(pixel.x);
-    g_menu.script_y = static_cast<float>(pixel.y);
-  } else {
-    in.WarpPointer(pixel);
-  }
-  g_menu.last_pointer = pixel;
-  g_menu.written_x = cx;
-  g_menu.written_y = cy;
+  pointer_to_cursor(m, *size, cx, cy);
   return true;
+}
+
+void PlaceMenuCursor(uint8_t* base, float x, float y) {
+  write_cursor(base, x, y);
+  if (!tracking()) return;
+  const auto size = client_size();
+  if (!size) return;
+  pointer_to_cursor(MenuRect(PresentedViewRect(size->width, size->height)), *size, x, y);
 }
 
 void ResetMenuCursorForTesting() { g_menu = {}; }

@@ -24,6 +24,9 @@ std::optional<MenuBounds> MenuBoundsFromWindow();
 
 // True when the pointer owns the cursor this frame.
 bool MenuCursorFromPointer(uint8_t* base);
+// The host moves the cursor: a tracked pointer goes with it, so the mouse
+// takes the cursor back only when it moves.
+void PlaceMenuCursor(uint8_t* base, float x, float y);
 // Tracking restarts (mouse look off, or the pointer unusable).
 void StopMenuPointerTracking();
 

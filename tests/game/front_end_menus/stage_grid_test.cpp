@@ -30,7 +30,7 @@ class StageGridTest : public tb::test::FrontEndBench {
 
 TEST_F(StageGridTest, BrightnessFollowsTheStateAndThePointer) {
   closed_ = 4;
-  WriteU32(fe::kHoveredItem, 2);
+  WriteU32(kStageGridCell, 2);
   Call(slots::StageListDraw);
   const auto quads = Calls("DrawImageQuad");
   ASSERT_EQ(quads.size(), 20u);

@@ -1,10 +1,13 @@
 // The road of a solo game on a test dispatcher: the title screens, the main
 // menu, the stage list, the difficulty and the commit of the chosen stage;
 // the other screens' updates are doubles that move on.
+#include <tuple>
+
 #include "character_models/character_models.h"
 #include "consolelib/title_picture.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_menus/front_end_menus.h"
+#include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
@@ -171,6 +174,27 @@ TEST_F(StageListTest, TheBackRegionTakesSelectAndCellsWithoutARowDoNothing) {
   Call(slots::StageListUpdate);
   EXPECT_EQ(ReadU32(kMenuConfirmed), 0u);
   EXPECT_EQ(Count("PlaySoundEffect"), 0u);
+}
+
+// The draw lights the cell the update picked, not the main menu's row that
+// the hovered word still holds.
+TEST_F(StageListTest, TheDrawLightsTheCellTheUpdatePicked) {
+  Open({1, 8});
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird}) Double(*s);
+  for (uint32_t i = 0; i < 3; ++i) WriteF32(fe::kGridBrightness + 4 * i, 0.25f * static_cast<float>(i + 1));
+  WriteU32(fe::kHoveredItem, 0);
+  for (const auto& [x, y, cell] : {std::tuple{220.0f, 140.0f, 7}, {270.0f, 80.0f, 1}}) {
+    Cursor(x, y);
+    Call(slots::StageListUpdate);
+    ASSERT_EQ(ReadU32(kStageGridCell), static_cast<uint32_t>(cell));
+    ClearCalls();
+    Call(slots::StageListDraw);
+    std::vector<double> lit;
+    for (const auto& q : Calls("DrawImageQuad"))
+      if (q.f[0] == 0.5) lit.push_back(q.f[4]);
+    ASSERT_EQ(lit.size(), 1u) << cell;
+    EXPECT_EQ(lit[0], static_cast<double>(ReadU32(kMenuGridColumnX + 4 * (cell % 5)))) << cell;
+  }
 }
 
 TEST_F(StageListTest, ModelSwitchesAndGridEntry) {

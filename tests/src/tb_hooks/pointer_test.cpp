@@ -3,6 +3,7 @@
 #include "game_hooks/game_hooks.h"
 #include "input_hook_bench.h"
 #include "tb_hooks/menu_cursor.h"
+#include "tb_hooks/stage_grid_keys.h"
 
 namespace tb::test {
 namespace {
@@ -118,6 +119,85 @@ TEST_F(MenuPointer, TheScriptsPointerStandsInForTheDesktops) {
   hooks::SetScriptPointer(160, 0);
   ASSERT_TRUE(hooks::MenuCursorFromPointer(base()));
   EXPECT_FLOAT_EQ(CursorX(), 0.5f * 440 / 960);
+}
+
+// The stage grid: cells at x 60, 140 .. 380 and y 50, 120, 190, 260.
+class StageGridKeys : public MenuPointer {
+ protected:
+  void SetUp() override {
+    MenuPointer::SetUp();
+    WriteU32(hooks::kFrontEndScreenNumber, 8);
+    for (uint32_t c = 0; c < 5; ++c) WriteU32(kMenuGridColumnX + 4 * c, 60 + 80 * c);
+    for (uint32_t r = 0; r < 4; ++r) WriteU32(kMenuGridRowY + 4 * r, 50 + 70 * r);
+  }
+  // One frame as the tick and the game's stick routine run it.
+  void Frame(uint16_t dpad) {
+    ASSERT_TRUE(hooks::MenuCursorFromPointer(base()));
+    hooks::Pad0(base()).buttons = dpad;
+    hooks::StageGridPadStep(base());
+    ASSERT_FALSE(Call(slots::ClampMenuCursorY).stopped);
+  }
+  void ExpectCursor(float x, float y, const char* when) {
+    EXPECT_EQ(CursorX(), x) << when;
+    EXPECT_EQ(CursorY(), y) << when;
+  }
+};
+
+TEST_F(StageGridKeys, KeysMoveThePickAfterTheMouseAndTheMouseTakesItBackWhenItMoves) {
+  input_.pointer = input::Point{640, 360};
+  Frame(0);
+  input_.pointer = input::Point{465, 262};  // the mouse onto cell 6 (x 140, y 120)
+  Frame(0);
+  ASSERT_NEAR(CursorX(), 140, 1);
+  ASSERT_NEAR(CursorY(), 120, 1);
+  Frame(hooks::kPadRightButton);
+  ExpectCursor(220, 120, "right");
+  Frame(hooks::kPadRightButton);  // held: one step per press
+  ExpectCursor(220, 120, "held");
+  Frame(0);
+  ExpectCursor(220, 120, "the still mouse leaves it");
+  Frame(hooks::kPadRightButton);
+  ExpectCursor(300, 120, "right again");
+  Frame(hooks::kPadDownButton);
+  ExpectCursor(300, 190, "down");
+  Frame(0);
+  input_.pointer = input::Point{465, 262};
+  Frame(0);
+  EXPECT_NEAR(CursorX(), 140, 1) << "the mouse moved";
+}
+
+TEST_F(StageGridKeys, StepsStopAtTheGridsEdgesAndTakeTheCellFromItsHalfWay) {
+  struct Case {
+    float x, y;
+    uint16_t dpad;
+    float want_x, want_y;
+  } cases[] = {
+      {380, 50, hooks::kPadRightButton, 380, 50},  // last column
+      {60, 50, hooks::kPadLeftButton, 60, 50},     // first column
+      {60, 50, hooks::kPadUpButton, 60, 50},       // first row
+      {60, 260, hooks::kPadDownButton, 60, 260},   // last row
+      {99.9f, 50, hooks::kPadRightButton, 140, 50},  // short of half-way: cell 0
+      {100, 50, hooks::kPadRightButton, 220, 50},    // at half-way: cell 1
+      {60, 155, hooks::kPadUpButton, 60, 120},       // y at half-way: row 2
+  };
+  for (const auto& c : cases) {
+    hooks::ResetStageGridKeysForTesting();
+    Cursor(c.x, c.y);
+    hooks::Pad0(base()).buttons = c.dpad;
+    hooks::StageGridPadStep(base());
+    EXPECT_EQ(CursorX(), c.want_x) << c.x << "," << c.y;
+    EXPECT_EQ(CursorY(), c.want_y) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(StageGridKeys, OtherScreensKeepTheirCursor) {
+  WriteU32(hooks::kFrontEndScreenNumber, 7);
+  hooks::Pad0(base()).buttons = hooks::kPadRightButton;
+  hooks::StageGridPadStep(base());
+  EXPECT_EQ(CursorX(), 220.0f);
+  WriteU32(hooks::kFrontEndScreenNumber, 8);
+  hooks::StageGridPadStep(base());  // still held from before: no press
+  EXPECT_EQ(CursorX(), 220.0f);
 }
 
 }  // namespace
