@@ -38,11 +38,11 @@ class TestPresenter final : public native_vk::VulkanPresenter {
     refreshes += context.output_refreshed;
   }
   void OnGuestVblank(int64_t steady_ns) override {
-    std::lock_guard lock(lock_);
+    std::lock_guard lock(vblank_lock_);
     vblanks.push_back(steady_ns);
   }
   std::vector<int64_t> Vblanks() {
-    std::lock_guard lock(lock_);
+    std::lock_guard lock(vblank_lock_);
     return vblanks;
   }
   std::unique_ptr<rex::render::Texture> destination;
@@ -52,7 +52,7 @@ class TestPresenter final : public native_vk::VulkanPresenter {
   uint32_t width_, height_;
   rex::render::Device* device_;
   std::unique_ptr<rex::render::CommandQueue> queue_;
-  std::mutex lock_;
+  std::mutex lock_, vblank_lock_;
   std::vector<int64_t> vblanks;
 };
 
