@@ -330,6 +330,9 @@ TB_GUEST_FUNCTION(CreateVoiceEngine) {
   GuestFrame frame(ctx, 64);
   const uint32_t block = frame.locals(), modes = block + 48;
   std::memset(rex::GuestToHost(base, block), 0, 64);
+  // The local list's second value is a game-data word whose place is not
+  // known here, so 0 stands in for it; the engine reads neither value of the
+  // list, and the remote list holds only the first.
   Store32(base, modes, Load32(base, kVoiceProcessingMode));
   Store32(base, modes + 4, 0);
   Store32(base, block + 0, talkers);

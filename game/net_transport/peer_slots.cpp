@@ -134,10 +134,10 @@ TB_GUEST_FUNCTION(ChildListAppend) {
   const uint32_t parent = ctx.r3.u32, child = ctx.r4.u32;
   auto& peer = Peer(base, parent);
   auto& links = View<ChildLinks>(base, child + kChildLinksOffset);
-  // A player already on this list (a host change that hands it over again)
-  // leaves it first: linked twice, it would close the list into a ring that
-  // no walk of the players gets out of.
-  if (links.owner == parent) CallGuest(ctx, base, slots::ChildListRemove, {parent, child});
+  // A player still on a list, this one or another peer's (a host change
+  // that hands it over again), leaves it first: linked twice, it would close
+  // the lists into a ring that no walk of the players gets out of.
+  if (const uint32_t owner = links.owner; owner != 0) CallGuest(ctx, base, slots::ChildListRemove, {owner, child});
   const uint32_t old = peer.last_player;
   if (old != 0) View<ChildLinks>(base, old + kChildLinksOffset).next = child;
   links.previous = old;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <chrono>
 #include <string>
 
 #include "rex/cvar.h"
@@ -21,6 +22,8 @@ namespace tb::native {
 namespace {
 
 using namespace rex::render;
+
+constexpr int64_t kVblankAfterQueueNs = 9'000'000;
 
 // A request for "the next frame" (a negative value) becomes a frame number;
 // the settings count frames from 1.
@@ -150,6 +153,13 @@ void hand_to_presenter(NativeRendererState& s, int32_t image) {
   CommandQueue* queue = s.queue.get();
   Fence* fence = s.fence;
   job.wait = [queue, fence] { queue->WaitForFence(fence); };
+  // The presenter learns of a vertical blank 9 ms after the job was queued,
+  // moved earlier by the pacing offset.
+  if (!s.pacing_offset_us) s.pacing_offset_us = PacingOffsetUs();
+  const int64_t queued_ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const int64_t vblank_ns = queued_ns - *s.pacing_offset_us * 1000 + kVblankAfterQueueNs;
+  job.after = [&presenter = s.vk_output->presenter(), vblank_ns] { presenter.OnGuestVblank(vblank_ns); };
   s.output_jobs[s.frame_slot] = s.vk_output->QueueOutputJob(std::move(job));
 }
 

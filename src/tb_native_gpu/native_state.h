@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -107,6 +108,8 @@ struct NativeRendererState {
   // slot the number of its frame's output job.
   std::unique_ptr<native_vk::Output> vk_output;
   std::array<uint64_t, kFrameSlots> output_jobs{};
+  // present_pacing_offset_us as first read, for the presenter's vblank times.
+  std::optional<int64_t> pacing_offset_us;
   std::unique_ptr<rex::render::SwapChain> swap_chain;
   std::vector<std::unique_ptr<rex::render::Framebuffer>> swap_framebuffers;
   std::array<std::unique_ptr<rex::render::CommandList>, kFrameSlots> command_lists;

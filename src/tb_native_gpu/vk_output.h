@@ -43,6 +43,9 @@ class VulkanPresenter {
   // Runs `refresher` on the calling thread before it returns, then shows the output.
   virtual void RefreshGuestOutput(uint32_t width, uint32_t height,
                                   const std::function<bool(RefreshContext&)>& refresher) = 0;
+  // When the guest's vertical blank happened (steady clock, nanoseconds);
+  // called on the output worker after each hand-over.
+  virtual void OnGuestVblank(int64_t steady_ns) = 0;
 };
 
 // The name of the presenter's device; empty without one. The renderer is
@@ -81,6 +84,7 @@ class Output {
   // The picture source of the output constants.
   bool Backdrop(int index, uint32_t& width, uint32_t& height);
 
+  VulkanPresenter& presenter() const { return presenter_; }
   uint32_t width() const { return width_; }
   uint32_t height() const { return height_; }
   uint64_t jobs_done() const;

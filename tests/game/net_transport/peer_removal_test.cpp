@@ -94,6 +94,20 @@ TEST_F(PeerRemovalTest, SixPlayersAreTornDownAndTheFirstFourIdsGoBack) {
   EXPECT_EQ(session_leave_->count(), 6u) << "an online game takes the members out of its session";
 }
 
+// A player a host change handed to another peer is that peer's now: removing
+// the first peer tears down only the players still on its own list.
+TEST_F(PeerRemovalTest, APlayerHandedToAnotherPeerOutlivesTheFirstsRemoval) {
+  const uint32_t first = Join(2, 9), second = Join(3, 10);
+  const uint32_t kept = Player(first, 0, 90001), handed = Player(first, 1, 90002);
+  Call(slots::ChildListAppend, {second, handed});
+  Call(slots::PeerRemove, {first, 0});
+  ASSERT_EQ(hits_->count(), 1u);
+  EXPECT_EQ(hits_->last().r[0], kept);
+  EXPECT_EQ(Peer(base(), first).first_player, 0u);
+  EXPECT_EQ(Peer(base(), second).first_player, handed);
+  EXPECT_EQ(ReadU32(handed + kOwner), second);
+}
+
 TEST_F(PeerRemovalTest, AnAnnouncedRemovalHandsTheIdsToTheLeaveNotice) {
   const uint32_t peer = Join(3, 12);
   State().system_link = 1;

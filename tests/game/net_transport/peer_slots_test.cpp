@@ -116,5 +116,32 @@ TEST_F(PeerSlotsTest, APlayerAppendedAgainStandsOnceAndTheWalkEnds) {
   EXPECT_EQ(Peer(base(), peer).last_player, p1);
 }
 
+// Players handed between two peers and back (host changes) each stand on
+// the list of the peer they were handed to last, and nowhere else.
+TEST_F(PeerSlotsTest, APlayerHandedToAnotherPeerLeavesTheFirstsList) {
+  const uint32_t a = Own(), b = Take(0, 1), it = 0x5E300100;
+  const uint32_t c = 0x5E310000, x = 0x5E311000;
+  auto walk = [&](uint32_t peer) {
+    std::vector<uint32_t> walked;
+    for (uint32_t p = Call(slots::ListIterBegin, {it, peer}).u32(); p != 0 && walked.size() < 4;
+         p = Call(slots::ListIterNext, {it}).u32())
+      walked.push_back(p);
+    return walked;
+  };
+  Call(slots::ChildListAppend, {a, c});
+  Call(slots::ChildListAppend, {a, x});
+  Call(slots::ChildListAppend, {b, c});
+  EXPECT_EQ(walk(a), (std::vector<uint32_t>{x}));
+  EXPECT_EQ(walk(b), (std::vector<uint32_t>{c}));
+  Call(slots::ChildListAppend, {b, x});
+  Call(slots::ChildListAppend, {a, c});
+  EXPECT_EQ(walk(a), (std::vector<uint32_t>{c}));
+  EXPECT_EQ(walk(b), (std::vector<uint32_t>{x}));
+  EXPECT_EQ(ReadU32(c + 12), a);
+  EXPECT_EQ(ReadU32(x + 12), b);
+  EXPECT_EQ(Peer(base(), b).first_player, x);
+  EXPECT_EQ(Peer(base(), b).last_player, x);
+}
+
 }  // namespace
 }  // namespace tb::test

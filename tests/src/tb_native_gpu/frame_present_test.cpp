@@ -1,8 +1,12 @@
 // Frame end: submission, the swap chain and the turn of the three frame slots.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "rex/cvar.h"
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/frame_begin.h"
 #include "tb_native_gpu/frame_capture.h"
@@ -311,6 +315,17 @@ TEST_F(FramePresentTest, OnVulkanTheResolvedFrontBufferReachesAPresentersOwnDevi
   bool saved_presenter = cfg::presenter;
   cfg::presenter = true;
   Host().vulkan_presenter = [&presenter] { return presenter.get(); };
+  // The runtime's pacing setting, 200 ms: each vertical blank is told 191 ms
+  // before its job was queued.
+  std::string pacing;
+  std::optional<rex::cvar::FlagRegistrar> pacing_flag;
+  if (!rex::cvar::GetFlagByName("present_pacing_offset_us"))
+    pacing_flag.emplace(rex::cvar::StringFlag("present_pacing_offset_us", "Test", "", pacing));
+  std::optional<tb::test::SettingOverride> pacing_value(std::in_place, "present_pacing_offset_us", "200000");
+  auto steady_ns = [] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
+  constexpr int64_t kVblankShiftNs = 9'000'000 - 200'000'000;
   auto& s = state();
   ASSERT_TRUE(EnsureDevice(s));
   ASSERT_NE(s.vk_output, nullptr);
@@ -330,18 +345,33 @@ TEST_F(FramePresentTest, OnVulkanTheResolvedFrontBufferReachesAPresentersOwnDevi
   auto shown = [&] {
     return tb::test::ReadBackTexture(*presenter_device, *presenter->queue(), *presenter->destination)[640 * 360];
   };
+  // A frame's vertical blank lies between the shifted times around its present.
+  auto expect_vblank_within = [&](size_t n, int64_t before, int64_t after) {
+    auto vblanks = presenter->Vblanks();
+    ASSERT_EQ(vblanks.size(), n);
+    EXPECT_GE(vblanks.back(), before + kVblankShiftNs);
+    EXPECT_LE(vblanks.back(), after + kVblankShiftNs);
+  };
+  int64_t before = steady_ns();
   frame({0.0f, 0.0f, 1.0f, 1.0f}, 0);
+  int64_t after = steady_ns();
   s.vk_output->WaitOutputJob(1);
   EXPECT_EQ(shown(), 0xC0000000u | (1023u << 20));
+  expect_vblank_within(1, before, after);
+  pacing_value.emplace("present_pacing_offset_us", "0");  // read once: later frames keep the first offset
   frame({1.0f, 0.0f, 0.0f, 1.0f}, 1);
   EXPECT_EQ(s.presents.presents.load(), 1u);
   EXPECT_EQ(shown(), 0xC0000000u | (1023u << 20)) << "the hidden frame is not handed over";
+  EXPECT_EQ(presenter->Vblanks().size(), 1u) << "nor is its vertical blank told";
   for (size_t i = 0; i < 256; ++i) s.gamma_ramp[256 + i] = s.gamma_ramp[512 + i] = uint16_t(i * 257);
   for (size_t i = 0; i < 256; ++i) s.gamma_ramp[i] = 0;  // red off
   s.gamma_changes = 1;
+  before = steady_ns();
   frame({1.0f, 1.0f, 0.0f, 1.0f}, 0);
+  after = steady_ns();
   s.vk_output->WaitOutputJob(2);
   EXPECT_EQ(presenter->refreshes, 2);
+  expect_vblank_within(2, before, after);
   EXPECT_EQ(shown(), 0xC0000000u | (1023u << 10));
   s.device->WaitIdle();
   state().Reset();  // joins the output worker before the devices go

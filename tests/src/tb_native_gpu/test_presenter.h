@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "rex/render/render.h"
 #include "tb_native_gpu/vk_output.h"
@@ -36,6 +37,14 @@ class TestPresenter final : public native_vk::VulkanPresenter {
     refresher(context);
     refreshes += context.output_refreshed;
   }
+  void OnGuestVblank(int64_t steady_ns) override {
+    std::lock_guard lock(vblank_lock_);
+    vblanks.push_back(steady_ns);
+  }
+  std::vector<int64_t> Vblanks() {
+    std::lock_guard lock(vblank_lock_);
+    return vblanks;
+  }
   std::unique_ptr<rex::render::Texture> destination;
   int refreshes = 0;
 
@@ -43,7 +52,8 @@ class TestPresenter final : public native_vk::VulkanPresenter {
   uint32_t width_, height_;
   rex::render::Device* device_;
   std::unique_ptr<rex::render::CommandQueue> queue_;
-  std::mutex lock_;
+  std::mutex lock_, vblank_lock_;
+  std::vector<int64_t> vblanks;
 };
 
 }  // namespace tb::test
