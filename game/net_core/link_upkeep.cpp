@@ -64,7 +64,11 @@ uint32_t connect_step(PPCContext& ctx, uint8_t* base, uint32_t peer) {
     }
     return now - Peer(base, peer).seen_time > kConnectTimeoutMs + kConnectGraceMs ? fail(p) : 0;
   }
-  if (p.latency > static_cast<float>(kConnectTimeoutMs)) return fail(p);
+  // A link heard again after a silence retry: what waited through the silence
+  // counts in the latency estimate until it is acknowledged and averaged out,
+  // so the retry stays open (the link is not failed for it) until the
+  // estimate is back under the time-out.
+  if (p.latency > static_cast<float>(kConnectTimeoutMs)) return p.retry_started != 0 ? 0 : fail(p);
   if (CallGuest(ctx, base, slots::ConnectionIsConnected, {c}) != 0) {
     if (p.connect_retries != 0) p.connect_retries = 0;
     if (p.retry_started != 0) p.retry_started = 0;

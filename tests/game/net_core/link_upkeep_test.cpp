@@ -99,6 +99,28 @@ TEST_F(LinkUpkeepTest, AHighLatencyOrNoConnectionFailsAtOnceAndThisConsoleNever)
   EXPECT_EQ(Call(slots::PeerActiveTest, {Own()}).u32(), 0u);
 }
 
+// Heard again after a silence retry, with what waited through the silence
+// still in the estimate: the retry stays open instead of failing, and it
+// closes once the estimate is back under the time-out on a connected link.
+TEST_F(LinkUpkeepTest, AHighLatencyAfterASilenceRetryKeepsTheRetryOpenUntilItFalls) {
+  now_ = 8001;
+  Step();
+  ASSERT_EQ(P().retry_started, 1);
+  P().seen_time = 12000;
+  now_ = 12001;
+  connected_ = 1;
+  P().latency = 11000.0f;
+  EXPECT_EQ(Step(), 0u);
+  EXPECT_EQ(P().retry_started, 1) << "still retried";
+  EXPECT_EQ(P().connect_retries, 1);
+  P().latency = 40.0f;
+  EXPECT_EQ(Step(), 0u);
+  EXPECT_EQ(P().retry_started, 0);
+  EXPECT_EQ(P().connect_retries, 0);
+  P().latency = 8000.5f;
+  EXPECT_EQ(Step(), 1u) << "with no retry open a slow link fails";
+}
+
 TEST_F(LinkUpkeepTest, NoSessionCountsTheRetryButConnectsNothing) {
   WriteU32(kRecord + 8, 0);
   now_ = 8001;

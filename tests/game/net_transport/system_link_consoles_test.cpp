@@ -42,6 +42,7 @@
 #include "net_core/net_player.h"
 #include "net_replication/id_maps.h"
 #include "net_transport/net_state.h"
+#include "render_text/render_text.h"
 #include "rex/thread.h"
 
 namespace tb::test {
@@ -479,6 +480,57 @@ TEST_F(SystemLinkConsolesTest, AClientWhoseLinkIsCutIsRemovedOnTheOthers) {
   EXPECT_EQ(PeerWithId(1, cut), 0u) << "the other client heard of it";
   EXPECT_NE(PeerWithId(1, OwnId(kHost)), 0u) << "and kept its own link to the host";
   EXPECT_EQ(NetState(B(1)).mode, 4);
+}
+
+// A cut shorter than the link's time-out: the link is taken up again when
+// its datagrams come back, and nobody is removed.
+TEST_F(SystemLinkConsolesTest, ALinkThatComesBackBeforeItsTimeOutIsTakenUpAgain) {
+  link_upkeep_ = true;
+  Start(2, 0);
+  Host();
+  FindAndJoin(1);
+  const uint32_t joiner = OwnId(1), host = OwnId(kHost);
+  network_->Impair(1, kHost, {.cut = true});
+  network_->Impair(kHost, 1, {.cut = true});
+  FramesUntil([] { return false; }, 780);
+  network_->Impair(1, kHost, {});
+  network_->Impair(kHost, 1, {});
+  FramesUntil([] { return false; }, 1200);
+  EXPECT_NE(PeerWithId(kHost, joiner), 0u) << "the host kept the joiner";
+  EXPECT_NE(PeerWithId(1, host), 0u) << "the joiner kept the host";
+  for (int i : {0, 1}) EXPECT_EQ(NetState(B(i)).mode, 4) << "console " << i;
+}
+
+// A cut past the link's time-out: each side removes the other, and the
+// joiner, whose host is gone, leaves the game and its front end tells the
+// player why.
+TEST_F(SystemLinkConsolesTest, ALinkCutPastItsTimeOutEndsTheJoinersGameWithTheHostLostText) {
+  link_upkeep_ = true;
+  for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
+                  &slots::QosSearchUpdate, &slots::QosHostProbeUpdate, &slots::SessionHandle,
+                  &slots::BandwidthProbeUpdate, &slots::SetFrontEndNoticeByte, &slots::SetFrontEndNetState,
+                  &slots::StampMatchStarting})
+    Double(*s);
+  Start(2, 0);
+  Host();
+  FindAndJoin(1);
+  const uint32_t joiner = OwnId(1);
+  // The joiner runs its own online frame and the front end's status step.
+  screens_ = [&](PeerMachine& m, int i) {
+    if (i == kHost) return;
+    m.Call(slots::OnlineStateUpdate);
+    m.Call(slots::PostNetworkStatusMessages);
+  };
+  network_->Impair(1, kHost, {.cut = true});
+  network_->Impair(kHost, 1, {.cut = true});
+  FramesUntil([&] { return NetState(B(1)).mode != 4 && PeerWithId(kHost, joiner) == 0; }, 1200);
+  EXPECT_EQ(PeerWithId(kHost, joiner), 0u) << "the host removed the joiner";
+  EXPECT_EQ(NetState(B(kHost)).mode, 4) << "and hosts on";
+  EXPECT_NE(NetState(B(1)).mode, 4) << "the joiner left the game";
+  FramesUntil([] { return false; }, 5);
+  const TimedMessageRecord& shown = View<TimedMessageRecord>(B(1), kTimedMessage);
+  EXPECT_EQ(shown.text_id, M(1).Call(slots::StatusTextId, {8}).u32()) << "the host-lost text";
+  EXPECT_EQ(M(1).Call(slots::NetEventFlagGet, {8}).u32(), 0u) << "reported once";
 }
 
 // Hostile datagrams between a host and its joiner, sealed by the sender's
