@@ -270,7 +270,8 @@ TEST_F(LevelSliderTest, StickAndButtonsMoveTheLevelInsideItsRange) {
     uint32_t held;
     uint32_t from, to;
   } cases[] = {{50, 0, 1000, 1768},  {100, 0, 1000, 2536}, {-21, 0, 1000, 975}, {20, 0, 1000, 1000},
-               {-20, 0, 1000, 1000}, {0, 0, 40000, 32767}, {0, 0x222, 500, 0},  {0, 0x111, 32000, 32767}};
+               {-20, 0, 1000, 1000}, {0, 0, 40000, 32767}, {0, 0x222, 500, 0},  {0, 0x111, 32000, 32767},
+               {0, menu_pad::kRaise, 1000, 2024}, {0, menu_pad::kLower, 3000, 1976}};
   for (const Case& c : cases) {
     axis_[0] = c.stick;
     Hold(c.held);

@@ -13,6 +13,7 @@
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
 #include "front_end_setup/later_screens.h"
+#include "front_end_setup/profile_progress.h"
 #include "game_hooks/settings_page_hooks.h"
 #include "game_items/items.h"
 #include "game_audio/game_audio.h"
@@ -455,6 +456,62 @@ TEST_F(MenuPageDrawTest, TheControlsPageRunsItsRowOnFocusAndDrawsTheDiagram) {
   Stub(slots::KeyboardControlsHook, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
   Call(slots::DrawControlsPage, {kMatrix});
   EXPECT_EQ(Count("DrawControlLayoutDiagram") + Count("TextById") + Count("ControlLayoutSelector"), 0u);
+}
+
+// The layout row of the controls page with the real selector: left and
+// right stop at the ends, select wraps; the name of the layout in use is lit.
+class ControlLayoutSelectorTest : public MenuPageDrawTest {
+ protected:
+  void SetUp() override {
+    MenuPageDrawTest::SetUp();
+    rex::ClearDouble(slots::ControlLayoutSelector);
+    Stub(slots::GetPlayerControlLayout, [this](PPCContext& c, uint8_t*) { c.r3.u64 = layout_; });
+    Stub(slots::SetPlayerControlLayout);
+    for (uint32_t i = 0; i < 4; ++i) {
+      WriteU16(kControlLayoutTable + 20 * i, static_cast<uint16_t>(11 + i));
+      WriteU32(0x824246D8 + 4 * i, 100 * (i + 1));  // the names' centres
+    }
+  }
+  uint32_t layout_ = 0;
+};
+
+TEST_F(ControlLayoutSelectorTest, LeftAndRightStopAtTheEndsAndSelectWraps) {
+  struct Case {
+    uint32_t from, pressed, to;
+  } cases[] = {{1, menu_pad::kLeft, 0},  {0, menu_pad::kLeft, 0},   {2, menu_pad::kRight, 3},
+               {3, menu_pad::kRight, 3}, {1, menu_pad::kSelect, 2}, {3, menu_pad::kSelect, 0}};
+  for (const Case& c : cases) {
+    events_.clear();
+    layout_ = c.from;
+    Press(c.pressed);
+    Call(slots::ControlLayoutSelector, {50});
+    ASSERT_EQ(Count("SetPlayerControlLayout"), 1u);
+    EXPECT_EQ(Calls("SetPlayerControlLayout")[0].u(4), c.to) << "from " << c.from << " pressed " << c.pressed;
+  }
+  EXPECT_EQ(Sounds(kMenuOptionSound), 6u) << "a press at an end still sounds";
+}
+
+TEST_F(ControlLayoutSelectorTest, TheLayoutInUseIsLitAndTheNamesAreCentred) {
+  layout_ = 2;
+  Call(slots::ControlLayoutSelector, {50});
+  EXPECT_EQ(Calls("SetPlayerControlLayout")[0].u(4), 2u) << "no press keeps the layout";
+  EXPECT_EQ(sounds_->count(), 0u);
+  auto names = TextObjects();
+  ASSERT_EQ(names.size(), 4u);
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(names[i].text, "T" + std::to_string(11 + i));
+    EXPECT_EQ(names[i].x, 100.0f * (i + 1) - 9) << "six units a character, centred";
+    EXPECT_EQ(names[i].y, 50.0f);
+    EXPECT_EQ(names[i].colour, i == 2 ? 0x22222222u : 0x44444444u) << i;
+  }
+  // Without the focus the row only shows the layout, in the plain colour.
+  events_.clear();
+  WriteU32(kInGameMenuFocus, 1);
+  Press(menu_pad::kSelect);
+  Call(slots::ControlLayoutSelector, {50});
+  EXPECT_EQ(Count("SetPlayerControlLayout"), 0u);
+  EXPECT_EQ(TextObjects()[2].colour, 0x11111111u);
+  EXPECT_EQ(TextObjects()[1].colour, 0x44444444u);
 }
 
 TEST_F(MenuPageDrawTest, TheLinesWrapperShiftsItsArgumentsAndKeepsItsValue) {
