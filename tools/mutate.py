@@ -118,6 +118,7 @@ def matching(code, start):
 CMP = re.compile(r"(?<=\s)(<=|>=|<|>)(?=\s)")
 CMP_SWAP = {"<": "<=", "<=": "<", ">": ">=", ">=": ">"}
 NUMBER = re.compile(r"(?<![\w.])(0[xX][0-9a-fA-F]+|\d+\.\d*|\d*\.\d+|\d+)([uUlLfF]*)(?![\w.])")
+DECLARED_ARRAY = re.compile(r"^\s*(?:(?:const|constexpr|static|inline)\s+)*[\w:<>]+\s+\w+\[(\w+)\]")
 BRANCH = re.compile(r"\b(if|while)\s*\(")
 ASSIGN_OPS = ("<<=", ">>=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "=")
 SKIP_LINE = re.compile(r"^\s*(#|//|\*|/\*|TB_DECLARE|static_assert|namespace\b|using\b|template\b|case\b)"
@@ -195,8 +196,11 @@ def mutations(line):
         op = m.group(1)
         new = line[:m.start()] + CMP_SWAP[op] + line[m.end():]
         out.append(("bound", new, f"'{op}' -> '{CMP_SWAP[op]}' at column {m.start() + 1}"))
+    # An array's size in its declaration changes nothing the tests could see.
+    sized = DECLARED_ARRAY.match(code)
     for m in NUMBER.finditer(code):
-        # Leave array sizes of declarations and shifts' widths alone only when they would not compile.
+        if sized and sized.start(1) <= m.start() < sized.end(1):
+            continue
         new_text = changed_number(m.group(1), m.group(2))
         new = line[:m.start()] + new_text + line[m.end():]
         out.append(("constant", new, f"{m.group(0)} -> {new_text} at column {m.start() + 1}"))
@@ -299,6 +303,11 @@ def try_change(path, no, new_line, program, suites, timeout):
         if not build(program, WORK / "last_build.log"):
             return "no-compile", ""
         result, _, failed = run_tests(program, suites, timeout)
+        if result == "pass" and suites:
+            # Another folder's tests may reach the line: the whole program decides.
+            result, _, failed = run_tests(program, None, ARGS.whole_timeout)
+            if result != "pass":
+                return "caught (other suites)", failed
         return {"pass": "survived", "fail": "caught", "timeout": "caught (hang)"}[result], failed
     finally:
         path.write_bytes(text)
@@ -313,6 +322,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--at", action="append", default=[], metavar="FILE:LINE", help="change this line (repeatable)")
     ap.add_argument("--sub", nargs=2, metavar=("OLD", "NEW"), help="with --at: this change in place of the tool's")
+    ap.add_argument("--replay", metavar="RECORD", help="try again the survivors of an earlier run's record (.jsonl)")
     ap.add_argument("--kind", choices=["bound", "constant", "branch", "store"], action="append",
                     help="only these kinds of change")
     ap.add_argument("--headers", action="store_true", help="sample the folder's headers too")
@@ -340,7 +350,23 @@ def main():
 
     rng = random.Random(ARGS.seed)
     plan = []
-    if ARGS.at:
+    if ARGS.replay:
+        # The changes that survived an earlier run, tried again on today's tests.
+        for entry in map(json.loads, Path(ARGS.replay).read_text().splitlines()):
+            if entry["status"] != "survived" or entry["folder"] != folder:
+                continue
+            name, no = entry["at"].rsplit(":", 1)
+            path, no = ROOT / name, int(no)
+            lines = path.read_text().split("\n")
+            if no > len(lines) or lines[no - 1] != entry["old"]:
+                # The file moved on: the same line elsewhere, when it is there once.
+                found = [i + 1 for i, line in enumerate(lines) if line == entry["old"]]
+                if len(found) != 1:
+                    print(f"skipped {entry['at']}: the line is no longer there", file=sys.stderr)
+                    continue
+                no = found[0]
+            plan.append((path, no, entry["kind"], entry["line"], entry["what"]))
+    elif ARGS.at:
         for at in ARGS.at:
             name, no = at.rsplit(":", 1)
             path, no = (ROOT / name).resolve(), int(no)
@@ -378,6 +404,9 @@ def main():
     if result != "pass":
         sys.exit(f"the clean tree fails its tests ({failed}); fix that first")
     timeout = ARGS.timeout or max(20.0, 4 * seconds)
+    if suites:
+        _, whole_seconds, _ = run_tests(program, None, None)
+        ARGS.whole_timeout = max(60.0, 3 * whole_seconds)
 
     record = WORK / (folder.replace("/", "_") + ".jsonl")
     survivors, counts = [], {}
@@ -385,12 +414,14 @@ def main():
         with record.open("a") as out:
             for i, (path, no, kind, new, what) in enumerate(plan, 1):
                 where = f"{path.relative_to(ROOT)}:{no}"
+                original = path.read_text().split("\n")[no - 1]
                 status, failed = try_change(path, no, new, program, suites, timeout)
                 counts[status] = counts.get(status, 0) + 1
                 print(f"[{i}/{len(plan)}] {status:13} {where}: {kind}: {what}" + (f"  ({failed})" if failed else ""),
                       flush=True)
                 out.write(json.dumps({"folder": folder, "at": where, "kind": kind, "what": what,
-                                      "status": status, "seed": ARGS.seed}) + "\n")
+                                      "status": status, "seed": ARGS.seed, "line": new,
+                                      "old": original}) + "\n")
                 out.flush()
                 if status == "survived":
                     survivors.append((where, kind, what, new.strip()))
