@@ -128,7 +128,9 @@ SKIP_LINE = re.compile(r"^\s*(#|//|\*|/\*|TB_DECLARE|static_assert|namespace\b|u
 def changed_number(text, suffix):
     if text.lower().startswith("0x"):
         v = int(text, 16)
-        # Addresses and offsets move to the next word; small masks by one.
+        # A mask loses its top bit; addresses and offsets move to the next word.
+        if v > 1 and v & (v + 1) == 0:
+            return hex(v >> 1) + suffix
         return hex(v + (4 if v >= 0x1000 else 1)) + suffix
     if "." in text:
         v = float(text)
