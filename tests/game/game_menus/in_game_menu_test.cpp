@@ -110,9 +110,11 @@ TEST_F(InGameMenuTest, PagesOpenFromTheListAndReturnToTheRowThatOpenedThem) {
   EXPECT_EQ(Page(), 0u);
   EXPECT_EQ(Row(), 7) << "back from the objectives returns at 7";
   WriteU32(kInGameMenuPage, 4);
+  WriteU32(kMenuReturnWord, 7);
   Pass(menu_pad::kNext);
   EXPECT_EQ(Page(), 0u);
   EXPECT_EQ(Row(), 2) << "the ring's way back shows the top level";
+  EXPECT_EQ(ReadU32(kMenuReturnWord), 0u) << "and forgets the row to return to";
   WriteU32(kInGameMenuPage, 3);
   const size_t anims = overlay_->count();
   Pass(menu_pad::kPrevious);

@@ -27,6 +27,7 @@
 #include "game_menus/text_bank.h"
 #include "local_players/player_slots.h"
 #include "player_support/player_support.h"
+#include "render_front/front_immediate.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "render_models/render_models.h"
@@ -256,6 +257,39 @@ TEST_F(MenuPageDrawTest, TheFrameDrawsTheFlickerQuadOnlyWhileTheMenuFlickers) {
   Call(slots::DrawInGameMenuFrame, {kMatrix, 1});
   EXPECT_EQ(ReadU32(kMenuFlicker), 224u);
   EXPECT_EQ(Count("MenuScanlineQuad"), 0u);
+}
+
+// The noise over the menu: its render states around the draw, the level in
+// pixel constant 0 and a random window of the noise texture.
+TEST_F(MenuPageDrawTest, TheNoiseOverlaySetsItsStatesTheLevelAndARandomWindow) {
+  WriteU32(kMenuFlicker, 200);
+  WriteF32(kNoiseLevelBase, 150.0f);
+  WriteF32(0x82003DEC, 0.5f);  // the level's factor
+  WriteF32(kConst3D04, 0.25f);  // a random draw's share of the texture
+  WriteF32(0x82003DE8, 3.0f);   // the window's width and height
+  WriteF32(0x82003DE0, 5.0f);
+  uint32_t draws = 0;
+  Stub(slots::CrtRand, [&draws](PPCContext& c, uint8_t*) { c.r3.u64 = draws++ == 0 ? 8 : 12; });
+  double window[4] = {};
+  Stub(slots::DrawImmediateShape, [&window](PPCContext& c, uint8_t*) {
+    for (unsigned i = 0; i < 4; ++i) window[i] = c.fpr(9 + i).f64;
+  });
+  Call(slots::DrawMenuNoiseOverlay);
+  std::vector<std::pair<std::string, uint32_t>> states;
+  const std::string prefix = "D3DDevice_SetRenderState_";
+  for (const FrameEvent& e : events_)
+    if (e.name.rfind(prefix, 0) == 0) states.emplace_back(e.name.substr(prefix.size()), e.u(4));
+  EXPECT_EQ(states, (std::vector<std::pair<std::string, uint32_t>>{
+                        {"ColorWriteEnable", 8}, {"StencilPass", 2}, {"StencilRef", 45}, {"StencilEnable", 1},
+                        {"AlphaTestEnable", 0}, {"AlphaFunc", 7}, {"AlphaRef", 0}, {"ColorWriteEnable", 15},
+                        {"StencilPass", 0}, {"StencilFunc", 2}}));
+  const uint32_t device = 0x40600000;
+  EXPECT_EQ(ReadF32(device + front::kDevicePixelC0 + 12), 25.0f) << "(200 - 150) x 0.5";
+  EXPECT_NE(ReadU32(device + front::kDevicePixelPending) & 0x80000000u, 0u);
+  EXPECT_EQ(window[0], 2.0);
+  EXPECT_EQ(window[1], 3.0);
+  EXPECT_EQ(window[2], 5.0);
+  EXPECT_EQ(window[3], 8.0);
 }
 
 // --- page 5: the text page ---
