@@ -212,6 +212,8 @@ def mutations(line):
         if close < 0:
             continue
         cond = line[open_at + 1:close]
+        if ";" in cond or re.match(r"\s*(const\s+)?[\w:<>]+[\s&*]+\w+\s*=[^=]", cond):
+            continue  # a declaration in the condition: no plain inversion
         new = line[:open_at + 1] + "!(" + cond + ")" + line[close:]
         out.append(("branch", new, f"{m.group(1)} ({cond.strip()[:40]}) inverted"))
     span = last_statement(code)
@@ -270,11 +272,18 @@ def build(program, log):
     return r.returncode == 0
 
 
+# Tests of the whole program that fail on the clean tree too (one that needs
+# a program the tool does not build, say): left out of the whole-program runs.
+FAILING_CLEAN = []
+
+
 def run_tests(program, suites, timeout):
     exe = BUILD / "tests" / program
     cmd = [str(exe), "--gtest_brief=1"]
     if suites:
         cmd.append("--gtest_filter=" + ":".join(s if "*" in s else s + ".*" for s in suites))
+    elif FAILING_CLEAN:
+        cmd.append("--gtest_filter=-" + ":".join(FAILING_CLEAN))
     env = dict(os.environ, TB_TEST_DATA=str(ROOT / "tests" / "data"))
     start = time.monotonic()
     p = subprocess.Popen(cmd, cwd=BUILD / "tests", env=env, stdout=subprocess.PIPE,
@@ -284,13 +293,13 @@ def run_tests(program, suites, timeout):
     except subprocess.TimeoutExpired:
         os.killpg(p.pid, signal.SIGKILL)
         p.communicate()
-        return "timeout", time.monotonic() - start, ""
+        return "timeout", time.monotonic() - start, []
     except BaseException:
         os.killpg(p.pid, signal.SIGKILL)
         p.communicate()
         raise
-    failed = re.findall(r"^\[  FAILED  \] (\S+)", out, re.M)
-    return ("pass" if p.returncode == 0 else "fail"), time.monotonic() - start, " ".join(sorted(set(failed))[:3])
+    failed = sorted(set(re.findall(r"^\[  FAILED  \] (\S+)", out, re.M)))
+    return ("pass" if p.returncode == 0 else "fail"), time.monotonic() - start, failed
 
 
 def try_change(path, no, new_line, program, suites, timeout):
@@ -309,8 +318,8 @@ def try_change(path, no, new_line, program, suites, timeout):
             # Another folder's tests may reach the line: the whole program decides.
             result, _, failed = run_tests(program, None, ARGS.whole_timeout)
             if result != "pass":
-                return "caught (other suites)", failed
-        return {"pass": "survived", "fail": "caught", "timeout": "caught (hang)"}[result], failed
+                return "caught (other suites)", " ".join(failed[:3])
+        return {"pass": "survived", "fail": "caught", "timeout": "caught (hang)"}[result], " ".join(failed[:3])
     finally:
         path.write_bytes(text)
         saved.unlink()
@@ -355,7 +364,7 @@ def main():
     if ARGS.replay:
         # The changes that survived an earlier run, tried again on today's tests.
         for entry in map(json.loads, Path(ARGS.replay).read_text().splitlines()):
-            if entry["status"] != "survived" or entry["folder"] != folder:
+            if entry["status"] not in ("survived", "caught (other suites)") or entry["folder"] != folder:
                 continue
             name, no = entry["at"].rsplit(":", 1)
             path, no = ROOT / name, int(no)
@@ -404,10 +413,13 @@ def main():
         sys.exit(f"the clean tree does not build; see {WORK / 'clean_build.log'}")
     result, seconds, failed = run_tests(program, suites, None)
     if result != "pass":
-        sys.exit(f"the clean tree fails its tests ({failed}); fix that first")
+        sys.exit(f"the clean tree fails its tests ({' '.join(failed)}); fix that first")
     timeout = ARGS.timeout or max(20.0, 4 * seconds)
     if suites:
-        _, whole_seconds, _ = run_tests(program, None, None)
+        whole, whole_seconds, failing = run_tests(program, None, None)
+        if whole != "pass":
+            FAILING_CLEAN.extend(failing)
+            print(f"left out of the whole-program runs, failing on the clean tree: {' '.join(failing)}", flush=True)
         ARGS.whole_timeout = max(60.0, 3 * whole_seconds)
 
     record = WORK / (folder.replace("/", "_") + ".jsonl")
