@@ -298,7 +298,7 @@ def run_tests(program, suites, timeout):
         os.killpg(p.pid, signal.SIGKILL)
         p.communicate()
         raise
-    failed = sorted(set(re.findall(r"^\[  FAILED  \] (\S+)", out, re.M)))
+    failed = sorted(set(f.rstrip(",") for f in re.findall(r"^\[  FAILED  \] (\S+)", out, re.M)))
     return ("pass" if p.returncode == 0 else "fail"), time.monotonic() - start, failed
 
 
