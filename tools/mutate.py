@@ -36,6 +36,8 @@ CONFIGURE = ["cmake", "-S", str(ROOT), "-B", str(BUILD), "-G", "Ninja", "-DTB_WE
              "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG",
              "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"]
 SOURCE_SUFFIXES = (".cpp", ".cc")
+# Programs that a test program's tests start, built with it.
+EXTRA_TARGETS = {"tests_launcher": ["tb-launcher"]}
 
 
 class Stop(Exception):
@@ -266,7 +268,8 @@ def restore_left_over():
 def build(program, log):
     # Paths relative to the tree, so a copy of the tree shares the compile cache.
     env = dict(os.environ, CCACHE_BASEDIR=str(ROOT), CCACHE_NOHASHDIR="1")
-    r = subprocess.run(["cmake", "--build", str(BUILD), "-j", str(ARGS.jobs), "--target", program],
+    targets = [program] + EXTRA_TARGETS.get(program, [])
+    r = subprocess.run(["cmake", "--build", str(BUILD), "-j", str(ARGS.jobs), "--target", *targets],
                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
     log.write_text(r.stdout)
     return r.returncode == 0
