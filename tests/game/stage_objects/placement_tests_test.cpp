@@ -126,9 +126,14 @@ class SegmentThingsTest : public WorldBench {
     Double(slots::SegmentVersusCharacterModel, [this](PPCContext& c, uint8_t*) {
       tested.push_back(c.r3.u32);
       lengths.push_back(static_cast<float>(c.f1.f64));
+      c.f1.f64 = -1;  // a float register the callee is free to use
       c.r3.u64 = 0;
     });
-    Double(slots::SegmentVersusPrism, [this](PPCContext& c, uint8_t*) { tested.push_back(c.r3.u32), c.r3.u64 = 0; });
+    Double(slots::SegmentVersusPrism, [this](PPCContext& c, uint8_t*) {
+      tested.push_back(c.r3.u32);
+      c.f1.f64 = -1;
+      c.r3.u64 = 0;
+    });
   }
   uint32_t Thing(int32_t index, uint8_t type, uint32_t owner) {
     const uint32_t p = PutPosition(base(), index, {type, owner, 0, 0, 0, {1}});
