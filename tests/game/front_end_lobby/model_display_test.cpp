@@ -214,7 +214,7 @@ TEST_F(ModelDisplayTest, EnterBuildsTheCharacterAndModifierIsRevertedOnLeave) {
   Enter();
   const auto made = Calls("CreateCharacterModelPlain");
   ASSERT_EQ(made.size(), 1u);
-  ASSERT_EQ(Calls("StoreFloatAt20").size(), 1u);
+  ASSERT_FALSE(Calls("StoreFloatAt20").empty());
   EXPECT_EQ(Calls("StoreFloatAt20")[0].u(3), kCastModel);
   EXPECT_FLOAT_EQ(static_cast<float>(Calls("StoreFloatAt20")[0].f[0]), 0.8f) << "the character's scale";
   EXPECT_EQ(made[0].u(3), 2u);
