@@ -118,6 +118,7 @@ TEST_F(MenuPointer, TheScriptsPointerStandsInForTheDesktops) {
   hooks::SetScriptPointer(160, 0);
   ASSERT_TRUE(hooks::MenuCursorFromPointer(base()));
   EXPECT_FLOAT_EQ(CursorX(), 0.5f * 440 / 960);
+  EXPECT_FLOAT_EQ(CursorY(), 0.5f * 330 / 720) << "the script's screen is 1280 x 720";
 }
 
 }  // namespace
