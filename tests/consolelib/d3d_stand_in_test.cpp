@@ -322,6 +322,35 @@ TEST_F(D3DStandInTest, BeginVerticesHandsOutTheRingAndEndDrawsIt) {
   EXPECT_EQ(Draws()[1].kind, "up");
 }
 
+// Draws from the bound stream and index buffers: where their data starts,
+// at the buffer's address without its two low bits.
+TEST_F(D3DStandInTest, StreamAndIndexedDrawsStartInTheirBuffers) {
+  const uint32_t vertices = 0x82F85000, indices = 0x82F85100;
+  WriteU32(vertices + 24, 0x40001003);
+  WriteU32(device + kStreams, vertices);
+  WriteU32(device + kStreams + 4, 0x40);  // the stream's offset
+  WriteU32(device + kStreams + 8, 12);    // and stride
+  Call(slots::D3DDevice_DrawVertices, {device, 4, 2, 6});
+  ASSERT_EQ(Draws().size(), 1u);
+  EXPECT_EQ(Draws()[0].kind, "stream");
+  EXPECT_EQ(Draws()[0].primitive, 4u);
+  EXPECT_EQ(Draws()[0].count, 6u);
+  EXPECT_EQ(Draws()[0].stride, 12u);
+  EXPECT_EQ(Draws()[0].data, 0x40001000u + 0x40 + 2 * 12);
+  WriteU32(device + kIndexBuffer, indices);
+  WriteU32(indices + 24, 0x40002001);
+  for (uint32_t wide : {0u, 0x80000000u}) {
+    WriteU32(indices, wide);
+    Call(slots::D3DDevice_DrawIndexedVertices, {device, 5, 0, 3, 9});
+    EXPECT_EQ(Draws().back().kind, "indexed");
+    EXPECT_EQ(Draws().back().count, 9u);
+    EXPECT_EQ(Draws().back().stride, wide ? 4u : 2u);
+    EXPECT_EQ(Draws().back().data, 0x40002000u + 3 * (wide ? 4 : 2));
+  }
+  Call(slots::D3DDevice_DrawIndexedVertices, {device, 5, 0, 3, 0});  // no indices: no draw
+  EXPECT_EQ(Draws().size(), 3u);
+}
+
 TEST_F(D3DStandInTest, CallsWithoutADeviceAreRefused) {
   tb::test::LogCapture log;
   EXPECT_EQ(Call(slots::D3DDevice_BeginVertices, {0, 4, 3, 12}).u32(), 0u);

@@ -76,6 +76,9 @@ TEST_F(KernelTlsTest, ReusedIndexReadsZeroAgain) {
   uint32_t again = Alloc();
   EXPECT_EQ(again, index);  // the lowest free index comes back
   EXPECT_EQ(Call(tb::slots::__imp__KeTlsGetValue, {again}).u32(), 0u);
+  // The new holder's own values read back.
+  EXPECT_EQ(Call(tb::slots::__imp__KeTlsSetValue, {again, 7}).u32(), 1u);
+  EXPECT_EQ(Call(tb::slots::__imp__KeTlsGetValue, {again}).u32(), 7u);
 }
 
 TEST_F(KernelTlsTest, SlotsNotAllocatedRefuse) {

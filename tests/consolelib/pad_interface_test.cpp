@@ -35,6 +35,8 @@ TEST_F(PadInterfaceTest, AStateIsWrittenBigEndianWithAPacketPerChange) {
   EXPECT_EQ(ReadU8(kRecord + 6), 7);
   EXPECT_EQ(ReadU8(kRecord + 7), 250);
   EXPECT_EQ(static_cast<int16_t>(ReadU16(kRecord + 8)), -32768);
+  EXPECT_EQ(static_cast<int16_t>(ReadU16(kRecord + 10)), 32767);
+  EXPECT_EQ(static_cast<int16_t>(ReadU16(kRecord + 12)), -1);
   EXPECT_EQ(static_cast<int16_t>(ReadU16(kRecord + 14)), 2);
   const uint32_t first = r.packet;
   Get(3);

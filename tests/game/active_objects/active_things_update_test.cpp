@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 
 #include "effects/effects.h"
@@ -137,19 +138,25 @@ TEST_F(ActiveThingsTest, OncePerFrameStepsRunOnTheFirstPlayersPassOnly) {
 }
 
 TEST_F(ActiveThingsTest, ReleaseOfAnObjectThatReturnsHoldsItInTheList) {
-  const uint32_t p = Thing(1, kThingModelObject, {3});
-  const uint32_t object = kObjects + 0x200;
-  WriteU8(object + 2, 0x84);
-  WriteU32(object + 100, 0x0005);
-  WriteF32(object + 112, 7.5f);
-  Call(slots::DeactivatePosition, {p, 1});
-  EXPECT_EQ(ReadU32(p + 4), 1200u);
-  EXPECT_EQ(ReadF32(object + 112), 0.0f);
-  EXPECT_EQ(ReadU8(object + 2), 0x04);
-  EXPECT_EQ(ReadU32(object + 100), 0x0801u);
-  EXPECT_EQ(ReadU8(p + 1) & kPositionFlagInWorld, 0);
-  EXPECT_EQ(WorldWalk(base()), (std::vector<uint32_t>{p}));
-  EXPECT_TRUE(RoomMembers(base(), 3).empty());
+  // Objects and model objects that return are held; a door is freed.
+  const uint8_t types[] = {kThingModelObject, kThingObject, kThingDoor};
+  for (int32_t i = 1; i <= 3; ++i) {
+    const uint32_t p = Thing(i, types[i - 1], {3});
+    const uint32_t object = kObjects + 0x200u * i;
+    WriteU8(object + 2, 0x84);
+    WriteU32(object + 100, 0x0005);
+    WriteF32(object + 112, 7.5f);
+    Call(slots::DeactivatePosition, {p, 1});
+    const bool held = types[i - 1] != kThingDoor;
+    EXPECT_EQ(ReadU32(p + 4), held ? 1200u : 0u) << "type " << int{types[i - 1]};
+    EXPECT_EQ(ReadF32(object + 112), held ? 0.0f : 7.5f);
+    EXPECT_EQ(ReadU8(object + 2), held ? 0x04 : 0x84);
+    EXPECT_EQ(ReadU32(object + 100), held ? 0x0801u : 0x0005u);
+    EXPECT_EQ(ReadU8(p + 1) & kPositionFlagInWorld, 0);
+    const auto walk = WorldWalk(base());
+    EXPECT_EQ(std::count(walk.begin(), walk.end(), p), held ? 1 : 0);
+    EXPECT_TRUE(RoomMembers(base(), 3).empty());
+  }
 }
 
 TEST_F(ActiveThingsTest, ModesOtherThanOneTwoAndFourChangeNothing) {
@@ -176,7 +183,20 @@ TEST_F(CompactRoomListsTest, EntriesMoveForwardAndEmptiedBlocksAreFreed) {
   // Room 2: one block with holes stays as it is.
   block(2, {-1, 5}, -1);
   WriteU16(heads + 4, 2);
+  // Rooms 0 and 7, the first and the last of the eight, are compacted too;
+  // the word past the last room is no room's head.
+  for (int room : {0, 7, 8}) {
+    block(20 + 2 * room, {-1, static_cast<int16_t>(50 + room)}, static_cast<int16_t>(21 + 2 * room));
+    block(21 + 2 * room, {static_cast<int16_t>(60 + room)}, -1);
+    WriteU16(heads + 2 * room, static_cast<uint16_t>(20 + 2 * room));
+  }
   Call(slots::CompactRoomLists);
+  for (int room : {0, 7}) {
+    EXPECT_EQ(RoomMembers(base(), room), (std::vector<int16_t>{static_cast<int16_t>(60 + room),
+                                                               static_cast<int16_t>(50 + room)}));
+    EXPECT_EQ(static_cast<int16_t>(ReadU16(blocks + 32 * (21 + 2 * room))), -2) << room;
+  }
+  EXPECT_EQ(static_cast<int16_t>(ReadU16(blocks + 32 * 37)), 68);
   EXPECT_EQ(static_cast<int16_t>(ReadU16(blocks + 32 * 4 + 8)), 30);
   EXPECT_EQ(static_cast<int16_t>(ReadU16(blocks + 32 * 4 + 30)), 9);
   EXPECT_EQ(static_cast<int16_t>(ReadU16(blocks + 32 * 7)), -2);

@@ -261,17 +261,23 @@ TEST_F(ObjectMotionTest, SlidingStandsStillWithoutTicksAndDecaysWithThem) {
 }
 
 TEST_F(ObjectMotionTest, ARestingItemEndsItsMotionAndMarksItsArrival) {
-  Thrown(8, 0, 1.0f);
-  WriteU8(o + 128, 26);
-  const uint32_t ground_ref = kFixture + 0x90200;
-  WriteU8(ground_ref + 3, 9);
-  Frame(thing);
-  EXPECT_EQ(State() & kObjectLoose, 0u);
-  EXPECT_EQ(ReadU32(o + 108), 0u);
-  ASSERT_EQ(log.Count("MarkArrivalConditions"), 1u);
-  EXPECT_EQ(log.Calls("MarkArrivalConditions")[0].r[0], 26u);
-  EXPECT_EQ(log.Calls("MarkArrivalConditions")[0].r[1], 9u);
-  EXPECT_EQ(log.Count("ObjectMatrixStep"), 0u);
+  // A thing that took its rooms from its owner keeps them from now on.
+  for (uint8_t from_owner : {uint8_t{0}, kPositionFlagRoomsFromOwner}) {
+    log.Clear();
+    Thrown(8, 0, 1.0f);
+    WriteU8(thing + 1, ReadU8(thing + 1) | from_owner);
+    WriteU8(o + 128, 26);
+    const uint32_t ground_ref = kFixture + 0x90200;
+    WriteU8(ground_ref + 3, 9);
+    Frame(thing);
+    EXPECT_EQ(State() & kObjectLoose, 0u);
+    EXPECT_EQ(ReadU32(o + 108), 0u);
+    ASSERT_EQ(log.Count("MarkArrivalConditions"), 1u);
+    EXPECT_EQ(log.Calls("MarkArrivalConditions")[0].r[0], 26u);
+    EXPECT_EQ(log.Calls("MarkArrivalConditions")[0].r[1], 9u);
+    EXPECT_EQ(log.Count("ObjectMatrixStep"), 0u);
+    EXPECT_EQ(ReadU8(thing + 1) & kPositionFlagKeepRooms, from_owner != 0 ? kPositionFlagKeepRooms : 0);
+  }
 }
 
 TEST_F(ObjectMotionTest, TheThrowCheckRunsOnceWithTheThrowerOutOfTheWay) {

@@ -82,6 +82,20 @@ TEST_F(ExplosionsTest, ExplosionPlaysItsSoundAndSpawnsFlameAndDebris) {
   EXPECT_EQ(events_->count(), 0u);  // not a network game
 }
 
+TEST_F(ExplosionsTest, EachDebrisTakesTheTypesRadiusSpeedLiftAndSize) {
+  SetupPools();
+  auto& debris = Double(slots::ExplosionDebrisSpawn);
+  ASSERT_EQ(Start(0, kBang, 1).u32(), 1u);
+  ASSERT_EQ(debris.count(), 3u);
+  for (const auto& c : debris.calls) {
+    EXPECT_EQ(c.r[0], kPoint);
+    EXPECT_EQ(c.f[0], 2.0);  // radius
+    EXPECT_EQ(c.f[1], 3.0);  // speed
+    EXPECT_EQ(c.f[2], 4.0);  // lift
+    EXPECT_EQ(c.f[3], 1.0);  // size
+  }
+}
+
 TEST_F(ExplosionsTest, PoolFullOrNoPositionRecord) {
   SetupPools();
   for (uint32_t i = 0; i < kExplosionCount; ++i) ASSERT_EQ(Start(0, kBang, 0).u32(), 1u);

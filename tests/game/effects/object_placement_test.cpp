@@ -19,6 +19,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/call_log.h"
 #include "support/guest_bench.h"
+#include "game/world_geometry/tile_bench.h"
 #include "world_geometry/world_geometry.h"
 
 namespace {
@@ -37,6 +38,7 @@ constexpr uint32_t kPoint = 0x63000000;
 constexpr uint32_t kMatrices = 0x63000100;
 constexpr uint32_t kEvent = 0x64000000;
 constexpr uint32_t kRoomsFrom = 0x65000000;
+constexpr uint32_t kReachedTile = 0x88;  // the line test's end tile; the body stands on 0x77
 
 class ReleasedObjectTest : public tb::test::GuestBench {
  protected:
@@ -69,10 +71,12 @@ class ReleasedObjectTest : public tb::test::GuestBench {
                       &slots::ObjectGeometryLeaf});
     log.Watch(*this, slots::GetPlayerBodyObject, [](PPCContext& c, uint8_t*) { c.r3.u64 = kBody; });
     log.Watch(*this, slots::GetPlayerFloat376, [](PPCContext& c, uint8_t*) { c.f1.f64 = 1.5; });
+    // As the real test does, the word is left on the tile the line reached.
     log.Watch(*this, slots::CollisionLineTest, [this](PPCContext& c, uint8_t* b) {
       kinds_ = StackArgument(b, c, 10);
       top_ = c.f5.f64;
       bottom_ = c.f6.f64;
+      Store32(b, c.r3.u32, kReachedTile);
       c.r3.u64 = clear_;
     });
     log.Watch(*this, slots::PlayerRoomKind, [](PPCContext& c, uint8_t*) { c.r3.u64 = 9; });
@@ -123,7 +127,7 @@ TEST_F(ReleasedObjectTest, ClearPathPlacesAtThePointWithTheBodyOutOfItsOwnTest) 
   EXPECT_DOUBLE_EQ(bottom_, 5.0 - 1.5);
   const auto placed = log.Calls("EffectRoomObjectQuery")[0];
   EXPECT_EQ(placed.r[1], kPoint);
-  EXPECT_EQ(placed.r[2], 0x77u);
+  EXPECT_EQ(placed.r[2], kReachedTile) << "a clear line places on the tile it reached";
   EXPECT_EQ(placed.r[6], kBody);
   EXPECT_EQ(Link(0) & 0x100u, 0u);
   // The linked record's rooms are traced from the view to the point.
@@ -148,6 +152,7 @@ TEST_F(ReleasedObjectTest, WallPutsTheObjectAtTheBodyAndKeepsTheRequestedPoint) 
   Place(0x100);  // low byte 0
   const auto placed = log.Calls("EffectRoomObjectQuery")[0];
   EXPECT_EQ(placed.r[1], kBody + kPositionPoint);
+  EXPECT_EQ(placed.r[2], 0x77u) << "back on the body's own tile";
   EXPECT_EQ(Link(0) & 0x100u, 0x100u);
   EXPECT_FLOAT_EQ(ReadF32(kLinked + 212), 10.0f);
   EXPECT_FLOAT_EQ(ReadF32(kLinked + 220), 20.0f);
@@ -363,6 +368,43 @@ TEST_F(PlacementChainTest, KindOnePlacesThroughTheWholeChain) {
   EXPECT_FLOAT_EQ(ReadF32(kLinked + 140), 4.0f);
   EXPECT_EQ(ReadU32(kLinked + 188), 60u);
   EXPECT_EQ(ReadU32(kObject + kObjectPlacedFlag), 1u);
+}
+
+// The placement with the built line test on the bench's grid of tiles.
+class PlacementOnTilesTest : public tb::test::TileBench {
+ protected:
+  void SetUp() override {
+    TileBench::SetUp();
+    BuildStage();
+    WriteU32(kCurrentPlayerWord, kPlayers);
+    auto& body = View<PositionRecord>(base(), kBody);
+    body.x = 5.0f;
+    body.z = 8.0f;
+    body.triangle = GridTile(0, 0);
+    WriteU32(kObject + 16, kPosition);
+    DoubleReturning(slots::GetPlayerBodyObject, kBody);
+    Double(slots::GetPlayerFloat376, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0; });
+    Double(slots::SetPlayerPositionEnabled);
+    placed_ = &Double(slots::EffectRoomObjectQuery);
+  }
+  // The tile the object is placed on, released towards (x, 0, z).
+  uint32_t PlacedTile(float x, float z) {
+    WriteF32(kPoint, x);
+    WriteF32(kPoint + 8, z);
+    EXPECT_FALSE(Call(slots::PlaceObjectFromPlayer, {kObject, kPoint, kMatrices, kMatrices + 64, kMatrices + 128, 1})
+                     .stopped);
+    return static_cast<uint32_t>(placed_->last().r[2]);
+  }
+  CallRecorder* placed_ = nullptr;
+};
+
+TEST_F(PlacementOnTilesTest, AWallBeyondTheNextTileSendsTheObjectBackToTheBodysTile) {
+  EXPECT_EQ(PlacedTile(15, 8), GridTile(1, 0)) << "clear: the tile of the point";
+  EXPECT_EQ(placed_->last().r[1], kPoint);
+  // The line enters tile (1, 0) and meets its south wall: the test leaves
+  // the word there, the placement goes back to the body.
+  EXPECT_EQ(PlacedTile(17, -4), GridTile(0, 0));
+  EXPECT_EQ(placed_->last().r[1], kBody + kPositionPoint);
 }
 
 }  // namespace

@@ -201,9 +201,13 @@ TEST_F(ModelDisplayTest, EnterBuildsTheCharacterAndModifierIsRevertedOnLeave) {
   state().visit_count = 4;
   completed_ = 1;
   draws_ = {0};
+  WriteF32(kCharacterScale, 0.8f);
   Enter();
   const auto made = Calls("CreateCharacterModelPlain");
   ASSERT_EQ(made.size(), 1u);
+  ASSERT_FALSE(Calls("StoreFloatAt20").empty());
+  EXPECT_EQ(Calls("StoreFloatAt20")[0].u(3), kCastModel);
+  EXPECT_FLOAT_EQ(static_cast<float>(Calls("StoreFloatAt20")[0].f[0]), 0.8f) << "the character's scale";
   EXPECT_EQ(made[0].u(3), 2u);
   EXPECT_EQ(made[0].u(4), 3u);
   EXPECT_EQ(Calls("ApplyModifier")[0].u(3), 17u);

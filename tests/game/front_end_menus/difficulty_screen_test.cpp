@@ -9,6 +9,7 @@
 #include "game_menus/modifiers.h"
 #include "local_players/player_slots.h"
 #include "render_front/render_front.h"
+#include "stage_objects/setup_records.h"
 #include "support/front_end_bench.h"
 
 namespace {
@@ -100,6 +101,22 @@ TEST_F(DifficultyScreenTest, CompletionMarksNeverOnTheCustomRow) {
   ClearCalls();
   Call(slots::FrontEndScreen09Draw);
   EXPECT_EQ(Count("DrawTextureRecordQuad"), 1u);
+}
+
+TEST_F(DifficultyScreenTest, TheHoveredRowsBarStartsFurtherLeftInTheVariant) {
+  open_ = 3;
+  WriteU32(fe::kHoveredItem, 2);
+  for (uint32_t variant : {0u, 1u}) {
+    WriteU32(kVariantMode, variant);
+    ClearCalls();
+    Call(slots::FrontEndScreen09Draw);
+    ASSERT_EQ(Count("DrawSelectionBar"), 1u);
+    const auto& bar = Calls("DrawSelectionBar")[0];
+    EXPECT_EQ(bar.s(3), variant ? 76 : 126);
+    EXPECT_EQ(bar.s(4), 178 + 60);
+    EXPECT_EQ(bar.s(5), 240);
+    EXPECT_EQ(bar.s(6), 195 + 60);
+  }
 }
 
 TEST_F(DifficultyScreenTest, TheHeadingPanelNamesTheChosenStage) {

@@ -115,6 +115,7 @@ TEST_F(ModifierSetupDrawTest, RowsStatesAndTheSecondPromptOnlyWithAModifierOn) {
   EXPECT_EQ(Count("DrawPromptSecond"), 0u);
   const auto texts = Calls("DrawMenuHelpText");
   ASSERT_EQ(texts.size(), 26u);
+  EXPECT_EQ(texts[1].text, "T40052") << "the first row's state: off";
   EXPECT_EQ(texts[2].u(8), 0x00000070u);  // modifier 23, dimmed
   EXPECT_EQ(texts[24].x, 220);            // the thirteenth starts the right column
   EXPECT_EQ(texts[24].y, 53);
@@ -126,6 +127,7 @@ TEST_F(ModifierSetupDrawTest, RowsStatesAndTheSecondPromptOnlyWithAModifierOn) {
   Call(slots::ModifierSetupDraw);
   EXPECT_EQ(Count("DrawPromptSecond"), 1u);
   EXPECT_EQ(Calls("DrawMenuHelpText")[25].u(8), 0xA00000FFu);  // its state in red
+  EXPECT_EQ(Calls("DrawMenuHelpText")[25].text, "T40051") << "on";
 }
 
 }  // namespace

@@ -309,8 +309,12 @@ TEST_F(NetworkScreensTest, OnlineMenuAndSearchSetup) {
 
 TEST_F(NetworkScreensTest, SessionSearchJoinsAListedSessionOnly) {
   WriteU32(kSessionSearchState, 0);
+  WriteU32(kPointerOnPrompt1, 1);
+  WriteU32(kBackHighlight, 1);
   Call(slots::FrontEndScreen40Update);
   EXPECT_EQ(ReadU32(kSessionSearchState), 1u);
+  EXPECT_EQ(ReadU32(kPointerOnPrompt1), 0u) << "the screen has no prompt to point at";
+  EXPECT_EQ(ReadU32(kBackHighlight), 0u);
   ASSERT_EQ(NetCount("SessionContextSetB"), 1u);
   EXPECT_EQ(NetCalls("SessionContextSetB")[0].u(6), 10u);
   Sessions(11);

@@ -78,14 +78,19 @@ TEST_F(PointSoundsTest, PointSoundPicksByKindAndAddsTheSetsSound) {
 }
 
 TEST_F(PointSoundsTest, FrameWithoutAStepDrawsAndRecordsButPlaysNothing) {
-  WriteU32(kFrameStep, 0);
-  draws_ = {1, 2, 3, 4, 5};
-  Call(slots::PlayRandomSoundAtPoint, {5, kPoint, 7});
-  EXPECT_EQ(sounds_->count(), 0u);
-  EXPECT_EQ(ReadU32(kLastSoundSet), 7u);
-  EXPECT_EQ(draws_.size(), 1u);  // four draws taken
-  Call(slots::PlayObjectSound, {kPoint});
-  EXPECT_EQ(sounds_->count(), 0u);
+  WriteU8(kThing, 8);
+  for (uint32_t step : {0u, 0xFFFFFFFFu}) {  // none, and a step read as negative
+    WriteU32(kFrameStep, step);
+    draws_ = {1, 2, 3, 4, 5};
+    Call(slots::PlayRandomSoundAtPoint, {5, kPoint, 7});
+    EXPECT_EQ(sounds_->count(), 0u);
+    EXPECT_EQ(ReadU32(kLastSoundSet), 7u);
+    EXPECT_EQ(draws_.size(), 1u);  // four draws taken
+    Call(slots::PlayObjectSound, {kPoint});
+    Call(slots::PlayRandomSoundAtObject, {5, kThing, 6});
+    EXPECT_EQ(sounds_->count(), 0u) << step;
+    EXPECT_EQ(ReadU32(kLastSoundSet), 6u);
+  }
 }
 
 TEST_F(PointSoundsTest, HandlesAreTakenInOrderAndFourBusyOnesSilenceTheCall) {

@@ -28,6 +28,7 @@ TEST_F(SoundBanksTest, AudioInitBuildsBothBanksFromTheirFilesAndTheCueTables) {
   EXPECT_EQ(ReadU32(kMusicSoundCount), 64u);
   // The 3D block: the port's reach, one listener, one source into six.
   EXPECT_EQ(ReadF32(kAudio3DState + kEmitterScalerOffset), 6500.0f);
+  EXPECT_EQ(ReadU32(kAudio3DState + kEmitterConeOffset), kAudio3DState + kConeOffset) << "the emitter's cone";
   EXPECT_EQ(ReadU32(kAudio3DState + kListenerCountOffset), 1u);
   EXPECT_EQ(ReadF32(kAudio3DState + kListenersOffset + 32), -1.0f);
   EXPECT_EQ(ReadU32(kAudio3DState + kDspSettingsOffset + 12), 6u);

@@ -217,6 +217,13 @@ TEST_F(RenderFrameTest, TimedOverlayRunsOnlyAboveZero) {
                       "DrawTextureFullScreen", "D3DDevice_Resolve",
                       "D3DDevice_SetPixelShaderConstantF", "DrawTextureFullScreen",
                       "D3DDevice_SetRenderState_HalfPixelOffset", "DrawTimedOverlayText"}));
+  // Each of the overlay's three passes takes one vector in register 0.
+  const auto constants = Calls("D3DDevice_SetPixelShaderConstantF");
+  ASSERT_GE(constants.size(), 3u);
+  for (size_t i = constants.size() - 3; i < constants.size(); ++i) {
+    EXPECT_EQ(constants[i].u(4), 0u) << i;
+    EXPECT_EQ(constants[i].u(6), 1u) << i;
+  }
 }
 
 TEST_F(RenderFrameTest, RenderSceneKeepsTheFlagForTheMovementCode) {

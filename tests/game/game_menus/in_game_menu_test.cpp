@@ -110,9 +110,11 @@ TEST_F(InGameMenuTest, PagesOpenFromTheListAndReturnToTheRowThatOpenedThem) {
   EXPECT_EQ(Page(), 0u);
   EXPECT_EQ(Row(), 7) << "back from the objectives returns at 7";
   WriteU32(kInGameMenuPage, 4);
+  WriteU32(kMenuReturnWord, 7);
   Pass(menu_pad::kNext);
   EXPECT_EQ(Page(), 0u);
   EXPECT_EQ(Row(), 2) << "the ring's way back shows the top level";
+  EXPECT_EQ(ReadU32(kMenuReturnWord), 0u) << "and forgets the row to return to";
   WriteU32(kInGameMenuPage, 3);
   const size_t anims = overlay_->count();
   Pass(menu_pad::kPrevious);
@@ -270,7 +272,8 @@ TEST_F(LevelSliderTest, StickAndButtonsMoveTheLevelInsideItsRange) {
     uint32_t held;
     uint32_t from, to;
   } cases[] = {{50, 0, 1000, 1768},  {100, 0, 1000, 2536}, {-21, 0, 1000, 975}, {20, 0, 1000, 1000},
-               {-20, 0, 1000, 1000}, {0, 0, 40000, 32767}, {0, 0x222, 500, 0},  {0, 0x111, 32000, 32767}};
+               {-20, 0, 1000, 1000}, {0, 0, 40000, 32767}, {0, 0x222, 500, 0},  {0, 0x111, 32000, 32767},
+               {0, menu_pad::kRaise, 1000, 2024}, {0, menu_pad::kLower, 3000, 1976}};
   for (const Case& c : cases) {
     axis_[0] = c.stick;
     Hold(c.held);

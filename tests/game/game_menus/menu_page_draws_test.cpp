@@ -13,6 +13,7 @@
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
 #include "front_end_setup/later_screens.h"
+#include "front_end_setup/profile_progress.h"
 #include "game_hooks/settings_page_hooks.h"
 #include "game_items/items.h"
 #include "game_audio/game_audio.h"
@@ -26,6 +27,7 @@
 #include "game_menus/text_bank.h"
 #include "local_players/player_slots.h"
 #include "player_support/player_support.h"
+#include "render_front/front_immediate.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "render_models/render_models.h"
@@ -258,6 +260,39 @@ TEST_F(MenuPageDrawTest, TheFrameDrawsTheFlickerQuadOnlyWhileTheMenuFlickers) {
   EXPECT_EQ(Count("MenuScanlineQuad"), 0u);
 }
 
+// The noise over the menu: its render states around the draw, the level in
+// pixel constant 0 and a random window of the noise texture.
+TEST_F(MenuPageDrawTest, TheNoiseOverlaySetsItsStatesTheLevelAndARandomWindow) {
+  WriteU32(kMenuFlicker, 200);
+  WriteF32(kNoiseLevelBase, 150.0f);
+  WriteF32(0x82003DEC, 0.5f);  // the level's factor
+  WriteF32(kConst3D04, 0.25f);  // a random draw's share of the texture
+  WriteF32(0x82003DE8, 3.0f);   // the window's width and height
+  WriteF32(0x82003DE0, 5.0f);
+  uint32_t draws = 0;
+  Stub(slots::CrtRand, [&draws](PPCContext& c, uint8_t*) { c.r3.u64 = draws++ == 0 ? 8 : 12; });
+  double window[4] = {};
+  Stub(slots::DrawImmediateShape, [&window](PPCContext& c, uint8_t*) {
+    for (unsigned i = 0; i < 4; ++i) window[i] = c.fpr(9 + i).f64;
+  });
+  Call(slots::DrawMenuNoiseOverlay);
+  std::vector<std::pair<std::string, uint32_t>> states;
+  const std::string prefix = "D3DDevice_SetRenderState_";
+  for (const FrameEvent& e : events_)
+    if (e.name.rfind(prefix, 0) == 0) states.emplace_back(e.name.substr(prefix.size()), e.u(4));
+  EXPECT_EQ(states, (std::vector<std::pair<std::string, uint32_t>>{
+                        {"ColorWriteEnable", 8}, {"StencilPass", 2}, {"StencilRef", 45}, {"StencilEnable", 1},
+                        {"AlphaTestEnable", 0}, {"AlphaFunc", 7}, {"AlphaRef", 0}, {"ColorWriteEnable", 15},
+                        {"StencilPass", 0}, {"StencilFunc", 2}}));
+  const uint32_t device = 0x40600000;
+  EXPECT_EQ(ReadF32(device + front::kDevicePixelC0 + 12), 25.0f) << "(200 - 150) x 0.5";
+  EXPECT_NE(ReadU32(device + front::kDevicePixelPending) & 0x80000000u, 0u);
+  EXPECT_EQ(window[0], 2.0);
+  EXPECT_EQ(window[1], 3.0);
+  EXPECT_EQ(window[2], 5.0);
+  EXPECT_EQ(window[3], 8.0);
+}
+
 // --- page 5: the text page ---
 
 TEST_F(MenuPageDrawTest, TheTextPagePrintsItsEntryNumberedFromOneAndSteps) {
@@ -456,6 +491,62 @@ TEST_F(MenuPageDrawTest, TheControlsPageRunsItsRowOnFocusAndDrawsTheDiagram) {
   Stub(slots::KeyboardControlsHook, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
   Call(slots::DrawControlsPage, {kMatrix});
   EXPECT_EQ(Count("DrawControlLayoutDiagram") + Count("TextById") + Count("ControlLayoutSelector"), 0u);
+}
+
+// The layout row of the controls page with the real selector: left and
+// right stop at the ends, select wraps; the name of the layout in use is lit.
+class ControlLayoutSelectorTest : public MenuPageDrawTest {
+ protected:
+  void SetUp() override {
+    MenuPageDrawTest::SetUp();
+    rex::ClearDouble(slots::ControlLayoutSelector);
+    Stub(slots::GetPlayerControlLayout, [this](PPCContext& c, uint8_t*) { c.r3.u64 = layout_; });
+    Stub(slots::SetPlayerControlLayout);
+    for (uint32_t i = 0; i < 4; ++i) {
+      WriteU16(kControlLayoutTable + 20 * i, static_cast<uint16_t>(11 + i));
+      WriteU32(0x824246D8 + 4 * i, 100 * (i + 1));  // the names' centres
+    }
+  }
+  uint32_t layout_ = 0;
+};
+
+TEST_F(ControlLayoutSelectorTest, LeftAndRightStopAtTheEndsAndSelectWraps) {
+  struct Case {
+    uint32_t from, pressed, to;
+  } cases[] = {{1, menu_pad::kLeft, 0},  {0, menu_pad::kLeft, 0},   {2, menu_pad::kRight, 3},
+               {3, menu_pad::kRight, 3}, {1, menu_pad::kSelect, 2}, {3, menu_pad::kSelect, 0}};
+  for (const Case& c : cases) {
+    events_.clear();
+    layout_ = c.from;
+    Press(c.pressed);
+    Call(slots::ControlLayoutSelector, {50});
+    ASSERT_EQ(Count("SetPlayerControlLayout"), 1u);
+    EXPECT_EQ(Calls("SetPlayerControlLayout")[0].u(4), c.to) << "from " << c.from << " pressed " << c.pressed;
+  }
+  EXPECT_EQ(Sounds(kMenuOptionSound), 6u) << "a press at an end still sounds";
+}
+
+TEST_F(ControlLayoutSelectorTest, TheLayoutInUseIsLitAndTheNamesAreCentred) {
+  layout_ = 2;
+  Call(slots::ControlLayoutSelector, {50});
+  EXPECT_EQ(Calls("SetPlayerControlLayout")[0].u(4), 2u) << "no press keeps the layout";
+  EXPECT_EQ(sounds_->count(), 0u);
+  auto names = TextObjects();
+  ASSERT_EQ(names.size(), 4u);
+  for (uint32_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(names[i].text, "T" + std::to_string(11 + i));
+    EXPECT_EQ(names[i].x, 100.0f * (i + 1) - 9) << "six units a character, centred";
+    EXPECT_EQ(names[i].y, 50.0f);
+    EXPECT_EQ(names[i].colour, i == 2 ? 0x22222222u : 0x44444444u) << i;
+  }
+  // Without the focus the row only shows the layout, in the plain colour.
+  events_.clear();
+  WriteU32(kInGameMenuFocus, 1);
+  Press(menu_pad::kSelect);
+  Call(slots::ControlLayoutSelector, {50});
+  EXPECT_EQ(Count("SetPlayerControlLayout"), 0u);
+  EXPECT_EQ(TextObjects()[2].colour, 0x11111111u);
+  EXPECT_EQ(TextObjects()[1].colour, 0x44444444u);
 }
 
 TEST_F(MenuPageDrawTest, TheLinesWrapperShiftsItsArgumentsAndKeepsItsValue) {

@@ -140,6 +140,8 @@ TEST_F(PlayerItemsTest, ListingPutsTheLeadingRunFirstAndLeavesOutCodeTwoWithTheV
   EXPECT_EQ(Call(slots::InventoryPositionOfKey, {3}).u32(), 1u);  // as the listing shows it
   EXPECT_EQ(Call(slots::InventoryPositionOfKey, {40}).u32(), 31u);
   EXPECT_EQ(Call(slots::InventoryPositionOfKey, {2}).s32(), -1);
+  WriteU32(owner + 12, ~0x40000u);  // every other flag keeps it listed
+  EXPECT_EQ(Call(slots::CountInventoryEntries).u32(), 33u);
   WriteU32(owner + 12, 0x40000);  // a hidden thing leaves the list
   EXPECT_EQ(Call(slots::CountInventoryEntries).u32(), 32u);
   WriteU32(Player0() + 4756, 0);

@@ -5,6 +5,10 @@
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_pools/pools.h"
+#include "game_menus/present_players.h"
+#include "image_constants.h"
+#include "render_immediate/render_immediate.h"
+#include "rex/thread.h"
 #include "menus_bench.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_record.h"
@@ -266,6 +270,24 @@ TEST_F(StagePlayerRecordTest, NetFlagSkipsPlayersWithoutAPlacedCharacter) {
   Call(slots::SetPlayerCharacterNetFlag);
   EXPECT_EQ(ReadU32(0x40210000 + 20), 0x20000000u);
   EXPECT_EQ(ReadU32(0x40210100 + 20), 0x20000005u);
+}
+
+// The icon quad hands the textured quad its corners from the centre and
+// size, white, and its four texture floats and five stack words in order.
+TEST_F(PlayerTableTest, IconQuadPassesCornersTextureFloatsAndStackWordsOn) {
+  WriteF32(kImageHalf, 0.5f);
+  double floats[12] = {};
+  uint32_t words[5] = {};
+  Double(slots::DrawTexturedQuadCore, [&](PPCContext& c, uint8_t* b) {
+    for (unsigned i = 0; i < 12; ++i) floats[i] = c.fpr(1 + i).f64;
+    for (unsigned i = 0; i < 5; ++i) words[i] = StackArgument(b, c, 14 + i);
+  });
+  ctx().r1.u64 = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  for (unsigned i = 0; i < 5; ++i) SetStackArgument(base(), ctx(), 10 + i, 100 + i);
+  Call(slots::DrawIconQuad, {0x40300000}, {10, 20, 4, 6, 0.125, 0.25, 0.5, 0.75});
+  const double want[12] = {1, 1, 1, 1, 8, 17, 12, 23, 0.125, 0.25, 0.5, 0.75};
+  for (unsigned i = 0; i < 12; ++i) EXPECT_EQ(floats[i], want[i]) << "f" << i + 1;
+  for (unsigned i = 0; i < 5; ++i) EXPECT_EQ(words[i], 100 + i) << i;
 }
 
 }  // namespace

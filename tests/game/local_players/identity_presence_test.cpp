@@ -341,6 +341,13 @@ TEST_F(SlotServicesTest, TheSavePictureIsReadOnceAtStartUp) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(rex::GuestToHost(base(), picture)), 7), "PICTURE");
   EXPECT_EQ(frees.count(), 0u);
   EXPECT_EQ(tb::fileio::OpenHandleCount(), 0u);
+  // A read that fails frees the block and answers 0 whatever the free left in r3.
+  Double(tb::slots::SystemFileRead, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(tb::slots::GameFree, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 77; });
+  EXPECT_EQ(Call(tb::slots::ReadStartupFile).u32(), 0u);
+  EXPECT_EQ(ReadU32(tb::kSaveThumbnail), 0u);
+  EXPECT_EQ(ReadU32(tb::kSaveThumbnail + 8), 0u);
+  EXPECT_EQ(tb::fileio::OpenHandleCount(), 0u);
   tb::fileio::SetGameDataRoot({});
 }
 

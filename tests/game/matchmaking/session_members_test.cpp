@@ -1,5 +1,6 @@
 // The online session record's options, contexts and member list, and its
 // hand-off of create and join arguments to the requests.
+#include "local_players/player_identity.h"
 #include "local_players/user_presence.h"
 #include "matchmaking/session_record.h"
 #include "net_replication/net_objects.h"
@@ -204,6 +205,25 @@ TEST_F(SessionMembersTest, PropertyValueIsComparesTheLowByte) {
   Bind(kGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x1205; });
   EXPECT_EQ(Call(slots::PropertyValueIs, {kProperty, 5}).u32(), 1u);
   EXPECT_EQ(Call(slots::PropertyValueIs, {kProperty, 0x12}).u32(), 0u);
+}
+
+// Clearing the start flag: a system session without an online player also
+// drops its play step; otherwise only the flag goes.
+TEST_F(SessionMembersTest, FlagClearDropsThePlayStepOnlyForASystemSessionWithoutAnOnlinePlayer) {
+  struct Case {
+    uint8_t system;
+    uint32_t online_slot, step_after;
+  } cases[] = {{1, 0, 0}, {1, 0x40000000, 2}, {0, 0, 2}};
+  for (const Case& c : cases) {
+    auto& r = SessionAt(base(), kRecord);
+    r.system_session = c.system;
+    r.start_wanted = 1;
+    r.play_step = 2;
+    DoubleReturning(slots::FindOnlinePlayerSlot, c.online_slot);
+    Call(slots::SessionRecordFlagClear, {kRecord});
+    EXPECT_EQ(r.start_wanted, 0) << int{c.system} << " " << c.online_slot;
+    EXPECT_EQ(r.play_step.get(), c.step_after) << int{c.system} << " " << c.online_slot;
+  }
 }
 
 }  // namespace

@@ -407,14 +407,14 @@ TEST_F(ScriptedUpdateTest, MovesByTheOffsetAndSkipsMovementInModes8And4And10) {
   for (float step : {0.0f, 1.0f, 3.0f, 1000.0f}) {
     WriteF32(kFrameStepFloat, step);
     WriteF32(kAiViewVector, 0.5f);
-    WriteF32(kAiViewVector + 8, 0.0f);
+    WriteF32(kAiViewVector + 8, 0.25f);
     WriteU32(kViewMode, 1);
     log->Clear();
     ASSERT_FALSE(Call(slots::PlayerUpdateOne, {0, 0, 0x12345, 0x54321}, {0.25, 0.5}).stopped);
     ASSERT_EQ(moved.size(), 3u) << ::testing::PrintToString(log->names());
-    // m.x = (c v - u s) t + 0.5 t, m.z = (u c + v s) t.
+    // m.x = (c v - u s) t + 0.5 t, m.z = (u c + v s) t + 0.25 t.
     EXPECT_FLOAT_EQ(moved[0], -2.0f * step + 0.5f * step) << step;
-    EXPECT_FLOAT_EQ(moved[2], 3.0f * step) << step;
+    EXPECT_FLOAT_EQ(moved[2], 3.0f * step + 0.25f * step) << step;
     EXPECT_EQ(log->Only({"PlayerHitEffectsStep", "PadControl", "PlayerMoveWithCollision", "PlayerVerticalStep",
                          "PlayerViewPositionStep", "ViewModeCameraStep", "PlayerGroundStep"}),
               (std::vector<std::string>{"PlayerHitEffectsStep", "PadControl", "PlayerMoveWithCollision", "PlayerVerticalStep",

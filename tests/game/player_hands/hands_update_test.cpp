@@ -118,6 +118,8 @@ TEST_F(HandsUpdateTest, NetworkGamesPublishTheTrigger) {
   ASSERT_EQ(property_set_->count(), 1u);
   EXPECT_EQ(property_set_->last().r[0], 0x40A71000u + 2220);
   EXPECT_EQ(property_set_->last().r[1], 1u);
+  ASSERT_FALSE(Call(slots::HandsUpdate, {0}).stopped);  // released: the peers see it released
+  EXPECT_EQ(property_set_->last().r[1], 0u);
 }
 
 // Sound 246 is kept alive below 300 ticks, stopped at 300; the game word

@@ -123,8 +123,17 @@ class SegmentThingsTest : public WorldBench {
       StoreF32(b, nearest, 1.0f);
       c.r3.u64 = 1;
     });
-    Double(slots::SegmentVersusCharacterModel, [this](PPCContext& c, uint8_t*) { tested.push_back(c.r3.u32), c.r3.u64 = 0; });
-    Double(slots::SegmentVersusPrism, [this](PPCContext& c, uint8_t*) { tested.push_back(c.r3.u32), c.r3.u64 = 0; });
+    Double(slots::SegmentVersusCharacterModel, [this](PPCContext& c, uint8_t*) {
+      tested.push_back(c.r3.u32);
+      lengths.push_back(static_cast<float>(c.f1.f64));
+      c.f1.f64 = -1;  // a float register the callee is free to use
+      c.r3.u64 = 0;
+    });
+    Double(slots::SegmentVersusPrism, [this](PPCContext& c, uint8_t*) {
+      tested.push_back(c.r3.u32);
+      c.f1.f64 = -1;
+      c.r3.u64 = 0;
+    });
   }
   uint32_t Thing(int32_t index, uint8_t type, uint32_t owner) {
     const uint32_t p = PutPosition(base(), index, {type, owner, 0, 0, 0, {1}});
@@ -136,6 +145,7 @@ class SegmentThingsTest : public WorldBench {
   }
   CallRecorder* hits = nullptr;
   std::vector<uint32_t> tested;
+  std::vector<float> lengths;  // the segment's length each character model was given
 };
 
 TEST_F(SegmentThingsTest, TestsTheSelectedThingsOfTheRoomsAndKeepsTheDirection) {
@@ -151,6 +161,15 @@ TEST_F(SegmentThingsTest, TestsTheSelectedThingsOfTheRoomsAndKeepsTheDirection) 
   tested.clear();
   EXPECT_EQ(Segment(0, 0x0008), 0u);
   EXPECT_EQ(tested, (std::vector<uint32_t>{kOwners + 0x400, PositionAddress(5)}));
+  // A player's body with its character record is tested as a model, with
+  // the players' kind only; every model gets the segment's length.
+  tested.clear();
+  lengths.clear();
+  Thing(6, kThingPlayerBody, kOwners + 0x800);
+  EXPECT_EQ(Segment(0, 0x0004), 0u);
+  EXPECT_EQ(tested, (std::vector<uint32_t>{PositionAddress(5), kOwners + 0x800}));
+  EXPECT_EQ(Segment(0, 0x000C), 0u);
+  EXPECT_EQ(lengths, (std::vector<float>{4.0f, 4.0f, 4.0f}));
 }
 
 TEST_F(SegmentThingsTest, NothingIsTestedForAnEmptySegmentOrMask) {

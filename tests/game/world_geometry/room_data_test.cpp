@@ -230,6 +230,43 @@ TEST_F(RoomDataTest, StagesPastTheTablesAreRefused) {
   EXPECT_EQ(ReadU32(kRoomCount), 0u);
 }
 
+TEST_F(RoomDataTest, DrawStateResetFillsItsTablesForFourPlayersAndTheTableOfRooms) {
+  constexpr uint32_t kWords = 0x82F7EE40, kBytes = 0x82F73190, kWordsB = 0x82F73450, kEntries = 700;
+  constexpr uint32_t kPlayersAt = 0x3D300000;
+  for (uint32_t i = 0; i <= kEntries; ++i) {
+    WriteU32(kWords + 4 * i, 7);
+    WriteU8(kBytes + i, 7);
+    WriteU32(kWordsB + 4 * i, 7);
+  }
+  // Five players counted, four slots; rooms counted past the table's 139.
+  for (uint32_t i = 0; i < 5; ++i) {
+    WriteU32(kPlayerRecords + 4 * i, kPlayersAt + 0x4000 * i);
+    WriteU32(kPlayersAt + 0x4000 * i + 4420, 7);
+  }
+  DoubleReturning(slots::CountPlayers, 5);
+  WriteU32(kRoomCount, 200);
+  for (uint32_t r = 0; r <= kMaxRooms; ++r) room(r).half46 = 7;
+  Call(slots::ResetRoomDrawState);
+  for (uint32_t i : {0u, kEntries - 1}) {
+    EXPECT_EQ(ReadU32(kWords + 4 * i), 0xFFFFFFFFu) << i;
+    EXPECT_EQ(ReadU8(kBytes + i), 2) << i;
+    EXPECT_EQ(ReadU32(kWordsB + 4 * i), 0xFFFFFFFFu) << i;
+  }
+  EXPECT_EQ(ReadU32(kWords + 4 * kEntries), 7u);
+  EXPECT_EQ(ReadU8(kBytes + kEntries), 7);
+  EXPECT_EQ(ReadU32(kWordsB + 4 * kEntries), 7u);
+  for (uint32_t i = 0; i < 5; ++i) EXPECT_EQ(ReadU32(kPlayersAt + 0x4000 * i + 4420), i < 4 ? 0xFFFFFFFFu : 7u) << i;
+  EXPECT_EQ(room(0).half46, -1);
+  EXPECT_EQ(room(kMaxRooms - 1).half46, -1);
+  EXPECT_EQ(room(kMaxRooms).half46, 7) << "past the table";
+  // Fewer rooms than the table: only those.
+  WriteU32(kRoomCount, 3);
+  for (uint32_t r = 0; r < 4; ++r) room(r).half46 = 7;
+  Call(slots::ResetRoomDrawState);
+  EXPECT_EQ(room(2).half46, -1);
+  EXPECT_EQ(room(3).half46, 7);
+}
+
 TEST_F(RoomDataTest, UnloadReleasesTheObjectsOnce) {
   Load(7);
   Call(slots::UnloadStageRooms);

@@ -270,6 +270,12 @@ TEST_F(MoveQueriesTest, FlaggedQuadBesideTheFlaggedNeighbour) {
   Call(slots::FindFlaggedTileQuad, {kScratch, kScratch + 4, kScratch + 0x10});
   EXPECT_EQ(ReadU32(kScratch), 0x55u);
   EXPECT_TRUE(log.Contains("no flagged neighbour"));
+  // Only the tile's own vertices count: cut to two, the east link to the
+  // flagged neighbour lies past them.
+  WriteU16(t(1, 0) + 4, 0x2000);
+  WriteU16(t(0, 0) + 6, static_cast<uint16_t>((ReadU16(t(0, 0) + 6) & 0x0FFF) | 0x2000));
+  Call(slots::FindFlaggedTileQuad, {kScratch, kScratch + 4, kScratch + 0x10});
+  EXPECT_EQ(ReadU32(kScratch), 0x55u);
 }
 
 TEST_F(MoveQueriesTest, TileColourAndPlaneUtilities) {

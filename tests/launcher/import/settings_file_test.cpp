@@ -16,6 +16,12 @@ class SettingsTest : public test::InstallationTest {
   std::string Toml() { return test::ReadFile(paths_.settingsFile); }
 };
 
+TEST(SplitLines, EachLineLosesItsCarriageReturnAndNothingElse) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"a\r\nb\r\n", {"a", "b"}}, {"a\nbc", {"a", "bc"}}, {"a\nbc\r", {"a", "bc"}}, {"\r\n\nx", {"", "", "x"}}};
+  for (const auto& [text, lines] : cases) EXPECT_EQ(SplitLines(text), lines) << text;
+}
+
 TEST_F(SettingsTest, DefaultFileGetsTheTemplateAndAName) {
   WriteDefaultSettings(paths_);
   std::string toml = Toml();

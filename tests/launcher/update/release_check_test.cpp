@@ -83,6 +83,18 @@ TEST_F(ReleaseCheckTest, ErrorTexts) {
   }
 }
 
+TEST_F(ReleaseCheckTest, VersionsTakeLettersDigitsDotsDashesAndUnderscoresOnly) {
+  // Each end of each range, and the character just past it.
+  for (const char* version : {"2.0-AZaz09_", "2.0-@", "2.0-[", "2.0-`", "2.0-{", "2.0-/", "2.0-:"}) {
+    ReleaseInfo release;
+    std::string error;
+    EXPECT_FALSE(Check(Answer(std::string("v") + version, GoodAssets("1.0")), release, error));
+    const bool readable = std::string(version) == "2.0-AZaz09_";
+    EXPECT_EQ(error == "the latest release's version could not be read", !readable) << version;
+    EXPECT_EQ(release.version, readable ? version : "") << version;
+  }
+}
+
 TEST_F(ReleaseCheckTest, ImpossibleSizesAreRefusedNotConverted) {
   for (const char* size : {"-1", "1e30", "12.5"}) {
     std::string zip = "Tamberlyn-Q88-VADE-PC-Vuzizu-v2.0.zip";

@@ -129,6 +129,8 @@ TEST_F(UpdateWindowTest, ScaleFollowsTheDisplay) {
   shell_.display = {{100, 50, 400, 300}, 192};
   window.ApplyDpi(192);
   EXPECT_FLOAT_EQ(window.scale, 0.95f * 400 / 620);
+  EXPECT_EQ(shell_.placed.w, 380);
+  EXPECT_EQ(shell_.placed.h, 245) << "245.16 rounds down";
   EXPECT_EQ(shell_.placed.x, 100 + (400 - shell_.placed.w) / 2);
   shell_.display = {{0, 0, 200, 100}, 96};
   window.ApplyDpi(96);

@@ -45,6 +45,20 @@ TEST(EventLogLine, StopsTakingDataPastTheLineLimit) {
   EXPECT_EQ(line.find(std::string(150, 'g')), std::string::npos);
 }
 
+TEST(EventLogLine, TakesAnotherElementWhileTheLineIsAtMost899Long) {
+  // 52 for the head, 166 for each cut element: a last element of 14 ends
+  // the line at 899, one of 15 at 900.
+  for (size_t last : {size_t{14}, size_t{15}}) {
+    std::string data;
+    for (int i = 0; i < 5; ++i) data += "<Data>" + std::string(200, char('a' + i)) + "</Data>";
+    data += "<Data>" + std::string(last, 'f') + "</Data><Data>Z</Data>";
+    const std::string line = tb::BuildEventLine(event(data));
+    const bool more = last == 14;
+    EXPECT_EQ(line.size(), 52 + 5 * 166 + 3 + last + (more ? 4 : 0)) << last;
+    EXPECT_EQ(line.ends_with(" | Z"), more) << last;
+  }
+}
+
 TEST(EventLogReader, LogsTheEightNewestMatchesOnly) {
   tb::test::LogCapture log;
   std::deque<std::string> events;

@@ -67,7 +67,8 @@ TEST_F(DoorBlocks, ColoursByKindAndModeUpToTheFirstMovedVertex) {
   // differs in guest memory, so vertices 3 and later keep theirs.
   auto ref = Vertices(24, 10, {0, 0, 0});
   ref[1 * kDoorVertexSize + 20] = 128;
-  ref[2 * kDoorVertexSize + 21] = 112, ref[2 * kDoorVertexSize + 22] = 112, ref[2 * kDoorVertexSize + 23] = 112;
+  // Vertex 2 around the darkest reference: 111 still lit, 112 and 113 black.
+  ref[2 * kDoorVertexSize + 21] = 111, ref[2 * kDoorVertexSize + 22] = 113, ref[2 * kDoorVertexSize + 23] = 112;
   const auto& r0 = hooks::DoorReferenceBlocks()[0];
   std::string bytes(r0.file_size, '\0');
   std::memcpy(bytes.data() + r0.offset, ref.data(), ref.size());
@@ -84,7 +85,7 @@ TEST_F(DoorBlocks, ColoursByKindAndModeUpToTheFirstMovedVertex) {
   hooks::SolidifyDoorBlock(base(), {kBlock, 0}, true);
   EXPECT_EQ(Tail(0), (std::array<uint8_t, 4>{255, 224, 210, 196}));
   EXPECT_EQ(Tail(1), (std::array<uint8_t, 4>{128, 0, 0, 0})) << "opaque already: skipped";
-  EXPECT_EQ(Tail(2), (std::array<uint8_t, 4>{255, 0, 0, 0}));
+  EXPECT_EQ(Tail(2), (std::array<uint8_t, 4>{255, 2, 0, 0}));
   EXPECT_EQ(Tail(3), (std::array<uint8_t, 4>{10, 0, 0, 0})) << "moved: the walk stops";
   EXPECT_EQ(Tail(4), (std::array<uint8_t, 4>{10, 0, 0, 0}));
 

@@ -56,17 +56,27 @@ TEST_F(KeyMapping, RightButtonAimsInPlayAndIsBackInTheFrontEnd) {
 }
 
 TEST_F(KeyMapping, OpposedKeysGiveTheSecondDirection) {
-  for (int k : {'A', 'D', 'W', 'S'}) input_.Hold(k);
+  Set("tb_key_look_left", "J");
+  Set("tb_key_look_right", "L");
+  Set("tb_key_look_up", "I");
+  Set("tb_key_look_down", "K");
+  for (int k : {'A', 'D', 'W', 'S', 'J', 'L', 'I', 'K'}) input_.Hold(k);
   Tick();
   EXPECT_EQ(Pad0().left_x.get(), kFullTilt);
   EXPECT_EQ(Pad0().left_y.get(), -kFullTilt);
+  EXPECT_EQ(Pad0().right_x.get(), kFullTilt);
+  EXPECT_EQ(Pad0().right_y.get(), -kFullTilt);
   input_.keys = {};
   input_.Hold('W');
+  input_.Hold('J');
   Pad0() = {};
   Pad0().left_y = 1234;  // a real pad's stick stays where no key asks
+  Pad0().right_y = 1234;
   ASSERT_FALSE(Call(slots::tb_inject_keyboard).stopped);
   EXPECT_EQ(Pad0().left_y.get(), kFullTilt);
   EXPECT_EQ(Pad0().left_x.get(), 0);
+  EXPECT_EQ(Pad0().right_x.get(), -kFullTilt);
+  EXPECT_EQ(Pad0().right_y.get(), 1234);
 }
 
 TEST_F(KeyMapping, EachWheelStepHoldsYFourFramesThenReleasesFour) {

@@ -119,6 +119,7 @@ TEST_F(MenuPointer, TheScriptsPointerStandsInForTheDesktops) {
   hooks::SetScriptPointer(160, 0);
   ASSERT_TRUE(hooks::MenuCursorFromPointer(base()));
   EXPECT_FLOAT_EQ(CursorX(), 0.5f * 440 / 960);
+  EXPECT_FLOAT_EQ(CursorY(), 0.5f * 330 / 720) << "the script's screen is 1280 x 720";
 }
 
 // The stage grid: cells at x 60, 140 .. 380 and y 50, 120, 190, 260.

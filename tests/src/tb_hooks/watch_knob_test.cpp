@@ -1,5 +1,8 @@
 // The classic watch knob: black texels made transparent, and the knob's draw
 // rerouted through the rebuilt list.
+#include <utility>
+#include <vector>
+
 #include "fixes_bench.h"
 #include "tb_hooks/watch_knob.h"
 
@@ -41,6 +44,18 @@ TEST(KnobTexture, ABlockWithoutBlackKeepsFourColours) {
   EXPECT_EQ(c0_of(empty), 0u) << "both colours 0: left alone";
 }
 
+TEST(KnobTexture, DarkChannelsAreRaisedTo24BeforeTheNearestColourIsPicked) {
+  // (82, 105, 8) and (16, 24, 246): raised to (82, 105, 24) and (24, 24, 246),
+  // the first lies a hair nearer the darker blend than the dark end (9913
+  // against 9925), so a floor one off either way picks another entry.
+  uint8_t b[8];
+  block(b, 0x5341, 0x10DE);
+  hooks::KnobBlockTransparent(b);
+  EXPECT_EQ(c0_of(b), 0x535Eu);
+  EXPECT_EQ(c1_of(b), 0x18C3u) << "the dark end is (24, 24, 24)";
+  for (int n = 0; n < 16; ++n) EXPECT_EQ(index_of(b, n), n < 8 ? 3u : 2u) << n;
+}
+
 class WatchKnob : public FixesBench {
  protected:
   static constexpr uint32_t kHeader = 0x40300000, kList = 0x40310000, kTexture = 0x40320000;
@@ -78,8 +93,22 @@ TEST_F(WatchKnob, TheKnobBlockBecomesTwoJumpsToTheRebuiltList) {
   EXPECT_EQ(ReadU32(knob_ + 4), block);
   EXPECT_EQ(ReadU32(knob_ + 8), 0x00081900u);
   EXPECT_EQ(ReadU32(knob_ + 12), block);
-  EXPECT_EQ(ReadU32(block), 0x000C0C00u);
-  EXPECT_EQ(ReadU32(block + 4), 60u);
+  // The states around the forty copies, the middle pair before the last
+  // copy, and the four after it.
+  const auto states = [&](uint32_t at, int n) {
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (int i = 0; i < n; ++i, at += 12) {
+      EXPECT_EQ(ReadU32(at), 0x000C0C00u) << i;
+      out.emplace_back(ReadU32(at + 4), ReadU32(at + 8));
+    }
+    return out;
+  };
+  using States = std::vector<std::pair<uint32_t, uint32_t>>;
+  EXPECT_EQ(states(block, 4), (States{{60, 1}, {48, 0}, {72, 0}, {76, 5}}));
+  EXPECT_EQ(states(block + 48 + 40 * 32, 2), (States{{72, 1}, {76, 1}}));
+  EXPECT_EQ(states(block + 48 + 41 * 32 + 24, 4), (States{{60, 0}, {72, 6}, {76, 7}, {48, 1}}));
+  for (uint32_t copy : {0u, 39u}) EXPECT_EQ(ReadU32(block + 48 + 32 * copy), 0x00101300u) << copy;
+  EXPECT_EQ(ReadU32(block + 48 + 40 * 32 + 24), 0x00101300u) << "the copy between the pairs";
   EXPECT_EQ(ReadU32(block + 48), 0x00101300u) << "the first copy of the knob block";
   EXPECT_EQ(ReadU32(block + 52), block + 56) << "its inner pointer moved with it";
   EXPECT_EQ(ReadU32(block + hooks::kKnobListBytes - 8), 0x00081900u);

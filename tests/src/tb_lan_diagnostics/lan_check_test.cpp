@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tb_app/app_services.h"
 #include "tb_lan_diagnostics/lan_check.h"
 #include "tb_lan_diagnostics/local_addresses.h"
 
@@ -87,6 +88,8 @@ TEST(LanCheck, NoUsableAdapterAndUnreadableListWarnOnce) {
   EXPECT_EQ(Texts(tb::LanCheckLines(Source({}, kRoutes, 13))),
             (std::vector<std::string>{"W [lan-check] could not list this PC's networks (error 13)", kFirewall}));
 }
+
+TEST(LanCheck, TheAppStartsItThroughItsServices) { EXPECT_TRUE(tb::Services().start_lan_check); }
 
 TEST(LanCheck, ProfileTexts) {
   EXPECT_EQ(tb::ProfileTypesText(6), "Private+Public");

@@ -101,6 +101,7 @@ TEST_F(LanCardTest, TheRefreshEntrySitsBelowTheListedGames) {
   Cursor(60, 190);
   Call(slots::LanRefreshDrawHook);
   ASSERT_EQ(Drawn(), std::vector<std::string>{"Refresh"});
+  EXPECT_FLOAT_EQ(static_cast<float>(Calls("TextSetPosition").back().f[0]), 50.0f) << "the list's left edge";
   EXPECT_FLOAT_EQ(static_cast<float>(Calls("TextSetPosition").back().f[1]), 184.0f);
   EXPECT_EQ(boxes_->count(), 1u) << "the pointer is over it";
   WriteU32(kLanJoinState, 3);

@@ -366,6 +366,15 @@ TEST_F(SettingsPagesTest, TheKeyThatStartedTheCaptureIsNeverBound) {
   EXPECT_EQ(saves, 2);  // the binding, then the rebind's end
 }
 
+TEST_F(SettingsPagesTest, TheLeftMouseButtonBindsLikeAKey) {
+  SettingOverride key("tb_key_a", "E");
+  BeginKeyRebind(8);
+  KeyRebindTick();  // armed
+  keys.Hold(rex::ui::vk::kLButton);
+  KeyRebindTick();
+  EXPECT_EQ(stored("tb_key_a"), "LMB") << "the scan starts at the first key code";
+}
+
 TEST_F(SettingsPagesTest, TheWheelBindsByName) {
   SettingOverride key("tb_key_y", "Tab");
   Wheel(1);  // before the capture: dropped
