@@ -22,10 +22,6 @@
 #include <mutex>
 #include <thread>
 
-#include <linux/membarrier.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 namespace tb::sysheap {
 namespace {
 
@@ -49,60 +45,16 @@ constexpr uint64_t kMaxGrowStep = 16u << 20;
 
 // One lock for every heap. Its sections are short: taking it free is one
 // exchange, a waiter spins, then yields, and the release is a plain store.
-// While a single thread has used the heaps it takes the lock with plain
-// stores instead (the lock leans to it): the first other thread ends that
-// for good, through the process-wide barrier that makes the first thread's
-// stores seen, and waits for it to leave its section.
 class HeapLock {
  public:
   void lock() {
-    const void* me = &t_self;
-    const void* owner = owner_.load(std::memory_order_relaxed);
-    if (owner == me || (owner == nullptr && claim(me))) [[likely]] {
-      owner_busy_.store(true, std::memory_order_relaxed);
-      // Paired with the barrier in revoke(): either this load sees the
-      // revocation or the revoker sees this thread busy.
-      std::atomic_signal_fence(std::memory_order_seq_cst);
-      if (!revoked_.load(std::memory_order_relaxed)) [[likely]]
-        return;
-      owner_busy_.store(false, std::memory_order_release);
-    } else if (!revoked_.load(std::memory_order_acquire)) {
-      revoke();
-    }
     if (!held_.exchange(true, std::memory_order_acquire)) [[likely]]
       return;
     wait();
   }
-  void unlock() {
-    if (owner_.load(std::memory_order_relaxed) == &t_self && owner_busy_.load(std::memory_order_relaxed)) [[likely]]
-      owner_busy_.store(false, std::memory_order_release);
-    else
-      held_.store(false, std::memory_order_release);
-  }
+  void unlock() { held_.store(false, std::memory_order_release); }
 
  private:
-  static long barrier(int command) { return syscall(SYS_membarrier, command, 0, 0); }
-  // The first thread to take the lock has it lean to it, when the kernel
-  // has the barrier; else nobody does.
-  [[gnu::noinline, gnu::cold]] bool claim(const void* me) {
-    std::lock_guard once(revoking_);
-    if (revoked_.load(std::memory_order_relaxed) || owner_.load(std::memory_order_relaxed) != nullptr)
-      return owner_.load(std::memory_order_relaxed) == me;
-    if (barrier(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) != 0) {
-      revoked_.store(true, std::memory_order_relaxed);
-      return false;
-    }
-    owner_.store(me, std::memory_order_relaxed);
-    return true;
-  }
-  [[gnu::noinline, gnu::cold]] void revoke() {
-    std::lock_guard once(revoking_);
-    if (revoked_.load(std::memory_order_relaxed)) return;
-    revoked_.store(true, std::memory_order_relaxed);
-    // Registered in claim(), so it does not fail.
-    barrier(MEMBARRIER_CMD_PRIVATE_EXPEDITED);
-    while (owner_busy_.load(std::memory_order_acquire)) std::this_thread::yield();
-  }
   [[gnu::noinline, gnu::cold]] void wait() {
     unsigned spins = 0;
     do {
@@ -111,15 +63,9 @@ class HeapLock {
       }
     } while (held_.exchange(true, std::memory_order_acquire));
   }
-  static thread_local char t_self;
   std::atomic<bool> held_{false};
-  std::atomic<const void*> owner_{nullptr};
-  std::atomic<bool> owner_busy_{false};
-  std::atomic<bool> revoked_{false};
-  std::mutex revoking_;
 };
 
-thread_local char HeapLock::t_self;
 HeapLock g_lock;
 
 // Passed by value, so the base stays in a register across guest stores.

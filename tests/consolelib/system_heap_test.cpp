@@ -251,36 +251,34 @@ TEST_F(SystemHeapTest, DefaultAllocationIsSixteenByteAligned) {
   EXPECT_EQ(stats.live_blocks, 0u);
 }
 
-// Threads sharing one heap never get the same block and leave it whole,
-// the calling thread among them: it has used the heaps alone so far, so the
-// others end its lean on the lock while it works.
+// Threads sharing one heap never get the same block and leave it whole.
 TEST_F(SystemHeapTest, ThreadsSharingAHeapKeepItWhole) {
   uint32_t heap = sh::Create(base(), 0, 0x10000, 0);
   constexpr int kThreads = 4, kRounds = 20000;
   std::vector<std::thread> threads;
   std::atomic<int> overlaps{0}, ready{0};
-  auto work = [&](int t) {
-    // All start together, so their calls meet.
-    ++ready;
-    while (ready.load() < kThreads + 1) std::this_thread::yield();
-    std::vector<uint32_t> mine;
-    for (int i = 0; i < kRounds; ++i) {
-      uint32_t size = 8 + static_cast<uint32_t>((i * 37 + t * 11) % 300);
-      uint32_t block = sh::Allocate(base(), heap, 0, size);
-      if (!block) continue;
-      rex::FillBytes(base(), block, static_cast<uint8_t>(t + 1), size);
-      mine.push_back(block);
-      if (mine.size() > 16) {
-        uint32_t old = mine.front();
-        mine.erase(mine.begin());
-        if (ReadU8(old) != t + 1) ++overlaps;
-        sh::Free(base(), heap, 0, old);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      // All start together, so their calls meet.
+      ++ready;
+      while (ready.load() < kThreads) std::this_thread::yield();
+      std::vector<uint32_t> mine;
+      for (int i = 0; i < kRounds; ++i) {
+        uint32_t size = 8 + static_cast<uint32_t>((i * 37 + t * 11) % 300);
+        uint32_t block = sh::Allocate(base(), heap, 0, size);
+        if (!block) continue;
+        rex::FillBytes(base(), block, static_cast<uint8_t>(t + 1), size);
+        mine.push_back(block);
+        if (mine.size() > 16) {
+          uint32_t old = mine.front();
+          mine.erase(mine.begin());
+          if (ReadU8(old) != t + 1) ++overlaps;
+          sh::Free(base(), heap, 0, old);
+        }
       }
-    }
-    for (uint32_t b : mine) sh::Free(base(), heap, 0, b);
-  };
-  for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
-  work(kThreads);
+      for (uint32_t b : mine) sh::Free(base(), heap, 0, b);
+    });
+  }
   for (auto& thread : threads) thread.join();
   EXPECT_EQ(overlaps.load(), 0);
   sh::HeapStats stats;
