@@ -45,6 +45,26 @@ constexpr BuiltInValue kValues[] = {
     // the walk takes the stick's speed whole.
     F(kStickFullScale, 80.0f),
     F(kLookGain, 0.05f),
+    // The stick's negative full tilt (its role): at 0 the player could not
+    // walk back, strafe left, aim down or left, or zoom out with the stick.
+    F(kPadNegativeUnit, -1.0f, kGiven),
+    // The look stick's axial dead zone: 10 of 80 each side, the port's own
+    // look's inner dead zone (an eighth); the moves of layouts 1 and 3 get
+    // the 15 of the others. The radial dead zone reaches full tilt at 80
+    // and starts at 10, where its scale is 0 (the "- 10" of its ramp), so
+    // the aim's look starts from rest; the view auto-centres once the pitch
+    // is 10 degrees off either way.
+    F(kLookDeadZoneHalf, 10.0f),
+    F(kLookDeadZoneLow, -10.0f),
+    W(kLayoutMoveDeadZone, 15),
+    W(kLookFullScale, 80),
+    F(kRadialLookThreshold, 10.0f),
+    F(kPitchUpperTolerance, 10.0f),
+    // While aiming, the look's gain rises from the radial dead zone's edge
+    // to the walk's full-forward edge (70), half linear, half squared.
+    F(kAimInnerRadius, 10.0f),
+    F(kAimOuterRadius, 70.0f),
+    F(kAimMinimumGain, 0.5f),
     // The pitch takes the look's rate as it is (the same 3 degrees a tick as
     // the turn); the auto-centre (the same word as the slow digital turn,
     // given) returns the view at half that, so it ends (at 0 it never did,
