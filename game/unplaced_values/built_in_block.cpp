@@ -92,6 +92,19 @@ constexpr BuiltInValue kValues[] = {
     F(kGravityModified, 0.125f),
     F(kMovesUnitSpeed, 0.5f, kGiven),
     F(kImpactFactor, 0.25f),
+    // The landing dip: a landing faster than 2 (a drop of 16, more than a
+    // step) dips the view; below 6 (a drop of 144) the dip speed stays at the
+    // -2 it reaches there. The dip speed is held 15 ticks (given), then
+    // recovers by 0.1 a tick; the dip value keeps 0.8 of itself a tick, and
+    // the eye goes down by half of it: some 5 units on a hard landing, back
+    // within a second. At 0 a landing never dipped the view.
+    F(kLandingSpeed, -2.0f),
+    F(kHardLandingSpeed, -6.0f),
+    F(kLandingDipFactor, -0.5f),
+    F(kMovesMpStartValueA, -2.0f),
+    F(kDipRecover, -0.1f),
+    F(kDipDecay, 0.8f),
+    F(kDipViewScale, 0.5f),
     // The move probe's height band from the floor: from a step (10) to a
     // character's height (60).
     F(kHeightLead, 60.0f),
