@@ -65,6 +65,19 @@ constexpr BuiltInValue kValues[] = {
     F(kAimInnerRadius, 10.0f),
     F(kAimOuterRadius, 70.0f),
     F(kAimMinimumGain, 0.5f),
+    // The crosshair (-1..1 across the view): while aiming the look stick
+    // places it, full tilt (80) at the edge, whatever the display option (at
+    // 0 it stayed in the middle); otherwise it goes to the auto-aim's target
+    // closing a quarter of the gap a tick. The sway words stay 0 (no sway):
+    // the stick's turn and the held direction's have opposite signs, so
+    // which way a trailing crosshair goes is not known.
+    F(kCrosshairStickScale, 1.0f / 80.0f),
+    F(kCrosshairOptionFactor1, 1.0f),
+    F(kCrosshairOptionFactor2, 1.0f),
+    F(kCrosshairSpeedLimit, 0.75f),
+    // Layouts 1 and 3 pitch with their stick as the others do (at 0 not at
+    // all).
+    F(kLayoutPitchFactor, 1.0f),
     // The pitch takes the look's rate as it is (the same 3 degrees a tick as
     // the turn); the auto-centre (the same word as the slow digital turn,
     // given) returns the view at half that, so it ends (at 0 it never did,

@@ -417,6 +417,37 @@ TEST_F(PadControlTest, TheProgramsValuesMoveAndAimBothWays) {
   }
 }
 
+// The crosshair on the program's own values: aiming, the stick places it
+// (full tilt at the edge, on every display option); in layouts 1 and 3 the
+// stick pitches the view as in the others.
+TEST_F(PadControlTest, TheProgramsValuesMoveTheCrosshairAndPitchInEveryLayout) {
+  for (uint32_t word : {kCrosshairStickScale, kCrosshairOptionFactor1, kCrosshairOptionFactor2, kCrosshairSpeedLimit,
+                        kLayoutPitchFactor, kLookGain, kSwayScale, kVerticalSwayScale})
+    WriteU32(word, 0);
+  ApplyBuiltInBlock(base());
+  for (uint32_t option : {0u, 1u, 2u}) {
+    Double(slots::GetPrimaryOption13, [option](PPCContext& c, uint8_t*) { c.r3.u64 = option; });
+    Frame(80, -80, 0, 0, 0x10);
+    EXPECT_FLOAT_EQ(static_cast<float>(aim_b_->last().f[0]), 1.0f) << option;
+    EXPECT_FLOAT_EQ(static_cast<float>(aim_b_->last().f[1]), -1.0f) << option;
+    Frame(0, 0, 0, 0);
+  }
+  // Not aiming it goes to the middle at a quarter of the gap a tick.
+  Frame(80, 0, 0, 0);
+  EXPECT_GT(player().turn_rate, 0.0f);
+  EXPECT_EQ(aim_a_->last().f[0], 0.0);
+  EXPECT_FLOAT_EQ(static_cast<float>(aim_a_->last().f[2]), 0.75f);
+  for (uint32_t layout : {0u, 1u, 3u}) {
+    layout_ = layout;
+    player().pitch = 0;
+    // Layouts 1 and 3 pitch with the move pair (1 swaps it onto the look).
+    const float look_y = layout == 3 ? 0.0f : 80.0f, move_y = layout == 3 ? 80.0f : 0.0f;
+    Frame(0, look_y, 0, move_y);
+    EXPECT_LT(player().pitch, 0.0f) << layout;
+    Frame(0, 0, 0, 0);
+  }
+}
+
 TEST_F(PadControlTest, RunMultiplierGrowsAfter180TicksOfFullForward) {
   WriteU32(kFrameStep, 60);
   struct Case {
