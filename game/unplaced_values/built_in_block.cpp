@@ -132,6 +132,19 @@ constexpr BuiltInValue kValues[] = {
     F(kTiltLeadTime, 6.0f),
     // The body shot (hit kind 15) counts in full.
     F(kHitKind15Factor, 1.0f),
+    // A guard's walk to a point or along its route ends, or moves on to the
+    // next pad, once its last step passes within 20 of it (a third of a
+    // character's height, more than a tick's walk); at 0 only a step through
+    // the very point counted, and a guard could walk past its pads for good.
+    F(kArrivalRadius, 20.0f),
+    // The guard's side walk: 50 to 150 to one side, the 32-bit draw scaled
+    // to a fraction (given), at the walk cycle's own speed, done within 20
+    // of the point. At 0 the walk took "forever" ticks at speed 0.
+    F(kSideWalkDistance, 100.0f),
+    F(kSideWalkDistance + 4, 0.5f),
+    F(kSideWalkDistance + 8, 0x1p-32f, kGiven),
+    F(kSideWalkSpeed, 1.0f),
+    F(kSideWalkReach, 20.0f),
     // A character hears at the stage's own distances.
     F(kSetupHearingScale, 1.0f),
     // A bullet is traced 4000 units, past any room's walls.
