@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/machines.h"
 #include "active_objects/shot_records.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
@@ -145,6 +146,41 @@ constexpr BuiltInValue kValues[] = {
     F(kSideWalkDistance + 8, 0x1p-32f, kGiven),
     F(kSideWalkSpeed, 1.0f),
     F(kSideWalkReach, 20.0f),
+    // The automatic gun. Its set-up angles are whole degrees, its range in
+    // the stage's units. It sees the player in the half turn in front, looks
+    // around at up to about a degree a tick, tracks with 0.005 radians a tick
+    // per tick up to its own top speed, sways once in its 120-tick memory
+    // within half its aim tolerance. The tolerance by distance band, far to
+    // near: the same width seen nearer is a wider angle. Its bullet goes
+    // 4000 as the player's; at full rate a twentieth of a hit a frame within
+    // 200, the item's damage whole; a mark one unit off the wall; the barrel
+    // spins up in half a second. At 0 the gun never came on target, never
+    // turned, and its shots never reached the player.
+    F(kGunAngleA, std::numbers::pi_v<float> / 180.0f),
+    F(kGunRateB, 1.0f),
+    F(kImageGunWindowLow, -std::numbers::pi_v<float> / 2),
+    F(kImageGunWindowHigh, std::numbers::pi_v<float> / 2),
+    F(kImageGunLookYawAccel, 0.001f),
+    F(kImageGunLookYawTop, 0.02f),
+    F(kImageGunLookPitchAccel, 0.001f),
+    F(kImageGunLookPitchTop, 0.01f),
+    F(kImageGunTrackAccel, 0.005f),
+    F(kImageGunSwayRate, kTurn / 120.0f),
+    F(kImageGunSwaySize, 0.5f),
+    F(kAimSpreadValues, 0.02f),
+    F(kAimSpreadValues + 4, 0.04f),
+    F(kAimSpreadValues + 8, 0.06f),
+    F(kAimSpreadValues + 12, 0.1f),
+    F(kAimSpreadValues + 16, 0.2f),
+    F(kImageGunShotRange, 4000.0f),
+    F(kImageGunHitRate, 0.05f),
+    F(kImageGunHitDistance, 200.0f),
+    F(kImageGunDamage, 1.0f),
+    F(kImageGunPullBack, 1.0f),
+    F(kImageGunSpinUp, 0.02f),
+    F(kImageGunSpinTop, 0.6f),
+    F(kImageGunSpinDecay, 0.95f),
+    F(kImageGunSpinFloor, 0.01f),
     // A character hears at the stage's own distances.
     F(kSetupHearingScale, 1.0f),
     // A bullet is traced 4000 units, past any room's walls.
