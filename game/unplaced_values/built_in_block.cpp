@@ -181,6 +181,17 @@ constexpr BuiltInValue kValues[] = {
     F(kImageGunSpinTop, 0.6f),
     F(kImageGunSpinDecay, 0.95f),
     F(kImageGunSpinFloor, 0.01f),
+    // The alarm camera sees 30 degrees either side of its facing (the
+    // player's own view field is 60), raises the alarm after a second in
+    // sight (times the difficulty's factor), and sweeps at 0.0005 radians a
+    // tick per tick, braking where v squared times the brake is the way left:
+    // 1 / (2 x 0.0005) stops it on its target. At 0 it saw the player only
+    // dead ahead and never swept.
+    F(kImageCameraViewLow, -std::numbers::pi_v<float> / 6),
+    F(kImageCameraViewHigh, std::numbers::pi_v<float> / 6),
+    F(kImageCameraSightTime, 60.0f),
+    F(kImageCameraSweepAccel, 0.0005f),
+    F(kImageCameraBrake, 1000.0f),
     // A character hears at the stage's own distances.
     F(kSetupHearingScale, 1.0f),
     // A bullet is traced 4000 units, past any room's walls.
