@@ -63,6 +63,15 @@ class AlarmCameraTest : public ObjectStepBench {
     angle = 5.0f;  // head yaw 1 -> relative 0
   }
   uint32_t Seen() const { return ReadU32(o + 224); }
+  // A blind camera at rest on -1, bound for 1 next.
+  void BlindAtRestBetweenOnes() {
+    WriteU32(o + 8, kCameraBlind);
+    WriteF32(o + 204, 1.0f);
+    WriteF32(o + 208, -1.0f);
+    WriteF32(o + 200, -1.0f);
+    WriteU32(o + 212, 1);
+    WriteF32(o + 216, 0.0f);
+  }
   void Step() { Call(slots::UpdateActiveObject, {camera}); }
 
   uint32_t camera = 0, o = 0;
@@ -169,12 +178,7 @@ TEST_F(AlarmCameraTest, ASwitchedOffCameraNeitherWatchesNorSweeps) {
 }
 
 TEST_F(AlarmCameraTest, TheHeadSweepsBackAndForthArrivingAtEachTargetWithinItsTopSpeed) {
-  WriteU32(o + 8, kCameraBlind);
-  WriteF32(o + 204, 1.0f);
-  WriteF32(o + 208, -1.0f);
-  WriteF32(o + 200, -1.0f);
-  WriteU32(o + 212, 1);
-  WriteF32(o + 216, 0.0f);
+  BlindAtRestBetweenOnes();
   std::vector<uint32_t> selectors;
   int steps = 0;
   float low_speed_braking = 1.0f;
@@ -269,12 +273,7 @@ TEST_F(AlarmCameraTest, OnTheProgramsValuesTheCameraWatchesItsFieldAndSweeps) {
     EXPECT_EQ(ReadU32(kStageStateA), c.seen ? 1u : 0u) << c.relative;
   }
   // The sweep between -1 and 1 at its top speed of 0.05.
-  WriteU32(o + 8, kCameraBlind);
-  WriteF32(o + 204, 1.0f);
-  WriteF32(o + 208, -1.0f);
-  WriteF32(o + 200, -1.0f);
-  WriteU32(o + 212, 1);
-  WriteF32(o + 216, 0.0f);
+  BlindAtRestBetweenOnes();
   std::vector<uint32_t> sides;
   int steps = 0;
   for (; steps < 1000 && sides.size() < 2; ++steps) {
