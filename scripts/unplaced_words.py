@@ -135,6 +135,15 @@ IMAGE_DATA_NAMES = {
     'kWalkAnimationRecord', 'kTurnAnimationRecord',
 }
 
+# Reviewed image words the port leaves at 0, with why: a 0 does no harm the
+# player sees, or no value can be told from the game's own numbers.
+REVIEWED_ZERO = {
+    'kSwayScale': 'reviewed: no sway at 0; the stick\'s turn and the held direction\'s have opposite signs, '
+                  'so which way a trailing crosshair goes is not known',
+    'kVerticalSwayScale': 'reviewed: as kSwayScale',
+    'kLevelPitch': 'reviewed: 0 is the level view',
+}
+
 ENTRY = re.compile(r'\b([FW])\((.*?),\s*([^,()]+(?:\([^()]*\))?[^,()]*?)(?:,\s*(kGiven|kChosen))?\),?\s*$')
 
 
@@ -184,6 +193,8 @@ def classify(words):
             w['kind'] = max(k for _, _, k, _ in given)
             w['value'] = ', '.join((f'{rest}: ' if rest else '') + v for rest, v, _, _ in given)
             w['reason'] = ' '.join(dict.fromkeys(r for _, _, _, r in given))
+        elif w['name'] in REVIEWED_ZERO:
+            w['kind'], w['value'], w['reason'] = 3, '0', REVIEWED_ZERO[w['name']]
         elif w['name'] in IMAGE_DATA_NAMES:
             w['kind'], w['value'], w['reason'] = 3, '', 'game data the image holds (reviewed)'
         elif w['name'] in written:

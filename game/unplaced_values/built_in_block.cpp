@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/machines.h"
 #include "active_objects/shot_records.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
@@ -45,6 +46,39 @@ constexpr BuiltInValue kValues[] = {
     // the walk takes the stick's speed whole.
     F(kStickFullScale, 80.0f),
     F(kLookGain, 0.05f),
+    // The stick's negative full tilt (its role): at 0 the player could not
+    // walk back, strafe left, aim down or left, or zoom out with the stick.
+    F(kPadNegativeUnit, -1.0f, kGiven),
+    // The look stick's axial dead zone: 10 of 80 each side, the port's own
+    // look's inner dead zone (an eighth); the moves of layouts 1 and 3 get
+    // the 15 of the others. The radial dead zone reaches full tilt at 80
+    // and starts at 10, where its scale is 0 (the "- 10" of its ramp), so
+    // the aim's look starts from rest; the view auto-centres once the pitch
+    // is 10 degrees off either way.
+    F(kLookDeadZoneHalf, 10.0f),
+    F(kLookDeadZoneLow, -10.0f),
+    W(kLayoutMoveDeadZone, 15),
+    W(kLookFullScale, 80),
+    F(kRadialLookThreshold, 10.0f),
+    F(kPitchUpperTolerance, 10.0f),
+    // While aiming, the look's gain rises from the radial dead zone's edge
+    // to the walk's full-forward edge (70), half linear, half squared.
+    F(kAimInnerRadius, 10.0f),
+    F(kAimOuterRadius, 70.0f),
+    F(kAimMinimumGain, 0.5f),
+    // The crosshair (-1..1 across the view): while aiming the look stick
+    // places it, full tilt (80) at the edge, whatever the display option (at
+    // 0 it stayed in the middle); otherwise it goes to the auto-aim's target
+    // closing a quarter of the gap a tick. The sway words stay 0 (no sway):
+    // the stick's turn and the held direction's have opposite signs, so
+    // which way a trailing crosshair goes is not known.
+    F(kCrosshairStickScale, 1.0f / 80.0f),
+    F(kCrosshairOptionFactor1, 1.0f),
+    F(kCrosshairOptionFactor2, 1.0f),
+    F(kCrosshairSpeedLimit, 0.75f),
+    // Layouts 1 and 3 pitch with their stick as the others do (at 0 not at
+    // all).
+    F(kLayoutPitchFactor, 1.0f),
     // The pitch takes the look's rate as it is (the same 3 degrees a tick as
     // the turn); the auto-centre (the same word as the slow digital turn,
     // given) returns the view at half that, so it ends (at 0 it never did,
@@ -72,6 +106,19 @@ constexpr BuiltInValue kValues[] = {
     F(kGravityModified, 0.125f),
     F(kMovesUnitSpeed, 0.5f, kGiven),
     F(kImpactFactor, 0.25f),
+    // The landing dip: a landing faster than 2 (a drop of 16, more than a
+    // step) dips the view; below 6 (a drop of 144) the dip speed stays at the
+    // -2 it reaches there. The dip speed is held 15 ticks (given), then
+    // recovers by 0.1 a tick; the dip value keeps 0.8 of itself a tick, and
+    // the eye goes down by half of it: some 5 units on a hard landing, back
+    // within a second. At 0 a landing never dipped the view.
+    F(kLandingSpeed, -2.0f),
+    F(kHardLandingSpeed, -6.0f),
+    F(kLandingDipFactor, -0.5f),
+    F(kMovesMpStartValueA, -2.0f),
+    F(kDipRecover, -0.1f),
+    F(kDipDecay, 0.8f),
+    F(kDipViewScale, 0.5f),
     // The move probe's height band from the floor: from a step (10) to a
     // character's height (60).
     F(kHeightLead, 60.0f),
@@ -86,6 +133,65 @@ constexpr BuiltInValue kValues[] = {
     F(kTiltLeadTime, 6.0f),
     // The body shot (hit kind 15) counts in full.
     F(kHitKind15Factor, 1.0f),
+    // A guard's walk to a point or along its route ends, or moves on to the
+    // next pad, once its last step passes within 20 of it (a third of a
+    // character's height, more than a tick's walk); at 0 only a step through
+    // the very point counted, and a guard could walk past its pads for good.
+    F(kArrivalRadius, 20.0f),
+    // The guard's side walk: 50 to 150 to one side, the 32-bit draw scaled
+    // to a fraction (given), at the walk cycle's own speed, done within 20
+    // of the point. At 0 the walk took "forever" ticks at speed 0.
+    F(kSideWalkDistance, 100.0f),
+    F(kSideWalkDistance + 4, 0.5f),
+    F(kSideWalkDistance + 8, 0x1p-32f, kGiven),
+    F(kSideWalkSpeed, 1.0f),
+    F(kSideWalkReach, 20.0f),
+    // The automatic gun. Its set-up angles are whole degrees, its range in
+    // the stage's units. It sees the player in the half turn in front, looks
+    // around at up to about a degree a tick, tracks with 0.005 radians a tick
+    // per tick up to its own top speed, sways once in its 120-tick memory
+    // within half its aim tolerance. The tolerance by distance band, far to
+    // near: the same width seen nearer is a wider angle. Its bullet goes
+    // 4000 as the player's; at full rate a twentieth of a hit a frame within
+    // 200, the item's damage whole; a mark one unit off the wall; the barrel
+    // spins up in half a second. At 0 the gun never came on target, never
+    // turned, and its shots never reached the player.
+    F(kGunAngleA, std::numbers::pi_v<float> / 180.0f),
+    F(kGunRateB, 1.0f),
+    F(kImageGunWindowLow, -std::numbers::pi_v<float> / 2),
+    F(kImageGunWindowHigh, std::numbers::pi_v<float> / 2),
+    F(kImageGunLookYawAccel, 0.001f),
+    F(kImageGunLookYawTop, 0.02f),
+    F(kImageGunLookPitchAccel, 0.001f),
+    F(kImageGunLookPitchTop, 0.01f),
+    F(kImageGunTrackAccel, 0.005f),
+    F(kImageGunSwayRate, kTurn / 120.0f),
+    F(kImageGunSwaySize, 0.5f),
+    F(kAimSpreadValues, 0.02f),
+    F(kAimSpreadValues + 4, 0.04f),
+    F(kAimSpreadValues + 8, 0.06f),
+    F(kAimSpreadValues + 12, 0.1f),
+    F(kAimSpreadValues + 16, 0.2f),
+    F(kImageGunShotRange, 4000.0f),
+    F(kImageGunHitRate, 0.05f),
+    F(kImageGunHitDistance, 200.0f),
+    F(kImageGunDamage, 1.0f),
+    F(kImageGunPullBack, 1.0f),
+    F(kImageGunSpinUp, 0.02f),
+    F(kImageGunSpinTop, 0.6f),
+    F(kImageGunSpinDecay, 0.95f),
+    F(kImageGunSpinFloor, 0.01f),
+    // The alarm camera sees 30 degrees either side of its facing (the
+    // player's own view field is 60), raises the alarm after a second in
+    // sight (times the difficulty's factor), and sweeps at 0.0005 radians a
+    // tick per tick, braking where v squared times the brake is the way left:
+    // 1 / (2 x 0.0005) stops it on its target. At 0 it saw the player only
+    // dead ahead and never swept.
+    F(kImageCameraViewLow, -std::numbers::pi_v<float> / 6),
+    F(kImageCameraViewHigh, std::numbers::pi_v<float> / 6),
+    F(kImageCameraSightTime, 60.0f),
+    F(kImageCameraSweepAccel, 0.0005f),
+    F(kImageCameraBrake, 1000.0f),
     // A character hears at the stage's own distances.
     F(kSetupHearingScale, 1.0f),
     // A bullet is traced 4000 units, past any room's walls.

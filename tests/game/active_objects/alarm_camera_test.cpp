@@ -2,11 +2,13 @@
 // alarm after the sight time, the sweep between the two targets and the
 // head's part matrix, run through the object frame step.
 #include <cmath>
+#include <numbers>
 
 #include "active_objects/machines.h"
 #include "core_matrix/matrix.h"
 #include "core_math/math_types.h"
 #include "object_step_bench.h"
+#include "unplaced_values/built_in_block.h"
 #include "game_state.h"
 #include "image_constants.h"
 
@@ -61,6 +63,15 @@ class AlarmCameraTest : public ObjectStepBench {
     angle = 5.0f;  // head yaw 1 -> relative 0
   }
   uint32_t Seen() const { return ReadU32(o + 224); }
+  // A blind camera at rest on -1, bound for 1 next.
+  void BlindAtRestBetweenOnes() {
+    WriteU32(o + 8, kCameraBlind);
+    WriteF32(o + 204, 1.0f);
+    WriteF32(o + 208, -1.0f);
+    WriteF32(o + 200, -1.0f);
+    WriteU32(o + 212, 1);
+    WriteF32(o + 216, 0.0f);
+  }
   void Step() { Call(slots::UpdateActiveObject, {camera}); }
 
   uint32_t camera = 0, o = 0;
@@ -167,12 +178,7 @@ TEST_F(AlarmCameraTest, ASwitchedOffCameraNeitherWatchesNorSweeps) {
 }
 
 TEST_F(AlarmCameraTest, TheHeadSweepsBackAndForthArrivingAtEachTargetWithinItsTopSpeed) {
-  WriteU32(o + 8, kCameraBlind);
-  WriteF32(o + 204, 1.0f);
-  WriteF32(o + 208, -1.0f);
-  WriteF32(o + 200, -1.0f);
-  WriteU32(o + 212, 1);
-  WriteF32(o + 216, 0.0f);
+  BlindAtRestBetweenOnes();
   std::vector<uint32_t> selectors;
   int steps = 0;
   float low_speed_braking = 1.0f;
@@ -233,6 +239,53 @@ TEST_F(AlarmCameraTest, TheHeadIsTurnedByTheSweepOnItsBaseAndPlacedAtItsNodeInTh
   EXPECT_FLOAT_EQ(ReadF32(part + 48), 11.0f);
   EXPECT_FLOAT_EQ(ReadF32(part + 52), 22.0f);
   EXPECT_FLOAT_EQ(ReadF32(part + 56), 33.0f);
+}
+
+// On the program's own values the camera sees a 60-degree field, raises the
+// alarm after a second in sight at a factor of 1, and sweeps from one target
+// to the other and back, arriving on each.
+TEST_F(AlarmCameraTest, OnTheProgramsValuesTheCameraWatchesItsFieldAndSweeps) {
+  for (uint32_t word : {kImageCameraViewLow, kImageCameraViewHigh, kImageCameraSightTime, kImageCameraSweepAccel,
+                        kImageCameraBrake})
+    WriteU32(word, 0);
+  ApplyBuiltInBlock(base());
+  const float pi = std::numbers::pi_v<float>;
+  WriteF32(kFullTurnRadians, 2 * pi);
+  WriteF32(kHalfTurn, pi);
+  WriteF32(kDifficultyFactors, 1.0f);
+  WriteU32(kFrameStep, 1);
+  WriteF32(kFrameStepFloat, 1.0f);
+  struct Case {
+    float relative;
+    bool seen;
+  };
+  for (const Case& c : {Case{0.0f, true}, Case{0.5f, true}, Case{-0.5f, true}, Case{0.55f, false},
+                        Case{-0.55f, false}}) {
+    WriteU32(kStageStateA, 0);
+    WriteU32(o + 224, 0);
+    angle = 1.0f + pi + c.relative;  // the head at 1
+    for (int tick = 1; tick <= 60; ++tick) {
+      Step();
+      if (tick == 59) {
+        EXPECT_EQ(ReadU32(kStageStateA), 0u) << c.relative;
+      }
+    }
+    EXPECT_EQ(ReadU32(kStageStateA), c.seen ? 1u : 0u) << c.relative;
+  }
+  // The sweep between -1 and 1 at its top speed of 0.05.
+  BlindAtRestBetweenOnes();
+  std::vector<uint32_t> sides;
+  int steps = 0;
+  for (; steps < 1000 && sides.size() < 2; ++steps) {
+    const uint32_t before = ReadU32(o + 212);
+    Step();
+    if (ReadU32(o + 212) != before) {
+      sides.push_back(ReadU32(o + 212));
+      EXPECT_FLOAT_EQ(ReadF32(o + 200), before == 1 ? 1.0f : -1.0f);
+    }
+  }
+  EXPECT_EQ(sides, (std::vector<uint32_t>{0, 1}));
+  EXPECT_LT(steps, 300);  // 2 at up to 0.05 a tick, some 140 ticks a way
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "core_matrix/matrix.h"
 #include "object_step_bench.h"
 #include "support/item_table_builder.h"
+#include "unplaced_values/built_in_block.h"
 #include "game_state.h"
 #include "image_constants.h"
 
@@ -671,6 +672,27 @@ TEST_F(AutomaticGunHitPairTest, TheGunsItemPropertyAndThePlayersGaugeComeFromThe
   Gauge(0.0f);  // answers 1: no more hits
   Step();
   EXPECT_FLOAT_EQ(ReadF32(o + 212), 0.0f);
+}
+
+// The gun on the program's own values: it turns onto the player in front
+// of it, comes on target within a second, and its shots hurt the player.
+TEST_F(AutomaticGunAimPairTest, OnTheProgramsValuesTheGunTurnsOntoThePlayerAndItsShotsHit) {
+  for (uint32_t word = kImageGunLookYawAccel; word <= kImageGunAimHeight; word += 4) WriteU32(word, 0);
+  for (uint32_t k = 0; k < 5; ++k) WriteU32(kAimSpreadValues + 4 * k, 0);
+  ApplyBuiltInBlock(base());
+  WriteF32(o + 144, kRight - 0.5f);
+  WriteU32(o + 172, 100);
+  int on_target_at = -1;
+  for (int i = 0; i < 120 && take_hit->count() == 0; ++i) {
+    WriteU32(kGameTime, 1000 + static_cast<uint32_t>(i));
+    Step();
+    if (on_target_at < 0 && ReadU32(o + 188) == 1000u + static_cast<uint32_t>(i)) on_target_at = i;
+  }
+  EXPECT_GE(on_target_at, 5);  // 0.5 at 0.005 a tick per tick takes some ticks
+  EXPECT_LT(on_target_at, 60);
+  EXPECT_NEAR(ReadF32(o + 144), kRight, 0.02f);  // the far band's tolerance
+  ASSERT_EQ(take_hit->count(), 1u);
+  EXPECT_FLOAT_EQ(static_cast<float>(take_hit->last().f[0]), 2.0f * 1.5f);  // the item's, the difficulty's
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core_random/random.h"
 #include "game_menus/game_menus.h"
 #include "stage_objects/setup_records.h"
+#include "unplaced_values/built_in_block.h"
 #include "game/ai_commands/walk_bench.h"
 #include "game_state.h"
 
@@ -179,6 +180,36 @@ TEST_F(GoToTest, WalkFollowsTheRouteReplanningAtMostSixWaypointsAtATime) {
   // Re-plans start at the waypoint of slot 3 and fill the record's slots.
   EXPECT_EQ(plan_->calls[1].r[0], stage_.WaypointAddress(3));
   EXPECT_EQ(plan_->calls[1].r[2], kChr + 64u);
+}
+
+// On the program's own arrival radius a step that ends 15 short of each pad
+// and of the target counts as arriving; one that ends 25 short does not.
+TEST_F(GoToTest, TheProgramsArrivalRadiusTakesAStepNearThePadAsArriving) {
+  WriteU32(kArrivalRadius, 0);
+  ApplyBuiltInBlock(base());
+  for (const float short_by : {15.0f, 25.0f}) {
+    idle_->calls.clear();
+    WriteU32(kChr + 204, kNow);
+    Place(5, 5);
+    ASSERT_EQ(Go(), 1u);
+    std::vector<int32_t> visited;
+    for (int run = 0; run < 40 && idle_->count() == 0; ++run) {
+      WriteU32(kGameTime, static_cast<uint32_t>(kNow + run));
+      WriteU32(kChr + 204, static_cast<uint32_t>(kNow + run));
+      Step();
+      if (idle_->count() != 0) break;
+      const uint32_t goal = static_cast<uint32_t>(move_->last().r[1]);
+      const int32_t id = goal == kChr + 44 ? -1 : static_cast<int32_t>((goal - stage_.PadAddress(0)) / 44);
+      if (visited.empty() || visited.back() != id) visited.push_back(id);
+      const float x = ReadF32(goal), z = ReadF32(goal + 8);
+      WriteF32(kChr + 188, x - short_by - 2.0f);
+      WriteF32(kChr + 192, 0.0f);
+      WriteF32(kChr + 196, z);
+      Place(x - short_by, z);
+    }
+    EXPECT_EQ(idle_->count(), short_by < 20 ? 1u : 0u) << short_by;
+    EXPECT_EQ(visited.size() > 1, short_by < 20) << short_by;
+  }
 }
 
 TEST_F(GoToTest, ShortCutsSkipWaypointsOnTwoPhasesWhenBothPathTestsPass) {

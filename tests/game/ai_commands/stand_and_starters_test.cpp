@@ -16,6 +16,7 @@
 #include "support/guest_bench.h"
 #include "world_geometry/world_geometry.h"
 #include "support/scripted_draws.h"
+#include "unplaced_values/built_in_block.h"
 #include "game_state.h"
 
 namespace {
@@ -611,6 +612,32 @@ TEST_F(SideWalkTest, WalkToTheOwnPositionTakesNoTicksAndOneHandedUsesTheArmedWal
   EXPECT_EQ(starts_[0].anim, kSideWalkArmedAnim);
   EXPECT_EQ(starts_[0].mirror, 0u);
   EXPECT_EQ(draws_, 0);
+}
+
+// On the program's own values the side walk goes 50 to 150 to the side,
+// by the draw, at the walk's own speed, and counts its ticks from that.
+TEST_F(SideWalkTest, TheProgramsValuesWalkAStretchByTheDrawAtTheWalksSpeed) {
+  for (uint32_t word : {kSideWalkDistance, kSideWalkDistance + 4, kSideWalkDistance + 8, kSideWalkSpeed,
+                        kSideWalkReach})
+    WriteU32(word, 0);
+  ApplyBuiltInBlock(base());
+  struct Case {
+    uint32_t first, second;
+    float distance;
+  };
+  for (const Case& c : {Case{0, 0, 50.0f}, Case{0, 0x40000000, 100.0f}, Case{1, 0x7FFFFFFF, 150.0f}}) {
+    WriteU8(kChr + 7, 1);
+    starts_.clear();
+    points_.clear();
+    random_ = {c.first, c.second, 0, 0};
+    ASSERT_EQ(Call(slots::TryStartAction13, {kChr}).u32(), 1u) << c.distance;
+    EXPECT_FLOAT_EQ(ReadF32(kChr + 44) - 10.0f, c.distance);
+    EXPECT_EQ(ReadF32(kChr + 56), 20.0f);
+    // The plain walk covers 0.5 a tick at speed 1.
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kChr + 60)), static_cast<int32_t>(c.distance / 0.5f)) << c.distance;
+    ASSERT_EQ(starts_.size(), 1u);
+    EXPECT_EQ(starts_[0].speed, 1.0f);
+  }
 }
 
 class ThrowStartTest : public StandAndStartersTest {

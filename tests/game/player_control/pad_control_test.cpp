@@ -375,6 +375,79 @@ TEST_F(PadControlTest, TheProgramsRunValuesRunAfterThreeSecondsAndNeverStopThePl
   EXPECT_FLOAT_EQ(player().run_multiplier, 1.5f);
 }
 
+// On the program's own values the negative side of each control works as
+// the positive one: at a 0 negative unit the player could not walk back,
+// strafe left, or aim down or left.
+TEST_F(PadControlTest, TheProgramsValuesMoveAndAimBothWays) {
+  for (uint32_t word : {kPadNegativeUnit, kLookDeadZoneHalf, kLookDeadZoneLow, kRadialLookThreshold, kLookFullScale,
+                        kAimInnerRadius, kAimOuterRadius, kAimMinimumGain})
+    WriteU32(word, 0);
+  ApplyBuiltInBlock(base());
+  struct Case {
+    const char* what;
+    float look_x, look_y, move_x, move_y;
+    uint32_t buttons;
+    float walk, strafe, turn, pitch;
+  };
+  // While aiming the look stick's gain at 40 of 80: radial 40 - 40 * 10 / 70,
+  // then (m - 10) / 60 into r (0.5 + 0.5 r).
+  const float m = 40.0f - 40.0f * 10.0f / 70.0f, r = (m - 10.0f) / 60.0f, g = r * (0.5f + 0.5f * r);
+  const Case cases[] = {
+      {"back held", 0, 0, 0, 0, kPadDown, -0.25f, 0, 0, 0},
+      {"stick back", 0, 0, 0, -80, 0, -1, 0, 0, 0},
+      {"stick forward", 0, 0, 0, 80, 0, 1, 0, 0, 0},
+      {"left held", 0, 0, 0, 0, kPadLeft, 0, -0.25f, 0, 0},
+      {"stick left", 0, 0, -80, 0, 0, 0, -1, 0, 0},
+      {"aim left", -80, 0, 0, 0, 0x10, 0, 0, 1, 0},
+      {"aim right", 80, 0, 0, 0, 0x10, 0, 0, -1, 0},
+      {"aim down", 0, -80, 0, 0, 0x10, 0, 0, 0, -1},
+      {"aim half down", 0, -40, 0, 0, 0x10, 0, 0, 0, -g},
+      {"aim at the dead zone's edge", 10, 0, 0, 0, 0x10, 0, 0, 0, 0},
+  };
+  WriteF32(kFrameStepFloat, 0.25f);
+  for (const Case& c : cases) {
+    player().walk_ramp = player().strafe_ramp = 0;
+    player().pitch = 0;
+    Frame(c.look_x, c.look_y, c.move_x, c.move_y, c.buttons);
+    EXPECT_FLOAT_EQ(player().walk_speed, c.walk) << c.what;
+    EXPECT_FLOAT_EQ(player().strafe_speed, c.strafe) << c.what;
+    EXPECT_NEAR(player().turn_rate, c.turn, 1e-5) << c.what;
+    EXPECT_NEAR(player().pitch_rate, c.pitch, 1e-5) << c.what;
+    Frame(0, 0, 0, 0);
+  }
+}
+
+// The crosshair on the program's own values: aiming, the stick places it
+// (full tilt at the edge, on every display option); in layouts 1 and 3 the
+// stick pitches the view as in the others.
+TEST_F(PadControlTest, TheProgramsValuesMoveTheCrosshairAndPitchInEveryLayout) {
+  for (uint32_t word : {kCrosshairStickScale, kCrosshairOptionFactor1, kCrosshairOptionFactor2, kCrosshairSpeedLimit,
+                        kLayoutPitchFactor, kLookGain, kSwayScale, kVerticalSwayScale})
+    WriteU32(word, 0);
+  ApplyBuiltInBlock(base());
+  for (uint32_t option : {0u, 1u, 2u}) {
+    Double(slots::GetPrimaryOption13, [option](PPCContext& c, uint8_t*) { c.r3.u64 = option; });
+    Frame(80, -80, 0, 0, 0x10);
+    EXPECT_FLOAT_EQ(static_cast<float>(aim_b_->last().f[0]), 1.0f) << option;
+    EXPECT_FLOAT_EQ(static_cast<float>(aim_b_->last().f[1]), -1.0f) << option;
+    Frame(0, 0, 0, 0);
+  }
+  // Not aiming it goes to the middle at a quarter of the gap a tick.
+  Frame(80, 0, 0, 0);
+  EXPECT_GT(player().turn_rate, 0.0f);
+  EXPECT_EQ(aim_a_->last().f[0], 0.0);
+  EXPECT_FLOAT_EQ(static_cast<float>(aim_a_->last().f[2]), 0.75f);
+  for (uint32_t layout : {0u, 1u, 3u}) {
+    layout_ = layout;
+    player().pitch = 0;
+    // Layouts 1 and 3 pitch with the move pair (1 swaps it onto the look).
+    const float look_y = layout == 3 ? 0.0f : 80.0f, move_y = layout == 3 ? 80.0f : 0.0f;
+    Frame(0, look_y, 0, move_y);
+    EXPECT_LT(player().pitch, 0.0f) << layout;
+    Frame(0, 0, 0, 0);
+  }
+}
+
 TEST_F(PadControlTest, RunMultiplierGrowsAfter180TicksOfFullForward) {
   WriteU32(kFrameStep, 60);
   struct Case {

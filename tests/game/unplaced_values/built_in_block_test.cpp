@@ -123,6 +123,36 @@ TEST_F(BuiltInVerticalStepTest, AFallOfACharactersHeightLandsInHalfASecond) {
   EXPECT_EQ(player().vertical_speed, 0.0f);
 }
 
+// A landing dips the eye by its speed, a hard one as far as the cap, and
+// the eye is back within a second; a step's drop does not dip it.
+TEST_F(BuiltInVerticalStepTest, ALandingDipsTheViewByTheDropAndTheViewComesBack) {
+  for (uint32_t word : {kLandingSpeed, kHardLandingSpeed, kLandingDipFactor, kMovesMpStartValueA, kDipRecover,
+                        kDipDecay, kDipViewScale})
+    WriteU32(word, 0);
+  ApplyBuiltInBlock(base());
+  struct Case {
+    float drop, deepest_low, deepest_high;
+  };
+  // The dip's depth: half the dip value, which settles at five times the
+  // held dip speed (-0.5 x (2 - landing speed), -2 at most).
+  for (const Case& c : {Case{10, 0, 0}, Case{60, -2.6f, -2.0f}, Case{300, -5.0f, -4.6f}}) {
+    player().height = player().ground_height = c.drop;
+    player().dip_value = player().dip_speed = player().dip_offset = 0;
+    StepsToGround();
+    float deepest = 0;
+    int back = -1;
+    for (int tick = 0; tick < 60; ++tick) {
+      Call(slots::PlayerVerticalStep, {0}, {0.0});
+      deepest = std::fmin(deepest, player().dip_offset);
+      if (back < 0 && tick > 15 && player().dip_offset > -0.05f) back = tick;
+    }
+    EXPECT_GE(deepest, c.deepest_low) << c.drop;
+    EXPECT_LE(deepest, c.deepest_high) << c.drop;
+    EXPECT_GE(back, 16) << c.drop;
+    EXPECT_NEAR(player().dip_offset, 0.0f, 0.01f) << c.drop;
+  }
+}
+
 TEST_F(BuiltInVerticalStepTest, AStepUpRisesOntoTheStepNotToZero) {
   ground_ = 10.0f;
   player().height = 0.0f;
