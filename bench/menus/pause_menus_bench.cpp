@@ -12,6 +12,7 @@
 #include "core_random/random.h"
 #include "core_view/view.h"
 #include "game_hooks/game_hooks.h"
+#include "game_hooks/menu_page_hooks.h"
 #include "game_main/game_main.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
@@ -127,7 +128,9 @@ struct PauseMenus {
                     &slots::D3DDevice_SetRenderState_ColorWriteEnable, &slots::D3DDevice_SetRenderState_AlphaTestEnable,
                     &slots::D3DDevice_SetRenderState_AlphaFunc, &slots::D3DDevice_SetRenderState_AlphaRef,
                     &slots::ApplyTextureAndShaders, &slots::D3DDevice_SetPixelShader, &slots::DrawImmediateShape,
-                    &slots::SetMusicVolume, &slots::SetSoundEffectsVolume, &slots::ChangeOptionByIndex})
+                    &slots::SetMusicVolume, &slots::SetSoundEffectsVolume, &slots::ChangeOptionByIndex,
+                    // the host's own option rows, which this program does not link
+                    &slots::OptionsItemHook, &slots::OptionsItemHookTwin, &slots::CrosshairOptionText})
       rex::SetDouble(*s, none);
     for (auto* s : {&slots::PickAlternateOrDefault, &slots::CrtRand, &slots::PrimaryPlayerSlot,
                     &slots::GetPlayerOptionBit3, &slots::GetPlayerOptionBit4, &slots::GetPlayerOptionBit5,
