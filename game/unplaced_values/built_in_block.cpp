@@ -46,9 +46,6 @@ constexpr BuiltInValue kValues[] = {
     // the walk takes the stick's speed whole.
     F(kStickFullScale, 80.0f),
     F(kLookGain, 0.05f),
-    // The stick's negative full tilt (its role): at 0 the player could not
-    // walk back, strafe left, aim down or left, or zoom out with the stick.
-    F(kPadNegativeUnit, -1.0f, kGiven),
     // The look stick's axial dead zone: 10 of 80 each side, the port's own
     // look's inner dead zone (an eighth); the moves of layouts 1 and 3 get
     // the 15 of the others. The radial dead zone reaches full tilt at 80

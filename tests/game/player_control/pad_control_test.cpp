@@ -375,11 +375,10 @@ TEST_F(PadControlTest, TheProgramsRunValuesRunAfterThreeSecondsAndNeverStopThePl
   EXPECT_FLOAT_EQ(player().run_multiplier, 1.5f);
 }
 
-// On the program's own values the negative side of each control works as
-// the positive one: at a 0 negative unit the player could not walk back,
-// strafe left, or aim down or left.
+// On the program's own values (and the image's negative unit) the negative
+// side of each control works as the positive one.
 TEST_F(PadControlTest, TheProgramsValuesMoveAndAimBothWays) {
-  for (uint32_t word : {kPadNegativeUnit, kLookDeadZoneHalf, kLookDeadZoneLow, kRadialLookThreshold, kLookFullScale,
+  for (uint32_t word : {kLookDeadZoneHalf, kLookDeadZoneLow, kRadialLookThreshold, kLookFullScale,
                         kAimInnerRadius, kAimOuterRadius, kAimMinimumGain})
     WriteU32(word, 0);
   ApplyBuiltInBlock(base());
