@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <utility>
 
 #include "native_fixture.h"
 #include "support/compiler_library.h"
@@ -76,6 +77,16 @@ Alu export_literal(uint32_t constant) {
   alu.vector_opcode = 2, alu.exported = true, alu.vector_mask = 0xF;
   alu.reg[0] = alu.reg[1] = constant, alu.is_register[0] = alu.is_register[1] = false;
   return alu;
+}
+
+// A loop body's two instructions: r0 += c0, then oC0 = r0 + c1.
+std::pair<Alu, Alu> accumulate_then_export() {
+  Alu add;
+  add.vector_opcode = 0, add.vector_dest = 0, add.vector_mask = 0xF;
+  add.reg[0] = 0, add.reg[1] = 0, add.is_register[1] = false;
+  Alu out = export_literal(1);
+  out.vector_opcode = 0, out.reg[0] = 0, out.is_register[0] = true;
+  return {add, out};
 }
 
 class TranslatedDrawLavapipeTest : public tb::test::NativeFixture {
@@ -278,11 +289,7 @@ TEST_F(TranslatedDrawLavapipeTest, FormerFaultsDrawWhatTheMicrocodeMeans) {
     ps.int_literals = {{8992, {0x00000000}}};
     ps.float_literals = {{256, {0x3E800000, 0x3E800000, 0x3E800000, 0x3E800000}},
                          {257, {0, 0, 0, 0x3F800000}}};
-    Alu add;
-    add.vector_opcode = 0, add.vector_dest = 0, add.vector_mask = 0xF;
-    add.reg[0] = 0, add.reg[1] = 0, add.is_register[1] = false;
-    Alu out = export_literal(1);
-    out.vector_opcode = 0, out.reg[0] = 0, out.is_register[0] = true;  // r0 + c1
+    const auto [add, out] = accumulate_then_export();
     ps.microcode = {Pair(LoopStart(0), Exec(1, 3, 1)), Pair(LoopEnd(0, 1), Jump(4, true, false, false, 0, false)),
                     Pair(Exec(2, 4, 1), Op(0)), add.Encode(), out.Encode()};
     cases.push_back({"loop of count 0", ps, bgra(0, 0, 0, 1)});
@@ -297,11 +304,7 @@ TEST_F(TranslatedDrawLavapipeTest, FormerFaultsDrawWhatTheMicrocodeMeans) {
       ps.int_literals = {{8992, {outer, inner}}};
       ps.float_literals = {{256, {0x3E000000, 0x3E000000, 0x3E000000, 0x3E000000}},
                            {257, {0, 0, 0, 0x3F800000}}};
-      Alu add;
-      add.vector_opcode = 0, add.vector_dest = 0, add.vector_mask = 0xF;
-      add.reg[0] = 0, add.reg[1] = 0, add.is_register[1] = false;
-      Alu out = export_literal(1);
-      out.vector_opcode = 0, out.reg[0] = 0, out.is_register[0] = true;  // r0 + c1
+      const auto [add, out] = accumulate_then_export();
       // The jump past the loops turns the program into the dispatch form.
       ps.microcode = {Pair(LoopStart(0), LoopStart(1)), Pair(Exec(1, dispatch ? 4 : 3, 1), LoopEnd(1, 2))};
       if (dispatch) {
