@@ -27,7 +27,7 @@ static_assert(uint32_t(rex::render::BlendFactor::kSrcAlphaSaturate) == uint32_t(
 static_assert(uint32_t(rex::render::BlendOp::kReverseSubtract) == uint32_t(BlendOp::kReverseSubtract));
 static_assert(uint32_t(rex::render::CompareOp::kAlways) == uint32_t(CompareFunction::kAlways) - 1);
 
-enum class Skip { kShader, kDecl, kPrim, kRange, kStream, kPipeline, kOther };
+enum class Skip { kShader, kDecl, kPrim, kRange, kStream, kPipeline, kTexture };
 
 void skip(NativeRendererState& s, Skip reason) {
   auto& c = s.counters;
@@ -39,7 +39,7 @@ void skip(NativeRendererState& s, Skip reason) {
     case Skip::kRange: c.skip_range += 1; break;
     case Skip::kStream: c.skip_stream += 1; break;
     case Skip::kPipeline: c.skip_pipeline += 1; break;
-    case Skip::kOther: break;
+    case Skip::kTexture: c.skip_texture += 1; break;
   }
 }
 
@@ -367,7 +367,7 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
     ~ForgetSlots() { scratch.texture_slots_known = false; }
   } forget_slots{scratch};
   if (!LookUpDrawTextures(s, base)) {
-    skip(s, Skip::kOther);
+    skip(s, Skip::kTexture);
     return;
   }
 

@@ -16,9 +16,14 @@ file(MAKE_DIRECTORY ${pictures})
 configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
 configure_file(${STEPS} ${WORK}/steps.txt COPYONLY)
 synthetic_orderly_end(${WORK}/script.txt)
+# A hand run's own settings (EXTRA_SETTINGS, "name = value" items: a trace, a clear colour).
+set(extra "")
+foreach(setting IN LISTS EXTRA_SETTINGS)
+  string(APPEND extra "${setting}\n")
+endforeach()
 file(WRITE ${WORK}/resources/userdata/tb.toml
      "gpu_native_debug_layer = true\ngpu_native_msaa = 1\ntb_debug_fixed_step = true\ntb_debug_input_file = \"${WORK}/script.txt\"\ntb_debug_state_frames = ${STATE_FRAMES}\n"
-     "tb_debug_step_file = \"${WORK}/steps.txt\"\ntb_debug_step_pictures = \"${pictures}\"\n")
+     "tb_debug_step_file = \"${WORK}/steps.txt\"\ntb_debug_step_pictures = \"${pictures}\"\n${extra}")
 
 # The steps, and each one's picture as the program names it.
 file(STRINGS ${STEPS} steps REGEX "^[^#].*: ")
