@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "render_device/render_device.h"
+#include "render_models/draw_switches.h"
 #include "render_models/render_models.h"
 #include "tb_pch/guest_calls.h"
 #include "image_constants.h"
@@ -17,8 +18,6 @@ struct ObjectDrawParams {
   be<uint32_t> word[12];
 };
 static_assert(sizeof(ObjectDrawParams) == 48);
-
-constexpr uint32_t kObjectFadeFloat = 0x82426088;
 
 constexpr uint32_t kTranslucentFlag = 0x10000;
 constexpr uint8_t kFullyShown = 255;

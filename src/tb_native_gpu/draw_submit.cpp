@@ -27,7 +27,7 @@ static_assert(uint32_t(rex::render::BlendFactor::kSrcAlphaSaturate) == uint32_t(
 static_assert(uint32_t(rex::render::BlendOp::kReverseSubtract) == uint32_t(BlendOp::kReverseSubtract));
 static_assert(uint32_t(rex::render::CompareOp::kAlways) == uint32_t(CompareFunction::kAlways) - 1);
 
-enum class Skip { kShader, kDecl, kPrim, kRange, kStream, kPipeline, kOther };
+enum class Skip { kShader, kDecl, kPrim, kRange, kStream, kPipeline, kTexture };
 
 void skip(NativeRendererState& s, Skip reason) {
   auto& c = s.counters;
@@ -39,7 +39,7 @@ void skip(NativeRendererState& s, Skip reason) {
     case Skip::kRange: c.skip_range += 1; break;
     case Skip::kStream: c.skip_stream += 1; break;
     case Skip::kPipeline: c.skip_pipeline += 1; break;
-    case Skip::kOther: break;
+    case Skip::kTexture: c.skip_texture += 1; break;
   }
 }
 
@@ -149,6 +149,36 @@ struct Placed {
   const rex::render::Buffer* buffer = nullptr;
   uint64_t offset = 0;
 };
+
+// A traced frame's draw: its state, the first transform constants and where
+// its lowest vertex lands through them (a float position read as the
+// vertex shader's dot products do), to find a draw that lands off screen.
+void trace_draw(const NativeRendererState& s, const uint8_t* base, const NativeDrawArgs& a, const DecodeLayout& layout,
+                uint32_t lowest, uint32_t index_count, uint64_t vs_key, uint64_t ps_key) {
+  const auto& st = s.draw.render_state;
+  float c[16] = {};
+  for (uint32_t i = 0; i < 16; ++i) {
+    const uint32_t bits = be32(base, a.device + kDeviceVertexConstants + 4 * i);
+    std::memcpy(&c[i], &bits, 4);
+  }
+  float p[4] = {0, 0, 0, 1}, clip[4] = {};
+  const VertexSource& first = layout.sources.front();
+  const uint32_t at = first.address + first.stride * lowest;
+  if (inside(at, 12))
+    for (uint32_t k = 0; k < 3; ++k) {
+      const uint32_t bits = be32(base, at + 4 * k);
+      std::memcpy(&p[k], &bits, 4);
+    }
+  for (uint32_t i = 0; i < 4; ++i) clip[i] = c[4 * i] * p[0] + c[4 * i + 1] * p[1] + c[4 * i + 2] * p[2] + c[4 * i + 3] * p[3];
+  logger()->info(
+      "TBNATIVE trace draw {} prim {} n {} vs {:016X} ps {:016X} depth {}{} func {} blend {} mask {:X} cull {}; "
+      "vertex {:.1f} {:.1f} {:.1f} clip {:.2f} {:.2f} {:.2f} {:.2f}; c0 {:.3f} {:.3f} {:.3f} {:.3f} c3 {:.3f} {:.3f} "
+      "{:.3f} {:.3f}",
+      s.counters.draw_number, a.primitive, index_count, vs_key, ps_key, st.depth_test() ? "test" : "-",
+      st.depth_write() ? "+write" : "", uint32_t(st.depth_function()), st.blend(), uint32_t(st.write_mask()),
+      uint32_t(st.cull()), p[0], p[1], p[2], clip[0], clip[1], clip[2], clip[3], c[0], c[1], c[2], c[3], c[12], c[13],
+      c[14], c[15]);
+}
 
 const char* source_kind(bool immediate, bool fetch) { return immediate ? "UP" : fetch ? "fetch" : "decl"; }
 
@@ -367,7 +397,7 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
     ~ForgetSlots() { scratch.texture_slots_known = false; }
   } forget_slots{scratch};
   if (!LookUpDrawTextures(s, base)) {
-    skip(s, Skip::kOther);
+    skip(s, Skip::kTexture);
     return;
   }
 
@@ -514,6 +544,7 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
     skip(s, Skip::kPipeline);
     return;
   }
+  if (traced) trace_draw(s, base, a, layout, uint32_t(lowest), index_count, vs_record.key, ps_record.key);
   auto* list_out = s.command_list;
   list_out->SetPipeline(pipeline);
   SetCommonState(s, base, a.device, vs_record.constant_buffer_size, ps_record.constant_buffer_size);

@@ -274,10 +274,10 @@ const Texture* FrontBufferTexture(const NativeRendererState& s) {
 std::string FrameCountsLine(const NativeRendererState& s, uint64_t frame) {
   const auto& c = s.counters;
   return fmt::format(
-      "TBNATIVE frame {}: {} draws, {} skipped (shader {} decl {} prim {} range {} stream {} pipeline {}), {} depth "
+      "TBNATIVE frame {}: {} draws, {} skipped (shader {} decl {} prim {} range {} stream {} pipeline {} texture {}), {} depth "
       "copies in all",
       frame, c.draws, c.skipped, c.skip_shader, c.skip_decl, c.skip_prim, c.skip_range, c.skip_stream,
-      c.skip_pipeline, s.depth_copies);
+      c.skip_pipeline, c.skip_texture, s.depth_copies);
 }
 
 std::string PoolsLine(const NativeRendererState& s, uint64_t constant_bytes) {

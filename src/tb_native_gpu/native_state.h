@@ -83,7 +83,8 @@ struct RetiredAllocation {
 
 struct DrawCounters {
   uint32_t draws = 0, skipped = 0;
-  uint32_t skip_shader = 0, skip_decl = 0, skip_prim = 0, skip_range = 0, skip_stream = 0, skip_pipeline = 0;
+  uint32_t skip_shader = 0, skip_decl = 0, skip_prim = 0, skip_range = 0, skip_stream = 0, skip_pipeline = 0,
+           skip_texture = 0;
   uint32_t draw_number = 0;
 };
 

@@ -16,9 +16,14 @@ file(MAKE_DIRECTORY ${pictures})
 configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
 configure_file(${STEPS} ${WORK}/steps.txt COPYONLY)
 synthetic_orderly_end(${WORK}/script.txt)
+# A hand run's own settings (EXTRA_SETTINGS, "name = value" items: a trace, a clear colour).
+set(extra "")
+foreach(setting IN LISTS EXTRA_SETTINGS)
+  string(APPEND extra "${setting}\n")
+endforeach()
 file(WRITE ${WORK}/resources/userdata/tb.toml
      "gpu_native_debug_layer = true\ngpu_native_msaa = 1\ntb_debug_fixed_step = true\ntb_debug_input_file = \"${WORK}/script.txt\"\ntb_debug_state_frames = ${STATE_FRAMES}\n"
-     "tb_debug_step_file = \"${WORK}/steps.txt\"\ntb_debug_step_pictures = \"${pictures}\"\n")
+     "tb_debug_step_file = \"${WORK}/steps.txt\"\ntb_debug_step_pictures = \"${pictures}\"\n${extra}")
 
 # The steps, and each one's picture as the program names it.
 file(STRINGS ${STEPS} steps REGEX "^[^#].*: ")
@@ -189,8 +194,10 @@ endif()
 # Steps whose state lines differ (past the frame number) show different
 # pictures: a state the picture does not follow is a thing not drawn. These
 # checks and REGION_CHANGES fail the run with REQUIRE_STATE_PICTURES, else
-# only print what they find.
+# only print what they find; the region checks of the things REQUIRE_REGIONS
+# names fail it either way.
 set(state_failures "")
+set(region_failures "")
 set(previous "")
 foreach(step IN LISTS steps)
   string(REGEX REPLACE ":.*" "" name "${step}")
@@ -237,8 +244,13 @@ foreach(change IN LISTS REGION_CHANGES)
   string(REGEX REPLACE "[^A-Za-z0-9_]" "_" earlier_key "${earlier}")
   thing_box(a ${later_key} ${thing})
   thing_box(b ${earlier_key} ${thing})
+  set(failures state_failures)
+  list(FIND REQUIRE_REGIONS "${thing}" required)
+  if(required GREATER -1)
+    set(failures region_failures)
+  endif()
   if(NOT a AND NOT b)
-    list(APPEND state_failures "the ${thing} is in view neither in step '${later}' nor in step '${earlier}'")
+    list(APPEND ${failures} "the ${thing} is in view neither in step '${later}' nor in step '${earlier}'")
     continue()
   endif()
   set(edges "")
@@ -270,9 +282,10 @@ foreach(change IN LISTS REGION_CHANGES)
   math(EXPR needed "${area} * ${REGION_SHARE} / 100")
   message("the ${thing} between steps '${earlier}' and '${later}': ${moved} of ${area} pixels changed in ${x0},${y0} ${w}x${h}")
   if(moved LESS needed OR moved EQUAL 0)
-    list(APPEND state_failures "the ${thing} between steps '${earlier}' and '${later}': only ${moved} of the ${area} pixels where it stands changed (fewer than ${REGION_SHARE}%)")
+    list(APPEND ${failures} "the ${thing} between steps '${earlier}' and '${later}': only ${moved} of the ${area} pixels where it stands changed (fewer than ${REGION_SHARE}%)")
   endif()
 endforeach()
+list(APPEND picture_failures ${region_failures})
 if(state_failures AND REQUIRE_STATE_PICTURES)
   list(APPEND picture_failures ${state_failures})
 elseif(state_failures)

@@ -89,10 +89,12 @@ void write_network_tables(GuestImage& image) {
 
 // A model's part is drawn through the scene layer's entry for one model
 // draw, which runs the part's draw list; the world's characters and objects
-// are drawn, as the debug menu's switches stand until a player turns one off.
+// are drawn, as the debug menu's switches stand until a player turns one off,
+// and the placed objects stand whole, not faded.
 void write_draw_words(GuestImage& image) {
   image.Put32(draw::kPartDrawRoutine, slots::ModelDrawCallback.guest_address());
   for (uint32_t on : {kCharactersDrawn, kSpecialDrawn, kObjectsDrawn, kOwnDrawsCharacters}) image.PutBytes(on, {1});
+  image.PutF32(kObjectFadeFloat, 1.0f);
 }
 
 // The debug menu's item operations, its own routines at free code addresses.

@@ -304,7 +304,8 @@ TEST_F(DrawSubmitTest, ADrawWaitsForATextureStillBeingPrepared) {
   state().textures[5] = kTexture;
   Draw(4, 3);
   EXPECT_EQ(counters().draws, 0u);
-  EXPECT_EQ(counters().skipped, 1u);  // in the total only
+  EXPECT_EQ(counters().skipped, 1u);
+  EXPECT_EQ(counters().skip_texture, 1u);
   EXPECT_EQ(counters().skip_shader + counters().skip_decl + counters().skip_prim + counters().skip_range +
                 counters().skip_stream + counters().skip_pipeline,
             0u);

@@ -88,7 +88,7 @@ TEST_F(FramePresentTest, PeriodicLinesCountTheFrameAndThePools) {
   s.counters = {};
   PresentFrame(s);  // frame 0 logs the frame line
   EXPECT_TRUE(log.Contains("TBNATIVE frame 1: 0 draws, 0 skipped (shader 0 decl 0 prim 0 range 0 stream 0 pipeline "
-                           "0), 0 depth copies in all"));
+                           "0 texture 0), 0 depth copies in all"));
   // A pool with one chunk, 1 MiB bump left and 1 MiB in 256-byte blocks.
   s.vertex_pool.chunks.push_back(s.device->CreateBuffer({s.vertex_pool.chunk_size, 1}));
   s.vertex_pool.bump = int64_t(s.vertex_pool.chunk_size) - (1 << 20);
