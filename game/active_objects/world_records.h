@@ -212,30 +212,36 @@ inline constexpr uint32_t kModelHitFound = 0x82F3439C;
 inline constexpr uint32_t kGameFlagWord = 0x82424BC8;
 inline constexpr uint32_t kSegmentHitPart = 0x82424BCC;
 
-// Host forms shared by the world list's routines and the world walk.
+// Host forms shared by the world list's routines and the world walk. A
+// position's address may come from stage set-up data, so the links are read
+// and written bytewise rather than through a bound record.
+inline constexpr uint32_t kPositionTriangle = offsetof(PositionRecord, triangle);
+inline constexpr uint32_t kPositionParent = offsetof(PositionRecord, parent);
+inline constexpr uint32_t kPositionLastChild = offsetof(PositionRecord, last_child);
+inline constexpr uint32_t kPositionPrevious = offsetof(PositionRecord, previous);
+inline constexpr uint32_t kPositionNext = offsetof(PositionRecord, next);
+
 // The record goes to the head of the free list.
 inline void PushFreePosition(uint8_t* base, uint32_t position) {
-  auto& p = View<PositionRecord>(base, position);
-  p.next = 0;
-  p.triangle = 0;
-  p.previous = Load32(base, kFreePositionsWord);
+  Store32(base, position + kPositionNext, 0);
+  Store32(base, position + kPositionTriangle, 0);
+  Store32(base, position + kPositionPrevious, Load32(base, kFreePositionsWord));
   Store32(base, kFreePositionsWord, position);
 }
 
 // Out of the active list and in again at its head, as ActiveListRemove and
 // ActiveListPrepend do it.
 inline void MoveActivePositionToHead(uint8_t* base, uint32_t position) {
-  auto& p = View<PositionRecord>(base, position);
-  const uint32_t previous = p.previous.get(), next = p.next.get();
+  const uint32_t previous = Load32(base, position + kPositionPrevious), next = Load32(base, position + kPositionNext);
   if (Load32(base, kActiveTailWord) == position) Store32(base, kActiveTailWord, previous);
   if (Load32(base, kActiveHeadWord) == position) Store32(base, kActiveHeadWord, next);
-  if (previous != 0) View<PositionRecord>(base, previous).next = next;
-  if (next != 0) View<PositionRecord>(base, next).previous = previous;
+  if (previous != 0) Store32(base, previous + kPositionNext, next);
+  if (next != 0) Store32(base, next + kPositionPrevious, previous);
   const uint32_t head = Load32(base, kActiveHeadWord);
-  p.previous = 0;
-  p.next = head;
+  Store32(base, position + kPositionPrevious, 0);
+  Store32(base, position + kPositionNext, head);
   if (head != 0)
-    View<PositionRecord>(base, head).previous = position;
+    Store32(base, head + kPositionPrevious, position);
   else
     Store32(base, kActiveTailWord, position);
   Store32(base, kActiveHeadWord, position);
@@ -243,15 +249,13 @@ inline void MoveActivePositionToHead(uint8_t* base, uint32_t position) {
 
 // The child becomes the parent's last child.
 inline void LinkChildPosition(uint8_t* base, uint32_t child, uint32_t parent) {
-  auto& c = View<PositionRecord>(base, child);
-  auto& p = View<PositionRecord>(base, parent);
-  c.parent = parent;
-  const uint32_t last = p.last_child.get();
-  if (last != 0) View<PositionRecord>(base, last).next = child;
-  c.previous = last;
-  c.next = 0;
-  c.triangle = 0;
-  p.last_child = child;
+  Store32(base, child + kPositionParent, parent);
+  const uint32_t last = Load32(base, parent + kPositionLastChild);
+  if (last != 0) Store32(base, last + kPositionNext, child);
+  Store32(base, child + kPositionPrevious, last);
+  Store32(base, child + kPositionNext, 0);
+  Store32(base, child + kPositionTriangle, 0);
+  Store32(base, parent + kPositionLastChild, child);
 }
 
 }  // namespace tb

@@ -19,4 +19,11 @@ inline T ReadRecord(const uint8_t* base, uint32_t address) {
   return copy;
 }
 
+// The write-back of a record read with ReadRecord.
+template <typename T>
+inline void WriteRecord(uint8_t* base, uint32_t address, const T& record) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  std::memcpy(rex::GuestToHost(base, address), &record, sizeof record);
+}
+
 }  // namespace tb

@@ -62,7 +62,7 @@ TB_GUEST_FUNCTION(GetPortalPlane) {
 
 TB_GUEST_FUNCTION(OrientPortal) {
   const uint32_t portal = ctx.r3.u32;
-  auto& e = Portal(base, portal);
+  auto e = Portal(base, portal);
   const float half = ImageFloat(base, kImageHalf);
   auto centre = [&](uint8_t room) {
     const auto& r = Room(base, room);
@@ -77,6 +77,7 @@ TB_GUEST_FUNCTION(OrientPortal) {
     const uint8_t first = e.room1;
     e.room1 = e.room2;
     e.room2 = first;
+    StorePortal(base, portal, e);
   }
 }
 

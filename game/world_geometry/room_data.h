@@ -90,8 +90,13 @@ inline RoomRecord& Room(uint8_t* base, uint32_t room) {
   return View<RoomRecord>(base, kRoomStateTable + sizeof(RoomRecord) * room);
 }
 inline uint32_t PortalEntryAddress(const uint8_t* base, uint32_t portal) { return Load32(base, kPortalTable) + 8 * portal; }
-inline PortalEntry& Portal(uint8_t* base, uint32_t portal) {
-  return View<PortalEntry>(base, PortalEntryAddress(base, portal));
+// A room block places its portal table at any offset: entries are copies,
+// written back with StorePortal.
+inline PortalEntry Portal(const uint8_t* base, uint32_t portal) {
+  return ReadRecord<PortalEntry>(base, PortalEntryAddress(base, portal));
+}
+inline void StorePortal(uint8_t* base, uint32_t portal, const PortalEntry& entry) {
+  WriteRecord(base, PortalEntryAddress(base, portal), entry);
 }
 // Portal vertex count: a signed byte, so 128 and more mean none.
 inline int32_t PolygonCount(const uint8_t* base, uint32_t polygon) {

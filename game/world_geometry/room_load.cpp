@@ -181,7 +181,11 @@ TB_GUEST_FUNCTION(LoadStageRooms) {
   }
   const bool first_preparation = settings().rooms_prepared == 0;
   if (first_preparation) {
-    for (uint32_t p = 0; Portal(base, p).polygon != 0; ++p) Portal(base, p).polygon = at_offset(block, Portal(base, p).polygon);
+    for (uint32_t p = 0; Portal(base, p).polygon != 0; ++p) {
+      auto e = Portal(base, p);
+      e.polygon = at_offset(block, e.polygon);
+      StorePortal(base, p, e);
+    }
     const uint32_t program = Load32(base, kDrawListProgram);
     for (uint32_t u = program; u != 0 && u - block < kRoomDataWindow && Load8(base, u) != 0; u += 8)
       if (Load8(base, u) == kProgramPortalKind)
@@ -235,7 +239,11 @@ TB_GUEST_FUNCTION(LoadStageRooms) {
   if (first_preparation)
     for (uint32_t p = 0; Portal(base, p).polygon != 0; ++p) CallGuest(ctx, base, slots::OrientPortal, {p});
   for (uint32_t i = 0; i < Load32(base, kRoomCount); ++i) CallGuest(ctx, base, slots::GrowRoomBoundsByPortals, {i});
-  for (uint32_t p = 0; Portal(base, p).polygon != 0; ++p) Portal(base, p).flags = Portal(base, p).flags & ~kPortalClosed;
+  for (uint32_t p = 0; Portal(base, p).polygon != 0; ++p) {
+    auto e = Portal(base, p);
+    e.flags = static_cast<uint8_t>(e.flags & ~kPortalClosed);
+    StorePortal(base, p, e);
+  }
   TB_CALL(MarkStagePortals);
   settings().rooms_prepared = 1;
   for (uint32_t i = 0; i < kStageSettingsCount; ++i) {
@@ -291,7 +299,9 @@ TB_GUEST_FUNCTION(MarkStagePortals) {
       at += 2;
       for (uint32_t v = first; ours && v <= last && v < kMaxPortals; ++v) {
         Log()->debug("Stage rooms: portal {} marked", v);
-        Portal(base, v).flags = Portal(base, v).flags | kPortalMarked;
+        auto e = Portal(base, v);
+        e.flags = static_cast<uint8_t>(e.flags | kPortalMarked);
+        StorePortal(base, v, e);
       }
     }
     ++at;

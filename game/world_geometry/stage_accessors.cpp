@@ -38,8 +38,9 @@ TB_GUEST_FUNCTION(SetPortalOpen) {
     Log()->debug("Stage rooms: portal {} is not in the table; left as it is", portal);
     return;
   }
-  auto& e = Portal(base, static_cast<uint32_t>(portal));
+  auto e = Portal(base, static_cast<uint32_t>(portal));
   e.flags = static_cast<uint8_t>((e.flags | kPortalClosed) ^ (open ? kPortalClosed : 0));
+  StorePortal(base, static_cast<uint32_t>(portal), e);
 }
 
 TB_GUEST_FUNCTION(RoomDebugText) {

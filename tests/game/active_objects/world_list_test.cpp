@@ -113,6 +113,20 @@ TEST_F(WorldListTest, ChildrenChainFromTheLastAttached) {
   EXPECT_EQ(ReadU32(parent + 36), a);
 }
 
+// A set-up record's position word may name any address: the links are still
+// written where the record lies.
+TEST_F(WorldListTest, AttachingAtOddAddressesLinksTheRecordsThere) {
+  const uint32_t parent = PositionAddress(0) + 1, a = PositionAddress(1) + 3, b = PositionAddress(2) + 1;
+  for (uint32_t o = 0; o < 4 * sizeof(PositionRecord); o += 4) WriteU32(PositionAddress(0) + o, 0);
+  WriteU32(a + 24, 0x777);
+  for (uint32_t child : {a, b}) Call(slots::AttachChildPosition, {child, parent});
+  EXPECT_EQ(Children(parent), (std::vector<uint32_t>{b, a}));
+  EXPECT_EQ(ReadU32(a + 44), b);
+  EXPECT_EQ(ReadU32(b + 44), 0u);
+  EXPECT_EQ(ReadU32(a + 24), 0u);
+  for (uint32_t child : {a, b}) EXPECT_EQ(ReadU32(child + 32), parent);
+}
+
 TEST_F(WorldListTest, DetachingAHeldObjectClearsOnlyThatHand) {
   constexpr uint32_t kCharacter = kFixture, kObject = kFixture + 0x400, kOther = kFixture + 0x800;
   constexpr uint32_t kModel = kFixture + 0xC00;

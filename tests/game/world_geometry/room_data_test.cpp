@@ -116,7 +116,8 @@ class RoomDataTest : public TileBench {
     WriteU32(kBlock + program + 12, kBias + polys + 0x80);
     WriteU8(kBlock + program + 16, 0);
   }
-  PortalEntry& portal(uint32_t p) { return Portal(base(), p); }
+  // The fixture's table is aligned, so the tests bind and change entries in place.
+  PortalEntry& portal(uint32_t p) { return View<PortalEntry>(base(), PortalEntryAddress(base(), p)); }
   RoomRecord& room(uint32_t r) { return Room(base(), r); }
   void Load(int32_t stage) { Call(slots::LoadStageRooms, {static_cast<uint32_t>(stage)}); }
 
