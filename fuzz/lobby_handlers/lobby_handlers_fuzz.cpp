@@ -1,17 +1,22 @@
-// A join request through the host's apply, in a lobby hosting a running
-// session with three joined peers and free records on connections 4 to 12.
-// The lobby is built once; its memory (the image's data, the port's unplaced
-// block, the heap) is put back before every input, so inputs do not depend on
-// each other. Each reply code the host sends is counted; the counts are printed at
-// exit, and an answer with an unknown code, more than one answer or a refusal
-// that names a joiner ends the run.
+// Join messages through their applies, in a lobby of a running session with
+// three joined peers (connections 1 to 3) and free records on 4 to 12: the
+// host's apply of a request, or, with this console joining the host on
+// connection 1, the joiner's apply of the host's reply. Each lobby is built
+// once; its memory (the image's data, the port's unplaced block, the heap) is
+// put back before every input, so inputs do not depend on each other. Each
+// outcome is counted and the counts printed at exit; a request must get at
+// most one reply of a known code, naming a joiner only when accepted.
 //
-// Input: a connection byte (low four bits: the sender's connection, 15 for
-// none; high four bits: when not 0, the connection whose console address the
-// sender's has, a second link from one console), a state
-// byte (bit 0: the session has started, bit 1: the match is active, bits 2-4:
-// the lobby's player limit, bits 5-7: the players in the game), the nonce
-// (8 bytes, big-endian; a short input gives 0) and the player count (4 bytes).
+// Input: a handler byte (bit 0: the joiner's apply of a reply), a connection
+// byte (low four bits: the sender's connection, 15 for none; high four bits:
+// when not 0, the connection whose console address the sender's has, a second
+// link from one console), then
+// - for a request: a state byte (bit 0: the session has started, bit 1: the
+//   match is active, bits 2-4: the lobby's player limit, bits 5-7: the players
+//   in the game), the nonce (8 bytes, big-endian; a short input gives 0) and
+//   the player count (4 bytes);
+// - for a reply: the nonce (8 bytes; the joiner's is 0x0102030405060708), the
+//   code (4 bytes), the joiner's and the host's ids (a byte each).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +64,8 @@ struct Sent {
 };
 std::vector<Sent> g_sent;
 unsigned long g_codes[5] = {};  // accepted, lobby full, duplicate, game running, none sent
+unsigned long g_replies[3] = {};  // joined, refused, dropped
+constexpr uint64_t kJoinerNonce = 0x0102030405060708ull;
 
 uint32_t alloc(uint8_t* b, uint32_t size) {
   if (g_next + size > kHeapEnd) std::abort();
@@ -71,6 +78,7 @@ uint32_t alloc(uint8_t* b, uint32_t size) {
 void print_counts() {
   std::fprintf(stderr, "join replies: accepted %lu, lobby full %lu, duplicate %lu, game running %lu, none %lu\n",
                g_codes[0], g_codes[1], g_codes[2], g_codes[3], g_codes[4]);
+  std::fprintf(stderr, "replies applied: joined %lu, refused %lu, dropped %lu\n", g_replies[0], g_replies[1], g_replies[2]);
 }
 
 void noop(rex::GuestFunctionSlot& s) {
@@ -88,7 +96,7 @@ void install(uint8_t* b) {
   noop(slots::NetMessageRelease);
   for (auto* s : {&slots::PeerPropertyListConstruct, &slots::PeerPropertyListDestroy, &slots::PropertyListInit,
                   &slots::PropertyListReleaseAll, &slots::PropertyListClear, &slots::SessionIdListRemove,
-                  &slots::LobbyHandlersCallC, &slots::SendScheduleWalk})
+                  &slots::LobbyHandlersCallC, &slots::SendScheduleWalk, &slots::PeerFlagSetAndNotify})
     noop(*s);
   // Stand-ins: addressed routines this target does not otherwise run.
   rex::SetDouble(slots::HandFireEventSend, [](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.Call(c, m); });
@@ -112,21 +120,24 @@ struct Region {
   uint32_t at, size;
   std::vector<uint8_t> bytes;
 };
-std::vector<Region> g_snapshot;
-uint32_t g_built_next = kHeap;
+struct Snapshot {
+  std::vector<Region> regions;
+  uint32_t next = kHeap;
+};
+Snapshot g_host, g_joining;
 
-void take_snapshot(uint8_t* b) {
-  g_built_next = g_next;
+void take_snapshot(uint8_t* b, Snapshot& g_snapshot) {
+  g_snapshot.next = g_next;
   for (auto [at, end] : {std::pair{0x82000000u, 0x83100000u}, std::pair{kUnplacedBase, kUnplacedBase + 0x01100000u},
                          std::pair{kHeap, g_next}}) {
     const uint8_t* from = rex::GuestToHost(b, at);
-    g_snapshot.push_back({at, end - at, std::vector<uint8_t>(from, from + (end - at))});
+    g_snapshot.regions.push_back({at, end - at, std::vector<uint8_t>(from, from + (end - at))});
   }
 }
 
-void restore(uint8_t* b) {
-  for (const Region& r : g_snapshot) std::memcpy(rex::GuestToHost(b, r.at), r.bytes.data(), r.size);
-  g_next = g_built_next;
+void restore(uint8_t* b, const Snapshot& s) {
+  for (const Region& r : s.regions) std::memcpy(rex::GuestToHost(b, r.at), r.bytes.data(), r.size);
+  g_next = s.next;
 }
 
 uint32_t call(uint8_t* b, const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) {
@@ -184,19 +195,55 @@ uint64_t be_bytes(const uint8_t* p, size_t n) {
   return v;
 }
 
+int apply_reply(uint8_t* b, const uint8_t* data, size_t size) {
+  const uint32_t c = data[0] & 15;
+  if (c >= 1 && c <= static_cast<uint32_t>(kLastConnection) && (data[0] >> 4) != 0)
+    Connection(b, static_cast<int32_t>(c)).xnaddr[0] = static_cast<uint8_t>(data[0] >> 4);
+  auto field = [&](size_t at, size_t n) { return at < size ? be_bytes(data + at, std::min(n, size - at)) : 0; };
+  const uint32_t m = alloc(b, sizeof(JoinReplyMessage));
+  auto& reply = View<JoinReplyMessage>(b, m);
+  reply.header.class_word = kReplyTable;
+  reply.header.connection = c == 15 ? -1 : static_cast<int32_t>(c);
+  reply.nonce = field(1, 8);
+  reply.code = static_cast<uint32_t>(field(9, 4));
+  reply.joiner_id = static_cast<uint32_t>(field(13, 1));
+  reply.host_id = static_cast<uint32_t>(field(14, 1));
+  if (call(b, slots::JoinReplyApply, {m}) != 1) std::abort();
+  const auto& state = NetState(b);
+  if (state.mode == static_cast<int32_t>(kNetModeJoined))
+    ++g_replies[0];
+  else if (state.join_refused != 0)
+    ++g_replies[1];
+  else
+    ++g_replies[2];
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2 || size > 14) return 0;
+  if (size < 3 || size > 16) return 0;
   uint8_t* b = fuzz::GuestMemoryForRun();
   static bool installed = false;
   if (!installed) {
     install(b);
     build_lobby(b);
-    take_snapshot(b);
+    take_snapshot(b, g_host);
+    // This console joins the host on connection 1.
+    const uint32_t own = call(b, slots::NetSessionObjectGet), host = call(b, slots::SlotPeerGet, {1});
+    Peer(b, own).lobby_owner = 0;
+    call(b, slots::LobbyManagerSetActive, {own, 0});
+    call(b, slots::LobbyManagerSetActive, {host, 1});
+    call(b, slots::PeerDeactivate, {own});
+    NetState(b).mode = kNetModeJoining;
+    NetState(b).join_nonce = kJoinerNonce;
+    take_snapshot(b, g_joining);
     installed = true;
   }
-  restore(b);
+  const bool reply_side = data[0] & 1;
+  restore(b, reply_side ? g_joining : g_host);
+  ++data, --size;
+  if (reply_side) return apply_reply(b, data, size);
   g_sent.clear();
   g_below_3 = (data[1] & 1) ? 0 : 1;
   g_match_active = (data[1] >> 1) & 1;
