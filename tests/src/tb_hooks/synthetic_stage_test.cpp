@@ -230,8 +230,9 @@ TEST_F(SyntheticStageTest, AnOpenRequestOpensTheDoorsPortal) {
   const uint32_t door = Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(stage_.door_record)}).u32();
   const auto& d = View<DoorRecord>(base(), door);
   ASSERT_GE(d.portal, 0);
-  const PortalEntry& portal = Portal(base(), static_cast<uint32_t>(d.portal.get()));
-  EXPECT_EQ(portal.flags & kPortalClosed, kPortalClosed) << "a shut door hides its portal";
+  // Portal() reads a copy of the entry: each check reads it afresh.
+  const auto closed = [&] { return Portal(base(), static_cast<uint32_t>(d.portal.get())).flags & kPortalClosed; };
+  EXPECT_EQ(closed(), kPortalClosed) << "a shut door hides its portal";
   EXPECT_EQ(d.state, 0);
   EXPECT_FLOAT_EQ(d.full_open, 1.0f) << "the set-up's 16.16 amount";
   const uint32_t record = Call(slots::SetupRecordByIndex, {static_cast<uint32_t>(stage_.guard_record)}).u32();
@@ -239,7 +240,7 @@ TEST_F(SyntheticStageTest, AnOpenRequestOpensTheDoorsPortal) {
   ASSERT_NE(guard, 0u);
   Call(slots::ObjectStateRequest, {door, 1});
   EXPECT_EQ(d.state, 1) << "opening";
-  EXPECT_EQ(portal.flags & kPortalClosed, 0);
+  EXPECT_EQ(closed(), 0);
   int frames = 0;
   for (; frames < 120 && d.state == 1; ++frames) {
     ASSERT_FALSE(Frame().stopped) << "frame " << frames;
@@ -250,7 +251,7 @@ TEST_F(SyntheticStageTest, AnOpenRequestOpensTheDoorsPortal) {
   // Speeding up by 1/256 a tick to 1/16 a tick: more than 16 ticks, under a second.
   EXPECT_GT(frames, 16);
   EXPECT_LT(frames, 60);
-  EXPECT_EQ(portal.flags & kPortalClosed, 0) << "it stays open";
+  EXPECT_EQ(closed(), 0) << "it stays open";
   EXPECT_EQ(Load16(base(), guard + 18) & 0x1000, 0) << "no door touched the guard";
 }
 
