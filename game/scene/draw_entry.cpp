@@ -2,6 +2,7 @@
 // draw list (callback commands and per-draw callbacks) to game functions
 // through the resolvers the game registers.
 #include "consolelib/crt.h"
+#include "record_reads.h"
 #include "game_resource_startup/resource_startup.h"
 #include "scene/draw_internal.h"
 #include "scene/scene.h"
@@ -33,7 +34,9 @@ TB_GUEST_FUNCTION(DrawModelEntry) {
 
 TB_GUEST_FUNCTION(PrepareModelDraw) {
   const uint32_t context = ctx.r3.u32, header = ctx.r4.u32, block = ctx.r6.u32;
-  const auto& b = View<ModelBlock>(base, block);
+  // The block comes from the model's part list, outside data that may place
+  // it anywhere: read as a copy, as the guest's loads read the bytes.
+  const auto b = ReadRecord<ModelBlock>(base, block);
   Store32(base, context + kCtxSpareSet, b.spare_set);
   Store32(base, context + kCtxEnabledSet, b.enabled_set);
   if (b.texture_table != 0) CallGuest(ctx, base, slots::SetDrawTextureTable, {context, b.texture_table});
@@ -45,7 +48,7 @@ TB_GUEST_FUNCTION(PrepareModelDraw) {
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_AlphaTestEnable, {device, 0});
   const uint32_t joints = Load32(base, header + kHeaderJointSet);
   if (joints != 0) {
-    Store32(base, context + kCtxBoneMatrices, View<ModelBlock>(base, block).bone_matrices);
+    Store32(base, context + kCtxBoneMatrices, ReadRecord<ModelBlock>(base, block).bone_matrices);
     Store32(base, context + kCtxJoints, Load32(base, joints + kJointSetRecords));
     Store32(base, context + kCtxJointCount, Load16(base, joints + kJointSetCount));
   }

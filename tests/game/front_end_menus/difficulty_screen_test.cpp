@@ -111,7 +111,7 @@ TEST_F(DifficultyScreenTest, TheHoveredRowsBarStartsFurtherLeftInTheVariant) {
     ClearCalls();
     Call(slots::FrontEndScreen09Draw);
     ASSERT_EQ(Count("DrawSelectionBar"), 1u);
-    const auto& bar = Calls("DrawSelectionBar")[0];
+    const auto bar = Calls("DrawSelectionBar")[0];
     EXPECT_EQ(bar.s(3), variant ? 76 : 126);
     EXPECT_EQ(bar.s(4), 178 + 60);
     EXPECT_EQ(bar.s(5), 240);
