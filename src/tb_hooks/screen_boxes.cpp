@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "record_reads.h"
 #include "render_draw/render_draw.h"      // ComputeModelNodeMatrices
 #include "render_models/render_models.h"  // kGraphicsMode, part lists
 #include "scene/scene_records.h"          // ModelBlock, stream objects
@@ -38,7 +39,8 @@ std::optional<ScreenBox> ThingScreenBox(rex::PPCContext& ctx, uint8_t* base, uin
       Load32(base, header + (Load8(base, kGraphicsMode) != 0 ? kModelPrimaryPartsOffset : kModelAlternativePartsOffset));
   const uint32_t block = parts != 0 ? Load32(base, parts + kPartListSceneDataOffset) : 0;
   if (block == 0) return std::nullopt;
-  const uint32_t streams = View<scene::ModelBlock>(base, block).stream_objects;
+  // Read as a copy, as the draw entry reads it: a part list may place it anywhere.
+  const uint32_t streams = ReadRecord<scene::ModelBlock>(base, block).stream_objects;
   const uint32_t stream = streams != 0 ? Load32(base, streams) : 0;
   if (stream == 0) return std::nullopt;
   const uint32_t buffer = Load32(base, stream + scene::kStreamObjectBuffer);
