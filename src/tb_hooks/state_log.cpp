@@ -2,9 +2,10 @@
 // stage: the first player's place, facing, room, items and hands, the first
 // door, whether the first kind-8 item still lies in the world, the first
 // character, the pause, the objectives, where the door and the character
-// stand on the screen, and the second player's place and facing; once a
-// stage has been played, the front end's lines name its screen; a stage's
-// last frames, once a switch is asked for, are logged each.
+// stand on the screen, and the second player's place and facing; on the
+// front end the lines name its screen (a run's steps and pictures of the
+// menus); a stage's last frames, once a switch is asked for, are logged
+// each.
 // A run without a display (the synthetic
 // game's scripted play) checks each step of play on these lines.
 #include "active_objects/active_objects.h"  // ObjectiveStatus, AllObjectivesComplete
@@ -32,8 +33,6 @@ constexpr uint32_t kWalkLimit = 1024;
 constexpr uint8_t kPickupKind = 8;
 
 uint32_t g_frames = 0;
-// A stage has been played since the start: the front end's lines follow it.
-bool g_played = false;
 
 // The first door's position record.
 uint32_t first_door(const uint8_t* base) {
@@ -159,9 +158,8 @@ const bool g_filled = [] {
       MeetStateLine(line, frame);
     };
     if (stage != kFrontEndStage) {
-      g_played = true;
       log_line(fmt::format("TBSTATE frame {} {}", frame, StateLine(ctx, base)));
-    } else if (g_played) {
+    } else {
       log_line(fmt::format("TBSTATE frame {} stage {} screen {}", frame, stage, LoadS32(base, kFrontEndScreenNumber)));
     }
   });

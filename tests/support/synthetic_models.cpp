@@ -383,6 +383,10 @@ constexpr float kPropHalf = 8.0f;
 // (ComputeModelNodeMatrices).
 constexpr uint32_t kImageNodeScale = 0x8242029C;
 
+// The guard's body is as wide as it is tall but thin front to back, so
+// that lying on its face it stands lower than upright.
+constexpr float kGuardHalfDepth = 10.0f;
+
 // Box colours, one per model in order.
 constexpr uint32_t kColours[] = {0xC08040FF, 0x40C040FF, 0x4060C0FF, 0xC0C0C0FF};
 
@@ -390,7 +394,7 @@ constexpr uint32_t kColours[] = {0xC08040FF, 0x40C040FF, 0x4060C0FF, 0xC0C0C0FF}
 
 std::vector<SyntheticModelName> SyntheticModels() {
   std::vector<SyntheticModelName> models = {
-      {kAssetPrefixText, "door", 20.0f}, {kAssetPrefixText, "pickup", 10.0f}, {kBodyPrefixText, "guard", 30.0f}};
+      {kAssetPrefixText, "door", 20.0f}, {kAssetPrefixText, "pickup", 10.0f}, {kBodyPrefixText, "guard", 30.0f, kGuardHalfDepth}};
   for (const auto& prop : kPropAssets) models.push_back({kAssetPrefixText, prop.name, kPropHalf});
   // The in-game menu's view model: the menu item's own name takes the
   // bodies' prefix.
@@ -421,8 +425,9 @@ std::vector<ModelFile> SyntheticModelFiles(const ModelPackageNames& names, int s
     // A body stands on the ground, its place at its feet: a shot at eye
     // height meets its middle, not its top edge.
     const bool body = std::string(m.prefix) == kBodyPrefixText;
-    spec.low = {-h, body ? 0.0f : -h, -h};
-    spec.high = {h, body ? 2 * h : h, h};
+    const float d = m.half_depth > 0 ? m.half_depth : h;
+    spec.low = {-h, body ? 0.0f : -h, -d};
+    spec.high = {h, body ? 2 * h : h, d};
     spec.colour = kColours[n++ % std::size(kColours)];
     const auto mesh = ModelMeshPackage(names, spec);
     const auto tree = ModelTreePackage(names, spec);

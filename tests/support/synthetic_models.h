@@ -58,6 +58,7 @@ struct SyntheticModelName {
   const char* prefix;
   const char* name;
   float half;
+  float half_depth = 0;  // along the model's z, when not `half`
 };
 // Every model of the synthetic stage and the front end's menu model.
 std::vector<SyntheticModelName> SyntheticModels();

@@ -46,7 +46,8 @@ namespace {
 // Offsets in the stage's area.
 constexpr uint32_t kRoomBlockAt = 0x0000, kCollisionAt = 0x2000, kSetupAt = 0x5000, kModelsAt = 0x8000,
                    kListsAt = 0xA000, kRunnerListAt = 0xA800, kTextsAt = 0xB000, kPoolNamesAt = 0xBF00,
-                   kItemsAt = 0xC000, kFallAt = 0xC100, kMotionAt = 0xC200, kAssetsAt = 0xD000;
+                   kItemsAt = 0xC000, kFallAt = 0xC100, kMotionAt = 0xC200, kFallKeysAt = 0xC400,
+                   kAssetsAt = 0xD000;
 // The channel map of the motion model and the guard's body (joint 0 reads
 // channels 0..3), inside the motion block.
 constexpr uint32_t kChannelMapAt = kMotionAt + 0x90;
@@ -76,6 +77,9 @@ constexpr float kDoorHalfDepth = 5.0f;
 constexpr uint16_t kExtraScaleOne = 256;
 constexpr int32_t kDoorModel = 1, kPickupModel = 2;
 constexpr int32_t kGuardBody = 0;
+// The guard's joint between its root and its box; its key-frame angles are
+// the first of each record (the channel map's joint entries are all 0).
+constexpr uint16_t kGuardJoint = 1;
 constexpr int32_t kGuardListId = kLastBuiltinListId + 1;
 constexpr uint8_t kPickupCode = 3;
 constexpr uint32_t kDoorPortalFlag = 0x10000000;
@@ -85,6 +89,8 @@ constexpr uint32_t kPortalSteepLimit = 0x82003D80;
 constexpr int32_t kRunnerListId = kFirstRunnerListId;
 // The AI flag the script raises once the guard is down; the objective waits for it.
 constexpr uint32_t kGuardDownFlag = 0x1;
+// The frames the script waits from the guard's going down to the objective.
+constexpr uint32_t kFallWaitFrames = 60;
 // The player's weapon, a gun (codes 1 and 2 strike, 3 is thrown), and its
 // ammunition.
 constexpr int32_t kWeapon = 4, kWeaponAmmoType = 1, kWeaponMagazine = 8, kWeaponAmmo = 24, kAmmoCapacity = 100;
@@ -276,6 +282,22 @@ Models write_models(uint8_t* base, uint32_t at, uint32_t texts) {
   put_one_part(base, m.body, at + 0x380);
   m.body_nodes = at + 0x340;
   rex::FillBytes(base, m.body_nodes, 0, 0x40);
+  // Between the root and the box a three-axis joint (joint 1) whose
+  // matrix is part 0, the part the mesh and the shot's box hang on: the
+  // animations turn it (the fall lays the body down), while the root's
+  // placement goes to part 1.
+  Store16(base, m.body + 14, 2);
+  const uint32_t bone = at + 0x3C0, bone_data = at + 0x3E0, box_node = Load32(base, m.body_root + 20);
+  rex::FillBytes(base, bone, 0, 0x40);
+  Store8(base, bone + 1, 2);
+  Store32(base, bone + 4, bone_data);
+  Store32(base, bone + 8, m.body_root);
+  Store32(base, bone + 20, box_node);
+  Store16(base, bone_data + 12, kGuardJoint);
+  Store16(base, bone_data + 14, 0);
+  Store32(base, m.body_root + 20, bone);
+  Store32(base, box_node + 8, bone);
+  Store16(base, Load32(base, m.body_root + 4) + 2, 1);
 
   const std::pair<int32_t, uint32_t> assets[] = {{kDoorModel, m.door}, {kPickupModel, m.pickup}};
   const char* names[] = {"door", "pickup"};
@@ -402,15 +424,34 @@ void write_stage_constants(uint8_t* base) {
 }
 
 // The hit reactions: the table's end group, which serves every hit
-// location the table does not list, falls on one choice, a still animation
-// of kFallFrames frames. It names no flinch: a hit that does not fell the
-// guard leaves its action as it was.
+// location the table does not list, falls on one choice, the fall: kFallFrames
+// frames over which the guard's joint turns about its x axis from upright
+// to a quarter turn, laying the body along its facing. It names no flinch:
+// a hit that does not fell the guard leaves its action as it was.
 constexpr uint16_t kFallFrames = 30;
+// Key-frame records of the fall: three 16-bit angles each (a full turn is
+// 65536), x first.
+constexpr uint8_t kFallAngleBits = 16;
+constexpr uint16_t kFallRecordBits = 3 * kFallAngleBits;
+constexpr uint32_t kQuarterTurn = 0x4000;
+void put_fall_keys(uint8_t* base, uint32_t anim, uint32_t keys) {
+  auto& head = View<AnimationHead>(base, anim);
+  head.key_records = keys;
+  head.angle_bits = kFallAngleBits;
+  Store16(base, anim + 14, kFallRecordBits);
+  for (uint32_t f = 0; f < kFallFrames; ++f) {
+    const uint32_t record = keys + f * (kFallRecordBits / 8);
+    Store16(base, record, static_cast<uint16_t>(kQuarterTurn * f / (kFallFrames - 1)));
+    Store16(base, record + 2, 0);
+    Store16(base, record + 4, 0);
+  }
+}
 // A still animation of `frames` frames: no channels, no stream.
 void put_still_animation(uint8_t* base, uint32_t anim, uint32_t empty, uint16_t frames) {
   rex::FillBytes(base, anim, 0, 0x20);
   rex::FillBytes(base, empty, 0, 0x20);
   View<AnimationHead>(base, anim).frame_count = frames;
+  View<AnimationHead>(base, anim).key_records = empty;  // every frame's joints at rest
   Store32(base, anim + 8, empty);
   Store32(base, anim + 16, empty);
 }
@@ -418,6 +459,7 @@ void write_hit_reactions(uint8_t* base, uint32_t at) {
   const uint32_t anim = at, choice = at + 0x40, empty = at + 0x80;
   rex::FillBytes(base, at, 0, 0xC0);
   put_still_animation(base, anim, empty, kFallFrames);
+  put_fall_keys(base, anim, kSyntheticStageArea + kFallKeysAt);
   Store32(base, choice + 0, anim);
   StoreF32(base, choice + 8, -1.0f);  // runs to its last frame
   StoreF32(base, choice + 12, 1.0f);  // a frame a tick
@@ -517,6 +559,9 @@ std::vector<std::pair<uint32_t, float>> SyntheticImageFloats() {
       // the cycle standing and the player in place); also the text's small
       // capitals and the guards' top skill speed.
       {kConst3720, 0.75f},
+      // The unit of a 16-bit angle (a full turn is 65536): the joints'
+      // key-frame angles and the roots' headings.
+      {kConst414C, 2.0f * pi / 65536.0f},
   };
 }
 
@@ -580,6 +625,7 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   s.weapon_magazine = kWeaponMagazine;
   s.weapon_damage = kWeaponDamage;
   s.guard_down_flag = kGuardDownFlag;
+  s.fall_wait_frames = kFallWaitFrames;
   s.stick_full_tilt = kStickFullTilt;
   s.cycle_travel = kCycleTravel;
 
@@ -600,11 +646,14 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   s.ai_list = area + kListsAt;
   rex::WriteBytes(base, s.ai_list, list.bytes().data(), list.bytes().size());
 
-  // The stage's script: once the guard is down it raises the objective's
-  // flag, and once every objective is complete it ends the mission.
+  // The stage's script: once the guard is down it lets its fall play out
+  // (and it lie a while), then raises the objective's flag, and once every
+  // objective is complete it ends the mission.
   AiList script;
   script.Label(0).Cmd(kAiCharacterDown, {B(static_cast<uint32_t>(s.guard_id)), B(1)}).Yield().GotoFirst(0);
-  script.Label(1).Cmd(kAiSetGlobalFlags, {D(kGuardDownFlag)});
+  script.Label(1);
+  for (uint32_t i = 0; i < kFallWaitFrames; ++i) script.Yield();
+  script.Cmd(kAiSetGlobalFlags, {D(kGuardDownFlag)});
   script.Label(2).Cmd(kAiObjectivesComplete, {B(3)}).Yield().GotoFirst(2);
   script.Label(3).Cmd(kAiEndMission).Label(4).Yield().GotoFirst(4).End();
   s.runner_list = area + kRunnerListAt;

@@ -37,6 +37,7 @@ struct SyntheticStageLayout {
   uint32_t ai_alert_offset = 0;  // where it stands once a hit has reached the guard
   uint32_t runner_list = 0;      // the stage's script, run without a body
   uint32_t guard_down_flag = 0;  // the AI flag the script raises when the guard is down
+  uint32_t fall_wait_frames = 0;  // the script's wait from the guard going down to raising it
   int32_t rooms = 0;    // rooms 1..rooms
   float room_size = 0;  // each room's side, world units
   int32_t portals = 0;  // the door covers the last

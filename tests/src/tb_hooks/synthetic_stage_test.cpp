@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -609,6 +610,9 @@ TEST_F(SyntheticStagePlayTest, TheStateLineNamesTheSecondPlayerOnlyWhenThereIsOn
 // script ends the mission back to the front end, which the game then
 // switches to without a stop.
 TEST_F(SyntheticStagePlayTest, TheSecondShotFellsTheGuardAndItsFallEndsTheStage) {
+  // A connected pad: the frames then take their time step, which the
+  // script's wait counts in.
+  ASSERT_NO_FATAL_FAILURE(ConnectPad());
   ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
   const uint32_t guard = Guard();
   ASSERT_NE(guard, 0u);
@@ -628,7 +632,12 @@ TEST_F(SyntheticStagePlayTest, TheSecondShotFellsTheGuardAndItsFallEndsTheStage)
 
   Shoot(guard);
   EXPECT_EQ(c.action, 4) << "falling";
-  ASSERT_NO_FATAL_FAILURE(Frames(2));
+  // The script lets the fall play out before it raises the objective's flag.
+  ASSERT_NO_FATAL_FAILURE(Frames(static_cast<int>(stage_.fall_wait_frames) - 5));
+  EXPECT_EQ(Call(slots::ObjectiveStatus, {0}).s32(), 0) << "the fall still plays";
+  for (int i = 0; i < 3 * static_cast<int>(stage_.fall_wait_frames) && Call(slots::ObjectiveStatus, {0}).s32() != 1;
+       ++i)
+    ASSERT_NO_FATAL_FAILURE(Frames(1));
   EXPECT_EQ(Call(slots::ObjectiveStatus, {0}).s32(), 1);
   EXPECT_EQ(Call(slots::AllObjectivesComplete).u32(), 1u);
   for (int i = 0; i < 20 && static_cast<int32_t>(ReadU32(gm::kNextStage)) != gm::kFrontEndStage; ++i)
@@ -682,10 +691,26 @@ TEST_F(SyntheticStagePlayTest, AFirePullAtTheGuardHitsItAndTheSecondFellsIt) {
   EXPECT_EQ(c.ai_offset, stage_.ai_alert_offset) << "the hit turned the guard's list";
   EXPECT_EQ(Call(slots::ObjectiveStatus, {0}).s32(), 0);
 
+  // The body's part (part 0, on the joint the fall turns) stands upright:
+  // its up axis is the world's.
+  const auto up = [&] {
+    const uint32_t part = View<AnimatedModel>(base(), c.model).part_matrices;
+    return std::array<float, 3>{ReadF32(part + 16), ReadF32(part + 20), ReadF32(part + 24)};
+  };
+  EXPECT_NEAR(up()[1], 1.0f, 1e-3f) << "standing";
   ASSERT_NO_FATAL_FAILURE(Press("LT", 5));
   EXPECT_FLOAT_EQ(c.damage, 2 * stage_.weapon_damage);
   EXPECT_EQ(c.action, 4) << "falling";
-  for (int i = 0; i < 20 && Call(slots::ObjectiveStatus, {0}).s32() != 1; ++i) ASSERT_NO_FATAL_FAILURE(Frames(1));
+  const float falling = up()[1];
+  EXPECT_LT(falling, 0.99f) << "the fall has begun to turn the body";
+  EXPECT_GT(falling, 0.1f);
+  for (int i = 0; i < 60 && c.action != 5; ++i) ASSERT_NO_FATAL_FAILURE(Frames(1));
+  EXPECT_EQ(c.action, 5) << "the fall ended: lying";
+  // Lying on its face: the body's up axis is level, along the guard's
+  // facing (toward the door, -x).
+  EXPECT_NEAR(up()[1], 0.0f, 1e-3f);
+  EXPECT_NEAR(std::hypot(up()[0], up()[2]), 1.0f, 1e-3f);
+  for (int i = 0; i < 80 && Call(slots::ObjectiveStatus, {0}).s32() != 1; ++i) ASSERT_NO_FATAL_FAILURE(Frames(1));
   EXPECT_EQ(Call(slots::ObjectiveStatus, {0}).s32(), 1);
   for (int i = 0; i < 20 && static_cast<int32_t>(ReadU32(gm::kNextStage)) != gm::kFrontEndStage; ++i)
     ASSERT_NO_FATAL_FAILURE(Frames(1));
