@@ -220,12 +220,19 @@ std::vector<uint8_t> model_image(const ModelMeshSpec& spec, const std::string& s
     const DrawData draw = draw_data(draw_at);
     image.AddSection(main_section(spec, section, draw));
     const uint32_t words = image.AddData(Words({0}));
+    std::vector<uint8_t> name(spec.part_name.begin(), spec.part_name.end());
+    name.push_back(0);
+    const uint32_t name_at = spec.part_name.empty() ? 0 : image.AddData(name);
     // Two parts: the box (bit 0) and its outline (bit 1, hidden at first).
     std::vector<uint8_t> parts(8 + kModelMeshParts * scene::kPartRecordSize, 0);
     PutU32(parts, 0, kModelMeshParts);
     PutU32(parts, 4, parts_at == 0 ? 0 : parts_at + 8);
     for (uint32_t i = 0; i < kModelMeshParts; ++i) PutU32(parts, 8 + scene::kPartRecordSize * i + scene::kPartBit, i);
     PutU8(parts, 8 + scene::kPartRecordSize + scene::kPartStartsHidden, 1);
+    if (name_at != 0) {
+      PutU32(parts, 8 + scene::kPartName, name_at);
+      PutU8(parts, 8 + scene::kPartStartsHidden, 1);
+    }
     const uint32_t at = image.AddData(parts);
     // The device-reset handler restores the objects of the list the record
     // names; the loaded block's own were made at load, so it names an empty one.
@@ -378,6 +385,17 @@ constexpr struct {
 } kPropAssets[] = {{186, "prop186"}, {196, "prop196"}, {199, "prop199"}, {200, "prop200"}, {201, "prop201"},
                    {202, "prop202"}, {203, "prop203"}, {209, "prop209"}, {278, "menu"}};
 constexpr float kPropHalf = 8.0f;
+// The menu model the front end's screens lie on: a light panel, thin and
+// wide enough to fill the menu camera's view, under the menus' dark texts.
+constexpr int32_t kMenuAsset = 278;
+constexpr float kMenuPanelHalfWidth = 60.0f, kMenuPanelHalfHeight = 40.0f, kMenuPanelHalfDepth = 1.0f;
+constexpr uint32_t kMenuPanelColour = 0xE8E0C8FF;
+// The panel is the model's part of this name, shown by the switch at entry 7
+// of the model's node table, the entry the main menu alone turns on (the
+// stage grid's white names lie on the dark backdrop).
+constexpr const char* kMenuPanelPart = "page";
+constexpr uint32_t kMenuPanelSwitchEntry = 7;
+constexpr uint8_t kSwitchKind = 18;
 
 // The scale every part matrix of a model takes, times its header's own
 // (ComputeModelNodeMatrices).
@@ -395,7 +413,13 @@ constexpr uint32_t kColours[] = {0xC08040FF, 0x40C040FF, 0x4060C0FF, 0xC0C0C0FF}
 std::vector<SyntheticModelName> SyntheticModels() {
   std::vector<SyntheticModelName> models = {
       {kAssetPrefixText, "door", 20.0f}, {kAssetPrefixText, "pickup", 10.0f}, {kBodyPrefixText, "guard", 30.0f, kGuardHalfDepth}};
-  for (const auto& prop : kPropAssets) models.push_back({kAssetPrefixText, prop.name, kPropHalf});
+  for (const auto& prop : kPropAssets) {
+    if (prop.number == kMenuAsset)
+      models.push_back({kAssetPrefixText, prop.name, kMenuPanelHalfWidth, kMenuPanelHalfDepth, kMenuPanelHalfHeight,
+                        kMenuPanelColour, kMenuPanelPart});
+    else
+      models.push_back({kAssetPrefixText, prop.name, kPropHalf});
+  }
   // The in-game menu's view model: the menu item's own name takes the
   // bodies' prefix.
   models.push_back({kBodyPrefixText, kInGameMenuModelName, kPropHalf});
@@ -426,9 +450,12 @@ std::vector<ModelFile> SyntheticModelFiles(const ModelPackageNames& names, int s
     // height meets its middle, not its top edge.
     const bool body = std::string(m.prefix) == kBodyPrefixText;
     const float d = m.half_depth > 0 ? m.half_depth : h;
-    spec.low = {-h, body ? 0.0f : -h, -d};
-    spec.high = {h, body ? 2 * h : h, d};
+    const float y = m.half_height > 0 ? m.half_height : h;
+    spec.low = {-h, body ? 0.0f : -y, -d};
+    spec.high = {h, body ? 2 * h : y, d};
     spec.colour = kColours[n++ % std::size(kColours)];
+    if (m.colour != 0) spec.colour = m.colour;
+    if (m.part_name != nullptr) spec.part_name = m.part_name;
     const auto mesh = ModelMeshPackage(names, spec);
     const auto tree = ModelTreePackage(names, spec);
     for (int f = 0; f < 4; ++f) files.push_back({ModelFileName(f, m.prefix, m.name), f % 2 == 0 ? mesh : tree});
@@ -444,6 +471,33 @@ std::vector<ModelFile> SyntheticModelFiles(const ModelPackageNames& names, int s
   return files;
 }
 
+namespace {
+
+// The menu model's switch: a kind-18 node beside the box in its tree, at
+// entry kMenuPanelSwitchEntry of a node table of that many entries and one
+// more, naming the panel's part, which it shows while its state is on.
+// Written from `at`; returns the end.
+uint32_t put_menu_switch(uint8_t* base, uint32_t header, uint32_t at) {
+  const uint32_t entries = kMenuPanelSwitchEntry + 1;
+  const uint32_t table = at, names = at + 0x20, node = at + 0x40, data = at + 0x60, name = at + 0x70;
+  rex::FillBytes(base, at, 0, 0x80);
+  const uint32_t root = rex::Load32(base, header), box = rex::Load32(base, root + 20);
+  rex::Store8(base, node + 1, kSwitchKind);
+  rex::Store32(base, node + 4, data);
+  rex::Store32(base, node + 8, root);
+  rex::Store32(base, node + 16, box);
+  rex::Store32(base, box + 12, node);
+  rex::Store32(base, table + 4 * kMenuPanelSwitchEntry, node);
+  rex::WriteBytes(base, name, kMenuPanelPart, std::strlen(kMenuPanelPart) + 1);
+  rex::Store32(base, names + 4 * kMenuPanelSwitchEntry, name);
+  rex::Store32(base, header + 8, table);
+  rex::Store16(base, header + 12, static_cast<uint16_t>(entries));
+  rex::Store32(base, header + 28, names);
+  return at + 0x80;
+}
+
+}  // namespace
+
 uint32_t WriteSyntheticAssets(uint8_t* base, uint32_t area) {
   uint32_t at = area;
   for (const auto& prop : kPropAssets) {
@@ -456,7 +510,8 @@ uint32_t WriteSyntheticAssets(uint8_t* base, uint32_t area) {
     rex::Store32(base, entry + 4, name);
     rex::StoreF32(base, entry + 8, 1.0f);
     rex::Store32(base, entry + 12, 0);
-    at += 0x100;
+    if (prop.number == kMenuAsset) at = put_menu_switch(base, header, at + 0x100);
+    else at += 0x100;
   }
   return at;
 }

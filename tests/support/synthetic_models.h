@@ -33,6 +33,9 @@ inline constexpr uint16_t kModelTextureSize = 64;
 struct ModelMeshSpec {
   std::array<float, 3> low{-10, -10, -10}, high{10, 10, 10};
   uint32_t colour = 0xFFFFFFFF;  // RGBA of every texel
+  // The box's part by name, hidden until a switch of the model shows it
+  // (empty: no name, shown).
+  std::string part_name;
   // Breaks the package as a damaged file would: the texture word is linked
   // to nothing, or to a symbol the package does not hold.
   enum class Texture { kLinked, kUnlinked, kAbsentSymbol } texture = Texture::kLinked;
@@ -58,7 +61,10 @@ struct SyntheticModelName {
   const char* prefix;
   const char* name;
   float half;
-  float half_depth = 0;  // along the model's z, when not `half`
+  float half_depth = 0;   // along the model's z, when not `half`
+  float half_height = 0;  // along the model's y, when not `half` (not a body's)
+  uint32_t colour = 0;    // RGBA of its texels, when not the next of the box colours
+  const char* part_name = nullptr;  // its box's part, named and hidden until switched on
 };
 // Every model of the synthetic stage and the front end's menu model.
 std::vector<SyntheticModelName> SyntheticModels();

@@ -21,6 +21,9 @@ namespace {
 // then its end leads to the main menu.
 constexpr int32_t kPresented[] = {0, 1, -1};
 
+// The menu camera's place on the z axis, looking at the menu model.
+constexpr float kMenuCameraDistance = -7500.0f;
+
 // The cast table, the player's data: one entry, the default, body 0 with
 // head 1 and no prop action, turning to face the camera at its end.
 void write_cast(PortBlockWriter& block) {
@@ -49,6 +52,9 @@ void WriteFrontEndImage(GuestImage& image) {
   image.PutF32(kPromptRegionLeft, 420.0f);
   image.PutF32(kSecondPromptTop, 360.0f);
   image.PutF32(kBackRegionTop, 400.0f);
+  // The menu camera stands this far in front of the menu model (at 0 it
+  // stands in the model and looks nowhere).
+  image.PutF32(kMenuCameraZ, kMenuCameraDistance);
   for (const auto& [at, value] : tb::test::SyntheticPadFloats()) image.PutF32(at, value);
 }
 

@@ -76,9 +76,11 @@ TEST_F(ModelFilesTest, EveryMeshFileLoadsItsModelWithPartsBonesBuffersAndTexture
     EXPECT_EQ(texels & 0xFFF, 0u);
     EXPECT_NE(ReadU32(texture + scene::kTextureObject), 0u);
     EXPECT_EQ(ReadU32(texels), ReadU32(texels + 4 * (test::kModelTextureSize * test::kModelTextureSize - 1)));
-    // Parts: the box shown, its outline hidden until asked for.
+    // Parts: the box shown (the menu model's panel only once its model's
+    // switch shows it), its outline hidden until asked for.
     ASSERT_NE(b.enabled_set, 0u);
-    EXPECT_NE(Call(slots::BitArrayTest, {b.enabled_set, 0}).u32(), 0u);
+    const bool switched = f.name.rfind("o_menu", 0) == 0;
+    EXPECT_EQ(Call(slots::BitArrayTest, {b.enabled_set, 0}).u32() != 0, !switched);
     EXPECT_EQ(Call(slots::BitArrayTest, {b.enabled_set, 1}).u32(), 0u);
     // The second bone stands at the box's centre; the vertex buffer's data
     // holds the box's corners.
