@@ -412,7 +412,9 @@ constexpr uint32_t kColours[] = {0xC08040FF, 0x40C040FF, 0x4060C0FF, 0xC0C0C0FF}
 
 std::vector<SyntheticModelName> SyntheticModels() {
   std::vector<SyntheticModelName> models = {
-      {kAssetPrefixText, "door", 20.0f}, {kAssetPrefixText, "pickup", 10.0f}, {kBodyPrefixText, "guard", 30.0f, kGuardHalfDepth}};
+      // The door's mesh is its set-up box, which its matrix stands in the portal.
+      {kAssetPrefixText, "door", kSyntheticDoorHalf[0], kSyntheticDoorHalf[2], kSyntheticDoorHalf[1]},
+      {kAssetPrefixText, "pickup", 10.0f}, {kBodyPrefixText, "guard", 30.0f, kGuardHalfDepth}};
   for (const auto& prop : kPropAssets) {
     if (prop.number == kMenuAsset)
       models.push_back({kAssetPrefixText, prop.name, kMenuPanelHalfWidth, kMenuPanelHalfDepth, kMenuPanelHalfHeight,

@@ -72,7 +72,8 @@ constexpr uint32_t kViewOffsetScale = 0x82003880;
 constexpr int32_t kRooms = 3;
 constexpr int16_t kRoomSize = 400;
 constexpr float kRoomHeight = 200.0f;
-constexpr float kDoorHalfDepth = 5.0f;
+constexpr float kDoorHalfDepth = kSyntheticDoorHalf[2];
+static_assert(kSyntheticDoorHalf[0] == kRoomHeight / 2 && kSyntheticDoorHalf[1] == kRoomSize / 2);
 // A set-up record's extra scale that gives its model its own size.
 constexpr uint16_t kExtraScaleOne = 256;
 constexpr int32_t kDoorModel = 1, kPickupModel = 2;

@@ -25,6 +25,9 @@ inline constexpr int32_t kSyntheticStage = 9;
 // reads by address (only through the settings record and the tables).
 inline constexpr uint32_t kSyntheticStageArea = 0x830E0000;
 inline constexpr uint32_t kSyntheticStageAreaEnd = 0x830F0000;
+// The door's box, half of it on each axis of its model (x up, y along its
+// portal, z across it): as high as a room, as wide as its side, 10 thick.
+inline constexpr std::array<float, 3> kSyntheticDoorHalf = {100.0f, 200.0f, 5.0f};
 
 struct SyntheticStageLayout {
   uint32_t room_data = 0;       // the room and portal block
