@@ -674,7 +674,7 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   // The door's box: in the portal at x = 800, its look axis (z) along the
   // portal's 400 units, its side axis (x) across it, as high as the room.
   const int32_t door_pad =
-      b.BoundPad({2.0f * kRoomSize - 2.0f, 0, half}, {-kDoorHalfDepth, kDoorHalfDepth, 0, kRoomHeight, -half, half});
+      b.BoundPad({2.0f * kRoomSize - 2.0f, 0, half}, {-kDoorHalfDepth, kDoorHalfDepth, -kRoomHeight, 0, -half, half});
   s.player_x = quarter;
   s.player_z = half;
 
@@ -747,6 +747,9 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
                                                  {pads + kPadSize * static_cast<uint32_t>(guard_pad), 5},
                                                  {door, 4}};
   for (const auto& [pad, tile] : floors) Store32(base, pad + 36, label(tile));
+  // The door's pad points its up axis down: a plain door travels against
+  // its pad's up by the pad's up span, so it rises into the ceiling.
+  StoreF32(base, door + 16, -1.0f);
   s.guard_pad = pads + kPadSize * static_cast<uint32_t>(guard_pad);
   s.player_pad = pads + kPadSize * static_cast<uint32_t>(player_pad);
 
