@@ -672,7 +672,8 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   const int32_t pickup_pad = b.Pad({2 * kRoomSize + 60, 0, half});
   const int32_t guard_pad = b.Pad({2 * kRoomSize + 180, 0, half});
   // The door's box: in the portal at x = 800, its look axis (z) along the
-  // portal's 400 units, its side axis (x) across it, as high as the room.
+  // portal's 400 units, its side axis (x) across it, as high as the room
+  // (its up axis, turned down below, from 0 to -200).
   const int32_t door_pad =
       b.BoundPad({2.0f * kRoomSize - 2.0f, 0, half}, {-kDoorHalfDepth, kDoorHalfDepth, -kRoomHeight, 0, -half, half});
   s.player_x = quarter;
