@@ -1,22 +1,39 @@
-// Join messages through their applies, in a lobby of a running session with
+// Messages through their handlers, in a lobby of a running session with
 // three joined peers (connections 1 to 3) and free records on 4 to 12: the
-// host's apply of a request, or, with this console joining the host on
-// connection 1, the joiner's apply of the host's reply. Each lobby is built
-// once; its memory (the image's data, the port's unplaced block, the heap) is
-// put back before every input, so inputs do not depend on each other. Each
-// outcome is counted and the counts printed at exit; a request must get at
-// most one reply of a known code, naming a joiner only when accepted.
+// host's apply of a join request; with this console joining the host on
+// connection 1, the joiner's apply of the host's reply; with this console
+// joined and the host lost, the chosen new host's session key and address
+// switch; and the session hello of either side, followed by a frame of the
+// session's state machine. Each lobby is built once; its memory (the image's
+// data, the port's unplaced block, the heap) is put back before every input,
+// so inputs do not depend on each other. Each outcome is counted and the
+// counts printed at exit; what a handler may change is checked.
 //
-// Input: a handler byte (bit 0: the joiner's apply of a reply), a connection
-// byte (low four bits: the sender's connection, 15 for none; high four bits:
-// when not 0, the connection whose console address the sender's has, a second
-// link from one console), then
+// Input: a handler byte (its value modulo 5: 0 the host's apply of a request,
+// 1 the joiner's apply of a reply, 2 the session key, 3 the address switch,
+// 4 the session hello), a connection byte (low four bits: the sender's
+// connection, 15 for none; high four bits: when not 0, the connection whose
+// console address the sender's has, a second link from one console), then
 // - for a request: a state byte (bit 0: the session has started, bit 1: the
 //   match is active, bits 2-4: the lobby's player limit, bits 5-7: the players
 //   in the game), the nonce (8 bytes, big-endian; a short input gives 0) and
 //   the player count (4 bytes);
 // - for a reply: the nonce (8 bytes; the joiner's is 0x0102030405060708), the
-//   code (4 bytes), the joiner's and the host's ids (a byte each).
+//   code (4 bytes), the joiner's and the host's ids (a byte each);
+// - for the session key: a state byte (bit 0: record B is current, bit 1: the
+//   other record is open, bit 2: a system link game, bit 3: the new session
+//   can be joined, bit 4: a signed-in online player, bit 5: connection 3
+//   already stands under the new key, bit 6: addresses do not convert), the
+//   new key's id (8 bytes; the current record's is 40..47, the other's
+//   50..57), then the message's session id and key (24 bytes);
+// - for the address switch: the online phase (a byte);
+// - for the hello: a side byte (bit 0: this console hosts, bits 1-3: the
+//   kind, bit 4: a signed-in online player, bit 5: the peers are linked,
+//   bit 6: the registration's request is still running, bit 7: it failed),
+//   the game session's state (modulo 17), its task's state (modulo 6), the
+//   success byte, the nonce (8 bytes; the session's is 0x1122334455667788)
+//   and the milliseconds since the registration wait began (2 bytes, x 1000).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,13 +43,20 @@
 #include "../fuzz_guest_memory.h"
 #include "../fuzz_slot_calls.h"
 #include "consolelib/net_library.h"
+#include "consolelib/user_services.h"
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"
 #include "lobby_control/properties.h"
+#include "local_players/player_identity.h"
+#include "local_players/player_slots.h"
+#include "matchmaking/session_record.h"
 #include "net_core/game_session.h"
+#include "net_core/link_upkeep.h"
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
+#include "net_core/peer_status_messages.h"
+#include "net_replication/lobby_link_messages.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
 #include "net_transport/discovery.h"
@@ -41,6 +65,7 @@
 #include "net_transport/net_messages.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/online_state.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/system_link.h"
 #include "net_transport/transport_classes.h"
@@ -53,8 +78,16 @@ using namespace tb;
 
 constexpr uint32_t kHeap = 0x60000000, kHeapEnd = 0x68000000;
 constexpr uint32_t kReplyTable = 0x5E900000, kAnnounceTable = 0x5E900100, kRequestTable = 0x5E900200;
-constexpr uint32_t kMatch = 0x5E910000, kLimitTable = 0x5E912000;
+constexpr uint32_t kMatch = 0x5E910000, kLimitTable = 0x5E912000, kOptionTable = 0x5E912100;
 constexpr int32_t kLastConnection = 12;
+// The session change's lobby: the lost host on connection 1, the chosen one on 2.
+constexpr int32_t kChosenHost = 2;
+constexpr uint32_t kSessionNonce = 0x11223344u;
+constexpr uint64_t kHelloNonce = 0x1122334455667788ull;
+// Options the session change reads from the lobby (ranked, two settings bytes).
+constexpr uint32_t kSessionOptions[] = {540, 1044, 1172};
+
+enum Handler : uint8_t { kRequest, kReply, kSessionKey, kAddressSwitch, kHello, kHandlers };
 
 uint32_t g_next = kHeap;
 uint32_t g_limit = 8, g_below_3 = 1, g_match_active = 0, g_in_game = 3;
@@ -65,7 +98,17 @@ struct Sent {
 std::vector<Sent> g_sent;
 unsigned long g_codes[5] = {};  // accepted, lobby full, duplicate, game running, none sent
 unsigned long g_replies[3] = {};  // joined, refused, dropped
+unsigned long g_keys[5] = {};  // not the chosen host, links kept in the current, in the other, in none; failed
+unsigned long g_switches[2] = {};  // ignored, switched
+unsigned long g_hellos[8] = {};  // refused, joined, left, registration, acknowledged, start, not registered, nothing
+unsigned long g_steps[2] = {};  // the session's state moved, stayed
 constexpr uint64_t kJoinerNonce = 0x0102030405060708ull;
+
+// What the neighbours of the session change and the hello do, from the input.
+uint32_t g_join_state = kSessionJoining, g_player_slot = 0, g_keyed_connection = 0, g_convert_fails = 0;
+uint8_t g_key_id[8] = {};
+uint32_t g_linked = 1, g_request_result = 0, g_now = 0;
+unsigned g_joins = 0, g_deletes = 0, g_registrations = 0;
 
 uint32_t alloc(uint8_t* b, uint32_t size) {
   if (g_next + size > kHeapEnd) std::abort();
@@ -79,6 +122,16 @@ void print_counts() {
   std::fprintf(stderr, "join replies: accepted %lu, lobby full %lu, duplicate %lu, game running %lu, none %lu\n",
                g_codes[0], g_codes[1], g_codes[2], g_codes[3], g_codes[4]);
   std::fprintf(stderr, "replies applied: joined %lu, refused %lu, dropped %lu\n", g_replies[0], g_replies[1], g_replies[2]);
+  std::fprintf(stderr,
+               "session keys: not the chosen host %lu, links kept in the current session %lu, in the other %lu, "
+               "in none %lu; joins failed %lu\n",
+               g_keys[0], g_keys[1], g_keys[2], g_keys[3], g_keys[4]);
+  std::fprintf(stderr, "address switches: ignored %lu, switched %lu\n", g_switches[0], g_switches[1]);
+  std::fprintf(stderr,
+               "hellos: refused %lu, joined %lu, left %lu, registration started %lu, acknowledged %lu, start %lu, "
+               "not registered %lu, nothing %lu; session state moved %lu, stayed %lu\n",
+               g_hellos[0], g_hellos[1], g_hellos[2], g_hellos[3], g_hellos[4], g_hellos[5], g_hellos[6], g_hellos[7],
+               g_steps[0], g_steps[1]);
 }
 
 void noop(rex::GuestFunctionSlot& s) {
@@ -96,7 +149,10 @@ void install(uint8_t* b) {
   noop(slots::NetMessageRelease);
   for (auto* s : {&slots::PeerPropertyListConstruct, &slots::PeerPropertyListDestroy, &slots::PropertyListInit,
                   &slots::PropertyListReleaseAll, &slots::PropertyListClear, &slots::SessionIdListRemove,
-                  &slots::LobbyHandlersCallC, &slots::SendScheduleWalk, &slots::PeerFlagSetAndNotify})
+                  &slots::LobbyHandlersCallC, &slots::SendScheduleWalk, &slots::PeerFlagSetAndNotify,
+                  &slots::LobbyHandlersCallA, &slots::LobbyHandlersCallB, &slots::LobbyHandlersRun,
+                  &slots::PropertySetBool, &slots::SessionLifecycleDriver, &slots::SessionJoinLocal,
+                  &slots::SessionJoinRemote, &slots::SessionLeaveLocal, &slots::SessionLeaveRemote})
     noop(*s);
   // Stand-ins: addressed routines this target does not otherwise run.
   rex::SetDouble(slots::HandFireEventSend, [](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.Call(c, m); });
@@ -107,6 +163,36 @@ void install(uint8_t* b) {
   rex::SetDouble(slots::NetStateActiveTest, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_match_active; });
   rex::SetDouble(slots::LocalStartFlagGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   rex::SetDouble(slots::LobbyPeerWalk, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_in_game; });
+  // The system session's tasks: a join ends in the state the input chose.
+  auto join = [](PPCContext& c, uint8_t* m) {
+    ++g_joins;
+    SessionAt(m, c.r3.u32).state = g_join_state;
+  };
+  rex::SetDouble(slots::SessionJoinLinkTask, join);
+  rex::SetDouble(slots::SessionSettingsApply, join);
+  rex::SetDouble(slots::SessionJoinTask, [](PPCContext&, uint8_t*) { ++g_joins; });
+  rex::SetDouble(slots::SessionDeleteTask, [](PPCContext&, uint8_t*) { ++g_deletes; });
+  auto registration = [](PPCContext&, uint8_t*) { ++g_registrations; };
+  rex::SetDouble(slots::SessionRegistrationStart, registration);
+  rex::SetDouble(slots::SessionHostRegistrationStart, registration);
+  rex::SetDouble(slots::FindOnlinePlayerSlot, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_player_slot; });
+  // Connection c's address is 10.0.0.c; the new key's id converts it to 192.168.0.c.
+  rex::SetDouble(slots::__imp__XNetInAddrToXnAddr, [](PPCContext& c, uint8_t* m) {
+    const bool keyed = g_keyed_connection != 0 && c.r3.u32 == 0x0A000000u + g_keyed_connection;
+    for (uint32_t i = 0; i < 8; ++i) Store8(m, c.r5.u32 + i, keyed ? g_key_id[i] : 0);
+    c.r3.u64 = 0;
+  });
+  rex::SetDouble(slots::__imp__XNetXnAddrToInAddr, [](PPCContext& c, uint8_t* m) {
+    if (g_convert_fails != 0) {
+      c.r3.u64 = 10022;
+      return;
+    }
+    Store32(m, c.r5.u32, 0xC0A80000u + Load8(m, c.r3.u32));
+    c.r3.u64 = 0;
+  });
+  rex::SetDouble(slots::PeerConnectStep, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_linked != 0 ? 0 : 1; });
+  rex::SetDouble(slots::__imp__XGetOverlappedResult, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_request_result; });
+  rex::SetDouble(slots::NetTimeElapsedMs, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_now; });
   static std::vector<rex::GuestFunctionPair> table = rex::BuildFunctionTable();
   rex::SetFunctionTable(table.data());
   rex::FillIndirectTable(b, table.data());
@@ -124,7 +210,7 @@ struct Snapshot {
   std::vector<Region> regions;
   uint32_t next = kHeap;
 };
-Snapshot g_host, g_joining;
+Snapshot g_host, g_joining, g_joined;
 
 void take_snapshot(uint8_t* b, Snapshot& g_snapshot) {
   g_snapshot.next = g_next;
@@ -174,6 +260,8 @@ void build_lobby(uint8_t* b) {
   Store32(b, kLobbyManagerInstance, kMatch);
   Store32(b, kMatch + kMatchPlayerLimitProperty, kLimitTable);
   Store32(b, kLimitTable + kPropertyValueSlot, slots::PlayerEventSendB.guest_address());
+  for (uint32_t o : kSessionOptions) Store32(b, kMatch + o, kOptionTable);
+  Store32(b, kOptionTable + kPropertyValueSlot, slots::ReturnOne.guest_address());
   Peer(b, own).lobby_owner = 1;
   call(b, slots::PeerActivate, {own, 0});
   for (uint32_t c = 1; c <= 3; ++c) {
@@ -185,8 +273,35 @@ void build_lobby(uint8_t* b) {
   for (int32_t c = 1; c <= kLastConnection; ++c) {
     Connection(b, c).in_use = 1;
     Connection(b, c).xnaddr[0] = static_cast<uint8_t>(c);
+    Connection(b, c).address.address = 0x0A000000u + static_cast<uint32_t>(c);
   }
   call(b, slots::SlotAllocate, {0, static_cast<uint32_t>(kLastConnection)});
+  // The game session of the match, with this console's signed-in player.
+  g_player_slot = alloc(b, sizeof(PlayerSlot));
+  GameSessionAt(b, kGameSessionRecord).nonce = kHelloNonce;
+  SessionAt(b, kGameSessionRecord).nonce = kHelloNonce;
+  Store32(b, kCurrentSessionRecordPtr, kSessionRecordA);
+}
+
+// This console, joined to the host on connection 1, after the host was lost
+// with the peer on connection 2 chosen to follow it. Record A is the
+// session of the match.
+void build_joined(uint8_t* b) {
+  auto& state = NetState(b);
+  state.mode = kNetModeJoined;
+  state.system_link = 1;
+  state.host_migration = 5;
+  state.online_phase = 2;
+  call(b, slots::LobbyAuxSet, {call(b, slots::SlotPeerGet, {static_cast<uint32_t>(kChosenHost)})});
+  for (uint32_t record : {kSessionRecordA, kSessionRecordB}) {
+    auto& r = SessionAt(b, record);
+    for (uint32_t i = 0; i < 8; ++i) r.info.id[i] = static_cast<uint8_t>((record == kSessionRecordA ? 0x40 : 0x50) + i);
+  }
+  SessionAt(b, kSessionRecordA).state = kSessionJoined;
+  // The game session's host is the host's console.
+  const uint32_t host_address = call(b, slots::ConnectionXnAddrGet, {1});
+  auto& game = SessionAt(b, kGameSessionRecord);
+  for (uint32_t i = 0; i < kXnAddrSize; ++i) game.info.host[i] = Load8(b, host_address + i);
 }
 
 uint64_t be_bytes(const uint8_t* p, size_t n) {
@@ -195,15 +310,46 @@ uint64_t be_bytes(const uint8_t* p, size_t n) {
   return v;
 }
 
+// The sender's connection from the input's connection byte, with its
+// console address made another connection's when asked.
+int32_t sender_of(uint8_t* b, uint8_t byte) {
+  const uint32_t c = byte & 15;
+  if (c >= 1 && c <= static_cast<uint32_t>(kLastConnection) && (byte >> 4) != 0)
+    Connection(b, static_cast<int32_t>(c)).xnaddr[0] = static_cast<uint8_t>(byte >> 4);
+  return c == 15 ? -1 : static_cast<int32_t>(c);
+}
+
+int apply_request(uint8_t* b, const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  g_below_3 = (data[1] & 1) ? 0 : 1;
+  g_match_active = (data[1] >> 1) & 1;
+  g_limit = 1 + ((data[1] >> 2) & 7);
+  g_in_game = data[1] >> 5;
+  const uint32_t m = alloc(b, sizeof(JoinRequestMessage));
+  auto& request = View<JoinRequestMessage>(b, m);
+  request.header.class_word = kRequestTable;
+  request.nonce = size > 2 ? be_bytes(data + 2, std::min<size_t>(8, size - 2)) : 0;
+  request.player_count = size > 10 ? static_cast<uint32_t>(be_bytes(data + 10, std::min<size_t>(4, size - 10))) : 0;
+  request.header.connection = sender_of(b, data[0]);
+  if (call(b, slots::JoinRequestApply, {m}) != 1) std::abort();
+  int replies = 0;
+  for (const Sent& s : g_sent) {
+    if (Load32(b, s.message) != kReplyTable) continue;
+    const auto& reply = View<JoinReplyMessage>(b, s.message);
+    if (++replies > 1 || reply.code > kJoinGameRunning) std::abort();
+    if (reply.code != kJoinAccepted && reply.joiner_id != kPeerIdInvalid) std::abort();
+    ++g_codes[reply.code];
+  }
+  if (replies == 0) ++g_codes[4];
+  return 0;
+}
+
 int apply_reply(uint8_t* b, const uint8_t* data, size_t size) {
-  const uint32_t c = data[0] & 15;
-  if (c >= 1 && c <= static_cast<uint32_t>(kLastConnection) && (data[0] >> 4) != 0)
-    Connection(b, static_cast<int32_t>(c)).xnaddr[0] = static_cast<uint8_t>(data[0] >> 4);
   auto field = [&](size_t at, size_t n) { return at < size ? be_bytes(data + at, std::min(n, size - at)) : 0; };
   const uint32_t m = alloc(b, sizeof(JoinReplyMessage));
   auto& reply = View<JoinReplyMessage>(b, m);
   reply.header.class_word = kReplyTable;
-  reply.header.connection = c == 15 ? -1 : static_cast<int32_t>(c);
+  reply.header.connection = sender_of(b, data[0]);
   reply.nonce = field(1, 8);
   reply.code = static_cast<uint32_t>(field(9, 4));
   reply.joiner_id = static_cast<uint32_t>(field(13, 1));
@@ -219,10 +365,152 @@ int apply_reply(uint8_t* b, const uint8_t* data, size_t size) {
   return 0;
 }
 
+bool is_record(uint32_t r) { return r == kSessionRecordA || r == kSessionRecordB; }
+
+int apply_session_key(uint8_t* b, const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const uint8_t flags = data[1];
+  uint32_t current = kSessionRecordA;
+  if (flags & 1) {
+    current = kSessionRecordB;
+    std::swap(SessionAt(b, kSessionRecordA).state, SessionAt(b, kSessionRecordB).state);
+    Store32(b, kCurrentSessionRecordPtr, current);
+  }
+  const uint32_t other = current == kSessionRecordA ? kSessionRecordB : kSessionRecordA;
+  if (flags & 2) SessionAt(b, other).state = kSessionJoined;
+  NetState(b).system_link = (flags >> 2) & 1;
+  g_join_state = (flags & 8) ? kSessionJoining : kSessionNone;
+  if ((flags & 16) == 0) g_player_slot = 0;
+  g_keyed_connection = (flags & 32) ? 3 : 0;
+  g_convert_fails = (flags >> 6) & 1;
+  std::memset(g_key_id, 0, sizeof g_key_id);
+  if (size > 2) std::memcpy(g_key_id, data + 2, std::min<size_t>(8, size - 2));
+
+  const uint32_t m = alloc(b, sizeof(SessionJoinInfoMessage));
+  auto& message = View<SessionJoinInfoMessage>(b, m);
+  message.header.class_word = Load32(b, kSessionJoinInfoClassWord);
+  message.header.connection = sender_of(b, data[0]);
+  std::memcpy(message.second_session_id, g_key_id, 8);
+  if (size > 10) std::memcpy(message.session_id, data + 10, std::min<size_t>(24, size - 10));
+  const uint32_t phase = NetState(b).online_phase;
+  if (call(b, slots::SessionJoinInfoApply, {m}) != 1) std::abort();
+
+  const auto& state = NetState(b);
+  const uint32_t now = Load32(b, kCurrentSessionRecordPtr);
+  if (!is_record(now)) std::abort();
+  if (message.header.connection != kChosenHost) {
+    // Nobody but the chosen host moves this console.
+    if (state.online_phase != phase || now != current || g_joins != 0 || g_deletes != 0 || !g_sent.empty())
+      std::abort();
+    ++g_keys[0];
+    return 0;
+  }
+  if (state.connect != 0 && !is_record(state.connect)) std::abort();
+  ++g_keys[state.connect == current ? 1 : state.connect == other ? 2 : 3];
+  if (state.online_phase == 3) {
+    // Joined: the chosen host leads the lobby.
+    if (SessionAt(b, now).state == kSessionNone) std::abort();
+    const uint32_t host = call(b, slots::SlotPeerGet, {static_cast<uint32_t>(kChosenHost)});
+    if (call(b, slots::LobbyManagerGet) != host || Peer(b, host).lobby_owner == 0) std::abort();
+  } else {
+    if (state.online_phase != 0 || state.event_flags[kFlagSessionChangeFailed] == 0 || state.pending == 0) std::abort();
+    ++g_keys[4];
+  }
+  return 0;
+}
+
+int apply_address_switch(uint8_t* b, const uint8_t* data, size_t size) {
+  const int32_t sender = sender_of(b, data[0]);
+  NetState(b).online_phase = size > 1 ? data[1] : 4;
+  const uint32_t phase = NetState(b).online_phase;
+  call(b, slots::SessionAddressSwitchApply, {static_cast<uint32_t>(sender)});
+  const auto& state = NetState(b);
+  if (sender != kChosenHost || phase != 4) {
+    if (state.online_phase != phase || !g_sent.empty()) std::abort();
+    ++g_switches[0];
+    return 0;
+  }
+  // Acknowledged once, to the chosen host, with every link in the current session.
+  if (state.online_phase != 6 || state.connect != Load32(b, kCurrentSessionRecordPtr) || g_sent.size() != 1 ||
+      g_sent[0].connection != sender || Load32(b, g_sent[0].message) != Load32(b, kPeerAddressReplyClassWord))
+    std::abort();
+  ++g_switches[1];
+  return 0;
+}
+
+int apply_hello(uint8_t* b, const uint8_t* data, size_t size) {
+  auto field = [&](size_t at, size_t n) { return at < size ? be_bytes(data + at, std::min(n, size - at)) : 0; };
+  const uint8_t side = static_cast<uint8_t>(field(1, 1));
+  auto& game = GameSessionAt(b, kGameSessionRecord);
+  auto& task = SessionAt(b, kGameSessionRecord);
+  game.state = static_cast<int32_t>(field(2, 1) % 17);
+  task.state = static_cast<uint32_t>(field(3, 1) % 6);
+  if ((side & 16) == 0) g_player_slot = 0;
+  g_linked = (side >> 5) & 1;
+  game.request_pending = (side >> 6) & 1;
+  g_request_result = (side >> 7) & 1;
+  g_now = static_cast<uint32_t>(field(13, 2)) * 1000;
+  // The peers of a session whose registration waits: linked and not yet acknowledged.
+  for (int32_t c = 1; c <= 3; ++c) Peer(b, call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)})).flag_a = 1;
+
+  const uint32_t m = alloc(b, sizeof(SessionHelloMessage));
+  auto& hello = View<SessionHelloMessage>(b, m);
+  hello.header.class_word = kSessionHelloClassWord;
+  hello.header.connection = sender_of(b, data[0]);
+  hello.kind = (side >> 1) & 7;
+  hello.success = static_cast<uint8_t>(field(4, 1));
+  hello.nonce = field(5, 8);
+  for (uint32_t i = 0; i < 8; ++i) hello.id[i] = static_cast<uint8_t>(0x60 + i);
+
+  uint8_t acked[3];
+  for (int32_t c = 1; c <= 3; ++c)
+    acked[c - 1] = Peer(b, call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)})).registration_acked;
+  const uint8_t start = task.start_wanted, not_registered = NetState(b).event_flags[kNetEventNotRegistered];
+  const uint32_t taken = call(b, slots::SessionHelloMessageReceive, {m});
+  if (taken > 1) std::abort();
+  bool acknowledged = false;
+  for (int32_t c = 1; c <= 3; ++c)
+    acknowledged |= Peer(b, call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)})).registration_acked != acked[c - 1];
+  if (g_joins != 0)
+    ++g_hellos[1];
+  else if (g_deletes != 0)
+    ++g_hellos[2];
+  else if (g_registrations != 0)
+    ++g_hellos[3];
+  else if (acknowledged)
+    ++g_hellos[4];
+  else if (task.start_wanted != start)
+    ++g_hellos[5];
+  else if (NetState(b).event_flags[kNetEventNotRegistered] != not_registered)
+    ++g_hellos[6];
+  else
+    ++g_hellos[taken == 0 ? 0 : 7];
+  // Only the host's hellos count on a client, and only a client's result on the host.
+  if (taken == 1 && (g_joins | g_registrations) != 0) {
+    const uint32_t sender = hello.header.connection >= 0
+                                ? call(b, slots::SlotPeerGet, {static_cast<uint32_t>(hello.header.connection)})
+                                : 0;
+    if (sender == 0 || Peer(b, sender).lobby_owner == 0) std::abort();
+  }
+
+  // A frame of the session's state machine on what the hello left.
+  const int32_t before = game.state;
+  g_sent.clear();
+  call(b, slots::SessionHandle, {kGameSessionRecord});
+  if (game.state < 0 || game.state > 16) std::abort();
+  ++g_steps[game.state != before ? 0 : 1];
+  for (const Sent& s : g_sent) {
+    if (s.connection < 1 || s.connection > kLastConnection) std::abort();
+    if (Load32(b, s.message) == kSessionHelloClassWord && View<SessionHelloMessage>(b, s.message).kind > kHelloNotRegistered)
+      std::abort();
+  }
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 3 || size > 16) return 0;
+  if (size < 2 || size > 40) return 0;
   uint8_t* b = fuzz::GuestMemoryForRun();
   static bool installed = false;
   if (!installed) {
@@ -238,35 +526,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NetState(b).mode = kNetModeJoining;
     NetState(b).join_nonce = kJoinerNonce;
     take_snapshot(b, g_joining);
+    build_joined(b);
+    take_snapshot(b, g_joined);
     installed = true;
   }
-  const bool reply_side = data[0] & 1;
-  restore(b, reply_side ? g_joining : g_host);
-  ++data, --size;
-  if (reply_side) return apply_reply(b, data, size);
+  const uint8_t handler = data[0] % kHandlers;
+  // The hello's side byte: bit 0, this console hosts.
+  const bool hosting = handler == kRequest || (handler == kHello && size > 2 && (data[2] & 1));
+  restore(b, hosting ? g_host : handler == kReply ? g_joining : g_joined);
+  const uint32_t player_slot = g_player_slot;
   g_sent.clear();
-  g_below_3 = (data[1] & 1) ? 0 : 1;
-  g_match_active = (data[1] >> 1) & 1;
-  g_limit = 1 + ((data[1] >> 2) & 7);
-  g_in_game = data[1] >> 5;
-  const uint32_t c = data[0] & 15;
-  const uint32_t m = alloc(b, sizeof(JoinRequestMessage));
-  auto& request = View<JoinRequestMessage>(b, m);
-  request.header.class_word = kRequestTable;
-  request.header.connection = c == 15 ? -1 : static_cast<int32_t>(c);
-  request.nonce = size > 2 ? be_bytes(data + 2, std::min<size_t>(8, size - 2)) : 0;
-  request.player_count = size > 10 ? static_cast<uint32_t>(be_bytes(data + 10, size - 10)) : 0;
-  if (c >= 1 && c <= static_cast<uint32_t>(kLastConnection) && (data[0] >> 4) != 0)
-    Connection(b, static_cast<int32_t>(c)).xnaddr[0] = static_cast<uint8_t>(data[0] >> 4);
-  if (call(b, slots::JoinRequestApply, {m}) != 1) std::abort();
-  int replies = 0;
-  for (const Sent& s : g_sent) {
-    if (Load32(b, s.message) != kReplyTable) continue;
-    const auto& reply = View<JoinReplyMessage>(b, s.message);
-    if (++replies > 1 || reply.code > kJoinGameRunning) std::abort();
-    if (reply.code != kJoinAccepted && reply.joiner_id != kPeerIdInvalid) std::abort();
-    ++g_codes[reply.code];
+  g_joins = g_deletes = g_registrations = 0;
+  g_join_state = kSessionJoining;
+  g_keyed_connection = g_convert_fails = 0;
+  ++data, --size;
+  int r = 0;
+  switch (handler) {
+    case kRequest: r = apply_request(b, data, size); break;
+    case kReply: r = apply_reply(b, data, size); break;
+    case kSessionKey: r = apply_session_key(b, data, size); break;
+    case kAddressSwitch: r = apply_address_switch(b, data, size); break;
+    default: r = apply_hello(b, data, size); break;
   }
-  if (replies == 0) ++g_codes[4];
-  return 0;
+  g_player_slot = player_slot;
+  return r;
 }
