@@ -2,16 +2,19 @@
 // three joined peers (connections 1 to 3) and free records on 4 to 12: the
 // host's apply of a join request; with this console joining the host on
 // connection 1, the joiner's apply of the host's reply; with this console
-// joined and the host lost, the chosen new host's session key and address
-// switch; and the session hello of either side, followed by a frame of the
-// session's state machine. Each lobby is built once; its memory (the image's
-// data, the port's unplaced block, the heap) is put back before every input,
-// so inputs do not depend on each other. Each outcome is counted and the
-// counts printed at exit; what a handler may change is checked.
+// joined (through that apply) and the host lost, the chosen new host's
+// session key, address switch request, player list, and the host's leave
+// notice; on the new host's side, a peer's answer to the address switch; and
+// the session hello of either side, followed by a frame of the session's
+// state machine. Each lobby is built once; its memory (the image's data, the
+// port's unplaced block, the heap) is put back before every input, so inputs
+// do not depend on each other. Each outcome is counted and the counts printed
+// at exit; what a handler may change is checked.
 //
-// Input: a handler byte (its value modulo 5: 0 the host's apply of a request,
+// Input: a handler byte (its value modulo 8: 0 the host's apply of a request,
 // 1 the joiner's apply of a reply, 2 the session key, 3 the address switch,
-// 4 the session hello), a connection byte (low four bits: the sender's
+// 4 the session hello, 5 the player list, 6 the leave notice, 7 the answer
+// to the address switch), a connection byte (low four bits: the sender's
 // connection, 15 for none; high four bits: when not 0, the connection whose
 // console address the sender's has, a second link from one console), then
 // - for a request: a state byte (bit 0: the session has started, bit 1: the
@@ -32,7 +35,13 @@
 //   bit 6: the registration's request is still running, bit 7: it failed),
 //   the game session's state (modulo 17), its task's state (modulo 6), the
 //   success byte, the nonce (8 bytes; the session's is 0x1122334455667788)
-//   and the milliseconds since the registration wait began (2 bytes, x 1000).
+//   and the milliseconds since the registration wait began (2 bytes, x 1000);
+// - for the player list: the online phase, the peers' and the players' counts
+//   less one (6 bits each), then the peers' ids and the players' indices;
+// - for the leave notice: the leaving peer's id, a state byte (bit 0: a host
+//   migration is under way);
+// - for the answer: a byte whose bits 0-2 say connections 1-3 were sent the
+//   switch.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +68,7 @@
 #include "net_replication/lobby_link_messages.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
+#include "net_replication/session_player_list.h"
 #include "net_transport/discovery.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/net_clock.h"
@@ -66,6 +76,7 @@
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/online_state.h"
+#include "net_transport/peer_removal.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/system_link.h"
 #include "net_transport/transport_classes.h"
@@ -87,7 +98,9 @@ constexpr uint64_t kHelloNonce = 0x1122334455667788ull;
 // Options the session change reads from the lobby (ranked, two settings bytes).
 constexpr uint32_t kSessionOptions[] = {540, 1044, 1172};
 
-enum Handler : uint8_t { kRequest, kReply, kSessionKey, kAddressSwitch, kHello, kHandlers };
+enum Handler : uint8_t {
+  kRequest, kReply, kSessionKey, kAddressSwitch, kHello, kPlayerList, kLeave, kSwitchAck, kHandlers
+};
 
 uint32_t g_next = kHeap;
 uint32_t g_limit = 8, g_below_3 = 1, g_match_active = 0, g_in_game = 3;
@@ -102,13 +115,18 @@ unsigned long g_keys[5] = {};  // not the chosen host, links kept in the current
 unsigned long g_switches[2] = {};  // ignored, switched
 unsigned long g_hellos[8] = {};  // refused, joined, left, registration, acknowledged, start, not registered, nothing
 unsigned long g_steps[2] = {};  // the session's state moved, stayed
+unsigned long g_lists[3] = {};  // ignored, committed, mismatch
+unsigned long g_leaves[3] = {};  // ignored, removed, kept
+unsigned long g_acks[2] = {};  // ignored, switched
 constexpr uint64_t kJoinerNonce = 0x0102030405060708ull;
+constexpr uint32_t kJoinerId = 6;
 
 // What the neighbours of the session change and the hello do, from the input.
 uint32_t g_join_state = kSessionJoining, g_player_slot = 0, g_keyed_connection = 0, g_convert_fails = 0;
 uint8_t g_key_id[8] = {};
 uint32_t g_linked = 1, g_request_result = 0, g_now = 0;
-unsigned g_joins = 0, g_deletes = 0, g_registrations = 0;
+unsigned g_joins = 0, g_deletes = 0, g_registrations = 0, g_commits = 0;
+std::vector<uint32_t> g_removed;
 
 uint32_t alloc(uint8_t* b, uint32_t size) {
   if (g_next + size > kHeapEnd) std::abort();
@@ -132,6 +150,9 @@ void print_counts() {
                "not registered %lu, nothing %lu; session state moved %lu, stayed %lu\n",
                g_hellos[0], g_hellos[1], g_hellos[2], g_hellos[3], g_hellos[4], g_hellos[5], g_hellos[6], g_hellos[7],
                g_steps[0], g_steps[1]);
+  std::fprintf(stderr, "player lists: ignored %lu, committed %lu, mismatch %lu\n", g_lists[0], g_lists[1], g_lists[2]);
+  std::fprintf(stderr, "leave notices: ignored %lu, peer removed %lu, kept %lu\n", g_leaves[0], g_leaves[1], g_leaves[2]);
+  std::fprintf(stderr, "address replies: ignored %lu, switched %lu\n", g_acks[0], g_acks[1]);
 }
 
 void noop(rex::GuestFunctionSlot& s) {
@@ -193,6 +214,11 @@ void install(uint8_t* b) {
   rex::SetDouble(slots::PeerConnectStep, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_linked != 0 ? 0 : 1; });
   rex::SetDouble(slots::__imp__XGetOverlappedResult, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_request_result; });
   rex::SetDouble(slots::NetTimeElapsedMs, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_now; });
+  rex::SetDouble(slots::PeerRemove, [](PPCContext& c, uint8_t* m) {
+    g_removed.push_back(c.r3.u32);
+    CallGuest(c, m, slots::SlotListUnlink, {c.r3.u32});
+  });
+  rex::SetDouble(slots::MigrationCommit, [](PPCContext&, uint8_t*) { ++g_commits; });
   static std::vector<rex::GuestFunctionPair> table = rex::BuildFunctionTable();
   rex::SetFunctionTable(table.data());
   rex::FillIndirectTable(b, table.data());
@@ -287,7 +313,17 @@ void build_lobby(uint8_t* b) {
 // with the peer on connection 2 chosen to follow it. Record A is the
 // session of the match.
 void build_joined(uint8_t* b) {
+  const uint32_t m = alloc(b, sizeof(JoinReplyMessage));
+  auto& reply = View<JoinReplyMessage>(b, m);
+  reply.header.class_word = kReplyTable;
+  reply.header.connection = 1;
+  reply.nonce = kJoinerNonce;
+  reply.code = kJoinAccepted;
+  reply.joiner_id = kJoinerId;
+  reply.host_id = 1;
+  call(b, slots::JoinReplyApply, {m});
   auto& state = NetState(b);
+  if (state.mode != static_cast<int32_t>(kNetModeJoined)) std::abort();
   state.mode = kNetModeJoined;
   state.system_link = 1;
   state.host_migration = 5;
@@ -423,7 +459,10 @@ int apply_address_switch(uint8_t* b, const uint8_t* data, size_t size) {
   const int32_t sender = sender_of(b, data[0]);
   NetState(b).online_phase = size > 1 ? data[1] : 4;
   const uint32_t phase = NetState(b).online_phase;
-  call(b, slots::SessionAddressSwitchApply, {static_cast<uint32_t>(sender)});
+  const uint32_t m = alloc(b, sizeof(NetMessage));
+  View<NetMessage>(b, m).class_word = Load32(b, kPeerAddressRequestClassWord);
+  View<NetMessage>(b, m).connection = sender;
+  if (call(b, slots::PeerAddressRequestApply, {m}) != 1) std::abort();
   const auto& state = NetState(b);
   if (sender != kChosenHost || phase != 4) {
     if (state.online_phase != phase || !g_sent.empty()) std::abort();
@@ -507,10 +546,100 @@ int apply_hello(uint8_t* b, const uint8_t* data, size_t size) {
   return 0;
 }
 
+// Live remote peers, by connection.
+std::vector<uint32_t> remote_peers(uint8_t* b) {
+  std::vector<uint32_t> out;
+  for (int32_t c = 1; c <= kLastConnection; ++c)
+    if (const uint32_t p = call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)}); p != 0 && Peer(b, p).live_state == kPeerLive)
+      out.push_back(p);
+  return out;
+}
+
+bool removed(uint32_t peer) { return std::find(g_removed.begin(), g_removed.end(), peer) != g_removed.end(); }
+
+int apply_player_list(uint8_t* b, const uint8_t* data, size_t size) {
+  if (size < 4) return 0;
+  NetState(b).online_phase = data[1];
+  const uint32_t m = alloc(b, sizeof(SessionPlayerListMessage));
+  auto& list = View<SessionPlayerListMessage>(b, m);
+  list.header.connection = sender_of(b, data[0]);
+  // As read: 1 to 64 entries of 7 bits each.
+  list.peer_count = 1 + (data[2] & 63);
+  list.player_count = 1 + (data[3] & 63);
+  // The peers' ids, then the players' indices; what the input lacks reads as 0.
+  auto entry = [&](int32_t k) { return 4 + static_cast<size_t>(k) < size ? data[4 + k] & 0x7Fu : 0u; };
+  for (int32_t k = 0; k < list.peer_count; ++k) list.peer_ids[k] = entry(k);
+  for (int32_t k = 0; k < list.player_count; ++k) list.player_indices[k] = entry(list.peer_count + k);
+  const uint32_t phase = NetState(b).online_phase;
+  const std::vector<uint32_t> before = remote_peers(b);
+  if (call(b, slots::SessionPlayerListApply, {m}) != 1) std::abort();
+  if (list.header.connection != kChosenHost || phase != 6) {
+    if (!g_removed.empty() || g_commits != 0 || NetState(b).pending != 0) std::abort();
+    ++g_lists[0];
+    return 0;
+  }
+  // Every peer the list leaves out is removed, and only those; the change is committed.
+  for (uint32_t p : before) {
+    const uint32_t id = Peer(b, p).id_entry.key;
+    bool listed = false;
+    for (int32_t i = 0; i < list.peer_count; ++i) listed |= list.peer_ids[i] == id;
+    if (listed == removed(p)) std::abort();
+  }
+  if (g_removed.size() > before.size() || g_commits != 1) std::abort();
+  ++g_lists[NetState(b).event_flags[kFlagSessionChangeFailed] != 0 ? 2 : 1];
+  return 0;
+}
+
+int apply_leave(uint8_t* b, const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  // The session as it runs, or (bit 0 of the state byte) in a host migration.
+  NetState(b).host_migration = size > 2 && (data[2] & 1) ? 1 : 0;
+  const uint32_t m = alloc(b, sizeof(PeerLeaveMessage));
+  auto& leave = View<PeerLeaveMessage>(b, m);
+  leave.header.connection = sender_of(b, data[0]);
+  leave.peer_id = data[1] & 0x7F;
+  if (call(b, slots::PeerLeaveArrive, {m}) != 1) std::abort();
+  if (g_removed.size() > 1) std::abort();
+  if (g_removed.empty()) {
+    ++g_leaves[leave.header.connection == 1 && NetState(b).host_migration == 0 ? 2 : 0];
+    return 0;
+  }
+  // Only the host removes a peer, never this console nor the host itself.
+  const auto& p = Peer(b, g_removed[0]);
+  if (leave.header.connection != 1 || NetState(b).host_migration != 0 || p.local != 0 || p.connection == 1 ||
+      p.id_entry.key != leave.peer_id)
+    std::abort();
+  ++g_leaves[1];
+  return 0;
+}
+
+int apply_switch_ack(uint8_t* b, const uint8_t* data, size_t size) {
+  // This console is the new host; bits 0-2 of the state byte: connection c's
+  // peer has been sent the address switch.
+  const uint8_t sent = size > 1 ? data[1] : 7;
+  for (int32_t c = 1; c <= 3; ++c)
+    Peer(b, call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)})).hand_over_state =
+        (sent >> (c - 1)) & 1 ? kHandOverSwitchSent : kHandOverJoined;
+  const uint32_t m = alloc(b, sizeof(NetMessage));
+  View<NetMessage>(b, m).class_word = Load32(b, kPeerAddressReplyClassWord);
+  View<NetMessage>(b, m).connection = sender_of(b, data[0]);
+  if (call(b, slots::PeerAddressReplyApply, {m}) != 1) std::abort();
+  int switched = 0;
+  for (int32_t c = 1; c <= 3; ++c) {
+    const int32_t h = Peer(b, call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)})).hand_over_state;
+    if (h == kHandOverSwitched) {
+      if (c != View<NetMessage>(b, m).connection || ((sent >> (c - 1)) & 1) == 0) std::abort();
+      ++switched;
+    }
+  }
+  ++g_acks[switched];
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2 || size > 40) return 0;
+  if (size < 2 || size > 160) return 0;
   uint8_t* b = fuzz::GuestMemoryForRun();
   static bool installed = false;
   if (!installed) {
@@ -532,11 +661,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const uint8_t handler = data[0] % kHandlers;
   // The hello's side byte: bit 0, this console hosts.
-  const bool hosting = handler == kRequest || (handler == kHello && size > 2 && (data[2] & 1));
+  const bool hosting =
+      handler == kRequest || handler == kSwitchAck || (handler == kHello && size > 2 && (data[2] & 1));
   restore(b, hosting ? g_host : handler == kReply ? g_joining : g_joined);
   const uint32_t player_slot = g_player_slot;
   g_sent.clear();
-  g_joins = g_deletes = g_registrations = 0;
+  g_joins = g_deletes = g_registrations = g_commits = 0;
+  g_removed.clear();
   g_join_state = kSessionJoining;
   g_keyed_connection = g_convert_fails = 0;
   ++data, --size;
@@ -546,7 +677,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case kReply: r = apply_reply(b, data, size); break;
     case kSessionKey: r = apply_session_key(b, data, size); break;
     case kAddressSwitch: r = apply_address_switch(b, data, size); break;
-    default: r = apply_hello(b, data, size); break;
+    case kHello: r = apply_hello(b, data, size); break;
+    case kPlayerList: r = apply_player_list(b, data, size); break;
+    case kLeave: r = apply_leave(b, data, size); break;
+    default: r = apply_switch_ack(b, data, size); break;
   }
   g_player_slot = player_slot;
   return r;
