@@ -4,17 +4,17 @@
 // connection 1, the joiner's apply of the host's reply; with this console
 // joined (through that apply) and the host lost, the chosen new host's
 // session key, address switch request, player list, and the host's leave
-// notice; on the new host's side, a peer's answer to the address switch; and
-// the session hello of either side, followed by a frame of the session's
-// state machine. Each lobby is built once; its memory (the image's data, the
-// port's unplaced block, the heap) is put back before every input, so inputs
-// do not depend on each other. Each outcome is counted and the counts printed
-// at exit; what a handler may change is checked.
+// notice; on the new host's side, a peer's key and its answer to the address
+// switch; and the session hello of either side, followed by a frame of the
+// session's state machine. Each lobby is built once; its memory (the image's
+// data, the port's unplaced block, the heap) is put back before every input,
+// so inputs do not depend on each other. Each outcome is counted and the
+// counts printed at exit; what a handler may change is checked.
 //
-// Input: a handler byte (its value modulo 8: 0 the host's apply of a request,
+// Input: a handler byte (its value modulo 9: 0 the host's apply of a request,
 // 1 the joiner's apply of a reply, 2 the session key, 3 the address switch,
 // 4 the session hello, 5 the player list, 6 the leave notice, 7 the answer
-// to the address switch), a connection byte (low four bits: the sender's
+// to the address switch, 8 a peer's key), a connection byte (low four bits: the sender's
 // connection, 15 for none; high four bits: when not 0, the connection whose
 // console address the sender's has, a second link from one console), then
 // - for a request: a state byte (bit 0: the session has started, bit 1: the
@@ -41,7 +41,9 @@
 // - for the leave notice: the leaving peer's id, a state byte (bit 0: a host
 //   migration is under way);
 // - for the answer: a byte whose bits 0-2 say connections 1-3 were sent the
-//   switch.
+//   switch;
+// - for the key: a byte whose bits 0-2 say connections 1-3 were sent the new
+//   session's key (else the switch), then the peer's key (8 bytes).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -99,7 +101,7 @@ constexpr uint64_t kHelloNonce = 0x1122334455667788ull;
 constexpr uint32_t kSessionOptions[] = {540, 1044, 1172};
 
 enum Handler : uint8_t {
-  kRequest, kReply, kSessionKey, kAddressSwitch, kHello, kPlayerList, kLeave, kSwitchAck, kHandlers
+  kRequest, kReply, kSessionKey, kAddressSwitch, kHello, kPlayerList, kLeave, kSwitchAck, kKeySet, kHandlers
 };
 
 uint32_t g_next = kHeap;
@@ -118,6 +120,7 @@ unsigned long g_steps[2] = {};  // the session's state moved, stayed
 unsigned long g_lists[3] = {};  // ignored, committed, mismatch
 unsigned long g_leaves[3] = {};  // ignored, removed, kept
 unsigned long g_acks[2] = {};  // ignored, switched
+unsigned long g_key_sets[2] = {};  // ignored, joined
 constexpr uint64_t kJoinerNonce = 0x0102030405060708ull;
 constexpr uint32_t kJoinerId = 6;
 
@@ -153,6 +156,7 @@ void print_counts() {
   std::fprintf(stderr, "player lists: ignored %lu, committed %lu, mismatch %lu\n", g_lists[0], g_lists[1], g_lists[2]);
   std::fprintf(stderr, "leave notices: ignored %lu, peer removed %lu, kept %lu\n", g_leaves[0], g_leaves[1], g_leaves[2]);
   std::fprintf(stderr, "address replies: ignored %lu, switched %lu\n", g_acks[0], g_acks[1]);
+  std::fprintf(stderr, "peer keys: ignored %lu, joined %lu\n", g_key_sets[0], g_key_sets[1]);
 }
 
 void noop(rex::GuestFunctionSlot& s) {
@@ -613,26 +617,45 @@ int apply_leave(uint8_t* b, const uint8_t* data, size_t size) {
   return 0;
 }
 
-int apply_switch_ack(uint8_t* b, const uint8_t* data, size_t size) {
-  // This console is the new host; bits 0-2 of the state byte: connection c's
-  // peer has been sent the address switch.
-  const uint8_t sent = size > 1 ? data[1] : 7;
+// This console is the new host, and bits 0-2 of `sent` say connection 1-3's
+// peer is at hand-over state `at` (else `other`). The message from the
+// input's sender goes to `apply`; returns how many peers moved on to `to`,
+// each checked to be the sender's at `at`.
+int hand_over(uint8_t* b, uint8_t sender, uint8_t sent, int32_t at, int32_t other, int32_t to,
+              const rex::GuestFunctionSlot& apply, uint32_t m) {
   for (int32_t c = 1; c <= 3; ++c)
-    Peer(b, call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)})).hand_over_state =
-        (sent >> (c - 1)) & 1 ? kHandOverSwitchSent : kHandOverJoined;
-  const uint32_t m = alloc(b, sizeof(NetMessage));
-  View<NetMessage>(b, m).class_word = Load32(b, kPeerAddressReplyClassWord);
-  View<NetMessage>(b, m).connection = sender_of(b, data[0]);
-  if (call(b, slots::PeerAddressReplyApply, {m}) != 1) std::abort();
-  int switched = 0;
+    Peer(b, call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)})).hand_over_state = (sent >> (c - 1)) & 1 ? at : other;
+  View<NetMessage>(b, m).connection = sender_of(b, sender);
+  if (call(b, apply, {m}) != 1) std::abort();
+  int moved = 0;
   for (int32_t c = 1; c <= 3; ++c) {
     const int32_t h = Peer(b, call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)})).hand_over_state;
-    if (h == kHandOverSwitched) {
-      if (c != View<NetMessage>(b, m).connection || ((sent >> (c - 1)) & 1) == 0) std::abort();
-      ++switched;
-    }
+    if (h == ((sent >> (c - 1)) & 1 ? at : other)) continue;
+    if (h != to || c != View<NetMessage>(b, m).connection || ((sent >> (c - 1)) & 1) == 0) std::abort();
+    ++moved;
   }
-  ++g_acks[switched];
+  return moved;
+}
+
+int apply_switch_ack(uint8_t* b, const uint8_t* data, size_t size) {
+  const uint32_t m = alloc(b, sizeof(NetMessage));
+  View<NetMessage>(b, m).class_word = Load32(b, kPeerAddressReplyClassWord);
+  ++g_acks[hand_over(b, data[0], size > 1 ? data[1] : 7, kHandOverSwitchSent, kHandOverJoined, kHandOverSwitched,
+                     slots::PeerAddressReplyApply, m)];
+  return 0;
+}
+
+int apply_key_set(uint8_t* b, const uint8_t* data, size_t size) {
+  const uint32_t m = alloc(b, sizeof(PeerKeySetMessage));
+  auto& message = View<PeerKeySetMessage>(b, m);
+  message.header.class_word = Load32(b, kPeerKeySetClassWord);
+  message.announced_key = size > 2 ? be_bytes(data + 2, std::min<size_t>(8, size - 2)) : 0;
+  const int moved = hand_over(b, data[0], size > 1 ? data[1] : 7, kHandOverKeySent, kHandOverSwitchSent,
+                              kHandOverJoined, slots::PeerKeySetApply, m);
+  if (moved == 1 && Peer(b, call(b, slots::SlotPeerGet, {static_cast<uint32_t>(message.header.connection)})).peer_key !=
+                        message.announced_key)
+    std::abort();
+  ++g_key_sets[moved];
   return 0;
 }
 
@@ -662,7 +685,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t handler = data[0] % kHandlers;
   // The hello's side byte: bit 0, this console hosts.
   const bool hosting =
-      handler == kRequest || handler == kSwitchAck || (handler == kHello && size > 2 && (data[2] & 1));
+      handler == kRequest || handler == kSwitchAck || handler == kKeySet || (handler == kHello && size > 2 && (data[2] & 1));
   restore(b, hosting ? g_host : handler == kReply ? g_joining : g_joined);
   const uint32_t player_slot = g_player_slot;
   g_sent.clear();
@@ -680,7 +703,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case kHello: r = apply_hello(b, data, size); break;
     case kPlayerList: r = apply_player_list(b, data, size); break;
     case kLeave: r = apply_leave(b, data, size); break;
-    default: r = apply_switch_ack(b, data, size); break;
+    case kSwitchAck: r = apply_switch_ack(b, data, size); break;
+    default: r = apply_key_set(b, data, size); break;
   }
   g_player_slot = player_slot;
   return r;
