@@ -5,16 +5,18 @@
 // joined (through that apply) and the host lost, the chosen new host's
 // session key, address switch request, player list, and the host's leave
 // notice; on the new host's side, a peer's key and its answer to the address
-// switch; and the session hello of either side, followed by a frame of the
-// session's state machine. Each lobby is built once; its memory (the image's
+// switch; a peer's ready notice; the key check of either side and its
+// acknowledgement; and the session hello of either side, followed by a frame
+// of the session's state machine. Each lobby is built once; its memory (the image's
 // data, the port's unplaced block, the heap) is put back before every input,
 // so inputs do not depend on each other. Each outcome is counted and the
 // counts printed at exit; what a handler may change is checked.
 //
-// Input: a handler byte (its value modulo 9: 0 the host's apply of a request,
-// 1 the joiner's apply of a reply, 2 the session key, 3 the address switch,
-// 4 the session hello, 5 the player list, 6 the leave notice, 7 the answer
-// to the address switch, 8 a peer's key), a connection byte (low four bits: the sender's
+// Input: a handler byte (its value modulo 11: 0 the host's apply of a
+// request, 1 the joiner's apply of a reply, 2 the session key, 3 the address
+// switch, 4 the session hello, 5 the player list, 6 the leave notice, 7 the
+// answer to the address switch, 8 a peer's key to the new host, 9 a ready
+// notice, 10 a key check or its acknowledgement), a connection byte (low four bits: the sender's
 // connection, 15 for none; high four bits: when not 0, the connection whose
 // console address the sender's has, a second link from one console), then
 // - for a request: a state byte (bit 0: the session has started, bit 1: the
@@ -43,7 +45,11 @@
 // - for the answer: a byte whose bits 0-2 say connections 1-3 were sent the
 //   switch;
 // - for the key: a byte whose bits 0-2 say connections 1-3 were sent the new
-//   session's key (else the switch), then the peer's key (8 bytes).
+//   session's key (else the switch), then the peer's key (8 bytes);
+// - for the ready notice: the named peer's id, a state byte (bit 0: a host
+//   migration is under way);
+// - for the key check: a state byte (bit 0: this console hosts, bit 1: the
+//   acknowledgement), then the key (8 bytes).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -69,7 +75,9 @@
 #include "net_core/peer_status_messages.h"
 #include "net_replication/lobby_link_messages.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/peer_key_messages.h"
 #include "net_replication/player_motion.h"
+#include "net_replication/replica_messages.h"
 #include "net_replication/session_player_list.h"
 #include "net_transport/discovery.h"
 #include "net_transport/join_exchange.h"
@@ -101,7 +109,8 @@ constexpr uint64_t kHelloNonce = 0x1122334455667788ull;
 constexpr uint32_t kSessionOptions[] = {540, 1044, 1172};
 
 enum Handler : uint8_t {
-  kRequest, kReply, kSessionKey, kAddressSwitch, kHello, kPlayerList, kLeave, kSwitchAck, kKeySet, kHandlers
+  kRequest, kReply, kSessionKey, kAddressSwitch, kHello, kPlayerList, kLeave, kSwitchAck, kKeySet, kReady, kKeyCheck,
+  kHandlers
 };
 
 uint32_t g_next = kHeap;
@@ -121,6 +130,9 @@ unsigned long g_lists[3] = {};  // ignored, committed, mismatch
 unsigned long g_leaves[3] = {};  // ignored, removed, kept
 unsigned long g_acks[2] = {};  // ignored, switched
 unsigned long g_key_sets[2] = {};  // ignored, joined
+unsigned long g_ready[3] = {};  // ignored, a peer ready, this console ready and passed on
+unsigned long g_key_checks[5] = {};  // ignored, host's key taken, acknowledged, wrong key, acknowledgement taken
+std::vector<uint32_t> g_notified;
 constexpr uint64_t kJoinerNonce = 0x0102030405060708ull;
 constexpr uint32_t kJoinerId = 6;
 
@@ -157,6 +169,12 @@ void print_counts() {
   std::fprintf(stderr, "leave notices: ignored %lu, peer removed %lu, kept %lu\n", g_leaves[0], g_leaves[1], g_leaves[2]);
   std::fprintf(stderr, "address replies: ignored %lu, switched %lu\n", g_acks[0], g_acks[1]);
   std::fprintf(stderr, "peer keys: ignored %lu, joined %lu\n", g_key_sets[0], g_key_sets[1]);
+  std::fprintf(stderr, "ready notices: ignored %lu, a peer ready %lu, this console ready and passed on %lu\n", g_ready[0],
+               g_ready[1], g_ready[2]);
+  std::fprintf(stderr,
+               "key checks: ignored %lu, the host's taken %lu, acknowledged %lu, another key %lu, acknowledgement "
+               "taken %lu\n",
+               g_key_checks[0], g_key_checks[1], g_key_checks[2], g_key_checks[3], g_key_checks[4]);
 }
 
 void noop(rex::GuestFunctionSlot& s) {
@@ -174,7 +192,7 @@ void install(uint8_t* b) {
   noop(slots::NetMessageRelease);
   for (auto* s : {&slots::PeerPropertyListConstruct, &slots::PeerPropertyListDestroy, &slots::PropertyListInit,
                   &slots::PropertyListReleaseAll, &slots::PropertyListClear, &slots::SessionIdListRemove,
-                  &slots::LobbyHandlersCallC, &slots::SendScheduleWalk, &slots::PeerFlagSetAndNotify,
+                  &slots::LobbyHandlersCallC, &slots::SendScheduleWalk,
                   &slots::LobbyHandlersCallA, &slots::LobbyHandlersCallB, &slots::LobbyHandlersRun,
                   &slots::PropertySetBool, &slots::SessionLifecycleDriver, &slots::SessionJoinLocal,
                   &slots::SessionJoinRemote, &slots::SessionLeaveLocal, &slots::SessionLeaveRemote})
@@ -223,6 +241,7 @@ void install(uint8_t* b) {
     CallGuest(c, m, slots::SlotListUnlink, {c.r3.u32});
   });
   rex::SetDouble(slots::MigrationCommit, [](PPCContext&, uint8_t*) { ++g_commits; });
+  rex::SetDouble(slots::PeerFlagSetAndNotify, [](PPCContext& c, uint8_t*) { g_notified.push_back(c.r3.u32); });
   static std::vector<rex::GuestFunctionPair> table = rex::BuildFunctionTable();
   rex::SetFunctionTable(table.data());
   rex::FillIndirectTable(b, table.data());
@@ -659,6 +678,87 @@ int apply_key_set(uint8_t* b, const uint8_t* data, size_t size) {
   return 0;
 }
 
+int apply_ready(uint8_t* b, const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  NetState(b).host_migration = size > 2 && (data[2] & 1) ? 1 : 0;
+  const uint32_t m = alloc(b, sizeof(PeerReadyMessage));
+  auto& ready = View<PeerReadyMessage>(b, m);
+  ready.header.class_word = Load32(b, kPeerReadyClassWord);
+  ready.header.connection = sender_of(b, data[0]);
+  ready.peer_id = data[1] & 0x7F;
+  if (call(b, slots::PeerReadyMessageApply, {m}) != 1) std::abort();
+  if (g_notified.empty()) {
+    if (!g_sent.empty()) std::abort();
+    ++g_ready[0];
+    return 0;
+  }
+  // The host names anyone outside a migration; a peer names only itself.
+  const uint32_t peer = g_notified[0];
+  const int32_t from = ready.header.connection;
+  if (g_notified.size() != 1 || Peer(b, peer).id_entry.key != ready.peer_id ||
+      !((from == 1 && NetState(b).host_migration == 0) || Peer(b, peer).connection == from))
+    std::abort();
+  if (Peer(b, peer).local == 0) {
+    if (!g_sent.empty()) std::abort();
+    ++g_ready[1];
+    return 0;
+  }
+  // This console's readiness goes to every other peer.
+  if (g_sent.size() != static_cast<size_t>(from >= 1 && from <= 3 ? 2 : 3)) std::abort();
+  for (const Sent& s : g_sent)
+    if (s.connection == from || View<PeerReadyMessage>(b, s.message).peer_id != ready.peer_id) std::abort();
+  ++g_ready[2];
+  return 0;
+}
+
+int apply_key_check(uint8_t* b, const uint8_t* data, size_t size) {
+  // The state byte: bit 0, this console hosts (the peers' keys are a1..a8 + c);
+  // bit 1, an acknowledgement (to a console waiting in mode 5).
+  if (size < 2) return 0;
+  const bool ack = data[1] & 2;
+  for (int32_t c = 1; c <= 3; ++c)
+    Peer(b, call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)})).peer_key = 0xA1A2A3A4A5A6A7A8ull + static_cast<uint32_t>(c);
+  if (ack) NetState(b).mode = 5;
+  const uint32_t m = alloc(b, sizeof(PeerKeyMessage));
+  auto& key = View<PeerKeyMessage>(b, m);
+  key.header.class_word = Load32(b, ack ? kPeerKeyAckClassWord : kPeerKeyClassWord);
+  key.header.connection = sender_of(b, data[0]);
+  key.key = size > 2 ? be_bytes(data + 2, std::min<size_t>(8, size - 2)) : 0;
+  const int32_t from = key.header.connection;
+  const uint32_t sender = from >= 0 ? call(b, slots::SlotPeerGet, {static_cast<uint32_t>(from)}) : 0;
+  const uint32_t retries = sender != 0 ? static_cast<uint32_t>(Peer(b, sender).connect_retries) : 0;
+  const uint32_t pending = NetState(b).pending;
+  if (call(b, ack ? slots::PeerKeyAckMessageApply : slots::PeerKeyMessageApply, {m}) != 1) std::abort();
+  const bool hosting = call(b, slots::NetSessionActiveGet) != 0;
+  if (ack) {
+    // Only the host's acknowledgement of this console's own nonce counts.
+    if (NetState(b).pending == pending) {
+      ++g_key_checks[0];
+      return 0;
+    }
+    if (hosting || from != 1 || key.key != NetState(b).join_nonce) std::abort();
+    ++g_key_checks[4];
+    return 0;
+  }
+  if (!hosting) {
+    // A console that does not host takes the host's key and answers nothing.
+    const bool taken = sender != 0 && static_cast<uint32_t>(Peer(b, sender).connect_retries) != retries;
+    if (!g_sent.empty() || (taken && Peer(b, sender).lobby_owner == 0)) std::abort();
+    ++g_key_checks[taken ? 1 : 0];
+    return 0;
+  }
+  if (g_sent.empty()) {
+    ++g_key_checks[sender != 0 ? 3 : 0];
+    return 0;
+  }
+  // The host acknowledges a peer's own key, to that peer.
+  if (g_sent.size() != 1 || sender == 0 || g_sent[0].connection != from || Peer(b, sender).peer_key != key.key ||
+      View<PeerKeyMessage>(b, g_sent[0].message).key != key.key)
+    std::abort();
+  ++g_key_checks[2];
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -685,12 +785,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t handler = data[0] % kHandlers;
   // The hello's side byte: bit 0, this console hosts.
   const bool hosting =
-      handler == kRequest || handler == kSwitchAck || handler == kKeySet || (handler == kHello && size > 2 && (data[2] & 1));
+      handler == kRequest || handler == kSwitchAck || handler == kKeySet ||
+      (handler == kKeyCheck && size > 2 && (data[2] & 1)) || (handler == kHello && size > 2 && (data[2] & 1));
   restore(b, hosting ? g_host : handler == kReply ? g_joining : g_joined);
   const uint32_t player_slot = g_player_slot;
   g_sent.clear();
   g_joins = g_deletes = g_registrations = g_commits = 0;
   g_removed.clear();
+  g_notified.clear();
   g_join_state = kSessionJoining;
   g_keyed_connection = g_convert_fails = 0;
   ++data, --size;
@@ -704,7 +806,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case kPlayerList: r = apply_player_list(b, data, size); break;
     case kLeave: r = apply_leave(b, data, size); break;
     case kSwitchAck: r = apply_switch_ack(b, data, size); break;
-    default: r = apply_key_set(b, data, size); break;
+    case kKeySet: r = apply_key_set(b, data, size); break;
+    case kReady: r = apply_ready(b, data, size); break;
+    default: r = apply_key_check(b, data, size); break;
   }
   g_player_slot = player_slot;
   return r;
