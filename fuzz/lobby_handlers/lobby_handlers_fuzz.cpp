@@ -782,8 +782,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     take_snapshot(b, g_joined);
     installed = true;
   }
-  const uint8_t handler = data[0] % kHandlers;
-  // The hello's side byte: bit 0, this console hosts.
+  // TB_LOBBY_HANDLER=<n> fuzzes one handler: the handler byte is then ignored.
+  static const char* pinned = std::getenv("TB_LOBBY_HANDLER");
+  const uint8_t handler = static_cast<uint8_t>((pinned != nullptr ? std::atoi(pinned) : data[0]) % kHandlers);
+  // The host's lobby, the joining console's, or the joined one's; the hello's
+  // and the key check's state byte choose by bit 0.
   const bool hosting =
       handler == kRequest || handler == kSwitchAck || handler == kKeySet ||
       (handler == kKeyCheck && size > 2 && (data[2] & 1)) || (handler == kHello && size > 2 && (data[2] & 1));
