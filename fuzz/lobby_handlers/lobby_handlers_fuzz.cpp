@@ -103,7 +103,6 @@ constexpr uint32_t kMatch = 0x5E910000, kLimitTable = 0x5E912000, kOptionTable =
 constexpr int32_t kLastConnection = 12;
 // The session change's lobby: the lost host on connection 1, the chosen one on 2.
 constexpr int32_t kChosenHost = 2;
-constexpr uint32_t kSessionNonce = 0x11223344u;
 constexpr uint64_t kHelloNonce = 0x1122334455667788ull;
 // Options the session change reads from the lobby (ranked, two settings bytes).
 constexpr uint32_t kSessionOptions[] = {540, 1044, 1172};
