@@ -1,16 +1,18 @@
 // Messages through their handlers, in a lobby of a running session with
-// three joined peers (connections 1 to 3) and free records on 4 to 12: the
-// host's apply of a join request; with this console joining the host on
-// connection 1, the joiner's apply of the host's reply; with this console
-// joined (through that apply) and the host lost, the chosen new host's
-// session key, address switch request, player list, and the host's leave
-// notice; on the new host's side, a peer's key and its answer to the address
-// switch; a peer's ready notice; the key check of either side and its
-// acknowledgement; and the session hello of either side, followed by a frame
-// of the session's state machine. Each lobby is built once; its memory (the image's
-// data, the port's unplaced block, the heap) is put back before every input,
-// so inputs do not depend on each other. Each outcome is counted and the
-// counts printed at exit; what a handler may change is checked.
+// three joined peers (connections 1 to 3), a player in the online session
+// for each console, and free records on 4 to 12: the host's apply of a join
+// request; with this console joining the host on connection 1, the joiner's
+// apply of the host's reply; with this console joined (through that apply)
+// and the host lost, the chosen new host's session key, address switch
+// request, player list (this console's player is index 20, those of the
+// peers on connections 1 to 3 are 21 to 23), and the host's leave notice; on the
+// new host's side, a peer's key and its answer to the address switch; a
+// peer's ready notice; the key check of either side and its acknowledgement;
+// and the session hello of either side, followed by a frame of the session's
+// state machine. Each lobby is built once; its memory (the image's data, the
+// port's unplaced block, the heap) is put back before every input, so inputs
+// do not depend on each other. Each outcome is counted and the counts printed
+// at exit; what a handler may change is checked.
 //
 // Input: a handler byte (its value modulo 11: 0 the host's apply of a
 // request, 1 the joiner's apply of a reply, 2 the session key, 3 the address
@@ -67,13 +69,17 @@
 #include "lobby_control/properties.h"
 #include "local_players/player_identity.h"
 #include "local_players/player_slots.h"
+#include "matchmaking/net_players.h"
 #include "matchmaking/session_record.h"
 #include "net_core/game_session.h"
 #include "net_core/link_upkeep.h"
 #include "net_core/net_core.h"
+#include "net_core/net_player.h"
 #include "net_core/peer_records.h"
 #include "net_core/peer_status_messages.h"
 #include "net_replication/lobby_link_messages.h"
+#include "net_replication/id_maps.h"
+#include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/peer_key_messages.h"
 #include "net_replication/player_motion.h"
@@ -140,7 +146,10 @@ uint32_t g_join_state = kSessionJoining, g_player_slot = 0, g_keyed_connection =
 uint8_t g_key_id[8] = {};
 uint32_t g_linked = 1, g_request_result = 0, g_now = 0;
 unsigned g_joins = 0, g_deletes = 0, g_registrations = 0, g_commits = 0;
-std::vector<uint32_t> g_removed;
+std::vector<uint32_t> g_removed, g_torn;
+// Each console's player: its object index is 20 + the console's peer id.
+constexpr uint32_t kPlayerIndexBase = 20;
+std::vector<uint32_t> g_players;
 
 uint32_t alloc(uint8_t* b, uint32_t size) {
   if (g_next + size > kHeapEnd) std::abort();
@@ -240,6 +249,7 @@ void install(uint8_t* b) {
     CallGuest(c, m, slots::SlotListUnlink, {c.r3.u32});
   });
   rex::SetDouble(slots::MigrationCommit, [](PPCContext&, uint8_t*) { ++g_commits; });
+  rex::SetDouble(slots::NetObjectTeardown, [](PPCContext& c, uint8_t*) { g_torn.push_back(c.r3.u32); });
   rex::SetDouble(slots::PeerFlagSetAndNotify, [](PPCContext& c, uint8_t*) { g_notified.push_back(c.r3.u32); });
   static std::vector<rex::GuestFunctionPair> table = rex::BuildFunctionTable();
   rex::SetFunctionTable(table.data());
@@ -324,6 +334,25 @@ void build_lobby(uint8_t* b) {
     Connection(b, c).address.address = 0x0A000000u + static_cast<uint32_t>(c);
   }
   call(b, slots::SlotAllocate, {0, static_cast<uint32_t>(kLastConnection)});
+  // One player in the online session for each console.
+  const uint32_t table = alloc(b, 64);
+  Store32(b, table + 4 * kNetObjectSlotGetType, rex::GuestRoutineAddress(slots::NetPlayerGetType));
+  Store32(b, table + kNetObjectConfirmSlot, slots::ReturnOne.guest_address());
+  for (int32_t c = -1; c <= 3; c = c < 0 ? 1 : c + 1) {
+    const uint32_t peer = c < 0 ? own : call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)});
+    const uint32_t o = alloc(b, netplayer::kCompanionFlag + 8), index = kPlayerIndexBase + Peer(b, peer).id_entry.key;
+    View<NetObjectBase>(b, o).table = table;
+    View<NetObjectBase>(b, o).owner = peer;
+    Store32(b, o + netplayer::kHandleIndex, index);
+    Store32(b, o + netplayer::kRecordId, index);
+    Store32(b, o + netplayer::kMapNodeObject, o);
+    Store32(b, o + netplayer::kState, 2);
+    Store8(b, o + netplayer::kInSession, 1);
+    Store64(b, o + netplayer::kUserId, 0x0009000000000000ull + index);
+    if (call(b, slots::IdMapInsertObject, {kObjectIdMap, o + netplayer::kMapNode}) != 1) std::abort();
+    call(b, slots::NetObjectListAdd, {o});
+    g_players.push_back(o);
+  }
   // The game session of the match, with this console's signed-in player.
   g_player_slot = alloc(b, sizeof(PlayerSlot));
   GameSessionAt(b, kGameSessionRecord).nonce = kHelloNonce;
@@ -596,7 +625,7 @@ int apply_player_list(uint8_t* b, const uint8_t* data, size_t size) {
   const std::vector<uint32_t> before = remote_peers(b);
   if (call(b, slots::SessionPlayerListApply, {m}) != 1) std::abort();
   if (list.header.connection != kChosenHost || phase != 6) {
-    if (!g_removed.empty() || g_commits != 0 || NetState(b).pending != 0) std::abort();
+    if (!g_removed.empty() || !g_torn.empty() || g_commits != 0 || NetState(b).pending != 0) std::abort();
     ++g_lists[0];
     return 0;
   }
@@ -608,6 +637,13 @@ int apply_player_list(uint8_t* b, const uint8_t* data, size_t size) {
     if (listed == removed(p)) std::abort();
   }
   if (g_removed.size() > before.size() || g_commits != 1) std::abort();
+  // So are the other consoles' players it leaves out; this console's stay.
+  for (uint32_t o : g_players) {
+    bool listed = false;
+    for (int32_t i = 0; i < list.player_count; ++i) listed |= list.player_indices[i] == Load32(b, o + netplayer::kHandleIndex);
+    const bool torn = std::find(g_torn.begin(), g_torn.end(), o) != g_torn.end();
+    if (torn != (!listed && Peer(b, View<NetObjectBase>(b, o).owner).local == 0)) std::abort();
+  }
   ++g_lists[NetState(b).event_flags[kFlagSessionChangeFailed] != 0 ? 2 : 1];
   return 0;
 }
@@ -794,6 +830,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_sent.clear();
   g_joins = g_deletes = g_registrations = g_commits = 0;
   g_removed.clear();
+  g_torn.clear();
   g_notified.clear();
   g_join_state = kSessionJoining;
   g_keyed_connection = g_convert_fails = 0;
