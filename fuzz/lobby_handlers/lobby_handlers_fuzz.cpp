@@ -97,6 +97,7 @@
 #include "net_transport/system_link.h"
 #include "net_transport/transport_classes.h"
 #include "net_transport/transport_state.h"
+#include "rex/logging.h"
 #include "tb_pch/image_constants.h"
 
 namespace {
@@ -190,6 +191,8 @@ void noop(rex::GuestFunctionSlot& s) {
 }
 
 void install(uint8_t* b) {
+  // A failed session change is logged at every such input.
+  rex::GetLogger("net")->set_level(spdlog::level::off);
   rex::SetDouble(slots::GameAlloc, [](PPCContext& c, uint8_t* m) { c.r3.u64 = alloc(m, c.r3.u32); });
   rex::SetDouble(slots::PoolAllocRaw, [](PPCContext& c, uint8_t* m) { c.r3.u64 = alloc(m, c.r3.u32); });
   rex::SetDouble(slots::SequenceWindowsCreate, [](PPCContext& c, uint8_t* m) { c.r3.u64 = alloc(m, 64); });
