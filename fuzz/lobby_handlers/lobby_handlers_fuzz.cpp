@@ -409,6 +409,26 @@ int32_t sender_of(uint8_t* b, uint8_t byte) {
   return c == 15 ? -1 : static_cast<int32_t>(c);
 }
 
+// A message of type M as received from the input's sender, of the class
+// whose word is `class_word`.
+template <typename M>
+M& received(uint8_t* b, uint8_t connection_byte, uint32_t class_word) {
+  const uint32_t m = alloc(b, sizeof(M));
+  auto& header = View<NetMessage>(b, m);
+  header.class_word = class_word;
+  header.connection = sender_of(b, connection_byte);
+  return View<M>(b, m);
+}
+
+uint32_t address_of(const uint8_t* b, const void* record) {
+  return static_cast<uint32_t>(static_cast<const uint8_t*>(record) - b);
+}
+
+// The state byte's bit 0: a host migration is under way.
+void migration_from(uint8_t* b, const uint8_t* data, size_t size) {
+  NetState(b).host_migration = size > 2 && (data[2] & 1) ? 1 : 0;
+}
+
 int apply_request(uint8_t* b, const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   g_below_3 = (data[1] & 1) ? 0 : 1;
@@ -436,10 +456,8 @@ int apply_request(uint8_t* b, const uint8_t* data, size_t size) {
 
 int apply_reply(uint8_t* b, const uint8_t* data, size_t size) {
   auto field = [&](size_t at, size_t n) { return at < size ? be_bytes(data + at, std::min(n, size - at)) : 0; };
-  const uint32_t m = alloc(b, sizeof(JoinReplyMessage));
-  auto& reply = View<JoinReplyMessage>(b, m);
-  reply.header.class_word = kReplyTable;
-  reply.header.connection = sender_of(b, data[0]);
+  auto& reply = received<JoinReplyMessage>(b, data[0], kReplyTable);
+  const uint32_t m = address_of(b, &reply);
   reply.nonce = field(1, 8);
   reply.code = static_cast<uint32_t>(field(9, 4));
   reply.joiner_id = static_cast<uint32_t>(field(13, 1));
@@ -476,10 +494,8 @@ int apply_session_key(uint8_t* b, const uint8_t* data, size_t size) {
   std::memset(g_key_id, 0, sizeof g_key_id);
   if (size > 2) std::memcpy(g_key_id, data + 2, std::min<size_t>(8, size - 2));
 
-  const uint32_t m = alloc(b, sizeof(SessionJoinInfoMessage));
-  auto& message = View<SessionJoinInfoMessage>(b, m);
-  message.header.class_word = Load32(b, kSessionJoinInfoClassWord);
-  message.header.connection = sender_of(b, data[0]);
+  auto& message = received<SessionJoinInfoMessage>(b, data[0], Load32(b, kSessionJoinInfoClassWord));
+  const uint32_t m = address_of(b, &message);
   std::memcpy(message.second_session_id, g_key_id, 8);
   if (size > 10) std::memcpy(message.session_id, data + 10, std::min<size_t>(24, size - 10));
   const uint32_t phase = NetState(b).online_phase;
@@ -546,10 +562,8 @@ int apply_hello(uint8_t* b, const uint8_t* data, size_t size) {
   // The peers of a session whose registration waits: linked and not yet acknowledged.
   for (int32_t c = 1; c <= 3; ++c) Peer(b, call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)})).flag_a = 1;
 
-  const uint32_t m = alloc(b, sizeof(SessionHelloMessage));
-  auto& hello = View<SessionHelloMessage>(b, m);
-  hello.header.class_word = kSessionHelloClassWord;
-  hello.header.connection = sender_of(b, data[0]);
+  auto& hello = received<SessionHelloMessage>(b, data[0], kSessionHelloClassWord);
+  const uint32_t m = address_of(b, &hello);
   hello.kind = (side >> 1) & 7;
   hello.success = static_cast<uint8_t>(field(4, 1));
   hello.nonce = field(5, 8);
@@ -614,9 +628,8 @@ bool removed(uint32_t peer) { return std::find(g_removed.begin(), g_removed.end(
 int apply_player_list(uint8_t* b, const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   NetState(b).online_phase = data[1];
-  const uint32_t m = alloc(b, sizeof(SessionPlayerListMessage));
-  auto& list = View<SessionPlayerListMessage>(b, m);
-  list.header.connection = sender_of(b, data[0]);
+  auto& list = received<SessionPlayerListMessage>(b, data[0], Load32(b, kSessionListClassWord));
+  const uint32_t m = address_of(b, &list);
   // As read: 1 to 64 entries of 7 bits each.
   list.peer_count = 1 + (data[2] & 63);
   list.player_count = 1 + (data[3] & 63);
@@ -653,13 +666,10 @@ int apply_player_list(uint8_t* b, const uint8_t* data, size_t size) {
 
 int apply_leave(uint8_t* b, const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  // The session as it runs, or (bit 0 of the state byte) in a host migration.
-  NetState(b).host_migration = size > 2 && (data[2] & 1) ? 1 : 0;
-  const uint32_t m = alloc(b, sizeof(PeerLeaveMessage));
-  auto& leave = View<PeerLeaveMessage>(b, m);
-  leave.header.connection = sender_of(b, data[0]);
+  migration_from(b, data, size);
+  auto& leave = received<PeerLeaveMessage>(b, data[0], Load32(b, kPeerLeaveClassWord));
   leave.peer_id = data[1] & 0x7F;
-  if (call(b, slots::PeerLeaveArrive, {m}) != 1) std::abort();
+  if (call(b, slots::PeerLeaveArrive, {address_of(b, &leave)}) != 1) std::abort();
   if (g_removed.size() > 1) std::abort();
   if (g_removed.empty()) {
     ++g_leaves[leave.header.connection == 1 && NetState(b).host_migration == 0 ? 2 : 0];
@@ -718,13 +728,10 @@ int apply_key_set(uint8_t* b, const uint8_t* data, size_t size) {
 
 int apply_ready(uint8_t* b, const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  NetState(b).host_migration = size > 2 && (data[2] & 1) ? 1 : 0;
-  const uint32_t m = alloc(b, sizeof(PeerReadyMessage));
-  auto& ready = View<PeerReadyMessage>(b, m);
-  ready.header.class_word = Load32(b, kPeerReadyClassWord);
-  ready.header.connection = sender_of(b, data[0]);
+  migration_from(b, data, size);
+  auto& ready = received<PeerReadyMessage>(b, data[0], Load32(b, kPeerReadyClassWord));
   ready.peer_id = data[1] & 0x7F;
-  if (call(b, slots::PeerReadyMessageApply, {m}) != 1) std::abort();
+  if (call(b, slots::PeerReadyMessageApply, {address_of(b, &ready)}) != 1) std::abort();
   if (g_notified.empty()) {
     if (!g_sent.empty()) std::abort();
     ++g_ready[0];
@@ -757,10 +764,8 @@ int apply_key_check(uint8_t* b, const uint8_t* data, size_t size) {
   for (int32_t c = 1; c <= 3; ++c)
     Peer(b, call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)})).peer_key = 0xA1A2A3A4A5A6A7A8ull + static_cast<uint32_t>(c);
   if (ack) NetState(b).mode = 5;
-  const uint32_t m = alloc(b, sizeof(PeerKeyMessage));
-  auto& key = View<PeerKeyMessage>(b, m);
-  key.header.class_word = Load32(b, ack ? kPeerKeyAckClassWord : kPeerKeyClassWord);
-  key.header.connection = sender_of(b, data[0]);
+  auto& key = received<PeerKeyMessage>(b, data[0], Load32(b, ack ? kPeerKeyAckClassWord : kPeerKeyClassWord));
+  const uint32_t m = address_of(b, &key);
   key.key = size > 2 ? be_bytes(data + 2, std::min<size_t>(8, size - 2)) : 0;
   const int32_t from = key.header.connection;
   const uint32_t sender = from >= 0 ? call(b, slots::SlotPeerGet, {static_cast<uint32_t>(from)}) : 0;
