@@ -424,9 +424,16 @@ uint32_t address_of(const uint8_t* b, const void* record) {
   return static_cast<uint32_t>(static_cast<const uint8_t*>(record) - b);
 }
 
-// The state byte's bit 0: a host migration is under way.
-void migration_from(uint8_t* b, const uint8_t* data, size_t size) {
+// A message that names a peer by id (the input's byte after the connection
+// byte), applied in a running session or, by bit 0 of the state byte after
+// the id, in a host migration.
+template <typename M>
+M& naming_a_peer(uint8_t* b, const uint8_t* data, size_t size, uint32_t class_word, const rex::GuestFunctionSlot& apply) {
   NetState(b).host_migration = size > 2 && (data[2] & 1) ? 1 : 0;
+  auto& message = received<M>(b, data[0], class_word);
+  message.peer_id = data[1] & 0x7F;
+  if (call(b, apply, {address_of(b, &message)}) != 1) std::abort();
+  return message;
 }
 
 int apply_request(uint8_t* b, const uint8_t* data, size_t size) {
@@ -666,10 +673,8 @@ int apply_player_list(uint8_t* b, const uint8_t* data, size_t size) {
 
 int apply_leave(uint8_t* b, const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  migration_from(b, data, size);
-  auto& leave = received<PeerLeaveMessage>(b, data[0], Load32(b, kPeerLeaveClassWord));
-  leave.peer_id = data[1] & 0x7F;
-  if (call(b, slots::PeerLeaveArrive, {address_of(b, &leave)}) != 1) std::abort();
+  const auto& leave =
+      naming_a_peer<PeerLeaveMessage>(b, data, size, Load32(b, kPeerLeaveClassWord), slots::PeerLeaveArrive);
   if (g_removed.size() > 1) std::abort();
   if (g_removed.empty()) {
     ++g_leaves[leave.header.connection == 1 && NetState(b).host_migration == 0 ? 2 : 0];
@@ -728,10 +733,8 @@ int apply_key_set(uint8_t* b, const uint8_t* data, size_t size) {
 
 int apply_ready(uint8_t* b, const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  migration_from(b, data, size);
-  auto& ready = received<PeerReadyMessage>(b, data[0], Load32(b, kPeerReadyClassWord));
-  ready.peer_id = data[1] & 0x7F;
-  if (call(b, slots::PeerReadyMessageApply, {address_of(b, &ready)}) != 1) std::abort();
+  const auto& ready =
+      naming_a_peer<PeerReadyMessage>(b, data, size, Load32(b, kPeerReadyClassWord), slots::PeerReadyMessageApply);
   if (g_notified.empty()) {
     if (!g_sent.empty()) std::abort();
     ++g_ready[0];
