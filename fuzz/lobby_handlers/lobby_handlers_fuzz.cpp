@@ -876,6 +876,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_notified.clear();
   g_join_state = kSessionJoining;
   g_keyed_connection = g_convert_fails = 0;
+  g_limit = 8, g_below_3 = 1, g_match_active = 0, g_in_game = 3;
+  g_linked = 1, g_request_result = 0, g_now = 0;
   ++data, --size;
   int r = 0;
   switch (handler) {
