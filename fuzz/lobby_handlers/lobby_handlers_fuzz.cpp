@@ -5,20 +5,22 @@
 // apply of the host's reply; with this console joined (through that apply)
 // and the host lost, the chosen new host's session key, address switch
 // request, player list (this console's player is index 20, those of the
-// peers on connections 1 to 3 are 21 to 23), and the host's leave notice; on the
-// new host's side, a peer's key and its answer to the address switch; a
+// peers on connections 1 to 3 are 21 to 23), and the host's leave notice; on
+// the new host's side, a peer's key and its answer to the address switch; a
 // peer's ready notice; the key check of either side and its acknowledgement;
-// and the session hello of either side, followed by a frame of the session's
-// state machine. Each lobby is built once; its memory (the image's data, the
-// port's unplaced block, the heap) is put back before every input, so inputs
-// do not depend on each other. Each outcome is counted and the counts printed
-// at exit; what a handler may change is checked.
+// the host's reply to a player's join; and the session hello of either side,
+// followed by a frame of the session's state machine. Each lobby is built
+// once; its memory (the image's data, the port's unplaced block, the heap) is
+// put back before every input, so inputs do not depend on each other. Each
+// outcome is counted and the counts printed at exit; what a handler may
+// change is checked.
 //
-// Input: a handler byte (its value modulo 11: 0 the host's apply of a
+// Input: a handler byte (its value modulo 12: 0 the host's apply of a
 // request, 1 the joiner's apply of a reply, 2 the session key, 3 the address
 // switch, 4 the session hello, 5 the player list, 6 the leave notice, 7 the
 // answer to the address switch, 8 a peer's key to the new host, 9 a ready
-// notice, 10 a key check or its acknowledgement), a connection byte (low four bits: the sender's
+// notice, 10 a key check or its acknowledgement, 11 the host's reply to a
+// player's join), a connection byte (low four bits: the sender's
 // connection, 15 for none; high four bits: when not 0, the connection whose
 // console address the sender's has, a second link from one console), then
 // - for a request: a state byte (bit 0: the session has started, bit 1: the
@@ -51,7 +53,10 @@
 // - for the ready notice: the named peer's id, a state byte (bit 0: a host
 //   migration is under way);
 // - for the key check: a state byte (bit 0: this console hosts, bit 1: the
-//   acknowledgement), then the key (8 bytes).
+//   acknowledgement), then the key (8 bytes);
+// - for the player's reply: the network id (a byte; the waiting player's is
+//   40), the result (low 3 bits), the object id (7 bits) and whether the
+//   match was running (bit 0).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -119,7 +124,7 @@ constexpr uint32_t kSessionOptions[] = {540, 1044, 1172};
 
 enum Handler : uint8_t {
   kRequest, kReply, kSessionKey, kAddressSwitch, kHello, kPlayerList, kLeave, kSwitchAck, kKeySet, kReady, kKeyCheck,
-  kHandlers
+  kPlayerReply, kHandlers
 };
 
 uint32_t g_next = kHeap;
@@ -141,6 +146,7 @@ unsigned long g_acks[2] = {};  // ignored, switched
 unsigned long g_key_sets[2] = {};  // ignored, joined
 unsigned long g_ready[3] = {};  // ignored, a peer ready, this console ready and passed on
 unsigned long g_key_checks[5] = {};  // ignored, host's key taken, acknowledged, wrong key, acknowledgement taken
+unsigned long g_player_replies[3] = {};  // ignored, admitted, refused
 std::vector<uint32_t> g_notified;
 constexpr uint64_t kJoinerNonce = 0x0102030405060708ull;
 constexpr uint32_t kJoinerId = 6;
@@ -154,6 +160,8 @@ std::vector<uint32_t> g_removed, g_torn;
 // Each console's player: its object index is 20 + the console's peer id.
 constexpr uint32_t kPlayerIndexBase = 20;
 std::vector<uint32_t> g_players;
+uint32_t g_player_table = 0;
+constexpr uint32_t kPlayerObjectSize = 0x1000;
 
 uint32_t alloc(uint8_t* b, uint32_t size) {
   if (g_next + size > kHeapEnd) std::abort();
@@ -187,6 +195,8 @@ void print_counts() {
                "key checks: ignored %lu, the host's taken %lu, acknowledged %lu, another key %lu, acknowledgement "
                "taken %lu\n",
                g_key_checks[0], g_key_checks[1], g_key_checks[2], g_key_checks[3], g_key_checks[4]);
+  std::fprintf(stderr, "player replies: ignored %lu, admitted %lu, refused %lu\n", g_player_replies[0], g_player_replies[1],
+               g_player_replies[2]);
 }
 
 void noop(rex::GuestFunctionSlot& s) {
@@ -209,7 +219,8 @@ void install(uint8_t* b) {
                   &slots::LobbyHandlersCallC, &slots::SendScheduleWalk,
                   &slots::LobbyHandlersCallA, &slots::LobbyHandlersCallB, &slots::LobbyHandlersRun,
                   &slots::PropertySetBool, &slots::SessionLifecycleDriver, &slots::SessionJoinLocal,
-                  &slots::SessionJoinRemote, &slots::SessionLeaveLocal, &slots::SessionLeaveRemote})
+                  &slots::SessionJoinRemote, &slots::SessionLeaveLocal, &slots::SessionLeaveRemote,
+                  &slots::PropertyStateSwitch})
     noop(*s);
   // Stand-ins: addressed routines this target does not otherwise run.
   rex::SetDouble(slots::HandFireEventSend, [](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.Call(c, m); });
@@ -369,12 +380,14 @@ void build_lobby(uint8_t* b) {
   }
   call(b, slots::SlotAllocate, {0, static_cast<uint32_t>(kLastConnection)});
   // One player in the online session for each console.
-  const uint32_t table = alloc(b, 64);
-  Store32(b, table + 4 * kNetObjectSlotGetType, rex::GuestRoutineAddress(slots::NetPlayerGetType));
-  Store32(b, table + kNetObjectConfirmSlot, slots::ReturnOne.guest_address());
+  const uint32_t table = g_player_table = alloc(b, 64);
+  for (auto [slot, routine] : {std::pair{kNetPlayerSlotType, &slots::NetPlayerGetType},
+                               std::pair{kNetPlayerSlotRegister, &slots::NetPlayerRegister},
+                               std::pair{kNetPlayerSlotSession, &slots::NetPlayerSessionFlagSet}})
+    Store32(b, table + 4 * slot, rex::GuestRoutineAddress(*routine));
   for (int32_t c = -1; c <= 3; c = c < 0 ? 1 : c + 1) {
     const uint32_t peer = c < 0 ? own : call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)});
-    const uint32_t o = alloc(b, netplayer::kCompanionFlag + 8), index = kPlayerIndexBase + Peer(b, peer).id_entry.key;
+    const uint32_t o = alloc(b, kPlayerObjectSize), index = kPlayerIndexBase + Peer(b, peer).id_entry.key;
     View<NetObjectBase>(b, o).table = table;
     View<NetObjectBase>(b, o).owner = peer;
     Store32(b, o + netplayer::kHandleIndex, index);
@@ -383,6 +396,7 @@ void build_lobby(uint8_t* b) {
     Store32(b, o + netplayer::kState, 2);
     Store8(b, o + netplayer::kInSession, 1);
     Store64(b, o + netplayer::kUserId, 0x0009000000000000ull + index);
+    Store32(b, o + netplayer::kNetworkId, index);
     if (call(b, slots::IdMapInsertObject, {kObjectIdMap, o + netplayer::kMapNode}) != 1) std::abort();
     call(b, slots::NetObjectListAdd, {o});
     g_players.push_back(o);
@@ -836,6 +850,48 @@ int apply_key_check(uint8_t* b, const uint8_t* data, size_t size) {
   return 0;
 }
 
+int apply_player_reply(uint8_t* b, const uint8_t* data, size_t size) {
+  // A second user of this console asked the host to take a player (network
+  // id 40, user 1): the reply names a network id, a result, the object id the
+  // host gave and whether the match was running.
+  const uint32_t pending = alloc(b, kPlayerObjectSize);
+  View<NetObjectBase>(b, pending).table = g_player_table;
+  View<NetObjectBase>(b, pending).owner = call(b, slots::NetSessionObjectGet);
+  Store32(b, pending + netplayer::kNetworkId, 40);
+  Store32(b, pending + netplayer::kUserWord, 1);
+  Store32(b, pending + netplayer::kRecordId, Load32(b, kInvalidIdWord));
+  call(b, slots::NetObjectListAdd, {pending});
+  auto field = [&](size_t at) { return at < size ? data[at] : 0u; };
+  auto& reply = received<PlayerJoinReplyMessage>(b, data[0], Load32(b, kPlayerJoinReplyClassWord));
+  reply.network_id = field(1);
+  reply.result = field(2) & 7;
+  reply.object_id = field(3) & 0x7F;
+  reply.joined_while_active = field(4) & 1;
+  std::vector<uint32_t> states;
+  for (uint32_t o : g_players) states.push_back(Load32(b, o + kNetObjectStateWord));
+  if (call(b, slots::PlayerJoinReplyApply, {address_of(b, &reply)}) != 1) std::abort();
+  // Only this console's waiting player moves, and only on the host's word.
+  for (size_t i = 0; i < g_players.size(); ++i)
+    if (Load32(b, g_players[i] + kNetObjectStateWord) != states[i]) std::abort();
+  const uint32_t state = Load32(b, pending + kNetObjectStateWord);
+  if (state == 0) {
+    ++g_player_replies[0];
+    return 0;
+  }
+  if (reply.header.connection != 1 || reply.network_id != 40) std::abort();
+  if (reply.result == 0) {
+    // Admitted: numbered as the host said.
+    if (state != 2 || Load8(b, pending + kNetPlayerJoinedActive) != reply.joined_while_active ||
+        Load32(b, pending + netplayer::kHandleIndex) != reply.object_id)
+      std::abort();
+    ++g_player_replies[1];
+    return 0;
+  }
+  if (state != 3) std::abort();
+  ++g_player_replies[2];
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -891,7 +947,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case kSwitchAck: r = apply_switch_ack(b, data, size); break;
     case kKeySet: r = apply_key_set(b, data, size); break;
     case kReady: r = apply_ready(b, data, size); break;
-    default: r = apply_key_check(b, data, size); break;
+    case kKeyCheck: r = apply_key_check(b, data, size); break;
+    default: r = apply_player_reply(b, data, size); break;
   }
   g_player_slot = player_slot;
   return r;
