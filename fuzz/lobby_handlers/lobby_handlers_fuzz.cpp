@@ -1,50 +1,111 @@
-// Join messages through their applies, in a lobby of a running session with
-// three joined peers (connections 1 to 3) and free records on 4 to 12: the
-// host's apply of a request, or, with this console joining the host on
-// connection 1, the joiner's apply of the host's reply. Each lobby is built
+// Messages through their handlers, in a lobby of a running session with
+// three joined peers (connections 1 to 3), a player in the online session
+// for each console, and free records on 4 to 12: the host's apply of a join
+// request; with this console joining the host on connection 1, the joiner's
+// apply of the host's reply; with this console joined (through that apply)
+// and the host lost, the chosen new host's session key, address switch
+// request, player list (this console's player is index 20, those of the
+// peers on connections 1 to 3 are 21 to 23), and the host's leave notice; on
+// the new host's side, a peer's key and its answer to the address switch; a
+// peer's ready notice; the key check of either side and its acknowledgement;
+// the host's reply to a player's join; and the session hello of either side,
+// followed by a frame of the session's state machine. Each lobby is built
 // once; its memory (the image's data, the port's unplaced block, the heap) is
 // put back before every input, so inputs do not depend on each other. Each
-// outcome is counted and the counts printed at exit; a request must get at
-// most one reply of a known code, naming a joiner only when accepted.
+// outcome is counted and the counts printed at exit; what a handler may
+// change is checked.
 //
-// Input: a handler byte (bit 0: the joiner's apply of a reply), a connection
-// byte (low four bits: the sender's connection, 15 for none; high four bits:
-// when not 0, the connection whose console address the sender's has, a second
-// link from one console), then
+// Input: a handler byte (its value modulo 12: 0 the host's apply of a
+// request, 1 the joiner's apply of a reply, 2 the session key, 3 the address
+// switch, 4 the session hello, 5 the player list, 6 the leave notice, 7 the
+// answer to the address switch, 8 a peer's key to the new host, 9 a ready
+// notice, 10 a key check or its acknowledgement, 11 the host's reply to a
+// player's join), a connection byte (low four bits: the sender's
+// connection, 15 for none; high four bits: when not 0, the connection whose
+// console address the sender's has, a second link from one console), then
 // - for a request: a state byte (bit 0: the session has started, bit 1: the
 //   match is active, bits 2-4: the lobby's player limit, bits 5-7: the players
 //   in the game), the nonce (8 bytes, big-endian; a short input gives 0) and
 //   the player count (4 bytes);
 // - for a reply: the nonce (8 bytes; the joiner's is 0x0102030405060708), the
-//   code (4 bytes), the joiner's and the host's ids (a byte each).
+//   code (4 bytes), the joiner's and the host's ids (a byte each);
+// - for the session key: a state byte (bit 0: record B is current, bit 1: the
+//   other record is open, bit 2: a system link game, bit 3: the new session
+//   can be joined, bit 4: a signed-in online player, bit 5: connection 3
+//   already stands under the new key, bit 6: addresses do not convert), the
+//   new key's id (8 bytes; the current record's is 40..47, the other's
+//   50..57), then the message's session id and key (24 bytes);
+// - for the address switch: the online phase (a byte);
+// - for the hello: a side byte (bit 0: this console hosts, bits 1-3: the
+//   kind, bit 4: a signed-in online player, bit 5: the peers are linked,
+//   bit 6: the registration's request is still running, bit 7: it failed),
+//   the game session's state (modulo 17), its task's state (modulo 6), the
+//   success byte, the nonce (8 bytes; the session's is 0x1122334455667788)
+//   and the milliseconds since the registration wait began (2 bytes, x 1000);
+// - for the player list: the online phase, the peers' and the players' counts
+//   less one (6 bits each), then the peers' ids and the players' indices;
+// - for the leave notice: the leaving peer's id, a state byte (bit 0: a host
+//   migration is under way);
+// - for the answer: a byte whose bits 0-2 say connections 1-3 were sent the
+//   switch;
+// - for the key: a byte whose bits 0-2 say connections 1-3 were sent the new
+//   session's key (else the switch), then the peer's key (8 bytes);
+// - for the ready notice: the named peer's id, a state byte (bit 0: a host
+//   migration is under way);
+// - for the key check: a state byte (bit 0: this console hosts, bit 1: the
+//   acknowledgement), then the key (8 bytes);
+// - for the player's reply: the network id (a byte; the waiting player's is
+//   40), the result (low 3 bits), the object id (7 bits) and whether the
+//   match was running (bit 0).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "../fuzz_guest_memory.h"
 #include "../fuzz_slot_calls.h"
 #include "consolelib/net_library.h"
+#include "consolelib/user_services.h"
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"
 #include "lobby_control/properties.h"
+#include "local_players/player_identity.h"
+#include "local_players/player_slots.h"
+#include "matchmaking/net_players.h"
+#include "matchmaking/session_record.h"
 #include "net_core/game_session.h"
+#include "net_core/link_upkeep.h"
 #include "net_core/net_core.h"
+#include "net_core/net_player.h"
 #include "net_core/peer_records.h"
+#include "net_core/peer_status_messages.h"
+#include "net_replication/lobby_link_messages.h"
+#include "net_replication/id_maps.h"
+#include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/peer_key_messages.h"
 #include "net_replication/player_motion.h"
+#include "net_replication/replica_messages.h"
+#include "net_replication/session_player_list.h"
 #include "net_transport/discovery.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/online_state.h"
+#include "net_transport/peer_removal.h"
 #include "net_transport/peer_slots.h"
 #include "net_transport/system_link.h"
 #include "net_transport/transport_classes.h"
 #include "net_transport/transport_state.h"
+#include "rex/logging.h"
 #include "tb_pch/image_constants.h"
 
 namespace {
@@ -53,8 +114,18 @@ using namespace tb;
 
 constexpr uint32_t kHeap = 0x60000000, kHeapEnd = 0x68000000;
 constexpr uint32_t kReplyTable = 0x5E900000, kAnnounceTable = 0x5E900100, kRequestTable = 0x5E900200;
-constexpr uint32_t kMatch = 0x5E910000, kLimitTable = 0x5E912000;
+constexpr uint32_t kMatch = 0x5E910000, kLimitTable = 0x5E912000, kOptionTable = 0x5E912100;
 constexpr int32_t kLastConnection = 12;
+// The session change's lobby: the lost host on connection 1, the chosen one on 2.
+constexpr int32_t kChosenHost = 2;
+constexpr uint64_t kHelloNonce = 0x1122334455667788ull;
+// Options the session change reads from the lobby (ranked, two settings bytes).
+constexpr uint32_t kSessionOptions[] = {540, 1044, 1172};
+
+enum Handler : uint8_t {
+  kRequest, kReply, kSessionKey, kAddressSwitch, kHello, kPlayerList, kLeave, kSwitchAck, kKeySet, kReady, kKeyCheck,
+  kPlayerReply, kHandlers
+};
 
 uint32_t g_next = kHeap;
 uint32_t g_limit = 8, g_below_3 = 1, g_match_active = 0, g_in_game = 3;
@@ -65,7 +136,32 @@ struct Sent {
 std::vector<Sent> g_sent;
 unsigned long g_codes[5] = {};  // accepted, lobby full, duplicate, game running, none sent
 unsigned long g_replies[3] = {};  // joined, refused, dropped
+unsigned long g_keys[5] = {};  // not the chosen host, links kept in the current, in the other, in none; failed
+unsigned long g_switches[2] = {};  // ignored, switched
+unsigned long g_hellos[8] = {};  // refused, joined, left, registration, acknowledged, start, not registered, nothing
+unsigned long g_steps[2] = {};  // the session's state moved, stayed
+unsigned long g_lists[3] = {};  // ignored, committed, mismatch
+unsigned long g_leaves[3] = {};  // ignored, removed, kept
+unsigned long g_acks[2] = {};  // ignored, switched
+unsigned long g_key_sets[2] = {};  // ignored, joined
+unsigned long g_ready[3] = {};  // ignored, a peer ready, this console ready and passed on
+unsigned long g_key_checks[5] = {};  // ignored, host's key taken, acknowledged, wrong key, acknowledgement taken
+unsigned long g_player_replies[3] = {};  // ignored, admitted, refused
+std::vector<uint32_t> g_notified;
 constexpr uint64_t kJoinerNonce = 0x0102030405060708ull;
+constexpr uint32_t kJoinerId = 6;
+
+// What the neighbours of the session change and the hello do, from the input.
+uint32_t g_join_state = kSessionJoining, g_player_slot = 0, g_keyed_connection = 0, g_convert_fails = 0;
+uint8_t g_key_id[8] = {};
+uint32_t g_linked = 1, g_request_result = 0, g_now = 0;
+unsigned g_joins = 0, g_deletes = 0, g_registrations = 0, g_commits = 0;
+std::vector<uint32_t> g_removed, g_torn;
+// Each console's player: its object index is 20 + the console's peer id.
+constexpr uint32_t kPlayerIndexBase = 20;
+std::vector<uint32_t> g_players;
+uint32_t g_player_table = 0;
+constexpr uint32_t kPlayerObjectSize = 0x1000;
 
 uint32_t alloc(uint8_t* b, uint32_t size) {
   if (g_next + size > kHeapEnd) std::abort();
@@ -79,6 +175,28 @@ void print_counts() {
   std::fprintf(stderr, "join replies: accepted %lu, lobby full %lu, duplicate %lu, game running %lu, none %lu\n",
                g_codes[0], g_codes[1], g_codes[2], g_codes[3], g_codes[4]);
   std::fprintf(stderr, "replies applied: joined %lu, refused %lu, dropped %lu\n", g_replies[0], g_replies[1], g_replies[2]);
+  std::fprintf(stderr,
+               "session keys: not the chosen host %lu, links kept in the current session %lu, in the other %lu, "
+               "in none %lu; joins failed %lu\n",
+               g_keys[0], g_keys[1], g_keys[2], g_keys[3], g_keys[4]);
+  std::fprintf(stderr, "address switches: ignored %lu, switched %lu\n", g_switches[0], g_switches[1]);
+  std::fprintf(stderr,
+               "hellos: refused %lu, joined %lu, left %lu, registration started %lu, acknowledged %lu, start %lu, "
+               "not registered %lu, nothing %lu; session state moved %lu, stayed %lu\n",
+               g_hellos[0], g_hellos[1], g_hellos[2], g_hellos[3], g_hellos[4], g_hellos[5], g_hellos[6], g_hellos[7],
+               g_steps[0], g_steps[1]);
+  std::fprintf(stderr, "player lists: ignored %lu, committed %lu, mismatch %lu\n", g_lists[0], g_lists[1], g_lists[2]);
+  std::fprintf(stderr, "leave notices: ignored %lu, peer removed %lu, kept %lu\n", g_leaves[0], g_leaves[1], g_leaves[2]);
+  std::fprintf(stderr, "address replies: ignored %lu, switched %lu\n", g_acks[0], g_acks[1]);
+  std::fprintf(stderr, "peer keys: ignored %lu, joined %lu\n", g_key_sets[0], g_key_sets[1]);
+  std::fprintf(stderr, "ready notices: ignored %lu, a peer ready %lu, this console ready and passed on %lu\n", g_ready[0],
+               g_ready[1], g_ready[2]);
+  std::fprintf(stderr,
+               "key checks: ignored %lu, the host's taken %lu, acknowledged %lu, another key %lu, acknowledgement "
+               "taken %lu\n",
+               g_key_checks[0], g_key_checks[1], g_key_checks[2], g_key_checks[3], g_key_checks[4]);
+  std::fprintf(stderr, "player replies: ignored %lu, admitted %lu, refused %lu\n", g_player_replies[0], g_player_replies[1],
+               g_player_replies[2]);
 }
 
 void noop(rex::GuestFunctionSlot& s) {
@@ -86,6 +204,8 @@ void noop(rex::GuestFunctionSlot& s) {
 }
 
 void install(uint8_t* b) {
+  // A failed session change is logged at every such input.
+  rex::GetLogger("net")->set_level(spdlog::level::off);
   rex::SetDouble(slots::GameAlloc, [](PPCContext& c, uint8_t* m) { c.r3.u64 = alloc(m, c.r3.u32); });
   rex::SetDouble(slots::PoolAllocRaw, [](PPCContext& c, uint8_t* m) { c.r3.u64 = alloc(m, c.r3.u32); });
   rex::SetDouble(slots::SequenceWindowsCreate, [](PPCContext& c, uint8_t* m) { c.r3.u64 = alloc(m, 64); });
@@ -96,7 +216,11 @@ void install(uint8_t* b) {
   noop(slots::NetMessageRelease);
   for (auto* s : {&slots::PeerPropertyListConstruct, &slots::PeerPropertyListDestroy, &slots::PropertyListInit,
                   &slots::PropertyListReleaseAll, &slots::PropertyListClear, &slots::SessionIdListRemove,
-                  &slots::LobbyHandlersCallC, &slots::SendScheduleWalk, &slots::PeerFlagSetAndNotify})
+                  &slots::LobbyHandlersCallC, &slots::SendScheduleWalk,
+                  &slots::LobbyHandlersCallA, &slots::LobbyHandlersCallB, &slots::LobbyHandlersRun,
+                  &slots::PropertySetBool, &slots::SessionLifecycleDriver, &slots::SessionJoinLocal,
+                  &slots::SessionJoinRemote, &slots::SessionLeaveLocal, &slots::SessionLeaveRemote,
+                  &slots::PropertyStateSwitch})
     noop(*s);
   // Stand-ins: addressed routines this target does not otherwise run.
   rex::SetDouble(slots::HandFireEventSend, [](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.Call(c, m); });
@@ -107,6 +231,43 @@ void install(uint8_t* b) {
   rex::SetDouble(slots::NetStateActiveTest, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_match_active; });
   rex::SetDouble(slots::LocalStartFlagGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   rex::SetDouble(slots::LobbyPeerWalk, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_in_game; });
+  // The system session's tasks: a join ends in the state the input chose.
+  auto join = [](PPCContext& c, uint8_t* m) {
+    ++g_joins;
+    SessionAt(m, c.r3.u32).state = g_join_state;
+  };
+  rex::SetDouble(slots::SessionJoinLinkTask, join);
+  rex::SetDouble(slots::SessionSettingsApply, join);
+  rex::SetDouble(slots::SessionJoinTask, [](PPCContext&, uint8_t*) { ++g_joins; });
+  rex::SetDouble(slots::SessionDeleteTask, [](PPCContext&, uint8_t*) { ++g_deletes; });
+  auto registration = [](PPCContext&, uint8_t*) { ++g_registrations; };
+  rex::SetDouble(slots::SessionRegistrationStart, registration);
+  rex::SetDouble(slots::SessionHostRegistrationStart, registration);
+  rex::SetDouble(slots::FindOnlinePlayerSlot, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_player_slot; });
+  // Connection c's address is 10.0.0.c; the new key's id converts it to 192.168.0.c.
+  rex::SetDouble(slots::__imp__XNetInAddrToXnAddr, [](PPCContext& c, uint8_t* m) {
+    const bool keyed = g_keyed_connection != 0 && c.r3.u32 == 0x0A000000u + g_keyed_connection;
+    for (uint32_t i = 0; i < 8; ++i) Store8(m, c.r5.u32 + i, keyed ? g_key_id[i] : 0);
+    c.r3.u64 = 0;
+  });
+  rex::SetDouble(slots::__imp__XNetXnAddrToInAddr, [](PPCContext& c, uint8_t* m) {
+    if (g_convert_fails != 0) {
+      c.r3.u64 = 10022;
+      return;
+    }
+    Store32(m, c.r5.u32, 0xC0A80000u + Load8(m, c.r3.u32));
+    c.r3.u64 = 0;
+  });
+  rex::SetDouble(slots::PeerConnectStep, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_linked != 0 ? 0 : 1; });
+  rex::SetDouble(slots::__imp__XGetOverlappedResult, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_request_result; });
+  rex::SetDouble(slots::NetTimeElapsedMs, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_now; });
+  rex::SetDouble(slots::PeerRemove, [](PPCContext& c, uint8_t* m) {
+    g_removed.push_back(c.r3.u32);
+    CallGuest(c, m, slots::SlotListUnlink, {c.r3.u32});
+  });
+  rex::SetDouble(slots::MigrationCommit, [](PPCContext&, uint8_t*) { ++g_commits; });
+  rex::SetDouble(slots::NetObjectTeardown, [](PPCContext& c, uint8_t*) { g_torn.push_back(c.r3.u32); });
+  rex::SetDouble(slots::PeerFlagSetAndNotify, [](PPCContext& c, uint8_t*) { g_notified.push_back(c.r3.u32); });
   static std::vector<rex::GuestFunctionPair> table = rex::BuildFunctionTable();
   rex::SetFunctionTable(table.data());
   rex::FillIndirectTable(b, table.data());
@@ -118,25 +279,53 @@ PPCContext g_ctx{};
 // Guest memory the lobby lives in, as built.
 struct Region {
   uint32_t at, size;
-  std::vector<uint8_t> bytes;
+  uint64_t offset;  // in the snapshot's file
 };
 struct Snapshot {
   std::vector<Region> regions;
+  // The saved bytes: a memory file whose private mappings are laid over the
+  // regions, so a restore costs the pages an input touched; a copy where no
+  // such file can be had.
+  int file = -1;
+  std::vector<uint8_t> bytes;
   uint32_t next = kHeap;
 };
-Snapshot g_host, g_joining;
+Snapshot g_host, g_joining, g_joined;
+constexpr uint32_t kPage = 0x10000;
 
-void take_snapshot(uint8_t* b, Snapshot& g_snapshot) {
-  g_snapshot.next = g_next;
+void take_snapshot(uint8_t* b, Snapshot& snapshot) {
+  snapshot.next = g_next;
+  const uint32_t heap_end = (g_next + kPage - 1) & ~(kPage - 1);
+  uint64_t total = 0;
   for (auto [at, end] : {std::pair{0x82000000u, 0x83100000u}, std::pair{kUnplacedBase, kUnplacedBase + 0x01100000u},
-                         std::pair{kHeap, g_next}}) {
-    const uint8_t* from = rex::GuestToHost(b, at);
-    g_snapshot.regions.push_back({at, end - at, std::vector<uint8_t>(from, from + (end - at))});
+                         std::pair{kHeap, heap_end}}) {
+    snapshot.regions.push_back({at, end - at, total});
+    total += end - at;
   }
+  snapshot.file = memfd_create("lobby", 0);
+  if (snapshot.file >= 0 && ftruncate(snapshot.file, static_cast<off_t>(total)) == 0) {
+    bool written = true;
+    for (const Region& r : snapshot.regions)
+      written &= pwrite(snapshot.file, rex::GuestToHost(b, r.at), r.size, static_cast<off_t>(r.offset)) ==
+                 static_cast<ssize_t>(r.size);
+    if (written) return;
+  }
+  if (snapshot.file >= 0) close(snapshot.file);
+  snapshot.file = -1;
+  for (const Region& r : snapshot.regions)
+    snapshot.bytes.insert(snapshot.bytes.end(), rex::GuestToHost(b, r.at), rex::GuestToHost(b, r.at) + r.size);
 }
 
 void restore(uint8_t* b, const Snapshot& s) {
-  for (const Region& r : s.regions) std::memcpy(rex::GuestToHost(b, r.at), r.bytes.data(), r.size);
+  for (const Region& r : s.regions) {
+    uint8_t* to = rex::GuestToHost(b, r.at);
+    if (s.file < 0) {
+      std::memcpy(to, s.bytes.data() + r.offset, r.size);
+    } else if (mmap(to, r.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, s.file, static_cast<off_t>(r.offset)) !=
+               to) {
+      std::abort();
+    }
+  }
   g_next = s.next;
 }
 
@@ -174,6 +363,8 @@ void build_lobby(uint8_t* b) {
   Store32(b, kLobbyManagerInstance, kMatch);
   Store32(b, kMatch + kMatchPlayerLimitProperty, kLimitTable);
   Store32(b, kLimitTable + kPropertyValueSlot, slots::PlayerEventSendB.guest_address());
+  for (uint32_t o : kSessionOptions) Store32(b, kMatch + o, kOptionTable);
+  Store32(b, kOptionTable + kPropertyValueSlot, slots::ReturnOne.guest_address());
   Peer(b, own).lobby_owner = 1;
   call(b, slots::PeerActivate, {own, 0});
   for (uint32_t c = 1; c <= 3; ++c) {
@@ -185,8 +376,67 @@ void build_lobby(uint8_t* b) {
   for (int32_t c = 1; c <= kLastConnection; ++c) {
     Connection(b, c).in_use = 1;
     Connection(b, c).xnaddr[0] = static_cast<uint8_t>(c);
+    Connection(b, c).address.address = 0x0A000000u + static_cast<uint32_t>(c);
   }
   call(b, slots::SlotAllocate, {0, static_cast<uint32_t>(kLastConnection)});
+  // One player in the online session for each console.
+  const uint32_t table = g_player_table = alloc(b, 64);
+  for (auto [slot, routine] : {std::pair{kNetPlayerSlotType, &slots::NetPlayerGetType},
+                               std::pair{kNetPlayerSlotRegister, &slots::NetPlayerRegister},
+                               std::pair{kNetPlayerSlotSession, &slots::NetPlayerSessionFlagSet}})
+    Store32(b, table + 4 * slot, rex::GuestRoutineAddress(*routine));
+  for (int32_t c = -1; c <= 3; c = c < 0 ? 1 : c + 1) {
+    const uint32_t peer = c < 0 ? own : call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)});
+    const uint32_t o = alloc(b, kPlayerObjectSize), index = kPlayerIndexBase + Peer(b, peer).id_entry.key;
+    View<NetObjectBase>(b, o).table = table;
+    View<NetObjectBase>(b, o).owner = peer;
+    Store32(b, o + netplayer::kHandleIndex, index);
+    Store32(b, o + netplayer::kRecordId, index);
+    Store32(b, o + netplayer::kMapNodeObject, o);
+    Store32(b, o + netplayer::kState, 2);
+    Store8(b, o + netplayer::kInSession, 1);
+    Store64(b, o + netplayer::kUserId, 0x0009000000000000ull + index);
+    Store32(b, o + netplayer::kNetworkId, index);
+    if (call(b, slots::IdMapInsertObject, {kObjectIdMap, o + netplayer::kMapNode}) != 1) std::abort();
+    call(b, slots::NetObjectListAdd, {o});
+    g_players.push_back(o);
+  }
+  // The game session of the match, with this console's signed-in player.
+  g_player_slot = alloc(b, sizeof(PlayerSlot));
+  GameSessionAt(b, kGameSessionRecord).nonce = kHelloNonce;
+  SessionAt(b, kGameSessionRecord).nonce = kHelloNonce;
+  Store32(b, kCurrentSessionRecordPtr, kSessionRecordA);
+}
+
+// This console, joined to the host on connection 1, after the host was lost
+// with the peer on connection 2 chosen to follow it. Record A is the
+// session of the match.
+void build_joined(uint8_t* b) {
+  const uint32_t m = alloc(b, sizeof(JoinReplyMessage));
+  auto& reply = View<JoinReplyMessage>(b, m);
+  reply.header.class_word = kReplyTable;
+  reply.header.connection = 1;
+  reply.nonce = kJoinerNonce;
+  reply.code = kJoinAccepted;
+  reply.joiner_id = kJoinerId;
+  reply.host_id = 1;
+  call(b, slots::JoinReplyApply, {m});
+  auto& state = NetState(b);
+  if (state.mode != static_cast<int32_t>(kNetModeJoined)) std::abort();
+  state.mode = kNetModeJoined;
+  state.system_link = 1;
+  state.host_migration = 5;
+  state.online_phase = 2;
+  call(b, slots::LobbyAuxSet, {call(b, slots::SlotPeerGet, {static_cast<uint32_t>(kChosenHost)})});
+  for (uint32_t record : {kSessionRecordA, kSessionRecordB}) {
+    auto& r = SessionAt(b, record);
+    for (uint32_t i = 0; i < 8; ++i) r.info.id[i] = static_cast<uint8_t>((record == kSessionRecordA ? 0x40 : 0x50) + i);
+  }
+  SessionAt(b, kSessionRecordA).state = kSessionJoined;
+  // The game session's host is the host's console.
+  const uint32_t host_address = call(b, slots::ConnectionXnAddrGet, {1});
+  auto& game = SessionAt(b, kGameSessionRecord);
+  for (uint32_t i = 0; i < kXnAddrSize; ++i) game.info.host[i] = Load8(b, host_address + i);
 }
 
 uint64_t be_bytes(const uint8_t* p, size_t n) {
@@ -195,15 +445,71 @@ uint64_t be_bytes(const uint8_t* p, size_t n) {
   return v;
 }
 
+// The sender's connection from the input's connection byte, with its
+// console address made another connection's when asked.
+int32_t sender_of(uint8_t* b, uint8_t byte) {
+  const uint32_t c = byte & 15;
+  if (c >= 1 && c <= static_cast<uint32_t>(kLastConnection) && (byte >> 4) != 0)
+    Connection(b, static_cast<int32_t>(c)).xnaddr[0] = static_cast<uint8_t>(byte >> 4);
+  return c == 15 ? -1 : static_cast<int32_t>(c);
+}
+
+// A message of type M as received from the input's sender, of the class
+// whose word is `class_word`.
+template <typename M>
+M& received(uint8_t* b, uint8_t connection_byte, uint32_t class_word) {
+  const uint32_t m = alloc(b, sizeof(M));
+  auto& header = View<NetMessage>(b, m);
+  header.class_word = class_word;
+  header.connection = sender_of(b, connection_byte);
+  return View<M>(b, m);
+}
+
+uint32_t address_of(const uint8_t* b, const void* record) {
+  return static_cast<uint32_t>(static_cast<const uint8_t*>(record) - b);
+}
+
+// A message that names a peer by id (the input's byte after the connection
+// byte), applied in a running session or, by bit 0 of the state byte after
+// the id, in a host migration.
+template <typename M>
+M& naming_a_peer(uint8_t* b, const uint8_t* data, size_t size, uint32_t class_word, const rex::GuestFunctionSlot& apply) {
+  NetState(b).host_migration = size > 2 && (data[2] & 1) ? 1 : 0;
+  auto& message = received<M>(b, data[0], class_word);
+  message.peer_id = data[1] & 0x7F;
+  if (call(b, apply, {address_of(b, &message)}) != 1) std::abort();
+  return message;
+}
+
+int apply_request(uint8_t* b, const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  g_below_3 = (data[1] & 1) ? 0 : 1;
+  g_match_active = (data[1] >> 1) & 1;
+  g_limit = 1 + ((data[1] >> 2) & 7);
+  g_in_game = data[1] >> 5;
+  const uint32_t m = alloc(b, sizeof(JoinRequestMessage));
+  auto& request = View<JoinRequestMessage>(b, m);
+  request.header.class_word = kRequestTable;
+  request.nonce = size > 2 ? be_bytes(data + 2, std::min<size_t>(8, size - 2)) : 0;
+  request.player_count = size > 10 ? static_cast<uint32_t>(be_bytes(data + 10, std::min<size_t>(4, size - 10))) : 0;
+  request.header.connection = sender_of(b, data[0]);
+  if (call(b, slots::JoinRequestApply, {m}) != 1) std::abort();
+  int replies = 0;
+  for (const Sent& s : g_sent) {
+    if (Load32(b, s.message) != kReplyTable) continue;
+    const auto& reply = View<JoinReplyMessage>(b, s.message);
+    if (++replies > 1 || reply.code > kJoinGameRunning) std::abort();
+    if (reply.code != kJoinAccepted && reply.joiner_id != kPeerIdInvalid) std::abort();
+    ++g_codes[reply.code];
+  }
+  if (replies == 0) ++g_codes[4];
+  return 0;
+}
+
 int apply_reply(uint8_t* b, const uint8_t* data, size_t size) {
-  const uint32_t c = data[0] & 15;
-  if (c >= 1 && c <= static_cast<uint32_t>(kLastConnection) && (data[0] >> 4) != 0)
-    Connection(b, static_cast<int32_t>(c)).xnaddr[0] = static_cast<uint8_t>(data[0] >> 4);
   auto field = [&](size_t at, size_t n) { return at < size ? be_bytes(data + at, std::min(n, size - at)) : 0; };
-  const uint32_t m = alloc(b, sizeof(JoinReplyMessage));
-  auto& reply = View<JoinReplyMessage>(b, m);
-  reply.header.class_word = kReplyTable;
-  reply.header.connection = c == 15 ? -1 : static_cast<int32_t>(c);
+  auto& reply = received<JoinReplyMessage>(b, data[0], kReplyTable);
+  const uint32_t m = address_of(b, &reply);
   reply.nonce = field(1, 8);
   reply.code = static_cast<uint32_t>(field(9, 4));
   reply.joiner_id = static_cast<uint32_t>(field(13, 1));
@@ -219,10 +525,377 @@ int apply_reply(uint8_t* b, const uint8_t* data, size_t size) {
   return 0;
 }
 
+bool is_record(uint32_t r) { return r == kSessionRecordA || r == kSessionRecordB; }
+
+int apply_session_key(uint8_t* b, const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const uint8_t flags = data[1];
+  uint32_t current = kSessionRecordA;
+  if (flags & 1) {
+    current = kSessionRecordB;
+    std::swap(SessionAt(b, kSessionRecordA).state, SessionAt(b, kSessionRecordB).state);
+    Store32(b, kCurrentSessionRecordPtr, current);
+  }
+  const uint32_t other = current == kSessionRecordA ? kSessionRecordB : kSessionRecordA;
+  if (flags & 2) SessionAt(b, other).state = kSessionJoined;
+  NetState(b).system_link = (flags >> 2) & 1;
+  g_join_state = (flags & 8) ? kSessionJoining : kSessionNone;
+  if ((flags & 16) == 0) g_player_slot = 0;
+  g_keyed_connection = (flags & 32) ? 3 : 0;
+  g_convert_fails = (flags >> 6) & 1;
+  std::memset(g_key_id, 0, sizeof g_key_id);
+  if (size > 2) std::memcpy(g_key_id, data + 2, std::min<size_t>(8, size - 2));
+
+  auto& message = received<SessionJoinInfoMessage>(b, data[0], Load32(b, kSessionJoinInfoClassWord));
+  const uint32_t m = address_of(b, &message);
+  std::memcpy(message.second_session_id, g_key_id, 8);
+  if (size > 10) std::memcpy(message.session_id, data + 10, std::min<size_t>(24, size - 10));
+  const uint32_t phase = NetState(b).online_phase;
+  if (call(b, slots::SessionJoinInfoApply, {m}) != 1) std::abort();
+
+  const auto& state = NetState(b);
+  const uint32_t now = Load32(b, kCurrentSessionRecordPtr);
+  if (!is_record(now)) std::abort();
+  if (message.header.connection != kChosenHost) {
+    // Nobody but the chosen host moves this console.
+    if (state.online_phase != phase || now != current || g_joins != 0 || g_deletes != 0 || !g_sent.empty())
+      std::abort();
+    ++g_keys[0];
+    return 0;
+  }
+  if (state.connect != 0 && !is_record(state.connect)) std::abort();
+  ++g_keys[state.connect == current ? 1 : state.connect == other ? 2 : 3];
+  if (state.online_phase == 3) {
+    // Joined: the chosen host leads the lobby.
+    if (SessionAt(b, now).state == kSessionNone) std::abort();
+    const uint32_t host = call(b, slots::SlotPeerGet, {static_cast<uint32_t>(kChosenHost)});
+    if (call(b, slots::LobbyManagerGet) != host || Peer(b, host).lobby_owner == 0) std::abort();
+  } else {
+    if (state.online_phase != 0 || state.event_flags[kFlagSessionChangeFailed] == 0 || state.pending == 0) std::abort();
+    ++g_keys[4];
+  }
+  return 0;
+}
+
+int apply_address_switch(uint8_t* b, const uint8_t* data, size_t size) {
+  const int32_t sender = sender_of(b, data[0]);
+  NetState(b).online_phase = size > 1 ? data[1] : 4;
+  const uint32_t phase = NetState(b).online_phase;
+  const uint32_t m = alloc(b, sizeof(NetMessage));
+  View<NetMessage>(b, m).class_word = Load32(b, kPeerAddressRequestClassWord);
+  View<NetMessage>(b, m).connection = sender;
+  if (call(b, slots::PeerAddressRequestApply, {m}) != 1) std::abort();
+  const auto& state = NetState(b);
+  if (sender != kChosenHost || phase != 4) {
+    if (state.online_phase != phase || !g_sent.empty()) std::abort();
+    ++g_switches[0];
+    return 0;
+  }
+  // Acknowledged once, to the chosen host, with every link in the current session.
+  if (state.online_phase != 6 || state.connect != Load32(b, kCurrentSessionRecordPtr) || g_sent.size() != 1 ||
+      g_sent[0].connection != sender || Load32(b, g_sent[0].message) != Load32(b, kPeerAddressReplyClassWord))
+    std::abort();
+  ++g_switches[1];
+  return 0;
+}
+
+int apply_hello(uint8_t* b, const uint8_t* data, size_t size) {
+  auto field = [&](size_t at, size_t n) { return at < size ? be_bytes(data + at, std::min(n, size - at)) : 0; };
+  const uint8_t side = static_cast<uint8_t>(field(1, 1));
+  auto& game = GameSessionAt(b, kGameSessionRecord);
+  auto& task = SessionAt(b, kGameSessionRecord);
+  game.state = static_cast<int32_t>(field(2, 1) % 17);
+  task.state = static_cast<uint32_t>(field(3, 1) % 6);
+  if ((side & 16) == 0) g_player_slot = 0;
+  g_linked = (side >> 5) & 1;
+  game.request_pending = (side >> 6) & 1;
+  g_request_result = (side >> 7) & 1;
+  g_now = static_cast<uint32_t>(field(13, 2)) * 1000;
+  // The peers of a session whose registration waits: linked and not yet acknowledged.
+  for (int32_t c = 1; c <= 3; ++c) Peer(b, call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)})).flag_a = 1;
+
+  auto& hello = received<SessionHelloMessage>(b, data[0], kSessionHelloClassWord);
+  const uint32_t m = address_of(b, &hello);
+  hello.kind = (side >> 1) & 7;
+  hello.success = static_cast<uint8_t>(field(4, 1));
+  hello.nonce = field(5, 8);
+  for (uint32_t i = 0; i < 8; ++i) hello.id[i] = static_cast<uint8_t>(0x60 + i);
+
+  uint8_t acked[3];
+  for (int32_t c = 1; c <= 3; ++c)
+    acked[c - 1] = Peer(b, call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)})).registration_acked;
+  const uint8_t start = task.start_wanted, not_registered = NetState(b).event_flags[kNetEventNotRegistered];
+  const uint32_t taken = call(b, slots::SessionHelloMessageReceive, {m});
+  if (taken > 1) std::abort();
+  bool acknowledged = false;
+  for (int32_t c = 1; c <= 3; ++c)
+    acknowledged |= Peer(b, call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)})).registration_acked != acked[c - 1];
+  if (g_joins != 0)
+    ++g_hellos[1];
+  else if (g_deletes != 0)
+    ++g_hellos[2];
+  else if (g_registrations != 0)
+    ++g_hellos[3];
+  else if (acknowledged)
+    ++g_hellos[4];
+  else if (task.start_wanted != start)
+    ++g_hellos[5];
+  else if (NetState(b).event_flags[kNetEventNotRegistered] != not_registered)
+    ++g_hellos[6];
+  else
+    ++g_hellos[taken == 0 ? 0 : 7];
+  // Only the host's hellos count on a client, and only a client's result on the host.
+  if (taken == 1 && (g_joins | g_registrations) != 0) {
+    const uint32_t sender = hello.header.connection >= 0
+                                ? call(b, slots::SlotPeerGet, {static_cast<uint32_t>(hello.header.connection)})
+                                : 0;
+    if (sender == 0 || Peer(b, sender).lobby_owner == 0) std::abort();
+  }
+
+  // A frame of the session's state machine on what the hello left.
+  const int32_t before = game.state;
+  g_sent.clear();
+  call(b, slots::SessionHandle, {kGameSessionRecord});
+  if (game.state < 0 || game.state > 16) std::abort();
+  ++g_steps[game.state != before ? 0 : 1];
+  for (const Sent& s : g_sent) {
+    if (s.connection < 1 || s.connection > kLastConnection) std::abort();
+    if (Load32(b, s.message) == kSessionHelloClassWord && View<SessionHelloMessage>(b, s.message).kind > kHelloNotRegistered)
+      std::abort();
+  }
+  return 0;
+}
+
+// Live remote peers, by connection.
+std::vector<uint32_t> remote_peers(uint8_t* b) {
+  std::vector<uint32_t> out;
+  for (int32_t c = 1; c <= kLastConnection; ++c)
+    if (const uint32_t p = call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)}); p != 0 && Peer(b, p).live_state == kPeerLive)
+      out.push_back(p);
+  return out;
+}
+
+bool removed(uint32_t peer) { return std::find(g_removed.begin(), g_removed.end(), peer) != g_removed.end(); }
+
+int apply_player_list(uint8_t* b, const uint8_t* data, size_t size) {
+  if (size < 4) return 0;
+  NetState(b).online_phase = data[1];
+  auto& list = received<SessionPlayerListMessage>(b, data[0], Load32(b, kSessionListClassWord));
+  const uint32_t m = address_of(b, &list);
+  // As read: 1 to 64 entries of 7 bits each.
+  list.peer_count = 1 + (data[2] & 63);
+  list.player_count = 1 + (data[3] & 63);
+  // The peers' ids, then the players' indices; what the input lacks reads as 0.
+  auto entry = [&](int32_t k) { return 4 + static_cast<size_t>(k) < size ? data[4 + k] & 0x7Fu : 0u; };
+  for (int32_t k = 0; k < list.peer_count; ++k) list.peer_ids[k] = entry(k);
+  for (int32_t k = 0; k < list.player_count; ++k) list.player_indices[k] = entry(list.peer_count + k);
+  const uint32_t phase = NetState(b).online_phase;
+  const std::vector<uint32_t> before = remote_peers(b);
+  if (call(b, slots::SessionPlayerListApply, {m}) != 1) std::abort();
+  if (list.header.connection != kChosenHost || phase != 6) {
+    if (!g_removed.empty() || !g_torn.empty() || g_commits != 0 || NetState(b).pending != 0) std::abort();
+    ++g_lists[0];
+    return 0;
+  }
+  // Every peer the list leaves out is removed, and only those; the change is committed.
+  for (uint32_t p : before) {
+    const uint32_t id = Peer(b, p).id_entry.key;
+    bool listed = false;
+    for (int32_t i = 0; i < list.peer_count; ++i) listed |= list.peer_ids[i] == id;
+    if (listed == removed(p)) std::abort();
+  }
+  if (g_removed.size() > before.size() || g_commits != 1) std::abort();
+  // So are the other consoles' players it leaves out; this console's stay.
+  for (uint32_t o : g_players) {
+    bool listed = false;
+    for (int32_t i = 0; i < list.player_count; ++i) listed |= list.player_indices[i] == Load32(b, o + netplayer::kHandleIndex);
+    const bool torn = std::find(g_torn.begin(), g_torn.end(), o) != g_torn.end();
+    if (torn != (!listed && Peer(b, View<NetObjectBase>(b, o).owner).local == 0)) std::abort();
+  }
+  ++g_lists[NetState(b).event_flags[kFlagSessionChangeFailed] != 0 ? 2 : 1];
+  return 0;
+}
+
+int apply_leave(uint8_t* b, const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const auto& leave =
+      naming_a_peer<PeerLeaveMessage>(b, data, size, Load32(b, kPeerLeaveClassWord), slots::PeerLeaveArrive);
+  if (g_removed.size() > 1) std::abort();
+  if (g_removed.empty()) {
+    ++g_leaves[leave.header.connection == 1 && NetState(b).host_migration == 0 ? 2 : 0];
+    return 0;
+  }
+  // Only the host removes a peer, never this console nor the host itself.
+  const auto& p = Peer(b, g_removed[0]);
+  if (leave.header.connection != 1 || NetState(b).host_migration != 0 || p.local != 0 || p.connection == 1 ||
+      p.id_entry.key != leave.peer_id)
+    std::abort();
+  ++g_leaves[1];
+  return 0;
+}
+
+// This console is the new host, and bits 0-2 of `sent` say connection 1-3's
+// peer is at hand-over state `at` (else `other`). The message from the
+// input's sender goes to `apply`; returns how many peers moved on to `to`,
+// each checked to be the sender's at `at`.
+int hand_over(uint8_t* b, uint8_t sender, uint8_t sent, int32_t at, int32_t other, int32_t to,
+              const rex::GuestFunctionSlot& apply, uint32_t m) {
+  for (int32_t c = 1; c <= 3; ++c)
+    Peer(b, call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)})).hand_over_state = (sent >> (c - 1)) & 1 ? at : other;
+  View<NetMessage>(b, m).connection = sender_of(b, sender);
+  if (call(b, apply, {m}) != 1) std::abort();
+  int moved = 0;
+  for (int32_t c = 1; c <= 3; ++c) {
+    const int32_t h = Peer(b, call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)})).hand_over_state;
+    if (h == ((sent >> (c - 1)) & 1 ? at : other)) continue;
+    if (h != to || c != View<NetMessage>(b, m).connection || ((sent >> (c - 1)) & 1) == 0) std::abort();
+    ++moved;
+  }
+  return moved;
+}
+
+int apply_switch_ack(uint8_t* b, const uint8_t* data, size_t size) {
+  const uint32_t m = alloc(b, sizeof(NetMessage));
+  View<NetMessage>(b, m).class_word = Load32(b, kPeerAddressReplyClassWord);
+  ++g_acks[hand_over(b, data[0], size > 1 ? data[1] : 7, kHandOverSwitchSent, kHandOverJoined, kHandOverSwitched,
+                     slots::PeerAddressReplyApply, m)];
+  return 0;
+}
+
+int apply_key_set(uint8_t* b, const uint8_t* data, size_t size) {
+  const uint32_t m = alloc(b, sizeof(PeerKeySetMessage));
+  auto& message = View<PeerKeySetMessage>(b, m);
+  message.header.class_word = Load32(b, kPeerKeySetClassWord);
+  message.announced_key = size > 2 ? be_bytes(data + 2, std::min<size_t>(8, size - 2)) : 0;
+  const int moved = hand_over(b, data[0], size > 1 ? data[1] : 7, kHandOverKeySent, kHandOverSwitchSent,
+                              kHandOverJoined, slots::PeerKeySetApply, m);
+  if (moved == 1 && Peer(b, call(b, slots::SlotPeerGet, {static_cast<uint32_t>(message.header.connection)})).peer_key !=
+                        message.announced_key)
+    std::abort();
+  ++g_key_sets[moved];
+  return 0;
+}
+
+int apply_ready(uint8_t* b, const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  const auto& ready =
+      naming_a_peer<PeerReadyMessage>(b, data, size, Load32(b, kPeerReadyClassWord), slots::PeerReadyMessageApply);
+  if (g_notified.empty()) {
+    if (!g_sent.empty()) std::abort();
+    ++g_ready[0];
+    return 0;
+  }
+  // The host names anyone outside a migration; a peer names only itself.
+  const uint32_t peer = g_notified[0];
+  const int32_t from = ready.header.connection;
+  if (g_notified.size() != 1 || Peer(b, peer).id_entry.key != ready.peer_id ||
+      !((from == 1 && NetState(b).host_migration == 0) || Peer(b, peer).connection == from))
+    std::abort();
+  if (Peer(b, peer).local == 0) {
+    if (!g_sent.empty()) std::abort();
+    ++g_ready[1];
+    return 0;
+  }
+  // This console's readiness goes to every other peer.
+  if (g_sent.size() != static_cast<size_t>(from >= 1 && from <= 3 ? 2 : 3)) std::abort();
+  for (const Sent& s : g_sent)
+    if (s.connection == from || View<PeerReadyMessage>(b, s.message).peer_id != ready.peer_id) std::abort();
+  ++g_ready[2];
+  return 0;
+}
+
+int apply_key_check(uint8_t* b, const uint8_t* data, size_t size) {
+  // The state byte: bit 0, this console hosts (the peers' keys are a1..a8 + c);
+  // bit 1, an acknowledgement (to a console waiting in mode 5).
+  if (size < 2) return 0;
+  const bool ack = data[1] & 2;
+  for (int32_t c = 1; c <= 3; ++c)
+    Peer(b, call(b, slots::SlotPeerGet, {static_cast<uint32_t>(c)})).peer_key = 0xA1A2A3A4A5A6A7A8ull + static_cast<uint32_t>(c);
+  if (ack) NetState(b).mode = 5;
+  auto& key = received<PeerKeyMessage>(b, data[0], Load32(b, ack ? kPeerKeyAckClassWord : kPeerKeyClassWord));
+  const uint32_t m = address_of(b, &key);
+  key.key = size > 2 ? be_bytes(data + 2, std::min<size_t>(8, size - 2)) : 0;
+  const int32_t from = key.header.connection;
+  const uint32_t sender = from >= 0 ? call(b, slots::SlotPeerGet, {static_cast<uint32_t>(from)}) : 0;
+  const uint32_t retries = sender != 0 ? static_cast<uint32_t>(Peer(b, sender).connect_retries) : 0;
+  const uint32_t pending = NetState(b).pending;
+  if (call(b, ack ? slots::PeerKeyAckMessageApply : slots::PeerKeyMessageApply, {m}) != 1) std::abort();
+  const bool hosting = call(b, slots::NetSessionActiveGet) != 0;
+  if (ack) {
+    // Only the host's acknowledgement of this console's own nonce counts.
+    if (NetState(b).pending == pending) {
+      ++g_key_checks[0];
+      return 0;
+    }
+    if (hosting || from != 1 || key.key != NetState(b).join_nonce) std::abort();
+    ++g_key_checks[4];
+    return 0;
+  }
+  if (!hosting) {
+    // A console that does not host takes the host's key and answers nothing.
+    const bool taken = sender != 0 && static_cast<uint32_t>(Peer(b, sender).connect_retries) != retries;
+    if (!g_sent.empty() || (taken && Peer(b, sender).lobby_owner == 0)) std::abort();
+    ++g_key_checks[taken ? 1 : 0];
+    return 0;
+  }
+  if (g_sent.empty()) {
+    ++g_key_checks[sender != 0 ? 3 : 0];
+    return 0;
+  }
+  // The host acknowledges a peer's own key, to that peer.
+  if (g_sent.size() != 1 || sender == 0 || g_sent[0].connection != from || Peer(b, sender).peer_key != key.key ||
+      View<PeerKeyMessage>(b, g_sent[0].message).key != key.key)
+    std::abort();
+  ++g_key_checks[2];
+  return 0;
+}
+
+int apply_player_reply(uint8_t* b, const uint8_t* data, size_t size) {
+  // A second user of this console asked the host to take a player (network
+  // id 40, user 1): the reply names a network id, a result, the object id the
+  // host gave and whether the match was running.
+  const uint32_t pending = alloc(b, kPlayerObjectSize);
+  View<NetObjectBase>(b, pending).table = g_player_table;
+  View<NetObjectBase>(b, pending).owner = call(b, slots::NetSessionObjectGet);
+  Store32(b, pending + netplayer::kNetworkId, 40);
+  Store32(b, pending + netplayer::kUserWord, 1);
+  Store32(b, pending + netplayer::kRecordId, Load32(b, kInvalidIdWord));
+  call(b, slots::NetObjectListAdd, {pending});
+  auto field = [&](size_t at) { return at < size ? data[at] : 0u; };
+  auto& reply = received<PlayerJoinReplyMessage>(b, data[0], Load32(b, kPlayerJoinReplyClassWord));
+  reply.network_id = field(1);
+  reply.result = field(2) & 7;
+  reply.object_id = field(3) & 0x7F;
+  reply.joined_while_active = field(4) & 1;
+  std::vector<uint32_t> states;
+  for (uint32_t o : g_players) states.push_back(Load32(b, o + kNetObjectStateWord));
+  if (call(b, slots::PlayerJoinReplyApply, {address_of(b, &reply)}) != 1) std::abort();
+  // Only this console's waiting player moves, and only on the host's word.
+  for (size_t i = 0; i < g_players.size(); ++i)
+    if (Load32(b, g_players[i] + kNetObjectStateWord) != states[i]) std::abort();
+  const uint32_t state = Load32(b, pending + kNetObjectStateWord);
+  if (state == 0) {
+    ++g_player_replies[0];
+    return 0;
+  }
+  if (reply.header.connection != 1 || reply.network_id != 40) std::abort();
+  if (reply.result == 0) {
+    // Admitted: numbered as the host said.
+    if (state != 2 || Load8(b, pending + kNetPlayerJoinedActive) != reply.joined_while_active ||
+        Load32(b, pending + netplayer::kHandleIndex) != reply.object_id)
+      std::abort();
+    ++g_player_replies[1];
+    return 0;
+  }
+  if (state != 3) std::abort();
+  ++g_player_replies[2];
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 3 || size > 16) return 0;
+  if (size < 2 || size > 160) return 0;
   uint8_t* b = fuzz::GuestMemoryForRun();
   static bool installed = false;
   if (!installed) {
@@ -238,35 +911,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     NetState(b).mode = kNetModeJoining;
     NetState(b).join_nonce = kJoinerNonce;
     take_snapshot(b, g_joining);
+    build_joined(b);
+    take_snapshot(b, g_joined);
     installed = true;
   }
-  const bool reply_side = data[0] & 1;
-  restore(b, reply_side ? g_joining : g_host);
-  ++data, --size;
-  if (reply_side) return apply_reply(b, data, size);
+  // TB_LOBBY_HANDLER=<n> fuzzes one handler: the handler byte is then ignored.
+  static const char* pinned = std::getenv("TB_LOBBY_HANDLER");
+  const uint8_t handler = static_cast<uint8_t>((pinned != nullptr ? std::atoi(pinned) : data[0]) % kHandlers);
+  // The host's lobby, the joining console's, or the joined one's; the hello's
+  // and the key check's state byte choose by bit 0.
+  const bool hosting =
+      handler == kRequest || handler == kSwitchAck || handler == kKeySet ||
+      (handler == kKeyCheck && size > 2 && (data[2] & 1)) || (handler == kHello && size > 2 && (data[2] & 1));
+  restore(b, hosting ? g_host : handler == kReply ? g_joining : g_joined);
+  const uint32_t player_slot = g_player_slot;
   g_sent.clear();
-  g_below_3 = (data[1] & 1) ? 0 : 1;
-  g_match_active = (data[1] >> 1) & 1;
-  g_limit = 1 + ((data[1] >> 2) & 7);
-  g_in_game = data[1] >> 5;
-  const uint32_t c = data[0] & 15;
-  const uint32_t m = alloc(b, sizeof(JoinRequestMessage));
-  auto& request = View<JoinRequestMessage>(b, m);
-  request.header.class_word = kRequestTable;
-  request.header.connection = c == 15 ? -1 : static_cast<int32_t>(c);
-  request.nonce = size > 2 ? be_bytes(data + 2, std::min<size_t>(8, size - 2)) : 0;
-  request.player_count = size > 10 ? static_cast<uint32_t>(be_bytes(data + 10, size - 10)) : 0;
-  if (c >= 1 && c <= static_cast<uint32_t>(kLastConnection) && (data[0] >> 4) != 0)
-    Connection(b, static_cast<int32_t>(c)).xnaddr[0] = static_cast<uint8_t>(data[0] >> 4);
-  if (call(b, slots::JoinRequestApply, {m}) != 1) std::abort();
-  int replies = 0;
-  for (const Sent& s : g_sent) {
-    if (Load32(b, s.message) != kReplyTable) continue;
-    const auto& reply = View<JoinReplyMessage>(b, s.message);
-    if (++replies > 1 || reply.code > kJoinGameRunning) std::abort();
-    if (reply.code != kJoinAccepted && reply.joiner_id != kPeerIdInvalid) std::abort();
-    ++g_codes[reply.code];
+  g_joins = g_deletes = g_registrations = g_commits = 0;
+  g_removed.clear();
+  g_torn.clear();
+  g_notified.clear();
+  g_join_state = kSessionJoining;
+  g_keyed_connection = g_convert_fails = 0;
+  g_limit = 8, g_below_3 = 1, g_match_active = 0, g_in_game = 3;
+  g_linked = 1, g_request_result = 0, g_now = 0;
+  ++data, --size;
+  int r = 0;
+  switch (handler) {
+    case kRequest: r = apply_request(b, data, size); break;
+    case kReply: r = apply_reply(b, data, size); break;
+    case kSessionKey: r = apply_session_key(b, data, size); break;
+    case kAddressSwitch: r = apply_address_switch(b, data, size); break;
+    case kHello: r = apply_hello(b, data, size); break;
+    case kPlayerList: r = apply_player_list(b, data, size); break;
+    case kLeave: r = apply_leave(b, data, size); break;
+    case kSwitchAck: r = apply_switch_ack(b, data, size); break;
+    case kKeySet: r = apply_key_set(b, data, size); break;
+    case kReady: r = apply_ready(b, data, size); break;
+    case kKeyCheck: r = apply_key_check(b, data, size); break;
+    default: r = apply_player_reply(b, data, size); break;
   }
-  if (replies == 0) ++g_codes[4];
-  return 0;
+  g_player_slot = player_slot;
+  return r;
 }
