@@ -8,9 +8,9 @@
 #include "game_hooks/game_hooks.h"
 #include "game_menus/option_setters.h"
 #include "game_menus/player_options.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pads/pads.h"
-#include "local_players/player_slots.h"
+#include "players/player_slots.h"
 
 using namespace tb;
 using namespace tb::mp;

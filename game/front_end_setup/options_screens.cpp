@@ -10,10 +10,10 @@
 #include "game_hooks/settings_page_hooks.h"
 #include "game_menus/option_setters.h"
 #include "game_menus/player_options.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "game_pads/pads.h"
-#include "local_players/player_slots.h"
+#include "players/player_slots.h"
 #include "render_immediate/render_immediate.h"
 #include "game_state.h"
 

@@ -5,7 +5,7 @@
 
 #include "console_d3d/console_d3d.h"
 #include "consolelib/crt.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_view/view.h"
 #include "debug_menu/debug_menu.h"
 #include "game_frame/frame_steps.h"
@@ -13,7 +13,7 @@
 #include "game_main/game_main.h"
 #include "game_menus/pause_menu.h"
 #include "game_menus/player_options.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_overlay/game_overlay.h"
 #include "game_resource_startup/resource_startup.h"
 #include "net_core/net_core.h"

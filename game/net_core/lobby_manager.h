@@ -3,7 +3,8 @@
 // definitions of its properties and of the 19 properties of every peer, the
 // peer property list, and the lobby handlers of three owner domains: the
 // lobby manager (0), the network objects (1) and the peers (2).
-#include "lobby_control/properties.h"
+#include "net_records/net_objects.h"
+#include "net_records/properties.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -88,11 +89,7 @@ inline constexpr uint32_t kObjectDomainHandler = 0x8307716C;
 inline constexpr uint32_t kObjectDomainHandlerClass = 0x82018818;
 inline constexpr uint32_t kPeerDomainHandler = 0x83078A4C;
 inline constexpr uint32_t kPeerDomainHandlerClass = 0x82018AFC;
-// The network objects' definition block (built by the network-player code).
-inline constexpr uint32_t kObjectDefinitionBlock = 0x83078D58;
 inline constexpr uint32_t kBlockPrepareSlot = 4;
-// A network object's property list.
-inline constexpr uint32_t kNetObjectPropertyList = 76;
 inline constexpr uint32_t kNetRefKindObject = 2;
 inline constexpr uint32_t kPeerRefKindPeer = 2;
 

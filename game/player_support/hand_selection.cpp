@@ -1,7 +1,7 @@
 // Item selection for the two hands: change requests and the pad's four ways
 // of choosing the next pair of items.
 #include "game_menus/player_items.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_control/inventory.h"
 #include "player_support/hand_items.h"
 #include "player_support/player_support.h"

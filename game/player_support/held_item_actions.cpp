@@ -6,7 +6,7 @@
 #include "game_menus/text_bank.h"
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_hands/hand_block.h"
 #include "player_hands/player_hands.h"
 #include "player_support/player_support.h"

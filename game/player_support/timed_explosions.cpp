@@ -8,7 +8,7 @@
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"
 #include "player_control/player_life.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"
 #include "ai_commands/view_mission_globals.h"

@@ -3,7 +3,7 @@
 // a point to the viewport's pixels.
 #include <cmath>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"
 #include "core_vector/vector.h"
 #include "core_view/view.h"

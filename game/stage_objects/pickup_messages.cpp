@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "game_audio/game_audio.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"

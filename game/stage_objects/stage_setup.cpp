@@ -17,7 +17,7 @@
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/player_items.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"

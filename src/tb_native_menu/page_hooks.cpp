@@ -13,7 +13,7 @@
 #include "front_end_setup/screen_controls.h"
 #include "game_hooks/settings_page_hooks.h"
 #include "game_menus/player_options.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/text_chain.h"

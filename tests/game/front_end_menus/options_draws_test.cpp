@@ -9,7 +9,7 @@
 #include "game_hooks/settings_page_hooks.h"
 #include "game_menus/option_setters.h"
 #include "game_menus/player_options.h"
-#include "local_players/player_slots.h"
+#include "players/player_slots.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"

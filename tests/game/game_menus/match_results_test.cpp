@@ -7,7 +7,7 @@
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
 #include "game_menus/player_items.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_menus/pause_menu.h"
 #include "game_menus/text_bank.h"
 #include "game_pads/pads.h"

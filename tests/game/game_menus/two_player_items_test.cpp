@@ -9,7 +9,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/items.h"
 #include "game_menus/player_items.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "item_list_builder.h"
 #include "menus_bench.h"

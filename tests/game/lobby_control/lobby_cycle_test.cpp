@@ -12,7 +12,7 @@
 #include "game_hooks/lobby_hooks.h"
 #include "net_core/lobby_manager.h"
 #include "net_transport/system_link.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 
 namespace tb::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "matchmaking/matchmaking.h"
 #include "net_core/net_core.h"
 #include "net_replication/id_maps.h"
-#include "net_replication/net_objects.h"
+#include "net_records/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"

@@ -5,7 +5,7 @@
 #include "ai_commands/ai_commands.h"
 #include "core_matrix/matrix.h"
 #include "game_audio/game_audio.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "game_items/items.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_control/inventory.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"

@@ -8,8 +8,8 @@
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
-#include "player_control/player_record.h"
-#include "local_players/player_slots.h"
+#include "players/player_record.h"
+#include "players/player_slots.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 

@@ -14,7 +14,7 @@
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/player_items.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "lobby_control/lobby_control.h"
 #include "net_transport/net_transport.h"
@@ -25,6 +25,7 @@
 #include "support/hand_block_builder.h"
 #include "support/player_record_builder.h"
 #include "game_state.h"
+#include "net_records/properties.h"
 
 namespace tb::test {
 

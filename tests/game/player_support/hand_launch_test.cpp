@@ -8,7 +8,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "lobby_control/lobby_control.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "game_menus/player_items.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_control/inventory.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"

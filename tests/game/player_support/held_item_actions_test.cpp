@@ -3,7 +3,7 @@
 #include "character_models/character_models.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"

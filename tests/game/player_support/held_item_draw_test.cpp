@@ -12,7 +12,7 @@
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
 #include "game_menus/player_options.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "net_replication/game_events.h"
 #include "net_transport/net_transport.h"

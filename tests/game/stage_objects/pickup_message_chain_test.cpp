@@ -3,7 +3,7 @@
 // game's counts standing in.
 #include <vector>
 
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"

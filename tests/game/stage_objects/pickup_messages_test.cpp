@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "game_audio/game_audio.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "net_replication/net_replication.h"
 #include "player_control/inventory.h"

@@ -19,7 +19,7 @@
 #include "tb_native_menu/menu_settings.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/player_options.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"
 #include "rex/cvar.h"
