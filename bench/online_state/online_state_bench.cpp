@@ -17,7 +17,7 @@
 #include "players/player_identity.h"
 #include "net_records/session_record.h"
 #include "net_core/game_session.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_records/peer_records.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_clock.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../fuzz_guest_memory.h"
-#include "game_menus/player_items.h"
+#include "players/player_items.h"
 #include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "rex/logging.h"

@@ -14,7 +14,7 @@
 #include "game_pools/pools.h"
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_records/peer_records.h"
 #include "net_replication/id_maps.h"

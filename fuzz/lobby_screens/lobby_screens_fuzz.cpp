@@ -29,7 +29,7 @@
 #include "game_hooks/game_hooks.h"
 #include "game_hooks/lobby_hooks.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/present_players.h"
 #include "front_end_setup/profile_progress.h"
 #include "matchmaking/session_search.h"

@@ -14,7 +14,7 @@
 #include "game_hooks/lobby_hooks.h"
 #include "game_hooks/screen_hooks.h"
 #include "game_menus/option_setters.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "players/player_slots.h"

@@ -22,7 +22,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "lobby_control/lobby_control.h"

@@ -11,7 +11,7 @@
 #include "game_hooks/menu_hooks.h"
 #include "game_hooks/settings_page_hooks.h"
 #include "game_menus/option_setters.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "players/player_slots.h"

@@ -12,7 +12,7 @@
 #include "game_frame/game_frame.h"
 #include "game_main/game_main.h"
 #include "game_menus/pause_menu.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/present_players.h"
 #include "game_overlay/game_overlay.h"
 #include "game_resource_startup/resource_startup.h"

@@ -6,7 +6,7 @@
 #include "matchmaking/matchmaking.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
-#include "player_control/player_life.h"
+#include "players/player_life.h"
 #include "players/player_record.h"
 #include "rex/logging.h"
 

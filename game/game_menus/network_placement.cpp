@@ -7,7 +7,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/slot_calls.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/player_items.h"
+#include "players/player_items.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"

@@ -5,7 +5,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/option_setters.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/present_players.h"
 #include "game_menus/slot_calls.h"
 #include "game_menus/text_bank.h"

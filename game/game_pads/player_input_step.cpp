@@ -5,7 +5,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/hands.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "matchmaking/matchmaking.h"

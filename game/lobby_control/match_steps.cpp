@@ -12,7 +12,7 @@
 #include "players/player_slots.h"
 #include "net_records/net_players.h"
 #include "net_records/session_record.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_replication/shared_objects.h"
 #include "players/player_record.h"
 

@@ -8,7 +8,7 @@
 #include "players/present_players.h"
 #include "lobby_control/cycle_calls.h"
 #include "lobby_control/session_control.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_records/net_players.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/object_table.h"

@@ -7,7 +7,7 @@
 #include "net_records/properties.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_records/net_players.h"
 #include "net_transport/system_link.h"
 #include "net_transport/net_setup.h"

@@ -5,7 +5,7 @@
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_records/peer_records.h"
 #include "net_replication/id_maps.h"
 #include "net_transport/bit_stream.h"

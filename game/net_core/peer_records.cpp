@@ -4,7 +4,7 @@
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_replication/id_maps.h"
 #include "net_transport/net_clock.h"

@@ -6,7 +6,7 @@
 
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_records/net_player.h"
 #include "net_records/peer_records.h"
 #include "net_records/net_objects.h"

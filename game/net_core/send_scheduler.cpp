@@ -9,7 +9,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_main/game_main.h"
 #include "net_records/properties.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_records/peer_records.h"
 #include "net_core/send_scheduler.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "game_pools/pools.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_records/net_players.h"
 #include "net_records/peer_records.h"
 #include "net_replication/lobby_link_messages.h"

@@ -11,7 +11,7 @@
 #include "net_records/net_player.h"
 #include "net_records/net_objects.h"
 #include "net_transport/transport_classes.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_records/peer_records.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"

@@ -10,7 +10,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/hands.h"
 #include "game_items/items.h"
-#include "game_menus/player_items.h"
+#include "players/player_items.h"
 #include "players/present_players.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"

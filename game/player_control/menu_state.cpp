@@ -5,7 +5,7 @@
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
 #include "player_control/pad_control.h"
-#include "player_control/player_life.h"
+#include "players/player_life.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"

@@ -9,7 +9,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/hands.h"
 #include "game_main/game_main.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/present_players.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"

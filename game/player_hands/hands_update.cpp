@@ -8,7 +8,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
-#include "game_menus/player_items.h"
+#include "players/player_items.h"
 #include "players/present_players.h"
 #include "lobby_control/lobby_control.h"
 #include "net_transport/net_transport.h"

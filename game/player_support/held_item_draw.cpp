@@ -13,7 +13,7 @@
 #include "game_frame/game_frame.h"
 #include "game_hooks/game_hooks.h"
 #include "game_items/items.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "game_pools/pools.h"
 #include "players/player_record.h"
 #include "players/record_words.h"

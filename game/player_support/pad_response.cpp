@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core_view/view.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "player_control/player_frame.h"
 #include "players/player_record.h"
 #include "players/record_words.h"

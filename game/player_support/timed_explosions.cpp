@@ -7,7 +7,7 @@
 #include "active_objects/world_records.h"
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"
-#include "player_control/player_life.h"
+#include "players/player_life.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"

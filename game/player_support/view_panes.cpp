@@ -5,7 +5,7 @@
 #include "active_objects/world_records.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_main/game_main.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_frame.h"
 #include "players/player_record.h"

@@ -9,7 +9,7 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "core_random/random.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/present_players.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_frame.h"

@@ -7,7 +7,7 @@
 #include "net_records/net_players.h"
 #include "net_records/session_record.h"
 #include "net_transport/net_transport.h"
-#include "player_control/player_life.h"
+#include "players/player_life.h"
 #include "render_text/render_text.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "net_replication/net_replication.h"
 #include "net_records/session_record.h"
 #include "net_transport/net_transport.h"
-#include "player_control/player_life.h"
+#include "players/player_life.h"
 #include "rex/logging.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "game_items/hands.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

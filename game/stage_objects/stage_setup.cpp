@@ -16,7 +16,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/player_items.h"
+#include "players/player_items.h"
 #include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "game_pools/pools.h"

@@ -22,7 +22,7 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "game_menus/game_menus.h"

@@ -16,7 +16,7 @@
 #include "game_hooks/screen_hooks.h"
 #include "game_hooks/settings_page_hooks.h"
 #include "game_menus/option_setters.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"

@@ -5,7 +5,7 @@
 
 #include "support/property_tables.h"
 #include "net_records/properties.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_records/peer_records.h"
 
 namespace tb::test {

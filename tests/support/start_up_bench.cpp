@@ -19,7 +19,7 @@
 #include "players/player_slots.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"

@@ -21,7 +21,7 @@
 #include "core_random/random.h"
 #include "game_hooks/game_hooks.h"
 #include "game_menus/option_setters.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "players/player_slots.h"

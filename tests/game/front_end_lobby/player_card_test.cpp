@@ -12,7 +12,7 @@
 #include "game/front_end_lobby/net_setup_bench.h"
 #include "game_hooks/screen_hooks.h"
 #include "game_menus/option_setters.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "game_pads/pads.h"
 
 namespace tb::test {

@@ -8,7 +8,7 @@
 #include "game_hooks/menu_hooks.h"
 #include "game_hooks/settings_page_hooks.h"
 #include "game_menus/option_setters.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/player_slots.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"

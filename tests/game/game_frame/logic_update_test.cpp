@@ -13,7 +13,7 @@
 #include "game_menus/pause_menu.h"
 #include "active_objects/active_objects.h"
 #include "game_menus/modifiers.h"
-#include "game_menus/player_items.h"
+#include "players/player_items.h"
 #include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "render_draw/render_draw.h"

@@ -8,7 +8,7 @@
 #include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "menus_bench.h"
-#include "player_control/inventory.h"
+#include "players/inventory.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 

@@ -14,8 +14,8 @@
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"
-#include "game_menus/player_items.h"
-#include "player_control/inventory.h"
+#include "players/player_items.h"
+#include "players/inventory.h"
 #include "stage_objects/stage_objects.h"
 
 namespace tb::test {

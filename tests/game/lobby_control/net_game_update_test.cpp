@@ -7,7 +7,7 @@
 #include "game_main/game_main.h"
 #include "players/present_players.h"
 #include "net_replication/net_replication.h"
-#include "player_control/player_life.h"
+#include "players/player_life.h"
 #include "players/player_record.h"
 #include "net_records/properties.h"
 

@@ -11,7 +11,7 @@
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_records/peer_records.h"
 #include "net_replication/net_replication.h"

@@ -9,7 +9,7 @@
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_players.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_records/net_player.h"
 #include "net_replication/player_motion.h"
 #include "net_records/peer_records.h"

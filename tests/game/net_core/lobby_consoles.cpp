@@ -18,7 +18,7 @@
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_players.h"
 #include "net_records/session_record.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_records/peer_records.h"
 #include "net_replication/net_replication.h"

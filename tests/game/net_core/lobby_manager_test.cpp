@@ -4,7 +4,7 @@
 #include "game/net_core/lobby_tables.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_records/peer_records.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"

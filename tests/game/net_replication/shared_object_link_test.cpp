@@ -8,7 +8,7 @@
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "matchmaking/matchmaking.h"
 #include "net_replication/net_replication.h"

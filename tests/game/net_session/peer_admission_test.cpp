@@ -5,7 +5,7 @@
 #include "matchmaking/voice_talkers.h"
 #include "net_records/net_players.h"
 #include "net_core/game_session.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_records/net_player.h"
 #include "net_core/replica_handshake.h"
 #include "net_records/net_objects.h"

@@ -7,7 +7,7 @@
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "net_records/session_record.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_core/game_session.h"
 #include "net_replication/lobby_link_messages.h"
 #include "net_transport/join_exchange.h"

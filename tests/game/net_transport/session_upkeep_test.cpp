@@ -6,7 +6,7 @@
 
 #include "game/net_transport/online_bench.h"
 #include "net_records/net_players.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_records/net_player.h"
 #include "net_records/net_objects.h"
 #include "net_transport/system_link.h"

@@ -3,7 +3,7 @@
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "matchmaking/matchmaking.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"

@@ -6,7 +6,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/hands.h"
 #include "game_main/game_main.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "player_control/pad_control.h"

@@ -12,7 +12,7 @@
 #include "lobby_control/lobby_control.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
-#include "player_control/inventory.h"
+#include "players/inventory.h"
 #include "player_control/player_frame.h"
 #include "player_hands/hand_block.h"
 #include "player_support/player_support.h"

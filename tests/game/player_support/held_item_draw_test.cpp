@@ -11,7 +11,7 @@
 #include "core_random/random.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "net_replication/game_events.h"

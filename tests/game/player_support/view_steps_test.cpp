@@ -4,7 +4,7 @@
 
 #include "character_models/character_models.h"
 #include "core_random/random.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/present_players.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_frame.h"

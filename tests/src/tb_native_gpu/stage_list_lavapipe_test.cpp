@@ -47,7 +47,7 @@
 #include "game_pads/pads.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_page_draws.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/present_players.h"
 #include "front_end_setup/front_end_setup.h"
 #include "players/player_slots.h"

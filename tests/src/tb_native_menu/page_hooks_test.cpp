@@ -18,7 +18,7 @@
 #include "game_menus/menu_page_draws.h"
 #include "tb_native_menu/menu_settings.h"
 #include "game_menus/in_game_menu.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/present_players.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"

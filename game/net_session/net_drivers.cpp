@@ -15,7 +15,7 @@
 #include "net_records/session_record.h"
 #include "net_core/game_session.h"
 #include "matchmaking/session_search.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_replication/player_motion.h"
 #include "net_records/peer_records.h"
