@@ -12,7 +12,7 @@
 #include "anim_image.h"
 #include "character_models/animated_model.h"
 #include "character_models/character_models.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 #include "game/character_models/anim_builders.h"
 #include "game/character_models/model_builders.h"

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "character_models/character_models.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 #include "image_constants.h"
 

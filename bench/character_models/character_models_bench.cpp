@@ -7,7 +7,7 @@
 
 #include "animation/anim_image.h"
 #include "character_models/character_models.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 #include "rex/thread.h"
 

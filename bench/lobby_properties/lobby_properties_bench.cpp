@@ -9,11 +9,11 @@
 
 #include "../bench_guest.h"
 #include "game_pools/pools.h"
-#include "lobby_control/properties.h"
-#include "net_core/peer_records.h"
+#include "net_records/properties.h"
+#include "net_records/peer_records.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_messages.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/peer_slots.h"
 #include "net_transport/transport_state.h"
 #include "rex/memory.h"
 

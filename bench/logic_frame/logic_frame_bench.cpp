@@ -17,7 +17,7 @@
 #include "world_geometry/world_geometry.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "rex/function_table.h"

@@ -14,14 +14,14 @@
 #include "../bench_guest.h"
 #include "game_pools/pools.h"
 #include "matchmaking/matchmaking.h"
-#include "net_core/net_player.h"
-#include "net_core/peer_records.h"
+#include "net_records/net_player.h"
+#include "net_records/peer_records.h"
 #include "net_replication/player_motion.h"
 #include "net_replication/shared_objects.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/peer_slots.h"
 #include "rex/memory.h"
 
 namespace {

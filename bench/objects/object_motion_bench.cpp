@@ -11,7 +11,7 @@
 #include "core_random/random.h"
 #include "core_view/view.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "rex/thread.h"
 #include "stage_objects/stage_objects.h"

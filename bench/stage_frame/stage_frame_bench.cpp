@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "game_main/game_main.h"
-#include "game_render/game_render.h"
+#include "game_frame/render_frame.h"
 #include "rex/function_table.h"
 #include "rex/ui/windowed_app_context.h"
 #include "support/app_harness.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench_guest.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "text_engine/text_engine.h"
 #include "image_constants.h"
 

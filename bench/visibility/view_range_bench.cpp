@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "core_view/view.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "rex/function_table.h"
 #include "rex/thread.h"
 #include "world_geometry/collision_tiles.h"

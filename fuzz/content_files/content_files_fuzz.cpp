@@ -14,7 +14,7 @@
 #include "../fuzz_guest_memory.h"
 #include "consolelib/file_io.h"
 #include "consolelib/user_services.h"
-#include "local_players/local_players.h"
+#include "players/local_players.h"
 
 namespace {
 

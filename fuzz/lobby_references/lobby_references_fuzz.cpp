@@ -12,14 +12,14 @@
 #include "../fuzz_guest_memory.h"
 #include "../fuzz_slot_calls.h"
 #include "game_pools/pools.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_core/net_core.h"
-#include "net_core/peer_records.h"
+#include "net_records/peer_records.h"
 #include "net_replication/id_maps.h"
 #include "net_transport/bit_stream.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/peer_slots.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "net_replication/net_replication.h"
 #include "net_replication/shared_objects.h"
 #include "lobby_control/lobby_control.h"
-#include "net_replication/ordered_queue.h"
+#include "net_records/ordered_queue.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"

@@ -18,7 +18,7 @@
 #include "../fuzz_slot_calls.h"
 #include "game_pools/pools.h"
 #include "net_core/game_session.h"
-#include "net_core/net_player.h"
+#include "net_records/net_player.h"
 #include "net_replication/replica_messages.h"
 #include "net_replication/session_player_list.h"
 #include "net_transport/bit_stream.h"

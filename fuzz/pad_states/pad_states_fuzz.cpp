@@ -14,7 +14,7 @@
 #include "consolelib/pads.h"
 #include "game_hooks/game_hooks.h"
 #include "image_constants.h"
-#include "local_players/local_players.h"
+#include "players/local_players.h"
 #include "rex/logging.h"
 
 namespace {

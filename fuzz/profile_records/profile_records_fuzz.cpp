@@ -10,7 +10,7 @@
 
 #include "../fuzz_guest_memory.h"
 #include "consolelib/user_services.h"
-#include "local_players/local_players.h"
+#include "players/local_players.h"
 
 namespace {
 

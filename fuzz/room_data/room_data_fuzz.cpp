@@ -9,7 +9,7 @@
 
 #include "../fuzz_guest_memory.h"
 #include "active_objects/active_objects.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_models/render_models.h"

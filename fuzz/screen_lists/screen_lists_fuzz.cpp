@@ -19,13 +19,14 @@
 #include "game_pads/pads.h"
 #include "lobby_control/lobby_control.h"
 #include "matchmaking/stats_tasks.h"
-#include "local_players/player_identity.h"
-#include "local_players/player_slots.h"
-#include "net_core/peer_records.h"
+#include "players/player_identity.h"
+#include "players/player_slots.h"
+#include "net_records/peer_records.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "render_draw/render_draw.h"
 #include "rex/function_table.h"
+#include "net_records/properties.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "../fuzz_guest_memory.h"
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "game_main/game_main.h"
 #include "lobby_control/lobby_control.h"
 #include "rex/logging.h"

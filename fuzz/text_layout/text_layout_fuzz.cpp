@@ -16,7 +16,7 @@
 #include "rex/function_table.h"
 #include "rex/logging.h"
 #include "support/test_fonts.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "text_engine/text_engine.h"
 #include "image_constants.h"
 

@@ -10,7 +10,7 @@
 
 #include "../fuzz_guest_memory.h"
 #include "core_view/view.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "rex/function_table.h"
 #include "world_geometry/collision_tiles.h"
 #include "world_geometry/world_geometry.h"

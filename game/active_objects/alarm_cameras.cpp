@@ -7,7 +7,7 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "player_support/player_support.h"
 #include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"

@@ -10,7 +10,7 @@
 #include "characters/characters.h"
 #include "consolelib/crt.h"
 #include "core_random/random.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"

@@ -11,7 +11,7 @@
 #include "core_matrix/matrix.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"

@@ -6,10 +6,10 @@
 
 #include "active_objects/active_objects.h"
 #include "active_objects/world_records.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_random/random.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"
 #include "net_transport/net_transport.h"

@@ -7,7 +7,7 @@
 #include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/world_records.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 #include "core_random/random.h"
 #include "front_end_setup/front_end_setup.h"

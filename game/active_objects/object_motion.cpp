@@ -14,7 +14,7 @@
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"

@@ -12,7 +12,7 @@
 #include "core_random/random.h"
 #include "core_view/view.h"
 #include "game_items/items.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"

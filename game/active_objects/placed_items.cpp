@@ -11,7 +11,7 @@
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

@@ -6,7 +6,7 @@
 #include "active_objects/machines.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"

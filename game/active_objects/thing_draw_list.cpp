@@ -3,7 +3,7 @@
 // use, and the walk-over pickups.
 #include "active_objects/active_objects.h"
 #include "active_objects/world_records.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"

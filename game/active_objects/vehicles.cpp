@@ -8,7 +8,7 @@
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
 #include "consolelib/crt.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "core_vector/vector.h"

@@ -2,7 +2,7 @@
 // to the running one, and the lookup among the slots and the runners.
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 
 using namespace tb;
 

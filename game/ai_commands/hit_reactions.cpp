@@ -10,7 +10,7 @@
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"
 #include "game_menus/modifiers.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

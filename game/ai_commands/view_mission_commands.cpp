@@ -6,7 +6,7 @@
 #include "ai_commands/ai_commands.h"
 #include "ai_commands/view_mission_globals.h"
 #include "player_control/player_control.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"

@@ -3,7 +3,7 @@
 #include "character_models/animated_model.h"
 #include "character_models/character_models.h"
 #include "character_models/node_tree.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 #include "image_constants.h"
 

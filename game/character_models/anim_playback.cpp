@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "character_models/anim_internal.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "image_constants.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // that the stateful node kinds own in the record's buffer (or, below a
 // sub-model attachment, in the sub-model's own area).
 #include "character_models/character_models.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "rex/logging.h"
 
 #include <utility>

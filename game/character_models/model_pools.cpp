@@ -2,7 +2,7 @@
 // set up, records may grow past the pools; once it runs only pool entries
 // with buffers large enough are handed out.
 #include "character_models/character_models.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "game_pools/pools.h"
 #include "rex/logging.h"
 #include "image_constants.h"

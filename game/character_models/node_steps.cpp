@@ -8,7 +8,7 @@
 #include "character_models/character_models.h"
 #include "character_models/node_tree.h"
 #include "consolelib/crt.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "image_constants.h"

@@ -5,7 +5,7 @@
 // relink the children from this record's state.
 #include "character_models/character_models.h"
 #include "character_models/node_tree.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 
 namespace {

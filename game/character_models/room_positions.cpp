@@ -1,7 +1,7 @@
 // The stage's room table as the effects and the player view read it: a
 // room's position, as stored or brought back to the stage's own scale.
 #include "character_models/character_models.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 
 TB_GUEST_FUNCTION(RoomPositionAddress) {
   ctx.r3.u64 = uint32_t(tb::Load32(base, tb::kRoomTable) + tb::kRoomEntrySize * ctx.r3.u32 + 12);

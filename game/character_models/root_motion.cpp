@@ -8,7 +8,7 @@
 
 #include "character_models/anim_internal.h"
 #include "consolelib/crt.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "image_constants.h"
 
 namespace {

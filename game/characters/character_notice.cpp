@@ -1,7 +1,7 @@
 // What a character takes from the players around it: the point it stands for
 // in proximity tests, and the player a hit makes it hear.
 #include "characters/characters.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_support/player_support.h"
 
 using namespace tb;

@@ -12,7 +12,7 @@
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "game_menus/modifiers.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"

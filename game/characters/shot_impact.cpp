@@ -5,7 +5,7 @@
 #include "effects/effects.h"
 #include "ai_commands/ai_commands.h"
 #include "game_menus/modifiers.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "rex/logging.h"
 #include "active_objects/active_objects.h"
 #include "characters/characters.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "consolelib/crt.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 #include "image_constants.h"
 

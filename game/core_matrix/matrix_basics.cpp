@@ -2,7 +2,7 @@
 // Products read their inputs element by element as the game does, so an
 // output that overlaps an input gives the game's (garbled) result, not a
 // silently mended one.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Rotation builders about one axis, from Euler angles, and the Euler angles
 // of a rotation matrix.
 #include "consolelib/crt.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Straight and cubic interpolation of points. Each output component reads
 // only the same component of the inputs, so out may be any input.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 #include "image_constants.h"
 

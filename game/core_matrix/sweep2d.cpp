@@ -1,6 +1,6 @@
 // Planar collision tests: a segment against a line, and a moving circle
 // against a point and against a wall segment.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 #include "image_constants.h"
 

@@ -1,5 +1,5 @@
 // Creating, copying, transposing and comparing matrices.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4_access.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The general 4x4 inverse by cofactors, and its transposed form.
 #include "consolelib/crt.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4_access.h"
 
 namespace {

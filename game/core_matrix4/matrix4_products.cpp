@@ -1,5 +1,5 @@
 // Products, vector transforms and scalings in a matrix's own frame.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4_access.h"
 #include "core_vector/scalar.h"
 

@@ -1,6 +1,6 @@
 // Right-handed projections for row vectors with depth 0 at the near plane
 // and 1 at the far plane.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4_access.h"
 #include "core_vector/scalar.h"
 #include "image_constants.h"

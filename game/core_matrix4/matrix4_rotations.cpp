@@ -1,6 +1,6 @@
 // Rotations about one axis, the scale-rotate-translate transform and the
 // right-handed look-at matrix.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4_access.h"
 #include "game_view/game_view.h"
 

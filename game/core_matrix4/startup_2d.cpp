@@ -1,6 +1,6 @@
 // The 2D printing state, the font's device objects and the 2D matrices,
 // made once at start-up before the first frame.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/startup_2d.h"
 
 #include "core_matrix4/matrix4_access.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers shared by the quaternion and matrix-builder translations.
 #include "consolelib/crt.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 
 namespace tb::quat {
 

@@ -3,7 +3,7 @@
 // result's exponent field.
 #include <limits>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_vector/float_registers.h"
 #include "core_vector/scalar.h"
 #include "image_constants.h"

@@ -1,7 +1,7 @@
 // Small single-precision routines: roots, reciprocals, absolute value,
 // truncation, tangent, the near-zero test and power-of-two rounding.
 #include "consolelib/crt.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_vector/float_registers.h"
 #include "core_vector/scalar.h"
 #include "image_constants.h"

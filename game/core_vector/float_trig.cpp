@@ -1,7 +1,7 @@
 // Polynomial sine, cosine and two-argument arctangent. The coefficients are
 // the image's, read on every call; the sine kernel works in double
 // precision, the arctangent in single.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_vector/float_registers.h"
 #include "core_vector/scalar.h"
 #include "image_constants.h"

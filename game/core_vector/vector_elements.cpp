@@ -1,5 +1,5 @@
 // Element-wise vector routines: set, clear, copy, negate, scale, add.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_vector/float_registers.h"
 #include "core_vector/vector.h"
 

@@ -1,6 +1,6 @@
 // Dot products, lengths and normalisation. The order of accumulation is the
 // game's: callers compare these results bit for bit.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_vector/float_registers.h"
 #include "core_vector/vector.h"
 #include "image_constants.h"

@@ -1,6 +1,6 @@
 // Between view space and the screen of the current view: screen x grows to
 // the right and y downwards, the view looks along its negative z axis.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_view/view.h"
 #include "image_constants.h"
 

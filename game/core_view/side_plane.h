@@ -2,7 +2,7 @@
 // The side planes of a view, shared by the view block and the frustum.
 #include <cmath>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "tb_pch.h"
 
 namespace tb::view_detail {

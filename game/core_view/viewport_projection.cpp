@@ -3,7 +3,7 @@
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
 #include "game_hooks/game_hooks.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "render_device/render_device.h"
 #include "image_constants.h"
 

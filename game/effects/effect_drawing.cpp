@@ -14,7 +14,7 @@
 #include "effects/effects.h"
 #include "game_audio/game_audio.h"
 #include "image_constants.h"
-#include "player_control/record_words.h"
+#include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "render_device/render_device.h"
 #include "render_draw/front_end_entries.h"

@@ -4,7 +4,7 @@
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
 #include "effects/effects.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "game_state.h"
 #include "image_constants.h"

@@ -11,7 +11,7 @@
 #include "consolelib/crt.h"
 #include "effects/effects.h"
 #include "game_audio/game_audio.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "player_control/player_control.h"

@@ -12,11 +12,11 @@
 #include "effects/effect_things.h"
 #include "effects/effects.h"
 #include "game_audio/game_audio.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "game_state.h"
 #include "image_constants.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"
 

@@ -4,7 +4,7 @@
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/model_display.h"
 #include "game_audio/game_audio.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "render_device/render_device.h"
 #include "render_immediate/render_immediate.h"
 

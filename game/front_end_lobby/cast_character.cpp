@@ -16,7 +16,7 @@
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
 #include "game_menus/modifiers.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "game_pools/pools.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"

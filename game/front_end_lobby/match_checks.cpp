@@ -7,7 +7,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "game_hooks/game_hooks.h"
 #include "game_menus/modifiers.h"
-#include "local_players/player_slots.h"
+#include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"

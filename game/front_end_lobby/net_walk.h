@@ -5,8 +5,8 @@
 #include <cstddef>
 
 #include "front_end_setup/menu_calls.h"
-#include "lobby_control/properties.h"
-#include "net_replication/net_objects.h"
+#include "net_records/properties.h"
+#include "net_records/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "render_text/render_text.h"
 #include "tb_pch.h"

@@ -9,7 +9,7 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/screen_controls.h"
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "net_transport/net_state.h"
 #include "render_text/text_chain.h"
 

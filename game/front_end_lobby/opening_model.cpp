@@ -7,7 +7,7 @@
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/model_display.h"
 #include "game_main/game_main.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_front/render_front.h"

@@ -7,10 +7,10 @@
 #include "front_end_setup/profile_progress.h"
 #include "game_hooks/game_hooks.h"
 #include "game_menus/option_setters.h"
-#include "game_menus/player_options.h"
-#include "game_menus/present_players.h"
+#include "players/player_options.h"
+#include "players/present_players.h"
 #include "game_pads/pads.h"
-#include "local_players/player_slots.h"
+#include "players/player_slots.h"
 
 using namespace tb;
 using namespace tb::mp;

@@ -5,7 +5,7 @@
 #include "front_end_lobby/setup_calls.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/profile_progress.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "render_draw/render_draw.h"
 #include "world_geometry/world_geometry.h"

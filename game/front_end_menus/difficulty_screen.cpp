@@ -10,7 +10,7 @@
 #include "game_menus/modifiers.h"
 #include "game_menus/text_bank.h"
 #include "game_pads/pads.h"
-#include "local_players/player_slots.h"
+#include "players/player_slots.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 

@@ -7,7 +7,7 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/menu_calls.h"
 #include "game_hooks/game_hooks.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "render_device/render_device.h"
 #include "render_draw/front_end_entries.h"
 #include "render_front/render_front.h"

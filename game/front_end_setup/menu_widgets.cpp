@@ -15,7 +15,7 @@
 #include "game_main/game_main.h"
 #include "game_menus/text_bank.h"
 #include "game_pads/pads.h"
-#include "local_players/player_slots.h"
+#include "players/player_slots.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_transport.h"
 #include "player_support/player_support.h"

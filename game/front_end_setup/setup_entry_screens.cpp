@@ -5,7 +5,7 @@
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_hooks/screen_hooks.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "matchmaking/matchmaking.h"
 
 using namespace tb;

@@ -4,7 +4,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "player_support/player_support.h"
 #include "render_draw/render_draw.h"

@@ -7,10 +7,10 @@
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "game_main/game_main.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "image_constants.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 
 namespace {
 

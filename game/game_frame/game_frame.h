@@ -6,10 +6,10 @@
 // Routines of subsystems whose headers do not declare them yet are reached
 // through their guest addresses (listed below); a missing one stops the
 // guest call as any missing function does.
-#include "game_logic/game_logic.h"
+#include "game_frame/logic_update.h"
 #include "front_end_setup/modifier_selection.h"  // kModifierSwitch, kModifierSelection
 #include "game_menus/game_menus.h"  // kFrameTicks
-#include "game_render/game_render.h"
+#include "game_frame/render_frame.h"
 #include "render_models/render_models.h"
 #include "tb_pch.h"
 #include "render_draw/render_draw.h"

@@ -1,7 +1,7 @@
 // The post-processing chains: full-screen passes over the scene copy, each
 // but the last followed by a copy of what it drew back into the scene copy.
 #include "console_d3d/console_d3d.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "game_menus/modifiers.h"

@@ -3,7 +3,7 @@
 // the profile.
 #include "game_hooks/in_game_menu_hooks.h"
 #include "game_menus/in_game_menu.h"
-#include "local_players/player_slots.h"
+#include "players/player_slots.h"
 
 using namespace tb;
 

@@ -4,7 +4,7 @@
 // hooks are the PC menus' (tb_native_menu/centre_dot_row.cpp).
 #include "game_hooks/menu_page_hooks.h"
 #include "game_menus/in_game_menu.h"
-#include "local_players/player_slots.h"
+#include "players/player_slots.h"
 
 using namespace tb;
 

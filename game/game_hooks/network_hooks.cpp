@@ -10,7 +10,7 @@
 #include "game_menus/game_menus.h"
 #include "game_state.h"
 #include "image_constants.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "stage_objects/object_records.h"
 
 namespace {

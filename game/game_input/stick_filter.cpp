@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "local_players/local_players.h"
+#include "players/local_players.h"
 #include "image_constants.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // value towards its cap or zero, the cycle value up to the item's cap and
 // back down while rounds are loaded, and the bob value of both hands.
 #include "consolelib/crt.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "game_items/items.h"
 #include "game_state.h"
 #include "image_constants.h"

@@ -1,6 +1,6 @@
 // Accessors of the items' property records, of the game-wide item words and
 // of the current player's per-item factors.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "game_items/items.h"
 #include "image_constants.h"
 

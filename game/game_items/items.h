@@ -2,7 +2,7 @@
 // Held items of the current player: the item table and its property records,
 // the model slot of each hand, the hands' item and state words, and the
 // poses and per-hand motion values of the held items.
-#include "game_hands/hands.h"  // PlayerHandWord, HandStartAction
+#include "game_items/hands.h"  // PlayerHandWord, HandStartAction
 #include "tb_pch.h"
 #include "core_view/view.h"
 

@@ -2,7 +2,7 @@
 // order, then each pass of an endless loop waits for the next 1/60 s, works
 // out how many ticks the game advances, runs the frame's updates and draws
 // and presents exactly one frame.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/startup_2d.h"
 #include "core_random/random.h"
 #include "consolelib/crt.h"
@@ -12,11 +12,11 @@
 #include "game_main/game_main.h"
 #include "game_pads/pads.h"
 #include "game_pools/pools.h"
-#include "game_render/game_render.h"
+#include "game_frame/render_frame.h"
 #include "game_resource_startup/resource_startup.h"
 #include "lobby_control/lobby_control.h"
-#include "local_players/local_players.h"
-#include "native_renderer/native_renderer.h"
+#include "players/local_players.h"
+#include "game_hooks/frame_limiter.h"
 #include "net_core/net_core.h"
 #include "net_transport/net_transport.h"
 #include "render_device/render_device.h"

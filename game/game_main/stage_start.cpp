@@ -10,7 +10,7 @@
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "lobby_control/lobby_control.h"
 #include "matchmaking/matchmaking.h"

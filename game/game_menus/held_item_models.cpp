@@ -3,9 +3,9 @@
 #include <array>
 
 #include "active_objects/active_objects.h"
-#include "game_hands/hands.h"
-#include "game_menus/player_items.h"
-#include "player_control/player_record.h"
+#include "game_items/hands.h"
+#include "players/player_items.h"
+#include "players/player_record.h"
 #include "stage_objects/stage_objects.h"
 
 using namespace tb;

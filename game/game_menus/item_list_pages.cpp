@@ -1,9 +1,9 @@
 // What the item pages show of a position of the current player's numbered
 // item list: its texts, the item-table values of its item, the page's
 // selected position, and the texts of the player's item-text records.
-#include "game_menus/player_items.h"
+#include "players/player_items.h"
 #include "game_menus/text_bank.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 

@@ -8,7 +8,7 @@
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "player_control/player_control.h"
 #include "render_front/render_front.h"

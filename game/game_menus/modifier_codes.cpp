@@ -5,9 +5,9 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/modifier_codes.h"
 #include "game_menus/modifiers.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pads/pads.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "render_front/render_front.h"
 
 using namespace tb;

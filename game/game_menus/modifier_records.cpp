@@ -2,7 +2,7 @@
 // queries the menus, the front end and gameplay ask.
 #include "game_menus/modifiers.h"
 #include "game_menus/text_bank.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 
 using namespace tb;
 

@@ -2,12 +2,12 @@
 // number and by user index, the local-owner test, and the per-frame copy of
 // the replicated statistics into the players' records.
 #include "front_end_setup/front_end_setup.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "matchmaking/matchmaking.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
-#include "player_control/player_life.h"
-#include "player_control/player_record.h"
+#include "players/player_life.h"
+#include "players/player_record.h"
 #include "rex/logging.h"
 
 using namespace tb;

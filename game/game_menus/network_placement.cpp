@@ -7,10 +7,10 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/slot_calls.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/player_items.h"
-#include "game_menus/present_players.h"
+#include "players/player_items.h"
+#include "players/present_players.h"
 #include "player_control/player_control.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "image_constants.h"
 

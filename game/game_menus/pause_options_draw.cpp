@@ -7,12 +7,12 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/pause_menu.h"
-#include "game_menus/player_options.h"
-#include "game_menus/present_players.h"
+#include "players/player_options.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "active_objects/active_objects.h"
 #include "player_control/player_control.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "image_constants.h"
 
 using namespace tb;

@@ -1,12 +1,12 @@
 // The current player's item storage, the item cycling of the two hands and
 // the ten records of how long each pair of items was held.
-#include "game_hands/hands.h"
+#include "game_items/hands.h"
 #include "game_items/items.h"
-#include "game_menus/player_items.h"
-#include "game_menus/present_players.h"
+#include "players/player_items.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
-#include "player_control/inventory.h"
-#include "player_control/player_record.h"
+#include "players/inventory.h"
+#include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 

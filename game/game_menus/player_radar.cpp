@@ -11,8 +11,8 @@
 #include "game_audio/game_audio.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
-#include "game_menus/present_players.h"
-#include "player_control/player_record.h"
+#include "players/present_players.h"
+#include "players/player_record.h"
 #include "render_immediate/render_immediate.h"
 #include "image_constants.h"
 

@@ -4,11 +4,11 @@
 #include <string_view>
 
 #include "front_end_setup/front_end_setup.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_menus/slot_calls.h"
 #include "game_pools/pools.h"
 #include "net_transport/net_transport.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "rex/logging.h"
 #include "image_constants.h"
 

@@ -1,6 +1,6 @@
 // The once-per-step copy of the pad layer into the pad block.
 #include "game_pads/pads.h"
-#include "local_players/local_players.h"
+#include "players/local_players.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // state of the stick filter records; the float hook; the records' flag.
 #include "game_input/stick_filter.h"
 #include "game_pads/pads.h"
-#include "local_players/local_players.h"
+#include "players/local_players.h"
 
 namespace {
 

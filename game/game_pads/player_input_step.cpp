@@ -3,17 +3,17 @@
 // and the step's statistics follow, whatever the control mode.
 #include "active_objects/active_objects.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_hands/hands.h"
+#include "game_items/hands.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/player_options.h"
-#include "game_menus/present_players.h"
+#include "players/player_options.h"
+#include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "matchmaking/matchmaking.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
 #include "core_view/view.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "game_state.h"
 
 namespace {

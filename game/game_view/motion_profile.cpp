@@ -2,7 +2,7 @@
 // moving away, speed up towards the top speed while there is room, cruise,
 // and slow down so as to arrive with the end speed. Targets behind the
 // position are handled by mirroring the whole motion.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_vector/scalar.h"
 #include "game_view/game_view.h"
 #include "image_constants.h"

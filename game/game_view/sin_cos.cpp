@@ -4,7 +4,7 @@
 #include <bit>
 #include <climits>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "game_view/game_view.h"
 #include "image_constants.h"
 

@@ -4,16 +4,16 @@
 #include "front_end_setup/front_end_setup.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "lobby_control/session_control.h"
 #include "lobby_control/property_walks.h"
 #include "matchmaking/matchmaking.h"
-#include "net_core/peer_records.h"
-#include "net_replication/net_objects.h"
+#include "net_records/peer_records.h"
+#include "net_records/net_objects.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 
 namespace tb::cycle {
 

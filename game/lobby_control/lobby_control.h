@@ -34,8 +34,6 @@ TB_DECLARE_GUEST(NetSetupByteStore, 0x8217EE78)
 TB_DECLARE_GUEST(PropertySetInt8, 0x82176E40)
 TB_DECLARE_GUEST(PropertySetInt32, 0x82177480)
 
-// (property object, value): sets a boolean network property.
-TB_DECLARE_GUEST(PropertySetBool, 0x82176C80)
 // (property object, value): sets a byte property within its limits.
 TB_DECLARE_GUEST(PropertySetUInt8, 0x82177218)
 // (stage object table, network id): a returned object's state for the peers.

@@ -5,7 +5,7 @@
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/property_walks.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "net_transport/net_transport.h"
 
 using namespace tb;

@@ -8,13 +8,13 @@
 #include "front_end_lobby/front_end_lobby.h"
 #include "game_hooks/lobby_hooks.h"
 #include "net_core/game_session.h"
-#include "local_players/player_identity.h"
-#include "local_players/player_slots.h"
-#include "matchmaking/net_players.h"
-#include "matchmaking/session_record.h"
-#include "net_core/lobby_manager.h"
+#include "players/player_identity.h"
+#include "players/player_slots.h"
+#include "net_records/net_players.h"
+#include "net_records/session_record.h"
+#include "net_records/lobby_manager.h"
 #include "net_replication/shared_objects.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 
 using namespace tb;
 using namespace tb::cycle;

@@ -5,13 +5,14 @@
 // steps run every frame.
 #include "front_end_setup/front_end_setup.h"
 #include "game_main/game_main.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "lobby_control/cycle_calls.h"
 #include "lobby_control/session_control.h"
-#include "matchmaking/net_players.h"
+#include "net_records/lobby_manager.h"
+#include "net_records/net_players.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/object_table.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_support/player_support.h"
 
 using namespace tb;

@@ -3,9 +3,9 @@
 #include <bit>
 
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/properties.h"
-#include "net_core/peer_records.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/properties.h"
+#include "net_records/peer_records.h"
+#include "net_records/peer_slots.h"
 
 using namespace tb;
 

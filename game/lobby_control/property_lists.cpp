@@ -2,7 +2,7 @@
 // with the walks the lobby handlers run over every list of their domain.
 #include "game_pools/pools.h"
 #include "lobby_control/property_walks.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 
 using namespace tb;
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "game_pools/pools.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_classes.h"

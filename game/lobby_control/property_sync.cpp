@@ -5,7 +5,7 @@
 
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/property_walks.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "net_transport/transport_state.h"
 #include "rex/logging.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 // Small steps the property files share: a walk over the peer list that
 // allocates nothing, and taking a property off the dirty list.
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "net_transport/net_messages.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/peer_slots.h"
 
 namespace tb {
 

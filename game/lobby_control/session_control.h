@@ -2,7 +2,7 @@
 // The session control record: statistics writes at the end of a network
 // match, the single-player result session that posts a mission to the
 // leaderboards, and the queue of leaderboard reads of the gamer-card screen.
-#include "matchmaking/session_record.h"
+#include "net_records/session_record.h"
 #include "tb_pch.h"
 
 namespace tb {

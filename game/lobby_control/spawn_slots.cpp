@@ -6,7 +6,7 @@
 #include "core_vector/vector.h"
 #include "lobby_control/cycle_calls.h"
 #include "matchmaking/matchmaking.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_support/player_support.h"
 
 using namespace tb;

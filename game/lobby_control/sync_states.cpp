@@ -5,7 +5,7 @@
 
 #include "game_pools/pools.h"
 #include "lobby_control/property_walks.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 
 using namespace tb;
 

@@ -5,22 +5,22 @@
 #include <vector>
 
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "lobby_control/voice_messages.h"
 #include "consolelib/session_service.h"
 #include "consolelib/voice_engine.h"
 #include "game_pools/pools.h"
 #include "matchmaking/voice_talkers.h"
 #include "net_transport/net_messages.h"
-#include "local_players/player_identity.h"
-#include "local_players/player_slots.h"
-#include "matchmaking/net_players.h"
+#include "players/player_identity.h"
+#include "players/player_slots.h"
+#include "net_records/net_players.h"
 #include "net_core/net_core.h"
-#include "net_core/net_player.h"
-#include "net_replication/net_objects.h"
+#include "net_records/net_player.h"
+#include "net_records/net_objects.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/peer_slots.h"
 
 using namespace tb;
 

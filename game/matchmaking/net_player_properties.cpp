@@ -2,10 +2,10 @@
 // of their definitions that every block is bound to.
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/properties.h"
-#include "matchmaking/net_players.h"
-#include "net_core/peer_records.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/properties.h"
+#include "net_records/net_players.h"
+#include "net_records/peer_records.h"
+#include "net_records/peer_slots.h"
 
 using namespace tb;
 using namespace tb::netplayer;

@@ -2,8 +2,8 @@
 // about to hold, and the stance a remote player's owner reported.
 #include <algorithm>
 
-#include "matchmaking/net_players.h"
-#include "player_control/player_record.h"
+#include "net_records/net_players.h"
+#include "players/player_record.h"
 #include "player_hands/hand_block.h"
 
 using namespace tb;

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "game_main/approach_solver.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_state.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/remote_placement.h"
 #include "net_replication/net_replication.h"

@@ -2,7 +2,7 @@
 // The game data of the remote players' placement, whose values and places
 // are not known (each reads 0 until set), and the network-player and player
 // record fields it works on.
-#include "net_core/net_player.h"
+#include "net_records/net_player.h"
 #include "tb_pch.h"
 
 namespace tb {

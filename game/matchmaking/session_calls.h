@@ -8,7 +8,7 @@
 #include "consolelib/net_library.h"
 #include "consolelib/session_service.h"
 #include "consolelib/user_services.h"
-#include "matchmaking/session_record.h"
+#include "net_records/session_record.h"
 
 namespace tb {
 

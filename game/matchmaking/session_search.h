@@ -3,7 +3,7 @@
 // results, the search object that keeps the results of this title's network
 // configuration, probes their hosts and rates them, and the accessors the
 // front end's game lists read.
-#include "matchmaking/session_record.h"
+#include "net_records/session_record.h"
 #include "tb_pch.h"
 
 namespace tb {

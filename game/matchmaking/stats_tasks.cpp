@@ -1,6 +1,6 @@
 // Statistics tasks: the pending test, the user list of a read and the reset
 // the lobby control frees its write tasks with.
-#include "matchmaking/session_record.h"
+#include "net_records/session_record.h"
 #include "matchmaking/stats_tasks.h"
 
 namespace {

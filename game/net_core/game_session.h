@@ -3,7 +3,7 @@
 // console's system session (members, registration for the match, start and
 // end), and class 0x58, the message by which host and clients pass the
 // session's identity, registration requests and results, start and refusal.
-#include "matchmaking/session_record.h"
+#include "net_records/session_record.h"
 #include "net_transport/transport_state.h"
 
 namespace tb {

@@ -3,9 +3,9 @@
 // and full-range limits, then configured (limits, defaults, widths) and
 // appended in index order once the network starts.
 #include "game_pools/pools.h"
-#include "lobby_control/properties.h"
-#include "net_core/lobby_manager.h"
-#include "net_core/peer_records.h"
+#include "net_records/properties.h"
+#include "net_records/lobby_manager.h"
+#include "net_records/peer_records.h"
 #include "net_transport/bit_stream.h"
 
 using namespace tb;

@@ -5,15 +5,15 @@
 #include <cstring>
 
 #include "game_pools/pools.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
-#include "net_core/lobby_manager.h"
-#include "net_core/net_player.h"
-#include "net_core/peer_records.h"
-#include "net_replication/net_objects.h"
+#include "net_records/lobby_manager.h"
+#include "net_records/net_player.h"
+#include "net_records/peer_records.h"
+#include "net_records/net_objects.h"
 #include "net_replication/send_objects.h"
 #include "net_transport/bit_stream.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/peer_slots.h"
 
 using namespace tb;
 

@@ -3,15 +3,15 @@
 // eleven match options, its owner bindings and the lobby's passes over it.
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/properties.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/properties.h"
+#include "net_records/lobby_manager.h"
 #include "net_core/net_core.h"
-#include "net_core/peer_records.h"
+#include "net_records/peer_records.h"
 #include "net_transport/system_link.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_setup.h"
 #include "net_transport/net_transport.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/peer_slots.h"
 #include "rex/logging.h"
 
 using namespace tb;

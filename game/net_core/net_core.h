@@ -41,7 +41,3 @@ TB_DECLARE_GUEST(LobbyManagerCreate, 0x8214EB18)
 TB_DECLARE_GUEST(LocalIndexTableClear, 0x8214B280)
 // (record, id): the id taken off the session's removal list.
 TB_DECLARE_GUEST(SessionIdListRemove, 0x8214D4B8)
-// () -> f1 the send-rate tuning value of this frame's send step.
-TB_DECLARE_GUEST(NetTuningFloatGet, 0x8214C2B8)
-// () -> the number of peers that were candidates in this frame's send step.
-TB_DECLARE_GUEST(NetSendCandidateCountGet, 0x8214C2C8)

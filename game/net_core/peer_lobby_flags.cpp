@@ -2,8 +2,8 @@
 // reset and readiness test make: property 16 back to its default, and
 // whether every peer holds it.
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/properties.h"
-#include "net_core/peer_records.h"
+#include "net_records/properties.h"
+#include "net_records/peer_records.h"
 
 using namespace tb;
 

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/properties.h"
-#include "net_core/lobby_manager.h"
-#include "net_core/net_player.h"
-#include "net_core/peer_records.h"
-#include "net_replication/net_objects.h"
+#include "net_records/properties.h"
+#include "net_records/lobby_manager.h"
+#include "net_records/net_player.h"
+#include "net_records/peer_records.h"
+#include "net_records/net_objects.h"
 #include "net_replication/replica_messages.h"
 #include "net_transport/net_messages.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/peer_slots.h"
 
 using namespace tb;
 

@@ -13,7 +13,7 @@
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_classes.h"
-#include "player_control/record_words.h"
+#include "players/record_words.h"
 
 using namespace tb;
 

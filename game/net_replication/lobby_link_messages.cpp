@@ -1,13 +1,13 @@
 // Classes 0x0b to 0x0e of the lobby's connection protocol, and the
 // registration of these four and the leave notice.
-#include "net_core/peer_records.h"
+#include "net_records/peer_records.h"
 #include "net_replication/lobby_link_messages.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/net_setup.h"
 #include "net_transport/net_state.h"
-#include "net_transport/online_state.h"
+#include "net_session/online_state.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/transport_classes.h"
 

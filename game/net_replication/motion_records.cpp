@@ -5,17 +5,17 @@
 // discontinuity (a change of the sender's state word).
 #include <cmath>
 
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "game_state.h"
-#include "lobby_control/properties.h"
-#include "local_players/slot_strings.h"
+#include "net_records/properties.h"
+#include "players/slot_strings.h"
 #include "matchmaking/matchmaking.h"
 #include "net_replication/player_motion.h"
 #include "net_replication/shared_objects.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/peer_slots.h"
 
 using namespace tb;
 

@@ -1,8 +1,8 @@
-#include "net_replication/net_objects.h"
+#include "net_records/net_objects.h"
 
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/peer_slots.h"
 
 using namespace tb;
 

@@ -7,7 +7,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_main/game_main.h"
 #include "matchmaking/matchmaking.h"
-#include "net_core/net_player.h"
+#include "net_records/net_player.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/ordered_messages.h"
 #include "net_replication/player_motion.h"
@@ -16,8 +16,8 @@
 #include "net_transport/net_messages.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
-#include "player_control/player_record.h"
-#include "player_control/record_words.h"
+#include "players/player_record.h"
+#include "players/record_words.h"
 
 using namespace tb;
 

@@ -1,6 +1,6 @@
 #include "net_replication/peer_key_messages.h"
 
-#include "net_core/peer_records.h"
+#include "net_records/peer_records.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/bit_stream.h"

@@ -4,15 +4,16 @@
 #include <algorithm>
 
 #include "game_pools/pools.h"
-#include "matchmaking/net_players.h"
-#include "net_core/peer_records.h"
+#include "net_records/lobby_manager.h"
+#include "net_records/net_players.h"
+#include "net_records/peer_records.h"
 #include "net_replication/lobby_link_messages.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_setup.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
-#include "net_transport/peer_removal.h"
-#include "net_transport/peer_slots.h"
+#include "net_session/peer_removal.h"
+#include "net_records/peer_slots.h"
 #include "net_transport/transport_classes.h"
 
 using namespace tb;

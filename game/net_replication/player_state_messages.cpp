@@ -8,15 +8,15 @@
 #include <limits>
 
 #include "game_pools/pools.h"
-#include "lobby_control/properties.h"
-#include "net_core/net_player.h"
-#include "net_core/peer_records.h"
+#include "net_records/properties.h"
+#include "net_records/net_player.h"
+#include "net_records/peer_records.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
 #include "net_replication/shared_objects.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/peer_slots.h"
 #include "net_transport/transport_classes.h"
 
 using namespace tb;

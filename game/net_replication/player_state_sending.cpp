@@ -4,14 +4,14 @@
 // record makes the baseline messages its per-peer bookkeeping asks for.
 #include <cmath>
 
-#include "lobby_control/properties.h"
-#include "net_core/peer_records.h"
-#include "net_replication/ordered_queue.h"
+#include "net_records/properties.h"
+#include "net_records/peer_records.h"
+#include "net_records/ordered_queue.h"
 #include "net_replication/player_motion.h"
 #include "net_replication/shared_objects.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/peer_slots.h"
 #include "net_transport/transport_state.h"
 
 using namespace tb;

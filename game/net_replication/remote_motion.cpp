@@ -3,7 +3,7 @@
 // with one-shot flags when playback reaches the sender's state change.
 #include "net_replication/player_motion.h"
 #include "net_replication/shared_objects.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 
 using namespace tb;
 

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "game_pools/pools.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "net_replication/player_motion.h"
 #include "net_transport/net_clock.h"
 #include "unplaced_zero.h"

@@ -2,7 +2,7 @@
 // times, which the send step orders its candidates by.
 #include "net_replication/send_objects.h"
 #include "net_transport/net_clock.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/peer_slots.h"
 
 using namespace tb;
 

@@ -3,15 +3,15 @@
 #include "net_replication/session_player_list.h"
 
 #include "game_pools/pools.h"
-#include "net_core/net_player.h"
-#include "net_core/peer_records.h"
+#include "net_records/net_player.h"
+#include "net_records/peer_records.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/net_state.h"
-#include "net_transport/online_state.h"
-#include "net_transport/peer_slots.h"
+#include "net_session/online_state.h"
+#include "net_records/peer_slots.h"
 #include "net_transport/transport_classes.h"
 
 using namespace tb;

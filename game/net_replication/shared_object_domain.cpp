@@ -3,9 +3,9 @@
 // walked over the shared-object list, and the applies of the presence
 // query, the pin and the notification.
 #include "game_pools/pools.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "net_transport/bit_stream.h"
-#include "net_core/peer_records.h"
+#include "net_records/peer_records.h"
 #include "net_replication/id_maps.h"
 #include "net_replication/shared_objects.h"
 #include "net_transport/bit_stream.h"

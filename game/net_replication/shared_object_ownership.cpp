@@ -5,8 +5,8 @@
 // arrival connection) goes through the maps; one that names nothing ends
 // the apply.
 #include "game_pools/pools.h"
-#include "lobby_control/properties.h"
-#include "net_core/peer_records.h"
+#include "net_records/properties.h"
+#include "net_records/peer_records.h"
 #include "net_replication/shared_objects.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_transport.h"

@@ -7,11 +7,11 @@
 #include <limits>
 
 #include "game_pools/pools.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "net_replication/player_motion.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/peer_slots.h"
 
 using namespace tb;
 

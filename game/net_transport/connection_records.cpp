@@ -3,7 +3,7 @@
 // game hands in is trusted; one that comes from the wire is checked by its
 // reader (ConnectionIndexValid).
 #include "consolelib/net_library.h"
-#include "net_replication/ordered_queue.h"
+#include "net_records/ordered_queue.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"

@@ -33,3 +33,8 @@ inline constexpr uint32_t kRoundTripSamples = 5;
 // goes again: the connection's interval or its scaled round trip, whichever
 // is longer; 0 for a message without a connection.
 TB_DECLARE_GUEST(MessageResendDelayGet, 0x8215C658)  // also known as ConnectionRateUpdate
+
+// () -> f1 the send-rate tuning value of this frame's send step.
+TB_DECLARE_GUEST(NetTuningFloatGet, 0x8214C2B8)
+// () -> the number of peers that were candidates in this frame's send step.
+TB_DECLARE_GUEST(NetSendCandidateCountGet, 0x8214C2C8)

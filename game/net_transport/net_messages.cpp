@@ -1,6 +1,6 @@
 #include "game_pools/pools.h"
 #include "rex/indirect_check.h"
-#include "net_replication/ordered_queue.h"
+#include "net_records/ordered_queue.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"

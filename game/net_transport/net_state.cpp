@@ -1,11 +1,10 @@
 #include "net_transport/net_state.h"
 
-#include "net_core/lobby_manager.h"
-#include "net_core/peer_records.h"
+#include "net_records/peer_records.h"
+#include "net_records/properties.h"
 #include "net_transport/net_transport.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/peer_slots.h"
 #include "net_transport/transport_classes.h"
-#include "lobby_control/lobby_control.h"
 
 using namespace tb;
 

@@ -5,7 +5,7 @@
 // filed on the connection's incoming list. Reads never pass the datagram:
 // the header section ends at its count, which must lie inside what arrived.
 #include "consolelib/net_library.h"
-#include "net_replication/ordered_queue.h"
+#include "net_records/ordered_queue.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"

@@ -5,7 +5,7 @@
 // and wait on the resend list until an acknowledgement of a datagram that
 // carried them comes back.
 #include "consolelib/net_library.h"
-#include "net_replication/ordered_queue.h"
+#include "net_records/ordered_queue.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"

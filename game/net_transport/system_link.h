@@ -37,7 +37,7 @@ inline constexpr uint32_t kPlayerJoinRequestClassId = 7, kPlayerJoinReplyClassId
 inline constexpr uint32_t kJoinResultBits = 2, kPlayerJoinResultBits = 3, kJoinCountBits = 3;
 
 // The network player's byte that tells it joined while the lobby state was
-// active (the rest of its fields are net_core/net_player.h's).
+// active (the rest of its fields are net_records/net_player.h's).
 inline constexpr uint32_t kNetPlayerJoinedActive = 801;
 // The object-id setter of a network object: (object, id).
 inline constexpr uint32_t kNetObjectIdSetterSlot = 7;

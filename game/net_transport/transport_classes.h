@@ -5,6 +5,7 @@
 // addressed to an object (77).
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"
+#include "net_records/net_objects.h"
 
 namespace tb {
 

@@ -1,8 +1,8 @@
 // The size values of a player's body that the world's position queries ask
 // for, in the form the characters give theirs.
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_control/player_control.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 
 using namespace tb;
 

@@ -1,14 +1,14 @@
 // The current player's inventory list: pool entries, sorted insertion, the
 // item queries and the walk that drops one item.
 #include "active_objects/world_records.h"
-#include "player_control/inventory.h"
+#include "players/inventory.h"
 
 #include <string>
 #include <utility>
 
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
 

@@ -3,11 +3,11 @@
 // the list that the pad's item cycling takes.
 #include "active_objects/world_records.h"
 #include "game_items/items.h"
-#include "game_menus/present_players.h"
-#include "player_control/inventory.h"
+#include "players/present_players.h"
+#include "players/inventory.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 

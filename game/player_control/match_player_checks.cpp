@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "front_end_setup/front_end_setup.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_control/player_control.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 
 using namespace tb;
 

@@ -2,8 +2,8 @@
 // zones, the menu toggle, the per-layout buttons and digital directions,
 // look, pitch and turn rates, walking and strafing rates, the run multiplier,
 // the alternate control mode and the end-of-frame aim step.
-#include "game_menus/player_options.h"
-#include "game_menus/present_players.h"
+#include "players/player_options.h"
+#include "players/present_players.h"
 #include "player_control/pad_control.h"
 
 #include "player_control/player_control.h"
@@ -18,14 +18,14 @@
 #include "core_vector/scalar.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_hands/hands.h"
+#include "game_items/hands.h"
 #include "game_hooks/game_hooks.h"
 #include "game_items/items.h"
 #include "game_main/game_main.h"
 #include "game_pads/pads.h"
-#include "player_control/inventory.h"
+#include "players/inventory.h"
 #include "player_control/player_moves.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"

@@ -1,16 +1,16 @@
 // Helpers of the player's stage set-up and respawn (host code, no guest
 // routines of their own).
-#include "game_menus/present_players.h"
-#include "player_control/player_life.h"
+#include "players/present_players.h"
+#include "players/player_life.h"
 
 #include <algorithm>
 #include <string>
 
 #include "core_random/random.h"
 #include "game_menus/game_menus.h"
-#include "player_control/inventory.h"
-#include "player_control/player_record.h"
-#include "player_control/record_words.h"
+#include "players/inventory.h"
+#include "players/player_record.h"
+#include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"
 #include "world_geometry/world_geometry.h"

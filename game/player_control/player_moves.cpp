@@ -13,7 +13,7 @@
 #include "core_vector/vector.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"

@@ -5,11 +5,11 @@
 
 #include "character_models/character_models.h"
 #include "characters/characters.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_main/game_main.h"
 #include "game_pads/pads.h"
 #include "player_control/pad_control.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"

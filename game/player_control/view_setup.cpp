@@ -5,7 +5,7 @@
 
 #include "core_matrix/matrix.h"
 #include "player_control/player_control.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"
 #include "image_constants.h"

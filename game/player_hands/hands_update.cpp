@@ -8,14 +8,15 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
-#include "game_menus/player_items.h"
-#include "game_menus/present_players.h"
+#include "players/player_items.h"
+#include "players/present_players.h"
 #include "lobby_control/lobby_control.h"
 #include "net_transport/net_transport.h"
 #include "player_hands/held_item_run.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "net_records/properties.h"
 
 namespace tb::hands {
 namespace {

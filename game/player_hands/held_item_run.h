@@ -3,7 +3,7 @@
 // hand, its local item and that item's record, the gates of effects and
 // shots, and the calls every family makes.
 #include "game_items/items.h"  // HandModelReady
-#include "player_control/player_record.h"  // CurrentPlayerAddress
+#include "players/player_record.h"  // CurrentPlayerAddress
 #include "player_hands/hand_block.h"
 #include "player_hands/player_hands.h"
 #include "tb_pch.h"

@@ -7,7 +7,7 @@
 #include "game_hooks/game_hooks.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "player_hands/held_item_run.h"
 #include "image_constants.h"

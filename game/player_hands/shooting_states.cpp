@@ -6,7 +6,7 @@
 #include "character_models/character_models.h"  // AngleLerpShortest
 #include "core_matrix/matrix.h"
 #include "game_audio/game_audio.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "player_hands/held_item_run.h"
 #include "game_state.h"

@@ -5,10 +5,10 @@
 
 #include "active_objects/active_objects.h"
 #include "characters/characters.h"
-#include "player_control/player_life.h"
-#include "player_control/player_record.h"
+#include "players/player_life.h"
+#include "players/player_record.h"
 #include "player_control/player_view.h"
-#include "player_control/record_words.h"
+#include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"

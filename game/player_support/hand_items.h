@@ -1,7 +1,7 @@
 #pragma once
 // The current player's hand blocks as item selection and ammunition see
 // them, and the statistics record of the current player.
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_hands/hand_block.h"
 #include "tb_pch.h"
 

@@ -1,7 +1,7 @@
 // The held item model's mode nodes: six sub-models of which the one matching
 // the player's outfit is shown.
 #include "character_models/character_models.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_support/player_support.h"
 
 using namespace tb;

@@ -7,9 +7,9 @@
 
 #include "core_random/random.h"
 #include "game_items/items.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_support/hand_items.h"
 #include "player_support/player_support.h"
 #include "image_constants.h"

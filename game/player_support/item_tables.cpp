@@ -3,7 +3,7 @@
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
 #include "game_menus/text_bank.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_support/hand_items.h"
 #include "player_hands/player_hands.h"
 #include "player_support/player_support.h"

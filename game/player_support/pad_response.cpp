@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "core_view/view.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "player_control/player_frame.h"
-#include "player_control/player_record.h"
-#include "player_control/record_words.h"
+#include "players/player_record.h"
+#include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "game_state.h"
 #include "image_constants.h"

@@ -4,14 +4,14 @@
 // steps that the object overlay shares.
 #include <cmath>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/player_items.h"
-#include "game_menus/present_players.h"
-#include "player_control/player_record.h"
+#include "players/player_items.h"
+#include "players/present_players.h"
+#include "players/player_record.h"
 #include "player_hands/hand_block.h"
 #include "player_support/hand_items.h"
 #include "player_support/player_support.h"

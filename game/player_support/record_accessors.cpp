@@ -2,11 +2,11 @@
 #include <algorithm>
 
 #include "characters/characters.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_frame.h"
-#include "player_control/player_record.h"
-#include "player_control/record_words.h"
+#include "players/player_record.h"
+#include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "player_control/player_control.h"

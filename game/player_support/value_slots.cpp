@@ -2,10 +2,10 @@
 // outside the player step: the two held slots and the player value of an
 // object pass, the menu's progress value, the transition an AI command
 // starts and the stance level with its side byte.
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_control/player_frame.h"
-#include "player_control/player_record.h"
-#include "player_control/record_words.h"
+#include "players/player_record.h"
+#include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "game_state.h"
 #include "image_constants.h"

@@ -5,8 +5,8 @@
 #include "character_models/character_models.h"
 #include "core_random/random.h"
 #include "player_control/player_frame.h"
-#include "player_control/player_record.h"
-#include "player_control/record_words.h"
+#include "players/player_record.h"
+#include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "game_state.h"
 

@@ -2,14 +2,14 @@
 // the aim vignette (a darkened border around an elliptical opening that fades
 // in while the player aims) and the sprite at the on-screen aim point.
 #include "consolelib/crt.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/player_options.h"
-#include "game_menus/present_players.h"
-#include "player_control/player_record.h"
+#include "players/player_options.h"
+#include "players/present_players.h"
+#include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"

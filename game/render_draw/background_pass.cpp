@@ -2,7 +2,7 @@
 // opaque pass, then the environment model, all with the player's view
 // matrix re-centred on the viewer and scaled.
 #include "console_d3d/console_d3d.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
 #include "render_device/render_device.h"

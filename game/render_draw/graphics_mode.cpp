@@ -2,7 +2,7 @@
 // is drawn, following option bit 19 of the primary player.
 #include "game_hooks/game_hooks.h"
 #include "game_main/game_main.h"
-#include "local_players/local_players.h"
+#include "players/local_players.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "tb_pch/guest_calls.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "character_models/character_models.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "render_draw/render_draw.h"

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "character_models/character_models.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"
 #include "game_menus/modifiers.h"
 #include "render_draw/render_draw.h"

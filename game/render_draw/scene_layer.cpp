@@ -5,7 +5,7 @@
 
 #include "console_d3d/console_d3d.h"
 #include "consolelib/crt.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"
 #include "core_scratch/thread_scratch.h"
 #include "core_vector/vector.h"

@@ -2,7 +2,7 @@
 // out of the frame, the full-screen post effect that samples them, and a
 // full-screen pass of any texture.
 #include "console_d3d/console_d3d.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_front/front_immediate.h"

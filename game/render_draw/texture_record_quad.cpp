@@ -1,7 +1,7 @@
 // A texture record's texture as a screen quad centred on a point, with a
 // colour, optional mirroring and the texture's own size deciding how much of
 // it shows.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "game_audio/game_audio.h"
 #include "render_draw/render_draw.h"
 #include "render_immediate/render_immediate.h"

@@ -1,6 +1,6 @@
 // The view effect record: one marker the current player's view draws around
 // a followed object, or around a stored origin until the player reaches it.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_vector/vector.h"
 #include "core_view/view.h"
 #include "active_objects/active_objects.h"

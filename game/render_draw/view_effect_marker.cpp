@@ -2,7 +2,7 @@
 // screen, an arrow at the border pointing toward it otherwise.
 #include <cmath>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"
 #include "core_vector/vector.h"
 #include "render_draw/render_draw.h"

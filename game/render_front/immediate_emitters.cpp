@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"
 #include "render_front/front_immediate.h"
 #include "image_constants.h"

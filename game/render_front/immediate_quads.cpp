@@ -1,7 +1,7 @@
 // Quads that set their own states: the constant-colour rectangle, the open
 // constant-colour triangle batch and the full-screen pass through a
 // caller's pixel shader.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "render_front/front_immediate.h"
 #include "image_constants.h"
 

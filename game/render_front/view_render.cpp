@@ -3,11 +3,11 @@
 // a point to the viewport's pixels.
 #include <cmath>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"
 #include "core_vector/vector.h"
 #include "core_view/view.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "render_front/front_immediate.h"
 #include "image_constants.h"
 

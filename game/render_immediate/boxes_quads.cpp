@@ -1,6 +1,6 @@
 // Flat boxes and textured rectangles: one rectangle of two triangles per
 // call, in a batch of its own.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "render_immediate/immediate_internal.h"
 #include "image_constants.h"
 

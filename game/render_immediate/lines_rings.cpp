@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "consolelib/crt.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_vector/vector.h"
 #include "render_immediate/immediate_internal.h"
 #include "image_constants.h"

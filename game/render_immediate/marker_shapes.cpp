@@ -1,6 +1,6 @@
 // Flat-colour geometry in the current view: the colour sits in pixel-shader
 // constant 0 and the vertices carry positions only.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "render_immediate/immediate_internal.h"
 #include "image_constants.h"
 #include "scene/scene.h"

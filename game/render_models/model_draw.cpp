@@ -2,7 +2,7 @@
 // translucent passes handed to the scene drawer.
 #include "character_models/character_models.h"
 #include "console_d3d/console_d3d.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
 #include "game_hooks/game_hooks.h"

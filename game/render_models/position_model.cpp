@@ -4,7 +4,7 @@
 #include "effects/effects.h"
 #include "character_models/character_models.h"
 #include "console_d3d/console_d3d.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_view/view.h"
 #include "player_control/player_control.h"
 #include "render_device/render_device.h"

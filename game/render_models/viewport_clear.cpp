@@ -1,8 +1,8 @@
 // The clear of the present players' viewports at the start of a frame.
 #include "console_d3d/console_d3d.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_view/view.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "render_device/render_device.h"
 #include "render_models/render_models.h"
 #include "world_geometry/world_geometry.h"

@@ -4,7 +4,7 @@
 // (a failed creation or a finished chain) is handed on without a setter.
 #include <cstdint>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "render_device/render_device.h"
 #include "render_text/render_text.h"
 #include "render_text/text_chain_handles.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "game_pools/pools.h"
 #include "render_device/render_device.h"
 #include "render_text/render_text.h"

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "game_audio/game_audio.h"
-#include "local_players/local_players.h"
+#include "players/local_players.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "game_pads/pads.h"
 #include "render_front/render_front.h"
 #include "render_text/render_text.h"

@@ -1,7 +1,7 @@
 // Flat-coloured shapes of the scene written vertex by vertex into immediate
 // batches: triangles, triangle outlines, box outlines and spheres subdivided
 // from an octahedron.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_vector/vector.h"
 #include "render_device/render_device.h"
 #include "rex/logging.h"

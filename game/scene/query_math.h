@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_vector/scalar.h"
 #include "core_vector/vector.h"
 #include "tb_pch.h"

@@ -1,7 +1,7 @@
 // State blocks of an object's shape record: one set in the instance area's
 // header, one in every item, laid out and cleared while the area is set up.
 #include "consolelib/system_heap.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_vector/vector.h"
 #include "scene/scene.h"
 #include "image_constants.h"

@@ -1,7 +1,7 @@
 // Drawing of a model's scene node tree as flat-colour triangles (or white
 // outlines in outline mode) through the vertex chunk cache, the queue of
 // boxes the k-d tree queries record while they run, and wire spheres.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"
 #include "render_device/render_device.h"
 #include "scene/scene.h"

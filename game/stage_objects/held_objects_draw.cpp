@@ -8,9 +8,9 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "game_audio/game_audio.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
-#include "player_control/record_words.h"
+#include "players/record_words.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
 

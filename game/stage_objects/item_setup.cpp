@@ -7,7 +7,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/items.h"
 #include "game_menus/modifiers.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "player_control/player_control.h"
 #include "rex/logging.h"

@@ -12,7 +12,7 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "rex/logging.h"
 #include "scene/scene.h"
 #include "stage_objects/setup_records.h"

@@ -6,7 +6,7 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/world_records.h"
 #include "core_matrix/matrix.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"

@@ -7,7 +7,7 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/world_records.h"
 #include "core_matrix/matrix.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"
 #include "core_quaternion/quaternion.h"
 #include "core_vector/vector.h"

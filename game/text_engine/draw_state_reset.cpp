@@ -1,6 +1,6 @@
 // The reset of a draw-state block, the initial text state and the screen
 // matrix: a pixel projection with y growing downwards, or the identity.
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"
 #include "core_vector/scalar.h"
 #include "core_vector/vector.h"

@@ -2,7 +2,7 @@
 // more through the reallocation hook), the extent, the justification gap,
 // the placing of a line, and the text state's save and restore around the
 // layout (tag handlers change the live state while measuring).
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "text_engine/text_engine.h"
 #include "image_constants.h"
 

@@ -4,7 +4,7 @@
 #include "active_objects/active_objects.h"
 #include "consolelib/crt.h"
 #include "game_main/game_main.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 #include "player_support/player_support.h"

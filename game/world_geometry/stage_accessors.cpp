@@ -2,7 +2,7 @@
 // diagnostics and the debug menu's step to the previous or next stage.
 #include "consolelib/crt.h"
 #include "game_main/game_main.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "world_geometry/room_data.h"
 #include "world_geometry/tile_geometry.h"
 #include "world_geometry/world_geometry.h"

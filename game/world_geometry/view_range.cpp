@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core_view/view.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "world_geometry/room_data.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"

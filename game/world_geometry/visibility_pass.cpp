@@ -3,7 +3,7 @@
 // that lists every room seen with its screen rectangle.
 #include "consolelib/crt.h"
 #include "core_view/view.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_support/player_support.h"
 #include "world_geometry/draw_list_program.h"
 #include "world_geometry/tile_geometry.h"

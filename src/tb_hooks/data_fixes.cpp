@@ -7,7 +7,7 @@
 #include "game_hooks/game_hooks.h"
 #include "game_hooks/player_hooks.h"
 #include "game_main/game_main.h"
-#include "local_players/player_identity.h"
+#include "players/player_identity.h"
 #include "render_models/render_models.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"

@@ -8,8 +8,8 @@
 #include "game_main/game_main.h"             // kCurrentStage, kFrontEndStage
 #include "player_control/pad_control.h"      // kAltControlMode, kAltControlRecord, kAltAimAngle
 #include "player_control/player_control.h"   // kAltAimSmoothed
-#include "player_control/player_life.h"      // kAltAimAccum
-#include "player_control/player_record.h"    // PlayerRecord, kPlayerRecords, kCurrentPlayerWord
+#include "players/player_life.h"      // kAltAimAccum
+#include "players/player_record.h"    // PlayerRecord, kPlayerRecords, kCurrentPlayerWord
 #include "stage_objects/setup_records.h"     // kSetupHeaderWord
 #include "tb_hooks/pad_bits.h"
 #include "image_constants.h"  // kConst3C64

@@ -1,7 +1,7 @@
 // The port's hooks on the game's start-up and stage path: the screen size for
 // the shaders, the stage's sky switch, and the pick-up's hit display.
 #include "game_hooks/game_hooks.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "render_device/render_device.h"
 #include "tb_pch.h"

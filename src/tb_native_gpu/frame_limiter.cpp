@@ -8,7 +8,7 @@
 
 #include "rex/diagnostics.h"
 
-#include "native_renderer/native_renderer.h"
+#include "game_hooks/frame_limiter.h"
 #include "tb_native_gpu/native_host.h"
 
 namespace tb::native {

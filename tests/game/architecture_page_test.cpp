@@ -1,7 +1,9 @@
-// The architecture page quotes the tree's own code: every quote must still
-// stand in the file it names, so the page cannot drift from what builds.
+// The architecture pages (the overview and a page per layer) quote the tree's
+// own code: every quote must still stand in the file it names, so the pages
+// cannot drift from what builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -58,16 +60,51 @@ bool stands_in(const Quote& quote, const std::vector<std::string>& file) {
   return true;
 }
 
+// The overview, then the layer pages it links, by their paths below the root.
+std::vector<std::string> page_paths(const fs::path& root) {
+  std::vector<std::string> pages = {"docs/architecture.md"};
+  std::vector<std::string> layers;
+  if (fs::exists(root / "docs" / "layers")) {
+    for (const auto& entry : fs::directory_iterator(root / "docs" / "layers")) {
+      if (entry.path().extension() == ".md") layers.push_back("docs/layers/" + entry.path().filename().string());
+    }
+  }
+  std::sort(layers.begin(), layers.end());
+  pages.insert(pages.end(), layers.begin(), layers.end());
+  return pages;
+}
+
 TEST(ArchitecturePage, EveryQuoteStandsInItsFile) {
   const fs::path root = tb::test::SourceRoot();
   ASSERT_FALSE(root.empty()) << "no source tree found (run from it, or through ctest)";
-  const auto quotes = quotes_of(tb::test::ReadLines(root / "docs" / "architecture.md"));
-  EXPECT_GE(quotes.size(), 4u);
-  for (const Quote& quote : quotes) {
-    SCOPED_TRACE("docs/architecture.md:" + std::to_string(quote.page_line) + " quotes " + quote.file);
-    ASSERT_TRUE(fs::exists(root / quote.file));
-    EXPECT_TRUE(stands_in(quote, tb::test::ReadLines(root / quote.file)));
+  size_t count = 0;
+  for (const std::string& page : page_paths(root)) {
+    const auto quotes = quotes_of(tb::test::ReadLines(root / page));
+    count += quotes.size();
+    for (const Quote& quote : quotes) {
+      SCOPED_TRACE(page + ":" + std::to_string(quote.page_line) + " quotes " + quote.file);
+      ASSERT_TRUE(fs::exists(root / quote.file));
+      EXPECT_TRUE(stands_in(quote, tb::test::ReadLines(root / quote.file)));
+    }
   }
+  EXPECT_GE(count, 4u);
+}
+
+// The overview links every layer page, and every page it links exists.
+TEST(ArchitecturePage, TheOverviewLinksEveryLayerPage) {
+  const fs::path root = tb::test::SourceRoot();
+  ASSERT_FALSE(root.empty());
+  std::set<std::string> linked;
+  for (const std::string& line : tb::test::ReadLines(root / "docs" / "architecture.md")) {
+    for (size_t at = line.find("](layers/"); at != std::string::npos; at = line.find("](layers/", at + 1)) {
+      const size_t end = line.find(')', at);
+      if (end != std::string::npos) linked.insert("docs/" + line.substr(at + 2, end - at - 2));
+    }
+  }
+  const auto pages = page_paths(root);
+  EXPECT_GE(pages.size(), 2u);
+  for (size_t i = 1; i < pages.size(); ++i) EXPECT_TRUE(linked.count(pages[i])) << pages[i] << " is not linked";
+  for (const std::string& link : linked) EXPECT_TRUE(fs::exists(root / link)) << link;
 }
 
 // The inline code spans of a page (`...`).
@@ -173,17 +210,17 @@ std::set<std::string> words_of_tree(const fs::path& root) {
 TEST(ArchitecturePage, EveryCodeNameAndSourcePathOnThePageExists) {
   const fs::path root = tb::test::SourceRoot();
   ASSERT_FALSE(root.empty()) << "no source tree found (run from it, or through ctest)";
-  const auto spans = code_spans(tb::test::ReadLines(root / "docs" / "architecture.md"));
   const auto words = words_of_tree(root);
-  for (const std::string& span : spans) {
-    if (names_a_source_path(span)) {
-      EXPECT_TRUE(source_path_exists(root, span)) << "docs/architecture.md names `" << span << "`";
-      continue;
-    }
-    if (span.find(" --") != std::string::npos) continue;  // a command line and its options
-    for (const std::string& name : code_names(span)) {
-      EXPECT_TRUE(words.count(name)) << "docs/architecture.md names `" << span << "`, but " << name
-                                     << " is not in the tree";
+  for (const std::string& page : page_paths(root)) {
+    for (const std::string& span : code_spans(tb::test::ReadLines(root / page))) {
+      if (names_a_source_path(span)) {
+        EXPECT_TRUE(source_path_exists(root, span)) << page << " names `" << span << "`";
+        continue;
+      }
+      if (span.find(" --") != std::string::npos) continue;  // a command line and its options
+      for (const std::string& name : code_names(span)) {
+        EXPECT_TRUE(words.count(name)) << page << " names `" << span << "`, but " << name << " is not in the tree";
+      }
     }
   }
 }

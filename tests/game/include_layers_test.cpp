@@ -162,6 +162,22 @@ std::vector<std::string> a_circle(const IncludeMap& files) {
   return found;
 }
 
+// "file -> header" for every include from the given folders to a folder that
+// stands above them, explained or not: the network's records and its
+// transport include nothing above them.
+std::vector<std::string> includes_above(const IncludeMap& files, const Layers& layers, const std::set<std::string>& from) {
+  std::vector<std::string> up;
+  for (const auto& [file, includes] : files) {
+    if (!from.count(folder_of(file))) continue;
+    const auto at = layers.rank.find(folder_of(file));
+    for (const auto& header : includes) {
+      const auto to = layers.rank.find(folder_of(header));
+      if (at != layers.rank.end() && to != layers.rank.end() && to->second > at->second) up.push_back(file + " -> " + header);
+    }
+  }
+  return up;
+}
+
 // "file -> header" for every include up the layers that the page does not explain.
 std::vector<std::string> unexplained_up(const IncludeMap& files, const Layers& layers) {
   std::vector<std::string> up;
@@ -224,6 +240,20 @@ TEST(IncludeLayers, EveryIncludeUpTheLayersIsExplained) {
   }
 }
 
+// The network's shared records stand below its transport, the transport
+// below every other network folder, and neither includes anything above it.
+TEST(IncludeLayers, TheNetworksRecordsAndTransportIncludeNothingAbove) {
+  ASSERT_FALSE(tree().files.empty());
+  const auto& rank = tree().layers.rank;
+  ASSERT_TRUE(rank.count("net_records") && rank.count("net_transport"));
+  EXPECT_LT(rank.at("net_records"), rank.at("net_transport"));
+  for (const char* above : {"net_core", "net_replication", "lobby_control", "matchmaking", "net_session"}) {
+    ASSERT_TRUE(rank.count(above)) << above;
+    EXPECT_LT(rank.at("net_transport"), rank.at(above)) << above;
+  }
+  EXPECT_EQ(includes_above(tree().files, tree().layers, {"net_records", "net_transport"}), std::vector<std::string>{});
+}
+
 // The rules on a small tree: a circle, a header past the third, an include up
 // the layers with and without its explanation.
 TEST(IncludeLayers, TheRulesFindWhatBreaksThem) {
@@ -241,6 +271,10 @@ TEST(IncludeLayers, TheRulesFindWhatBreaksThem) {
   EXPECT_EQ(too_wide(files), std::vector<std::string>{});
   files["low/d.cpp"] = {"low/a.h"};
   EXPECT_EQ(too_wide(files), std::vector<std::string>{"low/a.h"});
+
+  // An explained include up still counts against a folder that may include nothing above it.
+  EXPECT_EQ(includes_above(files, layers, {"low"}), std::vector<std::string>{"low/c.cpp -> high/b.h"});
+  EXPECT_EQ(includes_above(files, layers, {"high"}), std::vector<std::string>{});
 
   EXPECT_EQ(a_circle(files), std::vector<std::string>{});
   files["low/a.h"] = {"high/b.h"};

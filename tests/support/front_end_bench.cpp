@@ -22,14 +22,14 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
-#include "game_menus/player_options.h"
-#include "game_menus/present_players.h"
+#include "players/player_options.h"
+#include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
 #include "game_menus/text_bank.h"
 #include "game_pads/pads.h"
-#include "local_players/player_slots.h"
+#include "players/player_slots.h"
 #include "player_control/player_control.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
@@ -40,7 +40,7 @@
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
 #include "game_state.h"
-#include "matchmaking/net_players.h"
+#include "net_records/net_players.h"
 
 namespace tb::test {
 

@@ -4,9 +4,9 @@
 #include <map>
 
 #include "support/property_tables.h"
-#include "lobby_control/properties.h"
-#include "net_core/lobby_manager.h"
-#include "net_core/peer_records.h"
+#include "net_records/properties.h"
+#include "net_records/lobby_manager.h"
+#include "net_records/peer_records.h"
 
 namespace tb::test {
 namespace {

@@ -2,10 +2,10 @@
 
 #include "image_constants.h"
 #include "support/lobby_tables.h"
-#include "lobby_control/properties.h"
-#include "matchmaking/net_players.h"
-#include "net_core/lobby_manager.h"
-#include "net_core/net_player.h"
+#include "net_records/properties.h"
+#include "net_records/net_players.h"
+#include "net_records/lobby_manager.h"
+#include "net_records/net_player.h"
 
 namespace tb::test {
 

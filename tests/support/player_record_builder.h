@@ -5,7 +5,7 @@
 // made current.
 #include <cstdint>
 
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 
 namespace tb::test {
 

@@ -1,7 +1,7 @@
 #include "support/property_tables.h"
 
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_messages.h"
 

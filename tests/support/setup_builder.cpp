@@ -1,6 +1,6 @@
 #include "game_menus/modifiers.h"
-#include "game_menus/player_items.h"
-#include "game_menus/present_players.h"
+#include "players/player_items.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "support/setup_builder.h"
 

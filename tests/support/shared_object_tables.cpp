@@ -1,6 +1,6 @@
 #include "support/shared_object_tables.h"
 
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "net_core/peer_status_messages.h"
 #include "net_replication/shared_objects.h"
 #include "net_transport/net_messages.h"

@@ -22,7 +22,7 @@
 #include "game_input/stick_filter.h"
 #include "game_pads/pads.h"
 #include "game_pools/pools.h"
-#include "local_players/pad_layer.h"
+#include "players/pad_layer.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"

@@ -10,7 +10,7 @@
 #include "front_end_setup/front_end_words.h"
 #include "game_input/stick_filter.h"
 #include "game_pads/pads.h"
-#include "local_players/pad_layer.h"
+#include "players/pad_layer.h"
 #include "port_block_writer.h"
 #include "support/synthetic_stage.h"
 

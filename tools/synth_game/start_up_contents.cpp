@@ -13,7 +13,7 @@
 #include "support/net_player_tables.h"
 #include "support/shared_object_tables.h"
 #include "support/synthetic_stage.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "net_replication/shared_objects.h"
 #include "render_draw/render_draw.h"
 #include "characters/own_drawing.h"

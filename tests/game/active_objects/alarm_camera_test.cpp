@@ -6,7 +6,7 @@
 
 #include "active_objects/machines.h"
 #include "core_matrix/matrix.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "object_step_bench.h"
 #include "unplaced_values/built_in_block.h"
 #include "game_state.h"

@@ -1,10 +1,10 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
-#include "game_hands/hands.h"
-#include "game_menus/present_players.h"
+#include "game_items/hands.h"
+#include "players/present_players.h"
 #include "player_control/player_control.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"

@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
-#include "player_control/record_words.h"
+#include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"

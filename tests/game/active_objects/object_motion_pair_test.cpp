@@ -6,7 +6,7 @@
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/stage_objects.h"
 #include "support/call_log.h"

@@ -16,7 +16,7 @@
 #include "game_items/items.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

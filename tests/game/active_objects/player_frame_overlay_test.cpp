@@ -8,7 +8,7 @@
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "game_menus/modifiers.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "render_front/render_front.h"
 #include "support/world_bench.h"
 

@@ -2,7 +2,7 @@
 #include "characters/characters.h"
 #include "front_end_menus/front_end_state.h"
 #include "game_hooks/game_hooks.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "active_objects/machines.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "object_step_bench.h"
 #include "game_state.h"
 #include "image_constants.h"

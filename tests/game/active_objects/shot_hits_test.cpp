@@ -15,7 +15,7 @@
 #include "game_hooks/game_hooks.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_support/player_support.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/stage_objects.h"

@@ -7,7 +7,7 @@
 #include "active_objects/machines.h"
 #include "active_objects/world_records.h"
 #include "characters/characters.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 #include "object_step_bench.h"
 #include "stage_objects/setup_records.h"

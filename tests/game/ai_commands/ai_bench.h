@@ -7,7 +7,7 @@
 
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "support/ai_list_assembler.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"

@@ -4,8 +4,8 @@
 #include "command_bench.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
-#include "game_hands/hands.h"
-#include "game_menus/player_items.h"
+#include "game_items/hands.h"
+#include "players/player_items.h"
 #include "stage_objects/stage_objects.h"
 
 namespace tb::test {

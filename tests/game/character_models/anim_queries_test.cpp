@@ -1,5 +1,5 @@
 #include "character_models/character_models.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "support/guest_bench.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "character_models/character_models.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "game/character_models/model_builders.h"
 #include "game/core_matrix/matrix_bench.h"
 #include "image_constants.h"

@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "character_models/character_models.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "game_pools/pools.h"
 #include "support/guest_bench.h"
 #include "image_constants.h"

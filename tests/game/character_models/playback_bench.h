@@ -8,7 +8,7 @@
 #include "character_models/animated_model.h"
 #include "character_models/character_models.h"
 #include "character_models/node_tree.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "game/character_models/anim_builders.h"
 #include "game/character_models/model_builders.h"
 #include "support/guest_bench.h"

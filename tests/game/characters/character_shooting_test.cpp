@@ -19,7 +19,7 @@
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

@@ -9,7 +9,7 @@
 #include "game_menus/game_menus.h"
 #include "game/characters/character_bench.h"
 #include "game_menus/modifiers.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_support/player_support.h"
 #include "front_end_setup/front_end_setup.h"
 #include "stage_objects/object_records.h"

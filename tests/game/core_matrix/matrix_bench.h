@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 #include "support/guest_bench.h"
 #include "image_constants.h"

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "matrix4_bench.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"
 #include "core_vector/scalar.h"
 #include "rex/thread.h"

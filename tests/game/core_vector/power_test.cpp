@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_vector/scalar.h"
 #include "support/guest_bench.h"
 #include "image_constants.h"

@@ -1,4 +1,4 @@
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_vector/vector.h"
 
 #include <gtest/gtest.h>

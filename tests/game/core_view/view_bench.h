@@ -4,7 +4,7 @@
 // camera matrix.
 #include <cmath>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_view/view.h"
 #include "support/guest_bench.h"
 #include "image_constants.h"

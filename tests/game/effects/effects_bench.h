@@ -14,7 +14,7 @@
 #include "effects/effects.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "game_state.h"
 #include "image_constants.h"

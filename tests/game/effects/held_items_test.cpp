@@ -13,7 +13,7 @@
 #include "game_pools/pools.h"
 #include "game_state.h"
 #include "image_constants.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"

@@ -6,7 +6,7 @@
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "game/front_end_lobby/net_setup_bench.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "net_transport/net_clock.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/profile_progress.h"

@@ -2,7 +2,7 @@
 #include "front_end_lobby/model_display.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_words.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "render_models/render_models.h"
 #include "support/start_up_bench.h"
 

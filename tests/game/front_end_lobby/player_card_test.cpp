@@ -6,13 +6,13 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/later_screens.h"
 #include "game_hooks/game_hooks.h"
-#include "game_menus/present_players.h"
-#include "matchmaking/net_players.h"
+#include "players/present_players.h"
+#include "net_records/net_players.h"
 #include "render_front/render_front.h"
 #include "game/front_end_lobby/net_setup_bench.h"
 #include "game_hooks/screen_hooks.h"
 #include "game_menus/option_setters.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "game_pads/pads.h"
 
 namespace tb::test {

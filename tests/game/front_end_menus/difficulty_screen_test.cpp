@@ -7,7 +7,7 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_menus/modifiers.h"
-#include "local_players/player_slots.h"
+#include "players/player_slots.h"
 #include "render_front/render_front.h"
 #include "stage_objects/setup_records.h"
 #include "support/front_end_bench.h"

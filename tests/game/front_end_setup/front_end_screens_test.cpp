@@ -18,7 +18,7 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/modifier_selection.h"
 #include "game_menus/modifiers.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "render_device/render_device.h"
 #include "render_immediate/render_immediate.h"

@@ -2,7 +2,7 @@
 #include "front_end_setup/modifier_selection.h"
 #include "game_menus/modifiers.h"
 #include "game_menus/text_bank.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "support/guest_bench.h"
 
 namespace {

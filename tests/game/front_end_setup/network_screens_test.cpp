@@ -4,10 +4,11 @@
 #include "front_end_setup/later_screens.h"
 #include "game_hooks/screen_hooks.h"
 #include "lobby_control/lobby_control.h"
-#include "local_players/player_slots.h"
+#include "players/player_slots.h"
 #include "net_transport/net_state.h"
 #include "render_text/render_text.h"
 #include "support/later_screens_bench.h"
+#include "net_records/properties.h"
 
 namespace {
 

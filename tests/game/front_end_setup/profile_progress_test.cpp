@@ -6,10 +6,10 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
 #include "game_menus/option_setters.h"
-#include "game_menus/player_options.h"
-#include "game_menus/present_players.h"
-#include "local_players/local_players.h"
-#include "player_control/player_record.h"
+#include "players/player_options.h"
+#include "players/present_players.h"
+#include "players/local_players.h"
+#include "players/player_record.h"
 
 namespace {
 

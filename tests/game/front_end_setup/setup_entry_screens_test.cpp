@@ -2,7 +2,7 @@
 // card's entry.
 #include "front_end_setup/later_screens.h"
 #include "front_end_setup/profile_progress.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "matchmaking/matchmaking.h"
 #include "support/later_screens_bench.h"
 

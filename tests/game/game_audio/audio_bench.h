@@ -12,7 +12,7 @@
 #include "consolelib/file_io.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "image_constants.h"
 #include "support/audio_banks.h"

@@ -2,7 +2,7 @@
 // cues started, stopped ones freed with their owners' handle words, the
 // listeners and the 3D mix of positional slots.
 #include "game/game_audio/audio_bench.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "render_bench.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "local_players/local_players.h"
+#include "players/local_players.h"
 #include "support/guest_bench.h"
 #include "image_constants.h"
 

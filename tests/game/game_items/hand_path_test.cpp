@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "game_items/items.h"
 #include "held_items_fixture.h"
 #include "image_constants.h"

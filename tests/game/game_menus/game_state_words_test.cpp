@@ -4,7 +4,7 @@
 #include "active_objects/active_objects.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "image_constants.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
@@ -13,7 +13,7 @@
 #include "menus_bench.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_frame.h"
-#include "player_control/player_life.h"
+#include "players/player_life.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 // the level slider.
 #include <algorithm>
 
-#include "game_hands/hands.h"
+#include "game_items/hands.h"
 #include "game_hooks/game_hooks.h"
 #include "game_hooks/in_game_menu_hooks.h"
 #include "game_hooks/menu_hooks.h"
 #include "game_main/game_main.h"
 #include "game_menus/option_setters.h"
-#include "game_menus/player_options.h"
-#include "game_menus/present_players.h"
-#include "game_menus/player_items.h"
-#include "local_players/player_slots.h"
+#include "players/player_options.h"
+#include "players/present_players.h"
+#include "players/player_items.h"
+#include "players/player_slots.h"
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"

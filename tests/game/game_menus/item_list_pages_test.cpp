@@ -2,7 +2,7 @@
 // list walk, item-text records and item table.
 #include <vector>
 
-#include "game_menus/player_items.h"
+#include "players/player_items.h"
 #include "game_menus/text_bank.h"
 #include "item_list_builder.h"
 #include "menus_bench.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core_random/random.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "net_replication/net_replication.h"
 #include "game/game_frame/frame_bench.h"
 #include "matchmaking/matchmaking.h"

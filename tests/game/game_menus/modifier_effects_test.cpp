@@ -5,11 +5,11 @@
 #include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
 #include "game_menus/modifiers.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "menus_bench.h"
-#include "player_control/inventory.h"
-#include "player_control/player_record.h"
+#include "players/inventory.h"
+#include "players/player_record.h"
 #include "player_support/player_support.h"
 
 namespace {

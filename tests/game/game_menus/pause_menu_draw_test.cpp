@@ -2,10 +2,10 @@
 // table routines.
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "net_transport/net_transport.h"
-#include "player_control/player_life.h"
+#include "players/player_life.h"
 #include "player_support/player_support.h"
 #include "render_text/render_text.h"
 #include "text_engine/text_engine.h"

@@ -2,10 +2,10 @@
 // how long each item pair is held.
 #include <vector>
 
-#include "game_hands/hands.h"
+#include "game_items/hands.h"
 #include "game_items/items.h"
-#include "game_menus/player_items.h"
-#include "game_menus/present_players.h"
+#include "players/player_items.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "item_list_builder.h"
 #include "menus_bench.h"

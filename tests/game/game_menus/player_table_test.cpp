@@ -5,13 +5,13 @@
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_pools/pools.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "image_constants.h"
 #include "render_immediate/render_immediate.h"
 #include "rex/thread.h"
 #include "menus_bench.h"
 #include "net_transport/net_transport.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 
 namespace {
 

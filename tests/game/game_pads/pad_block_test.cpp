@@ -6,7 +6,7 @@
 
 #include "debug_menu/debug_menu.h"
 #include "game_pads/pads.h"
-#include "local_players/local_players.h"
+#include "players/local_players.h"
 #include "support/guest_bench.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "game_input/stick_filter.h"
 #include "game_pads/pads.h"
-#include "local_players/local_players.h"
+#include "players/local_players.h"
 #include "support/guest_bench.h"
 #include "image_constants.h"
 

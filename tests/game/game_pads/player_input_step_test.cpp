@@ -4,10 +4,10 @@
 
 #include "active_objects/active_objects.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_hands/hands.h"
+#include "game_items/hands.h"
 #include "game_input/stick_filter.h"
-#include "game_menus/player_options.h"
-#include "game_menus/present_players.h"
+#include "players/player_options.h"
+#include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "game_menus/game_menus.h"
 #include "matchmaking/matchmaking.h"

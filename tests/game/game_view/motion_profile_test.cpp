@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "game_view/game_view.h"
 #include "support/guest_bench.h"
 #include "image_constants.h"

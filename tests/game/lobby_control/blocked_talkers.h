@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "support/guest_bench.h"
 
 namespace tb::test {

@@ -11,7 +11,7 @@
 #include "game/net_core/lobby_consoles.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 
 namespace tb::test {
 

@@ -10,9 +10,9 @@
 #include "lobby_control/lobby_control.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "game_hooks/lobby_hooks.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_transport/system_link.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 
 namespace tb::test {
 namespace {

@@ -5,10 +5,11 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game/lobby_control/lobby_cycle_bench.h"
 #include "game_main/game_main.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "net_replication/net_replication.h"
-#include "player_control/player_life.h"
-#include "player_control/player_record.h"
+#include "players/player_life.h"
+#include "players/player_record.h"
+#include "net_records/properties.h"
 
 namespace tb::test {
 namespace {

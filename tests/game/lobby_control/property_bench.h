@@ -9,7 +9,7 @@
 #include "game/net_transport/peer_bench.h"
 #include "support/property_tables.h"
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 
 namespace tb::test {
 

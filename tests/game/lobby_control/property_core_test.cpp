@@ -5,6 +5,7 @@
 
 #include "net_transport/bit_stream.h"
 #include "property_bench.h"
+#include "net_records/properties.h"
 
 namespace tb::test {
 namespace {

@@ -4,8 +4,8 @@
 #include "core_random/random.h"
 #include "game/lobby_control/lobby_cycle_bench.h"
 #include "matchmaking/matchmaking.h"
-#include "player_control/player_life.h"
-#include "player_control/player_record.h"
+#include "players/player_life.h"
+#include "players/player_record.h"
 
 namespace tb::test {
 namespace {

@@ -4,7 +4,7 @@
 // destruction.
 #include "lobby_control/voice_messages.h"
 #include "matchmaking/matchmaking.h"
-#include "net_replication/ordered_queue.h"
+#include "net_records/ordered_queue.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_setup.h"

@@ -3,7 +3,7 @@
 
 #include "front_end_setup/front_end_setup.h"
 #include "game_main/game_main.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "net_transport/bit_stream.h"
 
 namespace tb::test {

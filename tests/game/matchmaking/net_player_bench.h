@@ -6,9 +6,9 @@
 #include "game/lobby_control/property_bench.h"
 #include "game/net_transport/peer_bench.h"
 #include "matchmaking/matchmaking.h"
-#include "matchmaking/net_players.h"
-#include "net_core/net_player.h"
-#include "net_replication/net_objects.h"
+#include "net_records/net_players.h"
+#include "net_records/net_player.h"
+#include "net_records/net_objects.h"
 
 namespace tb::test {
 

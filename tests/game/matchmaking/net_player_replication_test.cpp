@@ -6,13 +6,13 @@
 #include "game/net_core/lobby_consoles.h"
 #include "game/net_core/lobby_tables.h"
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
-#include "matchmaking/net_players.h"
-#include "net_core/lobby_manager.h"
-#include "net_core/net_player.h"
+#include "net_records/net_players.h"
+#include "net_records/lobby_manager.h"
+#include "net_records/net_player.h"
 #include "net_replication/player_motion.h"
-#include "net_core/peer_records.h"
+#include "net_records/peer_records.h"
 
 namespace tb::test {
 namespace {

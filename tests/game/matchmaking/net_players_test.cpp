@@ -2,11 +2,11 @@
 // names, the queries, the object map and free indices, the property block
 // as bound, and the base part's hit tallies and resets.
 #include "game_pads/pads.h"
-#include "game_hands/hands.h"
-#include "game_menus/present_players.h"
+#include "game_items/hands.h"
+#include "players/present_players.h"
 #include "game_state.h"
 #include "lobby_control/lobby_control.h"
-#include "net_core/peer_records.h"
+#include "net_records/peer_records.h"
 #include "net_replication/id_maps.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/transport_classes.h"

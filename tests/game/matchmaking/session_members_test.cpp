@@ -1,9 +1,9 @@
 // The online session record's options, contexts and member list, and its
 // hand-off of create and join arguments to the requests.
-#include "local_players/player_identity.h"
-#include "local_players/user_presence.h"
-#include "matchmaking/session_record.h"
-#include "net_replication/net_objects.h"
+#include "players/player_identity.h"
+#include "players/user_presence.h"
+#include "net_records/session_record.h"
+#include "net_records/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "session_test_support.h"
 

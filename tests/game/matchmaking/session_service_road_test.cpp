@@ -1,7 +1,7 @@
 // Two session records of the game, host and client, over the service
 // program: the client finds the host's session, members join and leave it
 // once each, and a statistics write outlives a restart of the service.
-#include "matchmaking/session_record.h"
+#include "net_records/session_record.h"
 #include "session_test_support.h"
 #include <cstdlib>
 #include <fstream>

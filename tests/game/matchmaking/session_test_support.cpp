@@ -1,6 +1,6 @@
 #include "session_test_support.h"
 
-#include "matchmaking/session_record.h"
+#include "net_records/session_record.h"
 #include "rex/thread.h"
 
 namespace tb::test {

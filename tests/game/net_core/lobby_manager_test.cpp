@@ -3,12 +3,12 @@
 #include "game/net_core/lobby_consoles.h"
 #include "game/net_core/lobby_tables.h"
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/properties.h"
-#include "net_core/lobby_manager.h"
-#include "net_core/peer_records.h"
+#include "net_records/properties.h"
+#include "net_records/lobby_manager.h"
+#include "net_records/peer_records.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/peer_slots.h"
 
 namespace tb::test {
 namespace {

@@ -4,9 +4,9 @@
 // and 0x38 classes and both engines; a console that joins late is caught up.
 #include "game/net_core/lobby_consoles.h"
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/properties.h"
-#include "net_core/lobby_manager.h"
-#include "net_core/peer_records.h"
+#include "net_records/properties.h"
+#include "net_records/lobby_manager.h"
+#include "net_records/peer_records.h"
 
 namespace tb::test {
 namespace {

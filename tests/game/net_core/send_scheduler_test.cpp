@@ -6,11 +6,12 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game/net_transport/peer_bench.h"
 #include "game_main/game_main.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "net_core/net_core.h"
-#include "net_core/lobby_manager.h"
+#include "net_records/lobby_manager.h"
 #include "net_core/send_scheduler.h"
 #include "net_replication/send_objects.h"
+#include "net_transport/message_pacing.h"
 
 namespace tb::test {
 namespace {

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "game/net_transport/system_link_bench.h"
-#include "matchmaking/net_players.h"
+#include "net_records/net_players.h"
 #include "net_transport/join_exchange.h"
-#include "net_transport/online_state.h"
+#include "net_session/online_state.h"
 #include "net_transport/net_setup.h"
-#include "net_transport/peer_removal.h"
+#include "net_session/peer_removal.h"
 
 namespace tb::test {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "game_state.h"
-#include "game_menus/present_players.h"
-#include "lobby_control/properties.h"
+#include "players/present_players.h"
+#include "net_records/properties.h"
 #include "core_vector/scalar.h"
 #include "unplaced_values/built_in_block.h"
 

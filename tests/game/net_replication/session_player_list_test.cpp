@@ -1,7 +1,7 @@
 #include "game/net_transport/online_bench.h"
-#include "net_core/net_player.h"
+#include "net_records/net_player.h"
 #include "net_replication/session_player_list.h"
-#include "net_transport/online_state.h"
+#include "net_session/online_state.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 

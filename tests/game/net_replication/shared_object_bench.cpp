@@ -1,6 +1,6 @@
 #include "shared_object_bench.h"
 
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "net_core/peer_status_messages.h"
 #include "net_replication/id_maps.h"
 #include "net_transport/bit_stream.h"

@@ -1,7 +1,7 @@
 // The shared-object classes' format layer: the reference's wire form, each
 // class's fields and widths written and read back, the factories' defaults,
 // and the owners' message lists.
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "net_transport/bit_stream.h"
 #include "shared_object_bench.h"
 

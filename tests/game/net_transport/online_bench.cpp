@@ -2,9 +2,9 @@
 
 #include "core_random/random.h"
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "net_core/link_upkeep.h"
-#include "net_transport/peer_removal.h"
+#include "net_session/peer_removal.h"
 #include "net_transport/system_link.h"
 
 namespace tb::test {

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "game/net_transport/peer_bench.h"
-#include "net_transport/online_state.h"
+#include "net_session/online_state.h"
 
 namespace tb::test {
 

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "game/net_transport/online_consoles.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/peer_slots.h"
 #include "support/scratch_folder.h"
 
 namespace tb::test {

@@ -1,7 +1,7 @@
 #include "peer_bench.h"
 
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 #include "net_core/net_core.h"
 #include "net_replication/net_replication.h"
 

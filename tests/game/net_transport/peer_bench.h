@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "game/net_transport/transport_bench.h"
-#include "net_core/peer_records.h"
+#include "net_records/peer_records.h"
 #include "net_replication/id_maps.h"
 #include "net_transport/net_setup.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
-#include "net_transport/peer_slots.h"
+#include "net_records/peer_slots.h"
 
 namespace tb::test {
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "game/net_transport/online_bench.h"
-#include "matchmaking/net_players.h"
-#include "net_core/lobby_manager.h"
-#include "net_core/net_player.h"
-#include "net_replication/net_objects.h"
+#include "net_records/net_players.h"
+#include "net_records/lobby_manager.h"
+#include "net_records/net_player.h"
+#include "net_records/net_objects.h"
 #include "net_transport/system_link.h"
 #include "net_transport/transport_classes.h"
 

@@ -1,6 +1,6 @@
 #include "game/net_transport/system_link_bench.h"
 
-#include "lobby_control/properties.h"
+#include "net_records/properties.h"
 
 namespace tb::test {
 

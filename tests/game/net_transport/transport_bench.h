@@ -8,7 +8,7 @@
 #include "consolelib/time_base.h"
 #include "game_pools/pools.h"
 #include "image_constants.h"
-#include "net_replication/ordered_queue.h"
+#include "net_records/ordered_queue.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"

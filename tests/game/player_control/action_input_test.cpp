@@ -6,7 +6,7 @@
 #include "game_main/game_main.h"
 #include "character_models/character_models.h"
 #include "game_audio/game_audio.h"
-#include "game_hands/hands.h"
+#include "game_items/hands.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
 #include "game_pads/pads.h"

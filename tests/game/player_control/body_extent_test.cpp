@@ -2,7 +2,7 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/world_records.h"
 #include "player_control/player_control.h"
-#include "player_control/player_record.h"
+#include "players/player_record.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "image_constants.h"

@@ -3,9 +3,9 @@
 
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_hands/hands.h"
+#include "game_items/hands.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_frame.h"
 #include "player_control/player_view.h"

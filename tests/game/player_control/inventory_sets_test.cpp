@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "game_items/items.h"
-#include "game_menus/present_players.h"
-#include "player_control/inventory.h"
+#include "players/present_players.h"
+#include "players/inventory.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

@@ -1,4 +1,4 @@
-#include "player_control/inventory.h"
+#include "players/inventory.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
-#include "game_menus/player_options.h"
-#include "game_menus/present_players.h"
+#include "players/player_options.h"
+#include "players/present_players.h"
 #include "player_control/pad_control.h"
 
 #include <cmath>
@@ -13,11 +13,11 @@
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_hands/hands.h"
+#include "game_items/hands.h"
 #include "game_hooks/game_hooks.h"
 #include "game_items/items.h"
 #include "game_pads/pads.h"
-#include "player_control/inventory.h"
+#include "players/inventory.h"
 #include "player_control/player_control.h"
 #include "player_control/player_moves.h"
 #include "player_support/player_support.h"

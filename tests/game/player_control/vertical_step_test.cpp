@@ -3,7 +3,7 @@
 
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_moves.h"

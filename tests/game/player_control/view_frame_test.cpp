@@ -11,7 +11,7 @@
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"

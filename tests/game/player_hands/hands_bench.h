@@ -13,18 +13,19 @@
 #include "game_items/items.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/player_items.h"
-#include "game_menus/present_players.h"
+#include "players/player_items.h"
+#include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "lobby_control/lobby_control.h"
 #include "net_transport/net_transport.h"
-#include "player_control/inventory.h"
+#include "players/inventory.h"
 #include "player_hands/player_hands.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "support/hand_block_builder.h"
 #include "support/player_record_builder.h"
 #include "game_state.h"
+#include "net_records/properties.h"
 
 namespace tb::test {
 

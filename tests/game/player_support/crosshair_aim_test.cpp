@@ -4,7 +4,7 @@
 #include "core_view/view.h"
 #include "game_items/items.h"
 #include "player_control/player_frame.h"
-#include "player_control/record_words.h"
+#include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"

@@ -6,7 +6,7 @@
 #include "core_random/random.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "player_support/hand_effects.h"
 #include "render_front/render_front.h"

@@ -2,9 +2,9 @@
 #include <utility>
 #include <vector>
 
-#include "game_menus/player_items.h"
-#include "game_menus/present_players.h"
-#include "player_control/inventory.h"
+#include "players/player_items.h"
+#include "players/present_players.h"
+#include "players/inventory.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/item_table_builder.h"

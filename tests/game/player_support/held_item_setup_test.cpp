@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core_random/random.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"

@@ -3,7 +3,7 @@
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "player_control/player_frame.h"
-#include "player_control/record_words.h"
+#include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "scene/scene.h"
 #include "support/call_log.h"

@@ -1,9 +1,9 @@
 #include <cmath>
 
 #include "core_view/view.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "player_control/player_frame.h"
-#include "player_control/record_words.h"
+#include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"

@@ -7,7 +7,7 @@
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "player_control/pad_control.h"
-#include "player_control/record_words.h"
+#include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"

@@ -5,7 +5,7 @@
 
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_control/player_control.h"
 #include "player_support/hand_effects.h"
 #include "player_support/player_support.h"

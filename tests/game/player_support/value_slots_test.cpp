@@ -1,6 +1,6 @@
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_control/player_frame.h"
-#include "player_control/record_words.h"
+#include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"

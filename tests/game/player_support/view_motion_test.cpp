@@ -4,7 +4,7 @@
 #include "character_models/character_models.h"
 #include "core_random/random.h"
 #include "player_control/player_frame.h"
-#include "player_control/record_words.h"
+#include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "support/call_log.h"
 #include "support/guest_bench.h"

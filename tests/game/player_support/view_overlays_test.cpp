@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "consolelib/crt.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/player_options.h"
-#include "game_menus/present_players.h"
-#include "player_control/player_record.h"
+#include "players/player_options.h"
+#include "players/present_players.h"
+#include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"

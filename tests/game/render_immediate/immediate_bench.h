@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "console_d3d/console_d3d.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "core_view/view.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"

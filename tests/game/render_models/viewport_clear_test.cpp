@@ -3,7 +3,7 @@
 
 #include "console_d3d/console_d3d.h"
 #include "core_view/view.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "render_device/render_device.h"
 #include "render_models/render_models.h"
 #include "support/guest_bench.h"

@@ -8,7 +8,7 @@
 #include "game/render_text/text_bench.h"
 #include "rex/thread.h"
 #include "support/immediate_batch_recorder.h"
-#include "local_players/local_players.h"
+#include "players/local_players.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "image_constants.h"

@@ -3,7 +3,7 @@
 #include "active_objects/world_records.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"

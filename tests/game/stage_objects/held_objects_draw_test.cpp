@@ -5,7 +5,7 @@
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "game_audio/game_audio.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"

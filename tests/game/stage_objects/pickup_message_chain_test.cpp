@@ -3,9 +3,9 @@
 // game's counts standing in.
 #include <vector>
 
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
-#include "player_control/inventory.h"
+#include "players/inventory.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"

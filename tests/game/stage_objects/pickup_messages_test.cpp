@@ -1,10 +1,10 @@
 #include <vector>
 
 #include "game_audio/game_audio.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "net_replication/net_replication.h"
-#include "player_control/inventory.h"
+#include "players/inventory.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"

@@ -1,7 +1,7 @@
 #include "active_objects/active_objects.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"

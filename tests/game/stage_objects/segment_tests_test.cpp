@@ -10,7 +10,7 @@
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_support/player_support.h"
 #include "render_draw/render_draw.h"
 #include "render_models/render_models.h"

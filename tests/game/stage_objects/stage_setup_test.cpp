@@ -5,7 +5,7 @@
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "game_menus/text_bank.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

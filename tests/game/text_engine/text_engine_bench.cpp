@@ -1,4 +1,4 @@
-#include "core_math/math_types.h"
+#include "tb_pch/math_types.h"
 #include "text_engine_bench.h"
 #include "image_constants.h"
 

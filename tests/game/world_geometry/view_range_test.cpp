@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core_view/view.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "support/guest_bench.h"
 #include "world_geometry/collision_tiles.h"
 #include "world_geometry/room_data.h"

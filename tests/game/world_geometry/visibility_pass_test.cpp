@@ -5,7 +5,7 @@
 
 #include "core_view/view.h"
 #include "game/world_geometry/tile_bench.h"
-#include "game_menus/present_players.h"
+#include "players/present_players.h"
 #include "player_support/player_support.h"
 #include "world_geometry/draw_list_program.h"
 

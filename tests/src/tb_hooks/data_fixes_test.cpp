@@ -2,7 +2,7 @@
 // alone.
 #include "fixes_bench.h"
 #include "game_hooks/player_hooks.h"
-#include "local_players/player_identity.h"
+#include "players/player_identity.h"
 #include "render_models/render_models.h"
 #include "stage_objects/setup_records.h"
 

@@ -5,7 +5,7 @@
 #include "consolelib/pads.h"
 #include "image_constants.h"
 #include "input_hook_bench.h"
-#include "local_players/local_players.h"
+#include "players/local_players.h"
 #include "rex/ui/keybinds.h"
 
 namespace tb::test {

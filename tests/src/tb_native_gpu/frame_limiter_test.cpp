@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "native_renderer/native_renderer.h"
+#include "game_hooks/frame_limiter.h"
 #include "native_fixture.h"
 #include "tb_native_gpu/frame_limiter.h"
 

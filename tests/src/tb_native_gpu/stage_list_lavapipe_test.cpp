@@ -47,10 +47,10 @@
 #include "game_pads/pads.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_page_draws.h"
-#include "game_menus/player_options.h"
-#include "game_menus/present_players.h"
+#include "players/player_options.h"
+#include "players/present_players.h"
 #include "front_end_setup/front_end_setup.h"
-#include "local_players/player_slots.h"
+#include "players/player_slots.h"
 #include "player_support/player_support.h"
 #include "image_constants.h"
 

@@ -10,7 +10,7 @@
 #include "tb_app/app_services.h"
 #include "tb_hooks/data_fixes.h"
 #include "tb_hooks/game_words.h"
-#include "local_players/player_identity.h"
+#include "players/player_identity.h"
 #include "tb_native_menu/player_name.h"
 #include "world_geometry/world_geometry.h"
 

@@ -1,0 +1,211 @@
+#pragma once
+// The network-player object: one per player of a network game, local or
+// remote, 36 of them built once in one table and reused all run long. The
+// network core owns its base part (construction, the id fields, its two
+// replicated sub-objects, the per-source hit tallies and the resets); the
+// matchmaking code the rest (net_records/net_players.h).
+#include "tb_pch.h"
+
+namespace tb {
+
+inline constexpr uint32_t kNetPlayerCount = 36;
+inline constexpr uint32_t kNetPlayerSize = 2536;
+inline constexpr uint32_t kNetPlayerTableBytes = 8 + kNetPlayerCount * kNetPlayerSize;
+
+inline constexpr uint32_t kNetPlayerClass = 0x82018D08;
+inline constexpr uint32_t kNetRecordClass = 0x82018850;
+inline constexpr uint32_t kNetRecordBaseClass = 0x82018800;
+
+// The network record: the network core's part of the object (its first 768
+// bytes, before the player's name). Single letters name fields whose use
+// belongs to the player class; the offsets are the ones the translated
+// routines address.
+inline constexpr uint32_t kRecordHistory = 36;
+struct NetRecord {
+  be<uint32_t> class_word;       // +0
+  be<uint32_t> next, previous;   // +4 object list
+  be<uint32_t> owner;            // +12 peer record
+  be<uint32_t> header16, header20;
+  be<uint32_t> owned;            // +24 player-state replica (local motion record) or 0
+  be<uint32_t> attached;         // +28 motion history of a remote player or 0
+  uint8_t f1;                    // +32
+  uint8_t pad33[3];
+  be<uint32_t> w1;               // +36
+  be<float> start[3];            // +40 placement velocity
+  be<float> v1;                  // +52 placement catch-up factor
+  uint8_t f0;                    // +56 snap request
+  uint8_t pad57[3];
+  be<uint32_t> handle[4];        // +60 id handle: class, index, type, state
+  be<uint32_t> property_list;    // +76
+  be<float> v2;                  // +80
+  be<uint32_t> w2;               // +84
+  uint8_t f2;                    // +88
+  uint8_t pad89[3];
+  be<float> v3;                  // +92
+  be<uint32_t> self_kind;        // +96 self reference: 2 while the id map may hand it out
+  be<uint32_t> self_class;       // +100
+  be<uint32_t> object_id;        // +104 object id map index, the invalid-id word when none
+  be<uint32_t> self_target;      // +108
+  be<uint32_t> self_last;        // +112
+  uint8_t joined;                // +116 in the online session
+  uint8_t pad117[3];
+  be<uint32_t> w3;               // +120
+  be<uint32_t> last_weapon_fire; // +124
+  be<float> respawn[3];          // +128; the third is the replicated amount
+  uint8_t respawn_flag;          // +140
+  uint8_t pad141[3];
+  be<uint32_t> w4;               // +144
+  uint8_t f3;                    // +148
+  uint8_t pad149[3];
+  be<uint32_t> w5;               // +152 last dispatch argument, the generation
+  be<int32_t> local_index;       // +156 0..35, -1 none
+  be<float> history1[kRecordHistory];     // +160 tally A amounts
+  be<uint32_t> history2[kRecordHistory];  // +304 tally A times
+  be<float> history3[kRecordHistory];     // +448 tally B amounts
+  be<uint32_t> history4[kRecordHistory];  // +592 tally B times
+  be<uint32_t> w6;               // +736
+  uint8_t marker;                // +740
+  uint8_t pad741[3];
+  be<float> v4;                  // +744
+  be<uint32_t> w7;               // +748
+  uint8_t remote_respawn_mark;   // +752
+  uint8_t f4;                    // +753
+  uint8_t pad754[2];
+  be<uint32_t> w8;               // +756
+  be<uint32_t> w9;               // +760
+  be<float> v5;                  // +764
+};
+static_assert(offsetof(NetRecord, start) == 40 && offsetof(NetRecord, handle) == 60 && offsetof(NetRecord, object_id) == 104);
+static_assert(offsetof(NetRecord, respawn) == 128 && offsetof(NetRecord, local_index) == 156);
+static_assert(offsetof(NetRecord, history4) == 592 && offsetof(NetRecord, remote_respawn_mark) == 752);
+static_assert(sizeof(NetRecord) == 768);
+inline NetRecord& NetRecordAt(uint8_t* base, uint32_t o) { return View<NetRecord>(base, o); }
+
+// The record's defaults: D1 fills histories 1 and 3, D2 is the respawn value,
+// D3 (not known) the value of V5; the start triple is the zero vector.
+inline constexpr uint32_t kRecordDefaultD1 = kConstA80;
+inline constexpr uint32_t kRecordDefaultD2 = kConstB80;
+inline constexpr uint32_t kRecordStartTriple = kConst62E20;
+inline constexpr uint32_t kRecordDefaultD3 = kUnplacedBase + 0xF5E000;
+inline constexpr uint8_t kRecordMarkerStart = 0xFF;
+
+// Field offsets of the object.
+#define TB_RECORD_AT(field) static_cast<uint32_t>(offsetof(::tb::NetRecord, field))
+namespace netplayer {
+inline constexpr uint32_t kOwner = TB_RECORD_AT(owner);
+inline constexpr uint32_t kReplica = TB_RECORD_AT(owned);          // 5,524 bytes
+inline constexpr uint32_t kSecondObject = TB_RECORD_AT(attached);  // 6,144 bytes
+inline constexpr uint32_t kStageWords = TB_RECORD_AT(start);       // 3 x u32
+inline constexpr uint32_t kStageFloat = TB_RECORD_AT(v1);
+inline constexpr uint32_t kResetDone = TB_RECORD_AT(f0);           // u8
+inline constexpr uint32_t kHandle = TB_RECORD_AT(handle);          // class, index, type, state
+inline constexpr uint32_t kHandleIndex = kHandle + 4;
+inline constexpr uint32_t kHandleType = kHandle + 8;
+inline constexpr uint32_t kHandleState = kHandle + 12;             // 4 after construction, 1 once registered
+inline constexpr uint32_t kPropertyBlockPtr = TB_RECORD_AT(property_list);
+inline constexpr uint32_t kResetFloat = TB_RECORD_AT(v2);
+inline constexpr uint32_t kResetByte = TB_RECORD_AT(f2);
+inline constexpr uint32_t kStageFloatB = TB_RECORD_AT(v3);
+inline constexpr uint32_t kState = TB_RECORD_AT(self_kind);        // 2 while the id map may hand it out
+inline constexpr uint32_t kMapNode = TB_RECORD_AT(self_class);     // class, +104 id, +108 object, +112 kind
+inline constexpr uint32_t kRecordId = TB_RECORD_AT(object_id);
+inline constexpr uint32_t kMapNodeObject = TB_RECORD_AT(self_target);
+inline constexpr uint32_t kMapNodeKind = TB_RECORD_AT(self_last);
+inline constexpr uint32_t kInSession = TB_RECORD_AT(joined);       // u8
+inline constexpr uint32_t kValueA = TB_RECORD_AT(respawn), kValueB = kValueA + 4;
+inline constexpr uint32_t kResetByteB = TB_RECORD_AT(respawn_flag);
+inline constexpr uint32_t kResetWord = TB_RECORD_AT(w4);
+inline constexpr uint32_t kDispatchWord = TB_RECORD_AT(w5);
+inline constexpr uint32_t kTallyIndex = TB_RECORD_AT(local_index); // s32, -1 unassigned
+inline constexpr uint32_t kTallyAAmounts = TB_RECORD_AT(history1); // 36 x f32
+inline constexpr uint32_t kTallyATimes = TB_RECORD_AT(history2);   // 36 x u32
+inline constexpr uint32_t kTallyBAmounts = TB_RECORD_AT(history3);
+inline constexpr uint32_t kTallyBTimes = TB_RECORD_AT(history4);
+inline constexpr uint32_t kResetByteC = TB_RECORD_AT(remote_respawn_mark);
+inline constexpr uint32_t kMark = TB_RECORD_AT(f4);
+inline constexpr uint32_t kName = sizeof(NetRecord);  // 16 bytes, +783 always 0
+inline constexpr uint32_t kNameBytes = 16;
+inline constexpr uint32_t kUserId = 784;        // u64
+inline constexpr uint32_t kCreationFlag = 792;
+inline constexpr uint32_t kCompanionFlag = 793;
+inline constexpr uint32_t kPlayerNumber = 796;  // s32 0..3, -1 none
+inline constexpr uint32_t kStageByte = 816;
+inline constexpr uint32_t kUserWord = 820;      // user index
+inline constexpr uint32_t kConstructedZero = 824;
+inline constexpr uint32_t kNetworkId = 832;     // s32, -1 unset
+inline constexpr uint32_t kPlayerIndex = 844;
+inline constexpr uint32_t kUserGone = 864;
+inline constexpr uint32_t kSpawnPending = 865;
+inline constexpr uint32_t kTimerA = 868, kTimerB = 872, kTimerC = 876;
+inline constexpr uint32_t kRespawnWord = 880;
+inline constexpr uint32_t kPropertyBlock = 884;
+}  // namespace netplayer
+#undef TB_RECORD_AT
+
+inline constexpr uint32_t kTallySources = 36;
+inline constexpr uint32_t kTallyAWindowMs = 30000;
+inline constexpr uint32_t kTallyBWindowMs = 5000;
+// The reset value of the tallies (the game's 0.0f).
+inline constexpr uint32_t kTallyResetFloat = kConstA80;
+
+// Index table: byte i non-zero while tally index i is taken.
+inline constexpr uint32_t kLocalIndexTable = 0x83077148;
+
+// Class slots (bytes into the class table) the base part calls.
+inline constexpr uint32_t kNetRecordClassIdSlot = 20;
+inline constexpr uint32_t kNetRecordFrameSlot = 44;
+inline constexpr uint32_t kNetRecordDispatchSlotD = 48, kNetRecordDispatchSlotC = 52, kNetRecordDispatchSlot = 56;
+inline constexpr uint32_t kNetRecordAfterResetSlot = 60;  // the respawn (snap) operation
+inline constexpr uint32_t kNetRecordReleaseSlot = 32;     // leaves the object id map
+// The replica's state operation: (replica, state).
+inline constexpr uint32_t kReplicaStateSlot = 16;
+inline constexpr uint32_t kReplicaStateWord = 12;
+inline constexpr uint32_t kReplicaNew = 4;
+
+inline constexpr uint32_t kReplicaBytes = 5524, kSecondObjectBytes = 6144;
+
+}  // namespace tb
+
+TB_DECLARE_GUEST(NetRecordConstruct, 0x8214B968)
+TB_DECLARE_GUEST(NetRecordDestroy, 0x8214B9F0)
+// (object, flags) -> object: the deleting destructors of the record class and
+// of its base class (slot 0 of each); bit 0 of the flags frees the object.
+TB_DECLARE_GUEST(NetRecordDelete, 0)
+TB_DECLARE_GUEST(NetRecordBaseDelete, 0)
+// (object, id); (object): the record id set, or back to the no-id word.
+TB_DECLARE_GUEST(NetRecordFieldSet, 0x8214BB88)
+TB_DECLARE_GUEST(NetRecordFieldSetB, 0x8214BB90)
+// (object, byte): non-zero makes the player-state replica, zero the second object.
+TB_DECLARE_GUEST(NetObjectCreateA, 0x8214BAE0)
+// (object hit, source object; f1 amount, f2 weight).
+TB_DECLARE_GUEST(NetObjectTimedUpdate, 0x8214BBE8)
+TB_DECLARE_GUEST(NetPlayerStateUpdate, 0x8214BCC8)
+// (object, value).
+TB_DECLARE_GUEST(NetPlayerResetWithValue, 0x8214BE00)
+// (object) -> the respawn operation's result: the respawn values back to
+// their defaults unless a remote record keeps them, then the respawn (snap)
+// operation. Also known as NetPlayerResetDefault and NetRecordSpawnReset.
+TB_DECLARE_GUEST(NetRecordRespawnDefaults, 0x8214BE78)
+// (object): the record's start values; the player class's reset runs it first.
+TB_DECLARE_GUEST(NetRecordSetup, 0)
+// (object): placement and motion history start over, so the next placement
+// snaps. Also known as NetRecordMotionReset.
+TB_DECLARE_GUEST(NetRecordReset, 0)
+// (object): off the object list, its local index and object id given back,
+// its two motion records deleted. Also known as NetObjectRelease and
+// NetRecordDeactivate.
+TB_DECLARE_GUEST(NetRecordDetach, 0)
+// (object, a, b, byte c, d, e) -> the chosen slot's result.
+TB_DECLARE_GUEST(NetPlayerDispatch, 0x8214BF50)
+TB_DECLARE_GUEST(NetPlayerFlagByteSet, 0x8214B9E8)
+TB_DECLARE_GUEST(OwnerIdValidTest, 0x8214B850)
+TB_DECLARE_GUEST(NetRecordEmptyMethod, 0x8214B894)
+// (object, flags) -> object.
+TB_DECLARE_GUEST(PropertyValueDelete, 0x8214B148)
+TB_DECLARE_GUEST(NetObjectQueryDelete, 0x8214B238)
+// (object): the first free tally index when it has none.
+TB_DECLARE_GUEST(LocalIndexAssign, 0x8214BBA0)
+// (address of a network reference) -> the object it names, or 0.
+TB_DECLARE_GUEST(NetRefResolve, 0x8214B878)
+// (session information record, user id as r4, local byte, user index).
+TB_DECLARE_GUEST(SessionJoinIfActive, 0x8214D088)

@@ -1,0 +1,168 @@
+#pragma once
+// The network players: the table of 36 pooled objects and their class
+// operations, local numbering and remote creation, network ids, the queries,
+// the block of 31 replicated properties with its definitions, the per-frame
+// player step and the sign-in and join check of a local user.
+#include "net_records/net_objects.h"
+#include "net_records/net_player.h"
+#include "tb_pch.h"
+
+namespace tb {
+
+inline constexpr uint32_t kNetPlayerTableWord = 0x83078CF0;
+inline constexpr uint32_t kNetPlayersNumbered = 0x83078CF4;  // u8
+inline constexpr uint32_t kNetPlayersInUse = 0x83078CF5;     // u8
+inline constexpr uint32_t kNetUserJoined = 0x83078CF8;       // u8[4]
+inline constexpr uint32_t kNetIdSerial = 0x83078CFC;
+inline constexpr uint32_t kFreeObjectIndices = 0x83078D3C;   // IdList of 0..127
+inline constexpr uint32_t kNetPlayerDefinitions = kObjectDefinitionBlock;
+// Word of the image the definitions' block header takes.
+inline constexpr uint32_t kNetPlayerDefinitionsHeader = 0x820199DC;
+inline constexpr uint32_t kNetPlayerDomain = 1;
+inline constexpr uint32_t kObjectIndices = 128;
+inline constexpr uint32_t kNetIdSerials = 10000;
+inline constexpr uint32_t kLocalNumbers = 4;
+inline constexpr uint32_t kNetUsers = 4;
+inline constexpr uint32_t kNetPlayerNameBytes = 16;
+
+inline constexpr uint32_t kNetPlayerDefinitionsClass = 0x82018CCC;
+inline constexpr uint32_t kNetPlayerDefinitionsBaseClass = 0x82018C7C;
+inline constexpr uint32_t kNetPlayerBlockClass = 0x82018CD4;
+inline constexpr uint32_t kNetPlayerBlockBaseClass = 0x82018CA0;
+inline constexpr uint32_t kNetPlayerPropertyCount = 31;
+inline constexpr uint32_t kNetPlayerBaseProperties = 6;
+inline constexpr uint32_t kNetPlayerBlockBytes = 1648;
+// The block's owner and, in its wider property 3, the object index word.
+inline constexpr uint32_t kBlockOwner = 344;
+inline constexpr uint32_t kBlockWideZero = 224, kBlockWideIndex = 228, kBlockWideByte = 232;
+
+// A property's definition index and where it sits in the block.
+struct NetPlayerPropertyInfo {
+  uint32_t block_offset;
+  uint32_t definition_offset;  // in the definitions record
+  uint32_t kind;               // kValueBool .. kValueInt32
+  uint32_t scope;              // 1, 2 or 3
+  int32_t fallback;            // default
+  int32_t minimum, maximum;    // 8-bit and 32-bit kinds
+  uint32_t bits;
+  bool variable;               // 32-bit length-coded form
+};
+// By definition index 0..30.
+const NetPlayerPropertyInfo& NetPlayerPropertyAt(uint32_t index);
+// The block offset of property `index`.
+inline constexpr uint32_t kNetPlayerPropertyOffsets[kNetPlayerPropertyCount] = {
+    120,  16,   68,   172,  240,  292,  348,  400,  452,  504,  556,  608,  660,  712,  764,  816,
+    868,  920,  972,  1024, 1076, 1128, 1180, 1232, 1284, 1336, 1388, 1440, 1492, 1544, 1596};
+// The address of property `index` of a network player.
+inline constexpr uint32_t NetPlayerProperty(uint32_t player, uint32_t index) {
+  return player + netplayer::kPropertyBlock + kNetPlayerPropertyOffsets[index];
+}
+inline constexpr uint32_t kPropPlayerIndex = 8, kPropSpawnSlot = 9, kPropHand1Item = 10, kPropHand0Item = 11;
+// The lobby owner numbers the players, so the player index of every network
+// player is bound to it: sent from the console that owns the lobby, received
+// everywhere else. Rebinds a player made before the owner was known; nothing
+// while no console owns the lobby.
+void NetPlayerIndexBindToLobbyOwner(PPCContext& ctx, uint8_t* base, uint32_t player);
+inline constexpr uint32_t kPropAnnounce = 1, kPropLocalPublish = 5, kPropPeerValue = 7, kPropHand0State = 26;
+inline constexpr uint32_t kPropPeerCards = 27;  // 27..30
+
+// Class slots (numbers) of the network player, as the callers use them.
+inline constexpr uint32_t kNetPlayerSlotDelete = 0, kNetPlayerSlotTaken = 1, kNetPlayerSlotSetUp = 2;
+inline constexpr uint32_t kNetPlayerSlotDeactivate = 3, kNetPlayerSlotSpare = 4, kNetPlayerSlotType = 5;
+inline constexpr uint32_t kNetPlayerSlotAttach = 6, kNetPlayerSlotRegister = 7, kNetPlayerSlotRelease = 8;
+inline constexpr uint32_t kNetPlayerSlotSession = 9, kNetPlayerSlotPublish = 10, kNetPlayerSlotReady = 11;
+inline constexpr uint32_t kNetPlayerSlotSpawned = 14;
+// The block's class slots (bytes): the relevance test and the link.
+inline constexpr uint32_t kBlockCheckSlot = 4, kBlockLinkSlot = 8;
+
+// The class tables of the image reach the port's bodies (entries the
+// indirect-call table does not answer yet); run before the table is built.
+void BindNetPlayerOperations(uint8_t* base);
+
+}  // namespace tb
+
+// Class operations (bodies; reached through the class tables).
+// (object, flags) -> object, or the table's header in the array form (bit 1).
+TB_DECLARE_GUEST(NetPlayerDelete, 0)
+TB_DECLARE_GUEST(NetPlayerRecordReset, 0)
+TB_DECLARE_GUEST(NetPlayerSparePush, 0)
+TB_DECLARE_GUEST(NetPlayerGetType, 0)
+// (object, owner's local byte): the sub-object made; its word +48 cleared.
+TB_DECLARE_GUEST(NetPlayerAttach, 0)
+// (object, 7-bit object index): entered in the object map.
+TB_DECLARE_GUEST(NetPlayerRegister, 0)
+TB_DECLARE_GUEST(NetPlayerRelease, 0)
+TB_DECLARE_GUEST(NetPlayerDeactivate, 0)
+// (object, byte): the in-session flag; set, the player joins the session.
+TB_DECLARE_GUEST(NetPlayerSessionFlagSet, 0)
+TB_DECLARE_GUEST(NetPlayerLocalPublish, 0)
+TB_DECLARE_GUEST(NetPlayerReadinessCheck, 0)
+TB_DECLARE_GUEST(NetPlayerStateUpdateB, 0)
+TB_DECLARE_GUEST(NetPlayerNameAddr, 0)
+// (object): its motion reset, so the next placement snaps.
+TB_DECLARE_GUEST(NetPlayerMotionReset, 0)
+// (object): the player it drives respawned and its spawn slot given back.
+TB_DECLARE_GUEST(NetPlayerRespawn, 0x82159BE0)
+// (object): a remote player's replicated hands, flag and ammunition rule
+// copied into the game's player it drives.
+TB_DECLARE_GUEST(NetPlayerRemoteMirror, 0)
+// Player services the remote mirror calls (matchmaking/player_mirror.cpp).
+// (hand, 0) -> the item the current player's hand will hold: the switch
+// target while the hand puts its item away, else the held item.
+TB_DECLARE_GUEST(MatchmakingPlayerHelper, 0)
+// (delta, flag byte): the current player's stance moved within 0..2.
+TB_DECLARE_GUEST(AddPlayerScoreValue, 0)
+
+// Creation: (user, user id as r4, flag, name or 0) -> a local player, or 0
+// when all 36 are in use; its local number -1 past four.
+TB_DECLARE_GUEST(NetPlayerNumberAssign, 0)
+// (local number) -> the local network player with it, or 0.
+TB_DECLARE_GUEST(NetPlayerQueryForMenu, 0)
+// (object, name or 0): at most 15 characters, control characters left out.
+TB_DECLARE_GUEST(NetNameCopy, 0x82157FD8)
+TB_DECLARE_GUEST(NetObjectAssignId, 0)
+// (user word) -> the network player with it, or 0.
+TB_DECLARE_GUEST(NetObjectFindByUserWord, 0x82158600)
+// (player index) -> the network player driving it, or 0.
+TB_DECLARE_GUEST(NetPlayerTeamQuery, 0x82159590)
+// (object): the plain player index latched from its property.
+TB_DECLARE_GUEST(NetPlayerSettingLatch, 0x821590E0)
+// () -> 1 when every player's index property reached every peer.
+TB_DECLARE_GUEST(PlayerIndexesReplicatedTest, 0x82159030)
+TB_DECLARE_GUEST(NetPlayersCountGet, 0)
+TB_DECLARE_GUEST(NetUserFlagGet, 0)
+// () -> the first free object index; (index): given back.
+TB_DECLARE_GUEST(TrackedIdFirstGet, 0)
+TB_DECLARE_GUEST(TrackedIdAdd, 0)
+// (player, other) -> 1 when a card value of the player names the other.
+TB_DECLARE_GUEST(PeerInfoForCard, 0)
+
+// The property definitions and the block.
+// (definitions, header word) -> definitions: built, filled and appended.
+TB_DECLARE_GUEST(NetPlayerPropertyDefinitionsInit, 0)
+TB_DECLARE_GUEST(NetPlayerPropertyDefinitionsDestroy, 0)
+TB_DECLARE_GUEST(NetPlayerPropertyDefinitionsDelete, 0)
+// (definitions): defaults, limits and widths filled, then appended.
+TB_DECLARE_GUEST(NetPlayerBasePropertyDefine, 0)
+TB_DECLARE_GUEST(NetPlayerPropertyDefine, 0)
+TB_DECLARE_GUEST(NetPlayerPropertyBaseInit, 0)
+TB_DECLARE_GUEST(NetPlayerPropertyBlockInit, 0)
+TB_DECLARE_GUEST(NetPlayerPropertyBlockDestroy, 0)
+TB_DECLARE_GUEST(NetPlayerPropertyBlockDelete, 0)
+// (block): the class's create slot: every property linked at its default.
+TB_DECLARE_GUEST(NetPlayerPropertyLink, 0)
+// (block, property, peer or 0) -> 1 when the property may pass.
+TB_DECLARE_GUEST(NetPlayerPropertyCheck, 0)
+// (block): the spawn slot and property 18 back to their defaults.
+TB_DECLARE_GUEST(NetPlayerPropertiesReset, 0)
+// (block): the seven counters back to their defaults.
+TB_DECLARE_GUEST(NetPlayerPropertyCountersReset, 0)
+// (block) -> 1 when the counters, or the spawn slot and place, reached every peer.
+TB_DECLARE_GUEST(NetPlayerAgreementTestA, 0)
+TB_DECLARE_GUEST(NetPlayerAgreementTestB, 0)
+
+// Steps and the join check.
+// (user index, direct flag) -> the user's new network player, or 0.
+TB_DECLARE_GUEST(SigninAndJoinCheck, 0x82159418)
+// (user index, user id as r4, online byte, name, direct flag) -> player or 0.
+TB_DECLARE_GUEST(NetLocalPlayerJoin, 0)

@@ -1,0 +1,176 @@
+#include "net_records/peer_slots.h"
+
+using namespace tb;
+
+namespace {
+
+void skip_local(uint8_t* base, SlotIterator& it) {
+  while (it.current != 0 && Peer(base, it.current).local != 0) it.current = Peer(base, it.current).next;
+}
+
+void skip_not_live(PPCContext& ctx, uint8_t* base, uint32_t iterator) {
+  auto& it = View<SlotIterator>(base, iterator);
+  if (it.all_states != 0) return;
+  while (it.current != 0 && Peer(base, it.current).live_state != kPeerLive)
+    CallGuest(ctx, base, slots::SafeIterAdvance, {iterator});
+}
+
+}  // namespace
+
+namespace tb {
+
+void BindSlotIteratorOperations(uint8_t* base) {
+  BindTableEntry(base, kSlotIteratorClass + kSlotIteratorAttachSlot, slots::SafeIterFirst, &ThroughSlot<slots::SafeIterFirst>);
+}
+
+void ForEachLivePeer(PPCContext& ctx, uint8_t* base, uint32_t mode, const std::function<void(uint32_t)>& f) {
+  GuestFrame frame(ctx, sizeof(SlotIterator));
+  const uint32_t iterator = frame.locals();
+  auto& it = View<SlotIterator>(base, iterator);
+  it.class_word = kSlotIteratorClass;
+  it.all_states = 0;
+  CallGuest(ctx, base, slots::SafeIterFirst, {iterator, mode});
+  while (it.current != 0) {
+    f(it.current);
+    CallGuest(ctx, base, slots::SafeIterNext, {iterator});
+  }
+  it.class_word = kSlotIteratorBaseClass;
+}
+
+}  // namespace tb
+
+TB_GUEST_FUNCTION(NetSessionObjectGet) { ctx.r3.u64 = PeerList(base).local; }
+
+TB_GUEST_FUNCTION(SlotListLink) {
+  const uint32_t r = ctx.r3.u32;
+  auto& list = PeerList(base);
+  auto& record = Peer(base, r);
+  const uint32_t old = list.newest;
+  if (old != 0) Peer(base, old).next = r;
+  list.newest = r;
+  record.previous = old;
+  record.next = 0;
+  if (list.oldest == 0) list.oldest = r;
+  list.count += 1;
+  if (record.local != 0) list.local = r;
+}
+
+TB_GUEST_FUNCTION(SlotListUnlink) {
+  const uint32_t r = ctx.r3.u32;
+  auto& list = PeerList(base);
+  auto& record = Peer(base, r);
+  const uint32_t next = record.next, previous = record.previous;
+  if (previous != 0) Peer(base, previous).next = next;
+  if (next != 0) Peer(base, next).previous = previous;
+  if (list.oldest == r) list.oldest = next;
+  if (list.newest == r) list.newest = previous;
+  record.next = 0;
+  record.previous = 0;
+  if (list.local == r) list.local = 0;
+  list.count -= 1;
+}
+
+TB_GUEST_FUNCTION(SlotFreeListPush) {
+  const uint32_t r = ctx.r3.u32;
+  auto& list = PeerList(base);
+  const uint32_t old = list.free;
+  list.free = r;
+  if (old != 0) Peer(base, r).next = old;
+}
+
+TB_GUEST_FUNCTION(SlotTake) {
+  const uint8_t local = ctx.r3.u8;
+  const int32_t connection = ctx.r4.s32;
+  auto& list = PeerList(base);
+  const uint32_t r = list.free;
+  if (r == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  auto& record = Peer(base, r);
+  record.local = local;
+  record.connection = connection;
+  list.free = record.next;
+  record.next = 0;
+  // Slot 1 of the record's class: the restart.
+  CallRoutine(ctx, base, Load32(base, record.class_word + 4), {r});
+  ctx.r3.u64 = r;
+}
+
+TB_GUEST_FUNCTION(SafeIterAttach) {
+  auto& it = View<SlotIterator>(base, ctx.r3.u32);
+  it.mode = ctx.r4.u32;
+  it.current = PeerList(base).oldest;
+  if (it.mode == 1) skip_local(base, it);
+}
+
+TB_GUEST_FUNCTION(SafeIterAdvance) {
+  auto& it = View<SlotIterator>(base, ctx.r3.u32);
+  it.current = Peer(base, it.current).next;
+  if (it.mode == 1) skip_local(base, it);
+}
+
+TB_GUEST_FUNCTION(ObjectFlagSetNotify) {
+  const uint32_t object = ctx.r3.u32, argument = ctx.r4.u32;
+  const uint8_t flag = ctx.r5.u8;
+  View<SlotIterator>(base, object).all_states = flag;
+  SetArguments(ctx, {object, argument, flag});
+  rex::CallIndirect(ctx, base, Load32(base, Load32(base, object) + kSlotIteratorAttachSlot));
+}
+
+TB_GUEST_FUNCTION(SafeIterFirst) {
+  const uint32_t iterator = ctx.r3.u32;
+  CallGuest(ctx, base, slots::SafeIterAttach, {iterator, ctx.r4.u32});
+  skip_not_live(ctx, base, iterator);
+}
+
+TB_GUEST_FUNCTION(SafeIterNext) {
+  const uint32_t iterator = ctx.r3.u32;
+  CallGuest(ctx, base, slots::SafeIterAdvance, {iterator});
+  skip_not_live(ctx, base, iterator);
+}
+
+TB_GUEST_FUNCTION(ChildListAppend) {
+  const uint32_t parent = ctx.r3.u32, child = ctx.r4.u32;
+  auto& peer = Peer(base, parent);
+  auto& links = View<ChildLinks>(base, child + kChildLinksOffset);
+  // A player still on a list, this one or another peer's (a host change
+  // that hands it over again), leaves it first: linked twice, it would close
+  // the lists into a ring that no walk of the players gets out of.
+  if (const uint32_t owner = links.owner; owner != 0) CallGuest(ctx, base, slots::ChildListRemove, {owner, child});
+  const uint32_t old = peer.last_player;
+  if (old != 0) View<ChildLinks>(base, old + kChildLinksOffset).next = child;
+  links.previous = old;
+  peer.last_player = child;
+  links.next = 0;
+  if (peer.first_player == 0) peer.first_player = child;
+  links.owner = parent;
+  ctx.r3.u64 = parent;
+}
+
+TB_GUEST_FUNCTION(ChildListRemove) {
+  const uint32_t parent = ctx.r3.u32, child = ctx.r4.u32;
+  auto& peer = Peer(base, parent);
+  auto& links = View<ChildLinks>(base, child + kChildLinksOffset);
+  const uint32_t next = links.next, previous = links.previous;
+  if (previous != 0) View<ChildLinks>(base, previous + kChildLinksOffset).next = next;
+  if (next != 0) View<ChildLinks>(base, next + kChildLinksOffset).previous = previous;
+  if (peer.first_player == child) peer.first_player = next;
+  if (peer.last_player == child) peer.last_player = previous;
+  links.previous = 0;
+  links.next = 0;
+  links.owner = 0;
+}
+
+TB_GUEST_FUNCTION(ListIterBegin) {
+  auto& it = View<ChildListIterator>(base, ctx.r3.u32);
+  it.parent = ctx.r4.u32;
+  it.current = Peer(base, ctx.r4.u32).first_player;
+  ctx.r3.u64 = it.current;
+}
+
+TB_GUEST_FUNCTION(ListIterNext) {
+  auto& it = View<ChildListIterator>(base, ctx.r3.u32);
+  it.current = View<ChildLinks>(base, it.current + kChildLinksOffset).next;
+  ctx.r3.u64 = it.current;
+}

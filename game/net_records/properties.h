@@ -1,0 +1,491 @@
+#pragma once
+// Network properties: the 52-byte property record embedded in its owner, its
+// typed value and static definition, the sync state objects that record what
+// each peer holds, the definition blocks and the owners' property lists, the
+// value (0x37) and announcement (0x38) messages, and the four lobby handlers
+// that name an owner domain on the wire.
+#include "net_records/net_message.h"
+#include "net_records/peer_records.h"
+#include "tb_pch.h"
+
+namespace tb {
+
+// ---- Values and definitions -------------------------------------------------
+
+enum PropertyValueKind : uint32_t {
+  kValueBool = 0,
+  kValueInt8 = 1,
+  kValueUInt8 = 2,
+  kValueInt32 = 3,
+  kValueUInt32 = 4,
+  kValueFloat = 5,
+  kValueWord = 6,
+  kValueNone = 7,
+};
+
+struct PropertyValue {
+  be<uint32_t> class_word;  // kPropertyValueClass
+  be<uint32_t> kind;
+  uint8_t bytes[4];         // byte kinds in the first byte
+};
+static_assert(sizeof(PropertyValue) == 12);
+
+struct Property {
+  be<uint32_t> class_word;     // +0
+  PropertyValue value;         // +4
+  be<uint32_t> owner_ref;      // +16
+  be<uint32_t> definition;     // +20
+  be<uint32_t> scope;          // +24 owner object; its slot +4 answers "peer in scope"
+  be<uint32_t> sync_state;     // +28
+  uint8_t early;               // +32 synchronised while the sync bytes are clear
+  uint8_t suspended;           // +33
+  uint8_t spare34;
+  uint8_t announce_pending;    // +35
+  be<uint32_t> announcement;   // +36 outstanding announcement message
+  be<uint32_t> dirty_next;     // +40
+  be<uint32_t> dirty_previous; // +44
+  be<uint32_t> spare48;
+};
+static_assert(sizeof(Property) == 52 && offsetof(Property, sync_state) == 28 && offsetof(Property, dirty_next) == 40);
+
+struct PropertyDefinition {
+  be<uint32_t> class_word;
+  be<uint32_t> domain;     // 4 until appended to a block
+  be<int32_t> index;       // -1 until appended
+  be<uint32_t> sync_mode;  // 1, 2 or 3
+  PropertyValue default_value;
+};
+static_assert(sizeof(PropertyDefinition) == 28);
+
+struct ByteDefinition {
+  PropertyDefinition header;
+  uint8_t minimum;  // +28 signed or unsigned by the class
+  uint8_t maximum;  // +29
+  uint8_t pad30[2];
+  be<uint32_t> bits;  // +32
+};
+static_assert(sizeof(ByteDefinition) == 36);
+
+struct WordDefinition {
+  PropertyDefinition header;
+  uint8_t variable;  // +28 length-coded form
+  uint8_t pad29[3];
+  be<uint32_t> minimum;  // +32
+  be<uint32_t> maximum;  // +36
+  be<uint32_t> bits;     // +40
+};
+static_assert(sizeof(WordDefinition) == 44);
+
+inline constexpr uint32_t kPropertyBaseClass = 0x8201A378;
+inline constexpr uint32_t kBytePropertyClass = 0x82018C84;
+inline constexpr uint32_t kWordPropertyClass = 0x82018A10;
+inline constexpr uint32_t kDefinitionBaseClass = 0x820189D4;
+inline constexpr uint32_t kBoolDefinitionClass = 0x820189E0;
+inline constexpr uint32_t kInt8DefinitionClass = 0x82018AF0;
+inline constexpr uint32_t kUInt8DefinitionClass = 0x820189EC;
+inline constexpr uint32_t kInt32DefinitionClass = 0x820189F8;
+inline constexpr uint32_t kUInt32DefinitionClass = 0x82018A04;
+
+// Property class slots (bytes into the class table).
+inline constexpr uint32_t kPropertyPeerReceivedSlot = 4;
+inline constexpr uint32_t kPropertyReceivedSlot = 8;
+inline constexpr uint32_t kPropertyPeerChangedSlot = 12;
+inline constexpr uint32_t kPropertyChangedSlot = 16;
+inline constexpr uint32_t kPropertyValueForPeerSlot = 20;
+inline constexpr uint32_t kPropertyValueSlot = 24;
+// Definition class slots.
+inline constexpr uint32_t kDefinitionWriteSlot = 4;
+inline constexpr uint32_t kDefinitionReadSlot = 8;
+// Scope object slot: (scope, property, peer) -> peer in scope.
+inline constexpr uint32_t kScopeTestSlot = 4;
+
+// Field offsets as guest address arithmetic takes them.
+inline constexpr uint32_t kPropertyValueAt = 4;
+inline constexpr uint32_t kValueBytesAt = 8;
+inline constexpr uint32_t kDefinitionDefaultAt = 16;
+
+inline constexpr uint32_t kPropertyDirtyHead = 0x8307EC34;
+inline constexpr uint32_t kPeerIndexLimit = 64;
+
+// ---- Sync states ------------------------------------------------------------
+
+enum class SyncKind : uint32_t {
+  kToAll = 0,        // query slot +0
+  kFromOwner = 4,    // +4
+  kToOne = 8,        // +8
+  kFromEachPeer = 12,
+  kToEachPeer = 16,
+  kFromOwnerAlt = 20,
+};
+
+struct SyncToAllState {
+  be<uint32_t> class_word;
+  uint8_t outstanding[8];  // +4 one bit per peer index
+  uint8_t sequence[64];    // +12
+  // +76: the per-peer values, laid out by the class (bits, bytes or words).
+};
+inline constexpr uint32_t kSyncValues = 76;
+inline constexpr uint32_t kSyncToAllBoolSize = 84, kSyncToAllByteSize = 140, kSyncToAllWordSize = 332;
+
+struct SyncOwnerState {
+  be<uint32_t> class_word;
+  be<uint32_t> owner;  // peer record
+  uint8_t sequence;    // last accepted
+  uint8_t pad9[3];
+};
+static_assert(sizeof(SyncOwnerState) == 12);
+
+struct SyncToOneState {
+  be<uint32_t> class_word;
+  be<uint32_t> destination;  // peer record
+  uint8_t outstanding;
+  uint8_t sequence;  // send counter
+  uint8_t pad10[2];
+  uint8_t sent[4];   // last value sent
+};
+static_assert(sizeof(SyncToOneState) == 16);
+
+struct SyncFromEachPeerState {
+  be<uint32_t> class_word;
+  uint8_t sequence[64];    // +4 last accepted per peer index
+  uint8_t values[64][4];   // +68
+};
+static_assert(sizeof(SyncFromEachPeerState) == 324 && offsetof(SyncFromEachPeerState, values) == 68);
+
+struct SyncToEachPeerState {
+  be<uint32_t> class_word;
+  uint8_t outstanding[8];   // +4
+  uint8_t sequence[64];     // +12
+  uint8_t values[64][4];    // +76
+  uint8_t held[64][4];      // +332 what each peer is taken to hold
+  be<uint32_t> default_word;  // +588
+};
+static_assert(sizeof(SyncToEachPeerState) == 592 && offsetof(SyncToEachPeerState, held) == 332);
+
+inline constexpr uint32_t kSyncToAllBoolClass = 0x8201A550;
+inline constexpr uint32_t kSyncToAllInt8Class = 0x8201A5B0;
+inline constexpr uint32_t kSyncToAllUInt8Class = 0x8201A610;
+inline constexpr uint32_t kSyncToAllWordClass = 0x8201A4F0;
+inline constexpr uint32_t kSyncOwnerClass = 0x8201A478;      // family A
+inline constexpr uint32_t kSyncOwnerTableClass = 0x8201A4D8; // family C
+inline constexpr uint32_t kSyncToOneClass = 0x8201A490;
+inline constexpr uint32_t kSyncFromEachPeerClass = 0x8201A4A8;
+inline constexpr uint32_t kSyncToEachPeerClass = 0x8201A4C0;
+
+// The SyncToAll classes' operation slots.
+inline constexpr uint32_t kSyncSeqGetSlot = 24, kSyncSeqClearSlot = 28, kSyncSeqBumpSlot = 32;
+inline constexpr uint32_t kSyncStoreSlot = 36, kSyncBoolSetSlot = 40, kSyncInt8SetSlot = 44, kSyncUInt8SetSlot = 48;
+inline constexpr uint32_t kSyncBoolGetSlot = 64, kSyncInt8GetSlot = 68, kSyncUInt8GetSlot = 72;
+inline constexpr uint32_t kSyncEqualsSlot = 88;
+
+// The state seen as `kind`, or 0: what the classes' kind queries answer. The
+// set of state classes is closed, so the class word tells the kind.
+inline uint32_t SyncStateAs(const uint8_t* base, uint32_t state, SyncKind kind) {
+  if (state == 0) return 0;
+  SyncKind k;
+  switch (Load32(base, state)) {
+    case kSyncToAllBoolClass:
+    case kSyncToAllInt8Class:
+    case kSyncToAllUInt8Class:
+    case kSyncToAllWordClass: k = SyncKind::kToAll; break;
+    case kSyncOwnerClass: k = SyncKind::kFromOwner; break;
+    case kSyncOwnerTableClass: k = SyncKind::kFromOwnerAlt; break;
+    case kSyncToOneClass: k = SyncKind::kToOne; break;
+    case kSyncFromEachPeerClass: k = SyncKind::kFromEachPeer; break;
+    case kSyncToEachPeerClass: k = SyncKind::kToEachPeer; break;
+    default: return 0;
+  }
+  return k == kind ? state : 0;
+}
+inline uint32_t PropertySyncAs(const uint8_t* base, uint32_t property, SyncKind kind) {
+  return SyncStateAs(base, View<Property>(const_cast<uint8_t*>(base), property).sync_state, kind);
+}
+
+inline bool PeerBit(const uint8_t* bits, uint32_t i) { return (bits[i / 8] >> (i % 8)) & 1; }
+inline void SetPeerBit(uint8_t* bits, uint32_t i, bool on) {
+  if (on) bits[i / 8] = static_cast<uint8_t>(bits[i / 8] | (1u << (i % 8)));
+  else bits[i / 8] = static_cast<uint8_t>(bits[i / 8] & ~(1u << (i % 8)));
+}
+
+// ---- Blocks and lists -------------------------------------------------------
+
+struct PropertyBlock {
+  be<uint32_t> class_word;
+  be<uint32_t> domain;    // 0..3
+  be<uint32_t> count;
+  be<uint32_t> capacity;  // words
+  be<uint32_t> buffer;    // definition addresses
+  be<uint32_t> second;
+};
+static_assert(sizeof(PropertyBlock) == 24);
+
+struct PropertyList {
+  be<uint32_t> class_word;  // the owner's; slot +8 creates its properties
+  be<uint32_t> block;
+  be<uint32_t> context;
+  be<uint32_t> array;       // one property address per definition
+};
+static_assert(sizeof(PropertyList) == 16);
+
+inline constexpr uint32_t kPropertyBlockClass = 0x8201A3C4;
+inline constexpr uint32_t kPropertyListBaseClass = 0x8201A3CC;
+inline constexpr uint32_t kLobbyDefinitionBlock = 0x830771BC;
+inline constexpr uint32_t kLobbyManagerContext = 0x82ED6584;
+inline constexpr uint32_t kListCreateSlot = 8;
+
+// ---- Messages ---------------------------------------------------------------
+
+struct OwnerReference {
+  be<uint32_t> class_word;
+  be<uint32_t> first;
+  be<uint32_t> second;
+  be<uint32_t> domain;  // 0..3, 4 none
+};
+static_assert(sizeof(OwnerReference) == 16);
+
+struct PropertyAnnounceMessage {
+  NetMessage header;
+  be<uint32_t> definition;  // +40
+  be<uint32_t> property;    // +44 sender side only
+  PropertyValue value;      // +48
+  OwnerReference owner;     // +60
+};
+static_assert(sizeof(PropertyAnnounceMessage) == 76);
+
+struct PropertyValueMessage {
+  NetMessage header;
+  be<uint32_t> definition;  // +40
+  be<uint32_t> property;    // +44
+  PropertyValue value;      // +48
+  OwnerReference owner;     // +60
+  uint8_t sequence;         // +76
+  uint8_t pad77[3];
+  be<uint32_t> peer_index;  // +80
+};
+static_assert(sizeof(PropertyValueMessage) == 84 && offsetof(PropertyValueMessage, peer_index) == 80);
+
+inline constexpr uint32_t kMessageDefinitionAt = 40, kMessageValueAt = 48, kMessageOwnerAt = 60;
+inline constexpr uint32_t kEachPeerValuesAt = 68, kToEachValuesAt = 76, kToEachHeldAt = 332;
+
+inline constexpr uint32_t kPropertyValueClassId = 0x37, kPropertyAnnounceClassId = 0x38;
+inline constexpr uint32_t kPropertyValueMessageClass = 0x8201A3D8;
+inline constexpr uint32_t kPropertyAnnounceMessageClass = 0x8201A428;
+inline constexpr uint32_t kPropertyValueClassRecord = 0x8307EC40;
+inline constexpr uint32_t kPropertyAnnounceClassRecord = 0x8307EC58;
+inline constexpr uint32_t kDomainBits = 2;
+inline constexpr uint32_t kPropertyResendMs = 300;
+
+static_assert(offsetof(Property, value) == kPropertyValueAt && offsetof(PropertyValue, bytes) == kValueBytesAt);
+static_assert(offsetof(PropertyValueMessage, value) == kMessageValueAt && offsetof(PropertyValueMessage, owner) == kMessageOwnerAt);
+static_assert(offsetof(SyncToEachPeerState, values) == kToEachValuesAt && offsetof(SyncFromEachPeerState, values) == kEachPeerValuesAt);
+
+// ---- Lobby handlers ---------------------------------------------------------
+
+struct LobbyHandler {
+  be<uint32_t> class_word;
+  be<uint32_t> domain;
+  be<int32_t> index_bits;
+};
+static_assert(sizeof(LobbyHandler) == 12);
+
+inline constexpr uint32_t kLobbyHandlerTable = 0x8307EC70;
+inline constexpr uint32_t kLobbyHandlersPending = 0x8307EC30;
+inline constexpr uint32_t kLobbyHandlerBaseClass = 0x8201A38C;
+inline constexpr uint32_t kLobbyDomains = 4;
+// The lobby manager's word (the one the presence code reads too).
+inline constexpr uint32_t kLobbyManagerInstance = 0x830771AC;
+// Its three properties the main step reads.
+inline constexpr uint32_t kLobbyHandlersReadyProperty = 1172;
+inline constexpr uint32_t kLobbySyncPhaseProperty = 1224;
+inline constexpr uint32_t kLobbyStepDoneProperty = 1276;
+// A peer's property that excuses it from waiting.
+inline constexpr uint32_t kPeerExemptProperty = 468;
+
+// Handler slots.
+inline constexpr uint32_t kHandlerPrepareSlot = 4, kHandlerRebuildSlot = 8, kHandlerStartSlot = 12;
+inline constexpr uint32_t kHandlerCallASlot = 16, kHandlerCallBSlot = 20, kHandlerReadySlot = 24;
+inline constexpr uint32_t kHandlerDiscardSlot = 28, kHandlerResetPeerSlot = 32, kHandlerForgetPeerSlot = 36;
+inline constexpr uint32_t kHandlerApplyValueSlot = 40, kHandlerFindSlot = 44, kHandlerWriteRefSlot = 48;
+inline constexpr uint32_t kHandlerReadRefSlot = 52;
+
+// Received values that fell outside their definition's limits, or named a
+// domain, definition or peer that does not exist: dropped and counted here.
+struct PropertyDropCounts {
+  uint64_t out_of_limits = 0;
+  uint64_t bad_reference = 0;
+};
+PropertyDropCounts& PropertyDrops();
+
+// Calls virtual slot `slot` (bytes) of a guest object with the object first.
+inline uint32_t CallVirtual(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slot,
+                            std::initializer_list<uint32_t> rest = {},
+                            rex::SourceLocation where = rex::SourceLocation::current()) {
+  SetArguments(ctx, {object});
+  uint32_t r = 4;
+  for (uint32_t v : rest) ctx.gpr(r++).u64 = v;
+  rex::CallIndirect(ctx, base, Load32(base, Load32(base, object) + slot), where);
+  return ctx.r3.u32;
+}
+
+}  // namespace tb
+
+// Record and setters.
+// (property, kind); (property, scope object, definition, owner reference).
+TB_DECLARE_GUEST(PropertyRecordInit, 0x82175860)
+TB_DECLARE_GUEST(PropertyLinkInit, 0x821758B8)
+// (property, value): stored only where this console owns the value, within
+// the definition's limits; announced through slot +16 and marked dirty.
+TB_DECLARE_GUEST(PropertySetUInt32, 0x821776C0)
+// (property, value, peer record): the value held for one peer.
+TB_DECLARE_GUEST(PropertySetByteForPeer, 0x82176D88)
+TB_DECLARE_GUEST(PropertySetInt8ForPeer, 0x82176F70)
+// (property) -> value; (property, peer record) -> that peer's value.
+TB_DECLARE_GUEST(PropertyGetByte, 0x82177050)
+TB_DECLARE_GUEST(PropertyGetWord, 0x821773D8)
+TB_DECLARE_GUEST(PropertyGetByteForPeer, 0x821770F8)
+TB_DECLARE_GUEST(PropertyGetWordForPeer, 0x821775A0)
+TB_DECLARE_GUEST(PropertyPeerHeldByte, 0x82177338)
+// (property): onto the dirty list's front unless already on it.
+TB_DECLARE_GUEST(PropertyMarkDirty, 0x82175480)
+// (value, value) -> 1 when they differ.
+TB_DECLARE_GUEST(PropertyValueDiffers, 0x821753B0)
+
+// Wire forms: (definition, stream, value object); a read may take 0.
+TB_DECLARE_GUEST(PropertyWriteBool, 0x821754F8)
+TB_DECLARE_GUEST(PropertyReadBool, 0x82175518)
+TB_DECLARE_GUEST(PropertyWriteByte, 0x82175570)
+TB_DECLARE_GUEST(PropertyReadInt8, 0x82175590)
+TB_DECLARE_GUEST(PropertyReadUInt8, 0x821755F0)
+TB_DECLARE_GUEST(PropertyWriteVarInt, 0x82175650)
+TB_DECLARE_GUEST(PropertyReadVarInt, 0x821756D0)
+TB_DECLARE_GUEST(PropertyWriteVarUInt, 0x82175758)
+TB_DECLARE_GUEST(PropertyReadVarUInt, 0x821757D8)
+
+// Outstanding marks, queued messages, sync tests and receiving.
+TB_DECLARE_GUEST(PropertyPeerOutstandingTest, 0x821758D8)
+TB_DECLARE_GUEST(PropertyPeerOutstandingSet, 0x82175C10)
+TB_DECLARE_GUEST(PropertyOneOutstandingTest, 0x821759E0)
+TB_DECLARE_GUEST(PropertyOneOutstandingSet, 0x82175D18)
+TB_DECLARE_GUEST(PropertyAnyOutstandingTest, 0x82175A78)
+TB_DECLARE_GUEST(PropertyOutstandingClear, 0x821767B0)
+TB_DECLARE_GUEST(PropertyQueuedValueFind, 0x82175DA0)
+TB_DECLARE_GUEST(PropertyQueuedValueFindOne, 0x82175E98)
+TB_DECLARE_GUEST(PropertyQueuedValueCancel, 0x82175F98)
+TB_DECLARE_GUEST(PropertyQueuedValueCancelOne, 0x82176048)
+TB_DECLARE_GUEST(PropertyPeerHoldsValue, 0x821760C0)
+TB_DECLARE_GUEST(PropertyOneSyncedTest, 0x821762A8)
+TB_DECLARE_GUEST(AllPeersSyncedTest, 0x821763F8)
+TB_DECLARE_GUEST(AllPeersPropertyTest, 0x82176490)
+// (property, message) -> 1 finished, 0 refused while suspended.
+TB_DECLARE_GUEST(PropertyReceiveValue, 0x82176890)
+TB_DECLARE_GUEST(PropertyReceiveAnnouncement, 0x82176AA0)
+TB_DECLARE_GUEST(PropertyPeerReset, 0x82176558)
+TB_DECLARE_GUEST(LobbyHandlerApplyValue, 0x82177858)
+TB_DECLARE_GUEST(LobbyHandlersPendingSet, 0x821754D8)
+TB_DECLARE_GUEST(LobbyHandlerBaseInit, 0x821777E0)
+
+// Blocks and lists.
+TB_DECLARE_GUEST(PropertyBlockInit, 0x821778C0)
+TB_DECLARE_GUEST(PropertyBlockDestroy, 0x821778E8)
+TB_DECLARE_GUEST(PropertyBlockDelete, 0x82178D88)
+TB_DECLARE_GUEST(PropertyBlockAppend, 0x82177938)
+TB_DECLARE_GUEST(PropertyBlockGet, 0x82177A40)
+// (list, block, context): the array made, then the owner's slot +8.
+TB_DECLARE_GUEST(PropertyListInit, 0x82177AD8)
+TB_DECLARE_GUEST(PropertyListGet, 0x82177BA0)
+TB_DECLARE_GUEST(PropertyListSet, 0x82177B80)
+TB_DECLARE_GUEST(PropertyListResetAll, 0x82177BC8)
+TB_DECLARE_GUEST(NoneFlaggedTest, 0x82177C38)
+TB_DECLARE_GUEST(PropertyListDiscardPending, 0x82177C98)
+// (list): every property's state released, the array emptied.
+TB_DECLARE_GUEST(PropertyListReleaseAll, 0x82178E68)
+TB_DECLARE_GUEST(PropertyListRebuild, 0x82178EF0)
+TB_DECLARE_GUEST(PropertyListForgetPeer, 0x82178F30)
+TB_DECLARE_GUEST(PropertyListBaseInit, 0x82177A68)
+TB_DECLARE_GUEST(PropertyListBaseDestroy, 0x82177A88)
+TB_DECLARE_GUEST(IndexArrayDelete, 0x82178DF8)
+// (list): the array freed and the list detached from its block.
+TB_DECLARE_GUEST(PropertyListClear, 0x82177D28)
+
+// Sync states: (property, flag, owner peer record).
+TB_DECLARE_GUEST(PropertyStateInit, 0x82179890)
+TB_DECLARE_GUEST(PropertyStateInitOwned, 0x82179A38)
+TB_DECLARE_GUEST(PropertyStateInitTable, 0x82179B38)
+TB_DECLARE_GUEST(PropertyStateSwitch, 0x82179C60)
+TB_DECLARE_GUEST(PropertyStateSwitchOwned, 0x82179E68)
+TB_DECLARE_GUEST(PropertyStateSwitchTable, 0x82179F88)
+// (object, definition).
+TB_DECLARE_GUEST(SyncToAllInt8Init, 0x82179648)
+TB_DECLARE_GUEST(SyncToAllUInt8Init, 0x82179758)
+TB_DECLARE_GUEST(SyncToAllWordInit, 0x82179400)
+// (object, peer index[, value]).
+TB_DECLARE_GUEST(SyncToAllSeqGet, 0x821793B8)
+TB_DECLARE_GUEST(SyncToAllSeqClear, 0x821793C8)
+TB_DECLARE_GUEST(SyncToAllSeqBump, 0x821793D8)
+TB_DECLARE_GUEST(SyncToAllBoolStore, 0x82179538)
+TB_DECLARE_GUEST(SyncToAllInt8Store, 0x821796B0)
+TB_DECLARE_GUEST(SyncToAllUInt8Store, 0x821797C0)
+TB_DECLARE_GUEST(SyncToAllWordStore, 0x82179468)
+TB_DECLARE_GUEST(SyncToAllBoolSet, 0x82179550)
+TB_DECLARE_GUEST(SyncToAllByteSet, 0x821796C8)
+TB_DECLARE_GUEST(SyncToAllBoolGet, 0x821795A0)
+TB_DECLARE_GUEST(SyncToAllByteGet, 0x821796D8)
+TB_DECLARE_GUEST(SyncToAllBoolEquals, 0x821795E0)
+TB_DECLARE_GUEST(SyncToAllInt8Equals, 0x821796E8)
+TB_DECLARE_GUEST(SyncToAllUInt8Equals, 0x821797D8)
+TB_DECLARE_GUEST(SyncToAllWordEquals, 0x821794E0)
+TB_DECLARE_GUEST(SyncToAllBoolMarkStale, 0x82179628)
+TB_DECLARE_GUEST(SyncToAllInt8MarkStale, 0x82179738)
+TB_DECLARE_GUEST(SyncToAllUInt8MarkStale, 0x82179820)
+TB_DECLARE_GUEST(SyncToAllWordMarkStale, 0x82179520)
+TB_DECLARE_GUEST(SyncToAllWordSet, 0x82179490)
+TB_DECLARE_GUEST(SyncToAllWordGet, 0x821794C0)
+TB_DECLARE_GUEST(SyncToAllWordSetFloat, 0x821794A0)
+TB_DECLARE_GUEST(SyncToAllWordGetFloat, 0x821794D0)
+TB_DECLARE_GUEST(SyncToAllWordSetByte, 0x82179480)
+TB_DECLARE_GUEST(SyncToAllWordGetByte, 0x821794B0)
+// (property): queued values cancelled, off the dirty list, state freed.
+TB_DECLARE_GUEST(PropertyStateRelease, 0x82178930)
+TB_DECLARE_GUEST(PropertyDestroy, 0x821786E8)
+TB_DECLARE_GUEST(PropertyDelete, 0x82179840)
+TB_DECLARE_GUEST(PropertyForgetPeer, 0x82178B38)
+
+// Messages.
+TB_DECLARE_GUEST(PropertyValueMessageInitRaw, 0x82177D80)
+TB_DECLARE_GUEST(PropertyValueMessageInit, 0x82178FF0)
+TB_DECLARE_GUEST(PropertyValueMessageCreate, 0x82177EA8)
+TB_DECLARE_GUEST(PropertyValueMessageClassId, 0x82177D78)
+TB_DECLARE_GUEST(PropertyValueMessageWrite, 0x82179098)
+TB_DECLARE_GUEST(PropertyValueMessageRead, 0x82179148)
+TB_DECLARE_GUEST(PropertyValueApply, 0x82177F60)
+TB_DECLARE_GUEST(PropertyValueMessageDestroy, 0x82177E30)
+TB_DECLARE_GUEST(PropertyValueMessageDelete, 0x82178FA0)
+TB_DECLARE_GUEST(PropertyAnnounceMessageInit, 0x82177F90)
+TB_DECLARE_GUEST(PropertyAnnounceMessageCreate, 0x82178030)
+TB_DECLARE_GUEST(PropertyAnnounceMessageClassId, 0x82177F88)
+TB_DECLARE_GUEST(PropertyAnnounceMessageWrite, 0x82179290)
+TB_DECLARE_GUEST(PropertyAnnounceMessageRead, 0x82179330)
+TB_DECLARE_GUEST(PropertyAnnounceApply, 0x821780E0)
+TB_DECLARE_GUEST(PropertyAnnounceMessageDelete, 0x821791E8)
+// (): both classes entered in the transport's class list.
+TB_DECLARE_GUEST(PropertyMessageClassesRegister, 0)
+
+// Lobby handlers.
+TB_DECLARE_GUEST(LobbyHandlerInit, 0x82178D10)
+TB_DECLARE_GUEST(LobbyHandlerDelete, 0x82178D40)
+TB_DECLARE_GUEST(LobbyHandlersNotify, 0x82178158)
+TB_DECLARE_GUEST(LobbyHandlersCallA, 0x82178218)
+TB_DECLARE_GUEST(LobbyHandlersCallB, 0x82178270)
+TB_DECLARE_GUEST(LobbyHandlersCallC, 0x821782C8)
+TB_DECLARE_GUEST(LobbyHandlersPeerRemoved, 0x82178320)
+TB_DECLARE_GUEST(LobbyHandlersRun, 0x82178378)
+TB_DECLARE_GUEST(LobbyPhaseDoneNotify, 0x82178698)
+// () -> byte: the lobby's catch-up step done.
+TB_DECLARE_GUEST(LobbyStateCatchUp, 0x82180188)
+
+// Sync to peers: (peer record); (property, peer record).
+TB_DECLARE_GUEST(LobbyPropertyTick, 0x8217A790)
+TB_DECLARE_GUEST(PropertySyncToPeer, 0x8217A118)
+
+// (property object, value): sets a boolean network property.
+TB_DECLARE_GUEST(PropertySetBool, 0x82176C80)

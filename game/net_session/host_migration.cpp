@@ -1,0 +1,170 @@
+// Host migration: the election step every frame, the quorum check that ends
+// a game too few consoles are left in, the new host's record of the peers'
+// address switches and the commit that ends the session change.
+#include <vector>
+
+#include "lobby_control/lobby_control.h"
+#include "net_records/properties.h"
+#include "net_records/session_record.h"
+#include "matchmaking/matchmaking.h"
+#include "net_records/net_player.h"
+#include "net_records/net_objects.h"
+#include "net_replication/net_replication.h"
+#include "net_records/peer_records.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_state.h"
+#include "net_session/online_state.h"
+#include "net_transport/join_exchange.h"
+#include "net_session/session_start.h"
+#include "net_core/link_upkeep.h"
+#include "net_session/peer_removal.h"
+#include "net_transport/system_link.h"
+
+using namespace tb;
+
+namespace {
+
+uint32_t mig_property_value(PPCContext& ctx, uint8_t* base, uint32_t peer, uint32_t k) {
+  return CallVirtual(ctx, base, PeerProperty(peer, k), kPropertyValueSlot);
+}
+
+bool mig_usable(PPCContext& ctx, uint8_t* base, uint32_t peer) {
+  return CallGuest(ctx, base, slots::PeerConnectStep, {peer}) == 0 && Peer(base, peer).flag_c != 0 &&
+         mig_property_value(ctx, base, peer, kPeerDropProperty) == 0;
+}
+
+float mig_now_seconds(PPCContext& ctx, uint8_t* base) {
+  CallGuest(ctx, base, slots::NetTimeElapsedSeconds, {});
+  return static_cast<float>(ctx.f1.f64);
+}
+
+bool mig_timed_out(PPCContext& ctx, uint8_t* base) {
+  return mig_now_seconds(ctx, base) - LoadF32(base, kPhaseStamp) > kMigrationTimeoutSeconds;
+}
+
+std::vector<uint32_t> mig_live_peers(PPCContext& ctx, uint8_t* base, uint32_t mode) {
+  std::vector<uint32_t> out;
+  ForEachLivePeer(ctx, base, mode, [&](uint32_t p) { out.push_back(p); });
+  return out;
+}
+
+uint32_t mig_other_record(uint32_t current) { return current == kSessionRecordA ? kSessionRecordB : kSessionRecordA; }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(HostMigrationStep) {
+  auto& state = NetState(base);
+  const uint32_t s = state.host_migration;
+  if (s == 1 || s == 3) {
+    // Every claimant is accepted; the last one in the walk stays the aux record.
+    for (uint32_t x : mig_live_peers(ctx, base, 1)) {
+      if (!mig_usable(ctx, base, x) || mig_property_value(ctx, base, x, kPeerHostElectProperty) == 0) continue;
+      CallGuest(ctx, base, slots::LobbyAuxSet, {x});
+      state.host_migration = 5;
+      StoreF32(base, kPhaseStamp, mig_now_seconds(ctx, base));
+      CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(x, kPeerHostAcceptProperty), 1});
+    }
+    if (state.host_migration == 1) {
+      bool waiting = false;
+      for (uint32_t x : mig_live_peers(ctx, base, 1))
+        if (mig_usable(ctx, base, x) && mig_property_value(ctx, base, x, kPeerMigrationProperty) == 0) waiting = true;
+      if (waiting && !mig_timed_out(ctx, base)) return;
+      TB_CALL(PeerOrderCheck);
+    } else if (state.host_migration == 3) {
+      TB_CALL(PeerOrderCheck);
+    }
+    return;
+  }
+  if (s != 2) return;
+  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  const uint32_t accept = PeerProperty(own, kPeerHostAcceptProperty);
+  auto accepted = [&](uint32_t x) { return CallVirtual(ctx, base, accept, kPropertyValueForPeerSlot, {x}) != 0; };
+  bool waiting = false;
+  for (uint32_t x : mig_live_peers(ctx, base, 1))
+    if (mig_usable(ctx, base, x) && !accepted(x)) waiting = true;
+  if (waiting && !mig_timed_out(ctx, base)) return;
+  state.host_migration = 4;
+  for (uint32_t x : mig_live_peers(ctx, base, 1))
+    if (!accepted(x) || Peer(base, x).flag_c == 0 || mig_property_value(ctx, base, x, kPeerDropProperty) != 0 ||
+        CallGuest(ctx, base, slots::PeerConnectStep, {x}) != 0)
+      CallGuest(ctx, base, slots::PeerRemove, {x, 0});
+  TB_CALL(BecomeHost);
+}
+
+TB_GUEST_FUNCTION(MigrationQuorumCheck) {
+  int32_t count = 0;
+  for (uint32_t x : mig_live_peers(ctx, base, 0))
+    if (mig_usable(ctx, base, x)) ++count;
+  auto& state = NetState(base);
+  if (count * 2 < static_cast<int32_t>(static_cast<uint32_t>(state.migration_peers))) {
+    CallGuest(ctx, base, slots::NetEventFlagSet, {count < 2 ? kFlagHostGone : kFlagSessionChangeFailed});
+    TB_CALL(NetSessionReset);
+    ctx.r3.u64 = 0;
+    return;
+  }
+  ctx.r3.u64 = 1;
+}
+
+TB_GUEST_FUNCTION(AddressSwitchAckApply) {
+  const int32_t connection = ctx.r3.s32;
+  if (connection < 0) return;
+  const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
+  if (peer != 0 && Peer(base, peer).hand_over_state == kHandOverSwitchSent) Peer(base, peer).hand_over_state = kHandOverSwitched;
+}
+
+TB_GUEST_FUNCTION(MigrationCommit) {
+  if (CallGuest(ctx, base, slots::MigrationQuorumCheck, {}) == 0) return;
+  auto& state = NetState(base);
+  const uint32_t current = Load32(base, kCurrentSessionRecordPtr);
+  const uint32_t other = mig_other_record(current);
+  if (SessionAt(base, other).state != kSessionNone) CallGuest(ctx, base, slots::SessionSetOpen, {other, 0});
+  CallGuest(ctx, base, slots::SessionSetOpen, {current, 1});
+  state.connect = current;
+  if (SessionAt(base, other).state != kSessionNone) CallGuest(ctx, base, slots::SessionDeleteRequest, {other});
+  state.online_phase = 0;
+  state.host_migration = 0;
+  CallGuest(ctx, base, slots::LobbyAuxSet, {0});
+  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  if (own != 0) CallGuest(ctx, base, slots::PropertySetUInt8, {PeerProperty(own, kPeerMigrationProperty), 0});
+  CallGuest(ctx, base, slots::LobbyHandlersPendingSet, {});
+}
+
+TB_GUEST_FUNCTION(MigrationMembershipApply) {
+  const uint32_t peer_count = ctx.r3.u32, peer_ids = ctx.r4.u32, object_count = ctx.r5.u32, object_ids = ctx.r6.u32;
+  const uint32_t peers = peer_count < kMembershipListMax ? peer_count : kMembershipListMax;
+  const uint32_t objects = object_count < kMembershipListMax ? object_count : kMembershipListMax;
+  auto listed = [&](uint32_t list, uint32_t n, uint32_t id) {
+    for (uint32_t i = 0; i < n; ++i)
+      if (Load32(base, list + 4 * i) == id) return true;
+    return false;
+  };
+  bool mismatch = false;
+  for (uint32_t x : mig_live_peers(ctx, base, 0)) {
+    if (listed(peer_ids, peers, Peer(base, x).id_entry.key)) {
+      CallGuest(ctx, base, slots::PeerFlagSet, {x, 1});
+      CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {x, 1});
+    } else if (Peer(base, x).local != 0) {
+      mismatch = true;
+    } else {
+      CallGuest(ctx, base, slots::PeerRemove, {x, 0});
+    }
+  }
+  for (uint32_t i = 0; i < peers && !mismatch; ++i)
+    if (CallGuest(ctx, base, slots::PeerFindById, {Load32(base, peer_ids + 4 * i)}) == 0) mismatch = true;
+  std::vector<uint32_t> players;
+  ForEachNetObject(ctx, base, 0, kNetObjectTypePlayer, [&](uint32_t o) { players.push_back(o); });
+  for (uint32_t o : players) {
+    if (listed(object_ids, objects, Load32(base, o + netplayer::kHandleIndex)))
+      CallVirtual(ctx, base, o, kNetObjectConfirmSlot, {1});
+    else if (CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) != 0)
+      mismatch = true;
+    else
+      CallGuest(ctx, base, slots::NetObjectTeardown, {o});
+  }
+  for (uint32_t i = 0; i < objects && !mismatch; ++i)
+    if (CallGuest(ctx, base, slots::NetObjectMapFind, {Load32(base, object_ids + 4 * i)}) == 0) mismatch = true;
+  if (mismatch) {
+    NetState(base).pending = 1;
+    CallGuest(ctx, base, slots::NetEventFlagSet, {kFlagSessionChangeFailed});
+  }
+}

@@ -1,0 +1,351 @@
+// Hosting and joining: the lobby start of a host, the join start of a
+// client, a late local player's admission on the host, and the hosting
+// set-up that opens the sockets and the system session. A start without a
+// player slot, or a join without a free peer record, ends with event 2 and
+// the teardown instead of running on half made.
+#include "consolelib/net_library.h"
+#include "lobby_control/lobby_control.h"
+#include "net_records/properties.h"
+#include "players/player_identity.h"
+#include "players/player_slots.h"
+#include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
+#include "net_records/session_record.h"
+#include "net_records/net_player.h"
+#include "net_records/peer_records.h"
+#include "net_replication/ordered_messages.h"
+#include "net_records/net_objects.h"
+#include "net_transport/net_setup.h"
+#include "net_transport/net_state.h"
+#include "net_transport/net_transport.h"
+#include "net_records/peer_slots.h"
+#include "lobby_control/lobby_cycle.h"
+#include "net_core/game_session.h"
+#include "net_transport/discovery.h"
+#include "net_transport/join_exchange.h"
+#include "net_session/session_start.h"
+#include "net_transport/system_link.h"
+#include "net_transport/transport_classes.h"
+#include "rex/logging.h"
+
+using namespace tb;
+using namespace tb::netplayer;
+
+namespace {
+
+constexpr uint32_t kOptionFlagA = 540, kRankedOption = 1044, kOptionByteC = 1172;
+constexpr uint32_t kOptionValueD = 652, kGameModeOption = 708, kOptionValueE = 764;
+constexpr uint32_t kSessionStateWord = 8, kKeyRegistered = 16;
+constexpr uint32_t kStartFailedEvent = 2;
+
+uint32_t option(PPCContext& ctx, uint8_t* base, uint32_t offset) {
+  const uint32_t l = Load32(base, kLobbyManagerInstance);
+  return l != 0 ? CallVirtual(ctx, base, l + offset, kPropertyValueSlot) : 0;
+}
+
+void option_set_true(PPCContext& ctx, uint8_t* base, uint32_t offset) {
+  const uint32_t l = Load32(base, kLobbyManagerInstance);
+  if (l != 0) CallGuest(ctx, base, slots::PropertySetBool, {l + offset, 1});
+}
+
+void set_object_id(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t id) {
+  CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectIdSetterSlot), {object, id});
+}
+
+void flag_operation(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t value) {
+  CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectFlagSlot), {object, value});
+}
+
+// What a match starts from: the first two respawn values at D2, the third
+// (the replicated amount) at D1, the respawn flag, the respawn word and the
+// three per-life flag bytes clear.
+void match_fields_start(uint8_t* base, uint32_t o) {
+  auto& r = NetRecordAt(base, o);
+  const float d2 = ImageFloat(base, kRecordDefaultD2);
+  r.respawn[0] = d2;
+  r.respawn[1] = d2;
+  r.respawn[2] = ImageFloat(base, kRecordDefaultD1);
+  r.respawn_flag = 0;
+  Store32(base, o + kRespawnWord, 0);
+  for (uint32_t at : {kUserGone, kSpawnPending, kSpawnPending + 1}) Store8(base, o + at, 0);
+}
+
+void fail_start(PPCContext& ctx, uint8_t* base, const char* why) {
+  rex::GetLogger("net")->warn("Network start stopped: {}", why);
+  CallGuest(ctx, base, slots::NetEventFlagSet, {kStartFailedEvent});
+  CallGuest(ctx, base, slots::NetPendingFlagSet, {});
+}
+
+// The local player's object of a player slot, with its narrowed name.
+uint32_t local_player(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t user) {
+  GuestFrame frame(ctx, kNetPlayerNameBytes);
+  const uint32_t name = frame.locals();
+  Store8(base, name, 0);
+  CallGuest(ctx, base, slots::NarrowNameCopy,
+            {CallGuest(ctx, base, slots::PlayerSlotField1276, {slot}), name, kNetPlayerNameBytes});
+  Store8(base, name + kNetPlayerNameBytes - 1, 0);
+  CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
+  const uint64_t user_id = ctx.r3.u64;
+  const uint32_t online = CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) & 0xFF;
+  SetArguments(ctx, {user, 0, online, name});
+  ctx.r4.u64 = user_id;
+  TB_CALL(NetPlayerNumberAssign);
+  return ctx.r3.u32;
+}
+
+std::vector<uint32_t> local_players(PPCContext& ctx, uint8_t* base, uint32_t local) {
+  std::vector<uint32_t> out;
+  GuestFrame frame(ctx, sizeof(ChildListIterator));
+  for (uint32_t o = CallGuest(ctx, base, slots::ListIterBegin, {frame.locals(), local}); o != 0;
+       o = CallGuest(ctx, base, slots::ListIterNext, {frame.locals()}))
+    out.push_back(o);
+  return out;
+}
+
+void announce(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t except) {
+  ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
+    if (peer == except || Peer(base, peer).flag_a == 0 || Peer(base, peer).connection < 0) return;
+    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerAnnounceMessage)});
+    if (m == 0) return;
+    CallGuest(ctx, base, slots::PlayerAnnounceMessageInit, {m, object, 0});
+    CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
+    CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(Peer(base, peer).connection.get())});
+  });
+}
+
+void host_session_setup(PPCContext& ctx, uint8_t* base, uint32_t system_link, uint32_t open) {
+  NetStateBlock& s = NetState(base);
+  s.system_link = system_link;
+  s.host_user_id = 0;
+  CallGuest(ctx, base, slots::OpenDatagramSocket, {});
+  const uint32_t record = Load32(base, kCurrentSessionRecordPtr);
+  if (system_link != 0) {
+    CallGuest(ctx, base, slots::OpenBroadcastSocket, {});
+    const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+    if (slot != 0 && NetState(base).title_address_known == 1)
+      CallGuest(ctx, base, slots::SessionCreateForHost,
+                {record, 0, kNetStateBlock + uint32_t{offsetof(NetStateBlock, title_address)}});
+    const uint32_t l = Load32(base, kLobbyManagerInstance);
+    if (l != 0) CallGuest(ctx, base, slots::PropertySetBool, {l + kRankedOption, 0});
+    return;
+  }
+  const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {});
+  if (slot == 0) return;
+  const uint32_t user = Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)});
+  if (CallGuest(ctx, base, slots::PlayerSlotOnlineFlag, {}) & 0xFF) option_set_true(ctx, base, kOptionFlagA);
+  CallGuest(ctx, base, slots::SessionFixedPropertySetB, {record, user, NetState(base).config});
+  {
+    GuestFrame frame(ctx, kNetPlayerNameBytes);
+    Store8(base, frame.locals(), 0);
+    CallGuest(ctx, base, slots::NarrowNameCopy,
+              {CallGuest(ctx, base, slots::PlayerSlotField1276, {slot}), frame.locals(), kNetPlayerNameBytes});
+    CallGuest(ctx, base, slots::SessionPropertiesApply, {record, user, frame.locals()});
+  }
+  const uint32_t ranked = option(ctx, base, kRankedOption) & 0xFF;
+  CallGuest(ctx, base, slots::SessionUsersContextSet, {record, ranked});
+  CallGuest(ctx, base, slots::SessionOptionApplyMode, {record, user, option(ctx, base, kGameModeOption) & 0xFF});
+  CallGuest(ctx, base, slots::SessionContextWrite, {record, user, ranked});
+  CallGuest(ctx, base, slots::SessionOptionApplyA, {record, user, option(ctx, base, kOptionValueD) & 0xFF});
+  CallGuest(ctx, base, slots::SessionOptionApplyB, {record, user, option(ctx, base, kOptionValueE) & 0xFF});
+  const uint32_t flag_a = option(ctx, base, kOptionFlagA) & 0xFF;
+  CallGuest(ctx, base, slots::SessionOptionApplyFlag, {record, user, flag_a});
+  {
+    GuestFrame frame(ctx, 0, 12);
+    SetStackArgument(base, ctx, 9, 0);
+    SetStackArgument(base, ctx, 10, 0);
+    SetStackArgument(base, ctx, 11, option(ctx, base, kOptionByteC) & 0xFF);
+    SetStackArgument(base, ctx, 12, flag_a);
+    SetArguments(ctx, {record, user, 1, 1, 1, ranked != 0 ? 1u : 0u, 1, 0});
+    TB_CALL(SessionMembersReset);
+  }
+  CallGuest(ctx, base, slots::SessionSetOpen, {record, open});
+  CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
+  NetState(base).host_user_id = ctx.r3.u64;
+}
+
+void lobby_host_start(PPCContext& ctx, uint8_t* base, uint32_t system_link, uint32_t user) {
+  if (NetState(base).mode != 0) CallGuest(ctx, base, slots::NetSessionReset, {});
+  NetState(base).system_link = system_link;
+  const uint32_t local = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {user});
+  if (slot == 0 || local == 0) return fail_start(ctx, base, "no player slot for the host");
+  local_player(ctx, base, slot, user);
+  CallGuest(ctx, base, slots::PeerActivate, {local, CallGuest(ctx, base, slots::FreePeerIdFirst, {})});
+  CallGuest(ctx, base, slots::LocalUsersJoinCheck, {1});
+  for (uint32_t o : local_players(ctx, base, local)) {
+    if (Load32(base, o + kRecordId) == Load32(base, kInvalidIdWord))
+      set_object_id(ctx, base, o, CallGuest(ctx, base, slots::TrackedIdFirstGet, {}));
+    Store8(base, o + kNetPlayerJoinedActive, 0);
+  }
+  NetState(base).host_migration = 0;
+  CallGuest(ctx, base, slots::TimeSyncReset, {});
+  TB_CALL(OrderHistoryReset);
+  CallGuest(ctx, base, slots::LobbyHandlersRun, {});
+  CallGuest(ctx, base, slots::LobbyModeEnter, {});
+  CallGuest(ctx, base, slots::PeerFlagSet, {local, 1});
+  Peer(base, local).flag_b = 1;
+  CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {local, 1});
+  for (uint32_t o : local_players(ctx, base, local)) {
+    flag_operation(ctx, base, o, 1);
+    Store32(base, o + kNetObjectStateWord, 2);
+    CallGuest(ctx, base, slots::NetObjectAssignId, {o});
+    match_fields_start(base, o);
+  }
+  NetState(base).mode = 1;
+  CallGuest(ctx, base, slots::LobbyManagerSetActive, {local, 1});
+  NetState(base).connect = Load32(base, kCurrentSessionRecordPtr);
+  host_session_setup(ctx, base, system_link, 1);
+  CallGuest(ctx, base, slots::__imp__XNetRandom, {kNetStateBlock + uint32_t{offsetof(NetStateBlock, join_nonce)}, 8});
+}
+
+void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uint32_t key, uint32_t host_address,
+                        uint32_t host_config, uint32_t system_link) {
+  if (NetState(base).mode != 0) CallGuest(ctx, base, slots::NetSessionReset, {});
+  const uint32_t ours = NetState(base).config;
+  if (host_config != ours) {
+    NetState(base).event_flags[host_config < ours ? 11 : 12] = 1;
+    return;
+  }
+  const uint32_t record = Load32(base, kCurrentSessionRecordPtr);
+  if (system_link != 0) {
+    CallGuest(ctx, base, slots::SessionJoinLinkTask, {record, session_id, key, host_address});
+  } else if (const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {})) {
+    const uint32_t user = Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)});
+    const uint32_t ranked = option(ctx, base, kRankedOption) & 0xFF;
+    CallGuest(ctx, base, slots::SessionUsersContextSet, {record, ranked});
+    CallVirtual(ctx, base, record, 4 * kSlotUserContext, {user, kContextGameMode, 1});
+    GuestFrame frame(ctx, 0, 15);
+    // Settings 4 to 8, then 64 public slots and no private one.
+    for (auto [position, value] : {std::pair{9u, ranked != 0 ? 1u : 0u}, {10u, 1u}, {11u, 0u}, {12u, 0u}, {13u, 0u},
+                                   {14u, 64u}, {15u, 0u}})
+      SetStackArgument(base, ctx, position, value);
+    SetArguments(ctx, {record, user, session_id, key, host_address, 1, 1, 1});
+    TB_CALL(SessionSettingsApply);
+    CallGuest(ctx, base, slots::SessionSetOpen, {record, 1});
+  }
+  NetState(base).connect = record;
+  NetState(base).host_user_id = 0;
+  const uint32_t state = record != 0 ? Load32(base, record + kSessionStateWord) : 0;
+  if (state != 3 && state != 4) {
+    CallGuest(ctx, base, slots::NetSessionReset, {});
+    return;
+  }
+  NetState(base).system_link = system_link;
+  const int32_t c = static_cast<int32_t>(CallGuest(ctx, base, slots::ConnectionOpen, {}));
+  if (c < 0) return;
+  auto& cs = View<ConnectionSlot>(base, CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(c)}));
+  cs.peer = 0;
+  for (auto& w : cs.words) w = 0;
+  cs.close_request = 0;
+  cs.address_text[0] = 0;
+  NetState(base).mode = 2;
+  const uint32_t local = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  CallGuest(ctx, base, slots::LobbyManagerSetActive, {local, 0});
+  CallGuest(ctx, base, slots::PeerFlagSet, {local, 0});
+  Peer(base, local).flag_b = 0;
+  CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {local, 0});
+  NetState(base).host_migration = 0;
+  const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+  if (slot != 0) local_player(ctx, base, slot, 0);
+  const uint32_t host = CallGuest(ctx, base, slots::SlotAllocate, {0, static_cast<uint32_t>(c)});
+  if (host == 0) return fail_start(ctx, base, "no free peer record for the host");
+  Peer(base, host).live_state = kPeerLive;
+  CallGuest(ctx, base, slots::LobbyManagerSetActive, {host, 1});
+  CallGuest(ctx, base, slots::SlotListLinkAlias, {host});
+  CallGuest(ctx, base, slots::LocalUsersJoinCheck, {0});
+  for (uint32_t o : local_players(ctx, base, local)) {
+    flag_operation(ctx, base, o, 0);
+    match_fields_start(base, o);
+    Store32(base, o + kNetObjectStateWord, 0);
+    Store8(base, o + kNetPlayerJoinedActive, 0);
+  }
+  CallGuest(ctx, base, slots::LobbyHandlersNotify, {});
+  CallGuest(ctx, base, slots::TimeSyncReset, {});
+  TB_CALL(OrderHistoryReset);
+  CallGuest(ctx, base, slots::LobbyHandlersRun, {});
+  CallGuest(ctx, base, slots::LobbyModeEnter, {});
+  NetState(base).join_refused = 0;
+  if (Load32(base, record + kSessionStateWord) == 4) CallGuest(ctx, base, slots::JoinRequestSend, {});
+}
+
+uint32_t peer_join_accept(PPCContext& ctx, uint8_t* base, uint32_t user, uint64_t user_id, uint32_t online,
+                          uint32_t name) {
+  bool ok = true;
+  if ((CallGuest(ctx, base, slots::SessionStateBelow3Test, {kGameSessionRecord}) & 0xFF) == 0) {
+    CallGuest(ctx, base, slots::UserEventFlagSet, {user, 7});
+    ok = false;
+  }
+  if (ok && (CallGuest(ctx, base, slots::LobbyHasRoom, {1}) & 0xFF) == 0) {
+    CallGuest(ctx, base, slots::UserEventFlagSet, {user, 1});
+    ok = false;
+  }
+  if (CallGuest(ctx, base, slots::NetObjectFindByUserWord, {user}) != 0) ok = false;
+  if (!ok) return 0;
+  SetArguments(ctx, {user, 0, online, name});
+  ctx.r4.u64 = user_id;
+  TB_CALL(NetPlayerNumberAssign);
+  const uint32_t o = ctx.r3.u32;
+  if (o == 0) return 0;
+  set_object_id(ctx, base, o, CallGuest(ctx, base, slots::TrackedIdFirstGet, {}));
+  Store32(base, o + kNetObjectStateWord, 2);
+  CallGuest(ctx, base, slots::NetObjectAssignId, {o});
+  Store8(base, o + kNetPlayerJoinedActive, CallGuest(ctx, base, slots::NetStateActiveTest, {}) & 0xFF ? 1 : 0);
+  CallGuest(ctx, base, slots::NetMarkFlagSet, {o});
+  CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, o + kPropertyBlockPtr) + kNetPlayerNewFlag, 1});
+  announce(ctx, base, o, 0);
+  return o;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(LobbyHostStart) {
+  const uint32_t system_link = ctx.r3.u32, user = ctx.r4.u32;
+  lobby_host_start(ctx, base, system_link, user);
+}
+
+TB_GUEST_FUNCTION(SessionJoinStart) {
+  const uint32_t id = ctx.r3.u32, key = ctx.r4.u32, host = ctx.r5.u32, config = ctx.r6.u32, link = ctx.r7.u32;
+  session_join_start(ctx, base, id, key, host, config, link);
+}
+
+TB_GUEST_FUNCTION(PeerJoinAccept) {
+  ctx.r3.u64 = peer_join_accept(ctx, base, ctx.r3.u32, ctx.r4.u64, ctx.r5.u8, ctx.r6.u32);
+}
+
+TB_GUEST_FUNCTION(HostSessionSetup) { host_session_setup(ctx, base, ctx.r3.u32, ctx.r4.u32); }
+
+TB_GUEST_FUNCTION(BecomeHost) {
+  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) return;
+  NetState(base).online_phase = 1;
+  uint32_t record = Load32(base, kCurrentSessionRecordPtr);
+  if (record == NetState(base).connect && record != 0 && Load32(base, record + kSessionStateWord) != 0) {
+    record = record == kSessionRecordA ? kSessionRecordB : kSessionRecordA;
+    Store32(base, kCurrentSessionRecordPtr, record);
+  }
+  if (record != 0 && Load32(base, record + kSessionStateWord) != 0) CallVirtual(ctx, base, record, 4 * kSlotDelete);
+  const uint32_t local = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  CallGuest(ctx, base, slots::LobbyManagerSetActive, {local, 1});
+  CallGuest(ctx, base, slots::LobbyHandlersCallA, {0});
+  CallGuest(ctx, base, slots::LobbyHandlersRun, {});
+  CallGuest(ctx, base, slots::LobbyHandlersCallB, {CallGuest(ctx, base, slots::LobbyManagerGet, {})});
+  host_session_setup(ctx, base, NetState(base).system_link, 0);
+}
+
+TB_GUEST_FUNCTION(SessionOptionsRefresh) {
+  const uint32_t record = Load32(base, kCurrentSessionRecordPtr);
+  if (record == 0 || Load32(base, record + kSessionStateWord) == 0 || Load8(base, record + kKeyRegistered) == 0) return;
+  const bool hosting = (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) != 0;
+  if (hosting) {
+    const uint32_t primary = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+    if (primary != 0 && (CallGuest(ctx, base, slots::IsPlayerSlotOnline, {primary}) & 0xFF) != 0 &&
+        (option(ctx, base, kOptionFlagA) & 0xFF) == 0)
+      option_set_true(ctx, base, kOptionFlagA);
+    if (CallGuest(ctx, base, slots::NetStateActiveTest, {}) & 0xFF) option_set_true(ctx, base, kOptionFlagA);
+  }
+  const uint32_t ranked = option(ctx, base, kRankedOption) & 0xFF;
+  const uint32_t flag_a = option(ctx, base, kOptionFlagA) & 0xFF;
+  CallGuest(ctx, base, slots::SessionSlotConfigSet,
+            {record, ranked != 0 ? 1u : 0u, 0, 0, 0, option(ctx, base, kOptionByteC) & 0xFF, flag_a});
+  if (const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {}))
+    CallGuest(ctx, base, slots::SessionOptionApplyFlag, {record, Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)}), flag_a});
+}

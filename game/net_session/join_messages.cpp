@@ -1,0 +1,322 @@
+// The join messages: the lobby request and its reply (classes 5 and 6), and
+// each player's admission request and its reply (classes 7 and 8), with the
+// host's admission of a joined console's player.
+#include <cstring>
+
+#include "lobby_control/lobby_control.h"
+#include "net_records/properties.h"
+#include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
+#include "net_records/net_player.h"
+#include "net_records/peer_records.h"
+#include "net_records/net_objects.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/net_state.h"
+#include "net_transport/net_transport.h"
+#include "net_records/peer_slots.h"
+#include "lobby_control/lobby_cycle.h"
+#include "net_core/game_session.h"
+#include "net_transport/system_link.h"
+#include "net_transport/transport_classes.h"
+
+#include "rex/logging.h"
+
+using namespace tb;
+using namespace tb::netplayer;
+
+namespace {
+
+constexpr uint32_t kPlayerLimitProperty = 1100;
+constexpr uint32_t kNameLengthBits = 4;
+
+uint32_t invalid_id(const uint8_t* base) { return Load32(base, kInvalidIdWord); }
+
+uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word_at) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  if (m != 0) MessageHeaderDefaults(base, m, Load32(base, class_word_at));
+  return m;
+}
+
+void send(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
+  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
+  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+}
+
+void write_class_id(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t s) {
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+}
+
+uint32_t network_id_bits() { return bitstream::BitsNeededUnsigned(kNetworkIdLimit); }
+
+void set_object_id(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t id) {
+  CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectIdSetterSlot), {object, id});
+}
+
+void mark_new(PPCContext& ctx, uint8_t* base, uint32_t object) {
+  CallGuest(ctx, base, slots::NetMarkFlagSet, {object});
+  CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, object + kPropertyBlockPtr) + kNetPlayerNewFlag, 1});
+}
+
+uint32_t player_limit(PPCContext& ctx, uint8_t* base) {
+  const uint32_t lobby = Load32(base, kLobbyManagerInstance);
+  return lobby != 0 ? CallVirtual(ctx, base, lobby + kPlayerLimitProperty, kPropertyValueSlot) & 0xFF : 0;
+}
+
+uint32_t player_join_request_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  if ((CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) == 0) return 1;
+  const int32_t connection = View<NetMessage>(base, m).connection;
+  if (!ConnectionIndexValid(base, connection)) return 1;
+  const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
+  if (peer == 0) return 1;
+  PeerRecord& p = Peer(base, peer);
+  if (p.countdown_active > 0) {
+    p.countdown_active = p.countdown_active - 1;
+    p.countdown = kJoinCountdownStart;
+  }
+  const auto& request = View<PlayerJoinRequestMessage>(base, m);
+  uint32_t result = 3, object_id = 0;
+  uint8_t joined_active = 0;
+  if (CallGuest(ctx, base, slots::SessionStateBelow3Test, {kGameSessionRecord}) & 0xFF) {
+    SetArguments(ctx, {peer, request.network_id});
+    ctx.r5.u64 = request.user_id;
+    ctx.r6.u64 = request.user_flag;
+    ctx.r7.u64 = m + uint32_t{offsetof(PlayerJoinRequestMessage, name)};
+    TB_CALL(HostPlayerAdd);
+    const uint32_t object = ctx.r3.u32;
+    if (object != 0) {
+      result = 0;
+      object_id = Load32(base, object + kRecordId);
+      joined_active = CallGuest(ctx, base, slots::NetStateActiveTest, {}) & 0xFF ? 1 : 0;
+    } else {
+      result = 1;
+    }
+  }
+  const uint32_t network_id = View<PlayerJoinRequestMessage>(base, m).network_id;
+  const uint32_t reply = create(ctx, base, sizeof(PlayerJoinReplyMessage), kPlayerJoinReplyClassWord);
+  if (reply == 0) return 1;
+  auto& r = View<PlayerJoinReplyMessage>(base, reply);
+  r.network_id = network_id;
+  r.result = result;
+  r.object_id = object_id;
+  r.joined_while_active = joined_active;
+  send(ctx, base, reply, connection);
+  return 1;
+}
+
+uint32_t player_join_reply_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  if ((CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) != 0) return 1;
+  const auto& r = View<PlayerJoinReplyMessage>(base, m);
+  if (r.header.connection != static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}))) return 1;
+  const uint32_t object = CallGuest(ctx, base, slots::NetObjectFindById, {r.network_id});
+  if (object == 0) return 1;
+  if ((CallGuest(ctx, base, slots::NetObjectIsLocal, {object}) & 0xFF) == 0) return 1;
+  if (Load32(base, object + kRecordId) != invalid_id(base)) return 1;
+  const uint32_t user = Load32(base, object + kUserWord);
+  const uint32_t result = View<PlayerJoinReplyMessage>(base, m).result;
+  if (result != 0) {
+    Store32(base, object + kNetObjectStateWord, 3);
+    uint32_t reason = 10;
+    switch (result) {
+      case 1: reason = 1; break;
+      case 2: reason = 9; break;
+      case 3: reason = 7; break;
+      case 4: reason = 5; break;
+      default: break;
+    }
+    CallGuest(ctx, base, slots::UserEventFlagSet, {user, reason});
+    if (result == 4) {
+      CallGuest(ctx, base, slots::NetEventFlagSet, {5});
+      CallGuest(ctx, base, slots::NetPendingFlagSet, {});
+    }
+    return 1;
+  }
+  Store32(base, object + kNetObjectStateWord, 2);
+  set_object_id(ctx, base, object, View<PlayerJoinReplyMessage>(base, m).object_id);
+  Store8(base, object + kNetPlayerJoinedActive, View<PlayerJoinReplyMessage>(base, m).joined_while_active);
+  mark_new(ctx, base, object);
+  // Made before the host's record existed, the player still sends its own
+  // index; from now on it takes the host's number.
+  NetPlayerIndexBindToLobbyOwner(ctx, base, object);
+  // A run of separate processes shows from its log that the host took the player.
+  rex::GetLogger("net")->info("TBLINK the host admitted player {} (object id {})", r.network_id.get(),
+                              View<PlayerJoinReplyMessage>(base, m).object_id.get());
+  return 1;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(JoinRequestMessageInit) {
+  const uint32_t m = ctx.r3.u32;
+  const uint64_t nonce = ctx.r4.u64;
+  const uint32_t count = ctx.r5.u32;
+  MessageHeaderDefaults(base, m, Load32(base, kJoinRequestClassWord));
+  View<JoinRequestMessage>(base, m).nonce = nonce;
+  View<JoinRequestMessage>(base, m).player_count = count;
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(JoinRequestMessageWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  write_class_id(ctx, base, m, s);
+  bitstream::Write64(base, s, View<JoinRequestMessage>(base, m).nonce, 64);
+  // Three bits: eight players arrive as none.
+  bitstream::Write(base, s, View<JoinRequestMessage>(base, m).player_count & 7, kJoinCountBits);
+}
+
+TB_GUEST_FUNCTION(JoinReplyMessageClassId) { ctx.r3.u64 = kJoinReplyClassId; }
+
+TB_GUEST_FUNCTION(JoinReplyMessageCreate) {
+  const uint32_t m = create(ctx, base, sizeof(JoinReplyMessage), kJoinReplyClassWord);
+  if (m != 0) {
+    View<JoinReplyMessage>(base, m).joiner_id = invalid_id(base);
+    View<JoinReplyMessage>(base, m).host_id = invalid_id(base);
+  }
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(JoinReplyMessageRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  auto& r = View<JoinReplyMessage>(base, m);
+  bitstream::Read(base, s, kClassIdBits);
+  r.nonce = bitstream::Read64(base, s, 64);
+  r.code = bitstream::Read(base, s, kJoinResultBits);
+  if (r.code != 0) return;
+  r.joiner_id = bitstream::Read(base, s, kPeerIdWireBits);
+  r.host_id = bitstream::Read(base, s, kPeerIdWireBits);
+}
+
+TB_GUEST_FUNCTION(PlayerJoinRequestClassId) { ctx.r3.u64 = kPlayerJoinRequestClassId; }
+
+TB_GUEST_FUNCTION(PlayerJoinRequestCreate) {
+  const uint32_t m = create(ctx, base, sizeof(PlayerJoinRequestMessage), kPlayerJoinRequestClassWord);
+  if (m != 0) View<PlayerJoinRequestMessage>(base, m).network_id = 0xFFFFFFFF;
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(PlayerJoinRequestInit) {
+  const uint32_t m = ctx.r3.u32, object = ctx.r4.u32;
+  MessageHeaderDefaults(base, m, Load32(base, kPlayerJoinRequestClassWord));
+  auto& r = View<PlayerJoinRequestMessage>(base, m);
+  r.network_id = Load32(base, object + kNetworkId);
+  r.user_id = Load64(base, object + kUserId);
+  r.user_flag = Load8(base, object + kCreationFlag);
+  uint32_t i = 0;
+  for (; i < kJoinNameMax; ++i) {
+    const char c = static_cast<char>(Load8(base, object + kName + i));
+    if (c == 0) break;
+    r.name[i] = c;
+  }
+  for (; i < sizeof r.name; ++i) r.name[i] = 0;
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(PlayerJoinRequestWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  const auto& r = View<PlayerJoinRequestMessage>(base, m);
+  write_class_id(ctx, base, m, s);
+  bitstream::Write(base, s, r.network_id, network_id_bits());
+  bitstream::Write64(base, s, r.user_id, 64);
+  bitstream::Write(base, s, r.user_flag != 0 ? 1 : 0, 1);
+  const uint32_t n = static_cast<uint32_t>(strnlen(r.name, kJoinNameMax));
+  bitstream::Write(base, s, n, kNameLengthBits);
+  bitstream::WriteBytes(base, s, m + uint32_t{offsetof(PlayerJoinRequestMessage, name)}, n);
+}
+
+TB_GUEST_FUNCTION(PlayerJoinRequestRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  auto& r = View<PlayerJoinRequestMessage>(base, m);
+  bitstream::Read(base, s, kClassIdBits);
+  r.network_id = bitstream::Read(base, s, network_id_bits());
+  r.user_id = bitstream::Read64(base, s, 64);
+  r.user_flag = bitstream::Read(base, s, 1) != 0 ? 1 : 0;
+  const uint32_t n = bitstream::Read(base, s, kNameLengthBits);
+  bitstream::ReadBytes(base, s, m + uint32_t{offsetof(PlayerJoinRequestMessage, name)}, n);
+  View<PlayerJoinRequestMessage>(base, m).name[n] = 0;
+  // The name reaches the lobby's cards: printable only.
+  StripControlCharacters(View<PlayerJoinRequestMessage>(base, m).name, sizeof r.name);
+}
+
+TB_GUEST_FUNCTION(PlayerJoinRequestApply) { ctx.r3.u64 = player_join_request_apply(ctx, base, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(PlayerJoinReplyClassId) { ctx.r3.u64 = kPlayerJoinReplyClassId; }
+
+TB_GUEST_FUNCTION(PlayerJoinReplyCreate) {
+  const uint32_t m = create(ctx, base, sizeof(PlayerJoinReplyMessage), kPlayerJoinReplyClassWord);
+  if (m != 0) View<PlayerJoinReplyMessage>(base, m).network_id = 0xFFFFFFFF;
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(PlayerJoinReplyWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  const auto& r = View<PlayerJoinReplyMessage>(base, m);
+  write_class_id(ctx, base, m, s);
+  bitstream::Write(base, s, r.network_id, network_id_bits());
+  bitstream::Write(base, s, r.result, kPlayerJoinResultBits);
+  if (r.result != 0) return;
+  bitstream::Write(base, s, r.object_id, kPeerIdWireBits);
+  bitstream::Write(base, s, r.joined_while_active != 0 ? 1 : 0, 1);
+}
+
+TB_GUEST_FUNCTION(PlayerJoinReplyRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  auto& r = View<PlayerJoinReplyMessage>(base, m);
+  bitstream::Read(base, s, kClassIdBits);
+  r.network_id = bitstream::Read(base, s, network_id_bits());
+  r.result = bitstream::Read(base, s, kPlayerJoinResultBits);
+  if (r.result != 0) return;
+  r.object_id = bitstream::Read(base, s, kPeerIdWireBits);
+  r.joined_while_active = bitstream::Read(base, s, 1) != 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(PlayerJoinReplyApply) { ctx.r3.u64 = player_join_reply_apply(ctx, base, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(HostPlayerAdd) {
+  const uint32_t peer = ctx.r3.u32, network_id = ctx.r4.u32;
+  const uint64_t user_id = ctx.r5.u64;
+  const uint32_t user_flag = ctx.r6.u8, name = ctx.r7.u32;
+  if (CallGuest(ctx, base, slots::NetObjectFindById, {network_id}) != 0 ||
+      (CallGuest(ctx, base, slots::LobbyHasRoom, {1}) & 0xFF) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t object_id = CallGuest(ctx, base, slots::TrackedIdFirstGet, {});
+  SetArguments(ctx, {peer});
+  ctx.r4.u64 = user_id;
+  ctx.r5.u64 = user_flag;
+  ctx.r6.u64 = name;
+  ctx.r7.u64 = object_id;
+  TB_CALL(PlayerListSetup);
+  const uint32_t object = ctx.r3.u32;
+  // No network player left: the caller refuses the player.
+  if (object == 0) return;
+  Store32(base, object + kNetworkId, network_id);
+  Store32(base, object + kNetObjectStateWord, 2);
+  mark_new(ctx, base, object);
+  ForEachLivePeer(ctx, base, 1, [&](uint32_t other) {
+    if (other == peer || Peer(base, other).flag_a == 0 || Peer(base, other).connection < 0) return;
+    const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerAnnounceMessage)});
+    if (m == 0) return;
+    CallGuest(ctx, base, slots::PlayerAnnounceMessageInit, {m, object, 0});
+    send(ctx, base, m, Peer(base, other).connection);
+  });
+  ctx.r3.u64 = object;
+}
+
+TB_GUEST_FUNCTION(LobbyHasRoom) {
+  const uint32_t n = ctx.r3.u32;
+  const uint32_t count = CallGuest(ctx, base, slots::LobbyPeerWalk, {});
+  ctx.r3.u64 = uint64_t{count} + n <= player_limit(ctx, base) ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(LobbyPlayerQuery) {
+  uint32_t count = 0;
+  ForEachNetObject(ctx, base, 0, kNetObjectTypePlayer, [&](uint32_t) { ++count; });
+  ctx.r3.u64 = count;
+}
+
+TB_GUEST_FUNCTION(LobbyPeerWalk) {
+  uint32_t count = CallGuest(ctx, base, slots::LobbyPlayerQuery, {});
+  ForEachLivePeer(ctx, base, 0, [&](uint32_t peer) { count += static_cast<uint32_t>(Peer(base, peer).countdown_active.get()); });
+  ctx.r3.u64 = count;
+}

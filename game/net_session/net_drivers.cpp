@@ -1,0 +1,181 @@
+// Network start-up, once from the game's start-up, and the frame's receive
+// and network-object drivers.
+#include "front_end_setup/front_end_setup.h"
+#include "game_main/game_main.h"
+#include "game_overlay/game_overlay.h"
+#include "game_pools/pools.h"
+#include "consolelib/net_library.h"
+#include "lobby_control/lobby_control.h"
+#include "lobby_control/lobby_cycle.h"
+#include "net_records/properties.h"
+#include "lobby_control/session_control.h"
+#include "lobby_control/voice_messages.h"
+#include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
+#include "net_records/session_record.h"
+#include "net_core/game_session.h"
+#include "matchmaking/session_search.h"
+#include "net_records/lobby_manager.h"
+#include "net_core/net_core.h"
+#include "net_replication/player_motion.h"
+#include "net_records/peer_records.h"
+#include "net_core/peer_status_messages.h"
+#include "net_replication/id_maps.h"
+#include "net_replication/lobby_link_messages.h"
+#include "net_records/net_objects.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/control_messages.h"
+#include "net_transport/system_link.h"
+
+#include "net_transport/object_table.h"
+
+#include "net_replication/replica_messages.h"
+#include "net_replication/session_player_list.h"
+#include "net_replication/shared_objects.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/net_setup.h"
+#include "net_transport/net_state.h"
+#include "net_transport/net_transport.h"
+#include "net_session/online_state.h"
+#include "net_transport/transport_state.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kStartupBlockSize = 13;
+constexpr uint32_t kSharedEmptyFunction = 0x823D22E0;
+constexpr uint32_t kConnectionRecords = 64, kConnectionSlotSize = 44;
+constexpr uint32_t kMessageClasses = 94, kClassIdWidth = 8;
+
+void call_with_step(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, double step) {
+  ctx.f1.f64 = step;
+  CallGuest(ctx, base, slot, {});
+}
+
+// Objects of this console's network players: step 13's check.
+bool local_players_gone(PPCContext& ctx, uint8_t* base) {
+  bool all_gone = true;
+  ForEachNetObject(ctx, base, 2, kNetObjectTypePlayer, [&](uint32_t o) {
+    if (Load8(base, o + kNetObjectUserGone) == 0) {
+      all_gone = false;
+      return;
+    }
+    if (CallGuest(ctx, base, slots::NetFlagGet, {}) >= 2) {
+      CallGuest(ctx, base, slots::SessionFlagPropertySet, {o});
+      CallGuest(ctx, base, slots::NetUserFlagSet, {Load32(base, o + kNetObjectUserWord) & 0xFF, 0});
+    }
+  });
+  return all_gone;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(NetStaticInit) {
+  CallGuest(ctx, base, slots::IdListInit, {kFreePeerIdList, 0, kPeerIds});
+  CallGuest(ctx, base, slots::IdListInit, {kParkedPeerIdList, 0, kParkedPeerIds});
+  CallGuest(ctx, base, slots::IdMapInit, {kPeerIdMap});
+  CallGuest(ctx, base, slots::IdMapInit, {kObjectIdMap});
+  CallGuest(ctx, base, slots::IdListInit, {kFreeObjectIndices, 0, kObjectIndices});
+  CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordA});
+  CallGuest(ctx, base, slots::SessionRecordInit, {kSessionRecordB});
+  CallGuest(ctx, base, slots::SessionControlConstruct, {kSessionControl});
+  CallGuest(ctx, base, slots::SessionQueryInit, {kNetStatusBlock});
+  CallGuest(ctx, base, slots::QosHostProbeInit, {kQosHostProbe});
+  TB_CALL(TransportClassesRegister);
+  TB_CALL(PeerKeyClassesRegister);
+  TB_CALL(SystemLinkClassesRegister);
+  TB_CALL(LobbyLinkClassesRegister);
+  TB_CALL(LobbyDomainsStaticInit);
+  TB_CALL(PropertyMessageClassesRegister);
+  TB_CALL(LobbyCycleStaticInit);
+  TB_CALL(PeerStatusClassesRegister);
+  TB_CALL(SharedObjectStaticInit);
+  TB_CALL(PlayerMotionClassesRegister);
+  CallGuest(ctx, base, slots::GameSessionRecordConstruct, {kGameSessionRecord});
+  TB_CALL(SessionHelloClassRegister);
+  TB_CALL(SessionPlayerListClassRegister);
+  TB_CALL(ReplicaClassesRegister);
+  CallGuest(ctx, base, slots::BandwidthProbeConstruct, {kBandwidthProbe});
+  TB_CALL(SharedWorldClassesRegister);
+  TB_CALL(ObjectTableClassesRegister);
+  TB_CALL(VoiceClassRegister);
+}
+
+TB_GUEST_FUNCTION(NetStartup) {
+  // The game's static initialisers run before its main program;
+  // nothing of the network is used before this point.
+  TB_CALL(NetStaticInit);
+  CallGuest(ctx, base, slots::NetClockInit, {0, 60});
+  {
+    GuestFrame frame(ctx, 16);
+    const uint32_t block = frame.locals();
+    for (uint32_t i = 0; i < kStartupBlockSize; ++i) Store8(base, block + i, 0);
+    Store8(base, block + 0, kStartupBlockSize);
+    Store8(base, block + 4, 64);
+    Store8(base, block + 5, 64);
+    Store8(base, block + 7, 224);
+    CallGuest(ctx, base, slots::__imp__XNetStartup, {block});
+  }
+  TB_CALL(NetSocketsStartup);
+  const uint32_t alloc = slots::AllocFromPoolZero.guest_address(), release = slots::PoolFreeDefault.guest_address();
+  CallGuest(ctx, base, slots::TransportAllocSet, {alloc});
+  CallGuest(ctx, base, slots::TransportFreeSet, {release});
+  CallGuest(ctx, base, slots::TransportAllocSetB, {alloc});
+  CallGuest(ctx, base, slots::TransportFreeSetB, {release});
+  CallGuest(ctx, base, slots::TransportInit, {kConnectionRecords, kConnectionSlotSize});
+  CallGuest(ctx, base, slots::MessageTableInit, {kMessageClasses, kClassIdWidth});
+  CallGuest(ctx, base, slots::TransportCallbackSetA, {kSharedEmptyFunction});
+  CallGuest(ctx, base, slots::TransportCallbackSetB, {kSharedEmptyFunction});
+  CallGuest(ctx, base, slots::TransportCallbackSetC, {kSharedEmptyFunction});
+  TB_CALL(LinkStatusInit);
+  TB_CALL(LobbyManagerInit);
+  TB_CALL(NetObjectListsInit);
+  TB_CALL(VoiceStart);
+}
+
+TB_GUEST_FUNCTION(NetFrameReceive) {
+  const double step = ctx.f1.f64;
+  call_with_step(ctx, base, slots::NetTimerWrap, step);
+  CallGuest(ctx, base, slots::BandwidthOverrideSet,
+            {kBandwidthProbe, Load8(base, kNetFixedRateSwitch) != 0 ? 1u : 0u, kFixedRateBits, kFixedRateBits});
+  CallGuest(ctx, base, slots::TransportWordSetA, {Load8(base, kNetDebugSwitchA)});
+  CallGuest(ctx, base, slots::TransportWordSetB, {Load8(base, kNetDebugSwitchB)});
+  CallGuest(ctx, base, slots::TransportWordSetC, {Load8(base, kNetSwitchC)});
+  CallGuest(ctx, base, slots::TransportWordSetD, {Load8(base, kNetSwitchD)});
+  Store8(base, kNetStatusBlock + kNetStatusRecordByte, Load8(base, kNetStatusImageByte) != 0 ? 1 : 0);
+  const uint32_t front_end = CallGuest(ctx, base, slots::NetFrontEndRecordAddr, {});
+  CallGuest(ctx, base, slots::NetStatusRecordSet,
+            {front_end, Load8(base, kNetSwitchE) != 0 ? 1u : 0u, 0x10000, 0x10000});
+  if (Load8(base, kSessionDebugSwitch) != 0) TB_CALL(SessionDebugPass);
+  TB_CALL(VoiceFrameUpdate);
+  TB_CALL(SessionFlagsFromFrame);
+  TB_CALL(LinkStatusPoll);
+  TB_CALL(ReceivePump);
+  TB_CALL(OnlineStateUpdate);
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
+  if (!local_players_gone(ctx, base)) return;
+  const int32_t mode = static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {}));
+  if (mode != 5 && mode != 0) TB_CALL(LobbyMessageSend);
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
+      CallGuest(ctx, base, slots::CurrentStage, {}) != static_cast<uint32_t>(game_main::kFrontEndStage)) {
+    CallGuest(ctx, base, slots::SetFrontEndNoticeByte, {1});
+    CallGuest(ctx, base, slots::SetFrontEndNetState, {kFrontEndNetStateLocalsGone});
+    CallGuest(ctx, base, slots::SetNextStage, {static_cast<uint32_t>(game_main::kFrontEndStage)});
+  }
+}
+
+TB_GUEST_FUNCTION(NetPlayersFrameUpdate) {
+  TB_CALL(NetPlayerInputUpdate);
+  if (CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0 || CallGuest(ctx, base, slots::NetModeGet, {}) == 0) return;
+  ForEachNetObject(ctx, base, 0, kNetObjectTypeAny, [&](uint32_t o) {
+    const uint32_t table = Load32(base, o);
+    CallGuestAddress(ctx, base, Load32(base, table + 40), {o});
+    CallGuestAddress(ctx, base, Load32(base, table + 44), {o});
+  });
+}
+
+TB_GUEST_FUNCTION(NetStatsOverlayDraw) {
+  if (Load8(base, kNetStatsFlag) != 0) TB_CALL(DrawMemoryStatsOverlay);
+}

@@ -1,0 +1,211 @@
+#include "net_transport/net_setup.h"
+
+#include "consolelib/net_library.h"
+#include "lobby_control/lobby_control.h"
+#include "matchmaking/matchmaking.h"
+#include "net_core/net_core.h"
+#include "net_records/peer_records.h"
+#include "net_replication/net_replication.h"
+#include "net_replication/player_motion.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/control_messages.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/net_state.h"
+#include "net_transport/net_transport.h"
+#include "net_transport/transport_state.h"
+#include "rex/logging.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kFillerMinBits = 8;
+
+struct OrderPair {
+  be<uint32_t> connection;
+  be<uint32_t> key;
+};
+
+ConnectionSlot& slot_of(uint8_t* base, uint32_t i) {
+  const TransportBlock& t = Transport(base);
+  return View<ConnectionSlot>(base, t.slots + i * t.slot_size);
+}
+
+bool in_use(uint8_t* base, uint32_t i) { return Connection(base, static_cast<int32_t>(i)).in_use != 0; }
+
+void close_requested(PPCContext& ctx, uint8_t* base) {
+  const uint32_t count = Transport(base).record_count;
+  if (Transport(base).slots == 0) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!in_use(base, i) || slot_of(base, i).close_request == 0) continue;
+    slot_of(base, i).close_request = 0;
+    CallGuest(ctx, base, slots::ConnectionClose, {i});
+  }
+}
+
+// One walk of a connection's received list; test_slot < 0 applies every
+// message untested. Returns how many were applied and destroyed.
+uint32_t apply_pass(PPCContext& ctx, uint8_t* base, uint32_t connection, int test_slot) {
+  GuestFrame frame(ctx, 16);
+  const uint32_t it = frame.locals();
+  Store32(base, it, connection);
+  CallGuest(ctx, base, slots::ReceivedListIterBegin, {it});
+  uint32_t applied = 0;
+  while (const uint32_t m = Load32(base, it + 4)) {
+    const bool ready = test_slot < 0 || (CallMessageOp(ctx, base, m, static_cast<uint32_t>(test_slot)) & 0xFF) != 0;
+    if (ready && CallMessageOp(ctx, base, m, kMessageOpApply) != 0) {
+      CallGuest(ctx, base, slots::ReceivedListUnlink, {it});
+      DestroyMessage(ctx, base, m);
+      ++applied;
+      continue;
+    }
+    CallGuest(ctx, base, slots::ReceivedListIterNext, {it});
+  }
+  return applied;
+}
+
+void discard_all(PPCContext& ctx, uint8_t* base, uint32_t connection) {
+  GuestFrame frame(ctx, 16);
+  const uint32_t it = frame.locals();
+  Store32(base, it, connection);
+  CallGuest(ctx, base, slots::ReceivedListIterBegin, {it});
+  while (Load32(base, it + 4) != 0) DestroyMessage(ctx, base, CallGuest(ctx, base, slots::ReceivedListUnlink, {it}));
+}
+
+bool has_peer(PPCContext& ctx, uint8_t* base, uint32_t connection) {
+  return CallGuest(ctx, base, slots::SlotPeerGet, {connection}) != 0;
+}
+
+// A host takes at most kNewSendersPerSecond new senders a second: a flood
+// of new addresses cannot fill the peer table or keep the hook busy.
+bool new_sender_allowed(PPCContext& ctx, uint8_t* base) {
+  const uint32_t second = CallGuest(ctx, base, slots::NetTimeCachedGet, {}) / 1000;
+  if (Load32(base, kNewSenderSecond) != second) {
+    Store32(base, kNewSenderSecond, second);
+    Store32(base, kNewSenderCount, 0);
+  }
+  const uint32_t count = Load32(base, kNewSenderCount);
+  if (count >= kNewSendersPerSecond) return false;
+  Store32(base, kNewSenderCount, count + 1);
+  return true;
+}
+
+uint32_t accept_new_sender(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t stream) {
+  // Only a peer connection of the secure socket, whose envelope the
+  // console's library checked, may become a peer; never the broadcast record.
+  if (!ConnectionIndexValid(base, connection) || Connection(base, connection).broadcast != 0 ||
+      Transport(base).slots == 0)
+    return 0;
+  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 1) return 0;
+  auto& state = NetState(base);
+  if (state.mode != 4 || state.multiplayer == 0 || state.online_phase != 0) return 0;
+  if (CallGuest(ctx, base, slots::MembershipListCountGet, {}) != 0) return 0;
+  if (CallGuest(ctx, base, slots::LobbyHandlersPendingGet, {}) != 0) return 0;
+  if (CallGuest(ctx, base, slots::BitStreamPeek, {stream, kClassIdBits}) != kJoinRequestClass) return 0;
+  if (!new_sender_allowed(ctx, base)) {
+    rex::GetLogger("net")->warn("A new sender was refused: too many in this second");
+    return 0;
+  }
+  const uint32_t i = static_cast<uint32_t>(connection);
+  const uint32_t record = CallGuest(ctx, base, slots::SlotAllocate, {0, i});
+  if (record == 0) return 0;
+  CallGuest(ctx, base, slots::SlotListLinkAlias, {record});
+  auto& slot = slot_of(base, i);
+  for (auto& w : slot.words) w = 0;
+  slot.close_request = 0;
+  const uint32_t text = Transport(base).slots + i * Transport(base).slot_size + offsetof(ConnectionSlot, address_text);
+  CallGuest(ctx, base, slots::PeerAddressText,
+            {CallGuest(ctx, base, slots::ConnectionXnAddrGet, {i}), text, sizeof slot.address_text});
+  return 1;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(LobbyManagerInit) {
+  NetState(base).config = kNetConfigValue;
+  CallGuest(ctx, base, slots::TransportWordSetB, {0});
+  CallGuest(ctx, base, slots::TransportAcceptHookSet, {slots::ConnectionAcceptHook.guest_address()});
+  CallGuest(ctx, base, slots::TransportErrorHookSet, {slots::ReceiveErrorHook.guest_address()});
+  CallGuest(ctx, base, slots::TransportAfterReceiveHookSet, {slots::ReceivedMessagesDispatch.guest_address()});
+  CallGuest(ctx, base, slots::TransportValueMakerSetA, {slots::TransportValueMessageMakeA.guest_address()});
+  CallGuest(ctx, base, slots::TransportValueMakerSetB, {slots::TransportValueMessageMakeB.guest_address()});
+  CallGuest(ctx, base, slots::TransportFillerMakerSet, {slots::TransportEmptyMessageMake.guest_address(), kFillerMinBits});
+  CallGuest(ctx, base, slots::TransportSendHookSet, {slots::PeerSendTimeHook.guest_address()});
+  CallGuest(ctx, base, slots::TransportSeenHookSet, {slots::PeerSeenTimeHook.guest_address()});
+  TB_CALL(NetClassListInstall);
+  TB_CALL(LobbyHandlersPrepare);
+  TB_CALL(LobbyManagerCreate);
+  TB_CALL(SlotTableCreate);
+  TB_CALL(LocalIndexTableClear);
+  TB_CALL(NetPlayerTableCreate);
+  const uint32_t own = CallGuest(ctx, base, slots::SlotAllocate, {1, static_cast<uint32_t>(-1)});
+  if (own == 0) {
+    // No table: the network stays off rather than work on a record it lacks.
+    rex::GetLogger("net")->error("No peer record for this console; the network stays off");
+    return;
+  }
+  Peer(base, own).live_state = kPeerLive;
+  CallGuest(ctx, base, slots::LobbyManagerSetActive, {own, 1});
+  CallGuest(ctx, base, slots::SlotListLinkAlias, {own});
+  TB_CALL(LobbyHandlersStart);
+}
+
+TB_GUEST_FUNCTION(ConnectionAcceptHook) { ctx.r3.u64 = accept_new_sender(ctx, base, ctx.r3.s32, ctx.r4.u32); }
+
+TB_GUEST_FUNCTION(ConnectionOrderSort) {
+  const uint32_t pairs = ctx.r3.u32;
+  int32_t low = ctx.r4.s32;
+  const int32_t high = ctx.r5.s32;
+  auto pair = [&](int32_t i) -> OrderPair& { return View<OrderPair>(base, pairs + static_cast<uint32_t>(i) * 8); };
+  while (low < high) {
+    const uint32_t pivot = pair((low + high) / 2).key;
+    int32_t i = low, j = high;
+    while (i <= j) {
+      while (pair(i).key < pivot && i < high) ++i;
+      while (pair(j).key > pivot && j > low) --j;
+      if (i <= j) {
+        std::swap(pair(i).connection.bytes, pair(j).connection.bytes);
+        std::swap(pair(i).key.bytes, pair(j).key.bytes);
+        ++i;
+        --j;
+      }
+    }
+    if (low < j) CallGuest(ctx, base, slots::ConnectionOrderSort, {pairs, static_cast<uint32_t>(low), static_cast<uint32_t>(j)});
+    low = i;
+  }
+}
+
+TB_GUEST_FUNCTION(ReceivedMessagesDispatch) {
+  close_requested(ctx, base);
+  const uint32_t count = Transport(base).record_count;
+  GuestFrame frame(ctx, kDispatchOrderMax * sizeof(OrderPair) + 16);
+  const uint32_t pairs = frame.locals();
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < count && n < kDispatchOrderMax; ++i) {
+    if (!in_use(base, i)) continue;
+    Store32(base, pairs + n * 8, i);
+    CallGuest(ctx, base, slots::__imp__XNetRandom, {pairs + n * 8 + 4, 4});
+    ++n;
+  }
+  if (n > 1) CallGuest(ctx, base, slots::ConnectionOrderSort, {pairs, 0, n - 1});
+  auto connection_at = [&](uint32_t k) { return Load32(base, pairs + k * 8); };
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t c = connection_at(k);
+    if (in_use(base, c) && has_peer(ctx, base, c)) apply_pass(ctx, base, c, static_cast<int>(kMessageOpApplyTestEarly));
+  }
+  TB_CALL(TrackedObjectsFrameStep);
+  const int32_t broadcast = static_cast<int32_t>(CallGuest(ctx, base, slots::FirstActiveConnection, {}));
+  for (uint32_t k = 0; k < n; ++k) {
+    const uint32_t c = connection_at(k);
+    if (!in_use(base, c)) continue;
+    if (static_cast<int32_t>(c) != broadcast && !has_peer(ctx, base, c)) {
+      discard_all(ctx, base, c);
+      continue;
+    }
+    while (apply_pass(ctx, base, c, static_cast<int>(kMessageOpApplyTestLate)) != 0) {
+    }
+    apply_pass(ctx, base, c, -1);
+  }
+  close_requested(ctx, base);
+}

@@ -1,0 +1,115 @@
+// A client's side of the host's peer introduction (class 18): the peer's
+// record and connection, its flags, and the first messages to it. An
+// introduction that finds no free peer record is dropped with a log line.
+// Both peers of an introduction mark each other admitted (property 1).
+#include "consolelib/net_library.h"
+#include "lobby_control/lobby_control.h"
+#include "net_records/properties.h"
+#include "net_records/net_player.h"
+#include "net_records/peer_records.h"
+#include "net_core/replica_handshake.h"
+#include "net_core/peer_status_messages.h"
+#include "net_records/net_objects.h"
+#include "net_replication/net_replication.h"
+#include "net_replication/player_motion.h"
+#include "net_replication/replica_messages.h"
+#include "net_transport/net_setup.h"
+#include "net_transport/net_state.h"
+#include "net_transport/net_transport.h"
+#include "net_transport/system_link.h"
+#include "net_transport/transport_classes.h"
+#include "rex/logging.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kSessionIdAt = 17;
+constexpr uint32_t kAddressTextBytes = 20;
+
+void send(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connection) {
+  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
+  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+}
+
+// One message of `size` filled by `init`(message, argument) and sent; a
+// failed allocation skips it.
+void send_filled(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t size, rex::GuestFunctionSlot& init,
+                 uint32_t argument) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  if (m == 0) return;
+  CallGuest(ctx, base, init, {m, argument});
+  send(ctx, base, m, connection);
+}
+
+void open_conversation(PPCContext& ctx, uint8_t* base, int32_t connection) {
+  const uint32_t heartbeat = CallGuest(ctx, base, slots::PeerStatusMessageCreate, {});
+  if (heartbeat != 0) send(ctx, base, heartbeat, connection);
+  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  const bool has_id = own != 0 && Peer(base, own).id_entry.key != Load32(base, kInvalidIdWord);
+  if (has_id && Peer(base, own).flag_a != 0)
+    send_filled(ctx, base, connection, sizeof(IdMessage), slots::PeerFlagAMessageInit, own);
+  std::vector<uint32_t> flagged;
+  ForEachNetObject(ctx, base, 2, kNetObjectTypePlayer, [&](uint32_t o) {
+    if (Load32(base, o + kNetObjectMapId) != Load32(base, kInvalidIdWord) && Load8(base, o + netplayer::kInSession) != 0)
+      flagged.push_back(o);
+  });
+  for (uint32_t o : flagged) send_filled(ctx, base, connection, sizeof(IdMessage), slots::ObjectFlagMessageInit, o);
+  if (has_id && Peer(base, own).flag_b != 0)
+    send_filled(ctx, base, connection, sizeof(IdMessage), slots::PeerFlagBMessageInit, own);
+  // Class 0x1a goes out only once its class is registered.
+  if (has_id && Peer(base, own).flag_c != 0 && Load32(base, kPeerReadyClassWord) != 0)
+    send_filled(ctx, base, connection, sizeof(PeerReadyMessage), slots::PeerReadyMessageInit, own);
+}
+
+uint32_t handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
+  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) return 1;
+  const auto& intro = View<PeerIntroMessage>(base, m);
+  if (intro.header.connection != static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}))) return 1;
+  if (CallGuest(ctx, base, slots::NetPendingTest, {}) != 0) return 1;
+  if (CallGuest(ctx, base, slots::PeerFindById, {intro.peer_id}) != 0) return 1;
+  if (static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {})) != 4) return 0;
+  int32_t connection = -1;
+  GuestFrame frame(ctx, 16);
+  const uint32_t address = frame.locals();
+  const uint32_t record = CallGuest(ctx, base, slots::NetTitleWordGet, {});
+  if (CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr,
+                {m + uint32_t{offsetof(PeerIntroMessage, address)}, record + kSessionIdAt, address}) == 0)
+    connection = static_cast<int32_t>(CallGuest(ctx, base, slots::ConnectionOpenForInAddr, {address}));
+  const uint32_t peer = CallGuest(ctx, base, slots::SlotAllocate, {0, static_cast<uint32_t>(connection)});
+  if (peer == 0) {
+    rex::GetLogger("net")->warn("Peer introduction for id {} dropped: no free peer record",
+                                   View<PeerIntroMessage>(base, m).peer_id.get());
+    return 1;
+  }
+  Peer(base, peer).peer_key = View<PeerIntroMessage>(base, m).peer_key.get();
+  CallGuest(ctx, base, slots::PeerActivate, {peer, View<PeerIntroMessage>(base, m).peer_id});
+  Peer(base, peer).live_state = kPeerLive;
+  CallGuest(ctx, base, slots::SlotListLinkAlias, {peer});
+  if (connection >= 0) {
+    const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(connection)});
+    auto& s = View<ConnectionSlot>(base, slot);
+    for (auto& w : s.words) w = 0;
+    s.close_request = 0;
+    CallGuest(ctx, base, slots::PeerAddressText,
+              {address, slot + uint32_t{offsetof(ConnectionSlot, address_text)}, kAddressTextBytes});
+  }
+  CallGuest(ctx, base, slots::LobbyHandlersCallC, {peer});
+  CallGuest(ctx, base, slots::SendScheduleWalk, {peer});
+  const auto& flags = View<PeerIntroMessage>(base, m);
+  const bool a = flags.flag_a != 0, b = flags.flag_b != 0, c = flags.flag_c != 0;
+  if (a) CallGuest(ctx, base, slots::PeerFlagSet, {peer, 1});
+  if (b) Peer(base, peer).flag_b = 1;
+  if (c) CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {peer, 1});
+  if (connection >= 0) open_conversation(ctx, base, connection);
+  CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(peer, 0), 1});
+  // This console's side of the two peers' admission to each other, as a join
+  // sets it between the joiner and the host; the host admits a new client only
+  // once every admitted client has it both ways.
+  CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(peer, kPeerAdmitProperty), 1});
+  return 1;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PeerIntroMessageHandle) { ctx.r3.u64 = handle(ctx, base, ctx.r3.u32); }

@@ -1,0 +1,127 @@
+// A peer taken out of the game: its network objects torn down, the lobby
+// handlers, replica lists and property owners told, its record and slot
+// freed, then its leave announced or its connection closed quietly with its
+// ids given back.
+#include "lobby_control/lobby_control.h"
+#include "lobby_control/lobby_cycle.h"
+#include "net_records/properties.h"
+#include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
+#include "matchmaking/voice_talkers.h"
+#include "net_records/net_player.h"
+#include "net_records/peer_records.h"
+#include "net_records/net_objects.h"
+#include "net_replication/lobby_link_messages.h"
+#include "net_replication/net_replication.h"
+#include "net_replication/player_motion.h"
+#include "net_replication/shared_objects.h"
+#include "net_transport/net_setup.h"
+#include "net_transport/net_state.h"
+#include "net_session/peer_removal.h"
+#include "net_records/peer_slots.h"
+#include "net_core/game_session.h"
+#include "net_transport/transport_classes.h"
+
+#include "rex/logging.h"
+
+using namespace tb;
+using namespace tb::netplayer;
+
+namespace {
+
+constexpr uint32_t kPlayerClassId = 2;
+constexpr uint32_t kReleaseSlotA = 12, kReleaseSlotB = 16;
+constexpr uint32_t kCollectedIds = 4;
+
+uint64_t unique_id(const uint8_t* base, uint32_t object) {
+  const uint32_t id = Load32(base, object + kNetworkId);
+  return id == Load32(base, kInvalidIdWord) ? 0 : uint64_t{static_cast<uint32_t>(id + 1)};
+}
+
+void call_with_u64(PPCContext& ctx, uint8_t* base, rex::GuestFunctionSlot& slot, uint32_t first, uint64_t second) {
+  SetArguments(ctx, {first});
+  ctx.r4.u64 = second;
+  slot.Call(ctx, base);
+}
+
+void teardown(PPCContext& ctx, uint8_t* base, uint32_t object) {
+  if (CallVirtual(ctx, base, object, kNetRecordClassIdSlot) == kPlayerClassId) {
+    const bool local = (CallGuest(ctx, base, slots::NetObjectIsLocal, {object}) & 0xFF) != 0;
+    const int32_t user = static_cast<int32_t>(Load32(base, object + kUserWord));
+    if (local && user >= 0) CallGuest(ctx, base, slots::NetUserFlagSet, {static_cast<uint32_t>(user), 0});
+    CallGuest(ctx, base, slots::RemotePlayerHitApply, {object});
+    if (const uint64_t id = unique_id(base, object)) {
+      std::vector<uint32_t> others;
+      ForEachNetObject(ctx, base, 2, kNetObjectTypePlayer, [&](uint32_t o) {
+        if (o != object) others.push_back(o);
+      });
+      for (uint32_t o : others) {
+        const uint32_t their_user = Load32(base, o + kUserWord);
+        call_with_u64(ctx, base, slots::UserListIdRemove, their_user, id);
+        call_with_u64(ctx, base, slots::UserListIdRemoveB, their_user, id);
+      }
+      if (local && user >= 0) CallGuest(ctx, base, slots::UserListsClear, {static_cast<uint32_t>(user)});
+    }
+    const uint64_t user_id = Load64(base, object + kUserId);
+    if (NetState(base).system_link == 0 && user_id != 0)
+      call_with_u64(ctx, base, slots::SessionLeaveIfActive, kGameSessionRecord, user_id);
+    const uint32_t owner = Load32(base, object + kOwner);
+    if (owner != 0) CallGuest(ctx, base, slots::ChildListRemove, {owner, object});
+  }
+  CallVirtual(ctx, base, object, kReleaseSlotA);
+  CallVirtual(ctx, base, object, kReleaseSlotB);
+}
+
+void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
+  const uint32_t peer_id = Peer(base, peer).id_entry.key;
+  rex::GetLogger("net")->info("TBLINK peer {} is removed from the game", peer_id);
+  const uint8_t selector = Peer(base, peer).id_list_selector;
+  const int32_t connection = Peer(base, peer).connection;
+  uint32_t ids[kCollectedIds] = {};
+  uint32_t collected = 0;
+  {
+    GuestFrame frame(ctx, sizeof(ChildListIterator));
+    const uint32_t it = frame.locals();
+    uint32_t object = CallGuest(ctx, base, slots::ListIterBegin, {it, peer});
+    while (object != 0) {
+      const uint32_t next = CallGuest(ctx, base, slots::ListIterNext, {it});
+      if (collected < kCollectedIds) ids[collected++] = Load32(base, object + kNetworkId);
+      teardown(ctx, base, object);
+      object = next;
+    }
+  }
+  std::vector<uint32_t> owned;
+  ForEachNetObject(ctx, base, 1, kNetObjectTypeAny, [&](uint32_t o) {
+    if (Load32(base, o + kOwner) == peer) owned.push_back(o);
+  });
+  for (uint32_t o : owned) teardown(ctx, base, o);
+  CallGuest(ctx, base, slots::LobbyHandlersPeerRemoved, {peer});
+  CallGuest(ctx, base, slots::TrackedObjectsForgetPeer, {peer});
+  // The shared objects are the lobby's other property owners.
+  for (uint32_t o = Load32(base, CallGuest(ctx, base, slots::SharedObjectListAddr, {})); o != 0;) {
+    const uint32_t next = Shared(base, o).next;
+    CallGuest(ctx, base, slots::SharedObjectPeerRemoved, {o, peer});
+    o = next;
+  }
+  CallGuest(ctx, base, slots::PeerRecordClear, {peer});
+  CallGuest(ctx, base, slots::SlotRelease, {peer});
+  if (announce) {
+    GuestFrame frame(ctx, 16);
+    const uint32_t list = frame.locals();
+    for (uint32_t i = 0; i < kCollectedIds; ++i) Store32(base, list + 4 * i, ids[i]);
+    CallGuest(ctx, base, slots::PeerLeaveNotify, {static_cast<uint32_t>(connection), peer_id, collected, list, selector});
+    return;
+  }
+  if (connection >= 0) {
+    const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(connection)});
+    View<ConnectionSlot>(base, slot).close_request = 1;
+  }
+  if (peer_id != Load32(base, kInvalidIdWord)) CallGuest(ctx, base, slots::PeerIdRelease, {peer_id, selector});
+  for (uint32_t i = 0; i < collected; ++i) CallGuest(ctx, base, slots::TrackedIdAdd, {ids[i]});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(NetPlayerUniqueId) { ctx.r3.u64 = unique_id(base, ctx.r3.u32); }
+TB_GUEST_FUNCTION(NetObjectTeardown) { teardown(ctx, base, ctx.r3.u32); }
+TB_GUEST_FUNCTION(PeerRemove) { remove_peer(ctx, base, ctx.r3.u32, ctx.r4.u8 != 0); }

@@ -1,0 +1,160 @@
+// The host's supervision of its peers (failed, silent, leaving, waiting or
+// spent peers are dropped, and removed once every peer knows), a client's
+// watch of its host, and the per-frame upkeep: every peer link, a client's
+// announcement of its new local players, and the teardown of the network
+// objects marked for removal.
+#include <vector>
+
+#include "lobby_control/lobby_control.h"
+#include "net_records/properties.h"
+#include "net_records/net_players.h"
+#include "net_records/net_player.h"
+#include "net_records/net_objects.h"
+#include "net_transport/transport_classes.h"
+#include "net_records/lobby_manager.h"
+#include "net_records/peer_records.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_state.h"
+#include "net_transport/net_transport.h"
+#include "net_session/online_state.h"
+#include "net_transport/join_exchange.h"
+#include "net_session/session_start.h"
+#include "net_core/link_upkeep.h"
+#include "net_session/peer_removal.h"
+#include "net_transport/system_link.h"
+
+using namespace tb;
+
+namespace {
+
+float sup_now_seconds(PPCContext& ctx, uint8_t* base) {
+  CallGuest(ctx, base, slots::NetTimeElapsedSeconds, {});
+  return static_cast<float>(ctx.f1.f64);
+}
+
+bool sup_dropped(PPCContext& ctx, uint8_t* base, uint32_t peer) {
+  return CallVirtual(ctx, base, PeerProperty(peer, kPeerDropProperty), kPropertyValueSlot) != 0;
+}
+
+// Every remote record whatever its live state, gathered before any is
+// handled, so a removal does not cut the walk short.
+std::vector<uint32_t> remote_records(PPCContext& ctx, uint8_t* base) {
+  std::vector<uint32_t> out;
+  GuestFrame frame(ctx, sizeof(SlotIterator));
+  const uint32_t iterator = frame.locals();
+  auto& it = View<SlotIterator>(base, iterator);
+  it.class_word = kSlotIteratorClass;
+  BindSlotIteratorOperations(base);
+  CallGuest(ctx, base, slots::ObjectFlagSetNotify, {iterator, 1, 1});
+  while (it.current != 0) {
+    out.push_back(it.current);
+    CallGuest(ctx, base, slots::SafeIterNext, {iterator});
+  }
+  it.class_word = kSlotIteratorBaseClass;
+  return out;
+}
+
+bool host_wants_drop(PPCContext& ctx, uint8_t* base, uint32_t x, bool failed) {
+  const auto& p = Peer(base, x);
+  if (failed) return true;
+  if (p.live_state == 1) return p.float_a < sup_now_seconds(ctx, base) - kSilenceLimitSeconds;
+  if (p.check_byte != 0) return p.last_float < sup_now_seconds(ctx, base) - kLeaveNoticeGraceSeconds;
+  if (p.wait_flag != 0) return CallGuest(ctx, base, slots::PeerLobbyStateTest, {x}) == 1;
+  return p.session_time >= kSessionTimeLimitSeconds || p.idle_time >= kIdleLimitSeconds || sup_dropped(ctx, base, x);
+}
+
+// Queued reliably on the host's connection.
+constexpr uint32_t kSupResendMs = 300;
+
+std::vector<uint32_t> sup_objects(PPCContext& ctx, uint8_t* base, uint32_t mode, uint32_t type) {
+  std::vector<uint32_t> out;
+  ForEachNetObject(ctx, base, mode, type, [&](uint32_t o) { out.push_back(o); });
+  return out;
+}
+
+// A joined client asks the host to admit each local player it has not
+// announced yet, once this console has been introduced.
+void sup_announce_players(PPCContext& ctx, uint8_t* base) {
+  const auto& state = NetState(base);
+  if (state.mode != 4 || state.host_migration != 0) return;
+  if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0) return;
+  const uint32_t local = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  if (local == 0 || Peer(base, local).flag_a == 0) return;
+  const int32_t host = static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}));
+  for (uint32_t o : sup_objects(ctx, base, 2, kNetObjectTypePlayer)) {
+    if (Load32(base, o + kNetObjectStateWord) != kAnnounceWaiting) continue;
+    CallGuest(ctx, base, slots::NetObjectAssignId, {o});
+    // No host link or no message: the player stays unannounced and is
+    // offered again next frame, so it is never left out of the host's lobby.
+    if (host < 0) continue;
+    const uint32_t m = CallGuest(ctx, base, slots::PlayerJoinRequestCreate, {});
+    if (m == 0) continue;
+    CallGuest(ctx, base, slots::PlayerJoinRequestInit, {m, o});
+    Store32(base, o + kNetObjectStateWord, kAnnounceSent);
+    CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kSupResendMs, 0xFFFFFFFFu});
+    CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(host)});
+  }
+}
+
+// The removal mark of an object: the boolean its owner sets once the
+// object's user is gone. 0 when the object has no property list.
+uint32_t sup_removal_mark(const uint8_t* base, uint32_t o) {
+  const uint32_t list = Load32(base, o + kNetObjectPropertyList);
+  return list != 0 ? list + kNetObjectRemovalProperty : 0;
+}
+
+// Remote objects go as soon as their owner's mark arrives; this console's
+// own once every peer holds the mark, so none keeps a copy the owner lost.
+void sup_remove_marked(PPCContext& ctx, uint8_t* base) {
+  const auto& state = NetState(base);
+  if (state.mode != 4 || state.host_migration != 0) return;
+  for (const uint32_t mode : {1u, 2u}) {
+    for (uint32_t o : sup_objects(ctx, base, mode, kNetObjectTypeAny)) {
+      const uint32_t mark = sup_removal_mark(base, o);
+      if (mark == 0 || (CallVirtual(ctx, base, mark, kPropertyValueSlot) & 0xFF) == 0) continue;
+      if (mode == 2 && CallGuest(ctx, base, slots::AllPeersPropertyTest, {mark}) != 1) continue;
+      const uint32_t id = Load32(base, o + kNetObjectMapId);
+      if (id != Load32(base, kInvalidIdWord) &&
+          CallVirtual(ctx, base, o, kNetRecordClassIdSlot) == kNetObjectTypePlayer)
+        CallGuest(ctx, base, slots::TrackedIdAdd, {id});
+      CallGuest(ctx, base, slots::NetObjectTeardown, {o});
+    }
+  }
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PeerSupervise) {
+  const auto& state = NetState(base);
+  if (state.mode == 5) return;
+  const bool hosting = CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0;
+  const uint32_t aux = CallGuest(ctx, base, slots::LobbyAuxGet, {});
+  for (uint32_t x : remote_records(ctx, base)) {
+    const bool failed = CallGuest(ctx, base, slots::PeerConnectStep, {x}) == 1;
+    if (hosting) {
+      const bool drop = host_wants_drop(ctx, base, x, failed);
+      if (Peer(base, x).live_state == kPeerLive) {
+        // Marked first; removed once every other peer has the mark.
+        if (drop) CallGuest(ctx, base, slots::PropertySetBool, {PeerProperty(x, kPeerDropProperty), 1});
+        if (sup_dropped(ctx, base, x) && CallGuest(ctx, base, slots::PeerDropAgreedTest, {x}) == 1)
+          CallGuest(ctx, base, slots::PeerRemove, {x, 1});
+      } else if (drop) {
+        CallGuest(ctx, base, slots::PeerRemove, {x, 0});
+      }
+      continue;
+    }
+    bool watch = false;
+    if (state.host_migration == 0)
+      watch = Peer(base, x).lobby_owner != 0;
+    else if (state.host_migration == 5)
+      watch = x == aux;
+    if (failed && watch && state.mode == 4) TB_CALL(SessionStartStep);
+  }
+}
+
+TB_GUEST_FUNCTION(SessionUpkeep) {
+  ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) { CallGuest(ctx, base, slots::PeerLinkUpkeep, {peer}); });
+  TB_CALL(HostMigrationStep);
+  sup_announce_players(ctx, base);
+  sup_remove_marked(ctx, base);
+}

@@ -1,0 +1,30 @@
+// The announcement of a network player to a peer, filled from the player.
+#include "net_records/net_player.h"
+#include "net_records/peer_records.h"
+#include "net_transport/transport_classes.h"
+
+using namespace tb;
+using namespace tb::netplayer;
+
+TB_GUEST_FUNCTION(PlayerAnnounceMessageInit) {
+  const uint32_t m = ctx.r3.u32, player = ctx.r4.u32;
+  const uint8_t activate = ctx.r5.u8;
+  MessageHeaderDefaults(base, m, Load32(base, kPlayerAnnounceClassWord));
+  auto& msg = View<PlayerAnnounceMessage>(base, m);
+  msg.activate = activate != 0 ? 1 : 0;
+  msg.network_id = Load32(base, player + kNetworkId);
+  msg.object_id = Load32(base, player + kRecordId);
+  msg.user_id = Load64(base, player + kUserId);
+  msg.user_flag = Load8(base, player + kCreationFlag);
+  // Bounded: at most 15 characters, the 16th byte always the end.
+  uint32_t i = 0;
+  for (; i + 1 < kPlayerNameBytes; ++i) {
+    const char c = static_cast<char>(Load8(base, player + kName + i));
+    if (c == 0) break;
+    msg.name[i] = c;
+  }
+  for (; i < kPlayerNameBytes; ++i) msg.name[i] = 0;
+  const uint32_t owner = Load32(base, player + kOwner);
+  msg.owner_peer_id = owner != 0 ? Peer(base, owner).id_entry.key.get() : Load32(base, kInvalidIdWord);
+  ctx.r3.u64 = m;
+}

@@ -1,0 +1,161 @@
+// A peer's side of the session change after a host migration: the new
+// host's session key re-keys the links and joins the replacement session,
+// its address switch moves every link into it; and the key message the new
+// host builds.
+#include "consolelib/net_library.h"
+#include "players/player_identity.h"
+#include "players/player_slots.h"
+#include "lobby_control/lobby_control.h"
+#include "net_records/properties.h"
+#include "net_records/session_record.h"
+#include "net_records/peer_records.h"
+#include "net_replication/lobby_link_messages.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/net_state.h"
+#include "net_session/online_state.h"
+#include "net_transport/transport_classes.h"
+#include "net_transport/transport_state.h"
+#include "rex/logging.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kOptionFlagA = 540, kRankedOption = 1044, kOptionByteC = 1172;
+constexpr uint32_t kAckResendMs = 300;
+
+uint32_t sc_other_record(uint32_t current) { return current == kSessionRecordA ? kSessionRecordB : kSessionRecordA; }
+uint32_t sc_session_id(uint32_t record) { return record + static_cast<uint32_t>(offsetof(SessionRecord, info.id)); }
+bool sc_open(uint8_t* base, uint32_t record) { return SessionAt(base, record).state != kSessionNone; }
+
+bool sc_same_id(uint8_t* base, uint32_t a, uint32_t b) {
+  for (uint32_t i = 0; i < 8; ++i)
+    if (Load8(base, a + i) != Load8(base, b + i)) return false;
+  return true;
+}
+
+uint32_t sc_option(PPCContext& ctx, uint8_t* base, uint32_t offset) {
+  const uint32_t l = Load32(base, kLobbyManagerInstance);
+  return l != 0 ? CallVirtual(ctx, base, l + offset, kPropertyValueSlot) : 0;
+}
+
+// The aux record's connection, or -2 (never a sender) when there is none.
+int32_t sc_aux_connection(PPCContext& ctx, uint8_t* base) {
+  const uint32_t aux = CallGuest(ctx, base, slots::LobbyAuxGet, {});
+  return aux != 0 ? Peer(base, aux).connection.get() : -2;
+}
+
+// Every remote peer's link under the session id at `id`; a link whose
+// address does not convert keeps the one it had.
+void sc_switch_addresses(PPCContext& ctx, uint8_t* base, uint32_t id, uint32_t scratch) {
+  ForEachLivePeer(ctx, base, 1, [&](uint32_t p) {
+    const int32_t c = Peer(base, p).connection;
+    if (c < 0) return;
+    const uint32_t xnaddr = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {static_cast<uint32_t>(c)});
+    if (xnaddr != 0 && CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr, {xnaddr, id, scratch}) == 0)
+      CallGuest(ctx, base, slots::ConnectionInAddrSet, {static_cast<uint32_t>(c), scratch});
+  });
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SessionKeyMessageInit) {
+  const uint32_t m = ctx.r3.u32, id = ctx.r4.u32, key = ctx.r5.u32, extra = ctx.r6.u32;
+  MessageHeaderDefaults(base, m, Load32(base, kSessionJoinInfoClassWord));
+  auto& k = View<SessionJoinInfoMessage>(base, m);
+  rex::ReadBytes(base, id, k.session_id, sizeof k.session_id);
+  rex::ReadBytes(base, key, k.session_key, sizeof k.session_key);
+  rex::ReadBytes(base, extra, k.second_session_id, sizeof k.second_session_id);
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(HostSessionKeyApply) {
+  const int32_t sender = ctx.r3.s32;
+  const uint32_t id = ctx.r4.u32, key = ctx.r5.u32, key_id = ctx.r6.u32;
+  // Only the host this console accepted may move it.
+  if (sender < 0 || sender != sc_aux_connection(ctx, base)) return;
+  CallGuest(ctx, base, slots::LobbyHandlersCallA, {0});
+  CallGuest(ctx, base, slots::LobbyHandlersRun, {});
+
+  GuestFrame frame(ctx, 48);
+  const uint32_t xnaddr = frame.locals(), found_id = frame.locals() + 36, scratch = frame.locals() + 44;
+  ForEachLivePeer(ctx, base, 1, [&](uint32_t p) {
+    const int32_t c = Peer(base, p).connection;
+    if (c < 0) return;
+    const uint32_t in_addr = CallGuest(ctx, base, slots::ConnectionInAddrGet, {static_cast<uint32_t>(c)});
+    if (in_addr != 0 &&
+        CallGuest(ctx, base, slots::__imp__XNetInAddrToXnAddr, {Load32(base, in_addr), xnaddr, found_id}) == 0 &&
+        sc_same_id(base, found_id, key_id))
+      return;
+    const uint32_t stored = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {static_cast<uint32_t>(c)});
+    if (stored != 0 && CallGuest(ctx, base, slots::__imp__XNetXnAddrToInAddr, {stored, key_id, scratch}) == 0)
+      CallGuest(ctx, base, slots::ConnectionInAddrSet, {static_cast<uint32_t>(c), scratch});
+  });
+
+  auto& state = NetState(base);
+  uint32_t cur = Load32(base, kCurrentSessionRecordPtr);
+  const uint32_t other = sc_other_record(cur);
+  if (sc_same_id(base, sc_session_id(cur), key_id)) {
+    state.connect = cur;
+  } else if (sc_open(base, other) && sc_same_id(base, sc_session_id(other), key_id)) {
+    CallGuest(ctx, base, slots::SessionDeleteRequest, {cur});
+    Store32(base, kCurrentSessionRecordPtr, other);
+    state.connect = other;
+    cur = other;
+  } else {
+    state.connect = 0;
+  }
+  if (sc_open(base, sc_other_record(cur))) CallGuest(ctx, base, slots::SessionDeleteRequest, {sc_other_record(cur)});
+  state.online_phase = 3;
+  // The new session takes the free record.
+  if (sc_open(base, cur)) {
+    cur = sc_other_record(cur);
+    Store32(base, kCurrentSessionRecordPtr, cur);
+  }
+
+  const uint32_t host_address = CallGuest(ctx, base, slots::ConnectionXnAddrGet, {static_cast<uint32_t>(sender)});
+  if (state.system_link != 0) {
+    CallGuest(ctx, base, slots::SessionJoinLinkTask, {cur, id, key, host_address});
+  } else if (const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {})) {
+    const uint32_t user = Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)});
+    const uint32_t ranked = sc_option(ctx, base, kRankedOption) & 0xFF;
+    const uint32_t byte_c = sc_option(ctx, base, kOptionByteC) & 0xFF, flag_a = sc_option(ctx, base, kOptionFlagA) & 0xFF;
+    GuestFrame args(ctx, 0, 15);
+    for (auto [position, value] : {std::pair{9u, ranked != 0 ? 1u : 0u}, {10u, 1u}, {11u, 0u}, {12u, 0u}, {13u, 0u},
+                                   {14u, byte_c}, {15u, flag_a}})
+      SetStackArgument(base, ctx, position, value);
+    SetArguments(ctx, {cur, user, id, key, host_address, 1, 1, 1});
+    TB_CALL(SessionSettingsApply);
+  }
+
+  if (sc_open(base, cur)) {
+    const uint32_t owner = CallGuest(ctx, base, slots::LobbyManagerGet, {});
+    if (owner != 0) CallGuest(ctx, base, slots::LobbyManagerSetActive, {owner, 0});
+    const uint32_t host = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(sender)});
+    CallGuest(ctx, base, slots::LobbyManagerSetActive, {host, 1});
+    CallGuest(ctx, base, slots::LobbyHandlersCallB, {host});
+    return;
+  }
+  rex::GetLogger("net")->warn("The new host's session could not be joined");
+  state.pending = 1;
+  state.event_flags[kFlagSessionChangeFailed] = 1;
+  state.online_phase = 0;
+}
+
+TB_GUEST_FUNCTION(SessionAddressSwitchApply) {
+  const int32_t sender = ctx.r3.s32;
+  auto& state = NetState(base);
+  if (sender < 0 || sender != sc_aux_connection(ctx, base) || state.online_phase != 4) return;
+  state.online_phase = 6;
+  const uint32_t cur = Load32(base, kCurrentSessionRecordPtr);
+  {
+    GuestFrame frame(ctx, 16);
+    sc_switch_addresses(ctx, base, sc_session_id(cur), frame.locals());
+  }
+  state.connect = cur;
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(NetMessage)});
+  if (m == 0) return;
+  MessageHeaderDefaults(base, m, Load32(base, kPeerAddressReplyClassWord));
+  CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kAckResendMs, 0xFFFFFFFFu});
+  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(sender)});
+}

@@ -1,0 +1,182 @@
+#include "net_session/session_start.h"
+
+#include "lobby_control/lobby_control.h"
+#include "net_records/properties.h"
+#include "players/player_identity.h"
+#include "net_records/net_players.h"
+#include "net_records/session_record.h"
+#include "net_records/peer_records.h"
+#include "net_replication/ordered_messages.h"
+#include "net_records/net_objects.h"
+#include "net_replication/net_replication.h"
+#include "net_replication/shared_objects.h"
+#include "net_transport/discovery.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_state.h"
+#include "net_records/peer_slots.h"
+#include "lobby_control/lobby_cycle.h"
+#include "consolelib/net_qos.h"
+#include "net_core/game_session.h"
+#include "net_session/online_state.h"
+#include "net_core/link_upkeep.h"
+#include "net_session/peer_removal.h"
+#include "net_transport/system_link.h"
+
+using namespace tb;
+
+namespace {
+
+constexpr uint32_t kGameRecordTableOp = 24, kNetObjectOwnerId = 104, kNetObjectOwnerOp = 20;
+constexpr uint32_t kOwnerTracked = 2;
+
+uint32_t property_value(PPCContext& ctx, uint8_t* base, uint32_t property) {
+  return CallGuestAddress(ctx, base, Load32(base, Load32(base, property) + kPropertyValueSlot), {property});
+}
+
+void stamp_phase(PPCContext& ctx, uint8_t* base) {
+  SetArguments(ctx, {});
+  TB_CALL(NetTimeElapsedSeconds);
+  StoreF32(base, kPhaseStamp, static_cast<float>(ctx.f1.f64));
+}
+
+bool eligible(PPCContext& ctx, uint8_t* base, uint32_t peer) {
+  return (property_value(ctx, base, peer + kPeerOrderClassProperty) & 0xFF) != 0 &&
+         CallGuest(ctx, base, slots::PeerConnectStep, {peer}) == 0 && Peer(base, peer).flag_c != 0 &&
+         (property_value(ctx, base, peer + kPeerExcusedProperty) & 0xFF) == 0;
+}
+
+// Every record on the peer list but this console's, whatever its state.
+void for_each_remote_peer(PPCContext& ctx, uint8_t* base, const std::function<void(uint32_t)>& f) {
+  GuestFrame frame(ctx, sizeof(SlotIterator));
+  const uint32_t iterator = frame.locals();
+  auto& it = View<SlotIterator>(base, iterator);
+  it.class_word = kSlotIteratorClass;
+  it.all_states = 1;
+  CallGuest(ctx, base, slots::SafeIterFirst, {iterator, 1});
+  while (it.current != 0) {
+    f(it.current);
+    CallGuest(ctx, base, slots::SafeIterNext, {iterator});
+  }
+  it.class_word = kSlotIteratorBaseClass;
+}
+
+void game_record_close(PPCContext& ctx, uint8_t* base, uint32_t record) {
+  if (record == 0 || Load32(base, record + 8) == 0) return;
+  CallGuestAddress(ctx, base, Load32(base, Load32(base, record) + kGameRecordTableOp), {record});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(SessionStartStep) {
+  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  if (own == 0 || Peer(base, own).flag_c == 0) {
+    CallGuest(ctx, base, slots::NetPendingFlagSet, {});
+    CallGuest(ctx, base, slots::NetEventFlagSet, {kStartRefusedFlag});
+    return;
+  }
+  const uint32_t start = NetState(base).host_migration;
+  if (start == kStartIdle) {
+    uint32_t peers = 0;
+    ForEachLivePeer(ctx, base, 1, [&](uint32_t) { ++peers; });
+    NetState(base).migration_peers = peers;
+  } else if (start != kStartAgain) {
+    return;
+  }
+  CallGuest(ctx, base, slots::LobbyHandlersRun, {});
+  NetState(base).online_phase = 0;
+  CallGuest(ctx, base, slots::LobbyAuxSet, {0});
+  NetState(base).host_migration = kStartBegun;
+  stamp_phase(ctx, base);
+  uint32_t order_class = 1;
+  if (CallGuest(ctx, base, slots::LobbyStateMismatchTest, {}) & 0xFF)
+    order_class = 4;
+  else if (property_value(ctx, base, own + kPeerClassCProperty) & 0xFF)
+    order_class = 3;
+  else if (property_value(ctx, base, own + kPeerClassBProperty) & 0xFF)
+    order_class = 2;
+  CallGuest(ctx, base, slots::PropertySetUInt8, {own + kPeerOrderClassProperty, order_class});
+  CallGuest(ctx, base, slots::LobbyPendingWordSet, {});
+}
+
+TB_GUEST_FUNCTION(PeerOrderCheck) {
+  if ((CallGuest(ctx, base, slots::MigrationQuorumCheck, {}) & 0xFF) == 0) return;
+  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  const uint32_t own_key = CallGuest(ctx, base, slots::PeerHostRankKey, {own});
+  bool first = true;
+  ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
+    if (eligible(ctx, base, peer) && CallGuest(ctx, base, slots::PeerHostRankKey, {peer}) < own_key) first = false;
+  });
+  if (!first) {
+    CallGuest(ctx, base, slots::LobbyAuxSet, {0});
+    NetState(base).host_migration = kStartNotFirst;
+    stamp_phase(ctx, base);
+    return;
+  }
+  NetState(base).host_migration = kStartFirst;
+  stamp_phase(ctx, base);
+  ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {
+    if (eligible(ctx, base, peer)) CallGuest(ctx, base, slots::PropertySetByteForPeer, {own + kPeerElectedProperty, 1, peer});
+  });
+}
+
+TB_GUEST_FUNCTION(SessionSlotConfigRefresh) {
+  const uint32_t record = Load32(base, kCurrentSessionRecordPtr);
+  const uint32_t match = Load32(base, kLobbyManagerInstance);
+  if (record == 0 || match == 0 || Load32(base, record + 8) == 0 || Load8(base, record + 16) == 0) return;
+  const uint32_t is_private = property_value(ctx, base, match + kMatchPrivateProperty) != 0 ? 1 : 0;
+  const uint32_t limit = property_value(ctx, base, match + kMatchPlayerLimitProperty) & 0xFF;
+  const uint32_t slot_word = property_value(ctx, base, match + kMatchSlotWordProperty);
+  CallGuest(ctx, base, slots::SessionSlotConfigSet, {record, is_private, 0, 0, 0, limit, slot_word});
+}
+
+TB_GUEST_FUNCTION(QosServiceLookupStart) {
+  const uint32_t lookup = ctx.r3.u32;
+  const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {});
+  if (slot == 0 || (CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) & 0xFF) == 0) return;
+  if (Load8(base, lookup + 4) != 0) return;
+  if (CallGuest(ctx, base, slots::__imp__XNetQosServiceLookup, {0, 0, lookup + 8}) == 0) Store8(base, lookup + 4, 1);
+}
+
+TB_GUEST_FUNCTION(NetSessionReset) {
+  for_each_remote_peer(ctx, base, [&](uint32_t peer) { CallGuest(ctx, base, slots::PeerRemove, {peer, 0}); });
+  const uint32_t own = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
+  if (own != 0) CallGuest(ctx, base, slots::LobbyManagerSetActive, {own, 1});
+  {
+    GuestFrame frame(ctx, sizeof(NetObjectQuery));
+    const uint32_t q = frame.locals();
+    auto& query = View<NetObjectQuery>(base, q);
+    query.class_word = kNetObjectQueryClass;
+    query.current = 0;
+    query.filter = 0;
+    CallGuest(ctx, base, slots::NetObjectQueryFirst, {q, 1, 0, kNetObjectTypeAny});
+    while (const uint32_t object = View<NetObjectQuery>(base, q).current) {
+      const uint32_t owner = Load32(base, object + kNetObjectOwnerId);
+      if (owner != kPeerIdInvalid &&
+          CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + kNetObjectOwnerOp), {object}) == kOwnerTracked)
+        CallGuest(ctx, base, slots::TrackedIdAdd, {owner});
+      CallGuest(ctx, base, slots::NetObjectTeardown, {object});
+      CallGuest(ctx, base, slots::NetObjectQueryNext, {q});
+    }
+    View<NetObjectQuery>(base, q).class_word = kNetObjectQueryBaseClass;
+  }
+  const uint32_t current = Load32(base, kCurrentSessionRecordPtr);
+  game_record_close(ctx, base, current);
+  game_record_close(ctx, base, current == kSessionRecordA ? kSessionRecordB : kSessionRecordA);
+  NetState(base).connect = 0;
+  if (Load32(base, kSessionClosingWord) != 0) CallGuest(ctx, base, slots::SessionStateSetClosing, {kGameSessionRecord});
+  CallGuest(ctx, base, slots::SharedObjectsDeleteAll, {});
+  if (own != 0 && Peer(base, own).id_entry.key != kPeerIdInvalid) {
+    CallGuest(ctx, base, slots::PeerIdRelease, {Peer(base, own).id_entry.key, Peer(base, own).id_list_selector});
+    CallGuest(ctx, base, slots::PeerDeactivate, {own});
+  }
+  TB_CALL(OrderHistoryClear);
+  CallGuest(ctx, base, slots::LobbyHandlersRun, {});
+  NetState(base).mode = 0;
+  CallGuest(ctx, base, slots::LobbyHandlersNotify, {});
+  auto& state = NetState(base);
+  state.online_phase = 0;
+  state.host_migration = kStartIdle;
+  state.byte8f = 0;
+  CallGuest(ctx, base, slots::PlayersStartFlagClearAll, {});
+  CallGuest(ctx, base, slots::LobbyModeEnter, {});
+}

@@ -1,0 +1,198 @@
+// The search for system-link games: one broadcast probe per search, the
+// host's answer, and the found-games table the join screen lists.
+#include <cstring>
+
+#include "consolelib/net_library.h"
+#include "game_main/game_main.h"
+#include "net_records/properties.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/discovery.h"
+#include "net_transport/net_clock.h"
+#include "net_transport/net_state.h"
+#include "net_transport/net_transport.h"
+#include "net_transport/system_link.h"
+#include "net_transport/transport_classes.h"
+#include "rex/logging.h"
+
+using namespace tb;
+
+namespace {
+
+// The lobby manager's properties a reply and the answer test read.
+constexpr uint32_t kLobbySettingProperty = 596, kLobbyFlagProperty = 1044, kPlayerLimitProperty = 1100;
+// The session record's state word, which must be set before a host answers,
+// and its session id and key.
+constexpr uint32_t kSessionRecordLiveWord = 8, kSessionInfoSessionId = 17, kSessionInfoSessionKey = 61;
+
+uint32_t lobby_value(PPCContext& ctx, uint8_t* base, uint32_t offset) {
+  const uint32_t lobby = Load32(base, kLobbyManagerInstance);
+  if (lobby == 0) return 0;
+  return CallVirtual(ctx, base, lobby + offset, kPropertyValueSlot);
+}
+
+uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_word_at) {
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {size});
+  if (m != 0) MessageHeaderDefaults(base, m, Load32(base, class_word_at));
+  return m;
+}
+
+void probe_init(PPCContext& ctx, uint8_t* base, uint32_t m, uint64_t nonce) {
+  MessageHeaderDefaults(base, m, Load32(base, kDiscoveryProbeClassWord));
+  auto& p = View<DiscoveryProbeMessage>(base, m);
+  p.nonce = nonce;
+  p.config = CallGuest(ctx, base, slots::NetConfigGet, {});
+}
+
+// Why this console does not answer a probe, or null when it does.
+const char* probe_refusal(PPCContext& ctx, uint8_t* base) {
+  if (static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {})) != 4) return "not in a session";
+  if ((CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) == 0) return "not hosting";
+  if (CallGuest(ctx, base, slots::NetSystemLinkGet, {}) == 0) return "not a system-link game";
+  if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 0) return "not a multiplayer game";
+  const uint32_t limit = lobby_value(ctx, base, kPlayerLimitProperty) & 0xFF;
+  if (CallGuest(ctx, base, slots::LobbyPeerWalk, {}) >= limit) return "the lobby is full";
+  // Answers wait until the console's own address is known.
+  if (NetState(base).title_address_known == 0) return "its own address is not known yet";
+  const uint32_t record = CallGuest(ctx, base, slots::NetTitleWordGet, {});
+  if (record == 0 || Load32(base, record + kSessionRecordLiveWord) == 0) return "its session is not live";
+  if ((CallGuest(ctx, base, slots::IsFrontEndStage, {}) & 0xFF) == 0) return "not on the front end";
+  return nullptr;
+}
+
+}  // namespace
+
+namespace tb {
+
+void StripControlCharacters(char* text, size_t size) {
+  size_t out = 0;
+  for (size_t i = 0; i < size && text[i] != 0; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != 0x7F) text[out++] = text[i];
+  }
+  if (out < size) std::memset(text + out, 0, size - out);
+}
+
+}  // namespace tb
+
+TB_GUEST_FUNCTION(DiscoveryProbeSend) {
+  const int32_t connection = static_cast<int32_t>(CallGuest(ctx, base, slots::OpenBroadcastSocket, {}));
+  if (connection < 0) return;
+  auto& d = Discovery(base);
+  d.active = 1;
+  d.start = CallGuest(ctx, base, slots::NetTimeElapsedMs, {});
+  d.count = 0;
+  CallGuest(ctx, base, slots::__imp__XNetRandom, {kDiscoveryState + uint32_t{offsetof(DiscoveryState, nonce)}, 8});
+  const uint32_t m = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(DiscoveryProbeMessage)});
+  if (m == 0) return;
+  probe_init(ctx, base, m, Discovery(base).nonce);
+  CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
+}
+
+TB_GUEST_FUNCTION(FoundGamesClear) {
+  Discovery(base).active = 0;
+  Discovery(base).count = 0;
+}
+
+TB_GUEST_FUNCTION(FoundGamesCount) { ctx.r3.s64 = Discovery(base).count; }
+
+TB_GUEST_FUNCTION(FoundGameEntry) {
+  const int32_t i = ctx.r3.s32;
+  const bool inside = i >= 0 && static_cast<uint32_t>(i) < Discovery(base).count && i < static_cast<int32_t>(kFoundGamesMax);
+  if (!inside) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  // The name came from the wire: what the list shows is printable.
+  FoundGameRecord& entry = FoundGame(base, static_cast<uint32_t>(i));
+  StripControlCharacters(entry.host_name, sizeof entry.host_name);
+  ctx.r3.u64 = kFoundGamesTable + static_cast<uint32_t>(i) * uint32_t{sizeof(FoundGameRecord)};
+}
+
+TB_GUEST_FUNCTION(DiscoveryProbeCreate) {
+  const uint32_t m = create(ctx, base, sizeof(DiscoveryProbeMessage), kDiscoveryProbeClassWord);
+  if (m != 0) {
+    View<DiscoveryProbeMessage>(base, m).nonce = 0;
+    View<DiscoveryProbeMessage>(base, m).config = 0;
+  }
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(DiscoveryReplyCreate) {
+  ctx.r3.u64 = create(ctx, base, sizeof(DiscoveryReplyMessage), kDiscoveryReplyClassWord);
+}
+
+TB_GUEST_FUNCTION(DiscoveryProbeInit) {
+  const uint32_t m = ctx.r3.u32;
+  probe_init(ctx, base, m, ctx.r4.u64);
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(DiscoveryReplyInit) {
+  const uint32_t m = ctx.r3.u32;
+  MessageHeaderDefaults(base, m, Load32(base, kDiscoveryReplyClassWord));
+  auto& r = View<DiscoveryReplyMessage>(base, m);
+  r.complete = 0;
+  r.nonce = 0;
+  r.host_user_id = 0;
+  r.host_online = 0;
+  std::memset(r.host_name, 0, sizeof r.host_name);
+  r.config = CallGuest(ctx, base, slots::NetConfigGet, {});
+  ctx.r3.u64 = m;
+}
+
+TB_GUEST_FUNCTION(DiscoveryProbeRead) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  auto left = [&] { return bitstream::BitsLeft(View<BitStream>(base, s)); };
+  const bool has_id = left() >= kClassIdBits;
+  bitstream::Read(base, s, kClassIdBits);
+  if (!has_id || left() < 64) return;
+  View<DiscoveryProbeMessage>(base, m).nonce = bitstream::Read64(base, s, 64);
+  View<DiscoveryProbeMessage>(base, m).config = bitstream::Read(base, s, 32);
+}
+
+TB_GUEST_FUNCTION(DiscoveryProbeApply) {
+  const uint32_t m = ctx.r3.u32;
+  const char* refusal = probe_refusal(ctx, base);
+  if (refusal != nullptr) rex::GetLogger("net")->debug("A game search is not answered: {}", refusal);
+  if (refusal == nullptr) {
+    rex::GetLogger("net")->debug("A game search is answered");
+    const uint32_t reply = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(DiscoveryReplyMessage)});
+    if (reply != 0) {
+      const uint32_t record = CallGuest(ctx, base, slots::NetTitleWordGet, {});
+      const auto& probe = View<DiscoveryProbeMessage>(base, m);
+      SetArguments(ctx, {reply});
+      ctx.r4.u64 = probe.nonce;
+      ctx.r5.u64 = record + kSessionInfoSessionId;
+      ctx.r6.u64 = record + kSessionInfoSessionKey;
+      ctx.r7.u64 = kNetStateBlock + uint32_t{offsetof(NetStateBlock, title_address)};
+      TB_CALL(DiscoveryReplyBuild);
+      // The searcher copies the echo word unchanged: the probe's
+      // configuration is the one value the host has for it.
+      View<DiscoveryReplyMessage>(base, reply).extra = View<DiscoveryProbeMessage>(base, m).config.get();
+      CallGuest(ctx, base, slots::NetMessageQueue,
+                {reply, static_cast<uint32_t>(View<NetMessage>(base, m).connection.get())});
+    }
+  }
+  ctx.r3.u64 = 1;
+}
+
+
+TB_GUEST_FUNCTION(DiscoveryReplyWrite) {
+  const uint32_t m = ctx.r3.u32, s = ctx.r4.u32;
+  const auto& r = View<DiscoveryReplyMessage>(base, m);
+  CallGuest(ctx, base, slots::BitStreamWrite, {s, CallMessageOp(ctx, base, m, kMessageOpClassId), kClassIdBits});
+  bitstream::Write64(base, s, r.nonce, 64);
+  bitstream::Write(base, s, r.config, 32);
+  bitstream::WriteBytes(base, s, m + uint32_t{offsetof(DiscoveryReplyMessage, session_id)}, 8);
+  bitstream::WriteBytes(base, s, m + uint32_t{offsetof(DiscoveryReplyMessage, session_key)}, 16);
+  bitstream::WriteBytes(base, s, m + uint32_t{offsetof(DiscoveryReplyMessage, host_address)}, 36);
+  bitstream::Write(base, s, r.setting_a & 0x3F, 6);
+  bitstream::Write(base, s, r.setting_b & 1, 1);
+  bitstream::Write(base, s, r.player_limit & 0x7F, 7);
+  const uint32_t length = static_cast<uint32_t>(strnlen(r.host_name, kHostNameMax));
+  bitstream::Write(base, s, length, 8);
+  bitstream::WriteBytes(base, s, m + uint32_t{offsetof(DiscoveryReplyMessage, host_name)}, length);
+  bitstream::WriteBytes(base, s, m + uint32_t{offsetof(DiscoveryReplyMessage, host_user_id)}, 8);
+  bitstream::Write(base, s, r.host_online & 1, 1);
+  bitstream::Write(base, s, r.extra, 32);
+}

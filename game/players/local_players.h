@@ -1,0 +1,36 @@
+#pragma once
+// Local players, profiles, save data and pads: the player slots and their
+// settings, identities, presence, profile and save, the slot strings, and
+// the pad layer.
+#include "players/pad_layer.h"
+#include "players/player_identity.h"
+#include "players/player_slots.h"
+#include "players/profile_settings.h"
+#include "players/save_content.h"
+#include "players/slot_strings.h"
+#include "players/user_presence.h"
+#include "net_records/net_objects.h"
+#include "tb_pch.h"
+
+namespace tb {
+
+// The notification poll's own words.
+inline constexpr uint32_t kForceSigninCheck = 0x82ED6A34;  // u8
+inline constexpr uint32_t kFrameSystemFlag = 0x83088370;   // u8
+inline constexpr uint32_t kUserNoticeSize = 12;
+inline constexpr uint32_t kPlayerQueryDoneWord = kNetObjectQueryBaseClass;
+
+}  // namespace tb
+
+// f1 frame time: the system notifications, and one state of every slot.
+TB_DECLARE_GUEST(PollSystemNotifications, 0x821872B0)
+// (slot): one step of the slot's sign-in, save and profile state machine.
+TB_DECLARE_GUEST(UpdatePlayerSlots, 0x82185C18)
+// (slot) -> 1 while an operation of the slot is in flight.
+TB_DECLARE_GUEST(PlayerSlotBusy, 0x82183F68)
+// (slot) -> 1 when another in-use slot is busy.
+TB_DECLARE_GUEST(AnyOtherSlotBusy, 0x82184158)
+// (unused, user index): a save check for the user's slot.
+TB_DECLARE_GUEST(RequestSaveCheck, 0x82185660)
+// (slot): looks for the slot's save on its device.
+TB_DECLARE_GUEST(FindSaveOnDevice, 0x82185B18)

@@ -1,0 +1,253 @@
+// The per-frame pad poll: fetch, the host tick, conversion of every pad into
+// its input record, the hold and repeat timers and the vibration sends.
+#include "game_hooks/game_hooks.h"
+#include "game_hooks/player_hooks.h"
+#include "players/pad_layer.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kStateSize = sizeof(pads::StateRecord);
+
+uint32_t state_address(uint32_t user) { return kPadStates + kStateSize * user; }
+uint32_t record_index(const uint8_t* base, uint32_t user) { return Load8(base, kPadUserMap + user); }
+
+void call_with_time(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, double dt) {
+  ctx.f1.f64 = dt;
+  slot.Call(ctx, base);
+}
+
+// (pad, x, y) with the stick values sign-extended, as the guest passes them.
+void stick_update(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t pad,
+                  int16_t x, int16_t y) {
+  ctx.r3.u64 = pad;
+  ctx.r4.s64 = x;
+  ctx.r5.s64 = y;
+  slot.Call(ctx, base);
+}
+
+// The stick step shared by both sticks: the integer pair at `integers` of
+// the record, the float pair at `floats`, each y 4 bytes after its x.
+void stick_step(PPCContext& ctx, uint8_t* base, uint32_t integer_filter_word, uint32_t float_filter_word,
+                uint32_t integers, uint32_t floats) {
+  const uint32_t pad = ctx.r3.u32;
+  GuestFrame frame(ctx, 16);
+  const uint32_t x = frame.locals();
+  const uint32_t y = x + 4;
+  Store32(base, x, static_cast<uint32_t>(ctx.r4.s32));
+  Store32(base, y, static_cast<uint32_t>(ctx.r5.s32));
+  CallRoutine(ctx, base, Load32(base, integer_filter_word), {pad, x, y});
+  const uint32_t float_filter = Load32(base, float_filter_word);
+  const uint32_t record = PadRecordAddress(base, pad);
+  const uint32_t sx = Load32(base, x);
+  const uint32_t sy = Load32(base, y);
+  Store32(base, record + integers, sx);
+  Store32(base, record + integers + 4, sy);
+  StoreF32(base, record + floats, static_cast<float>(static_cast<double>(static_cast<int32_t>(sx))));
+  StoreF32(base, record + floats + 4, static_cast<float>(static_cast<double>(static_cast<int32_t>(sy))));
+  CallRoutine(ctx, base, float_filter, {pad, record + floats, record + floats + 4});
+}
+
+struct AnalogPair {
+  uint32_t mask;
+  uint8_t PadInputRecord::*first;
+  uint32_t first_bit;
+  uint8_t PadInputRecord::*second;
+  uint32_t second_bit;
+};
+
+void analog_pair(PPCContext& ctx, uint8_t* base, const AnalogPair& pair) {
+  const uint32_t pad = ctx.r3.u32;
+  GuestFrame frame(ctx, 16);
+  const uint32_t first = frame.locals();
+  const uint32_t second = first + 1;
+  Store8(base, first, ctx.r4.u8);
+  Store8(base, second, ctx.r5.u8);
+  CallRoutine(ctx, base, Load32(base, kPadAnalogFilter), {pad, pair.mask, first, second});
+  const uint8_t a = Load8(base, first);
+  const uint8_t b = Load8(base, second);
+  auto& record = PadRecord(base, pad);
+  record.*pair.first = a;
+  record.*pair.second = b;
+  CallGuest(ctx, base, slots::PadAnalogButtonStep, {pad, a, kPadAnalogThreshold, pair.first_bit});
+  CallGuest(ctx, base, slots::PadAnalogButtonStep, {pad, b, kPadAnalogThreshold, pair.second_bit});
+}
+
+uint8_t full_or_none(uint32_t buttons, uint32_t bit) { return (buttons & bit) != 0 ? 255 : 0; }
+
+}  // namespace
+
+TB_GUEST_FUNCTION(PollPads) {
+  const double dt = ctx.f1.f64;
+  GuestFrame frame(ctx, 16);
+  uint16_t old[kPadLayerPads];
+  for (uint32_t user = 0; user < kPadLayerPads; ++user) {
+    old[user] = View<pads::StateRecord>(base, state_address(user)).buttons;
+    const uint32_t answer = CallGuest(ctx, base, slots::XInputGetState, {user, state_address(user)});
+    const uint32_t pad = record_index(base, user);
+    const bool connected = (CallGuest(ctx, base, slots::IsPadConnected, {pad}) & 0xFF) != 0;
+    if (answer == 0 && !connected) CallGuest(ctx, base, slots::SetPadConnected, {pad, 1});
+    if (answer != 0 && connected) CallGuest(ctx, base, slots::SetPadConnected, {pad, 0});
+  }
+
+  // The host tick may rewrite the states (keyboard input for user 0).
+  Store32(base, frame.locals(), kPadStates);
+  CallGuest(ctx, base, slots::tb_inject_keyboard, {frame.locals()});
+
+  for (uint32_t user = 0; user < kPadLayerPads; ++user) {
+    const uint32_t pad = record_index(base, user);
+    const auto& state = View<pads::StateRecord>(base, state_address(user));
+    stick_update(ctx, base, slots::PadLeftStickUpdate, pad, state.left_x, state.left_y);
+    stick_update(ctx, base, slots::PadRightStickUpdate, pad, state.right_x, state.right_y);
+    const uint32_t now = state.buttons;
+    const uint32_t changed = now ^ old[user];
+    CallGuest(ctx, base, slots::PadApplyPressEdges, {pad, changed & now, kPadEdgeMask});
+    CallGuest(ctx, base, slots::PadApplyReleaseEdges, {pad, changed & old[user], kPadEdgeMask});
+    CallGuest(ctx, base, slots::PadAnalogPairAB,
+              {pad, full_or_none(now, pads::kButtonA), full_or_none(now, pads::kButtonB)});
+    CallGuest(ctx, base, slots::PadAnalogPairXY,
+              {pad, full_or_none(now, pads::kButtonX), full_or_none(now, pads::kButtonY)});
+    CallGuest(ctx, base, slots::PadAnalogPairShoulders,
+              {pad, full_or_none(now, pads::kRightShoulder), full_or_none(now, pads::kLeftShoulder)});
+    CallGuest(ctx, base, slots::PadAnalogPairTriggers, {pad, state.left_trigger, state.right_trigger});
+  }
+
+  call_with_time(ctx, base, slots::PadRepeatStep, dt);
+  ctx.r3.u64 = kPadVibration;
+  call_with_time(ctx, base, slots::RumbleTimersStep, dt);
+
+  for (uint32_t user = 0; user < kPadLayerPads; ++user) {
+    const uint32_t pad = record_index(base, user);
+    if (CallGuest(ctx, base, slots::PadTakeEvent, {pad}) != 0)
+      CallGuest(ctx, base, slots::XInputSetState, {user, kPadVibration + 4 * pad});
+  }
+}
+
+TB_GUEST_FUNCTION(SetPadConnected) {
+  const uint32_t pad = ctx.r3.u32;
+  const uint8_t connected = ctx.r4.u32 != 0 ? 1 : 0;
+  PadRecord(base, pad).connected = connected;
+  CallRoutine(ctx, base, Load32(base, kPadConnectCallback), {pad, connected});
+}
+
+TB_GUEST_FUNCTION(SetPadConfigA) { Store32(base, kPadConfigA, ctx.r3.u32); }
+TB_GUEST_FUNCTION(SetPadConfigB) { Store32(base, kPadConfigB, ctx.r3.u32); }
+TB_GUEST_FUNCTION(SetPadConfigC) { Store32(base, kPadConfigC, ctx.r3.u32); }
+TB_GUEST_FUNCTION(SetPadConfigD) { Store32(base, kPadConfigD, ctx.r3.u32); }
+
+TB_GUEST_FUNCTION(PadLeftStickUpdate) {
+  stick_step(ctx, base, kPadConfigA, kPadConfigC, offsetof(PadInputRecord, left_x),
+             offsetof(PadInputRecord, left_fx));
+}
+
+TB_GUEST_FUNCTION(PadRightStickUpdate) {
+  stick_step(ctx, base, kPadConfigB, kPadConfigD, offsetof(PadInputRecord, right_x),
+             offsetof(PadInputRecord, right_fx));
+}
+
+TB_GUEST_FUNCTION(PadApplyPressEdges) {
+  auto& r = PadRecord(base, ctx.r3.u32);
+  const uint32_t pressed = ctx.r4.u32;
+  const uint32_t mask = ctx.r5.u32;
+  for (uint32_t i = 0; i < 32; ++i) {
+    const uint32_t b = 1u << i;
+    if ((mask & b) == 0) continue;
+    if (pressed & b) {
+      r.held |= b;
+      r.pressed |= b;
+      r.released &= ~b;
+    } else {
+      r.pressed &= ~b;
+    }
+  }
+}
+
+TB_GUEST_FUNCTION(PadApplyReleaseEdges) {
+  auto& r = PadRecord(base, ctx.r3.u32);
+  const uint32_t released = ctx.r4.u32;
+  const uint32_t mask = ctx.r5.u32;
+  for (uint32_t i = 0; i < 32; ++i) {
+    const uint32_t b = 1u << i;
+    if ((mask & b) == 0) continue;
+    if (released & b) {
+      r.held &= ~b;
+      r.released |= b;
+      r.pressed &= ~b;
+    } else {
+      r.released &= ~b;
+    }
+  }
+}
+
+// Edges measured against the held word of the last repeat step.
+TB_GUEST_FUNCTION(PadAnalogButtonStep) {
+  auto& r = PadRecord(base, ctx.r3.u32);
+  const uint8_t value = ctx.r4.u8;
+  const uint8_t threshold = ctx.r5.u8;
+  const uint32_t b = ctx.r6.u32;
+  const bool was_held = (r.previous_held & b) != 0;
+  if (value < threshold) {
+    r.released = was_held ? (r.released | b) : (r.released & ~b);
+    r.pressed &= ~b;
+    r.held &= ~b;
+  } else {
+    r.pressed = was_held ? (r.pressed & ~b) : (r.pressed | b);
+    r.released &= ~b;
+    r.held |= b;
+  }
+}
+
+TB_GUEST_FUNCTION(PadRepeatStep) {
+  const float dt = static_cast<float>(ctx.f1.f64);
+  const int32_t count = static_cast<int32_t>(Load32(base, kPadCountWord));
+  if (count <= 0) return;
+  const float rest = ImageFloat(base, kConstA80);
+  const float delay = LoadF32(base, kPadRepeatDelay);
+  const float interval = LoadF32(base, kPadRepeatInterval);
+  const uint32_t first = Load32(base, kPadInputRecords);
+  for (int32_t n = 0; n < count; ++n) {
+    auto& r = View<PadInputRecord>(base, first + sizeof(PadInputRecord) * static_cast<uint32_t>(n));
+    for (uint32_t i = 0; i < 32; ++i) {
+      const uint32_t b = 1u << i;
+      if ((r.held & b) == 0) {
+        r.hold_timer[i] = rest;
+        r.repeat &= ~b;
+        continue;
+      }
+      const float old = r.hold_timer[i];
+      const float t = old + dt;
+      r.hold_timer[i] = t;
+      if (t < delay) continue;
+      if (old <= delay) {
+        r.repeat |= b;
+        r.repeat_timer[i] = rest;
+        continue;
+      }
+      const float s = r.repeat_timer[i] + dt;
+      r.repeat_timer[i] = s;
+      if (s < interval) {
+        r.repeat &= ~b;
+      } else {
+        r.repeat |= b;
+        r.repeat_timer[i] = s - interval;
+      }
+    }
+    r.previous_held = r.held.get();
+  }
+}
+
+TB_GUEST_FUNCTION(PadAnalogPairAB) {
+  analog_pair(ctx, base, {0x3000, &PadInputRecord::analog_a, 0x1000, &PadInputRecord::analog_b, 0x2000});
+}
+TB_GUEST_FUNCTION(PadAnalogPairXY) {
+  analog_pair(ctx, base, {0xC000, &PadInputRecord::analog_x, 0x4000, &PadInputRecord::analog_y, 0x8000});
+}
+TB_GUEST_FUNCTION(PadAnalogPairShoulders) {
+  analog_pair(ctx, base,
+              {0x0300, &PadInputRecord::right_shoulder, 0x0200, &PadInputRecord::left_shoulder, 0x0100});
+}
+TB_GUEST_FUNCTION(PadAnalogPairTriggers) {
+  analog_pair(ctx, base, {0x30000000, &PadInputRecord::left_trigger, kPadLeftTriggerBit,
+                          &PadInputRecord::right_trigger, kPadRightTriggerBit});
+}

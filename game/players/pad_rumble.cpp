@@ -1,0 +1,131 @@
+// The pad queries and the vibration records: requests, the per-frame timer
+// step and the send flag the poll takes.
+#include <cmath>
+
+#include "image_constants.h"
+#include "players/pad_layer.h"
+
+namespace {
+
+using namespace tb;
+
+// A negative level (or one that is not a number) becomes the lower bound,
+// then the upper bound caps it.
+float clamp_level(const uint8_t* base, double level) {
+  const double low = ImageDouble(base, kConstAC0);
+  const double high = ImageDouble(base, kConstAA8);
+  double v = level >= 0.0 ? level : low;
+  v = high - v >= 0.0 ? v : high;
+  return static_cast<float>(v);
+}
+
+// Truncated toward zero to a 64-bit integer, saturating, then its low 16 bits.
+uint16_t motor_speed(double v) {
+  int64_t whole;
+  if (std::isnan(v))
+    whole = INT64_MIN;
+  else if (v >= 9223372036854775808.0)
+    whole = INT64_MAX;
+  else if (v <= -9223372036854775808.0)
+    whole = INT64_MIN;
+  else
+    whole = static_cast<int64_t>(v);
+  return static_cast<uint16_t>(static_cast<uint64_t>(whole) & 0xFFFF);
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(IsPadConnected) { ctx.r3.u64 = PadRecord(base, ctx.r3.u32).connected; }
+TB_GUEST_FUNCTION(PadHeldButtons) { ctx.r3.u64 = PadRecord(base, ctx.r3.u32).held; }
+TB_GUEST_FUNCTION(PadPressedButtons) { ctx.r3.u64 = PadRecord(base, ctx.r3.u32).pressed; }
+
+TB_GUEST_FUNCTION(PadRecordWord276) {
+  const auto& r = PadRecord(base, ctx.r3.u32);
+  Store32(base, ctx.r4.u32, static_cast<uint32_t>(r.left_x.get()));
+  Store32(base, ctx.r5.u32, static_cast<uint32_t>(r.left_y.get()));
+}
+
+TB_GUEST_FUNCTION(PadRecordWord284) {
+  const auto& r = PadRecord(base, ctx.r3.u32);
+  Store32(base, ctx.r4.u32, static_cast<uint32_t>(r.right_x.get()));
+  Store32(base, ctx.r5.u32, static_cast<uint32_t>(r.right_y.get()));
+}
+
+TB_GUEST_FUNCTION(PadRecordByte316) {
+  const auto& r = PadRecord(base, ctx.r3.u32);
+  Store8(base, ctx.r4.u32, r.left_trigger);
+  Store8(base, ctx.r5.u32, r.right_trigger);
+}
+
+TB_GUEST_FUNCTION(PadRumbleStep) {
+  const uint32_t pad = ctx.r3.u32;
+  const float left = clamp_level(base, ctx.f1.f64);
+  const float right = clamp_level(base, ctx.f2.f64);
+  const float duration = static_cast<float>(ctx.f3.f64);
+  auto& r = RumbleRecord(base, pad);
+  if (r.enabled == 0) return;
+  const float rest = ImageFloat(base, kConstA80);
+  r.left = left;
+  r.right = right;
+  r.remaining = duration;
+  r.pad = static_cast<uint8_t>(pad);
+  r.send = 1;
+  if (left == rest && right == rest) {
+    r.active = 0;
+    r.untimed = 1;
+  } else {
+    r.active = 1;
+    r.untimed = duration == rest ? 1 : 0;
+  }
+}
+
+TB_GUEST_FUNCTION(PadTakeEvent) {
+  auto& r = RumbleRecord(base, ctx.r3.u8);
+  ctx.r3.u64 = r.send;
+  r.send = 0;
+}
+
+TB_GUEST_FUNCTION(RumbleTimersStep) {
+  const uint32_t vibration = ctx.r3.u32;
+  const float dt = static_cast<float>(ctx.f1.f64);
+  const float rest = ImageFloat(base, kConstA80);
+  for (uint32_t n = 0; n < kPadLayerPads; ++n) {
+    auto& r = RumbleRecord(base, n);
+    float t = r.remaining;
+    if (t == rest) continue;
+    t = t - dt;
+    r.remaining = t;
+    if (t > rest) {
+      r.send = 1;
+    } else {
+      CallGuest(ctx, base, slots::RumbleStop, {n});
+    }
+  }
+  const double factor = ImageDouble(base, kRumbleSpeedFactor);
+  for (uint32_t n = 0; n < kPadLayerPads; ++n) {
+    const auto& r = RumbleRecord(base, n);
+    auto& out = View<pads::VibrationRecord>(base, vibration + sizeof(pads::VibrationRecord) * n);
+    out.left = motor_speed(static_cast<double>(r.left.get()) * factor);
+    out.right = motor_speed(static_cast<double>(r.right.get()) * factor);
+  }
+}
+
+// The zero levels are sent once, in the frame of the stop.
+TB_GUEST_FUNCTION(RumbleStop) {
+  auto& r = RumbleRecord(base, ctx.r3.u8);
+  const float rest = ImageFloat(base, kConstA80);
+  r.left = rest;
+  r.right = rest;
+  if (r.active != 0) r.send = 1;
+  r.active = 0;
+}
+
+TB_GUEST_FUNCTION(RumbleRecordsReset) {
+  for (uint32_t n = 0; n < kPadLayerPads; ++n) {
+    auto& r = RumbleRecord(base, n);
+    r.enabled = 1;
+    r.byte1 = 1;
+    r.byte3 = 0;
+    r.send = 0;
+  }
+}

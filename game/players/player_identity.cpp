@@ -1,0 +1,246 @@
+// The local players' identities, their online status and the player-name
+// message between peers.
+#include "consolelib/crt.h"
+#include "consolelib/user_services.h"
+#include "game_hooks/player_hooks.h"
+#include "players/player_identity.h"
+#include "players/player_slots.h"
+#include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kNameSize = 16;
+constexpr uint32_t kSaveFileNameSize = 42;
+constexpr uint32_t kContextsPerUser = 9;
+constexpr uint32_t kPresencePrivilege = 5;
+
+bool online_user(const uint8_t* base, int32_t user) {
+  return static_cast<uint32_t>(user) <= 3 &&
+         static_cast<int32_t>(Load32(base, kUserSigninState + 4 * static_cast<uint32_t>(user))) == kSignedInOnline &&
+         static_cast<int32_t>(Load32(base, kLinkState)) == 1 && Load32(base, kLiveConnectionStatus) == kLiveConnected;
+}
+
+uint32_t name_string(uint32_t slot) { return slot + static_cast<uint32_t>(offsetof(PlayerSlot, name)); }
+
+// The host hook may force the value: handed the address of a word holding it.
+uint32_t through_rename_hook(PPCContext& ctx, uint8_t* base, uint32_t word, uint32_t value) {
+  Store32(base, word, value);
+  CallGuest(ctx, base, slots::RenameIdentityHook, {word});
+  return Load32(base, word);
+}
+
+// The renamed player's object, its name and a message to every connected peer.
+void rename_in_place(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t name, uint32_t iterator) {
+  CallGuest(ctx, base, slots::StringAssignNarrow, {name_string(slot), name});
+  const uint32_t object = CallGuest(ctx, base, slots::NetObjectFindByUserWord,
+                                           {static_cast<uint32_t>(SlotAt(base, slot).user_index.get())});
+  if (object == 0) return;
+  CallGuest(ctx, base, slots::NetNameCopy, {object, name});
+  CallGuestAddress(ctx, base, kSafeIterFirst, {iterator, 1});
+  for (uint32_t entry; (entry = Load32(base, iterator + 8)) != 0; CallGuestAddress(ctx, base, kSafeIterNext, {iterator})) {
+    const uint32_t memory = CallGuestAddress(ctx, base, kAllocFromPoolZero, {sizeof(PlayerNameMessage)});
+    if (memory == 0) continue;
+    const uint32_t message = CallGuest(ctx, base, slots::InitPlayerNameMessage, {memory, object});
+    CallGuestAddress(ctx, base, kNetMessageSetDelivery, {message, 300, 0xFFFFFFFFu});
+    CallGuestAddress(ctx, base, kNetMessageQueue, {message, Load32(base, entry + 16)});
+  }
+}
+
+void message_header(PlayerNameMessage& m) {
+  m.methods = kPlayerNameMethods;
+  m.header4 = 0;
+  m.connection = -1;
+  m.header12 = 0;
+  m.header16 = 0;
+  m.header18 = 0;
+  for (auto& w : m.header20) w = 0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(UpdatePlayerIdentities) {
+  const int32_t user = ctx.r3.s32;
+  GuestFrame frame(ctx, 96);
+  const uint32_t id_buffer = frame.locals();
+  const uint32_t hook_word = id_buffer + 8;
+  const uint32_t temp = id_buffer + 16;  // SlotString
+  const uint32_t name = id_buffer + 32;
+  const uint32_t iterator = id_buffer + 48;
+
+  uint32_t result = 1;
+  uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {static_cast<uint32_t>(user)});
+  Store64(base, id_buffer, 0);
+  CallGuest(ctx, base, slots::XamUserGetXUID, {static_cast<uint32_t>(user), 7, id_buffer});
+  const uint64_t id = Load64(base, id_buffer);
+  const uint32_t kind = through_rename_hook(ctx, base, hook_word, IdKindTest(id) ? 1 : 0);
+  rex::FillBytes(base, name, 0, kNameSize);
+  CallGuest(ctx, base, slots::__imp__XamUserGetName, {static_cast<uint32_t>(user), name, kNameSize});
+  CallGuest(ctx, base, slots::StringConstructNarrow, {temp, name});
+
+  bool set_up_anew = slot == 0;
+  if (slot != 0) {
+    if (CallGuest(ctx, base, slots::StringsEqual, {name_string(slot), temp}) != 0) {
+      result = 0;
+    } else {
+      const uint32_t had_kind = through_rename_hook(ctx, base, hook_word, SlotAt(base, slot).id_kind);
+      if (had_kind == 0 || kind == 0) {
+        CallGuest(ctx, base, slots::SetPlayerSlotKeepsProfile, {slot, 0});
+        set_up_anew = true;
+      } else {
+        result = 0;
+        rename_in_place(ctx, base, slot, name, iterator);
+      }
+    }
+    if (!set_up_anew) {
+      SlotAt(base, slot).user_index = user;
+      if (SlotAt(base, slot).keeps_profile == 0) CallGuest(ctx, base, slots::SetPlayerSlotKeepsProfile, {slot, 1});
+    }
+  }
+  if (set_up_anew) {
+    slot = CallGuest(ctx, base, slots::FindPlayerSlot, {static_cast<uint32_t>(user)});
+    if (slot != 0) {
+      CallGuest(ctx, base, slots::ClearPlayerSlot, {slot});
+      SlotAt(base, slot).in_use = 1;
+      CallGuest(ctx, base, slots::BoundedNarrowCopy,
+                {slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_file_name)), kSaveFileName, kSaveFileNameSize});
+      CallGuest(ctx, base, slots::StringAssignNarrow, {name_string(slot), name});
+      SlotAt(base, slot).user_index = user;
+      CallGuest(ctx, base, slots::SetPlayerSlotKeepsProfile, {slot, 1});
+    }
+    if (static_cast<uint32_t>(user) < kLocalUserCount)
+      for (uint32_t k = 0; k < kContextsPerUser; ++k)
+        Store8(base, kUserContexts + kUserContextSize * (kContextsPerUser * static_cast<uint32_t>(user) + k) + 5, 1);
+    if (slot != 0 && kind != 0) {
+      SlotAt(base, slot).id_kind = 1;
+      SlotAt(base, slot).device_chosen = 0;
+    }
+  }
+  // Every slot is taken: nothing to update, and nothing was set up.
+  if (slot == 0) {
+    CallGuest(ctx, base, slots::StringRelease, {temp});
+    ctx.r3.u64 = 0;
+    return;
+  }
+  CallGuest(ctx, base, slots::StringAssignNarrow, {name_string(slot), name});
+  SlotAt(base, slot).user_index = user;
+  SlotAt(base, slot).online_id = id;
+  CallGuest(ctx, base, slots::StringRelease, {temp});
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(IsPlayerSlotOnline) {
+  ctx.r3.u64 = online_user(base, SlotAt(base, ctx.r3.u32).user_index) ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(FindOnlinePlayerSlot) {
+  const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {0});
+  ctx.r3.u64 = slot != 0 && online_user(base, SlotAt(base, slot).user_index) ? slot : 0;
+}
+
+TB_GUEST_FUNCTION(PlayerSlotOnlineFlag) {
+  const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {});
+  ctx.r3.u64 = slot != 0 && SlotAt(base, slot).privileges[kPresencePrivilege] == 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(PlayerSlotUserId) { ctx.r3.u64 = SlotAt(base, ctx.r3.u32).online_id; }
+
+TB_GUEST_FUNCTION(NarrowNameCopy) {
+  const uint32_t string = ctx.r3.u32;
+  const uint32_t dest = ctx.r4.u32;
+  const uint32_t size = ctx.r5.u32;
+  if (size == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const auto& s = View<SlotString>(base, string);
+  const int64_t length = s.length;
+  CallGuest(ctx, base, slots::NarrowNameChars, {dest, s.chars, size});
+  ctx.r3.u64 = static_cast<int64_t>(size) >= length + 1 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(NarrowNameChars) {
+  const uint32_t dest = ctx.r3.u32;
+  const uint32_t src = ctx.r4.u32;
+  const uint32_t size = ctx.r5.u32;
+  if (size == 0) return;
+  for (uint32_t i = 0; i < size; ++i) {
+    const uint16_t c = Load16(base, src + 2 * i);
+    const uint8_t b = c <= 0x255 ? static_cast<uint8_t>(c & 0xFF) : '?';
+    Store8(base, dest + i, b);
+    if (b == 0) break;
+  }
+  Store8(base, dest + size - 1, 0);
+}
+
+TB_GUEST_FUNCTION(CreatePlayerNameMessage) {
+  const uint32_t memory = CallGuestAddress(ctx, base, kAllocFromPoolZero, {sizeof(PlayerNameMessage)});
+  if (memory != 0) {
+    auto& m = View<PlayerNameMessage>(base, memory);
+    message_header(m);
+    m.object_id = ImageWord(base, kReceivedObjectIdWord);
+    m.name[0] = 0;
+  }
+  ctx.r3.u64 = memory;
+}
+
+TB_GUEST_FUNCTION(PlayerNameMessageClassId) { ctx.r3.u64 = kPlayerNameClassId; }
+
+TB_GUEST_FUNCTION(InitPlayerNameMessage) {
+  const uint32_t message = ctx.r3.u32;
+  const uint32_t object = ctx.r4.u32;
+  auto& m = View<PlayerNameMessage>(base, message);
+  message_header(m);
+  m.object_id = Load32(base, object + 104);
+  // At most 15 characters, always terminated.
+  rex::FillBytes(base, message + offsetof(PlayerNameMessage, name), 0, kNameSize);
+  crt::Strncpy(base, message + offsetof(PlayerNameMessage, name), object + 768, kNameSize - 1);
+  Store8(base, message + 59, 0);
+  ctx.r3.u64 = message;
+}
+
+TB_GUEST_FUNCTION(WritePlayerNameMessage) {
+  const uint32_t message = ctx.r3.u32;
+  const uint32_t stream = ctx.r4.u32;
+  const uint32_t class_id = CallGuestAddress(ctx, base, Load32(base, Load32(base, message) + 4), {message});
+  CallGuestAddress(ctx, base, kBitStreamWrite, {stream, class_id, 8});
+  CallGuestAddress(ctx, base, kBitStreamWrite, {stream, View<PlayerNameMessage>(base, message).object_id, 7});
+  const uint32_t name = message + offsetof(PlayerNameMessage, name);
+  uint32_t n = 0;
+  while (n < kNameSize - 1 && Load8(base, name + n) != 0) ++n;
+  CallGuestAddress(ctx, base, kBitStreamWrite, {stream, n, 4});
+  CallGuestAddress(ctx, base, kBitStreamWriteBytes, {stream, name, n});
+}
+
+TB_GUEST_FUNCTION(ReadPlayerNameMessage) {
+  const uint32_t message = ctx.r3.u32;
+  const uint32_t stream = ctx.r4.u32;
+  CallGuestAddress(ctx, base, kBitStreamRead, {stream, 8});
+  const uint32_t object_id = CallGuestAddress(ctx, base, kBitStreamRead, {stream, 7});
+  View<PlayerNameMessage>(base, message).object_id = object_id;
+  const uint32_t n = CallGuestAddress(ctx, base, kBitStreamRead, {stream, 4}) & 0xF;
+  const uint32_t name = message + offsetof(PlayerNameMessage, name);
+  CallGuestAddress(ctx, base, kBitStreamReadBytes, {stream, name, n});
+  // A peer's name is shown as text: control characters are dropped.
+  uint32_t kept = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t c = Load8(base, name + i);
+    if (c < 0x20 || c == 0x7F) continue;
+    Store8(base, name + kept++, c);
+  }
+  rex::FillBytes(base, name + kept, 0, kNameSize - kept);
+}
+
+TB_GUEST_FUNCTION(ApplyPlayerNameMessage) {
+  const uint32_t message = ctx.r3.u32;
+  const auto& m = View<PlayerNameMessage>(base, message);
+  const uint32_t object = CallGuest(ctx, base, slots::NetObjectMapFind, {m.object_id});
+  if (object != 0) {
+    const uint32_t record = Load32(base, object + 12);
+    if (record != 0 && Load32(base, record + 16) == static_cast<uint32_t>(m.connection.get()))
+      CallGuest(ctx, base, slots::NetNameCopy, {object, message + static_cast<uint32_t>(offsetof(PlayerNameMessage, name))});
+  }
+  ctx.r3.u64 = 1;
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The local players' identities: name and online id in step with the signed-in
+// user, the online-status queries of a slot, and the player-name message that
+// tells every peer about a renamed player.
+#include "net_records/net_player.h"
+#include "tb_pch.h"
+
+namespace tb {
+
+// A player's name on the network: at most 15 characters.
+struct PlayerNameMessage {
+  be<uint32_t> methods;     // +0, the class's method table
+  be<uint32_t> header4;     // +4
+  be<int32_t> connection;   // +8, -1 when created
+  be<uint32_t> header12;    // +12
+  uint8_t header16;         // +16
+  uint8_t unused17;
+  be<uint16_t> header18;    // +18
+  be<uint32_t> header20[5];  // +20
+  be<uint32_t> object_id;   // +40, 7 bits on the wire
+  char name[16];            // +44
+};
+static_assert(offsetof(PlayerNameMessage, object_id) == 40 && sizeof(PlayerNameMessage) == 60);
+
+inline constexpr uint32_t kPlayerNameClassId = 19;
+inline constexpr uint32_t kLiveConnected = 1380592;
+inline constexpr int32_t kSignedInOnline = 2;
+// The network mode of an online session.
+inline constexpr uint32_t kOnlineNetMode = 4;
+
+// Image data of the identities and the message class.
+inline constexpr uint32_t kPlayerNameMethods = 0x8201B088;
+inline constexpr uint32_t kReceivedObjectIdWord = kInvalidIdWord;
+inline constexpr uint32_t kPlayerNameClassName = 0x8201B0F8;
+inline constexpr uint32_t kSaveFileName = 0x82ED6788;  // narrow, 42 bytes at most
+inline constexpr uint32_t kPlayerNameClassRecord = 0x8308838C;
+
+inline constexpr uint32_t kSafeIterFirst = 0x82152C88;
+inline constexpr uint32_t kSafeIterNext = 0x82152D08;
+inline constexpr uint32_t kAllocFromPoolZero = 0x8215C528;
+inline constexpr uint32_t kNetMessageSetDelivery = 0x823B7198;
+inline constexpr uint32_t kNetMessageQueue = 0x823B7430;
+inline constexpr uint32_t kBitStreamWrite = 0x823B2AF8;
+inline constexpr uint32_t kBitStreamWriteBytes = 0x823B2FB0;
+inline constexpr uint32_t kBitStreamRead = 0x823B2D28;
+inline constexpr uint32_t kBitStreamReadBytes = 0x823B2E98;
+inline constexpr uint32_t kNetTitleWordGet = 0x8215F9E0;
+inline constexpr uint32_t kNotificationDataCopy = 0x8215FB38;
+inline constexpr uint32_t kSetFrontEndNoticeByte = 0x820EA488;
+inline constexpr uint32_t kNetSessionObjectGetAlias = 0x82151C68;
+inline constexpr uint32_t kNetStateActiveTest = 0x8217F200;
+
+// Bits 48..51 hold 9 and bits 54..55 are not both 0.
+inline bool IdKindTest(uint64_t id) { return ((id >> 48) & 0xF) == 9 && ((id >> 54) & 3) != 0; }
+
+}  // namespace tb
+
+// (local user 0..3) -> 1 when the user's slot was set up anew, else 0.
+TB_DECLARE_GUEST(UpdatePlayerIdentities, 0x82185298)
+// (slot) -> 1 when its local user is signed in online and the service is up.
+TB_DECLARE_GUEST(IsPlayerSlotOnline, 0x82183990)
+// () -> the slot of user 0 when online, else 0.
+TB_DECLARE_GUEST(FindOnlinePlayerSlot, 0x82184A40)
+// () -> 1 when user 0 is online and not refused presence.
+TB_DECLARE_GUEST(PlayerSlotOnlineFlag, 0x82185020)
+// (slot) -> its 64-bit online id.
+TB_DECLARE_GUEST(PlayerSlotUserId, 0x82183858)
+// (string, destination, size) -> 1 when the whole name fitted.
+TB_DECLARE_GUEST(NarrowNameCopy, 0x82182938)
+// (destination, UTF-16 source, size)
+TB_DECLARE_GUEST(NarrowNameChars, 0x82183588)
+// The player-name message class: factory, class id, set-up for sending,
+// wire writer and reader, and the receiver's step.
+TB_DECLARE_GUEST(CreatePlayerNameMessage, 0x82184280)
+TB_DECLARE_GUEST(PlayerNameMessageClassId, 0x821841E0)
+TB_DECLARE_GUEST(InitPlayerNameMessage, 0x821841E8)
+TB_DECLARE_GUEST(WritePlayerNameMessage, 0x82184310)
+TB_DECLARE_GUEST(ReadPlayerNameMessage, 0x821843A8)
+TB_DECLARE_GUEST(ApplyPlayerNameMessage, 0x82184410)

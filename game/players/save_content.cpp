@@ -1,0 +1,554 @@
+// The settings taken from a checked save, and the per-user notices.
+#include <algorithm>
+
+#include "consolelib/crt.h"
+#include "consolelib/file_io.h"
+#include "consolelib/file_size.h"
+#include "consolelib/kernel.h"
+#include "consolelib/user_services.h"
+#include "game_pools/pools.h"
+#include "players/player_identity.h"
+#include "players/player_slots.h"
+#include "players/save_content.h"
+#include "players/slot_strings.h"
+#include "render_text/render_text.h"
+#include "rex/logging.h"
+
+TB_GUEST_FUNCTION(SetPlayerSlotSettings) {
+  const uint32_t slot = ctx.r3.u32;
+  const uint32_t settings = ctx.r4.u32;
+  if (settings != 0) crt::Memcpy(base, slot + kSlotSettingsOffset, settings, kSettingsSize);
+  SlotAt(base, slot).in_use = settings != 0 ? 1 : 0;
+}
+
+// The game has one timed-message slot: a notice is over once it is idle.
+TB_GUEST_FUNCTION(ShowUserNotice) {
+  const uint32_t pair = ctx.r3.u32;
+  const uint32_t text = ctx.r4.u32;
+  const double duration = ctx.f1.f64;
+  if (Load8(base, pair + 1) == 0) {
+    ctx.r3.u64 = text;
+    ctx.r4.u64 = 0;
+    ctx.r5.u64 = 0;
+    ctx.f1.f64 = duration;
+    TB_CALL(PostTimedMessage);
+    Store8(base, pair + 1, 1);
+  }
+  if (CallGuest(ctx, base, slots::TimedMessageActive, {}) != 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  Store8(base, pair, 0);
+  Store8(base, pair + 1, 0);
+  ctx.r3.u64 = 1;
+}
+
+// The picture every save carries, read once at start-up; after a failure
+// its address and size are 0.
+TB_GUEST_FUNCTION(ReadStartupFile) {
+  constexpr uint32_t kShareRead = 1, kOpenExisting = 3;
+  const uint32_t name = ImageWord(base, kThumbnailFileName);
+  ctx.r3.u64 = name;
+  ctx.r4.u64 = fileio::kGenericRead;
+  ctx.r5.u64 = kShareRead;
+  ctx.r6.u64 = 0;
+  ctx.r7.u64 = kOpenExisting;
+  ctx.r8.u64 = 0;
+  ctx.r9.u64 = 0;
+  TB_CALL(SystemFileOpen);
+  const uint32_t file = ctx.r3.u32;
+  if (file == fileio::kInvalidHandle) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const uint32_t size = CallGuest(ctx, base, slots::SystemFileSize, {file, 0});
+  Store32(base, kSaveThumbnail + 8, size);
+  const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {size});
+  Store32(base, kSaveThumbnail, block);
+  if (block == 0) {
+    CallGuest(ctx, base, slots::SystemHandleClose, {file});
+    Store32(base, kSaveThumbnail + 8, 0);
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const bool read = CallGuest(ctx, base, slots::SystemFileRead, {file, block, size, 0, 0}) != 0;
+  CallGuest(ctx, base, slots::SystemHandleClose, {file});
+  if (read) {
+    Store8(base, kSaveThumbnail + 4, 1);
+    ctx.r3.u64 = 1;
+    return;
+  }
+  CallGuest(ctx, base, slots::GameFree, {block});
+  Store32(base, kSaveThumbnail, 0);
+  Store32(base, kSaveThumbnail + 8, 0);
+  ctx.r3.u64 = 0;
+}
+
+namespace {
+
+constexpr uint32_t kDeviceRecord = 1620;
+constexpr uint32_t kSavedGames = 1, kSelectorFlags = 512, kBytesWanted = 0x20000;
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ShowStorageDeviceSelector) {
+  const uint32_t slot = ctx.r3.u32;
+  rex::FillBytes(base, slot + kDeviceRecord, 0, 28);
+  const uint32_t answer =
+      CallGuest(ctx, base, slots::__imp__XamShowDeviceSelectorUI,
+                {static_cast<uint32_t>(SlotAt(base, slot).user_index.get()), kSavedGames, kSelectorFlags, kBytesWanted,
+                 slot + static_cast<uint32_t>(offsetof(PlayerSlot, device_id)), slot + kDeviceRecord});
+  ctx.r3.u64 = answer == user_services::kRefused ? 0 : 1;
+}
+
+TB_GUEST_FUNCTION(QueryStorageDeviceState) {
+  const uint32_t slot = ctx.r3.u32;
+  const uint32_t device = SlotAt(base, slot).device_id;
+  if (device == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  rex::FillBytes(base, slot + kDeviceRecord, 0, 28);
+  const uint32_t answer = CallGuest(ctx, base, slots::__imp__XamContentGetDeviceState, {device, slot + kDeviceRecord});
+  ctx.r3.u64 = answer == 0 || answer == user_services::kPending ? 1 : 0;
+}
+
+// A failure gives the low half of the extended error; the record is then clear.
+TB_GUEST_FUNCTION(PollSlotRequest) {
+  const uint32_t record = ctx.r3.u32 + kDeviceRecord;
+  uint32_t result = Load32(base, record);
+  if (result == user_services::kPending) {
+    ctx.r3.u64 = result;
+    return;
+  }
+  if (result == user_services::kFailed) result = Load32(base, record + 24) & 0xFFFF;
+  rex::FillBytes(base, record, 0, 28);
+  ctx.r3.u64 = result;
+}
+
+namespace {
+
+constexpr uint32_t kEnumBatch = 5;
+constexpr uint32_t kDescriptorSize = 308, kDescriptorDevice = 0, kDescriptorDisplayName = 8, kDescriptorFileName = 264;
+constexpr uint32_t kFileNameSize = 42;
+
+uint32_t narrow_length(const uint8_t* base, uint32_t text) {
+  uint32_t n = 0;
+  while (Load8(base, text + n) != 0) ++n;
+  return n;
+}
+
+// Creates the user's enumerator and reads its first batch into `items`;
+// the item count, and the handle in `handle_word` (0 when none was made).
+uint32_t first_batch(PPCContext& ctx, uint8_t* base, uint32_t user, uint32_t device, uint32_t locals) {
+  const uint32_t size_word = locals, handle_word = locals + 4, count_word = locals + 8, items = locals + 16;
+  Store32(base, handle_word, 0);
+  if (CallGuest(ctx, base, slots::__imp__XamContentCreateEnumerator,
+                {user, device, 1, 0, kEnumBatch, size_word, handle_word}) != 0)
+    return 0;
+  Store32(base, count_word, 0);
+  if (CallGuest(ctx, base, slots::__imp__XamEnumerate,
+                {Load32(base, handle_word), 0, items, kEnumBatch * kDescriptorSize, count_word, 0}) != 0)
+    return 0;
+  return std::min(Load32(base, count_word), kEnumBatch);
+}
+
+void close_enumerator(PPCContext& ctx, uint8_t* base, uint32_t locals) {
+  const uint32_t handle = Load32(base, locals + 4);
+  if (handle != 0) CallGuest(ctx, base, slots::SystemHandleClose, {handle});
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(EnumerateSaveContent) {
+  const uint32_t slot = ctx.r3.u32;
+  const uint32_t device = ctx.r4.u32;
+  const uint32_t out = ctx.r6.u32;
+  const uint32_t out_size = ctx.r7.u32;
+  GuestFrame frame(ctx, 16 + kEnumBatch * kDescriptorSize);
+  const uint32_t locals = frame.locals();
+  const uint32_t user = static_cast<uint32_t>(SlotAt(base, slot).user_index.get());
+  const uint32_t count = first_batch(ctx, base, user, device, locals);
+  const uint32_t prefix = narrow_length(base, kSaveFileName);
+  uint32_t found = 0;
+  for (uint32_t i = 0; i < count && found == 0; ++i) {
+    const uint32_t name = locals + 16 + i * kDescriptorSize + kDescriptorFileName;
+    if (crt::Strncmp(base, name, kSaveFileName, prefix) != 0) continue;
+    crt::Strncpy(base, out, name, out_size);
+    found = 1;
+  }
+  close_enumerator(ctx, base, locals);
+  ctx.r3.u64 = found;
+}
+
+TB_GUEST_FUNCTION(FindSaveContent) {
+  const uint32_t slot = ctx.r3.u32;
+  auto& s = SlotAt(base, slot);
+  s.found_device_id = 0;
+  s.device_id = 0;
+  GuestFrame frame(ctx, 16 + kEnumBatch * kDescriptorSize);
+  const uint32_t locals = frame.locals();
+  const uint32_t count = first_batch(ctx, base, static_cast<uint32_t>(s.user_index.get()), 0, locals);
+  uint32_t found = 0;
+  for (uint32_t i = 0; i < count && found == 0; ++i) {
+    const uint32_t item = locals + 16 + i * kDescriptorSize;
+    if (crt::Strcmp(base, item + kDescriptorFileName, kSaveFileName) != 0) continue;
+    CallGuest(ctx, base, slots::StringAssignCopy,
+              {slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_display_name)), item + kDescriptorDisplayName});
+    SlotAt(base, slot).device_id = Load32(base, item + kDescriptorDevice);
+    CallGuest(ctx, base, slots::BoundedNarrowCopy,
+              {slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_file_name)), item + kDescriptorFileName,
+               kFileNameSize});
+    found = 1;
+  }
+  close_enumerator(ctx, base, locals);
+  ctx.r3.u64 = found;
+}
+
+namespace {
+
+using user_services::kFailed;
+using user_services::kPending;
+
+constexpr uint32_t kSlotRequest = offsetof(PlayerSlot, save_request);
+constexpr uint32_t kRequestRecord = offsetof(SaveRequest, record);
+constexpr uint32_t kRequestFileRecord = offsetof(SaveRequest, file_record);
+constexpr uint32_t kRequestDescriptor = offsetof(SaveRequest, descriptor);
+constexpr uint32_t kRequestBytesRead = offsetof(SaveRequest, bytes_read);
+constexpr uint32_t kOpenExistingContent = 3;
+constexpr uint32_t kCreateAlwaysContent = 2 | 0x10 | 0x20;  // and no transfer either way
+constexpr uint32_t kShareRead = 1, kOverlappedFlags = 0x60000000;
+constexpr uint32_t kPathSize = 32;
+constexpr uint32_t kDisplayNameUnits = 128;
+
+SaveRequest& request_at(uint8_t* base, uint32_t request) { return View<SaveRequest>(base, request); }
+
+bool running(uint32_t r) { return r == user_services::kIncomplete || r == kPending; }
+
+uint32_t content_result(PPCContext& ctx, uint8_t* base, uint32_t request, bool wait) {
+  return CallGuest(ctx, base, slots::__imp__XGetOverlappedResult, {request + kRequestRecord, 0, wait ? 1u : 0u});
+}
+
+void close_handle(PPCContext& ctx, uint8_t* base, uint32_t handle) {
+  CallGuest(ctx, base, slots::SystemHandleClose, {handle});
+}
+
+void close_content(PPCContext& ctx, uint8_t* base, uint32_t request) {
+  CallGuest(ctx, base, slots::__imp__XamContentClose, {kContentRootName, request + kRequestRecord});
+}
+
+// A fresh completion record that signals the request's event.
+void clear_record(uint8_t* base, uint32_t request) {
+  rex::FillBytes(base, request + kRequestRecord, 0, 28);
+  Store32(base, request + kRequestRecord + 12, request_at(base, request).event);
+}
+
+void fill_descriptor(PPCContext& ctx, uint8_t* base, uint32_t display, uint32_t file, uint32_t request) {
+  const uint32_t d = request + kRequestDescriptor;
+  rex::FillBytes(base, d, 0, kDescriptorSize);
+  if (display != 0) CallGuest(ctx, base, slots::BoundedWideCopy, {d + kDescriptorDisplayName, display, kDisplayNameUnits});
+  CallGuest(ctx, base, slots::BoundedNarrowCopy, {d + kDescriptorFileName, file, kFileNameSize});
+  Store32(base, d + kDescriptorDevice, request_at(base, request).device);
+  Store32(base, d + 4, user_services::kSavedGameContent);
+}
+
+uint32_t new_event(PPCContext& ctx, uint8_t* base) {
+  return CallGuest(ctx, base, slots::SystemEventCreate, {0, 0, 0, 0});
+}
+
+// "<root>:\<file>" in a 32-byte buffer, cut at 31 bytes.
+void build_path(PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t path) {
+  CallGuest(ctx, base, slots::CrtSnprintf,
+            {path, kPathSize, kSavePathFormat, kContentRootName, request + kRequestDescriptor + kDescriptorFileName});
+  Store8(base, path + kPathSize - 1, 0);
+}
+
+uint32_t open_file(PPCContext& ctx, uint8_t* base, uint32_t path, uint32_t access, uint32_t share,
+                   uint32_t disposition) {
+  return CallGuest(ctx, base, slots::SystemFileOpen, {path, access, share, 0, disposition, kOverlappedFlags, 0});
+}
+
+bool last_error_running(PPCContext& ctx, uint8_t* base) {
+  return running(CallGuest(ctx, base, slots::SystemLastError, {}));
+}
+
+// Lends the next of the four work buffers; 0 when all are out.
+uint32_t borrow_buffer(uint8_t* base) {
+  const uint32_t in_use = Load32(base, kSlotBuffersInUse);
+  if (in_use >= kSlotWorkBufferCount) return 0;
+  Store32(base, kSlotBuffersInUse, in_use + 1);
+  return Load32(base, kSlotWorkBuffers + 4 * in_use);
+}
+
+uint32_t start_content(PPCContext& ctx, uint8_t* base, uint32_t display, uint32_t file, uint32_t request,
+                       bool create) {
+  auto& r = request_at(base, request);
+  if (create) r.denied = 0;
+  r.event = new_event(ctx, base);
+  if (r.event == 0) return 0;
+  clear_record(base, request);
+  fill_descriptor(ctx, base, display, file, request);
+  const uint32_t answer =
+      CallGuest(ctx, base, slots::__imp__XamContentCreateEx,
+                {r.user, kContentRootName, request + kRequestDescriptor,
+                 create ? kCreateAlwaysContent : kOpenExistingContent, 0, 0, request + kRequestRecord});
+  if (answer == kPending || (create && answer == 0)) {
+    request_at(base, request).step = 0;
+    return 1;
+  }
+  close_handle(ctx, base, request_at(base, request).event);
+  if (create && answer == user_services::kRefused) request_at(base, request).denied = 1;
+  return 0;
+}
+
+// A failed read or write closes everything it opened: the file (a file
+// being written is then dropped), the content and the event, so the root
+// is free for the next save.
+uint32_t fail_request(PPCContext& ctx, uint8_t* base, uint32_t request, bool file_open) {
+  if (file_open) close_handle(ctx, base, request_at(base, request).file);
+  close_content(ctx, base, request);
+  content_result(ctx, base, request, true);
+  close_handle(ctx, base, request_at(base, request).event);
+  return kFailed;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(StartReadSaveContent) {
+  const uint32_t slot = ctx.r3.u32;
+  const uint32_t request = slot + kSlotRequest;
+  rex::FillBytes(base, request, 0, sizeof(SaveRequest));
+  const uint32_t buffer = borrow_buffer(base);
+  if (buffer == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  auto& r = request_at(base, request);
+  r.buffer = buffer;
+  rex::FillBytes(base, buffer, 0, kSettingsSize);
+  r.size = Load32(base, kSlotBufferSizeWord);
+  r.device = SlotAt(base, slot).device_id.get();
+  r.user = static_cast<uint32_t>(SlotAt(base, slot).user_index.get());
+  ctx.r3.u64 = CallGuest(ctx, base, slots::StartOpenSaveContent,
+                         {SlotAt(base, slot).save_display_name.chars,
+                          slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_file_name)), request});
+}
+
+TB_GUEST_FUNCTION(StartOpenSaveContent) {
+  ctx.r3.u64 = start_content(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, false);
+}
+
+TB_GUEST_FUNCTION(StartCreateSaveContent) {
+  ctx.r3.u64 = start_content(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, true);
+}
+
+TB_GUEST_FUNCTION(ReadSaveContent) {
+  const uint32_t request = ctx.r3.u32;
+  GuestFrame frame(ctx, kPathSize + 16);
+  const uint32_t path = frame.locals(), count = path + kPathSize;
+  auto& r = request_at(base, request);
+  if (r.step == 1) {
+    Store32(base, count, 0);
+    if (CallGuest(ctx, base, slots::SystemFileOverlappedResult, {r.file, request + kRequestFileRecord, count, 0}) ==
+        0) {
+      ctx.r3.u64 = last_error_running(ctx, base) ? kPending : fail_request(ctx, base, request, true);
+      return;
+    }
+    close_handle(ctx, base, r.file);
+    close_content(ctx, base, request);
+    const uint32_t closed = content_result(ctx, base, request, true);
+    close_handle(ctx, base, request_at(base, request).event);
+    ctx.r3.u64 = Load32(base, count) != request_at(base, request).size ? kFailed : closed;
+    return;
+  }
+  const uint32_t opened = content_result(ctx, base, request, false);
+  if (running(opened)) {
+    ctx.r3.u64 = kPending;
+    return;
+  }
+  if (opened != 0) {
+    close_handle(ctx, base, request_at(base, request).event);
+    ctx.r3.u64 = kFailed;
+    return;
+  }
+  build_path(ctx, base, request, path);
+  const uint32_t file = open_file(ctx, base, path, fileio::kGenericRead, kShareRead, fileio::kOpenExisting);
+  request_at(base, request).file = file;
+  if (file == fileio::kInvalidHandle) {
+    ctx.r3.u64 = fail_request(ctx, base, request, false);
+    return;
+  }
+  // A file longer than the save would pass the byte count: its size must match.
+  if (CallGuest(ctx, base, slots::SystemFileSize, {file, 0}) != request_at(base, request).size) {
+    ctx.r3.u64 = fail_request(ctx, base, request, true);
+    return;
+  }
+  rex::FillBytes(base, request + kRequestFileRecord, 0, 20);
+  const auto& q = request_at(base, request);
+  const bool started = CallGuest(ctx, base, slots::SystemFileRead,
+                                 {file, q.buffer, q.size, request + kRequestBytesRead, request + kRequestFileRecord}) != 0;
+  if (!started && !last_error_running(ctx, base)) {
+    ctx.r3.u64 = fail_request(ctx, base, request, true);
+    return;
+  }
+  request_at(base, request).step = 1;
+  ctx.r3.u64 = kPending;
+}
+
+TB_GUEST_FUNCTION(StartWriteSaveContent) {
+  const uint32_t slot = ctx.r3.u32;
+  const uint32_t request = slot + kSlotRequest;
+  rex::FillBytes(base, request, 0, sizeof(SaveRequest));
+  CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, 2, 0});
+  SlotAt(base, slot).settings.magic = kSaveMagic;
+  const uint32_t buffer = borrow_buffer(base);
+  if (buffer == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  request_at(base, request).buffer = buffer;
+  crt::Memcpy(base, buffer, slot + kSlotSettingsOffset, kSettingsSize);
+  Store32(base, buffer, CallGuest(ctx, base, slots::Crc32Block, {buffer + 4, kSaveCheckedBytes}));
+  const uint32_t display = slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_display_name));
+  const uint32_t file = slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_file_name));
+  CallGuest(ctx, base, slots::StringAssignCopy, {display, kContentDisplayName});
+  CallGuest(ctx, base, slots::BoundedNarrowCopy, {file, kSaveFileName, kFileNameSize});
+  auto& r = request_at(base, request);
+  r.device = SlotAt(base, slot).device_id.get();
+  r.size = Load32(base, kSlotBufferSizeWord);
+  r.user = static_cast<uint32_t>(SlotAt(base, slot).user_index.get());
+  ctx.r3.u64 =
+      CallGuest(ctx, base, slots::StartCreateSaveContent, {SlotAt(base, slot).save_display_name.chars, file, request});
+}
+
+TB_GUEST_FUNCTION(WriteSaveContent) {
+  const uint32_t request = ctx.r3.u32;
+  GuestFrame frame(ctx, kPathSize + 16);
+  const uint32_t path = frame.locals(), count = path + kPathSize;
+  bool failed = false;
+  uint32_t result = kFailed;
+  switch (request_at(base, request).step.get()) {
+    case 0: {
+      const uint32_t created = content_result(ctx, base, request, false);
+      if (running(created)) {
+        ctx.r3.u64 = kPending;
+        return;
+      }
+      if (created != 0) {
+        if (created == user_services::kRefused) request_at(base, request).denied = 1;
+        failed = true;
+        break;
+      }
+      build_path(ctx, base, request, path);
+      const uint32_t file = open_file(ctx, base, path, fileio::kGenericWrite, 0, fileio::kCreateAlways);
+      request_at(base, request).file = file;
+      if (file == fileio::kInvalidHandle) {
+        failed = true;
+        break;
+      }
+      rex::FillBytes(base, request + kRequestFileRecord, 0, 20);
+      const auto& q = request_at(base, request);
+      const bool started =
+          CallGuest(ctx, base, slots::SystemFileWrite, {file, q.buffer, q.size, 0, request + kRequestFileRecord}) != 0;
+      if (started || CallGuest(ctx, base, slots::SystemLastError, {}) == kPending) {
+        request_at(base, request).step = 1;
+        ctx.r3.u64 = kPending;
+        return;
+      }
+      close_handle(ctx, base, file);
+      failed = true;
+      break;
+    }
+    case 1: {
+      auto& r = request_at(base, request);
+      Store32(base, count, 0);
+      if (CallGuest(ctx, base, slots::SystemFileOverlappedResult, {r.file, request + kRequestFileRecord, count, 0}) ==
+          0) {
+        if (last_error_running(ctx, base)) {
+          ctx.r3.u64 = kPending;
+          return;
+        }
+        ctx.r3.u64 = fail_request(ctx, base, request, true);
+        return;
+      }
+      if (content_result(ctx, base, request, true) != 0 || Load32(base, count) != request_at(base, request).size) {
+        ctx.r3.u64 = fail_request(ctx, base, request, true);
+        return;
+      }
+      // The save is whole once its file closes; the picture comes after. A
+      // file that could not be put in place (a full disk) left the old save,
+      // and the write failed.
+      if (CallGuest(ctx, base, slots::SystemHandleClose, {request_at(base, request).file}) == 0) {
+        failed = true;
+        break;
+      }
+      close_handle(ctx, base, request_at(base, request).event);
+      request_at(base, request).event = new_event(ctx, base);
+      if (request_at(base, request).event == 0) {
+        failed = true;
+        break;
+      }
+      clear_record(base, request);
+      const uint32_t answer = CallGuest(
+          ctx, base, slots::__imp__XamContentSetThumbnail,
+          {request_at(base, request).user, request + kRequestDescriptor, Load32(base, kSaveThumbnail),
+           Load32(base, kSaveThumbnail + 8), request + kRequestRecord});
+      if (answer == kPending) {
+        request_at(base, request).step = 2;
+        ctx.r3.u64 = kPending;
+        return;
+      }
+      close_handle(ctx, base, request_at(base, request).event);
+      failed = true;
+      break;
+    }
+    case 2: {
+      const uint32_t pictured = content_result(ctx, base, request, false);
+      if (running(pictured)) {
+        ctx.r3.u64 = kPending;
+        return;
+      }
+      result = pictured == 0 ? 0 : kFailed;
+      break;
+    }
+    default:
+      failed = true;
+      break;
+  }
+  if (failed) result = kFailed;
+  close_content(ctx, base, request);
+  close_handle(ctx, base, request_at(base, request).event);
+  ctx.r3.u64 = result;
+}
+
+TB_GUEST_FUNCTION(DeleteSaveContent) {
+  const uint32_t display = ctx.r3.u32, file = ctx.r4.u32, request = ctx.r5.u32;
+  fill_descriptor(ctx, base, display, file, request);
+  request_at(base, request).event = new_event(ctx, base);
+  clear_record(base, request);
+  const uint32_t answer =
+      CallGuest(ctx, base, slots::__imp__XamContentDelete,
+                {request_at(base, request).user, request + kRequestDescriptor, request + kRequestRecord});
+  if (answer == 0 || answer == kPending) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  close_handle(ctx, base, request_at(base, request).event);
+  request_at(base, request).event = 0;
+  ctx.r3.u64 = 0;
+}
+
+TB_GUEST_FUNCTION(PollDeleteSaveContent) {
+  const uint32_t request = ctx.r3.u32;
+  const uint32_t result = content_result(ctx, base, request, false);
+  if (running(result)) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  if (result != 0)
+    rex::GetLogger("players")->warn("An older save could not be deleted: {} (extended {:#x})", result,
+                                    Load32(base, request + kRequestRecord + 24));
+  close_handle(ctx, base, request_at(base, request).event);
+  request_at(base, request).event = 0;
+  ctx.r3.u64 = 1;
+}

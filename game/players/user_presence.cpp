@@ -1,0 +1,119 @@
+// Privilege answers and presence context values of the local users.
+#include "consolelib/user_services.h"
+#include "front_end_setup/front_end_setup.h"
+#include "game_main/game_main.h"
+#include "net_records/properties.h"
+#include "players/player_identity.h"
+#include "players/player_slots.h"
+#include "players/user_presence.h"
+#include "net_records/session_record.h"
+#include "net_transport/net_transport.h"
+
+namespace {
+
+using namespace tb;
+
+constexpr uint32_t kSessionInterfaceOffset = 596;
+constexpr uint32_t kVirtualSlot6 = 6 * 4;
+
+// A changed value, or one forced, is marked to be sent.
+void store_context(UserContextEntry& e, uint32_t value) {
+  if (e.value == value && e.force == 0) return;
+  e.value = value;
+  e.dirty = 1;
+  e.force = 0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(ReadUserPrivileges) {
+  const uint32_t slot = ctx.r3.u32;
+  GuestFrame frame(ctx, 16);
+  const uint32_t result = frame.locals();
+  for (uint32_t i = 0; i < 10; ++i) {
+    uint8_t held = 0;
+    if (CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) != 0) {
+      Store32(base, result, 0);
+      CallGuest(ctx, base, slots::__imp__XamUserCheckPrivilege,
+                {static_cast<uint32_t>(SlotAt(base, slot).user_index.get()), kPrivilegeIds[i], result});
+      held = Load32(base, result) != 0 ? 1 : 0;
+    }
+    SlotAt(base, slot).privileges[i] = held;
+  }
+}
+
+TB_GUEST_FUNCTION(LookupIdTable) {
+  const uint32_t user = ctx.r3.u32;
+  const uint32_t id = ctx.r4.u32;
+  const uint32_t value = ctx.r5.u32;
+  for (uint32_t k = 0; k < kContextIdCount; ++k) {
+    if (ImageWord(base, kContextIds + 4 * k) != id) continue;
+    // Only the four local users have entries.
+    if (user < kLocalUserCount) store_context(ContextEntry(base, user, k), value);
+    return;
+  }
+}
+
+TB_GUEST_FUNCTION(SetPresenceMode) {
+  const uint32_t slot = ctx.r3.u32;
+  const uint32_t mode = ctx.r4.u32;
+  const uint32_t user = static_cast<uint32_t>(SlotAt(base, slot).user_index.get());
+  CallGuest(ctx, base, slots::LookupIdTable, {user, kPresenceModeContext, mode});
+  if (user < kLocalUserCount) store_context(ContextEntry(base, user, kPresenceModeEntry), mode);
+}
+
+TB_GUEST_FUNCTION(UpdatePresence) {
+  const uint32_t slot = ctx.r3.u32;
+  const uint32_t user = static_cast<uint32_t>(SlotAt(base, slot).user_index.get());
+  if (CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0) {
+    const uint32_t mode = CallGuest(ctx, base, slots::NetModeGet, {}) == kOnlineNetMode ? kPresenceOnlineFrontEnd
+                                                                                        : kPresenceFrontEnd;
+    CallGuest(ctx, base, slots::SetPresenceMode, {slot, mode});
+    return;
+  }
+  if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0) {
+    CallGuest(ctx, base, slots::SetPresenceMode, {slot, kPresenceNetworkGame});
+    const uint32_t object = Load32(base, kLobbyManagerInstance);
+    const uint32_t iface = Load32(base, object + kSessionInterfaceOffset);
+    const uint32_t answer = CallGuestAddress(ctx, base, Load32(base, Load32(base, iface) + kVirtualSlot6), {iface});
+    const uint32_t title = CallGuestAddress(ctx, base, kNetTitleWordGet, {});
+    CallGuest(ctx, base, slots::SessionOptionApplyA, {title, user, answer & 0xFF});
+    return;
+  }
+  CallGuest(ctx, base, slots::SetPresenceMode, {slot, kPresenceGame});
+  const uint32_t stage = CallGuest(ctx, base, slots::CurrentStage, {});
+  CallGuest(ctx, base, slots::LookupIdTable, {user, kStageContext, CallGuest(ctx, base, slots::ClampContext20, {stage})});
+  const uint32_t difficulty = CallGuest(ctx, base, slots::CurrentDifficulty, {});
+  CallGuest(ctx, base, slots::LookupIdTable,
+            {user, kDifficultyContext, CallGuest(ctx, base, slots::ClampContext4, {difficulty})});
+}
+
+TB_GUEST_FUNCTION(ClampContext4) { ctx.r3.u64 = ctx.r3.u32 <= 3 ? ctx.r3.u32 : 0; }
+TB_GUEST_FUNCTION(ClampContext20) { ctx.r3.u64 = ctx.r3.u32 <= 19 ? ctx.r3.u32 : 0; }
+
+TB_GUEST_FUNCTION(FlushUserContexts) {
+  GuestFrame frame(ctx, 32);
+  const uint32_t block = frame.locals();
+  for (uint32_t user = 0; user < kLocalUserCount; ++user) {
+    for (uint32_t k = 0; k < kContextIdCount; ++k) {
+      auto& e = ContextEntry(base, user, k);
+      const uint32_t record = UserContextAddress(user, k) + offsetof(UserContextEntry, completion);
+      if (e.in_flight != 0 && Load32(base, record) != user_services::kPending) {
+        e.in_flight = 0;
+        rex::FillBytes(base, record, 0, 28);
+      }
+      if (e.in_flight == 0 && e.dirty != 0) {
+        e.in_flight = 1;
+        rex::FillBytes(base, record, 0, 28);
+        rex::FillBytes(base, block, 0, 24);
+        Store32(base, block, user);
+        Store32(base, block + 16, ImageWord(base, kContextIds + 4 * k));
+        Store32(base, block + 20, e.value);
+        CallGuest(ctx, base, slots::__imp__XMsgStartIORequest,
+                  {user_services::kContextService, user_services::kSetContextMessage, record, block, 24});
+        ContextEntry(base, user, k).dirty = 0;
+        break;
+      }
+    }
+  }
+}

@@ -1,0 +1,798 @@
+// Identities, online status, the player-name message, privileges, presence
+// values and profile settings, over the user services stand-in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "consolelib/file_io.h"
+#include "consolelib/kernel.h"
+#include "consolelib/user_services.h"
+#include "net_records/net_players.h"
+#include "game_hooks/player_hooks.h"
+#include "game_menus/text_bank.h"
+#include "game_pools/pools.h"
+#include "players/local_players.h"
+#include "matchmaking/matchmaking.h"
+#include "net_replication/net_replication.h"
+#include "net_transport/net_transport.h"
+#include "render_text/render_text.h"
+#include "support/guest_bench.h"
+#include "support/scratch_folder.h"
+#include "image_constants.h"
+
+namespace {
+
+namespace us = tb::user_services;
+using tb::PlayerSlot;
+
+constexpr uint32_t kHeap = 0x50000000;
+constexpr uint64_t kOnlineId = 0x0009000000000042ull | (1ull << 54);
+constexpr uint64_t kOfflineId = 0xE000000000000001ull;
+
+class SlotServicesTest : public tb::test::GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    us::Reset();
+    us::SetContentRoot(folder.path());
+    us::SetCompletionFrames(1);
+    auto bump = [this](tb::PPCContext& c, uint8_t*) {
+      const uint32_t size = c.r3.u32;
+      rex::FillBytes(base(), next_, 0, size);
+      c.r3.u64 = next_;
+      next_ += (size + 15) & ~15u;
+    };
+    Double(tb::slots::GameAlloc, bump);
+    Double(tb::slots::PoolAllocRaw, bump);
+    Double(tb::slots::TextById, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = tb::kEmptyWideText; });
+    Double(tb::slots::PlayerSlotSessionReset);
+    Double(tb::slots::RenameIdentityHook);
+    WriteString(tb::kDefaultNameFormat, "P%d");
+    ASSERT_FALSE(Call(tb::slots::InitPlayerSlots).stopped);
+  }
+  void TearDown() override {
+    us::Reset();
+    us::SetContentRoot({});
+    GuestBench::TearDown();
+  }
+  uint32_t SlotAddress(uint32_t i) { return ReadU32(tb::kPlayerSlots + 4 * i); }
+  PlayerSlot& Slot(uint32_t i) { return tb::SlotAt(base(), SlotAddress(i)); }
+  std::string Name(uint32_t slot) {
+    std::string out;
+    const uint32_t chars = tb::SlotAt(base(), slot).name.chars;
+    for (uint16_t c; (c = ReadU16(chars + 2 * out.size())) != 0;) out.push_back(static_cast<char>(c));
+    return out;
+  }
+  void Online() {
+    WriteU32(tb::kLinkState, 1);
+    WriteU32(tb::kLiveConnectionStatus, tb::kLiveConnected);
+  }
+  uint32_t Identities(uint32_t user) { return Call(tb::slots::UpdatePlayerIdentities, {user}).u32(); }
+
+  tb::test::ScratchFolder folder;
+  uint32_t next_ = kHeap;
+};
+
+TEST_F(SlotServicesTest, ASignedInUserGetsTheirNameIdAndAProfileRequest) {
+  us::SetUser(0, {us::kSignedInLocally, "Kestrel", kOfflineId, {}});
+  WriteString(tb::kSaveFileName, "tbsave");
+  EXPECT_EQ(Identities(0), 1u);
+  const uint32_t slot = Call(tb::slots::FindPlayerSlot, {0}).u32();
+  ASSERT_NE(slot, 0u);
+  EXPECT_EQ(Name(slot), "Kestrel");
+  EXPECT_EQ(tb::SlotAt(base(), slot).online_id, kOfflineId);
+  EXPECT_EQ(tb::SlotAt(base(), slot).keeps_profile, 1);
+  EXPECT_EQ(tb::SlotAt(base(), slot).requested_state, 1);
+  EXPECT_EQ(tb::SlotAt(base(), slot).id_kind, 0);
+  EXPECT_EQ(ReadString(slot + 1300), "tbsave");
+  // The same name again: nothing is set up anew.
+  EXPECT_EQ(Identities(0), 0u);
+  EXPECT_EQ(Call(tb::slots::FindPlayerSlot, {0}).u32(), slot);
+  // Another name on a slot without the id kind: a fresh set-up in the slot
+  // that took the user over.
+  us::SetUser(0, {us::kSignedInLocally, "Osprey", kOfflineId, {}});
+  tb::SlotAt(base(), slot).state = 30;
+  EXPECT_EQ(Identities(0), 1u);
+  const uint32_t moved = Call(tb::slots::FindPlayerSlot, {0}).u32();
+  EXPECT_NE(moved, slot);
+  EXPECT_EQ(Name(moved), "Osprey");
+  EXPECT_EQ(tb::SlotAt(base(), slot).user_index, tb::kNoUser);
+}
+
+TEST_F(SlotServicesTest, OnlineStatusNeedsTheUserTheLinkAndTheService) {
+  const uint32_t a = SlotAddress(0);
+  auto online = [&] { return Call(tb::slots::IsPlayerSlotOnline, {a}).u32(); };
+  WriteU32(tb::kUserSigninState, 2);
+  EXPECT_EQ(online(), 0u);
+  Online();
+  EXPECT_EQ(online(), 1u);
+  EXPECT_EQ(Call(tb::slots::FindOnlinePlayerSlot).u32(), a);
+  EXPECT_EQ(Call(tb::slots::PlayerSlotOnlineFlag).u32(), 1u);
+  Slot(0).privileges[5] = 1;
+  EXPECT_EQ(Call(tb::slots::PlayerSlotOnlineFlag).u32(), 0u);
+  Slot(0).privileges[5] = 0;
+  WriteU32(tb::kLiveConnectionStatus, 7);
+  EXPECT_EQ(online(), 0u);
+  EXPECT_EQ(Call(tb::slots::PlayerSlotOnlineFlag).u32(), 0u);
+  Online();
+  Slot(0).user_index = tb::kNoUser;  // the unsigned test refuses no user
+  EXPECT_EQ(online(), 0u);
+}
+
+TEST_F(SlotServicesTest, NarrowNames) {
+  constexpr uint32_t kSrc = 0x82F00000, kDst = 0x82F00100;
+  const uint16_t chars[] = {'A', 0x00E9, 0x0400, 0x0255, 0x0100, 'Z', 0};
+  for (size_t i = 0; i < 7; ++i) WriteU16(kSrc + 2 * i, chars[i]);
+  Call(tb::slots::NarrowNameChars, {kDst, kSrc, 16});
+  EXPECT_EQ(ReadU8(kDst + 1), 0xE9);
+  EXPECT_EQ(ReadU8(kDst + 2), '?');
+  EXPECT_EQ(ReadU8(kDst + 3), 0x55);
+  EXPECT_EQ(ReadU8(kDst + 4), 0);  // 0x0100 ends the copy
+  constexpr uint32_t kString = 0x82F00200;
+  for (const auto& [text, fits] : {std::pair{"Seven77", 1u}, std::pair{"Eight888", 0u}}) {
+    WriteString(0x82F00300, text);
+    Call(tb::slots::StringConstructNarrow, {kString, 0x82F00300});
+    EXPECT_EQ(Call(tb::slots::NarrowNameCopy, {kString, kDst, 8}).u32(), fits) << text;
+    EXPECT_EQ(ReadString(kDst), std::string(text).substr(0, 7));
+  }
+  EXPECT_EQ(Call(tb::slots::NarrowNameCopy, {kString, kDst, 0}).u32(), 0u);
+}
+
+// A bit stream for the message's wire form: LSB-first over a guest buffer,
+// the stream record holding the bit position (the transport's own comes later).
+uint32_t g_bits = 0;
+constexpr uint32_t kStreamBuffer = 0x82F10000;
+void put_bit(uint8_t* base, uint32_t bit) {
+  const uint32_t at = kStreamBuffer + g_bits / 8;
+  rex::Store8(base, at, static_cast<uint8_t>(rex::Load8(base, at) | (bit << (g_bits % 8))));
+  ++g_bits;
+}
+uint32_t get_bit(uint8_t* base) {
+  const uint32_t bit = (rex::Load8(base, kStreamBuffer + g_bits / 8) >> (g_bits % 8)) & 1;
+  ++g_bits;
+  return bit;
+}
+
+TEST_F(SlotServicesTest, ThePlayerNameMessageRoundTripsAndDropsControlCharacters) {
+  InstallFunctionTable();
+  auto install = [this](uint32_t address, tb::PPCFunc* fn) {
+    std::memcpy(base() + rex::IndirectEntryOffset(address), &fn, sizeof fn);
+  };
+  install(tb::kBitStreamWrite, [](tb::PPCContext& c, uint8_t* b) {
+    for (uint32_t i = 0; i < c.r5.u32; ++i) put_bit(b, (c.r4.u32 >> i) & 1);
+  });
+  install(tb::kBitStreamWriteBytes, [](tb::PPCContext& c, uint8_t* b) {
+    for (uint32_t n = 0; n < c.r5.u32; ++n)
+      for (uint32_t i = 0; i < 8; ++i) put_bit(b, (rex::Load8(b, c.r4.u32 + n) >> i) & 1);
+  });
+  install(tb::kBitStreamRead, [](tb::PPCContext& c, uint8_t* b) {
+    uint32_t v = 0;
+    const uint32_t count = c.r4.u32;
+    for (uint32_t i = 0; i < count; ++i) v |= get_bit(b) << i;
+    c.r3.u64 = v;
+  });
+  install(tb::kBitStreamReadBytes, [](tb::PPCContext& c, uint8_t* b) {
+    for (uint32_t n = 0; n < c.r5.u32; ++n) {
+      uint32_t v = 0;
+      for (uint32_t i = 0; i < 8; ++i) v |= get_bit(b) << i;
+      rex::Store8(b, c.r4.u32 + n, static_cast<uint8_t>(v));
+    }
+  });
+  // The image's method table: slot 1 answers the class id.
+  WriteU32(tb::kPlayerNameMethods + 4, tb::slots::PlayerNameMessageClassId.guest_address());
+  constexpr uint32_t kObject = 0x82F20000, kSent = 0x82F21000, kReceived = 0x82F22000;
+  WriteU32(kObject + 104, 93);
+  WriteString(kObject + 768, "Fifteen chars!!");
+  Call(tb::slots::InitPlayerNameMessage, {kSent, kObject});
+  g_bits = 0;
+  Call(tb::slots::WritePlayerNameMessage, {kSent, 0x82F30000});
+  EXPECT_EQ(g_bits, 8u + 7 + 4 + 15 * 8);
+  EXPECT_EQ(ReadU8(kStreamBuffer), 19);
+  g_bits = 0;
+  Call(tb::slots::ReadPlayerNameMessage, {kReceived, 0x82F30000});
+  EXPECT_EQ(ReadU32(kReceived + 40), 93u);
+  EXPECT_EQ(ReadString(kReceived + 44), "Fifteen chars!!");
+  EXPECT_EQ(ReadU8(kReceived + 59), 0);
+  // A peer's control characters never reach the shown name.
+  WriteString(kSent + 44, "A\x1b[2JB\x07");
+  rex::FillBytes(base(), kStreamBuffer, 0, 64);
+  g_bits = 0;
+  Call(tb::slots::WritePlayerNameMessage, {kSent, 0x82F30000});
+  g_bits = 0;
+  Call(tb::slots::ReadPlayerNameMessage, {kReceived, 0x82F30000});
+  EXPECT_EQ(ReadString(kReceived + 44), "A[2JB");
+}
+
+TEST_F(SlotServicesTest, PrivilegesAreAskedOnlyForAnOnlineUser) {
+  us::SetUser(0, {us::kSignedInOnline, "N", kOnlineId, {254, 249, 243}});
+  const uint32_t a = SlotAddress(0);
+  std::memset(Slot(0).privileges, 1, 10);
+  Call(tb::slots::ReadUserPrivileges, {a});
+  for (uint8_t p : Slot(0).privileges) EXPECT_EQ(p, 0);  // not online yet
+  WriteU32(tb::kUserSigninState, 2);
+  Online();
+  Call(tb::slots::ReadUserPrivileges, {a});
+  const uint8_t expected[10] = {1, 0, 1, 0, 0, 0, 0, 0, 0, 1};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Slot(0).privileges[i], expected[i]) << i;
+}
+
+TEST_F(SlotServicesTest, ContextValuesAreSentOncePerChangeOnePerUserAFrame) {
+  const uint32_t ids[9] = {0x8001, 4, 5, 10, 11, 12, 13, 14, 15};
+  for (uint32_t k = 0; k < 9; ++k) WriteU32(tb::kContextIds + 4 * k, ids[k]);
+  // Start-up forced every entry: the first store of a value counts.
+  Call(tb::slots::LookupIdTable, {1, 4, 7});
+  Call(tb::slots::LookupIdTable, {1, 5, 2});
+  Call(tb::slots::LookupIdTable, {1, 99, 2});  // not a context id
+  auto frame = [&] {
+    Call(tb::slots::FlushUserContexts);
+    us::EndFrame(base());
+  };
+  frame();
+  EXPECT_EQ(us::ContextValue(1, 4), 7u);
+  EXPECT_FALSE(us::ContextValue(1, 5).has_value());
+  frame();
+  EXPECT_EQ(us::ContextValue(1, 5), 2u);
+  // The same value again sends nothing; a forced one sends again.
+  Call(tb::slots::LookupIdTable, {1, 4, 7});
+  EXPECT_EQ(tb::ContextEntry(base(), 1, 1).dirty, 0);
+  tb::ContextEntry(base(), 1, 1).force = 1;
+  Call(tb::slots::LookupIdTable, {1, 4, 7});
+  EXPECT_EQ(tb::ContextEntry(base(), 1, 1).dirty, 1);
+  const struct {
+    uint32_t value, clamp4, clamp20;
+  } clamps[] = {{3, 3, 3}, {4, 0, 4}, {19, 0, 19}, {20, 0, 0}, {0xFFFFFFFF, 0, 0}};
+  for (const auto& c : clamps) {
+    EXPECT_EQ(Call(tb::slots::ClampContext4, {c.value}).u32(), c.clamp4);
+    EXPECT_EQ(Call(tb::slots::ClampContext20, {c.value}).u32(), c.clamp20);
+  }
+}
+
+TEST_F(SlotServicesTest, ProfileSettingsAreReadIntoTheSlot) {
+  const uint32_t ids[8] = {0x10000001, 0x20000002, 0x30000003, 0x50000005, 0x60000006, 0x10000009, 0x4000000A, 0x1000000B};
+  for (uint32_t k = 0; k < 8; ++k) WriteU32(tb::kProfileSettingIds + 4 * k, ids[k]);
+  WriteF64(tb::kConstAC0, -2.0);
+  us::SetUser(0, {us::kSignedInLocally, "N", kOfflineId, {}});
+  us::WriteProfileSetting(kOfflineId, {0x10000001, true, 42, 0, {}});
+  us::WriteProfileSetting(kOfflineId, {0x60000006, true, 0, 0, {0, 0, 0, 9, 5}});
+  const uint32_t a = SlotAddress(0);
+  EXPECT_EQ(Call(tb::slots::StartReadProfileSettings, {a}).u32(), 0u);  // no profile kept
+  Slot(0).keeps_profile = 1;
+  constexpr uint32_t kBlockBuffer = 0x82F40000;
+  WriteU32(a + 8 + 40 * 4 + 36, kBlockBuffer);  // the slot's byte-block buffer
+  ASSERT_EQ(Call(tb::slots::StartReadProfileSettings, {a}).u32(), 1u);
+  EXPECT_EQ(Call(tb::slots::FinishReadProfileSettings, {a}).s32(), -1);
+  us::EndFrame(base());
+  EXPECT_EQ(Call(tb::slots::FinishReadProfileSettings, {a}).u32(), 1u);
+  auto value = [&](uint32_t i) { return Call(tb::slots::ProfileSettingValue, {a, i}).r3; };
+  EXPECT_EQ(value(0), 42u);
+  EXPECT_EQ(value(1), 0u);  // absent
+  EXPECT_EQ(rex::LoadF64(base(), a + 8 + 40 * 2 + 32), -2.0);  // the default double
+  EXPECT_EQ(value(2), 0u);  // a double gives 0
+  EXPECT_EQ(value(4), 9u);
+  EXPECT_EQ(ReadU32(a + 8 + 40 * 4 + 32), 5u);
+  EXPECT_EQ(ReadU32(tb::kProfileResultSize), 8u + 8 * 40 + 1000);
+}
+
+TEST_F(SlotServicesTest, TheProfileWriteTest) {
+  const uint32_t a = SlotAddress(2);
+  EXPECT_EQ(Call(tb::slots::StartProfileWriteTest, {a}).u32(), 0u);
+  Slot(2).keeps_profile = 1;
+  us::SetUser(2, {us::kSignedInLocally, "N", kOfflineId, {}});
+  ASSERT_EQ(Call(tb::slots::StartProfileWriteTest, {a}).u32(), 1u);
+  EXPECT_EQ(Call(tb::slots::PollProfileWriteTest, {a}).s32(), -1);
+  us::EndFrame(base());
+  EXPECT_EQ(Call(tb::slots::PollProfileWriteTest, {a}).u32(), 1u);
+  EXPECT_TRUE(us::ReadProfileSetting(kOfflineId, tb::kProfileWriteTestId).has_value());
+  // A user who signed out fails it.
+  us::SetUser(2, {});
+  ASSERT_EQ(Call(tb::slots::StartProfileWriteTest, {a}).u32(), 1u);
+  us::EndFrame(base());
+  EXPECT_EQ(Call(tb::slots::PollProfileWriteTest, {a}).u32(), 0u);
+}
+
+TEST_F(SlotServicesTest, NoticesPostOnceAndEndWhenTheMessageSlotIsIdle) {
+  uint32_t active = 1;
+  auto& posts = Double(tb::slots::PostTimedMessage);
+  Double(tb::slots::TimedMessageActive, [&active](tb::PPCContext& c, uint8_t*) { c.r3.u64 = active; });
+  constexpr uint32_t kPair = tb::kUserNotices + 4;
+  WriteU8(kPair, 1);
+  EXPECT_EQ(Call(tb::slots::ShowUserNotice, {kPair, 40347}, {3.0}).u32(), 0u);
+  EXPECT_EQ(Call(tb::slots::ShowUserNotice, {kPair, 40347}, {3.0}).u32(), 0u);
+  ASSERT_EQ(posts.count(), 1u);
+  EXPECT_EQ(posts.last().r[0], 40347u);
+  EXPECT_EQ(posts.last().f[0], 3.0);
+  active = 0;
+  EXPECT_EQ(Call(tb::slots::ShowUserNotice, {kPair, 40347}, {3.0}).u32(), 1u);
+  EXPECT_EQ(ReadU8(kPair), 0);
+  EXPECT_EQ(ReadU8(kPair + 1), 0);
+}
+
+TEST_F(SlotServicesTest, SettingsFromASave) {
+  constexpr uint32_t kSettings = 0x82F00000;
+  for (uint32_t i = 0; i < 232; ++i) WriteU8(kSettings + i, static_cast<uint8_t>(i));
+  const uint32_t a = SlotAddress(3);
+  Call(tb::slots::SetPlayerSlotSettings, {a, kSettings});
+  EXPECT_EQ(ReadU8(a + 652 + 231), 231);
+  EXPECT_EQ(Slot(3).in_use, 1);
+  Call(tb::slots::SetPlayerSlotSettings, {a, 0});
+  EXPECT_EQ(Slot(3).in_use, 0);
+  EXPECT_EQ(ReadU8(a + 652 + 100), 100);
+}
+
+TEST_F(SlotServicesTest, TheSavePictureIsReadOnceAtStartUp) {
+  auto& frees = Double(tb::slots::GameFree);
+  tb::fileio::SetGameDataRoot(folder.path());
+  constexpr uint32_t kName = 0x82F00000;
+  WriteString(kName, "game:\\media\\savepic.png");
+  WriteU32(tb::kThumbnailFileName, kName);
+  EXPECT_EQ(Call(tb::slots::ReadStartupFile).u32(), 0u);  // no file yet
+  EXPECT_EQ(ReadU32(tb::kSaveThumbnail), 0u);
+  EXPECT_EQ(ReadU32(tb::kSaveThumbnail + 8), 0u);
+  folder.Write("media/savepic.png", "PICTURE");
+  EXPECT_EQ(Call(tb::slots::ReadStartupFile).u32(), 1u);
+  const uint32_t picture = ReadU32(tb::kSaveThumbnail);
+  EXPECT_EQ(ReadU32(tb::kSaveThumbnail + 8), 7u);
+  EXPECT_EQ(ReadU8(tb::kSaveThumbnail + 4), 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(rex::GuestToHost(base(), picture)), 7), "PICTURE");
+  EXPECT_EQ(frees.count(), 0u);
+  EXPECT_EQ(tb::fileio::OpenHandleCount(), 0u);
+  // A read that fails frees the block and answers 0 whatever the free left in r3.
+  Double(tb::slots::SystemFileRead, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Double(tb::slots::GameFree, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 77; });
+  EXPECT_EQ(Call(tb::slots::ReadStartupFile).u32(), 0u);
+  EXPECT_EQ(ReadU32(tb::kSaveThumbnail), 0u);
+  EXPECT_EQ(ReadU32(tb::kSaveThumbnail + 8), 0u);
+  EXPECT_EQ(tb::fileio::OpenHandleCount(), 0u);
+  tb::fileio::SetGameDataRoot({});
+}
+
+TEST_F(SlotServicesTest, TheStorageDeviceIsChosenAndQueriedThroughTheSlotsRecord) {
+  const uint32_t a = SlotAddress(1);
+  EXPECT_EQ(Call(tb::slots::QueryStorageDeviceState, {a}).u32(), 0u);  // none chosen
+  EXPECT_EQ(Call(tb::slots::ShowStorageDeviceSelector, {a}).u32(), 1u);
+  EXPECT_EQ(Slot(1).device_id, us::kStorageDevice);
+  EXPECT_EQ(Call(tb::slots::PollSlotRequest, {a}).u32(), us::kPending);
+  us::EndFrame(base());
+  EXPECT_EQ(Call(tb::slots::PollSlotRequest, {a}).u32(), 0u);
+  ASSERT_EQ(Call(tb::slots::QueryStorageDeviceState, {a}).u32(), 1u);
+  us::EndFrame(base());
+  EXPECT_EQ(Call(tb::slots::PollSlotRequest, {a}).u32(), 0u);
+  // A device that is gone answers 1167; a failure gives its extended error.
+  Slot(1).device_id = 9;
+  ASSERT_EQ(Call(tb::slots::QueryStorageDeviceState, {a}).u32(), 1u);
+  us::EndFrame(base());
+  EXPECT_EQ(Call(tb::slots::PollSlotRequest, {a}).u32(), us::kDeviceNotConnected);
+  WriteU32(a + 1620, us::kFailed);
+  WriteU32(a + 1620 + 24, 0x80070015);
+  EXPECT_EQ(Call(tb::slots::PollSlotRequest, {a}).u32(), 0x15u);
+  EXPECT_EQ(ReadU32(a + 1620), 0u);
+}
+
+// The poll over a script of notifications; the slots' state machine is a
+// double that records which slots it stepped.
+class NotificationPollTest : public SlotServicesTest {
+ protected:
+  void SetUp() override {
+    SlotServicesTest::SetUp();
+    InstallFunctionTable();
+    tb::PPCFunc* none = [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0; };
+    for (uint32_t address : {0x820EA488u, 0x82151C68u})
+      std::memcpy(base() + rex::IndirectEntryOffset(address), &none, sizeof none);
+    DoubleReturning(tb::slots::NetObjectFindByUserWord, 0);
+    steps = &Double(tb::slots::UpdatePlayerSlots);
+    DoubleReturning(tb::slots::NetModeGet, 0);
+    Double(tb::slots::NetObjectQueryFirst, [this](tb::PPCContext& c, uint8_t*) { WriteU32(c.r3.u32 + 12, 0); });
+    Double(tb::slots::PostTimedMessage, [this](tb::PPCContext& c, uint8_t*) { posted.push_back(c.r3.u32); });
+    Double(tb::slots::TimedMessageActive, [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = message_active; });
+  }
+  void Poll() { ASSERT_FALSE(Call(tb::slots::PollSystemNotifications, {}, {0.016}).stopped); }
+
+  tb::test::CallRecorder* steps = nullptr;
+  std::vector<uint32_t> posted;
+  uint32_t message_active = 0;
+};
+
+TEST_F(NotificationPollTest, EveryInUseSlotTakesOneStepAFrame) {
+  Slot(5).in_use = 0;
+  Poll();
+  EXPECT_EQ(steps->count(), 7u);
+  EXPECT_EQ(steps->calls[0].r[0], SlotAddress(0));
+  Poll();
+  EXPECT_EQ(steps->count(), 14u);
+}
+
+TEST_F(NotificationPollTest, StatusNotificationsSetTheirWordsAndFlags) {
+  us::PostNotification(9, 1);
+  us::PostNotification(0x2000001, tb::kLiveConnected);
+  us::PostNotification(0x2000003, 1);
+  us::PostNotification(14, 0b0101);
+  Poll();
+  EXPECT_EQ(ReadU32(tb::kSystemUiNotifyValue), 1u);
+  EXPECT_EQ(Call(tb::slots::AnySlotFlagSet).u32(), 1u);
+  EXPECT_EQ(ReadU32(tb::kLiveConnectionStatus), tb::kLiveConnected);
+  const uint8_t changed[8] = {1, 0, 1, 0, 0, 0, 0, 0};
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(Slot(i).profile_changed_elsewhere, changed[i]) << i;
+  // Friends changes mark only online users' slots, and only while the service is up.
+  for (uint32_t i = 0; i < 8; ++i) Slot(i).friends_refresh = 0;
+  WriteU32(tb::kUserSigninState + 4, 2);
+  us::PostNotification(0x2000001, 7);
+  us::PostNotification(0x4000002, 0);
+  Poll();
+  EXPECT_EQ(Slot(1).friends_refresh, 0);
+  us::PostNotification(0x2000001, tb::kLiveConnected);
+  us::PostNotification(0x4000003, 0);
+  Poll();
+  EXPECT_EQ(Slot(1).friends_refresh, 1);
+  EXPECT_EQ(Slot(0).friends_refresh, 0);
+  // A storage change marks the slots that keep a profile.
+  Slot(3).keeps_profile = 1;
+  Slot(3).device_chosen = 1;
+  us::PostNotification(11, 0);
+  Poll();
+  EXPECT_EQ(Slot(3).storage_changed, 1);
+  EXPECT_EQ(Slot(3).storage_recheck, 1);
+  EXPECT_EQ(Slot(2).storage_changed, 0);
+}
+
+TEST_F(NotificationPollTest, SignInSetsTheSlotUpAndSignOutReleasesIt) {
+  us::SetUser(0, {us::kSignedInLocally, "Kestrel", kOfflineId, {}});
+  Poll();
+  EXPECT_EQ(ReadU32(tb::kUserSigninState), 1u);
+  const uint32_t slot = Call(tb::slots::FindPlayerSlot, {0}).u32();
+  EXPECT_EQ(Name(slot), "Kestrel");
+  EXPECT_EQ(tb::SlotAt(base(), slot).keeps_profile, 1);
+  EXPECT_EQ(tb::SlotAt(base(), slot).requested_state, 1);
+  // Signed out while idle: the profile leaves the slot at once.
+  tb::SlotAt(base(), slot).state = 30;
+  us::SetUser(0, {});
+  Poll();
+  EXPECT_EQ(ReadU32(tb::kUserSigninState), 0u);
+  EXPECT_EQ(tb::SlotAt(base(), slot).keeps_profile, 0);
+  EXPECT_EQ(tb::SlotAt(base(), slot).user_index, tb::kNoUser);
+  // The forced check reads every user again without a notification.
+  us::SetUser(2, {us::kSignedInOnline, "Online", kOnlineId, {254}});
+  Poll();  // the notification of the change
+  EXPECT_EQ(ReadU32(tb::kUserSigninState + 8), 2u);
+  EXPECT_EQ(ReadU32(tb::kLinkState), 1u);
+  WriteU32(tb::kUserSigninState + 8, 0);
+  WriteU8(tb::kForceSigninCheck, 1);
+  Poll();
+  EXPECT_EQ(ReadU32(tb::kUserSigninState + 8), 2u);
+  EXPECT_EQ(ReadU8(tb::kForceSigninCheck), 0);
+}
+
+TEST_F(NotificationPollTest, OneNoticeEndsAFrameAndUserZeroGoesFirst) {
+  WriteU8(tb::kUserNotices + 12 + 8, 1);  // user 1: no device chosen
+  WriteU8(tb::kUserNotices + 0, 1);       // user 0: device gone
+  WriteU8(tb::kUserNotices + 4, 1);       // user 0: profile not writable, shown first
+  Poll();
+  EXPECT_EQ(posted, (std::vector<uint32_t>{40347}));
+  EXPECT_EQ(ReadU8(tb::kUserNotices + 4), 0);
+  Poll();
+  EXPECT_EQ(posted.back(), 40349u);
+  Poll();
+  EXPECT_EQ(posted.back(), 40351u);
+  EXPECT_EQ(ReadU8(tb::kUserNotices + 12 + 8), 0);
+  // While the message shows, a later user's notice replaces it.
+  message_active = 1;
+  WriteU8(tb::kUserNotices + 2, 1);
+  WriteU8(tb::kUserNotices + 12 + 6, 1);
+  Poll();
+  EXPECT_EQ(posted.size(), 5u);
+  EXPECT_EQ(posted[3], 40350u);
+  EXPECT_EQ(posted[4], 40348u);
+}
+
+// The slot's state machine along its path from sign-in to idle: the
+// storage and save steps are doubles that answer as a console with one
+// device holding the user's save would.
+class SlotPathTest : public NotificationPollTest {
+ protected:
+  void SetUp() override {
+    NotificationPollTest::SetUp();
+    ClearDouble(*steps);
+    tb::PPCFunc* none = [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0; };
+    for (uint32_t address : {0x823B3600u, 0x820E9158u, 0x823BC3A8u, 0x823BC338u})
+      std::memcpy(base() + rex::IndirectEntryOffset(address), &none, sizeof none);
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      WriteU32(tb::kCrc32Table + 4 * n, c);
+    }
+    Double(tb::slots::FindSaveContent, [this](tb::PPCContext& c, uint8_t*) {
+      tb::SlotAt(base(), c.r3.u32).device_id = 1;
+      c.r3.u64 = 1;
+    });
+    DoubleReturning(tb::slots::QueryStorageDeviceState, 1);
+    DoubleReturning(tb::slots::PollSlotRequest, 0);
+    Double(tb::slots::StartReadSaveContent, [this](tb::PPCContext& c, uint8_t*) {
+      WriteU32(c.r3.u32 + 888, kSave);
+      c.r3.u64 = 1;
+    });
+    DoubleReturning(tb::slots::ReadSaveContent, 0);
+  }
+  static void ClearDouble(tb::test::CallRecorder&) { rex::ClearDouble(tb::slots::UpdatePlayerSlots); }
+  // A save of the slot's settings with saving left on, checked as written.
+  void WriteSave(uint32_t from, bool good) {
+    for (uint32_t i = 0; i < 232; ++i) WriteU8(kSave + i, ReadU8(from + 652 + i));
+    WriteU32(kSave + 12, 0x000401D2);  // option 2 (saving off) clear
+    WriteU8(kSave + 8, 77);
+    WriteU32(kSave + 4, tb::kSaveMagic);
+    WriteU32(kSave, Call(tb::slots::Crc32Block, {kSave + 4, 228}).u32() ^ (good ? 0 : 1));
+  }
+  std::vector<int32_t> Run(uint32_t frames) {
+    std::vector<int32_t> states;
+    for (uint32_t i = 0; i < frames; ++i) {
+      Poll();
+      states.push_back(Slot(0).state);
+    }
+    return states;
+  }
+  static constexpr uint32_t kSave = 0x82F50000;
+};
+
+TEST_F(SlotPathTest, SignInReadsProfileAndSaveThenSettles) {
+  us::SetUser(0, {us::kSignedInLocally, "Kestrel", kOfflineId, {}});
+  WriteSave(SlotAddress(0), true);
+  EXPECT_EQ(Run(10), (std::vector<int32_t>{0, 1, 20, 20, 10, 12, 19, 19, 29, 30}));
+  EXPECT_EQ(Slot(0).settings.volume_a, 77);  // the save's settings
+  EXPECT_EQ(Slot(0).in_use, 1);
+  EXPECT_EQ(Slot(0).signin_flow_running, 0);
+  EXPECT_EQ(Run(2), (std::vector<int32_t>{30, 30}));
+}
+
+TEST_F(SlotPathTest, ACorruptSaveIsRefused) {
+  us::SetUser(0, {us::kSignedInLocally, "Kestrel", kOfflineId, {}});
+  WriteSave(SlotAddress(0), false);
+  // Refused at 19; the save check finds saving off in the defaults, and the
+  // settled state asks for a device check for the chosen device.
+  EXPECT_EQ(Run(11), (std::vector<int32_t>{0, 1, 20, 20, 10, 12, 19, 19, 4, 29, 9}));
+  EXPECT_EQ(Slot(0).settings.volume_a, 128);
+  // The port's hook settles option bit 3 on whatever the profile held.
+  EXPECT_EQ(Slot(0).settings.options[0] & 0x8u, 0x8u);
+}
+
+TEST_F(SlotPathTest, AWaitingStateWithoutAnExitTimesOut) {
+  Run(1);
+  Slot(0).state = 14;
+  Slot(0).requested_state = -1;
+  Run(1);
+  EXPECT_EQ(Slot(0).state, 15);
+  uint32_t frames = 1;
+  while (Slot(0).state == 15 && frames < 1000) {
+    Run(1);
+    ++frames;
+  }
+  EXPECT_EQ(Slot(0).state, 30);
+  EXPECT_GT(frames, 500u);
+}
+
+TEST_F(SlotPathTest, ReenteringAStateCountsAsEnteringAgain) {
+  Run(1);
+  Slot(0).state = 30;
+  Slot(0).previous_state = 30;
+  Slot(0).requested_state = 30;
+  Run(1);
+  EXPECT_EQ(Slot(0).previous_state, -1);
+  EXPECT_EQ(Slot(0).state, 30);
+  Run(1);
+  EXPECT_EQ(Slot(0).previous_state, 30);
+}
+
+// The save through the slot's state machine over the real content, file and
+// event calls: the save lands in the scratch content folder.
+class SaveRoundTripTest : public NotificationPollTest {
+ protected:
+  void SetUp() override {
+    NotificationPollTest::SetUp();
+    rex::ClearDouble(tb::slots::UpdatePlayerSlots);
+    tb::PPCFunc* none = [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0; };
+    for (uint32_t address : {0x823B3600u, 0x820E9158u, 0x823BC3A8u, 0x823BC338u})
+      std::memcpy(base() + rex::IndirectEntryOffset(address), &none, sizeof none);
+    for (uint32_t n = 0; n < 256; ++n) {
+      uint32_t c = n;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      WriteU32(tb::kCrc32Table + 4 * n, c);
+    }
+    Double(tb::slots::ForceOptionBit3Hook);
+    WriteString(tb::kContentRootName, "save");
+    WriteString(tb::kSavePathFormat, "%s:\\%s");
+    WriteString(tb::kSaveFileName, "SAVEGAME");
+    WriteString(kPicture, "PICTURE");
+    WriteU32(tb::kSaveThumbnail, kPicture);
+    WriteU32(tb::kSaveThumbnail + 8, 7);
+    us::SetUser(0, {us::kSignedInLocally, "Kestrel", kOfflineId, {}});
+  }
+  uint32_t A() { return SlotAddress(0); }
+  // The states the slot passes through until it is idle again.
+  std::vector<int32_t> RunToIdle() {
+    std::vector<int32_t> path;
+    for (uint32_t i = 0; i < 60; ++i) {
+      Poll();
+      const int32_t state = Slot(0).state;
+      if (path.empty() || path.back() != state) path.push_back(state);
+      if (state == 30 && Slot(0).requested_state == -1 && i > 0 && us::RunningRequests() == 0) break;
+    }
+    return path;
+  }
+  void Request(int32_t state) { Call(tb::slots::RequestPlayerSlotState, {A(), static_cast<uint32_t>(state)}); }
+  std::filesystem::path SaveFile() { return *us::ContentFolder(kOfflineId, "SAVEGAME") / "SAVEGAME"; }
+  std::string SaveBytes() {
+    std::ifstream in(SaveFile(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // A 512-byte save of the given volume: right or wrong in its checksum and magic.
+  std::string MakeSave(uint8_t volume, bool good_crc, bool good_magic, size_t size = 512) {
+    std::string bytes = SaveBytes();
+    bytes.resize(size);
+    bytes[8] = static_cast<char>(volume);
+    const uint32_t magic = good_magic ? tb::kSaveMagic : tb::kSaveMagic + 1;
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>(magic >> (24 - 8 * i));
+    rex::WriteBytes(base(), kScratch, bytes.data(), 232);
+    const uint32_t crc = Call(tb::slots::Crc32Block, {kScratch + 4, 228}).u32() ^ (good_crc ? 0 : 1);
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(crc >> (24 - 8 * i));
+    return bytes;
+  }
+  void PutSave(const std::string& bytes) { std::ofstream(SaveFile(), std::ios::binary) << bytes; }
+  // Nothing of a save request is left open or lent out.
+  void ExpectNothingHeld() {
+    EXPECT_EQ(us::MountedContentCount(), 0u);
+    EXPECT_EQ(tb::fileio::OpenHandleCount(), 0u);
+    EXPECT_EQ(tb::kernel::OpenEventCount(), 0u);
+    EXPECT_EQ(ReadU32(tb::kSlotBuffersInUse), 0u);
+    EXPECT_FALSE(std::filesystem::exists(SaveFile().string() + ".writing"));
+  }
+  bool Visited(const std::vector<int32_t>& path, int32_t state) {
+    return std::find(path.begin(), path.end(), state) != path.end();
+  }
+
+  static constexpr uint32_t kPicture = 0x82F60000, kScratch = 0x82F61000;
+};
+
+TEST_F(SaveRoundTripTest, ASaveIsWrittenReadBackRefusedWhenBadAndAnOlderOneDeleted) {
+  // No save yet: a device is chosen and a new save written with the settings.
+  Slot(0).settings.volume_a = 0;
+  auto path = RunToIdle();
+  EXPECT_EQ(path, (std::vector<int32_t>{0, 1, 20, 2, 17, 8, 13, 29, 9, 11, 22, 21, 30}));
+  std::string saved = SaveBytes();
+  ASSERT_EQ(saved.size(), 512u);
+  EXPECT_EQ(saved, MakeSave(static_cast<uint8_t>(saved[8]), true, true));
+  EXPECT_EQ(ReadU32(A() + 652 + 4), tb::kSaveMagic);
+  std::ifstream picture(*us::ContentFolder(kOfflineId, "SAVEGAME") / "thumbnail.png");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(picture), {}), "PICTURE");
+  ExpectNothingHeld();
+
+  // Read back at the next sign-in flow: the save's settings replace the slot's.
+  PutSave(MakeSave(77, true, true));
+  Slot(0).settings.volume_a = 5;
+  Request(1);
+  path = RunToIdle();
+  EXPECT_EQ(path, (std::vector<int32_t>{1, 20, 10, 12, 19, 29, 30}));
+  EXPECT_EQ(Slot(0).settings.volume_a, 77);
+  ExpectNothingHeld();
+
+  // A save wrong in its checksum or its magic, or of another size, is refused.
+  const struct {
+    bool crc, magic;
+    size_t size;
+  } bad[] = {{false, true, 512}, {true, false, 512}, {true, true, 511}, {true, true, 513}};
+  for (const auto& b : bad) {
+    SCOPED_TRACE(testing::Message() << b.crc << b.magic << " " << b.size);
+    PutSave(MakeSave(200, b.crc, b.magic, b.size));
+    Slot(0).settings.volume_a = 9;
+    Request(1);
+    path = RunToIdle();
+    EXPECT_TRUE(Visited(path, 19) && Visited(path, 4));
+    EXPECT_EQ(Slot(0).settings.volume_a, 9);
+    ExpectNothingHeld();
+  }
+
+  // A save on another device goes once the new one is written.
+  ASSERT_TRUE(us::WriteContentFile(kOfflineId, "OLDSAVE", "OLDSAVE", {1, 2}));
+  Slot(0).found_device_id = 7;
+  WriteString(A() + 3192, "OLDSAVE");
+  Slot(0).device_chosen = 1;
+  Request(9);
+  path = RunToIdle();
+  EXPECT_EQ(path, (std::vector<int32_t>{9, 11, 22, 21, 18, 30}));
+  EXPECT_EQ(us::ListContents(kOfflineId), (std::vector<std::string>{"SAVEGAME"}));
+  ExpectNothingHeld();
+}
+
+TEST_F(SaveRoundTripTest, AWriteThatFailsAtAnyStepLeavesAWholeSave) {
+  RunToIdle();
+  Slot(0).settings.volume_a = 11;
+  Slot(0).device_chosen = 1;
+  Request(9);
+  RunToIdle();
+  const std::string old_save = SaveBytes();
+  ASSERT_EQ(static_cast<uint8_t>(old_save[8]), 11);
+  auto fail_with = [](uint32_t error) {
+    return [error](tb::PPCContext& c, uint8_t*) {
+      tb::fileio::SetLastError(error);
+      c.r3.u64 = 0;
+    };
+  };
+  auto answer_later = [](uint32_t result, uint32_t record_register) {
+    return [=](tb::PPCContext& c, uint8_t* b) {
+      us::StartRequest(b, c.gpr(record_register).u32, result, 0, result);
+      c.r3.u64 = us::kPending;
+    };
+  };
+  const struct {
+    const char* step;
+    rex::GuestFunctionSlot* call;
+    tb::test::DoubleBody body;
+    bool file_written;  // the failure comes after the whole file went to disk
+    uint8_t refused;
+  } steps[] = {
+      {"content refused", &tb::slots::__imp__XamContentCreateEx,
+       [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = us::kRefused; }, false, 1},
+      {"content creation fails", &tb::slots::__imp__XamContentCreateEx, answer_later(us::kFailed, 9), false, 0},
+      {"file not created", &tb::slots::SystemFileOpen,
+       [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = tb::fileio::kInvalidHandle; }, false, 0},
+      {"write refused", &tb::slots::SystemFileWrite, fail_with(tb::fileio::kErrorWriteFault), false, 0},
+      {"write result fails", &tb::slots::SystemFileOverlappedResult, fail_with(tb::fileio::kErrorWriteFault), true, 0},
+      // The file's rename fails: the temporary became a folder, as no file can be renamed there.
+      {"file not put in place", &tb::slots::SystemHandleClose,
+       [this](tb::PPCContext& c, uint8_t*) {
+         const auto temporary = SaveFile().string() + ".writing";
+         const bool writing = std::filesystem::is_regular_file(temporary);
+         if (writing) {
+           std::filesystem::remove(temporary);
+           std::filesystem::create_directory(temporary);
+         }
+         c.r3.u64 = tb::fileio::CloseHandle(c.r3.u32) ? 1 : 0;
+         if (writing) std::filesystem::remove(temporary);
+       },
+       false, 0},
+      {"picture refused", &tb::slots::__imp__XamContentSetThumbnail,
+       [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = us::kBadArguments; }, true, 0},
+      {"picture fails", &tb::slots::__imp__XamContentSetThumbnail, answer_later(us::kFailed, 7), true, 0},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.step);
+    PutSave(old_save);
+    Double(*s.call, s.body);
+    Slot(0).settings.volume_a = 22;
+    Slot(0).device_chosen = 1;
+    Slot(0).content_refused = 0;
+    Request(9);
+    const auto path = RunToIdle();
+    rex::ClearDouble(*s.call);
+    EXPECT_TRUE(Visited(path, 22));
+    EXPECT_FALSE(Visited(path, 21)) << "the write counts as failed";
+    EXPECT_EQ(Slot(0).device_chosen, 0);
+    EXPECT_EQ(Slot(0).content_refused, s.refused);
+    const std::string now = SaveBytes();
+    EXPECT_EQ(now, s.file_written ? MakeSave(22, true, true) : old_save);
+    ExpectNothingHeld();
+  }
+}
+
+TEST_F(SaveRoundTripTest, TheFriendsListIsReadIntoTheOtherBuffer) {
+  constexpr uint64_t kPlainOnlineId = 0x0009000000000042ull;  // fails the id-kind test
+  us::SetUser(0, {us::kSignedInOnline, "Kestrel", kPlainOnlineId, {}});
+  us::SetFriends(0, {{0x0009000000000050ull, "Wren"}, {0x0009000000000051ull, "Rook"}});
+  Online();
+  RunToIdle();
+  const uint32_t first = Slot(0).friends_list;
+  EXPECT_EQ(Slot(0).friend_count, 2);
+  EXPECT_NE(first, A() + 3280) << "filled while the other list stayed current";
+  EXPECT_EQ(Call(tb::slots::PlayerSlotEntry3272, {A(), 0x0009000000000051ull}).u32(), 1u);
+  EXPECT_EQ(Slot(0).enumeration_running, 0);
+  EXPECT_EQ(Slot(0).friends_refresh, 0);
+  // A refresh fills the first buffer again.
+  us::SetFriends(0, {{0x0009000000000052ull, "Jay"}});
+  Slot(0).friends_refresh = 1;
+  RunToIdle();
+  EXPECT_EQ(Slot(0).friends_list, A() + 3280);
+  EXPECT_EQ(Slot(0).friend_count, 1);
+}
+
+}  // namespace

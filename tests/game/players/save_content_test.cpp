@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "consolelib/user_services.h"
+#include "players/local_players.h"
+#include "players/player_identity.h"
+#include "players/save_content.h"
+#include "players/slot_strings.h"
+#include "support/guest_bench.h"
+#include "support/scratch_folder.h"
+
+namespace {
+
+namespace us = tb::user_services;
+
+constexpr uint64_t kXuid = 0xE000000000000009ull;
+constexpr uint32_t kSlot = 0x50000000, kName = 0x50010000;
+
+class SaveContentTest : public tb::test::GuestBench {
+ protected:
+  void SetUp() override {
+    GuestBench::SetUp();
+    us::Reset();
+    us::SetContentRoot(folder.path());
+    us::SetUser(0, {us::kSignedInLocally, "P", kXuid, {}});
+    WriteString(tb::kSaveFileName, "SAVEGAME");
+    rex::FillBytes(base(), kSlot, 0, sizeof(tb::PlayerSlot));
+    tb::SlotAt(base(), kSlot).device_id = 77;
+    tb::SlotAt(base(), kSlot).found_device_id = 77;
+    names_ = &Double(tb::slots::StringAssignCopy, [this](tb::PPCContext& c, uint8_t*) {
+      display_.clear();
+      for (uint16_t ch; (ch = ReadU16(c.r4.u32 + 2 * static_cast<uint32_t>(display_.size()))) != 0;)
+        display_.push_back(static_cast<char>(ch));
+      c.r3.u64 = c.r3.u32;
+    });
+  }
+  void TearDown() override {
+    us::Reset();
+    us::SetContentRoot({});
+    GuestBench::TearDown();
+  }
+  void Contents(std::initializer_list<const char*> names) {
+    for (const char* name : names) ASSERT_TRUE(us::WriteContentFile(kXuid, name, "f", {1}));
+  }
+  uint32_t Enumerate(uint32_t device) {
+    WriteString(kName, "");
+    return Call(tb::slots::EnumerateSaveContent, {kSlot, device, 0, kName, 42}).u32();
+  }
+  uint32_t Find() { return Call(tb::slots::FindSaveContent, {kSlot}).u32(); }
+
+  tb::test::ScratchFolder folder;
+  tb::test::CallRecorder* names_ = nullptr;
+  std::string display_;
+};
+
+TEST_F(SaveContentTest, EnumerateTakesAPrefixAndFindOnlyTheExactName) {
+  Contents({"AAA", "SAVEGAME-OLD"});
+  EXPECT_EQ(Enumerate(us::kStorageDevice), 1u);
+  EXPECT_EQ(ReadString(kName), "SAVEGAME-OLD");
+  EXPECT_EQ(Enumerate(5), 0u);  // no such device
+  EXPECT_EQ(Find(), 0u);
+  EXPECT_EQ(tb::SlotAt(base(), kSlot).device_id, 0u);
+  EXPECT_EQ(tb::SlotAt(base(), kSlot).found_device_id, 0u);
+  EXPECT_TRUE(names_->calls.empty());
+
+  Contents({"SAVEGAME"});
+  ASSERT_EQ(Find(), 1u);
+  EXPECT_EQ(tb::SlotAt(base(), kSlot).device_id, us::kStorageDevice);
+  EXPECT_EQ(ReadString(kSlot + static_cast<uint32_t>(offsetof(tb::PlayerSlot, save_file_name))), "SAVEGAME");
+  EXPECT_EQ(display_, "SAVEGAME");
+  EXPECT_EQ(names_->last().r[0], kSlot + offsetof(tb::PlayerSlot, save_display_name));
+}
+
+TEST_F(SaveContentTest, OnlyTheFirstFiveContentsAreSeen) {
+  Contents({"A1", "A2", "A3", "A4", "A5", "SAVEGAME"});
+  EXPECT_EQ(Find(), 0u);
+  EXPECT_EQ(Enumerate(0), 0u);
+  ASSERT_TRUE(us::DeleteContent(kXuid, "A1"));
+  EXPECT_EQ(Find(), 1u);
+}
+
+TEST_F(SaveContentTest, NothingIsFoundForASignedOutUser) {
+  Contents({"SAVEGAME"});
+  us::SetUser(0, {});
+  EXPECT_EQ(Find(), 0u);
+  EXPECT_EQ(Enumerate(0), 0u);
+}
+
+}  // namespace
