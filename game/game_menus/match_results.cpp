@@ -12,7 +12,6 @@
 #include "game_menus/pause_menu.h"
 #include "game_menus/player_items.h"
 #include "game_menus/present_players.h"
-#include "game_menus/slot_calls.h"
 #include "game_menus/text_bank.h"
 #include "game_pads/pads.h"
 #include "player_control/player_life.h"

@@ -16,7 +16,6 @@
 #include "game_menus/menu_pad.h"
 #include "game_menus/player_options.h"
 #include "game_menus/present_players.h"
-#include "game_menus/slot_calls.h"
 #include "game_menus/text_bank.h"
 #include "local_players/player_slots.h"
 #include "player_control/player_control.h"
@@ -228,7 +227,7 @@ TB_GUEST_FUNCTION(DrawControlsPage) {
   Store32(base, kControlsColourGuard, guard | 7);
 
   const uint32_t me = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  const uint32_t slot = CallGuestAddress(ctx, base, kPlayerSlotByPlayer, {me});
+  const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {me});
   const uint32_t second_form = slot != 0 ? CallGuest(ctx, base, slots::TestPlayerOptionBit, {slot, 3}) : 0;
   const uint32_t layout = CallGuest(ctx, base, slots::GetPlayerControlLayout, {me});
   GuestFrame frame(ctx, 16, 11);

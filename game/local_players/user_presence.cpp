@@ -7,6 +7,7 @@
 #include "local_players/player_slots.h"
 #include "local_players/user_presence.h"
 #include "matchmaking/session_record.h"
+#include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 
 namespace {
@@ -76,7 +77,7 @@ TB_GUEST_FUNCTION(UpdatePresence) {
     const uint32_t object = Load32(base, kLobbyManagerInstance);
     const uint32_t iface = Load32(base, object + kSessionInterfaceOffset);
     const uint32_t answer = CallGuestAddress(ctx, base, Load32(base, Load32(base, iface) + kVirtualSlot6), {iface});
-    const uint32_t title = CallGuestAddress(ctx, base, kNetTitleWordGet, {});
+    const uint32_t title = CallGuest(ctx, base, slots::NetTitleWordGet, {});
     CallGuest(ctx, base, slots::SessionOptionApplyA, {title, user, answer & 0xFF});
     return;
   }

@@ -162,7 +162,7 @@ const bool g_filled = [] {
       g_played = true;
       log_line(fmt::format("TBSTATE frame {} {}", frame, StateLine(ctx, base)));
     } else if (g_played) {
-      log_line(fmt::format("TBSTATE frame {} stage {} screen {}", frame, stage, LoadS32(base, kFrontEndScreenNumber)));
+      log_line(fmt::format("TBSTATE frame {} stage {} screen {}", frame, stage, LoadS32(base, kCurrentScreen)));
     }
   });
   return true;
