@@ -163,8 +163,7 @@ bool Step::slide() {
     if (ticks > 0) m.set(kBlendRate, m.f(kBlendRate) * image(kImageBlendDecay));
     if (m.f(kBlend) > unit || (m.flags() & kMoveFinish) != 0) m.set(kBlend, unit);
     // The quaternion goes through the saved-row local, which is free until the flight uses it.
-    ctx.f1.f64 = m.f(kBlend);
-    CallGuest(ctx, base, slots::QuaternionSlerp, {m.at + kQuatA, m.at + kQuatB, 0, saved_row});
+    QuaternionSlerpArgs::Call(ctx, base, slots::QuaternionSlerp, m.at + kQuatA, m.at + kQuatB, m.f(kBlend), saved_row);
     CallGuest(ctx, base, slots::MatrixFromQuaternion, {saved_row, f.object + 24});
     const rex::GuestFunctionSlot* rows[] = {&slots::MatrixScaleRow0, &slots::MatrixScaleRow1, &slots::MatrixScaleRow2};
     for (uint32_t k = 0; k < 3; ++k) {

@@ -35,7 +35,6 @@ constexpr uint32_t kKnockSpread = kUnplacedBase + 0xE410;         // placeholder
 constexpr uint32_t kKnockSpeed = kUnplacedBase + 0xE414;          // placeholder image float
 constexpr uint32_t kKnockSpinSpread = kUnplacedBase + 0xE418;     // placeholder image float
 constexpr uint32_t kKnockSpinOffset = kUnplacedBase + 0xE41C;     // placeholder image float
-constexpr uint32_t kCameraModelType = 0x825C0DD4;
 
 constexpr int32_t kQuietItem = 23;  // its shots leave no impact effect
 constexpr uint32_t kHitStatistic = 6;

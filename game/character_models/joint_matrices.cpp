@@ -95,8 +95,7 @@ void main_matrix(PPCContext& ctx, uint8_t* base, const Joint& j, const rex::Gues
 void quaternion_joint(PPCContext& ctx, uint8_t* base, const Joint& j, uint32_t q, float bend) {
   const uint32_t flags = Flags(base, j.node);
   if (flags & kSecondMatrix) {
-    ctx.f1.f64 = ImageFloat(base, kImageHalf);
-    CallGuest(ctx, base, slots::QuaternionSlerpAlt, {q, 0, j.frame + kTurned});
+    QuaternionSlerpAltArgs::Call(ctx, base, slots::QuaternionSlerpAlt, q, ImageFloat(base, kImageHalf), j.frame + kTurned);
     const uint32_t target = part_slot(base, j, 16);
     CallGuest(ctx, base, slots::MatrixFromQuaternionTranslated,
               {j.data, j.frame + kTurned, build_at(j, target)});

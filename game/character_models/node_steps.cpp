@@ -167,8 +167,7 @@ TB_GUEST_FUNCTION(ModelBoneStep) {
   CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {current, q_current});
   CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {previous, q_previous});
   CallGuest(ctx, base, slots::QuaternionBlendLinear, {q_current, q_previous});
-  ctx.f1.f64 = weight;
-  CallGuest(ctx, base, slots::QuaternionSlerp, {q_current, q_previous, 0, q});
+  QuaternionSlerpArgs::Call(ctx, base, slots::QuaternionSlerp, q_current, q_previous, weight, q);
   CallGuest(ctx, base, slots::BuildJointMatricesFromQuaternion, {context, model, node, q});
 }
 

@@ -16,7 +16,6 @@ using namespace tb;
 namespace {
 
 constexpr uint32_t kFirstCharacterId = 5000;
-constexpr uint32_t kGroundPlacementAddress = 0x82120820;
 constexpr uint32_t kStaysAttachedFlag = 0x2000;   // object flag word +8
 
 void store_f32_run(uint8_t* base, uint32_t at, unsigned count, float value) {
@@ -76,7 +75,7 @@ TB_GUEST_FUNCTION(CreateCharacterRecord) {
   StoreF32(base, p + 20, sz);
   Store32(base, p + 24, triangle);
 
-  CallGuest(ctx, base, slots::AnimSetRootCallback, {m, kGroundPlacementAddress});
+  CallGuest(ctx, base, slots::AnimSetRootCallback, {m, slots::CharacterGroundPlacement.guest_address()});
   Store32(base, m + 4, r);
   Store16(base, m + 0, 10);
   CallGuest(ctx, base, slots::ModelSetRootPosition, {m, s});

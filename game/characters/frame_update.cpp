@@ -34,7 +34,6 @@ constexpr uint32_t kDebugRootFormat = 0x82006EF8;
 constexpr uint32_t kWornObjectPlacement = 0x82729B88;
 constexpr uint32_t kWornOffsetScale = 0x82006EF0;
 constexpr uint32_t kModifierPartScale = 0x82006EF4;
-constexpr uint32_t kPartCallbackAddress = 0x8211E318;
 constexpr uint32_t kBigHeadsModifier = 12;
 constexpr int8_t kFlinchEnd = 30;
 constexpr int32_t kFirstPlacedHead = 42, kLastPlacedHead = 69;
@@ -230,7 +229,7 @@ class FrameUpdate {
     Store32(base_, cr_ + 20, flags() | kSeenOnScreen);
     size_rules();
     Store32(base_, kPartCallbackCharacter, cr_);
-    Store32(base_, kJointMatrixHook, kPartCallbackAddress);
+    Store32(base_, kJointMatrixHook, slots::CharacterPartCallback.guest_address());
     GuestFrame frame(ctx_, kDrawContextSize);
     const uint32_t dc = frame.locals();
     for (uint32_t o = 0; o < kDrawContextSize; o += 4) Store32(base_, dc + o, 0);

@@ -5,6 +5,7 @@
 // pointer after it comes in the register of its position (QuaternionSlerp:
 // q0 r3, q1 r4, t f1, out r6). Floats use f1.. in order.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // --- look-at frames ---
 // (out, eye x y z, direction x y z, up x y z): the view matrix (axes as
@@ -57,6 +58,10 @@ TB_DECLARE_GUEST(MatrixFromQuaternionTranslated, 0x8210CA68)
 TB_DECLARE_GUEST(QuaternionSlerp, 0x8210CAB0)
 // (q, t, out): from the identity to q along the shorter arc; out in r5.
 TB_DECLARE_GUEST(QuaternionSlerpAlt, 0x8210CC78)
+namespace tb {
+using QuaternionSlerpArgs = GuestSignature<uint32_t, uint32_t, float, uint32_t>;
+using QuaternionSlerpAltArgs = GuestSignature<uint32_t, float, uint32_t>;
+}  // namespace tb
 // (q, out) and (v, out); out may be the input.
 TB_DECLARE_GUEST(QuaternionLog, 0x8210CEE0)
 TB_DECLARE_GUEST(QuaternionExp, 0x8210CF80)

@@ -25,10 +25,9 @@ float angle_from_cosine(PPCContext& ctx, uint8_t* base, float d) {
 
 // t takes the third position, so out comes in r6.
 TB_GUEST_FUNCTION(QuaternionSlerp) {
-  uint32_t out = ctx.r6.u32;
-  Q q0 = quat::Load(View<Quaternion>(base, ctx.r3.u32));
-  Q q1 = quat::Load(View<Quaternion>(base, ctx.r4.u32));
-  float t = static_cast<float>(ctx.f1.f64);
+  const auto [q0_at, q1_at, t, out] = QuaternionSlerpArgs::Read(ctx);
+  Q q0 = quat::Load(View<Quaternion>(base, q0_at));
+  Q q1 = quat::Load(View<Quaternion>(base, q1_at));
   float d = FusedMulAdd(q0.z, q1.z, FusedMulAdd(q0.y, q1.y, FusedMulAdd(q0.x, q1.x, q0.w * q1.w)));
   float one = ImageFloat(base, kConstAD8);
   float a, b;
@@ -52,9 +51,8 @@ TB_GUEST_FUNCTION(QuaternionSlerp) {
 
 // (q, t, out): out in r5.
 TB_GUEST_FUNCTION(QuaternionSlerpAlt) {
-  uint32_t out = ctx.r5.u32;
-  Q q = quat::Load(View<Quaternion>(base, ctx.r3.u32));
-  float t = static_cast<float>(ctx.f1.f64);
+  const auto [q_at, t, out] = QuaternionSlerpAltArgs::Read(ctx);
+  Q q = quat::Load(View<Quaternion>(base, q_at));
   float one = ImageFloat(base, kConstAD8);
   // The identity's sign is chosen so the shorter arc is taken.
   float d = q.w, s = one;

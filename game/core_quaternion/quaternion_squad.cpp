@@ -15,9 +15,7 @@ void call3(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, u
 }
 
 void call_slerp(PPCContext& ctx, uint8_t* base, uint32_t q0, uint32_t q1, float t, uint32_t out) {
-  // t holds the third position: r5 is skipped.
-  ctx.f1.f64 = t;
-  CallGuest(ctx, base, slots::QuaternionSlerp, {q0, q1, 0, out});
+  QuaternionSlerpArgs::Call(ctx, base, slots::QuaternionSlerp, q0, q1, t, out);
 }
 
 void negate(Quaternion& q) {

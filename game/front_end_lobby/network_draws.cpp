@@ -98,7 +98,7 @@ void search_screen(PPCContext& ctx, uint8_t* base, uint32_t heading, uint32_t st
       break;
     case 2: {
       const uint32_t st = CallGuest(ctx, base, slots::NetStatusBlockAddr, {});
-      const int32_t n = static_cast<int32_t>(CallGuestAddress(ctx, base, net_calls::kNetStatusWordGet, {st}));
+      const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::SearchResultCountGet, {st}));
       if (n > 0) {
         if (!list) break;
         // The entries asked for are ten; the strings are the online service's.

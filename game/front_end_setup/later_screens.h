@@ -191,22 +191,4 @@ inline constexpr uint32_t kSearchSetupWord = 0x8272B41C;
 inline constexpr uint32_t kSearchSkipB = 0x8272BE04, kSearchSkipA = 0x8272B3BE, kSearchSkipC = 0x8272B3BF;
 inline constexpr uint32_t kSearchResultsAsked = 10;
 
-// Neighbours of the network, sessions and statistics not declared yet,
-// reached by their guest address.
-namespace net_calls {
-inline constexpr uint32_t kDiscoveryProbeSend = 0x8215E4C0, kFoundGamesClear = 0x8215E558;
-inline constexpr uint32_t kDiscoveryActiveGet = 0x8215E570, kDiscoveryElapsedMs = 0x8215E580;
-inline constexpr uint32_t kFoundGamesCount = 0x8215E5B0, kFoundGameEntry = 0x8215E5C0;
-inline constexpr uint32_t kSessionJoinStart = 0x82164120;
-inline constexpr uint32_t kMatchStartPlayersSetup = 0x8217EF58, kMatchStartPrepare = 0x8217F020;
-inline constexpr uint32_t kGamerCardQueryA = 0x8217C508, kGamerCardTaskA = 0x8217C570;
-inline constexpr uint32_t kGamerCardTaskB = 0x8217C680, kGamerCardTaskC = 0x8217C748;
-inline constexpr uint32_t kNetStatusWordGet = 0x82155C38, kStatusEntryWordGet = 0x82155DD0;
-inline constexpr uint32_t kStatusEntryCallA = 0x82155C40, kStatusEntryCallB = 0x82155C60;
-inline constexpr uint32_t kStatusEntryCallC = 0x82155C80;
-inline constexpr uint32_t kSessionFixedPropertySet = 0x82156130, kSessionContextSetA = 0x82156140;
-inline constexpr uint32_t kSessionContextApplyA = 0x82156158, kSessionContextApplyB = 0x82156190;
-inline constexpr uint32_t kSessionContextApplyC = 0x821561C8, kSessionContextSetB = 0x82156200;
-}  // namespace net_calls
-
 }  // namespace tb

@@ -15,14 +15,21 @@
 #include "players/player_slots.h"
 #include "players/user_presence.h"
 #include "net_records/peer_records.h"
+#include "lobby_control/lobby_cycle.h"
+#include "players/player_identity.h"
+#include "players/player_slots.h"
+#include "players/user_presence.h"
+#include "matchmaking/session_search.h"
+#include "net_records/peer_records.h"
+#include "net_transport/discovery.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/system_link.h"
 #include "render_text/render_text.h"
 #include "consolelib/user_services.h"
 
 using namespace tb;
 using namespace tb::menu;
-using namespace tb::net_calls;
 
 namespace {
 
@@ -71,17 +78,17 @@ bool search_back(PPCContext& ctx, uint8_t* base, uint32_t fallback) {
 // results asked for are ten, and an empty entry is never called through.
 bool join_session(PPCContext& ctx, uint8_t* base, uint32_t st, uint32_t i) {
   if (i >= kSearchResultsAsked) return false;
-  const uint32_t word = CallGuestAddress(ctx, base, kStatusEntryWordGet, {st, i});
+  const uint32_t word = CallGuest(ctx, base, slots::SearchEntryDataWordGet, {st, i});
   if (word == 0) return false;
-  const uint32_t c = CallGuestAddress(ctx, base, kStatusEntryCallC, {st, i});
-  const uint32_t b = CallGuestAddress(ctx, base, kStatusEntryCallB, {st, i});
-  const uint32_t a = CallGuestAddress(ctx, base, kStatusEntryCallA, {st, i});
-  CallGuestAddress(ctx, base, kSessionJoinStart, {a, b, c, word, 0});
+  const uint32_t c = CallGuest(ctx, base, slots::SearchEntryHostAddressGet, {st, i});
+  const uint32_t b = CallGuest(ctx, base, slots::StatusEntryCallB, {st, i});
+  const uint32_t a = CallGuest(ctx, base, slots::SearchEntrySessionIdGet, {st, i});
+  CallGuest(ctx, base, slots::SessionJoinStart, {a, b, c, word, 0});
   return true;
 }
 
 uint32_t sessions_found(PPCContext& ctx, uint8_t* base, uint32_t st) {
-  const int32_t n = static_cast<int32_t>(CallGuestAddress(ctx, base, kNetStatusWordGet, {st}));
+  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::SearchResultCountGet, {st}));
   return n <= 0 ? 0 : n > static_cast<int32_t>(kSearchResultsAsked) ? kSearchResultsAsked : static_cast<uint32_t>(n);
 }
 
@@ -90,12 +97,12 @@ uint32_t sessions_found(PPCContext& ctx, uint8_t* base, uint32_t st) {
 bool search_done(PPCContext& ctx, uint8_t* base, uint32_t st) {
   const uint32_t status = Load32(base, st + kSearchStatusWord);
   if (status != 0 && status != 2) return false;
-  return Load8(base, st + kSearchCountedByte) == 0 || CallGuestAddress(ctx, base, kNetStatusWordGet, {st}) >= 1;
+  return Load8(base, st + kSearchCountedByte) == 0 || CallGuest(ctx, base, slots::SearchResultCountGet, {st}) >= 1;
 }
 
 void join_step(PPCContext& ctx, uint8_t* base, uint32_t state_word) {
   if (joined(ctx, base)) {
-    CallGuestAddress(ctx, base, kMatchStartPrepare, {});
+    CallGuest(ctx, base, slots::MatchStartPrepare, {});
     request(base, kLobbyScreen);
   } else if (net_mode(ctx, base) == 0) {
     Store32(base, state_word, 4);
@@ -116,13 +123,13 @@ uint32_t virtual_call(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t 
 void search_common(PPCContext& ctx, uint8_t* base, uint32_t st) {
   CallGuest(ctx, base, slots::NetEventFlagsClearAll, {});
   virtual_call(ctx, base, st, 8);
-  CallGuestAddress(ctx, base, kSessionFixedPropertySet, {st, CallGuest(ctx, base, slots::NetConfigGet, {})});
+  CallGuest(ctx, base, slots::SessionFixedPropertySet, {st, CallGuest(ctx, base, slots::NetConfigGet, {})});
 }
 
 void search_request(PPCContext& ctx, uint8_t* base, uint32_t st, uint32_t state_word) {
   const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {});
   if (slot != 0) {
-    CallGuestAddress(ctx, base, kSessionContextSetB,
+    CallGuest(ctx, base, slots::SearchStart,
                      {st, static_cast<uint32_t>(View<PlayerSlot>(base, slot).user_index), 1, kSearchResultsAsked});
     Store32(base, state_word, 1);
   } else {
@@ -223,8 +230,8 @@ TB_GUEST_FUNCTION(PrepareNetworkMatchStart) {
       break;
     default:
       CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kLobbyManagerInstance) + kHostingProperty, 1});
-      CallGuestAddress(ctx, base, kMatchStartPlayersSetup, {screen::MenuPad(base)});
-      CallGuestAddress(ctx, base, kMatchStartPrepare, {});
+      CallGuest(ctx, base, slots::MatchStartPlayersSetup, {screen::MenuPad(base)});
+      CallGuest(ctx, base, slots::MatchStartPrepare, {});
       break;
   }
 }
@@ -248,17 +255,17 @@ TB_GUEST_FUNCTION(LanJoinUpdate) {
   }
   switch (Load32(base, kLanJoinState)) {
     case 0:
-      CallGuestAddress(ctx, base, kFoundGamesClear, {});
-      CallGuestAddress(ctx, base, kDiscoveryProbeSend, {});
+      CallGuest(ctx, base, slots::FoundGamesClear, {});
+      CallGuest(ctx, base, slots::DiscoveryProbeSend, {});
       Store32(base, kLanJoinState, 1);
       CallGuest(ctx, base, slots::NetEventFlagsClearAll, {});
       break;
     case 1:
-      if (CallGuestAddress(ctx, base, kDiscoveryActiveGet, {}) == 0) Store32(base, kLanJoinState, 0);
-      else if (CallGuestAddress(ctx, base, kDiscoveryElapsedMs, {}) > 2000) Store32(base, kLanJoinState, 2);
+      if (CallGuest(ctx, base, slots::DiscoveryActiveGet, {}) == 0) Store32(base, kLanJoinState, 0);
+      else if (CallGuest(ctx, base, slots::DiscoveryElapsedMs, {}) > 2000) Store32(base, kLanJoinState, 2);
       break;
     case 2: {
-      const int32_t found = static_cast<int32_t>(CallGuestAddress(ctx, base, kFoundGamesCount, {}));
+      const int32_t found = static_cast<int32_t>(CallGuest(ctx, base, slots::FoundGamesCount, {}));
       const uint32_t n = found <= 0 ? 0 : found > static_cast<int32_t>(kLanListedGames) ? kLanListedGames : static_cast<uint32_t>(found);
       if (n > 0 && Load32(base, kBackHighlight) == 0) {
         const float y = cursor_y(base);
@@ -272,9 +279,9 @@ TB_GUEST_FUNCTION(LanJoinUpdate) {
         }
         Store32(base, kLanJoinHighlight, row);
         if (screen::Pressed(ctx, base, kSelectButtons)) {
-          const uint32_t e = CallGuestAddress(ctx, base, kFoundGameEntry, {row});
+          const uint32_t e = CallGuest(ctx, base, slots::FoundGameEntry, {row});
           if (e != 0) {
-            CallGuestAddress(ctx, base, kSessionJoinStart, {e + 8, e + 16, e + 32, Load32(base, e), 1});
+            CallGuest(ctx, base, slots::SessionJoinStart, {e + 8, e + 16, e + 32, Load32(base, e), 1});
             Store32(base, kLanJoinState, 3);
           }
         }
@@ -531,14 +538,14 @@ TB_GUEST_FUNCTION(StartSessionSearch) {
   const uint32_t st = CallGuest(ctx, base, slots::NetStatusBlockAddr, {});
   search_common(ctx, base, st);
   const uint32_t option = Load8(base, kSearchOptionByte);
-  CallGuestAddress(ctx, base, kSessionContextSetA, {st, option});
+  CallGuest(ctx, base, slots::SessionContextSetA, {st, option});
   CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kLobbyManagerInstance) + kSearchProperty, option});
   if (Load8(base, kSearchSkipB) == 0)
-    CallGuestAddress(ctx, base, kSessionContextApplyB, {st, Load32(base, kSearchSetupWord)});
+    CallGuest(ctx, base, slots::SessionContextApplyB, {st, Load32(base, kSearchSetupWord)});
   if (Load8(base, kSearchSkipA) == 0)
-    CallGuestAddress(ctx, base, kSessionContextApplyA, {st, Load32(base, kGameTypeIndex)});
+    CallGuest(ctx, base, slots::SessionContextApplyA, {st, Load32(base, kGameTypeIndex)});
   if (Load8(base, kSearchSkipC) == 0)
-    CallGuestAddress(ctx, base, kSessionContextApplyC, {st, CallGuest(ctx, base, slots::GetModeIndex, {})});
+    CallGuest(ctx, base, slots::SessionContextApplyC, {st, CallGuest(ctx, base, slots::GetModeIndex, {})});
   search_request(ctx, base, st, kSessionSearchState);
 }
 
@@ -546,6 +553,6 @@ TB_GUEST_FUNCTION(StartQuickSearch) {
   const uint32_t st = CallGuest(ctx, base, slots::NetStatusBlockAddr, {});
   search_common(ctx, base, st);
   const uint32_t v = virtual_call(ctx, base, Load32(base, kLobbyManagerInstance) + kSearchProperty, 24);
-  CallGuestAddress(ctx, base, kSessionContextSetA, {st, v});
+  CallGuest(ctx, base, slots::SessionContextSetA, {st, v});
   search_request(ctx, base, st, kQuickSearchState);
 }

@@ -14,20 +14,17 @@
 #include "game_menus/slot_calls.h"
 #include "players/local_players.h"
 #include "players/player_record.h"
+#include "players/player_options.h"
+#include "players/present_players.h"
+#include "game_audio/game_audio.h"
+#include "players/local_players.h"
+#include "players/player_slots.h"
+#include "players/player_record.h"
 #include "image_constants.h"
 
 using namespace tb;
 
 namespace {
-
-// The local players' slot routines, reached by address until their owner
-// declares them.
-constexpr uint32_t kFindPlayerSlot = 0x821838B0;
-constexpr uint32_t kMarkPlayerSettingsChanged = 0x82183FC8;
-constexpr uint32_t kSavePlayerSettingsIfChanged = 0x82185AB0;
-// The audio's two volume setters, likewise.
-constexpr uint32_t kSetMusicVolume = 0x82144AD0;
-constexpr uint32_t kSetSoundEffectsVolume = 0x82144A30;
 
 constexpr uint32_t kNoTimeStored = 79;
 constexpr uint32_t kLongestTime = 1023;
@@ -40,13 +37,13 @@ uint32_t call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot
 }
 
 void mark_changed(PPCContext& ctx, uint8_t* base, uint32_t slot) {
-  CallGuestAddress(ctx, base, kMarkPlayerSettingsChanged, {slot});
+  CallGuest(ctx, base, slots::MarkPlayerSettingsChanged, {slot});
 }
 uint32_t save(PPCContext& ctx, uint8_t* base, uint32_t slot) {
-  return CallGuestAddress(ctx, base, kSavePlayerSettingsIfChanged, {slot});
+  return CallGuest(ctx, base, slots::SavePlayerSettingsIfChanged, {slot});
 }
 uint32_t find_slot(PPCContext& ctx, uint8_t* base, uint32_t user) {
-  return CallGuestAddress(ctx, base, kFindPlayerSlot, {user});
+  return CallGuest(ctx, base, slots::FindPlayerSlot, {user});
 }
 
 bool time_at(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t stage, uint32_t difficulty) {
@@ -249,19 +246,19 @@ TB_GUEST_FUNCTION(SetSlotControlLayout) {
 }
 
 TB_GUEST_FUNCTION(GetPlayerControlLayout) {
-  const uint32_t slot = CallGuestAddress(ctx, base, kPlayerSlotByPlayer, {ctx.r3.u32});
+  const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {ctx.r3.u32});
   ctx.r3.u64 = slot == 0 ? 0 : call(ctx, base, slots::SlotControlLayout, {slot});
 }
 
 TB_GUEST_FUNCTION(SetPlayerControlLayout) {
   const uint32_t layout = ctx.r4.u32;
-  const uint32_t slot = CallGuestAddress(ctx, base, kPlayerSlotByPlayer, {ctx.r3.u32});
+  const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {ctx.r3.u32});
   if (slot != 0) call(ctx, base, slots::SetSlotControlLayout, {slot, layout});
 }
 
 TB_GUEST_FUNCTION(ApplyProfileSettings) {
-  CallGuestAddress(ctx, base, kSetMusicVolume, {call(ctx, base, slots::GetPrimaryVolumeB, {})});
-  CallGuestAddress(ctx, base, kSetSoundEffectsVolume, {call(ctx, base, slots::GetPrimaryVolumeA, {})});
+  CallGuest(ctx, base, slots::SetMusicVolume, {call(ctx, base, slots::GetPrimaryVolumeB, {})});
+  CallGuest(ctx, base, slots::SetSoundEffectsVolume, {call(ctx, base, slots::GetPrimaryVolumeA, {})});
   if (call(ctx, base, slots::CountPlayers, {}) == 1)
     call(ctx, base, slots::SetCurrentPlayerControlLayout, {call(ctx, base, slots::GetCurrentPlayerControlLayout, {})});
 }

@@ -9,6 +9,9 @@
 #include "lobby_control/lobby_control.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"
+#include "lobby_control/session_control.h"
+#include "players/player_identity.h"
+#include "players/player_slots.h"
 #include "matchmaking/stats_tasks.h"
 #include "player_support/player_support.h"
 #include "render_draw/render_draw.h"
@@ -16,7 +19,6 @@
 
 using namespace tb;
 using namespace tb::menu;
-using namespace tb::net_calls;
 
 namespace {
 
@@ -56,7 +58,7 @@ uint32_t rows_of(uint32_t kind) { return kind == 0 ? kGamerCardRowsA : kind == 1
 // The view's board: its own, or the chosen board's after the query for kind 1.
 uint32_t board_after_query(PPCContext& ctx, uint8_t* base, uint32_t control, uint32_t plain, uint32_t queried) {
   if (Load32(base, kGamerCardKind) != 1) return plain;
-  CallGuestAddress(ctx, base, kGamerCardQueryA, {control, Load32(base, kGamerCardBoard), Load32(base, kGamerCardVariant)});
+  CallGuest(ctx, base, slots::GamerCardQueryA, {control, Load32(base, kGamerCardBoard), Load32(base, kGamerCardVariant)});
   return queried;
 }
 
@@ -74,7 +76,7 @@ void issue_read(PPCContext& ctx, uint8_t* base, uint32_t control, uint32_t slot)
   uint32_t task = static_cast<uint32_t>(-1);
   if (view == 1) {
     const uint32_t board = board_after_query(ctx, base, control, 1, 2);
-    task = CallGuestAddress(ctx, base, kGamerCardTaskB, {control, board, 1, kRowsPerPage, done_routine()});
+    task = CallGuest(ctx, base, slots::GamerCardTaskB, {control, board, 1, kRowsPerPage, done_routine()});
   } else if (view == 0) {
     const uint32_t board = board_after_query(ctx, base, control, 0, 3);
     if (slot == 0) return;
@@ -88,7 +90,7 @@ void issue_read(PPCContext& ctx, uint8_t* base, uint32_t control, uint32_t slot)
       if (record == 0) break;
       Store64(base, list + 8 * n++, Load64(base, record));
     }
-    task = CallGuestAddress(ctx, base, kGamerCardTaskA, {control, board, list, n, done_routine()});
+    task = CallGuest(ctx, base, slots::GamerCardTaskA, {control, board, list, n, done_routine()});
   } else if (view == 2) {
     const uint32_t board = board_after_query(ctx, base, control, 4, 5);
     if (slot == 0) return;
@@ -96,7 +98,7 @@ void issue_read(PPCContext& ctx, uint8_t* base, uint32_t control, uint32_t slot)
     if (id == 0) return;
     SetArguments(ctx, {control, board, 0, kRowsPerPage, done_routine()});
     ctx.r5.u64 = id;
-    rex::CallIndirect(ctx, base, kGamerCardTaskC);
+    TB_CALL(GamerCardTaskC);
     task = ctx.r3.u32;
   } else {
     return;

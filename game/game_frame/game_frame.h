@@ -113,25 +113,6 @@ inline constexpr uint32_t kImageOverlayColour = 0x8201B148;  // three f64 downwa
 inline constexpr uint32_t kTintModifier = 78;
 inline constexpr uint32_t kStepModifier = 79;
 
-// --- routines reached by guest address ---
-namespace frame_calls {
-// Render front end.
-// Player control and view.
-inline constexpr uint32_t kPlayerViewFrame = 0x820BF968;
-inline constexpr uint32_t kPlayerBodyFrameUpdate = 0x820B4D48;
-inline constexpr uint32_t kShowOnScreenMessage = 0x820B4260;
-// Active objects.
-inline constexpr uint32_t kUpdateActiveObject = 0x820E4080;
-inline constexpr uint32_t kActiveThingsRespawnStep = 0x820CF580;
-// In-game menus, options and text bank.
-inline constexpr uint32_t kFindPlayerIndexByObject = 0x820C9B90;
-inline constexpr uint32_t kReadMatchEnded = 0x8213B200;
-inline constexpr uint32_t kSetMatchEndPending = 0x82139AA8;
-inline constexpr uint32_t kStepTimedSlots = 0x8213DFD0;
-// Network.
-inline constexpr uint32_t kNetModeGet = 0x8215FC88;
-}  // namespace frame_calls
-
 }  // namespace tb
 
 // (r3 u8 flag, non-zero: the debug menu pauses the game): the scene pass.

@@ -1,6 +1,7 @@
 // The game logic step of one frame: the clock, the modifiers of a stage's
 // first frame, the match rules, the match timers and the per-frame steps of
 // the front end or of the world.
+#include "active_objects/active_objects.h"
 #include "effects/effects.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_setup/front_end_setup.h"
@@ -11,6 +12,8 @@
 #include "players/present_players.h"
 #include "render_draw/render_draw.h"
 #include "game_frame/game_frame.h"
+#include "game_menus/text_bank.h"
+#include "net_transport/net_transport.h"
 #include "player_support/player_support.h"
 #include "players/player_record.h"
 #include "render_text/render_text.h"
@@ -20,15 +23,8 @@
 namespace {
 
 using namespace tb;
-namespace calls = tb::frame_calls;
-
 int32_t load_s32(uint8_t* base, uint32_t address) {
   return static_cast<int32_t>(Load32(base, address));
-}
-
-uint32_t call_address(PPCContext& ctx, uint8_t* base, uint32_t address,
-                      std::initializer_list<uint32_t> args = {}) {
-  return CallGuestAddress(ctx, base, address, args);
 }
 
 // The record of entry i of the player slots; 0 for an empty slot.
@@ -53,7 +49,7 @@ int32_t add_ticks(int32_t a, int32_t b) {
 
 int32_t advance_clock(PPCContext& ctx, uint8_t* base) {
   int32_t step = 0;
-  if (Load32(base, kPauseWord) == 0 && call_address(ctx, base, calls::kReadMatchEnded) == 0) {
+  if (Load32(base, kPauseWord) == 0 && CallGuest(ctx, base, slots::ReadWord3063EC, {}) == 0) {
     step = load_s32(base, kFrameTicks);
     Store32(base, kRunFrameCount, Load32(base, kRunFrameCount) + 1);
   }
@@ -101,8 +97,8 @@ void time_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
   if (old_time < warning && warning <= new_time) {
     for (uint32_t i = 0; i < count; ++i) {
       CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
-      const uint32_t text = call_address(ctx, base, tb::kTextById, {kTimeWarningText});
-      call_address(ctx, base, calls::kShowOnScreenMessage, {text});
+      const uint32_t text = CallGuest(ctx, base, slots::TextById, {kTimeWarningText});
+      CallGuest(ctx, base, slots::ShowOnScreenMessage, {text});
     }
   }
   if (new_time >= limit - kCountdownTicks && Load32(base, kCountdownSound) == 0 &&
@@ -118,7 +114,7 @@ void time_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
     if (sound != 0 && CallGuest(ctx, base, slots::GetSoundState, {sound}) != 0)
       CallGuest(ctx, base, slots::StopSound, {sound});
   }
-  if (call_address(ctx, base, calls::kNetModeGet) == 0 && old_time < limit && limit <= new_time)
+  if (CallGuest(ctx, base, slots::NetModeGet, {}) == 0 && old_time < limit && limit <= new_time)
     CallGuest(ctx, base, slots::GameStateTransition, {});
 }
 
@@ -128,12 +124,12 @@ void decide_match(PPCContext& ctx, uint8_t* base, bool settled) {
   if (settled) {
     CallGuest(ctx, base, slots::GameStateTransition, {});
   } else {
-    call_address(ctx, base, calls::kSetMatchEndPending);
+    CallGuest(ctx, base, slots::SetInputHoldWord, {});
   }
 }
 
 void score_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
-  if (call_address(ctx, base, calls::kNetModeGet) != 0) return;
+  if (CallGuest(ctx, base, slots::NetModeGet, {}) != 0) return;
   const int32_t limit = load_s32(base, kMatchScoreLimit);
   if (limit <= 0 || Load32(base, kFrameStep) == 0) return;
   uint32_t unsettled = 0, reached = 0;
@@ -146,7 +142,7 @@ void score_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
 }
 
 void elimination(PPCContext& ctx, uint8_t* base) {
-  if (call_address(ctx, base, calls::kNetModeGet) != 0) return;
+  if (CallGuest(ctx, base, slots::NetModeGet, {}) != 0) return;
   if (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) != 1 || Load32(base, kFrameStep) == 0)
     return;
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
@@ -171,7 +167,7 @@ void elimination(PPCContext& ctx, uint8_t* base) {
   if (settled_out >= n - 1)
     CallGuest(ctx, base, slots::GameStateTransition, {});
   else if (out >= n - 1)
-    call_address(ctx, base, calls::kSetMatchEndPending);
+    CallGuest(ctx, base, slots::SetInputHoldWord, {});
 }
 
 void advance_match_timers(uint8_t* base) {
@@ -207,9 +203,9 @@ TB_GUEST_FUNCTION(GameLogicUpdate) {
   }
   TB_CALL(ApplyDifficultySettings);
   CallGuest(ctx, base, slots::AdvanceEnvironmentScroll, {});
-  call_address(ctx, base, calls::kStepTimedSlots);
+  CallGuest(ctx, base, slots::TimedSpriteTickEntry, {});
   TB_CALL(ModelPoolUpdateStep);
   TB_CALL(UpdateGlassShards);
   TB_CALL(UpdateParticles);
-  call_address(ctx, base, calls::kActiveThingsRespawnStep);
+  CallGuest(ctx, base, slots::ActiveThingsRespawnStep, {});
 }

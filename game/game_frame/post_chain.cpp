@@ -14,7 +14,6 @@
 namespace {
 
 using namespace tb;
-namespace calls = tb::frame_calls;
 
 uint32_t device(uint8_t* base) { return Load32(base, kRenderDeviceWord); }
 

@@ -15,13 +15,6 @@
 namespace {
 
 using namespace tb;
-namespace calls = tb::frame_calls;
-
-uint32_t call_address(PPCContext& ctx, uint8_t* base, uint32_t address,
-                      std::initializer_list<uint32_t> args = {}) {
-  return CallGuestAddress(ctx, base, address, args);
-}
-
 void set_word_bit(uint8_t* base, uint32_t address, uint32_t bit, bool on) {
   const uint32_t word = Load32(base, address);
   Store32(base, address, on ? word | bit : word & ~bit);
@@ -36,7 +29,7 @@ void draw_object(PPCContext& ctx, uint8_t* base, uint32_t thing) {
   if (value == kNotInPrePass) return;
   const uint32_t owner = Load32(base, thing + kThingOwner);
   set_word_bit(base, owner + kOwnerObjectFlags, kObjectHeldStill, true);
-  call_address(ctx, base, calls::kUpdateActiveObject, {thing});
+  CallGuest(ctx, base, slots::UpdateActiveObject, {thing});
   set_word_bit(base, owner + kOwnerObjectFlags, kObjectHeldStill, false);
   CallGuest(ctx, base, slots::DrawPlacedObject, {thing, 0, 1});
 }
@@ -50,13 +43,13 @@ void draw_body(PPCContext& ctx, uint8_t* base, uint32_t thing, uint8_t kind) {
   Store8(base, thing + kThingPrePassByte, value);
   if (value == kNotInPrePass) return;
   if (Load32(base, owner + kOwnerBodyFlags) & kBodyNotDrawn) return;
-  if (call_address(ctx, base, calls::kFindPlayerIndexByObject, {thing}) ==
+  if (CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing}) ==
       CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}))
     return;
   if (kind == 6) {
     Store8(base, thing + kThingFlags, Load8(base, thing + kThingFlags) | 2);
     set_word_bit(base, owner + kOwnerBodyFlags, kBodyFrameUpdate, true);
-    call_address(ctx, base, calls::kPlayerBodyFrameUpdate, {thing});
+    CallGuest(ctx, base, slots::PlayerBodyFrameUpdate, {thing});
     set_word_bit(base, owner + kOwnerBodyFlags, kBodyFrameUpdate, false);
   }
   if (Load8(base, thing + kThingFlags) & 2)

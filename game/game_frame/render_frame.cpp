@@ -17,6 +17,7 @@
 #include "game_overlay/game_overlay.h"
 #include "game_resource_startup/resource_startup.h"
 #include "net_core/net_core.h"
+#include "player_control/player_view.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"
@@ -27,13 +28,6 @@
 namespace {
 
 using namespace tb;
-namespace calls = tb::frame_calls;
-
-uint32_t call_address(PPCContext& ctx, uint8_t* base, uint32_t address,
-                      std::initializer_list<uint32_t> args = {}) {
-  return CallGuestAddress(ctx, base, address, args);
-}
-
 uint32_t device(uint8_t* base) { return Load32(base, kRenderDeviceWord); }
 
 bool in_front_end(PPCContext& ctx, uint8_t* base) {
@@ -50,7 +44,7 @@ void draw_player_views(PPCContext& ctx, uint8_t* base) {
     ApplyPlayerViewport(ctx, base, Load32(base, kCurrentPlayerWord));
     CallGuest(ctx, base, slots::ApplyViewRender, {});
     if (CallGuest(ctx, base, slots::ReadWordDED824, {}) == kViewFrameOn)
-      call_address(ctx, base, calls::kPlayerViewFrame);
+      CallGuest(ctx, base, slots::PlayerViewFrame, {});
     CallGuest(ctx, base, slots::PauseMenuDraw, {});
   }
 }

@@ -23,11 +23,6 @@ using namespace tb;
 
 namespace {
 
-// The room lookups of the world geometry, reached by address until their
-// owners declare them.
-constexpr uint32_t kMenuRoomQuery = 0x82110C68;
-constexpr uint32_t kRoomTriangleSearch = 0x8210ECE0;
-
 void read_word(PPCContext& ctx, const uint8_t* base, uint32_t address) { ctx.r3.u64 = Load32(base, address); }
 
 float random_unit(PPCContext& ctx, uint8_t* base, float c) {
@@ -119,12 +114,12 @@ TB_GUEST_FUNCTION(StepUnderConstantPull) {
 
 TB_GUEST_FUNCTION(FindRoomForPosition) {
   const uint32_t p = ctx.r3.u32, q = ctx.r4.u32, out = ctx.r5.u32;
-  uint32_t room = CallGuestAddress(ctx, base, kMenuRoomQuery, {q});
+  uint32_t room = CallGuest(ctx, base, slots::FindTileByLabel, {q});
   Store32(base, out, room);
   if (room != 0) {
     ctx.f1.f64 = LoadF32(base, p);
     ctx.f2.f64 = LoadF32(base, p + 8);
-    if (CallGuestAddress(ctx, base, kRoomTriangleSearch, {room}) != 0) {
+    if (CallGuest(ctx, base, slots::PointInTilePlaneTriangle, {room}) != 0) {
       ctx.r3.u64 = 1;
       return;
     }

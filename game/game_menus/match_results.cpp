@@ -13,6 +13,8 @@
 #include "players/player_items.h"
 #include "players/present_players.h"
 #include "game_menus/slot_calls.h"
+#include "players/player_items.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "game_pads/pads.h"
 #include "players/player_life.h"

@@ -17,6 +17,8 @@
 #include "players/player_options.h"
 #include "players/present_players.h"
 #include "game_menus/slot_calls.h"
+#include "players/player_options.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "players/player_slots.h"
 #include "player_control/player_control.h"
@@ -228,7 +230,7 @@ TB_GUEST_FUNCTION(DrawControlsPage) {
   Store32(base, kControlsColourGuard, guard | 7);
 
   const uint32_t me = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  const uint32_t slot = CallGuestAddress(ctx, base, kPlayerSlotByPlayer, {me});
+  const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {me});
   const uint32_t second_form = slot != 0 ? CallGuest(ctx, base, slots::TestPlayerOptionBit, {slot, 3}) : 0;
   const uint32_t layout = CallGuest(ctx, base, slots::GetPlayerControlLayout, {me});
   GuestFrame frame(ctx, 16, 11);

@@ -4,6 +4,7 @@
 #include "characters/characters.h"
 #include "consolelib/user_services.h"
 #include "core_random/random.h"
+#include "front_end_lobby/front_end_lobby.h"
 #include "game_hooks/game_hooks.h"
 #include "game_hooks/in_game_menu_hooks.h"
 #include "game_hooks/menu_hooks.h"
@@ -11,7 +12,6 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_pad.h"
-#include "game_menus/slot_calls.h"
 #include "image_constants.h"
 #include "render_front/render_front.h"
 
@@ -177,7 +177,7 @@ void main_list_select(PPCContext& ctx, uint8_t* base, uint32_t player) {
     case 11:
       CallGuest(ctx, base, slots::RequestFrontEndStage, {static_cast<uint32_t>(kQuitStage)});
       Store32(base, kQuitToFrontEnd, 1);
-      CallGuestAddress(ctx, base, kSavePrimaryPlayerSettings, {});
+      CallGuest(ctx, base, slots::SavePrimaryPlayerSettings, {});
       break;
     default: break;
   }

@@ -5,22 +5,18 @@
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_menus/slot_calls.h"
 #include "game_menus/game_menus.h"
 #include "players/player_items.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
+#include "world_geometry/world_geometry.h"
 #include "image_constants.h"
 
 using namespace tb;
 
 namespace {
-
-// The world geometry's room lookup by id and the lobby's carry-pair store,
-// reached by address until their owners declare them.
-constexpr uint32_t kRoomEntryById = 0x82110D08;
 
 constexpr uint32_t kBodyPosition = 12;
 constexpr uint32_t kBodyRoom = 24;
@@ -33,7 +29,7 @@ void place(PPCContext& ctx, uint8_t* base, bool full) {
   const uint32_t key = ctx.r6.u32, id = ctx.r7.u32;
   const float yaw = static_cast<float>(ctx.f1.f64), pitch = static_cast<float>(ctx.f2.f64);
   const float x = LoadF32(base, position), y = LoadF32(base, position + 4), z = LoadF32(base, position + 8);
-  const uint32_t room = CallGuestAddress(ctx, base, kRoomEntryById, {key, id});
+  const uint32_t room = CallGuest(ctx, base, slots::FindTileById, {key, id});
   const float angle = ImageFloat(base, kDegreesToRadians) * (ImageFloat(base, kFullTurnDegrees) - yaw);
   const uint32_t record = CurrentPlayerAddress(base);
   auto& player = View<PlayerRecord>(base, record);

@@ -12,6 +12,8 @@
 #include "players/player_options.h"
 #include "players/present_players.h"
 #include "game_menus/slot_calls.h"
+#include "players/player_options.h"
+#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "front_end_setup/profile_progress.h"
 #include "players/player_slots.h"
@@ -90,7 +92,7 @@ TB_GUEST_FUNCTION(ChangeOptionByIndex) {
   const int32_t next = changed_value(action, v, three_valued);
   if (next < 0) return;
   if (index < 8) {
-    const uint32_t slot = CallGuestAddress(ctx, base, kPlayerSlotByPlayer, {player});
+    const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {player});
     if (slot != 0) CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, kOptionBitOfIndex[index], next == 1 ? 1u : 0u});
   } else if (index == 8) {
     set_primary_bit(ctx, base, 11, next == 2);

@@ -49,6 +49,8 @@ inline constexpr uint32_t kPauseOptionRows = 0x82DEDC08;
 inline constexpr uint32_t kPauseOptionRowCount = 0x82DEDD04;
 inline constexpr uint32_t kPauseOptionRowSize = 12;
 inline constexpr uint32_t kPauseOptionRowRoom = 21;
+// The option window's first row y and row spacing (s32).
+inline constexpr uint32_t kFirstRowY = 0x82DEDD3C, kRowSpacing = 0x82DEDD40;
 inline constexpr uint32_t kPauseSourceName = 0x820160FC;
 inline constexpr uint32_t kAwardTextTable = 0x82DEDBE0;  // 17 u16 text ids
 inline constexpr uint32_t kMatchTimeScale = 0x82016110;  // float

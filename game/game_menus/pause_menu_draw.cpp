@@ -36,7 +36,6 @@ constexpr uint32_t kMenuYOffset = 0x82DEDD6C, kTitleRow = 0x82DEDD68, kArrowRow 
                    kTableD = 0x82DEDD28, kNameColumnMin = 0x82DEDD20, kNameFullWidth = 0x82DEDD1C,
                    kValueGap = 0x82DEDD18, kRightMargin = 0x82DEDD14, kNameValueGap = 0x82DEDD0C,
                    kRankRowHeight = 0x82DEDD10;
-constexpr uint32_t kNumberCell = 0x8213A5F0, kTimeCell = 0x8213A650;
 constexpr uint32_t kHeadingUnits = 16;
 constexpr uint32_t kNameBytes = 2 * kPauseNameUnits;
 
@@ -213,7 +212,8 @@ TB_GUEST_FUNCTION(PauseMenuDraw) {
       centred(ctx, base, hx, hy, CallGuest(ctx, base, slots::TextById, {40987}), kTextColour, v);
       uint32_t own = 2;
       if (type == 3 || type == 5 || type == 6) own = team_of(base, player) != 0 ? 6 : 4;
-      panel(ctx, base, type == 2 ? kTimeCell : kNumberCell, v.px + xo, v.py + yo, player, values, own, 1, 1);
+      const auto& cell = type == 2 ? slots::DrawTimeText : slots::NumberCellDraw;
+      panel(ctx, base, cell.guest_address(), v.px + xo, v.py + yo, player, values, own, 1, 1);
       break;
     }
     case 1: case 2: {
@@ -228,7 +228,7 @@ TB_GUEST_FUNCTION(PauseMenuDraw) {
       for (uint32_t q = 0; q < 4; ++q)
         values[q] = static_cast<int32_t>(cursor == 2 ? stats_word(base, player, 36 + 4 * q) : stats_word(base, q, 36 + 4 * player));
       const uint32_t own = cursor == 2 && static_cast<int32_t>(stats_word(base, player, 36 + 4 * player)) > 0 ? 4 : 0;
-      panel(ctx, base, kNumberCell, v.px + xo, v.py + yo, player, values, own, 1, 1);
+      panel(ctx, base, slots::NumberCellDraw.guest_address(), v.px + xo, v.py + yo, player, values, own, 1, 1);
       break;
     }
     case 0: {

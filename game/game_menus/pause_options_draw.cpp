@@ -19,7 +19,7 @@ using namespace tb;
 
 namespace {
 
-constexpr uint32_t kWindowRows = 0x82DEDD38, kFirstRowY = 0x82DEDD3C, kRowSpacing = 0x82DEDD40,
+constexpr uint32_t kWindowRows = 0x82DEDD38,
                    kLabelOffset = 0x82DEDD44, kValueOffset = 0x82DEDD48, kValueOffsetPage3 = 0x82DEDD4C;
 constexpr uint32_t kLit = 0xA0FFA0F0, kOutline = 0x007000A0, kPlain = 0x00FF00B0;
 

@@ -11,6 +11,11 @@
 #include "game_menus/text_bank.h"
 #include "players/local_players.h"
 #include "players/player_record.h"
+#include "players/player_options.h"
+#include "players/present_players.h"
+#include "players/local_players.h"
+#include "players/player_slots.h"
+#include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
@@ -19,15 +24,8 @@ using namespace tb;
 
 namespace {
 
-// The player-slot lookups and the volume bytes of the local players' slots,
-// reached by address until their owner declares them.
-constexpr uint32_t kGetPlayerVolumeA = 0x82183D48;
-constexpr uint32_t kGetPlayerVolumeB = 0x82183D40;
-constexpr uint32_t kSetPlayerVolumeA = 0x82184E48;
-constexpr uint32_t kSetPlayerVolumeB = 0x82184E18;
-
 uint32_t slot_of(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  return CallGuestAddress(ctx, base, kPlayerSlotByPlayer, {player});
+  return CallGuest(ctx, base, slots::PlayerSlotByPlayer, {player});
 }
 
 uint32_t test_bit(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t bit) {
@@ -54,15 +52,15 @@ void set_primary_pair(PPCContext& ctx, uint8_t* base, uint32_t high, bool high_o
   CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, low, low_on ? 1u : 0u});
 }
 
-void get_volume(PPCContext& ctx, uint8_t* base, uint32_t getter) {
+void get_volume(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& getter) {
   const uint32_t slot = primary(ctx, base);
-  ctx.r3.u64 = slot == 0 ? 0 : ((CallGuestAddress(ctx, base, getter, {slot}) & 0xFF) * 256u) & 0xFFFF;
+  ctx.r3.u64 = slot == 0 ? 0 : ((CallGuest(ctx, base, getter, {slot}) & 0xFF) * 256u) & 0xFFFF;
 }
 
-void set_volume(PPCContext& ctx, uint8_t* base, uint32_t setter) {
+void set_volume(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& setter) {
   const uint32_t level = ctx.r3.u32;
   const uint32_t slot = primary(ctx, base);
-  if (slot != 0) CallGuestAddress(ctx, base, setter, {slot, (level >> 8) & 0xFF});
+  if (slot != 0) CallGuest(ctx, base, setter, {slot, (level >> 8) & 0xFF});
 }
 
 }  // namespace
@@ -118,10 +116,10 @@ TB_GUEST_FUNCTION(SetPrimaryOption13) {
   set_primary_pair(ctx, base, 13, v == 1, 12, v == 2);
 }
 
-TB_GUEST_FUNCTION(GetPrimaryVolumeA) { get_volume(ctx, base, kGetPlayerVolumeA); }
-TB_GUEST_FUNCTION(GetPrimaryVolumeB) { get_volume(ctx, base, kGetPlayerVolumeB); }
-TB_GUEST_FUNCTION(SetPrimaryVolumeA) { set_volume(ctx, base, kSetPlayerVolumeA); }
-TB_GUEST_FUNCTION(SetPrimaryVolumeB) { set_volume(ctx, base, kSetPlayerVolumeB); }
+TB_GUEST_FUNCTION(GetPrimaryVolumeA) { get_volume(ctx, base, slots::GetPlayerVolumeA); }
+TB_GUEST_FUNCTION(GetPrimaryVolumeB) { get_volume(ctx, base, slots::GetPlayerVolumeB); }
+TB_GUEST_FUNCTION(SetPrimaryVolumeA) { set_volume(ctx, base, slots::SetPlayerVolumeA); }
+TB_GUEST_FUNCTION(SetPrimaryVolumeB) { set_volume(ctx, base, slots::SetPlayerVolumeB); }
 
 TB_GUEST_FUNCTION(GetPlayerOptionByIndex) {
   static const rex::GuestFunctionSlot* const kGetters[] = {

@@ -6,7 +6,10 @@
 #include "front_end_setup/front_end_setup.h"
 #include "players/present_players.h"
 #include "game_menus/slot_calls.h"
+#include "players/present_players.h"
 #include "game_pools/pools.h"
+#include "players/player_slots.h"
+#include "net_records/net_players.h"
 #include "net_transport/net_transport.h"
 #include "players/player_record.h"
 #include "rex/logging.h"
@@ -16,9 +19,6 @@ using namespace tb;
 
 namespace {
 
-// The stage's network-player lookup by player number and the local users'
-// slot lookups, reached by address until their owners declare them.
-constexpr uint32_t kNetPlayerTeamQuery = 0x82159590;
 constexpr uint32_t kPlayerSlotName = 1276;  // first word: the profile's wide name
 constexpr int32_t kOnlineMode = 4;
 
@@ -113,13 +113,13 @@ void set_name(PPCContext& ctx, uint8_t* base, uint32_t index, uint32_t record) {
     return;
   }
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::NetModeGet, {})) == kOnlineMode) {
-    const uint32_t object = CallGuestAddress(ctx, base, kNetPlayerTeamQuery, {index});
+    const uint32_t object = CallGuest(ctx, base, slots::NetPlayerTeamQuery, {index});
     if (object != 0) {
       convert_narrow_name(base, record, object + kNetPlayerName);
       return;
     }
   } else {
-    const uint32_t slot = CallGuestAddress(ctx, base, kPlayerSlotByPlayer, {index});
+    const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {index});
     if (slot != 0) {
       copy_wide_name(base, record, Load32(base, slot + kPlayerSlotName));
       return;

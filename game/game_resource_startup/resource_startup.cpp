@@ -5,6 +5,7 @@
 #include "core_resources/resources.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_device/render_device.h"
+#include "scene/scene.h"
 #include "text_engine/text_engine.h"
 
 namespace {
@@ -50,10 +51,10 @@ TB_GUEST_FUNCTION(ResourceSystemStartup) {
   const uint32_t types[6][2] = {
       {s::FontResourceTypeTest.guest_address(), empty},
       {s::TextureOperation.guest_address(), empty},
-      {tb::kSceneTypeHandler, tb::kSceneTypeRelease},
-      {tb::kSceneNodeTypeHandler, empty},
+      {s::ModelDeviceRestoreHandler.guest_address(), s::ModelDeviceReleaseHandler.guest_address()},
+      {s::RestoreShaderPairs.guest_address(), empty},
       {s::SharedReturnZero.guest_address(), empty},
-      {tb::kSceneModelTypeHandler, empty},
+      {s::SceneTreeTypeHandler.guest_address(), empty},
   };
   for (int i = 0; i < 6; ++i)
     CallGuest(ctx, base, s::RegisterTypeHandler, {tb::kTypeNameStrings[i], types[i][0], types[i][1]});

@@ -13,12 +13,6 @@ inline constexpr uint32_t kTypeNameStrings[6] = {0x820008EC, 0x820008E4, 0x82000
 inline constexpr uint32_t kResourceNotFoundFormat = 0x82003050;
 inline constexpr uint32_t kNotFoundMessageSize = 500;
 
-// Routines of other subsystems that start-up only hands over.
-inline constexpr uint32_t kSceneTypeHandler = 0x823A5E90;
-inline constexpr uint32_t kSceneTypeRelease = 0x823A5EF8;
-inline constexpr uint32_t kSceneNodeTypeHandler = 0x823A4DA8;
-inline constexpr uint32_t kSceneModelTypeHandler = 0x823A8428;
-
 // File callbacks answer 0 for success and 1 for failure.
 inline constexpr uint32_t kIoOk = 0;
 inline constexpr uint32_t kIoFailed = 1;

@@ -39,13 +39,13 @@
 #include "net_transport/net_transport.h"
 #include "net_session/online_state.h"
 #include "net_transport/transport_state.h"
+#include "tb_pch/slot_named.h"
 
 using namespace tb;
 
 namespace {
 
 constexpr uint32_t kStartupBlockSize = 13;
-constexpr uint32_t kSharedEmptyFunction = 0x823D22E0;
 constexpr uint32_t kConnectionRecords = 64, kConnectionSlotSize = 44;
 constexpr uint32_t kMessageClasses = 94, kClassIdWidth = 8;
 
@@ -126,9 +126,11 @@ TB_GUEST_FUNCTION(NetStartup) {
   CallGuest(ctx, base, slots::TransportFreeSetB, {release});
   CallGuest(ctx, base, slots::TransportInit, {kConnectionRecords, kConnectionSlotSize});
   CallGuest(ctx, base, slots::MessageTableInit, {kMessageClasses, kClassIdWidth});
-  CallGuest(ctx, base, slots::TransportCallbackSetA, {kSharedEmptyFunction});
-  CallGuest(ctx, base, slots::TransportCallbackSetB, {kSharedEmptyFunction});
-  CallGuest(ctx, base, slots::TransportCallbackSetC, {kSharedEmptyFunction});
+  static const rex::GuestFunctionSlot& empty_routine = SlotNamed("SharedEmptyRoutine");
+  const uint32_t empty = empty_routine.guest_address();
+  CallGuest(ctx, base, slots::TransportCallbackSetA, {empty});
+  CallGuest(ctx, base, slots::TransportCallbackSetB, {empty});
+  CallGuest(ctx, base, slots::TransportCallbackSetC, {empty});
   TB_CALL(LinkStatusInit);
   TB_CALL(LobbyManagerInit);
   TB_CALL(NetObjectListsInit);

@@ -119,8 +119,8 @@ void blend_root(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t f
   CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {frame_base + kAnglesA, frame_base + kQuatA});
   CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {frame_base + kAnglesB, frame_base + kQuatB});
   CallGuest(ctx, base, slots::QuaternionBlendLinear, {frame_base + kQuatA, frame_base + kQuatB});
-  CallWithFloats(ctx, base, slots::QuaternionSlerp, {frame_base + kQuatA, frame_base + kQuatB, 0, frame_base + kQuatBlend},
-                 {t});
+  QuaternionSlerpArgs::Call(ctx, base, slots::QuaternionSlerp, frame_base + kQuatA, frame_base + kQuatB, t,
+                            frame_base + kQuatBlend);
   CallGuest(ctx, base, slots::MatrixFromQuaternion, {frame_base + kQuatBlend, root});
   CallGuest(ctx, base, slots::MatrixSetTranslation, {frame_base + kBlended, root});
   CallWithFloats(ctx, base, slots::MatrixScale3x3, {0, root}, {s});

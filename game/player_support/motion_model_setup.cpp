@@ -95,6 +95,6 @@ TB_GUEST_FUNCTION(PlayerModelStageSetup) {
   CallWithFloats(ctx, base, slots::AnimStart, {model, Load32(base, e), 0}, {LoadF32(base, e + 4), speed, zero});
   CallWithFloats(ctx, base, slots::AnimSetLoop, {model}, {LoadF32(base, e + 4), zero});
   CallWithFloats(ctx, base, slots::AnimSetEndFrame, {model}, {LoadF32(base, e + 8)});
-  CallGuest(ctx, base, slots::AnimSetEndCallback, {model, kCycleFlipRoutine});
+  CallGuest(ctx, base, slots::AnimSetEndCallback, {model, slots::ToggleCurrentPlayerByte1764.guest_address()});
   TB_CALL(PickIdleSwayTarget);
 }

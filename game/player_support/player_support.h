@@ -287,7 +287,6 @@ inline constexpr uint32_t kZoomStepTime = 0x82003718;
 inline constexpr uint32_t kShotAspectScale = 0x82003728;
 inline constexpr uint32_t kPieceGravity = 0x82003744;
 inline constexpr uint32_t kHandThrowSpeed = 0x820037D0;  // also the timed object's
-inline constexpr uint32_t kCycleFlipRoutine = 0x820AE540;
 inline constexpr uint32_t kMotionTable = 0x82423E0C;  // two 24-byte entries
 inline constexpr uint32_t kStageDefaultsWord = 0x82423F78;
 inline constexpr uint32_t kLandSoundWord = 0x82F1E8C0;

@@ -169,7 +169,7 @@ TB_GUEST_FUNCTION(CycleAnimSelect) {
                    {start, unit, k(base, 0x389C)});
     CallWithFloats(ctx, base, slots::AnimSetLoop, {model}, {entry(base, pick, 4), ImageFloat(base, kConstA80)});
     CallWithFloats(ctx, base, slots::AnimSetEndFrame, {model}, {entry(base, pick, 8)});
-    CallGuest(ctx, base, slots::AnimSetEndCallback, {model, kCycleFlipRoutine});
+    CallGuest(ctx, base, slots::AnimSetEndCallback, {model, slots::ToggleCurrentPlayerByte1764.guest_address()});
     CurrentPlayerRecord(base).motion_anim = pick;
   }
   CallWithFloats(ctx, base, slots::AnimRampSpeed, {model},

@@ -6,6 +6,13 @@
 #include "net_replication/net_replication.h"
 #include "net_records/net_players.h"
 #include "net_records/session_record.h"
+#include "front_end_setup/front_end_setup.h"
+#include "lobby_control/lobby_cycle.h"
+#include "players/local_players.h"
+#include "net_records/peer_records.h"
+#include "net_records/net_players.h"
+#include "net_records/session_record.h"
+#include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "players/player_life.h"
 #include "render_text/render_text.h"
@@ -95,7 +102,7 @@ void invitation(PPCContext& ctx, uint8_t* base, uint32_t user, uint32_t block) {
   rex::FillBytes(base, block, 0, 80);
   if (CallGuest(ctx, base, slots::__imp__XMsgInProcessCall, {kInvitationService, kInvitationMessage, user, block}) != 0)
     return;
-  const uint32_t title = CallGuestAddress(ctx, base, kNetTitleWordGet, {});
+  const uint32_t title = CallGuest(ctx, base, slots::NetTitleWordGet, {});
   if (title != 0 && Load32(base, title + 8) != 0 &&
       CallGuest(ctx, base, slots::Id8Compare, {title + 17, block + 20}) != 0)
     return;  // already in that session
@@ -103,7 +110,7 @@ void invitation(PPCContext& ctx, uint8_t* base, uint32_t user, uint32_t block) {
   ctx.r4.u64 = block + 64;
   ctx.r5.u64 = block + 28;
   ctx.r6.u64 = Load64(base, block);
-  rex::CallIndirect(ctx, base, kNotificationDataCopy);
+  TB_CALL(NotificationDataCopy);
 }
 
 uint32_t drain_queue(PPCContext& ctx, uint8_t* base, uint32_t words) {
@@ -177,15 +184,15 @@ void signin_check(PPCContext& ctx, uint8_t* base, uint32_t query) {
     if (identity) {
       if (const uint32_t object = CallGuest(ctx, base, slots::NetObjectFindByUserWord, {who})) {
         Store8(base, object + kObjectRefresh, 1);
-        CallGuestAddress(ctx, base, kSetFrontEndNoticeByte, {1});
+        CallGuest(ctx, base, slots::SetFrontEndNoticeByte, {1});
       }
     }
     if (!online_identity) continue;
     const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {user});
     if (slot != 0 && CallGuest(ctx, base, slots::NetModeGet, {}) == kOnlineNetMode) {
-      if (const uint32_t session = CallGuestAddress(ctx, base, kNetSessionObjectGetAlias, {})) {
+      if (const uint32_t session = CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {})) {
         bool recheck = true;
-        if (CallGuestAddress(ctx, base, kNetStateActiveTest, {}) != 0) {
+        if (CallGuest(ctx, base, slots::NetStateActiveTest, {}) != 0) {
           const uint32_t iface = Load32(base, session + 728);
           recheck = CallGuestAddress(ctx, base, Load32(base, Load32(base, iface) + 24), {iface}) != 0;
         }

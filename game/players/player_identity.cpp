@@ -7,6 +7,10 @@
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_players.h"
+#include "net_records/net_players.h"
+#include "net_transport/bit_stream.h"
+#include "net_transport/net_messages.h"
+#include "net_records/peer_slots.h"
 
 namespace {
 
@@ -39,13 +43,13 @@ void rename_in_place(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t nam
                                            {static_cast<uint32_t>(SlotAt(base, slot).user_index.get())});
   if (object == 0) return;
   CallGuest(ctx, base, slots::NetNameCopy, {object, name});
-  CallGuestAddress(ctx, base, kSafeIterFirst, {iterator, 1});
-  for (uint32_t entry; (entry = Load32(base, iterator + 8)) != 0; CallGuestAddress(ctx, base, kSafeIterNext, {iterator})) {
-    const uint32_t memory = CallGuestAddress(ctx, base, kAllocFromPoolZero, {sizeof(PlayerNameMessage)});
+  CallGuest(ctx, base, slots::SafeIterFirst, {iterator, 1});
+  for (uint32_t entry; (entry = Load32(base, iterator + 8)) != 0; CallGuest(ctx, base, slots::SafeIterNext, {iterator})) {
+    const uint32_t memory = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerNameMessage)});
     if (memory == 0) continue;
     const uint32_t message = CallGuest(ctx, base, slots::InitPlayerNameMessage, {memory, object});
-    CallGuestAddress(ctx, base, kNetMessageSetDelivery, {message, 300, 0xFFFFFFFFu});
-    CallGuestAddress(ctx, base, kNetMessageQueue, {message, Load32(base, entry + 16)});
+    CallGuest(ctx, base, slots::NetMessageSetDelivery, {message, 300, 0xFFFFFFFFu});
+    CallGuest(ctx, base, slots::NetMessageQueue, {message, Load32(base, entry + 16)});
   }
 }
 
@@ -176,7 +180,7 @@ TB_GUEST_FUNCTION(NarrowNameChars) {
 }
 
 TB_GUEST_FUNCTION(CreatePlayerNameMessage) {
-  const uint32_t memory = CallGuestAddress(ctx, base, kAllocFromPoolZero, {sizeof(PlayerNameMessage)});
+  const uint32_t memory = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerNameMessage)});
   if (memory != 0) {
     auto& m = View<PlayerNameMessage>(base, memory);
     message_header(m);
@@ -205,24 +209,24 @@ TB_GUEST_FUNCTION(WritePlayerNameMessage) {
   const uint32_t message = ctx.r3.u32;
   const uint32_t stream = ctx.r4.u32;
   const uint32_t class_id = CallGuestAddress(ctx, base, Load32(base, Load32(base, message) + 4), {message});
-  CallGuestAddress(ctx, base, kBitStreamWrite, {stream, class_id, 8});
-  CallGuestAddress(ctx, base, kBitStreamWrite, {stream, View<PlayerNameMessage>(base, message).object_id, 7});
+  CallGuest(ctx, base, slots::BitStreamWrite, {stream, class_id, 8});
+  CallGuest(ctx, base, slots::BitStreamWrite, {stream, View<PlayerNameMessage>(base, message).object_id, 7});
   const uint32_t name = message + offsetof(PlayerNameMessage, name);
   uint32_t n = 0;
   while (n < kNameSize - 1 && Load8(base, name + n) != 0) ++n;
-  CallGuestAddress(ctx, base, kBitStreamWrite, {stream, n, 4});
-  CallGuestAddress(ctx, base, kBitStreamWriteBytes, {stream, name, n});
+  CallGuest(ctx, base, slots::BitStreamWrite, {stream, n, 4});
+  CallGuest(ctx, base, slots::BitStreamWriteBytes, {stream, name, n});
 }
 
 TB_GUEST_FUNCTION(ReadPlayerNameMessage) {
   const uint32_t message = ctx.r3.u32;
   const uint32_t stream = ctx.r4.u32;
-  CallGuestAddress(ctx, base, kBitStreamRead, {stream, 8});
-  const uint32_t object_id = CallGuestAddress(ctx, base, kBitStreamRead, {stream, 7});
+  CallGuest(ctx, base, slots::BitStreamRead, {stream, 8});
+  const uint32_t object_id = CallGuest(ctx, base, slots::BitStreamRead, {stream, 7});
   View<PlayerNameMessage>(base, message).object_id = object_id;
-  const uint32_t n = CallGuestAddress(ctx, base, kBitStreamRead, {stream, 4}) & 0xF;
+  const uint32_t n = CallGuest(ctx, base, slots::BitStreamRead, {stream, 4}) & 0xF;
   const uint32_t name = message + offsetof(PlayerNameMessage, name);
-  CallGuestAddress(ctx, base, kBitStreamReadBytes, {stream, name, n});
+  CallGuest(ctx, base, slots::BitStreamReadBytes, {stream, name, n});
   // A peer's name is shown as text: control characters are dropped.
   uint32_t kept = 0;
   for (uint32_t i = 0; i < n; ++i) {

@@ -35,21 +35,6 @@ inline constexpr uint32_t kPlayerNameClassName = 0x8201B0F8;
 inline constexpr uint32_t kSaveFileName = 0x82ED6788;  // narrow, 42 bytes at most
 inline constexpr uint32_t kPlayerNameClassRecord = 0x8308838C;
 
-inline constexpr uint32_t kSafeIterFirst = 0x82152C88;
-inline constexpr uint32_t kSafeIterNext = 0x82152D08;
-inline constexpr uint32_t kAllocFromPoolZero = 0x8215C528;
-inline constexpr uint32_t kNetMessageSetDelivery = 0x823B7198;
-inline constexpr uint32_t kNetMessageQueue = 0x823B7430;
-inline constexpr uint32_t kBitStreamWrite = 0x823B2AF8;
-inline constexpr uint32_t kBitStreamWriteBytes = 0x823B2FB0;
-inline constexpr uint32_t kBitStreamRead = 0x823B2D28;
-inline constexpr uint32_t kBitStreamReadBytes = 0x823B2E98;
-inline constexpr uint32_t kNetTitleWordGet = 0x8215F9E0;
-inline constexpr uint32_t kNotificationDataCopy = 0x8215FB38;
-inline constexpr uint32_t kSetFrontEndNoticeByte = 0x820EA488;
-inline constexpr uint32_t kNetSessionObjectGetAlias = 0x82151C68;
-inline constexpr uint32_t kNetStateActiveTest = 0x8217F200;
-
 // Bits 48..51 hold 9 and bits 54..55 are not both 0.
 inline bool IdKindTest(uint64_t id) { return ((id >> 48) & 0xF) == 9 && ((id >> 54) & 3) != 0; }
 

@@ -8,17 +8,22 @@
 #include "players/local_players.h"
 #include "net_replication/net_replication.h"
 #include "net_records/session_record.h"
+#include "lobby_control/lobby_cycle.h"
+#include "players/local_players.h"
+#include "net_records/net_players.h"
+#include "net_records/peer_records.h"
+#include "net_records/session_record.h"
+#include "net_transport/net_clock.h"
 #include "net_transport/net_transport.h"
 #include "players/player_life.h"
 #include "rex/logging.h"
+#include "tb_pch/slot_named.h"
 
 namespace {
 
 using namespace tb;
 using user_services::kPending;
 
-constexpr uint32_t kNetTimeCachedGet = 0x823B3600, kApplyProfileSettings = 0x820E9158;
-constexpr uint32_t kSigninAndJoinCheck = 0x82159418;
 constexpr uint32_t kTimerSpan = 5000;
 constexpr uint32_t kSaveRequest = 884, kSaveBuffer = 888, kSaveSize = 892, kSaveDevice = 952, kSaveDenied = 884 + 384;
 constexpr uint32_t kSessionRecord = 1452, kSessionState = 1588;
@@ -327,8 +332,8 @@ void idle(const Step& t, uint32_t query) {
   if (s.identity_check_due != 0) {
     bool walk = false;
     if (t.call(slots::NetModeGet, {}) == kOnlineNetMode) {
-      if (const uint32_t session = CallGuestAddress(t.ctx, t.base, kNetSessionObjectGetAlias, {}))
-        walk = CallGuestAddress(t.ctx, t.base, kNetStateActiveTest, {}) == 0 ||
+      if (const uint32_t session = CallGuest(t.ctx, t.base, slots::NetSessionObjectGetAlias, {}))
+        walk = CallGuest(t.ctx, t.base, slots::NetStateActiveTest, {}) == 0 ||
                virtual6(t, Load32(t.base, session + 728)) != 0;
     }
     if (walk) {
@@ -347,7 +352,7 @@ void idle(const Step& t, uint32_t query) {
           t.s().identity_check_due = 0;
         }
       }
-      if (!seen) CallGuestAddress(t.ctx, t.base, kSigninAndJoinCheck, {t.user(), 0});
+      if (!seen) CallGuest(t.ctx, t.base, slots::SigninAndJoinCheck, {t.user(), 0});
     }
     t.s().identity_check_due = 0;
   }
@@ -363,7 +368,8 @@ void idle(const Step& t, uint32_t query) {
 void settled(const Step& t, uint32_t query, uint32_t value_word) {
   t.s().signin_flow_running = 0;
   t.next_or_release(30);
-  if (t.call(slots::FindPlayerSlot, {0}) == t.slot) CallGuestAddress(t.ctx, t.base, kApplyProfileSettings, {t.slot});
+  static const rex::GuestFunctionSlot& apply_profile = SlotNamed("ApplyProfileSettings");
+  if (t.call(slots::FindPlayerSlot, {0}) == t.slot) CallGuest(t.ctx, t.base, apply_profile, {t.slot});
   if (t.option(2) && t.s().keeps_profile != 0) {
     Store32(t.base, value_word, t.call(slots::ProfileSettingValue, {t.slot, 0}) == 1 ? 1 : 0);
     t.call(slots::ForceOptionBit3Hook, {value_word});
@@ -503,7 +509,7 @@ TB_GUEST_FUNCTION(UpdatePlayerSlots) {
 
   auto& now = SlotAt(base, slot);
   if (now.stamp_a != 0 || now.stamp_b != 0) {
-    const uint32_t time = CallGuestAddress(ctx, base, kNetTimeCachedGet, {});
+    const uint32_t time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
     if (now.stamp_a != 0 && time - now.stamp_a > kTimerSpan) now.stamp_a = 0;
     if (now.stamp_b != 0 && time - now.stamp_b > kTimerSpan) {
       now.stamp_b = 0;

@@ -7,6 +7,12 @@
 #include "players/player_slots.h"
 #include "players/user_presence.h"
 #include "net_records/session_record.h"
+#include "net_records/properties.h"
+#include "players/player_identity.h"
+#include "players/player_slots.h"
+#include "players/user_presence.h"
+#include "net_records/session_record.h"
+#include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 
 namespace {
@@ -76,7 +82,7 @@ TB_GUEST_FUNCTION(UpdatePresence) {
     const uint32_t object = Load32(base, kLobbyManagerInstance);
     const uint32_t iface = Load32(base, object + kSessionInterfaceOffset);
     const uint32_t answer = CallGuestAddress(ctx, base, Load32(base, Load32(base, iface) + kVirtualSlot6), {iface});
-    const uint32_t title = CallGuestAddress(ctx, base, kNetTitleWordGet, {});
+    const uint32_t title = CallGuest(ctx, base, slots::NetTitleWordGet, {});
     CallGuest(ctx, base, slots::SessionOptionApplyA, {title, user, answer & 0xFF});
     return;
   }

@@ -22,7 +22,6 @@ constexpr uint32_t kImageRowScale = 0x824202E8;
 constexpr uint32_t kImageSkyScaleXZ = 0x824202E4;
 constexpr uint32_t kImageSkyScaleY = 0x824202E0;
 constexpr uint32_t kDebugBindOnly = 0x82F0CB9A;
-constexpr uint32_t kSkyToggle = 0x82420239;
 constexpr uint32_t kEnvironmentToggle = 0x82420234;
 constexpr uint32_t kClearDepth = 0x10;
 

@@ -143,6 +143,8 @@ inline constexpr uint32_t kSceneColourTexture = 0x82F0DF0C;
 inline constexpr uint32_t kRandomTable = 0x82F0E840;
 inline constexpr uint32_t kRandomEndWord = 0x82F0EC40;
 inline constexpr uint32_t kSceneBlock = 0x82F0EC50;
+// The debug menu's sky switch byte, which the background pass reads.
+inline constexpr uint32_t kSkyToggle = 0x82420239;
 
 inline constexpr uint32_t kPostOverlayTextures = 0x83066B38;  // default, alternate
 

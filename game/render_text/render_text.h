@@ -81,7 +81,6 @@ inline constexpr uint32_t kSuppressedMessageLast = 40353;
 bool TimedMessageFilterHook(const PPCContext& ctx);
 
 inline constexpr uint32_t kImageBoxPadWidth = 0x82000AD4;
-inline constexpr uint32_t kTextById = 0x82136AD8;
 
 }  // namespace tb
 

@@ -9,6 +9,7 @@
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"
+#include "tb_pch/slot_named.h"
 #include "image_constants.h"
 
 namespace {
@@ -88,7 +89,8 @@ TB_GUEST_FUNCTION(DrawTimedMessageBody) {
   for (unsigned i = 0; i < 7; ++i) StoreF32(base, out_address(i), 0.0f);
   const uint32_t handles = locals + offsetof(BodyLocals, handles);
 
-  const uint32_t text = CallGuestAddress(ctx, base, kTextById, {id});
+  static const rex::GuestFunctionSlot& text_by_id = SlotNamed("TextById");
+  const uint32_t text = CallGuest(ctx, base, text_by_id, {id});
 
   SetArguments(ctx, {icon, text, style, 0, out_address(0), out_address(1), out_address(2),
                      out_address(3)});

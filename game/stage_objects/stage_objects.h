@@ -192,6 +192,7 @@ namespace tb {
 inline constexpr uint32_t kHitPartMatrices = 0x82F35C60;  // 33 part matrices of the object under test
 inline constexpr uint32_t kHitPartMatrixCount = 33;
 inline constexpr uint32_t kWindowDoorFamily = 0x825C0DF0;  // model family word of doors with a pane
+inline constexpr uint32_t kCameraModelType = 0x825C0DD4;   // model family word of cameras
 }  // namespace tb
 // (object, request 1 or 2).
 TB_DECLARE_GUEST(ObjectStateRequestAi, 0x820DE8C0)

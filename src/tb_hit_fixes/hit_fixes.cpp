@@ -1,3 +1,4 @@
+#include "core_view/view.h"
 #include "tb_hit_fixes/hit_fixes.h"
 
 #include <cmath>
@@ -11,7 +12,6 @@
 namespace tb::hits {
 namespace {
 
-constexpr uint32_t kCurrentPlayer = 0x82F1FAAC;
 constexpr uint32_t kDoorNoPassFlag = 0x20000;
 constexpr uint32_t kMatrixBytes = 64;
 constexpr uint32_t kMaxMatrixIndex = 63;
@@ -111,13 +111,13 @@ TB_GUEST_FUNCTION(tb_obj_hit_part) {
   const uint32_t nodes = header != 0 ? Load32(base, header + 8) : 0;
   if (nodes == 0) return;
   const uint32_t descriptor = Load32(base, header + 4);
-  if (descriptor != kDoorDescriptor && descriptor != kCameraDescriptor) return;
+  if (descriptor != kWindowDoorFamily && descriptor != kCameraModelType) return;
   const uint16_t model = Load16(base, object + 4);
   const uint32_t sp = Load32(base, sp_word), index = Load32(base, index_word);
   const float x = LoadF32(base, sp + 176), y = LoadF32(base, sp + 180), z = LoadF32(base, sp + 184);
   const uint32_t stop_word = sp + 92;
   bool skip = false, glass = false;
-  const bool door = descriptor == kDoorDescriptor;
+  const bool door = descriptor == kWindowDoorFamily;
   if (door) {
     const uint32_t window = Load32(base, nodes + 12);
     const WindowRect* rect = DoorWindowRect(model);
@@ -129,7 +129,7 @@ TB_GUEST_FUNCTION(tb_obj_hit_part) {
         skip = true;
       } else {
         Store32(base, node_word, window);
-        const uint32_t player = Load32(base, kCurrentPlayer);
+        const uint32_t player = Load32(base, kCurrentPlayerWord);
         const uint32_t view = player != 0 ? Load32(base, player + kPlayerViewMatrixWord) : 0;
         if (view != 0 && index <= kMaxMatrixIndex) {
           auto& state = DoorWindowStates()[object];
@@ -163,7 +163,7 @@ TB_GUEST_FUNCTION(tb_door_window_shatter) {
   if (!GlassHitsOn() || object == 0) return;
   const uint32_t instance = Load32(base, object + kObjectInstance);
   const uint32_t header = instance != 0 ? Load32(base, instance + 8) : 0;
-  if (header == 0 || Load32(base, header + 4) != kDoorDescriptor || Load32(base, shot + 60) != 0) return;
+  if (header == 0 || Load32(base, header + 4) != kWindowDoorFamily || Load32(base, shot + 60) != 0) return;
   if (Load8(base, object + kObjectHitCounter) < 3) return;
   auto found = DoorWindowStates().find(object);
   if (found == DoorWindowStates().end() || found->second.instance != instance || found->second.broken) return;

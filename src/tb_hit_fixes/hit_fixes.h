@@ -9,12 +9,11 @@
 #include <optional>
 #include <unordered_map>
 
+#include "stage_objects/stage_objects.h"
 #include "tb_pch.h"
 
 namespace tb::hits {
 
-inline constexpr uint32_t kDoorDescriptor = 0x825C0DF0;
-inline constexpr uint32_t kCameraDescriptor = 0x825C0DD4;
 inline constexpr uint32_t kObjectHitCounter = 189;  // byte
 inline constexpr uint32_t kObjectInstance = 20;
 inline constexpr uint32_t kPlayerViewMatrixWord = 4492;

@@ -1,3 +1,4 @@
+#include "front_end_setup/front_end_widgets.h"
 #include "tb_hooks/character_select.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ void CharacterSelectScriptClick() { g_select.script_click = true; }
 void CharacterSelectTick(uint8_t* base) {
   auto& s = g_select;
   if (!(LoadS32(base, kCurrentStage) == kFrontEndStage &&
-        LoadS32(base, kFrontEndScreenNumber) == kCharacterSelectScreen)) {
+        LoadS32(base, kCurrentScreen) == kCharacterSelectScreen)) {
     s.origin = s.target = -1;
     s.pulse_phase = 0;
     s.on_screen = s.script_click = false;
@@ -57,8 +58,8 @@ void CharacterSelectTick(uint8_t* base) {
   }
   s.on_screen = true;
   auto& in = input::Input();
-  const int32_t cur = LoadS32(base, kSelectedCharacter);
-  const bool busy = Load32(base, kCharacterSelectBusy) != 0;
+  const int32_t cur = LoadS32(base, kCharacterBrowse);
+  const bool busy = Load32(base, kSetupPlayerConfirmed) != 0;
   const bool front = in.Foreground();
   const bool mouse_down = front && in.KeyDown(vk::kLButton);
   if (s.origin < 0) {
@@ -90,7 +91,7 @@ void CharacterSelectTick(uint8_t* base) {
       s.confirm = false;
     }
     if ((mouse_down && !s.prev_mouse) || s.script_click) {
-      const float x = LoadF32(base, kFrontEndCursorWords), y = LoadF32(base, kFrontEndCursorWords + 4);
+      const float x = LoadF32(base, kFrontEndCursorX), y = LoadF32(base, kFrontEndCursorX + 4);
       const int32_t d = static_cast<int32_t>(std::round((x - kPortraitCentreX) / kPortraitSpacing));
       const float centre = kPortraitCentreX + kPortraitSpacing * static_cast<float>(d);
       const bool hit = std::abs(d) <= 2 && y >= kPortraitTop && std::fabs(x - centre) <= kPortraitHalfWidth &&
@@ -148,6 +149,6 @@ void ResetCharacterSelectForTesting() { g_select = {}; }
 TB_GUEST_FUNCTION(CharSelCursorDrawHook) {
   if (!tb::hooks::Settings().mouselook_enable) return;
   const rex::PPCContext saved = ctx;
-  tb::CallGuestAddress(ctx, base, tb::hooks::kDrawFrontEndBackground, {});
+  tb::CallGuest(ctx, base, tb::slots::DrawMenuCursor, {});
   ctx = saved;
 }

@@ -324,10 +324,10 @@ void CreditsBackdropTick(uint8_t* base) {
 }
 
 void BootSkip(uint8_t* base) {
-  if (LoadS32(base, kFrontEndScreenNumber) != 2 || LoadS32(base, kBootScreenWord) != -1) return;
-  Store32(base, kScreenHistoryDepth, 1);
-  Store32(base, kScreenHistoryDepth + 4, 0);
-  Store32(base, kBootScreenWord, 3);
+  if (LoadS32(base, kCurrentScreen) != 2 || LoadS32(base, kJumpScreen) != -1) return;
+  Store32(base, kBackSteps, 1);
+  Store32(base, kBackSteps + 4, 0);
+  Store32(base, kJumpScreen, 3);
   rex::GetLogger("krnl")->info("TBBOOT skipped the Halvery-logo joke screen");
 }
 
@@ -338,7 +338,7 @@ void RenameTick(rex::PPCContext& ctx, uint8_t* base) {
   if (!g_rename_pending.exchange(false)) return;
   bool user0 = false;
   for (uint32_t i = 0; i < 8; ++i) {
-    const uint32_t slot = Load32(base, kPlayerSlotTable + 4 * i);
+    const uint32_t slot = Load32(base, kPlayerSlots + 4 * i);
     if (slot != 0 && Load8(base, slot + kSlotInUse) != 0 && Load32(base, slot + 1368) == 0) user0 = true;
   }
   if (!user0) return;  // dropped: the next name change asks again

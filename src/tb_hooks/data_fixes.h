@@ -7,13 +7,12 @@
 #include <functional>
 #include <vector>
 
+#include "front_end_setup/front_end_words.h"
 #include "tb_hooks/door_blocks.h"
 #include "tb_pch.h"
 
 namespace tb::hooks {
 
-inline constexpr uint32_t kBootScreenWord = 0x8272B360;
-inline constexpr uint32_t kScreenHistoryDepth = 0x82F61014;
 inline constexpr uint32_t kCreditsSetupRecords = 0x82D45BB8;
 inline constexpr uint32_t kCreditsWindowStart = 0x40000000, kCreditsWindowEnd = 0x50000000;
 inline constexpr uint32_t kScanChunk = 0x1000000;  // bytes of one frame's step

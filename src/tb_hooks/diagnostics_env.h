@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "consolelib/startup.h"
 #include "rex/diagnostics.h"
 
 namespace tb::diag {
@@ -60,7 +61,7 @@ bool FlagIsTrue(std::string_view name);
 bool ReadGuestWord(uint32_t address, uint32_t& value);
 
 // The game's main thread starts at the title's entry point.
-inline constexpr uint32_t kMainThreadStart = 0x8235E4A8;
+inline uint32_t MainThreadStart() { return slots::TitleEntry.guest_address(); }
 
 // The game-image words (0x82000000..0x83FFFFFF) on a stack from sp up to
 // `span` bytes, inside the region the runtime has in use, as "%x " each: at

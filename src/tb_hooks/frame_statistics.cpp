@@ -84,7 +84,7 @@ void end_wait(uint8_t* base, uint32_t device, uint32_t id_block, uint32_t read_i
     atomic_max(g_gpu_wait.wait_longest_us, us);
   }
   if (base && device != 0 && id_block >= 1 && id_block <= 0xFFFFFFFDu) {
-    rex::Store32(base, device + kDevicePresented, rex::Load32(base, device + kDeviceSubmit));
+    rex::Store32(base, device + d3d::kPresentedCount, rex::Load32(base, device + d3d::kSubmitCount));
     rex::Store32(base, id_block + kIdBlockReadIndex, read_index);
   }
 }
@@ -120,7 +120,7 @@ void tb_dbg_now(rex::PPCRegister* thread_block, rex::PPCRegister* tick_slot) {
   bool checkable = false;
   uint32_t fence_word = 0;
   if (base && device != 0) {
-    fence_word = rex::Load32(base, device + kDeviceIdBlock);
+    fence_word = rex::Load32(base, device + d3d::kIdBlockAddress);
     if (fence_word >= 0x1000 && fence_word <= 0xFFFFFFEFu) {
       completed = rex::Load32(base, fence_word);
       checkable = true;
@@ -141,7 +141,7 @@ void tb_dbg_now(rex::PPCRegister* thread_block, rex::PPCRegister* tick_slot) {
 
   if (checkable && tick - w.wait_start > kTimeoutTicks) {
     w.wait_start = tick;
-    const uint32_t forced = guest_word(base, device + kDeviceIssuedFence) - 2;
+    const uint32_t forced = guest_word(base, device + d3d::kIssuedFence) - 2;
     if (int32_t(forced - completed) > 0) {
       rex::Store32(base, fence_word, forced);
       w.last_completed = forced;
@@ -183,7 +183,7 @@ void tb_diag_vdswap(rex::PPCRegister* device_slot) {
   SwapStatistics& s = g_swap;
   if (s.calls++ % 64 == 0) s.timing = FlagIsTrue("vblank_timing_log");
 
-  const uint32_t fc = guest_word(base, kFrameCounterWord);
+  const uint32_t fc = guest_word(base, game_main::kFrameCounter);
   const uint32_t n = g_FrameStampCount.load();
   if (s.previous_frame_counter != 0 && s.timing && n >= 2) {
     const uint32_t steps = fc - s.previous_frame_counter;
@@ -205,7 +205,7 @@ void tb_diag_vdswap(rex::PPCRegister* device_slot) {
       if (auto* log = KernelLog())
         log->info("tb slow frame: {:.1f} ms; GPU wait {:.1f} ms (longest {:.1f}){}; stage {}", ms,
                   double(wait_total) / 1000.0, double(wait_longest) / 1000.0,
-                  timeouts != 0 ? ", GPU wait timed out" : "", int32_t(guest_word(base, kCurrentStageWord)));
+                  timeouts != 0 ? ", GPU wait timed out" : "", int32_t(guest_word(base, game_main::kCurrentStage)));
     }
   }
 
@@ -250,7 +250,7 @@ void tb_diag_vdswap(rex::PPCRegister* device_slot) {
   if (secs >= 60.0) {
     if (auto* log = KernelLog())
       log->info("tb minute: {:.1f} fps; {} frames over 25 ms ({} over 100 ms); worst {:.0f} ms; stage {}",
-                double(s.frames) / secs, s.over_25, s.over_100, s.worst_ms, int32_t(guest_word(base, kCurrentStageWord)));
+                double(s.frames) / secs, s.over_25, s.over_100, s.worst_ms, int32_t(guest_word(base, game_main::kCurrentStage)));
     s.minute_start = now;
     s.frames = s.over_25 = s.over_100 = 0;
     s.worst_ms = 0.0;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "consolelib/d3d/device_record.h"
+#include "game_main/game_main.h"
 #include "rex/ppc_context.h"
 
 namespace tb::diag {
@@ -32,16 +34,9 @@ struct GpuWaitDiagnostics {
 GpuWaitDiagnostics& GpuWait();
 
 // Guest words of the console Direct3D device and its id block.
-inline constexpr uint32_t kDeviceIdBlock = 10896;
-inline constexpr uint32_t kDeviceIssuedFence = 10908;
-inline constexpr uint32_t kDeviceFlags = 10941;  // bit value 2: the blocking check skips the hook
-inline constexpr uint32_t kDeviceSubmit = 16544;
-inline constexpr uint32_t kDevicePresented = 16552;
 inline constexpr uint32_t kIdBlockReadIndex = 0x3C;
 inline constexpr uint32_t kThreadBlockTick = 88;
 inline constexpr uint32_t kBlockerTick = 12;
-inline constexpr uint32_t kFrameCounterWord = 0x8308851C;
-inline constexpr uint32_t kCurrentStageWord = 0x82423E00;
 
 // The GPU-wait hook: `thread_block` holds the guest address of the calling
 // thread's kernel block (0 when none), `tick` receives the guest tick. Reads

@@ -4,12 +4,22 @@
 #include <cstdint>
 
 #include "characters/characters.h"           // kChrSlotsWord, kChrSlotCountWord
+#include "debug_menu/debug_menu.h"           // kDebugMenuOpenByte
+#include "front_end_setup/front_end_words.h"  // kFrontEndCursorX: two floats, 440 x 330 menu space
+#include "front_end_setup/later_screens.h"   // kCharacterBrowse, kSetupPlayerConfirmed
 #include "game_frame/game_frame.h"           // kPauseWord: 1 while the watch is up
 #include "game_main/game_main.h"             // kCurrentStage, kFrontEndStage
+#include "game_menus/in_game_menu.h"         // the watch: its page and the selection words
+#include "game_menus/pause_menu.h"           // the split-screen menu table and its rows
+#include "players/pad_layer.h"         // kPadStates: 16 bytes each
+#include "players/player_slots.h"      // kPlayerSlots: eight slot addresses
 #include "player_control/pad_control.h"      // kAltControlMode, kAltControlRecord, kAltAimAngle
 #include "player_control/player_control.h"   // kAltAimSmoothed
 #include "players/player_life.h"      // kAltAimAccum
 #include "players/player_record.h"    // PlayerRecord, kPlayerRecords, kCurrentPlayerWord
+#include "players/player_life.h"      // kAltAimAccum
+#include "players/player_record.h"    // PlayerRecord, kPlayerRecords, kCurrentPlayerWord
+#include "render_draw/render_draw.h"         // kCurrentScreen
 #include "stage_objects/setup_records.h"     // kSetupHeaderWord
 #include "tb_hooks/pad_bits.h"
 #include "image_constants.h"  // kConst3C64
@@ -19,35 +29,11 @@ namespace tb::hooks {
 
 using game_main::kCurrentStage;
 using game_main::kFrontEndStage;
+using draw::kCurrentScreen;
 using life::kAltAimAccum;  // the alternate angle times the image factor
 
-// The four pad states the game polls: 16 bytes each.
-inline constexpr uint32_t kPadStateWords = 0x830C8B98;
+// The four pad states the game polls (kPadStates): 16 bytes each.
 inline constexpr uint32_t kPadStateSize = 16;
-
-inline constexpr uint32_t kFrontEndScreenNumber = 0x8272B35C;  // s32
-inline constexpr uint32_t kFrontEndCursorWords = 0x8272B37C;   // two floats, 440 x 330 menu space
-inline constexpr uint32_t kPlayerSlotTable = 0x83088228;       // eight slot addresses
-
-// The watch: its tab and the selection word of tabs 0 to 3.
-inline constexpr uint32_t kWatchTabWord = 0x82F1F970;
-inline constexpr uint32_t kWatchSelectionTab2 = 0x82F1F974;
-inline constexpr uint32_t kWatchSelectionTab3 = 0x82F1F978;
-inline constexpr uint32_t kWatchSelectionTab0 = 0x82F1F97C;
-inline constexpr uint32_t kWatchSelectionTab1 = 0x82F1F99C;
-// The split-screen menu table: 12-byte entries (item, group, word).
-inline constexpr uint32_t kMenuTable = 0x82DEDC08;
-inline constexpr uint32_t kMenuTableCount = 0x82DEDD04;
-inline constexpr uint32_t kMenuRowBase = 0x82DEDD3C;
-inline constexpr uint32_t kMenuRowStep = 0x82DEDD40;
-
-inline constexpr uint32_t kDebugMenuOpenByte = 0x82F0CB98;
-inline constexpr uint32_t kSelectedCharacter = 0x82F60C8C;
-inline constexpr uint32_t kCharacterSelectBusy = 0x82F60F30;
-
-// Not yet declared by its owner: reached by address.
-inline constexpr uint32_t kCountInventoryEntries = 0x820C1688;
-inline constexpr uint32_t kDrawFrontEndBackground = 0x820EC700;  // draws the front-end cursor
 
 inline constexpr int32_t kCharacterSelectScreen = 16;
 inline constexpr int32_t kSniperRifle = 17;
@@ -62,9 +48,9 @@ inline constexpr uint32_t kSlotOptions = 664;  // bit 4: the game's auto-aim
 inline constexpr uint32_t kSlotInUse = 1358;
 inline constexpr uint32_t kAutoAimBit = 1u << 4;
 
-inline int32_t LoadS32(const uint8_t* base, uint32_t a) { return static_cast<int32_t>(Load32(base, a)); }
-inline uint32_t PadStateAddress(uint32_t user) { return kPadStateWords + kPadStateSize * user; }
-inline uint32_t FirstPlayerSlot(const uint8_t* base) { return Load32(base, kPlayerSlotTable); }
+using tb::LoadS32;  // front_end_words.h
+inline uint32_t PadStateAddress(uint32_t user) { return kPadStates + kPadStateSize * user; }
+inline uint32_t FirstPlayerSlot(const uint8_t* base) { return Load32(base, kPlayerSlots); }
 
 // The pad state record the pads fill.
 struct PadState {
@@ -74,7 +60,7 @@ struct PadState {
   be<int16_t> left_x, left_y, right_x, right_y;
 };
 static_assert(sizeof(PadState) == kPadStateSize && offsetof(PadState, left_x) == 8);
-inline PadState& Pad0(uint8_t* base) { return View<PadState>(base, kPadStateWords); }
+inline PadState& Pad0(uint8_t* base) { return View<PadState>(base, kPadStates); }
 
 
 }  // namespace tb::hooks

@@ -27,7 +27,7 @@
 namespace tb::hooks {
 namespace {
 
-constexpr uint32_t kImageDumpStart = 0x82000000, kImageDumpBytes = 0x1200000;
+constexpr uint32_t kImageDumpStart = rex::kImageBase, kImageDumpBytes = 0x1200000;
 constexpr uint32_t kMenuEntrySize = 12;
 constexpr uint32_t kHiddenGroup = 99;
 
@@ -60,9 +60,9 @@ void dump_image(const uint8_t* base) {
 
 // The split-screen menu's items 11 and 12 stay out of its first group.
 void hide_split_menu_items(uint8_t* base) {
-  const int32_t count = std::min<int32_t>(LoadS32(base, kMenuTableCount), 64);
+  const int32_t count = std::min<int32_t>(LoadS32(base, kPauseOptionRowCount), 64);
   for (int32_t i = 0; i < count; ++i) {
-    const uint32_t entry = kMenuTable + kMenuEntrySize * static_cast<uint32_t>(i);
+    const uint32_t entry = kPauseOptionRows + kMenuEntrySize * static_cast<uint32_t>(i);
     const uint32_t item = Load32(base, entry);
     if ((item == 11 || item == 12) && Load32(base, entry + 4) == 0) Store32(base, entry + 4, kHiddenGroup);
   }

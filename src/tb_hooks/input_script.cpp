@@ -152,16 +152,16 @@ void AdvanceScriptPads(uint8_t* base) {
       pad.queue.pop_front();
       pad.counter = pad.current.frames;
       if (pad.current.quit) {
-        rex::GetLogger("krnl")->info("TBSCRIPT quit menu={}", LoadS32(base, kFrontEndScreenNumber));
+        rex::GetLogger("krnl")->info("TBSCRIPT quit menu={}", LoadS32(base, kCurrentScreen));
         quit = true;
       } else if (!pad.current.key.empty()) {
         rex::GetLogger("krnl")->info("TBSCRIPT key {} for {} frames menu={}", pad.current.key, pad.current.frames,
-                                     LoadS32(base, kFrontEndScreenNumber));
+                                     LoadS32(base, kCurrentScreen));
         if (ScriptHooks().key) ScriptHooks().key(pad.current.key, true);
       } else if (i == 0)
         rex::GetLogger("krnl")->info("TBSCRIPT press buttons={:04X} lt={} rt={} menu={}", pad.current.buttons,
                                      pad.current.left_trigger, pad.current.right_trigger,
-                                     LoadS32(base, kFrontEndScreenNumber));
+                                     LoadS32(base, kCurrentScreen));
     }
   }
   const ScriptPad& pad1 = g_script.pads[0];

@@ -43,8 +43,8 @@ float distance_from_written(float cx, float cy) {
 }
 
 void write_cursor(uint8_t* base, float x, float y) {
-  StoreF32(base, kFrontEndCursorWords, x);
-  StoreF32(base, kFrontEndCursorWords + 4, y);
+  StoreF32(base, kFrontEndCursorX, x);
+  StoreF32(base, kFrontEndCursorX + 4, y);
 }
 
 // Undoes a jump of the game's cursor unless it repeats one just undone.
@@ -140,7 +140,7 @@ bool MenuCursorFromPointer(uint8_t* base) {
     rex::GetLogger("krnl")->info("TBMENUCURSOR view {}x{} at {},{} client {}x{}", 440, 330, 0, 0, size->width,
                                  size->height);
   }
-  const float cx = LoadF32(base, kFrontEndCursorWords), cy = LoadF32(base, kFrontEndCursorWords + 4);
+  const float cx = LoadF32(base, kFrontEndCursorX), cy = LoadF32(base, kFrontEndCursorX + 4);
   input::Point p;
   if (g_menu.script_mode) {
     p = {static_cast<int>(g_menu.script_x), static_cast<int>(g_menu.script_y)};
@@ -196,13 +196,13 @@ void clamp_axis(uint8_t* base, uint32_t word, float low, float high) {
 TB_GUEST_FUNCTION(ClampMenuCursorX) {
   using namespace tb::hooks;
   const auto bounds = MenuBoundsFromWindow();
-  clamp_axis(base, kFrontEndCursorWords, bounds ? bounds->min_x : 2.0f, bounds ? bounds->max_x : 438.0f);
+  clamp_axis(base, kFrontEndCursorX, bounds ? bounds->min_x : 2.0f, bounds ? bounds->max_x : 438.0f);
 }
 
 TB_GUEST_FUNCTION(ClampMenuCursorY) {
   using namespace tb::hooks;
   const auto bounds = MenuBoundsFromWindow();
-  clamp_axis(base, kFrontEndCursorWords + 4, bounds ? bounds->min_y : 2.0f, bounds ? bounds->max_y : 328.0f);
+  clamp_axis(base, kFrontEndCursorX + 4, bounds ? bounds->min_y : 2.0f, bounds ? bounds->max_y : 328.0f);
   if (LoadS32(base, tb::hooks::kCurrentStage) == tb::hooks::kFrontEndStage && tracking())
-    undo_jump(base, LoadF32(base, kFrontEndCursorWords), LoadF32(base, kFrontEndCursorWords + 4));
+    undo_jump(base, LoadF32(base, kFrontEndCursorX), LoadF32(base, kFrontEndCursorX + 4));
 }

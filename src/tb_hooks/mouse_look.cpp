@@ -92,10 +92,10 @@ void MouseLookTick(uint8_t* base) {
   auto& shared = Shared();
   const int32_t dx = shared.mouse_dx.exchange(0), dy = shared.mouse_dy.exchange(0);
   if (!MenuCursorFromPointer(base)) {
-    StoreF32(base, kFrontEndCursorWords,
-             LoadF32(base, kFrontEndCursorWords) + s.menu_sensitivity * static_cast<float>(dx) / 5);
-    StoreF32(base, kFrontEndCursorWords + 4,
-             LoadF32(base, kFrontEndCursorWords + 4) + s.menu_sensitivity * static_cast<float>(dy) / 5);
+    StoreF32(base, kFrontEndCursorX,
+             LoadF32(base, kFrontEndCursorX) + s.menu_sensitivity * static_cast<float>(dx) / 5);
+    StoreF32(base, kFrontEndCursorX + 4,
+             LoadF32(base, kFrontEndCursorX + 4) + s.menu_sensitivity * static_cast<float>(dy) / 5);
   }
   const uint32_t address = MouseLookPlayer(base);
   if (address == 0) return;

@@ -17,7 +17,7 @@ Place g_logged{-1, -2};
 
 const bool g_filled = [] {
   AppendStep(TickSteps().frame_ticks, [](rex::PPCContext&, uint8_t* base) {
-    const Place now{LoadS32(base, kCurrentStage), LoadS32(base, kFrontEndScreenNumber)};
+    const Place now{LoadS32(base, kCurrentStage), LoadS32(base, kCurrentScreen)};
     if (now == g_logged) return;
     g_logged = now;
     rex::GetLogger("krnl")->info("TBPROGRESS stage {} screen {}", now.stage, now.screen);

@@ -36,9 +36,9 @@ void StageGridPadStep(uint8_t* base) {
   const uint16_t pressed = static_cast<uint16_t>(dpad & ~g_grid_dpad_held);
   g_grid_dpad_held = dpad;
   if (pressed == 0 || LoadS32(base, kCurrentStage) != kFrontEndStage ||
-      LoadS32(base, kFrontEndScreenNumber) != kStageGridScreen)
+      LoadS32(base, kCurrentScreen) != kStageGridScreen)
     return;
-  const float x = LoadF32(base, kFrontEndCursorWords), y = LoadF32(base, kFrontEndCursorWords + 4);
+  const float x = LoadF32(base, kFrontEndCursorX), y = LoadF32(base, kFrontEndCursorX + 4);
   int32_t column = cell_along(kGridColumns, x, [base](int32_t c) { return grid_column_x(base, c); });
   int32_t row = cell_along(kGridRows, y, [base](int32_t r) { return grid_row_y(base, r); });
   if (pressed & kPadLeftButton) --column;

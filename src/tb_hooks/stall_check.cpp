@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "render_front/render_front.h"
 #include "rex/memory.h"
 #include "tb_hooks/diagnostics_env.h"
 #include "tb_hooks/frame_statistics.h"
@@ -14,7 +15,6 @@ namespace tb::diag {
 namespace {
 
 constexpr uint32_t kRenderWorkerStart = 0x821A4A68;
-constexpr uint32_t kRenderGateWord = 0x8242043C;
 
 struct StallState {
   uint32_t previous_swap_count = 0;
@@ -45,9 +45,9 @@ void dump(const StallState& s, const rex::CommandProcessorCounters& cp, uint32_t
           uint32_t device, uint32_t id_block, uint32_t submit) {
   auto* log = KernelLog();
   const auto& env = Env();
-  const uint32_t presented = device ? word_or_zero(device + kDevicePresented) : 0;
-  const uint32_t target = device ? word_or_zero(device + kDeviceIssuedFence) : 0;
-  const uint32_t skipbit = device ? byte_or_zero(device + kDeviceFlags) & 2 : 0;
+  const uint32_t presented = device ? word_or_zero(device + d3d::kPresentedCount) : 0;
+  const uint32_t target = device ? word_or_zero(device + d3d::kIssuedFence) : 0;
+  const uint32_t skipbit = device ? byte_or_zero(device + d3d::kWaitFlags) & 2 : 0;
   const uint32_t completed = id_block ? word_or_zero(id_block) : 0;
   if ((log = KernelLog()))
     log->info("TBWATCHDOG STALL: ring rpi={:#x} wpi={:#x} [{}] | present#={} (+{}/stall) | dbgnow_polls={} (+{}/stall) | "
@@ -61,7 +61,7 @@ void dump(const StallState& s, const rex::CommandProcessorCounters& cp, uint32_t
               submit > presented ? "frames NOT presenting" : "caught up",
               submit == s.submit_at_start ? "STALLED (not submitting)" : "ALIVE (submitting)",
               polls == s.polls_at_start ? "guest NOT polling" : "guest spinning in sub_82198C28");
-  const uint32_t gate = word_or_zero(kRenderGateWord);
+  const uint32_t gate = word_or_zero(kRenderMode);
   if ((log = KernelLog()))
     log->info("TBWATCHDOG -> render-gate dword_8242043C={} -> render+present {}", gate,
               (gate & 2) ? "ENABLED" : "DISABLED (frame loop skips render = FREEZE)");
@@ -77,10 +77,10 @@ void dump(const StallState& s, const rex::CommandProcessorCounters& cp, uint32_t
       log->info("TBWATCHDOG -> vblank ctx[4133]={} | GPU fences read={} write={} [{}]", word_or_zero(device + 16532),
                 fences_read, fences_write, fences_read == fences_write ? "drained" : "PENDING -- fences NOT retiring");
   }
-  const uint32_t frame_before = word_or_zero(kFrameCounterWord);
+  const uint32_t frame_before = word_or_zero(game_main::kFrameCounter);
   const uint32_t ticks_before = uint32_t(env.guest_ticks());
   env.sleep_ms(120.0);
-  const uint32_t frame_after = word_or_zero(kFrameCounterWord);
+  const uint32_t frame_after = word_or_zero(game_main::kFrameCounter);
   const uint32_t ticks_after = uint32_t(env.guest_ticks());
   if ((log = KernelLog()))
     log->info("TBWATCHDOG -> frameCounter 0x8308851C {}->{} [{}] | guestTimebase {}->{} [{}]", frame_before, frame_after,
@@ -118,7 +118,7 @@ void dump(const StallState& s, const rex::CommandProcessorCounters& cp, uint32_t
                   submit_word == processed ? "EMPTY (producer stopped feeding)" : "PENDING (LOST WAKEUP!)", signal, item,
                   item_word, signal == item_word ? "30ms-timeout" : "INFINITE");
     }
-    if (t.start_address == kMainThreadStart && !main_thread) main_thread = &t;
+    if (t.start_address == MainThreadStart() && !main_thread) main_thread = &t;
   }
   if (!main_thread) return;
 
@@ -172,7 +172,7 @@ void StallCheck() {
   GpuWaitDiagnostics& g = GpuWait();
   const uint32_t swap_count = g.swap_count.load(), polls = g.hook_calls.load();
   const uint32_t device = g.device.load(), id_block = g.id_block.load();
-  const uint32_t submit = device ? word_or_zero(device + kDeviceSubmit) : 0;
+  const uint32_t submit = device ? word_or_zero(device + d3d::kSubmitCount) : 0;
   StallState& s = g_stall;
   const bool stalled = swap_count != s.previous_swap_count && counters->write_index == s.previous_write_index &&
                        counters->read_index == s.previous_read_index;

@@ -32,7 +32,7 @@ std::optional<rex::PPCContext> main_context(SamplerState& s) {
   const auto& env = Env();
   if (!env.guest_threads) return std::nullopt;
   for (const auto& t : env.guest_threads()) {
-    if (s.main_thread ? t.thread_id == *s.main_thread : t.start_address == kMainThreadStart) {
+    if (s.main_thread ? t.thread_id == *s.main_thread : t.start_address == MainThreadStart()) {
       s.main_thread = t.thread_id;
       return t.context;
     }

@@ -4,15 +4,14 @@
 #include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "render_device/render_device.h"
+#include "render_draw/render_draw.h"
 #include "tb_pch.h"
 
 namespace {
-// The debug menu's sky switch byte, which the background pass reads.
-constexpr uint32_t kSkyToggleByte = 0x82420239;
 // The stage whose sky stays off.
 constexpr uint32_t kSkylessStage = 43;
 // What the guest instruction the stage hook stands in for loads into r11.
-constexpr uint32_t kStageSetupR11 = 0x82000000;
+constexpr uint32_t kStageSetupR11 = rex::kImageBase;
 }  // namespace
 
 // r3 the screen width, r4 the height, for InitShaders.
@@ -23,7 +22,7 @@ TB_GUEST_FUNCTION(ScreenSizeArgsHook) {
 
 // (stage): the sky switch of the stage; StageSetup goes on with the body.
 TB_GUEST_FUNCTION(StageSetupHook) {
-  Store8(base, kSkyToggleByte, static_cast<uint8_t>(ctx.r3.u32 ^ kSkylessStage));
+  Store8(base, tb::kSkyToggle, static_cast<uint8_t>(ctx.r3.u32 ^ kSkylessStage));
   ctx.r11.u64 = kStageSetupR11;
 }
 

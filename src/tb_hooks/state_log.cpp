@@ -160,7 +160,7 @@ const bool g_filled = [] {
     if (stage != kFrontEndStage) {
       log_line(fmt::format("TBSTATE frame {} {}", frame, StateLine(ctx, base)));
     } else {
-      log_line(fmt::format("TBSTATE frame {} stage {} screen {}", frame, stage, LoadS32(base, kFrontEndScreenNumber)));
+      log_line(fmt::format("TBSTATE frame {} stage {} screen {}", frame, stage, LoadS32(base, kCurrentScreen)));
     }
   });
   return true;

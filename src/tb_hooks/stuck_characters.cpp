@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "game_state.h"
 #include "rex/memory.h"
 #include "tb_hooks/diagnostics_env.h"
 #include "tb_hooks/frame_statistics.h"
@@ -12,7 +13,6 @@
 namespace tb::diag {
 namespace {
 
-constexpr uint32_t kPlayersWord = 0x82F1FA98;
 constexpr uint32_t kStageTableStart = 0x82857E00;
 constexpr uint32_t kStageTableEnd = 0x828587FC;
 constexpr uint32_t kFrontEndStage = 90;
@@ -133,7 +133,7 @@ void tb_log_npc_paths() {
   if (n % 16 == 0) s.flag = npc_flag_on();
   if ((n + 1) % 4 != 0 || !s.flag) return;
 
-  const uint32_t stage = word(kCurrentStageWord);
+  const uint32_t stage = word(game_main::kCurrentStage);
   if (!s.stage_known || stage != s.stage) {
     s.stage_known = true;
     s.stage = stage;
@@ -146,7 +146,7 @@ void tb_log_npc_paths() {
   if (s.ai_table == 0) return;
   if (++s.minute >= 60) s.minute = s.budget = 0;
 
-  const uint32_t player = word(kPlayersWord);
+  const uint32_t player = word(kPlayerRecords);
   if (player == 0) return;
   uint32_t e = word(player + 428);
   if (!in_image(e)) return;

@@ -1,3 +1,4 @@
+#include "players/player_items.h"
 #include "tb_hooks/watch_pointer.h"
 
 #include <algorithm>
@@ -44,17 +45,17 @@ RebindRows g_rows;
 
 uint32_t selection_word(int tab) {
   switch (tab) {
-    case 0: return kWatchSelectionTab0;
-    case 1: return kWatchSelectionTab1;
-    case 2: return kWatchSelectionTab2;
-    case 3: return kWatchSelectionTab3;
+    case 0: return kInGameMenuRow;
+    case 1: return kItemPageCursor;
+    case 2: return kInGameMenuFocus;
+    case 3: return kOptionsPageRow;
     default: return 0;
   }
 }
 
 int32_t count_inventory(rex::PPCContext& ctx, uint8_t* base) {
   rex::PPCContext copy = ctx;
-  return static_cast<int32_t>(CallGuestAddress(copy, base, kCountInventoryEntries, {}));
+  return static_cast<int32_t>(CallGuest(copy, base, slots::CountInventoryEntries, {}));
 }
 
 // The first view's player when its own menu is open in a split game.
@@ -97,7 +98,7 @@ void step_weapon(rex::PPCContext& ctx, uint8_t* base) {
     --w.weapon_delay;
     return;
   }
-  const int32_t selection = LoadS32(base, kWatchSelectionTab1);
+  const int32_t selection = LoadS32(base, kItemPageCursor);
   if (selection == w.weapon_target) {
     if (w.weapon_confirm) QueuePresses(kPadA, 1);
     w.weapon_target = -1;
@@ -139,19 +140,19 @@ void split_menu(uint8_t* base, uint32_t player, bool inside, float px_virtual, f
   const uint32_t selection_address = player + kPlayerMenuSelection;
   const uint32_t selection = Load32(base, selection_address);
   if (!inside) return;
-  const int32_t n = std::min<int32_t>(LoadS32(base, kMenuTableCount), 64);
+  const int32_t n = std::min<int32_t>(LoadS32(base, kPauseOptionRowCount), 64);
   if (n < 1) return;
   std::optional<uint32_t> group;
   for (int32_t i = 0; i < n; ++i)
-    if (Load32(base, kMenuTable + 12 * i) == selection) group = Load32(base, kMenuTable + 12 * i + 4);
+    if (Load32(base, kPauseOptionRows + 12 * i) == selection) group = Load32(base, kPauseOptionRows + 12 * i + 4);
   if (!group || px_virtual < 440 || px_virtual > 900) return;
-  const int32_t row_base = LoadS32(base, kMenuRowBase), row_step = LoadS32(base, kMenuRowStep);
+  const int32_t row_base = LoadS32(base, kFirstRowY), row_step = LoadS32(base, kRowSpacing);
   std::optional<uint32_t> entry;
   int32_t k = 0;
   for (int32_t i = 0; i < n && !entry; ++i) {
-    if (Load32(base, kMenuTable + 12 * i + 4) != *group) continue;
+    if (Load32(base, kPauseOptionRows + 12 * i + 4) != *group) continue;
     const float row_y = static_cast<float>((k * row_step + row_base) * 3 + 373);
-    if (std::fabs(row_y - vy) <= 18) entry = Load32(base, kMenuTable + 12 * i);
+    if (std::fabs(row_y - vy) <= 18) entry = Load32(base, kPauseOptionRows + 12 * i);
     ++k;
   }
   if (!entry) return;
@@ -174,7 +175,7 @@ int WatchHitTest(rex::PPCContext& ctx, uint8_t* base, int tab, float vx, float v
   switch (tab) {
     case 0: {
       if (vx < 300 || vx > 730) return -1;
-      const int32_t selection = LoadS32(base, kWatchSelectionTab0);
+      const int32_t selection = LoadS32(base, kInGameMenuRow);
       const int rows = selection >= 10 ? 2 : 4;
       static constexpr int kFirst[] = {0, 1, 2, 5}, kSecond[] = {6, 7, 8, 9}, kThird[] = {10, 11};
       for (int i = 0; i < rows; ++i) {
@@ -185,7 +186,7 @@ int WatchHitTest(rex::PPCContext& ctx, uint8_t* base, int tab, float vx, float v
     }
     case 1: {
       if (vx < 380 || vx > 610 || vy < 380 || vy > 640) return -1;
-      const int entry = static_cast<int>(std::floor((vy - 488) / 36)) + LoadS32(base, kWatchSelectionTab1);
+      const int entry = static_cast<int>(std::floor((vy - 488) / 36)) + LoadS32(base, kItemPageCursor);
       return entry >= 0 && entry < count_inventory(ctx, base) ? entry : -1;
     }
     case 2:
@@ -215,7 +216,7 @@ void WatchPointerTick(rex::PPCContext& ctx, uint8_t* base) {
   auto& shared = Shared();
   auto& in = input::Input();
   const uint32_t player = menu_player(base);
-  const int32_t tab = LoadS32(base, kWatchTabWord);
+  const int32_t tab = LoadS32(base, kInGameMenuPage);
   bool open = Settings().mouselook_enable &&
               (player != 0 || (Load32(base, kPauseWord) == 1 && Load32(base, kPlayerRecords + 4) == 0 && tab < 5));
   if (LoadS32(base, kCurrentStage) == kFrontEndStage) open = false;
@@ -242,7 +243,7 @@ void WatchPointerTick(rex::PPCContext& ctx, uint8_t* base) {
   if (weapon_list) {
     if (d != 0) {
       const int32_t count = std::max(1, count_inventory(ctx, base));
-      const int32_t from = w.weapon_target != -1 ? w.weapon_target : LoadS32(base, kWatchSelectionTab1);
+      const int32_t from = w.weapon_target != -1 ? w.weapon_target : LoadS32(base, kItemPageCursor);
       w.weapon_target = std::clamp(from + d, 0, count - 1);
       w.weapon_confirm = false;
       w.weapon_steps = 0;
@@ -357,7 +358,7 @@ void WatchControlsTab(uint8_t* base) {
   auto& w = g_watch;
   auto& shared = Shared();
   const bool rebinding = g_rows.active && g_rows.active();
-  if (!(shared.options_page_settled && shared.watch_open && LoadS32(base, kWatchTabWord) == 2 && !rebinding &&
+  if (!(shared.options_page_settled && shared.watch_open && LoadS32(base, kInGameMenuPage) == 2 && !rebinding &&
         g_rows.count && g_rows.selected && g_rows.select)) {
     w.row_keys = 0xFFFF;
     return;

@@ -128,10 +128,10 @@ std::array<uint32_t, 128> DrawBlock(NativeRendererState& s, const uint8_t* base,
   // Words 0..15: the slots the texture cache answers (the draw made them).
   for (uint32_t t = 0; t < 16; ++t) {
     w[t] = DrawTextureSlot(s, base, t);
-    if (s.textures[t] != 0) w[48 + t] = SamplerIndex(s, base, device + kDeviceFetchConstants + 24 * t);
+    if (s.textures[t] != 0) w[48 + t] = SamplerIndex(s, base, device + d3d::kFetchConstants + 24 * t);
   }
-  w[64] = (rex::LoadBE<uint32_t>(base, device + 10128) & 0xFFFF) << 16 |
-          (rex::LoadBE<uint32_t>(base, device + 10112) & 0xFFFF);
+  w[64] = (rex::LoadBE<uint32_t>(base, device + d3d::kPixelBoolConstants) & 0xFFFF) << 16 |
+          (rex::LoadBE<uint32_t>(base, device + d3d::kVertexBoolConstants) & 0xFFFF);
   const RenderStateRecord& r = s.draw.render_state;
   float threshold = 0.0f;
   if (r.alpha_test() && (r.alpha_function() == 4 || r.alpha_function() == 6)) {
@@ -141,8 +141,8 @@ std::array<uint32_t, 128> DrawBlock(NativeRendererState& s, const uint8_t* base,
   }
   w[68] = std::bit_cast<uint32_t>(threshold);
   w[69] = (s.draw.packed_normals ? 1u : 0u) | 2u;
-  const bool transform = rex::LoadBE<uint32_t>(base, device + 10572) & 0x3F;
-  const bool half = cfg::half_pixel && !(rex::LoadBE<uint32_t>(base, device + 10688) & 1);
+  const bool transform = rex::LoadBE<uint32_t>(base, device + d3d::kViewportControl) & 0x3F;
+  const bool half = cfg::half_pixel && !(rex::LoadBE<uint32_t>(base, device + d3d::kVertexControl) & 1);
   float sx = 1, sy = 1, ox = 0, oy = 0;
   if (transform) {
     if (half) ox = 1.0f / 1280, oy = -1.0f / 720;
@@ -172,10 +172,10 @@ void SetCommonState(NativeRendererState& s, const uint8_t* base, uint32_t device
     s.layout_bound = true;
   }
   float x = 0, y = 0, width = 1280, height = 720, min_depth = 0, max_depth = 1;
-  const float gx = be_float(base, device + 12640), gy = be_float(base, device + 12644);
-  const float gw = be_float(base, device + 12648), gh = be_float(base, device + 12652);
-  const float gmin = be_float(base, device + 12656), gmax = be_float(base, device + 12660);
-  if (gw > 0 && gh > 0 && (rex::LoadBE<uint32_t>(base, device + 10572) & 0x3F)) {
+  const float gx = be_float(base, device + d3d::kViewport), gy = be_float(base, device + d3d::kViewport + 4);
+  const float gw = be_float(base, device + d3d::kViewport + 8), gh = be_float(base, device + d3d::kViewport + 12);
+  const float gmin = be_float(base, device + d3d::kViewport + 16), gmax = be_float(base, device + d3d::kViewport + 20);
+  if (gw > 0 && gh > 0 && (rex::LoadBE<uint32_t>(base, device + d3d::kViewportControl) & 0x3F)) {
     x = gx, y = gy, width = gw, height = gh, min_depth = gmin;
     max_depth = gmax > gmin ? gmax : 1.0f;
   }
@@ -185,8 +185,8 @@ void SetCommonState(NativeRendererState& s, const uint8_t* base, uint32_t device
   rex::render::Rect scissor{0, 0, int32_t(s.scene_width), int32_t(s.scene_height)};
   list->SetScissors(std::span(&scissor, 1));
 
-  const int64_t vs = UploadConstants(s, base, device + kDeviceVertexConstants, vs_constant_bytes);
-  const int64_t ps = UploadConstants(s, base, device + kDevicePixelConstants, ps_constant_bytes);
+  const int64_t vs = UploadConstants(s, base, device + d3d::kVertexConstants, vs_constant_bytes);
+  const int64_t ps = UploadConstants(s, base, device + d3d::kPixelConstants, ps_constant_bytes);
   if (vs < 0 || ps < 0) return;
   const int64_t block = reserve_constants(s, kDrawBlockBytes);
   if (block < 0) return;

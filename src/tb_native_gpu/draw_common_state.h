@@ -5,12 +5,11 @@
 #include <array>
 #include <cstdint>
 
+#include "consolelib/d3d/device_record.h"
 #include "tb_native_gpu/native_state.h"
 
 namespace tb::native {
 
-inline constexpr uint32_t kDeviceVertexConstants = 1920;
-inline constexpr uint32_t kDevicePixelConstants = 6016;
 inline constexpr uint32_t kDrawBlockBytes = 512;
 
 // Offset of `size` bytes of guest constants in the frame slot's constant

@@ -158,7 +158,7 @@ void trace_draw(const NativeRendererState& s, const uint8_t* base, const NativeD
   const auto& st = s.draw.render_state;
   float c[16] = {};
   for (uint32_t i = 0; i < 16; ++i) {
-    const uint32_t bits = be32(base, a.device + kDeviceVertexConstants + 4 * i);
+    const uint32_t bits = be32(base, a.device + d3d::kVertexConstants + 4 * i);
     std::memcpy(&c[i], &bits, 4);
   }
   float p[4] = {0, 0, 0, 1}, clip[4] = {};
@@ -217,8 +217,8 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
     skip(s, Skip::kShader);
     return;
   }
-  const uint32_t vs_object = be32(base, a.device + kDeviceVertexShaderWord);
-  const uint32_t ps_object = be32(base, a.device + kDevicePixelShaderWord);
+  const uint32_t vs_object = be32(base, a.device + d3d::kVertexShader);
+  const uint32_t ps_object = be32(base, a.device + d3d::kPixelShader);
   rex::render::Shader* vs = HostShader(s, base, vs_object, 1);
   rex::render::Shader* ps = HostShader(s, base, ps_object, 0);
   if (!vs || !ps) {
@@ -255,7 +255,7 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
   } else if (auto it = d.fetch_layouts.find(vs_object); it != d.fetch_layouts.end()) {
     fetch = &it->second;
   }
-  const uint32_t decl = be32(base, a.device + kDeviceDeclarationWord);
+  const uint32_t decl = be32(base, a.device + d3d::kVertexDeclaration);
   DrawScratch& scratch = d.scratch;
   DecodeLayout& layout = scratch.layout;
   layout.sources.clear();
@@ -348,7 +348,7 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
         return;
       }
       const StreamSource& st = s.streams[e.slot];
-      src.address = (be32(base, st.buffer + 24) & ~3u) + st.offset;
+      src.address = d3d::BufferData(base, st.buffer) + st.offset;
       src.endian = be32(base, st.buffer + 28) & 3;
       src.stride = st.stride;
     } else {
@@ -358,7 +358,7 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
               s.streams, e.slot, fetch_stride, inside, [base](uint32_t at) { return be32(base, at); })) {
         src = *bound;
       } else {
-        const uint32_t constant = a.device + kDeviceFetchConstants + 8 * e.slot;
+        const uint32_t constant = a.device + d3d::kFetchConstants + 8 * e.slot;
         if (!inside(constant, 8)) {
           skip(s, Skip::kStream);
           return;

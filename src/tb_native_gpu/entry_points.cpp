@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "console_d3d/console_d3d.h"
+#include "consolelib/d3d/device_record.h"
 // Declares the game's mode step, so its slot exists before the replacements install.
 #include "render_front/render_front.h"
 #include "rex/function_table.h"
@@ -31,12 +32,12 @@ auto log() { return rex::GetLogger("krnl"); }
 std::function<void(uint32_t, PPCContext&, uint8_t*)> g_test_original;
 NativeDrawFn g_draw;
 
-void run_original(uint32_t address, PPCContext& ctx, uint8_t* base) {
+void run_original(const rex::GuestFunctionSlot& slot, PPCContext& ctx, uint8_t* base) {
   if (g_test_original) {
-    g_test_original(address, ctx, base);
+    g_test_original(slot.guest_address(), ctx, base);
     return;
   }
-  if (auto* slot = rex::FindGuestSlot(address)) slot->CallOriginal(ctx, base);
+  slot.CallOriginal(ctx, base);
 }
 
 bool active() {
@@ -65,17 +66,17 @@ void set_texture(PPCContext& ctx, uint8_t* base) {
   }
   uint32_t sampler = ctx.r4.u32, texture = ctx.r5.u32;
   if (active() && sampler <= 31) state_for(base).textures[sampler] = texture;
-  run_original(kSetTexture, ctx, base);
+  run_original(slots::D3DDevice_SetTexture, ctx, base);
 }
 
-void reheader(uint32_t address, uint32_t kind, PPCContext& ctx, uint8_t* base) {
+void reheader(const rex::GuestFunctionSlot& library, uint32_t kind, PPCContext& ctx, uint8_t* base) {
   uint32_t object = ctx.r3.u32;
   if (active()) {
     auto& s = state_for(base);
     s.shader_records.erase(object);
     s.shader_objects.erase(object);
   }
-  run_original(address, ctx, base);
+  run_original(library, ctx, base);
   if (active() && object != 0) {
     auto& s = state_for(base);
     PendingReheader entry{kind, 0, s.frame_number.load()};
@@ -84,12 +85,12 @@ void reheader(uint32_t address, uint32_t kind, PPCContext& ctx, uint8_t* base) {
     else s.reheaders.emplace_back(object, entry);
   }
 }
-void xg_set_pixel_shader_header(PPCContext& ctx, uint8_t* base) { reheader(kXGSetPixelShaderHeader, 0, ctx, base); }
-void xg_register_vertex_shader(PPCContext& ctx, uint8_t* base) { reheader(kXGRegisterVertexShader, 1, ctx, base); }
+void xg_set_pixel_shader_header(PPCContext& ctx, uint8_t* base) { reheader(slots::XGSetPixelShaderHeader, 0, ctx, base); }
+void xg_register_vertex_shader(PPCContext& ctx, uint8_t* base) { reheader(slots::XGRegisterVertexShader, 1, ctx, base); }
 
-void create_shader(uint32_t address, uint8_t kind, PPCContext& ctx, uint8_t* base) {
+void create_shader(const rex::GuestFunctionSlot& library, uint8_t kind, PPCContext& ctx, uint8_t* base) {
   uint32_t container = ctx.r3.u32;
-  run_original(address, ctx, base);
+  run_original(library, ctx, base);
   uint32_t object = ctx.r3.u32;
   if (!active() || object == 0) return;
   auto& s = state_for(base);
@@ -97,13 +98,13 @@ void create_shader(uint32_t address, uint8_t kind, PPCContext& ctx, uint8_t* bas
   s.shader_records.erase(object);
   register_shader(s, base, object, kind);
 }
-void create_pixel_shader(PPCContext& ctx, uint8_t* base) { create_shader(kCreatePixelShader, 0, ctx, base); }
-void create_vertex_shader(PPCContext& ctx, uint8_t* base) { create_shader(kCreateVertexShader, 1, ctx, base); }
+void create_pixel_shader(PPCContext& ctx, uint8_t* base) { create_shader(slots::D3DDevice_CreatePixelShader, 0, ctx, base); }
+void create_vertex_shader(PPCContext& ctx, uint8_t* base) { create_shader(slots::D3DDevice_CreateVertexShader, 1, ctx, base); }
 
 void set_stream_source(PPCContext& ctx, uint8_t* base) {
   uint32_t stream = ctx.r4.u32;
   if (active() && stream <= 15) state_for(base).streams[stream] = {ctx.r5.u32, ctx.r6.u32, ctx.r7.u32};
-  run_original(kSetStreamSource, ctx, base);
+  run_original(slots::D3DDevice_SetStreamSource, ctx, base);
 }
 
 void set_gamma_ramp(PPCContext& ctx, uint8_t* base) {
@@ -115,25 +116,25 @@ void set_gamma_ramp(PPCContext& ctx, uint8_t* base) {
     log()->info("TBNATIVE gamma ramp set: R 8:{:04X} 64:{:04X} 128:{:04X} 192:{:04X} 255:{:04X}", s.gamma_ramp[8],
                 s.gamma_ramp[64], s.gamma_ramp[128], s.gamma_ramp[192], s.gamma_ramp[255]);
   }
-  run_original(kSetGammaRamp, ctx, base);
+  run_original(slots::D3DDevice_SetGammaRamp, ctx, base);
 }
 
 // Only the current surfaces are recorded here; resolves and target copies
 // belong to the resolve path.
 void set_render_target(PPCContext& ctx, uint8_t* base) {
   uint32_t index = ctx.r4.u32, surface = ctx.r5.u32;
-  run_original(kSetRenderTarget, ctx, base);
+  run_original(slots::D3DDevice_SetRenderTarget, ctx, base);
   if (active() && index == 0) state_for(base).colour_surface = surface;
 }
 void set_depth_stencil_surface(PPCContext& ctx, uint8_t* base) {
   uint32_t surface = ctx.r4.u32;
-  run_original(kSetDepthStencilSurface, ctx, base);
+  run_original(slots::D3DDevice_SetDepthStencilSurface, ctx, base);
   if (active()) state_for(base).depth_surface = surface;
 }
 
 void resolve(PPCContext& ctx, uint8_t* base) {
   if (active()) NativeResolve(state_for(base), ctx.r4.u32, ctx.r6.u32);
-  run_original(kResolve, ctx, base);
+  run_original(slots::D3DDevice_Resolve, ctx, base);
 }
 
 void clear(PPCContext& ctx, uint8_t* base) {
@@ -165,12 +166,12 @@ void clear(PPCContext& ctx, uint8_t* base) {
         log()->info("TBNATIVE trace clear flags {:X} color {:08X} z {}", flags, colour, depth);
     }
   }
-  run_original(kClear, ctx, base);
+  run_original(slots::D3DDevice_Clear, ctx, base);
 }
 
 void begin_vertices(PPCContext& ctx, uint8_t* base) {
   uint32_t primitive = ctx.r4.u32, count = ctx.r5.u32, stride = ctx.r6.u32;
-  run_original(kBeginVertices, ctx, base);
+  run_original(slots::D3DDevice_BeginVertices, ctx, base);
   if (active()) state_for(base).pending_immediate = {primitive, count, stride, ctx.r3.u32};
 }
 
@@ -183,7 +184,7 @@ void end_vertices(PPCContext& ctx, uint8_t* base) {
       p.pointer = 0;
     }
   }
-  run_original(kEndVertices, ctx, base);
+  run_original(slots::D3DDevice_EndVertices, ctx, base);
 }
 
 void draw_vertices_up(PPCContext& ctx, uint8_t* base) {
@@ -192,7 +193,7 @@ void draw_vertices_up(PPCContext& ctx, uint8_t* base) {
     state_for(base);
     NativeDraw(args);
   }
-  run_original(kDrawVerticesUP, ctx, base);
+  run_original(slots::D3DDevice_DrawVerticesUP, ctx, base);
   State().pending_immediate.pointer = 0;
 }
 
@@ -202,7 +203,7 @@ void draw_vertices(PPCContext& ctx, uint8_t* base) {
     state_for(base);
     NativeDraw(args);
   }
-  run_original(kDrawVertices, ctx, base);
+  run_original(slots::D3DDevice_DrawVertices, ctx, base);
 }
 
 void draw_indexed_vertices(PPCContext& ctx, uint8_t* base) {
@@ -210,15 +211,11 @@ void draw_indexed_vertices(PPCContext& ctx, uint8_t* base) {
   uint32_t start = ctx.r6.u32, count = ctx.r7.u32;
   if (active()) {
     state_for(base);
-    uint32_t buffer = rex::Load32(base, device + kDeviceIndexBufferWord);
-    if (buffer != 0 && count != 0) {
-      bool wide = rex::Load32(base, buffer) & 0x80000000u;
-      // The high-range shift is applied where the address is read.
-      uint32_t data = (rex::Load32(base, buffer + 24) & ~3u) + (start << (wide ? 2 : 1));
-      NativeDraw({device, primitive, count, base_vertex, 0, 0, 0, !wide, data, wide});
-    }
+    // The high-range shift is applied where the address is read.
+    if (const auto indices = d3d::BoundIndices(base, device, start); indices && count != 0)
+      NativeDraw({device, primitive, count, base_vertex, 0, 0, 0, !indices->wide, indices->address, indices->wide});
   }
-  run_original(kDrawIndexedVertices, ctx, base);
+  run_original(slots::D3DDevice_DrawIndexedVertices, ctx, base);
 }
 
 // The library's Swap first, then the native frame ends and is shown.
@@ -228,10 +225,11 @@ void swap(PPCContext& ctx, uint8_t* base) {
   double interval = s.last_swap_ms > 0.0 ? start - s.last_swap_ms : 0.0;
   s.last_swap_ms = start;
   bool native = active();
-  // The game's device record carries this renderer's flag (bit 1 of byte 10941).
-  if (native && ctx.r3.u32 != 0) rex::Store8(base, ctx.r3.u32 + 10941, rex::Load8(base, ctx.r3.u32 + 10941) | 2);
+  // The game's device record carries this renderer's flag in its wait flags.
+  if (const uint32_t device = ctx.r3.u32; native && device != 0)
+    rex::Store8(base, device + d3d::kWaitFlags, rex::Load8(base, device + d3d::kWaitFlags) | d3d::kWaitsSkipHook);
   if (native) s.front_buffer = ctx.r4.u32;
-  run_original(kSwap, ctx, base);
+  run_original(slots::D3DDevice_Swap, ctx, base);
   if (native) {
     PresentFrame(state_for(base));
     RunWarmUpRule(s, rex::Load32(base, kGameCurrentStageAddress));
@@ -243,39 +241,36 @@ void swap(PPCContext& ctx, uint8_t* base) {
 }
 
 struct Replacement {
-  uint32_t address;
+  rex::GuestFunctionSlot* slot;
   rex::PPCFunc* function;
 };
 constexpr Replacement kReplacements[] = {
-    {kSetTexture, set_texture},
-    {kXGSetPixelShaderHeader, xg_set_pixel_shader_header},
-    {kXGRegisterVertexShader, xg_register_vertex_shader},
-    {kCreatePixelShader, create_pixel_shader},
-    {kCreateVertexShader, create_vertex_shader},
-    {kSetStreamSource, set_stream_source},
-    {kSetGammaRamp, set_gamma_ramp},
-    {kSetRenderTarget, set_render_target},
-    {kSetDepthStencilSurface, set_depth_stencil_surface},
-    {kClear, clear},
-    {kResolve, resolve},
-    {kBeginVertices, begin_vertices},
-    {kEndVertices, end_vertices},
-    {kDrawVerticesUP, draw_vertices_up},
-    {kDrawVertices, draw_vertices},
-    {kDrawIndexedVertices, draw_indexed_vertices},
-    {kSwap, swap},
-    {kWarmModeFlip, WarmModeFlip},
+    {&slots::D3DDevice_SetTexture, set_texture},
+    {&slots::XGSetPixelShaderHeader, xg_set_pixel_shader_header},
+    {&slots::XGRegisterVertexShader, xg_register_vertex_shader},
+    {&slots::D3DDevice_CreatePixelShader, create_pixel_shader},
+    {&slots::D3DDevice_CreateVertexShader, create_vertex_shader},
+    {&slots::D3DDevice_SetStreamSource, set_stream_source},
+    {&slots::D3DDevice_SetGammaRamp, set_gamma_ramp},
+    {&slots::D3DDevice_SetRenderTarget, set_render_target},
+    {&slots::D3DDevice_SetDepthStencilSurface, set_depth_stencil_surface},
+    {&slots::D3DDevice_Clear, clear},
+    {&slots::D3DDevice_Resolve, resolve},
+    {&slots::D3DDevice_BeginVertices, begin_vertices},
+    {&slots::D3DDevice_EndVertices, end_vertices},
+    {&slots::D3DDevice_DrawVerticesUP, draw_vertices_up},
+    {&slots::D3DDevice_DrawVertices, draw_vertices},
+    {&slots::D3DDevice_DrawIndexedVertices, draw_indexed_vertices},
+    {&slots::D3DDevice_Swap, swap},
+    {&slots::OptionBit19ForStage, WarmModeFlip},
 };
 
-// Declared library functions get their replacement at start-up; the ones not
-// declared yet are left to the function table's default.
+// Each function gets its replacement at start-up.
 uint32_t install_replacements() {
   uint32_t installed = 0;
   for (const auto& r : kReplacements) {
-    if (auto* slot = rex::FindGuestSlot(r.address)) {
-      rex::DefineGuestFunction(*slot, r.function, rex::FunctionKind::kReplacement);
-      ++installed;
-    }
+    rex::DefineGuestFunction(*r.slot, r.function, rex::FunctionKind::kReplacement);
+    ++installed;
   }
   return installed;
 }
@@ -286,7 +281,7 @@ const uint32_t g_installed = install_replacements();
 // The game's mode step, then the other mode while warm-up frames are drawn
 // hidden, so their pipelines exist before the player switches.
 void WarmModeFlip(PPCContext& ctx, uint8_t* base) {
-  run_original(kWarmModeFlip, ctx, base);
+  run_original(slots::OptionBit19ForStage, ctx, base);
   if (active() && State().hidden_frames >= 1)
     rex::Store8(base, kGraphicsModeByte, rex::Load8(base, kGraphicsModeByte) ^ 1);
 }
@@ -303,7 +298,7 @@ void NativeDraw(const NativeDrawArgs& args) {
 
 rex::PPCFunc* ReplacementFor(uint32_t address) {
   for (const auto& r : kReplacements)
-    if (r.address == address) return r.function;
+    if (r.slot->guest_address() == address) return r.function;
   return nullptr;
 }
 

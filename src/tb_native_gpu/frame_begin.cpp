@@ -62,7 +62,7 @@ void apply_msaa_change(NativeRendererState& s) {
 
 void check_stage(NativeRendererState& s) {
   if (!s.base) return;
-  int32_t stage = int32_t(rex::Load32(s.base, kCurrentStageWord));
+  int32_t stage = int32_t(rex::Load32(s.base, game_main::kCurrentStage));
   if (stage == s.last_stage) return;
   s.last_stage = stage;
   if (cfg::stage_textures) {

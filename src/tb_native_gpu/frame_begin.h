@@ -9,8 +9,6 @@
 
 namespace tb::native {
 
-inline constexpr uint32_t kCurrentStageWord = game_main::kCurrentStage;
-
 void BeginFrame(NativeRendererState& s);
 void BindRenderTarget(NativeRendererState& s);
 // Copies (one sample) or resolves (MSAA) the scene colour into `texture`.

@@ -7,7 +7,6 @@
 
 namespace tb::native {
 
-inline constexpr uint32_t kResolve = 0x82197C48;
 inline constexpr uint32_t kResolveDepthFlag = 4;
 
 // Finds or creates the entry of a destination address.

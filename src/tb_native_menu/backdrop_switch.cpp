@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "game_hooks/menu_hooks.h"
+#include "game_main/game_main.h"
+#include "render_draw/render_draw.h"
 #include "render_immediate/render_immediate.h"
 #include "rex/cvar.h"
 #include "rex/logging.h"
@@ -12,9 +14,8 @@
 namespace tb::menu {
 namespace {
 
-constexpr uint32_t kCurrentStage = 0x82423E00;
-constexpr uint32_t kFrontEndScreen = 0x8272B35C;
-constexpr int32_t kFrontEndStage = 90;
+using draw::kCurrentScreen;
+using game_main::kCurrentStage;
 constexpr int32_t kNoBackdropScreen = 12;
 constexpr uint32_t kBackdropScreenBits = 0xFFEF80;  // screens 7..11 and 13..23
 // Box colours as the box routine takes them: dark, or nearly clear once the
@@ -32,7 +33,7 @@ void write_active(bool active) { rex::cvar::SetFlagByName("tb_backdrop_active", 
 
 bool FrontEndScreenCheck(const uint8_t* base) {
   if (!base || static_cast<int32_t>(rex::Load32(base, kCurrentStage)) != kFrontEndStage) return false;
-  const uint32_t screen = rex::Load32(base, kFrontEndScreen);
+  const uint32_t screen = rex::Load32(base, kCurrentScreen);
   return screen > 25 || ((kBackdropScreenBits >> (screen & 31)) & 1) != 0;
 }
 
@@ -54,7 +55,7 @@ void ResetBackdropSwitchForTesting() {
 // At the entry of the menu backdrop draw; the game's own backdrop follows.
 TB_GUEST_FUNCTION(tb_frontend_backdrop) {
   using namespace tb::menu;
-  const int32_t screen = static_cast<int32_t>(Load32(base, kFrontEndScreen));
+  const int32_t screen = static_cast<int32_t>(Load32(base, kCurrentScreen));
   const int32_t stage = static_cast<int32_t>(Load32(base, kCurrentStage));
   if (stage == kFrontEndStage && screen != kNoBackdropScreen) {
     // The box call must leave the game's registers as they were.

@@ -100,8 +100,8 @@ void AddPcMenuTexts(uint8_t* base) {
   const uint32_t table = CustomTextTable();
   for (uint32_t i = 0; i < std::size(kItems); ++i) Store32(base, table + 4 * i, kItems[i]);
   // The longer list fits the screen from a higher top with tighter rows.
-  StoreF32(base, kOptionsItemTop, 112.0f);
-  StoreF32(base, kOptionsItemSpacing, 19.5f);
+  StoreF32(base, kOptionsMenuTop, 112.0f);
+  StoreF32(base, kOptionsMenuRowHeight, 19.5f);
 }
 
 void SetCustomTextAllocatorForTesting(GuestAllocator allocate, std::function<void(uint8_t*, uint32_t)> release) {

@@ -6,6 +6,9 @@
 #include <functional>
 #include <string_view>
 
+#include "front_end_menus/options_draws.h"  // kOptionsMenuItems
+#include "front_end_setup/later_screens.h"  // kOptionsMenuTop, kOptionsMenuRowHeight
+
 namespace tb::menu {
 
 inline constexpr uint32_t kFirstCustomText = 61440;
@@ -21,9 +24,7 @@ inline constexpr uint32_t kScreenLayoutText = 61639;
 
 // The options screen (front-end screen 33): its 5-word item list and the
 // list's top y and item spacing.
-inline constexpr uint32_t kOptionsItemList = 0x8272C344;
-inline constexpr uint32_t kOptionsItemTop = 0x8272C35C;
-inline constexpr uint32_t kOptionsItemSpacing = 0x8272C360;
+using options::kOptionsMenuItems;
 
 // Allocates the block and its item table on first use; false when guest
 // memory has no room (nothing is kept then).

@@ -1,3 +1,4 @@
+#include "game_frame/game_frame.h"
 #include "tb_native_menu/overlays.h"
 
 #include <SDL.h>
@@ -14,6 +15,9 @@
 #include <string>
 
 #include "game_hooks/menu_hooks.h"
+#include "game_main/game_main.h"
+#include "game_state.h"
+#include "render_draw/render_draw.h"
 #include "rex/cvar.h"
 #include "rex/filesystem.h"
 #include "rex/memory.h"
@@ -32,10 +36,8 @@ constexpr const char* kMenuFontFiles[] = {
 };
 constexpr ImWchar kAsciiRange[] = {0x20, 0x7E, 0};
 
-constexpr uint32_t kCurrentStage = 0x82423E00;
-constexpr uint32_t kFrontEndScreen = 0x8272B35C;
-constexpr uint32_t kPauseWord = 0x82F1E70C;
-constexpr uint32_t kPlayerRecords = 0x82F1FA98;  // four player record addresses
+using draw::kCurrentScreen;
+using game_main::kCurrentStage;
 constexpr uint32_t kPlayerViewCorner = 2308, kPlayerViewMode = 128, kPlayerMenuState = 744, kPlayerAim = 556;
 constexpr int32_t kLastPlayableStage = 63;
 
@@ -149,7 +151,7 @@ ImFont* MenuFont() {
 }
 
 void LobbyScreenTick(uint8_t* base) {
-  const int32_t screen = static_cast<int32_t>(rex::Load32(base, kFrontEndScreen));
+  const int32_t screen = static_cast<int32_t>(rex::Load32(base, kCurrentScreen));
   g_lobby_screen_stamp = screen == 31 || screen == 37 ? now_ms() : 0;
 }
 

@@ -2,6 +2,8 @@
 // menu's longer item list, the page drawn in place of the game's options
 // page and its pointer, pad and keyboard input, and the port's extra rows of
 // the game's own options page.
+#include "front_end_menus/front_end_state.h"
+#include "front_end_menus/options_draws.h"
 #include "tb_native_menu/page_hooks.h"
 
 #include <algorithm>
@@ -46,9 +48,10 @@ constexpr uint32_t kGameItemNone = 4;
 
 // The game's options page: its row records, their layout and its off and on
 // texts.
-constexpr uint32_t kOptionRecords = 0x8272C500;  // 16 bytes: label, three value ids
-constexpr uint32_t kOptionLabelX = 0x8272C580, kOptionValueX = 0x8272C584;
-constexpr uint32_t kOffText = kOptionRecords + 32 + 4, kOnText = kOptionRecords + 32 + 8;
+using options::kOptionsTexts;  // 16 bytes: label, three value ids
+using fe::kOptionsLabelX;
+constexpr uint32_t kOptionValueX = 0x8272C584;
+constexpr uint32_t kOffText = kOptionsTexts + 32 + 4, kOnText = kOptionsTexts + 32 + 8;
 constexpr float kPackedPitch = 0.85714287f;  // rows from 2 on at 6/7 of the game's pitch
 
 PageInputState g_input;
@@ -335,7 +338,7 @@ TB_GUEST_FUNCTION(ExtraRowsDrawHook) {
   SetCustomText(base, kCameraBobText, "Camera Bob:");
   const int32_t pointer = ExtraRowUnderPointer(base);
   if (pointer >= 8) Store32(base, kOptionsRow, static_cast<uint32_t>(pointer));
-  const float label_x = LoadF32(base, kOptionLabelX), value_x = LoadF32(base, kOptionValueX);
+  const float label_x = LoadF32(base, kOptionsLabelX), value_x = LoadF32(base, kOptionValueX);
   for (uint32_t i = 2; i <= extra_rows_end(); ++i) {
     const float y = extra_row_y(base, i);
     const uint32_t u = i == 8 ? 6 : i - 1;  // the game's record of rows 3..6 and 8
@@ -343,7 +346,7 @@ TB_GUEST_FUNCTION(ExtraRowsDrawHook) {
     if (i == 2) label = custom_text(kCrosshairText);
     else if (i == 7) label = custom_text(kCameraBobText);
     else if (i == 9) label = custom_text(kRunSetupText);
-    else label = CallGuest(ctx, base, slots::TextById, {Load32(base, kOptionRecords + 16 * u)});
+    else label = CallGuest(ctx, base, slots::TextById, {Load32(base, kOptionsTexts + 16 * u)});
     if (static_cast<int32_t>(i) == pointer) highlight(ctx, base, label, label_x, y);
     draw_text(ctx, base, label, label_x, y);
     if (i == 9) continue;
@@ -354,7 +357,7 @@ TB_GUEST_FUNCTION(ExtraRowsDrawHook) {
       value_id = Load32(base, SettingIsTrue("tb_view_bob") ? kOnText : kOffText);
     } else {
       const uint32_t v = std::min(game_option_value(ctx, base, u), 2u);  // unsigned: a negative value reads 2
-      value_id = Load32(base, kOptionRecords + 16 * u + 4 + 4 * v);
+      value_id = Load32(base, kOptionsTexts + 16 * u + 4 + 4 * v);
     }
     draw_text(ctx, base, CallGuest(ctx, base, slots::TextById, {value_id}), value_x, y);
   }

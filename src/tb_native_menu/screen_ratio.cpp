@@ -1,3 +1,5 @@
+#include "game_main/game_main.h"
+#include "players/player_slots.h"
 #include "tb_native_menu/screen_ratio.h"
 
 #include <string>
@@ -11,8 +13,7 @@
 namespace tb::menu {
 namespace {
 
-constexpr uint32_t kPlayerSlots = 0x83088228;  // slot 0's record address first
-constexpr uint32_t kCurrentStage = 0x82423E00;
+using game_main::kCurrentStage;
 constexpr int32_t kFrontEndStage = 90;
 constexpr uint32_t kSlotInUse = 1358;
 constexpr uint32_t kSlotOptionWord = 664;

@@ -1,3 +1,4 @@
+#include "consolelib/d3d/device_record.h"
 #include "tb_native_probe/probe_logs.h"
 
 #include <array>
@@ -327,8 +328,8 @@ void CaptureSetTexture(const uint8_t* base, uint32_t device, uint32_t sampler, u
   if (texture == 0) return;
   std::lock_guard lock(g_mutex);
   if (!g_sample || g_resolve_targets.count(texture) == 0 || !ensure_open()) return;
-  write_resolve_row(base, "bind", sampler, texture, device, ReadGuestWord(base, device + 12684),
-                    ReadGuestWord(base, device + 12688), 0);
+  write_resolve_row(base, "bind", sampler, texture, device, ReadGuestWord(base, device + d3d::kPixelShader),
+                    ReadGuestWord(base, device + d3d::kVertexShader), 0);
 }
 
 }  // namespace tb::probe

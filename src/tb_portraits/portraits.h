@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "front_end_setup/front_end_words.h"
 #include "render_draw/front_end_entries.h"
 #include "tb_pch.h"
 
 namespace tb {
 
 inline constexpr uint32_t kPortraitTableBytes = 432;
-inline constexpr uint32_t kCharacterTable = 0x8272BA80;  // 12-byte entries
 inline constexpr uint32_t kPortraitNameFormat = 0x82018160;
 inline constexpr uint32_t kPortraitWidth = 129, kPortraitHeight = 133;
 inline constexpr uint32_t kFirstNewPortrait = 27, kLastPortrait = 63, kFallbackPortrait = 26;

@@ -348,6 +348,8 @@ TEST_F(D3DStandInTest, StreamAndIndexedDrawsStartInTheirBuffers) {
     EXPECT_EQ(Draws().back().data, 0x40002000u + 3 * (wide ? 4 : 2));
   }
   Call(slots::D3DDevice_DrawIndexedVertices, {device, 5, 0, 3, 0});  // no indices: no draw
+  WriteU32(device + kIndexBuffer, 0);
+  Call(slots::D3DDevice_DrawIndexedVertices, {device, 5, 0, 3, 9});  // no buffer bound: none either
   EXPECT_EQ(Draws().size(), 3u);
 }
 

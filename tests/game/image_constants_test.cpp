@@ -1,8 +1,11 @@
-// Every image constant and game word of the game's code has one home: one
-// name per guest address and one address per name, so two copies can never
-// drift apart and a reader finds the constant where its owner keeps it.
+// Every image constant and game word of the game's code, the port's host
+// code and the console library has one home: one name per guest address and
+// one address per name, so two copies can never drift apart and a reader
+// finds the constant where its owner keeps it. A routine's address lives
+// only in its declaration.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -53,16 +56,21 @@ std::vector<Definition> definitions_in(const std::string& source, const std::str
   return found;
 }
 
-std::vector<Definition> definitions_of_game(const fs::path& root) {
+// The game's code, the port's host code and the console library share one
+// home for each word.
+std::vector<Definition> definitions_of_tree(const fs::path& root) {
   std::vector<Definition> all;
-  for (const auto& entry : fs::recursive_directory_iterator(root / "game")) {
-    const auto ext = entry.path().extension();
-    if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
-    std::ifstream in(entry.path());
-    std::stringstream text;
-    text << in.rdbuf();
-    auto found = definitions_in(text.str(), fs::relative(entry.path(), root).string());
-    all.insert(all.end(), found.begin(), found.end());
+  for (const char* folder : {"game", "src", "consolelib"}) {
+    if (!fs::is_directory(root / folder)) continue;
+    for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
+      const auto ext = entry.path().extension();
+      if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+      std::ifstream in(entry.path());
+      std::stringstream text;
+      text << in.rdbuf();
+      auto found = definitions_in(text.str(), fs::relative(entry.path(), root).string());
+      all.insert(all.end(), found.begin(), found.end());
+    }
   }
   return all;
 }
@@ -96,6 +104,21 @@ std::vector<std::string> clashes(const std::vector<Definition>& defs) {
   return out;
 }
 
+// Constants that hold the address of a declared routine, one line each: the
+// routine is called by name, and a table that needs its address takes it
+// from the slot.
+std::vector<std::string> routine_constants(const std::vector<Definition>& defs,
+                                           const std::map<uint32_t, std::string>& routines) {
+  std::vector<std::string> out;
+  for (const auto& d : defs)
+    if (const auto r = routines.find(d.address); r != routines.end())
+      out.push_back(d.name + " (" + d.where + ") holds the address of " + r->second);
+  return out;
+}
+
+// Constants that still hold a declared routine's address, and why.
+const std::map<std::string, std::string> kOpenRoutineConstants = {};
+
 TEST(ImageConstants, ScannerFindsEveryFormOfDefinition) {
   const std::string source =
       "inline constexpr uint32_t kHeaderWord = 0x82F1E710;  // s32\n"
@@ -125,12 +148,39 @@ TEST(ImageConstants, ClashesAreNamedBothWays) {
   EXPECT_NE(found[1].find("0x82000a84 has 2 names"), std::string::npos) << found[1];
 }
 
-TEST(ImageConstants, EachIsDefinedOnceInTheGame) {
+TEST(ImageConstants, ARoutineAddressIsNamedOnlyAtItsRoutine) {
+  const std::map<uint32_t, std::string> routines = {{0x82136AD8, "TextById"}};
+  const std::vector<Definition> defs = {
+      {"kTextById", 0x82136AD8, "a.h:1"},   // the routine itself
+      {"kTextTable", 0x82136ADC, "b.h:2"},  // the next word is data
+  };
+  const auto found = routine_constants(defs, routines);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0], "kTextById (a.h:1) holds the address of TextById");
+}
+
+TEST(ImageConstants, EachIsDefinedOnceAcrossTheTree) {
   const fs::path root = tb::test::SourceRoot();
   ASSERT_FALSE(root.empty()) << "no source tree found (run from it, or through ctest)";
-  const auto defs = definitions_of_game(root);
+  const auto defs = definitions_of_tree(root);
   EXPECT_GT(defs.size(), 1000u);  // the scan reached the game's code
+  EXPECT_TRUE(std::any_of(defs.begin(), defs.end(), [](const Definition& d) { return d.where.rfind("src/", 0) == 0; }));
   for (const auto& clash : clashes(defs)) ADD_FAILURE() << clash;
+}
+
+TEST(ImageConstants, NoneHoldsADeclaredRoutine) {
+  const fs::path root = tb::test::SourceRoot();
+  ASSERT_FALSE(root.empty());
+  const auto routines = tb::test::DeclaredRoutines(root);
+  ASSERT_GT(routines.size(), 1000u);
+  std::set<std::string> open;
+  for (const auto& line : routine_constants(definitions_of_tree(root), routines)) {
+    const std::string name = line.substr(0, line.find(' '));
+    open.insert(name);
+    EXPECT_TRUE(kOpenRoutineConstants.contains(name)) << line;
+  }
+  for (const auto& [name, reason] : kOpenRoutineConstants)
+    EXPECT_TRUE(open.contains(name)) << name << " no longer holds a routine's address: take it off the open list";
 }
 
 }  // namespace

@@ -20,14 +20,20 @@
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/lobby_cycle.h"
+#include "lobby_control/session_control.h"
 #include "matchmaking/stats_tasks.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "players/user_presence.h"
 #include "matchmaking/matchmaking.h"
 #include "net_records/peer_records.h"
+#include "matchmaking/session_search.h"
+#include "net_records/peer_records.h"
+#include "net_transport/discovery.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/system_link.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "render_text/render_text.h"
@@ -37,19 +43,6 @@
 namespace tb::test {
 
 namespace {
-
-constexpr size_t kTrampolines = 32;
-std::array<DoubleBody, kTrampolines> g_bodies;
-
-template <size_t N>
-void trampoline(PPCContext& c, uint8_t* b) {
-  g_bodies[N](c, b);
-}
-template <size_t... N>
-constexpr std::array<PPCFunc*, kTrampolines> make_trampolines(std::index_sequence<N...>) {
-  return {&trampoline<N>...};
-}
-constexpr auto kTrampolineFns = make_trampolines(std::make_index_sequence<kTrampolines>{});
 
 // The options menu's row to game item, as the port maps it.
 uint32_t options_item(uint32_t row) {
@@ -67,7 +60,6 @@ uint32_t options_item(uint32_t row) {
 void LaterScreensBench::SetUp() {
   FrontEndBench::SetUp();
   RecordDrawing();
-  using namespace net_calls;
 
   // The port's hooks.
   Record(slots::FrontEndValue50Hook, [](PPCContext& c, uint8_t* b) { Store32(b, c.r3.u32, 50); });
@@ -114,37 +106,37 @@ void LaterScreensBench::SetUp() {
   WriteU32(kLobbyManagerInstance, kNetGameRecord);
   WriteU32(kSlot + 1368, 0);
 
-  Stub(kDiscoveryProbeSend, "DiscoveryProbeSend");
-  Stub(kFoundGamesClear, "FoundGamesClear");
-  Stub(kDiscoveryActiveGet, "DiscoveryActiveGet", [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
-  Stub(kDiscoveryElapsedMs, "DiscoveryElapsedMs", [](PPCContext& c, uint8_t*) { c.r3.u64 = 2001; });
-  Stub(kFoundGamesCount, "FoundGamesCount", [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, kFoundGames - 4); });
-  Stub(kFoundGameEntry, "FoundGameEntry", [this](PPCContext& c, uint8_t* b) {
+  Stub(slots::DiscoveryProbeSend, "DiscoveryProbeSend");
+  Stub(slots::FoundGamesClear, "FoundGamesClear");
+  Stub(slots::DiscoveryActiveGet, "DiscoveryActiveGet", [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  Stub(slots::DiscoveryElapsedMs, "DiscoveryElapsedMs", [](PPCContext& c, uint8_t*) { c.r3.u64 = 2001; });
+  Stub(slots::FoundGamesCount, "FoundGamesCount", [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, kFoundGames - 4); });
+  Stub(slots::FoundGameEntry, "FoundGameEntry", [this](PPCContext& c, uint8_t* b) {
     const uint32_t i = c.r3.u32;
     c.r3.u64 = !games_gone_ && i < Load32(b, kFoundGames - 4) && i < 100 ? kFoundGames + 120 * i : 0;
   });
-  Stub(kSessionJoinStart, "SessionJoinStart");
-  Stub(kMatchStartPlayersSetup, "MatchStartPlayersSetup");
-  Stub(kMatchStartPrepare, "MatchStartPrepare");
-  Stub(kGamerCardQueryA, "GamerCardQueryA");
-  Stub(kGamerCardTaskA, "GamerCardTaskA", [this](PPCContext& c, uint8_t* b) {
+  Stub(slots::SessionJoinStart, "SessionJoinStart");
+  Stub(slots::MatchStartPlayersSetup, "MatchStartPlayersSetup");
+  Stub(slots::MatchStartPrepare, "MatchStartPrepare");
+  Stub(slots::GamerCardQueryA, "GamerCardQueryA");
+  Stub(slots::GamerCardTaskA, "GamerCardTaskA", [this](PPCContext& c, uint8_t* b) {
     id_list_.clear();
     for (uint32_t i = 0; i < c.r6.u32 && i < 200; ++i) id_list_.push_back(Load64(b, c.r5.u32 + 8 * i));
     c.r3.u64 = static_cast<uint32_t>(task_slot_);
   });
-  for (auto [address, name] : {std::pair{kGamerCardTaskB, "GamerCardTaskB"}, std::pair{kGamerCardTaskC, "GamerCardTaskC"}})
-    Stub(address, name, [this](PPCContext& c, uint8_t*) { c.r3.u64 = static_cast<uint32_t>(task_slot_); });
-  Stub(kNetStatusWordGet, "NetStatusWordGet", [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32 + 44); });
-  Stub(kStatusEntryWordGet, "StatusEntryWordGet",
+  for (auto [address, name] : {std::pair{&slots::GamerCardTaskB, "GamerCardTaskB"}, std::pair{&slots::GamerCardTaskC, "GamerCardTaskC"}})
+    Stub(*address, name, [this](PPCContext& c, uint8_t*) { c.r3.u64 = static_cast<uint32_t>(task_slot_); });
+  Stub(slots::SearchResultCountGet, "NetStatusWordGet", [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32 + 44); });
+  Stub(slots::SearchEntryDataWordGet, "StatusEntryWordGet",
        [](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32 + 128 + 4 * c.r4.u32); });
-  Stub(kStatusEntryCallA, "StatusEntryCallA", [](PPCContext& c, uint8_t*) { c.r3.u64 = 0xA000 + c.r4.u32; });
-  Stub(kStatusEntryCallB, "StatusEntryCallB", [](PPCContext& c, uint8_t*) { c.r3.u64 = 0xB000 + c.r4.u32; });
-  Stub(kStatusEntryCallC, "StatusEntryCallC", [](PPCContext& c, uint8_t*) { c.r3.u64 = 0xC000 + c.r4.u32; });
+  Stub(slots::SearchEntrySessionIdGet, "StatusEntryCallA", [](PPCContext& c, uint8_t*) { c.r3.u64 = 0xA000 + c.r4.u32; });
+  Stub(slots::StatusEntryCallB, "StatusEntryCallB", [](PPCContext& c, uint8_t*) { c.r3.u64 = 0xB000 + c.r4.u32; });
+  Stub(slots::SearchEntryHostAddressGet, "StatusEntryCallC", [](PPCContext& c, uint8_t*) { c.r3.u64 = 0xC000 + c.r4.u32; });
   for (auto [address, name] :
-       {std::pair{kSessionFixedPropertySet, "SessionFixedPropertySet"}, std::pair{kSessionContextSetA, "SessionContextSetA"},
-        std::pair{kSessionContextApplyA, "SessionContextApplyA"}, std::pair{kSessionContextApplyB, "SessionContextApplyB"},
-        std::pair{kSessionContextApplyC, "SessionContextApplyC"}, std::pair{kSessionContextSetB, "SessionContextSetB"}})
-    Stub(address, name);
+       {std::pair{&slots::SessionFixedPropertySet, "SessionFixedPropertySet"}, std::pair{&slots::SessionContextSetA, "SessionContextSetA"},
+        std::pair{&slots::SessionContextApplyA, "SessionContextApplyA"}, std::pair{&slots::SessionContextApplyB, "SessionContextApplyB"},
+        std::pair{&slots::SessionContextApplyC, "SessionContextApplyC"}, std::pair{&slots::SearchStart, "SessionContextSetB"}})
+    Stub(*address, name);
 
   // The showcase's model and its neighbours.
   Double(slots::RandomInt, [this](PPCContext& c, uint8_t*) {
@@ -217,26 +209,19 @@ void LaterScreensBench::StatsRows(uint32_t n, uint32_t spec_view) {
   }
 }
 
-void LaterScreensBench::InstallAll() {
-  table_ = rex::BuildFunctionTable(stubs_);
-  rex::SetFunctionTable(table_.data());
-  rex::FillIndirectTable(base(), table_.data());
-}
+void LaterScreensBench::InstallAll() { Install(); }
 
 void LaterScreensBench::TearDown() {
-  for (auto& b : g_bodies) b = nullptr;
   FrontEndBench::TearDown();
 }
 
-void LaterScreensBench::Stub(uint32_t address, const std::string& name, DoubleBody body) {
-  ASSERT_LT(stubs_.size(), kTrampolines);
-  g_bodies[stubs_.size()] = [this, name, body](PPCContext& c, uint8_t* b) {
+void LaterScreensBench::Stub(rex::GuestFunctionSlot& slot, const std::string& name, DoubleBody body) {
+  Double(slot, [this, name, body](PPCContext& c, uint8_t* b) {
     FrontEndCall call{name, {}, {}, {}, {}};
     for (unsigned i = 0; i < 8; ++i) call.r[i] = c.gpr(3 + i).u64;
     net_calls_.push_back(call);
     if (body) body(c, b);
-  };
-  stubs_.push_back({address, reinterpret_cast<uint64_t>(kTrampolineFns[stubs_.size()])});
+  });
 }
 
 std::vector<FrontEndCall> LaterScreensBench::NetCalls(const std::string& name) const {

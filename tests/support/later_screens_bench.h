@@ -54,11 +54,11 @@ class LaterScreensBench : public FrontEndBench {
   void Poses(const std::vector<PoseSpec>& poses);
   void ShowcaseRows(const std::vector<ShowcaseRowSpec>& rows);
 
-  // The function table with the bare-address doubles (in place of
-  // InstallFunctionTable, which would drop them).
+  // The function table with the front-end bench's address doubles (in
+  // place of InstallFunctionTable, which would drop them).
   void InstallAll();
 
-  // Calls of the doubles at bare addresses, by name, in order.
+  // Calls of the network, session and statistics doubles, by name, in order.
   std::vector<FrontEndCall> NetCalls(const std::string& name) const;
   size_t NetCount(const std::string& name) const { return NetCalls(name).size(); }
 
@@ -77,9 +77,8 @@ class LaterScreensBench : public FrontEndBench {
   size_t next_random_ = 0;
 
  private:
-  void Stub(uint32_t address, const std::string& name, DoubleBody body = {});
+  void Stub(rex::GuestFunctionSlot& slot, const std::string& name, DoubleBody body = {});
   std::vector<FrontEndCall> net_calls_;
-  std::vector<rex::GuestFunctionPair> stubs_, table_;
 };
 
 }  // namespace tb::test

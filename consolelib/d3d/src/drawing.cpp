@@ -87,7 +87,7 @@ TB_GUEST_FUNCTION(D3DDevice_DrawVertices) {
   if (!LiveDevice("D3DDevice_DrawVertices", ctx)) return;
   const uint32_t device = ctx.r3.u32;
   const uint32_t buffer = Load32(base, device + kStreams);
-  const uint32_t data = buffer ? (Load32(base, buffer + 24) & ~3u) + Load32(base, device + kStreams + 4) : 0;
+  const uint32_t data = buffer ? BufferData(base, buffer) + Load32(base, device + kStreams + 4) : 0;
   const uint32_t stride = Load32(base, device + kStreams + 8);
   RecordDraw({"stream", ctx.r4.u32, ctx.r6.u32, stride, data + ctx.r5.u32 * stride});
 }
@@ -95,11 +95,9 @@ TB_GUEST_FUNCTION(D3DDevice_DrawVertices) {
 TB_GUEST_FUNCTION(D3DDevice_DrawIndexedVertices) {
   if (!LiveDevice("D3DDevice_DrawIndexedVertices", ctx)) return;
   const uint32_t device = ctx.r3.u32;
-  const uint32_t indices = Load32(base, device + kIndexBuffer);
-  if (indices == 0 || ctx.r7.u32 == 0) return;
-  const bool wide = (Load32(base, indices) & 0x80000000u) != 0;
-  const uint32_t data = (Load32(base, indices + 24) & ~3u) + (ctx.r6.u32 << (wide ? 2 : 1));
-  RecordDraw({"indexed", ctx.r4.u32, ctx.r7.u32, wide ? 4u : 2u, data});
+  const auto indices = BoundIndices(base, device, ctx.r6.u32);
+  if (!indices || ctx.r7.u32 == 0) return;
+  RecordDraw({"indexed", ctx.r4.u32, ctx.r7.u32, indices->wide ? 4u : 2u, indices->address});
 }
 
 TB_GUEST_FUNCTION(D3DDevice_SetStreamSource) {

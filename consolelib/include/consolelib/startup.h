@@ -3,12 +3,6 @@
 // where the module launch starts the guest main thread.
 #include "tb_pch.h"
 
-namespace tb::startup {
-
-inline constexpr uint32_t kGameMainAddress = 0x821898D0;  // the game's main function
-
-}  // namespace tb::startup
-
 // (): calls the game's main function once; that never returns in a normal
 // run.
 TB_DECLARE_GUEST(TitleEntry, 0x8235E4A8)

@@ -201,7 +201,7 @@ TEST_F(NetworkDrawsTest, TheSearchListsTheMatchesItAskedFor) {
   constexpr uint32_t kStatus = 0x46000000, kResults = 0x46010000, kProps = 0x46020000;
   Double(slots::NetStatusBlockAddr, [](PPCContext& c, uint8_t*) { c.r3.u64 = kStatus; });
   uint32_t count = 3;
-  StubAddress(net_calls::kNetStatusWordGet, "NetStatusWordGet", [&count](PPCContext& c, uint8_t*) { c.r3.u64 = count; });
+  Double(slots::SearchResultCountGet, [&count](PPCContext& c, uint8_t*) { c.r3.u64 = count; });
   Install();
   ASSERT_FALSE(Call(slots::SessionQueryInit, {kStatus}).stopped);
   auto& search = SearchAt(base(), kStatus);

@@ -22,6 +22,8 @@
 #include "frame_bench.h"
 #include "player_control/pad_control.h"
 #include "players/player_record.h"
+#include "players/player_record.h"
+#include "net_transport/net_transport.h"
 #include "render_text/render_text.h"
 #include "game_state.h"
 #include "image_constants.h"
@@ -29,7 +31,6 @@
 
 namespace {
 
-namespace calls = tb::frame_calls;
 using NameList = std::vector<std::string>;
 
 constexpr uint32_t kPlayers = 0x82E00000;  // player records, 0x4000 apart
@@ -46,7 +47,7 @@ class GameLogicTest : public tb::test::FrameBench {
     WriteU32(tb::kGameStateBlock, 5);
     WriteU32(tb::kFrameTicks, 1);
 
-    Stub(calls::kReadMatchEnded, "ReadMatchEnded",
+    Stub(tb::slots::ReadWord3063EC.guest_address(), "ReadMatchEnded",
          [](tb::PPCContext& c, uint8_t* b) { c.r3.u64 = tb::Load32(b, 0x830633EC); });
     Stub(tb::slots::CountPlayers.guest_address(), "CountPlayers",
          [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = players_; });
@@ -63,27 +64,27 @@ class GameLogicTest : public tb::test::FrameBench {
     Stub(tb::slots::GetSoundState, [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = playing_; });
     Stub(tb::slots::StopSound);
     Stub(tb::slots::SelectCurrentPlayer.guest_address(), "SelectCurrentPlayer");
-    Stub(tb::kTextById, "TextById",
+    Stub(tb::slots::TextById.guest_address(), "TextById",
          [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0x82F50000 + c.r3.u32; });
-    Stub(calls::kShowOnScreenMessage, "ShowOnScreenMessage");
-    Stub(calls::kNetModeGet, "NetModeGet", [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = net_; });
+    Stub(tb::slots::ShowOnScreenMessage.guest_address(), "ShowOnScreenMessage");
+    Stub(tb::slots::NetModeGet.guest_address(), "NetModeGet", [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = net_; });
     // The match end as the game runs it: the clock stops from the next frame.
     Stub(tb::slots::GameStateTransition, [](tb::PPCContext&, uint8_t* b) {
       tb::Store32(b, tb::kPauseWord, 1);
       tb::Store32(b, 0x830633EC, 1);
     });
-    Stub(calls::kSetMatchEndPending, "SetMatchEndPending");
+    Stub(tb::slots::SetInputHoldWord.guest_address(), "SetMatchEndPending");
     Stub(tb::slots::PlayerScore,
          [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = uint32_t(scores_[c.r3.u32]); });
     Stub(tb::slots::GetGameTypeIndex, [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = game_type_; });
     Stub(tb::slots::FrontEndUpdateDispatch);
     Stub(tb::slots::ApplyDifficultySettings);
     Stub(tb::slots::AdvanceEnvironmentScroll.guest_address(), "AdvanceCycleTimer");
-    Stub(calls::kStepTimedSlots, "StepTimedSlots");
+    Stub(tb::slots::TimedSpriteTickEntry.guest_address(), "StepTimedSlots");
     Stub(tb::slots::ModelPoolUpdateStep);
     Stub(tb::slots::UpdateGlassShards);
     Stub(tb::slots::UpdateParticles);
-    Stub(calls::kActiveThingsRespawnStep, "ActiveThingsRespawnStep");
+    Stub(tb::slots::ActiveThingsRespawnStep.guest_address(), "ActiveThingsRespawnStep");
     Install();
   }
 

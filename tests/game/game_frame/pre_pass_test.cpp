@@ -20,17 +20,17 @@ class PrePassTest : public tb::test::RenderBench {
     rex::ClearDouble(tb::slots::PlayerViewsPrePass);
     Stub(tb::slots::PlacedObjectFadeLevel.guest_address(), "ThingPrePassValue",
          [this](tb::PPCContext& c, uint8_t*) { c.r3.u64 = values_[c.r3.u32]; });
-    Stub(tb::frame_calls::kFindPlayerIndexByObject, "FindPlayerIndexByObject",
+    Stub(tb::slots::FindPlayerIndexByObject.guest_address(), "FindPlayerIndexByObject",
          [this](tb::PPCContext& c, uint8_t*) {
            auto it = bodies_.find(c.r3.u32);
            c.r3.u64 = it == bodies_.end() ? uint32_t(-1) : it->second;
          });
     // The update sees the object held still; the body update sees its flag.
-    Stub(tb::frame_calls::kUpdateActiveObject, "UpdateActiveObject",
+    Stub(tb::slots::UpdateActiveObject.guest_address(), "UpdateActiveObject",
          [this](tb::PPCContext& c, uint8_t*) {
            held_still_.push_back(ReadU32(ReadU32(c.r3.u32 + 8) + 12) & 0x04000000);
          });
-    Stub(tb::frame_calls::kPlayerBodyFrameUpdate, "PlayerBodyFrameUpdate",
+    Stub(tb::slots::PlayerBodyFrameUpdate.guest_address(), "PlayerBodyFrameUpdate",
          [this](tb::PPCContext& c, uint8_t*) {
            body_flagged_.push_back(ReadU32(ReadU32(c.r3.u32 + 8) + 20) & 0x00800000);
          });

@@ -24,6 +24,7 @@
 #include "game_resource_startup/resource_startup.h"
 #include "net_core/net_core.h"
 #include "player_control/player_control.h"
+#include "player_control/player_view.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_immediate/render_immediate.h"
@@ -79,7 +80,6 @@ class RenderBench : public FrameBench {
   }
 
   void StubCallees() {
-    namespace calls = frame_calls;
     Stub(slots::StageSwitchInProgress.guest_address(), "StageSwitchInProgress",
          [this](PPCContext& c, uint8_t*) { c.r3.u64 = switching_; });
     Stub(slots::CurrentStage.guest_address(), "CurrentStage",
@@ -93,7 +93,7 @@ class RenderBench : public FrameBench {
              {slots::DrawTextureFullScreen.guest_address(), "DrawTextureFullScreen"},
              {slots::BindTexture.guest_address(), "BindTexture"},
              {slots::ApplyViewRender.guest_address(), "ApplyViewRender"},
-             {calls::kPlayerViewFrame, "PlayerViewFrame"},
+             {slots::PlayerViewFrame.guest_address(), "PlayerViewFrame"},
              {slots::PauseMenuDraw.guest_address(), "PauseMenuDraw"},
              {slots::DrawTimedOverlayText.guest_address(), "DrawTimedOverlayText"},
              {slots::DrawTimedMessage.guest_address(), "DrawTimedMessage"},
@@ -102,10 +102,10 @@ class RenderBench : public FrameBench {
              {slots::DrawQuadImmediate.guest_address(), "DrawQuadImmediate"},
              {slots::EnableStencilReplace.guest_address(), "SetPrePassStencil"},
              {slots::ResolveSceneTextures.guest_address(), "ResolvePrePassTargets"},
-             {calls::kUpdateActiveObject, "UpdateActiveObject"},
+             {slots::UpdateActiveObject.guest_address(), "UpdateActiveObject"},
              {slots::DrawPlacedObject.guest_address(), "DrawModelNodePass"},
              {slots::PlayerViewSetupPass.guest_address(), "PlayerViewSetupPass"},
-             {calls::kPlayerBodyFrameUpdate, "PlayerBodyFrameUpdate"},
+             {slots::PlayerBodyFrameUpdate.guest_address(), "PlayerBodyFrameUpdate"},
              {slots::DrawModelInstancePasses.guest_address(), "DrawModelInstancePasses"},
              {slots::DrawModelDefault.guest_address(), "DrawModelDefault"},
              {slots::PresentFrame.guest_address(), "PresentFrame"},

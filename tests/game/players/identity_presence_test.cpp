@@ -19,6 +19,7 @@
 #include "players/local_players.h"
 #include "matchmaking/matchmaking.h"
 #include "net_replication/net_replication.h"
+#include "net_transport/bit_stream.h"
 #include "net_transport/net_transport.h"
 #include "render_text/render_text.h"
 #include "support/guest_bench.h"
@@ -160,23 +161,20 @@ uint32_t get_bit(uint8_t* base) {
 
 TEST_F(SlotServicesTest, ThePlayerNameMessageRoundTripsAndDropsControlCharacters) {
   InstallFunctionTable();
-  auto install = [this](uint32_t address, tb::PPCFunc* fn) {
-    std::memcpy(base() + rex::IndirectEntryOffset(address), &fn, sizeof fn);
-  };
-  install(tb::kBitStreamWrite, [](tb::PPCContext& c, uint8_t* b) {
+  Double(tb::slots::BitStreamWrite, [](tb::PPCContext& c, uint8_t* b) {
     for (uint32_t i = 0; i < c.r5.u32; ++i) put_bit(b, (c.r4.u32 >> i) & 1);
   });
-  install(tb::kBitStreamWriteBytes, [](tb::PPCContext& c, uint8_t* b) {
+  Double(tb::slots::BitStreamWriteBytes, [](tb::PPCContext& c, uint8_t* b) {
     for (uint32_t n = 0; n < c.r5.u32; ++n)
       for (uint32_t i = 0; i < 8; ++i) put_bit(b, (rex::Load8(b, c.r4.u32 + n) >> i) & 1);
   });
-  install(tb::kBitStreamRead, [](tb::PPCContext& c, uint8_t* b) {
+  Double(tb::slots::BitStreamRead, [](tb::PPCContext& c, uint8_t* b) {
     uint32_t v = 0;
     const uint32_t count = c.r4.u32;
     for (uint32_t i = 0; i < count; ++i) v |= get_bit(b) << i;
     c.r3.u64 = v;
   });
-  install(tb::kBitStreamReadBytes, [](tb::PPCContext& c, uint8_t* b) {
+  Double(tb::slots::BitStreamReadBytes, [](tb::PPCContext& c, uint8_t* b) {
     for (uint32_t n = 0; n < c.r5.u32; ++n) {
       uint32_t v = 0;
       for (uint32_t i = 0; i < 8; ++i) v |= get_bit(b) << i;

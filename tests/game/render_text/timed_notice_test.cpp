@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game_audio/game_audio.h"
+#include "game_menus/text_bank.h"
 #include "game_pads/pads.h"
 #include "game/render_text/text_bench.h"
 #include "rex/thread.h"
@@ -19,7 +20,6 @@ using tb::test::CallRecorder;
 using tb::test::TextBench;
 namespace slots = tb::slots;
 
-constexpr uint32_t kTextById = 0x82136AD8;
 constexpr uint32_t kMessageText = 0x82F80100;
 uint32_t g_text_id;
 
@@ -117,11 +117,7 @@ class TimedMessageTest : public TextBench {
 
   void SetUp() override {
     TextBench::SetUp();
-    const rex::GuestFunctionPair extra[] = {
-        {kTextById, reinterpret_cast<uint64_t>(&TextByIdDouble)}};
-    calls_ = rex::BuildFunctionTable(extra);
-    rex::SetFunctionTable(calls_.data());
-    rex::FillIndirectTable(base(), calls_.data());
+    Double(slots::TextById, TextByIdDouble);
     g_text_id = 0;
 
     // Style 1 of the table, the message size and the box constants.
@@ -164,7 +160,6 @@ class TimedMessageTest : public TextBench {
     return tb::View<tb::TimedMessageRecord>(base(), tb::kTimedMessage);
   }
 
-  std::vector<rex::GuestFunctionPair> calls_;
   uint32_t held_[4] = {};
   CallRecorder *pads_ = nullptr, *quads_ = nullptr, *icons_ = nullptr;
   tb::test::ImmediateBatchRecorder batches_;

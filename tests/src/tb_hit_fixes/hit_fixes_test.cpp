@@ -40,7 +40,7 @@ class HitFixes : public GuestBench {
     WriteU16(kObject + 4, model);
     WriteU32(kObject + kObjectInstance, kInstance);
     WriteU32(kInstance + 8, kHeader);
-    WriteU32(kHeader + 4, kDoorDescriptor);
+    WriteU32(kHeader + 4, kWindowDoorFamily);
     WriteU32(kHeader + 8, kNodes);
     WriteU32(kNodes + 12, kWindowNode);
     Identity(kMatrices + 64 * 2, 100);
@@ -50,7 +50,7 @@ class HitFixes : public GuestBench {
   }
   void Camera() {
     Door(0);
-    WriteU32(kHeader + 4, kCameraDescriptor);
+    WriteU32(kHeader + 4, kCameraModelType);
     WriteU32(kNodes + 4, kLensNode);
   }
   // One part test: returns the hook's answer; node and stop word after.

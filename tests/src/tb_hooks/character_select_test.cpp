@@ -1,4 +1,5 @@
 // The character select screen with the mouse and the back inputs.
+#include "front_end_setup/front_end_widgets.h"
 #include "game_hooks/game_hooks.h"
 #include "input_hook_bench.h"
 #include "rex/ui/keybinds.h"
@@ -18,10 +19,10 @@ class CharacterSelect : public InputHookBench {
     Selected(4);
     Cursor(0, 0);
   }
-  void Selected(int32_t c) { WriteU32(hooks::kSelectedCharacter, static_cast<uint32_t>(c)); }
+  void Selected(int32_t c) { WriteU32(tb::kCharacterBrowse, static_cast<uint32_t>(c)); }
   void Cursor(float x, float y) {
-    WriteF32(hooks::kFrontEndCursorWords, x);
-    WriteF32(hooks::kFrontEndCursorWords + 4, y);
+    WriteF32(tb::kFrontEndCursorX, x);
+    WriteF32(tb::kFrontEndCursorX + 4, y);
   }
   // Frames of the tick with the game answering d-pad edges; one letter each.
   std::string Run(int frames, uint16_t held_buttons = 0) {
@@ -32,8 +33,8 @@ class CharacterSelect : public InputHookBench {
       Tick(held_buttons);
       const uint16_t b = Pad0().buttons;
       const bool left = b & hooks::kPadLeftButton, right = b & hooks::kPadRightButton;
-      if (left && !was_left) Selected(static_cast<int32_t>(ReadU32(hooks::kSelectedCharacter)) - 1);
-      if (right && !was_right) Selected(static_cast<int32_t>(ReadU32(hooks::kSelectedCharacter)) + 1);
+      if (left && !was_left) Selected(static_cast<int32_t>(ReadU32(tb::kCharacterBrowse)) - 1);
+      if (right && !was_right) Selected(static_cast<int32_t>(ReadU32(tb::kCharacterBrowse)) + 1);
       was_left = left, was_right = right;
       out += b & hooks::kPadA ? 'A' : left ? 'L' : right ? 'R' : b & hooks::kPadB ? 'B' : '.';
     }
@@ -45,13 +46,13 @@ TEST_F(CharacterSelect, EscapeAfterScrollingStepsBackAndConfirmsWithoutB) {
   Run(1);  // the screen opens on character 4
   hooks::Shared().wheel_down = 3;
   Run(60);
-  ASSERT_EQ(static_cast<int32_t>(ReadU32(hooks::kSelectedCharacter)), 7);
+  ASSERT_EQ(static_cast<int32_t>(ReadU32(tb::kCharacterBrowse)), 7);
   input_.Hold(vk::kEscape);
   const std::string seen = Run(72);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), 'L'), 3 * 6);
   EXPECT_EQ(std::count(seen.begin(), seen.end(), 'B'), 0);  // B never reaches the game here
   EXPECT_NE(seen.find("AAAAAA"), std::string::npos);
-  EXPECT_EQ(static_cast<int32_t>(ReadU32(hooks::kSelectedCharacter)), 4);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(tb::kCharacterBrowse)), 4);
 }
 
 TEST_F(CharacterSelect, EachStepHoldsSixReleasesSixAndWaitsSix) {
@@ -105,15 +106,11 @@ TEST_F(CharacterSelect, LeavingTheScreenForgetsItAll) {
 TEST_F(CharacterSelect, TheCursorIsDrawnWhileTheMouseDrivesAndTheRegistersStay) {
   static int draws = 0;
   draws = 0;
-  rex::GuestFunctionPair pairs[2] = {
-      {hooks::kDrawFrontEndBackground,
-       reinterpret_cast<uint64_t>(+[](PPCContext& c, uint8_t*) {
-         ++draws;
-         c.r3.u64 = 99;
-         c.r31.u64 = 99;
-       })},
-      {}};
-  rex::FillIndirectTable(base(), pairs);
+  Double(tb::slots::DrawMenuCursor, [](PPCContext& c, uint8_t*) {
+    ++draws;
+    c.r3.u64 = 99;
+    c.r31.u64 = 99;
+  });
   ctx().r31.u64 = 7;
   ASSERT_FALSE(Call(slots::CharSelCursorDrawHook, {5}).stopped);
   EXPECT_EQ(draws, 1);

@@ -154,17 +154,17 @@ TEST_F(DataFixes, CreditsBackdropListsDrawnOpaqueOnlyBehindTheirLead) {
 
 TEST_F(DataFixes, BootJokeScreenSkippedOnceOnItsScreen) {
   Screen(2);
-  WriteU32(hooks::kBootScreenWord, 0xFFFFFFFF);
-  WriteU32(hooks::kScreenHistoryDepth, 5);
-  WriteU32(hooks::kScreenHistoryDepth + 4, 5);
+  WriteU32(tb::kJumpScreen, 0xFFFFFFFF);
+  WriteU32(tb::kBackSteps, 5);
+  WriteU32(tb::kBackSteps + 4, 5);
   LogCapture log;
   hooks::BootSkip(base());
-  EXPECT_EQ(ReadU32(hooks::kScreenHistoryDepth), 1u);
-  EXPECT_EQ(ReadU32(hooks::kScreenHistoryDepth + 4), 0u);
-  EXPECT_EQ(ReadU32(hooks::kBootScreenWord), 3u);
-  WriteU32(hooks::kScreenHistoryDepth, 5);
+  EXPECT_EQ(ReadU32(tb::kBackSteps), 1u);
+  EXPECT_EQ(ReadU32(tb::kBackSteps + 4), 0u);
+  EXPECT_EQ(ReadU32(tb::kJumpScreen), 3u);
+  WriteU32(tb::kBackSteps, 5);
   hooks::BootSkip(base());
-  EXPECT_EQ(ReadU32(hooks::kScreenHistoryDepth), 5u) << "the word is 3 now";
+  EXPECT_EQ(ReadU32(tb::kBackSteps), 5u) << "the word is 3 now";
   EXPECT_TRUE(log.Contains("TBBOOT skipped the Halvery-logo joke screen"));
 }
 
@@ -184,7 +184,7 @@ TEST_F(DataFixes, RenameReachesTheGameOnlyWithAUserZeroSlot) {
   hooks::RequestPlayerRename();
   hooks::RenameTick(ctx(), base());
   EXPECT_EQ(update.count(), 0u);
-  WriteU32(hooks::kPlayerSlotTable + 8, kSlot);
+  WriteU32(tb::kPlayerSlots + 8, kSlot);
   WriteU8(kSlot + hooks::kSlotInUse, 1);
   WriteU32(kSlot + 1368, 0);
   hooks::RenameTick(ctx(), base());

@@ -24,8 +24,8 @@ class GpuWaitHook : public DiagnosticsTest {
     c.r11.u64 = kIdBlock;
     c.r29.u64 = kDevice;
     c.r31.u64 = kBlocker;
-    rex::Store32(base(), kDevice + diag::kDeviceIdBlock, kIdBlock);
-    rex::Store32(base(), kDevice + diag::kDeviceIssuedFence, 10);
+    rex::Store32(base(), kDevice + tb::d3d::kIdBlockAddress, kIdBlock);
+    rex::Store32(base(), kDevice + tb::d3d::kIssuedFence, 10);
     rex::Store32(base(), kIdBlock, 3);
   }
   void TearDown() override {
@@ -76,10 +76,10 @@ TEST_F(GpuWaitHook, PacesByYieldingForHalfAMillisecondThenSleeping) {
 
 TEST_F(GpuWaitHook, ACommandProcessorThatMovesEndsTheWaitAndCopiesSubmitted) {
   cp_ = rex::CommandProcessorCounters{5, 7, 9};
-  rex::Store32(base(), kDevice + diag::kDeviceSubmit, 42);
+  rex::Store32(base(), kDevice + tb::d3d::kSubmitCount, 42);
   Poll(100);  // count 5 against the swap snapshot 0: done
   EXPECT_EQ(yields_, 0);
-  EXPECT_EQ(rex::Load32(base(), kDevice + diag::kDevicePresented), 42u);
+  EXPECT_EQ(rex::Load32(base(), kDevice + tb::d3d::kPresentedCount), 42u);
   EXPECT_EQ(rex::Load32(base(), kIdBlock + diag::kIdBlockReadIndex), 7u);
 }
 
@@ -164,7 +164,7 @@ void never_completes(uint8_t*, uint32_t) { ++g_completed_by_fake; }
 TEST_F(GpuWaitHook, TheStandInsSwapWaitsThroughTheHooks) {
   d3d::SetGpuWaitHooks(diag::tb_dbg_now, diag::tb_diag_vdswap);
   d3d::SetFenceCompleter(never_completes);
-  rex::Store32(base(), kDevice + diag::kDeviceIssuedFence, 0);
+  rex::Store32(base(), kDevice + tb::d3d::kIssuedFence, 0);
   rex::Store32(base(), kIdBlock, 0);
   // Each hook call moves the guest clock 1 ms on.
   uint64_t tick = 0;

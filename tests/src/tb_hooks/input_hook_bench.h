@@ -44,7 +44,7 @@ class InputHookBench : public GuestBench {
   }
 
   void Stage(int32_t stage) { WriteU32(game_main::kCurrentStage, static_cast<uint32_t>(stage)); }
-  void Screen(int32_t screen) { WriteU32(hooks::kFrontEndScreenNumber, static_cast<uint32_t>(screen)); }
+  void Screen(int32_t screen) { WriteU32(hooks::kCurrentScreen, static_cast<uint32_t>(screen)); }
   hooks::PadState& Pad0() { return hooks::Pad0(base()); }
 
   // One pass of the pad poll's tick, pad 0 as the pad left it (`buttons`).
@@ -60,7 +60,7 @@ class InputHookBench : public GuestBench {
   }
   // The first player slot, in use, with its option word.
   void MakeSlot(uint32_t options) {
-    WriteU32(hooks::kPlayerSlotTable, kSlot);
+    WriteU32(tb::kPlayerSlots, kSlot);
     WriteU8(kSlot + hooks::kSlotInUse, 1);
     WriteU32(kSlot + hooks::kSlotOptions, options);
   }

@@ -16,11 +16,11 @@ class MenuPointer : public InputHookBench {
     Cursor(220, 165);
   }
   void Cursor(float x, float y) {
-    WriteF32(hooks::kFrontEndCursorWords, x);
-    WriteF32(hooks::kFrontEndCursorWords + 4, y);
+    WriteF32(tb::kFrontEndCursorX, x);
+    WriteF32(tb::kFrontEndCursorX + 4, y);
   }
-  float CursorX() { return ReadF32(hooks::kFrontEndCursorWords); }
-  float CursorY() { return ReadF32(hooks::kFrontEndCursorWords + 4); }
+  float CursorX() { return ReadF32(tb::kFrontEndCursorX); }
+  float CursorY() { return ReadF32(tb::kFrontEndCursorX + 4); }
 };
 
 TEST_F(MenuPointer, AWideWindowLetsTheCursorReachItsEdges) {
@@ -127,7 +127,7 @@ class StageGridKeys : public MenuPointer {
  protected:
   void SetUp() override {
     MenuPointer::SetUp();
-    WriteU32(hooks::kFrontEndScreenNumber, 8);
+    WriteU32(hooks::kCurrentScreen, 8);
     for (uint32_t c = 0; c < 5; ++c) WriteU32(kMenuGridColumnX + 4 * c, 60 + 80 * c);
     for (uint32_t r = 0; r < 4; ++r) WriteU32(kMenuGridRowY + 4 * r, 50 + 70 * r);
   }
@@ -192,11 +192,11 @@ TEST_F(StageGridKeys, StepsStopAtTheGridsEdgesAndTakeTheCellFromItsHalfWay) {
 }
 
 TEST_F(StageGridKeys, OtherScreensKeepTheirCursor) {
-  WriteU32(hooks::kFrontEndScreenNumber, 7);
+  WriteU32(hooks::kCurrentScreen, 7);
   hooks::Pad0(base()).buttons = hooks::kPadRightButton;
   hooks::StageGridPadStep(base());
   EXPECT_EQ(CursorX(), 220.0f);
-  WriteU32(hooks::kFrontEndScreenNumber, 8);
+  WriteU32(hooks::kCurrentScreen, 8);
   hooks::StageGridPadStep(base());  // still held from before: no press
   EXPECT_EQ(CursorX(), 220.0f);
 }

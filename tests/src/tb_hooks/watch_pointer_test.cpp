@@ -1,5 +1,6 @@
 // The watch with the mouse: tab clicks, the weapon list, the sliders and
 // right clicks, all as timed presses of pad 0.
+#include "players/player_items.h"
 #include "input_hook_bench.h"
 #include "rex/ui/keybinds.h"
 #include "tb_hooks/input_script.h"
@@ -19,23 +20,18 @@ class WatchPointer : public InputHookBench {
     Virtual(640, 360);
     Tick();  // it opens with the button up
   }
-  void Tab(int tab) { WriteU32(hooks::kWatchTabWord, static_cast<uint32_t>(tab)); }
+  void Tab(int tab) { WriteU32(tb::kInGameMenuPage, static_cast<uint32_t>(tab)); }
   // The pointer at a point of the watch's virtual 1280 x 720 (a 1280 x 720
   // client shows the 4:3 watch stretched to 16:9).
   void Virtual(float vx, float vy) {
     input_.pointer = input::Point{static_cast<int>(std::lround((vx - 640) * 0.75f + 640)), static_cast<int>(vy)};
   }
-  // The game's inventory count, not built yet, answered at its address.
+  // The game's inventory count, answered by a double.
   void InventoryOf(uint32_t count) {
     inventory_ = count;
-    static WatchPointer* self = nullptr;
-    self = this;
-    pairs_[0] = {hooks::kCountInventoryEntries,
-                 reinterpret_cast<uint64_t>(+[](PPCContext& c, uint8_t*) { c.r3.u64 = self->inventory_; })};
-    rex::FillIndirectTable(base(), pairs_);
+    Double(tb::slots::CountInventoryEntries, [this](PPCContext& c, uint8_t*) { c.r3.u64 = inventory_; });
   }
   uint32_t inventory_ = 0;
-  rex::GuestFunctionPair pairs_[2] = {};
 
   // Frames of pad 0 as the tick leaves them, one letter per frame.
   std::string Frames(int n, const std::function<char()>& letter, const std::function<void()>& between = {}) {
@@ -71,7 +67,7 @@ TEST_F(WatchPointer, AClickTwoTabsRightGivesTwoRightTriggerPresses) {
 
 TEST_F(WatchPointer, AClickedWeaponIsSteppedToThenTaken) {
   Tab(1);
-  WriteU32(hooks::kWatchSelectionTab1, 2);
+  WriteU32(tb::kItemPageCursor, 2);
   InventoryOf(10);
   Virtual(500, 488 + 3 * 36 + 10);  // three entries below the selection
   input_.Hold(vk::kLButton);
@@ -85,7 +81,7 @@ TEST_F(WatchPointer, AClickedWeaponIsSteppedToThenTaken) {
       ++downs;
       closest = std::min(closest, frame - last_down);
       last_down = frame;
-      WriteU32(hooks::kWatchSelectionTab1, ReadU32(hooks::kWatchSelectionTab1) + 1);
+      WriteU32(tb::kItemPageCursor, ReadU32(tb::kItemPageCursor) + 1);
     }
     was_down = down;
     if (Pad0().buttons & hooks::kPadA) ++a;
@@ -97,10 +93,10 @@ TEST_F(WatchPointer, AClickedWeaponIsSteppedToThenTaken) {
 
 TEST_F(WatchPointer, AWeaponTheGameNeverReachesIsGivenUp) {
   Tab(1);
-  WriteU32(hooks::kWatchSelectionTab1, 0);
+  WriteU32(tb::kItemPageCursor, 0);
   InventoryOf(10);
   Virtual(500, 488 + 10);
-  WriteU32(hooks::kWatchSelectionTab1, 0);
+  WriteU32(tb::kItemPageCursor, 0);
   hooks::Shared().wheel_down = 3;  // the wheel aims at entry 3; the game stays at 0
   int downs = 0, a = 0;
   bool was_down = false;

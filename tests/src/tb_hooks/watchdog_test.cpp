@@ -187,7 +187,7 @@ class StuckCharacters : public DiagnosticsTest {
   void SetUp() override {
     DiagnosticsTest::SetUp();
     flags_["npc_path_log"] = "yes";
-    rex::Store32(base(), diag::kCurrentStageWord, 7);
+    rex::Store32(base(), tb::game_main::kCurrentStage, 7);
     rex::Store32(base(), 0x82857E40, 7);
     rex::Store32(base(), 0x82857E44, 0x82001000);
     rex::Store32(base(), 0x82857E40 + 24, kSetup);
@@ -229,10 +229,10 @@ TEST_F(StuckCharacters, StandingSeventySecondsLogsAtFifteenAndSixty) {
 }
 
 TEST_F(StuckCharacters, TheFrontEndAndMovingCharactersGiveNothing) {
-  rex::Store32(base(), diag::kCurrentStageWord, 90);
+  rex::Store32(base(), tb::game_main::kCurrentStage, 90);
   Seconds(20);
   EXPECT_EQ(Count("tb npc"), 0u);
-  rex::Store32(base(), diag::kCurrentStageWord, 7);
+  rex::Store32(base(), tb::game_main::kCurrentStage, 7);
   for (int s = 0; s < 20; ++s) {
     rex::StoreF32(base(), kRecord + 12, 100.0f + 3.0f * float(s));
     Seconds(1);

@@ -35,15 +35,15 @@ class DrawCommonStateTest : public tb::test::NativeFixture {
 };
 
 TEST_F(DrawCommonStateTest, ConstantsAreSwappedAndSharedWithinTheSlot) {
-  WriteU32(kDevice + kDeviceVertexConstants, 0x3F800000);
-  const int64_t a = UploadConstants(state(), base(), kDevice + kDeviceVertexConstants, 64);
+  WriteU32(kDevice + tb::d3d::kVertexConstants, 0x3F800000);
+  const int64_t a = UploadConstants(state(), base(), kDevice + tb::d3d::kVertexConstants, 64);
   ASSERT_GE(a, 0);
   float first;
   std::memcpy(&first, state().constant_mapped + state().frame_slot * kConstantRegionSize + a, 4);
   EXPECT_EQ(first, 1.0f);
-  EXPECT_EQ(UploadConstants(state(), base(), kDevice + kDeviceVertexConstants, 64), a);  // same bytes
-  WriteU32(kDevice + kDeviceVertexConstants + 4, 1);
-  const int64_t b = UploadConstants(state(), base(), kDevice + kDeviceVertexConstants, 64);
+  EXPECT_EQ(UploadConstants(state(), base(), kDevice + tb::d3d::kVertexConstants, 64), a);  // same bytes
+  WriteU32(kDevice + tb::d3d::kVertexConstants + 4, 1);
+  const int64_t b = UploadConstants(state(), base(), kDevice + tb::d3d::kVertexConstants, 64);
   EXPECT_NE(b, a);
   EXPECT_EQ(b % 256, 0);
   EXPECT_EQ(UploadConstants(state(), base(), 0xDFFFFFF0, 64), -1);

@@ -94,9 +94,9 @@ class DrawLavapipeTest : public tb::test::NativeFixture {
     s.shader_records[kVs].shader = s.device->CreateShader(vs_code, "main", rex::render::ShaderFormat::kSpirv);
     s.shader_records[kPs].shader = s.device->CreateShader(ps_code, "main", rex::render::ShaderFormat::kSpirv);
     ASSERT_TRUE(s.shader_records[kVs].shader && s.shader_records[kPs].shader);
-    WriteU32(kDevice + kDeviceVertexShaderWord, kVs);
-    WriteU32(kDevice + kDevicePixelShaderWord, kPs);
-    WriteU32(kDevice + kDeviceDeclarationWord, kDecl);
+    WriteU32(kDevice + tb::d3d::kVertexShader, kVs);
+    WriteU32(kDevice + tb::d3d::kPixelShader, kPs);
+    WriteU32(kDevice + tb::d3d::kVertexDeclaration, kDecl);
     WriteU32(kDevice + 11852, 0xF);  // colour writes on
     WriteU32(kDecl + 24, 2);
     WriteU16(kDecl + 52, 0);
@@ -211,7 +211,7 @@ TEST_F(DrawLavapipeTest, ASamplerMadeAfterADrawOfTheFrameReachesTheNextDraw) {
   const uint32_t fetch[6] = {0, 6u | kTexels, 7u | (7u << 13), 0x688u << 1, 0, 1u << 9};
   for (uint32_t i = 0; i < 6; ++i) {
     WriteU32(kTexture + 28 + 4 * i, fetch[i]);
-    WriteU32(kDevice + kDeviceFetchConstants + 4 * i, fetch[i]);
+    WriteU32(kDevice + tb::d3d::kFetchConstants + 4 * i, fetch[i]);
   }
   for (uint32_t i = 0; i < 256; ++i) WriteU8(0xA0000000u + kTexels + i, 0x40);
   s.textures[0] = kTexture;
@@ -225,7 +225,7 @@ TEST_F(DrawLavapipeTest, ASamplerMadeAfterADrawOfTheFrameReachesTheNextDraw) {
   const uint32_t point = DrawBlock(s, base(), kDevice)[48];
   const uint64_t versions = s.sampler_set->Versions();
   // Samplers come from the device's fetch constant 0.
-  WriteU32(kDevice + kDeviceFetchConstants + 12, fetch[3] | 1u << 19 | 1u << 21);
+  WriteU32(kDevice + tb::d3d::kFetchConstants + 12, fetch[3] | 1u << 19 | 1u << 21);
   SubmitDraw(s, {kDevice, 13, 4, 0, 4, 0, 0, true, 0, false});
   const uint32_t linear = DrawBlock(s, base(), kDevice)[48];
   EXPECT_EQ(s.counters.draws, 2u);

@@ -39,9 +39,9 @@ class DrawSubmitTest : public tb::test::NativeFixture {
       r.shader = state().device->CreateShader(code, "main", rex::render::ShaderFormat::kSpirv);
       r.key = key;
     }
-    WriteU32(kDevice + kDeviceVertexShaderWord, kVs);
-    WriteU32(kDevice + kDevicePixelShaderWord, kPs);
-    WriteU32(kDevice + kDeviceDeclarationWord, kDecl);
+    WriteU32(kDevice + tb::d3d::kVertexShader, kVs);
+    WriteU32(kDevice + tb::d3d::kPixelShader, kPs);
+    WriteU32(kDevice + tb::d3d::kVertexDeclaration, kDecl);
     // Declaration: float3 position at 0, colour bytes at 12, then the end mark.
     WriteU32(kDecl + 24, 3);
     WriteElement(0, 0, 0, 57, 0);
@@ -133,9 +133,9 @@ TEST_F(DrawSubmitTest, SkipReasons) {
     bool wide = false;
   };
   const Case cases[] = {
-      {"no pixel shader", [&] { WriteU32(kDevice + kDevicePixelShaderWord, 0); }, 4, 3, 0, &DrawCounters::skip_shader},
+      {"no pixel shader", [&] { WriteU32(kDevice + tb::d3d::kPixelShader, 0); }, 4, 3, 0, &DrawCounters::skip_shader},
       {"empty declaration", [&] { WriteU32(kDecl + 24, 0); }, 4, 3, 0, &DrawCounters::skip_decl},
-      {"no declaration", [&] { WriteU32(kDevice + kDeviceDeclarationWord, 0); }, 4, 3, 0, &DrawCounters::skip_decl},
+      {"no declaration", [&] { WriteU32(kDevice + tb::d3d::kVertexDeclaration, 0); }, 4, 3, 0, &DrawCounters::skip_decl},
       {"rectangle list", [] {}, 8, 3, 0, &DrawCounters::skip_prim},
       {"indices past guest memory", [] {}, 4, 3, 0xDFFFFFFE, &DrawCounters::skip_range},
       {"spread of 1000001",

@@ -8,6 +8,7 @@
 
 #include "console_d3d/console_d3d.h"
 #include "consolelib/d3d/device_record.h"
+#include "render_front/render_front.h"
 #include "rex/function_table.h"
 #include "rex/memory.h"
 #include "tb_native_gpu/device_creation.h"
@@ -19,6 +20,26 @@
 namespace {
 
 using namespace tb::native;
+
+// The functions the renderer stands in for, by guest address.
+const uint32_t kSetTexture = tb::slots::D3DDevice_SetTexture.guest_address();
+const uint32_t kXGSetPixelShaderHeader = tb::slots::XGSetPixelShaderHeader.guest_address();
+const uint32_t kXGRegisterVertexShader = tb::slots::XGRegisterVertexShader.guest_address();
+const uint32_t kCreatePixelShader = tb::slots::D3DDevice_CreatePixelShader.guest_address();
+const uint32_t kCreateVertexShader = tb::slots::D3DDevice_CreateVertexShader.guest_address();
+const uint32_t kSetStreamSource = tb::slots::D3DDevice_SetStreamSource.guest_address();
+const uint32_t kSetGammaRamp = tb::slots::D3DDevice_SetGammaRamp.guest_address();
+const uint32_t kSetRenderTarget = tb::slots::D3DDevice_SetRenderTarget.guest_address();
+const uint32_t kSetDepthStencilSurface = tb::slots::D3DDevice_SetDepthStencilSurface.guest_address();
+const uint32_t kClear = tb::slots::D3DDevice_Clear.guest_address();
+const uint32_t kBeginVertices = tb::slots::D3DDevice_BeginVertices.guest_address();
+const uint32_t kEndVertices = tb::slots::D3DDevice_EndVertices.guest_address();
+const uint32_t kDrawVerticesUP = tb::slots::D3DDevice_DrawVerticesUP.guest_address();
+const uint32_t kDrawVertices = tb::slots::D3DDevice_DrawVertices.guest_address();
+const uint32_t kDrawIndexedVertices = tb::slots::D3DDevice_DrawIndexedVertices.guest_address();
+const uint32_t kSwap = tb::slots::D3DDevice_Swap.guest_address();
+const uint32_t kResolve = tb::slots::D3DDevice_Resolve.guest_address();
+const uint32_t kWarmModeFlip = tb::slots::OptionBit19ForStage.guest_address();
 
 constexpr uint32_t kDevice = 0x50000000;
 constexpr uint32_t kContainer = 0x50010000;
@@ -213,7 +234,7 @@ TEST_F(EntryPointsTest, IndexedDrawsFindTheDevicesIndexBuffer) {
   constexpr uint32_t kBuffer = 0x50040000;
   Replace(kDrawIndexedVertices, {kDevice, 4, 0, 0, 6});  // no index buffer: no draw
   EXPECT_TRUE(draws_.empty());
-  WriteU32(kDevice + kDeviceIndexBufferWord, kBuffer);
+  WriteU32(kDevice + tb::d3d::kIndexBuffer, kBuffer);
   WriteU32(kBuffer, 0x80000000);
   WriteU32(kBuffer + 24, 0x70001003);
   Replace(kDrawIndexedVertices, {kDevice, 4, 10, 5, 6});
@@ -310,12 +331,11 @@ TEST(EntryPointsTable, DeclaredLibraryFunctionsCarryTheirReplacement) {
                            kSetDepthStencilSurface, kClear, kBeginVertices, kEndVertices, kDrawVerticesUP,
                            kDrawVertices, kDrawIndexedVertices, kSwap, kResolve, kWarmModeFlip}) {
     auto* slot = rex::FindGuestSlot(address);
-    if (!slot) continue;  // not declared by the library's header yet
+    ASSERT_NE(slot, nullptr) << std::hex << address;
     ++declared;
     EXPECT_EQ(slot->replacement(), ReplacementFor(address)) << std::hex << address;
   }
   EXPECT_EQ(InstalledReplacementCount(), declared);
-  EXPECT_GE(declared, 14u);
   EXPECT_NE(ReplacementFor(kResolve), nullptr);
 }
 

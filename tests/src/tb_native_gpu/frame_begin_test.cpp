@@ -159,7 +159,7 @@ TEST_F(FrameBeginTest, StageChangesAreSeenFromTheFirstNonZeroStage) {
   BeginFrame(state());
   EXPECT_FALSE(log.Contains("TBNATIVE stage"));
   EndFrame();
-  WriteU32(kCurrentStageWord, 12);
+  WriteU32(tb::game_main::kCurrentStage, 12);
   BeginFrame(state());
   EXPECT_EQ(state().last_stage, 12);
   EXPECT_TRUE(log.Contains("TBNATIVE stage 12: 0 cached level textures, 0 now hold a different picture"));
@@ -181,7 +181,7 @@ TEST_F(FrameBeginTest, AStageChangeEmptiesTheGeometryCachesOnlyWithStageTextures
     state().draw.geometry[2] = {};
     state().draw.indices[3] = {};
     tb::test::LogCapture log;
-    WriteU32(kCurrentStageWord, static_cast<uint32_t>(++stage));
+    WriteU32(tb::game_main::kCurrentStage, static_cast<uint32_t>(++stage));
     BeginFrame(state());
     EndFrame();
     EXPECT_EQ(state().draw.geometry.size() + state().draw.indices.size(), c.kept);

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "console_d3d/console_d3d.h"
 #include "native_fixture.h"
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/draw_textures.h"
@@ -207,7 +208,7 @@ TEST_F(RenderTargetsTest, TheReplacementResolvesBeforeTheLibrary) {
   c.r3.u64 = 0x50000000;
   c.r4.u64 = 0;
   c.r6.u64 = kDest;
-  ReplacementFor(kResolve)(c, base());
+  ReplacementFor(tb::slots::D3DDevice_Resolve.guest_address())(c, base());
   ASSERT_EQ(order.size(), 1u);
   EXPECT_EQ(order[0], "original 82197C48 copies 1");
 }

@@ -121,7 +121,7 @@ class TranslatedDrawLavapipeTest : public tb::test::NativeFixture {
     ASSERT_TRUE(EnsureDevice(state()));
     auto& s = state();
     s.base = base();
-    WriteU32(kDevice + kDeviceDeclarationWord, kDecl);
+    WriteU32(kDevice + tb::d3d::kVertexDeclaration, kDecl);
     WriteU32(kDevice + 11852, 0xF);  // colour writes on
     WriteU32(kDecl + 24, 2);
     WriteU16(kDecl + 52, 0);
@@ -154,8 +154,8 @@ class TranslatedDrawLavapipeTest : public tb::test::NativeFixture {
   // One quad with the pair at these objects; the scene read back.
   std::vector<uint32_t> Draw(uint32_t vs_object, uint32_t ps_object) {
     auto& s = state();
-    WriteU32(kDevice + kDeviceVertexShaderWord, vs_object);
-    WriteU32(kDevice + kDevicePixelShaderWord, ps_object);
+    WriteU32(kDevice + tb::d3d::kVertexShader, vs_object);
+    WriteU32(kDevice + tb::d3d::kPixelShader, ps_object);
     BeginFrame(s);
     BindRenderTarget(s);
     s.command_list->ClearColor(0, {0.0f, 0.0f, 1.0f, 1.0f});
@@ -205,8 +205,8 @@ TEST_F(TranslatedDrawLavapipeTest, TexturedAlphaTestedPairMatchesTheMicrocodesMe
   state().textures[0] = kTexture;
   const float tint[4] = {1.0f, 0.5f, 0.25f, 1.0f}, mix[4] = {0.0f, 0.25f, 0.5f, 0.0f};
   for (uint32_t c = 0; c < 4; ++c) {
-    WriteF32(kDevice + kDevicePixelConstants + 4 * c, tint[c]);
-    WriteF32(kDevice + kDevicePixelConstants + 16 + 4 * c, mix[c]);
+    WriteF32(kDevice + tb::d3d::kPixelConstants + 4 * c, tint[c]);
+    WriteF32(kDevice + tb::d3d::kPixelConstants + 16 + 4 * c, mix[c]);
   }
   // Alpha test: greater or equal to one half.
   WriteU32(kDevice + 10556, 8u | 6u);
@@ -242,8 +242,8 @@ TEST_F(TranslatedDrawLavapipeTest, DepthResolveCopiesTheDrawnDepth) {
   auto& s = state();
   s.scene_depth_drawn = false;
   s.depth_copy = true;
-  WriteU32(kDevice + kDeviceVertexShaderWord, kVs);
-  WriteU32(kDevice + kDevicePixelShaderWord, kPs);
+  WriteU32(kDevice + tb::d3d::kVertexShader, kVs);
+  WriteU32(kDevice + tb::d3d::kPixelShader, kPs);
   BeginFrame(s);
   BindRenderTarget(s);
   s.command_list->ClearDepthStencil(true, true, 1.0f, 0);
@@ -274,7 +274,7 @@ TEST_F(TranslatedDrawLavapipeTest, FormerFaultsDrawWhatTheMicrocodeMeans) {
   constexpr uint32_t kVs = 0x40020000;
   PlaceShader(kVs, vertex_shader());
   // Vertex constants that a read before the pixel block would find.
-  for (uint32_t i = 0; i < 64; ++i) WriteF32(kDevice + kDeviceVertexConstants + 4 * i, 1.0f);
+  for (uint32_t i = 0; i < 64; ++i) WriteF32(kDevice + tb::d3d::kVertexConstants + 4 * i, 1.0f);
 
   struct Case {
     const char* what;
@@ -363,7 +363,7 @@ TEST_F(TranslatedDrawLavapipeTest, FormerFaultsDrawWhatTheMicrocodeMeans) {
   }
   // Pixel register r holds (r + 1) / 4 in every component up to 3, then ones.
   for (uint32_t i = 0; i < 64; ++i)
-    WriteF32(kDevice + kDevicePixelConstants + 4 * i, i < 16 ? 0.25f * float(i / 4 + 1) : 1.0f);
+    WriteF32(kDevice + tb::d3d::kPixelConstants + 4 * i, i < 16 ? 0.25f * float(i / 4 + 1) : 1.0f);
   for (const auto& c : cases) {
     const uint32_t ps_object = 0x40030000 + 0x1000 * uint32_t(&c - cases.data());
     PlaceShader(ps_object, c.ps);

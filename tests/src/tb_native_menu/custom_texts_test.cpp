@@ -48,21 +48,21 @@ TEST_F(CustomTextsTest, TextByIdAnswersThePortsIdsFromTheBlock) {
 }
 
 TEST_F(CustomTextsTest, OptionsScreenTakesTheLongerListAndItsEnd) {
-  ctx().r26.u64 = kOptionsItemList;
+  ctx().r26.u64 = kOptionsMenuItems;
   Call(slots::PcMenuTextTableHook);
   const uint32_t table = CustomTextTable();
   ASSERT_NE(table, 0u);
   EXPECT_EQ(ctx().r26.u32, table);
   const uint32_t items[] = {40277, 61441, 61440, 61447, 61442, 61443, 40276, 61446, 40295, 40294};
   for (uint32_t i = 0; i < 10; ++i) EXPECT_EQ(rex::Load32(base(), table + 4 * i), items[i]) << i;
-  EXPECT_EQ(rex::LoadF32(base(), kOptionsItemTop), 112.0f);
-  EXPECT_EQ(rex::LoadF32(base(), kOptionsItemSpacing), 19.5f);
+  EXPECT_EQ(rex::LoadF32(base(), kOptionsMenuTop), 112.0f);
+  EXPECT_EQ(rex::LoadF32(base(), kOptionsMenuRowHeight), 19.5f);
   Call(slots::PcMenuItemListEndHook);
   EXPECT_EQ(ctx().r11.u32, table + 40);
   // The game's own five-entry list keeps its own end.
-  ctx().r26.u64 = kOptionsItemList;
+  ctx().r26.u64 = kOptionsMenuItems;
   Call(slots::PcMenuItemListEndHook);
-  EXPECT_EQ(ctx().r11.u32, kOptionsItemList + 20);
+  EXPECT_EQ(ctx().r11.u32, kOptionsMenuItems + 20);
 }
 
 TEST_F(CustomTextsTest, EntriesAreBoundedAndRewrittenOnlyWhenChanged) {

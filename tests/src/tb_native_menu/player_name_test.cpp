@@ -35,7 +35,7 @@ class PlayerNameTest : public test::GuestBench {
     hooks::ResetDataFixesForTesting();
     user_services::Reset();
     user_services::SetUpLocalPlayer();
-    WriteU32(hooks::kPlayerSlotTable, kSlot);
+    WriteU32(tb::kPlayerSlots, kSlot);
     WriteU8(kSlot + hooks::kSlotInUse, 1);
     WriteU32(kSlot + 1368, 0);
     update_ = &Double(slots::UpdatePlayerIdentities);

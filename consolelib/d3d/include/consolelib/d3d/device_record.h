@@ -4,7 +4,9 @@
 // answered. Game code and the native renderer read the record's words
 // directly, so the offsets below are fixed; the words past kStandInArea are
 // the stand-in's own book-keeping.
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,7 +80,8 @@ static_assert(kPresentCopy + kPresentCopySize <= 0x3500);
 // the completed-fence value (its +0x3C the ring's read index written back).
 inline constexpr uint32_t kIdBlockAddress = 10896;
 inline constexpr uint32_t kIssuedFence = 10908;
-inline constexpr uint32_t kWaitFlags = 10941;  // bit value 2: waits skip the blocking check's hook
+inline constexpr uint32_t kWaitFlags = 10941;  // byte; bit value 2: waits skip the blocking check's hook
+inline constexpr uint8_t kWaitsSkipHook = 2;
 inline constexpr uint32_t kSubmitCount = 16544;
 inline constexpr uint32_t kPresentedCount = 16552;
 // The stand-in's id block and the blocker object of its waits.
@@ -135,6 +138,27 @@ struct BufferObject {
   be<uint32_t> locks;
 };
 static_assert(offsetof(BufferObject, address) == 24 && offsetof(BufferObject, size_endian) == 28);
+
+// A vertex or index buffer's data address.
+inline uint32_t BufferData(const uint8_t* base, uint32_t buffer) {
+  return Load32(base, buffer + offsetof(BufferObject, address)) & ~3u;
+}
+// Index buffers with bit 31 of their common word hold 32-bit indices.
+inline constexpr uint32_t kWideIndices = 0x80000000u;
+
+// The indices a DrawIndexedVertices from index `start` reads, as the
+// stand-in and the native renderer both take them from the device's bound
+// index buffer; none while no buffer is bound.
+struct BoundIndexData {
+  uint32_t address = 0;
+  bool wide = false;  // 32-bit indices, else 16-bit
+};
+inline std::optional<BoundIndexData> BoundIndices(const uint8_t* base, uint32_t device, uint32_t start) {
+  const uint32_t buffer = Load32(base, device + kIndexBuffer);
+  if (buffer == 0) return std::nullopt;
+  const bool wide = (Load32(base, buffer) & kWideIndices) != 0;
+  return BoundIndexData{BufferData(base, buffer) + (start << (wide ? 2 : 1)), wide};
+}
 
 // The console texture header: 52 bytes, the six fetch-constant words at +28.
 // Headers made by the game (SetTextureHeader) have nothing past +52, so the
