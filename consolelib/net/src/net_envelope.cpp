@@ -7,6 +7,7 @@
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tb::netlib {
@@ -29,8 +30,9 @@ uint64_t get_be(const uint8_t* in, int bytes) {
 
 static_assert(sizeof(SHA256_CTX) <= 112 && alignof(SHA256_CTX) <= 8);
 
-TagKey::TagKey(const ExchangeKey& key) {
+TagKey::TagKey(std::span<const uint8_t> key) {
   uint8_t pad[SHA256_CBLOCK];
+  key = key.first(std::min<size_t>(key.size(), SHA256_CBLOCK));
   for (auto [state, fill] : {std::pair{&inner_, uint8_t{0x36}}, std::pair{&outer_, uint8_t{0x5C}}}) {
     std::memset(pad, fill, sizeof pad);
     for (size_t i = 0; i < key.size(); ++i) pad[i] ^= key[i];
@@ -102,6 +104,11 @@ OpenedEnvelope OpenEnvelope(std::span<const uint8_t> datagram, uint32_t sender, 
                             KeyLookup lookup, const void* context, ReplayWindow* (*window_for)(void*, const KeyId&),
                             void* window_context) {
   OpenedEnvelope opened;
+  if (datagram.size() >= 4 && get_be(datagram.data(), 3) == kEnvelopeMagic >> 8 &&
+      datagram[3] != (kEnvelopeMagic & 0xFF)) {
+    opened.verdict = EnvelopeVerdict::kOtherVersion;
+    return opened;
+  }
   if (datagram.size() < kEnvelopeHeaderSize || get_be(datagram.data(), 4) != kEnvelopeMagic) return opened;
   std::copy(datagram.begin() + 4, datagram.begin() + 12, opened.id.begin());
   opened.counter = get_be(datagram.data() + 12, 8);
