@@ -459,6 +459,65 @@ TEST_F(NetLibraryTest, ANewPublicKeyIsRefusedWhileTheLinkIsLiveAndTakenOnceItIsL
   console::ReleaseTimeBase(receiver);
 }
 
+// New links cost a console at most 32 key agreements a second of its time:
+// of 33 senders whose public keys came with their hellos, the 33rd's first
+// datagram in that second is dropped before its link key, and its next, a
+// second later, is taken.
+TEST_F(NetLibraryTest, AConsoleAgreesAtMost32LinkKeysASecond) {
+  Start(1);
+  uint8_t* host = B(0);
+  const uint32_t host_address = network_->address(0);
+  const uint16_t host_port = static_cast<uint16_t>(network_->port_base() + kVdpPort);
+  console::ScriptTimeBase(host, 1000);
+  struct Sender {
+    std::unique_ptr<netlib::KeyPair> pair;
+    int fd;
+    uint32_t address;
+  };
+  std::vector<Sender> senders;
+  auto to_host = [&](const Sender& from, std::vector<uint8_t> bytes) {
+    netlib::OutgoingDatagram d;
+    d.fd = from.fd;
+    d.from_address = from.address;
+    d.to_address = host_address;
+    d.to_port = host_port;
+    d.bytes = std::move(bytes);
+    ASSERT_TRUE(netlib::Transmit(d));
+  };
+  for (uint32_t i = 0; i < 33; ++i) {
+    Sender from{netlib::KeyPair::Make(), ::socket(AF_INET, SOCK_DGRAM, 0), host_address + 1 + i};
+    ASSERT_TRUE(from.pair);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(from.address);
+    ASSERT_EQ(::bind(from.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    to_host(from, netlib::SealGreeting(SessionId(), netlib::TagKey(SessionKey()), netlib::GreetingKind::kHello,
+                                       from.address, host_address, from.pair->public_key()));
+    senders.push_back(std::move(from));
+  }
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+  ASSERT_EQ(netlib::Counts(host).greetings, 33u);
+  const netlib::OutgoingDatagram answer = network_->sent(0).back();
+  netlib::PublicKey host_key;
+  std::copy_n(answer.bytes.begin() + netlib::kEnvelopeHeaderSize, host_key.size(), host_key.begin());
+  auto sealed = [&](const Sender& from, uint64_t counter) {
+    netlib::LinkKey link{};
+    EXPECT_TRUE(from.pair->Agree(host_key, from.address, host_address, SessionId(), SessionKey(), link));
+    return netlib::SealEnvelope(SessionId(), netlib::TagKey(link), counter, from.address, host_address,
+                                Numbered(static_cast<uint32_t>(counter)));
+  };
+  for (const Sender& from : senders) to_host(from, sealed(from, 1));
+  EXPECT_EQ(C(0).ReceiveAll(S(0)).size(), 32u);
+  EXPECT_EQ(netlib::Counts(host).no_link_key, 1u);
+  console::ScriptTimeBase(host, 1000 + 1000000ull * console::kTicksPerPeriod / console::kPeriodMicroseconds);
+  to_host(senders.back(), sealed(senders.back(), 2));
+  const auto late = C(0).ReceiveAll(S(0));
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late[0].from, senders.back().address);
+  for (const Sender& from : senders) ::close(from.fd);
+  console::ReleaseTimeBase(host);
+}
+
 // What comes from another program or another version of this one is
 // refused with a log line that says so, and never reaches the game: a plain
 // datagram without the key trailer, with a trailer of another version or cut

@@ -53,7 +53,6 @@ constexpr size_t kHostReceiveBuffer = 65536;
 // to spare for a flood of junk, which is read and dropped once a frame.
 constexpr int kHostReceiveSpace = 4 << 20;
 // The drops are reported once a minute of the console's time at most.
-constexpr uint64_t kDropReportTicks = 60ull * 1000000 * console::kTicksPerPeriod / console::kPeriodMicroseconds;
 constexpr uint32_t kMaxBuffers = 64;
 // Secure sends to a peer whose public key is not known yet wait for its
 // greeting, the oldest dropped past this many.
@@ -61,6 +60,12 @@ constexpr size_t kMaxHeld = 16;
 // The public keys a console keeps, one per address: a flood of trailers
 // from spoofed addresses takes no more room than this.
 constexpr size_t kMaxPublicKeys = 256;
+// Agreements a console makes in a second of its time at most (one costs
+// about 0.1 ms): new public keys from spoofed addresses, each followed by a
+// datagram that wants its link key, cost no more than this.
+constexpr uint32_t kAgreementsPerSecond = 32;
+constexpr uint64_t kSecondTicks = 1000000ull * console::kTicksPerPeriod / console::kPeriodMicroseconds;
+constexpr uint64_t kDropReportTicks = 60 * kSecondTicks;
 
 struct HostSocket {
   int fd = -1;            // the console's address and port: sends and unicast
@@ -110,6 +115,8 @@ struct Console {
   // The link key of each peer address under each session key, derived at
   // its first use.
   std::map<std::pair<uint32_t, KeyId>, TagKey> links;
+  uint64_t agreements_since = 0;  // time base ticks
+  uint32_t agreements = 0;
   std::map<uint32_t, Peer> peers;
   std::map<KeyId, uint64_t> send_counters;
   // The replay window of each sender under each key, kept as long as the
@@ -491,12 +498,19 @@ KeyPair* own_pair(Console& c) {
 
 // The key that seals a peer's link under a session key, derived at its
 // first use; null while the peer's public key is not known.
-const TagKey* link_key(Console& c, uint32_t peer, const KeyId& id) {
+const TagKey* link_key(Console& c, const uint8_t* base, uint32_t peer, const KeyId& id) {
   if (auto it = c.links.find({peer, id}); it != c.links.end()) return &it->second;
   const auto session = c.keys.find(id);
   const auto known = c.publics.find(peer);
   KeyPair* pair = own_pair(c);
   if (session == c.keys.end() || known == c.publics.end() || pair == nullptr) return nullptr;
+  const uint64_t now = now_ticks(base);
+  if (now - c.agreements_since >= kSecondTicks) {
+    c.agreements_since = now;
+    c.agreements = 0;
+  }
+  if (c.agreements >= kAgreementsPerSecond) return nullptr;
+  ++c.agreements;
   LinkKey link;
   if (!pair->Agree(known->second, c.config.address, peer, id, session->second.key, link)) {
     // A key that gives no secret is forgotten, so a greeting can bring a usable one.
@@ -511,11 +525,12 @@ const TagKey* link_key(Console& c, uint32_t peer, const KeyId& id) {
 
 struct WindowContext {
   Console* console;
+  const uint8_t* base;
   uint32_t sender;
 };
 const TagKey* link_of_sender(const void* context, const KeyId& id) {
   const auto* w = static_cast<const WindowContext*>(context);
-  return link_key(*w->console, w->sender, id);
+  return link_key(*w->console, w->base, w->sender, id);
 }
 ReplayWindow* window_for(void* context, const KeyId& id) {
   auto* w = static_cast<WindowContext*>(context);
@@ -555,13 +570,13 @@ void greet(Console& c, int fd, uint32_t to, uint16_t host_port, const KeyId& id,
 }
 
 // Seals and sends what waited for a peer's link key.
-void send_held(Console& c, uint32_t address) {
+void send_held(Console& c, const uint8_t* base, uint32_t address) {
   auto peer = c.peers.find(address);
   if (peer == c.peers.end() || peer->second.held.empty()) return;
   const std::vector<Held> held = std::move(peer->second.held);
   peer->second.held.clear();
   for (const Held& h : held) {
-    const TagKey* link = link_key(c, address, h.id);
+    const TagKey* link = link_key(c, base, address, h.id);
     if (link == nullptr) continue;
     OutgoingDatagram d;
     d.fd = h.fd;
@@ -591,7 +606,7 @@ bool take_public(Console& c, const uint8_t* base, uint32_t address, const Public
     std::erase_if(c.links, [address](const auto& link) { return link.first.first == address; });
   }
   c.publics[address] = key;
-  send_held(c, address);
+  send_held(c, base, address);
   return true;
 }
 
@@ -634,7 +649,7 @@ uint32_t do_send(Console& c, uint8_t* base, const PPCContext& ctx) {
     if (peer == c.peers.end() || !peer->second.keyed) return fail(c, kWsaEHostUnreach);
     const KeyId id = peer->second.key;
     if (!c.keys.count(id) || own_pair(c) == nullptr) return fail(c, kWsaEHostUnreach);
-    const TagKey* link = link_key(c, address, id);
+    const TagKey* link = link_key(c, base, address, id);
     if (link == nullptr) {
       // The send waits for the peer's public key, which a hello asks for.
       std::vector<Held>& held = peer->second.held;
@@ -700,7 +715,7 @@ bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, size_t& got, 
         take_greeting(c, base, s, sender, ntohs(from.sin_port), bytes);
         continue;
       }
-      WindowContext windows{&c, sender};
+      WindowContext windows{&c, base, sender};
       const OpenedEnvelope opened =
           OpenEnvelope(bytes, sender, c.config.address, link_of_sender, &windows, window_for, &windows);
       if (opened.verdict == EnvelopeVerdict::kUnknownKey && c.keys.count(opened.id)) {
