@@ -7,21 +7,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "wire_bytes.h"
+
 namespace tb::netlib {
 namespace {
 
-void put_be(uint8_t* out, uint64_t v, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) {
-    out[i] = static_cast<uint8_t>(v);
-    v >>= 8;
-  }
-}
-
-uint64_t get_be(const uint8_t* in, int bytes) {
-  uint64_t v = 0;
-  for (int i = 0; i < bytes; ++i) v = v << 8 | in[i];
-  return v;
-}
+using wire::GetBe;
+using wire::PutBe;
 
 struct PkeyFree {
   void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
@@ -79,8 +71,8 @@ bool KeyPair::Agree(const PublicKey& peer, uint32_t own_address, uint32_t peer_a
   uint8_t* at = info.data();
   at = std::copy_n(reinterpret_cast<const uint8_t*>(kLinkLabel), sizeof kLinkLabel - 1, at);
   at = std::copy(id.begin(), id.end(), at);
-  put_be(at, own_first ? own_address : peer_address, 4);
-  put_be(at + 4, own_first ? peer_address : own_address, 4);
+  PutBe(at, own_first ? own_address : peer_address, 4);
+  PutBe(at + 4, own_first ? peer_address : own_address, 4);
   at = std::copy(first.begin(), first.end(), at + 8);
   std::copy(second.begin(), second.end(), at);
   const bool ok = hkdf(secret, session, info, out);
@@ -92,13 +84,13 @@ void AppendTrailer(std::vector<uint8_t>& datagram, const PublicKey& key) {
   datagram.insert(datagram.end(), key.begin(), key.end());
   const size_t at = datagram.size();
   datagram.resize(at + 4);
-  put_be(datagram.data() + at, kTrailerMagic, 4);
+  PutBe(datagram.data() + at, kTrailerMagic, 4);
 }
 
 TrailerVerdict ReadTrailer(std::span<const uint8_t> datagram, PublicKey& key, size_t& game_length) {
   if (datagram.size() < kTrailerSize) return TrailerVerdict::kMissing;
   const uint8_t* magic = datagram.data() + datagram.size() - 4;
-  if (get_be(magic, 3) != kTrailerMagic >> 8) return TrailerVerdict::kMissing;
+  if (GetBe(magic, 3) != kTrailerMagic >> 8) return TrailerVerdict::kMissing;
   if (magic[3] != (kTrailerMagic & 0xFF)) return TrailerVerdict::kOtherVersion;
   game_length = datagram.size() - kTrailerSize;
   std::copy_n(datagram.data() + game_length, key.size(), key.begin());
@@ -108,7 +100,7 @@ TrailerVerdict ReadTrailer(std::span<const uint8_t> datagram, PublicKey& key, si
 std::vector<uint8_t> SealGreeting(const KeyId& id, const TagKey& session, GreetingKind kind, uint32_t sender,
                                   uint32_t receiver, const PublicKey& key) {
   std::vector<uint8_t> out(kGreetingSize);
-  put_be(out.data(), kGreetingMagic, 4);
+  PutBe(out.data(), kGreetingMagic, 4);
   std::copy(id.begin(), id.end(), out.begin() + 4);
   out[12] = static_cast<uint8_t>(kind);
   const auto tag = session.Tag(out.data(), sender, receiver, key);
@@ -118,7 +110,7 @@ std::vector<uint8_t> SealGreeting(const KeyId& id, const TagKey& session, Greeti
 }
 
 bool LooksLikeGreeting(std::span<const uint8_t> datagram) {
-  return datagram.size() >= 4 && get_be(datagram.data(), 3) == kGreetingMagic >> 8;
+  return datagram.size() >= 4 && GetBe(datagram.data(), 3) == kGreetingMagic >> 8;
 }
 
 OpenedGreeting OpenGreeting(std::span<const uint8_t> datagram, uint32_t sender, uint32_t receiver, KeyLookup lookup,

@@ -229,6 +229,37 @@ TEST_F(SystemLinkConsolesTest, TheHostScreenHostsAndTheJoinListJoinsIt) {
   EXPECT_EQ(PlayersOf(kHost, M(kHost).Call(slots::NetSessionObjectGet).u32()), 1u) << "the host's own";
 }
 
+// A console of an older version, or another program, searching: its probe
+// carries no key trailer of this version, so the host refuses it with a log
+// line that says why and answers nothing, and the searcher finds no game.
+TEST_F(SystemLinkConsolesTest, AProbeWithoutThisVersionsKeyTrailerIsRefusedWithALogLine) {
+  Start(2, 0);
+  Host();
+  struct Case {
+    const char* name;
+    bool cut;  // else the trailer's version byte changed
+    const char* logged;
+  };
+  for (const Case& c : {Case{"no trailer", true, "carries no public key trailer"},
+                        Case{"a trailer of version 1", false, "key trailer is of another version"}}) {
+    SCOPED_TRACE(c.name);
+    const uint32_t probe_port = network_->port_base() + kBroadcastPort;
+    netlib::SetSendTap(B(1), [&c, probe_port](netlib::OutgoingDatagram&& d) {
+      if (d.to_port == probe_port && d.bytes.size() >= netlib::kTrailerSize) {
+        if (c.cut) d.bytes.resize(d.bytes.size() - netlib::kTrailerSize);
+        else d.bytes.back() = '1';
+      }
+      netlib::Transmit(d);
+    });
+    LogCapture log;
+    M(1).Call(slots::FoundGamesClear);
+    M(1).Call(slots::DiscoveryProbeSend);
+    FramesUntil([] { return false; }, 30);
+    EXPECT_EQ(M(1).Call(slots::FoundGamesCount).u32(), 0u);
+    EXPECT_TRUE(log.Contains(c.logged));
+  }
+}
+
 TEST_F(SystemLinkConsolesTest, AHostIsFoundJoinedAndLeft) {
   Start(2, 0);
   Host();
