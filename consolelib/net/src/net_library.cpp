@@ -52,7 +52,6 @@ constexpr size_t kHostReceiveBuffer = 65536;
 // The host socket's queue: a frame's worth of a match's datagrams with room
 // to spare for a flood of junk, which is read and dropped once a frame.
 constexpr int kHostReceiveSpace = 4 << 20;
-// The drops are reported once a minute of the console's time at most.
 constexpr uint32_t kMaxBuffers = 64;
 // Secure sends to a peer whose public key is not known yet wait for its
 // greeting, the oldest dropped past this many.
@@ -65,6 +64,7 @@ constexpr size_t kMaxPublicKeys = 256;
 // datagram that wants its link key, cost no more than this.
 constexpr uint32_t kAgreementsPerSecond = 32;
 constexpr uint64_t kSecondTicks = 1000000ull * console::kTicksPerPeriod / console::kPeriodMicroseconds;
+// The drops are reported once a minute of the console's time at most.
 constexpr uint64_t kDropReportTicks = 60 * kSecondTicks;
 
 struct HostSocket {
@@ -429,9 +429,8 @@ const SendTap* settings_loss(Console& c) {
   if (percent != c.loss_percent) {
     c.loss_percent = percent;
     c.loss_tap = percent ? LossyTap(percent, static_cast<uint32_t>(g_drop_seed)) : nullptr;
-    const uint32_t a = c.config.address;
-    rex::GetLogger("net")->warn("Console {}.{}.{}.{} drops {} % of its outgoing datagrams (seed {})", a >> 24,
-                                (a >> 16) & 255, (a >> 8) & 255, a & 255, percent, g_drop_seed);
+    rex::GetLogger("net")->warn("Console {} drops {} % of its outgoing datagrams (seed {})", dotted(c.config.address),
+                                percent, g_drop_seed);
   }
   return c.loss_tap ? &c.loss_tap : nullptr;
 }
@@ -999,9 +998,8 @@ TB_GUEST_FUNCTION(__imp__XNetGetTitleXnAddr) {
 }
 
 TB_GUEST_FUNCTION(__imp__XNetInAddrToString) {
-  const uint32_t a = ctx.r3.u32, out = ctx.r4.u32, length = ctx.r5.u32;
-  const std::string text = std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
-                           std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
+  const uint32_t out = ctx.r4.u32, length = ctx.r5.u32;
+  const std::string text = dotted(ctx.r3.u32);
   if (out == 0 || length <= text.size()) {
     ctx.r3.u64 = kWsaEFault;
     return;
