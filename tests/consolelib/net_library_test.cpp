@@ -518,6 +518,36 @@ TEST_F(NetLibraryTest, AConsoleAgreesAtMost32LinkKeysASecond) {
   console::ReleaseTimeBase(host);
 }
 
+// A console keeps the public keys of 256 addresses: the plain datagrams of
+// 257 senders all reach the game, and the 257th's key is refused.
+TEST_F(NetLibraryTest, APublicKeyPastTheTablesRoomIsRefused) {
+  Start(1);
+  const uint32_t plain = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  ASSERT_EQ(C(0).bind_result(), 0u);
+  uint32_t got = 0;
+  for (uint32_t i = 0; i < 257; ++i) {
+    netlib::OutgoingDatagram d;
+    d.fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    d.from_address = network_->address(0) + 1 + i;
+    d.to_address = network_->address(0);
+    d.to_port = static_cast<uint16_t>(network_->port_base() + kBroadcastPort);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(d.from_address);
+    ASSERT_EQ(::bind(d.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    netlib::PublicKey key{};
+    key[0] = static_cast<uint8_t>(i);
+    key[1] = static_cast<uint8_t>(i >> 8);
+    d.bytes = {0x03, 0x42};
+    netlib::AppendTrailer(d.bytes, key);
+    ASSERT_TRUE(netlib::Transmit(d));
+    ::close(d.fd);
+    got += static_cast<uint32_t>(C(0).ReceiveAll(plain).size());
+    EXPECT_EQ(netlib::Counts(B(0)).key_refused, i < 256 ? 0u : 1u) << "sender " << i;
+  }
+  EXPECT_EQ(got, 257u);
+}
+
 // What comes from another program or another version of this one is
 // refused with a log line that says so, and never reaches the game: a plain
 // datagram without the key trailer, with a trailer of another version or cut
