@@ -1,5 +1,6 @@
-// The bit stream against a plain copy of the same bytes, and the secure
-// envelope against the loopback round trip it rides on.
+// The bit stream against a plain copy of the same bytes, the secure
+// envelope against the loopback round trip it rides on, and a link's key
+// agreement.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "consolelib/net_envelope.h"
+#include "consolelib/net_link_keys.h"
 #include "net_transport/bit_stream.h"
 #include "rex/memory.h"
 
@@ -92,6 +94,31 @@ void BM_EnvelopeSealOpen(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_EnvelopeSealOpen)->Arg(64)->Arg(1024);
+
+// What a link costs once, when its first datagram is sealed or opened: the
+// shared secret, the key derivation and the tag key's hash states.
+void BM_LinkKeyAgreement(benchmark::State& state) {
+  const auto own = netlib::KeyPair::Make(), peer = netlib::KeyPair::Make();
+  if (!own || !peer) {
+    state.SkipWithError("no key pair");
+    return;
+  }
+  netlib::LinkKey link{};
+  for (auto _ : state) {
+    if (!own->Agree(peer->public_key(), 0x7F000001, 0x7F000002, kId, kKey, link)) state.SkipWithError("no secret");
+    const netlib::TagKey tag(link);
+    benchmark::DoNotOptimize(&tag);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_LinkKeyAgreement);
+
+// A console's key pair, made once in its lifetime.
+void BM_KeyPairMake(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(netlib::KeyPair::Make());
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_KeyPairMake);
 
 // What every datagram costs anyway: one loopback sendmsg and recvmsg.
 void BM_LoopbackSendReceive(benchmark::State& state) {

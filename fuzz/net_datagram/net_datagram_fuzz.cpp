@@ -1,5 +1,5 @@
 // A datagram as it arrives at a console: first through the secure socket's
-// envelope check, then, as the game's bytes, through the bit stream's
+// envelope check and greeting check and the plain socket's key trailer, then, as the game's bytes, through the bit stream's
 // reader at the widths the input names. The envelope must refuse what was
 // not sealed with the registered key and take a sealed copy whole once; the
 // reader must never report a position past the datagram without marking the
@@ -12,6 +12,7 @@
 // world's message reader of the class id they begin with.
 //
 // Input: a width list length byte n, n width bytes (0..64), the datagram.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "../fuzz_slot_calls.h"
 #include "object_event_read.h"
 #include "consolelib/net_envelope.h"
+#include "consolelib/net_link_keys.h"
 #include "lobby_control/voice_messages.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/discovery.h"
@@ -73,6 +75,30 @@ void check_envelope(const uint8_t* data, size_t size) {
     std::abort();
   const auto again = netlib::OpenEnvelope(sealed, kSender, kReceiver, lookup, nullptr, window_of, &window);
   if (again.verdict != netlib::EnvelopeVerdict::kReplayed) std::abort();
+}
+
+// A greeting is never taken unsealed, and one sealed with the session key
+// opens with its kind and public key. A trailer read off a datagram leaves
+// the bytes before it, and one appended is read back whole.
+void check_link_wire(const uint8_t* data, size_t size) {
+  const std::span<const uint8_t> datagram(data, size);
+  if (netlib::OpenGreeting(datagram, kSender, kReceiver, lookup, nullptr).verdict == netlib::EnvelopeVerdict::kAccepted)
+    std::abort();
+  netlib::PublicKey key{};
+  std::copy_n(data, std::min(size, key.size()), key.begin());
+  const auto sealed = netlib::SealGreeting(kId, *lookup(nullptr, kId), netlib::GreetingKind::kAnswer, kSender, kReceiver, key);
+  const auto good = netlib::OpenGreeting(sealed, kSender, kReceiver, lookup, nullptr);
+  if (good.verdict != netlib::EnvelopeVerdict::kAccepted || good.kind != netlib::GreetingKind::kAnswer || good.key != key)
+    std::abort();
+  netlib::PublicKey read{};
+  size_t length = 0;
+  if (netlib::ReadTrailer(datagram, read, length) == netlib::TrailerVerdict::kTaken &&
+      (length + netlib::kTrailerSize != size || std::memcmp(read.data(), data + length, read.size()) != 0))
+    std::abort();
+  std::vector<uint8_t> trailed(data, data + size);
+  netlib::AppendTrailer(trailed, key);
+  if (netlib::ReadTrailer(trailed, read, length) != netlib::TrailerVerdict::kTaken || length != size || read != key)
+    std::abort();
 }
 
 void read_stream(const uint8_t* widths, size_t count, const uint8_t* data, size_t size) {
@@ -232,6 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t count = data[0];
   if (size < 1 + count) return 0;
   check_envelope(data + 1 + count, size - 1 - count);
+  check_link_wire(data + 1 + count, size - 1 - count);
   read_stream(data + 1, count, data + 1 + count, size - 1 - count);
   fuzz::ReadObjectEvent(fuzz::GuestMemoryForRun(), data + 1 + count, size - 1 - count);
   tb::fuzz::ReadMotionClasses(data + 1 + count, size - 1 - count);

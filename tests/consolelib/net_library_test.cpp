@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "consolelib/net_envelope.h"
 #include "consolelib/net_library.h"
+#include "consolelib/net_link_keys.h"
 #include "consolelib/time_base.h"
 #include "rex/cvar.h"
 #include "support/guest_bench.h"
@@ -121,11 +123,20 @@ uint64_t ticks_of(uint64_t us) { return us * console::kTicksPerPeriod / console:
 std::vector<uint8_t> Numbered(uint32_t n) { return {static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n), 0x5A}; }
 uint32_t NumberOf(const Received& r) { return uint32_t{r.bytes[0]} << 8 | r.bytes[1]; }
 
-// Consoles with the session key, each knowing every other's address, and a
-// VDP socket each.
+// The datagrams of `sent` in the secure envelope (not the greetings).
+std::vector<netlib::OutgoingDatagram> Sealed(const std::vector<netlib::OutgoingDatagram>& sent) {
+  std::vector<netlib::OutgoingDatagram> out;
+  for (const netlib::OutgoingDatagram& d : sent)
+    if (d.bytes.size() >= 4 && d.bytes[0] == 'T' && d.bytes[1] == 'B' && d.bytes[2] == 'V') out.push_back(d);
+  return out;
+}
+
+// Consoles with the session key, each knowing every other's address and
+// holding a link key with it, and a VDP socket each.
 class NetLibraryTest : public ::testing::Test {
  protected:
-  void Start(int consoles, uint32_t seed = 1) {
+  // With `agree` false the hellos of Start wait, unanswered, in the sockets.
+  void Start(int consoles, uint32_t seed = 1, bool agree = true) {
     consoles_.clear();
     sockets_.clear();
     network_.reset();  // its sockets closed before the next network binds the same ports
@@ -143,9 +154,27 @@ class NetLibraryTest : public ::testing::Test {
           ASSERT_EQ(consoles_[i].Know(network_->address(j)), 0u);
         }
     }
+    // The hellos the later consoles sent on knowing the earlier ones are
+    // answered: every pair has agreed its link key, and nothing of it
+    // reached the game.
+    for (int round = 0; round < (agree ? 2 : 0); ++round)
+      network_->Step([&](int i) { EXPECT_TRUE(C(i).ReceiveAll(S(i)).empty()); });
   }
   Console& C(int i) { return consoles_[static_cast<size_t>(i)]; }
   uint32_t S(int i) { return sockets_[static_cast<size_t>(i)]; }
+  uint8_t* B(int i) { return network_->console(i).base(); }
+  // The session key as console 0 made it, which the game's search answers
+  // carry in the clear.
+  netlib::KeyId SessionId() {
+    netlib::KeyId id;
+    rex::ReadBytes(B(0), kScratch + 0x100, id.data(), id.size());
+    return id;
+  }
+  netlib::ExchangeKey SessionKey() {
+    netlib::ExchangeKey key;
+    rex::ReadBytes(B(0), kScratch + 0x108, key.data(), key.size());
+    return key;
+  }
 
   // Console 0 sends `n` numbered datagrams to console 1, one a frame, and the
   // frames run on until nothing is held back; the numbers console 1 took, in
@@ -345,6 +374,276 @@ TEST_F(NetLibraryTest, ForgedAlteredReplayedAndForeignKeyDatagramsAreDroppedAndC
   EXPECT_EQ(counts.accepted, 1u);
 }
 
+// A listener on the network has the session key (the game's search answers
+// carry it in the clear) and every datagram. The sender's own game bytes,
+// sealed with that key from the sender's address above its counter, are
+// refused; the sender's console gets the same bytes through under the link
+// key.
+TEST_F(NetLibraryTest, ListenerWithTheSessionKeyCannotSealADatagramTheReceiverTakes) {
+  Start(2);
+  C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(1));
+  ASSERT_TRUE(C(1).Receive(S(1)));
+  const netlib::OutgoingDatagram genuine = Sealed(network_->sent(0)).back();
+  uint64_t counter = 0;
+  for (size_t i = 12; i < 20; ++i) counter = counter << 8 | genuine.bytes[i];
+  const std::vector<uint8_t> game(genuine.bytes.begin() + netlib::kEnvelopeHeaderSize, genuine.bytes.end());
+  netlib::OutgoingDatagram forged = genuine;
+  forged.bytes =
+      netlib::SealEnvelope(SessionId(), SessionKey(), counter + 1, network_->address(0), network_->address(1), game);
+  ASSERT_TRUE(netlib::Transmit(forged));
+  EXPECT_FALSE(C(1).Receive(S(1)));
+  EXPECT_EQ(netlib::Counts(B(1)).bad_tag, 1u);
+  C(0).Send(S(0), network_->address(1), kVdpPort, game);
+  const auto got = C(1).Receive(S(1));
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->bytes, game);
+  EXPECT_EQ(netlib::Counts(B(1)).accepted, 2u);
+}
+
+// Sends to a peer whose public key is not known yet wait for its answer to
+// the hello, the newest 16 of them, and go out in order once it comes; the
+// game sees nothing of the greetings.
+TEST_F(NetLibraryTest, SendsBeforeTheLinkKeyWaitForTheAnswerToTheHello) {
+  Start(2, 1, false);
+  for (uint32_t n = 0; n < 17; ++n) EXPECT_EQ(C(1).Send(S(1), network_->address(0), kVdpPort, Numbered(n)), 0u);
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty()) << "hellos only";
+  EXPECT_TRUE(C(1).ReceiveAll(S(1)).empty()) << "answers only";
+  std::vector<uint32_t> got;
+  for (const Received& r : C(0).ReceiveAll(S(0))) got.push_back(NumberOf(r));
+  std::vector<uint32_t> newest(16);
+  std::iota(newest.begin(), newest.end(), 1u);
+  EXPECT_EQ(got, newest);
+  EXPECT_EQ(netlib::Counts(B(0)).greetings, 18u) << "the hello of Start's Know and one a send";
+  EXPECT_EQ(netlib::Counts(B(0)).accepted, 16u);
+  // From then on a send goes out at once.
+  C(1).Send(S(1), network_->address(0), kVdpPort, Numbered(99));
+  const auto next = C(0).Receive(S(0));
+  ASSERT_TRUE(next);
+  EXPECT_EQ(NumberOf(*next), 99u);
+}
+
+// A public key stands for its address while the link under it is live: a
+// hello with another key from that address (anyone with the session key can
+// send one) is refused with a log line and the link keeps its key. Once the
+// link has been silent past its limit a new key is taken, as a console
+// started again brings one, and what is sealed under the old link key fails.
+TEST_F(NetLibraryTest, ANewPublicKeyIsRefusedWhileTheLinkIsLiveAndTakenOnceItIsLost) {
+  Start(2);
+  uint8_t* receiver = B(1);
+  console::ScriptTimeBase(receiver, 1000);
+  C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(1));
+  ASSERT_TRUE(C(1).Receive(S(1)));
+  const auto other = netlib::KeyPair::Make();
+  ASSERT_TRUE(other);
+  const netlib::OutgoingDatagram genuine = Sealed(network_->sent(0)).back();
+  auto hello = [&] {
+    netlib::OutgoingDatagram d = genuine;
+    d.bytes = netlib::SealGreeting(SessionId(), netlib::TagKey(SessionKey()), netlib::GreetingKind::kHello,
+                                   network_->address(0), network_->address(1), other->public_key());
+    ASSERT_TRUE(netlib::Transmit(d));
+    EXPECT_TRUE(C(1).ReceiveAll(S(1)).empty());
+  };
+  LogCapture log;
+  hello();
+  EXPECT_EQ(netlib::Counts(receiver).key_refused, 1u);
+  EXPECT_TRUE(log.Contains("offers a new public key for a live link"));
+  C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(2));
+  ASSERT_TRUE(C(1).Receive(S(1))) << "the link keeps its key";
+  const netlib::ConsoleConfig defaults;
+  console::ScriptTimeBase(receiver, 1000 + defaults.lost_after_ticks + 1);
+  hello();
+  EXPECT_EQ(netlib::Counts(receiver).key_refused, 1u) << "taken once the link is lost";
+  C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(3));
+  EXPECT_FALSE(C(1).Receive(S(1)));
+  EXPECT_EQ(netlib::Counts(receiver).bad_tag, 1u);
+  console::ReleaseTimeBase(receiver);
+}
+
+// New links cost a console at most 32 key agreements a second of its time:
+// of 33 senders whose public keys came with their hellos, the 33rd's first
+// datagram in that second is dropped before its link key, and its next, a
+// second later, is taken.
+TEST_F(NetLibraryTest, AConsoleAgreesAtMost32LinkKeysASecond) {
+  Start(1);
+  uint8_t* host = B(0);
+  const uint32_t host_address = network_->address(0);
+  const uint16_t host_port = static_cast<uint16_t>(network_->port_base() + kVdpPort);
+  console::ScriptTimeBase(host, 1000);
+  struct Sender {
+    std::unique_ptr<netlib::KeyPair> pair;
+    int fd;
+    uint32_t address;
+  };
+  std::vector<Sender> senders;
+  auto to_host = [&](const Sender& from, std::vector<uint8_t> bytes) {
+    netlib::OutgoingDatagram d;
+    d.fd = from.fd;
+    d.from_address = from.address;
+    d.to_address = host_address;
+    d.to_port = host_port;
+    d.bytes = std::move(bytes);
+    ASSERT_TRUE(netlib::Transmit(d));
+  };
+  for (uint32_t i = 0; i < 33; ++i) {
+    Sender from{netlib::KeyPair::Make(), ::socket(AF_INET, SOCK_DGRAM, 0), host_address + 1 + i};
+    ASSERT_TRUE(from.pair);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(from.address);
+    ASSERT_EQ(::bind(from.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    to_host(from, netlib::SealGreeting(SessionId(), netlib::TagKey(SessionKey()), netlib::GreetingKind::kHello,
+                                       from.address, host_address, from.pair->public_key()));
+    senders.push_back(std::move(from));
+  }
+  EXPECT_TRUE(C(0).ReceiveAll(S(0)).empty());
+  ASSERT_EQ(netlib::Counts(host).greetings, 33u);
+  const netlib::OutgoingDatagram answer = network_->sent(0).back();
+  netlib::PublicKey host_key;
+  std::copy_n(answer.bytes.begin() + netlib::kEnvelopeHeaderSize, host_key.size(), host_key.begin());
+  auto sealed = [&](const Sender& from, uint64_t counter) {
+    netlib::LinkKey link{};
+    EXPECT_TRUE(from.pair->Agree(host_key, from.address, host_address, SessionId(), SessionKey(), link));
+    return netlib::SealEnvelope(SessionId(), netlib::TagKey(link), counter, from.address, host_address,
+                                Numbered(static_cast<uint32_t>(counter)));
+  };
+  for (const Sender& from : senders) to_host(from, sealed(from, 1));
+  EXPECT_EQ(C(0).ReceiveAll(S(0)).size(), 32u);
+  EXPECT_EQ(netlib::Counts(host).no_link_key, 1u);
+  console::ScriptTimeBase(host, 1000 + 1000000ull * console::kTicksPerPeriod / console::kPeriodMicroseconds);
+  to_host(senders.back(), sealed(senders.back(), 2));
+  const auto late = C(0).ReceiveAll(S(0));
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late[0].from, senders.back().address);
+  for (const Sender& from : senders) ::close(from.fd);
+  console::ReleaseTimeBase(host);
+}
+
+// A console keeps the public keys of 256 addresses: the plain datagrams of
+// 257 senders all reach the game, and the 257th's key is refused.
+TEST_F(NetLibraryTest, APublicKeyPastTheTablesRoomIsRefused) {
+  Start(1);
+  const uint32_t plain = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  ASSERT_EQ(C(0).bind_result(), 0u);
+  uint32_t got = 0;
+  for (uint32_t i = 0; i < 257; ++i) {
+    netlib::OutgoingDatagram d;
+    d.fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    d.from_address = network_->address(0) + 1 + i;
+    d.to_address = network_->address(0);
+    d.to_port = static_cast<uint16_t>(network_->port_base() + kBroadcastPort);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(d.from_address);
+    ASSERT_EQ(::bind(d.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    netlib::PublicKey key{};
+    key[0] = static_cast<uint8_t>(i);
+    key[1] = static_cast<uint8_t>(i >> 8);
+    d.bytes = {0x03, 0x42};
+    netlib::AppendTrailer(d.bytes, key);
+    ASSERT_TRUE(netlib::Transmit(d));
+    ::close(d.fd);
+    got += static_cast<uint32_t>(C(0).ReceiveAll(plain).size());
+    EXPECT_EQ(netlib::Counts(B(0)).key_refused, i < 256 ? 0u : 1u) << "sender " << i;
+  }
+  EXPECT_EQ(got, 257u);
+}
+
+// What comes from another program or another version of this one is
+// refused with a log line that says so, and never reaches the game: a plain
+// datagram without the key trailer, with a trailer of another version or cut
+// short, and a secure datagram or greeting of another version.
+TEST_F(NetLibraryTest, AMissingOrForeignTrailerAndAnotherVersionAreRefusedWithALogLine) {
+  Start(2);
+  const uint32_t plain_from = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  const uint32_t plain_to = C(1).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  const std::vector<uint8_t> game = {0x03, 0x42};
+  ASSERT_EQ(C(0).Send(plain_from, network_->address(1), kBroadcastPort, game), 0u);
+  const auto taken = C(1).Receive(plain_to);
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->bytes, game) << "the game's bytes without the trailer";
+  const netlib::OutgoingDatagram plain = network_->sent(0).back();
+  ASSERT_EQ(plain.bytes.size(), game.size() + netlib::kTrailerSize);
+  C(0).Send(S(0), network_->address(1), kVdpPort, game);
+  ASSERT_TRUE(C(1).Receive(S(1)));
+  const netlib::OutgoingDatagram secure = Sealed(network_->sent(0)).back();
+  netlib::OutgoingDatagram greeting = secure;
+  for (const netlib::OutgoingDatagram& d : network_->sent(0))
+    if (netlib::LooksLikeGreeting(d.bytes)) greeting = d;
+  ASSERT_NE(greeting.bytes, secure.bytes);
+  auto versioned = [](std::vector<uint8_t> bytes, size_t at) {
+    bytes[at] = '1';
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    const netlib::OutgoingDatagram* as;
+    std::vector<uint8_t> bytes;
+    const char* logged;
+    uint64_t netlib::EnvelopeCounts::*count;
+  };
+  const std::vector<Case> cases = {
+      {"no trailer", &plain, game, "carries no public key trailer", &netlib::EnvelopeCounts::no_trailer},
+      {"trailer cut short", &plain, std::vector<uint8_t>(plain.bytes.begin(), plain.bytes.end() - 1),
+       "carries no public key trailer", &netlib::EnvelopeCounts::no_trailer},
+      {"trailer of version 1", &plain, versioned(plain.bytes, plain.bytes.size() - 1),
+       "key trailer is of another version", &netlib::EnvelopeCounts::other_version},
+      {"envelope of version 1", &secure, versioned(secure.bytes, 3), "another version of this program's secure",
+       &netlib::EnvelopeCounts::other_version},
+      {"greeting of version 1", &greeting, versioned(greeting.bytes, 3), "another version of this program's secure",
+       &netlib::EnvelopeCounts::other_version},
+  };
+  const uint64_t minute = 60ull * 1000000 * console::kTicksPerPeriod / console::kPeriodMicroseconds;
+  uint64_t now = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A minute apart, so each refusal's line is due.
+    console::ScriptTimeBase(B(1), now += minute);
+    const uint64_t before = netlib::Counts(B(1)).*c.count;
+    LogCapture log;
+    netlib::OutgoingDatagram d = *c.as;
+    d.bytes = c.bytes;
+    ASSERT_TRUE(netlib::Transmit(d));
+    EXPECT_FALSE(C(1).Receive(c.as == &plain ? plain_to : S(1)));
+    EXPECT_EQ(netlib::Counts(B(1)).*c.count, before + 1);
+    EXPECT_TRUE(log.Contains("refused a datagram from 127.")) << "the sender named";
+    EXPECT_TRUE(log.Contains(c.logged));
+  }
+  console::ReleaseTimeBase(B(1));
+}
+
+// Both ends of a link derive the same key; another peer, key id, session key
+// or address gives another, and a public key of small order gives none.
+TEST(NetLinkKeys, BothEndsAgreeAndEveryIdentityChangesTheKey) {
+  const auto a = netlib::KeyPair::Make(), b = netlib::KeyPair::Make(), c = netlib::KeyPair::Make();
+  ASSERT_TRUE(a && b && c);
+  const netlib::KeyId id{1, 2, 3, 4, 5, 6, 7, 8};
+  netlib::ExchangeKey session{};
+  session[0] = 1;
+  netlib::LinkKey ab{}, ba{};
+  ASSERT_TRUE(a->Agree(b->public_key(), 0x7F000001, 0x7F000002, id, session, ab));
+  ASSERT_TRUE(b->Agree(a->public_key(), 0x7F000002, 0x7F000001, id, session, ba));
+  EXPECT_EQ(ab, ba);
+  netlib::ExchangeKey other_session = session;
+  other_session[15] = 1;
+  struct Case {
+    const char* name;
+    const netlib::KeyPair* peer;
+    uint32_t peer_address;
+    netlib::KeyId id;
+    netlib::ExchangeKey session;
+  };
+  for (const Case& k : {Case{"another peer", c.get(), 0x7F000002, id, session},
+                        Case{"another address", b.get(), 0x7F000003, id, session},
+                        Case{"another key id", b.get(), 0x7F000002, {1, 2, 3, 4, 5, 6, 7, 9}, session},
+                        Case{"another session key", b.get(), 0x7F000002, id, other_session}}) {
+    netlib::LinkKey other{};
+    ASSERT_TRUE(a->Agree(k.peer->public_key(), 0x7F000001, k.peer_address, k.id, k.session, other)) << k.name;
+    EXPECT_NE(other, ab) << k.name;
+  }
+  netlib::LinkKey none{};
+  EXPECT_FALSE(a->Agree(netlib::PublicKey{}, 0x7F000001, 0x7F000002, id, session, none)) << "the point of order 1";
+}
+
 // The tag is HMAC-SHA-256 over the header, both addresses and the payload,
 // as every peer computes it (a known answer: a payload that runs into the
 // hash's second block).
@@ -355,9 +654,9 @@ TEST(NetEnvelope, TagIsTheKeyedHashOfHeaderAddressesAndPayload) {
   const auto sealed = netlib::SealEnvelope({1, 2, 3, 4, 5, 6, 7, 8}, key, 0x0102030405060708, 0x7F000001, 0x7F000002, payload);
   ASSERT_EQ(sealed.size(), netlib::kEnvelopeHeaderSize + payload.size());
   const std::vector<uint8_t> tag(sealed.begin() + 20, sealed.begin() + 52);
-  const std::vector<uint8_t> expected = {0xbe, 0x82, 0xbb, 0xbe, 0xfc, 0x1d, 0xdf, 0xf9, 0x46, 0x51, 0x1e,
-                                         0x78, 0xbb, 0xa6, 0xb0, 0xc9, 0x53, 0x8a, 0xb5, 0x15, 0x26, 0x69,
-                                         0x5f, 0xd1, 0x47, 0x5e, 0x0a, 0x07, 0xb3, 0x1d, 0x88, 0xff};
+  const std::vector<uint8_t> expected = {0x8c, 0x27, 0xc1, 0x9d, 0x64, 0x2e, 0x8b, 0xdc, 0x51, 0xbe, 0x9d,
+                                         0x0d, 0xba, 0x1a, 0x8a, 0xf4, 0xfe, 0x59, 0x09, 0xae, 0x59, 0xb2,
+                                         0xe5, 0x9f, 0xb6, 0xc0, 0xb7, 0xff, 0xc3, 0x81, 0xb8, 0x6a};
   EXPECT_EQ(tag, expected);
 }
 
@@ -370,7 +669,7 @@ TEST_F(NetLibraryTest, ReplaysLaterAndAfterTheSendersRemovalAreRefused) {
   uint8_t* receiver = network_->console(1).base();
   console::ScriptTimeBase(receiver, 1000);
   ASSERT_EQ(Run(10).size(), 10u);
-  const std::vector<netlib::OutgoingDatagram> old = network_->sent(0);
+  const std::vector<netlib::OutgoingDatagram> old = Sealed(network_->sent(0));
   struct Case {
     const char* name;
     uint64_t later_us;

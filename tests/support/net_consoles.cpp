@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 
+#include "consolelib/net_library.h"
 #include "consolelib/time_base.h"
 #include "game_pools/pools.h"
 #include "image_constants.h"
@@ -96,6 +97,22 @@ int32_t OpenLink(PeerNetwork& network, int from, int to) {
   rex::WriteBytes(m.base(), kScratch, xnaddr, 36);
   m.Call(slots::__imp__XNetXnAddrToInAddr, {kScratch, kKeyId, kScratch + 64});
   return m.Call(slots::ConnectionOpenForInAddr, {kScratch + 64}).s32();
+}
+
+void AgreeLinks(PeerNetwork& network) {
+  for (int round = 0; round < 2; ++round) network.Step([&](int i) { network.console(i).Call(slots::ReceivePump); });
+}
+
+uint32_t SendSecure(PeerMachine& m, uint32_t to_address, std::span<const uint8_t> bytes) {
+  constexpr uint32_t kAt = kScratch + 0x1000;
+  uint8_t* b = m.base();
+  rex::WriteBytes(b, kAt + 0x100, bytes.data(), bytes.size());
+  Store32(b, kAt, static_cast<uint32_t>(bytes.size()));
+  Store32(b, kAt + 4, kAt + 0x100);
+  Store16(b, kAt + 0x20, 2);
+  Store16(b, kAt + 0x22, kDatagramPort);
+  Store32(b, kAt + 0x24, to_address);
+  return m.Call(slots::__imp__WSASendTo, {Load32(b, kDatagramSocket), kAt, 1, kAt + 0x40, 0, kAt + 0x20, 16, 0}).u32();
 }
 
 void Frame(PeerNetwork& network, uint64_t& now_us, const std::function<void(PeerMachine&, int)>& extra) {

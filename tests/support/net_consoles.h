@@ -39,6 +39,12 @@ std::string KeyText(std::span<const uint8_t> key);
 std::vector<uint8_t> KeyFromText(const std::string& text);
 // A link from one console to another's address; the connection index.
 int32_t OpenLink(PeerNetwork& network, int from, int to);
+// The hellos that new links sent answered before any game datagram: each
+// console reads its sockets in turn, twice round.
+void AgreeLinks(PeerNetwork& network);
+// The game's bytes through console m's secure socket to an address's port
+// 1000, as its send engine would hand them over; the library's answer.
+uint32_t SendSecure(PeerMachine& m, uint32_t to_address, std::span<const uint8_t> bytes);
 // Each console: clock, receive, send; `extra` runs in between when given
 // (after the receive, before the send).
 void Frame(PeerNetwork& network, uint64_t& now_us, const std::function<void(PeerMachine&, int)>& extra = {});

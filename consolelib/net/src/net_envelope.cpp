@@ -7,30 +7,24 @@
 #include <openssl/crypto.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <cstring>
+
+#include "wire_bytes.h"
 
 namespace tb::netlib {
 namespace {
 
-void put_be(uint8_t* out, uint64_t v, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) {
-    out[i] = static_cast<uint8_t>(v);
-    v >>= 8;
-  }
-}
-
-uint64_t get_be(const uint8_t* in, int bytes) {
-  uint64_t v = 0;
-  for (int i = 0; i < bytes; ++i) v = v << 8 | in[i];
-  return v;
-}
+using wire::GetBe;
+using wire::PutBe;
 
 }  // namespace
 
 static_assert(sizeof(SHA256_CTX) <= 112 && alignof(SHA256_CTX) <= 8);
 
-TagKey::TagKey(const ExchangeKey& key) {
+TagKey::TagKey(std::span<const uint8_t> key) {
   uint8_t pad[SHA256_CBLOCK];
+  key = key.first(std::min<size_t>(key.size(), SHA256_CBLOCK));
   for (auto [state, fill] : {std::pair{&inner_, uint8_t{0x36}}, std::pair{&outer_, uint8_t{0x5C}}}) {
     std::memset(pad, fill, sizeof pad);
     for (size_t i = 0; i < key.size(); ++i) pad[i] ^= key[i];
@@ -45,8 +39,8 @@ TagKey::TagKey(const ExchangeKey& key) {
 std::array<uint8_t, kEnvelopeTagSize> TagKey::Tag(const uint8_t* header, uint32_t sender, uint32_t receiver,
                                                   std::span<const uint8_t> payload) const {
   uint8_t addresses[8];
-  put_be(addresses, sender, 4);
-  put_be(addresses + 4, receiver, 4);
+  PutBe(addresses, sender, 4);
+  PutBe(addresses + 4, receiver, 4);
   SHA256_CTX c;
   std::memcpy(&c, inner_.data(), sizeof c);
   SHA256_Update(&c, header, 20);
@@ -89,9 +83,9 @@ std::vector<uint8_t> SealEnvelope(const KeyId& id, const ExchangeKey& key, uint6
 std::vector<uint8_t> SealEnvelope(const KeyId& id, const TagKey& key, uint64_t counter, uint32_t sender,
                                   uint32_t receiver, std::span<const uint8_t> payload) {
   std::vector<uint8_t> out(kEnvelopeHeaderSize + payload.size());
-  put_be(out.data(), kEnvelopeMagic, 4);
+  PutBe(out.data(), kEnvelopeMagic, 4);
   std::copy(id.begin(), id.end(), out.begin() + 4);
-  put_be(out.data() + 12, counter, 8);
+  PutBe(out.data() + 12, counter, 8);
   const auto tag = key.Tag(out.data(), sender, receiver, payload);
   std::copy(tag.begin(), tag.end(), out.begin() + 20);
   std::copy(payload.begin(), payload.end(), out.begin() + kEnvelopeHeaderSize);
@@ -102,9 +96,14 @@ OpenedEnvelope OpenEnvelope(std::span<const uint8_t> datagram, uint32_t sender, 
                             KeyLookup lookup, const void* context, ReplayWindow* (*window_for)(void*, const KeyId&),
                             void* window_context) {
   OpenedEnvelope opened;
-  if (datagram.size() < kEnvelopeHeaderSize || get_be(datagram.data(), 4) != kEnvelopeMagic) return opened;
+  if (datagram.size() >= 4 && GetBe(datagram.data(), 3) == kEnvelopeMagic >> 8 &&
+      datagram[3] != (kEnvelopeMagic & 0xFF)) {
+    opened.verdict = EnvelopeVerdict::kOtherVersion;
+    return opened;
+  }
+  if (datagram.size() < kEnvelopeHeaderSize || GetBe(datagram.data(), 4) != kEnvelopeMagic) return opened;
   std::copy(datagram.begin() + 4, datagram.begin() + 12, opened.id.begin());
-  opened.counter = get_be(datagram.data() + 12, 8);
+  opened.counter = GetBe(datagram.data() + 12, 8);
   opened.payload = datagram.subspan(kEnvelopeHeaderSize);
   const TagKey* key = lookup(context, opened.id);
   if (!key) {

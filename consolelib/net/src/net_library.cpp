@@ -4,6 +4,7 @@
 #include "consolelib/net_library.h"
 
 #include <arpa/inet.h>
+#include <openssl/crypto.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/random.h>
@@ -14,12 +15,14 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "consolelib/net_envelope.h"
+#include "consolelib/net_link_keys.h"
 #include "consolelib/time_base.h"
 #include "rex/cvar.h"
 #include "rex/logging.h"
@@ -49,9 +52,20 @@ constexpr size_t kHostReceiveBuffer = 65536;
 // The host socket's queue: a frame's worth of a match's datagrams with room
 // to spare for a flood of junk, which is read and dropped once a frame.
 constexpr int kHostReceiveSpace = 4 << 20;
-// The drops are reported once a minute of the console's time at most.
-constexpr uint64_t kDropReportTicks = 60ull * 1000000 * console::kTicksPerPeriod / console::kPeriodMicroseconds;
 constexpr uint32_t kMaxBuffers = 64;
+// Secure sends to a peer whose public key is not known yet wait for its
+// greeting, the oldest dropped past this many.
+constexpr size_t kMaxHeld = 16;
+// The public keys a console keeps, one per address: a flood of trailers
+// from spoofed addresses takes no more room than this.
+constexpr size_t kMaxPublicKeys = 256;
+// Agreements a console makes in a second of its time at most (one costs
+// about 0.1 ms): new public keys from spoofed addresses, each followed by a
+// datagram that wants its link key, cost no more than this.
+constexpr uint32_t kAgreementsPerSecond = 32;
+constexpr uint64_t kSecondTicks = 1000000ull * console::kTicksPerPeriod / console::kPeriodMicroseconds;
+// The drops are reported once a minute of the console's time at most.
+constexpr uint64_t kDropReportTicks = 60 * kSecondTicks;
 
 struct HostSocket {
   int fd = -1;            // the console's address and port: sends and unicast
@@ -62,20 +76,47 @@ struct HostSocket {
   uint16_t port = 0;
 };
 
+// A secure send waiting for the link key.
+struct Held {
+  int fd = -1;
+  uint16_t to_port = 0;  // host port
+  KeyId id{};
+  std::vector<uint8_t> payload;
+};
+
 struct Peer {
   KeyId key{};
   bool keyed = false;
   bool connected = false;
   bool lost = false;        // scripted: lost until a new connect is heard back
   uint64_t last_heard = 0;  // time base ticks
+  std::vector<Held> held;
 };
+
+struct SessionKey {
+  ExchangeKey key;
+  TagKey tag;  // of greetings
+};
+
+// Why a datagram was refused in a way a person should hear of: each is
+// logged at once and then at most once a minute.
+enum class Refusal { kOtherVersion, kNoTrailer, kKeyRefused, kCount };
 
 struct Console {
   ConsoleConfig config;
   std::map<uint32_t, HostSocket> sockets;
   uint32_t next_handle = kFirstHandle;
   uint32_t last_error = 0;
-  std::map<KeyId, TagKey> keys;
+  std::map<KeyId, SessionKey> keys;
+  // Made at the first need, kept for the console's lifetime.
+  std::unique_ptr<KeyPair> pair;
+  bool pair_failed = false;
+  std::map<uint32_t, PublicKey> publics;  // by address
+  // The link key of each peer address under each session key, derived at
+  // its first use.
+  std::map<std::pair<uint32_t, KeyId>, TagKey> links;
+  uint64_t agreements_since = 0;  // time base ticks
+  uint32_t agreements = 0;
   std::map<uint32_t, Peer> peers;
   std::map<KeyId, uint64_t> send_counters;
   // The replay window of each sender under each key, kept as long as the
@@ -85,6 +126,8 @@ struct Console {
   EnvelopeCounts reported;
   uint64_t reported_at = 0;
   bool ever_reported = false;
+  std::array<uint64_t, static_cast<size_t>(Refusal::kCount)> refused_at{};
+  std::array<bool, static_cast<size_t>(Refusal::kCount)> ever_refused{};
   // The receive buffer, made once: nothing is allocated for a datagram
   // before its envelope is checked.
   std::unique_ptr<uint8_t[]> wire;
@@ -187,26 +230,22 @@ KeyId key_id_at(const uint8_t* base, uint32_t address) {
   return id;
 }
 
-const TagKey* lookup_key(const void* context, const KeyId& id) {
+const TagKey* session_tag(const void* context, const KeyId& id) {
   const auto& keys = static_cast<const Console*>(context)->keys;
   auto it = keys.find(id);
-  return it == keys.end() ? nullptr : &it->second;
-}
-
-struct WindowContext {
-  Console* console;
-  uint32_t sender;
-};
-ReplayWindow* window_for(void* context, const KeyId& id) {
-  auto* w = static_cast<WindowContext*>(context);
-  return &w->console->windows[{w->sender, id}];
+  return it == keys.end() ? nullptr : &it->second.tag;
 }
 
 uint64_t now_ticks(const uint8_t* base) { return console::TimeBaseTicks(base); }
 
 uint64_t dropped_total(const EnvelopeCounts& n) {
-  return n.malformed + n.unknown_key + n.bad_tag + n.replayed + n.oversized + n.unknown_sender + n.bad_count +
-         n.no_reader + n.refused_body;
+  return n.malformed + n.other_version + n.no_trailer + n.unknown_key + n.no_link_key + n.key_refused + n.bad_tag +
+         n.replayed + n.oversized + n.unknown_sender + n.bad_count + n.no_reader + n.refused_body;
+}
+
+std::string dotted(uint32_t a) {
+  return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." + std::to_string((a >> 8) & 255) + "." +
+         std::to_string(a & 255);
 }
 
 // The drops since the last report, by cause, once the minute since it has
@@ -217,15 +256,16 @@ void report_drops(Console& c, const uint8_t* base) {
   if (c.ever_reported && now - c.reported_at < kDropReportTicks) return;
   const EnvelopeCounts& n = c.counts;
   const EnvelopeCounts& r = c.reported;
-  const uint32_t a = c.config.address;
   rex::GetLogger("net")->info(
-      "Console {}.{}.{}.{} dropped {} datagrams since its last report: {} without an envelope, {} under an unknown "
-      "key, {} with a wrong tag, {} replayed, {} too large, {} from an unknown sender, {} with a wrong count, {} "
-      "naming a class it cannot read, {} with a body its reader refused",
-      a >> 24, (a >> 16) & 255, (a >> 8) & 255, a & 255, dropped_total(n) - dropped_total(r), n.malformed - r.malformed,
-      n.unknown_key - r.unknown_key, n.bad_tag - r.bad_tag, n.replayed - r.replayed, n.oversized - r.oversized,
-      n.unknown_sender - r.unknown_sender, n.bad_count - r.bad_count, n.no_reader - r.no_reader,
-      n.refused_body - r.refused_body);
+      "Console {} dropped {} datagrams since its last report: {} without an envelope, {} of another version, {} "
+      "without a key trailer, {} under an unknown key, {} before its link key, {} offering a public key it refused, {} "
+      "with a wrong tag, {} replayed, {} too large, {} from an unknown sender, {} with a wrong count, {} naming a "
+      "class it cannot read, {} with a body its reader refused",
+      dotted(c.config.address), dropped_total(n) - dropped_total(r), n.malformed - r.malformed,
+      n.other_version - r.other_version, n.no_trailer - r.no_trailer, n.unknown_key - r.unknown_key,
+      n.no_link_key - r.no_link_key, n.key_refused - r.key_refused, n.bad_tag - r.bad_tag, n.replayed - r.replayed,
+      n.oversized - r.oversized, n.unknown_sender - r.unknown_sender, n.bad_count - r.bad_count,
+      n.no_reader - r.no_reader, n.refused_body - r.refused_body);
   c.reported = n;
   c.reported_at = now;
   c.ever_reported = true;
@@ -389,11 +429,195 @@ const SendTap* settings_loss(Console& c) {
   if (percent != c.loss_percent) {
     c.loss_percent = percent;
     c.loss_tap = percent ? LossyTap(percent, static_cast<uint32_t>(g_drop_seed)) : nullptr;
-    const uint32_t a = c.config.address;
-    rex::GetLogger("net")->warn("Console {}.{}.{}.{} drops {} % of its outgoing datagrams (seed {})", a >> 24,
-                                (a >> 16) & 255, (a >> 8) & 255, a & 255, percent, g_drop_seed);
+    rex::GetLogger("net")->warn("Console {} drops {} % of its outgoing datagrams (seed {})", dotted(c.config.address),
+                                percent, g_drop_seed);
   }
   return c.loss_tap ? &c.loss_tap : nullptr;
+}
+
+uint32_t connect_status(Console& c, const uint8_t* base, uint32_t address) {
+  auto it = c.peers.find(address);
+  if (it == c.peers.end() || !it->second.keyed) return kConnectIdle;
+  if (it->second.lost) return kConnectLost;
+  if (!it->second.connected) return kConnectPending;
+  return now_ticks(base) - it->second.last_heard > c.config.lost_after_ticks ? kConnectLost : kConnectConnected;
+}
+
+// A refusal the log tells of at once and then at most once a minute per
+// cause, so a peer of another version is plain to see without a flood of
+// lines.
+void refuse(Console& c, const uint8_t* base, Refusal why, uint32_t sender, std::string_view text) {
+  switch (why) {
+    case Refusal::kOtherVersion: ++c.counts.other_version; break;
+    case Refusal::kNoTrailer: ++c.counts.no_trailer; break;
+    case Refusal::kKeyRefused: ++c.counts.key_refused; break;
+    case Refusal::kCount: break;
+  }
+  const size_t i = static_cast<size_t>(why);
+  const uint64_t now = now_ticks(base);
+  if (!c.ever_refused[i] || now - c.refused_at[i] >= kDropReportTicks) {
+    rex::GetLogger("net")->warn("Console {} refused a datagram from {}: {}", dotted(c.config.address), dotted(sender),
+                                text);
+    c.ever_refused[i] = true;
+    c.refused_at[i] = now;
+  }
+  report_drops(c, base);
+}
+
+// The counts and the debug line of a datagram the envelope or the greeting
+// check refused; false for one it took.
+bool count_refused(Console& c, const uint8_t* base, EnvelopeVerdict verdict, uint32_t sender) {
+  const char* why = nullptr;
+  switch (verdict) {
+    case EnvelopeVerdict::kAccepted: return false;
+    case EnvelopeVerdict::kOtherVersion:
+      refuse(c, base, Refusal::kOtherVersion, sender,
+             "it speaks another version of this program's secure datagrams; both sides need the same version");
+      return true;
+    case EnvelopeVerdict::kMalformed: ++c.counts.malformed; why = "no envelope"; break;
+    case EnvelopeVerdict::kUnknownKey: ++c.counts.unknown_key; why = "an unknown key"; break;
+    case EnvelopeVerdict::kBadTag: ++c.counts.bad_tag; why = "a tag that does not match"; break;
+    case EnvelopeVerdict::kReplayed: ++c.counts.replayed; why = "a counter already taken"; break;
+  }
+  rex::GetLogger("net")->debug("Secure datagram from {} dropped: {}", dotted(sender), why);
+  report_drops(c, base);
+  return true;
+}
+
+KeyPair* own_pair(Console& c) {
+  if (!c.pair && !c.pair_failed) {
+    c.pair = KeyPair::Make();
+    c.pair_failed = !c.pair;
+    if (c.pair_failed)
+      rex::GetLogger("net")->error("Console {} has no key pair (the crypto library made none): it can agree no link key",
+                                   dotted(c.config.address));
+  }
+  return c.pair.get();
+}
+
+// The key that seals a peer's link under a session key, derived at its
+// first use; null while the peer's public key is not known.
+const TagKey* link_key(Console& c, const uint8_t* base, uint32_t peer, const KeyId& id) {
+  if (auto it = c.links.find({peer, id}); it != c.links.end()) return &it->second;
+  const auto session = c.keys.find(id);
+  const auto known = c.publics.find(peer);
+  KeyPair* pair = own_pair(c);
+  if (session == c.keys.end() || known == c.publics.end() || pair == nullptr) return nullptr;
+  const uint64_t now = now_ticks(base);
+  if (now - c.agreements_since >= kSecondTicks) {
+    c.agreements_since = now;
+    c.agreements = 0;
+  }
+  if (c.agreements >= kAgreementsPerSecond) return nullptr;
+  ++c.agreements;
+  LinkKey link;
+  if (!pair->Agree(known->second, c.config.address, peer, id, session->second.key, link)) {
+    // A key that gives no secret is forgotten, so a greeting can bring a usable one.
+    c.publics.erase(known);
+    return nullptr;
+  }
+  const TagKey& made = c.links.emplace(std::pair{peer, id}, TagKey(link)).first->second;
+  OPENSSL_cleanse(link.data(), link.size());
+  rex::GetLogger("net")->debug("Console {} agreed a link key with {}", dotted(c.config.address), dotted(peer));
+  return &made;
+}
+
+struct WindowContext {
+  Console* console;
+  const uint8_t* base;
+  uint32_t sender;
+};
+const TagKey* link_of_sender(const void* context, const KeyId& id) {
+  const auto* w = static_cast<const WindowContext*>(context);
+  return link_key(*w->console, w->base, w->sender, id);
+}
+ReplayWindow* window_for(void* context, const KeyId& id) {
+  auto* w = static_cast<WindowContext*>(context);
+  return &w->console->windows[{w->sender, id}];
+}
+
+// A datagram to the tap, the settings' loss or the wire.
+bool emit(Console& c, OutgoingDatagram&& d) {
+  if (c.tap) {
+    c.tap(std::move(d));
+    return true;
+  }
+  if (const SendTap* loss = settings_loss(c)) {
+    (*loss)(std::move(d));
+    return true;
+  }
+  return Transmit(d);
+}
+
+uint64_t next_counter(Console& c, const KeyId& id) {
+  auto [counter_at, fresh] = c.send_counters.try_emplace(id, 0);
+  if (fresh) counter_at->second = first_counter();
+  return ++counter_at->second;
+}
+
+void greet(Console& c, int fd, uint32_t to, uint16_t host_port, const KeyId& id, GreetingKind kind) {
+  KeyPair* pair = own_pair(c);
+  const auto session = c.keys.find(id);
+  if (pair == nullptr || session == c.keys.end()) return;
+  OutgoingDatagram d;
+  d.fd = fd;
+  d.from_address = c.config.address;
+  d.to_address = to;
+  d.to_port = host_port;
+  d.bytes = SealGreeting(id, session->second.tag, kind, c.config.address, to, pair->public_key());
+  emit(c, std::move(d));
+}
+
+// Seals and sends what waited for a peer's link key.
+void send_held(Console& c, const uint8_t* base, uint32_t address) {
+  auto peer = c.peers.find(address);
+  if (peer == c.peers.end() || peer->second.held.empty()) return;
+  const std::vector<Held> held = std::move(peer->second.held);
+  peer->second.held.clear();
+  for (const Held& h : held) {
+    const TagKey* link = link_key(c, base, address, h.id);
+    if (link == nullptr) continue;
+    OutgoingDatagram d;
+    d.fd = h.fd;
+    d.from_address = c.config.address;
+    d.to_address = address;
+    d.to_port = h.to_port;
+    d.bytes = SealEnvelope(h.id, *link, next_counter(c, h.id), c.config.address, address, h.payload);
+    emit(c, std::move(d));
+  }
+}
+
+// A peer's public key from a trailer or a greeting; false when refused.
+bool take_public(Console& c, const uint8_t* base, uint32_t address, const PublicKey& key) {
+  const auto known = c.publics.find(address);
+  if (known != c.publics.end() && known->second == key) return true;
+  if (known == c.publics.end() && c.publics.size() >= kMaxPublicKeys) {
+    refuse(c, base, Refusal::kKeyRefused, address, "the console keeps no more public keys");
+    return false;
+  }
+  if (known != c.publics.end()) {
+    // Whoever can send from a live peer's address must not take its link over.
+    if (connect_status(c, base, address) == kConnectConnected) {
+      refuse(c, base, Refusal::kKeyRefused, address,
+             "it offers a new public key for a live link, which keeps the key it agreed");
+      return false;
+    }
+    std::erase_if(c.links, [address](const auto& link) { return link.first.first == address; });
+  }
+  c.publics[address] = key;
+  send_held(c, base, address);
+  return true;
+}
+
+// A greeting on a secure socket: the sender's public key taken, and a hello
+// answered with this console's.
+void take_greeting(Console& c, const uint8_t* base, const HostSocket& s, uint32_t sender, uint16_t host_port,
+                   std::span<const uint8_t> bytes) {
+  const OpenedGreeting greeting = OpenGreeting(bytes, sender, c.config.address, session_tag, &c);
+  if (count_refused(c, base, greeting.verdict, sender)) return;
+  ++c.counts.greetings;
+  if (take_public(c, base, sender, greeting.key) && greeting.kind == GreetingKind::kHello)
+    greet(c, s.fd, sender, host_port, greeting.id, GreetingKind::kAnswer);
 }
 
 uint32_t do_send(Console& c, uint8_t* base, const PPCContext& ctx) {
@@ -422,22 +646,24 @@ uint32_t do_send(Console& c, uint8_t* base, const PPCContext& ctx) {
     // A secure send needs the key the peer's address was made under.
     auto peer = c.peers.find(address);
     if (peer == c.peers.end() || !peer->second.keyed) return fail(c, kWsaEHostUnreach);
-    auto key = c.keys.find(peer->second.key);
-    if (key == c.keys.end()) return fail(c, kWsaEHostUnreach);
-    auto [counter_at, fresh] = c.send_counters.try_emplace(key->first, 0);
-    if (fresh) counter_at->second = first_counter();
-    const uint64_t counter = ++counter_at->second;
-    d.bytes = SealEnvelope(key->first, key->second, counter, c.config.address, address, payload);
+    const KeyId id = peer->second.key;
+    if (!c.keys.count(id) || own_pair(c) == nullptr) return fail(c, kWsaEHostUnreach);
+    const TagKey* link = link_key(c, base, address, id);
+    if (link == nullptr) {
+      // The send waits for the peer's public key, which a hello asks for.
+      std::vector<Held>& held = peer->second.held;
+      if (held.size() >= kMaxHeld) held.erase(held.begin());
+      held.push_back({s->fd, d.to_port, id, std::move(payload)});
+      if (sent) Store32(base, sent, static_cast<uint32_t>(held.back().payload.size()));
+      greet(c, s->fd, address, d.to_port, id, GreetingKind::kHello);
+      return 0;
+    }
+    d.bytes = SealEnvelope(id, *link, next_counter(c, id), c.config.address, address, payload);
   } else {
     d.bytes = payload;
+    if (KeyPair* pair = own_pair(c)) AppendTrailer(d.bytes, pair->public_key());
   }
-  if (c.tap) {
-    c.tap(std::move(d));
-  } else if (const SendTap* loss = settings_loss(c)) {
-    (*loss)(std::move(d));
-  } else if (!Transmit(d)) {
-    return fail(c, error_of_errno());
-  }
+  if (!emit(c, std::move(d))) return fail(c, error_of_errno());
   if (sent) Store32(base, sent, static_cast<uint32_t>(payload.size()));
   return 0;
 }
@@ -462,28 +688,46 @@ bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, size_t& got, 
       got = std::min(static_cast<size_t>(n), kHostReceiveBuffer);
       const uint32_t sender = ntohl(from.sin_addr.s_addr);
       if (fd == s.broadcast_fd && sender == c.config.address) continue;
+      const std::span<const uint8_t> bytes(wire, got);
       if (s.protocol != kProtocolVdp) {
+        // The game's bytes go up without the trailer, as the game wrote them.
+        PublicKey key;
+        size_t game_length = 0;
+        const TrailerVerdict trailer = n == static_cast<ssize_t>(got) ? ReadTrailer(bytes, key, game_length)
+                                                                      : TrailerVerdict::kMissing;
+        if (trailer == TrailerVerdict::kMissing) {
+          refuse(c, base, Refusal::kNoTrailer, sender,
+                 "it carries no public key trailer, so it is not from this program or from an older version of it");
+          continue;
+        }
+        if (trailer == TrailerVerdict::kOtherVersion) {
+          refuse(c, base, Refusal::kOtherVersion, sender,
+                 "its key trailer is of another version of this program; both sides need the same version");
+          continue;
+        }
+        take_public(c, base, sender, key);
         offset = 0;
-        length = static_cast<size_t>(n);
+        length = game_length;
         return true;
       }
-      WindowContext windows{&c, sender};
-      const OpenedEnvelope opened = OpenEnvelope(std::span<const uint8_t>(wire, got), sender, c.config.address,
-                                                 lookup_key, &c, window_for, &windows);
-      const char* why = nullptr;
-      switch (opened.verdict) {
-        case EnvelopeVerdict::kAccepted: break;
-        case EnvelopeVerdict::kMalformed: ++c.counts.malformed; why = "no envelope"; break;
-        case EnvelopeVerdict::kUnknownKey: ++c.counts.unknown_key; why = "an unknown key"; break;
-        case EnvelopeVerdict::kBadTag: ++c.counts.bad_tag; why = "a tag that does not match"; break;
-        case EnvelopeVerdict::kReplayed: ++c.counts.replayed; why = "a counter already taken"; break;
+      if (LooksLikeGreeting(bytes)) {
+        take_greeting(c, base, s, sender, ntohs(from.sin_port), bytes);
+        continue;
       }
-      if (why) {
-        rex::GetLogger("net")->debug("Secure datagram from {}.{}.{}.{} dropped: {}", sender >> 24, (sender >> 16) & 255,
-                                     (sender >> 8) & 255, sender & 255, why);
+      WindowContext windows{&c, base, sender};
+      const OpenedEnvelope opened =
+          OpenEnvelope(bytes, sender, c.config.address, link_of_sender, &windows, window_for, &windows);
+      if (opened.verdict == EnvelopeVerdict::kUnknownKey && c.keys.count(opened.id)) {
+        // A peer that knows this console's public key before this console
+        // knows its own: a hello asks it for its key.
+        ++c.counts.no_link_key;
+        const auto peer = c.peers.find(sender);
+        if (peer != c.peers.end() && peer->second.keyed && !c.publics.count(sender))
+          greet(c, s.fd, sender, ntohs(from.sin_port), opened.id, GreetingKind::kHello);
         report_drops(c, base);
         continue;
       }
+      if (count_refused(c, base, opened.verdict, sender)) continue;
       ++c.counts.accepted;
       Peer& peer = c.peers[sender];
       if (!peer.keyed) {
@@ -536,14 +780,6 @@ uint32_t do_receive(Console& c, uint8_t* base, const PPCContext& ctx) {
   if (from_length) Store32(base, from_length, 16);
   if (copied < length) return fail(c, kWsaEMsgSize);
   return 0;
-}
-
-uint32_t connect_status(Console& c, const uint8_t* base, uint32_t address) {
-  auto it = c.peers.find(address);
-  if (it == c.peers.end() || !it->second.keyed) return kConnectIdle;
-  if (it->second.lost) return kConnectLost;
-  if (!it->second.connected) return kConnectPending;
-  return now_ticks(base) - it->second.last_heard > c.config.lost_after_ticks ? kConnectLost : kConnectConnected;
 }
 
 }  // namespace
@@ -664,14 +900,17 @@ TB_GUEST_FUNCTION(__imp__XNetRegisterKey) {
   const KeyId id = key_id_at(base, ctx.r3.u32);
   ExchangeKey key;
   rex::ReadBytes(base, ctx.r4.u32, key.data(), key.size());
-  ctx.r3.u64 = c.keys.try_emplace(id, key).second ? 0 : kWsaEAlready;
+  ctx.r3.u64 = c.keys.try_emplace(id, SessionKey{key, TagKey(key)}).second ? 0 : kWsaEAlready;
+  OPENSSL_cleanse(key.data(), key.size());
 }
 
 TB_GUEST_FUNCTION(__imp__XNetUnregisterKey) {
   TB_NET_CONSOLE;
   // The senders' windows under the key stay: were it registered again, its
   // old datagrams would still be taken.
-  ctx.r3.u64 = ctx.r3.u32 && c.keys.erase(key_id_at(base, ctx.r3.u32)) ? 0 : kWsaEInval;
+  const KeyId id = ctx.r3.u32 ? key_id_at(base, ctx.r3.u32) : KeyId{};
+  ctx.r3.u64 = ctx.r3.u32 && c.keys.erase(id) ? 0 : kWsaEInval;
+  std::erase_if(c.links, [&id](const auto& link) { return link.first.second == id; });
 }
 
 TB_GUEST_FUNCTION(__imp__XNetXnAddrToInAddr) {
@@ -691,6 +930,12 @@ TB_GUEST_FUNCTION(__imp__XNetXnAddrToInAddr) {
   Peer& peer = c.peers[address];
   peer.key = id;
   peer.keyed = true;
+  // A peer whose public key is not known is greeted at once on the same
+  // port of each secure socket, so the link key is ready by the first send.
+  if (!c.publics.count(address))
+    for (const auto& [handle, s] : c.sockets)
+      if (s.protocol == kProtocolVdp && s.bound)
+        greet(c, s.fd, address, static_cast<uint16_t>(c.config.port_base + s.port), id, GreetingKind::kHello);
   Store32(base, out, address);
   ctx.r3.u64 = 0;
 }
@@ -753,9 +998,8 @@ TB_GUEST_FUNCTION(__imp__XNetGetTitleXnAddr) {
 }
 
 TB_GUEST_FUNCTION(__imp__XNetInAddrToString) {
-  const uint32_t a = ctx.r3.u32, out = ctx.r4.u32, length = ctx.r5.u32;
-  const std::string text = std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 255) + "." +
-                           std::to_string((a >> 8) & 255) + "." + std::to_string(a & 255);
+  const uint32_t out = ctx.r4.u32, length = ctx.r5.u32;
+  const std::string text = dotted(ctx.r3.u32);
   if (out == 0 || length <= text.size()) {
     ctx.r3.u64 = kWsaEFault;
     return;

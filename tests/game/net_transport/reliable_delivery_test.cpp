@@ -8,6 +8,7 @@
 #include <set>
 
 #include "consolelib/net_envelope.h"
+#include "consolelib/net_link_keys.h"
 #include "image_constants.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
@@ -48,6 +49,7 @@ class ReliableDeliveryTest : public NetConsolesTest {
     // its first datagram.
     link_ = netconsoles::OpenLink(*network_, 0, 1);
     ASSERT_EQ(link_, 0);
+    netconsoles::AgreeLinks(*network_);
   }
 
   static uint32_t alloc(uint8_t* b, uint32_t size) { return netconsoles::Alloc(b, size); }
@@ -138,27 +140,19 @@ class ReliableDeliveryTest : public NetConsolesTest {
     a.Call(slots::NetMessageQueue, {m, static_cast<uint32_t>(link_)});
     return m;
   }
-  // The game's bytes of each datagram console 0 sent.
+  // The game's bytes of each sealed datagram console 0 sent (its greetings
+  // left out).
   std::vector<std::vector<uint8_t>> Wire() {
     std::vector<std::vector<uint8_t>> out;
     for (const auto& d : network_->sent(0))
-      out.emplace_back(d.bytes.begin() + static_cast<std::ptrdiff_t>(netlib::kEnvelopeHeaderSize), d.bytes.end());
+      if (!netlib::LooksLikeGreeting(d.bytes))
+        out.emplace_back(d.bytes.begin() + static_cast<std::ptrdiff_t>(netlib::kEnvelopeHeaderSize), d.bytes.end());
     return out;
   }
-  // A datagram of console 0's to console 1, sealed as the library would.
+  // Game bytes of console 0's own making to console 1, through its secure socket.
   void Forge(const std::vector<uint8_t>& game_bytes) {
-    netlib::KeyId id;
-    netlib::ExchangeKey key;
-    rex::ReadBytes(network_->console(0).base(), kKeyId, id.data(), 8);
-    rex::ReadBytes(network_->console(0).base(), kKey, key.data(), 16);
-    netlib::OutgoingDatagram d = network_->sent(0).back();
-    // Counters above what the sender has used, as its clock-based start puts them anywhere.
-    uint64_t last = 0;
-    for (int i = 12; i < 20; ++i) last = last << 8 | d.bytes[static_cast<size_t>(i)];
-    d.bytes = netlib::SealEnvelope(id, key, last + 1000 + forged_++, network_->address(0), network_->address(1), game_bytes);
-    ASSERT_TRUE(netlib::Transmit(d));
+    ASSERT_EQ(netconsoles::SendSecure(network_->console(0), network_->address(1), game_bytes), 0u);
   }
-  uint32_t forged_ = 0;
 
   // One frame of both consoles: clock, receive, send.
   void Frame() { netconsoles::Frame(*network_, now_us_); }

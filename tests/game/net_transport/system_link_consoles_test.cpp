@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "consolelib/net_envelope.h"
+#include "consolelib/net_link_keys.h"
 #include "consolelib/net_library.h"
 #include "game/net_core/lobby_consoles.h"
 #include "game/net_core/lobby_tables.h"
@@ -227,6 +228,37 @@ TEST_F(SystemLinkConsolesTest, TheHostScreenHostsAndTheJoinListJoinsIt) {
   // lobby lists it beside the host's own.
   EXPECT_EQ(PlayersOf(kHost, on_host), 1u) << "the joiner's player on the host";
   EXPECT_EQ(PlayersOf(kHost, M(kHost).Call(slots::NetSessionObjectGet).u32()), 1u) << "the host's own";
+}
+
+// A console of an older version, or another program, searching: its probe
+// carries no key trailer of this version, so the host refuses it with a log
+// line that says why and answers nothing, and the searcher finds no game.
+TEST_F(SystemLinkConsolesTest, AProbeWithoutThisVersionsKeyTrailerIsRefusedWithALogLine) {
+  Start(2, 0);
+  Host();
+  struct Case {
+    const char* name;
+    bool cut;  // else the trailer's version byte changed
+    const char* logged;
+  };
+  for (const Case& c : {Case{"no trailer", true, "carries no public key trailer"},
+                        Case{"a trailer of version 1", false, "key trailer is of another version"}}) {
+    SCOPED_TRACE(c.name);
+    const uint32_t probe_port = network_->port_base() + kBroadcastPort;
+    netlib::SetSendTap(B(1), [&c, probe_port](netlib::OutgoingDatagram&& d) {
+      if (d.to_port == probe_port && d.bytes.size() >= netlib::kTrailerSize) {
+        if (c.cut) d.bytes.resize(d.bytes.size() - netlib::kTrailerSize);
+        else d.bytes.back() = '1';
+      }
+      netlib::Transmit(d);
+    });
+    LogCapture log;
+    M(1).Call(slots::FoundGamesClear);
+    M(1).Call(slots::DiscoveryProbeSend);
+    FramesUntil([] { return false; }, 30);
+    EXPECT_EQ(M(1).Call(slots::FoundGamesCount).u32(), 0u);
+    EXPECT_TRUE(log.Contains(c.logged));
+  }
 }
 
 TEST_F(SystemLinkConsolesTest, AHostIsFoundJoinedAndLeft) {
@@ -551,16 +583,7 @@ class HostileDatagramTest : public SystemLinkConsolesTest {
   }
   // The game's bytes `bytes` through console `from`'s secure socket to `to`.
   void SendRaw(int from, int to, const std::vector<uint8_t>& bytes) {
-    constexpr uint32_t kAt = netconsoles::kScratch + 0x1000;
-    uint8_t* b = B(from);
-    rex::WriteBytes(b, kAt + 0x100, bytes.data(), bytes.size());
-    Store32(b, kAt, static_cast<uint32_t>(bytes.size()));
-    Store32(b, kAt + 4, kAt + 0x100);
-    Store16(b, kAt + 0x20, 2);
-    Store16(b, kAt + 0x22, kDatagramPort);
-    Store32(b, kAt + 0x24, network_->address(to));
-    ASSERT_EQ(M(from).Call(slots::__imp__WSASendTo, {Load32(b, kDatagramSocket), kAt, 1, kAt + 0x40, 0, kAt + 0x20, 16, 0}).u32(),
-              0u);
+    ASSERT_EQ(netconsoles::SendSecure(M(from), network_->address(to), bytes), 0u);
   }
   // The receive pump once on console i, which must not stop.
   void Receive(int i) { ASSERT_FALSE(M(i).Call(slots::ReceivePump).stopped) << "console " << i << " stopped"; }
@@ -598,6 +621,38 @@ TEST_F(HostileDatagramTest, EveryClassIdWithGarbageBodiesIsDroppedOrReadAndNoCon
     EXPECT_GT(after.refused_body, before.refused_body) << "bodies cut short";
   }
   ExpectTheMatchGoesOn();
+}
+
+// A listener with every search answer: the host's answers carry the
+// session key in the clear, as the joiner's found-games entry holds it. The
+// joiner's own game bytes, sealed with that key from the joiner's address,
+// are all refused and change nothing; the joiner's console gets the same
+// kind of bytes through under the link key it agreed.
+TEST_F(HostileDatagramTest, AListenerWithEverySearchAnswerCannotSealADatagramTheHostAccepts) {
+  const FoundGameRecord& found = FoundGame(B(1), 0);
+  netlib::KeyId id;
+  netlib::ExchangeKey session;
+  std::copy_n(found.session_id, id.size(), id.begin());
+  std::copy_n(found.session_key, session.size(), session.begin());
+  std::vector<netlib::OutgoingDatagram> genuine;
+  for (const netlib::OutgoingDatagram& d : network_->sent(1))
+    if (d.to_address == network_->address(kHost) && !netlib::LooksLikeGreeting(d.bytes)) genuine.push_back(d);
+  ASSERT_GE(genuine.size(), 2u) << "the join request and what followed it";
+  ASSERT_TRUE(std::equal(id.begin(), id.end(), genuine[0].bytes.begin() + 4)) << "the session the joiner seals under";
+  const netlib::EnvelopeCounts before = netlib::Counts(B(kHost));
+  uint64_t counter = uint64_t{1} << 62;
+  for (const netlib::OutgoingDatagram& d : genuine) {
+    netlib::OutgoingDatagram forged = d;
+    const std::vector<uint8_t> game(d.bytes.begin() + netlib::kEnvelopeHeaderSize, d.bytes.end());
+    forged.bytes =
+        netlib::SealEnvelope(id, session, ++counter, network_->address(1), network_->address(kHost), game);
+    ASSERT_TRUE(netlib::Transmit(forged));
+  }
+  Receive(kHost);
+  const netlib::EnvelopeCounts after = netlib::Counts(B(kHost));
+  EXPECT_EQ(after.bad_tag - before.bad_tag, genuine.size()) << "every forged one, and no other";
+  ExpectTheMatchGoesOn();
+  EXPECT_GT(netlib::Counts(B(kHost)).accepted, after.accepted) << "the joiner's own datagrams";
 }
 
 // The joiner's datagrams to the host sent again: a second and a minute

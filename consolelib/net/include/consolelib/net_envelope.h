@@ -16,7 +16,10 @@ namespace tb::netlib {
 using KeyId = std::array<uint8_t, 8>;
 using ExchangeKey = std::array<uint8_t, 16>;
 
-inline constexpr uint32_t kEnvelopeMagic = 0x54425631;  // "TBV1"
+// Every wire form of this program ends its magic with the one version byte,
+// so a peer of another version is told apart from noise.
+inline constexpr uint8_t kWireVersion = '2';
+inline constexpr uint32_t kEnvelopeMagic = 0x54425600 | kWireVersion;  // "TBV2"
 inline constexpr size_t kEnvelopeTagSize = 32;
 inline constexpr size_t kEnvelopeHeaderSize = 4 + 8 + 8 + kEnvelopeTagSize;
 
@@ -35,12 +38,13 @@ class ReplayWindow {
   uint64_t seen_ = 0;  // bit i: highest_ - i was taken
 };
 
-// A session key made ready for tags: the HMAC's hash states after the key's
+// A key made ready for tags: the HMAC's hash states after the key's
 // inner and outer blocks, worked out once per key instead of per datagram,
 // so a tag costs no key set-up and no allocation.
 class TagKey {
  public:
-  explicit TagKey(const ExchangeKey& key);
+  // At most a hash block (64 bytes) of key.
+  explicit TagKey(std::span<const uint8_t> key);
   // The tag over the header's first 20 bytes, both addresses and the payload.
   std::array<uint8_t, kEnvelopeTagSize> Tag(const uint8_t* header, uint32_t sender, uint32_t receiver,
                                             std::span<const uint8_t> payload) const;
@@ -57,7 +61,8 @@ std::vector<uint8_t> SealEnvelope(const KeyId& id, const TagKey& key, uint64_t c
 std::vector<uint8_t> SealEnvelope(const KeyId& id, const ExchangeKey& key, uint64_t counter, uint32_t sender,
                                   uint32_t receiver, std::span<const uint8_t> payload);
 
-enum class EnvelopeVerdict { kAccepted, kMalformed, kUnknownKey, kBadTag, kReplayed };
+// kOtherVersion: the magic of another version of this program.
+enum class EnvelopeVerdict { kAccepted, kMalformed, kOtherVersion, kUnknownKey, kBadTag, kReplayed };
 
 struct OpenedEnvelope {
   EnvelopeVerdict verdict = EnvelopeVerdict::kMalformed;

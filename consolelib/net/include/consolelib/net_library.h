@@ -3,8 +3,10 @@
 // sockets of the host. Each guest memory is one console with an IPv4
 // address of its own (net_address; 127.0.0.x when several run on one
 // machine); a console's port p is the host's port net_port_base + p. Secure
-// (VDP) sockets carry the envelope of net_envelope.h; broadcasts go to the
-// subnet's broadcast address and reach every console bound to the port.
+// (VDP) sockets carry the envelope of net_envelope.h under link keys agreed
+// as net_link_keys.h has it (plain sockets carry the console's public key
+// behind the game's bytes); broadcasts go to the subnet's broadcast address
+// and reach every console bound to the port.
 // Nothing runs on a thread of its own: every socket is read when the game
 // asks.
 #include <cstdint>
@@ -29,15 +31,20 @@ struct ConsoleConfig {
 // Before a console's first call: its address and ports. A console never
 // configured takes the settings net_address and net_port_base.
 void Configure(const uint8_t* base, const ConsoleConfig& config);
-// Closes the console's sockets and forgets its keys and addresses.
+// Closes the console's sockets and forgets its keys, key pair and addresses.
 void Forget(const uint8_t* base);
 
-// What a console dropped at its secure sockets, and what the game's receive
-// side dropped of what the envelope let through (CountDrop).
+// What a console dropped at its sockets, and what the game's receive side
+// dropped of what the envelope let through (CountDrop).
 struct EnvelopeCounts {
   uint64_t accepted = 0;
+  uint64_t greetings = 0;  // taken, as their public keys were
   uint64_t malformed = 0;
+  uint64_t other_version = 0;  // the magic of another version of this program
+  uint64_t no_trailer = 0;     // a plain datagram without a public key trailer
   uint64_t unknown_key = 0;
+  uint64_t no_link_key = 0;  // sealed by a sender whose public key is not known yet
+  uint64_t key_refused = 0;  // a new public key for a live link, or past the table's room
   uint64_t bad_tag = 0;
   uint64_t replayed = 0;
   uint64_t oversized = 0;       // cut short by the buffers it was read into
