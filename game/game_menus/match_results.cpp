@@ -12,7 +12,6 @@
 #include "game_menus/pause_menu.h"
 #include "players/player_items.h"
 #include "players/present_players.h"
-#include "game_menus/slot_calls.h"
 #include "players/player_items.h"
 #include "players/present_players.h"
 #include "game_menus/text_bank.h"

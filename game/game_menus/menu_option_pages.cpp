@@ -16,7 +16,6 @@
 #include "game_menus/menu_pad.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
-#include "game_menus/slot_calls.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
 #include "game_menus/text_bank.h"

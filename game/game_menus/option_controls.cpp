@@ -11,7 +11,6 @@
 #include "game_menus/option_setters.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
-#include "game_menus/slot_calls.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
 #include "game_menus/text_bank.h"
