@@ -164,7 +164,7 @@ void manager(rex::PPCContext& c, uint8_t*) { answer(c, Load32(g_base, kLobbyMana
 
 void install() {
   const std::vector<rex::GuestFunctionPair> extras = {
-      {net_calls::kNetStatusWordGet, reinterpret_cast<uint64_t>(&match_count)}};
+      {slots::SearchResultCountGet.guest_address(), reinterpret_cast<uint64_t>(&match_count)}};
   g_table = rex::BuildFunctionTable(extras);
   rex::SetFunctionTable(g_table.data());
   rex::FillIndirectTable(g_base, g_table.data());
