@@ -3,6 +3,7 @@
 // the leaderboard read queue.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/profile_progress.h"
@@ -121,6 +122,14 @@ TEST_F(SessionControlTest, LeaderboardNumbersFollowTheStageAndDifficultyTable) {
                         Case{20, 0, -1}, Case{-1, 0, -1}, Case{0, 3, -1}})
     EXPECT_EQ(Call(slots::LeaderboardIdGet, {0, static_cast<uint32_t>(c.stage), c.difficulty, 0}).s32(), c.board)
         << c.stage << "/" << c.difficulty;
+  // Boards 2..61 belong to one stage and difficulty each: a wrong entry repeats a board.
+  std::set<int32_t> boards;
+  for (uint32_t stage = 0; stage < 20; ++stage)
+    for (uint32_t difficulty = 0; difficulty < 3; ++difficulty)
+      boards.insert(Call(slots::LeaderboardIdGet, {0, stage, difficulty, 0}).s32());
+  EXPECT_EQ(boards.size(), 60u);
+  EXPECT_EQ(*boards.begin(), 2);
+  EXPECT_EQ(*boards.rbegin(), 61);
   // With the flag the stage argument is a stage number.
   auto& lookup = Double(slots::ProgressIndexForStage, [](PPCContext& c, uint8_t*) { c.r3.s64 = c.r3.u32 == 33 ? 3 : -1; });
   EXPECT_EQ(Call(slots::LeaderboardIdGet, {0, 33, 2, 1}).s32(), 5);
@@ -462,6 +471,17 @@ TEST_F(SessionControlTest, BoardPagesFromARankAndAroundAUserReachTheScreensCallb
     EXPECT_EQ(Control().read_tasks[page.kind], 0u);
     EXPECT_EQ(sessions::OpenStatsEnumerators(), 0u);
   }
+}
+
+TEST_F(LeaderboardReadTest, ABlockOfNoKnownKindStartsNoRead) {
+  EXPECT_EQ(QueueB(1, 1, 10), 0);
+  WriteU32(ReadBlockAddress(kControl, 1) + kReadBlockKind, kReadKinds);
+  const auto& start = Entry<kTaskEntries + 8>();
+  const uint32_t pool = pool_;
+  Call(slots::LeaderboardReadStep, {kControl});
+  EXPECT_EQ(pool_, pool) << "no task was allocated";
+  for (uint32_t task : Control().read_tasks) EXPECT_EQ(task, 0u);
+  EXPECT_EQ(start.size(), 0u);
 }
 
 TEST_F(LeaderboardReadTest, AUserListReadWithNoAcceptedIdIsDroppedUnstarted) {
