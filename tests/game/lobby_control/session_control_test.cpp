@@ -473,6 +473,25 @@ TEST_F(SessionControlTest, BoardPagesFromARankAndAroundAUserReachTheScreensCallb
   }
 }
 
+TEST_F(LeaderboardReadTest, ReleaseDeletesEachReadTaskOnceAndFreesTheRequests) {
+  EXPECT_EQ(QueueB(1, 1, 10), 0);
+  EXPECT_EQ(QueueB(1, 11, 10), 1);
+  const auto& remove = Entry<kTaskEntries + 0>();
+  Call(slots::LeaderboardReadStep, {kControl});
+  const uint32_t task = Control().read_tasks[1];
+  ASSERT_NE(task, 0u);
+  const uint32_t first = Control().read_slots[0], second = Control().read_slots[1];
+  Call(slots::LeaderboardReadsRelease, {kControl});
+  ASSERT_EQ(remove.size(), 1u);
+  EXPECT_EQ(remove.back().r[0], task);
+  EXPECT_EQ(remove.back().r[1], 1u);
+  for (uint32_t t : Control().read_tasks) EXPECT_EQ(t, 0u);
+  for (uint32_t slot : Control().read_slots) EXPECT_EQ(slot, 0u);
+  EXPECT_EQ(freed_, (std::vector<uint32_t>{first, second}));
+  Call(slots::LeaderboardReadsRelease, {kControl});
+  EXPECT_EQ(remove.size(), 1u) << "a released task is not deleted twice";
+}
+
 TEST_F(LeaderboardReadTest, ABlockOfNoKnownKindStartsNoRead) {
   EXPECT_EQ(QueueB(1, 1, 10), 0);
   WriteU32(ReadBlockAddress(kControl, 1) + kReadBlockKind, kReadKinds);
