@@ -158,6 +158,14 @@ TEST_F(StandAndStartersTest, StandTurnsToAFixedHeadingOnlyInsideTheWindowAndForg
   EXPECT_EQ(ReadU32(kChr + 56), 0u);
   EXPECT_EQ(ReadU32(kChr + 48), 0u);
   EXPECT_EQ(idles_->count(), 1u);
+  // The one object in the other hand: the same turn, the other side.
+  WriteU32(kChr + 48, 0x10);
+  Hold(kObject0, 0);
+  Call(slots::CharacterStandStep, {kChr});
+  ASSERT_EQ(starts_.size(), 2u);
+  EXPECT_EQ(starts_[1].anim, 0x82C7BE2Cu);
+  EXPECT_EQ(starts_[1].mirror, 0u);
+  EXPECT_EQ(draws_, 0);
 }
 
 TEST_F(StandAndStartersTest, StandKeepsACharacterTargetAndTurnsGenericallyWithTwoObjects) {

@@ -62,6 +62,13 @@ TEST_F(StateTestCommandsTest, FieldTestsStampsAndRandomByte) {
     EXPECT_TRUE(Jumps(byte, {B(9)}));
     WriteU32(Slot(0) + field, 5000 - 600);
     EXPECT_FALSE(Jumps(byte, {B(9)}));
+    // Early in the stage a stamp of 0 is still no sighting; one of 1 is.
+    WriteU32(kGameTime, 300);
+    WriteU32(Slot(0) + field, 0);
+    EXPECT_FALSE(Jumps(byte, {B(9)}));
+    WriteU32(Slot(0) + field, 1);
+    EXPECT_TRUE(Jumps(byte, {B(9)}));
+    WriteU32(kGameTime, 5000);
   }
   // 0x33: (second x 2 + low bit of first) in a byte; 0x34/0x35 strict.
   std::vector<uint32_t> draws = {0x0003, 0x1281};

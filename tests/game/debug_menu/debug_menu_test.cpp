@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,14 @@ TEST_F(DebugMenuTest, BuildMakesTheRootAndItsPagesInOrder) {
   EXPECT_EQ(Items(LinkedPage(0x8200135C)).size(), 24u);
   EXPECT_EQ(Items(LinkedPage(0x82000F48)).size(), 15u);
   EXPECT_EQ(Items(LinkedPage(0x82000F9C)).size(), 2u);
+  // The model page: one item for each asset row 212..223, each keeping its row.
+  std::vector<int32_t> rows;
+  for (uint32_t item : Items(LinkedPage(0x82000F6C)))
+    rows.push_back(tb::View<tb::DebugMenuRowItem>(base(), item).row);
+  std::sort(rows.begin(), rows.end());
+  std::vector<int32_t> model_rows(12);
+  std::iota(model_rows.begin(), model_rows.end(), 212);
+  EXPECT_EQ(rows, model_rows);
   const uint32_t messages = ReadU32(tb::kDebugMenuMessagePage);
   EXPECT_EQ(Page(messages).title, tb::kDebugMenuMessageTitle);
   EXPECT_EQ(Item(ReadU32(tb::kDebugMenuMessageLink)).label, tb::kDebugMenuMessageTitle);

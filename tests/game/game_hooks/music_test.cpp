@@ -147,6 +147,17 @@ TEST_F(Music, TheGameMovingTheStateItselfDropsTheSlots) {
   EXPECT_EQ(set_state_->count(), 1u) << "nothing is paused again";
 }
 
+TEST_F(Music, WithNoActivePlayerTheSlotsAreDropped) {
+  State(4);
+  Frame();
+  XtrackSlots()[3] = {1, 0, 50};
+  Frame();
+  ASSERT_TRUE(XtrackBusy());
+  WriteU32(kPlayerRecords, 0);
+  Frame();
+  EXPECT_FALSE(XtrackBusy());
+}
+
 TEST_F(Music, MissionSelectPlaysOnTheThirdFrontEndFrame) {
   Frame();  // in a mission
   LogCapture log;
@@ -200,6 +211,30 @@ TEST_F(Music, AWatchOverMusicThatCannotPauseStopsItAndRestartsTheStageTrack) {
   Frame();
   EXPECT_EQ(played_.back(), (std::pair<int32_t, int32_t>{0, 11}));
   EXPECT_TRUE(log.Contains("TBWATCHMUSIC restored primary level cue"));
+}
+
+// The state at the watch's start decides the track put back, also when the
+// X-track ended while the watch was open.
+TEST_F(Music, AStoppedWatchOverAnXtrackRestoresTheSecondTrackAfterTheXtrackEnded) {
+  State(4);
+  WriteU32(kTable + 48, 0);  // no pause method
+  Frame();
+  XtrackSlots()[0] = {1, 0, 60};
+  Frame();
+  ASSERT_EQ(State(), 5);
+  Sound(1, kSound1, kCue);
+  WriteU32(kPauseWord, 1);
+  WriteU32(kPlayer + 744, 1);
+  LogCapture log;
+  Frame();
+  ASSERT_FALSE(stopped_.empty());
+  EXPECT_EQ(stopped_.back(), 1) << "the X-track's slot";
+  XtrackSlots()[0] = {};
+  WriteU32(kPlayer + 744, 0);
+  Frame();
+  ASSERT_FALSE(played_.empty());
+  EXPECT_EQ(played_.back(), (std::pair<int32_t, int32_t>{1, 12}));
+  EXPECT_TRUE(log.Contains("TBWATCHMUSIC restored elevator/X-track cue"));
 }
 
 TEST_F(Music, NoActivePlayerNoWatch) {

@@ -123,8 +123,8 @@ TEST_F(PlayerInputStepTest, ControlModesHandThePadOn) {
     Input input;
     bool pause_menu;
   } cases[] = {
-      {2, 2, 0, 1, false, kFull, true},       {2, 2, 1, 1, false, kFull, true},
-      {2, 7, 0, 1, false, kSticks, true},     {2, 7, 1, 1, false, kSticks, true},
+      {2, 2, 0, 0, false, kFull, true},       {2, 2, 1, 1, false, kFull, true},
+      {2, 7, 0, 0, false, kSticks, true},     {2, 7, 1, 1, false, kSticks, true},
       {2, 2, 1, 1, true, kZeroInput, true},   {2, 2, 1, -1, false, kZeroInput, true},
       {2, 2, 0, 1, true, kFull, true},  // the body's flag counts in the network path only
       {2, 2, 0, -1, false, kZeroInput, true}, {2, 7, 0, -1, false, kZeroInput, true},

@@ -3,6 +3,7 @@
 // the leaderboard read queue.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/profile_progress.h"
@@ -121,6 +122,14 @@ TEST_F(SessionControlTest, LeaderboardNumbersFollowTheStageAndDifficultyTable) {
                         Case{20, 0, -1}, Case{-1, 0, -1}, Case{0, 3, -1}})
     EXPECT_EQ(Call(slots::LeaderboardIdGet, {0, static_cast<uint32_t>(c.stage), c.difficulty, 0}).s32(), c.board)
         << c.stage << "/" << c.difficulty;
+  // Boards 2..61 belong to one stage and difficulty each: a wrong entry repeats a board.
+  std::set<int32_t> boards;
+  for (uint32_t stage = 0; stage < 20; ++stage)
+    for (uint32_t difficulty = 0; difficulty < 3; ++difficulty)
+      boards.insert(Call(slots::LeaderboardIdGet, {0, stage, difficulty, 0}).s32());
+  EXPECT_EQ(boards.size(), 60u);
+  EXPECT_EQ(*boards.begin(), 2);
+  EXPECT_EQ(*boards.rbegin(), 61);
   // With the flag the stage argument is a stage number.
   auto& lookup = Double(slots::ProgressIndexForStage, [](PPCContext& c, uint8_t*) { c.r3.s64 = c.r3.u32 == 33 ? 3 : -1; });
   EXPECT_EQ(Call(slots::LeaderboardIdGet, {0, 33, 2, 1}).s32(), 5);
@@ -462,6 +471,36 @@ TEST_F(SessionControlTest, BoardPagesFromARankAndAroundAUserReachTheScreensCallb
     EXPECT_EQ(Control().read_tasks[page.kind], 0u);
     EXPECT_EQ(sessions::OpenStatsEnumerators(), 0u);
   }
+}
+
+TEST_F(LeaderboardReadTest, ReleaseDeletesEachReadTaskOnceAndFreesTheRequests) {
+  EXPECT_EQ(QueueB(1, 1, 10), 0);
+  EXPECT_EQ(QueueB(1, 11, 10), 1);
+  const auto& remove = Entry<kTaskEntries + 0>();
+  Call(slots::LeaderboardReadStep, {kControl});
+  const uint32_t task = Control().read_tasks[1];
+  ASSERT_NE(task, 0u);
+  const uint32_t first = Control().read_slots[0], second = Control().read_slots[1];
+  Call(slots::LeaderboardReadsRelease, {kControl});
+  ASSERT_EQ(remove.size(), 1u);
+  EXPECT_EQ(remove.back().r[0], task);
+  EXPECT_EQ(remove.back().r[1], 1u);
+  for (uint32_t t : Control().read_tasks) EXPECT_EQ(t, 0u);
+  for (uint32_t slot : Control().read_slots) EXPECT_EQ(slot, 0u);
+  EXPECT_EQ(freed_, (std::vector<uint32_t>{first, second}));
+  Call(slots::LeaderboardReadsRelease, {kControl});
+  EXPECT_EQ(remove.size(), 1u) << "a released task is not deleted twice";
+}
+
+TEST_F(LeaderboardReadTest, ABlockOfNoKnownKindStartsNoRead) {
+  EXPECT_EQ(QueueB(1, 1, 10), 0);
+  WriteU32(ReadBlockAddress(kControl, 1) + kReadBlockKind, kReadKinds);
+  const auto& start = Entry<kTaskEntries + 8>();
+  const uint32_t pool = pool_;
+  Call(slots::LeaderboardReadStep, {kControl});
+  EXPECT_EQ(pool_, pool) << "no task was allocated";
+  for (uint32_t task : Control().read_tasks) EXPECT_EQ(task, 0u);
+  EXPECT_EQ(start.size(), 0u);
 }
 
 TEST_F(LeaderboardReadTest, AUserListReadWithNoAcceptedIdIsDroppedUnstarted) {

@@ -315,6 +315,18 @@ TEST_F(GameSessionTest, OnlyTheHostsKindsFromTheHostAreApplied) {
   InstallFunctionTable();
   EXPECT_EQ(receive(kHelloSessionInfo, 99, 1), 1u);
   EXPECT_EQ(creates.count(), 0u);
+  // With one signed in and the host's address known, the client's session is made for that user.
+  constexpr uint32_t kSlot = 0x5ED10000, kHostAddress = 0x5ED20000;
+  View<PlayerSlot>(base(), kSlot).user_index = 2;
+  DoubleReturning(slots::FindOnlinePlayerSlot, kSlot);
+  DoubleReturning(slots::ConnectionXnAddrGet, kHostAddress);
+  InstallFunctionTable();
+  ASSERT_EQ(T().state, kSessionNone);
+  EXPECT_EQ(receive(kHelloSessionInfo, 99, 1), 1u);
+  ASSERT_EQ(creates.count(), 1u);
+  EXPECT_EQ(creates.last().r[1], 2u) << "the online slot's user";
+  EXPECT_EQ(creates.last().r[4], kHostAddress);
+  EXPECT_EQ(static_cast<uint64_t>(R().nonce), 99u);
   (void)client;
 }
 

@@ -131,6 +131,17 @@ TEST_F(LobbyManagerTest, AFailedAllocationLeavesNoManagerAndTheDomainReady) {
   M(0).Call(slots::LobbyMainStep);
 }
 
+TEST_F(LobbyManagerTest, TheLobbyDomainIsReadyWhileNoLobbyPropertyWaitsToAnnounce) {
+  Start(1, 1);
+  auto ready = [&] { return CallVirtual(M(0).ctx(), B(0), kLobbyDomainHandler, kHandlerReadySlot); };
+  auto& p = View<Property>(B(0), Lobby(0) + LobbyPropertyOffset(15));
+  EXPECT_EQ(ready(), 1u);
+  p.announce_pending = 1;
+  EXPECT_EQ(ready(), 0u);
+  p.announce_pending = 0;
+  EXPECT_EQ(ready(), 1u);
+}
+
 TEST_F(LobbyManagerTest, APeerPropertyAddressIsTheIndexIn5BitsThenThePeerIdIn7) {
   Start(1, 1);
   const uint32_t s = Stream();
