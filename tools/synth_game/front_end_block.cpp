@@ -1,6 +1,7 @@
 // The front end's game data that has no image address and that only a
 // player's image holds (the program carries the rest itself): the synthetic
-// game's own cast and presentation tables, and its image words of the menus.
+// game's own cast and presentation tables, its image words of the menus and
+// the stage grid's picture.
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -16,7 +17,6 @@
 #include "guest_image.h"
 #include "port_block_writer.h"
 #include "render_draw/front_end_textures.h"
-#include "support/synthetic_models.h"
 #include "support/synthetic_stage.h"
 
 namespace tb::synth {
@@ -42,8 +42,9 @@ void write_cast(PortBlockWriter& block) {
 // second name's format stays empty, so no entry has a second texture.
 constexpr const char* kMainNameFormat = "game:\\%s%s.pkg";
 constexpr const char* kPicturePrefix = "picture_";
-// The list's name words in its order: the environment pictures follow the
-// 163 names of steps 1 to 16, key 9 (the synthetic stage's) first.
+// The list's name words in its order: the environment pictures (key 9, the
+// synthetic stage's, first) follow 18 icons, 22 pictures, 20 large icons, 7
+// markers, 19 prompts, 27 portraits and the 50 of the name table.
 constexpr uint32_t kStagePictureName = 163;
 constexpr const char* kStagePictureEntry = "stage09";
 // Where the block keeps the name's characters: past the name words.
@@ -92,13 +93,7 @@ bool WriteFrontEndPictures(GuestImage& image, PortBlockWriter& block, const std:
 
   std::vector<uint32_t> texels(size_t{kPictureWidth} * kPictureHeight);
   for (size_t i = 0; i < texels.size(); ++i) texels[i] = i / kPictureWidth < kHorizon ? kSky : kField;
-  test::ModelPackageNames names;
-  names.magic = kPackageMagicText;
-  names.signature = kPackageSignatureText;
-  names.main_allocator = kDefaultAllocator;
-  names.physical_allocator = kPhysicalAllocator;
-  names.texture_type = kTypeNames[1];
-  const auto bytes = test::TexturePackage(names, kPictureWidth, kPictureHeight, texels);
+  const auto bytes = test::TexturePackage(PackageNames(), kPictureWidth, kPictureHeight, texels);
   if (bytes.empty()) return false;
   std::ofstream file(out / (std::string(kPicturePrefix) + kStagePictureEntry + ".pkg"), std::ios::binary);
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
