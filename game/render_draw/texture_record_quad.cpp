@@ -1,6 +1,6 @@
 // A texture record's texture as a screen quad centred on a point, with a
 // colour, optional mirroring and the texture's own size deciding how much of
-// it shows.
+// it shows. An entry whose texture was never loaded draws nothing.
 #include "tb_pch/math_types.h"
 #include "game_audio/game_audio.h"
 #include "render_draw/render_draw.h"
@@ -8,12 +8,7 @@
 #include "tb_pch/guest_calls.h"
 #include "image_constants.h"
 
-namespace {
-
 using namespace tb;
-
-
-}  // namespace
 
 TB_GUEST_FUNCTION(DrawTextureRecordQuad) {
   const uint32_t record = ctx.r3.u32, centre = ctx.r4.u32, half = ctx.r5.u32;
@@ -33,6 +28,9 @@ TB_GUEST_FUNCTION(DrawTextureRecordQuad) {
   const float k = ImageFloat(base, kImageByteToUnit);
 
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {record});
+  // Binding texture 0 would read a texture record at guest address 0 and
+  // sample whatever its words name.
+  if (texture == 0) return;
   GuestFrame frame(ctx, 0, 18);
   const float floats[12] = {static_cast<float>(static_cast<int32_t>(colour[0])) * k,
                             static_cast<float>(static_cast<int32_t>(colour[1])) * k,

@@ -273,7 +273,36 @@ PackageSpec package_spec(const ModelPackageNames& names) {
 constexpr uint32_t kModelSymbol = 1, kTextureSymbol = 2, kTexelSymbol = 3, kAbsentSymbol = 9;
 constexpr uint32_t kTextureRecordBytes = 64, kTextureHeaderBytes = 64;
 
+// A texture record of one linear 2D level, with room for the header its
+// type's handler makes; its texels are the next symbol's.
+std::vector<uint8_t> texture_record(const ModelPackageNames& names, uint16_t width, uint16_t height) {
+  std::vector<uint8_t> record(kTextureRecordBytes + kTextureHeaderBytes, 0);
+  put_text(record, 0, names.texture_type);
+  PutU32(record, 24, kFontTextureFormat);
+  PutU32(record, scene::kTextureKind, 0);  // one 2D texture
+  PutU16(record, 36, width);
+  PutU16(record, 38, height);
+  PutU8(record, 48, 1);  // one level
+  PutU32(record, scene::kTextureObject, kTextureRecordBytes);
+  return record;
+}
+
 }  // namespace
+
+std::vector<uint8_t> TexturePackage(const ModelPackageNames& names, uint16_t width, uint16_t height,
+                                    const std::vector<uint32_t>& rgba) {
+  if (width == 0 || width % 64 != 0 || rgba.size() != size_t{width} * height) return {};
+  constexpr uint32_t kRecordSymbol = 1, kTexels = 2;
+  const std::vector<uint8_t> record = texture_record(names, width, height);
+  std::vector<uint8_t> texels(4 * rgba.size());
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>(rgba[i / 4] >> (24 - 8 * (i % 4)));
+  PackageSpec p = package_spec(names);
+  p.sections = {{names.main_allocator, 4, record}, {names.physical_allocator, 12, texels}};
+  p.symbols = {{kRecordSymbol, 1, 0, static_cast<uint32_t>(record.size())},
+               {kTexels, 2, 0, static_cast<uint32_t>(texels.size())}};
+  p.fixups[0] = {{kRecordSymbol, kRecordSymbol, {scene::kTextureObject}}, {kRecordSymbol, kTexels, {40}}};
+  return BuildPackage(p).bytes;
+}
 
 std::vector<uint8_t> ModelMeshPackage(const ModelPackageNames& names, const ModelMeshSpec& spec) {
   uint32_t texture_word = 0;
@@ -284,15 +313,7 @@ std::vector<uint8_t> ModelMeshPackage(const ModelPackageNames& names, const Mode
   put_text(model.bytes, 0, names.mesh_type);
   put_text(model.bytes, scene::kHeaderTypeName, kModelRecordTypeName);
 
-  // The texture record, with room for the header its type's handler makes.
-  std::vector<uint8_t> record(kTextureRecordBytes + kTextureHeaderBytes, 0);
-  put_text(record, 0, names.texture_type);
-  PutU32(record, 24, kFontTextureFormat);
-  PutU32(record, scene::kTextureKind, 0);  // one 2D texture
-  PutU16(record, 36, kModelTextureSize);
-  PutU16(record, 38, kModelTextureSize);
-  PutU8(record, 48, 1);  // one level
-  PutU32(record, scene::kTextureObject, kTextureRecordBytes);
+  const std::vector<uint8_t> record = texture_record(names, kModelTextureSize, kModelTextureSize);
   std::vector<uint8_t> texels(size_t{4} * kModelTextureSize * kModelTextureSize);
   for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint8_t>(spec.colour >> (24 - 8 * (i % 4)));
 

@@ -47,6 +47,12 @@ std::vector<uint8_t> ModelMeshPackage(const ModelPackageNames& names, const Mode
 // The tree package: the tree record, its nodes in a section of their own.
 std::vector<uint8_t> ModelTreePackage(const ModelPackageNames& names, const ModelMeshSpec& spec);
 
+// A package of one texture record over `width` x `height` RGBA texels (row
+// by row; the width a multiple of 64), the entry a named lookup keeps, as the
+// front end's texture list loads its pictures. Empty for a size it cannot take.
+std::vector<uint8_t> TexturePackage(const ModelPackageNames& names, uint16_t width, uint16_t height,
+                                    const std::vector<uint32_t>& rgba);
+
 // What the model loader reads in a loaded mesh block.
 inline constexpr uint32_t kModelMeshVertices = 8, kModelMeshIndices = 36, kModelMeshParts = 2;
 

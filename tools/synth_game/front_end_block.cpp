@@ -1,8 +1,11 @@
 // The front end's game data that has no image address and that only a
 // player's image holds (the program carries the rest itself): the synthetic
-// game's own cast and presentation tables, and its image words of the menus.
+// game's own cast and presentation tables, its image words of the menus and
+// the stage grid's picture.
+#include <fstream>
 #include <iterator>
 #include <numbers>
+#include <string>
 
 #include "front_end_lobby/model_display.h"
 #include "front_end_menus/front_end_state.h"
@@ -11,7 +14,9 @@
 #include "game_input/stick_filter.h"
 #include "game_pads/pads.h"
 #include "players/pad_layer.h"
+#include "guest_image.h"
 #include "port_block_writer.h"
+#include "render_draw/front_end_textures.h"
 #include "support/synthetic_stage.h"
 
 namespace tb::synth {
@@ -31,6 +36,28 @@ void write_cast(PortBlockWriter& block) {
   block.Put32(cast + offsetof(CastEntry, head), 1);
   block.PutF32(cast + offsetof(CastEntry, final_facing), std::numbers::pi_v<float>);
   block.Put32(kModelDisplaySettings + static_cast<uint32_t>(offsetof(ModelDisplaySettings, cast_count)), 1);
+}
+
+// The texture list's main name format takes (prefix, entry name); the
+// second name's format stays empty, so no entry has a second texture.
+constexpr const char* kMainNameFormat = "game:\\%s%s.pkg";
+constexpr const char* kPicturePrefix = "picture_";
+// The list's name words in its order: the environment pictures (key 9, the
+// synthetic stage's, first) follow 18 icons, 22 pictures, 20 large icons, 7
+// markers, 19 prompts, 27 portraits and the 50 of the name table.
+constexpr uint32_t kStagePictureName = 163;
+constexpr const char* kStagePictureEntry = "stage09";
+// Where the block keeps the name's characters: past the name words.
+constexpr uint32_t kEntryNameText = draw::kFrontEndEntryNames + 4 * draw::kFrontEndEntryNameCount + 12;
+// The cell's picture, a multiple of 64 wide: sky over a green field.
+constexpr uint16_t kPictureWidth = 64, kPictureHeight = 44, kHorizon = 28;
+constexpr uint32_t kSky = 0x6EAAE6FF, kField = 0x3CA03CFF;
+
+bool put_block_text(PortBlockWriter& block, uint32_t at, const std::string& text) {
+  bool fits = true;
+  for (size_t i = 0; i <= text.size(); ++i)
+    fits = block.Put8(at + static_cast<uint32_t>(i), i < text.size() ? static_cast<uint8_t>(text[i]) : 0) && fits;
+  return fits;
 }
 
 }  // namespace
@@ -56,6 +83,21 @@ void WriteFrontEndImage(GuestImage& image) {
   // stands in the model and looks nowhere).
   image.PutF32(kMenuCameraZ, kMenuCameraDistance);
   for (const auto& [at, value] : tb::test::SyntheticPadFloats()) image.PutF32(at, value);
+}
+
+bool WriteFrontEndPictures(GuestImage& image, PortBlockWriter& block, const std::filesystem::path& out) {
+  image.PutString(draw::kImageMainNameFormat, kMainNameFormat);
+  image.PutString(draw::kEnvironmentPicturePrefix, kPicturePrefix);
+  if (!put_block_text(block, kEntryNameText, kStagePictureEntry)) return false;
+  block.Put32(draw::kFrontEndEntryNames + 4 * kStagePictureName, kEntryNameText);
+
+  std::vector<uint32_t> texels(size_t{kPictureWidth} * kPictureHeight);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = i / kPictureWidth < kHorizon ? kSky : kField;
+  const auto bytes = test::TexturePackage(PackageNames(), kPictureWidth, kPictureHeight, texels);
+  if (bytes.empty()) return false;
+  std::ofstream file(out / (std::string(kPicturePrefix) + kStagePictureEntry + ".pkg"), std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(file);
 }
 
 }  // namespace tb::synth

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "rex/memory.h"
+#include "support/synthetic_models.h"
 
 namespace tb::synth {
 
@@ -77,5 +78,7 @@ bool WriteFonts(GuestImage& image, const std::filesystem::path& out);
 // (their names and formats are in the image with the stage); false when a
 // file cannot be written.
 bool WriteModelFiles(const std::filesystem::path& out);
+// The registry's names the model and picture packages are written with.
+test::ModelPackageNames PackageNames();
 
 }  // namespace tb::synth

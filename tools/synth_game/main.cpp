@@ -72,6 +72,10 @@ int main(int argc, char** argv) {
   tb::synth::WriteMenuLayout(image, block);
   tb::synth::WriteSystemLinkBlock(block);
   tb::synth::WriteFrontEndImage(image);
+  if (!tb::synth::WriteFrontEndPictures(image, block, out)) {
+    std::fprintf(stderr, "cannot write the front end's pictures into %s\n", out.string().c_str());
+    return 1;
+  }
   if (block.refused() != 0) {
     std::fprintf(stderr, "%d port block writes fell outside the block\n", block.refused());
     return 1;

@@ -8,7 +8,7 @@
 
 namespace tb::synth {
 
-bool WriteModelFiles(const std::filesystem::path& out) {
+test::ModelPackageNames PackageNames() {
   test::ModelPackageNames names;
   names.magic = kPackageMagicText;
   names.signature = kPackageSignatureText;
@@ -17,7 +17,11 @@ bool WriteModelFiles(const std::filesystem::path& out) {
   names.mesh_type = kTypeNames[2];
   names.tree_type = kTypeNames[5];
   names.texture_type = kTypeNames[1];
-  for (const auto& file : test::SyntheticModelFiles(names, test::kSyntheticStage)) {
+  return names;
+}
+
+bool WriteModelFiles(const std::filesystem::path& out) {
+  for (const auto& file : test::SyntheticModelFiles(PackageNames(), test::kSyntheticStage)) {
     if (file.bytes.empty()) return false;
     std::ofstream stream(out / file.name, std::ios::binary);
     stream.write(reinterpret_cast<const char*>(file.bytes.data()), static_cast<std::streamsize>(file.bytes.size()));

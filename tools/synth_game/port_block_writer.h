@@ -35,6 +35,10 @@ void WriteFrontEndBlock(PortBlockWriter& block);
 void WriteMenuLayout(GuestImage& image, PortBlockWriter& block);
 // The front end's image words the same screens read.
 void WriteFrontEndImage(GuestImage& image);
+// The stage grid's picture of the synthetic stage: the texture list's name
+// formats and prefix (image strings), the entry's name (block), its texture
+// package in `out`; false when the file cannot be written.
+bool WriteFrontEndPictures(GuestImage& image, PortBlockWriter& block, const std::filesystem::path& out);
 
 // Every non-zero byte of the block, as the block file in `out`; false when
 // the file cannot be written.

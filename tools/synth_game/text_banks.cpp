@@ -134,6 +134,12 @@ void WriteMenuLayout(GuestImage& image, PortBlockWriter& block) {
   for (uint32_t r = 0; r < 4; ++r) image.Put32(kMenuGridRowY + 4 * r, 80 + 60 * r);
   const float brightness[3] = {0.3f, 1.0f, 0.7f};
   for (uint32_t i = 0; i < 3; ++i) block.PutF32(fe::kGridBrightness + 4 * i, brightness[i]);
+  // A cell's picture starts at its name's left edge, below the name.
+  const float picture_offset[2] = {-31.0f, 35.0f}, picture_factor[2] = {1.0f, 1.0f};
+  for (uint32_t i = 0; i < 2; ++i) {
+    block.PutF32(fe::kGridPictureOffset + 4 * i, picture_offset[i]);
+    block.PutF32(fe::kGridPictureFactor + 4 * i, picture_factor[i]);
+  }
 }
 
 bool WriteTextBanks(GuestImage& image, const std::filesystem::path& out) {

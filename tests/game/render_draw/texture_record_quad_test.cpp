@@ -65,4 +65,12 @@ TEST_F(TextureRecordQuadTest, NoSizeDrawsNothing) {
   EXPECT_EQ(core_->count(), 0u);
 }
 
+// An entry the front end's list never loaded (its handles 0): nothing is
+// bound or drawn, rather than a record read at guest address 0.
+TEST_F(TextureRecordQuadTest, EntryWithoutTextureDrawsNothing) {
+  DoubleReturning(slots::PickAlternateOrDefault, 0);
+  Draw(32, 16, 0, 0);
+  EXPECT_EQ(core_->count(), 0u);
+}
+
 }  // namespace

@@ -247,4 +247,31 @@ TEST_F(ModelFilesTest, ABrokenFileIsRefusedWithALineThatSaysWhy) {
   EXPECT_NE(OpenMesh(WriteFile("whole.pkg", whole)), 0u);
 }
 
+// A picture's package, as the front end's texture list looks it up by name:
+// the kept entry is the texture record, its header made over its texels in
+// their rows. A size the linear format cannot take gives no package.
+TEST_F(ModelFilesTest, ATexturePackageLoadsItsPictureByName) {
+  constexpr uint16_t kWidth = 64, kHeight = 3;
+  std::vector<uint32_t> rgba(kWidth * kHeight, 0x11223344);
+  rgba.back() = 0x55667788;
+  const uint32_t out = kRecord + 0x200;
+  WriteU32(out, 0);
+  const std::string name = WriteFile("picture.pkg", test::TexturePackage(Names(), kWidth, kHeight, rgba));
+  Call(slots::FindNamedResource, {GuestString(name), kRecord + 0x100, out});
+  const uint32_t texture = ReadU32(out);
+  ASSERT_NE(texture, 0u);
+  EXPECT_EQ(ReadU32(texture + scene::kTextureKind), 0u);
+  EXPECT_EQ(ReadU16(texture + 36), kWidth);
+  EXPECT_EQ(ReadU16(texture + 38), kHeight);
+  EXPECT_NE(ReadU32(texture + scene::kTextureObject), 0u);
+  const uint32_t texels = ReadU32(texture + 40);
+  ASSERT_NE(texels, 0u);
+  EXPECT_EQ(texels & 0xFFF, 0u);
+  EXPECT_EQ(ReadU32(texels), 0x11223344u);
+  EXPECT_EQ(ReadU32(texels + 4 * (kWidth * kHeight - 1)), 0x55667788u);
+
+  EXPECT_TRUE(test::TexturePackage(Names(), 32, 2, std::vector<uint32_t>(64, 0)).empty());
+  EXPECT_TRUE(test::TexturePackage(Names(), 64, 2, std::vector<uint32_t>(127, 0)).empty());
+}
+
 }  // namespace model_files_test
