@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "consolelib/d3d/device_record.h"
 #include "rex/memory.h"
 #include "rex/thread.h"
 #include "tb_hooks/diagnostics_env.h"
@@ -37,7 +38,7 @@ struct HookWorld {
     rex::ThreadState::Bind(state.get());
     state->context().r11.u64 = kIdBlock;
     state->context().r29.u64 = kDevice;
-    rex::Store32(memory.base(), kDevice + kDeviceIdBlock, kIdBlock);
+    rex::Store32(memory.base(), kDevice + tb::d3d::kIdBlockAddress, kIdBlock);
   }
   ~HookWorld() {
     rex::ThreadState::Bind(nullptr);

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "game_hooks/game_hooks.h"
+#include "players/player_slots.h"
 #include "rex/memory.h"
 #include "rex/thread.h"
 #include "rex/ui/keybinds.h"
@@ -27,7 +28,7 @@ struct TickBench {
     Store32(base, game_main::kCurrentStage, 20);
     Store32(base, kPlayerRecords, kPlayer);
     Store32(base, kCurrentPlayerWord, kPlayer);
-    Store32(base, hooks::kPlayerSlotTable, kSlot);
+    Store32(base, kPlayerSlots, kSlot);
     Store8(base, kSlot + hooks::kSlotInUse, 1);
     hooks::ResetInputHooksForTesting();
     for (int key : {int{'W'}, int{'D'}, rex::ui::vk::kRButton}) input.Hold(key);

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <vector>
 
+#include "consolelib/d3d/device_record.h"
 #include "rex/memory.h"
 #include "rex/render/null.h"
 #include "tb_native_gpu/device_creation.h"
@@ -146,9 +147,9 @@ void BM_SubmitFrame(benchmark::State& bench) {
   const uint8_t code[4] = {3, 2, 35, 7};
   for (uint32_t object : {kVs, kPs})
     s.shader_records[object].shader = s.device->CreateShader(code, "main", rex::render::ShaderFormat::kSpirv);
-  rex::StoreBE<uint32_t>(f.base, kDevice + kDeviceVertexShaderWord, kVs);
-  rex::StoreBE<uint32_t>(f.base, kDevice + kDevicePixelShaderWord, kPs);
-  rex::StoreBE<uint32_t>(f.base, kDevice + kDeviceDeclarationWord, kDecl);
+  rex::StoreBE<uint32_t>(f.base, kDevice + tb::d3d::kVertexShader, kVs);
+  rex::StoreBE<uint32_t>(f.base, kDevice + tb::d3d::kPixelShader, kPs);
+  rex::StoreBE<uint32_t>(f.base, kDevice + tb::d3d::kVertexDeclaration, kDecl);
   rex::StoreBE<uint32_t>(f.base, kDecl + 24, 4);
   for (uint32_t i = 0; i < 4; ++i) {
     const auto& e = f.layout.elements[i];

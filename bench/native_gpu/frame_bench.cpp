@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "draw_test_shaders.h"
+#include "consolelib/d3d/device_record.h"
 #include "rex/memory.h"
 #include "bench_vulkan.h"
 #include "rex/render/vulkan.h"
@@ -148,9 +149,9 @@ void BM_SmallTestFrame(benchmark::State& bench) {
     bench.SkipWithError("shaders did not assemble");
     return;
   }
-  rex::Store32(base, kDevice + kDeviceVertexShaderWord, kVs);
-  rex::Store32(base, kDevice + kDevicePixelShaderWord, kPs);
-  rex::Store32(base, kDevice + kDeviceDeclarationWord, kDecl);
+  rex::Store32(base, kDevice + tb::d3d::kVertexShader, kVs);
+  rex::Store32(base, kDevice + tb::d3d::kPixelShader, kPs);
+  rex::Store32(base, kDevice + tb::d3d::kVertexDeclaration, kDecl);
   rex::Store32(base, kDevice + 11852, 0xF);  // colour writes on
   // Declaration: three floats of position, four bytes of colour.
   rex::Store32(base, kDecl + 24, 2);

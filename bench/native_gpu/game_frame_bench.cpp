@@ -19,6 +19,7 @@
 
 #include "game_frame_frag_spirv.h"
 #include "game_frame_vert_spirv.h"
+#include "consolelib/d3d/device_record.h"
 #include "rex/memory.h"
 #include "bench_vulkan.h"
 #include "rex/render/vulkan.h"
@@ -149,9 +150,9 @@ struct GameFrame {
     s.shader_records[kPs].shader = s.device->CreateShader(ps, "main", ShaderFormat::kSpirv);
     if (!s.shader_records[kVs].shader || !s.shader_records[kPs].shader) return;
     uint8_t* base = memory.base();
-    rex::Store32(base, kDevice + kDeviceVertexShaderWord, kVs);
-    rex::Store32(base, kDevice + kDevicePixelShaderWord, kPs);
-    rex::Store32(base, kDevice + kDeviceDeclarationWord, kDecl);
+    rex::Store32(base, kDevice + tb::d3d::kVertexShader, kVs);
+    rex::Store32(base, kDevice + tb::d3d::kPixelShader, kPs);
+    rex::Store32(base, kDevice + tb::d3d::kVertexDeclaration, kDecl);
     write_scene(base);
     s.streams[0] = {kBuffer, 0, kStride};
     up = true;

@@ -22,7 +22,12 @@
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "net_records/peer_records.h"
+#include "lobby_control/lobby_cycle.h"
+#include "lobby_control/session_control.h"
+#include "matchmaking/session_search.h"
+#include "net_transport/discovery.h"
 #include "net_transport/net_state.h"
+#include "net_transport/system_link.h"
 #include "net_transport/net_transport.h"
 #include "render_draw/render_draw.h"
 #include "rex/function_table.h"
@@ -31,7 +36,6 @@
 namespace {
 
 using namespace tb;
-using namespace tb::net_calls;
 
 constexpr uint32_t kFound = 0x3D000000, kStatus = 0x3D100000, kSlot = 0x3D200000, kModel = 0x3D300000;
 constexpr uint32_t kStackTop = 0x7FF00000;
@@ -94,21 +98,21 @@ void model_state(rex::PPCContext& c, uint8_t*) { answer(c, kModel + 0x100); }
 
 void install() {
   const std::vector<rex::GuestFunctionPair> extras = {
-      {kFoundGamesCount, reinterpret_cast<uint64_t>(&found_count)},
-      {kFoundGameEntry, reinterpret_cast<uint64_t>(&found_entry)},
-      {kSessionJoinStart, reinterpret_cast<uint64_t>(&join)},
-      {kNetStatusWordGet, reinterpret_cast<uint64_t>(&status_count)},
-      {kStatusEntryWordGet, reinterpret_cast<uint64_t>(&entry_word)},
-      {kStatusEntryCallA, reinterpret_cast<uint64_t>(&entry_a)},
-      {kStatusEntryCallB, reinterpret_cast<uint64_t>(&entry_a)},
-      {kStatusEntryCallC, reinterpret_cast<uint64_t>(&entry_a)},
-      {kGamerCardTaskA, reinterpret_cast<uint64_t>(&task)},
-      {kGamerCardTaskB, reinterpret_cast<uint64_t>(&task)},
-      {kGamerCardTaskC, reinterpret_cast<uint64_t>(&task)},
-      {kGamerCardQueryA, reinterpret_cast<uint64_t>(&nothing)},
-      {kMatchStartPrepare, reinterpret_cast<uint64_t>(&nothing)},
-      {kDiscoveryActiveGet, reinterpret_cast<uint64_t>(&one)},
-      {kDiscoveryElapsedMs, reinterpret_cast<uint64_t>(&zero)},
+      {slots::FoundGamesCount.guest_address(), reinterpret_cast<uint64_t>(&found_count)},
+      {slots::FoundGameEntry.guest_address(), reinterpret_cast<uint64_t>(&found_entry)},
+      {slots::SessionJoinStart.guest_address(), reinterpret_cast<uint64_t>(&join)},
+      {slots::SearchResultCountGet.guest_address(), reinterpret_cast<uint64_t>(&status_count)},
+      {slots::SearchEntryDataWordGet.guest_address(), reinterpret_cast<uint64_t>(&entry_word)},
+      {slots::SearchEntrySessionIdGet.guest_address(), reinterpret_cast<uint64_t>(&entry_a)},
+      {slots::StatusEntryCallB.guest_address(), reinterpret_cast<uint64_t>(&entry_a)},
+      {slots::SearchEntryHostAddressGet.guest_address(), reinterpret_cast<uint64_t>(&entry_a)},
+      {slots::GamerCardTaskA.guest_address(), reinterpret_cast<uint64_t>(&task)},
+      {slots::GamerCardTaskB.guest_address(), reinterpret_cast<uint64_t>(&task)},
+      {slots::GamerCardTaskC.guest_address(), reinterpret_cast<uint64_t>(&task)},
+      {slots::GamerCardQueryA.guest_address(), reinterpret_cast<uint64_t>(&nothing)},
+      {slots::MatchStartPrepare.guest_address(), reinterpret_cast<uint64_t>(&nothing)},
+      {slots::DiscoveryActiveGet.guest_address(), reinterpret_cast<uint64_t>(&one)},
+      {slots::DiscoveryElapsedMs.guest_address(), reinterpret_cast<uint64_t>(&zero)},
   };
   g->table = rex::BuildFunctionTable(extras);
   rex::SetFunctionTable(g->table.data());
