@@ -8,19 +8,21 @@
 // peers on connections 1 to 3 are 21 to 23), and the host's leave notice; on
 // the new host's side, a peer's key and its answer to the address switch; a
 // peer's ready notice; the key check of either side and its acknowledgement;
-// the host's reply to a player's join; and the session hello of either side,
-// followed by a frame of the session's state machine. Each lobby is built
+// the host's reply to a player's join; the session hello of either side,
+// followed by a frame of the session's state machine; and a shared object's
+// ownership request, reply, announcement, take and take reply, in the match
+// of either side. Each lobby is built
 // once; its memory (the image's data, the port's unplaced block, the heap) is
 // put back before every input, so inputs do not depend on each other. Each
 // outcome is counted and the counts printed at exit; what a handler may
 // change is checked.
 //
-// Input: a handler byte (its value modulo 12: 0 the host's apply of a
+// Input: a handler byte (its value modulo 13: 0 the host's apply of a
 // request, 1 the joiner's apply of a reply, 2 the session key, 3 the address
 // switch, 4 the session hello, 5 the player list, 6 the leave notice, 7 the
 // answer to the address switch, 8 a peer's key to the new host, 9 a ready
 // notice, 10 a key check or its acknowledgement, 11 the host's reply to a
-// player's join), a connection byte (low four bits: the sender's
+// player's join, 12 an ownership message), a connection byte (low four bits: the sender's
 // connection, 15 for none; high four bits: when not 0, the connection whose
 // console address the sender's has, a second link from one console), then
 // - for a request: a state byte (bit 0: the session has started, bit 1: the
@@ -56,7 +58,18 @@
 //   acknowledgement), then the key (8 bytes);
 // - for the player's reply: the network id (a byte; the waiting player's is
 //   40), the result (low 3 bits), the object id (7 bits) and whether the
-//   match was running (bit 0).
+//   match was running (bit 0);
+// - for an ownership message: a byte (bits 0-2 the kind modulo 5: request,
+//   reply, announcement, take, take reply; bits 3-4 the object's owner:
+//   none, this console, the peer on connection 1 or 2; bit 5 its lock; bit
+//   6 the message names an unknown object; bit 7 a request of this
+//   console's waits on it), the object's state (modulo 6), its sequence and
+//   asked sequence, a byte (low two bits: the asked peer's connection, 0
+//   none; bit 4: on the joined console, whose peer id 6 is above the
+//   peers'), the message's sequence, its byte (the reply's result modulo 5,
+//   the announced owner's id, the take's flag, the take reply's acceptance)
+//   and the take reply's held sequence. The host is peer id 0, each of its
+//   peers has its connection's number as id.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +106,7 @@
 #include "net_replication/player_motion.h"
 #include "net_replication/replica_messages.h"
 #include "net_replication/session_player_list.h"
+#include "net_replication/shared_objects.h"
 #include "net_transport/discovery.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/net_clock.h"
@@ -124,7 +138,7 @@ constexpr uint32_t kSessionOptions[] = {540, 1044, 1172};
 
 enum Handler : uint8_t {
   kRequest, kReply, kSessionKey, kAddressSwitch, kHello, kPlayerList, kLeave, kSwitchAck, kKeySet, kReady, kKeyCheck,
-  kPlayerReply, kHandlers
+  kPlayerReply, kOwnership, kHandlers
 };
 
 uint32_t g_next = kHeap;
@@ -147,6 +161,10 @@ unsigned long g_key_sets[2] = {};  // ignored, joined
 unsigned long g_ready[3] = {};  // ignored, a peer ready, this console ready and passed on
 unsigned long g_key_checks[5] = {};  // ignored, host's key taken, acknowledged, wrong key, acknowledgement taken
 unsigned long g_player_replies[3] = {};  // ignored, admitted, refused
+// By kind: request (granted, locked, not the owner, no object, dropped), reply
+// (ignored, taken here, given up, owner gone), announcement (ignored, taken),
+// take (accepted, refused, dropped), take reply (ignored, counted).
+unsigned long g_requests[5] = {}, g_owner_replies[4] = {}, g_announces[2] = {}, g_takes[3] = {}, g_take_replies[2] = {};
 std::vector<uint32_t> g_notified;
 constexpr uint64_t kJoinerNonce = 0x0102030405060708ull;
 constexpr uint32_t kJoinerId = 6;
@@ -162,6 +180,10 @@ constexpr uint32_t kPlayerIndexBase = 20;
 std::vector<uint32_t> g_players;
 uint32_t g_player_table = 0;
 constexpr uint32_t kPlayerObjectSize = 0x1000;
+// The shared object of the ownership messages: its id (9) at +200, its map
+// entry {+4 id, +8 object} at +208.
+constexpr uint32_t kSharedId = 9, kSharedIdAt = 200, kSharedHandleAt = 208, kSharedObjectSize = 256;
+uint32_t g_shared_class = 0;
 
 uint32_t alloc(uint8_t* b, uint32_t size) {
   if (g_next + size > kHeapEnd) std::abort();
@@ -197,6 +219,13 @@ void print_counts() {
                g_key_checks[0], g_key_checks[1], g_key_checks[2], g_key_checks[3], g_key_checks[4]);
   std::fprintf(stderr, "player replies: ignored %lu, admitted %lu, refused %lu\n", g_player_replies[0], g_player_replies[1],
                g_player_replies[2]);
+  std::fprintf(stderr,
+               "ownership requests: granted %lu, locked %lu, not the owner %lu, no object %lu, dropped %lu; replies: "
+               "ignored %lu, taken here %lu, given up %lu, owner gone %lu; announcements: ignored %lu, taken %lu; "
+               "takes: accepted %lu, refused %lu, dropped %lu; take replies: ignored %lu, counted %lu\n",
+               g_requests[0], g_requests[1], g_requests[2], g_requests[3], g_requests[4], g_owner_replies[0],
+               g_owner_replies[1], g_owner_replies[2], g_owner_replies[3], g_announces[0], g_announces[1], g_takes[0],
+               g_takes[1], g_takes[2], g_take_replies[0], g_take_replies[1]);
 }
 
 void noop(rex::GuestFunctionSlot& s) {
@@ -226,6 +255,18 @@ void install(uint8_t* b) {
   rex::SetDouble(slots::HandFireEventSend, [](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.Call(c, m); });
   rex::SetDouble(slots::PlayerEventSendA, [](PPCContext& c, uint8_t*) { c.r3.u64 = kJoinReplyClassId; });
   rex::SetDouble(slots::PlayerEventSendB, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_limit; });
+  // The shared object's class: its reference names it by its id word; a new
+  // owner is stored as the game's objects store it.
+  rex::SetDouble(slots::SharedObjectsRebuild, [](PPCContext& c, uint8_t* m) {
+    auto& r = View<SharedObjectRef>(m, c.r3.u32);
+    r.kind = 0;
+    r.id = Load32(m, c.r4.u32 + kSharedIdAt);
+    r.flag = 0;
+  });
+  rex::SetDouble(slots::SharedObjectsStart, [](PPCContext& c, uint8_t* m) {
+    Shared(m, c.r3.u32).owner = c.r4.u32;
+    Shared(m, c.r3.u32).sequence = c.r5.u32;
+  });
   rex::SetDouble(slots::NetMessageQueue, [](PPCContext& c, uint8_t*) { g_sent.push_back({c.r3.u32, c.r4.s32}); });
   rex::SetDouble(slots::SessionStateBelow3Test, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_below_3; });
   rex::SetDouble(slots::NetStateActiveTest, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_match_active; });
@@ -401,6 +442,15 @@ void build_lobby(uint8_t* b) {
     call(b, slots::NetObjectListAdd, {o});
     g_players.push_back(o);
   }
+  // The shared objects' map and class; the classes of the messages that
+  // wait on an object free them.
+  call(b, slots::SharedObjectMapInit);
+  g_shared_class = alloc(b, 32);
+  Store32(b, g_shared_class + kSharedObjectRefSlot, slots::SharedObjectsRebuild.guest_address());
+  Store32(b, g_shared_class + kSharedObjectSetOwnerSlot, slots::SharedObjectsStart.guest_address());
+  Store32(b, kRequestMessageClass + 4 * kMessageOpDestroy, slots::OwnershipRequestMessageDelete.guest_address());
+  // An announcement waits on its object too: a purge withdraws it.
+  Store32(b, kAnnounceMessageClass + 4 * kMessageOpDestroy, slots::OwnershipAnnounceMessageDelete.guest_address());
   // The game session of the match, with this console's signed-in player.
   g_player_slot = alloc(b, sizeof(PlayerSlot));
   GameSessionAt(b, kGameSessionRecord).nonce = kHelloNonce;
@@ -892,6 +942,205 @@ int apply_player_reply(uint8_t* b, const uint8_t* data, size_t size) {
   return 0;
 }
 
+// The peer on connection c (1 to 3), this console's for 0.
+uint32_t lobby_peer(uint8_t* b, uint32_t c) {
+  return c == 0 ? call(b, slots::NetSessionObjectGet) : call(b, slots::SlotPeerGet, {c});
+}
+
+int apply_ownership(uint8_t* b, const uint8_t* data, size_t size) {
+  auto field = [&](size_t at) { return at < size ? data[at] : 0u; };
+  const uint32_t flags = field(1), kind = (flags & 7) % 5;
+  for (uint32_t c = 0; c <= 3; ++c) Peer(b, lobby_peer(b, c)).flag_c = 1;
+  // The object: its owner (bits 3-4: none, this console, the peer on
+  // connection 1 or 2), lock (bit 5), state, sequences and asked peer.
+  const uint32_t o = alloc(b, kSharedObjectSize);
+  auto& object = Shared(b, o);
+  object.class_word = g_shared_class;
+  const uint32_t owner_pick = (flags >> 3) & 3;
+  object.owner = owner_pick == 0 ? 0 : lobby_peer(b, owner_pick - 1);
+  object.lock = (flags >> 5) & 1;
+  object.state = field(2) % 6;
+  if (object.state == kSharedWaiting) Store32(b, kSharedObjectsWaitingCount, 1);
+  object.sequence = field(3);
+  object.asked_sequence = field(4);
+  object.asked_peer = (field(5) & 3) == 0 ? 0 : lobby_peer(b, field(5) & 3);
+  Store32(b, o + kSharedIdAt, kSharedId);
+  Store32(b, o + kSharedHandleAt + 4, kSharedId);
+  Store32(b, o + kSharedHandleAt + 8, o);
+  if (call(b, slots::IdMapInsertObject, {kSharedObjectMap, o + kSharedHandleAt}) != 1) std::abort();
+  // Bit 7: a request of this console's waits on the object.
+  if (flags & 128) {
+    const uint32_t pending = call(b, slots::OwnershipRequestMessageCreate);
+    call(b, slots::SharedObjectMessageInit, {pending, o});
+    View<NetMessage>(b, pending).class_word = kRequestMessageClass;
+  }
+  const SharedObject before = object;
+
+  static constexpr uint32_t kClasses[] = {kRequestMessageClass, kReplyMessageClass, kAnnounceMessageClass,
+                                          kTakeMessageClass, kTakeReplyMessageClass};
+  static constexpr uint32_t kSizes[] = {sizeof(OwnershipRequestMessage), sizeof(OwnershipReplyMessage),
+                                        sizeof(OwnershipAnnounceMessage), sizeof(OwnershipTakeMessage),
+                                        sizeof(OwnershipTakeReplyMessage)};
+  static constexpr uint32_t kRefAt[] = {offsetof(OwnershipRequestMessage, ref), offsetof(OwnershipReplyMessage, ref),
+                                        offsetof(OwnershipAnnounceMessage, ref), offsetof(OwnershipTakeMessage, ref),
+                                        offsetof(OwnershipTakeReplyMessage, ref)};
+  const uint32_t m = alloc(b, kSizes[kind]);
+  View<NetMessage>(b, m).class_word = kClasses[kind];
+  View<NetMessage>(b, m).connection = sender_of(b, data[0]);
+  // Bit 6: the message names an object nobody has.
+  View<SharedObjectRef>(b, m + kRefAt[kind]).id = (flags & 64) ? 99 : kSharedId;
+  const uint32_t sequence = field(6), word = field(7);
+  const int32_t from = View<NetMessage>(b, m).connection;
+  const uint32_t sender = call(b, slots::SlotPeerGet, {static_cast<uint32_t>(from)});
+  const bool known = (flags & 64) == 0;
+  const uint32_t local = call(b, slots::NetSessionObjectGet);
+  const bool owned_here = before.owner != 0 && Peer(b, before.owner).local != 0;
+  static constexpr const rex::GuestFunctionSlot* kApply[] = {&slots::OwnershipRequestApply, &slots::OwnershipReplyApply,
+                                                             &slots::OwnershipAnnounceApply, &slots::OwnershipTakeApply,
+                                                             &slots::OwnershipTakeReplyApply};
+  switch (kind) {
+    case 0: View<OwnershipRequestMessage>(b, m).sequence = sequence; break;
+    case 1:
+      View<OwnershipReplyMessage>(b, m).sequence = sequence;
+      View<OwnershipReplyMessage>(b, m).result = word % 5;
+      break;
+    case 2:
+      View<OwnershipAnnounceMessage>(b, m).sequence = sequence;
+      View<OwnershipAnnounceMessage>(b, m).owner_id = word & 0x7F;
+      break;
+    case 3:
+      View<OwnershipTakeMessage>(b, m).sequence = sequence;
+      View<OwnershipTakeMessage>(b, m).flag = word & 1;
+      break;
+    default:
+      View<OwnershipTakeReplyMessage>(b, m).sequence = sequence;
+      View<OwnershipTakeReplyMessage>(b, m).accepted = word & 1;
+      View<OwnershipTakeReplyMessage>(b, m).held = field(8);
+      break;
+  }
+  if (call(b, *kApply[kind], {m}) != 1) std::abort();
+  const SharedObject& after = Shared(b, o);
+  const bool owner_moved = after.owner != before.owner || after.sequence != before.sequence;
+  // Replies go back on the sender's connection; announcements to the other
+  // live peers, each once.
+  size_t replies = 0, announcements = 0;
+  std::vector<int32_t> told;
+  for (const Sent& s : g_sent) {
+    const uint32_t word_at = Load32(b, s.message);
+    if (word_at == kReplyMessageClass || word_at == kTakeReplyMessageClass) {
+      if (s.connection != from || Load32(b, s.message + 44) != (known ? kSharedId : 99u)) std::abort();
+      ++replies;
+    } else if (word_at == kAnnounceMessageClass) {
+      if (std::find(told.begin(), told.end(), s.connection) != told.end() || s.connection < 1 || s.connection > 3)
+        std::abort();
+      told.push_back(s.connection);
+      ++announcements;
+    } else if (word_at == kMessageBaseClass && kind == 1) {
+      // An announcement of the new owner, withdrawn by the purge after it.
+      ++announcements;
+    } else {
+      std::abort();
+    }
+  }
+  if (kind == 0) {
+    if (sender == 0) {
+      if (!g_sent.empty() || owner_moved) std::abort();
+      ++g_requests[4];
+      return 0;
+    }
+    const uint32_t result = !known ? 3 : !owned_here || before.sequence != sequence ? 2 : before.lock != 0 ? 1 : 0;
+    const auto& reply = View<OwnershipReplyMessage>(b, g_sent.back().message);
+    if (replies != 1 || reply.result != result || reply.sequence != sequence) std::abort();
+    if (result == 0) {
+      // Handed to the requester under the next sequence; the others told.
+      if (after.owner != sender || after.sequence != SequenceStep(before.sequence) || announcements != 2) std::abort();
+      for (int32_t c : told)
+        if (c == from) std::abort();
+    } else if (owner_moved || announcements != 0) {
+      std::abort();
+    }
+    ++g_requests[result];
+    return 0;
+  }
+  if (kind == 1) {
+    const uint32_t result = word % 5;
+    const bool pending = before.state == kSharedRequestOut && before.asked_peer == sender && sender != 0 &&
+                         before.asked_sequence == sequence;
+    const bool owner_match = sender != 0 && before.owner == sender && before.sequence == sequence;
+    const bool acts = known && sender != 0 && result <= 3 && (pending || (result == 0 && owner_match));
+    if (!acts) {
+      if (owner_moved || after.state != before.state || !g_sent.empty()) std::abort();
+      ++g_owner_replies[0];
+      return 0;
+    }
+    if (result == 0 && owner_match) {
+      // Granted by its owner: this console's now, the others told.
+      if (after.owner != local || after.sequence != SequenceStep(sequence) || after.state != kSharedIdle ||
+          after.messages != 0 || replies != 0 || announcements != 2)
+        std::abort();
+      ++g_owner_replies[1];
+    } else if (result == 2 && owner_match) {
+      if (after.owner != 0 || after.state != kSharedOwnerGone || !g_sent.empty()) std::abort();
+      ++g_owner_replies[3];
+    } else {
+      if (owner_moved || after.state != kSharedIdle || after.messages != 0 || !g_sent.empty()) std::abort();
+      ++g_owner_replies[2];
+    }
+    return 0;
+  }
+  if (kind == 2) {
+    if (!g_sent.empty()) std::abort();
+    if (!owner_moved) {
+      ++g_announces[0];
+      return 0;
+    }
+    // Only to a known peer, under a newer sequence (or the same one of an
+    // object with no owner).
+    const int32_t d = SequenceDifference(sequence, before.sequence);
+    const bool newer = before.sequence == 0 || (d >= 1 && d <= 126) || (d == 0 && before.owner == 0);
+    if (!known || after.owner == 0 || Peer(b, after.owner).id_entry.key != (word & 0x7F) || after.sequence != sequence ||
+        !newer || after.state != kSharedIdle || after.messages != 0)
+      std::abort();
+    ++g_announces[1];
+    return 0;
+  }
+  if (kind == 3) {
+    if (sender == 0) {
+      if (!g_sent.empty() || owner_moved) std::abort();
+      ++g_takes[2];
+      return 0;
+    }
+    const auto& reply = View<OwnershipTakeReplyMessage>(b, g_sent.back().message);
+    if (replies != 1 || Load32(b, g_sent.back().message) != kTakeReplyMessageClass || reply.sequence != sequence)
+      std::abort();
+    // An object owned here is kept, its owner announced to the taker.
+    if (owned_here && (reply.accepted != 0 || owner_moved || announcements != 1 || told[0] != from)) std::abort();
+    if (!owned_here && announcements != 0) std::abort();
+    // A take moves the owner only to nobody, and only when accepted.
+    if (owner_moved && (reply.accepted == 0 || after.owner != 0 || after.sequence != sequence)) std::abort();
+    if (reply.held != (known ? before.sequence.get() : sequence)) std::abort();
+    ++g_takes[reply.accepted != 0 ? 0 : 1];
+    return 0;
+  }
+  // A take reply changes no owner and sends nothing; it counts only for a
+  // take of this sequence under way.
+  if (owner_moved || !g_sent.empty()) std::abort();
+  const bool counts = known && sender != 0 && before.state == kSharedTakeOut && before.asked_sequence == sequence;
+  const int32_t index = sender != 0 ? Peer(b, sender).record_index : -1;
+  const bool answered =
+      index >= 0 && index < 64 && ((after.answered[index / 8] >> (index % 8)) & 1) != 0;
+  if (!counts) {
+    if (std::memcmp(after.answered, before.answered, 8) != 0 || after.refused != before.refused ||
+        after.reported != before.reported)
+      std::abort();
+    ++g_take_replies[0];
+    return 0;
+  }
+  if ((index >= 0 && index < 64 && !answered) || after.refused != ((word & 1) == 0 ? 1 : before.refused)) std::abort();
+  ++g_take_replies[1];
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -919,9 +1168,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* pinned = std::getenv("TB_LOBBY_HANDLER");
   const uint8_t handler = static_cast<uint8_t>((pinned != nullptr ? std::atoi(pinned) : data[0]) % kHandlers);
   // The host's lobby, the joining console's, or the joined one's; the hello's
-  // and the key check's state byte choose by bit 0.
+  // and the key check's state byte choose by bit 0, the ownership's by bit 4
+  // of its asked peer byte.
   const bool hosting =
       handler == kRequest || handler == kSwitchAck || handler == kKeySet ||
+      (handler == kOwnership && !(size > 6 && (data[6] & 16))) ||
       (handler == kKeyCheck && size > 2 && (data[2] & 1)) || (handler == kHello && size > 2 && (data[2] & 1));
   restore(b, hosting ? g_host : handler == kReply ? g_joining : g_joined);
   const uint32_t player_slot = g_player_slot;
@@ -948,7 +1199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case kKeySet: r = apply_key_set(b, data, size); break;
     case kReady: r = apply_ready(b, data, size); break;
     case kKeyCheck: r = apply_key_check(b, data, size); break;
-    default: r = apply_player_reply(b, data, size); break;
+    case kPlayerReply: r = apply_player_reply(b, data, size); break;
+    default: r = apply_ownership(b, data, size); break;
   }
   g_player_slot = player_slot;
   return r;
