@@ -10,8 +10,8 @@
 // peer's ready notice; the key check of either side and its acknowledgement;
 // the host's reply to a player's join; the session hello of either side,
 // followed by a frame of the session's state machine; and a shared object's
-// ownership request, reply, announcement, take and take reply, in the match
-// of either side. Each lobby is built
+// ownership request, reply, announcement, take and take reply, pin, presence
+// query or answer and notification, in the match of either side. Each lobby is built
 // once; its memory (the image's data, the port's unplaced block, the heap) is
 // put back before every input, so inputs do not depend on each other. Each
 // outcome is counted and the counts printed at exit; what a handler may
@@ -59,16 +59,19 @@
 // - for the player's reply: the network id (a byte; the waiting player's is
 //   40), the result (low 3 bits), the object id (7 bits) and whether the
 //   match was running (bit 0);
-// - for an ownership message: a byte (bits 0-2 the kind modulo 5: request,
-//   reply, announcement, take, take reply; bits 3-4 the object's owner:
+// - for a shared object's message: a byte (bits 0-2 the kind: request,
+//   reply, announcement, take, take reply, pin, presence, notification; bits 3-4 the object's owner:
 //   none, this console, the peer on connection 1 or 2; bit 5 its lock; bit
 //   6 the message names an unknown object; bit 7 a request of this
 //   console's waits on it), the object's state (modulo 6), its sequence and
 //   asked sequence, a byte (low two bits: the asked peer's connection, 0
 //   none; bit 4: on the joined console, whose peer id 6 is above the
-//   peers'), the message's sequence, its byte (the reply's result modulo 5,
-//   the announced owner's id, the take's flag, the take reply's acceptance)
-//   and the take reply's held sequence. The host is peer id 0, each of its
+//   peers'), the message's sequence (for a presence answer the time it
+//   waited, in 16ths of a second less one), its byte (the reply's result
+//   modulo 5, the announced owner's id, the take's flag, the take reply's
+//   acceptance; for a presence message bit 0 a query, bit 1 present; the
+//   notification's mode, low two bits) and the take reply's held sequence
+//   (the notification's value). The host is peer id 0, each of its
 //   peers has its connection's number as id.
 #include <algorithm>
 #include <cstdio>
@@ -165,6 +168,13 @@ unsigned long g_player_replies[3] = {};  // ignored, admitted, refused
 // (ignored, taken here, given up, owner gone), announcement (ignored, taken),
 // take (accepted, refused, dropped), take reply (ignored, counted).
 unsigned long g_requests[5] = {}, g_owner_replies[4] = {}, g_announces[2] = {}, g_takes[3] = {}, g_take_replies[2] = {};
+// Pins (ignored, pinned), presence (queries answered, answers noted
+// present, held, done with), notifications (ignored, passed on).
+unsigned long g_pins[2] = {}, g_presence[4] = {}, g_notes[2] = {};
+struct Note {
+  uint32_t object, mode, value_at;
+};
+std::vector<Note> g_noted;
 std::vector<uint32_t> g_notified;
 constexpr uint64_t kJoinerNonce = 0x0102030405060708ull;
 constexpr uint32_t kJoinerId = 6;
@@ -226,6 +236,10 @@ void print_counts() {
                g_requests[0], g_requests[1], g_requests[2], g_requests[3], g_requests[4], g_owner_replies[0],
                g_owner_replies[1], g_owner_replies[2], g_owner_replies[3], g_announces[0], g_announces[1], g_takes[0],
                g_takes[1], g_takes[2], g_take_replies[0], g_take_replies[1]);
+  std::fprintf(stderr,
+               "pins: ignored %lu, pinned %lu; presence: queries answered %lu, answers noted present %lu, held %lu, "
+               "done with %lu; notifications: ignored %lu, passed on %lu\n",
+               g_pins[0], g_pins[1], g_presence[0], g_presence[1], g_presence[2], g_presence[3], g_notes[0], g_notes[1]);
 }
 
 void noop(rex::GuestFunctionSlot& s) {
@@ -267,6 +281,7 @@ void install(uint8_t* b) {
     Shared(m, c.r3.u32).owner = c.r4.u32;
     Shared(m, c.r3.u32).sequence = c.r5.u32;
   });
+  rex::SetDouble(slots::SharedObjectsCallA, [](PPCContext& c, uint8_t*) { g_noted.push_back({c.r3.u32, c.r4.u32, c.r5.u32}); });
   rex::SetDouble(slots::NetMessageQueue, [](PPCContext& c, uint8_t*) { g_sent.push_back({c.r3.u32, c.r4.s32}); });
   rex::SetDouble(slots::SessionStateBelow3Test, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_below_3; });
   rex::SetDouble(slots::NetStateActiveTest, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_match_active; });
@@ -448,6 +463,10 @@ void build_lobby(uint8_t* b) {
   g_shared_class = alloc(b, 32);
   Store32(b, g_shared_class + kSharedObjectRefSlot, slots::SharedObjectsRebuild.guest_address());
   Store32(b, g_shared_class + kSharedObjectSetOwnerSlot, slots::SharedObjectsStart.guest_address());
+  Store32(b, g_shared_class + kSharedObjectNotifySlot, slots::SharedObjectsCallA.guest_address());
+  // The image's floats a presence answer's wait is measured by.
+  StoreF32(b, kImageMinusOne, -1.0f);
+  StoreF32(b, kImageTwo, 2.0f);
   Store32(b, kRequestMessageClass + 4 * kMessageOpDestroy, slots::OwnershipRequestMessageDelete.guest_address());
   // An announcement waits on its object too: a purge withdraws it.
   Store32(b, kAnnounceMessageClass + 4 * kMessageOpDestroy, slots::OwnershipAnnounceMessageDelete.guest_address());
@@ -947,9 +966,49 @@ uint32_t lobby_peer(uint8_t* b, uint32_t c) {
   return c == 0 ? call(b, slots::NetSessionObjectGet) : call(b, slots::SlotPeerGet, {c});
 }
 
+// A pin, presence message or notification (kind 5 to 7) applied to object o,
+// as it was `before`: none changes an owner, and each changes only its own field.
+int apply_object_notice(uint8_t* b, uint32_t o, const SharedObject& before, uint32_t kind, uint32_t m, uint32_t sender,
+                        uint32_t applied, float waited) {
+  const SharedObject& after = Shared(b, o);
+  const bool known = Load32(b, m + (kind == 6 ? offsetof(PresenceQueryMessage, ref) : 40) + 4) == kSharedId;
+  SharedObject expected = before;
+  if (kind == 5) {
+    if (!g_sent.empty()) std::abort();
+    expected.pinned = known ? 1 : before.pinned;
+    ++g_pins[known ? 1 : 0];
+  } else if (kind == 7) {
+    const auto& n = View<SharedObjectNotifyMessage>(b, m);
+    if (!g_sent.empty() || g_noted.size() != (known ? 1u : 0u)) std::abort();
+    if (known && (g_noted[0].object != o || g_noted[0].mode != n.mode ||
+                  g_noted[0].value_at != (n.mode == 1 ? m + uint32_t{offsetof(SharedObjectNotifyMessage, value)} : 0)))
+      std::abort();
+    ++g_notes[known ? 1 : 0];
+  } else if (View<PresenceQueryMessage>(b, m).query != 0) {
+    // A query is answered on its connection, saying whether the object is here.
+    const auto& q = View<PresenceQueryMessage>(b, m);
+    if (g_sent.size() != 1 || g_sent[0].connection != q.header.connection) std::abort();
+    const auto& answer = View<PresenceQueryMessage>(b, g_sent[0].message);
+    if (answer.query != 0 || answer.present != (known ? 1 : 0) || answer.ref.id != q.ref.id) std::abort();
+    ++g_presence[0];
+  } else {
+    // An answer marks its sender present, at the host, within the wait.
+    if (!g_sent.empty()) std::abort();
+    const bool acts = known && sender != 0 && call(b, slots::NetSessionActiveGet) != 0;
+    const int32_t index = sender != 0 ? Peer(b, sender).record_index : -1;
+    const bool noted = acts && waited < 0.0f && View<PresenceQueryMessage>(b, m).present != 0;
+    if (noted && index >= 0 && index < 64) expected.present[index / 8] |= static_cast<uint8_t>(1u << (index % 8));
+    if (applied == 0 && (!acts || noted)) std::abort();
+    ++g_presence[noted ? 1 : applied == 0 ? 2 : 3];
+  }
+  if (std::memcmp(&expected, &after, sizeof expected) != 0) std::abort();
+  return 0;
+}
+
 int apply_ownership(uint8_t* b, const uint8_t* data, size_t size) {
   auto field = [&](size_t at) { return at < size ? data[at] : 0u; };
-  const uint32_t flags = field(1), kind = (flags & 7) % 5;
+  const uint32_t flags = field(1), kind = flags & 7;
+  g_noted.clear();
   for (uint32_t c = 0; c <= 3; ++c) Peer(b, lobby_peer(b, c)).flag_c = 1;
   // The object: its owner (bits 3-4: none, this console, the peer on
   // connection 1 or 2), lock (bit 5), state, sequences and asked peer.
@@ -976,14 +1035,17 @@ int apply_ownership(uint8_t* b, const uint8_t* data, size_t size) {
   }
   const SharedObject before = object;
 
-  static constexpr uint32_t kClasses[] = {kRequestMessageClass, kReplyMessageClass, kAnnounceMessageClass,
-                                          kTakeMessageClass, kTakeReplyMessageClass};
-  static constexpr uint32_t kSizes[] = {sizeof(OwnershipRequestMessage), sizeof(OwnershipReplyMessage),
-                                        sizeof(OwnershipAnnounceMessage), sizeof(OwnershipTakeMessage),
-                                        sizeof(OwnershipTakeReplyMessage)};
-  static constexpr uint32_t kRefAt[] = {offsetof(OwnershipRequestMessage, ref), offsetof(OwnershipReplyMessage, ref),
-                                        offsetof(OwnershipAnnounceMessage, ref), offsetof(OwnershipTakeMessage, ref),
-                                        offsetof(OwnershipTakeReplyMessage, ref)};
+  static constexpr uint32_t kClasses[] = {kRequestMessageClass,   kReplyMessageClass, kAnnounceMessageClass,
+                                          kTakeMessageClass,      kTakeReplyMessageClass, kPinMessageClass,
+                                          kPresenceMessageClass, kNotifyMessageClass};
+  static constexpr uint32_t kSizes[] = {sizeof(OwnershipRequestMessage),   sizeof(OwnershipReplyMessage),
+                                        sizeof(OwnershipAnnounceMessage),  sizeof(OwnershipTakeMessage),
+                                        sizeof(OwnershipTakeReplyMessage), sizeof(SharedObjectPinMessage),
+                                        sizeof(PresenceQueryMessage),      sizeof(SharedObjectNotifyMessage)};
+  static constexpr uint32_t kRefAt[] = {offsetof(OwnershipRequestMessage, ref),   offsetof(OwnershipReplyMessage, ref),
+                                        offsetof(OwnershipAnnounceMessage, ref),  offsetof(OwnershipTakeMessage, ref),
+                                        offsetof(OwnershipTakeReplyMessage, ref), offsetof(SharedObjectPinMessage, ref),
+                                        offsetof(PresenceQueryMessage, ref),      offsetof(SharedObjectNotifyMessage, ref)};
   const uint32_t m = alloc(b, kSizes[kind]);
   View<NetMessage>(b, m).class_word = kClasses[kind];
   View<NetMessage>(b, m).connection = sender_of(b, data[0]);
@@ -995,9 +1057,10 @@ int apply_ownership(uint8_t* b, const uint8_t* data, size_t size) {
   const bool known = (flags & 64) == 0;
   const uint32_t local = call(b, slots::NetSessionObjectGet);
   const bool owned_here = before.owner != 0 && Peer(b, before.owner).local != 0;
-  static constexpr const rex::GuestFunctionSlot* kApply[] = {&slots::OwnershipRequestApply, &slots::OwnershipReplyApply,
-                                                             &slots::OwnershipAnnounceApply, &slots::OwnershipTakeApply,
-                                                             &slots::OwnershipTakeReplyApply};
+  static constexpr const rex::GuestFunctionSlot* kApply[] = {
+      &slots::OwnershipRequestApply,    &slots::OwnershipReplyApply, &slots::OwnershipAnnounceApply,
+      &slots::OwnershipTakeApply,       &slots::OwnershipTakeReplyApply, &slots::SharedObjectPinApply,
+      &slots::PresenceQueryApply,       &slots::SharedObjectNotifyApply};
   switch (kind) {
     case 0: View<OwnershipRequestMessage>(b, m).sequence = sequence; break;
     case 1:
@@ -1012,13 +1075,27 @@ int apply_ownership(uint8_t* b, const uint8_t* data, size_t size) {
       View<OwnershipTakeMessage>(b, m).sequence = sequence;
       View<OwnershipTakeMessage>(b, m).flag = word & 1;
       break;
-    default:
+    case 4:
       View<OwnershipTakeReplyMessage>(b, m).sequence = sequence;
       View<OwnershipTakeReplyMessage>(b, m).accepted = word & 1;
       View<OwnershipTakeReplyMessage>(b, m).held = field(8);
       break;
+    case 5: break;
+    case 6:
+      View<PresenceQueryMessage>(b, m).query = word & 1;
+      View<PresenceQueryMessage>(b, m).present = (word >> 1) & 1;
+      View<PresenceQueryMessage>(b, m).waited = static_cast<float>(sequence) / 16.0f - 1.0f;
+      break;
+    default:
+      View<SharedObjectNotifyMessage>(b, m).mode = word & 3;
+      View<SharedObjectNotifyMessage>(b, m).value = static_cast<uint8_t>(field(8));
+      break;
   }
-  if (call(b, *kApply[kind], {m}) != 1) std::abort();
+  const float waited = View<PresenceQueryMessage>(b, m).waited;
+  const uint32_t applied = call(b, *kApply[kind], {m});
+  // Only a presence answer may be held to be applied again.
+  if (applied > 1 || (applied == 0 && kind != 6)) std::abort();
+  if (kind >= 5) return apply_object_notice(b, o, before, kind, m, sender, applied, waited);
   const SharedObject& after = Shared(b, o);
   const bool owner_moved = after.owner != before.owner || after.sequence != before.sequence;
   // Replies go back on the sender's connection; announcements to the other
@@ -1031,7 +1108,8 @@ int apply_ownership(uint8_t* b, const uint8_t* data, size_t size) {
       if (s.connection != from || Load32(b, s.message + 44) != (known ? kSharedId : 99u)) std::abort();
       ++replies;
     } else if (word_at == kAnnounceMessageClass) {
-      if (std::find(told.begin(), told.end(), s.connection) != told.end() || s.connection < 1 || s.connection > 3)
+      if (std::find(told.begin(), told.end(), s.connection) != told.end() || s.connection < 1 ||
+          s.connection > kLastConnection)
         std::abort();
       told.push_back(s.connection);
       ++announcements;
@@ -1042,6 +1120,9 @@ int apply_ownership(uint8_t* b, const uint8_t* data, size_t size) {
       std::abort();
     }
   }
+  // The peers an announcement of a new owner goes to: the live ones but the sender.
+  size_t others = 0;
+  for (uint32_t p : remote_peers(b)) others += p != sender && Peer(b, p).flag_c != 0;
   if (kind == 0) {
     if (sender == 0) {
       if (!g_sent.empty() || owner_moved) std::abort();
@@ -1053,7 +1134,8 @@ int apply_ownership(uint8_t* b, const uint8_t* data, size_t size) {
     if (replies != 1 || reply.result != result || reply.sequence != sequence) std::abort();
     if (result == 0) {
       // Handed to the requester under the next sequence; the others told.
-      if (after.owner != sender || after.sequence != SequenceStep(before.sequence) || announcements != 2) std::abort();
+      if (after.owner != sender || after.sequence != SequenceStep(before.sequence) || announcements != others)
+        std::abort();
       for (int32_t c : told)
         if (c == from) std::abort();
     } else if (owner_moved || announcements != 0) {
@@ -1076,7 +1158,7 @@ int apply_ownership(uint8_t* b, const uint8_t* data, size_t size) {
     if (result == 0 && owner_match) {
       // Granted by its owner: this console's now, the others told.
       if (after.owner != local || after.sequence != SequenceStep(sequence) || after.state != kSharedIdle ||
-          after.messages != 0 || replies != 0 || announcements != 2)
+          after.messages != 0 || replies != 0 || announcements != others)
         std::abort();
       ++g_owner_replies[1];
     } else if (result == 2 && owner_match) {
@@ -1114,7 +1196,8 @@ int apply_ownership(uint8_t* b, const uint8_t* data, size_t size) {
     if (replies != 1 || Load32(b, g_sent.back().message) != kTakeReplyMessageClass || reply.sequence != sequence)
       std::abort();
     // An object owned here is kept, its owner announced to the taker.
-    if (owned_here && (reply.accepted != 0 || owner_moved || announcements != 1 || told[0] != from)) std::abort();
+    if (owned_here && (reply.accepted != 0 || owner_moved || announcements != 1 || told[0] != Peer(b, sender).connection))
+      std::abort();
     if (!owned_here && announcements != 0) std::abort();
     // A take moves the owner only to nobody, and only when accepted.
     if (owner_moved && (reply.accepted == 0 || after.owner != 0 || after.sequence != sequence)) std::abort();
