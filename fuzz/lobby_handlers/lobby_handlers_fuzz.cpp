@@ -11,7 +11,8 @@
 // the host's reply to a player's join; the session hello of either side,
 // followed by a frame of the session's state machine; and a shared object's
 // ownership request, reply, announcement, take and take reply, pin, presence
-// query or answer and notification, in the match of either side. Each lobby is built
+// query or answer and notification, in the match of either side; and a
+// system link game's answer to this console's search. Each lobby is built
 // once; its memory (the image's data, the port's unplaced block, the heap) is
 // put back before every input, so inputs do not depend on each other. Each
 // outcome is counted and the counts printed at exit; what a handler may
@@ -22,7 +23,8 @@
 // switch, 4 the session hello, 5 the player list, 6 the leave notice, 7 the
 // answer to the address switch, 8 a peer's key to the new host, 9 a ready
 // notice, 10 a key check or its acknowledgement, 11 the host's reply to a
-// player's join, 12 an ownership message), a connection byte (low four bits: the sender's
+// player's join, 12 a shared object's message, 13 a search's answer), a
+// connection byte (low four bits: the sender's
 // connection, 15 for none; high four bits: when not 0, the connection whose
 // console address the sender's has, a second link from one console), then
 // - for a request: a state byte (bit 0: the session has started, bit 1: the
@@ -71,7 +73,11 @@
 //   modulo 5, the announced owner's id, the take's flag, the take reply's
 //   acceptance; for a presence message bit 0 a query, bit 1 present; the
 //   notification's mode, low two bits) and the take reply's held sequence
-//   (the notification's value). The host is peer id 0, each of its
+//   (the notification's value);
+// - for a search's answer: a state byte (bit 0 a search runs, bit 1 the
+//   answer arrived whole, bit 2 it answers another search, bits 3-7 the
+//   games found so far: 0 to 27, then 96, 98, 100, 102; game i's address
+//   starts with i + 1), the answering host's address byte, then its name. The host is peer id 0, each of its
 //   peers has its connection's number as id.
 #include <algorithm>
 #include <cstdio>
@@ -141,7 +147,7 @@ constexpr uint32_t kSessionOptions[] = {540, 1044, 1172};
 
 enum Handler : uint8_t {
   kRequest, kReply, kSessionKey, kAddressSwitch, kHello, kPlayerList, kLeave, kSwitchAck, kKeySet, kReady, kKeyCheck,
-  kPlayerReply, kOwnership, kHandlers
+  kPlayerReply, kOwnership, kDiscovery, kHandlers
 };
 
 uint32_t g_next = kHeap;
@@ -171,6 +177,7 @@ unsigned long g_requests[5] = {}, g_owner_replies[4] = {}, g_announces[2] = {}, 
 // Pins (ignored, pinned), presence (queries answered, answers noted
 // present, held, done with), notifications (ignored, passed on).
 unsigned long g_pins[2] = {}, g_presence[4] = {}, g_notes[2] = {};
+unsigned long g_found[4] = {};  // ignored, a game added, one updated, the table full
 struct Note {
   uint32_t object, mode, value_at;
 };
@@ -240,6 +247,8 @@ void print_counts() {
                "pins: ignored %lu, pinned %lu; presence: queries answered %lu, answers noted present %lu, held %lu, "
                "done with %lu; notifications: ignored %lu, passed on %lu\n",
                g_pins[0], g_pins[1], g_presence[0], g_presence[1], g_presence[2], g_presence[3], g_notes[0], g_notes[1]);
+  std::fprintf(stderr, "search answers: ignored %lu, a game added %lu, one updated %lu, the table full %lu\n", g_found[0],
+               g_found[1], g_found[2], g_found[3]);
 }
 
 void noop(rex::GuestFunctionSlot& s) {
@@ -1196,9 +1205,10 @@ int apply_ownership(uint8_t* b, const uint8_t* data, size_t size) {
     if (replies != 1 || Load32(b, g_sent.back().message) != kTakeReplyMessageClass || reply.sequence != sequence)
       std::abort();
     // An object owned here is kept, its owner announced to the taker.
-    if (owned_here && (reply.accepted != 0 || owner_moved || announcements != 1 || told[0] != Peer(b, sender).connection))
+    const bool kept = known && owned_here;
+    if (kept && (reply.accepted != 0 || owner_moved || announcements != 1 || told[0] != Peer(b, sender).connection))
       std::abort();
-    if (!owned_here && announcements != 0) std::abort();
+    if (!kept && announcements != 0) std::abort();
     // A take moves the owner only to nobody, and only when accepted.
     if (owner_moved && (reply.accepted == 0 || after.owner != 0 || after.sequence != sequence)) std::abort();
     if (reply.held != (known ? before.sequence.get() : sequence)) std::abort();
@@ -1221,6 +1231,62 @@ int apply_ownership(uint8_t* b, const uint8_t* data, size_t size) {
   }
   if ((index >= 0 && index < 64 && !answered) || after.refused != ((word & 1) == 0 ? 1 : before.refused)) std::abort();
   ++g_take_replies[1];
+  return 0;
+}
+
+int apply_discovery(uint8_t* b, const uint8_t* data, size_t size) {
+  auto field = [&](size_t at) { return at < size ? data[at] : 0u; };
+  const uint32_t state = field(1);
+  constexpr uint64_t kSearchNonce = 0x5152535455565758ull;
+  auto& search = Discovery(b);
+  search.active = state & 1;
+  search.nonce = kSearchNonce;
+  const uint32_t v = state >> 3, count = v < 28 ? v : 96 + 2 * (v - 28);
+  search.count = count;
+  for (uint32_t i = 0; i < std::min(count, kFoundGamesMax); ++i) {
+    FoundGame(b, i).host_address[0] = static_cast<uint8_t>(i + 1);
+    FoundGame(b, i).host_name[0] = 'g';
+  }
+  auto& reply = received<DiscoveryReplyMessage>(b, data[0], Load32(b, kDiscoveryReplyClassWord));
+  reply.complete = (state >> 1) & 1;
+  reply.nonce = (state & 4) ? kSearchNonce + 1 : kSearchNonce;
+  reply.config = 0xC0;
+  reply.player_limit = 16;
+  reply.host_address[0] = static_cast<uint8_t>(field(2));
+  // The name as received: what the input holds, ended or not.
+  for (size_t i = 0; i < sizeof reply.host_name && 3 + i < size; ++i) reply.host_name[i] = static_cast<char>(data[3 + i]);
+  const std::vector<uint8_t> table(rex::GuestToHost(b, kFoundGamesTable),
+                                   rex::GuestToHost(b, kDiscoveryState) + sizeof(DiscoveryState));
+  if (call(b, slots::DiscoveryReplyApply, {address_of(b, &reply)}) != 1) std::abort();
+  const uint8_t* now = rex::GuestToHost(b, kFoundGamesTable);
+  const bool counts = (state & 7) == 3;
+  const uint32_t held = std::min(count, kFoundGamesMax);
+  const uint32_t at = reply.host_address[0] >= 1 && reply.host_address[0] <= held ? reply.host_address[0] - 1u : held;
+  // Everything but the answering game's entry (and the count, for a new one) stays.
+  const size_t entry = at * sizeof(FoundGameRecord), state_at = kDiscoveryState - kFoundGamesTable;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const bool own = counts && at < kFoundGamesMax && i >= entry && i < entry + sizeof(FoundGameRecord);
+    const bool counted = i >= state_at + offsetof(DiscoveryState, count) && i < state_at + sizeof(DiscoveryState);
+    if (!own && !counted && table[i] != now[i]) std::abort();
+  }
+  if (!counts) {
+    if (std::memcmp(table.data(), now, table.size()) != 0) std::abort();
+    ++g_found[0];
+    return 0;
+  }
+  if (at >= kFoundGamesMax) {
+    if (search.count != count) std::abort();
+    ++g_found[3];
+    return 0;
+  }
+  // The entry holds the answer, its name ended within the field.
+  const auto& game = FoundGame(b, at);
+  if (std::memcmp(game.host_address, reply.host_address, kXnAddrSize) != 0 || game.config != reply.config ||
+      game.player_limit != reply.player_limit || game.name_end != 0 ||
+      std::strncmp(game.host_name, reply.host_name, kHostNameMax) != 0)
+    std::abort();
+  if (search.count != (at == held ? held + 1 : count)) std::abort();
+  ++g_found[at == held ? 1 : 2];
   return 0;
 }
 
@@ -1257,7 +1323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       handler == kRequest || handler == kSwitchAck || handler == kKeySet ||
       (handler == kOwnership && !(size > 6 && (data[6] & 16))) ||
       (handler == kKeyCheck && size > 2 && (data[2] & 1)) || (handler == kHello && size > 2 && (data[2] & 1));
-  restore(b, hosting ? g_host : handler == kReply ? g_joining : g_joined);
+  restore(b, hosting ? g_host : handler == kReply || handler == kDiscovery ? g_joining : g_joined);
   const uint32_t player_slot = g_player_slot;
   g_sent.clear();
   g_joins = g_deletes = g_registrations = g_commits = 0;
@@ -1283,7 +1349,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case kReady: r = apply_ready(b, data, size); break;
     case kKeyCheck: r = apply_key_check(b, data, size); break;
     case kPlayerReply: r = apply_player_reply(b, data, size); break;
-    default: r = apply_ownership(b, data, size); break;
+    case kOwnership: r = apply_ownership(b, data, size); break;
+    default: r = apply_discovery(b, data, size); break;
   }
   g_player_slot = player_slot;
   return r;
