@@ -11,8 +11,8 @@
 // the host's reply to a player's join; the session hello of either side,
 // followed by a frame of the session's state machine; and a shared object's
 // ownership request, reply, announcement, take and take reply, pin, presence
-// query or answer and notification, in the match of either side; and a
-// system link game's answer to this console's search. Each lobby is built
+// query or answer and notification, in the match of either side; a system
+// link game's answer to this console's search; and a peer's time stamp. Each lobby is built
 // once; its memory (the image's data, the port's unplaced block, the heap) is
 // put back before every input, so inputs do not depend on each other. Each
 // outcome is counted and the counts printed at exit; what a handler may
@@ -23,8 +23,8 @@
 // switch, 4 the session hello, 5 the player list, 6 the leave notice, 7 the
 // answer to the address switch, 8 a peer's key to the new host, 9 a ready
 // notice, 10 a key check or its acknowledgement, 11 the host's reply to a
-// player's join, 12 a shared object's message, 13 a search's answer), a
-// connection byte (low four bits: the sender's
+// player's join, 12 a shared object's message, 13 a search's answer, 14 a
+// time stamp), a connection byte (low four bits: the sender's
 // connection, 15 for none; high four bits: when not 0, the connection whose
 // console address the sender's has, a second link from one console), then
 // - for a request: a state byte (bit 0: the session has started, bit 1: the
@@ -77,7 +77,9 @@
 // - for a search's answer: a state byte (bit 0 a search runs, bit 1 the
 //   answer arrived whole, bit 2 it answers another search, bits 3-7 the
 //   games found so far: 0 to 27, then 96, 98, 100, 102; game i's address
-//   starts with i + 1), the answering host's address byte, then its name. The host is peer id 0, each of its
+//   starts with i + 1), the answering host's address byte, then its name;
+// - for a time stamp: a state byte (bit 0 the sender's base time already
+//   received, bit 1 the base in use), that base and the stamp (4 bytes each). The host is peer id 0, each of its
 //   peers has its connection's number as id.
 #include <algorithm>
 #include <cstdio>
@@ -147,7 +149,7 @@ constexpr uint32_t kSessionOptions[] = {540, 1044, 1172};
 
 enum Handler : uint8_t {
   kRequest, kReply, kSessionKey, kAddressSwitch, kHello, kPlayerList, kLeave, kSwitchAck, kKeySet, kReady, kKeyCheck,
-  kPlayerReply, kOwnership, kDiscovery, kHandlers
+  kPlayerReply, kOwnership, kDiscovery, kTimeStamp, kHandlers
 };
 
 uint32_t g_next = kHeap;
@@ -178,6 +180,7 @@ unsigned long g_requests[5] = {}, g_owner_replies[4] = {}, g_announces[2] = {}, 
 // present, held, done with), notifications (ignored, passed on).
 unsigned long g_pins[2] = {}, g_presence[4] = {}, g_notes[2] = {};
 unsigned long g_found[4] = {};  // ignored, a game added, one updated, the table full
+unsigned long g_stamps[4] = {};  // no sender, the first taken, a newer taken, an older refused
 struct Note {
   uint32_t object, mode, value_at;
 };
@@ -249,6 +252,8 @@ void print_counts() {
                g_pins[0], g_pins[1], g_presence[0], g_presence[1], g_presence[2], g_presence[3], g_notes[0], g_notes[1]);
   std::fprintf(stderr, "search answers: ignored %lu, a game added %lu, one updated %lu, the table full %lu\n", g_found[0],
                g_found[1], g_found[2], g_found[3]);
+  std::fprintf(stderr, "time stamps: no sender %lu, the first taken %lu, a newer taken %lu, an older refused %lu\n",
+               g_stamps[0], g_stamps[1], g_stamps[2], g_stamps[3]);
 }
 
 void noop(rex::GuestFunctionSlot& s) {
@@ -1290,6 +1295,47 @@ int apply_discovery(uint8_t* b, const uint8_t* data, size_t size) {
   return 0;
 }
 
+int apply_time_stamp(uint8_t* b, const uint8_t* data, size_t size) {
+  auto field = [&](size_t at, size_t n) { return at < size ? be_bytes(data + at, std::min(n, size - at)) : 0; };
+  const uint32_t state = static_cast<uint32_t>(field(1, 1));
+  const uint32_t held = static_cast<uint32_t>(field(2, 4)), stamp = static_cast<uint32_t>(field(6, 4));
+  // This console's record and every one a connection byte can name.
+  std::vector<uint32_t> records{call(b, slots::NetSessionObjectGet)};
+  for (uint32_t byte = 0; byte < 16; ++byte)
+    if (const uint32_t p = call(b, slots::SlotPeerGet, {static_cast<uint32_t>(byte == 15 ? -1 : static_cast<int32_t>(byte))});
+        p != 0 && std::find(records.begin(), records.end(), p) == records.end())
+      records.push_back(p);
+  auto& message = received<PeerTimeStampMessage>(b, data[0], kPeerTimeStampMessageClass);
+  message.stamp = stamp;
+  const uint32_t sender = call(b, slots::SlotPeerGet, {static_cast<uint32_t>(message.header.connection.get())});
+  const uint32_t selector = (state >> 1) & 1;
+  if (sender != 0) {
+    auto& p = Peer(b, sender);
+    p.remote_base_received = state & 1;
+    p.remote_base_selector = selector;
+    p.remote_bases[selector] = held;
+    p.remote_bases[1 - selector] = ~held;
+  }
+  std::vector<PeerRecord> before;
+  for (uint32_t p : records) before.push_back(Peer(b, p));
+  if (call(b, slots::PeerTimeStampApply, {address_of(b, &message)}) != 1) std::abort();
+  // Only the sender's record changes: its other base takes a newer stamp.
+  PeerRecord expected{};
+  for (size_t i = 0; i < records.size(); ++i) {
+    expected = before[i];
+    const bool taken = records[i] == sender && ((state & 1) == 0 || (stamp - held - 1) <= 0x7FFFFFFEu);
+    if (taken) {
+      expected.remote_base_received = 1;
+      expected.remote_base_selector = 1 - selector;
+      expected.remote_bases[1 - selector] = stamp;
+    }
+    if (std::memcmp(&expected, &Peer(b, records[i]), sizeof expected) != 0) std::abort();
+    if (records[i] == sender) ++g_stamps[!taken ? 3 : (state & 1) == 0 ? 1 : 2];
+  }
+  if (sender == 0) ++g_stamps[0];
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -1350,7 +1396,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case kKeyCheck: r = apply_key_check(b, data, size); break;
     case kPlayerReply: r = apply_player_reply(b, data, size); break;
     case kOwnership: r = apply_ownership(b, data, size); break;
-    default: r = apply_discovery(b, data, size); break;
+    case kDiscovery: r = apply_discovery(b, data, size); break;
+    default: r = apply_time_stamp(b, data, size); break;
   }
   g_player_slot = player_slot;
   return r;
