@@ -8,19 +8,23 @@
 // peers on connections 1 to 3 are 21 to 23), and the host's leave notice; on
 // the new host's side, a peer's key and its answer to the address switch; a
 // peer's ready notice; the key check of either side and its acknowledgement;
-// the host's reply to a player's join; and the session hello of either side,
-// followed by a frame of the session's state machine. Each lobby is built
+// the host's reply to a player's join; the session hello of either side,
+// followed by a frame of the session's state machine; and a shared object's
+// ownership request, reply, announcement, take and take reply, pin, presence
+// query or answer and notification, in the match of either side; a system
+// link game's answer to this console's search; and a peer's time stamp. Each lobby is built
 // once; its memory (the image's data, the port's unplaced block, the heap) is
 // put back before every input, so inputs do not depend on each other. Each
 // outcome is counted and the counts printed at exit; what a handler may
 // change is checked.
 //
-// Input: a handler byte (its value modulo 12: 0 the host's apply of a
+// Input: a handler byte (its value modulo 13: 0 the host's apply of a
 // request, 1 the joiner's apply of a reply, 2 the session key, 3 the address
 // switch, 4 the session hello, 5 the player list, 6 the leave notice, 7 the
 // answer to the address switch, 8 a peer's key to the new host, 9 a ready
 // notice, 10 a key check or its acknowledgement, 11 the host's reply to a
-// player's join), a connection byte (low four bits: the sender's
+// player's join, 12 a shared object's message, 13 a search's answer, 14 a
+// time stamp), a connection byte (low four bits: the sender's
 // connection, 15 for none; high four bits: when not 0, the connection whose
 // console address the sender's has, a second link from one console), then
 // - for a request: a state byte (bit 0: the session has started, bit 1: the
@@ -56,7 +60,27 @@
 //   acknowledgement), then the key (8 bytes);
 // - for the player's reply: the network id (a byte; the waiting player's is
 //   40), the result (low 3 bits), the object id (7 bits) and whether the
-//   match was running (bit 0).
+//   match was running (bit 0);
+// - for a shared object's message: a byte (bits 0-2 the kind: request,
+//   reply, announcement, take, take reply, pin, presence, notification; bits 3-4 the object's owner:
+//   none, this console, the peer on connection 1 or 2; bit 5 its lock; bit
+//   6 the message names an unknown object; bit 7 a request of this
+//   console's waits on it), the object's state (modulo 6), its sequence and
+//   asked sequence, a byte (low two bits: the asked peer's connection, 0
+//   none; bit 4: on the joined console, whose peer id 6 is above the
+//   peers'), the message's sequence (for a presence answer the time it
+//   waited, in 16ths of a second less one), its byte (the reply's result
+//   modulo 5, the announced owner's id, the take's flag, the take reply's
+//   acceptance; for a presence message bit 0 a query, bit 1 present; the
+//   notification's mode, low two bits) and the take reply's held sequence
+//   (the notification's value);
+// - for a search's answer: a state byte (bit 0 a search runs, bit 1 the
+//   answer arrived whole, bit 2 it answers another search, bits 3-7 the
+//   games found so far: 0 to 27, then 96, 98, 100, 102; game i's address
+//   starts with i + 1), the answering host's address byte, then its name;
+// - for a time stamp: a state byte (bit 0 the sender's base time already
+//   received, bit 1 the base in use), that base and the stamp (4 bytes each). The host is peer id 0, each of its
+//   peers has its connection's number as id.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -93,6 +117,7 @@
 #include "net_replication/player_motion.h"
 #include "net_replication/replica_messages.h"
 #include "net_replication/session_player_list.h"
+#include "net_replication/shared_objects.h"
 #include "net_transport/discovery.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/net_clock.h"
@@ -124,7 +149,7 @@ constexpr uint32_t kSessionOptions[] = {540, 1044, 1172};
 
 enum Handler : uint8_t {
   kRequest, kReply, kSessionKey, kAddressSwitch, kHello, kPlayerList, kLeave, kSwitchAck, kKeySet, kReady, kKeyCheck,
-  kPlayerReply, kHandlers
+  kPlayerReply, kOwnership, kDiscovery, kTimeStamp, kHandlers
 };
 
 uint32_t g_next = kHeap;
@@ -147,6 +172,19 @@ unsigned long g_key_sets[2] = {};  // ignored, joined
 unsigned long g_ready[3] = {};  // ignored, a peer ready, this console ready and passed on
 unsigned long g_key_checks[5] = {};  // ignored, host's key taken, acknowledged, wrong key, acknowledgement taken
 unsigned long g_player_replies[3] = {};  // ignored, admitted, refused
+// By kind: request (granted, locked, not the owner, no object, dropped), reply
+// (ignored, taken here, given up, owner gone), announcement (ignored, taken),
+// take (accepted, refused, dropped), take reply (ignored, counted).
+unsigned long g_requests[5] = {}, g_owner_replies[4] = {}, g_announces[2] = {}, g_takes[3] = {}, g_take_replies[2] = {};
+// Pins (ignored, pinned), presence (queries answered, answers noted
+// present, held, done with), notifications (ignored, passed on).
+unsigned long g_pins[2] = {}, g_presence[4] = {}, g_notes[2] = {};
+unsigned long g_found[4] = {};  // ignored, a game added, one updated, the table full
+unsigned long g_stamps[4] = {};  // no sender, the first taken, a newer taken, an older refused
+struct Note {
+  uint32_t object, mode, value_at;
+};
+std::vector<Note> g_noted;
 std::vector<uint32_t> g_notified;
 constexpr uint64_t kJoinerNonce = 0x0102030405060708ull;
 constexpr uint32_t kJoinerId = 6;
@@ -162,6 +200,10 @@ constexpr uint32_t kPlayerIndexBase = 20;
 std::vector<uint32_t> g_players;
 uint32_t g_player_table = 0;
 constexpr uint32_t kPlayerObjectSize = 0x1000;
+// The shared object of the ownership messages: its id (9) at +200, its map
+// entry {+4 id, +8 object} at +208.
+constexpr uint32_t kSharedId = 9, kSharedIdAt = 200, kSharedHandleAt = 208, kSharedObjectSize = 256;
+uint32_t g_shared_class = 0;
 
 uint32_t alloc(uint8_t* b, uint32_t size) {
   if (g_next + size > kHeapEnd) std::abort();
@@ -197,6 +239,21 @@ void print_counts() {
                g_key_checks[0], g_key_checks[1], g_key_checks[2], g_key_checks[3], g_key_checks[4]);
   std::fprintf(stderr, "player replies: ignored %lu, admitted %lu, refused %lu\n", g_player_replies[0], g_player_replies[1],
                g_player_replies[2]);
+  std::fprintf(stderr,
+               "ownership requests: granted %lu, locked %lu, not the owner %lu, no object %lu, dropped %lu; replies: "
+               "ignored %lu, taken here %lu, given up %lu, owner gone %lu; announcements: ignored %lu, taken %lu; "
+               "takes: accepted %lu, refused %lu, dropped %lu; take replies: ignored %lu, counted %lu\n",
+               g_requests[0], g_requests[1], g_requests[2], g_requests[3], g_requests[4], g_owner_replies[0],
+               g_owner_replies[1], g_owner_replies[2], g_owner_replies[3], g_announces[0], g_announces[1], g_takes[0],
+               g_takes[1], g_takes[2], g_take_replies[0], g_take_replies[1]);
+  std::fprintf(stderr,
+               "pins: ignored %lu, pinned %lu; presence: queries answered %lu, answers noted present %lu, held %lu, "
+               "done with %lu; notifications: ignored %lu, passed on %lu\n",
+               g_pins[0], g_pins[1], g_presence[0], g_presence[1], g_presence[2], g_presence[3], g_notes[0], g_notes[1]);
+  std::fprintf(stderr, "search answers: ignored %lu, a game added %lu, one updated %lu, the table full %lu\n", g_found[0],
+               g_found[1], g_found[2], g_found[3]);
+  std::fprintf(stderr, "time stamps: no sender %lu, the first taken %lu, a newer taken %lu, an older refused %lu\n",
+               g_stamps[0], g_stamps[1], g_stamps[2], g_stamps[3]);
 }
 
 void noop(rex::GuestFunctionSlot& s) {
@@ -226,6 +283,19 @@ void install(uint8_t* b) {
   rex::SetDouble(slots::HandFireEventSend, [](PPCContext& c, uint8_t* m) { slots::PeerRecordRestart.Call(c, m); });
   rex::SetDouble(slots::PlayerEventSendA, [](PPCContext& c, uint8_t*) { c.r3.u64 = kJoinReplyClassId; });
   rex::SetDouble(slots::PlayerEventSendB, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_limit; });
+  // The shared object's class: its reference names it by its id word; a new
+  // owner is stored as the game's objects store it.
+  rex::SetDouble(slots::SharedObjectsRebuild, [](PPCContext& c, uint8_t* m) {
+    auto& r = View<SharedObjectRef>(m, c.r3.u32);
+    r.kind = 0;
+    r.id = Load32(m, c.r4.u32 + kSharedIdAt);
+    r.flag = 0;
+  });
+  rex::SetDouble(slots::SharedObjectsStart, [](PPCContext& c, uint8_t* m) {
+    Shared(m, c.r3.u32).owner = c.r4.u32;
+    Shared(m, c.r3.u32).sequence = c.r5.u32;
+  });
+  rex::SetDouble(slots::SharedObjectsCallA, [](PPCContext& c, uint8_t*) { g_noted.push_back({c.r3.u32, c.r4.u32, c.r5.u32}); });
   rex::SetDouble(slots::NetMessageQueue, [](PPCContext& c, uint8_t*) { g_sent.push_back({c.r3.u32, c.r4.s32}); });
   rex::SetDouble(slots::SessionStateBelow3Test, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_below_3; });
   rex::SetDouble(slots::NetStateActiveTest, [](PPCContext& c, uint8_t*) { c.r3.u64 = g_match_active; });
@@ -401,6 +471,19 @@ void build_lobby(uint8_t* b) {
     call(b, slots::NetObjectListAdd, {o});
     g_players.push_back(o);
   }
+  // The shared objects' map and class; the classes of the messages that
+  // wait on an object free them.
+  call(b, slots::SharedObjectMapInit);
+  g_shared_class = alloc(b, 32);
+  Store32(b, g_shared_class + kSharedObjectRefSlot, slots::SharedObjectsRebuild.guest_address());
+  Store32(b, g_shared_class + kSharedObjectSetOwnerSlot, slots::SharedObjectsStart.guest_address());
+  Store32(b, g_shared_class + kSharedObjectNotifySlot, slots::SharedObjectsCallA.guest_address());
+  // The image's floats a presence answer's wait is measured by.
+  StoreF32(b, kImageMinusOne, -1.0f);
+  StoreF32(b, kImageTwo, 2.0f);
+  Store32(b, kRequestMessageClass + 4 * kMessageOpDestroy, slots::OwnershipRequestMessageDelete.guest_address());
+  // An announcement waits on its object too: a purge withdraws it.
+  Store32(b, kAnnounceMessageClass + 4 * kMessageOpDestroy, slots::OwnershipAnnounceMessageDelete.guest_address());
   // The game session of the match, with this console's signed-in player.
   g_player_slot = alloc(b, sizeof(PlayerSlot));
   GameSessionAt(b, kGameSessionRecord).nonce = kHelloNonce;
@@ -892,6 +975,367 @@ int apply_player_reply(uint8_t* b, const uint8_t* data, size_t size) {
   return 0;
 }
 
+// The peer on connection c (1 to 3), this console's for 0.
+uint32_t lobby_peer(uint8_t* b, uint32_t c) {
+  return c == 0 ? call(b, slots::NetSessionObjectGet) : call(b, slots::SlotPeerGet, {c});
+}
+
+// A pin, presence message or notification (kind 5 to 7) applied to object o,
+// as it was `before`: none changes an owner, and each changes only its own field.
+int apply_object_notice(uint8_t* b, uint32_t o, const SharedObject& before, uint32_t kind, uint32_t m, uint32_t sender,
+                        uint32_t applied, float waited) {
+  const SharedObject& after = Shared(b, o);
+  const bool known = Load32(b, m + (kind == 6 ? offsetof(PresenceQueryMessage, ref) : 40) + 4) == kSharedId;
+  SharedObject expected = before;
+  if (kind == 5) {
+    if (!g_sent.empty()) std::abort();
+    expected.pinned = known ? 1 : before.pinned;
+    ++g_pins[known ? 1 : 0];
+  } else if (kind == 7) {
+    const auto& n = View<SharedObjectNotifyMessage>(b, m);
+    if (!g_sent.empty() || g_noted.size() != (known ? 1u : 0u)) std::abort();
+    if (known && (g_noted[0].object != o || g_noted[0].mode != n.mode ||
+                  g_noted[0].value_at != (n.mode == 1 ? m + uint32_t{offsetof(SharedObjectNotifyMessage, value)} : 0)))
+      std::abort();
+    ++g_notes[known ? 1 : 0];
+  } else if (View<PresenceQueryMessage>(b, m).query != 0) {
+    // A query is answered on its connection, saying whether the object is here.
+    const auto& q = View<PresenceQueryMessage>(b, m);
+    if (g_sent.size() != 1 || g_sent[0].connection != q.header.connection) std::abort();
+    const auto& answer = View<PresenceQueryMessage>(b, g_sent[0].message);
+    if (answer.query != 0 || answer.present != (known ? 1 : 0) || answer.ref.id != q.ref.id) std::abort();
+    ++g_presence[0];
+  } else {
+    // An answer marks its sender present, at the host, within the wait.
+    if (!g_sent.empty()) std::abort();
+    const bool acts = known && sender != 0 && call(b, slots::NetSessionActiveGet) != 0;
+    const int32_t index = sender != 0 ? Peer(b, sender).record_index : -1;
+    const bool noted = acts && waited < 0.0f && View<PresenceQueryMessage>(b, m).present != 0;
+    if (noted && index >= 0 && index < 64) expected.present[index / 8] |= static_cast<uint8_t>(1u << (index % 8));
+    if (applied == 0 && (!acts || noted)) std::abort();
+    ++g_presence[noted ? 1 : applied == 0 ? 2 : 3];
+  }
+  if (std::memcmp(&expected, &after, sizeof expected) != 0) std::abort();
+  return 0;
+}
+
+int apply_ownership(uint8_t* b, const uint8_t* data, size_t size) {
+  auto field = [&](size_t at) { return at < size ? data[at] : 0u; };
+  const uint32_t flags = field(1), kind = flags & 7;
+  g_noted.clear();
+  for (uint32_t c = 0; c <= 3; ++c) Peer(b, lobby_peer(b, c)).flag_c = 1;
+  // The object: its owner (bits 3-4: none, this console, the peer on
+  // connection 1 or 2), lock (bit 5), state, sequences and asked peer.
+  const uint32_t o = alloc(b, kSharedObjectSize);
+  auto& object = Shared(b, o);
+  object.class_word = g_shared_class;
+  const uint32_t owner_pick = (flags >> 3) & 3;
+  object.owner = owner_pick == 0 ? 0 : lobby_peer(b, owner_pick - 1);
+  object.lock = (flags >> 5) & 1;
+  object.state = field(2) % 6;
+  if (object.state == kSharedWaiting) Store32(b, kSharedObjectsWaitingCount, 1);
+  object.sequence = field(3);
+  object.asked_sequence = field(4);
+  object.asked_peer = (field(5) & 3) == 0 ? 0 : lobby_peer(b, field(5) & 3);
+  Store32(b, o + kSharedIdAt, kSharedId);
+  Store32(b, o + kSharedHandleAt + 4, kSharedId);
+  Store32(b, o + kSharedHandleAt + 8, o);
+  if (call(b, slots::IdMapInsertObject, {kSharedObjectMap, o + kSharedHandleAt}) != 1) std::abort();
+  // Bit 7: a request of this console's waits on the object.
+  if (flags & 128) {
+    const uint32_t pending = call(b, slots::OwnershipRequestMessageCreate);
+    call(b, slots::SharedObjectMessageInit, {pending, o});
+    View<NetMessage>(b, pending).class_word = kRequestMessageClass;
+  }
+  const SharedObject before = object;
+
+  static constexpr uint32_t kClasses[] = {kRequestMessageClass,   kReplyMessageClass, kAnnounceMessageClass,
+                                          kTakeMessageClass,      kTakeReplyMessageClass, kPinMessageClass,
+                                          kPresenceMessageClass, kNotifyMessageClass};
+  static constexpr uint32_t kSizes[] = {sizeof(OwnershipRequestMessage),   sizeof(OwnershipReplyMessage),
+                                        sizeof(OwnershipAnnounceMessage),  sizeof(OwnershipTakeMessage),
+                                        sizeof(OwnershipTakeReplyMessage), sizeof(SharedObjectPinMessage),
+                                        sizeof(PresenceQueryMessage),      sizeof(SharedObjectNotifyMessage)};
+  static constexpr uint32_t kRefAt[] = {offsetof(OwnershipRequestMessage, ref),   offsetof(OwnershipReplyMessage, ref),
+                                        offsetof(OwnershipAnnounceMessage, ref),  offsetof(OwnershipTakeMessage, ref),
+                                        offsetof(OwnershipTakeReplyMessage, ref), offsetof(SharedObjectPinMessage, ref),
+                                        offsetof(PresenceQueryMessage, ref),      offsetof(SharedObjectNotifyMessage, ref)};
+  const uint32_t m = alloc(b, kSizes[kind]);
+  View<NetMessage>(b, m).class_word = kClasses[kind];
+  View<NetMessage>(b, m).connection = sender_of(b, data[0]);
+  // Bit 6: the message names an object nobody has.
+  View<SharedObjectRef>(b, m + kRefAt[kind]).id = (flags & 64) ? 99 : kSharedId;
+  const uint32_t sequence = field(6), word = field(7);
+  const int32_t from = View<NetMessage>(b, m).connection;
+  const uint32_t sender = call(b, slots::SlotPeerGet, {static_cast<uint32_t>(from)});
+  const bool known = (flags & 64) == 0;
+  const uint32_t local = call(b, slots::NetSessionObjectGet);
+  const bool owned_here = before.owner != 0 && Peer(b, before.owner).local != 0;
+  static constexpr const rex::GuestFunctionSlot* kApply[] = {
+      &slots::OwnershipRequestApply,    &slots::OwnershipReplyApply, &slots::OwnershipAnnounceApply,
+      &slots::OwnershipTakeApply,       &slots::OwnershipTakeReplyApply, &slots::SharedObjectPinApply,
+      &slots::PresenceQueryApply,       &slots::SharedObjectNotifyApply};
+  switch (kind) {
+    case 0: View<OwnershipRequestMessage>(b, m).sequence = sequence; break;
+    case 1:
+      View<OwnershipReplyMessage>(b, m).sequence = sequence;
+      View<OwnershipReplyMessage>(b, m).result = word % 5;
+      break;
+    case 2:
+      View<OwnershipAnnounceMessage>(b, m).sequence = sequence;
+      View<OwnershipAnnounceMessage>(b, m).owner_id = word & 0x7F;
+      break;
+    case 3:
+      View<OwnershipTakeMessage>(b, m).sequence = sequence;
+      View<OwnershipTakeMessage>(b, m).flag = word & 1;
+      break;
+    case 4:
+      View<OwnershipTakeReplyMessage>(b, m).sequence = sequence;
+      View<OwnershipTakeReplyMessage>(b, m).accepted = word & 1;
+      View<OwnershipTakeReplyMessage>(b, m).held = field(8);
+      break;
+    case 5: break;
+    case 6:
+      View<PresenceQueryMessage>(b, m).query = word & 1;
+      View<PresenceQueryMessage>(b, m).present = (word >> 1) & 1;
+      View<PresenceQueryMessage>(b, m).waited = static_cast<float>(sequence) / 16.0f - 1.0f;
+      break;
+    default:
+      View<SharedObjectNotifyMessage>(b, m).mode = word & 3;
+      View<SharedObjectNotifyMessage>(b, m).value = static_cast<uint8_t>(field(8));
+      break;
+  }
+  const float waited = View<PresenceQueryMessage>(b, m).waited;
+  const uint32_t applied = call(b, *kApply[kind], {m});
+  // Only a presence answer may be held to be applied again.
+  if (applied > 1 || (applied == 0 && kind != 6)) std::abort();
+  if (kind >= 5) return apply_object_notice(b, o, before, kind, m, sender, applied, waited);
+  const SharedObject& after = Shared(b, o);
+  const bool owner_moved = after.owner != before.owner || after.sequence != before.sequence;
+  // Replies go back on the sender's connection; announcements to the other
+  // live peers, each once.
+  size_t replies = 0, announcements = 0;
+  std::vector<int32_t> told;
+  for (const Sent& s : g_sent) {
+    const uint32_t word_at = Load32(b, s.message);
+    if (word_at == kReplyMessageClass || word_at == kTakeReplyMessageClass) {
+      if (s.connection != from || Load32(b, s.message + 44) != (known ? kSharedId : 99u)) std::abort();
+      ++replies;
+    } else if (word_at == kAnnounceMessageClass) {
+      if (std::find(told.begin(), told.end(), s.connection) != told.end() || s.connection < 1 ||
+          s.connection > kLastConnection)
+        std::abort();
+      told.push_back(s.connection);
+      ++announcements;
+    } else if (word_at == kMessageBaseClass && kind == 1) {
+      // An announcement of the new owner, withdrawn by the purge after it.
+      ++announcements;
+    } else {
+      std::abort();
+    }
+  }
+  // The peers an announcement of a new owner goes to: the live ones but the sender.
+  size_t others = 0;
+  for (uint32_t p : remote_peers(b)) others += p != sender && Peer(b, p).flag_c != 0;
+  if (kind == 0) {
+    if (sender == 0) {
+      if (!g_sent.empty() || owner_moved) std::abort();
+      ++g_requests[4];
+      return 0;
+    }
+    const uint32_t result = !known ? 3 : !owned_here || before.sequence != sequence ? 2 : before.lock != 0 ? 1 : 0;
+    const auto& reply = View<OwnershipReplyMessage>(b, g_sent.back().message);
+    if (replies != 1 || reply.result != result || reply.sequence != sequence) std::abort();
+    if (result == 0) {
+      // Handed to the requester under the next sequence; the others told.
+      if (after.owner != sender || after.sequence != SequenceStep(before.sequence) || announcements != others)
+        std::abort();
+      for (int32_t c : told)
+        if (c == from) std::abort();
+    } else if (owner_moved || announcements != 0) {
+      std::abort();
+    }
+    ++g_requests[result];
+    return 0;
+  }
+  if (kind == 1) {
+    const uint32_t result = word % 5;
+    const bool pending = before.state == kSharedRequestOut && before.asked_peer == sender && sender != 0 &&
+                         before.asked_sequence == sequence;
+    const bool owner_match = sender != 0 && before.owner == sender && before.sequence == sequence;
+    const bool acts = known && sender != 0 && result <= 3 && (pending || (result == 0 && owner_match));
+    if (!acts) {
+      if (owner_moved || after.state != before.state || !g_sent.empty()) std::abort();
+      ++g_owner_replies[0];
+      return 0;
+    }
+    if (result == 0 && owner_match) {
+      // Granted by its owner: this console's now, the others told.
+      if (after.owner != local || after.sequence != SequenceStep(sequence) || after.state != kSharedIdle ||
+          after.messages != 0 || replies != 0 || announcements != others)
+        std::abort();
+      ++g_owner_replies[1];
+    } else if (result == 2 && owner_match) {
+      if (after.owner != 0 || after.state != kSharedOwnerGone || !g_sent.empty()) std::abort();
+      ++g_owner_replies[3];
+    } else {
+      if (owner_moved || after.state != kSharedIdle || after.messages != 0 || !g_sent.empty()) std::abort();
+      ++g_owner_replies[2];
+    }
+    return 0;
+  }
+  if (kind == 2) {
+    if (!g_sent.empty()) std::abort();
+    if (!owner_moved) {
+      ++g_announces[0];
+      return 0;
+    }
+    // Only to a known peer, under a newer sequence (or the same one of an
+    // object with no owner).
+    const int32_t d = SequenceDifference(sequence, before.sequence);
+    const bool newer = before.sequence == 0 || (d >= 1 && d <= 126) || (d == 0 && before.owner == 0);
+    if (!known || after.owner == 0 || Peer(b, after.owner).id_entry.key != (word & 0x7F) || after.sequence != sequence ||
+        !newer || after.state != kSharedIdle || after.messages != 0)
+      std::abort();
+    ++g_announces[1];
+    return 0;
+  }
+  if (kind == 3) {
+    if (sender == 0) {
+      if (!g_sent.empty() || owner_moved) std::abort();
+      ++g_takes[2];
+      return 0;
+    }
+    const auto& reply = View<OwnershipTakeReplyMessage>(b, g_sent.back().message);
+    if (replies != 1 || Load32(b, g_sent.back().message) != kTakeReplyMessageClass || reply.sequence != sequence)
+      std::abort();
+    // An object owned here is kept, its owner announced to the taker.
+    const bool kept = known && owned_here;
+    if (kept && (reply.accepted != 0 || owner_moved || announcements != 1 || told[0] != Peer(b, sender).connection))
+      std::abort();
+    if (!kept && announcements != 0) std::abort();
+    // A take moves the owner only to nobody, and only when accepted.
+    if (owner_moved && (reply.accepted == 0 || after.owner != 0 || after.sequence != sequence)) std::abort();
+    if (reply.held != (known ? before.sequence.get() : sequence)) std::abort();
+    ++g_takes[reply.accepted != 0 ? 0 : 1];
+    return 0;
+  }
+  // A take reply changes no owner and sends nothing; it counts only for a
+  // take of this sequence under way.
+  if (owner_moved || !g_sent.empty()) std::abort();
+  const bool counts = known && sender != 0 && before.state == kSharedTakeOut && before.asked_sequence == sequence;
+  const int32_t index = sender != 0 ? Peer(b, sender).record_index : -1;
+  const bool answered =
+      index >= 0 && index < 64 && ((after.answered[index / 8] >> (index % 8)) & 1) != 0;
+  if (!counts) {
+    if (std::memcmp(after.answered, before.answered, 8) != 0 || after.refused != before.refused ||
+        after.reported != before.reported)
+      std::abort();
+    ++g_take_replies[0];
+    return 0;
+  }
+  if ((index >= 0 && index < 64 && !answered) || after.refused != ((word & 1) == 0 ? 1 : before.refused)) std::abort();
+  ++g_take_replies[1];
+  return 0;
+}
+
+int apply_discovery(uint8_t* b, const uint8_t* data, size_t size) {
+  auto field = [&](size_t at) { return at < size ? data[at] : 0u; };
+  const uint32_t state = field(1);
+  constexpr uint64_t kSearchNonce = 0x5152535455565758ull;
+  auto& search = Discovery(b);
+  search.active = state & 1;
+  search.nonce = kSearchNonce;
+  const uint32_t v = state >> 3, count = v < 28 ? v : 96 + 2 * (v - 28);
+  search.count = count;
+  for (uint32_t i = 0; i < std::min(count, kFoundGamesMax); ++i) {
+    FoundGame(b, i).host_address[0] = static_cast<uint8_t>(i + 1);
+    FoundGame(b, i).host_name[0] = 'g';
+  }
+  auto& reply = received<DiscoveryReplyMessage>(b, data[0], Load32(b, kDiscoveryReplyClassWord));
+  reply.complete = (state >> 1) & 1;
+  reply.nonce = (state & 4) ? kSearchNonce + 1 : kSearchNonce;
+  reply.config = 0xC0;
+  reply.player_limit = 16;
+  reply.host_address[0] = static_cast<uint8_t>(field(2));
+  // The name as received: what the input holds, ended or not.
+  for (size_t i = 0; i < sizeof reply.host_name && 3 + i < size; ++i) reply.host_name[i] = static_cast<char>(data[3 + i]);
+  const std::vector<uint8_t> table(rex::GuestToHost(b, kFoundGamesTable),
+                                   rex::GuestToHost(b, kDiscoveryState) + sizeof(DiscoveryState));
+  if (call(b, slots::DiscoveryReplyApply, {address_of(b, &reply)}) != 1) std::abort();
+  const uint8_t* now = rex::GuestToHost(b, kFoundGamesTable);
+  const bool counts = (state & 7) == 3;
+  const uint32_t held = std::min(count, kFoundGamesMax);
+  const uint32_t at = reply.host_address[0] >= 1 && reply.host_address[0] <= held ? reply.host_address[0] - 1u : held;
+  // Everything but the answering game's entry (and the count, for a new one) stays.
+  const size_t entry = at * sizeof(FoundGameRecord), state_at = kDiscoveryState - kFoundGamesTable;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const bool own = counts && at < kFoundGamesMax && i >= entry && i < entry + sizeof(FoundGameRecord);
+    const bool counted = i >= state_at + offsetof(DiscoveryState, count) && i < state_at + sizeof(DiscoveryState);
+    if (!own && !counted && table[i] != now[i]) std::abort();
+  }
+  if (!counts) {
+    if (std::memcmp(table.data(), now, table.size()) != 0) std::abort();
+    ++g_found[0];
+    return 0;
+  }
+  if (at >= kFoundGamesMax) {
+    if (search.count != count) std::abort();
+    ++g_found[3];
+    return 0;
+  }
+  // The entry holds the answer, its name ended within the field.
+  const auto& game = FoundGame(b, at);
+  if (std::memcmp(game.host_address, reply.host_address, kXnAddrSize) != 0 || game.config != reply.config ||
+      game.player_limit != reply.player_limit || game.name_end != 0 ||
+      std::strncmp(game.host_name, reply.host_name, kHostNameMax) != 0)
+    std::abort();
+  if (search.count != (at == held ? held + 1 : count)) std::abort();
+  ++g_found[at == held ? 1 : 2];
+  return 0;
+}
+
+int apply_time_stamp(uint8_t* b, const uint8_t* data, size_t size) {
+  auto field = [&](size_t at, size_t n) { return at < size ? be_bytes(data + at, std::min(n, size - at)) : 0; };
+  const uint32_t state = static_cast<uint32_t>(field(1, 1));
+  const uint32_t held = static_cast<uint32_t>(field(2, 4)), stamp = static_cast<uint32_t>(field(6, 4));
+  // This console's record and every one a connection byte can name.
+  std::vector<uint32_t> records{call(b, slots::NetSessionObjectGet)};
+  for (uint32_t byte = 0; byte < 16; ++byte)
+    if (const uint32_t p = call(b, slots::SlotPeerGet, {static_cast<uint32_t>(byte == 15 ? -1 : static_cast<int32_t>(byte))});
+        p != 0 && std::find(records.begin(), records.end(), p) == records.end())
+      records.push_back(p);
+  auto& message = received<PeerTimeStampMessage>(b, data[0], kPeerTimeStampMessageClass);
+  message.stamp = stamp;
+  const uint32_t sender = call(b, slots::SlotPeerGet, {static_cast<uint32_t>(message.header.connection.get())});
+  const uint32_t selector = (state >> 1) & 1;
+  if (sender != 0) {
+    auto& p = Peer(b, sender);
+    p.remote_base_received = state & 1;
+    p.remote_base_selector = selector;
+    p.remote_bases[selector] = held;
+    p.remote_bases[1 - selector] = ~held;
+  }
+  std::vector<PeerRecord> before;
+  for (uint32_t p : records) before.push_back(Peer(b, p));
+  if (call(b, slots::PeerTimeStampApply, {address_of(b, &message)}) != 1) std::abort();
+  // Only the sender's record changes: its other base takes a newer stamp.
+  PeerRecord expected{};
+  for (size_t i = 0; i < records.size(); ++i) {
+    expected = before[i];
+    const bool taken = records[i] == sender && ((state & 1) == 0 || (stamp - held - 1) <= 0x7FFFFFFEu);
+    if (taken) {
+      expected.remote_base_received = 1;
+      expected.remote_base_selector = 1 - selector;
+      expected.remote_bases[1 - selector] = stamp;
+    }
+    if (std::memcmp(&expected, &Peer(b, records[i]), sizeof expected) != 0) std::abort();
+    if (records[i] == sender) ++g_stamps[!taken ? 3 : (state & 1) == 0 ? 1 : 2];
+  }
+  if (sender == 0) ++g_stamps[0];
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -919,11 +1363,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* pinned = std::getenv("TB_LOBBY_HANDLER");
   const uint8_t handler = static_cast<uint8_t>((pinned != nullptr ? std::atoi(pinned) : data[0]) % kHandlers);
   // The host's lobby, the joining console's, or the joined one's; the hello's
-  // and the key check's state byte choose by bit 0.
+  // and the key check's state byte choose by bit 0, the ownership's by bit 4
+  // of its asked peer byte.
   const bool hosting =
       handler == kRequest || handler == kSwitchAck || handler == kKeySet ||
+      (handler == kOwnership && !(size > 6 && (data[6] & 16))) ||
       (handler == kKeyCheck && size > 2 && (data[2] & 1)) || (handler == kHello && size > 2 && (data[2] & 1));
-  restore(b, hosting ? g_host : handler == kReply ? g_joining : g_joined);
+  restore(b, hosting ? g_host : handler == kReply || handler == kDiscovery ? g_joining : g_joined);
   const uint32_t player_slot = g_player_slot;
   g_sent.clear();
   g_joins = g_deletes = g_registrations = g_commits = 0;
@@ -948,7 +1394,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case kKeySet: r = apply_key_set(b, data, size); break;
     case kReady: r = apply_ready(b, data, size); break;
     case kKeyCheck: r = apply_key_check(b, data, size); break;
-    default: r = apply_player_reply(b, data, size); break;
+    case kPlayerReply: r = apply_player_reply(b, data, size); break;
+    case kOwnership: r = apply_ownership(b, data, size); break;
+    case kDiscovery: r = apply_discovery(b, data, size); break;
+    default: r = apply_time_stamp(b, data, size); break;
   }
   g_player_slot = player_slot;
   return r;
