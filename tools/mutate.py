@@ -69,7 +69,8 @@ def suites_of(folder):
     for f in sorted(tests.rglob("*.cpp")):
         text = f.read_text(errors="replace")
         names.update(re.findall(r"^\s*TEST(?:_F|_P)?\(\s*(\w+)\s*,", text, re.M))
-        names.update("*/" + s for s in re.findall(r"INSTANTIATE_TEST_SUITE_P\(\s*\w*\s*,\s*(\w+)", text))
+        # Instantiated suites run as <prefix>/<suite>.<test>/<n>.
+        names.update("*/" + s + ".*" for s in re.findall(r"INSTANTIATE_TEST_SUITE_P\(\s*\w*\s*,\s*(\w+)", text))
         names.update(s + "/*" for s in re.findall(r"TYPED_TEST_SUITE\(\s*(\w+)", text))
     return sorted(names) or None
 

@@ -122,6 +122,21 @@ TEST_F(AtlasDrawingTest, ARunMovesThePenBySpacesGlyphsAndReplacements) {
   WriteU16(kState + 416, 'A');
   Call(slots::AtlasDrawText, {kElement, kText + 8, 1, kCursor, kState, kBlock}, {0.0});
   EXPECT_EQ(ReadF32(kState + 332), 81.0f);
+  // Small capitals: 'a' and the last letter folded, U+00FE (its capital is
+  // not in the atlas: the replacement), are both drawn at the small size.
+  WriteU8(kState + 450, 1);
+  WriteF32(kState + 400, 0.5f);
+  const auto pen_after = [&](char16_t c) {
+    WriteU16(kText + 64, c);
+    WriteF32(kState + 332, 0);
+    Call(slots::AtlasDrawText, {kElement, kText + 64, 1, kCursor, kState, kBlock}, {0.0});
+    return ReadF32(kState + 332);
+  };
+  const float small = pen_after(u'a');
+  EXPECT_LT(small, 81.0f);
+  EXPECT_EQ(pen_after(u'\u00FE'), small);
+  WriteU8(kState + 450, 0);
+  WriteF32(kState + 332, 81.0f);
   // A run of none writes the pen back unchanged.
   Call(slots::AtlasDrawText, {kElement, kText, 0, kCursor, kState, kBlock}, {0.0});
   EXPECT_EQ(ReadF32(kState + 332), 81.0f);

@@ -103,7 +103,9 @@ TEST_F(FontPacksTest, BrokenDefinitionsAndPacksFail) {
   };
   const Case cases[] = {
       {"empty file", "", 0, nullptr},
-      {"id above 255", "300\npack fonts\\latin.pak 1\nname latin\n", kFail, "out of range"},
+      {"id 255, the last", "255\npack fonts\\latin.pak 1\nname latin\npack fonts\\asia.pak 1\nname asia\n", 0,
+       nullptr},
+      {"id above 255", "256\npack fonts\\latin.pak 1\nname latin\n", kFail, "out of range"},
       {"negative id", "-1\npack fonts\\latin.pak 1\nname latin\n", kFail, "out of range"},
       {"cut short", "4\npack fonts\\latin.pak 1\nname latin\npack fonts\\asia.pak 1\n", kFail,
        "not loaded"},

@@ -59,6 +59,9 @@ TEST_F(GlyphAtlasTest, CreationChecksSizesAndClearsTheTexture) {
   EXPECT_EQ(Calls("D3DTexture_LockRect").size(), 1u);
   FailAllocationsAfter(0);
   EXPECT_EQ(Call(slots::CreateGlyphAtlas, {256, 256, device, 16, 16}).u32(), 0u);
+  // The largest size is taken.
+  FailAllocationsAfter(-1);
+  EXPECT_NE(Call(slots::CreateGlyphAtlas, {2048, 2048, device, 16, 16}).u32(), 0u);
 }
 
 TEST_F(GlyphAtlasTest, SlotsTakeFourChannelsPerCellAndQueueOneRequestEach) {

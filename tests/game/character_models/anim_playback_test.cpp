@@ -225,6 +225,12 @@ TEST_F(AnimPlaybackTest, LoopRestartCarriesTheOvershootAndKeepsEndFrameAndRamp) 
   EXPECT_EQ(M().previous_anim, kAnimA);
   EXPECT_FLOAT_EQ(M().previous.frame, 1.5f);  // the frame that passed the end
   EXPECT_FLOAT_EQ(M().blend_duration, 3.0f);
+  // Landing exactly on the restart frame restarts too.
+  Start(kAnimA, 3.0f, -1.0f, 0.0f);
+  Call(slots::AnimSetLoop, {kModel}, {2.0f, 3.0f});
+  Advance(1);
+  EXPECT_EQ(callback.count(), 3u);
+  EXPECT_FLOAT_EQ(M().current.frame, 9.0f);
 }
 
 // The characters' random animation reaches the real start with its arguments.

@@ -166,9 +166,11 @@ TEST_F(ModelNodesTest, OrderedChildListsFollowTheSelector) {
 TEST_F(ModelNodesTest, DefaultFillClearsRootStateAndSkipsAnEmptyTree) {
   NodeTreeBuilder tree(base(), kNodes);
   const uint32_t root = tree.Add(1);
+  const uint32_t mount = tree.Add(23, root);  // the last kind with a fill
   WriteModelHeader(base(), kHeader, tree.first());
   Call(tb::slots::ModelPrepareStates, {kHeader});
-  for (uint32_t i = 0; i < 24; ++i) WriteU32(kBuffer + 4 * i, 0xFFFFFFFF);
+  for (uint32_t i = 0; i < 26; ++i) WriteU32(kBuffer + 4 * i, 0xFFFFFFFF);
+  WriteU32(mount + 20, kSubNodes);
   Call(tb::slots::ModelInitNodeStates, {kRecord, 0});
   EXPECT_EQ(ReadU32(kBuffer), 0xFFFFFFFFu);
   Call(tb::slots::ModelInitNodeStates, {kRecord, root});
@@ -176,6 +178,10 @@ TEST_F(ModelNodesTest, DefaultFillClearsRootStateAndSkipsAnEmptyTree) {
   for (uint32_t at = 4; at <= 84; at += 4) EXPECT_EQ(ReadU32(kBuffer + at), 0u) << at;
   EXPECT_EQ(ReadU32(kBuffer + 88), 0xFFFFFFFFu);
   EXPECT_EQ(ReadU32(kBuffer + 92), 0u);
+  // The mount's two words are cleared and its sub-model unlinked.
+  EXPECT_EQ(ReadU32(kBuffer + 96), 0u);
+  EXPECT_EQ(ReadU32(kBuffer + 100), 0u);
+  EXPECT_EQ(Child(mount), 0u);
 }
 
 }  // namespace

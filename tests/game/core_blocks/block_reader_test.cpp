@@ -142,6 +142,18 @@ TEST_F(BlockReaderTest, ExpandsInPlaceTowardsTheStart) {
   // Output that would run over a later block's unread bytes is refused.
   uint32_t too_close = kOut + uint32_t(data.size() - stream.size()) - 4096;
   EXPECT_LT(Expand(stream, data.size(), kOut, too_close), data.size());
+
+  // A block's output may end exactly where the next block begins.
+  const std::vector<uint8_t> first(16, 'a'), second(16, 'b');
+  std::vector<uint8_t> stored;
+  AppendStoredBlock(stored, first);
+  AppendStoredBlock(stored, second);
+  const uint32_t next = kStream + tb::kBlockHeaderSize + uint32_t(first.size());
+  EXPECT_EQ(Expand(stored, 32, next - uint32_t(first.size())), 32u);
+  EXPECT_TRUE(whole_);
+  std::vector<uint8_t> both = first;
+  both.insert(both.end(), second.begin(), second.end());
+  EXPECT_EQ(Get(next - uint32_t(first.size()), 32), both);
 }
 
 TEST_F(BlockReaderTest, CompressedCallbackAnswersByTheCount) {

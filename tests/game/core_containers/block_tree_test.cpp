@@ -173,6 +173,19 @@ TEST_F(BlockTreeTest, StackWalkStaysInsideAShortStack) {
   EXPECT_EQ(ReadU32(kIterator), 0u);
 }
 
+TEST_F(BlockTreeTest, StackJustDeepEnoughForThePathIsKept) {
+  // One node under the root record: the path to it and the empty left
+  // child below it take three slots.
+  ASSERT_EQ(Insert(kNodes, 7), 1u);
+  const std::vector<uint32_t> expected = {7, 0xFFFFFFFF};
+  Call(tb::slots::TreeIterBegin, {kIterator, kRootRecord, kStack, 12});
+  EXPECT_EQ(ReadU32(kIterator), kStack) << "three slots";
+  EXPECT_EQ(Walk(3), expected);
+  Call(tb::slots::TreeIterBegin, {kIterator, kRootRecord, kStack, 8});
+  EXPECT_EQ(ReadU32(kIterator), 0u) << "two slots: parent links";
+  EXPECT_EQ(Walk(2), expected);
+}
+
 TEST_F(BlockTreeTest, EqualKeyIsRefusedAndChangesNothing) {
   ASSERT_EQ(Insert(kNodes, 10), 1u);
   WriteU32(kNodes + 48 + 0, 0x11111111);

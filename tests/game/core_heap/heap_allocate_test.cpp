@@ -200,7 +200,8 @@ class HeapTrackingTest : public HeapAllocateTest {
  protected:
   void SetUp() override {
     HeapAllocateTest::SetUp();
-    tracker = Create(0, kHandle + 4);
+    // New records come filled, so every byte a record needs is written.
+    tracker = Create(tb::kHeapFillNew, kHandle + 4);
     WriteU32(tb::kHeapTagLists, kTagLists);
     WriteU32(tb::kHeapTagMax, 3);
   }

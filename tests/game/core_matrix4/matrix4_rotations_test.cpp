@@ -104,6 +104,8 @@ TEST_F(Matrix4RotationsTest, RotationAxisLeavesTheMatrixForAnotherLetter) {
 
 TEST_F(Matrix4RotationsTest, ComposeScalesThenRotatesXYZThenTranslates) {
   auto& sin_cos = DoubleSinCos(tb::slots::SinCos);
+  // Every element is written, the zeros of the last column too.
+  rex::FillBytes(base(), kOut, 0x3F, 64);
   Call(tb::slots::Matrix4Compose, {kOut}, {2, 0.5, 3, 0.3, -0.7, 1.1, 4, 5, 6});
   ASSERT_EQ(sin_cos.count(), 3u);
   EXPECT_FLOAT_EQ(sin_cos.calls[0].f[0], 0.3f);

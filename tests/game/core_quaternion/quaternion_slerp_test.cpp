@@ -88,6 +88,15 @@ TEST_F(SlerpTest, FromTheIdentityTakesTheShorterArc) {
   // Close to the identity: linear from s (1, 0, 0, 0).
   ExpectQuatNear(SlerpFromIdentity({-0.99f, 0.141067f, 0, 0}, 0.5f), {-0.995f, 0.0705335f, 0, 0},
                  1e-6f);
+  // A w of exactly 0 keeps the identity's sign.
+  ExpectQuatNear(SlerpFromIdentity({0, 1, 0, 0}, 0.5f), {0.707107f, 0.707107f, 0, 0}, 1e-5f);
+  // The thresholds are strict here too: a w equal to either is spherical.
+  for (auto [c1, c2] : {std::pair{0.5f, 0.95f}, std::pair{-0.95f, 0.5f}}) {
+    WriteF32(kOppositeThreshold, c1);
+    WriteF32(kEqualThreshold, c2);
+    ExpectQuatNear(SlerpFromIdentity(kHalves, 0.25f), {0.966f, 0.149f, 0.149f, 0.149f}, 1e-3f);
+  }
+  WriteF32(kEqualThreshold, 0.95f);
   // Below the first threshold the identity's term enters negated.
   WriteF32(kOppositeThreshold, 0.6f);
   ExpectQuatNear(SlerpFromIdentity(kHalves, 0.25f), {0.125f - 0.75f, 0.125f, 0.125f, 0.125f}, 1e-6f);

@@ -266,10 +266,11 @@ TEST_F(NamedResourceTest, PackageWithoutSectionsLoads) {
 TEST_F(NamedResourceTest, PointerFixupsOutOfRangeLeaveTheWord) {
   PackageSpec spec = standard_spec(Spec(), false);
   // Entry 1: +8 points at 16 in the blob (fixed), +12 holds 9000 (the blob's
-  // size: not inside it), +30 is a word that would cross the entry's end.
+  // size: not inside it), +28 is the entry's last word (fixed), +30 is a
+  // word that would cross the entry's end.
   PutPackageWord(spec.sections[0].data, 12, 9000, true);
   PutPackageWord(spec.sections[0].data, 28, 5, true);
-  spec.fixups[0] = {{1, 3, {8, 12, 30, 31}}};
+  spec.fixups[0] = {{1, 3, {8, 12, 28, 30, 31}}};
   uint32_t name = GuestString(WriteFile("fix.bin", BuildPackage(spec).bytes));
   ASSERT_EQ(Call(tb::slots::RegistryLookupByName, {name, 0, kHandleWord, kOutWord, 2048}).u32(), 0u);
   uint32_t handle = ReadU32(kOutWord);
@@ -277,7 +278,7 @@ TEST_F(NamedResourceTest, PointerFixupsOutOfRangeLeaveTheWord) {
   uint32_t a3 = Call(tb::slots::SymbolAddress, {handle, 3}).u32();
   EXPECT_EQ(ReadU32(a1 + 8), a3 + 16);
   EXPECT_EQ(ReadU32(a1 + 12), 9000u);
-  EXPECT_EQ(ReadU32(a1 + 28), 5u);
+  EXPECT_EQ(ReadU32(a1 + 28), a3 + 5);
   EXPECT_EQ(ReadString(a1 + 32), "tex");
   Call(tb::slots::ReleasePackage, {handle});
 }

@@ -115,6 +115,7 @@ TEST_F(ViewFrustumTest, HalvesOfTheScreen) {
       {right_half, {-0.5f, 0, -10}, false}, {right_half, {0.5f, 0, -10}, true},
       {upper_half, {0, 0.5f, -10}, true},   {upper_half, {0, -0.5f, -10}, false},
       {right_half, {0.5f, 0, 10}, false},  // behind the camera
+      {right_half, {-0.1f, 0, -10}, true},  // just touching the middle edge
   };
   for (const auto& c : cases)
     EXPECT_EQ(InRect(c.centre, 0.1f, c.rect[0], c.rect[1], c.rect[2], c.rect[3]), c.visible)

@@ -60,6 +60,10 @@ TEST_F(ImmediateBatchTest, OneChunkBatchesOpenOnceAndAdvanceDoesNothing) {
   Begin(2, 5000, 25);
   EXPECT_EQ(State().single_chunk, 1);
   EXPECT_EQ(Begins().back(), 10000u);
+  // So do exactly 65,535 primitives.
+  Begin(1, 65535, 1);
+  EXPECT_EQ(State().single_chunk, 1);
+  EXPECT_EQ(Begins().back(), 65535u);
 }
 
 TEST_F(ImmediateBatchTest, LargeBatchesChunkBySizeOrByPrimitiveCount) {

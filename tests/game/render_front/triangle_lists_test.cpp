@@ -80,6 +80,17 @@ TEST_F(TriangleListsTest, AllZeroTriplesAreLeftOutAndTheRestDrawn) {
   Call(slots::ImmediateBatchEnd, {tb::kImmediateDrawState});
   ASSERT_EQ(d3d::Draws().size(), 1u);
   EXPECT_EQ(Xs(0), (std::vector<float>{0, 1, 0, 7, 6, 5}));
+
+  // The target is set before the batch opens: two triangles, six vertices.
+  uint32_t target_at_begin = 0;
+  Double(slots::ImmediateBatchBegin, [&](PPCContext&, uint8_t* b) {
+    target_at_begin = Load32(b, front::kImmediateVertexTarget);
+  });
+  Double(slots::ImmediateBatchVertex);
+  Double(slots::ImmediateBatchEnd);
+  for (unsigned i = 0; i < 11; ++i) WriteU32(StackArgumentSlot(sp, 9 + i) + 4, stack[i]);
+  Call(slots::DrawIndexedTriangles, {0x82FC1000, 0, 0, kVertices, 0, 0, 0, 3});
+  EXPECT_EQ(target_at_begin, 6u);
 }
 
 }  // namespace

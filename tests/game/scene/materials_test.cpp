@@ -55,6 +55,18 @@ TEST_F(MaterialsTest, SamplerBlocksApplyOncePerSamplerUntilAStateChanges) {
   const auto b = Calls("SamplerStateB");
   EXPECT_EQ(std::vector<uint64_t>(b[1].r, b[1].r + 3), (std::vector<uint64_t>{kDevice, 3, 9}));
   EXPECT_EQ(ReadU32(kContext + scene::kCtxSamplerCache + 12), 2u);
+
+  // Sampler 20 is past the cache: its block applies every time, whatever
+  // the word after the cache holds.
+  WriteU32(kContext + scene::kCtxTextureRecords, 2);
+  DrawListImage past(kCommands);
+  past.Add(15, block(2, 20));
+  past.Add(15, block(2, 20));
+  past.Add(29);
+  ClearCalls();
+  Draw(past);
+  EXPECT_EQ(Calls("SamplerStateA").size(), 2u);
+  EXPECT_EQ(ReadU32(kContext + scene::kCtxTextureRecords), 2u);
 }
 
 TEST_F(MaterialsTest, TableTexturesByKindAndFrame) {

@@ -107,6 +107,7 @@ TEST_F(GlyphTableFontTest, AnimationTimerCases) {
       {"stepped loop wraps", 4, 0, 0, 0, 3, 1, 1.0f, 0.0f, 0, 1, 0},
       {"stepped backward wraps", 4, 1, 0, 0, 0, 1, 1.0f, 1.0f, 3, 1, 1},
       {"stepped bounce at the top", 4, 4, 0, 0, 3, 1, 1.0f, 2.0f / 3, 2, -1, 4},
+      {"stepped bounce reaches the top", 4, 4, 0, 0, 2, 1, 1.0f, 1.0f, 3, 1, 4},
       {"two frames bounce loops", 2, 4, 0, 0, 1, 1, 1.0f, 0.0f, 0, 1, 0},
       {"stepped no motion", 4, 5, 0, 0, 2, 1, 1.0f, 2.0f / 3, 2, 1, 5},
   };
@@ -312,6 +313,7 @@ TEST_F(GlyphTableFontTest, RunCharacterRules) {
       {"spaces take the gap", u" \u00A0\r", 0, 0, 1.5f, 19.5f, {}, {}},
       {"kept carriage return is looked up", u"\r", 0, 1, 0.0f, 8.0f, {1}, {8}},
       {"small capital", u"aA", 1, 0, 0.0f, 15.0f, {0.5f, 6.0f}, {4, 8}},
+      {"z folds too (its capital is missing)", u"z", 1, 0, 0.0f, 4.0f, {0.5f}, {4}},
       {"division sign is not folded", u"\u00F7", 1, 0, 0.0f, 8.0f, {1}, {8}},
       {"tab", u"A\t", 0, 0, 0.0f, 20.0f, {1}, {8}},
       {"handler", u"\u2022", 0, 0, 0.0f, 100.0f, {}, {}},

@@ -238,6 +238,7 @@ TEST_F(TextLayoutTest, BreakOpportunities) {
       {"after U+300C", u"\u300C\u6F22", 1, 0},
       {"Hangul, syllables", u"\uD55C\uAE00", 1, 1},
       {"Hangul as words", u"\uD55C\uAE00", 5, 0},
+      {"the first syllable as words", u"\uAC00\uAC00", 5, 0},
       {"Hangul word then space", u"\uD55C ", 5, 1},
       {"Hangul after a kanji as words", u"\u6F22\uD55C", 5, 1},
   };
