@@ -336,8 +336,9 @@ TB_GUEST_FUNCTION(CharacterFrameUpdate) { ctx.r3.u64 = FrameUpdate(ctx, base, ct
 
 TB_GUEST_FUNCTION(CharacterAnimateAndMove) {
   const uint32_t cr = ctx.r3.u32, ticks = ctx.r4.u32;
-  const uint32_t m = Load32(base, cr + 28), p = Load32(base, cr + 24);
-  if (Load16(base, cr + 18) & kRootHeld) {
+  auto& ch = View<CharacterRecord>(base, cr);
+  const uint32_t m = ch.model, p = ch.position;
+  if (ch.flags18 & kRootHeld) {
     CallGuest(ctx, base, slots::ModelUpdateRootNode, {m});
     CallGuest(ctx, base, slots::ModelGetRootPosition, {m, p + 12});
     return;
@@ -352,11 +353,12 @@ TB_GUEST_FUNCTION(CharacterAnimateAndMove) {
 
 TB_GUEST_FUNCTION(PositionRefreshAfterMove) {
   const uint32_t cr = ctx.r3.u32, p = Load32(base, cr + 24);
+  auto& ch = View<CharacterRecord>(base, cr);
   const float r = ImageFloat(base, kConstB90);
   GuestFrame frame(ctx, 32);
   const uint32_t lo = frame.locals(), hi = lo + 12;
   StoreF32(base, lo, LoadF32(base, p + 12) - r);
-  StoreF32(base, lo + 4, LoadF32(base, cr + 172) - ImageFloat(base, kConstAD8));
+  StoreF32(base, lo + 4, ch.ground_height - ImageFloat(base, kConstAD8));
   StoreF32(base, lo + 8, LoadF32(base, p + 20) - r);
   StoreF32(base, hi, LoadF32(base, p + 12) + r);
   StoreF32(base, hi + 4, LoadF32(base, p + 16) + ImageFloat(base, kConstB80));
@@ -369,7 +371,8 @@ TB_GUEST_FUNCTION(PositionRefreshAfterMove) {
 
 TB_GUEST_FUNCTION(CharacterBlendAim) {
   const uint32_t cr = ctx.r3.u32;
-  const int8_t n = static_cast<int8_t>(Load8(base, cr + 14));
+  auto& ch = View<CharacterRecord>(base, cr);
+  const int8_t n = ch.aim_blend;
   if (n < 2) {
     for (uint32_t i = 0; i < 4; ++i) Store32(base, cr + 320 + 4 * i, Load32(base, cr + 336 + 4 * i));
     return;
@@ -381,5 +384,5 @@ TB_GUEST_FUNCTION(CharacterBlendAim) {
     const float v = LoadF32(base, cr + 320 + 4 * i), target = LoadF32(base, cr + 336 + 4 * i);
     StoreF32(base, cr + 320 + 4 * i, std::fma(target - v, t, v));
   }
-  Store8(base, cr + 14, static_cast<uint8_t>(n - static_cast<int8_t>(Load32(base, kFrameStep))));
+  ch.aim_blend = static_cast<int8_t>(static_cast<uint8_t>(n - static_cast<int8_t>(Load32(base, kFrameStep))));
 }
