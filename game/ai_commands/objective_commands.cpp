@@ -101,7 +101,8 @@ TB_GUEST_FUNCTION(CharacterPickPad) {
   if (mode == kRouteToward || mode == kRouteNext) {
     const uint32_t from = CallGuest(ctx, base, slots::FindWaypointNearPoint, {own + 12, Load32(base, own + 24)});
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-    const uint32_t to = CallGuest(ctx, base, slots::FindWaypointNearPoint, {body + 12, Load32(base, body + 24)});
+    auto& bp = View<PositionRecord>(base, body);
+    const uint32_t to = CallGuest(ctx, base, slots::FindWaypointNearPoint, {body + 12, bp.triangle});
     if (from == 0 || to == 0) {
       ctx.r3.u64 = 0;
       return;
@@ -135,7 +136,8 @@ TB_GUEST_FUNCTION(AiChoosePadNearPlayer) {
   TB_CALL(CurrentPlayerHeadingRadians);
   const auto heading = static_cast<float>(ctx.f1.f64);
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  const uint32_t pad = find_in_direction(ctx, base, body + 12, Load32(base, body + 24), mode, heading);
+  auto& bp = View<PositionRecord>(base, body);
+  const uint32_t pad = find_in_direction(ctx, base, body + 12, bp.triangle, mode, heading);
   ctx.r3.u64 = store_pad(base, c, static_cast<int32_t>(pad));
 }
 

@@ -126,12 +126,12 @@ TB_GUEST_FUNCTION(CharacterStartPatrol) {
   const float zero = F(base, kConstA80);
   Store32(base, chr + 44, path);
   Store32(base, chr + 48, static_cast<uint32_t>(start));
-  StoreF32(base, chr + 340, zero);
-  Store8(base, chr + 14, 10);
-  StoreF32(base, chr + 336, zero);
+  c.aim_target[1] = zero;
+  c.aim_blend = 10;
+  c.aim_target[0] = zero;
   Store32(base, chr + 52, 1);
-  StoreF32(base, chr + 344, zero);
-  StoreF32(base, chr + 348, zero);
+  c.aim_target[2] = zero;
+  c.aim_target[3] = zero;
   c.action = static_cast<int8_t>(kActionPatrol);
   StoreF32(base, chr + kPatrolTurnRate, zero);
   Store8(base, chr + 59, 0);
