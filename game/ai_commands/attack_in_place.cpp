@@ -115,7 +115,7 @@ TB_GUEST_FUNCTION(CharacterAttackInPlaceStep) {
   ch.stamp200 = static_cast<int32_t>(ticks);
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
   auto& bp = View<PositionRecord>(base, body);
-  if (ch.stop_request == 1 || s32_at(base, chr + 204) < ticks - kStaleTicks || time > s32_at(base, chr + 52)) {
+  if (ch.move_result == 1 || s32_at(base, chr + 204) < ticks - kStaleTicks || time > s32_at(base, chr + 52)) {
     // Play the running animation on to a resting frame before standing.
     const uint32_t anim = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model});
     const float rest = static_cast<float>(Load16(base, anim + 4)) * F(base, kAttackStopFraction);

@@ -98,7 +98,7 @@ TB_GUEST_FUNCTION(CreateCharacterRecord) {
   c.head = 0;
   c.action = 0;
   c.ai_delay = 0;
-  c.stop_request = 0;
+  c.move_result = 0;
   c.state_byte = 0;
   c.hit_counter = 0;
   c.draw_alpha = 0xFF;

@@ -242,10 +242,11 @@ AiNext give_attached_object(AiRun& run, PPCContext& ctx, uint8_t* base) {
 AiNext clone_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t list = CallGuest(ctx, base, slots::FindAiList, {AiOperand16(base, run, 2)});
   const uint32_t t = CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, 1)});
-  if (t == 0 || (Load32(base, t + 20) & kCharMayBeCloned) == 0) return AiAdvance(run, 5);
+  auto& target = View<CharacterRecord>(base, t);
+  if (t == 0 || (target.flags20 & kCharMayBeCloned) == 0) return AiAdvance(run, 5);
   const int16_t id = static_cast<int16_t>(Load16(base, t));
   const uint32_t p = CallGuest(ctx, base, slots::SpawnCharacterAtCharacter,
-                               {run.character, Load8(base, t + 15), static_cast<uint32_t>(-1),
+                               {run.character, target.body, static_cast<uint32_t>(-1),
                                 static_cast<uint32_t>(static_cast<int32_t>(id)), list, 0});
   if (p == 0) return AiAdvance(run, 5);
   const uint32_t n = Load32(base, p + 8);
@@ -265,13 +266,14 @@ AiNext clone_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (originals[0] != 0 && originals[1] != 0 && Load32(base, originals[1] + 132) == originals[0] &&
       Load32(base, originals[0] + 132) == originals[1] && copies[0] != 0 && copies[1] != 0)
     CallGuest(ctx, base, slots::LinkObjectPair, {copies[1], copies[0]});
-  const uint32_t worn = Load32(base, t + 472);
+  const uint32_t worn = target.attached;
   if (worn != 0) CallGuest(ctx, base, slots::SpawnObjectAi, {n, Load16(base, Load32(base, worn + 8) + 4), 0});
   return AiCondition(run, ctx, base, true);
 }
 
 AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t t = CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, 1)});
+  auto& target = View<CharacterRecord>(base, t);
   if (t == 0) return AiAdvance(run, 5);
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::AiPadNumber, {run.character, AiOperand16(base, run, 2)}));
   const uint32_t pad = pad_record(base, n);
@@ -280,7 +282,7 @@ AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t point = frame.locals(), word = point + 12;
   for (uint32_t i = 0; i < 12; i += 4) Store32(base, point + i, Load32(base, pad + i));
   Store32(base, word, Load32(base, pad + 40));
-  const uint32_t pos = Load32(base, t + 24);
+  const uint32_t pos = target.position;
   auto& p = View<PositionRecord>(base, pos);
   CallGuest(ctx, base, slots::SetPositionEnabled, {pos, 0});
   ctx.f1.f64 = angle;
@@ -288,8 +290,8 @@ AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (moved) {
     for (uint32_t i = 0; i < 12; i += 4) Store32(base, pos + 12 + i, Load32(base, point + i));
     p.triangle = Load32(base, word);
-    Store32(base, t + 20, Load32(base, t + 20) | kCharPutOnGround);
-    const uint32_t model = Load32(base, t + 28);
+    target.flags20 = target.flags20 | kCharPutOnGround;
+    const uint32_t model = target.model;
     ctx.f1.f64 = angle;
     CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
     CallGuest(ctx, base, slots::ModelSetRootPosition, {model, point});

@@ -96,7 +96,7 @@ struct CharacterRecord {
   uint8_t head;    // +6, 0xFF none
   int8_t action;   // +7, 0 not started, 1..24, 26 a stage-script runner
   int8_t ai_delay;  // +8 ticks before the AI list and the handler run again
-  uint8_t stop_request;  // +9
+  uint8_t move_result;  // +9 of the last move resolution: 0 free, 1 refused, 2 slid
   int8_t state_byte;     // +10
   int8_t hit_counter;    // +11
   uint8_t draw_alpha;  // +12, 0xFF at creation, run down by a fade
