@@ -141,9 +141,10 @@ float player_distance_squared(PPCContext& ctx, uint8_t* base, uint32_t character
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
   auto& bp = View<PositionRecord>(base, body);
   const uint32_t own = chr(base, character).position.get();
-  const float dx = bp.x - LoadF32(base, own + 12);
-  const float dy = bp.y - LoadF32(base, own + 16);
-  const float dz = bp.z - LoadF32(base, own + 20);
+  auto& op = View<PositionRecord>(base, own);
+  const float dx = bp.x - op.x;
+  const float dy = bp.y - op.y;
+  const float dz = bp.z - op.z;
   return dx * dx + (dz * dz + dy * dy);
 }
 

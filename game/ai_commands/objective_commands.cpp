@@ -98,8 +98,9 @@ TB_GUEST_FUNCTION(CharacterPickPad) {
   const uint32_t c = ctx.r3.u32;
   const uint32_t mode = ctx.r4.u32 & 0xFF;
   const uint32_t own = chr(base, c).position.get();
+  auto& op = View<PositionRecord>(base, own);
   if (mode == kRouteToward || mode == kRouteNext) {
-    const uint32_t from = CallGuest(ctx, base, slots::FindWaypointNearPoint, {own + 12, Load32(base, own + 24)});
+    const uint32_t from = CallGuest(ctx, base, slots::FindWaypointNearPoint, {own + 12, op.triangle});
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
     auto& bp = View<PositionRecord>(base, body);
     const uint32_t to = CallGuest(ctx, base, slots::FindWaypointNearPoint, {body + 12, bp.triangle});
@@ -122,7 +123,7 @@ TB_GUEST_FUNCTION(CharacterPickPad) {
   }
   CallGuest(ctx, base, slots::ModelRootStateValue, {chr(base, c).model.get()});
   const auto facing = static_cast<float>(ctx.f1.f64);
-  const uint32_t pad = find_in_direction(ctx, base, own + 12, Load32(base, own + 24), mode, facing);
+  const uint32_t pad = find_in_direction(ctx, base, own + 12, op.triangle, mode, facing);
   ctx.r3.u64 = store_pad(base, c, static_cast<int32_t>(pad));
 }
 

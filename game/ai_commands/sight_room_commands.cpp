@@ -233,10 +233,11 @@ TB_GUEST_FUNCTION(AiBearingFromPlayer) {
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
   auto& bp = View<PositionRecord>(base, body);
   const uint32_t own = chr(base, c).position.get();
+  auto& op = View<PositionRecord>(base, own);
   TB_CALL(CurrentPlayerHeadingRadians);
   const float heading = result_float(ctx);
-  ctx.f1.f64 = LoadF32(base, own + 12) - bp.x;
-  ctx.f2.f64 = LoadF32(base, own + 20) - bp.z;
+  ctx.f1.f64 = op.x - bp.x;
+  ctx.f2.f64 = op.z - bp.z;
   TB_CALL(AngleOfVector2);
   ctx.f1.f64 = wrap_bearing(base, result_float(ctx) - heading);
 }
@@ -246,8 +247,9 @@ TB_GUEST_FUNCTION(AiCharacterNearby) {
   const float r = result_float(ctx);
   const int32_t count = static_cast<int32_t>(CallGuest(ctx, base, slots::CharacterSlotCount, {}));
   const uint32_t own = chr(base, c).position.get();
-  const float p[3] = {LoadF32(base, own + 12), LoadF32(base, own + 16), LoadF32(base, own + 20)};
-  const uint32_t own_triangle = Load32(base, own + 24);
+  auto& op = View<PositionRecord>(base, own);
+  const float p[3] = {op.x, op.y, op.z};
+  const uint32_t own_triangle = op.triangle;
   const uint8_t own_room = own_triangle != 0 ? room_number(base, own_triangle) : 0;
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t slot = CharacterSlotAddress(base, i);

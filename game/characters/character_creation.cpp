@@ -177,9 +177,11 @@ TB_GUEST_FUNCTION(CountFreeCharacterSlots) {
 
 TB_GUEST_FUNCTION(CharacterDropAttachedObjects) {
   const uint32_t r = ctx.r3.u32;
-  const uint32_t p = Load32(base, r + 24);
-  const uint32_t worn = Load32(base, r + 472), hand1 = Load32(base, r + 356), hand0 = Load32(base, r + 352);
-  for (uint32_t child = Load32(base, p + 36); child != 0;) {
+  auto& ch = View<CharacterRecord>(base, r);
+  const uint32_t p = ch.position;
+  auto& pr = View<PositionRecord>(base, p);
+  const uint32_t worn = ch.attached, hand1 = ch.held[1], hand0 = ch.held[0];
+  for (uint32_t child = pr.last_child; child != 0;) {
     const uint32_t next = Load32(base, child + 40);
     const uint32_t owner = Load32(base, child + 8);
     const bool stays = owner != 0 && (Load32(base, owner + 8) & kStaysAttachedFlag) != 0;
@@ -187,21 +189,24 @@ TB_GUEST_FUNCTION(CharacterDropAttachedObjects) {
       CallGuest(ctx, base, slots::ReleaseAttachedObject, {child, 1});
     child = next;
   }
-  Store16(base, r + 18, Load16(base, r + 18) | kCharDropRequest);
+  ch.flags18 = ch.flags18 | kCharDropRequest;
 }
 
 TB_GUEST_FUNCTION(CharacterSlotCount) { ctx.r3.u64 = Load32(base, kChrSlotCountWord); }
 
 TB_GUEST_FUNCTION(CharacterSetCollidable) {
   const uint32_t r = ctx.r3.u32;
-  const uint16_t flags = Load16(base, r + 18);
-  Store16(base, r + 18, ctx.r4.u32 == 0 ? flags | kCharNotCollidable : flags & ~kCharNotCollidable);
+  auto& ch = View<CharacterRecord>(base, r);
+  const uint16_t flags = ch.flags18;
+  ch.flags18 = ctx.r4.u32 == 0 ? flags | kCharNotCollidable : flags & ~kCharNotCollidable;
 }
 
 TB_GUEST_FUNCTION(RemoveCharacterFromWorld) {
   const uint32_t p = ctx.r3.u32;
-  const uint32_t r = Load32(base, p + 8);
-  const uint32_t m = Load32(base, r + 28);
+  auto& pr = View<PositionRecord>(base, p);
+  const uint32_t r = pr.owner;
+  auto& ch = View<CharacterRecord>(base, r);
+  const uint32_t m = ch.model;
   for (uint32_t o = 360; o <= 372; o += 4) {
     const uint32_t sound = Load32(base, r + o);
     if (sound != 0 && CallGuest(ctx, base, slots::GetSoundState, {sound}) != 0)
@@ -209,14 +214,14 @@ TB_GUEST_FUNCTION(RemoveCharacterFromWorld) {
   }
   CallGuest(ctx, base, slots::ObjectModelNodesStep, {m});
   CallGuest(ctx, base, slots::UpdatePositionRooms, {p});
-  for (uint32_t child = Load32(base, p + 36); child != 0;) {
+  for (uint32_t child = pr.last_child; child != 0;) {
     const uint32_t next = Load32(base, child + 40);
     CallGuest(ctx, base, slots::DetachPositionFromParent, {child});
     CallGuest(ctx, base, slots::RemoveObjectPlain, {Load32(base, child + 8), 1});
     child = next;
   }
   CallGuest(ctx, base, slots::ModelRecordClearHeader, {m});
-  Store32(base, r + 28, 0);
-  Store16(base, r + 0, 0xFFFF);
+  ch.model = 0;
+  ch.id = -1;
 }
 

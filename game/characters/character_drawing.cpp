@@ -63,7 +63,8 @@ TB_GUEST_FUNCTION(SetModelDisplayFlag) { Store32(base, kModelDisplayWord, 1); }
 
 TB_GUEST_FUNCTION(DrawCharacterModel) {
   const uint32_t p = ctx.r3.u32, q = ctx.r4.u32 != 0 ? 1 : 0;
-  const uint32_t cr = Load32(base, p + 8), m = Load32(base, cr + 28), bh = Load32(base, m + 8);
+  auto& pr = View<PositionRecord>(base, p);
+  const uint32_t cr = pr.owner, m = Load32(base, cr + 28), bh = Load32(base, m + 8);
   auto& ch = View<CharacterRecord>(base, cr);
   GuestFrame frame(ctx, 48);
   const uint32_t dc = frame.locals();
@@ -111,14 +112,15 @@ TB_GUEST_FUNCTION(DrawCharacterModel) {
 
 TB_GUEST_FUNCTION(CharacterShotTest) {
   const uint32_t p = ctx.r3.u32, s = ctx.r4.u32;
-  const uint32_t cr = Load32(base, p + 8), m = Load32(base, cr + 28);
+  auto& pr = View<PositionRecord>(base, p);
+  const uint32_t cr = pr.owner, m = Load32(base, cr + 28);
   auto& ch = View<CharacterRecord>(base, cr);
   if (ch.action == kActionDying) return;
   CallGuest(ctx, base, slots::ModelEffectiveScale, {m});
   const float radius = static_cast<float>(ctx.f1.f64);
   if (!on_screen(base, p)) return;
   const float limit = LoadF32(base, s + 52);
-  if (limit <= LoadF32(base, p + 28) - radius) return;
+  if (limit <= pr.depth - radius) return;
   const uint32_t root = CallGuest(ctx, base, slots::ModelRootMatrix, {m});
   float reach = ImageFloat(base, kConstA80);
   for (uint32_t hand : {352u, 356u}) {
@@ -198,7 +200,7 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
       CallGuest(ctx, base, slots::AddShotHit, {s, p, 1, static_cast<uint32_t>(zone), 0, best_hit, 0, 0});
     }
   }
-  if (near && LoadF32(base, p + 28) <= LoadF32(base, s + 52)) {
+  if (near && pr.depth <= LoadF32(base, s + 52)) {
     ch.state_byte = static_cast<int8_t>(static_cast<uint8_t>(static_cast<uint8_t>(ch.state_byte) + 1));
     ch.flags20 = ch.flags20 | kNearMissFlag;
   }

@@ -165,8 +165,9 @@ TB_GUEST_FUNCTION(SpawnCharacterAt) {
   CallGuest(ctx, base, slots::ActiveListPrepend, {pos});
   CallGuest(ctx, base, slots::SetPositionFlag4, {pos});
   const uint32_t c = View<PositionRecord>(base, pos).owner;
-  Store8(base, c + 6, static_cast<uint8_t>(head));
-  Store8(base, c + 15, static_cast<uint8_t>(body));
+  auto& ch = View<CharacterRecord>(base, c);
+  ch.head = static_cast<uint8_t>(head);
+  ch.body = static_cast<uint8_t>(body);
   ctx.r3.u64 = pos;
 }
 
@@ -182,14 +183,16 @@ TB_GUEST_FUNCTION(SpawnCharacterAtCharacter) {
   const uint32_t running = ctx.r3.u32, body = ctx.r4.u32, head = ctx.r5.u32, id = ctx.r6.u32;
   const uint32_t list = ctx.r7.u32, flags = ctx.r8.u32;
   const uint32_t c = CallGuest(ctx, base, slots::FindCharacterById, {running, id});
-  if (c == 0 || (Load32(base, c + 20) & kCharNoSpawnHere) != 0) {
+  auto& ch = View<CharacterRecord>(base, c);
+  if (c == 0 || (ch.flags20 & kCharNoSpawnHere) != 0) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::ModelRootStateValue, {Load32(base, c + 28)});
+  CallGuest(ctx, base, slots::ModelRootStateValue, {ch.model});
   const double angle = ctx.f1.f64;
-  const uint32_t p = Load32(base, c + 24);
-  ctx.r3.u64 = spawn_at(ctx, base, body, head, p + 12, Load32(base, p + 24), angle, list, flags);
+  const uint32_t p = ch.position;
+  auto& pr = View<PositionRecord>(base, p);
+  ctx.r3.u64 = spawn_at(ctx, base, body, head, p + 12, pr.triangle, angle, list, flags);
 }
 
 namespace {
@@ -248,8 +251,9 @@ AiNext clone_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t p = CallGuest(ctx, base, slots::SpawnCharacterAtCharacter,
                                {run.character, target.body, static_cast<uint32_t>(-1),
                                 static_cast<uint32_t>(static_cast<int32_t>(id)), list, 0});
+  auto& pr = View<PositionRecord>(base, p);
   if (p == 0) return AiAdvance(run, 5);
-  const uint32_t n = Load32(base, p + 8);
+  const uint32_t n = pr.owner;
   const int32_t clone_id = static_cast<int16_t>(static_cast<uint16_t>(id + kCloneIdOffset));
   if (CallGuest(ctx, base, slots::FindCharacterById, {run.character, static_cast<uint32_t>(clone_id)}) == 0)
     Store16(base, n, static_cast<uint16_t>(clone_id));

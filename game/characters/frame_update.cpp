@@ -354,16 +354,17 @@ TB_GUEST_FUNCTION(CharacterAnimateAndMove) {
 
 TB_GUEST_FUNCTION(PositionRefreshAfterMove) {
   const uint32_t cr = ctx.r3.u32, p = Load32(base, cr + 24);
+  auto& pr = View<PositionRecord>(base, p);
   auto& ch = View<CharacterRecord>(base, cr);
   const float r = ImageFloat(base, kConstB90);
   GuestFrame frame(ctx, 32);
   const uint32_t lo = frame.locals(), hi = lo + 12;
-  StoreF32(base, lo, LoadF32(base, p + 12) - r);
+  StoreF32(base, lo, pr.x - r);
   StoreF32(base, lo + 4, ch.ground_height - ImageFloat(base, kConstAD8));
-  StoreF32(base, lo + 8, LoadF32(base, p + 20) - r);
-  StoreF32(base, hi, LoadF32(base, p + 12) + r);
-  StoreF32(base, hi + 4, LoadF32(base, p + 16) + ImageFloat(base, kConstB80));
-  StoreF32(base, hi + 8, LoadF32(base, p + 20) + r);
+  StoreF32(base, lo + 8, pr.z - r);
+  StoreF32(base, hi, pr.x + r);
+  StoreF32(base, hi + 4, pr.y + ImageFloat(base, kConstB80));
+  StoreF32(base, hi + 8, pr.z + r);
   CallGuest(ctx, base, slots::UpdatePositionRooms, {p});
   ctx.f1.f64 = r;
   CallGuest(ctx, base, slots::PositionPlacementUpdate, {p, lo, hi});
