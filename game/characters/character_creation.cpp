@@ -189,7 +189,7 @@ TB_GUEST_FUNCTION(CharacterDropAttachedObjects) {
       CallGuest(ctx, base, slots::ReleaseAttachedObject, {child, 1});
     child = next;
   }
-  ch.flags18 = ch.flags18 | kCharDropRequest;
+  ch.flags18 |= kCharDropRequest;
 }
 
 TB_GUEST_FUNCTION(CharacterSlotCount) { ctx.r3.u64 = Load32(base, kChrSlotCountWord); }

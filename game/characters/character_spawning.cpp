@@ -294,7 +294,7 @@ AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (moved) {
     for (uint32_t i = 0; i < 12; i += 4) Store32(base, pos + 12 + i, Load32(base, point + i));
     p.triangle = Load32(base, word);
-    target.flags20 = target.flags20 | kCharPutOnGround;
+    target.flags20 |= kCharPutOnGround;
     const uint32_t model = target.model;
     ctx.f1.f64 = angle;
     CallGuest(ctx, base, slots::ModelSetRootAngle, {model});

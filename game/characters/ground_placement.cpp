@@ -61,7 +61,7 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
   auto& ch = View<CharacterRecord>(base, r);
   GuestFrame frame(ctx, 48, characters_detail::kLineTestLastPosition);
   const uint32_t tri_word = frame.locals(), edge_p = tri_word + 16, edge_q = tri_word + 32;
-  ch.flags18 = ch.flags18 | kCharNotCollidable;
+  ch.flags18 |= kCharNotCollidable;
   const uint32_t o = Load32(base, ch.position + 8);
   const float margin = ImageFloat(base, kConstB84);
   Move move{ctx, base, r, tri_word, ctx.r4.u32, LoadF32(base, o + 36), LoadF32(base, o + 40) - margin, margin};
@@ -110,7 +110,7 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
       result = Load32(base, tri_word);
     }
   }
-  ch.flags18 = ch.flags18 & ~kCharNotCollidable;
+  ch.flags18 &= ~kCharNotCollidable;
   if (result == 0) ch.move_result = kMoveRefused;
   ctx.r3.u64 = result;
 }

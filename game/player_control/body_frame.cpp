@@ -263,7 +263,7 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
 
   Store32(base, character + 44, c.pose);
   ch.action = static_cast<int8_t>(kFollowAction);
-  ch.flags20 = ch.flags20 | 1u;
+  ch.flags20 |= 1u;
   CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {character, 0, Load8(base, player + 2357)});
   CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {character, 1, Load8(base, player + 3293)});
   const uint32_t r = CallGuest(ctx, base, slots::CharacterFrameUpdate, {body});
