@@ -5,8 +5,10 @@
 // Store whose address argument is one name (a variable or a member chain,
 // not an image constant k...) plus one constant (a literal or a k... offset):
 // `Load32(base, chr + 28)`. An indexed address (`p + 4 * i`) is a walk and
-// is not counted; a routine that really walks bytes at fixed offsets marks
-// the line with the comment `walks bytes`, counted apart. A view use is a
+// is not counted; a routine that really walks bytes at fixed offsets (a
+// command stream, a packed message) carries the comment `walks bytes` on
+// the line, or on a comment line of its own before the routine or statement
+// it marks, and those are counted apart. A view use is a
 // spelled View<T>, ReadRecord<T>, WriteRecord<T> or a guest_ptr's .at(): each
 // binds a record once however many fields it then touches, so the view share
 // printed here is a floor.
@@ -88,6 +90,9 @@ constexpr std::string_view kViews[] = {"View<", "ReadRecord<", "WriteRecord<", "
 
 Counts count_record_accesses(std::string_view text) {
   Counts counts;
+  // A comment line "walks bytes" marks the block that the next code line opens.
+  bool block_marked = false, in_block = false, block_opened = false;
+  int depth = 0;
   size_t line_start = 0;
   while (line_start < text.size()) {
     size_t line_end = text.find('\n', line_start);
@@ -95,7 +100,28 @@ Counts count_record_accesses(std::string_view text) {
     const std::string_view line = text.substr(line_start, line_end - line_start);
     const size_t comment = line.find("//");
     const std::string_view code = line.substr(0, comment);
-    const bool walks = comment != std::string_view::npos && line.find("walks bytes", comment) != std::string_view::npos;
+    const bool marked = comment != std::string_view::npos && line.find("walks bytes", comment) != std::string_view::npos;
+    const bool blank = code.find_first_not_of(" \t") == std::string_view::npos;
+    if (marked && blank) block_marked = true;
+    if (block_marked && !blank) {
+      block_marked = false;
+      in_block = true;
+      block_opened = false;
+      depth = 0;
+    }
+    const bool walks = marked || in_block;
+    if (in_block) {
+      for (const char c : code) {
+        if (c == '{') {
+          ++depth;
+          block_opened = true;
+        } else if (c == '}') {
+          --depth;
+        }
+      }
+      // A statement without a block is marked alone.
+      if (block_opened ? depth <= 0 : code.find(';') != std::string_view::npos) in_block = false;
+    }
     for (const std::string_view view : kViews) {
       for (size_t at = code.find(view); at != std::string_view::npos; at = code.find(view, at + 1)) {
         if (view[0] == '.' || at == 0 || !is_ident(code[at - 1])) ++counts.views;
@@ -136,6 +162,10 @@ TEST(RecordViews, CountsRawAccessesAtFixedOffsetsOnly) {
       {"x = MyLoad32(base, chr + 4);", 0, 0, 0},
       {"// Load32(base, chr + 4)", 0, 0, 0},
       {"x = Load8(base, p + 3);  // walks bytes", 0, 0, 1},
+      {"// walks bytes\nvoid f(uint32_t c)\n{\n  if (c) {\n    x = Load32(base, c + 4);\n  }\n  y = Load16(base, c + 2);\n}\n"
+       "z = Load32(base, c + 8);",
+       1, 0, 2},
+      {"  // walks bytes\n  x = Load32(base, c + 4);\n  if (c) {\n    y = Load32(base, c + 8);\n  }", 1, 0, 1},
       {"auto& c = View<CharacterRecord>(base, r); c.id = Load16(base, s + 2);", 1, 1, 0},
       {"auto p = ReadRecord<PortalEntry>(base, a); WriteRecord(base, a, p); q.at(base);", 0, 2, 0},
       {"x = PlayerView<T>(base);", 0, 0, 0},
