@@ -201,7 +201,7 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
     }
   }
   if (near && pr.depth <= LoadF32(base, s + 52)) {
-    ch.state_byte = static_cast<int8_t>(static_cast<uint8_t>(static_cast<uint8_t>(ch.state_byte) + 1));
+    ch.state_byte = static_cast<int8_t>(ch.state_byte + 1);
     ch.flags20 |= kNearMissFlag;
   }
 }

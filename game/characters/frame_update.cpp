@@ -386,5 +386,5 @@ TB_GUEST_FUNCTION(CharacterBlendAim) {
     const float v = LoadF32(base, cr + 320 + 4 * i), target = LoadF32(base, cr + 336 + 4 * i);
     StoreF32(base, cr + 320 + 4 * i, std::fma(target - v, t, v));
   }
-  ch.aim_blend = static_cast<int8_t>(static_cast<uint8_t>(n - static_cast<int8_t>(Load32(base, kFrameStep))));
+  ch.aim_blend = static_cast<int8_t>(n - static_cast<int8_t>(Load32(base, kFrameStep)));
 }
