@@ -139,10 +139,12 @@ bool holds_usable_item(PPCContext& ctx, uint8_t* base, uint32_t character) {
 // after each step as the guest computes it.
 float player_distance_squared(PPCContext& ctx, uint8_t* base, uint32_t character) {
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  auto& bp = View<PositionRecord>(base, body);
   const uint32_t own = chr(base, character).position.get();
-  const float dx = LoadF32(base, body + 12) - LoadF32(base, own + 12);
-  const float dy = LoadF32(base, body + 16) - LoadF32(base, own + 16);
-  const float dz = LoadF32(base, body + 20) - LoadF32(base, own + 20);
+  auto& op = View<PositionRecord>(base, own);
+  const float dx = bp.x - op.x;
+  const float dy = bp.y - op.y;
+  const float dz = bp.z - op.z;
   return dx * dx + (dz * dz + dy * dy);
 }
 

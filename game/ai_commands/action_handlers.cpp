@@ -42,11 +42,12 @@ void play_impact(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t line) {
 void note_player(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  auto& bp = View<PositionRecord>(base, body);
   c.player_note = static_cast<int32_t>(Load32(base, kGameTime));
   Store32(base, chr + 216, Load32(base, body + 12));
   Store32(base, chr + 220, Load32(base, body + 16));
   Store32(base, chr + 224, Load32(base, body + 20));
-  c.noted_rooms = Load32(base, body + 24);
+  c.noted_rooms = bp.triangle;
 }
 
 void init_first_action(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t blend) {

@@ -201,7 +201,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
         yaw = wrap_full(base, std::fma(swing, c(base, 0x0A84), yaw));
       }
       if (!(yaw < half)) yaw -= full;
-      aim = LoadF32(base, chr + 332) + yaw;
+      aim = ch.aim[3] + yaw;
       if (entry != 0) {
         const float upper = LoadF32(base, entry + 56), lower = LoadF32(base, entry + 60);
         const bool mirrored = Load8(base, model + 36) != 0;
@@ -228,8 +228,8 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
   }
   ctx.f1.f64 = pitch;
   CallGuest(ctx, base, slots::CharacterApplyAimAngle, {chr, entry, sel1, sel0});
-  StoreF32(base, chr + 348, aim);
-  Store8(base, chr + 14, 10);
+  ch.aim_target[3] = aim;
+  ch.aim_blend = 10;
   ctx.r3.u64 = result;
 }
 

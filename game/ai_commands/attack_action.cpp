@@ -55,9 +55,10 @@ void restart(PPCContext& ctx, uint8_t* base, uint32_t model, float start, float 
 }
 
 void zero_aim(uint8_t* base, uint32_t chr) {
+  auto& ch = View<CharacterRecord>(base, chr);
   const float zero = F(base, kConstA80);
   for (uint32_t off : {340u, 336u, 344u, 348u}) StoreF32(base, chr + off, zero);
-  Store8(base, chr + 14, 10);
+  ch.aim_blend = 10;
 }
 
 uint32_t aim(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t entry, float rate) {

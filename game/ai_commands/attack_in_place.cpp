@@ -114,7 +114,8 @@ TB_GUEST_FUNCTION(CharacterAttackInPlaceStep) {
   Store32(base, chr + 48, static_cast<uint32_t>(time));
   ch.stamp200 = static_cast<int32_t>(ticks);
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  if (ch.stop_request == 1 || s32_at(base, chr + 204) < ticks - kStaleTicks || time > s32_at(base, chr + 52)) {
+  auto& bp = View<PositionRecord>(base, body);
+  if (ch.move_result == 1 || s32_at(base, chr + 204) < ticks - kStaleTicks || time > s32_at(base, chr + 52)) {
     // Play the running animation on to a resting frame before standing.
     const uint32_t anim = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model});
     const float rest = static_cast<float>(Load16(base, anim + 4)) * F(base, kAttackStopFraction);
@@ -124,14 +125,14 @@ TB_GUEST_FUNCTION(CharacterAttackInPlaceStep) {
     CallGuest(ctx, base, slots::AnimRampSpeedToFrame, {model});
     ch.player_note = static_cast<int32_t>(ticks);
     for (uint32_t off = 0; off < 12; off += 4) Store32(base, chr + 216 + off, Load32(base, body + 12 + off));
-    ch.noted_rooms = Load32(base, body + 24);
+    ch.noted_rooms = bp.triangle;
     stand(ctx, base, chr);
     return;
   }
   const uint32_t pos = ch.position;
   auto& pr = View<PositionRecord>(base, pos);
-  const float dx = LoadF32(base, body + 12) - pr.x;
-  const float dz = LoadF32(base, body + 20) - pr.z;
+  const float dx = bp.x - pr.x;
+  const float dz = bp.z - pr.z;
   const float low = F(base, kAttackCloseLow), high = F(base, kAttackCloseHigh);
   if (low < dx && dx < high && low < dz && dz < high) {
     CallGuest(ctx, base, slots::CharacterNotePlayerPosition, {chr});
@@ -141,7 +142,7 @@ TB_GUEST_FUNCTION(CharacterAttackInPlaceStep) {
   if (CallGuest(ctx, base, slots::CharacterTurnToPoint, {chr, body + 12, 0, chr + 84}) != 0) Store32(base, chr + 56, 1);
   if (time < kAimFromTick) {
     for (uint32_t off : {336u, 340u, 344u, 348u}) StoreF32(base, chr + off, F(base, kConstA80));
-    Store8(base, chr + 14, 10);
+    ch.aim_blend = 10;
   } else {
     ctx.f1.f64 = F(base, kAttackAimRate);
     CallGuest(ctx, base, slots::CharacterAimAtTarget,

@@ -98,10 +98,12 @@ TB_GUEST_FUNCTION(CharacterPickPad) {
   const uint32_t c = ctx.r3.u32;
   const uint32_t mode = ctx.r4.u32 & 0xFF;
   const uint32_t own = chr(base, c).position.get();
+  auto& op = View<PositionRecord>(base, own);
   if (mode == kRouteToward || mode == kRouteNext) {
-    const uint32_t from = CallGuest(ctx, base, slots::FindWaypointNearPoint, {own + 12, Load32(base, own + 24)});
+    const uint32_t from = CallGuest(ctx, base, slots::FindWaypointNearPoint, {own + 12, op.triangle});
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-    const uint32_t to = CallGuest(ctx, base, slots::FindWaypointNearPoint, {body + 12, Load32(base, body + 24)});
+    auto& bp = View<PositionRecord>(base, body);
+    const uint32_t to = CallGuest(ctx, base, slots::FindWaypointNearPoint, {body + 12, bp.triangle});
     if (from == 0 || to == 0) {
       ctx.r3.u64 = 0;
       return;
@@ -121,7 +123,7 @@ TB_GUEST_FUNCTION(CharacterPickPad) {
   }
   CallGuest(ctx, base, slots::ModelRootStateValue, {chr(base, c).model.get()});
   const auto facing = static_cast<float>(ctx.f1.f64);
-  const uint32_t pad = find_in_direction(ctx, base, own + 12, Load32(base, own + 24), mode, facing);
+  const uint32_t pad = find_in_direction(ctx, base, own + 12, op.triangle, mode, facing);
   ctx.r3.u64 = store_pad(base, c, static_cast<int32_t>(pad));
 }
 
@@ -135,7 +137,8 @@ TB_GUEST_FUNCTION(AiChoosePadNearPlayer) {
   TB_CALL(CurrentPlayerHeadingRadians);
   const auto heading = static_cast<float>(ctx.f1.f64);
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  const uint32_t pad = find_in_direction(ctx, base, body + 12, Load32(base, body + 24), mode, heading);
+  auto& bp = View<PositionRecord>(base, body);
+  const uint32_t pad = find_in_direction(ctx, base, body + 12, bp.triangle, mode, heading);
   ctx.r3.u64 = store_pad(base, c, static_cast<int32_t>(pad));
 }
 

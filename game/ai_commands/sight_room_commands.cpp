@@ -231,11 +231,13 @@ TB_GUEST_FUNCTION(AiDistanceToPlayer) {
 TB_GUEST_FUNCTION(AiBearingFromPlayer) {
   const uint32_t c = ctx.r3.u32;
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  auto& bp = View<PositionRecord>(base, body);
   const uint32_t own = chr(base, c).position.get();
+  auto& op = View<PositionRecord>(base, own);
   TB_CALL(CurrentPlayerHeadingRadians);
   const float heading = result_float(ctx);
-  ctx.f1.f64 = LoadF32(base, own + 12) - LoadF32(base, body + 12);
-  ctx.f2.f64 = LoadF32(base, own + 20) - LoadF32(base, body + 20);
+  ctx.f1.f64 = op.x - bp.x;
+  ctx.f2.f64 = op.z - bp.z;
   TB_CALL(AngleOfVector2);
   ctx.f1.f64 = wrap_bearing(base, result_float(ctx) - heading);
 }
@@ -245,8 +247,9 @@ TB_GUEST_FUNCTION(AiCharacterNearby) {
   const float r = result_float(ctx);
   const int32_t count = static_cast<int32_t>(CallGuest(ctx, base, slots::CharacterSlotCount, {}));
   const uint32_t own = chr(base, c).position.get();
-  const float p[3] = {LoadF32(base, own + 12), LoadF32(base, own + 16), LoadF32(base, own + 20)};
-  const uint32_t own_triangle = Load32(base, own + 24);
+  auto& op = View<PositionRecord>(base, own);
+  const float p[3] = {op.x, op.y, op.z};
+  const uint32_t own_triangle = op.triangle;
   const uint8_t own_room = own_triangle != 0 ? room_number(base, own_triangle) : 0;
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t slot = CharacterSlotAddress(base, i);
@@ -293,9 +296,10 @@ TB_GUEST_FUNCTION(AiCharacterInPadRoom) {
 TB_GUEST_FUNCTION(AiPlayerInPadRoom) {
   const uint32_t c = ctx.r3.u32;
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  auto& bp = View<PositionRecord>(base, body);
   const uint32_t pad = own_pad_record(ctx, base, c, ctx.r4.u32);
   const uint32_t pad_triangle = pad != 0 ? Load32(base, pad + 40) : 0;
-  const uint32_t triangle = Load32(base, body + 24);
+  const uint32_t triangle = bp.triangle;
   ctx.r3.u64 = pad_triangle != 0 && triangle != 0 && room_number(base, pad_triangle) == room_number(base, triangle);
 }
 

@@ -257,12 +257,14 @@ TB_GUEST_FUNCTION(AiStartObjectUse) {
 TB_GUEST_FUNCTION(AiPlayerSightCheck) {
   const uint32_t c = ctx.r3.u32;
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  auto& bp = View<PositionRecord>(base, body);
   const uint32_t own = chr(base, c).position.get();
+  auto& op = View<PositionRecord>(base, own);
   CallGuest(ctx, base, slots::ModelRootStateValue, {chr(base, c).model.get()});
   const float facing = static_cast<float>(ctx.f1.f64);
-  const float dx = LoadF32(base, body + 12) - LoadF32(base, own + 12);
-  const float dz = LoadF32(base, body + 20) - LoadF32(base, own + 20);
-  const float dy = LoadF32(base, body + 16) - LoadF32(base, own + 16);
+  const float dx = bp.x - op.x;
+  const float dz = bp.z - op.z;
+  const float dy = bp.y - op.y;
   ctx.f1.f64 = dx;
   ctx.f2.f64 = dz;
   TB_CALL(AngleOfVector2);
@@ -315,17 +317,19 @@ TB_GUEST_FUNCTION(AiPlayerSightCheck) {
 TB_GUEST_FUNCTION(AiPlayerReachable) {
   const uint32_t c = ctx.r3.u32;
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  auto& bp = View<PositionRecord>(base, body);
   const uint32_t own = chr(base, c).position.get();
+  auto& op = View<PositionRecord>(base, own);
   GuestFrame frame(ctx, 32);
   const uint32_t triangle = frame.locals();
   const uint32_t first = frame.locals() + 4;
   const uint32_t second = frame.locals() + 16;
-  Store32(base, triangle, Load32(base, own + 24));
+  Store32(base, triangle, op.triangle);
   TB_CALL(ClearCollisionResult);
-  ctx.f1.f64 = LoadF32(base, own + 12);
-  ctx.f2.f64 = LoadF32(base, own + 20);
-  ctx.f3.f64 = LoadF32(base, body + 12);
-  ctx.f4.f64 = LoadF32(base, body + 20);
+  ctx.f1.f64 = op.x;
+  ctx.f2.f64 = op.z;
+  ctx.f3.f64 = bp.x;
+  ctx.f4.f64 = bp.z;
   if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {triangle}) != 0) {
     ctx.r3.u64 = 0;
     return;
@@ -334,7 +338,7 @@ TB_GUEST_FUNCTION(AiPlayerReachable) {
   for (const uint32_t corner : {first, second}) {
     const uint32_t clear = CallGuest(
         ctx, base, slots::CharacterTwoLegClear,
-        {c, own + 12, Load32(base, own + 24), corner, body + 12, Load32(base, body + 24), 0});
+        {c, own + 12, op.triangle, corner, body + 12, bp.triangle, 0});
     if (clear == 1) {
       ctx.r3.u64 = 1;
       return;

@@ -126,12 +126,12 @@ TB_GUEST_FUNCTION(CharacterStartPatrol) {
   const float zero = F(base, kConstA80);
   Store32(base, chr + 44, path);
   Store32(base, chr + 48, static_cast<uint32_t>(start));
-  StoreF32(base, chr + 340, zero);
-  Store8(base, chr + 14, 10);
-  StoreF32(base, chr + 336, zero);
+  c.aim_target[1] = zero;
+  c.aim_blend = 10;
+  c.aim_target[0] = zero;
   Store32(base, chr + 52, 1);
-  StoreF32(base, chr + 344, zero);
-  StoreF32(base, chr + 348, zero);
+  c.aim_target[2] = zero;
+  c.aim_target[3] = zero;
   c.action = static_cast<int8_t>(kActionPatrol);
   StoreF32(base, chr + kPatrolTurnRate, zero);
   Store8(base, chr + 59, 0);
@@ -201,7 +201,7 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
   const uint32_t chr = ctx.r3.u32, mover = ctx.r4.u32, end = ctx.r6.u32, end_triangle = ctx.r7.u32;
   auto& c = View<CharacterRecord>(base, chr);
   const float factor = static_cast<float>(ctx.f1.f64);
-  c.stop_request = 0;
+  c.move_result = 0;
   Store32(base, chr + kMoveStamp, Load32(base, kGameTime));
   const uint32_t model = Model(base, chr);
   CallGuest(ctx, base, slots::AnimSpeedMagnitude, {model});
@@ -309,7 +309,7 @@ TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
   Store32(base, chr + kHandlerStamp, static_cast<uint32_t>(now));
   const bool stale = static_cast<int32_t>(Load32(base, chr + kMoveStamp)) < now - kStaleMoveTicks;
   const float reach = LoadF32(base, chr + 56);
-  const bool stop = c.stop_request == 1 || stale || passed_near(ctx, base, chr, chr + 44, reach);
+  const bool stop = c.move_result == 1 || stale || passed_near(ctx, base, chr, chr + 44, reach);
   if (stop) {
     // Play the walk cycle on to the nearer of its two stopping frames.
     float current = CurrentFrame(ctx, base, model);

@@ -107,17 +107,18 @@ TB_GUEST_FUNCTION(CharacterIsDown) {
 
 TB_GUEST_FUNCTION(CharacterResetAction) {
   const uint32_t chr = ctx.r3.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   for (uint32_t hand = 0; hand < 2; ++hand) {
     if (const uint32_t object = HeldItem(ctx, base, chr, hand); object != 0) {
       CallGuest(ctx, base, slots::ObjectModelKindCheck, {object, 0});
     }
   }
   const float zero = F(base, kConstA80);
-  StoreF32(base, chr + 340, zero);
-  Store8(base, chr + 14, 10);
-  StoreF32(base, chr + 336, zero);
-  StoreF32(base, chr + 344, zero);
-  StoreF32(base, chr + 348, zero);
+  ch.aim_target[1] = zero;
+  ch.aim_blend = 10;
+  ch.aim_target[0] = zero;
+  ch.aim_target[2] = zero;
+  ch.aim_target[3] = zero;
 }
 
 TB_GUEST_FUNCTION(CharacterDeathStep) {
@@ -132,7 +133,7 @@ TB_GUEST_FUNCTION(CharacterDeathStep) {
   t += static_cast<int32_t>(Load32(base, kFrameStep));
   Store32(base, chr + 44, static_cast<uint32_t>(t));
   if (t < kFadeTicks) {
-    Store8(base, chr + 12, static_cast<uint8_t>(((kFadeTicks - t) * 255) / kFadeTicks));
+    c.draw_alpha = static_cast<uint8_t>(((kFadeTicks - t) * 255) / kFadeTicks);
   } else {
     c.flags18 |= kRemoveRequest;
   }

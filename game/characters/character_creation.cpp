@@ -3,6 +3,7 @@
 // attached objects and the character globals of a stage set-up.
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
+#include "character_models/animated_model.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "front_end_setup/front_end_setup.h"
@@ -10,6 +11,7 @@
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "record_reads.h"
 
 using namespace tb;
 
@@ -17,10 +19,6 @@ namespace {
 
 constexpr uint32_t kFirstCharacterId = 5000;
 constexpr uint32_t kStaysAttachedFlag = 0x2000;   // object flag word +8
-
-void store_f32_run(uint8_t* base, uint32_t at, unsigned count, float value) {
-  for (unsigned i = 0; i < count; ++i) StoreF32(base, at + 4 * i, value);
-}
 
 void store_u32_run(uint8_t* base, uint32_t at, unsigned count, uint32_t value) {
   for (unsigned i = 0; i < count; ++i) Store32(base, at + 4 * i, value);
@@ -67,17 +65,19 @@ TB_GUEST_FUNCTION(CreateCharacterRecord) {
     ctx.r3.u64 = 0;
     return;
   }
-  const float sx = LoadF32(base, s), sy = LoadF32(base, s + 4), sz = LoadF32(base, s + 8);
-  Store32(base, p + 8, r);
-  Store8(base, p + 0, kThingCharacter);
-  StoreF32(base, p + 12, sx);
-  StoreF32(base, p + 16, sy);
-  StoreF32(base, p + 20, sz);
-  Store32(base, p + 24, triangle);
+  const Vec3 start = ReadRecord<Vec3>(base, s);
+  auto& pos = View<PositionRecord>(base, p);
+  pos.owner = r;
+  pos.type = kThingCharacter;
+  pos.x = start.x;
+  pos.y = start.y;
+  pos.z = start.z;
+  pos.triangle = triangle;
 
   CallGuest(ctx, base, slots::AnimSetRootCallback, {m, slots::CharacterGroundPlacement.guest_address()});
-  Store32(base, m + 4, r);
-  Store16(base, m + 0, 10);
+  auto& model = View<AnimatedModel>(base, m);
+  model.word4 = r;
+  model.word0 = 10;
   CallGuest(ctx, base, slots::ModelSetRootPosition, {m, s});
   ctx.f1.f64 = heading;
   CallGuest(ctx, base, slots::ModelSetRootAngle, {m});
@@ -85,51 +85,73 @@ TB_GUEST_FUNCTION(CreateCharacterRecord) {
   ctx.f2.f64 = ImageFloat(base, kConstA80);
   CallGuest(ctx, base, slots::AnimRampTimeRate, {m});
 
+  auto& c = View<CharacterRecord>(base, r);
   const uint32_t next_id = Load32(base, kNextCharacterIdWord);
-  Store16(base, r + 0, static_cast<uint16_t>(next_id));
+  c.id = static_cast<int16_t>(next_id);
   Store32(base, kNextCharacterIdWord, next_id + 1);
 
   const float zero = ImageFloat(base, kConstA80);
-  for (uint32_t o = 2; o <= 16; ++o) Store8(base, r + o, 0);
-  Store8(base, r + 12, 0xFF);
-  Store8(base, r + 17, 0xFF);
-  Store16(base, r + 18, 0);
-  Store32(base, r + 20, kCharPutOnGround);
-  Store32(base, r + 24, p);
-  Store32(base, r + 28, m);
-  Store32(base, r + 32, 0);
-  StoreF32(base, r + 36, ImageFloat(base, kConstB84));
-  StoreF32(base, r + 40, ImageFloat(base, kConst3AF8));
-  store_f32_run(base, r + 164, 6, zero);
-  StoreF32(base, r + 188, sx);
-  StoreF32(base, r + 192, sy);
-  StoreF32(base, r + 196, sz);
-  Store32(base, r + 200, 0);
-  Store32(base, r + 204, Load32(base, kGameTime));
-  StoreF32(base, r + 208, ImageFloat(base, kConst3B24));
-  Store32(base, r + 212, 0);
-  store_f32_run(base, r + 216, 3, zero);
-  store_u32_run(base, r + 228, 2, 0);
-  StoreF32(base, r + 236, ImageFloat(base, kConstAD8));
-  Store32(base, r + 240, 0);
-  StoreF32(base, r + 252, zero);
+  c.byte2 = 0;
+  c.rating = 0;
+  c.shot_count[0] = c.shot_count[1] = 0;
+  c.head = 0;
+  c.action = 0;
+  c.ai_delay = 0;
+  c.move_result = 0;
+  c.state_byte = 0;
+  c.hit_counter = 0;
+  c.draw_alpha = 0xFF;
+  c.byte13 = 0;
+  c.aim_blend = 0;
+  c.body = 0;
+  c.throw_chance = 0;
+  c.alert = -1;
+  c.flags18 = 0;
+  c.flags20 = kCharPutOnGround;
+  c.position = p;
+  c.model = m;
+  c.held_block = 0;
+  c.radius = ImageFloat(base, kConstB84);
+  c.height_ref = ImageFloat(base, kConst3AF8);
+  for (auto& v : c.vertical) v = zero;
+  c.ground_height = zero;
+  for (auto& v : c.velocity) v = zero;
+  c.previous_root[0] = start.x;
+  c.previous_root[1] = start.y;
+  c.previous_root[2] = start.z;
+  c.stamp200 = 0;
+  c.stamp204 = static_cast<int32_t>(Load32(base, kGameTime));
+  c.sight_range = ImageFloat(base, kConst3B24);
+  c.player_note = 0;
+  for (auto& v : c.noted_player) v = zero;
+  c.noted_rooms = 0;
+  c.clear_line = 0;
+  c.hearing_range = ImageFloat(base, kConstAD8);
+  c.stamp240 = 0;
+  c.damage = zero;
   CallGuest(ctx, base, slots::CharacterFactorForDifficulty, {});
-  StoreF32(base, r + 256, ImageFloat(base, kConst30B4) * static_cast<float>(ctx.f1.f64));
-  Store32(base, r + 260, list);
-  Store16(base, r + 264, 0);
-  Store16(base, r + 266, 0xFFFF);
-  Store32(base, r + 268, 0);  // four bytes
-  Store32(base, r + 272, 0);
-  for (uint32_t o = 276; o <= 282; o += 2) Store16(base, r + o, 0xFFFF);
-  store_f32_run(base, r + 316, 9, zero);
-  store_u32_run(base, r + 352, 8, 0);
-  Store8(base, r + 384, 0xFF);
-  Store8(base, r + 428, 0xFF);
-  store_u32_run(base, r + 472, 2, 0);
-  CallGuest(ctx, base, slots::PositionLightColour, {p, r + 248});
-  for (uint32_t i = 0; i < 4; ++i) Store8(base, r + 244 + i, Load8(base, r + 248 + i));
+  c.amount256 = ImageFloat(base, kConst30B4) * static_cast<float>(ctx.f1.f64);
+  c.ai_list = list;
+  c.ai_offset = 0;
+  c.return_list = 0xFFFF;
+  c.counter_a = c.counter_b = c.ai_flags = c.random_byte = 0;
+  c.timer = 0;
+  c.own_pad = c.target_id = c.noticed[0] = c.noticed[1] = -1;
+  c.hit_accumulator = zero;
+  for (auto& v : c.aim) v = zero;
+  for (auto& v : c.aim_target) v = zero;
+  for (auto& v : c.held) v = 0;
+  for (auto& hand : c.sound)
+    for (auto& v : hand) v = 0;
+  for (auto& v : c.next_sound) v = 0;
+  c.tracer[0][0] = c.tracer[1][0] = 0xFF;
+  c.attached = 0;
+  c.mark_count = 0;
+  CallGuest(ctx, base, slots::PositionLightColour, {p, r + uint32_t{offsetof(CharacterRecord, target_light_colour)}});
+  std::memcpy(c.light_colour, c.target_light_colour, sizeof c.light_colour);
 
-  CallGuest(ctx, base, slots::CharacterGroundPlacement, {m, p + 12, p + 12, r + 172});
+  CallGuest(ctx, base, slots::CharacterGroundPlacement,
+            {m, p + kPositionPoint, p + kPositionPoint, r + uint32_t{offsetof(CharacterRecord, ground_height)}});
   CallGuest(ctx, base, slots::PositionRefreshAfterMove, {r});
   ctx.r3.u64 = p;
 }
@@ -154,9 +176,11 @@ TB_GUEST_FUNCTION(CountFreeCharacterSlots) {
 
 TB_GUEST_FUNCTION(CharacterDropAttachedObjects) {
   const uint32_t r = ctx.r3.u32;
-  const uint32_t p = Load32(base, r + 24);
-  const uint32_t worn = Load32(base, r + 472), hand1 = Load32(base, r + 356), hand0 = Load32(base, r + 352);
-  for (uint32_t child = Load32(base, p + 36); child != 0;) {
+  auto& ch = View<CharacterRecord>(base, r);
+  const uint32_t p = ch.position;
+  auto& pr = View<PositionRecord>(base, p);
+  const uint32_t worn = ch.attached, hand1 = ch.held[1], hand0 = ch.held[0];
+  for (uint32_t child = pr.last_child; child != 0;) {
     const uint32_t next = Load32(base, child + 40);
     const uint32_t owner = Load32(base, child + 8);
     const bool stays = owner != 0 && (Load32(base, owner + 8) & kStaysAttachedFlag) != 0;
@@ -164,21 +188,24 @@ TB_GUEST_FUNCTION(CharacterDropAttachedObjects) {
       CallGuest(ctx, base, slots::ReleaseAttachedObject, {child, 1});
     child = next;
   }
-  Store16(base, r + 18, Load16(base, r + 18) | kCharDropRequest);
+  ch.flags18 |= kCharDropRequest;
 }
 
 TB_GUEST_FUNCTION(CharacterSlotCount) { ctx.r3.u64 = Load32(base, kChrSlotCountWord); }
 
 TB_GUEST_FUNCTION(CharacterSetCollidable) {
   const uint32_t r = ctx.r3.u32;
-  const uint16_t flags = Load16(base, r + 18);
-  Store16(base, r + 18, ctx.r4.u32 == 0 ? flags | kCharNotCollidable : flags & ~kCharNotCollidable);
+  auto& ch = View<CharacterRecord>(base, r);
+  const uint16_t flags = ch.flags18;
+  ch.flags18 = ctx.r4.u32 == 0 ? flags | kCharNotCollidable : flags & ~kCharNotCollidable;
 }
 
 TB_GUEST_FUNCTION(RemoveCharacterFromWorld) {
   const uint32_t p = ctx.r3.u32;
-  const uint32_t r = Load32(base, p + 8);
-  const uint32_t m = Load32(base, r + 28);
+  auto& pr = View<PositionRecord>(base, p);
+  const uint32_t r = pr.owner;
+  auto& ch = View<CharacterRecord>(base, r);
+  const uint32_t m = ch.model;
   for (uint32_t o = 360; o <= 372; o += 4) {
     const uint32_t sound = Load32(base, r + o);
     if (sound != 0 && CallGuest(ctx, base, slots::GetSoundState, {sound}) != 0)
@@ -186,14 +213,14 @@ TB_GUEST_FUNCTION(RemoveCharacterFromWorld) {
   }
   CallGuest(ctx, base, slots::ObjectModelNodesStep, {m});
   CallGuest(ctx, base, slots::UpdatePositionRooms, {p});
-  for (uint32_t child = Load32(base, p + 36); child != 0;) {
+  for (uint32_t child = pr.last_child; child != 0;) {
     const uint32_t next = Load32(base, child + 40);
     CallGuest(ctx, base, slots::DetachPositionFromParent, {child});
     CallGuest(ctx, base, slots::RemoveObjectPlain, {Load32(base, child + 8), 1});
     child = next;
   }
   CallGuest(ctx, base, slots::ModelRecordClearHeader, {m});
-  Store32(base, r + 28, 0);
-  Store16(base, r + 0, 0xFFFF);
+  ch.model = 0;
+  ch.id = -1;
 }
 

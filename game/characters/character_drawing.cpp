@@ -63,13 +63,15 @@ TB_GUEST_FUNCTION(SetModelDisplayFlag) { Store32(base, kModelDisplayWord, 1); }
 
 TB_GUEST_FUNCTION(DrawCharacterModel) {
   const uint32_t p = ctx.r3.u32, q = ctx.r4.u32 != 0 ? 1 : 0;
-  const uint32_t cr = Load32(base, p + 8), m = Load32(base, cr + 28), bh = Load32(base, m + 8);
+  auto& pr = View<PositionRecord>(base, p);
+  const uint32_t cr = pr.owner, m = Load32(base, cr + 28), bh = Load32(base, m + 8);
+  auto& ch = View<CharacterRecord>(base, cr);
   GuestFrame frame(ctx, 48);
   const uint32_t dc = frame.locals();
   for (uint32_t o = 0; o < 48; o += 4) Store32(base, dc + o, 0);
   Store32(base, dc + 4, 1);
   Store32(base, dc + 8, q == 0 ? 1 : 2);
-  CallGuest(ctx, base, slots::SetModelOverlayAlpha, {(Load32(base, cr + 20) & kNoOverlayFlag) ? 0 : kOverlayAlpha});
+  CallGuest(ctx, base, slots::SetModelOverlayAlpha, {(ch.flags20 & kNoOverlayFlag) ? 0 : kOverlayAlpha});
 
   if (Load8(base, kDrawPathByte) != 0) {
     if (q != 0) return;
@@ -78,7 +80,7 @@ TB_GUEST_FUNCTION(DrawCharacterModel) {
     CallGuest(ctx, base, slots::BindModelSceneNodes,
               {body, kBodyMatrices, Load32(base, bh + 48), kConst62EB0,
                CallGuest(ctx, base, slots::CurrentPlayerWord4496, {})});
-    const uint32_t w = Load32(base, cr + 472);
+    const uint32_t w = ch.attached;
     if (w == 0) return;
     const uint32_t r = object_model(base, w);
     const uint32_t instance = instance_of(ctx, base, Load32(base, r + 8));
@@ -102,7 +104,7 @@ TB_GUEST_FUNCTION(DrawCharacterModel) {
     CallGuest(ctx, base, slots::DrawImpactMarks, {h, q});
   }
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kHideWornModifier}) != 0) return;
-  const uint32_t w = Load32(base, cr + 472);
+  const uint32_t w = ch.attached;
   if (!on_screen(base, w)) return;
   CallGuest(ctx, base, slots::DrawModelDefault, {object_model(base, w), q, kOwnDrawn, 64});
   CallGuest(ctx, base, slots::DrawImpactMarks, {w, q});
@@ -110,13 +112,15 @@ TB_GUEST_FUNCTION(DrawCharacterModel) {
 
 TB_GUEST_FUNCTION(CharacterShotTest) {
   const uint32_t p = ctx.r3.u32, s = ctx.r4.u32;
-  const uint32_t cr = Load32(base, p + 8), m = Load32(base, cr + 28);
-  if (static_cast<int8_t>(Load8(base, cr + 7)) == kActionDying) return;
+  auto& pr = View<PositionRecord>(base, p);
+  const uint32_t cr = pr.owner, m = Load32(base, cr + 28);
+  auto& ch = View<CharacterRecord>(base, cr);
+  if (ch.action == kActionDying) return;
   CallGuest(ctx, base, slots::ModelEffectiveScale, {m});
   const float radius = static_cast<float>(ctx.f1.f64);
   if (!on_screen(base, p)) return;
   const float limit = LoadF32(base, s + 52);
-  if (limit <= LoadF32(base, p + 28) - radius) return;
+  if (limit <= pr.depth - radius) return;
   const uint32_t root = CallGuest(ctx, base, slots::ModelRootMatrix, {m});
   float reach = ImageFloat(base, kConstA80);
   for (uint32_t hand : {352u, 356u}) {
@@ -136,7 +140,7 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
   struct Candidate {
     uint32_t position, model;
   };
-  Candidate candidates[4] = {{p, m}, {Load32(base, cr + 472), 0}, {Load32(base, cr + 352), 0}, {Load32(base, cr + 356), 0}};
+  Candidate candidates[4] = {{p, m}, {ch.attached, 0}, {ch.held[0], 0}, {ch.held[1], 0}};
   float best = ImageFloat(base, kNoHitDistance);
   int best_index = -1;
   uint32_t best_part = 0;
@@ -196,8 +200,8 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
       CallGuest(ctx, base, slots::AddShotHit, {s, p, 1, static_cast<uint32_t>(zone), 0, best_hit, 0, 0});
     }
   }
-  if (near && LoadF32(base, p + 28) <= LoadF32(base, s + 52)) {
-    Store8(base, cr + 10, static_cast<uint8_t>(Load8(base, cr + 10) + 1));
-    Store32(base, cr + 20, Load32(base, cr + 20) | kNearMissFlag);
+  if (near && pr.depth <= LoadF32(base, s + 52)) {
+    ch.state_byte = static_cast<int8_t>(ch.state_byte + 1);
+    ch.flags20 |= kNearMissFlag;
   }
 }

@@ -311,16 +311,17 @@ struct Shot {
   }
 
   void hit_character(uint32_t x) {
-    Store8(base, x + 11, static_cast<uint8_t>(Load8(base, x + 11) + 1));
-    Store32(base, x + 20, Load32(base, x + 20) | kChrWasHit);
-    if ((Load32(base, x + 20) & kChrFlinchOnly) != 0) {
+    auto& xc = View<CharacterRecord>(base, x);
+    xc.hit_counter = static_cast<int8_t>(xc.hit_counter + 1);
+    xc.flags20 |= kChrWasHit;
+    if ((xc.flags20 & kChrFlinchOnly) != 0) {
       CallGuest(ctx, base, slots::CharacterStartFlinch, {x});
       return;
     }
-    const int8_t xa = static_cast<int8_t>(Load8(base, x + 7));
+    const int8_t xa = xc.action;
     if (xa == 4 || xa == 5) return;
     float damage = item_damage(ctx, base, item);
-    const uint32_t xpos = Load32(base, x + 24);
+    const uint32_t xpos = xc.position;
     const Vec3 p = load_vec(base, xpos + 12), d = dir();
     store_vec(base, frame + kFrBack, {p.x - d.x, p.y - d.y, p.z - d.z});
     CallGuest(ctx, base, slots::CharacterHeadingToPoint, {x, frame + kFrBack});
@@ -343,10 +344,10 @@ struct Shot {
       hit_player_body(xpos, damage * f, d);
     } else {
       if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kNoDamageModifier}) == 0) {
-        StoreF32(base, x + 252, LoadF32(base, x + 252) + damage);
-        Store32(base, x + 20, Load32(base, x + 20) | kChrDamaged);
+        xc.damage = xc.damage + damage;
+        xc.flags20 |= kChrDamaged;
       }
-      if (LoadF32(base, x + 252) < F(base, kConstA80) && !hit_must_wait(x)) {
+      if (xc.damage < F(base, kConstA80) && !hit_must_wait(x)) {
         CallGuest(ctx, base, slots::CharacterStartFlinch, {x});
         return;
       }
@@ -364,8 +365,8 @@ struct Shot {
     store_vec(base, x + 44, d);
     Store32(base, x + 64, static_cast<uint32_t>(item));
     StoreF32(base, x + 56, angle);
-    Store8(base, x + 8, 0);
-    Store8(base, x + 7, kActionHitDeferred);
+    xc.ai_delay = 0;
+    xc.action = static_cast<int8_t>(kActionHitDeferred);
     Store32(base, x + 60, kDeferredHitLocation);
   }
 

@@ -165,8 +165,9 @@ TB_GUEST_FUNCTION(SpawnCharacterAt) {
   CallGuest(ctx, base, slots::ActiveListPrepend, {pos});
   CallGuest(ctx, base, slots::SetPositionFlag4, {pos});
   const uint32_t c = View<PositionRecord>(base, pos).owner;
-  Store8(base, c + 6, static_cast<uint8_t>(head));
-  Store8(base, c + 15, static_cast<uint8_t>(body));
+  auto& ch = View<CharacterRecord>(base, c);
+  ch.head = static_cast<uint8_t>(head);
+  ch.body = static_cast<uint8_t>(body);
   ctx.r3.u64 = pos;
 }
 
@@ -182,14 +183,16 @@ TB_GUEST_FUNCTION(SpawnCharacterAtCharacter) {
   const uint32_t running = ctx.r3.u32, body = ctx.r4.u32, head = ctx.r5.u32, id = ctx.r6.u32;
   const uint32_t list = ctx.r7.u32, flags = ctx.r8.u32;
   const uint32_t c = CallGuest(ctx, base, slots::FindCharacterById, {running, id});
-  if (c == 0 || (Load32(base, c + 20) & kCharNoSpawnHere) != 0) {
+  auto& ch = View<CharacterRecord>(base, c);
+  if (c == 0 || (ch.flags20 & kCharNoSpawnHere) != 0) {
     ctx.r3.u64 = 0;
     return;
   }
-  CallGuest(ctx, base, slots::ModelRootStateValue, {Load32(base, c + 28)});
+  CallGuest(ctx, base, slots::ModelRootStateValue, {ch.model});
   const double angle = ctx.f1.f64;
-  const uint32_t p = Load32(base, c + 24);
-  ctx.r3.u64 = spawn_at(ctx, base, body, head, p + 12, Load32(base, p + 24), angle, list, flags);
+  const uint32_t p = ch.position;
+  auto& pr = View<PositionRecord>(base, p);
+  ctx.r3.u64 = spawn_at(ctx, base, body, head, p + 12, pr.triangle, angle, list, flags);
 }
 
 namespace {
@@ -242,13 +245,15 @@ AiNext give_attached_object(AiRun& run, PPCContext& ctx, uint8_t* base) {
 AiNext clone_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t list = CallGuest(ctx, base, slots::FindAiList, {AiOperand16(base, run, 2)});
   const uint32_t t = CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, 1)});
-  if (t == 0 || (Load32(base, t + 20) & kCharMayBeCloned) == 0) return AiAdvance(run, 5);
+  auto& target = View<CharacterRecord>(base, t);
+  if (t == 0 || (target.flags20 & kCharMayBeCloned) == 0) return AiAdvance(run, 5);
   const int16_t id = static_cast<int16_t>(Load16(base, t));
   const uint32_t p = CallGuest(ctx, base, slots::SpawnCharacterAtCharacter,
-                               {run.character, Load8(base, t + 15), static_cast<uint32_t>(-1),
+                               {run.character, target.body, static_cast<uint32_t>(-1),
                                 static_cast<uint32_t>(static_cast<int32_t>(id)), list, 0});
+  auto& pr = View<PositionRecord>(base, p);
   if (p == 0) return AiAdvance(run, 5);
-  const uint32_t n = Load32(base, p + 8);
+  const uint32_t n = pr.owner;
   const int32_t clone_id = static_cast<int16_t>(static_cast<uint16_t>(id + kCloneIdOffset));
   if (CallGuest(ctx, base, slots::FindCharacterById, {run.character, static_cast<uint32_t>(clone_id)}) == 0)
     Store16(base, n, static_cast<uint16_t>(clone_id));
@@ -265,13 +270,14 @@ AiNext clone_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (originals[0] != 0 && originals[1] != 0 && Load32(base, originals[1] + 132) == originals[0] &&
       Load32(base, originals[0] + 132) == originals[1] && copies[0] != 0 && copies[1] != 0)
     CallGuest(ctx, base, slots::LinkObjectPair, {copies[1], copies[0]});
-  const uint32_t worn = Load32(base, t + 472);
+  const uint32_t worn = target.attached;
   if (worn != 0) CallGuest(ctx, base, slots::SpawnObjectAi, {n, Load16(base, Load32(base, worn + 8) + 4), 0});
   return AiCondition(run, ctx, base, true);
 }
 
 AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t t = CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, 1)});
+  auto& target = View<CharacterRecord>(base, t);
   if (t == 0) return AiAdvance(run, 5);
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::AiPadNumber, {run.character, AiOperand16(base, run, 2)}));
   const uint32_t pad = pad_record(base, n);
@@ -280,7 +286,7 @@ AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t point = frame.locals(), word = point + 12;
   for (uint32_t i = 0; i < 12; i += 4) Store32(base, point + i, Load32(base, pad + i));
   Store32(base, word, Load32(base, pad + 40));
-  const uint32_t pos = Load32(base, t + 24);
+  const uint32_t pos = target.position;
   auto& p = View<PositionRecord>(base, pos);
   CallGuest(ctx, base, slots::SetPositionEnabled, {pos, 0});
   ctx.f1.f64 = angle;
@@ -288,8 +294,8 @@ AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (moved) {
     for (uint32_t i = 0; i < 12; i += 4) Store32(base, pos + 12 + i, Load32(base, point + i));
     p.triangle = Load32(base, word);
-    Store32(base, t + 20, Load32(base, t + 20) | kCharPutOnGround);
-    const uint32_t model = Load32(base, t + 28);
+    target.flags20 |= kCharPutOnGround;
+    const uint32_t model = target.model;
     ctx.f1.f64 = angle;
     CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
     CallGuest(ctx, base, slots::ModelSetRootPosition, {model, point});

@@ -92,16 +92,16 @@ struct CharacterRecord {
   be<int16_t> id;
   uint8_t byte2;
   int8_t rating;  // +3 percent, the skill level
-  uint8_t pad4[2];
+  uint8_t shot_count[2];  // +4, +5 hands 0 and 1
   uint8_t head;    // +6, 0xFF none
   int8_t action;   // +7, 0 not started, 1..24, 26 a stage-script runner
   int8_t ai_delay;  // +8 ticks before the AI list and the handler run again
-  uint8_t stop_request;  // +9
+  uint8_t move_result;  // +9 of the last move resolution: 0 free, 1 refused, 2 slid
   int8_t state_byte;     // +10
   int8_t hit_counter;    // +11
-  uint8_t pad12;
+  uint8_t draw_alpha;  // +12, 0xFF at creation, run down by a fade
   uint8_t byte13;
-  uint8_t pad14;
+  int8_t aim_blend;  // +14
   uint8_t body;  // +15
   uint8_t throw_chance;  // +16 out of 255
   int8_t alert;          // +17
@@ -143,11 +143,14 @@ struct CharacterRecord {
   be<int16_t> own_pad;       // +276, pad operand 9000; negative none
   be<int16_t> target_id;     // +278, special id 0xFC
   be<int16_t> noticed[2];  // +280, +282
-  uint8_t pad284[68];
+  be<float> outline[8];        // +284 collision outline
+  be<float> hit_accumulator;   // +316
+  be<float> aim[4];            // +320 current aim; +324, +328 pitch parts, +332 yaw on the body
+  be<float> aim_target[4];     // +336
   be<uint32_t> held[2];  // +352
   be<uint32_t> sound[2][2];  // +360 + 8 hand + 4 k
   be<int32_t> next_sound[2];  // +376
-  uint8_t pad384[88];
+  uint8_t tracer[2][44];  // +384 + 44 x hand, the tracer effect record of each hand
   be<uint32_t> attached;  // +472
   be<int32_t> mark_count;
   be<float> mark_position[7][3];  // +480
@@ -158,6 +161,11 @@ static_assert(offsetof(CharacterRecord, flags18) == 18 && offsetof(CharacterReco
               offsetof(CharacterRecord, damage) == 252 && offsetof(CharacterRecord, noticed) == 280 &&
               offsetof(CharacterRecord, held) == 352 && offsetof(CharacterRecord, next_sound) == 376 &&
               offsetof(CharacterRecord, attached) == 472 && offsetof(CharacterRecord, mark_colour) == 564);
+static_assert(offsetof(CharacterRecord, outline) == 284 && offsetof(CharacterRecord, hit_accumulator) == 316 &&
+              offsetof(CharacterRecord, aim) == 320 && offsetof(CharacterRecord, aim_target) == 336 &&
+              offsetof(CharacterRecord, tracer) == 384);
+static_assert(offsetof(CharacterRecord, shot_count) == 4 && offsetof(CharacterRecord, draw_alpha) == 12 &&
+              offsetof(CharacterRecord, aim_blend) == 14 && offsetof(CharacterRecord, body) == 15);
 static_assert(offsetof(CharacterRecord, head) == 6 && offsetof(CharacterRecord, throw_chance) == 16 &&
               offsetof(CharacterRecord, sight_range) == 208 && offsetof(CharacterRecord, player_note) == 212 &&
               offsetof(CharacterRecord, hearing_range) == 236 && offsetof(CharacterRecord, stamp240) == 240 &&

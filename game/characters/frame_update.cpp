@@ -81,17 +81,17 @@ class FrameUpdate {
     uint32_t f = flags();
     const bool active = !inactive(f) || (f & kAiEveryStep) != 0;
     if (active && !ai_step()) return 1;
-    if (Load16(base_, cr_ + 18) & kRemoveRequest) {
+    if (ch_.flags18 & kRemoveRequest) {
       CallGuest(ctx_, base_, slots::RemoveCharacterFromWorld, {p_});
       return 1;
     }
     remove_marked_held_objects();
-    m_ = Load32(base_, cr_ + 28);
+    m_ = ch_.model;
     const bool vis = animate();
     f = flags();
-    const int8_t action = static_cast<int8_t>(Load8(base_, cr_ + 7));
+    const int8_t action = ch_.action;
     if (!(action == 1 && Load32(base_, m_ + 84) == 0 && !player_body()))
-      Store16(base_, cr_ + 18, Load16(base_, cr_ + 18) | kUpdatedThisFrame);
+      ch_.flags18 |= kUpdatedThisFrame;
     CallGuest(ctx_, base_, slots::CharacterBlendAim, {cr_});
     if (vis) {
       on_screen();
@@ -102,29 +102,29 @@ class FrameUpdate {
     }
     f = flags();
     if (inactive(f)) return 0;
-    if (Load16(base_, cr_ + 18) & kCharDropRequest) {
+    if (ch_.flags18 & kCharDropRequest) {
       for (uint32_t child = Load32(base_, p_ + 36); child != 0;) {
         const uint32_t next = Load32(base_, child + 40);
         CallGuest(ctx_, base_, slots::DropObject, {child});
         child = next;
       }
-      Store16(base_, cr_ + 18, Load16(base_, cr_ + 18) & ~kCharDropRequest);
+      ch_.flags18 &= ~kCharDropRequest;
     }
     CallGuest(ctx_, base_, slots::CharacterShotStep, {cr_});
     return 0;
   }
 
  private:
-  uint32_t flags() const { return Load32(base_, cr_ + 20); }
+  uint32_t flags() const { return ch_.flags20; }
   bool player_body() const { return Load8(base_, p_) == kThingPlayerBody; }
 
   // False when the AI took the character out of the world.
   bool ai_step() {
     if (Load32(base_, kDebugForcedAnim) == 0) {
       CallGuest(ctx_, base_, slots::CharacterTick, {cr_});
-      return Load32(base_, cr_ + 28) != 0;
+      return ch_.model != 0;
     }
-    const uint32_t m = Load32(base_, cr_ + 28);
+    const uint32_t m = ch_.model;
     const uint32_t anim = Load32(base_, kAiAnimationTable + 4 * Load32(base_, kDebugForcedAnimIndex));
     if (anim != 1 && Load32(base_, m + 32) != anim) {
       ctx_.f1.f64 = ImageFloat(base_, kConstA80);
@@ -135,7 +135,7 @@ class FrameUpdate {
     if (Load32(base_, kDebugAnimTrace) != 0) {
       step_ = Load32(base_, kDebugAnimStep) != 0 ? 1 : 0;
       ctx_.f1.f64 = LoadF32(base_, m + 40);
-      ctx_.f2.f64 = ImageFloat(base_, kRadiansToDegrees) * LoadF32(base_, cr_ + 332);
+      ctx_.f2.f64 = ImageFloat(base_, kRadiansToDegrees) * ch_.aim[3];
       CallGuest(ctx_, base_, slots::CrtDebugPrint, {kDebugTraceFormat, Load32(base_, kDebugForcedAnimIndex)});
     }
     return true;
@@ -170,7 +170,7 @@ class FrameUpdate {
   bool animate() {
     const uint32_t f = flags();
     if (inactive(f)) return false;
-    const int8_t action = static_cast<int8_t>(Load8(base_, cr_ + 7));
+    const int8_t action = ch_.action;
     const bool action3_rule = action == 3 && Load32(base_, cr_ + 44) == 0;
     if (player_in_view_mode_1() || (f & kAlwaysOnScreen) != 0) {
       if (action3_rule && Load32(base_, cr_ + 60) != 0) {
@@ -226,7 +226,7 @@ class FrameUpdate {
 
   void on_screen() {
     set_on_screen(base_, p_, true);
-    Store32(base_, cr_ + 20, flags() | kSeenOnScreen);
+    ch_.flags20 = flags() | kSeenOnScreen;
     size_rules();
     Store32(base_, kPartCallbackCharacter, cr_);
     Store32(base_, kJointMatrixHook, slots::CharacterPartCallback.guest_address());
@@ -237,7 +237,7 @@ class FrameUpdate {
     Store32(base_, dc + 8, 3);
     Store32(base_, dc + 0, CallGuest(ctx_, base_, slots::CurrentPlayerWord4484, {}));
     Store32(base_, dc + 16, part_block(ctx_, base_, Load32(base_, m_ + 8)));
-    int8_t flinch = static_cast<int8_t>(Load8(base_, cr_ + 17));
+    int8_t flinch = ch_.alert;
     if (flinch >= 0) {
       flinch = static_cast<int8_t>(flinch + static_cast<int8_t>(Load32(base_, kFrameStep)));
       if (flinch >= kFlinchEnd) flinch = -1;
@@ -264,13 +264,13 @@ class FrameUpdate {
   void size_rules() {
     if (CallGuest(ctx_, base_, slots::IsModifierActiveForCurrentPlayer, {kBigHeadsModifier}) != 0 &&
         CallGuest(ctx_, base_, slots::CharacterModifierScaleAllowed,
-                  {static_cast<uint32_t>(static_cast<int8_t>(Load8(base_, cr_ + 15))),
-                   static_cast<uint32_t>(static_cast<int8_t>(Load8(base_, cr_ + 6)))}) != 0) {
+                  {static_cast<uint32_t>(static_cast<int8_t>(ch_.body)),
+                   static_cast<uint32_t>(static_cast<int8_t>(ch_.head))}) != 0) {
       ctx_.f1.f64 = ImageFloat(base_, kModifierPartScale);
       CallGuest(ctx_, base_, slots::SetPartScaleFactor, {});
       const uint32_t f = flags();
       if (f & kOnceSizeChange) {
-        Store32(base_, cr_ + 20, f & ~kOnceSizeChange);
+        ch_.flags20 = f & ~kOnceSizeChange;
         ctx_.f1.f64 = LoadF32(base_, m_ + 20) * ImageFloat(base_, kConst2EF8);
         CallGuest(ctx_, base_, slots::StoreFloatAt20, {m_});
       }
@@ -286,14 +286,14 @@ class FrameUpdate {
 
   // True when the worn object switches the head part off.
   bool worn_object(uint32_t dc) {
-    const uint32_t w = Load32(base_, cr_ + 472);
+    const uint32_t w = ch_.attached;
     if (w == 0) return false;
     set_on_screen(base_, w, true);
     const uint32_t r = Load32(base_, Load32(base_, w + 8) + 20);
     Store32(base_, dc + 0, CallGuest(ctx_, base_, slots::ModelPartMatrix, {m_, Load32(base_, r + 28)}));
     Store32(base_, dc + 16, part_block(ctx_, base_, Load32(base_, r + 8)));
     CallGuest(ctx_, base_, slots::ModelTakePartMatrices, {dc, r});
-    const int32_t head = static_cast<int8_t>(Load8(base_, cr_ + 6));
+    const int32_t head = static_cast<int8_t>(ch_.head);
     if (head < kFirstPlacedHead || head > kLastPlacedHead) return false;
     const int32_t g = static_cast<int32_t>(CallGuest(ctx_, base_, slots::ObjectModelGroup, {w}));
     // A model outside the groups has no row: its matrix stays as its part left it.
@@ -327,6 +327,7 @@ class FrameUpdate {
   uint8_t* base_;
   uint32_t p_, cr_, m_ = 0;
   int32_t step_;
+  CharacterRecord& ch_ = View<CharacterRecord>(base_, cr_);
 };
 
 }  // namespace
@@ -335,8 +336,9 @@ TB_GUEST_FUNCTION(CharacterFrameUpdate) { ctx.r3.u64 = FrameUpdate(ctx, base, ct
 
 TB_GUEST_FUNCTION(CharacterAnimateAndMove) {
   const uint32_t cr = ctx.r3.u32, ticks = ctx.r4.u32;
-  const uint32_t m = Load32(base, cr + 28), p = Load32(base, cr + 24);
-  if (Load16(base, cr + 18) & kRootHeld) {
+  auto& ch = View<CharacterRecord>(base, cr);
+  const uint32_t m = ch.model, p = ch.position;
+  if (ch.flags18 & kRootHeld) {
     CallGuest(ctx, base, slots::ModelUpdateRootNode, {m});
     CallGuest(ctx, base, slots::ModelGetRootPosition, {m, p + 12});
     return;
@@ -351,15 +353,17 @@ TB_GUEST_FUNCTION(CharacterAnimateAndMove) {
 
 TB_GUEST_FUNCTION(PositionRefreshAfterMove) {
   const uint32_t cr = ctx.r3.u32, p = Load32(base, cr + 24);
+  auto& pr = View<PositionRecord>(base, p);
+  auto& ch = View<CharacterRecord>(base, cr);
   const float r = ImageFloat(base, kConstB90);
   GuestFrame frame(ctx, 32);
   const uint32_t lo = frame.locals(), hi = lo + 12;
-  StoreF32(base, lo, LoadF32(base, p + 12) - r);
-  StoreF32(base, lo + 4, LoadF32(base, cr + 172) - ImageFloat(base, kConstAD8));
-  StoreF32(base, lo + 8, LoadF32(base, p + 20) - r);
-  StoreF32(base, hi, LoadF32(base, p + 12) + r);
-  StoreF32(base, hi + 4, LoadF32(base, p + 16) + ImageFloat(base, kConstB80));
-  StoreF32(base, hi + 8, LoadF32(base, p + 20) + r);
+  StoreF32(base, lo, pr.x - r);
+  StoreF32(base, lo + 4, ch.ground_height - ImageFloat(base, kConstAD8));
+  StoreF32(base, lo + 8, pr.z - r);
+  StoreF32(base, hi, pr.x + r);
+  StoreF32(base, hi + 4, pr.y + ImageFloat(base, kConstB80));
+  StoreF32(base, hi + 8, pr.z + r);
   CallGuest(ctx, base, slots::UpdatePositionRooms, {p});
   ctx.f1.f64 = r;
   CallGuest(ctx, base, slots::PositionPlacementUpdate, {p, lo, hi});
@@ -368,7 +372,8 @@ TB_GUEST_FUNCTION(PositionRefreshAfterMove) {
 
 TB_GUEST_FUNCTION(CharacterBlendAim) {
   const uint32_t cr = ctx.r3.u32;
-  const int8_t n = static_cast<int8_t>(Load8(base, cr + 14));
+  auto& ch = View<CharacterRecord>(base, cr);
+  const int8_t n = ch.aim_blend;
   if (n < 2) {
     for (uint32_t i = 0; i < 4; ++i) Store32(base, cr + 320 + 4 * i, Load32(base, cr + 336 + 4 * i));
     return;
@@ -380,5 +385,5 @@ TB_GUEST_FUNCTION(CharacterBlendAim) {
     const float v = LoadF32(base, cr + 320 + 4 * i), target = LoadF32(base, cr + 336 + 4 * i);
     StoreF32(base, cr + 320 + 4 * i, std::fma(target - v, t, v));
   }
-  Store8(base, cr + 14, static_cast<uint8_t>(n - static_cast<int8_t>(Load32(base, kFrameStep))));
+  ch.aim_blend = static_cast<int8_t>(n - static_cast<int8_t>(Load32(base, kFrameStep)));
 }

@@ -58,10 +58,11 @@ struct Move {
 
 TB_GUEST_FUNCTION(CharacterResolveMove) {
   const uint32_t r = ctx.r3.u32, a = ctx.r5.u32, b = ctx.r6.u32, record = ctx.r7.u32;
+  auto& ch = View<CharacterRecord>(base, r);
   GuestFrame frame(ctx, 48, characters_detail::kLineTestLastPosition);
   const uint32_t tri_word = frame.locals(), edge_p = tri_word + 16, edge_q = tri_word + 32;
-  Store16(base, r + 18, Load16(base, r + 18) | kCharNotCollidable);
-  const uint32_t o = Load32(base, Load32(base, r + 24) + 8);
+  ch.flags18 |= kCharNotCollidable;
+  const uint32_t o = Load32(base, ch.position + 8);
   const float margin = ImageFloat(base, kConstB84);
   Move move{ctx, base, r, tri_word, ctx.r4.u32, LoadF32(base, o + 36), LoadF32(base, o + 40) - margin, margin};
   const float ax = LoadF32(base, a), az = LoadF32(base, a + 8);
@@ -70,8 +71,8 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
   uint32_t result = 0;
   if (move.clear_to(ax, az, bx, bz)) {
     if (record != 0) {
-      Store8(base, r + 9, kMoveFree);
-      Store32(base, r + 204, Load32(base, kGameTime));
+      ch.move_result = kMoveFree;
+      ch.stamp204 = static_cast<int32_t>(Load32(base, kGameTime));
     }
     result = Load32(base, tri_word);
   } else if (CallGuest(ctx, base, slots::GetCollisionResult, {edge_p, edge_q}) != 0) {
@@ -105,25 +106,26 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
     if (slid) {
       StoreF32(base, b, tx);
       StoreF32(base, b + 8, tz);
-      Store8(base, r + 9, kMoveSlid);
+      ch.move_result = kMoveSlid;
       result = Load32(base, tri_word);
     }
   }
-  Store16(base, r + 18, Load16(base, r + 18) & ~kCharNotCollidable);
-  if (result == 0) Store8(base, r + 9, kMoveRefused);
+  ch.flags18 &= ~kCharNotCollidable;
+  if (result == 0) ch.move_result = kMoveRefused;
   ctx.r3.u64 = result;
 }
 
 TB_GUEST_FUNCTION(CharacterGroundPlacement) {
   const uint32_t m = ctx.r3.u32, cur = ctx.r4.u32, next = ctx.r5.u32, out = ctx.r6.u32;
   const uint32_t r = Load32(base, m + 4), p = Load32(base, r + 24);
+  auto& ch = View<CharacterRecord>(base, r);
   const float zero = ImageFloat(base, kConstA80);
   bool moved = false;
   float h = zero;
   uint32_t point = cur;
   if (Load32(base, p + 24) != 0) {
     const float time = LoadF32(base, m + 164);
-    if (static_cast<int8_t>(Load8(base, r + 7)) == kActionFall && LoadF32(base, r + 56) > zero) {
+    if (ch.action == kActionFall && LoadF32(base, r + 56) > zero) {
       const float duration = LoadF32(base, r + 56), elapsed = LoadF32(base, r + 60);
       const float f = ((duration - elapsed) / duration) * time * LoadF32(base, kFrameStepFactor);
       for (uint32_t i = 0; i < 3; ++i) StoreF32(base, next + 4 * i, LoadF32(base, next + 4 * i) + LoadF32(base, r + 64 + 4 * i) * f);
@@ -132,58 +134,58 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
       if (now > duration) StoreF32(base, r + 56, zero);
     }
     const float dt = LoadF32(base, kFrameStepFloat);
-    StoreF32(base, next, LoadF32(base, next) + LoadF32(base, r + 176) * dt);
-    StoreF32(base, next + 8, LoadF32(base, next + 8) + LoadF32(base, r + 184) * dt);
+    StoreF32(base, next, LoadF32(base, next) + ch.velocity[0] * dt);
+    StoreF32(base, next + 8, LoadF32(base, next + 8) + ch.velocity[2] * dt);
     const uint32_t t = CallGuest(ctx, base, slots::CharacterResolveMove, {r, Load32(base, p + 24), cur, next, 1});
     if (t != 0) {
       Store32(base, p + 24, t);
       moved = true;
       point = next;
     }
-    if (Load32(base, r + 20) & kKeepGroundHeight) {
-      h = LoadF32(base, r + 172);
+    if (ch.flags20 & kKeepGroundHeight) {
+      h = ch.ground_height;
     } else {
       ctx.f1.f64 = LoadF32(base, point);
       ctx.f2.f64 = LoadF32(base, point + 8);
       CallGuest(ctx, base, slots::TileFloorHeight, {Load32(base, p + 24)});
       h = static_cast<float>(ctx.f1.f64);
-      StoreF32(base, r + 172, h);
+      ch.ground_height = h;
       const float scale = ImageFloat(base, kConst3CFC);
-      const uint32_t f20 = Load32(base, r + 20);
+      const uint32_t f20 = ch.flags20;
       if (f20 & kCharPutOnGround) {
         const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {m, Load32(base, Load32(base, m + 8))});
-        StoreF32(base, r + 168, LoadF32(base, r + 172));
-        Store32(base, r + 20, f20 & ~kCharPutOnGround);
-        StoreF32(base, r + 164, scale * LoadF32(base, r + 172));
+        ch.vertical[1] = ch.ground_height;
+        ch.flags20 = f20 & ~kCharPutOnGround;
+        ch.vertical[0] = scale * ch.ground_height;
         Store32(base, s + 56, Load32(base, s + 40));
       } else {
-        if (LoadF32(base, r + 180) != zero || LoadF32(base, r + 168) > h) {
+        if (ch.velocity[1] != zero || ch.vertical[1] > h) {
           ctx.f1.f64 = dt;
           CallGuest(ctx, base, slots::StepUnderConstantPull, {r + 168, r + 180});
-          if (LoadF32(base, r + 168) <= LoadF32(base, r + 172)) {
-            StoreF32(base, r + 168, LoadF32(base, r + 172));
-            StoreF32(base, r + 180, zero);
-            StoreF32(base, r + 164, scale * LoadF32(base, r + 172));
+          if (ch.vertical[1] <= ch.ground_height) {
+            ch.vertical[1] = ch.ground_height;
+            ch.velocity[1] = zero;
+            ch.vertical[0] = scale * ch.ground_height;
           }
         }
-        if (LoadF32(base, r + 168) <= h) {
+        if (ch.vertical[1] <= h) {
           const float decay = ImageFloat(base, kConst36F0);
           const int32_t steps = static_cast<int32_t>(Load32(base, kFrameStep));
           for (int32_t i = 0; i < steps; ++i) {
-            StoreF32(base, r + 164, std::fma(LoadF32(base, r + 164), decay, h));
-            StoreF32(base, r + 176, LoadF32(base, r + 176) * decay);
-            StoreF32(base, r + 184, LoadF32(base, r + 184) * decay);
+            ch.vertical[0] = std::fma(ch.vertical[0], decay, h);
+            ch.velocity[0] = ch.velocity[0] * decay;
+            ch.velocity[2] = ch.velocity[2] * decay;
           }
-          StoreF32(base, r + 168, ImageFloat(base, kHeightScaleInverse) * LoadF32(base, r + 164));
+          ch.vertical[1] = ImageFloat(base, kHeightScaleInverse) * ch.vertical[0];
           const float lo = ImageFloat(base, kConst36DC), hi = ImageFloat(base, kConst368C);
-          const float vx = LoadF32(base, r + 176), vz = LoadF32(base, r + 184);
+          const float vx = ch.velocity[0], vz = ch.velocity[2];
           if (lo < vx && vx < hi && lo < vz && vz < hi) {
-            StoreF32(base, r + 176, zero);
-            StoreF32(base, r + 184, zero);
+            ch.velocity[0] = zero;
+            ch.velocity[2] = zero;
           }
         }
       }
-      StoreF32(base, next + 4, LoadF32(base, next + 4) + (LoadF32(base, r + 168) - h));
+      StoreF32(base, next + 4, LoadF32(base, next + 4) + (ch.vertical[1] - h));
     }
   }
   StoreF32(base, out, h);
@@ -198,19 +200,20 @@ TB_GUEST_FUNCTION(CharacterCollisionShape) {
   const uint32_t pos = ctx.r3.u32, points = ctx.r4.u32, count = ctx.r5.u32, top = ctx.r6.u32, bottom = ctx.r7.u32;
   auto& p = View<PositionRecord>(base, pos);
   const uint32_t r = p.owner;
-  const int8_t action = static_cast<int8_t>(Load8(base, r + 7));
-  if (action == kActionFall || action == kActionDeath || (Load32(base, r + 20) & kNoOutline) != 0 ||
-      (Load16(base, r + 18) & kCharNotCollidable) != 0) {
+  auto& ch = View<CharacterRecord>(base, r);
+  const int8_t action = ch.action;
+  if (action == kActionFall || action == kActionDeath || (ch.flags20 & kNoOutline) != 0 ||
+      (ch.flags18 & kCharNotCollidable) != 0) {
     Store32(base, count, 0);
     return;
   }
-  const float x = p.x, z = p.z, rad = LoadF32(base, r + 36);
+  const float x = p.x, z = p.z, rad = ch.radius;
   const float outline[8] = {x + rad, z, x, z + rad, x - rad, z, x, z - rad};
   for (uint32_t i = 0; i < 8; ++i) StoreF32(base, r + 284 + 4 * i, outline[i]);
   Store32(base, points, r + 284);
   Store32(base, count, 4);
-  StoreF32(base, bottom, LoadF32(base, r + 172));
-  StoreF32(base, top, LoadF32(base, r + 172) + LoadF32(base, r + 40));
+  StoreF32(base, bottom, ch.ground_height);
+  StoreF32(base, top, ch.ground_height + ch.height_ref);
 }
 
 TB_GUEST_FUNCTION(CharacterGroundHeight) { ctx.f1.f64 = LoadF32(base, Load32(base, ctx.r3.u32 + 8) + 172); }

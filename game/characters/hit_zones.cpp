@@ -49,8 +49,9 @@ uint32_t part_name(const uint8_t* base, uint32_t header, uint32_t part) {
 
 TB_GUEST_FUNCTION(CharacterHitPart) {
   const uint32_t character = ctx.r3.u32, part = ctx.r4.u32;
+  auto& ch = View<CharacterRecord>(base, character);
   ctx.r3.u64 = 0;
-  const uint32_t model = Load32(base, character + 28);
+  const uint32_t model = ch.model;
   if (model == 0) return;
   const uint32_t name = part_name(base, Load32(base, model + 8), part);
   if (name == 0) return;

@@ -85,29 +85,30 @@ TB_GUEST_FUNCTION(CharacterPartCallback) {
   const int32_t part = ctx.r3.s32;
   const uint32_t x = ctx.r4.u32;
   const uint32_t cr = Load32(base, kPartCallbackCharacter);
+  auto& ch = View<CharacterRecord>(base, cr);
   const float zero = ImageFloat(base, kConstA80);
   const float s0 = ImageFloat(base, kConstAD8);
   float s = s0, pitch = zero, twist = zero, roll = zero;
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kBigHeadsModifier}) != 0 &&
       CallGuest(ctx, base, slots::CharacterModifierScaleAllowed,
-                {static_cast<uint32_t>(static_cast<int8_t>(Load8(base, cr + 15))),
-                 static_cast<uint32_t>(static_cast<int8_t>(Load8(base, cr + 6)))}) != 0) {
+                {static_cast<uint32_t>(static_cast<int8_t>(ch.body)),
+                 static_cast<uint32_t>(static_cast<int8_t>(ch.head))}) != 0) {
     if (part == 0) s = ImageFloat(base, kConst30B4);
-    if ((part == 2 || part == 3) && (Load32(base, cr + 20) & kKeepUpperSize) == 0) s = ImageFloat(base, kConst3734);
+    if ((part == 2 || part == 3) && (ch.flags20 & kKeepUpperSize) == 0) s = ImageFloat(base, kConst3734);
   }
   if (part < 0 || part > 3) return;
-  const uint16_t f18 = Load16(base, cr + 18);
+  const uint16_t f18 = ch.flags18;
   const float upper = ImageFloat(base, kPitchUpper), lower = ImageFloat(base, kPitchLower);
-  const float v = LoadF32(base, cr + 328);
+  const float v = ch.aim[2];
   switch (part) {
     case 3:
-      pitch = LoadF32(base, cr + 324);
+      pitch = ch.aim[1];
       break;
     case 2:
-      pitch = LoadF32(base, cr + 320);
+      pitch = ch.aim[0];
       break;
     case 1:
-      twist = LoadF32(base, cr + 332);
+      twist = ch.aim[3];
       if (!(f18 & kPitchSplit)) {
         pitch = v;
       } else if (v > upper) {
@@ -120,11 +121,11 @@ TB_GUEST_FUNCTION(CharacterPartCallback) {
       if (f18 & kPitchSplit) {
         pitch = v < lower ? lower : (v > upper ? upper : v);
       } else {
-        pitch = LoadF32(base, cr + (Load8(base, Load32(base, cr + 28) + 36) != 0 ? 320 : 324));
+        pitch = LoadF32(base, cr + (Load8(base, ch.model + 36) != 0 ? 320 : 324));
       }
       break;
   }
-  if (static_cast<int8_t>(Load8(base, cr + 17)) >= 0 && part != 0) {
+  if (ch.alert >= 0 && part != 0) {
     CallGuest(ctx, base, slots::CharacterFlinchEnvelope, {cr});
     const float e = static_cast<float>(ctx.f1.f64);
     const float d = ImageFloat(base, kFlinchPitch) * e;

@@ -56,11 +56,12 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   auto& ch = View<CharacterRecord>(base, chr);
   const int32_t item = ctx.r6.s32;
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  auto& bp = View<PositionRecord>(base, body);
   const uint32_t pos = ch.position;
   auto& pr = View<PositionRecord>(base, pos);
-  const float dx = LoadF32(base, body + 12) - pr.x;
-  const float dz = LoadF32(base, body + 20) - pr.z;
-  const float dy = LoadF32(base, body + 16) - pr.y;
+  const float dx = bp.x - pr.x;
+  const float dz = bp.z - pr.z;
+  const float dy = bp.y - pr.y;
   ctx.f1.f64 = dx;
   ctx.f2.f64 = dz;
   TB_CALL(AngleOfVector2);

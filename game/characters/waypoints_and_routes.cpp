@@ -213,6 +213,7 @@ TB_GUEST_FUNCTION(CharacterAnimMoveSpeed) {
 
 TB_GUEST_FUNCTION(CharacterApplyAimAngle) {
   const uint32_t chr = ctx.r3.u32, entry = ctx.r4.u32, hand1 = ctx.r5.u32, hand0 = ctx.r6.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   const float a = static_cast<float>(ctx.f1.f64);
   const float zero = ImageFloat(base, kConstA80);
   float c = a, excess = zero, scaled = zero;
@@ -227,15 +228,15 @@ TB_GUEST_FUNCTION(CharacterApplyAimAngle) {
     }
     scaled = c * LoadF32(base, entry + (c > zero ? 64 : 68));
   }
-  StoreF32(base, chr + 344, excess);
+  ch.aim_target[2] = excess;
   if (hand0 == 0) {
-    StoreF32(base, chr + 340, scaled);
-    StoreF32(base, chr + 336, c);
+    ch.aim_target[1] = scaled;
+    ch.aim_target[0] = c;
   } else if (hand1 == 0) {
-    StoreF32(base, chr + 340, c);
-    StoreF32(base, chr + 336, scaled);
+    ch.aim_target[1] = c;
+    ch.aim_target[0] = scaled;
   } else {
-    StoreF32(base, chr + 340, c);
-    StoreF32(base, chr + 336, c);
+    ch.aim_target[1] = c;
+    ch.aim_target[0] = c;
   }
 }

@@ -189,7 +189,7 @@ TB_GUEST_FUNCTION(ExplosionAreaStep) {
     if (index < 0) break;
     const uint32_t thing = kPositionPool + kThingStride * static_cast<uint32_t>(index);
     const auto& th = View<PositionRecord>(base, thing);
-    if (thing == rec.source || Load32(base, thing + 4) != 0) continue;
+    if (thing == rec.source || th.respawn_countdown != 0) continue;
     const uint8_t type = th.type;
     const bool object = IsObjectThing(type);
     if (!object && type != kThingCharacter && type != kThingPlayerBody) continue;

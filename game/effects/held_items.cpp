@@ -116,6 +116,7 @@ TB_GUEST_FUNCTION(HandModelPlacement) {
   const uint32_t position = Load32(base, object + kObjectPositionWord);
   if (position == 0) return;
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  auto& bp = View<PositionRecord>(base, body);
   const uint32_t instance = Load32(base, object + kObjectModel);
   GuestFrame frame(ctx, 0x50);
   const uint32_t local = frame.locals(), zero = frame.locals() + 0x40;
@@ -123,7 +124,7 @@ TB_GUEST_FUNCTION(HandModelPlacement) {
   const float z = ImageFloat(base, kConstA80);
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, zero + 4 * i, z);
   CallWithFloats(ctx, base, slots::MatrixScale3x3, {0, local}, {LoadF32(base, instance + kRecordScale)});
-  CallGuest(ctx, base, slots::SetObjectPose, {object, block + kHandPoint, local, Load32(base, body + 24)});
+  CallGuest(ctx, base, slots::SetObjectPose, {object, block + kHandPoint, local, bp.triangle});
   CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
 
   const uint32_t header = Load32(base, instance + kRecordHeader);

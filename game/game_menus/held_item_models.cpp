@@ -31,7 +31,8 @@ int32_t model_of(uint32_t code) {
 // player is placed.
 uint32_t owner_of_current(uint8_t* base) {
   const uint32_t position = CurrentPlayerRecord(base).body_object.get();
-  return position == 0 ? 0 : Load32(base, position + 8);
+  auto& pr = View<PositionRecord>(base, position);
+  return position == 0 ? 0 : pr.owner.get();
 }
 
 }  // namespace

@@ -212,6 +212,7 @@ uint32_t body_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t play
 
 uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t character, int32_t index,
                       bool first_view) {
+  auto& ch = View<CharacterRecord>(base, character);
   auto& b = View<PositionRecord>(base, body);
   const uint32_t player = Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(index));
   const RecordWords p{base, player};
@@ -235,22 +236,22 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
       start_animation(ctx, base, p, c);
       if (pl.body_anim == c.anim) {
         if (c.pose == 0) {
-          StoreF32(base, character + 336, zero);
-          StoreF32(base, character + 340, zero);
-          StoreF32(base, character + 344, a1);
+          ch.aim_target[0] = zero;
+          ch.aim_target[1] = zero;
+          ch.aim_target[2] = a1;
           set_flags16(base, character + 18, kNoPoseFlag, 0);
         } else {
           set_flags16(base, character + 18, 0, kNoPoseFlag);
           CallWithFloats(ctx, base, slots::CharacterApplyAimAngle, {character, c.pose, 0, 1}, {a1});
         }
       }
-      StoreF32(base, character + 348, a2);
-      Store8(base, character + 14, kAfterDecision);
+      ch.aim_target[3] = a2;
+      ch.aim_blend = static_cast<int8_t>(kAfterDecision);
     }
   }
 
   body_from_player(base, body, p);
-  const uint32_t model = Load32(base, character + 28);
+  const uint32_t model = ch.model;
   GuestFrame frame(ctx, 16);
   const uint32_t root = frame.locals();
   CallGuest(ctx, base, slots::ModelGetRootPosition, {model, root});
@@ -261,8 +262,8 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
   CallWithFloats(ctx, base, slots::ModelSetRootAngle, {model}, {ImageFloat(base, kDegreesToRadians) * turn});
 
   Store32(base, character + 44, c.pose);
-  Store8(base, character + 7, kFollowAction);
-  Store32(base, character + 20, Load32(base, character + 20) | 1u);
+  ch.action = static_cast<int8_t>(kFollowAction);
+  ch.flags20 |= 1u;
   CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {character, 0, Load8(base, player + 2357)});
   CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {character, 1, Load8(base, player + 3293)});
   const uint32_t r = CallGuest(ctx, base, slots::CharacterFrameUpdate, {body});

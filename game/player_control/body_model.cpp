@@ -122,11 +122,12 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
 
   // Without a free character slot the body object has no character to set up.
   const uint32_t character = b.owner;
+  auto& ch = View<CharacterRecord>(base, character);
   if (character == 0) return;
   Store8(base, body, 6);
   SetCharacterBit0(base, character);
-  Store8(base, character + 6, static_cast<uint8_t>(head));
-  Store8(base, character + 15, static_cast<uint8_t>(body_number));
+  ch.head = static_cast<uint8_t>(head);
+  ch.body = static_cast<uint8_t>(body_number);
   SeatRoot(ctx, base, model, body, heading);
 
   const int32_t type = static_cast<int32_t>(CallGuest(ctx, base, slots::MapItemCodeToType, {item}));

@@ -190,7 +190,8 @@ TB_GUEST_FUNCTION(InventoryWalkB) {
       const uint32_t position = entry.code;
       auto& pr = View<PositionRecord>(base, position);
       const uint32_t object = pr.owner;
-      if (Load8(base, position) == kPositionKindObject && Load8(base, object + 3) == 8 &&
+      auto& obj = View<ObjectRecord>(base, object);
+      if (Load8(base, position) == kPositionKindObject && obj.kind == 8 &&
           Load8(base, object + 128) == item)
         CallGuest(ctx, base, slots::InventoryUnlinkEntry, {e});
     } else if (entry.kind == kInventoryItem && entry.code == item) {

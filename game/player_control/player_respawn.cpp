@@ -119,10 +119,11 @@ TB_GUEST_FUNCTION(PlayerRespawn) {
   p.f(388, zero);
   const uint32_t body = pl.body_object.get();
   const uint32_t character = body == 0 ? 0 : View<PositionRecord>(base, body).owner;
+  auto& ch = View<CharacterRecord>(base, character);
   if (character != 0) {
     pl.body_fade_time = zero;
     pl.body_fade_duration = ImageFloat(base, kConst30B0);
-    pl.body_fade_from = static_cast<float>(Load8(base, character + 12)) * ImageFloat(base, kImageByteToUnit);
+    pl.body_fade_from = static_cast<float>(ch.draw_alpha) * ImageFloat(base, kImageByteToUnit);
     pl.body_fade_to = ImageFloat(base, kConstAD8);
   }
 }

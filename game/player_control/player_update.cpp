@@ -295,8 +295,9 @@ TB_GUEST_FUNCTION(PlayerUpdatePostStep) {
   auto& bp = View<PositionRecord>(base, body);
   if (body == 0) return;
   const uint32_t character = bp.owner;
+  auto& ch = View<CharacterRecord>(base, character);
   if (character == 0) return;
-  Store8(base, character + 12, static_cast<uint8_t>(TruncToInt(level * ImageFloat(base, kConst19C4)) & 0xFF));
+  ch.draw_alpha = static_cast<uint8_t>(TruncToInt(level * ImageFloat(base, kConst19C4)) & 0xFF);
 }
 
 TB_GUEST_FUNCTION(StartPlayerBodyFade) {
@@ -309,10 +310,11 @@ TB_GUEST_FUNCTION(StartPlayerBodyFade) {
   auto& bp = View<PositionRecord>(base, body);
   if (body == 0) return;
   const uint32_t character = bp.owner;
+  auto& ch = View<CharacterRecord>(base, character);
   if (character == 0) return;
   pl.body_fade_time = ImageFloat(base, kConstA80);
   pl.body_fade_duration = duration;
-  pl.body_fade_from = static_cast<float>(Load8(base, character + 12)) * ImageFloat(base, kImageByteToUnit);
+  pl.body_fade_from = static_cast<float>(ch.draw_alpha) * ImageFloat(base, kImageByteToUnit);
   pl.body_fade_to = level;
 }
 

@@ -139,6 +139,8 @@ TB_GUEST_FUNCTION(ModelDraw) {
   GuestFrame frame(ctx, 32);
   const uint32_t current = frame.locals(), point = current + 16;
   uint32_t c = Load32(base, list);
+  // Each command's operands follow its length and opcode, laid out per
+  // opcode (walks bytes).
   for (uint32_t done = 0; c != 0; ++done) {
     if (done == kMaxDrawCommands) {
       rex::GetLogger("render")->error("Model: a draw list ran {} commands without its end; stopped", done);

@@ -149,9 +149,10 @@ TB_GUEST_FUNCTION(PlayerDistanceLevel) {
   const float near = static_cast<float>(ctx.f1.f64), far = static_cast<float>(ctx.f2.f64);
   const float near_level = static_cast<float>(ctx.f3.f64);
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-  const float dx = LoadF32(base, point) - LoadF32(base, body + 12);
-  const float dy = LoadF32(base, point + 4) - LoadF32(base, body + 16);
-  const float dz = LoadF32(base, point + 8) - LoadF32(base, body + 20);
+  auto& bp = View<PositionRecord>(base, body);
+  const float dx = LoadF32(base, point) - bp.x;
+  const float dy = LoadF32(base, point + 4) - bp.y;
+  const float dz = LoadF32(base, point + 8) - bp.z;
   const float d = std::sqrt(dy * dy + dz * dz + dx * dx);
   const float k = ImageFloat(base, kImageDistanceLevelScale);
   int32_t level;

@@ -73,6 +73,19 @@ TEST_F(CreationBench, CreationFillsTheFirstFreeSlotAndPlacesTheModel) {
   EXPECT_EQ(ReadU32(kNextCharacterIdWord), 5001u);
   EXPECT_EQ(ReadU8(r + 7), 0u);
   EXPECT_EQ(ReadU8(r + 12), 0xFFu);
+  // The view names +12 the draw alpha that creation fills; the bytes around it start at 0.
+  const auto& c = View<CharacterRecord>(base(), r);
+  EXPECT_EQ(c.draw_alpha, 0xFFu);
+  EXPECT_EQ(ReadU8(r + 11), 0u);
+  EXPECT_EQ(c.byte13, 0u);
+  EXPECT_EQ(ReadU8(r + 2), 0u);
+  EXPECT_EQ(ReadU16(r + 4), 0u);
+  EXPECT_EQ(ReadU8(r + 16), 0u);
+  EXPECT_EQ(ReadF32(r + 172), 0.0f);
+  EXPECT_EQ(ReadF32(r + 316), 0.0f);
+  EXPECT_EQ(ReadF32(r + 348), 0.0f);
+  EXPECT_EQ(ReadU16(r + 276), 0xFFFFu);
+  EXPECT_EQ(ReadU8(r + 385), 0xEEu);  // only the first byte of each tracer record
   EXPECT_EQ(ReadU8(r + 17), 0xFFu);
   EXPECT_EQ(ReadU32(r + 20), kCharPutOnGround);
   EXPECT_EQ(ReadU32(r + 24), kPos);
