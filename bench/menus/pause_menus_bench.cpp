@@ -33,7 +33,6 @@
 #include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "game_pads/pads.h"
-#include "game_audio/game_audio.h"
 #include "net_transport/net_transport.h"
 #include "players/player_life.h"
 #include "players/player_record.h"

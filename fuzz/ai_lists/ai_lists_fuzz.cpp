@@ -32,10 +32,7 @@
 #include "stage_objects/vector_parts.h"
 #include "world_geometry/world_geometry.h"
 #include "player_support/player_support.h"
-#include "game_items/hands.h"
-#include "game_menus/game_menus.h"
 #include "stage_objects/stage_objects.h"
-#include "world_geometry/world_geometry.h"
 #include "image_constants.h"
 
 namespace {

@@ -13,12 +13,8 @@
 #include "players/present_players.h"
 #include "players/local_players.h"
 #include "players/player_record.h"
-#include "players/player_options.h"
-#include "players/present_players.h"
 #include "game_audio/game_audio.h"
-#include "players/local_players.h"
 #include "players/player_slots.h"
-#include "players/player_record.h"
 #include "image_constants.h"
 
 using namespace tb;

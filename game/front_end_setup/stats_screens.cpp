@@ -10,8 +10,6 @@
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "lobby_control/session_control.h"
-#include "players/player_identity.h"
-#include "players/player_slots.h"
 #include "matchmaking/stats_tasks.h"
 #include "player_support/player_support.h"
 #include "render_draw/render_draw.h"

@@ -12,8 +12,6 @@
 #include "game_menus/pause_menu.h"
 #include "players/player_items.h"
 #include "players/present_players.h"
-#include "players/player_items.h"
-#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "game_pads/pads.h"
 #include "players/player_life.h"

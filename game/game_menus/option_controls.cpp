@@ -11,8 +11,6 @@
 #include "game_menus/option_setters.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
-#include "players/player_options.h"
-#include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "front_end_setup/profile_progress.h"
 #include "players/player_slots.h"

@@ -5,7 +5,6 @@
 
 #include "front_end_setup/front_end_setup.h"
 #include "players/present_players.h"
-#include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "players/player_slots.h"
 #include "net_records/net_players.h"

@@ -8,7 +8,6 @@
 #include "net_records/peer_records.h"
 #include "net_replication/id_maps.h"
 #include "net_replication/shared_objects.h"
-#include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_transport.h"

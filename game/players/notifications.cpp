@@ -7,15 +7,12 @@
 #include "net_records/net_players.h"
 #include "net_records/session_record.h"
 #include "front_end_setup/front_end_setup.h"
-#include "lobby_control/lobby_cycle.h"
-#include "players/local_players.h"
 #include "net_records/peer_records.h"
-#include "net_records/net_players.h"
-#include "net_records/session_record.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "players/player_life.h"
 #include "render_text/render_text.h"
+#include "tb_pch/slot_named.h"
 
 namespace {
 
@@ -192,7 +189,9 @@ void signin_check(PPCContext& ctx, uint8_t* base, uint32_t query) {
     if (slot != 0 && CallGuest(ctx, base, slots::NetModeGet, {}) == kOnlineNetMode) {
       if (const uint32_t session = CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {})) {
         bool recheck = true;
-        if (CallGuest(ctx, base, slots::NetStateActiveTest, {}) != 0) {
+        // The lobby cycle's active-state test sits above the players' layer.
+        static const rex::GuestFunctionSlot& active_test = SlotNamed("NetStateActiveTest");
+        if (CallGuest(ctx, base, active_test, {}) != 0) {
           const uint32_t iface = Load32(base, session + 728);
           recheck = CallGuestAddress(ctx, base, Load32(base, Load32(base, iface) + 24), {iface}) != 0;
         }

@@ -7,7 +7,6 @@
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_players.h"
-#include "net_records/net_players.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 #include "net_records/peer_slots.h"

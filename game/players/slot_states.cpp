@@ -8,11 +8,8 @@
 #include "players/local_players.h"
 #include "net_replication/net_replication.h"
 #include "net_records/session_record.h"
-#include "lobby_control/lobby_cycle.h"
-#include "players/local_players.h"
 #include "net_records/net_players.h"
 #include "net_records/peer_records.h"
-#include "net_records/session_record.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_transport.h"
 #include "players/player_life.h"
@@ -332,8 +329,10 @@ void idle(const Step& t, uint32_t query) {
   if (s.identity_check_due != 0) {
     bool walk = false;
     if (t.call(slots::NetModeGet, {}) == kOnlineNetMode) {
+      // The lobby cycle's active-state test sits above the players' layer.
+      static const rex::GuestFunctionSlot& active_test = SlotNamed("NetStateActiveTest");
       if (const uint32_t session = CallGuest(t.ctx, t.base, slots::NetSessionObjectGetAlias, {}))
-        walk = CallGuest(t.ctx, t.base, slots::NetStateActiveTest, {}) == 0 ||
+        walk = CallGuest(t.ctx, t.base, active_test, {}) == 0 ||
                virtual6(t, Load32(t.base, session + 728)) != 0;
     }
     if (walk) {

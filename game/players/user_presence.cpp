@@ -7,11 +7,6 @@
 #include "players/player_slots.h"
 #include "players/user_presence.h"
 #include "net_records/session_record.h"
-#include "net_records/properties.h"
-#include "players/player_identity.h"
-#include "players/player_slots.h"
-#include "players/user_presence.h"
-#include "net_records/session_record.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 

@@ -4,7 +4,6 @@
 #include "core_matrix4/matrix4.h"
 #include "scene/query_internal.h"
 #include "scene/scene.h"
-#include "scene/scene.h"
 
 namespace tb::scene::q {
 

@@ -17,8 +17,6 @@
 #include "player_control/player_control.h"   // kAltAimSmoothed
 #include "players/player_life.h"      // kAltAimAccum
 #include "players/player_record.h"    // PlayerRecord, kPlayerRecords, kCurrentPlayerWord
-#include "players/player_life.h"      // kAltAimAccum
-#include "players/player_record.h"    // PlayerRecord, kPlayerRecords, kCurrentPlayerWord
 #include "render_draw/render_draw.h"         // kCurrentScreen
 #include "stage_objects/setup_records.h"     // kSetupHeaderWord
 #include "tb_hooks/pad_bits.h"

@@ -29,7 +29,6 @@
 #include "matchmaking/matchmaking.h"
 #include "net_records/peer_records.h"
 #include "matchmaking/session_search.h"
-#include "net_records/peer_records.h"
 #include "net_transport/discovery.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"

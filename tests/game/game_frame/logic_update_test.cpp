@@ -22,7 +22,6 @@
 #include "frame_bench.h"
 #include "player_control/pad_control.h"
 #include "players/player_record.h"
-#include "players/player_record.h"
 #include "net_transport/net_transport.h"
 #include "render_text/render_text.h"
 #include "game_state.h"

@@ -43,7 +43,6 @@
 #include "net_records/net_players.h"
 #include "net_records/net_player.h"
 #include "net_replication/id_maps.h"
-#include "net_transport/net_state.h"
 #include "render_text/render_text.h"
 #include "rex/thread.h"
 

@@ -21,7 +21,6 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
-#include "player_control/player_view.h"
 #include "game_state.h"
 #include "image_constants.h"
 

@@ -7,7 +7,6 @@
 
 #include "game/scene/query_bench.h"
 #include "scene/scene.h"
-#include "scene/scene.h"
 #include "support/kd_tree_builder.h"
 
 namespace {
