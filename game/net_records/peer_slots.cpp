@@ -24,17 +24,10 @@ void BindSlotIteratorOperations(uint8_t* base) {
 }
 
 void ForEachLivePeer(PPCContext& ctx, uint8_t* base, uint32_t mode, const std::function<void(uint32_t)>& f) {
-  GuestFrame frame(ctx, sizeof(SlotIterator));
-  const uint32_t iterator = frame.locals();
-  auto& it = View<SlotIterator>(base, iterator);
-  it.class_word = kSlotIteratorClass;
-  it.all_states = 0;
-  CallGuest(ctx, base, slots::SafeIterFirst, {iterator, mode});
-  while (it.current != 0) {
-    f(it.current);
-    CallGuest(ctx, base, slots::SafeIterNext, {iterator});
-  }
-  it.class_word = kSlotIteratorBaseClass;
+  WalkLivePeers(ctx, base, mode, [&](uint32_t record) {
+    f(record);
+    return true;
+  });
 }
 
 }  // namespace tb

@@ -190,3 +190,25 @@ TB_DECLARE_GUEST(ChildListRemove, 0)
 // (iterator, parent) -> first child; (iterator) -> next child, 0 at the end.
 TB_DECLARE_GUEST(ListIterBegin, 0x821647B8)
 TB_DECLARE_GUEST(ListIterNext, 0x821647C8)
+
+namespace tb {
+
+// A walk that allocates nothing: f(record) for every wanted record of a
+// SafeIterFirst / SafeIterNext walk (mode 0: every member, this console's
+// included); f answers false to stop.
+template <typename F>
+void WalkLivePeers(PPCContext& ctx, uint8_t* base, uint32_t mode, F&& f) {
+  GuestFrame frame(ctx, sizeof(SlotIterator));
+  const uint32_t iterator = frame.locals();
+  auto& it = View<SlotIterator>(base, iterator);
+  it.class_word = kSlotIteratorClass;
+  it.all_states = 0;
+  CallGuest(ctx, base, slots::SafeIterFirst, {iterator, mode});
+  while (it.current != 0) {
+    if (!f(static_cast<uint32_t>(it.current))) break;
+    CallGuest(ctx, base, slots::SafeIterNext, {iterator});
+  }
+  it.class_word = kSlotIteratorBaseClass;
+}
+
+}  // namespace tb
