@@ -28,8 +28,11 @@ auto logger() { return rex::GetLogger("gpu"); }
 // All slots taken: the shared fallback slot 0.
 uint32_t take_descriptor(NativeRendererState& s) { return TakeTextureDescriptor(s); }
 
+// The texture table lets go of the picture now: the table versions that
+// name it are then replaced with it and outlive it by no frame.
 void retire(NativeRendererState& s, ResolvedImage& e) {
   if (!e.texture) return;
+  if (s.texture_set) s.texture_set->Forget(e.texture.get());
   s.draw.retired_resolves.push_back({s.frame_number.load(), std::move(e.texture), e.descriptor});
   e.descriptor = 0;
 }

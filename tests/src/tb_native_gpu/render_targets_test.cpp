@@ -10,6 +10,7 @@
 
 #include "console_d3d/console_d3d.h"
 #include "native_fixture.h"
+#include "rex/render/null.h"
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/draw_textures.h"
 #include "tb_native_gpu/entry_points.h"
@@ -81,6 +82,30 @@ TEST_F(RenderTargetsTest, DepthAfterAClearBecomesAConstantPicture) {
   state().frame_number += 1;
   ReleaseRetiredResolves(state());
   EXPECT_TRUE(state().draw.retired_resolves.empty());
+}
+
+// A table a frame has bound keeps the textures it names; the next version
+// must not name a retired picture, which goes three frames after its retire
+// (not three after that version).
+TEST_F(RenderTargetsTest, ARetiredPictureLeavesTheTextureTableAtOnce) {
+  state().scene_depth_drawn = false;
+  state().last_depth_clear = 0.25f;
+  NativeResolve(state(), kResolveDepthFlag, kDest);
+  const ResolvedImage& e = ResolvedImageEntry(state(), kDest);
+  const rex::render::Texture* old = e.texture.get();
+  const uint32_t slot = e.descriptor;
+  ASSERT_NE(old, nullptr);
+  ASSERT_NE(state().texture_set, nullptr);
+  state().texture_set->Bind(state().frame_number.load());
+  state().last_depth_clear = 1.0f;
+  NativeResolve(state(), kResolveDepthFlag, kDest);
+  ASSERT_EQ(state().draw.retired_resolves.size(), 1u);
+  recorder_.Clear();
+  const auto* fresh = state().texture_set->Bind(state().frame_number.load() + 1);
+  ASSERT_GT(recorder_.Count("SetTexture " + rex::render::NullName(fresh) + " "), 0u) << "a fresh version was made";
+  EXPECT_EQ(recorder_.Count(fmt::format("SetTexture {} {} {} ", rex::render::NullName(fresh), slot,
+                                        rex::render::NullName(old))),
+            0u);
 }
 
 // Depth resolves of drawn depth: a full-size float copy owed until the
