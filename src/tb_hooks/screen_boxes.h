@@ -17,6 +17,10 @@ struct ScreenBox {
 // model or no vertex in front of the eye.
 std::optional<ScreenBox> ThingScreenBox(rex::PPCContext& ctx, uint8_t* base, uint32_t instance,
                                         uint32_t projection);
+// The box of a held item's model record (its hand's), under its part
+// matrix 0 as the hand's drawing left it in the view; none before the hand
+// has drawn it.
+std::optional<ScreenBox> HeldItemScreenBox(const uint8_t* base, uint32_t record, uint32_t projection);
 // "x0 y0 x1 y1" with three decimals, or "none".
 std::string ScreenBoxText(const std::optional<ScreenBox>& box);
 

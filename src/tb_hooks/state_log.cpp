@@ -32,6 +32,10 @@ constexpr uint32_t kWalkLimit = 1024;
 // Set-up kind of an item lying in the world to be picked up.
 constexpr uint8_t kPickupKind = 8;
 
+// A hand block's byte the hand's drawing sets while it shows the item, and
+// the item's model record there.
+constexpr uint32_t kHandModelShown = 23, kHandModelRecord = 768;
+
 uint32_t g_frames = 0;
 
 // The first door's position record.
@@ -129,6 +133,10 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
     const uint32_t projection = Load32(base, player + kPlayerViewBlockOffset + offsetof(PlayerViewBlock, projection));
     line += fmt::format(" boxes door {} guard {}", ScreenBoxText(ThingScreenBox(ctx, base, door_model, projection)),
                         ScreenBoxText(ThingScreenBox(ctx, base, guard_model, projection)));
+    // The first hand's item where its drawing last placed it, while shown.
+    const uint32_t hand = items::HandBlockAddress(player, 0);
+    const uint32_t held = Load8(base, hand + kHandModelShown) != 0 ? hand + kHandModelRecord : 0;
+    line += fmt::format(" weapon {}", ScreenBoxText(HeldItemScreenBox(base, held, projection)));
   }
   // In a network match one of the two slots is the other console's player
   // as this console plays it back.

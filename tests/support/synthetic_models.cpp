@@ -5,6 +5,7 @@
 
 #include "ai_commands/ai_commands.h"
 #include "consolelib/crt.h"
+#include "game_items/items.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 #include "net_transport/net_messages.h"
@@ -397,6 +398,13 @@ constexpr uint32_t kBodyPrefix = 0x82003680, kHeadPrefix = 0x82003BD0, kAssetPre
 constexpr const char* kBodyPrefixText = "c_";
 constexpr const char* kHeadPrefixText = "h_";
 constexpr const char* kAssetPrefixText = "o_";
+// The held items' name prefix (the image's text at 0x8200367C), empty in the
+// synthetic image.
+constexpr const char* kItemPrefixText = "";
+// The held weapon's box (x, y, z half sizes), long along the way it points,
+// and its dark steel.
+constexpr float kWeaponHalf[3] = {1.5f, 2.0f, 8.0f};
+constexpr uint32_t kWeaponColour = 0x506070FF;
 
 // The asset table's rows beyond the door (1) and the pickup (2): the props
 // the AI's stage start loads and the front end's menu model.
@@ -446,6 +454,8 @@ std::vector<SyntheticModelName> SyntheticModels() {
   // The in-game menu's view model: the menu item's own name takes the
   // bodies' prefix.
   models.push_back({kBodyPrefixText, kInGameMenuModelName, kPropHalf});
+  models.push_back({kItemPrefixText, kHeldWeaponModelName, kWeaponHalf[0], kWeaponHalf[2], kWeaponHalf[1],
+                    kWeaponColour});
   return models;
 }
 
@@ -549,6 +559,17 @@ uint32_t WriteSyntheticAnimations(uint8_t* base, uint32_t at) {
   rex::Store32(base, at + 0x20, 0);
   rex::Store32(base, kAiAnimationTable + 4 * kGuardAnimation, at);
   return at + 0x40;
+}
+
+uint32_t WriteSyntheticHeldWeapon(uint8_t* base, uint32_t at, int32_t code) {
+  const uint32_t header = PutSyntheticBoxModel(base, at, {-kWeaponHalf[0], -kWeaponHalf[1], -kWeaponHalf[2]},
+                                               {kWeaponHalf[0], kWeaponHalf[1], kWeaponHalf[2]});
+  const uint32_t name = at + 0xC0;
+  rex::WriteBytes(base, name, kHeldWeaponModelName, std::strlen(kHeldWeaponModelName) + 1);
+  items::ItemTableEntry& entry = items::ItemEntry(base, code);
+  entry.model = header;
+  entry.model_file = name;
+  return at + 0x100;
 }
 
 void WriteSyntheticModelWords(uint8_t* base) {

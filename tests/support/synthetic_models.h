@@ -94,6 +94,14 @@ inline constexpr uint32_t kGuardAnimation = 2;
 inline constexpr uint16_t kGuardAnimationFrames = 60;
 uint32_t WriteSyntheticAnimations(uint8_t* base, uint32_t at);
 
+// The held weapon's model: a box model header at `at` and the file name the
+// item loader builds its files from (the items' name prefix, which the
+// synthetic image leaves empty), named by the item table's entry of `code`;
+// returns the end of what was written. Its mesh is a barrel along the
+// model's z, drawn before the player's eye once the hand holds the item.
+inline constexpr const char* kHeldWeaponModelName = "gun";
+uint32_t WriteSyntheticHeldWeapon(uint8_t* base, uint32_t at, int32_t code);
+
 // The image's words for the files: the file-name formats of models and
 // stage objects, the loader's prefixes, the names the records compare; and
 // the words the shots and sight tests read of the loaded models (below).

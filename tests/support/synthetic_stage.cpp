@@ -95,6 +95,14 @@ constexpr uint32_t kFallWaitFrames = 60;
 // The player's weapon, a gun (codes 1 and 2 strike, 3 is thrown), and its
 // ammunition.
 constexpr int32_t kWeapon = 4, kWeaponAmmoType = 1, kWeaponMagazine = 8, kWeaponAmmo = 24, kAmmoCapacity = 100;
+// Where the weapon is held in the view (right, up, and along the view's z,
+// which looks down -z), and its item flags: shown in the hand, shaken by a
+// shot; its property record's words of the height and the flash's scale.
+constexpr float kWeaponPlace[3] = {10.0f, -8.0f, -22.0f};
+constexpr uint32_t kHeldItemShown = 0x800, kHeldItemShakes = 0x20;
+constexpr uint32_t kInfoFlashScale = 0, kInfoHeight = 8;
+constexpr int8_t kRecoilKickTicks = 3, kRecoilReturnTicks = 27;
+constexpr float kRecoilDegrees = 12.0f;
 // The characters' health (the image's general margin of a few units): the
 // first shot of the weapon makes the guard flinch, the second fells it.
 constexpr float kGuardHealth = 4.0f;
@@ -517,6 +525,20 @@ void write_items(uint8_t* base, uint32_t at) {
   info.refire_delay = -1;  // one shot a pull
   info.property_float = kWeaponDamage;
   info.character_float = kWeaponDamage;
+  // Drawn in the player's view: to the right of and below the eye, ahead of
+  // it, the flash at the model's scale; shaken on the update it fires.
+  info.flags = kHeldItemShown | kHeldItemShakes;
+  info.side_offset = kWeaponPlace[0];
+  StoreF32(base, at + kInfoHeight, kWeaponPlace[1]);
+  info.state_float = kWeaponPlace[2];
+  StoreF32(base, at + kInfoFlashScale, 1.0f);
+  // A shot kicks it up by some degrees, quickly, and lets it down over half
+  // a second (no shortened recoil).
+  info.recoil_ticks[0] = kRecoilKickTicks;
+  info.recoil_ticks[1] = kRecoilReturnTicks;
+  info.recoil_ticks[2] = 0;
+  info.recoil_ticks[3] = -1;
+  info.recoil[1] = kRecoilDegrees;
   // Every other code, the empty hand's 0 among them, reads the default
   // record (all zero: no ammunition type, no magazine); an entry naming no
   // record would be read at address 0.
@@ -540,6 +562,10 @@ std::vector<std::pair<uint32_t, float>> SyntheticImageFloats() {
       {kImageThree, 3.0f},
       {kImageMinusOne, -1.0f},
       {kImageOneAndHalf, 1.5f},
+      // The hands' sway filter: its decay a tick and its gain (at 0 the held
+      // item's frame is looked along a null vector and is all NaN).
+      {kConst37C8, 0.8f},
+      {kSmoothScale, 0.2f},
       {kFullTurnRadians, 2.0f * pi},
       {kImageHalfPi, pi / 2.0f},
       {kImageByteToUnit, 1.0f / 255.0f},
@@ -633,7 +659,7 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   write_rooms(base, s.room_data);
   write_tiles(base, s.collision_header);
   write_models(base, area + kModelsAt, area + kTextsAt);
-  WriteSyntheticAnimations(base, WriteSyntheticAssets(base, area + kAssetsAt));
+  const uint32_t held_weapon_at = WriteSyntheticAnimations(base, WriteSyntheticAssets(base, area + kAssetsAt));
   WriteSyntheticModelWords(base);
 
   // The guard watches: a loop that yields every frame until a hit reaches
@@ -660,6 +686,7 @@ SyntheticStageLayout WriteSyntheticStage(uint8_t* base) {
   s.runner_list = area + kRunnerListAt;
   rex::WriteBytes(base, s.runner_list, script.bytes().data(), script.bytes().size());
   write_items(base, area + kItemsAt);
+  WriteSyntheticHeldWeapon(base, held_weapon_at, kWeapon);
   write_hit_reactions(base, area + kFallAt);
   write_motion(base, area + kMotionAt);
 

@@ -37,6 +37,7 @@
 #include "support/synthetic_models.h"
 #include "support/stage_drawing.h"
 #include "support/synthetic_stage.h"
+#include "tb_hooks/screen_boxes.h"
 #include "tb_hooks/state_log.h"
 #include "tb_hooks/input_script.h"
 #include "tb_hooks/extra_pads.h"
@@ -365,6 +366,10 @@ TEST_F(SyntheticStageModelsTest, TheGuardsAnimationAdvancesOverFrames) {
 
 namespace {
 
+// A hand block's byte its drawing sets while it shows the item, the item's
+// model record and its matrix in the view.
+constexpr uint32_t kHandModelShown = 23, kHandModelRecord = 768, kHandItemMatrix = 560;
+
 class SyntheticStagePlayTest : public SyntheticStageTest {
  protected:
   uint32_t Guard() {
@@ -686,7 +691,8 @@ TEST_F(SyntheticStagePlayTest, AFirePullAtTheGuardHitsItAndTheSecondFellsIt) {
   ASSERT_NO_FATAL_FAILURE(Frames(10));
   EXPECT_FLOAT_EQ(c.damage, 0.0f) << "nothing hit it yet";
 
-  ASSERT_NO_FATAL_FAILURE(Press("LT", 20));
+  // The weapon's recoil plays out before the next pull.
+  ASSERT_NO_FATAL_FAILURE(Press("LT", 40));
   EXPECT_FLOAT_EQ(c.damage, stage_.weapon_damage) << "the bullet met the guard";
   EXPECT_EQ(c.ai_offset, stage_.ai_alert_offset) << "the hit turned the guard's list";
   EXPECT_EQ(Call(slots::ObjectiveStatus, {0}).s32(), 0);
@@ -742,10 +748,11 @@ TEST_F(SyntheticStagePlayTest, APadFirePressFiresTheWeaponInTheFirstHand) {
   ASSERT_NO_FATAL_FAILURE(Frames(20));
   EXPECT_EQ(rounds(), stage_.weapon_ammo) << "aiming fires nothing";
 
-  // A pull fires one round however long it is held; the next pull another.
+  // A pull fires one round however long it is held; the next pull, once
+  // the recoil has played out, another.
   for (int pull = 1; pull <= 2; ++pull) {
     hooks::ApplyScriptLine(hooks::ParseScriptLine("LT"));
-    ASSERT_NO_FATAL_FAILURE(Frames(20));
+    ASSERT_NO_FATAL_FAILURE(Frames(40));
     EXPECT_EQ(rounds(), stage_.weapon_ammo - pull) << "pull " << pull;
     EXPECT_EQ(hand.state, hands::kIdle);
   }
@@ -899,6 +906,77 @@ TEST_F(SyntheticStagePlayTest, StartOpensTheInGameMenuAndStartAgainClosesIt) {
   EXPECT_EQ(Call(slots::PauseWord).u32(), 0u) << "closed, the game goes on";
   ASSERT_NO_FATAL_FAILURE(Frames(10));
   EXPECT_GT(game_time(), held_at);
+}
+
+// The weapon in the first hand is drawn before the eye: its model loaded
+// from its files into the hand's slot at the stage's start, the hand's
+// drawing shows it to the right of and below the eye, and a pull of the
+// trigger kicks it up and lets it down again.
+TEST_F(SyntheticStagePlayTest, TheHeldWeaponIsShownInTheViewAndAShotKicksItUp) {
+  WithModelFiles();
+  ASSERT_NO_FATAL_FAILURE(ConnectPad());
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  object_steps_ = true;
+  shot_steps_ = true;
+  const uint32_t player = PlayerRecordAddress(base(), 0);
+  const auto& hand = hands::Hand(base(), player, 0);
+  const uint32_t block = hands::HandBlockAddress(player, 0);
+  ASSERT_NO_FATAL_FAILURE(Frames(60));
+  ASSERT_EQ(hand.item, stage_.weapon);
+  const auto& model_slots = items::ModelSlots(base(), player);
+  EXPECT_EQ(model_slots.loaded_item[0], stage_.weapon);
+  const uint32_t header = items::ItemEntry(base(), stage_.weapon).model;
+  ASSERT_EQ(model_slots.model_record[0], header);
+  EXPECT_NE(ReadU32(header + 32), 0u) << "its mesh is loaded";
+
+  // The hand's place of the item (its matrix's translation, in the view)
+  // and the way its length points (the third row).
+  const auto drawn = [&](std::array<float, 6>& at) {
+    ASSERT_FALSE(Call(slots::HandsDrawPass).stopped);
+    ASSERT_EQ(ReadU8(block + kHandModelShown), 1u) << "the hand shows its item";
+    const uint32_t record = block + kHandModelRecord;
+    ASSERT_EQ(ReadU32(record + 8), header);
+    ASSERT_NE(ReadU32(record + 12), 0u) << "with its part matrices";
+    for (uint32_t i = 0; i < 3; ++i) {
+      at[i] = ReadF32(block + kHandItemMatrix + 48 + 4 * i);
+      at[3 + i] = ReadF32(block + kHandItemMatrix + 32 + 4 * i);
+    }
+  };
+  std::array<float, 6> rest{}, kicked{}, after{};
+  ASSERT_NO_FATAL_FAILURE(drawn(rest));
+  EXPECT_GT(rest[0], 0.0f) << "right of the eye";
+  EXPECT_LT(rest[1], 0.0f) << "below it";
+  EXPECT_LT(rest[2], 0.0f) << "ahead of it";
+  for (float v : rest) EXPECT_TRUE(std::isfinite(v));
+  // Its box on the screen (the state line's) lies in the view's lower
+  // right, under a lens that divides by the depth.
+  {
+    GuestFrame frame(ctx(), 64);
+    const uint32_t lens = frame.locals();
+    for (uint32_t i = 0; i < 16; ++i) WriteF32(lens + 4 * i, 0.0f);
+    WriteF32(lens + 0, 1.0f);
+    WriteF32(lens + 20, 1.0f);
+    WriteF32(lens + 44, -1.0f);
+    const auto box = hooks::HeldItemScreenBox(base(), block + kHandModelRecord, lens);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_GT(box->left, 0.5f);
+    EXPECT_GT(box->top, 0.5f);
+    EXPECT_LT(box->right, 1.0f);
+    EXPECT_LT(box->bottom, 1.0f);
+    EXPECT_FALSE(hooks::HeldItemScreenBox(base(), 0, lens).has_value()) << "no record while not shown";
+  }
+
+  hooks::ApplyScriptLine(hooks::ParseScriptLine("LT"));
+  ASSERT_NO_FATAL_FAILURE(Frames(4));
+  ASSERT_EQ(hand.rounds, stage_.weapon_magazine - 1) << "the pull fired";
+  ASSERT_EQ(hand.state, hands::kRecoil);
+  ASSERT_NO_FATAL_FAILURE(drawn(kicked));
+  const float turned = std::acos(std::clamp(rest[3] * kicked[3] + rest[4] * kicked[4] + rest[5] * kicked[5], -1.0f, 1.0f));
+  EXPECT_GT(turned, 0.1f) << "the kick turns it by some degrees";
+  ASSERT_NO_FATAL_FAILURE(Frames(40));
+  EXPECT_EQ(hand.state, hands::kIdle);
+  ASSERT_NO_FATAL_FAILURE(drawn(after));
+  for (uint32_t i = 3; i < 6; ++i) EXPECT_NEAR(after[i], rest[i], 0.02f) << "and back at rest";
 }
 
 }  // namespace
