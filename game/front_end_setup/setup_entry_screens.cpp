@@ -7,6 +7,7 @@
 #include "game_hooks/screen_hooks.h"
 #include "players/present_players.h"
 #include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
 
 using namespace tb;
 using namespace tb::menu;
