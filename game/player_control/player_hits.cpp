@@ -15,7 +15,6 @@
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "net_records/properties.h"
-#include "matchmaking/matchmaking.h"
 #include "net_records/net_players.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
