@@ -13,6 +13,7 @@
 #include "net_records/session_record.h"
 #include "net_records/lobby_manager.h"
 #include "net_replication/shared_objects.h"
+#include "net_replication/net_replication.h"
 #include "players/player_record.h"
 #include "tb_pch/slot_named.h"
 
