@@ -14,6 +14,7 @@
 #include "game_pools/pools.h"
 #include "game_state.h"
 #include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
 #include "net_records/net_player.h"
 #include "net_records/peer_records.h"
 #include "net_replication/net_replication.h"

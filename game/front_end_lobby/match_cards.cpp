@@ -13,6 +13,7 @@
 #include "players/present_players.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
 #include "net_records/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "render_draw/front_end_entries.h"

@@ -9,6 +9,7 @@
 #include "game_menus/modifiers.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"

@@ -6,7 +6,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "game_hooks/screen_hooks.h"
 #include "players/present_players.h"
-#include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
 
 using namespace tb;
 using namespace tb::menu;

@@ -3,7 +3,7 @@
 // the replicated statistics into the players' records.
 #include "front_end_setup/front_end_setup.h"
 #include "players/present_players.h"
-#include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
 #include "players/player_life.h"

@@ -13,7 +13,7 @@
 #include "players/player_options.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
-#include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
 #include "net_records/peer_records.h"
 #include "net_records/net_objects.h"
 #include "net_replication/net_replication.h"

@@ -8,6 +8,7 @@
 #include "lobby_control/session_control.h"
 #include "lobby_control/property_walks.h"
 #include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
 #include "net_records/peer_records.h"
 #include "net_records/net_objects.h"
 #include "net_transport/net_clock.h"

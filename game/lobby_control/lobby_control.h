@@ -29,13 +29,6 @@ TB_DECLARE_GUEST(SequenceCounterNext, 0x8217EEA8)
 
 // (value): the set-up byte of the network layer.
 TB_DECLARE_GUEST(NetSetupByteStore, 0x8217EE78)
-// (property, value): a network property set within its limits; the 32-bit
-// one is also marked for sending.
-TB_DECLARE_GUEST(PropertySetInt8, 0x82176E40)
-TB_DECLARE_GUEST(PropertySetInt32, 0x82177480)
-
-// (property object, value): sets a byte property within its limits.
-TB_DECLARE_GUEST(PropertySetUInt8, 0x82177218)
 // (stage object table, network id): a returned object's state for the peers.
 TB_DECLARE_GUEST(RespawnStateSend, 0x82182158)
 

@@ -5,7 +5,6 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
 #include "lobby_control/cycle_calls.h"
-#include "front_end_lobby/front_end_lobby.h"
 #include "game_hooks/lobby_hooks.h"
 #include "net_core/game_session.h"
 #include "players/player_identity.h"
@@ -14,7 +13,9 @@
 #include "net_records/session_record.h"
 #include "net_records/lobby_manager.h"
 #include "net_replication/shared_objects.h"
+#include "net_replication/net_replication.h"
 #include "players/player_record.h"
+#include "tb_pch/slot_named.h"
 
 using namespace tb;
 using namespace tb::cycle;
@@ -115,7 +116,9 @@ TB_GUEST_FUNCTION(MatchResetToLobby) {
   LobbyControl(base).match_ended = 1;
   LobbyControl(base).match_started = 0;
   ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) { CallGuest(ctx, base, slots::NetPlayerSettingLatch, {o}); });
-  TB_CALL(ResetMatchSetup);
+  // The set-up belongs to the front end above the lobby control.
+  static const rex::GuestFunctionSlot& reset_setup = SlotNamed("ResetMatchSetup");
+  reset_setup.Call(ctx, base);
 }
 
 namespace {
@@ -139,7 +142,8 @@ void online_session_start(PPCContext& ctx, uint8_t* base) {
 TB_GUEST_FUNCTION(LobbyEnterState3) {
   SetState(ctx, base, 3);
   online_session_start(ctx, base);
-  TB_CALL(BeginNetworkMatch);
+  static const rex::GuestFunctionSlot& begin_match = SlotNamed("BeginNetworkMatch");
+  begin_match.Call(ctx, base);
 }
 
 TB_GUEST_FUNCTION(LobbyEnterState5) {

@@ -14,6 +14,7 @@
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
 #include "matchmaking/stats_tasks.h"
 #include "net_core/game_session.h"
 #include "net_core/net_core.h"

@@ -10,7 +10,6 @@
 #include "game_main/game_main.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
-#include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "net_records/lobby_manager.h"

@@ -1,7 +1,6 @@
 // The network player's block of 31 replicated properties and the one list
 // of their definitions that every block is bound to.
 #include "game_pools/pools.h"
-#include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "net_records/net_players.h"
 #include "net_records/peer_records.h"

@@ -6,8 +6,6 @@
 #include "game_main/game_main.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
-#include "lobby_control/lobby_control.h"
-#include "lobby_control/lobby_cycle.h"
 #include "net_records/properties.h"
 #include "players/pad_layer.h"
 #include "matchmaking/matchmaking.h"
@@ -20,6 +18,7 @@
 #include "player_control/player_view.h"
 #include "player_hands/hand_block.h"
 #include "player_support/player_support.h"
+#include "tb_pch/slot_named.h"
 
 using namespace tb;
 using namespace tb::netplayer;
@@ -102,8 +101,11 @@ TB_GUEST_FUNCTION(NetPlayerRespawn) {
     CallGuest(ctx, base, slots::PlayerRespawn, {});
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
   }
-  // The spawn slots it held go back (on the host).
-  CallGuest(ctx, base, slots::SpawnPointRelease, {CallGuest(ctx, base, slots::SpawnSlotTableGet, {}), o});
+  // The spawn slots it held go back (on the host); they stand in the lobby
+  // control above the matchmaking.
+  static const rex::GuestFunctionSlot& table_get = SlotNamed("SpawnSlotTableGet");
+  static const rex::GuestFunctionSlot& point_release = SlotNamed("SpawnPointRelease");
+  CallGuest(ctx, base, point_release, {CallGuest(ctx, base, table_get, {}), o});
 }
 
 TB_GUEST_FUNCTION(NetPlayerRemoteMirror) {

@@ -4,9 +4,7 @@
 #include "net_core/game_session.h"
 
 #include "game_pools/pools.h"
-#include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
-#include "lobby_control/session_control.h"
 #include "players/player_slots.h"
 #include "players/player_identity.h"
 #include "matchmaking/session_calls.h"
@@ -21,8 +19,8 @@
 #include "net_transport/net_messages.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
-#include "net_session/online_state.h"
 #include "net_records/peer_slots.h"
+#include "tb_pch/slot_named.h"
 
 using namespace tb;
 
@@ -251,10 +249,13 @@ void handle_step(PPCContext& ctx, uint8_t* base, uint32_t record) {
       send_to_ready(ctx, base, record, kHelloStart);
       r.state = 12;
       return;
-    case 13:
-      if (CallGuest(ctx, base, slots::SessionWorkPending, {CallGuest(ctx, base, slots::SessionControlGet, {})}) == 0)
-        r.state = 14;
+    case 13: {
+      // The session control record stands in the lobby control above the core.
+      static const rex::GuestFunctionSlot& control_get = SlotNamed("SessionControlGet");
+      static const rex::GuestFunctionSlot& work_pending = SlotNamed("SessionWorkPending");
+      if (CallGuest(ctx, base, work_pending, {CallGuest(ctx, base, control_get, {})}) == 0) r.state = 14;
       return;
+    }
     case 14:
       if (r.request_pending != 0) return;
       CallGuest(ctx, base, slots::SessionRecordFlagReset, {record});

@@ -2,7 +2,6 @@
 // lobby's 159 properties, created once at network start; its snapshot of the
 // eleven match options, its owner bindings and the lobby's passes over it.
 #include "game_pools/pools.h"
-#include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "net_records/lobby_manager.h"
 #include "net_core/net_core.h"

@@ -6,6 +6,7 @@
 #include "game_pools/pools.h"
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
 #include "net_records/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_records/net_player.h"

@@ -1,7 +1,6 @@
 // Two passes over the local peer's property list that the lobby's round
 // reset and readiness test make: property 16 back to its default, and
 // whether every peer holds it.
-#include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "net_records/peer_records.h"
 

@@ -3,7 +3,6 @@
 // host's record and 6..18 to the peer itself; the filter asked before one is
 // sent, the counter property, and the peer domain's handler (domain 2).
 #include "game_pools/pools.h"
-#include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "net_records/lobby_manager.h"
 #include "net_records/peer_records.h"

@@ -2,7 +2,6 @@
 
 #include "consolelib/net_library.h"
 #include "game_pools/pools.h"
-#include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "net_records/lobby_manager.h"
 #include "net_core/net_core.h"

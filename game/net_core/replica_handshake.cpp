@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "net_records/lobby_manager.h"
 #include "net_records/net_player.h"

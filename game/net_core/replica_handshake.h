@@ -2,13 +2,11 @@
 // The replica handshake of each peer: its admission to synchronisation once
 // every participating member agrees, and the two-phase cycle on its
 // properties 2 and 3 that ends with the peer confirmed or a new cycle.
+#include "net_records/peer_records.h"
 #include "tb_pch.h"
 
 namespace tb {
 
-// Properties of the peer's list the handshake uses.
-inline constexpr uint32_t kPeerAdmitProperty = 1, kPeerSeenProperty = 2, kPeerHeldProperty = 3, kPeerExemptIndex = 4,
-                          kPeerCycleProperty = 5;
 inline constexpr uint32_t kReplicaMessageSize = 72, kResendMessageSize = 52;
 // The network player's property that answers, per peer, whether it is ready.
 inline constexpr uint32_t kNetPlayerReadyProperty = 900;

@@ -161,6 +161,9 @@ TB_DECLARE_GUEST(NetPlayerPropertyCountersReset, 0)
 TB_DECLARE_GUEST(NetPlayerAgreementTestA, 0)
 TB_DECLARE_GUEST(NetPlayerAgreementTestB, 0)
 
+// (player-state object) -> its player index setting.
+TB_DECLARE_GUEST(NetPlayerSettingGet, 0x82159128)
+
 // Steps and the join check.
 // (user index, direct flag) -> the user's new network player, or 0.
 TB_DECLARE_GUEST(SigninAndJoinCheck, 0x82159418)

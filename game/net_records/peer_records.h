@@ -39,6 +39,11 @@ inline constexpr int32_t kPeerSendBudgetStart = 659;
 // Peer property k of a record, and the fields of a property the records read.
 inline constexpr uint32_t PeerProperty(uint32_t record, uint32_t k) { return record + kPeerProperties + 16 + 52 * k; }
 inline constexpr uint32_t kPropertySyncState = 28;
+// Properties of the peer's list the replica handshake uses, and the drop
+// mark (true once the peer is to be dropped).
+inline constexpr uint32_t kPeerAdmitProperty = 1, kPeerSeenProperty = 2, kPeerHeldProperty = 3, kPeerExemptIndex = 4,
+                          kPeerCycleProperty = 5;
+inline constexpr uint32_t kPeerDropProperty = 4;
 inline constexpr uint32_t kPropertyValueByte = 12;
 inline constexpr uint32_t kPropertyGetValueSlot = 24;
 

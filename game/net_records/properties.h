@@ -336,6 +336,12 @@ TB_DECLARE_GUEST(PropertyLinkInit, 0x821758B8)
 // (property, value): stored only where this console owns the value, within
 // the definition's limits; announced through slot +16 and marked dirty.
 TB_DECLARE_GUEST(PropertySetUInt32, 0x821776C0)
+// (property, value): a network property set within its limits; the 32-bit
+// one is also marked for sending.
+TB_DECLARE_GUEST(PropertySetInt8, 0x82176E40)
+TB_DECLARE_GUEST(PropertySetInt32, 0x82177480)
+// (property object, value): sets a byte property within its limits.
+TB_DECLARE_GUEST(PropertySetUInt8, 0x82177218)
 // (property, value, peer record): the value held for one peer.
 TB_DECLARE_GUEST(PropertySetByteForPeer, 0x82176D88)
 TB_DECLARE_GUEST(PropertySetInt8ForPeer, 0x82176F70)

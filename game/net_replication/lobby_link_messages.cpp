@@ -7,9 +7,9 @@
 #include "net_transport/join_exchange.h"
 #include "net_transport/net_setup.h"
 #include "net_transport/net_state.h"
-#include "net_session/online_state.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/transport_classes.h"
+#include "tb_pch/slot_named.h"
 
 using namespace tb;
 
@@ -66,8 +66,10 @@ TB_GUEST_FUNCTION(SessionJoinInfoRead) {
 TB_GUEST_FUNCTION(SessionJoinInfoApply) {
   const uint32_t m = ctx.r3.u32;
   // The session change counts only from the host this console accepted,
-  // which the apply checks: the lobby's owner is the lost host by then.
-  CallGuest(ctx, base, slots::HostSessionKeyApply,
+  // which the apply checks: the lobby's owner is the lost host by then. The
+  // session change stands in the session layer above the replication.
+  static const rex::GuestFunctionSlot& key_apply = SlotNamed("HostSessionKeyApply");
+  CallGuest(ctx, base, key_apply,
             {static_cast<uint32_t>(source_of(base, m)), m + uint32_t{offsetof(SessionJoinInfoMessage, session_id)},
              m + uint32_t{offsetof(SessionJoinInfoMessage, session_key)},
              m + uint32_t{offsetof(SessionJoinInfoMessage, second_session_id)}});
@@ -110,8 +112,9 @@ TB_GUEST_FUNCTION(PeerAddressRequestClassId) { ctx.r3.u64 = kPeerAddressRequestC
 
 TB_GUEST_FUNCTION(PeerAddressRequestApply) {
   const uint32_t m = ctx.r3.u32;
-  // From the chosen host only, which the apply checks.
-  CallGuest(ctx, base, slots::SessionAddressSwitchApply, {static_cast<uint32_t>(source_of(base, m))});
+  // From the chosen host only, which the session layer's apply checks.
+  static const rex::GuestFunctionSlot& switch_apply = SlotNamed("SessionAddressSwitchApply");
+  CallGuest(ctx, base, switch_apply, {static_cast<uint32_t>(source_of(base, m))});
   ctx.r3.u64 = 1;
 }
 
@@ -122,8 +125,9 @@ TB_GUEST_FUNCTION(PeerAddressReplyClassId) { ctx.r3.u64 = kPeerAddressReplyClass
 
 TB_GUEST_FUNCTION(PeerAddressReplyApply) {
   const uint32_t m = ctx.r3.u32;
-  if (from_peer(ctx, base, m))
-    CallGuest(ctx, base, slots::AddressSwitchAckApply, {static_cast<uint32_t>(source_of(base, m))});
+  // The acknowledgement goes to the host migration of the session layer.
+  static const rex::GuestFunctionSlot& ack_apply = SlotNamed("AddressSwitchAckApply");
+  if (from_peer(ctx, base, m)) CallGuest(ctx, base, ack_apply, {static_cast<uint32_t>(source_of(base, m))});
   ctx.r3.u64 = 1;
 }
 

@@ -6,7 +6,7 @@
 #include "core_vector/vector.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_main/game_main.h"
-#include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
 #include "net_records/net_player.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/ordered_messages.h"

@@ -3,7 +3,6 @@
 #include "net_replication/ordered_messages.h"
 
 #include "game_pools/pools.h"
-#include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "net_replication/net_replication.h"
 #include "net_records/ordered_queue.h"

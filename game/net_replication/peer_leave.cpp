@@ -12,9 +12,9 @@
 #include "net_transport/net_setup.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
-#include "net_session/peer_removal.h"
 #include "net_records/peer_slots.h"
 #include "net_transport/transport_classes.h"
+#include "tb_pch/slot_named.h"
 
 using namespace tb;
 
@@ -116,8 +116,10 @@ TB_GUEST_FUNCTION(PeerLeaveArrive) {
   if (!session_active(ctx, base) && source == static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {})) &&
       CallGuest(ctx, base, slots::NetPendingTest, {}) == 0) {
     const uint32_t peer = CallGuest(ctx, base, slots::PeerFindById, {View<PeerLeaveMessage>(base, m).peer_id});
+    // The removal stands in the session layer above the replication.
+    static const rex::GuestFunctionSlot& peer_remove = SlotNamed("PeerRemove");
     if (peer != 0 && Peer(base, peer).local == 0 && Peer(base, peer).connection != source)
-      CallGuest(ctx, base, slots::PeerRemove, {peer, 0});
+      CallGuest(ctx, base, peer_remove, {peer, 0});
   }
   ctx.r3.u64 = 1;
 }

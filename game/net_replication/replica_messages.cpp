@@ -9,12 +9,9 @@
 
 #include "game_pools/pools.h"
 #include "game_view/game_view.h"
-#include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
-#include "lobby_control/lobby_cycle.h"
 #include "net_records/net_player.h"
 #include "net_records/peer_records.h"
-#include "net_core/replica_handshake.h"
 #include "net_replication/ordered_messages.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/net_state.h"
@@ -23,6 +20,7 @@
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_classes.h"
+#include "tb_pch/slot_named.h"
 
 using namespace tb;
 
@@ -123,8 +121,10 @@ TB_GUEST_FUNCTION(PeerObjectsMessageInit) {
     e.flag = Load8(base, o + kEntryObjectFlag);
     e.generation = Load32(base, o + kEntryObjectGeneration);
   }
+  // The lobby cycle and its match clock stand in the lobby control above the replication.
+  static const rex::GuestFunctionSlot& running_test = SlotNamed("LobbyStateIs5");
   if (p.lobby_owner != 0 && CallGuest(ctx, base, slots::NetSessionObjectGetAlias, {}) == peer)
-    r.has_time = CallGuest(ctx, base, slots::LobbyStateIs5, {}) & 0xFF;
+    r.has_time = CallGuest(ctx, base, running_test, {}) & 0xFF;
   ctx.r3.u64 = m;
 }
 
@@ -194,7 +194,8 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageWrite) {
   }
   bitstream::Write(base, s, r.has_time != 0 ? 1 : 0, 1);
   if (r.has_time != 0) {
-    r.time = CallGuest(ctx, base, slots::MatchClockRead, {});
+    static const rex::GuestFunctionSlot& clock_read = SlotNamed("MatchClockRead");
+    r.time = CallGuest(ctx, base, clock_read, {});
     const uint32_t bits = std::max(1u, bitstream::BitsNeededUnsigned(r.time));
     bitstream::Write(base, s, bits - 1, kTimeWidthBits);
     bitstream::Write(base, s, r.time, bits);
@@ -366,7 +367,8 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageApply) {
     Store32(base, o + kEntryObjectGeneration, e.generation);
     if (CallVirtual(ctx, base, o, kNetRecordClassIdSlot) == kNetObjectTypePlayer) Store8(base, o + kEntryObjectSetUp, 1);
   }
-  if (r.has_time != 0) CallGuest(ctx, base, slots::MatchClockStart, {r.time});
+  static const rex::GuestFunctionSlot& clock_start = SlotNamed("MatchClockStart");
+  if (r.has_time != 0) CallGuest(ctx, base, clock_start, {r.time});
   ctx.r3.u64 = 1;
 }
 

@@ -10,7 +10,6 @@
 #include "net_transport/net_messages.h"
 #include "net_transport/join_exchange.h"
 #include "net_transport/net_state.h"
-#include "net_session/online_state.h"
 #include "net_records/peer_slots.h"
 #include "net_transport/transport_classes.h"
 

@@ -38,6 +38,8 @@ TB_DECLARE_GUEST(SessionPlayerListRead, 0)
 // (message) -> 1: the lists handed to the transport (from the chosen host
 // in phase 6 only).
 TB_DECLARE_GUEST(SessionPlayerListApply, 0)
+// (message, online step) -> message: class 15 with the peers and players in the game.
+TB_DECLARE_GUEST(SessionPlayerListBuild, 0)
 // () -> the lists alive on this console.
 TB_DECLARE_GUEST(SessionPlayerListCountGet, 0)
 // (): class 0x0f registered; at start-up.

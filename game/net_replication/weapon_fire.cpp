@@ -12,7 +12,7 @@
 #include "players/present_players.h"
 #include "game_state.h"
 #include "game_pools/pools.h"
-#include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
 #include "net_records/net_player.h"
 #include "net_replication/game_events.h"
 #include "players/player_record.h"

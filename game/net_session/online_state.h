@@ -3,6 +3,7 @@
 // the peers' send budgets, the peer-drop vote, host migration, supervision
 // and admission of peers.
 #include "net_transport/join_exchange.h"
+#include "net_records/peer_records.h"
 #include "net_records/peer_slots.h"
 #include "tb_pch.h"
 
@@ -101,8 +102,6 @@ inline constexpr uint32_t kPeerConnectTimeoutMs = 8000;
 // Peer properties that carry a console's measured rates in units.
 inline constexpr uint32_t kPeerDownRateProperty = 14, kPeerUpRateProperty = 15;
 
-// Peer property 4: true once the peer is to be dropped.
-inline constexpr uint32_t kPeerDropProperty = 4;
 // Lobby manager properties by their offset in the manager: the host-online
 // option (S10), the dismissal (S25), the left property (S26) and the
 // drop vote (S27, a peer id or -1).
@@ -168,8 +167,6 @@ TB_DECLARE_GUEST(HostSessionKeyApply, 0)
 // (sender connection): from the chosen host in phase 4; links switched into
 // the new session (phase 6) and acknowledged with class 0x0e.
 TB_DECLARE_GUEST(SessionAddressSwitchApply, 0)
-// (message, online step) -> message: class 15 with the peers and players in the game.
-TB_DECLARE_GUEST(SessionPlayerListBuild, 0)
 // (peer id count, peer ids, object id count, object ids): a peer's apply of
 // the membership list in phase 6.
 TB_DECLARE_GUEST(MigrationMembershipApply, 0x821614C8)  // also known as PeerListUpdate

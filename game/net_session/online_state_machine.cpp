@@ -23,6 +23,7 @@
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_session/online_state.h"
+#include "net_replication/session_player_list.h"
 #include "net_transport/join_exchange.h"
 #include "net_session/session_start.h"
 #include "net_core/link_upkeep.h"

@@ -10,7 +10,6 @@
 #include "game_main/game_main.h"
 #include "players/player_items.h"
 #include "players/present_players.h"
-#include "lobby_control/lobby_control.h"
 #include "net_transport/net_transport.h"
 #include "player_hands/held_item_run.h"
 #include "stage_objects/stage_objects.h"

@@ -9,7 +9,7 @@
 #include "game_main/game_main.h"
 #include "players/present_players.h"
 #include "game_menus/text_bank.h"
-#include "lobby_control/lobby_control.h"
+#include "net_records/properties.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_frame.h"

@@ -163,14 +163,17 @@ std::vector<std::string> a_circle(const IncludeMap& files) {
 }
 
 // "file -> header" for every include from the given folders to a folder that
-// stands above them, explained or not: the network's records and its
-// transport include nothing above them.
-std::vector<std::string> includes_above(const IncludeMap& files, const Layers& layers, const std::set<std::string>& from) {
+// stands above them, explained or not, counting only headers of the folders
+// in `into` when it names any: the network's records and its transport
+// include nothing above them, and no network folder one of the network above it.
+std::vector<std::string> includes_above(const IncludeMap& files, const Layers& layers, const std::set<std::string>& from,
+                                        const std::set<std::string>& into = {}) {
   std::vector<std::string> up;
   for (const auto& [file, includes] : files) {
     if (!from.count(folder_of(file))) continue;
     const auto at = layers.rank.find(folder_of(file));
     for (const auto& header : includes) {
+      if (!into.empty() && !into.count(folder_of(header))) continue;
       const auto to = layers.rank.find(folder_of(header));
       if (at != layers.rank.end() && to != layers.rank.end() && to->second > at->second) up.push_back(file + " -> " + header);
     }
@@ -254,6 +257,28 @@ TEST(IncludeLayers, TheNetworksRecordsAndTransportIncludeNothingAbove) {
   EXPECT_EQ(includes_above(tree().files, tree().layers, {"net_records", "net_transport"}), std::vector<std::string>{});
 }
 
+// The network's folders, lowest first, with the lobby screens of the front
+// end above them.
+const std::vector<std::string> kNetworkLayers = {"net_records", "net_transport", "net_replication", "matchmaking",
+                                                 "net_core",    "lobby_control", "net_session",     "front_end_lobby"};
+
+// Each network folder stands above the one before it in the page's table, and
+// none includes a network folder above it, explained or not: a call up goes
+// through a slot found by its name (`SlotNamed`), and a record or declaration
+// that a lower folder uses stands in that folder.
+TEST(IncludeLayers, NoNetworkFolderIncludesOneAboveIt) {
+  ASSERT_FALSE(tree().files.empty());
+  const auto& rank = tree().layers.rank;
+  for (size_t i = 0; i < kNetworkLayers.size(); ++i) {
+    ASSERT_TRUE(rank.count(kNetworkLayers[i])) << kNetworkLayers[i];
+    if (i > 0) {
+      EXPECT_LT(rank.at(kNetworkLayers[i - 1]), rank.at(kNetworkLayers[i])) << kNetworkLayers[i];
+    }
+  }
+  const std::set<std::string> network(kNetworkLayers.begin(), kNetworkLayers.end());
+  EXPECT_EQ(includes_above(tree().files, tree().layers, network, network), std::vector<std::string>{});
+}
+
 // The rules on a small tree: a circle, a header past the third, an include up
 // the layers with and without its explanation.
 TEST(IncludeLayers, TheRulesFindWhatBreaksThem) {
@@ -275,6 +300,9 @@ TEST(IncludeLayers, TheRulesFindWhatBreaksThem) {
   // An explained include up still counts against a folder that may include nothing above it.
   EXPECT_EQ(includes_above(files, layers, {"low"}), std::vector<std::string>{"low/c.cpp -> high/b.h"});
   EXPECT_EQ(includes_above(files, layers, {"high"}), std::vector<std::string>{});
+  // Counted only into the folders asked for.
+  EXPECT_EQ(includes_above(files, layers, {"low"}, {"high"}), std::vector<std::string>{"low/c.cpp -> high/b.h"});
+  EXPECT_EQ(includes_above(files, layers, {"low"}, {"low"}), std::vector<std::string>{});
 
   EXPECT_EQ(a_circle(files), std::vector<std::string>{});
   files["low/a.h"] = {"high/b.h"};

@@ -2,6 +2,7 @@
 // the set-up summary's rows in its two forms.
 #include "match_setup_bench.h"
 #include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
 #include "net_records/net_objects.h"
 #include "net_replication/net_replication.h"
 

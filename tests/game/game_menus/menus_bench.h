@@ -9,6 +9,7 @@
 #include "net_replication/net_replication.h"
 #include "game/game_frame/frame_bench.h"
 #include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
 #include "support/player_record_builder.h"
 
 namespace tb::test {

@@ -19,6 +19,7 @@
 #include "lobby_control/session_control.h"
 #include "players/player_identity.h"
 #include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
 #include "matchmaking/stats_tasks.h"
 #include "net_core/net_core.h"
 #include "net_records/net_objects.h"

@@ -10,6 +10,7 @@
 #include "game/net_replication/motion_bench.h"
 #include "game_state.h"
 #include "net_transport/net_clock.h"
+#include "net_records/net_players.h"
 
 namespace tb::test {
 namespace {

@@ -7,6 +7,7 @@
 #include "game_main/game_main.h"
 #include "game_state.h"
 #include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
 #include "net_records/net_player.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/ordered_messages.h"

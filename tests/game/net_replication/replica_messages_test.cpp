@@ -4,6 +4,7 @@
 #include "game/net_transport/online_bench.h"
 #include "game_view/game_view.h"
 #include "lobby_control/lobby_control.h"
+#include "net_records/properties.h"
 #include "net_records/net_player.h"
 #include "net_core/replica_handshake.h"
 #include "net_replication/net_replication.h"

@@ -19,6 +19,7 @@
 #include "image_constants.h"
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
 #include "net_records/net_player.h"
 #include "net_records/peer_records.h"
 #include "net_replication/net_replication.h"

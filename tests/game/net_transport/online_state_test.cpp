@@ -16,6 +16,7 @@
 #include "net_core/link_upkeep.h"
 #include "net_session/peer_removal.h"
 #include "net_transport/system_link.h"
+#include "net_replication/session_player_list.h"
 
 namespace tb::test {
 namespace {

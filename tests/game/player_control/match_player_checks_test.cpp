@@ -5,6 +5,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "players/player_options.h"
 #include "matchmaking/matchmaking.h"
+#include "net_records/net_players.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
