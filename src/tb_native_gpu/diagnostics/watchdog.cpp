@@ -6,16 +6,11 @@
 #include "rex/logging.h"
 #include "rex/render/render.h"
 #include "tb_app/app_services.h"
+#include "tb_native_gpu/core/game_words.h"
 #include "tb_native_gpu/frame/frame_pacing.h"
 
 namespace tb::native {
 namespace {
-
-uint32_t read_be32(const uint8_t* base, uint32_t address) {
-  if (!base) return 0;
-  const uint8_t* p = base + address;
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
 
 // What the report of a lost device says, kept when the loss is seen.
 struct DeviceLoss {
@@ -56,7 +51,7 @@ void WatchdogPass(const PresentBookkeeping& presents, const uint8_t* guest_base,
   double last = presents.last_present_ms.load();
   if (last > 0.0 && now - last > kStallMs && last != memo.stall_present_ms) {
     log->warn("TBNATIVE no frame for {:.0f} ms (after {} frames, stage {}); {}", now - last, presents.presents.load(),
-              read_be32(guest_base, kGameCurrentStageAddress), MemoryReport());
+              ReadGameWord(guest_base, Words().current_stage), MemoryReport());
     rex::FlushLogging();
     memo.stall_present_ms = last;
   }
@@ -73,7 +68,7 @@ void NoteDeviceLost(const PresentBookkeeping& presents, const uint8_t* guest_bas
   if (l.seen) return;
   l.seen = true;
   l.frames = presents.presents.load();
-  l.stage = read_be32(guest_base, kGameCurrentStageAddress);
+  l.stage = ReadGameWord(guest_base, Words().current_stage);
 }
 
 Watchdog::Watchdog(const PresentBookkeeping& presents, const uint8_t* guest_base, const rex::render::Device* device)

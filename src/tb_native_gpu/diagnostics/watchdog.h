@@ -9,7 +9,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include "game_main/game_main.h"
 
 namespace rex::render {
 class Device;
@@ -19,8 +18,6 @@ namespace tb::native {
 
 struct PresentBookkeeping;
 
-// Guest address of the game's current stage number (big-endian u32).
-inline constexpr uint32_t kGameCurrentStageAddress = game_main::kCurrentStage;
 inline constexpr double kStallMs = 1500.0;
 inline constexpr double kMemoryReportMs = 60000.0;
 

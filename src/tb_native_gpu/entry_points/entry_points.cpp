@@ -13,6 +13,7 @@
 #include "rex/function_table.h"
 #include "rex/logging.h"
 #include "rex/memory.h"
+#include "tb_native_gpu/core/game_words.h"
 #include "tb_native_gpu/core/native_settings.h"
 #include "tb_native_gpu/device/device_creation.h"
 #include "tb_native_gpu/diagnostics/capture_hook.h"
@@ -232,7 +233,7 @@ void swap(PPCContext& ctx, uint8_t* base) {
   run_original(slots::D3DDevice_Swap, ctx, base);
   if (native) {
     PresentFrame(state_for(base));
-    RunWarmUpRule(s, rex::Load32(base, kGameCurrentStageAddress));
+    RunWarmUpRule(s, ReadGameWord(base, Words().current_stage));
   }
   // The renderer's device is a Vulkan one: a capture is the tool's next presented frame.
   CaptureTick(LoadedCaptureTool(), s.capture, cfg::rdc_capture, native, nullptr);

@@ -2,6 +2,7 @@
 
 #include "rex/logging.h"
 #include "rex/memory.h"
+#include "tb_native_gpu/core/game_words.h"
 #include "tb_native_gpu/core/native_settings.h"
 #include "tb_native_gpu/device/device_creation.h"
 #include "tb_native_gpu/draw/draw_submit.h"
@@ -62,7 +63,7 @@ void apply_msaa_change(NativeRendererState& s) {
 
 void check_stage(NativeRendererState& s) {
   if (!s.base) return;
-  int32_t stage = int32_t(rex::Load32(s.base, game_main::kCurrentStage));
+  int32_t stage = int32_t(ReadGameWord(s.base, Words().current_stage));
   if (stage == s.last_stage) return;
   s.last_stage = stage;
   if (cfg::stage_textures) {

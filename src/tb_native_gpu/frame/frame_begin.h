@@ -4,7 +4,6 @@
 // per-operation profiling marks.
 #include <string>
 
-#include "game_main/game_main.h"
 #include "tb_native_gpu/core/native_state.h"
 
 namespace tb::native {

@@ -8,6 +8,7 @@
 
 #include "rex/cvar.h"
 #include "rex/logging.h"
+#include "tb_native_gpu/core/game_words.h"
 #include "tb_native_gpu/core/native_settings.h"
 #include "tb_native_gpu/device/device_creation.h"
 #include "tb_native_gpu/device/upload_memory.h"
@@ -163,11 +164,7 @@ void hand_to_presenter(NativeRendererState& s, int32_t image) {
   s.output_jobs[s.frame_slot] = s.vk_output->QueueOutputJob(std::move(job));
 }
 
-uint32_t read_frame_counter(const NativeRendererState& s) {
-  if (!s.base) return 0;
-  const uint8_t* p = s.base + kGameFrameCounterAddress;
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
+uint32_t read_frame_counter(const NativeRendererState& s) { return ReadGameWord(s.base, Words().frame_counter); }
 
 }  // namespace
 
@@ -298,7 +295,7 @@ void RunWarmUpRule(NativeRendererState& s, uint32_t stage) {
     }
   } else {
     s.warm_stage = stage;
-    s.warm_done = stage == kFrontEndStage || !cfg::warm_modes;
+    s.warm_done = stage == Words().front_end_stage || !cfg::warm_modes;
     s.hidden_frames = 0;
   }
   if (s.warm_done || s.counters.draws < kWarmUpDraws) return;

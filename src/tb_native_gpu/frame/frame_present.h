@@ -6,13 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "game_main/game_main.h"
 #include "tb_native_gpu/core/native_state.h"
 
 namespace tb::native {
-
-// The game's frame counter (big-endian u32), read once per present.
-inline constexpr uint32_t kGameFrameCounterAddress = game_main::kFrameCounter;
 
 void PresentFrame(NativeRendererState& s);
 
@@ -34,7 +30,6 @@ std::string PoolsLine(const NativeRendererState& s, uint64_t constant_bytes);
 // player's first switch there does not stall on new pipelines.
 inline constexpr uint32_t kWarmUpDraws = 100;
 inline constexpr int32_t kWarmUpFrames = 2;
-inline constexpr uint32_t kFrontEndStage = 90;
 void RunWarmUpRule(NativeRendererState& s, uint32_t stage);
 
 }  // namespace tb::native

@@ -8,6 +8,7 @@
 
 #include "rex/logging.h"
 #include "rex/memory.h"
+#include "tb_native_gpu/core/game_words.h"
 
 namespace tb::native_gpu {
 namespace {
@@ -162,7 +163,7 @@ uint32_t TextureCache::NewTexture(const uint8_t* base, const GuestTextureFetchCo
   }
   ++frame_new_textures_;
 
-  const bool front_end = rex::Load32(base, kStageWord) == kFrontEndStage;
+  const bool front_end = native::ReadGameWord(base, native::Words().current_stage) == native::Words().front_end_stage;
   if (settings_.async_textures && !front_end &&
       frame_texture_ms_ + (Now() - started) > kInlineBudgetMs &&
       frame_new_textures_ <= kMaxAsyncTexturesPerFrame) {

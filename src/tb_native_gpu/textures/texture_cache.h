@@ -11,7 +11,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "game_main/game_main.h"
 #include "tb_native_gpu/textures/texture_convert.h"
 #include "tb_native_gpu/textures/texture_slots.h"
 #include "tb_native_gpu/textures/texture_worker.h"
@@ -20,8 +19,6 @@ namespace tb::native_gpu {
 
 inline constexpr uint32_t kNotUploadable = 0xFFFFFFFFu;
 inline constexpr uint64_t kUploadRegionBytes = 0x6000000;  // 96 MiB a frame
-inline constexpr uint32_t kStageWord = game_main::kCurrentStage;
-inline constexpr uint32_t kFrontEndStage = 90;
 inline constexpr uint32_t kMaxTextureSide = 4096;
 inline constexpr uint32_t kMaxAsyncTexturesPerFrame = 24;
 inline constexpr double kInlineBudgetMs = 1.0;

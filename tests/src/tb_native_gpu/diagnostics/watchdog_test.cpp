@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/guest_bench.h"
+#include "tb_native_gpu/core/game_words.h"
 #include "tb_native_gpu/diagnostics/watchdog.h"
 #include "tb_native_gpu/frame/frame_pacing.h"
 
@@ -20,7 +21,7 @@ class WatchdogTest : public tb::test::GuestBench {};
 
 TEST_F(WatchdogTest, AStallWarnsOnceAndAgainOnlyAfterFramesResume) {
   PresentBookkeeping presents;
-  WriteU32(kGameCurrentStageAddress, 7);
+  WriteU32(Words().current_stage, 7);
   WatchdogMemo memo;
   tb::test::LogCapture log;
   CountPresent(presents, 1000.0, 0.0, 1, false);
@@ -59,7 +60,7 @@ TEST_F(WatchdogTest, ALostDeviceIsReportedOnceWithItsFramesAndStage) {
   PresentBookkeeping presents;
   CountPresent(presents, 1000.0, 0.0, 1, false);
   CountPresent(presents, 1016.0, 0.0, 2, false);
-  WriteU32(kGameCurrentStageAddress, 12);
+  WriteU32(Words().current_stage, 12);
   NoteDeviceLost(presents, base());
   EXPECT_TRUE(NativeDeviceRemoved());
   CountPresent(presents, 1032.0, 0.0, 3, false);

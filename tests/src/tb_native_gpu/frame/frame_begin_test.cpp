@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "game_main/game_main.h"
 #include "src/tb_native_gpu/native_fixture.h"
 #include "tb_native_gpu/device/device_creation.h"
 #include "tb_native_gpu/draw/shader_lookup.h"

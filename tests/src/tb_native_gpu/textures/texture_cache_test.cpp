@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "src/tb_native_gpu/texture_fixture.h"
+#include "tb_native_gpu/core/game_words.h"
 #include "tb_native_gpu/core/native_settings.h"
 #include "tb_native_gpu/textures/texture_settings.h"
 
@@ -81,7 +82,7 @@ class TextureCacheTest : public test::TextureBench {
 
   void SetUp() override {
     TextureBench::SetUp();
-    WriteU32(kStageWord, 3);  // in a level
+    WriteU32(native::Words().current_stage, 3);  // in a level
     device_.clock = &clock_;
   }
   TextureCache& Cache() {
@@ -261,12 +262,12 @@ TEST_F(TextureCacheTest, FrontEndAndBusyFramesPrepareInline) {
   for (uint32_t i = 0; i < 30; ++i) {
     Texture(kObject + i * 0x100, {.format = 6, .width = 4, .height = 4, .base = kPhysical + i * 0x1000});
   }
-  WriteU32(kStageWord, kFrontEndStage);
+  WriteU32(native::Words().current_stage, native::Words().front_end_stage);
   EXPECT_NE(Slot(kObject), 0u);
   EXPECT_NE(Slot(kObject + 0x100), 0u);
   EXPECT_FALSE(worker_.started());
   // In a level: past 24 new textures in one frame they are prepared inline again.
-  WriteU32(kStageWord, 3);
+  WriteU32(native::Words().current_stage, 3);
   Cache().EndFrame();
   uint32_t queued = 0;
   for (uint32_t i = 2; i < 30; ++i) queued += Slot(kObject + i * 0x100) == 0;

@@ -10,6 +10,7 @@
 #include "rex/render/vulkan.h"
 #include "src/tb_native_gpu/texture_fixture.h"
 #include "support/vulkan_bench.h"
+#include "tb_native_gpu/core/game_words.h"
 #include "tb_native_gpu/textures/texture_render_device.h"
 
 namespace tb::native_gpu {
@@ -74,7 +75,7 @@ class TextureLavapipeTest : public test::TextureBench {
  protected:
   void SetUp() override {
     TextureBench::SetUp();
-    WriteU32(kStageWord, kFrontEndStage);  // every texture inline
+    WriteU32(native::Words().current_stage, native::Words().front_end_stage);  // every texture inline
     if (!validation_.vulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
     device_ = validation_.vulkan()->CreateDevice("");
     ASSERT_NE(device_, nullptr);
