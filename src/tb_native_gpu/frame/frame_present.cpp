@@ -166,21 +166,23 @@ void hand_to_presenter(NativeRendererState& s, int32_t image) {
 
 uint32_t read_frame_counter(const NativeRendererState& s) { return ReadGameWord(s.base, Words().frame_counter); }
 
-}  // namespace
+// Where a submitted frame goes: a swap-chain texture, a shared image of the
+// presenter, or nowhere.
+struct FrameTarget {
+  bool present = false;
+  uint32_t index = 0;
+  int32_t shared_image = -1;
+  Semaphore* signal = nullptr;  // the swap chain's render-done semaphore
+  double submitted_ms = 0.0;
+};
 
-void PresentFrame(NativeRendererState& s) {
-  if (!EnsureDevice(s)) return;
-  uint64_t frame = s.frame_number.load();
-  turn_requests_into_frames(frame);
-  BeginFrame(s);
-  debug_clear(s);
-
-  PresentTimings timings;
+// The frame's list closed (with its capture copy) and submitted.
+FrameTarget submit_frame(NativeRendererState& s, uint64_t frame, PresentTimings& timings) {
+  FrameTarget target;
   double started = MonotonicMs();
   const int32_t hidden = s.hidden_frames;
-  uint32_t index = 0;
-  int32_t shared_image = s.vk_output ? to_shared_image(s, hidden) : -1;
-  bool present = s.vk_output ? shared_image >= 0 : to_swap_chain(s, &index);
+  target.shared_image = s.vk_output ? to_shared_image(s, hidden) : -1;
+  target.present = s.vk_output ? target.shared_image >= 0 : to_swap_chain(s, &target.index);
   if (s.timing_queries) s.command_list->WriteTimestamp(s.timing_queries.get(), 2 * s.frame_slot + 1);
   FrameCapture capture = RecordFrameCapture(s, frame + 1);
   s.command_list->End();
@@ -189,14 +191,16 @@ void PresentFrame(NativeRendererState& s) {
   double ended = MonotonicMs();
   timings.acquire = ended - started;
   Semaphore* waits[] = {s.acquire_semaphores[s.frame_slot].get()};
+  const bool to_chain = target.present && !s.vk_output;
   // One render-done semaphore per swap-chain texture: a slot's own could
   // still be waited on by an earlier frame's present.
-  if (present && !s.vk_output) {
+  if (to_chain) {
     if (s.present_semaphores.size() < s.swap_chain->TextureCount()) s.present_semaphores.resize(s.swap_chain->TextureCount());
-    if (!s.present_semaphores[index]) s.present_semaphores[index] = s.device->CreateSemaphore();
+    if (!s.present_semaphores[target.index]) s.present_semaphores[target.index] = s.device->CreateSemaphore();
+    target.signal = s.present_semaphores[target.index].get();
   }
-  Semaphore* signals[] = {present && !s.vk_output ? s.present_semaphores[index].get() : nullptr};
-  if (present && !s.vk_output) {
+  Semaphore* signals[] = {target.signal};
+  if (to_chain) {
     ExecuteCommandLists(s, waits, signals);
   } else {
     ExecuteCommandLists(s, {}, {});
@@ -204,22 +208,29 @@ void PresentFrame(NativeRendererState& s) {
   s.fence_pending[s.frame_slot] = true;
   if (capture) WriteFrameCapture(s, capture);
   ReportProfiledFrame(s);
-  double submitted = MonotonicMs();
-  timings.submit = submitted - ended;
+  target.submitted_ms = MonotonicMs();
+  timings.submit = target.submitted_ms - ended;
+  return target;
+}
 
-  if (present) {
-    double now = MonotonicMs();
-    double target = PaceTarget(s.pacing, now, cfg::pace, cfg::pace_margin_us);
-    if (now < target) WaitUntilMs(target);
-    if (s.vk_output) {
-      hand_to_presenter(s, shared_image);
-    } else {
-      s.swap_chain->Present(index, signals);
-    }
-    CountPresent(s.presents, MonotonicMs(), s.pacing.wait_ms, read_frame_counter(s), cfg::frame_stats > 0);
+// The submitted frame shown at its paced time.
+void show_frame(NativeRendererState& s, const FrameTarget& target) {
+  if (!target.present) return;
+  double now = MonotonicMs();
+  double pace_target = PaceTarget(s.pacing, now, cfg::pace, cfg::pace_margin_us);
+  if (now < pace_target) WaitUntilMs(pace_target);
+  if (s.vk_output) {
+    hand_to_presenter(s, target.shared_image);
+  } else {
+    Semaphore* signals[] = {target.signal};
+    s.swap_chain->Present(target.index, signals);
   }
+  CountPresent(s.presents, MonotonicMs(), s.pacing.wait_ms, read_frame_counter(s), cfg::frame_stats > 0);
+}
 
-  // The next slot's previous frame must be done before its list and regions are reused.
+// The turn to the next frame slot, whose previous frame must be done before
+// its list and regions are reused, and the release of what it retired.
+void turn_slot(NativeRendererState& s, PresentTimings& timings, double submitted) {
   s.frame_slot = (s.frame_slot + 1) % kFrameSlots;
   s.command_list = s.command_lists[s.frame_slot].get();
   s.fence = s.fences[s.frame_slot].get();
@@ -245,7 +256,10 @@ void PresentFrame(NativeRendererState& s) {
   RecycleRetiredAllocations(s);
   ReleaseRetiredResolves(s);
   EndTextureFrame(s);
+}
 
+// The frame number moved on, with the periodic budget check and lines.
+void count_frame(NativeRendererState& s, uint64_t frame) {
   if (frame % 600 == 0) CheckGeometryBudget(s, cfg::frame_stats > 0);
   auto log = rex::GetLogger("krnl");
   if (frame % 600 == 599) log->info("{}", PoolsLine(s, s.frame_stats.last_frame.constant_bytes));
@@ -254,6 +268,22 @@ void PresentFrame(NativeRendererState& s) {
     log->info("{}", FrameCountsLine(s, presented));
     log->info("TBNATIVE frames on screen: {}{}", presented, s.swap_chain || s.vk_output ? "" : " (headless)");
   }
+}
+
+}  // namespace
+
+void PresentFrame(NativeRendererState& s) {
+  if (!EnsureDevice(s)) return;
+  uint64_t frame = s.frame_number.load();
+  turn_requests_into_frames(frame);
+  BeginFrame(s);
+  debug_clear(s);
+
+  PresentTimings timings;
+  const FrameTarget target = submit_frame(s, frame, timings);
+  show_frame(s, target);
+  turn_slot(s, timings, target.submitted_ms);
+  count_frame(s, frame);
 }
 
 std::optional<std::string> OutputSetting(const NativeRendererState& s, const std::string& name) {
