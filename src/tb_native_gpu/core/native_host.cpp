@@ -1,5 +1,7 @@
-// The neighbours' defaults, wired at start-up; parts that are not built yet
-// leave a safe answer (no presenter, render scale 1).
+// The neighbours' defaults: the renderer's own (restart, the Vulkan device,
+// the shader pool) and safe answers (no window, no presenter, render scale
+// 1) where the app and the menus wire theirs at start-up
+// (src/tb_hooks/renderer_hookup.cpp).
 #include "tb_native_gpu/core/native_host.h"
 
 #include <spawn.h>
@@ -13,12 +15,7 @@
 #include "rex/filesystem.h"
 #include "rex/render/vulkan.h"
 #include "rex/rex_app.h"
-#include "rex/ui/window.h"
-#include "tb_app/app_tb_app.h"
-#include "tb_app/pause_menu_callbacks.h"
-#include "tb_app/settings_native_shaders.h"
 #include "tb_native_gpu/core/native_settings.h"
-#include "tb_native_menu/host_callbacks.h"
 #include "tb_native_shaders/output_kind.h"
 #include "tb_native_shaders/pool.h"
 #include "tb_native_shaders/shader_cache.h"
@@ -48,15 +45,8 @@ void restart_with(std::vector<std::string> arguments) {
 
 NativeHost make_host() {
   NativeHost h;
-  h.renderer_active = [] { return menu::NativeRendererActive(); };
-  h.game_window = [] { return FindGameWindow(); };
-  h.sdl_window = []() -> void* {
-    auto* w = FindGameWindow();
-    return w ? w->sdl_window() : nullptr;
-  };
   h.restart_self = [](std::vector<std::string> arguments) { restart_with(std::move(arguments)); };
   h.render_scale = [] { return 1.0; };
-  h.save_settings = [] { SaveSettingsFile(); };
   h.presenter = []() -> rex::ui::Presenter* { return nullptr; };
   h.create_vulkan = [] {
     rex::render::VulkanOptions options;
@@ -76,7 +66,6 @@ ShaderTranslation make_translation() {
     return std::string(wide.begin(), wide.end());
   };
   t.set_spirv_output = [](bool on) { native_shaders::set_spirv_output(on); };
-  t.translate_enabled = [] { return settings::gpu_native_translate(); };
   t.compile_compute = [](std::string_view hlsl, std::vector<uint8_t>& code, std::string& message) {
     return native_shaders::dxc_compile(hlsl, L"cs_6_0", code, message);
   };

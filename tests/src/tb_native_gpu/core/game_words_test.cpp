@@ -4,18 +4,9 @@
 
 #include <array>
 
-#include "game_main/game_main.h"
-
 namespace {
 
 using namespace tb::native;
-
-// The program's start-up hands the renderer the game's own words.
-TEST(GameWordsTest, StartUpWiresTheGamesWords) {
-  EXPECT_EQ(Words().frame_counter, tb::game_main::kFrameCounter);
-  EXPECT_EQ(Words().current_stage, tb::game_main::kCurrentStage);
-  EXPECT_EQ(Words().front_end_stage, uint32_t(tb::game_main::kFrontEndStage));
-}
 
 TEST(GameWordsTest, ReadsBigEndianAndZeroWithoutMemoryOrAddress) {
   std::array<uint8_t, 8> memory = {0xAA, 0xBB, 0xCC, 0xDD, 0x12, 0x34, 0x56, 0x78};
