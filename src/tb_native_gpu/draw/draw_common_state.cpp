@@ -132,7 +132,7 @@ std::array<uint32_t, 128> DrawBlock(NativeRendererState& s, const uint8_t* base,
   }
   w[64] = (rex::LoadBE<uint32_t>(base, device + d3d::kPixelBoolConstants) & 0xFFFF) << 16 |
           (rex::LoadBE<uint32_t>(base, device + d3d::kVertexBoolConstants) & 0xFFFF);
-  const RenderStateRecord& r = s.draw.render_state;
+  const RenderStateRecord& r = s.draw.pipeline.render_state;
   float threshold = 0.0f;
   if (r.alpha_test() && (r.alpha_function() == 4 || r.alpha_function() == 6)) {
     threshold = r.alpha_reference();
@@ -140,7 +140,7 @@ std::array<uint32_t, 128> DrawBlock(NativeRendererState& s, const uint8_t* base,
     if (r.alpha_function() == 4) threshold += 0.001953125f;
   }
   w[68] = std::bit_cast<uint32_t>(threshold);
-  w[69] = (s.draw.packed_normals ? 1u : 0u) | 2u;
+  w[69] = (s.draw.pipeline.packed_normals ? 1u : 0u) | 2u;
   const bool transform = rex::LoadBE<uint32_t>(base, device + d3d::kViewportControl) & 0x3F;
   const bool half = cfg::half_pixel && !(rex::LoadBE<uint32_t>(base, device + d3d::kVertexControl) & 1);
   float sx = 1, sy = 1, ox = 0, oy = 0;

@@ -2,12 +2,9 @@
 // The stages one draw passes through, in order: shaders, fetch layout,
 // indices, vertices, pipeline, record. Each stage reads what the ones before
 // it left in the draw's work record and adds its own findings; a stage that
-// answers false has ended the draw (and counted why). The caches each stage
-// keeps between draws live in the draw path's record (DrawCaches):
-//   shaders: skip_ps, guard_warnings; fetch layout: fetch_layouts,
-//   empty_decl_warnings; indices: indices; vertices: geometry,
-//   vertex_fault_warnings; pipeline: pipelines, render_state, packed_normals;
-//   record: the counters.
+// answers false has ended the draw (and counted why). What a stage keeps
+// between draws is its own record in the draw path's caches (DrawCaches in
+// draw_state.h): `shader`, `fetch`, `index`, `vertex` and `pipeline`.
 #include <cstdint>
 
 #include "rex/memory.h"

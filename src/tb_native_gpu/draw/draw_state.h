@@ -103,15 +103,41 @@ struct DrawScratch {
   bool last_shaders_known = false;
 };
 
-struct DrawCaches {
-  std::unordered_map<uint64_t, GeometryEntry> geometry;
-  std::unordered_map<uint64_t, IndexEntry> indices;
-  std::unordered_map<uint32_t, FetchLayout> fetch_layouts;  // by vertex shader object
-  PipelineCache pipelines;
-  RenderStateRecord render_state;
-  bool packed_normals = false;
+// What each draw stage keeps between draws (draw_stages.h).
+struct ShaderStageCache {
   bool skip_ps_copied = false;
   std::string skip_ps;
+  uint32_t guard_warnings = 0;
+};
+
+struct FetchLayoutCache {
+  std::unordered_map<uint32_t, FetchLayout> layouts;  // by vertex shader object
+  uint32_t empty_decl_warnings = 0;
+};
+
+struct IndexCache {
+  std::unordered_map<uint64_t, IndexEntry> entries;
+};
+
+struct VertexCache {
+  std::unordered_map<uint64_t, GeometryEntry> geometry;
+  uint32_t fault_warnings = 0;
+};
+
+struct PipelineStageCache {
+  PipelineCache cache;
+  RenderStateRecord render_state;  // the current draw's
+  bool packed_normals = false;     // the current draw's layout has packed normals
+  // Builds a pipeline; the device's by default (tests make it fail).
+  std::function<std::unique_ptr<rex::render::Pipeline>(const rex::render::GraphicsPipelineDesc&)> create;
+};
+
+struct DrawCaches {
+  ShaderStageCache shader;
+  FetchLayoutCache fetch;
+  IndexCache index;
+  VertexCache vertex;
+  PipelineStageCache pipeline;
   DrawStats stats;
   DrawScratch scratch;
   std::unordered_map<uint32_t, ResolvedImage> resolved;
@@ -124,16 +150,13 @@ struct DrawCaches {
   std::unordered_map<uint64_t, uint32_t> sampler_slots;
   std::vector<std::unique_ptr<rex::render::Sampler>> samplers;
   int32_t anisotropy_override = -1;  // -1: the game's own
-  uint32_t empty_decl_warnings = 0, vertex_fault_warnings = 0, guard_warnings = 0;
-  // Builds a pipeline; the device's by default (tests make it fail).
-  std::function<std::unique_ptr<rex::render::Pipeline>(const rex::render::GraphicsPipelineDesc&)> create_pipeline;
 
   // GPU objects go; pool blocks return with the pools themselves.
   void Release() {
-    pipelines.Clear();
-    geometry.clear();
-    indices.clear();
-    fetch_layouts.clear();
+    pipeline.cache.Clear();
+    vertex.geometry.clear();
+    index.entries.clear();
+    fetch.layouts.clear();
     resolved.clear();
     retired_resolves.clear();
     pending_depth.clear();

@@ -58,19 +58,19 @@ void KeepInPool(NativeRendererState& s, BufferPool& pool, GeometryEntry& entry, 
 }
 
 size_t ReleaseGeometryCaches(NativeRendererState& s) {
-  const size_t entries = s.draw.geometry.size() + s.draw.indices.size();
-  for (auto& [key, e] : s.draw.geometry) {
+  const size_t entries = s.draw.vertex.geometry.size() + s.draw.index.entries.size();
+  for (auto& [key, e] : s.draw.vertex.geometry) {
     if (!e.buffer) continue;
     PoolAllocation a = as_allocation(e);
     PoolRelease(s, s.vertex_pool, a);
   }
-  for (auto& [key, e] : s.draw.indices) {
+  for (auto& [key, e] : s.draw.index.entries) {
     if (!e.buffer) continue;
     PoolAllocation a = as_allocation(e);
     PoolRelease(s, s.index_pool, a);
   }
-  s.draw.geometry.clear();
-  s.draw.indices.clear();
+  s.draw.vertex.geometry.clear();
+  s.draw.index.entries.clear();
   return entries;
 }
 

@@ -32,8 +32,8 @@ bool declaration_elements(const uint8_t* base, uint32_t decl, std::vector<Vertex
 }
 
 void warn_empty_decl(NativeRendererState& s, const uint8_t* base, uint32_t decl) {
-  if (s.draw.empty_decl_warnings >= 4) return;
-  s.draw.empty_decl_warnings += 1;
+  if (s.draw.fetch.empty_decl_warnings >= 4) return;
+  s.draw.fetch.empty_decl_warnings += 1;
   auto word = [&](uint32_t off) { return GuestRangeInside(decl, off + 4) ? GuestWord(base, decl + off) : 0u; };
   rex::GetLogger("gpu")->warn("TBNATIVE empty decl {:08X}: +0 {:08X} +24 {:08X} +28 {:08X} +52 {:08X} {:08X} {:08X}",
                               decl, word(0), word(24), word(28), word(52), word(56), word(60));
@@ -47,11 +47,11 @@ bool FetchLayoutStage(NativeRendererState& s, DrawWork& w) {
   w.fetch = &kNoFetches;
   const uint32_t vs_object = w.vs_object;
   if (!w.vs_record->blob.empty() && GuestRangeInside(vs_object + 32, 4) && GuestWord(w.base, vs_object + 32) != 0) {
-    FetchLayout& built = d.fetch_layouts[vs_object];
+    FetchLayout& built = d.fetch.layouts[vs_object];
     uint32_t live = GuestWord(w.base, vs_object + 32);
     BuildFetchLayout(w.vs_record->blob, w.base, live, &built);
     w.fetch = &built;
-  } else if (auto it = d.fetch_layouts.find(vs_object); it != d.fetch_layouts.end()) {
+  } else if (auto it = d.fetch.layouts.find(vs_object); it != d.fetch.layouts.end()) {
     w.fetch = &it->second;
   }
   w.decl = GuestWord(w.base, w.args.device + d3d::kVertexDeclaration);

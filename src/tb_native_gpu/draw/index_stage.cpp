@@ -60,7 +60,7 @@ bool IndexStage(NativeRendererState& s, DrawWork& w) {
       return false;
     }
     w.index_hash = XXH3_64bits(rex::GuestToHost(w.base, a.index_data), bytes);
-    w.index_entry = &d.indices[IndexKey(a.index_data, a.count, a.primitive, wide, a.base_vertex)];
+    w.index_entry = &d.index.entries[IndexKey(a.index_data, a.count, a.primitive, wide, a.base_vertex)];
     w.index_entry->last_frame = w.frame;
   }
 

@@ -52,15 +52,15 @@ rex::render::Topology host_topology(DrawTopology t) {
 // The render state of the draw, its target bound and the frame's marks.
 void bind_draw_state(NativeRendererState& s, const DrawWork& w) {
   auto& d = s.draw;
-  d.packed_normals = false;
+  d.pipeline.packed_normals = false;
   for (const auto& e : d.scratch.layout.elements)
-    if ((e.usage == 3 || e.usage == 6 || e.usage == 7) && ((e.format >> 1) & 0x1F) == 8) d.packed_normals = true;
+    if ((e.usage == 3 || e.usage == 6 || e.usage == 7) && ((e.format >> 1) & 0x1F) == 8) d.pipeline.packed_normals = true;
 
-  ReadRenderState(w.base, w.args.device, &d.render_state);
+  ReadRenderState(w.base, w.args.device, &d.pipeline.render_state);
   BindRenderTarget(s);
   s.frame_has_draws = true;
   d.drawn_since_colour_resolve = true;
-  if (s.bound_is_scene && d.render_state.depth_test() && d.render_state.depth_write()) {
+  if (s.bound_is_scene && d.pipeline.render_state.depth_test() && d.pipeline.render_state.depth_write()) {
     RefreshPendingResolves(s);
     s.scene_depth_drawn = true;
     s.depth_generation += 1;
@@ -81,9 +81,9 @@ uint64_t pipeline_key(NativeRendererState& s, const DrawWork& w) {
     scratch.last_shader_hash = ShaderPairHash(key_in.vertex_shader, key_in.pixel_shader);
     scratch.last_shaders_known = true;
   }
-  if (!scratch.last_state_known || scratch.last_state.bytes != d.render_state.bytes) {
-    scratch.last_state = d.render_state;
-    scratch.last_state_hash = RenderStateHash(d.render_state);
+  if (!scratch.last_state_known || scratch.last_state.bytes != d.pipeline.render_state.bytes) {
+    scratch.last_state = d.pipeline.render_state;
+    scratch.last_state_hash = RenderStateHash(d.pipeline.render_state);
     scratch.last_state_known = true;
   }
   key_in.shader_hash = &scratch.last_shader_hash;
@@ -91,7 +91,7 @@ uint64_t pipeline_key(NativeRendererState& s, const DrawWork& w) {
   key_in.layout_source = w.from_fetch ? w.vs_object : w.decl;
   key_in.elements = &scratch.layout.elements;
   key_in.topology = w.topology;
-  key_in.state = &d.render_state;
+  key_in.state = &d.pipeline.render_state;
   key_in.scene_bound = s.bound_is_scene;
   key_in.sample_count = s.scene_samples;
   return PipelineKey(key_in);
@@ -100,7 +100,7 @@ uint64_t pipeline_key(NativeRendererState& s, const DrawWork& w) {
 std::unique_ptr<rex::render::Pipeline> create_pipeline(NativeRendererState& s, const DrawWork& w, uint64_t key) {
   auto& d = s.draw;
   const DecodeLayout& layout = d.scratch.layout;
-  const PipelineStateDesc st = DescribePipelineState(d.render_state, s.bound_is_scene, s.scene_samples);
+  const PipelineStateDesc st = DescribePipelineState(d.pipeline.render_state, s.bound_is_scene, s.scene_samples);
   rex::render::GraphicsPipelineDesc desc;
   desc.layout = s.draw_layout.get();
   desc.vertex = w.vs;
@@ -135,7 +135,7 @@ std::unique_ptr<rex::render::Pipeline> create_pipeline(NativeRendererState& s, c
     rex::GetLogger("gpu")->info("TBNATIVE pipeline {:016X}:{}", key, text);
   }
   d.stats.pipelines_created += 1;
-  return d.create_pipeline ? d.create_pipeline(desc) : s.device->CreateGraphicsPipeline(desc);
+  return d.pipeline.create ? d.pipeline.create(desc) : s.device->CreateGraphicsPipeline(desc);
 }
 
 }  // namespace
@@ -143,7 +143,7 @@ std::unique_ptr<rex::render::Pipeline> create_pipeline(NativeRendererState& s, c
 bool PipelineStage(NativeRendererState& s, DrawWork& w) {
   bind_draw_state(s, w);
   const uint64_t key = pipeline_key(s, w);
-  w.pipeline = s.draw.pipelines.Find(key, [&] { return create_pipeline(s, w, key); });
+  w.pipeline = s.draw.pipeline.cache.Find(key, [&] { return create_pipeline(s, w, key); });
   if (!w.pipeline) {
     SkipDraw(s, DrawSkip::kPipeline);
     return false;

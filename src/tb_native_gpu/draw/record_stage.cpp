@@ -19,7 +19,7 @@ namespace {
 void trace_draw(const NativeRendererState& s, const DrawWork& w) {
   const uint8_t* base = w.base;
   const NativeDrawArgs& a = w.args;
-  const auto& st = s.draw.render_state;
+  const auto& st = s.draw.pipeline.render_state;
   float c[16] = {};
   for (uint32_t i = 0; i < 16; ++i) {
     const uint32_t bits = GuestWord(base, a.device + d3d::kVertexConstants + 4 * i);
@@ -57,7 +57,7 @@ void RecordStage(NativeRendererState& s, DrawWork& w) {
   if (s.profiled)
     ProfileMark(s, fmt::format("draw#{} prim {} idx {} verts {} vs {:016X} ps {:016X} blend {}", s.counters.draw_number,
                                w.args.primitive, w.index_count, w.vertex_count, w.vs_record->key, w.ps_record->key,
-                               s.draw.render_state.blend()));
+                               s.draw.pipeline.render_state.blend()));
   s.counters.draws += 1;
   s.counters.draw_number += 1;
 }

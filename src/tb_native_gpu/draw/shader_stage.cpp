@@ -31,8 +31,8 @@ bool ShaderStage(NativeRendererState& s, DrawWork& w) {
   const NativeDrawArgs& a = w.args;
   // A stale device pointer must not take the renderer down.
   if (!GuestRangeInside(a.device, kDeviceBlockBytes)) {
-    if (d.guard_warnings < 8) {
-      d.guard_warnings += 1;
+    if (d.shader.guard_warnings < 8) {
+      d.shader.guard_warnings += 1;
       logger()->warn("TBNATIVE draw: device {:08X} lies outside guest memory, draw skipped", a.device);
     }
     SkipDraw(s, DrawSkip::kShader);
@@ -51,11 +51,11 @@ bool ShaderStage(NativeRendererState& s, DrawWork& w) {
   w.vs_record = &s.shader_records.find(w.vs_object)->second;
   w.ps_record = &s.shader_records.find(w.ps_object)->second;
 
-  if (!d.skip_ps_copied) {
-    d.skip_ps = cfg::skip_ps.Get();
-    d.skip_ps_copied = true;
+  if (!d.shader.skip_ps_copied) {
+    d.shader.skip_ps = cfg::skip_ps.Get();
+    d.shader.skip_ps_copied = true;
   }
-  return d.skip_ps.empty() || d.skip_ps != fmt::format("{:016X}", w.ps_record->key);
+  return d.shader.skip_ps.empty() || d.shader.skip_ps != fmt::format("{:016X}", w.ps_record->key);
 }
 
 }  // namespace tb::native

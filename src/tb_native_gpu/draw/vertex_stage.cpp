@@ -93,8 +93,8 @@ bool VertexStage(NativeRendererState& s, DrawWork& w) {
   const uint32_t lowest = uint32_t(w.lowest);
   uint64_t vertex_hash = 0;
   if (!HashVertexRanges(w.base, layout.sources, lowest, w.vertex_count, &vertex_hash)) {
-    if (d.vertex_fault_warnings < 8) {
-      d.vertex_fault_warnings += 1;
+    if (d.vertex.fault_warnings < 8) {
+      d.vertex.fault_warnings += 1;
       const auto& f = layout.sources.front();
       rex::GetLogger("gpu")->warn(
           "TBNATIVE vertex read faulted: {} sources, first {:08X} stride {} endian {}, vertices {}..{} ({})",
@@ -106,7 +106,7 @@ bool VertexStage(NativeRendererState& s, DrawWork& w) {
   }
   GeometryEntry* geometry = nullptr;
   if (!w.immediate) {
-    geometry = &d.geometry[GeometryKey(layout.sources, layout.elements, uint64_t(w.lowest), w.vertex_count)];
+    geometry = &d.vertex.geometry[GeometryKey(layout.sources, layout.elements, uint64_t(w.lowest), w.vertex_count)];
     geometry->last_frame = w.frame;
   }
   if (geometry && !w.traced && geometry->buffer && geometry->content_hash == vertex_hash) {

@@ -309,7 +309,7 @@ std::string FrameCountsLine(const NativeRendererState& s, uint64_t frame) {
 
 std::string PoolsLine(const NativeRendererState& s, uint64_t constant_bytes) {
   return fmt::format("TBNATIVE pools: vertex {} ({} entries); index {} ({} entries); constants {:.1f} MB last frame",
-                     pool_text(s.vertex_pool), s.draw.geometry.size(), pool_text(s.index_pool), s.draw.indices.size(),
+                     pool_text(s.vertex_pool), s.draw.vertex.geometry.size(), pool_text(s.index_pool), s.draw.index.entries.size(),
                      mb(constant_bytes));
 }
 

@@ -89,16 +89,16 @@ std::vector<std::string> ProfileReport(uint64_t frame, std::span<const std::stri
 
 void CheckGeometryBudget(NativeRendererState& s, bool stats_on) {
   uint64_t total = 0;
-  for (const auto& [key, e] : s.draw.geometry) total += e.capacity;
-  for (const auto& [key, e] : s.draw.indices) total += e.capacity;
+  for (const auto& [key, e] : s.draw.vertex.geometry) total += e.capacity;
+  for (const auto& [key, e] : s.draw.index.entries) total += e.capacity;
   if (total > kGeometryBudgetBytes) {
     log()->info("TBNATIVE geometry cache {} MB over budget: unused entries released", total >> 20);
     uint64_t frame = s.frame_number.load();
-    release_unused(s, s.draw.geometry, s.vertex_pool, frame);
-    release_unused(s, s.draw.indices, s.index_pool, frame);
+    release_unused(s, s.draw.vertex.geometry, s.vertex_pool, frame);
+    release_unused(s, s.draw.index.entries, s.index_pool, frame);
   } else if (stats_on) {
-    log()->info("TBNATIVE geometry cache {} MB ({} vertex, {} index buffers)", total >> 20, s.draw.geometry.size(),
-                s.draw.indices.size());
+    log()->info("TBNATIVE geometry cache {} MB ({} vertex, {} index buffers)", total >> 20, s.draw.vertex.geometry.size(),
+                s.draw.index.entries.size());
   }
 }
 

@@ -52,12 +52,12 @@ TEST_F(DrawCommonStateTest, ConstantsAreSwappedAndSharedWithinTheSlot) {
 TEST_F(DrawCommonStateTest, BlockWords) {
   WriteU32(kDevice + 10112, 0xABCD1234);
   WriteU32(kDevice + 10128, 0x00005678);
-  auto& r = state().draw.render_state;
+  auto& r = state().draw.pipeline.render_state;
   r.bytes[12] = 1;
   r.bytes[13] = 4;  // greater
   const float reference = 128.0f;
   std::memcpy(&r.bytes[16], &reference, 4);
-  state().draw.packed_normals = true;
+  state().draw.pipeline.packed_normals = true;
   cfg::half_pixel = false;
   auto w = DrawBlock(state(), base(), kDevice);
   EXPECT_EQ(w[64], 0x56781234u);

@@ -206,8 +206,8 @@ TEST_F(DrawSubmitTest, GeometryThatKeepsChangingStopsBeingCopied) {
     Draw(4, 3, kIndices);
   }
   EXPECT_EQ(state().draw.stats.geometry_decodes, 7u);
-  ASSERT_EQ(state().draw.geometry.size(), 1u);
-  EXPECT_EQ(state().draw.geometry.begin()->second.rewrites, kMaxRewrites);
+  ASSERT_EQ(state().draw.vertex.geometry.size(), 1u);
+  EXPECT_EQ(state().draw.vertex.geometry.begin()->second.rewrites, kMaxRewrites);
   // First fill plus four rewrites into the block, plus the index block once.
   EXPECT_EQ(recorder_.Count("CopyBuffer"), 1u + kMaxRewrites + 1u);
   const auto vb = recorder_.CallsStartingWith("SetVertexBuffer");
@@ -228,7 +228,7 @@ TEST_F(DrawSubmitTest, LargeVertexCountsGet32BitIndices) {
 
 TEST_F(DrawSubmitTest, FailedPipelinesAreSkippedWithoutRetrying) {
   int attempts = 0;
-  state().draw.create_pipeline = [&](const rex::render::GraphicsPipelineDesc&) {
+  state().draw.pipeline.create = [&](const rex::render::GraphicsPipelineDesc&) {
     ++attempts;
     return std::unique_ptr<rex::render::Pipeline>();
   };
@@ -248,7 +248,7 @@ TEST_F(DrawSubmitTest, PipelinesFollowTheDeviceRenderState) {
   WriteU32(kDevice + 10568, 6);  // cull
   Draw(4, 3);
   EXPECT_EQ(recorder_.Count("CreateGraphicsPipeline"), 3u);
-  EXPECT_EQ(state().draw.pipelines.size(), 3u);
+  EXPECT_EQ(state().draw.pipeline.cache.size(), 3u);
 }
 
 TEST_F(DrawSubmitTest, SkipPixelShaderAndHideSettings) {
@@ -257,7 +257,7 @@ TEST_F(DrawSubmitTest, SkipPixelShaderAndHideSettings) {
   EXPECT_EQ(recorder_.Count("DrawIndexed"), 0u);
   EXPECT_EQ(counters().skipped, 0u);
   EXPECT_EQ(counters().draw_number, 0u);
-  state().draw.skip_ps_copied = false;
+  state().draw.shader.skip_ps_copied = false;
   cfg::skip_ps.Set("");
   cfg::hide.Set("1-2");
   for (int i = 0; i < 4; ++i) Draw(4, 3);

@@ -178,17 +178,17 @@ TEST_F(FrameBeginTest, AStageChangeEmptiesTheGeometryCachesOnlyWithStageTextures
                         Case{true, 0, "TBNATIVE stage 22: 3 cached geometry buffers released"}}) {
     SCOPED_TRACE(c.stage_textures);
     cfg::stage_textures = c.stage_textures;
-    state().draw.geometry[1] = {};
-    state().draw.geometry[2] = {};
-    state().draw.indices[3] = {};
+    state().draw.vertex.geometry[1] = {};
+    state().draw.vertex.geometry[2] = {};
+    state().draw.index.entries[3] = {};
     tb::test::LogCapture log;
     WriteU32(tb::game_main::kCurrentStage, static_cast<uint32_t>(++stage));
     BeginFrame(state());
     EndFrame();
-    EXPECT_EQ(state().draw.geometry.size() + state().draw.indices.size(), c.kept);
+    EXPECT_EQ(state().draw.vertex.geometry.size() + state().draw.index.entries.size(), c.kept);
     EXPECT_TRUE(log.Contains(c.line));
-    state().draw.geometry.clear();
-    state().draw.indices.clear();
+    state().draw.vertex.geometry.clear();
+    state().draw.index.entries.clear();
   }
   cfg::stage_textures = saved;
 }

@@ -93,8 +93,8 @@ TEST_F(FramePresentTest, PeriodicLinesCountTheFrameAndThePools) {
   s.vertex_pool.chunks.push_back(s.device->CreateBuffer({s.vertex_pool.chunk_size, 1}));
   s.vertex_pool.bump = int64_t(s.vertex_pool.chunk_size) - (1 << 20);
   s.vertex_pool.free_lists[0].resize(4096);
-  s.draw.geometry[1] = {};
-  s.draw.geometry[2] = {};
+  s.draw.vertex.geometry[1] = {};
+  s.draw.vertex.geometry[2] = {};
   EXPECT_EQ(PoolsLine(s, 3 << 19),
             "TBNATIVE pools: vertex 1 chunks, 1.0 MB free-listed, 1.0 MB bump left (2 entries); index 0 chunks, 0.0 MB "
             "free-listed, 0.0 MB bump left (0 entries); constants 1.5 MB last frame");
@@ -110,7 +110,7 @@ TEST_F(FramePresentTest, PeriodicLinesCountTheFrameAndThePools) {
   EXPECT_TRUE(log.Contains("TBNATIVE frame 600: 5 draws, 2 skipped (shader 2 decl 0"));
   s.vertex_pool.free_lists[0].clear();
   s.vertex_pool.chunks.clear();
-  s.draw.geometry.clear();
+  s.draw.vertex.geometry.clear();
 }
 
 TEST_F(FramePresentTest, HeadlessFramesAreSubmittedWithoutPresenting) {
