@@ -5,7 +5,6 @@
 
 #include "rex/logging.h"
 #include "rex/render/render.h"
-#include "tb_app/app_services.h"
 #include "tb_native_gpu/core/game_words.h"
 #include "tb_native_gpu/frame/frame_pacing.h"
 
@@ -23,13 +22,6 @@ DeviceLoss& loss() {
   static DeviceLoss l;
   return l;
 }
-
-const bool g_services = [] {
-  auto& s = Services();
-  s.native_device_removed = NativeDeviceRemoved;
-  s.native_report_device_lost = NativeReportDeviceLost;
-  return true;
-}();
 
 }  // namespace
 

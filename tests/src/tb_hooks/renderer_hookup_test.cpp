@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game_main/game_main.h"
+#include "tb_app/app_services.h"
 #include "tb_native_gpu/core/game_words.h"
 #include "tb_native_gpu/core/native_host.h"
 #include "tb_native_menu/host_callbacks.h"
@@ -27,6 +28,8 @@ TEST(RendererHookupTest, RendererActiveAsksTheMenus) {
   EXPECT_TRUE(tb::native::Host().game_window);
   EXPECT_TRUE(tb::native::Host().save_settings);
   EXPECT_TRUE(tb::native::Translation().translate_enabled);
+  EXPECT_TRUE(tb::Services().native_device_removed);
+  EXPECT_TRUE(tb::Services().native_report_device_lost);
 }
 
 }  // namespace
