@@ -14,9 +14,9 @@
 #include "consolelib/d3d/device_record.h"
 #include "rex/memory.h"
 #include "rex/render/null.h"
-#include "tb_native_gpu/device_creation.h"
-#include "tb_native_gpu/draw_submit.h"
-#include "tb_native_gpu/vertex_decode.h"
+#include "tb_native_gpu/device/device_creation.h"
+#include "tb_native_gpu/draw/draw_submit.h"
+#include "tb_native_gpu/draw/vertex_decode.h"
 
 namespace {
 

@@ -17,19 +17,19 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_vulkan.h"
+#include "consolelib/d3d/device_record.h"
 #include "game_frame_frag_spirv.h"
 #include "game_frame_vert_spirv.h"
-#include "consolelib/d3d/device_record.h"
 #include "rex/memory.h"
-#include "bench_vulkan.h"
 #include "rex/render/vulkan.h"
-#include "tb_native_gpu/device_creation.h"
-#include "tb_native_gpu/draw_submit.h"
-#include "tb_native_gpu/frame_begin.h"
-#include "tb_native_gpu/frame_present.h"
-#include "tb_native_gpu/native_host.h"
-#include "tb_native_gpu/native_settings.h"
-#include "tb_native_gpu/native_state.h"
+#include "tb_native_gpu/core/native_host.h"
+#include "tb_native_gpu/core/native_settings.h"
+#include "tb_native_gpu/core/native_state.h"
+#include "tb_native_gpu/device/device_creation.h"
+#include "tb_native_gpu/draw/draw_submit.h"
+#include "tb_native_gpu/frame/frame_begin.h"
+#include "tb_native_gpu/frame/frame_present.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "rex/memory.h"
 #include "rex/render/null.h"
-#include "tb_native_gpu/device_creation.h"
-#include "tb_native_gpu/shader_lookup.h"
-#include "tb_native_gpu/upload_memory.h"
+#include "tb_native_gpu/device/device_creation.h"
+#include "tb_native_gpu/device/upload_memory.h"
+#include "tb_native_gpu/draw/shader_lookup.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include "support/compilable_shaders.h"
 #include "support/compiler_library.h"
 #include "support/shader_blob_writer.h"
-#include "tb_native_gpu/shader_lookup.h"
-#include "tb_native_shaders/translate_shader.h"
+#include "tb_native_gpu/draw/shader_lookup.h"
 #include "tb_native_shaders/pool.h"
 #include "tb_native_shaders/shader_common.h"
+#include "tb_native_shaders/translate_shader.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "rex/memory.h"
-#include "tb_native_gpu/texture_convert.h"
+#include "tb_native_gpu/textures/texture_convert.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "tb_native_gpu/backdrop_picture.h"
+#include "tb_native_gpu/output/backdrop_picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto picture = tb::native::DecodeBackdropPicture(data, size);

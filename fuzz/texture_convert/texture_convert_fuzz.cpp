@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "../fuzz_guest_memory.h"
-#include "tb_native_gpu/texture_convert.h"
+#include "tb_native_gpu/textures/texture_convert.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include "rex/ui/imgui_drawer.h"
 #include "rex/ui/keybinds.h"
 #include "tb_app/app_services.h"
-#include "tb_native_gpu/native_settings.h"
-#include "tb_native_probe/probe.h"
 #include "tb_app/crash_handlers.h"
 #include "tb_app/pause_menu_callbacks.h"
 #include "tb_app/port_block.h"
-#include "unplaced_values/built_in_block.h"
 #include "tb_app/saves_location.h"
+#include "tb_native_gpu/core/native_settings.h"
+#include "tb_native_probe/probe.h"
+#include "unplaced_values/built_in_block.h"
 
 namespace tb {
 namespace {

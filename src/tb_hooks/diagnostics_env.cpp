@@ -13,7 +13,7 @@
 #include "rex/logging.h"
 #include "rex/memory.h"
 #include "tb_app/settings_hooks.h"
-#include "tb_native_gpu/native_host.h"
+#include "tb_native_gpu/core/native_host.h"
 
 namespace tb::diag {
 namespace {

@@ -23,7 +23,7 @@
 #include "rex/memory.h"
 #include "rex/ui/presenter.h"
 #include "tb_hooks/frame_statistics.h"
-#include "tb_native_gpu/backdrop_picture.h"
+#include "tb_native_gpu/output/backdrop_picture.h"
 #include "tb_native_menu/backdrop_switch.h"
 #include "tb_native_menu/menu_settings.h"
 

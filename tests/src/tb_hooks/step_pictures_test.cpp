@@ -8,7 +8,7 @@
 
 #include "input_hook_bench.h"
 #include "support/scratch_folder.h"
-#include "tb_native_gpu/frame_capture.h"
+#include "tb_native_gpu/diagnostics/frame_capture.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include "rex/render/null.h"
 #include "support/guest_bench.h"
 #include "support/vulkan_bench.h"
-#include "tb_native_gpu/entry_points.h"
-#include "tb_native_gpu/native_host.h"
-#include "tb_native_gpu/native_settings.h"
-#include "tb_native_gpu/native_state.h"
+#include "tb_native_gpu/core/native_host.h"
+#include "tb_native_gpu/core/native_settings.h"
+#include "tb_native_gpu/core/native_state.h"
+#include "tb_native_gpu/entry_points/entry_points.h"
 
 namespace tb::test {
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "tb_native_gpu/device_creation.h"
-#include "tb_native_gpu/frame_present.h"
-#include "tb_native_gpu/texture_worker.h"
 #include "native_fixture.h"
+#include "tb_native_gpu/device/device_creation.h"
+#include "tb_native_gpu/frame/frame_present.h"
+#include "tb_native_gpu/textures/texture_worker.h"
 #include "texture_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "rex/render/render.h"
-#include "tb_native_gpu/vk_output.h"
+#include "tb_native_gpu/output/vk_output.h"
 
 namespace tb::test {
 

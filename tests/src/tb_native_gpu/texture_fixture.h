@@ -6,7 +6,7 @@
 
 #include "rex/memory.h"
 #include "support/guest_bench.h"
-#include "tb_native_gpu/texture_convert.h"
+#include "tb_native_gpu/textures/texture_convert.h"
 
 namespace tb::native_gpu::test {
 

@@ -1,0 +1,72 @@
+#include "tb_native_gpu/core/native_state.h"
+
+#include "tb_native_gpu/textures/texture_worker.h"
+
+namespace tb::native {
+
+NativeRendererState::NativeRendererState() {
+  vertex_pool.usage = 0;
+  index_pool.usage = 0;
+}
+
+NativeRendererState::~NativeRendererState() { release_gpu_objects(); }
+
+void NativeRendererState::release_gpu_objects() {
+  // Workers first: they read guest memory and the renderer's objects, and
+  // must be joined before any of it goes.
+  watchdog.reset();
+  native_gpu::ProcessTextureWorker().Stop();
+  // The output worker finishes the queued frames (which wait on our fences) and is joined.
+  vk_output.reset();
+  if (device) device->WaitIdle();
+  // Everything made by the device goes before it.
+  offscreen_targets.clear();
+  draw.Release();
+  texture_cache.reset();
+  texture_device.reset();
+  shader_records.clear();
+  retired_allocations.clear();
+  for (auto* pool : {&vertex_pool, &index_pool}) {
+    for (auto& list : pool->free_lists) list.clear();
+    pool->chunks.clear();
+    pool->bump = -1;
+  }
+  for (auto& c : constant_sets) c.reset();
+  for (auto& b : constant_buffers) b.reset();
+  for (auto& l : copy_lists) l.reset();
+  upload_buffer.reset();
+  constant_staging.reset();
+  upload_mapped = constant_mapped = nullptr;
+  timing_queries.reset();
+  profile_queries.reset();
+  white_texture.reset();
+  default_sampler.reset();
+  draw_layout.reset();
+  texture_set.reset();
+  sampler_set.reset();
+  scene_framebuffer.reset();
+  scene_colour.reset();
+  scene_depth.reset();
+  swap_framebuffers.clear();
+  swap_chain.reset();
+  command_semaphore.reset();
+  for (auto& x : acquire_semaphores) x.reset();
+  for (auto& x : present_semaphores) x.reset();
+  for (auto& l : command_lists) l.reset();
+  for (auto& lists : split_lists) lists.clear();
+  ended_lists.clear();
+  for (auto& f : fences) f.reset();
+  command_list = nullptr;
+  fence = nullptr;
+  queue.reset();
+  device.reset();
+  render_interface.reset();
+}
+
+void NativeRendererState::Reset() {
+  release_gpu_objects();
+  this->~NativeRendererState();
+  new (this) NativeRendererState();
+}
+
+}  // namespace tb::native

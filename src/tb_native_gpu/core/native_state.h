@@ -1,0 +1,240 @@
+#pragma once
+// The native renderer's one global state, created before the program's entry
+// routine and filled lazily by the first recording call after the game
+// window exists. Everything here runs on the guest thread that makes the
+// game's Direct3D calls, without locks, except where a member says otherwise.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "rex/render/render.h"
+#include "tb_native_gpu/core/native_host.h"
+#include "tb_native_gpu/device/descriptor_versions.h"
+#include "tb_native_gpu/diagnostics/capture_hook.h"
+#include "tb_native_gpu/diagnostics/watchdog.h"
+#include "tb_native_gpu/draw/draw_state.h"
+#include "tb_native_gpu/frame/frame_pacing.h"
+#include "tb_native_gpu/frame/frame_stats.h"
+#include "tb_native_gpu/output/vk_output.h"
+#include "tb_native_gpu/textures/texture_cache.h"
+#include "tb_native_gpu/textures/texture_render_device.h"
+
+namespace tb::native {
+
+inline constexpr uint32_t kFrameSlots = 3;
+inline constexpr uint64_t kUploadRegionSize = 0x6000000;    // per frame slot
+inline constexpr uint64_t kConstantRegionSize = 0x800000;   // per frame slot
+inline constexpr uint32_t kTextureSlots = 1024;
+inline constexpr uint32_t kSamplerSlots = 64;
+
+struct StreamSource {
+  uint32_t buffer = 0, offset = 0, stride = 0;
+};
+
+struct PendingImmediate {
+  uint32_t primitive = 0, count = 0, stride = 0, pointer = 0;
+};
+
+struct ShaderRecord {
+  std::unique_ptr<rex::render::Shader> shader;
+  std::vector<uint8_t> blob;  // vertex shaders only
+  uint32_t constant_buffer_size = 0;
+  uint64_t key = 0;
+  bool missing = false;
+};
+
+struct PendingReheader {
+  uint32_t kind = 0;  // 1 vertex, 0 pixel
+  uint64_t hash = 0;  // 0: not hashed yet
+  uint64_t frame = 0;
+};
+
+struct OffscreenTarget {
+  std::unique_ptr<rex::render::Texture> texture;
+  std::unique_ptr<rex::render::Framebuffer> framebuffer;
+};
+
+struct PoolAllocation {
+  rex::render::Buffer* buffer = nullptr;
+  uint64_t offset = 0;
+  uint32_t size_class = 0;
+};
+
+struct BufferPool {
+  uint64_t chunk_size = 0x2000000;
+  uint32_t usage = 0;
+  std::deque<std::unique_ptr<rex::render::Buffer>> chunks;  // the last is current
+  int64_t bump = -1;                                        // -1: no current chunk
+  std::array<std::vector<PoolAllocation>, 128> free_lists;
+};
+
+struct RetiredAllocation {
+  uint64_t frame = 0;
+  BufferPool* pool = nullptr;
+  PoolAllocation allocation;
+};
+
+struct DrawCounters {
+  uint32_t draws = 0, skipped = 0;
+  uint32_t skip_shader = 0, skip_decl = 0, skip_prim = 0, skip_range = 0, skip_stream = 0, skip_pipeline = 0,
+           skip_texture = 0;
+  uint32_t draw_number = 0;
+};
+
+struct NativeRendererState {
+  NativeRendererState();
+  ~NativeRendererState();  // the teardown: GPU objects go before the device
+  NativeRendererState(const NativeRendererState&) = delete;
+  NativeRendererState& operator=(const NativeRendererState&) = delete;
+  // Releases every GPU object and returns to the state at load (tests).
+  void Reset();
+
+  uint8_t* base = nullptr;  // guest memory, as the last replacement saw it
+
+  // Device and queues.
+  std::unique_ptr<rex::render::RenderInterface> render_interface;
+  std::unique_ptr<rex::render::Device> device;
+  std::unique_ptr<rex::render::CommandQueue> queue;
+  bool use_vulkan = false;
+  bool creation_failed = false;
+  rex::ui::Presenter* presenter = nullptr;  // frames go to the runtime's presenter
+  // Frames go to a presenter's Vulkan device through shared pictures; per
+  // slot the number of its frame's output job.
+  std::unique_ptr<native_vk::Output> vk_output;
+  std::array<uint64_t, kFrameSlots> output_jobs{};
+  // present_pacing_offset_us as first read, for the presenter's vblank times.
+  std::optional<int64_t> pacing_offset_us;
+  std::unique_ptr<rex::render::SwapChain> swap_chain;
+  std::vector<std::unique_ptr<rex::render::Framebuffer>> swap_framebuffers;
+  std::array<std::unique_ptr<rex::render::CommandList>, kFrameSlots> command_lists;
+  std::array<std::unique_ptr<rex::render::Fence>, kFrameSlots> fences;
+  std::array<bool, kFrameSlots> fence_pending{};
+  rex::render::CommandList* command_list = nullptr;
+  // Per slot, lists the frame's recording goes on in after a multisampled
+  // scene is read on the software driver (which faults reading it in the
+  // list that drew it); the ones ended so far run ahead of command_list in
+  // the frame's one submission. `split_used` of the slot's are in use;
+  // `list_first_draw` is the frame's draw count when command_list began.
+  std::array<std::vector<std::unique_ptr<rex::render::CommandList>>, kFrameSlots> split_lists;
+  std::vector<rex::render::CommandList*> ended_lists;
+  uint32_t split_used = 0;
+  uint64_t list_first_draw = 0;
+  uint64_t scene_splits = 0;
+  rex::render::Fence* fence = nullptr;
+  uint32_t frame_slot = 0;
+  std::unique_ptr<rex::render::Semaphore> command_semaphore;
+  // Per slot: the swap-chain texture is ready. Per swap-chain texture: the
+  // frame's work on it is done (its present waits on it).
+  std::array<std::unique_ptr<rex::render::Semaphore>, kFrameSlots> acquire_semaphores;
+  std::vector<std::unique_ptr<rex::render::Semaphore>> present_semaphores;
+
+  // Scene targets.
+  uint32_t scene_width = 1280, scene_height = 720;
+  double render_scale = 1.0;
+  uint32_t scene_samples = 1;
+  std::unique_ptr<rex::render::Texture> scene_colour, scene_depth;
+  std::unique_ptr<rex::render::Framebuffer> scene_framebuffer;
+  bool depth_copy = false;
+
+  std::unique_ptr<VersionedSet> texture_set, sampler_set;
+  std::unique_ptr<rex::render::PipelineLayout> draw_layout;
+  std::unique_ptr<rex::render::Sampler> default_sampler;
+  std::unique_ptr<rex::render::Texture> white_texture;
+  std::unique_ptr<rex::render::QueryPool> timing_queries, profile_queries;
+
+  // Upload memory.
+  std::unique_ptr<rex::render::Buffer> upload_buffer;
+  uint8_t* upload_mapped = nullptr;
+  uint64_t upload_cursor = 0;
+  std::unique_ptr<rex::render::Buffer> constant_staging;
+  uint8_t* constant_mapped = nullptr;
+  uint64_t constant_cursor = 0;
+  std::unordered_map<uint64_t, uint64_t> constant_offsets;
+  std::array<std::unique_ptr<rex::render::Buffer>, kFrameSlots> constant_buffers;
+  // Each frame slot's constant buffer as the shaders' storage buffer (set 4).
+  std::array<std::unique_ptr<rex::render::DescriptorSet>, kFrameSlots> constant_sets;
+  std::array<std::unique_ptr<rex::render::CommandList>, kFrameSlots> copy_lists;
+  BufferPool vertex_pool, index_pool;
+  std::vector<RetiredAllocation> retired_allocations;
+  uint32_t flush_count = 0;
+  double flush_ms = 0.0, pool_ms = 0.0;
+
+  // Frame state.
+  std::atomic<uint64_t> frame_number{0};
+  bool frame_open = false;
+  bool frame_has_draws = true;
+  int32_t last_stage = 0;
+  bool layout_bound = false;
+  bool profiled = false;
+  std::vector<std::string> profile_labels;
+  DrawCounters counters;
+  uint32_t warm_submissions = 0;
+  double present_period_ms = 1000.0 / 60.0;
+  // Frame end.
+  FramePacing pacing;
+  PresentBookkeeping presents;
+  FrameStats frame_stats;
+  double last_swap_ms = 0.0;  // 0: no Swap yet
+  int32_t hidden_frames = 0;  // warm-up frames drawn but not handed over
+  uint32_t front_buffer = 0;  // the texture handed to Swap
+  uint32_t warm_stage = 0;    // the stage seen at the previous Swap
+  bool warm_done = true;      // no warm-up may start in this stage
+  std::unique_ptr<Watchdog> watchdog;  // started with the device
+  // Cumulative counts at the previous frame end; the frame's totals are the
+  // difference.
+  struct TotalsMark {
+    uint32_t pipelines = 0, vertex_hits = 0, vertex_misses = 0, flushes = 0;
+    double flush_ms = 0, pool_ms = 0;
+  } totals_mark;
+  uint64_t depth_copies = 0;  // every depth copy so far
+  GpuFrameTimes gpu_times;
+  std::array<bool, kFrameSlots> copy_timed{};  // the slot's constant copy wrote its timestamp
+  CaptureState capture;
+
+  // Render targets.
+  uint32_t colour_surface = 0, depth_surface = 0, last_scene_colour_surface = 0;
+  const rex::render::Framebuffer* bound_framebuffer = nullptr;
+  const rex::render::Texture* bound_texture = nullptr;
+  bool bound_is_scene = true;
+  std::unordered_map<uint32_t, OffscreenTarget> offscreen_targets;
+  std::vector<uint32_t> pending_resolves;
+
+  // Scene depth bookkeeping.
+  float last_depth_clear = 1.0f;
+  bool scene_depth_drawn = true;
+  uint64_t depth_generation = 1;
+
+  // Captured device state.
+  std::array<StreamSource, 16> streams{};
+  std::array<uint32_t, 32> textures{};
+  PendingImmediate pending_immediate;
+  std::array<uint16_t, 768> gamma_ramp{};
+  uint32_t gamma_changes = 0;
+
+  // Shaders.
+  std::unordered_map<uint32_t, uint32_t> shader_objects;  // object -> container
+  std::unordered_map<uint32_t, ShaderRecord> shader_records;
+  std::vector<std::pair<uint32_t, PendingReheader>> reheaders;  // in the order recorded
+
+  // Draw path caches (pipelines, geometry, fetch layouts).
+  DrawCaches draw;
+
+  // Guest textures by fetch constant; its slots are the texture table's one
+  // allocator. Made with the device, released before it.
+  std::unique_ptr<native_gpu::RenderTextureDevice> texture_device;
+  std::unique_ptr<native_gpu::TextureCache> texture_cache;
+
+ private:
+  void release_gpu_objects();
+};
+
+NativeRendererState& State();
+
+}  // namespace tb::native

@@ -1,0 +1,267 @@
+// Device creation and the route frames take to the screen. Direct3D 12 does
+// not exist on this platform: "auto" goes straight to Vulkan, any text but
+// "vulkan" and "auto" asks for Direct3D 12 alone, which cannot be made, and
+// so falls back to the classic renderer.
+#include "tb_native_gpu/device/device_creation.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "rex/cvar.h"
+#include "rex/filesystem.h"
+#include "rex/logging.h"
+#include "tb_native_gpu/core/native_settings.h"
+#include "tb_native_gpu/device/layout_builder.h"
+#include "tb_native_gpu/device/upload_memory.h"
+#include "tb_native_gpu/textures/draw_textures.h"
+
+namespace tb::native {
+namespace {
+
+using namespace rex::render;
+
+auto log() { return rex::GetLogger("krnl"); }
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+// One restart per process, and the restarted program is told on its command
+// line to stay on the classic renderer, so a settings file that cannot be
+// written cannot make it loop.
+std::atomic<bool> g_fallback_restarted{false};
+
+bool fail_creation(NativeRendererState& s, bool vulkan) {
+  s.creation_failed = true;
+  s.device.reset();
+  s.render_interface.reset();
+  log()->error("TBNATIVE could not create a {} device: switching to the classic renderer and restarting",
+               vulkan ? "Vulkan" : "D3D12");
+  rex::cvar::SetFlagByName("gpu_native", "false");
+  if (Host().save_settings) Host().save_settings();
+  if (!g_fallback_restarted.exchange(true) && Host().restart_self) Host().restart_self({"--gpu_native=false"});
+  return false;
+}
+
+void create_white_texture(NativeRendererState& s) {
+  TextureDesc d;
+  d.format = Format::kR8G8B8A8Unorm;
+  s.white_texture = s.device->CreateTexture(d);
+  int64_t offset = ReserveUpload(s, 256, 512);
+  if (offset >= 0 && s.upload_mapped) std::memset(s.upload_mapped + offset, 0xFF, 4);
+  auto* list = s.command_list;
+  list->Begin();
+  list->Barrier(s.white_texture.get(), TextureLayout::kCopyDest);
+  if (offset >= 0) list->CopyBufferToTexture(s.white_texture.get(), {}, s.upload_buffer.get(), {uint64_t(offset), 1, 1, 1, 64});
+  list->Barrier(s.white_texture.get(), TextureLayout::kShaderRead);
+  list->End();
+  CommandList* lists[] = {list};
+  s.queue->Execute(lists, {}, {}, s.fence);
+  s.queue->WaitForFence(s.fence);
+  s.upload_cursor = 0;
+  s.texture_set->SetFallbackTexture(s.white_texture.get());
+  for (uint32_t i = 0; i < kTextureSlots; ++i) s.texture_set->SetTexture(i, s.white_texture.get(), TextureLayout::kShaderRead);
+}
+
+constexpr rex::render::DescriptorRange kConstantRange{rex::render::DescriptorType::kStorageBuffer, 1};
+constexpr rex::render::DescriptorSetDesc kConstantSetDesc{&kConstantRange, 1};
+
+void create_descriptors(NativeRendererState& s) {
+  DescriptorRange textures{DescriptorType::kTexture, kTextureSlots};
+  DescriptorRange samplers{DescriptorType::kSampler, kSamplerSlots};
+  DescriptorSetDesc texture_desc{&textures, 1};
+  DescriptorSetDesc sampler_desc{&samplers, 1};
+  s.texture_set = VersionedSet::Create(*s.device, texture_desc);
+  s.sampler_set = VersionedSet::Create(*s.device, sampler_desc);
+  LayoutDescBuilder builder;
+  for (int i = 0; i < 3; ++i) builder.AddDescriptorSet(texture_desc);
+  builder.AddDescriptorSet(sampler_desc);
+  builder.AddDescriptorSet(kConstantSetDesc);
+  // The byte offsets of the draw's three constant blocks in set 4's buffer.
+  builder.AddPushConstantRange({0, 12, shader_stage::kVertex | shader_stage::kPixel});
+  // The translated shaders size their heaps by these.
+  builder.AddSpecialisation({1, s.device->DescriptorCount(textures)});
+  builder.AddSpecialisation({2, s.device->DescriptorCount(samplers)});
+  s.draw_layout = s.device->CreatePipelineLayout(builder.Finish());
+  SamplerDesc linear;
+  s.default_sampler = s.device->CreateSampler(linear);
+  for (uint32_t i = 0; i < 16; ++i) s.sampler_set->SetSampler(i, s.default_sampler.get());
+}
+
+}  // namespace
+
+SceneSize SceneSizeFor(double render_scale) {
+  double x = std::clamp(render_scale, 1.0, 3.0);
+  return {uint32_t(std::lround(x * 1280.0)), uint32_t(std::lround(x * 720.0)), x};
+}
+
+uint32_t ChooseSampleCount(int32_t requested, uint32_t colour, uint32_t depth) {
+  uint32_t both = colour & depth;
+  if (requested >= 4 && (both & 4)) return 4;
+  if (requested >= 2 && (both & 2)) return 2;
+  return 1;
+}
+
+int32_t DefaultSampleRequest(DeviceType type) { return type == DeviceType::kCpu ? 1 : 4; }
+
+uint32_t ChooseSampleCount(const NativeRendererState& s) {
+  const int32_t requested = cfg::msaa > 0 ? cfg::msaa : DefaultSampleRequest(s.device->Description().type);
+  return ChooseSampleCount(requested, s.device->SampleCountsSupported(Format::kB8G8R8A8Unorm),
+                           s.device->SampleCountsSupported(Format::kD32Float));
+}
+
+bool FxaaInPlaceOfSamples(const NativeRendererState& s) {
+  return cfg::msaa <= 0 && s.device && s.device->Description().type == DeviceType::kCpu;
+}
+
+std::string SampleCountReason(const NativeRendererState& s) {
+  if (cfg::msaa > 0) return fmt::format("gpu_native_msaa {}", cfg::msaa);
+  if (FxaaInPlaceOfSamples(s))
+    return "the default on a device that draws on the CPU, where more samples take a frame past 16.7 ms; the "
+           "output pass's FXAA in their place";
+  return "the default";
+}
+
+bool ChooseDepthCopy(const DeviceDescription& d) {
+  if (d.vendor_id != 0x8086) return cfg::depth_copy;
+  bool integrated = d.dedicated_video_memory < 0x40000000ull || d.type == DeviceType::kIntegrated;
+  if (!integrated) return cfg::depth_copy;
+  bool on = cfg::depth_copy && cfg::depth_copy_intel;
+  log()->info("TBNATIVE Intel integrated graphics: depth copy {}", on ? "on" : "off");
+  return on;
+}
+
+std::string MatchDeviceName(const std::string& wanted, const std::vector<std::string>& names) {
+  if (wanted.empty()) return wanted;
+  std::string needle = lower(wanted);
+  for (const auto& name : names)
+    if (lower(name).find(needle) != std::string::npos) return name;
+  return wanted;
+}
+
+void CreateSceneTargets(NativeRendererState& s) {
+  s.scene_framebuffer.reset();
+  TextureDesc colour;
+  colour.width = s.scene_width;
+  colour.height = s.scene_height;
+  colour.sample_count = s.scene_samples;
+  colour.format = Format::kB8G8R8A8Unorm;
+  colour.usage = texture_usage::kRenderTarget;
+  s.scene_colour = s.device->CreateTexture(colour);
+  TextureDesc depth = colour;
+  depth.format = s.use_vulkan ? Format::kD32Float : Format::kR32Typeless;
+  depth.usage = texture_usage::kDepthTarget;
+  s.scene_depth = s.device->CreateTexture(depth);
+  s.scene_framebuffer = s.device->CreateFramebuffer({{s.scene_colour.get()}, s.scene_depth.get()});
+}
+
+void CreateSwapChainFramebuffers(NativeRendererState& s) {
+  s.swap_framebuffers.clear();
+  if (!s.swap_chain) return;
+  for (uint32_t i = 0; i < s.swap_chain->TextureCount(); ++i)
+    s.swap_framebuffers.push_back(s.device->CreateFramebuffer({{s.swap_chain->GetTexture(i)}, nullptr}));
+}
+
+bool EnsureDevice(NativeRendererState& s) {
+  if (s.device) return true;
+  if (s.creation_failed) return false;
+  auto& host = Host();
+  if (!host.game_window || !host.game_window()) return false;
+
+  if (!NativeApiIsVulkan(cfg::api.Get())) return fail_creation(s, false);
+
+  if (auto& spirv = Translation().set_spirv_output) spirv(true);
+  s.render_interface = host.create_vulkan ? host.create_vulkan() : nullptr;
+  if (!s.render_interface) return fail_creation(s, true);
+  // Without an adapter setting, a presenter's own Vulkan device names the adapter.
+  std::string adapter = cfg::adapter.Get();
+  if (adapter.empty() && cfg::presenter && host.vulkan_presenter)
+    adapter = native_vk::PresenterDeviceName(host.vulkan_presenter());
+  std::string wanted = MatchDeviceName(adapter, s.render_interface->DeviceNames());
+  s.device = s.render_interface->CreateDevice(wanted);
+  if (!s.device) return fail_creation(s, true);
+  s.use_vulkan = true;
+  log()->info("TBNATIVE Vulkan device up: {}", s.device->Description().name);
+
+  s.queue = s.device->CreateCommandQueue();
+  SceneSize size = SceneSizeFor(host.render_scale ? host.render_scale() : 1.0);
+  s.scene_width = size.width;
+  s.scene_height = size.height;
+  s.render_scale = size.scale;
+  log()->info("TBNATIVE scene {}x{} (render scale {}x)", size.width, size.height, size.scale);
+
+  // The presenter route hands each frame to the runtime's presenter;
+  // otherwise a swap chain of our own (none without a display: headless).
+  native_vk::VulkanPresenter* vulkan_presenter =
+      cfg::presenter && host.vulkan_presenter ? host.vulkan_presenter() : nullptr;
+  rex::ui::Presenter* presenter = cfg::presenter && host.presenter ? host.presenter() : nullptr;
+  if (vulkan_presenter) {
+    s.vk_output = native_vk::Output::Setup(*s.device, vulkan_presenter, s.scene_width, s.scene_height,
+                                           rex::filesystem::GetExecutableFolder());
+  }
+  if (s.vk_output) {
+    // The shared pictures carry the frames.
+  } else if (presenter && !vulkan_presenter) {
+    s.presenter = presenter;
+  } else {
+    void* window = host.sdl_window ? host.sdl_window() : nullptr;
+    s.swap_chain = s.device->CreateSwapChain(s.queue.get(), {window}, 3, Format::kB8G8R8A8Unorm, 2);
+    if (!s.swap_chain) log()->info("TBNATIVE no swap chain for the window: drawing headless");
+  }
+
+  for (uint32_t i = 0; i < kFrameSlots; ++i) {
+    s.command_lists[i] = s.device->CreateCommandList(s.queue.get());
+    s.fences[i] = s.device->CreateFence();
+  }
+  s.command_list = s.command_lists[0].get();
+  s.fence = s.fences[0].get();
+  s.frame_slot = 0;
+  s.command_semaphore = s.device->CreateSemaphore();
+  if (s.swap_chain) {
+    for (uint32_t i = 0; i < kFrameSlots; ++i) {
+      s.acquire_semaphores[i] = s.device->CreateSemaphore();
+    }
+  }
+  s.depth_copy = ChooseDepthCopy(s.device->Description());
+  if (s.swap_chain) CreateSwapChainFramebuffers(s);
+  create_descriptors(s);
+
+  s.timing_queries = s.device->CreateQueryPool(9);
+  s.profile_queries = s.device->CreateQueryPool(4096);
+  s.vertex_pool.usage = 1;
+  s.index_pool.usage = 2;
+  s.index_pool.chunk_size = 0x400000;
+  // Draws read vertices and indices straight out of the upload ring.
+  const uint32_t ring_usage = rex::render::buffer_usage::kVertex | rex::render::buffer_usage::kIndex;
+  s.upload_buffer = s.device->CreateBuffer({kUploadRegionSize * kFrameSlots, ring_usage, HeapType::kUpload});
+  s.upload_mapped = s.upload_buffer ? static_cast<uint8_t*>(s.upload_buffer->Map()) : nullptr;
+  s.constant_staging = s.device->CreateBuffer({kConstantRegionSize * kFrameSlots, 0, HeapType::kUpload});
+  s.constant_mapped = s.constant_staging ? static_cast<uint8_t*>(s.constant_staging->Map()) : nullptr;
+  for (uint32_t i = 0; i < kFrameSlots; ++i) {
+    s.constant_buffers[i] = s.device->CreateBuffer(
+        {kConstantRegionSize, buffer_usage::kConstant | buffer_usage::kStorage, HeapType::kDefault});
+    s.constant_sets[i] = s.device->CreateDescriptorSet(kConstantSetDesc);
+    if (s.constant_sets[i] && s.constant_buffers[i])
+      s.constant_sets[i]->SetBuffer(0, s.constant_buffers[i].get(), 0, kConstantRegionSize);
+    s.copy_lists[i] = s.device->CreateCommandList(s.queue.get());
+  }
+  s.scene_samples = ChooseSampleCount(s);
+  log()->info("TBNATIVE anti-aliasing: {}x MSAA ({})", s.scene_samples, SampleCountReason(s));
+  CreateSceneTargets(s);
+  create_white_texture(s);
+  CreateTextureCache(s);
+
+  if (s.presenter) log()->info("TBNATIVE Vulkan device up, frames go to the SDK presenter");
+  s.watchdog = std::make_unique<Watchdog>(s.presents, s.base, s.device.get());
+  return true;
+}
+
+namespace testing {
+void ResetFallbackRestart() { g_fallback_restarted = false; }
+}  // namespace testing
+
+}  // namespace tb::native

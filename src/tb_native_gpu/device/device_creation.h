@@ -1,0 +1,54 @@
+#pragma once
+// Lazy creation of everything the renderer records GPU work with, on the
+// first recording call after the game window exists.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tb_native_gpu/core/native_state.h"
+
+namespace tb::native {
+
+// True when the device exists or was just made; false while the game window
+// does not exist yet (the next call tries again) or after a failed creation
+// (which switches the program to the classic renderer and restarts it).
+bool EnsureDevice(NativeRendererState& s);
+
+// (Re)creates the scene colour and depth textures and the scene framebuffer.
+void CreateSceneTargets(NativeRendererState& s);
+void CreateSwapChainFramebuffers(NativeRendererState& s);
+
+// Scene size for a render scale (clamped to 1..3), halves away from zero.
+struct SceneSize {
+  uint32_t width, height;
+  double scale;
+};
+SceneSize SceneSizeFor(double render_scale);
+
+// 4, 2 or 1: the most samples up to `requested` that both mask bits allow
+// (bit n: 1 << n samples).
+uint32_t ChooseSampleCount(int32_t requested, uint32_t colour_counts, uint32_t depth_counts);
+// The scene's samples for the setting (0: the device's default) and the
+// device's formats.
+uint32_t ChooseSampleCount(const NativeRendererState& s);
+// Samples asked for when gpu_native_msaa is 0: four, as the console draws,
+// or one on a device that draws on the CPU, where more samples take a frame
+// past its 16.7 ms; there the output pass's FXAA smooths the edges instead.
+int32_t DefaultSampleRequest(rex::render::DeviceType type);
+bool FxaaInPlaceOfSamples(const NativeRendererState& s);
+// Why the scene has the samples it has, for the log.
+std::string SampleCountReason(const NativeRendererState& s);
+
+// The effective depth-copy flag for a device; logs the Intel integrated case.
+bool ChooseDepthCopy(const rex::render::DeviceDescription& device);
+
+// The device name handed to device creation: the first of `names` that holds
+// `wanted` (both lower-cased) by its full name, else `wanted` itself.
+std::string MatchDeviceName(const std::string& wanted, const std::vector<std::string>& names);
+
+namespace testing {
+// Allows the next failed creation to restart the program again.
+void ResetFallbackRestart();
+}  // namespace testing
+
+}  // namespace tb::native

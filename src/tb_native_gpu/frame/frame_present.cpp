@@ -1,0 +1,338 @@
+#include "tb_native_gpu/frame/frame_present.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <chrono>
+#include <string>
+
+#include "rex/cvar.h"
+#include "rex/logging.h"
+#include "tb_native_gpu/core/game_words.h"
+#include "tb_native_gpu/core/native_settings.h"
+#include "tb_native_gpu/device/device_creation.h"
+#include "tb_native_gpu/device/upload_memory.h"
+#include "tb_native_gpu/diagnostics/frame_capture.h"
+#include "tb_native_gpu/frame/frame_begin.h"
+#include "tb_native_gpu/frame/frame_report.h"
+#include "tb_native_gpu/frame/render_targets.h"
+#include "tb_native_gpu/output/output_constants.h"
+#include "tb_native_gpu/textures/draw_textures.h"
+
+namespace tb::native {
+namespace {
+
+using namespace rex::render;
+
+constexpr int64_t kVblankAfterQueueNs = 9'000'000;
+
+// A request for "the next frame" (a negative value) becomes a frame number;
+// the settings count frames from 1.
+void turn_requests_into_frames(uint64_t frame) {
+  if (cfg::trace_frame == -1) rex::cvar::SetFlagByName("gpu_native_trace_frame", std::to_string(frame + 2));
+  if (cfg::profile_frame < 0)
+    rex::cvar::SetFlagByName("gpu_native_profile_frame", std::to_string(frame + uint64_t(-int64_t(cfg::profile_frame)) + 1));
+}
+
+void debug_clear(NativeRendererState& s) {
+  uint32_t c = uint32_t(cfg::debug_clear);
+  if (c == 0 || s.counters.draws != 0 || s.counters.skipped != 0) return;
+  if (!s.bound_framebuffer) BindRenderTarget(s);
+  s.command_list->ClearColor(0, {float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
+                                 float(c & 0xFF) / 255.0f, 1.0f});
+}
+
+void wait_all_slots(NativeRendererState& s) {
+  for (uint32_t i = 0; i < kFrameSlots; ++i) {
+    if (!s.fence_pending[i]) continue;
+    s.queue->WaitForFence(s.fences[i].get());
+    s.fence_pending[i] = false;
+  }
+}
+
+// Puts the scene onto the next swap-chain texture; false when none could be
+// taken (the frame is still submitted and its slot still turns).
+bool to_swap_chain(NativeRendererState& s, uint32_t* index) {
+  if (!s.swap_chain || !s.acquire_semaphores[s.frame_slot]) return false;
+  Semaphore* acquire = s.acquire_semaphores[s.frame_slot].get();
+  if (!s.swap_chain->AcquireTexture(acquire, index)) {
+    // A resize must not pull images out from under frames still in flight.
+    wait_all_slots(s);
+    s.swap_framebuffers.clear();
+    if (!s.swap_chain->Resize()) return false;
+    CreateSwapChainFramebuffers(s);
+    if (!s.swap_chain->AcquireTexture(acquire, index)) return false;
+  }
+  const Texture* target = s.swap_chain->GetTexture(*index);
+  if (target->desc().width == s.scene_width && target->desc().height == s.scene_height) {
+    // The picture handed to Swap when the game resolved one of this size, else the scene.
+    const Texture* front = FrontBufferTexture(s);
+    if (front && front->desc().width == target->desc().width && front->desc().height == target->desc().height &&
+        front->desc().format == target->desc().format && front->desc().sample_count == 1) {
+      s.command_list->Barriers(std::array{TextureBarrier{front, TextureLayout::kCopySource},
+                                          TextureBarrier{target, TextureLayout::kCopyDest}});
+      s.command_list->CopyTexture(target, front);
+      s.command_list->Barrier(front, TextureLayout::kShaderRead);
+    } else {
+      CopySceneColour(s, target);
+    }
+    ProfileMark(s, "present copy");
+  } else {
+    // A size that does not fit is shown as dark magenta, not stretched.
+    s.command_list->Barrier(target, TextureLayout::kColorWrite);
+    s.command_list->SetFramebuffer(s.swap_framebuffers[*index].get());
+    s.command_list->ClearColor(0, {0.3f, 0.0f, 0.3f, 1.0f});
+  }
+  s.command_list->Barrier(target, TextureLayout::kPresent);
+  return true;
+}
+
+double mb(uint64_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
+
+std::string pool_text(const BufferPool& pool) {
+  uint64_t listed = 0;
+  for (uint32_t i = 0; i < pool.free_lists.size(); ++i) listed += SizeClassBytes(i) * pool.free_lists[i].size();
+  uint64_t left = pool.bump >= 0 && !pool.chunks.empty() && uint64_t(pool.bump) < pool.chunk_size
+                      ? pool.chunk_size - uint64_t(pool.bump)
+                      : 0;
+  return fmt::format("{} chunks, {:.1f} MB free-listed, {:.1f} MB bump left", pool.chunks.size(), mb(listed), mb(left));
+}
+
+// A cumulative counter's part since the last frame end (a counter that was
+// reset counts from 0).
+template <typename T>
+T since(T now, T& mark) {
+  T d = now >= mark ? now - mark : now;
+  mark = now;
+  return d;
+}
+
+FrameTotals roll_totals(NativeRendererState& s) {
+  FrameTotals t;
+  auto& m = s.totals_mark;
+  t.pipelines = since(s.draw.stats.pipelines_created, m.pipelines);
+  t.vertex_hits = since(s.draw.stats.geometry_hits, m.vertex_hits);
+  t.vertex_misses = since(s.draw.stats.geometry_decodes, m.vertex_misses);
+  t.flushes = since(s.flush_count, m.flushes);
+  t.flush_ms = since(s.flush_ms, m.flush_ms);
+  t.pool_ms = since(s.pool_ms, m.pool_ms);
+  if (s.texture_cache) {
+    t.textures = s.texture_cache->frame_new_textures();
+    t.texture_ms = s.texture_cache->frame_sync_prepare_ms();
+  }
+  t.constant_bytes = s.constant_cursor;
+  return t;
+}
+
+// The picture handed to Swap into the next shared picture; -1 when nothing
+// is handed over (warm-up frames stay hidden, or the game resolved nothing).
+int32_t to_shared_image(NativeRendererState& s, int32_t hidden) {
+  if (hidden >= 1) return -1;
+  const Texture* front = FrontBufferTexture(s);
+  if (!front || front->desc().width != s.vk_output->width() || front->desc().height != s.vk_output->height() ||
+      front->desc().format != Format::kB8G8R8A8Unorm || front->desc().sample_count != 1)
+    return -1;
+  uint32_t image = s.vk_output->AcquireSharedImage();
+  s.vk_output->CopyToSharedImage(*s.command_list, *front, image);
+  return int32_t(image);
+}
+
+void hand_to_presenter(NativeRendererState& s, int32_t image) {
+  native_vk::OutputJob job;
+  job.image = image;
+  auto& host = Host();
+  bool front_end = host.front_end_screen && host.front_end_screen();
+  job.backdrop = FillOutputConstants(
+      job.constants, s.vk_output->width(), s.vk_output->height(), front_end,
+      [&s](int index, uint32_t& w, uint32_t& h) { return s.vk_output->Backdrop(index, w, h); },
+      [&s](const std::string& name) { return OutputSetting(s, name); });
+  // A change counter of 0: the game never set a ramp.
+  if (s.gamma_changes != 0) {
+    job.ramp.assign(s.gamma_ramp.begin(), s.gamma_ramp.end());
+    job.ramp_version = s.gamma_changes;
+  }
+  CommandQueue* queue = s.queue.get();
+  Fence* fence = s.fence;
+  job.wait = [queue, fence] { queue->WaitForFence(fence); };
+  // The presenter learns of a vertical blank 9 ms after the job was queued,
+  // moved earlier by the pacing offset.
+  if (!s.pacing_offset_us) s.pacing_offset_us = PacingOffsetUs();
+  const int64_t queued_ns =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const int64_t vblank_ns = queued_ns - *s.pacing_offset_us * 1000 + kVblankAfterQueueNs;
+  job.after = [&presenter = s.vk_output->presenter(), vblank_ns] { presenter.OnGuestVblank(vblank_ns); };
+  s.output_jobs[s.frame_slot] = s.vk_output->QueueOutputJob(std::move(job));
+}
+
+uint32_t read_frame_counter(const NativeRendererState& s) { return ReadGameWord(s.base, Words().frame_counter); }
+
+// Where a submitted frame goes: a swap-chain texture, a shared image of the
+// presenter, or nowhere.
+struct FrameTarget {
+  bool present = false;
+  uint32_t index = 0;
+  int32_t shared_image = -1;
+  Semaphore* signal = nullptr;  // the swap chain's render-done semaphore
+  double submitted_ms = 0.0;
+};
+
+// The frame's list closed (with its capture copy) and submitted.
+FrameTarget submit_frame(NativeRendererState& s, uint64_t frame, PresentTimings& timings) {
+  FrameTarget target;
+  double started = MonotonicMs();
+  const int32_t hidden = s.hidden_frames;
+  target.shared_image = s.vk_output ? to_shared_image(s, hidden) : -1;
+  target.present = s.vk_output ? target.shared_image >= 0 : to_swap_chain(s, &target.index);
+  if (s.timing_queries) s.command_list->WriteTimestamp(s.timing_queries.get(), 2 * s.frame_slot + 1);
+  FrameCapture capture = RecordFrameCapture(s, frame + 1);
+  s.command_list->End();
+  s.frame_open = false;
+  s.bound_framebuffer = nullptr;
+  double ended = MonotonicMs();
+  timings.acquire = ended - started;
+  Semaphore* waits[] = {s.acquire_semaphores[s.frame_slot].get()};
+  const bool to_chain = target.present && !s.vk_output;
+  // One render-done semaphore per swap-chain texture: a slot's own could
+  // still be waited on by an earlier frame's present.
+  if (to_chain) {
+    if (s.present_semaphores.size() < s.swap_chain->TextureCount()) s.present_semaphores.resize(s.swap_chain->TextureCount());
+    if (!s.present_semaphores[target.index]) s.present_semaphores[target.index] = s.device->CreateSemaphore();
+    target.signal = s.present_semaphores[target.index].get();
+  }
+  Semaphore* signals[] = {target.signal};
+  if (to_chain) {
+    ExecuteCommandLists(s, waits, signals);
+  } else {
+    ExecuteCommandLists(s, {}, {});
+  }
+  s.fence_pending[s.frame_slot] = true;
+  if (capture) WriteFrameCapture(s, capture);
+  ReportProfiledFrame(s);
+  target.submitted_ms = MonotonicMs();
+  timings.submit = target.submitted_ms - ended;
+  return target;
+}
+
+// The submitted frame shown at its paced time.
+void show_frame(NativeRendererState& s, const FrameTarget& target) {
+  if (!target.present) return;
+  double now = MonotonicMs();
+  double pace_target = PaceTarget(s.pacing, now, cfg::pace, cfg::pace_margin_us);
+  if (now < pace_target) WaitUntilMs(pace_target);
+  if (s.vk_output) {
+    hand_to_presenter(s, target.shared_image);
+  } else {
+    Semaphore* signals[] = {target.signal};
+    s.swap_chain->Present(target.index, signals);
+  }
+  CountPresent(s.presents, MonotonicMs(), s.pacing.wait_ms, read_frame_counter(s), cfg::frame_stats > 0);
+}
+
+// The turn to the next frame slot, whose previous frame must be done before
+// its list and regions are reused, and the release of what it retired.
+void turn_slot(NativeRendererState& s, PresentTimings& timings, double submitted) {
+  s.frame_slot = (s.frame_slot + 1) % kFrameSlots;
+  s.command_list = s.command_lists[s.frame_slot].get();
+  s.fence = s.fences[s.frame_slot].get();
+  // The slot's output job waits on its fence: it is done before the fence is used again.
+  if (s.vk_output && s.output_jobs[s.frame_slot]) s.vk_output->WaitOutputJob(s.output_jobs[s.frame_slot]);
+  double handed = MonotonicMs();
+  timings.present = handed - submitted;
+  if (s.fence_pending[s.frame_slot]) {
+    s.queue->WaitForFence(s.fence);
+    s.fence_pending[s.frame_slot] = false;
+    ReadFrameTimestamps(s, s.frame_slot);
+  }
+  // The slot's split lists are done with too.
+  s.split_used = 0;
+  timings.fence = MonotonicMs() - handed;
+  s.frame_stats.last_present = timings;
+  s.frame_stats.last_frame = roll_totals(s);
+  s.constant_cursor = 0;
+  s.constant_offsets.clear();
+  DrainDebugMessages("frame");
+  s.upload_cursor = 0;
+  // What frames three back retired can no longer be read by the GPU.
+  RecycleRetiredAllocations(s);
+  ReleaseRetiredResolves(s);
+  EndTextureFrame(s);
+}
+
+// The frame number moved on, with the periodic budget check and lines.
+void count_frame(NativeRendererState& s, uint64_t frame) {
+  if (frame % 600 == 0) CheckGeometryBudget(s, cfg::frame_stats > 0);
+  auto log = rex::GetLogger("krnl");
+  if (frame % 600 == 599) log->info("{}", PoolsLine(s, s.frame_stats.last_frame.constant_bytes));
+  uint64_t presented = s.frame_number.fetch_add(1) + 1;
+  if (frame == 0 || presented % 600 == 0) {
+    log->info("{}", FrameCountsLine(s, presented));
+    log->info("TBNATIVE frames on screen: {}{}", presented, s.swap_chain || s.vk_output ? "" : " (headless)");
+  }
+}
+
+}  // namespace
+
+void PresentFrame(NativeRendererState& s) {
+  if (!EnsureDevice(s)) return;
+  uint64_t frame = s.frame_number.load();
+  turn_requests_into_frames(frame);
+  BeginFrame(s);
+  debug_clear(s);
+
+  PresentTimings timings;
+  const FrameTarget target = submit_frame(s, frame, timings);
+  show_frame(s, target);
+  turn_slot(s, timings, target.submitted_ms);
+  count_frame(s, frame);
+}
+
+std::optional<std::string> OutputSetting(const NativeRendererState& s, const std::string& name) {
+  auto text = rex::cvar::GetFlagByName(name);
+  if (name == "gpu_native_fxaa" && text && *text == "none" && FxaaInPlaceOfSamples(s)) return "fxaa";
+  return text;
+}
+
+const Texture* FrontBufferTexture(const NativeRendererState& s) {
+  auto it = s.draw.resolved.find(s.front_buffer);
+  if (s.front_buffer == 0 || it == s.draw.resolved.end() || it->second.constant) return nullptr;
+  return it->second.texture.get();
+}
+
+std::string FrameCountsLine(const NativeRendererState& s, uint64_t frame) {
+  const auto& c = s.counters;
+  return fmt::format(
+      "TBNATIVE frame {}: {} draws, {} skipped (shader {} decl {} prim {} range {} stream {} pipeline {} texture {}), {} depth "
+      "copies in all",
+      frame, c.draws, c.skipped, c.skip_shader, c.skip_decl, c.skip_prim, c.skip_range, c.skip_stream,
+      c.skip_pipeline, c.skip_texture, s.depth_copies);
+}
+
+std::string PoolsLine(const NativeRendererState& s, uint64_t constant_bytes) {
+  return fmt::format("TBNATIVE pools: vertex {} ({} entries); index {} ({} entries); constants {:.1f} MB last frame",
+                     pool_text(s.vertex_pool), s.draw.vertex.geometry.size(), pool_text(s.index_pool), s.draw.index.entries.size(),
+                     mb(constant_bytes));
+}
+
+}  // namespace tb::native
+
+namespace tb::native {
+
+void RunWarmUpRule(NativeRendererState& s, uint32_t stage) {
+  if (stage == s.warm_stage) {
+    if (s.hidden_frames > 0) {
+      --s.hidden_frames;
+      return;
+    }
+  } else {
+    s.warm_stage = stage;
+    s.warm_done = stage == Words().front_end_stage || !cfg::warm_modes;
+    s.hidden_frames = 0;
+  }
+  if (s.warm_done || s.counters.draws < kWarmUpDraws) return;
+  s.warm_done = true;
+  s.hidden_frames = kWarmUpFrames;
+  rex::GetLogger("krnl")->info("TBNATIVE stage {}: drawing {} hidden frames in the other graphics mode", stage,
+                               kWarmUpFrames);
+}
+
+}  // namespace tb::native

@@ -1,0 +1,139 @@
+// The gpu_native settings through the registry, as the settings file, the
+// command line and the menus set them.
+#include <gtest/gtest.h>
+
+#include "rex/cvar.h"
+#include "tb_native_gpu/core/native_settings.h"
+
+namespace {
+
+using namespace tb::native;
+
+// Restores the named settings' text after each test.
+class NativeSettingsTest : public ::testing::Test {
+ protected:
+  void Remember(const char* name) { saved_.emplace_back(name, *rex::cvar::GetFlagByName(name)); }
+  void TearDown() override {
+    for (auto& [name, text] : saved_) rex::cvar::SetFlagByName(name, text);
+  }
+  std::vector<std::pair<std::string, std::string>> saved_;
+  std::string text_;
+};
+
+TEST_F(NativeSettingsTest, TheGroupIsRegisteredInOrderWithItsDefaults) {
+  EXPECT_EQ(NativeSettingCount(), 34u);
+  for (size_t i = 0; i < NativeSettingCount(); ++i) EXPECT_TRUE(NativeSettingRegistered(i)) << i;
+  auto flags = rex::cvar::ListFlags();
+  std::vector<std::string> names;
+  for (auto& f : flags)
+    if (f.name.starts_with("gpu_native") && f.category == "GPU" && f.name != "gpu_native_translate" &&
+        f.name != "gpu_native_keep_hlsl")
+      names.push_back(f.name);
+  ASSERT_EQ(names.size(), 34u);
+  EXPECT_EQ(names.front(), "gpu_native");
+  EXPECT_EQ(names[13], "gpu_native_msaa");
+  EXPECT_EQ(names.back(), "gpu_native_debug_clear");
+  auto info = [](const char* name) { return *rex::cvar::GetFlagInfo(name); };
+  EXPECT_EQ(info("gpu_native").default_value, "true");
+  EXPECT_EQ(info("gpu_native_api").default_value, "auto");
+  EXPECT_EQ(info("gpu_native_long_frame_ms").default_value, "25.000000");
+  EXPECT_EQ(info("gpu_native_lod_bias").default_value, "0.500000");
+  EXPECT_EQ(info("gpu_native_pace_margin_us").default_value, "2000");
+  EXPECT_EQ(info("gpu_native_fxaa").type, rex::cvar::FlagType::String);
+  EXPECT_EQ(info("gpu_native_msaa").description,
+            "Native renderer: scene MSAA samples, 1 (off, the lightest), 2, 4 (as the Xbox 360) or 0 (the default: 4, "
+            "or 1 with FXAA on a device that draws on the CPU); the Video page's Anti-Aliasing row, applied at once");
+  EXPECT_EQ(info("gpu_native_msaa").default_value, "0");
+}
+
+TEST_F(NativeSettingsTest, BooleansReadOnlyTheExactTrueTexts) {
+  Remember("gpu_native_half_pixel");
+  struct Case {
+    const char* text;
+    bool value;
+  };
+  for (auto c : {Case{"TRUE", false}, Case{"on", false}, Case{"yes", true}, Case{"1", true}, Case{"Yes", false},
+                 Case{"true", true}, Case{"false", false}, Case{"", false}}) {
+    cfg::half_pixel = !c.value;
+    EXPECT_TRUE(rex::cvar::SetFlagByName("gpu_native_half_pixel", c.text)) << c.text;
+    EXPECT_EQ(cfg::half_pixel, c.value) << c.text;
+  }
+}
+
+TEST_F(NativeSettingsTest, IntegersTakeTheLeadingNumberOrAreRefused) {
+  Remember("gpu_native_msaa");
+  Remember("gpu_native_pace_margin_us");
+  Remember("gpu_native_debug_clear");
+  EXPECT_TRUE(rex::cvar::SetFlagByName("gpu_native_msaa", "2x"));
+  EXPECT_EQ(cfg::msaa, 2);
+  for (const char* refused : {"x2", "", "-", "+2", " 2"}) {
+    EXPECT_FALSE(rex::cvar::SetFlagByName("gpu_native_msaa", refused)) << refused;
+    EXPECT_EQ(cfg::msaa, 2) << refused;
+  }
+  EXPECT_FALSE(rex::cvar::SetFlagByName("gpu_native_pace_margin_us", "3000000000"));
+  EXPECT_EQ(cfg::pace_margin_us, 2000);
+  EXPECT_TRUE(rex::cvar::SetFlagByName("gpu_native_pace_margin_us", "-2147483648"));
+  EXPECT_EQ(cfg::pace_margin_us, INT32_MIN);
+  EXPECT_EQ(*rex::cvar::GetFlagByName("gpu_native_pace_margin_us"), "-2147483648");
+  EXPECT_TRUE(rex::cvar::SetFlagByName("gpu_native_debug_clear", "0xFF0000"));
+  EXPECT_EQ(cfg::debug_clear, 0);
+  EXPECT_TRUE(rex::cvar::SetFlagByName("gpu_native_debug_clear", "16711680"));
+  EXPECT_EQ(cfg::debug_clear, 0xFF0000);
+}
+
+TEST_F(NativeSettingsTest, DoublesMustBeWholeNumbers) {
+  Remember("gpu_native_lod_bias");
+  EXPECT_FALSE(rex::cvar::SetFlagByName("gpu_native_lod_bias", "0.25 "));
+  EXPECT_FALSE(rex::cvar::SetFlagByName("gpu_native_lod_bias", "1,5"));
+  EXPECT_FALSE(rex::cvar::SetFlagByName("gpu_native_lod_bias", ""));
+  EXPECT_EQ(cfg::lod_bias, 0.5);
+  EXPECT_TRUE(rex::cvar::SetFlagByName("gpu_native_lod_bias", "1e-1"));
+  EXPECT_EQ(cfg::lod_bias, 0.1);
+  EXPECT_EQ(*rex::cvar::GetFlagByName("gpu_native_lod_bias"), "0.100000");
+}
+
+TEST_F(NativeSettingsTest, TextsAreStoredAsGivenAndReadAsCopies) {
+  Remember("gpu_native_fxaa");
+  EXPECT_TRUE(rex::cvar::SetFlagByName("gpu_native_fxaa", "FXAA extreme?"));
+  EXPECT_EQ(cfg::fxaa.Get(), "FXAA extreme?");
+  EXPECT_TRUE(rex::cvar::SetFlagByName("gpu_native_fxaa", ""));
+  EXPECT_EQ(cfg::fxaa.Get(), "");
+}
+
+// Start-up picks the shaders' output kind and device creation the back end
+// from the same answer: the default "auto" is Vulkan.
+TEST_F(NativeSettingsTest, TheApiTextsThatMeanVulkan) {
+  struct Case {
+    const char* text;
+    bool vulkan;
+  };
+  for (const Case& c : {Case{"auto", true}, Case{"vulkan", true}, Case{"Vulkan", false}, Case{"AUTO", false},
+                        Case{"d3d12", false}, Case{"", false}, Case{"vulkan ", false}})
+    EXPECT_EQ(NativeApiIsVulkan(c.text), c.vulkan) << '"' << c.text << '"';
+}
+
+TEST_F(NativeSettingsTest, PacingOffsetFromTheRuntimeSetting) {
+  // The runtime does not register it in this test program: missing reads 5000.
+  if (rex::cvar::GetFlagByName("present_pacing_offset_us")) GTEST_SKIP();
+  EXPECT_EQ(PacingOffsetUs(), 5000);
+  rex::cvar::FlagRegistrar registrar(rex::cvar::StringFlag("present_pacing_offset_us", "Test", "", text_));
+  text_ = "";
+  EXPECT_EQ(PacingOffsetUs(), 5000);
+  text_ = "abc";
+  EXPECT_EQ(PacingOffsetUs(), 0);
+  text_ = "1500us";
+  EXPECT_EQ(PacingOffsetUs(), 1500);
+}
+
+TEST_F(NativeSettingsTest, TracedFrameIsTheSettingLessOne) {
+  Remember("gpu_native_trace_frame");
+  cfg::trace_frame = 0;
+  EXPECT_FALSE(IsTracedFrame(0));
+  cfg::trace_frame = 1;
+  EXPECT_TRUE(IsTracedFrame(0));
+  EXPECT_FALSE(IsTracedFrame(1));
+  cfg::trace_frame = -1;
+  EXPECT_FALSE(IsTracedFrame(UINT64_MAX));
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include "tb_native_gpu/device/descriptor_versions.h"
+
+#include <gtest/gtest.h>
+
+#include "rex/render/null.h"
+
+namespace tb::native {
+namespace {
+
+using namespace rex::render;
+
+class VersionedSetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    interface_ = CreateNullInterface(recorder_);
+    device_ = interface_->CreateDevice("");
+    ASSERT_NE(device_, nullptr);
+    set_ = VersionedSet::Create(*device_, {ranges_, 2});
+    ASSERT_NE(set_, nullptr);
+    white_ = device_->CreateTexture({});
+    picture_ = device_->CreateTexture({});
+    point_ = device_->CreateSampler({});
+    linear_ = device_->CreateSampler({});
+  }
+  size_t Writes(const DescriptorSet* set) {
+    return recorder_.Count("SetTexture " + NullName(set) + " ") + recorder_.Count("SetSampler " + NullName(set) + " ");
+  }
+
+  DescriptorRange ranges_[2] = {{DescriptorType::kTexture, 4}, {DescriptorType::kSampler, 2}};
+  NullRecorder recorder_;
+  std::unique_ptr<RenderInterface> interface_;
+  std::unique_ptr<Device> device_;
+  std::unique_ptr<VersionedSet> set_;
+  std::unique_ptr<Texture> white_, picture_;
+  std::unique_ptr<Sampler> point_, linear_;
+};
+
+TEST_F(VersionedSetTest, WritesGoInPlaceUntilABindThenToAFreshSetTheNextBindGives) {
+  set_->SetTexture(1, picture_.get(), TextureLayout::kShaderRead);
+  set_->SetSampler(4, point_.get());
+  EXPECT_FALSE(set_->Changed());
+  DescriptorSet* first = set_->Bind(0);
+  EXPECT_EQ(Writes(first), 2u);
+
+  // Bound: the set the GPU may read stays as it was.
+  set_->SetSampler(5, linear_.get());
+  set_->SetTexture(2, picture_.get(), TextureLayout::kShaderRead);
+  EXPECT_TRUE(set_->Changed());
+  EXPECT_EQ(Writes(first), 2u);
+  DescriptorSet* second = set_->Bind(0);
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(set_->Changed());
+  EXPECT_EQ(set_->Versions(), 2u);
+  // The fresh set holds every entry, old and new.
+  const std::string name = NullName(second);
+  EXPECT_EQ(recorder_.Count("SetTexture " + name + " 1 " + NullName(picture_.get()) + " "), 1u);
+  EXPECT_EQ(recorder_.Count("SetTexture " + name + " 2 " + NullName(picture_.get()) + " "), 1u);
+  EXPECT_EQ(recorder_.Count("SetSampler " + name + " 4 " + NullName(point_.get())), 1u);
+  EXPECT_EQ(recorder_.Count("SetSampler " + name + " 5 " + NullName(linear_.get())), 1u);
+
+  // Bound again (a later frame may still read it): no change, same set;
+  // a write makes the next one.
+  EXPECT_EQ(set_->Bind(1), second);
+  set_->SetSampler(4, linear_.get());
+  EXPECT_NE(set_->Bind(1), second);
+  EXPECT_EQ(set_->Versions(), 3u);
+}
+
+TEST_F(VersionedSetTest, AForgottenTextureLeavesItsSlotsToTheFallback) {
+  set_->SetFallbackTexture(white_.get());
+  set_->SetTexture(0, white_.get(), TextureLayout::kShaderRead);
+  set_->SetTexture(1, picture_.get(), TextureLayout::kShaderRead);
+  set_->SetTexture(3, picture_.get(), TextureLayout::kShaderRead);
+  set_->Bind(0);
+  set_->Forget(picture_.get());
+  EXPECT_TRUE(set_->Changed());
+  const std::string name = NullName(set_->Bind(0));
+  for (uint32_t slot : {0u, 1u, 3u})
+    EXPECT_EQ(recorder_.Count("SetTexture " + name + " " + std::to_string(slot) + " " + NullName(white_.get()) + " "), 1u)
+        << slot;
+  EXPECT_EQ(recorder_.Count("SetTexture " + name + " 1 " + NullName(picture_.get())), 0u);
+  // Slots beyond the table are ignored.
+  set_->SetTexture(6, picture_.get(), TextureLayout::kShaderRead);
+  EXPECT_FALSE(set_->Changed());
+}
+
+}  // namespace
+}  // namespace tb::native

@@ -1,0 +1,251 @@
+// Device creation on the null back end, and once on the installed Vulkan
+// driver with validation: frame slots, regions, targets and the fallback.
+#include <gtest/gtest.h>
+
+#include "rex/cvar.h"
+#include "src/tb_native_gpu/native_fixture.h"
+#include "src/tb_native_gpu/test_presenter.h"
+#include "tb_native_gpu/device/device_creation.h"
+#include "tb_native_gpu/device/upload_memory.h"
+#include "tb_native_gpu/frame/frame_begin.h"
+#include "tb_native_gpu/frame/frame_present.h"
+
+namespace {
+
+using namespace tb::native;
+using rex::render::Format;
+
+class DeviceCreationTest : public tb::test::NativeFixture {};
+
+TEST_F(DeviceCreationTest, WaitsForTheWindowThenMakesEverythingOnce) {
+  window_exists_ = false;
+  EXPECT_FALSE(EnsureDevice(state()));
+  EXPECT_FALSE(state().creation_failed);
+  EXPECT_TRUE(recorder_.Calls().empty());
+
+  window_exists_ = true;
+  ASSERT_TRUE(EnsureDevice(state()));
+  auto& s = state();
+  EXPECT_EQ(recorder_.Count("CreateCommandList"), 6u);  // three frame lists, three constant copy lists
+  EXPECT_EQ(recorder_.Count("CreateFence"), 3u);
+  EXPECT_EQ(s.command_list, s.command_lists[0].get());
+  EXPECT_EQ(s.fence, s.fences[0].get());
+  EXPECT_EQ(recorder_.Count("CreateQueryPool queries"), 2u);
+  EXPECT_EQ(s.timing_queries->count(), 9u);
+  EXPECT_EQ(s.profile_queries->count(), 4096u);
+  EXPECT_EQ(s.upload_buffer->desc().size, 0x12000000u);
+  EXPECT_EQ(s.constant_staging->desc().size, 0x1800000u);
+  for (auto& b : s.constant_buffers) EXPECT_EQ(b->desc().size, 0x800000u);
+  EXPECT_EQ(s.vertex_pool.usage, 1u);
+  EXPECT_EQ(s.vertex_pool.chunk_size, 0x2000000u);
+  EXPECT_EQ(s.index_pool.usage, 2u);
+  EXPECT_EQ(s.index_pool.chunk_size, 0x400000u);
+  EXPECT_EQ(recorder_.Count("CreatePipelineLayout layout"), 1u);
+  EXPECT_EQ(recorder_.CallsStartingWith("CreatePipelineLayout")[0].substr(recorder_.CallsStartingWith("CreatePipelineLayout")[0].find("sets")),
+            "sets 5 push 1 root 0");
+  // Each frame slot's constant buffer is the shaders' storage buffer.
+  EXPECT_EQ(recorder_.Count("SetBuffer"), 3u);
+  EXPECT_EQ(recorder_.Count("SetSampler"), 16u);
+  EXPECT_EQ(recorder_.Count("SetTexture"), 1024u);
+  EXPECT_EQ(s.scene_colour->desc().width, 1280u);
+  EXPECT_EQ(s.scene_colour->desc().sample_count, 4u);
+  EXPECT_EQ(s.scene_depth->desc().format, Format::kD32Float);
+  EXPECT_EQ(s.upload_cursor, 0u);  // the white texel's reservation is given back
+  // Headless here (no SDL window): no swap chain, and still only one device.
+  EXPECT_EQ(s.swap_chain, nullptr);
+  EXPECT_TRUE(EnsureDevice(state()));
+  EXPECT_EQ(recorder_.Count("CreateDevice"), 1u);
+}
+
+TEST_F(DeviceCreationTest, APresentersOwnDeviceNamesTheAdapterAndOneThatCannotShareKeepsTheOwnSwapChain) {
+  rex::render::NullRecorder other;
+  rex::render::NullOptions other_options;
+  other_options.description.name = "Other GPU";
+  auto other_device = rex::render::CreateNullInterface(other, other_options)->CreateDevice("");
+  tb::test::TestPresenter presenter(other_device.get(), 1280, 720);
+  null_options_.device_names = {"Null Device", "Other GPU (ICD 2)"};
+  bool saved = cfg::presenter;
+  cfg::presenter = true;
+  Host().vulkan_presenter = [&presenter] { return &presenter; };
+  native_window_ = reinterpret_cast<void*>(0x1000);
+  tb::test::LogCapture log;
+  ASSERT_TRUE(EnsureDevice(state()));
+  EXPECT_EQ(recorder_.CallsStartingWith("CreateDevice"), std::vector<std::string>{"CreateDevice Other GPU (ICD 2)"});
+  EXPECT_TRUE(log.Contains("the presenter's device cannot share images; using a swap chain of our own"));
+  EXPECT_EQ(state().vk_output, nullptr);
+  EXPECT_NE(state().swap_chain, nullptr);
+  // The adapter setting wins over the presenter's device.
+  state().Reset();
+  recorder_.Clear();
+  cfg::adapter.Set("null");
+  ASSERT_TRUE(EnsureDevice(state()));
+  EXPECT_EQ(recorder_.CallsStartingWith("CreateDevice"), std::vector<std::string>{"CreateDevice Null Device"});
+  cfg::adapter.Set("");
+  state().Reset();
+  Host().vulkan_presenter = {};
+  cfg::presenter = saved;
+}
+
+TEST_F(DeviceCreationTest, AWindowGetsASwapChainOfItsOwn) {
+  native_window_ = reinterpret_cast<void*>(0x1000);
+  ASSERT_TRUE(EnsureDevice(state()));
+  ASSERT_NE(state().swap_chain, nullptr);
+  EXPECT_EQ(recorder_.CallsStartingWith("CreateSwapChain")[0].substr(recorder_.CallsStartingWith("CreateSwapChain")[0].find(' ', 16)),
+            " 3 latency 2");
+  EXPECT_EQ(state().swap_framebuffers.size(), 3u);
+}
+
+TEST_F(DeviceCreationTest, ANoDeviceSwitchesToTheClassicRendererOnce) {
+  std::string saved = *rex::cvar::GetFlagByName("gpu_native");
+  tb::native::testing::ResetFallbackRestart();
+  null_options_.fail_device = true;
+  EXPECT_FALSE(EnsureDevice(state()));
+  EXPECT_TRUE(state().creation_failed);
+  EXPECT_EQ(*rex::cvar::GetFlagByName("gpu_native"), "false");
+  ASSERT_EQ(events_.size(), 2u);
+  EXPECT_EQ(events_[0], "save");
+  // The restarted program is told to stay on the classic renderer.
+  EXPECT_EQ(events_[1], "restart --gpu_native=false");
+  EXPECT_FALSE(EnsureDevice(state()));
+  EXPECT_EQ(recorder_.Count("CreateDevice"), 1u);
+  // A second failure in the same process does not restart again.
+  state().Reset();
+  EXPECT_FALSE(EnsureDevice(state()));
+  EXPECT_EQ(events_.size(), 3u);
+  rex::cvar::SetFlagByName("gpu_native", saved);
+}
+
+TEST_F(DeviceCreationTest, AnApiOtherThanVulkanOrAutoCannotBeMade) {
+  std::string saved = cfg::api.Get();
+  cfg::api.Set("Vulkan");  // letter case counts: this asks for Direct3D 12
+  EXPECT_FALSE(EnsureDevice(state()));
+  EXPECT_TRUE(state().creation_failed);
+  EXPECT_EQ(recorder_.Count("CreateDevice"), 0u);
+  cfg::api.Set(saved);
+  rex::cvar::SetFlagByName("gpu_native", "true");
+}
+
+TEST_F(DeviceCreationTest, SceneSizeFollowsTheClampedRenderScale) {
+  struct Case {
+    double scale;
+    uint32_t w, h;
+  };
+  for (auto c : {Case{2.0, 2560, 1440}, Case{5.0, 3840, 2160}, Case{1.5, 1920, 1080}, Case{0.5, 1280, 720},
+                 Case{1.0005, 1281, 720}}) {
+    auto size = SceneSizeFor(c.scale);
+    EXPECT_EQ(size.width, c.w) << c.scale;
+    EXPECT_EQ(size.height, c.h) << c.scale;
+  }
+  render_scale_ = 1.5;
+  ASSERT_TRUE(EnsureDevice(state()));
+  EXPECT_EQ(state().scene_depth->desc().width, 1920u);
+}
+
+TEST_F(DeviceCreationTest, SampleCountIsTheMostBothFormatsAllow) {
+  struct Case {
+    int32_t requested;
+    uint32_t colour, depth, expected;
+  };
+  for (auto c : {Case{3, 7, 7, 2}, Case{8, 7, 7, 4}, Case{0, 7, 7, 1}, Case{4, 7, 3, 2}, Case{4, 1, 7, 1},
+                 Case{-4, 7, 7, 1}})
+    EXPECT_EQ(ChooseSampleCount(c.requested, c.colour, c.depth), c.expected) << c.requested;
+}
+
+// With gpu_native_msaa 0 a device that draws on the CPU gets one sample and
+// the output pass's FXAA, any other four; a count that is set is kept on both.
+TEST_F(DeviceCreationTest, TheDefaultSampleCountFollowsTheKindOfDevice) {
+  using rex::render::DeviceType;
+  struct Case {
+    DeviceType type;
+    int32_t setting;
+    uint32_t samples;
+    bool fxaa;
+  };
+  for (auto c : {Case{DeviceType::kCpu, 0, 1, true}, Case{DeviceType::kCpu, 4, 4, false},
+                 Case{DeviceType::kCpu, 2, 2, false}, Case{DeviceType::kDiscrete, 0, 4, false},
+                 Case{DeviceType::kIntegrated, 0, 4, false}, Case{DeviceType::kDiscrete, 1, 1, false}}) {
+    state().Reset();
+    recorder_.Clear();
+    null_options_.description.type = c.type;
+    cfg::msaa = c.setting;
+    ASSERT_TRUE(EnsureDevice(state()));
+    EXPECT_EQ(state().scene_samples, c.samples) << int(c.type) << " " << c.setting;
+    EXPECT_EQ(state().scene_colour->desc().sample_count, c.samples);
+    EXPECT_EQ(FxaaInPlaceOfSamples(state()), c.fxaa) << int(c.type) << " " << c.setting;
+    EXPECT_EQ(SampleCountReason(state()).find("the output pass's FXAA") != std::string::npos, c.fxaa);
+  }
+}
+
+// The output pass reads FXAA on only where it stands in for the samples and
+// FXAA is off; a chosen FXAA and other settings read as they are.
+TEST_F(DeviceCreationTest, TheOutputPassSmoothsEdgesInPlaceOfTheSamples) {
+  const auto saved = rex::cvar::GetFlagByName("gpu_native_fxaa");
+  null_options_.description.type = rex::render::DeviceType::kCpu;
+  cfg::msaa = 0;
+  ASSERT_TRUE(EnsureDevice(state()));
+  rex::cvar::SetFlagByName("gpu_native_fxaa", "none");
+  EXPECT_EQ(OutputSetting(state(), "gpu_native_fxaa"), "fxaa");
+  EXPECT_EQ(OutputSetting(state(), "gpu_native_msaa"), "0");
+  rex::cvar::SetFlagByName("gpu_native_fxaa", "fxaa_extreme");
+  EXPECT_EQ(OutputSetting(state(), "gpu_native_fxaa"), "fxaa_extreme");
+  rex::cvar::SetFlagByName("gpu_native_fxaa", "none");
+  cfg::msaa = 4;
+  EXPECT_EQ(OutputSetting(state(), "gpu_native_fxaa"), "none");
+  rex::cvar::SetFlagByName("gpu_native_fxaa", saved.value_or("none"));
+}
+
+TEST_F(DeviceCreationTest, DepthCopyOnIntelIntegratedGraphics) {
+  bool saved_copy = cfg::depth_copy, saved_intel = cfg::depth_copy_intel;
+  using rex::render::DeviceType;
+  cfg::depth_copy = true;
+  cfg::depth_copy_intel = false;
+  EXPECT_FALSE(ChooseDepthCopy({"HD", 0x8086, DeviceType::kIntegrated, 2ull << 30}));
+  EXPECT_TRUE(ChooseDepthCopy({"Arc", 0x8086, DeviceType::kDiscrete, 1ull << 30}));
+  EXPECT_FALSE(ChooseDepthCopy({"Arc", 0x8086, DeviceType::kDiscrete, (1ull << 30) - 1}));
+  EXPECT_TRUE(ChooseDepthCopy({"Other", 0x1002, DeviceType::kIntegrated, 0}));
+  cfg::depth_copy_intel = true;
+  EXPECT_TRUE(ChooseDepthCopy({"HD", 0x8086, DeviceType::kIntegrated, 0}));
+  cfg::depth_copy = false;
+  EXPECT_FALSE(ChooseDepthCopy({"HD", 0x8086, DeviceType::kIntegrated, 0}));
+  cfg::depth_copy = saved_copy;
+  cfg::depth_copy_intel = saved_intel;
+}
+
+TEST_F(DeviceCreationTest, WantedAdapterMatchesByPartOfItsName) {
+  std::vector<std::string> names{"llvmpipe (LLVM 15)", "AMD Radeon RX 6600"};
+  EXPECT_EQ(MatchDeviceName("radeon", names), "AMD Radeon RX 6600");
+  EXPECT_EQ(MatchDeviceName("geforce", names), "geforce");
+  EXPECT_EQ(MatchDeviceName("", names), "");
+}
+
+TEST_F(DeviceCreationTest, OnVulkanAClearAndACopyReadBack) {
+  if (!UseVulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
+  cfg::msaa = 1;
+  ASSERT_TRUE(EnsureDevice(state()));
+  auto& s = state();
+  EXPECT_EQ(s.scene_colour->desc().sample_count, 1u);
+  BeginFrame(s);
+  s.command_list->ClearColor(0, {0.0f, 0.0f, 1.0f, 1.0f});
+  // The scene copied into an off-screen target, as a colour-only surface that
+  // shares the scene's memory gets it.
+  rex::render::TextureDesc d;
+  d.width = s.scene_width;
+  d.height = s.scene_height;
+  d.format = Format::kB8G8R8A8Unorm;
+  d.usage = rex::render::texture_usage::kRenderTarget;
+  auto copy = s.device->CreateTexture(d);
+  CopySceneColour(s, copy.get());
+  s.command_list->End();
+  rex::render::CommandList* lists[] = {s.command_list};
+  s.queue->Execute(lists, {}, {}, s.fence);
+  s.queue->WaitForFence(s.fence);
+  auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.scene_colour);
+  auto copied = tb::test::ReadBackTexture(*s.device, *s.queue, *copy);
+  EXPECT_EQ(scene[0], 0xFF0000FFu);  // BGRA bytes: blue first
+  EXPECT_EQ(copied[1280 * 720 - 1], 0xFF0000FFu);
+  copy.reset();
+  state().Reset();
+  ExpectNoVulkanMessages();
+}
+
+}  // namespace

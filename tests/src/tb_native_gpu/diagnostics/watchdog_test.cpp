@@ -1,0 +1,75 @@
+// Watchdog passes with made-up times: one stall warning per stall, and the
+// memory line at the first pass and once a minute.
+#include <gtest/gtest.h>
+
+#include "support/guest_bench.h"
+#include "tb_native_gpu/core/game_words.h"
+#include "tb_native_gpu/diagnostics/watchdog.h"
+#include "tb_native_gpu/frame/frame_pacing.h"
+
+namespace {
+
+using namespace tb::native;
+
+size_t count(const tb::test::LogCapture& log, const std::string& fragment) {
+  size_t n = 0;
+  for (const auto& line : log.lines()) n += line.find(fragment) != std::string::npos;
+  return n;
+}
+
+class WatchdogTest : public tb::test::GuestBench {};
+
+TEST_F(WatchdogTest, AStallWarnsOnceAndAgainOnlyAfterFramesResume) {
+  PresentBookkeeping presents;
+  WriteU32(Words().current_stage, 7);
+  WatchdogMemo memo;
+  tb::test::LogCapture log;
+  CountPresent(presents, 1000.0, 0.0, 1, false);
+  // Passes every 250 ms through a 5 s stall.
+  for (double now = 1250.0; now <= 6000.0; now += 250.0) WatchdogPass(presents, base(), memo, now);
+  EXPECT_EQ(count(log, "TBNATIVE no frame for"), 1u);
+  EXPECT_TRUE(log.Contains("TBNATIVE no frame for 1750 ms (after 1 frames, stage 7); private "));
+  CountPresent(presents, 6100.0, 0.0, 2, false);
+  for (double now = 6250.0; now <= 8000.0; now += 250.0) WatchdogPass(presents, base(), memo, now);
+  EXPECT_EQ(count(log, "TBNATIVE no frame for"), 2u);
+}
+
+TEST_F(WatchdogTest, NoWarningBeforeTheFirstFrameAndMemoryOnceAMinute) {
+  PresentBookkeeping presents;
+  WatchdogMemo memo;
+  tb::test::LogCapture log;
+  for (double now = 250.0; now <= 120000.0; now += 250.0) WatchdogPass(presents, nullptr, memo, now);
+  EXPECT_EQ(count(log, "TBNATIVE no frame for"), 0u);
+  // At 250 ms, then after each further 60 s.
+  EXPECT_EQ(count(log, "TBNATIVE memory: private "), 2u);
+  EXPECT_FALSE(log.Contains("video"));
+}
+
+}  // namespace
+
+namespace {
+
+// A lost device is reported once, with its frames and stage, and from then
+// on counts as removed for the shell; nothing is written before a loss.
+TEST_F(WatchdogTest, ALostDeviceIsReportedOnceWithItsFramesAndStage) {
+  ResetDeviceLossForTesting();
+  tb::test::LogCapture log;
+  NativeReportDeviceLost();
+  EXPECT_FALSE(NativeDeviceRemoved());
+  EXPECT_EQ(count(log, "TBNATIVE graphics device lost"), 0u);
+  PresentBookkeeping presents;
+  CountPresent(presents, 1000.0, 0.0, 1, false);
+  CountPresent(presents, 1016.0, 0.0, 2, false);
+  WriteU32(Words().current_stage, 12);
+  NoteDeviceLost(presents, base());
+  EXPECT_TRUE(NativeDeviceRemoved());
+  CountPresent(presents, 1032.0, 0.0, 3, false);
+  NoteDeviceLost(presents, base());  // the first sight is kept
+  NativeReportDeviceLost();
+  NativeReportDeviceLost();
+  EXPECT_EQ(count(log, "TBNATIVE graphics device lost"), 1u);
+  EXPECT_TRUE(log.Contains("TBNATIVE graphics device lost: VK_ERROR_DEVICE_LOST after 2 frames, stage 12; private "));
+  ResetDeviceLossForTesting();
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Per-draw state on the null back end: constants, the per-draw block and the
+// bindings, from a guest device block built in the test.
+#include "tb_native_gpu/draw/draw_common_state.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+
+#include "src/tb_native_gpu/native_fixture.h"
+#include "tb_native_gpu/core/native_settings.h"
+#include "tb_native_gpu/device/device_creation.h"
+
+namespace {
+
+using namespace tb::native;
+
+constexpr uint32_t kDevice = 0x40000000;
+
+class DrawCommonStateTest : public tb::test::NativeFixture {
+ protected:
+  void SetUp() override {
+    NativeFixture::SetUp();
+    saved_half_ = cfg::half_pixel;
+    ASSERT_TRUE(EnsureDevice(state()));
+    state().base = base();
+    recorder_.Clear();
+  }
+  void TearDown() override {
+    cfg::half_pixel = saved_half_;
+    NativeFixture::TearDown();
+  }
+  float f(uint32_t word) { return std::bit_cast<float>(word); }
+  bool saved_half_ = false;
+};
+
+TEST_F(DrawCommonStateTest, ConstantsAreSwappedAndSharedWithinTheSlot) {
+  WriteU32(kDevice + tb::d3d::kVertexConstants, 0x3F800000);
+  const int64_t a = UploadConstants(state(), base(), kDevice + tb::d3d::kVertexConstants, 64);
+  ASSERT_GE(a, 0);
+  float first;
+  std::memcpy(&first, state().constant_mapped + state().frame_slot * kConstantRegionSize + a, 4);
+  EXPECT_EQ(first, 1.0f);
+  EXPECT_EQ(UploadConstants(state(), base(), kDevice + tb::d3d::kVertexConstants, 64), a);  // same bytes
+  WriteU32(kDevice + tb::d3d::kVertexConstants + 4, 1);
+  const int64_t b = UploadConstants(state(), base(), kDevice + tb::d3d::kVertexConstants, 64);
+  EXPECT_NE(b, a);
+  EXPECT_EQ(b % 256, 0);
+  EXPECT_EQ(UploadConstants(state(), base(), 0xDFFFFFF0, 64), -1);
+}
+
+TEST_F(DrawCommonStateTest, BlockWords) {
+  WriteU32(kDevice + 10112, 0xABCD1234);
+  WriteU32(kDevice + 10128, 0x00005678);
+  auto& r = state().draw.pipeline.render_state;
+  r.bytes[12] = 1;
+  r.bytes[13] = 4;  // greater
+  const float reference = 128.0f;
+  std::memcpy(&r.bytes[16], &reference, 4);
+  state().draw.pipeline.packed_normals = true;
+  cfg::half_pixel = false;
+  auto w = DrawBlock(state(), base(), kDevice);
+  EXPECT_EQ(w[64], 0x56781234u);
+  EXPECT_FLOAT_EQ(f(w[68]), 128.0f / 255.0f + 0.001953125f);
+  EXPECT_EQ(w[69], 3u);
+  // Positions in pixels without the viewport transform.
+  EXPECT_FLOAT_EQ(f(w[72]), 0.0015625f);
+  EXPECT_FLOAT_EQ(f(w[73]), -0.0027777778f);
+  EXPECT_FLOAT_EQ(f(w[74]), -1.0f);
+  EXPECT_FLOAT_EQ(f(w[75]), 1.0f);
+  cfg::half_pixel = true;
+  WriteU32(kDevice + 10572, 1);
+  w = DrawBlock(state(), base(), kDevice);
+  EXPECT_FLOAT_EQ(f(w[72]), 1.0f);
+  EXPECT_FLOAT_EQ(f(w[74]), 0.00078125f);
+  EXPECT_FLOAT_EQ(f(w[75]), -0.0013888889f);
+  WriteU32(kDevice + 10688, 1);  // the other pixel-centre convention: no shift
+  EXPECT_EQ(f(DrawBlock(state(), base(), kDevice)[74]), 0.0f);
+  r.bytes[13] = 3;  // less-equal: no threshold
+  EXPECT_EQ(f(DrawBlock(state(), base(), kDevice)[68]), 0.0f);
+}
+
+TEST_F(DrawCommonStateTest, BindsOncePerListAndPushesThreeOffsets) {
+  SetCommonState(state(), base(), kDevice, 256, 256);
+  SetCommonState(state(), base(), kDevice, 256, 256);
+  EXPECT_EQ(recorder_.Count("SetGraphicsPipelineLayout"), 1u);
+  EXPECT_EQ(recorder_.Count("SetGraphicsDescriptorSet"), 5u);
+  EXPECT_EQ(recorder_.Count("SetViewports 1"), 2u);
+  EXPECT_EQ(recorder_.Count("SetScissors 1"), 2u);
+  EXPECT_EQ(recorder_.Count("SetGraphicsPushConstants 0 12"), 2u);
+}
+
+TEST_F(DrawCommonStateTest, SamplersFromFetchConstants) {
+  using rex::render::AddressMode;
+  using rex::render::Filter;
+  const AddressMode modes[8] = {AddressMode::kWrap,  AddressMode::kMirror, AddressMode::kClamp, AddressMode::kClamp,
+                                AddressMode::kBorder, AddressMode::kClamp,  AddressMode::kBorder, AddressMode::kBorder};
+  for (uint32_t m = 0; m < 8; ++m) {
+    const auto c = SamplerFor(m << 10 | (7 - m) << 13, 0, 0, 0, -1, 0.0);
+    EXPECT_EQ(c.desc.u, modes[m]) << m;
+    EXPECT_EQ(c.desc.v, modes[7 - m]) << m;
+  }
+  // Linear min/mag, point mips, guest anisotropy 3, levels 1..4, bias -32/32.
+  const uint32_t w3 = 1u << 19 | 1u << 21 | 3u << 25, w4 = 1u << 2 | 4u << 6 | (0x3E0u << 12);
+  auto c = SamplerFor(0, w3, w4, 0x1000, -1, 0.5);
+  EXPECT_EQ(c.desc.min, Filter::kLinear);
+  EXPECT_EQ(c.desc.mip, Filter::kNearest);
+  EXPECT_EQ(c.desc.max_anisotropy, 4u);
+  EXPECT_FLOAT_EQ(c.desc.mip_lod_bias, -0.5f);
+  EXPECT_EQ(c.desc.min_lod, 1.0f);
+  EXPECT_EQ(c.desc.max_lod, 4.0f);
+  EXPECT_EQ(SamplerFor(0, w3, w4, 0x1000, 1, 0.5).desc.max_anisotropy, 1u);  // the override applies
+  EXPECT_EQ(SamplerFor(0, w3, w4, 0xFFF, 1, 0.5).desc.max_anisotropy, 4u);   // a small texture keeps its own
+  EXPECT_EQ(SamplerFor(0, w3 | 2u << 23, w4, 0, -1, 0).desc.max_lod, 1.0f);  // mip filter 2: the base level
+  EXPECT_NE(SamplerFor(0, w3, w4, 0, -1, 0).key, SamplerFor(0, w3, w4 ^ (1u << 12), 0, -1, 0).key);
+
+  // One sampler per distinct state, at 1..63, then the shared slot 0.
+  constexpr uint32_t kFetch = kDevice + 1152;
+  EXPECT_EQ(SamplerIndex(state(), base(), kFetch), 1u);
+  EXPECT_EQ(SamplerIndex(state(), base(), kFetch), 1u);
+  for (uint32_t n = 1; n < 63; ++n) {
+    WriteU32(kFetch + 16, n << 12);  // another LOD bias each time
+    EXPECT_EQ(SamplerIndex(state(), base(), kFetch), n + 1);
+  }
+  WriteU32(kFetch + 16, 100u << 12);
+  EXPECT_EQ(SamplerIndex(state(), base(), kFetch), 0u);
+  EXPECT_EQ(recorder_.Count("CreateSampler"), 63u);
+}
+
+}  // namespace

@@ -1,0 +1,320 @@
+// The draw path on the null back end, from a guest device register block,
+// declaration, vertex and index buffers built in guest memory.
+#include "tb_native_gpu/draw/draw_submit.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "src/tb_native_gpu/native_fixture.h"
+#include "src/tb_native_gpu/texture_fixture.h"
+#include "tb_native_gpu/core/native_settings.h"
+#include "tb_native_gpu/device/device_creation.h"
+#include "tb_native_gpu/draw/draw_common_state.h"
+#include "tb_native_gpu/textures/texture_cache.h"
+
+namespace {
+
+using namespace tb::native;
+
+constexpr uint32_t kDevice = 0x40000000;
+constexpr uint32_t kVs = 0x40010000, kPs = 0x40011000;
+constexpr uint32_t kDecl = 0x40012000;
+constexpr uint32_t kBuffer = 0x40013000;  // guest vertex buffer object
+constexpr uint32_t kVertices = 0x40100000;
+constexpr uint32_t kIndices = 0x40200000;
+constexpr uint32_t kStride = 16;
+constexpr uint32_t kTexture = 0x40014000;  // guest texture object
+
+class DrawSubmitTest : public tb::test::NativeFixture {
+ protected:
+  void SetUp() override {
+    NativeFixture::SetUp();
+    saved_skip_ps_ = cfg::skip_ps.Get();
+    saved_hide_ = cfg::hide.Get();
+    ASSERT_TRUE(EnsureDevice(state()));
+    state().base = base();
+    for (auto [object, key] : {std::pair{kVs, 0x1111ull}, {kPs, 0x2222ull}}) {
+      auto& r = state().shader_records[object];
+      const uint8_t code[4] = {3, 2, 35, 7};
+      r.shader = state().device->CreateShader(code, "main", rex::render::ShaderFormat::kSpirv);
+      r.key = key;
+    }
+    WriteU32(kDevice + tb::d3d::kVertexShader, kVs);
+    WriteU32(kDevice + tb::d3d::kPixelShader, kPs);
+    WriteU32(kDevice + tb::d3d::kVertexDeclaration, kDecl);
+    // Declaration: float3 position at 0, colour bytes at 12, then the end mark.
+    WriteU32(kDecl + 24, 3);
+    WriteElement(0, 0, 0, 57, 0);
+    WriteElement(1, 0, 12, 6, 10);
+    WriteU16(kDecl + 52 + 24, 0xFF);
+    WriteU32(kBuffer + 24, kVertices | 1);  // low bits are not part of the address
+    WriteU32(kBuffer + 28, 2);
+    state().streams[0] = {kBuffer, 0, kStride};
+    for (uint32_t i = 0; i < 64; ++i) WriteVertex(i, float(i));
+    recorder_.Clear();
+  }
+  void TearDown() override {
+    cfg::skip_ps.Set(saved_skip_ps_);
+    cfg::hide.Set(saved_hide_);
+    NativeFixture::TearDown();
+  }
+  void WriteElement(uint32_t n, uint16_t stream, uint16_t offset, uint32_t type, uint8_t usage) {
+    const uint32_t at = kDecl + 52 + 12 * n;
+    WriteU16(at, stream);
+    WriteU16(at + 2, offset);
+    WriteU32(at + 4, type);
+    WriteU8(at + 8, 0);
+    WriteU8(at + 9, usage);
+    WriteU8(at + 10, 0);
+  }
+  void WriteVertex(uint32_t i, float x) {
+    WriteF32(kVertices + i * kStride, x);
+    WriteF32(kVertices + i * kStride + 4, 2 * x);
+    WriteF32(kVertices + i * kStride + 8, 0.5f);
+    WriteU32(kVertices + i * kStride + 12, 0xFF00FF00);
+  }
+  void WriteIndices16(std::initializer_list<uint16_t> indices) {
+    uint32_t at = kIndices;
+    for (uint16_t v : indices) {
+      WriteU16(at, v);
+      at += 2;
+    }
+  }
+  void Draw(uint32_t primitive, uint32_t count, uint32_t index_data = 0, uint32_t start = 0, uint32_t base_vertex = 0) {
+    SubmitDraw(state(), {kDevice, primitive, count, base_vertex, start, 0, 0, true, index_data, false});
+  }
+  // An 8x8 RGBA8 texture object whose texels lie at physical `physical`.
+  void WriteTexture(uint32_t object, uint32_t physical) {
+    const auto fetch = tb::native_gpu::test::MakeFetch({.format = 6, .width = 8, .height = 8, .base = physical});
+    for (int i = 0; i < 6; ++i) WriteU32(object + tb::native_gpu::kFetchConstantOffset + 4 * i, fetch.words[i]);
+    const uint32_t data = tb::native_gpu::TranslateTextureAddress(fetch.base_address());
+    for (uint32_t i = 0; i < tb::native_gpu::GuestLevelZeroBytes(fetch); ++i) WriteU8(data + i, uint8_t(i));
+  }
+  // Descriptor-table writes of `slot` with a texture made by the renderer.
+  size_t TextureWrites(uint32_t slot) {
+    size_t n = 0;
+    for (const auto& line : recorder_.CallsStartingWith("SetTexture "))
+      if (line.find(fmt::format(" {} texture", slot)) != std::string::npos) ++n;
+    return n;
+  }
+  const DrawCounters& counters() { return state().counters; }
+  std::string saved_skip_ps_, saved_hide_;
+};
+
+TEST_F(DrawSubmitTest, ACountOfZeroDoesNothing) {
+  Draw(4, 0);
+  EXPECT_EQ(recorder_.Count("DrawIndexed"), 0u);
+  EXPECT_EQ(counters().skipped, 0u);
+  EXPECT_EQ(counters().draw_number, 0u);
+}
+
+TEST_F(DrawSubmitTest, FanIsDrawnAsATriangleList) {
+  Draw(5, 5, 0, 2);
+  EXPECT_EQ(counters().draws, 1u);
+  EXPECT_EQ(counters().skipped, 0u);
+  EXPECT_EQ(counters().draw_number, 1u);
+  ASSERT_EQ(recorder_.Count("DrawIndexed"), 1u);
+  EXPECT_EQ(recorder_.CallsStartingWith("DrawIndexed")[0].rfind("DrawIndexed 9 1 0 0 0", 0), 0u)
+      << recorder_.CallsStartingWith("DrawIndexed")[0];
+  const auto ib = recorder_.CallsStartingWith("SetIndexBuffer");
+  ASSERT_EQ(ib.size(), 1u);
+  EXPECT_NE(ib[0].find(" 16"), std::string::npos);
+  EXPECT_EQ(recorder_.Count("SetPipeline"), 1u);
+  // The decoded vertex 2 (first of the range) sits where the vertex buffer starts.
+  EXPECT_EQ(state().draw.stats.geometry_decodes, 1u);
+}
+
+TEST_F(DrawSubmitTest, SkipReasons) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    uint32_t primitive, count, index_data;
+    uint32_t DrawCounters::*reason;
+    bool wide = false;
+  };
+  const Case cases[] = {
+      {"no pixel shader", [&] { WriteU32(kDevice + tb::d3d::kPixelShader, 0); }, 4, 3, 0, &DrawCounters::skip_shader},
+      {"empty declaration", [&] { WriteU32(kDecl + 24, 0); }, 4, 3, 0, &DrawCounters::skip_decl},
+      {"no declaration", [&] { WriteU32(kDevice + tb::d3d::kVertexDeclaration, 0); }, 4, 3, 0, &DrawCounters::skip_decl},
+      {"rectangle list", [] {}, 8, 3, 0, &DrawCounters::skip_prim},
+      {"indices past guest memory", [] {}, 4, 3, 0xDFFFFFFE, &DrawCounters::skip_range},
+      {"spread of 1000001",
+       [&] {
+         WriteU32(kIndices, 0);
+         WriteU32(kIndices + 4, 1000001);
+         WriteU32(kIndices + 8, 1);
+       },
+       4, 3, kIndices, &DrawCounters::skip_range, true},
+      {"no vertex buffer", [&] { state().streams[0] = {}; }, 4, 3, 0, &DrawCounters::skip_stream},
+      {"vertices past guest memory", [&] { WriteU32(kBuffer + 24, 0xDFFFFFF0); }, 4, 3, 0,
+       &DrawCounters::skip_stream},
+      {"stride 0", [&] { state().streams[0].stride = 0; }, 4, 3, 0, &DrawCounters::skip_stream},
+      {"stream 16", [&] { WriteElement(1, 16, 12, 6, 10); }, 4, 3, 0, &DrawCounters::skip_stream},
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    first = false;
+    c.arrange();
+    SubmitDraw(state(), {kDevice, c.primitive, c.count, 0, 0, 0, 0, !c.wide, c.index_data, c.wide});
+    EXPECT_EQ(counters().skipped, 1u) << c.name;
+    EXPECT_EQ(counters().*c.reason, 1u) << c.name;
+    EXPECT_EQ(recorder_.Count("DrawIndexed"), 0u) << c.name;
+    EXPECT_EQ(counters().draw_number, 0u) << c.name;
+  }
+}
+
+TEST_F(DrawSubmitTest, AStaleDevicePointerSkipsWithALogLine) {
+  tb::test::LogCapture log;
+  SubmitDraw(state(), {0xDFFFFF00, 4, 3, 0, 0, 0, 0, true, 0, false});
+  EXPECT_EQ(counters().skipped, 1u);
+  EXPECT_EQ(counters().skip_shader, 1u);
+  EXPECT_TRUE(log.Contains("TBNATIVE draw: device DFFFFF00 lies outside guest memory"));
+}
+
+TEST_F(DrawSubmitTest, EmptyConvertedListsAreNeitherDrawnNorCounted) {
+  Draw(6, 2);  // a strip of two indices forms no triangle
+  WriteIndices16({0xFFFF, 1, 2});
+  Draw(4, 3, kIndices);
+  EXPECT_EQ(recorder_.Count("DrawIndexed"), 0u);
+  EXPECT_EQ(counters().draws, 0u);
+  EXPECT_EQ(counters().skipped, 0u);
+  EXPECT_EQ(state().draw.stats.empty_lists, 2u);
+}
+
+TEST_F(DrawSubmitTest, UnchangedGeometryIsDecodedOnce) {
+  WriteIndices16({0, 1, 2, 2, 1, 3});
+  Draw(4, 6, kIndices);
+  Draw(4, 6, kIndices);
+  EXPECT_EQ(counters().draws, 2u);
+  EXPECT_EQ(state().draw.stats.geometry_decodes, 1u);
+  EXPECT_EQ(state().draw.stats.geometry_hits, 1u);
+  EXPECT_EQ(state().draw.stats.index_hits, 1u);
+  EXPECT_EQ(recorder_.Count("CopyBuffer"), 2u);  // one vertex and one index block filled
+  const auto vb = recorder_.CallsStartingWith("SetVertexBuffer");
+  ASSERT_EQ(vb.size(), 2u);
+  EXPECT_EQ(vb[0], vb[1]);
+}
+
+TEST_F(DrawSubmitTest, GeometryThatKeepsChangingStopsBeingCopied) {
+  WriteIndices16({0, 1, 2});
+  for (int change = 0; change <= 6; ++change) {
+    WriteVertex(1, float(100 + change));
+    Draw(4, 3, kIndices);
+  }
+  EXPECT_EQ(state().draw.stats.geometry_decodes, 7u);
+  ASSERT_EQ(state().draw.vertex.geometry.size(), 1u);
+  EXPECT_EQ(state().draw.vertex.geometry.begin()->second.rewrites, kMaxRewrites);
+  // First fill plus four rewrites into the block, plus the index block once.
+  EXPECT_EQ(recorder_.Count("CopyBuffer"), 1u + kMaxRewrites + 1u);
+  const auto vb = recorder_.CallsStartingWith("SetVertexBuffer");
+  ASSERT_EQ(vb.size(), 7u);
+  EXPECT_NE(vb[4], vb[5]);  // the fifth change is served from the upload ring
+  EXPECT_EQ(counters().draws, 7u);
+}
+
+TEST_F(DrawSubmitTest, LargeVertexCountsGet32BitIndices) {
+  Draw(1, 65535);
+  // 65535 points need a vertex buffer far past the test's vertices, all zero: still drawable.
+  const auto ib = recorder_.CallsStartingWith("SetIndexBuffer");
+  ASSERT_EQ(ib.size(), 1u);
+  EXPECT_NE(ib[0].find(" 32"), std::string::npos);
+  Draw(1, 65534);
+  EXPECT_NE(recorder_.CallsStartingWith("SetIndexBuffer")[1].find(" 16"), std::string::npos);
+}
+
+TEST_F(DrawSubmitTest, FailedPipelinesAreSkippedWithoutRetrying) {
+  int attempts = 0;
+  state().draw.pipeline.create = [&](const rex::render::GraphicsPipelineDesc&) {
+    ++attempts;
+    return std::unique_ptr<rex::render::Pipeline>();
+  };
+  Draw(4, 3);
+  Draw(4, 3);
+  EXPECT_EQ(attempts, 1);
+  EXPECT_EQ(counters().skip_pipeline, 2u);
+  EXPECT_EQ(counters().skipped, 2u);
+  EXPECT_EQ(recorder_.Count("DrawIndexed"), 0u);
+}
+
+TEST_F(DrawSubmitTest, PipelinesFollowTheDeviceRenderState) {
+  Draw(4, 3);
+  Draw(4, 3);
+  WriteF32(kDevice + 10500, 0.5f);  // alpha reference
+  Draw(4, 3);
+  WriteU32(kDevice + 10568, 6);  // cull
+  Draw(4, 3);
+  EXPECT_EQ(recorder_.Count("CreateGraphicsPipeline"), 3u);
+  EXPECT_EQ(state().draw.pipeline.cache.size(), 3u);
+}
+
+TEST_F(DrawSubmitTest, SkipPixelShaderAndHideSettings) {
+  cfg::skip_ps.Set("0000000000002222");
+  Draw(4, 3);
+  EXPECT_EQ(recorder_.Count("DrawIndexed"), 0u);
+  EXPECT_EQ(counters().skipped, 0u);
+  EXPECT_EQ(counters().draw_number, 0u);
+  state().draw.shader.skip_ps_copied = false;
+  cfg::skip_ps.Set("");
+  cfg::hide.Set("1-2");
+  for (int i = 0; i < 4; ++i) Draw(4, 3);
+  EXPECT_EQ(counters().draws, 2u);  // numbers 0 and 3
+  EXPECT_EQ(counters().draw_number, 4u);
+  EXPECT_EQ(counters().skipped, 0u);
+}
+
+TEST_F(DrawSubmitTest, BoundTexturesAreLookedUpAndTheirSlotsWritten) {
+  WriteTexture(kTexture, 0x00500000);
+  state().textures[0] = kTexture;
+  // A render target resolved into a texture answers from the resolved-image map.
+  constexpr uint32_t kResolved = 0x40015000;
+  state().draw.resolved[kResolved].descriptor = 7;
+  state().textures[3] = kResolved;
+  Draw(4, 3);
+  EXPECT_EQ(counters().draws, 1u);
+  auto& cache = *state().texture_cache;
+  EXPECT_EQ(cache.entry_count(), 1u);
+  EXPECT_EQ(TextureWrites(1), 1u);  // uploaded into the cache's first slot
+  const auto block = DrawBlock(state(), base(), kDevice);
+  EXPECT_EQ(block[0], 1u);
+  EXPECT_EQ(block[1], 0u);
+  EXPECT_EQ(block[3], 7u);
+  EXPECT_NE(block[48], 0u);  // sampler of a sampler with a texture
+  // The same texture again: no new upload.
+  Draw(4, 3);
+  EXPECT_EQ(TextureWrites(1), 1u);
+  EXPECT_EQ(cache.entry_count(), 1u);
+  // Resolved images share the cache's allocator.
+  EXPECT_EQ(cache.slots().Allocate(), 2u);
+}
+
+TEST_F(DrawSubmitTest, ADrawWaitsForATextureStillBeingPrepared) {
+  // A clock that makes every texture pass the inline budget: it goes to the worker.
+  double clock = 0;
+  tb::native_gpu::TextureWorker worker;
+  tb::native_gpu::TextureCache::Services services;
+  services.device = state().texture_device.get();
+  services.worker = &worker;
+  services.now_ms = [&clock] { return clock += 2.0; };
+  state().texture_cache = std::make_unique<tb::native_gpu::TextureCache>(services);
+  WriteTexture(kTexture, 0x00500000);
+  state().textures[5] = kTexture;
+  Draw(4, 3);
+  EXPECT_EQ(counters().draws, 0u);
+  EXPECT_EQ(counters().skipped, 1u);
+  EXPECT_EQ(counters().skip_texture, 1u);
+  EXPECT_EQ(counters().skip_shader + counters().skip_decl + counters().skip_prim + counters().skip_range +
+                counters().skip_stream + counters().skip_pipeline,
+            0u);
+  EXPECT_EQ(recorder_.Count("DrawIndexed"), 0u);
+  worker.WaitUntilIdle();
+  Draw(4, 3);
+  EXPECT_EQ(counters().draws, 1u);
+  EXPECT_EQ(DrawBlock(state(), base(), kDevice)[5], 1u);
+  state().texture_cache.reset();  // before the worker it was given
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+// Frame end: submission, the swap chain and the turn of the three frame slots.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rex/cvar.h"
+#include "src/tb_native_gpu/native_fixture.h"
+#include "src/tb_native_gpu/test_presenter.h"
+#include "support/app_harness.h"
+#include "support/scratch_folder.h"
+#include "support/vulkan_bench.h"
+#include "tb_native_gpu/core/native_settings.h"
+#include "tb_native_gpu/device/device_creation.h"
+#include "tb_native_gpu/diagnostics/frame_capture.h"
+#include "tb_native_gpu/frame/frame_begin.h"
+#include "tb_native_gpu/frame/frame_pacing.h"
+#include "tb_native_gpu/frame/frame_present.h"
+#include "tb_native_gpu/frame/render_targets.h"
+
+namespace {
+
+using namespace tb::native;
+
+class FramePresentTest : public tb::test::NativeFixture {};
+
+TEST_F(FramePresentTest, SlotsTurnAndAreWaitedForBeforeReuse) {
+  native_window_ = reinterpret_cast<void*>(0x1000);
+  ASSERT_TRUE(EnsureDevice(state()));
+  recorder_.Clear();
+  auto& s = state();
+  for (int frame = 0; frame < 4; ++frame) {
+    PresentFrame(s);
+    EXPECT_FALSE(s.frame_open);
+  }
+  EXPECT_EQ(s.frame_number.load(), 4u);
+  EXPECT_EQ(s.frame_slot, 1u);
+  EXPECT_EQ(s.command_list, s.command_lists[1].get());
+  EXPECT_EQ(recorder_.Count("Present"), 4u);
+  // Slots 0 and 1 were taken again after their earlier frames: each waited once.
+  EXPECT_EQ(recorder_.Count("WaitForFence"), 2u);
+  auto executes = recorder_.CallsStartingWith("Execute");
+  ASSERT_EQ(executes.size(), 4u);
+  EXPECT_NE(executes[0].find("waits 1 signals 1"), std::string::npos);
+  // The 1280x720 scene goes onto the swap chain's texture as it is.
+  EXPECT_EQ(recorder_.Count("ResolveTexture"), 4u);
+  // One render-done semaphore per swap-chain texture, made as textures are first acquired.
+  EXPECT_EQ(s.present_semaphores.size(), s.swap_chain->TextureCount());
+}
+
+TEST_F(FramePresentTest, TheResolvedFrontBufferGoesOnScreenAndTheSceneOtherwise) {
+  native_window_ = reinterpret_cast<void*>(0x1000);
+  ASSERT_TRUE(EnsureDevice(state()));
+  auto& s = state();
+  rex::render::TextureDesc d;
+  d.width = s.scene_width;
+  d.height = s.scene_height;
+  d.format = rex::render::Format::kB8G8R8A8Unorm;
+  s.draw.resolved[0x51230000].texture = s.device->CreateTexture(d);
+  rex::render::TextureDesc small = d;
+  small.width = 640;
+  s.draw.resolved[0x51240000].texture = s.device->CreateTexture(small);
+  struct Case {
+    uint32_t front;
+    bool resolved_copied;
+  };
+  // Found and of the swap chain's size; not resolved; resolved at another size.
+  for (const Case c : {Case{0x51230000, true}, Case{0x51250000, false}, Case{0x51240000, false}}) {
+    recorder_.Clear();
+    s.front_buffer = c.front;
+    PresentFrame(s);
+    EXPECT_EQ(recorder_.Count("CopyTexture"), c.resolved_copied ? 1u : 0u) << std::hex << c.front;
+    EXPECT_EQ(recorder_.Count("ResolveTexture"), c.resolved_copied ? 0u : 1u) << std::hex << c.front;
+    EXPECT_EQ(recorder_.Count("Present"), 1u);
+  }
+  s.front_buffer = 0x51250000;
+  EXPECT_EQ(FrontBufferTexture(s), nullptr);
+  s.front_buffer = 0x51230000;
+  EXPECT_EQ(FrontBufferTexture(s), s.draw.resolved[0x51230000].texture.get());
+}
+
+TEST_F(FramePresentTest, PeriodicLinesCountTheFrameAndThePools) {
+  ASSERT_TRUE(EnsureDevice(state()));
+  auto& s = state();
+  tb::test::LogCapture log;
+  s.counters = {};
+  PresentFrame(s);  // frame 0 logs the frame line
+  EXPECT_TRUE(log.Contains("TBNATIVE frame 1: 0 draws, 0 skipped (shader 0 decl 0 prim 0 range 0 stream 0 pipeline "
+                           "0 texture 0), 0 depth copies in all"));
+  // A pool with one chunk, 1 MiB bump left and 1 MiB in 256-byte blocks.
+  s.vertex_pool.chunks.push_back(s.device->CreateBuffer({s.vertex_pool.chunk_size, 1}));
+  s.vertex_pool.bump = int64_t(s.vertex_pool.chunk_size) - (1 << 20);
+  s.vertex_pool.free_lists[0].resize(4096);
+  s.draw.vertex.geometry[1] = {};
+  s.draw.vertex.geometry[2] = {};
+  EXPECT_EQ(PoolsLine(s, 3 << 19),
+            "TBNATIVE pools: vertex 1 chunks, 1.0 MB free-listed, 1.0 MB bump left (2 entries); index 0 chunks, 0.0 MB "
+            "free-listed, 0.0 MB bump left (0 entries); constants 1.5 MB last frame");
+  s.frame_number = 598;
+  PresentFrame(s);
+  EXPECT_FALSE(log.Contains("TBNATIVE pools:"));
+  BeginFrame(s);
+  s.counters.draws = 5;  // as the frame's draws left them
+  s.counters.skipped = 2;
+  s.counters.skip_shader = 2;
+  PresentFrame(s);  // 599: the pools line, then frame 600's line
+  EXPECT_TRUE(log.Contains("TBNATIVE pools: vertex 1 chunks"));
+  EXPECT_TRUE(log.Contains("TBNATIVE frame 600: 5 draws, 2 skipped (shader 2 decl 0"));
+  s.vertex_pool.free_lists[0].clear();
+  s.vertex_pool.chunks.clear();
+  s.draw.vertex.geometry.clear();
+}
+
+TEST_F(FramePresentTest, HeadlessFramesAreSubmittedWithoutPresenting) {
+  ASSERT_TRUE(EnsureDevice(state()));
+  recorder_.Clear();
+  tb::test::LogCapture log;
+  PresentFrame(state());
+  EXPECT_EQ(recorder_.Count("Present"), 0u);
+  EXPECT_EQ(recorder_.Count("Execute"), 1u);
+  EXPECT_TRUE(log.Contains("TBNATIVE frames on screen: 1 (headless)"));
+}
+
+TEST_F(FramePresentTest, CaptureRequestsTakeOneFrameEachAfterTheSettingsFrame) {
+  ASSERT_TRUE(EnsureDevice(state()));
+  tb::test::ScratchFolder folder;
+  const int32_t saved_frame = cfg::capture_frame;
+  const std::string saved_file = cfg::capture_file.Get();
+  cfg::capture_frame = 2;
+  cfg::capture_file.Set((folder.path() / "setting.png").string());
+  ClearFrameCaptureRequests();
+  RequestFrameCapture(folder.path() / "first.png");
+  RequestFrameCapture(folder.path() / "second.png");
+  tb::test::LogCapture log;
+  for (int frame = 0; frame < 4; ++frame) PresentFrame(state());
+  EXPECT_TRUE(log.Contains("TBCAPTURE frame 1 written to " + (folder.path() / "first.png").string()));
+  EXPECT_TRUE(log.Contains("TBCAPTURE frame 2 written to " + (folder.path() / "setting.png").string()));
+  EXPECT_TRUE(log.Contains("TBCAPTURE frame 3 written to " + (folder.path() / "second.png").string()));
+  EXPECT_FALSE(log.Contains("TBCAPTURE frame 4"));
+  EXPECT_EQ(PendingFrameCaptures(), 0u);
+  cfg::capture_frame = saved_frame;
+  cfg::capture_file.Set(saved_file);
+}
+
+TEST(FramePacingTest, SteadyPresentsSettleTwoMillisecondsAfterTheirArrival) {
+  FramePacing p;
+  const double period = 1000.0 / 60.0;
+  double target = 0.0;
+  for (int i = 1; i <= 400; ++i) target = PaceTarget(p, 1000.0 + i * period, true, 2000);
+  EXPECT_NEAR(target - (1000.0 + 400 * period), 2.0, 0.01);
+  EXPECT_NEAR(p.period_ms, period, 1e-9);
+  EXPECT_NEAR(p.wait_ms, 2.0, 0.01);
+}
+
+TEST(FramePacingTest, ALongIntervalKeepsThePeriodAndResetsTheTarget) {
+  FramePacing p;
+  PaceTarget(p, 1000.0, true, 2000);
+  PaceTarget(p, 1015.0, true, 2000);
+  double period = p.period_ms;
+  EXPECT_NEAR(period, 1000.0 / 60.0 + (15.0 - 1000.0 / 60.0) * 0.01, 1e-9);
+  // 40 ms on: far past the expected target, so it goes at once and the
+  // target starts again from now.
+  EXPECT_DOUBLE_EQ(PaceTarget(p, 1055.0, true, 2000), 1055.0);
+  EXPECT_DOUBLE_EQ(p.wait_ms, 0.0);
+  EXPECT_DOUBLE_EQ(p.period_ms, period);
+  EXPECT_DOUBLE_EQ(p.next_target_ms, 1057.0 + period);
+}
+
+// A game slower than the display is never held; after one late frame the
+// next on-time one is held by the margin again.
+TEST(FramePacingTest, LateFramesGoAtOnceAndOnTimeOnesAreHeldByTheMargin) {
+  const double period = 1000.0 / 60.0;
+  struct Case {
+    const char* name;
+    double step_ms;      // between the presents after the first
+    double late_ms;      // added before the last present
+    double last_wait_ms;
+  } cases[] = {
+      {"every frame a period", period, 0.0, 2.0},
+      {"every frame two periods", 2 * period, 0.0, 0.0},
+      {"every frame four periods", 4 * period, 0.0, 0.0},
+      {"a period, then one frame late", period, 3 * period, 0.0},
+      {"a hitch, then a period", 4 * period, -3 * period, 2.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FramePacing p;
+    double now = 1000.0;
+    for (int i = 0; i < 50; ++i, now += c.step_ms) PaceTarget(p, now, true, 2000);
+    now += c.late_ms;
+    const double target = PaceTarget(p, now, true, 2000);
+    EXPECT_NEAR(p.wait_ms, c.last_wait_ms, 0.05);
+    EXPECT_NEAR(target - now, c.last_wait_ms, 0.05);
+  }
+}
+
+TEST(FramePacingTest, WithoutPacingNothingIsHeldButThePeriodIsStillLearnt) {
+  FramePacing p;
+  EXPECT_DOUBLE_EQ(PaceTarget(p, 500.0, false, 2000), 500.0);
+  EXPECT_DOUBLE_EQ(PaceTarget(p, 520.0, false, 2000), 520.0);
+  EXPECT_DOUBLE_EQ(p.wait_ms, 0.0);
+  EXPECT_GT(p.period_ms, 1000.0 / 60.0);
+  EXPECT_DOUBLE_EQ(p.next_target_ms, 0.0);
+}
+
+TEST(FramePacingTest, PresentsCountIntervalsAndDoubleStepsOfTheGameCounter) {
+  struct Step {
+    double at;
+    uint32_t counter;
+    uint32_t double_steps;
+  };
+  // A step of 2 or 3 within 20 ms is a double step; a wider gap or step is not.
+  const Step steps[] = {{100.0, 10, 0}, {116.0, 12, 1}, {132.0, 15, 2}, {148.0, 19, 2}, {190.0, 21, 2}, {206.0, 22, 2}};
+  PresentBookkeeping b;
+  for (const auto& s : steps) {
+    CountPresent(b, s.at, 1.0, s.counter, true);
+    EXPECT_EQ(b.double_steps, s.double_steps) << s.at;
+  }
+  EXPECT_EQ(b.presents.load(), 6u);
+  EXPECT_DOUBLE_EQ(b.last_present_ms.load(), 206.0);
+  EXPECT_EQ(b.intervals_ms, (std::vector<double>{16.0, 16.0, 16.0, 42.0, 16.0}));
+  EXPECT_DOUBLE_EQ(b.pacing_wait_total_ms, 6.0);
+}
+
+TEST_F(FramePresentTest, ARequestForTheNextFrameBecomesItsNumber) {
+  ASSERT_TRUE(EnsureDevice(state()));
+  int32_t saved_trace = cfg::trace_frame, saved_profile = cfg::profile_frame;
+  auto& s = state();
+  s.frame_number = 41;
+  cfg::trace_frame = -1;
+  cfg::profile_frame = -2;
+  PresentFrame(s);
+  EXPECT_EQ(cfg::trace_frame, 43);
+  EXPECT_EQ(cfg::profile_frame, 44);
+  EXPECT_TRUE(IsTracedFrame(42));
+  cfg::trace_frame = saved_trace;
+  cfg::profile_frame = saved_profile;
+}
+
+TEST_F(FramePresentTest, ASwapChainOfAnotherSizeShowsDarkMagentaAndAnEmptyFrameTheDebugColour) {
+  native_window_ = reinterpret_cast<void*>(0x1000);
+  render_scale_ = 2.0;  // a 2560x1440 scene against the 1280x720 swap chain
+  ASSERT_TRUE(EnsureDevice(state()));
+  int32_t saved = cfg::debug_clear;
+  cfg::debug_clear = 0x336699;
+  recorder_.Clear();
+  PresentFrame(state());
+  cfg::debug_clear = saved;
+  auto clears = recorder_.CallsStartingWith("ClearColor");
+  ASSERT_EQ(clears.size(), 2u);
+  EXPECT_EQ(clears[0].rfind("ClearColor 0 0.2 0.4 0.6 1 ", 0), 0u) << clears[0];
+  EXPECT_EQ(clears[1].rfind("ClearColor 0 0.3 0 0.3 1 ", 0), 0u) << clears[1];
+  EXPECT_EQ(recorder_.Count("ResolveTexture"), 0u);
+  EXPECT_EQ(recorder_.Count("Present"), 1u);
+  EXPECT_EQ(state().presents.presents.load(), 1u);
+}
+
+TEST_F(FramePresentTest, TheFirstBusyFrameOfANewStageStartsTwoHiddenFrames) {
+  auto& s = state();
+  bool saved = cfg::warm_modes;
+  struct Swap {
+    uint32_t stage, draws;
+    int32_t hidden_after;
+  };
+  struct Case {
+    const char* name;
+    bool warm_modes;
+    std::vector<Swap> swaps;
+  };
+  const Case cases[] = {
+      {"99 draws do not, 100 do, once per stage", true, {{5, 99, 0}, {5, 100, 2}, {5, 300, 1}, {5, 300, 0}, {5, 300, 0}}},
+      {"the front end never", true, {{90, 500, 0}, {90, 500, 0}}},
+      {"setting off: nowhere", false, {{5, 500, 0}, {6, 500, 0}}},
+      {"a new stage cancels what is left", true, {{5, 100, 2}, {6, 10, 0}, {6, 100, 2}}},
+  };
+  for (const auto& c : cases) {
+    s.Reset();
+    cfg::warm_modes = c.warm_modes;
+    for (const auto& swap : c.swaps) {
+      s.counters.draws = swap.draws;
+      RunWarmUpRule(s, swap.stage);
+      EXPECT_EQ(s.hidden_frames, swap.hidden_after) << c.name << " at stage " << swap.stage;
+    }
+  }
+  cfg::warm_modes = saved;
+}
+
+TEST_F(FramePresentTest, OnVulkanFramesAfterFramesStayValid) {
+  if (!UseVulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
+  ASSERT_TRUE(EnsureDevice(state()));
+  auto& s = state();
+  for (int frame = 0; frame < 5; ++frame) {
+    BeginFrame(s);
+    s.command_list->ClearColor(0, {0.0f, 1.0f, 0.0f, 1.0f});
+    s.command_list->ClearDepthStencil(true, true, 1.0f, 0);
+    PresentFrame(s);
+  }
+  s.device->WaitIdle();
+  EXPECT_EQ(s.frame_number.load(), 5u);
+  state().Reset();
+  ExpectNoVulkanMessages();
+}
+
+TEST_F(FramePresentTest, OnVulkanTheResolvedFrontBufferReachesAPresentersOwnDevice) {
+  if (!UseVulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
+  tb::test::VulkanValidation presenter_vulkan;
+  auto presenter_device = presenter_vulkan.vulkan()->CreateDevice("");
+  ASSERT_NE(presenter_device, nullptr);
+  if (!presenter_device->CanShareTextures()) GTEST_SKIP() << "the driver cannot share memory between devices";
+  auto presenter = std::make_unique<tb::test::TestPresenter>(presenter_device.get(), 1280, 720);
+  // The game's first ratio tick lifts the boot cover; these frames come after it.
+  tb::test::SettingOverride cover("tb_boot_cover", "false");
+  bool saved_presenter = cfg::presenter;
+  cfg::presenter = true;
+  Host().vulkan_presenter = [&presenter] { return presenter.get(); };
+  // The runtime's pacing setting, 200 ms: each vertical blank is told 191 ms
+  // before its job was queued.
+  std::string pacing;
+  std::optional<rex::cvar::FlagRegistrar> pacing_flag;
+  if (!rex::cvar::GetFlagByName("present_pacing_offset_us"))
+    pacing_flag.emplace(rex::cvar::StringFlag("present_pacing_offset_us", "Test", "", pacing));
+  std::optional<tb::test::SettingOverride> pacing_value(std::in_place, "present_pacing_offset_us", "200000");
+  auto steady_ns = [] {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
+  constexpr int64_t kVblankShiftNs = 9'000'000 - 200'000'000;
+  auto& s = state();
+  ASSERT_TRUE(EnsureDevice(s));
+  ASSERT_NE(s.vk_output, nullptr);
+  EXPECT_EQ(s.swap_chain, nullptr);
+  constexpr uint32_t kFront = 0x51230000;
+  // A frame: clear, resolve into the front buffer, Swap's frame end. The
+  // second is a hidden warm-up frame; the third runs through the game's ramp.
+  auto frame = [&](std::array<float, 4> colour, int32_t hidden) {
+    BeginFrame(s);
+    s.command_list->ClearColor(0, colour);
+    s.draw.drawn_since_colour_resolve = true;  // as the clear entry point marks it
+    NativeResolve(s, 0, kFront);
+    s.front_buffer = kFront;
+    s.hidden_frames = hidden;
+    PresentFrame(s);
+  };
+  auto shown = [&] {
+    return tb::test::ReadBackTexture(*presenter_device, *presenter->queue(), *presenter->destination)[640 * 360];
+  };
+  // A frame's vertical blank lies between the shifted times around its present.
+  auto expect_vblank_within = [&](size_t n, int64_t before, int64_t after) {
+    auto vblanks = presenter->Vblanks();
+    ASSERT_EQ(vblanks.size(), n);
+    EXPECT_GE(vblanks.back(), before + kVblankShiftNs);
+    EXPECT_LE(vblanks.back(), after + kVblankShiftNs);
+  };
+  int64_t before = steady_ns();
+  frame({0.0f, 0.0f, 1.0f, 1.0f}, 0);
+  int64_t after = steady_ns();
+  s.vk_output->WaitOutputJob(1);
+  EXPECT_EQ(shown(), 0xC0000000u | (1023u << 20));
+  expect_vblank_within(1, before, after);
+  pacing_value.emplace("present_pacing_offset_us", "0");  // read once: later frames keep the first offset
+  frame({1.0f, 0.0f, 0.0f, 1.0f}, 1);
+  EXPECT_EQ(s.presents.presents.load(), 1u);
+  EXPECT_EQ(shown(), 0xC0000000u | (1023u << 20)) << "the hidden frame is not handed over";
+  EXPECT_EQ(presenter->Vblanks().size(), 1u) << "nor is its vertical blank told";
+  for (size_t i = 0; i < 256; ++i) s.gamma_ramp[256 + i] = s.gamma_ramp[512 + i] = uint16_t(i * 257);
+  for (size_t i = 0; i < 256; ++i) s.gamma_ramp[i] = 0;  // red off
+  s.gamma_changes = 1;
+  before = steady_ns();
+  frame({1.0f, 1.0f, 0.0f, 1.0f}, 0);
+  after = steady_ns();
+  s.vk_output->WaitOutputJob(2);
+  EXPECT_EQ(presenter->refreshes, 2);
+  expect_vblank_within(2, before, after);
+  EXPECT_EQ(shown(), 0xC0000000u | (1023u << 10));
+  s.device->WaitIdle();
+  state().Reset();  // joins the output worker before the devices go
+  presenter.reset();
+  presenter_device.reset();
+  Host().vulkan_presenter = {};
+  cfg::presenter = saved_presenter;
+  ExpectNoVulkanMessages();
+  presenter_vulkan.ExpectNoMessages();
+}
+
+}  // namespace

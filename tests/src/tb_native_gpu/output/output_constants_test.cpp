@@ -1,0 +1,94 @@
+// Output pass constants from settings and backdrop pictures.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <map>
+
+#include "tb_native_gpu/output/output_constants.h"
+
+namespace {
+
+using namespace tb::native;
+
+struct Fixture {
+  std::map<std::string, std::string> settings;
+  std::map<int, std::pair<uint32_t, uint32_t>> pictures;  // the ones that load
+  std::vector<int> asked;
+  SettingText setting() {
+    return [this](const std::string& name) -> std::optional<std::string> {
+      auto it = settings.find(name);
+      if (it == settings.end()) return std::nullopt;
+      return it->second;
+    };
+  }
+  PictureSource source() {
+    return [this](int index, uint32_t& w, uint32_t& h) {
+      asked.push_back(index);
+      auto it = pictures.find(index);
+      if (it == pictures.end()) return false;
+      w = it->second.first;
+      h = it->second.second;
+      return true;
+    };
+  }
+};
+
+TEST(OutputConstantsTest, BackdropFitsAWideWindowAndCropsThePicture) {
+  Fixture f;
+  f.settings = {{"tb_backdrop_window_aspect", "2.37"}, {"gpu_native_fxaa", "fxaa"}};
+  f.pictures = {{1, {2560, 1440}}};  // 16:9 in a 21:9 window: cropped top and bottom
+  OutputConstants c;
+  EXPECT_EQ(FillOutputConstants(c, 1280, 720, true, f.source(), f.setting()), 1);
+  EXPECT_EQ(c.width, 1280u);
+  EXPECT_EQ(c.mode, output_mode::kBackdrop);  // no FXAA over the backdrop
+  float t = 1280.0f / 720.0f, u = 2.37f, p = 2560.0f / 1440.0f;
+  float v = t / u, sy = p / u;
+  EXPECT_FLOAT_EQ(c.uv_scale_x, v);
+  EXPECT_FLOAT_EQ(c.uv_scale_y, sy);
+  EXPECT_FLOAT_EQ(c.uv_offset_x, (1 - v) * 0.5f);
+  EXPECT_FLOAT_EQ(c.uv_offset_y, (1 - sy) * 0.5f);
+  EXPECT_EQ(std::bit_cast<uint32_t>(c.key_r), 0x3A002008u);
+  EXPECT_EQ(std::bit_cast<uint32_t>(c.key_tolerance), 0x3A002008u);
+  EXPECT_EQ(std::bit_cast<uint32_t>(c.key_b), 0x3DC0300Cu);
+  EXPECT_EQ(c.layout_4x3, 0u);
+}
+
+TEST(OutputConstantsTest, AMissingPictureFallsBackToTheOtherOrToNone) {
+  Fixture f;
+  f.settings = {{"present_aspect_x", "4"}, {"present_aspect_y", "3"}};
+  f.pictures = {{1, {1920, 1080}}};
+  OutputConstants c;
+  // Window aspect unset: the frame's 4:3 is used for both; picture 0 fails.
+  EXPECT_EQ(FillOutputConstants(c, 1280, 720, true, f.source(), f.setting()), 1);
+  EXPECT_EQ(f.asked, (std::vector<int>{0, 1}));
+  EXPECT_EQ(c.layout_4x3, 1u);
+  EXPECT_FLOAT_EQ(c.uv_scale_x, (4.0f / 3.0f) / (16.0f / 9.0f));
+  EXPECT_FLOAT_EQ(c.uv_scale_y, 1.0f);
+  f.pictures.clear();
+  f.settings["gpu_native_fxaa"] = "fxaa_extreme";
+  EXPECT_EQ(FillOutputConstants(c, 1280, 720, true, f.source(), f.setting()), -1);
+  EXPECT_EQ(c.mode, output_mode::kFxaaExtreme);
+}
+
+TEST(OutputConstantsTest, BootCoverAndColourGrade) {
+  Fixture f;
+  f.settings = {{"tb_boot_cover", "true"}, {"gpu_native_fxaa", "fxaa"}, {"postfx_enabled", "true"},
+                {"postfx_contrast", ""}, {"postfx_brightness", "0.25"}, {"postfx_tint", "1e-1"}};
+  f.pictures = {{0, {1920, 1080}}};
+  OutputConstants c;
+  EXPECT_EQ(FillOutputConstants(c, 2560, 1440, true, f.source(), f.setting()), -1);
+  EXPECT_TRUE(f.asked.empty());
+  EXPECT_EQ(c.mode, output_mode::kBootCover | output_mode::kGrade);
+  EXPECT_FLOAT_EQ(c.brightness, 0.25f);
+  EXPECT_FLOAT_EQ(c.contrast, 1.0f);   // empty text: the default
+  EXPECT_FLOAT_EQ(c.saturation, 1.0f); // missing: the default
+  EXPECT_FLOAT_EQ(c.tint_strength, 0.1f);
+  EXPECT_FLOAT_EQ(c.tint_r, 1.0f);
+  EXPECT_FLOAT_EQ(c.uv_scale_x, 0.0f);
+  // "True" is not "true".
+  f.settings = {{"postfx_enabled", "True"}, {"gpu_native_fxaa", "fxaa"}};
+  FillOutputConstants(c, 1280, 720, false, f.source(), f.setting());
+  EXPECT_EQ(c.mode, output_mode::kFxaa);
+}
+
+}  // namespace
