@@ -7,11 +7,16 @@
 //   blocks, then an 8-byte end tag that reads as a live block of size 0.
 // Heap control (the handle; right after its first segment's header):
 //   +0 magic, +4 options, +8 size limit (0 none), +12 segment bytes,
-//   +16 first segment, +20 live blocks, +24 live bytes, +32 bin bitmap
-//   (8 words), +64 bin heads (256 words).
+//   +16 first segment, +20 live blocks, +24 live bytes, +28 parked blocks,
+//   +32 bin bitmap (8 words), +64 bin heads (256 words), +1088 parked list
+//   heads (one per block size up to kParkMax, by size / 8).
 // Block: +0 size of the previous block while that one is free, +4 size with
-//   bit 1 live and bit 2 previous live; user bytes from +8. A free block
-//   links +8 next and +12 previous in its bin.
+//   bit 1 live, bit 2 previous live and bit 4 parked; user bytes from +8. A
+//   free block links +8 next and +12 previous in its bin.
+// A freed small block is parked: it keeps its live tag (its neighbours do not
+// merge with it), gets the parked bit and goes on its size's list (+8 next),
+// and the next request of that size takes it back whole. Parked blocks are
+// freed for real when a request finds no room, before the heap grows.
 #include "consolelib/system_heap.h"
 
 #include "rex/diagnostics.h"
@@ -34,13 +39,16 @@ constexpr uint32_t kFirstSegment = kRangeBase + kSegmentGranularity;
 
 constexpr uint32_t kSegNext = 0, kSegSize = 4, kSegHeap = 8, kSegHeader = 16;
 constexpr uint32_t kHMagic = 0, kHOptions = 4, kHLimit = 8, kHReserved = 12, kHFirstSeg = 16,
-                   kHLiveBlocks = 20, kHLiveBytes = 24, kHBitmap = 32, kHBins = 64;
+                   kHLiveBlocks = 20, kHLiveBytes = 24, kHParked = 28, kHBitmap = 32, kHBins = 64;
 constexpr uint32_t kBinCount = 256;
-constexpr uint32_t kHeapControlSize = kHBins + 4 * kBinCount;  // 1088
+constexpr uint32_t kHParkLists = kHBins + 4 * kBinCount;  // 1088
+// Blocks up to this size are parked when freed: requests up to 1 KiB.
+constexpr uint32_t kParkMax = 1032;
+constexpr uint32_t kHeapControlSize = kHParkLists + 4 * (kParkMax / 8 + 1);  // 1608
 constexpr uint32_t kBlockHeader = 8;
 constexpr uint32_t kMinBlock = 16;
 constexpr uint32_t kEndTag = 8;
-constexpr uint32_t kLive = 1, kPrevLive = 2, kSizeMask = ~7u;
+constexpr uint32_t kLive = 1, kPrevLive = 2, kParked = 4, kSizeMask = ~7u;
 constexpr uint64_t kMaxGrowStep = 16u << 20;
 
 // One lock for every heap. Its sections are short: taking it free is one
@@ -301,7 +309,7 @@ void make_free(Ctx c, uint32_t heap, uint32_t b) {
       bin_unlink(c, heap, next, bin_index(next_size));
       merged += next_size;
     } else {
-      c.tag_and(next, ~(kPrevLive | 4u));
+      c.tag_and(next, ~kPrevLive);
     }
     c.set_tag(prev, merged, kPrevLive);
     c.st(prev + merged, merged);
@@ -328,14 +336,13 @@ void make_free(Ctx c, uint32_t heap, uint32_t b) {
   }
   c.set_tag(b, size, kPrevLive);
   c.st(next, size);
-  c.tag_and(next, ~(kPrevLive | 4u));
+  c.tag_and(next, ~kPrevLive);
   bin_insert(c, heap, b, bin_index(size));
 }
 
 // Marks b, of `size` bytes, live (b taken from a bin).
 void mark_live(Ctx c, uint32_t b, uint32_t size) {
   c.set_tag(b, size, kLive | kPrevLive);
-  c.tag_and(b + size, ~4u);
   c.tag_or(b + size, kPrevLive);
 }
 
@@ -428,10 +435,55 @@ uint32_t live_block(Ctx c, uint32_t heap, uint32_t user) {
     if (b - (seg + kSegHeader) >= end - (seg + kSegHeader)) continue;  // also b below the blocks
     uint32_t t = c.tag(b);
     uint32_t size = t & kSizeMask;
-    if (!(t & kLive) || size < kMinBlock || size > end - b) return 0;
+    if ((t & (kLive | kParked)) != kLive || size < kMinBlock || size > end - b) return 0;
     return b;
   }
   return 0;
+}
+
+// --- parked blocks ---------------------------------------------------------
+
+uint32_t park_list(uint32_t heap, uint32_t size) { return heap + kHParkLists + 4 * (size >> 3); }
+
+// Parks the live block b of `size` bytes (at most kParkMax).
+void park(Ctx c, uint32_t heap, uint32_t b, uint32_t size) {
+  const uint32_t list = park_list(heap, size);
+  c.tag_or(b, kParked);
+  c.set_raw(b + 8, c.raw(list));
+  c.st(list, b);
+  c.st(heap + kHParked, c.ld(heap + kHParked) + 1);
+  c.count_live(heap, -1, 0u - (size - kBlockHeader));
+}
+
+// The first parked block of exactly `size` bytes made live again, when its
+// user bytes sit at a multiple of alignment (a power of two); else 0.
+uint32_t unpark(Ctx c, uint32_t heap, uint32_t size, uint32_t alignment = kBlockAlignment) {
+  const uint32_t list = park_list(heap, size);
+  const uint32_t raw = c.raw(list);
+  if (!raw) return 0;
+  const uint32_t b = rex::ByteSwap(raw);
+  if ((b + kBlockHeader) & (alignment - 1)) return 0;
+  c.set_raw(list, c.raw(b + 8));
+  c.tag_and(b, ~kParked);
+  c.st(heap + kHParked, c.ld(heap + kHParked) - 1);
+  c.count_live(heap, 1, size - kBlockHeader);
+  return b;
+}
+
+// Frees every parked block for real; false when none was parked.
+[[gnu::noinline]] bool free_parked(Ctx c, uint32_t heap) {
+  if (!c.raw(heap + kHParked)) return false;
+  for (uint32_t list = park_list(heap, kMinBlock); list <= park_list(heap, kParkMax); list += 4) {
+    for (uint32_t b = c.ld(list); b;) {
+      const uint32_t next = c.ld(b + 8);
+      c.tag_and(b, ~kParked);
+      make_free(c, heap, b);
+      b = next;
+    }
+    c.st(list, 0);
+  }
+  c.st(heap + kHParked, 0);
+  return true;
 }
 
 // Hands out the filed free block b of bin `bin` as a block whose user bytes
@@ -462,8 +514,16 @@ uint32_t allocate_locked(Ctx c, uint32_t heap, uint32_t flags, uint32_t user,
   uint64_t want = aligned ? uint64_t(user) + alignment + kMinBlock : user;
   if (want > kRangeEnd - kRangeBase) return 0;
   uint32_t size = block_size_for(want);
+  // An aligned block was trimmed to the size its user bytes need.
+  if (uint32_t exact = block_size_for(user); exact <= kParkMax) {
+    if (uint32_t b = unpark(c, heap, exact, aligned ? alignment : kBlockAlignment)) {
+      if (flags & kZeroMemory) FillBytes(c.m, b + kBlockHeader, 0, exact - kBlockHeader);
+      return b + kBlockHeader;
+    }
+  }
   uint32_t bin = 0;
   uint32_t b = find_fit(c, heap, size, &bin);
+  if (!b && free_parked(c, heap)) b = find_fit(c, heap, size, &bin);
   if (!b) {
     if (!add_segment(c, heap, size)) return 0;
     b = find_fit(c, heap, size, &bin);
@@ -503,13 +563,14 @@ bool resize_in_place(Ctx c, uint32_t heap, uint32_t b, uint32_t want) {
   uint32_t old_usable = cur - kBlockHeader;
   if (want > cur) {
     uint32_t next = b + cur;
+    if (c.tag(next) & kParked) free_parked(c, heap);
     if (c.tag(next) & kLive) return false;
     uint32_t joined = cur + c.size_of(next);
     if (joined < want) return false;
     bin_unlink(c, heap, next, bin_index(c.size_of(next)));
     c.set_tag(b, joined, c.tag(b) & ~kSizeMask);
     uint32_t after = b + joined;
-    c.set_tag(after, c.size_of(after), (c.tag(after) & kLive) | kPrevLive);
+    c.set_tag(after, c.size_of(after), (c.tag(after) & (kLive | kParked)) | kPrevLive);
   }
   trim_tail(c, heap, b, want);
   uint32_t new_usable = c.size_of(b) - kBlockHeader;
@@ -569,6 +630,12 @@ uint32_t Create(uint8_t* base, uint32_t options, uint32_t initial_size, uint32_t
       [[unlikely]]
     return allocate_rest(c, heap, flags, user, alignment);
   uint32_t size = std::max((user + kBlockHeader + 7) & ~7u, kMinBlock);
+  if (size <= kParkMax) {
+    if (uint32_t b = unpark(c, heap, size)) {
+      g_lock.unlock();
+      return b + kBlockHeader;
+    }
+  }
   uint32_t i = bin_index(size);
   uint32_t head_word = bin_head(heap, i);
   uint32_t b;
@@ -630,8 +697,12 @@ uint32_t Resize(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t block, ui
   g_lock.lock();
   Ctx c{base};
   uint32_t b = live_block(c, heap, block);
-  if (b) [[likely]]
-    free_locked(c, heap, b);
+  if (b) [[likely]] {
+    if (uint32_t size = c.size_of(b); size <= kParkMax)
+      park(c, heap, b, size);
+    else
+      free_locked(c, heap, b);
+  }
   g_lock.unlock();
   return b != 0;
 }
@@ -678,7 +749,7 @@ bool Check(const uint8_t* base, uint32_t heap, HeapStats* out) {
     return ok;
   };
   if (!live_heap(c, heap)) return done(false);
-  uint32_t free_blocks = 0;
+  uint32_t free_blocks = 0, parked = 0;
   for (uint32_t seg = c.ld(heap + kHFirstSeg); seg; seg = c.ld(seg + kSegNext)) {
     if (c.ld(seg + kSegHeap) != heap) return done(false);
     uint32_t seg_size = c.ld(seg + kSegSize);
@@ -696,7 +767,11 @@ bool Check(const uint8_t* base, uint32_t heap, HeapStats* out) {
       if (bool(t & kPrevLive) != prev_live) return done(false);
       if (!prev_live && c.ld(b) != prev_size) return done(false);
       bool live = t & kLive;
-      if (live) {
+      if (t & kParked) {
+        if (!live || size > kParkMax) return done(false);
+        parked++;
+        stats.free_bytes += size;
+      } else if (live) {
         stats.live_blocks++;
         stats.live_bytes += size - kBlockHeader;
       } else {
@@ -725,6 +800,14 @@ bool Check(const uint8_t* base, uint32_t heap, HeapStats* out) {
     }
   }
   if (filed != free_blocks) return done(false);
+  uint32_t listed = 0;
+  for (uint32_t size = kMinBlock; size <= kParkMax; size += 8) {
+    for (uint32_t b = c.ld(park_list(heap, size)); b; b = c.ld(b + 8)) {
+      if ((c.tag(b) & (kLive | kParked)) != (kLive | kParked) || c.size_of(b) != size) return done(false);
+      if (++listed > parked) return done(false);
+    }
+  }
+  if (listed != parked || c.ld(heap + kHParked) != parked) return done(false);
   if (c.ld(heap + kHLiveBlocks) != stats.live_blocks || c.ld(heap + kHLiveBytes) != stats.live_bytes)
     return done(false);
   return done(true);
