@@ -81,12 +81,30 @@ PassState OpenReader(uint8_t* base, uint32_t stream);
 void CloseReader(uint8_t* base, uint32_t stream, PassState p);
 PassState ReaderGetSlow(uint8_t* base, uint32_t stream, PassState p, uint32_t width, uint32_t* value);
 
-class Writer {
+// A pass's life: opened on construction, closed by Finish or at the end.
+template <PassState (*Open)(uint8_t*, uint32_t), void (*Close)(uint8_t*, uint32_t, PassState)>
+class Pass {
  public:
-  Writer(uint8_t* base, uint32_t stream) : base_(base), stream_(stream), p_(OpenWriter(base, stream)) {}
-  ~Writer() { Finish(); }
-  Writer(const Writer&) = delete;
-  Writer& operator=(const Writer&) = delete;
+  Pass(uint8_t* base, uint32_t stream) : base_(base), stream_(stream), p_(Open(base, stream)) {}
+  ~Pass() { Finish(); }
+  Pass(const Pass&) = delete;
+  Pass& operator=(const Pass&) = delete;
+  // Writes what is pending and the record back; the pass is over.
+  void Finish() {
+    if (open_) Close(base_, stream_, p_);
+    open_ = false;
+  }
+
+ protected:
+  uint8_t* base_;
+  uint32_t stream_;
+  PassState p_;
+  bool open_ = true;
+};
+
+class Writer : public Pass<OpenWriter, CloseWriter> {
+ public:
+  using Pass::Pass;
   // As Write: false, with nothing written, when the bits do not fit whole.
   bool Put(uint32_t value, uint32_t width) {
     // Whole bytes up to the capacity: the bits themselves may reach it.
@@ -110,25 +128,11 @@ class Writer {
   }
   // The position so far, in bits.
   uint64_t Position() const { return uint64_t{p_.index} * 8 + p_.bits; }
-  // Writes the pending bytes and the record back; the pass is over.
-  void Finish() {
-    if (open_) CloseWriter(base_, stream_, p_);
-    open_ = false;
-  }
-
- private:
-  uint8_t* base_;
-  uint32_t stream_;
-  PassState p_;
-  bool open_ = true;
 };
 
-class Reader {
+class Reader : public Pass<OpenReader, CloseReader> {
  public:
-  Reader(uint8_t* base, uint32_t stream) : base_(base), stream_(stream), p_(OpenReader(base, stream)) {}
-  ~Reader() { Finish(); }
-  Reader(const Reader&) = delete;
-  Reader& operator=(const Reader&) = delete;
+  using Pass::Pass;
   // As Read: a field past the capacity fails the stream and answers 0.
   uint32_t Get(uint32_t width) {
     // Eight bytes inside the capacity hold every bit a field of 32 can take.
@@ -151,17 +155,6 @@ class Reader {
     return static_cast<int32_t>(v);
   }
   bool Failed() const { return p_.bits > 7; }
-  // Writes the record back; the pass is over.
-  void Finish() {
-    if (open_) CloseReader(base_, stream_, p_);
-    open_ = false;
-  }
-
- private:
-  uint8_t* base_;
-  uint32_t stream_;
-  PassState p_;
-  bool open_ = true;
 };
 
 }  // namespace bitstream
