@@ -9,7 +9,8 @@
 //   +0 magic, +4 options, +8 size limit (0 none), +12 segment bytes,
 //   +16 first segment, +20 live blocks, +24 live bytes, +28 parked blocks,
 //   +32 bin bitmap (8 words), +64 bin heads (256 words), +1088 parked list
-//   heads (one per block size up to kParkMax, by size / 8).
+//   heads (one per block size up to kParkMax, by size / 8), +1608 the heap's
+//   stamp (a number no earlier heap of the process had).
 // Block: +0 size of the previous block while that one is free, +4 size with
 //   bit 1 live, bit 2 previous live and bit 4 parked; user bytes from +8. A
 //   free block links +8 next and +12 previous in its bin.
@@ -17,6 +18,12 @@
 // merge with it), gets the parked bit and goes on its size's list (+8 next),
 // and the next request of that size takes it back whole. Parked blocks are
 // freed for real when a request finds no room, before the heap grows.
+// Before that, each thread holds the small block it freed last without the
+// lock: the block stays live in the heap's counts, its user word +4 holds a
+// mark made from its address and the heap's stamp, and the thread's next
+// request of that size takes it back, again without the lock. Everything
+// else (a second free, its size, a check) reads the mark and treats the
+// block as free; the next free of that thread, in the lock, parks it.
 #include "consolelib/system_heap.h"
 
 #include "rex/diagnostics.h"
@@ -44,7 +51,8 @@ constexpr uint32_t kBinCount = 256;
 constexpr uint32_t kHParkLists = kHBins + 4 * kBinCount;  // 1088
 // Blocks up to this size are parked when freed: requests up to 1 KiB.
 constexpr uint32_t kParkMax = 1032;
-constexpr uint32_t kHeapControlSize = kHParkLists + 4 * (kParkMax / 8 + 1);  // 1608
+constexpr uint32_t kHStamp = kHParkLists + 4 * (kParkMax / 8 + 1);  // 1608
+constexpr uint32_t kHeapControlSize = kHStamp + 8;
 constexpr uint32_t kBlockHeader = 8;
 constexpr uint32_t kMinBlock = 16;
 constexpr uint32_t kEndTag = 8;
@@ -75,6 +83,17 @@ class HeapLock {
 };
 
 HeapLock g_lock;
+uint32_t g_stamp = 0;  // the last heap's stamp, under the lock
+
+// The small block a thread freed last, held for its next request of that
+// size (header address; 0 none), and the heap it belongs to.
+struct HeldBlock {
+  uint8_t* base = nullptr;
+  uint32_t heap = 0, stamp = 0, block = 0, size = 0;
+};
+thread_local HeldBlock t_held;
+
+uint32_t held_mark(uint32_t b, uint32_t stamp) { return (b * 0x9E3779B1u) ^ stamp ^ 0x5EA1ED00u; }
 
 // Passed by value, so the base stays in a register across guest stores.
 struct Ctx {
@@ -436,6 +455,7 @@ uint32_t live_block(Ctx c, uint32_t heap, uint32_t user) {
     uint32_t t = c.tag(b);
     uint32_t size = t & kSizeMask;
     if ((t & (kLive | kParked)) != kLive || size < kMinBlock || size > end - b) return 0;
+    if (c.raw(b + 12) == held_mark(b, c.ld(heap + kHStamp))) return 0;  // held: free
     return b;
   }
   return 0;
@@ -468,6 +488,28 @@ uint32_t unpark(Ctx c, uint32_t heap, uint32_t size, uint32_t alignment = kBlock
   c.st(heap + kHParked, c.ld(heap + kHParked) - 1);
   c.count_live(heap, 1, size - kBlockHeader);
   return b;
+}
+
+// Gives the thread's held block back to its heap's parked list (with the
+// lock held, the held block in this memory).
+void release_held(Ctx c) {
+  HeldBlock& h = t_held;
+  if (h.block && h.base == c.m && live_heap(c, h.heap) && c.ld(h.heap + kHStamp) == h.stamp &&
+      c.raw(h.block + 12) == held_mark(h.block, h.stamp)) {
+    c.set_raw(h.block + 12, 0);
+    park(c, h.heap, h.block, h.size);
+  }
+  h.block = 0;
+}
+
+// With the lock held: the thread now holds b, a live block of `size`
+// bytes of heap; the block it held before goes to its list. A held block of
+// another memory is forgotten (that memory may be gone).
+void hold(Ctx c, uint32_t heap, uint32_t b, uint32_t size) {
+  HeldBlock& h = t_held;
+  if (h.base == c.m) release_held(c);
+  h = {c.m, heap, c.ld(heap + kHStamp), b, size};
+  c.set_raw(b + 12, held_mark(b, h.stamp));
 }
 
 // Frees every parked block for real; false when none was parked.
@@ -523,7 +565,10 @@ uint32_t allocate_locked(Ctx c, uint32_t heap, uint32_t flags, uint32_t user,
   }
   uint32_t bin = 0;
   uint32_t b = find_fit(c, heap, size, &bin);
-  if (!b && free_parked(c, heap)) b = find_fit(c, heap, size, &bin);
+  if (!b) {
+    release_held(c);
+    if (free_parked(c, heap)) b = find_fit(c, heap, size, &bin);
+  }
   if (!b) {
     if (!add_segment(c, heap, size)) return 0;
     b = find_fit(c, heap, size, &bin);
@@ -563,6 +608,7 @@ bool resize_in_place(Ctx c, uint32_t heap, uint32_t b, uint32_t want) {
   uint32_t old_usable = cur - kBlockHeader;
   if (want > cur) {
     uint32_t next = b + cur;
+    if (t_held.block == next && t_held.base == c.m) release_held(c);
     if (c.tag(next) & kParked) free_parked(c, heap);
     if (c.tag(next) & kLive) return false;
     uint32_t joined = cur + c.size_of(next);
@@ -601,6 +647,7 @@ uint32_t Create(uint8_t* base, uint32_t options, uint32_t initial_size, uint32_t
   c.st(heap + kHOptions, options);
   c.st(heap + kHLimit, static_cast<uint32_t>(limit));
   c.st(heap + kHReserved, seg_size);
+  c.st(heap + kHStamp, ++g_stamp);
   c.st(heap + kHFirstSeg, seg);
   c.st(seg + kSegNext, 0);
   c.st(seg + kSegSize, seg_size);
@@ -620,8 +667,21 @@ uint32_t Create(uint8_t* base, uint32_t options, uint32_t initial_size, uint32_t
 // allocate_locked's.
 [[gnu::flatten]] uint32_t Allocate(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t user,
                   uint32_t alignment) {
-  g_lock.lock();
   Ctx c{base};
+  // The block this thread freed last, when it fits the request exactly.
+  if (HeldBlock& h = t_held; h.block && h.base == base && h.heap == heap && !(flags & kZeroMemory) &&
+                             user <= kParkMax) {
+    const uint32_t size = std::max((user + kBlockHeader + 7) & ~7u, kMinBlock);
+    const bool aligned = alignment > kBlockAlignment && (alignment & (alignment - 1)) == 0;
+    if (size == h.size && (!aligned || ((h.block + kBlockHeader) & (alignment - 1)) == 0) &&
+        live_heap(c, heap) && c.ld(heap + kHStamp) == h.stamp) {
+      const uint32_t b = h.block;
+      h.block = 0;
+      c.set_raw(b + 12, 0);
+      return b + kBlockHeader;
+    }
+  }
+  g_lock.lock();
   if (!live_heap(c, heap)) [[unlikely]] {
     g_lock.unlock();
     return 0;
@@ -694,12 +754,27 @@ uint32_t Resize(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t block, ui
 }
 
 [[gnu::flatten]] bool Free(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t block) {
-  g_lock.lock();
   Ctx c{base};
+  // With no block held for this heap, the thread holds this one: what the
+  // test reads without the lock only this block's owner or the lock's
+  // holder changes, and none of it in ways the test looks at (a
+  // neighbour's bits in the tag's last byte, a new segment at the list's
+  // head).
+  if (HeldBlock& h = t_held; !h.block && h.base == base && h.heap == heap) {
+    if (uint32_t b = live_block(c, heap, block); b && c.ld(heap + kHStamp) == h.stamp) {
+      if (uint32_t size = c.size_of(b); size <= kParkMax) {
+        c.set_raw(b + 12, held_mark(b, h.stamp));
+        h.block = b;
+        h.size = size;
+        return true;
+      }
+    }
+  }
+  g_lock.lock();
   uint32_t b = live_block(c, heap, block);
   if (b) [[likely]] {
     if (uint32_t size = c.size_of(b); size <= kParkMax)
-      park(c, heap, b, size);
+      hold(c, heap, b, size);
     else
       free_locked(c, heap, b);
   }
@@ -719,6 +794,7 @@ bool Destroy(uint8_t* base, uint32_t heap) {
   Ctx c{base};
   if (!live_heap(c, heap)) return false;
   if (c.ld(kRangeBase + 12) == heap) c.st(kRangeBase + 12, 0);
+  if (t_held.base == base && t_held.heap == heap) t_held.block = 0;
   c.st(heap + kHMagic, 0);
   uint32_t seg = c.ld(heap + kHFirstSeg);
   while (seg) {
@@ -749,7 +825,8 @@ bool Check(const uint8_t* base, uint32_t heap, HeapStats* out) {
     return ok;
   };
   if (!live_heap(c, heap)) return done(false);
-  uint32_t free_blocks = 0, parked = 0;
+  uint32_t free_blocks = 0, parked = 0, held = 0, held_bytes = 0;
+  const uint32_t stamp = c.ld(heap + kHStamp);
   for (uint32_t seg = c.ld(heap + kHFirstSeg); seg; seg = c.ld(seg + kSegNext)) {
     if (c.ld(seg + kSegHeap) != heap) return done(false);
     uint32_t seg_size = c.ld(seg + kSegSize);
@@ -770,6 +847,11 @@ bool Check(const uint8_t* base, uint32_t heap, HeapStats* out) {
       if (t & kParked) {
         if (!live || size > kParkMax) return done(false);
         parked++;
+        stats.free_bytes += size;
+      } else if (live && c.raw(b + 12) == held_mark(b, stamp)) {
+        // held by a thread: free, though the heap still counts it
+        held++;
+        held_bytes += size - kBlockHeader;
         stats.free_bytes += size;
       } else if (live) {
         stats.live_blocks++;
@@ -808,7 +890,8 @@ bool Check(const uint8_t* base, uint32_t heap, HeapStats* out) {
     }
   }
   if (listed != parked || c.ld(heap + kHParked) != parked) return done(false);
-  if (c.ld(heap + kHLiveBlocks) != stats.live_blocks || c.ld(heap + kHLiveBytes) != stats.live_bytes)
+  if (c.ld(heap + kHLiveBlocks) != stats.live_blocks + held ||
+      c.ld(heap + kHLiveBytes) != stats.live_bytes + held_bytes)
     return done(false);
   return done(true);
 }

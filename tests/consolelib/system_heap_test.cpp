@@ -225,6 +225,50 @@ TEST_F(SystemHeapTest, FreedSmallBlocksComeBackForTheirSize) {
   }
 }
 
+// The block a thread freed last is held for that thread: its next request of
+// that size takes it back, another thread's request or free does not, and to
+// every other call it is free.
+TEST_F(SystemHeapTest, TheBlockAThreadFreedLastIsFreeToOthersAndBackForItsNextRequest) {
+  uint32_t heap = sh::Create(base(), 0, 0x10000, 0);
+  uint32_t a = sh::Allocate(base(), heap, 0, 40);
+  uint32_t fence = sh::Allocate(base(), heap, 0, 40);
+  ASSERT_TRUE(sh::Free(base(), heap, 0, a));
+  EXPECT_FALSE(sh::Free(base(), heap, 0, a));
+  EXPECT_EQ(sh::BlockSize(base(), heap, a), 0xFFFFFFFFu);
+  sh::HeapStats stats;
+  ASSERT_TRUE(Consistent(heap, &stats));
+  EXPECT_EQ(stats.live_blocks, 1u);
+  uint32_t other = 0;
+  bool other_freed = true;
+  std::thread([&] {
+    other_freed = sh::Free(base(), heap, 0, a);
+    other = sh::Allocate(base(), heap, 0, 40);
+  }).join();
+  EXPECT_FALSE(other_freed) << "a second free from another thread";
+  EXPECT_NE(other, a);
+  EXPECT_NE(sh::Allocate(base(), heap, 0, 48), a) << "nor a request of another size";
+  EXPECT_EQ(sh::Allocate(base(), heap, 0, 40), a);
+  ASSERT_TRUE(Consistent(heap, &stats));
+  EXPECT_EQ(stats.live_blocks, 4u);
+  EXPECT_TRUE(sh::Free(base(), heap, 0, fence));
+}
+
+// A held block of a heap that is gone is never handed out by the heap made
+// after it, even at the same handle.
+TEST_F(SystemHeapTest, AHeldBlockDiesWithItsHeap) {
+  uint32_t heap = sh::Create(base(), 0, 0x10000, 0);
+  uint32_t a = sh::Allocate(base(), heap, 0, 40);
+  sh::Allocate(base(), heap, 0, 40);
+  ASSERT_TRUE(sh::Free(base(), heap, 0, a));
+  ASSERT_TRUE(sh::Destroy(base(), heap));
+  uint32_t again = sh::Create(base(), 0, 0x10000, 0);
+  ASSERT_EQ(again, heap);
+  EXPECT_NE(sh::Allocate(base(), again, 0, 40), 0u);
+  sh::HeapStats stats;
+  ASSERT_TRUE(Consistent(again, &stats));
+  EXPECT_EQ(stats.live_blocks, 1u) << "the block came from the new heap's own room";
+}
+
 // A heap that cannot grow frees its waiting blocks for a request that needs
 // their room together.
 TEST_F(SystemHeapTest, WaitingBlocksMergeBeforeAHeapGrows) {
@@ -320,7 +364,9 @@ TEST_F(SystemHeapTest, ThreadsSharingAHeapKeepItWhole) {
       while (ready.load() < kThreads) std::this_thread::yield();
       std::vector<uint32_t> mine;
       for (int i = 0; i < kRounds; ++i) {
-        uint32_t size = 8 + static_cast<uint32_t>((i * 37 + t * 11) % 300);
+        // Every other request of one size: it often takes the block its
+        // thread held, and the next free holds one again, without the lock.
+        uint32_t size = i % 2 ? 24 : 8 + static_cast<uint32_t>((i * 37 + t * 11) % 300);
         uint32_t block = sh::Allocate(base(), heap, 0, size);
         if (!block) continue;
         rex::FillBytes(base(), block, static_cast<uint8_t>(t + 1), size);
