@@ -19,8 +19,8 @@
 // and the next request of that size takes it back whole. Parked blocks are
 // freed for real when a request finds no room, before the heap grows.
 // Before that, each thread holds the small block it freed last without the
-// lock: the block stays live in the heap's counts, its user word +4 holds a
-// mark made from its address and the heap's stamp, and the thread's next
+// lock: the block stays live in the heap's counts, its user words +0 and +4
+// hold a mark made from its address and the heap's stamp, and the thread's next
 // request of that size takes it back, again without the lock. Everything
 // else (a second free, its size, a check) reads the mark and treats the
 // block as free; the next free of that thread, in the lock, parks it.
@@ -93,7 +93,11 @@ struct HeldBlock {
 };
 thread_local HeldBlock t_held;
 
+// A held block's first two user words hold a mark made from its address and
+// its heap's stamp: 64 bits, so live data that reads as a mark is as good as
+// never met.
 uint32_t held_mark(uint32_t b, uint32_t stamp) { return (b * 0x9E3779B1u) ^ stamp ^ 0x5EA1ED00u; }
+uint32_t held_mark_high(uint32_t b, uint32_t stamp) { return ((b ^ stamp) * 0x85EBCA77u) ^ 0xC2B2AE3Du; }
 
 // Passed by value, so the base stays in a register across guest stores.
 struct Ctx {
@@ -445,6 +449,15 @@ bool live_heap(Ctx c, uint32_t heap) {
   return c.ld(kRangeBase) == kRangeMagic && c.ld(heap + kHMagic) == kHeapMagic;
 }
 
+bool is_held(Ctx c, uint32_t b, uint32_t stamp) {
+  return c.raw(b + 12) == held_mark(b, stamp) && c.raw(b + 8) == held_mark_high(b, stamp);
+}
+void set_held(Ctx c, uint32_t b, uint32_t stamp) {
+  c.set_raw(b + 8, held_mark_high(b, stamp));
+  c.set_raw(b + 12, held_mark(b, stamp));
+}
+void clear_held(Ctx c, uint32_t b) { c.set_raw(b + 12, 0); }
+
 // The block header of a live block of this heap, or 0.
 uint32_t live_block(Ctx c, uint32_t heap, uint32_t user) {
   if (!live_heap(c, heap) || (user & 7)) return 0;
@@ -455,7 +468,7 @@ uint32_t live_block(Ctx c, uint32_t heap, uint32_t user) {
     uint32_t t = c.tag(b);
     uint32_t size = t & kSizeMask;
     if ((t & (kLive | kParked)) != kLive || size < kMinBlock || size > end - b) return 0;
-    if (c.raw(b + 12) == held_mark(b, c.ld(heap + kHStamp))) return 0;  // held: free
+    if (is_held(c, b, c.ld(heap + kHStamp))) return 0;  // held: free
     return b;
   }
   return 0;
@@ -495,8 +508,8 @@ uint32_t unpark(Ctx c, uint32_t heap, uint32_t size, uint32_t alignment = kBlock
 void release_held(Ctx c) {
   HeldBlock& h = t_held;
   if (h.block && h.base == c.m && live_heap(c, h.heap) && c.ld(h.heap + kHStamp) == h.stamp &&
-      c.raw(h.block + 12) == held_mark(h.block, h.stamp)) {
-    c.set_raw(h.block + 12, 0);
+      is_held(c, h.block, h.stamp)) {
+    clear_held(c, h.block);
     park(c, h.heap, h.block, h.size);
   }
   h.block = 0;
@@ -509,7 +522,7 @@ void hold(Ctx c, uint32_t heap, uint32_t b, uint32_t size) {
   HeldBlock& h = t_held;
   if (h.base == c.m) release_held(c);
   h = {c.m, heap, c.ld(heap + kHStamp), b, size};
-  c.set_raw(b + 12, held_mark(b, h.stamp));
+  set_held(c, b, h.stamp);
 }
 
 // Frees every parked block for real; false when none was parked.
@@ -677,7 +690,7 @@ uint32_t Create(uint8_t* base, uint32_t options, uint32_t initial_size, uint32_t
         live_heap(c, heap) && c.ld(heap + kHStamp) == h.stamp) {
       const uint32_t b = h.block;
       h.block = 0;
-      c.set_raw(b + 12, 0);
+      clear_held(c, b);
       return b + kBlockHeader;
     }
   }
@@ -763,7 +776,7 @@ uint32_t Resize(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t block, ui
   if (HeldBlock& h = t_held; !h.block && h.base == base && h.heap == heap) {
     if (uint32_t b = live_block(c, heap, block); b && c.ld(heap + kHStamp) == h.stamp) {
       if (uint32_t size = c.size_of(b); size <= kParkMax) {
-        c.set_raw(b + 12, held_mark(b, h.stamp));
+        set_held(c, b, h.stamp);
         h.block = b;
         h.size = size;
         return true;
@@ -848,7 +861,7 @@ bool Check(const uint8_t* base, uint32_t heap, HeapStats* out) {
         if (!live || size > kParkMax) return done(false);
         parked++;
         stats.free_bytes += size;
-      } else if (live && c.raw(b + 12) == held_mark(b, stamp)) {
+      } else if (live && is_held(c, b, stamp)) {
         // held by a thread: free, though the heap still counts it
         held++;
         held_bytes += size - kBlockHeader;
