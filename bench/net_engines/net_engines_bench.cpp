@@ -1,11 +1,15 @@
 // One frame of the network: console A queues one reliable message on each of
-// 64 connections and sends, console B receives every datagram, answers and
-// sends its acknowledgements, and A takes them. Both engines, the envelope
-// and the loopback sockets are in the time; the frame has 16.7 ms.
+// its 64 connections, one to each of 64 peer consoles, and sends; every peer
+// receives its datagram, answers and sends its acknowledgement, and A takes
+// them. A's frame is in the time (both engines, the envelope, the loopback
+// sockets); the peers' work, which their own machines do, is not. The frame
+// has 16.7 ms.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <map>
+#include <memory>
+#include <vector>
 #include <unistd.h>
 
 #include "consolelib/net_library.h"
@@ -116,7 +120,7 @@ struct Console {
   }
 };
 
-void start(Console& c, uint32_t address, const uint8_t* key_from) {
+void start(Console& c, uint32_t address, const uint8_t* key_from, bool indirect) {
   uint8_t* b = c.base();
   netlib::ConsoleConfig config;
   config.address = address;
@@ -129,7 +133,8 @@ void start(Console& c, uint32_t address, const uint8_t* key_from) {
   StoreF32(b, kConst3F0C, 1000000.0f);
   static std::vector<rex::GuestFunctionPair> table = rex::BuildFunctionTable();
   rex::SetFunctionTable(table.data());
-  rex::FillIndirectTable(b, table.data());
+  // One memory holds the runtime's indirect table: A's, whose frame counts.
+  if (indirect) rex::FillIndirectTable(b, table.data());
   for (uint32_t op = 0; op < 16; ++op) Store32(b, kTable + 4 * op, kOps[op]->guest_address());
   c.Call(slots::TransportAllocSet, {slots::AllocFromPoolZero.guest_address()});
   c.Call(slots::TransportFreeSet, {slots::PoolFreeDefault.guest_address()});
@@ -147,59 +152,73 @@ void start(Console& c, uint32_t address, const uint8_t* key_from) {
 
 void BM_FrameOf64Connections(benchmark::State& state) {
   install();
-  Console a, b;
-  if (!a.memory.Reserve() || !b.memory.Reserve()) {
-    state.SkipWithError("no guest memory");
-    return;
-  }
-  const uint32_t address_a = 0x7F000000u | ((getpid() & 0xFFFF) << 8) | 0x40, address_b = address_a + 1;
-  start(a, address_a, nullptr);
+  Console a;
+  std::vector<std::unique_ptr<Console>> peers;
+  for (uint32_t i = 0; i < kConnections; ++i) peers.push_back(std::make_unique<Console>());
+  if (!a.memory.Reserve()) return state.SkipWithError("no guest memory");
+  for (auto& p : peers)
+    if (!p->memory.Reserve()) return state.SkipWithError("no guest memory");
+  const uint32_t address_a = 0x7F000000u | ((getpid() & 0xFFFF) << 8) | 0x40;
+  // The peers first: A's memory is the one the runtime calls through.
   uint8_t key[24];
-  rex::ReadBytes(a.base(), kKeyId, key, 24);
-  start(b, address_b, key);
-  // 64 records on A, all toward B: the send side's work for 64 peers.
-  uint8_t xnaddr[36];
-  netlib::XnAddrOf(address_b, xnaddr);
-  rex::WriteBytes(a.base(), 0x5E000100, xnaddr, 36);
-  a.Call(slots::__imp__XNetXnAddrToInAddr, {0x5E000100, kKeyId, 0x5E000200});
   for (uint32_t i = 0; i < kConnections; ++i) {
+    start(*peers[i], address_a + 1 + i, i == 0 ? nullptr : key, false);
+    if (i == 0) rex::ReadBytes(peers[0]->base(), kKeyId, key, 24);
+  }
+  start(a, address_a, key, true);
+  for (uint32_t i = 0; i < kConnections; ++i) {
+    uint8_t xnaddr[36];
+    netlib::XnAddrOf(address_a + 1 + i, xnaddr);
+    rex::WriteBytes(a.base(), 0x5E000100, xnaddr, 36);
+    a.Call(slots::__imp__XNetXnAddrToInAddr, {0x5E000100, kKeyId, 0x5E000200 + 4 * i});
     const int32_t c = static_cast<int32_t>(a.Call(slots::ConnectionOpen, {}));
-    a.Call(slots::ConnectionAddressSet, {static_cast<uint32_t>(c), 0x5E000200});
+    a.Call(slots::ConnectionAddressSet, {static_cast<uint32_t>(c), 0x5E000200 + 4 * i});
   }
   uint64_t now = 1000000, messages = 0;
   for (auto _ : state) {
     now += 16667;
-    for (Console* c : {&a, &b}) {
-      console::ScriptTimeBase(c->base(), now * console::kTicksPerPeriod / console::kPeriodMicroseconds);
-      c->ctx.f1.f64 = 1.0 / 60;
-      c->Call(slots::NetTimerWrap, {});
-    }
+    auto tick = [&](Console& c) {
+      console::ScriptTimeBase(c.base(), now * console::kTicksPerPeriod / console::kPeriodMicroseconds);
+      c.ctx.f1.f64 = 1.0 / 60;
+      c.Call(slots::NetTimerWrap, {});
+    };
+    tick(a);
     for (uint32_t i = 0; i < kConnections; ++i) {
       const uint32_t m = make(a.base(), 40);
       a.Call(slots::NetMessageSetDelivery, {m, 300, 0xFFFFFFFF});
       a.Call(slots::NetMessageQueue, {m, i});
     }
     a.Call(slots::SendPump, {});
-    b.Call(slots::ReceivePump, {});
-    b.Call(slots::SendPump, {});
+    state.PauseTiming();
+    for (auto& p : peers) {
+      tick(*p);
+      p->Call(slots::ReceivePump, {});
+      p->Call(slots::SendPump, {});
+    }
+    state.ResumeTiming();
     a.Call(slots::ReceivePump, {});
     messages += kConnections;
   }
+  // Every message was acknowledged: nothing waits to be sent again.
+  uint32_t waiting = 0;
+  for (uint32_t i = 0; i < kConnections; ++i) waiting += Connection(a.base(), static_cast<int32_t>(i)).resend_list.count;
+  state.counters["unacknowledged"] = waiting;
   state.SetItemsProcessed(static_cast<int64_t>(messages));
   // The share of a 16.7 ms frame one iteration takes.
   state.counters["frame_share"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * 0.0166667, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   netlib::Forget(a.base());
-  netlib::Forget(b.base());
+  for (auto& p : peers) netlib::Forget(p->base());
   // The runtime forgets the memories before they go: the benchmark runs again.
   rex::ClearAllDoubles();
   rex::FillIndirectTable(nullptr, nullptr);
   rex::SetCurrentGuestBase(nullptr);
-  for (Console* c : {&a, &b}) console::ReleaseTimeBase(c->base());
+  console::ReleaseTimeBase(a.base());
+  for (auto& p : peers) console::ReleaseTimeBase(p->base());
   g_heap.clear();
   g_free.clear();
   a.memory.Release();
-  b.memory.Release();
+  for (auto& p : peers) p->memory.Release();
 }
 BENCHMARK(BM_FrameOf64Connections)->Unit(benchmark::kMicrosecond);
 

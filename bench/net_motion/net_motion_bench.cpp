@@ -1,9 +1,11 @@
 // Player motion at its working sizes. The history: one remote player's
 // frame (an arrival, the playback step, the pose's bracket) against the same
-// work on a std::map. The wire: the state messages a four-player match costs
-// each peer a frame (three players' 0x1d messages, and their baselines every
-// 5,000 ms) against the default budget of 4 units: 65,536 bits a second, about
-// 1,092 bits a 60 Hz frame, shared among the three peers a console serves.
+// work on a std::map. The wire: the state messages of a four-player match
+// sent every frame (0x1d messages, and their baselines every 5,000 ms),
+// against the default rate of 4 units: 65,536 bits a second, about 1,092
+// bits a 60 Hz frame. A sender spends one player's messages of its upstream
+// share for one peer (a third of it); a peer's downstream takes the three
+// other players' messages.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -185,10 +187,12 @@ void BM_MotionBitsPerFrame(benchmark::State& state) {
       g_next = kHeap + 0x10000;
     }
   }
-  // Each peer hears three players; the budget a console spends on one peer.
-  state.counters["bits_per_player_frame"] = bits / frames;
-  state.counters["bits_per_peer_frame"] = 3 * bits / frames;
-  state.counters["budget_per_peer_frame"] = 65536.0 / 60.0 / 3.0;
+  // One sender toward one peer, against a third of its upstream; one peer
+  // hearing three senders, against its downstream.
+  state.counters["bits_sent_per_peer_frame"] = bits / frames;
+  state.counters["upstream_share_per_peer_frame"] = 65536.0 / 60.0 / 3.0;
+  state.counters["bits_heard_per_peer_frame"] = 3 * bits / frames;
+  state.counters["downstream_per_frame"] = 65536.0 / 60.0;
 }
 BENCHMARK(BM_MotionBitsPerFrame)->Iterations(3);
 

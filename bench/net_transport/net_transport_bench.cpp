@@ -63,6 +63,51 @@ void BM_StreamWriteReadDatagram(benchmark::State& state) {
 }
 BENCHMARK(BM_StreamWriteReadDatagram);
 
+// The same fields in one pass each way, the record held in host form.
+void BM_StreamPassWriteReadDatagram(benchmark::State& state) {
+  uint8_t* base = memory();
+  uint64_t bits = 0;
+  for (auto _ : state) {
+    init(base, 1024);
+    uint32_t v = 0x9E3779B9u, n = 0;
+    {
+      bitstream::Writer w(base, kStream);
+      while (w.Put(v, kWidths[n % 12])) {
+        v = v * 1664525u + 1013904223u;
+        ++n;
+      }
+      bits = w.Position();
+    }
+    init(base, 1024);
+    uint32_t sum = 0;
+    {
+      bitstream::Reader r(base, kStream);
+      for (uint32_t i = 0; i < n; ++i) sum += r.Get(kWidths[i % 12]);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (bits / 8) * 2));
+}
+BENCHMARK(BM_StreamPassWriteReadDatagram);
+
+// A 1020-byte run written and read three bits into the stream.
+void BM_StreamByteRunDatagram(benchmark::State& state) {
+  uint8_t* base = memory();
+  constexpr uint32_t kRun = 0x30002000, kBack = 0x30003000, kCount = 1020;
+  for (uint32_t i = 0; i < kCount; ++i) base[kRun + i] = static_cast<uint8_t>(i * 7);
+  for (auto _ : state) {
+    init(base, 1024);
+    bitstream::Write(base, kStream, 5, 3);
+    bitstream::WriteBytes(base, kStream, kRun, kCount);
+    init(base, 1024);
+    bitstream::Read(base, kStream, 3);
+    bitstream::ReadBytes(base, kStream, kBack, kCount);
+    benchmark::DoNotOptimize(base[kBack + kCount - 1]);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kCount * 2));
+}
+BENCHMARK(BM_StreamByteRunDatagram);
+
 // The floor: the same bytes copied in and out of guest memory.
 void BM_MemcpyDatagram(benchmark::State& state) {
   uint8_t* base = memory();

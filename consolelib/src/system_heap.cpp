@@ -7,11 +7,23 @@
 //   blocks, then an 8-byte end tag that reads as a live block of size 0.
 // Heap control (the handle; right after its first segment's header):
 //   +0 magic, +4 options, +8 size limit (0 none), +12 segment bytes,
-//   +16 first segment, +20 live blocks, +24 live bytes, +32 bin bitmap
-//   (8 words), +64 bin heads (256 words).
+//   +16 first segment, +20 live blocks, +24 live bytes, +28 parked blocks,
+//   +32 bin bitmap (8 words), +64 bin heads (256 words), +1088 parked list
+//   heads (one per block size up to kParkMax, by size / 8), +1608 the heap's
+//   stamp (a number no earlier heap of the process had).
 // Block: +0 size of the previous block while that one is free, +4 size with
-//   bit 1 live and bit 2 previous live; user bytes from +8. A free block
-//   links +8 next and +12 previous in its bin.
+//   bit 1 live, bit 2 previous live and bit 4 parked; user bytes from +8. A
+//   free block links +8 next and +12 previous in its bin.
+// A freed small block is parked: it keeps its live tag (its neighbours do not
+// merge with it), gets the parked bit and goes on its size's list (+8 next),
+// and the next request of that size takes it back whole. Parked blocks are
+// freed for real when a request finds no room, before the heap grows.
+// Before that, each thread holds the small block it freed last without the
+// lock: the block stays live in the heap's counts, its user words +0 and +4
+// hold a mark made from its address and the heap's stamp, and the thread's next
+// request of that size takes it back, again without the lock. Everything
+// else (a second free, its size, a check) reads the mark and treats the
+// block as free; the next free of that thread, in the lock, parks it.
 #include "consolelib/system_heap.h"
 
 #include "rex/diagnostics.h"
@@ -34,13 +46,17 @@ constexpr uint32_t kFirstSegment = kRangeBase + kSegmentGranularity;
 
 constexpr uint32_t kSegNext = 0, kSegSize = 4, kSegHeap = 8, kSegHeader = 16;
 constexpr uint32_t kHMagic = 0, kHOptions = 4, kHLimit = 8, kHReserved = 12, kHFirstSeg = 16,
-                   kHLiveBlocks = 20, kHLiveBytes = 24, kHBitmap = 32, kHBins = 64;
+                   kHLiveBlocks = 20, kHLiveBytes = 24, kHParked = 28, kHBitmap = 32, kHBins = 64;
 constexpr uint32_t kBinCount = 256;
-constexpr uint32_t kHeapControlSize = kHBins + 4 * kBinCount;  // 1088
+constexpr uint32_t kHParkLists = kHBins + 4 * kBinCount;  // 1088
+// Blocks up to this size are parked when freed: requests up to 1 KiB.
+constexpr uint32_t kParkMax = 1032;
+constexpr uint32_t kHStamp = kHParkLists + 4 * (kParkMax / 8 + 1);  // 1608
+constexpr uint32_t kHeapControlSize = kHStamp + 8;
 constexpr uint32_t kBlockHeader = 8;
 constexpr uint32_t kMinBlock = 16;
 constexpr uint32_t kEndTag = 8;
-constexpr uint32_t kLive = 1, kPrevLive = 2, kSizeMask = ~7u;
+constexpr uint32_t kLive = 1, kPrevLive = 2, kParked = 4, kSizeMask = ~7u;
 constexpr uint64_t kMaxGrowStep = 16u << 20;
 
 // One lock for every heap. Its sections are short: taking it free is one
@@ -67,6 +83,21 @@ class HeapLock {
 };
 
 HeapLock g_lock;
+uint32_t g_stamp = 0;  // the last heap's stamp, under the lock
+
+// The small block a thread freed last, held for its next request of that
+// size (header address; 0 none), and the heap it belongs to.
+struct HeldBlock {
+  uint8_t* base = nullptr;
+  uint32_t heap = 0, stamp = 0, block = 0, size = 0;
+};
+thread_local HeldBlock t_held;
+
+// A held block's first two user words hold a mark made from its address and
+// its heap's stamp: 64 bits, so live data that reads as a mark is as good as
+// never met.
+uint32_t held_mark(uint32_t b, uint32_t stamp) { return (b * 0x9E3779B1u) ^ stamp ^ 0x5EA1ED00u; }
+uint32_t held_mark_high(uint32_t b, uint32_t stamp) { return ((b ^ stamp) * 0x85EBCA77u) ^ 0xC2B2AE3Du; }
 
 // Passed by value, so the base stays in a register across guest stores.
 struct Ctx {
@@ -301,7 +332,7 @@ void make_free(Ctx c, uint32_t heap, uint32_t b) {
       bin_unlink(c, heap, next, bin_index(next_size));
       merged += next_size;
     } else {
-      c.tag_and(next, ~(kPrevLive | 4u));
+      c.tag_and(next, ~kPrevLive);
     }
     c.set_tag(prev, merged, kPrevLive);
     c.st(prev + merged, merged);
@@ -328,14 +359,13 @@ void make_free(Ctx c, uint32_t heap, uint32_t b) {
   }
   c.set_tag(b, size, kPrevLive);
   c.st(next, size);
-  c.tag_and(next, ~(kPrevLive | 4u));
+  c.tag_and(next, ~kPrevLive);
   bin_insert(c, heap, b, bin_index(size));
 }
 
 // Marks b, of `size` bytes, live (b taken from a bin).
 void mark_live(Ctx c, uint32_t b, uint32_t size) {
   c.set_tag(b, size, kLive | kPrevLive);
-  c.tag_and(b + size, ~4u);
   c.tag_or(b + size, kPrevLive);
 }
 
@@ -419,6 +449,15 @@ bool live_heap(Ctx c, uint32_t heap) {
   return c.ld(kRangeBase) == kRangeMagic && c.ld(heap + kHMagic) == kHeapMagic;
 }
 
+bool is_held(Ctx c, uint32_t b, uint32_t stamp) {
+  return c.raw(b + 12) == held_mark(b, stamp) && c.raw(b + 8) == held_mark_high(b, stamp);
+}
+void set_held(Ctx c, uint32_t b, uint32_t stamp) {
+  c.set_raw(b + 8, held_mark_high(b, stamp));
+  c.set_raw(b + 12, held_mark(b, stamp));
+}
+void clear_held(Ctx c, uint32_t b) { c.set_raw(b + 12, 0); }
+
 // The block header of a live block of this heap, or 0.
 uint32_t live_block(Ctx c, uint32_t heap, uint32_t user) {
   if (!live_heap(c, heap) || (user & 7)) return 0;
@@ -428,10 +467,78 @@ uint32_t live_block(Ctx c, uint32_t heap, uint32_t user) {
     if (b - (seg + kSegHeader) >= end - (seg + kSegHeader)) continue;  // also b below the blocks
     uint32_t t = c.tag(b);
     uint32_t size = t & kSizeMask;
-    if (!(t & kLive) || size < kMinBlock || size > end - b) return 0;
+    if ((t & (kLive | kParked)) != kLive || size < kMinBlock || size > end - b) return 0;
+    if (is_held(c, b, c.ld(heap + kHStamp))) return 0;  // held: free
     return b;
   }
   return 0;
+}
+
+// --- parked blocks ---------------------------------------------------------
+
+uint32_t park_list(uint32_t heap, uint32_t size) { return heap + kHParkLists + 4 * (size >> 3); }
+
+// Parks the live block b of `size` bytes (at most kParkMax).
+void park(Ctx c, uint32_t heap, uint32_t b, uint32_t size) {
+  const uint32_t list = park_list(heap, size);
+  c.tag_or(b, kParked);
+  c.set_raw(b + 8, c.raw(list));
+  c.st(list, b);
+  c.st(heap + kHParked, c.ld(heap + kHParked) + 1);
+  c.count_live(heap, -1, 0u - (size - kBlockHeader));
+}
+
+// The first parked block of exactly `size` bytes made live again, when its
+// user bytes sit at a multiple of alignment (a power of two); else 0.
+uint32_t unpark(Ctx c, uint32_t heap, uint32_t size, uint32_t alignment = kBlockAlignment) {
+  const uint32_t list = park_list(heap, size);
+  const uint32_t raw = c.raw(list);
+  if (!raw) return 0;
+  const uint32_t b = rex::ByteSwap(raw);
+  if ((b + kBlockHeader) & (alignment - 1)) return 0;
+  c.set_raw(list, c.raw(b + 8));
+  c.tag_and(b, ~kParked);
+  c.st(heap + kHParked, c.ld(heap + kHParked) - 1);
+  c.count_live(heap, 1, size - kBlockHeader);
+  return b;
+}
+
+// Gives the thread's held block back to its heap's parked list (with the
+// lock held, the held block in this memory).
+void release_held(Ctx c) {
+  HeldBlock& h = t_held;
+  if (h.block && h.base == c.m && live_heap(c, h.heap) && c.ld(h.heap + kHStamp) == h.stamp &&
+      is_held(c, h.block, h.stamp)) {
+    clear_held(c, h.block);
+    park(c, h.heap, h.block, h.size);
+  }
+  h.block = 0;
+}
+
+// With the lock held: the thread now holds b, a live block of `size`
+// bytes of heap; the block it held before goes to its list. A held block of
+// another memory is forgotten (that memory may be gone).
+void hold(Ctx c, uint32_t heap, uint32_t b, uint32_t size) {
+  HeldBlock& h = t_held;
+  if (h.base == c.m) release_held(c);
+  h = {c.m, heap, c.ld(heap + kHStamp), b, size};
+  set_held(c, b, h.stamp);
+}
+
+// Frees every parked block for real; false when none was parked.
+[[gnu::noinline]] bool free_parked(Ctx c, uint32_t heap) {
+  if (!c.raw(heap + kHParked)) return false;
+  for (uint32_t list = park_list(heap, kMinBlock); list <= park_list(heap, kParkMax); list += 4) {
+    for (uint32_t b = c.ld(list); b;) {
+      const uint32_t next = c.ld(b + 8);
+      c.tag_and(b, ~kParked);
+      make_free(c, heap, b);
+      b = next;
+    }
+    c.st(list, 0);
+  }
+  c.st(heap + kHParked, 0);
+  return true;
 }
 
 // Hands out the filed free block b of bin `bin` as a block whose user bytes
@@ -462,8 +569,19 @@ uint32_t allocate_locked(Ctx c, uint32_t heap, uint32_t flags, uint32_t user,
   uint64_t want = aligned ? uint64_t(user) + alignment + kMinBlock : user;
   if (want > kRangeEnd - kRangeBase) return 0;
   uint32_t size = block_size_for(want);
+  // An aligned block was trimmed to the size its user bytes need.
+  if (uint32_t exact = block_size_for(user); exact <= kParkMax) {
+    if (uint32_t b = unpark(c, heap, exact, aligned ? alignment : kBlockAlignment)) {
+      if (flags & kZeroMemory) FillBytes(c.m, b + kBlockHeader, 0, exact - kBlockHeader);
+      return b + kBlockHeader;
+    }
+  }
   uint32_t bin = 0;
   uint32_t b = find_fit(c, heap, size, &bin);
+  if (!b) {
+    release_held(c);
+    if (free_parked(c, heap)) b = find_fit(c, heap, size, &bin);
+  }
   if (!b) {
     if (!add_segment(c, heap, size)) return 0;
     b = find_fit(c, heap, size, &bin);
@@ -503,13 +621,15 @@ bool resize_in_place(Ctx c, uint32_t heap, uint32_t b, uint32_t want) {
   uint32_t old_usable = cur - kBlockHeader;
   if (want > cur) {
     uint32_t next = b + cur;
+    if (t_held.block == next && t_held.base == c.m) release_held(c);
+    if (c.tag(next) & kParked) free_parked(c, heap);
     if (c.tag(next) & kLive) return false;
     uint32_t joined = cur + c.size_of(next);
     if (joined < want) return false;
     bin_unlink(c, heap, next, bin_index(c.size_of(next)));
     c.set_tag(b, joined, c.tag(b) & ~kSizeMask);
     uint32_t after = b + joined;
-    c.set_tag(after, c.size_of(after), (c.tag(after) & kLive) | kPrevLive);
+    c.set_tag(after, c.size_of(after), (c.tag(after) & (kLive | kParked)) | kPrevLive);
   }
   trim_tail(c, heap, b, want);
   uint32_t new_usable = c.size_of(b) - kBlockHeader;
@@ -540,6 +660,7 @@ uint32_t Create(uint8_t* base, uint32_t options, uint32_t initial_size, uint32_t
   c.st(heap + kHOptions, options);
   c.st(heap + kHLimit, static_cast<uint32_t>(limit));
   c.st(heap + kHReserved, seg_size);
+  c.st(heap + kHStamp, ++g_stamp);
   c.st(heap + kHFirstSeg, seg);
   c.st(seg + kSegNext, 0);
   c.st(seg + kSegSize, seg_size);
@@ -559,8 +680,21 @@ uint32_t Create(uint8_t* base, uint32_t options, uint32_t initial_size, uint32_t
 // allocate_locked's.
 [[gnu::flatten]] uint32_t Allocate(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t user,
                   uint32_t alignment) {
-  g_lock.lock();
   Ctx c{base};
+  // The block this thread freed last, when it fits the request exactly.
+  if (HeldBlock& h = t_held; h.block && h.base == base && h.heap == heap && !(flags & kZeroMemory) &&
+                             user <= kParkMax) {
+    const uint32_t size = std::max((user + kBlockHeader + 7) & ~7u, kMinBlock);
+    const bool aligned = alignment > kBlockAlignment && (alignment & (alignment - 1)) == 0;
+    if (size == h.size && (!aligned || ((h.block + kBlockHeader) & (alignment - 1)) == 0) &&
+        live_heap(c, heap) && c.ld(heap + kHStamp) == h.stamp) {
+      const uint32_t b = h.block;
+      h.block = 0;
+      clear_held(c, b);
+      return b + kBlockHeader;
+    }
+  }
+  g_lock.lock();
   if (!live_heap(c, heap)) [[unlikely]] {
     g_lock.unlock();
     return 0;
@@ -569,6 +703,12 @@ uint32_t Create(uint8_t* base, uint32_t options, uint32_t initial_size, uint32_t
       [[unlikely]]
     return allocate_rest(c, heap, flags, user, alignment);
   uint32_t size = std::max((user + kBlockHeader + 7) & ~7u, kMinBlock);
+  if (size <= kParkMax) {
+    if (uint32_t b = unpark(c, heap, size)) {
+      g_lock.unlock();
+      return b + kBlockHeader;
+    }
+  }
   uint32_t i = bin_index(size);
   uint32_t head_word = bin_head(heap, i);
   uint32_t b;
@@ -627,11 +767,30 @@ uint32_t Resize(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t block, ui
 }
 
 [[gnu::flatten]] bool Free(uint8_t* base, uint32_t heap, uint32_t flags, uint32_t block) {
-  g_lock.lock();
   Ctx c{base};
+  // With no block held for this heap, the thread holds this one: what the
+  // test reads without the lock only this block's owner or the lock's
+  // holder changes, and none of it in ways the test looks at (a
+  // neighbour's bits in the tag's last byte, a new segment at the list's
+  // head).
+  if (HeldBlock& h = t_held; !h.block && h.base == base && h.heap == heap) {
+    if (uint32_t b = live_block(c, heap, block); b && c.ld(heap + kHStamp) == h.stamp) {
+      if (uint32_t size = c.size_of(b); size <= kParkMax) {
+        set_held(c, b, h.stamp);
+        h.block = b;
+        h.size = size;
+        return true;
+      }
+    }
+  }
+  g_lock.lock();
   uint32_t b = live_block(c, heap, block);
-  if (b) [[likely]]
-    free_locked(c, heap, b);
+  if (b) [[likely]] {
+    if (uint32_t size = c.size_of(b); size <= kParkMax)
+      hold(c, heap, b, size);
+    else
+      free_locked(c, heap, b);
+  }
   g_lock.unlock();
   return b != 0;
 }
@@ -648,6 +807,7 @@ bool Destroy(uint8_t* base, uint32_t heap) {
   Ctx c{base};
   if (!live_heap(c, heap)) return false;
   if (c.ld(kRangeBase + 12) == heap) c.st(kRangeBase + 12, 0);
+  if (t_held.base == base && t_held.heap == heap) t_held.block = 0;
   c.st(heap + kHMagic, 0);
   uint32_t seg = c.ld(heap + kHFirstSeg);
   while (seg) {
@@ -678,7 +838,8 @@ bool Check(const uint8_t* base, uint32_t heap, HeapStats* out) {
     return ok;
   };
   if (!live_heap(c, heap)) return done(false);
-  uint32_t free_blocks = 0;
+  uint32_t free_blocks = 0, parked = 0, held = 0, held_bytes = 0;
+  const uint32_t stamp = c.ld(heap + kHStamp);
   for (uint32_t seg = c.ld(heap + kHFirstSeg); seg; seg = c.ld(seg + kSegNext)) {
     if (c.ld(seg + kSegHeap) != heap) return done(false);
     uint32_t seg_size = c.ld(seg + kSegSize);
@@ -696,7 +857,16 @@ bool Check(const uint8_t* base, uint32_t heap, HeapStats* out) {
       if (bool(t & kPrevLive) != prev_live) return done(false);
       if (!prev_live && c.ld(b) != prev_size) return done(false);
       bool live = t & kLive;
-      if (live) {
+      if (t & kParked) {
+        if (!live || size > kParkMax) return done(false);
+        parked++;
+        stats.free_bytes += size;
+      } else if (live && is_held(c, b, stamp)) {
+        // held by a thread: free, though the heap still counts it
+        held++;
+        held_bytes += size - kBlockHeader;
+        stats.free_bytes += size;
+      } else if (live) {
         stats.live_blocks++;
         stats.live_bytes += size - kBlockHeader;
       } else {
@@ -725,7 +895,16 @@ bool Check(const uint8_t* base, uint32_t heap, HeapStats* out) {
     }
   }
   if (filed != free_blocks) return done(false);
-  if (c.ld(heap + kHLiveBlocks) != stats.live_blocks || c.ld(heap + kHLiveBytes) != stats.live_bytes)
+  uint32_t listed = 0;
+  for (uint32_t size = kMinBlock; size <= kParkMax; size += 8) {
+    for (uint32_t b = c.ld(park_list(heap, size)); b; b = c.ld(b + 8)) {
+      if ((c.tag(b) & (kLive | kParked)) != (kLive | kParked) || c.size_of(b) != size) return done(false);
+      if (++listed > parked) return done(false);
+    }
+  }
+  if (listed != parked || c.ld(heap + kHParked) != parked) return done(false);
+  if (c.ld(heap + kHLiveBlocks) != stats.live_blocks + held ||
+      c.ld(heap + kHLiveBytes) != stats.live_bytes + held_bytes)
     return done(false);
   return done(true);
 }

@@ -7,6 +7,7 @@
 
 #include <endian.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tb::bitstream {
@@ -185,11 +186,27 @@ int32_t ReadSigned(uint8_t* base, uint32_t stream, uint32_t width) {
   return static_cast<int32_t>(v);
 }
 
+namespace {
+
+// Guest bytes [at, at + count) as one host run, or null where they reach the
+// shifted high range.
+uint8_t* run_at(uint8_t* base, uint32_t at, uint32_t count) {
+  return uint64_t{at} + count <= rex::kHighRangeStart ? base + at : nullptr;
+}
+
+}  // namespace
+
 bool WriteBytesAligned(uint8_t* base, uint32_t stream, uint32_t source, uint32_t count) {
   BitStream& s = stream_at(base, stream);
   if (s.bit_offset != 0 || uint64_t{s.byte_index} + count > s.capacity) return false;
   const uint32_t at = s.buffer + s.byte_index;
-  for (uint32_t i = 0; i < count; ++i) Store8(base, at + i, Load8(base, source + i));
+  uint8_t* to = run_at(base, at, count);
+  const uint8_t* from = run_at(base, source, count);
+  if (to && from) {
+    std::memmove(to, from, count);
+  } else {
+    for (uint32_t i = 0; i < count; ++i) Store8(base, at + i, Load8(base, source + i));
+  }
   s.byte_index = s.byte_index + count;
   return true;
 }
@@ -199,16 +216,137 @@ bool WriteBytes(uint8_t* base, uint32_t stream, uint32_t source, uint32_t count)
   if (s.bit_offset == 0) return WriteBytesAligned(base, stream, source, count);
   // At an offset the last byte is necessarily partial.
   if (uint64_t{s.byte_index} + count + 1 > s.capacity) return false;
-  for (uint32_t i = 0; i < count; ++i) write_bits(base, s, Load8(base, source + i), 8);
+  const uint32_t k = s.bit_offset;
+  uint8_t* to = Failed(s) ? nullptr : run_at(base, s.buffer + s.byte_index, count + 1);
+  const uint8_t* from = run_at(base, source, count);
+  if (!to || !from) {
+    for (uint32_t i = 0; i < count; ++i) write_bits(base, s, Load8(base, source + i), 8);
+    return true;
+  }
+  // Each source byte lands k bits up: its low part or-ed into the open byte,
+  // its high part starting the next one, which is stored whole.
+  uint64_t carry = to[0];
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, from + i, 8);
+    w = le64toh(w);
+    const uint64_t out = htole64(w << k | carry);
+    std::memcpy(to + i, &out, 8);
+    carry = w >> (64 - k);
+  }
+  for (; i < count; ++i) {
+    const uint32_t b = from[i];
+    to[i] = static_cast<uint8_t>(b << k | carry);
+    carry = b >> (8 - k);
+  }
+  to[count] = static_cast<uint8_t>(carry);
+  s.byte_index = s.byte_index + count;
   return true;
 }
 
 void ReadBytes(uint8_t* base, uint32_t stream, uint32_t destination, uint32_t count) {
   BitStream& s = stream_at(base, stream);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (Failed(s)) break;
-    Store8(base, destination + i, static_cast<uint8_t>(read_bits(base, s, 8)));
+  if (Failed(s) || count == 0) return;
+  // The whole bytes the stream still holds; the first byte past them reads
+  // as 0 and fails the stream.
+  const uint64_t whole = BitsLeft(s) / 8;
+  const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count, whole));
+  const uint32_t k = s.bit_offset;
+  const uint32_t at = s.buffer + s.byte_index;
+  const uint8_t* from = run_at(base, at, n + (k > 0 && n > 0));
+  uint8_t* to = run_at(base, destination, count);
+  if (!from || !to) {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (Failed(s)) break;
+      Store8(base, destination + i, static_cast<uint8_t>(read_bits(base, s, 8)));
+    }
+    return;
   }
+  if (k == 0) {
+    std::memmove(to, from, n);
+  } else {
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {  // byte n, the last one's high part, lies inside
+      uint64_t w;
+      std::memcpy(&w, from + i, 8);
+      w = le64toh(w) >> k | uint64_t{from[i + 8]} << (64 - k);
+      w = htole64(w);
+      std::memcpy(to + i, &w, 8);
+    }
+    for (; i < n; ++i) to[i] = static_cast<uint8_t>((from[i] >> k) | (from[i + 1] << (8 - k)));
+  }
+  s.byte_index = s.byte_index + n;
+  if (n < count) {
+    to[n] = 0;
+    mark_failed(s);
+  }
+}
+
+// --- passes with the record in host form ---------------------------------
+
+PassState OpenWriter(uint8_t* base, uint32_t stream) {
+  const BitStream& s = stream_at(base, stream);
+  const uint32_t buffer = s.buffer, k = s.bit_offset;
+  const uint32_t capacity = s.capacity;
+  PassState p{nullptr, 0, k, s.byte_index, 0};
+  // A failed stream, or one whose storage reaches the shifted high range,
+  // is left to the per-field routine (no room: every field goes there).
+  const bool whole = k < 8 && uint64_t{p.index} + (k > 0) <= capacity &&
+                     uint64_t{buffer} + capacity <= rex::kHighRangeStart;
+  if (!whole) return p;
+  p.bytes = base + buffer;
+  p.room = (int64_t{capacity} - p.index) * 8;
+  // The open byte keeps what it holds: new bits are or-ed in.
+  if (k > 0) p.acc = p.bytes[p.index];
+  return p;
+}
+
+void CloseWriter(uint8_t* base, uint32_t stream, PassState p) {
+  if (!p.bytes) return;
+  const uint64_t v = htole64(p.acc);
+  std::memcpy(p.bytes + p.index, &v, (p.bits + 7) / 8);
+  BitStream& s = stream_at(base, stream);
+  s.byte_index = p.index + p.bits / 8;
+  s.bit_offset = p.bits % 8;
+}
+
+PassState WriterPutSlow(uint8_t* base, uint32_t stream, PassState p, uint32_t value, uint32_t width,
+                        bool* done) {
+  if (p.bytes && width <= 32) {
+    *done = false;  // refused whole, as Write refuses it
+    return p;
+  }
+  CloseWriter(base, stream, p);
+  *done = Write(base, stream, value, width);
+  return OpenWriter(base, stream);
+}
+
+PassState OpenReader(uint8_t* base, uint32_t stream) {
+  const BitStream& s = stream_at(base, stream);
+  const uint32_t buffer = s.buffer;
+  const uint32_t capacity = s.capacity;
+  PassState p{nullptr, 0, s.bit_offset, s.byte_index, -1};
+  // A working stream's bit offset is under 8; eight bytes from the open one
+  // inside the capacity take a whole-word read.
+  if (uint64_t{buffer} + capacity <= rex::kHighRangeStart && p.bits < 8) {
+    p.bytes = base + buffer;
+    p.room = int64_t{capacity} - 8;
+  }
+  return p;
+}
+
+void CloseReader(uint8_t* base, uint32_t stream, PassState p) {
+  BitStream& s = stream_at(base, stream);
+  s.bit_offset = p.bits;
+  s.byte_index = p.index;
+}
+
+// Near the capacity, past it, and wide fields: the per-field routine.
+PassState ReaderGetSlow(uint8_t* base, uint32_t stream, PassState p, uint32_t width, uint32_t* value) {
+  CloseReader(base, stream, p);
+  *value = Read(base, stream, width);
+  return OpenReader(base, stream);
 }
 
 uint32_t BitsNeededUnsigned(uint32_t value) { return value ? 32 - static_cast<uint32_t>(__builtin_clz(value)) : 0; }

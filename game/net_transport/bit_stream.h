@@ -3,6 +3,10 @@
 // guest record of four words over a byte storage it does not own. Values are
 // packed least significant bit first, so a field that starts on a byte
 // boundary and is 8, 16 or 32 bits wide lies least significant byte first.
+#include <endian.h>
+
+#include <cstring>
+
 #include "tb_pch.h"
 
 namespace tb {
@@ -51,6 +55,107 @@ inline uint64_t BitsLeft(const BitStream& s) {
   const uint64_t at = BitPosition(s), end = CapacityBits(s);
   return at < end ? end - at : 0;
 }
+
+// A pass over one stream with its record held in host form: the record is
+// read when the pass starts and written back once when it ends (Finish, or
+// the destructor), so nothing else may use the stream in between. Fields
+// gather in a register and reach the storage four bytes at a time. Every
+// call gives what Write or Read would on the record, bit for bit; a storage
+// across the shifted high range is left to them.
+// What a pass holds of its stream; passed by value to the out-of-line steps
+// so a pass's state can live in registers.
+struct PassState {
+  uint8_t* bytes;     // the storage; null: each field goes to the routine
+  uint64_t acc;       // a writer's bits from byte `index` on, `bits` of them
+  uint32_t bits;      // a writer's pending bits; a reader's bit offset
+  uint32_t index;
+  // A writer: the bits from byte `index` to the capacity. A reader: the last
+  // index a whole-word read may start at, or -1 where none may.
+  int64_t room;
+};
+PassState OpenWriter(uint8_t* base, uint32_t stream);
+void CloseWriter(uint8_t* base, uint32_t stream, PassState p);
+PassState WriterPutSlow(uint8_t* base, uint32_t stream, PassState p, uint32_t value, uint32_t width,
+                        bool* done);
+PassState OpenReader(uint8_t* base, uint32_t stream);
+void CloseReader(uint8_t* base, uint32_t stream, PassState p);
+PassState ReaderGetSlow(uint8_t* base, uint32_t stream, PassState p, uint32_t width, uint32_t* value);
+
+// A pass's life: opened on construction, closed by Finish or at the end.
+template <PassState (*Open)(uint8_t*, uint32_t), void (*Close)(uint8_t*, uint32_t, PassState)>
+class Pass {
+ public:
+  Pass(uint8_t* base, uint32_t stream) : base_(base), stream_(stream), p_(Open(base, stream)) {}
+  ~Pass() { Finish(); }
+  Pass(const Pass&) = delete;
+  Pass& operator=(const Pass&) = delete;
+  // Writes what is pending and the record back; the pass is over.
+  void Finish() {
+    if (open_) Close(base_, stream_, p_);
+    open_ = false;
+  }
+
+ protected:
+  uint8_t* base_;
+  uint32_t stream_;
+  PassState p_;
+  bool open_ = true;
+};
+
+class Writer : public Pass<OpenWriter, CloseWriter> {
+ public:
+  using Pass::Pass;
+  // As Write: false, with nothing written, when the bits do not fit whole.
+  bool Put(uint32_t value, uint32_t width) {
+    // Whole bytes up to the capacity: the bits themselves may reach it.
+    if (p_.bits + width > p_.room || width > 32) [[unlikely]] {
+      bool done;
+      p_ = WriterPutSlow(base_, stream_, p_, value, width, &done);
+      return done;
+    }
+    const uint64_t field = width < 32 ? value & ((1u << width) - 1) : value;
+    p_.acc |= field << p_.bits;
+    p_.bits += width;
+    if (p_.bits >= 32) {
+      const uint32_t out = htole32(static_cast<uint32_t>(p_.acc));
+      std::memcpy(p_.bytes + p_.index, &out, 4);
+      p_.acc >>= 32;
+      p_.bits -= 32;
+      p_.index += 4;
+      p_.room -= 32;
+    }
+    return true;
+  }
+  // The position so far, in bits.
+  uint64_t Position() const { return uint64_t{p_.index} * 8 + p_.bits; }
+};
+
+class Reader : public Pass<OpenReader, CloseReader> {
+ public:
+  using Pass::Pass;
+  // As Read: a field past the capacity fails the stream and answers 0.
+  uint32_t Get(uint32_t width) {
+    // Eight bytes inside the capacity hold every bit a field of 32 can take.
+    if (p_.index <= p_.room && width <= 32) [[likely]] {
+      uint64_t v;
+      std::memcpy(&v, p_.bytes + p_.index, 8);
+      v = le64toh(v) >> p_.bits;
+      const uint32_t end = p_.bits + width;
+      p_.bits = end % 8;
+      p_.index += end / 8;
+      return static_cast<uint32_t>(width < 32 ? v & ((1u << width) - 1) : v);
+    }
+    uint32_t value;
+    p_ = ReaderGetSlow(base_, stream_, p_, width, &value);
+    return value;
+  }
+  int32_t GetSigned(uint32_t width) {
+    uint32_t v = Get(width);
+    if (width > 0 && width < 32 && (v >> (width - 1)) & 1) v |= ~0u << width;
+    return static_cast<int32_t>(v);
+  }
+  bool Failed() const { return p_.bits > 7; }
+};
 
 }  // namespace bitstream
 }  // namespace tb

@@ -193,6 +193,106 @@ TEST_F(SystemHeapTest, ResizeGrowsIntoFreeNeighbourAndOnlyMovesWhenAllowed) {
   EXPECT_TRUE(Consistent(heap));
 }
 
+// A freed small block waits for the next request of its size (aligned ones
+// included, when it sits aligned) and is no room for others; the largest
+// size that waits and the first freed at once are told apart by a smaller
+// request, which a freed block's room serves.
+TEST_F(SystemHeapTest, FreedSmallBlocksComeBackForTheirSize) {
+  struct Case {
+    uint32_t size, alignment;
+    bool waits;
+  };
+  for (const Case& c : {Case{16, 0, true}, Case{1024, 0, true}, Case{40, 16, true}, Case{1032, 0, false}}) {
+    SCOPED_TRACE(c.size);
+    uint32_t heap = sh::Create(base(), 0, 0x10000, 0);
+    uint32_t first = sh::Allocate(base(), heap, 0, c.size, c.alignment);
+    uint32_t fence = sh::Allocate(base(), heap, 0, 16);  // first cannot merge with the rest
+    ASSERT_TRUE(first && fence);
+    ASSERT_TRUE(sh::Free(base(), heap, 0, first));
+    EXPECT_FALSE(sh::Free(base(), heap, 0, first));
+    EXPECT_EQ(sh::BlockSize(base(), heap, first), 0xFFFFFFFFu);
+    EXPECT_EQ(sh::Resize(base(), heap, 0, first, 8), 0u);
+    sh::HeapStats stats;
+    ASSERT_TRUE(Consistent(heap, &stats));
+    EXPECT_EQ(stats.live_blocks, 1u);
+    uint32_t small = sh::Allocate(base(), heap, 0, 8);
+    EXPECT_EQ(small != first, c.waits);
+    if (c.waits) {
+      EXPECT_EQ(sh::Allocate(base(), heap, 0, c.size, c.alignment), first);
+    }
+    EXPECT_TRUE(Consistent(heap));
+    EXPECT_TRUE(sh::Destroy(base(), heap));
+  }
+}
+
+// The block a thread freed last is held for that thread: its next request of
+// that size takes it back, another thread's request or free does not, and to
+// every other call it is free.
+TEST_F(SystemHeapTest, TheBlockAThreadFreedLastIsFreeToOthersAndBackForItsNextRequest) {
+  uint32_t heap = sh::Create(base(), 0, 0x10000, 0);
+  uint32_t a = sh::Allocate(base(), heap, 0, 40);
+  uint32_t fence = sh::Allocate(base(), heap, 0, 40);
+  ASSERT_TRUE(sh::Free(base(), heap, 0, a));
+  EXPECT_FALSE(sh::Free(base(), heap, 0, a));
+  EXPECT_EQ(sh::BlockSize(base(), heap, a), 0xFFFFFFFFu);
+  sh::HeapStats stats;
+  ASSERT_TRUE(Consistent(heap, &stats));
+  EXPECT_EQ(stats.live_blocks, 1u);
+  uint32_t other = 0;
+  bool other_freed = true;
+  std::thread([&] {
+    other_freed = sh::Free(base(), heap, 0, a);
+    other = sh::Allocate(base(), heap, 0, 40);
+  }).join();
+  EXPECT_FALSE(other_freed) << "a second free from another thread";
+  EXPECT_NE(other, a);
+  EXPECT_NE(sh::Allocate(base(), heap, 0, 48), a) << "nor a request of another size";
+  EXPECT_EQ(sh::Allocate(base(), heap, 0, 40), a);
+  ASSERT_TRUE(Consistent(heap, &stats));
+  EXPECT_EQ(stats.live_blocks, 4u);
+  EXPECT_TRUE(sh::Free(base(), heap, 0, fence));
+}
+
+// A held block of a heap that is gone is never handed out by the heap made
+// after it, even at the same handle.
+TEST_F(SystemHeapTest, AHeldBlockDiesWithItsHeap) {
+  uint32_t heap = sh::Create(base(), 0, 0x10000, 0);
+  uint32_t a = sh::Allocate(base(), heap, 0, 40);
+  sh::Allocate(base(), heap, 0, 40);
+  ASSERT_TRUE(sh::Free(base(), heap, 0, a));
+  ASSERT_TRUE(sh::Destroy(base(), heap));
+  uint32_t again = sh::Create(base(), 0, 0x10000, 0);
+  ASSERT_EQ(again, heap);
+  EXPECT_NE(sh::Allocate(base(), again, 0, 40), 0u);
+  sh::HeapStats stats;
+  ASSERT_TRUE(Consistent(again, &stats));
+  EXPECT_EQ(stats.live_blocks, 1u) << "the block came from the new heap's own room";
+}
+
+// A heap that cannot grow frees its waiting blocks for a request that needs
+// their room together.
+TEST_F(SystemHeapTest, WaitingBlocksMergeBeforeAHeapGrows) {
+  uint32_t heap = sh::Create(base(), 0, 0x1000, 0x10000);
+  std::vector<uint32_t> blocks;
+  while (uint32_t b = sh::Allocate(base(), heap, 0, 100)) blocks.push_back(b);
+  ASSERT_GT(blocks.size(), 400u);
+  for (uint32_t b : blocks) ASSERT_TRUE(sh::Free(base(), heap, 0, b));
+  sh::HeapStats stats;
+  ASSERT_TRUE(Consistent(heap, &stats));
+  EXPECT_EQ(stats.live_blocks, 0u);
+  const uint32_t segments = stats.segments;
+  uint32_t big = sh::Allocate(base(), heap, 0, 0x8000);
+  EXPECT_NE(big, 0u);
+  ASSERT_TRUE(Consistent(heap, &stats));
+  EXPECT_EQ(stats.live_blocks, 1u);
+  EXPECT_EQ(stats.segments, segments);
+  // The same for a request that carries flags.
+  ASSERT_TRUE(sh::Free(base(), heap, 0, big));
+  for (int i = 0; i < 8; ++i) sh::Free(base(), heap, 0, sh::Allocate(base(), heap, 0, 1000));
+  EXPECT_NE(sh::Allocate(base(), heap, sh::kZeroMemory, 0xC000), 0u);
+  EXPECT_TRUE(Consistent(heap));
+}
+
 TEST_F(SystemHeapTest, LimitedHeapRefusesToGrowPastItsMaximum) {
   uint32_t heap = sh::Create(base(), 0, 0x1000, 0x20000);
   ASSERT_NE(heap, 0u);
@@ -264,7 +364,9 @@ TEST_F(SystemHeapTest, ThreadsSharingAHeapKeepItWhole) {
       while (ready.load() < kThreads) std::this_thread::yield();
       std::vector<uint32_t> mine;
       for (int i = 0; i < kRounds; ++i) {
-        uint32_t size = 8 + static_cast<uint32_t>((i * 37 + t * 11) % 300);
+        // Every other request of one size: it often takes the block its
+        // thread held, and the next free holds one again, without the lock.
+        uint32_t size = i % 2 ? 24 : 8 + static_cast<uint32_t>((i * 37 + t * 11) % 300);
         uint32_t block = sh::Allocate(base(), heap, 0, size);
         if (!block) continue;
         rex::FillBytes(base(), block, static_cast<uint8_t>(t + 1), size);

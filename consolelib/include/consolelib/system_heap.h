@@ -8,7 +8,9 @@
 // is one or more segments: the first starts with the heap's control record
 // (the handle is its address), every segment holds boundary-tagged blocks.
 // All bookkeeping is in guest memory, so a fresh guest memory starts with no
-// heaps at all. Calls are serialised by one host lock.
+// heaps at all. Calls are serialised by one host lock, but for the small
+// block each thread freed last, which that thread holds for its next request
+// of the size and takes back without the lock.
 #include <cstdint>
 
 #include "tb_pch.h"

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "net_transport/bit_stream.h"
@@ -227,6 +228,136 @@ TEST_F(BitStreamTest, RandomFieldsMatchABitByBitModelInWordsAndNearTheEnd) {
     Rewind();
     for (const auto& [width, value] : fields) ASSERT_EQ(Read(width), value) << "width " << width;
     EXPECT_FALSE(bitstream::Failed(Stream()));
+  }
+}
+
+// Two streams over two storages that held the same bytes: one worked by the
+// field routines, the other by a pass (or the byte runs) under test.
+struct TwinStreams {
+  static constexpr uint32_t kOld = 0x40010000, kNew = 0x40010100;
+  static constexpr uint32_t kOldBytes = 0x40011000, kNewBytes = 0x40012000;
+  uint8_t* m;
+  uint32_t rng;
+  void Init(uint32_t capacity, uint32_t lead_bits) {
+    for (uint32_t i = 0; i < 512; ++i) {
+      const auto garbage = static_cast<uint8_t>(Next());
+      Store8(m, kOldBytes + i, garbage);
+      Store8(m, kNewBytes + i, garbage);
+    }
+    for (auto [stream, bytes] : {std::pair{kOld, kOldBytes}, std::pair{kNew, kNewBytes}}) {
+      auto& s = View<BitStream>(m, stream);
+      s.bit_offset = 0;
+      s.byte_index = 0;
+      s.buffer = bytes;
+      s.capacity = capacity;
+      bitstream::Write(m, stream, 0x2D5, lead_bits);  // a pass may start inside a byte
+    }
+  }
+  uint32_t Next() { return rng = rng * 1664525u + 1013904223u; }
+  void ExpectSame(uint32_t bytes) {
+    for (uint32_t i = 0; i < bytes; ++i)
+      ASSERT_EQ(Load8(m, kOldBytes + i), Load8(m, kNewBytes + i)) << "byte " << i;
+    const auto &a = View<BitStream>(m, kOld), &b = View<BitStream>(m, kNew);
+    EXPECT_EQ(a.byte_index.get(), b.byte_index.get());
+    EXPECT_EQ(a.bit_offset.get(), b.bit_offset.get());
+  }
+};
+
+// Random fields up to and past the capacity (refused writes, failed reads
+// and what follows them), from a stream that starts at an offset: the
+// passes leave the same bytes, records and values as the field routines.
+TEST_F(BitStreamTest, PassesInHostFormMatchTheFieldRoutinesBitForBit) {
+  TwinStreams t{base(), 7};
+  for (int round = 0; round < 200; ++round) {
+    const uint32_t capacity = 1 + t.Next() % 300, lead = t.Next() % 8;
+    SCOPED_TRACE(testing::Message() << "round " << round << " capacity " << capacity << " lead " << lead);
+    t.Init(capacity, std::min(lead, capacity * 8));
+    std::vector<uint32_t> widths;
+    {
+      bitstream::Writer w(base(), TwinStreams::kNew);
+      for (int refused = 0; refused < 3;) {
+        const uint32_t width = t.Next() % 33, value = t.Next();
+        const bool old = bitstream::Write(base(), TwinStreams::kOld, value, width);
+        ASSERT_EQ(w.Put(value, width), old) << "field " << widths.size();
+        refused += !old;
+        widths.push_back(width);
+      }
+    }
+    t.ExpectSame(capacity + 8);
+    for (uint32_t stream : {TwinStreams::kOld, TwinStreams::kNew}) View<BitStream>(base(), stream).byte_index = 0;
+    for (uint32_t stream : {TwinStreams::kOld, TwinStreams::kNew}) View<BitStream>(base(), stream).bit_offset = lead;
+    {
+      bitstream::Reader r(base(), TwinStreams::kNew);
+      for (size_t i = 0; i < widths.size() + 4; ++i) {
+        const uint32_t width = i < widths.size() ? widths[i] : 9;
+        const uint32_t got = i % 5 == 4 ? static_cast<uint32_t>(r.GetSigned(width)) : r.Get(width);
+        const uint32_t want = i % 5 == 4 ? static_cast<uint32_t>(bitstream::ReadSigned(base(), TwinStreams::kOld, width))
+                                         : bitstream::Read(base(), TwinStreams::kOld, width);
+        ASSERT_EQ(got, want) << "field " << i;
+      }
+      EXPECT_TRUE(r.Failed());
+    }
+    t.ExpectSame(0);
+  }
+}
+
+// A pass ends once: the record is written back when it finishes, and a
+// field too wide for the register goes through the field routine in order.
+TEST_F(BitStreamTest, APassWritesItsRecordBackWhenItFinishes) {
+  Init(64);
+  bitstream::Writer w(base(), kStream);
+  EXPECT_TRUE(w.Put(0x5, 3));
+  EXPECT_TRUE(w.Put(0x1234, 16));
+  EXPECT_EQ(Position(), 0u) << "the record waits for the end of the pass";
+  EXPECT_EQ(w.Position(), 19u);
+  w.Finish();
+  EXPECT_EQ(Position(), 19u);
+  w.Finish();
+  EXPECT_EQ(Position(), 19u);
+  EXPECT_EQ(Bytes(3), (std::vector<uint8_t>{0xA5, 0x91, 0x00}));
+}
+
+// Byte runs at every offset and length around the word steps, up to the
+// capacity and past it, against the same run written and read byte by byte.
+TEST_F(BitStreamTest, ByteRunsMatchByteByByteFieldsAtEveryOffset) {
+  TwinStreams t{base(), 11};
+  constexpr uint32_t kRunSource = 0x40013000, kOldOut = 0x40014000, kNewOut = 0x40015000;
+  for (uint32_t i = 0; i < 256; ++i) Store8(base(), kRunSource + i, static_cast<uint8_t>(t.Next()));
+  for (uint32_t lead = 0; lead < 8; ++lead) {
+    for (uint32_t count : {0u, 1u, 7u, 8u, 9u, 17u, 64u, 100u}) {
+      for (uint32_t capacity : {count + 1, count + 2, count + 3, 200u}) {
+        SCOPED_TRACE(testing::Message() << "lead " << lead << " count " << count << " capacity " << capacity);
+        t.Init(capacity, lead);
+        // The old way: one check of the room, then a field of 8 per byte.
+        auto& old = View<BitStream>(base(), TwinStreams::kOld);
+        const bool fits = uint64_t{old.byte_index} + count + (lead ? 1 : 0) <= old.capacity;
+        if (fits) {
+          for (uint32_t i = 0; i < count; ++i)
+            bitstream::Write(base(), TwinStreams::kOld, Load8(base(), kRunSource + i), 8);
+        }
+        ASSERT_EQ(bitstream::WriteBytes(base(), TwinStreams::kNew, kRunSource, count), fits);
+        t.ExpectSame(capacity + 8);
+        // Read back from the start plus a few bytes more than were written.
+        for (uint32_t stream : {TwinStreams::kOld, TwinStreams::kNew}) {
+          auto& s = View<BitStream>(base(), stream);
+          s.byte_index = 0;
+          s.bit_offset = lead;
+        }
+        for (uint32_t i = 0; i < 120; ++i) {
+          Store8(base(), kOldOut + i, 0xCC);
+          Store8(base(), kNewOut + i, 0xCC);
+        }
+        const uint32_t want = count + 3;
+        for (uint32_t i = 0; i < want; ++i) {
+          if (bitstream::Failed(old)) break;
+          Store8(base(), kOldOut + i, static_cast<uint8_t>(bitstream::Read(base(), TwinStreams::kOld, 8)));
+        }
+        bitstream::ReadBytes(base(), TwinStreams::kNew, kNewOut, want);
+        for (uint32_t i = 0; i < 120; ++i)
+          ASSERT_EQ(Load8(base(), kOldOut + i), Load8(base(), kNewOut + i)) << "read byte " << i;
+        t.ExpectSame(0);
+      }
+    }
   }
 }
 

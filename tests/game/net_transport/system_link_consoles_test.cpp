@@ -558,6 +558,9 @@ TEST_F(SystemLinkConsolesTest, ALinkCutPastItsTimeOutEndsTheJoinersGameWithTheHo
   FramesUntil([&] { return NetState(B(1)).mode != 4 && PeerWithId(kHost, joiner) == 0; }, 1200);
   EXPECT_EQ(PeerWithId(kHost, joiner), 0u) << "the host removed the joiner";
   EXPECT_EQ(NetState(B(kHost)).mode, 4) << "and hosts on";
+  // A dropped client is no reason for the host to stop: no status event, so
+  // its front end shows no text (the removal tells its lobby and the others).
+  for (uint32_t f = 0; f < 20; ++f) EXPECT_EQ(M(kHost).Call(slots::NetEventFlagGet, {f}).u32(), 0u) << "flag " << f;
   EXPECT_NE(NetState(B(1)).mode, 4) << "the joiner left the game";
   FramesUntil([] { return false; }, 5);
   const TimedMessageRecord& shown = View<TimedMessageRecord>(B(1), kTimedMessage);
