@@ -36,6 +36,7 @@ class VkCommandListImpl final : public CommandList {
     vkBeginCommandBuffer(cmd, &info);
     open_ = true;
     framebuffer_ = nullptr;
+    bound_ = {};
   }
   void End() override {
     end_rendering();
@@ -139,20 +140,42 @@ class VkCommandListImpl final : public CommandList {
     if (!r.empty()) vkCmdClearAttachments(cmd, 1, &a, uint32_t(r.size()), r.data());
   }
 
+  // State equal to what the list last set is not set again: a software
+  // driver revalidates much of its state on every change. Every graphics
+  // pipeline takes viewports and scissors as dynamic state, so they outlive
+  // pipeline binds.
   void SetViewports(std::span<const Viewport> viewports) override {
-    std::vector<VkViewport> v;
-    for (const auto& x : viewports) v.push_back({x.x, x.y, x.width, x.height, x.min_depth, x.max_depth});
-    if (!v.empty()) vkCmdSetViewport(cmd, 0, uint32_t(v.size()), v.data());
+    VkViewport v[kMaxViewports];
+    const uint32_t n = uint32_t(std::min<size_t>(viewports.size(), kMaxViewports));
+    for (uint32_t i = 0; i < n; ++i) {
+      const auto& x = viewports[i];
+      v[i] = {x.x, x.y, x.width, x.height, x.min_depth, x.max_depth};
+    }
+    if (!n || (n == 1 && bound_.viewport_set && std::memcmp(&bound_.viewport, v, sizeof(VkViewport)) == 0)) return;
+    vkCmdSetViewport(cmd, 0, n, v);
+    bound_.viewport_set = n == 1;
+    bound_.viewport = v[0];
   }
   void SetScissors(std::span<const Rect> rects) override {
-    std::vector<VkRect2D> v;
-    for (const auto& r : rects)
-      v.push_back({{r.left, r.top}, {uint32_t(std::max(0, r.right - r.left)), uint32_t(std::max(0, r.bottom - r.top))}});
-    if (!v.empty()) vkCmdSetScissor(cmd, 0, uint32_t(v.size()), v.data());
+    VkRect2D v[kMaxViewports];
+    const uint32_t n = uint32_t(std::min<size_t>(rects.size(), kMaxViewports));
+    for (uint32_t i = 0; i < n; ++i) {
+      const auto& r = rects[i];
+      v[i] = {{r.left, r.top}, {uint32_t(std::max(0, r.right - r.left)), uint32_t(std::max(0, r.bottom - r.top))}};
+    }
+    if (!n || (n == 1 && bound_.scissor_set && std::memcmp(&bound_.scissor, v, sizeof(VkRect2D)) == 0)) return;
+    vkCmdSetScissor(cmd, 0, n, v);
+    bound_.scissor_set = n == 1;
+    bound_.scissor = v[0];
   }
   void SetPipeline(const Pipeline* p) override {
     auto* pipe = static_cast<const VkPipelineImpl*>(p);
-    if (pipe) vkCmdBindPipeline(cmd, pipe->bind_point, pipe->pipeline);
+    if (!pipe) return;
+    const bool compute = pipe->bind_point == VK_PIPELINE_BIND_POINT_COMPUTE;
+    VkPipeline& last = compute ? bound_.compute_pipeline : bound_.graphics_pipeline;
+    if (last == pipe->pipeline) return;
+    vkCmdBindPipeline(cmd, pipe->bind_point, pipe->pipeline);
+    last = pipe->pipeline;
   }
   void SetGraphicsPipelineLayout(const PipelineLayout* l) override { graphics_layout_ = lay(l); }
   void SetComputePipelineLayout(const PipelineLayout* l) override { compute_layout_ = lay(l); }
@@ -178,10 +201,20 @@ class VkCommandListImpl final : public CommandList {
   void SetVertexBuffer(uint32_t binding, const Buffer* b, uint64_t offset) override {
     VkBuffer vb = buf(b)->buffer;
     VkDeviceSize o = offset;
+    if (binding < kMaxVertexBuffers) {
+      auto& last = bound_.vertex[binding];
+      if (last.buffer == vb && last.offset == o) return;
+      last = {vb, o};
+    }
     vkCmdBindVertexBuffers(cmd, binding, 1, &vb, &o);
   }
   void SetIndexBuffer(const Buffer* b, uint64_t offset, bool i32) override {
-    vkCmdBindIndexBuffer(cmd, buf(b)->buffer, offset, i32 ? VK_INDEX_TYPE_UINT32 : VK_INDEX_TYPE_UINT16);
+    const VkIndexType type = i32 ? VK_INDEX_TYPE_UINT32 : VK_INDEX_TYPE_UINT16;
+    auto& last = bound_.index;
+    if (last.buffer == buf(b)->buffer && last.offset == offset && bound_.index_type == type) return;
+    last = {buf(b)->buffer, offset};
+    bound_.index_type = type;
+    vkCmdBindIndexBuffer(cmd, buf(b)->buffer, offset, type);
   }
   void Draw(uint32_t count, uint32_t instances, uint32_t first, uint32_t first_instance) override {
     begin_rendering();
@@ -278,6 +311,22 @@ class VkCommandListImpl final : public CommandList {
     rendering_ = false;
   }
 
+  static constexpr uint32_t kMaxViewports = 16, kMaxVertexBuffers = 16;
+  struct BoundBuffer {
+    VkBuffer buffer = VK_NULL_HANDLE;
+    VkDeviceSize offset = 0;
+  };
+  // What the list has set since Begin.
+  struct Bound {
+    VkPipeline graphics_pipeline = VK_NULL_HANDLE, compute_pipeline = VK_NULL_HANDLE;
+    bool viewport_set = false, scissor_set = false;
+    VkViewport viewport{};
+    VkRect2D scissor{};
+    BoundBuffer vertex[kMaxVertexBuffers];
+    BoundBuffer index;
+    VkIndexType index_type = VK_INDEX_TYPE_MAX_ENUM;
+  };
+  Bound bound_;
   bool open_ = false;
   bool rendering_ = false;
   const Framebuffer* framebuffer_ = nullptr;
