@@ -37,6 +37,7 @@ class VkCommandListImpl final : public CommandList {
     open_ = true;
     framebuffer_ = nullptr;
     bound_ = {};
+    pending_ = {};
   }
   void End() override {
     end_rendering();
@@ -118,8 +119,24 @@ class VkCommandListImpl final : public CommandList {
     }
     return out;
   }
+  // A clear of the whole framebuffer before rendering has begun becomes the
+  // load operation of the rendering it begins: a software driver clears its
+  // tiles on its raster threads then, where a clear inside rendering waits
+  // for the threads and fills the image on the recording one.
+  bool covers_all(std::span<const Rect> rects) const {
+    if (rects.empty()) return true;
+    if (rects.size() != 1) return false;
+    const Rect& r = rects[0];
+    return r.left <= 0 && r.top <= 0 && r.right >= int32_t(framebuffer_->width()) &&
+           r.bottom >= int32_t(framebuffer_->height());
+  }
   void ClearColor(uint32_t attachment, std::array<float, 4> rgba, std::span<const Rect> rects) override {
     if (!framebuffer_ || attachment >= framebuffer_->desc().colour.size()) return;
+    if (!rendering_ && attachment < kMaxColourAttachments && covers_all(rects)) {
+      pending_.colour |= 1u << attachment;
+      std::memcpy(pending_.values[attachment].color.float32, rgba.data(), sizeof(float) * 4);
+      return;
+    }
     begin_rendering();
     VkClearAttachment a{};
     a.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
@@ -131,6 +148,11 @@ class VkCommandListImpl final : public CommandList {
   void ClearDepthStencil(bool depth, bool stencil, float d, uint32_t s, std::span<const Rect> rects) override {
     // The depth formats here have no stencil: a stencil clear clears nothing more.
     if (!framebuffer_ || !framebuffer_->desc().depth || !(depth || stencil)) return;
+    if (depth && !rendering_ && covers_all(rects)) {
+      pending_.depth = true;
+      pending_.depth_value = {d, s};
+      return;
+    }
     begin_rendering();
     VkClearAttachment a{};
     a.aspectMask = VK_IMAGE_ASPECT_DEPTH_BIT;
@@ -287,15 +309,22 @@ class VkCommandListImpl final : public CommandList {
       a.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
       a.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
       a.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+      const uint32_t i = uint32_t(colour.size());
+      if (i < kMaxColourAttachments && (pending_.colour & (1u << i))) {
+        a.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+        a.clearValue = pending_.values[i];
+      }
       colour.push_back(a);
     }
     VkRenderingAttachmentInfo depth{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
     if (d.depth) {
       depth.imageView = tex(d.depth)->view;
       depth.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
-      depth.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+      depth.loadOp = pending_.depth ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+      depth.clearValue.depthStencil = pending_.depth_value;
       depth.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
     }
+    pending_ = {};
     VkRenderingInfo info{VK_STRUCTURE_TYPE_RENDERING_INFO};
     info.renderArea = {{0, 0}, {framebuffer_->width(), framebuffer_->height()}};
     info.layerCount = 1;
@@ -305,13 +334,23 @@ class VkCommandListImpl final : public CommandList {
     vkCmdBeginRendering(cmd, &info);
     rendering_ = true;
   }
+  // Clears still waiting for rendering to begin are carried out first.
   void end_rendering() {
+    if (!rendering_ && (pending_.colour || pending_.depth)) begin_rendering();
     if (!rendering_) return;
     vkCmdEndRendering(cmd);
     rendering_ = false;
   }
 
-  static constexpr uint32_t kMaxViewports = 16, kMaxVertexBuffers = 16;
+  static constexpr uint32_t kMaxViewports = 16, kMaxVertexBuffers = 16, kMaxColourAttachments = 8;
+  // Whole-framebuffer clears made before rendering began.
+  struct PendingClears {
+    uint32_t colour = 0;  // a bit per colour attachment
+    VkClearValue values[kMaxColourAttachments]{};
+    bool depth = false;
+    VkClearDepthStencilValue depth_value{};
+  };
+  PendingClears pending_;
   struct BoundBuffer {
     VkBuffer buffer = VK_NULL_HANDLE;
     VkDeviceSize offset = 0;
