@@ -70,22 +70,15 @@ std::unique_ptr<OutputPass> OutputPass::Create(Device& device, std::filesystem::
 }
 
 bool OutputPass::init() {
-  DescriptorSetDesc set = set_desc();
-  PushConstantRange push{0, sizeof(OutputConstants), shader_stage::kCompute};
-  PipelineLayoutDesc layout;
-  layout.push_constant_ranges = &push;
-  layout.push_constant_count = 1;
-  layout.sets = &set;
-  layout.set_count = 1;
-  layout_ = device_.CreatePipelineLayout(layout);
   const auto* code = reinterpret_cast<const uint8_t*>(kOutputPassSpirv);
   shader_ = device_.CreateShader(std::span(code, sizeof(kOutputPassSpirv)), "main", ShaderFormat::kSpirv);
-  if (!layout_ || !shader_) return false;
-  pipeline_ = device_.CreateComputePipeline({layout_.get(), shader_.get()});
+  // The plain frame's pipeline is made now, so a device that cannot make it has no pass.
+  if (!shader_ || !variant(0)) return false;
   SamplerDesc linear;
   linear.max_lod = 16.0f;
   sampler_ = device_.CreateSampler(linear);
-  if (!pipeline_ || !sampler_) return false;
+  if (!sampler_) return false;
+  const DescriptorSetDesc set = set_desc();
   for (auto& s : sets_) {
     s = device_.CreateDescriptorSet(set);
     if (!s) return false;
@@ -104,6 +97,27 @@ bool OutputPass::init() {
   // Without its texture or staging the pass runs without the ramp.
   for (auto& b : ramp_staging_) b = device_.CreateBuffer({2048, 0, HeapType::kUpload});
   return true;
+}
+
+const OutputPass::Variant* OutputPass::variant(uint32_t mode) {
+  Variant& v = variants_[mode % kModes];
+  if (!v.tried) {
+    v.tried = true;
+    DescriptorSetDesc set = set_desc();
+    PushConstantRange push{0, sizeof(OutputConstants), shader_stage::kCompute};
+    const SpecialisationConstant modes{0, mode % kModes};
+    PipelineLayoutDesc layout;
+    layout.push_constant_ranges = &push;
+    layout.push_constant_count = 1;
+    layout.sets = &set;
+    layout.set_count = 1;
+    layout.specialisation = &modes;
+    layout.specialisation_count = 1;
+    v.layout = device_.CreatePipelineLayout(layout);
+    if (v.layout) v.pipeline = device_.CreateComputePipeline({v.layout.get(), shader_.get()});
+    if (!v.pipeline) log()->warn("TBNATIVE the output pass has no pipeline for mode {}", mode % kModes);
+  }
+  return v.pipeline ? &v : nullptr;
 }
 
 bool OutputPass::Backdrop(int index, uint32_t& width, uint32_t& height) {
@@ -175,8 +189,10 @@ void OutputPass::Record(CommandList& list, uint32_t slot, const Texture& frame, 
   set.SetTexture(kRamp, ramp_valid_ ? ramp_texture_.get() : placeholder_.get(), TextureLayout::kShaderRead);
   set.SetSampler(kSampler, sampler_.get());
   set.SetTexture(kTarget, &target, TextureLayout::kGeneral);
-  list.SetPipeline(pipeline_.get());
-  list.SetComputePipelineLayout(layout_.get());
+  const Variant* v = variant(c.mode);
+  if (!v) v = variant(0);
+  list.SetPipeline(v->pipeline.get());
+  list.SetComputePipelineLayout(v->layout.get());
   list.SetComputeDescriptorSet(0, &set);
   list.SetComputePushConstants(0, std::span(reinterpret_cast<const uint8_t*>(&c), sizeof(c)));
   list.Dispatch((c.width + kOutputGroupSize - 1) / kOutputGroupSize, (c.height + kOutputGroupSize - 1) / kOutputGroupSize,

@@ -62,11 +62,19 @@ class OutputPass {
     bool tried = false, uploaded = false;
   };
 
+  // The pipeline of one mode (the output_mode flags), made on its first use.
+  struct Variant {
+    std::unique_ptr<rex::render::PipelineLayout> layout;
+    std::unique_ptr<rex::render::Pipeline> pipeline;
+    bool tried = false;
+  };
+  static constexpr uint32_t kModes = 64;
+  const Variant* variant(uint32_t mode);
+
   rex::render::Device& device_;
   std::filesystem::path program_folder_;
-  std::unique_ptr<rex::render::PipelineLayout> layout_;
   std::unique_ptr<rex::render::Shader> shader_;
-  std::unique_ptr<rex::render::Pipeline> pipeline_;
+  std::array<Variant, kModes> variants_;
   std::unique_ptr<rex::render::Sampler> sampler_;
   std::array<std::unique_ptr<rex::render::DescriptorSet>, kOutputSlots> sets_;
   std::unique_ptr<rex::render::Texture> placeholder_;

@@ -75,6 +75,25 @@ TEST_F(VulkanBackendTest, ClearOfTheBoundTargetReadsBack) {
   EXPECT_EQ(d, 0.5f);
 }
 
+// Whole-target clears wait for rendering to begin: leaving the framebuffer
+// must still clear it, and of two clears the later one wins.
+TEST_F(VulkanBackendTest, WholeTargetClearsSurviveAChangeOfFramebuffer) {
+  auto first = Target(8, 8);
+  auto second = Target(8, 8);
+  auto fb_first = device_->CreateFramebuffer({{first.get()}, nullptr});
+  auto fb_second = device_->CreateFramebuffer({{second.get()}, nullptr});
+  list_->Begin();
+  list_->SetFramebuffer(fb_first.get());
+  list_->ClearColor(0, {1.0f, 0.0f, 0.0f, 1.0f}, std::array{Rect{-4, -4, 20, 20}});
+  list_->SetFramebuffer(fb_second.get());
+  list_->ClearColor(0, {0.0f, 1.0f, 0.0f, 1.0f});
+  list_->ClearColor(0, {0.0f, 0.0f, 1.0f, 1.0f});
+  list_->End();
+  Submit();
+  EXPECT_EQ(tb::test::ReadBackTexture(*device_, *queue_, *first)[63], 0xFF0000FFu);   // red
+  EXPECT_EQ(tb::test::ReadBackTexture(*device_, *queue_, *second)[63], 0xFFFF0000u);  // blue
+}
+
 TEST_F(VulkanBackendTest, UploadCopyAndResolveKeepThePixels) {
   auto upload = device_->CreateBuffer({256 * 4, 0, HeapType::kUpload});
   ASSERT_NE(upload->Map(), nullptr);

@@ -21,9 +21,18 @@ layout(push_constant) uniform Constants {
   float tint_r, tint_g, tint_b, tint_strength;
 } pc;
 
+// The flags a pipeline may see: each mode gets a pipeline of its own with
+// this set to the mode, so the work of the flags it lacks is compiled out (a
+// CPU driver runs both sides of a branch under a mask).
+layout(constant_id = 0) const uint kModes = 0xFFFFFFFFu;
+uint mode_flags() { return pc.mode & kModes; }
+
 const uint kBackdrop = 1u, kBootCover = 2u, kGrade = 4u, kGammaRamp = 8u, kFxaa = 16u, kFxaaExtreme = 32u;
 
 vec3 read_src(vec2 uv) { return textureLod(sampler2D(src, image_sampler), uv, 0.0).rgb; }
+vec3 fetch_src(ivec2 at) {
+  return texelFetch(sampler2D(src, image_sampler), clamp(at, ivec2(0), ivec2(pc.width, pc.height) - 1), 0).rgb;
+}
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 
 vec3 fxaa(vec2 pixel, bool extreme) {
@@ -32,12 +41,15 @@ vec3 fxaa(vec2 pixel, bool extreme) {
   float span = extreme ? 12.0 : 8.0;
   vec2 texel = 1.0 / vec2(pc.width, pc.height);
   vec2 uv = (pixel + 0.5) * texel;
-  vec3 centre = read_src(uv);
+  // The neighbours sit on texel centres: plain fetches, clamped to the edge
+  // as the sampler would, cost far less than filtered reads.
+  ivec2 at = ivec2(pixel);
+  vec3 centre = fetch_src(at);
   float m = luma(centre);
-  float nw = luma(read_src(uv + vec2(-1.0, -1.0) * texel));
-  float ne = luma(read_src(uv + vec2(1.0, -1.0) * texel));
-  float sw = luma(read_src(uv + vec2(-1.0, 1.0) * texel));
-  float se = luma(read_src(uv + vec2(1.0, 1.0) * texel));
+  float nw = luma(fetch_src(at + ivec2(-1, -1)));
+  float ne = luma(fetch_src(at + ivec2(1, -1)));
+  float sw = luma(fetch_src(at + ivec2(-1, 1)));
+  float se = luma(fetch_src(at + ivec2(1, 1)));
   float lo = min(m, min(min(nw, ne), min(sw, se)));
   float hi = max(m, max(max(nw, ne), max(sw, se)));
   if (hi - lo < max(minimum, hi * threshold)) return centre;
@@ -129,18 +141,19 @@ void main() {
   uvec2 id = gl_GlobalInvocationID.xy;
   if (id.x >= pc.width || id.y >= pc.height) return;
   ivec2 at = ivec2(id);
-  if ((pc.mode & kBootCover) != 0u) {
+  uint mode = mode_flags();
+  if ((mode & kBootCover) != 0u) {
     imageStore(dst, at, vec4(0.0, 0.0, 0.0, 1.0));
     return;
   }
   vec2 pixel = vec2(id);
   vec3 c;
-  if ((pc.mode & (kFxaa | kFxaaExtreme)) != 0u) {
-    c = fxaa(pixel, (pc.mode & kFxaaExtreme) != 0u);
+  if ((mode & (kFxaa | kFxaaExtreme)) != 0u) {
+    c = fxaa(pixel, (mode & kFxaaExtreme) != 0u);
   } else {
     c = texelFetch(sampler2D(src, image_sampler), at, 0).rgb;
   }
-  if ((pc.mode & kGammaRamp) != 0u) {
+  if ((mode & kGammaRamp) != 0u) {
     ivec3 i = ivec3(floor(clamp(c, 0.0, 1.0) * 255.0 + 0.5));
     c = vec3(texelFetch(sampler2D(ramp, image_sampler), ivec2(i.r, 0), 0).r,
              texelFetch(sampler2D(ramp, image_sampler), ivec2(i.g, 0), 0).g,
@@ -148,7 +161,7 @@ void main() {
   }
   // The keying works on 10-bit values.
   c = floor(c * 1023.0 + 0.5) / 1023.0;
-  if ((pc.mode & kBackdrop) != 0u) c = backdrop(c, pixel);
-  if ((pc.mode & kGrade) != 0u) c = grade(c);
+  if ((mode & kBackdrop) != 0u) c = backdrop(c, pixel);
+  if ((mode & kGrade) != 0u) c = grade(c);
   imageStore(dst, at, vec4(c, 1.0));
 }
