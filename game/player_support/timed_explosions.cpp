@@ -11,7 +11,6 @@
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"
-#include "ai_commands/view_mission_globals.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
