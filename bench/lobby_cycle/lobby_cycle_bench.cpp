@@ -10,7 +10,7 @@
 
 #include "../bench_guest.h"
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_main/game_main.h"
 #include "lobby_control/lobby_control.h"

@@ -19,7 +19,7 @@
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
 #include "player_control/player_control.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"

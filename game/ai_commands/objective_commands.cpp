@@ -8,7 +8,7 @@
 #include "core_matrix/matrix.h"
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
 

@@ -1,7 +1,7 @@
 // Commands that show texts, start sounds on the eight AI sound channels,
 // describe and stop them, and hand the music slot commands to the port.
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
 #include "game_audio/game_audio.h"

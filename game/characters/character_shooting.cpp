@@ -21,7 +21,7 @@
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"

@@ -13,7 +13,7 @@
 #include "game_audio/game_audio.h"
 #include "game_menus/modifiers.h"
 #include "image_constants.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "render_draw/front_end_entries.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"

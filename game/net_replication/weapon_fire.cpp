@@ -2,7 +2,7 @@
 // part in replication and replayed there for its look and sound (the damage
 // travels as hits).
 #include "active_objects/shot_records.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "effects/effects.h"
 #include "game_audio/game_audio.h"

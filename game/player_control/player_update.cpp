@@ -4,7 +4,7 @@
 // advance.
 #include <cmath>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/hands.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "effects/effects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"
 #include "players/player_life.h"

@@ -3,7 +3,7 @@
 // door while a player can hear them, and the level curve by distance.
 #include <cmath>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
 #include "players/present_players.h"

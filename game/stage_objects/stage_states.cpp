@@ -5,7 +5,7 @@
 // items every tick, and both states' sounds stop at unload.
 #include <cmath>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"

@@ -7,7 +7,7 @@
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "render_models/render_models.h"
 #include "world_geometry/room_data.h"
 #include "world_geometry/tile_geometry.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "ai_bench.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"

@@ -22,7 +22,7 @@
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "world_geometry/world_geometry.h"

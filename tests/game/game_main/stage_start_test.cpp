@@ -19,7 +19,7 @@
 #include "lobby_control/lobby_control.h"
 #include "matchmaking/matchmaking.h"
 #include "net_transport/net_transport.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "support/call_log.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"

@@ -5,7 +5,7 @@
 
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "core_vector/scalar.h"
 #include "game/net_transport/peer_bench.h"
 #include "game_audio/game_audio.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "effects/effects.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game/net_transport/peer_bench.h"

@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
 #include "players/present_players.h"

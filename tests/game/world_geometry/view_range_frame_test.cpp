@@ -6,7 +6,7 @@
 
 #include "core_view/view.h"
 #include "game_main/game_main.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"
 #include "scene/scene.h"
