@@ -16,7 +16,7 @@
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
-#include "game_main/game_main.h"
+#include "tb_pch.h"
 #include "game_menus/game_menus.h"
 #include "player_control/player_control.h"
 #include "players/record_accessors.h"

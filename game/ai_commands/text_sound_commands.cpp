@@ -6,7 +6,7 @@
 #include "characters/characters.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"

@@ -4,7 +4,7 @@
 
 #include "effects/effects.h"
 #include "ai_commands/ai_commands.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "players/present_players.h"
 #include "rex/logging.h"
 #include "active_objects/active_objects.h"

@@ -11,7 +11,7 @@
 #include "core_view/view.h"
 #include "effects/effects.h"
 #include "game_audio/game_audio.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "image_constants.h"
 #include "world_records/world_records.h"
 #include "render_draw/front_end_entries.h"

@@ -7,7 +7,7 @@
 #include "effects/effects.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "game_state.h"

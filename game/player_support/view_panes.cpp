@@ -4,7 +4,7 @@
 
 #include "world_records/world_records.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "players/player_options.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_frame.h"

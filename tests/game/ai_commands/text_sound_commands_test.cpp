@@ -5,7 +5,7 @@
 #include "ai_bench.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"

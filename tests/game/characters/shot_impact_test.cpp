@@ -8,7 +8,7 @@
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
 #include "game/characters/character_bench.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "players/present_players.h"
 #include "player_support/player_support.h"
 #include "front_end_setup/front_end_setup.h"

@@ -10,7 +10,7 @@
 #include "game/net_transport/peer_bench.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_state.h"
 #include "characters/characters.h"
 #include "effects/effects.h"

@@ -18,7 +18,7 @@
 #include <utility>
 
 #include "consolelib/d3d/device_record.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "support/app_harness.h"
 #include "support/compiler_library.h"
 #include "support/scratch_folder.h"
