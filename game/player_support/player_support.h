@@ -29,8 +29,6 @@ TB_DECLARE_GUEST(HandLaunchTimedObject, 0x820A7A90)
 TB_DECLARE_GUEST(HandLaunchSpinningObject, 0x820A7E50)
 TB_DECLARE_GUEST(GiveAllAmmo, 0x820AAAD0)
 TB_DECLARE_GUEST(ModelPoolDrawStep, 0x820A5500)  // also known as SceneOverlayStep
-// (point): the current player's impact point.
-TB_DECLARE_GUEST(SetPlayerImpactPoint, 0x820A4540)
 
 // Services of the pad control and the player's moves.
 // (hand) -> f1 the float +536 of the hand's block.
@@ -215,6 +213,7 @@ namespace tb {
 // The scrolling text panel: a stage script sets the state to rolling and
 // waits for finished; the counter is the scroll position.
 inline constexpr uint32_t kTextPanelCounter = 0x82F1F8C4;  // s32
+inline constexpr uint32_t kTextPanelState = 0x82F1F8C8;    // s32: kTextPanelRolling, kTextPanelFinished
 inline constexpr uint32_t kTextPanelList = 0x82F1F8CC;     // first TextPanelEntry, 0 = none
 inline constexpr int32_t kTextPanelRolling = 1;
 inline constexpr int32_t kTextPanelFinished = 2;

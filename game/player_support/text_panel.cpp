@@ -6,7 +6,6 @@
 #include "render_text/text_bank.h"
 #include "game_pads/pads.h"
 #include "player_support/player_support.h"
-#include "ai_commands/view_mission_globals.h"
 #include "player_control/player_control.h"
 #include "render_text/render_text.h"
 #include "image_constants.h"

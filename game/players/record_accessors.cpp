@@ -88,6 +88,9 @@ TB_GUEST_FUNCTION(StageDefaultsInit) { Store32(base, kStageDefaultsWord, kStageD
 namespace {
 constexpr uint32_t kPlayerScaleInverse = 0x824240D0;
 constexpr uint32_t kBodyHidden = 0x20000000;
+// The two copies of the impact point in the player record.
+constexpr uint32_t kImpactPointA = 3268;
+constexpr uint32_t kImpactPointB = 4204;
 }  // namespace
 
 TB_GUEST_FUNCTION(GetCurrentPlayerFloats4256) {
@@ -151,4 +154,13 @@ TB_GUEST_FUNCTION(PlayerStageSetupLeaf) {
   p.f(1468, p.f(1468) * ratio);
   StoreF32(base, kPlayerScale, scale);
   StoreF32(base, kPlayerScaleInverse, inverse);
+}
+
+TB_GUEST_FUNCTION(SetPlayerImpactPoint) {
+  const uint32_t point = ctx.r3.u32, player = CurrentPlayerAddress(base);
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint32_t value = Load32(base, point + 4 * i);
+    Store32(base, player + kImpactPointA + 4 * i, value);
+    Store32(base, player + kImpactPointB + 4 * i, value);
+  }
 }

@@ -30,6 +30,8 @@ TB_DECLARE_GUEST(GetCurrentPlayerWord468, 0x820B3D28)
 TB_DECLARE_GUEST(GetCurrentPlayerWord472, 0x820B3D38)
 // () -> the current player's body object (a position record).
 TB_DECLARE_GUEST(GetPlayerBodyObject, 0x820B3C98)
+// (point): the current player's impact point.
+TB_DECLARE_GUEST(SetPlayerImpactPoint, 0x820A4540)
 // () -> f1 the current player's health float (+484).
 TB_DECLARE_GUEST(GetCurrentPlayerFloat484, 0x820B40A0)
 TB_DECLARE_GUEST(GetCurrentPlayerFloat488, 0x820B40B0)

@@ -10,7 +10,7 @@
 #include "game/characters/character_bench.h"
 #include "players/modifier_records.h"
 #include "players/present_players.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "front_end_setup/front_end_setup.h"
 #include "stage_objects/object_records.h"
 #include "render_draw/render_draw.h"
