@@ -11,7 +11,7 @@
 #include "audio_engine/mixer.h"
 #include "consolelib/file_io.h"
 #include "game_audio/game_audio.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "image_constants.h"
 #include "rex/thread.h"
 #include "support/audio_banks.h"

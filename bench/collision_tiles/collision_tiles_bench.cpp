@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "rex/function_table.h"
 #include "rex/thread.h"
 #include "support/tile_stream.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "character_models/character_models.h"
 #include "console_d3d/console_d3d.h"
 #include "consolelib/crt.h"
@@ -16,7 +16,7 @@
 #include "game_audio/game_audio.h"
 #include "game_state.h"
 #include "image_constants.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"

@@ -14,7 +14,7 @@
 #include "game_menus/modifiers.h"
 #include "players/player_items.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "players/player_record.h"
 #include "render_front/render_front.h"
 #include "rex/function_table.h"

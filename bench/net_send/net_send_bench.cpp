@@ -9,7 +9,7 @@
 
 #include "../bench_guest.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "net_records/properties.h"
 #include "net_core/net_core.h"
 #include "net_records/peer_records.h"

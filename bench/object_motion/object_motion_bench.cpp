@@ -3,7 +3,7 @@
 // slide a step along the ground, over a flat floor that never blocks.
 #include <benchmark/benchmark.h>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "rex/thread.h"
 #include "stage_objects/object_motion.h"
 #include "world_geometry/world_geometry.h"

@@ -14,7 +14,7 @@
 #include "../fuzz_guest_memory.h"
 #include "players/player_items.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "rex/logging.h"
 #include "rex/thread.h"
 #include "ai_commands/ai_commands.h"

@@ -34,7 +34,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "matchmaking/session_search.h"
 #include "stage_objects/stage_objects.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "game_pads/pads.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"

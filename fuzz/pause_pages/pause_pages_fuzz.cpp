@@ -21,7 +21,7 @@
 #include "game_pads/pads.h"
 #include "game_menus/pause_menu.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "net_transport/net_transport.h"
 #include "players/player_life.h"
 #include "players/player_record.h"

@@ -8,7 +8,7 @@
 
 #include "../fuzz_guest_memory.h"
 #include "effects/effects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "world_geometry/collision_tiles.h"
 #include "world_geometry/room_data.h"
 

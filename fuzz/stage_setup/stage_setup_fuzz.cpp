@@ -11,7 +11,7 @@
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "tb_pch/math_types.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "lobby_control/lobby_control.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"

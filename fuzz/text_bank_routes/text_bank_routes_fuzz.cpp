@@ -16,7 +16,7 @@
 #include "core_random/random.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/route_network.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "rex/function_table.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // Doors, active objects, shots and objectives.
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "tb_pch.h"
 
 TB_DECLARE_GUEST(ResetObjectives, 0)

@@ -10,7 +10,7 @@
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/room_data.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "characters/collision_calls.h"
 #include "core_view/view.h"

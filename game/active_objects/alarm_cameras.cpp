@@ -8,7 +8,7 @@
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
 #include "tb_pch/math_types.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"

@@ -2,10 +2,10 @@
 // drawn in the first of its rooms that the pass draws, in the pass its flag
 // byte chooses, by the kind of thing.
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "game_audio/game_audio.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "player_control/player_view.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"

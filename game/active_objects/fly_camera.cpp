@@ -8,7 +8,7 @@
 #include "player_control/player_control.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 
 using namespace tb;
 

@@ -2,7 +2,7 @@
 // bullets, the pellets of items 15 and 16, strikes and item actions.
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"

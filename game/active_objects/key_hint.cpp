@@ -1,6 +1,6 @@
 // The hint a refused door gives at the lowest difficulty: a loose key that
 // opens it becomes the view effect's target.
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "render_draw/render_draw.h"
 #include "stage_objects/object_records.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "tb_pch/math_types.h"
 #include "core_random/random.h"
 #include "front_end_setup/front_end_setup.h"

@@ -1,6 +1,6 @@
 // A thrown or dropped object that came down on something: it rests where
 // the collision step found the contact, on that ground.
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 

@@ -2,7 +2,7 @@
 // network game every peer recreates the same drops from the item-drop
 // messages.
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "front_end_setup/front_end_setup.h"
 #include "players/player_items.h"
 #include "players/present_players.h"

@@ -14,7 +14,7 @@
 #include "game_items/items.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "rex/logging.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"

@@ -5,7 +5,7 @@
 // they read.
 #include <cstdint>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "tb_pch.h"
 
 namespace tb {

@@ -7,7 +7,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "players/present_players.h"
 #include "render_draw/front_end_entries.h"
 #include "render_front/render_front.h"

@@ -7,7 +7,7 @@
 #include "players/present_players.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"
 #include "render_models/render_models.h"
 

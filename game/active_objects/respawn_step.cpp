@@ -7,7 +7,7 @@
 
 #include "effects/effects.h"
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "ai_commands/ai_commands.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"

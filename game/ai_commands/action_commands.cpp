@@ -4,7 +4,7 @@
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
 #include "core_random/random.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/vector_parts.h"

@@ -5,7 +5,7 @@
 #include "characters/action_calls.h"
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"

@@ -3,7 +3,7 @@
 #include "ai_commands/ai_commands.h"
 #include "active_objects/active_objects.h"
 #include "characters/action_calls.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "rex/logging.h"
 #include "image_constants.h"
 

@@ -4,7 +4,7 @@
 
 #include "ai_commands/ai_commands.h"
 #include "characters/action_calls.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
 

@@ -14,7 +14,7 @@
 #include "core_view/view.h"
 #include "game_frame/game_frame.h"
 #include "game_items/items.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "game_state.h"
 #include "image_constants.h"
 

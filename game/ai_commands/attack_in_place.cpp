@@ -8,7 +8,7 @@
 #include "character_models/node_tree.h"
 #include "characters/action_calls.h"
 #include "game_frame/game_frame.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 

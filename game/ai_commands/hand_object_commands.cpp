@@ -1,7 +1,7 @@
 // Commands on the current player's hands and counts, on tagged objects of
 // the stage, and on the object that runs the list.
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "ai_commands/ai_commands.h"
 #include "ai_commands/view_mission_globals.h"
 #include "core_matrix/matrix.h"

@@ -9,7 +9,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"

@@ -6,9 +6,9 @@
 #include "characters/characters.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
 

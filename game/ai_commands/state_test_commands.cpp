@@ -8,7 +8,7 @@
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "core_random/random.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"

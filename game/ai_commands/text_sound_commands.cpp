@@ -1,12 +1,12 @@
 // Commands that show texts, start sounds on the eight AI sound channels,
 // describe and stop them, and hand the music slot commands to the port.
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"

@@ -6,7 +6,7 @@
 #include "character_models/character_models.h"
 #include "characters/action_calls.h"
 #include "game_items/items.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "game_state.h"
 #include "image_constants.h"
 

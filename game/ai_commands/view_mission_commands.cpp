@@ -2,7 +2,7 @@
 // test the view state, end the mission and raise the signal words other
 // code polls.
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "ai_commands/ai_commands.h"
 #include "ai_commands/view_mission_globals.h"
 #include "player_control/player_control.h"

@@ -6,7 +6,6 @@
 namespace tb {
 
 inline constexpr uint32_t kMissionEndState = 0x82F1F92C;  // s32: 0 none, 1 over, 2 fading out
-inline constexpr uint32_t kTextPanelState = 0x82F1F8C8;     // s32: text panel, 1 rolling, 2 finished
 inline constexpr uint32_t kAiViewVector = 0x82F1F434;     // three floats: drift of the player's motion
 inline constexpr uint32_t kPlayerControlActive = 0x824240BC;  // s32: play mode takes the pad
 

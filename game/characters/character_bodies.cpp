@@ -10,7 +10,7 @@
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_random/random.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_models/render_models.h"

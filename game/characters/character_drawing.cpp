@@ -11,7 +11,7 @@
 #include "core_matrix4/matrix4.h"
 #include "core_vector/vector.h"
 #include "core_view/view.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"

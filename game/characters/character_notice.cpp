@@ -2,7 +2,7 @@
 // in proximity tests, and the player a hit makes it hear.
 #include "characters/characters.h"
 #include "players/present_players.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 
 using namespace tb;
 

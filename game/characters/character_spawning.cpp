@@ -11,7 +11,7 @@
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "players/player_record.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"

@@ -2,7 +2,7 @@
 // Characters: the slot array of character records and the routines that the
 // character tick, the action handlers and the AI interpreter share (line
 // checks, movement against the world, routes and rating blends).
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "tb_pch.h"
 
 namespace tb {

@@ -2,7 +2,7 @@
 // and the point a character has reached along its current straight move.
 #include "characters/characters.h"
 #include "game_frame/game_frame.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "game_state.h"
 #include "image_constants.h"
 

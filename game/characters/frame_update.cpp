@@ -12,7 +12,7 @@
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "players/player_record.h"

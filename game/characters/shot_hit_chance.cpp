@@ -9,7 +9,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/items.h"
 #include "player_control/player_control.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "game_state.h"
 #include "image_constants.h"
 

@@ -4,7 +4,7 @@
 
 #include "effects/effects.h"
 #include "ai_commands/ai_commands.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "players/present_players.h"
 #include "rex/logging.h"
 #include "active_objects/active_objects.h"
@@ -15,7 +15,7 @@
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "render_draw/render_draw.h"
 #include "render_models/render_models.h"
 #include "image_constants.h"

@@ -10,7 +10,7 @@
 #include "characters/collision_calls.h"
 #include "core_matrix/matrix.h"
 #include "game_frame/game_frame.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "game_state.h"
 #include "image_constants.h"
 

@@ -6,7 +6,7 @@
 #include "consolelib/crt.h"
 #include "debug_menu/debug_menu.h"
 #include "game_audio/game_audio.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "game_pools/pools.h"
 #include "image_constants.h"
 #include "render_front/render_front.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "character_models/character_models.h"
 #include "consolelib/crt.h"
 #include "core_matrix4/matrix4.h"
@@ -15,7 +15,7 @@
 #include "game_audio/game_audio.h"
 #include "image_constants.h"
 #include "players/record_words.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "render_device/render_device.h"
 #include "render_draw/front_end_entries.h"
 #include "render_draw/render_draw.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "ai_commands/ai_commands.h"
 #include "consolelib/crt.h"
 #include "effects/effects.h"
@@ -15,7 +15,7 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "player_control/player_control.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "render_draw/render_draw.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "consolelib/crt.h"
 #include "effects/effects.h"
 #include "front_end_setup/front_end_setup.h"

@@ -2,7 +2,7 @@
 // items in the first-person view with their tracers and muzzle flash, an
 // item's model for the in-game menus, the world object that follows a hand,
 // and the fire signal.
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"

@@ -2,7 +2,7 @@
 // body, the objects that peers report (placed objects and effect objects),
 // and the object a hand keeps.
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"

@@ -15,7 +15,7 @@
 #include "game_audio/game_audio.h"
 #include "game_state.h"
 #include "image_constants.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
 #include "stage_objects/vector_parts.h"

@@ -9,7 +9,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
-#include "game_menus/modifiers.h"
+#include "tb_pch.h"
 #include "players/present_players.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"

@@ -6,7 +6,7 @@
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_hooks/game_hooks.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_players.h"

@@ -11,7 +11,7 @@
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/screen_controls.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "net_transport/net_transport.h"
 #include "tb_pch.h"
 

@@ -9,7 +9,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "game_hooks/main_menu_hooks.h"
 #include "game_hooks/menu_hooks.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "game_pads/pads.h"
 #include "render_front/render_front.h"
 #include "game_pools/pools.h"

@@ -16,7 +16,7 @@
 #include "front_end_setup/modifier_selection.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_menus/in_game_menu.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "player_control/player_control.h"
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"

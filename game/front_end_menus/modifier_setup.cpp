@@ -8,8 +8,8 @@
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/modifier_selection.h"
 #include "front_end_setup/profile_progress.h"
-#include "game_menus/modifiers.h"
-#include "game_menus/text_bank.h"
+#include "players/modifier_records.h"
+#include "render_text/text_bank.h"
 #include "game_pads/pads.h"
 #include "render_text/render_text.h"
 

@@ -13,7 +13,7 @@
 #include "game_menus/option_setters.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "players/player_slots.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"

@@ -5,7 +5,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/menu_calls.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "render_immediate/render_immediate.h"
 #include "world_geometry/world_geometry.h"
 

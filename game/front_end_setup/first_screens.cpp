@@ -15,7 +15,7 @@
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/modifier_selection.h"
 #include "game_hooks/game_hooks.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "game_pools/pools.h"
 #include "render_draw/front_end_textures.h"
 #include "render_front/render_front.h"

@@ -7,8 +7,8 @@
 #include "front_end_setup/modifier_selection.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_hooks/game_hooks.h"
-#include "game_menus/modifiers.h"
-#include "game_menus/text_bank.h"
+#include "players/modifier_records.h"
+#include "render_text/text_bank.h"
 #include "render_immediate/render_immediate.h"
 #include "text_engine/text_engine.h"
 

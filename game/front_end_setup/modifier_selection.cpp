@@ -1,6 +1,6 @@
 // The modifier selection for the coming game and its summary words.
 #include "front_end_setup/modifier_selection.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 
 using namespace tb;
 

@@ -11,7 +11,7 @@
 #include "game_menus/option_setters.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "game_pads/pads.h"
 #include "players/player_slots.h"
 #include "render_immediate/render_immediate.h"

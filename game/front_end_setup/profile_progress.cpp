@@ -7,7 +7,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "game_menus/option_setters.h"
 #include "players/player_options.h"
 #include "players/present_players.h"

@@ -4,7 +4,7 @@
 #include "front_end_setup/modifier_selection.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 
 using namespace tb;
 

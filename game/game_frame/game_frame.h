@@ -11,6 +11,7 @@
 #include "game_menus/game_menus.h"  // kFrameTicks
 #include "game_frame/render_frame.h"
 #include "render_models/render_models.h"
+#include "stage_words/stage_words.h"
 #include "tb_pch.h"
 #include "render_draw/render_draw.h"
 
@@ -52,7 +53,6 @@ inline constexpr uint32_t kMusicStateDeaths = 6;
 inline constexpr uint32_t kMusicStateAfterDeaths = 1;
 
 // --- the frame's surfaces and figures ---
-inline constexpr uint32_t kSwitchDelayCounter = 0x82F1F108;
 inline constexpr uint32_t kSceneCopyTexture = 0x830884B8;
 inline constexpr uint32_t kPostTargetSurface = 0x830884C0;
 inline constexpr uint32_t kFrontBufferTexture = 0x830884C4;
@@ -60,7 +60,6 @@ inline constexpr uint32_t kFrameRate = 0x830884D0;          // f32
 inline constexpr uint32_t kLowFrameRate = 0x82ED6A44;       // f32
 inline constexpr uint32_t kLowFrameRateAge = 0x82ED6A48;    // s32 frames
 inline constexpr int32_t kLowFrameRateShown = 120;
-inline constexpr uint32_t kRenderPausedByte = 0x82F1F0F8;
 inline constexpr uint32_t kSafeFrameByte = 0x82F0CBA4;
 inline constexpr uint32_t kRenderModeOwnPresent = 2;
 inline constexpr uint32_t kViewFrameOn = 2;

@@ -12,7 +12,7 @@
 #include "players/present_players.h"
 #include "render_draw/render_draw.h"
 #include "game_frame/game_frame.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "net_transport/net_transport.h"
 #include "player_support/player_support.h"
 #include "players/player_record.h"

@@ -4,7 +4,7 @@
 #include "tb_pch/math_types.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "render_draw/render_draw.h"
 #include "game_frame/frame_steps.h"
 #include "game_frame/game_frame.h"

@@ -3,7 +3,7 @@
 #include "front_end_menus/front_end_state.h"
 #include "game_hooks/game_hooks.h"
 #include "game_hooks/player_hooks.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 
 using namespace tb;
 

@@ -11,11 +11,11 @@
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "lobby_control/lobby_control.h"
 #include "matchmaking/matchmaking.h"
 #include "net_transport/net_transport.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // item list: its texts, the item-table values of its item, the page's
 // selected position, and the texts of the player's item-text records.
 #include "players/player_items.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"

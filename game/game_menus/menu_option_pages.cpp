@@ -16,7 +16,7 @@
 #include "game_menus/menu_pad.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "players/player_slots.h"
 #include "player_control/player_control.h"
 #include "render_immediate/render_immediate.h"

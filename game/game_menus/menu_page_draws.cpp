@@ -22,7 +22,7 @@
 #include "game_menus/menu_pad.h"
 #include "players/player_items.h"
 #include "players/player_options.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"
 #include "stage_objects/setup_records.h"

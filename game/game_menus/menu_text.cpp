@@ -9,7 +9,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "player_control/player_control.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"

@@ -7,7 +7,7 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "players/inventory.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"

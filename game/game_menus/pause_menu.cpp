@@ -6,7 +6,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/menu_hooks.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/option_setters.h"
 #include "game_menus/pause_menu.h"

@@ -10,7 +10,7 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/pause_menu.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "active_objects/active_objects.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"

@@ -9,7 +9,7 @@
 #include "game_menus/pause_menu.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "active_objects/active_objects.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"

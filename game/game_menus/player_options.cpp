@@ -7,7 +7,7 @@
 #include "game_menus/option_setters.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "players/local_players.h"
 #include "players/player_record.h"
 #include "players/player_slots.h"

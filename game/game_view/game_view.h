@@ -2,7 +2,6 @@
 // Numeric routines the game keeps beside its main loop: the look-to view
 // matrix, the scalar sine and cosine, and the one-dimensional motion step of
 // the network players' placement.
-#include "core_matrix4/matrix4.h"
 #include "tb_pch.h"
 
 namespace tb {

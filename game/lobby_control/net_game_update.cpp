@@ -4,7 +4,7 @@
 // steps and places players at their spawn points, and the game-type item
 // steps run every frame.
 #include "front_end_setup/front_end_setup.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "players/present_players.h"
 #include "lobby_control/cycle_calls.h"
 #include "lobby_control/session_control.h"

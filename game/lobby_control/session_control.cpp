@@ -3,7 +3,7 @@
 // leaderboard read queue, in that order once a frame.
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/profile_progress.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"

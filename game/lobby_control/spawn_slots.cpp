@@ -2,7 +2,7 @@
 // other player stands near and that was not left too recently, and
 // publishes it in the player's spawn index property.
 #include "core_random/random.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "core_vector/vector.h"
 #include "lobby_control/cycle_calls.h"
 #include "matchmaking/matchmaking.h"

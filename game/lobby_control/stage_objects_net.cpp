@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "game_pools/pools.h"
 #include "lobby_control/cycle_calls.h"
 #include "net_transport/bit_stream.h"

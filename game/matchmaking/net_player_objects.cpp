@@ -7,7 +7,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_state.h"
 #include "game_items/hands.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "net_records/properties.h"

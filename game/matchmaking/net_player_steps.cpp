@@ -3,7 +3,7 @@
 // pad press turned into a join request.
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/hands.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "net_records/properties.h"

@@ -14,7 +14,7 @@
 #include "matchmaking/remote_placement.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "core_vector/scalar.h"
 
 using namespace tb;

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "front_end_setup/front_end_setup.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "net_records/properties.h"
 #include "net_records/lobby_manager.h"
 #include "net_core/net_core.h"

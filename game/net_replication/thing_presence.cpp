@@ -2,7 +2,7 @@
 // console.
 #include "game_pools/pools.h"
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_hooks/game_hooks.h"
 #include "net_replication/game_events.h"

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "effects/effects.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/net_messages.h"

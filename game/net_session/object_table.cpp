@@ -4,9 +4,9 @@
 #include "net_transport/object_table.h"
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "net_records/peer_records.h"

@@ -18,7 +18,6 @@
 #include "players/player_record.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"
-#include "render_models/render_models.h"
 #include "game_state.h"
 #include "image_constants.h"
 

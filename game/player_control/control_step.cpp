@@ -9,7 +9,7 @@
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "game_items/items.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
 #include "game_pads/pads.h"
 #include "game_resource_startup/resource_startup.h"

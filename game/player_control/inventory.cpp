@@ -1,6 +1,6 @@
 // The current player's inventory list: pool entries, sorted insertion, the
 // item queries and the walk that drops one item.
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "players/inventory.h"
 
 #include <string>

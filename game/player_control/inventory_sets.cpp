@@ -1,7 +1,7 @@
 // The current player's inventory beyond single items: item pairs, carried
 // objects (weapon objects and keys), the all-items word and the step down
 // the list that the pad's item cycling takes.
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "game_items/items.h"
 #include "players/present_players.h"
 #include "players/inventory.h"

@@ -21,7 +21,7 @@
 #include "game_items/hands.h"
 #include "game_hooks/game_hooks.h"
 #include "game_items/items.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_pads/pads.h"
 #include "players/inventory.h"
 #include "player_control/player_moves.h"

@@ -4,13 +4,12 @@
 // pads steer a stage object instead of the player.
 #include "ai_commands/view_mission_globals.h"  // kAiViewVector, written by the AI
 #include "image_constants.h"
+#include "players/record_accessors.h"
 #include "tb_pch.h"
 
 namespace tb {
 
 // Globals of the alternate control mode.
-inline constexpr uint32_t kAltControlMode = 0x82F1F8D4;    // 1 while in force
-inline constexpr uint32_t kAltControlRecord = 0x82F1F8DC;  // position record offering an object
 inline constexpr uint32_t kAltHeading = 0x82F1F8F0;    // f32, turn amount of the frame
 inline constexpr uint32_t kAltViewLevel = 0x82F1F8F8;   // f32, object pitch at entry
 inline constexpr uint32_t kAltAimAngle = 0x82F1F910;   // f32, object yaw, radians
@@ -34,7 +33,6 @@ inline constexpr uint32_t kViewScaleWord = kUnplacedBase + 0xF3F03C;
 inline constexpr uint32_t kControlWarmupCount = kUnplacedBase + 0xF3F040;  // s32
 inline constexpr uint32_t kFrontEndLatch = kUnplacedBase + 0xF3F044;
 inline constexpr uint32_t kPauseEntryWord = kUnplacedBase + 0xF3F048;
-inline constexpr uint32_t kSharedGameWord = 0x824240C0;  // set and read through Set/GetSharedGameWord
 inline constexpr uint32_t kAltControlObject = kUnplacedBase + 0xF3F050;  // kind-45 object last touched
 inline constexpr uint32_t kAltControlExtent = kUnplacedBase + 0xF3F054;  // f32
 inline constexpr uint32_t kCollisionHitThing = kUnplacedBase + 0xF3F058;  // last collision test's thing

@@ -2,6 +2,7 @@
 // Player control and view: the per-player update and the current player's
 // item tests.
 #include "image_constants.h"
+#include "players/record_accessors.h"
 #include "tb_pch.h"
 
 // f1, f2 right stick x and y; f3, f4 left stick x and y; r5 held buttons in
@@ -113,8 +114,6 @@ inline constexpr uint32_t kInGameCounter = kUnplacedBase + 0xF63004;
 inline constexpr uint32_t kBodyExtentMargin = kUnplacedBase + 0xF6301C;
 inline constexpr uint32_t kBodyExtentBase = kUnplacedBase + 0xF63020;
 inline constexpr uint32_t kImpulseDecay = 0x82003CB8;
-inline constexpr uint32_t kViewScale = 0x824240C8;  // f32, set by the draw pass
-inline constexpr uint32_t kPlayerScale = 0x824240CC;
 inline constexpr uint32_t kBodyPoseList = 0x824240D4;  // words ended by 0
 inline constexpr uint32_t kMenuLevel = 0x82424198;  // f32, scaled and limited on opening
 inline constexpr uint32_t kAltSeatOffset = 0x82F1F19C;  // f32 x, y, z

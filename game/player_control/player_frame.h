@@ -1,6 +1,7 @@
 #pragma once
 // Words and image constants of the per-frame update of the current player:
 // its pane and fades, the interactive control step and the ground motion.
+#include "players/record_accessors.h"
 #include "tb_pch.h"
 
 namespace tb::frame {
@@ -23,7 +24,6 @@ inline constexpr uint32_t kFloatClockStep = 0x82C8AAB0;    // f32
 // The ground motion.
 inline constexpr uint32_t kHeadingRateScale = 0x82003C4C;
 inline constexpr uint32_t kDriftScale = 0x82424580;     // k
-inline constexpr uint32_t kRootTravel = 0x82423E30;     // MotionAnimTable entry 1, +12
 
 // Buttons that start the closing fade once the mission is over.
 inline constexpr uint32_t kMissionEndButtons = 0xF030;

@@ -8,6 +8,7 @@
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"
 #include "players/player_life.h"
+#include "players/record_accessors.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -18,7 +19,6 @@ namespace tb {
 inline constexpr uint32_t kIntroPath = kPathPoints;       // CameraPathPoint steps, 0 = none
 inline constexpr uint32_t kIntroPathStep = 0x824240B8;    // s32
 inline constexpr uint32_t kIntroPathTime = 0x82F1F930;    // f32
-inline constexpr uint32_t kViewMode = 0x82F1F920;           // s32, last mode entered
 inline constexpr uint32_t kGlobalPlayerFlags = 0x82F1F968;  // hold bits; hides the blink text
 inline constexpr uint32_t kFrameStamp = 0x82F1F41C;     // s32 stage clock
 

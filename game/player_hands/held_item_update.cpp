@@ -5,7 +5,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"

@@ -3,7 +3,7 @@
 // the front end.
 #include "active_objects/active_objects.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "lobby_control/lobby_control.h"
 #include "player_support/player_support.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "game_audio/game_audio.h"
 #include "player_control/pad_control.h"

@@ -9,7 +9,6 @@
 #include "core_random/random.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
-#include "game_frame/game_frame.h"
 #include "game_items/items.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"

@@ -3,7 +3,7 @@
 #include "character_models/character_models.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "players/inventory.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"

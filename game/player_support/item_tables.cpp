@@ -2,7 +2,7 @@
 // item statistics.
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "players/player_record.h"
 #include "player_support/hand_items.h"
 #include "player_hands/player_hands.h"

@@ -6,10 +6,10 @@
 #include <variant>
 
 #include "front_end_setup/front_end_setup.h"
-#include "game_main/game_main.h"
+#include "tb_pch.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
 #include "net_records/properties.h"
+#include "render_text/text_bank.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_frame.h"

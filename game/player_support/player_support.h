@@ -1,5 +1,6 @@
 #pragma once
 // Player support and held items.
+#include "players/record_accessors.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -9,17 +10,12 @@ inline constexpr uint32_t kAimSprite = 0x83066D08;
 
 // (): steps the world effect records that are in use.
 TB_DECLARE_GUEST(ModelPoolUpdateStep, 0x820A5390)  // also known as FrontEndEffectStep, WorldEffectRecordsStep
-// First-stage start-up defaults.
-TB_DECLARE_GUEST(StageDefaultsInit, 0x820AF3B0)
 // Stage set-up of the held items, once per stage.
 TB_DECLARE_GUEST(HeldItemStageSetupA, 0x820ADB18)
 // Stage set-up of the current player: held items, spawn, models.
 TB_DECLARE_GUEST(HeldItemStageSetupB, 0x820ADBE0)
 TB_DECLARE_GUEST(PlayerSpawnSetup, 0x820AFC48)
 TB_DECLARE_GUEST(PlayerModelStageSetup, 0x820AF470)
-// () -> the current player's words +468 and +472.
-TB_DECLARE_GUEST(GetCurrentPlayerWord468, 0x820B3D28)
-TB_DECLARE_GUEST(GetCurrentPlayerWord472, 0x820B3D38)
 // (hand 0 or 1).
 TB_DECLARE_GUEST(HandIdleState9Step, 0x820A74A0)  // also known as ScenePassLeafStep
 TB_DECLARE_GUEST(HandsDrawPass, 0x820AA748)
@@ -33,12 +29,6 @@ TB_DECLARE_GUEST(HandLaunchTimedObject, 0x820A7A90)
 TB_DECLARE_GUEST(HandLaunchSpinningObject, 0x820A7E50)
 TB_DECLARE_GUEST(GiveAllAmmo, 0x820AAAD0)
 TB_DECLARE_GUEST(ModelPoolDrawStep, 0x820A5500)  // also known as SceneOverlayStep
-// () -> the current player's body object (a position record).
-TB_DECLARE_GUEST(GetPlayerBodyObject, 0x820B3C98)
-// (point): the current player's impact point.
-TB_DECLARE_GUEST(SetPlayerImpactPoint, 0x820A4540)
-// () -> f1 the current player's health float (+484).
-TB_DECLARE_GUEST(GetCurrentPlayerFloat484, 0x820B40A0)
 
 // Services of the pad control and the player's moves.
 // (hand) -> f1 the float +536 of the hand's block.
@@ -108,10 +98,6 @@ TB_DECLARE_GUEST(PlayerPathPoint, 0x820B05E0)
 // () -> f1 the pitch in radians.
 TB_DECLARE_GUEST(CurrentPlayerPitchRadians, 0x820B3D08)
 
-// (position, out vertices, out count, out top, out bottom): the player's outline.
-TB_DECLARE_GUEST(PlayerCollisionShape, 0x820B3E90)  // also known as RoomVisibleForPlayers
-// () -> the record under the player's alternate control, or 0.
-TB_DECLARE_GUEST(GetAltControlRecord, 0x820B1020)
 
 // The current player's ground, view position and view orientation.
 // (a, b, c, start triangle, start point m)
@@ -164,61 +150,17 @@ TB_DECLARE_GUEST(HandRandomSlotRefill, 0x820A6B98)  // also known as HandSwayNex
 // (f1 factor); (forward, up): the smoothing of the view vectors.
 TB_DECLARE_GUEST(SetViewSmoothing, 0x820AEAB8)
 TB_DECLARE_GUEST(SmoothViewVectors, 0x820AE8E0)
-// Record accessors and small queries. (player) -> f1 +376; (player) -> f1
-// the eye level.
-TB_DECLARE_GUEST(GetPlayerFloat376, 0x820B3C78)
-TB_DECLARE_GUEST(PlayerEyeLevel, 0x820B3C80)
-// () -> f1 the heading in radians.
-TB_DECLARE_GUEST(CurrentPlayerHeadingRadians, 0x820B3CE0)
-TB_DECLARE_GUEST(GetCurrentPlayerByte4998, 0x820B3D58)
-// (value); () -> the shared game word.
-TB_DECLARE_GUEST(SetSharedGameWord, 0x820B3D68)
-TB_DECLARE_GUEST(GetSharedGameWord, 0x820B3D78)
-// () -> the area index of the player's room.
-TB_DECLARE_GUEST(PlayerRoomKind, 0x820B3D88)
-// () -> address of the view position / view room fields.
-TB_DECLARE_GUEST(PlayerViewPosition, 0x820B3DC0)
-TB_DECLARE_GUEST(PlayerViewRoom, 0x820B3DE0)
 // () -> the address of the current player's position before the move (+1328).
 TB_DECLARE_GUEST(CurrentPlayerSubRecord1328, 0x820B3E00)
-// (body object, value): the player taken out of tests or put back.
-TB_DECLARE_GUEST(SetPlayerPositionEnabled, 0x820B3E10)  // also known as ObjectRoomQuery
-TB_DECLARE_GUEST(GetCurrentPlayerFloat488, 0x820B40B0)
-// () -> the view-mode word.
-TB_DECLARE_GUEST(GetControlStateWord, 0x820B0268)
-TB_DECLARE_GUEST(SetCurrentPlayerFlag752, 0x820B1AC0)
-TB_DECLARE_GUEST(ToggleCurrentPlayerByte1764, 0x820AE540)  // also known as CycleAnimFlip
-// () -> f1 the motion animation's root travel per frame.
-TB_DECLARE_GUEST(GetStageSettingFloat, 0x820AF3A0)
-// Accessors of the current player and the player-support words.
-// (out x, out y) <- +4256, +4260.
-TB_DECLARE_GUEST(GetCurrentPlayerFloats4256, 0x820A4950)
-TB_DECLARE_GUEST(GetAltControlMode, 0x820B1010)
-// (value) -> +748.
-TB_DECLARE_GUEST(OptionPlayerLeaf, 0x820B1990)
-// () -> the effective stance.
-TB_DECLARE_GUEST(ShotPlayerLeaf, 0x820B0088)
-// () -> the current player's second aim option (+580 alone, else the
-// statistics record's byte +106); 0 off.
-TB_DECLARE_GUEST(ObjectPlayerTestB, 0x820B08E8)
-// () -> the first aim option (+564 alone, else the same byte); 0 off.
-TB_DECLARE_GUEST(AimAssistOptionA, 0)
 // (target position or 0, f1 value): the aim help's vertical and horizontal
 // targets, a new one taken only once the last was held 30 ticks.
 TB_DECLARE_GUEST(AimTargetVertical, 0)
 TB_DECLARE_GUEST(AimTargetHorizontal, 0)
-// (f1 value) -> the shared game float.
-TB_DECLARE_GUEST(SetSharedGameFloat, 0x820B3C68)
-TB_DECLARE_GUEST(CurrentPlayerGaugeNonNegative, 0x820B3CA8)
-TB_DECLARE_GUEST(SetCurrentPlayerByte4998, 0x820B3D48)
-// (f1 scale): the player scale and its reciprocal.
-TB_DECLARE_GUEST(PlayerStageSetupLeaf, 0x820B3C20)
 // () -> the index into the spawn pads for the current player.
 TB_DECLARE_GUEST(PlayerSpawnPointPick, 0x820AF878)
 // (index) -> the spawn pad there, 0 past the pads; () -> the pad count.
 TB_DECLARE_GUEST(GetSpawnPad, 0x820AF838)  // also known as GetIndexedPlayerState
 TB_DECLARE_GUEST(GetSpawnPadCount, 0x820AF868)  // also known as GetIndexedPlayerCount
-TB_DECLARE_GUEST(PlayerSupportNoOp, 0x820B193C)
 // (): one kill by the current player in the statistics.
 TB_DECLARE_GUEST(AnnouncePlayerEvent, 0x820A66B0)
 // (): the second statistics counter.
@@ -271,6 +213,7 @@ namespace tb {
 // The scrolling text panel: a stage script sets the state to rolling and
 // waits for finished; the counter is the scroll position.
 inline constexpr uint32_t kTextPanelCounter = 0x82F1F8C4;  // s32
+inline constexpr uint32_t kTextPanelState = 0x82F1F8C8;    // s32: kTextPanelRolling, kTextPanelFinished
 inline constexpr uint32_t kTextPanelList = 0x82F1F8CC;     // first TextPanelEntry, 0 = none
 inline constexpr int32_t kTextPanelRolling = 1;
 inline constexpr int32_t kTextPanelFinished = 2;
@@ -288,7 +231,6 @@ inline constexpr uint32_t kShotAspectScale = 0x82003728;
 inline constexpr uint32_t kPieceGravity = 0x82003744;
 inline constexpr uint32_t kHandThrowSpeed = 0x820037D0;  // also the timed object's
 inline constexpr uint32_t kMotionTable = 0x82423E0C;  // two 24-byte entries
-inline constexpr uint32_t kStageDefaultsWord = 0x82423F78;
 inline constexpr uint32_t kLandSoundWord = 0x82F1E8C0;
 // The timed explosions around the player: armed by a stage script or an
 // object, stepped by the player update.

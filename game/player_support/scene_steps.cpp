@@ -21,8 +21,6 @@ namespace {
 
 constexpr int32_t kMenuStatePlainTimeA = 5;
 constexpr int32_t kMenuStatePlainTimeB = 12;
-constexpr uint32_t kImpactPointA = 3268;
-constexpr uint32_t kImpactPointB = 4204;
 
 void walk_pool(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
   for (uint32_t r = kHandEffectPool; r < kHandEffectPoolEnd; r += sizeof(HandEffectRecord)) {
@@ -98,11 +96,3 @@ TB_GUEST_FUNCTION(ModelPoolAcquire) {
   ctx.r3.u64 = 0;
 }
 
-TB_GUEST_FUNCTION(SetPlayerImpactPoint) {
-  const uint32_t point = ctx.r3.u32, player = CurrentPlayerAddress(base);
-  for (uint32_t i = 0; i < 3; ++i) {
-    const uint32_t value = Load32(base, point + 4 * i);
-    Store32(base, player + kImpactPointA + 4 * i, value);
-    Store32(base, player + kImpactPointB + 4 * i, value);
-  }
-}

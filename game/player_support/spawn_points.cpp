@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "consolelib/crt.h"
 #include "front_end_setup/front_end_setup.h"
 #include "players/player_options.h"

@@ -1,12 +1,11 @@
 // The scrolling text panel of stage 54: a list of one- or two-column lines
 // rolled up through the view, one unit per drawn frame, each text on a bar.
 #include "core_view/view.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "game_pads/pads.h"
 #include "player_support/player_support.h"
-#include "ai_commands/view_mission_globals.h"
 #include "player_control/player_control.h"
 #include "render_text/render_text.h"
 #include "image_constants.h"

@@ -3,18 +3,16 @@
 // step's call count.
 #include <cmath>
 
-#include "effects/effects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "game_audio/game_audio.h"
-#include "game_frame/game_frame.h"
 #include "players/player_life.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"
-#include "ai_commands/view_mission_globals.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
+#include "tb_pch/slot_named.h"
 
 namespace tb {
 namespace {
@@ -65,8 +63,9 @@ TB_GUEST_FUNCTION(PlayerExplosionStep) {
     StoreF32(base, point + 8, z);
     SetStackArgument(base, ctx, 9, 0xFFFFFFFFu);
     SetStackArgument(base, ctx, 10, 0);
-    CallGuest(ctx, base, slots::StartExplosion,
-              {0, point, b.triangle, kTimedExplosionKind, 0, 0, body + 48, 0});
+    // The effects stand above the player support.
+    static const rex::GuestFunctionSlot& start_explosion = SlotNamed("StartExplosion");
+    CallGuest(ctx, base, start_explosion, {0, point, b.triangle, kTimedExplosionKind, 0, 0, body + 48, 0});
   }
   const uint32_t w = life::RandomWord(ctx, base);
   Store32(base, kNextExplosionTime, static_cast<uint32_t>(now) + kExplosionGapTicks + w % kExplosionGapTicks);

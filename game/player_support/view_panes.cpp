@@ -2,9 +2,9 @@
 // larger stage screen, letterbox bars) and the full-pane tint with its fade.
 #include <cmath>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "players/player_options.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_frame.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"

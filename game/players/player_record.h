@@ -8,8 +8,8 @@
 #include "character_models/animated_model.h"  // AnimatedModel (+852, +1728)
 #include "core_view/view.h"      // PlayerViewBlock (+4424)
 #include "game_items/items.h"    // HandBlock (+2336)
+#include "game_state.h"
 #include "tb_pch.h"
-#include "render_models/render_models.h"
 
 namespace tb {
 

@@ -5,7 +5,7 @@
 #include "consolelib/net_library.h"
 #include "consolelib/user_services.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "game_pools/pools.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"

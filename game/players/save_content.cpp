@@ -14,6 +14,8 @@
 #include "render_text/render_text.h"
 #include "rex/logging.h"
 
+using namespace tb;
+
 TB_GUEST_FUNCTION(SetPlayerSlotSettings) {
   const uint32_t slot = ctx.r3.u32;
   const uint32_t settings = ctx.r4.u32;

@@ -6,7 +6,7 @@
 #include "character_models/character_models.h"
 #include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "scene/scene.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"

@@ -2,7 +2,7 @@
 // that runs into another thing, the door's world matrix from its type and
 // open amount, and its collision footprint and heights.
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "stage_objects/object_records.h"

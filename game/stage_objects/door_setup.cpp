@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "game_pools/pools.h"

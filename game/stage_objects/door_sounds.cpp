@@ -3,9 +3,9 @@
 // door while a player can hear them, and the level curve by distance.
 #include <cmath>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "game_audio/game_audio.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "players/present_players.h"
 #include "players/player_record.h"
 #include "stage_objects/object_records.h"

@@ -2,7 +2,7 @@
 // character holds, the effect blocks carried by objects, characters and the
 // other players' bodies, and the colour blend of characters and hands.
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"

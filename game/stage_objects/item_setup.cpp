@@ -6,7 +6,7 @@
 #include "core_matrix/matrix.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/items.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "player_control/player_control.h"

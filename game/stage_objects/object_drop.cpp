@@ -5,14 +5,14 @@
 #include <rex/logging.h>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "core_random/random.h"
 #include "core_view/view.h"
 #include "game_menus/game_menus.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"

@@ -2,7 +2,7 @@
 // models loaded once through the image's asset table; attachment slots and
 // item pairs.
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "character_models/character_models.h"
 #include "game_pools/pools.h"

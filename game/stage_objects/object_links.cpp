@@ -1,7 +1,7 @@
 // Object rings, the active list by number, kind-19 links to doors and the
 // release of waiting watched objects near a point.
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 

@@ -1,6 +1,6 @@
 // The one-line message naming what the player has taken, and the unit word of
 // an ammunition line, from the text bank.
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/text16.h"

@@ -6,7 +6,7 @@
 
 #include <rex/logging.h>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "render_models/render_models.h"

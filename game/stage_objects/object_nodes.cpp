@@ -2,7 +2,7 @@
 // extent measured from its kind-24 node.
 #include <climits>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "character_models/character_models.h"
 #include "stage_objects/object_motion.h"
 #include "image_constants.h"

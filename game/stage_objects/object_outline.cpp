@@ -3,7 +3,7 @@
 // with its vertical span.
 #include <cmath>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"

@@ -3,7 +3,7 @@
 // objects marked for removal, launches into free flight, the side a door
 // opens to, interlocks, and accessors of the object's PositionRecord.
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "character_models/character_models.h"
 #include "game_audio/game_audio.h"
 #include "stage_objects/object_records.h"

@@ -2,7 +2,7 @@
 // rest orientation that keeps its heading, upright or upside down.
 #include <cmath>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "stage_objects/object_motion.h"

@@ -5,7 +5,7 @@
 
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "players/inventory.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

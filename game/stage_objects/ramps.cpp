@@ -2,7 +2,7 @@
 // largest speed and shrinks by the deceleration inside the stopping
 // distance, one step per tick of the frame step so the motion does not
 // depend on the frame rate.
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"

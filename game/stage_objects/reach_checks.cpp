@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "players/player_record.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"

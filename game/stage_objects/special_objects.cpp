@@ -3,7 +3,7 @@
 // another object (10), one with four sequence blocks (11) and one carried by
 // a character (17).
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"

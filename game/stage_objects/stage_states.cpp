@@ -5,11 +5,11 @@
 // items every tick, and both states' sounds stop at unload.
 #include <cmath>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <limits>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_matrix4/matrix4.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"

@@ -3,7 +3,7 @@
 // the thing's rooms, the view distance and an optional depth limit.
 #include "active_objects/active_objects.h"
 #include "core_view/view.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/object_motion.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"

@@ -3,11 +3,11 @@
 // records, portal lists, portal boxes and flags; and the unload.
 #include "active_objects/active_objects.h"
 #include "consolelib/crt.h"
-#include "game_main/game_main.h"
+#include "tb_pch.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "render_models/render_models.h"
 #include "world_geometry/room_data.h"
 #include "world_geometry/tile_geometry.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "core_view/view.h"
-#include "game_main/game_main.h"
-#include "player_support/player_support.h"
+#include "stage_words/stage_words.h"
+#include "players/record_accessors.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"

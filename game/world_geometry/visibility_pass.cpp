@@ -4,7 +4,7 @@
 #include "consolelib/crt.h"
 #include "core_view/view.h"
 #include "players/present_players.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "world_geometry/draw_list_program.h"
 #include "world_geometry/tile_geometry.h"
 #include "world_geometry/world_geometry.h"

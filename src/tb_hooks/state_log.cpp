@@ -9,7 +9,7 @@
 // A run without a display (the synthetic
 // game's scripted play) checks each step of play on these lines.
 #include "active_objects/active_objects.h"  // ObjectiveStatus, AllObjectivesComplete
-#include "active_objects/world_records.h"   // PositionRecord, kActiveHeadWord
+#include "world_records/world_records.h"   // PositionRecord, kActiveHeadWord
 #include "game_items/items.h"  // HandBlock
 #include "players/inventory.h"
 #include "player_control/player_view.h"  // kViewMode

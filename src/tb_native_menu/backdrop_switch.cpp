@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "game_hooks/menu_hooks.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "render_draw/render_draw.h"
 #include "render_immediate/render_immediate.h"
 #include "rex/cvar.h"

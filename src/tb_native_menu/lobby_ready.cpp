@@ -16,7 +16,7 @@
 #include "game_hooks/game_hooks.h"
 #include "game_hooks/lobby_hooks.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/net_players.h"
 #include "net_records/peer_records.h"

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "game_hooks/menu_hooks.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_state.h"
 #include "render_draw/render_draw.h"
 #include "rex/cvar.h"

@@ -16,7 +16,7 @@
 #include "game_hooks/settings_page_hooks.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/text_chain.h"
 #include "rex/cvar.h"

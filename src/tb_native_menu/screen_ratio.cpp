@@ -1,4 +1,4 @@
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "players/player_slots.h"
 #include "tb_native_menu/screen_ratio.h"
 

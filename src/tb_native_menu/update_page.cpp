@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "rex/diagnostics.h"
 #include "rex/logging.h"
 #include "rex/system/kernel_state.h"

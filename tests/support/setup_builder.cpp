@@ -1,7 +1,7 @@
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "players/player_items.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "support/setup_builder.h"
 
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "core_matrix/matrix.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/items.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"

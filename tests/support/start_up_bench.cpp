@@ -15,7 +15,7 @@
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/front_end_words.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "players/player_slots.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"

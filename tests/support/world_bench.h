@@ -29,7 +29,7 @@
 #include <set>
 #include <vector>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "support/guest_bench.h"
 
 namespace tb::test {

@@ -8,7 +8,7 @@
 
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_words.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "guest_image.h"
 #include "port_block_writer.h"
 #include "support/in_game_menu_values.h"

@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "players/player_items.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "net_replication/net_replication.h"

@@ -19,7 +19,7 @@
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "player_control/player_control.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"
 #include "support/call_log.h"
 #include "support/world_bench.h"

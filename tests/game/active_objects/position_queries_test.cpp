@@ -4,7 +4,7 @@
 #include "game_hooks/game_hooks.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
 #include "render_models/render_models.h"

@@ -5,7 +5,7 @@
 #include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "core_random/random.h"
 #include "game_audio/game_audio.h"

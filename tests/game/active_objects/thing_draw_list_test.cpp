@@ -1,9 +1,9 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "players/present_players.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"

@@ -14,7 +14,7 @@
 #include "game_frame/game_frame.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/items.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "world_geometry/world_geometry.h"

@@ -15,7 +15,7 @@
 #include "game_frame/game_frame.h"
 #include "game_hooks/game_hooks.h"
 #include "game_items/items.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"

@@ -4,7 +4,7 @@
 // and the room table; and a condition runner that tells whether a command
 // jumped.
 #include "ai_bench.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
 

@@ -1,5 +1,5 @@
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "command_bench.h"
 #include "core_matrix/matrix.h"

@@ -5,7 +5,7 @@
 #include "characters/characters.h"
 #include "command_bench.h"
 #include "core_matrix/matrix.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
 #include "stage_objects/setup_records.h"
 

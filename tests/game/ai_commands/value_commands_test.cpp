@@ -1,6 +1,6 @@
 #include "ai_bench.h"
 #include "front_end_setup/front_end_setup.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 
 namespace tb::test {
 namespace {

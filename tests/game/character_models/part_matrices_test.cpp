@@ -1,4 +1,4 @@
-#include "game_main/game_main.h"
+#include "tb_pch.h"
 #include "game/character_models/model_matrix_bench.h"
 #include "core_view/view.h"
 

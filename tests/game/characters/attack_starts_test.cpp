@@ -8,7 +8,7 @@
 #include "core_random/random.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/items.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "support/guest_bench.h"
 #include "support/scripted_draws.h"
 #include "game_state.h"

@@ -1,6 +1,6 @@
 #include "game_frame/game_frame.h"
 #include "game/characters/character_bench.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "game_state.h"
 #include "image_constants.h"
 

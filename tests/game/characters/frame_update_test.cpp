@@ -8,7 +8,7 @@
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "game_pools/pools.h"
 #include "scene/scene.h"
 #include "stage_objects/stage_objects.h"

@@ -5,7 +5,7 @@
 #include "core_quaternion/quaternion.h"
 #include "core_random/random.h"
 #include "core_view/view.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "support/call_log.h"
 #include "support/guest_bench.h"
 

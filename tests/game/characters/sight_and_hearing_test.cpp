@@ -8,7 +8,7 @@
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "game_frame/game_frame.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "support/guest_bench.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"

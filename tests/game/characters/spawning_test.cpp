@@ -6,7 +6,7 @@
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "game/ai_commands/ai_bench.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "stage_objects/stage_objects.h"
 #include "support/call_log.h"
 #include "world_geometry/world_geometry.h"

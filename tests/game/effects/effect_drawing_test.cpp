@@ -5,7 +5,7 @@
 #include "core_view/view.h"
 #include "effects/effect_things.h"
 #include "game/effects/effects_bench.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "render_device/render_device.h"
 #include "render_draw/front_end_entries.h"
 #include "render_models/render_models.h"

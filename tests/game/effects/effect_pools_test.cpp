@@ -2,7 +2,7 @@
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
 #include "game/effects/effects_bench.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "ai_commands/ai_commands.h"
 #include "game/effects/effects_bench.h"
 #include "player_control/player_control.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 
 namespace {
 

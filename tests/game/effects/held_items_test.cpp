@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "character_models/character_models.h"
 #include "core_view/view.h"
 #include "effects/effect_things.h"

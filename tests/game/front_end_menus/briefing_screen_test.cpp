@@ -6,7 +6,7 @@
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "render_front/render_front.h"
 #include "render_text/render_text.h"
 #include "support/front_end_bench.h"

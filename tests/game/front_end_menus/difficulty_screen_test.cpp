@@ -6,7 +6,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/profile_progress.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "players/player_slots.h"
 #include "render_front/render_front.h"
 #include "stage_objects/setup_records.h"

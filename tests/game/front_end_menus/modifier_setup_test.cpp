@@ -4,7 +4,7 @@
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/modifier_selection.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "render_text/render_text.h"
 #include "support/front_end_bench.h"
 

@@ -7,7 +7,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/profile_progress.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"

@@ -1,7 +1,7 @@
 // The modifier selection and the modifier records' queries.
 #include "front_end_setup/modifier_selection.h"
-#include "game_menus/modifiers.h"
-#include "game_menus/text_bank.h"
+#include "players/modifier_records.h"
+#include "render_text/text_bank.h"
 #include "players/player_record.h"
 #include "support/guest_bench.h"
 

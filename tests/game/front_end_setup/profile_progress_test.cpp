@@ -4,7 +4,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "game/game_frame/frame_bench.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "game_menus/option_setters.h"
 #include "players/player_options.h"
 #include "players/present_players.h"

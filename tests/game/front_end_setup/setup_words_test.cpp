@@ -4,7 +4,6 @@
 #include "front_end_setup/modifier_selection.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_menus/game_menus.h"
-#include "player_support/player_support.h"
 #include "support/front_end_bench.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "game_menus/modifiers.h"
 #include "players/player_items.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "render_draw/render_draw.h"
 #include "game_frame/game_frame.h"
 #include "player_support/player_support.h"

@@ -9,7 +9,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
 #include "game_pools/pools.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "menus_bench.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_frame.h"

@@ -7,7 +7,7 @@
 #include "game_hooks/game_hooks.h"
 #include "game_hooks/in_game_menu_hooks.h"
 #include "game_hooks/menu_hooks.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_menus/option_setters.h"
 #include "players/player_options.h"
 #include "players/present_players.h"

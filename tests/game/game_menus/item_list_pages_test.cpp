@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "players/player_items.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "item_list_builder.h"
 #include "menus_bench.h"
 #include "player_support/player_support.h"

@@ -6,7 +6,7 @@
 #include "game_audio/game_audio.h"
 #include "game_menus/modifiers.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "menus_bench.h"
 #include "players/inventory.h"
 #include "players/player_record.h"

@@ -3,7 +3,7 @@
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "net_transport/net_transport.h"
 #include "players/player_life.h"
 #include "player_support/player_support.h"

@@ -4,7 +4,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/option_setters.h"
 #include "players/player_options.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "players/local_players.h"
 #include "players/player_record.h"
 #include "stage_objects/setup_records.h"

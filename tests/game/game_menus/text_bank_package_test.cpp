@@ -3,7 +3,7 @@
 #include <string>
 
 #include "game/core_resources/package_bench.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "support/text_bank_package.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "game_items/items.h"
 #include "players/player_items.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "item_list_builder.h"
 #include "menus_bench.h"
 #include "player_hands/hand_block.h"

@@ -8,7 +8,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game/lobby_control/lobby_cycle_bench.h"
 #include "game_items/hands.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "players/present_players.h"
 #include "net_records/net_players.h"
 #include "net_transport/net_transport.h"

@@ -3,7 +3,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game/net_core/lobby_tables.h"
 #include "game_hooks/menu_hooks.h"
-#include "game_main/game_main.h"
+#include "tb_pch.h"
 #include "game_menus/pause_menu.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "game_hooks/lobby_hooks.h"

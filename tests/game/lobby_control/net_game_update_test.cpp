@@ -4,7 +4,7 @@
 // the session chose.
 #include "front_end_setup/front_end_setup.h"
 #include "game/lobby_control/lobby_cycle_bench.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "players/present_players.h"
 #include "net_replication/net_replication.h"
 #include "players/player_life.h"

@@ -10,7 +10,7 @@
 #include "net_replication/net_replication.h"
 #include "net_core/game_session.h"
 #include "game/matchmaking/session_test_support.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"

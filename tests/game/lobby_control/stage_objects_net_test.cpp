@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "game/lobby_control/lobby_cycle_bench.h"
 #include "game/net_core/lobby_tables.h"
 #include "lobby_control/lobby_control.h"

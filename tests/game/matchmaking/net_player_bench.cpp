@@ -2,7 +2,7 @@
 #include "net_replication/player_motion.h"
 
 #include "front_end_setup/front_end_setup.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "net_records/properties.h"
 #include "net_transport/bit_stream.h"
 

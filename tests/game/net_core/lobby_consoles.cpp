@@ -5,7 +5,7 @@
 #include "game/net_replication/shared_object_bench.h"
 #include "support/net_player_tables.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_pools/pools.h"
 #include "players/player_slots.h"
 #include "matchmaking/session_search.h"

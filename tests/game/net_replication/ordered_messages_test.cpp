@@ -4,7 +4,7 @@
 
 #include "game/net_transport/peer_bench.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_state.h"
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_players.h"

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game/net_core/lobby_consoles.h"
 #include "game/net_core/lobby_tables.h"
 #include "effects/effects.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "net_records/properties.h"

@@ -3,7 +3,7 @@
 
 #include "consolelib/net_library.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_overlay/game_overlay.h"
 #include "lobby_control/lobby_control.h"
 #include "matchmaking/matchmaking.h"

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "effects/effects.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game/net_transport/peer_bench.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "image_constants.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"

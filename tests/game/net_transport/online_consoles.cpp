@@ -9,7 +9,7 @@
 #include "game/net_core/lobby_tables.h"
 #include "game/net_replication/shared_object_bench.h"
 #include "game_hooks/menu_hooks.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "lobby_control/lobby_control.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"

@@ -24,7 +24,7 @@
 #include "net_transport/control_messages.h"
 #include "net_transport/net_messages.h"
 #include "net_replication/shared_objects.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "lobby_control/lobby_control.h"

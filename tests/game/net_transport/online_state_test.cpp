@@ -3,7 +3,7 @@
 #include "consolelib/net_qos.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game/net_transport/online_bench.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "net_records/session_record.h"

@@ -20,7 +20,7 @@
 #include "game_hooks/menu_hooks.h"
 #include "game_hooks/screen_hooks.h"
 #include "game_pads/pads.h"
-#include "game_main/game_main.h"
+#include "tb_pch.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "players/player_slots.h"

@@ -14,7 +14,7 @@
 #include "game/net_core/lobby_tables.h"
 #include "game/net_replication/shared_object_bench.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_main/game_main.h"
+#include "tb_pch.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "players/player_slots.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "game/net_transport/system_link_bench.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "lobby_control/lobby_control.h"
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_players.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "game_frame/game_frame.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "character_models/character_models.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"

@@ -6,7 +6,6 @@
 #include "players/inventory.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
-#include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/item_table_builder.h"
 #include "support/player_record_builder.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ai_commands/ai_commands.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"

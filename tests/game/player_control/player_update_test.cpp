@@ -5,7 +5,7 @@
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/hands.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"

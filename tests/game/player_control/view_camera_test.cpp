@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "players/present_players.h"

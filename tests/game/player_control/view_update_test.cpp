@@ -7,7 +7,7 @@
 #include "core_random/random.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"

@@ -2,7 +2,7 @@
 
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "player_hands/player_hands.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"

@@ -2,9 +2,9 @@
 #include <vector>
 
 #include "front_end_setup/front_end_setup.h"
-#include "game_main/game_main.h"
+#include "tb_pch.h"
 #include "players/present_players.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "net_replication/net_replication.h"

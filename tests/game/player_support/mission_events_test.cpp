@@ -9,7 +9,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "lobby_control/lobby_control.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core_view/view.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "game_pads/pads.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"

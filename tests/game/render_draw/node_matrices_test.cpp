@@ -1,5 +1,5 @@
 #include "draw_bench.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "render_models/render_models.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "game_hooks/game_hooks.h"
 #include "game_menus/game_menus.h"
 #include "game/core_view/view_bench.h"
-#include "game_menus/modifiers.h"
+#include "players/modifier_records.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "game_audio/game_audio.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "game_pads/pads.h"
 #include "game/render_text/text_bench.h"
 #include "rex/thread.h"

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "game_audio/game_audio.h"
-#include "game_main/game_main.h"
+#include "tb_pch.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"

@@ -1,8 +1,8 @@
 #include <vector>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "game_audio/game_audio.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "stage_objects/stage_objects.h"

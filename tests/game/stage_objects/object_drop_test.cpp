@@ -7,7 +7,7 @@
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "game_menus/game_menus.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
 #include "support/collision_stage.h"

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"

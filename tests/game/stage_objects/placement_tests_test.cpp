@@ -2,7 +2,7 @@
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "players/present_players.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
 #include "game_state.h"

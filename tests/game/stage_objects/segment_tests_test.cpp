@@ -11,7 +11,7 @@
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "players/present_players.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "render_draw/render_draw.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"

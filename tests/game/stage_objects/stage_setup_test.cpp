@@ -6,7 +6,7 @@
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "tb_pch/math_types.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"

@@ -2,7 +2,7 @@
 // proximity items, and the stops of the two states' sounds.
 #include <vector>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "game_audio/game_audio.h"
 #include "stage_objects/stage_objects.h"

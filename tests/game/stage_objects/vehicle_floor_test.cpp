@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "consolelib/crt.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"

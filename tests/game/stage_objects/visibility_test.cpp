@@ -1,7 +1,7 @@
 // Visibility of placed things and the height extent from a model's nodes.
 #include "character_models/character_models.h"
 #include "core_view/view.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/object_motion.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"

@@ -2,7 +2,7 @@
 // the stage code's placement update.
 #include <vector>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "stage_objects/stage_objects.h"
 #include "game/world_geometry/tile_bench.h"
 

@@ -8,7 +8,7 @@
 
 #include "active_objects/active_objects.h"
 #include "game/world_geometry/tile_bench.h"
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core_view/view.h"
-#include "game_main/game_main.h"
-#include "player_support/player_support.h"
+#include "stage_words/stage_words.h"
+#include "players/record_accessors.h"
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"
 #include "scene/scene.h"

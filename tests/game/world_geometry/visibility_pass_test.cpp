@@ -6,7 +6,7 @@
 #include "core_view/view.h"
 #include "game/world_geometry/tile_bench.h"
 #include "players/present_players.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "world_geometry/draw_list_program.h"
 
 namespace tb::test {

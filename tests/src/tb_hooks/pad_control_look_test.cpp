@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"

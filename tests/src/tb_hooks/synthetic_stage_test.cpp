@@ -13,7 +13,7 @@
 #include <cmath>
 #include <functional>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
@@ -28,7 +28,7 @@
 #include "player_control/player_control.h"
 #include "players/player_life.h"
 #include "players/player_record.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
 #include "support/guest_bench.h"

@@ -3,7 +3,7 @@
 
 #include "game_hooks/game_hooks.h"
 #include "game_hooks/menu_hooks.h"
-#include "game_menus/text_bank.h"
+#include "render_text/text_bank.h"
 #include "support/guest_bench.h"
 #include "tb_native_menu/custom_texts.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "game_main/game_main.h"
+#include "stage_words/stage_words.h"
 #include "launcher/update/release_server.h"
 #include "rex/diagnostics.h"
 #include "rex/system/kernel_state.h"

@@ -1,7 +1,6 @@
 // The stage words and their neighbours in the game state block, each read or
 // written by one accessor.
-#include "game_main/game_main.h"
-#include "game_frame/game_frame.h"
+#include "stage_words/stage_words.h"
 #include "game_state.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The modifier records of the image and the per-player active bits: the
 // queries the menus, the front end and gameplay ask.
-#include "game_menus/modifiers.h"
-#include "game_menus/text_bank.h"
+#include "players/modifier_records.h"
+#include "render_text/text_bank.h"
 #include "players/player_record.h"
 
 using namespace tb;

@@ -1,16 +1,12 @@
 // One-line reads and writes of the player record and a few shared words.
 #include <algorithm>
 
-#include "characters/characters.h"
 #include "players/present_players.h"
-#include "player_control/pad_control.h"
-#include "player_control/player_frame.h"
 #include "players/player_record.h"
+#include "players/record_accessors.h"
 #include "players/record_words.h"
-#include "player_support/player_support.h"
-#include "stage_objects/stage_objects.h"
-#include "player_control/player_control.h"
-#include "player_control/player_view.h"
+#include "tb_pch/slot_named.h"
+#include "world_records/world_records.h"
 #include "image_constants.h"
 
 using namespace tb;
@@ -67,9 +63,12 @@ TB_GUEST_FUNCTION(SetPlayerPositionEnabled) {
   // No present player owns the object: there is no record to change.
   if (index < 0 || index >= static_cast<int32_t>(kMaxLocalPlayers)) return;
   const uint32_t character = View<PositionRecord>(base, object).owner;
-  if (character != 0) CallGuest(ctx, base, slots::CharacterSetCollidable, {character, value});
+  // The characters and the stage objects stand above the players' layer.
+  static const rex::GuestFunctionSlot& set_collidable = SlotNamed("CharacterSetCollidable");
+  static const rex::GuestFunctionSlot& set_enabled = SlotNamed("SetObjectEnabled");
+  if (character != 0) CallGuest(ctx, base, set_collidable, {character, value});
   const uint32_t alt = Load32(base, kAltControlRecord);
-  if (alt != 0) CallGuest(ctx, base, slots::SetObjectEnabled, {alt, value});
+  if (alt != 0) CallGuest(ctx, base, set_enabled, {alt, value});
   const uint32_t player = PlayerRecordAddress(base, static_cast<uint32_t>(index));
   auto& pl = View<PlayerRecord>(base, player);
   if (player != 0) pl.position_enabled = static_cast<int32_t>(value);
@@ -89,6 +88,9 @@ TB_GUEST_FUNCTION(StageDefaultsInit) { Store32(base, kStageDefaultsWord, kStageD
 namespace {
 constexpr uint32_t kPlayerScaleInverse = 0x824240D0;
 constexpr uint32_t kBodyHidden = 0x20000000;
+// The two copies of the impact point in the player record.
+constexpr uint32_t kImpactPointA = 3268;
+constexpr uint32_t kImpactPointB = 4204;
 }  // namespace
 
 TB_GUEST_FUNCTION(GetCurrentPlayerFloats4256) {
@@ -152,4 +154,13 @@ TB_GUEST_FUNCTION(PlayerStageSetupLeaf) {
   p.f(1468, p.f(1468) * ratio);
   StoreF32(base, kPlayerScale, scale);
   StoreF32(base, kPlayerScaleInverse, inverse);
+}
+
+TB_GUEST_FUNCTION(SetPlayerImpactPoint) {
+  const uint32_t point = ctx.r3.u32, player = CurrentPlayerAddress(base);
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint32_t value = Load32(base, point + 4 * i);
+    Store32(base, player + kImpactPointA + 4 * i, value);
+    Store32(base, player + kImpactPointB + 4 * i, value);
+  }
 }

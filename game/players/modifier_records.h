@@ -1,0 +1,24 @@
+#pragma once
+// The game modifiers' records of the image and each player's active bits,
+// with the queries the menus, the front end, gameplay and the draw passes
+// ask. Turning a modifier on or off stays with the menus (`game_menus/modifiers.h`).
+#include "tb_pch.h"
+
+namespace tb {
+
+// The modifier records of the image (16 bytes, modifier m at + 16 m) and
+// one byte of active bits per modifier id, bit p for player p.
+inline constexpr uint32_t kModifierRecords = 0x82DED330;
+inline constexpr uint32_t kModifierActiveBits = 0x83063318;
+inline constexpr uint32_t kDefaultModifierName = 45096;
+
+}  // namespace tb
+
+// (modifier number) -> non-zero when it is on for the current player.
+TB_DECLARE_GUEST(IsModifierActiveForCurrentPlayer, 0x82136FA0)
+
+// (modifier id) -> its name text; -> 1 when it works with two or more players.
+TB_DECLARE_GUEST(ModifierNameText, 0x82136F70)
+TB_DECLARE_GUEST(ModifierFlagBit2, 0x82136F50)
+// (modifier id) -> 1 for modifier 28, which the stage-start walks leave alone.
+TB_DECLARE_GUEST(IsModifierCode28, 0x82136F40)
