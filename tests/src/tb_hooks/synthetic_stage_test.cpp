@@ -26,6 +26,7 @@
 #include "players/present_players.h"
 #include "players/inventory.h"
 #include "player_control/player_control.h"
+#include "player_support/player_support.h"
 #include "players/player_life.h"
 #include "players/player_record.h"
 #include "players/record_accessors.h"
