@@ -462,8 +462,7 @@ void AutomaticGunParts(ObjectFrame& f) {
     CallGuest(ctx, base, slots::MatrixTransformPointTo, {world, Load32(base, head + 4), at});
     ctx.f1.f64 = yaw;
     CallGuest(ctx, base, slots::MatrixRotationY, {0, part1});
-    ctx.f1.f64 = LoadF32(base, model + 20);
-    CallGuest(ctx, base, slots::MatrixScale3x3, {0, part1});
+    slots::MatrixScale3x3.Call(ctx, base, LoadF32(base, model + 20), part1);
     CallGuest(ctx, base, slots::MatrixSetTranslation, {at, part1});
     CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), part1});
   }

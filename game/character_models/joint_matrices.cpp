@@ -65,8 +65,7 @@ void build_bend(PPCContext& ctx, uint8_t* base, const Joint& j, float half) {
   const float stretch = folded < ImageFloat(base, kImageBendLimit)
                             ? CallF1(ctx, base, slots::SqrtOnePlusTangent, folded)
                             : ImageFloat(base, kImageOneAndHalf);
-  ctx.f1.f64 = stretch;
-  CallGuest(ctx, base, slots::MatrixScaleRow2, {0, x});
+  slots::MatrixScaleRow2.Call(ctx, base, stretch, x);
   CallGuest(ctx, base, slots::MatrixSetTranslation, {j.data, x});
   place(ctx, base, j, target);
 }

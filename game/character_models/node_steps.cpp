@@ -92,8 +92,7 @@ TB_GUEST_FUNCTION(ModelPlacementMatrix) {
   ctx.f1.f64 = angle;
   CallGuest(ctx, base, slots::MatrixRotationYTranslation, {s + kRootPositionAt, 0, local});
   if (scale != ImageFloat(base, kConstAD8)) {
-    ctx.f1.f64 = scale;
-    CallGuest(ctx, base, slots::MatrixScaleRotation, {0, local});
+    slots::MatrixScaleRotation.Call(ctx, base, scale, local);
   }
   if (parent) CallGuest(ctx, base, slots::MatrixMultiply, {parent, local, target});
 }

@@ -11,6 +11,7 @@
 // the scene code (NodeOrientationFromRecord) is Vec3CardinalSpline.
 #include "image_constants.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -61,13 +62,16 @@ TB_DECLARE_GUEST(MatrixRotateVectorTo, 0x8210B548)
 TB_DECLARE_GUEST(MatrixTransformPoint, 0x8210B6E0)
 TB_DECLARE_GUEST(MatrixTransformPointTo, 0x8210B630)
 // (s, m): elements multiplied by s in place; m in r4.
-TB_DECLARE_GUEST(MatrixScaleRow0, 0x8210BC18)      // +0 +4 +8
-TB_DECLARE_GUEST(MatrixScaleRow1, 0x8210BC40)      // +16 +20 +24
-TB_DECLARE_GUEST(MatrixScaleRow2, 0x8210BCA0)      // +32 +36 +40
-TB_DECLARE_GUEST(MatrixScaleRow2Full, 0x8210BC68)  // +32..+44; also known as MatrixScaleRow2W
-TB_DECLARE_GUEST(MatrixScaleColumn2, 0x8210BDD0)   // +8 +24 +40 +56
-TB_DECLARE_GUEST(MatrixScaleRotation, 0x8210BD60)  // the 3x3 block
-TB_DECLARE_GUEST(MatrixScale3x3, 0x8210BCC8)       // +0..+44
+namespace tb {
+using MatrixScaleArgs = GuestSignature<float, uint32_t>;
+}  // namespace tb
+TB_DECLARE_GUEST_SIGNED(MatrixScaleRow0, 0x8210BC18, MatrixScaleArgs)      // +0 +4 +8
+TB_DECLARE_GUEST_SIGNED(MatrixScaleRow1, 0x8210BC40, MatrixScaleArgs)      // +16 +20 +24
+TB_DECLARE_GUEST_SIGNED(MatrixScaleRow2, 0x8210BCA0, MatrixScaleArgs)      // +32 +36 +40
+TB_DECLARE_GUEST_SIGNED(MatrixScaleRow2Full, 0x8210BC68, MatrixScaleArgs)  // +32..+44; also known as MatrixScaleRow2W
+TB_DECLARE_GUEST_SIGNED(MatrixScaleColumn2, 0x8210BDD0, MatrixScaleArgs)   // +8 +24 +40 +56
+TB_DECLARE_GUEST_SIGNED(MatrixScaleRotation, 0x8210BD60, MatrixScaleArgs)  // the 3x3 block
+TB_DECLARE_GUEST_SIGNED(MatrixScale3x3, 0x8210BCC8, MatrixScaleArgs)       // +0..+44
 
 // --- angles and conversions ---
 // (x) -> f1 = arc cosine of x through the fixed-point tables.

@@ -184,7 +184,7 @@ TB_GUEST_FUNCTION(EffectRoomObjectQuery) {
   CallGuest(ctx, base, slots::ActiveListAppend, {p});
   CallGuest(ctx, base, slots::SetPositionFlag4, {p});
   const uint32_t model = Load32(base, object + kObjectModel);
-  CallWithFloats(ctx, base, slots::MatrixScale3x3, {0, m}, {LoadF32(base, model + kModelScale)});
+  slots::MatrixScale3x3.Call(ctx, base, LoadF32(base, model + kModelScale), m);
   CallGuest(ctx, base, slots::SetObjectPose, {object, point, m, tile});
   CallGuest(ctx, base, slots::PlaceObject, {object});
   CallGuest(ctx, base, slots::ObjectMatrixStep, {object});

@@ -123,7 +123,7 @@ void blend_root(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t f
                             frame_base + kQuatBlend);
   CallGuest(ctx, base, slots::MatrixFromQuaternion, {frame_base + kQuatBlend, root});
   CallGuest(ctx, base, slots::MatrixSetTranslation, {frame_base + kBlended, root});
-  CallWithFloats(ctx, base, slots::MatrixScale3x3, {0, root}, {s});
+  slots::MatrixScale3x3.Call(ctx, base, s, root);
 }
 
 }  // namespace

@@ -335,12 +335,12 @@ void HeldItemDrawer::Sprite(uint32_t node, float s, uint32_t out) {
   }
   const float roll = random01(ctx_, base_) * k(base_, 0x820019BC);
   CallWithFloats(ctx_, base_, slots::MatrixOrientAlongWithRollScaled, {fr_.t}, {roll, -q[0], -q[1], -q[2]});
-  CallWithFloats(ctx_, base_, slots::MatrixScale3x3, {0, fr_.t}, {s * k(base_, 0x82003760)});
+  slots::MatrixScale3x3.Call(ctx_, base_, s * k(base_, 0x82003760), fr_.t);
   const float zero = k(base_, kConstA80);
   CallWithFloats(ctx_, base_, slots::MatrixLookAlongWithRoll, {fr_.u},
                  {zero, pf(0) - block_.f(kAimPoint), pf(1) - block_.f(kAimPoint + 4), pf(2) - block_.f(kAimPoint + 8)});
   CallGuest(ctx_, base_, slots::MatrixMultiplyAlt, {fr_.u, fr_.t, fr_.w});
-  CallWithFloats(ctx_, base_, slots::MatrixScaleColumn2, {0, fr_.w}, {info_f(0)});
+  slots::MatrixScaleColumn2.Call(ctx_, base_, info_f(0), fr_.w);
   CallGuest(ctx_, base_, slots::MatrixMultiplyAlt, {fr_.m, fr_.w, fr_.t});
   store3(base_, fr_.v, q);
   CallGuest(ctx_, base_, slots::MatrixSetTranslation, {fr_.v, fr_.t});
@@ -382,8 +382,8 @@ void HeldItemDrawer::ModelSetup() {
   Store32(base_, record + 12, mats_);
 
   if ((flags_ & kFlagMirror) != 0 && hand_ == 1)
-    CallWithFloats(ctx_, base_, slots::MatrixScaleRow0, {0, fr_.r}, {k(base_, 0x820019B4)});
-  CallWithFloats(ctx_, base_, slots::MatrixScale3x3, {0, fr_.r}, {k(base_, 0x82003760)});
+    slots::MatrixScaleRow0.Call(ctx_, base_, k(base_, 0x820019B4), fr_.r);
+  slots::MatrixScale3x3.Call(ctx_, base_, k(base_, 0x82003760), fr_.r);
   if (parts_ > 0) CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.r, mats_});
 
   const uint32_t model_word = Load32(base_, header_ + 4);
@@ -430,8 +430,8 @@ void HeldItemDrawer::ModelSetup() {
     } else {
       CallGuest(ctx_, base_, slots::MatrixTranslation, {d3, fr_.t});
     }
-    CallWithFloats(ctx_, base_, slots::MatrixScale3x3, {0, fr_.t}, {s});
-    CallWithFloats(ctx_, base_, slots::MatrixScaleRow2Full, {0, fr_.t}, {info_f(0)});
+    slots::MatrixScale3x3.Call(ctx_, base_, s, fr_.t);
+    slots::MatrixScaleRow2Full.Call(ctx_, base_, info_f(0), fr_.t);
     CallGuest(ctx_, base_, slots::MatrixMultiplyAlt, {fr_.r, fr_.t, fr_.f});
     if (parts_ > 1) CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.f, mats_ + 64});
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base_, flash_point + 4 * i, LoadF32(base_, fr_.f + 48 + 4 * i));

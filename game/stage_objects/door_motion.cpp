@@ -93,8 +93,7 @@ TB_GUEST_FUNCTION(ObjectMatrixBuild) {
     CallGuest(ctx, base, slots::MatrixSetTranslation, {at, out});
   }
   if ((d.door_flags & kScaleZRow) != 0) {
-    ctx.f1.f64 = ImageFloat(base, kDoorZRowFactor);
-    CallGuest(ctx, base, slots::MatrixScaleRow2, {0, out});
+    slots::MatrixScaleRow2.Call(ctx, base, ImageFloat(base, kDoorZRowFactor), out);
   }
 }
 

@@ -115,8 +115,7 @@ TB_GUEST_FUNCTION(CreateDoorInstance) {
   }
   d.object.outline = CallGuest(ctx, base, slots::PoolAllocRaw, {kOutlineSize, kStagePool});
   CallGuest(ctx, base, slots::MatrixCopy, {matrix, door + kObjMatrix});
-  ctx.f1.f64 = LoadF32(base, entry + 8);
-  CallGuest(ctx, base, slots::MatrixScale3x3, {0, door + kObjMatrix});
+  slots::MatrixScale3x3.Call(ctx, base, LoadF32(base, entry + 8), door + kObjMatrix);
   const P3 slide = load(base, travel);
   d.slide[0] = slide.x, d.slide[1] = slide.y, d.slide[2] = slide.z;
   const float zero = ImageFloat(base, kConstA80);
@@ -251,10 +250,9 @@ TB_GUEST_FUNCTION(SetupDoor) {
     log()->warn("Stage set-up: door {} does not fit its pad ({}, {}, {})", index, sx, sy, sz);
     sx = sy = sz = one;
   }
-  for (auto [slot, f] : {std::pair{&slots::MatrixScaleRow0, sx}, {&slots::MatrixScaleRow1, sy}, {&slots::MatrixScaleRow2, sz}}) {
-    ctx.f1.f64 = f;
-    CallGuest(ctx, base, *slot, {0, r1});
-  }
+  slots::MatrixScaleRow0.Call(ctx, base, sx, r1);
+  slots::MatrixScaleRow1.Call(ctx, base, sy, r1);
+  slots::MatrixScaleRow2.Call(ctx, base, sz, r1);
   const P3 g = load(base, ground);
   if ((d.object.exclusion & kObjExclPadPoint) == 0) {
     P3 c = load(base, centre);

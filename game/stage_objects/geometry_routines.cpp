@@ -173,8 +173,7 @@ TB_GUEST_FUNCTION(SetObjectPoseFromDirection) {
   const uint32_t m = frame.locals();
   CallGuest(ctx, base, slots::OrientationFromVector, {direction, m});
   const uint32_t instance = obj.model;
-  ctx.f1.f64 = instance != 0 ? LoadF32(base, instance + 20) : ImageFloat(base, kConstAD8);
-  CallGuest(ctx, base, slots::MatrixScale3x3, {0, m});
+  slots::MatrixScale3x3.Call(ctx, base, instance != 0 ? LoadF32(base, instance + 20) : ImageFloat(base, kConstAD8), m);
   CallGuest(ctx, base, slots::SetObjectPose, {object, point, m, triangle});
   if (const uint32_t box = CallGuest(ctx, base, slots::ObjectModelQuery, {object}); box != 0) {
     const float ymin = LoadF32(base, box + 12);

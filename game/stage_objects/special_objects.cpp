@@ -71,8 +71,7 @@ TB_GUEST_FUNCTION(SetupAimedObject) {
   ctx.f4.f64 = wx - LoadF32(base, pad), ctx.f5.f64 = wy - LoadF32(base, pad + 4), ctx.f6.f64 = wz - LoadF32(base, pad + 8);
   ctx.f7.f64 = zero, ctx.f8.f64 = one, ctx.f9.f64 = zero;
   CallGuest(ctx, base, slots::MatrixLookAtAlt, {record + kCameraHeadMatrix});
-  ctx.f1.f64 = LoadF32(base, c.object.model + 20);
-  CallGuest(ctx, base, slots::MatrixScale3x3, {0, record + kCameraHeadMatrix});
+  slots::MatrixScale3x3.Call(ctx, base, LoadF32(base, c.object.model + 20), record + kCameraHeadMatrix);
   if (c.converted == 0) {
     c.converted = 1;
     SetupIntegerToFloat(c.range);
@@ -131,8 +130,7 @@ TB_GUEST_FUNCTION(SetupMountedObject) {
       const float carrier_scale = LoadF32(base, carrier_instance + 20);
       // A carrier of scale zero leaves the relative matrix unscaled.
       if (carrier_scale != 0.0f) {
-        ctx.f1.f64 = LoadF32(base, instance + 20) / carrier_scale;
-        CallGuest(ctx, base, slots::MatrixScale3x3, {0, s + 4});
+        slots::MatrixScale3x3.Call(ctx, base, LoadF32(base, instance + 20) / carrier_scale, s + 4);
       }
     }
   }

@@ -48,8 +48,7 @@ uint32_t node_data(const uint8_t* base, uint32_t model, uint32_t index) {
 void rotation_y_scaled(PPCContext& ctx, uint8_t* base, float yaw, float scale, uint32_t matrix) {
   ctx.f1.f64 = yaw;
   CallGuest(ctx, base, slots::MatrixRotationY, {0, matrix});
-  ctx.f1.f64 = scale;
-  CallGuest(ctx, base, slots::MatrixScale3x3, {0, matrix});
+  slots::MatrixScale3x3.Call(ctx, base, scale, matrix);
 }
 
 float floor_height(PPCContext& ctx, uint8_t* base, uint32_t triangle, float x, float z) {
@@ -129,8 +128,7 @@ TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
     store_vec(base, matrix_at + 16, n);
     store_vec(base, matrix_at, row0);
     store_vec(base, matrix_at + 32, cross(row0, n));
-    ctx.f1.f64 = scale;
-    CallGuest(ctx, base, slots::MatrixScale3x3, {0, matrix_at});
+    slots::MatrixScale3x3.Call(ctx, base, scale, matrix_at);
     CallGuest(ctx, base, slots::Matrix4TransformPoint, {matrix_at, node_data(base, model, 1), points});
     const float ry = LoadF32(base, points + 4);
     y = -(offset * scale - p[0].y) - ry;
