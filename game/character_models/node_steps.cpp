@@ -30,7 +30,7 @@ constexpr Slot kCurrent{32, 36, 52, 56, 44};
 constexpr Slot kPrevious{84, 37, 100, 104, 92};
 
 uint32_t joint_map(const uint8_t* base, uint32_t model) {
-  return Load32(base, Load32(base, model + 8) + 4);
+  return View<ModelRecord>(base, model).header.at(base).joints.get();
 }
 uint32_t mirror_flag(const uint8_t* base, uint32_t model, const Slot& slot) {
   return static_cast<uint32_t>(int32_t(int8_t(Load8(base, model + slot.mirror))));

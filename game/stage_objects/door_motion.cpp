@@ -38,9 +38,9 @@ void for_each_in_ring(const uint8_t* base, uint32_t door, F&& f) {
 
 uint32_t bounds_node_data(const uint8_t* base, uint32_t door) {
   const uint32_t model = View<ObjectRecord>(base, door).model;
-  const uint32_t header = model != 0 ? Load32(base, model + 8) : 0;
+  const uint32_t header = model != 0 ? View<ModelRecord>(base, model).header.get() : 0;
   const uint32_t first = header != 0 ? Load32(base, header) : 0;
-  const uint32_t bounds = first != 0 ? Load32(base, first + 20) : 0;
+  const uint32_t bounds = first != 0 ? View<ModelNode>(base, first).first_child.get() : 0;
   return bounds != 0 ? Load32(base, bounds + 4) : 0;
 }
 

@@ -225,8 +225,8 @@ TB_GUEST_FUNCTION(SetupDoor) {
   // not stretched.
   const uint32_t header = Load32(base, entry);
   const uint32_t first = header != 0 ? Load32(base, header) : 0;
-  const uint32_t child = first != 0 ? Load32(base, first + 20) : 0;
-  const uint32_t box = child != 0 ? Load32(base, child + 4) : 0;
+  const uint32_t child = first != 0 ? View<ModelNode>(base, first).first_child.get() : 0;
+  const uint32_t box = child != 0 ? View<ModelNode>(base, child).data.get() : 0;
   float sx = one, sy = one, sz = one;
   const float up_span = LoadF32(base, pad + 56) - LoadF32(base, pad + 52);
   const float side_span = LoadF32(base, pad + 48) - LoadF32(base, pad + 44);
@@ -310,7 +310,7 @@ TB_GUEST_FUNCTION(SetupDoor) {
       log()->warn("Stage set-up: door record {} stands in neither of its rooms", index + 1);
   }
   if (const uint32_t instance = d.object.model; instance != 0) {
-    ctx.f1.f64 = LoadF32(base, instance + 20) * std::max({sx, sy, sz});
+    ctx.f1.f64 = View<ModelRecord>(base, instance).scale.get() * std::max({sx, sy, sz});
     CallGuest(ctx, base, slots::StoreFloatAt20, {instance});
   }
   CallGuest(ctx, base, slots::ActiveListAppend, {q});
