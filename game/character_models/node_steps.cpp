@@ -89,8 +89,7 @@ TB_GUEST_FUNCTION(ModelPlacementMatrix) {
   // The turn toward the target shows in this matrix only; the state keeps
   // its angle.
   if (root.turn_rate != zero_of(base)) angle = LerpAngle(ctx, base, angle, root.turn_target, root.turn_rate);
-  ctx.f1.f64 = angle;
-  CallGuest(ctx, base, slots::MatrixRotationYTranslation, {s + kRootPositionAt, 0, local});
+  slots::MatrixRotationYTranslation.Call(ctx, base, s + kRootPositionAt, angle, local);
   if (scale != ImageFloat(base, kConstAD8)) {
     slots::MatrixScaleRotation.Call(ctx, base, scale, local);
   }

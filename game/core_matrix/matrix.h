@@ -88,11 +88,15 @@ TB_DECLARE_GUEST(FloatToIntClampedCeil, 0x8210B0F8)
 
 // --- rotations (every element written) ---
 // (angle, out): out in r4.
-TB_DECLARE_GUEST(MatrixRotationX, 0x8210B828)
-TB_DECLARE_GUEST(MatrixRotationY, 0x8210B8C8)
-TB_DECLARE_GUEST(MatrixRotationZ, 0x8210B968)
+namespace tb {
+using MatrixRotationArgs = GuestSignature<float, uint32_t>;
+using MatrixRotationYTranslationArgs = GuestSignature<uint32_t, float, uint32_t>;
+}  // namespace tb
+TB_DECLARE_GUEST_SIGNED(MatrixRotationX, 0x8210B828, MatrixRotationArgs)
+TB_DECLARE_GUEST_SIGNED(MatrixRotationY, 0x8210B8C8, MatrixRotationArgs)
+TB_DECLARE_GUEST_SIGNED(MatrixRotationZ, 0x8210B968, MatrixRotationArgs)
 // (t, angle, out): Y rotation with t as the translation; t r3, out r5.
-TB_DECLARE_GUEST(MatrixRotationYTranslation, 0x8210B770)
+TB_DECLARE_GUEST_SIGNED(MatrixRotationYTranslation, 0x8210B770, MatrixRotationYTranslationArgs)
 // (angles, out): Rx(x) x Ry(y) x Rz(z).
 TB_DECLARE_GUEST(MatrixFromEulerAngles, 0x8210BA08)
 // (m, angles): the inverse of the above, each angle in [0, 2 pi).

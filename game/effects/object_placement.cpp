@@ -309,8 +309,8 @@ TB_GUEST_FUNCTION(NetworkEffectKind6) {
   ActingPlayer acting(ctx, base, player);
   EventFrame f(ctx);
   effect_event_start(ctx, base, f, point);
-  CallWithFloats(ctx, base, slots::MatrixRotationX, {0, f.turn_a()}, {ImageFloat(base, kHalfTurn)});
-  CallWithFloats(ctx, base, slots::MatrixRotationZ, {0, f.turn_b()}, {ImageFloat(base, kThreeQuarterTurn)});
+  slots::MatrixRotationX.Call(ctx, base, ImageFloat(base, kHalfTurn), f.turn_a());
+  slots::MatrixRotationZ.Call(ctx, base, ImageFloat(base, kThreeQuarterTurn), f.turn_b());
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.turn_b(), f.turn_a()});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.turn_a(), f.orientation()});
   const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});

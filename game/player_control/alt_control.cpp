@@ -66,7 +66,7 @@ struct AltStep {
   }
   // v rotated about the vertical axis by `angle` and scaled, in place.
   void Turn(uint32_t matrix, uint32_t v, float angle, float scale, bool scaled) {
-    CallWithFloats(ctx, base, slots::MatrixRotationY, {0, matrix}, {angle});
+    slots::MatrixRotationY.Call(ctx, base, angle, matrix);
     if (scaled) slots::MatrixScale3x3.Call(ctx, base, scale, matrix);
     call(slots::MatrixRotateVector, {matrix, v});
   }

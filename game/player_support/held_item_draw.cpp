@@ -398,14 +398,14 @@ void HeldItemDrawer::ModelSetup() {
       } else if (state == 1 && ticks < 6) {
         angle = float(ticks) * k(base_, 0x82003698);
       }
-      CallWithFloats(ctx_, base_, slots::MatrixRotationZ, {0, fr_.t}, {angle});
+      slots::MatrixRotationZ.Call(ctx_, base_, angle, fr_.t);
       CallGuest(ctx_, base_, slots::MatrixSetTranslation, {node_data(base_, node4), fr_.t});
       StoreSlot(3, slots::MatrixMultiplyAlt, fr_.t);
     }
     if (const uint32_t node5 = node_of(base_, header_, 5)) {
       if (state == 1) {
         const int32_t kk = ticks < 3 ? ticks : 6 - ticks;
-        CallWithFloats(ctx_, base_, slots::MatrixRotationX, {0, fr_.t}, {float(kk) * k(base_, 0x820037E8)});
+        slots::MatrixRotationX.Call(ctx_, base_, float(kk) * k(base_, 0x820037E8), fr_.t);
         CallGuest(ctx_, base_, slots::MatrixSetTranslation, {node_data(base_, node5), fr_.t});
       } else {
         CallGuest(ctx_, base_, slots::MatrixTranslation, {node_data(base_, node5), fr_.t});
@@ -425,7 +425,7 @@ void HeldItemDrawer::ModelSetup() {
   } else {
     s = std::fmaf(random01(ctx_, base_), k(base_, 0x82003264), k(base_, kConstAD8));
     if ((flags_ & kFlagFlashRoll) != 0) {
-      CallWithFloats(ctx_, base_, slots::MatrixRotationZ, {0, fr_.t}, {random01(ctx_, base_) * k(base_, 0x820019BC)});
+      slots::MatrixRotationZ.Call(ctx_, base_, random01(ctx_, base_) * k(base_, 0x820019BC), fr_.t);
       CallGuest(ctx_, base_, slots::MatrixSetTranslation, {d3, fr_.t});
     } else {
       CallGuest(ctx_, base_, slots::MatrixTranslation, {d3, fr_.t});
@@ -462,7 +462,7 @@ void HeldItemDrawer::ModelSetup() {
                       LoadF32(base_, a + 8) - LoadF32(base_, a + 20)});
       CallGuest(ctx_, base_, slots::MatrixSetTranslation, {node_data(base_, node6), fr_.t});
     } else {
-      CallWithFloats(ctx_, base_, slots::MatrixRotationYTranslation, {node_data(base_, node6), 0, fr_.t}, {ramp});
+      slots::MatrixRotationYTranslation.Call(ctx_, base_, node_data(base_, node6), ramp, fr_.t);
     }
     StoreSlot(slot, slots::MatrixMultiply, fr_.t);
   }

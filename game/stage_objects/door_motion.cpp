@@ -79,8 +79,7 @@ TB_GUEST_FUNCTION(ObjectMatrixBuild) {
     translate_by(ctx, base, out, scratch, to_door);
     float angle = open * ImageFloat(base, kDoorAngleFactor);
     if ((flags & kHingeFar) != 0) angle = ImageFloat(base, kFullTurnRadians) - angle;
-    ctx.f1.f64 = angle;
-    CallGuest(ctx, base, type == 5 ? slots::MatrixRotationY : slots::MatrixRotationZ, {0, scratch});
+    (type == 5 ? slots::MatrixRotationY : slots::MatrixRotationZ).Call(ctx, base, angle, scratch);
     CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {scratch, out});
     translate_by(ctx, base, out, scratch, h);
   } else if (type == 6 || type == 7) {

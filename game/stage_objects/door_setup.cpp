@@ -50,11 +50,6 @@ bool walk(PPCContext& ctx, uint8_t* base, uint32_t word, float x0, float z0, flo
 
 int32_t room_of(const uint8_t* base, uint32_t triangle) { return triangle != 0 ? Load8(base, triangle + 3) : -1; }
 
-void rotation(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float angle, uint32_t out) {
-  ctx.f1.f64 = angle;
-  CallGuest(ctx, base, slot, {0, out});
-}
-
 }  // namespace
 
 TB_GUEST_FUNCTION(DoorSideRooms) {
@@ -214,8 +209,8 @@ TB_GUEST_FUNCTION(SetupDoor) {
   ctx.f7.f64 = up.x, ctx.f8.f64 = up.y, ctx.f9.f64 = up.z;
   CallGuest(ctx, base, slots::MatrixLookAtAlt, {m});
   const float turn = ImageFloat(base, kImageHalfPi);
-  rotation(ctx, base, slots::MatrixRotationX, turn, r1);
-  rotation(ctx, base, slots::MatrixRotationZ, turn, r2);
+  slots::MatrixRotationX.Call(ctx, base, turn, r1);
+  slots::MatrixRotationZ.Call(ctx, base, turn, r2);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {r2, r1});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {m, r1});
   CallGuest(ctx, base, slots::BoundPadCentre, {pad, centre});

@@ -155,14 +155,11 @@ TB_GUEST_FUNCTION(OrientationFromVector) {
     StoreF32(base, w, a * ny), StoreF32(base, w + 4, -h), StoreF32(base, w + 8, ny * b);
     yaw = angle(ctx, base, b, -a);
   }
-  ctx.f1.f64 = -yaw;
-  CallGuest(ctx, base, slots::MatrixRotationY, {0, r});
+  slots::MatrixRotationY.Call(ctx, base, -yaw, r);
   CallGuest(ctx, base, slots::MatrixRotateVector, {r, w});
   const float pitch = angle(ctx, base, LoadF32(base, w), LoadF32(base, w + 4));
-  ctx.f1.f64 = static_cast<float>(yaw - ImageFloat(base, kImageHalfPi));
-  CallGuest(ctx, base, slots::MatrixRotationY, {0, ym});
-  ctx.f1.f64 = static_cast<float>(ImageFloat(base, kConst2EC8) - pitch);
-  CallGuest(ctx, base, slots::MatrixRotationX, {0, xm});
+  slots::MatrixRotationY.Call(ctx, base, static_cast<float>(yaw - ImageFloat(base, kImageHalfPi)), ym);
+  slots::MatrixRotationX.Call(ctx, base, static_cast<float>(ImageFloat(base, kConst2EC8) - pitch), xm);
   CallGuest(ctx, base, slots::MatrixMultiplyAlt, {ym, xm, out});
 }
 

@@ -58,7 +58,7 @@ TB_GUEST_FUNCTION(HeldObjectMatrices) {
                                     {character_model, Load32(base, model + kModelParentNode)});
   Store32(base, walk, parent);
   if (hand == 1) {
-    CallWithFloats(ctx, base, slots::MatrixRotationZ, {0, turn}, {ImageFloat(base, kHalfTurn)});
+    slots::MatrixRotationZ.Call(ctx, base, ImageFloat(base, kHalfTurn), turn);
     CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {parent, turn});
     Store32(base, walk, turn);
   }

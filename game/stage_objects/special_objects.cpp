@@ -125,8 +125,7 @@ TB_GUEST_FUNCTION(SetupMountedObject) {
       const int32_t selector = m.carrier_node;
       Store32(base, instance + 28, model_node(base, carrier, selector >= 0 && selector <= 2 ? selector : 3));
       CallGuest(ctx, base, slots::AttachChildPosition, {t, held_by->position.get()});
-      ctx.f1.f64 = ImageFloat(base, kMountAngle);
-      CallGuest(ctx, base, slots::MatrixRotationX, {0, s + 4});
+      slots::MatrixRotationX.Call(ctx, base, ImageFloat(base, kMountAngle), s + 4);
       const float carrier_scale = View<ModelRecord>(base, carrier_instance).scale.get();
       // A carrier of scale zero leaves the relative matrix unscaled.
       if (carrier_scale != 0.0f) {

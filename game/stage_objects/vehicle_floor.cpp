@@ -46,8 +46,7 @@ uint32_t node_data(const uint8_t* base, uint32_t model, uint32_t index) {
 }
 
 void rotation_y_scaled(PPCContext& ctx, uint8_t* base, float yaw, float scale, uint32_t matrix) {
-  ctx.f1.f64 = yaw;
-  CallGuest(ctx, base, slots::MatrixRotationY, {0, matrix});
+  slots::MatrixRotationY.Call(ctx, base, yaw, matrix);
   slots::MatrixScale3x3.Call(ctx, base, scale, matrix);
 }
 

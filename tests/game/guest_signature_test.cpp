@@ -39,6 +39,9 @@ static_assert(!SlotTakes<tb::slots::MatrixScale3x3, uint32_t, uint32_t>);  // th
 static_assert(!SlotTakes<tb::slots::MatrixScale3x3, uint32_t, float>);     // the order swapped
 static_assert(!SlotTakes<tb::slots::MatrixScale3x3>);                      // a bare TB_CALL
 static_assert(!TakesRegistersByHand<tb::slots::MatrixScale3x3>);
+static_assert(SlotTakes<tb::slots::MatrixRotationYTranslation, uint32_t, float, uint32_t>);
+static_assert(!SlotTakes<tb::slots::MatrixRotationYTranslation, float, uint32_t, uint32_t>);  // angle first
+static_assert(!TakesRegistersByHand<tb::slots::MatrixRotationX>);
 static_assert(SlotTakes<tb::slots::QuaternionSlerp, uint32_t, uint32_t, float, uint32_t>);
 static_assert(!SlotTakes<tb::slots::QuaternionSlerp, uint32_t, uint32_t, uint32_t, uint32_t>);
 
