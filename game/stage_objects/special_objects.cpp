@@ -71,7 +71,7 @@ TB_GUEST_FUNCTION(SetupAimedObject) {
   ctx.f4.f64 = wx - LoadF32(base, pad), ctx.f5.f64 = wy - LoadF32(base, pad + 4), ctx.f6.f64 = wz - LoadF32(base, pad + 8);
   ctx.f7.f64 = zero, ctx.f8.f64 = one, ctx.f9.f64 = zero;
   CallGuest(ctx, base, slots::MatrixLookAtAlt, {record + kCameraHeadMatrix});
-  slots::MatrixScale3x3.Call(ctx, base, LoadF32(base, c.object.model + 20), record + kCameraHeadMatrix);
+  slots::MatrixScale3x3.Call(ctx, base, c.object.model.at(base).scale.get(), record + kCameraHeadMatrix);
   if (c.converted == 0) {
     c.converted = 1;
     SetupIntegerToFloat(c.range);
