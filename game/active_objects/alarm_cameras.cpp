@@ -128,8 +128,7 @@ void AlarmCameraParts(ObjectFrame& f) {
   const uint32_t header = Load32(base, f.model + 8);
   if (Load16(base, header + 14) < 2) return;
   const uint32_t part = Load32(base, f.model + 12) + 64;
-  ctx.f1.f64 = wrap_once(View<CameraRecord>(base, o).sweep, ImageFloat(base, kFullTurnRadians));
-  CallGuest(ctx, base, slots::MatrixRotationY, {0, part});
+  slots::MatrixRotationY.Call(ctx, base, wrap_once(View<CameraRecord>(base, o).sweep, ImageFloat(base, kFullTurnRadians)), part);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {o + kCameraHeadMatrix, part});
   const uint32_t list = Load32(base, header + 8);
   const uint32_t node = list == 0 ? 0 : Load32(base, list);

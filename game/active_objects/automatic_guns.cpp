@@ -460,10 +460,8 @@ void AutomaticGunParts(ObjectFrame& f) {
     CallGuest(ctx, base, slots::MatrixCopy, {o + kObjMatrix, world});
     CallGuest(ctx, base, slots::MatrixSetTranslation, {o + kObjPlace, world});
     CallGuest(ctx, base, slots::MatrixTransformPointTo, {world, Load32(base, head + 4), at});
-    ctx.f1.f64 = yaw;
-    CallGuest(ctx, base, slots::MatrixRotationY, {0, part1});
-    ctx.f1.f64 = LoadF32(base, model + 20);
-    CallGuest(ctx, base, slots::MatrixScale3x3, {0, part1});
+    slots::MatrixRotationY.Call(ctx, base, yaw, part1);
+    slots::MatrixScale3x3.Call(ctx, base, LoadF32(base, model + 20), part1);
     CallGuest(ctx, base, slots::MatrixSetTranslation, {at, part1});
     CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), part1});
   }
@@ -484,8 +482,7 @@ void AutomaticGunParts(ObjectFrame& f) {
     if (part != 0) {
       GuestFrame frame(ctx, 64);
       const uint32_t turn = frame.locals();
-      ctx.f1.f64 = barrel_angle;
-      CallGuest(ctx, base, slots::MatrixRotationX, {0, turn});
+      slots::MatrixRotationX.Call(ctx, base, barrel_angle, turn);
       CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {part, turn});
       CallGuest(ctx, base, slots::MatrixCopy, {turn, part});
     }

@@ -165,11 +165,8 @@ bool Step::slide() {
     // The quaternion goes through the saved-row local, which is free until the flight uses it.
     QuaternionSlerpArgs::Call(ctx, base, slots::QuaternionSlerp, m.at + kQuatA, m.at + kQuatB, m.f(kBlend), saved_row);
     CallGuest(ctx, base, slots::MatrixFromQuaternion, {saved_row, f.object + 24});
-    const rex::GuestFunctionSlot* rows[] = {&slots::MatrixScaleRow0, &slots::MatrixScaleRow1, &slots::MatrixScaleRow2};
-    for (uint32_t k = 0; k < 3; ++k) {
-      ctx.f1.f64 = m.f(kRowScale + 4 * k);
-      CallGuest(ctx, base, *rows[k], {0, f.object + 24});
-    }
+    const SignedGuestSlot<MatrixScaleArgs>* rows[] = {&slots::MatrixScaleRow0, &slots::MatrixScaleRow1, &slots::MatrixScaleRow2};
+    for (uint32_t k = 0; k < 3; ++k) rows[k]->Call(ctx, base, m.f(kRowScale + 4 * k), f.object + 24);
   }
   const bool complete = !(m.f(kBlend) < unit);
   const bool moving = m.f(kVx) != 0.0f || m.f(kVz) != 0.0f || !complete;

@@ -307,13 +307,11 @@ void VehicleParts(ObjectFrame& f) {
   const uint32_t parts = Load16(base, Load32(base, model + 8) + 14);
   for (uint32_t w = 0; w < 4 && w + 1 < parts; ++w) {
     const uint32_t at = buffer + 64 * (w + 1);
-    ctx.f1.f64 = veh.wheel_spin[w];
-    CallGuest(ctx, base, slots::MatrixRotationX, {0, at});
+    slots::MatrixRotationX.Call(ctx, base, veh.wheel_spin[w].get(), at);
     if (w < 2) {
       GuestFrame steer_frame(ctx, 64);
       const uint32_t steer = steer_frame.locals();
-      ctx.f1.f64 = -veh.steering;
-      CallGuest(ctx, base, slots::MatrixRotationY, {0, steer});
+      slots::MatrixRotationY.Call(ctx, base, -veh.steering, steer);
       CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {steer, at});
     }
     CallGuest(ctx, base, slots::MatrixSetTranslation, {kWheelScratch + kWheelBytes * w, at});

@@ -216,8 +216,7 @@ AiNext move_to_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_CALL(MatrixLookAtAlt);
   const uint32_t instance = obj.model;
   if (instance != 0) {
-    ctx.f1.f64 = LoadF32(base, instance + kInstanceScale);
-    CallGuest(ctx, base, slots::MatrixScale3x3, {matrix});
+    slots::MatrixScale3x3.Call(ctx, base, LoadF32(base, instance + kInstanceScale), matrix);
   }
   CallGuest(ctx, base, slots::SetObjectPose, {object, pad, matrix, Load32(base, pad + 40)});
   CallGuest(ctx, base, slots::PlaceObject, {object});

@@ -53,10 +53,10 @@ inline float LerpAngle(PPCContext& ctx, uint8_t* base, float a, float b, float t
 
 // The first node of the model when it is a kind-1 root, else 0.
 inline uint32_t RootNode(const uint8_t* base, uint32_t model) {
-  const uint32_t header = Load32(base, model + 8);
+  const uint32_t header = View<ModelRecord>(base, model).header.get();
   if (header == 0) return 0;
   const uint32_t first = Load32(base, header);
-  return first != 0 && Load8(base, first + 1) == 1 ? first : 0;
+  return first != 0 && View<ModelNode>(base, first).kind == 1 ? first : 0;
 }
 inline uint32_t NodeState(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t node) {
   return CallGuest(ctx, base, slots::ModelNodeState, {model, node});

@@ -1,8 +1,10 @@
 #pragma once
-// The animated model's record in guest memory: a model record followed by
-// two playback slots (the current animation and the blend source of a
-// cross-fade), the cross-fade, loop and time-rate fields. The kind-1 root's
-// state words are model_tree::RootState (node_tree.h).
+// The records of a drawn model in guest memory: the model data's header and
+// node tree, the model record of one drawn copy, and the animated model (a
+// model record followed by two playback slots, the current animation and the
+// blend source of a cross-fade, and the cross-fade, loop and time-rate
+// fields). The kind-1 root's state words are model_tree::RootState
+// (node_tree.h).
 #include "tb_pch.h"
 
 namespace tb {
@@ -12,6 +14,48 @@ namespace tb {
 struct Ramp {
   be<float> target, start, duration, elapsed;
 };
+
+struct AnimationHead;
+
+// A node of a model's tree, shared by every drawn copy of the model.
+struct ModelNode {
+  uint8_t flags;  // 0x01 a second part matrix, 0x02 a third
+  uint8_t kind;   // 1..24
+  uint8_t pad2[2];
+  be<uint32_t> data;                  // +4 the kind's data block
+  guest_ptr<ModelNode> parent;        // +8, 0 for a top node
+  guest_ptr<ModelNode> next_sibling;  // +12, 0 ends the list
+  guest_ptr<ModelNode> previous_sibling;  // +16
+  guest_ptr<ModelNode> first_child;   // +20, 0 none; rewritten at run time below some kinds
+};
+static_assert(offsetof(ModelNode, data) == 4 && offsetof(ModelNode, first_child) == 20 && sizeof(ModelNode) == 24);
+
+// The header of a model's data.
+struct ModelHeader {
+  guest_ptr<ModelNode> first_node;  // +0, 0 while the model files are not loaded
+  be<uint32_t> joints;              // +4 the joint record
+  be<uint32_t> special_nodes;       // +8
+  be<int16_t> optional_parts;       // +12 of a head
+  be<uint16_t> part_matrix_count;   // +14, 64 bytes each
+  be<float> base_scale;             // +16
+  be<int16_t> state_words;          // +20
+};
+static_assert(offsetof(ModelHeader, part_matrix_count) == 14 && offsetof(ModelHeader, state_words) == 20);
+
+// A drawn copy of a model: its header, this evaluation's part matrices (64
+// bytes a part) and the node-state buffer; an object's model (+20) is one,
+// and every AnimatedModel begins with one.
+struct ModelRecord {
+  be<uint16_t> word0, capacity;  // +2 state words the buffer holds
+  be<uint32_t> word4;
+  guest_ptr<ModelHeader> header;  // +8, 0 marks a free pool entry
+  be<uint32_t> part_matrices;  // +12
+  be<uint32_t> states;         // +16
+  be<float> scale;             // +20
+  guest_ptr<ModelRecord> parent_model;  // +24 the model it hangs on, 0 none
+  be<uint32_t> parent_node;             // +28 the node of that model it hangs at
+};
+static_assert(sizeof(ModelRecord) == 32 && offsetof(ModelRecord, scale) == 20);
 
 // The playback state of one animation.
 struct AnimationSlot {
@@ -28,17 +72,17 @@ static_assert(sizeof(AnimationSlot) == 44);
 struct AnimatedModel {
   be<uint16_t> word0, capacity;
   be<uint32_t> word4;
-  be<uint32_t> header;
+  guest_ptr<ModelHeader> header;
   be<uint32_t> part_matrices;
   be<uint32_t> states;
   be<float> scale;
   be<uint32_t> word24, word28;
-  be<uint32_t> anim;  // AnimationData, 0 = none
+  guest_ptr<AnimationHead> anim;  // 0 = none
   uint8_t mirror, previous_mirror;
   uint8_t loop;  // restart at the end point
   uint8_t byte39;
   AnimationSlot current;
-  be<uint32_t> previous_anim;  // blend source, 0 = no cross-fade
+  guest_ptr<AnimationHead> previous_anim;  // blend source, 0 = no cross-fade
   AnimationSlot previous;
   be<float> blend_weight, blend_duration, blend_elapsed;
   be<float> loop_restart, loop_blend;
@@ -51,6 +95,11 @@ struct AnimatedModel {
 };
 static_assert(sizeof(AnimatedModel) == 188);
 static_assert(offsetof(AnimatedModel, current) == 40 && offsetof(AnimatedModel, previous) == 88);
+// Its first 32 bytes are a ModelRecord.
+static_assert(offsetof(AnimatedModel, header) == offsetof(ModelRecord, header) &&
+              offsetof(AnimatedModel, states) == offsetof(ModelRecord, states) &&
+              offsetof(AnimatedModel, scale) == offsetof(ModelRecord, scale) &&
+              offsetof(AnimatedModel, anim) == sizeof(ModelRecord));
 static_assert(offsetof(AnimatedModel, blend_weight) == 132 &&
               offsetof(AnimatedModel, loop_callback) == 152 &&
               offsetof(AnimatedModel, time_rate) == 164 && offsetof(AnimatedModel, root_scale) == 184);

@@ -58,15 +58,13 @@ float half_bend(const uint8_t* base, float a) {
 void build_bend(PPCContext& ctx, uint8_t* base, const Joint& j, float half) {
   const uint32_t target = part_slot(base, j, 18);
   const uint32_t x = build_at(j, target);
-  ctx.f1.f64 = half;
-  CallGuest(ctx, base, slots::MatrixRotationY, {0, x});
+  slots::MatrixRotationY.Call(ctx, base, half, x);
   const float t = ImageFloat(base, kHalfTurn), k = ImageFloat(base, kFullTurnRadians);
   const float folded = half < t ? half : k - half;
   const float stretch = folded < ImageFloat(base, kImageBendLimit)
                             ? CallF1(ctx, base, slots::SqrtOnePlusTangent, folded)
                             : ImageFloat(base, kImageOneAndHalf);
-  ctx.f1.f64 = stretch;
-  CallGuest(ctx, base, slots::MatrixScaleRow2, {0, x});
+  slots::MatrixScaleRow2.Call(ctx, base, stretch, x);
   CallGuest(ctx, base, slots::MatrixSetTranslation, {j.data, x});
   place(ctx, base, j, target);
 }
@@ -138,16 +136,14 @@ TB_GUEST_FUNCTION(BuildJointMatricesFromAngle) {
   const Joint j = joint_of(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, frame.locals());
   const float a = static_cast<float>(ctx.f1.f64);
   const uint32_t m0 = part_slot(base, j, 14);
-  ctx.f1.f64 = a;
-  CallGuest(ctx, base, slots::MatrixRotationYTranslation, {j.data, 0, build_at(j, m0)});
+  slots::MatrixRotationYTranslation.Call(ctx, base, j.data, a, build_at(j, m0));
   place(ctx, base, j, m0);
   const uint32_t flags = Flags(base, j.node);
   if ((flags & (kSecondMatrix | kThirdMatrix)) == 0) return;
   const float half = half_bend(base, a);
   if (flags & kSecondMatrix) {
     const uint32_t m1 = part_slot(base, j, 16);
-    ctx.f1.f64 = half;
-    CallGuest(ctx, base, slots::MatrixRotationYTranslation, {j.data, 0, build_at(j, m1)});
+    slots::MatrixRotationYTranslation.Call(ctx, base, j.data, half, build_at(j, m1));
     place(ctx, base, j, m1);
   }
   if (flags & kThirdMatrix) build_bend(ctx, base, j, half);

@@ -43,7 +43,7 @@ TB_GUEST_FUNCTION(DrawModelNodeKind12) {
   // A flash without a positioned part above it has nowhere to be drawn.
   const uint32_t m = CallGuest(ctx, base, slots::ModelPartMatrix, {r, node, 0});
   if (m == 0) return;
-  const uint32_t data = Load32(base, node + 4);
+  const uint32_t data = View<ModelNode>(base, node).data.get();
   float d[6];
   for (uint32_t i = 0; i < 6; ++i) d[i] = LoadF32(base, data + 4 * i);
   const auto row = [&](uint32_t at) {

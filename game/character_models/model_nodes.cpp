@@ -14,12 +14,13 @@ using namespace tb;
 
 constexpr uint32_t kSubModelKind = 23;
 
-uint32_t kind_of(const uint8_t* base, uint32_t node) { return rex::Load8(base, node + 1); }
-uint32_t data_of(const uint8_t* base, uint32_t node) { return rex::Load32(base, node + 4); }
-uint32_t parent_of(const uint8_t* base, uint32_t node) { return rex::Load32(base, node + 8); }
-uint32_t next_of(const uint8_t* base, uint32_t node) { return rex::Load32(base, node + 12); }
-uint32_t child_of(const uint8_t* base, uint32_t node) { return rex::Load32(base, node + 20); }
-void set_child(uint8_t* base, uint32_t node, uint32_t child) { rex::Store32(base, node + 20, child); }
+const ModelNode& node_at(const uint8_t* base, uint32_t node) { return View<ModelNode>(base, node); }
+uint32_t kind_of(const uint8_t* base, uint32_t node) { return node_at(base, node).kind; }
+uint32_t data_of(const uint8_t* base, uint32_t node) { return node_at(base, node).data; }
+uint32_t parent_of(const uint8_t* base, uint32_t node) { return node_at(base, node).parent; }
+uint32_t next_of(const uint8_t* base, uint32_t node) { return node_at(base, node).next_sibling; }
+uint32_t child_of(const uint8_t* base, uint32_t node) { return node_at(base, node).first_child; }
+void set_child(uint8_t* base, uint32_t node, uint32_t child) { View<ModelNode>(base, node).first_child = child; }
 
 // Where a kind keeps its state offset in its data block, -1 for no state.
 int32_t state_offset_field(uint32_t kind) {
@@ -48,7 +49,7 @@ uint32_t state_words(uint32_t kind) {
 uint32_t node_state(uint8_t* base, uint32_t record, uint32_t node) {
   const int32_t field = state_offset_field(kind_of(base, node));
   const uint32_t offset = field < 0 ? 0 : rex::Load16(base, data_of(base, node) + uint32_t(field));
-  uint32_t area = rex::Load32(base, record + 16);
+  uint32_t area = View<ModelRecord>(base, record).states;
   for (uint32_t a = parent_of(base, node); a != 0; a = parent_of(base, a)) {
     if (kind_of(base, a) == kSubModelKind) {
       area = rex::Load32(base, node_state(base, record, a) + 4);
@@ -90,19 +91,19 @@ void order_child_lists(uint8_t* base, uint32_t node, uint32_t selector) {
   const uint32_t second = selector != 0 ? b : a;
   if (first == 0) {
     set_child(base, node, second);
-    if (second != 0) rex::Store32(base, second + 16, 0);
+    if (second != 0) View<ModelNode>(base, second).previous_sibling = 0;
     return;
   }
   set_child(base, node, first);
-  rex::Store32(base, first + 16, 0);
+  View<ModelNode>(base, first).previous_sibling = 0;
   uint32_t end = first;
   while (next_of(base, end) != 0 && next_of(base, end) != second) end = next_of(base, end);
-  rex::Store32(base, end + 12, second);
+  View<ModelNode>(base, end).next_sibling = second;
   if (second == 0) return;
-  rex::Store32(base, second + 16, end);
+  View<ModelNode>(base, second).previous_sibling = end;
   end = second;
   while (next_of(base, end) != 0 && next_of(base, end) != first) end = next_of(base, end);
-  rex::Store32(base, end + 12, 0);
+  View<ModelNode>(base, end).next_sibling = 0;
 }
 
 uint32_t layout_states(PPCContext& ctx, uint8_t* base, uint32_t first) {
@@ -123,9 +124,9 @@ uint32_t layout_states(PPCContext& ctx, uint8_t* base, uint32_t first) {
 }
 
 void link_sub_model(uint8_t* base, uint32_t node, uint32_t sub_header) {
-  const uint32_t first = rex::Load32(base, sub_header);
+  const uint32_t first = View<ModelHeader>(base, sub_header).first_node;
   set_child(base, node, first);
-  for (uint32_t n = first; n != 0; n = next_of(base, n)) rex::Store32(base, n + 8, node);
+  for (uint32_t n = first; n != 0; n = next_of(base, n)) View<ModelNode>(base, n).parent = node;
 }
 
 }  // namespace
@@ -179,20 +180,23 @@ TB_GUEST_FUNCTION(ModelOrderChildLists) { order_child_lists(base, ctx.r3.u32, ct
 
 TB_GUEST_FUNCTION(ModelAttachSubModel) {
   const uint32_t record = ctx.r3.u32, header = ctx.r4.u32, node = ctx.r5.u32, sub = ctx.r6.u32;
-  const int32_t used = static_cast<int16_t>(rex::Load16(base, header + 20));
+  auto& model_header = View<ModelHeader>(base, header);
+  const int32_t used = model_header.state_words;
   // The sub-model's nodes hang below the node before the layout, whose walk
   // ends on climbing back to it.
-  const uint32_t first = rex::Load32(base, sub);
+  const uint32_t first = View<ModelHeader>(base, sub).first_node;
   std::vector<std::pair<uint32_t, uint32_t>> parents;  // (node, parent before)
   for (uint32_t n = first; n != 0; n = next_of(base, n)) {
-    parents.emplace_back(n, rex::Load32(base, n + 8));
-    rex::Store32(base, n + 8, node);
+    auto& sub_node = View<ModelNode>(base, n);
+    parents.emplace_back(n, sub_node.parent.get());
+    sub_node.parent = node;
   }
   const uint32_t m = CallGuest(ctx, base, slots::ModelLayoutNodeStates, {first}) & 0xFFFF;
   // The sub-area follows the words used so far; it must end inside the
   // record's buffer, or it would overwrite the next pool entry's states.
-  const int32_t capacity = static_cast<int16_t>(rex::Load16(base, record + 2));
-  const uint32_t buffer = rex::Load32(base, record + 16);
+  const auto& model = View<ModelRecord>(base, record);
+  const int32_t capacity = static_cast<int16_t>(model.capacity.get());
+  const uint32_t buffer = model.states;
   // The mount's own two words must lie among the words used so far: a mount
   // the layout never reached has none, and the sub-area would start over
   // the words that point at it.
@@ -204,13 +208,13 @@ TB_GUEST_FUNCTION(ModelAttachSubModel) {
         sub, m, used, buffer == 0 ? 0 : capacity, mount_laid ? "" : " and the mount has no words of its own");
     // A refused sub-model keeps its links: hung below the node, its states
     // would be looked up in a sub-area that was never given.
-    for (const auto& [n, parent] : parents) rex::Store32(base, n + 8, parent);
+    for (const auto& [n, parent] : parents) View<ModelNode>(base, n).parent = parent;
     return;
   }
   rex::Store32(base, s, sub);
   rex::Store32(base, s + 4, buffer + 4 * uint32_t(used));
   set_child(base, node, first);
-  rex::Store16(base, header + 20, static_cast<uint16_t>(used + int32_t(m)));
+  model_header.state_words = static_cast<int16_t>(used + int32_t(m));
 }
 
 TB_GUEST_FUNCTION(NodeStateByKind6316) {

@@ -33,13 +33,13 @@ void build_pool(PPCContext& ctx, uint8_t* base, const PoolRules& rules, uint32_t
   const uint32_t pool = stage_alloc(ctx, base, rules.record_size * n);
   rex::Store32(base, rules.pool_word, pool);
   for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t entry = pool + rules.stride * i;
-    rex::Store32(base, entry + 8, 0);
+    auto& entry = View<ModelRecord>(base, pool + rules.stride * i);
+    entry.header = 0;
     if (i < count) {
-      rex::Store32(base, entry + 16, 0);
+      entry.states = 0;
     } else {
-      rex::Store32(base, entry + 16, stage_alloc(ctx, base, rules.reserve_words * 4));
-      rex::Store16(base, entry + 2, static_cast<uint16_t>(rules.reserve_words));
+      entry.states = stage_alloc(ctx, base, rules.reserve_words * 4);
+      entry.capacity = static_cast<uint16_t>(rules.reserve_words);
     }
   }
 }
@@ -52,13 +52,13 @@ struct Taken {
 // The record selection shared by both allocators.
 Taken take_record(PPCContext& ctx, uint8_t* base, const PoolRules& rules, uint32_t header) {
   Taken t;
-  const int32_t words = static_cast<int16_t>(rex::Load16(base, header + 20));
+  const int32_t words = View<ModelHeader>(base, header).state_words;
   const uint32_t pool = rex::Load32(base, rules.pool_word);
   const int32_t n = static_cast<int32_t>(rex::Load32(base, rules.count_word));
   if (rex::Load32(base, kModelSetupPhase) != 0) {
     for (int32_t i = 0; i < n - int32_t(rules.reserve); ++i) {
       const uint32_t entry = pool + rules.stride * uint32_t(i);
-      if (rex::Load32(base, entry + 8) == 0) {
+      if (View<ModelRecord>(base, entry).header == 0) {
         t.record = entry;
         break;
       }
@@ -75,12 +75,13 @@ Taken take_record(PPCContext& ctx, uint8_t* base, const PoolRules& rules, uint32
                                    rules.what, words);
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t entry = pool + rules.stride * uint32_t(i);
-    if (rex::Load32(base, entry + 8) != 0) continue;
-    const uint32_t buffer = rex::Load32(base, entry + 16);
-    if (words <= 0 || (buffer != 0 && static_cast<int16_t>(rex::Load16(base, entry + 2)) >= words)) {
+    const auto& record = View<ModelRecord>(base, entry);
+    if (record.header != 0) continue;
+    const uint32_t buffer = record.states;
+    if (words <= 0 || (buffer != 0 && static_cast<int16_t>(record.capacity.get()) >= words)) {
       t.record = entry;
       t.buffer = buffer;
-      t.capacity = rex::Load16(base, entry + 2);
+      t.capacity = record.capacity;
       return t;
     }
   }
@@ -95,7 +96,7 @@ void alloc_record(PPCContext& ctx, uint8_t* base, const PoolRules& rules,
   const Taken t = take_record(ctx, base, rules, header);
   if (t.record != 0) {
     CallGuest(ctx, base, init, {t.record, header, t.buffer});
-    rex::Store16(base, t.record + 2, t.capacity);
+    View<ModelRecord>(base, t.record).capacity = t.capacity;
   }
   ctx.r3.u64 = t.record;
 }
@@ -113,17 +114,19 @@ TB_GUEST_FUNCTION(AllocModelRecordPool) { build_pool(ctx, base, kRecords, ctx.r3
 
 TB_GUEST_FUNCTION(AllocAnimatedModelPool) { build_pool(ctx, base, kAnimated, ctx.r3.u32); }
 
-TB_GUEST_FUNCTION(ModelRecordClearHeader) { rex::Store32(base, ctx.r3.u32 + 8, 0); }
+TB_GUEST_FUNCTION(ModelRecordClearHeader) { View<ModelRecord>(base, ctx.r3.u32).header = 0; }
 
 TB_GUEST_FUNCTION(ModelRecordInit) {
   const uint32_t record = ctx.r3.u32, header = ctx.r4.u32;
-  rex::Store32(base, record + 8, header);
-  rex::Store32(base, record + 16, ctx.r5.u32);
-  rex::Store32(base, record + 20, rex::Load32(base, kConstAD8));
-  rex::Store16(base, record + 2, 0xFFFF);
-  rex::Store32(base, record + 24, 0);
-  rex::Store32(base, record + 28, 0);
-  CallGuest(ctx, base, slots::ModelInitNodeStates, {record, rex::Load32(base, header)});
+  auto& model = View<ModelRecord>(base, record);
+  model.header = header;
+  model.states = ctx.r5.u32;
+  // The image's 1.0 word as it is.
+  rex::Store32(base, record + offsetof(ModelRecord, scale), rex::Load32(base, kConstAD8));
+  model.capacity = 0xFFFF;
+  model.parent_model = 0;
+  model.parent_node = 0;
+  CallGuest(ctx, base, slots::ModelInitNodeStates, {record, model.header.at(base).first_node.get()});
 }
 
 TB_GUEST_FUNCTION(AnimatedModelInit) {
@@ -145,12 +148,10 @@ TB_GUEST_FUNCTION(AllocModelRecord) { alloc_record(ctx, base, kRecords, slots::M
 TB_GUEST_FUNCTION(AllocAnimatedModel) { alloc_record(ctx, base, kAnimated, slots::AnimatedModelInit); }
 
 TB_GUEST_FUNCTION(ModelRecordFits) {
-  const int32_t words = static_cast<int16_t>(rex::Load16(base, ctx.r4.u32 + 20));
-  const uint32_t record = ctx.r3.u32;
+  const int32_t words = View<ModelHeader>(base, ctx.r4.u32).state_words;
+  const auto& record = View<ModelRecord>(base, ctx.r3.u32);
   uint32_t fits = 1;
-  if (words > 0)
-    fits = rex::Load32(base, record + 16) != 0 &&
-           static_cast<int16_t>(rex::Load16(base, record + 2)) >= words;
+  if (words > 0) fits = record.states != 0 && static_cast<int16_t>(record.capacity.get()) >= words;
   ctx.r3.u64 = fits;
 }
 

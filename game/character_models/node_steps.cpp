@@ -30,7 +30,7 @@ constexpr Slot kCurrent{32, 36, 52, 56, 44};
 constexpr Slot kPrevious{84, 37, 100, 104, 92};
 
 uint32_t joint_map(const uint8_t* base, uint32_t model) {
-  return Load32(base, Load32(base, model + 8) + 4);
+  return View<ModelRecord>(base, model).header.at(base).joints.get();
 }
 uint32_t mirror_flag(const uint8_t* base, uint32_t model, const Slot& slot) {
   return static_cast<uint32_t>(int32_t(int8_t(Load8(base, model + slot.mirror))));
@@ -89,11 +89,9 @@ TB_GUEST_FUNCTION(ModelPlacementMatrix) {
   // The turn toward the target shows in this matrix only; the state keeps
   // its angle.
   if (root.turn_rate != zero_of(base)) angle = LerpAngle(ctx, base, angle, root.turn_target, root.turn_rate);
-  ctx.f1.f64 = angle;
-  CallGuest(ctx, base, slots::MatrixRotationYTranslation, {s + kRootPositionAt, 0, local});
+  slots::MatrixRotationYTranslation.Call(ctx, base, s + kRootPositionAt, angle, local);
   if (scale != ImageFloat(base, kConstAD8)) {
-    ctx.f1.f64 = scale;
-    CallGuest(ctx, base, slots::MatrixScaleRotation, {0, local});
+    slots::MatrixScaleRotation.Call(ctx, base, scale, local);
   }
   if (parent) CallGuest(ctx, base, slots::MatrixMultiply, {parent, local, target});
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Reads of the shared node tree and of a record's part-matrix block, shared by
 // the node steps, the walks and the tree queries of this folder.
+#include "character_models/animated_model.h"
 #include "rex/logging.h"
 #include "tb_pch.h"
 
@@ -35,12 +36,12 @@ static_assert(offsetof(RootState, position) == 8 && offsetof(RootState, angle_b)
 inline constexpr uint32_t kRootPositionAt = offsetof(RootState, position);
 inline constexpr uint32_t kRootHeightOffsetAt = offsetof(RootState, height_offset);
 
-inline uint32_t Kind(const uint8_t* base, uint32_t node) { return Load8(base, node + 1); }
-inline uint32_t Data(const uint8_t* base, uint32_t node) { return Load32(base, node + 4); }
-inline uint32_t Parent(const uint8_t* base, uint32_t node) { return Load32(base, node + 8); }
-inline uint32_t Next(const uint8_t* base, uint32_t node) { return Load32(base, node + 12); }
-inline uint32_t Child(const uint8_t* base, uint32_t node) { return Load32(base, node + 20); }
-inline void SetChild(uint8_t* base, uint32_t node, uint32_t child) { Store32(base, node + 20, child); }
+inline uint32_t Kind(const uint8_t* base, uint32_t node) { return View<ModelNode>(base, node).kind; }
+inline uint32_t Data(const uint8_t* base, uint32_t node) { return View<ModelNode>(base, node).data.get(); }
+inline uint32_t Parent(const uint8_t* base, uint32_t node) { return View<ModelNode>(base, node).parent.get(); }
+inline uint32_t Next(const uint8_t* base, uint32_t node) { return View<ModelNode>(base, node).next_sibling.get(); }
+inline uint32_t Child(const uint8_t* base, uint32_t node) { return View<ModelNode>(base, node).first_child.get(); }
+inline void SetChild(uint8_t* base, uint32_t node, uint32_t child) { View<ModelNode>(base, node).first_child = child; }
 // The high byte of the node's first 16-bit word: 0x100 asks for a second
 // part matrix, 0x200 for a third.
 inline uint32_t Flags(const uint8_t* base, uint32_t node) { return Load16(base, node) & 0xFF00; }

@@ -60,7 +60,7 @@ struct RootSample {
 RootSample root_sample(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t root, uint32_t anim,
                        uint32_t mirror, int32_t key, float s, bool backward) {
   const Constants k(base);
-  const uint32_t header = Load32(base, model + 8);
+  const uint32_t header = View<ModelRecord>(base, model).header.get();
   const uint32_t group = Load16(base, Load32(base, root + 4));
   GuestFrame frame(ctx, 16);
   const uint32_t out = frame.locals();

@@ -212,10 +212,8 @@ struct Shot {
     const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, grenade ? std::initializer_list<uint32_t>{202, 86}
                                                                                        : std::initializer_list<uint32_t>{203, 87});
     if (object == 0) return;
-    ctx.f1.f64 = pitch;
-    CallGuest(ctx, base, slots::MatrixRotationX, {0, frame + kFrOrient});
-    ctx.f1.f64 = yaw;
-    CallGuest(ctx, base, slots::MatrixRotationY, {0, frame + kFrTurn});
+    slots::MatrixRotationX.Call(ctx, base, pitch, frame + kFrOrient);
+    slots::MatrixRotationY.Call(ctx, base, yaw, frame + kFrTurn);
     CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {frame + kFrTurn, frame + kFrOrient});
     const Vec3 d = dir();
     const float speed = F(base, grenade ? kConst36D8 : kConst37DC);

@@ -2,6 +2,7 @@
 // Characters: the slot array of character records and the routines that the
 // character tick, the action handlers and the AI interpreter share (line
 // checks, movement against the world, routes and rating blends).
+#include "character_models/animated_model.h"
 #include "world_records/world_records.h"
 #include "tb_pch.h"
 
@@ -107,8 +108,8 @@ struct CharacterRecord {
   int8_t alert;          // +17
   be<uint16_t> flags18;
   be<uint32_t> flags20;
-  be<uint32_t> position;  // +24
-  be<uint32_t> model;     // +28, 0 marks a free slot
+  guest_ptr<PositionRecord> position;  // +24
+  guest_ptr<AnimatedModel> model;      // +28, 0 marks a free slot
   be<uint32_t> held_block;  // +32 handed to the held-item model placement
   be<float> radius;       // +36
   be<float> height_ref;   // +40

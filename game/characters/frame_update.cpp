@@ -312,11 +312,8 @@ class FrameUpdate {
     const uint32_t t = frame.locals(), temp = t + 64, vec = t + 128;
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base_, vec + 4 * i, offset[i]);
     CallGuest(ctx_, base_, slots::MatrixTranslation, {vec, t});
-    const rex::GuestFunctionSlot* rows[3] = {&slots::MatrixScaleRow0, &slots::MatrixScaleRow1, &slots::MatrixScaleRow2};
-    for (uint32_t i = 0; i < 3; ++i) {
-      ctx_.f1.f64 = scales[i];
-      CallGuest(ctx_, base_, *rows[i], {0, t});
-    }
+    const SignedGuestSlot<MatrixScaleArgs>* rows[3] = {&slots::MatrixScaleRow0, &slots::MatrixScaleRow1, &slots::MatrixScaleRow2};
+    for (uint32_t i = 0; i < 3; ++i) rows[i]->Call(ctx_, base_, scales[i], t);
     const uint32_t first_part = Load32(base_, r + 12);
     CallGuest(ctx_, base_, slots::MatrixMultiply, {first_part, t, temp});
     CallGuest(ctx_, base_, slots::MatrixCopy, {temp, first_part});

@@ -173,8 +173,7 @@ TB_GUEST_FUNCTION(CharacterPartCallback) {
     rotate(ctx, base, slots::MatrixRotationY, twist, temp, x);
   }
   if (s != s0) {
-    ctx.f1.f64 = s;
-    CallGuest(ctx, base, slots::MatrixScale3x3, {0, x});
+    slots::MatrixScale3x3.Call(ctx, base, s, x);
   }
   for (uint32_t i = 0; i < 3; ++i) Store32(base, x + 48 + 4 * i, saved[i]);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), x});

@@ -11,6 +11,7 @@
 // the scene code (NodeOrientationFromRecord) is Vec3CardinalSpline.
 #include "image_constants.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -61,13 +62,16 @@ TB_DECLARE_GUEST(MatrixRotateVectorTo, 0x8210B548)
 TB_DECLARE_GUEST(MatrixTransformPoint, 0x8210B6E0)
 TB_DECLARE_GUEST(MatrixTransformPointTo, 0x8210B630)
 // (s, m): elements multiplied by s in place; m in r4.
-TB_DECLARE_GUEST(MatrixScaleRow0, 0x8210BC18)      // +0 +4 +8
-TB_DECLARE_GUEST(MatrixScaleRow1, 0x8210BC40)      // +16 +20 +24
-TB_DECLARE_GUEST(MatrixScaleRow2, 0x8210BCA0)      // +32 +36 +40
-TB_DECLARE_GUEST(MatrixScaleRow2Full, 0x8210BC68)  // +32..+44; also known as MatrixScaleRow2W
-TB_DECLARE_GUEST(MatrixScaleColumn2, 0x8210BDD0)   // +8 +24 +40 +56
-TB_DECLARE_GUEST(MatrixScaleRotation, 0x8210BD60)  // the 3x3 block
-TB_DECLARE_GUEST(MatrixScale3x3, 0x8210BCC8)       // +0..+44
+namespace tb {
+using MatrixScaleArgs = GuestSignature<float, uint32_t>;
+}  // namespace tb
+TB_DECLARE_GUEST_SIGNED(MatrixScaleRow0, 0x8210BC18, MatrixScaleArgs)      // +0 +4 +8
+TB_DECLARE_GUEST_SIGNED(MatrixScaleRow1, 0x8210BC40, MatrixScaleArgs)      // +16 +20 +24
+TB_DECLARE_GUEST_SIGNED(MatrixScaleRow2, 0x8210BCA0, MatrixScaleArgs)      // +32 +36 +40
+TB_DECLARE_GUEST_SIGNED(MatrixScaleRow2Full, 0x8210BC68, MatrixScaleArgs)  // +32..+44; also known as MatrixScaleRow2W
+TB_DECLARE_GUEST_SIGNED(MatrixScaleColumn2, 0x8210BDD0, MatrixScaleArgs)   // +8 +24 +40 +56
+TB_DECLARE_GUEST_SIGNED(MatrixScaleRotation, 0x8210BD60, MatrixScaleArgs)  // the 3x3 block
+TB_DECLARE_GUEST_SIGNED(MatrixScale3x3, 0x8210BCC8, MatrixScaleArgs)       // +0..+44
 
 // --- angles and conversions ---
 // (x) -> f1 = arc cosine of x through the fixed-point tables.
@@ -84,11 +88,15 @@ TB_DECLARE_GUEST(FloatToIntClampedCeil, 0x8210B0F8)
 
 // --- rotations (every element written) ---
 // (angle, out): out in r4.
-TB_DECLARE_GUEST(MatrixRotationX, 0x8210B828)
-TB_DECLARE_GUEST(MatrixRotationY, 0x8210B8C8)
-TB_DECLARE_GUEST(MatrixRotationZ, 0x8210B968)
+namespace tb {
+using MatrixRotationArgs = GuestSignature<float, uint32_t>;
+using MatrixRotationYTranslationArgs = GuestSignature<uint32_t, float, uint32_t>;
+}  // namespace tb
+TB_DECLARE_GUEST_SIGNED(MatrixRotationX, 0x8210B828, MatrixRotationArgs)
+TB_DECLARE_GUEST_SIGNED(MatrixRotationY, 0x8210B8C8, MatrixRotationArgs)
+TB_DECLARE_GUEST_SIGNED(MatrixRotationZ, 0x8210B968, MatrixRotationArgs)
 // (t, angle, out): Y rotation with t as the translation; t r3, out r5.
-TB_DECLARE_GUEST(MatrixRotationYTranslation, 0x8210B770)
+TB_DECLARE_GUEST_SIGNED(MatrixRotationYTranslation, 0x8210B770, MatrixRotationYTranslationArgs)
 // (angles, out): Rx(x) x Ry(y) x Rz(z).
 TB_DECLARE_GUEST(MatrixFromEulerAngles, 0x8210BA08)
 // (m, angles): the inverse of the above, each angle in [0, 2 pi).

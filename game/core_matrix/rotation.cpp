@@ -52,8 +52,7 @@ float angle_of_vector(PPCContext& ctx, uint8_t* base, float s, float c) {
 
 // The angle is the first argument, so out comes in r4.
 TB_GUEST_FUNCTION(MatrixRotationX) {
-  const float angle = static_cast<float>(ctx.f1.f64);
-  const uint32_t out = ctx.r4.u32;
+  const auto [angle, out] = MatrixRotationArgs::Read(ctx);
   const auto [c, s] = cos_sin(ctx, base, angle);
   const float zero = ImageFloat(base, kConstA80);
   const float one = ImageFloat(base, kConstAD8);
@@ -61,12 +60,12 @@ TB_GUEST_FUNCTION(MatrixRotationX) {
 }
 
 TB_GUEST_FUNCTION(MatrixRotationY) {
-  write_rotation_y(ctx, base, static_cast<float>(ctx.f1.f64), ctx.r4.u32);
+  const auto [angle, out] = MatrixRotationArgs::Read(ctx);
+  write_rotation_y(ctx, base, angle, out);
 }
 
 TB_GUEST_FUNCTION(MatrixRotationZ) {
-  const float angle = static_cast<float>(ctx.f1.f64);
-  const uint32_t out = ctx.r4.u32;
+  const auto [angle, out] = MatrixRotationArgs::Read(ctx);
   const auto [c, s] = cos_sin(ctx, base, angle);
   const float zero = ImageFloat(base, kConstA80);
   const float one = ImageFloat(base, kConstAD8);
@@ -75,9 +74,8 @@ TB_GUEST_FUNCTION(MatrixRotationZ) {
 
 // (t, angle, out): out is the third argument, in r5.
 TB_GUEST_FUNCTION(MatrixRotationYTranslation) {
-  const uint32_t t = ctx.r3.u32;
-  const uint32_t out = ctx.r5.u32;
-  write_rotation_y(ctx, base, static_cast<float>(ctx.f1.f64), out);
+  const auto [t, angle, out] = MatrixRotationYTranslationArgs::Read(ctx);
+  write_rotation_y(ctx, base, angle, out);
   const auto& v = View<Vec3>(base, t);
   auto& m = View<Matrix4x4>(base, out);
   m.m[3][0] = v.x;

@@ -54,14 +54,14 @@ TB_DECLARE_GUEST(MatrixFromQuaternion, 0x8210C988)
 TB_DECLARE_GUEST(MatrixFromQuaternionTranslated, 0x8210CA68)
 
 // --- interpolation (results are not normalised) ---
-// (q0, q1, t, out): out in r6.
-TB_DECLARE_GUEST(QuaternionSlerp, 0x8210CAB0)
-// (q, t, out): from the identity to q along the shorter arc; out in r5.
-TB_DECLARE_GUEST(QuaternionSlerpAlt, 0x8210CC78)
 namespace tb {
 using QuaternionSlerpArgs = GuestSignature<uint32_t, uint32_t, float, uint32_t>;
 using QuaternionSlerpAltArgs = GuestSignature<uint32_t, float, uint32_t>;
 }  // namespace tb
+// (q0, q1, t, out): out in r6.
+TB_DECLARE_GUEST_SIGNED(QuaternionSlerp, 0x8210CAB0, QuaternionSlerpArgs)
+// (q, t, out): from the identity to q along the shorter arc; out in r5.
+TB_DECLARE_GUEST_SIGNED(QuaternionSlerpAlt, 0x8210CC78, QuaternionSlerpAltArgs)
 // (q, out) and (v, out); out may be the input.
 TB_DECLARE_GUEST(QuaternionLog, 0x8210CEE0)
 TB_DECLARE_GUEST(QuaternionExp, 0x8210CF80)

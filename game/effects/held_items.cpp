@@ -123,7 +123,7 @@ TB_GUEST_FUNCTION(HandModelPlacement) {
   CallGuest(ctx, base, slots::MatrixCopy, {block + kHandMatrix, local});
   const float z = ImageFloat(base, kConstA80);
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, zero + 4 * i, z);
-  CallWithFloats(ctx, base, slots::MatrixScale3x3, {0, local}, {LoadF32(base, instance + kRecordScale)});
+  slots::MatrixScale3x3.Call(ctx, base, LoadF32(base, instance + kRecordScale), local);
   CallGuest(ctx, base, slots::SetObjectPose, {object, block + kHandPoint, local, bp.triangle});
   CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
 

@@ -184,7 +184,7 @@ TB_GUEST_FUNCTION(EffectRoomObjectQuery) {
   CallGuest(ctx, base, slots::ActiveListAppend, {p});
   CallGuest(ctx, base, slots::SetPositionFlag4, {p});
   const uint32_t model = Load32(base, object + kObjectModel);
-  CallWithFloats(ctx, base, slots::MatrixScale3x3, {0, m}, {LoadF32(base, model + kModelScale)});
+  slots::MatrixScale3x3.Call(ctx, base, LoadF32(base, model + kModelScale), m);
   CallGuest(ctx, base, slots::SetObjectPose, {object, point, m, tile});
   CallGuest(ctx, base, slots::PlaceObject, {object});
   CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
@@ -309,8 +309,8 @@ TB_GUEST_FUNCTION(NetworkEffectKind6) {
   ActingPlayer acting(ctx, base, player);
   EventFrame f(ctx);
   effect_event_start(ctx, base, f, point);
-  CallWithFloats(ctx, base, slots::MatrixRotationX, {0, f.turn_a()}, {ImageFloat(base, kHalfTurn)});
-  CallWithFloats(ctx, base, slots::MatrixRotationZ, {0, f.turn_b()}, {ImageFloat(base, kThreeQuarterTurn)});
+  slots::MatrixRotationX.Call(ctx, base, ImageFloat(base, kHalfTurn), f.turn_a());
+  slots::MatrixRotationZ.Call(ctx, base, ImageFloat(base, kThreeQuarterTurn), f.turn_b());
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.turn_b(), f.turn_a()});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.turn_a(), f.orientation()});
   const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});

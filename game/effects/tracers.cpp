@@ -157,8 +157,7 @@ TB_GUEST_FUNCTION(DrawTracer) {
   const float local_scale = ImageFloat(base, kConst368C);
   store_v3(base, f + kFramePoint, start);
   CallGuest(ctx, base, slots::MatrixTranslation, {f + kFramePoint, f + kFrameMatrix});
-  ctx.f1.f64 = local_scale;
-  CallGuest(ctx, base, slots::MatrixScale3x3, {0, f + kFrameMatrix});
+  slots::MatrixScale3x3.Call(ctx, base, local_scale, f + kFrameMatrix);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {view, f + kFrameMatrix});
 
   V3 streak;

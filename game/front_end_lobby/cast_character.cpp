@@ -222,6 +222,5 @@ TB_GUEST_FUNCTION(CastJointScaleCallback) {
   const uint32_t part = ctx.r3.u32, matrix = ctx.r4.u32;
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kBigHeadModifier}) == 0) return;
   const uint32_t factor = part == 0 ? kPartScales : part == 2 || part == 3 ? kPartScales + 4 : kPartScales + 8;
-  ctx.f1.f64 = F(base, factor);
-  CallGuest(ctx, base, slots::MatrixScale3x3, {0, matrix});
+  slots::MatrixScale3x3.Call(ctx, base, F(base, factor), matrix);
 }

@@ -67,8 +67,7 @@ void place_model(PPCContext& ctx, uint8_t* base, uint32_t model) {
   for (unsigned i = 0; i < 9; ++i) ctx.fpr(1 + i).f64 = ImageFloat(base, kModelScreenCamera + 4 * i);
   CallGuest(ctx, base, slots::MatrixLookAt, {look});
   CallGuest(ctx, base, slots::MatrixTranslation, {kMenuModelPosition, placed});
-  ctx.f1.f64 = ImageFloat(base, kModelScreenScale);
-  CallGuest(ctx, base, slots::MatrixScale3x3, {0, placed});
+  slots::MatrixScale3x3.Call(ctx, base, ImageFloat(base, kModelScreenScale), placed);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {look, placed});
   const uint32_t nodes = Load16(base, Load32(base, model + 8) + 14);
   const uint32_t block = CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * nodes});

@@ -189,8 +189,7 @@ TB_GUEST_FUNCTION(FrontEndScreen05Draw) {
   CallGuest(ctx, base, slots::MatrixLookAt, {m});
   const uint32_t model = Load32(base, kFirstScreenModel);
   const uint32_t parts = CallGuest(ctx, base, slots::CurrentPoolAlloc, {Load16(base, Load32(base, model + 8) + 14) * 64u});
-  ctx.f1.f64 = ImageFloat(base, kConst3C6C);
-  CallGuest(ctx, base, slots::MatrixScale3x3, {0, m});
+  slots::MatrixScale3x3.Call(ctx, base, ImageFloat(base, kConst3C6C), m);
   CallGuest(ctx, base, slots::MatrixCopy, {m, parts});
   Store32(base, model + 12, parts);
   draw_model(ctx, base, model);

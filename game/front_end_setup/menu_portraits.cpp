@@ -72,8 +72,7 @@ TB_GUEST_FUNCTION(SetMenuCameraMatrices) {
   for (unsigned i = 0; i < 9; ++i) ctx.fpr(1 + i).f64 = floats[i];
   CallGuest(ctx, base, slots::MatrixLookAt, {look});
   CallGuest(ctx, base, slots::MatrixTranslation, {row, out});
-  ctx.f1.f64 = ImageFloat(base, kConst3264);
-  CallGuest(ctx, base, slots::MatrixScale3x3, {0, out});
+  slots::MatrixScale3x3.Call(ctx, base, ImageFloat(base, kConst3264), out);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {look, out});
 }
 

@@ -115,9 +115,8 @@ TB_GUEST_FUNCTION(AltControlObjectPhase) {
   // The pivot sits the seat offset back from the player.
   const uint32_t model = o.u(20);
   const float scale = LoadF32(base, model + 20);
-  CallWithFloats(ctx, base, slots::MatrixRotationY, {0, m},
-                 {ImageFloat(base, kFullTurnRadians) - LoadF32(base, kAltHeading)});
-  CallWithFloats(ctx, base, slots::MatrixScale3x3, {0, m}, {scale});
+  slots::MatrixRotationY.Call(ctx, base, ImageFloat(base, kFullTurnRadians) - LoadF32(base, kAltHeading), m);
+  slots::MatrixScale3x3.Call(ctx, base, scale, m);
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, v + 4 * k, -LoadF32(base, kAltSeatOffset + 4 * k));
   CallGuest(ctx, base, slots::MatrixRotateVector, {m, v});
   const float px = LoadF32(base, v) + pl.position[0], pz = LoadF32(base, v + 8) + pl.position[2];

@@ -66,8 +66,8 @@ struct AltStep {
   }
   // v rotated about the vertical axis by `angle` and scaled, in place.
   void Turn(uint32_t matrix, uint32_t v, float angle, float scale, bool scaled) {
-    CallWithFloats(ctx, base, slots::MatrixRotationY, {0, matrix}, {angle});
-    if (scaled) CallWithFloats(ctx, base, slots::MatrixScale3x3, {0, matrix}, {scale});
+    slots::MatrixRotationY.Call(ctx, base, angle, matrix);
+    if (scaled) slots::MatrixScale3x3.Call(ctx, base, scale, matrix);
     call(slots::MatrixRotateVector, {matrix, v});
   }
   float PushDepth(uint32_t b1, uint32_t b2, uint32_t e0, uint32_t e1, float& nx, float& nz);

@@ -123,7 +123,7 @@ void blend_root(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t f
                             frame_base + kQuatBlend);
   CallGuest(ctx, base, slots::MatrixFromQuaternion, {frame_base + kQuatBlend, root});
   CallGuest(ctx, base, slots::MatrixSetTranslation, {frame_base + kBlended, root});
-  CallWithFloats(ctx, base, slots::MatrixScale3x3, {0, root}, {s});
+  slots::MatrixScale3x3.Call(ctx, base, s, root);
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
   StoreF32(base, f + kBlended + 4, p.f(kCamera + 4) + b);
   StoreF32(base, f + kBlended + 8, (p.f(kCamera + 8) + d * s) + a * c);
   const float heading = (image(base, kFullTurnDegrees) - pl.yaw) * image(base, kDegreesToRadians);
-  CallWithFloats(ctx, base, slots::MatrixRotationYTranslation, {f + kBlended, 0, root}, {heading});
+  slots::MatrixRotationYTranslation.Call(ctx, base, f + kBlended, heading, root);
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {view, root});
 
@@ -172,7 +172,7 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
   const float angles[3] = {dials.hours, dials.minutes, dials.seconds};
   for (uint32_t i = 0; i < 3; ++i) {
     const uint32_t hand = parts + 64 * (i + 1);
-    CallWithFloats(ctx, base, slots::MatrixRotationYTranslation, {node_offset(base, list, i), 0, hand}, {angles[i]});
+    slots::MatrixRotationYTranslation.Call(ctx, base, node_offset(base, list, i), angles[i], hand);
     CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {parts, hand});
   }
 

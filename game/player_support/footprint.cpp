@@ -140,7 +140,7 @@ TB_GUEST_FUNCTION(AltFootprintClear) {
     float b = LoadF32(base, kAltAimSmoothed) + a;
     if (!(b < turn)) b -= turn;
     if (b < zero) b += turn;
-    CallWithFloats(ctx, base, slots::MatrixRotationY, {0, m}, {turn - b});
+    slots::MatrixRotationY.Call(ctx, base, turn - b, m);
     CallGuest(ctx, base, slots::MatrixRotateVector, {m, v});
     const float k = ModelScale(base, object);
     const float ex = px + LoadF32(base, v) * k, ez = pz + LoadF32(base, v + 8) * k;

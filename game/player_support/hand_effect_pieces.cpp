@@ -113,8 +113,7 @@ TB_GUEST_FUNCTION(HandEffectPieceDraw) {
   CallGuest(ctx, base, slots::ModelRecordInit, {model, header, 0});
   Store32(base, model + 12, mats);
   CallGuest(ctx, base, slots::Matrix3To4x4, {record + kRecordOrientation, local});
-  ctx.f1.f64 = ImageFloat(base, kConst3760);
-  CallGuest(ctx, base, slots::MatrixScale3x3, {0, local});
+  slots::MatrixScale3x3.Call(ctx, base, ImageFloat(base, kConst3760), local);
   CallGuest(ctx, base, slots::MatrixSetTranslation, {record + uint32_t(offsetof(HandEffectRecord, position)), local});
   const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   CallGuest(ctx, base, slots::MatrixMultiply, {camera, local, mats});

@@ -308,8 +308,8 @@ TB_GUEST_FUNCTION(HandLaunchSpinningObject) {
   add_player_motion(ctx, base, f.velocity());
   grid_velocity(ctx, base, f.velocity());
   hand_rotation(ctx, base, block, f.orientation());
-  CallWithFloats(ctx, base, slots::MatrixRotationX, {0, f.spare()}, {image(base, kHalfTurn)});
-  CallWithFloats(ctx, base, slots::MatrixRotationZ, {0, f.spare2()}, {image(base, kThreeQuarterTurn)});
+  slots::MatrixRotationX.Call(ctx, base, image(base, kHalfTurn), f.spare());
+  slots::MatrixRotationZ.Call(ctx, base, image(base, kThreeQuarterTurn), f.spare2());
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.spare2(), f.spare()});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.spare(), f.orientation()});
 

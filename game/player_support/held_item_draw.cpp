@@ -334,12 +334,12 @@ void HeldItemDrawer::Sprite(uint32_t node, float s, uint32_t out) {
   }
   const float roll = random01(ctx_, base_) * k(base_, 0x820019BC);
   CallWithFloats(ctx_, base_, slots::MatrixOrientAlongWithRollScaled, {fr_.t}, {roll, -q[0], -q[1], -q[2]});
-  CallWithFloats(ctx_, base_, slots::MatrixScale3x3, {0, fr_.t}, {s * k(base_, 0x82003760)});
+  slots::MatrixScale3x3.Call(ctx_, base_, s * k(base_, 0x82003760), fr_.t);
   const float zero = k(base_, kConstA80);
   CallWithFloats(ctx_, base_, slots::MatrixLookAlongWithRoll, {fr_.u},
                  {zero, pf(0) - block_.f(kAimPoint), pf(1) - block_.f(kAimPoint + 4), pf(2) - block_.f(kAimPoint + 8)});
   CallGuest(ctx_, base_, slots::MatrixMultiplyAlt, {fr_.u, fr_.t, fr_.w});
-  CallWithFloats(ctx_, base_, slots::MatrixScaleColumn2, {0, fr_.w}, {info_f(0)});
+  slots::MatrixScaleColumn2.Call(ctx_, base_, info_f(0), fr_.w);
   CallGuest(ctx_, base_, slots::MatrixMultiplyAlt, {fr_.m, fr_.w, fr_.t});
   store3(base_, fr_.v, q);
   CallGuest(ctx_, base_, slots::MatrixSetTranslation, {fr_.v, fr_.t});
@@ -381,8 +381,8 @@ void HeldItemDrawer::ModelSetup() {
   Store32(base_, record + 12, mats_);
 
   if ((flags_ & kFlagMirror) != 0 && hand_ == 1)
-    CallWithFloats(ctx_, base_, slots::MatrixScaleRow0, {0, fr_.r}, {k(base_, 0x820019B4)});
-  CallWithFloats(ctx_, base_, slots::MatrixScale3x3, {0, fr_.r}, {k(base_, 0x82003760)});
+    slots::MatrixScaleRow0.Call(ctx_, base_, k(base_, 0x820019B4), fr_.r);
+  slots::MatrixScale3x3.Call(ctx_, base_, k(base_, 0x82003760), fr_.r);
   if (parts_ > 0) CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.r, mats_});
 
   const uint32_t model_word = Load32(base_, header_ + 4);
@@ -397,14 +397,14 @@ void HeldItemDrawer::ModelSetup() {
       } else if (state == 1 && ticks < 6) {
         angle = float(ticks) * k(base_, 0x82003698);
       }
-      CallWithFloats(ctx_, base_, slots::MatrixRotationZ, {0, fr_.t}, {angle});
+      slots::MatrixRotationZ.Call(ctx_, base_, angle, fr_.t);
       CallGuest(ctx_, base_, slots::MatrixSetTranslation, {node_data(base_, node4), fr_.t});
       StoreSlot(3, slots::MatrixMultiplyAlt, fr_.t);
     }
     if (const uint32_t node5 = node_of(base_, header_, 5)) {
       if (state == 1) {
         const int32_t kk = ticks < 3 ? ticks : 6 - ticks;
-        CallWithFloats(ctx_, base_, slots::MatrixRotationX, {0, fr_.t}, {float(kk) * k(base_, 0x820037E8)});
+        slots::MatrixRotationX.Call(ctx_, base_, float(kk) * k(base_, 0x820037E8), fr_.t);
         CallGuest(ctx_, base_, slots::MatrixSetTranslation, {node_data(base_, node5), fr_.t});
       } else {
         CallGuest(ctx_, base_, slots::MatrixTranslation, {node_data(base_, node5), fr_.t});
@@ -424,13 +424,13 @@ void HeldItemDrawer::ModelSetup() {
   } else {
     s = std::fmaf(random01(ctx_, base_), k(base_, 0x82003264), k(base_, kConstAD8));
     if ((flags_ & kFlagFlashRoll) != 0) {
-      CallWithFloats(ctx_, base_, slots::MatrixRotationZ, {0, fr_.t}, {random01(ctx_, base_) * k(base_, 0x820019BC)});
+      slots::MatrixRotationZ.Call(ctx_, base_, random01(ctx_, base_) * k(base_, 0x820019BC), fr_.t);
       CallGuest(ctx_, base_, slots::MatrixSetTranslation, {d3, fr_.t});
     } else {
       CallGuest(ctx_, base_, slots::MatrixTranslation, {d3, fr_.t});
     }
-    CallWithFloats(ctx_, base_, slots::MatrixScale3x3, {0, fr_.t}, {s});
-    CallWithFloats(ctx_, base_, slots::MatrixScaleRow2Full, {0, fr_.t}, {info_f(0)});
+    slots::MatrixScale3x3.Call(ctx_, base_, s, fr_.t);
+    slots::MatrixScaleRow2Full.Call(ctx_, base_, info_f(0), fr_.t);
     CallGuest(ctx_, base_, slots::MatrixMultiplyAlt, {fr_.r, fr_.t, fr_.f});
     if (parts_ > 1) CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.f, mats_ + 64});
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base_, flash_point + 4 * i, LoadF32(base_, fr_.f + 48 + 4 * i));
@@ -461,7 +461,7 @@ void HeldItemDrawer::ModelSetup() {
                       LoadF32(base_, a + 8) - LoadF32(base_, a + 20)});
       CallGuest(ctx_, base_, slots::MatrixSetTranslation, {node_data(base_, node6), fr_.t});
     } else {
-      CallWithFloats(ctx_, base_, slots::MatrixRotationYTranslation, {node_data(base_, node6), 0, fr_.t}, {ramp});
+      slots::MatrixRotationYTranslation.Call(ctx_, base_, node_data(base_, node6), ramp, fr_.t);
     }
     StoreSlot(slot, slots::MatrixMultiply, fr_.t);
   }

@@ -136,8 +136,7 @@ TB_GUEST_FUNCTION(AltControlMountPoint) {
   if (Load32(base, kAltControlRecord) == 0) return;
   GuestFrame frame(ctx, 64, 2);
   const uint32_t m = frame.locals();
-  ctx.f1.f64 = k(base, kFullTurnRadians) - LoadF32(base, kAltAimSmoothed);
-  CallGuest(ctx, base, slots::MatrixRotationY, {0, m});
+  slots::MatrixRotationY.Call(ctx, base, k(base, kFullTurnRadians) - LoadF32(base, kAltAimSmoothed), m);
   const uint32_t mount = node_offset(base, 2);
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, kAltSeatOffset + 4 * i, LoadF32(base, mount + 4 * i));
   CallGuest(ctx, base, slots::MatrixRotateVector, {m, kAltSeatOffset});

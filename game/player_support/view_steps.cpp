@@ -284,11 +284,11 @@ TB_GUEST_FUNCTION(ViewOrientStep) {
   const float y_angle = (k(base, 0x36C4) - q.f(596)) * k(base, 0x369C);
   GuestFrame frame(ctx, 128);
   const uint32_t m = frame.locals(), l = m + 64;
-  CallWithFloats(ctx, base, slots::MatrixRotationX, {0, m}, {x_angle});
+  slots::MatrixRotationX.Call(ctx, base, x_angle, m);
   CallWithFloats(ctx, base, slots::MatrixLookAtAlt, {l},
                  {zero, zero, zero, -q.f(1584), -q.f(1588), -q.f(1592), q.f(1596), q.f(1600), q.f(1604)});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {l, m});
-  CallWithFloats(ctx, base, slots::MatrixRotationY, {0, l}, {y_angle});
+  slots::MatrixRotationY.Call(ctx, base, y_angle, l);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {l, m});
   const RecordWords r = current(base);
   copy3(base, r.address + 1512, m + 32);

@@ -60,7 +60,7 @@ struct PlayerRecord {
   uint8_t unknown436[32];
   be<uint32_t> use_request;  // +468
   be<uint32_t> x_request;    // +472
-  be<uint32_t> body_model;   // +476, AnimatedModel, 0 = none
+  guest_ptr<AnimatedModel> body_model;  // +476, 0 = none
 
   // Death, health and hit effects.
   be<int32_t> death_state;      // +480: 0 alive, 1 died, 2 death view running

@@ -2,6 +2,7 @@
 // reference node.
 #include <cmath>
 
+#include "character_models/animated_model.h"
 #include "character_models/character_models.h"
 #include "tb_pch/math_types.h"
 #include "core_view/view.h"
@@ -43,7 +44,7 @@ TB_GUEST_FUNCTION(DrawModelGroundShadow) {
   const uint32_t node = ctx.r4.u32;
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::ModelOverlayAlpha, {})) <= 0) return;
 
-  const uint32_t d = Load32(base, node + 4);
+  const uint32_t d = View<ModelNode>(base, node).data.get();
   const float c0 = ImageFloat(base, kConstA80);
   const float c1 = ImageFloat(base, kConstAD8);
   GuestFrame frame(ctx, 4 * sizeof(ShadowVertex));
@@ -63,11 +64,11 @@ TB_GUEST_FUNCTION(DrawModelGroundShadow) {
   // A node outside every part has no matrix to stand on: 64 * -1 would read
   // the words before the model's part matrices.
   if (part == -1) return;
-  const uint32_t part_matrix = Load32(base, model + 12) + 64 * static_cast<uint32_t>(part);
+  const uint32_t part_matrix = View<ModelRecord>(base, model).part_matrices.get() + 64 * static_cast<uint32_t>(part);
 
   const float lift = ImageFloat(base, kImageTwo) - h;
   const float y =
-      static_cast<float>(static_cast<int16_t>(to_int32_truncated(lift / LoadF32(base, model + 20))));
+      static_cast<float>(static_cast<int16_t>(to_int32_truncated(lift / View<ModelRecord>(base, model).scale.get())));
 
   float dx, dz;
   if (h < ImageFloat(base, kConstB90)) {

@@ -1,5 +1,6 @@
 // The thin DrawModel entry points, the character passes with their lights,
 // and the two front-end setters DrawModel reads.
+#include "character_models/animated_model.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "render_device/render_device.h"
@@ -99,7 +100,7 @@ TB_GUEST_FUNCTION(DrawCharacterModelPasses) {
     }
   }
 
-  const uint32_t header = Load32(base, model + 8);
+  const uint32_t header = View<ModelRecord>(base, model).header.get();
   const uint32_t resource = draw::SceneResourceOf(base, header);
   CallGuest(ctx, base, slots::SelectShaderTechnique, {resource, kTechniqueNameA, 0});
   CallGuest(ctx, base, slots::SelectShaderTechnique, {resource, kTechniqueNameB, 0});
@@ -113,7 +114,7 @@ TB_GUEST_FUNCTION(DrawCharacterModelPasses) {
   CallGuest(ctx, base, slots::ModelRefreshSelectors, {model});
 
   // The body's two switch elements follow the model's switch node 4.
-  const uint32_t node = Load32(base, Load32(base, Load32(base, model + 8) + 8) + 16);
+  const uint32_t node = Load32(base, View<ModelRecord>(base, model).header.at(base).special_nodes.get() + 16);
   if (node != 0) {
     const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
     const uint32_t v = Load32(base, state);

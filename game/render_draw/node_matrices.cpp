@@ -3,6 +3,7 @@
 // optional left and right matrices.
 #include <array>
 
+#include "character_models/animated_model.h"
 #include "character_models/character_models.h"
 #include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"
@@ -54,11 +55,11 @@ TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
   const int32_t n = ctx.r5.s32;
   const uint32_t left = ctx.r6.u32;
   const uint32_t right = ctx.r7.u32;
-  const uint32_t header = Load32(base, model + 8);
+  const uint32_t header = View<ModelRecord>(base, model).header.get();
   const bool first_set = Load8(base, tb::kGraphicsMode) != 0;
   const uint32_t resource = Load32(base, header + (first_set ? 32 : 40));
   const float s = ImageFloat(base, kImageNodeScale) * LoadF32(base, header + 24);
-  const uint32_t parts = Load32(base, model + 12);
+  const uint32_t parts = View<ModelRecord>(base, model).part_matrices.get();
 
   for (int32_t i = 0; i < n; ++i) copy_scaled(ctx, base, parts, out + 64 * i, s);
 
@@ -109,7 +110,7 @@ TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
 TB_GUEST_FUNCTION(ApplyModelNodeSwitches) {
   const uint32_t model = ctx.r3.u32;
   const uint32_t resource = ctx.r4.u32;
-  const uint32_t header = Load32(base, model + 8);
+  const uint32_t header = View<ModelRecord>(base, model).header.get();
   const uint32_t names = Load32(base, header + 28);
   if (names == 0) return;
   const uint32_t nodes = Load32(base, header + 8);
@@ -131,7 +132,7 @@ TB_GUEST_FUNCTION(UpdateModelMatrices) {
   const uint32_t model = ctx.r4.u32;
   const uint32_t out = ctx.r5.u32;
   const int32_t n = ctx.r6.s32;
-  const uint32_t header = Load32(base, model + 8);
+  const uint32_t header = View<ModelRecord>(base, model).header.get();
   const uint32_t descriptor = Load32(base, header + 4);
   if (Load8(base, owner) == kOwnerKindHeld && descriptor == kSpecialKindA &&
       header != kSpecialModelA && header != kSpecialModelB) {

@@ -6,6 +6,7 @@
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
+#include "tb_pch/device_words.h"
 
 namespace tb::front {
 
@@ -26,13 +27,14 @@ inline constexpr uint32_t kImageC7On[4] = {0x82420254, 0x82420258, 0x8242025C, 0
 inline constexpr uint32_t kImageC7Off[4] = {0x8242028C, 0x82420290, 0x82420294, 0x82420298};
 
 // Device object fields.
-inline constexpr uint32_t kDeviceVertexPending = 0x0;
-inline constexpr uint32_t kDevicePixelPending = 0x8;
-inline constexpr uint32_t kDeviceFetchPending = 0x18;
-inline constexpr uint32_t kDeviceSampler0Fetch0 = 0x480;
-inline constexpr uint32_t kDeviceSampler0Fetch3 = 0x48C;
-inline constexpr uint32_t kDeviceVertexC7 = 0x7F0;
-inline constexpr uint32_t kDevicePixelC0 = 0x1780;
+inline constexpr uint32_t kDeviceVertexPending = device_words::kVertexPending;
+inline constexpr uint32_t kDevicePixelPending = device_words::kPixelPending;
+inline constexpr uint32_t kDeviceFetchPending = device_words::kFetchPending;
+inline constexpr uint32_t kDeviceSampler0Fetch0 = device_words::kFetchConstants;
+inline constexpr uint32_t kDeviceSampler0Fetch3 = device_words::kFetchConstants + 12;
+inline constexpr uint32_t kDeviceVertexC7 = device_words::kVertexConstants + 16 * 7;
+inline constexpr uint32_t kDevicePixelC0 = device_words::kPixelConstants;
+static_assert(kDeviceVertexC7 == 0x7F0);
 inline constexpr uint64_t kVertexC4To7Pending = 0x4000000000000000ull;
 inline constexpr uint64_t kPixelC0To3Pending = 0x8000000000000000ull;
 inline constexpr uint64_t kSampler0Pending = 0x0000000080000000ull;

@@ -7,6 +7,7 @@
 // (a float argument takes a position too), floats in f1..; positions past
 // the eighth lie in the caller's stack argument slots.
 #include "tb_pch.h"
+#include "tb_pch/device_words.h"
 
 namespace tb {
 
@@ -20,8 +21,8 @@ inline constexpr uint32_t kImmediateVerticesWritten = 160;
 inline constexpr uint32_t kImmediateVerticesExpected = 164;
 
 // Pixel-shader constant 0 in the device's shadow, and its pending bit.
-inline constexpr uint32_t kDevicePixelConstant0 = 6016;
-inline constexpr uint32_t kDevicePendingConstants = 8;
+inline constexpr uint32_t kDevicePixelConstant0 = device_words::kPixelConstants;
+inline constexpr uint32_t kDevicePendingConstants = device_words::kPixelPending;
 
 // Rings: the segment count, the first vertex's angle, the step and its
 // ready bit.

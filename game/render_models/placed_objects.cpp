@@ -6,6 +6,7 @@
 #include "render_device/render_device.h"
 #include "render_models/draw_switches.h"
 #include "render_models/render_models.h"
+#include "tb_pch/device_words.h"
 #include "tb_pch/guest_calls.h"
 #include "image_constants.h"
 
@@ -21,8 +22,8 @@ static_assert(sizeof(ObjectDrawParams) == 48);
 
 constexpr uint32_t kTranslucentFlag = 0x10000;
 constexpr uint8_t kFullyShown = 255;
-constexpr uint32_t kDevicePixelC7 = 0x17F0;
-constexpr uint32_t kDevicePixelDirty = 8;
+constexpr uint32_t kDevicePixelC7 = device_words::kPixelConstants + 16 * 7;
+constexpr uint32_t kDevicePixelDirty = device_words::kPixelPending;
 constexpr uint64_t kPixelC4To7Group = uint64_t{1} << 62;
 
 // The guest's conversion toward zero, saturating; NaN gives the lowest value.

@@ -94,7 +94,7 @@ TB_GUEST_FUNCTION(LoadNodeMatrix) {
 TB_GUEST_FUNCTION(SetAttachMatrix) {
   const uint32_t record = ctx.r3.u32, x = ctx.r4.u32, i = ctx.r5.u32;
   const auto& tree = View<SceneTreeRecord>(base, record);
-  const auto& root = View<AttachTableNode>(base, tree.root);
+  const auto& root = tree.root.at(base);
   const uint32_t scene = Load32(base, kCurrentScene);
   const uint32_t inst = scene != 0 ? scene + root.node.data_offset : 0;
   // The offset always comes from the shared node.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "tb_pch.h"
+#include "tb_pch/device_words.h"
 
 namespace tb::scene {
 
@@ -200,17 +201,18 @@ inline constexpr uint32_t kEntryM1 = 0, kEntryM2 = 64, kEntryPalette = 128;
 inline constexpr uint32_t kNoRegister = 0xFFFF;
 inline constexpr uint32_t kDrawVariantNormal = 100;
 
-// The device record's words that the scene layer writes directly.
-inline constexpr uint32_t kDeviceVertexPending = 0x0;
-inline constexpr uint32_t kDevicePixelPending = 0x8;
-inline constexpr uint32_t kDeviceFetchPending = 0x18;
-inline constexpr uint32_t kDeviceRenderStateSetters = 64;
-inline constexpr uint32_t kDeviceSamplerStateSetters = 468;
-inline constexpr uint32_t kDeviceFetchConstants = 0x480;  // 24 bytes per sampler
-inline constexpr uint32_t kDeviceVertexConstants = 0x780;
-inline constexpr uint32_t kDeviceSceneVector = 0xD50;
-inline constexpr uint32_t kDevicePixelConstants = 0x1780;
-inline constexpr uint32_t kDeviceConstantGroups = 64;
+// The device record's words that the scene layer writes directly; the
+// console library's stand-in takes the same offsets from device_words.h.
+inline constexpr uint32_t kDeviceVertexPending = device_words::kVertexPending;
+inline constexpr uint32_t kDevicePixelPending = device_words::kPixelPending;
+inline constexpr uint32_t kDeviceFetchPending = device_words::kFetchPending;
+inline constexpr uint32_t kDeviceRenderStateSetters = device_words::kRenderStateSetters;
+inline constexpr uint32_t kDeviceSamplerStateSetters = device_words::kSamplerStateSetters;
+inline constexpr uint32_t kDeviceFetchConstants = device_words::kFetchConstants;
+inline constexpr uint32_t kDeviceVertexConstants = device_words::kVertexConstants;
+inline constexpr uint32_t kDeviceSceneVector = device_words::kSceneVector;
+inline constexpr uint32_t kDevicePixelConstants = device_words::kPixelConstants;
+inline constexpr uint32_t kDeviceConstantGroups = device_words::kConstantGroups;
 
 // --- the scene layer's globals ---
 inline constexpr uint32_t kDynamicTextureCallback = 0x830B8704;
@@ -275,10 +277,13 @@ inline constexpr uint32_t kStaticDescriptorData = 0x8206A930;
 
 // --- the scene node tree ---
 // The registry record that owns one tree.
+struct AttachTableNode;
+struct MeshSection;
+
 struct SceneTreeRecord {
   char type_name[5];         // +0, picks the type handler
   char format_name[15];      // +5, the tree's format
-  be<uint32_t> root;         // +20, the root's attach table node
+  guest_ptr<AttachTableNode> root;  // +20
   be<uint32_t> surfaces;     // +24, the surface table
   be<uint16_t> surface_size; // +28
   be<uint16_t> surface_ids;  // +30
@@ -288,9 +293,9 @@ static_assert(offsetof(SceneTreeRecord, root) == 20 && sizeof(SceneTreeRecord) =
 
 struct SceneNode {
   be<uint32_t> unused0;
-  be<uint32_t> first_child;   // +4
+  guest_ptr<SceneNode> first_child;   // +4
   be<uint32_t> unused8;
-  be<uint32_t> next_sibling;  // +12
+  guest_ptr<SceneNode> next_sibling;  // +12
   be<uint32_t> type;          // +16
   be<uint32_t> data_offset;   // +20, inside the instance block
 };
@@ -310,7 +315,7 @@ enum SceneNodeType : uint32_t {
 struct MeshNode {
   SceneNode node;
   be<uint32_t> section_count;  // +24
-  be<uint32_t> sections;       // +28, MeshSection each
+  guest_ptr<MeshSection> sections;  // +28, section_count of them
   be<uint32_t> kd_format;      // +32, non-zero: no stamps
 };
 static_assert(offsetof(MeshNode, kd_format) == 32);

@@ -38,9 +38,9 @@ void for_each_in_ring(const uint8_t* base, uint32_t door, F&& f) {
 
 uint32_t bounds_node_data(const uint8_t* base, uint32_t door) {
   const uint32_t model = View<ObjectRecord>(base, door).model;
-  const uint32_t header = model != 0 ? Load32(base, model + 8) : 0;
+  const uint32_t header = model != 0 ? View<ModelRecord>(base, model).header.get() : 0;
   const uint32_t first = header != 0 ? Load32(base, header) : 0;
-  const uint32_t bounds = first != 0 ? Load32(base, first + 20) : 0;
+  const uint32_t bounds = first != 0 ? View<ModelNode>(base, first).first_child.get() : 0;
   return bounds != 0 ? Load32(base, bounds + 4) : 0;
 }
 
@@ -79,8 +79,7 @@ TB_GUEST_FUNCTION(ObjectMatrixBuild) {
     translate_by(ctx, base, out, scratch, to_door);
     float angle = open * ImageFloat(base, kDoorAngleFactor);
     if ((flags & kHingeFar) != 0) angle = ImageFloat(base, kFullTurnRadians) - angle;
-    ctx.f1.f64 = angle;
-    CallGuest(ctx, base, type == 5 ? slots::MatrixRotationY : slots::MatrixRotationZ, {0, scratch});
+    (type == 5 ? slots::MatrixRotationY : slots::MatrixRotationZ).Call(ctx, base, angle, scratch);
     CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {scratch, out});
     translate_by(ctx, base, out, scratch, h);
   } else if (type == 6 || type == 7) {
@@ -93,8 +92,7 @@ TB_GUEST_FUNCTION(ObjectMatrixBuild) {
     CallGuest(ctx, base, slots::MatrixSetTranslation, {at, out});
   }
   if ((d.door_flags & kScaleZRow) != 0) {
-    ctx.f1.f64 = ImageFloat(base, kDoorZRowFactor);
-    CallGuest(ctx, base, slots::MatrixScaleRow2, {0, out});
+    slots::MatrixScaleRow2.Call(ctx, base, ImageFloat(base, kDoorZRowFactor), out);
   }
 }
 

@@ -50,11 +50,6 @@ bool walk(PPCContext& ctx, uint8_t* base, uint32_t word, float x0, float z0, flo
 
 int32_t room_of(const uint8_t* base, uint32_t triangle) { return triangle != 0 ? Load8(base, triangle + 3) : -1; }
 
-void rotation(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float angle, uint32_t out) {
-  ctx.f1.f64 = angle;
-  CallGuest(ctx, base, slot, {0, out});
-}
-
 }  // namespace
 
 TB_GUEST_FUNCTION(DoorSideRooms) {
@@ -115,8 +110,7 @@ TB_GUEST_FUNCTION(CreateDoorInstance) {
   }
   d.object.outline = CallGuest(ctx, base, slots::PoolAllocRaw, {kOutlineSize, kStagePool});
   CallGuest(ctx, base, slots::MatrixCopy, {matrix, door + kObjMatrix});
-  ctx.f1.f64 = LoadF32(base, entry + 8);
-  CallGuest(ctx, base, slots::MatrixScale3x3, {0, door + kObjMatrix});
+  slots::MatrixScale3x3.Call(ctx, base, LoadF32(base, entry + 8), door + kObjMatrix);
   const P3 slide = load(base, travel);
   d.slide[0] = slide.x, d.slide[1] = slide.y, d.slide[2] = slide.z;
   const float zero = ImageFloat(base, kConstA80);
@@ -215,8 +209,8 @@ TB_GUEST_FUNCTION(SetupDoor) {
   ctx.f7.f64 = up.x, ctx.f8.f64 = up.y, ctx.f9.f64 = up.z;
   CallGuest(ctx, base, slots::MatrixLookAtAlt, {m});
   const float turn = ImageFloat(base, kImageHalfPi);
-  rotation(ctx, base, slots::MatrixRotationX, turn, r1);
-  rotation(ctx, base, slots::MatrixRotationZ, turn, r2);
+  slots::MatrixRotationX.Call(ctx, base, turn, r1);
+  slots::MatrixRotationZ.Call(ctx, base, turn, r2);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {r2, r1});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {m, r1});
   CallGuest(ctx, base, slots::BoundPadCentre, {pad, centre});
@@ -226,8 +220,8 @@ TB_GUEST_FUNCTION(SetupDoor) {
   // not stretched.
   const uint32_t header = Load32(base, entry);
   const uint32_t first = header != 0 ? Load32(base, header) : 0;
-  const uint32_t child = first != 0 ? Load32(base, first + 20) : 0;
-  const uint32_t box = child != 0 ? Load32(base, child + 4) : 0;
+  const uint32_t child = first != 0 ? View<ModelNode>(base, first).first_child.get() : 0;
+  const uint32_t box = child != 0 ? View<ModelNode>(base, child).data.get() : 0;
   float sx = one, sy = one, sz = one;
   const float up_span = LoadF32(base, pad + 56) - LoadF32(base, pad + 52);
   const float side_span = LoadF32(base, pad + 48) - LoadF32(base, pad + 44);
@@ -251,10 +245,9 @@ TB_GUEST_FUNCTION(SetupDoor) {
     log()->warn("Stage set-up: door {} does not fit its pad ({}, {}, {})", index, sx, sy, sz);
     sx = sy = sz = one;
   }
-  for (auto [slot, f] : {std::pair{&slots::MatrixScaleRow0, sx}, {&slots::MatrixScaleRow1, sy}, {&slots::MatrixScaleRow2, sz}}) {
-    ctx.f1.f64 = f;
-    CallGuest(ctx, base, *slot, {0, r1});
-  }
+  slots::MatrixScaleRow0.Call(ctx, base, sx, r1);
+  slots::MatrixScaleRow1.Call(ctx, base, sy, r1);
+  slots::MatrixScaleRow2.Call(ctx, base, sz, r1);
   const P3 g = load(base, ground);
   if ((d.object.exclusion & kObjExclPadPoint) == 0) {
     P3 c = load(base, centre);
@@ -312,7 +305,7 @@ TB_GUEST_FUNCTION(SetupDoor) {
       log()->warn("Stage set-up: door record {} stands in neither of its rooms", index + 1);
   }
   if (const uint32_t instance = d.object.model; instance != 0) {
-    ctx.f1.f64 = LoadF32(base, instance + 20) * std::max({sx, sy, sz});
+    ctx.f1.f64 = View<ModelRecord>(base, instance).scale.get() * std::max({sx, sy, sz});
     CallGuest(ctx, base, slots::StoreFloatAt20, {instance});
   }
   CallGuest(ctx, base, slots::ActiveListAppend, {q});

@@ -48,12 +48,12 @@ float angle(PPCContext& ctx, uint8_t* base, float s, float c) {
 TB_GUEST_FUNCTION(ModelAxisExtent) {
   const uint32_t model = ctx.r3.u32, hi_at = ctx.r4.u32, lo_at = ctx.r5.u32, axis = ctx.r6.u32;
   const uint32_t c = axis == 0 ? 0 : axis == 1 ? 4 : 8;
-  const uint32_t header = Load32(base, model + 8);
+  const uint32_t header = View<ModelRecord>(base, model).header.get();
   bool first = true;
   uint32_t node = header != 0 ? Load32(base, header) : 0;
   for (uint32_t n = 0; node != 0 && n < kNodeLimit; ++n) {
-    const uint32_t box = Load32(base, node + 4);
-    if (Load8(base, node + 1) == kBoxKind && box != 0) {
+    const uint32_t box = View<ModelNode>(base, node).data.get();
+    if (View<ModelNode>(base, node).kind == kBoxKind && box != 0) {
       const uint32_t m = CallGuest(ctx, base, slots::ModelPartMatrix, {model, node, 0});
       if (m != 0) {
         const float t = LoadF32(base, m + 48 + c);
@@ -63,10 +63,10 @@ TB_GUEST_FUNCTION(ModelAxisExtent) {
         first = false;
       }
     }
-    uint32_t next = Load32(base, node + 20);
+    uint32_t next = View<ModelNode>(base, node).first_child.get();
     while (next == 0 && node != 0) {
-      next = Load32(base, node + 12);
-      if (next == 0) node = Load32(base, node + 8);
+      next = View<ModelNode>(base, node).next_sibling.get();
+      if (next == 0) node = View<ModelNode>(base, node).parent.get();
     }
     node = next;
   }
@@ -155,14 +155,11 @@ TB_GUEST_FUNCTION(OrientationFromVector) {
     StoreF32(base, w, a * ny), StoreF32(base, w + 4, -h), StoreF32(base, w + 8, ny * b);
     yaw = angle(ctx, base, b, -a);
   }
-  ctx.f1.f64 = -yaw;
-  CallGuest(ctx, base, slots::MatrixRotationY, {0, r});
+  slots::MatrixRotationY.Call(ctx, base, -yaw, r);
   CallGuest(ctx, base, slots::MatrixRotateVector, {r, w});
   const float pitch = angle(ctx, base, LoadF32(base, w), LoadF32(base, w + 4));
-  ctx.f1.f64 = static_cast<float>(yaw - ImageFloat(base, kImageHalfPi));
-  CallGuest(ctx, base, slots::MatrixRotationY, {0, ym});
-  ctx.f1.f64 = static_cast<float>(ImageFloat(base, kConst2EC8) - pitch);
-  CallGuest(ctx, base, slots::MatrixRotationX, {0, xm});
+  slots::MatrixRotationY.Call(ctx, base, static_cast<float>(yaw - ImageFloat(base, kImageHalfPi)), ym);
+  slots::MatrixRotationX.Call(ctx, base, static_cast<float>(ImageFloat(base, kConst2EC8) - pitch), xm);
   CallGuest(ctx, base, slots::MatrixMultiplyAlt, {ym, xm, out});
 }
 
@@ -173,8 +170,7 @@ TB_GUEST_FUNCTION(SetObjectPoseFromDirection) {
   const uint32_t m = frame.locals();
   CallGuest(ctx, base, slots::OrientationFromVector, {direction, m});
   const uint32_t instance = obj.model;
-  ctx.f1.f64 = instance != 0 ? LoadF32(base, instance + 20) : ImageFloat(base, kConstAD8);
-  CallGuest(ctx, base, slots::MatrixScale3x3, {0, m});
+  slots::MatrixScale3x3.Call(ctx, base, instance != 0 ? View<ModelRecord>(base, instance).scale.get() : ImageFloat(base, kConstAD8), m);
   CallGuest(ctx, base, slots::SetObjectPose, {object, point, m, triangle});
   if (const uint32_t box = CallGuest(ctx, base, slots::ObjectModelQuery, {object}); box != 0) {
     const float ymin = LoadF32(base, box + 12);

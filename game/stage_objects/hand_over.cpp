@@ -39,7 +39,7 @@ TB_GUEST_FUNCTION(PutObjectInCharacterHand) {
     return;
   }
   const uint32_t carrier_model = holder.model.get();
-  const uint32_t nodes = Load32(base, Load32(base, carrier_model + 8) + 8);
+  const uint32_t nodes = View<ModelRecord>(base, carrier_model).header.at(base).special_nodes.get();
   Store32(base, model + 24, carrier_model);
   Store32(base, model + 28, Load32(base, nodes + 4 * kHandNodes[hand]));
   holder.held[hand] = position;

@@ -58,11 +58,11 @@ TB_GUEST_FUNCTION(HeldObjectMatrices) {
                                     {character_model, Load32(base, model + kModelParentNode)});
   Store32(base, walk, parent);
   if (hand == 1) {
-    CallWithFloats(ctx, base, slots::MatrixRotationZ, {0, turn}, {ImageFloat(base, kHalfTurn)});
+    slots::MatrixRotationZ.Call(ctx, base, ImageFloat(base, kHalfTurn), turn);
     CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {parent, turn});
     Store32(base, walk, turn);
   }
-  const uint32_t parts = Load16(base, Load32(base, model + 8) + 14);
+  const uint32_t parts = View<ModelRecord>(base, model).header.at(base).part_matrix_count.get();
   Store32(base, walk + 16, CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * parts}));
   CallGuest(ctx, base, slots::ModelTakePartMatrices, {walk, model});
 }

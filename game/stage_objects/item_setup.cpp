@@ -42,8 +42,8 @@ float angle(PPCContext& ctx, uint8_t* base, float s, float c) {
 
 TB_GUEST_FUNCTION(SetupKind8Item) {
   const uint32_t stage = ctx.r3.u32, record = ctx.r4.u32, index = ctx.r5.u32;
-  if ((Load32(base, record + kObjFlags) & kObjFlagCharacterCarried) != 0) {
-    const int32_t id = static_cast<int16_t>(Load16(base, record + kObjPad));
+  if ((View<ObjectRecord>(base, record).flags.get() & kObjFlagCharacterCarried) != 0) {
+    const int32_t id = View<ObjectRecord>(base, record).pad.get();
     const uint32_t c = CallGuest(ctx, base, slots::FindCharacterSlotById, {static_cast<uint32_t>(id)});
     if (c == 0 || Load32(base, c + 24) == 0 || Load32(base, c + 28) == 0) {
       log()->warn("Stage set-up: character {} of item record {} is not there", id + 1, static_cast<int32_t>(index) + 1);
@@ -52,7 +52,7 @@ TB_GUEST_FUNCTION(SetupKind8Item) {
     if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kPlainItemModifier}) != 0 &&
         replaced_by_modifier(Load8(base, record + kItemCode))) {
       Store8(base, record + kItemCode, kPlainItemCode);
-      Store16(base, record + kObjModel, kPlainItemModel);
+      View<ObjectRecord>(base, record).model_number = static_cast<int16_t>(kPlainItemModel);
       Store16(base, record, kPlainItemScale);
     }
     const uint32_t code = Load8(base, record + kItemCode);
@@ -77,7 +77,7 @@ TB_GUEST_FUNCTION(SetupKind8Item) {
       } else {
         const uint32_t e = table + 8 * slot;
         Store8(base, record + kItemCode, Load8(base, e));
-        Store16(base, record + kObjModel, Load16(base, e + 4));
+        View<ObjectRecord>(base, record).model_number = static_cast<int16_t>(Load16(base, e + 4));
         Store16(base, record, Load16(base, e + 6));
         create = Load8(base, e + 3) != 0;
       }
@@ -114,7 +114,7 @@ TB_GUEST_FUNCTION(SetupKind13Object) {
   const int32_t target = static_cast<int32_t>(Load32(base, record + 128));
   if (target < 0) return;
   const uint32_t pad = PadAddress(base, target);
-  const uint32_t position = Load32(base, record + kObjPosition);
+  const uint32_t position = View<ObjectRecord>(base, record).position.get();
   auto& pr = View<PositionRecord>(base, position);
   if (pad == 0 || position == 0) {
     // A gun that was not created, or a pad the stage lacks, has nothing to aim.

@@ -62,11 +62,6 @@ void set_instance_scale(PPCContext& ctx, uint8_t* base, uint32_t record, float s
   CallGuest(ctx, base, slots::StoreFloatAt20, {View<ObjectRecord>(base, record).model.get()});
 }
 
-void scale_row(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t matrix, float s) {
-  ctx.f1.f64 = s;
-  CallGuest(ctx, base, slot, {0, matrix});
-}
-
 // Fits the model's box into the bound pad's limits: the rows of the
 // placement matrix and the instance's scale.
 void fit_to_box(PPCContext& ctx, uint8_t* base, uint32_t record, int32_t index, uint32_t pad, uint32_t box,
@@ -115,9 +110,9 @@ void fit_to_box(PPCContext& ctx, uint8_t* base, uint32_t record, int32_t index, 
     log()->warn("Stage set-up: record {} does not fit its pad ({}, {}, {})", index, rx, ry, rz);
     rx = ry = rz = one;
   }
-  scale_row(ctx, base, slots::MatrixScaleRow0, matrix, rx);
-  scale_row(ctx, base, slots::MatrixScaleRow1, matrix, ry);
-  scale_row(ctx, base, slots::MatrixScaleRow2, matrix, rz);
+  slots::MatrixScaleRow0.Call(ctx, base, rx, matrix);
+  slots::MatrixScaleRow1.Call(ctx, base, ry, matrix);
+  slots::MatrixScaleRow2.Call(ctx, base, rz, matrix);
   if (hi > zero && std::isfinite(hi)) set_instance_scale(ctx, base, record, s * hi);
 }
 
@@ -228,8 +223,7 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
       fit_to_box(ctx, base, record, index, pad, box, matrix);
   }
   set_instance_scale(ctx, base, record, instance_scale(base, record) * extra);
-  ctx.f1.f64 = instance_scale(base, record);
-  CallGuest(ctx, base, slots::MatrixScale3x3, {0, matrix});
+  slots::MatrixScale3x3.Call(ctx, base, instance_scale(base, record), matrix);
   CallGuest(ctx, base, (flags & kObjFlagSwapAxes) != 0 ? slots::SeatObjectAlongZ : slots::SeatObjectAlongY,
             {record, copy_point, matrix, Load32(base, copy_triangle), probe});
   CallGuest(ctx, base, slots::PlaceObject, {record});

@@ -139,8 +139,7 @@ TB_GUEST_FUNCTION(DropObject) {
   if (root == 0) {
     p.triangle = t.triangle.get();
     CallGuest(ctx, base, slots::MatrixIdentity, {x});
-    ctx.f1.f64 = LoadF32(base, model + 20);
-    CallGuest(ctx, base, slots::MatrixScale3x3, {0, x});
+    slots::MatrixScale3x3.Call(ctx, base, View<ModelRecord>(base, model).scale.get(), x);
     CallGuest(ctx, base, slots::MatrixSetTranslation, {top + 12, x});
   } else {
     const uint32_t view_to_world = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});

@@ -104,11 +104,11 @@ TB_GUEST_FUNCTION(CreateAttachedInstance) {
     return;
   }
   const float extra = ImageFloat(base, kConst40DC) * static_cast<float>(View<ObjectRecord>(base, record).extra_scale.get());
-  store_scale(ctx, base, instance, LoadF32(base, instance + 20) * extra);
+  store_scale(ctx, base, instance, View<ModelRecord>(base, instance).scale.get() * extra);
   auto& chr = View<CharacterRecord>(base, character);
   const uint32_t character_model = chr.model;
   Store32(base, instance + 24, character_model);
-  const uint32_t character_header = Load32(base, character_model + 8);
+  const uint32_t character_header = View<ModelRecord>(base, character_model).header.get();
   const uint32_t nodes = character_header != 0 ? Load32(base, character_header + 8) : 0;
   Store32(base, instance + 28, nodes != 0 ? Load32(base, nodes + 24) : 0);
   CallGuest(ctx, base, slots::AttachChildPosition, {position, chr.position});
@@ -183,7 +183,7 @@ TB_GUEST_FUNCTION(CreateHeldObjectInstance) {
   const auto& o = View<ObjectRecord>(base, record);
   if (const uint32_t instance = o.model; instance != 0) {
     const float extra = static_cast<float>(o.extra_scale.get()) * ImageFloat(base, kConst40DC);
-    store_scale(ctx, base, instance, extra * LoadF32(base, instance + 20));
+    store_scale(ctx, base, instance, extra * View<ModelRecord>(base, instance).scale.get());
   }
   CallGuest(ctx, base, slots::PutObjectInCharacterHand, {record, character});
   ctx.r3.u64 = position;

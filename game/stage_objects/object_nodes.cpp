@@ -27,14 +27,14 @@ int32_t trunc_to_int(float v) {
 // Walks the instance's node tree refreshing its switch nodes first, so the
 // walk follows their new links; stops at a kind-24 node when asked.
 uint32_t walk_nodes(PPCContext& ctx, uint8_t* base, uint32_t instance, bool stop_at_height) {
-  uint32_t node = Load32(base, Load32(base, instance + 8));
+  uint32_t node = View<ModelRecord>(base, instance).header.at(base).first_node.get();
   while (node != 0) {
-    const uint8_t kind = Load8(base, node + 1);
+    const uint8_t kind = View<ModelNode>(base, node).kind;
     if (kind == kSwitchNode) CallGuest(ctx, base, slots::NodeStateByKind412, {instance, node});
     if (kind == kChoiceNode) CallGuest(ctx, base, slots::NodeStateByKind6316, {instance, node});
     if (kind == kListNode) CallGuest(ctx, base, slots::NodeStateByKind4031, {instance, node});
     if (stop_at_height && kind == kHeightNode) return node;
-    uint32_t next = Load32(base, node + 20);
+    uint32_t next = View<ModelNode>(base, node).first_child.get();
     for (uint32_t up = node; next == 0 && up != 0; up = Load32(base, up + 8)) next = Load32(base, up + 12);
     node = next;
   }
@@ -76,12 +76,12 @@ TB_GUEST_FUNCTION(ObjectModelNodeStep) {
   // Only modes 1 to 4 have a fraction; any other leaves the extent as it is.
   const uint32_t fractions[] = {kConst3720, kConst4548, kImageHalf, kConst36C0};
   if (mode < 1 || mode > 4) return;
-  const uint32_t instance = obj.model, header = Load32(base, instance + 8);
+  const uint32_t instance = obj.model, header = View<ModelRecord>(base, instance).header.get();
   const uint32_t node = CallGuest(ctx, base, slots::FindModelNodeKind24, {object});
-  if (node == 0 || Load32(base, node + 4) == 0) return;
+  if (node == 0 || View<ModelNode>(base, node).data.get() == 0) return;
   int32_t lo = 99999, hi = -99999;
   if (CallGuest(ctx, base, slots::NodeNotListed, {header, node}) != 0) {
-    const uint32_t data = Load32(base, node + 4), vertices = Load32(base, data + 8);
+    const uint32_t data = View<ModelNode>(base, node).data.get(), vertices = Load32(base, data + 8);
     const uint32_t count = Load16(base, data + 12);
     for (uint32_t i = 0; i < count; ++i) {
       const int32_t v = trunc_to_int(LoadF32(base, vertices + kVertexSize * i + 4));

@@ -98,14 +98,14 @@ TB_GUEST_FUNCTION(ModelInstanceQuery) {
   const uint32_t header = ctx.r3.u32;
   const uint32_t first = Load32(base, header);
   const auto box_child = [&](uint32_t node) -> uint32_t {
-    for (uint32_t child = Load32(base, node + 20); child != 0; child = Load32(base, child + 12))
-      if (Load16(base, child) == kBoxNode) return Load32(base, child + 4);
+    for (uint32_t child = View<ModelNode>(base, node).first_child.get(); child != 0; child = View<ModelNode>(base, child).next_sibling.get())
+      if (Load16(base, child) == kBoxNode) return View<ModelNode>(base, child).data.get();
     return 0;
   };
   uint32_t data = 0;
   if (first != 0) {
     data = box_child(first);
-    const uint32_t first_child = Load32(base, first + 20);
+    const uint32_t first_child = View<ModelNode>(base, first).first_child.get();
     if (data == 0 && first_child != 0) data = box_child(first_child);
   }
   ctx.r3.u64 = data;

@@ -92,8 +92,7 @@ TB_GUEST_FUNCTION(SeatObjectAlongY) {
   const uint32_t flags = obj.flags;
   P3 s;
   if ((flags & kTurnAndSeatByTop) != 0) {
-    ctx.f1.f64 = ImageFloat(base, kHalfTurn);
-    CallGuest(ctx, base, slots::MatrixRotationZ, {0, m});
+    slots::MatrixRotationZ.Call(ctx, base, ImageFloat(base, kHalfTurn), m);
     CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {matrix, m});
     s = {fused_sub(g.x, ymax, LoadF32(base, m + 16)), fused_sub(g.y, ymax, LoadF32(base, m + 20)),
          fused_sub(g.z, ymax, LoadF32(base, m + 24))};
@@ -152,10 +151,8 @@ TB_GUEST_FUNCTION(SeatObjectAlongZ) {
     return;
   }
   const float zmin = LoadF32(base, box + 20);
-  ctx.f1.f64 = ImageFloat(base, kThreeQuarterTurn);
-  CallGuest(ctx, base, slots::MatrixRotationX, {0, m});
-  ctx.f1.f64 = ImageFloat(base, kHalfTurn);
-  CallGuest(ctx, base, slots::MatrixRotationY, {0, turn});
+  slots::MatrixRotationX.Call(ctx, base, ImageFloat(base, kThreeQuarterTurn), m);
+  slots::MatrixRotationY.Call(ctx, base, ImageFloat(base, kHalfTurn), turn);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {turn, m});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {matrix, m});
   const P3 r = load(base, ref), g = load(base, target);

@@ -2,6 +2,8 @@
 // The run-time record of a placed object: the object's entry of the stage's
 // set-up list, kept in place for the whole stage. Every kind shares the first
 // 128 bytes; doors and the kind-8 items carry fields of their own after them.
+#include "active_objects/world_records.h"
+#include "character_models/animated_model.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -14,8 +16,8 @@ struct ObjectRecord {
   be<int16_t> pad;           // +6 pad, bound pad + 10000, carrier id
   be<uint32_t> flags;        // +8
   be<uint32_t> exclusion;    // +12 difficulty and player-count mask, more bits by kind
-  be<uint32_t> position;     // +16 its PositionRecord, 0 while not created
-  be<uint32_t> model;        // +20 model instance
+  guest_ptr<PositionRecord> position;  // +16, 0 while not created
+  guest_ptr<ModelRecord> model;        // +20
   be<float> matrix[16];      // +24 orientation and scale
   be<float> place[3];        // +88 x, y, z
   be<uint32_t> state;        // +100 state word of the frame update

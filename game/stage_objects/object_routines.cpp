@@ -170,7 +170,7 @@ TB_GUEST_FUNCTION(ObjectModelKindCheck) {
   const uint32_t model = View<ObjectRecord>(base, owner_of(base, ctx.r3.u32)).model;
   const uint32_t value = ctx.r4.u32;
   if (model == 0) return;
-  const uint32_t header = Load32(base, model + 8);
+  const uint32_t header = View<ModelRecord>(base, model).header.get();
   if (Load32(base, header + 4) != kSpecialKindA) return;
   const uint32_t nodes = Load32(base, header + 8);
   if (const uint32_t node = Load32(base, nodes + 0); node != 0)

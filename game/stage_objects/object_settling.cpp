@@ -101,7 +101,7 @@ TB_GUEST_FUNCTION(ActiveObjectRotateStep) {
   if (heading > zero && ((c > zero && c > vy) || (c < zero && c < vy))) {
     rate = ImageFloat(base, kConst3724) / (ImageFloat(base, kTurnRateA) * heading);
   } else {
-    const float scale = LoadF32(base, obj.model + 20);
+    const float scale = obj.model.at(base).scale;
     const float dot = obj.matrix[0] * vx + c * vy + obj.matrix[2] * vz;
     const float b = call_angle(ctx, base, dot / (scale * scale));
     rate = heading == zero ? one : b / LoadF32(base, kFrameStepFloat) / heading;

@@ -51,7 +51,7 @@ struct HitModel {
   uint32_t model, table;
 };
 HitModel hit_model(PPCContext& ctx, uint8_t* base, uint32_t instance) {
-  const uint32_t header = Load32(base, instance + 8);
+  const uint32_t header = View<ModelRecord>(base, instance).header.get();
   const bool first = Load8(base, kGraphicsMode) != 0;
   const uint32_t first_model = Load32(base, header + 36);
   const bool use_first = first && CallGuest(ctx, base, slots::ModelHasData, {first_model}) != 0;
@@ -59,7 +59,7 @@ HitModel hit_model(PPCContext& ctx, uint8_t* base, uint32_t instance) {
 }
 
 uint32_t part_index(const uint8_t* base, uint32_t instance, uint32_t table, uint32_t id) {
-  const int32_t count = static_cast<int32_t>(Load32(base, Load32(base, instance + 8) + 48));
+  const int32_t count = static_cast<int32_t>(Load32(base, View<ModelRecord>(base, instance).header.get() + 48));
   if (table == 0 || count <= 0) return 0;
   for (int32_t i = 0; i < count; ++i)
     if (Load32(base, table + 4u * static_cast<uint32_t>(i)) == id) return static_cast<uint32_t>(i);
@@ -157,7 +157,7 @@ TB_GUEST_FUNCTION(SegmentVersusObject) {
     return;
   }
   Store32(base, model_out, instance);
-  Store32(base, node_out, Load32(base, Load32(base, instance + 8)));
+  Store32(base, node_out, View<ModelRecord>(base, instance).header.at(base).first_node.get());
   ctx.r3.u64 = 1;
 }
 
@@ -180,7 +180,7 @@ TB_GUEST_FUNCTION(SegmentVersusObjectModel) {
     SetStackArgument(base, ctx, 9, part);
     SetStackArgument(base, ctx, 10, 0);
     hit = CallGuest(ctx, base, slots::RayTestModelParts,
-                    {g.model, va, end, kSegmentObjectMatrices, Load32(base, Load32(base, instance + 8) + 48), point,
+                    {g.model, va, end, kSegmentObjectMatrices, Load32(base, View<ModelRecord>(base, instance).header.get() + 48), point,
                      normal, copy});
   } else {
     hit = CallGuest(ctx, base, slots::RayTestModel, {g.model, va, end, kSegmentObjectMatrices, point, normal, copy, part});
@@ -191,7 +191,7 @@ TB_GUEST_FUNCTION(SegmentVersusObjectModel) {
   }
   const uint32_t index = part_index(base, instance, g.table, Load32(base, part));
   uint32_t node = CallGuest(ctx, base, slots::ModelFindNodeByPart, {instance, index});
-  if (node == 0) node = Load32(base, Load32(base, instance + 8));
+  if (node == 0) node = View<ModelRecord>(base, instance).header.at(base).first_node.get();
   const uint32_t view_to_world = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
   store(base, x, load(base, point));
   CallGuest(ctx, base, slots::MatrixTransformPoint, {view_to_world, x});
@@ -300,7 +300,7 @@ TB_GUEST_FUNCTION(SegmentVersusCharacterModel) {
   SetStackArgument(base, ctx, 9, part);
   SetStackArgument(base, ctx, 10, 0);
   if (CallGuest(ctx, base, slots::RayTestModelParts,
-                {g.model, s0, s1, kSegmentCharacterMatrices, Load32(base, Load32(base, instance + 8) + 48), point,
+                {g.model, s0, s1, kSegmentCharacterMatrices, Load32(base, View<ModelRecord>(base, instance).header.get() + 48), point,
                  normal, 0}) == 0) {
     ctx.r3.u64 = 0;
     return;
@@ -337,12 +337,12 @@ TB_GUEST_FUNCTION(RayHitsSphere) {
 
 TB_GUEST_FUNCTION(FindBoxNodeById) {
   const uint32_t instance = ctx.r3.u32, id = ctx.r4.u32;
-  uint32_t node = Load32(base, Load32(base, instance + 8));
+  uint32_t node = View<ModelRecord>(base, instance).header.at(base).first_node.get();
   while (node != 0) {
-    if (Load8(base, node + 1) == kBoxNodeKind && Load32(base, Load32(base, node + 4)) == id) break;
-    uint32_t next = Load32(base, node + 20);
+    if (View<ModelNode>(base, node).kind == kBoxNodeKind && Load32(base, View<ModelNode>(base, node).data.get()) == id) break;
+    uint32_t next = View<ModelNode>(base, node).first_child.get();
     if (next == 0) {
-      for (uint32_t up = node; up != 0 && next == 0; up = Load32(base, up + 8)) next = Load32(base, up + 12);
+      for (uint32_t up = node; up != 0 && next == 0; up = View<ModelNode>(base, up).parent.get()) next = View<ModelNode>(base, up).next_sibling.get();
     }
     node = next;
   }

@@ -94,7 +94,7 @@ TB_GUEST_FUNCTION(FindSetupRecordIndexB) {
   walk(base, [&](uint32_t record, int32_t index) {
     // Records shorter than 20 bytes share this word with the next record;
     // at the section's very end there is none to read.
-    if (record + 20 > list.end || Load32(base, record + kObjPosition) != position) return true;
+    if (record + 20 > list.end || View<ObjectRecord>(base, record).position.get() != position) return true;
     found = index;
     return false;
   });
@@ -128,7 +128,7 @@ TB_GUEST_FUNCTION(WalkSetupRecordsForObject) {
   walk(base, [&](uint32_t record, int32_t) {
     if (Load8(base, record + 3) != static_cast<uint8_t>(kind)) return true;
     // The set-up data's word may name any address: the record is read bytewise.
-    const uint32_t position = Load32(base, record + kObjPosition);
+    const uint32_t position = View<ObjectRecord>(base, record).position.get();
     if (position == 0) {
       if (new_test == 0 && fit_test == 0) {
         fresh = record;
@@ -137,11 +137,11 @@ TB_GUEST_FUNCTION(WalkSetupRecordsForObject) {
       return true;
     }
     const auto pr = ReadRecord<PositionRecord>(base, position);
-    bool eligible = kind != 8 && (Load32(base, record + kObjState) & 0x80000000u) == 0 &&
-                    (Load8(base, record + kObjFlagsByte) & kObjByteMultiplayer) == 0 &&
+    bool eligible = kind != 8 && (View<ObjectRecord>(base, record).state.get() & 0x80000000u) == 0 &&
+                    (View<ObjectRecord>(base, record).flag_byte & kObjByteMultiplayer) == 0 &&
                     pr.parent == 0;
     if (eligible && fit_test != 0)
-      eligible = CallGuest(ctx, base, slots::ModelRecordFits, {Load32(base, record + kObjModelRecord), fit_argument}) != 0;
+      eligible = CallGuest(ctx, base, slots::ModelRecordFits, {View<ObjectRecord>(base, record).model.get(), fit_argument}) != 0;
     if (eligible) {
       if (a == 0 && (pr.flags & 0x02) == 0) a = record;
       if (b == 0) b = record;

@@ -83,7 +83,7 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
   }
 
   const uint32_t model = obj.model;
-  const uint32_t header = Load32(base, model + 8);
+  const uint32_t header = View<ModelRecord>(base, model).header.get();
   const bool first_set = Load8(base, kGraphicsMode) != 0;
   const uint32_t first_model = Load32(base, header + 36);
   const uint32_t hit_model = first_set && CallGuest(ctx, base, slots::ModelHasData, {first_model}) != 0
@@ -176,11 +176,11 @@ TB_GUEST_FUNCTION(ShotVersusObject) {
   if ((obj.state & kNotShootable) || (obj.exclusion & kNeverShot))
     return;
   const uint32_t model = obj.model;
-  const uint32_t box = CallGuest(ctx, base, slots::ModelInstanceQuery, {Load32(base, model + 8)});
+  const uint32_t box = CallGuest(ctx, base, slots::ModelInstanceQuery, {View<ModelRecord>(base, model).header.get()});
   // A model without a box node gives no coarse test: its parts are tested,
   // each against the depth limit itself.
   if (box != 0) {
-    const uint32_t matrix = Load32(base, model + 12);
+    const uint32_t matrix = View<ModelRecord>(base, model).part_matrices.get();
     CallGuest(ctx, base, slots::BoxMaxZ, {box, matrix});
     const float nearest = -(LoadF32(base, matrix + 56) + static_cast<float>(ctx.f1.f64));
     if (!(nearest <= LoadF32(base, shot + 52))) return;

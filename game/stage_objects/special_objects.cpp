@@ -32,7 +32,7 @@ void copy_template(uint8_t* base, uint32_t to) {
 // Entry k of the node table of an object's model, 0 when a link is missing.
 uint32_t model_node(const uint8_t* base, uint32_t object, uint32_t k) {
   const uint32_t instance = View<ObjectRecord>(base, object).model;
-  const uint32_t header = instance != 0 ? Load32(base, instance + 8) : 0;
+  const uint32_t header = instance != 0 ? View<ModelRecord>(base, instance).header.get() : 0;
   const uint32_t table = header != 0 ? Load32(base, header + 8) : 0;
   return table != 0 ? Load32(base, table + 4 * k) : 0;
 }
@@ -53,7 +53,7 @@ TB_GUEST_FUNCTION(SetupAimedObject) {
   const uint32_t pad = PadAddress(base, target);
   const uint32_t position = c.object.position;
   const uint32_t node = model_node(base, record, 0);
-  const uint32_t pivot = node != 0 ? Load32(base, node + 4) : 0;
+  const uint32_t pivot = node != 0 ? View<ModelNode>(base, node).data.get() : 0;
   if (pad == 0 || position == 0 || pivot == 0) {
     log()->warn("Stage set-up: aimed record {} has no pad, place or pivot to aim with", index + 1);
     return;
@@ -71,8 +71,7 @@ TB_GUEST_FUNCTION(SetupAimedObject) {
   ctx.f4.f64 = wx - LoadF32(base, pad), ctx.f5.f64 = wy - LoadF32(base, pad + 4), ctx.f6.f64 = wz - LoadF32(base, pad + 8);
   ctx.f7.f64 = zero, ctx.f8.f64 = one, ctx.f9.f64 = zero;
   CallGuest(ctx, base, slots::MatrixLookAtAlt, {record + kCameraHeadMatrix});
-  ctx.f1.f64 = LoadF32(base, c.object.model + 20);
-  CallGuest(ctx, base, slots::MatrixScale3x3, {0, record + kCameraHeadMatrix});
+  slots::MatrixScale3x3.Call(ctx, base, c.object.model.at(base).scale.get(), record + kCameraHeadMatrix);
   if (c.converted == 0) {
     c.converted = 1;
     SetupIntegerToFloat(c.range);
@@ -120,19 +119,17 @@ TB_GUEST_FUNCTION(SetupMountedObject) {
     if (t != 0 && s != 0) {
       o.state |= kObjectOnModelPart;
       const uint32_t instance = o.model;
-      ctx.f1.f64 = LoadF32(base, instance + 20) * extra;
+      ctx.f1.f64 = View<ModelRecord>(base, instance).scale.get() * extra;
       CallGuest(ctx, base, slots::StoreFloatAt20, {instance});
       Store32(base, instance + 24, carrier_instance);
       const int32_t selector = m.carrier_node;
       Store32(base, instance + 28, model_node(base, carrier, selector >= 0 && selector <= 2 ? selector : 3));
       CallGuest(ctx, base, slots::AttachChildPosition, {t, held_by->position.get()});
-      ctx.f1.f64 = ImageFloat(base, kMountAngle);
-      CallGuest(ctx, base, slots::MatrixRotationX, {0, s + 4});
-      const float carrier_scale = LoadF32(base, carrier_instance + 20);
+      slots::MatrixRotationX.Call(ctx, base, ImageFloat(base, kMountAngle), s + 4);
+      const float carrier_scale = View<ModelRecord>(base, carrier_instance).scale.get();
       // A carrier of scale zero leaves the relative matrix unscaled.
       if (carrier_scale != 0.0f) {
-        ctx.f1.f64 = LoadF32(base, instance + 20) / carrier_scale;
-        CallGuest(ctx, base, slots::MatrixScale3x3, {0, s + 4});
+        slots::MatrixScale3x3.Call(ctx, base, View<ModelRecord>(base, instance).scale.get() / carrier_scale, s + 4);
       }
     }
   }

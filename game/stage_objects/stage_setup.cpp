@@ -148,7 +148,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
   const uint32_t record = r.at;
   const uint32_t index = static_cast<uint32_t>(r.index);
   const uint8_t kind = Load8(base, record + 3);
-  const bool excluded = (Load32(base, record + kObjExclusion) & mask) != 0;
+  const bool excluded = (View<ObjectRecord>(base, record).exclusion.get() & mask) != 0;
   if (IsObjectKind(kind) && !RecordFits(SetupList(base), record, kPlainObjectWords)) {
     log()->warn("Stage set-up: object record {} is cut short; left out", r.index + 1);
     return;
@@ -250,13 +250,13 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
     case 39: {
       if (excluded) break;
       create();
-      if (const uint32_t model = Load32(base, record + kObjModelRecord); model != 0) {
-        const uint32_t block = Load32(base, model + 8);
+      if (const uint32_t model = View<ObjectRecord>(base, record).model.get(); model != 0) {
+        const uint32_t block = View<ModelRecord>(base, model).header.get();
         const uint32_t inner = block != 0 ? Load32(base, block + 8) : 0;
-        const uint32_t node = inner != 0 ? Load32(base, inner + 20) : 0;
+        const uint32_t node = inner != 0 ? View<ModelNode>(base, inner).first_child.get() : 0;
         if (node != 0) {
           const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
-          if (state != 0) Store32(base, state, (Load32(base, record + kObjFlags) & kObjFlagKind) != 0 ? 0 : 1);
+          if (state != 0) Store32(base, state, (View<ObjectRecord>(base, record).flags.get() & kObjFlagKind) != 0 ? 0 : 1);
         }
       }
       StoreF32(base, record + 136, c0);
@@ -294,7 +294,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       CallGuest(ctx, base, slots::AngleOfVector2, {});
       StoreF32(base, record + 220, ImageFloat(base, kSetupFullTurnC2) - static_cast<float>(ctx.f1.f64));
       float h = c0;
-      const uint32_t position = Load32(base, record + kObjPosition);
+      const uint32_t position = View<ObjectRecord>(base, record).position.get();
       auto& pr = View<PositionRecord>(base, position);
       if (const uint32_t ground = position != 0 ? pr.triangle : 0; ground != 0) {
         ctx.f1.f64 = pr.x;
@@ -314,8 +314,8 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
     }
     case 47: {
       if (excluded) break;
-      const int32_t pad_number = static_cast<int16_t>(Load16(base, record + kObjPad));
-      if ((Load32(base, record + kObjFlags) & kObjFlagKind) != 0 && pad_number >= kBoundPadBase) {
+      const int32_t pad_number = View<ObjectRecord>(base, record).pad.get();
+      if ((View<ObjectRecord>(base, record).flags.get() & kObjFlagKind) != 0 && pad_number >= kBoundPadBase) {
         if (const uint32_t pad = PadAddress(base, pad_number); pad != 0) {
           GuestFrame frame(ctx, 48);
           const uint32_t p = frame.locals(), a = p + 16, b = p + 32;
@@ -344,16 +344,16 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
 
 void attach_to_carrier(PPCContext& ctx, uint8_t* base, const Record& r) {
   const uint32_t record = r.at;
-  if (Load32(base, record + kObjPosition) == 0 || (Load32(base, record + kObjFlags) & kObjFlagObjectCarried) == 0)
+  if (View<ObjectRecord>(base, record).position.get() == 0 || (View<ObjectRecord>(base, record).flags.get() & kObjFlagObjectCarried) == 0)
     return;
-  const uint32_t carrier = object_at(ctx, base, r.index, static_cast<int16_t>(Load16(base, record + kObjPad)));
+  const uint32_t carrier = object_at(ctx, base, r.index, View<ObjectRecord>(base, record).pad.get());
   if (carrier == 0 || View<ObjectRecord>(base, carrier).position == 0) {
     log()->warn("Stage set-up: the carrier of record {} is not there", r.index + 1);
     return;
   }
-  Store32(base, record + kObjState, Load32(base, record + kObjState) | kObjStateAttached);
+  View<ObjectRecord>(base, record).state |= kObjStateAttached;
   CallGuest(ctx, base, slots::AttachChildPosition,
-            {Load32(base, record + kObjPosition), View<ObjectRecord>(base, carrier).position});
+            {View<ObjectRecord>(base, record).position.get(), View<ObjectRecord>(base, carrier).position});
 }
 
 bool placed(const uint8_t* base, uint32_t object) { return object != 0 && View<ObjectRecord>(base, object).position != 0; }

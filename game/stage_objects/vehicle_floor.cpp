@@ -40,16 +40,14 @@ FloorPoint cross(FloorPoint a, FloorPoint b) { return {a.y * b.z - a.z * b.y, a.
 
 // The data block of node `index` of the model's node table.
 uint32_t node_data(const uint8_t* base, uint32_t model, uint32_t index) {
-  const uint32_t header = Load32(base, model + 8);
+  const uint32_t header = View<ModelRecord>(base, model).header.get();
   const uint32_t node = Load32(base, Load32(base, header + 8) + 4 * index);
-  return Load32(base, node + 4);
+  return View<ModelNode>(base, node).data.get();
 }
 
 void rotation_y_scaled(PPCContext& ctx, uint8_t* base, float yaw, float scale, uint32_t matrix) {
-  ctx.f1.f64 = yaw;
-  CallGuest(ctx, base, slots::MatrixRotationY, {0, matrix});
-  ctx.f1.f64 = scale;
-  CallGuest(ctx, base, slots::MatrixScale3x3, {0, matrix});
+  slots::MatrixRotationY.Call(ctx, base, yaw, matrix);
+  slots::MatrixScale3x3.Call(ctx, base, scale, matrix);
 }
 
 float floor_height(PPCContext& ctx, uint8_t* base, uint32_t triangle, float x, float z) {
@@ -80,7 +78,7 @@ TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t position = obj.position, model = obj.model;
   auto& pr = View<PositionRecord>(base, position);
-  const float scale = LoadF32(base, model + 20), yaw = LoadF32(base, object + 172);
+  const float scale = View<ModelRecord>(base, model).scale.get(), yaw = LoadF32(base, object + 172);
   const float one = ImageFloat(base, kConstAD8), zero = ImageFloat(base, kConstA80);
   const float x = obj.place[0], z = obj.place[2];
   const uint32_t matrix_at = object + 24;
@@ -129,8 +127,7 @@ TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
     store_vec(base, matrix_at + 16, n);
     store_vec(base, matrix_at, row0);
     store_vec(base, matrix_at + 32, cross(row0, n));
-    ctx.f1.f64 = scale;
-    CallGuest(ctx, base, slots::MatrixScale3x3, {0, matrix_at});
+    slots::MatrixScale3x3.Call(ctx, base, scale, matrix_at);
     CallGuest(ctx, base, slots::Matrix4TransformPoint, {matrix_at, node_data(base, model, 1), points});
     const float ry = LoadF32(base, points + 4);
     y = -(offset * scale - p[0].y) - ry;

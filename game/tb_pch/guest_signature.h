@@ -3,13 +3,17 @@
 // once, as a GuestSignature in their owner's header. Callers place the
 // arguments and the body reads them through it, so both sides agree on every
 // register, and a call that passes another kind or number of arguments does
-// not compile.
+// not compile. A routine declared with TB_DECLARE_GUEST_SIGNED has a slot
+// that takes its arguments only so: CallGuest, CallWithFloats and a bare
+// TB_CALL of it do not compile.
 #include <cstdint>
+#include <initializer_list>
 #include <tuple>
 #include <type_traits>
 #include <utility>
 
 #include "guest_calls.h"
+#include "tb_pch.h"
 
 namespace tb {
 
@@ -65,4 +69,41 @@ struct GuestSignature {
   }
 };
 
+// The slot of a routine with a declared signature. Tests and the function
+// table see it as any slot; translated callers place its arguments through
+// Call, and its body reads them back with Read.
+template <typename Signature>
+class SignedGuestSlot : public rex::GuestFunctionSlot {
+ public:
+  using Args = Signature;
+  using rex::GuestFunctionSlot::GuestFunctionSlot;
+
+  template <typename... Given>
+    requires(Signature::template Matches<Given...>())
+  uint32_t Call(rex::PPCContext& ctx, uint8_t* base, Given... given) const {
+    return Signature::Call(ctx, base, *this, given...);
+  }
+  static auto Read(rex::PPCContext& ctx) { return Signature::Read(ctx); }
+};
+
+// Calls that would place a signed routine's arguments by hand.
+template <typename Signature>
+uint32_t CallGuest(rex::PPCContext&, uint8_t*, const SignedGuestSlot<Signature>&,
+                   std::initializer_list<uint32_t>) = delete;
+template <typename Signature>
+uint32_t CallWithFloats(rex::PPCContext&, uint8_t*, const SignedGuestSlot<Signature>&,
+                        std::initializer_list<uint32_t>, std::initializer_list<float>) = delete;
+
 }  // namespace tb
+
+// TB_DECLARE_GUEST for a routine whose registers `signature` (a
+// GuestSignature) declares.
+#define TB_DECLARE_GUEST_SIGNED(name, address, signature)                        \
+  TB_GUEST_DECLARATION_MARK(name, address)                                      \
+  namespace tb::slots {                                                         \
+  inline constinit ::tb::SignedGuestSlot<signature> name{#name, address};       \
+  inline const ::rex::GuestSlotRegistrar name##_registrar{name};                \
+  }                                                                             \
+  namespace tb {                                                                \
+  void name(::rex::PPCContext& ctx, uint8_t* base);                             \
+  }

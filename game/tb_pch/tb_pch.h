@@ -60,21 +60,29 @@ struct be {
 };
 static_assert(sizeof(be<uint32_t>) == 4 && alignof(be<uint32_t>) == 4);
 
-// A 32-bit guest address of a T. It turns into a host reference only through
-// the guest memory, so host and guest addresses cannot be mixed up.
+// A record's link to a T: a 32-bit big-endian guest address. It turns into a
+// host reference only through the guest memory, so host and guest addresses
+// cannot be mixed up; it reads as its address, for the calls that pass it on,
+// but a link to another kind of record cannot be stored in it. T may be
+// incomplete where the link is declared.
 template <typename T>
 struct guest_ptr {
   be<uint32_t> address;
 
   uint32_t get() const { return address.get(); }
-  explicit operator bool() const { return get() != 0; }
+  operator uint32_t() const { return get(); }
   guest_ptr& operator=(uint32_t a) {
     address = a;
     return *this;
   }
+  template <typename U>
+    requires(!std::is_same_v<U, T>)
+  guest_ptr& operator=(const guest_ptr<U>&) = delete;
+  // The record linked to; the link must not be 0.
   T& at(uint8_t* base) const { return *reinterpret_cast<T*>(rex::GuestToHost(base, get())); }
+  const T& at(const uint8_t* base) const { return *reinterpret_cast<const T*>(rex::GuestToHost(base, get())); }
 };
-static_assert(sizeof(guest_ptr<int>) == 4);
+static_assert(sizeof(guest_ptr<int>) == 4 && std::is_trivially_copyable_v<guest_ptr<int>>);
 
 // The record of type T at a guest address.
 template <typename T>

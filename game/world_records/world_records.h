@@ -18,10 +18,10 @@ struct PositionRecord {
   be<float> x, y, z;              // +12
   be<uint32_t> triangle;          // +24 collision triangle it stands on, 0 none
   be<float> depth;                // +28 drawing order key
-  be<uint32_t> parent;            // +32
-  be<uint32_t> last_child;        // +36
-  be<uint32_t> previous;          // +40 toward the head; free chain; earlier sibling
-  be<uint32_t> next;              // +44 toward the tail; later sibling
+  guest_ptr<PositionRecord> parent;      // +32
+  guest_ptr<PositionRecord> last_child;  // +36
+  guest_ptr<PositionRecord> previous;    // +40 toward the head; free chain; earlier sibling
+  guest_ptr<PositionRecord> next;        // +44 toward the tail; later sibling
   uint8_t rooms[8];               // +48 ended by kNoRoom
   be<int32_t> net_id;             // +56 -1: unknown to the network
   be<int32_t> net_a, net_b;       // +60, +64

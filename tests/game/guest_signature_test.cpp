@@ -3,7 +3,9 @@
 // kind or number of arguments does not compile.
 #include <gtest/gtest.h>
 
+#include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
+#include "players/record_words.h"
 #include "tb_pch/guest_signature.h"
 
 namespace {
@@ -21,6 +23,27 @@ static_assert(!CallableWith<QuaternionSlerpArgs, uint32_t, uint32_t, uint32_t, u
 static_assert(!CallableWith<QuaternionSlerpArgs, uint32_t, float, uint32_t, uint32_t>);     // one position early
 static_assert(!CallableWith<QuaternionSlerpArgs, uint32_t, uint32_t, double, uint32_t>);    // not a single float
 static_assert(!CallableWith<QuaternionSlerpArgs, uint32_t, uint32_t, float>);               // out missing
+
+// A signed routine's slot takes its arguments only in its declared kinds; the
+// calls that place registers by hand do not reach it.
+template <auto& Slot, typename... Given>
+concept SlotTakes = requires(rex::PPCContext& c, uint8_t* b, Given... g) { Slot.Call(c, b, g...); };
+template <auto& Slot>
+concept TakesRegistersByHand = requires(rex::PPCContext& c, uint8_t* b) {
+  tb::CallGuest(c, b, Slot, std::initializer_list<uint32_t>{0u, 0x1000u});
+} || requires(rex::PPCContext& c, uint8_t* b) {
+  tb::CallWithFloats(c, b, Slot, std::initializer_list<uint32_t>{0u, 0x1000u}, std::initializer_list<float>{2.0f});
+};
+static_assert(SlotTakes<tb::slots::MatrixScale3x3, float, uint32_t>);
+static_assert(!SlotTakes<tb::slots::MatrixScale3x3, uint32_t, uint32_t>);  // the matrix in r3
+static_assert(!SlotTakes<tb::slots::MatrixScale3x3, uint32_t, float>);     // the order swapped
+static_assert(!SlotTakes<tb::slots::MatrixScale3x3>);                      // a bare TB_CALL
+static_assert(!TakesRegistersByHand<tb::slots::MatrixScale3x3>);
+static_assert(SlotTakes<tb::slots::MatrixRotationYTranslation, uint32_t, float, uint32_t>);
+static_assert(!SlotTakes<tb::slots::MatrixRotationYTranslation, float, uint32_t, uint32_t>);  // angle first
+static_assert(!TakesRegistersByHand<tb::slots::MatrixRotationX>);
+static_assert(SlotTakes<tb::slots::QuaternionSlerp, uint32_t, uint32_t, float, uint32_t>);
+static_assert(!SlotTakes<tb::slots::QuaternionSlerp, uint32_t, uint32_t, uint32_t, uint32_t>);
 
 TEST(GuestSignature, EachArgumentTakesTheRegisterOfItsPosition) {
   rex::PPCContext ctx{};

@@ -260,7 +260,7 @@ TEST_F(ObjectDoorCommandsTest, LettingGoAndMovesToPads) {
   EXPECT_EQ(look.last().f[0], 0.0);
   EXPECT_EQ(look.last().f[3], -0.5);
   EXPECT_EQ(scale.last().f[0], 3.0);
-  EXPECT_EQ(scale.last().r[0], look.last().r[0]);
+  EXPECT_EQ(scale.last().r[1], look.last().r[0]);  // the matrix is the second argument
   // The object stands at the pad, on the pad's floor triangle.
   for (uint32_t k = 0; k < 3; ++k) {
     EXPECT_FLOAT_EQ(ReadF32(Object(1) + 88 + 4 * k), ReadF32(pad + 4 * k));

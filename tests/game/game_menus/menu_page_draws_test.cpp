@@ -57,7 +57,7 @@ class MenuPageDrawTest : public InGameMenuBench {
     Stub(kPlayerSlotByPlayerAddress, "PlayerSlotByPlayer", [this](PPCContext& c, uint8_t*) { c.r3.u64 = slot_; });
     Install();
     Player(0).Current();
-    for (auto* s : {&slots::TextCreate, &slots::TextSetPosition, &slots::TextSetColour, &slots::TextSetDrawMode,
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::TextCreate, &slots::TextSetPosition, &slots::TextSetColour, &slots::TextSetDrawMode,
                     &slots::ObjectRelease, &slots::DrawBox, &slots::DrawMenuTextBlock, &slots::DrawMenuTextLines,
                     &slots::DrawSelectionBar, &slots::Matrix4Copy, &slots::Matrix4Scaling, &slots::Matrix4MultiplySimd,
                     &slots::DrawSegmentedStrip, &slots::DrawMenuTriangles, &slots::DrawFlatQuad,

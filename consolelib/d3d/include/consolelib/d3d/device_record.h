@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tb_pch.h"
+#include "tb_pch/device_words.h"
 
 namespace tb::d3d {
 
@@ -19,17 +20,17 @@ inline constexpr uint32_t kDeviceRecordSize = 0x5800;
 // Pending masks, 64-bit big-endian: vertex constant group g (registers
 // 4g..4g+3) is bit 63 - g of +0, pixel groups likewise at +8; sampler s's
 // fetch constant is bit 31 - s of +0x18.
-inline constexpr uint32_t kVertexPending = 0x0;
-inline constexpr uint32_t kPixelPending = 0x8;
-inline constexpr uint32_t kFetchPending = 0x18;
+inline constexpr uint32_t kVertexPending = device_words::kVertexPending;
+inline constexpr uint32_t kPixelPending = device_words::kPixelPending;
+inline constexpr uint32_t kFetchPending = device_words::kFetchPending;
 // Texture fetch constants, 24 bytes per sampler (32 samplers); vertex fetch
 // constants share the area, 8 bytes per slot.
-inline constexpr uint32_t kFetchConstants = 0x480;
-inline constexpr uint32_t kFetchConstantSize = 24;
+inline constexpr uint32_t kFetchConstants = device_words::kFetchConstants;
+inline constexpr uint32_t kFetchConstantSize = device_words::kFetchConstantSize;
 inline constexpr uint32_t kSamplerCount = 32;
-inline constexpr uint32_t kVertexConstants = 0x780;
-inline constexpr uint32_t kPixelConstants = 0x1780;
-inline constexpr uint32_t kConstantRegisters = 256;
+inline constexpr uint32_t kVertexConstants = device_words::kVertexConstants;
+inline constexpr uint32_t kPixelConstants = device_words::kPixelConstants;
+inline constexpr uint32_t kConstantRegisters = device_words::kConstantRegisters;
 inline constexpr uint32_t kVertexBoolConstants = 10112;
 inline constexpr uint32_t kPixelBoolConstants = 10128;
 // Render-state registers.
@@ -325,8 +326,8 @@ TB_DECLARE_GUEST(D3DTableSet_Unknown, 0x8219F1C0)
 TB_DECLARE_GUEST(D3DTableSetSampler_Unknown, 0x8219F1C4)
 
 namespace tb::d3d {
-inline constexpr uint32_t kRenderStateSetters = 64;
-inline constexpr uint32_t kSamplerStateSetters = 468;
+inline constexpr uint32_t kRenderStateSetters = device_words::kRenderStateSetters;
+inline constexpr uint32_t kSamplerStateSetters = device_words::kSamplerStateSetters;
 inline constexpr uint32_t kRenderStateSlots = (kSamplerStateSetters - kRenderStateSetters) / 4;
 inline constexpr uint32_t kSamplerStateSlots = (kFetchConstants - kSamplerStateSetters) / 4;
 enum RenderStateId : uint32_t {
