@@ -2,7 +2,7 @@
 // The run-time record of a placed object: the object's entry of the stage's
 // set-up list, kept in place for the whole stage. Every kind shares the first
 // 128 bytes; doors and the kind-8 items carry fields of their own after them.
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "character_models/animated_model.h"
 #include "tb_pch.h"
 
