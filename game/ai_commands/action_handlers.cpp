@@ -65,7 +65,7 @@ TB_GUEST_FUNCTION(CharacterPlayAnimationStep) {
   const uint32_t chr = ctx.r3.u32;
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
-  if (Load32(base, chr + 48) == 0 && AnimEnded(ctx, base, model)) return_to_stand(ctx, base, chr);
+  if (c.play_animation.hold_at_end == 0 && AnimEnded(ctx, base, model)) return_to_stand(ctx, base, chr);
   if (Load32(base, model + 32) == kSpecialSoundAnim && CurrentFrame(ctx, base, model) >= F(base, 0x82006F30) &&
       (c.flags20 & kSpecialSoundDone) == 0) {
     if (static_cast<int32_t>(Load32(base, kRunFrameCount)) % 2 == 0) {
@@ -74,7 +74,7 @@ TB_GUEST_FUNCTION(CharacterPlayAnimationStep) {
     }
     c.flags20 |= kSpecialSoundDone;
   }
-  if (c.ai_delay <= 0 && Load32(base, chr + 56) != 0) {
+  if (c.ai_delay <= 0 && c.play_animation.delays_ai != 0) {
     c.ai_delay = static_cast<int8_t>(14 + RandomWord32(ctx, base) % 5);
   }
 }
@@ -83,14 +83,13 @@ TB_GUEST_FUNCTION(CharacterFallStep) {
   const uint32_t chr = ctx.r3.u32;
   const uint32_t model = Model(base, chr);
   const float zero = F(base, kConstA80);
-  const struct {
-    uint32_t offset, line;
-  } impacts[] = {{48, 4776}, {52, 4788}};
-  for (const auto& impact : impacts) {
-    const float at = LoadF32(base, chr + impact.offset);
+  auto& c = View<CharacterRecord>(base, chr);
+  constexpr uint32_t kImpactLines[2] = {4776, 4788};
+  for (uint32_t i = 0; i < 2; ++i) {
+    const float at = c.fall.impact_frame[i];
     if (!(at < zero) && CurrentFrame(ctx, base, model) >= at) {
-      play_impact(ctx, base, chr, impact.line);
-      StoreF32(base, chr + impact.offset, F(base, kImageMinusOne));
+      play_impact(ctx, base, chr, kImpactLines[i]);
+      c.fall.impact_frame[i] = F(base, kImageMinusOne);
     }
   }
   if (!AnimEnded(ctx, base, model)) {
@@ -113,6 +112,7 @@ TB_GUEST_FUNCTION(CharacterFallStep) {
 
 TB_GUEST_FUNCTION(CharacterFlinchStep) {
   const uint32_t chr = ctx.r3.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
   if (AnimEnded(ctx, base, model)) {
     note_player(ctx, base, chr);
@@ -121,37 +121,41 @@ TB_GUEST_FUNCTION(CharacterFlinchStep) {
     } else {
       return_to_stand(ctx, base, chr);
     }
-    Store32(base, chr + 64, 1);
+    c.stand.look_around = 1;
   }
   CallGuest(ctx, base, slots::CharacterAlertWitnesses, {chr, 0});
 }
 
 TB_GUEST_FUNCTION(CharacterSidestepStep) {
   const uint32_t chr = ctx.r3.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   if (!AnimEnded(ctx, base, Model(base, chr))) return;
   note_player(ctx, base, chr);
   return_to_stand(ctx, base, chr);
-  Store32(base, chr + 64, 1);
+  c.stand.look_around = 1;
 }
 
 TB_GUEST_FUNCTION(CharacterDeferredHitStep) {
   const uint32_t chr = ctx.r3.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   if (!AnimEnded(ctx, base, Model(base, chr))) return;
-  const uint32_t kind = Load32(base, chr + 60);
-  ctx.f1.f64 = LoadF32(base, chr + 56);
-  CallGuest(ctx, base, slots::CharacterReactToHit, {chr, chr + 44, kind, kind, Load32(base, chr + 64)});
+  const uint32_t kind = c.deferred_hit.kind;
+  ctx.f1.f64 = c.deferred_hit.bearing;
+  CallGuest(ctx, base, slots::CharacterReactToHit, {chr, chr + 44, kind, kind, c.deferred_hit.item});
 }
 
 TB_GUEST_FUNCTION(CharacterAction11Step) {
   const uint32_t chr = ctx.r3.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   if (!AnimEnded(ctx, base, Model(base, chr))) return;
   note_player(ctx, base, chr);
   init_first_action(ctx, base, chr, kConstB88);
-  Store32(base, chr + 64, 1);
+  c.stand.look_around = 1;
 }
 
 TB_GUEST_FUNCTION(CharacterAction18Step) {
   const uint32_t chr = ctx.r3.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
   if (!AnimEnded(ctx, base, model)) return;
   const uint32_t anim = Load32(base, model + 32);
@@ -160,16 +164,17 @@ TB_GUEST_FUNCTION(CharacterAction18Step) {
   } else {
     return_to_stand(ctx, base, chr);
   }
-  Store32(base, chr + 64, 1);
+  c.stand.look_around = 1;
 }
 
 TB_GUEST_FUNCTION(CharacterAction19Step) {
   const uint32_t chr = ctx.r3.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
   if (!(CurrentFrame(ctx, base, model) < F(base, kObjectUseCue))) CallGuest(ctx, base, slots::StartStageStateA, {});
   if (!AnimEnded(ctx, base, model)) return;
   return_to_stand(ctx, base, chr);
-  Store32(base, chr + 64, 1);
+  c.stand.look_around = 1;
 }
 
 TB_GUEST_FUNCTION(CharacterAction22Step) {

@@ -55,9 +55,9 @@ Target target_of(const uint8_t* base, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
   switch (static_cast<uint8_t>(ch.action)) {
     case 8:
-      return {Load32(base, chr + 76), Load32(base, chr + 80)};
+      return {ch.attack.target_flags, ch.attack.target_value};
     case 1:
-      return {Load32(base, chr + 48), Load32(base, chr + 52)};
+      return {ch.stand.target_flags, ch.stand.target_value};
     default:
       return {kTargetPlayer, 0};
   }
@@ -236,7 +236,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
 TB_GUEST_FUNCTION(CharacterLineOfFireClear) {
   const uint32_t chr = ctx.r3.u32, start = ctx.r4.u32, start_room = ctx.r5.u32;
   auto& ch = View<CharacterRecord>(base, chr);
-  const uint32_t flags = static_cast<uint8_t>(ch.action) == 8 ? Load32(base, chr + 76) : kTargetPlayer;
+  const uint32_t flags = static_cast<uint8_t>(ch.action) == 8 ? ch.attack.target_flags : kTargetPlayer;
   if ((flags & kNoTarget) != 0) {
     ctx.r3.u64 = 1;
     return;
@@ -245,7 +245,7 @@ TB_GUEST_FUNCTION(CharacterLineOfFireClear) {
   const uint32_t rooms = frame.locals();
   Store32(base, rooms, start_room);
   const Vec t =
-      vec_at(base, CallGuest(ctx, base, slots::ActionTargetPosition, {chr, flags, Load32(base, chr + 80), rooms + 4}));
+      vec_at(base, CallGuest(ctx, base, slots::ActionTargetPosition, {chr, flags, ch.attack.target_value, rooms + 4}));
   const Vec s = vec_at(base, start);
   const auto reaches = [&](uint32_t mask) {
     ctx.r3.u64 = rooms;

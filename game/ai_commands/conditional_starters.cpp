@@ -166,15 +166,15 @@ TB_GUEST_FUNCTION(StartAction13) {
     flag = RandomBitOfSecond(ctx, base);
   }
   enter(ctx, base, chr, kActionSideWalk);
-  StoreF32(base, chr + 44, tx);
-  StoreF32(base, chr + 48, ty);
-  StoreF32(base, chr + 52, tz);
-  StoreF32(base, chr + 56, F(base, kSideWalkReach));
-  Store32(base, chr + 64, 0);
+  c.move_to_point.point[0] = tx;
+  c.move_to_point.point[1] = ty;
+  c.move_to_point.point[2] = tz;
+  c.move_to_point.reach = F(base, kSideWalkReach);
+  c.move_to_point.turn_rate = 0.0f;
   c.ai_delay = 0;
   const float speed = F(base, kSideWalkSpeed);
   const float travel = LoadF32(base, kWalkCycleTravel + 4 * (armed != 0 ? 4 : 1)) * speed;
-  Store32(base, chr + 60, static_cast<uint32_t>(ToIntSaturating(dist / travel)));
+  c.move_to_point.ticks_left = static_cast<uint32_t>(ToIntSaturating(dist / travel));
   AnimStartCall(ctx, base, Model(base, chr), armed != 0 ? kSideWalkArmedAnim : kSideWalkPlainAnim, flag,
                 F(base, kConstA80), speed, F(base, kConst378C));
 }

@@ -65,12 +65,12 @@ void end_of_fall(PPCContext& ctx, uint8_t* base, uint32_t chr, bool kill) {
 void start_fall(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t choice, uint32_t capture) {
   auto& c = View<CharacterRecord>(base, chr);
   ResetAction(ctx, base, chr);
-  Store32(base, chr + 44, 0);
+  c.fall.watcher_index = 0;
   c.action = static_cast<int8_t>(kActionFall);
-  Store32(base, chr + 48, Load32(base, choice + 20));
+  c.fall.impact_frame[0] = LoadF32(base, choice + 20);
   c.ai_delay = 0;
-  Store32(base, chr + 52, Load32(base, choice + 24));
-  StoreF32(base, chr + 56, F(base, kConstA80));
+  c.fall.impact_frame[1] = LoadF32(base, choice + 24);
+  c.fall.slide_duration = F(base, kConstA80);
   AnimStartCaptureCall(ctx, base, Model(base, chr), Load32(base, choice), Load32(base, choice + 4), F(base, kConstA80),
                        LoadF32(base, choice + 12), F(base, kConst378C), capture);
 }
@@ -78,10 +78,10 @@ void start_fall(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t choice, u
 void start_flinch(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
   ResetAction(ctx, base, chr);
-  Store32(base, chr + 44, 0);
+  c.flinch.watcher_index = 0;
   c.action = static_cast<int8_t>(kActionFlinch);
   c.ai_delay = 0;
-  Store32(base, chr + 48, Load32(base, kGameTime));
+  c.flinch.start_tick = Load32(base, kGameTime);
 }
 
 void set_flinch_end(PPCContext& ctx, uint8_t* base, uint32_t chr, float end) {
@@ -107,7 +107,7 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
   const uint32_t pos = c.position;
   if (Load8(base, pos) == kPlayerBodyType && CallGuest(ctx, base, slots::CountPlayers, {}) > 1) return;
   const bool repeat = static_cast<uint8_t>(c.action) == kActionFlinch &&
-                      Load32(base, chr + 48) == Load32(base, kGameTime);
+                      c.flinch.start_tick == Load32(base, kGameTime);
   const uint32_t capture = repeat ? 0 : 1;
   uint32_t g = 0;
   for (uint32_t i = 0;; ++i) {
@@ -201,11 +201,11 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
   float k = FloatResult(ctx);
   if (!(k > F(base, kConstA80)) && (c.flags20 & kKnockBackFlag) != 0) k = F(base, 0x82000AD4);
   if (Load32(base, choice + 16) != 0 && k > F(base, kConstA80)) {
-    StoreF32(base, chr + 60, F(base, kConstA80));
-    StoreF32(base, chr + 56, F(base, 0x82003864) * k);
-    StoreF32(base, chr + 64, LoadF32(base, dir) * k);
-    StoreF32(base, chr + 68, LoadF32(base, dir + 4) * k);
-    StoreF32(base, chr + 72, LoadF32(base, dir + 8) * k);
+    c.fall.slide_elapsed = F(base, kConstA80);
+    c.fall.slide_duration = F(base, 0x82003864) * k;
+    c.fall.slide_velocity[0] = LoadF32(base, dir) * k;
+    c.fall.slide_velocity[1] = LoadF32(base, dir + 4) * k;
+    c.fall.slide_velocity[2] = LoadF32(base, dir + 8) * k;
   }
   end_of_fall(ctx, base, chr, true);
 }
@@ -265,12 +265,12 @@ TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
   const int8_t b = static_cast<int8_t>(Load8(base, list + RandomWord32(ctx, base) % static_cast<uint32_t>(n)));
   const uint32_t choice = kBlastChoices + static_cast<uint32_t>(kBlastChoiceSize * b);
   ResetAction(ctx, base, chr);
-  Store32(base, chr + 44, 0);
+  c.fall.watcher_index = 0;
   c.action = static_cast<int8_t>(kActionFall);
-  Store32(base, chr + 48, Load32(base, choice + 20));
+  c.fall.impact_frame[0] = LoadF32(base, choice + 20);
   c.ai_delay = 0;
-  StoreF32(base, chr + 52, F(base, kImageMinusOne));
-  StoreF32(base, chr + 56, F(base, kConstA80));
+  c.fall.impact_frame[1] = F(base, kImageMinusOne);
+  c.fall.slide_duration = F(base, kConstA80);
   AnimStartCall(ctx, base, model, Load32(base, choice), Load32(base, choice + 4), LoadF32(base, choice + 12),
                 LoadF32(base, choice + 8), F(base, 0x82002FF0));
   if (!(LoadF32(base, choice + 24) < F(base, kConstA80))) SetEndFrame(ctx, base, model, LoadF32(base, choice + 24));
@@ -336,7 +336,7 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
     kind = 15;
   }
   const bool moving = !(action == 1 || action == 3 || action == 14 || action == 16 ||
-                        (action == 15 && Load8(base, chr + 89) == 0));
+                        (action == 15 && c.go_to.gait == 0));
   if (item == 1 && moving) {
     const float a1 = F(base, kHitBearingBounds), a2 = F(base, kHitBearingBounds + 4);
     const float a3 = F(base, kHitBearingBounds + 8), a4 = F(base, kHitBearingBounds + 12);
@@ -401,10 +401,10 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
   const float frame_value = LoadF32(base, frame_word);
   if (!(frame_value < F(base, kConstA80))) SetEndFrame(ctx, base, Model(base, chr), frame_value);
   c.action = static_cast<int8_t>(kActionHitDeferred);
-  for (uint32_t i = 0; i < 3; ++i) Store32(base, chr + 44 + 4 * i, Load32(base, vector + 4 * i));
-  Store32(base, chr + 60, static_cast<uint32_t>(kind));
-  Store32(base, chr + 64, item);
-  StoreF32(base, chr + 56, bearing);
+  for (uint32_t i = 0; i < 3; ++i) c.deferred_hit.direction[i] = LoadF32(base, vector + 4 * i);
+  c.deferred_hit.kind = static_cast<uint32_t>(kind);
+  c.deferred_hit.item = item;
+  c.deferred_hit.bearing = bearing;
   c.ai_delay = 0;
   ctx.r3.u64 = 1;
 }

@@ -50,7 +50,7 @@ TB_GUEST_FUNCTION(CharacterThrowStep) {
     return;
   }
   CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
-  Store32(base, chr + 64, 1);
+  ch.stand.look_around = 1;
 }
 
 TB_GUEST_FUNCTION(CharacterTurnTowardTarget) {

@@ -72,12 +72,13 @@ TB_GUEST_FUNCTION(CharacterStartActionAnimC) {
 
 TB_GUEST_FUNCTION(CharacterAnimEndStep) {
   const uint32_t chr = ctx.r3.u32;
-  const uint32_t entry = Load32(base, chr + 44);
+  auto& c = View<CharacterRecord>(base, chr);
+  const uint32_t entry = c.attack.entry;
   const float e20 = LoadF32(base, entry + 20), e24 = LoadF32(base, entry + 24), e32 = LoadF32(base, entry + 32);
   const float zero = F(base, kConstA80);
   float end;
-  if ((Load32(base, chr + 76) & 0x20) == 0) {
-    if (Load8(base, chr + 54) == 0) {
+  if ((c.attack.target_flags & 0x20) == 0) {
+    if (c.attack.closing == 0) {
       end = e32 <= zero ? e32 : e20 <= zero ? e20 : F(base, kImageMinusOne);
     } else {
       end = e32 <= zero ? e32 : e24;
@@ -125,13 +126,13 @@ TB_GUEST_FUNCTION(CharacterDeathStep) {
   const uint32_t chr = ctx.r3.u32;
   auto& c = View<CharacterRecord>(base, chr);
   if ((CallGuest(ctx, base, slots::tb_corpse_linger, {chr}) & 0xFF) != 0) return;
-  int32_t t = static_cast<int32_t>(Load32(base, chr + 44));
+  int32_t t = static_cast<int32_t>(c.death.fade_ticks);
   if (t < 0) {
-    Store32(base, chr + 44, 0);
+    c.death.fade_ticks = 0;
     return;
   }
   t += static_cast<int32_t>(Load32(base, kFrameStep));
-  Store32(base, chr + 44, static_cast<uint32_t>(t));
+  c.death.fade_ticks = static_cast<uint32_t>(t);
   if (t < kFadeTicks) {
     c.draw_alpha = static_cast<uint8_t>(((kFadeTicks - t) * 255) / kFadeTicks);
   } else {

@@ -253,7 +253,7 @@ struct Shot {
   bool test_player(bool may_hit, uint32_t line_clear, uint32_t body) {
     const bool stamp = attack_action(action());
     if (!may_hit || line_clear != 1) {
-      if (stamp) Store32(base, chr + 72, tick(base));
+      if (stamp) character().attack.shot_tick = tick(base);
       return false;
     }
     const Vec3 b = load_vec(base, body + 12), m = muzzle(), d = dir();
@@ -262,7 +262,7 @@ struct Shot {
     if (qx * qx + qy * qy + qz * qz > len2) return false;  // the player stands beyond the impact
     CallGuest(ctx, base, slots::CharacterShotHitsPlayer,
               {chr, frame + kFrCone, frame + kFrPlayerHit, static_cast<uint32_t>(item)});
-    if (Load32(base, frame + kFrCone) != 0 && stamp) Store32(base, chr + 72, tick(base));
+    if (Load32(base, frame + kFrCone) != 0 && stamp) character().attack.shot_tick = tick(base);
     if (Load32(base, frame + kFrPlayerHit) == 0) return false;
     store_vec(base, frame + kFrImpact, b);
     surface = Load32(base, body + 24);
@@ -402,7 +402,7 @@ struct Shot {
     if (held == 0) return;
     item = HeldItemCode(base, held);
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-    const bool may_hit = action() == 8 ? (Load32(base, chr + 76) & 1) != 0 : true;
+    const bool may_hit = action() == 8 ? (character().attack.target_flags & 1) != 0 : true;
     // Without a recent sight of the player only continuous fire goes on.
     const int32_t seen = character().clear_line;
     if (may_hit && seen < static_cast<int32_t>(tick(base) - kSeenPlayerWindow) && interval_of(ctx, base, item) >= 0) {
@@ -453,6 +453,7 @@ TB_GUEST_FUNCTION(CharacterShootAt) {
 
 TB_GUEST_FUNCTION(CharacterFacingYaw) {
   const uint32_t chr = ctx.r3.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   const float full = F(base, kFullTurnRadians), zero = F(base, kConstA80);
   float yaw = Facing(ctx, base, Model(base, chr)) + LoadF32(base, chr + 332);
   if (!(yaw < full)) {
@@ -461,7 +462,7 @@ TB_GUEST_FUNCTION(CharacterFacingYaw) {
     yaw += full;
   }
   const int8_t action = View<CharacterRecord>(base, chr).action;
-  const uint32_t entry = Load32(base, chr + 44);
+  const uint32_t entry = ch.attack.entry;
   if (attack_action(action) || (action == 25 && entry != 0)) {
     float o = LoadF32(base, entry + 12);
     if (o != zero) {

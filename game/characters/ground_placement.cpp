@@ -125,13 +125,13 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
   uint32_t point = cur;
   if (Load32(base, p + 24) != 0) {
     const float time = LoadF32(base, m + 164);
-    if (ch.action == kActionFall && LoadF32(base, r + 56) > zero) {
-      const float duration = LoadF32(base, r + 56), elapsed = LoadF32(base, r + 60);
+    if (ch.action == kActionFall && ch.fall.slide_duration > zero) {
+      const float duration = ch.fall.slide_duration, elapsed = ch.fall.slide_elapsed;
       const float f = ((duration - elapsed) / duration) * time * LoadF32(base, kFrameStepFactor);
-      for (uint32_t i = 0; i < 3; ++i) StoreF32(base, next + 4 * i, LoadF32(base, next + 4 * i) + LoadF32(base, r + 64 + 4 * i) * f);
+      for (uint32_t i = 0; i < 3; ++i) StoreF32(base, next + 4 * i, LoadF32(base, next + 4 * i) + ch.fall.slide_velocity[i] * f);
       const float now = elapsed + time * LoadF32(base, kFrameStepFactor);
-      StoreF32(base, r + 60, now);
-      if (now > duration) StoreF32(base, r + 56, zero);
+      ch.fall.slide_elapsed = now;
+      if (now > duration) ch.fall.slide_duration = zero;
     }
     const float dt = LoadF32(base, kFrameStepFloat);
     StoreF32(base, next, LoadF32(base, next) + ch.velocity[0] * dt);

@@ -254,7 +254,7 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
   const uint32_t p = pos + 12;
   const uint32_t triangle = pr.triangle;
   const float radius = ch.radius;
-  const uint8_t gait = Load8(base, chr + 89);
+  const uint8_t gait = ch.go_to.gait;
   const bool patrol = ch.action == kPatrolAction;
   const uint32_t mask = (ch.flags18 & kWideMaskFlag) != 0 ? kRouteMaskWide : kRouteMask;
   const uint32_t a = st + 16, b = st + 28;
@@ -370,7 +370,7 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
     }
     bool upkeep = true;
     if (door != 0) {
-      Store16(base, chr + 90, 0);
+      ch.go_to.replan_timer = 0;
       CallGuest(ctx, base, slots::ObjectPairStep, {pos, obj});
       CallGuest(ctx, base, slots::ObjectStateRequestAi, {obj, 1});
       if ((ch.flags18 & kWideMaskFlag) == 0 && !is_standing(base, model)) {

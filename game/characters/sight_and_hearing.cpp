@@ -143,7 +143,7 @@ TB_GUEST_FUNCTION(CharacterAlertWitnesses) {
   const bool resumes = ch.action == 4 || ch.action == 6;
   const uint32_t slots_base = Load32(base, kChrSlotsWord);
   const uint32_t count = Load32(base, kChrSlotCountWord);
-  uint32_t index = resumes ? Load32(base, chr + 44) : 0;
+  uint32_t index = resumes ? ch.fall.watcher_index : 0;
   const uint32_t me = ch.position;
   const float mx = LoadF32(base, me + 12), my = LoadF32(base, me + 16), mz = LoadF32(base, me + 20);
   const float limit = ImageFloat(base, 0x82006F68);
@@ -159,7 +159,7 @@ TB_GUEST_FUNCTION(CharacterAlertWitnesses) {
     if (CallGuest(ctx, base, slots::CharacterCanSeePoint, {other, me + 12, Load32(base, me + 24)}) != 0)
       o.noticed[fall != 0 ? 1 : 0] = ch.id.get();
   }
-  if (resumes) Store32(base, chr + 44, index);
+  if (resumes) ch.fall.watcher_index = index;
 }
 
 TB_GUEST_FUNCTION(CharacterNotePlayerPosition) {

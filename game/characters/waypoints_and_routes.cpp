@@ -125,15 +125,16 @@ TB_GUEST_FUNCTION(CharacterRoomsOnLineOpen) {
 
 TB_GUEST_FUNCTION(CharacterWaypointTarget) {
   const uint32_t chr = ctx.r3.u32, out = ctx.r4.u32, word = ctx.r5.u32;
-  const uint32_t i = Load8(base, chr + kRouteIndex);
-  const uint32_t node = Load32(base, chr + kRouteEntries + 4 * i);
+  auto& c = View<CharacterRecord>(base, chr);
+  const uint32_t i = c.go_to.route_index;
+  const uint32_t node = c.go_to.route[i];
   if (node != 0) {
     const uint32_t pad = pad_record(base, Load32(base, node));
     for (uint32_t k = 0; k < 12; k += 4) Store32(base, out + k, Load32(base, pad + k));
     Store32(base, word, Load32(base, pad + 40));
   } else {
-    for (uint32_t k = 0; k < 12; k += 4) Store32(base, out + k, Load32(base, chr + kRouteFinalTarget + k));
-    Store32(base, word, Load32(base, chr + 56));
+    for (uint32_t k = 0; k < 3; ++k) StoreF32(base, out + 4 * k, c.go_to.final_target[k]);
+    Store32(base, word, c.go_to.target_room);
   }
 }
 
@@ -142,21 +143,23 @@ TB_GUEST_FUNCTION(CharacterSetGoToWaypoint) {
   GuestFrame frame(ctx, 32);
   const uint32_t point = frame.locals(), word = frame.locals() + 16;
   CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, point, word});
-  for (uint32_t k = 0; k < 12; k += 4) Store32(base, chr + kRouteTarget + k, Load32(base, point + k));
-  Store8(base, chr + 92, 0);
-  Store8(base, chr + 93, 0);
-  Store8(base, chr + 94, 0);
-  Store16(base, chr + kRouteSegment, 0);
+  auto& c = View<CharacterRecord>(base, chr);
+  for (uint32_t k = 0; k < 3; ++k) c.go_to.route_state.point[k] = LoadF32(base, point + 4 * k);
+  c.go_to.route_state.mode = 0;
+  c.go_to.route_state.attempts = 0;
+  c.go_to.route_state.detour_set = 0;
+  c.go_to.replan_timer = 0;
 }
 
 TB_GUEST_FUNCTION(RouteStepIndex) {
   const uint32_t chr = ctx.r3.u32, direction = ctx.r4.u32;
   int32_t n = ctx.r5.s32;
-  const uint32_t route = Load32(base, chr + kPatrolPath);
+  auto& c = View<CharacterRecord>(base, chr);
+  const uint32_t route = c.patrol.path;
   const uint32_t list = Load32(base, route);
   const bool circular = (Load8(base, route + 5) & 1) != 0;
   const int32_t count = Load16(base, route + 6);
-  int32_t idx = static_cast<int32_t>(Load32(base, chr + kPatrolIndex));
+  int32_t idx = static_cast<int32_t>(c.patrol.index);
   uint32_t dir = Load32(base, direction);
   if (n < 0) {
     n = -n;
@@ -190,9 +193,10 @@ TB_GUEST_FUNCTION(CharacterRoutePad) {
   const uint32_t chr = ctx.r3.u32;
   GuestFrame frame(ctx, 16);
   const uint32_t direction = frame.locals();
-  Store32(base, direction, Load32(base, chr + kPatrolDirection));
+  auto& c = View<CharacterRecord>(base, chr);
+  Store32(base, direction, c.patrol.direction);
   const uint32_t idx = CallGuest(ctx, base, slots::RouteStepIndex, {chr, direction, 0});
-  const uint32_t list = Load32(base, Load32(base, chr + kPatrolPath));
+  const uint32_t list = Load32(base, c.patrol.path);
   const uint32_t w = waypoint_record(base, Load32(base, list + 4 * idx));
   ctx.r3.u64 = pad_record(base, Load32(base, w));
 }
