@@ -159,12 +159,13 @@ void VehicleStep(ObjectFrame& f) {
 
   const bool take_heading = (veh.object.flags & kVehicleHeadingFromOrientation) != 0;
   const uint32_t pad = path_pad(base, o);
+  auto& pad_rec = View<StagePad>(base, pad);
   float target;
   if (pad == 0) {
     if (take_heading) heading_from_orientation(f, angle_of(ctx, base, veh.object.matrix[8], veh.object.matrix[10]));
     target = veh.heading;
   } else {
-    target = angle_of(ctx, base, LoadF32(base, pad) - veh.object.place[0], LoadF32(base, pad + 8) - veh.object.place[2]);
+    target = angle_of(ctx, base, pad_rec.position[0] - veh.object.place[0], pad_rec.position[2] - veh.object.place[2]);
     if (take_heading) heading_from_orientation(f, target);
   }
   const float speed = veh.speed;

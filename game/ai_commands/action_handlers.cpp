@@ -65,8 +65,9 @@ TB_GUEST_FUNCTION(CharacterPlayAnimationStep) {
   const uint32_t chr = ctx.r3.u32;
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
+  auto& am = View<AnimatedModel>(base, model);
   if (c.play_animation.hold_at_end == 0 && AnimEnded(ctx, base, model)) return_to_stand(ctx, base, chr);
-  if (Load32(base, model + 32) == kSpecialSoundAnim && CurrentFrame(ctx, base, model) >= F(base, 0x82006F30) &&
+  if (am.anim == kSpecialSoundAnim && CurrentFrame(ctx, base, model) >= F(base, 0x82006F30) &&
       (c.flags20 & kSpecialSoundDone) == 0) {
     if (static_cast<int32_t>(Load32(base, kRunFrameCount)) % 2 == 0) {
       CallGuest(ctx, base, slots::AiDistanceToPlayer, {chr});
@@ -82,6 +83,7 @@ TB_GUEST_FUNCTION(CharacterPlayAnimationStep) {
 TB_GUEST_FUNCTION(CharacterFallStep) {
   const uint32_t chr = ctx.r3.u32;
   const uint32_t model = Model(base, chr);
+  auto& am = View<AnimatedModel>(base, model);
   const float zero = F(base, kConstA80);
   auto& c = View<CharacterRecord>(base, chr);
   constexpr uint32_t kImpactLines[2] = {4776, 4788};
@@ -96,7 +98,7 @@ TB_GUEST_FUNCTION(CharacterFallStep) {
     CallGuest(ctx, base, slots::CharacterAlertWitnesses, {chr, 1});
     return;
   }
-  if (Load32(base, model + 32) == kKneelAnim) {
+  if (am.anim == kKneelAnim) {
     const float n = static_cast<float>(Load16(base, kKneelFallAnim + 4));
     const float d = (n - F(base, kConstAD8)) - F(base, 0x82000B90);
     const uint32_t mirror = CallGuest(ctx, base, slots::AnimMirrored, {model}) == 0 ? 1 : 0;
@@ -114,9 +116,10 @@ TB_GUEST_FUNCTION(CharacterFlinchStep) {
   const uint32_t chr = ctx.r3.u32;
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
+  auto& am = View<AnimatedModel>(base, model);
   if (AnimEnded(ctx, base, model)) {
     note_player(ctx, base, chr);
-    if (Load32(base, model + 32) == kKneelAnim) {
+    if (am.anim == kKneelAnim) {
       init_first_action(ctx, base, chr, 0x82003F18);
     } else {
       return_to_stand(ctx, base, chr);
@@ -157,8 +160,9 @@ TB_GUEST_FUNCTION(CharacterAction18Step) {
   const uint32_t chr = ctx.r3.u32;
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
+  auto& am = View<AnimatedModel>(base, model);
   if (!AnimEnded(ctx, base, model)) return;
-  const uint32_t anim = Load32(base, model + 32);
+  const uint32_t anim = am.anim;
   if (anim == kAction18Anim || anim == kTurnReactionAnim) {
     init_first_action(ctx, base, chr, 0x82003F18);
   } else {

@@ -46,8 +46,9 @@ TB_GUEST_FUNCTION(CharacterInitFirstAction) {
   store_stand_fields(base, chr);
   store_look_countdown(ctx, base, chr);
   const uint32_t model = Model(base, chr);
+  auto& am = View<AnimatedModel>(base, model);
   float delay = blend;
-  const float scale = LoadF32(base, model + 164);
+  const float scale = am.time_rate;
   if (!(scale == F(base, kConstAD8))) delay = blend / scale;
   if (delay > F(base, 0x82003E94)) delay = F(base, 0x82003E94);
   ch.ai_delay = static_cast<int8_t>(ToIntSaturating(delay));
@@ -72,8 +73,9 @@ TB_GUEST_FUNCTION(CharacterReturnToStand) {
   store_look_countdown(ctx, base, chr);
   const float speed = LerpBySkill(ctx, base, chr, F(base, 0x82000A84), F(base, 0x82003720));
   const uint32_t model = Model(base, chr);
-  const uint32_t mirror = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(Load8(base, model + 36))));
-  if (Load32(base, model + 32) == kStarterPoseAnim) {
+  auto& am = View<AnimatedModel>(base, model);
+  const uint32_t mirror = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(am.mirror)));
+  if (am.anim == kStarterPoseAnim) {
     AnimStartCall(ctx, base, model, kStarterPoseAnim, mirror, F(base, 0x82006FD0), speed, F(base, kConst378C));
     SetEndFrame(ctx, base, model, F(base, 0x82006FCC));
   } else {
@@ -117,10 +119,11 @@ TB_GUEST_FUNCTION(CharacterStartPlayAnimation) {
   const float speed = F(base, (flags & 0x80) != 0 ? 0x820019B8 : 0x82000A84);
   ResetAction(ctx, base, chr);
   const uint32_t model = Model(base, chr);
+  auto& am = View<AnimatedModel>(base, model);
   AnimStartCall(ctx, base, model, anim, flags & 0x01, static_cast<float>(start), speed, static_cast<float>(blend));
   if (end >= 0) SetEndFrame(ctx, base, model, static_cast<float>(end));
   if ((flags & 0x20) != 0) {
-    ctx.f1.f64 = LoadF32(base, model + 184) * F(base, 0x820030B4);
+    ctx.f1.f64 = am.root_scale * F(base, 0x820030B4);
     CallGuest(ctx, base, slots::AnimSetRootScale, {model});
   }
   ch.flags20 &= ~0x02000000u;

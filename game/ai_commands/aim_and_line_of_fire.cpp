@@ -135,6 +135,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
   uint32_t result = 1;
   if ((t.flags & kNoTarget) == 0) {
     const uint32_t model = Model(base, chr);
+    auto& am = View<AnimatedModel>(base, model);
     const Vec cpos = vec_at(base, ch.position + 12);
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
     const Vec ppos = vec_at(base, body + 12);
@@ -190,7 +191,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
       if (pending > zero) yaw = wrap_full(base, yaw - LoadF32(base, state + 88) * pending);
       if ((t.flags & kTargetPlayer) != 0 && (t.flags & (kNoSway | kNoSightTest)) == 0) {
         const float ticks = static_cast<float>(static_cast<int32_t>(Load32(base, kGameTime))) *
-                            LoadF32(base, model + 164);
+                            am.time_rate;
         const int32_t id = static_cast<int16_t>(Load16(base, chr));
         const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(ToIntSaturating(ticks)) +
                                                static_cast<uint32_t>(id)) % kSwayPeriod;
@@ -204,7 +205,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
       aim = ch.aim[3] + yaw;
       if (entry != 0) {
         const float upper = LoadF32(base, entry + 56), lower = LoadF32(base, entry + 60);
-        const bool mirrored = Load8(base, model + 36) != 0;
+        const bool mirrored = am.mirror != 0;
         float limit = aim;
         if (!mirrored && aim > upper) {
           limit = upper;

@@ -205,6 +205,7 @@ TB_GUEST_FUNCTION(CharacterAttackFireStep) {
   const uint32_t chr = ctx.r3.u32;
   auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
+  auto& am = View<AnimatedModel>(base, model);
   const float zero = F(base, kConstA80);
   float f = CurrentFrame(ctx, base, model);
   {
@@ -254,7 +255,7 @@ TB_GUEST_FUNCTION(CharacterAttackFireStep) {
       const float anim_end = EndFrame(ctx, base, model);
       if (end > anim_end) end = anim_end;
     }
-    const float offset = Load8(base, model + 36) != 0 ? F(base, kFullTurnRadians) - e.f(12) : e.f(12);
+    const float offset = am.mirror != 0 ? F(base, kFullTurnRadians) - e.f(12) : e.f(12);
     const float speed = LerpBySkill(ctx, base, chr, F(base, kConstAD8), F(base, kConst3D40));
     ctx.f1.f64 = end;
     ctx.f2.f64 = speed;

@@ -45,7 +45,8 @@ Goal goal_of(const uint8_t* base, uint32_t chr, uint32_t waypoint) {
   auto& c = View<CharacterRecord>(base, chr);
   if (waypoint == 0) return {chr + kRouteFinalTarget, c.go_to.target_room};
   const uint32_t pad = waypoint_pad(base, waypoint);
-  return {pad, Load32(base, pad + 40)};
+  const auto& pad_rec = View<StagePad>(base, pad);
+  return {pad, pad_rec.floor};
 }
 
 // The next route point into `point` (three floats) and its room into `room`.

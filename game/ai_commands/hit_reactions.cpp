@@ -105,7 +105,8 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
   const int32_t location = ctx.r6.s32;
   const float angle = static_cast<float>(ctx.f1.f64);
   const uint32_t pos = c.position;
-  if (Load8(base, pos) == kPlayerBodyType && CallGuest(ctx, base, slots::CountPlayers, {}) > 1) return;
+  auto& pos_rec = View<PositionRecord>(base, pos);
+  if (pos_rec.type == kPlayerBodyType && CallGuest(ctx, base, slots::CountPlayers, {}) > 1) return;
   const bool repeat = static_cast<uint8_t>(c.action) == kActionFlinch &&
                       c.flinch.start_tick == Load32(base, kGameTime);
   const uint32_t capture = repeat ? 0 : 1;
@@ -284,6 +285,7 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
   auto& c = View<CharacterRecord>(base, chr);
   int32_t kind = ctx.r4.s32;
   const uint32_t pos = c.position;
+  auto& pos_rec = View<PositionRecord>(base, pos);
   if (kind == kWornObjectKind) {
     if (const uint32_t worn = c.attached; worn != 0) {
       const int32_t group = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectModelGroup, {worn}));
@@ -356,7 +358,7 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
     damage = F(base, kConstA80);
   }
   const uint32_t frame_word = from + 12;
-  if (Load8(base, pos) == kPlayerBodyType) {
+  if (pos_rec.type == kPlayerBodyType) {
     // Only the machine that owns the players applies hits on them.
     const bool remote = CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 &&
                         CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&

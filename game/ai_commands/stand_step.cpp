@@ -56,7 +56,8 @@ void step_target(PPCContext& ctx, uint8_t* base, uint32_t chr) {
     }
   } else {
     const uint32_t model = Model(base, chr);
-    ctx.f1.f64 = frames_less_one(base, Load32(base, model + 32));
+    auto& am = View<AnimatedModel>(base, model);
+    ctx.f1.f64 = frames_less_one(base, am.anim);
     ctx.f2.f64 = F(base, kConstAD8);
     ctx.f3.f64 = F(base, kConstA80);
     const uint32_t state = CallGuest(ctx, base, slots::CharacterTurnTowardTarget, {chr, c.stand.turn_state});

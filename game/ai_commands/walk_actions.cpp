@@ -162,11 +162,12 @@ uint32_t start_go_to_pad(PPCContext& ctx, uint8_t* base, uint32_t chr, int32_t r
   const int32_t number = static_cast<int32_t>(
       CallGuest(ctx, base, slots::AiPadNumber, {chr, static_cast<uint32_t>(requested)}));
   const uint32_t pad = AiPadAddress(base, number);
+  auto& pad_rec = View<StagePad>(base, pad);
   if (pad == 0) return 0;
-  const uint32_t triangle = Load32(base, pad + 40);
+  const uint32_t triangle = pad_rec.floor;
   if (triangle == 0) return 0;
   uint32_t started = 0;
-  if (LoadF32(base, pad + 16) < F(base, kImageHalf)) {
+  if (pad_rec.front[1] < F(base, kImageHalf)) {
     // A point in front of the pad, one scaled body radius along its direction.
     const float r = c.radius, scale = F(base, kConst3254);
     GuestFrame frame(ctx, 32);
@@ -176,8 +177,8 @@ uint32_t start_go_to_pad(PPCContext& ctx, uint8_t* base, uint32_t chr, int32_t r
       StoreF32(base, target + k, std::fma(along, scale, LoadF32(base, pad + k)));
     }
     Store32(base, word, triangle);
-    ctx.f1.f64 = LoadF32(base, pad);
-    ctx.f2.f64 = LoadF32(base, pad + 8);
+    ctx.f1.f64 = pad_rec.position[0];
+    ctx.f2.f64 = pad_rec.position[2];
     ctx.f3.f64 = LoadF32(base, target);
     ctx.f4.f64 = LoadF32(base, target + 8);
     if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {word}) == 0) {
@@ -244,8 +245,9 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
         if (slot != 0) {
           // Face along the last leg: from the waypoint before the end to here.
           const uint32_t q = waypoint_pad(base, c.go_to.route[slot - 1]);
-          ctx.f1.f64 = p.x - LoadF32(base, q);
-          ctx.f2.f64 = p.z - LoadF32(base, q + 8);
+          auto& q_rec = View<StagePad>(base, q);
+          ctx.f1.f64 = p.x - q_rec.position[0];
+          ctx.f2.f64 = p.z - q_rec.position[2];
           TB_CALL(AngleOfVector2);
           ctx.f1.f64 = FloatResult(ctx);
           CallGuest(ctx, base, slots::ModelSetRootAngle, {model});

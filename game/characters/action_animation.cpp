@@ -146,7 +146,8 @@ TB_GUEST_FUNCTION(CharacterDisarmedPoseStep) {
   if (c.ai_delay >= 1) return;
   c.ai_delay = 16;
   const uint32_t model = Model(base, chr);
-  if (Load32(base, model + 32) != kDisarmedAnim) return;
+  auto& am = View<AnimatedModel>(base, model);
+  if (am.anim != kDisarmedAnim) return;
   if (CurrentFrame(ctx, base, model) < F(base, 0x8200327C)) return;
   const float yaw = Facing(ctx, base, model);
   GuestFrame frame(ctx, 16);
@@ -167,6 +168,7 @@ TB_GUEST_FUNCTION(CharacterTurnToPoint) {
   const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32, rate = ctx.r6.u32;
   const int32_t gait = ctx.r5.s32;
   const uint32_t model = Model(base, chr);
+  auto& am = View<AnimatedModel>(base, model);
   const float h = heading_to(ctx, base, chr, point);
   const float f = Facing(ctx, base, model);
   const float full = F(base, kFullTurnRadians);
@@ -186,7 +188,7 @@ TB_GUEST_FUNCTION(CharacterTurnToPoint) {
     accel = 0x820045E0;
     top = column == 0 ? 0x820045E0 : column == 1 ? 0x8200455C : 0x82006F90;
   }
-  const float scale = LoadF32(base, model + 164);
+  const float scale = am.time_rate;
   const float at = F(base, accel) * scale;
   GuestFrame frame(ctx, 16);
   const uint32_t facing = frame.locals();

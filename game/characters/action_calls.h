@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "character_models/animated_model.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_random/random.h"

@@ -1,6 +1,7 @@
 // Where to aim at a character, where a ray crosses the wall the last
 // collision test hit, and whether a room is free of objects.
 #include "active_objects/active_objects.h"
+#include "character_models/animated_model.h"
 #include "characters/characters.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
@@ -26,7 +27,8 @@ TB_GUEST_FUNCTION(CharacterAimPoint) {
     return;
   }
   const uint32_t model = rec.model.get();
-  const uint32_t matrices = Load32(base, model + 12);
+  auto& am = View<AnimatedModel>(base, model);
+  const uint32_t matrices = am.part_matrices;
   const float f = ImageFloat(base, kAimHeightFactor);
   float p[3];
   for (unsigned k = 0; k < 3; ++k) {

@@ -30,10 +30,11 @@ TB_GUEST_FUNCTION(CharacterAttackRestartBurst) {
   const uint32_t chr = ctx.r3.u32;
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t entry = c.attack.entry, model = Model(base, chr);
+  auto& am = View<AnimatedModel>(base, model);
   const float speed = LerpBySkill(ctx, base, chr, F(base, kImageHalf), F(base, 0x82003720));
   const float loop = LoadF32(base, entry + 36);
   const float start = loop > F(base, kConstA80) ? loop : LoadF32(base, entry + 28);
-  AnimStartCall(ctx, base, model, Load32(base, model + 32), mirror_of(base, model), start, speed,
+  AnimStartCall(ctx, base, model, am.anim, mirror_of(base, model), start, speed,
                 F(base, kConst2FF0));
   end_if_set(ctx, base, model, entry);
 }

@@ -325,18 +325,20 @@ TB_GUEST_FUNCTION(CreateCharacterModelPlain) {
 // Called as every set-up handler is: (stage, record, index); the stage is not read.
 TB_GUEST_FUNCTION(SpawnGuardFromSetup) {
   const uint32_t setup = ctx.r4.u32, index = ctx.r5.u32;
-  const uint32_t pad = Load32(base, kSetupSections + 24) + kPadRecordSize * Load16(base, setup + 6);
+  auto& setup_rec = View<GuardSetup>(base, setup);
+  const uint32_t pad = Load32(base, kSetupSections + 24) + kPadRecordSize * setup_rec.pad;
+  auto& pad_rec = View<StagePad>(base, pad);
   GuestFrame frame(ctx, 16);
   const uint32_t ground = frame.locals(), room = ground + 12;
-  const uint32_t pad_room = Load32(base, pad + 40);
+  const uint32_t pad_room = pad_rec.floor;
   ctx.f1.f64 = ImageFloat(base, kPlacementTolerance);
   if (CallGuest(ctx, base, slots::PlacementGroundLookup, {pad, pad_room, 0, ground, room}) == 0) {
     const uint32_t report = CallGuest(ctx, base, slots::TileDebugLabel, {pad_room});
     CallGuest(ctx, base, slots::CrtDebugPrint,
-              {kNoGroundFormat, index + 1, static_cast<uint32_t>(Load16(base, setup + 4)) + 1, report});
+              {kNoGroundFormat, index + 1, static_cast<uint32_t>(setup_rec.id) + 1, report});
     return;
   }
-  int32_t body = Load16(base, setup + 8);
+  int32_t body = setup_rec.body;
   if (body == 0xFFFF) {
     const uint32_t pick = Load32(base, kRandomBodyPickWord);
     if (pick >= Load32(base, kRandomBodyCountWord)) {
@@ -347,18 +349,18 @@ TB_GUEST_FUNCTION(SpawnGuardFromSetup) {
   }
   int32_t head = -1;
   if (Load8(base, body_entry(body) + 25) == 0) {
-    head = static_cast<int16_t>(Load16(base, setup + 22));
+    head = static_cast<int16_t>(setup_rec.head);
     if (head < 0) head = CallGuest(ctx, base, slots::PickHeadForBody, {static_cast<uint32_t>(body)});
   }
-  const uint32_t flags = Load16(base, setup + 20);
+  const uint32_t flags = setup_rec.flags;
   const uint32_t model = CallGuest(ctx, base, slots::CreateCharacterModelEx,
                                    {static_cast<uint32_t>(body), static_cast<uint32_t>(head), flags});
   if (model == 0) return;
-  ctx.f1.f64 = LoadF32(base, pad + 24);
-  ctx.f2.f64 = LoadF32(base, pad + 32);
+  ctx.f1.f64 = pad_rec.facing[0];
+  ctx.f2.f64 = pad_rec.facing[2];
   CallGuest(ctx, base, slots::AngleOfVector2, {});
   const double angle = ctx.f1.f64;
-  const uint32_t list = CallGuest(ctx, base, slots::FindAiList, {Load16(base, setup + 10)});
+  const uint32_t list = CallGuest(ctx, base, slots::FindAiList, {setup_rec.ai_list});
   ctx.f1.f64 = angle;
   const uint32_t position =
       CallGuest(ctx, base, slots::CharacterSpawnPlacement, {model, ground, 0, Load32(base, room), list});
@@ -366,16 +368,17 @@ TB_GUEST_FUNCTION(SpawnGuardFromSetup) {
   CallGuest(ctx, base, slots::ActiveListAppend, {position});
   CallGuest(ctx, base, slots::SetPositionFlag4, {position});
   const uint32_t r = View<PositionRecord>(base, position).owner;
-  Store16(base, r + 0, Load16(base, setup + 4));
-  StoreF32(base, r + 236, static_cast<float>(Load16(base, setup + 16)) * ImageFloat(base, kSetupHearingScale));
-  StoreF32(base, r + 208, static_cast<float>(Load16(base, setup + 18)));
-  Store16(base, r + 276, Load16(base, setup + 12));
-  Store16(base, r + 278, Load16(base, setup + 14));
-  Store8(base, r + 6, static_cast<uint8_t>(head));
-  Store8(base, r + 15, static_cast<uint8_t>(body));
-  uint32_t chr_flags = Load32(base, r + 20);
+  auto& chr_rec = View<CharacterRecord>(base, r);
+  chr_rec.id = setup_rec.id;
+  chr_rec.hearing_range = static_cast<float>(setup_rec.hearing) * ImageFloat(base, kSetupHearingScale);
+  chr_rec.sight_range = static_cast<float>(setup_rec.sight);
+  chr_rec.own_pad = setup_rec.own_pad;
+  chr_rec.target_id = setup_rec.target_id;
+  chr_rec.head = static_cast<uint8_t>(head);
+  chr_rec.body = static_cast<uint8_t>(body);
+  uint32_t chr_flags = chr_rec.flags20;
   if (flags & kSetupMayBeCloned) chr_flags |= kCharMayBeCloned;
   if (flags & kSetupNoDamage) chr_flags |= kCharNoDamage;
-  Store32(base, r + 20, chr_flags);
-  Store32(base, setup + 24, r);
+  chr_rec.flags20 = chr_flags;
+  setup_rec.character = r;
 }

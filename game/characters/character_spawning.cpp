@@ -175,8 +175,9 @@ TB_GUEST_FUNCTION(AiSpawnCharacterAtPad) {
   const uint32_t owner = ctx.r3.u32, body = ctx.r4.u32, head = ctx.r5.u32, list = ctx.r7.u32, flags = ctx.r8.u32;
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::AiPadNumber, {owner, ctx.r6.u32}));
   const uint32_t pad = pad_record(base, n);
+  auto& pad_rec = View<StagePad>(base, pad);
   const double heading = pad_heading(ctx, base, pad);
-  ctx.r3.u64 = spawn_at(ctx, base, body, head, pad, Load32(base, pad + 40), heading, list, flags);
+  ctx.r3.u64 = spawn_at(ctx, base, body, head, pad, pad_rec.floor, heading, list, flags);
 }
 
 TB_GUEST_FUNCTION(SpawnCharacterAtCharacter) {
@@ -281,11 +282,12 @@ AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (t == 0) return AiAdvance(run, 5);
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::AiPadNumber, {run.character, AiOperand16(base, run, 2)}));
   const uint32_t pad = pad_record(base, n);
+  auto& pad_rec = View<StagePad>(base, pad);
   const double angle = pad_heading(ctx, base, pad);
   GuestFrame frame(ctx, 16);
   const uint32_t point = frame.locals(), word = point + 12;
   for (uint32_t i = 0; i < 12; i += 4) Store32(base, point + i, Load32(base, pad + i));
-  Store32(base, word, Load32(base, pad + 40));
+  Store32(base, word, pad_rec.floor);
   const uint32_t pos = target.position;
   auto& p = View<PositionRecord>(base, pos);
   CallGuest(ctx, base, slots::SetPositionEnabled, {pos, 0});

@@ -85,6 +85,23 @@ inline constexpr uint32_t kCharNoDamage = 0x00000010;
 inline constexpr uint32_t kCharNoSpawnHere = 0x00000008;
 inline constexpr uint32_t kSpawnAnySpot = 0x10;  // spawn flag: seen spots allowed
 
+// A guard's entry of the stage's set-up list.
+struct GuardSetup {
+  uint8_t unknown0[4];
+  be<uint16_t> id;           // +4
+  be<uint16_t> pad;          // +6 where it stands
+  be<uint16_t> body;         // +8, 0xFFFF the stage's random body
+  be<uint16_t> ai_list;      // +10
+  be<uint16_t> own_pad;      // +12
+  be<uint16_t> target_id;    // +14
+  be<uint16_t> hearing;      // +16 times the set-up hearing scale
+  be<uint16_t> sight;        // +18
+  be<uint16_t> flags;        // +20 kSetup* above
+  be<uint16_t> head;         // +22, negative picks one for the body
+  be<uint32_t> character;    // +24 the record made from it
+};
+static_assert(offsetof(GuardSetup, flags) == 20 && offsetof(GuardSetup, character) == 24);
+
 // Flag bit of +18 that leaves a character out of collision tests.
 inline constexpr uint16_t kCharNotCollidable = 0x0100;
 

@@ -118,12 +118,13 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
 TB_GUEST_FUNCTION(CharacterGroundPlacement) {
   const uint32_t m = ctx.r3.u32, cur = ctx.r4.u32, next = ctx.r5.u32, out = ctx.r6.u32;
   const uint32_t r = Load32(base, m + 4), p = Load32(base, r + 24);
+  auto& p_rec = View<PositionRecord>(base, p);
   auto& ch = View<CharacterRecord>(base, r);
   const float zero = ImageFloat(base, kConstA80);
   bool moved = false;
   float h = zero;
   uint32_t point = cur;
-  if (Load32(base, p + 24) != 0) {
+  if (p_rec.triangle != 0) {
     const float time = LoadF32(base, m + 164);
     if (ch.action == kActionFall && ch.fall.slide_duration > zero) {
       const float duration = ch.fall.slide_duration, elapsed = ch.fall.slide_elapsed;
@@ -136,9 +137,9 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
     const float dt = LoadF32(base, kFrameStepFloat);
     StoreF32(base, next, LoadF32(base, next) + ch.velocity[0] * dt);
     StoreF32(base, next + 8, LoadF32(base, next + 8) + ch.velocity[2] * dt);
-    const uint32_t t = CallGuest(ctx, base, slots::CharacterResolveMove, {r, Load32(base, p + 24), cur, next, 1});
+    const uint32_t t = CallGuest(ctx, base, slots::CharacterResolveMove, {r, p_rec.triangle, cur, next, 1});
     if (t != 0) {
-      Store32(base, p + 24, t);
+      p_rec.triangle = t;
       moved = true;
       point = next;
     }
@@ -147,7 +148,7 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
     } else {
       ctx.f1.f64 = LoadF32(base, point);
       ctx.f2.f64 = LoadF32(base, point + 8);
-      CallGuest(ctx, base, slots::TileFloorHeight, {Load32(base, p + 24)});
+      CallGuest(ctx, base, slots::TileFloorHeight, {p_rec.triangle});
       h = static_cast<float>(ctx.f1.f64);
       ch.ground_height = h;
       const float scale = ImageFloat(base, kConst3CFC);

@@ -147,7 +147,8 @@ TB_GUEST_FUNCTION(CharacterPlayHitSound) {
   const uint32_t chr = ctx.r3.u32;
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t pos = c.position;
-  const bool body = Load8(base, pos) == kThingPlayerBody;
+  auto& pos_rec = View<PositionRecord>(base, pos);
+  const bool body = pos_rec.type == kThingPlayerBody;
   if (body) {
     const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {pos}));
     const uint32_t player = player_record(base, index);

@@ -145,7 +145,8 @@ TB_GUEST_FUNCTION(CharacterAlertWitnesses) {
   const uint32_t count = Load32(base, kChrSlotCountWord);
   uint32_t index = resumes ? ch.fall.watcher_index : 0;
   const uint32_t me = ch.position;
-  const float mx = LoadF32(base, me + 12), my = LoadF32(base, me + 16), mz = LoadF32(base, me + 20);
+  auto& me_rec = View<PositionRecord>(base, me);
+  const float mx = me_rec.x, my = me_rec.y, mz = me_rec.z;
   const float limit = ImageFloat(base, 0x82006F68);
   uint32_t candidates = 0;
   for (; index < count && candidates < 4; ++index) {
@@ -153,10 +154,11 @@ TB_GUEST_FUNCTION(CharacterAlertWitnesses) {
     auto& o = View<CharacterRecord>(base, other);
     if (o.model == 0) continue;
     const uint32_t op = o.position;
-    const float dx = LoadF32(base, op + 12) - mx, dy = LoadF32(base, op + 16) - my, dz = LoadF32(base, op + 20) - mz;
+    auto& op_rec = View<PositionRecord>(base, op);
+    const float dx = op_rec.x - mx, dy = op_rec.y - my, dz = op_rec.z - mz;
     if (!(dx * dx + dy * dy + dz * dz < limit)) continue;
     ++candidates;
-    if (CallGuest(ctx, base, slots::CharacterCanSeePoint, {other, me + 12, Load32(base, me + 24)}) != 0)
+    if (CallGuest(ctx, base, slots::CharacterCanSeePoint, {other, me + 12, me_rec.triangle}) != 0)
       o.noticed[fall != 0 ? 1 : 0] = ch.id.get();
   }
   if (resumes) ch.fall.watcher_index = index;

@@ -36,7 +36,8 @@ int32_t waypoint_count(const uint8_t* base, uint32_t list) {
 
 float distance_sq(const uint8_t* base, uint32_t waypoint, float px, float pz) {
   const uint32_t pad = pad_record(base, Load32(base, waypoint));
-  const float dx = LoadF32(base, pad) - px, dz = LoadF32(base, pad + 8) - pz;
+  const auto& pad_rec = View<StagePad>(base, pad);
+  const float dx = pad_rec.position[0] - px, dz = pad_rec.position[2] - pz;
   return dx * dx + dz * dz;
 }
 
@@ -130,8 +131,9 @@ TB_GUEST_FUNCTION(CharacterWaypointTarget) {
   const uint32_t node = c.go_to.route[i];
   if (node != 0) {
     const uint32_t pad = pad_record(base, Load32(base, node));
+    auto& pad_rec = View<StagePad>(base, pad);
     for (uint32_t k = 0; k < 12; k += 4) Store32(base, out + k, Load32(base, pad + k));
-    Store32(base, word, Load32(base, pad + 40));
+    Store32(base, word, pad_rec.floor);
   } else {
     for (uint32_t k = 0; k < 3; ++k) StoreF32(base, out + 4 * k, c.go_to.final_target[k]);
     Store32(base, word, c.go_to.target_room);

@@ -2,6 +2,7 @@
 // firing held item leaves from the hand's muzzle to the shot's impact.
 #include <cmath>
 
+#include "active_objects/world_records.h"
 #include "core_matrix/matrix.h"
 #include "core_random/random.h"
 #include "core_view/view.h"
@@ -101,7 +102,8 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
   }
 
   const uint32_t body = View<PlayerRecord>(base, player).body_object.get();
-  if (body == 0 || Load32(base, body + 8) == 0) return;
+  auto& body_rec = View<PositionRecord>(base, body);
+  if (body == 0 || body_rec.owner == 0) return;
   if (CallGuest(ctx, base, slots::CountPlayers, {}) <= 1) return;
   // The view looks down its negative z axis: the third column of the world
   // to view matrix, negated, is the way the player faces.
@@ -119,7 +121,7 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
   TB_CALL(AngleFromCosine);
   const float angle = static_cast<float>(ctx.f1.f64);
   if (!(angle < ImageFloat(base, items::kImageRaiseCapShort))) return;
-  const uint32_t character = Load32(base, body + 8);
+  const uint32_t character = body_rec.owner;
   CallGuest(ctx, base, slots::EffectStartRandomized,
             {character + kCharacterTracers + kTracerRecordBytes * hand, kind, origin, impact});
 }
