@@ -90,6 +90,7 @@ void record_source(uint8_t* base, uint32_t object, uint32_t source) {
 // The explosion of a breaking object at the hit point, on the ground the
 // root's place leads to.
 void start_explosion(PPCContext& ctx, uint8_t* base, const Obj& o, uint32_t hit, uint32_t type, uint32_t source) {
+  auto& hit_v = View<Vec3>(base, hit);
   const uint32_t root = o.root();
   if (root == 0) return;
   const auto& r = View<PositionRecord>(base, root);
@@ -101,8 +102,8 @@ void start_explosion(PPCContext& ctx, uint8_t* base, const Obj& o, uint32_t hit,
   if ((r.flags & kPositionFlagRoomsFromOwner) == 0) {
     ctx.f1.f64 = r.x.get();
     ctx.f2.f64 = r.z.get();
-    ctx.f3.f64 = LoadF32(base, hit);
-    ctx.f4.f64 = LoadF32(base, hit + 8);
+    ctx.f3.f64 = hit_v.x;
+    ctx.f4.f64 = hit_v.z;
     walked = CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {ground}) != 0;
   }
   const uint32_t triangle = walked ? Load32(base, ground) : r.triangle.get();

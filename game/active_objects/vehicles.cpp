@@ -175,9 +175,10 @@ void VehicleStep(ObjectFrame& f) {
   if (pad != 0) {
     GuestFrame frame(ctx, 16);
     const uint32_t dir = frame.locals();
-    StoreF32(base, dir, trig(ctx, base, slots::CrtSin, heading));
-    StoreF32(base, dir + 4, zero);
-    StoreF32(base, dir + 8, trig(ctx, base, slots::CrtCos, heading));
+    auto& dir_v = View<Vec3>(base, dir);
+    dir_v.x = trig(ctx, base, slots::CrtSin, heading);
+    dir_v.y = zero;
+    dir_v.z = trig(ctx, base, slots::CrtCos, heading);
     ctx.f1.f64 = ImageFloat(base, kImageVehicleLookAhead);
     if (CallGuest(ctx, base, slots::RayPassesNearPointXZ, {o + kObjPlace, dir, pad}) != 0) target = heading;
   }

@@ -101,6 +101,7 @@ float shot_line(PPCContext& ctx, uint8_t* base, uint32_t pos, float heading, flo
 
 TB_GUEST_FUNCTION(CharacterReactToHit) {
   const uint32_t chr = ctx.r3.u32, dir = ctx.r4.u32, item = ctx.r7.u32;
+  auto& dir_v = View<Vec3>(base, dir);
   auto& c = View<CharacterRecord>(base, chr);
   const int32_t location = ctx.r6.s32;
   const float angle = static_cast<float>(ctx.f1.f64);
@@ -204,15 +205,16 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
   if (Load32(base, choice + 16) != 0 && k > F(base, kConstA80)) {
     c.fall.slide_elapsed = F(base, kConstA80);
     c.fall.slide_duration = F(base, 0x82003864) * k;
-    c.fall.slide_velocity[0] = LoadF32(base, dir) * k;
-    c.fall.slide_velocity[1] = LoadF32(base, dir + 4) * k;
-    c.fall.slide_velocity[2] = LoadF32(base, dir + 8) * k;
+    c.fall.slide_velocity[0] = dir_v.x * k;
+    c.fall.slide_velocity[1] = dir_v.y * k;
+    c.fall.slide_velocity[2] = dir_v.z * k;
   }
   end_of_fall(ctx, base, chr, true);
 }
 
 TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
   const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32, cry = ctx.r6.u32;
+  auto& point_v = View<Vec3>(base, point);
   auto& c = View<CharacterRecord>(base, chr);
   const float damage = static_cast<float>(ctx.f1.f64);
   const uint8_t action = static_cast<uint8_t>(c.action);
@@ -237,9 +239,9 @@ TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
   const uint32_t model = Model(base, chr), pos = c.position;
   auto& p = View<PositionRecord>(base, pos);
   const float y = Facing(ctx, base, model);
-  float dx = p.x - LoadF32(base, point);
-  const float dy = p.y - LoadF32(base, point + 4);
-  float dz = p.z - LoadF32(base, point + 8);
+  float dx = p.x - point_v.x;
+  const float dy = p.y - point_v.y;
+  float dz = p.z - point_v.z;
   ctx.f1.f64 = dx;
   ctx.f2.f64 = dz;
   TB_CALL(AngleOfVector2);

@@ -40,9 +40,11 @@ bool compare(float value, float threshold) {
 }
 
 float distance(const uint8_t* base, uint32_t a, uint32_t b) {
-  const float dx = LoadF32(base, a) - LoadF32(base, b);
-  const float dy = LoadF32(base, a + 4) - LoadF32(base, b + 4);
-  const float dz = LoadF32(base, a + 8) - LoadF32(base, b + 8);
+  const auto& b_v = View<Vec3>(base, b);
+  const auto& a_v = View<Vec3>(base, a);
+  const float dx = a_v.x - b_v.x;
+  const float dy = a_v.y - b_v.y;
+  const float dz = a_v.z - b_v.z;
   return std::sqrt(dx * dx + (dz * dz + dy * dy));
 }
 

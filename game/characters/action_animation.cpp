@@ -28,11 +28,12 @@ float angle_of(PPCContext& ctx, uint8_t* base, float s, float c) {
 
 // Heading from the character's position to the point.
 float heading_to(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t point) {
+  auto& point_v = View<Vec3>(base, point);
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t pos = c.position;
   auto& p = View<PositionRecord>(base, pos);
-  const float dx = LoadF32(base, point) - p.x;
-  const float dz = LoadF32(base, point + 8) - p.z;
+  const float dx = point_v.x - p.x;
+  const float dz = point_v.z - p.z;
   return angle_of(ctx, base, dx, dz);
 }
 

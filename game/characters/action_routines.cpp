@@ -75,11 +75,12 @@ TB_GUEST_FUNCTION(CharacterFramesToTarget) {
   const auto& rec = View<CharacterRecord>(base, chr);
   GuestFrame frame(ctx, 32);
   const uint32_t target = frame.locals(), word = frame.locals() + 16;
+  auto& target_v = View<Vec3>(base, target);
   CallGuest(ctx, base, slots::AnimSpeedMagnitude, {rec.model.get()});
   const float speed = static_cast<float>(ctx.f1.f64);
   CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, target, word});
   const auto& pos = View<PositionRecord>(base, rec.position.get());
-  const float d = std::fabs(LoadF32(base, target) - pos.x.get()) + std::fabs(LoadF32(base, target + 8) - pos.z.get());
+  const float d = std::fabs(target_v.x - pos.x.get()) + std::fabs(target_v.z - pos.z.get());
   CallGuest(ctx, base, slots::CharacterAnimMoveSpeed, {chr});
   const float ground = static_cast<float>(ctx.f1.f64);
   const float frames = d / (ground * speed);

@@ -87,8 +87,9 @@ TB_GUEST_FUNCTION(SpawnPointHidden) {
 
 TB_GUEST_FUNCTION(FindSpawnSpot) {
   const uint32_t point = ctx.r3.u32, word = ctx.r4.u32, any_spot = ctx.r6.u32;
+  auto& point_v = View<Vec3>(base, point);
   float angle = static_cast<float>(ctx.f1.f64);
-  const float x = LoadF32(base, point), y = LoadF32(base, point + 4), z = LoadF32(base, point + 8);
+  const float x = point_v.x, y = point_v.y, z = point_v.z;
   GuestFrame frame(ctx, 32, characters_detail::kLineTestLastPosition);
   const uint32_t work = frame.locals(), candidate = work + 4;
   auto accepted = [&](uint32_t at, uint32_t tri) {
@@ -115,8 +116,8 @@ TB_GUEST_FUNCTION(FindSpawnSpot) {
       StoreF32(base, candidate + 4, y);
       StoreF32(base, candidate + 8, cz);
       if (accepted(candidate, Load32(base, work))) {
-        StoreF32(base, point, cx);
-        StoreF32(base, point + 8, cz);
+        point_v.x = cx;
+        point_v.z = cz;
         Store32(base, word, Load32(base, work));
         ctx.r3.u64 = 1;
         return;

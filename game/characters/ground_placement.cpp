@@ -58,6 +58,8 @@ struct Move {
 
 TB_GUEST_FUNCTION(CharacterResolveMove) {
   const uint32_t r = ctx.r3.u32, a = ctx.r5.u32, b = ctx.r6.u32, record = ctx.r7.u32;
+  auto& b_v = View<Vec3>(base, b);
+  auto& a_v = View<Vec3>(base, a);
   auto& ch = View<CharacterRecord>(base, r);
   GuestFrame frame(ctx, 48, characters_detail::kLineTestLastPosition);
   const uint32_t tri_word = frame.locals(), edge_p = tri_word + 16, edge_q = tri_word + 32;
@@ -65,8 +67,8 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
   const uint32_t o = Load32(base, ch.position + 8);
   const float margin = ImageFloat(base, kConstB84);
   Move move{ctx, base, r, tri_word, ctx.r4.u32, LoadF32(base, o + 36), LoadF32(base, o + 40) - margin, margin};
-  const float ax = LoadF32(base, a), az = LoadF32(base, a + 8);
-  const float bx = LoadF32(base, b), bz = LoadF32(base, b + 8);
+  const float ax = a_v.x, az = a_v.z;
+  const float bx = b_v.x, bz = b_v.z;
   CallGuest(ctx, base, slots::ClearCollisionResult, {});
   uint32_t result = 0;
   if (move.clear_to(ax, az, bx, bz)) {
@@ -104,8 +106,8 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
       }
     }
     if (slid) {
-      StoreF32(base, b, tx);
-      StoreF32(base, b + 8, tz);
+      b_v.x = tx;
+      b_v.z = tz;
       ch.move_result = kMoveSlid;
       result = Load32(base, tri_word);
     }
@@ -117,6 +119,7 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
 
 TB_GUEST_FUNCTION(CharacterGroundPlacement) {
   const uint32_t m = ctx.r3.u32, cur = ctx.r4.u32, next = ctx.r5.u32, out = ctx.r6.u32;
+  auto& cur_v = View<Vec3>(base, cur);
   const uint32_t r = Load32(base, m + 4), p = Load32(base, r + 24);
   auto& p_rec = View<PositionRecord>(base, p);
   auto& ch = View<CharacterRecord>(base, r);
@@ -191,8 +194,8 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
   }
   StoreF32(base, out, h);
   if (!moved) {
-    StoreF32(base, next, LoadF32(base, cur));
-    StoreF32(base, next + 8, LoadF32(base, cur + 8));
+    StoreF32(base, next, cur_v.x);
+    StoreF32(base, next + 8, cur_v.z);
   }
   ctx.r3.u64 = 1;
 }

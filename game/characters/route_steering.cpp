@@ -45,9 +45,10 @@ struct Pt {
 
 Pt load_point(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
 void store_point(uint8_t* base, uint32_t a, Pt p) {
-  StoreF32(base, a, p.x);
-  StoreF32(base, a + 4, p.y);
-  StoreF32(base, a + 8, p.z);
+  auto& a_v = View<Vec3>(base, a);
+  a_v.x = p.x;
+  a_v.y = p.y;
+  a_v.z = p.z;
 }
 void copy_point(uint8_t* base, uint32_t to, uint32_t from) {
   for (uint32_t k = 0; k < 12; k += 4) Store32(base, to + k, Load32(base, from + k));
@@ -62,14 +63,16 @@ void swap_points(uint8_t* base, uint32_t a, uint32_t b) {
 
 // The top and bottom of the character's vertical band.
 HeightBand band_of(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t scratch) {
+  auto& scratch_v = View<Vec3>(base, scratch);
   auto& ch = View<CharacterRecord>(base, chr);
   CallGuest(ctx, base, slots::CharacterExtentForPosition, {ch.position, scratch, scratch + 4, scratch + 8});
-  return {LoadF32(base, scratch + 4), LoadF32(base, scratch + 8)};
+  return {scratch_v.y, scratch_v.z};
 }
 
 // Puts the pair so that F lies on the positive side of the direction.
 void orient(uint8_t* base, uint32_t e, uint32_t f, float ux, float uz, float zero) {
-  const float c = ux * (LoadF32(base, f + 8) - LoadF32(base, e + 8)) - uz * (LoadF32(base, f) - LoadF32(base, e));
+  auto& e_v = View<Vec3>(base, e);
+  const float c = ux * (LoadF32(base, f + 8) - e_v.z) - uz * (LoadF32(base, f) - e_v.x);
   if (!(c > zero)) swap_points(base, e, f);
 }
 

@@ -50,12 +50,14 @@ void store_last_known(uint8_t* base, uint32_t chr, const Spot& b) {
 }
 
 bool along_clear(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t dir, float distance) {
+  auto& dir_v = View<Vec3>(base, dir);
   GuestFrame frame(ctx, 16);
   const uint32_t point = frame.locals();
+  auto& point_v = View<Vec3>(base, point);
   const Spot p = spot_of(base, position);
-  StoreF32(base, point, p.x + LoadF32(base, dir) * distance);
-  StoreF32(base, point + 4, p.y);
-  StoreF32(base, point + 8, p.z + LoadF32(base, dir + 8) * distance);
+  point_v.x = p.x + dir_v.x * distance;
+  point_v.y = p.y;
+  point_v.z = p.z + dir_v.z * distance;
   return CallGuest(ctx, base, slots::CharacterLineCheck, {position, point, dir}) != 0;
 }
 
@@ -103,12 +105,13 @@ TB_GUEST_FUNCTION(PlayerCanSeeCharacter) {
 
 TB_GUEST_FUNCTION(CharacterCanSeePoint) {
   const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32, expected = ctx.r5.u32;
+  auto& point_v = View<Vec3>(base, point);
   auto& ch = View<CharacterRecord>(base, chr);
   CallGuest(ctx, base, slots::ModelRootStateValue, {ch.model});
   const float yaw = static_cast<float>(ctx.f1.f64);
   const Spot p = spot_of(base, ch.position);
-  ctx.f1.f64 = LoadF32(base, point) - p.x;
-  ctx.f2.f64 = LoadF32(base, point + 8) - p.z;
+  ctx.f1.f64 = point_v.x - p.x;
+  ctx.f2.f64 = point_v.z - p.z;
   TB_CALL(AngleOfVector2);
   float rel = static_cast<float>(ctx.f1.f64) - yaw;
   if (rel < ImageFloat(base, kConstA80)) rel += ImageFloat(base, kFullTurnRadians);
@@ -183,6 +186,7 @@ TB_GUEST_FUNCTION(CharacterHearPlayer) {
 // which the side-step callers take as refused.
 TB_GUEST_FUNCTION(CharacterSideStepDirection) {
   const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32, out = ctx.r5.u32;
+  auto& out_v = View<Vec3>(base, out);
   auto& ch = View<CharacterRecord>(base, chr);
   const Spot p = spot_of(base, ch.position);
   const Spot b = spot_of(base, body(ctx, base));
@@ -190,17 +194,17 @@ TB_GUEST_FUNCTION(CharacterSideStepDirection) {
   const float zero = ImageFloat(base, kConstA80);
   const float len = std::sqrt(dz * dz + dx * dx);
   if (!(len > 0.0f)) {
-    StoreF32(base, out, zero);
-    StoreF32(base, out + 4, zero);
-    StoreF32(base, out + 8, zero);
+    out_v.x = zero;
+    out_v.y = zero;
+    out_v.z = zero;
     ctx.r3.u64 = 0;
     return;
   }
   const float k = ImageFloat(base, kConstAD8) / len;
   const float ux = dx * k, uz = dz * k;
-  StoreF32(base, out, side == 0 ? -uz : uz);
-  StoreF32(base, out + 4, zero);
-  StoreF32(base, out + 8, side == 0 ? ux : -ux);
+  out_v.x = side == 0 ? -uz : uz;
+  out_v.y = zero;
+  out_v.z = side == 0 ? ux : -ux;
   ctx.r3.u64 = 1;
 }
 

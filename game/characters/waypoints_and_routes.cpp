@@ -74,7 +74,8 @@ TB_GUEST_FUNCTION(TriangleHasWaypoint) {
 
 TB_GUEST_FUNCTION(FindWaypointNearPoint) {
   const uint32_t point = ctx.r3.u32, start = ctx.r4.u32;
-  const float px = LoadF32(base, point), pz = LoadF32(base, point + 8);
+  auto& point_v = View<Vec3>(base, point);
+  const float px = point_v.x, pz = point_v.z;
   const uint32_t found = CallGuest(ctx, base, slots::FindNearestTileWhere,
                                    {start, slots::TriangleHasWaypoint.guest_address()});
   const uint32_t w = found == 0 ? 0 : CallGuest(ctx, base, slots::FindWaypointForTriangle, {found});
@@ -99,6 +100,7 @@ TB_GUEST_FUNCTION(FindWaypointNearPoint) {
 
 TB_GUEST_FUNCTION(CharacterRoomsOnLineOpen) {
   const uint32_t chr = ctx.r3.u32, target = ctx.r4.u32, target_triangle = ctx.r5.u32;
+  auto& target_v = View<Vec3>(base, target);
   auto& c = View<CharacterRecord>(base, chr);
   GuestFrame frame(ctx, 16 + 4 * kRoomListCapacity);
   const uint32_t word = frame.locals(), rooms = frame.locals() + 16;
@@ -108,8 +110,8 @@ TB_GUEST_FUNCTION(CharacterRoomsOnLineOpen) {
   ctx.r3.u64 = p.triangle;
   ctx.fpr(1).f64 = p.x;
   ctx.fpr(2).f64 = p.z;
-  ctx.fpr(3).f64 = LoadF32(base, target);
-  ctx.fpr(4).f64 = LoadF32(base, target + 8);
+  ctx.fpr(3).f64 = target_v.x;
+  ctx.fpr(4).f64 = target_v.z;
   ctx.r6.u64 = word;
   ctx.r9.u64 = rooms;
   ctx.r10.u64 = kRoomListCapacity;

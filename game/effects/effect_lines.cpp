@@ -30,9 +30,10 @@ struct LinePoint {
 };
 LinePoint load_line_point(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
 void store_line_point(uint8_t* base, uint32_t a, const LinePoint& v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
+  auto& a_v = View<Vec3>(base, a);
+  a_v.x = v.x;
+  a_v.y = v.y;
+  a_v.z = v.z;
 }
 
 

@@ -71,9 +71,10 @@ void Carry::Character(uint32_t position, uint32_t scratch) {
     if (n > 0) PlayBump(kBumpSoundB, kBumpLineB, position + 12);
   }
   const uint32_t origin = scratch + 16;
-  StoreF32(base, origin, LoadF32(base, object + 88));
-  StoreF32(base, origin + 4, pr.y);
-  StoreF32(base, origin + 8, LoadF32(base, object + 96));
+  auto& origin_v = View<Vec3>(base, origin);
+  origin_v.x = LoadF32(base, object + 88);
+  origin_v.y = pr.y;
+  origin_v.z = LoadF32(base, object + 96);
   CallWithFloats(ctx, base, slots::CharacterBlastKnockdown, {character, origin, 0, 1}, {image(kImageThree)});
 }
 
