@@ -35,6 +35,37 @@ constexpr uint32_t kBlastDirections = 0x82C888B0;
 constexpr uint32_t kBlastChoices = 0x82C885B0;
 constexpr uint32_t kBlastChoiceSize = 28;
 constexpr uint8_t kPlayerBodyType = 6;
+// An entry of the hit animation table: the falls and flinches of one hit location.
+struct HitGroup {
+  be<int32_t> location;  // -1 ends the table
+  uint8_t unknown4[24];
+  be<uint32_t> falls;  // +28 first choice
+  be<int32_t> fall_count;
+  be<uint32_t> flinches;  // +36
+  be<int32_t> flinch_count;
+};
+static_assert(sizeof(HitGroup) == kHitGroupSize && offsetof(HitGroup, flinches) == 36);
+// A fall or flinch animation of a group.
+struct HitChoice {
+  be<uint32_t> anim;
+  be<uint32_t> mirror;
+  be<float> end_frame;  // below 0 the animation's end
+  be<float> speed;
+  be<uint32_t> knock_back;  // non-zero: the hit pushes the body
+  be<float> impact_frame[2];
+};
+static_assert(sizeof(HitChoice) == kHitChoiceSize);
+// A knock-down animation of a blast direction.
+struct BlastChoice {
+  be<uint32_t> anim;
+  be<uint32_t> mirror;
+  be<float> speed;
+  be<float> start;
+  be<uint32_t> word16;
+  be<float> impact_frame;
+  be<float> end_frame;  // below 0 the animation's end
+};
+static_assert(sizeof(BlastChoice) == kBlastChoiceSize);
 constexpr int8_t kActionFall = 4, kActionDead = 5, kActionFlinch = 6, kActionHitDeferred = 7;
 constexpr uint32_t kKnockBackFlag = 0x8000, kSecondCounterFlag = 0x00100000;
 constexpr uint32_t kHitLatch = 0x00200000, kDamageLatch = 0x00000100, kIgnoresHits = 0x00000010;
@@ -64,15 +95,16 @@ void end_of_fall(PPCContext& ctx, uint8_t* base, uint32_t chr, bool kill) {
 
 void start_fall(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t choice, uint32_t capture) {
   auto& c = View<CharacterRecord>(base, chr);
+  const auto& fall = View<HitChoice>(base, choice);
   ResetAction(ctx, base, chr);
   c.fall.watcher_index = 0;
   c.action = static_cast<int8_t>(kActionFall);
-  c.fall.impact_frame[0] = LoadF32(base, choice + 20);
+  c.fall.impact_frame[0] = fall.impact_frame[0];
   c.ai_delay = 0;
-  c.fall.impact_frame[1] = LoadF32(base, choice + 24);
+  c.fall.impact_frame[1] = fall.impact_frame[1];
   c.fall.slide_duration = F(base, kConstA80);
-  AnimStartCaptureCall(ctx, base, Model(base, chr), Load32(base, choice), Load32(base, choice + 4), F(base, kConstA80),
-                       LoadF32(base, choice + 12), F(base, kConst378C), capture);
+  AnimStartCaptureCall(ctx, base, Model(base, chr), fall.anim, fall.mirror, F(base, kConstA80), fall.speed,
+                       F(base, kConst378C), capture);
 }
 
 void start_flinch(PPCContext& ctx, uint8_t* base, uint32_t chr) {
@@ -142,21 +174,22 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
       set_flinch_end(ctx, base, chr, end);
       return;
     }
-    uint32_t group = kHitAnimTable + kHitGroupSize * g;
-    if (Load32(base, group + 36) == 0 || static_cast<int32_t>(Load32(base, group + 40)) <= 0) return;
+    const HitGroup* group = &View<HitGroup>(base, kHitAnimTable + kHitGroupSize * g);
+    if (group->flinches == 0 || group->flinch_count <= 0) return;
     const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
     if (g == 9 && h1 != 0) g = 10;
     if (g == 12 && h0 != 0) g = 13;
-    group = kHitAnimTable + kHitGroupSize * g;
-    const int32_t count = static_cast<int32_t>(Load32(base, group + 40));
+    group = &View<HitGroup>(base, kHitAnimTable + kHitGroupSize * g);
+    const int32_t count = group->flinch_count;
     // A remapped group without flinches gives no reaction.
-    if (Load32(base, group + 36) == 0 || count <= 0) return;
-    const uint32_t choice = Load32(base, group + 36) + kHitChoiceSize * (RandomWord32(ctx, base) % static_cast<uint32_t>(count));
+    if (group->flinches == 0 || count <= 0) return;
+    const uint32_t choice = group->flinches + kHitChoiceSize * (RandomWord32(ctx, base) % static_cast<uint32_t>(count));
+    const auto& flinch = View<HitChoice>(base, choice);
     start_flinch(ctx, base, chr);
-    AnimStartCaptureCall(ctx, base, model, Load32(base, choice), Load32(base, choice + 4), F(base, kConstA80),
-                         LoadF32(base, choice + 12), F(base, kConst378C), capture);
-    float end = LoadF32(base, choice + 8);
-    if (end < F(base, kConstA80)) end = static_cast<float>(frame_count(base, Load32(base, choice))) - 1.0f;
+    AnimStartCaptureCall(ctx, base, model, flinch.anim, flinch.mirror, F(base, kConstA80), flinch.speed,
+                         F(base, kConst378C), capture);
+    float end = flinch.end_frame;
+    if (end < F(base, kConstA80)) end = static_cast<float>(frame_count(base, flinch.anim)) - 1.0f;
     set_flinch_end(ctx, base, chr, end);
     return;
   }
@@ -179,30 +212,32 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
     if (d1 < limit && d2 < limit && F(base, 0x82003D3C) < gap && gap < F(base, kConstB88)) {
       const uint32_t choice = ((RandomWord32(ctx, base) >> 1) & 1) == 0 ? kWallFallA : kWallFallB;
       start_fall(ctx, base, chr, choice, capture);
-      if (!(LoadF32(base, choice + 8) < F(base, kConstA80))) SetEndFrame(ctx, base, model, LoadF32(base, choice + 8));
+      const float end = View<HitChoice>(base, choice).end_frame;
+      if (!(end < F(base, kConstA80))) SetEndFrame(ctx, base, model, end);
       c.radius = F(base, kConstB88);
       end_of_fall(ctx, base, chr, true);
       return;
     }
   }
 
-  const uint32_t group = kHitAnimTable + kHitGroupSize * g;
-  const int32_t count = static_cast<int32_t>(Load32(base, group + 32));
-  if (Load32(base, group + 28) == 0 || count <= 0) {
+  const auto& group = View<HitGroup>(base, kHitAnimTable + kHitGroupSize * g);
+  const int32_t count = group.fall_count;
+  if (group.falls == 0 || count <= 0) {
     end_of_fall(ctx, base, chr, false);
     return;
   }
-  const uint32_t choice = Load32(base, group + 28) + kHitChoiceSize * (RandomWord32(ctx, base) % static_cast<uint32_t>(count));
+  const uint32_t choice = group.falls + kHitChoiceSize * (RandomWord32(ctx, base) % static_cast<uint32_t>(count));
+  const auto& fall = View<HitChoice>(base, choice);
   start_fall(ctx, base, chr, choice, capture);
-  if (Load32(base, choice) == kShortFall && RandomWord32(ctx, base) % 100 != 0) {
+  if (fall.anim == kShortFall && RandomWord32(ctx, base) % 100 != 0) {
     SetEndFrame(ctx, base, model, F(base, 0x82007014));
-  } else if (!(LoadF32(base, choice + 8) < F(base, kConstA80))) {
-    SetEndFrame(ctx, base, model, LoadF32(base, choice + 8));
+  } else if (!(fall.end_frame < F(base, kConstA80))) {
+    SetEndFrame(ctx, base, model, fall.end_frame);
   }
   CallGuest(ctx, base, slots::ItemPropertyForCharacter, {item});
   float k = FloatResult(ctx);
   if (!(k > F(base, kConstA80)) && (c.flags20 & kKnockBackFlag) != 0) k = F(base, 0x82000AD4);
-  if (Load32(base, choice + 16) != 0 && k > F(base, kConstA80)) {
+  if (fall.knock_back != 0 && k > F(base, kConstA80)) {
     c.fall.slide_elapsed = F(base, kConstA80);
     c.fall.slide_duration = F(base, 0x82003864) * k;
     c.fall.slide_velocity[0] = dir_v.x * k;
@@ -267,16 +302,17 @@ TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
   }
   const int8_t b = static_cast<int8_t>(Load8(base, list + RandomWord32(ctx, base) % static_cast<uint32_t>(n)));
   const uint32_t choice = kBlastChoices + static_cast<uint32_t>(kBlastChoiceSize * b);
+  auto& choice_rec = View<BlastChoice>(base, choice);
   ResetAction(ctx, base, chr);
   c.fall.watcher_index = 0;
   c.action = static_cast<int8_t>(kActionFall);
-  c.fall.impact_frame[0] = LoadF32(base, choice + 20);
+  c.fall.impact_frame[0] = choice_rec.impact_frame;
   c.ai_delay = 0;
   c.fall.impact_frame[1] = F(base, kImageMinusOne);
   c.fall.slide_duration = F(base, kConstA80);
-  AnimStartCall(ctx, base, model, Load32(base, choice), Load32(base, choice + 4), LoadF32(base, choice + 12),
-                LoadF32(base, choice + 8), F(base, 0x82002FF0));
-  if (!(LoadF32(base, choice + 24) < F(base, kConstA80))) SetEndFrame(ctx, base, model, LoadF32(base, choice + 24));
+  AnimStartCall(ctx, base, model, choice_rec.anim, choice_rec.mirror, choice_rec.start,
+                choice_rec.speed, F(base, 0x82002FF0));
+  if (!(choice_rec.end_frame < F(base, kConstA80))) SetEndFrame(ctx, base, model, choice_rec.end_frame);
   if (cry != 0) CallGuest(ctx, base, slots::CharacterPlayHitSound, {chr});
   end_of_fall(ctx, base, chr, true);
   ctx.r3.u64 = 1;

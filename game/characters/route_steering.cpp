@@ -198,6 +198,7 @@ TB_GUEST_FUNCTION(DetourSideProbe) {
   const uint32_t chr = ctx.r3.u32, p = ctx.r4.u32, side = ctx.r5.u32, q = ctx.r6.u32;
   auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t check = ctx.r8.u32, destination = ctx.r9.u32, state = ctx.r10.u32;
+  auto& state_rec = View<RouteMoveState>(base, state);
   const float length = static_cast<float>(ctx.f1.f64), extra = static_cast<float>(ctx.f2.f64);
   const uint32_t mask = StackArgument(base, ctx, kDetourMaskPosition);
   const uint32_t store = StackArgument(base, ctx, kDetourStorePosition);
@@ -239,16 +240,17 @@ TB_GUEST_FUNCTION(DetourSideProbe) {
   }
   if (store == 0) {
     store_point(base, state + 4, n);
-    Store8(base, state + 2, 1);
+    state_rec.detour_set = 1;
   } else {
     store_point(base, state + 44, n);
-    Store8(base, state + 3, 1);
+    state_rec.steer_set = 1;
   }
   ctx.r3.u64 = 1;
 }
 
 TB_GUEST_FUNCTION(CharacterMoveStep) {
   const uint32_t chr = ctx.r3.u32, dest = ctx.r4.u32, st = ctx.r6.u32;
+  auto& st_rec = View<RouteMoveState>(base, st);
   auto& ch = View<CharacterRecord>(base, chr);
   GuestFrame frame(ctx, 32, kSteerLastPosition);
   const uint32_t copy = frame.locals(), scratch = frame.locals() + 16;
@@ -261,25 +263,25 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
   const bool patrol = ch.action == kPatrolAction;
   const uint32_t mask = (ch.flags18 & kWideMaskFlag) != 0 ? kRouteMaskWide : kRouteMask;
   const uint32_t a = st + 16, b = st + 28;
-  auto attempts = [&]() { return static_cast<int8_t>(Load8(base, st + 1)); };
+  auto attempts = [&]() { return static_cast<int8_t>(st_rec.attempts); };
   auto count_attempt = [&]() {
-    Store8(base, st + 1, static_cast<uint8_t>(attempts() + 1));
+    st_rec.attempts = static_cast<uint8_t>(attempts() + 1);
     return attempts() >= kAttemptLimit;
   };
 
   // 1. One transition of the route state.
-  const int8_t s = static_cast<int8_t>(Load8(base, st));
+  const int8_t s = static_cast<int8_t>(st_rec.mode);
   switch (s) {
     case 0:
     case 2:
       copy_point(base, copy, dest);
       if (corridor(ctx, base, slots::CorridorDetourTest, chr, p, triangle, copy, a, b, -radius, radius, kDirectMask)) {
         copy_point(base, st + 4, dest);
-        Store8(base, st + 2, 1);
-        Store8(base, st, 4);
+        st_rec.detour_set = 1;
+        st_rec.mode = 4;
       } else {
-        Store8(base, st, s == 0 ? 1 : 3);
-        Store8(base, st + 1, 0);
+        st_rec.mode = s == 0 ? 1 : 3;
+        st_rec.attempts = 0;
       }
       break;
     case 1:
@@ -289,16 +291,16 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
       const uint32_t check = s == 1 ? 1 : 0, to = s == 1 ? dest : 0;
       if (detour(ctx, base, chr, a, 1, scratch, check, to, st, length, zero, kDirectMask, 0) ||
           detour(ctx, base, chr, b, 0, scratch, check, to, st, length, zero, kDirectMask, 0)) {
-        Store8(base, st, 4);
+        st_rec.mode = 4;
       } else if (count_attempt()) {
         if (s == 1) {
-          Store8(base, st, 2);
+          st_rec.mode = 2;
         } else {
-          Store8(base, st + 2, 0);
-          Store8(base, st + 3, 0);
+          st_rec.detour_set = 0;
+          st_rec.steer_set = 0;
           copy_point(base, st + 4, dest);
           copy_point(base, st + 44, dest);
-          Store8(base, st, 0);
+          st_rec.mode = 0;
         }
       }
       break;
@@ -306,12 +308,12 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
     case 4:
       if (corridor(ctx, base, slots::CharacterCorridorToWaypoint, chr, p, triangle, st + 4, a, b, -radius, radius,
                    mask)) {
-        Store8(base, st + 3, 1);
-        Store8(base, st, 0);
+        st_rec.steer_set = 1;
+        st_rec.mode = 0;
         copy_point(base, st + 44, st + 4);
       } else {
-        Store8(base, st, 5);
-        Store8(base, st + 1, 0);
+        st_rec.mode = 5;
+        st_rec.attempts = 0;
       }
       break;
     case 5: {
@@ -332,10 +334,10 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
           found = detour(ctx, base, chr, scratch, 1 - first_side, scratch, 0, 0, st, length, extra, mask, 1) != 0;
       }
       if (found) {
-        Store8(base, st, 0);
+        st_rec.mode = 0;
       } else if (count_attempt()) {
-        Store8(base, st + 3, 0);
-        Store8(base, st, 0);
+        st_rec.steer_set = 0;
+        st_rec.mode = 0;
       }
       break;
     }
@@ -344,10 +346,10 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
   }
 
   // 2. Without an explicit steer point the character heads for the waypoint.
-  if (Load8(base, st + 3) == 0) copy_point(base, st + 44, st + 4);
+  if (st_rec.steer_set == 0) copy_point(base, st + 44, st + 4);
 
   // 3 and 4. Doors and the walk animation, on one call in ten.
-  const int32_t counter = static_cast<int32_t>(Load32(base, st + 40));
+  const int32_t counter = static_cast<int32_t>(st_rec.counter);
   if (counter % kDoorCheckPeriod == 0) {
     const Pt here = load_point(base, p), steer = load_point(base, st + 44);
     ctx.fpr(1).f64 = here.x;
