@@ -44,9 +44,11 @@ void note_player(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
   auto& bp = View<PositionRecord>(base, body);
   c.player_note = static_cast<int32_t>(Load32(base, kGameTime));
-  Store32(base, chr + 216, Load32(base, body + 12));
-  Store32(base, chr + 220, Load32(base, body + 16));
-  Store32(base, chr + 224, Load32(base, body + 20));
+  auto& noted = View<CharacterRecord>(base, chr).noted_player;
+  const auto& body_pos = View<PositionRecord>(base, body);
+  noted[0] = body_pos.x;
+  noted[1] = body_pos.y;
+  noted[2] = body_pos.z;
   c.noted_rooms = bp.triangle;
 }
 

@@ -132,7 +132,7 @@ TB_GUEST_FUNCTION(CharacterStartPlayAnimation) {
   ch.play_animation.option_02 = (flags & 0x02) != 0 ? 1 : 0;
   ch.play_animation.hold_at_end = (flags & 0x04) != 0 ? 1 : 0;
   ch.play_animation.finished = (flags & 0x08) != 0 ? 1 : 0;
-  ch.play_animation.option_40 = (flags & 0x40) != 0 ? 1 : 0;
+  ch.play_animation.in_place = (flags & 0x40) != 0 ? 1 : 0;
   ch.ai_delay = static_cast<int8_t>((flags & 0x10) != 0 ? static_cast<uint8_t>(blend) : 0);
 }
 

@@ -424,7 +424,7 @@ struct Shot {
     if (!rate_allows()) return false;
     CallGuest(ctx, base, slots::CharacterFacingYaw, {chr});
     yaw = FloatResult(ctx);
-    pitch = LoadF32(base, chr + 324) + LoadF32(base, chr + 328);
+    pitch = character().aim[1] + character().aim[2];
     if (pitch < F(base, kConstA80)) pitch += F(base, kFullTurnRadians);
     place_muzzle();
     if (!muzzle_clear()) return false;
@@ -460,7 +460,7 @@ TB_GUEST_FUNCTION(CharacterFacingYaw) {
   const uint32_t chr = ctx.r3.u32;
   auto& ch = View<CharacterRecord>(base, chr);
   const float full = F(base, kFullTurnRadians), zero = F(base, kConstA80);
-  float yaw = Facing(ctx, base, Model(base, chr)) + LoadF32(base, chr + 332);
+  float yaw = Facing(ctx, base, Model(base, chr)) + ch.aim[3];
   if (!(yaw < full)) {
     yaw -= full;
   } else if (yaw < zero) {

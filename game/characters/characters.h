@@ -141,7 +141,7 @@ struct PlayAnimationArea {
   be<uint32_t> hold_at_end;  // +48, 0 returns to standing when the animation ends
   be<uint32_t> finished;    // +52, option 0x08: the action counts as finished
   be<uint32_t> delays_ai;   // +56, option 0x10: the AI delay runs again
-  be<uint32_t> option_40;   // +60
+  be<uint32_t> in_place;    // +60, option 0x40: the animation plays in place
 };
 // Actions 4 and 6, falls and flinches.
 struct FallArea {
@@ -341,7 +341,7 @@ static_assert(sizeof(CharacterRecord) == kCharacterRecordSize);
 #define TB_CHR_FIELD(field, offset) static_assert(offsetof(CharacterRecord, field) == (offset), #field);
 TB_CHR_FIELD(stand.look_around, 64)
 TB_CHR_FIELD(stand.look_countdown, 68)
-TB_CHR_FIELD(play_animation.option_40, 60)
+TB_CHR_FIELD(play_animation.in_place, 60)
 TB_CHR_FIELD(fall.impact_frame[1], 52)
 TB_CHR_FIELD(fall.slide_velocity, 64)
 TB_CHR_FIELD(flinch.start_tick, 48)
@@ -392,10 +392,10 @@ inline constexpr uint32_t kActionMayStopEarly = offsetof(CharacterRecord, attack
 // record as its owner.
 inline bool CharacterReferenceValid(const uint8_t* base, uint32_t chr) {
   if (chr == 0) return false;
-  const uint32_t pos = Load32(base, chr + 24);
+  const uint32_t pos = View<CharacterRecord>(base, chr).position;
   if (pos == 0) return false;
-  const uint8_t type = Load8(base, pos);
-  return (type == kThingCharacter || type == kThingPlayerBody) && Load32(base, pos + 8) == chr;
+  const auto& p = View<PositionRecord>(base, pos);
+  return (p.type == kThingCharacter || p.type == kThingPlayerBody) && p.owner == chr;
 }
 
 inline uint32_t CharacterSlotAddress(const uint8_t* base, int32_t index) {
