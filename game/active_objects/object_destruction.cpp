@@ -125,9 +125,10 @@ void launch_debris(PPCContext& ctx, uint8_t* base, Obj& o, uint32_t source) {
 }
 
 bool loose_candidate(const uint8_t* base, uint32_t record, bool undrawn) {
-  if (Load32(base, record + kObjState) & kLoose) return false;
-  if (Load8(base, record + kObjFlagsByte) & kRespawnable) return false;
-  const auto& p = View<PositionRecord>(base, Load32(base, record + kObjPosition));
+  const auto& record_rec = View<ObjectRecord>(base, record);
+  if (record_rec.state & kLoose) return false;
+  if (record_rec.flag_byte & kRespawnable) return false;
+  const auto& p = View<PositionRecord>(base, record_rec.position);
   if (p.parent != 0) return false;
   return !undrawn || (p.flags & kPositionFlagDrawn) == 0;
 }
@@ -239,7 +240,8 @@ TB_GUEST_FUNCTION(LaunchObjectsAbove) {
     if ((thing.type == kThingObject || thing.type == kThingModelObject) && thing.triangle != 0 &&
         Load8(base, thing.triangle + 3) == room) {
       const uint32_t other = thing.owner;
-      if (LoadF32(base, other + kObjPlace + 4) > y && (Load32(base, other + kObjState) & kResting) &&
+      auto& other_rec = View<ObjectRecord>(base, other);
+      if (LoadF32(base, other + kObjPlace + 4) > y && (other_rec.state & kResting) &&
           CallGuest(ctx, base, slots::PositionRangeScan,
                     {other + kObjPlace, Load32(base, vertices), static_cast<uint32_t>(count)}) != 0)
         CallGuest(ctx, base, slots::LaunchObject, {other, source});
