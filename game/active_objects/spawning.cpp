@@ -154,10 +154,11 @@ TB_GUEST_FUNCTION(SpawnObjectFromModel) {
     ctx.r3.u64 = 0;
     return;
   }
+  auto& slot_rec = View<ObjectRecord>(base, t.slot);
   build_template(base, t.slot, kRing8);
-  Store16(base, t.slot + kObjPad, 1);
+  slot_rec.pad = 1;
   Store8(base, t.slot + 128, code);
-  Store16(base, t.slot + kObjModel, static_cast<uint16_t>(model));
+  slot_rec.model_number = static_cast<uint16_t>(model);
   if (const uint32_t p = CallGuest(ctx, base, slots::CreateObjectInstance, {t.slot, header, t.position, t.model}); p != 0) {
     Store8(base, p, kThingModelObject);
     CallGuest(ctx, base, slots::ObjectModelKindCheck, {p, 0});
@@ -177,12 +178,13 @@ TB_GUEST_FUNCTION(SpawnObjectForOwner) {
     ctx.r3.u64 = 0;
     return;
   }
+  auto& slot_rec = View<ObjectRecord>(base, t.slot);
   build_template(base, t.slot, kRing8);
-  Store16(base, t.slot + kObjPad, 0x4001);
+  slot_rec.pad = 0x4001;
   Store8(base, t.slot + 128, code);
-  Store16(base, t.slot + kObjModel, static_cast<uint16_t>(model));
-  Store32(base, t.slot + kObjFlags, flags | kObjFlagCharacterCarried);
-  Store16(base, t.slot + kObjPad, Load16(base, owner));
+  slot_rec.model_number = static_cast<uint16_t>(model);
+  slot_rec.flags = flags | kObjFlagCharacterCarried;
+  slot_rec.pad = Load16(base, owner);
   ctx.r3.u64 = CallGuest(ctx, base, slots::CreateHeldObjectInstance, {t.slot, owner, header, t.position, t.model});
 }
 
@@ -200,9 +202,10 @@ TB_GUEST_FUNCTION(SpawnObjectAi) {
     ctx.r3.u64 = 0;
     return;
   }
+  auto& slot_rec = View<ObjectRecord>(base, t.slot);
   build_template(base, t.slot, kRing17);
-  Store32(base, t.slot + kObjFlags, flags | kObjFlagCharacterCarried);
-  Store16(base, t.slot + kObjModel, static_cast<uint16_t>(model));
-  Store16(base, t.slot + kObjPad, Load16(base, owner));
+  slot_rec.flags = flags | kObjFlagCharacterCarried;
+  slot_rec.model_number = static_cast<uint16_t>(model);
+  slot_rec.pad = Load16(base, owner);
   ctx.r3.u64 = CallGuest(ctx, base, slots::CreateAttachedInstance, {t.slot, owner, header, t.position, t.model});
 }
