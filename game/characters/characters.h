@@ -59,6 +59,19 @@ inline constexpr uint32_t kCharPutOnGround = 0x00000001;         // flag of +20
 inline constexpr uint16_t kCharDropRequest = 0x0001;             // flag of +18
 inline constexpr uint32_t kBodyModelTable = 0x82729020;          // g_BodyModelTable
 inline constexpr uint32_t kBodyModelEntrySize = 36;
+// An entry of the body model table.
+struct BodyModelEntry {
+  be<uint32_t> header;      // +0 the model header, 0 none
+  be<uint32_t> name;        // +4 file name
+  be<uint32_t> header8;     // +8 goes to the header's +8 when the files load
+  be<uint32_t> header0;     // +12 goes to the header's +0
+  be<float> scale;          // +16 times the body scale constant
+  be<float> root_scale;     // +20
+  uint8_t cycling_heads;    // +24, non-zero: heads come from the cycling list
+  uint8_t no_head;          // +25, non-zero: no head is attached
+  uint8_t unknown26[10];
+};
+static_assert(sizeof(BodyModelEntry) == kBodyModelEntrySize && offsetof(BodyModelEntry, no_head) == 25);
 inline constexpr uint32_t kSpawnReserveSlots = 2;  // free slots a spawn never takes
 // Head and body lists of the game data, each ended by a negative word.
 inline constexpr uint32_t kCyclingHeadList = 0x82C8A988;  // heads handed out in turn
