@@ -91,6 +91,7 @@ TB_GUEST_FUNCTION(AimAssistStep) {
   }
   GuestFrame frame(ctx, 64);
   const uint32_t p = frame.locals(), q = p + 12, r = p + 20, out = p + 28;
+  auto& out_v = View<Vec3>(base, out);
   uint32_t best = 0;
   float best_rating = ImageFloat(base, kAimRatingFloor), best_x = 0, best_y = 0;
   const float unit = ImageFloat(base, kConstAD8);
@@ -104,8 +105,8 @@ TB_GUEST_FUNCTION(AimAssistStep) {
     if (rating > best_rating) {
       best = thing;
       best_rating = rating;
-      best_x = LoadF32(base, out);
-      best_y = LoadF32(base, out + 4);
+      best_x = out_v.x;
+      best_y = out_v.y;
     }
     if (rating >= unit) break;
   }
@@ -122,6 +123,7 @@ TB_GUEST_FUNCTION(AimAssistStep) {
 
 TB_GUEST_FUNCTION(AimTargetRating) {
   const uint32_t thing = ctx.r3.u32, pp = ctx.r4.u32, qq = ctx.r5.u32, rr = ctx.r6.u32, out = ctx.r7.u32;
+  auto& out_v = View<Vec3>(base, out);
   GuestFrame frame(ctx, 48, characters_detail::kLineTestLastPosition);
   const uint32_t scratch = frame.locals(), ground = scratch + 24;
   const ViewRect v = view_rect(ctx, base);
@@ -170,8 +172,8 @@ TB_GUEST_FUNCTION(AimTargetRating) {
   CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {body, 1});
   if (!visible) return answer(rejected);
 
-  StoreF32(base, out + 4, std::fmin(std::fmax(c.y, yt), yb));
-  if (sideways) StoreF32(base, out, std::fmin(std::fmax(c.x, xl), xr));
+  out_v.y = std::fmin(std::fmax(c.y, yt), yb);
+  if (sideways) out_v.x = std::fmin(std::fmax(c.x, xl), xr);
   if (left <= cx && cx <= right) return answer(unit);
   const float off = cx < left ? left - cx : cx - right;
   answer(unit - off / t);

@@ -95,8 +95,9 @@ struct Extent {
   float larger, smaller;
 };
 Extent box_extent(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t out, uint32_t axis) {
+  auto& out_v = View<Vec3>(base, out);
   CallGuest(ctx, base, slots::ModelAxisExtent, {model, out, out + 4, axis});
-  return {LoadF32(base, out), LoadF32(base, out + 4)};
+  return {out_v.x, out_v.y};
 }
 
 // The line from the body to the target at eye height is clear and ends on
@@ -148,19 +149,20 @@ TB_GUEST_FUNCTION(HandItemAction) {
 
 TB_GUEST_FUNCTION(ObjectViewExtents) {
   const uint32_t position = ctx.r3.u32, root = ctx.r4.u32, x_extent = ctx.r5.u32, y_extent = ctx.r6.u32;
+  auto& root_v = View<Vec3>(base, root);
   auto& pr = View<PositionRecord>(base, position);
   ctx.r3.u64 = 0;
   if ((View<PositionRecord>(base, position).flags & kPositionFlagDrawn) == 0) return;
   const uint32_t model = Load32(base, pr.owner + kObjModelRecord);
   const uint32_t m = CallGuest(ctx, base, slots::ModelRootMatrix, {model});
   const float origin = ImageFloat(base, kShotOrigin);
-  StoreF32(base, root + 8, LoadF32(base, m + 56));
-  if (!(LoadF32(base, root + 8) < origin)) {
+  root_v.z = LoadF32(base, m + 56);
+  if (!(root_v.z < origin)) {
     ctx.r3.u64 = 0;
     return;
   }
-  StoreF32(base, root, LoadF32(base, m + 48));
-  StoreF32(base, root + 4, LoadF32(base, m + 52));
+  root_v.x = LoadF32(base, m + 48);
+  root_v.y = LoadF32(base, m + 52);
   for (uint32_t o = 0; o < 8; o += 4) StoreF32(base, x_extent + o, origin), StoreF32(base, y_extent + o, origin);
   CallGuest(ctx, base, slots::ModelAxisExtent, {model, x_extent + 4, x_extent, 0});
   CallGuest(ctx, base, slots::ModelAxisExtent, {model, y_extent + 4, y_extent, 1});

@@ -135,16 +135,17 @@ void gauge(Damage& d) {
 }
 
 void put_released_template(uint8_t* base, uint32_t r) {
+  auto& r_rec = View<ObjectRecord>(base, r);
   const float zero = LoadF32(base, kConstA80), one = LoadF32(base, kConstAD8);
   for (uint32_t k = 0; k < kReleasedTemplateSize; k += 4) Store32(base, r + k, 0);
   Store8(base, r + 0, 1);
-  Store8(base, r + kObjKind, 7);
+  r_rec.kind = 7;
   Store16(base, r + 6, 0xFFFF);
-  Store32(base, r + kObjFlags, 1);
+  r_rec.flags = 1;
   for (uint32_t k = 0; k < 16; ++k) StoreF32(base, r + kObjMatrix + 4 * k, k % 5 == 0 ? one : zero);
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, r + kObjPlace + 4 * k, zero);
-  StoreF32(base, r + kObjDamage, zero);
-  StoreF32(base, r + kObjStrength, LoadF32(base, kReleasedLimit));
+  r_rec.damage = zero;
+  r_rec.strength = LoadF32(base, kReleasedLimit);
   for (uint32_t k : {120u, 121u, 122u, 124u, 125u, 126u}) Store8(base, r + k, 0xFF);
 }
 

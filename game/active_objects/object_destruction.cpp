@@ -90,6 +90,7 @@ void record_source(uint8_t* base, uint32_t object, uint32_t source) {
 // The explosion of a breaking object at the hit point, on the ground the
 // root's place leads to.
 void start_explosion(PPCContext& ctx, uint8_t* base, const Obj& o, uint32_t hit, uint32_t type, uint32_t source) {
+  auto& hit_v = View<Vec3>(base, hit);
   const uint32_t root = o.root();
   if (root == 0) return;
   const auto& r = View<PositionRecord>(base, root);
@@ -101,8 +102,8 @@ void start_explosion(PPCContext& ctx, uint8_t* base, const Obj& o, uint32_t hit,
   if ((r.flags & kPositionFlagRoomsFromOwner) == 0) {
     ctx.f1.f64 = r.x.get();
     ctx.f2.f64 = r.z.get();
-    ctx.f3.f64 = LoadF32(base, hit);
-    ctx.f4.f64 = LoadF32(base, hit + 8);
+    ctx.f3.f64 = hit_v.x;
+    ctx.f4.f64 = hit_v.z;
     walked = CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {ground}) != 0;
   }
   const uint32_t triangle = walked ? Load32(base, ground) : r.triangle.get();
@@ -124,9 +125,10 @@ void launch_debris(PPCContext& ctx, uint8_t* base, Obj& o, uint32_t source) {
 }
 
 bool loose_candidate(const uint8_t* base, uint32_t record, bool undrawn) {
-  if (Load32(base, record + kObjState) & kLoose) return false;
-  if (Load8(base, record + kObjFlagsByte) & kRespawnable) return false;
-  const auto& p = View<PositionRecord>(base, Load32(base, record + kObjPosition));
+  const auto& record_rec = View<ObjectRecord>(base, record);
+  if (record_rec.state & kLoose) return false;
+  if (record_rec.flag_byte & kRespawnable) return false;
+  const auto& p = View<PositionRecord>(base, record_rec.position);
   if (p.parent != 0) return false;
   return !undrawn || (p.flags & kPositionFlagDrawn) == 0;
 }
@@ -238,7 +240,8 @@ TB_GUEST_FUNCTION(LaunchObjectsAbove) {
     if ((thing.type == kThingObject || thing.type == kThingModelObject) && thing.triangle != 0 &&
         Load8(base, thing.triangle + 3) == room) {
       const uint32_t other = thing.owner;
-      if (LoadF32(base, other + kObjPlace + 4) > y && (Load32(base, other + kObjState) & kResting) &&
+      auto& other_rec = View<ObjectRecord>(base, other);
+      if (LoadF32(base, other + kObjPlace + 4) > y && (other_rec.state & kResting) &&
           CallGuest(ctx, base, slots::PositionRangeScan,
                     {other + kObjPlace, Load32(base, vertices), static_cast<uint32_t>(count)}) != 0)
         CallGuest(ctx, base, slots::LaunchObject, {other, source});

@@ -178,7 +178,8 @@ TB_GUEST_FUNCTION(CheckReachConditions) {
        r = Load32(base, r + 12), ++n) {
     if (Load32(base, r + 8) != 0) continue;
     const uint32_t pad = PadAddress(base, static_cast<int32_t>(Load32(base, r + 4)));
-    const uint32_t floor = pad != 0 ? Load32(base, pad + kPadFloor) : 0;
+    auto& pad_rec = View<StagePad>(base, pad);
+    const uint32_t floor = pad != 0 ? pad_rec.floor : 0;
     if (floor != 0 && Load8(base, floor + 3) == static_cast<uint8_t>(room)) Store32(base, r + 8, 1);
   }
 }

@@ -52,9 +52,11 @@ uint32_t source_player(const uint8_t* base, uint32_t o) { return (View<ObjectRec
 
 // The squared distance as the game forms it, each step rounded to single.
 float squared_distance(const uint8_t* base, uint32_t a, uint32_t b) {
-  const float dx = LoadF32(base, a) - LoadF32(base, b);
-  const float dy = LoadF32(base, a + 4) - LoadF32(base, b + 4);
-  const float dz = LoadF32(base, a + 8) - LoadF32(base, b + 8);
+  const auto& b_v = View<Vec3>(base, b);
+  const auto& a_v = View<Vec3>(base, a);
+  const float dx = a_v.x - b_v.x;
+  const float dy = a_v.y - b_v.y;
+  const float dz = a_v.z - b_v.z;
   return std::fma(dx, dx, std::fma(dz, dz, dy * dy));
 }
 

@@ -146,13 +146,14 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
   const ObjectModel m = object_model(base, object);
   GuestFrame frame(ctx, 16);
   const uint32_t point = frame.locals();
+  auto& point_v = View<Vec3>(base, point);
 
   const float depth = LoadF32(base, entry + kEntryDepth), back = ImageFloat(base, kShotPullBack);
   const float dx = LoadF32(base, shot + 12), dy = LoadF32(base, shot + 16), dz = LoadF32(base, shot + 20);
   const float t = -depth * (ImageFloat(base, kConstAD8) / dz);
-  StoreF32(base, point, (LoadF32(base, shot) + dx * t) - dx * back);
-  StoreF32(base, point + 4, (LoadF32(base, shot + 4) + dy * t) - dy * back);
-  StoreF32(base, point + 8, (LoadF32(base, shot + 8) - depth) - dz * back);
+  point_v.x = (LoadF32(base, shot) + dx * t) - dx * back;
+  point_v.y = (LoadF32(base, shot + 4) + dy * t) - dy * back;
+  point_v.z = (LoadF32(base, shot + 8) - depth) - dz * back;
   CallGuest(ctx, base, slots::MatrixTransformPoint, {CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), point});
   if (stopping) CallGuest(ctx, base, slots::SetPlayerImpactPoint, {point});
 

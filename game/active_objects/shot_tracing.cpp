@@ -38,9 +38,10 @@ struct Vec {
 };
 Vec load_vec(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
 void store_vec(uint8_t* base, uint32_t a, Vec v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
+  auto& a_v = View<Vec3>(base, a);
+  a_v.x = v.x;
+  a_v.y = v.y;
+  a_v.z = v.z;
 }
 Vec along(Vec p, Vec d, float k) { return {p.x + d.x * k, p.y + d.y * k, p.z + d.z * k}; }
 Vec scaled(Vec p, float k) { return {p.x * k, p.y * k, p.z * k}; }

@@ -23,13 +23,14 @@ constexpr Ring kRing8{kSpawnSlots8, kRing8Count, kRing8Size, kSpawnSlots8Next, 8
 constexpr Ring kRing17{kSpawnSlots17, kRing17Count, kRing17Size, kSpawnSlots17Next, 17};
 
 bool candidate(PPCContext& ctx, uint8_t* base, const Ring& ring, uint32_t slot, bool need_model, uint32_t header) {
-  if ((Load32(base, slot + kObjState) & kState0x80) != 0) return false;
-  const uint32_t position = Load32(base, slot + kObjPosition);
+  auto& slot_rec = View<ObjectRecord>(base, slot);
+  if ((slot_rec.state & kState0x80) != 0) return false;
+  const uint32_t position = slot_rec.position;
   auto& pr = View<PositionRecord>(base, position);
   const uint32_t parent = pr.parent;
   bool ok;
   if (ring.kind == 8) {
-    if ((Load8(base, slot + kObjFlagsByte) & kObjByteMultiplayer) != 0) return false;
+    if ((slot_rec.flag_byte & kObjByteMultiplayer) != 0) return false;
     const uint8_t code = Load8(base, slot + 128);
     const uint8_t parent_type = parent != 0 ? Load8(base, parent) : 0;
     ok = (static_cast<int16_t>(Load16(base, slot + 130)) <= 0 && parent == 0) ||
@@ -38,7 +39,7 @@ bool candidate(PPCContext& ctx, uint8_t* base, const Ring& ring, uint32_t slot, 
     ok = parent == 0;
   }
   if (ok && need_model)
-    ok = CallGuest(ctx, base, slots::ModelRecordFits, {Load32(base, slot + kObjModelRecord), header}) != 0;
+    ok = CallGuest(ctx, base, slots::ModelRecordFits, {slot_rec.model, header}) != 0;
   return ok;
 }
 
@@ -84,14 +85,15 @@ uint32_t take_slot(PPCContext& ctx, uint8_t* base, const Ring& ring, bool need_p
 }
 
 void build_template(uint8_t* base, uint32_t slot, const Ring& ring) {
+  auto& slot_rec = View<ObjectRecord>(base, slot);
   rex::FillBytes(base, slot, 0, ring.size);
   const float a = ImageFloat(base, kSpawnDiagonal), b = ImageFloat(base, kSpawnFill);
-  Store16(base, slot, 0x0100);
-  Store8(base, slot + 3, ring.kind);
+  slot_rec.extra_scale = 0x0100;
+  slot_rec.kind = ring.kind;
   for (uint32_t k = 0; k < 16; ++k) StoreF32(base, slot + kObjMatrix + 4 * k, k % 5 == 0 ? a : b);
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, slot + kObjPlace + 4 * k, b);
-  StoreF32(base, slot + kObjDamage, b);
-  StoreF32(base, slot + kObjStrength, ImageFloat(base, kSpawnStrength));
+  slot_rec.damage = b;
+  slot_rec.strength = ImageFloat(base, kSpawnStrength);
   for (uint32_t k = 0; k < 8; ++k) Store8(base, slot + kObjColour + k, k % 4 == 3 ? 0 : 0xFF);
   if (ring.kind == 8) {
     Store8(base, slot + 129, 0xFF);
@@ -152,10 +154,11 @@ TB_GUEST_FUNCTION(SpawnObjectFromModel) {
     ctx.r3.u64 = 0;
     return;
   }
+  auto& slot_rec = View<ObjectRecord>(base, t.slot);
   build_template(base, t.slot, kRing8);
-  Store16(base, t.slot + kObjPad, 1);
+  slot_rec.pad = 1;
   Store8(base, t.slot + 128, code);
-  Store16(base, t.slot + kObjModel, static_cast<uint16_t>(model));
+  slot_rec.model_number = static_cast<uint16_t>(model);
   if (const uint32_t p = CallGuest(ctx, base, slots::CreateObjectInstance, {t.slot, header, t.position, t.model}); p != 0) {
     Store8(base, p, kThingModelObject);
     CallGuest(ctx, base, slots::ObjectModelKindCheck, {p, 0});
@@ -175,12 +178,13 @@ TB_GUEST_FUNCTION(SpawnObjectForOwner) {
     ctx.r3.u64 = 0;
     return;
   }
+  auto& slot_rec = View<ObjectRecord>(base, t.slot);
   build_template(base, t.slot, kRing8);
-  Store16(base, t.slot + kObjPad, 0x4001);
+  slot_rec.pad = 0x4001;
   Store8(base, t.slot + 128, code);
-  Store16(base, t.slot + kObjModel, static_cast<uint16_t>(model));
-  Store32(base, t.slot + kObjFlags, flags | kObjFlagCharacterCarried);
-  Store16(base, t.slot + kObjPad, Load16(base, owner));
+  slot_rec.model_number = static_cast<uint16_t>(model);
+  slot_rec.flags = flags | kObjFlagCharacterCarried;
+  slot_rec.pad = Load16(base, owner);
   ctx.r3.u64 = CallGuest(ctx, base, slots::CreateHeldObjectInstance, {t.slot, owner, header, t.position, t.model});
 }
 
@@ -198,9 +202,10 @@ TB_GUEST_FUNCTION(SpawnObjectAi) {
     ctx.r3.u64 = 0;
     return;
   }
+  auto& slot_rec = View<ObjectRecord>(base, t.slot);
   build_template(base, t.slot, kRing17);
-  Store32(base, t.slot + kObjFlags, flags | kObjFlagCharacterCarried);
-  Store16(base, t.slot + kObjModel, static_cast<uint16_t>(model));
-  Store16(base, t.slot + kObjPad, Load16(base, owner));
+  slot_rec.flags = flags | kObjFlagCharacterCarried;
+  slot_rec.model_number = static_cast<uint16_t>(model);
+  slot_rec.pad = Load16(base, owner);
   ctx.r3.u64 = CallGuest(ctx, base, slots::CreateAttachedInstance, {t.slot, owner, header, t.position, t.model});
 }

@@ -159,12 +159,13 @@ void VehicleStep(ObjectFrame& f) {
 
   const bool take_heading = (veh.object.flags & kVehicleHeadingFromOrientation) != 0;
   const uint32_t pad = path_pad(base, o);
+  auto& pad_rec = View<StagePad>(base, pad);
   float target;
   if (pad == 0) {
     if (take_heading) heading_from_orientation(f, angle_of(ctx, base, veh.object.matrix[8], veh.object.matrix[10]));
     target = veh.heading;
   } else {
-    target = angle_of(ctx, base, LoadF32(base, pad) - veh.object.place[0], LoadF32(base, pad + 8) - veh.object.place[2]);
+    target = angle_of(ctx, base, pad_rec.position[0] - veh.object.place[0], pad_rec.position[2] - veh.object.place[2]);
     if (take_heading) heading_from_orientation(f, target);
   }
   const float speed = veh.speed;
@@ -174,9 +175,10 @@ void VehicleStep(ObjectFrame& f) {
   if (pad != 0) {
     GuestFrame frame(ctx, 16);
     const uint32_t dir = frame.locals();
-    StoreF32(base, dir, trig(ctx, base, slots::CrtSin, heading));
-    StoreF32(base, dir + 4, zero);
-    StoreF32(base, dir + 8, trig(ctx, base, slots::CrtCos, heading));
+    auto& dir_v = View<Vec3>(base, dir);
+    dir_v.x = trig(ctx, base, slots::CrtSin, heading);
+    dir_v.y = zero;
+    dir_v.z = trig(ctx, base, slots::CrtCos, heading);
     ctx.f1.f64 = ImageFloat(base, kImageVehicleLookAhead);
     if (CallGuest(ctx, base, slots::RayPassesNearPointXZ, {o + kObjPlace, dir, pad}) != 0) target = heading;
   }

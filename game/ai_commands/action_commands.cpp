@@ -159,10 +159,10 @@ TB_GUEST_FUNCTION(CharacterSetStandTarget) {
     return;
   }
   if (chr(base, c).action != 1) CallGuest(ctx, base, slots::CharacterReturnToStand, {c});
-  Store32(base, c + 48, a);
-  Store32(base, c + 52, b);
-  Store32(base, c + 56, 0);
-  Store32(base, c + 64, 0);
+  chr(base, c).stand.target_flags = a;
+  chr(base, c).stand.target_value = b;
+  chr(base, c).stand.turning = 0;
+  chr(base, c).stand.look_around = 0;
   ctx.r3.u64 = 1;
 }
 
@@ -210,7 +210,7 @@ bool guarded_start(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot&
 
 TB_GUEST_FUNCTION(AiStartStanding) {
   const uint32_t c = ctx.r3.u32;
-  if (guarded_start(ctx, base, slots::CharacterReturnToStand)) Store32(base, c + 64, 1);  // may look around once
+  if (guarded_start(ctx, base, slots::CharacterReturnToStand)) chr(base, c).stand.look_around = 1;  // may look around once
 }
 
 TB_GUEST_FUNCTION(AiStartHoldPose) { guarded_start(ctx, base, slots::CharacterStartHoldPose); }
@@ -222,7 +222,7 @@ TB_GUEST_FUNCTION(AiStartFadeOut) {
   if (chr(base, c).action != 5) {
     CallGuest(ctx, base, slots::CharacterResetAction, {c});
     chr(base, c).action = 5;
-    Store32(base, c + 44, 0xFFFFFFFFu);
+    chr(base, c).death.fade_ticks = -1;
     chr(base, c).ai_delay = 0;
   }
   ctx.r3.u64 = 1;
@@ -286,12 +286,12 @@ TB_GUEST_FUNCTION(AiRetargetAttack) {
   const uint32_t c = ctx.r3.u32;
   const uint32_t flags = ctx.r4.u32 & 0xFFFF;
   const uint32_t value = ctx.r5.u32;
-  if (chr(base, c).action != kActionFiring || (Load32(base, c + 76) & 0x60) == 0) {
+  if (chr(base, c).action != kActionFiring || (chr(base, c).attack.target_flags & 0x60) == 0) {
     ctx.r3.u64 = 0;
     return;
   }
-  Store32(base, c + 76, flags);
-  Store32(base, c + 80, value);
+  chr(base, c).attack.target_flags = flags;
+  chr(base, c).attack.target_value = value;
   CallGuest(ctx, base, slots::CharacterAnimEndStep, {c});
   ctx.r3.u64 = 1;
 }

@@ -44,9 +44,11 @@ void note_player(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
   auto& bp = View<PositionRecord>(base, body);
   c.player_note = static_cast<int32_t>(Load32(base, kGameTime));
-  Store32(base, chr + 216, Load32(base, body + 12));
-  Store32(base, chr + 220, Load32(base, body + 16));
-  Store32(base, chr + 224, Load32(base, body + 20));
+  auto& noted = View<CharacterRecord>(base, chr).noted_player;
+  const auto& body_pos = View<PositionRecord>(base, body);
+  noted[0] = body_pos.x;
+  noted[1] = body_pos.y;
+  noted[2] = body_pos.z;
   c.noted_rooms = bp.triangle;
 }
 
@@ -65,8 +67,9 @@ TB_GUEST_FUNCTION(CharacterPlayAnimationStep) {
   const uint32_t chr = ctx.r3.u32;
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
-  if (Load32(base, chr + 48) == 0 && AnimEnded(ctx, base, model)) return_to_stand(ctx, base, chr);
-  if (Load32(base, model + 32) == kSpecialSoundAnim && CurrentFrame(ctx, base, model) >= F(base, 0x82006F30) &&
+  auto& am = View<AnimatedModel>(base, model);
+  if (c.play_animation.hold_at_end == 0 && AnimEnded(ctx, base, model)) return_to_stand(ctx, base, chr);
+  if (am.anim == kSpecialSoundAnim && CurrentFrame(ctx, base, model) >= F(base, 0x82006F30) &&
       (c.flags20 & kSpecialSoundDone) == 0) {
     if (static_cast<int32_t>(Load32(base, kRunFrameCount)) % 2 == 0) {
       CallGuest(ctx, base, slots::AiDistanceToPlayer, {chr});
@@ -74,7 +77,7 @@ TB_GUEST_FUNCTION(CharacterPlayAnimationStep) {
     }
     c.flags20 |= kSpecialSoundDone;
   }
-  if (c.ai_delay <= 0 && Load32(base, chr + 56) != 0) {
+  if (c.ai_delay <= 0 && c.play_animation.delays_ai != 0) {
     c.ai_delay = static_cast<int8_t>(14 + RandomWord32(ctx, base) % 5);
   }
 }
@@ -82,22 +85,22 @@ TB_GUEST_FUNCTION(CharacterPlayAnimationStep) {
 TB_GUEST_FUNCTION(CharacterFallStep) {
   const uint32_t chr = ctx.r3.u32;
   const uint32_t model = Model(base, chr);
+  auto& am = View<AnimatedModel>(base, model);
   const float zero = F(base, kConstA80);
-  const struct {
-    uint32_t offset, line;
-  } impacts[] = {{48, 4776}, {52, 4788}};
-  for (const auto& impact : impacts) {
-    const float at = LoadF32(base, chr + impact.offset);
+  auto& c = View<CharacterRecord>(base, chr);
+  constexpr uint32_t kImpactLines[2] = {4776, 4788};
+  for (uint32_t i = 0; i < 2; ++i) {
+    const float at = c.fall.impact_frame[i];
     if (!(at < zero) && CurrentFrame(ctx, base, model) >= at) {
-      play_impact(ctx, base, chr, impact.line);
-      StoreF32(base, chr + impact.offset, F(base, kImageMinusOne));
+      play_impact(ctx, base, chr, kImpactLines[i]);
+      c.fall.impact_frame[i] = F(base, kImageMinusOne);
     }
   }
   if (!AnimEnded(ctx, base, model)) {
     CallGuest(ctx, base, slots::CharacterAlertWitnesses, {chr, 1});
     return;
   }
-  if (Load32(base, model + 32) == kKneelAnim) {
+  if (am.anim == kKneelAnim) {
     const float n = static_cast<float>(Load16(base, kKneelFallAnim + 4));
     const float d = (n - F(base, kConstAD8)) - F(base, 0x82000B90);
     const uint32_t mirror = CallGuest(ctx, base, slots::AnimMirrored, {model}) == 0 ? 1 : 0;
@@ -113,63 +116,71 @@ TB_GUEST_FUNCTION(CharacterFallStep) {
 
 TB_GUEST_FUNCTION(CharacterFlinchStep) {
   const uint32_t chr = ctx.r3.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
+  auto& am = View<AnimatedModel>(base, model);
   if (AnimEnded(ctx, base, model)) {
     note_player(ctx, base, chr);
-    if (Load32(base, model + 32) == kKneelAnim) {
+    if (am.anim == kKneelAnim) {
       init_first_action(ctx, base, chr, 0x82003F18);
     } else {
       return_to_stand(ctx, base, chr);
     }
-    Store32(base, chr + 64, 1);
+    c.stand.look_around = 1;
   }
   CallGuest(ctx, base, slots::CharacterAlertWitnesses, {chr, 0});
 }
 
 TB_GUEST_FUNCTION(CharacterSidestepStep) {
   const uint32_t chr = ctx.r3.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   if (!AnimEnded(ctx, base, Model(base, chr))) return;
   note_player(ctx, base, chr);
   return_to_stand(ctx, base, chr);
-  Store32(base, chr + 64, 1);
+  c.stand.look_around = 1;
 }
 
 TB_GUEST_FUNCTION(CharacterDeferredHitStep) {
   const uint32_t chr = ctx.r3.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   if (!AnimEnded(ctx, base, Model(base, chr))) return;
-  const uint32_t kind = Load32(base, chr + 60);
-  ctx.f1.f64 = LoadF32(base, chr + 56);
-  CallGuest(ctx, base, slots::CharacterReactToHit, {chr, chr + 44, kind, kind, Load32(base, chr + 64)});
+  const uint32_t kind = c.deferred_hit.kind;
+  ctx.f1.f64 = c.deferred_hit.bearing;
+  CallGuest(ctx, base, slots::CharacterReactToHit, {chr, chr + 44, kind, kind, c.deferred_hit.item});
 }
 
 TB_GUEST_FUNCTION(CharacterAction11Step) {
   const uint32_t chr = ctx.r3.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   if (!AnimEnded(ctx, base, Model(base, chr))) return;
   note_player(ctx, base, chr);
   init_first_action(ctx, base, chr, kConstB88);
-  Store32(base, chr + 64, 1);
+  c.stand.look_around = 1;
 }
 
 TB_GUEST_FUNCTION(CharacterAction18Step) {
   const uint32_t chr = ctx.r3.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
+  auto& am = View<AnimatedModel>(base, model);
   if (!AnimEnded(ctx, base, model)) return;
-  const uint32_t anim = Load32(base, model + 32);
+  const uint32_t anim = am.anim;
   if (anim == kAction18Anim || anim == kTurnReactionAnim) {
     init_first_action(ctx, base, chr, 0x82003F18);
   } else {
     return_to_stand(ctx, base, chr);
   }
-  Store32(base, chr + 64, 1);
+  c.stand.look_around = 1;
 }
 
 TB_GUEST_FUNCTION(CharacterAction19Step) {
   const uint32_t chr = ctx.r3.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
   if (!(CurrentFrame(ctx, base, model) < F(base, kObjectUseCue))) CallGuest(ctx, base, slots::StartStageStateA, {});
   if (!AnimEnded(ctx, base, model)) return;
   return_to_stand(ctx, base, chr);
-  Store32(base, chr + 64, 1);
+  c.stand.look_around = 1;
 }
 
 TB_GUEST_FUNCTION(CharacterAction22Step) {

@@ -20,15 +20,17 @@ constexpr int8_t kActionStand = 1, kActionHoldPose = 2, kActionPlayAnimation = 3
 constexpr int8_t kActionSidestep = 12, kActionDisarmed = 16, kActionReaction = 18, kActionObjectUse = 19;
 
 void store_stand_fields(uint8_t* base, uint32_t chr) {
-  Store32(base, chr + 52, 0);
-  Store32(base, chr + 56, 0);
-  Store32(base, chr + 60, 2);  // the standing handler's turn state
-  Store32(base, chr + 64, 0);
+  auto& ch = View<CharacterRecord>(base, chr);
+  ch.stand.target_value = 0;
+  ch.stand.turning = 0;
+  ch.stand.turn_state = 2;
+  ch.stand.look_around = 0;
 }
 
 // The look-around countdown of the standing handler: 180..299 ticks.
 void store_look_countdown(PPCContext& ctx, uint8_t* base, uint32_t chr) {
-  Store32(base, chr + 68, 180 + RandomWord32(ctx, base) % 120);
+  auto& ch = View<CharacterRecord>(base, chr);
+  ch.stand.look_countdown = 180 + RandomWord32(ctx, base) % 120;
 }
 
 }  // namespace
@@ -38,14 +40,15 @@ TB_GUEST_FUNCTION(CharacterInitFirstAction) {
   auto& ch = View<CharacterRecord>(base, chr);
   const float blend = static_cast<float>(ctx.f1.f64);
   ResetAction(ctx, base, chr);
-  Store32(base, chr + 44, 0);
+  ch.stand.settling = 0;
   ch.action = static_cast<int8_t>(kActionStand);
-  Store32(base, chr + 48, 0);
+  ch.stand.target_flags = 0;
   store_stand_fields(base, chr);
   store_look_countdown(ctx, base, chr);
   const uint32_t model = Model(base, chr);
+  auto& am = View<AnimatedModel>(base, model);
   float delay = blend;
-  const float scale = LoadF32(base, model + 164);
+  const float scale = am.time_rate;
   if (!(scale == F(base, kConstAD8))) delay = blend / scale;
   if (delay > F(base, 0x82003E94)) delay = F(base, 0x82003E94);
   ch.ai_delay = static_cast<int8_t>(ToIntSaturating(delay));
@@ -62,16 +65,17 @@ TB_GUEST_FUNCTION(CharacterReturnToStand) {
     return;
   }
   ResetAction(ctx, base, chr);
-  Store32(base, chr + 48, 0);
+  ch.stand.target_flags = 0;
   ch.action = static_cast<int8_t>(kActionStand);
-  Store32(base, chr + 44, 1);  // the rise animation plays before the idle one
+  ch.stand.settling = 1;  // the rise animation plays before the idle one
   store_stand_fields(base, chr);
   ch.ai_delay = 0;
   store_look_countdown(ctx, base, chr);
   const float speed = LerpBySkill(ctx, base, chr, F(base, 0x82000A84), F(base, 0x82003720));
   const uint32_t model = Model(base, chr);
-  const uint32_t mirror = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(Load8(base, model + 36))));
-  if (Load32(base, model + 32) == kStarterPoseAnim) {
+  auto& am = View<AnimatedModel>(base, model);
+  const uint32_t mirror = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(am.mirror)));
+  if (am.anim == kStarterPoseAnim) {
     AnimStartCall(ctx, base, model, kStarterPoseAnim, mirror, F(base, 0x82006FD0), speed, F(base, kConst378C));
     SetEndFrame(ctx, base, model, F(base, 0x82006FCC));
   } else {
@@ -115,19 +119,20 @@ TB_GUEST_FUNCTION(CharacterStartPlayAnimation) {
   const float speed = F(base, (flags & 0x80) != 0 ? 0x820019B8 : 0x82000A84);
   ResetAction(ctx, base, chr);
   const uint32_t model = Model(base, chr);
+  auto& am = View<AnimatedModel>(base, model);
   AnimStartCall(ctx, base, model, anim, flags & 0x01, static_cast<float>(start), speed, static_cast<float>(blend));
   if (end >= 0) SetEndFrame(ctx, base, model, static_cast<float>(end));
   if ((flags & 0x20) != 0) {
-    ctx.f1.f64 = LoadF32(base, model + 184) * F(base, 0x820030B4);
+    ctx.f1.f64 = am.root_scale * F(base, 0x820030B4);
     CallGuest(ctx, base, slots::AnimSetRootScale, {model});
   }
   ch.flags20 &= ~0x02000000u;
-  Store32(base, chr + 56, (flags & 0x10) != 0 ? 1 : 0);
+  ch.play_animation.delays_ai = (flags & 0x10) != 0 ? 1 : 0;
   ch.action = static_cast<int8_t>(kActionPlayAnimation);
-  Store32(base, chr + 44, (flags & 0x02) != 0 ? 1 : 0);
-  Store32(base, chr + 48, (flags & 0x04) != 0 ? 1 : 0);
-  Store32(base, chr + 52, (flags & 0x08) != 0 ? 1 : 0);
-  Store32(base, chr + 60, (flags & 0x40) != 0 ? 1 : 0);
+  ch.play_animation.option_02 = (flags & 0x02) != 0 ? 1 : 0;
+  ch.play_animation.hold_at_end = (flags & 0x04) != 0 ? 1 : 0;
+  ch.play_animation.finished = (flags & 0x08) != 0 ? 1 : 0;
+  ch.play_animation.in_place = (flags & 0x40) != 0 ? 1 : 0;
   ch.ai_delay = static_cast<int8_t>((flags & 0x10) != 0 ? static_cast<uint8_t>(blend) : 0);
 }
 
@@ -208,7 +213,7 @@ TB_GUEST_FUNCTION(StartAction5) {
   if (static_cast<uint8_t>(ch.action) == kActionDead) return;
   ResetAction(ctx, base, chr);
   ch.action = static_cast<int8_t>(kActionDead);
-  Store32(base, chr + 44, 0xFFFFFFFFu);
+  ch.death.fade_ticks = -1;
   ch.ai_delay = 0;
 }
 

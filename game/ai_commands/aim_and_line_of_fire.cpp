@@ -38,9 +38,10 @@ struct Vec {
 };
 Vec vec_at(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
 void store_vec(uint8_t* base, uint32_t a, const Vec& v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
+  auto& a_v = View<Vec3>(base, a);
+  a_v.x = v.x;
+  a_v.y = v.y;
+  a_v.z = v.z;
 }
 
 // The random fraction: two draws as one 32-bit value, scaled.
@@ -55,9 +56,9 @@ Target target_of(const uint8_t* base, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
   switch (static_cast<uint8_t>(ch.action)) {
     case 8:
-      return {Load32(base, chr + 76), Load32(base, chr + 80)};
+      return {ch.attack.target_flags, ch.attack.target_value};
     case 1:
-      return {Load32(base, chr + 48), Load32(base, chr + 52)};
+      return {ch.stand.target_flags, ch.stand.target_value};
     default:
       return {kTargetPlayer, 0};
   }
@@ -135,6 +136,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
   uint32_t result = 1;
   if ((t.flags & kNoTarget) == 0) {
     const uint32_t model = Model(base, chr);
+    auto& am = View<AnimatedModel>(base, model);
     const Vec cpos = vec_at(base, ch.position + 12);
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
     const Vec ppos = vec_at(base, body + 12);
@@ -190,7 +192,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
       if (pending > zero) yaw = wrap_full(base, yaw - LoadF32(base, state + 88) * pending);
       if ((t.flags & kTargetPlayer) != 0 && (t.flags & (kNoSway | kNoSightTest)) == 0) {
         const float ticks = static_cast<float>(static_cast<int32_t>(Load32(base, kGameTime))) *
-                            LoadF32(base, model + 164);
+                            am.time_rate;
         const int32_t id = static_cast<int16_t>(Load16(base, chr));
         const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(ToIntSaturating(ticks)) +
                                                static_cast<uint32_t>(id)) % kSwayPeriod;
@@ -204,7 +206,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
       aim = ch.aim[3] + yaw;
       if (entry != 0) {
         const float upper = LoadF32(base, entry + 56), lower = LoadF32(base, entry + 60);
-        const bool mirrored = Load8(base, model + 36) != 0;
+        const bool mirrored = am.mirror != 0;
         float limit = aim;
         if (!mirrored && aim > upper) {
           limit = upper;
@@ -236,7 +238,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
 TB_GUEST_FUNCTION(CharacterLineOfFireClear) {
   const uint32_t chr = ctx.r3.u32, start = ctx.r4.u32, start_room = ctx.r5.u32;
   auto& ch = View<CharacterRecord>(base, chr);
-  const uint32_t flags = static_cast<uint8_t>(ch.action) == 8 ? Load32(base, chr + 76) : kTargetPlayer;
+  const uint32_t flags = static_cast<uint8_t>(ch.action) == 8 ? ch.attack.target_flags : kTargetPlayer;
   if ((flags & kNoTarget) != 0) {
     ctx.r3.u64 = 1;
     return;
@@ -245,7 +247,7 @@ TB_GUEST_FUNCTION(CharacterLineOfFireClear) {
   const uint32_t rooms = frame.locals();
   Store32(base, rooms, start_room);
   const Vec t =
-      vec_at(base, CallGuest(ctx, base, slots::ActionTargetPosition, {chr, flags, Load32(base, chr + 80), rooms + 4}));
+      vec_at(base, CallGuest(ctx, base, slots::ActionTargetPosition, {chr, flags, ch.attack.target_value, rooms + 4}));
   const Vec s = vec_at(base, start);
   const auto reaches = [&](uint32_t mask) {
     ctx.r3.u64 = rooms;

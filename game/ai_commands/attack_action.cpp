@@ -35,7 +35,7 @@ struct Entry {
   float f(uint32_t off) const { return LoadF32(base, at + off); }
 };
 
-Entry entry_of(const uint8_t* base, uint32_t chr) { return {base, Load32(base, chr + 44)}; }
+Entry entry_of(const uint8_t* base, uint32_t chr) { return {base, View<CharacterRecord>(base, chr).attack.entry}; }
 
 uint32_t mirror_of(const uint8_t* base, uint32_t model) {
   return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(Load8(base, model + 36))));
@@ -84,7 +84,7 @@ void hold_fire(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand) {
 void fire(uint8_t* base, uint32_t chr, uint32_t hand) {
   auto& c = View<CharacterRecord>(base, chr);
   c.flags18 |= kFireBit[hand];
-  Store32(base, chr + 68, Load32(base, kGameTime));
+  c.attack.fire_tick = Load32(base, kGameTime);
 }
 
 // A hand without single shots fires on every step of the half-open window.
@@ -95,10 +95,10 @@ void window_fire(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand, fl
   if (e.f(24) <= f && f < e.f(28)) {
     fire(base, chr, hand);
     const float cycle = e.f(28) - e.f(24);
-    const int32_t ramped = static_cast<int32_t>(Load32(base, chr + 64));
+    const int32_t ramped = static_cast<int32_t>(c.attack.ramped);
     if (static_cast<uint8_t>(c.action) == 10 && cycle < F(base, kConstC28) && ramped < 60 - 2 * ToIntSaturating(cycle)) {
       ramp(ctx, base, model, F(base, kConst368C));
-      Store32(base, chr + 64, static_cast<uint32_t>(ramped + static_cast<int32_t>(Load32(base, kFrameStep))));
+      c.attack.ramped = static_cast<uint32_t>(ramped + static_cast<int32_t>(Load32(base, kFrameStep)));
     } else {
       ramp(ctx, base, model, F(base, kImageHalf));
     }
@@ -110,8 +110,9 @@ void window_fire(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand, fl
 
 // Single shots: one per cycle, the hands taking turns when both shoot so.
 void single_shot(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand, float f) {
-  const uint32_t turn = Load8(base, chr + 50) & 1;
-  if (Load8(base, chr + 49) != 0 || (hand != Load8(base, chr + 50) && Load8(base, chr + 58 + turn) != 0)) {
+  auto& ch = View<CharacterRecord>(base, chr);
+  const uint32_t turn = ch.attack.next_hand & 1;
+  if (ch.attack.shot_taken != 0 || (hand != ch.attack.next_hand && ch.attack.single_shots[turn] != 0)) {
     hold_fire(ctx, base, chr, hand);
     return;
   }
@@ -124,18 +125,19 @@ void single_shot(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand, fl
     hold_fire(ctx, base, chr, hand);
     return;
   }
-  Store8(base, chr + 49, 1);
-  Store8(base, chr + 50, static_cast<uint8_t>(1 - Load8(base, chr + 50)));
-  Store8(base, chr + 51, static_cast<uint8_t>(Load8(base, chr + 51) + 1));
+  ch.attack.shot_taken = 1;
+  ch.attack.next_hand = static_cast<uint8_t>(1 - ch.attack.next_hand);
+  ch.attack.shots_fired = static_cast<uint8_t>(ch.attack.shots_fired + 1);
   fire(base, chr, hand);
 }
 
 // The next cycle of a burst: the fire window (or the single-shot window)
 // replayed at a speed by its length.
 void refire(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  auto& ch = View<CharacterRecord>(base, chr);
   const Entry e = entry_of(base, chr);
   const float zero = F(base, kConstA80);
-  const bool closing = Load8(base, chr + 54) != 0;
+  const bool closing = ch.attack.closing != 0;
   const float start = !closing ? e.f(24) : e.f(32) > zero ? e.f(32) : e.f(24);
   float end = !closing ? e.f(32) : e.f(36);
   if (!(end > zero)) end = e.f(28);
@@ -143,8 +145,8 @@ void refire(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   float speed = d < F(base, kConst389C)  ? d * F(base, kShortCycleScale)
                 : d > F(base, kConst378C) ? d * F(base, kLongCycleScale)
                                           : F(base, kImageHalf);
-  if (Load8(base, chr + 58) != 0 && Load8(base, chr + 59) != 0) speed *= F(base, kImageTwo);
-  Store8(base, chr + 49, 0);
+  if (ch.attack.single_shots[0] != 0 && ch.attack.single_shots[1] != 0) speed *= F(base, kImageTwo);
+  ch.attack.shot_taken = 0;
   const uint32_t model = Model(base, chr);
   restart(ctx, base, model, start, speed, F(base, kConst2FF0));
   SetEndFrame(ctx, base, model, end);
@@ -155,42 +157,43 @@ void refire(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 
 TB_GUEST_FUNCTION(CharacterAttackStep) {
   const uint32_t chr = ctx.r3.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
   const float f = CurrentFrame(ctx, base, model);
   const Entry e = entry_of(base, chr);
-  const uint32_t state = Load32(base, chr + 88);
+  const uint32_t state = ch.attack.state;
   const float zero = F(base, kConstA80);
   if (state == kReAim) {
     const float start = e.f(36) < zero ? e.f(28) : e.f(36);
     restart(ctx, base, model, start, attack_speed(ctx, base, chr), F(base, kConst378C));
     if (!(e.f(20) < zero)) SetEndFrame(ctx, base, model, e.f(20));
     zero_aim(base, chr);
-    Store32(base, chr + 88, kRestartWait);
+    ch.attack.state = kRestartWait;
     return;
   }
   if (state == kRestartWait) {
     if (EndFrame(ctx, base, model) > f) return;
-    const uint32_t flags = Load32(base, chr + 76) & ~kAimedIn;
-    Store32(base, chr + 76, flags);
-    const auto& starter = Load32(base, chr + 84) == 0 ? slots::CharacterStartAttackB : slots::CharacterStartAttackA;
-    CallGuest(ctx, base, starter, {chr, flags, Load32(base, chr + 80)});
+    const uint32_t flags = ch.attack.target_flags & ~kAimedIn;
+    ch.attack.target_flags = flags;
+    const auto& starter = ch.attack.origin == 0 ? slots::CharacterStartAttackB : slots::CharacterStartAttackA;
+    CallGuest(ctx, base, starter, {chr, flags, ch.attack.target_value});
     return;
   }
-  const uint32_t flags = Load32(base, chr + 76);
+  const uint32_t flags = ch.attack.target_flags;
   if ((flags & kAimFirst) != 0) {
     if ((flags & kAimedIn) != 0) {
-      if (aim(ctx, base, chr, e.at, F(base, kConst325C)) == 0) Store32(base, chr + 88, kReAim);
+      if (aim(ctx, base, chr, e.at, F(base, kConst325C)) == 0) ch.attack.state = kReAim;
       return;
     }
     if (!(EndFrame(ctx, base, model) > f)) {
-      Store8(base, chr + 48, 2);
-      Store32(base, chr + 76, flags | kAimedIn);
+      ch.attack.phase = 2;
+      ch.attack.target_flags = flags | kAimedIn;
       return;
     }
   }
-  if (Load8(base, chr + 54) == 0 && e.f(36) > zero && !(f > e.f(36)) && !(EndFrame(ctx, base, model) > f)) {
+  if (ch.attack.closing == 0 && e.f(36) > zero && !(f > e.f(36)) && !(EndFrame(ctx, base, model) > f)) {
     restart(ctx, base, model, e.f(36), attack_speed(ctx, base, chr), F(base, kConst378C));
-    if (Load8(base, chr + 55) == 0)
+    if (ch.attack.end_at_fire_window == 0)
       SetEndFrame(ctx, base, model, e.f(28));
     else if (!(e.f(20) < zero))
       SetEndFrame(ctx, base, model, e.f(20));
@@ -200,72 +203,74 @@ TB_GUEST_FUNCTION(CharacterAttackStep) {
 
 TB_GUEST_FUNCTION(CharacterAttackFireStep) {
   const uint32_t chr = ctx.r3.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
+  auto& am = View<AnimatedModel>(base, model);
   const float zero = F(base, kConstA80);
   float f = CurrentFrame(ctx, base, model);
   {
     // Long without a shot in the middle of the fire window: the burst is cut.
     const Entry e = entry_of(base, chr);
-    const int32_t stamp = static_cast<int32_t>(Load32(base, chr + 72));
-    const int32_t last = static_cast<int32_t>(Load32(base, chr + 68));
+    const int32_t stamp = static_cast<int32_t>(ch.attack.shot_tick);
+    const int32_t last = static_cast<int32_t>(ch.attack.fire_tick);
     if (stamp < last - kInterruptTicks && Load32(base, model + 84) == 0 && f > e.f(24) + F(base, kConstB88) &&
         f < e.f(28) && (e.f(36) < zero || f < e.f(36))) {
-      if (Load8(base, chr + 54) != 0) {
+      if (ch.attack.closing != 0) {
         CallGuest(ctx, base, slots::CharacterAttackRestartBurst, {chr});
       } else if (CallGuest(ctx, base, slots::CharacterAttackSwitchBurstEntry, {chr}) == 0) {
         restart(ctx, base, model, e.f(28), attack_speed(ctx, base, chr), F(base, kConst2FF0));
         if (!(e.f(20) < zero)) SetEndFrame(ctx, base, model, e.f(20));
       }
-      Store8(base, chr + 51, static_cast<uint8_t>(Load8(base, chr + 52) + 1));
+      ch.attack.shots_fired = static_cast<uint8_t>(ch.attack.burst_shots + 1);
       f = CurrentFrame(ctx, base, model);
     }
   }
   if (!(EndFrame(ctx, base, model) > f)) {
-    const int8_t shots = static_cast<int8_t>(Load8(base, chr + 51));
-    const int8_t burst = static_cast<int8_t>(Load8(base, chr + 52));
-    if (Load8(base, chr + 55) == 0 && shots <= burst) {
+    const int8_t shots = static_cast<int8_t>(ch.attack.shots_fired);
+    const int8_t burst = static_cast<int8_t>(ch.attack.burst_shots);
+    if (ch.attack.end_at_fire_window == 0 && shots <= burst) {
       if (shots == burst) {
-        Store8(base, chr + 51, static_cast<uint8_t>(shots + 1));
+        ch.attack.shots_fired = static_cast<uint8_t>(shots + 1);
         CallGuest(ctx, base, slots::CharacterAttackRestartBurst, {chr});
         f = CurrentFrame(ctx, base, model);
-      } else if (Load8(base, chr + 49) != 0) {
+      } else if (ch.attack.shot_taken != 0) {
         refire(ctx, base, chr);
         f = CurrentFrame(ctx, base, model);
       }
     } else if (CallGuest(ctx, base, slots::CharacterAttackSwitchBurstEntry, {chr}) != 0) {
       f = CurrentFrame(ctx, base, model);
     } else {
-      if ((Load32(base, chr + 76) & kTargetPlayer) != 0)
+      if ((ch.attack.target_flags & kTargetPlayer) != 0)
         CallGuest(ctx, base, slots::CharacterNotePlayerPosition, {chr});
       CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
-      Store32(base, chr + 64, 1);
+      ch.stand.look_around = 1;
       return;
     }
   }
   const Entry e = entry_of(base, chr);
-  const uint32_t flags = Load32(base, chr + 76);
+  const uint32_t flags = ch.attack.target_flags;
   if ((flags & kAimedIn) == 0) {
     float end = e.f(4);
     if ((flags & kAimFirst) != 0) {
       const float anim_end = EndFrame(ctx, base, model);
       if (end > anim_end) end = anim_end;
     }
-    const float offset = Load8(base, model + 36) != 0 ? F(base, kFullTurnRadians) - e.f(12) : e.f(12);
+    const float offset = am.mirror != 0 ? F(base, kFullTurnRadians) - e.f(12) : e.f(12);
     const float speed = LerpBySkill(ctx, base, chr, F(base, kConstAD8), F(base, kConst3D40));
     ctx.f1.f64 = end;
     ctx.f2.f64 = speed;
     ctx.f3.f64 = offset;
     const uint32_t turned = CallGuest(ctx, base, slots::CharacterTurnTowardTarget, {chr, signed_byte(base, chr + 48)});
-    Store8(base, chr + 48, static_cast<uint8_t>(turned));
+    ch.attack.phase = static_cast<uint8_t>(turned);
   }
   if (f > e.f(40) && f < e.f(44))
     aim(ctx, base, chr, e.at, F(base, kConstAD8));
   else
     zero_aim(base, chr);
   for (uint32_t hand = 0; hand < 2; ++hand) {
-    if (Load8(base, chr + 56 + hand) == 0)
+    if (ch.attack.hand_fires[hand] == 0)
       hold_fire(ctx, base, chr, hand);
-    else if (Load8(base, chr + 58 + hand) == 0)
+    else if (ch.attack.single_shots[hand] == 0)
       window_fire(ctx, base, chr, hand, f);
     else
       single_shot(ctx, base, chr, hand, f);

@@ -30,7 +30,7 @@ int32_t s32_at(const uint8_t* base, uint32_t a) { return static_cast<int32_t>(Lo
 
 void stand(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
-  Store32(base, chr + 64, 1);
+  View<CharacterRecord>(base, chr).stand.look_around = 1;
 }
 
 void hold(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand) {
@@ -76,15 +76,15 @@ void start_step(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t step) {
   auto& ch = View<CharacterRecord>(base, chr);
   const float blend = F(base, step_blend(step_index(step)));
   const float zero = F(base, kConstA80);
-  Store32(base, chr + 44, step);
-  Store8(base, chr + 48, 2);
+  ch.attack.entry = step;
+  ch.attack.phase = 2;
   ch.ai_delay = 0;
   const uint32_t model = Model(base, chr);
   const uint32_t flag = mirror_byte(base, model);
   AnimStartCall(ctx, base, model, Load32(base, step), flag, LoadF32(base, step + 16), step_speed(ctx, base, chr),
                 blend);
   const auto at = [&](uint32_t off) { return LoadF32(base, step + off); };
-  if (Load8(base, chr + 54) == 0) {
+  if (ch.attack.closing == 0) {
     if (!(at(32) < zero))
       SetEndFrame(ctx, base, model, at(32));
     else if (!(at(20) < zero))
@@ -110,12 +110,12 @@ TB_GUEST_FUNCTION(CharacterAttackInPlaceStep) {
   auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
   const int32_t ticks = s32_at(base, kGameTime);
-  const int32_t time = s32_at(base, chr + 48) + s32_at(base, kFrameStep);
-  Store32(base, chr + 48, static_cast<uint32_t>(time));
+  const int32_t time = static_cast<int32_t>(ch.attack_in_place.elapsed) + s32_at(base, kFrameStep);
+  ch.attack_in_place.elapsed = static_cast<uint32_t>(time);
   ch.stamp200 = static_cast<int32_t>(ticks);
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
   auto& bp = View<PositionRecord>(base, body);
-  if (ch.move_result == 1 || s32_at(base, chr + 204) < ticks - kStaleTicks || time > s32_at(base, chr + 52)) {
+  if (ch.move_result == 1 || ch.stamp204 < ticks - kStaleTicks || time > static_cast<int32_t>(ch.attack_in_place.give_up)) {
     // Play the running animation on to a resting frame before standing.
     const uint32_t anim = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model});
     const float rest = static_cast<float>(Load16(base, anim + 4)) * F(base, kAttackStopFraction);
@@ -139,34 +139,34 @@ TB_GUEST_FUNCTION(CharacterAttackInPlaceStep) {
     stand(ctx, base, chr);
     return;
   }
-  if (CallGuest(ctx, base, slots::CharacterTurnToPoint, {chr, body + 12, 0, chr + 84}) != 0) Store32(base, chr + 56, 1);
+  if (CallGuest(ctx, base, slots::CharacterTurnToPoint, {chr, body + 12, 0, chr + 84}) != 0) ch.attack_in_place.facing = 1;
   if (time < kAimFromTick) {
     for (uint32_t off : {336u, 340u, 344u, 348u}) StoreF32(base, chr + off, F(base, kConstA80));
     ch.aim_blend = 10;
   } else {
     ctx.f1.f64 = F(base, kAttackAimRate);
     CallGuest(ctx, base, slots::CharacterAimAtTarget,
-              {chr, Load32(base, chr + 60), static_cast<uint32_t>(static_cast<int8_t>(Load8(base, chr + 73))),
-               static_cast<uint32_t>(static_cast<int8_t>(Load8(base, chr + 72)))});
+              {chr, ch.attack_in_place.entry, static_cast<uint32_t>(static_cast<int8_t>(ch.attack_in_place.hand_fires[1])),
+               static_cast<uint32_t>(static_cast<int8_t>(ch.attack_in_place.hand_fires[0]))});
   }
-  if (Load32(base, chr + 56) == 0 || time < kFireFromTick) {
+  if (ch.attack_in_place.facing == 0 || time < kFireFromTick) {
     hold(ctx, base, chr, 1);
     hold(ctx, base, chr, 0);
     return;
   }
   for (uint32_t hand = 0; hand < 2; ++hand) {
-    const bool burst = Load8(base, chr + 74 + hand) != 0;
-    const bool other_burst = Load8(base, chr + 75 - hand) != 0;
-    const bool others_turn = Load32(base, chr + 68) != hand;
-    if (Load8(base, chr + 72 + hand) == 0 || (burst && time <= s32_at(base, chr + 64)) ||
+    const bool burst = ch.attack_in_place.bursts[hand] != 0;
+    const bool other_burst = ch.attack_in_place.bursts[1 - hand] != 0;
+    const bool others_turn = ch.attack_in_place.burst_hand != hand;
+    if (ch.attack_in_place.hand_fires[hand] == 0 || (burst && time <= static_cast<int32_t>(ch.attack_in_place.next_burst)) ||
         (burst && others_turn && other_burst)) {
       hold(ctx, base, chr, hand);
       continue;
     }
     if (burst) {
-      const bool long_gaps = Load8(base, chr + 76 + hand) != 0;
-      Store32(base, chr + 64, static_cast<uint32_t>(time + burst_interval(other_burst, long_gaps)));
-      Store32(base, chr + 68, 1 - Load32(base, chr + 68));
+      const bool long_gaps = ch.attack_in_place.long_gaps[hand] != 0;
+      ch.attack_in_place.next_burst = static_cast<uint32_t>(time + burst_interval(other_burst, long_gaps));
+      ch.attack_in_place.burst_hand = 1 - ch.attack_in_place.burst_hand;
     }
     ch.flags18 |= kHandFire[hand];
   }
@@ -174,25 +174,26 @@ TB_GUEST_FUNCTION(CharacterAttackInPlaceStep) {
 
 TB_GUEST_FUNCTION(CharacterAnimSequenceStep) {
   const uint32_t chr = ctx.r3.u32;
-  if (Load8(base, chr + 53) != 0) {
+  auto& ch = View<CharacterRecord>(base, chr);
+  if (ch.attack.armed != 0) {
     const uint32_t model = Model(base, chr);
     const float c = CurrentFrame(ctx, base, model);
-    const uint32_t step = Load32(base, chr + 44);
+    const uint32_t step = ch.attack.entry;
     const int32_t k = step_index(step);
     const auto at = [&](uint32_t off) { return LoadF32(base, step + off); };
     const float zero = F(base, kConstA80);
     if (k >= 4 && k <= 7) {
       if (!(c < at(20))) {
         uint32_t ahead = 4;
-        if (Load8(base, chr + 57) != 0 && Load8(base, chr + 56) != 0) ahead = RandomBitOfSecond(ctx, base) ? 12 : 8;
+        if (ch.attack.hand_fires[1] != 0 && ch.attack.hand_fires[0] != 0) ahead = RandomBitOfSecond(ctx, base) ? 12 : 8;
         start_step(ctx, base, chr, step + kStepSize * ahead);
       }
     } else if (k >= 8 && k <= 19) {
-      if (Load8(base, chr + 54) == 0 && at(36) > zero && c <= at(36) && !(c < EndFrame(ctx, base, model))) {
+      if (ch.attack.closing == 0 && at(36) > zero && c <= at(36) && !(c < EndFrame(ctx, base, model))) {
         const uint32_t anim = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model});
         AnimStartCall(ctx, base, model, anim, mirror_byte(base, model), at(36), step_speed(ctx, base, chr),
                       F(base, kStepBlend));
-        if (Load8(base, chr + 55) == 0)
+        if (ch.attack.end_at_fire_window == 0)
           SetEndFrame(ctx, base, model, at(28));
         else if (!(at(20) < zero))
           SetEndFrame(ctx, base, model, at(20));

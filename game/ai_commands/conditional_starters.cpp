@@ -119,21 +119,23 @@ uint32_t try_side_walk(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   const uint32_t side = RandomBitOfSecond(ctx, base) ^ 1;
   GuestFrame frame(ctx, 32);
   const uint32_t dir = frame.locals(), point = frame.locals() + 16;
+  auto& dir_v = View<Vec3>(base, dir);
+  auto& point_v = View<Vec3>(base, point);
   if (CallGuest(ctx, base, slots::CharacterSideStepDirection, {chr, side, dir}) == 0) return 0;
   const uint32_t pos = c.position;
   auto& p = View<PositionRecord>(base, pos);
   const float px = p.x, py = p.y, pz = p.z;
-  const float dx = LoadF32(base, dir), dz = LoadF32(base, dir + 8);
+  const float dx = dir_v.x, dz = dir_v.z;
   bool clear = false;
   for (const float sign : {1.0f, -1.0f}) {
-    StoreF32(base, point, px + sign * dx * distance);
-    StoreF32(base, point + 4, py);
-    StoreF32(base, point + 8, pz + sign * dz * distance);
+    point_v.x = px + sign * dx * distance;
+    point_v.y = py;
+    point_v.z = pz + sign * dz * distance;
     if (sign < 0) {
       // The way back along the other side looks the other way.
-      StoreF32(base, dir, -dx);
-      StoreF32(base, dir + 4, -LoadF32(base, dir + 4));
-      StoreF32(base, dir + 8, -dz);
+      dir_v.x = -dx;
+      dir_v.y = -dir_v.y;
+      dir_v.z = -dz;
     }
     if (CallGuest(ctx, base, slots::CharacterLineCheck, {pos, point, dir}) != 0) {
       clear = true;
@@ -151,10 +153,11 @@ TB_GUEST_FUNCTION(TryStartAction13) { ctx.r3.u64 = try_side_walk(ctx, base, ctx.
 
 TB_GUEST_FUNCTION(StartAction13) {
   const uint32_t chr = ctx.r3.u32, target = ctx.r4.u32;
+  auto& target_v = View<Vec3>(base, target);
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t pos = c.position;
   auto& p = View<PositionRecord>(base, pos);
-  const float tx = LoadF32(base, target), ty = LoadF32(base, target + 4), tz = LoadF32(base, target + 8);
+  const float tx = target_v.x, ty = target_v.y, tz = target_v.z;
   const float dx = tx - p.x, dz = tz - p.z;
   const float dist = std::sqrt(dx * dx + dz * dz);
   const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
@@ -166,15 +169,15 @@ TB_GUEST_FUNCTION(StartAction13) {
     flag = RandomBitOfSecond(ctx, base);
   }
   enter(ctx, base, chr, kActionSideWalk);
-  StoreF32(base, chr + 44, tx);
-  StoreF32(base, chr + 48, ty);
-  StoreF32(base, chr + 52, tz);
-  StoreF32(base, chr + 56, F(base, kSideWalkReach));
-  Store32(base, chr + 64, 0);
+  c.move_to_point.point[0] = tx;
+  c.move_to_point.point[1] = ty;
+  c.move_to_point.point[2] = tz;
+  c.move_to_point.reach = F(base, kSideWalkReach);
+  c.move_to_point.turn_rate = 0.0f;
   c.ai_delay = 0;
   const float speed = F(base, kSideWalkSpeed);
   const float travel = LoadF32(base, kWalkCycleTravel + 4 * (armed != 0 ? 4 : 1)) * speed;
-  Store32(base, chr + 60, static_cast<uint32_t>(ToIntSaturating(dist / travel)));
+  c.move_to_point.ticks_left = static_cast<uint32_t>(ToIntSaturating(dist / travel));
   AnimStartCall(ctx, base, Model(base, chr), armed != 0 ? kSideWalkArmedAnim : kSideWalkPlainAnim, flag,
                 F(base, kConstA80), speed, F(base, kConst378C));
 }

@@ -76,11 +76,11 @@ TB_GUEST_FUNCTION(StartAttackAction) {
     }
     launcher[h] = code == 24 || code == 25;
   }
-  Store32(base, chr + 44, entry);
-  Store8(base, chr + 48, 1);
-  Store8(base, chr + 49, 0);
-  Store8(base, chr + 50, static_cast<uint8_t>(RandomBitOfSecond(ctx, base)));
-  Store8(base, chr + 51, 0);
+  c.attack.entry = entry;
+  c.attack.phase = 1;
+  c.attack.shot_taken = 0;
+  c.attack.next_hand = static_cast<uint8_t>(RandomBitOfSecond(ctx, base));
+  c.attack.shots_fired = 0;
   uint32_t shots;
   if (launcher[1]) {
     shots = launcher[0] ? 2 : 1;
@@ -90,21 +90,21 @@ TB_GUEST_FUNCTION(StartAttackAction) {
     shots = (target_flags & kSingleShotFlag) != 0 ? 1 : burst_part(ctx, base);
     if (fires[0] != 0 && fires[1] != 0) shots += burst_part(ctx, base);
   }
-  Store8(base, chr + 52, static_cast<uint8_t>(shots));
-  Store8(base, chr + 54, single_burst ? 1 : 0);
-  Store8(base, chr + 55, any_non_neg ? 1 : 0);
+  c.attack.burst_shots = static_cast<uint8_t>(shots);
+  c.attack.closing = single_burst ? 1 : 0;
+  c.attack.end_at_fire_window = any_non_neg ? 1 : 0;
   for (uint32_t h = 0; h < 2; ++h) {
-    Store8(base, chr + 56 + h, static_cast<uint8_t>(fires[h]));
-    Store8(base, chr + 58 + h, neg[h] ? 1 : 0);
-    Store8(base, chr + 60 + h, launcher[h] ? 1 : 0);
+    c.attack.hand_fires[h] = static_cast<uint8_t>(fires[h]);
+    c.attack.single_shots[h] = neg[h] ? 1 : 0;
+    c.attack.special[h] = launcher[h] ? 1 : 0;
   }
-  Store32(base, chr + 64, 0);
-  Store32(base, chr + 76, target_flags);
-  Store32(base, chr + 80, target_value);
-  Store32(base, chr + 84, origin);
-  Store32(base, chr + 88, 0);
-  Store32(base, chr + 68, 0);
-  Store32(base, chr + 72, 0);
+  c.attack.ramped = 0;
+  c.attack.target_flags = target_flags;
+  c.attack.target_value = target_value;
+  c.attack.origin = origin;
+  c.attack.state = 0;
+  c.attack.fire_tick = 0;
+  c.attack.shot_tick = 0;
   c.ai_delay = 0;
 
   const float s3 = static_cast<float>(c.rating);

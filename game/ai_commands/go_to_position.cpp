@@ -18,9 +18,9 @@ namespace tb {
 namespace {
 
 constexpr uint8_t kActionGoTo = 15, kApproachMode = 6;
-constexpr uint32_t kMover = 92, kMode = 89, kReplanTimer = 90, kTargetRoom = 56;
-constexpr uint32_t kTickCounter = 132, kGiveUp = 156, kTurnRate = 160;
-constexpr uint32_t kPreviousPosition = 188, kHandlerStamp = 200, kMoveStamp = 204;
+// Addresses of the route state and the move's start handed to the steering calls.
+constexpr uint32_t kMover = offsetof(CharacterRecord, go_to.route_state);
+constexpr uint32_t kPreviousPosition = offsetof(CharacterRecord, previous_root);
 constexpr uint32_t kPathMask = 16;
 constexpr uint8_t kSkipStraightTests = 0x02;
 
@@ -30,7 +30,7 @@ bool skips_straight_tests(const uint8_t* base, uint32_t chr) {
   return (Load8(base, position_of(base, chr) + 1) & kSkipStraightTests) != 0;
 }
 uint32_t slot_word(const uint8_t* base, uint32_t chr, uint32_t slot) {
-  return Load32(base, chr + kRouteEntries + 4 * slot);
+  return View<CharacterRecord>(base, chr).go_to.route[slot];
 }
 uint32_t waypoint_pad(const uint8_t* base, uint32_t waypoint) {
   return Load32(base, kSetupSections + 24) + kPadRecordSize * Load32(base, waypoint);
@@ -42,9 +42,11 @@ struct Goal {
   uint32_t room;
 };
 Goal goal_of(const uint8_t* base, uint32_t chr, uint32_t waypoint) {
-  if (waypoint == 0) return {chr + kRouteFinalTarget, Load32(base, chr + kTargetRoom)};
+  auto& c = View<CharacterRecord>(base, chr);
+  if (waypoint == 0) return {chr + kRouteFinalTarget, c.go_to.target_room};
   const uint32_t pad = waypoint_pad(base, waypoint);
-  return {pad, Load32(base, pad + 40)};
+  const auto& pad_rec = View<StagePad>(base, pad);
+  return {pad, pad_rec.floor};
 }
 
 // The next route point into `point` (three floats) and its room into `room`.
@@ -60,12 +62,14 @@ bool passed_near(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t point) {
                    {chr + kPreviousPosition, position_of(base, chr) + 12, point}) != 0;
 }
 void replan(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  auto& c = View<CharacterRecord>(base, chr);
   CallGuest(ctx, base, slots::CharacterGoToPosition,
-            {chr, chr + kRouteFinalTarget, Load32(base, chr + kTargetRoom), Load8(base, chr + kMode)});
+            {chr, chr + kRouteFinalTarget, c.go_to.target_room, c.go_to.gait});
 }
 void stop_to_idle(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  auto& c = View<CharacterRecord>(base, chr);
   CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
-  Store32(base, chr + 64, 1);
+  c.stand.look_around = 1;
 }
 
 // Both path tests from the character to the point: the line, then the corridor.
@@ -94,7 +98,7 @@ namespace {
 
 uint32_t go_to_position(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t target, uint32_t room, uint32_t mode) {
   auto& c = View<CharacterRecord>(base, chr);
-  const bool same = static_cast<uint8_t>(c.action) == kActionGoTo && Load8(base, chr + kMode) == mode;
+  const bool same = static_cast<uint8_t>(c.action) == kActionGoTo && c.go_to.gait == mode;
   const uint32_t pos = position_of(base, chr);
   auto& p = View<PositionRecord>(base, pos);
   const uint32_t from = CallGuest(ctx, base, slots::FindWaypointNearPoint, {pos + 12, p.triangle});
@@ -106,28 +110,28 @@ uint32_t go_to_position(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t t
       CallGuest(ctx, base, slots::WaypointPathStep, {from, to, route, static_cast<uint32_t>(kRouteSlots)}));
   if (count <= 1) return 0;
   // The target may be the record's own copy of it (a re-plan): read it first.
-  uint32_t goal[3];
-  for (uint32_t k = 0; k < 3; ++k) goal[k] = Load32(base, target + 4 * k);
+  float goal[3];
+  for (uint32_t k = 0; k < 3; ++k) goal[k] = LoadF32(base, target + 4 * k);
   ResetAction(ctx, base, chr);
   c.action = static_cast<int8_t>(kActionGoTo);
-  for (uint32_t k = 0; k < 3; ++k) Store32(base, chr + kRouteFinalTarget + 4 * k, goal[k]);
-  Store32(base, chr + kTargetRoom, room);
-  Store32(base, chr + kRouteDestination, to);
-  Store8(base, chr + kRouteIndex, 0);
-  StoreF32(base, chr + kTurnRate, F(base, kConstA80));
-  Store8(base, chr + kMode, static_cast<uint8_t>(mode));
-  Store8(base, chr + 95, 0);
-  Store32(base, chr + kGiveUp, 0xFFFFFFFF);
-  Store32(base, chr + kTickCounter, RandomWord32(ctx, base) % 100);
+  for (uint32_t k = 0; k < 3; ++k) c.go_to.final_target[k] = goal[k];
+  c.go_to.target_room = room;
+  c.go_to.destination = to;
+  c.go_to.route_index = 0;
+  c.turn_rate = F(base, kConstA80);
+  c.go_to.gait = static_cast<uint8_t>(mode);
+  c.go_to.route_state.steer_set = 0;
+  c.blocked_stamp = -1;
+  c.go_to.route_state.counter = RandomWord32(ctx, base) % 100;
   for (uint32_t k = 0; k < static_cast<uint32_t>(kRouteSlots); ++k) {
-    Store32(base, chr + kRouteEntries + 4 * k, Load32(base, route + 4 * k));
+    c.go_to.route[k] = Load32(base, route + 4 * k);
   }
   next_point(ctx, base, chr, point, point_room);
-  Store8(base, chr + kMover, 0);
-  Store8(base, chr + kMover + 1, 0);
-  Store8(base, chr + kMover + 2, 0);
-  for (uint32_t k = 0; k < 12; k += 4) Store32(base, chr + kRouteTarget + k, Load32(base, point + k));
-  Store16(base, chr + kReplanTimer, 0);
+  c.go_to.route_state.mode = 0;
+  c.go_to.route_state.attempts = 0;
+  c.go_to.route_state.detour_set = 0;
+  for (uint32_t k = 0; k < 3; ++k) c.go_to.route_state.point[k] = LoadF32(base, point + 4 * k);
+  c.go_to.replan_timer = 0;
   c.ai_delay = 0;
   if (!same) {
     // A re-plan in the same mode keeps the walk cycle that is playing.
@@ -152,18 +156,19 @@ TB_GUEST_FUNCTION(CharacterGoToPosition) {
 
 TB_GUEST_FUNCTION(CharacterRouteRefreshStep) {
   const uint32_t chr = ctx.r3.u32;
-  if (Load8(base, chr + kMover) == kApproachMode) return;
-  const uint32_t timer = Load16(base, chr + kReplanTimer);
+  auto& c = View<CharacterRecord>(base, chr);
+  if (c.go_to.route_state.mode == kApproachMode) return;
+  const uint32_t timer = c.go_to.replan_timer;
   if (timer == 0) {
     // Armed, not counted: the first re-plan comes on a later run.
     const int32_t estimate = static_cast<int32_t>(CallGuest(ctx, base, slots::CharacterFramesToTarget, {chr}));
     const int32_t v = static_cast<int32_t>(kReplanBaseTicks + 2u * static_cast<uint32_t>(estimate));
-    Store16(base, chr + kReplanTimer, v > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(v));
+    c.go_to.replan_timer = v > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(v);
     return;
   }
   const uint32_t step = Load32(base, kFrameStep) & 0xFFFF;
   if (timer > step) {
-    Store16(base, chr + kReplanTimer, static_cast<uint16_t>(timer - step));
+    c.go_to.replan_timer = static_cast<uint16_t>(timer - step);
   } else {
     replan(ctx, base, chr);
   }
@@ -171,17 +176,18 @@ TB_GUEST_FUNCTION(CharacterRouteRefreshStep) {
 
 TB_GUEST_FUNCTION(CharacterGoToStep) {
   const uint32_t chr = ctx.r3.u32;
+  auto& c = View<CharacterRecord>(base, chr);
   const uint32_t mover = chr + kMover;
-  Store32(base, chr + kTickCounter, Load32(base, chr + kTickCounter) + 1);
-  Store32(base, chr + kHandlerStamp, Load32(base, kGameTime));
-  if (static_cast<int32_t>(Load32(base, chr + kMoveStamp)) < ticks(base) - kStaleMoveTicks) replan(ctx, base, chr);
+  c.go_to.route_state.counter = c.go_to.route_state.counter + 1;
+  c.stamp200 = Load32(base, kGameTime);
+  if (static_cast<int32_t>(c.stamp204) < ticks(base) - kStaleMoveTicks) replan(ctx, base, chr);
   CallGuest(ctx, base, slots::CharacterRouteRefreshStep, {chr});
 
   GuestFrame frame(ctx, 32);
   const uint32_t point = frame.locals(), point_room = frame.locals() + 16;
   bool adjusted = false;
   if (Load8(base, mover) != kApproachMode &&
-      static_cast<int32_t>(Load32(base, chr + kGiveUp)) + kApproachRetryTicks < ticks(base)) {
+      static_cast<int32_t>(c.blocked_stamp) + kApproachRetryTicks < ticks(base)) {
     next_point(ctx, base, chr, point, point_room);
     if (reachable(ctx, base, chr, point, Load32(base, point_room))) {
       adjusted = true;
@@ -201,12 +207,12 @@ TB_GUEST_FUNCTION(CharacterGoToStep) {
       CallGuest(ctx, base, slots::CharacterPathSegmentStep, {chr, mover, 0, point, room});
     } else {
       CallGuest(ctx, base, slots::CharacterSetGoToWaypoint, {chr});
-      Store32(base, chr + kGiveUp, Load32(base, kGameTime));
+      c.blocked_stamp = Load32(base, kGameTime);
     }
     return;
   }
 
-  const uint32_t waypoint = slot_word(base, chr, Load8(base, chr + kRouteIndex));
+  const uint32_t waypoint = slot_word(base, chr, c.go_to.route_index);
   if (waypoint == 0) {
     if (passed_near(ctx, base, chr, chr + kRouteFinalTarget)) {
       stop_to_idle(ctx, base, chr);
@@ -217,8 +223,8 @@ TB_GUEST_FUNCTION(CharacterGoToStep) {
   }
 
   // Short-cuts on two of the ten phases of the counter.
-  const uint32_t phase = Load32(base, chr + kTickCounter) % 10;
-  const uint32_t s = Load8(base, chr + kRouteIndex);
+  const uint32_t phase = c.go_to.route_state.counter % 10;
+  const uint32_t s = c.go_to.route_index;
   if (phase == 5) {
     if (slot_word(base, chr, s) != 0 && slot_word(base, chr, s + 1) != 0 &&
         short_cut_clear(ctx, base, chr, goal_of(base, chr, slot_word(base, chr, s + 2)))) {
@@ -232,6 +238,6 @@ TB_GUEST_FUNCTION(CharacterGoToStep) {
     }
   }
 
-  const Goal goal = goal_of(base, chr, slot_word(base, chr, Load8(base, chr + kRouteIndex)));
+  const Goal goal = goal_of(base, chr, slot_word(base, chr, c.go_to.route_index));
   CallGuest(ctx, base, slots::CharacterMoveStep, {chr, goal.point, goal.room, mover});
 }

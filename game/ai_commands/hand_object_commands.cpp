@@ -141,7 +141,8 @@ AiNext hands_switch(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 AiNext same_room(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t pad = pad_record(base, AiOperand16(base, run, 2));
-  const uint32_t pad_room = pad != 0 ? Load32(base, pad + kPadRoom) : 0;
+  auto& pad_rec = View<StagePad>(base, pad);
+  const uint32_t pad_room = pad != 0 ? pad_rec.floor : 0;
   bool holds = false;
   if (pad_room != 0) {
     if (const uint32_t object = placed_tagged(ctx, base, AiOperand8(base, run, 1)); object != 0) {

@@ -35,6 +35,37 @@ constexpr uint32_t kBlastDirections = 0x82C888B0;
 constexpr uint32_t kBlastChoices = 0x82C885B0;
 constexpr uint32_t kBlastChoiceSize = 28;
 constexpr uint8_t kPlayerBodyType = 6;
+// An entry of the hit animation table: the falls and flinches of one hit location.
+struct HitGroup {
+  be<int32_t> location;  // -1 ends the table
+  uint8_t unknown4[24];
+  be<uint32_t> falls;  // +28 first choice
+  be<int32_t> fall_count;
+  be<uint32_t> flinches;  // +36
+  be<int32_t> flinch_count;
+};
+static_assert(sizeof(HitGroup) == kHitGroupSize && offsetof(HitGroup, flinches) == 36);
+// A fall or flinch animation of a group.
+struct HitChoice {
+  be<uint32_t> anim;
+  be<uint32_t> mirror;
+  be<float> end_frame;  // below 0 the animation's end
+  be<float> speed;
+  be<uint32_t> knock_back;  // non-zero: the hit pushes the body
+  be<float> impact_frame[2];
+};
+static_assert(sizeof(HitChoice) == kHitChoiceSize);
+// A knock-down animation of a blast direction.
+struct BlastChoice {
+  be<uint32_t> anim;
+  be<uint32_t> mirror;
+  be<float> speed;
+  be<float> start;
+  be<uint32_t> word16;
+  be<float> impact_frame;
+  be<float> end_frame;  // below 0 the animation's end
+};
+static_assert(sizeof(BlastChoice) == kBlastChoiceSize);
 constexpr int8_t kActionFall = 4, kActionDead = 5, kActionFlinch = 6, kActionHitDeferred = 7;
 constexpr uint32_t kKnockBackFlag = 0x8000, kSecondCounterFlag = 0x00100000;
 constexpr uint32_t kHitLatch = 0x00200000, kDamageLatch = 0x00000100, kIgnoresHits = 0x00000010;
@@ -64,24 +95,25 @@ void end_of_fall(PPCContext& ctx, uint8_t* base, uint32_t chr, bool kill) {
 
 void start_fall(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t choice, uint32_t capture) {
   auto& c = View<CharacterRecord>(base, chr);
+  const auto& fall = View<HitChoice>(base, choice);
   ResetAction(ctx, base, chr);
-  Store32(base, chr + 44, 0);
+  c.fall.watcher_index = 0;
   c.action = static_cast<int8_t>(kActionFall);
-  Store32(base, chr + 48, Load32(base, choice + 20));
+  c.fall.impact_frame[0] = fall.impact_frame[0];
   c.ai_delay = 0;
-  Store32(base, chr + 52, Load32(base, choice + 24));
-  StoreF32(base, chr + 56, F(base, kConstA80));
-  AnimStartCaptureCall(ctx, base, Model(base, chr), Load32(base, choice), Load32(base, choice + 4), F(base, kConstA80),
-                       LoadF32(base, choice + 12), F(base, kConst378C), capture);
+  c.fall.impact_frame[1] = fall.impact_frame[1];
+  c.fall.slide_duration = F(base, kConstA80);
+  AnimStartCaptureCall(ctx, base, Model(base, chr), fall.anim, fall.mirror, F(base, kConstA80), fall.speed,
+                       F(base, kConst378C), capture);
 }
 
 void start_flinch(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
   ResetAction(ctx, base, chr);
-  Store32(base, chr + 44, 0);
+  c.flinch.watcher_index = 0;
   c.action = static_cast<int8_t>(kActionFlinch);
   c.ai_delay = 0;
-  Store32(base, chr + 48, Load32(base, kGameTime));
+  c.flinch.start_tick = Load32(base, kGameTime);
 }
 
 void set_flinch_end(PPCContext& ctx, uint8_t* base, uint32_t chr, float end) {
@@ -101,13 +133,15 @@ float shot_line(PPCContext& ctx, uint8_t* base, uint32_t pos, float heading, flo
 
 TB_GUEST_FUNCTION(CharacterReactToHit) {
   const uint32_t chr = ctx.r3.u32, dir = ctx.r4.u32, item = ctx.r7.u32;
+  auto& dir_v = View<Vec3>(base, dir);
   auto& c = View<CharacterRecord>(base, chr);
   const int32_t location = ctx.r6.s32;
   const float angle = static_cast<float>(ctx.f1.f64);
   const uint32_t pos = c.position;
-  if (Load8(base, pos) == kPlayerBodyType && CallGuest(ctx, base, slots::CountPlayers, {}) > 1) return;
+  auto& pos_rec = View<PositionRecord>(base, pos);
+  if (pos_rec.type == kPlayerBodyType && CallGuest(ctx, base, slots::CountPlayers, {}) > 1) return;
   const bool repeat = static_cast<uint8_t>(c.action) == kActionFlinch &&
-                      Load32(base, chr + 48) == Load32(base, kGameTime);
+                      c.flinch.start_tick == Load32(base, kGameTime);
   const uint32_t capture = repeat ? 0 : 1;
   uint32_t g = 0;
   for (uint32_t i = 0;; ++i) {
@@ -140,21 +174,22 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
       set_flinch_end(ctx, base, chr, end);
       return;
     }
-    uint32_t group = kHitAnimTable + kHitGroupSize * g;
-    if (Load32(base, group + 36) == 0 || static_cast<int32_t>(Load32(base, group + 40)) <= 0) return;
+    const HitGroup* group = &View<HitGroup>(base, kHitAnimTable + kHitGroupSize * g);
+    if (group->flinches == 0 || group->flinch_count <= 0) return;
     const uint32_t h1 = HeldItem(ctx, base, chr, 1), h0 = HeldItem(ctx, base, chr, 0);
     if (g == 9 && h1 != 0) g = 10;
     if (g == 12 && h0 != 0) g = 13;
-    group = kHitAnimTable + kHitGroupSize * g;
-    const int32_t count = static_cast<int32_t>(Load32(base, group + 40));
+    group = &View<HitGroup>(base, kHitAnimTable + kHitGroupSize * g);
+    const int32_t count = group->flinch_count;
     // A remapped group without flinches gives no reaction.
-    if (Load32(base, group + 36) == 0 || count <= 0) return;
-    const uint32_t choice = Load32(base, group + 36) + kHitChoiceSize * (RandomWord32(ctx, base) % static_cast<uint32_t>(count));
+    if (group->flinches == 0 || count <= 0) return;
+    const uint32_t choice = group->flinches + kHitChoiceSize * (RandomWord32(ctx, base) % static_cast<uint32_t>(count));
+    const auto& flinch = View<HitChoice>(base, choice);
     start_flinch(ctx, base, chr);
-    AnimStartCaptureCall(ctx, base, model, Load32(base, choice), Load32(base, choice + 4), F(base, kConstA80),
-                         LoadF32(base, choice + 12), F(base, kConst378C), capture);
-    float end = LoadF32(base, choice + 8);
-    if (end < F(base, kConstA80)) end = static_cast<float>(frame_count(base, Load32(base, choice))) - 1.0f;
+    AnimStartCaptureCall(ctx, base, model, flinch.anim, flinch.mirror, F(base, kConstA80), flinch.speed,
+                         F(base, kConst378C), capture);
+    float end = flinch.end_frame;
+    if (end < F(base, kConstA80)) end = static_cast<float>(frame_count(base, flinch.anim)) - 1.0f;
     set_flinch_end(ctx, base, chr, end);
     return;
   }
@@ -177,41 +212,44 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
     if (d1 < limit && d2 < limit && F(base, 0x82003D3C) < gap && gap < F(base, kConstB88)) {
       const uint32_t choice = ((RandomWord32(ctx, base) >> 1) & 1) == 0 ? kWallFallA : kWallFallB;
       start_fall(ctx, base, chr, choice, capture);
-      if (!(LoadF32(base, choice + 8) < F(base, kConstA80))) SetEndFrame(ctx, base, model, LoadF32(base, choice + 8));
+      const float end = View<HitChoice>(base, choice).end_frame;
+      if (!(end < F(base, kConstA80))) SetEndFrame(ctx, base, model, end);
       c.radius = F(base, kConstB88);
       end_of_fall(ctx, base, chr, true);
       return;
     }
   }
 
-  const uint32_t group = kHitAnimTable + kHitGroupSize * g;
-  const int32_t count = static_cast<int32_t>(Load32(base, group + 32));
-  if (Load32(base, group + 28) == 0 || count <= 0) {
+  const auto& group = View<HitGroup>(base, kHitAnimTable + kHitGroupSize * g);
+  const int32_t count = group.fall_count;
+  if (group.falls == 0 || count <= 0) {
     end_of_fall(ctx, base, chr, false);
     return;
   }
-  const uint32_t choice = Load32(base, group + 28) + kHitChoiceSize * (RandomWord32(ctx, base) % static_cast<uint32_t>(count));
+  const uint32_t choice = group.falls + kHitChoiceSize * (RandomWord32(ctx, base) % static_cast<uint32_t>(count));
+  const auto& fall = View<HitChoice>(base, choice);
   start_fall(ctx, base, chr, choice, capture);
-  if (Load32(base, choice) == kShortFall && RandomWord32(ctx, base) % 100 != 0) {
+  if (fall.anim == kShortFall && RandomWord32(ctx, base) % 100 != 0) {
     SetEndFrame(ctx, base, model, F(base, 0x82007014));
-  } else if (!(LoadF32(base, choice + 8) < F(base, kConstA80))) {
-    SetEndFrame(ctx, base, model, LoadF32(base, choice + 8));
+  } else if (!(fall.end_frame < F(base, kConstA80))) {
+    SetEndFrame(ctx, base, model, fall.end_frame);
   }
   CallGuest(ctx, base, slots::ItemPropertyForCharacter, {item});
   float k = FloatResult(ctx);
   if (!(k > F(base, kConstA80)) && (c.flags20 & kKnockBackFlag) != 0) k = F(base, 0x82000AD4);
-  if (Load32(base, choice + 16) != 0 && k > F(base, kConstA80)) {
-    StoreF32(base, chr + 60, F(base, kConstA80));
-    StoreF32(base, chr + 56, F(base, 0x82003864) * k);
-    StoreF32(base, chr + 64, LoadF32(base, dir) * k);
-    StoreF32(base, chr + 68, LoadF32(base, dir + 4) * k);
-    StoreF32(base, chr + 72, LoadF32(base, dir + 8) * k);
+  if (fall.knock_back != 0 && k > F(base, kConstA80)) {
+    c.fall.slide_elapsed = F(base, kConstA80);
+    c.fall.slide_duration = F(base, 0x82003864) * k;
+    c.fall.slide_velocity[0] = dir_v.x * k;
+    c.fall.slide_velocity[1] = dir_v.y * k;
+    c.fall.slide_velocity[2] = dir_v.z * k;
   }
   end_of_fall(ctx, base, chr, true);
 }
 
 TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
   const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32, cry = ctx.r6.u32;
+  auto& point_v = View<Vec3>(base, point);
   auto& c = View<CharacterRecord>(base, chr);
   const float damage = static_cast<float>(ctx.f1.f64);
   const uint8_t action = static_cast<uint8_t>(c.action);
@@ -236,9 +274,9 @@ TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
   const uint32_t model = Model(base, chr), pos = c.position;
   auto& p = View<PositionRecord>(base, pos);
   const float y = Facing(ctx, base, model);
-  float dx = p.x - LoadF32(base, point);
-  const float dy = p.y - LoadF32(base, point + 4);
-  float dz = p.z - LoadF32(base, point + 8);
+  float dx = p.x - point_v.x;
+  const float dy = p.y - point_v.y;
+  float dz = p.z - point_v.z;
   ctx.f1.f64 = dx;
   ctx.f2.f64 = dz;
   TB_CALL(AngleOfVector2);
@@ -264,16 +302,17 @@ TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
   }
   const int8_t b = static_cast<int8_t>(Load8(base, list + RandomWord32(ctx, base) % static_cast<uint32_t>(n)));
   const uint32_t choice = kBlastChoices + static_cast<uint32_t>(kBlastChoiceSize * b);
+  auto& choice_rec = View<BlastChoice>(base, choice);
   ResetAction(ctx, base, chr);
-  Store32(base, chr + 44, 0);
+  c.fall.watcher_index = 0;
   c.action = static_cast<int8_t>(kActionFall);
-  Store32(base, chr + 48, Load32(base, choice + 20));
+  c.fall.impact_frame[0] = choice_rec.impact_frame;
   c.ai_delay = 0;
-  StoreF32(base, chr + 52, F(base, kImageMinusOne));
-  StoreF32(base, chr + 56, F(base, kConstA80));
-  AnimStartCall(ctx, base, model, Load32(base, choice), Load32(base, choice + 4), LoadF32(base, choice + 12),
-                LoadF32(base, choice + 8), F(base, 0x82002FF0));
-  if (!(LoadF32(base, choice + 24) < F(base, kConstA80))) SetEndFrame(ctx, base, model, LoadF32(base, choice + 24));
+  c.fall.impact_frame[1] = F(base, kImageMinusOne);
+  c.fall.slide_duration = F(base, kConstA80);
+  AnimStartCall(ctx, base, model, choice_rec.anim, choice_rec.mirror, choice_rec.start,
+                choice_rec.speed, F(base, 0x82002FF0));
+  if (!(choice_rec.end_frame < F(base, kConstA80))) SetEndFrame(ctx, base, model, choice_rec.end_frame);
   if (cry != 0) CallGuest(ctx, base, slots::CharacterPlayHitSound, {chr});
   end_of_fall(ctx, base, chr, true);
   ctx.r3.u64 = 1;
@@ -284,6 +323,7 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
   auto& c = View<CharacterRecord>(base, chr);
   int32_t kind = ctx.r4.s32;
   const uint32_t pos = c.position;
+  auto& pos_rec = View<PositionRecord>(base, pos);
   if (kind == kWornObjectKind) {
     if (const uint32_t worn = c.attached; worn != 0) {
       const int32_t group = static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectModelGroup, {worn}));
@@ -336,7 +376,7 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
     kind = 15;
   }
   const bool moving = !(action == 1 || action == 3 || action == 14 || action == 16 ||
-                        (action == 15 && Load8(base, chr + 89) == 0));
+                        (action == 15 && c.go_to.gait == 0));
   if (item == 1 && moving) {
     const float a1 = F(base, kHitBearingBounds), a2 = F(base, kHitBearingBounds + 4);
     const float a3 = F(base, kHitBearingBounds + 8), a4 = F(base, kHitBearingBounds + 12);
@@ -356,7 +396,7 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
     damage = F(base, kConstA80);
   }
   const uint32_t frame_word = from + 12;
-  if (Load8(base, pos) == kPlayerBodyType) {
+  if (pos_rec.type == kPlayerBodyType) {
     // Only the machine that owns the players applies hits on them.
     const bool remote = CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 &&
                         CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
@@ -401,10 +441,10 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
   const float frame_value = LoadF32(base, frame_word);
   if (!(frame_value < F(base, kConstA80))) SetEndFrame(ctx, base, Model(base, chr), frame_value);
   c.action = static_cast<int8_t>(kActionHitDeferred);
-  for (uint32_t i = 0; i < 3; ++i) Store32(base, chr + 44 + 4 * i, Load32(base, vector + 4 * i));
-  Store32(base, chr + 60, static_cast<uint32_t>(kind));
-  Store32(base, chr + 64, item);
-  StoreF32(base, chr + 56, bearing);
+  for (uint32_t i = 0; i < 3; ++i) c.deferred_hit.direction[i] = LoadF32(base, vector + 4 * i);
+  c.deferred_hit.kind = static_cast<uint32_t>(kind);
+  c.deferred_hit.item = item;
+  c.deferred_hit.bearing = bearing;
   c.ai_delay = 0;
   ctx.r3.u64 = 1;
 }

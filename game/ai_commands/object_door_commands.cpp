@@ -9,6 +9,7 @@
 #include "game_items/hands.h"
 #include "players/player_items.h"
 #include "stage_objects/object_records.h"
+#include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 
 using namespace tb;
@@ -199,6 +200,7 @@ AiNext move_to_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t object = placed(ctx, base, run, 1);
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t pad = object != 0 ? AiPadAddress(base, static_cast<int32_t>(AiOperand16(base, run, 2))) : 0;
+  auto& pad_rec = View<StagePad>(base, pad);
   if (pad == 0) return AiAdvance(run, 4);
   GuestFrame frame(ctx, 64);
   const uint32_t matrix = frame.locals();
@@ -207,18 +209,18 @@ AiNext move_to_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
   ctx.f1.f64 = zero;
   ctx.f2.f64 = zero;
   ctx.f3.f64 = zero;
-  ctx.f4.f64 = -LoadF32(base, pad + 24);
-  ctx.f5.f64 = -LoadF32(base, pad + 28);
-  ctx.f6.f64 = -LoadF32(base, pad + 32);
-  ctx.f7.f64 = LoadF32(base, pad + 12);
-  ctx.f8.f64 = LoadF32(base, pad + 16);
-  ctx.f9.f64 = LoadF32(base, pad + 20);
+  ctx.f4.f64 = -pad_rec.facing[0];
+  ctx.f5.f64 = -pad_rec.facing[1];
+  ctx.f6.f64 = -pad_rec.facing[2];
+  ctx.f7.f64 = pad_rec.front[0];
+  ctx.f8.f64 = pad_rec.front[1];
+  ctx.f9.f64 = pad_rec.front[2];
   TB_CALL(MatrixLookAtAlt);
   const uint32_t instance = obj.model;
   if (instance != 0) {
     slots::MatrixScale3x3.Call(ctx, base, LoadF32(base, instance + kInstanceScale), matrix);
   }
-  CallGuest(ctx, base, slots::SetObjectPose, {object, pad, matrix, Load32(base, pad + 40)});
+  CallGuest(ctx, base, slots::SetObjectPose, {object, pad, matrix, pad_rec.floor});
   CallGuest(ctx, base, slots::PlaceObject, {object});
   return AiAdvance(run, 4);
 }

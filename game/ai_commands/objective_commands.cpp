@@ -183,12 +183,13 @@ TB_GUEST_FUNCTION(WaypointInDirection) {
   const uint32_t position = ctx.r4.u32;
   const auto direction = static_cast<float>(ctx.f1.f64);
   const uint32_t pad = AiPadAddress(base, static_cast<int32_t>(waypoint_pad(base, waypoint)));
+  auto& pad_rec = View<StagePad>(base, pad);
   if (pad == 0) {
     ctx.r3.u64 = 0;
     return;
   }
-  ctx.f1.f64 = LoadF32(base, pad) - LoadF32(base, position);
-  ctx.f2.f64 = LoadF32(base, pad + 8) - LoadF32(base, position + 8);
+  ctx.f1.f64 = pad_rec.position[0] - LoadF32(base, position);
+  ctx.f2.f64 = pad_rec.position[2] - LoadF32(base, position + 8);
   TB_CALL(AngleOfVector2);
   float d = direction - static_cast<float>(ctx.f1.f64);
   if (d < ImageFloat(base, kConstA80)) d += ImageFloat(base, kFullTurnRadians);

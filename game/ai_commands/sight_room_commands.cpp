@@ -40,9 +40,11 @@ bool compare(float value, float threshold) {
 }
 
 float distance(const uint8_t* base, uint32_t a, uint32_t b) {
-  const float dx = LoadF32(base, a) - LoadF32(base, b);
-  const float dy = LoadF32(base, a + 4) - LoadF32(base, b + 4);
-  const float dz = LoadF32(base, a + 8) - LoadF32(base, b + 8);
+  const auto& b_v = View<Vec3>(base, b);
+  const auto& a_v = View<Vec3>(base, a);
+  const float dx = a_v.x - b_v.x;
+  const float dy = a_v.y - b_v.y;
+  const float dz = a_v.z - b_v.z;
   return std::sqrt(dx * dx + (dz * dz + dy * dy));
 }
 
@@ -286,7 +288,8 @@ TB_GUEST_FUNCTION(AiCharacterInPadRoom) {
   const uint32_t pad_number = ctx.r5.u32;
   const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {c, ctx.r4.u32});
   const uint32_t pad = own_pad_record(ctx, base, c, pad_number);
-  const uint32_t pad_triangle = pad != 0 ? Load32(base, pad + 40) : 0;
+  auto& pad_rec = View<StagePad>(base, pad);
+  const uint32_t pad_triangle = pad != 0 ? pad_rec.floor : 0;
   const uint32_t position = other != 0 ? chr(base, other).position.get() : 0;
   auto& p = View<PositionRecord>(base, position);
   const uint32_t triangle = position != 0 ? p.triangle : 0;
@@ -298,7 +301,8 @@ TB_GUEST_FUNCTION(AiPlayerInPadRoom) {
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
   auto& bp = View<PositionRecord>(base, body);
   const uint32_t pad = own_pad_record(ctx, base, c, ctx.r4.u32);
-  const uint32_t pad_triangle = pad != 0 ? Load32(base, pad + 40) : 0;
+  auto& pad_rec = View<StagePad>(base, pad);
+  const uint32_t pad_triangle = pad != 0 ? pad_rec.floor : 0;
   const uint32_t triangle = bp.triangle;
   ctx.r3.u64 = pad_triangle != 0 && triangle != 0 && room_number(base, pad_triangle) == room_number(base, triangle);
 }
@@ -306,7 +310,8 @@ TB_GUEST_FUNCTION(AiPlayerInPadRoom) {
 TB_GUEST_FUNCTION(AiPadRoomFlag) {
   const uint32_t c = ctx.r3.u32;
   const uint32_t pad = own_pad_record(ctx, base, c, ctx.r4.u32);
-  const uint32_t triangle = pad != 0 ? Load32(base, pad + 40) : 0;
+  auto& pad_rec = View<StagePad>(base, pad);
+  const uint32_t triangle = pad != 0 ? pad_rec.floor : 0;
   if (triangle == 0) {
     ctx.r3.u64 = 0;
     return;

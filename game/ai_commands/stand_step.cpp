@@ -44,32 +44,33 @@ void start_turn(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 // The turn toward the target, or the end of a turn that played.
 void step_target(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   auto& c = View<CharacterRecord>(base, chr);
-  if (Load32(base, chr + 56) == 0) {
-    CallGuest(ctx, base, slots::ActionTargetHeading, {chr, Load32(base, chr + 48), Load32(base, chr + 52)});
+  if (c.stand.turning == 0) {
+    CallGuest(ctx, base, slots::ActionTargetHeading, {chr, c.stand.target_flags, c.stand.target_value});
     const float h = FloatResult(ctx);
     if (h > F(base, kConst45C8) && h < F(base, kTurnMax)) {
-      Store32(base, chr + 56, 1);
-      Store32(base, chr + 60, 1);
+      c.stand.turning = 1;
+      c.stand.turn_state = 1;
       start_turn(ctx, base, chr);
       c.ai_delay = 0;
       return;
     }
   } else {
     const uint32_t model = Model(base, chr);
-    ctx.f1.f64 = frames_less_one(base, Load32(base, model + 32));
+    auto& am = View<AnimatedModel>(base, model);
+    ctx.f1.f64 = frames_less_one(base, am.anim);
     ctx.f2.f64 = F(base, kConstAD8);
     ctx.f3.f64 = F(base, kConstA80);
-    const uint32_t state = CallGuest(ctx, base, slots::CharacterTurnTowardTarget, {chr, Load32(base, chr + 60)});
-    Store32(base, chr + 60, state);
+    const uint32_t state = CallGuest(ctx, base, slots::CharacterTurnTowardTarget, {chr, c.stand.turn_state});
+    c.stand.turn_state = state;
     if (state == 1) {
       c.ai_delay = 0;
       return;
     }
     idle(ctx, base, chr);
-    Store32(base, chr + 56, 0);
+    c.stand.turning = 0;
   }
   // A fixed heading is turned to once; other targets are kept.
-  if ((Load32(base, chr + 48) & kFixedHeadingTarget) != 0) Store32(base, chr + 48, 0);
+  if ((c.stand.target_flags & kFixedHeadingTarget) != 0) c.stand.target_flags = 0;
   c.ai_delay = 0;
 }
 
@@ -105,7 +106,7 @@ void look_around(PPCContext& ctx, uint8_t* base, uint32_t chr) {
     return -1;
   };
   if (!(dist[0] < F(base, kAheadOpen))) {
-    Store32(base, chr + 64, 0);
+    c.stand.look_around = 0;
     return;
   }
   int k;
@@ -121,7 +122,7 @@ void look_around(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   } else if ((order[0] == 1 || order[0] == 7) && place_of(0, 5, 7) < 0) {
     k = 5 + static_cast<int>(RandomWord32(ctx, base) % 3);
   } else {
-    Store32(base, chr + 64, 0);
+    c.stand.look_around = 0;
     return;
   }
   float heading = std::fma(static_cast<float>(order[k]), step, facing);
@@ -137,30 +138,30 @@ TB_GUEST_FUNCTION(CharacterStandStep) {
   auto& c = View<CharacterRecord>(base, chr);
   if (c.ai_delay > 0) return;
   const uint32_t model = Model(base, chr);
-  if (Load32(base, chr + 44) != 0) {
+  if (c.stand.settling != 0) {
     const float end = EndFrame(ctx, base, model);
     if (end > CurrentFrame(ctx, base, model)) {
       c.ai_delay = 0;
       return;
     }
     idle(ctx, base, chr);
-    Store32(base, chr + 44, 0);
+    c.stand.settling = 0;
     c.ai_delay = 0;
     return;
   }
-  if (static_cast<int32_t>(Load32(base, chr + 48)) > 0) {
+  if (static_cast<int32_t>(c.stand.target_flags) > 0) {
     step_target(ctx, base, chr);
     return;
   }
   const uint32_t delay = RandomWord32(ctx, base) % 5 + 14;
   c.ai_delay = static_cast<int8_t>(delay);
-  if (Load32(base, chr + 64) == 0) return;
+  if (c.stand.look_around == 0) return;
   if ((c.flags20 & kNoLookAround) != 0) {
-    Store32(base, chr + 64, 0);
+    c.stand.look_around = 0;
     return;
   }
-  const int32_t countdown = static_cast<int32_t>(Load32(base, chr + 68)) - static_cast<int8_t>(delay);
-  Store32(base, chr + 68, static_cast<uint32_t>(countdown));
+  const int32_t countdown = static_cast<int32_t>(c.stand.look_countdown) - static_cast<int8_t>(delay);
+  c.stand.look_countdown = static_cast<uint32_t>(countdown);
   if (countdown >= 0) return;
   look_around(ctx, base, chr);
 }

@@ -206,10 +206,10 @@ TB_GUEST_FUNCTION(AiActionFinished) {
   const uint32_t c = ctx.r3.u32;
   switch (chr(base, c).action) {
     case 1:
-      ctx.r3.u64 = Load32(base, c + 44) == 0 && Load32(base, c + 56) == 0;
+      ctx.r3.u64 = chr(base, c).stand.settling == 0 && chr(base, c).stand.turning == 0;
       return;
     case kActionAnimation: {
-      if (Load32(base, c + 52) != 0) {
+      if (chr(base, c).play_animation.finished != 0) {
         ctx.r3.u64 = 1;
         return;
       }

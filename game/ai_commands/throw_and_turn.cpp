@@ -27,8 +27,9 @@ TB_GUEST_FUNCTION(CharacterThrowStep) {
   const uint32_t chr = ctx.r3.u32;
   auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
+  auto& am = View<AnimatedModel>(base, model);
   const float c = CurrentFrame(ctx, base, model);
-  const uint32_t hand = Load8(base, model + 36) != 0 ? 1 : 0;
+  const uint32_t hand = am.mirror != 0 ? 1 : 0;
   const uint32_t held = HeldItem(ctx, base, chr, hand);
   if (held != 0) {
     const uint32_t owner = Load32(base, held + 8);
@@ -50,7 +51,7 @@ TB_GUEST_FUNCTION(CharacterThrowStep) {
     return;
   }
   CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
-  Store32(base, chr + 64, 1);
+  ch.stand.look_around = 1;
 }
 
 TB_GUEST_FUNCTION(CharacterTurnTowardTarget) {
@@ -63,9 +64,10 @@ TB_GUEST_FUNCTION(CharacterTurnTowardTarget) {
     return;
   }
   const uint32_t model = Model(base, chr);
+  auto& am = View<AnimatedModel>(base, model);
   const float f = CurrentFrame(ctx, base, model);
   const float a = Facing(ctx, base, model);
-  const float step = LoadF32(base, kFrameStepFloat) * LoadF32(base, model + 164) * factor * F(base, kTurnScale);
+  const float step = LoadF32(base, kFrameStepFloat) * am.time_rate * factor * F(base, kTurnScale);
   const uint8_t action = static_cast<uint8_t>(ch.action);
   if (action == 8 || action == 1) {
     const uint32_t at = action == 8 ? 76 : 48;

@@ -22,10 +22,9 @@ namespace tb {
 namespace {
 
 constexpr uint8_t kActionMoveToPoint = 13, kActionPatrol = 14, kActionGoTo = 15, kApproachMode = 6;
-constexpr uint32_t kPatrolMover = 56, kGoToMover = 92;
-constexpr uint32_t kPatrolCounter = 96, kPatrolGiveUp = 120, kPatrolTurnRate = 124;
-constexpr uint32_t kGoToGiveUp = 156, kPreviousPosition = 188, kHandlerStamp = 200, kMoveStamp = 204;
-constexpr uint32_t kMoverWalked = 56, kMoverLength = 60;
+// Addresses of the route state and the move's start handed to the steering calls.
+constexpr uint32_t kPatrolMover = offsetof(CharacterRecord, patrol.route);
+constexpr uint32_t kPreviousPosition = offsetof(CharacterRecord, previous_root);
 constexpr uint8_t kSkipStraightTests = 0x02;  // flag byte +1 of the position record
 constexpr uint32_t kGroundPending = 0x00000001;
 constexpr uint32_t kSegmentEndMask = 31;
@@ -54,8 +53,9 @@ int32_t patrol_step(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t direc
 }
 // The current patrol index, the direction word left as it is.
 int32_t patrol_index(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  auto& c = View<CharacterRecord>(base, chr);
   GuestFrame frame(ctx, 16);
-  Store32(base, frame.locals(), Load32(base, chr + 52));
+  Store32(base, frame.locals(), c.patrol.direction);
   return patrol_step(ctx, base, chr, frame.locals(), 0);
 }
 
@@ -76,8 +76,9 @@ void approach(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t mover, uint
   CallGuest(ctx, base, slots::CharacterPathSegmentStep, {chr, mover, 0, point, room});
 }
 void stop_to_idle(PPCContext& ctx, uint8_t* base, uint32_t chr) {
+  auto& c = View<CharacterRecord>(base, chr);
   CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
-  Store32(base, chr + 64, 1);
+  c.stand.look_around = 1;
 }
 
 }  // namespace
@@ -124,25 +125,25 @@ TB_GUEST_FUNCTION(CharacterStartPatrol) {
     }
   }
   const float zero = F(base, kConstA80);
-  Store32(base, chr + 44, path);
-  Store32(base, chr + 48, static_cast<uint32_t>(start));
+  c.patrol.path = path;
+  c.patrol.index = static_cast<uint32_t>(start);
   c.aim_target[1] = zero;
   c.aim_blend = 10;
   c.aim_target[0] = zero;
-  Store32(base, chr + 52, 1);
+  c.patrol.direction = 1;
   c.aim_target[2] = zero;
   c.aim_target[3] = zero;
   c.action = static_cast<int8_t>(kActionPatrol);
-  StoreF32(base, chr + kPatrolTurnRate, zero);
-  Store8(base, chr + 59, 0);
-  Store32(base, chr + kPatrolGiveUp, 0xFFFFFFFF);
+  c.patrol.turn_rate = zero;
+  c.patrol.route.steer_set = 0;
+  c.patrol.give_up = 0xFFFFFFFF;
   // The door check runs on every tenth count: the start spreads characters over the phases.
-  Store32(base, chr + kPatrolCounter, RandomWord32(ctx, base) % 100);
+  c.patrol.route.counter = RandomWord32(ctx, base) % 100;
   const uint32_t target = path_pad(base, path, patrol_index(ctx, base, chr));
-  Store8(base, chr + kPatrolMover, 0);
-  Store8(base, chr + kPatrolMover + 1, 0);
-  Store8(base, chr + kPatrolMover + 2, 0);
-  for (uint32_t k = 0; k < 12; k += 4) Store32(base, chr + kPatrolTargetPoint + k, Load32(base, target + k));
+  c.patrol.route.mode = 0;
+  c.patrol.route.attempts = 0;
+  c.patrol.route.detour_set = 0;
+  for (uint32_t k = 0; k < 3; ++k) c.patrol.route.point[k] = LoadF32(base, target + 4 * k);
   c.ai_delay = 0;
   CallGuest(ctx, base, slots::CharacterStartPatrolWalk, {chr});
   const uint32_t pad = path_pad(base, path, patrol_index(ctx, base, chr));
@@ -161,11 +162,12 @@ uint32_t start_go_to_pad(PPCContext& ctx, uint8_t* base, uint32_t chr, int32_t r
   const int32_t number = static_cast<int32_t>(
       CallGuest(ctx, base, slots::AiPadNumber, {chr, static_cast<uint32_t>(requested)}));
   const uint32_t pad = AiPadAddress(base, number);
+  auto& pad_rec = View<StagePad>(base, pad);
   if (pad == 0) return 0;
-  const uint32_t triangle = Load32(base, pad + 40);
+  const uint32_t triangle = pad_rec.floor;
   if (triangle == 0) return 0;
   uint32_t started = 0;
-  if (LoadF32(base, pad + 16) < F(base, kImageHalf)) {
+  if (pad_rec.front[1] < F(base, kImageHalf)) {
     // A point in front of the pad, one scaled body radius along its direction.
     const float r = c.radius, scale = F(base, kConst3254);
     GuestFrame frame(ctx, 32);
@@ -175,8 +177,8 @@ uint32_t start_go_to_pad(PPCContext& ctx, uint8_t* base, uint32_t chr, int32_t r
       StoreF32(base, target + k, std::fma(along, scale, LoadF32(base, pad + k)));
     }
     Store32(base, word, triangle);
-    ctx.f1.f64 = LoadF32(base, pad);
-    ctx.f2.f64 = LoadF32(base, pad + 8);
+    ctx.f1.f64 = pad_rec.position[0];
+    ctx.f2.f64 = pad_rec.position[2];
     ctx.f3.f64 = LoadF32(base, target);
     ctx.f4.f64 = LoadF32(base, target + 8);
     if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {word}) == 0) {
@@ -199,16 +201,17 @@ TB_GUEST_FUNCTION(AiStartGoToPad) {
 
 TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
   const uint32_t chr = ctx.r3.u32, mover = ctx.r4.u32, end = ctx.r6.u32, end_triangle = ctx.r7.u32;
+  auto& m = View<RouteMoveState>(base, mover);
   auto& c = View<CharacterRecord>(base, chr);
   const float factor = static_cast<float>(ctx.f1.f64);
   c.move_result = 0;
-  Store32(base, chr + kMoveStamp, Load32(base, kGameTime));
+  c.stamp204 = Load32(base, kGameTime);
   const uint32_t model = Model(base, chr);
   CallGuest(ctx, base, slots::AnimSpeedMagnitude, {model});
   const float step = LoadF32(base, kFrameStepFloat) * FloatResult(ctx);
-  const float walked = std::fma(step, factor, LoadF32(base, mover + kMoverWalked));
-  StoreF32(base, mover + kMoverWalked, walked);
-  if (walked < LoadF32(base, mover + kMoverLength)) return;
+  const float walked = std::fma(step, factor, m.walked);
+  m.walked = walked;
+  if (walked < m.length) return;
 
   CallGuest(ctx, base, slots::CharacterSetCollidable, {chr, 0});
   GuestFrame frame(ctx, 32);
@@ -232,24 +235,25 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
     CallGuest(ctx, base, slots::CharacterGroundPlacement, {model, pos + 12, pos + 12, chr + 172});
     CallGuest(ctx, base, slots::PositionRefreshAfterMove, {chr});
     if (action == kActionPatrol) {
-      Store32(base, chr + 48, static_cast<uint32_t>(patrol_step(ctx, base, chr, chr + 52, 1)));
+      c.patrol.index = static_cast<uint32_t>(patrol_step(ctx, base, chr, chr + 52, 1));
       CallGuest(ctx, base, slots::CharacterSetRouteTarget, {chr});
       const uint32_t pad = CallGuest(ctx, base, slots::CharacterRoutePad, {chr});
       adjust_root(ctx, base, chr, mover, pad);
     } else if (action == kActionGoTo) {
-      const uint32_t slot = Load8(base, chr + kRouteIndex);
-      if (Load32(base, chr + kRouteEntries + 4 * slot) == 0) {
+      const uint32_t slot = c.go_to.route_index;
+      if (c.go_to.route[slot] == 0) {
         if (slot != 0) {
           // Face along the last leg: from the waypoint before the end to here.
-          const uint32_t q = waypoint_pad(base, Load32(base, chr + kRouteEntries + 4 * (slot - 1)));
-          ctx.f1.f64 = p.x - LoadF32(base, q);
-          ctx.f2.f64 = p.z - LoadF32(base, q + 8);
+          const uint32_t q = waypoint_pad(base, c.go_to.route[slot - 1]);
+          auto& q_rec = View<StagePad>(base, q);
+          ctx.f1.f64 = p.x - q_rec.position[0];
+          ctx.f2.f64 = p.z - q_rec.position[2];
           TB_CALL(AngleOfVector2);
           ctx.f1.f64 = FloatResult(ctx);
           CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
         }
         CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
-        Store32(base, chr + 64, 1);
+        c.stand.look_around = 1;
       } else {
         CallGuest(ctx, base, slots::CharacterNextGoToWaypoint, {chr});
         CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, point, word});
@@ -258,12 +262,12 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
     }
   } else {
     // Blocked: the segment counts as walked and the mover re-plans from its target.
-    Store32(base, mover + kMoverWalked, Load32(base, mover + kMoverLength));
+    m.walked = m.length;
     if (action == kActionPatrol) {
-      Store32(base, chr + kPatrolGiveUp, Load32(base, kGameTime));
+      c.patrol.give_up = Load32(base, kGameTime);
       CallGuest(ctx, base, slots::CharacterSetRouteTarget, {chr});
     } else {
-      Store32(base, chr + kGoToGiveUp, Load32(base, kGameTime));
+      c.blocked_stamp = Load32(base, kGameTime);
       CallGuest(ctx, base, slots::CharacterSetGoToWaypoint, {chr});
     }
   }
@@ -272,14 +276,15 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
 
 TB_GUEST_FUNCTION(CharacterPatrolStep) {
   const uint32_t chr = ctx.r3.u32;
-  const uint32_t path = Load32(base, chr + kPatrolPath);
+  auto& c = View<CharacterRecord>(base, chr);
+  const uint32_t path = c.patrol.path;
   uint32_t pad = path_pad(base, path, patrol_index(ctx, base, chr));
-  Store32(base, chr + kPatrolCounter, Load32(base, chr + kPatrolCounter) + 1);
-  Store32(base, chr + kHandlerStamp, Load32(base, kGameTime));
+  c.patrol.route.counter = c.patrol.route.counter + 1;
+  c.stamp200 = Load32(base, kGameTime);
   const uint32_t mover = chr + kPatrolMover;
   bool adjusted = false;
   if (Load8(base, mover) != kApproachMode &&
-      static_cast<int32_t>(Load32(base, chr + kPatrolGiveUp)) + kApproachRetryTicks < ticks(base) &&
+      static_cast<int32_t>(c.patrol.give_up) + kApproachRetryTicks < ticks(base) &&
       rooms_open(ctx, base, chr, pad, Load32(base, pad + 40))) {
     adjusted = true;
     adjust_root(ctx, base, chr, mover, pad);
@@ -288,13 +293,13 @@ TB_GUEST_FUNCTION(CharacterPatrolStep) {
     if (adjusted || (!skips_straight_tests(base, chr) && rooms_open(ctx, base, chr, pad, Load32(base, pad + 40)))) {
       approach(ctx, base, chr, mover, pad, Load32(base, pad + 40), LoadF32(base, kWalkCycleTravel));
     } else {
-      Store32(base, chr + kPatrolGiveUp, Load32(base, kGameTime));
+      c.patrol.give_up = Load32(base, kGameTime);
       CallGuest(ctx, base, slots::CharacterSetRouteTarget, {chr});
     }
     return;
   }
   if (passed_near(ctx, base, chr, pad, F(base, kArrivalRadius))) {
-    Store32(base, chr + 48, static_cast<uint32_t>(patrol_step(ctx, base, chr, chr + 52, 1)));
+    c.patrol.index = static_cast<uint32_t>(patrol_step(ctx, base, chr, chr + 52, 1));
     CallGuest(ctx, base, slots::CharacterSetRouteTarget, {chr});
     pad = CallGuest(ctx, base, slots::CharacterRoutePad, {chr});
   }
@@ -306,9 +311,9 @@ TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
   const int32_t now = ticks(base);
-  Store32(base, chr + kHandlerStamp, static_cast<uint32_t>(now));
-  const bool stale = static_cast<int32_t>(Load32(base, chr + kMoveStamp)) < now - kStaleMoveTicks;
-  const float reach = LoadF32(base, chr + 56);
+  c.stamp200 = static_cast<uint32_t>(now);
+  const bool stale = static_cast<int32_t>(c.stamp204) < now - kStaleMoveTicks;
+  const float reach = c.move_to_point.reach;
   const bool stop = c.move_result == 1 || stale || passed_near(ctx, base, chr, chr + 44, reach);
   if (stop) {
     // Play the walk cycle on to the nearer of its two stopping frames.
@@ -325,9 +330,9 @@ TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
     return;
   }
   CallGuest(ctx, base, slots::CharacterTurnToPoint, {chr, chr + 44, 1, chr + 64});
-  const int32_t left = static_cast<int32_t>(Load32(base, chr + 60));
+  const int32_t left = static_cast<int32_t>(c.move_to_point.ticks_left);
   if (left > 0) {
-    Store32(base, chr + 60, static_cast<uint32_t>(left - static_cast<int32_t>(Load32(base, kFrameStep))));
+    c.move_to_point.ticks_left = static_cast<uint32_t>(left - static_cast<int32_t>(Load32(base, kFrameStep)));
     return;
   }
   // Past the expected walking time the reach grows by the walk cycle's travel.
@@ -335,5 +340,5 @@ TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
   const float speed = FloatResult(ctx);
   const bool armed = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model}) == kSideWalkArmedAnim;
   const float travel = LoadF32(base, kWalkCycleTravel + 4 * (armed ? 4 : 1));
-  StoreF32(base, chr + 56, LoadF32(base, chr + 56) + LoadF32(base, kFrameStepFloat) * speed * travel);
+  c.move_to_point.reach = c.move_to_point.reach + LoadF32(base, kFrameStepFloat) * speed * travel;
 }

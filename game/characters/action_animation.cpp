@@ -28,11 +28,12 @@ float angle_of(PPCContext& ctx, uint8_t* base, float s, float c) {
 
 // Heading from the character's position to the point.
 float heading_to(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t point) {
+  auto& point_v = View<Vec3>(base, point);
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t pos = c.position;
   auto& p = View<PositionRecord>(base, pos);
-  const float dx = LoadF32(base, point) - p.x;
-  const float dz = LoadF32(base, point + 8) - p.z;
+  const float dx = point_v.x - p.x;
+  const float dz = point_v.z - p.z;
   return angle_of(ctx, base, dx, dz);
 }
 
@@ -72,12 +73,13 @@ TB_GUEST_FUNCTION(CharacterStartActionAnimC) {
 
 TB_GUEST_FUNCTION(CharacterAnimEndStep) {
   const uint32_t chr = ctx.r3.u32;
-  const uint32_t entry = Load32(base, chr + 44);
+  auto& c = View<CharacterRecord>(base, chr);
+  const uint32_t entry = c.attack.entry;
   const float e20 = LoadF32(base, entry + 20), e24 = LoadF32(base, entry + 24), e32 = LoadF32(base, entry + 32);
   const float zero = F(base, kConstA80);
   float end;
-  if ((Load32(base, chr + 76) & 0x20) == 0) {
-    if (Load8(base, chr + 54) == 0) {
+  if ((c.attack.target_flags & 0x20) == 0) {
+    if (c.attack.closing == 0) {
       end = e32 <= zero ? e32 : e20 <= zero ? e20 : F(base, kImageMinusOne);
     } else {
       end = e32 <= zero ? e32 : e24;
@@ -125,13 +127,13 @@ TB_GUEST_FUNCTION(CharacterDeathStep) {
   const uint32_t chr = ctx.r3.u32;
   auto& c = View<CharacterRecord>(base, chr);
   if ((CallGuest(ctx, base, slots::tb_corpse_linger, {chr}) & 0xFF) != 0) return;
-  int32_t t = static_cast<int32_t>(Load32(base, chr + 44));
+  int32_t t = static_cast<int32_t>(c.death.fade_ticks);
   if (t < 0) {
-    Store32(base, chr + 44, 0);
+    c.death.fade_ticks = 0;
     return;
   }
   t += static_cast<int32_t>(Load32(base, kFrameStep));
-  Store32(base, chr + 44, static_cast<uint32_t>(t));
+  c.death.fade_ticks = static_cast<uint32_t>(t);
   if (t < kFadeTicks) {
     c.draw_alpha = static_cast<uint8_t>(((kFadeTicks - t) * 255) / kFadeTicks);
   } else {
@@ -145,7 +147,8 @@ TB_GUEST_FUNCTION(CharacterDisarmedPoseStep) {
   if (c.ai_delay >= 1) return;
   c.ai_delay = 16;
   const uint32_t model = Model(base, chr);
-  if (Load32(base, model + 32) != kDisarmedAnim) return;
+  auto& am = View<AnimatedModel>(base, model);
+  if (am.anim != kDisarmedAnim) return;
   if (CurrentFrame(ctx, base, model) < F(base, 0x8200327C)) return;
   const float yaw = Facing(ctx, base, model);
   GuestFrame frame(ctx, 16);
@@ -166,6 +169,7 @@ TB_GUEST_FUNCTION(CharacterTurnToPoint) {
   const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32, rate = ctx.r6.u32;
   const int32_t gait = ctx.r5.s32;
   const uint32_t model = Model(base, chr);
+  auto& am = View<AnimatedModel>(base, model);
   const float h = heading_to(ctx, base, chr, point);
   const float f = Facing(ctx, base, model);
   const float full = F(base, kFullTurnRadians);
@@ -185,7 +189,7 @@ TB_GUEST_FUNCTION(CharacterTurnToPoint) {
     accel = 0x820045E0;
     top = column == 0 ? 0x820045E0 : column == 1 ? 0x8200455C : 0x82006F90;
   }
-  const float scale = LoadF32(base, model + 164);
+  const float scale = am.time_rate;
   const float at = F(base, accel) * scale;
   GuestFrame frame(ctx, 16);
   const uint32_t facing = frame.locals();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "character_models/animated_model.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_random/random.h"
@@ -15,7 +16,7 @@ inline constexpr uint32_t kNoOneHandedFlag = 0x100;  // item flag: no one-handed
 
 inline float F(const uint8_t* base, uint32_t constant) { return ImageFloat(base, constant); }
 
-inline uint32_t Model(const uint8_t* base, uint32_t chr) { return Load32(base, chr + 28); }
+inline uint32_t Model(const uint8_t* base, uint32_t chr) { return View<CharacterRecord>(base, chr).model; }
 
 inline void AnimStartCall(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t anim, uint32_t mirror, float start,
                           float speed, float blend) {

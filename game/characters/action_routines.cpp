@@ -34,40 +34,40 @@ float difficulty_rate(PPCContext& ctx, uint8_t* base) {
 
 TB_GUEST_FUNCTION(CharacterNextGoToWaypoint) {
   const uint32_t chr = ctx.r3.u32;
-  const uint32_t area = chr;  // per-action offsets count from the record
-  const uint8_t index = Load8(base, area + kRouteIndex);
+  auto& go_to = View<CharacterRecord>(base, chr).go_to;
+  const uint8_t index = go_to.route_index;
   if (index < 3) {
-    Store8(base, area + kRouteIndex, index + 1);
+    go_to.route_index = index + 1;
   } else {
     // Walk three entries, then plan again from the third.
-    Store8(base, area + kRouteIndex, 1);
+    go_to.route_index = 1;
     CallGuest(ctx, base, slots::WaypointPathStep,
-              {Load32(base, area + kRouteEntries + 4u * index), Load32(base, area + kRouteDestination),
-               area + kRouteEntries, kRouteCapacity});
+              {go_to.route[index], go_to.destination, chr + kRouteEntries, kRouteCapacity});
   }
   GuestFrame frame(ctx, 16);
   const uint32_t word = frame.locals();
-  CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, area + kRouteTarget, word});
-  Store16(base, area + kRouteSegment, 0);
-  Store8(base, area + 92, 0);
-  Store8(base, area + 93, 0);
-  Store8(base, area + 94, 0);
+  CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, chr + kRouteTarget, word});
+  go_to.replan_timer = 0;
+  go_to.route_state.mode = 0;
+  go_to.route_state.attempts = 0;
+  go_to.route_state.detour_set = 0;
 }
 
 TB_GUEST_FUNCTION(CharacterSetRouteTarget) {
   const uint32_t chr = ctx.r3.u32;
   GuestFrame frame(ctx, 16);
   const uint32_t direction = frame.locals();
-  Store32(base, direction, Load32(base, chr + kPatrolDirection));
+  auto& c = View<CharacterRecord>(base, chr);
+  Store32(base, direction, c.patrol.direction);
   const uint32_t idx = CallGuest(ctx, base, slots::RouteStepIndex, {chr, direction, 0});
-  const uint32_t path = Load32(base, chr + kPatrolPath);
+  const uint32_t path = c.patrol.path;
   const uint32_t waypoint_id = Load32(base, Load32(base, path) + 4 * idx);
   const uint32_t waypoint = Load32(base, kSetupSections) + kWaypointRecordSize * waypoint_id;
   const uint32_t pad = Load32(base, kSetupSections + 24) + kPadRecordSize * Load32(base, waypoint);
-  Store8(base, chr + kPatrolState, 0);
-  Store8(base, chr + 57, 0);
-  Store8(base, chr + 58, 0);
-  for (uint32_t k = 0; k < 12; k += 4) Store32(base, chr + kPatrolTargetPoint + k, Load32(base, pad + k));
+  c.patrol.route.mode = 0;
+  c.patrol.route.attempts = 0;
+  c.patrol.route.detour_set = 0;
+  for (uint32_t k = 0; k < 3; ++k) c.patrol.route.point[k] = LoadF32(base, pad + 4 * k);
 }
 
 TB_GUEST_FUNCTION(CharacterFramesToTarget) {
@@ -75,11 +75,12 @@ TB_GUEST_FUNCTION(CharacterFramesToTarget) {
   const auto& rec = View<CharacterRecord>(base, chr);
   GuestFrame frame(ctx, 32);
   const uint32_t target = frame.locals(), word = frame.locals() + 16;
+  auto& target_v = View<Vec3>(base, target);
   CallGuest(ctx, base, slots::AnimSpeedMagnitude, {rec.model.get()});
   const float speed = static_cast<float>(ctx.f1.f64);
   CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, target, word});
   const auto& pos = View<PositionRecord>(base, rec.position.get());
-  const float d = std::fabs(LoadF32(base, target) - pos.x.get()) + std::fabs(LoadF32(base, target + 8) - pos.z.get());
+  const float d = std::fabs(target_v.x - pos.x.get()) + std::fabs(target_v.z - pos.z.get());
   CallGuest(ctx, base, slots::CharacterAnimMoveSpeed, {chr});
   const float ground = static_cast<float>(ctx.f1.f64);
   const float frames = d / (ground * speed);
@@ -97,10 +98,10 @@ TB_GUEST_FUNCTION(CharacterActionFrameLimit) {
     ctx.r3.u64 = 0;
     return;
   }
-  const uint32_t entry = Load32(base, chr + kActionAnimEntry);
+  const uint32_t entry = rec.attack.entry;
   const float end = LoadF32(base, entry + 4);
   float limit = end - ImageFloat(base, kActionEndMargin);
-  if (Load8(base, chr + kActionMayStopEarly) != 0) {
+  if (rec.attack.armed != 0) {
     const uint32_t offset = entry - kEarlyStopAnimations;
     if (entry < kEarlyStopAnimations || offset % kActionAnimEntrySize != 0 ||
         offset / kActionAnimEntrySize >= kEarlyStopCount) {

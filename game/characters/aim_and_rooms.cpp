@@ -1,6 +1,7 @@
 // Where to aim at a character, where a ray crosses the wall the last
 // collision test hit, and whether a room is free of objects.
 #include "active_objects/active_objects.h"
+#include "character_models/animated_model.h"
 #include "characters/characters.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
@@ -15,6 +16,7 @@ constexpr uint32_t kNeverAimTarget = 0x0800;
 
 TB_GUEST_FUNCTION(CharacterAimPoint) {
   const uint32_t position = ctx.r3.u32, point = ctx.r4.u32, a = ctx.r5.u32, b = ctx.r6.u32;
+  auto& point_v = View<Vec3>(base, point);
   const auto& pos = View<PositionRecord>(base, position);
   if ((pos.flags & kHasAimPoint) == 0) {
     ctx.r3.u64 = 0;
@@ -26,21 +28,22 @@ TB_GUEST_FUNCTION(CharacterAimPoint) {
     return;
   }
   const uint32_t model = rec.model.get();
-  const uint32_t matrices = Load32(base, model + 12);
+  auto& am = View<AnimatedModel>(base, model);
+  const uint32_t matrices = am.part_matrices;
   const float f = ImageFloat(base, kAimHeightFactor);
   float p[3];
   for (unsigned k = 0; k < 3; ++k) {
     const float t0 = LoadF32(base, matrices + 48 + 4 * k), t1 = LoadF32(base, matrices + 64 + 48 + 4 * k);
     p[k] = t1 + (t0 - t1) * f;
   }
-  StoreF32(base, point + 8, p[2]);
+  point_v.z = p[2];
   const float zero = ImageFloat(base, kConstA80);
   if (!(p[2] < zero)) {  // not in front of the viewer
     ctx.r3.u64 = 0;
     return;
   }
-  StoreF32(base, point, p[0]);
-  StoreF32(base, point + 4, p[1]);
+  point_v.x = p[0];
+  point_v.y = p[1];
   for (uint32_t w : {a, a + 4, b, b + 4}) StoreF32(base, w, zero);
   CallGuest(ctx, base, slots::TwoPassObjectStep, {model, a + 4, a, b + 4, b});
   ctx.r3.u64 = 1;

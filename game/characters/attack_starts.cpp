@@ -93,24 +93,24 @@ TB_GUEST_FUNCTION(CharacterStartAttackInPlace) {
   auto& ch = View<CharacterRecord>(base, chr);
   const Choice c = choose_hands(ctx, base, chr);
   const uint32_t entry = kInPlaceEntries[c.style][set];
-  Store32(base, chr + 48, 0);
+  ch.attack_in_place.elapsed = 0;
   ch.action = static_cast<int8_t>(kActionAttackInPlace);
   const uint32_t v = RandomWord32(ctx, base);
   const int32_t n = ToIntSaturating(F(base, kConst3F34) * LoadF32(base, kAiDelayFactor));
-  Store32(base, chr + 56, 0);
-  Store32(base, chr + 60, entry);
-  Store32(base, chr + 64, 0);
+  ch.attack_in_place.facing = 0;
+  ch.attack_in_place.entry = entry;
+  ch.attack_in_place.next_burst = 0;
   // A divisor of 0 gives no random part: the shortest delay.
-  Store32(base, chr + 52, kInPlaceDelayBase + (n == 0 ? 0 : v % static_cast<uint32_t>(n)));
-  Store32(base, chr + 68, RandomBitOfSecond(ctx, base));
+  ch.attack_in_place.give_up = kInPlaceDelayBase + (n == 0 ? 0 : v % static_cast<uint32_t>(n));
+  ch.attack_in_place.burst_hand = RandomBitOfSecond(ctx, base);
   for (uint32_t h = 0; h < 2; ++h) {
     const Hand& hand = c.hands[h];
-    Store8(base, chr + 72 + h, hand.fires ? 1 : 0);
-    Store8(base, chr + 74 + h, hand.fires && hand.neg ? 1 : 0);
-    Store8(base, chr + 76 + h, hand.fires && hand.spec ? 1 : 0);
+    ch.attack_in_place.hand_fires[h] = hand.fires ? 1 : 0;
+    ch.attack_in_place.bursts[h] = hand.fires && hand.neg ? 1 : 0;
+    ch.attack_in_place.long_gaps[h] = hand.fires && hand.spec ? 1 : 0;
   }
   ch.ai_delay = 0;
-  StoreF32(base, chr + 84, F(base, kConstA80));
+  ch.attack_in_place.turn_rate = F(base, kConstA80);
   start_entry(ctx, base, chr, entry, c.hand, F(base, kImageHalf));
 }
 
@@ -137,22 +137,22 @@ TB_GUEST_FUNCTION(CharacterStartAttackToSide) {
       keep_end = false;
     }
   }
-  Store32(base, chr + 44, entry);
-  Store8(base, chr + 49, 0);
+  ch.attack.entry = entry;
+  ch.attack.shot_taken = 0;
   ch.action = static_cast<int8_t>(kActionAttackToSide);
-  Store8(base, chr + 50, static_cast<uint8_t>(RandomBitOfSecond(ctx, base)));
-  Store8(base, chr + 53, plain ? 0 : 1);
-  Store8(base, chr + 54, keep_end ? 1 : 0);
-  Store8(base, chr + 55, any_non_neg ? 1 : 0);
+  ch.attack.next_hand = static_cast<uint8_t>(RandomBitOfSecond(ctx, base));
+  ch.attack.armed = plain ? 0 : 1;
+  ch.attack.closing = keep_end ? 1 : 0;
+  ch.attack.end_at_fire_window = any_non_neg ? 1 : 0;
   for (uint32_t h = 0; h < 2; ++h) {
     const Hand& hand = c.hands[h];
-    Store8(base, chr + 56 + h, hand.fires ? 1 : 0);
-    Store8(base, chr + 58 + h, hand.fires && hand.neg ? 1 : 0);
-    Store8(base, chr + 60 + h, hand.fires && hand.spec ? 1 : 0);
+    ch.attack.hand_fires[h] = hand.fires ? 1 : 0;
+    ch.attack.single_shots[h] = hand.fires && hand.neg ? 1 : 0;
+    ch.attack.special[h] = hand.fires && hand.spec ? 1 : 0;
   }
-  Store32(base, chr + 64, 0);
-  Store8(base, chr + 51, 0);
-  Store8(base, chr + 48, 1);
+  ch.attack.ramped = 0;
+  ch.attack.shots_fired = 0;
+  ch.attack.phase = 1;
   uint32_t shots;
   if (c.hands[1].spec && c.hands[1].fires) {
     shots = c.hands[0].spec && c.hands[0].fires ? 2 : 1;
@@ -162,13 +162,13 @@ TB_GUEST_FUNCTION(CharacterStartAttackToSide) {
     shots = 2 + (RandomWord32(ctx, base) & 3);
     if (c.both()) shots += 2 + (RandomWord32(ctx, base) & 3);
   }
-  Store8(base, chr + 52, static_cast<uint8_t>(shots));
-  Store32(base, chr + 76, 1);
-  Store32(base, chr + 80, 0);
-  Store32(base, chr + 84, 1);
-  Store32(base, chr + 88, 0);
-  Store32(base, chr + 68, 0);
-  Store32(base, chr + 72, 0);
+  ch.attack.burst_shots = static_cast<uint8_t>(shots);
+  ch.attack.target_flags = 1;
+  ch.attack.target_value = 0;
+  ch.attack.origin = 1;
+  ch.attack.state = 0;
+  ch.attack.fire_tick = 0;
+  ch.attack.shot_tick = 0;
   const float s = static_cast<float>(ch.rating);
   ch.ai_delay = 0;
   TB_CALL(AnimationRateForDifficulty);

@@ -28,11 +28,13 @@ void end_if_set(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t entry) 
 
 TB_GUEST_FUNCTION(CharacterAttackRestartBurst) {
   const uint32_t chr = ctx.r3.u32;
-  const uint32_t entry = Load32(base, chr + 44), model = Model(base, chr);
+  auto& c = View<CharacterRecord>(base, chr);
+  const uint32_t entry = c.attack.entry, model = Model(base, chr);
+  auto& am = View<AnimatedModel>(base, model);
   const float speed = LerpBySkill(ctx, base, chr, F(base, kImageHalf), F(base, 0x82003720));
   const float loop = LoadF32(base, entry + 36);
   const float start = loop > F(base, kConstA80) ? loop : LoadF32(base, entry + 28);
-  AnimStartCall(ctx, base, model, Load32(base, model + 32), mirror_of(base, model), start, speed,
+  AnimStartCall(ctx, base, model, am.anim, mirror_of(base, model), start, speed,
                 F(base, kConst2FF0));
   end_if_set(ctx, base, model, entry);
 }
@@ -40,14 +42,14 @@ TB_GUEST_FUNCTION(CharacterAttackRestartBurst) {
 TB_GUEST_FUNCTION(CharacterAttackSwitchBurstEntry) {
   const uint32_t chr = ctx.r3.u32;
   auto& c = View<CharacterRecord>(base, chr);
-  const uint32_t entry = Load32(base, chr + 44);
+  const uint32_t entry = c.attack.entry;
   if (entry != kSwitchFromA && entry != kSwitchFromB) {
     ctx.r3.u64 = 0;
     return;
   }
-  Store8(base, chr + 48, 2);
+  c.attack.phase = 2;
   c.ai_delay = 0;
-  Store32(base, chr + 44, kSwitchTo);
+  c.attack.entry = kSwitchTo;
   const float speed = LerpBySkill(ctx, base, chr, F(base, 0x82000AA0), F(base, 0x82006F8C));
   const uint32_t model = Model(base, chr);
   AnimStartCall(ctx, base, model, Load32(base, kSwitchTo), mirror_of(base, model), LoadF32(base, kSwitchTo + 28),

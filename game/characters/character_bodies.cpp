@@ -96,11 +96,12 @@ bool head_attached(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t attach, 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(BodyModelOf) { ctx.r3.u64 = Load32(base, body_entry(ctx.r3.s32)); }
+TB_GUEST_FUNCTION(BodyModelOf) { ctx.r3.u64 = View<BodyModelEntry>(base, body_entry(ctx.r3.s32)).header; }
 
 TB_GUEST_FUNCTION(EnsureBodyModelLoaded) {
   const uint32_t entry = body_entry(ctx.r3.s32), kind = ctx.r4.u32;
-  const uint32_t header = Load32(base, entry);
+  const auto& body = View<BodyModelEntry>(base, entry);
+  const uint32_t header = body.header;
   // An entry without a model header has nothing to load into (the load
   // would write the header's words at address 0).
   if (header == 0 || Load32(base, header) != 0) {
@@ -108,7 +109,7 @@ TB_GUEST_FUNCTION(EnsureBodyModelLoaded) {
     return;
   }
   CallGuest(ctx, base, slots::LoadCharacterModelFiles,
-            {header, Load32(base, entry + 4), kind, Load32(base, entry + 8), Load32(base, entry + 12)});
+            {header, body.name, kind, body.header8, body.header0});
   ctx.r3.u64 = 1;
 }
 
@@ -164,9 +165,9 @@ TB_GUEST_FUNCTION(CreateCharacterModel) {
   const int32_t b = ctx.r3.s32, h = ctx.r4.s32;
   const uint32_t bh = ctx.r5.u32, hh = ctx.r6.u32, keep = ctx.r7.u32;
   uint32_t r = ctx.r8.u32;
-  const uint32_t e = body_entry(b);
-  float scale = LoadF32(base, e + 16) * ImageFloat(base, kConst3760);
-  const float root = LoadF32(base, e + 20);
+  const auto& body = View<BodyModelEntry>(base, body_entry(b));
+  float scale = body.scale * ImageFloat(base, kConst3760);
+  const float root = body.root_scale;
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kBigHeadsModifier}) != 0 &&
       CallGuest(ctx, base, slots::CharacterModifierScaleAllowed,
                 {static_cast<uint32_t>(b), static_cast<uint32_t>(h)}) != 0)
@@ -176,7 +177,7 @@ TB_GUEST_FUNCTION(CreateCharacterModel) {
 
   uint32_t attach = 0;
   bool head_prepared = false;
-  if (Load8(base, e + 25) == 0 && h >= 0) {
+  if (body.no_head == 0 && h >= 0) {
     attach = Load32(base, Load32(base, bh + 8) + kHeadAttachEntry);
     if (attach == 0) {
       debug_print(ctx, base, kNoAttachPointFormat, static_cast<uint32_t>(b + 1));
@@ -223,8 +224,7 @@ TB_GUEST_FUNCTION(CharacterModelAttachPart) {
 }
 
 TB_GUEST_FUNCTION(PickHeadForBody) {
-  const uint32_t e = body_entry(ctx.r3.s32);
-  if (Load8(base, e + 24) != 0) {
+  if (View<BodyModelEntry>(base, body_entry(ctx.r3.s32)).cycling_heads != 0) {
     CallGuest(ctx, base, slots::RandomInt, {});
     CallGuest(ctx, base, slots::RandomInt, {});
     const uint32_t count = Load32(base, kCyclingHeadCountWord);
@@ -247,7 +247,7 @@ TB_GUEST_FUNCTION(PickHeadForBody) {
 }
 
 TB_GUEST_FUNCTION(RandomHeadForBody) {
-  const bool cycling = Load8(base, body_entry(ctx.r3.s32) + 24) != 0;
+  const bool cycling = View<BodyModelEntry>(base, body_entry(ctx.r3.s32)).cycling_heads != 0;
   const uint32_t list = cycling ? kCyclingHeadList : kFixedHeadList;
   const uint32_t count = Load32(base, cycling ? kCyclingHeadCountWord : kFixedHeadCountWord);
   const uint32_t v = draw_pair(ctx, base);
@@ -297,7 +297,7 @@ TB_GUEST_FUNCTION(CreateCharacterModelEx) {
   const int32_t forced = static_cast<int32_t>(Load32(base, kForcedBodyNumber));
   if (forced != -1) {
     body = forced;
-    if (Load8(base, body_entry(body) + 25) != 0) {
+    if (View<BodyModelEntry>(base, body_entry(body)).no_head != 0) {
       head = -1;
     } else if (head == -1) {
       head = kForcedBodyDefaultHead;
@@ -310,9 +310,9 @@ TB_GUEST_FUNCTION(CreateCharacterModelEx) {
     CallGuest(ctx, base, slots::RandomInt, {});
     keep = (CallGuest(ctx, base, slots::RandomInt, {}) & 1) == 0 ? 1 : 0;
   }
-  const bool builtin = Load8(base, body_entry(body) + 25) != 0;
-  const uint32_t body_model = Load32(base, body_entry(body));
-  const uint32_t head_model = head >= 0 && !builtin ? Load32(base, body_entry(head)) : 0;
+  const bool builtin = View<BodyModelEntry>(base, body_entry(body)).no_head != 0;
+  const uint32_t body_model = View<BodyModelEntry>(base, body_entry(body)).header;
+  const uint32_t head_model = head >= 0 && !builtin ? View<BodyModelEntry>(base, body_entry(head)).header : 0;
   CallGuest(ctx, base, slots::CreateCharacterModel,
             {static_cast<uint32_t>(body), static_cast<uint32_t>(head), body_model, head_model, keep, 0});
 }
@@ -325,18 +325,20 @@ TB_GUEST_FUNCTION(CreateCharacterModelPlain) {
 // Called as every set-up handler is: (stage, record, index); the stage is not read.
 TB_GUEST_FUNCTION(SpawnGuardFromSetup) {
   const uint32_t setup = ctx.r4.u32, index = ctx.r5.u32;
-  const uint32_t pad = Load32(base, kSetupSections + 24) + kPadRecordSize * Load16(base, setup + 6);
+  auto& setup_rec = View<GuardSetup>(base, setup);
+  const uint32_t pad = Load32(base, kSetupSections + 24) + kPadRecordSize * setup_rec.pad;
+  auto& pad_rec = View<StagePad>(base, pad);
   GuestFrame frame(ctx, 16);
   const uint32_t ground = frame.locals(), room = ground + 12;
-  const uint32_t pad_room = Load32(base, pad + 40);
+  const uint32_t pad_room = pad_rec.floor;
   ctx.f1.f64 = ImageFloat(base, kPlacementTolerance);
   if (CallGuest(ctx, base, slots::PlacementGroundLookup, {pad, pad_room, 0, ground, room}) == 0) {
     const uint32_t report = CallGuest(ctx, base, slots::TileDebugLabel, {pad_room});
     CallGuest(ctx, base, slots::CrtDebugPrint,
-              {kNoGroundFormat, index + 1, static_cast<uint32_t>(Load16(base, setup + 4)) + 1, report});
+              {kNoGroundFormat, index + 1, static_cast<uint32_t>(setup_rec.id) + 1, report});
     return;
   }
-  int32_t body = Load16(base, setup + 8);
+  int32_t body = setup_rec.body;
   if (body == 0xFFFF) {
     const uint32_t pick = Load32(base, kRandomBodyPickWord);
     if (pick >= Load32(base, kRandomBodyCountWord)) {
@@ -346,19 +348,19 @@ TB_GUEST_FUNCTION(SpawnGuardFromSetup) {
     body = static_cast<int32_t>(Load32(base, kRandomBodyList + 4 * pick));
   }
   int32_t head = -1;
-  if (Load8(base, body_entry(body) + 25) == 0) {
-    head = static_cast<int16_t>(Load16(base, setup + 22));
+  if (View<BodyModelEntry>(base, body_entry(body)).no_head == 0) {
+    head = static_cast<int16_t>(setup_rec.head);
     if (head < 0) head = CallGuest(ctx, base, slots::PickHeadForBody, {static_cast<uint32_t>(body)});
   }
-  const uint32_t flags = Load16(base, setup + 20);
+  const uint32_t flags = setup_rec.flags;
   const uint32_t model = CallGuest(ctx, base, slots::CreateCharacterModelEx,
                                    {static_cast<uint32_t>(body), static_cast<uint32_t>(head), flags});
   if (model == 0) return;
-  ctx.f1.f64 = LoadF32(base, pad + 24);
-  ctx.f2.f64 = LoadF32(base, pad + 32);
+  ctx.f1.f64 = pad_rec.facing[0];
+  ctx.f2.f64 = pad_rec.facing[2];
   CallGuest(ctx, base, slots::AngleOfVector2, {});
   const double angle = ctx.f1.f64;
-  const uint32_t list = CallGuest(ctx, base, slots::FindAiList, {Load16(base, setup + 10)});
+  const uint32_t list = CallGuest(ctx, base, slots::FindAiList, {setup_rec.ai_list});
   ctx.f1.f64 = angle;
   const uint32_t position =
       CallGuest(ctx, base, slots::CharacterSpawnPlacement, {model, ground, 0, Load32(base, room), list});
@@ -366,16 +368,17 @@ TB_GUEST_FUNCTION(SpawnGuardFromSetup) {
   CallGuest(ctx, base, slots::ActiveListAppend, {position});
   CallGuest(ctx, base, slots::SetPositionFlag4, {position});
   const uint32_t r = View<PositionRecord>(base, position).owner;
-  Store16(base, r + 0, Load16(base, setup + 4));
-  StoreF32(base, r + 236, static_cast<float>(Load16(base, setup + 16)) * ImageFloat(base, kSetupHearingScale));
-  StoreF32(base, r + 208, static_cast<float>(Load16(base, setup + 18)));
-  Store16(base, r + 276, Load16(base, setup + 12));
-  Store16(base, r + 278, Load16(base, setup + 14));
-  Store8(base, r + 6, static_cast<uint8_t>(head));
-  Store8(base, r + 15, static_cast<uint8_t>(body));
-  uint32_t chr_flags = Load32(base, r + 20);
+  auto& chr_rec = View<CharacterRecord>(base, r);
+  chr_rec.id = setup_rec.id;
+  chr_rec.hearing_range = static_cast<float>(setup_rec.hearing) * ImageFloat(base, kSetupHearingScale);
+  chr_rec.sight_range = static_cast<float>(setup_rec.sight);
+  chr_rec.own_pad = setup_rec.own_pad;
+  chr_rec.target_id = setup_rec.target_id;
+  chr_rec.head = static_cast<uint8_t>(head);
+  chr_rec.body = static_cast<uint8_t>(body);
+  uint32_t chr_flags = chr_rec.flags20;
   if (flags & kSetupMayBeCloned) chr_flags |= kCharMayBeCloned;
   if (flags & kSetupNoDamage) chr_flags |= kCharNoDamage;
-  Store32(base, r + 20, chr_flags);
-  Store32(base, setup + 24, r);
+  chr_rec.flags20 = chr_flags;
+  setup_rec.character = r;
 }

@@ -23,10 +23,11 @@ NoticePoint notice_place(const uint8_t* base, uint32_t position) {
 // stands, whatever its action.
 TB_GUEST_FUNCTION(CharacterReferencePoint) {
   const uint32_t chr = ctx.r3.u32, out = ctx.r4.u32;
+  auto& out_v = View<Vec3>(base, out);
   const NoticePoint p = notice_place(base, View<CharacterRecord>(base, chr).position);
-  StoreF32(base, out, p.x);
-  StoreF32(base, out + 4, p.y);
-  StoreF32(base, out + 8, p.z);
+  out_v.x = p.x;
+  out_v.y = p.y;
+  out_v.z = p.z;
 }
 
 // A hit gives the shooter away: the character hears the nearest present

@@ -59,15 +59,20 @@ constexpr uint32_t kFrPlayerHit = 140, kFrEdgeB = 144, kFrEdgeA = 160;
 constexpr uint32_t kFrOrient = 176, kFrTurn = 240, kFrIdentity = 304;
 constexpr uint32_t kFrVelocity = 64, kFrBack = 80;
 
-struct Vec3 {
+// A point or direction held on the host while a shot is worked out.
+struct Point3 {
   float x, y, z;
 };
 
-Vec3 load_vec(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
-void store_vec(uint8_t* base, uint32_t a, Vec3 v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
+Point3 load_vec(const uint8_t* base, uint32_t a) {
+  const auto& v = View<Vec3>(base, a);
+  return {v.x, v.y, v.z};
+}
+void store_vec(uint8_t* base, uint32_t a, Point3 v) {
+  auto& a_v = View<Vec3>(base, a);
+  a_v.x = v.x;
+  a_v.y = v.y;
+  a_v.z = v.z;
 }
 
 float crt(PPCContext& ctx, uint8_t* base, bool sine, float x) {
@@ -115,9 +120,9 @@ struct Shot {
   CharacterRecord& character() const { return View<CharacterRecord>(base, chr); }
   uint32_t pos() const { return character().position; }
   int8_t action() const { return character().action; }
-  Vec3 muzzle() const { return load_vec(base, frame + kFrMuzzle); }
-  Vec3 dir() const { return load_vec(base, frame + kFrDirection); }
-  Vec3 end() const { return load_vec(base, frame + kFrImpact); }
+  Point3 muzzle() const { return load_vec(base, frame + kFrMuzzle); }
+  Point3 dir() const { return load_vec(base, frame + kFrDirection); }
+  Point3 end() const { return load_vec(base, frame + kFrImpact); }
 
   // Returns false when the rate of fire holds this call back.
   bool rate_allows() {
@@ -146,7 +151,7 @@ struct Shot {
     Store32(base, frame + kFrRoom, Load32(base, pos() + 24));
     flash = 1;
     if (CallGuest(ctx, base, slots::CharacterHeldItemPoint, {chr, hand, frame + kFrMuzzle}) != 0) return;
-    Vec3 m = load_vec(base, pos() + 12);
+    Point3 m = load_vec(base, pos() + 12);
     m.y += F(base, kConstC28);
     const float s = F(base, kConstB88);
     const float c = crt(ctx, base, false, yaw), sn = crt(ctx, base, true, yaw);
@@ -162,7 +167,7 @@ struct Shot {
 
   // Returns false when the muzzle lies inside a wall.
   bool muzzle_clear() {
-    const Vec3 p = load_vec(base, pos() + 12), m = muzzle();
+    const Point3 p = load_vec(base, pos() + 12), m = muzzle();
     const float h = m.y - character().ground_height;
     const float f[8] = {p.x, p.z, m.x, m.z, h, h, F(base, kConstA80), F(base, kConstAD8)};
     if (line_test(ctx, base, frame + kFrRoom, f, kWallKindMask) != 0) return true;
@@ -173,12 +178,12 @@ struct Shot {
   }
 
   void trace_line() {
-    const Vec3 m = muzzle();
+    const Point3 m = muzzle();
     const float cp = crt(ctx, base, false, pitch);
-    const Vec3 d{crt(ctx, base, true, yaw) * cp, crt(ctx, base, true, pitch), crt(ctx, base, false, yaw) * cp};
+    const Point3 d{crt(ctx, base, true, yaw) * cp, crt(ctx, base, true, pitch), crt(ctx, base, false, yaw) * cp};
     store_vec(base, frame + kFrDirection, d);
     const float k = F(base, kConst3F1C);
-    Vec3 e{m.x + d.x * k, m.y + d.y * k, m.z + d.z * k};
+    Point3 e{m.x + d.x * k, m.y + d.y * k, m.z + d.z * k};
     store_vec(base, frame + kFrImpact, e);
     CallGuest(ctx, base, slots::CharacterSetCollidable, {chr, 0});
     TB_CALL(ClearCollisionResult);
@@ -215,11 +220,11 @@ struct Shot {
     slots::MatrixRotationX.Call(ctx, base, pitch, frame + kFrOrient);
     slots::MatrixRotationY.Call(ctx, base, yaw, frame + kFrTurn);
     CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {frame + kFrTurn, frame + kFrOrient});
-    const Vec3 d = dir();
+    const Point3 d = dir();
     const float speed = F(base, grenade ? kConst36D8 : kConst37DC);
-    const Vec3 v{d.x * speed, d.y * speed, d.z * speed};
+    const Point3 v{d.x * speed, d.y * speed, d.z * speed};
     const float step = grenade ? LoadF32(base, tb::kFrameStepFloat) : 1.0f;
-    store_vec(base, frame + kFrVelocity, grenade ? Vec3{v.x * step, v.y * step, v.z * step} : v);
+    store_vec(base, frame + kFrVelocity, grenade ? Point3{v.x * step, v.y * step, v.z * step} : v);
     CallGuest(ctx, base, slots::MatrixIdentity, {frame + kFrIdentity});
     if (!grenade) Store16(base, object + 130, 180);
     CallGuest(ctx, base, slots::EffectRoomObjectQuery,
@@ -251,16 +256,16 @@ struct Shot {
   bool test_player(bool may_hit, uint32_t line_clear, uint32_t body) {
     const bool stamp = attack_action(action());
     if (!may_hit || line_clear != 1) {
-      if (stamp) Store32(base, chr + 72, tick(base));
+      if (stamp) character().attack.shot_tick = tick(base);
       return false;
     }
-    const Vec3 b = load_vec(base, body + 12), m = muzzle(), d = dir();
+    const Point3 b = load_vec(base, body + 12), m = muzzle(), d = dir();
     const float reach = F(base, kConst3864);
     const float qx = (b.x - m.x) - d.x * reach, qy = (b.y - m.y) - d.y * reach, qz = (b.z - m.z) - d.z * reach;
     if (qx * qx + qy * qy + qz * qz > len2) return false;  // the player stands beyond the impact
     CallGuest(ctx, base, slots::CharacterShotHitsPlayer,
               {chr, frame + kFrCone, frame + kFrPlayerHit, static_cast<uint32_t>(item)});
-    if (Load32(base, frame + kFrCone) != 0 && stamp) Store32(base, chr + 72, tick(base));
+    if (Load32(base, frame + kFrCone) != 0 && stamp) character().attack.shot_tick = tick(base);
     if (Load32(base, frame + kFrPlayerHit) == 0) return false;
     store_vec(base, frame + kFrImpact, b);
     surface = Load32(base, body + 24);
@@ -320,7 +325,7 @@ struct Shot {
     if (xa == 4 || xa == 5) return;
     float damage = item_damage(ctx, base, item);
     const uint32_t xpos = xc.position;
-    const Vec3 p = load_vec(base, xpos + 12), d = dir();
+    const Point3 p = load_vec(base, xpos + 12), d = dir();
     store_vec(base, frame + kFrBack, {p.x - d.x, p.y - d.y, p.z - d.z});
     CallGuest(ctx, base, slots::CharacterHeadingToPoint, {x, frame + kFrBack});
     const float angle = FloatResult(ctx);
@@ -368,7 +373,7 @@ struct Shot {
     Store32(base, x + 60, kDeferredHitLocation);
   }
 
-  void hit_player_body(uint32_t body, float damage, Vec3 d) {
+  void hit_player_body(uint32_t body, float damage, Point3 d) {
     if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0 &&
         CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) == 0) {
       return;
@@ -400,7 +405,7 @@ struct Shot {
     if (held == 0) return;
     item = HeldItemCode(base, held);
     const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
-    const bool may_hit = action() == 8 ? (Load32(base, chr + 76) & 1) != 0 : true;
+    const bool may_hit = action() == 8 ? (character().attack.target_flags & 1) != 0 : true;
     // Without a recent sight of the player only continuous fire goes on.
     const int32_t seen = character().clear_line;
     if (may_hit && seen < static_cast<int32_t>(tick(base) - kSeenPlayerWindow) && interval_of(ctx, base, item) >= 0) {
@@ -417,7 +422,7 @@ struct Shot {
     if (!rate_allows()) return false;
     CallGuest(ctx, base, slots::CharacterFacingYaw, {chr});
     yaw = FloatResult(ctx);
-    pitch = LoadF32(base, chr + 324) + LoadF32(base, chr + 328);
+    pitch = character().aim[1] + character().aim[2];
     if (pitch < F(base, kConstA80)) pitch += F(base, kFullTurnRadians);
     place_muzzle();
     if (!muzzle_clear()) return false;
@@ -451,15 +456,16 @@ TB_GUEST_FUNCTION(CharacterShootAt) {
 
 TB_GUEST_FUNCTION(CharacterFacingYaw) {
   const uint32_t chr = ctx.r3.u32;
+  auto& ch = View<CharacterRecord>(base, chr);
   const float full = F(base, kFullTurnRadians), zero = F(base, kConstA80);
-  float yaw = Facing(ctx, base, Model(base, chr)) + LoadF32(base, chr + 332);
+  float yaw = Facing(ctx, base, Model(base, chr)) + ch.aim[3];
   if (!(yaw < full)) {
     yaw -= full;
   } else if (yaw < zero) {
     yaw += full;
   }
   const int8_t action = View<CharacterRecord>(base, chr).action;
-  const uint32_t entry = Load32(base, chr + 44);
+  const uint32_t entry = ch.attack.entry;
   if (attack_action(action) || (action == 25 && entry != 0)) {
     float o = LoadF32(base, entry + 12);
     if (o != zero) {

@@ -87,8 +87,9 @@ TB_GUEST_FUNCTION(SpawnPointHidden) {
 
 TB_GUEST_FUNCTION(FindSpawnSpot) {
   const uint32_t point = ctx.r3.u32, word = ctx.r4.u32, any_spot = ctx.r6.u32;
+  auto& point_v = View<Vec3>(base, point);
   float angle = static_cast<float>(ctx.f1.f64);
-  const float x = LoadF32(base, point), y = LoadF32(base, point + 4), z = LoadF32(base, point + 8);
+  const float x = point_v.x, y = point_v.y, z = point_v.z;
   GuestFrame frame(ctx, 32, characters_detail::kLineTestLastPosition);
   const uint32_t work = frame.locals(), candidate = work + 4;
   auto accepted = [&](uint32_t at, uint32_t tri) {
@@ -115,8 +116,8 @@ TB_GUEST_FUNCTION(FindSpawnSpot) {
       StoreF32(base, candidate + 4, y);
       StoreF32(base, candidate + 8, cz);
       if (accepted(candidate, Load32(base, work))) {
-        StoreF32(base, point, cx);
-        StoreF32(base, point + 8, cz);
+        point_v.x = cx;
+        point_v.z = cz;
         Store32(base, word, Load32(base, work));
         ctx.r3.u64 = 1;
         return;
@@ -175,8 +176,9 @@ TB_GUEST_FUNCTION(AiSpawnCharacterAtPad) {
   const uint32_t owner = ctx.r3.u32, body = ctx.r4.u32, head = ctx.r5.u32, list = ctx.r7.u32, flags = ctx.r8.u32;
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::AiPadNumber, {owner, ctx.r6.u32}));
   const uint32_t pad = pad_record(base, n);
+  auto& pad_rec = View<StagePad>(base, pad);
   const double heading = pad_heading(ctx, base, pad);
-  ctx.r3.u64 = spawn_at(ctx, base, body, head, pad, Load32(base, pad + 40), heading, list, flags);
+  ctx.r3.u64 = spawn_at(ctx, base, body, head, pad, pad_rec.floor, heading, list, flags);
 }
 
 TB_GUEST_FUNCTION(SpawnCharacterAtCharacter) {
@@ -281,11 +283,12 @@ AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (t == 0) return AiAdvance(run, 5);
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::AiPadNumber, {run.character, AiOperand16(base, run, 2)}));
   const uint32_t pad = pad_record(base, n);
+  auto& pad_rec = View<StagePad>(base, pad);
   const double angle = pad_heading(ctx, base, pad);
   GuestFrame frame(ctx, 16);
   const uint32_t point = frame.locals(), word = point + 12;
   for (uint32_t i = 0; i < 12; i += 4) Store32(base, point + i, Load32(base, pad + i));
-  Store32(base, word, Load32(base, pad + 40));
+  Store32(base, word, pad_rec.floor);
   const uint32_t pos = target.position;
   auto& p = View<PositionRecord>(base, pos);
   CallGuest(ctx, base, slots::SetPositionEnabled, {pos, 0});

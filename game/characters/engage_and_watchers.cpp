@@ -53,9 +53,9 @@ TB_GUEST_FUNCTION(AiCommand11Step) {
 TB_GUEST_FUNCTION(CharacterNotifyWatchers) {
   const uint32_t chr = ctx.r3.u32, kind = ctx.r4.u32;
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CharacterSlotCount, {}));
-  const auto& rec = View<CharacterRecord>(base, chr);
+  auto& rec = View<CharacterRecord>(base, chr);
   const bool resume = resumes_scan(rec.action);
-  int32_t i = resume ? static_cast<int32_t>(Load32(base, chr + 44)) : 0;
+  int32_t i = resume ? static_cast<int32_t>(rec.fall.watcher_index) : 0;
   int32_t tests = 0;
   const uint32_t own_position = rec.position.get();
   while (i < n && tests < kWatcherTestsPerCall) {
@@ -74,7 +74,7 @@ TB_GUEST_FUNCTION(CharacterNotifyWatchers) {
     }
     ++i;
   }
-  if (resume) Store32(base, chr + 44, static_cast<uint32_t>(i));
+  if (resume) rec.fall.watcher_index = static_cast<uint32_t>(i);
 }
 
 TB_GUEST_FUNCTION(CharacterTravelPoint) {
@@ -85,13 +85,13 @@ TB_GUEST_FUNCTION(CharacterTravelPoint) {
   GuestFrame frame(ctx, 32);
   uint32_t target = 0;
   float progress = 0, total = 0;
-  if (rec.action == 14 && Load8(base, chr + kPatrolState) == kMovingStraight) {
+  if (rec.action == 14 && rec.patrol.route.mode == kMovingStraight) {
     target = CallGuest(ctx, base, slots::CharacterRoutePad, {chr});
-    progress = LoadF32(base, chr + 112), total = LoadF32(base, chr + 116);
-  } else if (rec.action == 15 && Load8(base, chr + 92) == kMovingStraight) {
+    progress = rec.patrol.route.walked, total = rec.patrol.route.length;
+  } else if (rec.action == 15 && rec.go_to.route_state.mode == kMovingStraight) {
     target = frame.locals();
     CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, target, frame.locals() + 16});
-    progress = LoadF32(base, chr + 148), total = LoadF32(base, chr + 152);
+    progress = rec.go_to.route_state.walked, total = rec.go_to.route_state.length;
   } else {
     for (unsigned k = 0; k < 3; ++k) StoreF32(base, out + 4 * k, p[k]);
     return;

@@ -171,16 +171,16 @@ class FrameUpdate {
     const uint32_t f = flags();
     if (inactive(f)) return false;
     const int8_t action = ch_.action;
-    const bool action3_rule = action == 3 && Load32(base_, cr_ + 44) == 0;
+    const bool action3_rule = action == 3 && ch_.play_animation.option_02 == 0;
     if (player_in_view_mode_1() || (f & kAlwaysOnScreen) != 0) {
-      if (action3_rule && Load32(base_, cr_ + 60) != 0) {
+      if (action3_rule && ch_.play_animation.in_place != 0) {
         animate_in_place();
       } else {
         animate_and_move();
       }
       return true;
     }
-    if ((action == 14 && Load8(base_, cr_ + 56) == 6) || (action == 15 && Load8(base_, cr_ + 92) == 6)) {
+    if ((action == 14 && ch_.patrol.route.mode == 6) || (action == 15 && ch_.go_to.route_state.mode == 6)) {
       const bool vis = visible();
       if (vis) {
         CallGuest(ctx_, base_, slots::CrtDebugPrint, {kDebugRootFormat});
@@ -195,12 +195,18 @@ class FrameUpdate {
     if (action == 14 || action == 15) {
       animate_and_move();
       const bool vis = visible();
-      if (vis) Store32(base_, cr_ + (action == 14 ? 120 : 156), Load32(base_, kGameTime));
+      if (vis) {
+        const int32_t now = static_cast<int32_t>(Load32(base_, kGameTime));
+        if (action == 14)
+          ch_.patrol.give_up = static_cast<uint32_t>(now);
+        else
+          ch_.blocked_stamp = now;
+      }
       return vis;
     }
     if (action3_rule) {
       const bool vis = visible();
-      if (vis && Load32(base_, cr_ + 60) == 0) {
+      if (vis && ch_.play_animation.in_place == 0) {
         animate_and_move();
       } else {
         animate_in_place();
@@ -241,7 +247,7 @@ class FrameUpdate {
     if (flinch >= 0) {
       flinch = static_cast<int8_t>(flinch + static_cast<int8_t>(Load32(base_, kFrameStep)));
       if (flinch >= kFlinchEnd) flinch = -1;
-      Store8(base_, cr_ + 17, static_cast<uint8_t>(flinch));
+      ch_.alert = flinch;
     }
     CallGuest(ctx_, base_, slots::AnimUpdateMatrices, {dc, m_});
     Store32(base_, kJointMatrixHook, 0);

@@ -58,6 +58,8 @@ struct Move {
 
 TB_GUEST_FUNCTION(CharacterResolveMove) {
   const uint32_t r = ctx.r3.u32, a = ctx.r5.u32, b = ctx.r6.u32, record = ctx.r7.u32;
+  auto& b_v = View<Vec3>(base, b);
+  auto& a_v = View<Vec3>(base, a);
   auto& ch = View<CharacterRecord>(base, r);
   GuestFrame frame(ctx, 48, characters_detail::kLineTestLastPosition);
   const uint32_t tri_word = frame.locals(), edge_p = tri_word + 16, edge_q = tri_word + 32;
@@ -65,8 +67,8 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
   const uint32_t o = Load32(base, ch.position + 8);
   const float margin = ImageFloat(base, kConstB84);
   Move move{ctx, base, r, tri_word, ctx.r4.u32, LoadF32(base, o + 36), LoadF32(base, o + 40) - margin, margin};
-  const float ax = LoadF32(base, a), az = LoadF32(base, a + 8);
-  const float bx = LoadF32(base, b), bz = LoadF32(base, b + 8);
+  const float ax = a_v.x, az = a_v.z;
+  const float bx = b_v.x, bz = b_v.z;
   CallGuest(ctx, base, slots::ClearCollisionResult, {});
   uint32_t result = 0;
   if (move.clear_to(ax, az, bx, bz)) {
@@ -104,8 +106,8 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
       }
     }
     if (slid) {
-      StoreF32(base, b, tx);
-      StoreF32(base, b + 8, tz);
+      b_v.x = tx;
+      b_v.z = tz;
       ch.move_result = kMoveSlid;
       result = Load32(base, tri_word);
     }
@@ -117,28 +119,30 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
 
 TB_GUEST_FUNCTION(CharacterGroundPlacement) {
   const uint32_t m = ctx.r3.u32, cur = ctx.r4.u32, next = ctx.r5.u32, out = ctx.r6.u32;
+  auto& cur_v = View<Vec3>(base, cur);
   const uint32_t r = Load32(base, m + 4), p = Load32(base, r + 24);
+  auto& p_rec = View<PositionRecord>(base, p);
   auto& ch = View<CharacterRecord>(base, r);
   const float zero = ImageFloat(base, kConstA80);
   bool moved = false;
   float h = zero;
   uint32_t point = cur;
-  if (Load32(base, p + 24) != 0) {
+  if (p_rec.triangle != 0) {
     const float time = LoadF32(base, m + 164);
-    if (ch.action == kActionFall && LoadF32(base, r + 56) > zero) {
-      const float duration = LoadF32(base, r + 56), elapsed = LoadF32(base, r + 60);
+    if (ch.action == kActionFall && ch.fall.slide_duration > zero) {
+      const float duration = ch.fall.slide_duration, elapsed = ch.fall.slide_elapsed;
       const float f = ((duration - elapsed) / duration) * time * LoadF32(base, kFrameStepFactor);
-      for (uint32_t i = 0; i < 3; ++i) StoreF32(base, next + 4 * i, LoadF32(base, next + 4 * i) + LoadF32(base, r + 64 + 4 * i) * f);
+      for (uint32_t i = 0; i < 3; ++i) StoreF32(base, next + 4 * i, LoadF32(base, next + 4 * i) + ch.fall.slide_velocity[i] * f);
       const float now = elapsed + time * LoadF32(base, kFrameStepFactor);
-      StoreF32(base, r + 60, now);
-      if (now > duration) StoreF32(base, r + 56, zero);
+      ch.fall.slide_elapsed = now;
+      if (now > duration) ch.fall.slide_duration = zero;
     }
     const float dt = LoadF32(base, kFrameStepFloat);
     StoreF32(base, next, LoadF32(base, next) + ch.velocity[0] * dt);
     StoreF32(base, next + 8, LoadF32(base, next + 8) + ch.velocity[2] * dt);
-    const uint32_t t = CallGuest(ctx, base, slots::CharacterResolveMove, {r, Load32(base, p + 24), cur, next, 1});
+    const uint32_t t = CallGuest(ctx, base, slots::CharacterResolveMove, {r, p_rec.triangle, cur, next, 1});
     if (t != 0) {
-      Store32(base, p + 24, t);
+      p_rec.triangle = t;
       moved = true;
       point = next;
     }
@@ -147,7 +151,7 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
     } else {
       ctx.f1.f64 = LoadF32(base, point);
       ctx.f2.f64 = LoadF32(base, point + 8);
-      CallGuest(ctx, base, slots::TileFloorHeight, {Load32(base, p + 24)});
+      CallGuest(ctx, base, slots::TileFloorHeight, {p_rec.triangle});
       h = static_cast<float>(ctx.f1.f64);
       ch.ground_height = h;
       const float scale = ImageFloat(base, kConst3CFC);
@@ -190,8 +194,8 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
   }
   StoreF32(base, out, h);
   if (!moved) {
-    StoreF32(base, next, LoadF32(base, cur));
-    StoreF32(base, next + 8, LoadF32(base, cur + 8));
+    StoreF32(base, next, cur_v.x);
+    StoreF32(base, next + 8, cur_v.z);
   }
   ctx.r3.u64 = 1;
 }

@@ -1,5 +1,6 @@
 // The zone of a character that a shot struck: the struck extra part's name
 // found among the game's zone names.
+#include "character_models/animated_model.h"
 #include "characters/characters.h"
 #include "render_models/render_models.h"
 
@@ -52,8 +53,9 @@ TB_GUEST_FUNCTION(CharacterHitPart) {
   auto& ch = View<CharacterRecord>(base, character);
   ctx.r3.u64 = 0;
   const uint32_t model = ch.model;
+  auto& am = View<AnimatedModel>(base, model);
   if (model == 0) return;
-  const uint32_t name = part_name(base, Load32(base, model + 8), part);
+  const uint32_t name = part_name(base, am.header, part);
   if (name == 0) return;
   for (uint32_t zone = 0; zone < kZoneNameLimit; ++zone) {
     const uint32_t entry = Load32(base, kZoneNames + 4 * zone);

@@ -16,14 +16,16 @@ using tb::characters_detail::SetCollidable;
 
 TB_GUEST_FUNCTION(CharacterLineCheck) {
   const uint32_t position = ctx.r3.u32, target = ctx.r4.u32, direction = ctx.r5.u32;
+  auto& direction_v = View<Vec3>(base, direction);
+  auto& target_v = View<Vec3>(base, target);
   GuestFrame frame(ctx, 32, kLineTestLastPosition);
   const uint32_t word = frame.locals(), extent = frame.locals() + 16;
   const auto& pos = View<PositionRecord>(base, position);
   const uint32_t chr = pos.owner.get();
   const float w = View<CharacterRecord>(base, chr).radius.get() * ImageFloat(base, kCharFarWidthFactor);
-  const float ox = LoadF32(base, direction + 8) * w, oz = LoadF32(base, direction) * w;
+  const float ox = direction_v.z * w, oz = direction_v.x * w;
   const float px = pos.x.get(), pz = pos.z.get();
-  const float tx = LoadF32(base, target), tz = LoadF32(base, target + 8);
+  const float tx = target_v.x, tz = target_v.z;
   const float sp_x = px + ox, sp_z = pz - oz, sm_x = px - ox, sm_z = pz + oz;
   const float ep_x = tx + ox + oz, ep_z = tz - oz + ox, em_x = tx - ox + oz, em_z = tz + oz + ox;
   const auto band = ExtentBand(ctx, base, position, extent);
@@ -42,6 +44,7 @@ TB_GUEST_FUNCTION(CharacterLineCheck) {
 
 TB_GUEST_FUNCTION(CharacterLineCheckToPoint) {
   const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32, expected = ctx.r5.u32;
+  auto& point_v = View<Vec3>(base, point);
   GuestFrame frame(ctx, 16, kLineTestLastPosition);
   const uint32_t word = frame.locals();
   const auto& rec = View<CharacterRecord>(base, chr);
@@ -49,8 +52,8 @@ TB_GUEST_FUNCTION(CharacterLineCheckToPoint) {
   const float h = rec.height_ref.get() - ImageFloat(base, kConstB84);
   SetCollidable(ctx, base, chr, 0);
   Store32(base, word, pos.triangle.get());
-  const uint32_t clear = LineTest(ctx, base, word, pos.x.get(), pos.z.get(), LoadF32(base, point),
-                                  LoadF32(base, point + 8), {h, h}, kSightKindMask);
+  const uint32_t clear = LineTest(ctx, base, word, pos.x.get(), pos.z.get(), point_v.x,
+                                  point_v.z, {h, h}, kSightKindMask);
   const uint32_t result = clear != 0 && Load32(base, word) == expected ? 1 : 0;
   SetCollidable(ctx, base, chr, 1);
   ctx.r3.u64 = result;
@@ -61,6 +64,8 @@ TB_GUEST_FUNCTION(CharacterSideStepClear) {
   const float distance = static_cast<float>(ctx.f1.f64);
   GuestFrame frame(ctx, 32);
   const uint32_t v = frame.locals(), target = frame.locals() + 16;
+  auto& v_v = View<Vec3>(base, v);
+  auto& target_v = View<Vec3>(base, target);
   // No direction (the player's body straight above): no side step.
   if (CallGuest(ctx, base, slots::CharacterSideStepDirection, {chr, side, v}) == 0) {
     ctx.r3.u64 = 0;
@@ -68,19 +73,20 @@ TB_GUEST_FUNCTION(CharacterSideStepClear) {
   }
   const uint32_t position = View<CharacterRecord>(base, chr).position.get();
   const auto& pos = View<PositionRecord>(base, position);
-  StoreF32(base, target, pos.x.get() + LoadF32(base, v) * distance);
-  StoreF32(base, target + 4, pos.y.get());
-  StoreF32(base, target + 8, pos.z.get() + LoadF32(base, v + 8) * distance);
+  target_v.x = pos.x.get() + v_v.x * distance;
+  target_v.y = pos.y.get();
+  target_v.z = pos.z.get() + v_v.z * distance;
   CallGuest(ctx, base, slots::CharacterLineCheck, {position, target, v});
 }
 
 TB_GUEST_FUNCTION(CharacterSideVector) {
   const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32, out = ctx.r5.u32;
+  auto& out_v = View<Vec3>(base, out);
   CallGuest(ctx, base, slots::ModelRootStateValue, {View<CharacterRecord>(base, chr).model.get()});
   const float a = static_cast<float>(ctx.f1.f64);
   const float c = std::cos(a), s = std::sin(a);
-  StoreF32(base, out, side != 0 ? c : -c);
-  StoreF32(base, out + 4, ImageFloat(base, kConstA80));
-  StoreF32(base, out + 8, side != 0 ? -s : s);
+  out_v.x = side != 0 ? c : -c;
+  out_v.y = ImageFloat(base, kConstA80);
+  out_v.z = side != 0 ? -s : s;
 }
 

@@ -19,9 +19,10 @@ Point point_at(const uint8_t* base, uint32_t p) { return {LoadF32(base, p), Load
 
 // The character's vertical band: the second and third floats of its header vector.
 HeightBand band_of(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t scratch) {
+  auto& scratch_v = View<Vec3>(base, scratch);
   auto& c = View<CharacterRecord>(base, chr);
   CallGuest(ctx, base, slots::CharacterExtentForPosition, {c.position, scratch, scratch + 4, scratch + 8});
-  return {LoadF32(base, scratch + 4), LoadF32(base, scratch + 8)};
+  return {scratch_v.y, scratch_v.z};
 }
 
 bool line(PPCContext& ctx, uint8_t* base, uint32_t word, Point a, Point b, HeightBand band, uint32_t mask) {

@@ -21,8 +21,11 @@ struct GroundPoint {
 };
 
 float side_value(const uint8_t* base, uint32_t d, uint32_t a, uint32_t b) {
-  return LoadF32(base, d) * (LoadF32(base, b + 8) - LoadF32(base, a + 8)) -
-         LoadF32(base, d + 8) * (LoadF32(base, b) - LoadF32(base, a));
+  const auto& d_v = View<Vec3>(base, d);
+  const auto& b_v = View<Vec3>(base, b);
+  const auto& a_v = View<Vec3>(base, a);
+  return d_v.x * (b_v.z - a_v.z) -
+         d_v.z * (b_v.x - a_v.x);
 }
 
 void swap_points(uint8_t* base, uint32_t a, uint32_t b) {
@@ -63,17 +66,20 @@ TB_GUEST_FUNCTION(OrientSegmentEnds) {
 
 TB_GUEST_FUNCTION(CorridorDetourTest) {
   const uint32_t chr = ctx.r3.u32, start = ctx.r4.u32, start_triangle = ctx.r5.u32, end = ctx.r6.u32;
+  auto& end_v = View<Vec3>(base, end);
+  auto& start_v = View<Vec3>(base, start);
   const uint32_t edge_a = ctx.r7.u32, edge_b = ctx.r8.u32;
   const uint32_t mask = StackArgument(base, ctx, kCorridorMaskPosition);
   const float extension = static_cast<float>(ctx.f1.f64), width = static_cast<float>(ctx.f2.f64);
   GuestFrame frame(ctx, 112, kLineTestLastPosition);
   const uint32_t word = frame.locals(), extent = word + 4, u = word + 16;
+  auto& u_v = View<Vec3>(base, u);
   const uint32_t p1 = word + 32, p2 = word + 48, q1 = word + 64, q2 = word + 80;
   const float zero = ImageFloat(base, kConstA80);
 
   const HeightBand band = ExtentBand(ctx, base, View<CharacterRecord>(base, chr).position.get(), extent);
-  const float sx = LoadF32(base, start), sz = LoadF32(base, start + 8);
-  const float ex = LoadF32(base, end), ez = LoadF32(base, end + 8);
+  const float sx = start_v.x, sz = start_v.z;
+  const float ex = end_v.x, ez = end_v.z;
   const float dx = ex - sx, dz = ez - sz;
   if (dx == zero && dz == zero) {
     ctx.r3.u64 = 1;
@@ -82,9 +88,9 @@ TB_GUEST_FUNCTION(CorridorDetourTest) {
   const float len = std::sqrt(dz * dz + dx * dx);
   const float s = ImageFloat(base, kConstAD8) / len;
   const float ux = dx * s, uz = dz * s;
-  StoreF32(base, u, ux);
-  StoreF32(base, u + 4, zero);
-  StoreF32(base, u + 8, uz);
+  u_v.x = ux;
+  u_v.y = zero;
+  u_v.z = uz;
   const float n = ImageFloat(base, kCharNearWidthFactor) * width;
   const float f = ImageFloat(base, kCharFarWidthFactor) * width;
   for (uint32_t p : {p1, p2, q1, q2}) zero_point(base, p);

@@ -60,14 +60,15 @@ TB_GUEST_FUNCTION(CharacterFlinchEnvelope) {
 
 TB_GUEST_FUNCTION(CharacterStartFlinch) {
   const uint32_t r = ctx.r3.u32;
-  if (static_cast<int8_t>(Load8(base, r + 17)) >= 0) return;
-  Store8(base, r + 17, 1);
-  uint16_t flags = Load16(base, r + 18) & ~kFlinchDirections;
+  auto& c = View<CharacterRecord>(base, r);
+  if (c.alert >= 0) return;
+  c.alert = 1;
+  uint16_t flags = c.flags18 & ~kFlinchDirections;
   const uint16_t twist[3] = {0x1000, 0x2000, 0};
   const uint16_t roll[3] = {0x4000, 0x8000, 0};
   flags |= twist[draw_mod3(ctx, base)];
   flags |= roll[draw_mod3(ctx, base)];
-  Store16(base, r + 18, flags);
+  c.flags18 = flags;
 }
 
 namespace {

@@ -7,10 +7,13 @@ using namespace tb;
 namespace {
 
 uint32_t ray_passes_near(const uint8_t* base, uint32_t start, uint32_t dir, uint32_t point, float radius) {
+  const auto& start_v = View<Vec3>(base, start);
+  const auto& dir_v = View<Vec3>(base, dir);
+  const auto& point_v = View<Vec3>(base, point);
   const float zero = ImageFloat(base, kConstA80);
-  const float dx = LoadF32(base, point) - LoadF32(base, start);
-  const float dz = LoadF32(base, point + 8) - LoadF32(base, start + 8);
-  const float ux = LoadF32(base, dir), uz = LoadF32(base, dir + 8);
+  const float dx = point_v.x - start_v.x;
+  const float dz = point_v.z - start_v.z;
+  const float ux = dir_v.x, uz = dir_v.z;
   const float dist2 = dx * dx + dz * dz;
   if (ux == zero && uz == zero) return radius * radius >= dist2 ? 1 : 0;
   const float dot = uz * dz + ux * dx;
@@ -27,10 +30,13 @@ TB_GUEST_FUNCTION(RayPassesNearPointXZ) {
 
 TB_GUEST_FUNCTION(SegmentPassesNearPointXZ) {
   const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, point = ctx.r5.u32;
+  auto& b_v = View<Vec3>(base, b);
+  auto& a_v = View<Vec3>(base, a);
+  auto& point_v = View<Vec3>(base, point);
   const float r = static_cast<float>(ctx.f1.f64);
-  const float px = LoadF32(base, point), pz = LoadF32(base, point + 8);
-  const float ax = LoadF32(base, a), az = LoadF32(base, a + 8);
-  const float bx = LoadF32(base, b), bz = LoadF32(base, b + 8);
+  const float px = point_v.x, pz = point_v.z;
+  const float ax = a_v.x, az = a_v.z;
+  const float bx = b_v.x, bz = b_v.z;
   // Square rejection first: most segments lie well away from the point.
   if ((ax <= px - r && bx <= px - r) || (ax >= px + r && bx >= px + r) || (az <= pz - r && bz <= pz - r) ||
       (az >= pz + r && bz >= pz + r)) {
@@ -39,9 +45,10 @@ TB_GUEST_FUNCTION(SegmentPassesNearPointXZ) {
   }
   GuestFrame frame(ctx, 16);
   const uint32_t dir = frame.locals();
-  StoreF32(base, dir, bx - ax);
-  StoreF32(base, dir + 4, ImageFloat(base, kConstA80));
-  StoreF32(base, dir + 8, bz - az);
+  auto& dir_v = View<Vec3>(base, dir);
+  dir_v.x = bx - ax;
+  dir_v.y = ImageFloat(base, kConstA80);
+  dir_v.z = bz - az;
   SetArguments(ctx, {a, dir, point});
   ctx.f1.f64 = r;
   TB_CALL(RayPassesNearPointXZ);

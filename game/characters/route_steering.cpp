@@ -45,9 +45,10 @@ struct Pt {
 
 Pt load_point(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
 void store_point(uint8_t* base, uint32_t a, Pt p) {
-  StoreF32(base, a, p.x);
-  StoreF32(base, a + 4, p.y);
-  StoreF32(base, a + 8, p.z);
+  auto& a_v = View<Vec3>(base, a);
+  a_v.x = p.x;
+  a_v.y = p.y;
+  a_v.z = p.z;
 }
 void copy_point(uint8_t* base, uint32_t to, uint32_t from) {
   for (uint32_t k = 0; k < 12; k += 4) Store32(base, to + k, Load32(base, from + k));
@@ -62,14 +63,16 @@ void swap_points(uint8_t* base, uint32_t a, uint32_t b) {
 
 // The top and bottom of the character's vertical band.
 HeightBand band_of(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t scratch) {
+  auto& scratch_v = View<Vec3>(base, scratch);
   auto& ch = View<CharacterRecord>(base, chr);
   CallGuest(ctx, base, slots::CharacterExtentForPosition, {ch.position, scratch, scratch + 4, scratch + 8});
-  return {LoadF32(base, scratch + 4), LoadF32(base, scratch + 8)};
+  return {scratch_v.y, scratch_v.z};
 }
 
 // Puts the pair so that F lies on the positive side of the direction.
 void orient(uint8_t* base, uint32_t e, uint32_t f, float ux, float uz, float zero) {
-  const float c = ux * (LoadF32(base, f + 8) - LoadF32(base, e + 8)) - uz * (LoadF32(base, f) - LoadF32(base, e));
+  auto& e_v = View<Vec3>(base, e);
+  const float c = ux * (LoadF32(base, f + 8) - e_v.z) - uz * (LoadF32(base, f) - e_v.x);
   if (!(c > zero)) swap_points(base, e, f);
 }
 
@@ -195,6 +198,7 @@ TB_GUEST_FUNCTION(DetourSideProbe) {
   const uint32_t chr = ctx.r3.u32, p = ctx.r4.u32, side = ctx.r5.u32, q = ctx.r6.u32;
   auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t check = ctx.r8.u32, destination = ctx.r9.u32, state = ctx.r10.u32;
+  auto& state_rec = View<RouteMoveState>(base, state);
   const float length = static_cast<float>(ctx.f1.f64), extra = static_cast<float>(ctx.f2.f64);
   const uint32_t mask = StackArgument(base, ctx, kDetourMaskPosition);
   const uint32_t store = StackArgument(base, ctx, kDetourStorePosition);
@@ -236,16 +240,17 @@ TB_GUEST_FUNCTION(DetourSideProbe) {
   }
   if (store == 0) {
     store_point(base, state + 4, n);
-    Store8(base, state + 2, 1);
+    state_rec.detour_set = 1;
   } else {
     store_point(base, state + 44, n);
-    Store8(base, state + 3, 1);
+    state_rec.steer_set = 1;
   }
   ctx.r3.u64 = 1;
 }
 
 TB_GUEST_FUNCTION(CharacterMoveStep) {
   const uint32_t chr = ctx.r3.u32, dest = ctx.r4.u32, st = ctx.r6.u32;
+  auto& st_rec = View<RouteMoveState>(base, st);
   auto& ch = View<CharacterRecord>(base, chr);
   GuestFrame frame(ctx, 32, kSteerLastPosition);
   const uint32_t copy = frame.locals(), scratch = frame.locals() + 16;
@@ -254,29 +259,29 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
   const uint32_t p = pos + 12;
   const uint32_t triangle = pr.triangle;
   const float radius = ch.radius;
-  const uint8_t gait = Load8(base, chr + 89);
+  const uint8_t gait = ch.go_to.gait;
   const bool patrol = ch.action == kPatrolAction;
   const uint32_t mask = (ch.flags18 & kWideMaskFlag) != 0 ? kRouteMaskWide : kRouteMask;
   const uint32_t a = st + 16, b = st + 28;
-  auto attempts = [&]() { return static_cast<int8_t>(Load8(base, st + 1)); };
+  auto attempts = [&]() { return static_cast<int8_t>(st_rec.attempts); };
   auto count_attempt = [&]() {
-    Store8(base, st + 1, static_cast<uint8_t>(attempts() + 1));
+    st_rec.attempts = static_cast<uint8_t>(attempts() + 1);
     return attempts() >= kAttemptLimit;
   };
 
   // 1. One transition of the route state.
-  const int8_t s = static_cast<int8_t>(Load8(base, st));
+  const int8_t s = static_cast<int8_t>(st_rec.mode);
   switch (s) {
     case 0:
     case 2:
       copy_point(base, copy, dest);
       if (corridor(ctx, base, slots::CorridorDetourTest, chr, p, triangle, copy, a, b, -radius, radius, kDirectMask)) {
         copy_point(base, st + 4, dest);
-        Store8(base, st + 2, 1);
-        Store8(base, st, 4);
+        st_rec.detour_set = 1;
+        st_rec.mode = 4;
       } else {
-        Store8(base, st, s == 0 ? 1 : 3);
-        Store8(base, st + 1, 0);
+        st_rec.mode = s == 0 ? 1 : 3;
+        st_rec.attempts = 0;
       }
       break;
     case 1:
@@ -286,16 +291,16 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
       const uint32_t check = s == 1 ? 1 : 0, to = s == 1 ? dest : 0;
       if (detour(ctx, base, chr, a, 1, scratch, check, to, st, length, zero, kDirectMask, 0) ||
           detour(ctx, base, chr, b, 0, scratch, check, to, st, length, zero, kDirectMask, 0)) {
-        Store8(base, st, 4);
+        st_rec.mode = 4;
       } else if (count_attempt()) {
         if (s == 1) {
-          Store8(base, st, 2);
+          st_rec.mode = 2;
         } else {
-          Store8(base, st + 2, 0);
-          Store8(base, st + 3, 0);
+          st_rec.detour_set = 0;
+          st_rec.steer_set = 0;
           copy_point(base, st + 4, dest);
           copy_point(base, st + 44, dest);
-          Store8(base, st, 0);
+          st_rec.mode = 0;
         }
       }
       break;
@@ -303,12 +308,12 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
     case 4:
       if (corridor(ctx, base, slots::CharacterCorridorToWaypoint, chr, p, triangle, st + 4, a, b, -radius, radius,
                    mask)) {
-        Store8(base, st + 3, 1);
-        Store8(base, st, 0);
+        st_rec.steer_set = 1;
+        st_rec.mode = 0;
         copy_point(base, st + 44, st + 4);
       } else {
-        Store8(base, st, 5);
-        Store8(base, st + 1, 0);
+        st_rec.mode = 5;
+        st_rec.attempts = 0;
       }
       break;
     case 5: {
@@ -329,10 +334,10 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
           found = detour(ctx, base, chr, scratch, 1 - first_side, scratch, 0, 0, st, length, extra, mask, 1) != 0;
       }
       if (found) {
-        Store8(base, st, 0);
+        st_rec.mode = 0;
       } else if (count_attempt()) {
-        Store8(base, st + 3, 0);
-        Store8(base, st, 0);
+        st_rec.steer_set = 0;
+        st_rec.mode = 0;
       }
       break;
     }
@@ -341,10 +346,10 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
   }
 
   // 2. Without an explicit steer point the character heads for the waypoint.
-  if (Load8(base, st + 3) == 0) copy_point(base, st + 44, st + 4);
+  if (st_rec.steer_set == 0) copy_point(base, st + 44, st + 4);
 
   // 3 and 4. Doors and the walk animation, on one call in ten.
-  const int32_t counter = static_cast<int32_t>(Load32(base, st + 40));
+  const int32_t counter = static_cast<int32_t>(st_rec.counter);
   if (counter % kDoorCheckPeriod == 0) {
     const Pt here = load_point(base, p), steer = load_point(base, st + 44);
     ctx.fpr(1).f64 = here.x;
@@ -370,7 +375,7 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
     }
     bool upkeep = true;
     if (door != 0) {
-      Store16(base, chr + 90, 0);
+      ch.go_to.replan_timer = 0;
       CallGuest(ctx, base, slots::ObjectPairStep, {pos, obj});
       CallGuest(ctx, base, slots::ObjectStateRequestAi, {obj, 1});
       if ((ch.flags18 & kWideMaskFlag) == 0 && !is_standing(base, model)) {

@@ -104,8 +104,8 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   if (property <= 0) c *= f(base, kImageTwo);
   if (heavy_item(item)) c *= f(base, kImageTwo);
 
-  const float total = LoadF32(base, chr + kAccumulator) + c;
-  StoreF32(base, chr + kAccumulator, total);
+  const float total = ch.hit_accumulator + c;
+  ch.hit_accumulator = total;
   if (total < f(base, kConstAD8)) return;
 
   float damage = float_call(ctx, base, slots::ItemPropertyFloat, {static_cast<uint32_t>(item)});
@@ -116,6 +116,6 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   ctx.f1.f64 = damage;
   ctx.f2.f64 = facing;
   CallGuest(ctx, base, slots::PlayerTakeHitChecked, {0, 0, 0xFFFFFFFFu, 1});
-  StoreF32(base, chr + kAccumulator, zero);
+  ch.hit_accumulator = zero;
   if (CallGuest(ctx, base, slots::CurrentPlayerGaugeNonNegative, {}) == 1) Store32(base, hit_word, 1);
 }

@@ -32,10 +32,12 @@ float zero_of(const uint8_t* base) { return ImageFloat(base, kConstA80); }
 
 TB_GUEST_FUNCTION(IntersectLineWithRayXZ) {
   const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, c = ctx.r5.u32, d = ctx.r6.u32, out = ctx.r7.u32;
-  const float ax = LoadF32(base, a), az = LoadF32(base, a + 8);
+  auto& b_v = View<Vec3>(base, b);
+  auto& a_v = View<Vec3>(base, a);
+  const float ax = a_v.x, az = a_v.z;
   const float cx = LoadF32(base, c), cz = LoadF32(base, c + 8);
   const float dx = LoadF32(base, d), dz = LoadF32(base, d + 8);
-  const float ex = LoadF32(base, b) - ax, ez = LoadF32(base, b + 8) - az;
+  const float ex = b_v.x - ax, ez = b_v.z - az;
   const float den = dz * ex - ez * dx;
   const float zero = zero_of(base);
   if (den != zero) {  // NaN takes this branch too
@@ -91,12 +93,14 @@ TB_GUEST_FUNCTION(CharacterShotLineTest) {
   const uint32_t chr = p.owner;
   GuestFrame frame(ctx, 64, characters_detail::kLineTestLastPosition);
   const uint32_t tri = frame.locals(), dir = tri + 16, edge_a = tri + 32, edge_b = tri + 48, hit = tri + 4;
+  auto& hit_v = View<Vec3>(base, hit);
+  auto& dir_v = View<Vec3>(base, dir);
   // The test walks a copy: the character's own ground triangle stays.
   Store32(base, tri, p.triangle);
   const float dx = crt_sin(ctx, base, heading), dz = crt_cos(ctx, base, heading);
-  StoreF32(base, dir, dx);
-  StoreF32(base, dir + 4, zero_of(base));
-  StoreF32(base, dir + 8, dz);
+  dir_v.x = dx;
+  dir_v.y = zero_of(base);
+  dir_v.z = dz;
   const float px = p.x, pz = p.z;
   const float ex = px + dx * dist, ez = pz + dz * dist;
   characters_detail::SetCollidable(ctx, base, chr, 0);
@@ -104,7 +108,7 @@ TB_GUEST_FUNCTION(CharacterShotLineTest) {
   if (characters_detail::LineTest(ctx, base, tri, px, pz, ex, ez, band, mask) == 0) {
     CallGuest(ctx, base, slots::GetCollisionResult, {edge_a, edge_b});
     CallGuest(ctx, base, slots::IntersectLineWithRayXZ, {edge_a, edge_b, pos + 12, dir, hit});
-    const float hx = LoadF32(base, hit) - px, hz = LoadF32(base, hit + 8) - pz;
+    const float hx = hit_v.x - px, hz = hit_v.z - pz;
     dist = std::sqrt(hx * hx + hz * hz);
   }
   characters_detail::SetCollidable(ctx, base, chr, 1);
@@ -113,13 +117,15 @@ TB_GUEST_FUNCTION(CharacterShotLineTest) {
 
 TB_GUEST_FUNCTION(CollisionEdgeCrossing) {
   const uint32_t o = ctx.r3.u32, d = ctx.r4.u32, out = ctx.r5.u32;
+  auto& o_v = View<Vec3>(base, o);
+  auto& d_v = View<Vec3>(base, d);
   GuestFrame frame(ctx, 32);
   const uint32_t p = frame.locals(), q = frame.locals() + 16;
   // Callers come here right after a blocked test; the edge is that test's.
   CallGuest(ctx, base, slots::GetCollisionResult, {p, q});
   const float px = LoadF32(base, p), pz = LoadF32(base, p + 8), qx = LoadF32(base, q), qz = LoadF32(base, q + 8);
-  const float dx = LoadF32(base, d), dz = LoadF32(base, d + 8);
-  const float k = (pz - LoadF32(base, o + 8)) * dx - dz * (px - LoadF32(base, o));
+  const float dx = d_v.x, dz = d_v.z;
+  const float k = (pz - o_v.z) * dx - dz * (px - o_v.x);
   const float n = (qx - px) * dz - (qz - pz) * dx;
   const float t = k / n;
   for (uint32_t i = 0; i < 3; ++i) {
@@ -147,7 +153,8 @@ TB_GUEST_FUNCTION(CharacterPlayHitSound) {
   const uint32_t chr = ctx.r3.u32;
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t pos = c.position;
-  const bool body = Load8(base, pos) == kThingPlayerBody;
+  auto& pos_rec = View<PositionRecord>(base, pos);
+  const bool body = pos_rec.type == kThingPlayerBody;
   if (body) {
     const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {pos}));
     const uint32_t player = player_record(base, index);
@@ -174,11 +181,12 @@ TB_GUEST_FUNCTION(CharacterPlayHitSound) {
 
 TB_GUEST_FUNCTION(CharacterAdjustRoot) {
   const uint32_t chr = ctx.r3.u32, block = ctx.r4.u32, target = ctx.r5.u32;
+  auto& target_v = View<Vec3>(base, target);
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t pos = c.position;
   auto& p = View<PositionRecord>(base, pos);
-  const float dx = LoadF32(base, target) - p.x;
-  const float dz = LoadF32(base, target + 8) - p.z;
+  const float dx = target_v.x - p.x;
+  const float dz = target_v.z - p.z;
   ctx.f1.f64 = dx;
   ctx.f2.f64 = dz;
   TB_CALL(AngleOfVector2);

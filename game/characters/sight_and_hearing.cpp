@@ -50,12 +50,14 @@ void store_last_known(uint8_t* base, uint32_t chr, const Spot& b) {
 }
 
 bool along_clear(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t dir, float distance) {
+  auto& dir_v = View<Vec3>(base, dir);
   GuestFrame frame(ctx, 16);
   const uint32_t point = frame.locals();
+  auto& point_v = View<Vec3>(base, point);
   const Spot p = spot_of(base, position);
-  StoreF32(base, point, p.x + LoadF32(base, dir) * distance);
-  StoreF32(base, point + 4, p.y);
-  StoreF32(base, point + 8, p.z + LoadF32(base, dir + 8) * distance);
+  point_v.x = p.x + dir_v.x * distance;
+  point_v.y = p.y;
+  point_v.z = p.z + dir_v.z * distance;
   return CallGuest(ctx, base, slots::CharacterLineCheck, {position, point, dir}) != 0;
 }
 
@@ -103,12 +105,13 @@ TB_GUEST_FUNCTION(PlayerCanSeeCharacter) {
 
 TB_GUEST_FUNCTION(CharacterCanSeePoint) {
   const uint32_t chr = ctx.r3.u32, point = ctx.r4.u32, expected = ctx.r5.u32;
+  auto& point_v = View<Vec3>(base, point);
   auto& ch = View<CharacterRecord>(base, chr);
   CallGuest(ctx, base, slots::ModelRootStateValue, {ch.model});
   const float yaw = static_cast<float>(ctx.f1.f64);
   const Spot p = spot_of(base, ch.position);
-  ctx.f1.f64 = LoadF32(base, point) - p.x;
-  ctx.f2.f64 = LoadF32(base, point + 8) - p.z;
+  ctx.f1.f64 = point_v.x - p.x;
+  ctx.f2.f64 = point_v.z - p.z;
   TB_CALL(AngleOfVector2);
   float rel = static_cast<float>(ctx.f1.f64) - yaw;
   if (rel < ImageFloat(base, kConstA80)) rel += ImageFloat(base, kFullTurnRadians);
@@ -143,9 +146,10 @@ TB_GUEST_FUNCTION(CharacterAlertWitnesses) {
   const bool resumes = ch.action == 4 || ch.action == 6;
   const uint32_t slots_base = Load32(base, kChrSlotsWord);
   const uint32_t count = Load32(base, kChrSlotCountWord);
-  uint32_t index = resumes ? Load32(base, chr + 44) : 0;
+  uint32_t index = resumes ? ch.fall.watcher_index : 0;
   const uint32_t me = ch.position;
-  const float mx = LoadF32(base, me + 12), my = LoadF32(base, me + 16), mz = LoadF32(base, me + 20);
+  auto& me_rec = View<PositionRecord>(base, me);
+  const float mx = me_rec.x, my = me_rec.y, mz = me_rec.z;
   const float limit = ImageFloat(base, 0x82006F68);
   uint32_t candidates = 0;
   for (; index < count && candidates < 4; ++index) {
@@ -153,13 +157,14 @@ TB_GUEST_FUNCTION(CharacterAlertWitnesses) {
     auto& o = View<CharacterRecord>(base, other);
     if (o.model == 0) continue;
     const uint32_t op = o.position;
-    const float dx = LoadF32(base, op + 12) - mx, dy = LoadF32(base, op + 16) - my, dz = LoadF32(base, op + 20) - mz;
+    auto& op_rec = View<PositionRecord>(base, op);
+    const float dx = op_rec.x - mx, dy = op_rec.y - my, dz = op_rec.z - mz;
     if (!(dx * dx + dy * dy + dz * dz < limit)) continue;
     ++candidates;
-    if (CallGuest(ctx, base, slots::CharacterCanSeePoint, {other, me + 12, Load32(base, me + 24)}) != 0)
+    if (CallGuest(ctx, base, slots::CharacterCanSeePoint, {other, me + 12, me_rec.triangle}) != 0)
       o.noticed[fall != 0 ? 1 : 0] = ch.id.get();
   }
-  if (resumes) Store32(base, chr + 44, index);
+  if (resumes) ch.fall.watcher_index = index;
 }
 
 TB_GUEST_FUNCTION(CharacterNotePlayerPosition) {
@@ -181,6 +186,7 @@ TB_GUEST_FUNCTION(CharacterHearPlayer) {
 // which the side-step callers take as refused.
 TB_GUEST_FUNCTION(CharacterSideStepDirection) {
   const uint32_t chr = ctx.r3.u32, side = ctx.r4.u32, out = ctx.r5.u32;
+  auto& out_v = View<Vec3>(base, out);
   auto& ch = View<CharacterRecord>(base, chr);
   const Spot p = spot_of(base, ch.position);
   const Spot b = spot_of(base, body(ctx, base));
@@ -188,17 +194,17 @@ TB_GUEST_FUNCTION(CharacterSideStepDirection) {
   const float zero = ImageFloat(base, kConstA80);
   const float len = std::sqrt(dz * dz + dx * dx);
   if (!(len > 0.0f)) {
-    StoreF32(base, out, zero);
-    StoreF32(base, out + 4, zero);
-    StoreF32(base, out + 8, zero);
+    out_v.x = zero;
+    out_v.y = zero;
+    out_v.z = zero;
     ctx.r3.u64 = 0;
     return;
   }
   const float k = ImageFloat(base, kConstAD8) / len;
   const float ux = dx * k, uz = dz * k;
-  StoreF32(base, out, side == 0 ? -uz : uz);
-  StoreF32(base, out + 4, zero);
-  StoreF32(base, out + 8, side == 0 ? ux : -ux);
+  out_v.x = side == 0 ? -uz : uz;
+  out_v.y = zero;
+  out_v.z = side == 0 ? ux : -ux;
   ctx.r3.u64 = 1;
 }
 

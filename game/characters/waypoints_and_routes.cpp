@@ -36,7 +36,8 @@ int32_t waypoint_count(const uint8_t* base, uint32_t list) {
 
 float distance_sq(const uint8_t* base, uint32_t waypoint, float px, float pz) {
   const uint32_t pad = pad_record(base, Load32(base, waypoint));
-  const float dx = LoadF32(base, pad) - px, dz = LoadF32(base, pad + 8) - pz;
+  const auto& pad_rec = View<StagePad>(base, pad);
+  const float dx = pad_rec.position[0] - px, dz = pad_rec.position[2] - pz;
   return dx * dx + dz * dz;
 }
 
@@ -73,7 +74,8 @@ TB_GUEST_FUNCTION(TriangleHasWaypoint) {
 
 TB_GUEST_FUNCTION(FindWaypointNearPoint) {
   const uint32_t point = ctx.r3.u32, start = ctx.r4.u32;
-  const float px = LoadF32(base, point), pz = LoadF32(base, point + 8);
+  auto& point_v = View<Vec3>(base, point);
+  const float px = point_v.x, pz = point_v.z;
   const uint32_t found = CallGuest(ctx, base, slots::FindNearestTileWhere,
                                    {start, slots::TriangleHasWaypoint.guest_address()});
   const uint32_t w = found == 0 ? 0 : CallGuest(ctx, base, slots::FindWaypointForTriangle, {found});
@@ -98,6 +100,7 @@ TB_GUEST_FUNCTION(FindWaypointNearPoint) {
 
 TB_GUEST_FUNCTION(CharacterRoomsOnLineOpen) {
   const uint32_t chr = ctx.r3.u32, target = ctx.r4.u32, target_triangle = ctx.r5.u32;
+  auto& target_v = View<Vec3>(base, target);
   auto& c = View<CharacterRecord>(base, chr);
   GuestFrame frame(ctx, 16 + 4 * kRoomListCapacity);
   const uint32_t word = frame.locals(), rooms = frame.locals() + 16;
@@ -107,8 +110,8 @@ TB_GUEST_FUNCTION(CharacterRoomsOnLineOpen) {
   ctx.r3.u64 = p.triangle;
   ctx.fpr(1).f64 = p.x;
   ctx.fpr(2).f64 = p.z;
-  ctx.fpr(3).f64 = LoadF32(base, target);
-  ctx.fpr(4).f64 = LoadF32(base, target + 8);
+  ctx.fpr(3).f64 = target_v.x;
+  ctx.fpr(4).f64 = target_v.z;
   ctx.r6.u64 = word;
   ctx.r9.u64 = rooms;
   ctx.r10.u64 = kRoomListCapacity;
@@ -125,15 +128,17 @@ TB_GUEST_FUNCTION(CharacterRoomsOnLineOpen) {
 
 TB_GUEST_FUNCTION(CharacterWaypointTarget) {
   const uint32_t chr = ctx.r3.u32, out = ctx.r4.u32, word = ctx.r5.u32;
-  const uint32_t i = Load8(base, chr + kRouteIndex);
-  const uint32_t node = Load32(base, chr + kRouteEntries + 4 * i);
+  auto& c = View<CharacterRecord>(base, chr);
+  const uint32_t i = c.go_to.route_index;
+  const uint32_t node = c.go_to.route[i];
   if (node != 0) {
     const uint32_t pad = pad_record(base, Load32(base, node));
+    auto& pad_rec = View<StagePad>(base, pad);
     for (uint32_t k = 0; k < 12; k += 4) Store32(base, out + k, Load32(base, pad + k));
-    Store32(base, word, Load32(base, pad + 40));
+    Store32(base, word, pad_rec.floor);
   } else {
-    for (uint32_t k = 0; k < 12; k += 4) Store32(base, out + k, Load32(base, chr + kRouteFinalTarget + k));
-    Store32(base, word, Load32(base, chr + 56));
+    for (uint32_t k = 0; k < 3; ++k) StoreF32(base, out + 4 * k, c.go_to.final_target[k]);
+    Store32(base, word, c.go_to.target_room);
   }
 }
 
@@ -142,21 +147,23 @@ TB_GUEST_FUNCTION(CharacterSetGoToWaypoint) {
   GuestFrame frame(ctx, 32);
   const uint32_t point = frame.locals(), word = frame.locals() + 16;
   CallGuest(ctx, base, slots::CharacterWaypointTarget, {chr, point, word});
-  for (uint32_t k = 0; k < 12; k += 4) Store32(base, chr + kRouteTarget + k, Load32(base, point + k));
-  Store8(base, chr + 92, 0);
-  Store8(base, chr + 93, 0);
-  Store8(base, chr + 94, 0);
-  Store16(base, chr + kRouteSegment, 0);
+  auto& c = View<CharacterRecord>(base, chr);
+  for (uint32_t k = 0; k < 3; ++k) c.go_to.route_state.point[k] = LoadF32(base, point + 4 * k);
+  c.go_to.route_state.mode = 0;
+  c.go_to.route_state.attempts = 0;
+  c.go_to.route_state.detour_set = 0;
+  c.go_to.replan_timer = 0;
 }
 
 TB_GUEST_FUNCTION(RouteStepIndex) {
   const uint32_t chr = ctx.r3.u32, direction = ctx.r4.u32;
   int32_t n = ctx.r5.s32;
-  const uint32_t route = Load32(base, chr + kPatrolPath);
+  auto& c = View<CharacterRecord>(base, chr);
+  const uint32_t route = c.patrol.path;
   const uint32_t list = Load32(base, route);
   const bool circular = (Load8(base, route + 5) & 1) != 0;
   const int32_t count = Load16(base, route + 6);
-  int32_t idx = static_cast<int32_t>(Load32(base, chr + kPatrolIndex));
+  int32_t idx = static_cast<int32_t>(c.patrol.index);
   uint32_t dir = Load32(base, direction);
   if (n < 0) {
     n = -n;
@@ -190,9 +197,10 @@ TB_GUEST_FUNCTION(CharacterRoutePad) {
   const uint32_t chr = ctx.r3.u32;
   GuestFrame frame(ctx, 16);
   const uint32_t direction = frame.locals();
-  Store32(base, direction, Load32(base, chr + kPatrolDirection));
+  auto& c = View<CharacterRecord>(base, chr);
+  Store32(base, direction, c.patrol.direction);
   const uint32_t idx = CallGuest(ctx, base, slots::RouteStepIndex, {chr, direction, 0});
-  const uint32_t list = Load32(base, Load32(base, chr + kPatrolPath));
+  const uint32_t list = Load32(base, c.patrol.path);
   const uint32_t w = waypoint_record(base, Load32(base, list + 4 * idx));
   ctx.r3.u64 = pad_record(base, Load32(base, w));
 }

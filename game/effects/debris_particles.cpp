@@ -42,6 +42,7 @@ float whole_units(float v) { return static_cast<float>(static_cast<int16_t>(floa
 
 TB_GUEST_FUNCTION(ExplosionDebrisSpawn) {
   const uint32_t centre = ctx.r3.u32;
+  auto& centre_v = View<Vec3>(base, centre);
   const auto radius = static_cast<float>(ctx.f1.f64), speed = static_cast<float>(ctx.f2.f64);
   const auto lift = static_cast<float>(ctx.f3.f64), size = static_cast<float>(ctx.f4.f64);
   const auto count = static_cast<int32_t>(Load32(base, kDebrisParticleCount));
@@ -58,9 +59,9 @@ TB_GUEST_FUNCTION(ExplosionDebrisSpawn) {
 
   auto& e = View<DebrisParticle>(base, pool + sizeof(DebrisParticle) * static_cast<uint32_t>(next));
   e.age = 1;
-  e.position[0] = LoadF32(base, centre) + rx * radius;
-  e.position[1] = LoadF32(base, centre + 4) + ry * radius;
-  e.position[2] = LoadF32(base, centre + 8) + rz * radius;
+  e.position[0] = centre_v.x + rx * radius;
+  e.position[1] = centre_v.y + ry * radius;
+  e.position[2] = centre_v.z + rz * radius;
   e.velocity[0] = rx * speed;
   e.velocity[1] = ry * lift;
   e.velocity[2] = rz * speed;

@@ -2,6 +2,7 @@
 // firing held item leaves from the hand's muzzle to the shot's impact.
 #include <cmath>
 
+#include "active_objects/world_records.h"
 #include "core_matrix/matrix.h"
 #include "core_random/random.h"
 #include "core_view/view.h"
@@ -29,9 +30,10 @@ struct LinePoint {
 };
 LinePoint load_line_point(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
 void store_line_point(uint8_t* base, uint32_t a, const LinePoint& v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
+  auto& a_v = View<Vec3>(base, a);
+  a_v.x = v.x;
+  a_v.y = v.y;
+  a_v.z = v.z;
 }
 
 
@@ -101,7 +103,8 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
   }
 
   const uint32_t body = View<PlayerRecord>(base, player).body_object.get();
-  if (body == 0 || Load32(base, body + 8) == 0) return;
+  auto& body_rec = View<PositionRecord>(base, body);
+  if (body == 0 || body_rec.owner == 0) return;
   if (CallGuest(ctx, base, slots::CountPlayers, {}) <= 1) return;
   // The view looks down its negative z axis: the third column of the world
   // to view matrix, negated, is the way the player faces.
@@ -119,7 +122,7 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
   TB_CALL(AngleFromCosine);
   const float angle = static_cast<float>(ctx.f1.f64);
   if (!(angle < ImageFloat(base, items::kImageRaiseCapShort))) return;
-  const uint32_t character = Load32(base, body + 8);
+  const uint32_t character = body_rec.owner;
   CallGuest(ctx, base, slots::EffectStartRandomized,
             {character + kCharacterTracers + kTracerRecordBytes * hand, kind, origin, impact});
 }

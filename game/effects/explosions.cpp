@@ -59,6 +59,7 @@ bool tb::PeerExplosionAcceptable(const uint8_t* base, int32_t type, uint32_t roo
 
 TB_GUEST_FUNCTION(StartExplosion) {
   const uint32_t source = ctx.r3.u32, point = ctx.r4.u32, tile = ctx.r5.u32;
+  auto& point_v = View<Vec3>(base, point);
   const int32_t type = ctx.r6.s16;
   const uint8_t ground = static_cast<uint8_t>(ctx.r7.u32), causer = static_cast<uint8_t>(ctx.r8.u32);
   const uint32_t rooms = ctx.r9.u32, inherited = ctx.r10.u32;
@@ -106,9 +107,9 @@ TB_GUEST_FUNCTION(StartExplosion) {
   p.type = kThingExplosion;
   p.owner = record;
   p.triangle = tile;
-  p.x = LoadF32(base, point);
-  p.y = LoadF32(base, point + 4);
-  p.z = LoadF32(base, point + 8);
+  p.x = point_v.x;
+  p.y = point_v.y;
+  p.z = point_v.z;
   uint32_t copied = 0;
   for (; copied < kExplosionRoomBytes; ++copied) {
     const uint8_t room = Load8(base, rooms + copied);
@@ -160,9 +161,9 @@ TB_GUEST_FUNCTION(StartExplosion) {
   flame.drift_x = crt_value(ctx, base, slots::CrtCos, a) * s;
   flame.drift_z = crt_value(ctx, base, slots::CrtSin, a) * s;
   flame.state = 1;
-  flame.x = LoadF32(base, point);
-  flame.y = LoadF32(base, point + 4);
-  flame.z = LoadF32(base, point + 8);
+  flame.x = point_v.x;
+  flame.y = point_v.y;
+  flame.z = point_v.z;
 
   for (int32_t n = trunc_s32(static_cast<float>(t.debris_count.get()) * LoadF32(base, kDebrisCountScale)); n > 0; --n) {
     ctx.f1.f64 = t.debris_radius;
@@ -176,9 +177,10 @@ TB_GUEST_FUNCTION(StartExplosion) {
       from_peer == 0 && r.type != kShotExplosion) {
     GuestFrame frame(ctx, 16);
     const uint32_t at = frame.locals();
-    StoreF32(base, at, p.x);
-    StoreF32(base, at + 4, p.y);
-    StoreF32(base, at + 8, p.z);
+    auto& at_v = View<Vec3>(base, at);
+    at_v.x = p.x;
+    at_v.y = p.y;
+    at_v.z = p.z;
     const uint32_t sub_id = tile != 0 ? View<CollisionTile>(base, tile).sub_id : 0;
     const uint32_t id = tile != 0 ? View<CollisionTile>(base, tile).id.get() : 0;
     CallGuest(ctx, base, slots::ExplosionEventSend,

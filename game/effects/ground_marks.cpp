@@ -113,9 +113,10 @@ TB_GUEST_FUNCTION(DrawRoomMarks) {
     ctx.f3.f64 = s;
     CallGuest(ctx, base, slots::Matrix4PreScale, {matrix, matrix});
     const uint32_t origin = CallGuest(ctx, base, slots::RoomPositionAddress, {static_cast<uint32_t>(room)});
-    ctx.f1.f64 = LoadF32(base, origin);
-    ctx.f2.f64 = LoadF32(base, origin + 4);
-    ctx.f3.f64 = LoadF32(base, origin + 8);
+    auto& origin_v = View<Vec3>(base, origin);
+    ctx.f1.f64 = origin_v.x;
+    ctx.f2.f64 = origin_v.y;
+    ctx.f3.f64 = origin_v.z;
     CallGuest(ctx, base, slots::Matrix4PreTranslate, {matrix, matrix});
     const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kGroundMarkTexturePair});
     const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});

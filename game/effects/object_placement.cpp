@@ -19,6 +19,7 @@
 #include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
@@ -39,7 +40,6 @@ constexpr uint32_t kModelScale = 20;
 constexpr uint32_t kOwnerBitA = 0x20000, kOwnerBits = 0x60000, kObjectSpinning = 0x20;
 constexpr uint32_t kLineKinds = 0x1F;
 constexpr uint32_t kRoomListCapacity = 20;
-constexpr uint32_t kPositionValue60 = 60, kPositionValue64 = 64;
 constexpr uint32_t kHandObjectWord = 552, kHandObjectLaunched = 556, kHandRounds = 52;
 constexpr uint32_t kHandModel = 202, kHandModelValue = 86;
 
@@ -48,15 +48,17 @@ struct Vec {
 };
 Vec load_vec(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
 void store_vec(uint8_t* base, uint32_t a, Vec v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
+  auto& a_v = View<Vec3>(base, a);
+  a_v.x = v.x;
+  a_v.y = v.y;
+  a_v.z = v.z;
 }
 void or_word(uint8_t* base, uint32_t a, uint32_t bits) { Store32(base, a, Load32(base, a) | bits); }
 
 uint32_t linked(const uint8_t* base, uint32_t object) { return Load32(base, object + kObjectLinked); }
 bool has_link(const uint8_t* base, uint32_t object) {
-  return (Load32(base, object + kObjectStateWordOffset) & kObjectHasLinkBit) != 0;
+  const auto& object_rec = View<ObjectRecord>(base, object);
+  return (object_rec.state & kObjectHasLinkBit) != 0;
 }
 
 uint32_t play_sound(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t handle, uint32_t line) {
@@ -133,8 +135,9 @@ uint32_t hand_block(const uint8_t* base, uint32_t hand) {
 
 TB_GUEST_FUNCTION(PlaceObjectFromPlayer) {
   const uint32_t object = ctx.r3.u32, point = ctx.r4.u32, m = ctx.r5.u32, v = ctx.r6.u32, i = ctx.r7.u32;
+  auto& object_rec = View<ObjectRecord>(base, object);
   const uint32_t flag = ctx.r8.u32;
-  if (Load32(base, object + kObjectPositionWord) == 0) return;
+  if (object_rec.position == 0) return;
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
   CallGuest(ctx, base, slots::GetPlayerFloat376, {CurrentPlayerAddress(base)});
   const float h = FloatResult(ctx);
@@ -178,12 +181,13 @@ TB_GUEST_FUNCTION(PlaceObjectFromPlayer) {
 
 TB_GUEST_FUNCTION(EffectRoomObjectQuery) {
   const uint32_t object = ctx.r3.u32, point = ctx.r4.u32, tile = ctx.r5.u32, m = ctx.r6.u32;
+  auto& object_rec = View<ObjectRecord>(base, object);
   const uint32_t link_point = ctx.r7.u32, link_matrix = ctx.r8.u32, value = ctx.r9.u32;
-  const uint32_t p = Load32(base, object + kObjectPositionWord);
+  const uint32_t p = object_rec.position;
   if (p == 0) return;
   CallGuest(ctx, base, slots::ActiveListAppend, {p});
   CallGuest(ctx, base, slots::SetPositionFlag4, {p});
-  const uint32_t model = Load32(base, object + kObjectModel);
+  const uint32_t model = object_rec.model;
   slots::MatrixScale3x3.Call(ctx, base, LoadF32(base, model + kModelScale), m);
   CallGuest(ctx, base, slots::SetObjectPose, {object, point, m, tile});
   CallGuest(ctx, base, slots::PlaceObject, {object});
@@ -191,13 +195,14 @@ TB_GUEST_FUNCTION(EffectRoomObjectQuery) {
   CallGuest(ctx, base, slots::ObjectReleaseStep, {p});
   if (!has_link(base, object)) return;
   const uint32_t link = linked(base, object);
+  auto& link_rec = View<ReleaseRecord>(base, link);
   or_word(base, link + kLinkFlags, kLinkPlaced);
-  Store32(base, link + kLinkValue136, value);
+  link_rec.word136 = value;
   CallGuest(ctx, base, slots::ObjectLinkStep, {p});
   CallGuest(ctx, base, slots::MatrixCopy, {link_matrix, link + kLinkMatrix});
   store_vec(base, link + kLinkPoint, load_vec(base, link_point));
-  Store32(base, link + kLinkOwner, object);
-  Store32(base, link + kLinkStep, Load32(base, kRunFrameCount));
+  link_rec.owner = object;
+  link_rec.order = Load32(base, kRunFrameCount);
 }
 
 TB_GUEST_FUNCTION(NetworkPlaceObjectKind0) {
@@ -226,14 +231,15 @@ TB_GUEST_FUNCTION(NetworkPlaceObjectKind0) {
   CallGuest(ctx, base, slots::PlaceObjectFromPlayer, {object, point, f.orientation(), f.point(), f.second(), 1});
   if (!has_link(base, object)) return;
   const uint32_t link = linked(base, object);
+  auto& link_rec = View<ReleaseRecord>(base, link);
   or_word(base, link + kLinkFlags, kLinkLaunched);
   or_word(base, link + kLinkFlags, kLinkMoving);
   StoreF32(base, link + kLinkFloat176, LoadF32(base, object + kObjectFloat92));
   StoreF32(base, link + kLinkFloat180, LoadF32(base, link + kLinkFloat8));
   store_vec(base, link + kLinkVelocity, velocity);
-  Store32(base, link + kLinkTimer, kLinkTimerValue);
+  link_rec.word188 = kLinkTimerValue;
   // The sound goes into whichever of the two handle words is free.
-  if (Load32(base, link + kLinkHandles) == 0)
+  if (link_rec.sounds[0] == 0)
     play_sound(ctx, base, 1, link + kLinkHandles, 2758);
   else if (Load32(base, link + kLinkHandles + 4) == 0)
     play_sound(ctx, base, 1, link + kLinkHandles + 4, 2760);
@@ -255,9 +261,10 @@ TB_GUEST_FUNCTION(NetworkPlaceObjectKind1) {
   CallGuest(ctx, base, slots::PlaceObjectFromPlayer, {object, point, f.orientation(), f.point(), f.second(), 1});
   if (!has_link(base, object)) return;
   const uint32_t link = linked(base, object);
-  StoreF32(base, link + kLinkFloat140, ImageFloat(base, kConst36C0));
-  StoreF32(base, link + kLinkFloat148, ImageFloat(base, kConst36BC));
-  Store32(base, link + kLinkTimer, kLinkTimerValue);
+  auto& link_rec = View<ReleaseRecord>(base, link);
+  link_rec.motion140 = ImageFloat(base, kConst36C0);
+  link_rec.motion148 = ImageFloat(base, kConst36BC);
+  link_rec.word188 = kLinkTimerValue;
 }
 
 TB_GUEST_FUNCTION(NetworkEffectKind2) {
@@ -273,10 +280,11 @@ TB_GUEST_FUNCTION(NetworkEffectKind2) {
   effect_event_place(ctx, base, f, object, parameter);
   if (!has_link(base, object)) return;
   const uint32_t link = linked(base, object);
+  auto& link_rec = View<ReleaseRecord>(base, link);
   or_word(base, link + kLinkFlags, kLinkArmed);
-  StoreF32(base, link + kLinkFloat140, ImageFloat(base, kConst36C0));
-  StoreF32(base, link + kLinkFloat148, ImageFloat(base, kConst36BC));
-  Store32(base, link + kLinkTimer, kLinkTimerValue);
+  link_rec.motion140 = ImageFloat(base, kConst36C0);
+  link_rec.motion148 = ImageFloat(base, kConst36BC);
+  link_rec.word188 = kLinkTimerValue;
   arm_sound(ctx, base, object, 1920);
 }
 
@@ -289,6 +297,7 @@ TB_GUEST_FUNCTION(NetworkEffectKind5) {
   effect_event_start(ctx, base, f, point);
   const uint32_t model = subtype == 27 ? 201 : subtype == 28 ? 200 : 199;
   const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {model, static_cast<uint32_t>(subtype)});
+  auto& object_rec = View<ObjectRecord>(base, object);
   if (object == 0) return;
   uint16_t life = 240;
   if (subtype >= 27 && subtype <= 29) life = CallGuest(ctx, base, slots::CountPlayers, {}) == 1 ? 300 : 180;
@@ -296,12 +305,13 @@ TB_GUEST_FUNCTION(NetworkEffectKind5) {
   effect_event_place(ctx, base, f, object, parameter);
   if (has_link(base, object)) {
     const uint32_t link = linked(base, object);
+    auto& link_rec = View<ReleaseRecord>(base, link);
     or_word(base, link + kLinkFlags, kLinkArmed);
-    StoreF32(base, link + kLinkFloat140, ImageFloat(base, kConst368C));
-    Store32(base, link + kLinkTimer, kLinkTimerValue);
+    link_rec.motion140 = ImageFloat(base, kConst368C);
+    link_rec.word188 = kLinkTimerValue;
     arm_sound(ctx, base, object, 2294);
   }
-  if (const uint32_t p = Load32(base, object + kObjectPositionWord); p != 0) Store32(base, p + kPositionValue64, value);
+  if (const uint32_t p = object_rec.position; p != 0) View<PositionRecord>(base, p).net_b = value;
 }
 
 TB_GUEST_FUNCTION(NetworkEffectKind6) {
@@ -321,16 +331,18 @@ TB_GUEST_FUNCTION(NetworkEffectKind6) {
   const Vec axis = load_vec(base, f.orientation() + 16);
   CallWithFloats(ctx, base, slots::ObjectGeometryLeaf, {f.second()}, {angle, axis.x, axis.y, axis.z});
   const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {186, 3});
+  auto& object_rec = View<ObjectRecord>(base, object);
   if (object == 0) return;
   effect_event_place(ctx, base, f, object, parameter);
   if (has_link(base, object)) {
     const uint32_t link = linked(base, object);
+    auto& link_rec = View<ReleaseRecord>(base, link);
     or_word(base, link + kLinkFlags, kLinkArmed);
-    StoreF32(base, link + kLinkFloat140, ImageFloat(base, kConst368C));
-    Store32(base, link + kLinkTimer, kLinkTimerValue);
+    link_rec.motion140 = ImageFloat(base, kConst368C);
+    link_rec.word188 = kLinkTimerValue;
     or_word(base, object + kObjectStateWordOffset, kObjectSpinning);
   }
-  if (const uint32_t p = Load32(base, object + kObjectPositionWord); p != 0) Store32(base, p + kPositionValue60, value);
+  if (const uint32_t p = object_rec.position; p != 0) View<PositionRecord>(base, p).net_a = value;
   CallGuest(ctx, base, slots::ObjectSoundUpdate, {object});
 }
 

@@ -39,6 +39,7 @@ float random_fraction(PPCContext& ctx, uint8_t* base) {
 
 TB_GUEST_FUNCTION(SpawnSpriteEffect) {
   const uint32_t point = ctx.r3.u32, tile = ctx.r4.u32, rooms = ctx.r6.u32, flag = ctx.r7.u32;
+  auto& point_v = View<Vec3>(base, point);
   const auto kind = static_cast<uint16_t>(ctx.r5.u32);
   const uint32_t pool = Load32(base, kEmitterPool);
   if (pool == 0) return;
@@ -53,9 +54,9 @@ TB_GUEST_FUNCTION(SpawnSpriteEffect) {
   p.type = kThingEffect;
   p.flags |= kPositionFlagDrawn;
   p.triangle = tile;
-  p.x = LoadF32(base, point);
-  p.y = LoadF32(base, point + 4);
-  p.z = LoadF32(base, point + 8);
+  p.x = point_v.x;
+  p.y = point_v.y;
+  p.z = point_v.z;
   uint32_t n = 0;
   for (; n < kMaxSpriteRooms && Load8(base, rooms + n) != kNoRoom; ++n) p.rooms[n] = Load8(base, rooms + n);
   p.rooms[n] = kNoRoom;

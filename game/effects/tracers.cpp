@@ -34,9 +34,10 @@ V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x
 float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 V3 load_v3(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
 void store_v3(uint8_t* base, uint32_t at, V3 v) {
-  StoreF32(base, at, v.x);
-  StoreF32(base, at + 4, v.y);
-  StoreF32(base, at + 8, v.z);
+  auto& at_v = View<Vec3>(base, at);
+  at_v.x = v.x;
+  at_v.y = v.y;
+  at_v.z = v.z;
 }
 
 

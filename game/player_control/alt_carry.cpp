@@ -62,18 +62,20 @@ void Carry::Character(uint32_t position, uint32_t scratch) {
       CallWithFloats(ctx, base, slots::CircleTouchesOutline, {position + 12, 0, corners, kFootprintCorners}, {reach}) == 0)
     return;
   // Only a walking character under the footprint itself cries out, once.
-  const uint32_t flags = Load32(base, character + 20);
-  if (inside && Load8(base, character + 7) == kCharacterWalking && (flags & kBumpedBit) == 0 &&
+  auto& chr = View<CharacterRecord>(base, character);
+  const uint32_t flags = chr.flags20;
+  if (inside && static_cast<uint8_t>(chr.action) == kCharacterWalking && (flags & kBumpedBit) == 0 &&
       call(slots::PauseWord) == 0) {
-    Store32(base, character + 20, flags | kBumpedBit);
+    chr.flags20 = flags | kBumpedBit;
     const int32_t n = static_cast<int32_t>(Load32(base, kRunFrameCount)) % 3;
     if (n < 2) PlayBump(kBumpSoundA, kBumpLineA, position + 12);
     if (n > 0) PlayBump(kBumpSoundB, kBumpLineB, position + 12);
   }
   const uint32_t origin = scratch + 16;
-  StoreF32(base, origin, LoadF32(base, object + 88));
-  StoreF32(base, origin + 4, pr.y);
-  StoreF32(base, origin + 8, LoadF32(base, object + 96));
+  auto& origin_v = View<Vec3>(base, origin);
+  origin_v.x = LoadF32(base, object + 88);
+  origin_v.y = pr.y;
+  origin_v.z = LoadF32(base, object + 96);
   CallWithFloats(ctx, base, slots::CharacterBlastKnockdown, {character, origin, 0, 1}, {image(kImageThree)});
 }
 

@@ -193,6 +193,7 @@ TB_GUEST_FUNCTION(AltControlHeadingPhase) {
   AltStep s{ctx, base};
   GuestFrame frame(ctx, 160);
   const uint32_t b1 = frame.locals(), b2 = b1 + 16, e0 = b1 + 32, e1 = b1 + 48, v = b1 + 64, m = b1 + 80;
+  auto& v_v = View<Vec3>(base, v);
 
   float t = s.p().f(600) * s.dt * s.image(kAltTurnScale);
   const float a = s.WrapOnce(s.g(kAltHeading) + t, s.full);
@@ -217,16 +218,16 @@ TB_GUEST_FUNCTION(AltControlHeadingPhase) {
   if (Load32(base, kAltControlRecord) != 0) {
     // The seat stays under the player while the object turns by t.
     const float ox = LoadF32(base, kAltSeatOffset), oz = LoadF32(base, kAltSeatOffset + 8);
-    StoreF32(base, v, ox);
-    StoreF32(base, v + 4, s.zero);
-    StoreF32(base, v + 8, oz);
+    v_v.x = ox;
+    v_v.y = s.zero;
+    v_v.z = oz;
     s.Turn(m, v, t, 0, false);
     s.call(slots::AltControlMountPoint);
-    StoreF32(base, v, ox - LoadF32(base, v));
-    StoreF32(base, v + 4, s.zero);
-    StoreF32(base, v + 8, oz - LoadF32(base, v + 8));
+    v_v.x = ox - v_v.x;
+    v_v.y = s.zero;
+    v_v.z = oz - v_v.z;
     s.Turn(m, v, s.full - s.g(kAltHeading), s.ObjectScale(), true);
-    StoreF32(base, v + 4, s.zero);
+    v_v.y = s.zero;
     s.call(slots::PlayerMoveWithCollision, {v, 1});
   }
 

@@ -260,7 +260,7 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
   const float turn = pl.body_yaw_offset + (ImageFloat(base, kFullTurnDegrees) - pl.yaw);
   CallWithFloats(ctx, base, slots::ModelSetRootAngle, {model}, {ImageFloat(base, kDegreesToRadians) * turn});
 
-  Store32(base, character + 44, c.pose);
+  ch.player_body.pose = c.pose;
   ch.action = static_cast<int8_t>(kFollowAction);
   ch.flags20 |= 1u;
   CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {character, 0, Load8(base, player + 2357)});

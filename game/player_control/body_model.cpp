@@ -63,7 +63,7 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
   auto& b = View<PositionRecord>(base, body);
 
   if (const uint32_t character = b.owner; character != 0) {
-    const uint32_t model = Load32(base, character + 28);
+    const uint32_t model = View<CharacterRecord>(base, character).model;
     if (Load32(base, model + 32) != 0) return;  // playing an animation: leave it
     SetCharacterBit0(base, character);
     FirstAction(ctx, base, character);

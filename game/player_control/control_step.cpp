@@ -251,9 +251,10 @@ void Step::GroundMotion() {
 
   GuestFrame frame(ctx, 256);
   const uint32_t m = frame.locals(), result = m + 16, scratch = m + 32;
-  StoreF32(base, m, dx);
-  StoreF32(base, m + 4, zero);
-  StoreF32(base, m + 8, dz);
+  auto& m_v = View<Vec3>(base, m);
+  m_v.x = dx;
+  m_v.y = zero;
+  m_v.z = dz;
   call(slots::PlayerMoveWithCollision, {m, p().f(4892) == zero ? 1u : 0u});
   float ex = dx, ez = dz;
 

@@ -93,6 +93,30 @@ uint32_t item_asset(uint32_t code) {
   }
 }
 
+// Entries of the stage's set-up list the player set-up reads, after their
+// kind word: a spawn pad, an item or ammunition gift, and an intro view.
+struct SetupSpawnPadEntry {
+  be<uint32_t> kind;
+  be<uint32_t> pad;       // +4 pad number
+  be<int32_t> selector;   // +8 the set-up selector it belongs to
+};
+struct SetupGiftEntry {
+  be<uint32_t> kind;
+  be<uint32_t> first;     // +4 item, or ammunition type
+  be<uint32_t> second;    // +8 second item (negative none), or amount
+  be<int32_t> selector;   // +12
+};
+struct SetupIntroEntry {
+  be<uint32_t> kind;
+  be<uint32_t> place[5];  // +4 integers scaled to floats in place
+  uint8_t unknown24[4];
+  be<uint32_t> title;     // +28 text id in the high half, then the text
+  be<uint32_t> subtitle;  // +32, 0 none
+  be<uint32_t> next;      // +36 the intro entry list
+};
+static_assert(offsetof(SetupGiftEntry, selector) == 12 && offsetof(SetupIntroEntry, title) == 28 &&
+              offsetof(SetupIntroEntry, next) == 36);
+
 struct WalkState {
   bool start_items_taken = false;
 };
@@ -102,18 +126,20 @@ void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint3
   switch (type) {
     case kSetupSpawnPad: {
       const uint32_t pads = Load32(base, kSetupPadsWord);
-      if (pads == 0 || s32_at(base, e + 8) != SetupSelector(ctx, base)) return;
+      const auto& spawn = View<SetupSpawnPadEntry>(base, e);
+      if (pads == 0 || spawn.selector != SetupSelector(ctx, base)) return;
       const int32_t count = s32_at(base, kSpawnPadCount);
       // The pad table has 27 places; further pads of an oversized list are
       // left out rather than written over the words that follow it.
       if (count < 0 || count >= static_cast<int32_t>(kSpawnPadCapacity)) return;
-      Store32(base, kSpawnPads + 4 * static_cast<uint32_t>(count), pads + kPadRecordBytes * Load32(base, e + 4));
+      Store32(base, kSpawnPads + 4 * static_cast<uint32_t>(count), pads + kPadRecordBytes * spawn.pad);
       Store32(base, kSpawnPadCount, static_cast<uint32_t>(count + 1));
       return;
     }
     case kSetupItem: {
-      if (s32_at(base, e + 12) != SetupSelector(ctx, base)) return;
-      const uint32_t first = Load32(base, e + 4), second = Load32(base, e + 8);
+      const auto& gift = View<SetupGiftEntry>(base, e);
+      if (gift.selector != SetupSelector(ctx, base)) return;
+      const uint32_t first = gift.first, second = gift.second;
       CallGuest(ctx, base, slots::EnsureItemAssetLoaded, {first});
       GiveListItem(ctx, base, first, second, [&] { CallGuest(ctx, base, slots::EnsureItemAssetLoaded, {second}); });
       if (!w.start_items_taken) {
@@ -123,10 +149,12 @@ void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint3
       }
       return;
     }
-    case kSetupAmmo:
-      if (s32_at(base, e + 12) == SetupSelector(ctx, base))
-        CallGuest(ctx, base, slots::GivePlayerAmmo, {Load32(base, e + 4), Load32(base, e + 8)});
+    case kSetupAmmo: {
+      const auto& gift = View<SetupGiftEntry>(base, e);
+      if (gift.selector == SetupSelector(ctx, base))
+        CallGuest(ctx, base, slots::GivePlayerAmmo, {gift.first, gift.second});
       return;
+    }
     case kSetupValues: {
       if (Load32(base, kPathPoints) == 0) Store32(base, kPathPoints, e);
       // The values are converted in place, so only the first player's walk
@@ -144,15 +172,15 @@ void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint3
       return;
     case kSetupIntroView: {
       if (CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}) != 0) return;
-      Store32(base, e + 36, Load32(base, kIntroEntryList));
+      auto& intro = View<SetupIntroEntry>(base, e);
+      intro.next = Load32(base, kIntroEntryList);
       Store32(base, kIntroEntryList, e);
       Store32(base, kIntroEntryCount, Load32(base, kIntroEntryCount) + 1);
       const float position = ImageFloat(base, kConstF40), scale = ImageFloat(base, kConst3D04);
       for (uint32_t o : {4u, 8u, 12u}) int_to_scaled_float(base, e + o, position);
       for (uint32_t o : {16u, 20u}) int_to_scaled_float(base, e + o, scale);
-      Store32(base, e + 28, CallGuest(ctx, base, slots::TextById, {Load32(base, e + 28) >> 16}));
-      if (Load32(base, e + 32) != 0)
-        Store32(base, e + 32, CallGuest(ctx, base, slots::TextById, {Load32(base, e + 32) >> 16}));
+      intro.title = CallGuest(ctx, base, slots::TextById, {intro.title >> 16});
+      if (intro.subtitle != 0) intro.subtitle = CallGuest(ctx, base, slots::TextById, {intro.subtitle >> 16});
       return;
     }
     case kSetupClock: {
@@ -177,7 +205,7 @@ void choose_intro_entry(PPCContext& ctx, uint8_t* base) {
   const uint32_t count = Load32(base, kIntroEntryCount);
   uint32_t entry = head;
   const uint32_t steps = count == 0 ? 0 : RandomWord(ctx, base) % count;
-  for (uint32_t i = 0; i < steps && entry != 0; ++i) entry = Load32(base, entry + 36);
+  for (uint32_t i = 0; i < steps && entry != 0; ++i) entry = View<SetupIntroEntry>(base, entry).next;
   Store32(base, kIntroEntry, entry);
 }
 

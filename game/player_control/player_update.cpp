@@ -166,10 +166,13 @@ TB_GUEST_FUNCTION(PlayerUpdateOne) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   GuestFrame frame(ctx, 64);
   const uint32_t a = frame.locals(), b = a + 12, c = a + 24, m = a + 36, d = a + 48;
+  auto& m_v = View<Vec3>(base, m);
+  auto& c_v = View<Vec3>(base, c);
+  auto& b_v = View<Vec3>(base, b);
   for (uint32_t k = 0; k < 9; ++k) StoreF32(base, a + 4 * k, zero);
-  StoreF32(base, b + 8, one);
-  StoreF32(base, c + 4, one);
-  StoreF32(base, m + 4, zero);
+  b_v.z = one;
+  c_v.y = one;
+  m_v.y = zero;
   Store32(base, d, 0);
 
   CallWithFloats(ctx, base, slots::PlayerHitEffectsStep, {}, {stick_x, stick_y});
@@ -190,8 +193,8 @@ TB_GUEST_FUNCTION(PlayerUpdateOne) {
   const float cs = pl.facing_x, sn = pl.facing_z, u = p.f(1572), v = p.f(1580);
   const float rx = std::fmaf(cs, v, -(u * sn));
   const float rz = std::fmaf(u, cs, v * sn);
-  StoreF32(base, m, std::fmaf(rx, t, drift_x));
-  StoreF32(base, m + 8, std::fmaf(rz, t, drift_z));
+  m_v.x = std::fmaf(rx, t, drift_x);
+  m_v.z = std::fmaf(rz, t, drift_z);
 
   CallGuest(ctx, base, slots::PlayerMoveWithCollision, {m, 1});
   CallWithFloats(ctx, base, slots::PlayerVerticalStep, {0}, {zero});

@@ -175,6 +175,9 @@ TB_GUEST_FUNCTION(PlayerEdgePushStep) {
   const float zero = ImageFloat(base, kPadZero);
   GuestFrame frame(ctx, 64);
   const uint32_t extent = frame.locals(), a = extent + 16, b = extent + 32, n = extent + 48;
+  auto& n_v = View<Vec3>(base, n);
+  auto& b_v = View<Vec3>(base, b);
+  auto& a_v = View<Vec3>(base, a);
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, extent + 4 * k, zero);
   CallGuest(ctx, base, slots::PlayerCollisionExtent, {p().body_object.get(), extent, extent + 4, extent + 8});
   TB_CALL(ClearCollisionResult);
@@ -196,14 +199,14 @@ TB_GUEST_FUNCTION(PlayerEdgePushStep) {
     StoreF32(base, point + 8, 0.0f);
   }
   if (CallGuest(ctx, base, slots::GetCollisionResult, {a, b}) == 0) return;
-  const float ax = LoadF32(base, a), ay = LoadF32(base, a + 4), az = LoadF32(base, a + 8);
-  if (ax == LoadF32(base, b) && ay == LoadF32(base, b + 4) && az == LoadF32(base, b + 8)) return;
-  StoreF32(base, n, ax - LoadF32(base, b));
-  StoreF32(base, n + 4, ay - LoadF32(base, b + 4));
-  StoreF32(base, n + 8, az - LoadF32(base, b + 8));
+  const float ax = a_v.x, ay = a_v.y, az = a_v.z;
+  if (ax == b_v.x && ay == b_v.y && az == b_v.z) return;
+  n_v.x = ax - b_v.x;
+  n_v.y = ay - b_v.y;
+  n_v.z = az - b_v.z;
   CallGuest(ctx, base, slots::Vec3Cross, {n, kImageUpVector, n});
   CallGuest(ctx, base, slots::Vec3Normalise, {n, n});
-  float nx = LoadF32(base, n), nz = LoadF32(base, n + 8);
+  float nx = n_v.x, nz = n_v.z;
   const float side = (nx * p().position[0] + nz * p().position[2]) - (nx * ax + nz * az);
   // On the edge's line or beyond it, the push points the other way.
   if (!(side > zero)) {

@@ -38,6 +38,7 @@ TB_GUEST_FUNCTION(ViewMatrixNodeStep) {
 
 TB_GUEST_FUNCTION(ViewMatrixBuild) {
   const uint32_t eye = ctx.r3.u32, direction = ctx.r4.u32, up = ctx.r5.u32;
+  auto& eye_v = View<Vec3>(base, eye);
   RecordWords p = current(base);
   auto& plr = View<PlayerRecord>(base, p.address);
   auto& pl = View<PlayerRecord>(base, p.address);
@@ -47,7 +48,7 @@ TB_GUEST_FUNCTION(ViewMatrixBuild) {
   p = current(base);
   for (uint32_t k = 0; k < 4; ++k) p.u(352 + 4 * k, p.address + (k == 0 ? 0 : k == 1 ? 64 : k == 2 ? 224 : 288));
   const float scale = LoadF32(base, kViewScale);
-  const float e[3] = {LoadF32(base, eye), LoadF32(base, eye + 4), LoadF32(base, eye + 8)};
+  const float e[3] = {eye_v.x, eye_v.y, eye_v.z};
   const float r[3] = {(e[0] - pl.view_origin[0]) * scale, (e[1] - pl.view_origin[1]) * scale, (e[2] - pl.view_origin[2]) * scale};
 
   GuestFrame frame(ctx, 128);

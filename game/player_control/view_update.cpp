@@ -91,8 +91,8 @@ bool EnterIntroPath(PPCContext& ctx, uint8_t* base) {
   }
   // A body that found no character slot has no record to set.
   if (const uint32_t character = Load32(base, View<PlayerRecord>(base, player).body_object.get() + 8)) {
-    Store8(base, character + 7, 23);
-    Store8(base, character + 8, 0);
+    View<CharacterRecord>(base, character).action = 23;
+    View<CharacterRecord>(base, character).ai_delay = 0;
   }
   View<PlayerRecord>(base, player).word180 = 0;
   return true;
@@ -149,8 +149,8 @@ void PutPlayerBack(PPCContext& ctx, uint8_t* base) {
   ctx.f3.f64 = zero;
   CallGuest(ctx, base, slots::AnimStart, {p().body_model, animation, flag});
   if (const uint32_t character = b.owner) {
-    Store8(base, character + 7, 24);
-    Store8(base, character + 8, 0);
+    View<CharacterRecord>(base, character).action = 24;
+    View<CharacterRecord>(base, character).ai_delay = 0;
     Store8(base, character + 23, static_cast<uint8_t>(Load8(base, character + 23) | 1));
   }
   CallGuest(ctx, base, slots::ModelSetRootPosition, {p().body_model, body + 12});

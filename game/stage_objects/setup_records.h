@@ -56,6 +56,16 @@ inline constexpr uint32_t kObjStateLinkedA = 0x1, kObjStateTagged = 0x10, kObjSt
 inline constexpr int32_t kBoundPadBase = 10000;
 inline constexpr uint32_t kPadSize = 44, kBoundPadSize = 68;
 inline constexpr uint32_t kPadFloor = 40;
+// A pad: a point of the stage with its two directions and the floor it stands on.
+struct StagePad {
+  be<float> position[3];  // +0
+  be<float> front[3];     // +12 a point in front of the pad lies along it
+  be<float> facing[3];    // +24 the heading of what is placed there (x, z)
+  be<uint32_t> word36;
+  be<uint32_t> floor;     // +40 collision triangle, 0 none
+};
+static_assert(sizeof(StagePad) == kPadSize && offsetof(StagePad, facing) == 24 &&
+              offsetof(StagePad, floor) == kPadFloor);
 
 // The image's asset table (g_AssetTable): 16 bytes per model number.
 inline constexpr uint32_t kAssetTable = 0x825BF1E0;
