@@ -2,7 +2,7 @@
 // firing held item leaves from the hand's muzzle to the shot's impact.
 #include <cmath>
 
-#include "active_objects/world_records.h"
+#include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "core_random/random.h"
 #include "core_view/view.h"
