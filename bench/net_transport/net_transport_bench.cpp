@@ -90,6 +90,42 @@ void BM_StreamPassWriteReadDatagram(benchmark::State& state) {
 }
 BENCHMARK(BM_StreamPassWriteReadDatagram);
 
+// The same mix as a message writer has it: each field's width fixed where
+// it is written, 70 records of the twelve fields filling 8190 of the 8192 bits.
+void BM_StreamPassMessageDatagram(benchmark::State& state) {
+  uint8_t* base = memory();
+  constexpr uint32_t kRecords = 70;
+  uint64_t bits = 0;
+  for (auto _ : state) {
+    init(base, 1024);
+    uint32_t v = 0x9E3779B9u;
+    bool fits = true;
+    {
+      bitstream::Writer w(base, kStream);
+      for (uint32_t i = 0; i < kRecords; ++i) {
+        fits &= w.Put(v, 8) & w.Put(v >> 1, 7) & w.Put(v >> 2, 1) & w.Put(v >> 3, 1);
+        fits &= w.Put(v >> 4, 13) & w.Put(v, 32) & w.Put(v >> 5, 5) & w.Put(v >> 6, 16);
+        fits &= w.Put(v >> 7, 3) & w.Put(v >> 8, 21) & w.Put(v >> 9, 8) & w.Put(v >> 10, 2);
+        v = v * 1664525u + 1013904223u;
+      }
+      bits = w.Position();
+    }
+    if (!fits) state.SkipWithError("refused");
+    init(base, 1024);
+    uint32_t sum = 0;
+    {
+      bitstream::Reader r(base, kStream);
+      for (uint32_t i = 0; i < kRecords; ++i) {
+        sum += r.Get(8) + r.Get(7) + r.Get(1) + r.Get(1) + r.Get(13) + r.Get(32);
+        sum += r.Get(5) + r.Get(16) + r.Get(3) + r.Get(21) + r.Get(8) + r.Get(2);
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (bits / 8) * 2));
+}
+BENCHMARK(BM_StreamPassMessageDatagram);
+
 // A 1020-byte run written and read three bits into the stream.
 void BM_StreamByteRunDatagram(benchmark::State& state) {
   uint8_t* base = memory();
