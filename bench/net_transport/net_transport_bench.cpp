@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "consolelib/net_envelope.h"
@@ -24,6 +25,8 @@ constexpr uint32_t kStream = 0x30000000;
 constexpr uint32_t kStorage = 0x30001000;
 // A message-like mix of field widths: class id, ids, flags, values.
 constexpr uint32_t kWidths[] = {8, 7, 1, 1, 13, 32, 5, 16, 3, 21, 8, 2};
+// The widths in turn, without a division per field.
+uint32_t next_width(uint32_t j) { return j + 1 == std::size(kWidths) ? 0 : j + 1; }
 
 uint8_t* memory() {
   static rex::GuestMemory* m = [] {
@@ -49,14 +52,14 @@ void BM_StreamWriteReadDatagram(benchmark::State& state) {
   for (auto _ : state) {
     init(base, 1024);
     uint32_t v = 0x9E3779B9u, n = 0;
-    while (bitstream::Write(base, kStream, v, kWidths[n % 12])) {
+    for (uint32_t j = 0; bitstream::Write(base, kStream, v, kWidths[j]); j = next_width(j)) {
       v = v * 1664525u + 1013904223u;
       ++n;
     }
     bits = bitstream::BitPosition(View<BitStream>(base, kStream));
     init(base, 1024);
     uint32_t sum = 0;
-    for (uint32_t i = 0; i < n; ++i) sum += bitstream::Read(base, kStream, kWidths[i % 12]);
+    for (uint32_t i = 0, j = 0; i < n; ++i, j = next_width(j)) sum += bitstream::Read(base, kStream, kWidths[j]);
     benchmark::DoNotOptimize(sum);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (bits / 8) * 2));
@@ -72,7 +75,7 @@ void BM_StreamPassWriteReadDatagram(benchmark::State& state) {
     uint32_t v = 0x9E3779B9u, n = 0;
     {
       bitstream::Writer w(base, kStream);
-      while (w.Put(v, kWidths[n % 12])) {
+      for (uint32_t j = 0; w.Put(v, kWidths[j]); j = next_width(j)) {
         v = v * 1664525u + 1013904223u;
         ++n;
       }
@@ -82,7 +85,7 @@ void BM_StreamPassWriteReadDatagram(benchmark::State& state) {
     uint32_t sum = 0;
     {
       bitstream::Reader r(base, kStream);
-      for (uint32_t i = 0; i < n; ++i) sum += r.Get(kWidths[i % 12]);
+      for (uint32_t i = 0, j = 0; i < n; ++i, j = next_width(j)) sum += r.Get(kWidths[j]);
     }
     benchmark::DoNotOptimize(sum);
   }

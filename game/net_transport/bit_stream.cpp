@@ -285,7 +285,7 @@ void ReadBytes(uint8_t* base, uint32_t stream, uint32_t destination, uint32_t co
 
 // --- passes with the record in host form ---------------------------------
 
-WriterState OpenWriter(uint8_t* base, uint32_t stream) {
+WriterState OpenWriter(uint8_t* base, uint32_t stream) noexcept {
   const BitStream& s = stream_at(base, stream);
   const uint32_t buffer = s.buffer, k = s.bit_offset, index = s.byte_index;
   const uint32_t capacity = s.capacity;
@@ -299,7 +299,7 @@ WriterState OpenWriter(uint8_t* base, uint32_t stream) {
   return {at, k > 0 ? at[0] : 0u, k, (int64_t{capacity} - index) * 8 - k};
 }
 
-void CloseWriter(uint8_t* base, uint32_t stream, uint8_t* at, uint64_t acc, uint32_t bits) {
+void CloseWriter(uint8_t* base, uint32_t stream, uint8_t* at, uint64_t acc, uint32_t bits) noexcept {
   if (!at) return;
   const uint64_t v = htole64(acc);
   std::memcpy(at, &v, (bits + 7) / 8);
@@ -309,7 +309,7 @@ void CloseWriter(uint8_t* base, uint32_t stream, uint8_t* at, uint64_t acc, uint
 }
 
 bool WriterPutSlow(uint8_t* base, uint32_t stream, uint8_t* at, uint64_t acc, uint32_t bits, uint32_t value,
-                   uint32_t width) {
+                   uint32_t width) noexcept {
   CloseWriter(base, stream, at, acc, bits);
   return Write(base, stream, value, width);
 }
@@ -327,16 +327,16 @@ ReaderState reader_on(uint8_t* base, const BitStream& s) {
 
 }  // namespace
 
-ReaderState OpenReader(uint8_t* base, uint32_t stream) { return reader_on(base, stream_at(base, stream)); }
+ReaderState OpenReader(uint8_t* base, uint32_t stream) noexcept { return reader_on(base, stream_at(base, stream)); }
 
-void CloseReader(uint8_t* base, uint32_t stream, uint64_t pos) {
+void CloseReader(uint8_t* base, uint32_t stream, uint64_t pos) noexcept {
   if (pos == kPassOnRecord) return;
   BitStream& s = stream_at(base, stream);
   s.bit_offset = static_cast<uint32_t>(pos % 8);
   s.byte_index = static_cast<uint32_t>(pos / 8 - reinterpret_cast<uintptr_t>(base + s.buffer));
 }
 
-ReaderGot ReaderGetSlow(uint8_t* base, uint32_t stream, uint64_t pos, uint32_t width) {
+ReaderGot ReaderGetSlow(uint8_t* base, uint32_t stream, uint64_t pos, uint32_t width) noexcept {
   CloseReader(base, stream, pos);
   const uint32_t value = Read(base, stream, width);
   return {reader_on(base, stream_at(base, stream)).pos, value};

@@ -5,6 +5,7 @@
 // boundary and is 8, 16 or 32 bits wide lies least significant byte first.
 #include <endian.h>
 
+#include <array>
 #include <cstring>
 
 #include "tb_pch.h"
@@ -69,11 +70,11 @@ struct WriterState {
   uint32_t bits;  // 0..31
   int64_t left;   // bits free from the pending ones to the capacity; -1 with no storage
 };
-WriterState OpenWriter(uint8_t* base, uint32_t stream);
-void CloseWriter(uint8_t* base, uint32_t stream, uint8_t* at, uint64_t acc, uint32_t bits);
+WriterState OpenWriter(uint8_t* base, uint32_t stream) noexcept;
+void CloseWriter(uint8_t* base, uint32_t stream, uint8_t* at, uint64_t acc, uint32_t bits) noexcept;
 // Closes the pass and writes the field with Write.
 bool WriterPutSlow(uint8_t* base, uint32_t stream, uint8_t* at, uint64_t acc, uint32_t bits, uint32_t value,
-                   uint32_t width);
+                   uint32_t width) noexcept;
 
 // A reader's position: the host address of its byte times 8 plus its bit
 // offset, so one register holds both; or this where the record itself is the
@@ -87,10 +88,18 @@ struct ReaderGot {
   uint64_t pos;
   uint64_t value;
 };
-ReaderState OpenReader(uint8_t* base, uint32_t stream);
-void CloseReader(uint8_t* base, uint32_t stream, uint64_t pos);
+ReaderState OpenReader(uint8_t* base, uint32_t stream) noexcept;
+void CloseReader(uint8_t* base, uint32_t stream, uint64_t pos) noexcept;
 // Near the capacity, past it, wide fields and a pass on the record.
-ReaderGot ReaderGetSlow(uint8_t* base, uint32_t stream, uint64_t pos, uint32_t width);
+ReaderGot ReaderGetSlow(uint8_t* base, uint32_t stream, uint64_t pos, uint32_t width) noexcept;
+
+// The low `width` bits, 0..32, by table: a variable shift takes more
+// steps than a load on the targets without the newer shift instructions.
+inline constexpr auto kFieldMasks = [] {
+  std::array<uint64_t, 33> m{};
+  for (uint32_t w = 0; w <= 32; ++w) m[w] = (uint64_t{1} << w) - 1;
+  return m;
+}();
 
 class Writer {
  public:
@@ -110,7 +119,7 @@ class Writer {
       Load();
       return done;
     }
-    acc_ |= (value & ((uint64_t{1} << width) - 1)) << bits_;
+    acc_ |= (value & kFieldMasks[width]) << bits_;
     bits_ += width;
     left_ -= width;
     if (bits_ >= 32) {
@@ -170,7 +179,7 @@ class Reader {
       std::memcpy(&v, reinterpret_cast<const uint8_t*>(pos_ >> 3), 8);
       v = le64toh(v) >> (pos_ & 7);
       pos_ += width;
-      return static_cast<uint32_t>(v & ((uint64_t{1} << width) - 1));
+      return static_cast<uint32_t>(v & kFieldMasks[width]);
     }
     const ReaderGot got = ReaderGetSlow(base_, stream_, pos_, width);
     pos_ = got.pos;
