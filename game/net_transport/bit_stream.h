@@ -63,7 +63,8 @@ inline uint64_t BitsLeft(const BitStream& s) {
 // gives what Write or Read would on the record, bit for bit. The per-field
 // steps are inline and keep their state in plain members, so a pass's loop
 // holds it in registers; only the rare cases call out. A storage across the
-// shifted high range is left to the field routines.
+// shifted high range is left to the field routines. The steps called out
+// cannot throw, so no cleanup needs a pass's members in memory.
 struct WriterState {
   uint8_t* at;    // where the pending bits' first byte goes; null: each field goes to Write
   uint64_t acc;   // the pending bits, `bits` of them, nothing above
