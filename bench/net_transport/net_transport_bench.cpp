@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "consolelib/net_envelope.h"
@@ -24,6 +25,8 @@ constexpr uint32_t kStream = 0x30000000;
 constexpr uint32_t kStorage = 0x30001000;
 // A message-like mix of field widths: class id, ids, flags, values.
 constexpr uint32_t kWidths[] = {8, 7, 1, 1, 13, 32, 5, 16, 3, 21, 8, 2};
+// The widths in turn, without a division per field.
+uint32_t next_width(uint32_t j) { return j + 1 == std::size(kWidths) ? 0 : j + 1; }
 
 uint8_t* memory() {
   static rex::GuestMemory* m = [] {
@@ -49,14 +52,14 @@ void BM_StreamWriteReadDatagram(benchmark::State& state) {
   for (auto _ : state) {
     init(base, 1024);
     uint32_t v = 0x9E3779B9u, n = 0;
-    while (bitstream::Write(base, kStream, v, kWidths[n % 12])) {
+    for (uint32_t j = 0; bitstream::Write(base, kStream, v, kWidths[j]); j = next_width(j)) {
       v = v * 1664525u + 1013904223u;
       ++n;
     }
     bits = bitstream::BitPosition(View<BitStream>(base, kStream));
     init(base, 1024);
     uint32_t sum = 0;
-    for (uint32_t i = 0; i < n; ++i) sum += bitstream::Read(base, kStream, kWidths[i % 12]);
+    for (uint32_t i = 0, j = 0; i < n; ++i, j = next_width(j)) sum += bitstream::Read(base, kStream, kWidths[j]);
     benchmark::DoNotOptimize(sum);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (bits / 8) * 2));
@@ -72,7 +75,7 @@ void BM_StreamPassWriteReadDatagram(benchmark::State& state) {
     uint32_t v = 0x9E3779B9u, n = 0;
     {
       bitstream::Writer w(base, kStream);
-      while (w.Put(v, kWidths[n % 12])) {
+      for (uint32_t j = 0; w.Put(v, kWidths[j]); j = next_width(j)) {
         v = v * 1664525u + 1013904223u;
         ++n;
       }
@@ -82,13 +85,49 @@ void BM_StreamPassWriteReadDatagram(benchmark::State& state) {
     uint32_t sum = 0;
     {
       bitstream::Reader r(base, kStream);
-      for (uint32_t i = 0; i < n; ++i) sum += r.Get(kWidths[i % 12]);
+      for (uint32_t i = 0, j = 0; i < n; ++i, j = next_width(j)) sum += r.Get(kWidths[j]);
     }
     benchmark::DoNotOptimize(sum);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (bits / 8) * 2));
 }
 BENCHMARK(BM_StreamPassWriteReadDatagram);
+
+// The same mix as a message writer has it: each field's width fixed where
+// it is written, 70 records of the twelve fields filling 8190 of the 8192 bits.
+void BM_StreamPassMessageDatagram(benchmark::State& state) {
+  uint8_t* base = memory();
+  constexpr uint32_t kRecords = 70;
+  uint64_t bits = 0;
+  for (auto _ : state) {
+    init(base, 1024);
+    uint32_t v = 0x9E3779B9u;
+    bool fits = true;
+    {
+      bitstream::Writer w(base, kStream);
+      for (uint32_t i = 0; i < kRecords; ++i) {
+        fits &= w.Put(v, 8) & w.Put(v >> 1, 7) & w.Put(v >> 2, 1) & w.Put(v >> 3, 1);
+        fits &= w.Put(v >> 4, 13) & w.Put(v, 32) & w.Put(v >> 5, 5) & w.Put(v >> 6, 16);
+        fits &= w.Put(v >> 7, 3) & w.Put(v >> 8, 21) & w.Put(v >> 9, 8) & w.Put(v >> 10, 2);
+        v = v * 1664525u + 1013904223u;
+      }
+      bits = w.Position();
+    }
+    if (!fits) state.SkipWithError("refused");
+    init(base, 1024);
+    uint32_t sum = 0;
+    {
+      bitstream::Reader r(base, kStream);
+      for (uint32_t i = 0; i < kRecords; ++i) {
+        sum += r.Get(8) + r.Get(7) + r.Get(1) + r.Get(1) + r.Get(13) + r.Get(32);
+        sum += r.Get(5) + r.Get(16) + r.Get(3) + r.Get(21) + r.Get(8) + r.Get(2);
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * (bits / 8) * 2));
+}
+BENCHMARK(BM_StreamPassMessageDatagram);
 
 // A 1020-byte run written and read three bits into the stream.
 void BM_StreamByteRunDatagram(benchmark::State& state) {

@@ -187,9 +187,10 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageWrite) {
       const uint32_t at = r.entries + i * static_cast<uint32_t>(sizeof(ReplicaSetupEntry));
       const auto& e = View<ReplicaSetupEntry>(base, at);
       CallGuest(ctx, base, slots::NetRefWrite, {at, s});
-      for (int k = 0; k < 3; ++k) bitstream::Write(base, s, static_cast<uint32_t>(static_cast<int32_t>(e.values[k])), width);
-      bitstream::Write(base, s, e.flag != 0 ? 1 : 0, 1);
-      bitstream::Write(base, s, e.generation, kEntryGenerationBits);
+      bitstream::Writer fields(base, s);  // the entry's own fields in one pass
+      for (int k = 0; k < 3; ++k) fields.Put(static_cast<uint32_t>(static_cast<int32_t>(e.values[k])), width);
+      fields.Put(e.flag != 0 ? 1 : 0, 1);
+      fields.Put(e.generation, kEntryGenerationBits);
     }
   }
   bitstream::Write(base, s, r.has_time != 0 ? 1 : 0, 1);
@@ -225,9 +226,11 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageRead) {
         CallGuest(ctx, base, slots::NetRefRead, {at, s});
       }
       int32_t values[3];
-      for (int k = 0; k < 3; ++k) values[k] = bitstream::ReadSigned(base, s, width);
-      const uint8_t flag = bitstream::Read(base, s, 1) == 1 ? 1 : 0;
-      const uint32_t generation = bitstream::Read(base, s, kEntryGenerationBits);
+      bitstream::Reader fields(base, s);  // the entry's own fields in one pass
+      for (int k = 0; k < 3; ++k) values[k] = fields.GetSigned(width);
+      const uint8_t flag = fields.Get(1) == 1 ? 1 : 0;
+      const uint32_t generation = fields.Get(kEntryGenerationBits);
+      fields.Finish();
       if (at == 0) continue;
       auto& e = View<ReplicaSetupEntry>(base, at);
       for (int k = 0; k < 3; ++k) e.values[k] = values[k];

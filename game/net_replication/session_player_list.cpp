@@ -37,13 +37,15 @@ void write_list(uint8_t* base, uint32_t s, int32_t count, const be<uint32_t>* en
     return;
   }
   const uint32_t n = count > static_cast<int32_t>(kSessionListEntries) ? kSessionListEntries : static_cast<uint32_t>(count);
-  bitstream::Write(base, s, n - 1, kSessionListCountBits);
-  for (uint32_t i = 0; i < n; ++i) bitstream::Write(base, s, entries[i] & 0x7F, kSessionListEntryBits);
+  bitstream::Writer w(base, s);
+  w.Put(n - 1, kSessionListCountBits);
+  for (uint32_t i = 0; i < n; ++i) w.Put(entries[i] & 0x7F, kSessionListEntryBits);
 }
 
 int32_t read_list(uint8_t* base, uint32_t s, be<uint32_t>* entries) {
-  const uint32_t n = bitstream::Read(base, s, kSessionListCountBits) + 1;
-  for (uint32_t i = 0; i < n; ++i) entries[i] = bitstream::Read(base, s, kSessionListEntryBits);
+  bitstream::Reader r(base, s);
+  const uint32_t n = r.Get(kSessionListCountBits) + 1;
+  for (uint32_t i = 0; i < n; ++i) entries[i] = r.Get(kSessionListEntryBits);
   return static_cast<int32_t>(n);
 }
 

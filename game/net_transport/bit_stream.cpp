@@ -285,68 +285,61 @@ void ReadBytes(uint8_t* base, uint32_t stream, uint32_t destination, uint32_t co
 
 // --- passes with the record in host form ---------------------------------
 
-PassState OpenWriter(uint8_t* base, uint32_t stream) {
+WriterState OpenWriter(uint8_t* base, uint32_t stream) noexcept {
   const BitStream& s = stream_at(base, stream);
-  const uint32_t buffer = s.buffer, k = s.bit_offset;
+  const uint32_t buffer = s.buffer, k = s.bit_offset, index = s.byte_index;
   const uint32_t capacity = s.capacity;
-  PassState p{nullptr, 0, k, s.byte_index, 0};
   // A failed stream, or one whose storage reaches the shifted high range,
   // is left to the per-field routine (no room: every field goes there).
-  const bool whole = k < 8 && uint64_t{p.index} + (k > 0) <= capacity &&
+  const bool whole = k < 8 && uint64_t{index} + (k > 0) <= capacity &&
                      uint64_t{buffer} + capacity <= rex::kHighRangeStart;
-  if (!whole) return p;
-  p.bytes = base + buffer;
-  p.room = (int64_t{capacity} - p.index) * 8;
+  if (!whole) return {nullptr, 0, 0, -1};
+  uint8_t* at = base + buffer + index;
   // The open byte keeps what it holds: new bits are or-ed in.
-  if (k > 0) p.acc = p.bytes[p.index];
-  return p;
+  return {at, k > 0 ? at[0] : 0u, k, (int64_t{capacity} - index) * 8 - k};
 }
 
-void CloseWriter(uint8_t* base, uint32_t stream, PassState p) {
-  if (!p.bytes) return;
-  const uint64_t v = htole64(p.acc);
-  std::memcpy(p.bytes + p.index, &v, (p.bits + 7) / 8);
+void CloseWriter(uint8_t* base, uint32_t stream, uint8_t* at, uint64_t acc, uint32_t bits) noexcept {
+  if (!at) return;
+  const uint64_t v = htole64(acc);
+  std::memcpy(at, &v, (bits + 7) / 8);
   BitStream& s = stream_at(base, stream);
-  s.byte_index = p.index + p.bits / 8;
-  s.bit_offset = p.bits % 8;
+  s.byte_index = static_cast<uint32_t>(at - (base + s.buffer)) + bits / 8;
+  s.bit_offset = bits % 8;
 }
 
-PassState WriterPutSlow(uint8_t* base, uint32_t stream, PassState p, uint32_t value, uint32_t width,
-                        bool* done) {
-  if (p.bytes && width <= 32) {
-    *done = false;  // refused whole, as Write refuses it
-    return p;
-  }
-  CloseWriter(base, stream, p);
-  *done = Write(base, stream, value, width);
-  return OpenWriter(base, stream);
+bool WriterPutSlow(uint8_t* base, uint32_t stream, uint8_t* at, uint64_t acc, uint32_t bits, uint32_t value,
+                   uint32_t width) noexcept {
+  CloseWriter(base, stream, at, acc, bits);
+  return Write(base, stream, value, width);
 }
 
-PassState OpenReader(uint8_t* base, uint32_t stream) {
-  const BitStream& s = stream_at(base, stream);
-  const uint32_t buffer = s.buffer;
-  const uint32_t capacity = s.capacity;
-  PassState p{nullptr, 0, s.bit_offset, s.byte_index, -1};
-  // A working stream's bit offset is under 8; eight bytes from the open one
-  // inside the capacity take a whole-word read.
-  if (uint64_t{buffer} + capacity <= rex::kHighRangeStart && p.bits < 8) {
-    p.bytes = base + buffer;
-    p.room = int64_t{capacity} - 8;
-  }
-  return p;
+namespace {
+
+// The reader's state for the record as it stands.
+ReaderState reader_on(uint8_t* base, const BitStream& s) {
+  const uint32_t buffer = s.buffer, capacity = s.capacity, k = s.bit_offset;
+  if (uint64_t{buffer} + capacity > rex::kHighRangeStart || k > 7) return {kPassOnRecord, 0};
+  const uint64_t start = reinterpret_cast<uintptr_t>(base + buffer) * 8;
+  // Under 8 bytes no position qualifies: the storage's own address lies above 0.
+  return {start + uint64_t{s.byte_index} * 8 + k, capacity < 8 ? 0 : start + (uint64_t{capacity} - 8) * 8 + 7};
 }
 
-void CloseReader(uint8_t* base, uint32_t stream, PassState p) {
+}  // namespace
+
+ReaderState OpenReader(uint8_t* base, uint32_t stream) noexcept { return reader_on(base, stream_at(base, stream)); }
+
+void CloseReader(uint8_t* base, uint32_t stream, uint64_t pos) noexcept {
+  if (pos == kPassOnRecord) return;
   BitStream& s = stream_at(base, stream);
-  s.bit_offset = p.bits;
-  s.byte_index = p.index;
+  s.bit_offset = static_cast<uint32_t>(pos % 8);
+  s.byte_index = static_cast<uint32_t>(pos / 8 - reinterpret_cast<uintptr_t>(base + s.buffer));
 }
 
-// Near the capacity, past it, and wide fields: the per-field routine.
-PassState ReaderGetSlow(uint8_t* base, uint32_t stream, PassState p, uint32_t width, uint32_t* value) {
-  CloseReader(base, stream, p);
-  *value = Read(base, stream, width);
-  return OpenReader(base, stream);
+ReaderGot ReaderGetSlow(uint8_t* base, uint32_t stream, uint64_t pos, uint32_t width) noexcept {
+  CloseReader(base, stream, pos);
+  const uint32_t value = Read(base, stream, width);
+  return {reader_on(base, stream_at(base, stream)).pos, value};
 }
 
 uint32_t BitsNeededUnsigned(uint32_t value) { return value ? 32 - static_cast<uint32_t>(__builtin_clz(value)) : 0; }

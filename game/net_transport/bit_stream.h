@@ -5,6 +5,7 @@
 // boundary and is 8, 16 or 32 bits wide lies least significant byte first.
 #include <endian.h>
 
+#include <array>
 #include <cstring>
 
 #include "tb_pch.h"
@@ -58,103 +59,151 @@ inline uint64_t BitsLeft(const BitStream& s) {
 
 // A pass over one stream with its record held in host form: the record is
 // read when the pass starts and written back once when it ends (Finish, or
-// the destructor), so nothing else may use the stream in between. Fields
-// gather in a register and reach the storage four bytes at a time. Every
-// call gives what Write or Read would on the record, bit for bit; a storage
-// across the shifted high range is left to them.
-// What a pass holds of its stream; passed by value to the out-of-line steps
-// so a pass's state can live in registers.
-struct PassState {
-  uint8_t* bytes;     // the storage; null: each field goes to the routine
-  uint64_t acc;       // a writer's bits from byte `index` on, `bits` of them
-  uint32_t bits;      // a writer's pending bits; a reader's bit offset
-  uint32_t index;
-  // A writer: the bits from byte `index` to the capacity. A reader: the last
-  // index a whole-word read may start at, or -1 where none may.
-  int64_t room;
+// the destructor), so nothing else may use the stream in between. Every call
+// gives what Write or Read would on the record, bit for bit. The per-field
+// steps are inline and keep their state in plain members, so a pass's loop
+// holds it in registers; only the rare cases call out. A storage across the
+// shifted high range is left to the field routines. The steps called out
+// cannot throw, so no cleanup needs a pass's members in memory.
+struct WriterState {
+  uint8_t* at;    // where the pending bits' first byte goes; null: each field goes to Write
+  uint64_t acc;   // the pending bits, `bits` of them, nothing above
+  uint32_t bits;  // 0..31
+  int64_t left;   // bits free from the pending ones to the capacity; -1 with no storage
 };
-PassState OpenWriter(uint8_t* base, uint32_t stream);
-void CloseWriter(uint8_t* base, uint32_t stream, PassState p);
-PassState WriterPutSlow(uint8_t* base, uint32_t stream, PassState p, uint32_t value, uint32_t width,
-                        bool* done);
-PassState OpenReader(uint8_t* base, uint32_t stream);
-void CloseReader(uint8_t* base, uint32_t stream, PassState p);
-PassState ReaderGetSlow(uint8_t* base, uint32_t stream, PassState p, uint32_t width, uint32_t* value);
+WriterState OpenWriter(uint8_t* base, uint32_t stream) noexcept;
+void CloseWriter(uint8_t* base, uint32_t stream, uint8_t* at, uint64_t acc, uint32_t bits) noexcept;
+// Closes the pass and writes the field with Write.
+bool WriterPutSlow(uint8_t* base, uint32_t stream, uint8_t* at, uint64_t acc, uint32_t bits, uint32_t value,
+                   uint32_t width) noexcept;
 
-// A pass's life: opened on construction, closed by Finish or at the end.
-template <PassState (*Open)(uint8_t*, uint32_t), void (*Close)(uint8_t*, uint32_t, PassState)>
-class Pass {
- public:
-  Pass(uint8_t* base, uint32_t stream) : base_(base), stream_(stream), p_(Open(base, stream)) {}
-  ~Pass() { Finish(); }
-  Pass(const Pass&) = delete;
-  Pass& operator=(const Pass&) = delete;
-  // Writes what is pending and the record back; the pass is over.
-  void Finish() {
-    if (open_) Close(base_, stream_, p_);
-    open_ = false;
-  }
-
- protected:
-  uint8_t* base_;
-  uint32_t stream_;
-  PassState p_;
-  bool open_ = true;
+// A reader's position: the host address of its byte times 8 plus its bit
+// offset, so one register holds both; or this where the record itself is the
+// truth: no storage, or a failed stream.
+inline constexpr uint64_t kPassOnRecord = ~uint64_t{0};
+struct ReaderState {
+  uint64_t pos;
+  uint64_t last;  // the last position a whole-word read may start at
 };
+struct ReaderGot {
+  uint64_t pos;
+  uint64_t value;
+};
+ReaderState OpenReader(uint8_t* base, uint32_t stream) noexcept;
+void CloseReader(uint8_t* base, uint32_t stream, uint64_t pos) noexcept;
+// Near the capacity, past it, wide fields and a pass on the record.
+ReaderGot ReaderGetSlow(uint8_t* base, uint32_t stream, uint64_t pos, uint32_t width) noexcept;
 
-class Writer : public Pass<OpenWriter, CloseWriter> {
+// The low `width` bits, 0..32, by table: a variable shift takes more
+// steps than a load on the targets without the newer shift instructions.
+inline constexpr auto kFieldMasks = [] {
+  std::array<uint64_t, 33> m{};
+  for (uint32_t w = 0; w <= 32; ++w) m[w] = (uint64_t{1} << w) - 1;
+  return m;
+}();
+
+class Writer {
  public:
-  using Pass::Pass;
+  Writer(uint8_t* base, uint32_t stream) : base_(base), stream_(stream) { Load(); }
+  ~Writer() { Finish(); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
   // As Write: false, with nothing written, when the bits do not fit whole.
   bool Put(uint32_t value, uint32_t width) {
-    // Whole bytes up to the capacity: the bits themselves may reach it.
-    if (p_.bits + width > p_.room || width > 32) [[unlikely]] {
-      bool done;
-      p_ = WriterPutSlow(base_, stream_, p_, value, width, &done);
+    if (int64_t{width} > left_ || width > 32) [[unlikely]] {
+      // A refusal with the storage in hand is exact here; the rest goes to
+      // the field routine with the record written back, then the pass
+      // reopens.
+      if (at_ && width <= 32) return false;
+      const bool done = WriterPutSlow(base_, stream_, at_, acc_, bits_, value, width);
+      Load();
       return done;
     }
-    const uint64_t field = width < 32 ? value & ((1u << width) - 1) : value;
-    p_.acc |= field << p_.bits;
-    p_.bits += width;
-    if (p_.bits >= 32) {
-      const uint32_t out = htole32(static_cast<uint32_t>(p_.acc));
-      std::memcpy(p_.bytes + p_.index, &out, 4);
-      p_.acc >>= 32;
-      p_.bits -= 32;
-      p_.index += 4;
-      p_.room -= 32;
+    acc_ |= (value & kFieldMasks[width]) << bits_;
+    bits_ += width;
+    left_ -= width;
+    if (bits_ >= 32) {
+      const uint32_t out = htole32(static_cast<uint32_t>(acc_));
+      std::memcpy(at_, &out, 4);
+      at_ += 4;
+      acc_ >>= 32;
+      bits_ -= 32;
     }
     return true;
   }
   // The position so far, in bits.
-  uint64_t Position() const { return uint64_t{p_.index} * 8 + p_.bits; }
+  uint64_t Position() const {
+    if (!at_) return BitPosition(View<BitStream>(base_, stream_));
+    const uint32_t buffer = View<BitStream>(base_, stream_).buffer;
+    return uint64_t(at_ - (base_ + buffer)) * 8 + bits_;
+  }
+  // Writes what is pending and the record back; the pass is over.
+  void Finish() {
+    if (open_) CloseWriter(base_, stream_, at_, acc_, bits_);
+    open_ = false;
+  }
+
+ private:
+  void Load() {
+    const WriterState s = OpenWriter(base_, stream_);
+    at_ = s.at;
+    acc_ = s.acc;
+    bits_ = s.bits;
+    left_ = s.left;
+  }
+  uint8_t* base_;
+  uint32_t stream_;
+  uint8_t* at_;
+  uint64_t acc_;
+  uint32_t bits_;
+  int64_t left_;
+  bool open_ = true;
 };
 
-class Reader : public Pass<OpenReader, CloseReader> {
+class Reader {
  public:
-  using Pass::Pass;
+  Reader(uint8_t* base, uint32_t stream) : base_(base), stream_(stream) {
+    const ReaderState s = OpenReader(base, stream);
+    pos_ = s.pos;
+    last_ = s.last;
+  }
+  ~Reader() { Finish(); }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+
   // As Read: a field past the capacity fails the stream and answers 0.
   uint32_t Get(uint32_t width) {
     // Eight bytes inside the capacity hold every bit a field of 32 can take.
-    if (p_.index <= p_.room && width <= 32) [[likely]] {
+    if (pos_ <= last_ && width <= 32) [[likely]] {
       uint64_t v;
-      std::memcpy(&v, p_.bytes + p_.index, 8);
-      v = le64toh(v) >> p_.bits;
-      const uint32_t end = p_.bits + width;
-      p_.bits = end % 8;
-      p_.index += end / 8;
-      return static_cast<uint32_t>(width < 32 ? v & ((1u << width) - 1) : v);
+      std::memcpy(&v, reinterpret_cast<const uint8_t*>(pos_ >> 3), 8);
+      v = le64toh(v) >> (pos_ & 7);
+      pos_ += width;
+      return static_cast<uint32_t>(v & kFieldMasks[width]);
     }
-    uint32_t value;
-    p_ = ReaderGetSlow(base_, stream_, p_, width, &value);
-    return value;
+    const ReaderGot got = ReaderGetSlow(base_, stream_, pos_, width);
+    pos_ = got.pos;
+    return static_cast<uint32_t>(got.value);
   }
   int32_t GetSigned(uint32_t width) {
     uint32_t v = Get(width);
     if (width > 0 && width < 32 && (v >> (width - 1)) & 1) v |= ~0u << width;
     return static_cast<int32_t>(v);
   }
-  bool Failed() const { return p_.bits > 7; }
+  bool Failed() const { return pos_ == kPassOnRecord && bitstream::Failed(View<BitStream>(base_, stream_)); }
+  // Writes the record back; the pass is over.
+  void Finish() {
+    if (open_) CloseReader(base_, stream_, pos_);
+    open_ = false;
+  }
+
+ private:
+  uint8_t* base_;
+  uint32_t stream_;
+  uint64_t pos_;
+  uint64_t last_;
+  bool open_ = true;
 };
 
 }  // namespace bitstream

@@ -92,6 +92,38 @@ TEST_F(ReplicaMessagesTest, EntriesShareTheWidthOfTheirLargestValueAndTheTimeIts
   Call(slots::PeerObjectsMessageDelete, {back, 1});
 }
 
+// Each entry's reference goes between the entries' fields: the second
+// entry's reference follows the first's fields, and both read back.
+TEST_F(ReplicaMessagesTest, EachEntrysReferenceLiesBetweenTheEntriesFields) {
+  const uint32_t m = Call(slots::ReplicaSetupMessageCreate).u32();
+  const uint32_t block = Call(slots::GameAlloc, {4 + 2 * 40}).u32();
+  WriteU32(block, 2);
+  S(m).entries = block + 4;
+  S(m).entry_count = 2;
+  const int32_t values[2][3] = {{5, -3, 2}, {-7, 6, -1}};
+  for (uint32_t i = 0; i < 2; ++i) {
+    auto& e = View<ReplicaSetupEntry>(base(), block + 4 + 40 * i);
+    e.ref.kind = 0;  // no object: 2 bits
+    for (int k = 0; k < 3; ++k) e.values[k] = values[i][k];
+    e.flag = static_cast<uint8_t>(i);
+    e.generation = 9 + i;
+  }
+  // width: BitsNeededSigned(-7) = 4.
+  EXPECT_EQ(Write(slots::ReplicaSetupMessageWrite, m), 8u + 5 + 7 + 1 + 10 + 8 + 5 + 2 * (2 + 3 * 4 + 1 + 4) + 1);
+  const uint32_t back = Call(slots::ReplicaSetupMessageCreate).u32();
+  Call(slots::ReplicaSetupMessageRead, {back, kStream});
+  ASSERT_NE(S(back).entries, 0u);
+  ASSERT_EQ(S(back).entry_count, 2u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    const auto& r = View<ReplicaSetupEntry>(base(), S(back).entries + 40 * i);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(r.values[k], values[i][k]) << "entry " << i << " value " << k;
+    EXPECT_EQ(r.flag, i);
+    EXPECT_EQ(r.generation, 9 + i);
+  }
+  EXPECT_FALSE(bitstream::Failed(View<BitStream>(base(), kStream)));
+  Call(slots::PeerObjectsMessageDelete, {back, 1});
+}
+
 TEST_F(ReplicaMessagesTest, TheResendAndReadyMessagesCarryTheirPeer) {
   const uint32_t p = Remote(1, 12);
   const uint32_t h = Call(slots::HistoryResendMessageCreate).u32();

@@ -301,6 +301,35 @@ TEST_F(BitStreamTest, PassesInHostFormMatchTheFieldRoutinesBitForBit) {
   }
 }
 
+// A storage across the line where the high range's pages sit shifted is
+// not one host run: the passes leave every field to the routines there and
+// still match a stream in plain memory, refusals and the failure included.
+TEST_F(BitStreamTest, PassesOverAStorageAcrossTheHighRangeLineMatchAPlainOne) {
+  constexpr uint32_t kLine = 0x40020000, kLineBytes = rex::kHighRangeStart - 12, kPlainBytes = 0x40021000;
+  for (auto [stream, bytes] : {std::pair{kStream, kPlainBytes}, std::pair{kLine, kLineBytes}}) {
+    for (uint32_t i = 0; i < 32; ++i) Store8(base(), bytes + i, 0xEE);
+    Call(slots::BitStreamInit, {stream, bytes, 20});
+    bitstream::Write(base(), stream, 0x5, 3);
+  }
+  constexpr uint32_t kWidths[] = {13, 32, 1, 7, 21, 8, 32, 16, 9, 32, 5};
+  {
+    bitstream::Writer w(base(), kLine);
+    for (uint32_t i = 0; i < std::size(kWidths); ++i) {
+      const uint32_t value = 0x9E3779B9u * (i + 1);
+      ASSERT_EQ(w.Put(value, kWidths[i]), bitstream::Write(base(), kStream, value, kWidths[i])) << "field " << i;
+    }
+    EXPECT_EQ(w.Position(), bitstream::BitPosition(Stream()));
+  }
+  for (uint32_t i = 0; i < 32; ++i) ASSERT_EQ(Load8(base(), kLineBytes + i), Load8(base(), kPlainBytes + i)) << i;
+  for (uint32_t stream : {kStream, kLine}) Call(slots::BitStreamSeekByte, {stream, 0});
+  {
+    bitstream::Reader r(base(), kLine);
+    for (uint32_t width : kWidths) ASSERT_EQ(r.Get(width), bitstream::Read(base(), kStream, width));
+    EXPECT_TRUE(r.Failed());
+  }
+  EXPECT_EQ(bitstream::BitPosition(View<BitStream>(base(), kLine)), bitstream::BitPosition(Stream()));
+}
+
 // A pass ends once: the record is written back when it finishes, and a
 // field too wide for the register goes through the field routine in order.
 TEST_F(BitStreamTest, APassWritesItsRecordBackWhenItFinishes) {
