@@ -212,9 +212,22 @@ class VkCommandListImpl final : public CommandList {
   void SetComputeDescriptorSet(uint32_t i, const DescriptorSet* s) override {
     bind_set(VK_PIPELINE_BIND_POINT_COMPUTE, compute_layout_, i, s);
   }
+  // Push constants outlive pipeline binds of one layout; bytes equal to the
+  // last ones pushed at the same place are not pushed again.
   void SetGraphicsPushConstants(uint32_t offset, std::span<const uint8_t> b) override {
-    if (graphics_layout_)
-      vkCmdPushConstants(cmd, graphics_layout_->layout, graphics_layout_->push_stages, offset, uint32_t(b.size()), b.data());
+    if (!graphics_layout_) return;
+    auto& last = bound_.push;
+    const bool fits = b.size() <= sizeof last.bytes;
+    if (fits && last.layout == graphics_layout_->layout && last.offset == offset && last.size == b.size() &&
+        std::memcmp(last.bytes, b.data(), b.size()) == 0)
+      return;
+    vkCmdPushConstants(cmd, graphics_layout_->layout, graphics_layout_->push_stages, offset, uint32_t(b.size()), b.data());
+    last = {};
+    if (!fits) return;
+    last.layout = graphics_layout_->layout;
+    last.offset = offset;
+    last.size = uint32_t(b.size());
+    std::memcpy(last.bytes, b.data(), b.size());
   }
   void SetComputePushConstants(uint32_t offset, std::span<const uint8_t> b) override {
     if (compute_layout_)
@@ -364,6 +377,11 @@ class VkCommandListImpl final : public CommandList {
     BoundBuffer vertex[kMaxVertexBuffers];
     BoundBuffer index;
     VkIndexType index_type = VK_INDEX_TYPE_MAX_ENUM;
+    struct {
+      VkPipelineLayout layout = VK_NULL_HANDLE;
+      uint32_t offset = 0, size = 0;
+      uint8_t bytes[64];
+    } push;
   };
   Bound bound_;
   bool open_ = false;

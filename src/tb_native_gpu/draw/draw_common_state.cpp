@@ -67,6 +67,19 @@ int64_t UploadConstants(NativeRendererState& s, const uint8_t* base, uint32_t ad
   return at;
 }
 
+int64_t StageDrawBlock(NativeRendererState& s, const std::array<uint32_t, 128>& words) {
+  // Draws of one texture run share a block, so their push constants repeat
+  // and the driver keeps its shader state. The seed sets the blocks apart
+  // from the guest's (hashed unswapped, whose sizes stop at 4096).
+  const uint64_t hash = XXH3_64bits_withSeed(words.data(), kDrawBlockBytes, kDrawBlockSeed);
+  if (auto it = s.constant_offsets.find(hash); it != s.constant_offsets.end()) return int64_t(it->second);
+  const int64_t at = reserve_constants(s, kDrawBlockBytes);
+  if (at < 0) return -1;
+  std::memcpy(ring(s, at), words.data(), kDrawBlockBytes);
+  s.constant_offsets[hash] = uint64_t(at);
+  return at;
+}
+
 SamplerChoice SamplerFor(uint32_t w0, uint32_t w3, uint32_t w4, uint32_t w5, int32_t anisotropy_override,
                          double lod_bias) {
   using rex::render::AddressMode;
@@ -188,10 +201,9 @@ void SetCommonState(NativeRendererState& s, const uint8_t* base, uint32_t device
   const int64_t vs = UploadConstants(s, base, device + d3d::kVertexConstants, vs_constant_bytes);
   const int64_t ps = UploadConstants(s, base, device + d3d::kPixelConstants, ps_constant_bytes);
   if (vs < 0 || ps < 0) return;
-  const int64_t block = reserve_constants(s, kDrawBlockBytes);
-  if (block < 0) return;
   const auto words = DrawBlock(s, base, device);
-  std::memcpy(ring(s, block), words.data(), kDrawBlockBytes);
+  const int64_t block = StageDrawBlock(s, words);
+  if (block < 0) return;
   if (s.layout_bound) bind_changed_tables(s);
   // Offsets into the frame slot's constant buffer, which set 4 holds.
   const uint32_t push[3] = {uint32_t(vs), uint32_t(ps), uint32_t(block)};

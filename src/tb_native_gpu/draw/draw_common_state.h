@@ -19,6 +19,11 @@ int64_t UploadConstants(NativeRendererState& s, const uint8_t* base, uint32_t ad
 // The per-draw block's 128 words.
 std::array<uint32_t, 128> DrawBlock(NativeRendererState& s, const uint8_t* base, uint32_t device);
 
+// Offset of the draw block `words` in the frame slot's constant ring (one
+// copy per distinct block), or -1 when it does not fit.
+inline constexpr uint64_t kDrawBlockSeed = 0x10000;  // past every guest block's size
+int64_t StageDrawBlock(NativeRendererState& s, const std::array<uint32_t, 128>& words);
+
 // A sampler state from a texture fetch constant's words 0, 3, 4 and 5.
 struct SamplerChoice {
   uint64_t key = 0;

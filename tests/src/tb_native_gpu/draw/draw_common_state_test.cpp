@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -47,6 +48,33 @@ TEST_F(DrawCommonStateTest, ConstantsAreSwappedAndSharedWithinTheSlot) {
   EXPECT_NE(b, a);
   EXPECT_EQ(b % 256, 0);
   EXPECT_EQ(UploadConstants(state(), base(), 0xDFFFFFF0, 64), -1);
+}
+
+TEST_F(DrawCommonStateTest, DrawBlocksAreSharedByContentAndApartFromGuestConstants) {
+  std::array<uint32_t, 128> words{};
+  words[0] = 7;
+  const int64_t a = StageDrawBlock(state(), words);
+  ASSERT_GE(a, 0);
+  EXPECT_EQ(StageDrawBlock(state(), words), a);
+  words[127] = 1;
+  const int64_t b = StageDrawBlock(state(), words);
+  ASSERT_GE(b, 0);
+  EXPECT_NE(b, a);
+  auto word_at = [&](int64_t at, uint32_t i) {
+    uint32_t v;
+    std::memcpy(&v, state().constant_mapped + state().frame_slot * kConstantRegionSize + at + 4 * i, 4);
+    return v;
+  };
+  EXPECT_EQ(word_at(a, 0), 7u);
+  EXPECT_EQ(word_at(a, 127), 0u);
+  EXPECT_EQ(word_at(b, 127), 1u);
+  // Guest constants whose unswapped bytes match a block are swapped, not the block.
+  words[127] = 0;
+  for (uint32_t i = 0; i < 128; ++i) WriteU32(kDevice + tb::d3d::kVertexConstants + 4 * i, __builtin_bswap32(words[i]));
+  const int64_t guest = UploadConstants(state(), base(), kDevice + tb::d3d::kVertexConstants, kDrawBlockBytes);
+  ASSERT_GE(guest, 0);
+  EXPECT_NE(guest, a);
+  EXPECT_EQ(word_at(guest, 0), 0x07000000u);
 }
 
 TEST_F(DrawCommonStateTest, BlockWords) {
