@@ -16,7 +16,6 @@
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
-#include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

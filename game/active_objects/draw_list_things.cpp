@@ -5,7 +5,7 @@
 #include "active_objects/world_records.h"
 #include "characters/characters.h"
 #include "game_audio/game_audio.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "player_control/player_view.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"

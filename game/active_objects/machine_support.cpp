@@ -6,7 +6,6 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "game_audio/game_audio.h"
-#include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"

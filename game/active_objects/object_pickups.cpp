@@ -6,10 +6,10 @@
 
 #include "active_objects/active_objects.h"
 #include "active_objects/world_records.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "players/player_items.h"
 #include "players/present_players.h"
 #include "game_menus/text_bank.h"

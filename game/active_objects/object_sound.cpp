@@ -5,7 +5,6 @@
 #include "characters/characters.h"
 #include "core_random/random.h"
 #include "game_audio/game_audio.h"
-#include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
 #include "game_state.h"
 #include "stage_objects/object_records.h"

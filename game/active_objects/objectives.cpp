@@ -5,7 +5,7 @@
 
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "players/player_items.h"
 #include "game_menus/text_bank.h"
 #include "player_control/player_control.h"

@@ -10,7 +10,7 @@
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "player_control/player_control.h"

@@ -4,7 +4,7 @@
 
 #include "active_objects/active_objects.h"
 #include "core_view/view.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "game_menus/modifiers.h"

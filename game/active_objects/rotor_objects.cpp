@@ -11,7 +11,7 @@
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"

@@ -10,7 +10,7 @@
 #include "core_matrix/matrix.h"
 #include "core_random/random.h"
 #include "core_view/view.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "game_items/items.h"

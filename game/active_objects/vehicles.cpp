@@ -13,7 +13,6 @@
 #include "core_quaternion/quaternion.h"
 #include "core_vector/vector.h"
 #include "game_audio/game_audio.h"
-#include "game_main/game_main.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"

@@ -6,7 +6,7 @@
 #include "characters/characters.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "game_menus/game_menus.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"

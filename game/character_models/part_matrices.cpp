@@ -8,7 +8,6 @@
 #include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
-#include "game_main/game_main.h"
 #include "core_view/view.h"
 #include "image_constants.h"
 

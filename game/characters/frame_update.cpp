@@ -11,7 +11,7 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_menus/modifiers.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"

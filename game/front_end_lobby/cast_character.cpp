@@ -14,7 +14,7 @@
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/model_display.h"
 #include "game_audio/game_audio.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "game_menus/modifiers.h"
 #include "players/player_options.h"
 #include "game_pools/pools.h"

@@ -1,7 +1,7 @@
 // What the game reads back from the front end during a mission: the custom
 // difficulty's four values and each player's item pair.
 #include "front_end_setup/front_end_setup.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
 

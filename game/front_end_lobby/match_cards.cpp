@@ -8,8 +8,6 @@
 #include "front_end_setup/modifier_selection.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/game_hooks.h"
-#include "game_menus/modifiers.h"
 #include "players/present_players.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
@@ -21,6 +19,7 @@
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"
 #include "render_text/text_chain.h"
+#include "tb_pch/slot_named.h"
 
 using namespace tb;
 using namespace tb::mp;
@@ -198,7 +197,8 @@ TB_GUEST_FUNCTION(DrawPlayerCard) {
 
   uint32_t table = kPortraitTable;
   Store32(base, measures + 8, table);
-  CallGuest(ctx, base, slots::PortraitTableHook, {measures + 8});
+  static const rex::GuestFunctionSlot& portrait_table = SlotNamed("PortraitTableHook");
+  CallGuest(ctx, base, portrait_table, {measures + 8});
   table = Load32(base, measures + 8);
 
   const float k0 = card_constant(base, 0), k1 = card_constant(base, 1), kc = card_constant(base, 2);

@@ -5,7 +5,6 @@
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/profile_progress.h"
-#include "game_hooks/game_hooks.h"
 #include "game_menus/modifiers.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
@@ -13,6 +12,7 @@
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
+#include "tb_pch/slot_named.h"
 
 using namespace tb;
 using namespace tb::fe;
@@ -60,7 +60,8 @@ TB_GUEST_FUNCTION(UpdateViewLayout) {
     }
   }
   ctx.r11.s64 = n > 2 ? 0 : n == 2 ? (option_bit(ctx, base, slot, kVerticalSplitBit) ? 2 : 1) : 3;
-  TB_CALL(LobbyCheckHook);
+  static const rex::GuestFunctionSlot& split_check = SlotNamed("LobbyCheckHook");
+  split_check.Call(ctx, base);
   Store32(base, kViewLayout, ctx.r11.u32);
 }
 

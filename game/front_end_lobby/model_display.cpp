@@ -18,7 +18,7 @@
 #include "front_end_setup/front_end_words.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "game_menus/modifiers.h"
 #include "players/player_options.h"
 #include "game_pads/pads.h"

@@ -6,7 +6,7 @@
 #include "core_matrix4/matrix4.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/model_display.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "players/player_options.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"

@@ -10,9 +10,8 @@
 #include "front_end_setup/profile_progress.h"
 #include "front_end_setup/screen_controls.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/game_hooks.h"
-#include "game_hooks/lobby_hooks.h"
-#include "game_hooks/screen_hooks.h"
+#include "lobby_control/lobby_hooks.h"
+#include "front_end_setup/screen_hooks.h"
 #include "game_menus/option_setters.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
@@ -23,6 +22,7 @@
 #include "net_replication/net_replication.h"
 #include "render_draw/front_end_entries.h"
 #include "render_front/render_front.h"
+#include "tb_pch/slot_named.h"
 
 using namespace tb;
 using namespace tb::mp;
@@ -238,7 +238,8 @@ uint32_t card_character_name(PPCContext& ctx, uint8_t* base, uint32_t c) {
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), Load16(base, kCharacterTable + offset));
   Store32(base, frame.locals() + 4, offset);
-  CallGuest(ctx, base, slots::PortraitNameTextHook, {frame.locals(), frame.locals() + 4});
+  static const rex::GuestFunctionSlot& name_text = SlotNamed("PortraitNameTextHook");
+  CallGuest(ctx, base, name_text, {frame.locals(), frame.locals() + 4});
   return Text(ctx, base, Load32(base, frame.locals()) & 0xFFFF);
 }
 
@@ -285,7 +286,8 @@ void draw_head(PPCContext& ctx, uint8_t* base, uint32_t p) {
   if (character_row(c)) {
     GuestFrame frame(ctx, 16);
     Store32(base, frame.locals(), kPortraitTable);
-    CallGuest(ctx, base, slots::PortraitTableHook, {frame.locals()});
+    static const rex::GuestFunctionSlot& portrait_table = SlotNamed("PortraitTableHook");
+    CallGuest(ctx, base, portrait_table, {frame.locals()});
     const uint32_t table = Load32(base, frame.locals());
     const uint32_t entry = View<CharacterRow>(base, kCharacterTable + 12 * static_cast<uint32_t>(c)).byte3;
     const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {table + 16 * entry});

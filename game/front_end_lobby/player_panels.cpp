@@ -5,12 +5,12 @@
 #include "core_heap/heap.h"
 #include "front_end_lobby/setup_calls.h"
 #include "front_end_setup/profile_progress.h"
-#include "game_hooks/game_hooks.h"
 #include "game_menus/option_setters.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "players/player_slots.h"
+#include "tb_pch/slot_named.h"
 
 using namespace tb;
 using namespace tb::mp;
@@ -155,7 +155,8 @@ uint32_t character_name(PPCContext& ctx, uint8_t* base, int32_t c) {
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), Load16(base, kCharacterTable + offset));
   Store32(base, frame.locals() + 4, offset);
-  CallGuest(ctx, base, slots::PortraitNameTextHook, {frame.locals(), frame.locals() + 4});
+  static const rex::GuestFunctionSlot& name_text = SlotNamed("PortraitNameTextHook");
+  CallGuest(ctx, base, name_text, {frame.locals(), frame.locals() + 4});
   return Text(ctx, base, Load32(base, frame.locals()) & 0xFFFF);
 }
 
@@ -207,7 +208,8 @@ TB_GUEST_FUNCTION(CharacterSelectDraw) {
       if (k != 0 && index + k >= 0 && index + k < count)
         portrait(ctx, base, p, p.centre - offset + kStripUnit * k, index + k, settle, true);
   }
-  TB_CALL(CharSelCursorDrawHook);
+  static const rex::GuestFunctionSlot& cursor_draw = SlotNamed("CharSelCursorDrawHook");
+  cursor_draw.Call(ctx, base);
 }
 
 TB_GUEST_FUNCTION(FrontEndScreen17Update) {

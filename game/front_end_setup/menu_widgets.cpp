@@ -12,7 +12,7 @@
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_hooks/game_hooks.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "game_menus/text_bank.h"
 #include "game_pads/pads.h"
 #include "players/player_slots.h"

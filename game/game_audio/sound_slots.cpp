@@ -6,7 +6,7 @@
 #include "game_audio/audio_calls.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "image_constants.h"

@@ -10,7 +10,7 @@
 #include "debug_menu/debug_menu.h"
 #include "game_frame/frame_steps.h"
 #include "game_frame/game_frame.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "game_menus/pause_menu.h"
 #include "players/player_options.h"
 #include "players/present_players.h"

@@ -6,7 +6,7 @@
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"
 #include "game_hooks/game_hooks.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "render_models/render_models.h"
 #include "rex/logging.h"
 

@@ -2,20 +2,15 @@
 // The game's main function and its frame drivers: start-up, the frame loop,
 // the stage-switch runner with the game's frame update, stage unload, stage
 // start and set-up, and the accessors of the stage words.
+#include "stage_words.h"
 #include "tb_pch.h"
 
 namespace tb::game_main {
 
-inline constexpr int32_t kFrontEndStage = 90;
-
-// Stage words.
-inline constexpr uint32_t kNextStage = 0x82423DFC;          // s32, negative: no request
-inline constexpr uint32_t kCurrentStage = 0x82423E00;       // s32
-inline constexpr uint32_t kFrameStepOverride = 0x82423E04;  // s32, positive: next step
+// Stage words beside those of stage_words.h.
 inline constexpr uint32_t kStageSwitchDelay = 0x82423E08;   // s32, image data
 inline constexpr uint32_t kPostSwitchCounter = 0x82F1F10C;
 inline constexpr uint32_t kStagePlayerCountWord = 0x82F1F104;
-inline constexpr uint32_t kMissionComplete = 0x82F1F0F9;  // byte
 
 // The game state block that every stage set-up resets.
 struct GameStateBlock {
@@ -105,23 +100,6 @@ TB_DECLARE_GUEST(FrameUpdateRunner, 0x820AE3F0)
 // (step, f1 frame time)
 TB_DECLARE_GUEST(GameFrameUpdate, 0x820AE250)
 TB_DECLARE_GUEST(UnloadStage, 0x8209F4E0)
-
-// Stage words and neighbours: single loads and stores.
-TB_DECLARE_GUEST(StageSwitchInProgress, 0x820AE0D8)
-TB_DECLARE_GUEST(SetFrameStepOverride, 0x820AE0F8)
-TB_DECLARE_GUEST(FrameStepOverride, 0x820AE108)
-TB_DECLARE_GUEST(FrameFlagByte, 0x820AE310)
-TB_DECLARE_GUEST(SetNextStage, 0x820AE350)
-TB_DECLARE_GUEST(CurrentStage, 0x820AE360)
-TB_DECLARE_GUEST(IsFrontEndStage, 0x820AE370)
-TB_DECLARE_GUEST(MissionCompleteFlag, 0x820AE388)  // also known as FrameFlagByte2
-TB_DECLARE_GUEST(RequestFrontEndStage, 0x820AE4C0)
-TB_DECLARE_GUEST(SetPauseWord, 0x8209F578)  // also known as SetGameWordE70C
-TB_DECLARE_GUEST(PauseWord, 0x8209F588)  // also known as GameWordE70C
-TB_DECLARE_GUEST(CurrentDifficulty, 0x8209F598)
-TB_DECLARE_GUEST(SetCurrentDifficulty, 0x8209F5A8)
-TB_DECLARE_GUEST(MatchTimeSeconds, 0x8209F5B8)
-TB_DECLARE_GUEST(MatchTimeBSeconds, 0x8209F5C8)
 
 // Stage start: the one-time start-up ending with the first stage, the start
 // of g_CurrentStage, and the stage set-up (stage in r3).

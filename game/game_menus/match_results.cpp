@@ -5,9 +5,9 @@
 
 #include "core_random/random.h"
 #include "front_end_menus/front_end_menus.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_audio/game_audio.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/pause_menu.h"
 #include "players/player_items.h"

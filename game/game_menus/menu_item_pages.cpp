@@ -12,7 +12,7 @@
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "game_items/items.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_page_draws.h"

@@ -5,7 +5,7 @@
 
 #include "active_objects/active_objects.h"
 #include "core_view/view.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "front_end_setup/later_screens.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/menu_page_hooks.h"

@@ -8,7 +8,7 @@
 #include "game_hooks/game_hooks.h"
 #include "game_hooks/in_game_menu_hooks.h"
 #include "game_hooks/menu_hooks.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_pad.h"

@@ -4,10 +4,10 @@
 // pool, the stage-start passes and the per-frame local publish.
 #include <cstring>
 
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_state.h"
 #include "game_items/hands.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "net_records/properties.h"

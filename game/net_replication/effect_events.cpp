@@ -7,7 +7,7 @@
 #include "core_vector/scalar.h"
 #include "effects/effects.h"
 #include "game_audio/game_audio.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "net_replication/game_events.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"

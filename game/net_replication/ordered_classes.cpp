@@ -4,8 +4,8 @@
 
 #include "game_pools/pools.h"
 #include "core_vector/vector.h"
-#include "front_end_setup/front_end_setup.h"
-#include "game_main/game_main.h"
+#include "game_setup.h"
+#include "stage_words.h"
 #include "net_records/net_players.h"
 #include "net_records/net_player.h"
 #include "net_replication/net_replication.h"

@@ -3,8 +3,7 @@
 #include "game_pools/pools.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/world_records.h"
-#include "front_end_setup/front_end_setup.h"
-#include "game_hooks/game_hooks.h"
+#include "game_setup.h"
 #include "net_replication/game_events.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
@@ -12,6 +11,7 @@
 #include "net_transport/net_transport.h"
 #include "net_transport/transport_classes.h"
 #include "stage_objects/object_records.h"
+#include "tb_pch/slot_named.h"
 
 using namespace tb;
 
@@ -85,7 +85,8 @@ void apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   obj.damage = LoadF32(base, kConstA80);
   obj.flag_byte = static_cast<uint8_t>(obj.flag_byte & ~kHiddenFlag);
   obj.state = (obj.state & ~kHiddenStateBits) | kWaitingToRespawn;
-  CallGuest(ctx, base, slots::RespawnPickupHook, {object});
+  static const rex::GuestFunctionSlot& respawn_pickup = SlotNamed("RespawnPickupHook");
+  CallGuest(ctx, base, respawn_pickup, {object});
   CallGuest(ctx, base, slots::UpdatePositionRooms, {record});
   CallGuest(ctx, base, slots::ClearPositionFlag4, {record});
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "consolelib/net_library.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "net_records/properties.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/discovery.h"

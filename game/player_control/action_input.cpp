@@ -9,7 +9,7 @@
 #include "game_items/hands.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "game_pads/pads.h"
 #include "player_control/pad_control.h"
 #include "players/player_record.h"

@@ -8,7 +8,7 @@
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "game_items/items.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "players/present_players.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"

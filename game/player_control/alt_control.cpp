@@ -9,7 +9,7 @@
 #include "core_matrix/matrix.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "game_resource_startup/resource_startup.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_moves.h"

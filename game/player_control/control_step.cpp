@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "core_vector/scalar.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "game_items/items.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "game_menus/game_menus.h"
 #include "game_pads/pads.h"
 #include "game_resource_startup/resource_startup.h"

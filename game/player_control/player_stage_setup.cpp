@@ -7,7 +7,7 @@
 #include "active_objects/active_objects.h"
 #include "core_matrix/matrix.h"
 #include "core_random/random.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "players/inventory.h"

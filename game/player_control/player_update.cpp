@@ -6,9 +6,9 @@
 
 #include "active_objects/world_records.h"
 #include "core_view/view.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_items/hands.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
 #include "player_control/pad_control.h"

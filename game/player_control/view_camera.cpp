@@ -6,7 +6,7 @@
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "players/present_players.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "game_pads/pads.h"
 #include "player_control/pad_control.h"
 #include "players/player_record.h"

@@ -5,7 +5,7 @@
 #include "character_models/character_models.h"
 #include "console_d3d/console_d3d.h"
 #include "front_end_lobby/front_end_lobby.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "game_menus/game_menus.h"

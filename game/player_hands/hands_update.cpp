@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "active_objects/active_objects.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_audio/game_audio.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "players/player_items.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"

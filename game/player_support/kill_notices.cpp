@@ -5,8 +5,7 @@
 #include <string>
 #include <variant>
 
-#include "front_end_setup/front_end_setup.h"
-#include "game_main/game_main.h"
+#include "game_setup.h"
 #include "players/present_players.h"
 #include "game_menus/text_bank.h"
 #include "net_records/properties.h"

@@ -1,7 +1,7 @@
 // The scrolling text panel of stage 54: a list of one- or two-column lines
 // rolled up through the view, one unit per drawn frame, each text on a bar.
 #include "core_view/view.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/text_bank.h"
 #include "game_pads/pads.h"

@@ -5,7 +5,7 @@
 
 #include "active_objects/world_records.h"
 #include "game_audio/game_audio.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "players/present_players.h"
 #include "players/player_record.h"
 #include "stage_objects/object_records.h"

@@ -9,7 +9,7 @@
 #include "characters/characters.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

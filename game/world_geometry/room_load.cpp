@@ -3,7 +3,6 @@
 // records, portal lists, portal boxes and flags; and the unload.
 #include "active_objects/active_objects.h"
 #include "consolelib/crt.h"
-#include "game_main/game_main.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"

@@ -1,7 +1,7 @@
 // The stage objects by graphics mode, the portal switch, room texts for
 // diagnostics and the debug menu's step to the previous or next stage.
 #include "consolelib/crt.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "players/present_players.h"
 #include "world_geometry/room_data.h"
 #include "world_geometry/tile_geometry.h"

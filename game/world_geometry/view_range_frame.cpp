@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core_view/view.h"
-#include "game_main/game_main.h"
+#include "stage_words.h"
 #include "player_support/player_support.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"

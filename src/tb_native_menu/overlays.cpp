@@ -14,7 +14,7 @@
 #include <mutex>
 #include <string>
 
-#include "game_hooks/menu_hooks.h"
+#include "lobby_control/lobby_hooks.h"
 #include "game_main/game_main.h"
 #include "game_state.h"
 #include "render_draw/render_draw.h"

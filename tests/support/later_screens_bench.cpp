@@ -13,7 +13,7 @@
 #include "front_end_setup/later_screens.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/screen_hooks.h"
+#include "front_end_setup/screen_hooks.h"
 #include "game_hooks/settings_page_hooks.h"
 #include "game_menus/option_setters.h"
 #include "players/player_options.h"

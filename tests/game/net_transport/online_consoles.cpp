@@ -8,7 +8,7 @@
 #include "game/net_core/lobby_consoles.h"
 #include "game/net_core/lobby_tables.h"
 #include "game/net_replication/shared_object_bench.h"
-#include "game_hooks/menu_hooks.h"
+#include "lobby_control/lobby_hooks.h"
 #include "game_main/game_main.h"
 #include "lobby_control/lobby_control.h"
 #include "players/player_identity.h"

@@ -9,7 +9,7 @@
 #include "front_end_setup/later_screens.h"
 #include "game_hooks/game_hooks.h"
 #include "game_hooks/main_menu_hooks.h"
-#include "game_hooks/screen_hooks.h"
+#include "front_end_setup/screen_hooks.h"
 #include "front_end_menus/front_end_menus.h"
 #include "rex/filesystem.h"
 #include "support/scratch_folder.h"
