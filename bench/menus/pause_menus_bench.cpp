@@ -12,7 +12,7 @@
 #include "core_random/random.h"
 #include "core_view/view.h"
 #include "game_hooks/game_hooks.h"
-#include "game_hooks/menu_page_hooks.h"
+#include "game_menus/menu_page_hooks.h"
 #include "game_main/game_main.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"

@@ -12,7 +12,7 @@
 #include "core_view/view.h"
 #include "game_setup.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/game_hooks.h"
+#include "active_objects/port_hooks.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"

@@ -5,7 +5,7 @@
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/game_hooks.h"
+#include "ai_commands/port_hooks.h"
 #include "game_menus/text_bank.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

@@ -14,7 +14,7 @@
 #include "core_view/view.h"
 #include "game_setup.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/game_hooks.h"
+#include "characters/port_hooks.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"

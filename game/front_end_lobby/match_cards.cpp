@@ -19,7 +19,7 @@
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"
 #include "render_text/text_chain.h"
-#include "tb_pch/slot_named.h"
+#include "active_objects/port_hooks.h"
 
 using namespace tb;
 using namespace tb::mp;
@@ -197,8 +197,7 @@ TB_GUEST_FUNCTION(DrawPlayerCard) {
 
   uint32_t table = kPortraitTable;
   Store32(base, measures + 8, table);
-  static const rex::GuestFunctionSlot& portrait_table = SlotNamed("PortraitTableHook");
-  CallGuest(ctx, base, portrait_table, {measures + 8});
+  CallGuest(ctx, base, slots::PortraitTableHook, {measures + 8});
   table = Load32(base, measures + 8);
 
   const float k0 = card_constant(base, 0), k1 = card_constant(base, 1), kc = card_constant(base, 2);

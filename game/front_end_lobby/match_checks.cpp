@@ -12,7 +12,7 @@
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
-#include "tb_pch/slot_named.h"
+#include "front_end_lobby/port_hooks.h"
 
 using namespace tb;
 using namespace tb::fe;
@@ -60,8 +60,7 @@ TB_GUEST_FUNCTION(UpdateViewLayout) {
     }
   }
   ctx.r11.s64 = n > 2 ? 0 : n == 2 ? (option_bit(ctx, base, slot, kVerticalSplitBit) ? 2 : 1) : 3;
-  static const rex::GuestFunctionSlot& split_check = SlotNamed("LobbyCheckHook");
-  split_check.Call(ctx, base);
+  TB_CALL(LobbyCheckHook);
   Store32(base, kViewLayout, ctx.r11.u32);
 }
 

@@ -22,7 +22,8 @@
 #include "net_replication/net_replication.h"
 #include "render_draw/front_end_entries.h"
 #include "render_front/render_front.h"
-#include "tb_pch/slot_named.h"
+#include "active_objects/port_hooks.h"
+#include "front_end_lobby/port_hooks.h"
 
 using namespace tb;
 using namespace tb::mp;
@@ -238,8 +239,7 @@ uint32_t card_character_name(PPCContext& ctx, uint8_t* base, uint32_t c) {
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), Load16(base, kCharacterTable + offset));
   Store32(base, frame.locals() + 4, offset);
-  static const rex::GuestFunctionSlot& name_text = SlotNamed("PortraitNameTextHook");
-  CallGuest(ctx, base, name_text, {frame.locals(), frame.locals() + 4});
+  CallGuest(ctx, base, slots::PortraitNameTextHook, {frame.locals(), frame.locals() + 4});
   return Text(ctx, base, Load32(base, frame.locals()) & 0xFFFF);
 }
 
@@ -286,8 +286,7 @@ void draw_head(PPCContext& ctx, uint8_t* base, uint32_t p) {
   if (character_row(c)) {
     GuestFrame frame(ctx, 16);
     Store32(base, frame.locals(), kPortraitTable);
-    static const rex::GuestFunctionSlot& portrait_table = SlotNamed("PortraitTableHook");
-    CallGuest(ctx, base, portrait_table, {frame.locals()});
+    CallGuest(ctx, base, slots::PortraitTableHook, {frame.locals()});
     const uint32_t table = Load32(base, frame.locals());
     const uint32_t entry = View<CharacterRow>(base, kCharacterTable + 12 * static_cast<uint32_t>(c)).byte3;
     const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {table + 16 * entry});

@@ -10,7 +10,7 @@
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "players/player_slots.h"
-#include "tb_pch/slot_named.h"
+#include "front_end_lobby/port_hooks.h"
 
 using namespace tb;
 using namespace tb::mp;
@@ -155,8 +155,7 @@ uint32_t character_name(PPCContext& ctx, uint8_t* base, int32_t c) {
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), Load16(base, kCharacterTable + offset));
   Store32(base, frame.locals() + 4, offset);
-  static const rex::GuestFunctionSlot& name_text = SlotNamed("PortraitNameTextHook");
-  CallGuest(ctx, base, name_text, {frame.locals(), frame.locals() + 4});
+  CallGuest(ctx, base, slots::PortraitNameTextHook, {frame.locals(), frame.locals() + 4});
   return Text(ctx, base, Load32(base, frame.locals()) & 0xFFFF);
 }
 
@@ -208,8 +207,7 @@ TB_GUEST_FUNCTION(CharacterSelectDraw) {
       if (k != 0 && index + k >= 0 && index + k < count)
         portrait(ctx, base, p, p.centre - offset + kStripUnit * k, index + k, settle, true);
   }
-  static const rex::GuestFunctionSlot& cursor_draw = SlotNamed("CharSelCursorDrawHook");
-  cursor_draw.Call(ctx, base);
+  TB_CALL(CharSelCursorDrawHook);
 }
 
 TB_GUEST_FUNCTION(FrontEndScreen17Update) {

@@ -14,7 +14,7 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/modifier_selection.h"
-#include "game_hooks/game_hooks.h"
+#include "front_end_setup/port_hooks.h"
 #include "game_menus/text_bank.h"
 #include "game_pools/pools.h"
 #include "render_draw/front_end_textures.h"

@@ -6,7 +6,7 @@
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/modifier_selection.h"
 #include "front_end_setup/profile_progress.h"
-#include "game_hooks/game_hooks.h"
+#include "front_end_setup/port_hooks.h"
 #include "game_menus/modifiers.h"
 #include "game_menus/text_bank.h"
 #include "render_immediate/render_immediate.h"

@@ -11,7 +11,7 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/profile_progress.h"
-#include "game_hooks/game_hooks.h"
+#include "front_end_setup/port_hooks.h"
 #include "stage_words.h"
 #include "game_menus/text_bank.h"
 #include "game_pads/pads.h"

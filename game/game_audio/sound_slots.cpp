@@ -5,7 +5,7 @@
 #include "consolelib/crt.h"
 #include "game_audio/audio_calls.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/game_hooks.h"
+#include "game_audio/port_hooks.h"
 #include "stage_words.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"

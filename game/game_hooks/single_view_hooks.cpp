@@ -2,7 +2,7 @@
 // option bit 3.
 #include "front_end_menus/front_end_state.h"
 #include "game_hooks/game_hooks.h"
-#include "game_hooks/player_hooks.h"
+#include "players/player_hooks.h"
 #include "player_support/player_support.h"
 
 using namespace tb;

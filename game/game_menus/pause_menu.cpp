@@ -5,7 +5,7 @@
 #include "game_setup.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/menu_hooks.h"
+#include "game_menus/menu_hooks.h"
 #include "stage_words.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/option_setters.h"

@@ -1,7 +1,7 @@
 // Texts by id: the port's own texts first, then the game's 45 text banks,
 // each loaded once and searched by bisection over its sorted records.
 #include "consolelib/crt.h"
-#include "game_hooks/game_hooks.h"
+#include "game_menus/port_hooks.h"
 #include "game_menus/text_bank.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"

@@ -11,7 +11,7 @@
 #include "net_transport/net_transport.h"
 #include "net_transport/transport_classes.h"
 #include "stage_objects/object_records.h"
-#include "tb_pch/slot_named.h"
+#include "net_replication/port_hooks.h"
 
 using namespace tb;
 
@@ -85,8 +85,7 @@ void apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   obj.damage = LoadF32(base, kConstA80);
   obj.flag_byte = static_cast<uint8_t>(obj.flag_byte & ~kHiddenFlag);
   obj.state = (obj.state & ~kHiddenStateBits) | kWaitingToRespawn;
-  static const rex::GuestFunctionSlot& respawn_pickup = SlotNamed("RespawnPickupHook");
-  CallGuest(ctx, base, respawn_pickup, {object});
+  CallGuest(ctx, base, slots::RespawnPickupHook, {object});
   CallGuest(ctx, base, slots::UpdatePositionRooms, {record});
   CallGuest(ctx, base, slots::ClearPositionFlag4, {record});
 }

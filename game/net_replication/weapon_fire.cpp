@@ -24,6 +24,7 @@
 #include "world_geometry/world_geometry.h"
 #include "rex/logging.h"
 #include "tb_pch/slot_named.h"
+#include "net_replication/port_hooks.h"
 
 using namespace tb;
 
@@ -81,8 +82,7 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
   const uint32_t mark = f.locals() + 80, surface_record = f.locals() + 92;
   // The port's sound of the shot; it leaves every register as it was.
   Store32(base, held, player);
-  static const rex::GuestFunctionSlot& fire_sound = SlotNamed("RemoteFireSoundHook");
-  CallGuest(ctx, base, fire_sound, {held});
+  CallGuest(ctx, base, slots::RemoteFireSoundHook, {held});
   CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {character, hand, 1});
   hands::Hand(base, player, hand).flash = 2;
 

@@ -19,7 +19,7 @@
 #include "core_view/view.h"
 #include "game_setup.h"
 #include "game_items/hands.h"
-#include "game_hooks/game_hooks.h"
+#include "player_control/port_hooks.h"
 #include "game_items/items.h"
 #include "stage_words.h"
 #include "game_pads/pads.h"

@@ -7,7 +7,7 @@
 #include "front_end_lobby/front_end_lobby.h"
 #include "game_setup.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/game_hooks.h"
+#include "player_control/port_hooks.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"

@@ -4,7 +4,7 @@
 #include "core_random/random.h"
 #include "game_setup.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/game_hooks.h"
+#include "active_objects/port_hooks.h"
 #include "stage_words.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"

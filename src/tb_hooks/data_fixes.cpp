@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "game_hooks/game_hooks.h"
-#include "game_hooks/player_hooks.h"
+#include "players/player_hooks.h"
 #include "game_main/game_main.h"
 #include "players/player_identity.h"
 #include "render_models/render_models.h"

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "game_hooks/menu_hooks.h"
+#include "game_menus/menu_hooks.h"
 #include "game_main/game_main.h"
 #include "render_draw/render_draw.h"
 #include "render_immediate/render_immediate.h"

@@ -14,7 +14,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
 #include "front_end_setup/screen_hooks.h"
-#include "game_hooks/settings_page_hooks.h"
+#include "game_menus/settings_page_hooks.h"
 #include "game_menus/option_setters.h"
 #include "players/player_options.h"
 #include "players/present_players.h"

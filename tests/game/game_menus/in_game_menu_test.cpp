@@ -5,8 +5,8 @@
 
 #include "game_items/hands.h"
 #include "game_hooks/game_hooks.h"
-#include "game_hooks/in_game_menu_hooks.h"
-#include "game_hooks/menu_hooks.h"
+#include "game_menus/in_game_menu_hooks.h"
+#include "game_menus/menu_hooks.h"
 #include "game_main/game_main.h"
 #include "game_menus/option_setters.h"
 #include "players/player_options.h"

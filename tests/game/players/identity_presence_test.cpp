@@ -13,7 +13,7 @@
 #include "consolelib/kernel.h"
 #include "consolelib/user_services.h"
 #include "net_records/net_players.h"
-#include "game_hooks/player_hooks.h"
+#include "players/player_hooks.h"
 #include "game_menus/text_bank.h"
 #include "game_pools/pools.h"
 #include "players/local_players.h"

@@ -25,7 +25,7 @@
 #include "support/shader_blob_writer.h"
 #include "support/text_chain_fixture.h"
 #include "support/vulkan_bench.h"
-#include "game_hooks/settings_page_hooks.h"
+#include "game_menus/settings_page_hooks.h"
 #include "tb_native_gpu/device_creation.h"
 #include "tb_native_gpu/draw_submit.h"
 #include "tb_native_gpu/frame_begin.h"

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "game_hooks/game_hooks.h"
-#include "game_hooks/menu_hooks.h"
+#include "game_menus/menu_hooks.h"
 #include "game_menus/text_bank.h"
 #include "support/guest_bench.h"
 #include "tb_native_menu/custom_texts.h"
