@@ -294,6 +294,15 @@ TEST(IncludeLayers, NoOtherFolderIncludesTheMainLoop) {
   EXPECT_EQ(into_main, std::vector<std::string>{});
 }
 
+// The port's hooks are declared in the folders whose routines place them, so
+// nothing below the port's own folder includes it.
+TEST(IncludeLayers, NoFolderBelowThePortsHooksIncludesThem) {
+  ASSERT_FALSE(tree().files.empty());
+  std::set<std::string> folders;
+  for (const auto& [folder, rank] : tree().layers.rank) folders.insert(folder);
+  EXPECT_EQ(includes_above(tree().files, tree().layers, folders, {"game_hooks"}), std::vector<std::string>{});
+}
+
 // The rules on a small tree: a circle, a header past the third, an include up
 // the layers with and without its explanation.
 TEST(IncludeLayers, TheRulesFindWhatBreaksThem) {
