@@ -4,7 +4,7 @@
 // the game's text and box routines are the bench's recording doubles.
 #include <benchmark/benchmark.h>
 
-#include "game_hooks/settings_page_hooks.h"
+#include "game_menus/settings_page_hooks.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"
 #include "support/front_end_bench.h"

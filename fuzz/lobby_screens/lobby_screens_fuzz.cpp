@@ -27,7 +27,7 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
-#include "game_hooks/lobby_hooks.h"
+#include "lobby_control/lobby_hooks.h"
 #include "game_menus/game_menus.h"
 #include "players/player_options.h"
 #include "players/present_players.h"

@@ -15,7 +15,7 @@
 #include "game_audio/game_audio.h"
 #include "front_end_setup/later_screens.h"
 #include "front_end_setup/profile_progress.h"
-#include "game_hooks/screen_hooks.h"
+#include "front_end_setup/screen_hooks.h"
 #include "game_pads/pads.h"
 #include "lobby_control/lobby_control.h"
 #include "matchmaking/stats_tasks.h"

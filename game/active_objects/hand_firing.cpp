@@ -8,7 +8,7 @@
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/game_hooks.h"
+#include "active_objects/port_hooks.h"
 #include "game_items/items.h"
 #include "players/present_players.h"
 #include "players/player_record.h"

@@ -8,7 +8,7 @@
 #include "world_records/world_records.h"
 #include "tb_pch/math_types.h"
 #include "core_random/random.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "players/present_players.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"

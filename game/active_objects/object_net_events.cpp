@@ -3,7 +3,7 @@
 // messages.
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "players/player_items.h"
 #include "players/present_players.h"
 #include "lobby_control/lobby_control.h"

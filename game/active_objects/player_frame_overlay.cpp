@@ -4,10 +4,10 @@
 
 #include "active_objects/active_objects.h"
 #include "core_view/view.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/game_hooks.h"
 #include "players/modifier_records.h"
+#include "active_objects/port_hooks.h"
 #include "players/present_players.h"
 #include "render_draw/front_end_entries.h"
 #include "render_front/render_front.h"

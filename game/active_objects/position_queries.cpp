@@ -3,7 +3,7 @@
 // height, its collision switch and its rooms as words.
 #include "active_objects/active_objects.h"
 #include "characters/characters.h"
-#include "game_hooks/game_hooks.h"
+#include "active_objects/port_hooks.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"

@@ -9,7 +9,7 @@
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
 #include "ai_commands/ai_commands.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
 #include "lobby_control/lobby_control.h"

@@ -6,7 +6,7 @@
 #include "ai_commands/ai_commands.h"
 #include "characters/action_calls.h"
 #include "core_matrix/matrix.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"
 #include "players/modifier_records.h"

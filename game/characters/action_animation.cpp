@@ -4,9 +4,9 @@
 
 #include "characters/action_calls.h"
 #include "core_matrix/matrix.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_frame/game_frame.h"
-#include "game_hooks/game_hooks.h"
+#include "characters/port_hooks.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"

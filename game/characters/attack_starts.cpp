@@ -3,7 +3,7 @@
 // attack animation entry, the action's fields and its animation.
 #include "ai_commands/ai_commands.h"
 #include "characters/action_calls.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "image_constants.h"
 
 using namespace tb;

@@ -6,7 +6,7 @@
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_items/items.h"
 #include "player_control/player_control.h"
 #include "players/record_accessors.h"

@@ -10,7 +10,7 @@
 #include "characters/collision_calls.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"

@@ -2,7 +2,7 @@
 // aspect, the device viewport in pixels and the view's projection.
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
-#include "game_hooks/game_hooks.h"
+#include "core_view/port_hooks.h"
 #include "players/player_options.h"
 #include "render_device/render_device.h"
 #include "image_constants.h"

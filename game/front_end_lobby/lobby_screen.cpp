@@ -13,7 +13,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/screen_controls.h"
-#include "game_hooks/lobby_hooks.h"
+#include "lobby_control/lobby_hooks.h"
 #include "players/present_players.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"

@@ -8,7 +8,6 @@
 #include "front_end_setup/modifier_selection.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/game_hooks.h"
 #include "tb_pch.h"
 #include "players/present_players.h"
 #include "players/player_slots.h"
@@ -21,6 +20,7 @@
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"
 #include "render_text/text_chain.h"
+#include "active_objects/port_hooks.h"
 
 using namespace tb;
 using namespace tb::mp;

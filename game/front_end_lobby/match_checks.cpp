@@ -5,7 +5,6 @@
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/profile_progress.h"
-#include "game_hooks/game_hooks.h"
 #include "players/modifier_records.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
@@ -13,6 +12,7 @@
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
+#include "front_end_lobby/port_hooks.h"
 
 using namespace tb;
 using namespace tb::fe;

@@ -9,7 +9,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/lobby_hooks.h"
+#include "lobby_control/lobby_hooks.h"
 #include "players/present_players.h"
 #include "players/slot_strings.h"
 #include "matchmaking/session_search.h"

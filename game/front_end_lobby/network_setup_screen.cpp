@@ -4,7 +4,6 @@
 #include "front_end_lobby/net_walk.h"
 #include "front_end_lobby/network_front.h"
 #include "front_end_lobby/setup_calls.h"
-#include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/screen_controls.h"

@@ -10,9 +10,8 @@
 #include "front_end_setup/profile_progress.h"
 #include "front_end_setup/screen_controls.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/game_hooks.h"
-#include "game_hooks/lobby_hooks.h"
-#include "game_hooks/screen_hooks.h"
+#include "lobby_control/lobby_hooks.h"
+#include "front_end_setup/screen_hooks.h"
 #include "game_menus/option_setters.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
@@ -23,6 +22,8 @@
 #include "net_replication/net_replication.h"
 #include "render_draw/front_end_entries.h"
 #include "render_front/render_front.h"
+#include "active_objects/port_hooks.h"
+#include "front_end_lobby/port_hooks.h"
 
 using namespace tb;
 using namespace tb::mp;

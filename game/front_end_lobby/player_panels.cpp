@@ -5,12 +5,12 @@
 #include "core_heap/heap.h"
 #include "front_end_lobby/setup_calls.h"
 #include "front_end_setup/profile_progress.h"
-#include "game_hooks/game_hooks.h"
 #include "game_menus/option_setters.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "players/player_slots.h"
+#include "front_end_lobby/port_hooks.h"
 
 using namespace tb;
 using namespace tb::mp;

@@ -9,7 +9,7 @@
 #include "front_end_lobby/setup_calls.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/modifier_selection.h"
-#include "game_hooks/lobby_hooks.h"
+#include "lobby_control/lobby_hooks.h"
 #include "players/present_players.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"

@@ -3,6 +3,7 @@
 // image's tables and constants the menu screens read, and the typed views of
 // the stage rows, the menu list area and the per-player set-up tables.
 #include "game_menus/in_game_menu.h"
+#include "signed_words.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -147,7 +148,6 @@ inline constexpr uint32_t kDifficultyHighlightX = 0x820061BC;
 inline constexpr uint32_t kResultsHighlightY = 0x820061C0, kResultsHighlightX = 0x820061C4;
 inline constexpr uint32_t kVariantHighlightY = 0x820061E8;
 inline constexpr uint32_t kScreen05CameraZ = 0x820036E0;
-inline constexpr uint32_t kSliderScale = 0x820037C0;
 inline constexpr uint32_t kCursorStepScale = 0x82003840;
 inline constexpr uint32_t kMenuSourceName = 0x820061A4;  // source-name string of the menu sounds
 inline constexpr uint32_t kScreen02TextA = 0x82006138, kScreen02TextB = 0x820060F0;
@@ -202,7 +202,5 @@ struct CharacterRow {
   be<float> value;  // +8
 };
 static_assert(sizeof(CharacterRow) == 12);
-
-inline int32_t LoadS32(const uint8_t* base, uint32_t address) { return static_cast<int32_t>(Load32(base, address)); }
 
 }  // namespace tb

@@ -6,9 +6,9 @@
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/modifier_selection.h"
 #include "front_end_setup/profile_progress.h"
-#include "game_hooks/game_hooks.h"
 #include "players/modifier_records.h"
 #include "render_text/text_bank.h"
+#include "front_end_setup/port_hooks.h"
 #include "render_immediate/render_immediate.h"
 #include "text_engine/text_engine.h"
 

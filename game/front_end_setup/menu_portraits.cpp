@@ -6,7 +6,7 @@
 #include "core_quaternion/quaternion.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/menu_calls.h"
-#include "game_hooks/game_hooks.h"
+#include "active_objects/port_hooks.h"
 #include "players/present_players.h"
 #include "render_device/render_device.h"
 #include "render_draw/front_end_entries.h"

@@ -8,7 +8,7 @@
 #include "front_end_setup/screen_controls.h"
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/profile_progress.h"
-#include "game_hooks/screen_hooks.h"
+#include "front_end_setup/screen_hooks.h"
 #include "players/present_players.h"
 #include "lobby_control/lobby_control.h"
 #include "players/player_identity.h"

@@ -7,7 +7,7 @@
 #include "front_end_setup/screen_controls.h"
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/profile_progress.h"
-#include "game_hooks/settings_page_hooks.h"
+#include "game_menus/settings_page_hooks.h"
 #include "game_menus/option_setters.h"
 #include "players/player_options.h"
 #include "players/present_players.h"

@@ -4,7 +4,7 @@
 #include "front_end_setup/screen_controls.h"
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/profile_progress.h"
-#include "game_hooks/screen_hooks.h"
+#include "front_end_setup/screen_hooks.h"
 #include "players/present_players.h"
 #include "net_records/net_players.h"
 

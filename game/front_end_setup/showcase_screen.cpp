@@ -11,7 +11,7 @@
 #include "front_end_setup/later_screens.h"
 #include "front_end_setup/screen_controls.h"
 #include "front_end_setup/menu_calls.h"
-#include "game_hooks/screen_hooks.h"
+#include "front_end_setup/screen_hooks.h"
 #include "game_pools/pools.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"

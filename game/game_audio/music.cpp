@@ -5,7 +5,7 @@
 #include "core_random/random.h"
 #include "game_audio/audio_calls.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/game_hooks.h"
+#include "game_audio/port_hooks.h"
 #include "game_menus/option_setters.h"
 
 namespace {

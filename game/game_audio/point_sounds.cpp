@@ -5,7 +5,7 @@
 #include "consolelib/crt.h"
 #include "core_random/random.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/game_hooks.h"
+#include "game_audio/port_hooks.h"
 #include "game_menus/game_menus.h"
 #include "game_state.h"
 #include "image_constants.h"

@@ -2,8 +2,8 @@
 // option bit 3.
 #include "front_end_menus/front_end_state.h"
 #include "game_hooks/game_hooks.h"
-#include "game_hooks/player_hooks.h"
 #include "players/record_accessors.h"
+#include "players/player_hooks.h"
 
 using namespace tb;
 

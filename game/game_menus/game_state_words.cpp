@@ -7,7 +7,7 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "core_random/random.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_menus/game_menus.h"
 #include "players/player_options.h"
 #include "players/present_players.h"

@@ -53,6 +53,8 @@ inline constexpr uint32_t kMenuPageTargetMid = 0x82003D64;
 inline constexpr uint32_t kMenuPageTargetSide = 0x82003D68;
 inline constexpr uint32_t kMenuOpenFloatStartB = 0x82003D7C;
 inline constexpr uint32_t kMenuPhaseFactor = 0x82003E7C;
+// The cursor's scale on a slider row, shared with the front end's sliders.
+inline constexpr uint32_t kSliderScale = 0x820037C0;
 // The options page's last row under the port's row wrap (its centre-dot row
 // takes one of the game's twelve).
 inline constexpr int32_t kOptionsLastRow = 10;

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "characters/characters.h"
-#include "front_end_setup/front_end_setup.h"
 #include "game_items/hands.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"

@@ -5,7 +5,7 @@
 
 #include "core_random/random.h"
 #include "front_end_menus/front_end_menus.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"

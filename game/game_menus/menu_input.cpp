@@ -9,8 +9,8 @@
 #include "game_menus/menu_pad.h"
 #include "players/player_items.h"
 #include "players/player_options.h"
-#include "game_hooks/game_hooks.h"
-#include "game_hooks/in_game_menu_hooks.h"
+#include "game_menus/port_hooks.h"
+#include "game_menus/in_game_menu_hooks.h"
 #include "image_constants.h"
 
 using namespace tb;

@@ -14,7 +14,7 @@
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "game_items/items.h"
-#include "game_hooks/menu_page_hooks.h"
+#include "game_menus/menu_page_hooks.h"
 #include "front_end_setup/later_screens.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"

@@ -4,7 +4,7 @@
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_menus/game_menus.h"
 #include "players/player_items.h"
 #include "players/present_players.h"

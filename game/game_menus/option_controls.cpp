@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "active_objects/active_objects.h"
-#include "game_hooks/in_game_menu_hooks.h"
+#include "game_menus/in_game_menu_hooks.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_page_draws.h"
 #include "game_menus/menu_pad.h"

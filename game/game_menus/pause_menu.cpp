@@ -2,11 +2,11 @@
 // results page's cursor and confirms, the option rows, the network-end
 // wait, the blink timers and two statistic maxima.
 #include "consolelib/user_services.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/menu_hooks.h"
 #include "stage_words/stage_words.h"
+#include "game_menus/menu_hooks.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/option_setters.h"
 #include "game_menus/pause_menu.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core_view/view.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/pause_menu.h"
 #include "players/player_options.h"

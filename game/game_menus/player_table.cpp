@@ -5,7 +5,7 @@
 
 #include "core_random/random.h"
 #include "front_end_menus/front_end_menus.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "players/present_players.h"
 #include "net_replication/net_replication.h"
 #include "players/player_record.h"

@@ -2,7 +2,7 @@
 // to the player update (or to the debug view), then the stick filter flags
 // and the step's statistics follow, whatever the control mode.
 #include "active_objects/active_objects.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_items/hands.h"
 #include "game_menus/game_menus.h"
 #include "players/player_options.h"

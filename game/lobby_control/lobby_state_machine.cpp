@@ -1,13 +1,13 @@
 // The lobby frame update and the host's lobby and match cycle: thirteen
 // states, each left only when every peer taking part has reported it, the
 // state read afresh before each block so one frame may pass several.
-#include "front_end_setup/front_end_setup.h"
-#include "game_menus/pause_menu.h"
+#include "game_setup.h"
 #include "lobby_control/cycle_calls.h"
 #include "lobby_control/session_control.h"
 #include "net_core/game_session.h"
 #include "net_records/lobby_manager.h"
 #include "net_replication/ordered_messages.h"
+#include "tb_pch/slot_named.h"
 
 using namespace tb;
 using namespace tb::cycle;
@@ -163,7 +163,8 @@ TB_GUEST_FUNCTION(LobbyStateMachine) {
     if (AllHold(ctx, base, match_state) && CallGuest(ctx, base, slots::LobbyAgreementStepB, {}) != 0 &&
         all_report(ctx, base, kAllPeers, 7, kPeerResultsReadyProperty, true)) {
       SetState(ctx, base, 8);
-      CallGuest(ctx, base, slots::GameStateTransition, {0});
+      static const rex::GuestFunctionSlot& state_transition = SlotNamed("GameStateTransition");
+      CallGuest(ctx, base, state_transition, {0});
     }
   }
   if (State(base) == 8 && AllHold(ctx, base, match_state) && all_report(ctx, base, kRemotePeers, 8)) {

@@ -1,11 +1,11 @@
 // A console that does not host follows the host's published state one step
 // at a time; one that joins a running lobby first catches up with the states
 // its peers publish; the join step asks whether the local state fits.
-#include "game_menus/pause_menu.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "lobby_control/cycle_calls.h"
 #include "lobby_control/session_control.h"
 #include "net_replication/ordered_messages.h"
+#include "tb_pch/slot_named.h"
 
 using namespace tb;
 using namespace tb::cycle;
@@ -92,7 +92,8 @@ TB_GUEST_FUNCTION(MatchFlowControl) {
     if (CallGuest(ctx, base, slots::MatchReadyCheck, {}) != 0) SetBool(ctx, base, lobby + kPeerResultsReadyProperty, 1);
     if (h == 7) return;
     SetState(ctx, base, 8);
-    CallGuest(ctx, base, slots::GameStateTransition, {0});
+    static const rex::GuestFunctionSlot& state_transition = SlotNamed("GameStateTransition");
+    CallGuest(ctx, base, state_transition, {0});
   }
   if (State(base) == 8) {
     if (h == 8) return;
@@ -183,7 +184,8 @@ TB_GUEST_FUNCTION(LobbyStateCatchUp) {
       case 7:
         if (best != 8) { failed = true; break; }
         SetState(ctx, base, 8);
-        CallGuest(ctx, base, slots::GameStateTransition, {0});
+        static const rex::GuestFunctionSlot& state_transition = SlotNamed("GameStateTransition");
+        CallGuest(ctx, base, state_transition, {0});
         break;
       case 8:
         if (best != 9 && best != 10) { failed = true; break; }

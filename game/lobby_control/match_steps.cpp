@@ -2,10 +2,9 @@
 // countdown round, readiness, the per-round reset, entering states 3, 5 and
 // 10, the match clock and end test, the return to the lobby and the two
 // stage-start hooks.
-#include "front_end_setup/front_end_setup.h"
-#include "game_menus/game_menus.h"
+#include "game_setup.h"
 #include "lobby_control/cycle_calls.h"
-#include "game_hooks/lobby_hooks.h"
+#include "lobby_control/lobby_hooks.h"
 #include "net_core/game_session.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"
@@ -222,7 +221,8 @@ TB_GUEST_FUNCTION(MatchEndCheck) {
     int32_t count = 0;
     ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) {
       const uint32_t i = PlayerIndexOf(ctx, base, o);
-      if (static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerScore, {i})) >=
+      static const rex::GuestFunctionSlot& player_score = SlotNamed("PlayerScore");
+      if (static_cast<int32_t>(CallGuest(ctx, base, player_score, {i})) >=
           static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentSetupRowValue, {})))
         ++count;
     });

@@ -3,8 +3,8 @@
 // countdown or the return to the lobby, the match runs its object and spawn
 // steps and places players at their spawn points, and the game-type item
 // steps run every frame.
-#include "front_end_setup/front_end_setup.h"
 #include "stage_words/stage_words.h"
+#include "game_setup.h"
 #include "players/present_players.h"
 #include "lobby_control/cycle_calls.h"
 #include "lobby_control/session_control.h"

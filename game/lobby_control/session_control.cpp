@@ -1,10 +1,9 @@
 // The session control record's life and its per-frame steps: the
 // single-player result session, the match statistics writes and the
 // leaderboard read queue, in that order once a frame.
-#include "front_end_setup/front_end_setup.h"
-#include "front_end_setup/profile_progress.h"
 #include "stage_words/stage_words.h"
-#include "game_menus/game_menus.h"
+#include "game_setup.h"
+#include "signed_words.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
@@ -24,6 +23,7 @@
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_view.h"
+#include "tb_pch/slot_named.h"
 
 namespace {
 
@@ -198,14 +198,16 @@ TB_GUEST_FUNCTION(SessionFrameStep) {
 
 TB_GUEST_FUNCTION(MatchResultCollect) {
   const uint32_t record = ctx.r3.u32;
-  const uint32_t slot = CallGuest(ctx, base, slots::MenuPlayerSlot, {});
+  static const rex::GuestFunctionSlot& menu_slot = SlotNamed("MenuPlayerSlot");
+  const uint32_t slot = CallGuest(ctx, base, menu_slot, {});
   if (slot == 0 || CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) == 0) return;
   if (Load8(base, slot + 1) == 0 || Load8(base, slot + 2) == 0) return;
   auto& r = SessionControlAt(base, record);
   r.result_pending = 1;
   r.result_stage = CallGuest(ctx, base, slots::CurrentStage, {});
   r.result_difficulty = CallGuest(ctx, base, slots::CurrentDifficulty, {});
-  r.result_value = CallGuest(ctx, base, slots::ProfileCompletionScore, {});
+  static const rex::GuestFunctionSlot& completion_score = SlotNamed("ProfileCompletionScore");
+  r.result_value = CallGuest(ctx, base, completion_score, {});
   const uint32_t stamp = CallGuest(ctx, base, slots::GetFrameStamp, {});
   const float time = static_cast<float>(stamp) * LoadF32(base, kConst19B0) * LoadF32(base, kMissionTimeScaleB);
   // Toward zero, saturating at the 64-bit range; the low word is kept.
@@ -219,7 +221,8 @@ TB_GUEST_FUNCTION(MatchResultCollect) {
 
 TB_GUEST_FUNCTION(NetStageStartPlayers) {
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0) return;
-  const uint32_t slot = CallGuest(ctx, base, slots::MenuPlayerSlot, {});
+  static const rex::GuestFunctionSlot& menu_slot = SlotNamed("MenuPlayerSlot");
+  const uint32_t slot = CallGuest(ctx, base, menu_slot, {});
   if (slot == 0 || CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) == 0) return;
   Store8(base, slot + 1, 1);
   Store8(base, slot + 2, 1);
@@ -228,7 +231,8 @@ TB_GUEST_FUNCTION(NetStageStartPlayers) {
 TB_GUEST_FUNCTION(SinglePlayerResultStep) {
   const uint32_t record = ctx.r3.u32;
   const uint32_t session = record + static_cast<uint32_t>(offsetof(SessionControlRecord, session));
-  const uint32_t slot = CallGuest(ctx, base, slots::MenuPlayerSlot, {});
+  static const rex::GuestFunctionSlot& menu_slot = SlotNamed("MenuPlayerSlot");
+  const uint32_t slot = CallGuest(ctx, base, menu_slot, {});
   const bool online = slot != 0 && CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) != 0;
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 && CallGuest(ctx, base, slots::IsFrontEndStage, {}) == 0 &&
       CallGuest(ctx, base, slots::MissionCompleteFlag, {}) == 0 && slot != 0 && !online)
@@ -322,7 +326,8 @@ TB_GUEST_FUNCTION(MatchResultsPrepare) {
   const uint32_t entries = frame.locals();
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t setting = CallGuest(ctx, base, slots::NetPlayerSettingGet, {players[i]});
-    Store32(base, entries + 8 * i, CallGuest(ctx, base, slots::PlayerScore, {setting}));
+    static const rex::GuestFunctionSlot& player_score = SlotNamed("PlayerScore");
+    Store32(base, entries + 8 * i, CallGuest(ctx, base, player_score, {setting}));
     Store32(base, entries + 8 * i + 4, players[i]);
   }
   if (n > 1) CallGuest(ctx, base, slots::ResultKeySort, {0, entries, 0, n - 1});

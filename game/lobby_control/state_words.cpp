@@ -1,6 +1,6 @@
 // The players' start flags, the match start preparation, and the lobby state
 // and round words with their publication and the tests other code asks.
-#include "game_hooks/menu_hooks.h"
+#include "lobby_control/lobby_hooks.h"
 #include "lobby_control/cycle_calls.h"
 #include "net_transport/system_link.h"
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "lobby_control/lobby_control.h"
+#include "signed_words.h"
 #include "net_records/properties.h"
 #include "lobby_control/voice_messages.h"
 #include "consolelib/session_service.h"

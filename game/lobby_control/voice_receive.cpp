@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "net_records/properties.h"
+#include "signed_words.h"
 #include "lobby_control/voice_messages.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"

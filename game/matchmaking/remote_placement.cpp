@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game_main/approach_solver.h"
+#include "matchmaking/approach_solver.h"
 #include "players/present_players.h"
 #include "game_state.h"
 #include "net_records/properties.h"

@@ -3,6 +3,7 @@
 // per 14 of them, each sized first, sent one after another and polled; and
 // the readers of the views, rows and columns that came back. Counts in a result buffer are read only
 // as far as the request could have asked for.
+#include "game_pools/pools.h"
 #include "matchmaking/session_calls.h"
 #include "matchmaking/stats_tasks.h"
 #include "rex/logging.h"

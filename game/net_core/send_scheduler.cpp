@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "front_end_setup/front_end_setup.h"
 #include "stage_words/stage_words.h"
+#include "game_setup.h"
 #include "net_records/properties.h"
 #include "net_records/lobby_manager.h"
 #include "net_core/net_core.h"

@@ -4,9 +4,9 @@
 
 #include "game_pools/pools.h"
 #include "core_vector/vector.h"
-#include "front_end_setup/front_end_setup.h"
-#include "net_records/net_players.h"
+#include "game_setup.h"
 #include "stage_words/stage_words.h"
+#include "net_records/net_players.h"
 #include "net_records/net_player.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/ordered_messages.h"

@@ -3,8 +3,7 @@
 #include "game_pools/pools.h"
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
-#include "front_end_setup/front_end_setup.h"
-#include "game_hooks/game_hooks.h"
+#include "game_setup.h"
 #include "net_replication/game_events.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
@@ -12,6 +11,7 @@
 #include "net_transport/net_transport.h"
 #include "net_transport/transport_classes.h"
 #include "stage_objects/object_records.h"
+#include "net_replication/port_hooks.h"
 
 using namespace tb;
 

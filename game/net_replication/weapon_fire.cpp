@@ -6,9 +6,7 @@
 #include "characters/characters.h"
 #include "effects/effects.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/game_hooks.h"
 #include "stage_words/stage_words.h"
-#include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "game_state.h"
 #include "game_pools/pools.h"
@@ -25,6 +23,8 @@
 #include "render_models/render_models.h"
 #include "world_geometry/world_geometry.h"
 #include "rex/logging.h"
+#include "tb_pch/slot_named.h"
+#include "net_replication/port_hooks.h"
 
 using namespace tb;
 
@@ -134,7 +134,8 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
               {0, hit, reached, 1, 0, CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}), surface_record, 0});
     const float pull = LoadF32(base, kShotPullBack);
     store_vec(base, mark, {tracer_end.x - d.x * pull, tracer_end.y - d.y * pull, tracer_end.z - d.z * pull});
-    CallWithFloats(ctx, base, slots::RegisterPendingEntry, {mark, 1, surface}, {pull});
+    static const rex::GuestFunctionSlot& register_entry = SlotNamed("RegisterPendingEntry");
+    CallWithFloats(ctx, base, register_entry, {mark, 1, surface}, {pull});
   }
   // Two tracers end there: the character's of that hand, which the other
   // players see, from the hand's fire origin (none for a body without a

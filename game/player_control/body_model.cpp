@@ -7,7 +7,7 @@
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_items/hands.h"
 #include "game_items/items.h"
 #include "players/player_items.h"

@@ -3,7 +3,7 @@
 // set while they hold the player.
 #include "core_view/view.h"
 #include "ai_commands/ai_commands.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_items/hands.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"

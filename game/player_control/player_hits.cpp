@@ -7,10 +7,11 @@
 
 #include "active_objects/active_objects.h"
 #include "core_matrix/matrix.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_items/hands.h"
-#include "game_hooks/game_hooks.h"
 #include "stage_words/stage_words.h"
+#include "active_objects/port_hooks.h"
+#include "player_control/port_hooks.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"

@@ -6,7 +6,7 @@
 
 #include "world_records/world_records.h"
 #include "core_view/view.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_items/hands.h"
 #include "stage_words/stage_words.h"
 #include "players/player_options.h"

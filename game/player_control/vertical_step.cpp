@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core_vector/vector.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"

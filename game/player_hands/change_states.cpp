@@ -6,7 +6,6 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/game_hooks.h"
 #include "players/player_items.h"
 #include "players/inventory.h"
 #include "player_hands/held_item_run.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "active_objects/active_objects.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
 #include "players/player_items.h"

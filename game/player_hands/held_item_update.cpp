@@ -2,10 +2,10 @@
 // idle logic (use start, queued state, automatic reload and item switch),
 // the entry into a use, then the state families in their fixed order.
 #include "core_random/random.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/game_hooks.h"
 #include "stage_words/stage_words.h"
+#include "active_objects/port_hooks.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"

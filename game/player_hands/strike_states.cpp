@@ -1,7 +1,6 @@
 // Strikes, throws and used items: keyframed poses, with the shot flag
 // marking the hit or the release.
 #include "active_objects/active_objects.h"
-#include "game_hooks/game_hooks.h"
 #include "player_hands/held_item_run.h"
 
 namespace tb::hands {

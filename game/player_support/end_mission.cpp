@@ -2,8 +2,8 @@
 // mission recorded for the menu player and the match, and the way back to
 // the front end.
 #include "active_objects/active_objects.h"
-#include "front_end_setup/front_end_setup.h"
 #include "stage_words/stage_words.h"
+#include "game_setup.h"
 #include "lobby_control/lobby_control.h"
 #include "player_support/player_support.h"
 

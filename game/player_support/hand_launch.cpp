@@ -9,7 +9,7 @@
 #include "core_random/random.h"
 #include "core_vector/scalar.h"
 #include "core_view/view.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"

@@ -10,7 +10,7 @@
 #include "core_random/random.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
-#include "game_hooks/game_hooks.h"
+#include "player_support/port_hooks.h"
 #include "game_items/items.h"
 #include "players/player_options.h"
 #include "game_pools/pools.h"

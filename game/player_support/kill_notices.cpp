@@ -5,8 +5,8 @@
 #include <string>
 #include <variant>
 
-#include "front_end_setup/front_end_setup.h"
 #include "tb_pch.h"
+#include "game_setup.h"
 #include "players/present_players.h"
 #include "net_records/properties.h"
 #include "render_text/text_bank.h"

@@ -6,7 +6,7 @@
 
 #include "tb_pch/math_types.h"
 #include "core_view/view.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
 #include "players/player_items.h"

@@ -5,7 +5,7 @@
 
 #include "world_records/world_records.h"
 #include "consolelib/crt.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
 #include "players/player_life.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "world_records/world_records.h"
-#include "front_end_setup/front_end_setup.h"
 #include "stage_words/stage_words.h"
+#include "game_setup.h"
 #include "players/player_options.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_frame.h"

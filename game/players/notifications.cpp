@@ -6,7 +6,7 @@
 #include "net_replication/net_replication.h"
 #include "net_records/net_players.h"
 #include "net_records/session_record.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "net_records/peer_records.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"

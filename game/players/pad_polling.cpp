@@ -1,7 +1,7 @@
 // The per-frame pad poll: fetch, the host tick, conversion of every pad into
 // its input record, the hold and repeat timers and the vibration sends.
-#include "game_hooks/game_hooks.h"
-#include "game_hooks/player_hooks.h"
+#include "players/port_hooks.h"
+#include "players/player_hooks.h"
 #include "players/pad_layer.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // message between peers.
 #include "consolelib/crt.h"
 #include "consolelib/user_services.h"
-#include "game_hooks/player_hooks.h"
+#include "players/player_hooks.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"

@@ -4,7 +4,7 @@
 
 #include "consolelib/file_io.h"
 #include "consolelib/user_services.h"
-#include "game_hooks/player_hooks.h"
+#include "players/player_hooks.h"
 #include "players/local_players.h"
 #include "net_replication/net_replication.h"
 #include "net_records/session_record.h"

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "consolelib/crt.h"
-#include "game_hooks/game_hooks.h"
+#include "render_draw/port_hooks.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_draw/front_end_textures.h"
 #include "render_front/render_front.h"

@@ -1,7 +1,7 @@
 // The graphics-mode byte: which of a model's two sets of tables and textures
 // is drawn, following option bit 19 of the primary player.
-#include "game_hooks/game_hooks.h"
 #include "stage_words/stage_words.h"
+#include "render_draw/port_hooks.h"
 #include "players/local_players.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"

@@ -4,7 +4,7 @@
 #include "core_vector/vector.h"
 #include "core_view/view.h"
 #include "active_objects/active_objects.h"
-#include "game_hooks/game_hooks.h"
+#include "render_draw/port_hooks.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "tb_pch/guest_calls.h"

@@ -5,7 +5,7 @@
 #include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
-#include "game_hooks/game_hooks.h"
+#include "render_models/port_hooks.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"

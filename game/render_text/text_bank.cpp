@@ -1,8 +1,8 @@
 // Texts by id: the port's own texts first, then the game's 45 text banks,
 // each loaded once and searched by bisection over its sorted records.
 #include "consolelib/crt.h"
-#include "game_hooks/game_hooks.h"
 #include "render_text/text_bank.h"
+#include "game_menus/port_hooks.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 #include "rex/logging.h"

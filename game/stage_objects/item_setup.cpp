@@ -4,7 +4,7 @@
 
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "game_items/items.h"
 #include "players/modifier_records.h"
 #include "players/present_players.h"

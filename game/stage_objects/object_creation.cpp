@@ -11,7 +11,7 @@
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
-#include "front_end_setup/front_end_setup.h"
+#include "game_setup.h"
 #include "players/present_players.h"
 #include "rex/logging.h"
 #include "scene/scene.h"

@@ -11,7 +11,7 @@
 #include "core_matrix4/matrix4.h"
 #include "core_quaternion/quaternion.h"
 #include "core_vector/vector.h"
-#include "game_hooks/game_hooks.h"
+#include "stage_objects/port_hooks.h"
 #include "render_draw/render_draw.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "game_hooks/game_hooks.h"
-#include "game_hooks/player_hooks.h"
 #include "stage_words/stage_words.h"
+#include "players/player_hooks.h"
 #include "players/player_identity.h"
 #include "render_models/render_models.h"
 #include "rex/logging.h"

@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "game_hooks/game_hooks.h"
-#include "game_hooks/screen_hooks.h"
+#include "front_end_setup/screen_hooks.h"
 #include "rex/logging.h"
 #include "tb_pch.h"
 

@@ -2,8 +2,8 @@
 
 #include <atomic>
 
-#include "game_hooks/menu_hooks.h"
 #include "stage_words/stage_words.h"
+#include "game_menus/menu_hooks.h"
 #include "render_draw/render_draw.h"
 #include "render_immediate/render_immediate.h"
 #include "rex/cvar.h"

@@ -3,7 +3,7 @@
 // bar, and "Press a key" while that row is captured.
 #include <string>
 
-#include "game_hooks/settings_page_hooks.h"
+#include "game_menus/settings_page_hooks.h"
 #include "active_objects/active_objects.h"
 #include "tb_hooks/keymap_autoaim.h"
 #include "tb_native_menu/custom_texts.h"

@@ -9,7 +9,7 @@
 
 #include "consolelib/system_heap.h"
 #include "game_hooks/game_hooks.h"
-#include "game_hooks/menu_hooks.h"
+#include "game_menus/menu_hooks.h"
 
 namespace tb::menu {
 namespace {

@@ -14,7 +14,7 @@
 #include "front_end_setup/screen_controls.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
-#include "game_hooks/lobby_hooks.h"
+#include "lobby_control/lobby_hooks.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "lobby_control/lobby_control.h"

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <string>
 
-#include "game_hooks/menu_hooks.h"
 #include "stage_words/stage_words.h"
+#include "lobby_control/lobby_hooks.h"
 #include "game_state.h"
 #include "render_draw/render_draw.h"
 #include "rex/cvar.h"

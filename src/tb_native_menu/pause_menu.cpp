@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game_hooks/menu_hooks.h"
+#include "game_menus/menu_hooks.h"
 #include "rex/cvar.h"
 #include "rex/ui/keybinds.h"
 #include "tb_app/app_tb_app.h"

@@ -263,9 +263,9 @@ const std::vector<std::string> kNetworkLayers = {"net_records", "net_transport",
                                                  "net_core",    "lobby_control", "net_session",     "front_end_lobby"};
 
 // Each network folder stands above the one before it in the page's table, and
-// none includes a network folder above it, explained or not: a call up goes
-// through a slot found by its name (`SlotNamed`), and a record or declaration
-// that a lower folder uses stands in that folder.
+// none includes a folder above it, of the network or not, explained or not: a
+// call up goes through a slot found by its name (`SlotNamed`), and a record or
+// declaration that a lower folder uses stands in that folder.
 TEST(IncludeLayers, NoNetworkFolderIncludesOneAboveIt) {
   ASSERT_FALSE(tree().files.empty());
   const auto& rank = tree().layers.rank;
@@ -276,7 +276,31 @@ TEST(IncludeLayers, NoNetworkFolderIncludesOneAboveIt) {
     }
   }
   const std::set<std::string> network(kNetworkLayers.begin(), kNetworkLayers.end());
-  EXPECT_EQ(includes_above(tree().files, tree().layers, network, network), std::vector<std::string>{});
+  EXPECT_EQ(includes_above(tree().files, tree().layers, network), std::vector<std::string>{});
+}
+
+// The main loop stands at the top: what the layers below read of it (the
+// stage words, the pause and difficulty accessors) is declared in the shared
+// header's folder, so no other folder includes one of its headers.
+TEST(IncludeLayers, NoOtherFolderIncludesTheMainLoop) {
+  ASSERT_FALSE(tree().files.empty());
+  std::vector<std::string> into_main;
+  for (const auto& [file, includes] : tree().files) {
+    if (folder_of(file) == "game_main") continue;
+    for (const auto& header : includes) {
+      if (folder_of(header) == "game_main") into_main.push_back(file + " -> " + header);
+    }
+  }
+  EXPECT_EQ(into_main, std::vector<std::string>{});
+}
+
+// The port's hooks are declared in the folders whose routines place them, so
+// nothing below the port's own folder includes it.
+TEST(IncludeLayers, NoFolderBelowThePortsHooksIncludesThem) {
+  ASSERT_FALSE(tree().files.empty());
+  std::set<std::string> folders;
+  for (const auto& [folder, rank] : tree().layers.rank) folders.insert(folder);
+  EXPECT_EQ(includes_above(tree().files, tree().layers, folders, {"game_hooks"}), std::vector<std::string>{});
 }
 
 // The stage words, the placed things' records and the items stand below the

@@ -7,7 +7,7 @@
 #include "front_end_lobby/network_front.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_hooks/lobby_hooks.h"
+#include "lobby_control/lobby_hooks.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "net_records/session_record.h"

@@ -10,7 +10,7 @@
 #include "net_records/net_players.h"
 #include "render_front/render_front.h"
 #include "game/front_end_lobby/net_setup_bench.h"
-#include "game_hooks/screen_hooks.h"
+#include "front_end_setup/screen_hooks.h"
 #include "game_menus/option_setters.h"
 #include "players/player_options.h"
 #include "game_pads/pads.h"

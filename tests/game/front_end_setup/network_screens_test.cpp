@@ -2,7 +2,7 @@
 // the network status messages and the online search screens.
 #include "consolelib/user_services.h"
 #include "front_end_setup/later_screens.h"
-#include "game_hooks/screen_hooks.h"
+#include "front_end_setup/screen_hooks.h"
 #include "lobby_control/lobby_control.h"
 #include "players/player_slots.h"
 #include "net_transport/net_state.h"

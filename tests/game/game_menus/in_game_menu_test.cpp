@@ -5,9 +5,9 @@
 
 #include "game_items/hands.h"
 #include "game_hooks/game_hooks.h"
-#include "game_hooks/in_game_menu_hooks.h"
-#include "game_hooks/menu_hooks.h"
 #include "stage_words/stage_words.h"
+#include "game_menus/in_game_menu_hooks.h"
+#include "game_menus/menu_hooks.h"
 #include "game_menus/option_setters.h"
 #include "players/player_options.h"
 #include "players/present_players.h"

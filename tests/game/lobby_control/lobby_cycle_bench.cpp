@@ -2,11 +2,10 @@
 
 #include "front_end_setup/front_end_setup.h"
 #include "game/net_core/lobby_tables.h"
-#include "game_hooks/menu_hooks.h"
 #include "tb_pch.h"
 #include "game_menus/pause_menu.h"
 #include "front_end_lobby/front_end_lobby.h"
-#include "game_hooks/lobby_hooks.h"
+#include "lobby_control/lobby_hooks.h"
 #include "net_core/game_session.h"
 #include "lobby_control/session_control.h"
 #include "net_records/properties.h"

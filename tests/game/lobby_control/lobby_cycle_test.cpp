@@ -9,7 +9,7 @@
 #include "game_menus/game_menus.h"
 #include "lobby_control/lobby_control.h"
 #include "front_end_lobby/front_end_lobby.h"
-#include "game_hooks/lobby_hooks.h"
+#include "lobby_control/lobby_hooks.h"
 #include "net_records/lobby_manager.h"
 #include "net_transport/system_link.h"
 #include "players/player_record.h"

@@ -15,7 +15,7 @@
 #include "game/net_core/lobby_tables.h"
 #include "game/net_transport/online_consoles.h"
 #include "game/net_replication/shared_object_bench.h"
-#include "game_hooks/menu_hooks.h"
+#include "game_menus/menu_hooks.h"
 #include "net_core/peer_status_messages.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/ordered_messages.h"

@@ -8,7 +8,7 @@
 
 #include "consolelib/pads.h"
 #include "game_hooks/game_hooks.h"
-#include "game_hooks/player_hooks.h"
+#include "players/player_hooks.h"
 #include "image_constants.h"
 #include "players/local_players.h"
 #include "support/guest_bench.h"

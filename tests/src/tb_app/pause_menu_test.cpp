@@ -17,7 +17,7 @@
 #include "tb_app/app_tb_app.h"
 #include "tb_app/crash_handlers.h"
 #include "tb_app/pause_menu_callbacks.h"
-#include "game_hooks/menu_hooks.h"
+#include "game_menus/menu_hooks.h"
 #include "tb_native_menu/pause_menu.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The frame tick's data repairs: exactly their values, other data left
 // alone.
 #include "fixes_bench.h"
-#include "game_hooks/player_hooks.h"
+#include "players/player_hooks.h"
 #include "players/player_identity.h"
 #include "render_models/render_models.h"
 #include "stage_objects/setup_records.h"

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "game_hooks/game_hooks.h"
-#include "game_hooks/menu_hooks.h"
 #include "render_text/text_bank.h"
+#include "game_menus/menu_hooks.h"
 #include "support/guest_bench.h"
 #include "tb_native_menu/custom_texts.h"
 

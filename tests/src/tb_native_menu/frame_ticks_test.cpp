@@ -4,7 +4,7 @@
 #include <fstream>
 #include <optional>
 
-#include "game_hooks/menu_hooks.h"
+#include "game_menus/menu_hooks.h"
 #include "render_immediate/render_immediate.h"
 #include "rex/cvar.h"
 #include "support/app_harness.h"

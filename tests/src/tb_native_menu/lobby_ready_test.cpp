@@ -12,7 +12,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
-#include "game_hooks/lobby_hooks.h"
+#include "lobby_control/lobby_hooks.h"
 #include "net_transport/net_clock.h"
 #include "support/front_end_bench.h"
 #include "support/lobby_network.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <map>
 
-#include "game_hooks/menu_hooks.h"
+#include "lobby_control/lobby_hooks.h"
 #include "rex/cvar.h"
 #include "support/app_harness.h"
 #include "support/guest_bench.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game_hooks/menu_hooks.h"
+#include "game_menus/menu_hooks.h"
 #include "rex/cvar.h"
 #include "rex/ui/keybinds.h"
 #include "support/app_harness.h"

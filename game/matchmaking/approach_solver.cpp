@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game_main/approach_solver.h"
+#include "matchmaking/approach_solver.h"
 
 using namespace tb;
 

@@ -1,8 +1,9 @@
 #pragma once
 // The port's hooks inside the network lobby, the player card and the LAN
 // join screen: the guests' ready handshake, the host's start countdown, the
-// LAN list's refresh entry and the card's name editing. Those handed the
-// address of a guest register word read and may rewrite the word there.
+// match start's stamp, the LAN list's refresh entry and the card's name
+// editing. Those handed the address of a guest register word read and may
+// rewrite the word there.
 #include "tb_pch.h"
 
 // (the start flag the game would publish) -> r3 this machine's ready flag.
@@ -21,6 +22,9 @@ TB_DECLARE_GUEST(LobbyPromptHook, 0)
 TB_DECLARE_GUEST(LobbyCardTextsHook, 0)
 // () -> r3 non-zero while the host's countdown holds the match start back.
 TB_DECLARE_GUEST(CountdownJustStartedHook, 0)
+// At the entry of the routine that sets every network player's start flag
+// (r3 the flag): stamps the match start for the loading banner.
+TB_DECLARE_GUEST(StampMatchStarting, 0)
 // (): the LAN list's refresh entry; () -> r3 non-zero when the pointer lies
 // on it at its empty-list place.
 TB_DECLARE_GUEST(LanRefreshDrawHook, 0)

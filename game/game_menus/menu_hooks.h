@@ -15,6 +15,3 @@ TB_DECLARE_GUEST(tb_frontend_backdrop, 0)
 TB_DECLARE_GUEST(PcMenuTextTableHook, 0)
 // Later in the same draw: r11, the list's end, follows the port's list.
 TB_DECLARE_GUEST(PcMenuItemListEndHook, 0)
-// At the entry of the routine that sets every network player's start flag
-// (r3 the flag): stamps the match start for the loading banner.
-TB_DECLARE_GUEST(StampMatchStarting, 0)
