@@ -20,6 +20,7 @@
 #include "players/port_hooks.h"
 #include "render_draw/port_hooks.h"
 #include "render_models/port_hooks.h"
+#include "render_text/port_hooks.h"
 #include "stage_objects/port_hooks.h"
 #include "tb_pch.h"
 

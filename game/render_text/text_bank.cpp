@@ -2,7 +2,7 @@
 // each loaded once and searched by bisection over its sorted records.
 #include "consolelib/crt.h"
 #include "render_text/text_bank.h"
-#include "game_menus/port_hooks.h"
+#include "render_text/port_hooks.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 #include "rex/logging.h"
