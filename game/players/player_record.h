@@ -26,6 +26,13 @@ inline constexpr uint32_t kPlayerStatsRecordSize = 112;
 inline constexpr uint32_t kPlayerPositionBlockBytes = 84;  // +1456 .. +1539
 inline constexpr uint32_t kAmmoTypes = 30;
 
+// How long a pair of items was held (ticks below 0: an unused record).
+struct PlayerItemUsage {
+  be<uint32_t> first, second;
+  be<int32_t> ticks;  // +8
+};
+static_assert(sizeof(PlayerItemUsage) == 12);
+
 struct PlayerRecord {
   uint8_t unknown0[128];
   // View-mode camera: non-zero while a view-mode camera places the view.
@@ -115,7 +122,8 @@ struct PlayerRecord {
   be<float> body_fade_duration;  // +688, below 0 when none runs
   be<float> body_fade_from;      // +692
   be<float> body_fade_to;        // +696
-  uint8_t unknown700[36];
+  be<float> speed_value;         // +700, the remote placement's inputs divide by it
+  uint8_t unknown704[32];
 
   // In-game menu sequence.
   be<int32_t> menu_calls;       // +736
@@ -230,7 +238,10 @@ struct PlayerRecord {
   be<uint32_t> inventory_pool;   // +4748
   be<int32_t> inventory_count;   // +4752
   be<uint32_t> all_items;        // +4756
-  uint8_t unknown4760[132];
+  be<int32_t> selected_position; // +4760, of the item list
+  be<uint32_t> keyed_head;       // +4764, records keyed by owner, linked at +32
+  PlayerItemUsage item_usage[10];  // +4768
+  uint8_t unknown4888[4];
   be<float> sideways_aim;        // +4892
   uint8_t unknown4896[8];
   be<float> body_yaw_offset;     // +4904, degrees
@@ -309,6 +320,7 @@ TB_PLAYER_FIELD(strafe_speed, 632)
 TB_PLAYER_FIELD(edge_push, 664)
 TB_PLAYER_FIELD(alternate_b, 676)
 TB_PLAYER_FIELD(body_fade_time, 684)
+TB_PLAYER_FIELD(speed_value, 700)
 TB_PLAYER_FIELD(menu_calls, 736)
 TB_PLAYER_FIELD(menu_pad_toggle, 752)
 TB_PLAYER_FIELD(menu_shown, 800)
@@ -346,6 +358,9 @@ TB_PLAYER_FIELD(field_ramp_to, 4724)
 TB_PLAYER_FIELD(flag_word_c, 4736)
 TB_PLAYER_FIELD(inventory_head, 4744)
 TB_PLAYER_FIELD(all_items, 4756)
+TB_PLAYER_FIELD(selected_position, 4760)
+TB_PLAYER_FIELD(keyed_head, 4764)
+TB_PLAYER_FIELD(item_usage, 4768)
 TB_PLAYER_FIELD(sideways_aim, 4892)
 TB_PLAYER_FIELD(hit_display_index, 8248)
 TB_PLAYER_FIELD(pause_word, 8260)
