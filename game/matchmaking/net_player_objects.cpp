@@ -188,7 +188,7 @@ TB_GUEST_FUNCTION(NetPlayerRecordReset) {
   player.network_id = -1;
   player.name[0] = 0;
   player.user_id = 0;
-  for (uint8_t* flag : {&player.creation_flag, &player.companion_flag, &player.byte800, &player.byte801, &player.byte848,
+  for (uint8_t* flag : {&player.creation_flag, &player.companion_flag, &player.byte800, &player.joined_active, &player.byte848,
                         &player.byte849, &player.user_gone, &player.spawn_pending, &player.byte866})
     *flag = 0;
   for (be<uint32_t>* word : {&player.word804, &player.word808, &player.word812, &player.word828, &player.word836,

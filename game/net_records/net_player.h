@@ -152,7 +152,8 @@ struct NetPlayer {
   uint8_t companion_flag;         // +793
   uint8_t pad794[2];
   be<int32_t> player_number;      // +796, 0..3, -1 none
-  uint8_t byte800, byte801;       // +800
+  uint8_t byte800;               // +800
+  uint8_t joined_active;          // +801
   uint8_t pad802[2];
   be<uint32_t> word804, word808, word812;  // +804
   uint8_t stage_byte;             // +816

@@ -148,7 +148,8 @@ struct PlayerRecord {
   uint8_t unknown1040[200];
 
   be<uint32_t> previous_buttons;  // +1240, held-button word of the last frame
-  uint8_t unknown1244[16];
+  uint8_t unknown1244[4];
+  be<float> placed_eye[3];        // +1248, the network placement's scaled eye
   be<float> reference_point[3];   // +1260
 
   // View tint (hit tint, death tint and scripted fades).
@@ -327,6 +328,7 @@ TB_PLAYER_FIELD(menu_shown, 800)
 TB_PLAYER_FIELD(tilt_state, 828)
 TB_PLAYER_FIELD(arm_model, 852)
 TB_PLAYER_FIELD(previous_buttons, 1240)
+TB_PLAYER_FIELD(placed_eye, 1248)
 TB_PLAYER_FIELD(reference_point, 1260)
 TB_PLAYER_FIELD(tint_colour, 1272)
 TB_PLAYER_FIELD(tint_fade_colour, 1296)
