@@ -78,8 +78,8 @@ void walk_list(const uint8_t* base, uint32_t player, Visit visit) {
 
 uint32_t keyed_of_owner(const uint8_t* base, uint32_t player, uint32_t owner) {
   uint32_t r = View<PlayerRecord>(base, player).keyed_head.get();
-  for (uint32_t n = 0; r != 0 && n < kListWalkLimit; ++n, r = Load32(base, r + 32))
-    if (Load32(base, r + 36) == owner) return r;
+  for (uint32_t n = 0; r != 0 && n < kListWalkLimit; ++n, r = View<KeyedItemRecord>(base, r).next)
+    if (View<KeyedItemRecord>(base, r).key == owner) return r;
   return 0;
 }
 
@@ -233,7 +233,7 @@ TB_GUEST_FUNCTION(InventoryEntryKey) {
     key = View<InventoryEntry>(base, e).code.get();
   } else if (kind == kKindObject) {
     const uint32_t r = keyed_of_owner(base, CurrentPlayerAddress(base), Load32(base, View<InventoryEntry>(base, e).code.get() + 8));
-    key = r != 0 ? Load32(base, r + 8) : 0;
+    key = r != 0 ? View<KeyedItemRecord>(base, r).code.get() : 0;
   }
   ctx.r3.u64 = key;
 }
@@ -295,7 +295,7 @@ TB_GUEST_FUNCTION(InventoryPositionOfKey) {
       } else {
         const uint32_t r = keyed_of_owner(base, player, owner);
         if (r == 0) return ++count, false;
-        k = static_cast<int32_t>(Load32(base, r + 8));
+        k = static_cast<int32_t>(View<KeyedItemRecord>(base, r).code.get());
       }
     }
     if (k == key) return answer = count, true;
@@ -334,6 +334,6 @@ TB_GUEST_FUNCTION(FindPlayerEntryByKey) {
 
 TB_GUEST_FUNCTION(PushPlayerEntry) {
   const uint32_t player = CurrentPlayerAddress(base), record = ctx.r3.u32;
-  Store32(base, record + 32, View<PlayerRecord>(base, player).keyed_head.get());
+  View<KeyedItemRecord>(base, record).next = View<PlayerRecord>(base, player).keyed_head.get();
   View<PlayerRecord>(base, player).keyed_head = record;
 }

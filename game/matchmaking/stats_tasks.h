@@ -88,13 +88,24 @@ struct StatsRow {
 };
 static_assert(offsetof(StatsRow, rank) == 8 && offsetof(StatsRow, value) == 16 && offsetof(StatsRow, name) == 24);
 static_assert(offsetof(StatsRow, column_count) == 40 && sizeof(StatsRow) == kStatsRowBytes);
-// A column's value: its type (2 a 64-bit integer), then the value.
+// A column's value: its type (1 a 32-bit, 2 a 64-bit integer), then the value.
 struct StatsValue {
   uint8_t type;
   uint8_t unknown1[7];
-  be<uint64_t> int64;  // +8
+  union {
+    be<uint64_t> int64;  // +8
+    be<uint32_t> int32;
+  };
 };
-static_assert(offsetof(StatsValue, int64) == 8);
+static_assert(offsetof(StatsValue, int64) == 8 && offsetof(StatsValue, int32) == 8);
+// The statistics write's block.
+struct StatsWriteBlock {
+  uint8_t unknown0[8];
+  be<uint64_t> user_id;     // +8
+  be<uint32_t> view_count;  // +16
+  be<uint32_t> views;       // +20
+};
+static_assert(sizeof(StatsWriteBlock) == 24);
 
 // The requests a read of n specifications makes: 14 to each, the rest to the last.
 inline constexpr uint32_t StatsBatchesFor(uint32_t n) { return (n + kStatsSpecsPerRequest - 1) / kStatsSpecsPerRequest; }

@@ -208,7 +208,9 @@ struct PlayerRecord {
   be<int32_t> hand_loaded_item[2];     // +2320
   be<uint32_t> hand_model_buffer[2];   // +2328
   items::HandBlock hands[2];           // +2336
-  uint8_t unknown4208[44];
+  uint8_t unknown4208[36];
+  uint8_t start_bytes[4];              // +4244, 255, 255, 255, 0 at the record's start
+  uint8_t unknown4248[4];
 
   be<uint32_t> aim_word;         // +4252, cleared by the end-of-frame aim step
   be<float> aim_point[2];        // +4256, screen coordinates
@@ -248,7 +250,11 @@ struct PlayerRecord {
   be<float> body_yaw_offset;     // +4904, degrees
   be<uint32_t> body_anim;        // +4908, the animation the body model plays
   be<float> body_anim_speed;     // +4912
-  uint8_t unknown4916[3332];
+  be<uint32_t> press_ring[20];   // +4916, the buttons of the last presses
+  uint8_t press_slot;            // +4996, the ring's next slot
+  uint8_t press_count;           // +4997, presses since the last code matched
+  uint8_t start_byte4998;        // +4998, 0 at the record's start
+  uint8_t unknown4999[3249];
 
   be<int32_t> hit_display_index;  // +8248, 0..7
   be<float> head_height_2;        // +8252
@@ -305,6 +311,11 @@ TB_PLAYER_FIELD(hand_fire_origin, 8344)
 TB_PLAYER_FIELD(armour_divisor, 8384)
 TB_PLAYER_FIELD(body_yaw_offset, 4904)
 TB_PLAYER_FIELD(body_anim_speed, 4912)
+TB_PLAYER_FIELD(start_bytes, 4244)
+TB_PLAYER_FIELD(press_ring, 4916)
+TB_PLAYER_FIELD(press_slot, 4996)
+TB_PLAYER_FIELD(press_count, 4997)
+TB_PLAYER_FIELD(start_byte4998, 4998)
 TB_PLAYER_FIELD(use_request, 468)
 TB_PLAYER_FIELD(death_state, 480)
 TB_PLAYER_FIELD(hit_display_timer, 512)

@@ -7,6 +7,7 @@
 #include "game_pools/pools.h"
 #include "players/player_slots.h"
 #include "players/profile_settings.h"
+#include "net_records/session_record.h"
 #include "image_constants.h"
 
 namespace {
@@ -24,7 +25,7 @@ static_assert(offsetof(PlayerSlot, write_test_record) == kSlotWriteTestRecord &&
 uint32_t extended_error(const uint8_t* base, uint32_t record) {
   const uint32_t result = Load32(base, record);
   if (result == 0) return 0;
-  const uint32_t extended = Load32(base, record + 24);
+  const uint32_t extended = View<OverlappedRecord>(base, record).extended;
   return extended != 0 ? extended : result;
 }
 

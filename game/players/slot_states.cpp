@@ -97,7 +97,7 @@ void signed_in(const Step& t) {
 }
 
 void selector_closed(const Step& t, int32_t state) {
-  if (Load32(t.base, kSystemUiNotifyValue) != 0 || Load32(t.base, t.slot + 1620) == kPending) return;
+  if (Load32(t.base, kSystemUiNotifyValue) != 0 || View<OverlappedRecord>(t.base, t.slot + static_cast<uint32_t>(offsetof(PlayerSlot, device_overlapped))).status == kPending) return;
   auto& s = t.s();
   uint32_t device = s.device_id;
   if (device == 0 && s.found_device_id == 0) {
