@@ -83,14 +83,6 @@ void quad_preset(PPCContext& ctx, uint8_t* base, float r, float g, float b, floa
 struct ColourWords {
   be<uint32_t> red, green, blue;
 };
-// A vertex of the quads: position, colour, texture coordinates.
-struct QuadVertex {
-  be<float> x, y, z;
-  be<uint32_t> colour;  // +12
-  be<float> u, v;       // +16
-};
-static_assert(sizeof(QuadVertex) == 24 && offsetof(QuadVertex, u) == 16);
-
 uint32_t packed(const uint8_t* base, uint32_t rgb) {
   const auto& c = View<ColourWords>(base, rgb);
   return 0xFF000000u | (c.red & 0xFF) << 16 | (c.green & 0xFF) << 8 | (c.blue & 0xFF);
