@@ -36,7 +36,7 @@ const CastEntry& entry(uint8_t* base) {
   const int32_t i = DisplayState(base).cast_index;
   return DisplaySettings(base).cast[i >= 0 && i < static_cast<int32_t>(kCastEntries) ? i : 0];
 }
-uint32_t part_count(const uint8_t* base, uint32_t model) { return Load16(base, Load32(base, model + 8) + 14); }
+uint32_t part_count(const uint8_t* base, uint32_t model) { return Load16(base, View<AnimatedModel>(base, model).header + 14); }
 
 struct Root {
   float x, y, z;
@@ -122,7 +122,7 @@ bool fire_action(PPCContext& ctx, uint8_t* base, uint32_t model) {
 
 // The prop's first and third special nodes show only in the frame the shot fires.
 void show_effect_nodes(PPCContext& ctx, uint8_t* base, uint32_t prop, uint32_t effect) {
-  const uint32_t header = Load32(base, prop + 8);
+  const uint32_t header = View<AnimatedModel>(base, prop).header;
   const int32_t count = static_cast<int16_t>(Load16(base, header + 12));
   const uint32_t table = Load32(base, header + 8);
   const uint32_t first = count > 0 ? Load32(base, table) : 0, third = count > 2 ? Load32(base, table + 8) : 0;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "active_objects/active_objects.h"
+#include "character_models/animated_model.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "console_d3d/console_d3d.h"
@@ -78,19 +79,24 @@ void quad_preset(PPCContext& ctx, uint8_t* base, float r, float g, float b, floa
   CallGuest(ctx, base, slots::DrawQuadPreset, {});
 }
 
+// A colour as three words, red first.
+struct ColourWords {
+  be<uint32_t> red, green, blue;
+};
 uint32_t packed(const uint8_t* base, uint32_t rgb) {
-  return 0xFF000000u | (Load32(base, rgb) & 0xFF) << 16 | (Load32(base, rgb + 4) & 0xFF) << 8 |
-         (Load32(base, rgb + 8) & 0xFF);
+  const auto& c = View<ColourWords>(base, rgb);
+  return 0xFF000000u | (c.red & 0xFF) << 16 | (c.green & 0xFF) << 8 | (c.blue & 0xFF);
 }
 
 void vertex(uint8_t* base, uint32_t& p, float x, float y, float z, uint32_t colour, float u, float v) {
-  StoreF32(base, p, x);
-  StoreF32(base, p + 4, y);
-  StoreF32(base, p + 8, z);
-  Store32(base, p + 12, colour);
-  StoreF32(base, p + 16, u);
-  StoreF32(base, p + 20, v);
-  p += 24;
+  QuadVertex& q = View<QuadVertex>(base, p);
+  q.x = x;
+  q.y = y;
+  q.z = z;
+  q.colour = colour;
+  q.u = u;
+  q.v = v;
+  p += sizeof(QuadVertex);
 }
 
 // Visit 1 shows the default character; visits 2 to 4 may draw another one
@@ -196,7 +202,7 @@ void wobble(uint8_t* base) {
 
 namespace tb {
 uint32_t CastAttachmentNode(uint8_t* base, uint32_t model) {
-  const uint32_t header = Load32(base, model + 8);
+  const uint32_t header = View<AnimatedModel>(base, model).header;
   if (header == 0 || static_cast<int16_t>(Load16(base, header + 12)) < 4) return 0;
   return Load32(base, Load32(base, header + 8) + 12);
 }

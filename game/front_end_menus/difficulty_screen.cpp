@@ -232,10 +232,12 @@ TB_GUEST_FUNCTION(FrontEndScreen09Draw) {
     const float scale = LoadF32(base, kCompletionMarkScale);
     GuestFrame quad(ctx, 16, 13);
     const uint32_t centre = quad.locals(), size = centre + 8;
-    StoreF32(base, centre, LoadF32(base, kCompletionMarkX));
-    StoreF32(base, centre + 4, static_cast<float>(186 + 30 * r));
-    StoreF32(base, size, static_cast<float>(LoadS32(base, picture + 8)) * scale);
-    StoreF32(base, size + 4, static_cast<float>(LoadS32(base, picture + 12)) * scale);
+    Vec2& at = View<Vec2>(base, centre);
+    at.x = LoadF32(base, kCompletionMarkX);
+    at.y = static_cast<float>(186 + 30 * r);
+    Vec2& extent = View<Vec2>(base, size);
+    extent.x = static_cast<float>(LoadS32(base, picture + 8)) * scale;
+    extent.y = static_cast<float>(LoadS32(base, picture + 12)) * scale;
     const uint32_t words[5] = {255, 255, 255, 255, 2};
     for (unsigned i = 0; i < 5; ++i) SetStackArgument(base, ctx, 9 + i, words[i]);
     CallGuest(ctx, base, slots::DrawTextureRecordQuad,

@@ -1,6 +1,7 @@
 // The main menu (screen 7) and the menu backdrop that most menu screens draw
 // first.
 #include "consolelib/user_services.h"
+#include "character_models/animated_model.h"
 #include "core_matrix/matrix.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
@@ -206,9 +207,9 @@ TB_GUEST_FUNCTION(DrawMenuBackdrop) {
   const uint32_t model = Load32(base, kFrontEndModel);
   GuestFrame frame(ctx, 3 * kMatrixBytes);
   CallGuest(ctx, base, slots::SetMenuCameraMatrices, {frame.locals()});
-  const uint32_t nodes = Load16(base, Load32(base, model + 8) + 14);
+  const uint32_t nodes = Load16(base, View<AnimatedModel>(base, model).header + 14);
   const uint32_t matrices = CallGuest(ctx, base, slots::CurrentPoolAlloc, {nodes * kMatrixBytes});
   CallGuest(ctx, base, slots::MatrixCopy, {frame.locals(), matrices});
-  Store32(base, model + 12, matrices);
+  View<AnimatedModel>(base, model).part_matrices = matrices;
   for (uint32_t pass : {0u, 1u}) CallGuest(ctx, base, slots::DrawModel, {model, pass, 255, 1, 0, 0, 0});
 }

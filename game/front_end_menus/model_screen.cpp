@@ -4,6 +4,7 @@
 // long enough, the front end starts over at the title.
 #include <algorithm>
 
+#include "character_models/animated_model.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "front_end_menus/presentation.h"
@@ -38,7 +39,8 @@ struct Rect {
 };
 bool inside(const Rect& r, float x, float y) { return r.left <= x && x <= r.right && r.top <= y && y <= r.bottom; }
 Rect rect_at(const uint8_t* base, uint32_t at) {
-  return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8), LoadF32(base, at + 12)};
+  const Vec4& r = View<Vec4>(base, at);  // left, top, right, bottom
+  return {r.x, r.y, r.z, r.w};
 }
 
 float axis(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
@@ -69,9 +71,9 @@ void place_model(PPCContext& ctx, uint8_t* base, uint32_t model) {
   CallGuest(ctx, base, slots::MatrixTranslation, {kMenuModelPosition, placed});
   slots::MatrixScale3x3.Call(ctx, base, ImageFloat(base, kModelScreenScale), placed);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {look, placed});
-  const uint32_t nodes = Load16(base, Load32(base, model + 8) + 14);
+  const uint32_t nodes = Load16(base, View<AnimatedModel>(base, model).header + 14);
   const uint32_t block = CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * nodes});
-  Store32(base, model + 12, block);
+  View<AnimatedModel>(base, model).part_matrices = block;
   if (block == 0) return;
   CallGuest(ctx, base, slots::MatrixCopy, {placed, block});
   for (uint32_t i = 0; i < 3; ++i) Store32(base, kMenuPointTable + 4 * i, Load32(base, block + 48 + 4 * i));
@@ -83,7 +85,8 @@ Rect model_rect(PPCContext& ctx, uint8_t* base, uint32_t model) {
   rex::FillBytes(base, a, 0, 32);
   CallGuest(ctx, base, slots::TwoPassObjectStep, {model, a + 4, a, b + 4, b});
   CallGuest(ctx, base, slots::ProjectExtentToScreen, {kMenuPointTable, a, b, ca, cb});
-  const float ax = LoadF32(base, ca), ay = LoadF32(base, ca + 4), bx = LoadF32(base, cb), by = LoadF32(base, cb + 4);
+  const Vec2 &corner_a = View<Vec2>(base, ca), &corner_b = View<Vec2>(base, cb);
+  const float ax = corner_a.x, ay = corner_a.y, bx = corner_b.x, by = corner_b.y;
   return {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
 }
 

@@ -6,6 +6,7 @@
 #include "consolelib/crt.h"
 #include "consolelib/title_picture.h"
 #include "consolelib/user_services.h"
+#include "character_models/animated_model.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "front_end_lobby/front_end_lobby.h"
@@ -68,9 +69,9 @@ void set_root(PPCContext& ctx, uint8_t* base, uint32_t model, float x) {
 }
 
 uint32_t part_matrices(PPCContext& ctx, uint8_t* base, uint32_t model) {
-  const uint32_t parts = Load16(base, Load32(base, model + 8) + 14);
+  const uint32_t parts = Load16(base, View<AnimatedModel>(base, model).header + 14);
   const uint32_t block = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
-  Store32(base, model + 12, block);
+  View<AnimatedModel>(base, model).part_matrices = block;
   return block;
 }
 
@@ -188,10 +189,10 @@ TB_GUEST_FUNCTION(FrontEndScreen05Draw) {
   for (unsigned i = 0; i < 9; ++i) ctx.fpr(1 + i).f64 = look[i];
   CallGuest(ctx, base, slots::MatrixLookAt, {m});
   const uint32_t model = Load32(base, kFirstScreenModel);
-  const uint32_t parts = CallGuest(ctx, base, slots::CurrentPoolAlloc, {Load16(base, Load32(base, model + 8) + 14) * 64u});
+  const uint32_t parts = CallGuest(ctx, base, slots::CurrentPoolAlloc, {Load16(base, View<AnimatedModel>(base, model).header + 14) * 64u});
   slots::MatrixScale3x3.Call(ctx, base, ImageFloat(base, kConst3C6C), m);
   CallGuest(ctx, base, slots::MatrixCopy, {m, parts});
-  Store32(base, model + 12, parts);
+  View<AnimatedModel>(base, model).part_matrices = parts;
   draw_model(ctx, base, model);
 
   // Centred by the width of the text the game names, while the port's text

@@ -178,6 +178,15 @@ inline StageRow& StageRowAt(uint8_t* base, uint32_t row) {
 }
 
 // The list area that the caption opens and the row drawer moves on.
+// A vertex of the front end's textured quads: position, colour, texture
+// coordinates.
+struct QuadVertex {
+  be<float> x, y, z;
+  be<uint32_t> colour;  // +12
+  be<float> u, v;       // +16
+};
+static_assert(sizeof(QuadVertex) == 24 && offsetof(QuadVertex, u) == 16);
+
 struct MenuListArea {
   be<int32_t> x;            // +0
   be<int32_t> row_y;        // +4

@@ -32,13 +32,14 @@ struct Vertex {
 };
 
 void emit(uint8_t* base, uint32_t& p, const Vertex& v) {
-  StoreF32(base, p, v.x);
-  StoreF32(base, p + 4, v.y);
-  StoreF32(base, p + 8, v.z);
-  Store32(base, p + 12, v.colour);
-  StoreF32(base, p + 16, v.u);
-  StoreF32(base, p + 20, v.v);
-  p += 24;
+  QuadVertex& q = View<QuadVertex>(base, p);
+  q.x = v.x;
+  q.y = v.y;
+  q.z = v.z;
+  q.colour = v.colour;
+  q.u = v.u;
+  q.v = v.v;
+  p += sizeof(QuadVertex);
 }
 
 void batch(PPCContext& ctx, uint8_t* base, const Vertex (&v)[6]) {

@@ -3,6 +3,7 @@
 // up to three lines naming it.
 #include <cmath>
 
+#include "character_models/animated_model.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
@@ -46,11 +47,15 @@ float k(const uint8_t* base, uint32_t address) { return ImageFloat(base, address
 struct Vec {
   float x, y, z;
 };
-Vec load_vec(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
+Vec load_vec(const uint8_t* base, uint32_t at) {
+  const Vec3& v = View<Vec3>(base, at);
+  return {v.x, v.y, v.z};
+}
 void store_vec(uint8_t* base, uint32_t at, Vec v) {
-  StoreF32(base, at, v.x);
-  StoreF32(base, at + 4, v.y);
-  StoreF32(base, at + 8, v.z);
+  Vec3& to = View<Vec3>(base, at);
+  to.x = v.x;
+  to.y = v.y;
+  to.z = v.z;
 }
 Vec scaled(Vec v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 
@@ -79,7 +84,7 @@ void pose(PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t matrix, uin
 }
 
 void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, float lx, float lz) {
-  const uint32_t data = Load32(base, m + 8);
+  const uint32_t data = View<AnimatedModel>(base, m).header;
   const uint32_t parts = Load16(base, data + 14);
   CallGuest(ctx, base, slots::AnimAdvance, {m, Load32(base, kFrameStep), 1});
   CallGuest(ctx, base, slots::SetModelDisplayFlag, {1});
@@ -111,7 +116,7 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
   store_vec(base, kShowTarget, t);
 
   store_vec(base, delta_at, d);
-  CallGuest(ctx, base, slots::MatrixTransformPoint, {Load32(base, m + 12), delta_at});
+  CallGuest(ctx, base, slots::MatrixTransformPoint, {View<AnimatedModel>(base, m).part_matrices.get(), delta_at});
   const Vec qv = load_vec(base, delta_at);
   const Vec e{qv.x - t.x, qv.y - t.y, qv.z - t.z};
   const Vec v2 = follow(base, kShowLookVelocity, e, first);

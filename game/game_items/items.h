@@ -164,7 +164,8 @@ struct HandBlock {
   be<int32_t> pending_item;  // +12 -1: none
   uint8_t unknown16[4];
   int8_t signed_byte;  // +20
-  uint8_t unknown21[27];
+  uint8_t unknown21[23];
+  be<uint32_t> word44;        // +44, non-zero with loaded_rounds: item 3 counts as held
   be<int32_t> state;          // +48
   be<int32_t> loaded_rounds;  // +52
   uint8_t unknown56[12];

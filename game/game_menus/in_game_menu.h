@@ -6,6 +6,18 @@
 
 namespace tb {
 
+// A vertex of the menus' flat meshes: x, the game's 0.0f word, z, a zero
+// word, two more 0.0f words, then red, green, blue and alpha.
+struct MenuVertex {
+  be<float> x;
+  be<uint32_t> y;       // +4
+  be<float> z;          // +8
+  be<uint32_t> word12;
+  be<uint32_t> u, v;    // +16
+  uint8_t colour[4];    // +24
+};
+static_assert(sizeof(MenuVertex) == 28 && offsetof(MenuVertex, colour) == 24);
+
 inline constexpr uint32_t kInGameMenuPage = 0x82F1F970;  // 0 main list, 1..5 sub-pages
 inline constexpr uint32_t kInGameMenuFocus = 0x82F1F974;
 inline constexpr uint32_t kOptionsPageRow = 0x82F1F978;

@@ -17,15 +17,14 @@ constexpr int32_t kFixedRun = 32;                 // codes 1..32 in the all-item
 constexpr uint32_t kItemTextWalkLimit = 0x10000;  // the set-up never links more records
 
 // Fields of an item-text record.
-constexpr uint32_t kRecordByCode = 4, kRecordCode = 8, kRecordOwnText = 28, kRecordNext = 32, kRecordKey = 36;
 
 uint32_t player(const uint8_t* base) { return CurrentPlayerAddress(base); }
 
 // The first item-text record whose key is the object's record, 0 none.
 uint32_t item_text_of_key(const uint8_t* base, uint32_t key) {
   uint32_t r = Load32(base, player(base) + kItemTextHead);
-  for (uint32_t n = 0; r != 0 && n < kItemTextWalkLimit; ++n, r = Load32(base, r + kRecordNext))
-    if (Load32(base, r + kRecordKey) == key) return r;
+  for (uint32_t n = 0; r != 0 && n < kItemTextWalkLimit; ++n, r = View<KeyedItemRecord>(base, r).next)
+    if (View<KeyedItemRecord>(base, r).key == key) return r;
   return 0;
 }
 
@@ -50,7 +49,7 @@ void item_page_text(PPCContext& ctx, uint8_t* base, uint32_t record_word, const 
     const uint32_t r = item_text_of_key(base, Load32(base, Load32(base, e + 4) + 8));
     if (r != 0) {
       text = Load32(base, r + record_word);
-      if (text == 0) code = static_cast<int32_t>(Load32(base, r + kRecordCode));
+      if (text == 0) code = static_cast<int32_t>(View<KeyedItemRecord>(base, r).code.get());
     }
   } else if (kind == kSingleItem) {
     code = static_cast<int32_t>(Load32(base, e + 4));
@@ -74,7 +73,7 @@ void item_page_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlo
 
 // A record's own text (+28) through the text bank, 0 when it has none.
 void own_text(PPCContext& ctx, uint8_t* base, uint32_t record) {
-  const uint32_t text = record != 0 ? Load32(base, record + kRecordOwnText) : 0;
+  const uint32_t text = record != 0 ? View<KeyedItemRecord>(base, record).own_text.get() : 0;
   if (text == 0) {
     ctx.r3.u64 = 0;
     return;
@@ -87,8 +86,8 @@ void own_text(PPCContext& ctx, uint8_t* base, uint32_t record) {
 TB_GUEST_FUNCTION(FindPlayerEntryById) {
   const uint32_t id = ctx.r3.u32;
   uint32_t r = Load32(base, player(base) + kItemTextHead);
-  for (uint32_t n = 0; r != 0 && n < kItemTextWalkLimit; ++n, r = Load32(base, r + kRecordNext))
-    if (Load32(base, r + kRecordByCode) == 0 && Load32(base, r + kRecordCode) == id) break;
+  for (uint32_t n = 0; r != 0 && n < kItemTextWalkLimit; ++n, r = View<KeyedItemRecord>(base, r).next)
+    if (View<KeyedItemRecord>(base, r).by_code == 0 && View<KeyedItemRecord>(base, r).code == id) break;
   ctx.r3.u64 = r;
 }
 

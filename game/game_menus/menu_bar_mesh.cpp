@@ -4,6 +4,7 @@
 
 #include "core_vector/scalar.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/in_game_menu.h"
 #include "game_menus/menu_page_draws.h"
 #include "game_menus/menu_pad.h"
 #include "image_constants.h"
@@ -71,16 +72,17 @@ TB_GUEST_FUNCTION(BuildMenuBarMesh) {
     }
     const uint8_t alpha = step_alpha(base, i, v);
     for (float rho : {6.0f, 5.0f}) {
-      StoreF32(base, out, static_cast<float>(ToS32(s * rho * dir * radius) + 1));
-      Store32(base, out + 4, zero);
-      StoreF32(base, out + 8, static_cast<float>(-ToS32(c * rho * radius)));
-      Store32(base, out + 12, 0);
-      Store32(base, out + 16, zero);
-      Store32(base, out + 20, zero);
-      Store8(base, out + 24, rgb[0]);
-      Store8(base, out + 25, rgb[1]);
-      Store8(base, out + 26, rgb[2]);
-      Store8(base, out + 27, alpha);
+      MenuVertex& vertex = View<MenuVertex>(base, out);
+      vertex.x = static_cast<float>(ToS32(s * rho * dir * radius) + 1);
+      vertex.y = zero;
+      vertex.z = static_cast<float>(-ToS32(c * rho * radius));
+      vertex.word12 = 0;
+      vertex.u = zero;
+      vertex.v = zero;
+      vertex.colour[0] = rgb[0];
+      vertex.colour[1] = rgb[1];
+      vertex.colour[2] = rgb[2];
+      vertex.colour[3] = alpha;
       out += kMenuVertexSize;
     }
   }

@@ -20,6 +20,7 @@ namespace {
 
 constexpr uint32_t kStaticSoundBelow = 152;
 constexpr uint32_t kScanlineVertexSize = 28;
+static_assert(sizeof(MenuVertex) == kScanlineVertexSize);
 
 // The high and low push thresholds of the menu's stick tests.
 bool stick_fires(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& first,
@@ -166,16 +167,17 @@ TB_GUEST_FUNCTION(MenuScanlineQuad) {
   uint32_t v = out;
   for (int32_t y : {a, a + 4}) {
     for (int32_t x : {minus_half, half}) {
-      StoreF32(base, v, static_cast<float>(x));
-      Store32(base, v + 4, zero);
-      StoreF32(base, v + 8, static_cast<float>(y));
-      Store32(base, v + 12, 0);
-      Store32(base, v + 16, zero);
-      Store32(base, v + 20, zero);
-      Store8(base, v + 24, 0);
-      Store8(base, v + 25, 160);
-      Store8(base, v + 26, 0);
-      Store8(base, v + 27, alpha);
+      MenuVertex& vertex = View<MenuVertex>(base, v);
+      vertex.x = static_cast<float>(x);
+      vertex.y = zero;
+      vertex.z = static_cast<float>(y);
+      vertex.word12 = 0;
+      vertex.u = zero;
+      vertex.v = zero;
+      vertex.colour[0] = 0;
+      vertex.colour[1] = 160;
+      vertex.colour[2] = 0;
+      vertex.colour[3] = alpha;
       v += kScanlineVertexSize;
     }
   }

@@ -22,19 +22,21 @@ constexpr uint8_t kFaceAlpha = 176;
 
 void vertex(uint8_t* base, uint32_t at, float x, float z, const uint8_t (&rgba)[4]) {
   const uint32_t zero = Load32(base, kConstA80);
-  StoreF32(base, at, x);
-  Store32(base, at + 4, zero);
-  StoreF32(base, at + 8, z);
-  Store32(base, at + 12, 0);
-  Store32(base, at + 16, zero);
-  Store32(base, at + 20, zero);
-  for (uint32_t i = 0; i < 4; ++i) Store8(base, at + 24 + i, rgba[i]);
+  MenuVertex& v = View<MenuVertex>(base, at);
+  v.x = x;
+  v.y = zero;
+  v.z = z;
+  v.word12 = 0;
+  v.u = zero;
+  v.v = zero;
+  for (uint32_t i = 0; i < 4; ++i) v.colour[i] = rgba[i];
 }
 
 void colour(uint8_t* base, uint32_t at, uint8_t r, uint8_t g, uint8_t b) {
-  Store8(base, at + 24, r);
-  Store8(base, at + 25, g);
-  Store8(base, at + 26, b);
+  MenuVertex& v = View<MenuVertex>(base, at);
+  v.colour[0] = r;
+  v.colour[1] = g;
+  v.colour[2] = b;
 }
 
 void batch_vertices(PPCContext& ctx, uint8_t* base, uint32_t records, std::initializer_list<uint32_t> order) {

@@ -19,6 +19,9 @@ constexpr uint32_t kFlagOneShot = 0x10, kFlagShared = 0x20, kFlagRevertAtUnload 
 constexpr uint32_t kModifierWalkEnd = 80;
 constexpr int32_t kFrontEndStage = 90;
 
+static_assert(offsetof(PlayerRecord, press_ring) == kPlayerPressRing && offsetof(PlayerRecord, press_slot) == kPlayerPressSlot);
+static_assert(offsetof(PlayerRecord, press_count) == kPlayerPressCount);
+
 uint32_t entry(uint32_t id) { return kModifierRecords + 16 * id; }
 uint32_t flags_of(const uint8_t* base, uint32_t id) { return Load32(base, entry(id) + 12); }
 uint32_t player_bit(uint8_t* base) {
@@ -75,18 +78,18 @@ TB_GUEST_FUNCTION(MatchModifierButtonCodes) {
     const uint32_t e = entry(id);
     const uint32_t length = Load8(base, e + 1);
     const uint32_t flags = Load32(base, e + 12);
-    if (length == 0 || length > kPressRingSlots || Load8(base, record + kPlayerPressCount) < length ||
+    if (length == 0 || length > kPressRingSlots || View<PlayerRecord>(base, record).press_count < length ||
         (flags & context) == 0)
       continue;
     const uint32_t code = Load32(base, e + 4);
-    uint32_t slot = (Load8(base, record + kPlayerPressSlot) + kPressRingSlots - length) % kPressRingSlots;
+    uint32_t slot = (View<PlayerRecord>(base, record).press_slot + kPressRingSlots - length) % kPressRingSlots;
     bool match = true;
     for (uint32_t k = 0; k < length && match; ++k) {
       match = Load32(base, record + kPlayerPressRing + 4 * slot) == Load16(base, code + 2 * k);
       slot = (slot + 1) % kPressRingSlots;
     }
     if (!match) continue;
-    Store8(base, record + kPlayerPressCount, 0);
+    View<PlayerRecord>(base, record).press_count = 0;
     const uint32_t m = Load8(base, e);
     const bool on = m <= kModifierWalkEnd && (Load8(base, kModifierActiveBits + m) & player_bit(base)) != 0;
     CallGuest(ctx, base, on && (flags & kFlagOneShot) == 0 ? slots::RevertModifier : slots::ApplyModifier, {m});
@@ -106,14 +109,15 @@ TB_GUEST_FUNCTION(ModifierCodeInputStep) {
     const uint32_t others = held & ~kChordKeys;
     if (__builtin_popcount(pressed) == 1 && __builtin_popcount(others) == 1) {
       // A ring slot from a saved record may lie past the ring: it starts over.
-      uint32_t slot = Load8(base, record + kPlayerPressSlot);
+      PlayerRecord& player = View<PlayerRecord>(base, record);
+      uint32_t slot = player.press_slot;
       if (slot >= kPressRingSlots) slot = 0;
       Store32(base, record + kPlayerPressRing + 4 * slot, pressed | chord);
-      Store8(base, record + kPlayerPressSlot, static_cast<uint8_t>((slot + 1) % kPressRingSlots));
-      const uint8_t count = Load8(base, record + kPlayerPressCount);
-      if (count < kPressRingSlots) Store8(base, record + kPlayerPressCount, count + 1);
+      player.press_slot = static_cast<uint8_t>((slot + 1) % kPressRingSlots);
+      const uint8_t count = player.press_count;
+      if (count < kPressRingSlots) player.press_count = count + 1;
     } else {
-      Store8(base, record + kPlayerPressCount, 0);
+      View<PlayerRecord>(base, record).press_count = 0;
     }
   }
   TB_CALL(MatchModifierButtonCodes);

@@ -15,8 +15,6 @@ using namespace tb;
 namespace {
 
 constexpr uint32_t kQueryBytes = 20;
-constexpr uint32_t kQueryObject = 12;
-constexpr uint32_t kQueryEnd = 16;
 constexpr uint32_t kQueryMode = 2;
 
 // Walks the network-player objects with a query record on the guest stack
@@ -29,8 +27,9 @@ uint32_t walk_net_players(PPCContext& ctx, uint8_t* base, uint32_t argument, Mat
   Store32(base, query, Load32(base, life::kPlayerStateClass));
   CallGuest(ctx, base, slots::NetObjectQueryFirst, {query, argument, 0, kQueryMode});
   for (;;) {
-    const uint32_t object = Load32(base, query + kQueryObject);
-    if (object == 0 || object == Load32(base, query + kQueryEnd)) return 0;
+    const auto& walk = View<NetObjectQuery>(base, query);
+    const uint32_t object = walk.current;
+    if (object == 0 || object == walk.filter) return 0;
     if (match(object)) return object;
     CallGuest(ctx, base, slots::NetObjectQueryNext, {query});
   }
@@ -69,7 +68,7 @@ TB_GUEST_FUNCTION(FindNetPlayerStateForPlayer) { ctx.r3.u64 = find_by_player(ctx
 
 TB_GUEST_FUNCTION(FindNetPlayerByUserIndex) {
   const uint32_t user = ctx.r3.u32;
-  ctx.r3.u64 = walk_net_players(ctx, base, 0, [&](uint32_t o) { return Load32(base, o + kNetPlayerUserIndex) == user; });
+  ctx.r3.u64 = walk_net_players(ctx, base, 0, [&](uint32_t o) { return View<NetPlayer>(base, o).user_word == user; });
 }
 
 TB_GUEST_FUNCTION(NetPlayerNumberForUser) {
@@ -84,7 +83,7 @@ TB_GUEST_FUNCTION(NetPlayerNumberForUser) {
   }
   const uint32_t low = user & 0xFF;
   const uint32_t found =
-      walk_net_players(ctx, base, 2, [&](uint32_t o) { return Load32(base, o + kNetPlayerUserIndex) == low; });
+      walk_net_players(ctx, base, 2, [&](uint32_t o) { return View<NetPlayer>(base, o).user_word == low; });
   ctx.r3.s64 = found != 0 ? static_cast<int32_t>(player_number(ctx, base, found)) : -1;
 }
 
@@ -112,7 +111,7 @@ TB_GUEST_FUNCTION(UserIndexForPlayer) {
   const uint32_t low = player & 0xFF;
   const uint32_t found =
       walk_net_players(ctx, base, 2, [&](uint32_t o) { return (player_number(ctx, base, o) & 0xFF) == low; });
-  ctx.r3.s64 = found != 0 ? static_cast<int32_t>(Load32(base, found + kNetPlayerUserIndex)) : -1;
+  ctx.r3.s64 = found != 0 ? static_cast<int32_t>(View<NetPlayer>(base, found).user_word.get()) : -1;
 }
 
 // The player number comes from a network property: an object that names no

@@ -18,9 +18,7 @@ using namespace tb;
 
 namespace {
 
-constexpr uint32_t kBodyPosition = 12;
-constexpr uint32_t kBodyRoom = 24;
-constexpr uint32_t kBodyOwner = 8;
+constexpr uint32_t kBodyPosition = offsetof(PositionRecord, x);
 constexpr uint32_t kOwnerFlags = 20;
 constexpr uint32_t kOwnerModel = 28;
 
@@ -28,7 +26,8 @@ void place(PPCContext& ctx, uint8_t* base, bool full) {
   const uint32_t position = ctx.r3.u32;
   const uint32_t key = ctx.r6.u32, id = ctx.r7.u32;
   const float yaw = static_cast<float>(ctx.f1.f64), pitch = static_cast<float>(ctx.f2.f64);
-  const float x = LoadF32(base, position), y = LoadF32(base, position + 4), z = LoadF32(base, position + 8);
+  const Vec3& at = View<Vec3>(base, position);
+  const float x = at.x, y = at.y, z = at.z;
   const uint32_t room = CallGuest(ctx, base, slots::FindTileById, {key, id});
   const float angle = ImageFloat(base, kDegreesToRadians) * (ImageFloat(base, kFullTurnDegrees) - yaw);
   const uint32_t record = CurrentPlayerAddress(base);
@@ -37,16 +36,18 @@ void place(PPCContext& ctx, uint8_t* base, bool full) {
   if (body == 0) return;
   GuestFrame frame(ctx, 16);
   const uint32_t triple = frame.locals();
-  StoreF32(base, triple, x);
-  StoreF32(base, triple + 4, y);
-  StoreF32(base, triple + 8, z);
+  Vec3& locals = View<Vec3>(base, triple);
+  locals.x = x;
+  locals.y = y;
+  locals.z = z;
   CallGuest(ctx, base, slots::SetPositionEnabled, {body, 0});
   for (int i = 0; i < 3; ++i) player.previous_position[i] = player.position[i].get();
-  StoreF32(base, body + kBodyPosition, x);
-  StoreF32(base, body + kBodyPosition + 4, y);
-  StoreF32(base, body + kBodyPosition + 8, z);
+  PositionRecord& placed = View<PositionRecord>(base, body);
+  placed.x = x;
+  placed.y = y;
+  placed.z = z;
   if (room != 0) {
-    Store32(base, body + kBodyRoom, room);
+    placed.triangle = room;
     if (full) {
       ctx.f1.f64 = x;
       ctx.f2.f64 = z;
@@ -58,7 +59,7 @@ void place(PPCContext& ctx, uint8_t* base, bool full) {
       CallGuest(ctx, base, slots::InitPlayerPlacement, {record + 1456, triple, room});
     }
   }
-  const uint32_t owner = Load32(base, body + kBodyOwner);
+  const uint32_t owner = placed.owner;
   Store32(base, owner + kOwnerFlags, Load32(base, owner + kOwnerFlags) | 1);
   ctx.f1.f64 = angle;
   CallGuest(ctx, base, slots::ModelSetRootAngle, {Load32(base, owner + kOwnerModel)});
@@ -72,9 +73,7 @@ void place(PPCContext& ctx, uint8_t* base, bool full) {
   player.pitch = pitch;
   if (full) {
     const float k4 = ImageFloat(base, 0x82003CFC);
-    StoreF32(base, record + 1248, player.view_eye[0] * k4);
-    StoreF32(base, record + 1252, player.view_eye[1] * k4);
-    StoreF32(base, record + 1256, player.view_eye[2] * k4);
+    for (int i = 0; i < 3; ++i) player.placed_eye[i] = player.view_eye[i] * k4;
   }
   CallGuest(ctx, base, slots::SetPositionEnabled, {body, 1});
 }

@@ -22,7 +22,12 @@ constexpr int32_t kKindItem = 1, kKindObject = 2, kKindPair = 3;
 constexpr int32_t kFixedCodes = 32;  // the all-items run, codes 1..32
 constexpr uint32_t kSameItemBothHands = 0x100000, kPairTimed = 0x20000;
 
-uint32_t usage(const uint8_t* base, uint32_t i) { return CurrentPlayerAddress(base) + kUsageRecords + kUsageRecordSize * i; }
+static_assert(offsetof(PlayerRecord, inventory_head) == kInventoryHead && offsetof(PlayerRecord, inventory_pool) == kInventoryStorage);
+static_assert(offsetof(PlayerRecord, inventory_count) == kInventoryCapacity && offsetof(PlayerRecord, all_items) == kAllItems);
+static_assert(offsetof(PlayerRecord, selected_position) == kSelectedPosition && offsetof(PlayerRecord, item_usage) == kUsageRecords);
+static_assert(sizeof(PlayerItemUsage) == kUsageRecordSize && sizeof(InventoryEntry) == kEntrySize);
+
+PlayerItemUsage& usage(uint8_t* base, uint32_t i) { return View<PlayerRecord>(base, CurrentPlayerAddress(base)).item_usage[i]; }
 
 bool usable(PPCContext& ctx, uint8_t* base, uint32_t check, int32_t code) {
   return check == 0 || CallGuest(ctx, base, slots::ItemAmmoAvailable, {static_cast<uint32_t>(code)}) != 0;
@@ -38,7 +43,7 @@ constexpr uint32_t kListWalkLimit = 0x10000;  // a list never holds more entries
 // Positions of the leading run of item codes in the all-items state: code 2
 // is left out with the item-set variant.
 int32_t leading_run(const uint8_t* base, uint32_t player) {
-  if (Load32(base, player + kAllItems) == 0) return 0;
+  if (View<PlayerRecord>(base, player).all_items.get() == 0) return 0;
   return variant(base) ? kFixedCodes - 1 : kFixedCodes;
 }
 int32_t leading_code(const uint8_t* base, int32_t position) {
@@ -47,11 +52,11 @@ int32_t leading_code(const uint8_t* base, int32_t position) {
 
 // Whether a list entry takes a position of the numbered list.
 bool counted(const uint8_t* base, uint32_t player, uint32_t e) {
-  const int32_t kind = static_cast<int32_t>(Load32(base, e));
+  const int32_t kind = View<InventoryEntry>(base, e).kind.get();
   if (kind == kKindItem)
-    return Load32(base, player + kAllItems) == 0 || static_cast<int32_t>(Load32(base, e + 4)) > kFixedCodes;
+    return View<PlayerRecord>(base, player).all_items.get() == 0 || static_cast<int32_t>(View<InventoryEntry>(base, e).code.get()) > kFixedCodes;
   if (kind != kKindObject) return false;
-  const uint32_t position = Load32(base, e + 4);
+  const uint32_t position = View<InventoryEntry>(base, e).code.get();
   const uint32_t owner = Load32(base, position + 8);
   const uint8_t type = Load8(base, position);
   if (type == 4) return (Load32(base, owner + kObjectState) & kListedByRecord) != 0;
@@ -62,19 +67,19 @@ bool counted(const uint8_t* base, uint32_t player, uint32_t e) {
 // Calls `visit` on each entry from the head once round; it answers true to stop.
 template <typename Visit>
 void walk_list(const uint8_t* base, uint32_t player, Visit visit) {
-  const uint32_t head = Load32(base, player + kInventoryHead);
+  const uint32_t head = View<PlayerRecord>(base, player).inventory_head.get();
   uint32_t e = head;
   for (uint32_t n = 0; e != 0 && n < kListWalkLimit; ++n) {
     if (visit(e)) return;
-    e = Load32(base, e + 12);
+    e = View<InventoryEntry>(base, e).next;
     if (e == head) return;
   }
 }
 
 uint32_t keyed_of_owner(const uint8_t* base, uint32_t player, uint32_t owner) {
-  uint32_t r = Load32(base, player + kKeyedHead);
-  for (uint32_t n = 0; r != 0 && n < kListWalkLimit; ++n, r = Load32(base, r + 32))
-    if (Load32(base, r + 36) == owner) return r;
+  uint32_t r = View<PlayerRecord>(base, player).keyed_head.get();
+  for (uint32_t n = 0; r != 0 && n < kListWalkLimit; ++n, r = View<KeyedItemRecord>(base, r).next)
+    if (View<KeyedItemRecord>(base, r).key == owner) return r;
   return 0;
 }
 
@@ -82,19 +87,19 @@ uint32_t keyed_of_owner(const uint8_t* base, uint32_t player, uint32_t owner) {
 
 TB_GUEST_FUNCTION(ResetPlayerItemSlots) {
   const uint32_t player = CurrentPlayerAddress(base);
-  Store32(base, player + kAllItems, 0);
-  for (uint32_t i = 0; i < kUsageRecordCount; ++i) Store32(base, usage(base, i) + 8, 0xFFFFFFFFu);
+  View<PlayerRecord>(base, player).all_items = 0;
+  for (uint32_t i = 0; i < kUsageRecordCount; ++i) usage(base, i).ticks = -1;
 }
 
 TB_GUEST_FUNCTION(AllocPlayerInventory) {
   const uint32_t player = CurrentPlayerAddress(base);
   const uint32_t capacity = ctx.r3.u32 + kEntrySpare;
-  Store32(base, player + kInventoryCapacity, capacity);
+  View<PlayerRecord>(base, player).inventory_count = static_cast<int32_t>(capacity);
   const uint32_t size = (capacity * kEntrySize + 15) & ~15u;
   const uint32_t storage = CallGuest(ctx, base, slots::PoolAllocRaw, {size, kInventoryPool});
-  Store32(base, player + kInventoryStorage, storage);
+  View<PlayerRecord>(base, player).inventory_pool = storage;
   // A full pool gives no storage: no entries, so nothing is cleared or added at address 0.
-  if (storage == 0) Store32(base, player + kInventoryCapacity, 0);
+  if (storage == 0) View<PlayerRecord>(base, player).inventory_count = 0;
   CallGuest(ctx, base, slots::ClearPlayerInventory, {});
 }
 
@@ -107,12 +112,12 @@ TB_GUEST_FUNCTION(RecordHeldPairTime) {
   int32_t best = INT32_MAX;
   uint32_t victim = 0;
   for (uint32_t i = 0; i < kUsageRecordCount; ++i) {
-    const uint32_t r = usage(base, i);
-    const int32_t ticks = static_cast<int32_t>(Load32(base, r + 8));
-    if (ticks < 0 || (Load32(base, r) == x && Load32(base, r + 4) == y)) {
-      Store32(base, r, x);
-      Store32(base, r + 4, y);
-      Store32(base, r + 8, ticks < 0 ? step : static_cast<uint32_t>(ticks) + step);
+    PlayerItemUsage& r = usage(base, i);
+    const int32_t ticks = r.ticks;
+    if (ticks < 0 || (r.first == x && r.second == y)) {
+      r.first = x;
+      r.second = y;
+      r.ticks = static_cast<int32_t>(ticks < 0 ? step : static_cast<uint32_t>(ticks) + step);
       return;
     }
     if (ticks < best) {
@@ -120,10 +125,10 @@ TB_GUEST_FUNCTION(RecordHeldPairTime) {
       victim = i;
     }
   }
-  const uint32_t r = usage(base, victim);
-  Store32(base, r, x);
-  Store32(base, r + 4, y);
-  Store32(base, r + 8, step);
+  PlayerItemUsage& r = usage(base, victim);
+  r.first = x;
+  r.second = y;
+  r.ticks = static_cast<int32_t>(step);
 }
 
 TB_GUEST_FUNCTION(MostUsedItemPair) {
@@ -132,12 +137,12 @@ TB_GUEST_FUNCTION(MostUsedItemPair) {
   Store32(base, second, 0);
   int32_t best = -1;
   for (uint32_t i = 0; i < kUsageRecordCount; ++i) {
-    const uint32_t r = usage(base, i);
-    const int32_t ticks = static_cast<int32_t>(Load32(base, r + 8));
+    const PlayerItemUsage& r = usage(base, i);
+    const int32_t ticks = r.ticks;
     if (ticks < 0 || ticks <= best) continue;
     best = ticks;
-    Store32(base, first, Load32(base, r));
-    Store32(base, second, Load32(base, r + 4));
+    Store32(base, first, r.first);
+    Store32(base, second, r.second);
   }
 }
 
@@ -147,22 +152,22 @@ TB_GUEST_FUNCTION(ScanPlayerItemList) {
   const int32_t a0 = static_cast<int32_t>(Load32(base, pa)), b0 = static_cast<int32_t>(Load32(base, pb));
   int32_t a = a0, b = b0;
   const int32_t lo = group != 0 ? 33 : 0, hi = group != 0 ? 83 : kFixedCodes;
-  const uint32_t head = Load32(base, player + kInventoryHead);
+  const uint32_t head = View<PlayerRecord>(base, player).inventory_head.get();
   bool second_pass = true;
   bool chosen = head == 0;
   while (!chosen) {
     int32_t counter = 0;
     uint32_t e = head;
     do {
-      const int32_t kind = static_cast<int32_t>(Load32(base, e));
+      const int32_t kind = View<InventoryEntry>(base, e).kind.get();
       if (kind == kKindItem) {
-        const int32_t k = static_cast<int32_t>(Load32(base, e + 4));
+        const int32_t k = static_cast<int32_t>(View<InventoryEntry>(base, e).code.get());
         ++counter;
         if (k >= lo && k <= hi && k > a && usable(ctx, base, check, k)) {
           a = k, b = 0, chosen = true;
         }
       } else if (kind == kKindPair && group == 0) {
-        const int32_t k1 = static_cast<int32_t>(Load32(base, e + 4)), k2 = static_cast<int32_t>(Load32(base, e + 8));
+        const int32_t k1 = static_cast<int32_t>(View<InventoryEntry>(base, e).code.get()), k2 = static_cast<int32_t>(View<InventoryEntry>(base, e).second.get());
         if ((k1 > a || (k1 == a && k2 > b)) &&
             (check == 0 || usable(ctx, base, check, k1) || usable(ctx, base, check, k2))) {
           a = k1, b = k2, chosen = true;
@@ -170,14 +175,14 @@ TB_GUEST_FUNCTION(ScanPlayerItemList) {
       } else if (kind == kKindObject && group == 1) {
         const int32_t k = static_cast<int32_t>(CallGuest(ctx, base, slots::InventoryEntryKey, {e}));
         if (k != 81 && k != 82 && k != 83 && k != 63 &&
-            counter > static_cast<int32_t>(Load32(base, player + kSelectedPosition))) {
+            counter > View<PlayerRecord>(base, player).selected_position.get()) {
           a = k, b = 0, chosen = true;
         } else {
           ++counter;
         }
       }
       if (chosen) break;
-      e = Load32(base, e + 12);
+      e = View<InventoryEntry>(base, e).next;
     } while (e != head);
     if (chosen || check != 0) break;
     if (group != 0 || !second_pass) {
@@ -190,7 +195,7 @@ TB_GUEST_FUNCTION(ScanPlayerItemList) {
     Store32(base, pa, static_cast<uint32_t>(x));
     Store32(base, pb, static_cast<uint32_t>(y));
   };
-  if (Load32(base, player + kAllItems) == 0 || a > kFixedCodes) return write(a, b);
+  if (View<PlayerRecord>(base, player).all_items.get() == 0 || a > kFixedCodes) return write(a, b);
   if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1 &&
       CallGuest(ctx, base, slots::ItemHasFlag, {static_cast<uint32_t>(a0), kSameItemBothHands}) != 0 && b0 < a0 &&
       usable(ctx, base, check, a0) && (a != a0 || b > a0) && (!variant(base) || a0 != 2))
@@ -222,13 +227,13 @@ TB_GUEST_FUNCTION(CountInventoryEntries) {
 
 TB_GUEST_FUNCTION(InventoryEntryKey) {
   const uint32_t e = ctx.r3.u32;
-  const int32_t kind = static_cast<int32_t>(Load32(base, e));
+  const int32_t kind = View<InventoryEntry>(base, e).kind.get();
   uint32_t key = 0;
   if (kind == kKindItem) {
-    key = Load32(base, e + 4);
+    key = View<InventoryEntry>(base, e).code.get();
   } else if (kind == kKindObject) {
-    const uint32_t r = keyed_of_owner(base, CurrentPlayerAddress(base), Load32(base, Load32(base, e + 4) + 8));
-    key = r != 0 ? Load32(base, r + 8) : 0;
+    const uint32_t r = keyed_of_owner(base, CurrentPlayerAddress(base), Load32(base, View<InventoryEntry>(base, e).code.get() + 8));
+    key = r != 0 ? View<KeyedItemRecord>(base, r).code.get() : 0;
   }
   ctx.r3.u64 = key;
 }
@@ -279,18 +284,18 @@ TB_GUEST_FUNCTION(InventoryPositionOfKey) {
   int32_t answer = -1;
   walk_list(base, player, [&](uint32_t e) {
     if (!counted(base, player, e)) return false;
-    const int32_t kind = static_cast<int32_t>(Load32(base, e));
+    const int32_t kind = View<InventoryEntry>(base, e).kind.get();
     int32_t k = 0;
     if (kind == kKindItem) {
-      k = static_cast<int32_t>(Load32(base, e + 4));
+      k = static_cast<int32_t>(View<InventoryEntry>(base, e).code.get());
     } else {
-      const uint32_t position = Load32(base, e + 4), owner = Load32(base, position + 8);
+      const uint32_t position = View<InventoryEntry>(base, e).code.get(), owner = Load32(base, position + 8);
       if (Load8(base, position) == 4) {
         k = static_cast<int8_t>(Load8(base, owner + kObjectKeyByte));
       } else {
         const uint32_t r = keyed_of_owner(base, player, owner);
         if (r == 0) return ++count, false;
-        k = static_cast<int32_t>(Load32(base, r + 8));
+        k = static_cast<int32_t>(View<KeyedItemRecord>(base, r).code.get());
       }
     }
     if (k == key) return answer = count, true;
@@ -303,11 +308,11 @@ TB_GUEST_FUNCTION(InventoryPositionOfKey) {
 TB_GUEST_FUNCTION(SyncItemListSelection) {
   const uint32_t player = CurrentPlayerAddress(base);
   const uint32_t held = CallGuest(ctx, base, slots::PlayerHandWord, {0});
-  Store32(base, player + kSelectedPosition, 0);
+  View<PlayerRecord>(base, player).selected_position = 0;
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountInventoryEntries, {}));
   for (int32_t i = 0; i < n; ++i) {
     if (CallGuest(ctx, base, slots::ItemCodeAtListIndex, {static_cast<uint32_t>(i)}) == held) {
-      Store32(base, player + kSelectedPosition, static_cast<uint32_t>(i));
+      View<PlayerRecord>(base, player).selected_position = i;
       return;
     }
   }
@@ -317,7 +322,7 @@ TB_GUEST_FUNCTION(PlayerListHasValue) {
   const uint32_t player = CurrentPlayerAddress(base), position = ctx.r3.u32;
   bool found = false;
   walk_list(base, player, [&](uint32_t e) {
-    found = static_cast<int32_t>(Load32(base, e)) == kKindObject && Load32(base, e + 4) == position;
+    found = View<InventoryEntry>(base, e).kind.get() == kKindObject && View<InventoryEntry>(base, e).code.get() == position;
     return found;
   });
   ctx.r3.u64 = found ? 1 : 0;
@@ -329,6 +334,6 @@ TB_GUEST_FUNCTION(FindPlayerEntryByKey) {
 
 TB_GUEST_FUNCTION(PushPlayerEntry) {
   const uint32_t player = CurrentPlayerAddress(base), record = ctx.r3.u32;
-  Store32(base, record + 32, Load32(base, player + kKeyedHead));
-  Store32(base, player + kKeyedHead, record);
+  View<KeyedItemRecord>(base, record).next = View<PlayerRecord>(base, player).keyed_head.get();
+  View<PlayerRecord>(base, player).keyed_head = record;
 }

@@ -144,13 +144,13 @@ TB_GUEST_FUNCTION(CreatePlayerRecord) {
     const uint32_t v = f.kind == Fill::kInt ? f.value : Load32(base, f.value);
     for (uint32_t i = 0; i < f.count; ++i) Store32(base, record + f.offset + 4 * i, v);
   }
-  Store8(base, record + 4244, 255);
-  Store8(base, record + 4245, 255);
-  Store8(base, record + 4246, 255);
-  Store8(base, record + 4247, 0);
-  Store8(base, record + 4998, 0);
-  Store8(base, record + 8520, 0);
   auto& player = View<PlayerRecord>(base, record);
+  player.start_bytes[0] = 255;
+  player.start_bytes[1] = 255;
+  player.start_bytes[2] = 255;
+  player.start_bytes[3] = 0;
+  player.start_byte4998 = 0;
+  player.stance_lock = 0;
   player.view_width = 100;
   player.view_height = 100;
   player.view_left = 0;

@@ -4,6 +4,7 @@
 #include "game_setup.h"
 #include "lobby_control/cycle_calls.h"
 #include "lobby_control/session_control.h"
+#include "net_records/net_player.h"
 #include "net_replication/ordered_messages.h"
 #include "tb_pch/slot_named.h"
 
@@ -28,7 +29,7 @@ void enter_6(PPCContext& ctx, uint8_t* base) {
 
 void enter_11(PPCContext& ctx, uint8_t* base) {
   SetState(ctx, base, 11);
-  ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) { Store8(base, o + kNetPlayerStayByte, 0); });
+  ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) { View<NetPlayer>(base, o).companion_flag = 0; });
 }
 
 void abort_to_front_end(PPCContext& ctx, uint8_t* base, uint32_t event) {

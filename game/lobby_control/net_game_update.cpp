@@ -18,6 +18,9 @@
 using namespace tb;
 using namespace tb::cycle;
 
+// The lobby's names for two fields of the network player.
+static_assert(offsetof(NetPlayer, companion_flag) == kNetPlayerStayByte && offsetof(NetRecord, property_list) == kNetPlayerHolderObject);
+
 namespace {
 
 constexpr uint32_t kBodyStateRequestByte = 20;
@@ -33,7 +36,7 @@ void follow_game_type(PPCContext& ctx, uint8_t* base, uint32_t lobby) {
 
 void exchange_holders(PPCContext& ctx, uint8_t* base, bool host) {
   ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) {
-    const uint32_t i = PlayerIndexOf(ctx, base, o), h = Load32(base, o + kNetPlayerHolderObject);
+    const uint32_t i = PlayerIndexOf(ctx, base, o), h = View<NetRecord>(base, o).property_list;
     if (i >= kNetPlayers || h == 0) return;
     if (host)
       CallGuest(ctx, base, slots::PropertySetInt8,
@@ -89,7 +92,7 @@ void front_end_step(PPCContext& ctx, uint8_t* base, uint32_t lobby) {
   bool go = Reads(ctx, base, lobby + kClientStartProperty);
   if (!go)
     ForEachNetPlayer(ctx, base, kLocalPlayers, [&](uint32_t o) {
-      if (Load8(base, o + kNetPlayerStayByte) == 0) go = true;
+      if (View<NetPlayer>(base, o).companion_flag == 0) go = true;
     });
   if (go) TB_CALL(MatchResetToLobby);
 }

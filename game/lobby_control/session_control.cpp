@@ -158,11 +158,12 @@ TB_GUEST_FUNCTION(SessionControlConstruct) {
   for (uint32_t b = 0; b < kReadBlocks; ++b) {
     const uint32_t block = ReadBlockAddress(record, b);
     std::memset(rex::GuestToHost(base, block), 0, kReadBlockSize);
-    Store32(base, block + 0, 1);
-    Store32(base, block + 4, kBlocks[b].columns);
-    Store32(base, block + 8, kBlocks[b].view);
-    if (kBlocks[b].columns != 0) Store32(base, block + 12, kBlocks[b].column);
-    Store32(base, block + kReadBlockKind, kBlocks[b].kind);
+    auto& read = View<LeaderboardReadBlock>(base, block);
+    read.entry_count = 1;
+    read.first_columns = kBlocks[b].columns;
+    read.first_view = kBlocks[b].view;
+    if (kBlocks[b].columns != 0) read.first_column = kBlocks[b].column;
+    read.kind = kBlocks[b].kind;
   }
   ctx.r3.u64 = record;
 }
@@ -201,7 +202,7 @@ TB_GUEST_FUNCTION(MatchResultCollect) {
   static const rex::GuestFunctionSlot& menu_slot = SlotNamed("MenuPlayerSlot");
   const uint32_t slot = CallGuest(ctx, base, menu_slot, {});
   if (slot == 0 || CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) == 0) return;
-  if (Load8(base, slot + 1) == 0 || Load8(base, slot + 2) == 0) return;
+  if (const PlayerSlot& s = View<PlayerSlot>(base, slot); s.bytes0[1] == 0 || s.bytes0[2] == 0) return;
   auto& r = SessionControlAt(base, record);
   r.result_pending = 1;
   r.result_stage = CallGuest(ctx, base, slots::CurrentStage, {});
@@ -224,8 +225,9 @@ TB_GUEST_FUNCTION(NetStageStartPlayers) {
   static const rex::GuestFunctionSlot& menu_slot = SlotNamed("MenuPlayerSlot");
   const uint32_t slot = CallGuest(ctx, base, menu_slot, {});
   if (slot == 0 || CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) == 0) return;
-  Store8(base, slot + 1, 1);
-  Store8(base, slot + 2, 1);
+  PlayerSlot& s = View<PlayerSlot>(base, slot);
+  s.bytes0[1] = 1;
+  s.bytes0[2] = 1;
 }
 
 TB_GUEST_FUNCTION(SinglePlayerResultStep) {
@@ -236,7 +238,7 @@ TB_GUEST_FUNCTION(SinglePlayerResultStep) {
   const bool online = slot != 0 && CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) != 0;
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 && CallGuest(ctx, base, slots::IsFrontEndStage, {}) == 0 &&
       CallGuest(ctx, base, slots::MissionCompleteFlag, {}) == 0 && slot != 0 && !online)
-    Store8(base, slot + 2, 0);
+    View<PlayerSlot>(base, slot).bytes0[2] = 0;
   auto& r = SessionControlAt(base, record);
   if (r.single_task != 0) CallGuest(ctx, base, slots::SessionTaskResultCollect, {r.single_task});
   if (!online) r.result_pending = 0;
@@ -415,7 +417,7 @@ TB_GUEST_FUNCTION(LeaderboardReadStart) {
   if (request_at == 0) return;
   const auto& request = View<ReadRequest>(base, request_at);
   const uint32_t block = request.block;
-  const uint32_t kind = Load32(base, block + kReadBlockKind);
+  const uint32_t kind = View<LeaderboardReadBlock>(base, block).kind;
   if (kind >= kReadKinds) return;
   static const rex::GuestFunctionSlot* const kStart[kReadKinds] = {&slots::StatsReadByUsersConstruct, &slots::StatsEnumByRankConstruct,
                                                                    &slots::StatsEnumByUserConstruct};
@@ -439,9 +441,10 @@ TB_GUEST_FUNCTION(LeaderboardReadStart) {
     }
   } else {
     // The rows asked for, and the first rank or the user the page is around.
-    Store32(base, task + 88, request.count);
-    if (kind == 1) Store32(base, task + 96, request.start);
-    else Store64(base, task + 96, request.ids != 0 ? Load64(base, request.ids) : 0);
+    auto& t = View<StatsTaskRecord>(base, task);
+    t.id_count = request.count;
+    if (kind == 1) Store32(base, task + kStatsPivot, request.start);
+    else t.ids[0] = request.ids != 0 ? Load64(base, request.ids) : 0;  // the pivot user
   }
   // Entries: {column count, view, columns...}, back to back inside the block.
   const uint32_t entries = Load32(base, block);

@@ -11,6 +11,17 @@ inline constexpr uint32_t kSessionControl = 0x830850E8;
 
 inline constexpr uint32_t kReadKinds = 3, kReadSlots = 10, kMatchWriteTasks = 4, kZeroIds = 4;
 inline constexpr uint32_t kReadBlocks = 6, kReadBlockSize = 1328, kReadBlockKind = 1324;
+// A leaderboard read's block: entries {column count, view, columns...} back
+// to back after their count, and the read's kind at the end.
+struct LeaderboardReadBlock {
+  be<uint32_t> entry_count;
+  be<uint32_t> first_columns;  // +4, the first entry
+  be<uint32_t> first_view;     // +8
+  be<uint32_t> first_column;   // +12
+  uint8_t entries[kReadBlockKind - 16];
+  be<uint32_t> kind;           // +1324
+};
+static_assert(offsetof(LeaderboardReadBlock, kind) == kReadBlockKind && sizeof(LeaderboardReadBlock) == kReadBlockSize);
 
 struct SessionControlRecord {
   be<uint32_t> read_tasks[kReadKinds];     // +0: outstanding read task of kind 0, 1, 2

@@ -43,7 +43,7 @@ std::vector<int32_t> muted_on(PPCContext& ctx, uint8_t* base, uint32_t listener,
   std::vector<int32_t> ids;
   GuestFrame frame(ctx, 16);
   const uint32_t it = frame.locals(), result = it + sizeof(ChildListIterator);
-  const uint32_t user = Load32(base, listener + kNetObjectUserWord);
+  const uint32_t user = View<NetPlayer>(base, listener).user_word;
   for (uint32_t w = CallGuest(ctx, base, slots::ListIterBegin, {it, peer}); w != 0;
        w = CallGuest(ctx, base, slots::ListIterNext, {it})) {
     Store32(base, result, 0);

@@ -9,6 +9,7 @@
 #include "game_items/hands.h"
 #include "stage_words/stage_words.h"
 #include "players/present_players.h"
+#include "players/player_record.h"
 #include "game_pools/pools.h"
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
@@ -62,7 +63,7 @@ uint32_t take_player(PPCContext& ctx, uint8_t* base, uint32_t owner, int32_t num
     rex::GetLogger("net")->warn("TBNET all {} network players are in use; a player is refused", kNetPlayerCount);
     return 0;
   }
-  Store32(base, o + kPlayerNumber, static_cast<uint32_t>(number));
+  View<NetPlayer>(base, o).player_number = number;
   bump(base, kNetPlayersInUse, 1);
   if (number >= 0) bump(base, kNetPlayersNumbered, 1);
   CallGuest(ctx, base, slots::NetObjectListAdd, {o});
@@ -75,8 +76,9 @@ uint32_t take_player(PPCContext& ctx, uint8_t* base, uint32_t owner, int32_t num
 }
 
 void set_identity(PPCContext& ctx, uint8_t* base, uint32_t o, uint64_t user_id, uint32_t flag, uint32_t name) {
-  Store64(base, o + kUserId, user_id);
-  Store8(base, o + kCreationFlag, static_cast<uint8_t>(flag));
+  auto& player = View<NetPlayer>(base, o);
+  player.user_id = user_id;
+  player.creation_flag = static_cast<uint8_t>(flag);
   if (name != 0) CallGuest(ctx, base, slots::NetNameCopy, {o, name});
 }
 
@@ -137,17 +139,18 @@ TB_GUEST_FUNCTION(NetPlayerTableCreate) {
   for (uint32_t i = 0; i < kNetPlayerCount; ++i) {
     const uint32_t o = player_at(first, i);
     CallGuest(ctx, base, slots::NetRecordConstruct, {o});
-    Store64(base, o + kUserId, 0);
-    Store8(base, o + kCreationFlag, 0);
-    Store32(base, o, kNetPlayerClass);
+    auto& player = View<NetPlayer>(base, o);
+    player.user_id = 0;
+    player.creation_flag = 0;
+    player.record.class_word = kNetPlayerClass;
     CallGuest(ctx, base, slots::NetPlayerPropertyBlockInit, {block_of(o)});
     Store32(base, block_of(o) + kBlockOwner, o);
-    Store8(base, o + kName, 0);
-    Store32(base, o + kState, 2);
-    Store32(base, o + kPropertyBlockPtr, block_of(o));
-    Store32(base, o + kConstructedZero, 0);
-    Store32(base, o + kNetworkId, static_cast<uint32_t>(-1));
-    Store32(base, o + kPlayerNumber, static_cast<uint32_t>(-1));
+    player.name[0] = 0;
+    player.record.self_kind = 2;
+    player.record.property_list = block_of(o);
+    player.constructed_zero = 0;
+    player.network_id = -1;
+    player.player_number = -1;
   }
   Store32(base, kNetPlayerTableWord, first);
   for (uint32_t i = kNetPlayerCount; i-- > 0;) call_slot(ctx, base, player_at(first, i), kNetPlayerSlotSpare);
@@ -175,17 +178,22 @@ TB_GUEST_FUNCTION(NetPlayerDelete) {
 TB_GUEST_FUNCTION(NetPlayerRecordReset) {
   const uint32_t o = ctx.r3.u32;
   CallGuest(ctx, base, slots::NetRecordSetup, {o});
-  StoreF32(base, o + kValueA, ImageFloat(base, kConstB80));
-  StoreF32(base, o + kValueB, ImageFloat(base, kConstB80));
-  StoreF32(base, o + kTimerA, ImageFloat(base, kConst6484));
-  StoreF32(base, o + kTimerB, ImageFloat(base, kConstA80));
-  StoreF32(base, o + kTimerC, ImageFloat(base, kConstA80));
-  Store32(base, o + kPlayerNumber, static_cast<uint32_t>(-1));
-  Store32(base, o + kNetworkId, static_cast<uint32_t>(-1));
-  Store8(base, o + kName, 0);
-  Store64(base, o + kUserId, 0);
-  for (uint32_t at : {kCreationFlag, kCompanionFlag, 800u, 801u, 848u, 849u, kUserGone, kSpawnPending, 866u}) Store8(base, o + at, 0);
-  for (uint32_t at : {804u, 808u, 812u, 828u, 836u, 840u, kResetWord, kRespawnWord}) Store32(base, o + at, 0);
+  auto& player = View<NetPlayer>(base, o);
+  player.record.respawn[0] = ImageFloat(base, kConstB80);
+  player.record.respawn[1] = ImageFloat(base, kConstB80);
+  player.timer_a = ImageFloat(base, kConst6484);
+  player.timer_b = ImageFloat(base, kConstA80);
+  player.timer_c = ImageFloat(base, kConstA80);
+  player.player_number = -1;
+  player.network_id = -1;
+  player.name[0] = 0;
+  player.user_id = 0;
+  for (uint8_t* flag : {&player.creation_flag, &player.companion_flag, &player.byte800, &player.joined_active, &player.byte848,
+                        &player.byte849, &player.user_gone, &player.spawn_pending, &player.byte866})
+    *flag = 0;
+  for (be<uint32_t>* word : {&player.word804, &player.word808, &player.word812, &player.word828, &player.word836,
+                             &player.word840, &player.record.w4, &player.respawn_word})
+    *word = 0;
 }
 
 TB_GUEST_FUNCTION(NetPlayerSparePush) { CallGuest(ctx, base, slots::NetObjectSparePush, {ctx.r3.u32}); }
@@ -194,7 +202,7 @@ TB_GUEST_FUNCTION(NetPlayerGetType) { ctx.r3.u64 = kNetObjectTypePlayer; }
 TB_GUEST_FUNCTION(NetPlayerAttach) {
   const uint32_t o = ctx.r3.u32;
   CallGuest(ctx, base, slots::NetObjectCreateA, {o, ctx.r4.u8});
-  if (const uint32_t attached = Load32(base, o + kReplica)) Store32(base, attached + 48, 0);
+  if (const uint32_t attached = View<NetPlayer>(base, o).record.owned) Store32(base, attached + 48, 0);
 }
 
 TB_GUEST_FUNCTION(NetPlayerRegister) {
@@ -202,29 +210,30 @@ TB_GUEST_FUNCTION(NetPlayerRegister) {
   CallGuest(ctx, base, slots::NetRecordFieldSet, {o, index});
   CallGuest(ctx, base, slots::IdMapInsertObject, {kObjectIdMap, o + kMapNode});
   CallGuest(ctx, base, slots::IdListRemove, {kFreeObjectIndices, index});
-  Store32(base, o + kHandleIndex, index);
-  Store32(base, o + kHandleType, call_slot(ctx, base, o, kNetPlayerSlotType));
-  Store32(base, o + kHandleState, 1);
+  auto& handle = View<NetRecord>(base, o).handle;
+  handle[1] = index;
+  handle[2] = call_slot(ctx, base, o, kNetPlayerSlotType);
+  handle[3] = 1;
 }
 
 TB_GUEST_FUNCTION(NetPlayerRelease) {
   const uint32_t o = ctx.r3.u32;
   CallGuest(ctx, base, slots::IdMapEraseObject, {kObjectIdMap, o + kMapNode});
   CallGuest(ctx, base, slots::NetRecordFieldSetB, {o});
-  Store32(base, o + kHandleState, 4);
+  View<NetPlayer>(base, o).record.handle[3] = 4;
   CallGuest(ctx, base, slots::PropertyListReleaseAll, {block_of(o)});
 }
 
 TB_GUEST_FUNCTION(NetPlayerDeactivate) {
   const uint32_t o = ctx.r3.u32;
-  if (const uint32_t owner = Load32(base, o + kOwner)) CallGuest(ctx, base, slots::ChildListRemove, {owner, o});
+  if (const uint32_t owner = View<NetPlayer>(base, o).record.owner) CallGuest(ctx, base, slots::ChildListRemove, {owner, o});
   // Off the list, its local index back in the table, out of the id map
   // (the release slot), its motion records freed.
   CallGuest(ctx, base, slots::NetRecordDetach, {o});
   CallGuest(ctx, base, slots::PropertyListReleaseAll, {block_of(o)});
   CallGuest(ctx, base, slots::PropertyListClear, {block_of(o)});
-  if (static_cast<int32_t>(Load32(base, o + kPlayerNumber)) >= 0) {
-    Store32(base, o + kPlayerNumber, static_cast<uint32_t>(-1));
+  if (auto& number = View<NetPlayer>(base, o).player_number; number >= 0) {
+    number = -1;
     bump(base, kNetPlayersNumbered, -1);
   }
   bump(base, kNetPlayersInUse, -1);
@@ -239,8 +248,9 @@ TB_GUEST_FUNCTION(NetPlayerSessionFlagSet) {
   if (flag == 0 || CallGuest(ctx, base, slots::NetSystemLinkGet, {}) != 0) return;
   const uint32_t info = CallGuest(ctx, base, slots::NetSessionInfoAddr, {});
   const uint32_t local = CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) & 0xFF;
-  SetArguments(ctx, {info, 0, local, Load32(base, o + kUserWord)});
-  ctx.r4.u64 = Load64(base, o + kUserId);
+  const auto& player = View<NetPlayer>(base, o);
+  SetArguments(ctx, {info, 0, local, player.user_word});
+  ctx.r4.u64 = player.user_id;
   TB_CALL(SessionJoinIfActive);
 }
 
@@ -263,17 +273,20 @@ TB_GUEST_FUNCTION(NetPlayerLocalPublish) {
     const uint32_t b = CallGuest(ctx, base, slots::PlayerHandWord, {0}) & 0xFF;
     CallGuest(ctx, base, slots::PropertySetUInt8, {NetPlayerProperty(o, kPropHand1Item), a});
     CallGuest(ctx, base, slots::PropertySetUInt8, {NetPlayerProperty(o, kPropHand0Item), b});
-    const uint32_t x = b == 3 ? (Load32(base, p + 2380) != 0 || Load32(base, p + 2388) != 0 ? 1 : 0) : 1;
+    const PlayerRecord& player = View<PlayerRecord>(base, p);
+    const items::HandBlock& hand = player.hands[0];
+    const uint32_t x = b == 3 ? (hand.word44 != 0 || hand.loaded_rounds != 0 ? 1 : 0) : 1;
     CallGuest(ctx, base, slots::PropertySetBool, {NetPlayerProperty(o, kPropHand0State), x});
-    CallGuest(ctx, base, slots::PropertySetBool, {NetPlayerProperty(o, kPropLocalPublish), Load32(base, p + 416) != 2 ? 1u : 0u});
+    CallGuest(ctx, base, slots::PropertySetBool, {NetPlayerProperty(o, kPropLocalPublish), player.stance != 2 ? 1u : 0u});
   }
   CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
 }
 
 TB_GUEST_FUNCTION(NetPlayerReadinessCheck) {
   const uint32_t o = ctx.r3.u32;
-  const uint32_t owner = Load32(base, o + kOwner);
-  if (Load8(base, o + kInSession) != 0 || owner == 0 || Peer(base, owner).flag_a == 0) return;
+  const NetRecord& record = View<NetRecord>(base, o);
+  const uint32_t owner = record.owner;
+  if (record.joined != 0 || owner == 0 || Peer(base, owner).flag_a == 0) return;
   bool all = true;
   ForEachLivePeer(ctx, base, 0, [&](uint32_t peer) {
     if (!all || Peer(base, peer).flag_a == 0) return;
@@ -288,7 +301,7 @@ TB_GUEST_FUNCTION(NetPlayerReadinessCheck) {
 TB_GUEST_FUNCTION(NetPlayerStateUpdateB) {
   const uint32_t o = ctx.r3.u32;
   CallGuest(ctx, base, slots::NetPlayerStateUpdate, {o});
-  Store8(base, o + kSpawnPending, 0);
+  View<NetPlayer>(base, o).spawn_pending = 0;
 }
 
 TB_GUEST_FUNCTION(NetPlayerNumberAssign) {
@@ -298,7 +311,7 @@ TB_GUEST_FUNCTION(NetPlayerNumberAssign) {
   const uint32_t local = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
   bool used[kLocalNumbers] = {};
   ForEachNetObject(ctx, base, 2, kNetObjectTypePlayer, [&](uint32_t o) {
-    const int32_t n = static_cast<int32_t>(Load32(base, o + kPlayerNumber));
+    const int32_t n = View<NetPlayer>(base, o).player_number;
     if (n >= 0 && n < static_cast<int32_t>(kLocalNumbers)) used[n] = true;
   });
   int32_t number = -1;
@@ -311,7 +324,7 @@ TB_GUEST_FUNCTION(NetPlayerNumberAssign) {
   const uint32_t o = take_player(ctx, base, local, number);
   if (o != 0) {
     set_identity(ctx, base, o, user_id, flag, name);
-    Store32(base, o + kUserWord, static_cast<uint32_t>(user));
+    View<NetPlayer>(base, o).user_word = static_cast<uint32_t>(user);
     for (uint32_t code = 0; code < kUserJoinCodes; ++code)
       CallGuest(ctx, base, slots::UserEventFlagClear, {static_cast<uint32_t>(user), code});
   }
@@ -332,7 +345,7 @@ TB_GUEST_FUNCTION(PlayerListSetup) {
 
 TB_GUEST_FUNCTION(NetPlayerQueryForMenu) {
   const int32_t n = ctx.r3.s32;
-  ctx.r3.u64 = find_player(ctx, base, 2, [&](uint32_t o) { return static_cast<int32_t>(Load32(base, o + kPlayerNumber)) == n; });
+  ctx.r3.u64 = find_player(ctx, base, 2, [&](uint32_t o) { return View<NetPlayer>(base, o).player_number == n; });
 }
 
 TB_GUEST_FUNCTION(NetNameCopy) {
@@ -352,28 +365,29 @@ TB_GUEST_FUNCTION(NetNameCopy) {
 
 TB_GUEST_FUNCTION(NetObjectAssignId) {
   const uint32_t o = ctx.r3.u32;
-  if (static_cast<int32_t>(Load32(base, o + kNetworkId)) >= 0) return;
-  const uint32_t owner = Load32(base, o + kOwner);
+  auto& player = View<NetPlayer>(base, o);
+  if (player.network_id >= 0) return;
+  const uint32_t owner = player.record.owner;
   const uint32_t peer_id = owner != 0 ? Peer(base, owner).id_entry.key.get() : 0;
   const uint32_t serial = Load32(base, kNetIdSerial) % kNetIdSerials;
-  Store32(base, o + kNetworkId, peer_id * kNetIdSerials + serial);
+  player.network_id = static_cast<int32_t>(peer_id * kNetIdSerials + serial);
   Store32(base, kNetIdSerial, (serial + 1) % kNetIdSerials);
 }
 
 TB_GUEST_FUNCTION(NetObjectMapFind) {
   const uint32_t node = CallGuest(ctx, base, slots::IdMapFind, {kObjectIdMap, ctx.r3.u32});
   const uint32_t o = node != 0 ? Load32(base, node + 8) : 0;
-  ctx.r3.u64 = o != 0 && Load32(base, o + kState) == 2 ? o : 0;
+  ctx.r3.u64 = o != 0 && View<NetRecord>(base, o).self_kind == 2 ? o : 0;
 }
 
 TB_GUEST_FUNCTION(NetObjectFindById) {
   const uint32_t id = ctx.r3.u32;
-  ctx.r3.u64 = find_player(ctx, base, 0, [&](uint32_t o) { return Load32(base, o + kNetworkId) == id; });
+  ctx.r3.u64 = find_player(ctx, base, 0, [&](uint32_t o) { return static_cast<uint32_t>(View<NetPlayer>(base, o).network_id) == id; });
 }
 
 TB_GUEST_FUNCTION(NetObjectFindByUserWord) {
   const uint32_t word = ctx.r3.u32;
-  ctx.r3.u64 = find_player(ctx, base, 0, [&](uint32_t o) { return Load32(base, o + kUserWord) == word; });
+  ctx.r3.u64 = find_player(ctx, base, 0, [&](uint32_t o) { return View<NetPlayer>(base, o).user_word == word; });
 }
 
 TB_GUEST_FUNCTION(NetPlayerSettingGet) {
@@ -381,13 +395,13 @@ TB_GUEST_FUNCTION(NetPlayerSettingGet) {
   if (CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0)
     ctx.r3.u64 = CallVirtual(ctx, base, NetPlayerProperty(o, kPropPlayerIndex), kPropertyValueSlot) & 0xFF;
   else
-    ctx.r3.u64 = Load32(base, o + kPlayerIndex);
+    ctx.r3.u64 = View<NetPlayer>(base, o).player_index;
 }
 
 TB_GUEST_FUNCTION(NetPlayerSettingLatch) {
   const uint32_t o = ctx.r3.u32;
   const uint32_t v = CallVirtual(ctx, base, NetPlayerProperty(o, kPropPlayerIndex), kPropertyValueSlot) & 0xFF;
-  Store32(base, o + kPlayerIndex, v);
+  View<NetPlayer>(base, o).player_index = v;
 }
 
 TB_GUEST_FUNCTION(NetPlayerTeamQuery) {
@@ -429,7 +443,7 @@ TB_GUEST_FUNCTION(TrackedIdAdd) {
 
 TB_GUEST_FUNCTION(PeerInfoForCard) {
   const uint32_t o = ctx.r3.u32, other = ctx.r4.u32;
-  const uint8_t want = static_cast<uint8_t>(Load32(base, other + kRecordId));
+  const uint8_t want = static_cast<uint8_t>(View<NetRecord>(base, other).object_id);
   bool found = false;
   ForEachLivePeer(ctx, base, 0, [&](uint32_t peer) {
     for (uint32_t k = 0; k < 4 && !found; ++k) {
@@ -443,14 +457,15 @@ TB_GUEST_FUNCTION(PeerInfoForCard) {
 TB_GUEST_FUNCTION(NetPlayersStageStartA) {
   ForEachNetObject(ctx, base, 0, kNetObjectTypePlayer, [&](uint32_t o) {
     for (uint32_t i = 0; i < 3; ++i) Store32(base, o + kStageWords + 4 * i, Load32(base, kConst62E20 + 4 * i));
-    StoreF32(base, o + kStageFloat, ImageFloat(base, kConstA80));
-    Store8(base, o + kResetDone, 1);
-    if (const uint32_t attached = Load32(base, o + kReplica)) CallVirtual(ctx, base, attached, 16, {4});
-    for (uint32_t at : {kResetFloat, kStageFloatB, kTimerB, kTimerC}) StoreF32(base, o + at, ImageFloat(base, kConstA80));
-    StoreF32(base, o + kTimerA, ImageFloat(base, kConst6484));
-    Store8(base, o + kSpawnPending, 0);
-    Store8(base, o + kStageByte, 0);
-    Store32(base, o + kRespawnWord, 0);
+    auto& player = View<NetPlayer>(base, o);
+    player.record.v1 = ImageFloat(base, kConstA80);
+    player.record.f0 = 1;
+    if (const uint32_t attached = player.record.owned) CallVirtual(ctx, base, attached, 16, {4});
+    for (be<float>* at : {&player.record.v2, &player.record.v3, &player.timer_b, &player.timer_c}) *at = ImageFloat(base, kConstA80);
+    player.timer_a = ImageFloat(base, kConst6484);
+    player.spawn_pending = 0;
+    player.stage_byte = 0;
+    player.respawn_word = 0;
   });
 }
 
@@ -459,6 +474,6 @@ TB_GUEST_FUNCTION(NetPlayersStageStartB) {
     ForEachLivePeer(ctx, base, 0, [&](uint32_t peer) {
       CallGuest(ctx, base, slots::PropertySetByteForPeer, {NetPlayerProperty(o, kPropPeerValue), 0, peer});
     });
-    if (const uint32_t attached = Load32(base, o + kReplica)) CallVirtual(ctx, base, attached, 16, {1});
+    if (const uint32_t attached = View<NetRecord>(base, o).owned) CallVirtual(ctx, base, attached, 16, {1});
   });
 }

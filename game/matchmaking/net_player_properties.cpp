@@ -129,7 +129,7 @@ constexpr uint32_t kBaseOrder[kNetPlayerBaseProperties] = {1, 2, 0, 3, 4, 5};
 
 uint32_t owner_peer(uint8_t* base, uint32_t block) {
   const uint32_t player = Load32(base, block + kBlockOwner);
-  return player != 0 ? Load32(base, player + kOwner) : 0;
+  return player != 0 ? View<NetRecord>(base, player).owner.get() : 0;
 }
 
 void link_one(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t defs, uint32_t index) {
@@ -256,13 +256,13 @@ TB_GUEST_FUNCTION(NetPlayerPropertyCheck) {
     return;
   }
   if (property != property_at(block, kPropAnnounce)) {
-    const bool in_session = Load8(base, owner + kInSession) != 0;
+    const bool in_session = View<NetRecord>(base, owner).joined != 0;
     if (!in_session || (peer != 0 && Peer(base, peer).flag_b == 0)) {
       ctx.r3.u64 = 0;
       return;
     }
   }
-  ctx.r3.u64 = Load32(base, owner + kRecordId) != Load32(base, kInvalidIdWord) ? 1 : 0;
+  ctx.r3.u64 = View<NetRecord>(base, owner).object_id != Load32(base, kInvalidIdWord) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(NetPlayerPropertiesReset) {

@@ -49,7 +49,7 @@ int32_t spawn_slot(PPCContext& ctx, uint8_t* base, uint32_t o) {
 
 void place(PPCContext& ctx, uint8_t* base, uint32_t o) {
   const int32_t slot = spawn_slot(ctx, base, o);
-  if (Load8(base, o + kSpawnPending) == 0 || slot < 0) return;
+  if (View<NetPlayer>(base, o).spawn_pending == 0 || slot < 0) return;
   if (CallGuest(ctx, base, slots::PlayerObjectStep, {}) != 1) return;
   const uint32_t pad = CallGuest(ctx, base, slots::GetSpawnPad, {static_cast<uint32_t>(slot)});
   const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::NetPlayerSettingGet, {o}));
@@ -64,7 +64,7 @@ void place(PPCContext& ctx, uint8_t* base, uint32_t o) {
   CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
   CallVirtual(ctx, base, o, 4 * kNetPlayerSlotSpawned);
   CallGuest(ctx, base, slots::NetEventSendC, {o, 0, 0, 0});
-  Store8(base, o + kSpawnPending, 0);
+  View<NetPlayer>(base, o).spawn_pending = 0;
 }
 
 }  // namespace
@@ -90,10 +90,10 @@ TB_GUEST_FUNCTION(NetPlayerInputUpdate) {
 TB_GUEST_FUNCTION(NetPlayerRespawn) {
   const uint32_t o = ctx.r3.u32;
   CallGuest(ctx, base, slots::NetRecordRespawnDefaults, {o});
-  Store32(base, o + kRespawnWord, 0);
+  View<NetPlayer>(base, o).respawn_word = 0;
   const uint32_t index = CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0
                              ? CallVirtual(ctx, base, NetPlayerProperty(o, kPropPlayerIndex), kPropertyValueSlot) & 0xFF
-                             : Load32(base, o + kPlayerIndex);
+                             : View<NetPlayer>(base, o).player_index.get();
   // The index may come from a peer: only one of the four players respawns.
   if (index < kLocalNumbers) {
     const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
@@ -113,7 +113,7 @@ TB_GUEST_FUNCTION(NetPlayerRemoteMirror) {
   if ((CallGuest(ctx, base, slots::NetObjectIsRemote, {o}) & 0xFF) == 0 || CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0 ||
       CallGuest(ctx, base, slots::IsFrontEndStage, {}) != 0)
     return;
-  const uint32_t index = Load32(base, o + kPlayerIndex);
+  const uint32_t index = View<NetPlayer>(base, o).player_index;
   // The index is a copy of a replicated property: only the four records.
   const uint32_t p = index < kLocalNumbers ? Load32(base, kPlayerRecords + 4 * index) : 0;
   const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});

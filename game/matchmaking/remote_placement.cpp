@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "matchmaking/approach_solver.h"
+#include "players/player_record.h"
 #include "players/present_players.h"
 #include "game_state.h"
 #include "net_records/properties.h"
@@ -37,6 +38,25 @@ void place_at(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot
   CallGuest(ctx, base, slot, {frame.locals(), 0, 0, room_byte, room});
 }
 
+static_assert(offsetof(PlayerRecord, strafe_speed) == kPlayerStrafeInput && offsetof(PlayerRecord, walk_speed) == kPlayerForwardInput);
+static_assert(offsetof(PlayerRecord, speed_value) == kPlayerSpeedValue && offsetof(PlayerRecord, body_object) == kPlayerBodyField);
+static_assert(offsetof(NetRecord, attached) == kNetObjectReceiveRecord);
+
+// The motion call's locals.
+struct MotionLocals {
+  be<float> position[3];
+  be<float> yaw;          // +12
+  be<float> pitch;        // +16
+  uint8_t flags[4];       // +20
+  be<uint32_t> tag[3];    // +24
+  uint8_t state_byte;     // +36
+  uint8_t pad37[3];
+  be<uint16_t> state_word;  // +40
+  uint8_t pad42[2];
+  be<uint32_t> span;      // +44
+};
+static_assert(offsetof(MotionLocals, state_byte) == 36 && offsetof(MotionLocals, span) == 44);
+
 struct Motion {
   float position[3];
   float yaw, pitch;
@@ -60,14 +80,15 @@ Motion read_motion(PPCContext& ctx, uint8_t* base, uint32_t history) {
   SetStackArgument(base, ctx, 11, l + 40);
   SetStackArgument(base, ctx, 12, l + 44);
   TB_CALL(RemotePlayerMotion);
+  const auto& locals = View<MotionLocals>(base, l);
   Motion m{};
-  for (uint32_t i = 0; i < 3; ++i) m.position[i] = LoadF32(base, l + 4 * i);
-  m.yaw = LoadF32(base, l + 12);
-  m.pitch = LoadF32(base, l + 16);
-  m.kind2 = Load8(base, l + 22);
-  m.state_byte = Load8(base, l + 36);
-  m.state_word = Load16(base, l + 40);
-  m.span = Load32(base, l + 44);
+  for (uint32_t i = 0; i < 3; ++i) m.position[i] = locals.position[i];
+  m.yaw = locals.yaw;
+  m.pitch = locals.pitch;
+  m.kind2 = locals.flags[2];
+  m.state_byte = locals.state_byte;
+  m.state_word = locals.state_word;
+  m.span = locals.span;
   return m;
 }
 
@@ -81,7 +102,8 @@ TB_GUEST_FUNCTION(RemotePlayersPlace) {
   const uint32_t record = ctx.r3.u32;
   const float dt = static_cast<float>(ctx.f1.f64);
   if (CallGuest(ctx, base, slots::NetObjectIsRemote, {record}) == 0) return;
-  const uint32_t history = Load32(base, record + kNetObjectReceiveRecord);
+  NetRecord& net = View<NetRecord>(base, record);
+  const uint32_t history = net.attached;
   if (history == 0 || static_cast<int16_t>(CallGuest(ctx, base, slots::SampleHistoryCount, {history})) < 1) return;
   const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::NetPlayerSettingGet, {record}));
@@ -94,24 +116,25 @@ TB_GUEST_FUNCTION(RemotePlayersPlace) {
   const float zero = ImageFloat(base, kMotionZero), unit = ImageFloat(base, kPlacementUnit);
 
   const uint32_t p = Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(index));
-  const uint32_t body = p != 0 ? Load32(base, p + kPlayerBodyField) : 0;
+  PlayerRecord* const player = p != 0 ? &View<PlayerRecord>(base, p) : nullptr;
+  const uint32_t body = player != nullptr ? player->body_object.get() : 0;
   if (body != 0) {
     float c[3];
     for (uint32_t i = 0; i < 3; ++i) c[i] = LoadF32(base, body + 12 + 4 * i);
-    float s = clamp_factor(base, LoadF32(base, record + kRecordCatchUp));
+    float s = clamp_factor(base, net.v1);
     s *= motion.span < kSteadySpanMs ? ImageFloat(base, kCatchUpFast) : ImageFloat(base, kCatchUpSlow);
     s = clamp_factor(base, s);
-    StoreF32(base, record + kRecordCatchUp, s);
+    net.v1 = s;
     if (motion.kind2 != 0) {
-      Store8(base, record + kRecordSnapRequest, 1);
+      net.f0 = 1;
       CallVirtual(ctx, base, record, kRecordSnapSlot);
     }
-    if (Load8(base, record + kRecordSnapRequest) != 0) {
-      Store8(base, record + kRecordSnapRequest, 0);
+    if (net.f0 != 0) {
+      net.f0 = 0;
       for (uint32_t i = 0; i < 3; ++i) StoreF32(base, record + kRecordVelocity + 4 * i, zero);
       place_at(ctx, base, slots::NetworkPlayerRoutine, motion.position, yaw, pitch, motion.state_byte, motion.state_word);
-      StoreF32(base, p + kPlayerStrafeInput, zero);
-      StoreF32(base, p + kPlayerForwardInput, zero);
+      player->strafe_speed = zero;
+      player->walk_speed = zero;
     } else {
       float d[3] = {motion.position[0] - c[0], motion.position[1] - c[1], motion.position[2] - c[2]};
       const float dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
@@ -146,8 +169,8 @@ TB_GUEST_FUNCTION(RemotePlayersPlace) {
       const float mx = n[0] - c[0], mz = n[2] - c[2];
       const float length = std::sqrt(mx * mx + mz * mz);
       if (length == zero) {
-        StoreF32(base, p + kPlayerStrafeInput, zero);
-        StoreF32(base, p + kPlayerForwardInput, zero);
+        player->strafe_speed = zero;
+        player->walk_speed = zero;
       } else {
         const float full = ImageFloat(base, kPlacementFullTurn);
         float heading = call_float(ctx, base, slots::ArcTangentApprox, {mx, mz});
@@ -159,11 +182,11 @@ TB_GUEST_FUNCTION(RemotePlayersPlace) {
         const float a = call_float(ctx, base, slots::FloatSine, {rel}) * length * scale;
         const float b = call_float(ctx, base, slots::FloatCosine, {rel}) * length * scale;
         const float stage = call_float(ctx, base, slots::GetStageSettingFloat, {});
-        const float k = unit / (LoadF32(base, p + kPlayerSpeedValue) * stage);
+        const float k = unit / (player->speed_value * stage);
         const float floor_input = ImageFloat(base, kPlacementInputFloor);
         auto bound = [&](float v) { return std::isnan(v) ? zero : std::min(std::max(v, floor_input), unit); };
-        StoreF32(base, p + kPlayerStrafeInput, bound(k * a));
-        StoreF32(base, p + kPlayerForwardInput, bound(-(k * b)));
+        player->strafe_speed = bound(k * a);
+        player->walk_speed = bound(-(k * b));
       }
     }
   }

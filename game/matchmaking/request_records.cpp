@@ -3,6 +3,7 @@
 // player slots' request records, and the link status poll.
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/session_calls.h"
+#include "matchmaking/stats_tasks.h"
 #include "net_transport/net_clock.h"
 #include "rex/logging.h"
 
@@ -145,8 +146,9 @@ TB_GUEST_FUNCTION(StatsWriteValueSetInt32) {
   const uint32_t record = ctx.r3.u32, view = ctx.r4.u32, id = ctx.r5.u32, value = ctx.r6.u32;
   const uint32_t slot = CallGuest(ctx, base, slots::StatsWritePropertyFind, {record, view, id});
   if (slot != 0) {
-    Store32(base, slot + 8, value);
-    Store8(base, slot, 1);
+    auto& v = View<StatsValue>(base, slot);
+    v.int32 = value;
+    v.type = 1;
   }
   ctx.r3.u64 = slot != 0 ? 1 : 0;
 }
@@ -156,8 +158,9 @@ TB_GUEST_FUNCTION(StatsWriteValueSetInt64) {
   const uint64_t value = ctx.r6.u64;
   const uint32_t slot = CallGuest(ctx, base, slots::StatsWritePropertyFind, {record, view, id});
   if (slot != 0) {
-    Store64(base, slot + 8, value);
-    Store8(base, slot, 2);
+    auto& v = View<StatsValue>(base, slot);
+    v.int64 = value;
+    v.type = 2;
   }
   ctx.r3.u64 = slot != 0 ? 1 : 0;
 }
@@ -168,9 +171,10 @@ TB_GUEST_FUNCTION(SessionWriteStatsTask) {
   ClearOverlapped(r.overlapped);
   GuestFrame frame(ctx, 32);
   const uint32_t block = frame.locals();
-  Store64(base, block + 8, r.user_id);
-  Store32(base, block + 16, r.view_count);
-  Store32(base, block + 20, r.views);
+  auto& write = View<StatsWriteBlock>(base, block);
+  write.user_id = r.user_id.get();
+  write.view_count = r.view_count.get();
+  write.views = r.views.get();
   const uint32_t answer = SessionMessage(ctx, base, Load32(base, r.handle_word), kMsgStatsWrite, block, 24, record);
   auto log = rex::GetLogger("net");
   log->debug("Statistics write for user {:016X}", static_cast<uint64_t>(r.user_id));

@@ -28,27 +28,30 @@ uint32_t search_call(PPCContext& ctx, uint8_t* base, uint32_t procedure, uint32_
     Store32(base, size_word, static_cast<uint32_t>(need));
     return sessions::kBufferTooSmall;
   }
-  Store32(base, buffer, 0);
-  Store32(base, buffer + 4, 0);
+  auto& head = View<SearchResultsHead>(base, buffer);
+  head.count = 0;
+  head.results = 0;
   GuestFrame frame(ctx, kSearchBlockBytes);
   const uint32_t block = frame.locals();
-  Store32(base, block + 0, procedure);
-  Store32(base, block + 4, user);
-  Store32(base, block + 8, results);
-  Store16(base, block + 12, static_cast<uint16_t>(property_count));
-  Store16(base, block + 14, static_cast<uint16_t>(context_count));
-  Store32(base, block + 16, properties);
-  Store32(base, block + 20, contexts);
-  Store32(base, block + 24, Load32(base, size_word));
-  Store32(base, block + 28, buffer);
-  Store32(base, block + 32, users);
+  auto& search = View<SearchBlock>(base, block);
+  search.procedure = procedure;
+  search.user = user;
+  search.results = results;
+  search.property_count = static_cast<uint16_t>(property_count);
+  search.context_count = static_cast<uint16_t>(context_count);
+  search.properties = properties;
+  search.contexts = contexts;
+  search.buffer_size = Load32(base, size_word);
+  search.buffer = buffer;
+  search.users = users;
   return CallGuest(ctx, base, slots::__imp__XMsgStartIORequest,
                    {kSessionServiceId, kMsgSessionSearch, record, block, kSearchBlockBytes});
 }
 
 // The service's results may lie at any address.
 SearchResult result_of(uint8_t* base, uint32_t request, uint32_t i) {
-  return ReadRecord<SearchResult>(base, Load32(base, SearchAt(base, request).results + 4) + kSearchResultBytes * i);
+  const uint32_t results = View<SearchResultsHead>(base, SearchAt(base, request).results).results;
+  return ReadRecord<SearchResult>(base, results + kSearchResultBytes * i);
 }
 
 // A typed property of result i: its value, the found byte written when asked for.
@@ -59,7 +62,7 @@ void typed_property(PPCContext& ctx, uint8_t* base, uint8_t type, bool wide) {
   if (found != 0) Store8(base, found, ok ? 1 : 0);
   if (!ok) ctx.r3.u64 = 0;
   else if (wide) ctx.r3.u64 = Load64(base, at + 16);
-  else ctx.r3.u64 = type == 4 ? Load32(base, at + 20) : Load32(base, at + 16);
+  else ctx.r3.u64 = type == 4 ? View<SearchProperty>(base, at).value_low : View<SearchProperty>(base, at).value;
 }
 
 }  // namespace

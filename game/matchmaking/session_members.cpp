@@ -7,6 +7,7 @@
 #include "players/player_identity.h"
 #include "players/user_presence.h"
 #include "net_records/net_objects.h"
+#include "net_records/net_player.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_state.h"
 #include "rex/logging.h"
@@ -15,7 +16,6 @@ namespace {
 
 using namespace tb;
 
-constexpr uint32_t kPlayerUserId = 784, kPlayerUserWord = 820, kPlayerSessionSlot = 104;
 constexpr uint32_t kPropertyGetSlot = 6;
 constexpr uint32_t kTitleProperty = 0x10000001;
 constexpr uint32_t kNameProperty = 0x10000002;
@@ -284,7 +284,7 @@ TB_GUEST_FUNCTION(NetPlayerFindByXuid) {
   const uint64_t id = ctx.r3.u64;
   uint32_t found = 0;
   ForEachNetObject(ctx, base, 0, 2, [&](uint32_t player) {
-    if (found == 0 && Load64(base, player + kPlayerUserId) == id) found = player;
+    if (found == 0 && View<NetPlayer>(base, player).user_id.get() == id) found = player;
   });
   ctx.r3.u64 = found;
 }
@@ -299,21 +299,21 @@ TB_GUEST_FUNCTION(SessionMembersSync) {
     ctx.r3.u64 = id;
     TB_CALL(NetPlayerFindByXuid);
     const uint32_t player = ctx.r3.u32;
-    if (player == 0 || (r.member_local[i] && Load32(base, player + kPlayerUserWord) !=
+    if (player == 0 || (r.member_local[i] && View<NetPlayer>(base, player).user_word.get() !=
                                                   static_cast<uint32_t>(static_cast<int32_t>(r.member_user[i]))))
       leave_member(ctx, base, record, i);
   }
   std::vector<uint32_t> players;
   ForEachNetObject(ctx, base, 0, 2, [&](uint32_t player) { players.push_back(player); });
   for (uint32_t player : players) {
-    const uint64_t id = Load64(base, player + kPlayerUserId);
+    const uint64_t id = View<NetPlayer>(base, player).user_id;
     if (id == 0) continue;
     bool present = false;
     for (uint32_t i = 0; i < kSessionMembers && !present; ++i) present = r.member_ids[i] == id;
     if (present) continue;
-    const uint32_t slot = Load32(base, player + kPlayerSessionSlot);
+    const uint32_t slot = View<NetRecord>(base, player).object_id;
     if (slot == kNoSessionSlot || slot >= kSessionMembers || r.member_ids[slot] != 0) continue;
-    const uint32_t user = Load32(base, player + kPlayerUserWord);
+    const uint32_t user = View<NetPlayer>(base, player).user_word;
     const bool local = CallGuest(ctx, base, slots::NetObjectIsLocal, {player}) != 0;
     r.member_ids[slot] = id;
     r.member_local[slot] = local;

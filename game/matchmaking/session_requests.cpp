@@ -31,6 +31,45 @@ void take_target(SessionRecord& r) {
   std::memcpy(r.info.host, r.target_host, 36);
 }
 
+// The blocks of the session service's messages.
+struct CreateBlock {
+  uint8_t unknown0[4];
+  be<uint32_t> flags;            // +4
+  be<uint32_t> public_slots;     // +8
+  be<uint32_t> private_slots;    // +12
+  be<uint32_t> user;             // +16
+  be<uint32_t> info;             // +20
+  be<uint32_t> nonce;            // +24
+};
+static_assert(offsetof(CreateBlock, nonce) == 24);
+struct MemberBlock {
+  uint8_t unknown0[4];
+  be<uint32_t> count;            // +4
+  be<uint32_t> ids;              // +8 remote members
+  be<uint32_t> users;            // +12 local members
+  be<uint32_t> private_flags;    // +16
+  uint8_t unknown20[4];
+  be<uint32_t> user;             // +24
+  uint8_t unknown28[4];
+  be<uint64_t> id;               // +32
+  be<uint32_t> private_flag;     // +40
+};
+static_assert(offsetof(MemberBlock, user) == 24 && offsetof(MemberBlock, id) == 32 && offsetof(MemberBlock, private_flag) == 40);
+struct DeleteBlock {
+  uint8_t unknown0[4];
+  be<uint32_t> word4;            // +4
+  be<uint64_t> word8;            // +8
+};
+struct UserValueBlock {
+  be<uint32_t> user;
+  uint8_t unknown4[4];
+  be<uint64_t> zero;             // +8
+  be<uint32_t> id;               // +16
+  be<uint32_t> size_or_value;    // +20
+  be<uint32_t> value;            // +24
+};
+static_assert(offsetof(UserValueBlock, id) == 16 && offsetof(UserValueBlock, value) == 24);
+
 // The system create: a new handle and the create message; not 997 closes the
 // handle again (it names no session).
 uint32_t system_create(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t flags, uint32_t overlapped) {
@@ -38,12 +77,13 @@ uint32_t system_create(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t
   CallGuest(ctx, base, slots::__imp__XamSessionCreateHandle, {record + static_cast<uint32_t>(offsetof(SessionRecord, handle))});
   GuestFrame frame(ctx, 32);
   const uint32_t block = frame.locals();
-  Store32(base, block + 4, flags);
-  Store32(base, block + 8, r.wanted_public);
-  Store32(base, block + 12, r.wanted_private);
-  Store32(base, block + 16, static_cast<uint32_t>(r.request_user));
-  Store32(base, block + 20, record + static_cast<uint32_t>(offsetof(SessionRecord, info)));
-  Store32(base, block + 24, record + static_cast<uint32_t>(offsetof(SessionRecord, nonce)));
+  auto& create = View<CreateBlock>(base, block);
+  create.flags = flags;
+  create.public_slots = r.wanted_public;
+  create.private_slots = r.wanted_private;
+  create.user = static_cast<uint32_t>(r.request_user);
+  create.info = record + static_cast<uint32_t>(offsetof(SessionRecord, info));
+  create.nonce = record + static_cast<uint32_t>(offsetof(SessionRecord, nonce));
   const uint32_t answer = SessionMessage(ctx, base, r.handle, kMsgSessionCreate, block, 28, overlapped);
   const uint32_t accepted = overlapped != 0 ? kSysPending : kSysSuccess;
   if (answer != accepted) CloseSessionRecordHandle(ctx, base, r);
@@ -60,14 +100,18 @@ void take_wanted_as_current(SessionRecord& r) {
 void member_request(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t message, bool remote, uint64_t who,
                     bool with_flag, uint32_t flag) {
   GuestFrame frame(ctx, 48);
-  const uint32_t block = frame.locals(), user = block + 24, id = block + 32, flag_word = block + 40;
-  Store32(base, user, static_cast<uint32_t>(who));
-  Store64(base, id, who);
-  Store32(base, flag_word, flag);
-  Store32(base, block + 4, 1);
-  Store32(base, block + 8, remote ? id : 0);
-  Store32(base, block + 12, remote ? 0 : user);
-  Store32(base, block + 16, with_flag ? flag_word : 0);
+  const uint32_t block = frame.locals();
+  const uint32_t user = block + static_cast<uint32_t>(offsetof(MemberBlock, user));
+  const uint32_t id = block + static_cast<uint32_t>(offsetof(MemberBlock, id));
+  const uint32_t flag_word = block + static_cast<uint32_t>(offsetof(MemberBlock, private_flag));
+  auto& member = View<MemberBlock>(base, block);
+  member.user = static_cast<uint32_t>(who);
+  member.id = who;
+  member.private_flag = flag;
+  member.count = 1;
+  member.ids = remote ? id : 0;
+  member.users = remote ? 0 : user;
+  member.private_flags = with_flag ? flag_word : 0;
   SessionMessage(ctx, base, SessionAt(base, record).handle, message, block, 20, 0);
 }
 
@@ -219,8 +263,9 @@ TB_GUEST_FUNCTION(SessionDeleteTask) {
     ClearOverlapped(r.request);
     GuestFrame frame(ctx, 16);
     const uint32_t block = frame.locals();
-    Store32(base, block + 4, 0);
-    Store64(base, block + 8, 0);
+    auto& request = View<DeleteBlock>(base, block);
+    request.word4 = 0;
+    request.word8 = 0;
     if (SessionMessage(ctx, base, r.handle, kMsgSessionDelete, block, 16, record + static_cast<uint32_t>(offsetof(SessionRecord, request))) ==
         kSysPending) {
       r.state = kSessionDeleting;
@@ -264,11 +309,12 @@ TB_GUEST_FUNCTION(UserPropertySetTask) {
   const uint32_t user = ctx.r4.u32, id = ctx.r5.u32, size = ctx.r6.u32, value = ctx.r7.u32;
   GuestFrame frame(ctx, 32);
   const uint32_t block = frame.locals();
-  Store32(base, block, user);
-  Store64(base, block + 8, 0);
-  Store32(base, block + 16, id);
-  Store32(base, block + 20, size);
-  Store32(base, block + 24, value);
+  auto& request = View<UserValueBlock>(base, block);
+  request.user = user;
+  request.zero = 0;
+  request.id = id;
+  request.size_or_value = size;
+  request.value = value;
   CallGuest(ctx, base, slots::__imp__XMsgStartIORequest, {kSessionServiceId, kMsgUserProperty, 0, block, 32});
 }
 
@@ -277,10 +323,11 @@ TB_GUEST_FUNCTION(UserContextSetTask) {
   rex::GetLogger("net")->debug("User context {:X} = {}", id, value);
   GuestFrame frame(ctx, 32);
   const uint32_t block = frame.locals();
-  Store32(base, block, user);
-  Store64(base, block + 8, 0);
-  Store32(base, block + 16, id);
-  Store32(base, block + 20, value);
+  auto& request = View<UserValueBlock>(base, block);
+  request.user = user;
+  request.zero = 0;
+  request.id = id;
+  request.size_or_value = value;
   CallGuest(ctx, base, slots::__imp__XMsgStartIORequest, {kSessionServiceId, kMsgUserContext, 0, block, 24});
 }
 

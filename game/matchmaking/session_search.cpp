@@ -53,7 +53,7 @@ int32_t entry_of(const SessionSearchRecord& s, uint32_t result) {
 // Hosts whose data came back, then the ratings of the completed probes.
 void lookup_step(uint8_t* base, SessionSearchRecord& s) {
   const uint32_t q = s.qos;
-  const uint32_t count = std::min<uint32_t>(Load32(base, q), s.lookup_count);
+  const uint32_t count = std::min<uint32_t>(View<QosResultHead>(base, q).count, s.lookup_count);
   for (uint32_t k = 0; k < count; ++k) {
     const auto& e = View<QosResultEntry>(base, q + kQosResultHeader + sizeof(QosResultEntry) * k);
     const uint32_t r = s.lookup_result[k];
@@ -61,8 +61,9 @@ void lookup_step(uint8_t* base, SessionSearchRecord& s) {
         e.data_size == kQosListenBytes && entry_of(s, r) < 0 && s.entry_count < kSearchEntries) {
       const uint32_t j = s.entry_count;
       s.entry_result[j] = r;
-      s.entry_data[j] = Load32(base, e.data);
-      s.entry_ranked[j] = Load8(base, e.data + 8);
+      const auto& answer = View<QosListenData>(base, e.data);
+      s.entry_data[j] = answer.word0;
+      s.entry_ranked[j] = answer.ranked;
       s.entry_rating[j] = kRatingUnrated;
       s.entry_count = j + 1;
     }
@@ -192,7 +193,7 @@ TB_GUEST_FUNCTION(QosSearchUpdate) {
     slots::SessionSearchTask.Call(ctx, base);
   }
   if (!s.lookup_running || s.qos == 0) return;
-  const uint32_t pending = Load32(base, s.qos + 4);
+  const uint32_t pending = View<QosResultHead>(base, s.qos).pending;
   lookup_step(base, s);
   if (pending == 0) release_lookup(ctx, base, s);
 }
@@ -297,30 +298,32 @@ TB_GUEST_FUNCTION(SearchEntryPropertiesGet) {
 }
 
 TB_GUEST_FUNCTION(QosHostProbeInit) {
-  const uint32_t probe = ctx.r3.u32;
-  Store32(base, probe, kQosHostProbeClass);
-  Store32(base, probe + 4, 0);
-  Store8(base, probe + 17, 0);
-  Store32(base, probe + 32, 0);
+  auto& probe = View<QosHostProbeRecord>(base, ctx.r3.u32);
+  probe.class_word = kQosHostProbeClass;
+  probe.answered = 0;
+  probe.running = 0;
+  probe.qos = 0;
 }
 
 TB_GUEST_FUNCTION(QosHostProbeUpdate) {
-  const uint32_t probe = ctx.r3.u32;
-  if (Load8(base, probe + 17) == 0) return;
-  const uint32_t q = Load32(base, probe + 32);
-  const uint32_t pending = Load32(base, q + 4);
-  for (uint32_t k = 0; k < std::min<uint32_t>(Load32(base, q), kSearchLookups); ++k) {
+  auto& probe = View<QosHostProbeRecord>(base, ctx.r3.u32);
+  if (probe.running == 0) return;
+  const uint32_t q = probe.qos;
+  const auto& head = View<QosResultHead>(base, q);
+  const uint32_t pending = head.pending;
+  for (uint32_t k = 0; k < std::min<uint32_t>(head.count, kSearchLookups); ++k) {
     const auto& e = View<QosResultEntry>(base, q + kQosResultHeader + sizeof(QosResultEntry) * k);
     if ((e.flags & (kQosContacted | kQosDataReceived)) != (kQosContacted | kQosDataReceived) ||
-        e.data_size != kQosListenBytes || Load32(base, probe + 4) != 0)
+        e.data_size != kQosListenBytes || probe.answered != 0)
       continue;
-    Store32(base, probe + 8, Load32(base, e.data));
-    Store32(base, probe + 12, Load32(base, e.data + 4));
-    Store8(base, probe + 16, Load8(base, e.data + 8));
-    Store32(base, probe + 4, 1);
+    const auto& answer = View<QosListenData>(base, e.data);
+    probe.word0 = answer.word0;
+    probe.word4 = answer.word4;
+    probe.ranked = answer.ranked;
+    probe.answered = 1;
   }
   if (pending != 0) return;
-  Store8(base, probe + 17, 0);
+  probe.running = 0;
   CallGuest(ctx, base, slots::__imp__XNetQosRelease, {q});
-  Store32(base, probe + 32, 0);
+  probe.qos = 0;
 }

@@ -51,6 +51,26 @@ struct SearchResult {
 };
 static_assert(sizeof(SearchResult) == kSearchResultBytes);
 
+// The result buffer's head: the results' count and address.
+struct SearchResultsHead {
+  be<uint32_t> count;
+  be<uint32_t> results;  // +4
+};
+// The search request's block.
+struct SearchBlock {
+  be<uint32_t> procedure;
+  be<uint32_t> user;                // +4
+  be<uint32_t> results;             // +8
+  be<uint16_t> property_count;      // +12
+  be<uint16_t> context_count;       // +14
+  be<uint32_t> properties;          // +16
+  be<uint32_t> contexts;            // +20
+  be<uint32_t> buffer_size;         // +24
+  be<uint32_t> buffer;              // +28
+  be<uint32_t> users;               // +32
+};
+static_assert(offsetof(SearchBlock, context_count) == 14 && offsetof(SearchBlock, users) == 32);
+
 struct SessionSearchRecord {
   be<uint32_t> class_word;
   be<uint32_t> state;    // +4: 0 idle, 1 searching, 2 results present
@@ -107,6 +127,29 @@ struct QosResultEntry {
 static_assert(sizeof(QosResultEntry) == 24);
 inline constexpr uint8_t kQosComplete = 0x01, kQosContacted = 0x02, kQosDataReceived = 0x08;
 inline constexpr uint32_t kQosResultHeader = 8, kQosListenBytes = 12;
+struct QosResultHead {
+  be<uint32_t> count;
+  be<uint32_t> pending;  // +4
+};
+static_assert(sizeof(QosResultHead) == kQosResultHeader);
+// What a host answers a probe with: its two words and its ranked byte.
+struct QosListenData {
+  be<uint32_t> word0;
+  be<uint32_t> word4;  // +4
+  uint8_t ranked;      // +8
+};
+// The probe of one host (kQosHostProbe).
+struct QosHostProbeRecord {
+  be<uint32_t> class_word;
+  be<uint32_t> answered;  // +4
+  be<uint32_t> word0;     // +8, the host's answer
+  be<uint32_t> word4;     // +12
+  uint8_t ranked;         // +16
+  uint8_t running;        // +17
+  uint8_t pad18[14];
+  be<uint32_t> qos;       // +32
+};
+static_assert(offsetof(QosHostProbeRecord, running) == 17 && offsetof(QosHostProbeRecord, qos) == 32);
 
 // The rating of a host by its median round trip and its slower direction.
 inline uint32_t QosRating(uint32_t rtt_ms, uint32_t bits_per_second) {

@@ -53,7 +53,7 @@ uint32_t stats_read_call(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t
   const uint32_t users = std::min<uint32_t>(t.id_count, kStatsMaxIds);
   uint64_t need = (uint64_t{users} * 52 + 16) * count + 8;
   for (uint32_t i = 0; i < count; ++i)
-    need += uint64_t{users} * std::min<uint32_t>(Load32(base, t.specs + kStatsSpecBytes * (first + i) + 4), kStatsMaxColumns) * 28;
+    need += uint64_t{users} * std::min<uint32_t>(View<StatsSpec>(base, t.specs + kStatsSpecBytes * (first + i)).column_count, kStatsMaxColumns) * 28;
   if (need > 0xFFFFFFFFull) return kSysBadParameter;
   if (Load32(base, size_word) < need) {
     Store32(base, size_word, static_cast<uint32_t>(need));
@@ -61,13 +61,14 @@ uint32_t stats_read_call(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t
   }
   GuestFrame frame(ctx, kReadBlockBytes);
   const uint32_t block = frame.locals();
-  Store32(base, block + 0, t.title);
-  Store32(base, block + 4, users);
-  Store32(base, block + 8, task + static_cast<uint32_t>(offsetof(StatsTaskRecord, ids)));
-  Store32(base, block + 12, count);
-  Store32(base, block + 16, t.specs + kStatsSpecBytes * first);
-  Store32(base, block + 20, Load32(base, size_word));
-  Store32(base, block + 24, buffer);
+  auto& read = View<StatsReadBlock>(base, block);
+  read.title = t.title;
+  read.user_count = users;
+  read.ids = task + static_cast<uint32_t>(offsetof(StatsTaskRecord, ids));
+  read.spec_count = count;
+  read.specs = t.specs + kStatsSpecBytes * first;
+  read.buffer_size = Load32(base, size_word);
+  read.buffer = buffer;
   return CallGuest(ctx, base, slots::__imp__XMsgStartIORequest,
                    {kSessionServiceId, kMsgStatsRead, record, block, kReadBlockBytes});
 }
@@ -99,8 +100,9 @@ uint32_t view_find(uint8_t* base, uint32_t task, uint32_t view) {
     const uint32_t buffer = Load32(base, t.buffers + 4 * i);
     if (buffer == 0) continue;
     // A request's reply holds a view per specification it asked for.
-    const uint32_t views = std::min<uint32_t>(Load32(base, buffer), kStatsSpecsPerRequest);
-    const uint32_t at = Load32(base, buffer + 4);
+    const auto& results = View<StatsResults>(base, buffer);
+    const uint32_t views = std::min<uint32_t>(results.view_count, kStatsSpecsPerRequest);
+    const uint32_t at = results.views;
     for (uint32_t v = 0; v < views; ++v)
       if (Load32(base, at + kStatsViewBytes * v) == view) return at + kStatsViewBytes * v;
   }
@@ -110,14 +112,17 @@ uint32_t view_find(uint8_t* base, uint32_t task, uint32_t view) {
 // Row `row` of the first view `view` any result buffer holds, or 0.
 uint32_t row_find(uint8_t* base, uint32_t task, uint32_t view, uint32_t row) {
   const uint32_t v = view_find(base, task, view);
-  if (v == 0 || row >= std::min<uint32_t>(Load32(base, v + 8), kStatsMostRows)) return 0;
-  return Load32(base, v + 12) + kStatsRowBytes * row;
+  if (v == 0) return 0;
+  const auto& found = View<StatsView>(base, v);
+  if (row >= std::min<uint32_t>(found.row_count, kStatsMostRows)) return 0;
+  return found.rows + kStatsRowBytes * row;
 }
 
 uint32_t column_find(uint8_t* base, uint32_t task, uint32_t view, uint32_t row, uint32_t column) {
   const uint32_t r = row_find(base, task, view, row);
   if (r == 0) return 0;
-  const uint32_t columns = std::min<uint32_t>(Load32(base, r + 40), kStatsMaxColumns), at = Load32(base, r + 44);
+  const auto& found = View<StatsRow>(base, r);
+  const uint32_t columns = std::min<uint32_t>(found.column_count, kStatsMaxColumns), at = found.columns;
   for (uint32_t c = 0; c < columns; ++c)
     if (Load16(base, at + kStatsColumnBytes * c) == column) return at + kStatsColumnBytes * c + 8;
   return 0;
@@ -259,8 +264,9 @@ TB_GUEST_FUNCTION(StatsSpecViewAdd) {
     ctx.r3.u64 = 0;
     return;
   }
-  Store32(base, t.specs + kStatsSpecBytes * t.spec_count, view);
-  Store32(base, t.specs + kStatsSpecBytes * t.spec_count + 4, 0);
+  auto& spec = View<StatsSpec>(base, t.specs + kStatsSpecBytes * t.spec_count);
+  spec.view = view;
+  spec.column_count = 0;
   t.spec_count = t.spec_count + 1;
   ctx.r3.u64 = 1;
 }
@@ -277,17 +283,19 @@ TB_GUEST_FUNCTION(StatsSpecColumnAdd) {
       return;
     }
     spec = t.specs + kStatsSpecBytes * t.spec_count;
-    Store32(base, spec, view);
-    Store32(base, spec + 4, 0);
+    auto& added = View<StatsSpec>(base, spec);
+    added.view = view;
+    added.column_count = 0;
     t.spec_count = t.spec_count + 1;
   }
-  const uint32_t columns = Load32(base, spec + 4);
+  auto& found = View<StatsSpec>(base, spec);
+  const uint32_t columns = found.column_count;
   if (columns >= kStatsMaxColumns) {
     ctx.r3.u64 = 0;
     return;
   }
-  Store16(base, spec + 8 + 2 * columns, static_cast<uint16_t>(column));
-  Store32(base, spec + 4, columns + 1);
+  found.columns[columns] = static_cast<uint16_t>(column);
+  found.column_count = columns + 1;
   ctx.r3.u64 = 1;
 }
 
@@ -364,19 +372,19 @@ TB_GUEST_FUNCTION(StatsViewFind) { ctx.r3.u64 = view_find(base, ctx.r3.u32, ctx.
 
 TB_GUEST_FUNCTION(StatsRowRankGet) {
   const uint32_t row = row_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
-  if (row != 0) Store32(base, ctx.r6.u32, Load32(base, row + 8));
+  if (row != 0) Store32(base, ctx.r6.u32, View<StatsRow>(base, row).rank);
   ctx.r3.u64 = row != 0 ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(StatsRowPlayerIdGet) {
   const uint32_t row = row_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
-  if (row != 0) Store64(base, ctx.r6.u32, Load64(base, row));
+  if (row != 0) Store64(base, ctx.r6.u32, View<StatsRow>(base, row).player_id);
   ctx.r3.u64 = row != 0 ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(StatsRowValueGet) {
   const uint32_t row = row_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
-  if (row != 0) Store64(base, ctx.r6.u32, Load64(base, row + 16));
+  if (row != 0) Store64(base, ctx.r6.u32, View<StatsRow>(base, row).value);
   ctx.r3.u64 = row != 0 ? 1 : 0;
 }
 
@@ -397,8 +405,8 @@ TB_GUEST_FUNCTION(StatsColumnValueFind) {
 
 TB_GUEST_FUNCTION(StatsValueInt64Get) {
   const uint32_t value = column_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32), out = ctx.r7.u32;
-  const bool ok = value != 0 && Load8(base, value) == 2;
-  if (ok) Store64(base, out, Load64(base, value + 8));
+  const bool ok = value != 0 && View<StatsValue>(base, value).type == 2;
+  if (ok) Store64(base, out, View<StatsValue>(base, value).int64);
   ctx.r3.u64 = ok ? 1 : 0;
 }
 
@@ -531,7 +539,7 @@ TB_GUEST_FUNCTION(StatsEnumeratorReset) {
 TB_GUEST_FUNCTION(StatsEnumByUserReset) {
   const uint32_t task = ctx.r3.u32;
   CallGuest(ctx, base, slots::StatsEnumeratorReset, {task});
-  Store64(base, task + kStatsPivot, 0);
+  task_at(base, task).ids[0] = 0;  // the pivot user
 }
 
 TB_GUEST_FUNCTION(StatsEnumByRankReset) {

@@ -47,6 +47,66 @@ struct StatsTaskRecord {
 static_assert(offsetof(StatsTaskRecord, state) == 68 && offsetof(StatsTaskRecord, ids) == 96);
 static_assert(sizeof(StatsTaskRecord) == 904);
 
+// The system library's records of a read: the request block, a
+// specification (a view and its columns), and in a result buffer the views,
+// their rows and the rows' columns.
+struct StatsReadBlock {
+  be<uint32_t> title;
+  be<uint32_t> user_count;  // +4
+  be<uint32_t> ids;         // +8
+  be<uint32_t> spec_count;  // +12
+  be<uint32_t> specs;       // +16
+  be<uint32_t> buffer_size; // +20
+  be<uint32_t> buffer;      // +24
+};
+static_assert(sizeof(StatsReadBlock) == 28);
+struct StatsSpec {
+  be<uint32_t> view;
+  be<uint32_t> column_count;             // +4
+  be<uint16_t> columns[kStatsMaxColumns];  // +8
+};
+static_assert(sizeof(StatsSpec) == kStatsSpecBytes);
+struct StatsResults {
+  be<uint32_t> view_count;
+  be<uint32_t> views;  // +4
+};
+struct StatsView {
+  be<uint32_t> id;
+  uint8_t unknown4[4];
+  be<uint32_t> row_count;  // +8
+  be<uint32_t> rows;       // +12
+};
+static_assert(sizeof(StatsView) == kStatsViewBytes);
+struct StatsRow {
+  be<uint64_t> player_id;
+  be<uint32_t> rank;   // +8
+  uint8_t unknown12[4];
+  be<uint64_t> value;  // +16
+  uint8_t name[16];    // +24
+  be<uint32_t> column_count;  // +40
+  be<uint32_t> columns;       // +44
+};
+static_assert(offsetof(StatsRow, rank) == 8 && offsetof(StatsRow, value) == 16 && offsetof(StatsRow, name) == 24);
+static_assert(offsetof(StatsRow, column_count) == 40 && sizeof(StatsRow) == kStatsRowBytes);
+// A column's value: its type (1 a 32-bit, 2 a 64-bit integer), then the value.
+struct StatsValue {
+  uint8_t type;
+  uint8_t unknown1[7];
+  union {
+    be<uint64_t> int64;  // +8
+    be<uint32_t> int32;
+  };
+};
+static_assert(offsetof(StatsValue, int64) == 8 && offsetof(StatsValue, int32) == 8);
+// The statistics write's block.
+struct StatsWriteBlock {
+  uint8_t unknown0[8];
+  be<uint64_t> user_id;     // +8
+  be<uint32_t> view_count;  // +16
+  be<uint32_t> views;       // +20
+};
+static_assert(sizeof(StatsWriteBlock) == 24);
+
 // The requests a read of n specifications makes: 14 to each, the rest to the last.
 inline constexpr uint32_t StatsBatchesFor(uint32_t n) { return (n + kStatsSpecsPerRequest - 1) / kStatsSpecsPerRequest; }
 // The slots of the task's table that code calls by number.

@@ -58,8 +58,8 @@ TB_GUEST_FUNCTION(VoiceTalkerAdd) {
     return;
   }
   const uint32_t at = talker_at(base, n);
-  Store64(base, at, id);
-  Store32(base, at + 8, now_ms(ctx, base));
+  View<VoiceTalker>(base, at).id = id;
+  View<VoiceTalker>(base, at).heard_ms = now_ms(ctx, base);
   Store32(base, kVoiceTalkerCount, n + 1);
   GuestFrame frame(ctx, 8);
   const uint32_t mode = frame.locals();
@@ -99,7 +99,7 @@ TB_GUEST_FUNCTION(VoiceTalkerFindOrAdd) {
     int32_t oldest = -1;
     uint32_t oldest_age = 0;
     for (uint32_t i = 0; i < n; ++i) {
-      const uint32_t age = now - Load32(base, talker_at(base, i) + 8);
+      const uint32_t age = now - View<VoiceTalker>(base, talker_at(base, i)).heard_ms;
       if (oldest < 0 || age > oldest_age) {
         oldest = static_cast<int32_t>(i);
         oldest_age = age;
@@ -127,7 +127,7 @@ TB_GUEST_FUNCTION(VoiceChatDataSubmit) {
   slots::VoiceTalkerFindOrAdd.Call(ctx, base);
   const int32_t index = ctx.r3.s32;
   if (index < 0) return;
-  Store32(base, talker_at(base, static_cast<uint32_t>(index)) + 8, now_ms(ctx, base));
+  View<VoiceTalker>(base, talker_at(base, static_cast<uint32_t>(index))).heard_ms = now_ms(ctx, base);
   GuestFrame frame(ctx, 8);
   const uint32_t bytes = frame.locals();
   Store32(base, bytes, size);
@@ -335,12 +335,13 @@ TB_GUEST_FUNCTION(CreateVoiceEngine) {
   // list, and the remote list holds only the first.
   Store32(base, modes, Load32(base, kVoiceProcessingMode));
   Store32(base, modes + 4, 0);
-  Store32(base, block + 0, talkers);
-  Store32(base, block + 4, kVoiceLocalUsers);
-  Store32(base, block + 8, modes);
-  Store32(base, block + 12, 2);
-  Store32(base, block + 16, modes);
-  Store32(base, block + 20, 1);
+  auto& setup = View<VoiceEngineSetup>(base, block);
+  setup.talkers = talkers;
+  setup.local_users = kVoiceLocalUsers;
+  setup.local_modes = modes;
+  setup.local_mode_count = 2;
+  setup.remote_modes = modes;
+  setup.remote_mode_count = 1;
   Store32(base, kVoiceEngine, 0);
   Store32(base, kVoiceThread, 0);
   CallGuest(ctx, base, slots::VoiceEngineCreate, {block, kVoiceThread, kVoiceEngine});

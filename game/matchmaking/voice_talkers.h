@@ -13,6 +13,23 @@ inline constexpr uint32_t kVoiceSendCallback = 0x830CAEE8, kVoiceSendCapacity = 
 // The processing mode handed to the engine, a word of the game data.
 inline constexpr uint32_t kVoiceProcessingMode = 0x8206ADE8;
 inline constexpr uint32_t kVoiceLocalUsers = 4, kVoiceTalkerBytes = 16;
+// One remote talker: who, and when they were last heard.
+struct VoiceTalker {
+  be<uint64_t> id;
+  be<uint32_t> heard_ms;  // +8
+  uint8_t unknown12[4];
+};
+static_assert(sizeof(VoiceTalker) == kVoiceTalkerBytes);
+// The voice engine's set-up block.
+struct VoiceEngineSetup {
+  be<uint32_t> talkers;
+  be<uint32_t> local_users;   // +4
+  be<uint32_t> local_modes;   // +8
+  be<uint32_t> local_mode_count;
+  be<uint32_t> remote_modes;  // +16
+  be<uint32_t> remote_mode_count;
+};
+static_assert(sizeof(VoiceEngineSetup) == 24);
 // A talker silent longer than this may make room for a new one.
 inline constexpr uint32_t kVoiceEvictMs = 2000;
 inline constexpr uint32_t kVoicePriorityHear = 0xFFFF, kVoicePriorityNever = 0xFFFFFFFF;

@@ -27,7 +27,6 @@ using namespace tb;
 namespace {
 
 constexpr uint32_t kHelloResendMs = 300;
-constexpr uint32_t kNetPlayerJoined = netplayer::kInSession;
 constexpr uint8_t kHostSettings[8] = {0, 1, 0, 1, 1, 0, 0, 0};
 
 GameSessionRecord& rec(uint8_t* base, uint32_t record) { return GameSessionAt(base, record); }
@@ -85,7 +84,7 @@ void reset_for_create(PPCContext& ctx, uint8_t* base, uint32_t record) {
 
 void add_joined_players(PPCContext& ctx, uint8_t* base, uint32_t record) {
   ForEachNetObject(ctx, base, 0, kNetObjectTypePlayer, [&](uint32_t o) {
-    if (Load8(base, o + kNetPlayerJoined) == 0) return;
+    if (View<NetRecord>(base, o).joined == 0) return;
     const uint32_t local = CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) & 0xFF;
     call_with_id(ctx, base, slots::SessionMemberJoin, record, Load64(base, o + netplayer::kUserId), local,
                  Load32(base, o + netplayer::kUserWord));
@@ -158,7 +157,7 @@ bool all_joined(PPCContext& ctx, uint8_t* base) {
   });
   if (!all) return false;
   ForEachNetObject(ctx, base, 0, kNetObjectTypePlayer, [&](uint32_t o) {
-    if (Load8(base, o + kNetPlayerJoined) == 0) all = false;
+    if (View<NetRecord>(base, o).joined == 0) all = false;
   });
   return all;
 }

@@ -11,6 +11,7 @@
 #include "net_core/net_core.h"
 #include "net_records/net_player.h"
 #include "net_records/peer_records.h"
+#include "players/player_record.h"
 #include "net_replication/id_maps.h"
 #include "net_records/net_objects.h"
 #include "net_replication/net_replication.h"
@@ -34,10 +35,11 @@ uint32_t call_slot(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t slo
 }
 
 void reset_common(PPCContext& ctx, uint8_t* base, uint32_t o, float value) {
-  StoreF32(base, o + kValueB, value);
-  StoreF32(base, o + kValueA, value);
-  Store8(base, o + kResetByteB, 0);
-  Store8(base, o + kResetByteC, 0);
+  auto& r = View<NetRecord>(base, o);
+  r.respawn[1] = value;
+  r.respawn[0] = value;
+  r.respawn_flag = 0;
+  r.remote_respawn_mark = 0;
 }
 
 }  // namespace
@@ -46,21 +48,22 @@ TB_GUEST_FUNCTION(NetRecordConstruct) {
   const uint32_t o = ctx.r3.u32;
   Store32(base, o, kNetRecordClass);
   for (uint32_t at = 4; at < 32; at += 4) Store32(base, o + at, 0);
-  Store32(base, o + kHandle, kPropertyValueClass);
-  Store32(base, o + kHandleState, 4);
-  Store32(base, o + kState, 0);
-  Store32(base, o + kMapNode, kPropertyValueClass);
-  Store32(base, o + kRecordId, no_id(base));
-  Store32(base, o + kMapNodeObject, o);
-  Store32(base, o + kMapNodeKind, 0);
-  Store32(base, o + kTallyIndex, static_cast<uint32_t>(-1));
+  auto& r = View<NetRecord>(base, o);
+  r.handle[0] = kPropertyValueClass;
+  r.handle[3] = 4;
+  r.self_kind = 0;
+  r.self_class = kPropertyValueClass;
+  r.object_id = no_id(base);
+  r.self_target = o;
+  r.self_last = 0;
+  r.local_index = -1;
 }
 
 TB_GUEST_FUNCTION(NetRecordDestroy) {
-  const uint32_t o = ctx.r3.u32;
-  Store32(base, o + kMapNode, kPropertyValueClass);
-  Store32(base, o + kHandle, kPropertyValueClass);
-  Store32(base, o, kNetRecordBaseClass);
+  auto& r = View<NetRecord>(base, ctx.r3.u32);
+  r.self_class = kPropertyValueClass;
+  r.handle[0] = kPropertyValueClass;
+  r.class_word = kNetRecordBaseClass;
 }
 
 TB_GUEST_FUNCTION(NetRecordDelete) {
@@ -77,8 +80,8 @@ TB_GUEST_FUNCTION(NetRecordBaseDelete) {
   ctx.r3.u64 = o;
 }
 
-TB_GUEST_FUNCTION(NetRecordFieldSet) { Store32(base, ctx.r3.u32 + kRecordId, ctx.r4.u32); }
-TB_GUEST_FUNCTION(NetRecordFieldSetB) { Store32(base, ctx.r3.u32 + kRecordId, no_id(base)); }
+TB_GUEST_FUNCTION(NetRecordFieldSet) { View<NetRecord>(base, ctx.r3.u32).object_id = ctx.r4.u32; }
+TB_GUEST_FUNCTION(NetRecordFieldSetB) { View<NetRecord>(base, ctx.r3.u32).object_id = no_id(base); }
 
 TB_GUEST_FUNCTION(NetObjectCreateA) {
   const uint32_t o = ctx.r3.u32;
@@ -94,7 +97,7 @@ TB_GUEST_FUNCTION(NetObjectTimedUpdate) {
   const uint32_t o = ctx.r3.u32, source = ctx.r4.u32;
   const float a = static_cast<float>(ctx.f1.f64), k = static_cast<float>(ctx.f2.f64);
   // A source without a tally index (-1) or past the table has no entry.
-  const int32_t s = static_cast<int32_t>(Load32(base, source + kTallyIndex));
+  const int32_t s = View<NetRecord>(base, source).local_index;
   if (s < 0 || s >= static_cast<int32_t>(kTallySources)) return;
   const uint32_t i = 4 * static_cast<uint32_t>(s);
   const float w = a * k;
@@ -115,12 +118,12 @@ TB_GUEST_FUNCTION(NetObjectTimedUpdate) {
 
 TB_GUEST_FUNCTION(NetPlayerStateUpdate) {
   const uint32_t o = ctx.r3.u32;
-  Store8(base, o + kMark, 0);
+  View<NetRecord>(base, o).f4 = 0;
   if (call_slot(ctx, base, o, kNetRecordClassIdSlot) == kNetObjectTypePlayer) {
     const int32_t i = static_cast<int32_t>(CallGuest(ctx, base, slots::NetPlayerSettingGet, {o}));
     if (i >= 0 && i < 4) {
       const uint32_t player = Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(i));
-      const uint32_t body = player != 0 ? Load32(base, player + 428) : 0;
+      const uint32_t body = player != 0 ? View<PlayerRecord>(base, player).body_object.get() : 0;
       if (body != 0) {
         const uint32_t target = Load32(base, body + 8);
         if (target != 0) Store32(base, target + 20, Load32(base, target + 20) & ~0x20000000u);
@@ -135,7 +138,7 @@ TB_GUEST_FUNCTION(NetPlayerStateUpdate) {
     Store32(base, o + kTallyBTimes + 4 * s, 0);
   }
   if (CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) & 0xFF) {
-    const uint32_t replica = Load32(base, o + kReplica);
+    const uint32_t replica = View<NetRecord>(base, o).owned;
     if (replica != 0) {
       if (Load32(base, replica + kReplicaStateWord) == kReplicaNew) call_slot(ctx, base, replica, kReplicaStateSlot, {2});
       call_slot(ctx, base, replica, kReplicaStateSlot, {4});
@@ -143,16 +146,16 @@ TB_GUEST_FUNCTION(NetPlayerStateUpdate) {
   } else {
     call_slot(ctx, base, o, kNetRecordFrameSlot);
   }
-  Store8(base, o + kResetDone, 1);
+  View<NetRecord>(base, o).f0 = 1;
 }
 
 TB_GUEST_FUNCTION(NetPlayerResetWithValue) {
   const uint32_t o = ctx.r3.u32;
   const int32_t v = ctx.r4.s32;
-  StoreF32(base, o + kResetFloat, ImageFloat(base, kConst3690));
+  View<NetRecord>(base, o).v2 = ImageFloat(base, kConst3690);
   reset_common(ctx, base, o, static_cast<float>(v));
   call_slot(ctx, base, o, kNetRecordAfterResetSlot);
-  Store8(base, o + kResetByte, 0);
+  View<NetRecord>(base, o).f2 = 0;
 }
 
 TB_GUEST_FUNCTION(NetRecordRespawnDefaults) {
@@ -248,18 +251,18 @@ TB_GUEST_FUNCTION(NetRecordDetach) {
 TB_GUEST_FUNCTION(NetPlayerDispatch) {
   const uint32_t o = ctx.r3.u32, a = ctx.r4.u32, b = ctx.r5.u32, d = ctx.r7.u32, e = ctx.r8.u32;
   const bool c = ctx.r6.u8 != 0;
-  Store32(base, o + kDispatchWord, b);
+  View<NetRecord>(base, o).w5 = b;
   if (d != 0)
     ctx.r3.u64 = call_slot(ctx, base, o, kNetRecordDispatchSlotD, {d, e});
   else
     ctx.r3.u64 = call_slot(ctx, base, o, c ? kNetRecordDispatchSlotC : kNetRecordDispatchSlot, {a, b});
 }
 
-TB_GUEST_FUNCTION(NetPlayerFlagByteSet) { Store8(base, ctx.r3.u32 + kInSession, ctx.r4.u8); }
+TB_GUEST_FUNCTION(NetPlayerFlagByteSet) { View<NetRecord>(base, ctx.r3.u32).joined = ctx.r4.u8; }
 
 TB_GUEST_FUNCTION(OwnerIdValidTest) {
   const uint32_t object = Load32(base, ctx.r3.u32 + 344);
-  ctx.r3.u64 = object != 0 && Load32(base, object + kRecordId) != no_id(base) ? 1 : 0;
+  ctx.r3.u64 = object != 0 && View<NetRecord>(base, object).object_id != no_id(base) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(NetRecordEmptyMethod) {}
@@ -284,11 +287,12 @@ TB_GUEST_FUNCTION(LocalIndexTableClear) {
 
 TB_GUEST_FUNCTION(LocalIndexAssign) {
   const uint32_t o = ctx.r3.u32;
-  if (static_cast<int32_t>(Load32(base, o + kTallyIndex)) >= 0) return;
+  auto& r = View<NetRecord>(base, o);
+  if (r.local_index >= 0) return;
   for (uint32_t i = 0; i < kTallySources; ++i) {
     if (Load8(base, kLocalIndexTable + i) != 0) continue;
     Store8(base, kLocalIndexTable + i, 1);
-    Store32(base, o + kTallyIndex, i);
+    r.local_index = static_cast<int32_t>(i);
     return;
   }
 }

@@ -142,6 +142,65 @@ inline constexpr uint32_t kPropertyBlock = 884;
 }  // namespace netplayer
 #undef TB_RECORD_AT
 
+// The whole object: the network record, then the player class's part. The
+// constants above stay for the callers that pass a field's address on.
+struct NetPlayer {
+  NetRecord record;               // +0
+  uint8_t name[16];               // +768, +783 always 0
+  be<uint64_t> user_id;           // +784
+  uint8_t creation_flag;          // +792
+  uint8_t companion_flag;         // +793
+  uint8_t pad794[2];
+  be<int32_t> player_number;      // +796, 0..3, -1 none
+  uint8_t byte800;               // +800
+  uint8_t joined_active;          // +801
+  uint8_t pad802[2];
+  be<uint32_t> word804, word808, word812;  // +804
+  uint8_t stage_byte;             // +816
+  uint8_t pad817[3];
+  be<uint32_t> user_word;         // +820, user index
+  be<uint32_t> constructed_zero;  // +824
+  be<uint32_t> word828;           // +828
+  be<int32_t> network_id;         // +832, -1 unset
+  be<uint32_t> word836, word840;  // +836
+  be<uint32_t> player_index;      // +844
+  uint8_t byte848, byte849;       // +848
+  uint8_t pad850[14];
+  uint8_t user_gone;              // +864
+  uint8_t spawn_pending;          // +865
+  uint8_t byte866;                // +866
+  uint8_t pad867;
+  be<float> timer_a, timer_b, timer_c;  // +868
+  be<uint32_t> respawn_word;      // +880
+  uint8_t property_block[kNetPlayerSize - netplayer::kPropertyBlock - 4];  // +884
+  uint8_t pad_end[4];
+};
+#define TB_NET_PLAYER_FIELD(field, offset) static_assert(offsetof(NetPlayer, field) == (offset), #field);
+TB_NET_PLAYER_FIELD(name, netplayer::kName)
+TB_NET_PLAYER_FIELD(user_id, netplayer::kUserId)
+TB_NET_PLAYER_FIELD(creation_flag, netplayer::kCreationFlag)
+TB_NET_PLAYER_FIELD(companion_flag, netplayer::kCompanionFlag)
+TB_NET_PLAYER_FIELD(player_number, netplayer::kPlayerNumber)
+TB_NET_PLAYER_FIELD(byte800, 800)
+TB_NET_PLAYER_FIELD(word804, 804)
+TB_NET_PLAYER_FIELD(stage_byte, netplayer::kStageByte)
+TB_NET_PLAYER_FIELD(user_word, netplayer::kUserWord)
+TB_NET_PLAYER_FIELD(constructed_zero, netplayer::kConstructedZero)
+TB_NET_PLAYER_FIELD(word828, 828)
+TB_NET_PLAYER_FIELD(network_id, netplayer::kNetworkId)
+TB_NET_PLAYER_FIELD(word836, 836)
+TB_NET_PLAYER_FIELD(player_index, netplayer::kPlayerIndex)
+TB_NET_PLAYER_FIELD(byte848, 848)
+TB_NET_PLAYER_FIELD(user_gone, netplayer::kUserGone)
+TB_NET_PLAYER_FIELD(spawn_pending, netplayer::kSpawnPending)
+TB_NET_PLAYER_FIELD(byte866, 866)
+TB_NET_PLAYER_FIELD(timer_a, netplayer::kTimerA)
+TB_NET_PLAYER_FIELD(timer_c, netplayer::kTimerC)
+TB_NET_PLAYER_FIELD(respawn_word, netplayer::kRespawnWord)
+TB_NET_PLAYER_FIELD(property_block, netplayer::kPropertyBlock)
+#undef TB_NET_PLAYER_FIELD
+static_assert(sizeof(NetPlayer) == kNetPlayerSize);
+
 inline constexpr uint32_t kTallySources = 36;
 inline constexpr uint32_t kTallyAWindowMs = 30000;
 inline constexpr uint32_t kTallyBWindowMs = 5000;

@@ -69,6 +69,9 @@ uint32_t entry_block(PPCContext& ctx, uint8_t* base, uint32_t n) {
 
 // A clamped coordinate, offset and floored, as a 32-bit integer (the
 // largest and smallest for values past the range, the smallest for NaN).
+static_assert(offsetof(NetRecord, respawn) == kEntryObjectY && offsetof(NetRecord, respawn_flag) == kEntryObjectFlag);
+static_assert(offsetof(NetRecord, f3) == kEntryObjectSetUp && offsetof(NetRecord, w5) == kEntryObjectGeneration);
+
 int32_t rm_quantised(const uint8_t* base, float v) {
   const float high = ImageFloat(base, kClampHigh), low = ImageFloat(base, kClampLow);
   if (v > high)
@@ -113,13 +116,14 @@ TB_GUEST_FUNCTION(PeerObjectsMessageInit) {
   for (uint32_t i = 0; i < n && r.entries != 0; ++i) {
     const uint32_t o = objects[i];
     auto& e = View<ReplicaSetupEntry>(base, r.entries + i * static_cast<uint32_t>(sizeof(ReplicaSetupEntry)));
-    e.ref.index = Load32(base, o + netplayer::kRecordId);
+    const NetRecord& record = View<NetRecord>(base, o);
+    e.ref.index = record.object_id.get();
     e.ref.kind = CallVirtual(ctx, base, o, kNetRecordClassIdSlot);
-    e.values[0] = rm_quantised(base, LoadF32(base, o + kEntryObjectX));
-    e.values[1] = rm_quantised(base, LoadF32(base, o + kEntryObjectY));
-    e.values[2] = rm_quantised(base, LoadF32(base, o + kEntryObjectZ));
-    e.flag = Load8(base, o + kEntryObjectFlag);
-    e.generation = Load32(base, o + kEntryObjectGeneration);
+    e.values[0] = rm_quantised(base, record.respawn[1]);
+    e.values[1] = rm_quantised(base, record.respawn[0]);
+    e.values[2] = rm_quantised(base, record.respawn[2]);
+    e.flag = record.respawn_flag;
+    e.generation = record.w5.get();
   }
   // The lobby cycle and its match clock stand in the lobby control above the replication.
   static const rex::GuestFunctionSlot& running_test = SlotNamed("LobbyStateIs5");
@@ -363,12 +367,13 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageApply) {
     const uint32_t o = CallGuest(ctx, base, slots::NetRefResolve, {at});
     if (o == 0) continue;
     const auto& e = View<ReplicaSetupEntry>(base, at);
-    StoreF32(base, o + kEntryObjectX, static_cast<float>(e.values[0].get()));
-    StoreF32(base, o + kEntryObjectY, static_cast<float>(e.values[1].get()));
-    StoreF32(base, o + kEntryObjectZ, static_cast<float>(e.values[2].get()));
-    Store8(base, o + kEntryObjectFlag, e.flag);
-    Store32(base, o + kEntryObjectGeneration, e.generation);
-    if (CallVirtual(ctx, base, o, kNetRecordClassIdSlot) == kNetObjectTypePlayer) Store8(base, o + kEntryObjectSetUp, 1);
+    NetRecord& record = View<NetRecord>(base, o);
+    record.respawn[1] = static_cast<float>(e.values[0].get());
+    record.respawn[0] = static_cast<float>(e.values[1].get());
+    record.respawn[2] = static_cast<float>(e.values[2].get());
+    record.respawn_flag = e.flag;
+    record.w5 = e.generation.get();
+    if (CallVirtual(ctx, base, o, kNetRecordClassIdSlot) == kNetObjectTypePlayer) View<NetRecord>(base, o).f3 = 1;
   }
   static const rex::GuestFunctionSlot& clock_start = SlotNamed("MatchClockStart");
   if (r.has_time != 0) CallGuest(ctx, base, clock_start, {r.time});

@@ -135,9 +135,10 @@ TB_GUEST_FUNCTION(SharedObjectRefWrite) {
   if (bits > 0)
     CallGuest(ctx, base, slots::BitStreamWrite,
               {stream, static_cast<uint32_t>(View<PropertyDefinition>(base, definition).index.get()), static_cast<uint32_t>(bits)});
-  const uint32_t kind = Load16(base, ref + kDomainRefKind);
+  const auto& r = View<SharedObjectDomainRef>(base, ref);
+  const uint32_t kind = r.kind;
   CallGuest(ctx, base, slots::BitStreamWrite, {stream, kind, kRefKindBits});
-  if (kind == 0) CallGuest(ctx, base, slots::BitStreamWrite, {stream, Load16(base, ref + kDomainRefId), kRefIdBits});
+  if (kind == 0) CallGuest(ctx, base, slots::BitStreamWrite, {stream, r.id, kRefIdBits});
 }
 
 // The definition word is left as it is: the wire names no definition of a
@@ -148,17 +149,19 @@ TB_GUEST_FUNCTION(SharedObjectRefRead) {
   if (bits > 0) CallGuest(ctx, base, slots::BitStreamRead, {stream, static_cast<uint32_t>(bits)});
   const uint32_t kind = CallGuest(ctx, base, slots::BitStreamRead, {stream, kRefKindBits});
   const uint32_t id = kind == 0 ? CallGuest(ctx, base, slots::BitStreamRead, {stream, kRefIdBits}) : 0;
-  Store16(base, ref + kDomainRefId, static_cast<uint16_t>(id));
-  Store16(base, ref + kDomainRefKind, static_cast<uint16_t>(kind));
-  Store32(base, ref + kDomainRefDomain, kSharedObjectDomain);
-  Store8(base, ref + kDomainRefByte, 0);
+  auto& r = View<SharedObjectDomainRef>(base, ref);
+  r.id = static_cast<uint16_t>(id);
+  r.kind = static_cast<uint16_t>(kind);
+  r.domain = kSharedObjectDomain;
+  r.byte8 = 0;
 }
 
 TB_GUEST_FUNCTION(SharedObjectPropertyFind) {
   const uint32_t ref = ctx.r4.u32, definition = ctx.r5.u32;
   uint32_t property = 0;
-  if (Load16(base, ref + kDomainRefKind) == 0 && definition != 0) {
-    const uint32_t object = sd_shared_by_id(ctx, base, Load16(base, ref + kDomainRefId));
+  const auto& r = View<SharedObjectDomainRef>(base, ref);
+  if (r.kind == 0 && definition != 0) {
+    const uint32_t object = sd_shared_by_id(ctx, base, r.id);
     if (object != 0 && Shared(base, object).property_list != 0)
       property = CallGuest(ctx, base, slots::PropertyListGet,
                            {Shared(base, object).property_list,
@@ -170,9 +173,8 @@ TB_GUEST_FUNCTION(SharedObjectPropertyFind) {
 TB_GUEST_FUNCTION(SharedObjectPropertyValueApply) {
   const uint32_t handler = ctx.r3.u32, m = ctx.r4.u32;
   const uint32_t owner_ref = m + kMessageOwnerAt;
-  const uint32_t object = Load16(base, owner_ref + kDomainRefKind) == 0
-                              ? sd_shared_by_id(ctx, base, Load16(base, owner_ref + kDomainRefId))
-                              : 0;
+  const auto& named = View<SharedObjectDomainRef>(base, owner_ref);
+  const uint32_t object = named.kind == 0 ? sd_shared_by_id(ctx, base, named.id) : 0;
   const uint32_t property = CallVirtual(ctx, base, handler, kHandlerFindSlot, {owner_ref, Load32(base, m + kMessageDefinitionAt)});
   uint32_t result = 1;
   if (object != 0 && property != 0) {

@@ -210,6 +210,16 @@ inline constexpr uint32_t kDomainRefId = 4;    // u16
 inline constexpr uint32_t kDomainRefKind = 6;  // u16
 inline constexpr uint32_t kDomainRefByte = 8;
 inline constexpr uint32_t kDomainRefDomain = 12;
+struct SharedObjectDomainRef {
+  uint8_t unknown0[4];
+  be<uint16_t> id;      // +4
+  be<uint16_t> kind;    // +6, 0 names a shared object by id
+  uint8_t byte8;        // +8
+  uint8_t pad9[3];
+  be<uint32_t> domain;  // +12
+};
+static_assert(offsetof(SharedObjectDomainRef, id) == kDomainRefId && offsetof(SharedObjectDomainRef, kind) == kDomainRefKind);
+static_assert(offsetof(SharedObjectDomainRef, byte8) == kDomainRefByte && offsetof(SharedObjectDomainRef, domain) == kDomainRefDomain);
 
 // Ownership sequences: 8 bits, 0 never produced by a step.
 inline constexpr uint32_t SequenceStep(uint32_t s) { return s + 1 == 256 ? 1 : s + 1; }

@@ -35,7 +35,7 @@ namespace {
 
 constexpr uint32_t kOptionFlagA = 540, kRankedOption = 1044, kOptionByteC = 1172;
 constexpr uint32_t kOptionValueD = 652, kGameModeOption = 708, kOptionValueE = 764;
-constexpr uint32_t kSessionStateWord = 8, kKeyRegistered = 16;
+static_assert(offsetof(NetRecord, self_kind) == kNetObjectStateWord && offsetof(NetPlayer, joined_active) == kNetPlayerJoinedActive);
 constexpr uint32_t kStartFailedEvent = 2;
 
 uint32_t option(PPCContext& ctx, uint8_t* base, uint32_t offset) {
@@ -66,7 +66,7 @@ void match_fields_start(uint8_t* base, uint32_t o) {
   r.respawn[1] = d2;
   r.respawn[2] = ImageFloat(base, kRecordDefaultD1);
   r.respawn_flag = 0;
-  Store32(base, o + kRespawnWord, 0);
+  View<NetPlayer>(base, o).respawn_word = 0;
   for (uint32_t at : {kUserGone, kSpawnPending, kSpawnPending + 1}) Store8(base, o + at, 0);
 }
 
@@ -173,9 +173,9 @@ void lobby_host_start(PPCContext& ctx, uint8_t* base, uint32_t system_link, uint
   CallGuest(ctx, base, slots::PeerActivate, {local, CallGuest(ctx, base, slots::FreePeerIdFirst, {})});
   CallGuest(ctx, base, slots::LocalUsersJoinCheck, {1});
   for (uint32_t o : local_players(ctx, base, local)) {
-    if (Load32(base, o + kRecordId) == Load32(base, kInvalidIdWord))
+    if (View<NetRecord>(base, o).object_id == Load32(base, kInvalidIdWord))
       set_object_id(ctx, base, o, CallGuest(ctx, base, slots::TrackedIdFirstGet, {}));
-    Store8(base, o + kNetPlayerJoinedActive, 0);
+    View<NetPlayer>(base, o).joined_active = 0;
   }
   NetState(base).host_migration = 0;
   CallGuest(ctx, base, slots::TimeSyncReset, {});
@@ -187,7 +187,7 @@ void lobby_host_start(PPCContext& ctx, uint8_t* base, uint32_t system_link, uint
   CallGuest(ctx, base, slots::PeerFlagSetAndNotify, {local, 1});
   for (uint32_t o : local_players(ctx, base, local)) {
     flag_operation(ctx, base, o, 1);
-    Store32(base, o + kNetObjectStateWord, 2);
+    View<NetRecord>(base, o).self_kind = 2;
     CallGuest(ctx, base, slots::NetObjectAssignId, {o});
     match_fields_start(base, o);
   }
@@ -225,7 +225,7 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
   }
   NetState(base).connect = record;
   NetState(base).host_user_id = 0;
-  const uint32_t state = record != 0 ? Load32(base, record + kSessionStateWord) : 0;
+  const uint32_t state = record != 0 ? View<SessionRecord>(base, record).state.get() : 0;
   if (state != 3 && state != 4) {
     CallGuest(ctx, base, slots::NetSessionReset, {});
     return;
@@ -256,8 +256,8 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
   for (uint32_t o : local_players(ctx, base, local)) {
     flag_operation(ctx, base, o, 0);
     match_fields_start(base, o);
-    Store32(base, o + kNetObjectStateWord, 0);
-    Store8(base, o + kNetPlayerJoinedActive, 0);
+    View<NetRecord>(base, o).self_kind = 0;
+    View<NetPlayer>(base, o).joined_active = 0;
   }
   CallGuest(ctx, base, slots::LobbyHandlersNotify, {});
   CallGuest(ctx, base, slots::TimeSyncReset, {});
@@ -265,7 +265,7 @@ void session_join_start(PPCContext& ctx, uint8_t* base, uint32_t session_id, uin
   CallGuest(ctx, base, slots::LobbyHandlersRun, {});
   CallGuest(ctx, base, slots::LobbyModeEnter, {});
   NetState(base).join_refused = 0;
-  if (Load32(base, record + kSessionStateWord) == 4) CallGuest(ctx, base, slots::JoinRequestSend, {});
+  if (View<SessionRecord>(base, record).state.get() == 4) CallGuest(ctx, base, slots::JoinRequestSend, {});
 }
 
 uint32_t peer_join_accept(PPCContext& ctx, uint8_t* base, uint32_t user, uint64_t user_id, uint32_t online,
@@ -287,11 +287,11 @@ uint32_t peer_join_accept(PPCContext& ctx, uint8_t* base, uint32_t user, uint64_
   const uint32_t o = ctx.r3.u32;
   if (o == 0) return 0;
   set_object_id(ctx, base, o, CallGuest(ctx, base, slots::TrackedIdFirstGet, {}));
-  Store32(base, o + kNetObjectStateWord, 2);
+  View<NetRecord>(base, o).self_kind = 2;
   CallGuest(ctx, base, slots::NetObjectAssignId, {o});
-  Store8(base, o + kNetPlayerJoinedActive, CallGuest(ctx, base, slots::NetStateActiveTest, {}) & 0xFF ? 1 : 0);
+  View<NetPlayer>(base, o).joined_active = CallGuest(ctx, base, slots::NetStateActiveTest, {}) & 0xFF ? 1 : 0;
   CallGuest(ctx, base, slots::NetMarkFlagSet, {o});
-  CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, o + kPropertyBlockPtr) + kNetPlayerNewFlag, 1});
+  CallGuest(ctx, base, slots::PropertySetBool, {View<NetRecord>(base, o).property_list + kNetPlayerNewFlag, 1});
   announce(ctx, base, o, 0);
   return o;
 }
@@ -318,11 +318,11 @@ TB_GUEST_FUNCTION(BecomeHost) {
   if (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) return;
   NetState(base).online_phase = 1;
   uint32_t record = Load32(base, kCurrentSessionRecordPtr);
-  if (record == NetState(base).connect && record != 0 && Load32(base, record + kSessionStateWord) != 0) {
+  if (record == NetState(base).connect && record != 0 && View<SessionRecord>(base, record).state.get() != 0) {
     record = record == kSessionRecordA ? kSessionRecordB : kSessionRecordA;
     Store32(base, kCurrentSessionRecordPtr, record);
   }
-  if (record != 0 && Load32(base, record + kSessionStateWord) != 0) CallVirtual(ctx, base, record, 4 * kSlotDelete);
+  if (record != 0 && View<SessionRecord>(base, record).state.get() != 0) CallVirtual(ctx, base, record, 4 * kSlotDelete);
   const uint32_t local = CallGuest(ctx, base, slots::NetSessionObjectGet, {});
   CallGuest(ctx, base, slots::LobbyManagerSetActive, {local, 1});
   CallGuest(ctx, base, slots::LobbyHandlersCallA, {0});
@@ -333,7 +333,7 @@ TB_GUEST_FUNCTION(BecomeHost) {
 
 TB_GUEST_FUNCTION(SessionOptionsRefresh) {
   const uint32_t record = Load32(base, kCurrentSessionRecordPtr);
-  if (record == 0 || Load32(base, record + kSessionStateWord) == 0 || Load8(base, record + kKeyRegistered) == 0) return;
+  if (record == 0 || View<SessionRecord>(base, record).state.get() == 0 || View<SessionRecord>(base, record).system_session == 0) return;
   const bool hosting = (CallGuest(ctx, base, slots::NetSessionActiveGet, {}) & 0xFF) != 0;
   if (hosting) {
     const uint32_t primary = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});

@@ -55,7 +55,7 @@ void set_object_id(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t id)
 
 void mark_new(PPCContext& ctx, uint8_t* base, uint32_t object) {
   CallGuest(ctx, base, slots::NetMarkFlagSet, {object});
-  CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, object + kPropertyBlockPtr) + kNetPlayerNewFlag, 1});
+  CallGuest(ctx, base, slots::PropertySetBool, {View<NetRecord>(base, object).property_list + kNetPlayerNewFlag, 1});
 }
 
 uint32_t player_limit(PPCContext& ctx, uint8_t* base) {
@@ -86,7 +86,7 @@ uint32_t player_join_request_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
     const uint32_t object = ctx.r3.u32;
     if (object != 0) {
       result = 0;
-      object_id = Load32(base, object + kRecordId);
+      object_id = View<NetRecord>(base, object).object_id;
       joined_active = CallGuest(ctx, base, slots::NetStateActiveTest, {}) & 0xFF ? 1 : 0;
     } else {
       result = 1;
@@ -111,11 +111,11 @@ uint32_t player_join_reply_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
   const uint32_t object = CallGuest(ctx, base, slots::NetObjectFindById, {r.network_id});
   if (object == 0) return 1;
   if ((CallGuest(ctx, base, slots::NetObjectIsLocal, {object}) & 0xFF) == 0) return 1;
-  if (Load32(base, object + kRecordId) != invalid_id(base)) return 1;
-  const uint32_t user = Load32(base, object + kUserWord);
+  if (View<NetRecord>(base, object).object_id != invalid_id(base)) return 1;
+  const uint32_t user = View<NetPlayer>(base, object).user_word;
   const uint32_t result = View<PlayerJoinReplyMessage>(base, m).result;
   if (result != 0) {
-    Store32(base, object + kNetObjectStateWord, 3);
+    View<NetRecord>(base, object).self_kind = 3;
     uint32_t reason = 10;
     switch (result) {
       case 1: reason = 1; break;
@@ -131,9 +131,9 @@ uint32_t player_join_reply_apply(PPCContext& ctx, uint8_t* base, uint32_t m) {
     }
     return 1;
   }
-  Store32(base, object + kNetObjectStateWord, 2);
+  View<NetRecord>(base, object).self_kind = 2;
   set_object_id(ctx, base, object, View<PlayerJoinReplyMessage>(base, m).object_id);
-  Store8(base, object + kNetPlayerJoinedActive, View<PlayerJoinReplyMessage>(base, m).joined_while_active);
+  View<NetPlayer>(base, object).joined_active = View<PlayerJoinReplyMessage>(base, m).joined_while_active;
   mark_new(ctx, base, object);
   // Made before the host's record existed, the player still sends its own
   // index; from now on it takes the host's number.
@@ -198,9 +198,10 @@ TB_GUEST_FUNCTION(PlayerJoinRequestInit) {
   const uint32_t m = ctx.r3.u32, object = ctx.r4.u32;
   MessageHeaderDefaults(base, m, Load32(base, kPlayerJoinRequestClassWord));
   auto& r = View<PlayerJoinRequestMessage>(base, m);
-  r.network_id = Load32(base, object + kNetworkId);
-  r.user_id = Load64(base, object + kUserId);
-  r.user_flag = Load8(base, object + kCreationFlag);
+  const NetPlayer& player = View<NetPlayer>(base, object);
+  r.network_id = static_cast<uint32_t>(player.network_id.get());
+  r.user_id = player.user_id.get();
+  r.user_flag = player.creation_flag;
   uint32_t i = 0;
   for (; i < kJoinNameMax; ++i) {
     const char c = static_cast<char>(Load8(base, object + kName + i));
@@ -290,8 +291,8 @@ TB_GUEST_FUNCTION(HostPlayerAdd) {
   const uint32_t object = ctx.r3.u32;
   // No network player left: the caller refuses the player.
   if (object == 0) return;
-  Store32(base, object + kNetworkId, network_id);
-  Store32(base, object + kNetObjectStateWord, 2);
+  View<NetPlayer>(base, object).network_id = static_cast<int32_t>(network_id);
+  View<NetRecord>(base, object).self_kind = 2;
   mark_new(ctx, base, object);
   ForEachLivePeer(ctx, base, 1, [&](uint32_t other) {
     if (other == peer || Peer(base, other).flag_a == 0 || Peer(base, other).connection < 0) return;

@@ -22,7 +22,6 @@ constexpr uint32_t kAllUsers = 15;
 constexpr uint32_t kNotifyLinkState = 0x2000003, kNotifyLiveStatus = 0x2000001, kNotifyInvitation = 0x2000002;
 constexpr uint32_t kNotifyFriendAdded = 0x4000002, kNotifyFriendRemoved = 0x4000003;
 constexpr uint32_t kInvitationService = 252, kInvitationMessage = 0x58023;
-constexpr uint32_t kObjectRefresh = 864, kObjectUser = 820, kObjectOnlineId = 784;
 constexpr uint32_t kLastNoticeText = 40352;
 
 struct NoticePair {
@@ -147,11 +146,12 @@ void refresh_player_objects(PPCContext& ctx, uint8_t* base, uint32_t user, uint3
   rex::FillBytes(base, query, 0, 20);
   Store32(base, query, ImageWord(base, life::kPlayerStateClass));
   CallGuest(ctx, base, slots::NetObjectQueryFirst, {query, 2, 0, 2});
-  for (uint32_t object; (object = Load32(base, query + 12)) != 0; CallGuest(ctx, base, slots::NetObjectQueryNext, {query})) {
-    if (Load8(base, object + kObjectRefresh) != 0) continue;
-    const bool same_user = Load32(base, object + kObjectUser) == user;
-    const bool same_id = slot != 0 && Load64(base, object + kObjectOnlineId) == SlotAt(base, slot).online_id;
-    if (same_user != same_id) Store8(base, object + kObjectRefresh, 1);
+  for (uint32_t object; (object = View<NetObjectQuery>(base, query).current) != 0; CallGuest(ctx, base, slots::NetObjectQueryNext, {query})) {
+    NetPlayer& player = View<NetPlayer>(base, object);
+    if (player.user_gone != 0) continue;
+    const bool same_user = player.user_word == user;
+    const bool same_id = slot != 0 && player.user_id.get() == SlotAt(base, slot).online_id;
+    if (same_user != same_id) player.user_gone = 1;
   }
   Store32(base, query, ImageWord(base, kPlayerQueryDoneWord));
 }
@@ -180,7 +180,7 @@ void signin_check(PPCContext& ctx, uint8_t* base, uint32_t query) {
     }
     if (identity) {
       if (const uint32_t object = CallGuest(ctx, base, slots::NetObjectFindByUserWord, {who})) {
-        Store8(base, object + kObjectRefresh, 1);
+        View<NetPlayer>(base, object).user_gone = 1;
         CallGuest(ctx, base, slots::SetFrontEndNoticeByte, {1});
       }
     }

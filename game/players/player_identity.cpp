@@ -196,7 +196,7 @@ TB_GUEST_FUNCTION(InitPlayerNameMessage) {
   const uint32_t object = ctx.r4.u32;
   auto& m = View<PlayerNameMessage>(base, message);
   message_header(m);
-  m.object_id = Load32(base, object + 104);
+  m.object_id = View<NetRecord>(base, object).object_id.get();
   // At most 15 characters, always terminated.
   rex::FillBytes(base, message + offsetof(PlayerNameMessage, name), 0, kNameSize);
   crt::Strncpy(base, message + offsetof(PlayerNameMessage, name), object + 768, kNameSize - 1);
@@ -241,8 +241,8 @@ TB_GUEST_FUNCTION(ApplyPlayerNameMessage) {
   const auto& m = View<PlayerNameMessage>(base, message);
   const uint32_t object = CallGuest(ctx, base, slots::NetObjectMapFind, {m.object_id});
   if (object != 0) {
-    const uint32_t record = Load32(base, object + 12);
-    if (record != 0 && Load32(base, record + 16) == static_cast<uint32_t>(m.connection.get()))
+    const uint32_t record = View<NetRecord>(base, object).owner;
+    if (record != 0 && static_cast<uint32_t>(View<PeerRecord>(base, record).connection.get()) == static_cast<uint32_t>(m.connection.get()))
       CallGuest(ctx, base, slots::NetNameCopy, {object, message + static_cast<uint32_t>(offsetof(PlayerNameMessage, name))});
   }
   ctx.r3.u64 = 1;

@@ -2,6 +2,23 @@
 // The current player's item and entry lists, and the items held in its hands.
 #include "tb_pch.h"
 
+namespace tb {
+
+// A set-up record the current player's keyed list links (PushPlayerEntry):
+// the item text of an object the player may carry.
+struct KeyedItemRecord {
+  uint8_t unknown0[4];
+  be<uint32_t> by_code;   // +4, 0: the record names its item by code
+  be<uint32_t> code;      // +8, the item code, or the key
+  uint8_t unknown12[16];
+  be<uint32_t> own_text;  // +28
+  be<uint32_t> next;      // +32
+  be<uint32_t> key;       // +36, the object it belongs to
+};
+static_assert(offsetof(KeyedItemRecord, own_text) == 28 && offsetof(KeyedItemRecord, key) == 36);
+
+}  // namespace tb
+
 TB_DECLARE_GUEST(ResetPlayerItemSlots, 0x820C27D0)
 
 // (position) -> 1 when the current player's carried list holds it.

@@ -26,6 +26,13 @@ inline constexpr uint32_t kPlayerStatsRecordSize = 112;
 inline constexpr uint32_t kPlayerPositionBlockBytes = 84;  // +1456 .. +1539
 inline constexpr uint32_t kAmmoTypes = 30;
 
+// How long a pair of items was held (ticks below 0: an unused record).
+struct PlayerItemUsage {
+  be<uint32_t> first, second;
+  be<int32_t> ticks;  // +8
+};
+static_assert(sizeof(PlayerItemUsage) == 12);
+
 struct PlayerRecord {
   uint8_t unknown0[128];
   // View-mode camera: non-zero while a view-mode camera places the view.
@@ -115,7 +122,8 @@ struct PlayerRecord {
   be<float> body_fade_duration;  // +688, below 0 when none runs
   be<float> body_fade_from;      // +692
   be<float> body_fade_to;        // +696
-  uint8_t unknown700[36];
+  be<float> speed_value;         // +700, the remote placement's inputs divide by it
+  uint8_t unknown704[32];
 
   // In-game menu sequence.
   be<int32_t> menu_calls;       // +736
@@ -140,7 +148,8 @@ struct PlayerRecord {
   uint8_t unknown1040[200];
 
   be<uint32_t> previous_buttons;  // +1240, held-button word of the last frame
-  uint8_t unknown1244[16];
+  uint8_t unknown1244[4];
+  be<float> placed_eye[3];        // +1248, the network placement's scaled eye
   be<float> reference_point[3];   // +1260
 
   // View tint (hit tint, death tint and scripted fades).
@@ -199,7 +208,9 @@ struct PlayerRecord {
   be<int32_t> hand_loaded_item[2];     // +2320
   be<uint32_t> hand_model_buffer[2];   // +2328
   items::HandBlock hands[2];           // +2336
-  uint8_t unknown4208[44];
+  uint8_t unknown4208[36];
+  uint8_t start_bytes[4];              // +4244, 255, 255, 255, 0 at the record's start
+  uint8_t unknown4248[4];
 
   be<uint32_t> aim_word;         // +4252, cleared by the end-of-frame aim step
   be<float> aim_point[2];        // +4256, screen coordinates
@@ -230,13 +241,20 @@ struct PlayerRecord {
   be<uint32_t> inventory_pool;   // +4748
   be<int32_t> inventory_count;   // +4752
   be<uint32_t> all_items;        // +4756
-  uint8_t unknown4760[132];
+  be<int32_t> selected_position; // +4760, of the item list
+  be<uint32_t> keyed_head;       // +4764, records keyed by owner, linked at +32
+  PlayerItemUsage item_usage[10];  // +4768
+  uint8_t unknown4888[4];
   be<float> sideways_aim;        // +4892
   uint8_t unknown4896[8];
   be<float> body_yaw_offset;     // +4904, degrees
   be<uint32_t> body_anim;        // +4908, the animation the body model plays
   be<float> body_anim_speed;     // +4912
-  uint8_t unknown4916[3332];
+  be<uint32_t> press_ring[20];   // +4916, the buttons of the last presses
+  uint8_t press_slot;            // +4996, the ring's next slot
+  uint8_t press_count;           // +4997, presses since the last code matched
+  uint8_t start_byte4998;        // +4998, 0 at the record's start
+  uint8_t unknown4999[3249];
 
   be<int32_t> hit_display_index;  // +8248, 0..7
   be<float> head_height_2;        // +8252
@@ -293,6 +311,11 @@ TB_PLAYER_FIELD(hand_fire_origin, 8344)
 TB_PLAYER_FIELD(armour_divisor, 8384)
 TB_PLAYER_FIELD(body_yaw_offset, 4904)
 TB_PLAYER_FIELD(body_anim_speed, 4912)
+TB_PLAYER_FIELD(start_bytes, 4244)
+TB_PLAYER_FIELD(press_ring, 4916)
+TB_PLAYER_FIELD(press_slot, 4996)
+TB_PLAYER_FIELD(press_count, 4997)
+TB_PLAYER_FIELD(start_byte4998, 4998)
 TB_PLAYER_FIELD(use_request, 468)
 TB_PLAYER_FIELD(death_state, 480)
 TB_PLAYER_FIELD(hit_display_timer, 512)
@@ -309,12 +332,14 @@ TB_PLAYER_FIELD(strafe_speed, 632)
 TB_PLAYER_FIELD(edge_push, 664)
 TB_PLAYER_FIELD(alternate_b, 676)
 TB_PLAYER_FIELD(body_fade_time, 684)
+TB_PLAYER_FIELD(speed_value, 700)
 TB_PLAYER_FIELD(menu_calls, 736)
 TB_PLAYER_FIELD(menu_pad_toggle, 752)
 TB_PLAYER_FIELD(menu_shown, 800)
 TB_PLAYER_FIELD(tilt_state, 828)
 TB_PLAYER_FIELD(arm_model, 852)
 TB_PLAYER_FIELD(previous_buttons, 1240)
+TB_PLAYER_FIELD(placed_eye, 1248)
 TB_PLAYER_FIELD(reference_point, 1260)
 TB_PLAYER_FIELD(tint_colour, 1272)
 TB_PLAYER_FIELD(tint_fade_colour, 1296)
@@ -346,6 +371,9 @@ TB_PLAYER_FIELD(field_ramp_to, 4724)
 TB_PLAYER_FIELD(flag_word_c, 4736)
 TB_PLAYER_FIELD(inventory_head, 4744)
 TB_PLAYER_FIELD(all_items, 4756)
+TB_PLAYER_FIELD(selected_position, 4760)
+TB_PLAYER_FIELD(keyed_head, 4764)
+TB_PLAYER_FIELD(item_usage, 4768)
 TB_PLAYER_FIELD(sideways_aim, 4892)
 TB_PLAYER_FIELD(hit_display_index, 8248)
 TB_PLAYER_FIELD(pause_word, 8260)

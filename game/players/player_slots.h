@@ -38,10 +38,38 @@ inline constexpr uint8_t kDefaultVolume = 128;
 inline constexpr uint8_t kDefaultCardByte = 255;
 inline constexpr uint32_t kControlLayoutMask = 7;
 
+// One profile setting as the user services read and write it: the source
+// (0 when the profile holds none), the user, the id (its top four bits the
+// type), then the value.
+struct ProfileSettingBlock {
+  be<uint32_t> size;
+  be<uint32_t> bytes;  // +4
+};
+union ProfileSettingValue {
+  be<uint32_t> int32;
+  be<uint64_t> int64;
+  be<double> float64;
+  be<float> float32;
+  ProfileSettingBlock block;
+};
+struct ProfileSetting {
+  be<uint32_t> source;
+  uint8_t unused4[4];
+  be<uint64_t> user;   // +8
+  be<uint32_t> id;     // +16
+  uint8_t unused20[12];
+  ProfileSettingValue value;  // +32
+};
+static_assert(offsetof(ProfileSetting, id) == 16 && offsetof(ProfileSetting, value) == 32 && sizeof(ProfileSetting) == 40);
+
 struct PlayerSlot {
   uint8_t bytes0[3];          // +0
-  uint8_t unused3[5];
-  uint8_t cleared8[320];      // +8
+  uint8_t unused3[1];
+  be<uint32_t> profile_size;  // +4
+  union {
+    uint8_t cleared8[320];    // +8
+    ProfileSetting profile_copies[8];
+  };
   uint8_t unused328[320];
   be<uint32_t> word648;       // +648
   PlayerSettings settings;    // +652
@@ -65,7 +93,7 @@ struct PlayerSlot {
   uint8_t unused1366[2];
   be<int32_t> user_index;            // +1368
   uint8_t profile_overlapped[28];    // +1372
-  uint8_t unused1400[40];
+  ProfileSetting write_test_record;  // +1400
   uint8_t byte1440;                  // +1440
   uint8_t unused1441[3];
   be<uint32_t> work_buffer;          // +1444, 4000 bytes
@@ -111,6 +139,8 @@ struct PlayerSlot {
   be<uint32_t> words42660[10];       // +42660
   uint8_t unused42700[4];
 };
+static_assert(offsetof(PlayerSlot, profile_size) == 4 && offsetof(PlayerSlot, profile_copies) == 8);
+static_assert(offsetof(PlayerSlot, write_test_record) == 1400);
 static_assert(offsetof(PlayerSlot, settings) == 652 && offsetof(PlayerSlot, name) == 1276);
 static_assert(offsetof(PlayerSlot, online_id) == 1288 && offsetof(PlayerSlot, save_display_name) == 1344);
 static_assert(offsetof(PlayerSlot, in_use) == 1358 && offsetof(PlayerSlot, user_index) == 1368);

@@ -7,6 +7,7 @@
 #include "game_pools/pools.h"
 #include "players/player_slots.h"
 #include "players/profile_settings.h"
+#include "net_records/session_record.h"
 #include "image_constants.h"
 
 namespace {
@@ -17,10 +18,14 @@ using user_services::kPending;
 constexpr uint32_t kCompletionSize = 28;
 
 // Success is an extended error of 0; a failed request without one gives its result.
+static_assert(offsetof(PlayerSlot, profile_size) == kSlotProfileSize && offsetof(PlayerSlot, profile_copies) == kSlotProfileCopies);
+static_assert(offsetof(PlayerSlot, word648) == kSlotProfileBlock && offsetof(PlayerSlot, profile_overlapped) == kSlotProfileCompletion);
+static_assert(offsetof(PlayerSlot, write_test_record) == kSlotWriteTestRecord && sizeof(ProfileSetting) == kProfileRecordSize);
+
 uint32_t extended_error(const uint8_t* base, uint32_t record) {
   const uint32_t result = Load32(base, record);
   if (result == 0) return 0;
-  const uint32_t extended = Load32(base, record + 24);
+  const uint32_t extended = View<OverlappedRecord>(base, record).extended;
   return extended != 0 ? extended : result;
 }
 
@@ -41,19 +46,20 @@ uint32_t read_settings(PPCContext& ctx, uint8_t* base, uint32_t user, uint32_t c
 
 TB_GUEST_FUNCTION(StartReadProfileSettings) {
   const uint32_t slot = ctx.r3.u32;
-  Store32(base, slot + kSlotProfileSize, 0);
-  if (SlotAt(base, slot).keeps_profile == 0) {
+  PlayerSlot& s = SlotAt(base, slot);
+  s.profile_size = 0;
+  if (s.keeps_profile == 0) {
     ctx.r3.u64 = 0;
     return;
   }
   read_settings(ctx, base, 0, kProfileSettingCount, kProfileSettingIds, slot + kSlotProfileSize, 0,
                 slot + kSlotProfileCompletion);
-  const uint32_t size = Load32(base, slot + kSlotProfileSize);
-  if (Load32(base, slot + kSlotProfileBlock) == 0) {
-    Store32(base, slot + kSlotProfileBlock, CallGuest(ctx, base, slots::GameAlloc, {size}));
+  const uint32_t size = s.profile_size;
+  if (s.word648 == 0) {
+    s.word648 = CallGuest(ctx, base, slots::GameAlloc, {size});
     Store32(base, kProfileResultSize, size);
   }
-  const uint32_t block = Load32(base, slot + kSlotProfileBlock);
+  const uint32_t block = s.word648;
   // Without a block there is nothing to read into.
   if (block == 0) {
     ctx.r3.u64 = 0;
@@ -75,33 +81,34 @@ TB_GUEST_FUNCTION(FinishReadProfileSettings) {
     return;
   }
   const bool ok = extended_error(base, record) == 0;
-  const uint32_t block = Load32(base, slot + kSlotProfileBlock);
+  PlayerSlot& slot_record = SlotAt(base, slot);
+  const uint32_t block = slot_record.word648;
   if (ok && block != 0) {
-    const uint32_t returned = Load32(base, block + 4);
+    const uint32_t returned = View<ProfileSettingBlock>(base, block).bytes;
     for (uint32_t i = 0; i < kProfileSettingCount; ++i) {
-      const uint32_t s = returned + kProfileRecordSize * i;
-      const uint32_t d = slot + kSlotProfileCopies + kProfileRecordSize * i;
+      const ProfileSetting& s = View<ProfileSetting>(base, returned + kProfileRecordSize * i);
+      ProfileSetting& d = slot_record.profile_copies[i];
       const uint32_t id = ImageWord(base, kProfileSettingIds + 4 * i);
-      const bool present = Load32(base, s) != 0;
-      Store32(base, d, Load32(base, s));
-      Store64(base, d + 8, Load64(base, s + 8));
-      Store32(base, d + 16, id);
+      const bool present = s.source != 0;
+      d.source = s.source.get();
+      d.user = s.user.get();
+      d.id = id;
       switch (id >> 28) {
-        case 1: Store32(base, d + 32, present ? Load32(base, s + 32) : 0); break;
-        case 2: Store64(base, d + 32, present ? Load64(base, s + 32) : 0); break;
-        case 3: StoreF64(base, d + 32, present ? LoadF64(base, s + 32) : ImageDouble(base, kConstAC0)); break;
-        case 5: StoreF32(base, d + 32, present ? LoadF32(base, s + 32) : ImageFloat(base, kConstA80)); break;
+        case 1: d.value.int32 = present ? s.value.int32.get() : 0; break;
+        case 2: d.value.int64 = present ? s.value.int64.get() : 0; break;
+        case 3: d.value.float64 = present ? s.value.float64.get() : ImageDouble(base, kConstAC0); break;
+        case 5: d.value.float32 = present ? s.value.float32.get() : ImageFloat(base, kConstA80); break;
         case 6: {
-          const uint32_t to = Load32(base, d + 36);
-          const uint32_t from = Load32(base, s + 36);
+          const uint32_t to = d.value.block.bytes;
+          const uint32_t from = s.value.block.bytes;
           if (from == 0) {
             if (to != 0) Store32(base, to, 0);
-            Store32(base, d + 32, kProfileBlockBytes);
+            d.value.block.size = kProfileBlockBytes;
           } else {
             // The slot's buffer holds 1000 bytes: a longer block is cut there.
-            const uint32_t n = std::min(Load32(base, s + 32), kProfileBlockBytes);
+            const uint32_t n = std::min<uint32_t>(s.value.block.size, kProfileBlockBytes);
             if (to != 0) crt::Memcpy(base, to, from, n);
-            Store32(base, d + 32, n);
+            d.value.block.size = n;
           }
           break;
         }
@@ -114,12 +121,12 @@ TB_GUEST_FUNCTION(FinishReadProfileSettings) {
 }
 
 TB_GUEST_FUNCTION(ProfileSettingValue) {
-  const uint32_t d = ctx.r3.u32 + kSlotProfileCopies + kProfileRecordSize * ctx.r4.u32;
-  switch (Load32(base, d + 16) >> 28) {
-    case 1: ctx.r3.u64 = Load32(base, d + 32); break;
-    case 2: ctx.r3.u64 = Load64(base, d + 32); break;
+  const ProfileSetting& d = View<ProfileSetting>(base, ctx.r3.u32 + kSlotProfileCopies + kProfileRecordSize * ctx.r4.u32);
+  switch (d.id >> 28) {
+    case 1: ctx.r3.u64 = d.value.int32; break;
+    case 2: ctx.r3.u64 = d.value.int64; break;
     case 6: {
-      const uint32_t bytes = Load32(base, d + 36);
+      const uint32_t bytes = d.value.block.bytes;
       ctx.r3.u64 = bytes != 0 ? Load32(base, bytes) : 0;
       break;
     }
@@ -146,9 +153,10 @@ TB_GUEST_FUNCTION(StartProfileWriteTest) {
   }
   const uint32_t record = slot + kSlotWriteTestRecord;
   rex::FillBytes(base, record, 0, kProfileRecordSize);
-  Store32(base, record, 2);
-  Store64(base, record + 8, SlotAt(base, slot).online_id);
-  Store32(base, record + 16, kProfileWriteTestId);
+  ProfileSetting& test = SlotAt(base, slot).write_test_record;
+  test.source = 2;
+  test.user = SlotAt(base, slot).online_id.get();
+  test.id = kProfileWriteTestId;
   const uint32_t written = CallGuest(ctx, base, slots::__imp__XamUserWriteProfileSettings,
                                      {user, 1, record, slot + kSlotProfileCompletion});
   ctx.r3.u64 = written == kPending || written == user_services::kIncomplete ? 1 : 0;

@@ -10,6 +10,7 @@
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "players/save_content.h"
+#include "net_records/session_record.h"
 #include "players/slot_strings.h"
 #include "render_text/render_text.h"
 #include "rex/logging.h"
@@ -123,7 +124,7 @@ TB_GUEST_FUNCTION(PollSlotRequest) {
     ctx.r3.u64 = result;
     return;
   }
-  if (result == user_services::kFailed) result = Load32(base, record + 24) & 0xFFFF;
+  if (result == user_services::kFailed) result = View<OverlappedRecord>(base, record).extended & 0xFFFF;
   rex::FillBytes(base, record, 0, 28);
   ctx.r3.u64 = result;
 }

@@ -13,6 +13,7 @@
 #include "net_transport/net_clock.h"
 #include "net_transport/net_transport.h"
 #include "players/player_life.h"
+#include "players/save_content.h"
 #include "rex/logging.h"
 #include "tb_pch/slot_named.h"
 
@@ -22,7 +23,7 @@ using namespace tb;
 using user_services::kPending;
 
 constexpr uint32_t kTimerSpan = 5000;
-constexpr uint32_t kSaveRequest = 884, kSaveBuffer = 888, kSaveSize = 892, kSaveDevice = 952, kSaveDenied = 884 + 384;
+constexpr uint32_t kSaveRequest = offsetof(PlayerSlot, save_request);
 constexpr uint32_t kSessionRecord = 1452, kSessionState = 1588;
 constexpr uint32_t kFriendsService = 252, kFriendsMessage = 0x58020, kMaxFriends = 100;
 constexpr uint32_t kFriendsBufferSize = 19600;
@@ -77,10 +78,11 @@ struct Step {
   }
   bool option(uint32_t n) const { return call(slots::TestPlayerOptionBit, {slot, n}) != 0; }
   void give_back_buffer() const {
-    if (Load32(base, slot + kSaveBuffer) == 0) return;
+    SaveRequest& request = View<SaveRequest>(base, slot + kSaveRequest);
+    if (request.buffer == 0) return;
     const uint32_t in_use = Load32(base, kSlotBuffersInUse);
     if (in_use != 0) Store32(base, kSlotBuffersInUse, in_use - 1);
-    Store32(base, slot + kSaveBuffer, 0);
+    request.buffer = 0;
   }
 };
 
@@ -95,7 +97,7 @@ void signed_in(const Step& t) {
 }
 
 void selector_closed(const Step& t, int32_t state) {
-  if (Load32(t.base, kSystemUiNotifyValue) != 0 || Load32(t.base, t.slot + 1620) == kPending) return;
+  if (Load32(t.base, kSystemUiNotifyValue) != 0 || View<OverlappedRecord>(t.base, t.slot + static_cast<uint32_t>(offsetof(PlayerSlot, device_overlapped))).status == kPending) return;
   auto& s = t.s();
   uint32_t device = s.device_id;
   if (device == 0 && s.found_device_id == 0) {
@@ -161,10 +163,11 @@ void delete_old_save(const Step& t) {
   bool finished;
   if (t.entering) {
     const uint32_t request = t.slot + kSaveRequest;
-    Store32(t.base, request, t.user());
-    Store32(t.base, t.slot + kSaveBuffer, 0);
-    Store32(t.base, t.slot + kSaveSize, Load32(t.base, kSlotBufferSizeWord));
-    Store32(t.base, t.slot + kSaveDevice, t.s().found_device_id);
+    SaveRequest& r = View<SaveRequest>(t.base, request);
+    r.user = t.user();
+    r.buffer = 0;
+    r.size = Load32(t.base, kSlotBufferSizeWord);
+    r.device = t.s().found_device_id;
     finished = t.call(slots::DeleteSaveContent,
                       {Load32(t.base, t.slot + 3236), t.slot + 3192, request}) == 0;
   } else {
@@ -192,7 +195,7 @@ void read_save(const Step& t) {
   if (r != 0) {
     t.next(4);
   } else {
-    const uint32_t buffer = Load32(t.base, t.slot + kSaveBuffer);
+    const uint32_t buffer = View<SaveRequest>(t.base, t.slot + kSaveRequest).buffer;
     if (save_data_good(t, buffer)) {
       t.call(slots::SetPlayerSlotSettings, {t.slot, buffer});
       t.next_or_release(29);
@@ -252,7 +255,7 @@ void write_save(const Step& t) {
   bool failed = false;
   if (t.entering) {
     if (t.call(slots::StartWriteSaveContent, {t.slot}) != 0) return;
-    t.s().content_refused = Load8(t.base, t.slot + kSaveDenied);
+    t.s().content_refused = View<SaveRequest>(t.base, t.slot + kSaveRequest).denied;
     failed = true;
   } else {
     const uint32_t r = t.call(slots::WriteSaveContent, {t.slot + kSaveRequest});
@@ -340,11 +343,12 @@ void idle(const Step& t, uint32_t query) {
       rex::FillBytes(t.base, query, 0, 20);
       Store32(t.base, query, ImageWord(t.base, life::kPlayerStateClass));
       t.call(slots::NetObjectQueryFirst, {query, 2, 0, 2});
-      for (uint32_t o; (o = Load32(t.base, query + 12)) != 0; t.call(slots::NetObjectQueryNext, {query})) {
-        const bool same_user = Load32(t.base, o + 820) == t.user();
-        const bool same_id = Load64(t.base, o + 784) == t.s().online_id;
+      for (uint32_t o; (o = View<NetObjectQuery>(t.base, query).current) != 0; t.call(slots::NetObjectQueryNext, {query})) {
+        NetPlayer& player = View<NetPlayer>(t.base, o);
+        const bool same_user = player.user_word == t.user();
+        const bool same_id = player.user_id.get() == t.s().online_id;
         if (same_user != same_id) {
-          Store8(t.base, o + 864, 1);
+          player.user_gone = 1;
           seen = true;
         } else if (same_user) {
           seen = true;
