@@ -42,6 +42,7 @@
 #include "render_text/render_text.h"
 #include "rex/function_table.h"
 #include "rex/thread.h"
+#include "player_control/player_control.h"
 
 namespace {
 

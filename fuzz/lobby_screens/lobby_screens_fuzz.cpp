@@ -53,6 +53,7 @@
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"
 #include "rex/function_table.h"
+#include "player_control/player_control.h"
 
 namespace {
 

@@ -29,6 +29,7 @@
 #include "render_text/render_text.h"
 #include "rex/function_table.h"
 #include "text_engine/text_engine.h"
+#include "player_control/player_control.h"
 
 namespace {
 

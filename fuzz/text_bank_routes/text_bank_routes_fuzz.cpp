@@ -18,6 +18,8 @@
 #include "game_menus/route_network.h"
 #include "render_text/text_bank.h"
 #include "rex/function_table.h"
+#include "characters/characters.h"
+#include "ai_commands/ai_commands.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
 #include "tb_pch.h"
-#include "game_menus/game_menus.h"
+#include "active_objects/active_objects.h"
 #include "player_control/player_control.h"
 #include "players/record_accessors.h"
 #include "stage_objects/object_records.h"

@@ -7,7 +7,7 @@
 #include "core_quaternion/quaternion.h"
 #include "game_audio/game_audio.h"
 #include "tb_pch.h"
-#include "game_menus/game_menus.h"
+#include "active_objects/active_objects.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 

@@ -13,7 +13,6 @@
 #include "core_quaternion/quaternion.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
-#include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/object_records.h"

@@ -6,7 +6,6 @@
 #include "core_random/random.h"
 #include "game_audio/game_audio.h"
 #include "tb_pch.h"
-#include "game_menus/game_menus.h"
 #include "game_state.h"
 #include "stage_objects/object_records.h"
 

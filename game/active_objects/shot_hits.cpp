@@ -14,7 +14,6 @@
 #include "game_audio/game_audio.h"
 #include "active_objects/port_hooks.h"
 #include "game_items/items.h"
-#include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "player_support/player_support.h"

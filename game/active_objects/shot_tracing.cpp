@@ -15,7 +15,6 @@
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "game_items/items.h"
-#include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "player_support/player_support.h"
 #include "render_models/render_models.h"

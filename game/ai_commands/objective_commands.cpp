@@ -7,7 +7,6 @@
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "stage_words/stage_words.h"
-#include "game_menus/game_menus.h"
 #include "players/record_accessors.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"

@@ -6,7 +6,6 @@
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "game_setup.h"
-#include "game_menus/game_menus.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
 

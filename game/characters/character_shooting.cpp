@@ -16,7 +16,6 @@
 #include "game_audio/game_audio.h"
 #include "characters/port_hooks.h"
 #include "game_items/items.h"
-#include "game_menus/game_menus.h"
 #include "players/modifier_records.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"

@@ -750,3 +750,9 @@ TB_DECLARE_GUEST(BodyModelOf, 0x82135E88)
 TB_DECLARE_GUEST(CharacterDeathStep, 0x82123C20)
 
 TB_DECLARE_GUEST(CharacterDisarmedPoseStep, 0x82123AD8)
+
+// (from waypoint, to waypoint, buffer, capacity): a path toward the destination.
+TB_DECLARE_GUEST(WaypointPathStep, 0)
+
+// (coordinate, speed, f1 time step): both advanced under the constant pull.
+TB_DECLARE_GUEST(StepUnderConstantPull, 0x82136EC8)

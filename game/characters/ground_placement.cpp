@@ -7,7 +7,6 @@
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "characters/collision_calls.h"
-#include "game_menus/game_menus.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"

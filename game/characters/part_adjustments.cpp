@@ -6,7 +6,6 @@
 #include "core_quaternion/quaternion.h"
 #include "core_random/random.h"
 #include "core_view/view.h"
-#include "game_menus/game_menus.h"
 #include "players/modifier_records.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"

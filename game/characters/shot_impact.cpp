@@ -14,7 +14,6 @@
 #include "core_random/random.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
-#include "game_menus/game_menus.h"
 #include "players/record_accessors.h"
 #include "render_draw/render_draw.h"
 #include "render_models/render_models.h"

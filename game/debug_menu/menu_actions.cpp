@@ -12,6 +12,7 @@
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
 #include "world_geometry/world_geometry.h"
+#include "game_pads/pads.h"
 
 namespace tb {
 namespace {

@@ -11,7 +11,6 @@
 #include "effects/effects.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
-#include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "game_state.h"
 #include "image_constants.h"

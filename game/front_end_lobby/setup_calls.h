@@ -14,6 +14,7 @@
 #include "render_text/text_bank.h"
 #include "net_transport/net_transport.h"
 #include "tb_pch.h"
+#include "player_control/player_control.h"
 
 namespace tb::mp {
 

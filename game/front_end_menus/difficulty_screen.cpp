@@ -13,6 +13,7 @@
 #include "players/player_slots.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
+#include "player_control/player_control.h"
 
 using namespace tb;
 using namespace tb::fe;

@@ -16,6 +16,7 @@
 #include "game_pools/pools.h"
 #include "render_immediate/render_immediate.h"
 #include "game_state.h"
+#include "player_control/player_control.h"
 
 using namespace tb;
 using namespace tb::fe;

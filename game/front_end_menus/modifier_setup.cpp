@@ -12,6 +12,7 @@
 #include "render_text/text_bank.h"
 #include "game_pads/pads.h"
 #include "render_text/render_text.h"
+#include "player_control/player_control.h"
 
 using namespace tb;
 using namespace tb::fe;

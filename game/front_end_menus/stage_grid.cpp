@@ -8,6 +8,7 @@
 #include "render_text/text_bank.h"
 #include "render_immediate/render_immediate.h"
 #include "world_geometry/world_geometry.h"
+#include "player_control/player_control.h"
 
 using namespace tb;
 using namespace tb::fe;

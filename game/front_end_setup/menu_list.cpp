@@ -11,6 +11,7 @@
 #include "front_end_setup/port_hooks.h"
 #include "render_immediate/render_immediate.h"
 #include "text_engine/text_engine.h"
+#include "player_control/player_control.h"
 
 using namespace tb;
 using namespace tb::menu;

@@ -22,6 +22,7 @@
 #include "render_draw/render_draw.h"
 #include "render_immediate/render_immediate.h"
 #include "game_state.h"
+#include "player_control/player_control.h"
 
 using namespace tb;
 using namespace tb::menu;

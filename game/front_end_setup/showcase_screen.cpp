@@ -18,6 +18,7 @@
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"
 #include "game_state.h"
+#include "player_control/player_control.h"
 
 using namespace tb;
 using namespace tb::menu;

@@ -6,7 +6,6 @@
 #include "core_random/random.h"
 #include "game_audio/game_audio.h"
 #include "game_audio/port_hooks.h"
-#include "game_menus/game_menus.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/stage_objects.h"

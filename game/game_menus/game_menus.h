@@ -62,7 +62,6 @@ inline constexpr uint32_t kOutlineRadius = 0x82DEDD94;    // s32
 inline constexpr uint32_t kOutlineStep = 0x82DEDD90;      // f32
 inline constexpr uint32_t kRotatedTextAngle = 0x82DEDD8C; // f32
 inline constexpr uint32_t kTimeTextOffset = 0x82DEDD08;   // s32
-inline constexpr uint32_t kClockFormat = 0x82003774;  // minutes, seconds
 
 // The player carry pairs kept across stages: two words per player.
 inline constexpr uint32_t kPlayerCarryPairs = 0x82F60F70;
@@ -100,51 +99,25 @@ TB_DECLARE_GUEST(FindNeighbourGroupWithMark, 0x821381F8)  // also known as FindR
 TB_DECLARE_GUEST(ExpandGroupLayer, 0)
 // (from, to, buffer, capacity) -> entries written, the end included.
 TB_DECLARE_GUEST(WaypointRouteInGroup, 0)
-// (from waypoint, to waypoint, buffer, capacity): a path toward the destination.
-TB_DECLARE_GUEST(WaypointPathStep, 0)
-// (where the mover stands, what it moves away from) -> the next waypoint, 0 none.
-TB_DECLARE_GUEST(NextWaypointAwayFrom, 0)
 
-// () -> the selector of the set-up entries that apply to the game being set up.
-TB_DECLARE_GUEST(TimedSpriteWordPick, 0x8213D740)  // also known as GetActiveSetupValue
 // (player index)
 TB_DECLARE_GUEST(ModifierCodeInputStep, 0x82137F30)  // also known as ButtonComboLog, RecordModifierButtonPress
 TB_DECLARE_GUEST(PauseMenuUpdate, 0x8213BF80)
 
 // Pending entries (the timed sprites).
-// (point, kind, -, value, f1 speed scale) -> the entry, or 0 when all are in use.
-TB_DECLARE_GUEST(RegisterPendingEntry, 0x8213D980)
 // (entry, point, kind, -, value, f1 speed scale).
 TB_DECLARE_GUEST(InitPendingEntry, 0x8213D778)
 TB_DECLARE_GUEST(ClearPendingEntries, 0x8213DFA0)  // also known as TimedSpriteTableClear
-// (pass value): every entry drawn.
-TB_DECLARE_GUEST(DrawPendingEntries, 0x8213DFD8)  // also known as ScenePassMenuOverlay
 // (): one game step of ageing; the second entry runs into it.
 TB_DECLARE_GUEST(TimedSpriteTick, 0x8213DA00)  // also known as AgePendingEntries
 TB_DECLARE_GUEST(TimedSpriteTickEntry, 0x8213DFD0)
 // (entry, pass value): one live entry as a quad facing the viewer.
 TB_DECLARE_GUEST(TimedSpriteDraw, 0x8213DA58)  // also known as DrawPendingEntry
 
-// (matrix, step matrix, count): the matrix times the step matrix count times.
-TB_DECLARE_GUEST(MatrixMultiplyRepeat, 0x82136F00)
-// (spin matrix): a new random spin, the same on every machine.
-TB_DECLARE_GUEST(RandomVectorNetwork, 0x82136C60)
 
-// (coordinate, speed, f1 time step): both advanced under the constant pull.
-TB_DECLARE_GUEST(StepUnderConstantPull, 0x82136EC8)
 
 // (): the radar of the current player's view in a game of several players.
 TB_DECLARE_GUEST(DrawPlayerOverlayIcons, 0x820CB9D8)
-// (height out, width out, text, font, -, 0, f1 size): the two measures.
-TB_DECLARE_GUEST(MeasureText, 0x8213E098)
-// (x word, y word, text, font, -, colour, outline colour, width, stack:
-// advance, y offset, -, size): one line, with outline copies when switched on.
-TB_DECLARE_GUEST(DrawMenuTextLines, 0x8213E398)
-// (x word address, y word address, text, font, text word, colour, clip
-// width, clip height, stack y offset, -, size).
-TB_DECLARE_GUEST(DrawMenuTextBlock, 0x8213E0D8)
-// (left, top, right, bottom, colour): the filled bar behind a text.
-TB_DECLARE_GUEST(DrawSelectionBar, 0x8213E018)
 // (flag): the next text blocks rotated.
 TB_DECLARE_GUEST(SetTextDrawFlag, 0x8213E380)
 // (x, y, text, style 0..6, centred, scale) -> 0 for style 0, else 1.
@@ -162,8 +135,6 @@ TB_DECLARE_GUEST(GameTypeCheckB, 0x8213AB28)
 
 TB_DECLARE_GUEST(InGameOptionsInput, 0x820C7C20)
 
-// (position, room query, out room word) -> 0 none, 1 found, 2 by position only.
-TB_DECLARE_GUEST(FindRoomForPosition, 0x82138120)
 // (count, four values) -> the index of the greatest, ties at random.
 TB_DECLARE_GUEST(PickHighestOfFour, 0x821396D8)  // also known as IndexOfLargestInt
 
@@ -177,25 +148,12 @@ TB_DECLARE_GUEST(InGameMenuDrawDispatch, 0x820C8FA8)
 // (vertex, x, y, w, h, x base, y base) -> the vertex after the four written.
 TB_DECLARE_GUEST(BuildMenuQuad, 0x820C9880)
 
-// (vector A, vector B): A a random launch velocity, B a random spin.
-TB_DECLARE_GUEST(RandomVectorInRange, 0x82136DA8)
 
 // Game-state words: readers answer the word, unchanged.
-TB_DECLARE_GUEST(ReadWordDEDBC4, 0x82139330)  // also known as ReadControlMode
-TB_DECLARE_GUEST(ReadWordDEDBC8, 0x82139340)  // also known as ReadControlSubMode
-TB_DECLARE_GUEST(ReadSoundDiagnosticWord, 0x82139350)  // also known as SoundDebugFlagA
-TB_DECLARE_GUEST(ReadWord0633A4, 0x82139360)  // also known as SoundDebugFlagB
 TB_DECLARE_GUEST(ReadQ88ModeOpen, 0x82139370)
 TB_DECLARE_GUEST(ReadStagesOpenAtDifficulty0, 0x82139380)
 TB_DECLARE_GUEST(ReadStagesOpenAtAllDifficulties, 0x82139390)
-// The modifier switch word that modifier 24 sets and the fall reads; the
-// fall's Part calls it ModifierStateWord.
-TB_DECLARE_GUEST(ReadModifierSwitchWord, 0x821393A0)  // also known as GetSharedGameWordB, ReadWord3063D0
 TB_DECLARE_GUEST(ItemViewEditMode, 0x821393C0)  // also known as MenuTuneActive
-// () -> the word that keeps flashes and fire sounds off in split games.
-TB_DECLARE_GUEST(ReadWord3063EC, 0x8213B200)
-TB_DECLARE_GUEST(ReadViewStateWord, 0x8213D720)
-TB_DECLARE_GUEST(ReadWord3788, 0x8213D710)
 TB_DECLARE_GUEST(FrontEndScreen12Update, 0x8213D730)
 TB_DECLARE_GUEST(SetModifierSwitchWord, 0x821393B0)  // also known as SetSharedGameWordB
 TB_DECLARE_GUEST(SetInputHoldWord, 0x82139AA8)
@@ -203,8 +161,5 @@ TB_DECLARE_GUEST(DebugModeWordsOff, 0x821392D0)
 TB_DECLARE_GUEST(DebugModeWordsOn, 0x82139308)
 TB_DECLARE_GUEST(ClearGameWords0633EC, 0x821396B0)
 TB_DECLARE_GUEST(ResultsCountdownRunning, 0x82139AB8)
-// () -> 0 during the results countdown, else the player's menu word or its
-// health-display countdown being set.
-TB_DECLARE_GUEST(PlayerMenuShowing, 0x8213B1C0)
 // (iterator, flags) -> the iterator: the base table back, freed on bit 0.
 TB_DECLARE_GUEST(IteratorBaseDelete, 0x821393D0)

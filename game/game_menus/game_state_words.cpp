@@ -18,6 +18,11 @@
 #include "players/player_record.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "characters/characters.h"
+#include "stage_objects/stage_objects.h"
+#include "game_audio/game_audio.h"
+#include "game_pads/pads.h"
+#include "player_control/player_control.h"
 
 using namespace tb;
 

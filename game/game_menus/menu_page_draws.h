@@ -3,6 +3,7 @@
 // frame and noise overlay under every page, and the six pages. Each page
 // draw also runs its own page's input at fixed points, as the game does.
 #include "tb_pch.h"
+#include "player_control/player_control.h"
 
 namespace tb {
 

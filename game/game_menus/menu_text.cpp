@@ -18,6 +18,7 @@
 #include "text_engine/text_engine.h"
 #include "active_objects/active_objects.h"
 #include "image_constants.h"
+#include "player_support/player_support.h"
 
 using namespace tb;
 

@@ -15,6 +15,8 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "world_geometry/room_data.h"
+#include "active_objects/active_objects.h"
+#include "render_models/render_models.h"
 
 using namespace tb;
 

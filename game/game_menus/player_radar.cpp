@@ -15,6 +15,7 @@
 #include "players/player_record.h"
 #include "render_immediate/render_immediate.h"
 #include "image_constants.h"
+#include "player_control/player_control.h"
 
 using namespace tb;
 

@@ -3,6 +3,8 @@
 // buffer; and the next waypoint that leads away from another.
 #include "game_menus/game_menus.h"
 #include "game_menus/route_network.h"
+#include "characters/characters.h"
+#include "ai_commands/ai_commands.h"
 
 using namespace tb;
 using namespace tb::routes;

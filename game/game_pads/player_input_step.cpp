@@ -4,7 +4,7 @@
 #include "active_objects/active_objects.h"
 #include "game_setup.h"
 #include "game_items/hands.h"
-#include "game_menus/game_menus.h"
+#include "tb_pch/slot_named.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
@@ -135,7 +135,9 @@ void hand_on_input(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_tim
     update_player(ctx, base,
                   pad < 0 ? zero_input(base) : read_pad(ctx, base, pad, sub == kSubModeButtons));
   }
-  CallGuest(ctx, base, slots::PauseMenuUpdate, {});
+  // The menus stand above the pads.
+  static const rex::GuestFunctionSlot& pause_menu_update = SlotNamed("PauseMenuUpdate");
+  CallGuest(ctx, base, pause_menu_update, {});
 }
 
 void set_filter_flags(PPCContext& ctx, uint8_t* base, uint32_t player_index) {
@@ -189,7 +191,8 @@ void game_type_statistics(PPCContext& ctx, uint8_t* base) {
 TB_GUEST_FUNCTION(PlayerInputStep) {
   const double frame_time = ctx.f1.f64;
   const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  CallGuest(ctx, base, slots::ModifierCodeInputStep, {player});
+  static const rex::GuestFunctionSlot& modifier_code_input = SlotNamed("ModifierCodeInputStep");
+  CallGuest(ctx, base, modifier_code_input, {player});
   // The index goes on as a signed byte; it is 0..3.
   const int32_t pad = static_cast<int32_t>(CallGuest(
       ctx, base, slots::UserIndexForPlayer, {static_cast<uint32_t>(static_cast<int8_t>(player))}));

@@ -8,7 +8,7 @@
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "game_items/items.h"
-#include "game_menus/game_menus.h"
+#include "tb_pch/slot_named.h"
 #include "stage_words/stage_words.h"
 #include "game_pads/pads.h"
 #include "player_control/pad_control.h"
@@ -56,7 +56,9 @@ class MenuSequence {
     }
     const int32_t state = p().menu_state;
     CallGuest(ctx_, base_, slots::SetPauseWord, {state == 5 || state == 12 ? 1u : 0u});
-    if (state == 5) ::tb::slots::InGameOptionsInput.Call(ctx_, base_);
+    // The menus stand above the player's control.
+    static const rex::GuestFunctionSlot& options_input = SlotNamed("InGameOptionsInput");
+    if (state == 5) options_input.Call(ctx_, base_);
   }
 
  private:

@@ -5,7 +5,7 @@
 #include "ai_commands/ai_commands.h"
 #include "game_setup.h"
 #include "game_items/hands.h"
-#include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
 #include "players/present_players.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_frame.h"

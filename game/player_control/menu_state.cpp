@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "game_items/items.h"
-#include "game_menus/game_menus.h"
+#include "tb_pch/slot_named.h"
 #include "player_control/pad_control.h"
 #include "players/player_life.h"
 #include "players/player_record.h"
@@ -37,16 +37,20 @@ void OpenMenu(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t b) 
   pl.tilt_time = ImageFloat(base, kConstA80);
   pl.tilt_state = static_cast<uint32_t>(0);
   CallWithFloats(ctx, base, slots::StartZoomRamp, {}, {ImageFloat(base, kConst3688)});
-  CallWithFloats(ctx, base, slots::BuildMenuBarMesh, {p.address + 5000, kMenuArcVertices, 1}, {pl.armour});
-  CallWithFloats(ctx, base, slots::BuildMenuBarMesh,
+  // The watch menu's drawing stands with the menus, above the player's control.
+  static const rex::GuestFunctionSlot& bar_mesh = SlotNamed("BuildMenuBarMesh");
+  static const rex::GuestFunctionSlot& open_menu = SlotNamed("OpenInGameMenu");
+  static const rex::GuestFunctionSlot& menu_quad = SlotNamed("BuildMenuQuad");
+  CallWithFloats(ctx, base, bar_mesh, {p.address + 5000, kMenuArcVertices, 1}, {pl.armour});
+  CallWithFloats(ctx, base, bar_mesh,
                  {p.address + 6288, kMenuArcVertices, static_cast<uint32_t>(-1)}, {pl.health});
-  CallGuest(ctx, base, slots::OpenInGameMenu, {b});
+  CallGuest(ctx, base, open_menu, {b});
   uint32_t vertex = p.address + 7576;
   for (int32_t k = 0; k < 5; ++k) {
     const uint32_t x = static_cast<uint32_t>(-299 + 125 * k);
-    vertex = CallGuest(ctx, base, slots::BuildMenuQuad, {vertex, x, 310, 100, 20, 0, 0});
+    vertex = CallGuest(ctx, base, menu_quad, {vertex, x, 310, 100, 20, 0, 0});
   }
-  CallGuest(ctx, base, slots::BuildMenuQuad, {p.address + 8136, static_cast<uint32_t>(-460), 0, 920, 20, 0, 0});
+  CallGuest(ctx, base, menu_quad, {p.address + 8136, static_cast<uint32_t>(-460), 0, 920, 20, 0, 0});
 }
 
 }  // namespace
@@ -92,5 +96,6 @@ TB_GUEST_FUNCTION(MenuStateStep) {
   pl.menu_calls = 0;
   pl.menu_ticks = 0;
   if (state == 5) pl.menu_pad_toggle = static_cast<uint32_t>(0);
-  if (move.resets_page) CallGuest(ctx, base, slots::OpenInGameMenu, {b});
+  static const rex::GuestFunctionSlot& open_menu = SlotNamed("OpenInGameMenu");
+  if (move.resets_page) CallGuest(ctx, base, open_menu, {b});
 }

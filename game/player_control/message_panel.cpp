@@ -6,7 +6,7 @@
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
-#include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "world_geometry/room_data.h"

@@ -136,3 +136,32 @@ inline constexpr uint32_t kBlinkTextIndex = 0x82F1F960;   // s32, the text shown
 inline constexpr uint32_t kBlinkTextPhases = 0x82F1F964;  // s32, phases still to show
 
 }  // namespace tb
+
+// The modifier switch word that modifier 24 sets and the fall reads; the
+// fall calls it ModifierStateWord.
+TB_DECLARE_GUEST(ReadModifierSwitchWord, 0x821393A0)  // also known as GetSharedGameWordB, ReadWord3063D0
+
+TB_DECLARE_GUEST(ReadViewStateWord, 0x8213D720)
+
+TB_DECLARE_GUEST(ReadWord3788, 0x8213D710)
+
+// () -> the selector of the set-up entries that apply to the game being set up.
+TB_DECLARE_GUEST(TimedSpriteWordPick, 0x8213D740)  // also known as GetActiveSetupValue
+
+// () -> 0 during the results countdown, else the player's menu word or its
+// health-display countdown being set.
+TB_DECLARE_GUEST(PlayerMenuShowing, 0x8213B1C0)
+
+// (height out, width out, text, font, -, 0, f1 size): the two measures.
+TB_DECLARE_GUEST(MeasureText, 0x8213E098)
+
+// (x word, y word, text, font, -, colour, outline colour, width, stack:
+// advance, y offset, -, size): one line, with outline copies when switched on.
+TB_DECLARE_GUEST(DrawMenuTextLines, 0x8213E398)
+
+// (x word address, y word address, text, font, text word, colour, clip
+// width, clip height, stack y offset, -, size).
+TB_DECLARE_GUEST(DrawMenuTextBlock, 0x8213E0D8)
+
+// (left, top, right, bottom, colour): the filled bar behind a text.
+TB_DECLARE_GUEST(DrawSelectionBar, 0x8213E018)

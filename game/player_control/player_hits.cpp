@@ -12,7 +12,7 @@
 #include "stage_words/stage_words.h"
 #include "active_objects/port_hooks.h"
 #include "player_control/port_hooks.h"
-#include "game_menus/game_menus.h"
+#include "tb_pch/slot_named.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "net_records/properties.h"
@@ -129,8 +129,10 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
 
   float d = damage * c.stats().f(kStatDamageScale);
   if (pl.menu_state != 0) {
-    CallWithFloats(ctx, base, slots::BuildMenuBarMesh, {p.address + 5000, kMenuArcVertices, 1}, {pl.armour});
-    CallWithFloats(ctx, base, slots::BuildMenuBarMesh,
+    // The watch menu's drawing stands with the menus, above the player's control.
+    static const rex::GuestFunctionSlot& bar_mesh = SlotNamed("BuildMenuBarMesh");
+    CallWithFloats(ctx, base, bar_mesh, {p.address + 5000, kMenuArcVertices, 1}, {pl.armour});
+    CallWithFloats(ctx, base, bar_mesh,
                    {p.address + 6288, kMenuArcVertices, static_cast<uint32_t>(-1)}, {pl.health});
   }
   const bool several = c.call(slots::CountPlayers) >= 2;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core_random/random.h"
-#include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
 #include "players/inventory.h"
 #include "players/player_record.h"
 #include "players/record_words.h"

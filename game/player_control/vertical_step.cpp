@@ -5,7 +5,7 @@
 
 #include "core_vector/vector.h"
 #include "game_setup.h"
-#include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "player_control/pad_control.h"

@@ -8,7 +8,8 @@
 #include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "player_control/port_hooks.h"
-#include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
+#include "tb_pch/slot_named.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "net_replication/net_replication.h"
@@ -151,8 +152,10 @@ TB_GUEST_FUNCTION(PlayerViewFrame) {
   TB_CALL(DrawAimPointSprite);
   TB_CALL(PlayerHudDraw);
   TB_CALL(StageTimerDisplay);
+  // The radar stands with the menus, above the player's control.
+  static const rex::GuestFunctionSlot& player_radar = SlotNamed("DrawPlayerOverlayIcons");
   if (Ask(ctx, base, slots::CurrentPlayerNetValue) != 0)
-    TB_CALL(DrawPlayerOverlayIcons);
+    player_radar.Call(ctx, base);
   else
     TB_CALL(PlayerFrameOverlayStep);
   TB_CALL(ViewFrameRenderHelper);

@@ -9,7 +9,7 @@
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
 #include "game_items/items.h"
-#include "game_menus/game_menus.h"
+#include "tb_pch/slot_named.h"
 #include "game_pools/pools.h"
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"
@@ -198,5 +198,7 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
   const float k = LoadF32(base, kMenuScale);
   CallWithFloats(ctx, base, slots::Matrix4PostScale, {f + kMenu, f + kMenu}, {k, k, k});
   CallGuest(ctx, base, slots::MatrixCopyTo, {f + kMenu, f + kMenuOut});
-  CallGuest(ctx, base, slots::InGameMenuDrawDispatch, {f + kMenuOut, menu_open ? 1u : 0u});
+  // The watch menu's drawing stands with the menus, above the player's control.
+  static const rex::GuestFunctionSlot& menu_draw = SlotNamed("InGameMenuDrawDispatch");
+  CallGuest(ctx, base, menu_draw, {f + kMenuOut, menu_open ? 1u : 0u});
 }

@@ -9,7 +9,7 @@
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "stage_words/stage_words.h"
-#include "game_menus/game_menus.h"
+#include "player_control/player_control.h"
 #include "players/present_players.h"
 #include "player_control/pad_control.h"
 #include "players/player_record.h"

@@ -6,7 +6,7 @@
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
 #include "active_objects/port_hooks.h"
-#include "game_menus/game_menus.h"
+#include "active_objects/active_objects.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "player_hands/held_item_run.h"

@@ -11,7 +11,6 @@
 #include "core_view/view.h"
 #include "game_setup.h"
 #include "game_audio/game_audio.h"
-#include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "lobby_control/lobby_control.h"
 #include "net_replication/net_replication.h"

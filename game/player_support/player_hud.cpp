@@ -8,7 +8,6 @@
 #include "core_view/view.h"
 #include "game_setup.h"
 #include "game_items/items.h"
-#include "game_menus/game_menus.h"
 #include "players/player_items.h"
 #include "players/present_players.h"
 #include "players/player_record.h"

@@ -237,6 +237,8 @@ inline constexpr uint32_t kLandSoundWord = 0x82F1E8C0;
 inline constexpr uint32_t kExplosionStepCount = 0x82F1F190;  // s32
 inline constexpr uint32_t kNextExplosionTime = 0x82F1F45C;   // s32 game ticks
 inline constexpr uint32_t kTimedExplosionsOn = 0x82F1F8D0;
+// The printf format of a clock, minutes and seconds.
+inline constexpr uint32_t kClockFormat = 0x82003774;
 
 }  // namespace tb
 // (item) -> non-zero when the item takes ammo.

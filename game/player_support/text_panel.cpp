@@ -2,7 +2,6 @@
 // rolled up through the view, one unit per drawn frame, each text on a bar.
 #include "core_view/view.h"
 #include "stage_words/stage_words.h"
-#include "game_menus/game_menus.h"
 #include "render_text/text_bank.h"
 #include "game_pads/pads.h"
 #include "player_support/player_support.h"

@@ -6,7 +6,7 @@
 #include "core_matrix4/matrix4.h"
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
-#include "game_menus/game_menus.h"
+#include "tb_pch/slot_named.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
 #include "players/player_record.h"
@@ -64,9 +64,11 @@ void emit_triangle(PPCContext& ctx, uint8_t* base, const float (&p)[6]) {
 TB_GUEST_FUNCTION(DrawGaugeStrips) {
   const uint32_t player = CurrentPlayerAddress(base);
   ctx.f1.f64 = View<PlayerRecord>(base, player).shown_armour.get();
-  CallGuest(ctx, base, slots::BuildMenuBarMesh, {player + kGaugeStripA, kGaugeVertices, 1});
+  // The watch menu's drawing stands with the menus, above the player's support.
+  static const rex::GuestFunctionSlot& bar_mesh = SlotNamed("BuildMenuBarMesh");
+  CallGuest(ctx, base, bar_mesh, {player + kGaugeStripA, kGaugeVertices, 1});
   ctx.f1.f64 = View<PlayerRecord>(base, player).shown_health.get();
-  CallGuest(ctx, base, slots::BuildMenuBarMesh, {player + kGaugeStripB, kGaugeVertices, 0xFFFFFFFFu});
+  CallGuest(ctx, base, bar_mesh, {player + kGaugeStripB, kGaugeVertices, 0xFFFFFFFFu});
 
   GuestFrame frame(ctx, 128);
   const uint32_t view = frame.locals(), projection = view + 64;

@@ -200,3 +200,6 @@ TB_DECLARE_GUEST(DrawPositionModel, 0x820D9778)
 
 // (): colour and depth of the present players' viewports.
 TB_DECLARE_GUEST(ClearPlayerViewports, 0x8209A090)
+
+// (pass value): every entry drawn.
+TB_DECLARE_GUEST(DrawPendingEntries, 0x8213DFD8)  // also known as ScenePassMenuOverlay

@@ -9,7 +9,6 @@
 #include "front_end_menus/front_end_menus.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
-#include "game_menus/game_menus.h"
 #include "players/modifier_records.h"
 #include "players/player_options.h"
 #include "players/present_players.h"

@@ -11,7 +11,7 @@
 #include "core_quaternion/quaternion.h"
 #include "core_random/random.h"
 #include "core_view/view.h"
-#include "game_menus/game_menus.h"
+#include "stage_objects/stage_objects.h"
 #include "players/record_accessors.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"

@@ -425,3 +425,9 @@ TB_DECLARE_GUEST(ObjectDamageRatio, 0x820D49C8)
 
 // The character effect pass of the placed things.
 TB_DECLARE_GUEST(DrawActiveThingsPass, 0x820D86A0)
+
+// (vector A, vector B): A a random launch velocity, B a random spin.
+TB_DECLARE_GUEST(RandomVectorInRange, 0x82136DA8)
+
+// (position, room query, out room word) -> 0 none, 1 found, 2 by position only.
+TB_DECLARE_GUEST(FindRoomForPosition, 0x82138120)

@@ -15,7 +15,6 @@
 #include "core_matrix/matrix.h"
 #include "stage_words/stage_words.h"
 #include "game_setup.h"
-#include "game_menus/game_menus.h"
 #include "players/player_items.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tb_pch.h"
+#include "stage_objects/stage_objects.h"
 
 namespace tb::test {
 

@@ -22,6 +22,7 @@
 #include "text_engine/font_kinds.h"
 #include "text_engine/text_engine.h"
 #include "image_constants.h"
+#include "player_control/player_control.h"
 
 // The test font's own answers, outside the image.
 TB_DECLARE_GUEST(TextChainFontSpace, 0x0000C800)

@@ -15,6 +15,7 @@
 #include "unplaced_values/built_in_block.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "active_objects/active_objects.h"
 
 namespace {
 

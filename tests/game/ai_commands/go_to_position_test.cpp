@@ -9,6 +9,7 @@
 #include "unplaced_values/built_in_block.h"
 #include "game/ai_commands/walk_bench.h"
 #include "game_state.h"
+#include "characters/characters.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "game/characters/character_bench.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
+#include "characters/characters.h"
 
 namespace {
 

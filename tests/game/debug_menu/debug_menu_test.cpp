@@ -11,6 +11,7 @@
 #include "players/player_options.h"
 #include "render_front/render_front.h"
 #include "world_geometry/world_geometry.h"
+#include "game_pads/pads.h"
 
 namespace {
 

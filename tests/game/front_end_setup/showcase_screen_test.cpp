@@ -9,6 +9,7 @@
 #include "render_front/render_front.h"
 #include "support/later_screens_bench.h"
 #include "game_state.h"
+#include "player_control/player_control.h"
 
 namespace {
 

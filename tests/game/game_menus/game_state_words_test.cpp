@@ -14,6 +14,10 @@
 #include "net_transport/net_transport.h"
 #include "player_control/player_frame.h"
 #include "players/player_life.h"
+#include "characters/characters.h"
+#include "stage_objects/stage_objects.h"
+#include "game_pads/pads.h"
+#include "player_control/player_control.h"
 
 namespace {
 

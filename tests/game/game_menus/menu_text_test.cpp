@@ -14,6 +14,7 @@
 #include "render_text/render_text.h"
 #include "active_objects/active_objects.h"
 #include "image_constants.h"
+#include "player_control/player_control.h"
 
 namespace {
 

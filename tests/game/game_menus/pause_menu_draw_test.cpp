@@ -10,6 +10,7 @@
 #include "render_text/render_text.h"
 #include "text_engine/text_engine.h"
 #include "in_game_menu_bench.h"
+#include "player_control/player_control.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include "menus_bench.h"
 #include "world_geometry/room_data.h"
 #include "game_state.h"
+#include "active_objects/active_objects.h"
+#include "render_models/render_models.h"
 
 namespace {
 

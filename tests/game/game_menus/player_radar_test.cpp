@@ -16,6 +16,7 @@
 #include "render_immediate/render_immediate.h"
 #include "support/guest_bench.h"
 #include "image_constants.h"
+#include "player_control/player_control.h"
 
 namespace tb::test {
 namespace {

@@ -6,6 +6,8 @@
 #include "game_menus/game_menus.h"
 #include "menus_bench.h"
 #include "route_network_builder.h"
+#include "characters/characters.h"
+#include "ai_commands/ai_commands.h"
 
 namespace {
 

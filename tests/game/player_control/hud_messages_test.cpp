@@ -14,6 +14,7 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "game_state.h"
+#include "player_control/player_control.h"
 
 namespace tb::test {
 namespace {

@@ -13,6 +13,7 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
+#include "player_control/player_control.h"
 
 namespace tb::test {
 namespace {

@@ -27,6 +27,7 @@
 #include "support/player_record_builder.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "player_control/player_control.h"
 
 namespace tb::test {
 namespace {

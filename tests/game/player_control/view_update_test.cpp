@@ -18,6 +18,7 @@
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "player_control/player_control.h"
 
 namespace tb::test {
 namespace {

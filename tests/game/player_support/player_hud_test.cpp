@@ -24,6 +24,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/item_table_builder.h"
 #include "support/player_record_builder.h"
+#include "player_control/player_control.h"
 
 namespace tb::test {
 namespace {

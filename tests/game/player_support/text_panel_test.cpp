@@ -12,6 +12,7 @@
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "ai_commands/view_mission_globals.h"
+#include "player_control/player_control.h"
 
 namespace tb::test {
 namespace {

@@ -12,6 +12,7 @@
 #include "stage_objects/setup_records.h"
 #include "support/collision_stage.h"
 #include "image_constants.h"
+#include "stage_objects/stage_objects.h"
 
 namespace tb::test {
 namespace {

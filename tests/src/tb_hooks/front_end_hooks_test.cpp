@@ -19,6 +19,7 @@
 #include "tb_native_menu/prompt_text.h"
 #include "tb_native_menu/render_scale.h"
 #include "tb_native_menu/version_text.h"
+#include "player_control/player_control.h"
 
 namespace tb::hooks {
 void ResetFrontEndHooksForTesting();
