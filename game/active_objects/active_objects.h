@@ -312,6 +312,8 @@ TB_DECLARE_GUEST(TraceShot, 0x820CD078)
 // record of a new object held by the owner, 0 when none could be made.
 TB_DECLARE_GUEST(SpawnObjectForOwnerForward, 0)
 
+// Built by the menus module (game_menus/) and declared here, in the lowest
+// folder that calls them.
 // () -> the word that keeps flashes and fire sounds off in split games.
 TB_DECLARE_GUEST(ReadWord3063EC, 0x8213B200)
 

@@ -578,5 +578,7 @@ TB_DECLARE_GUEST(CharacterLineOfFireClear, 0x8212C908)
 // (record, hit kind, vector, weapon, flag) -> 0 when the hit has no further consequence.
 TB_DECLARE_GUEST(CharacterTakeHit, 0x82128FA8)
 
+// Built by the menus module (game_menus/) and declared here, in the lowest
+// folder that calls it.
 // (where the mover stands, what it moves away from) -> the next waypoint, 0 none.
 TB_DECLARE_GUEST(NextWaypointAwayFrom, 0)

@@ -751,6 +751,8 @@ TB_DECLARE_GUEST(CharacterDeathStep, 0x82123C20)
 
 TB_DECLARE_GUEST(CharacterDisarmedPoseStep, 0x82123AD8)
 
+// Built by the menus module (game_menus/) and declared here, in the lowest
+// folder that calls them.
 // (from waypoint, to waypoint, buffer, capacity): a path toward the destination.
 TB_DECLARE_GUEST(WaypointPathStep, 0)
 

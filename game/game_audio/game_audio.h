@@ -305,6 +305,8 @@ TB_DECLARE_GUEST(MenuItemModelDraw, 0x820A37F8)
 // (model record, value): the states of nodes 14 and 15.
 TB_DECLARE_GUEST(SetModelNodes14And15, 0x820A1670)
 
+// Built by the menus module (game_menus/) and declared here, in the lowest
+// folder that calls them.
 TB_DECLARE_GUEST(ReadSoundDiagnosticWord, 0x82139350)  // also known as SoundDebugFlagA
 
 TB_DECLARE_GUEST(ReadWord0633A4, 0x82139360)  // also known as SoundDebugFlagB

@@ -201,5 +201,7 @@ TB_DECLARE_GUEST(DrawPositionModel, 0x820D9778)
 // (): colour and depth of the present players' viewports.
 TB_DECLARE_GUEST(ClearPlayerViewports, 0x8209A090)
 
+// Built by the menus module (game_menus/) and declared here, in the lowest
+// folder that calls it.
 // (pass value): every entry drawn.
 TB_DECLARE_GUEST(DrawPendingEntries, 0x8213DFD8)  // also known as ScenePassMenuOverlay

@@ -426,6 +426,8 @@ TB_DECLARE_GUEST(ObjectDamageRatio, 0x820D49C8)
 // The character effect pass of the placed things.
 TB_DECLARE_GUEST(DrawActiveThingsPass, 0x820D86A0)
 
+// Built by the menus module (game_menus/) and declared here, in the lowest
+// folder that calls them.
 // (vector A, vector B): A a random launch velocity, B a random spin.
 TB_DECLARE_GUEST(RandomVectorInRange, 0x82136DA8)
 
