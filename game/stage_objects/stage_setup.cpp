@@ -395,8 +395,9 @@ void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
         log()->warn("Stage set-up: door link record {} names a missing object or door", r.index + 1);
         break;
       }
-      Store32(base, record + 4, View<ObjectRecord>(base, first).position);
-      Store32(base, record + 8, View<ObjectRecord>(base, door).position);
+      auto& link = View<DoorLinkA>(base, record);
+      link.object_position = View<ObjectRecord>(base, first).position.get();
+      link.door_position = View<ObjectRecord>(base, door).position.get();
       CallGuest(ctx, base, slots::PushDoorLinkA, {record});
       View<ObjectRecord>(base, first).state |= kObjStateLinkedA;
       break;
@@ -408,8 +409,9 @@ void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
         log()->warn("Stage set-up: door link record {} names a missing object or door", r.index + 1);
         break;
       }
-      Store32(base, record + 4, door);
-      Store32(base, record + 8, second);
+      auto& link = View<DoorLinkB>(base, record);
+      link.door = door;
+      link.second = second;
       CallGuest(ctx, base, slots::PushDoorLinkB, {record});
       View<ObjectRecord>(base, door).state |= kObjStateLinkedB;
       break;
@@ -423,9 +425,10 @@ void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
         log()->warn("Stage set-up: door link record {} names a missing object or door", r.index + 1);
         break;
       }
-      Store32(base, record + 4, first);
-      Store32(base, record + 8, second);
-      Store32(base, record + 12, door);
+      auto& link = View<DoorLinkC>(base, record);
+      link.first = first;
+      link.second = second;
+      link.door = door;
       CallGuest(ctx, base, slots::PushDoorLinkC, {record});
       View<ObjectRecord>(base, first).exclusion |= kObjStateListed;
       View<ObjectRecord>(base, door).exclusion |= kObjStateListed;
