@@ -108,10 +108,12 @@ TB_GUEST_FUNCTION(ObjectFrameGeometry) {
   for (uint32_t k = 0; k < 7; ++k) Store32(base, door + kDoorBoundsCopy + 4 * k, Load32(base, data + 4 * k));
   if ((dflags & kShrinkFootprint) != 0) {
     if (type == 4) {
-      const float ymin = LoadF32(base, data + 12), ymax = LoadF32(base, data + 16);
+      const auto& box = View<ModelBounds>(base, data);
+      const float ymin = box.y_min, ymax = box.y_max;
       d.bounds[3] = ymax + (ymin - ymax) * open;
     } else {
-      const float xmin = LoadF32(base, data + 4), xmax = LoadF32(base, data + 8);
+      const auto& box = View<ModelBounds>(base, data);
+      const float xmin = box.x_min, xmax = box.x_max;
       d.bounds[0] = xmin + (xmax - xmin) * open;
     }
   }

@@ -70,12 +70,14 @@ void fit_to_box(PPCContext& ctx, uint8_t* base, uint32_t record, int32_t index, 
   const uint32_t flags = View<ObjectRecord>(base, record).flags;
   const bool swap = (flags & kObjFlagSwapAxes) != 0;
   const float s = instance_scale(base, record);
-  const float xmin = LoadF32(base, box + 4), xmax = LoadF32(base, box + 8);
-  const float ymin = LoadF32(base, box + 12), ymax = LoadF32(base, box + 16);
-  const float zmin = LoadF32(base, box + 20), zmax = LoadF32(base, box + 24);
-  const float side = LoadF32(base, pad + 48) - LoadF32(base, pad + 44);
-  const float up = LoadF32(base, pad + 56) - LoadF32(base, pad + 52);
-  const float look = LoadF32(base, pad + 64) - LoadF32(base, pad + 60);
+  const auto& b = View<ModelBounds>(base, box);
+  const float xmin = b.x_min, xmax = b.x_max;
+  const float ymin = b.y_min, ymax = b.y_max;
+  const float zmin = b.z_min, zmax = b.z_max;
+  const auto& bp = View<BoundPad>(base, pad);
+  const float side = bp.side_max - bp.side_min;
+  const float up = bp.up_max - bp.up_min;
+  const float look = bp.look_max - bp.look_min;
   float sx = one, sy = one, sz = one;
   if ((flags & 0x30) != 0) {
     const float w = xmax - xmin;

@@ -61,10 +61,10 @@ struct StagePad {
   be<float> position[3];  // +0
   be<float> front[3];     // +12 a point in front of the pad lies along it
   be<float> facing[3];    // +24 the heading of what is placed there (x, z)
-  be<uint32_t> word36;
+  be<uint32_t> name;      // +36 handed to the room lookup; 0 ends the table
   be<uint32_t> floor;     // +40 collision triangle, 0 none
 };
-static_assert(sizeof(StagePad) == kPadSize && offsetof(StagePad, facing) == 24 &&
+static_assert(sizeof(StagePad) == kPadSize && offsetof(StagePad, facing) == 24 && offsetof(StagePad, name) == 36 &&
               offsetof(StagePad, floor) == kPadFloor);
 
 // A bound pad: a pad with a box about it, spans along the pad's side, up and

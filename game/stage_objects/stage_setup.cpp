@@ -106,16 +106,20 @@ void resolve_pads(PPCContext& ctx, uint8_t* base, uint32_t header, bool bound) {
   const float scale = LoadF32(base, kSetupPositionScale);
   for (uint32_t n = 0; n < size / stride; ++n) {
     const uint32_t pad = table + stride * n;
-    const uint32_t name = Load32(base, pad + 36);
+    auto& p = View<StagePad>(base, pad);
+    const uint32_t name = p.name;
     if (name == 0) break;
-    for (uint32_t k = 0; k < 3; ++k) StoreF32(base, pad + 4 * k, LoadF32(base, pad + 4 * k) * scale);
-    if (bound)
-      for (uint32_t k = 0; k < 6; ++k) StoreF32(base, pad + 44 + 4 * k, LoadF32(base, pad + 44 + 4 * k) * scale);
+    for (be<float>& c : p.position) c = c * scale;
+    if (bound) {
+      auto& bp = View<BoundPad>(base, pad);
+      for (be<float>* e : {&bp.side_min, &bp.side_max, &bp.up_min, &bp.up_max, &bp.look_min, &bp.look_max})
+        *e = *e * scale;
+    }
     const uint32_t found = CallGuest(ctx, base, slots::FindRoomForPosition, {pad, name, pad + kPadFloor});
     if (found == 0) {
       log()->warn("Stage set-up: {}pad {} ({:#x}) has no floor", bound ? "bound " : "", n + 1, name);
     } else if (found == 2) {
-      CallGuest(ctx, base, slots::TileDebugLabel, {Load32(base, pad + kPadFloor)});
+      CallGuest(ctx, base, slots::TileDebugLabel, {p.floor.get()});
       log()->warn("Stage set-up: {}pad {} found only by its position", bound ? "bound " : "", n + 1);
     }
   }
@@ -466,7 +470,7 @@ TB_GUEST_FUNCTION(StageObjectSetup) {
     CallGuest(ctx, base, slots::LoadTextBank, {CallGuest(ctx, base, slots::TextBankForStage, {stage})});
     copy_sections(ctx, base, header);
     count_id_lists(base, header);
-    if (const uint32_t pads = Load32(base, kSetupPadsWord); pads != 0 && Load32(base, pads + 36) != 0)
+    if (const uint32_t pads = Load32(base, kSetupPadsWord); pads != 0 && View<StagePad>(base, pads).name != 0)
       resolve_pads(ctx, base, header, false);
     resolve_pads(ctx, base, header, true);
     CallGuest(ctx, base, slots::AllocCharacterSlots, {count_kind(ctx, base, 9)});
