@@ -68,12 +68,13 @@ TB_GUEST_FUNCTION(ObjectMatrixBuild) {
     for (uint32_t k = 0; k < 3; ++k) h[k] = d.object.place[k];
     // A pad index outside the stage's table swings the door about its own place.
     if (pad != 0) {
-      const float w = LoadF32(base, pad + ((type == 9 || (flags & kHingeFar) != 0) ? 48 : 44));
-      const float along = LoadF32(base, pad + 52);
+      const auto& bp = View<BoundPad>(base, pad);
+      const float w = (type == 9 || (flags & kHingeFar) != 0) ? bp.side_max : bp.side_min;
+      const float along = bp.up_min;
       float a[3], b[3];
-      for (uint32_t k = 0; k < 3; ++k) a[k] = LoadF32(base, pad + 12 + 4 * k), b[k] = LoadF32(base, pad + 24 + 4 * k);
+      for (uint32_t k = 0; k < 3; ++k) a[k] = bp.pad.front[k], b[k] = bp.pad.facing[k];
       const float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-      for (uint32_t k = 0; k < 3; ++k) h[k] = LoadF32(base, pad + 4 * k) + a[k] * along + n[k] * w;
+      for (uint32_t k = 0; k < 3; ++k) h[k] = bp.pad.position[k] + a[k] * along + n[k] * w;
     }
     for (uint32_t k = 0; k < 3; ++k) to_door[k] = d.object.place[k] - h[k];
     translate_by(ctx, base, out, scratch, to_door);
