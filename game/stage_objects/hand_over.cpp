@@ -46,13 +46,7 @@ TB_GUEST_FUNCTION(PutObjectInCharacterHand) {
   holder.held[hand] = position;
   const uint32_t other = holder.held[1 - hand].get();
   if ((flags & kPairWithOtherHand) != 0 && other != 0) {
-    const uint32_t partner = View<PositionRecord>(base, other).owner.get();
-    auto& mine = View<ItemObjectRecord>(base, object);
-    auto& theirs = View<ItemObjectRecord>(base, partner);
-    mine.partner = partner;
-    mine.partner_code = theirs.code;
-    theirs.partner_code = mine.code;
-    theirs.partner = object;
+    PairItems(base, object, View<PositionRecord>(base, other).owner.get());
   }
   CallGuest(ctx, base, slots::AttachChildPosition, {position, holder.position.get()});
   ctx.r3.u64 = 1;

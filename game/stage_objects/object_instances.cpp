@@ -152,12 +152,7 @@ TB_GUEST_FUNCTION(TakeAttachmentSlot) {
 
 TB_GUEST_FUNCTION(LinkObjectPair) {
   const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
-  auto& first = View<ItemObjectRecord>(base, a);
-  auto& second = View<ItemObjectRecord>(base, b);
-  first.partner = b;
-  first.partner_code = second.code;
-  second.partner_code = first.code;
-  second.partner = a;
+  PairItems(base, a, b);
   ctx.r3.u64 = a;
 }
 

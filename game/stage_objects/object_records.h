@@ -299,4 +299,14 @@ struct ItemObjectRecord {
 static_assert(offsetof(ItemObjectRecord, code) == 128 && offsetof(ItemObjectRecord, timer) == 130 &&
               offsetof(ItemObjectRecord, partner) == 132 && offsetof(ItemObjectRecord, hold) == 136);
 
+// Makes two items each other's partner, each taking the other's code.
+inline void PairItems(uint8_t* base, uint32_t a, uint32_t b) {
+  auto& first = View<ItemObjectRecord>(base, a);
+  auto& second = View<ItemObjectRecord>(base, b);
+  first.partner = b;
+  first.partner_code = second.code;
+  second.partner_code = first.code;
+  second.partner = a;
+}
+
 }  // namespace tb
