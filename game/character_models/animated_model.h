@@ -30,6 +30,16 @@ struct ModelNode {
 };
 static_assert(offsetof(ModelNode, data) == 4 && offsetof(ModelNode, first_child) == 20 && sizeof(ModelNode) == 24);
 
+// The data block of a model's box node: the box along the model's axes.
+struct ModelBounds {
+  be<uint32_t> head;
+  be<float> x_min, x_max;  // +4
+  be<float> y_min, y_max;  // +12
+  be<float> z_min, z_max;  // +20
+};
+static_assert(offsetof(ModelBounds, x_min) == 4 && offsetof(ModelBounds, y_min) == 12 &&
+              offsetof(ModelBounds, z_max) == 24 && sizeof(ModelBounds) == 28);
+
 // The header of a model's data.
 struct ModelHeader {
   guest_ptr<ModelNode> first_node;  // +0, 0 while the model files are not loaded

@@ -68,12 +68,13 @@ TB_GUEST_FUNCTION(ObjectMatrixBuild) {
     for (uint32_t k = 0; k < 3; ++k) h[k] = d.object.place[k];
     // A pad index outside the stage's table swings the door about its own place.
     if (pad != 0) {
-      const float w = LoadF32(base, pad + ((type == 9 || (flags & kHingeFar) != 0) ? 48 : 44));
-      const float along = LoadF32(base, pad + 52);
+      const auto& bp = View<BoundPad>(base, pad);
+      const float w = (type == 9 || (flags & kHingeFar) != 0) ? bp.side_max : bp.side_min;
+      const float along = bp.up_min;
       float a[3], b[3];
-      for (uint32_t k = 0; k < 3; ++k) a[k] = LoadF32(base, pad + 12 + 4 * k), b[k] = LoadF32(base, pad + 24 + 4 * k);
+      for (uint32_t k = 0; k < 3; ++k) a[k] = bp.pad.front[k], b[k] = bp.pad.facing[k];
       const float n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-      for (uint32_t k = 0; k < 3; ++k) h[k] = LoadF32(base, pad + 4 * k) + a[k] * along + n[k] * w;
+      for (uint32_t k = 0; k < 3; ++k) h[k] = bp.pad.position[k] + a[k] * along + n[k] * w;
     }
     for (uint32_t k = 0; k < 3; ++k) to_door[k] = d.object.place[k] - h[k];
     translate_by(ctx, base, out, scratch, to_door);
@@ -108,10 +109,12 @@ TB_GUEST_FUNCTION(ObjectFrameGeometry) {
   for (uint32_t k = 0; k < 7; ++k) Store32(base, door + kDoorBoundsCopy + 4 * k, Load32(base, data + 4 * k));
   if ((dflags & kShrinkFootprint) != 0) {
     if (type == 4) {
-      const float ymin = LoadF32(base, data + 12), ymax = LoadF32(base, data + 16);
+      const auto& box = View<ModelBounds>(base, data);
+      const float ymin = box.y_min, ymax = box.y_max;
       d.bounds[3] = ymax + (ymin - ymax) * open;
     } else {
-      const float xmin = LoadF32(base, data + 4), xmax = LoadF32(base, data + 8);
+      const auto& box = View<ModelBounds>(base, data);
+      const float xmin = box.x_min, xmax = box.x_max;
       d.bounds[0] = xmin + (xmax - xmin) * open;
     }
   }

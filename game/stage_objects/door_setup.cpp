@@ -57,10 +57,10 @@ TB_GUEST_FUNCTION(DoorSideRooms) {
   GuestFrame frame(ctx, 32);
   const uint32_t centre = frame.locals(), word = centre + 16;
   CallGuest(ctx, base, slots::BoundPadCentre, {pad, centre});
-  Store32(base, word, Load32(base, pad + kPadFloor));
+  Store32(base, word, View<StagePad>(base, pad).floor.get());
   const P3 at = load(base, pad);
   P3 c = load(base, centre);
-  uint32_t start = Load32(base, pad + kPadFloor);
+  uint32_t start = View<StagePad>(base, pad).floor.get();
   if (walk(ctx, base, word, at.x, at.z, c.x, c.z)) {
     start = Load32(base, word);
   } else {
@@ -183,22 +183,23 @@ TB_GUEST_FUNCTION(SetupDoor) {
       const float dist = n.x * p.x + n.y * p.y + n.z * p.z - ImageFloat(base, kPortalOffset) * plane_d;
       const float f = s < one ? -((one - s) * dist) : (s - one) * dist;
       const P3 moved{p.x + n.x * f, p.y + n.y * f, p.z + n.z * f};
-      Store32(base, word, Load32(base, pad + kPadFloor));
+      Store32(base, word, View<StagePad>(base, pad).floor.get());
       if (walk(ctx, base, word, p.x, p.z, moved.x, moved.z)) {
         store(base, pad, moved);
-        Store32(base, pad + kPadFloor, Load32(base, word));
+        View<StagePad>(base, pad).floor = Load32(base, word);
       } else {
         log()->warn("Stage set-up: door record {} cannot be widened on its floor", index + 1);
         scale_sides = false;
       }
     }
     if (scale_sides) {
-      StoreF32(base, pad + 44, s * LoadF32(base, pad + 44));
-      StoreF32(base, pad + 48, s * LoadF32(base, pad + 48));
+      auto& bp = View<BoundPad>(base, pad);
+      bp.side_min = s * bp.side_min;
+      bp.side_max = s * bp.side_max;
     }
   }
   ctx.f1.f64 = zero;
-  if (CallGuest(ctx, base, slots::PlacementGroundLookup, {pad, Load32(base, pad + kPadFloor), 0, ground, triangle}) == 0) {
+  if (CallGuest(ctx, base, slots::PlacementGroundLookup, {pad, View<StagePad>(base, pad).floor.get(), 0, ground, triangle}) == 0) {
     d.object.position = 0;
     log()->warn("Stage set-up: door record {} has no floor under it", index + 1);
     return;
@@ -223,14 +224,16 @@ TB_GUEST_FUNCTION(SetupDoor) {
   const uint32_t child = first != 0 ? View<ModelNode>(base, first).first_child.get() : 0;
   const uint32_t box = child != 0 ? View<ModelNode>(base, child).data.get() : 0;
   float sx = one, sy = one, sz = one;
-  const float up_span = LoadF32(base, pad + 56) - LoadF32(base, pad + 52);
-  const float side_span = LoadF32(base, pad + 48) - LoadF32(base, pad + 44);
-  const float look_span = LoadF32(base, pad + 64) - LoadF32(base, pad + 60);
+  const auto& bp = View<BoundPad>(base, pad);
+  const float up_span = bp.up_max - bp.up_min;
+  const float side_span = bp.side_max - bp.side_min;
+  const float look_span = bp.look_max - bp.look_min;
   bool fitted = false;
   if (box != 0) {
-    const float wx = LoadF32(base, box + 8) - LoadF32(base, box + 4);
-    const float wy = LoadF32(base, box + 16) - LoadF32(base, box + 12);
-    const float wz = LoadF32(base, box + 24) - LoadF32(base, box + 20);
+    const auto& b = View<ModelBounds>(base, box);
+    const float wx = b.x_max - b.x_min;
+    const float wy = b.y_max - b.y_min;
+    const float wz = b.z_max - b.z_min;
     // A flat box has no factor along its flat axis: the fit is degenerate.
     if (wx != zero && wy != zero && wz != zero) {
       sx = up_span / wx;

@@ -173,7 +173,7 @@ TB_GUEST_FUNCTION(SetObjectPoseFromDirection) {
   slots::MatrixScale3x3.Call(ctx, base, instance != 0 ? View<ModelRecord>(base, instance).scale.get() : ImageFloat(base, kConstAD8), m);
   CallGuest(ctx, base, slots::SetObjectPose, {object, point, m, triangle});
   if (const uint32_t box = CallGuest(ctx, base, slots::ObjectModelQuery, {object}); box != 0) {
-    const float ymin = LoadF32(base, box + 12);
+    const float ymin = View<ModelBounds>(base, box).y_min;
     for (uint32_t k = 0; k < 3; ++k)
       StoreF32(base, object + 92 * k, fused(-ymin, LoadF32(base, object + 40 + 4 * k), LoadF32(base, point + 4 * k)));
   }

@@ -40,16 +40,13 @@ TB_GUEST_FUNCTION(PutObjectInCharacterHand) {
   }
   const uint32_t carrier_model = holder.model.get();
   const uint32_t nodes = View<ModelRecord>(base, carrier_model).header.at(base).special_nodes.get();
-  Store32(base, model + 24, carrier_model);
-  Store32(base, model + 28, Load32(base, nodes + 4 * kHandNodes[hand]));
+  auto& held_model = View<ModelRecord>(base, model);
+  held_model.parent_model = carrier_model;
+  held_model.parent_node = Load32(base, nodes + 4 * kHandNodes[hand]);
   holder.held[hand] = position;
   const uint32_t other = holder.held[1 - hand].get();
   if ((flags & kPairWithOtherHand) != 0 && other != 0) {
-    const uint32_t partner = View<PositionRecord>(base, other).owner.get();
-    Store32(base, object + 132, partner);
-    Store8(base, object + 129, Load8(base, partner + 128));
-    Store8(base, partner + 129, Load8(base, object + 128));
-    Store32(base, partner + 132, object);
+    PairItems(base, object, View<PositionRecord>(base, other).owner.get());
   }
   CallGuest(ctx, base, slots::AttachChildPosition, {position, holder.position.get()});
   ctx.r3.u64 = 1;

@@ -11,6 +11,7 @@
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "players/record_words.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
 
@@ -18,12 +19,10 @@ using namespace tb;
 namespace tb {
 namespace {
 
-constexpr uint32_t kObjectKind = 3, kObjectExclusion = 12, kObjectModel = 20, kObjectState = 100;
-constexpr uint32_t kObjectEffectBlock = 204;
+constexpr uint32_t kObjectExclusion = 12, kObjectModel = 20, kObjectState = 100;
 constexpr uint32_t kNotDrawnWhenHeld = 0x00080000, kObjectHidden = 0x800;
-constexpr uint8_t kEffectObjectKind = 13;
+constexpr uint8_t kGunKind = 13;  // draws its tracer
 constexpr uint32_t kCharacterModel = 28, kCharacterEffectA = 384, kCharacterEffectB = 428;
-constexpr uint32_t kModelParentNode = 28;
 constexpr uint32_t kWalkFrameBytes = 48;
 
 void draw_body_effects(PPCContext& ctx, uint8_t* base, uint32_t owner) {
@@ -55,7 +54,7 @@ TB_GUEST_FUNCTION(HeldObjectMatrices) {
   Store32(base, walk + 8, 3);
   const uint32_t character_model = Load32(base, character + kCharacterModel);
   const uint32_t parent = CallGuest(ctx, base, slots::ModelPartMatrix,
-                                    {character_model, Load32(base, model + kModelParentNode)});
+                                    {character_model, View<ModelRecord>(base, model).parent_node.get()});
   Store32(base, walk, parent);
   if (hand == 1) {
     slots::MatrixRotationZ.Call(ctx, base, ImageFloat(base, kHalfTurn), turn);
@@ -73,8 +72,8 @@ TB_GUEST_FUNCTION(DrawActiveThingsPass) {
     const PositionRecord& p = View<PositionRecord>(base, r);
     const uint32_t owner = p.owner;
     if (p.type == kThingObject) {
-      if (Load8(base, owner + kObjectKind) == kEffectObjectKind)
-        CallGuest(ctx, base, slots::DrawTracer, {Load32(base, owner + kObjectEffectBlock), 1});
+      if (View<ObjectRecord>(base, owner).kind == kGunKind)
+        CallGuest(ctx, base, slots::DrawTracer, {View<GunRecord>(base, owner).tracer.get(), 1});
     } else if (p.type == kThingCharacter) {
       draw_body_effects(ctx, base, owner);
     } else if (p.type == kThingPlayerBody && owner != 0) {

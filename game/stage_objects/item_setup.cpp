@@ -18,7 +18,6 @@ using namespace tb;
 
 namespace {
 
-constexpr uint32_t kItemCode = 128;
 constexpr uint32_t kPlainItemModifier = 28;
 constexpr uint8_t kPlainItemCode = 25;
 constexpr uint16_t kPlainItemModel = 211, kPlainItemScale = 256;
@@ -42,6 +41,7 @@ float angle(PPCContext& ctx, uint8_t* base, float s, float c) {
 
 TB_GUEST_FUNCTION(SetupKind8Item) {
   const uint32_t stage = ctx.r3.u32, record = ctx.r4.u32, index = ctx.r5.u32;
+  auto& item = View<ItemObjectRecord>(base, record);
   if ((View<ObjectRecord>(base, record).flags.get() & kObjFlagCharacterCarried) != 0) {
     const int32_t id = View<ObjectRecord>(base, record).pad.get();
     const uint32_t c = CallGuest(ctx, base, slots::FindCharacterSlotById, {static_cast<uint32_t>(id)});
@@ -50,12 +50,12 @@ TB_GUEST_FUNCTION(SetupKind8Item) {
       return;
     }
     if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kPlainItemModifier}) != 0 &&
-        replaced_by_modifier(Load8(base, record + kItemCode))) {
-      Store8(base, record + kItemCode, kPlainItemCode);
+        replaced_by_modifier(static_cast<uint8_t>(item.code))) {
+      item.code = static_cast<int8_t>(kPlainItemCode);
       View<ObjectRecord>(base, record).model_number = static_cast<int16_t>(kPlainItemModel);
       Store16(base, record, kPlainItemScale);
     }
-    const uint32_t code = Load8(base, record + kItemCode);
+    const uint32_t code = static_cast<uint8_t>(item.code);
     CallGuest(ctx, base, slots::LoadItemModel, {code});
     CallGuest(ctx, base, slots::EnsureItemAssetLoaded, {code});
     CallGuest(ctx, base, slots::CreateKind8Extra, {record, c});
@@ -64,7 +64,7 @@ TB_GUEST_FUNCTION(SetupKind8Item) {
   bool create = true;
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) >= 2) {
     Store32(base, kCurrentItemSlot, 0xFFFFFFFF);
-    const uint8_t code = Load8(base, record + kItemCode);
+    const uint8_t code = static_cast<uint8_t>(item.code);
     if (code == kTypeTwoOnlyCode) {
       create = CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == 2;
     } else if (code >= kSlotCodeFirst && code <= kSlotCodeLast) {
@@ -76,14 +76,14 @@ TB_GUEST_FUNCTION(SetupKind8Item) {
         create = false;
       } else {
         const uint32_t e = table + 8 * slot;
-        Store8(base, record + kItemCode, Load8(base, e));
+        item.code = static_cast<int8_t>(Load8(base, e));
         View<ObjectRecord>(base, record).model_number = static_cast<int16_t>(Load16(base, e + 4));
         Store16(base, record, Load16(base, e + 6));
         create = Load8(base, e + 3) != 0;
       }
     }
   }
-  const uint32_t code = Load8(base, record + kItemCode);
+  const uint32_t code = static_cast<uint8_t>(item.code);
   if (code == 0 || !create) return;
   CallGuest(ctx, base, slots::LoadItemModel, {code});
   CallGuest(ctx, base, slots::EnsureItemAssetLoaded, {code});
@@ -93,25 +93,27 @@ TB_GUEST_FUNCTION(SetupKind8Item) {
 TB_GUEST_FUNCTION(SetupKind13Object) {
   const uint32_t stage = ctx.r3.u32, record = ctx.r4.u32, index = ctx.r5.u32;
   CallGuest(ctx, base, slots::CreateObjectFromSetup, {stage, record, index});
-  const int32_t i164 = static_cast<int32_t>(Load32(base, record + 164));
-  const int32_t i168 = static_cast<int32_t>(Load32(base, record + 168));
-  const int32_t i136 = static_cast<int32_t>(Load32(base, record + 136));
-  const int32_t i140 = static_cast<int32_t>(Load32(base, record + 140));
+  auto& gun = View<GunRecord>(base, record);
+  const int32_t aim_speed = SetupInteger(gun.top_aim_speed), range = SetupInteger(gun.range);
+  const int32_t yaw_upper = SetupInteger(gun.yaw_upper), yaw_lower = SetupInteger(gun.yaw_lower);
   const float c0 = ImageFloat(base, kSetupDefaultC0);
-  StoreF32(base, record + 132, c0);
-  StoreF32(base, record + 152, c0);
-  for (uint32_t off : {144u, 148u, 156u, 160u, 176u, 180u, 212u}) StoreF32(base, record + off, c0);
-  for (uint32_t off : {172u, 196u, 200u, 208u}) Store32(base, record + off, 0);
-  for (uint32_t off : {184u, 188u, 192u}) Store32(base, record + off, 0xFFFFFFFF);
+  gun.base_yaw = c0;
+  gun.target_pitch = c0;
+  for (be<float>* f : {&gun.yaw, &gun.yaw_speed, &gun.pitch, &gun.pitch_speed, &gun.spin, &gun.barrel_angle, &gun.hits})
+    *f = c0;
+  for (be<uint32_t>* w : {&gun.shots, &gun.sounds[0], &gun.sounds[1], &gun.on_target}) *w = 0;
+  gun.last_seen = -1;
+  gun.tight_aim_at = 0xFFFFFFFF;
+  gun.next_sound_at = -1;
   const uint32_t block = CallGuest(ctx, base, slots::PoolAllocRaw, {kGunBlockSize, kStagePool});
   if (block != 0) Store8(base, block, 0xFF);
-  Store32(base, record + 204, block);
+  gun.tracer = block;
   const float a = ImageFloat(base, kGunAngleA), b = ImageFloat(base, kGunRateB);
-  StoreF32(base, record + 164, static_cast<float>(i164) * a);
-  StoreF32(base, record + 168, static_cast<float>(i168) * b);
-  StoreF32(base, record + 136, static_cast<float>(i136) * a);
-  StoreF32(base, record + 140, static_cast<float>(i140) * a);
-  const int32_t target = static_cast<int32_t>(Load32(base, record + 128));
+  gun.top_aim_speed = static_cast<float>(aim_speed) * a;
+  gun.range = static_cast<float>(range) * b;
+  gun.yaw_upper = static_cast<float>(yaw_upper) * a;
+  gun.yaw_lower = static_cast<float>(yaw_lower) * a;
+  const int32_t target = static_cast<int32_t>(gun.barrel.get());  // the set-up's target pad
   if (target < 0) return;
   const uint32_t pad = PadAddress(base, target);
   const uint32_t position = View<ObjectRecord>(base, record).position.get();
@@ -121,9 +123,10 @@ TB_GUEST_FUNCTION(SetupKind13Object) {
     log()->warn("Stage set-up: gun record {} cannot aim at pad {}", static_cast<int32_t>(index) + 1, target);
     return;
   }
-  const float dx = LoadF32(base, pad) - pr.x;
-  const float dy = LoadF32(base, pad + 4) - pr.y;
-  const float dz = LoadF32(base, pad + 8) - pr.z;
-  StoreF32(base, record + 132, angle(ctx, base, dx, dz));
-  StoreF32(base, record + 152, angle(ctx, base, dy, std::sqrt(dx * dx + dz * dz)));
+  const auto& aim = View<StagePad>(base, pad);
+  const float dx = aim.position[0] - pr.x;
+  const float dy = aim.position[1] - pr.y;
+  const float dz = aim.position[2] - pr.z;
+  gun.base_yaw = angle(ctx, base, dx, dz);
+  gun.target_pitch = angle(ctx, base, dy, std::sqrt(dx * dx + dz * dz));
 }

@@ -70,12 +70,14 @@ void fit_to_box(PPCContext& ctx, uint8_t* base, uint32_t record, int32_t index, 
   const uint32_t flags = View<ObjectRecord>(base, record).flags;
   const bool swap = (flags & kObjFlagSwapAxes) != 0;
   const float s = instance_scale(base, record);
-  const float xmin = LoadF32(base, box + 4), xmax = LoadF32(base, box + 8);
-  const float ymin = LoadF32(base, box + 12), ymax = LoadF32(base, box + 16);
-  const float zmin = LoadF32(base, box + 20), zmax = LoadF32(base, box + 24);
-  const float side = LoadF32(base, pad + 48) - LoadF32(base, pad + 44);
-  const float up = LoadF32(base, pad + 56) - LoadF32(base, pad + 52);
-  const float look = LoadF32(base, pad + 64) - LoadF32(base, pad + 60);
+  const auto& b = View<ModelBounds>(base, box);
+  const float xmin = b.x_min, xmax = b.x_max;
+  const float ymin = b.y_min, ymax = b.y_max;
+  const float zmin = b.z_min, zmax = b.z_max;
+  const auto& bp = View<BoundPad>(base, pad);
+  const float side = bp.side_max - bp.side_min;
+  const float up = bp.up_max - bp.up_min;
+  const float look = bp.look_max - bp.look_min;
   float sx = one, sy = one, sz = one;
   if ((flags & 0x30) != 0) {
     const float w = xmax - xmin;
@@ -177,19 +179,19 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
   if (!bound) {
     store_vec(base, point, load_vec(base, pad));
     store_vec(base, probe, load_vec(base, pad));
-    Store32(base, triangle, Load32(base, pad + kPadFloor));
+    Store32(base, triangle, View<StagePad>(base, pad).floor);
   } else {
     const float half = ImageFloat(base, kImageHalf);
     const Point3 up = load_vec(base, pad + 12);
-    const float height = LoadF32(base, pad + 52) - LoadF32(base, pad + 56);
+    const float height = View<BoundPad>(base, pad).up_min - View<BoundPad>(base, pad).up_max;
     CallGuest(ctx, base, slots::BoundPadCentre, {pad, probe});
     Point3 c = load_vec(base, probe);
     if ((o.exclusion & kObjExclPadPoint) != 0) {
       store_vec(base, point, load_vec(base, pad));
-      Store32(base, triangle, Load32(base, pad + kPadFloor));
+      Store32(base, triangle, View<StagePad>(base, pad).floor);
     } else {
       store_vec(base, point, c);
-      Store32(base, triangle, Load32(base, pad + kPadFloor));
+      Store32(base, triangle, View<StagePad>(base, pad).floor);
       const Point3 from = load_vec(base, pad);
       ctx.f1.f64 = from.x;
       ctx.f2.f64 = from.z;
@@ -197,7 +199,7 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
       ctx.f4.f64 = c.z;
       if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {triangle}) == 0) {
         store_vec(base, point, from);
-        Store32(base, triangle, Load32(base, pad + kPadFloor));
+        Store32(base, triangle, View<StagePad>(base, pad).floor);
         if ((flags & (kObjFlagSwapAxes | kObjFlagQuietOffFloor)) == 0)
           log()->warn("Stage set-up: the centre of record {}'s pad is off the floor", index + 1);
       }
@@ -267,9 +269,10 @@ TB_GUEST_FUNCTION(BoundPadCentre) {
   const float k = length > 0.0f ? ImageFloat(base, kConstAD8) / length : 0.0f;
   side = {side.x * k, side.y * k, side.z * k};
   const float half = ImageFloat(base, kImageHalf);
-  const float u = LoadF32(base, pad + 52) + LoadF32(base, pad + 56);
-  const float l = LoadF32(base, pad + 60) + LoadF32(base, pad + 64);
-  const float s = LoadF32(base, pad + 44) + LoadF32(base, pad + 48);
+  const auto& bp = View<BoundPad>(base, pad);
+  const float u = bp.up_min + bp.up_max;
+  const float l = bp.look_min + bp.look_max;
+  const float s = bp.side_min + bp.side_max;
   const Point3 p = load_vec(base, pad);
   store_vec(base, out,
             {p.x + half * (u * up.x + l * look.x + s * side.x), p.y + half * (u * up.y + l * look.y + s * side.y),

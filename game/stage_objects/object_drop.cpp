@@ -205,8 +205,8 @@ TB_GUEST_FUNCTION(ReattachToParent) {
   CallGuest(ctx, base, slots::ActiveListRemove, {position});
   CallGuest(ctx, base, slots::ClearPositionFlag4, {position});
   const uint32_t own_model = obj.model;
-  Store32(base, own_model + 24, model);
-  Store32(base, own_model + 28, node);
+  View<ModelRecord>(base, own_model).parent_model = model;
+  View<ModelRecord>(base, own_model).parent_node = node;
   CallGuest(ctx, base, slots::AttachChildPosition, {position, parent});
   GuestFrame frame(ctx, 3 * 64);
   const uint32_t a = frame.locals(), w = a + 64, inverse = a + 128;

@@ -107,10 +107,10 @@ TB_GUEST_FUNCTION(CreateAttachedInstance) {
   store_scale(ctx, base, instance, View<ModelRecord>(base, instance).scale.get() * extra);
   auto& chr = View<CharacterRecord>(base, character);
   const uint32_t character_model = chr.model;
-  Store32(base, instance + 24, character_model);
+  View<ModelRecord>(base, instance).parent_model = character_model;
   const uint32_t character_header = View<ModelRecord>(base, character_model).header.get();
   const uint32_t nodes = character_header != 0 ? Load32(base, character_header + 8) : 0;
-  Store32(base, instance + 28, nodes != 0 ? Load32(base, nodes + 24) : 0);
+  View<ModelRecord>(base, instance).parent_node = nodes != 0 ? Load32(base, nodes + 24) : 0;
   CallGuest(ctx, base, slots::AttachChildPosition, {position, chr.position});
   chr.attached = position;
   ctx.r3.u64 = position;
@@ -152,12 +152,7 @@ TB_GUEST_FUNCTION(TakeAttachmentSlot) {
 
 TB_GUEST_FUNCTION(LinkObjectPair) {
   const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
-  auto& first = View<ItemObjectRecord>(base, a);
-  auto& second = View<ItemObjectRecord>(base, b);
-  first.partner = b;
-  first.partner_code = second.code;
-  second.partner_code = first.code;
-  second.partner = a;
+  PairItems(base, a, b);
   ctx.r3.u64 = a;
 }
 

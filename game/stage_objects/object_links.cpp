@@ -2,7 +2,7 @@
 // release of waiting watched objects near a point.
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
-#include "stage_objects/object_records.h"
+#include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 
 using namespace tb;
@@ -47,9 +47,9 @@ TB_GUEST_FUNCTION(RequestLinkedObjectStates) {
   const uint32_t position = ctx.r3.u32;
   const uint32_t owner = View<PositionRecord>(base, position).owner;
   if (owner == 0 || (View<ObjectRecord>(base, owner).state & 0x01u) == 0) return;
-  for (uint32_t link = Load32(base, kDoorLinkListA); link != 0; link = Load32(base, link + 12)) {
-    const uint32_t door = Load32(base, link + 8);
-    if (Load32(base, link + 4) == position && door != 0)
+  for (uint32_t link = Load32(base, kDoorLinkListA); link != 0; link = View<DoorLinkA>(base, link).next) {
+    const uint32_t door = View<DoorLinkA>(base, link).door_position;
+    if (View<DoorLinkA>(base, link).object_position == position && door != 0)
       CallGuest(ctx, base, slots::ObjectStateRequestNet, {door});
   }
 }

@@ -35,7 +35,8 @@ uint32_t walk_nodes(PPCContext& ctx, uint8_t* base, uint32_t instance, bool stop
     if (kind == kListNode) CallGuest(ctx, base, slots::NodeStateByKind4031, {instance, node});
     if (stop_at_height && kind == kHeightNode) return node;
     uint32_t next = View<ModelNode>(base, node).first_child.get();
-    for (uint32_t up = node; next == 0 && up != 0; up = Load32(base, up + 8)) next = Load32(base, up + 12);
+    for (uint32_t up = node; next == 0 && up != 0; up = View<ModelNode>(base, up).parent.get())
+      next = View<ModelNode>(base, up).next_sibling.get();
     node = next;
   }
   return 0;

@@ -50,7 +50,7 @@ TB_GUEST_FUNCTION(BoxMinZ) { bound_function(ctx, base, 8, false); }
 TB_GUEST_FUNCTION(BoxMaxZ) { bound_function(ctx, base, 8, true); }
 
 TB_GUEST_FUNCTION(ObjectModelQuery) {
-  const uint32_t instance = Load32(base, ctx.r3.u32 + kObjModelRecord);
+  const uint32_t instance = View<ObjectRecord>(base, ctx.r3.u32).model.get();
   const uint32_t header = instance != 0 ? View<ModelRecord>(base, instance).header.get() : 0;
   ctx.r3.u64 = header != 0 ? CallGuest(ctx, base, slots::ModelInstanceQuery, {header}) : 0;
 }

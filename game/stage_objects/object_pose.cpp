@@ -88,7 +88,7 @@ TB_GUEST_FUNCTION(SeatObjectAlongY) {
     CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
     return;
   }
-  const float ymin = LoadF32(base, box + 12), ymax = LoadF32(base, box + 16);
+  const float ymin = View<ModelBounds>(base, box).y_min, ymax = View<ModelBounds>(base, box).y_max;
   const uint32_t flags = obj.flags;
   P3 s;
   if ((flags & kTurnAndSeatByTop) != 0) {
@@ -150,7 +150,7 @@ TB_GUEST_FUNCTION(SeatObjectAlongZ) {
     CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
     return;
   }
-  const float zmin = LoadF32(base, box + 20);
+  const float zmin = View<ModelBounds>(base, box).z_min;
   slots::MatrixRotationX.Call(ctx, base, ImageFloat(base, kThreeQuarterTurn), m);
   slots::MatrixRotationY.Call(ctx, base, ImageFloat(base, kHalfTurn), turn);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {turn, m});

@@ -179,8 +179,9 @@ inline constexpr uint32_t kGunSounds = offsetof(GunRecord, sounds);
 // A vehicle (kind 39) driven by its own AI command list.
 struct VehicleRecord {
   ObjectRecord object;
-  be<uint32_t> ai_list;       // +128
-  be<uint32_t> ai_offset;     // +132
+  be<uint32_t> ai_list;       // +128 set-up: the list id
+  be<uint16_t> ai_offset;     // +132 of the next command
+  be<int16_t> ai_return;      // +134 list id to return to, -1 none
   be<float> speed;            // +136
   be<float> wheel_spin[4];    // +140
   be<float> steering;         // +156 of the front wheels
@@ -205,7 +206,8 @@ inline constexpr uint32_t kVehicleContacts = offsetof(VehicleRecord, contacts);
 struct RotorRecord {
   ObjectRecord object;
   be<uint32_t> ai_list;       // +128 also the model whose part carries the last part matrix
-  be<uint32_t> ai_offset;     // +132
+  be<uint16_t> ai_offset;     // +132 of the next command
+  be<int16_t> ai_return;      // +134 list id to return to, -1 none
   be<float> rotor_angle;      // +136
   be<float> rotor_speed;      // +140 angle per step
   be<float> rotor_target;     // +144
@@ -213,10 +215,13 @@ struct RotorRecord {
   be<float> value;            // +152 a second ramped value
   be<float> value_target;     // +156
   be<float> value_ramp_left;  // +160
-  uint8_t pad164[12];
+  be<float> word164;          // +164 set to the default at set-up
+  be<uint32_t> word168[2];    // +168 cleared at set-up
   be<uint32_t> engine_sound;  // +176
 };
-static_assert(offsetof(RotorRecord, rotor_angle) == 136 && offsetof(RotorRecord, value) == 152 &&
+static_assert(offsetof(RotorRecord, ai_return) == 134 && offsetof(RotorRecord, word164) == 164 &&
+              offsetof(VehicleRecord, ai_return) == 134 && offsetof(VehicleRecord, path) == 176 &&
+              offsetof(RotorRecord, rotor_angle) == 136 && offsetof(RotorRecord, value) == 152 &&
               offsetof(RotorRecord, engine_sound) == 176 && sizeof(RotorRecord) == 180);
 inline constexpr uint32_t kRotorSpeed = offsetof(RotorRecord, rotor_speed);
 inline constexpr uint32_t kRotorValue = offsetof(RotorRecord, value);
@@ -242,6 +247,46 @@ struct PanelObjectRecord {
 static_assert(offsetof(PanelObjectRecord, first_sequences) == 592);
 inline constexpr uint32_t kObjSequences = offsetof(PanelObjectRecord, sequences);
 
+// An ammunition box (kind 20): 13 pairs, the pair of type n at n - 1.
+struct AmmoBoxRecord {
+  ObjectRecord object;
+  struct Pair {
+    be<int16_t> asset;    // -1 none
+    be<uint16_t> count;
+  } pairs[13];            // +128
+};
+static_assert(offsetof(AmmoBoxRecord, pairs) == 128 && sizeof(AmmoBoxRecord) == 180);
+
+// Armour (kind 21): the set-up amount and what is left of it.
+struct ArmourRecord {
+  ObjectRecord object;
+  be<float> full_amount;  // +128 set-up: an integer
+  be<float> amount;       // +132
+};
+static_assert(offsetof(ArmourRecord, amount) == 132);
+
+// An object facing along its matrix's third row (kind 45).
+struct FacingObjectRecord {
+  ObjectRecord object;
+  uint8_t pad128[72];
+  be<float> motion[2];     // +200 start at the default
+  be<float> floor_mark;    // +208 the floor height times the image's height factor
+  be<float> floor_height;  // +212 under the set-up place
+  be<uint32_t> word216;
+  be<float> yaw;           // +220 a full turn less the facing's angle
+};
+static_assert(offsetof(FacingObjectRecord, motion) == 200 && offsetof(FacingObjectRecord, floor_height) == 212 &&
+              offsetof(FacingObjectRecord, yaw) == 220);
+
+// An object a bound pad may place (kind 47).
+struct BoundPadObjectRecord {
+  ObjectRecord object;
+  uint8_t pad128[12];
+  be<int32_t> portal;         // +140 the portal its bound pad's segment crosses, -1 none
+  be<float> placement_value;  // +144 set-up: an integer, times the set-up unit
+};
+static_assert(offsetof(BoundPadObjectRecord, portal) == 140 && offsetof(BoundPadObjectRecord, placement_value) == 144);
+
 // A kind-8 item: its code and the partner it pairs with.
 struct ItemObjectRecord {
   ObjectRecord object;
@@ -253,5 +298,15 @@ struct ItemObjectRecord {
 };
 static_assert(offsetof(ItemObjectRecord, code) == 128 && offsetof(ItemObjectRecord, timer) == 130 &&
               offsetof(ItemObjectRecord, partner) == 132 && offsetof(ItemObjectRecord, hold) == 136);
+
+// Makes two items each other's partner, each taking the other's code.
+inline void PairItems(uint8_t* base, uint32_t a, uint32_t b) {
+  auto& first = View<ItemObjectRecord>(base, a);
+  auto& second = View<ItemObjectRecord>(base, b);
+  first.partner = b;
+  first.partner_code = second.code;
+  second.partner_code = first.code;
+  second.partner = a;
+}
 
 }  // namespace tb

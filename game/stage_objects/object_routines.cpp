@@ -6,7 +6,7 @@
 #include "world_records/world_records.h"
 #include "character_models/character_models.h"
 #include "game_audio/game_audio.h"
-#include "stage_objects/object_records.h"
+#include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "render_models/render_models.h"
 #include "image_constants.h"
@@ -17,10 +17,6 @@ namespace tb {
 namespace {
 
 // ObjectRecord fields.
-constexpr uint32_t kDoorSideFlags = 152;
-constexpr uint32_t kDoorOpen = 180;
-constexpr uint32_t kDoorStateByte = 188;
-constexpr uint32_t kDoorRingNext = 200;
 constexpr uint8_t kFlagSwitchedOff = 0x20;
 constexpr uint32_t kStateInSlot = 0x40;
 constexpr uint32_t kStateInFlight = 0x80;
@@ -31,8 +27,6 @@ constexpr uint32_t kDoorSideBit = 0x20000000;
 constexpr uint16_t kDoorReverseSide = 0x0008;
 constexpr uint32_t kInterlocked = 0x400;
 constexpr uint32_t kHeld = 352;  // CharacterRecord: two PositionRecord words
-constexpr uint32_t kLinkFirst = 4, kLinkThird = 12, kLinkNext = 16;
-constexpr uint32_t kBoundPadSize = 68;
 constexpr unsigned kMaxSteps = 4 * kPositionCount;  // a chain longer than the pool is broken data
 
 uint32_t owner_of(const uint8_t* base, uint32_t position) { return View<PositionRecord>(base, position).owner.get(); }
@@ -51,15 +45,14 @@ uint32_t find_by_code(const uint8_t* base, uint8_t code, uint32_t position, unsi
 // The side of the door's pad plane the point lies on: 1 front (or on it).
 bool front_side(const uint8_t* base, uint32_t thing, uint32_t door) {
   const uint32_t pads = Load32(base, kSetupBoundPadsWord);
-  const uint32_t pad = pads + kBoundPadSize * static_cast<uint32_t>(View<ObjectRecord>(base, door).pad.get());
+  const auto& pad = View<StagePad>(base, pads + kBoundPadSize * static_cast<uint32_t>(View<ObjectRecord>(base, door).pad.get()));
   const auto& t = View<PositionRecord>(base, thing);
-  const float d[3] = {t.x.get() - LoadF32(base, pad + 0), t.y.get() - LoadF32(base, pad + 4),
-                      t.z.get() - LoadF32(base, pad + 8)};
-  const float u[3] = {LoadF32(base, pad + 12), LoadF32(base, pad + 16), LoadF32(base, pad + 20)};
-  const float l[3] = {LoadF32(base, pad + 24), LoadF32(base, pad + 28), LoadF32(base, pad + 32)};
+  const float d[3] = {t.x.get() - pad.position[0], t.y.get() - pad.position[1], t.z.get() - pad.position[2]};
+  const float u[3] = {pad.front[0], pad.front[1], pad.front[2]};
+  const float l[3] = {pad.facing[0], pad.facing[1], pad.facing[2]};
   const float s[3] = {u[1] * l[2] - u[2] * l[1], u[2] * l[0] - u[0] * l[2], u[0] * l[1] - u[1] * l[0]};
   float v = d[0] * s[0] + d[1] * s[1] + d[2] * s[2];
-  if ((Load16(base, door + kDoorSideFlags) & kDoorReverseSide) != 0) v = -v;
+  if ((View<DoorRecord>(base, door).door_flags & kDoorReverseSide) != 0) v = -v;
   return !(v < ImageFloat(base, kConstA80));
 }
 
@@ -123,11 +116,11 @@ TB_GUEST_FUNCTION(DoorSideOfPoint) { ctx.r3.u64 = front_side(base, ctx.r3.u32, c
 TB_GUEST_FUNCTION(ObjectPairStep) {
   const uint32_t thing = ctx.r3.u32, door = ctx.r4.u32;
   const uint32_t flags = View<ObjectRecord>(base, door).flags;
-  if ((flags & kDoorSideFromThing) == 0 || Load8(base, door + kDoorStateByte) != 0 ||
-      LoadF32(base, door + kDoorOpen) != ImageFloat(base, kConstA80))
+  if ((flags & kDoorSideFromThing) == 0 || View<DoorRecord>(base, door).state != 0 ||
+      View<DoorRecord>(base, door).open != ImageFloat(base, kConstA80))
     return;
   const uint32_t side = CallGuest(ctx, base, slots::DoorSideOfPoint, {thing, door});
-  const uint32_t reversed = (Load16(base, door + kDoorSideFlags) & kDoorReverseSide) != 0 ? 1 : 0;
+  const uint32_t reversed = (View<DoorRecord>(base, door).door_flags & kDoorReverseSide) != 0 ? 1 : 0;
   const uint32_t wanted = side == reversed ? kDoorSideBit : 0;
   if ((flags & kDoorSideBit) == wanted) return;
   unsigned steps = 0;
@@ -135,7 +128,7 @@ TB_GUEST_FUNCTION(ObjectPairStep) {
   do {
     auto& flags_of_d = View<ObjectRecord>(base, d).flags;
     flags_of_d = flags_of_d ^ kDoorSideBit;
-    d = Load32(base, d + kDoorRingNext);
+    d = View<DoorRecord>(base, d).next;
   } while (d != 0 && d != door && ++steps < kPositionCount);
 }
 
@@ -146,11 +139,11 @@ TB_GUEST_FUNCTION(DoorLinkOpenTest) {
   if ((obj.exclusion & kInterlocked) == 0) return;
   unsigned steps = 0;
   for (uint32_t link = Load32(base, kDoorLinkListC); link != 0 && steps++ < kPositionCount;
-       link = Load32(base, link + kLinkNext)) {
-    if (Load32(base, link + kLinkFirst) != object) continue;
-    const uint32_t third = Load32(base, link + kLinkThird);
+       link = View<DoorLinkC>(base, link).next) {
+    if (View<DoorLinkC>(base, link).first != object) continue;
+    const uint32_t third = View<DoorLinkC>(base, link).door;
     if (third != 0 && View<ObjectRecord>(base, third).position != 0 &&
-        !(LoadF32(base, third + kDoorOpen) > ImageFloat(base, kImageHalf))) {
+        !(View<DoorRecord>(base, third).open > ImageFloat(base, kImageHalf))) {
       ctx.r3.u64 = 0;
       return;
     }

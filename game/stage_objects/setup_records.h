@@ -61,11 +61,46 @@ struct StagePad {
   be<float> position[3];  // +0
   be<float> front[3];     // +12 a point in front of the pad lies along it
   be<float> facing[3];    // +24 the heading of what is placed there (x, z)
-  be<uint32_t> word36;
+  be<uint32_t> name;      // +36 handed to the room lookup; 0 ends the table
   be<uint32_t> floor;     // +40 collision triangle, 0 none
 };
-static_assert(sizeof(StagePad) == kPadSize && offsetof(StagePad, facing) == 24 &&
+static_assert(sizeof(StagePad) == kPadSize && offsetof(StagePad, facing) == 24 && offsetof(StagePad, name) == 36 &&
               offsetof(StagePad, floor) == kPadFloor);
+
+// A bound pad: a pad with a box about it, spans along the pad's side, up and
+// look axes.
+struct BoundPad {
+  StagePad pad;
+  be<float> side_min, side_max;  // +44
+  be<float> up_min, up_max;      // +52
+  be<float> look_min, look_max;  // +60
+};
+static_assert(sizeof(BoundPad) == kBoundPadSize && offsetof(BoundPad, side_min) == 44 &&
+              offsetof(BoundPad, up_min) == 52 && offsetof(BoundPad, look_max) == 64);
+
+// Door link records: set-up list distances at +4.. that pass two replaces
+// with what they name; the records are then chained on their lists.
+struct DoorLinkA {     // kind 19
+  uint8_t head[4];     // +3 kind
+  be<uint32_t> object_position;  // +4 the linked object's PositionRecord
+  be<uint32_t> door_position;    // +8
+  be<uint32_t> next;             // +12
+};
+struct DoorLinkB {     // kind 38
+  uint8_t head[4];
+  be<uint32_t> door;    // +4 ObjectRecord
+  be<uint32_t> second;  // +8
+  be<uint32_t> next;    // +12
+};
+struct DoorLinkC {     // kind 44
+  uint8_t head[4];
+  be<uint32_t> first;   // +4 ObjectRecord
+  be<uint32_t> second;  // +8 a kind-43 object
+  be<uint32_t> door;    // +12
+  be<uint32_t> next;    // +16
+};
+static_assert(offsetof(DoorLinkA, next) == 12 && offsetof(DoorLinkB, next) == 12 && offsetof(DoorLinkC, door) == 12 &&
+              offsetof(DoorLinkC, next) == 16);
 
 // The image's asset table (g_AssetTable): 16 bytes per model number.
 inline constexpr uint32_t kAssetTable = 0x825BF1E0;

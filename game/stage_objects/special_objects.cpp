@@ -68,7 +68,8 @@ TB_GUEST_FUNCTION(SetupAimedObject) {
   float wz = LoadF32(base, w + 8) + p.z;
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   ctx.f1.f64 = zero, ctx.f2.f64 = zero, ctx.f3.f64 = zero;
-  ctx.f4.f64 = wx - LoadF32(base, pad), ctx.f5.f64 = wy - LoadF32(base, pad + 4), ctx.f6.f64 = wz - LoadF32(base, pad + 8);
+  const auto& aim = View<StagePad>(base, pad);
+  ctx.f4.f64 = wx - aim.position[0], ctx.f5.f64 = wy - aim.position[1], ctx.f6.f64 = wz - aim.position[2];
   ctx.f7.f64 = zero, ctx.f8.f64 = one, ctx.f9.f64 = zero;
   CallGuest(ctx, base, slots::MatrixLookAtAlt, {record + kCameraHeadMatrix});
   slots::MatrixScale3x3.Call(ctx, base, c.object.model.at(base).scale.get(), record + kCameraHeadMatrix);
@@ -82,8 +83,8 @@ TB_GUEST_FUNCTION(SetupAimedObject) {
   std::memcpy(&c.sweep, &c.sweep_targets[0], sizeof c.sweep);
   c.sweep_speed = zero;
   c.sweep_side = 0;
-  ctx.f1.f64 = wx - LoadF32(base, pad);
-  ctx.f2.f64 = wz - LoadF32(base, pad + 8);
+  ctx.f1.f64 = wx - aim.position[0];
+  ctx.f2.f64 = wz - aim.position[2];
   CallGuest(ctx, base, slots::AngleOfVector2, {});
   c.base_yaw = static_cast<float>(ctx.f1.f64);
   c.seen_ticks = 0;
@@ -121,9 +122,10 @@ TB_GUEST_FUNCTION(SetupMountedObject) {
       const uint32_t instance = o.model;
       ctx.f1.f64 = View<ModelRecord>(base, instance).scale.get() * extra;
       CallGuest(ctx, base, slots::StoreFloatAt20, {instance});
-      Store32(base, instance + 24, carrier_instance);
+      View<ModelRecord>(base, instance).parent_model = carrier_instance;
       const int32_t selector = m.carrier_node;
-      Store32(base, instance + 28, model_node(base, carrier, selector >= 0 && selector <= 2 ? selector : 3));
+      View<ModelRecord>(base, instance).parent_node =
+          model_node(base, carrier, selector >= 0 && selector <= 2 ? selector : 3);
       CallGuest(ctx, base, slots::AttachChildPosition, {t, held_by->position.get()});
       slots::MatrixRotationX.Call(ctx, base, ImageFloat(base, kMountAngle), s + 4);
       const float carrier_scale = View<ModelRecord>(base, carrier_instance).scale.get();

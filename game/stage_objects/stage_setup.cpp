@@ -105,16 +105,20 @@ void resolve_pads(PPCContext& ctx, uint8_t* base, uint32_t header, bool bound) {
   const float scale = LoadF32(base, kSetupPositionScale);
   for (uint32_t n = 0; n < size / stride; ++n) {
     const uint32_t pad = table + stride * n;
-    const uint32_t name = Load32(base, pad + 36);
+    auto& p = View<StagePad>(base, pad);
+    const uint32_t name = p.name;
     if (name == 0) break;
-    for (uint32_t k = 0; k < 3; ++k) StoreF32(base, pad + 4 * k, LoadF32(base, pad + 4 * k) * scale);
-    if (bound)
-      for (uint32_t k = 0; k < 6; ++k) StoreF32(base, pad + 44 + 4 * k, LoadF32(base, pad + 44 + 4 * k) * scale);
+    for (be<float>& c : p.position) c = c * scale;
+    if (bound) {
+      auto& bp = View<BoundPad>(base, pad);
+      for (be<float>* e : {&bp.side_min, &bp.side_max, &bp.up_min, &bp.up_max, &bp.look_min, &bp.look_max})
+        *e = *e * scale;
+    }
     const uint32_t found = CallGuest(ctx, base, slots::FindRoomForPosition, {pad, name, pad + kPadFloor});
     if (found == 0) {
       log()->warn("Stage set-up: {}pad {} ({:#x}) has no floor", bound ? "bound " : "", n + 1, name);
     } else if (found == 2) {
-      CallGuest(ctx, base, slots::TileDebugLabel, {Load32(base, pad + kPadFloor)});
+      CallGuest(ctx, base, slots::TileDebugLabel, {p.floor.get()});
       log()->warn("Stage set-up: {}pad {} found only by its position", bound ? "bound " : "", n + 1);
     }
   }
@@ -139,7 +143,8 @@ void kind20_slot_step(PPCContext& ctx, uint8_t* base, uint32_t record, int32_t i
   const uint32_t e = slots_table + 8 * static_cast<uint32_t>(slot);
   const int32_t n = static_cast<int8_t>(Load8(base, e + 1));
   const int32_t c = static_cast<int8_t>(Load8(base, e + 2));
-  if (n >= 1 && n <= static_cast<int32_t>(kSlotPairs)) Store16(base, record + 126 + 4 * n, static_cast<uint16_t>(c));
+  if (n >= 1 && n <= static_cast<int32_t>(kSlotPairs))
+    View<AmmoBoxRecord>(base, record).pairs[n - 1].count = static_cast<uint16_t>(c);
   if (c <= 0) skip = true;
 }
 
@@ -200,20 +205,22 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
         kind20_slot_step(ctx, base, record, r.index, skip);
       if (skip || excluded) break;
       for (uint32_t i = 0; i < kSlotPairs; ++i) {
-        const uint32_t pair = record + 128 + 4 * i;
-        const int16_t asset = static_cast<int16_t>(Load16(base, pair));
-        if (Load16(base, pair + 2) != 0 && asset != -1)
+        const auto& pair = View<AmmoBoxRecord>(base, record).pairs[i];
+        const int16_t asset = pair.asset;
+        if (pair.count != 0 && asset != -1)
           CallGuest(ctx, base, slots::AssetLoadOnce, {static_cast<uint32_t>(static_cast<int32_t>(asset))});
       }
       create();
       break;
     }
-    case 21:
+    case 21: {
       if (excluded && Load32(base, kGameVariantWord) == 0) break;
-      StoreF32(base, record + 128, int_field(base, record + 128) * setup_unit(base));
-      StoreF32(base, record + 132, LoadF32(base, record + 128));
+      auto& armour = View<ArmourRecord>(base, record);
+      SetupIntegerToFloat(armour.full_amount, setup_unit(base));
+      armour.amount = armour.full_amount.get();
       create();
       break;
+    }
     case 22: {
       const uint32_t object = object_at(ctx, base, r.index, static_cast<int16_t>(Load16(base, record + 6)));
       Store32(base, record + 12, object);
@@ -258,40 +265,48 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
           if (state != 0) Store32(base, state, (View<ObjectRecord>(base, record).flags.get() & kObjFlagKind) != 0 ? 0 : 1);
         }
       }
-      StoreF32(base, record + 136, c0);
-      for (uint32_t off : {140u, 144u, 148u, 152u}) Store32(base, record + off, 0);
-      StoreF32(base, record + 156, c0);
-      StoreF32(base, record + 160, c0);
-      StoreF32(base, record + 164, c1);
-      StoreF32(base, record + 168, c0);
-      StoreF32(base, record + 172, c0);
-      Store32(base, record + 128, CallGuest(ctx, base, slots::FindAiList, {Load32(base, record + 128)}));
-      Store16(base, record + 132, 0);
-      Store16(base, record + 134, 0xFFFF);
-      for (uint32_t off : {176u, 180u, 184u}) Store32(base, record + off, 0);
+      auto& vehicle = View<VehicleRecord>(base, record);
+      vehicle.speed = c0;
+      for (be<float>& w : vehicle.wheel_spin) w = 0.0f;
+      vehicle.steering = c0;
+      vehicle.target_speed = c0;
+      vehicle.ramp_left = c1;
+      vehicle.turn_speed = c0;
+      vehicle.heading = c0;
+      vehicle.ai_list = CallGuest(ctx, base, slots::FindAiList, {vehicle.ai_list.get()});
+      vehicle.ai_offset = 0;
+      vehicle.ai_return = -1;
+      vehicle.path = 0;
+      vehicle.path_index = 0;
+      vehicle.engine_sound = 0;
       break;
     }
-    case 40:
+    case 40: {
       if (excluded) break;
       create();
-      for (uint32_t off : {136u, 140u, 144u, 152u, 156u, 164u}) StoreF32(base, record + off, c0);
-      StoreF32(base, record + 148, c1);
-      StoreF32(base, record + 160, c1);
-      Store32(base, record + 128, CallGuest(ctx, base, slots::FindAiList, {Load32(base, record + 128)}));
-      Store16(base, record + 132, 0);
-      Store16(base, record + 134, 0xFFFF);
-      for (uint32_t off : {168u, 172u, 176u}) Store32(base, record + off, 0);
+      auto& rotor = View<RotorRecord>(base, record);
+      for (be<float>* f : {&rotor.rotor_angle, &rotor.rotor_speed, &rotor.rotor_target, &rotor.value,
+                           &rotor.value_target, &rotor.word164})
+        *f = c0;
+      rotor.rotor_ramp_left = c1;
+      rotor.value_ramp_left = c1;
+      rotor.ai_list = CallGuest(ctx, base, slots::FindAiList, {rotor.ai_list.get()});
+      rotor.ai_offset = 0;
+      rotor.ai_return = -1;
+      for (be<uint32_t>* w : {&rotor.word168[0], &rotor.word168[1], &rotor.engine_sound}) *w = 0;
       break;
+    }
     case 45: {
       if (excluded) break;
       CallGuest(ctx, base, slots::EnsureItemAssetLoaded, {32});
       create();
-      StoreF32(base, record + 200, c0);
-      StoreF32(base, record + 204, c0);
-      ctx.f1.f64 = LoadF32(base, record + 56);
-      ctx.f2.f64 = LoadF32(base, record + 64);
+      auto& facing = View<FacingObjectRecord>(base, record);
+      facing.motion[0] = c0;
+      facing.motion[1] = c0;
+      ctx.f1.f64 = facing.object.matrix[8];
+      ctx.f2.f64 = facing.object.matrix[10];
       CallGuest(ctx, base, slots::AngleOfVector2, {});
-      StoreF32(base, record + 220, ImageFloat(base, kSetupFullTurnC2) - static_cast<float>(ctx.f1.f64));
+      facing.yaw = ImageFloat(base, kSetupFullTurnC2) - static_cast<float>(ctx.f1.f64);
       float h = c0;
       const uint32_t position = View<ObjectRecord>(base, record).position.get();
       auto& pr = View<PositionRecord>(base, position);
@@ -301,8 +316,8 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
         CallGuest(ctx, base, slots::TileFloorHeight, {ground});
         h = static_cast<float>(ctx.f1.f64);
       }
-      StoreF32(base, record + 212, h);
-      StoreF32(base, record + 208, h * ImageFloat(base, kSetupHeightC3));
+      facing.floor_height = h;
+      facing.floor_mark = h * ImageFloat(base, kSetupHeightC3);
       break;
     }
     case 46: {
@@ -321,17 +336,18 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
           CallGuest(ctx, base, slots::BoundPadCentre, {pad, p});
           const float l = ImageFloat(base, kSetupHalfLengthL);
           for (uint32_t k = 0; k < 3; ++k) {
-            const float d = LoadF32(base, pad + 12 + 4 * k), at = LoadF32(base, p + 4 * k);
+            const float d = View<StagePad>(base, pad).front[k], at = LoadF32(base, p + 4 * k);
             StoreF32(base, a + 4 * k, at - d * l);
             StoreF32(base, b + 4 * k, at + d * l);
           }
           // The answer is the portal the object stands in (an integer, -1
           // for none), not a float.
-          Store32(base, record + 140, CallGuest(ctx, base, slots::FindPortalCrossedBySegment, {a, b}));
+          View<BoundPadObjectRecord>(base, record).portal =
+              static_cast<int32_t>(CallGuest(ctx, base, slots::FindPortalCrossedBySegment, {a, b}));
         } else {
           log()->warn("Stage set-up: record {} names bound pad {}, which is not in the stage", r.index + 1, pad_number);
         }
-        StoreF32(base, record + 144, int_field(base, record + 144) * setup_unit(base));
+        SetupIntegerToFloat(View<BoundPadObjectRecord>(base, record).placement_value, setup_unit(base));
       }
       create();
       break;
@@ -382,8 +398,9 @@ void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
         log()->warn("Stage set-up: door link record {} names a missing object or door", r.index + 1);
         break;
       }
-      Store32(base, record + 4, View<ObjectRecord>(base, first).position);
-      Store32(base, record + 8, View<ObjectRecord>(base, door).position);
+      auto& link = View<DoorLinkA>(base, record);
+      link.object_position = View<ObjectRecord>(base, first).position.get();
+      link.door_position = View<ObjectRecord>(base, door).position.get();
       CallGuest(ctx, base, slots::PushDoorLinkA, {record});
       View<ObjectRecord>(base, first).state |= kObjStateLinkedA;
       break;
@@ -395,8 +412,9 @@ void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
         log()->warn("Stage set-up: door link record {} names a missing object or door", r.index + 1);
         break;
       }
-      Store32(base, record + 4, door);
-      Store32(base, record + 8, second);
+      auto& link = View<DoorLinkB>(base, record);
+      link.door = door;
+      link.second = second;
       CallGuest(ctx, base, slots::PushDoorLinkB, {record});
       View<ObjectRecord>(base, door).state |= kObjStateLinkedB;
       break;
@@ -410,9 +428,10 @@ void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
         log()->warn("Stage set-up: door link record {} names a missing object or door", r.index + 1);
         break;
       }
-      Store32(base, record + 4, first);
-      Store32(base, record + 8, second);
-      Store32(base, record + 12, door);
+      auto& link = View<DoorLinkC>(base, record);
+      link.first = first;
+      link.second = second;
+      link.door = door;
       CallGuest(ctx, base, slots::PushDoorLinkC, {record});
       View<ObjectRecord>(base, first).exclusion |= kObjStateListed;
       View<ObjectRecord>(base, door).exclusion |= kObjStateListed;
@@ -450,7 +469,7 @@ TB_GUEST_FUNCTION(StageObjectSetup) {
     CallGuest(ctx, base, slots::LoadTextBank, {CallGuest(ctx, base, slots::TextBankForStage, {stage})});
     copy_sections(ctx, base, header);
     count_id_lists(base, header);
-    if (const uint32_t pads = Load32(base, kSetupPadsWord); pads != 0 && Load32(base, pads + 36) != 0)
+    if (const uint32_t pads = Load32(base, kSetupPadsWord); pads != 0 && View<StagePad>(base, pads).name != 0)
       resolve_pads(ctx, base, header, false);
     resolve_pads(ctx, base, header, true);
     CallGuest(ctx, base, slots::AllocCharacterSlots, {count_kind(ctx, base, 9)});

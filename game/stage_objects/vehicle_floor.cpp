@@ -78,7 +78,7 @@ TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t position = obj.position, model = obj.model;
   auto& pr = View<PositionRecord>(base, position);
-  const float scale = View<ModelRecord>(base, model).scale.get(), yaw = LoadF32(base, object + 172);
+  const float scale = View<ModelRecord>(base, model).scale.get(), yaw = View<VehicleRecord>(base, object).heading.get();
   const float one = ImageFloat(base, kConstAD8), zero = ImageFloat(base, kConstA80);
   const float x = obj.place[0], z = obj.place[2];
   const uint32_t matrix_at = object + 24;
