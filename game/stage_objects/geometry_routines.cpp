@@ -175,7 +175,7 @@ TB_GUEST_FUNCTION(SetObjectPoseFromDirection) {
   if (const uint32_t box = CallGuest(ctx, base, slots::ObjectModelQuery, {object}); box != 0) {
     const float ymin = View<ModelBounds>(base, box).y_min;
     for (uint32_t k = 0; k < 3; ++k)
-      StoreF32(base, object + 92 * k, fused(-ymin, LoadF32(base, object + 40 + 4 * k), LoadF32(base, point + 4 * k)));
+      StoreF32(base, object + 88 + 4 * k, fused(-ymin, LoadF32(base, object + 40 + 4 * k), LoadF32(base, point + 4 * k)));
   }
   CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
 }

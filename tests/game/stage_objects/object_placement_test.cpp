@@ -1,3 +1,4 @@
+#include "core_matrix/matrix.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
@@ -106,6 +107,33 @@ TEST_F(PlacementTest, BoxNodeIsFoundTwoLevelsDownButNotThree) {
     const uint32_t found = Call(slots::ModelInstanceQuery, {ReadU32(kModel + 8)}).u32();
     EXPECT_EQ(found, depth == 1 || depth == 2 ? kModel + 0x200 : 0u) << depth;
   }
+}
+
+// Turned towards a direction, the object's own place is the point lifted by
+// its box bottom along the new matrix's up row, and nothing else of the
+// record moves.
+TEST_F(PlacementTest, ATurnTowardsADirectionLiftsTheObjectsOwnPlaceByItsBoxBottom) {
+  PutModelWithBox(base(), kModel, {-1, -2, -2}, {3, 5, 1});
+  constexpr uint32_t kPoint = kFixture + 0x3000, kDirection = kFixture + 0x3010;
+  for (uint32_t k = 0; k < 3; ++k) WriteF32(kPoint + 4 * k, 4.0f + k), WriteF32(kDirection + 4 * k, k == 2 ? 1.0f : 0.0f);
+  const uint32_t head = ReadU32(kObject);
+  // An up row leaning in x and z tells the three coordinates apart.
+  Double(slots::OrientationFromVector, [](PPCContext& c, uint8_t* b) {
+    const float m[9] = {1, 0, 0, 0.5f, 1, 0.25f, 0, 0, 1};
+    for (uint32_t i = 0; i < 9; ++i) StoreF32(b, c.r4.u32 + 4 * i, m[i]);
+  });
+  Double(slots::MatrixScale3x3);
+  Double(slots::SetObjectPose, [](PPCContext& c, uint8_t* b) {
+    for (uint32_t i = 0; i < 9; ++i) StoreF32(b, c.r3.u32 + 28 + 4 * i, LoadF32(b, c.r5.u32 + 4 * i));
+  });
+  Double(slots::ObjectMatrixStep);
+  WriteU32(kObject + 184, 0xA5A5A5A5);
+  Call(slots::SetObjectPoseFromDirection, {kObject, kPoint, kGround, kDirection});
+  EXPECT_EQ(ReadF32(kObject + 88), 5.0f);   // 4 + 2 · 0.5
+  EXPECT_EQ(ReadF32(kObject + 92), 7.0f);   // 5 + 2 · 1
+  EXPECT_EQ(ReadF32(kObject + 96), 6.5f);   // 6 + 2 · 0.25
+  EXPECT_EQ(ReadU32(kObject), head);
+  EXPECT_EQ(ReadU32(kObject + 184), 0xA5A5A5A5u);
 }
 
 }  // namespace
