@@ -12,7 +12,7 @@
 #include "game_items/items.h"
 #include "players/present_players.h"
 #include "players/player_record.h"
-#include "active_objects/hand_block.h"
+#include "player_hands/hand_block.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"

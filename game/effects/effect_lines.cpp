@@ -14,7 +14,7 @@
 #include "net_replication/game_events.h"
 #include "net_transport/net_transport.h"
 #include "players/player_record.h"
-#include "active_objects/hand_block.h"
+#include "player_hands/hand_block.h"
 #include "stage_objects/vector_parts.h"
 #include "image_constants.h"
 

@@ -4,7 +4,7 @@
 
 #include "net_records/net_players.h"
 #include "players/player_record.h"
-#include "active_objects/hand_block.h"
+#include "player_hands/hand_block.h"
 
 using namespace tb;
 

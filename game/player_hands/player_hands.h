@@ -3,7 +3,7 @@
 // machine with its shooting, change, reload, strike, throw and use states,
 // and the fire accumulator. HandsUpdate and ChangeHandItem are declared with
 // the player support services.
-#include "active_objects/hand_block.h"
+#include "player_hands/hand_block.h"
 #include "player_support/player_support.h"
 #include "tb_pch.h"
 

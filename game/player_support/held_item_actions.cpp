@@ -7,7 +7,7 @@
 #include "players/inventory.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"
-#include "active_objects/hand_block.h"
+#include "player_hands/hand_block.h"
 #include "player_hands/player_hands.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "game_items/items.h"
-#include "active_objects/hand_block.h"
+#include "player_hands/hand_block.h"
 
 namespace tb::test {
 

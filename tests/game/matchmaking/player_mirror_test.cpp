@@ -3,7 +3,7 @@
 #include "core_view/view.h"
 #include "net_records/net_players.h"
 #include "players/player_record.h"
-#include "active_objects/hand_block.h"
+#include "player_hands/hand_block.h"
 #include "support/guest_bench.h"
 
 namespace tb::test {
