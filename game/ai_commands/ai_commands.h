@@ -449,8 +449,8 @@ TB_DECLARE_GUEST(CharacterThrowStep, 0x8212EF48)
 TB_DECLARE_GUEST(CharacterAction22Step, 0x8212AFF8)
 TB_DECLARE_GUEST(CharacterAction23Step, 0x8212B190)
 
-// --- stage-script runners (their creation and ticks stand with the stage
-// code's and the objects' calls) ---
+// The stage-script runners' creation and ticks stand with their callers
+// (stage_objects/ai_list_calls.h, active_objects/ai_calls.h).
 
 // --- stage start and end ---
 TB_DECLARE_GUEST(ResetAiRecordTable, 0x82135E60)
@@ -568,7 +568,6 @@ TB_DECLARE_GUEST(ReadAiGameFloatB, 0)
 TB_DECLARE_GUEST(CharacterShotStep, 0x8212E1C8)
 // (character, shot start point, its room word) -> 1 when the line reaches the target's room.
 TB_DECLARE_GUEST(CharacterLineOfFireClear, 0x8212C908)
-
 
 // Built by the menus module (game_menus/) and declared here, in the lowest
 // folder that calls it.
