@@ -1,22 +1,18 @@
 #pragma once
 // Doors, active objects, shots and objectives.
+#include "game_audio/point_sound_calls.h"
+#include "render_models/object_pass_calls.h"
+#include "stage_objects/active_object_calls.h"
+#include "world_geometry/placed_thing_routines.h"
 #include "world_records/world_records.h"
 #include "tb_pch.h"
+// The routines and words of the placed things that lower folders call or read
+// are declared with their callers (the four headers above).
 
 TB_DECLARE_GUEST(ResetObjectives, 0)
 TB_DECLARE_GUEST(ObjectiveDefaultStatusUpdate, 0)
-// Per-player steps of the scene pass.
-// (): the drawn things of this pass, farthest first.
-TB_DECLARE_GUEST(BuildThingDrawList, 0x820CF1D8)  // also known as PlayerObjectsPassStep
-// (): the aim assistance target among the drawn things.
-TB_DECLARE_GUEST(AimAssistStep, 0x820CE618)  // also known as HeldItemObjectsPassStep
 // (thing, P, Q, R, out screen point) -> f1 the candidate's rating.
 TB_DECLARE_GUEST(AimTargetRating, 0x820CE230)
-TB_DECLARE_GUEST(HandFireSteps, 0x820CDDE0)
-TB_DECLARE_GUEST(ObjectPassStep, 0x820CF4F0)
-TB_DECLARE_GUEST(ObjectPassStepB, 0x820CFD38)
-// (): the fly camera's view (see FlyCameraControl).
-TB_DECLARE_GUEST(FixedViewMatrixBuild, 0x820E8C18)
 // (object, f1 damage, point, weapon item code, player index): r3, f1, r5, r6, r7.
 TB_DECLARE_GUEST(DamageObject, 0x820E3598)
 // (position, f1 damage, point, weapon item code, player index): the position's
@@ -48,85 +44,15 @@ TB_DECLARE_GUEST(TaggedObject, 0x820CBF58)
 // (room): marks the stage's reach conditions of that room done.
 TB_DECLARE_GUEST(CheckReachConditions, 0)
 
-// Position records and the world list. Walks start at the tail and follow
-// +40 to the head.
-// () -> a prepared record from the free chain, 0 when none is left.
-TB_DECLARE_GUEST(TakeFreePosition, 0x820CCA48)
-// (position): back onto the free chain.
-TB_DECLARE_GUEST(ReleasePosition, 0x820CCB00)
-// (position): linked after the tail / before the head / unlinked.
-TB_DECLARE_GUEST(ActiveListAppend, 0x820CCB20)
-TB_DECLARE_GUEST(ActiveListPrepend, 0x820CCB68)
-TB_DECLARE_GUEST(ActiveListRemove, 0x820CCBB0)
-// () -> the last record of the world list.
-TB_DECLARE_GUEST(ActiveListTail, 0x820CCA38)
-// (id) -> the first listed record from the tail with that network id, or 0.
-TB_DECLARE_GUEST(FindActivePositionById, 0x820CF1A0)
-// (child, parent): the child becomes the parent's last child.
-TB_DECLARE_GUEST(AttachChildPosition, 0x820CCC18)
-// (child): unlinked from its parent and siblings.
-TB_DECLARE_GUEST(DetachChildPosition, 0)
-// (position): off its carrier, whose hold on it is cleared.
-TB_DECLARE_GUEST(DetachPositionFromParent, 0x820DA578)
-// (position): sets / clears bit 0x04 of the flag byte.
-TB_DECLARE_GUEST(SetPositionFlag4, 0x820CCA18)
-TB_DECLARE_GUEST(ClearPositionFlag4, 0x820CCA28)
-
-// Rooms of positions.
-// (): the gather table, the room heads and the 256 blocks for a new stage.
-TB_DECLARE_GUEST(AllocateRoomTables, 0x820CFDF8)
-// (position, room): leaves / enters that room's list.
-TB_DECLARE_GUEST(PositionRoomStep, 0x820CEBD0)
-TB_DECLARE_GUEST(PositionRoomStepB, 0x820CEAD0)
-// (room, last block or negative) -> a new block linked to the room, or -1.
-TB_DECLARE_GUEST(AllocRoomListBlock, 0)
-// (index, block) -> 1 when stored in a free entry, 0 when the block is full.
-TB_DECLARE_GUEST(RoomListBlockInsert, 0)
-// (position): leaves / enters every room of its room bytes.
-TB_DECLARE_GUEST(UpdatePositionRooms, 0x820CED38)
-TB_DECLARE_GUEST(UpdatePositionRoomsB, 0x820CED98)
-// (position): its rooms worked out again by its type.
-TB_DECLARE_GUEST(PositionRoomsByType, 0x820CED08)
-// (room word list ended by a negative word): fills the gather table with the
-// indices of the things of those rooms, each once, ended by -1.
-TB_DECLARE_GUEST(RoomVisibilityQuery, 0x820CEF38)
-// (f1 scale): the positions' scale and its reciprocal set, the kept points rescaled.
-TB_DECLARE_GUEST(SetPositionScale, 0x820E8C30)
-namespace tb {
-inline constexpr uint32_t kPositionScale = 0x825C1130;            // f32
-inline constexpr uint32_t kPositionScaleReciprocal = 0x825C1134;  // f32
-inline constexpr uint32_t kPositionScaledPoint = 0x82F48C18;      // three floats
-}  // namespace tb
-// (position, kind mask) -> 1 when the thing takes part in a query with it.
-TB_DECLARE_GUEST(ThingMatchesKindMask, 0x820CE830)  // also known as RoomWalkQuery
-// (word list, word list) -> 1 when they share a value.
-TB_DECLARE_GUEST(RoomListsIntersect, 0x820CE950)  // also known as ListsShareEntry
-
-// Per-type position queries.
-// (position, out outline address, out count, out top, out bottom).
-TB_DECLARE_GUEST(PositionCollisionData, 0x820CDF80)
-// The same, the player's outline always given.
-TB_DECLARE_GUEST(PositionCollisionDataFull, 0x820CDFC8)
-// (position, out a, out b, out c): size and height range of the thing.
-TB_DECLARE_GUEST(PositionGroundValue, 0x820CE148)
-// (position) -> f1 the base height of a character or player.
-TB_DECLARE_GUEST(PositionBaseHeight, 0x820CE178)
-// (position, on): collision switched on (non-zero) or off.
-TB_DECLARE_GUEST(SetPositionEnabled, 0x820CE1F0)
-// (position, out room word list of 8 words).
-TB_DECLARE_GUEST(PositionTypeStep, 0x820CDF78)
-TB_DECLARE_GUEST(PositionRoomList, 0)
-
-// The per-frame update of active things.
-TB_DECLARE_GUEST(UpdateActiveThings, 0x820CFBB0)
+// The per-frame update of active things (UpdateActiveThings, with the scene
+// pass's steps).
 // (position, mode): 1 release, 2 out of play, 4 to the current player.
 TB_DECLARE_GUEST(DeactivatePosition, 0)
 TB_DECLARE_GUEST(CompactRoomLists, 0)
 
 // Object removal and release.
 // (object, release position, keep place).
-TB_DECLARE_GUEST(RemoveObject, 0x820E0138)
-TB_DECLARE_GUEST(RemoveObjectPlain, 0x820E0358)
+TB_DECLARE_GUEST(RemoveObject, 0x820E0138)  // RemoveObjectPlain stands with the stage code's calls
 // (position, flag): the object leaves its carrier and turns loose.
 TB_DECLARE_GUEST(ReleaseAttachedObject, 0x820E0E18)
 // (position): its owner gets a release record.
@@ -156,15 +82,9 @@ TB_DECLARE_GUEST(StepAttachedTree, 0)
 TB_DECLARE_GUEST(StepPartAttachedTree, 0)
 // (position): every object attached below it dropped, deepest first.
 TB_DECLARE_GUEST(DropAttachedTree, 0)
-// (object): the door sounds of its state, and its release at state value 8.
-TB_DECLARE_GUEST(ObjectStateReleaseStep, 0)
 
 // (owner character, model number, object flags) -> the attached object, or 0.
 TB_DECLARE_GUEST(SpawnObjectAi, 0)
-// (shot, position, -, kind, reserved, surface record, part, special, f1 depth,
-// then in the stack slots of positions 10..13 detail, stop, ending, hit point):
-// the hit entered in the shot's list, its depth limit lowered.
-TB_DECLARE_GUEST(AddShotHit, 0x820CD6C0)  // also known as ModelPartHitTest
 // (tag id) -> the tag record with that id, 0 when absent.
 TB_DECLARE_GUEST(FindTagRecord, 0)
 // () -> 1 when every objective of the difficulty is complete.
@@ -189,9 +109,6 @@ TB_DECLARE_GUEST(ObjectProximityPickupForward, 0)
 TB_DECLARE_GUEST(ObjectCollectStep, 0)
 TB_DECLARE_GUEST(DoorUseStep, 0)
 
-// (room, pass 0..2): the drawn things whose first room drawn in this pass is
-// that room, by their type.
-TB_DECLARE_GUEST(DrawListThingStep, 0x820CCD30)
 TB_DECLARE_GUEST(PlayerFrameOverlayStep, 0x820CBD58)
 TB_DECLARE_GUEST(ObjectiveStatusText, 0x820CC3E0)
 // (): the objective lines are marked changed.
@@ -199,18 +116,6 @@ TB_DECLARE_GUEST(SetObjectivesChanged, 0x820CC3D0)
 // (owner, type, item, 0, storage, model record): a run-time object for the owner.
 TB_DECLARE_GUEST(SpawnObjectForOwner, 0x820E2DE0)
 
-// Tags, objectives and the link lists of the set-up records: (record), each
-// pushed at the head of its list.
-TB_DECLARE_GUEST(PushKind22Tag, 0)
-TB_DECLARE_GUEST(PushKind30Condition, 0)
-TB_DECLARE_GUEST(PushKind32Condition, 0)
-TB_DECLARE_GUEST(PushKind33Condition, 0)
-TB_DECLARE_GUEST(PushKind35Record, 0)
-TB_DECLARE_GUEST(PushDoorLinkA, 0)
-TB_DECLARE_GUEST(PushDoorLinkB, 0)
-TB_DECLARE_GUEST(PushDoorLinkC, 0x820E83F8)
-// (kind-23 record): objective +4 starts at it.
-TB_DECLARE_GUEST(RegisterObjectiveStart, 0)
 TB_DECLARE_GUEST(FreezeObjectiveMessages, 0)
 // (section) -> the text of that section: 0 the mission's title, 1..4 the
 // briefing; the menus knew it as ObjectiveText.
@@ -285,8 +190,6 @@ inline constexpr uint32_t kPickupReachFarLow = kUnplacedBase + 0xFC14;
 inline constexpr uint32_t kPickupReachFarHigh = kUnplacedBase + 0xFC18;
 inline constexpr uint32_t kPickupLineHeight = kUnplacedBase + 0xFC1C;
 inline constexpr uint32_t kPickupDoorNearlyClosed = kUnplacedBase + 0xFC20;
-inline constexpr uint32_t kPickupFactor = 0x82424BE4;  // sixth difficulty factor
-inline constexpr uint32_t kMessageWord = 0x830884C8;  // passed along with a message line
 
 }  // namespace tb
 
@@ -303,8 +206,6 @@ TB_DECLARE_GUEST(HandItemAction, 0)
 TB_DECLARE_GUEST(ObjectViewExtents, 0)
 // (hand, item code): the melee strike of items 1 and 2.
 TB_DECLARE_GUEST(HandMeleeStrike, 0x820CD9E8)  // also known as HandFireEffects
-// (point) -> a sound's volume there by the nearest player's distance.
-TB_DECLARE_GUEST(ObjectStepWithConstantsB, 0x820DD8C0)
 // (hand): one traced bullet of the hand's held item.
 TB_DECLARE_GUEST(TraceShot, 0x820CD078)
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "effects/effects.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/effect_calls.h"
 #include "characters/characters.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"

@@ -3,7 +3,7 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
 #include "world_records/world_records.h"
-#include "ai_commands/ai_commands.h"
+#include "active_objects/ai_calls.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"

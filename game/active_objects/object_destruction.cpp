@@ -4,8 +4,8 @@
 // run-time object records that broken objects release smaller objects from.
 #include <cmath>
 
-#include "effects/effects.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/effect_calls.h"
 #include "world_records/world_records.h"
 #include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"

@@ -4,10 +4,10 @@
 // items, impact sounds, trail effects and the end of the motion.
 #include <cmath>
 
-#include "effects/effects.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/effect_calls.h"
 #include "active_objects/object_update.h"
-#include "ai_commands/ai_commands.h"
+#include "active_objects/ai_calls.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"

@@ -1,9 +1,9 @@
 // Taking an object out of play for good, and turning a carried object loose
 // with a release record from the pool of 20.
-#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "game_audio/game_audio.h"
+#include "stage_objects/mark_clearing.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "active_objects/active_objects.h"
-#include "ai_commands/ai_commands.h"
+#include "active_objects/ai_calls.h"
 #include "stage_words/stage_words.h"
 #include "players/player_items.h"
 #include "render_text/text_bank.h"

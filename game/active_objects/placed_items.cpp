@@ -3,8 +3,8 @@
 // ends them; with the walks over an object's attached objects.
 #include <cmath>
 
-#include "effects/effects.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/effect_calls.h"
 #include "active_objects/object_update.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"

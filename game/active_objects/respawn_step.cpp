@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
-#include "effects/effects.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/effect_calls.h"
 #include "world_records/world_records.h"
-#include "ai_commands/ai_commands.h"
+#include "active_objects/ai_calls.h"
 #include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "active_objects/machines.h"
-#include "ai_commands/ai_commands.h"
+#include "active_objects/ai_calls.h"
 #include "character_models/character_models.h"
 #include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"

@@ -3,8 +3,8 @@
 // doors, what falls off the hit part, and the knock that throws the object.
 #include <cmath>
 
-#include "effects/effects.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/effect_calls.h"
 #include "active_objects/shot_records.h"
 #include "world_records/world_records.h"
 #include "core_matrix/matrix.h"

@@ -4,8 +4,8 @@
 // impact on the wall or surface where it ends.
 #include <cstring>
 
-#include "effects/effects.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/effect_calls.h"
 #include "active_objects/shot_records.h"
 #include "world_records/world_records.h"
 #include "characters/characters.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "active_objects/machines.h"
-#include "ai_commands/ai_commands.h"
+#include "active_objects/ai_calls.h"
 #include "characters/characters.h"
 #include "consolelib/crt.h"
 #include "tb_pch/math_types.h"

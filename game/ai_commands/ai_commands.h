@@ -2,7 +2,11 @@
 // Character actions and the AI command interpreter: the byte-code lists that
 // drive guards, stage scripts and two kinds of scripted objects, their
 // lookup, the per-character tick and the stage-script runners.
+#include "active_objects/ai_calls.h"
+#include "stage_objects/ai_list_calls.h"
 #include "tb_pch.h"
+// The AI's routines that objects and the stage code call are declared with
+// their callers (the two headers above).
 
 namespace tb {
 
@@ -307,16 +311,12 @@ inline constexpr uint32_t kWalkA = 0x82C8004C;
 }  // namespace tb
 
 // --- the interpreter ---
-// (owner, owner kind 3 character / 1 object of kind 39 or 40).
-TB_DECLARE_GUEST(RunAiCommands, 0x82131968)
 // (list, offset) -> the length of the command at list + offset.
 TB_DECLARE_GUEST(AiCommandLength, 0x82131188)
 // (list, start, label) -> offset of the label command; 0 when not found.
 TB_DECLARE_GUEST(AiGotoLabel, 0x821317A0)
 // (list, address of the built-in flag word) -> the list's id, -1 when in no table.
 TB_DECLARE_GUEST(AiListIdByPointer, 0)
-// (list id) -> the list, 0 when no list has that id.
-TB_DECLARE_GUEST(FindAiList, 0x82131850)
 // (path id) -> the stage path entry, 0 when none.
 TB_DECLARE_GUEST(FindStagePath, 0x82131910)
 // (running character or 0, id byte) -> the id it stands for.
@@ -357,8 +357,6 @@ TB_DECLARE_GUEST(StartAction19, 0x82127C00)  // also known as CharacterStartObje
 // (record, hit direction, r5 unused, r6 hit location, r7 weapon item code,
 // f1 the hit's bearing from the facing): flinch or fall.
 TB_DECLARE_GUEST(CharacterReactToHit, 0x821286B8)
-// (record, blast point, r6 play the cry, f1 damage) -> 1 when knocked down.
-TB_DECLARE_GUEST(CharacterBlastKnockdown, 0x82129610)  // also known as CharacterHitReaction
 // (asker, target flags, target value, address of a room word) -> address of
 // the target's x, y, z; the room word receives the target's room.
 TB_DECLARE_GUEST(ActionTargetPosition, 0x8212B640)
@@ -383,7 +381,6 @@ TB_DECLARE_GUEST(AiTestCharacterFlagBits, 0x82126798)
 // (mask) on the flag word shared by all lists.
 TB_DECLARE_GUEST(SetAiGlobalFlags, 0)
 TB_DECLARE_GUEST(ClearAiGlobalFlags, 0)
-TB_DECLARE_GUEST(AiGlobalFlagsTest, 0x82126830)
 
 // --- timer and stored targets ---
 // (character): timer 0 and running.
@@ -452,11 +449,8 @@ TB_DECLARE_GUEST(CharacterThrowStep, 0x8212EF48)
 TB_DECLARE_GUEST(CharacterAction22Step, 0x8212AFF8)
 TB_DECLARE_GUEST(CharacterAction23Step, 0x8212B190)
 
-// --- stage-script runners ---
-// One runner per stage list of id 4096 or more.
-TB_DECLARE_GUEST(CreateStageScriptRunners, 0)
-// The runners' ticks, then the movement gate recounted.
-TB_DECLARE_GUEST(TickStageScriptRunners, 0x82130240)
+// The stage-script runners' creation and ticks stand with their callers
+// (stage_objects/ai_list_calls.h, active_objects/ai_calls.h).
 
 // --- stage start and end ---
 TB_DECLARE_GUEST(ResetAiRecordTable, 0x82135E60)
@@ -574,9 +568,6 @@ TB_DECLARE_GUEST(ReadAiGameFloatB, 0)
 TB_DECLARE_GUEST(CharacterShotStep, 0x8212E1C8)
 // (character, shot start point, its room word) -> 1 when the line reaches the target's room.
 TB_DECLARE_GUEST(CharacterLineOfFireClear, 0x8212C908)
-
-// (record, hit kind, vector, weapon, flag) -> 0 when the hit has no further consequence.
-TB_DECLARE_GUEST(CharacterTakeHit, 0x82128FA8)
 
 // Built by the menus module (game_menus/) and declared here, in the lowest
 // folder that calls it.

@@ -12,7 +12,6 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
-#include "game_frame/game_frame.h"
 #include "game_items/items.h"
 #include "players/record_accessors.h"
 #include "game_state.h"

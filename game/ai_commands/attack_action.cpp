@@ -6,7 +6,6 @@
 #include "ai_commands/ai_commands.h"
 #include "characters/action_calls.h"
 #include "core_matrix/matrix.h"
-#include "game_frame/game_frame.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"

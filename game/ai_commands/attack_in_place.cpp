@@ -7,7 +7,6 @@
 #include "character_models/character_models.h"
 #include "character_models/node_tree.h"
 #include "characters/action_calls.h"
-#include "game_frame/game_frame.h"
 #include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"

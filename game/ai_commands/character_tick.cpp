@@ -4,7 +4,6 @@
 
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
-#include "game_frame/game_frame.h"
 #include "game_state.h"
 
 using namespace tb;

@@ -3,7 +3,6 @@
 #include "ai_commands/ai_commands.h"
 #include "active_objects/active_objects.h"
 #include "characters/action_calls.h"
-#include "game_frame/game_frame.h"
 #include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"

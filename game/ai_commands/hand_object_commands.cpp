@@ -5,7 +5,6 @@
 #include "ai_commands/ai_commands.h"
 #include "ai_commands/view_mission_globals.h"
 #include "core_matrix/matrix.h"
-#include "game_frame/game_frame.h"
 #include "game_items/hands.h"
 #include "players/present_players.h"
 #include "player_support/player_support.h"

@@ -8,7 +8,6 @@
 #include "core_matrix/matrix.h"
 #include "game_setup.h"
 #include "game_audio/game_audio.h"
-#include "game_frame/game_frame.h"
 #include "players/modifier_records.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"

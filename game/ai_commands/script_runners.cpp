@@ -3,7 +3,6 @@
 // counts recent player notes.
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
-#include "game_frame/game_frame.h"
 #include "game_pools/pools.h"
 #include "rex/logging.h"
 #include "game_state.h"

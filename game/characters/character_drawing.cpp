@@ -2,7 +2,6 @@
 // sets, and the test of a player's shot against a character.
 #include <cmath>
 
-#include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
 #include "character_models/character_models.h"
@@ -15,6 +14,7 @@
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
+#include "render_models/effect_draws.h"
 #include "render_models/render_models.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"

@@ -4,6 +4,7 @@
 // checks, movement against the world, routes and rating blends).
 #include "character_models/animated_model.h"
 #include "world_records/world_records.h"
+#include "render_draw/body_model_calls.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -744,8 +745,7 @@ TB_DECLARE_GUEST(CharacterCorridorToWaypoint, 0x82125280)
 // stack slots of positions 10 and 11) -> 1 when a point was stored.
 TB_DECLARE_GUEST(DetourSideProbe, 0x821256D0)
 
-// (body index) -> the model header of that body table entry.
-TB_DECLARE_GUEST(BodyModelOf, 0x82135E88)
+// BodyModelOf stands with the draw pass that calls it.
 
 TB_DECLARE_GUEST(CharacterDeathStep, 0x82123C20)
 

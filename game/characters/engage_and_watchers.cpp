@@ -1,7 +1,6 @@
 // The engage test of AI command 0x11, the watcher notice spread over frames
 // and the point a character has reached along its current straight move.
 #include "characters/characters.h"
-#include "game_frame/game_frame.h"
 #include "players/record_accessors.h"
 #include "game_state.h"
 #include "image_constants.h"

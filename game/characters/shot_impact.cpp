@@ -2,7 +2,7 @@
 // itself, and then a dropped or marked held object or a coloured hit mark.
 #include <cmath>
 
-#include "effects/effects.h"
+#include "active_objects/effect_calls.h"
 #include "ai_commands/ai_commands.h"
 #include "players/modifier_records.h"
 #include "players/present_players.h"

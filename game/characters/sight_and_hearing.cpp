@@ -9,7 +9,6 @@
 #include "characters/characters.h"
 #include "characters/collision_calls.h"
 #include "core_matrix/matrix.h"
-#include "game_frame/game_frame.h"
 #include "players/record_accessors.h"
 #include "game_state.h"
 #include "image_constants.h"

@@ -4,7 +4,6 @@
 #include "characters/characters.h"
 #include "core_random/random.h"
 #include "game_audio/game_audio.h"
-#include "game_frame/game_frame.h"
 #include "game_items/items.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"

@@ -4,7 +4,12 @@
 // particles, and the impact marks left by shots.
 #include <cstdint>
 
+#include "active_objects/effect_calls.h"
+#include "render_models/effect_draws.h"
+#include "stage_objects/mark_clearing.h"
 #include "tb_pch.h"
+// The effects that lower folders start, step, clear and draw are declared
+// with their callers (the three headers above).
 
 namespace tb {
 
@@ -183,43 +188,23 @@ TB_DECLARE_GUEST(EffectPoolSetupA, 0x82143A68)
 TB_DECLARE_GUEST(EffectMatrixReset, 0x82143A48)
 // Stage tear-down: the running explosions and emitters leave the world.
 TB_DECLARE_GUEST(ReleaseEffectObjects, 0x82143960)  // also known as EffectObjectTick
-// (type 7 or 8 position) -> 0: the drawing order key of the effect.
-TB_DECLARE_GUEST(EffectObjectDepthKey, 0x8213EA30)
-// (type 8 position) -> 1 when the emitter has ended.
-TB_DECLARE_GUEST(EmitterObjectStep, 0x8213FAB0)  // also known as ObjectEffectSpawn
 // (type 8 position): the pieces, their emission and placement.
 TB_DECLARE_GUEST(SpriteEffectStep, 0x8213F598)  // also known as EmitterPiecesStep
 TB_DECLARE_GUEST(EmitterEmitStep, 0x8213F750)
 TB_DECLARE_GUEST(SpriteEffectBounds, 0x8213F428)  // also known as EmitterPlacementStep
 
 // --- explosions ---
-// (source, point, floor tile, type, ground flag, player, rooms, inherited;
-// stack: destroyed object's id, from a peer) -> 0 when the pool is full.
-TB_DECLARE_GUEST(StartExplosion, 0x821427B8)
-// (type 7 position) -> 1 when the explosion has ended.
-TB_DECLARE_GUEST(ExplosionObjectStep, 0x82142BE0)  // also known as ObjectEffectUpdate
 // (type 7 position, f1 horizontal half-size, f2 vertical half-size).
 TB_DECLARE_GUEST(ExplosionAreaStep, 0x8213E648)  // also known as ExplosionRadiusStep
 // (centre; f1 radius, f2 horizontal speed, f3 vertical speed, f4 size).
 TB_DECLARE_GUEST(ExplosionDebrisSpawn, 0x8213FD60)  // also known as SpawnExplosionParticles
-// Once per game update / drawn frame.
+// Once per game update (drawn: DrawParticles).
 TB_DECLARE_GUEST(UpdateParticles, 0x82140740)  // also known as FrontEndParticles, WorldParticleStep
-TB_DECLARE_GUEST(DrawParticles, 0x821409D0)  // also known as SceneEffectDrawB
 
 // --- marks ---
-// (point, normal, kind, room, owner model instance or 0, part, key).
-TB_DECLARE_GUEST(SpawnImpactEffect, 0x82141A98)
 // (ring index just made the next one).
 TB_DECLARE_GUEST(FadeOldImpactQuads, 0x82141610)
-// (position of the thing drawn or 0 for the world, pass 0 or 1).
-TB_DECLARE_GUEST(DrawImpactMarks, 0x821423A0)  // also known as DrawEffectBatch
 // (mark index, pass, f1 height limit) -> 1 to draw.
 TB_DECLARE_GUEST(ImpactMarkDrawTest, 0x82142300)
-// (position, part): that part's marks freed.
-TB_DECLARE_GUEST(ClearImpactMarks, 0x821414D8)  // also known as ClearObjectGlass
-// (): the world's impact marks.
-TB_DECLARE_GUEST(DrawListEffectB, 0x821427A8)
 // (ground point, -, room, f1 size): the point is rewritten in the room's frame.
 TB_DECLARE_GUEST(SpawnGroundMark, 0x82140B70)  // also known as AddRoomMark
-// (): the ground marks of the rooms seen.
-TB_DECLARE_GUEST(DrawRoomMarks, 0x82141390)  // also known as DrawListEffectA

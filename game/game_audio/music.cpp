@@ -6,7 +6,7 @@
 #include "game_audio/audio_calls.h"
 #include "game_audio/game_audio.h"
 #include "game_audio/port_hooks.h"
-#include "game_menus/option_setters.h"
+#include "game_audio/volume_option.h"
 
 namespace {
 

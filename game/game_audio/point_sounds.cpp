@@ -1,14 +1,13 @@
 // Short sounds at points of the world: a main sound chosen by the kind of
 // hit (and of the thing hit), a second one from a numbered sound set, each in
 // one of four shared handle words, so at most four play at once.
-#include "active_objects/active_objects.h"
+#include "game_audio/point_sound_calls.h"
 #include "consolelib/crt.h"
 #include "core_random/random.h"
 #include "game_audio/game_audio.h"
 #include "game_audio/port_hooks.h"
 #include "game_state.h"
 #include "image_constants.h"
-#include "stage_objects/stage_objects.h"
 
 namespace {
 

@@ -17,14 +17,7 @@
 
 namespace tb {
 
-// --- the game state block ---
-inline constexpr uint32_t kPauseWord = 0x82F1E70C;       // non-zero while paused
-inline constexpr uint32_t kDifficulty = 0x82F1E724;      // s32 0..3
-inline constexpr uint32_t kMatchTime = 0x82F1E734;       // s32 ticks since the stage started
-inline constexpr uint32_t kCountdownSound = 0x82F1E738;  // sound slot, 0 = none
-inline constexpr uint32_t kMatchSeconds = 0x82F1E73C;    // f32
-inline constexpr uint32_t kMatchTimeB = 0x82F1E740;      // s32
-inline constexpr uint32_t kMatchSecondsB = 0x82F1E744;   // f32
+// The game state block's words stand with the stage words.
 
 // kFrontEndStage comes from the render models' header.
 

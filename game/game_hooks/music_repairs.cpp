@@ -4,7 +4,6 @@
 // music it interrupts and resuming (or restarting) it on closing.
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
-#include "game_frame/game_frame.h"
 #include "game_hooks/game_hooks.h"
 #include "stage_words/stage_words.h"
 #include "render_models/render_models.h"

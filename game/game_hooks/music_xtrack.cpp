@@ -8,7 +8,6 @@
 #include "ai_commands/ai_commands.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
-#include "game_frame/game_frame.h"
 #include "stage_words/stage_words.h"
 #include "render_models/render_models.h"
 #include "rex/logging.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The option setters and the primary profile's levels, beside the getters
 // of player_options.h.
+#include "game_audio/volume_option.h"
 #include "tb_pch.h"
 
 // (player index, value): the option bit set for the value 1, else cleared.
@@ -17,9 +18,9 @@ TB_DECLARE_GUEST(GetPrimaryOptionBit, 0x820C2BC0)
 // (value 0..2): the primary slot's two bits of option 11 / 13.
 TB_DECLARE_GUEST(SetPrimaryOption11, 0x820C3158)
 TB_DECLARE_GUEST(SetPrimaryOption13, 0x820C3240)
-// () -> the primary slot's volume byte as a 16-bit level; (level).
+// () -> the primary slot's volume byte as a 16-bit level; (level). The
+// second getter stands with the music, which reads it.
 TB_DECLARE_GUEST(GetPrimaryVolumeA, 0x820C5800)
-TB_DECLARE_GUEST(GetPrimaryVolumeB, 0x820C5868)
 TB_DECLARE_GUEST(SetPrimaryVolumeA, 0x820C5830)
 TB_DECLARE_GUEST(SetPrimaryVolumeB, 0x820C5898)
 // (player index, option index 0..9) -> that option's value, 0 for other indexes.

@@ -7,7 +7,6 @@
 #include "debug_menu/debug_menu.h"
 #include "scene/scene.h"
 #include "game_resource_startup/resource_startup.h"
-#include "render_models/render_models.h"
 #include "image_constants.h"
 #include "rex/logging.h"
 

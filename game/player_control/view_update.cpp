@@ -3,7 +3,7 @@
 // multiplayer start, and taking the player's body character out of the world.
 #include <cstring>
 
-#include "effects/effects.h"
+#include "active_objects/effect_calls.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "game_audio/game_audio.h"

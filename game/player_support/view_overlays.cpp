@@ -14,6 +14,7 @@
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
+#include "stage_words/stage_words.h"
 #include "image_constants.h"
 
 using namespace tb;
@@ -143,7 +144,7 @@ TB_GUEST_FUNCTION(DrawAimPointSprite) {
     const PlayerRecord& p = CurrentPlayerRecord(base);
     if (p.flag_word_b == 0 || p.pause_word != 0) return;
   }
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::GameWordE704, {})) == kFrontEndStage) return;
+  if (static_cast<int32_t>(CallGuest(ctx, base, slots::GameWordE704, {})) == game_main::kFrontEndStage) return;
   const int32_t left_edge = static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportAspectLeft, {}) & 0xFFFF);
   const int32_t view_left = static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportOriginX, {}) & 0xFFFF);
   CallGuest(ctx, base, slots::DisplayAspectFactor, {});

@@ -9,8 +9,8 @@
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "tb_pch/guest_calls.h"
-#include "world_geometry/world_geometry.h"
-#include "render_models/render_models.h"
+#include "render_draw/stage_draw_settings.h"
+#include "render_draw/draw_mode_words.h"
 #include "image_constants.h"
 
 namespace {

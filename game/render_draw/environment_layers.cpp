@@ -9,7 +9,7 @@
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "tb_pch/guest_calls.h"
-#include "world_geometry/world_geometry.h"
+#include "render_draw/stage_draw_settings.h"
 #include "game_state.h"
 #include "image_constants.h"
 

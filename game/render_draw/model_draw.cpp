@@ -2,12 +2,12 @@
 // and the two front-end setters DrawModel reads.
 #include "character_models/animated_model.h"
 #include "character_models/character_models.h"
-#include "characters/characters.h"
+#include "render_draw/body_model_calls.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "tb_pch/guest_calls.h"
-#include "render_models/render_models.h"
+#include "render_draw/draw_mode_words.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "render_front/render_front.h"
 #include "scene/scene.h"
 #include "tb_pch/guest_calls.h"
-#include "render_models/render_models.h"
+#include "render_draw/draw_mode_words.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the character passes, the graphics-mode byte, the ground shadow, the
 // background pass and the font loader.
 #include "tb_pch.h"
-#include "render_models/render_models.h"
+#include "render_draw/draw_mode_words.h"
 
 namespace tb::draw {
 

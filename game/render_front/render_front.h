@@ -148,5 +148,9 @@ namespace tb {
 // of four s32: left, top, right, bottom), entry n for n tiles.
 inline constexpr uint32_t kImageTileRects = 0x820030B8;
 inline constexpr uint32_t kRenderMode = 0x8242043C;  // bit 2: resolve and swap here
+// The scene parameters' block, and the word that every stage set-up sets
+// to 1 and GameWord0480 reads.
+inline constexpr uint32_t kSceneParamWord = 0x824202EC;
+inline constexpr uint32_t kGameWord0480 = 0x82420480;
 
 }  // namespace tb

@@ -6,7 +6,6 @@
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
 #include "render_draw/render_draw.h"
-#include "render_models/render_models.h"
 #include "game_state.h"
 
 namespace {

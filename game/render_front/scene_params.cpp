@@ -2,7 +2,6 @@
 #include "core_matrix4/matrix4.h"
 #include "render_front/render_front.h"
 #include "scene/scene.h"
-#include "render_models/render_models.h"
 #include "render_text/render_text.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The model of one placed thing of the world list and, recursively, the
 // things attached to it: plain, silhouetted, damage-tinted or bound to the
 // scene layer without drawing; then its effect batch and animated quads.
-#include "effects/effects.h"
 #include "character_models/character_models.h"
 #include "console_d3d/console_d3d.h"
+#include "render_models/effect_draws.h"
 #include "tb_pch/math_types.h"
 #include "core_view/view.h"
 #include "player_control/player_control.h"
@@ -12,7 +12,7 @@
 #include "render_front/render_front.h"
 #include "render_models/draw_switches.h"
 #include "render_models/render_models.h"
-#include "stage_objects/stage_objects.h"
+#include "render_models/object_pass_calls.h"
 #include "tb_pch/guest_calls.h"
 #include "image_constants.h"
 

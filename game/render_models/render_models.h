@@ -4,8 +4,14 @@
 #include <cstdint>
 
 #include "game_state.h"
+#include "render_draw/draw_mode_words.h"
 #include "render_front/render_front.h"
 #include "tb_pch.h"
+// The words of the model pass that the draw passes, the render start-up and
+// the loaders read stand with them: the graphics mode, the model scene
+// override, the special models and the clear flags in the draw pass's words,
+// the scene parameter word in the render front, the game's memory callbacks
+// in the scene layer.
 
 namespace tb {
 
@@ -39,12 +45,6 @@ inline constexpr uint32_t kPartListSceneRootOffset = 8;
 inline constexpr uint32_t kPartListSceneDataOffset = 12;
 inline constexpr uint32_t kSceneDataPaletteOffset = 36;
 
-// Records of the image that the object hit tests single out.
-inline constexpr uint32_t kSpecialKindA = 0x825C0D80;
-inline constexpr uint32_t kPlainKind = 0x825C0DA8;
-inline constexpr uint32_t kSpecialModelA = 0x8247707C;
-inline constexpr uint32_t kSpecialModelB = 0x8248EC90;
-
 // Model data: the node-tree record (word +28 the node count) and the
 // node-transform list (u16 count +26, array of 52-byte entries at +52).
 inline constexpr uint32_t kModelNodeTreeOffset = 20;
@@ -53,13 +53,8 @@ inline constexpr uint32_t kModelTransformListOffset = 260;
 inline constexpr uint32_t kTransformListCountOffset = 26;
 inline constexpr uint32_t kTransformListArrayOffset = 52;
 
-// The named-resource object that loads model data.
-inline constexpr uint32_t kGameMemoryCallbacks = 0x82420440;
-
 // --- model drawing ---
 
-inline constexpr uint32_t kGraphicsMode = 0x82F0DF11;  // u8
-inline constexpr uint32_t kModelSceneOverride = 0x82F0DF14;    // u32
 inline constexpr uint32_t kNodeMatrixBuffer = 0x82F0DF20;    // 33 x 64 bytes
 inline constexpr uint32_t kNodeMatrixLimit = 33;
 inline constexpr uint32_t kNodeMarkerDisplay = 0x82F0CB99;   // u8
@@ -106,8 +101,6 @@ inline constexpr uint32_t kPlayerHeldItemState = 4228;
 inline constexpr uint32_t kDrawListSwitch = 0x82F0CBA2;  // u8
 inline constexpr uint32_t kEnvironmentSwitch = 0x82F0CBA1;  // u8
 inline constexpr uint32_t kEnvironmentPassWord = 0xFFFF8040;
-inline constexpr uint32_t kSceneParamWord = 0x824202EC;
-inline constexpr uint32_t kGameWord0480 = 0x82420480;
 inline constexpr uint32_t kAllAmmoModifier = 11;
 inline constexpr uint32_t kAmmoKeepingHandItem = 23;
 
@@ -127,11 +120,6 @@ inline constexpr unsigned kAnimatedQuadStepCap = 256;
 // Image numbers 0..99 pick a front-end texture entry; larger words are the
 // address of one.
 inline constexpr uint32_t kQuadImageNumbers = 99;
-
-// --- viewport clear ---
-
-inline constexpr uint32_t kClearTarget = 0x01;
-inline constexpr uint32_t kClearDepth = 0x10;
 
 }  // namespace tb
 

@@ -1,9 +1,9 @@
 // The per-frame 3D pass: each present player's world and object passes in
 // that player's viewport, a full-screen pass, a depth clear, then each
 // player's hands, overlay, effect and view-model passes.
-#include "effects/effects.h"
-#include "active_objects/active_objects.h"
+#include "render_models/object_pass_calls.h"
 #include "console_d3d/console_d3d.h"
+#include "render_models/effect_draws.h"
 #include "tb_pch/math_types.h"
 #include "core_view/view.h"
 #include "front_end_menus/front_end_menus.h"
@@ -18,8 +18,7 @@
 #include "render_front/render_front.h"
 #include "render_draw/render_draw.h"
 #include "render_models/render_models.h"
-#include "stage_objects/stage_objects.h"
-#include "world_geometry/world_geometry.h"
+#include "render_models/room_pass_calls.h"
 #include "game_state.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "players/present_players.h"
 #include "render_device/render_device.h"
 #include "render_models/render_models.h"
-#include "world_geometry/world_geometry.h"
+#include "render_draw/stage_draw_settings.h"
 #include "image_constants.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include "core_vector/vector.h"
 #include "rex/logging.h"
 #include "scene/scene.h"
-#include "render_models/render_models.h"
 #include "image_constants.h"
 
 using namespace tb;

@@ -392,4 +392,7 @@ namespace tb {
 
 inline constexpr uint32_t kSceneModelScale = 0x830BD16C;
 
+// The named-resource object that loads model data.
+inline constexpr uint32_t kGameMemoryCallbacks = 0x82420440;
+
 }  // namespace tb

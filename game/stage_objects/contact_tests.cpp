@@ -3,7 +3,7 @@
 // character marks the character.
 #include <cmath>
 
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
 #include "world_records/world_records.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/object_records.h"

@@ -1,7 +1,7 @@
 // Door rings in motion: one tick of the whole ring with the undo of a move
 // that runs into another thing, the door's world matrix from its type and
 // open amount, and its collision footprint and heights.
-#include "active_objects/active_objects.h"
+#include "stage_objects/active_object_calls.h"
 #include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
 #include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"

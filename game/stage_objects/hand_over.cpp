@@ -1,7 +1,7 @@
 // Small object steps: an object put in a character's hand, a sequence
 // block pointed at a built-in sequence, arrival conditions met by a landing
 // item, and a release record given back when its object comes to rest.
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
 #include "characters/characters.h"
 #include "game_audio/game_audio.h"
 #include "rex/logging.h"

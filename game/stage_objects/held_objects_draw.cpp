@@ -1,7 +1,7 @@
 // Per-frame routines for placed things: the part matrices of an object a
 // character holds, the effect blocks carried by objects, characters and the
 // other players' bodies, and the colour blend of characters and hands.
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
 #include "world_records/world_records.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"

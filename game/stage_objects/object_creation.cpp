@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"

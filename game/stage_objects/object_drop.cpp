@@ -4,7 +4,7 @@
 
 #include <rex/logging.h>
 
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
 #include "world_records/world_records.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"

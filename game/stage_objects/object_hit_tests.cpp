@@ -3,8 +3,8 @@
 // glass object's pane.
 #include <cmath>
 
-#include "effects/effects.h"
 #include "game_audio/game_audio.h"
+#include "stage_objects/mark_clearing.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"

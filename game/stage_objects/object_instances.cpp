@@ -1,7 +1,7 @@
 // An object's position record and model instance, tied to its set-up record;
 // models loaded once through the image's asset table; attachment slots and
 // item pairs.
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
 #include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "character_models/character_models.h"

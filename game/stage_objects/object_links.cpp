@@ -1,6 +1,6 @@
 // Object rings, the active list by number, kind-19 links to doors and the
 // release of waiting watched objects near a point.
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
 #include "world_records/world_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"

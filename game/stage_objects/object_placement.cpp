@@ -2,7 +2,7 @@
 // moved to its place, widened by a margin, handed to the collision geometry.
 #include <algorithm>
 
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"

@@ -4,7 +4,7 @@
 // placed thing takes from the floor under it.
 #include <cmath>
 
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "rex/logging.h"

@@ -2,7 +2,7 @@
 // the character steps and the shot code share: kind-8 objects by code, held
 // objects marked for removal, launches into free flight, the side a door
 // opens to, interlocks, and accessors of the object's PositionRecord.
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
 #include "world_records/world_records.h"
 #include "character_models/character_models.h"
 #include "game_audio/game_audio.h"

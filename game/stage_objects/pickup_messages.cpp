@@ -11,7 +11,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/text16.h"
-#include "active_objects/active_objects.h"
+#include "stage_objects/active_object_calls.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
 

@@ -3,7 +3,7 @@
 // of a thing's rooms, and the nearest thing a segment hits.
 #include <cmath>
 
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"

@@ -3,7 +3,7 @@
 // point against a bound pad.
 #include <cmath>
 
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
 #include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "players/player_record.h"

@@ -3,7 +3,7 @@
 // model, a ray against a sphere and a box node by id.
 #include <cmath>
 
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
 #include "world_records/world_records.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"

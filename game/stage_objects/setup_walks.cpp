@@ -2,7 +2,7 @@
 // player's files: every walk stops at the end marker or at the end of the
 // list's section, whichever comes first, and never hands out a record that
 // runs past the section.
-#include "active_objects/active_objects.h"
+#include "stage_objects/active_object_calls.h"
 #include "character_models/character_models.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"

@@ -4,7 +4,7 @@
 // stops there.
 #include <cmath>
 
-#include "active_objects/active_objects.h"
+#include "stage_objects/active_object_calls.h"
 #include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "tb_pch/math_types.h"

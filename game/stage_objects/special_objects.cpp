@@ -2,7 +2,7 @@
 // target pad (6), one with a sequence block that may be mounted on a node of
 // another object (10), one with four sequence blocks (11) and one carried by
 // a character (17).
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
 #include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"

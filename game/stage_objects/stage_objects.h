@@ -1,6 +1,10 @@
 #pragma once
 // Stage set-up records and object hits.
+#include "game_audio/point_sound_calls.h"
+#include "render_models/object_pass_calls.h"
 #include "tb_pch.h"
+// The sound placement and the model pass's calls stand with their callers
+// (the two headers above).
 
 // Empties the active list and the rooms for a new stage.
 TB_DECLARE_GUEST(ResetActiveWorld, 0x820CFED8)
@@ -8,8 +12,6 @@ TB_DECLARE_GUEST(ResetActiveWorld, 0x820CFED8)
 TB_DECLARE_GUEST(StageObjectSetup, 0x820D24C8)  // also known as SetupRecord
 // (stage) -> the created objects taken out of play.
 TB_DECLARE_GUEST(RemoveSetupObjects, 0x820D0848)
-// (sound slot, address of three floats): the sound plays at that point.
-TB_DECLARE_GUEST(SetSoundPositionForward, 0x820DD8D8)
 // (bits, clear): the game flag word; clear 0 sets the bits.
 TB_DECLARE_GUEST(ChangeGameFlagBits, 0x820DF8B0)
 // (address of three floats): stage state B starts at that position.
@@ -419,12 +421,6 @@ inline constexpr uint32_t kGeometryAngleUnit = 0x82426054;
 
 // (model, a second, a first, b second, b first): two passes filling a then b.
 TB_DECLARE_GUEST(TwoPassObjectStep, 0x820D4658)
-
-// (object record) -> an integer damage level.
-TB_DECLARE_GUEST(ObjectDamageRatio, 0x820D49C8)
-
-// The character effect pass of the placed things.
-TB_DECLARE_GUEST(DrawActiveThingsPass, 0x820D86A0)
 
 // Built by the menus module (game_menus/) and declared here, in the lowest
 // folder that calls them.

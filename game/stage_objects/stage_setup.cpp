@@ -8,8 +8,9 @@
 // log line rather than read past.
 #include <vector>
 
-#include "active_objects/active_objects.h"
-#include "ai_commands/ai_commands.h"
+#include "world_geometry/placed_thing_routines.h"
+#include "stage_objects/active_object_calls.h"
+#include "stage_objects/ai_list_calls.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"

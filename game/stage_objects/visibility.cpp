@@ -1,7 +1,7 @@
 // Visibility of a placed thing's bounding sphere for the current player:
 // the rooms drawn this frame, the draw pass's own tests, the screen area of
 // the thing's rooms, the view distance and an optional depth limit.
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
 #include "core_view/view.h"
 #include "players/record_accessors.h"
 #include "stage_objects/object_motion.h"

@@ -44,6 +44,16 @@ static_assert(offsetof(GameStateBlock, float_74c) == 0x48);
 }  // namespace tb::game_main
 
 namespace tb {
+// Words of the game state block that the logic step advances and the port's
+// hooks read (the pause word stops the X-track timers).
+inline constexpr uint32_t kPauseWord = 0x82F1E70C;       // non-zero while paused
+inline constexpr uint32_t kDifficulty = 0x82F1E724;      // s32 0..3
+inline constexpr uint32_t kMatchTime = 0x82F1E734;       // s32 ticks since the stage started
+inline constexpr uint32_t kCountdownSound = 0x82F1E738;  // sound slot, 0 = none
+inline constexpr uint32_t kMatchSeconds = 0x82F1E73C;    // f32
+inline constexpr uint32_t kMatchTimeB = 0x82F1E740;      // s32
+inline constexpr uint32_t kMatchSecondsB = 0x82F1E744;   // f32
+
 // The frames a stage switch has waited; the byte the frame draw sets while paused.
 inline constexpr uint32_t kSwitchDelayCounter = 0x82F1F108;
 inline constexpr uint32_t kRenderPausedByte = 0x82F1F0F8;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "image_constants.h"
+#include "render_models/room_pass_calls.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -55,8 +56,7 @@ inline constexpr uint32_t kLineHitFraction = 0x82F65318;  // f32, 1.0 when nothi
 inline constexpr uint32_t kFlaggedNeighbourTile = 0x82F6470C;
 inline constexpr uint32_t kTileSearchList = 0x82F64718;  // 350 words
 inline constexpr uint32_t kTileSearchCapacity = 350;
-// The portal table: 8-byte entries (+4, +5 the two rooms joined) up to a zero word.
-inline constexpr uint32_t kPortalTable = 0x82F653AC;
+// The portal table (kPortalTable) stands with the scene pass, which walks it too.
 
 // The collision view.
 inline constexpr uint32_t kCollisionViewStartIndex = 0x82F65328;

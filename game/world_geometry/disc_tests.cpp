@@ -2,7 +2,8 @@
 // below a point.
 #include <limits>
 
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
+#include "world_records/world_records.h"
 #include "world_geometry/tile_geometry.h"
 #include "world_geometry/world_geometry.h"
 

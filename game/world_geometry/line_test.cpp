@@ -1,7 +1,8 @@
 // The line test: a segment against the stage's walls (a walk over the
 // tiles) and then against the outlines of the placed things of the rooms
 // it passes, with a vertical band; and the nearest thing on a segment.
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
+#include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "world_geometry/tile_geometry.h"
 #include "world_geometry/world_geometry.h"

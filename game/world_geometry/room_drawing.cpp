@@ -3,11 +3,11 @@
 // then far to near, with the world effect lists in between.
 #include <cmath>
 
-#include "effects/effects.h"
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "render_front/render_front.h"
+#include "render_models/effect_draws.h"
 #include "render_models/render_models.h"
 #include "world_geometry/draw_list_program.h"
 #include "world_geometry/world_geometry.h"

@@ -1,7 +1,7 @@
 // Loading a stage's room data: the settings record, the world scale, the
 // five stage objects, the block's one-time preparation and the rooms'
 // records, portal lists, portal boxes and flags; and the unload.
-#include "active_objects/active_objects.h"
+#include "world_geometry/placed_thing_routines.h"
 #include "consolelib/crt.h"
 #include "tb_pch.h"
 #include "players/present_players.h"

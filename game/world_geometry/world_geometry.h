@@ -1,7 +1,11 @@
 #pragma once
 // World geometry queries and the draw-list pass.
+#include "render_draw/stage_draw_settings.h"
+#include "render_models/room_pass_calls.h"
 #include "tb_pch.h"
 #include "world_geometry/collision_tiles.h"
+// The routines that the draw passes and the scene pass call are declared
+// with them (the two headers above).
 
 // The stage's view range (ViewRangeState and the globals below).
 // (stage, alternate view flag): chosen by stage and player count from the
@@ -11,18 +15,12 @@ TB_DECLARE_GUEST(SelectStageViewRange, 0x82117C90)  // also known as DrawPassHel
 TB_DECLARE_GUEST(ApplyViewRangeEntry, 0x82117928)  // also known as DrawListFloatStep, FloatTwoHook
 // (f1 t, 0 the chosen entry, 1 the next one): the blended entry applied.
 TB_DECLARE_GUEST(BlendViewRange, 0x82117F10)  // also known as DrawPassHelper5036
-// () -> the address of ViewRangeState; () -> f1 the cutoff distance squared
-// (f0 the distance).
-TB_DECLARE_GUEST(GetViewRangeState, 0x82117908)  // also known as DrawPassStateRecord
+// () -> f1 the cutoff distance squared (f0 the distance); GetViewRangeState
+// stands with the draw passes that call it.
 TB_DECLARE_GUEST(ViewCutoffDistanceSquared, 0x82117918)  // also known as DrawPassFloatAndSquare
 // (): the view range's fade, distances and colour into the frame's scene
 // parameter block; draws nothing.
 TB_DECLARE_GUEST(ApplyViewRangeSceneParams, 0x82118168)  // also known as SetStageSceneParams
-TB_DECLARE_GUEST(DrawPassForPlayer, 0x82117788)
-// (portal, colour RGBA word): the portal drawn on both sides of its plane.
-TB_DECLARE_GUEST(DrawPortalDebug, 0x82114428)  // also known as DrawListEntryStep
-// The room drawing of a player's view, after its visibility pass.
-TB_DECLARE_GUEST(DrawVisibleRooms, 0x82117338)  // also known as ScenePassModelStep
 TB_DECLARE_GUEST(DrawRoomsForStage, 0x82117040)
 TB_DECLARE_GUEST(DrawVisibleRoomsByDepth, 0x82114D90)
 
@@ -148,19 +146,14 @@ TB_DECLARE_GUEST(TileKindFlagCallback, 0x8210FE08)
 TB_DECLARE_GUEST(NeighbourKindFlagCallback, 0x8210FE40)
 TB_DECLARE_GUEST(EdgeAboveHeightCallback, 0x821102E8)
 
-// The stage settings table (collision_tiles.h).
-// (stage, -1 the default) -> the stage's 16-byte picture record.
-TB_DECLARE_GUEST(StageSettingsPicture, 0x82115958)  // also known as FindEnvironmentEntry
-// () -> f1 the current stage's +12 float; f1 its +16 / +8.
-TB_DECLARE_GUEST(CurrentStageFloat12, 0x82113110)  // also known as EnvironmentFloat
-TB_DECLARE_GUEST(CurrentStageRatio, 0x821130E0)  // also known as EnvironmentCurrentValue
+// The stage settings table (collision_tiles.h; the picture record and the
+// current stage's floats stand with the draw passes that read them).
 // () -> the current stage's one-player and several-player set-up words.
 TB_DECLARE_GUEST(CurrentStageWord24, 0x82113120)
 TB_DECLARE_GUEST(CurrentStageWord28, 0x82113140)
 
-// The collision view, a debug drawing of the tiles round the current player.
-// (tile colour).
-TB_DECLARE_GUEST(CollisionViewPass, 0x82112DD0)  // also known as SceneEnvironmentPass
+// The collision view's flood of the tiles round the current player
+// (CollisionViewPass stands with the scene pass that runs it).
 // (colour, start tile, mark 0 or 1, stack, capacity).
 TB_DECLARE_GUEST(CollisionViewFlood, 0x821115A0)
 // (start tile, mark, stack, capacity) -> tiles with a plane of non-zero area.
@@ -327,10 +320,6 @@ TB_DECLARE_GUEST(SegmentCrossesPortal, 0x821147C0)
 TB_DECLARE_GUEST(FindPortalCrossedBySegment, 0x82117238)
 // (room, room, a, b) -> the portal between the rooms that the segment crosses, -1 none.
 TB_DECLARE_GUEST(FindPortalBetweenRooms, 0x82117110)  // also known as DrawPassDebugStep
-// (mode byte) -> stage object 1 or 3, 2 or 5, 0 or 4.
-TB_DECLARE_GUEST(StageResourceForMode, 0x82113160)  // also known as DrawPassSelectWord74
-TB_DECLARE_GUEST(StageModelForMode, 0x821131A8)  // also known as DrawPassSelectWord70
-TB_DECLARE_GUEST(StageResourceFourForMode, 0x82113188)  // also known as DrawPassWord78IfClear
 // (portal, open): clears or sets the portal's closed bit; an index outside the table is ignored.
 TB_DECLARE_GUEST(SetPortalOpen, 0x821143F8)  // also known as SetRoomHiddenBit
 // (room) -> its number printed into the next of ten rotating buffers.

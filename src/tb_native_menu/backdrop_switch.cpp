@@ -5,6 +5,7 @@
 #include "stage_words/stage_words.h"
 #include "game_menus/menu_hooks.h"
 #include "render_draw/render_draw.h"
+#include "render_models/render_models.h"
 #include "render_immediate/render_immediate.h"
 #include "rex/cvar.h"
 #include "rex/logging.h"

@@ -1,0 +1,10 @@
+#pragma once
+// The AI's command lists as the stage set-up reaches them: a list by its id,
+// and the stage-script runners made for a new stage. Built by the AI commands
+// (ai_commands/) and declared here, in the lowest folder that calls them.
+#include "tb_pch.h"
+
+// (list id) -> the list, 0 when no list has that id.
+TB_DECLARE_GUEST(FindAiList, 0x82131850)
+// One runner per stage list of id 4096 or more.
+TB_DECLARE_GUEST(CreateStageScriptRunners, 0)
