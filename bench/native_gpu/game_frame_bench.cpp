@@ -12,9 +12,16 @@
 // range(0): scene samples (the game's default is 4).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "bench_vulkan.h"
@@ -52,6 +59,23 @@ uint16_t half(float f) {
   int exponent = 0;
   const float m = std::frexp(f, &exponent);  // f = m * 2^exponent, m in [0.5, 1)
   return uint16_t(((exponent + 14) << 10) | (uint32_t((m * 2 - 1) * 1024) & 0x3FF));
+}
+
+// Run time so far of each of the process's threads but the calling one, in
+// ms, from the kernel's scheduler figures: on a shared machine the driver's
+// CPU time per frame says more than the frame's real time.
+std::map<std::string, double> thread_cpu_ms() {
+  std::map<std::string, double> out;
+  const std::string self = std::to_string(gettid());
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    const std::string tid = task.path().filename().string();
+    if (tid == self) continue;
+    std::ifstream stat(task.path() / "schedstat");
+    double ns = 0;
+    if (stat >> ns) out[tid] = ns / 1e6;
+  }
+  return out;
 }
 
 void write_scene(uint8_t* base) {
@@ -221,8 +245,21 @@ void run_game_frames(benchmark::State& bench, bool serial) {
     return;
   }
   frame.totals = {};
+  const auto cpu_before = thread_cpu_ms();
   for (auto _ : bench) frame.Run(serial);
+  const auto cpu_after = thread_cpu_ms();
   const double n = double(frame.totals.frames);
+  double busiest = 0, driver = 0;
+  for (const auto& [tid, ms] : cpu_after) {
+    const auto it = cpu_before.find(tid);
+    const double spent = ms - (it == cpu_before.end() ? 0.0 : it->second);
+    busiest = std::max(busiest, spent);
+    driver += spent;
+  }
+  // The driver's threads: the busiest one (a software driver's submission
+  // thread) and all of them, per frame.
+  bench.counters["busiest_cpu_ms"] = busiest / n;
+  bench.counters["driver_cpu_ms"] = driver / n;
   bench.counters["draws_ms"] = frame.totals.draws / n;
   bench.counters["end_ms"] = frame.totals.end / n;
   bench.counters["fence_ms"] = frame.totals.fence / n;

@@ -38,6 +38,8 @@ class VkCommandListImpl final : public CommandList {
     framebuffer_ = nullptr;
     bound_ = {};
     pending_ = {};
+    batch_.clear();
+    vertex_shift_ = index_shift_ = vertex_stride_ = 0;
   }
   void End() override {
     end_rendering();
@@ -138,6 +140,7 @@ class VkCommandListImpl final : public CommandList {
       return;
     }
     begin_rendering();
+    flush_draws();
     VkClearAttachment a{};
     a.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
     a.colorAttachment = attachment;
@@ -154,6 +157,7 @@ class VkCommandListImpl final : public CommandList {
       return;
     }
     begin_rendering();
+    flush_draws();
     VkClearAttachment a{};
     a.aspectMask = VK_IMAGE_ASPECT_DEPTH_BIT;
     a.clearValue.depthStencil = {d, s};
@@ -174,6 +178,7 @@ class VkCommandListImpl final : public CommandList {
       v[i] = {x.x, x.y, x.width, x.height, x.min_depth, x.max_depth};
     }
     if (!n || (n == 1 && bound_.viewport_set && std::memcmp(&bound_.viewport, v, sizeof(VkViewport)) == 0)) return;
+    flush_draws();
     vkCmdSetViewport(cmd, 0, n, v);
     bound_.viewport_set = n == 1;
     bound_.viewport = v[0];
@@ -186,6 +191,7 @@ class VkCommandListImpl final : public CommandList {
       v[i] = {{r.left, r.top}, {uint32_t(std::max(0, r.right - r.left)), uint32_t(std::max(0, r.bottom - r.top))}};
     }
     if (!n || (n == 1 && bound_.scissor_set && std::memcmp(&bound_.scissor, v, sizeof(VkRect2D)) == 0)) return;
+    flush_draws();
     vkCmdSetScissor(cmd, 0, n, v);
     bound_.scissor_set = n == 1;
     bound_.scissor = v[0];
@@ -196,14 +202,25 @@ class VkCommandListImpl final : public CommandList {
     const bool compute = pipe->bind_point == VK_PIPELINE_BIND_POINT_COMPUTE;
     VkPipeline& last = compute ? bound_.compute_pipeline : bound_.graphics_pipeline;
     if (last == pipe->pipeline) return;
+    flush_draws();
     vkCmdBindPipeline(cmd, pipe->bind_point, pipe->pipeline);
     last = pipe->pipeline;
+    if (compute) return;
+    // A vertex buffer move kept as a draw offset counts in the old stride.
+    if (vertex_shift_ && pipe->vertex_stride != vertex_stride_) {
+      auto& vertex = bound_.vertex[0];
+      vertex.offset += uint64_t(vertex_shift_) * vertex_stride_;
+      vkCmdBindVertexBuffers(cmd, 0, 1, &vertex.buffer, &vertex.offset);
+      vertex_shift_ = 0;
+    }
+    vertex_stride_ = pipe->vertex_stride;
   }
   void SetGraphicsPipelineLayout(const PipelineLayout* l) override { graphics_layout_ = lay(l); }
   void SetComputePipelineLayout(const PipelineLayout* l) override { compute_layout_ = lay(l); }
   void bind_set(VkPipelineBindPoint point, const VkPipelineLayoutImpl* l, uint32_t index, const DescriptorSet* s) {
     if (!l || !s) return;
     VkDescriptorSet set = static_cast<const VkDescriptorSetImpl*>(s)->set;
+    flush_draws();
     vkCmdBindDescriptorSets(cmd, point, l->layout, index, 1, &set, 0, nullptr);
   }
   void SetGraphicsDescriptorSet(uint32_t i, const DescriptorSet* s) override {
@@ -221,6 +238,7 @@ class VkCommandListImpl final : public CommandList {
     if (fits && last.layout == graphics_layout_->layout && last.offset == offset && last.size == b.size() &&
         std::memcmp(last.bytes, b.data(), b.size()) == 0)
       return;
+    flush_draws();
     vkCmdPushConstants(cmd, graphics_layout_->layout, graphics_layout_->push_stages, offset, uint32_t(b.size()), b.data());
     last = {};
     if (!fits) return;
@@ -230,34 +248,69 @@ class VkCommandListImpl final : public CommandList {
     std::memcpy(last.bytes, b.data(), b.size());
   }
   void SetComputePushConstants(uint32_t offset, std::span<const uint8_t> b) override {
+    flush_draws();
     if (compute_layout_)
       vkCmdPushConstants(cmd, compute_layout_->layout, compute_layout_->push_stages, offset, uint32_t(b.size()), b.data());
   }
+  // A move of the bound vertex buffer (binding 0 of a pipeline with one
+  // binding) or index buffer by whole vertices or indices is kept as the next
+  // draws' offset in place of a bind, so those draws can go out in one call.
   void SetVertexBuffer(uint32_t binding, const Buffer* b, uint64_t offset) override {
     VkBuffer vb = buf(b)->buffer;
     VkDeviceSize o = offset;
     if (binding < kMaxVertexBuffers) {
       auto& last = bound_.vertex[binding];
-      if (last.buffer == vb && last.offset == o) return;
+      if (binding == 0 && last.buffer == vb && o >= last.offset) {
+        const uint64_t moved = o - last.offset;
+        if (moved == 0) {
+          vertex_shift_ = 0;
+          return;
+        }
+        if (vertex_stride_ && moved % vertex_stride_ == 0 && moved / vertex_stride_ <= kMaxShift) {
+          vertex_shift_ = uint32_t(moved / vertex_stride_);
+          return;
+        }
+      } else if (last.buffer == vb && last.offset == o) {
+        return;
+      }
       last = {vb, o};
     }
+    flush_draws();
+    if (binding == 0) vertex_shift_ = 0;
     vkCmdBindVertexBuffers(cmd, binding, 1, &vb, &o);
   }
   void SetIndexBuffer(const Buffer* b, uint64_t offset, bool i32) override {
     const VkIndexType type = i32 ? VK_INDEX_TYPE_UINT32 : VK_INDEX_TYPE_UINT16;
+    const uint64_t size = i32 ? 4 : 2;
     auto& last = bound_.index;
-    if (last.buffer == buf(b)->buffer && last.offset == offset && bound_.index_type == type) return;
+    if (last.buffer == buf(b)->buffer && bound_.index_type == type && offset >= last.offset &&
+        (offset - last.offset) % size == 0 && (offset - last.offset) / size <= kMaxShift) {
+      index_shift_ = uint32_t((offset - last.offset) / size);
+      return;
+    }
+    flush_draws();
     last = {buf(b)->buffer, offset};
     bound_.index_type = type;
+    index_shift_ = 0;
     vkCmdBindIndexBuffer(cmd, buf(b)->buffer, offset, type);
   }
   void Draw(uint32_t count, uint32_t instances, uint32_t first, uint32_t first_instance) override {
     begin_rendering();
-    vkCmdDraw(cmd, count, instances, first, first_instance);
+    flush_draws();
+    vkCmdDraw(cmd, count, instances, first + vertex_shift_, first_instance);
   }
+  // Indexed draws with nothing recorded between them wait to go out in one
+  // multi-draw call where the device has it.
   void DrawIndexed(uint32_t count, uint32_t instances, uint32_t first, int32_t offset, uint32_t fi) override {
     begin_rendering();
-    vkCmdDrawIndexed(cmd, count, instances, first, offset, fi);
+    // The device takes fewer than its limit of draws in one call.
+    if (!batch_.empty() &&
+        (instances != batch_instances_ || fi != batch_first_instance_ || batch_.size() + 1 >= c_.multi_draw))
+      flush_draws();
+    batch_instances_ = instances;
+    batch_first_instance_ = fi;
+    batch_.push_back({first + index_shift_, count, offset + int32_t(vertex_shift_)});
+    if (c_.multi_draw <= 1) flush_draws();
   }
   void Dispatch(uint32_t x, uint32_t y, uint32_t z) override {
     end_rendering();
@@ -265,6 +318,7 @@ class VkCommandListImpl final : public CommandList {
   }
   void WriteTimestamp(QueryPool* pool_in, uint32_t index) override {
     auto* p = static_cast<VkQueryPoolImpl*>(pool_in);
+    flush_draws();
     if (p && index < p->count()) vkCmdWriteTimestamp(cmd, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, p->pool, index);
   }
   void ResetQueries(QueryPool* pool_in, uint32_t first, uint32_t count) override {
@@ -279,6 +333,17 @@ class VkCommandListImpl final : public CommandList {
   VkCommandBuffer cmd = VK_NULL_HANDLE;
 
  private:
+  void flush_draws() {
+    if (batch_.empty()) return;
+    if (batch_.size() == 1) {
+      const auto& d = batch_[0];
+      vkCmdDrawIndexed(cmd, d.indexCount, batch_instances_, d.firstIndex, d.vertexOffset, batch_first_instance_);
+    } else {
+      vkCmdDrawMultiIndexedEXT(cmd, uint32_t(batch_.size()), batch_.data(), batch_instances_, batch_first_instance_,
+                               sizeof(VkMultiDrawIndexedInfoEXT), nullptr);
+    }
+    batch_.clear();
+  }
   void memory_barrier() {
     VkMemoryBarrier m{VK_STRUCTURE_TYPE_MEMORY_BARRIER};
     m.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
@@ -351,11 +416,13 @@ class VkCommandListImpl final : public CommandList {
   void end_rendering() {
     if (!rendering_ && (pending_.colour || pending_.depth)) begin_rendering();
     if (!rendering_) return;
+    flush_draws();
     vkCmdEndRendering(cmd);
     rendering_ = false;
   }
 
   static constexpr uint32_t kMaxViewports = 16, kMaxVertexBuffers = 16, kMaxColourAttachments = 8;
+  static constexpr uint64_t kMaxShift = 0x3FFFFFFF;  // leaves room in a draw's 32-bit offsets
   // Whole-framebuffer clears made before rendering began.
   struct PendingClears {
     uint32_t colour = 0;  // a bit per colour attachment
@@ -384,6 +451,10 @@ class VkCommandListImpl final : public CommandList {
     } push;
   };
   Bound bound_;
+  std::vector<VkMultiDrawIndexedInfoEXT> batch_;
+  uint32_t batch_instances_ = 0, batch_first_instance_ = 0;
+  uint32_t vertex_shift_ = 0, index_shift_ = 0;  // in vertices and indices
+  uint32_t vertex_stride_ = 0;                   // the bound graphics pipeline's one binding's
   bool open_ = false;
   bool rendering_ = false;
   const Framebuffer* framebuffer_ = nullptr;

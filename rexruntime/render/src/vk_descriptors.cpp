@@ -15,7 +15,9 @@ VkDescriptorSetLayout make_set_layout(Context& c, const DescriptorSetDesc& d) {
     b.binding = i;
     b.descriptorType = to_vk(r.type);
     b.descriptorCount = c.cap(r);
-    b.stageFlags = VK_SHADER_STAGE_ALL;
+    // The stages pipelines have, not every stage there is: a software driver
+    // prepares each bound stage's textures and buffers again at every draw.
+    b.stageFlags = to_vk_stages(shader_stage::kAll);
     if (r.immutable_samplers) {
       auto& list = immutable.emplace_back();
       for (uint32_t k = 0; k < r.count; ++k)

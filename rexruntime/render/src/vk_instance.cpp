@@ -147,9 +147,12 @@ class VkInterfaceImpl final : public RenderInterface {
         extensions.push_back(VK_KHR_EXTERNAL_MEMORY_FD_EXTENSION_NAME);
         c->external_memory = true;
       }
+      if (std::strcmp(e.extensionName, VK_EXT_MULTI_DRAW_EXTENSION_NAME) == 0) c->multi_draw = 1;
     }
 
+    VkPhysicalDeviceMultiDrawFeaturesEXT multi{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MULTI_DRAW_FEATURES_EXT};
     VkPhysicalDeviceVulkan13Features f13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+    if (c->multi_draw) f13.pNext = &multi;
     VkPhysicalDeviceVulkan12Features f12{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_2_FEATURES};
     f12.pNext = &f13;
     VkPhysicalDeviceFeatures2 supported{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
@@ -197,6 +200,21 @@ class VkInterfaceImpl final : public RenderInterface {
     c->bc_textures = supported.features.textureCompressionBC;
     // Shaders pick a draw's textures from the table by an index they read.
     enabled.features.shaderSampledImageArrayDynamicIndexing = supported.features.shaderSampledImageArrayDynamicIndexing;
+    // Runs of draws in one call: a software driver validates its state once a
+    // call, not once a draw.
+    VkPhysicalDeviceMultiDrawFeaturesEXT multi_on{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MULTI_DRAW_FEATURES_EXT};
+    if (c->multi_draw && multi.multiDraw && vkCmdDrawMultiIndexedEXT) {
+      VkPhysicalDeviceMultiDrawPropertiesEXT limits{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_MULTI_DRAW_PROPERTIES_EXT};
+      VkPhysicalDeviceProperties2 p2{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_PROPERTIES_2};
+      p2.pNext = &limits;
+      vkGetPhysicalDeviceProperties2(physical, &p2);
+      c->multi_draw = limits.maxMultiDrawCount;
+      multi_on.multiDraw = VK_TRUE;
+      e13.pNext = &multi_on;
+      extensions.push_back(VK_EXT_MULTI_DRAW_EXTENSION_NAME);
+    } else {
+      c->multi_draw = 0;
+    }
     float priority = 1.0f;
     VkDeviceQueueCreateInfo queue{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
     queue.queueFamilyIndex = c->family;

@@ -42,6 +42,7 @@ struct Context {
   bool after_bind = false;
   bool external_memory = false;  // VK_KHR_external_memory_fd is on
   bool bc_textures = false;      // textureCompressionBC is on
+  uint32_t multi_draw = 0;       // VK_EXT_multi_draw's most draws a call, 0 without it
   uint32_t texture_cap = 0, sampler_cap = 0;
   // Set by any call that the driver answers with a lost device.
   std::atomic<bool> lost{false};
@@ -167,6 +168,7 @@ class VkPipelineImpl final : public Pipeline {
   Context& c_;
   VkPipeline pipeline = VK_NULL_HANDLE;
   VkPipelineBindPoint bind_point = VK_PIPELINE_BIND_POINT_GRAPHICS;
+  uint32_t vertex_stride = 0;  // of its one vertex binding, 0 with none or several
 };
 
 class VkFenceImpl final : public Fence {

@@ -31,6 +31,7 @@ std::unique_ptr<Pipeline> VkDeviceImpl::CreateGraphicsPipeline(const GraphicsPip
   }
   std::vector<VkVertexInputBindingDescription> bindings;
   for (const auto& b : d.bindings) bindings.push_back({b.binding, b.stride, VK_VERTEX_INPUT_RATE_VERTEX});
+  if (bindings.size() == 1 && bindings[0].binding == 0) p->vertex_stride = bindings[0].stride;
   std::vector<VkVertexInputAttributeDescription> attributes;
   for (const auto& a : d.attributes) attributes.push_back({a.location, a.binding, to_vk(a.format), a.offset});
   VkPipelineVertexInputStateCreateInfo vi{VK_STRUCTURE_TYPE_PIPELINE_VERTEX_INPUT_STATE_CREATE_INFO};

@@ -4,6 +4,8 @@
 // so falls back to the classic renderer.
 #include "tb_native_gpu/device/device_creation.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -65,6 +67,21 @@ void create_white_texture(NativeRendererState& s) {
   s.upload_cursor = 0;
   s.texture_set->SetFallbackTexture(s.white_texture.get());
   for (uint32_t i = 0; i < kTextureSlots; ++i) s.texture_set->SetTexture(i, s.white_texture.get(), TextureLayout::kShaderRead);
+}
+
+// A driver that draws on the CPU allocates, fills and frees its binning
+// memory (blocks of tens of kilobytes, megabytes a frame) on its submission
+// thread; with the C library's default thresholds each free at the top of its
+// heap hands the pages back and the next frame faults them in again. Kept:
+// freed memory up to 256 MB, blocks up to 32 MB from the heap, the heap grown
+// 64 MB at a time. Set once per process, for every thread's heap.
+void keep_driver_heap(const rex::render::Device& device) {
+  static std::atomic<bool> done{false};
+  if (device.Description().type != DeviceType::kCpu || done.exchange(true)) return;
+  const bool set = mallopt(M_TRIM_THRESHOLD, 256 << 20) == 1 && mallopt(M_TOP_PAD, 64 << 20) == 1 &&
+                   mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1;
+  log()->info("TBNATIVE CPU device: the C library keeps freed memory for the driver ({})",
+              set ? "256 MB kept, 32 MB blocks from the heap" : "not taken");
 }
 
 constexpr rex::render::DescriptorRange kConstantRange{rex::render::DescriptorType::kStorageBuffer, 1};
@@ -186,6 +203,7 @@ bool EnsureDevice(NativeRendererState& s) {
   if (!s.device) return fail_creation(s, true);
   s.use_vulkan = true;
   log()->info("TBNATIVE Vulkan device up: {}", s.device->Description().name);
+  keep_driver_heap(*s.device);
 
   s.queue = s.device->CreateCommandQueue();
   SceneSize size = SceneSizeFor(host.render_scale ? host.render_scale() : 1.0);

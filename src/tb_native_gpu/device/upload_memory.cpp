@@ -45,8 +45,9 @@ void ExecuteCommandLists(NativeRendererState& s, std::span<rex::render::Semaphor
       copy->WriteTimestamp(s.timing_queries.get(), slot + 6);
       s.copy_timed[slot] = true;
     }
-    rex::render::BufferBarrier to_copy{s.constant_buffers[slot].get(), false};
-    copy->Barriers({}, std::span(&to_copy, 1));
+    // No barrier before the copy: the slot's last reader was waited for on
+    // the host before the slot turned, and a software driver waits for all
+    // its work in flight, the frame before included, at a barrier.
     copy->CopyBuffer(s.constant_buffers[slot].get(), 0, s.constant_staging.get(), uint64_t(slot) * kConstantRegionSize,
                      s.constant_cursor);
     rex::render::BufferBarrier to_read{s.constant_buffers[slot].get(), true};

@@ -79,8 +79,10 @@ bool PipelineStage(NativeRendererState& s, DrawWork& w);
 void RecordStage(NativeRendererState& s, DrawWork& w);
 
 // Copies a piece of the upload region into the entry's pool block (growing
-// it when needed) and keeps the bytes' hash.
+// it when needed), `unit`-aligned from the buffer's start, and keeps the
+// bytes' hash. Vertices placed so are a whole number of vertices apart: a
+// run of draws from one buffer needs no bind between its draws.
 void KeepInPool(NativeRendererState& s, BufferPool& pool, GeometryEntry& entry, uint64_t ring_offset, uint64_t bytes,
-                uint64_t hash);
+                uint64_t hash, uint32_t unit = 1);
 
 }  // namespace tb::native

@@ -23,6 +23,9 @@ struct GeometryEntry {
   uint32_t size_class = 0;
   uint64_t capacity = 0, content_hash = 0, last_frame = 0;
   uint32_t rewrites = 0;
+  // From the block's start to the data, which starts at a whole number of
+  // its units (a vertex) from the buffer's start.
+  uint32_t lead = 0;
 };
 
 struct IndexEntry : GeometryEntry {

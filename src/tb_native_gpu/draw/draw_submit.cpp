@@ -37,21 +37,23 @@ void SkipDraw(NativeRendererState& s, DrawSkip reason) {
 }
 
 void KeepInPool(NativeRendererState& s, BufferPool& pool, GeometryEntry& entry, uint64_t ring_offset, uint64_t bytes,
-                uint64_t hash) {
+                uint64_t hash, uint32_t unit) {
+  const auto lead_at = [unit](uint64_t offset) { return uint32_t(unit > 1 ? (unit - offset % unit) % unit : 0); };
   if (entry.buffer) entry.rewrites += 1;
-  if (!entry.buffer || entry.capacity < bytes) {
+  if (!entry.buffer || entry.capacity < bytes + lead_at(entry.offset)) {
     if (entry.buffer) {
       PoolAllocation old = as_allocation(entry);
       PoolRelease(s, pool, old);
     }
     PoolAllocation fresh;
-    PoolAlloc(s, fresh, pool, bytes);
+    PoolAlloc(s, fresh, pool, bytes + (unit > 1 ? unit - 1 : 0));
     store_allocation(entry, fresh);
   }
+  entry.lead = entry.buffer ? lead_at(entry.offset) : 0;
   if (!entry.buffer) return;
   rex::render::BufferBarrier to_copy{entry.buffer, false};
   s.command_list->Barriers({}, std::span(&to_copy, 1));
-  s.command_list->CopyBuffer(entry.buffer, entry.offset, s.upload_buffer.get(), ring_offset, bytes);
+  s.command_list->CopyBuffer(entry.buffer, entry.offset + entry.lead, s.upload_buffer.get(), ring_offset, bytes);
   rex::render::BufferBarrier to_use{entry.buffer, true};
   s.command_list->Barriers({}, std::span(&to_use, 1));
   entry.content_hash = hash;

@@ -111,7 +111,7 @@ bool VertexStage(NativeRendererState& s, DrawWork& w) {
   }
   if (geometry && !w.traced && geometry->buffer && geometry->content_hash == vertex_hash) {
     d.stats.geometry_hits += 1;
-    w.vertices = {geometry->buffer, geometry->offset};
+    w.vertices = {geometry->buffer, geometry->offset + geometry->lead};
     return true;
   }
   d.stats.geometry_decodes += 1;
@@ -124,8 +124,8 @@ bool VertexStage(NativeRendererState& s, DrawWork& w) {
   }
   w.vertices = {s.upload_buffer.get(), uint64_t(at)};
   if (geometry && !(geometry->buffer && geometry->rewrites >= kMaxRewrites)) {
-    KeepInPool(s, s.vertex_pool, *geometry, uint64_t(at), vertex_bytes, vertex_hash);
-    if (geometry->buffer) w.vertices = {geometry->buffer, geometry->offset};
+    KeepInPool(s, s.vertex_pool, *geometry, uint64_t(at), vertex_bytes, vertex_hash, layout.host_stride);
+    if (geometry->buffer) w.vertices = {geometry->buffer, geometry->offset + geometry->lead};
   }
   return true;
 }

@@ -151,6 +151,18 @@ class TranslatedDrawLavapipeTest : public tb::test::NativeFixture {
     WriteF32(kDevice + 12652, float(kHeight));
     WriteF32(kDevice + 12660, 1.0f);
   }
+  // The device, the textured pair at these objects and its texture: 8x8
+  // linear RGBA8, the left four columns 0x40, the right four 0xC0 in every byte.
+  void SetUpTexturedPair(uint32_t vs_object, uint32_t ps_object) {
+    SetUpDevice();
+    PlaceShader(vs_object, vertex_shader());
+    PlaceShader(ps_object, textured_pixel_shader());
+    WriteU32(0x82423E00, 90);  // front end: the texture is prepared inline
+    const uint32_t fetch[6] = {0, 6u | kTexels, 7u | (7u << 13), 0x688u << 1, 0, 1u << 9};
+    for (uint32_t i = 0; i < 6; ++i) WriteU32(kTexture + 28 + 4 * i, fetch[i]);
+    for (uint32_t i = 0; i < 256; ++i) WriteU8(0xA0000000u + kTexels + i, (i / 4) % 8 < 4 ? 0x40 : 0xC0);
+    state().textures[0] = kTexture;
+  }
   // One quad with the pair at these objects; the scene read back.
   std::vector<uint32_t> Draw(uint32_t vs_object, uint32_t ps_object) {
     auto& s = state();
@@ -163,7 +175,12 @@ class TranslatedDrawLavapipeTest : public tb::test::NativeFixture {
     SubmitDraw(s, {kDevice, 13, 4, 0, 0, 0, 0, true, 0, false});
     EXPECT_EQ(s.counters.draws, draws + 1);
     EXPECT_EQ(s.counters.skipped, 0u);
-    // With the copy of the frame's constants into the buffer the shaders read.
+    return EndFrame();
+  }
+  // The frame's list submitted (with the copy of the frame's constants into
+  // the buffer the shaders read) and done; the scene read back.
+  std::vector<uint32_t> EndFrame() {
+    auto& s = state();
     s.command_list->End();
     ExecuteCommandLists(s, {}, {});
     s.queue->WaitForFence(s.fence);
@@ -192,17 +209,8 @@ class TranslatedDrawLavapipeTest : public tb::test::NativeFixture {
 
 TEST_F(TranslatedDrawLavapipeTest, TexturedAlphaTestedPairMatchesTheMicrocodesMeaning) {
   if (!UseVulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
-  SetUpDevice();
   constexpr uint32_t kVs = 0x40020000, kPs = 0x40030000;
-  PlaceShader(kVs, vertex_shader());
-  PlaceShader(kPs, textured_pixel_shader());
-  // An 8x8 linear RGBA8 texture: the left four columns 0x40, the right four
-  // 0xC0 in every byte.
-  WriteU32(0x82423E00, 90);  // front end: the texture is prepared inline
-  const uint32_t fetch[6] = {0, 6u | kTexels, 7u | (7u << 13), 0x688u << 1, 0, 1u << 9};
-  for (uint32_t i = 0; i < 6; ++i) WriteU32(kTexture + 28 + 4 * i, fetch[i]);
-  for (uint32_t i = 0; i < 256; ++i) WriteU8(0xA0000000u + kTexels + i, (i / 4) % 8 < 4 ? 0x40 : 0xC0);
-  state().textures[0] = kTexture;
+  SetUpTexturedPair(kVs, kPs);
   const float tint[4] = {1.0f, 0.5f, 0.25f, 1.0f}, mix[4] = {0.0f, 0.25f, 0.5f, 0.0f};
   for (uint32_t c = 0; c < 4; ++c) {
     WriteF32(kDevice + tb::d3d::kPixelConstants + 4 * c, tint[c]);
@@ -221,6 +229,56 @@ TEST_F(TranslatedDrawLavapipeTest, TexturedAlphaTestedPairMatchesTheMicrocodesMe
     ExpectNear(at(scene, 160, y), bgra(0, 0, 1, 1), "left");
     ExpectNear(at(scene, 1120, y), kept, "right");
   }
+  state().Reset();
+  ExpectNoVulkanMessages();
+}
+
+// Two quads of one pipeline, their vertices cached apart in the geometry
+// pool: from the second frame on they go out as one call, each with its own
+// vertices (the left quad over the scene's left half, the right one over the
+// right half, both below the middle of clip space: the scene's bottom half),
+// the top half left clear.
+TEST_F(TranslatedDrawLavapipeTest, DrawsInOneCallEachDrawTheirOwnVertices) {
+  if (!UseVulkan()) GTEST_SKIP() << "no Vulkan driver with the validation layer";
+  constexpr uint32_t kVs = 0x40020000, kPs = 0x40030000;
+  SetUpTexturedPair(kVs, kPs);
+  // Tint 1, Mix 0.
+  for (uint32_t c = 0; c < 4; ++c) WriteF32(kDevice + tb::d3d::kPixelConstants + 4 * c, 1.0f);
+  for (uint32_t quad = 0; quad < 2; ++quad) {
+    const float left = quad == 0 ? -1.0f : 0.0f;
+    const float corners[4][4] = {{left, -1, 0, 0}, {left + 1, -1, 1, 0}, {left + 1, 0, 1, 1}, {left, 0, 0, 1}};
+    for (uint32_t v = 0; v < 4; ++v) {
+      const uint32_t at = kVertices + (4 * quad + v) * kStride;
+      WriteF32(at, corners[v][0]);
+      WriteF32(at + 4, corners[v][1]);
+      WriteF32(at + 8, 0.5f);
+      WriteF32(at + 12, corners[v][2]);
+      WriteF32(at + 16, corners[v][3]);
+    }
+  }
+  auto& s = state();
+  WriteU32(kDevice + tb::d3d::kVertexShader, kVs);
+  WriteU32(kDevice + tb::d3d::kPixelShader, kPs);
+  std::vector<uint32_t> scene;
+  for (int frame = 0; frame < 2; ++frame) {
+    BeginFrame(s);
+    BindRenderTarget(s);
+    s.command_list->ClearColor(0, {0.0f, 0.0f, 1.0f, 1.0f});
+    SubmitDraw(s, {kDevice, 13, 4, 0, 0, 0, 0, true, 0, false});
+    SubmitDraw(s, {kDevice, 13, 4, 0, 4, 0, 0, true, 0, false});
+    EXPECT_EQ(s.counters.draws, 2u);
+    scene = EndFrame();
+  }
+  EXPECT_EQ(s.draw.stats.geometry_hits, 2u);
+  const uint32_t dark = bgra(0x40 / 255.0, 0x40 / 255.0, 0x40 / 255.0, 0x40 / 255.0);
+  const uint32_t light = bgra(0xC0 / 255.0, 0xC0 / 255.0, 0xC0 / 255.0, 0xC0 / 255.0);
+  for (uint32_t y : {400u, 680u}) {
+    ExpectNear(at(scene, 80, y), dark, "left quad, left half");
+    ExpectNear(at(scene, 560, y), light, "left quad, right half");
+    ExpectNear(at(scene, 720, y), dark, "right quad, left half");
+    ExpectNear(at(scene, 1200, y), light, "right quad, right half");
+  }
+  for (uint32_t x : {80u, 720u}) ExpectNear(at(scene, x, 40), bgra(0, 0, 1, 1), "above the quads");
   state().Reset();
   ExpectNoVulkanMessages();
 }
