@@ -9,7 +9,6 @@
 TB_DECLARE_GUEST(NetPlayersStageStartA, 0x82159248)
 TB_DECLARE_GUEST(NetPlayersStageStartB, 0x821592C0)
 
-
 // Network start-up and the frame's network steps.
 // (): the 36 network-player objects.
 TB_DECLARE_GUEST(NetPlayerTableCreate, 0x82158030)

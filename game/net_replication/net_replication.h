@@ -8,7 +8,6 @@
 #include "player_support/network_calls.h"
 #include "players/network_calls.h"
 
-
 // () -> 1 while ordered replication runs.
 TB_DECLARE_GUEST(PlayerObjectStep, 0)
 // (network object, 0, 0, 0): its state change to every peer.

@@ -67,8 +67,6 @@ inline constexpr uint32_t kObjectFlagClassWord = kUnplacedBase + 0xF3ECBC;
 inline constexpr uint32_t kPeerFlagBClassWord = kUnplacedBase + 0xF3ECC0;
 inline constexpr uint32_t kRefValuesClassWord = kUnplacedBase + 0xF3ECC4;
 
-
-
 }  // namespace tb
 
 // Class ids: () -> 18, 20, 21, 22, 23, 77.
