@@ -9,7 +9,7 @@
 #include "character_models/character_models.h"
 #include "console_d3d/console_d3d.h"
 #include "consolelib/crt.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "effects/effect_things.h"
 #include "effects/effects.h"

@@ -10,7 +10,7 @@
 #include "../bench_guest.h"
 #include "game_pools/pools.h"
 #include "net_records/properties.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_messages.h"
 #include "net_records/peer_slots.h"

@@ -12,7 +12,7 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/modifier_codes.h"
 #include "game_menus/modifiers.h"
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "players/player_record.h"

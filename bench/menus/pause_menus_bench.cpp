@@ -9,16 +9,16 @@
 
 #include <vector>
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "game_hooks/game_hooks.h"
 #include "stage_words/stage_words.h"
-#include "game_menus/menu_page_hooks.h"
+#include "game_menus/menu_page_port_hooks.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_page_draws.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "console_d3d/console_d3d.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
@@ -34,7 +34,7 @@
 #include "render_text/text_bank.h"
 #include "game_pads/pads.h"
 #include "net_transport/net_transport.h"
-#include "players/player_life.h"
+#include "player_control/player_life.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"

@@ -12,7 +12,7 @@
 #include "stage_words/stage_words.h"
 #include "net_records/properties.h"
 #include "net_core/net_core.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_core/send_scheduler.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/send_objects.h"

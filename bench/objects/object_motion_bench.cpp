@@ -8,7 +8,7 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/object_update.h"
 #include "character_models/character_models.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"

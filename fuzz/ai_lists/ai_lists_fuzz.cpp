@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../fuzz_guest_memory.h"
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "rex/logging.h"

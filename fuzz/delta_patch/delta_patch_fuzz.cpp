@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../fuzz_guest_memory.h"
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "game_pools/pools.h"
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_player.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_replication/player_motion.h"
 #include "net_replication/shared_objects.h"
 #include "net_transport/bit_stream.h"

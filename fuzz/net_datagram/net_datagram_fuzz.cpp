@@ -25,9 +25,9 @@
 #include "consolelib/net_link_keys.h"
 #include "lobby_control/voice_messages.h"
 #include "net_transport/bit_stream.h"
-#include "net_transport/discovery.h"
-#include "net_transport/join_exchange.h"
-#include "net_transport/peer_events.h"
+#include "net_session/discovery.h"
+#include "net_session/join_exchange.h"
+#include "net_session/peer_events.h"
 #include "net_core/game_session.h"
 #include "net_replication/lobby_link_messages.h"
 #include "net_replication/replica_messages.h"
@@ -35,7 +35,7 @@
 #include "net_replication/peer_key_messages.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/system_link.h"
-#include "net_transport/transport_classes.h"
+#include "net_session/transport_classes.h"
 #include "net_replication/net_replication.h"
 
 namespace tb::fuzz {

@@ -14,7 +14,7 @@
 #include "net_replication/ordered_messages.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
-#include "net_transport/object_table.h"
+#include "net_session/object_table.h"
 #include "shared_world_readers.h"
 
 namespace {

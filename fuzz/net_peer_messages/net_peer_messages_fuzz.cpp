@@ -13,7 +13,7 @@
 #include "game_pools/pools.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
-#include "net_transport/transport_classes.h"
+#include "net_session/transport_classes.h"
 
 namespace {
 

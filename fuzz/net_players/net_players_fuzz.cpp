@@ -14,11 +14,11 @@
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
-#include "net_records/net_players.h"
-#include "net_records/peer_records.h"
+#include "net_records/net_player_table.h"
+#include "net_records/peer_table.h"
 #include "net_transport/bit_stream.h"
 #include "net_replication/net_replication.h"
-#include "net_transport/transport_classes.h"
+#include "net_session/transport_classes.h"
 
 namespace {
 

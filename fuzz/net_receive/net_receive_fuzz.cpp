@@ -26,7 +26,7 @@
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_transport.h"
-#include "net_transport/transport_classes.h"
+#include "net_session/transport_classes.h"
 #include "net_transport/transport_state.h"
 
 namespace {

@@ -31,7 +31,7 @@
 #include "../fuzz_guest_memory.h"
 #include "consolelib/file_io.h"
 #include "core_blocks/blocks.h"
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 #include "game_resource_startup/resource_startup.h"
 #include "image_constants.h"
 

@@ -14,7 +14,7 @@
 #include "../fuzz_slot_calls.h"
 #include "game_pools/pools.h"
 #include "net_records/properties.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/transport_state.h"

@@ -16,6 +16,8 @@
 #include "net_transport/bit_stream.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/system_link.h"
+#include "net_session/join_exchange.h"
+#include "net_session/discovery.h"
 
 namespace {
 

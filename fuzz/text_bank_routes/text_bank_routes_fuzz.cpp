@@ -13,7 +13,7 @@
 
 #include "../fuzz_guest_memory.h"
 #include "consolelib/crt.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/route_network.h"
 #include "render_text/text_bank.h"

@@ -9,7 +9,7 @@
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "consolelib/crt.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"

@@ -9,7 +9,7 @@
 #include "world_records/world_records.h"
 #include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "net_transport/net_transport.h"

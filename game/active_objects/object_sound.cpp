@@ -3,7 +3,7 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/object_update.h"
 #include "characters/characters.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game_audio/game_audio.h"
 #include "tb_pch.h"
 #include "game_state.h"

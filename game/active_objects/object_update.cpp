@@ -9,7 +9,7 @@
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "game_items/items.h"
 #include "players/present_players.h"

@@ -6,7 +6,7 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/ai_calls.h"
 #include "stage_words/stage_words.h"
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "render_text/text_bank.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

@@ -8,7 +8,7 @@
 #include "active_objects/shot_records.h"
 #include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "game_setup.h"
 #include "game_audio/game_audio.h"

@@ -10,7 +10,7 @@
 #include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"

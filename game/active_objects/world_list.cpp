@@ -2,7 +2,7 @@
 // links of carried things.
 #include "active_objects/active_objects.h"
 #include "characters/characters.h"
-#include "lobby_control/lobby_control.h"
+#include "active_objects/network_calls.h"
 #include "image_constants.h"
 #include "stage_objects/object_records.h"
 

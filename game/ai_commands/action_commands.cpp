@@ -3,7 +3,7 @@
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "players/record_accessors.h"
 #include "game_state.h"
 #include "image_constants.h"

@@ -7,7 +7,7 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "game_items/hands.h"
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"

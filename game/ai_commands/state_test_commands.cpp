@@ -7,7 +7,7 @@
 #include "characters/characters.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "players/record_accessors.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"

@@ -6,7 +6,7 @@
 #include "character_models/character_models.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "render_front/render_front.h"

@@ -9,7 +9,7 @@
 #include "characters/characters.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "players/modifier_records.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"

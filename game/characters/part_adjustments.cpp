@@ -4,7 +4,7 @@
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "players/modifier_records.h"
 #include "image_constants.h"

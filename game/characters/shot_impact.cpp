@@ -11,7 +11,7 @@
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
 #include "players/record_accessors.h"

@@ -1,6 +1,6 @@
 // The block stream reader and the decoder's start-up.
 #include "core_blocks/blocks.h"
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 
 TB_GUEST_FUNCTION(BlockDecoderReady) { ctx.r3.u64 = 1; }
 

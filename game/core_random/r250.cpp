@@ -1,7 +1,7 @@
 // One R250 state: draws and seeding, inside the random lock when the state
 // asks for it.
 #include "consolelib/kernel.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 
 namespace {
 

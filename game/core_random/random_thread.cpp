@@ -1,7 +1,7 @@
 // The calling thread's random state: its own through the thread slot, else
 // the shared default state.
 #include "consolelib/kernel.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 
 namespace {
 

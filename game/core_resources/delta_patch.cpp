@@ -1,6 +1,6 @@
 // Delta patches: copy, replace, insert and skip commands over an item's old
 // bytes, followed by the new bytes the commands take in order.
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 
 namespace tb {
 namespace {

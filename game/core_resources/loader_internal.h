@@ -3,7 +3,7 @@
 // item geometry, and issuing reads and expansions.
 #include <initializer_list>
 
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 
 namespace tb::loader {
 

@@ -1,6 +1,6 @@
 // The table of named allocators, its default slot, and the I/O and general
 // allocation routine words.
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 #include "rex/logging.h"
 #include "image_constants.h"
 

@@ -1,6 +1,6 @@
 // The entries of a loaded package: the symbols of its default section other
 // than the section's own symbol, walked from the last to the first.
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 
 namespace tb {
 namespace {

@@ -1,5 +1,5 @@
 // Byte order and checksum of the package format.
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 
 namespace tb {
 namespace {

@@ -1,6 +1,6 @@
 // The registry of resource types: a name, a handler and a release routine
 // per type, and the three resource hook words.
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 #include "rex/logging.h"
 
 namespace tb {

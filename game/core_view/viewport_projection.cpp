@@ -3,7 +3,7 @@
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
 #include "core_view/port_hooks.h"
-#include "players/player_options.h"
+#include "core_view/display_aspect.h"
 #include "render_device/render_device.h"
 #include "image_constants.h"
 

@@ -7,7 +7,7 @@
 #include "game_audio/game_audio.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "image_constants.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"

@@ -7,7 +7,7 @@
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "effects/effect_things.h"
 #include "effects/effects.h"

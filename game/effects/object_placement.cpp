@@ -6,7 +6,7 @@
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "effects/effect_things.h"
 #include "effects/effects.h"
 #include "game_audio/game_audio.h"

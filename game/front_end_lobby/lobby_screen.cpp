@@ -3,7 +3,7 @@
 // and the red status line over the set-up summary.
 #include <optional>
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/net_walk.h"
 #include "front_end_lobby/network_front.h"
@@ -17,8 +17,8 @@
 #include "players/present_players.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
-#include "net_records/net_players.h"
-#include "net_records/peer_records.h"
+#include "net_records/net_player_table.h"
+#include "net_records/peer_table.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"
 #include "render_text/text_chain.h"

@@ -8,7 +8,7 @@
 #include "players/modifier_records.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"

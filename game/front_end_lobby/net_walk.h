@@ -6,7 +6,7 @@
 
 #include "front_end_setup/menu_calls.h"
 #include "net_records/properties.h"
-#include "net_records/net_objects.h"
+#include "net_records/net_object_records.h"
 #include "net_replication/net_replication.h"
 #include "render_text/render_text.h"
 #include "tb_pch.h"

@@ -7,7 +7,7 @@
 #include "front_end_lobby/match_setup.h"
 #include "front_end_setup/front_end_words.h"
 #include "front_end_setup/later_screens.h"
-#include "net_records/lobby_manager.h"
+#include "net_core/lobby_manager.h"
 #include "lobby_control/lobby_cycle.h"
 #include "tb_pch.h"
 

@@ -11,7 +11,7 @@
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "players/player_slots.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "net_transport/net_state.h"
 #include "render_text/render_text.h"
 

@@ -9,7 +9,7 @@
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/profile_progress.h"
 #include "render_text/text_bank.h"
-#include "front_end_menus/main_menu_hooks.h"
+#include "front_end_menus/main_menu_port_hooks.h"
 #include "game_menus/menu_hooks.h"
 #include "game_pads/pads.h"
 #include "render_front/render_front.h"

@@ -2,7 +2,7 @@
 // own pass through the screen, so the update waits, picks the next entry and
 // starts the screen over; the end of the table leaves for the main menu, the
 // stage grid or the options menu.
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_menus/presentation.h"

@@ -6,7 +6,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "front_end_setup/screen_hooks.h"
 #include "players/present_players.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 
 using namespace tb;
 using namespace tb::menu;

@@ -8,7 +8,7 @@
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "front_end_setup/later_screens.h"
 #include "front_end_setup/screen_controls.h"
 #include "front_end_setup/menu_calls.h"

@@ -2,7 +2,7 @@
 // and stops them, and the stage's tracks from the stage music table.
 #include "audio_engine/engine.h"
 #include "consolelib/crt.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game_audio/audio_calls.h"
 #include "game_audio/game_audio.h"
 #include "game_audio/port_hooks.h"

@@ -3,7 +3,7 @@
 // one of four shared handle words, so at most four play at once.
 #include "game_audio/point_sound_calls.h"
 #include "consolelib/crt.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game_audio/game_audio.h"
 #include "game_audio/port_hooks.h"
 #include "game_state.h"

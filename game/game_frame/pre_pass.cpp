@@ -3,7 +3,7 @@
 // visited thing keeps the pre-pass byte that the scene pass then reads.
 #include "core_view/view.h"
 #include "active_objects/active_objects.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/present_players.h"
 #include "render_models/render_models.h"
 #include "game_frame/frame_steps.h"

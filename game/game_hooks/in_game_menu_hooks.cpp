@@ -1,7 +1,7 @@
 // The port's hooks inside the in-game menu: the options page's eleven rows,
 // the main list's hidden rows 3 and 4, and the sound volume kept doubled in
 // the profile.
-#include "game_menus/in_game_menu_hooks.h"
+#include "game_menus/in_game_menu_port_hooks.h"
 #include "game_menus/in_game_menu.h"
 #include "players/player_slots.h"
 

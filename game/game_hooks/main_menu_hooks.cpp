@@ -1,6 +1,6 @@
 // The main menu's item loops step through the port's hook: slots 3, 4 and 6
 // have nothing behind them on the PC.
-#include "front_end_menus/main_menu_hooks.h"
+#include "front_end_menus/main_menu_port_hooks.h"
 
 #include "front_end_menus/front_end_menus.h"
 #include "render_draw/render_draw.h"

@@ -2,7 +2,7 @@
 // doubled in the profile, the options page's last rows, and the main list's
 // hidden rows passed by the drawing as by the input. The crosshair row's
 // hooks are the PC menus' (tb_native_menu/centre_dot_row.cpp).
-#include "game_menus/menu_page_hooks.h"
+#include "game_menus/menu_page_port_hooks.h"
 #include "game_menus/in_game_menu.h"
 #include "players/player_slots.h"
 

@@ -4,7 +4,7 @@
 // and presents exactly one frame.
 #include "tb_pch/math_types.h"
 #include "core_matrix4/startup_2d.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "consolelib/crt.h"
 #include "debug_menu/debug_menu.h"
 #include "game_audio/game_audio.h"
@@ -16,7 +16,7 @@
 #include "game_resource_startup/resource_startup.h"
 #include "lobby_control/lobby_control.h"
 #include "players/local_players.h"
-#include "game_hooks/frame_limiter.h"
+#include "game_hooks/frame_sleep_hook.h"
 #include "net_core/net_core.h"
 #include "net_transport/net_transport.h"
 #include "render_device/render_device.h"

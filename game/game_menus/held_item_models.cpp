@@ -4,7 +4,7 @@
 
 #include "active_objects/active_objects.h"
 #include "game_items/hands.h"
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "players/player_record.h"
 #include "stage_objects/stage_objects.h"
 

@@ -1,7 +1,7 @@
 // What the item pages show of a position of the current player's numbered
 // item list: its texts, the item-table values of its item, the page's
 // selected position, and the texts of the player's item-text records.
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "render_text/text_bank.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"

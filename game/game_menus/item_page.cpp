@@ -8,7 +8,7 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_pad.h"
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"

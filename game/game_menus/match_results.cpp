@@ -3,18 +3,18 @@
 // player's score for the game type.
 #include <cmath>
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "front_end_menus/front_end_menus.h"
 #include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/pause_menu.h"
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "game_pads/pads.h"
-#include "players/player_life.h"
+#include "player_control/player_life.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"

@@ -3,14 +3,14 @@
 // the scan line.
 #include <cmath>
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_pad.h"
-#include "players/player_items.h"
-#include "players/player_options.h"
+#include "players/item_lists.h"
+#include "players/option_bits.h"
 #include "game_menus/port_hooks.h"
-#include "game_menus/in_game_menu_hooks.h"
+#include "game_menus/in_game_menu_port_hooks.h"
 #include "image_constants.h"
 
 using namespace tb;

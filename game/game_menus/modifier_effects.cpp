@@ -8,7 +8,7 @@
 #include "game_menus/modifiers.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
-#include "players/inventory.h"
+#include "player_control/inventory.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"
 #include "players/record_words.h"

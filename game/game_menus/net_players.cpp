@@ -3,10 +3,10 @@
 // the replicated statistics into the players' records.
 #include "game_setup.h"
 #include "players/present_players.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
-#include "players/player_life.h"
+#include "player_control/player_life.h"
 #include "players/player_record.h"
 #include "rex/logging.h"
 

@@ -6,7 +6,7 @@
 #include "characters/characters.h"
 #include "game_setup.h"
 #include "game_menus/game_menus.h"
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"

@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "active_objects/active_objects.h"
-#include "game_menus/in_game_menu_hooks.h"
+#include "game_menus/in_game_menu_port_hooks.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_page_draws.h"
 #include "game_menus/menu_pad.h"
 #include "game_menus/option_setters.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "front_end_setup/profile_progress.h"

@@ -14,7 +14,7 @@
 #include "active_objects/active_objects.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
-#include "players/player_life.h"
+#include "player_control/player_life.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "render_text/render_text.h"

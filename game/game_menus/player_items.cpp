@@ -2,10 +2,10 @@
 // the ten records of how long each pair of items was held.
 #include "game_items/hands.h"
 #include "game_items/items.h"
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
-#include "players/inventory.h"
+#include "player_control/inventory.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"

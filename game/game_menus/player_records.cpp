@@ -7,7 +7,7 @@
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "players/player_slots.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "net_transport/net_transport.h"
 #include "players/player_record.h"
 #include "rex/logging.h"

@@ -3,7 +3,7 @@
 // the mode table's index that lives in the same block of globals.
 #include <algorithm>
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "front_end_menus/front_end_menus.h"
 #include "game_setup.h"
 #include "players/present_players.h"

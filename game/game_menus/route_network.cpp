@@ -1,7 +1,7 @@
 // The route network's check at stage set-up and the search pieces the route
 // planner is built from: breadth-first levels kept in the records' mark
 // words, path marking by +10000, and random picks among marked neighbours.
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/route_network.h"
 #include <algorithm>

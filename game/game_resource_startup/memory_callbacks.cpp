@@ -2,7 +2,7 @@
 // first argument is the loader's context, which they ignore.
 #include "consolelib/physical_memory.h"
 #include "core_heap/heap.h"
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 

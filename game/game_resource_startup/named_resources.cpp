@@ -3,7 +3,7 @@
 #include <string>
 
 #include "consolelib/crt.h"
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 #include "debug_menu/debug_menu.h"
 #include "scene/scene.h"
 #include "game_resource_startup/resource_startup.h"

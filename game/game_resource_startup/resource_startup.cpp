@@ -2,7 +2,7 @@
 // hook and the six resource types.
 #include "core_blocks/blocks.h"
 #include "core_heap/heap.h"
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_device/render_device.h"
 #include "scene/scene.h"

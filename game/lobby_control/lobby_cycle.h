@@ -4,6 +4,8 @@
 // host's state machine and the follower's flow, the replicated stage objects
 // (class 0x5d) and the spawn slots the host gives out.
 #include "tb_pch.h"
+// Declared where the placed objects call it.
+#include "active_objects/network_calls.h"
 
 namespace tb {
 
@@ -213,9 +215,8 @@ TB_DECLARE_GUEST(MatchFlowControl, 0x821814E8)
 // () -> 1 when the local state is inconsistent with the host's.
 TB_DECLARE_GUEST(LobbyStateMismatchTest, 0x8217F808)  // also known as MatchSettingsTest
 
-// Stage objects: (table, id, level, destroyed); (table, index, level,
-// destroyed, local); (table, index, toggle); (table).
-TB_DECLARE_GUEST(ObjectDamageSend, 0x821822C8)
+// Stage objects: (table, index, level, destroyed, local); (table, index,
+// toggle); (table).
 TB_DECLARE_GUEST(ObjectDamageReportApply, 0x82182020)
 TB_DECLARE_GUEST(ObjectRespawnApply, 0x82181CA0)
 TB_DECLARE_GUEST(RemoteObjectStatesApply, 0x82181E68)

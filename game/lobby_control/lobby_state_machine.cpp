@@ -5,7 +5,7 @@
 #include "lobby_control/cycle_calls.h"
 #include "lobby_control/session_control.h"
 #include "net_core/game_session.h"
-#include "net_records/lobby_manager.h"
+#include "net_core/lobby_manager.h"
 #include "net_replication/ordered_messages.h"
 #include "tb_pch/slot_named.h"
 

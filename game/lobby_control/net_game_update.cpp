@@ -8,10 +8,9 @@
 #include "players/present_players.h"
 #include "lobby_control/cycle_calls.h"
 #include "lobby_control/session_control.h"
-#include "net_records/lobby_manager.h"
-#include "net_records/net_players.h"
+#include "net_core/lobby_manager.h"
+#include "net_records/net_player_table.h"
 #include "net_replication/net_replication.h"
-#include "net_transport/object_table.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 

@@ -4,7 +4,7 @@
 
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_records/peer_slots.h"
 
 using namespace tb;

@@ -7,7 +7,8 @@
 #include "net_records/properties.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
-#include "net_transport/transport_classes.h"
+#include "net_transport/transport_state.h"
+#include "net_records/net_object_records.h"
 #include "rex/indirect_check.h"
 #include "rex/logging.h"
 

@@ -1,7 +1,7 @@
 // The host gives each network player that asks a free spawn point that no
 // other player stands near and that was not left too recently, and
 // publishes it in the player's spawn index property.
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "world_records/world_records.h"
 #include "core_vector/vector.h"
 #include "lobby_control/cycle_calls.h"

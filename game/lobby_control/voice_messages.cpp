@@ -6,8 +6,8 @@
 #include "matchmaking/matchmaking.h"
 #include "net_records/ordered_queue.h"
 #include "net_transport/net_messages.h"
-#include "net_transport/net_setup.h"
-#include "net_transport/transport_classes.h"
+#include "net_transport/transport_state.h"
+#include "net_records/net_object_records.h"
 
 using namespace tb;
 

@@ -11,11 +11,11 @@
 #include "lobby_control/voice_messages.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "matchmaking/voice_talkers.h"
 #include "net_core/net_core.h"
 #include "net_records/net_player.h"
-#include "net_records/net_objects.h"
+#include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_state.h"
 

@@ -1,21 +1,17 @@
 #pragma once
 // Matchmaking and online sessions.
 #include "tb_pch.h"
+// Declared where the gameplay below calls them.
+#include "game_pads/network_calls.h"
+#include "players/network_calls.h"
 
-// (network player-state object, f1 frame time): places the network players.
-TB_DECLARE_GUEST(RemotePlayersPlace, 0x82159C68)
 // Stage start of every network-player object: A on a stage, B in the front end.
 TB_DECLARE_GUEST(NetPlayersStageStartA, 0x82159248)
 TB_DECLARE_GUEST(NetPlayersStageStartB, 0x821592C0)
 
-// (address of a player slot's online-session record) -> the record, reset.
-TB_DECLARE_GUEST(PlayerSlotSessionReset, 0x823BC450)
-
 // Network start-up and the frame's network steps.
 // (): the 36 network-player objects.
 TB_DECLARE_GUEST(NetPlayerTableCreate, 0x82158030)
-// (object id) -> the registered object in state 2, or 0.
-TB_DECLARE_GUEST(NetObjectMapFind, 0x82158AB8)
 // (): the per-frame network-player step.
 TB_DECLARE_GUEST(NetPlayerInputUpdate, 0x82159660)
 // () -> the network flag byte; (user, byte): that user's network flag.

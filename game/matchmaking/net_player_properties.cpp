@@ -2,8 +2,8 @@
 // of their definitions that every block is bound to.
 #include "game_pools/pools.h"
 #include "net_records/properties.h"
-#include "net_records/net_players.h"
-#include "net_records/peer_records.h"
+#include "net_records/net_player_table.h"
+#include "net_records/peer_table.h"
 #include "net_records/peer_slots.h"
 
 using namespace tb;

@@ -2,7 +2,7 @@
 // about to hold, and the stance a remote player's owner reported.
 #include <algorithm>
 
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "players/player_record.h"
 #include "player_hands/hand_block.h"
 

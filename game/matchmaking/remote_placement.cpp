@@ -11,7 +11,7 @@
 #include "game_state.h"
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "matchmaking/remote_placement.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"

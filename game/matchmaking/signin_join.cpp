@@ -7,13 +7,13 @@
 #include "net_records/properties.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"
-#include "net_records/lobby_manager.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "net_transport/system_link.h"
-#include "net_transport/net_setup.h"
+#include "net_transport/transport_state.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
-#include "net_transport/transport_classes.h"
+#include "net_transport/net_messages.h"
+#include "net_records/net_object_records.h"
 
 using namespace tb;
 

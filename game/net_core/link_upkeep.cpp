@@ -3,14 +3,14 @@
 #include "net_core/link_upkeep.h"
 
 #include "consolelib/net_library.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_core/peer_status_messages.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_records/peer_slots.h"
-#include "net_transport/transport_classes.h"
+#include "net_records/net_object_records.h"
 #include "net_transport/transport_state.h"
 
 using namespace tb;

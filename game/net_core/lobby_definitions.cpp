@@ -4,8 +4,8 @@
 // appended in index order once the network starts.
 #include "game_pools/pools.h"
 #include "net_records/properties.h"
-#include "net_records/lobby_manager.h"
-#include "net_records/peer_records.h"
+#include "net_core/lobby_manager.h"
+#include "net_records/peer_table.h"
 #include "net_transport/bit_stream.h"
 
 using namespace tb;

@@ -2,7 +2,7 @@
 // reset and readiness test make: property 16 back to its default, and
 // whether every peer holds it.
 #include "net_records/properties.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 
 using namespace tb;
 

@@ -4,8 +4,8 @@
 // sent, the counter property, and the peer domain's handler (domain 2).
 #include "game_pools/pools.h"
 #include "net_records/properties.h"
-#include "net_records/lobby_manager.h"
-#include "net_records/peer_records.h"
+#include "net_core/lobby_manager.h"
+#include "net_records/peer_table.h"
 #include "net_replication/id_maps.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"

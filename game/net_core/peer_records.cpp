@@ -1,9 +1,9 @@
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 
 #include "consolelib/net_library.h"
 #include "game_pools/pools.h"
 #include "net_records/properties.h"
-#include "net_records/lobby_manager.h"
+#include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_replication/id_maps.h"
 #include "net_transport/net_clock.h"

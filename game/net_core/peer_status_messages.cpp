@@ -2,12 +2,13 @@
 // without a body). Both clear their peer's reference to them when they are
 // destroyed, so the senders know when to send the next one.
 #include "game_pools/pools.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_core/peer_status_messages.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/message_pacing.h"
 #include "net_transport/net_messages.h"
-#include "net_transport/transport_classes.h"
+#include "net_transport/transport_state.h"
+#include "net_records/net_object_records.h"
 
 using namespace tb;
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "net_records/properties.h"
-#include "net_records/lobby_manager.h"
+#include "net_core/lobby_manager.h"
 #include "net_records/net_player.h"
-#include "net_records/peer_records.h"
-#include "net_records/net_objects.h"
+#include "net_records/peer_table.h"
+#include "net_replication/net_objects.h"
 #include "net_replication/replica_messages.h"
 #include "net_transport/net_messages.h"
 #include "net_records/peer_slots.h"

@@ -2,7 +2,7 @@
 // The replica handshake of each peer: its admission to synchronisation once
 // every participating member agrees, and the two-phase cycle on its
 // properties 2 and 3 that ends with the peer confirmed or a new cycle.
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "tb_pch.h"
 
 namespace tb {

@@ -30,4 +30,12 @@ struct NetMessage {
 };
 static_assert(sizeof(NetMessage) == 40 && offsetof(NetMessage, list) == 20);
 
+// The message header as factories leave it: cleared, not yet queued.
+inline void MessageHeaderDefaults(uint8_t* base, uint32_t message, uint32_t class_word) {
+  auto& h = View<NetMessage>(base, message);
+  std::memset(&h, 0, sizeof h);
+  h.class_word = class_word;
+  h.connection = -1;
+}
+
 }  // namespace tb

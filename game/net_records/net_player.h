@@ -3,7 +3,7 @@
 // remote, 36 of them built once in one table and reused all run long. The
 // network core owns its base part (construction, the id fields, its two
 // replicated sub-objects, the per-source hit tallies and the resets); the
-// matchmaking code the rest (net_records/net_players.h).
+// matchmaking code the rest (net_records/net_player_table.h).
 #include "tb_pch.h"
 
 namespace tb {

@@ -5,7 +5,7 @@
 // value (0x37) and announcement (0x38) messages, and the four lobby handlers
 // that name an owner domain on the wire.
 #include "net_records/net_message.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -300,6 +300,12 @@ inline constexpr uint32_t kLobbySyncPhaseProperty = 1224;
 inline constexpr uint32_t kLobbyStepDoneProperty = 1276;
 // A peer's property that excuses it from waiting.
 inline constexpr uint32_t kPeerExemptProperty = 468;
+// The network objects' handler (domain 1), which the network players' code
+// links its definitions into.
+inline constexpr uint32_t kObjectDomainHandler = 0x8307716C;
+// The match bytes that freeze the options at their snapshot.
+inline constexpr uint32_t kMatchEndedByte = 0x830878ED;
+inline constexpr uint32_t kMatchStartedByte = 0x830878EE;
 
 // Handler slots.
 inline constexpr uint32_t kHandlerPrepareSlot = 4, kHandlerRebuildSlot = 8, kHandlerStartSlot = 12;

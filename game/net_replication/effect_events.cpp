@@ -12,7 +12,8 @@
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
-#include "net_transport/transport_classes.h"
+#include "net_transport/transport_state.h"
+#include "net_records/net_object_records.h"
 #include "players/record_words.h"
 
 using namespace tb;

@@ -2,6 +2,7 @@
 // Game events sent to every other console and replayed there: things taken
 // out of play and put back (0x59), the held items' effects (0x5c), and the
 // direction packing they share.
+#include "effects/network_calls.h"
 #include "net_replication/ordered_messages.h"
 
 namespace tb {
@@ -92,8 +93,6 @@ inline constexpr uint32_t kWeaponFireClassId = 0x31;
 inline constexpr uint32_t kWeaponFireReplaySlot = 18;
 // The far point of a replayed shot lies this far along its direction.
 inline constexpr float kWeaponFireRayLength = kYawWrapLimit;
-// A character's tracer record of a hand.
-inline constexpr uint32_t kCharacterTracers = 384, kTracerRecordBytes = 44;
 
 }  // namespace tb
 
@@ -111,6 +110,3 @@ TB_DECLARE_GUEST(WeaponFireRead, 0)
 TB_DECLARE_GUEST(WeaponFireArrive, 0)
 // (message, object, direction): the shot's look replayed here.
 TB_DECLARE_GUEST(RemoteWeaponFireApply, 0x8216E1D0)
-// (object, to, from, first hand, effect kind): one message to each peer
-// taking part in replication.
-TB_DECLARE_GUEST(ItemEffectEventSend, 0x8216F978)

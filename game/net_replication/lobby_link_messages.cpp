@@ -1,14 +1,14 @@
 // Classes 0x0b to 0x0e of the lobby's connection protocol, and the
 // registration of these four and the leave notice.
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_replication/lobby_link_messages.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/control_messages.h"
-#include "net_transport/join_exchange.h"
-#include "net_transport/net_setup.h"
+#include "net_transport/transport_state.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
-#include "net_transport/transport_classes.h"
+#include "net_transport/net_messages.h"
+#include "net_records/net_object_records.h"
 #include "tb_pch/slot_named.h"
 
 using namespace tb;

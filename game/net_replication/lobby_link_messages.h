@@ -88,3 +88,8 @@ TB_DECLARE_GUEST(PeerAddressReplyClassId, 0)
 TB_DECLARE_GUEST(PeerAddressReplyApply, 0)
 // (): the five classes entered in the class list.
 TB_DECLARE_GUEST(LobbyLinkClassesRegister, 0)
+
+// Built with the join exchange above; the connection step's message calls it.
+// (connection slot, u64 value in r4): a peer in connection state 2 takes the
+// value as its nonce and moves to state 4.
+TB_DECLARE_GUEST(PeerStateAdvance, 0x821601F8)

@@ -10,7 +10,7 @@
 #include "game_state.h"
 #include "net_records/properties.h"
 #include "players/slot_strings.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "net_replication/player_motion.h"
 #include "net_replication/shared_objects.h"
 #include "net_transport/net_clock.h"

@@ -1,4 +1,4 @@
-#include "net_records/net_objects.h"
+#include "net_replication/net_objects.h"
 
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"

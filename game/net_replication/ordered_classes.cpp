@@ -6,7 +6,7 @@
 #include "core_vector/vector.h"
 #include "game_setup.h"
 #include "stage_words/stage_words.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "net_records/net_player.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/ordered_messages.h"

@@ -5,8 +5,8 @@
 // 10-bit counter and keeps the last masters in a history; one copy per peer
 // goes out, linked to its master. The replication switch starts and stops
 // the stream with the lobby's wish.
-#include "net_records/peer_records.h"
-#include "net_records/net_objects.h"
+#include "net_records/peer_table.h"
+#include "net_records/net_object_records.h"
 #include "net_records/peer_slots.h"
 #include "net_transport/transport_state.h"
 

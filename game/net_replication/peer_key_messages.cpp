@@ -1,6 +1,6 @@
 #include "net_replication/peer_key_messages.h"
 
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/bit_stream.h"
@@ -8,7 +8,8 @@
 #include "net_transport/net_messages.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
-#include "net_transport/transport_classes.h"
+#include "net_transport/transport_state.h"
+#include "net_records/net_object_records.h"
 
 using namespace tb;
 

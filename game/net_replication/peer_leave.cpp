@@ -4,16 +4,16 @@
 #include <algorithm>
 
 #include "game_pools/pools.h"
-#include "net_records/lobby_manager.h"
-#include "net_records/net_players.h"
-#include "net_records/peer_records.h"
+#include "net_records/net_player_table.h"
+#include "net_records/peer_table.h"
 #include "net_replication/lobby_link_messages.h"
 #include "net_transport/bit_stream.h"
-#include "net_transport/net_setup.h"
+#include "net_transport/transport_state.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_records/peer_slots.h"
-#include "net_transport/transport_classes.h"
+#include "net_transport/net_messages.h"
+#include "net_records/net_object_records.h"
 #include "tb_pch/slot_named.h"
 
 using namespace tb;

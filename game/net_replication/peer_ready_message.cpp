@@ -1,13 +1,14 @@
 // Class 0x1a, the notice that a peer's flag C is set: its builder and its
 // apply. The host tells a peer it is ready; that peer passes its own
 // readiness on to everyone else.
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_replication/replica_messages.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_records/peer_slots.h"
-#include "net_transport/transport_classes.h"
+#include "net_transport/transport_state.h"
+#include "net_records/net_object_records.h"
 
 using namespace tb;
 

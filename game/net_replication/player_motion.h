@@ -6,7 +6,7 @@
 // them (0x1d, 0x1e player state, 0x1f position baseline, 0x20 state change).
 // Times are u32 network milliseconds, compared through signed differences
 // so every comparison survives the counter's wrap.
-#include "net_records/net_objects.h"
+#include "net_records/net_object_records.h"
 #include "net_replication/send_objects.h"
 #include "net_transport/transport_state.h"
 #include "tb_pch.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "net_records/properties.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_records/ordered_queue.h"
 #include "net_replication/player_motion.h"
 #include "net_replication/shared_objects.h"

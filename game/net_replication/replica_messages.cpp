@@ -11,7 +11,7 @@
 #include "game_view/game_view.h"
 #include "net_records/properties.h"
 #include "net_records/net_player.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_replication/ordered_messages.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/net_state.h"
@@ -19,7 +19,8 @@
 #include "net_records/peer_slots.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
-#include "net_transport/transport_classes.h"
+#include "net_transport/transport_state.h"
+#include "net_replication/net_objects.h"
 #include "tb_pch/slot_named.h"
 
 using namespace tb;

@@ -3,8 +3,8 @@
 // with the replicated state: the host's set-up of the objects (0x18), the
 // order number a peer expects its ordered messages from (0x19), and a
 // peer's readiness for ordered replication (0x1a).
-#include "net_records/net_objects.h"
-#include "net_records/peer_records.h"
+#include "net_records/net_object_records.h"
+#include "net_records/peer_table.h"
 #include "net_transport/transport_state.h"
 
 namespace tb {

@@ -4,14 +4,14 @@
 
 #include "game_pools/pools.h"
 #include "net_records/net_player.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/net_messages.h"
-#include "net_transport/join_exchange.h"
 #include "net_transport/net_state.h"
 #include "net_records/peer_slots.h"
-#include "net_transport/transport_classes.h"
+#include "net_transport/transport_state.h"
+#include "net_records/net_object_records.h"
 
 using namespace tb;
 

@@ -5,13 +5,14 @@
 #include "game_pools/pools.h"
 #include "net_records/properties.h"
 #include "net_transport/bit_stream.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_replication/id_maps.h"
 #include "net_replication/shared_objects.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_transport.h"
-#include "net_transport/transport_classes.h"
+#include "net_transport/transport_state.h"
+#include "net_records/net_object_records.h"
 
 using namespace tb;
 

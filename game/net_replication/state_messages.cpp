@@ -5,14 +5,15 @@
 #include "game_pools/pools.h"
 #include "net_records/properties.h"
 #include "net_records/net_player.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_records/peer_slots.h"
-#include "net_transport/transport_classes.h"
+#include "net_transport/transport_state.h"
+#include "net_replication/net_objects.h"
 
 using namespace tb;
 

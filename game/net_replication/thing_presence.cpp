@@ -9,7 +9,8 @@
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_transport.h"
-#include "net_transport/transport_classes.h"
+#include "net_transport/transport_state.h"
+#include "net_records/net_object_records.h"
 #include "stage_objects/object_records.h"
 #include "net_replication/port_hooks.h"
 

@@ -8,12 +8,12 @@
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "net_core/link_upkeep.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_transport/message_pacing.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"
 #include "net_session/online_state.h"
-#include "net_transport/join_exchange.h"
+#include "net_session/join_exchange.h"
 #include "net_session/session_start.h"
 
 using namespace tb;

@@ -4,11 +4,11 @@
 #include "core_heap/heap.h"
 #include "net_core/peer_status_messages.h"
 #include "net_transport/control_messages.h"
-#include "net_transport/net_setup.h"
-#include "net_transport/peer_events.h"
+#include "net_session/net_setup.h"
+#include "net_session/peer_events.h"
 #include "net_transport/system_link.h"
 #include "net_replication/net_replication.h"
-#include "net_transport/transport_classes.h"
+#include "net_session/transport_classes.h"
 
 using namespace tb;
 

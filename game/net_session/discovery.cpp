@@ -1,4 +1,4 @@
-#include "net_transport/discovery.h"
+#include "net_session/discovery.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"
 #include "net_records/peer_slots.h"
-#include "net_transport/transport_classes.h"
+#include "net_session/transport_classes.h"
 #include "rex/logging.h"
 
 using namespace tb;

@@ -3,10 +3,10 @@
 // unconfirmed votes persist without a majority, one of the peers involved.
 #include <vector>
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"

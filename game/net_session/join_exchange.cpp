@@ -1,4 +1,4 @@
-#include "net_transport/join_exchange.h"
+#include "net_session/join_exchange.h"
 
 #include <cstring>
 
@@ -9,14 +9,16 @@
 #include "net_records/properties.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"
-#include "net_records/net_players.h"
-#include "net_records/peer_records.h"
+#include "net_records/net_player_table.h"
+#include "net_records/peer_table.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/lobby_link_messages.h"
 #include "net_replication/player_motion.h"
+#include "net_replication/session_player_list.h"
 #include "net_transport/bit_stream.h"
-#include "net_transport/discovery.h"
+#include "net_session/discovery.h"
 #include "net_transport/net_clock.h"
-#include "net_transport/net_setup.h"
+#include "net_session/net_setup.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_records/peer_slots.h"
@@ -26,7 +28,7 @@
 #include "net_core/link_upkeep.h"
 #include "net_session/peer_removal.h"
 #include "net_transport/system_link.h"
-#include "net_transport/transport_classes.h"
+#include "net_session/transport_classes.h"
 #include "rex/logging.h"
 
 using namespace tb;

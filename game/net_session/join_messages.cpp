@@ -6,10 +6,10 @@
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "net_records/net_player.h"
-#include "net_records/peer_records.h"
-#include "net_records/net_objects.h"
+#include "net_records/peer_table.h"
+#include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_state.h"
@@ -18,7 +18,8 @@
 #include "lobby_control/lobby_cycle.h"
 #include "net_core/game_session.h"
 #include "net_transport/system_link.h"
-#include "net_transport/transport_classes.h"
+#include "net_session/join_exchange.h"
+#include "net_session/transport_classes.h"
 
 #include "rex/logging.h"
 

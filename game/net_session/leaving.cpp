@@ -1,7 +1,7 @@
 // Leaving a network game: mode 5, the leave message (class 9 with our join
 // nonce) to the other side, and the deadline after which the online state
 // machine tears the session down.
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_replication/peer_key_messages.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"

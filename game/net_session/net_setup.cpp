@@ -1,10 +1,10 @@
-#include "net_transport/net_setup.h"
+#include "net_session/net_setup.h"
 
 #include "consolelib/net_library.h"
 #include "lobby_control/lobby_control.h"
 #include "matchmaking/matchmaking.h"
 #include "net_core/net_core.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
 #include "net_transport/bit_stream.h"

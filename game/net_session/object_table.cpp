@@ -1,7 +1,7 @@
 // The network object table (class 90): the stage's shared doors and rings,
 // the host's handling of requests, and every console's step that drives its
 // own copy of each object towards the state its property names.
-#include "net_transport/object_table.h"
+#include "net_session/object_table.h"
 
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
@@ -9,12 +9,12 @@
 #include "game_setup.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_transport.h"
-#include "net_transport/peer_events.h"
-#include "net_transport/transport_classes.h"
+#include "net_session/peer_events.h"
+#include "net_session/transport_classes.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 

@@ -2,8 +2,8 @@
 // The online state machine and its per-frame steps: the bandwidth probe and
 // the peers' send budgets, the peer-drop vote, host migration, supervision
 // and admission of peers.
-#include "net_transport/join_exchange.h"
-#include "net_records/peer_records.h"
+#include "net_session/join_exchange.h"
+#include "net_records/peer_table.h"
 #include "net_records/peer_slots.h"
 #include "tb_pch.h"
 

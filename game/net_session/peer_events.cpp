@@ -1,17 +1,17 @@
-#include "net_transport/peer_events.h"
+#include "net_session/peer_events.h"
 #include "net_transport/system_link.h"
 
 #include "active_objects/active_objects.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "stage_objects/stage_objects.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_transport.h"
 #include "net_records/peer_slots.h"
-#include "net_transport/object_table.h"
-#include "net_transport/transport_classes.h"
+#include "net_session/object_table.h"
+#include "net_session/transport_classes.h"
 #include "rex/logging.h"
 
 using namespace tb;

@@ -2,12 +2,12 @@
 // clock sync and the object messages, with the port's class tables.
 #include <vector>
 
-#include "net_transport/net_setup.h"
+#include "net_session/net_setup.h"
 #include "net_transport/control_messages.h"
-#include "net_transport/discovery.h"
-#include "net_transport/join_exchange.h"
-#include "net_transport/peer_events.h"
-#include "net_transport/object_table.h"
+#include "net_session/discovery.h"
+#include "net_session/join_exchange.h"
+#include "net_session/peer_events.h"
+#include "net_session/object_table.h"
 #include "net_core/link_upkeep.h"
 #include "net_session/peer_removal.h"
 #include "net_transport/system_link.h"

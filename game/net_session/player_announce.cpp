@@ -1,7 +1,7 @@
 // The announcement of a network player to a peer, filled from the player.
 #include "net_records/net_player.h"
-#include "net_records/peer_records.h"
-#include "net_transport/transport_classes.h"
+#include "net_records/peer_table.h"
+#include "net_session/transport_classes.h"
 
 using namespace tb;
 using namespace tb::netplayer;

@@ -1,8 +1,8 @@
 // The classes of system link entered in the transport's class list, with
 // tables of the port's own where the image's are not known.
 #include "net_transport/control_messages.h"
-#include "net_transport/discovery.h"
-#include "net_transport/join_exchange.h"
+#include "net_session/discovery.h"
+#include "net_session/join_exchange.h"
 #include "net_session/session_start.h"
 #include "net_transport/system_link.h"
 

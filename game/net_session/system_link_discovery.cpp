@@ -6,12 +6,12 @@
 #include "stage_words/stage_words.h"
 #include "net_records/properties.h"
 #include "net_transport/bit_stream.h"
-#include "net_transport/discovery.h"
+#include "net_session/discovery.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/system_link.h"
-#include "net_transport/transport_classes.h"
+#include "net_session/transport_classes.h"
 #include "rex/logging.h"
 
 using namespace tb;

@@ -1,11 +1,11 @@
-#include "net_transport/transport_classes.h"
+#include "net_session/transport_classes.h"
 
 #include <algorithm>
 
 #include "lobby_control/lobby_control.h"
 #include "matchmaking/matchmaking.h"
-#include "net_records/peer_records.h"
-#include "net_records/net_objects.h"
+#include "net_records/peer_table.h"
+#include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_state.h"
@@ -133,17 +133,6 @@ uint32_t ref_values_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
 }
 
 }  // namespace
-
-namespace tb {
-
-void MessageHeaderDefaults(uint8_t* base, uint32_t m, uint32_t class_word) {
-  auto& h = View<NetMessage>(base, m);
-  std::memset(&h, 0, sizeof h);
-  h.class_word = class_word;
-  h.connection = -1;
-}
-
-}  // namespace tb
 
 TB_GUEST_FUNCTION(PeerIntroMessageClassId) { ctx.r3.u64 = kPeerIntroClassId; }
 TB_GUEST_FUNCTION(PeerFlagAMessageClassId) { ctx.r3.u64 = kPeerFlagAClassId; }

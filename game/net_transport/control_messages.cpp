@@ -2,7 +2,7 @@
 
 #include "net_transport/bit_stream.h"
 #include "net_transport/transport_state.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_transport/net_clock.h"
 
 using namespace tb;

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/transport_state.h"
 

@@ -1,10 +1,12 @@
 #include "net_transport/net_state.h"
 
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_records/properties.h"
 #include "net_transport/net_transport.h"
 #include "net_records/peer_slots.h"
-#include "net_transport/transport_classes.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/transport_state.h"
+#include "net_records/net_object_records.h"
 
 using namespace tb;
 

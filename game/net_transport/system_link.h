@@ -3,8 +3,6 @@
 // local network (probe and reply, classes 3 and 4, and the found-games
 // table), the join messages (classes 5 to 8), the leave announcement and
 // the time alignment with the host (classes 80 and 81).
-#include "net_transport/discovery.h"
-#include "net_transport/join_exchange.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_state.h"
 #include "net_transport/transport_state.h"

@@ -2,13 +2,15 @@
 // host sends its time once to every peer when it starts. Only the host's
 // reply counts.
 #include "game_pools/pools.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_transport.h"
 #include "net_records/peer_slots.h"
 #include "net_transport/system_link.h"
-#include "net_transport/transport_classes.h"
+#include "net_transport/net_messages.h"
+#include "net_transport/transport_state.h"
+#include "net_records/net_object_records.h"
 
 using namespace tb;
 

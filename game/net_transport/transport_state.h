@@ -51,6 +51,16 @@ static_assert(offsetof(ConnectionRecord, xnaddr) == 32 && offsetof(ConnectionRec
 static_assert(offsetof(ConnectionRecord, received) == 104 && offsetof(ConnectionRecord, stats) == 124);
 static_assert(sizeof(ConnectionRecord) == 4540);
 
+// The connection's slot beside its record, the network core's.
+struct ConnectionSlot {
+  be<uint32_t> peer;
+  be<uint32_t> words[4];
+  uint8_t close_request;
+  char address_text[20];
+  uint8_t pad41[3];
+};
+static_assert(sizeof(ConnectionSlot) == 44);
+
 // The transport block.
 struct TransportBlock {
   be<uint32_t> accept_hook;         // +0x00 (connection, stream) -> 0 refuses a new sender

@@ -15,7 +15,7 @@
 #include "player_control/player_moves.h"
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"
-#include "players/player_life.h"
+#include "player_control/player_life.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"

@@ -10,7 +10,7 @@
 #include "game_setup.h"
 #include "game_items/hands.h"
 #include "game_items/items.h"
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "players/present_players.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"

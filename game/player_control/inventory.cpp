@@ -1,7 +1,7 @@
 // The current player's inventory list: pool entries, sorted insertion, the
 // item queries and the walk that drops one item.
 #include "world_records/world_records.h"
-#include "players/inventory.h"
+#include "player_control/inventory.h"
 
 #include <string>
 #include <utility>

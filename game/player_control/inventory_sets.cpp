@@ -4,7 +4,7 @@
 #include "world_records/world_records.h"
 #include "game_items/items.h"
 #include "players/present_players.h"
-#include "players/inventory.h"
+#include "player_control/inventory.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"

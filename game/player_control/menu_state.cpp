@@ -5,7 +5,7 @@
 #include "game_items/items.h"
 #include "tb_pch/slot_named.h"
 #include "player_control/pad_control.h"
-#include "players/player_life.h"
+#include "player_control/player_life.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"

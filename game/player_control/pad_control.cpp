@@ -2,7 +2,7 @@
 // zones, the menu toggle, the per-layout buttons and digital directions,
 // look, pitch and turn rates, walking and strafing rates, the run multiplier,
 // the alternate control mode and the end-of-frame aim step.
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/present_players.h"
 #include "player_control/pad_control.h"
 
@@ -23,7 +23,7 @@
 #include "game_items/items.h"
 #include "stage_words/stage_words.h"
 #include "game_pads/pads.h"
-#include "players/inventory.h"
+#include "player_control/inventory.h"
 #include "player_control/player_moves.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"

@@ -1,14 +1,14 @@
 // Helpers of the player's stage set-up and respawn (host code, no guest
 // routines of their own).
 #include "players/present_players.h"
-#include "players/player_life.h"
+#include "player_control/player_life.h"
 
 #include <algorithm>
 #include <string>
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "player_control/player_control.h"
-#include "players/inventory.h"
+#include "player_control/inventory.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"

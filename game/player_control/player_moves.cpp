@@ -9,7 +9,7 @@
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_vector/vector.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"

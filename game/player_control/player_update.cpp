@@ -9,7 +9,7 @@
 #include "game_setup.h"
 #include "game_items/hands.h"
 #include "stage_words/stage_words.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/present_players.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"

@@ -7,7 +7,7 @@
 #include "ai_commands/view_mission_globals.h"  // the scripted camera and mission words
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"
-#include "players/player_life.h"
+#include "player_control/player_life.h"
 #include "players/record_accessors.h"
 #include "tb_pch.h"
 

@@ -12,7 +12,7 @@
 #include "tb_pch/slot_named.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
-#include "net_replication/net_replication.h"
+#include "players/network_calls.h"
 #include "net_transport/net_transport.h"
 #include "player_control/pad_control.h"
 #include "players/player_record.h"

@@ -8,7 +8,7 @@
 #include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "player_hands/held_item_run.h"

@@ -1,7 +1,7 @@
 // The per-update frame of a hand's held item: fire input, counters, the
 // idle logic (use start, queued state, automatic reload and item switch),
 // the entry into a use, then the state families in their fixed order.
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"

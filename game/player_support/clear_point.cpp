@@ -5,7 +5,7 @@
 
 #include "active_objects/active_objects.h"
 #include "characters/characters.h"
-#include "players/player_life.h"
+#include "player_control/player_life.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "players/record_words.h"

@@ -4,7 +4,7 @@
 #include "active_objects/active_objects.h"
 #include "stage_words/stage_words.h"
 #include "game_setup.h"
-#include "lobby_control/lobby_control.h"
+#include "player_support/network_calls.h"
 #include "player_support/player_support.h"
 
 namespace tb {

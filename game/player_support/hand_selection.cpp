@@ -1,8 +1,8 @@
 // Item selection for the two hands: change requests and the pad's four ways
 // of choosing the next pair of items.
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "players/present_players.h"
-#include "players/inventory.h"
+#include "player_control/inventory.h"
 #include "player_support/hand_items.h"
 #include "player_support/player_support.h"
 

@@ -4,7 +4,7 @@
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
 #include "render_text/text_bank.h"
-#include "players/inventory.h"
+#include "player_control/inventory.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"
 #include "player_hands/hand_block.h"

@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game_items/items.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"

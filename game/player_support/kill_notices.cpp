@@ -10,7 +10,7 @@
 #include "players/present_players.h"
 #include "net_records/properties.h"
 #include "render_text/text_bank.h"
-#include "net_replication/net_replication.h"
+#include "players/network_calls.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_frame.h"
 #include "players/player_record.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core_view/view.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "player_control/player_frame.h"
 #include "players/player_record.h"
 #include "players/record_words.h"

@@ -8,7 +8,7 @@
 #include "core_view/view.h"
 #include "game_setup.h"
 #include "game_items/items.h"
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "players/present_players.h"
 #include "players/player_record.h"
 #include "player_hands/hand_block.h"

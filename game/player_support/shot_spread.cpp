@@ -1,6 +1,6 @@
 // The direction a hand's shot leaves in: a random point around the screen aim
 // point, spread by the held item and the view, turned into a view direction.
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "game_items/items.h"
 #include "players/player_record.h"

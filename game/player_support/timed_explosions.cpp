@@ -5,7 +5,7 @@
 
 #include "world_records/world_records.h"
 #include "game_audio/game_audio.h"
-#include "players/player_life.h"
+#include "player_control/player_life.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "character_models/character_models.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "player_control/player_frame.h"
 #include "players/player_record.h"
 #include "players/record_words.h"

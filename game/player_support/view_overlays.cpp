@@ -7,7 +7,7 @@
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
 #include "tb_pch/slot_named.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/present_players.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"

@@ -5,7 +5,7 @@
 #include "world_records/world_records.h"
 #include "stage_words/stage_words.h"
 #include "game_setup.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_frame.h"
 #include "players/player_record.h"

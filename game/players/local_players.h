@@ -9,7 +9,7 @@
 #include "players/save_content.h"
 #include "players/slot_strings.h"
 #include "players/user_presence.h"
-#include "net_records/net_objects.h"
+#include "net_records/net_object_records.h"
 #include "tb_pch.h"
 
 namespace tb {

@@ -3,14 +3,14 @@
 #include "consolelib/user_services.h"
 #include "image_constants.h"
 #include "players/local_players.h"
-#include "net_replication/net_replication.h"
-#include "net_records/net_players.h"
+#include "players/network_calls.h"
+#include "net_records/net_player_table.h"
 #include "net_records/session_record.h"
 #include "game_setup.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
-#include "players/player_life.h"
+#include "net_records/net_object_records.h"
 #include "render_text/render_text.h"
 #include "tb_pch/slot_named.h"
 
@@ -144,7 +144,7 @@ uint32_t drain_queue(PPCContext& ctx, uint8_t* base, uint32_t words) {
 // The user's network player objects are told to send their identity again.
 void refresh_player_objects(PPCContext& ctx, uint8_t* base, uint32_t user, uint32_t slot, uint32_t query) {
   rex::FillBytes(base, query, 0, 20);
-  Store32(base, query, ImageWord(base, life::kPlayerStateClass));
+  Store32(base, query, ImageWord(base, kNetObjectQueryClass));
   CallGuest(ctx, base, slots::NetObjectQueryFirst, {query, 2, 0, 2});
   for (uint32_t object; (object = View<NetObjectQuery>(base, query).current) != 0; CallGuest(ctx, base, slots::NetObjectQueryNext, {query})) {
     NetPlayer& player = View<NetPlayer>(base, object);

@@ -8,7 +8,7 @@
 #include "render_text/text_bank.h"
 #include "game_pools/pools.h"
 #include "players/player_slots.h"
-#include "matchmaking/matchmaking.h"
+#include "players/network_calls.h"
 #include "rex/logging.h"
 #include "rex/message_box.h"
 

@@ -34,7 +34,7 @@ inline constexpr uint32_t kStatNetByte = 104;
 
 // The name a player gets when nothing better is known (a wide text).
 inline constexpr uint32_t kDefaultPlayerName = 0x82003EAC;
-// Network-player objects (the class descriptor is life::kPlayerStateClass).
+// Network-player objects (the class descriptor is kNetObjectQueryClass).
 inline constexpr uint32_t kNetPlayerUserIndex = 820;
 inline constexpr uint32_t kNetPlayerName = 768;  // 8-bit text
 inline constexpr uint32_t kNetPlayerProperties = 1336;  // 52-byte properties

@@ -6,13 +6,13 @@
 #include "consolelib/user_services.h"
 #include "players/player_hooks.h"
 #include "players/local_players.h"
-#include "net_replication/net_replication.h"
+#include "players/network_calls.h"
 #include "net_records/session_record.h"
-#include "net_records/net_players.h"
-#include "net_records/peer_records.h"
+#include "net_records/net_player_table.h"
+#include "net_records/peer_table.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_transport.h"
-#include "players/player_life.h"
+#include "net_records/net_object_records.h"
 #include "players/save_content.h"
 #include "rex/logging.h"
 #include "tb_pch/slot_named.h"
@@ -341,7 +341,7 @@ void idle(const Step& t, uint32_t query) {
     if (walk) {
       bool seen = false;
       rex::FillBytes(t.base, query, 0, 20);
-      Store32(t.base, query, ImageWord(t.base, life::kPlayerStateClass));
+      Store32(t.base, query, ImageWord(t.base, kNetObjectQueryClass));
       t.call(slots::NetObjectQueryFirst, {query, 2, 0, 2});
       for (uint32_t o; (o = View<NetObjectQuery>(t.base, query).current) != 0; t.call(slots::NetObjectQueryNext, {query})) {
         NetPlayer& player = View<NetPlayer>(t.base, o);

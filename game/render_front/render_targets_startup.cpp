@@ -1,7 +1,7 @@
 // Start-up of the render targets for a display mode, the random word table,
 // and small services handed to other subsystems.
 #include "consolelib/physical_memory.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game_pools/pools.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"

@@ -7,7 +7,7 @@
 #include "core_matrix4/matrix4.h"
 #include "core_vector/vector.h"
 #include "core_view/view.h"
-#include "players/player_options.h"
+#include "core_view/display_aspect.h"
 #include "render_front/front_immediate.h"
 #include "image_constants.h"
 

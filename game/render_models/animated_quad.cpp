@@ -6,7 +6,7 @@
 
 #include "console_d3d/console_d3d.h"
 #include "consolelib/crt.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "render_device/render_device.h"

@@ -10,7 +10,7 @@
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "players/modifier_records.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

@@ -6,7 +6,7 @@
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
-#include "players/inventory.h"
+#include "players/inventory_calls.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"

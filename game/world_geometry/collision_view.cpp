@@ -4,7 +4,7 @@
 // the marks back.
 #include <vector>
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "render_front/render_front.h"
 #include "world_geometry/tile_geometry.h"

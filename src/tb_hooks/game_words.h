@@ -15,7 +15,7 @@
 #include "players/player_slots.h"      // kPlayerSlots: eight slot addresses
 #include "player_control/pad_control.h"      // kAltControlMode, kAltControlRecord, kAltAimAngle
 #include "player_control/player_control.h"   // kAltAimSmoothed
-#include "players/player_life.h"      // kAltAimAccum
+#include "player_control/player_life.h"      // kAltAimAccum
 #include "players/player_record.h"    // PlayerRecord, kPlayerRecords, kCurrentPlayerWord
 #include "render_draw/render_draw.h"         // kCurrentScreen
 #include "stage_objects/setup_records.h"     // kSetupHeaderWord

@@ -11,7 +11,7 @@
 #include "active_objects/active_objects.h"  // ObjectiveStatus, AllObjectivesComplete
 #include "world_records/world_records.h"   // PositionRecord, kActiveHeadWord
 #include "game_items/items.h"  // HandBlock
-#include "players/inventory.h"
+#include "player_control/inventory.h"
 #include "player_control/player_view.h"  // kViewMode
 #include "stage_objects/object_records.h"   // DoorRecord
 #include "stage_objects/setup_records.h"    // kLastObjectiveIndex, kObjectiveCount

@@ -1,4 +1,4 @@
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "tb_hooks/watch_pointer.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // the values the rows show and the input of the row are the port's.
 #include <array>
 
-#include "game_menus/in_game_menu_hooks.h"
-#include "game_menus/menu_page_hooks.h"
+#include "game_menus/in_game_menu_port_hooks.h"
+#include "game_menus/menu_page_port_hooks.h"
 #include "game_menus/menu_pad.h"
 #include "game_menus/menu_page_draws.h"
 #include "game_menus/option_setters.h"

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "front_end_menus/main_menu_hooks.h"
+#include "front_end_menus/main_menu_port_hooks.h"
 #include "render_text/render_text.h"
 #include "rex/filesystem.h"
 #include "tb_native_menu/custom_texts.h"

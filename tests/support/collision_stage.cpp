@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "world_geometry/world_geometry.h"
 
 namespace tb::test {

@@ -6,7 +6,7 @@
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "debug_menu/debug_menu.h"
-#include "front_end_menus/main_menu_hooks.h"
+#include "front_end_menus/main_menu_port_hooks.h"
 #include "game_menus/menu_hooks.h"
 #include "game_hooks/game_hooks.h"
 #include "stage_objects/setup_records.h"
@@ -22,7 +22,7 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "game_menus/game_menus.h"
@@ -40,7 +40,7 @@
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
 #include "game_state.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 
 namespace tb::test {
 

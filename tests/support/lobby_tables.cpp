@@ -5,8 +5,8 @@
 
 #include "support/property_tables.h"
 #include "net_records/properties.h"
-#include "net_records/lobby_manager.h"
-#include "net_records/peer_records.h"
+#include "net_core/lobby_manager.h"
+#include "net_records/peer_table.h"
 
 namespace tb::test {
 namespace {

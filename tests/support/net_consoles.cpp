@@ -9,7 +9,7 @@
 #include "image_constants.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
-#include "net_transport/net_setup.h"
+#include "net_session/net_setup.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/transport_state.h"
 

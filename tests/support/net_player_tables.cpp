@@ -3,8 +3,8 @@
 #include "image_constants.h"
 #include "support/lobby_tables.h"
 #include "net_records/properties.h"
-#include "net_records/net_players.h"
-#include "net_records/lobby_manager.h"
+#include "net_records/net_player_table.h"
+#include "net_core/lobby_manager.h"
 #include "net_records/net_player.h"
 
 namespace tb::test {

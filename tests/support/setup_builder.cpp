@@ -1,5 +1,5 @@
 #include "players/modifier_records.h"
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "support/setup_builder.h"

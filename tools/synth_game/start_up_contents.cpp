@@ -3,7 +3,7 @@
 // game's own.
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 #include "game_resource_startup/resource_startup.h"
 #include "game_main/game_main.h"
 #include "guest_image.h"

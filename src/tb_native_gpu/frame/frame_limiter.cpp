@@ -8,7 +8,7 @@
 
 #include "rex/diagnostics.h"
 
-#include "game_hooks/frame_limiter.h"
+#include "game_hooks/frame_sleep_hook.h"
 #include "tb_native_gpu/core/native_host.h"
 
 namespace tb::native {

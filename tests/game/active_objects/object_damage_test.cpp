@@ -14,7 +14,7 @@
 #include "lobby_control/lobby_cycle.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/setup_records.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "support/scripted_draws.h"
 #include "support/world_bench.h"
 

@@ -9,7 +9,7 @@
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game_audio/game_audio.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/stage_objects.h"

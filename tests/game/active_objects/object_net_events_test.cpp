@@ -3,11 +3,11 @@
 
 #include "active_objects/active_objects.h"
 #include "front_end_setup/front_end_setup.h"
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "players/present_players.h"
 #include "lobby_control/lobby_control.h"
 #include "net_transport/net_transport.h"
-#include "players/inventory.h"
+#include "player_control/inventory.h"
 #include "players/player_record.h"
 #include "stage_objects/stage_objects.h"
 #include "support/peer_link.h"

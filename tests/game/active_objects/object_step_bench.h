@@ -10,7 +10,7 @@
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"

@@ -9,7 +9,7 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
 #include "core_matrix/matrix.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"

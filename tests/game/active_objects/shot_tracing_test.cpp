@@ -7,7 +7,7 @@
 #include "active_objects/shot_records.h"
 #include "world_records/world_records.h"
 #include "characters/characters.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "game_hooks/game_hooks.h"

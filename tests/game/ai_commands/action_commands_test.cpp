@@ -3,7 +3,7 @@
 
 #include "active_objects/active_objects.h"
 #include "command_bench.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"

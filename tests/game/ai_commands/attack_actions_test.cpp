@@ -9,7 +9,7 @@
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "game_frame/game_frame.h"
 #include "front_end_setup/front_end_setup.h"

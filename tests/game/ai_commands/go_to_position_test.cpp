@@ -3,7 +3,7 @@
 // timer.
 #include <algorithm>
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game_menus/game_menus.h"
 #include "stage_objects/setup_records.h"
 #include "unplaced_values/built_in_block.h"

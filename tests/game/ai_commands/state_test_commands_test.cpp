@@ -4,7 +4,7 @@
 #include "characters/characters.h"
 #include "command_bench.h"
 #include "core_matrix/matrix.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"

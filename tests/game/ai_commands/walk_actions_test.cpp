@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core_matrix/matrix.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game/ai_commands/walk_bench.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"

@@ -1,5 +1,5 @@
 #include "characters/characters.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game/character_models/playback_bench.h"
 #include "image_constants.h"
 

@@ -1,6 +1,6 @@
 // Kind-12 flashes: drawn only lit and in the flash pass, as two triangles.
 #include "character_models/character_models.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "render_front/render_front.h"

@@ -2,7 +2,7 @@
 
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
 #include "game/characters/character_bench.h"

@@ -5,7 +5,7 @@
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/items.h"
 #include "players/record_accessors.h"

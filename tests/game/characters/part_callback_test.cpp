@@ -3,7 +3,7 @@
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "players/modifier_records.h"
 #include "support/call_log.h"

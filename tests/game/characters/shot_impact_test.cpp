@@ -3,7 +3,7 @@
 #include "ai_commands/ai_commands.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"

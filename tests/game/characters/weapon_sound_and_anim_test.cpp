@@ -1,5 +1,5 @@
 #include "character_models/character_models.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game_audio/game_audio.h"
 #include "game_frame/game_frame.h"
 #include "game_items/items.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core_blocks/blocks.h"
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 #include "game_resource_startup/resource_startup.h"
 #include "support/block_encoder.h"
 #include "support/guest_bench.h"

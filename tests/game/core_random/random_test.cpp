@@ -1,4 +1,4 @@
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "consolelib/file_io.h"
 #include "consolelib/physical_memory.h"
 #include "core_heap/heap.h"
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 #include "image_constants.h"

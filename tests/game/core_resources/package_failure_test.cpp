@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "consolelib/file_io.h"
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 #include "game_resource_startup/resource_startup.h"
 #include "game/core_resources/package_bench.h"
 #include "support/block_encoder.h"

@@ -6,7 +6,7 @@
 #include "consolelib/file_io.h"
 #include "debug_menu/debug_menu.h"
 #include "scene/scene.h"
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 #include "game_resource_startup/resource_startup.h"
 #include "game/core_resources/package_bench.h"
 #include "support/block_encoder.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 #include "game/core_resources/package_bench.h"
 #include "support/guest_bench.h"
 #include "image_constants.h"

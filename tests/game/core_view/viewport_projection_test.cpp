@@ -1,6 +1,6 @@
 #include "core_matrix4/matrix4.h"
 #include "game_hooks/game_hooks.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "render_device/render_device.h"
 #include "view_bench.h"
 #include "image_constants.h"

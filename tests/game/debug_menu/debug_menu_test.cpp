@@ -8,7 +8,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "render_front/render_front.h"
 #include "world_geometry/world_geometry.h"
 #include "game_pads/pads.h"

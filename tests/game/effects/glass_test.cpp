@@ -3,7 +3,7 @@
 #include <deque>
 
 #include "consolelib/crt.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "effects/effect_things.h"
 #include "game/effects/effects_bench.h"

@@ -6,7 +6,7 @@
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
 #include "character_models/character_models.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "effects/effect_things.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"

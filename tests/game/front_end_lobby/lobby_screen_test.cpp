@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "game/front_end_lobby/net_setup_bench.h"

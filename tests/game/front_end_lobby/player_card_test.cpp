@@ -7,12 +7,12 @@
 #include "front_end_setup/later_screens.h"
 #include "game_hooks/game_hooks.h"
 #include "players/present_players.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "render_front/render_front.h"
 #include "game/front_end_lobby/net_setup_bench.h"
 #include "front_end_setup/screen_hooks.h"
 #include "game_menus/option_setters.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "game_pads/pads.h"
 
 namespace tb::test {

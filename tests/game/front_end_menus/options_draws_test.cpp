@@ -8,7 +8,7 @@
 #include "game_menus/menu_hooks.h"
 #include "game_menus/settings_page_hooks.h"
 #include "game_menus/option_setters.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/player_slots.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"

@@ -4,7 +4,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
 #include "game_menus/option_setters.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/player_slots.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"

@@ -6,7 +6,7 @@
 #include "game_menus/game_menus.h"
 #include "players/modifier_records.h"
 #include "game_menus/option_setters.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/present_players.h"
 #include "players/local_players.h"
 #include "players/player_record.h"

@@ -8,7 +8,7 @@
 #include "active_objects/active_objects.h"
 #include "audio_engine/engine.h"
 #include "consolelib/crt.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "consolelib/file_io.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"

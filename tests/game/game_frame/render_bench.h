@@ -18,7 +18,7 @@
 #include "game_main/game_main.h"
 #include "game_menus/modifiers.h"
 #include "game_menus/pause_menu.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/present_players.h"
 #include "game_overlay/game_overlay.h"
 #include "game_resource_startup/resource_startup.h"

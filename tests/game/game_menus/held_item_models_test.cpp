@@ -1,7 +1,7 @@
 // Held-item models: the item code table and the hand's object.
 #include "active_objects/active_objects.h"
 #include "game_items/hands.h"
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "menus_bench.h"
 #include "stage_objects/stage_objects.h"
 

@@ -2,7 +2,7 @@
 // list walk, item-text records and item table.
 #include <vector>
 
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "render_text/text_bank.h"
 #include "item_list_builder.h"
 #include "menus_bench.h"

@@ -4,12 +4,12 @@
 #include <deque>
 #include <vector>
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "players/present_players.h"
 #include "net_replication/net_replication.h"
 #include "game/game_frame/frame_bench.h"
 #include "matchmaking/matchmaking.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "support/player_record_builder.h"
 
 namespace tb::test {

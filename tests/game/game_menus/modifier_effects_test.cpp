@@ -8,7 +8,7 @@
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "menus_bench.h"
-#include "players/inventory.h"
+#include "player_control/inventory.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 

@@ -5,7 +5,7 @@
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "net_transport/net_transport.h"
-#include "players/player_life.h"
+#include "player_control/player_life.h"
 #include "player_support/player_support.h"
 #include "render_text/render_text.h"
 #include "text_engine/text_engine.h"

@@ -4,7 +4,7 @@
 
 #include "game_items/hands.h"
 #include "game_items/items.h"
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "item_list_builder.h"

@@ -8,7 +8,7 @@
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/items.h"
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "item_list_builder.h"

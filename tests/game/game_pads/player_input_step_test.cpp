@@ -6,7 +6,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/hands.h"
 #include "game_input/stick_filter.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "game_menus/game_menus.h"

@@ -4,7 +4,7 @@
 #include "consolelib/physical_memory.h"
 #include "core_blocks/blocks.h"
 #include "core_heap/heap.h"
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 #include "support/guest_bench.h"

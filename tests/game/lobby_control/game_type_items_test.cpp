@@ -10,12 +10,12 @@
 #include "game_items/hands.h"
 #include "stage_words/stage_words.h"
 #include "players/present_players.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"
-#include "players/player_items.h"
-#include "players/inventory.h"
+#include "players/item_lists.h"
+#include "player_control/inventory.h"
 #include "stage_objects/stage_objects.h"
 
 namespace tb::test {

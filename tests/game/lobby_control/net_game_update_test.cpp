@@ -7,7 +7,7 @@
 #include "stage_words/stage_words.h"
 #include "players/present_players.h"
 #include "net_replication/net_replication.h"
-#include "players/player_life.h"
+#include "player_control/player_life.h"
 #include "players/player_record.h"
 #include "net_records/properties.h"
 

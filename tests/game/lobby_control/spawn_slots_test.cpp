@@ -1,10 +1,10 @@
 // The host's spawn points: three passes of release time and distance, one
 // holder per point, the first 16 points of a larger stage, and slots freed
 // when their holder goes.
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game/lobby_control/lobby_cycle_bench.h"
 #include "matchmaking/matchmaking.h"
-#include "players/player_life.h"
+#include "player_control/player_life.h"
 #include "players/player_record.h"
 
 namespace tb::test {

@@ -7,7 +7,7 @@
 #include "net_records/ordered_queue.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
-#include "net_transport/net_setup.h"
+#include "net_session/net_setup.h"
 #include "support/guest_bench.h"
 
 namespace tb::test {

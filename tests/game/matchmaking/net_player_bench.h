@@ -6,9 +6,9 @@
 #include "game/lobby_control/property_bench.h"
 #include "game/net_transport/peer_bench.h"
 #include "matchmaking/matchmaking.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "net_records/net_player.h"
-#include "net_records/net_objects.h"
+#include "net_records/net_object_records.h"
 
 namespace tb::test {
 

@@ -8,11 +8,11 @@
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
-#include "net_records/net_players.h"
-#include "net_records/lobby_manager.h"
+#include "net_records/net_player_table.h"
+#include "net_core/lobby_manager.h"
 #include "net_records/net_player.h"
 #include "net_replication/player_motion.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 
 namespace tb::test {
 namespace {

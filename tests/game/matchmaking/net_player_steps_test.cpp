@@ -13,7 +13,7 @@
 #include "net_player_bench.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/system_link.h"
-#include "net_transport/net_setup.h"
+#include "net_session/net_setup.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "players/player_record.h"

@@ -1,7 +1,7 @@
 // The current player's services of the remote mirror: the item a hand is
 // about to hold and the stance moved within its three levels.
 #include "core_view/view.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "players/player_record.h"
 #include "player_hands/hand_block.h"
 #include "support/guest_bench.h"

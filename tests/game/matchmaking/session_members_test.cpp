@@ -3,7 +3,7 @@
 #include "players/player_identity.h"
 #include "players/user_presence.h"
 #include "net_records/session_record.h"
-#include "net_records/net_objects.h"
+#include "net_records/net_object_records.h"
 #include "net_replication/net_replication.h"
 #include "session_test_support.h"
 

@@ -8,7 +8,7 @@
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"
 #include "lobby_control/session_control.h"
-#include "net_records/net_objects.h"
+#include "net_records/net_object_records.h"
 #include "net_core/net_core.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_state.h"

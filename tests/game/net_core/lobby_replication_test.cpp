@@ -5,8 +5,8 @@
 #include "game/net_core/lobby_consoles.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
-#include "net_records/lobby_manager.h"
-#include "net_records/peer_records.h"
+#include "net_core/lobby_manager.h"
+#include "net_records/peer_table.h"
 
 namespace tb::test {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "game/matchmaking/net_player_bench.h"
 #include "net_records/properties.h"
-#include "net_records/lobby_manager.h"
+#include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_replication/player_motion.h"
 

@@ -1,5 +1,5 @@
 #include "game/net_transport/peer_bench.h"
-#include "net_records/lobby_manager.h"
+#include "net_core/lobby_manager.h"
 #include "support/lobby_tables.h"
 
 namespace tb::test {

@@ -1,6 +1,6 @@
 #include "game/net_transport/online_bench.h"
 #include "lobby_control/lobby_control.h"
-#include "net_records/lobby_manager.h"
+#include "net_core/lobby_manager.h"
 #include "net_core/replica_handshake.h"
 #include "net_replication/replica_messages.h"
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "net_records/lobby_manager.h"
+#include "net_core/lobby_manager.h"
 #include "net_replication/send_objects.h"
 #include "support/guest_bench.h"
 

@@ -8,7 +8,7 @@
 #include "stage_words/stage_words.h"
 #include "net_records/properties.h"
 #include "net_core/net_core.h"
-#include "net_records/lobby_manager.h"
+#include "net_core/lobby_manager.h"
 #include "net_core/send_scheduler.h"
 #include "net_replication/send_objects.h"
 #include "net_transport/message_pacing.h"

@@ -16,7 +16,7 @@
 #include "effects/effects.h"
 #include "game_menus/game_menus.h"
 #include "matchmaking/matchmaking.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "net_records/net_player.h"
 #include "render_models/render_models.h"
 #include "world_geometry/world_geometry.h"

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "game/net_transport/system_link_bench.h"
-#include "net_records/net_players.h"
-#include "net_transport/join_exchange.h"
+#include "net_records/net_player_table.h"
+#include "net_session/join_exchange.h"
 #include "net_session/online_state.h"
-#include "net_transport/net_setup.h"
+#include "net_session/net_setup.h"
 #include "net_session/peer_removal.h"
 
 namespace tb::test {

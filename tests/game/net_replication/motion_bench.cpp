@@ -7,7 +7,7 @@
 #include "net_records/properties.h"
 #include "core_vector/scalar.h"
 #include "unplaced_values/built_in_block.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 
 namespace tb::test {
 

@@ -12,7 +12,7 @@
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/remote_placement.h"
 #include "net_records/net_player.h"
-#include "net_records/net_objects.h"
+#include "net_records/net_object_records.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
 #include "net_replication/shared_objects.h"

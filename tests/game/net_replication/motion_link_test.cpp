@@ -10,7 +10,7 @@
 #include "game/net_replication/motion_bench.h"
 #include "game_state.h"
 #include "net_transport/net_clock.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 
 namespace tb::test {
 namespace {

@@ -7,7 +7,7 @@
 #include "stage_words/stage_words.h"
 #include "game_state.h"
 #include "matchmaking/matchmaking.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "net_records/net_player.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/ordered_messages.h"

@@ -1,7 +1,7 @@
 #include "consolelib/net_qos.h"
 #include "game/net_transport/online_bench.h"
 #include "net_transport/message_pacing.h"
-#include "net_transport/join_exchange.h"
+#include "net_session/join_exchange.h"
 #include "net_session/session_start.h"
 
 namespace tb::test {

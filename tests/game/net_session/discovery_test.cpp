@@ -4,7 +4,7 @@
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "net_transport/bit_stream.h"
-#include "net_transport/discovery.h"
+#include "net_session/discovery.h"
 #include "game/net_transport/peer_bench.h"
 
 namespace tb::test {

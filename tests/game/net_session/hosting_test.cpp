@@ -8,17 +8,17 @@
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "net_records/session_record.h"
 #include "net_records/net_player.h"
-#include "net_records/net_objects.h"
+#include "net_records/net_object_records.h"
 #include "lobby_control/lobby_cycle.h"
 #include "net_core/game_session.h"
 #include "net_session/online_state.h"
-#include "net_transport/discovery.h"
-#include "net_transport/join_exchange.h"
+#include "net_session/discovery.h"
+#include "net_session/join_exchange.h"
 #include "net_session/session_start.h"
-#include "net_transport/transport_classes.h"
+#include "net_session/transport_classes.h"
 
 namespace tb::test {
 namespace {

@@ -8,14 +8,14 @@
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
 #include "net_transport/bit_stream.h"
-#include "net_transport/discovery.h"
-#include "net_transport/join_exchange.h"
+#include "net_session/discovery.h"
+#include "net_session/join_exchange.h"
 #include "net_core/game_session.h"
 #include "net_session/online_state.h"
 #include "net_core/link_upkeep.h"
 #include "net_session/peer_removal.h"
 #include "net_transport/system_link.h"
-#include "net_transport/transport_classes.h"
+#include "net_session/transport_classes.h"
 #include "game/net_transport/peer_bench.h"
 
 namespace tb::test {

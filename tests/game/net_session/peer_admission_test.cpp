@@ -3,15 +3,15 @@
 
 #include "game/net_transport/online_bench.h"
 #include "matchmaking/voice_talkers.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "net_core/game_session.h"
-#include "net_records/lobby_manager.h"
+#include "net_core/lobby_manager.h"
 #include "net_records/net_player.h"
 #include "net_core/replica_handshake.h"
-#include "net_records/net_objects.h"
+#include "net_records/net_object_records.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/replica_messages.h"
-#include "net_transport/transport_classes.h"
+#include "net_session/transport_classes.h"
 #include "net_transport/transport_state.h"
 
 namespace tb::test {

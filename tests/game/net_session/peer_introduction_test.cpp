@@ -4,11 +4,11 @@
 #include "net_records/properties.h"
 #include "net_core/replica_handshake.h"
 #include "net_core/peer_status_messages.h"
-#include "net_records/net_objects.h"
+#include "net_records/net_object_records.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
-#include "net_transport/net_setup.h"
-#include "net_transport/transport_classes.h"
+#include "net_session/net_setup.h"
+#include "net_session/transport_classes.h"
 
 namespace tb::test {
 namespace {

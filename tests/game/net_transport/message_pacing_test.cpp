@@ -1,5 +1,5 @@
 #include "net_core/net_core.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_transport/message_pacing.h"
 #include "transport_bench.h"
 

@@ -1,6 +1,6 @@
 #include "game/net_transport/online_bench.h"
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "net_core/link_upkeep.h"

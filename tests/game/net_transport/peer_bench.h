@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "game/net_transport/transport_bench.h"
-#include "net_records/peer_records.h"
+#include "net_records/peer_table.h"
 #include "net_replication/id_maps.h"
-#include "net_transport/net_setup.h"
+#include "net_session/net_setup.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"

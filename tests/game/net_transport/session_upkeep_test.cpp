@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "game/net_transport/online_bench.h"
-#include "net_records/net_players.h"
-#include "net_records/lobby_manager.h"
+#include "net_records/net_player_table.h"
+#include "net_core/lobby_manager.h"
 #include "net_records/net_player.h"
-#include "net_records/net_objects.h"
+#include "net_replication/net_objects.h"
 #include "net_transport/system_link.h"
-#include "net_transport/transport_classes.h"
+#include "net_session/transport_classes.h"
 
 namespace tb::test {
 namespace {

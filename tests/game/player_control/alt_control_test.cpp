@@ -8,7 +8,7 @@
 #include "player_control/player_moves.h"
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"
-#include "players/player_life.h"
+#include "player_control/player_life.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"

@@ -7,7 +7,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_words.h"
 #include "game_items/hands.h"
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "players/present_players.h"
 #include "player_control/player_view.h"
 #include "scene/scene.h"

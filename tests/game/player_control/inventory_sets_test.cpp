@@ -3,7 +3,7 @@
 
 #include "game_items/items.h"
 #include "players/present_players.h"
-#include "players/inventory.h"
+#include "player_control/inventory.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
 #include "support/guest_bench.h"

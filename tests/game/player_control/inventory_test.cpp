@@ -1,4 +1,4 @@
-#include "players/inventory.h"
+#include "player_control/inventory.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
 #include "player_control/pad_control.h"
-#include "players/player_life.h"
+#include "player_control/player_life.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"

@@ -7,7 +7,7 @@
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "game_menus/game_menus.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "support/guest_bench.h"

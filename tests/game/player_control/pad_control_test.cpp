@@ -1,4 +1,4 @@
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/present_players.h"
 #include "player_control/pad_control.h"
 
@@ -17,7 +17,7 @@
 #include "game_hooks/game_hooks.h"
 #include "game_items/items.h"
 #include "game_pads/pads.h"
-#include "players/inventory.h"
+#include "player_control/inventory.h"
 #include "player_control/player_control.h"
 #include "player_control/player_moves.h"
 #include "player_support/player_support.h"

@@ -7,7 +7,7 @@
 
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_vector/vector.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"

@@ -3,17 +3,17 @@
 #include <memory>
 #include <vector>
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "game_menus/game_menus.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
-#include "players/inventory.h"
+#include "player_control/inventory.h"
 #include "player_control/player_control.h"
-#include "players/player_life.h"
+#include "player_control/player_life.h"
 #include "player_control/player_view.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"

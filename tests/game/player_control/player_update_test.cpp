@@ -6,7 +6,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/hands.h"
 #include "stage_words/stage_words.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "player_control/pad_control.h"

@@ -4,7 +4,7 @@
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "stage_words/stage_words.h"

@@ -4,7 +4,7 @@
 
 #include "active_objects/active_objects.h"
 #include "characters/characters.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "player_control/player_view.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"

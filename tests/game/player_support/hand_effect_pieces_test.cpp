@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "character_models/character_models.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"

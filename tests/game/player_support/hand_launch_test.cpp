@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_menus/game_menus.h"
@@ -12,7 +12,7 @@
 #include "lobby_control/lobby_control.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
-#include "players/inventory.h"
+#include "player_control/inventory.h"
 #include "player_control/player_frame.h"
 #include "player_hands/hand_block.h"
 #include "player_support/player_support.h"

@@ -2,9 +2,9 @@
 #include <utility>
 #include <vector>
 
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "players/present_players.h"
-#include "players/inventory.h"
+#include "player_control/inventory.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/item_table_builder.h"

@@ -5,7 +5,7 @@
 #include "game_items/items.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
-#include "players/inventory.h"
+#include "player_control/inventory.h"
 #include "player_control/player_control.h"
 #include "player_hands/player_hands.h"
 #include "player_support/player_support.h"

@@ -2,7 +2,7 @@
 #include <deque>
 #include <vector>
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "player_support/player_support.h"

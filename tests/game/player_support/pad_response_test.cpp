@@ -1,7 +1,7 @@
 #include <cmath>
 
 #include "core_view/view.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "player_control/player_frame.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"

@@ -13,7 +13,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"
 #include "game/render_text/text_bench.h"
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "players/present_players.h"
 #include "players/player_record.h"
 #include "player_hands/hand_block.h"

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "game_items/items.h"
 #include "players/record_words.h"

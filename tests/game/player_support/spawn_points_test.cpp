@@ -2,11 +2,11 @@
 #include <deque>
 
 #include "consolelib/crt.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "front_end_setup/front_end_setup.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/present_players.h"
-#include "players/player_life.h"
+#include "player_control/player_life.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"

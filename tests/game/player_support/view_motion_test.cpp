@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "character_models/character_models.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "player_control/player_frame.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"

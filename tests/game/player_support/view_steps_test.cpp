@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "character_models/character_models.h"
-#include "core_random/random.h"
-#include "players/player_options.h"
+#include "core_random/core_random.h"
+#include "players/option_bits.h"
 #include "players/present_players.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_frame.h"

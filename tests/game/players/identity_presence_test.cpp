@@ -12,7 +12,7 @@
 #include "consolelib/file_io.h"
 #include "consolelib/kernel.h"
 #include "consolelib/user_services.h"
-#include "net_records/net_players.h"
+#include "net_records/net_player_table.h"
 #include "render_text/text_bank.h"
 #include "players/player_hooks.h"
 #include "game_pools/pools.h"

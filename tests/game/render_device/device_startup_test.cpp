@@ -4,7 +4,7 @@
 
 #include "consolelib/physical_memory.h"
 #include "render_device/render_device.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "game_pools/pools.h"
 #include "render_front/render_front.h"
 #include "support/call_log.h"

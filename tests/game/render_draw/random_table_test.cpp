@@ -1,7 +1,7 @@
 // The random table filled at start-up and handed out word by word.
 #include <gtest/gtest.h>
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "support/guest_bench.h"

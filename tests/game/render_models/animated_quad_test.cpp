@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "render_device/render_device.h"

@@ -11,7 +11,7 @@
 #include "game_menus/game_menus.h"
 #include "game/core_view/view_bench.h"
 #include "players/modifier_records.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

@@ -3,7 +3,7 @@
 // node stack, model matrix).
 #include <vector>
 
-#include "core_resources/resources.h"
+#include "core_resources/core_resources.h"
 #include "game/scene/scene_tree_bench.h"
 
 namespace {

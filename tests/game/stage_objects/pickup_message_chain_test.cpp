@@ -5,7 +5,7 @@
 
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
-#include "players/inventory.h"
+#include "player_control/inventory.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "game/world_geometry/tile_bench.h"
 #include "render_front/render_front.h"

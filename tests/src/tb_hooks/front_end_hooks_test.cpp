@@ -8,7 +8,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "front_end_setup/later_screens.h"
 #include "game_hooks/game_hooks.h"
-#include "front_end_menus/main_menu_hooks.h"
+#include "front_end_menus/main_menu_port_hooks.h"
 #include "front_end_setup/screen_hooks.h"
 #include "front_end_menus/front_end_menus.h"
 #include "rex/filesystem.h"

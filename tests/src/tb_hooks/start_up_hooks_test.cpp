@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core_matrix4/startup_2d.h"
-#include "core_random/random.h"
+#include "core_random/core_random.h"
 #include "debug_menu/debug_menu.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"

@@ -1,6 +1,6 @@
 // The watch with the mouse: tab clicks, the weapon list, the sliders and
 // right clicks, all as timed presses of pad 0.
-#include "players/player_items.h"
+#include "players/item_lists.h"
 #include "input_hook_bench.h"
 #include "rex/ui/keybinds.h"
 #include "tb_hooks/input_script.h"

@@ -25,7 +25,7 @@
 #include "game_pads/pads.h"
 #include "image_constants.h"
 #include "player_support/player_support.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/player_slots.h"
 #include "players/present_players.h"
 #include "render_device/render_device.h"

@@ -9,7 +9,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "game_hooks/game_hooks.h"
 #include "lobby_control/lobby_hooks.h"
-#include "players/player_options.h"
+#include "players/option_bits.h"
 #include "players/present_players.h"
 #include "players/player_slots.h"
 #include "front_end_menus/front_end_menus.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "game_hooks/frame_limiter.h"
+#include "game_hooks/frame_sleep_hook.h"
 #include "src/tb_native_gpu/native_fixture.h"
 #include "tb_native_gpu/frame/frame_limiter.h"
 

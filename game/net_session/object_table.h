@@ -84,9 +84,6 @@ inline NetObjectTable& ObjectTable(uint8_t* base) { return View<NetObjectTable>(
 
 // (table, object index, state): the object's property to (value AND 12) OR state.
 TB_DECLARE_GUEST(ObjectStatePropertySetState, 0x8215CB30)
-// (table): the host's completions, the requester's sends and every
-// console's objects driven towards their properties, once a frame.
-TB_DECLARE_GUEST(ObjectStateNetHandle, 0x8215D2F8)
 // (table, open, clear pending, object flag, lead, object index, peer): a
 // request on the host, or an acknowledgement's clearing on its requester.
 TB_DECLARE_GUEST(ObjectStateApply, 0x8215D138)  // also known as ObjectStateHostApply

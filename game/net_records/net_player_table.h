@@ -3,7 +3,7 @@
 // operations, local numbering and remote creation, network ids, the queries,
 // the block of 31 replicated properties with its definitions, the per-frame
 // player step and the sign-in and join check of a local user.
-#include "net_records/net_objects.h"
+#include "net_records/net_object_records.h"
 #include "net_records/net_player.h"
 #include "tb_pch.h"
 

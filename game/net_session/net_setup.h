@@ -7,16 +7,6 @@
 
 namespace tb {
 
-// The connection's slot beside its record, the network core's.
-struct ConnectionSlot {
-  be<uint32_t> peer;
-  be<uint32_t> words[4];
-  uint8_t close_request;
-  char address_text[20];
-  uint8_t pad41[3];
-};
-static_assert(sizeof(ConnectionSlot) == 44);
-
 inline constexpr uint32_t kJoinRequestClass = 5;
 inline constexpr uint32_t kDispatchOrderMax = 64;
 

@@ -1,9 +1,7 @@
 #pragma once
-// Network objects: the base record every replicated object starts with, the
-// one list object queries walk, the spare list objects are taken from again,
-// and references to objects by their 7-bit object index.
-#include <functional>
-
+// The network objects' records: the base record every replicated object
+// starts with, the one list object queries walk, the spare list objects are
+// taken from again, and references to objects by their 7-bit object index.
 #include "tb_pch.h"
 
 namespace tb {
@@ -31,6 +29,22 @@ inline constexpr uint32_t kObjectDefinitionBlock = 0x83078D58;
 // A network object's property list.
 inline constexpr uint32_t kNetObjectPropertyList = 76;
 
+// A network player object's fields the announcement reads and writes.
+// The state word: 0 made by a join and not yet asked for, 1 asked for
+// (class 7 queued to the host), 2 admitted (the id map hands it out), 3
+// refused.
+inline constexpr uint32_t kNetObjectStateWord = 96;
+inline constexpr uint32_t kAnnounceWaiting = 0, kAnnounceSent = 1;
+inline constexpr uint32_t kNetObjectMapId = 104;
+inline constexpr uint32_t kNetObjectNetworkId = 832;
+// The flag operation of a network object: (object, 0 or 1).
+inline constexpr uint32_t kNetObjectFlagSlot = 9;
+// Two booleans of the object's property list (kNetObjectPropertyList): the
+// new-player mark (the one whose delivery to every peer activates the
+// player) and the removal mark its owner sets once the player's user is gone.
+inline constexpr uint32_t kNetPlayerNewFlag = 16;
+inline constexpr uint32_t kNetObjectRemovalProperty = 68;
+
 inline constexpr uint32_t kNetObjectSlotTaken = 1;
 inline constexpr uint32_t kNetObjectSlotGetType = 5;
 
@@ -57,22 +71,4 @@ struct NetRef {
 static_assert(sizeof(NetRef) == 20);
 inline constexpr uint32_t kNetRefObject = 2;
 
-// A host walk of a query: f(object) for each match, in list order.
-void ForEachNetObject(PPCContext& ctx, uint8_t* base, uint32_t mode, uint32_t type,
-                      const std::function<void(uint32_t)>& f);
-
 }  // namespace tb
-
-// (): the three type counts cleared.
-TB_DECLARE_GUEST(NetObjectListsInit, 0x8216BE88)
-// (object): appended; its type counted. (object): unlinked; its type uncounted.
-TB_DECLARE_GUEST(NetObjectListAdd, 0)
-TB_DECLARE_GUEST(NetObjectListRemove, 0)
-// (object): the front of the spare list. (type) -> the latest spare of that type, or 0.
-TB_DECLARE_GUEST(NetObjectSparePush, 0)
-TB_DECLARE_GUEST(NetObjectSpareTake, 0)
-// (network object) -> the owner's connection index, negative for this console.
-TB_DECLARE_GUEST(NodeOwnerWordGet, 0x8216C168)
-// (reference, stream): 2-bit kind, then the 7-bit index for kind 2.
-TB_DECLARE_GUEST(NetRefWrite, 0)
-TB_DECLARE_GUEST(NetRefRead, 0)

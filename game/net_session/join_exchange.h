@@ -65,11 +65,5 @@ TB_DECLARE_GUEST(JoinRequestApply, 0x82165388)
 TB_DECLARE_GUEST(JoinReplyWrite, 0x82164AA0)
 // (reply) -> 1: on the joining side, mode 4 or a refusal flag.
 TB_DECLARE_GUEST(JoinReplyApply, 0x82164BD0)
-// (connection slot, u64 value in r4): a peer in connection state 2 takes the
-// value as its nonce and moves to state 4.
-TB_DECLARE_GUEST(PeerStateAdvance, 0x821601F8)
 // (argument): the other local users that want to join are checked in.
 TB_DECLARE_GUEST(LocalUsersJoinCheck, 0x82160C40)
-// (id, four arguments): passed to the peer-list update while the lobby's
-// auxiliary record has the id and the phase is 6.
-TB_DECLARE_GUEST(PeerListUpdateForward, 0x82164490)

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "image_constants.h"
-#include "net_records/net_objects.h"
+#include "net_records/net_object_records.h"
 #include "tb_pch.h"
 
 namespace tb::life {

@@ -1,6 +1,7 @@
 #pragma once
 // The current player's inventory: a circular doubly linked list of 20-byte
 // entries from a per-player pool, smallest key first.
+#include "players/inventory_calls.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -38,10 +39,6 @@ TB_DECLARE_GUEST(InventoryLinkEntry, 0x820C0A58)
 TB_DECLARE_GUEST(InventoryUnlinkEntry, 0x820C0AB0)  // also known as InventoryRemoveEntry
 // (item) -> the kind-1 entry of the item, or 0.
 TB_DECLARE_GUEST(PlayerHasItem, 0x820C0BB0)
-// (item) -> 1 when the item is new to the player.
-TB_DECLARE_GUEST(GiveInventoryItem, 0x820C0E00)
-// (item) -> 1 when PlayerHasItem finds it.
-TB_DECLARE_GUEST(InventoryHasItemA, 0)
 // (item) -> 1 when held, the all-items word counted.
 TB_DECLARE_GUEST(InventoryHasItemC, 0x820C0CC8)
 // (item): removes every entry of the item, pairs kept.
@@ -50,8 +47,6 @@ TB_DECLARE_GUEST(InventoryWalkB, 0x820C0FB8)
 TB_DECLARE_GUEST(InventoryLeafB, 0x820C1540)
 // (first, second) -> the pair entry of exactly these codes, or 0.
 TB_DECLARE_GUEST(PlayerHasItemPair, 0x820C0C38)
-// (first, second) -> 1 when the pair is held, else 0.
-TB_DECLARE_GUEST(InventoryHasPairB, 0x820C0C98)
 // (first, second) -> 1 when the two hands may hold these items together.
 TB_DECLARE_GUEST(InventoryPairStep, 0x820C0D48)
 // (first, second) -> 1 when the pair was added; 0 when it was held already or
@@ -59,16 +54,9 @@ TB_DECLARE_GUEST(InventoryPairStep, 0x820C0D48)
 TB_DECLARE_GUEST(GiveInventoryPair, 0x820C0EA0)
 // (item) -> the carried weapon object of the item, taken off the list, or 0.
 TB_DECLARE_GUEST(InventoryWalkA, 0x820C0F10)
-// (position) -> 1 when the object went on the list, 0 when the pool is full.
-TB_DECLARE_GUEST(InventoryAddFromObject, 0x820C10B0)
-// (position of a picked-up weapon object) -> 1 when it gave a new pair or
-// one still to come with its partner.
-TB_DECLARE_GUEST(InventoryGiveSet, 0x820C1148)
 // (first code word, second code word, ammunition test): both words set to
 // the selection one step down the list.
 TB_DECLARE_GUEST(InventoryNextUsable, 0x820C1230)
-// (key mask) -> 1 when the carried keys cover the mask.
-TB_DECLARE_GUEST(InventoryLeafA, 0x820C14C0)
 // (value); () -> the all-items word.
 TB_DECLARE_GUEST(SetCurrentPlayerWord4756, 0x820C0B90)
 TB_DECLARE_GUEST(GetCurrentPlayerWord4756, 0x820C0BA0)

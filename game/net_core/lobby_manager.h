@@ -3,7 +3,7 @@
 // definitions of its properties and of the 19 properties of every peer, the
 // peer property list, and the lobby handlers of three owner domains: the
 // lobby manager (0), the network objects (1) and the peers (2).
-#include "net_records/net_objects.h"
+#include "net_records/net_object_records.h"
 #include "net_records/properties.h"
 #include "tb_pch.h"
 
@@ -44,10 +44,6 @@ static_assert(LobbyPropertyOffset(23) == kLobbyStepDoneProperty && LobbyProperty
 static_assert(LobbyPropertyOffset(91) == 4812 && LobbyPropertyOffset(95) == 5020 && LobbyPropertyOffset(158) + 52 == kLobbyManagerSize);
 static_assert(LobbyPropertyOffset(24) == kLobbyProperty24 && LobbyPropertyOffset(25) == kLobbyProperty25);
 
-// The match bytes that freeze the options at their snapshot.
-inline constexpr uint32_t kMatchEndedByte = 0x830878ED;
-inline constexpr uint32_t kMatchStartedByte = 0x830878EE;
-
 // ---- Definition blocks ------------------------------------------------------
 
 inline constexpr uint32_t kLobbyDefinitionBlockClass = 0x82018AE0;
@@ -85,7 +81,6 @@ inline constexpr uint32_t kPeerLobbyStateWaitMs = 5000;
 
 inline constexpr uint32_t kLobbyDomainHandler = 0x830771B0;
 inline constexpr uint32_t kLobbyDomainHandlerClass = 0x82018A9C;
-inline constexpr uint32_t kObjectDomainHandler = 0x8307716C;
 inline constexpr uint32_t kObjectDomainHandlerClass = 0x82018818;
 inline constexpr uint32_t kPeerDomainHandler = 0x83078A4C;
 inline constexpr uint32_t kPeerDomainHandlerClass = 0x82018AFC;

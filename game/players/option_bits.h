@@ -1,10 +1,8 @@
 #pragma once
 // Each player's option bits and settings, and the control-mode words.
 #include "tb_pch.h"
-
-// () -> f1 the display aspect factor that the primary player's screen-ratio
-// option chooses.
-TB_DECLARE_GUEST(DisplayAspectFactor, 0x820C32B8)
+// Declared where the view calls it.
+#include "core_view/display_aspect.h"
 
 // (layout): the current player's pad takes that control layout.
 TB_DECLARE_GUEST(SetCurrentPlayerControlLayout, 0x820C2B30)

@@ -3,7 +3,7 @@
 // object state requests (0x5a), object events (0x5b), the clock sync
 // (0x51) and the reader of the object id reply (8).
 #include "net_transport/net_messages.h"
-#include "net_transport/object_table.h"
+#include "net_session/object_table.h"
 #include "net_transport/transport_state.h"
 
 namespace tb {

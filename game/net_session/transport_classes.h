@@ -5,7 +5,7 @@
 // addressed to an object (77).
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"
-#include "net_records/net_objects.h"
+#include "net_records/net_object_records.h"
 
 namespace tb {
 
@@ -66,25 +66,6 @@ inline constexpr uint32_t kPlayerAnnounceClassWord = kUnplacedBase + 0xF3ECB8;
 inline constexpr uint32_t kObjectFlagClassWord = kUnplacedBase + 0xF3ECBC;
 inline constexpr uint32_t kPeerFlagBClassWord = kUnplacedBase + 0xF3ECC0;
 inline constexpr uint32_t kRefValuesClassWord = kUnplacedBase + 0xF3ECC4;
-
-// A network player object's fields the announcement reads and writes.
-// The state word: 0 made by a join and not yet asked for, 1 asked for
-// (class 7 queued to the host), 2 admitted (the id map hands it out), 3
-// refused.
-inline constexpr uint32_t kNetObjectStateWord = 96;
-inline constexpr uint32_t kAnnounceWaiting = 0, kAnnounceSent = 1;
-inline constexpr uint32_t kNetObjectMapId = 104;
-inline constexpr uint32_t kNetObjectNetworkId = 832;
-// The flag operation of a network object: (object, 0 or 1).
-inline constexpr uint32_t kNetObjectFlagSlot = 9;
-// Two booleans of the object's property list (kNetObjectPropertyList): the
-// new-player mark (the one whose delivery to every peer activates the
-// player) and the removal mark its owner sets once the player's user is gone.
-inline constexpr uint32_t kNetPlayerNewFlag = 16;
-inline constexpr uint32_t kNetObjectRemovalProperty = 68;
-
-// The message header as factories leave it.
-void MessageHeaderDefaults(uint8_t* base, uint32_t message, uint32_t class_word);
 
 }  // namespace tb
 

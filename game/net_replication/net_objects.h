@@ -1,0 +1,29 @@
+#pragma once
+// The network objects' list, spare list and references, kept by the
+// replication layer for the layers above it.
+#include <functional>
+
+#include "net_records/net_object_records.h"
+#include "tb_pch.h"
+
+namespace tb {
+
+// A host walk of a query: f(object) for each match, in list order.
+void ForEachNetObject(PPCContext& ctx, uint8_t* base, uint32_t mode, uint32_t type,
+                      const std::function<void(uint32_t)>& f);
+
+}  // namespace tb
+
+// (): the three type counts cleared.
+TB_DECLARE_GUEST(NetObjectListsInit, 0x8216BE88)
+// (object): appended; its type counted. (object): unlinked; its type uncounted.
+TB_DECLARE_GUEST(NetObjectListAdd, 0)
+TB_DECLARE_GUEST(NetObjectListRemove, 0)
+// (object): the front of the spare list. (type) -> the latest spare of that type, or 0.
+TB_DECLARE_GUEST(NetObjectSparePush, 0)
+TB_DECLARE_GUEST(NetObjectSpareTake, 0)
+// (network object) -> the owner's connection index, negative for this console.
+TB_DECLARE_GUEST(NodeOwnerWordGet, 0x8216C168)
+// (reference, stream): 2-bit kind, then the 7-bit index for kind 2.
+TB_DECLARE_GUEST(NetRefWrite, 0)
+TB_DECLARE_GUEST(NetRefRead, 0)
