@@ -72,10 +72,10 @@ TB_GUEST_FUNCTION(CharacterStartFlinch) {
 
 namespace {
 
-void rotate(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& rotation, float angle, uint32_t temp,
-            uint32_t x) {
-  ctx.f1.f64 = angle;
-  CallGuest(ctx, base, rotation, {0, temp});
+// The rotation routines take (f1 angle, r4 out) as MatrixRotationArgs declares.
+void rotate(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<MatrixRotationArgs>& rotation, float angle,
+            uint32_t temp, uint32_t x) {
+  rotation.Call(ctx, base, angle, temp);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {temp, x});
 }
 
