@@ -59,10 +59,8 @@ TB_GUEST_FUNCTION(AnimationMeasuresSetup) {
 TB_GUEST_FUNCTION(AnimRecordMeasureList) {
   const uint32_t table = ctx.r3.u32;
   for (uint32_t i = 0; i < kRecordPointerTableEntries; ++i) {
-    const uint32_t record = Load32(base, table + 4 * i);
-    if (static_cast<int32_t>(Load32(base, record + 4)) < 0) {
-      Store32(base, record + 4, measure(ctx, base, Load32(base, record)));
-    }
+    auto& choices = View<ChoiceList>(base, Load32(base, table + 4 * i));
+    if (static_cast<int32_t>(choices.count.get()) < 0) choices.count = measure(ctx, base, choices.entries);
   }
 }
 
