@@ -160,6 +160,6 @@ TB_GUEST_FUNCTION(ModelPrepareStates) {
   const uint32_t header = ctx.r3.u32;
   const uint32_t words =
       CallGuest(ctx, base, slots::ModelLayoutNodeStates, {rex::Load32(base, header)}) & 0xFFFF;
-  rex::Store16(base, header + 20, static_cast<uint16_t>(words));
+  View<ModelHeader>(base, header).state_words = static_cast<int16_t>(static_cast<uint16_t>(words));
   ctx.r3.u64 = words;
 }
