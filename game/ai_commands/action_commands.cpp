@@ -8,6 +8,7 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/vector_parts.h"
+#include "stage_objects/object_records.h"
 
 using namespace tb;
 
@@ -70,7 +71,7 @@ AiNext shoot_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
     StoreF32(base, direction + 4 * i, LoadF32(base, to + 12 + 4 * i) - LoadF32(base, from + 12 + 4 * i));
   }
   CallGuest(ctx, base, slots::NormalizeVectorParts, {direction, direction + 4, direction + 8});
-  const int8_t code = static_cast<int8_t>(Load8(base, Load32(base, weapon + 8) + kObjectItemCode));
+  const int8_t code = static_cast<int8_t>(Load8(base, View<PositionRecord>(base, weapon).owner.get() + kObjectItemCode));
   const auto kind = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(AiOperand8(base, run, 3))));
   CallGuest(ctx, base, slots::CharacterTakeHit,
             {target, kind, direction, static_cast<uint32_t>(static_cast<int32_t>(code)), 0});
@@ -169,13 +170,13 @@ TB_GUEST_FUNCTION(CharacterSetStandTarget) {
 TB_GUEST_FUNCTION(CharacterDropNewObject) {
   const uint32_t c = ctx.r3.u32;
   const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {ctx.r4.u32, ctx.r5.u32 & 0xFF});
-  const uint32_t position = object != 0 ? Load32(base, object + kObjectPosition) : 0;
+  const uint32_t position = object != 0 ? View<ObjectRecord>(base, object).position.get() : 0;
   if (position == 0) {
     ctx.r3.u64 = 0;
     return;
   }
   CallGuest(ctx, base, slots::AttachChildPosition, {position, chr(base, c).position.get()});
-  Store16(base, object + kObjectTimer, kDroppedObjectTimer);
+  View<ItemObjectRecord>(base, object).timer = static_cast<int16_t>(static_cast<uint16_t>(kDroppedObjectTimer));
   CallGuest(ctx, base, slots::ReleaseAttachedObject, {position, 1});
   chr(base, c).flags18 = chr(base, c).flags18.get() | kLetGoObject;
   ctx.r3.u64 = 1;

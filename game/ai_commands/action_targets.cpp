@@ -31,7 +31,7 @@ TB_GUEST_FUNCTION(ActionTargetPosition) {
   auto& c = View<CharacterRecord>(base, chr);
   if ((flags & kCharacterTarget) != 0) {
     const uint32_t other = CallGuest(ctx, base, slots::FindCharacterById, {chr, value});
-    uint32_t pos = other != 0 ? Load32(base, other + 24) : 0;
+    uint32_t pos = other != 0 ? View<CharacterRecord>(base, other).position.get() : 0;
     if (pos == 0) pos = c.position;
     ctx.r3.u64 = position_target(base, pos, room_out);
     return;
@@ -47,7 +47,7 @@ TB_GUEST_FUNCTION(ActionTargetPosition) {
                                 ? Load32(base, kSetupSections + 24) + kPadRecordSize * static_cast<uint32_t>(pad)
                                 : Load32(base, kSetupSections + 28) +
                                       kBoundPadSize * static_cast<uint32_t>(pad - kFirstBoundPad);
-    Store32(base, room_out, Load32(base, record + 40));
+    Store32(base, room_out, View<StagePad>(base, record).floor);
     ctx.r3.u64 = record;
     return;
   }

@@ -96,6 +96,23 @@ inline constexpr uint32_t kBuiltinAiLists = 0x82C8AEA0;  // {list, id} entries, 
 inline constexpr uint32_t kStageAiListsWord = 0x82F303B4;  // set-up sections +20
 inline constexpr int32_t kLastBuiltinListId = 1024;
 inline constexpr int32_t kFirstRunnerListId = 4096;
+// An entry of a {list, id} table of AI lists, ended by a list word of 0.
+struct AiListEntry {
+  be<uint32_t> list;
+  be<int32_t> id;  // +4
+};
+static_assert(sizeof(AiListEntry) == 8);
+// A counted list of choices in the game data (the firing sets' sectors, the
+// blast directions): the first entry and the number of entries.
+struct ChoiceList {
+  be<uint32_t> entries;
+  be<uint32_t> count;  // +4
+};
+static_assert(sizeof(ChoiceList) == 8);
+// The two words StartAttackAction takes by address: whether each hand takes part.
+struct AttackHands {
+  be<uint32_t> takes_part[2];
+};
 
 // Offsets are 16-bit: no reader of a list steps further than this from its start.
 inline constexpr uint32_t kAiListSpan = 0xFFFF;

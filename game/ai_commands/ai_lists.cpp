@@ -34,7 +34,8 @@ constexpr std::array<uint8_t, 256> kLengths = {
 // Walks a {list, id} table ended by a list word of 0.
 uint32_t find_by_id(const uint8_t* base, uint32_t table, int32_t id) {
   for (uint32_t entry = table; Load32(base, entry) != 0; entry += 8) {
-    if (static_cast<int32_t>(Load32(base, entry + 4)) == id) return Load32(base, entry);
+    const auto& e = View<AiListEntry>(base, entry);
+    if (e.id == id) return e.list;
   }
   return 0;
 }
@@ -43,7 +44,7 @@ bool find_by_list(const uint8_t* base, uint32_t table, uint32_t list, int32_t& i
   if (table == 0) return false;
   for (uint32_t entry = table; Load32(base, entry) != 0; entry += 8) {
     if (Load32(base, entry) == list) {
-      id = static_cast<int32_t>(Load32(base, entry + 4));
+      id = View<AiListEntry>(base, entry).id;
       return true;
     }
   }
@@ -117,7 +118,7 @@ TB_GUEST_FUNCTION(FindStagePath) {
   ctx.r3.u64 = 0;
   if (table == 0) return;
   for (uint32_t entry = table; Load32(base, entry) != 0; entry += 8) {
-    if (Load8(base, entry + 4) == path) {
+    if (View<CharacterRoute>(base, entry).number == path) {
       ctx.r3.u64 = entry;
       return;
     }

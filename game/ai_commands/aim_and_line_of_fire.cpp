@@ -16,6 +16,7 @@
 #include "players/record_accessors.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "stage_objects/object_records.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -35,7 +36,10 @@ float c(const uint8_t* base, uint32_t low) { return F(base, 0x82000000 + low); }
 struct Vec {
   float x, y, z;
 };
-Vec vec_at(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
+Vec vec_at(const uint8_t* base, uint32_t a) {
+  const auto& v = View<Vec3>(base, a);
+  return {v.x, v.y, v.z};
+}
 void store_vec(uint8_t* base, uint32_t a, const Vec& v) {
   auto& a_v = View<Vec3>(base, a);
   a_v.x = v.x;
@@ -102,9 +106,9 @@ float player_vertical(PPCContext& ctx, uint8_t* base, uint32_t chr, float d2, fl
 
 // The world point of a held object's muzzle, when its model marks one.
 bool muzzle_point(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t scratch, Vec* out) {
-  const uint32_t model = Load32(base, Load32(base, object + 8) + 20);
-  const uint32_t nodes = Load32(base, Load32(base, model + 8) + 8);
-  const uint32_t first = Load32(base, nodes), second = Load32(base, nodes + 4);
+  const uint32_t model = View<ObjectRecord>(base, View<PositionRecord>(base, object).owner).model;
+  const auto& nodes = View<ModelSpecialNodes>(base, View<ModelRecord>(base, model).header.at(base).special_nodes);
+  const uint32_t first = nodes.muzzle, second = nodes.muzzle_fallback;
   const uint32_t node = first != 0 ? first : second;
   if (node == 0) return false;
   const uint32_t part = CallGuest(ctx, base, slots::ModelPartMatrix, {model, node, 0});
@@ -113,7 +117,7 @@ bool muzzle_point(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t scra
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4512, {});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {view, m});
   if (first != 0) {
-    store_vec(base, p, vec_at(base, Load32(base, first + 4)));
+    store_vec(base, p, vec_at(base, View<ModelNode>(base, first).data));
     CallGuest(ctx, base, slots::MatrixTransformPoint, {m, p});
     *out = vec_at(base, p);
   } else {
@@ -169,7 +173,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
       const uint32_t hand = sel0 == 0 ? 1 : 0;
       const uint32_t held = HeldItem(ctx, base, chr, hand);
       Vec muzzle;
-      if (held != 0 && (Load8(base, held + 1) & kMuzzleFlag) != 0 && d2 < F(base, kConst3F0C) &&
+      if (held != 0 && (View<PositionRecord>(base, held).flags & kMuzzleFlag) != 0 && d2 < F(base, kConst3F0C) &&
           muzzle_point(ctx, base, held, scratch + 16, &muzzle)) {
         // Aim from where the line across the character meets the muzzle's
         // line of facing, so the shot and not the body points at the target.
@@ -187,8 +191,9 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
       if (yaw < zero) yaw += full;
       const uint32_t root = model_tree::FirstNode(base, model);
       const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, root});
-      const float pending = LoadF32(base, state + 92);
-      if (pending > zero) yaw = wrap_full(base, yaw - LoadF32(base, state + 88) * pending);
+      const auto& root_state = View<model_tree::RootState>(base, state);
+      const float pending = root_state.extra_turn_ticks;
+      if (pending > zero) yaw = wrap_full(base, yaw - root_state.extra_turn * pending);
       if ((t.flags & kTargetPlayer) != 0 && (t.flags & (kNoSway | kNoSightTest)) == 0) {
         const float ticks = static_cast<float>(static_cast<int32_t>(Load32(base, kGameTime))) *
                             am.time_rate;
@@ -204,7 +209,8 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
       if (!(yaw < half)) yaw -= full;
       aim = ch.aim[3] + yaw;
       if (entry != 0) {
-        const float upper = LoadF32(base, entry + 56), lower = LoadF32(base, entry + 60);
+        const auto& e = View<AttackAnimEntry>(base, entry);
+        const float upper = e.yaw_max, lower = e.yaw_min;
         const bool mirrored = am.mirror != 0;
         float limit = aim;
         if (!mirrored && aim > upper) {

@@ -49,7 +49,7 @@ TB_GUEST_FUNCTION(AnimationMeasuresSetup) {
   const float scale = ImageFloat(base, kTravelScale);
   for (uint32_t i = 0; i < kWalkCycleCount; ++i) {
     const uint32_t animation = kWalkCycles[i];
-    const uint32_t frames = Load16(base, animation + 4);
+    const uint32_t frames = View<AnimationHead>(base, animation).frame_count.get();
     const int32_t sum = static_cast<int32_t>(CallGuest(ctx, base, slots::AnimRootTravelSum,
                                                        {animation, 0, static_cast<uint32_t>(frames) - 1}));
     StoreF32(base, kWalkCycleTravel + 4 * i, static_cast<float>(sum) * scale / static_cast<float>(frames));
@@ -59,10 +59,8 @@ TB_GUEST_FUNCTION(AnimationMeasuresSetup) {
 TB_GUEST_FUNCTION(AnimRecordMeasureList) {
   const uint32_t table = ctx.r3.u32;
   for (uint32_t i = 0; i < kRecordPointerTableEntries; ++i) {
-    const uint32_t record = Load32(base, table + 4 * i);
-    if (static_cast<int32_t>(Load32(base, record + 4)) < 0) {
-      Store32(base, record + 4, measure(ctx, base, Load32(base, record)));
-    }
+    auto& choices = View<ChoiceList>(base, Load32(base, table + 4 * i));
+    if (static_cast<int32_t>(choices.count.get()) < 0) choices.count = measure(ctx, base, choices.entries);
   }
 }
 

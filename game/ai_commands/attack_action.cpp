@@ -37,7 +37,7 @@ struct Entry {
 Entry entry_of(const uint8_t* base, uint32_t chr) { return {base, View<CharacterRecord>(base, chr).attack.entry}; }
 
 uint32_t mirror_of(const uint8_t* base, uint32_t model) {
-  return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(Load8(base, model + 36))));
+  return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(View<AnimatedModel>(base, model).mirror)));
 }
 
 uint32_t signed_byte(const uint8_t* base, uint32_t a) {
@@ -50,7 +50,7 @@ float attack_speed(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 
 // The running animation again from `start`.
 void restart(PPCContext& ctx, uint8_t* base, uint32_t model, float start, float speed, float blend) {
-  AnimStartCall(ctx, base, model, Load32(base, model + 32), mirror_of(base, model), start, speed, blend);
+  AnimStartCall(ctx, base, model, View<AnimatedModel>(base, model).anim.get(), mirror_of(base, model), start, speed, blend);
 }
 
 void zero_aim(uint8_t* base, uint32_t chr) {
@@ -212,7 +212,7 @@ TB_GUEST_FUNCTION(CharacterAttackFireStep) {
     const Entry e = entry_of(base, chr);
     const int32_t stamp = static_cast<int32_t>(ch.attack.shot_tick);
     const int32_t last = static_cast<int32_t>(ch.attack.fire_tick);
-    if (stamp < last - kInterruptTicks && Load32(base, model + 84) == 0 && f > e.f(24) + F(base, kConstB88) &&
+    if (stamp < last - kInterruptTicks && View<AnimatedModel>(base, model).previous_anim.get() == 0 && f > e.f(24) + F(base, kConstB88) &&
         f < e.f(28) && (e.f(36) < zero || f < e.f(36))) {
       if (ch.attack.closing != 0) {
         CallGuest(ctx, base, slots::CharacterAttackRestartBurst, {chr});
@@ -300,8 +300,9 @@ TB_GUEST_FUNCTION(CharacterStartAttackB) {
   }
   GuestFrame frame(ctx, 16);
   const uint32_t use = frame.locals();
-  Store32(base, use, both ? 1 : 1 - hand);
-  Store32(base, use + 4, both ? 1 : hand);
+  auto& hands = View<AttackHands>(base, use);
+  hands.takes_part[0] = both ? 1 : 1 - hand;
+  hands.takes_part[1] = both ? 1 : hand;
   CallGuest(ctx, base, slots::StartAttackAction, {chr, table, hand, use, flags, value, 0});
 }
 
@@ -309,10 +310,11 @@ TB_GUEST_FUNCTION(AttackAnimTableTurnRates) {
   const float zero = F(base, kConstA80);
   uint32_t done = 0;
   for (uint32_t e = ctx.r3.u32; Load32(base, e) != 0; e += kEntrySize, ++done) {
-    const float turn_frames = LoadF32(base, e + 4);
+    auto& entry = View<AttackAnimEntry>(base, e);
+    const float turn_frames = entry.turn_until;
     ctx.f1.f64 = turn_frames;
     const uint32_t n = CallGuest(ctx, base, slots::FloatToIntClamped, {});
-    const uint32_t s = CallGuest(ctx, base, slots::AnimRootSum16, {Load32(base, e), 0, n}) & 0xFFFF;
+    const uint32_t s = CallGuest(ctx, base, slots::AnimRootSum16, {entry.animation.get(), 0, n}) & 0xFFFF;
     float rate = zero;
     if (turn_frames > zero) {
       const float k = F(base, kConst414C);
@@ -320,7 +322,7 @@ TB_GUEST_FUNCTION(AttackAnimTableTurnRates) {
       rate = s < 0x8000 ? (static_cast<float>(s) / turn_frames) * k
                         : (static_cast<float>(s) * k - F(base, kFullTurnRadians)) / turn_frames;
     }
-    StoreF32(base, e + 8, rate);
+    entry.root_turn = rate;
   }
   ctx.r3.u64 = done;
 }

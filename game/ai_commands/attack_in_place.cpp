@@ -22,7 +22,7 @@ constexpr int32_t kStaleTicks = 60, kAimFromTick = 20, kFireFromTick = 30;
 constexpr uint32_t kStepSize = 72;
 
 uint32_t mirror_byte(const uint8_t* base, uint32_t model) {
-  return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(Load8(base, model + 36))));
+  return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(View<AnimatedModel>(base, model).mirror)));
 }
 
 int32_t s32_at(const uint8_t* base, uint32_t a) { return static_cast<int32_t>(Load32(base, a)); }
@@ -80,7 +80,8 @@ void start_step(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t step) {
   ch.ai_delay = 0;
   const uint32_t model = Model(base, chr);
   const uint32_t flag = mirror_byte(base, model);
-  AnimStartCall(ctx, base, model, Load32(base, step), flag, LoadF32(base, step + 16), step_speed(ctx, base, chr),
+  const auto& e = View<AttackAnimEntry>(base, step);
+  AnimStartCall(ctx, base, model, e.animation, flag, e.start_frame, step_speed(ctx, base, chr),
                 blend);
   const auto at = [&](uint32_t off) { return LoadF32(base, step + off); };
   if (ch.attack.closing == 0) {
@@ -95,9 +96,10 @@ void start_step(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t step) {
   if (turn != zero) {
     const uint32_t state =
         CallGuest(ctx, base, slots::ModelNodeState, {model, model_tree::FirstNode(base, model)});
-    StoreF32(base, state + 92, blend);
+    auto& root_state = View<model_tree::RootState>(base, state);
+    root_state.extra_turn_ticks = blend;
     const float rate = turn / blend;
-    StoreF32(base, state + 88, flag != 0 ? rate : -rate);
+    root_state.extra_turn = flag != 0 ? rate : -rate;
   }
 }
 
@@ -117,7 +119,7 @@ TB_GUEST_FUNCTION(CharacterAttackInPlaceStep) {
   if (ch.move_result == 1 || ch.stamp204 < ticks - kStaleTicks || time > static_cast<int32_t>(ch.attack_in_place.give_up)) {
     // Play the running animation on to a resting frame before standing.
     const uint32_t anim = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model});
-    const float rest = static_cast<float>(Load16(base, anim + 4)) * F(base, kAttackStopFraction);
+    const float rest = static_cast<float>(View<AnimationHead>(base, anim).frame_count.get()) * F(base, kAttackStopFraction);
     const float c = CurrentFrame(ctx, base, model);
     ctx.f1.f64 = c <= rest ? rest : F(base, kConstA80);
     ctx.f2.f64 = F(base, kAttackPlayOnTime);

@@ -7,6 +7,7 @@
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "stage_objects/object_records.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -205,8 +206,8 @@ uint32_t try_throw(PPCContext& ctx, uint8_t* base, uint32_t chr) {
                                      {chr, kThrownModel, static_cast<uint32_t>(kThrownItem),
                                       h0 != 0 ? kSecondHandSpawn : 0});
   if (spawned == 0) return 0;
-  const uint32_t object = Load32(base, spawned + 8);
-  Store32(base, object + 100, Load32(base, object + 100) | kObjectThrown);
+  const uint32_t object = View<PositionRecord>(base, spawned).owner.get();
+  View<ObjectRecord>(base, object).state |= kObjectThrown;
   enter(ctx, base, chr, kActionThrow);
   AnimStartCall(ctx, base, model, kThrowAnim, h0 != 0 ? 1 : 0, F(base, kConstA80), F(base, kImageHalf),
                 F(base, kConst378C));

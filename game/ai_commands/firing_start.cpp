@@ -43,8 +43,8 @@ TB_GUEST_FUNCTION(StartAttackAction) {
   // A bearing that rounds up to the full turn is straight ahead again; one
   // that is no bearing at all (NaN) has no sector either.
   const uint32_t sector = static_cast<uint32_t>(rounded) < kSectors ? static_cast<uint32_t>(rounded) : 0;
-  const uint32_t list_record = Load32(base, set + 4 * sector);
-  const uint32_t list = Load32(base, list_record), count = Load32(base, list_record + 4);
+  const auto& choices = View<ChoiceList>(base, Load32(base, set + 4 * sector));
+  const uint32_t list = choices.entries, count = choices.count;
   if (count == 0) {
     // No entry to play: the character stays in the action it was in.
     c.action = static_cast<int8_t>(previous_action);
@@ -58,7 +58,8 @@ TB_GUEST_FUNCTION(StartAttackAction) {
 
   bool single_burst = true, any_non_neg = false;
   bool neg[2] = {false, false}, launcher[2] = {false, false};
-  const uint32_t fires[2] = {Load32(base, fire), Load32(base, fire + 4)};
+  const auto& hands = View<AttackHands>(base, fire);
+  const uint32_t fires[2] = {hands.takes_part[0], hands.takes_part[1]};
   for (uint32_t h = 0; h < 2; ++h) {
     if (fires[h] == 0) continue;
     const uint32_t object = HeldItem(ctx, base, chr, h);
@@ -112,7 +113,8 @@ TB_GUEST_FUNCTION(StartAttackAction) {
   const float rate = FloatResult(ctx);
   const float speed =
       F(base, kImageHalf) + (s3 + rate * (F(base, kConstB80) - s3)) * F(base, kConst6F40);
-  AnimStartCall(ctx, base, Model(base, chr), Load32(base, entry), hand, LoadF32(base, entry + 16), speed,
+  const auto& e = View<AttackAnimEntry>(base, entry);
+  AnimStartCall(ctx, base, Model(base, chr), e.animation, hand, e.start_frame, speed,
                 F(base, kConst378C));
   CallGuest(ctx, base, slots::CharacterAnimEndStep, {chr});
 }
@@ -141,8 +143,9 @@ TB_GUEST_FUNCTION(CharacterStartAttackA) {
   }
   GuestFrame frame(ctx, 16);
   const uint32_t fire = frame.locals();
-  Store32(base, fire, both || hand == 0 ? 1 : 0);
-  Store32(base, fire + 4, both || hand == 1 ? 1 : 0);
+  auto& hands = View<AttackHands>(base, fire);
+  hands.takes_part[0] = both || hand == 0 ? 1 : 0;
+  hands.takes_part[1] = both || hand == 1 ? 1 : 0;
   CallGuest(ctx, base, slots::StartAttackAction, {chr, set, hand, fire, target_flags, target_value, 1});
 }
 

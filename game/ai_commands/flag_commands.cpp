@@ -5,6 +5,7 @@
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/object_records.h"
 
 using namespace tb;
 
@@ -99,7 +100,7 @@ AiNext other_word_test(AiRun& run, PPCContext& ctx, uint8_t* base) {
 // The tagged object, when it is placed in the world.
 uint32_t placed_tagged_object(PPCContext& ctx, uint8_t* base, const AiRun& run) {
   const uint32_t object = CallGuest(ctx, base, slots::TaggedObject, {AiOperand8(base, run, 1)});
-  return object != 0 && Load32(base, object + kObjectPosition) != 0 ? object : 0;
+  return object != 0 && View<ObjectRecord>(base, object).position != 0 ? object : 0;
 }
 
 template <uint32_t kWord, bool kSet>

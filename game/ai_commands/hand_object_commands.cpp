@@ -56,8 +56,9 @@ int8_t signed8(const uint8_t* base, const AiRun& run, uint32_t at) {
 
 AiNext object_path(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (run.object39 != 0) {
-    Store32(base, run.object39 + kObject39Path, CallGuest(ctx, base, slots::FindStagePath, {AiOperand8(base, run, 1)}));
-    Store32(base, run.object39 + kObject39PathPosition, 0);
+    auto& vehicle = View<VehicleRecord>(base, run.object39);
+    vehicle.path = CallGuest(ctx, base, slots::FindStagePath, {AiOperand8(base, run, 1)});
+    vehicle.path_index = 0;
   }
   return AiAdvance(run, 2);
 }
@@ -76,7 +77,7 @@ AiNext part_display(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t object = placed_tagged(ctx, base, AiOperand8(base, run, 1));
   const uint32_t part = AiOperand8(base, run, 2), entry = AiOperand8(base, run, 3);
   if (object != 0) {
-    const uint8_t kind = Load8(base, object + kObjectKind);
+    const uint8_t kind = View<ObjectRecord>(base, object).kind;
     if (kind == kKindScreen) {
       CallGuest(ctx, base, slots::SelectBuiltinSequence, {object + kObjectFirstPart, entry});
     } else if (kind == kKindScreens && part < kScreenParts) {
@@ -146,7 +147,7 @@ AiNext same_room(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (pad_room != 0) {
     if (const uint32_t object = placed_tagged(ctx, base, AiOperand8(base, run, 1)); object != 0) {
       const uint32_t room = View<PositionRecord>(base, View<ObjectRecord>(base, object).position).triangle.get();
-      holds = room != 0 && Load8(base, room + kRoomKey) == Load8(base, pad_room + kRoomKey);
+      holds = room != 0 && View<CollisionTile>(base, room).room == View<CollisionTile>(base, pad_room).room;
     }
   }
   return AiCondition(run, ctx, base, holds);
@@ -179,16 +180,17 @@ AiNext link_reset(AiRun& run, PPCContext& ctx, uint8_t* base) {
     CallGuest(ctx, base, slots::ObjectReleaseStep, {position});
     if ((View<ObjectRecord>(base, object).state & kObjectHasLink) != 0) {
       const uint32_t link = View<ObjectRecord>(base, object).linked;
-      Store32(base, link, Load32(base, link) | kLinkResetFlags);
+      auto& motion = View<ReleaseRecord>(base, link);
+      motion.flags |= kLinkResetFlags;
       CallGuest(ctx, base, slots::ObjectLinkStep, {position});
       CallGuest(ctx, base, slots::MatrixIdentity, {link + kLinkMatrix});
       const float zero = ImageFloat(base, kConstA80);
-      StoreF32(base, link + 4, zero);
-      StoreF32(base, link + 8, ImageFloat(base, kLinkValueA));
-      StoreF32(base, link + 12, zero);
-      StoreF32(base, link + 16, zero);
-      StoreF32(base, link + 20, ImageFloat(base, kLinkValueB));
-      StoreF32(base, link + 24, zero);
+      motion.velocity[0] = zero;
+      motion.velocity[1] = ImageFloat(base, kLinkValueA);
+      motion.velocity[2] = zero;
+      motion.motion16[0] = zero;
+      motion.motion16[1] = ImageFloat(base, kLinkValueB);
+      motion.motion16[2] = zero;
     }
   }
   return AiAdvance(run, 2);

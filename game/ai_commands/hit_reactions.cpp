@@ -17,6 +17,7 @@
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "stage_objects/object_records.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -71,7 +72,7 @@ constexpr uint32_t kHitLatch = 0x00200000, kDamageLatch = 0x00000100, kIgnoresHi
 constexpr uint32_t kKeepOnFall = 0x2000;
 constexpr int32_t kWornObjectKind = 110;
 
-uint32_t frame_count(const uint8_t* base, uint32_t anim) { return Load16(base, anim + 4); }
+uint32_t frame_count(const uint8_t* base, uint32_t anim) { return View<AnimationHead>(base, anim).frame_count.get(); }
 
 void set_flag18(uint8_t* base, uint32_t chr, uint16_t bit) { View<CharacterRecord>(base, chr).flags18 |= bit; }
 
@@ -85,7 +86,7 @@ void end_of_fall(PPCContext& ctx, uint8_t* base, uint32_t chr, bool kill) {
   if (!kill) return;
   for (uint32_t hand = 0; hand < 2; ++hand) {
     const uint32_t object = Load32(base, chr + 352 + 4 * hand);
-    if (object != 0 && (Load32(base, Load32(base, object + 8) + 8) & kKeepOnFall) == 0) {
+    if (object != 0 && (View<ObjectRecord>(base, View<PositionRecord>(base, object).owner).flags & kKeepOnFall) == 0) {
       CallGuest(ctx, base, slots::ReleaseAttachedObject, {object, 1});
       set_flag18(base, chr, 0x0001);
     }
@@ -290,9 +291,9 @@ TB_GUEST_FUNCTION(CharacterBlastKnockdown) {
   int32_t o = ToIntSaturating(std::fmaf(F(base, 0x82007024), r, F(base, 0x82000A84)));
   // An angle that is not a number gives no index before the table.
   if (o >= 8 || o < 0) o = 0;
-  const uint32_t entry = kBlastDirections + 8 * static_cast<uint32_t>(o);
-  const uint32_t list = Load32(base, entry);
-  const int32_t n = static_cast<int32_t>(Load32(base, entry + 4));
+  const auto& directions = View<ChoiceList>(base, kBlastDirections + 8 * static_cast<uint32_t>(o));
+  const uint32_t list = directions.entries;
+  const int32_t n = static_cast<int32_t>(directions.count.get());
   if (list == 0 || n <= 0) {
     // An empty direction list: the damage stays, no knock-down animation.
     rex::GetLogger("game")->warn("characters: blast direction {} has no knock-down choice", o);
@@ -405,8 +406,9 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
       const uint32_t victim = CallGuest(ctx, base, slots::FindPlayerIndexByObject, {pos});
       CallGuest(ctx, base, slots::SelectCurrentPlayer, {victim});
       ctx.f1.f64 = damage * F(base, kPlayerHitFactor);
-      ctx.f2.f64 = LoadF32(base, vector);
-      ctx.f3.f64 = LoadF32(base, vector + 8);
+      const auto& v = View<Vec3>(base, vector);
+      ctx.f2.f64 = v.x;
+      ctx.f3.f64 = v.z;
       CallGuest(ctx, base, slots::PlayerTakeHit, {0, 0, 0, idx, 1});
       CallGuest(ctx, base, slots::SelectCurrentPlayer, {idx});
     }

@@ -4,6 +4,7 @@
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "stage_objects/object_records.h"
 
 using namespace tb;
 
@@ -67,7 +68,7 @@ AiNext play_animation(AiRun& run, PPCContext& ctx, uint8_t* base) {
     CallGuest(ctx, base, slots::TryStartAnimationAction,
               {run.character, animation, start, static_cast<uint32_t>(end), options, wait});
   } else if (run.object40 != 0) {
-    const uint32_t model = Load32(base, run.object40 + kObjectModel);
+    const uint32_t model = View<ObjectRecord>(base, run.object40).model;
     const uint32_t record = Load32(base, kObjectAnimTable + 4 * animation);
     ctx.f1.f64 = static_cast<float>(start);
     ctx.f2.f64 = ImageFloat(base, kObjectAnimSpeed);

@@ -16,9 +16,6 @@ using namespace tb;
 
 namespace {
 
-constexpr uint32_t kDoorOpening = 180;
-constexpr uint32_t kDoorState = 188;
-constexpr uint32_t kInstanceScale = 20;
 constexpr uint8_t kKindDoor = 1;
 constexpr uint8_t kKind8 = 8;
 constexpr uint8_t kPositionObjectA = 1;
@@ -140,7 +137,7 @@ AiNext release_from_holder(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t parent = object != 0 ? Load32(base, position_of(base, object) + 32) : 0;
   if (parent != 0 && Load8(base, parent) == kPositionCharacter) {
     CallGuest(ctx, base, slots::ReleaseAttachedObject, {position_of(base, object), 2});
-    let_go(base, Load32(base, parent + 8));
+    let_go(base, View<PositionRecord>(base, parent).owner.get());
   }
   return AiAdvance(run, 2);
 }
@@ -189,7 +186,7 @@ AiNext give_to_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   } else {
     CallGuest(ctx, base, slots::DetachPositionFromParent, {position});
   }
-  if (Load8(base, object + kObjectKind) == kKind8 && CallGuest(ctx, base, slots::PutObjectInCharacterHand, {object, other}) != 0) {
+  if (View<ObjectRecord>(base, object).kind == kKind8 && CallGuest(ctx, base, slots::PutObjectInCharacterHand, {object, other}) != 0) {
     return AiAdvance(run, 3);
   }
   CallGuest(ctx, base, slots::AttachChildPosition, {position, View<CharacterRecord>(base, other).position.get()});
@@ -218,7 +215,7 @@ AiNext move_to_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_CALL(MatrixLookAtAlt);
   const uint32_t instance = obj.model;
   if (instance != 0) {
-    slots::MatrixScale3x3.Call(ctx, base, LoadF32(base, instance + kInstanceScale), matrix);
+    slots::MatrixScale3x3.Call(ctx, base, View<ModelRecord>(base, instance).scale.get(), matrix);
   }
   CallGuest(ctx, base, slots::SetObjectPose, {object, pad, matrix, pad_rec.floor});
   CallGuest(ctx, base, slots::PlaceObject, {object});
@@ -238,10 +235,11 @@ AiNext door_state(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t object = placed(ctx, base, run, 1);
   uint32_t m = AiOperand8(base, run, 2);
   bool holds = false;
-  if (object != 0 && Load8(base, object + kObjectKind) == kKindDoor) {
-    switch (static_cast<int8_t>(Load8(base, object + kDoorState))) {
+  if (object != 0 && View<ObjectRecord>(base, object).kind == kKindDoor) {
+    const auto& door = View<DoorRecord>(base, object);
+    switch (static_cast<int8_t>(door.state)) {
       case 0:
-        if (LoadF32(base, object + kDoorOpening) > ImageFloat(base, kConstA80)) m >>= 1;
+        if (door.open > ImageFloat(base, kConstA80)) m >>= 1;
         holds = (m & 1) != 0;
         break;
       case 1:
@@ -262,7 +260,7 @@ AiNext door_flag(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t object = placed(ctx, base, run, 1);
   auto& obj = View<ObjectRecord>(base, object);
   return AiCondition(run, ctx, base,
-                     object != 0 && Load8(base, object + kObjectKind) == kKindDoor &&
+                     object != 0 && obj.kind == kKindDoor &&
                          (obj.state & kStateDoorFlag) != 0);
 }
 

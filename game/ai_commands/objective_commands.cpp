@@ -15,7 +15,6 @@ using namespace tb;
 
 namespace {
 
-constexpr uint32_t kWaypointNeighbours = 4;
 constexpr uint32_t kRouteToward = 16;
 constexpr uint32_t kRouteNext = 32;
 constexpr uint32_t kRouteBuffer = 3;
@@ -113,7 +112,7 @@ TB_GUEST_FUNCTION(CharacterPickPad) {
       const uint32_t buffer = frame.locals();
       const auto count =
           static_cast<int32_t>(CallGuest(ctx, base, slots::WaypointPathStep, {from, to, buffer, kRouteBuffer}));
-      if (count >= static_cast<int32_t>(kRouteBuffer)) chosen = Load32(base, buffer + 4);
+      if (count >= static_cast<int32_t>(kRouteBuffer)) chosen = Load32(base, buffer + 4);  // the second waypoint
     } else {
       chosen = CallGuest(ctx, base, slots::NextWaypointAwayFrom, {from, to});
     }
@@ -164,7 +163,7 @@ TB_GUEST_FUNCTION(FindWaypointInDirection) {
     return;
   }
   const uint32_t table = Load32(base, kSetupSections);
-  const uint32_t neighbours = Load32(base, start + kWaypointNeighbours);
+  const uint32_t neighbours = View<Waypoint>(base, start).neighbours;
   for (uint32_t k = 0; neighbours != 0 && k < 0x10000; ++k) {
     const auto index = static_cast<int32_t>(Load32(base, neighbours + 4 * k));
     if (index < 0) break;
@@ -187,8 +186,9 @@ TB_GUEST_FUNCTION(WaypointInDirection) {
     ctx.r3.u64 = 0;
     return;
   }
-  ctx.f1.f64 = pad_rec.position[0] - LoadF32(base, position);
-  ctx.f2.f64 = pad_rec.position[2] - LoadF32(base, position + 8);
+  const auto& at = View<Vec3>(base, position);
+  ctx.f1.f64 = pad_rec.position[0] - at.x;
+  ctx.f2.f64 = pad_rec.position[2] - at.z;
   TB_CALL(AngleOfVector2);
   float d = direction - static_cast<float>(ctx.f1.f64);
   if (d < ImageFloat(base, kConstA80)) d += ImageFloat(base, kFullTurnRadians);

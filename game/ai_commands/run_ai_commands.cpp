@@ -8,6 +8,7 @@
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
 #include "rex/logging.h"
+#include "stage_objects/object_records.h"
 
 using namespace tb;
 
@@ -159,6 +160,7 @@ uint32_t tb::AiOperand16(const uint8_t* base, const AiRun& run, uint32_t at) {
   return Load16(base, run.command() + at);
 }
 
+// walks bytes: a 24-bit operand of the command stream
 uint32_t tb::AiOperand24(const uint8_t* base, const AiRun& run, uint32_t at) {
   const uint32_t a = run.command() + at;
   return (uint32_t{Load8(base, a)} << 16) | (uint32_t{Load8(base, a + 1)} << 8) | Load8(base, a + 2);
@@ -190,7 +192,7 @@ TB_GUEST_FUNCTION(RunAiCommands) {
     run.list = rec.ai_list;
     run.offset = rec.ai_offset;
   } else if (kind == kAiOwnerObject) {
-    const uint8_t object_kind = Load8(base, owner + kObjectKind);
+    const uint8_t object_kind = View<ObjectRecord>(base, owner).kind;
     if (object_kind == kAiObjectKindA) {
       run.object39 = owner;
     } else if (object_kind == kAiObjectKindB) {
@@ -198,8 +200,10 @@ TB_GUEST_FUNCTION(RunAiCommands) {
     } else {
       return;
     }
-    run.list = Load32(base, owner + kObjectAiList);
-    run.offset = Load16(base, owner + kObjectAiOffset);
+    // Kinds 39 and 40 keep their list at the same place.
+    const auto& scripted = View<VehicleRecord>(base, owner);
+    run.list = scripted.ai_list;
+    run.offset = scripted.ai_offset;
   } else {
     return;
   }

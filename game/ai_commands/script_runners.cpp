@@ -12,7 +12,7 @@ using namespace tb;
 namespace {
 
 bool runs_as_script(const uint8_t* base, uint32_t entry) {
-  return static_cast<int32_t>(Load32(base, entry + 4)) >= kFirstRunnerListId;
+  return View<AiListEntry>(base, entry).id >= kFirstRunnerListId;
 }
 
 }  // namespace

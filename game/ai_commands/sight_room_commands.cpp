@@ -16,6 +16,7 @@
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
+#include "world_geometry/collision_tiles.h"
 
 using namespace tb;
 
@@ -48,7 +49,7 @@ float distance(const uint8_t* base, uint32_t a, uint32_t b) {
   return std::sqrt(dx * dx + (dz * dz + dy * dy));
 }
 
-uint8_t room_number(const uint8_t* base, uint32_t triangle) { return Load8(base, triangle + 3); }
+uint8_t room_number(const uint8_t* base, uint32_t triangle) { return View<CollisionTile>(base, triangle).room; }
 
 AiNext line_to_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 3);
@@ -265,7 +266,7 @@ TB_GUEST_FUNCTION(AiCharacterNearby) {
       inside = p[k] - r <= v && v <= p[k] + r;
     }
     if (!inside) continue;
-    const uint32_t triangle = Load32(base, q + 24);
+    const uint32_t triangle = View<PositionRecord>(base, q).triangle.get();
     const uint8_t room = triangle != 0 ? room_number(base, triangle) : 0;
     if (room == own_room || CallGuest(ctx, base, slots::RoomsShareLink, {own_room, room}) != 0) {
       chr(base, c).target_id = other.id.get();

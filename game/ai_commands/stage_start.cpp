@@ -25,6 +25,7 @@ void load_asset(PPCContext& ctx, uint8_t* base, uint32_t n, const char* what) {
   if (CallGuest(ctx, base, slots::AssetLoadOnce, {n}) != 0) report_loaded(what, n);
 }
 
+// walks bytes: the operands of an AI command
 void load_bodies(PPCContext& ctx, uint8_t* base, uint32_t command) {
   const uint8_t first = Load8(base, command + 1);
   if (CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {first, kConst3680}) != 0) report_loaded("body", first);
@@ -35,6 +36,7 @@ void load_bodies(PPCContext& ctx, uint8_t* base, uint32_t command) {
   }
 }
 
+// walks bytes: an AI command list, command by command
 void preload_list(PPCContext& ctx, uint8_t* base, uint32_t list) {
   // Offsets are 16-bit: a list without its end command is read no further.
   for (uint32_t offset = 0; offset <= kAiListSpan;) {

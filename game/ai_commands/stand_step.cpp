@@ -24,7 +24,7 @@ void idle(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   CallGuest(ctx, base, slots::CharacterAnimForAction, {chr});
 }
 
-float frames_less_one(const uint8_t* base, uint32_t anim) { return static_cast<float>(Load16(base, anim + 4)) - 1.0f; }
+float frames_less_one(const uint8_t* base, uint32_t anim) { return static_cast<float>(View<AnimationHead>(base, anim).frame_count.get()) - 1.0f; }
 
 // A turn animation on the spot: by the one held object's hand, else random.
 void start_turn(PPCContext& ctx, uint8_t* base, uint32_t chr) {

@@ -9,6 +9,7 @@
 #include "players/record_accessors.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "stage_objects/object_records.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -32,9 +33,9 @@ TB_GUEST_FUNCTION(CharacterThrowStep) {
   const uint32_t hand = am.mirror != 0 ? 1 : 0;
   const uint32_t held = HeldItem(ctx, base, chr, hand);
   if (held != 0) {
-    const uint32_t owner = Load32(base, held + 8);
-    if (c >= F(base, kThrowArmFrame)) Store32(base, owner + 100, Load32(base, owner + 100) & ~kObjectThrown);
-    if (c >= F(base, kThrowFuseFrame)) Store16(base, owner + 130, kFuseTicks);
+    const uint32_t owner = View<PositionRecord>(base, held).owner.get();
+    if (c >= F(base, kThrowArmFrame)) View<ObjectRecord>(base, owner).state &= ~kObjectThrown;
+    if (c >= F(base, kThrowFuseFrame)) View<ItemObjectRecord>(base, owner).timer = static_cast<int16_t>(static_cast<uint16_t>(kFuseTicks));
     if (c >= F(base, kThrowReleaseFrame)) {
       CallGuest(ctx, base, slots::ReleaseAttachedObject, {held, kReleaseThrown});
       ch.flags18 |= kReleasedFlag;

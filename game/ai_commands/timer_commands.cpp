@@ -6,6 +6,7 @@
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
+#include "stage_objects/object_records.h"
 
 using namespace tb;
 
@@ -30,7 +31,7 @@ AiNext set_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if (run.character != 0) {
     CallGuest(ctx, base, slots::SetCharacterPadNumber, {run.character, pad});
   } else if (run.object40 != 0) {
-    Store16(base, run.object40 + kObjectPadNumber, static_cast<uint16_t>(pad));
+    View<ObjectRecord>(base, run.object40).pad = static_cast<int16_t>(static_cast<uint16_t>(pad));
   }
   return AiAdvance(run, 3);
 }

@@ -121,8 +121,8 @@ AiNext firing_held_shot(AiRun& run, PPCContext& ctx, uint8_t* base) {
   TB_AI_CHARACTER_ONLY(run, 2);
   const auto& rec = own(base, run);
   return AiCondition(run, ctx, base,
-                     rec.action == kActionFiring && Load32(base, run.character + 88) == 0 &&
-                         (Load32(base, run.character + 76) & 0x40) != 0);
+                     rec.action == kActionFiring && rec.attack.state == 0 &&
+                         (rec.attack.target_flags & 0x40) != 0);
 }
 
 AiNext firing(AiRun& run, PPCContext& ctx, uint8_t* base) {

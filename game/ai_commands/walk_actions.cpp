@@ -107,8 +107,9 @@ TB_GUEST_FUNCTION(CharacterStartPatrol) {
   const uint32_t list = Load32(base, path);
   for (int32_t k = 0; static_cast<int32_t>(Load32(base, list + 4 * static_cast<uint32_t>(k))) >= 0; ++k) {
     const uint32_t pad = path_pad(base, path, k);
-    const uint32_t pad_triangle = Load32(base, pad + 40);
-    const float dx = LoadF32(base, pad) - x, dz = LoadF32(base, pad + 8) - z;
+    const uint32_t pad_triangle = View<StagePad>(base, pad).floor.get();
+    const auto& at = View<StagePad>(base, pad);
+    const float dx = at.position[0] - x, dz = at.position[2] - z;
     if (pad_triangle != 0 && pad_triangle == triangle && dx * dx + dz * dz < range) {
       start = k;
       break;
@@ -147,7 +148,7 @@ TB_GUEST_FUNCTION(CharacterStartPatrol) {
   c.ai_delay = 0;
   CallGuest(ctx, base, slots::CharacterStartPatrolWalk, {chr});
   const uint32_t pad = path_pad(base, path, patrol_index(ctx, base, chr));
-  if (!skips_straight_tests(base, chr) && rooms_open(ctx, base, chr, pad, Load32(base, pad + 40))) {
+  if (!skips_straight_tests(base, chr) && rooms_open(ctx, base, chr, pad, View<StagePad>(base, pad).floor.get())) {
     adjust_root(ctx, base, chr, chr + kPatrolMover, pad);
   }
 }
@@ -179,8 +180,9 @@ uint32_t start_go_to_pad(PPCContext& ctx, uint8_t* base, uint32_t chr, int32_t r
     Store32(base, word, triangle);
     ctx.f1.f64 = pad_rec.position[0];
     ctx.f2.f64 = pad_rec.position[2];
-    ctx.f3.f64 = LoadF32(base, target);
-    ctx.f4.f64 = LoadF32(base, target + 8);
+    const auto& t = View<Vec3>(base, target);
+    ctx.f3.f64 = t.x;
+    ctx.f4.f64 = t.z;
     if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {word}) == 0) {
       log()->debug("Go-to: the point in front of pad {} cannot be reached over the floor", number);
       return 0;
@@ -217,8 +219,9 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
   GuestFrame frame(ctx, 32);
   const uint32_t word = frame.locals(), point = frame.locals() + 16;
   Store32(base, word, end_triangle);
-  ctx.f1.f64 = LoadF32(base, end);
-  ctx.f2.f64 = LoadF32(base, end + 8);
+  const auto& e = View<Vec3>(base, end);
+  ctx.f1.f64 = e.x;
+  ctx.f2.f64 = e.z;
   ctx.f3.f64 = c.radius;
   ctx.f4.f64 = F(base, kConstA80);
   ctx.f5.f64 = F(base, kConstAD8);
@@ -285,13 +288,13 @@ TB_GUEST_FUNCTION(CharacterPatrolStep) {
   bool adjusted = false;
   if (Load8(base, mover) != kApproachMode &&
       static_cast<int32_t>(c.patrol.give_up) + kApproachRetryTicks < ticks(base) &&
-      rooms_open(ctx, base, chr, pad, Load32(base, pad + 40))) {
+      rooms_open(ctx, base, chr, pad, View<StagePad>(base, pad).floor.get())) {
     adjusted = true;
     adjust_root(ctx, base, chr, mover, pad);
   }
   if (Load8(base, mover) == kApproachMode) {
-    if (adjusted || (!skips_straight_tests(base, chr) && rooms_open(ctx, base, chr, pad, Load32(base, pad + 40)))) {
-      approach(ctx, base, chr, mover, pad, Load32(base, pad + 40), LoadF32(base, kWalkCycleTravel));
+    if (adjusted || (!skips_straight_tests(base, chr) && rooms_open(ctx, base, chr, pad, View<StagePad>(base, pad).floor.get()))) {
+      approach(ctx, base, chr, mover, pad, View<StagePad>(base, pad).floor.get(), LoadF32(base, kWalkCycleTravel));
     } else {
       c.patrol.give_up = Load32(base, kGameTime);
       CallGuest(ctx, base, slots::CharacterSetRouteTarget, {chr});
@@ -303,7 +306,7 @@ TB_GUEST_FUNCTION(CharacterPatrolStep) {
     CallGuest(ctx, base, slots::CharacterSetRouteTarget, {chr});
     pad = CallGuest(ctx, base, slots::CharacterRoutePad, {chr});
   }
-  CallGuest(ctx, base, slots::CharacterMoveStep, {chr, pad, Load32(base, pad + 40), mover});
+  CallGuest(ctx, base, slots::CharacterMoveStep, {chr, pad, View<StagePad>(base, pad).floor.get(), mover});
 }
 
 TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
@@ -319,7 +322,7 @@ TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
     // Play the walk cycle on to the nearer of its two stopping frames.
     float current = CurrentFrame(ctx, base, model);
     const uint32_t animation = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model});
-    const float frames = static_cast<float>(Load16(base, animation + 4));
+    const float frames = static_cast<float>(View<AnimationHead>(base, animation).frame_count.get());
     if (current < F(base, kConstA80)) current += frames;
     float first = frames * F(base, kStopFraction);
     if (first < F(base, kConstA80)) first += frames;

@@ -1,7 +1,9 @@
 // Bit-packed animation frames: per-channel signed deltas on a base value, and
 // the key frames' left-aligned joint angles. Both read most significant bit
 // first and touch only the bytes that hold the field.
+#include "character_models/animated_model.h"
 #include "character_models/character_models.h"
+#include "record_reads.h"
 #include "image_constants.h"
 
 namespace {
@@ -35,19 +37,20 @@ uint32_t read_field(const uint8_t* base, uint32_t stream, uint32_t p, uint32_t n
 }
 
 uint16_t decode_channel(const uint8_t* base, uint32_t anim, uint32_t channel, uint32_t bit) {
-  const uint32_t entry = rex::Load32(base, anim + 8) + 6 * channel;
-  const uint32_t n = rex::Load8(base, entry + 2);
+  const auto& a = View<AnimationHead>(base, anim);
+  const auto entry = ReadRecord<AnimationChannel>(base, a.channels + 6 * channel);
+  const uint32_t n = entry.bits;
   uint32_t v = 0;
   if (n != 0) {
-    v = read_field(base, rex::Load32(base, anim + 16), bit + rex::Load16(base, entry), n);
+    v = read_field(base, a.bit_stream, bit + entry.bit_offset, n);
     if (n < 16 && (v >> (n - 1)) & 1) v |= (0xFFFFu << n) & 0xFFFF;
   }
-  return static_cast<uint16_t>(rex::Load16(base, entry + 4) + v);
+  return static_cast<uint16_t>(entry.base_value + v);
 }
 
 uint32_t joint_channel(const uint8_t* base, uint32_t joint, uint32_t variant, uint32_t map) {
-  const uint32_t entry = rex::Load32(base, map + 4) + 6 * joint;
-  return rex::Load16(base, entry + (variant == 0 ? 2 : 4));
+  const auto group = ReadRecord<JointChannelGroup>(base, View<ModelJoints>(base, map).channel_groups + 6 * joint);
+  return variant == 0 ? group.plain : group.mirrored;
 }
 
 float angle_of(const uint8_t* base, uint32_t w, bool mirrored) {
@@ -65,7 +68,7 @@ TB_GUEST_FUNCTION(AnimDecodeFrameBits) {
 TB_GUEST_FUNCTION(AnimChannelValue) {
   const uint32_t bone = ctx.r3.u32, mirrored = ctx.r4.u32, map = ctx.r5.u32;
   const uint32_t anim = ctx.r6.u32, frame = ctx.r7.u32, out = ctx.r8.u32;
-  const uint32_t bit = uint32_t(rex::Load16(base, anim + 12)) * frame;
+  const uint32_t bit = uint32_t(View<AnimationHead>(base, anim).frame_bits) * frame;
   const uint32_t first = joint_channel(base, bone, mirrored, map);
   uint16_t v[4];
   for (uint32_t i = 0; i < 4; ++i)
@@ -87,7 +90,7 @@ TB_GUEST_FUNCTION(ReadPackedBits) {
 TB_GUEST_FUNCTION(DecodeJointAngles3) {
   const uint32_t joint = ctx.r3.u32, variant = ctx.r4.u32, map = ctx.r5.u32;
   const uint32_t anim = ctx.r6.u32, frame = ctx.r7.u32, out = ctx.r8.u32;
-  const uint32_t bits = rex::Load8(base, anim + 6);
+  const uint32_t bits = View<AnimationHead>(base, anim).angle_bits;
   const uint32_t at = joint_channel(base, joint, variant, map) * bits;
   for (uint32_t i = 0; i < 3; ++i) {
     const uint32_t w = CallGuest(ctx, base, slots::ReadPackedBits, {frame, bits, at + i * bits});
@@ -99,7 +102,7 @@ TB_GUEST_FUNCTION(DecodeJointAngles3) {
 TB_GUEST_FUNCTION(DecodeJointAngle1) {
   const uint32_t variant = ctx.r4.u32;
   const uint32_t anim = ctx.r6.u32, frame = ctx.r7.u32;
-  const uint32_t bits = rex::Load8(base, anim + 6);
+  const uint32_t bits = View<AnimationHead>(base, anim).angle_bits;
   const uint32_t at = joint_channel(base, ctx.r3.u32, variant, ctx.r5.u32) * bits;
   const uint32_t w = CallGuest(ctx, base, slots::ReadPackedBits, {frame, bits, at});
   ctx.f1.f64 = angle_of(base, w, variant != 0);

@@ -18,8 +18,9 @@ TB_GUEST_FUNCTION(AnimWrapFrameIndex) {
   const int32_t k = ctx.r3.s32;
   const uint32_t anim = ctx.r4.u32;
   const double end = ctx.f1.f64;
-  const int32_t count = rex::Load16(base, anim + 4);
-  const bool loops = (rex::Load8(base, anim + 7) & 1) != 0;
+  const auto& a = View<AnimationHead>(base, anim);
+  const int32_t count = a.frame_count;
+  const bool loops = (a.flags & 1) != 0;
   int32_t result;
   if (k < 0) {
     result = loops && count > 0 ? ((k % count) + count) % count : 0;
@@ -39,39 +40,41 @@ TB_GUEST_FUNCTION(AnimWrapFrameIndex) {
 
 TB_GUEST_FUNCTION(AnimSetLoop) {
   const uint32_t m = ctx.r3.u32;
-  rex::StoreF32(base, m + 144, static_cast<float>(ctx.f1.f64));
-  rex::StoreF32(base, m + 148, static_cast<float>(ctx.f2.f64));
-  rex::Store8(base, m + 38, 1);
+  auto& model = View<AnimatedModel>(base, m);
+  model.loop_restart = static_cast<float>(ctx.f1.f64);
+  model.loop_blend = static_cast<float>(ctx.f2.f64);
+  model.loop = 1;
 }
 
 // The animation record the model plays, 0 when none.
-TB_GUEST_FUNCTION(AnimCurrentAnimation) { ctx.r3.u64 = rex::Load32(base, ctx.r3.u32 + 32); }
+TB_GUEST_FUNCTION(AnimCurrentAnimation) { ctx.r3.u64 = View<AnimatedModel>(base, ctx.r3.u32).anim.get(); }
 
-TB_GUEST_FUNCTION(AnimCurrentFrame) { ctx.f1.f64 = rex::LoadF32(base, ctx.r3.u32 + 40); }
+TB_GUEST_FUNCTION(AnimCurrentFrame) { ctx.f1.f64 = View<AnimatedModel>(base, ctx.r3.u32).current.frame; }
 
 TB_GUEST_FUNCTION(AnimEndFrame) {
   const uint32_t m = ctx.r3.u32;
-  const float end = rex::LoadF32(base, m + 60);
+  const auto& model = View<AnimatedModel>(base, m);
+  const float end = model.current.end_frame;
   const float zero = image_zero(base);
-  const uint32_t anim = rex::Load32(base, m + 32);
+  const uint32_t anim = model.anim;
   if (!(end < zero)) ctx.f1.f64 = end;
-  else if (anim != 0) ctx.f1.f64 = static_cast<float>(int32_t(rex::Load16(base, anim + 4)) - 1);
+  else if (anim != 0) ctx.f1.f64 = static_cast<float>(int32_t(model.anim.at(base).frame_count) - 1);
   else ctx.f1.f64 = zero;
 }
 
-TB_GUEST_FUNCTION(AnimSpeed) { ctx.f1.f64 = rex::LoadF32(base, ctx.r3.u32 + 64); }
+TB_GUEST_FUNCTION(AnimSpeed) { ctx.f1.f64 = View<AnimatedModel>(base, ctx.r3.u32).current.speed; }
 
 TB_GUEST_FUNCTION(AnimSpeedMagnitude) {
-  const float speed = rex::LoadF32(base, ctx.r3.u32 + 64);
+  const float speed = View<AnimatedModel>(base, ctx.r3.u32).current.speed;
   ctx.f1.f64 = image_zero(base) > speed ? -speed : speed;
 }
 
 TB_GUEST_FUNCTION(AnimMirrored) {
-  ctx.r3.u64 = static_cast<uint64_t>(int64_t(int8_t(rex::Load8(base, ctx.r3.u32 + 36))));
+  ctx.r3.u64 = static_cast<uint64_t>(int64_t(int8_t(View<AnimatedModel>(base, ctx.r3.u32).mirror)));
 }
 
 TB_GUEST_FUNCTION(AnimSetRootScale) {
-  rex::StoreF32(base, ctx.r3.u32 + 184, static_cast<float>(ctx.f1.f64));
+  View<AnimatedModel>(base, ctx.r3.u32).root_scale = static_cast<float>(ctx.f1.f64);
 }
 
-TB_GUEST_FUNCTION(AnimSetRootCallback) { rex::Store32(base, ctx.r3.u32 + 160, ctx.r4.u32); }
+TB_GUEST_FUNCTION(AnimSetRootCallback) { View<AnimatedModel>(base, ctx.r3.u32).root_callback = ctx.r4.u32; }

@@ -49,8 +49,46 @@ struct ModelHeader {
   be<uint16_t> part_matrix_count;   // +14, 64 bytes each
   be<float> base_scale;             // +16
   be<int16_t> state_words;          // +20
+  uint8_t pad22[2];
+  be<float> scale24;                // +24
+  be<uint32_t> switch_names;        // +28
+  // Written when a character model's files load: the resource records of
+  // files A and C, the model instances of files B and D.
+  be<uint32_t> resource_a;          // +32
+  be<uint32_t> instance_b;          // +36
+  be<uint32_t> resource_c;          // +40
+  be<uint32_t> instance_d;          // +44
+  be<uint32_t> extra_part_count;    // +48
+  be<uint32_t> extra_parts[2];      // +52 handles in the resources of A and of C
 };
-static_assert(offsetof(ModelHeader, part_matrix_count) == 14 && offsetof(ModelHeader, state_words) == 20);
+static_assert(offsetof(ModelHeader, part_matrix_count) == 14 && offsetof(ModelHeader, state_words) == 20 &&
+              offsetof(ModelHeader, scale24) == 24 && offsetof(ModelHeader, resource_a) == 32 &&
+              offsetof(ModelHeader, instance_d) == 44 && offsetof(ModelHeader, extra_part_count) == 48 &&
+              offsetof(ModelHeader, extra_parts) == 52 && sizeof(ModelHeader) == 60);
+
+// The joint record of a model header (+4).
+struct ModelJoints {
+  be<uint32_t> word0;
+  be<uint32_t> channel_groups;    // +4 six bytes per joint index
+  be<uint32_t> word8;
+  be<uint32_t> extra_part_names;  // +12 a list of names, 0 ends it; 0 none
+};
+static_assert(offsetof(ModelJoints, channel_groups) == 4 && offsetof(ModelJoints, extra_part_names) == 12);
+
+// The special-node list of a model header (+8): node addresses by use.
+struct ModelSpecialNodes {
+  union {
+    be<uint32_t> optional_part;  // +0 of a head: the optional part's toggle
+    be<uint32_t> muzzle;         // of a held object: the node holding its muzzle point
+  };
+  union {
+    be<uint32_t> worn_toggle;      // +4 of a head: switched by worn objects
+    be<uint32_t> muzzle_fallback;  // of a held object: its matrix places the muzzle without a muzzle node
+  };
+  be<uint32_t> word8, word12;
+  be<uint32_t> head_attachment;  // +16 of a body: where the head hangs
+};
+static_assert(offsetof(ModelSpecialNodes, worn_toggle) == 4 && offsetof(ModelSpecialNodes, head_attachment) == 16);
 
 // A drawn copy of a model: its header, this evaluation's part matrices (64
 // bytes a part) and the node-state buffer; an object's model (+20) is one,
@@ -114,13 +152,53 @@ static_assert(offsetof(AnimatedModel, blend_weight) == 132 &&
               offsetof(AnimatedModel, loop_callback) == 152 &&
               offsetof(AnimatedModel, time_rate) == 164 && offsetof(AnimatedModel, root_scale) == 184);
 
-// Animation data fields read by playback.
+// The 12-word block a model's node walk and matrix pass take (on the
+// caller's stack): the base matrix, the pass and the part matrices handed out.
+struct ObjectDrawParams {
+  be<uint32_t> base_matrix;  // +0 a top node's parent matrix
+  be<uint32_t> shown;        // +4
+  be<uint32_t> pass;         // +8 1 or 2 opaque, 3 translucent or the matrix pass
+  be<uint32_t> word12;
+  be<uint32_t> part_block;   // +16 the next free part matrices, 64 bytes each
+  be<uint32_t> word20, word24, word28;
+  be<uint32_t> fade_mode;    // +32
+  be<uint32_t> fade_value;   // +36
+  be<uint32_t> word40, word44;
+};
+static_assert(offsetof(ObjectDrawParams, part_block) == 16 && offsetof(ObjectDrawParams, fade_value) == 36 &&
+              sizeof(ObjectDrawParams) == 48);
+
+// An animation of the game data.
 struct AnimationHead {
   be<uint32_t> key_records;
   be<uint16_t> frame_count;
   uint8_t angle_bits;
   uint8_t flags;  // bit 0: loops
+  be<uint32_t> channels;          // +8 AnimationChannel entries
+  be<uint16_t> frame_bits;        // +12 bits of one key frame in the stream
+  be<uint16_t> key_record_size;   // +14 used shifted right by 3
+  be<uint32_t> bit_stream;        // +16
 };
-static_assert(sizeof(AnimationHead) == 8);
+static_assert(offsetof(AnimationHead, angle_bits) == 6 && offsetof(AnimationHead, channels) == 8 &&
+              offsetof(AnimationHead, frame_bits) == 12 && offsetof(AnimationHead, key_record_size) == 14 &&
+              offsetof(AnimationHead, bit_stream) == 16 && sizeof(AnimationHead) == 20);
+
+// A channel of an animation's key frames: where its bits lie in a frame.
+struct AnimationChannel {
+  be<uint16_t> bit_offset;
+  uint8_t bits;  // +2, 0: the base value alone
+  uint8_t unused3;
+  be<uint16_t> base_value;  // +4
+};
+static_assert(offsetof(AnimationChannel, bits) == 2 && offsetof(AnimationChannel, base_value) == 4 &&
+              sizeof(AnimationChannel) == 6);
+
+// The channel group of a joint (ModelJoints +4): its first channel, plain and mirrored.
+struct JointChannelGroup {
+  be<uint16_t> word0;
+  be<uint16_t> plain;     // +2
+  be<uint16_t> mirrored;  // +4
+};
+static_assert(offsetof(JointChannelGroup, mirrored) == 4 && sizeof(JointChannelGroup) == 6);
 
 }  // namespace tb

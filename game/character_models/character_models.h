@@ -182,6 +182,12 @@ inline constexpr uint32_t kImageViewElevationScale = kUnplacedBase + 0x6C40;
 inline constexpr uint32_t kImageViewAzimuthScale = kUnplacedBase + 0x6C44;
 inline constexpr uint32_t kViewCellTable = kUnplacedBase + 0x6C80;
 inline constexpr uint32_t kViewCellRowSize = 12;
+struct ViewCellRow {
+  be<int32_t> first_cell;
+  be<int32_t> value;   // +4
+  be<uint32_t> shift;  // +8
+};
+static_assert(sizeof(ViewCellRow) == kViewCellRowSize && offsetof(ViewCellRow, shift) == 8);
 }  // namespace tb
 
 // (record, node, variant) -> the part matrix of the nearest positioned node, or 0.

@@ -71,7 +71,7 @@ void build_bend(PPCContext& ctx, uint8_t* base, const Joint& j, float half) {
 
 void call_hook(PPCContext& ctx, uint8_t* base, const Joint& j) {
   const uint32_t hook = Load32(base, kJointMatrixHook);
-  const int32_t part = static_cast<int16_t>(Load16(base, j.data + 14));
+  const int32_t part = View<JointNodeData>(base, j.data).part;
   const uint32_t m0 = WritablePart(base, j.record, part);
   if (j.parent == 0 || hook == 0 || m0 == 0) return;
   CallGuestAddress(ctx, base, hook, {static_cast<uint32_t>(part), m0});
@@ -128,7 +128,7 @@ TB_GUEST_FUNCTION(ModelBoneMatrices) {
   if (Flags(base, j.node) & kSecondMatrix)
     CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {angles, q});
   // The bend of the Euler form is its second angle.
-  quaternion_joint(ctx, base, j, q, LoadF32(base, angles + 4));
+  quaternion_joint(ctx, base, j, q, View<Vec3>(base, angles).y);
 }
 
 TB_GUEST_FUNCTION(BuildJointMatricesFromAngle) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "character_models/animated_model.h"
 #include "character_models/character_models.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
@@ -37,7 +38,7 @@ uint32_t draw_pair(PPCContext& ctx, uint8_t* base) {
 
 TB_GUEST_FUNCTION(DrawModelNodeKind12) {
   const uint32_t c = ctx.r3.u32, r = ctx.r4.u32, node = ctx.r5.u32;
-  if ((Load32(base, c + 8) & kFlashPass) == 0) return;
+  if ((View<ObjectDrawParams>(base, c).pass & kFlashPass) == 0) return;
   const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {r, node});
   if (Load16(base, state) == 0) return;
   // A flash without a positioned part above it has nowhere to be drawn.
@@ -53,7 +54,7 @@ TB_GUEST_FUNCTION(DrawModelNodeKind12) {
   float p[3];
   for (int k = 0; k < 3; ++k) p[k] = std::fma(d[2], r2[k], std::fma(d[1], r1[k], std::fma(d[0], r0[k], t[k])));
   const float len = std::sqrt(std::fma(p[2], p[2], std::fma(p[1], p[1], p[0] * p[0])));
-  const float scale = LoadF32(base, r + 20);
+  const float scale = View<ModelRecord>(base, r).scale;
   float e[3];
   if (len > 0.0f) {
     for (int k = 0; k < 3; ++k) e[k] = -p[k] / (scale * len);

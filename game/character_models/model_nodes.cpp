@@ -2,6 +2,7 @@
 // that the stateful node kinds own in the record's buffer (or, below a
 // sub-model attachment, in the sub-model's own area).
 #include "character_models/character_models.h"
+#include "character_models/node_tree.h"
 #include "tb_pch/math_types.h"
 #include "rex/logging.h"
 
@@ -86,7 +87,8 @@ void bounded_walk(uint8_t* base, uint32_t start, Visit visit) {
 
 void order_child_lists(uint8_t* base, uint32_t node, uint32_t selector) {
   const uint32_t data = data_of(base, node);
-  const uint32_t a = rex::Load32(base, data + 24), b = rex::Load32(base, data + 28);
+  const auto& lists = View<model_tree::OrderNodeData>(base, data);
+  const uint32_t a = lists.list_a, b = lists.list_b;
   const uint32_t first = selector != 0 ? a : b;
   const uint32_t second = selector != 0 ? b : a;
   if (first == 0) {
@@ -115,9 +117,9 @@ uint32_t layout_states(PPCContext& ctx, uint8_t* base, uint32_t first) {
     const uint32_t data = data_of(base, node);
     rex::Store16(base, data + uint32_t(field), static_cast<uint16_t>(n));
     n = (n + state_words(kind)) & 0xFFFF;
-    if (kind == 8) set_child(base, node, rex::Load32(base, data + 8));
+    if (kind == 8) set_child(base, node, View<model_tree::ScaleSwitchNodeData>(base, data).child);
     if (kind == 9) CallGuest(ctx, base, slots::ModelOrderChildLists, {node, 0});
-    if (kind == 18) set_child(base, node, rex::Load32(base, data + 0));
+    if (kind == 18) set_child(base, node, View<model_tree::Kind18NodeData>(base, data).child);
     if (kind == kSubModelKind) set_child(base, node, 0);
   });
   return n;
@@ -153,7 +155,7 @@ TB_GUEST_FUNCTION(ModelInitNodeStates) {
       case 7: rex::Store32(base, s, 0); break;
       case 8:
         rex::Store32(base, s, 0);
-        set_child(base, node, rex::Load32(base, data + 8));
+        set_child(base, node, View<model_tree::ScaleSwitchNodeData>(base, data).child);
         break;
       case 9:
         rex::Store32(base, s, 0);
@@ -162,11 +164,10 @@ TB_GUEST_FUNCTION(ModelInitNodeStates) {
       case 11: case 12: rex::Store16(base, s, 0); break;
       case 18:
         rex::Store32(base, s, 1);
-        set_child(base, node, rex::Load32(base, data + 0));
+        set_child(base, node, View<model_tree::Kind18NodeData>(base, data).child);
         break;
       case kSubModelKind:
-        rex::Store32(base, s, 0);
-        rex::Store32(base, s + 4, 0);
+        View<model_tree::SubModelState>(base, s) = {};
         // A linked sub-model would be filled with an area of 0: its nodes
         // are filled by the attachment's caller instead.
         set_child(base, node, 0);
@@ -211,8 +212,9 @@ TB_GUEST_FUNCTION(ModelAttachSubModel) {
     for (const auto& [n, parent] : parents) View<ModelNode>(base, n).parent = parent;
     return;
   }
-  rex::Store32(base, s, sub);
-  rex::Store32(base, s + 4, buffer + 4 * uint32_t(used));
+  auto& attached = View<model_tree::SubModelState>(base, s);
+  attached.header = sub;
+  attached.states = buffer + 4 * uint32_t(used);
   set_child(base, node, first);
   model_header.state_words = static_cast<int16_t>(used + int32_t(m));
 }

@@ -137,7 +137,8 @@ TB_GUEST_FUNCTION(AnimatedModelInit) {
   const uint32_t minus_one = rex::Load32(base, kImageMinusOne);
   for (uint32_t at : {64u, 112u, 164u, 184u}) rex::Store32(base, m + at, one);
   for (uint32_t at : {32u, 84u, 152u, 156u, 160u}) rex::Store32(base, m + at, 0);
-  rex::Store8(base, m + 38, 0);
+  auto& model = View<AnimatedModel>(base, m);
+  model.loop = 0;
   for (uint32_t at : {44u, 76u, 92u, 124u, 132u, 136u, 176u}) rex::Store32(base, m + at, zero);
   rex::Store32(base, m + 60, minus_one);
   rex::Store32(base, m + 108, minus_one);
@@ -159,6 +160,6 @@ TB_GUEST_FUNCTION(ModelPrepareStates) {
   const uint32_t header = ctx.r3.u32;
   const uint32_t words =
       CallGuest(ctx, base, slots::ModelLayoutNodeStates, {rex::Load32(base, header)}) & 0xFFFF;
-  rex::Store16(base, header + 20, static_cast<uint16_t>(words));
+  View<ModelHeader>(base, header).state_words = static_cast<int16_t>(static_cast<uint16_t>(words));
   ctx.r3.u64 = words;
 }

@@ -84,7 +84,7 @@ TB_GUEST_FUNCTION(ModelPlacementMatrix) {
   if (target == 0) target = frame.locals() + 64;  // outside the block: built and dropped
   const uint32_t parent = ParentMatrix(base, context, record, node);
   const uint32_t local = parent ? frame.locals() : target;
-  const float scale = LoadF32(base, record + 20);
+  const float scale = View<ModelRecord>(base, record).scale;
   float angle = root.angle;
   // The turn toward the target shows in this matrix only; the state keeps
   // its angle.
@@ -105,17 +105,18 @@ TB_GUEST_FUNCTION(ModelRootMotionStep) {
 
   root.angle = float(root.angle_a);
   float x = root.key_a.x, y = root.key_a.y, z = root.key_a.z;
-  const float fraction = LoadF32(base, model + 44);
+  const auto& m = View<AnimatedModel>(base, model);
+  const float fraction = m.current.fraction;
   if (fraction != zero && root.interpolate) {
     x = x + (root.key_b.x - x) * fraction;
     y = y + (root.key_b.y - y) * fraction;
     z = z + (root.key_b.z - z) * fraction;
     root.angle = LerpAngle(ctx, base, root.angle_a, root.angle_b, fraction);
   }
-  const float weight = LoadF32(base, model + 132);
-  if (root.height_blend && (Load32(base, model + 84) != 0 || weight != zero)) {
+  const float weight = m.blend_weight;
+  if (root.height_blend && (m.previous_anim != 0 || weight != zero)) {
     float prev_y = root.prev_key_a.y;
-    const float prev_fraction = LoadF32(base, model + 92);
+    const float prev_fraction = m.previous.fraction;
     if (prev_fraction != zero) prev_y = prev_y + (root.prev_key_b.y - prev_y) * prev_fraction;
     y = y + (prev_y - y) * weight;
   }
@@ -125,7 +126,7 @@ TB_GUEST_FUNCTION(ModelRootMotionStep) {
   proposal.x = x;
   proposal.y = y;
   proposal.z = z;
-  const uint32_t callback = Load32(base, model + 160);
+  const uint32_t callback = m.root_callback;
   if (callback != 0 &&
       CallGuestAddress(ctx, base, callback,
                        {model, s + kRootPositionAt, frame.locals(),
@@ -151,12 +152,12 @@ TB_GUEST_FUNCTION(ModelRootMotionStep) {
 
 TB_GUEST_FUNCTION(ModelBoneStep) {
   const uint32_t context = ctx.r3.u32, model = ctx.r4.u32, node = ctx.r5.u32;
-  const uint32_t joint = Load16(base, Data(base, node) + 12);
+  const uint32_t joint = View<JointNodeData>(base, Data(base, node)).channel_group;
   GuestFrame frame(ctx, 96);
   const uint32_t current = frame.locals(), scratch = current + 16, previous = current + 32;
   const uint32_t q_current = current + 48, q_previous = current + 64, q = current + 80;
   slot_angles(ctx, base, model, joint, kCurrent, current, scratch);
-  const float weight = LoadF32(base, model + 132);
+  const float weight = View<AnimatedModel>(base, model).blend_weight;
   if (weight == zero_of(base)) {
     CallGuest(ctx, base, slots::ModelBoneMatrices, {context, model, node, current});
     return;
@@ -171,9 +172,9 @@ TB_GUEST_FUNCTION(ModelBoneStep) {
 
 TB_GUEST_FUNCTION(ModelHingeStep) {
   const uint32_t context = ctx.r3.u32, model = ctx.r4.u32, node = ctx.r5.u32;
-  const uint32_t joint = Load16(base, Data(base, node) + 12);
+  const uint32_t joint = View<JointNodeData>(base, Data(base, node)).channel_group;
   float angle = slot_angle(ctx, base, model, joint, kCurrent);
-  const float weight = LoadF32(base, model + 132);
+  const float weight = View<AnimatedModel>(base, model).blend_weight;
   if (weight != zero_of(base))
     angle = LerpAngle(ctx, base, angle, slot_angle(ctx, base, model, joint, kPrevious), weight);
   ctx.f1.f64 = angle;
@@ -207,10 +208,10 @@ TB_GUEST_FUNCTION(ModelViewSelectStep) {
   ctx.f1.f64 = azimuth * ImageFloat(base, kImageViewAzimuthScale);
   TB_CALL(FloatToIntClamped);
   const int32_t j = ctx.r3.s32;
-  const uint32_t row = kViewCellTable + kViewCellRowSize * i;
-  const int32_t cell_base = static_cast<int32_t>(Load32(base, row));
-  const int32_t value = static_cast<int32_t>(Load32(base, row + 4));
-  const uint32_t shift = std::min<uint32_t>(Load32(base, row + 8), 31);
+  const auto& cells = View<ViewCellRow>(base, kViewCellTable + kViewCellRowSize * i);
+  const int32_t cell_base = cells.first_cell;
+  const int32_t value = cells.value;
+  const uint32_t shift = std::min<uint32_t>(static_cast<uint32_t>(cells.shift.get()), 31);
   const int32_t cell =
       static_cast<int32_t>(uint32_t(value) - uint32_t(j)) >> shift;  // wraps as the guest's subtract
   const uint32_t pick = uint32_t(cell) + uint32_t(cell_base);
@@ -222,10 +223,11 @@ TB_GUEST_FUNCTION(ModelScaleSignSwitchStep) {
   const uint32_t record = ctx.r3.u32, node = ctx.r4.u32;
   const uint32_t data = Data(base, node);
   const float zero = zero_of(base);
-  const float scale = LoadF32(base, record + 20);
-  const float a = LoadF32(base, data + 0), b = LoadF32(base, data + 4);
+  const float scale = View<ModelRecord>(base, record).scale;
+  const auto& d = View<ScaleSwitchNodeData>(base, data);
+  const float a = d.a, b = d.b;
   const bool on = (a * scale > zero || a == zero) && b * scale <= zero;
   const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
   Store32(base, s, on ? 1 : 0);
-  SetChild(base, node, on ? Load32(base, data + 8) : 0);
+  SetChild(base, node, on ? d.child.get() : 0);
 }

@@ -36,6 +36,46 @@ static_assert(offsetof(RootState, position) == 8 && offsetof(RootState, angle_b)
 inline constexpr uint32_t kRootPositionAt = offsetof(RootState, position);
 inline constexpr uint32_t kRootHeightOffsetAt = offsetof(RootState, height_offset);
 
+// Data blocks of the node kinds (ModelNode +4) at the fields the steps read.
+// Kind 1, the root.
+struct RootNodeData {
+  be<uint16_t> channel_group;  // the joint channel group of the root channel
+  be<int16_t> part;            // +2 main part
+};
+// Kinds 2 and 3, the joints.
+struct JointNodeData {
+  uint8_t unknown0[12];
+  be<uint16_t> channel_group;  // +12
+  be<int16_t> part;            // +14 main part
+};
+// Kind 21.
+struct Kind21NodeData {
+  uint8_t unknown0[12];
+  be<int16_t> part;  // +12 main part
+};
+// Kind 8, the scale-sign switch: its child shows while the scaled span is not positive.
+struct ScaleSwitchNodeData {
+  be<float> a, b;
+  be<uint32_t> child;  // +8
+};
+// Kind 9, the order node: its two child lists.
+struct OrderNodeData {
+  uint8_t unknown0[24];
+  be<uint32_t> list_a, list_b;  // +24
+};
+// Kind 18: the child it shows.
+struct Kind18NodeData {
+  be<uint32_t> child;
+};
+static_assert(offsetof(RootNodeData, part) == 2 && offsetof(JointNodeData, part) == 14 &&
+              offsetof(Kind21NodeData, part) == 12 && offsetof(ScaleSwitchNodeData, child) == 8 &&
+              offsetof(OrderNodeData, list_b) == 28);
+// The state words of a kind-23 node, a sub-model's attachment point.
+struct SubModelState {
+  be<uint32_t> header;  // the attached sub-model's ModelHeader, 0 none
+  be<uint32_t> states;  // +4 its state area
+};
+
 inline uint32_t Kind(const uint8_t* base, uint32_t node) { return View<ModelNode>(base, node).kind; }
 inline uint32_t Data(const uint8_t* base, uint32_t node) { return View<ModelNode>(base, node).data.get(); }
 inline uint32_t Parent(const uint8_t* base, uint32_t node) { return View<ModelNode>(base, node).parent.get(); }
@@ -46,8 +86,8 @@ inline void SetChild(uint8_t* base, uint32_t node, uint32_t child) { View<ModelN
 // part matrix, 0x200 for a third.
 inline uint32_t Flags(const uint8_t* base, uint32_t node) { return Load16(base, node) & 0xFF00; }
 inline uint32_t FirstNode(const uint8_t* base, uint32_t record) {
-  const uint32_t header = Load32(base, record + 8);
-  return header ? Load32(base, header) : 0;
+  const uint32_t header = View<ModelRecord>(base, record).header;
+  return header ? View<ModelHeader>(base, header).first_node.get() : 0;
 }
 
 inline bool IsPositioned(uint32_t kind) { return kind == 1 || kind == 2 || kind == 3 || kind == 21; }
@@ -57,9 +97,9 @@ inline bool IsPositioned(uint32_t kind) { return kind == 1 || kind == 2 || kind 
 inline int32_t MainPart(const uint8_t* base, uint32_t node) {
   const uint32_t data = Data(base, node);
   switch (Kind(base, node)) {
-    case 1: return static_cast<int16_t>(Load16(base, data + 2));
-    case 2: case 3: return static_cast<int16_t>(Load16(base, data + 14));
-    case 21: return static_cast<int16_t>(Load16(base, data + 12));
+    case 1: return View<RootNodeData>(base, data).part;
+    case 2: case 3: return View<JointNodeData>(base, data).part;
+    case 21: return View<Kind21NodeData>(base, data).part;
     default: return -1;
   }
 }
@@ -74,15 +114,15 @@ inline int32_t NearestPart(const uint8_t* base, uint32_t node) {
 
 // Address of part `part` in the record's block, 0 for a negative number.
 inline uint32_t PartMatrix(const uint8_t* base, uint32_t record, int32_t part) {
-  return part < 0 ? 0 : Load32(base, record + 12) + 64 * uint32_t(part);
+  return part < 0 ? 0 : View<ModelRecord>(base, record).part_matrices + 64 * uint32_t(part);
 }
 
 // A part slot a step may write: the block holds the header's part count of
 // matrices, so a number outside it gets no slot (0) rather than a matrix of
 // the next model's block.
 inline uint32_t WritablePart(const uint8_t* base, uint32_t record, int32_t part) {
-  const uint32_t header = Load32(base, record + 8);
-  const int32_t count = header ? static_cast<int16_t>(Load16(base, header + 14)) : INT32_MAX;
+  const uint32_t header = View<ModelRecord>(base, record).header;
+  const int32_t count = header ? static_cast<int16_t>(View<ModelHeader>(base, header).part_matrix_count.get()) : INT32_MAX;
   if (part >= 0 && part < count) return PartMatrix(base, record, part);
   // Told once: a model whose data does this does it every frame.
   static bool told = false;

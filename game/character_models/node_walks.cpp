@@ -21,7 +21,7 @@ uint32_t state_word(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t no
 
 // The record of one key frame of an animation.
 uint32_t key_record(const uint8_t* base, uint32_t anim, uint32_t index_field_of_model, uint32_t model) {
-  const uint32_t size = Load16(base, anim + 14) >> 3;
+  const uint32_t size = View<AnimationHead>(base, anim).key_record_size >> 3;
   const int32_t index = static_cast<int16_t>(Load16(base, model + index_field_of_model));
   return Load32(base, anim) + static_cast<uint32_t>(index) * size;
 }
@@ -59,9 +59,10 @@ TB_GUEST_FUNCTION(ModelUpdateNodeTree) {
 
 TB_GUEST_FUNCTION(AnimUpdateMatrices) {
   const uint32_t context = ctx.r3.u32, model = ctx.r4.u32;
-  if (Load32(base, model + 32) != 0) {
+  const auto& m = View<AnimatedModel>(base, model);
+  if (m.anim != 0) {
     point_slot(base, model, 32, 48, 44, 52);
-    if (Load32(base, model + 84) != 0) point_slot(base, model, 84, 96, 92, 100);
+    if (m.previous_anim != 0) point_slot(base, model, 84, 96, 92, 100);
     if (const uint32_t pass = Load32(base, kMatrixPassRecord)) {
       Store32(base, pass + 8, Load32(base, pass + 4));
       Store32(base, pass + 0, 0);
@@ -72,11 +73,12 @@ TB_GUEST_FUNCTION(AnimUpdateMatrices) {
 
 TB_GUEST_FUNCTION(ModelTakePartMatrices) {
   const uint32_t context = ctx.r3.u32, record = ctx.r4.u32;
-  const uint32_t header = Load32(base, record + 8);
-  const int32_t parts = static_cast<int16_t>(Load16(base, header + 14));
-  const uint32_t block = Load32(base, context + 16);
-  Store32(base, record + 12, block);
-  Store32(base, context + 16, block + 64 * static_cast<uint32_t>(parts));
+  auto& r = View<ModelRecord>(base, record);
+  auto& params = View<ObjectDrawParams>(base, context);
+  const int32_t parts = static_cast<int16_t>(r.header.at(base).part_matrix_count.get());
+  const uint32_t block = params.part_block;
+  r.part_matrices = block;
+  params.part_block = block + 64 * static_cast<uint32_t>(parts);
   CallGuest(ctx, base, slots::ModelUpdateNodeTree, {context, record});
 }
 
@@ -94,7 +96,7 @@ TB_GUEST_FUNCTION(ModelNodeScaledLength) {
       default: field = -1; break;
     }
     if (field < 0) continue;
-    ctx.f1.f64 = LoadF32(base, Data(base, node) + uint32_t(field)) * LoadF32(base, record + 20);
+    ctx.f1.f64 = LoadF32(base, Data(base, node) + uint32_t(field)) * View<ModelRecord>(base, record).scale;
     return;
   }
   ctx.f1.f64 = zero_of(base);

@@ -158,10 +158,11 @@ TB_GUEST_FUNCTION(ModelPartNodeStep) {
 TB_GUEST_FUNCTION(ModelEyeDirection) {
   const uint32_t record = ctx.r3.u32;
   auto& out = View<Vec3>(base, ctx.r4.u32);
-  const float scale = LoadF32(base, record + 20);
+  const float scale = View<ModelRecord>(base, record).scale;
   const uint32_t w = root_matrix(base, record);
   if (w != 0) {
-    const float vx = -LoadF32(base, w + 48), vy = -LoadF32(base, w + 52), vz = -LoadF32(base, w + 56);
+    const auto& row3 = View<Matrix4x4>(base, w).m[3];
+    const float vx = -row3[0], vy = -row3[1], vz = -row3[2];
     const float len = std::sqrt(FusedMulAdd(vx, vx, FusedMulAdd(vz, vz, vy * vy)));
     if (len > zero_of(base)) {
       const float f = ImageFloat(base, kConstAD8) / (scale * len);
@@ -203,8 +204,8 @@ TB_GUEST_FUNCTION(ModelRootStateValue) {
 
 TB_GUEST_FUNCTION(ModelEffectiveScale) {
   const uint32_t record = ctx.r3.u32;
-  const uint32_t header = Load32(base, record + 8);
-  ctx.f1.f64 = LoadF32(base, record + 20) * LoadF32(base, header + 16);
+  const auto& r = View<ModelRecord>(base, record);
+  ctx.f1.f64 = r.scale * r.header.at(base).base_scale;
 }
 
 TB_GUEST_FUNCTION(NodeStateByKind412) {
@@ -215,7 +216,7 @@ TB_GUEST_FUNCTION(NodeStateByKind412) {
 
 TB_GUEST_FUNCTION(ModelRootNegatedZ) {
   const uint32_t m = root_matrix(base, ctx.r3.u32);
-  ctx.f1.f64 = m == 0 ? zero_of(base) : -LoadF32(base, m + 56);
+  ctx.f1.f64 = m == 0 ? zero_of(base) : -View<Matrix4x4>(base, m).m[3][2];
 }
 
 TB_GUEST_FUNCTION(SetCurrentPlayerViewIndex) {

@@ -61,13 +61,13 @@ RootSample root_sample(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t 
                        uint32_t mirror, int32_t key, float s, bool backward) {
   const Constants k(base);
   const uint32_t header = View<ModelRecord>(base, model).header.get();
-  const uint32_t group = Load16(base, Load32(base, root + 4));
+  const uint32_t group = View<model_tree::RootNodeData>(base, View<ModelNode>(base, root).data).channel_group;
   GuestFrame frame(ctx, 16);
   const uint32_t out = frame.locals();
-  SetArguments(ctx, {group, mirror, Load32(base, header + 4), anim, uint32_t(key), out});
+  SetArguments(ctx, {group, mirror, View<ModelHeader>(base, header).joints.get(), anim, uint32_t(key), out});
   TB_CALL(AnimRootChannelAtFrame);
-  RootSample v{LoadF32(base, out), LoadF32(base, out + 4), LoadF32(base, out + 8),
-               static_cast<float>(ctx.f1.f64)};
+  const auto& o = View<Vec3>(base, out);
+  RootSample v{o.x, o.y, o.z, static_cast<float>(ctx.f1.f64)};
   if (s != k.one) {
     v.x *= s;
     v.y *= s;

@@ -74,7 +74,8 @@ TB_GUEST_FUNCTION(CharacterAnimEndStep) {
   const uint32_t chr = ctx.r3.u32;
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t entry = c.attack.entry;
-  const float e20 = LoadF32(base, entry + 20), e24 = LoadF32(base, entry + 24), e32 = LoadF32(base, entry + 32);
+  const auto& e = View<AttackAnimEntry>(base, entry);
+  const float e20 = e.end_frame, e24 = e.fire_from, e32 = e.single_from;
   const float zero = F(base, kConstA80);
   float end;
   if ((c.attack.target_flags & 0x20) == 0) {
@@ -102,7 +103,7 @@ TB_GUEST_FUNCTION(CharacterLerpBySecondSkill) {
 }
 
 TB_GUEST_FUNCTION(CharacterIsDown) {
-  const uint8_t action = Load8(base, ctx.r3.u32 + 7);
+  const int8_t action = View<CharacterRecord>(base, ctx.r3.u32).action;
   ctx.r3.u64 = (action == 4 || action == 5) ? 1 : 0;
 }
 
@@ -152,9 +153,10 @@ TB_GUEST_FUNCTION(CharacterDisarmedPoseStep) {
   const float yaw = Facing(ctx, base, model);
   GuestFrame frame(ctx, 16);
   const uint32_t back = frame.locals();
-  StoreF32(base, back, -std::sin(yaw));
-  StoreF32(base, back + 4, F(base, kConstA80));
-  StoreF32(base, back + 8, -std::cos(yaw));
+  auto& away = View<Vec3>(base, back);
+  away.x = -std::sin(yaw);
+  away.y = F(base, kConstA80);
+  away.z = -std::cos(yaw);
   ctx.f1.f64 = F(base, 0x82000B84);
   if (CallGuest(ctx, base, slots::CharacterLineClearAlong, {c.position, back}) != 0) return;
   const uint32_t first = CallGuest(ctx, base, slots::RandomInt, {});

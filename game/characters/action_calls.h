@@ -9,6 +9,7 @@
 #include "characters/characters.h"
 #include "core_random/core_random.h"
 #include "game_items/items.h"
+#include "stage_objects/object_records.h"
 
 namespace tb::action {
 
@@ -79,7 +80,7 @@ inline uint32_t HeldItem(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t 
 }
 // Item code of a held object: signed byte +128 of the object's owner record.
 inline int32_t HeldItemCode(const uint8_t* base, uint32_t object) {
-  return static_cast<int8_t>(Load8(base, Load32(base, object + 8) + 128));
+  return View<ItemObjectRecord>(base, View<PositionRecord>(base, object).owner).code;
 }
 inline bool ItemAllowsOneHanded(PPCContext& ctx, uint8_t* base, uint32_t object) {
   return CallGuest(ctx, base, slots::ItemHasFlag,

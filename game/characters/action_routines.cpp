@@ -98,7 +98,8 @@ TB_GUEST_FUNCTION(CharacterActionFrameLimit) {
     return;
   }
   const uint32_t entry = rec.attack.entry;
-  const float end = LoadF32(base, entry + 4);
+  const auto& e = View<AttackAnimEntry>(base, entry);
+  const float end = e.turn_until;
   float limit = end - ImageFloat(base, kActionEndMargin);
   if (rec.attack.armed != 0) {
     const uint32_t offset = entry - kEarlyStopAnimations;
@@ -107,7 +108,7 @@ TB_GUEST_FUNCTION(CharacterActionFrameLimit) {
       ctx.r3.u64 = 0;
       return;
     }
-    const float stop = LoadF32(base, entry + 20);
+    const float stop = e.end_frame;
     if (stop < end) limit = stop;
   }
   CallGuest(ctx, base, slots::AnimCurrentFrame, {rec.model.get()});

@@ -62,7 +62,7 @@ TB_GUEST_FUNCTION(RoomObjectsClear) {
   const uint32_t shape = ctx.r3.u32, triangle = ctx.r4.u32;
   GuestFrame frame(ctx, 32);
   const uint32_t rooms = frame.locals(), data = frame.locals() + 8, count = frame.locals() + 12;
-  Store32(base, rooms, Load8(base, triangle + 3));
+  Store32(base, rooms, View<CollisionTile>(base, triangle).room);
   Store32(base, rooms + 4, 0xFFFFFFFF);
   CallGuest(ctx, base, slots::RoomVisibilityQuery, {rooms});
   for (uint32_t entry = Load32(base, kRoomQueryListWord);; entry += 2) {

@@ -72,7 +72,8 @@ Choice choose_hands(PPCContext& ctx, uint8_t* base, uint32_t chr) {
 }
 
 void start_entry(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t entry, uint32_t mirror, float speed) {
-  AnimStartCall(ctx, base, Model(base, chr), Load32(base, entry), mirror, LoadF32(base, entry + 16), speed,
+  const auto& e = View<AttackAnimEntry>(base, entry);
+  AnimStartCall(ctx, base, Model(base, chr), e.animation, mirror, e.start_frame, speed,
                 F(base, kConst378C));
 }
 
@@ -178,14 +179,15 @@ TB_GUEST_FUNCTION(CharacterStartAttackToSide) {
   if (!plain) return;
   const float zero = F(base, kConstA80);
   const uint32_t model = Model(base, chr);
+  const auto& a = View<AttackAnimEntry>(base, entry);
   if (!keep_end) {
-    if (const float e = LoadF32(base, entry + 32); e <= zero) {
+    if (const float e = a.single_from; e <= zero) {
       SetEndFrame(ctx, base, model, e);
-    } else if (const float e20 = LoadF32(base, entry + 20); e20 <= zero) {
+    } else if (const float e20 = a.end_frame; e20 <= zero) {
       SetEndFrame(ctx, base, model, e20);
     }
     return;
   }
-  const float e = LoadF32(base, entry + 36);
-  SetEndFrame(ctx, base, model, e <= zero ? e : LoadF32(base, entry + 28));
+  const float e = a.loop_frame;
+  SetEndFrame(ctx, base, model, e <= zero ? e : a.fire_until.get());
 }

@@ -16,11 +16,11 @@ constexpr uint32_t kSwitchTo = 0x82C8A010;
 constexpr uint32_t kWalkAMoveFactor = 0x83062BDC;
 
 uint32_t mirror_of(const uint8_t* base, uint32_t model) {
-  return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(Load8(base, model + 36))));
+  return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(View<AnimatedModel>(base, model).mirror)));
 }
 
 void end_if_set(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t entry) {
-  const float end = LoadF32(base, entry + 20);
+  const float end = View<AttackAnimEntry>(base, entry).end_frame;
   if (!(end < F(base, kConstA80))) SetEndFrame(ctx, base, model, end);
 }
 
@@ -32,8 +32,9 @@ TB_GUEST_FUNCTION(CharacterAttackRestartBurst) {
   const uint32_t entry = c.attack.entry, model = Model(base, chr);
   auto& am = View<AnimatedModel>(base, model);
   const float speed = LerpBySkill(ctx, base, chr, F(base, kImageHalf), F(base, 0x82003720));
-  const float loop = LoadF32(base, entry + 36);
-  const float start = loop > F(base, kConstA80) ? loop : LoadF32(base, entry + 28);
+  const auto& e = View<AttackAnimEntry>(base, entry);
+  const float loop = e.loop_frame;
+  const float start = loop > F(base, kConstA80) ? loop : e.fire_until.get();
   AnimStartCall(ctx, base, model, am.anim, mirror_of(base, model), start, speed,
                 F(base, kConst2FF0));
   end_if_set(ctx, base, model, entry);

@@ -29,7 +29,6 @@ namespace {
 constexpr uint32_t kNameBufferSize = 200;
 constexpr uint32_t kResourceBlockSize = 272;
 constexpr uint32_t kInstanceBlockSize = 16;
-constexpr uint32_t kResourceSceneWord = 12;  // the loaded model's block in a resource record
 constexpr uint32_t kFileFormatA = 0x82006EB0;
 constexpr uint32_t kFileFormatB = 0x82006E7C;
 constexpr uint32_t kFileFormatC = 0x82006E50;
@@ -38,7 +37,6 @@ constexpr uint32_t kNoAttachPointFormat = 0x8200730C;
 constexpr uint32_t kManyStatesFormat = 0x82006DD8;
 constexpr int32_t kStateWordWarning = 140;
 constexpr uint32_t kBigHeadsModifier = 12;
-constexpr uint32_t kHeadAttachEntry = 16;  // byte offset in a body's special-node list
 
 void debug_print(rex::PPCContext& ctx, uint8_t* base, uint32_t format, uint32_t value) {
   CallGuest(ctx, base, slots::CrtDebugPrint, {format, value});
@@ -83,7 +81,7 @@ bool build_file_name(rex::PPCContext& ctx, uint8_t* base, uint32_t buffer, uint3
 void report_mesh(const uint8_t* base, uint32_t record, uint32_t file) {
   const std::string_view name(reinterpret_cast<const char*>(rex::GuestToHost(base, file)));
   auto log = rex::GetLogger("game");
-  if (record != 0 && Load32(base, record + kResourceSceneWord) != 0)
+  if (record != 0 && View<NamedResourceRecord>(base, record).scene != 0)
     log->info("Characters: model '{}' loaded", name);
   else if (record != 0)
     log->warn("Characters: model file '{}' gave no model; the model has no mesh", name);
@@ -92,6 +90,13 @@ void report_mesh(const uint8_t* base, uint32_t record, uint32_t file) {
 // The mount's state names the head only when the attachment took it.
 bool head_attached(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t attach, uint32_t hh) {
   return Load32(base, CallGuest(ctx, base, slots::ModelNodeState, {r, attach})) == hh;
+}
+
+// The head's node-state words counted into the body's while it is made (sign 1) or taken out again (-1).
+void add_state_words(uint8_t* base, uint32_t bh, uint32_t hh, int sign) {
+  auto& body = View<ModelHeader>(base, bh);
+  const uint16_t head = static_cast<uint16_t>(View<ModelHeader>(base, hh).state_words);
+  body.state_words = static_cast<int16_t>(static_cast<uint16_t>(body.state_words) + (sign > 0 ? head : -head));
 }
 
 }  // namespace
@@ -115,8 +120,9 @@ TB_GUEST_FUNCTION(EnsureBodyModelLoaded) {
 
 TB_GUEST_FUNCTION(LoadCharacterModelFiles) {
   const uint32_t h = ctx.r3.u32, name = ctx.r4.u32, prefix = ctx.r5.u32;
-  Store32(base, h + 8, ctx.r6.u32);
-  Store32(base, h + 0, ctx.r7.u32);
+  auto& header = View<ModelHeader>(base, h);
+  header.special_nodes = ctx.r6.u32;
+  header.first_node = ctx.r7.u32;
   // Without the head-swap hook file A is built from the names as passed in.
   GuestFrame frame(ctx, 4 * kNameBufferSize);
   const uint32_t names = frame.locals();
@@ -129,31 +135,31 @@ TB_GUEST_FUNCTION(LoadCharacterModelFiles) {
     const uint32_t block = CallGuest(ctx, base, slots::GameAlloc, {size});
     return block == 0 ? 0 : open(block, names + i * kNameBufferSize);
   };
-  Store32(base, h + 32, open_file(0, kResourceBlockSize, [&](uint32_t block, uint32_t file) {
-            return CallGuest(ctx, base, slots::OpenNamedResource, {block, file, 0});
-          }));
-  if (usable[0]) report_mesh(base, Load32(base, h + 32), names);
-  Store32(base, h + 36, open_file(1, kInstanceBlockSize, [&](uint32_t block, uint32_t file) {
-            return CallGuest(ctx, base, slots::ModelInstanceCreate, {block, file});
-          }));
-  Store32(base, h + 40, open_file(2, kResourceBlockSize, [&](uint32_t block, uint32_t file) {
-            return CallGuest(ctx, base, slots::OpenNamedResource, {block, file, Load32(base, h + 32)});
-          }));
-  Store32(base, h + 44, open_file(3, kInstanceBlockSize, [&](uint32_t block, uint32_t file) {
-            return CallGuest(ctx, base, slots::ModelInstanceCreate, {block, file});
-          }));
+  header.resource_a = open_file(0, kResourceBlockSize, [&](uint32_t block, uint32_t file) {
+    return CallGuest(ctx, base, slots::OpenNamedResource, {block, file, 0});
+  });
+  if (usable[0]) report_mesh(base, header.resource_a, names);
+  header.instance_b = open_file(1, kInstanceBlockSize, [&](uint32_t block, uint32_t file) {
+    return CallGuest(ctx, base, slots::ModelInstanceCreate, {block, file});
+  });
+  header.resource_c = open_file(2, kResourceBlockSize, [&](uint32_t block, uint32_t file) {
+    return CallGuest(ctx, base, slots::OpenNamedResource, {block, file, header.resource_a});
+  });
+  header.instance_d = open_file(3, kInstanceBlockSize, [&](uint32_t block, uint32_t file) {
+    return CallGuest(ctx, base, slots::ModelInstanceCreate, {block, file});
+  });
 
-  const uint32_t parts_record = Load32(base, h + 4);
+  const uint32_t parts_record = header.joints;
   if (parts_record == 0) return;
-  const uint32_t list = Load32(base, parts_record + 12);
-  if (list == 0 || Load32(base, h + 52) != 0) return;
+  const uint32_t list = View<ModelJoints>(base, parts_record).extra_part_names;
+  if (list == 0 || header.extra_parts[0] != 0) return;
   uint32_t count = 0;
   while (Load32(base, list + 4 * count) != 0) ++count;
-  Store32(base, h + 48, count);
-  Store32(base, h + 52, CallGuest(ctx, base, slots::PoolAllocRaw, {4 * count, 0}));
-  Store32(base, h + 56, CallGuest(ctx, base, slots::PoolAllocRaw, {4 * count, 0}));
+  header.extra_part_count = count;
+  header.extra_parts[0] = CallGuest(ctx, base, slots::PoolAllocRaw, {4 * count, 0});
+  header.extra_parts[1] = CallGuest(ctx, base, slots::PoolAllocRaw, {4 * count, 0});
   for (uint32_t pass = 0; pass < 2; ++pass) {
-    const uint32_t array = Load32(base, h + 52 + 4 * pass), resource = Load32(base, h + 32 + 8 * pass);
+    const uint32_t array = header.extra_parts[pass], resource = pass == 0 ? header.resource_a : header.resource_c;
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t part = CallGuest(ctx, base, slots::AttachModelByName, {resource, Load32(base, list + 4 * i)});
       if (array != 0) Store32(base, array + 4 * i, part);
@@ -178,20 +184,20 @@ TB_GUEST_FUNCTION(CreateCharacterModel) {
   uint32_t attach = 0;
   bool head_prepared = false;
   if (body.no_head == 0 && h >= 0) {
-    attach = Load32(base, Load32(base, bh + 8) + kHeadAttachEntry);
+    attach = View<ModelSpecialNodes>(base, View<ModelHeader>(base, bh).special_nodes).head_attachment;
     if (attach == 0) {
       debug_print(ctx, base, kNoAttachPointFormat, static_cast<uint32_t>(b + 1));
     } else {
       CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {static_cast<uint32_t>(h), kConst3BD0});
       CallGuest(ctx, base, slots::ModelPrepareStates, {hh});
-      Store16(base, bh + 20, static_cast<uint16_t>(Load16(base, bh + 20) + Load16(base, hh + 20)));
+      add_state_words(base, bh, hh, 1);
       head_prepared = true;
     }
   }
   if (r == 0) {
     r = CallGuest(ctx, base, slots::AllocAnimatedModel, {bh});
     if (r == 0) {
-      if (head_prepared) Store16(base, bh + 20, static_cast<uint16_t>(Load16(base, bh + 20) - Load16(base, hh + 20)));
+      if (head_prepared) add_state_words(base, bh, hh, -1);
       ctx.r3.u64 = 0;
       return;
     }
@@ -201,11 +207,12 @@ TB_GUEST_FUNCTION(CreateCharacterModel) {
   ctx.f1.f64 = root;
   CallGuest(ctx, base, slots::AnimSetRootScale, {r});
   const bool attached = hh != 0 && head_prepared;
-  if (head_prepared) Store16(base, bh + 20, static_cast<uint16_t>(Load16(base, bh + 20) - Load16(base, hh + 20)));
+  if (head_prepared) add_state_words(base, bh, hh, -1);
   if (attached) CallGuest(ctx, base, slots::CharacterModelAttachPart, {r, attach, hh});
   if (attached && keep == 0 && head_attached(ctx, base, r, attach, hh)) {
-    const uint32_t optional = Load32(base, Load32(base, hh + 8));
-    if (static_cast<int16_t>(Load16(base, hh + 12)) > 0 && optional != 0)
+    const auto& head = View<ModelHeader>(base, hh);
+    const uint32_t optional = View<ModelSpecialNodes>(base, head.special_nodes).optional_part;
+    if (head.optional_parts > 0 && optional != 0)
       Store32(base, CallGuest(ctx, base, slots::ModelNodeState, {r, optional}), 0);
   }
   ctx.r3.u64 = r;
@@ -213,11 +220,11 @@ TB_GUEST_FUNCTION(CreateCharacterModel) {
 
 TB_GUEST_FUNCTION(CharacterModelAttachPart) {
   const uint32_t r = ctx.r3.u32, attach = ctx.r4.u32, hh = ctx.r5.u32;
-  const uint32_t header = Load32(base, r + 8);
+  const uint32_t header = View<ModelRecord>(base, r).header;
   CallGuest(ctx, base, slots::ModelAttachSubModel, {r, header, attach, hh});
   // A head refused for lack of room has no states to fill.
   if (!head_attached(ctx, base, r, attach, hh)) return;
-  const int32_t states = static_cast<int16_t>(Load16(base, header + 20));
+  const int32_t states = View<ModelHeader>(base, header).state_words;
   if (Load32(base, kModelSetupPhase) == 0 && states > kStateWordWarning)
     debug_print(ctx, base, kManyStatesFormat, static_cast<uint32_t>(states));
   CallGuest(ctx, base, slots::ModelInitNodeStates, {r, Load32(base, hh)});

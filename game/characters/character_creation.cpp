@@ -8,6 +8,7 @@
 #include "characters/characters.h"
 #include "game_setup.h"
 #include "game_audio/game_audio.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"
@@ -28,7 +29,7 @@ uint32_t first_free_slot(const uint8_t* base) {
   const int32_t count = static_cast<int32_t>(Load32(base, kChrSlotCountWord));
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t slot = CharacterSlotAddress(base, i);
-    if (Load32(base, slot + 28) == 0) return slot;
+    if (View<CharacterRecord>(base, slot).model == 0) return slot;
   }
   return 0;
 }
@@ -181,9 +182,10 @@ TB_GUEST_FUNCTION(CharacterDropAttachedObjects) {
   auto& pr = View<PositionRecord>(base, p);
   const uint32_t worn = ch.attached, hand1 = ch.held[1], hand0 = ch.held[0];
   for (uint32_t child = pr.last_child; child != 0;) {
-    const uint32_t next = Load32(base, child + 40);
-    const uint32_t owner = Load32(base, child + 8);
-    const bool stays = owner != 0 && (Load32(base, owner + 8) & kStaysAttachedFlag) != 0;
+    const auto& c = View<PositionRecord>(base, child);
+    const uint32_t next = c.previous;
+    const uint32_t owner = c.owner;
+    const bool stays = owner != 0 && (View<ObjectRecord>(base, owner).flags & kStaysAttachedFlag) != 0;
     if (child != worn && child != hand1 && child != hand0 && !stays)
       CallGuest(ctx, base, slots::ReleaseAttachedObject, {child, 1});
     child = next;
@@ -214,9 +216,10 @@ TB_GUEST_FUNCTION(RemoveCharacterFromWorld) {
   CallGuest(ctx, base, slots::ObjectModelNodesStep, {m});
   CallGuest(ctx, base, slots::UpdatePositionRooms, {p});
   for (uint32_t child = pr.last_child; child != 0;) {
-    const uint32_t next = Load32(base, child + 40);
+    const auto& c = View<PositionRecord>(base, child);
+    const uint32_t next = c.previous;
     CallGuest(ctx, base, slots::DetachPositionFromParent, {child});
-    CallGuest(ctx, base, slots::RemoveObjectPlain, {Load32(base, child + 8), 1});
+    CallGuest(ctx, base, slots::RemoveObjectPlain, {c.owner.get(), 1});
     child = next;
   }
   CallGuest(ctx, base, slots::ModelRecordClearHeader, {m});

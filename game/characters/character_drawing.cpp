@@ -16,6 +16,7 @@
 #include "render_front/render_front.h"
 #include "render_models/effect_draws.h"
 #include "render_models/render_models.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
 
@@ -42,12 +43,24 @@ constexpr int32_t kZoneWorn = 110, kZoneHeld = 100, kZoneBody = 15;
 constexpr uint32_t kNearMissFlag = 0x00000004;
 constexpr int8_t kActionDying = 5;
 
-uint32_t object_model(const uint8_t* base, uint32_t position) { return Load32(base, View<PositionRecord>(base, position).owner + 20); }
+// What a ray test of a model's parts reports.
+struct ModelHitResult {
+  ShotSurfaceRecord surface;  // point, normal, material words
+  be<uint32_t> word32;
+  be<uint32_t> part;  // +36
+  be<uint32_t> word40, word44;
+};
+static_assert(offsetof(ModelHitResult, part) == 36 && sizeof(ModelHitResult) == 48);
+
+uint32_t object_model(const uint8_t* base, uint32_t position) {
+  return View<ObjectRecord>(base, View<PositionRecord>(base, position).owner).model;
+}
 
 uint32_t instance_of(PPCContext& ctx, uint8_t* base, uint32_t header) {
-  const uint32_t first = Load32(base, header + 36);
+  const auto& h = View<ModelHeader>(base, header);
+  const uint32_t first = h.instance_b;
   if (Load8(base, kGraphicsMode) != 0 && CallGuest(ctx, base, slots::ModelHasData, {first}) != 0) return first;
-  return Load32(base, header + 44);
+  return h.instance_d;
 }
 
 bool on_screen(const uint8_t* base, uint32_t position) {
@@ -64,40 +77,43 @@ TB_GUEST_FUNCTION(SetModelDisplayFlag) { Store32(base, kModelDisplayWord, 1); }
 TB_GUEST_FUNCTION(DrawCharacterModel) {
   const uint32_t p = ctx.r3.u32, q = ctx.r4.u32 != 0 ? 1 : 0;
   auto& pr = View<PositionRecord>(base, p);
-  const uint32_t cr = pr.owner, m = Load32(base, cr + 28), bh = Load32(base, m + 8);
+  const uint32_t cr = pr.owner;
   auto& ch = View<CharacterRecord>(base, cr);
+  const uint32_t m = ch.model, bh = ch.model.at(base).header;
   GuestFrame frame(ctx, 48);
   const uint32_t dc = frame.locals();
-  for (uint32_t o = 0; o < 48; o += 4) Store32(base, dc + o, 0);
-  Store32(base, dc + 4, 1);
-  Store32(base, dc + 8, q == 0 ? 1 : 2);
+  auto& params = View<ObjectDrawParams>(base, dc);
+  params = {};
+  params.shown = 1;
+  params.pass = q == 0 ? 1 : 2;
   CallGuest(ctx, base, slots::SetModelOverlayAlpha, {(ch.flags20 & kNoOverlayFlag) ? 0 : kOverlayAlpha});
 
   if (Load8(base, kDrawPathByte) != 0) {
     if (q != 0) return;
-    const uint32_t body = Load32(base, bh + (Load8(base, kGraphicsMode) != 0 ? 36 : 44));
+    const auto& body_header = View<ModelHeader>(base, bh);
+    const uint32_t body = Load8(base, kGraphicsMode) != 0 ? body_header.instance_b : body_header.instance_d;
     CallGuest(ctx, base, slots::ComputeModelNodeMatrices, {m, kBodyMatrices, kMatrixCount, 0, 0});
     CallGuest(ctx, base, slots::BindModelSceneNodes,
-              {body, kBodyMatrices, Load32(base, bh + 48), kConst62EB0,
+              {body, kBodyMatrices, body_header.extra_part_count, kConst62EB0,
                CallGuest(ctx, base, slots::CurrentPlayerWord4496, {})});
     const uint32_t w = ch.attached;
     if (w == 0) return;
     const uint32_t r = object_model(base, w);
-    const uint32_t instance = instance_of(ctx, base, Load32(base, r + 8));
+    const uint32_t instance = instance_of(ctx, base, View<ModelRecord>(base, r).header);
     CallGuest(ctx, base, slots::UpdateModelMatrices, {w, r, kWornMatrices, kMatrixCount});
     CallGuest(ctx, base, slots::BindModelScene,
               {instance, kWornMatrices, CallGuest(ctx, base, slots::CurrentPlayerWord4496, {})});
     return;
   }
-  if (Load8(base, kOwnDrawsCharacters) == 0 || Load8(base, p + 76) != kOwnDrawn) return;
+  if (Load8(base, kOwnDrawsCharacters) == 0 || pr.fade != kOwnDrawn) return;
   const uint32_t state = Load32(base, kRenderDeviceWord);
   const float scale = ImageFloat(base, kImageByteToUnit);
   for (uint32_t i = 0; i < 4; ++i)
-    StoreF32(base, state + kTintFloats + 4 * i, static_cast<float>(Load8(base, cr + 244 + i)) * scale);
+    StoreF32(base, state + kTintFloats + 4 * i, static_cast<float>(ch.light_colour[i]) * scale);
   Store64(base, state + 8, Load64(base, state + 8) | kTintDirty);
   CallGuest(ctx, base, slots::DrawModelInstancePasses, {p, q, kOwnDrawn, 1, 0, 0});
-  for (uint32_t hand : {352u, 356u}) {
-    const uint32_t h = Load32(base, cr + hand);
+  for (uint32_t hand = 0; hand < 2; ++hand) {
+    const uint32_t h = ch.held[hand];
     if (!on_screen(base, h)) continue;
     CallGuest(ctx, base, slots::DrawModelIndirect, {h, q, kOwnDrawn, 64});
     CallGuest(ctx, base, slots::ModelWalkNodes, {dc, object_model(base, h)});
@@ -113,21 +129,23 @@ TB_GUEST_FUNCTION(DrawCharacterModel) {
 TB_GUEST_FUNCTION(CharacterShotTest) {
   const uint32_t p = ctx.r3.u32, s = ctx.r4.u32;
   auto& pr = View<PositionRecord>(base, p);
-  const uint32_t cr = pr.owner, m = Load32(base, cr + 28);
+  const uint32_t cr = pr.owner;
   auto& ch = View<CharacterRecord>(base, cr);
+  const uint32_t m = ch.model;
+  const auto& shot = View<ShotRecord>(base, s);
   if (ch.action == kActionDying) return;
   CallGuest(ctx, base, slots::ModelEffectiveScale, {m});
   const float radius = static_cast<float>(ctx.f1.f64);
   if (!on_screen(base, p)) return;
-  const float limit = LoadF32(base, s + 52);
+  const float limit = shot.depth_limit;
   if (limit <= pr.depth - radius) return;
   const uint32_t root = CallGuest(ctx, base, slots::ModelRootMatrix, {m});
   float reach = ImageFloat(base, kConstA80);
-  for (uint32_t hand : {352u, 356u}) {
-    const uint32_t h = Load32(base, cr + hand);
+  for (uint32_t hand = 0; hand < 2; ++hand) {
+    const uint32_t h = ch.held[hand];
     if (h == 0) continue;
     CallGuest(ctx, base, slots::ModelEffectiveScale, {object_model(base, h)});
-    reach = std::max(reach, LoadF32(base, m + 20) * static_cast<float>(ctx.f1.f64));
+    reach = std::max(reach, ch.model.at(base).scale * static_cast<float>(ctx.f1.f64));
   }
   GuestFrame frame(ctx, 160, kShotHitPointPosition);
   const uint32_t seg_end = frame.locals(), hit = seg_end + 16, best_hit = hit + 48, inverse = best_hit + 32;
@@ -150,7 +168,7 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
       if (!on_screen(base, c.position)) continue;
       c.model = object_model(base, c.position);
     }
-    const uint32_t header = Load32(base, c.model + 8);
+    const uint32_t header = View<ModelRecord>(base, c.model).header;
     const uint32_t instance = instance_of(ctx, base, header);
     for (uint32_t o = 0; o < 48; o += 4) Store32(base, hit + o, 0);
     uint32_t found;
@@ -159,7 +177,8 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
       SetStackArgument(base, ctx, 9, hit + 36);
       SetStackArgument(base, ctx, 10, hit + 40);
       found = CallGuest(ctx, base, slots::RayTestModelParts,
-                        {instance, s, seg_end, kShotMatrices, Load32(base, header + 48), hit, hit + 12, hit + 24});
+                        {instance, s, seg_end, kShotMatrices, View<ModelHeader>(base, header).extra_part_count, hit,
+                         hit + 12, hit + 24});
     } else {
       CallGuest(ctx, base, slots::UpdateModelMatrices, {c.position, c.model, kShotMatrices, kMatrixCount});
       found = CallGuest(ctx, base, slots::RayTestModel, {instance, s, seg_end, kShotMatrices, hit, hit + 12, hit + 24, hit + 36});
@@ -174,15 +193,15 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
     if (!(d < best)) continue;
     best = d;
     best_index = i;
-    best_part = Load32(base, hit + 36);
+    best_part = View<ModelHitResult>(base, hit).part;
     for (uint32_t o = 0; o < 24; o += 4) Store32(base, best_hit + o, Load32(base, hit + o));
     CallGuest(ctx, base, slots::Matrix4Inverse, {kShotMatrices, inverse});
     CallGuest(ctx, base, slots::Matrix4TransformNormal, {inverse, best_hit + 12, best_hit + 12});
     CallGuest(ctx, base, slots::Vec3Normalise, {best_hit + 12, best_hit + 12});
   }
   if (best_index >= 0) {
-    const float depth = -(LoadF32(base, s + 8) + LoadF32(base, s + 20) * best);
-    if (LoadF32(base, s + 52) > depth) {
+    const float depth = -(shot.start[2] + shot.direction[2] * best);
+    if (shot.depth_limit > depth) {
       int32_t zone = best_index == 1 ? kZoneWorn : kZoneHeld;
       if (best_index == 0) {
         zone = static_cast<int32_t>(best_part) > 0
@@ -200,7 +219,7 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
       CallGuest(ctx, base, slots::AddShotHit, {s, p, 1, static_cast<uint32_t>(zone), 0, best_hit, 0, 0});
     }
   }
-  if (near && pr.depth <= LoadF32(base, s + 52)) {
+  if (near && pr.depth <= shot.depth_limit) {
     ch.state_byte = static_cast<int8_t>(ch.state_byte + 1);
     ch.flags20 |= kNearMissFlag;
   }

@@ -53,10 +53,43 @@ constexpr int8_t kActionHitDeferred = 7;
 
 // Frame of the shot: the miss-spark hook reads the impact point at +112.
 constexpr uint32_t kFrameSize = 560;
-constexpr uint32_t kFrMuzzle = 96, kFrCone = 108, kFrImpact = 112, kFrRoom = 124, kFrDirection = 128;
-constexpr uint32_t kFrPlayerHit = 140, kFrEdgeB = 144, kFrEdgeA = 160;
-constexpr uint32_t kFrOrient = 176, kFrTurn = 240, kFrIdentity = 304;
-constexpr uint32_t kFrVelocity = 64, kFrBack = 80;
+struct ShotFrame {
+  uint8_t unknown0[64];
+  Vec3 velocity;  // +64 of a launched object
+  uint8_t unknown76[4];
+  Vec3 back;  // +80 a point behind the struck character
+  uint8_t unknown92[4];
+  Vec3 muzzle;  // +96
+  union {
+    be<uint32_t> cone;        // +108 the shot was in the player's aim cone
+    be<float> frame_limit;    // the frame a hit must wait for
+  };
+  Vec3 impact;               // +112
+  be<uint32_t> room;         // +124 the line test's triangle word
+  Vec3 direction;            // +128
+  be<uint32_t> player_hit;   // +140
+  Vec3 edge_b;               // +144
+  uint8_t unknown156[4];
+  Vec3 edge_a;               // +160
+  uint8_t unknown172[4];
+  Matrix4x4 orient;          // +176
+  Matrix4x4 turn;            // +240
+  Matrix4x4 identity;        // +304
+  uint8_t unknown368[kFrameSize - 368];
+};
+static_assert(offsetof(ShotFrame, muzzle) == 96 && offsetof(ShotFrame, cone) == 108 &&
+              offsetof(ShotFrame, impact) == 112 && offsetof(ShotFrame, room) == 124 &&
+              offsetof(ShotFrame, direction) == 128 && offsetof(ShotFrame, player_hit) == 140 &&
+              offsetof(ShotFrame, edge_b) == 144 && offsetof(ShotFrame, edge_a) == 160 &&
+              offsetof(ShotFrame, orient) == 176 && offsetof(ShotFrame, turn) == 240 &&
+              offsetof(ShotFrame, identity) == 304 && sizeof(ShotFrame) == kFrameSize);
+constexpr uint32_t kFrMuzzle = offsetof(ShotFrame, muzzle), kFrCone = offsetof(ShotFrame, cone);
+constexpr uint32_t kFrImpact = offsetof(ShotFrame, impact), kFrRoom = offsetof(ShotFrame, room);
+constexpr uint32_t kFrDirection = offsetof(ShotFrame, direction), kFrPlayerHit = offsetof(ShotFrame, player_hit);
+constexpr uint32_t kFrEdgeB = offsetof(ShotFrame, edge_b), kFrEdgeA = offsetof(ShotFrame, edge_a);
+constexpr uint32_t kFrOrient = offsetof(ShotFrame, orient), kFrTurn = offsetof(ShotFrame, turn);
+constexpr uint32_t kFrIdentity = offsetof(ShotFrame, identity);
+constexpr uint32_t kFrVelocity = offsetof(ShotFrame, velocity), kFrBack = offsetof(ShotFrame, back);
 
 // A point or direction held on the host while a shot is worked out.
 struct Point3 {
@@ -117,6 +150,7 @@ struct Shot {
   uint32_t room = 0, surface = 0;
 
   CharacterRecord& character() const { return View<CharacterRecord>(base, chr); }
+  ShotFrame& locals() const { return View<ShotFrame>(base, frame); }
   uint32_t pos() const { return character().position; }
   int8_t action() const { return character().action; }
   Point3 muzzle() const { return load_vec(base, frame + kFrMuzzle); }
@@ -147,7 +181,7 @@ struct Shot {
   }
 
   void place_muzzle() {
-    Store32(base, frame + kFrRoom, Load32(base, pos() + 24));
+    locals().room = View<PositionRecord>(base, pos()).triangle;
     flash = 1;
     if (CallGuest(ctx, base, slots::CharacterHeldItemPoint, {chr, hand, frame + kFrMuzzle}) != 0) return;
     Point3 m = load_vec(base, pos() + 12);
@@ -186,7 +220,7 @@ struct Shot {
     store_vec(base, frame + kFrImpact, e);
     CallGuest(ctx, base, slots::CharacterSetCollidable, {chr, 0});
     TB_CALL(ClearCollisionResult);
-    Store32(base, frame + kFrRoom, room);
+    locals().room = room;
     const float f[8] = {m.x, m.z, e.x, e.z, m.y, m.y, e.y, e.y};
     if (line_test(ctx, base, frame + kFrRoom, f, kShotKindMask) == 0) {
       CallGuest(ctx, base, slots::GetCollisionResult, {frame + kFrEdgeA, frame + kFrEdgeB});
@@ -196,7 +230,7 @@ struct Shot {
       const float back = F(base, kWallStandOff);
       e = {e.x - d.x * back, e.y - d.y * back, e.z - d.z * back};
       store_vec(base, frame + kFrImpact, e);
-      surface = Load32(base, frame + kFrRoom);
+      surface = locals().room;
     } else {
       surface = 0;
     }
@@ -225,22 +259,24 @@ struct Shot {
     const float step = grenade ? LoadF32(base, tb::kFrameStepFloat) : 1.0f;
     store_vec(base, frame + kFrVelocity, grenade ? Point3{v.x * step, v.y * step, v.z * step} : v);
     CallGuest(ctx, base, slots::MatrixIdentity, {frame + kFrIdentity});
-    if (!grenade) Store16(base, object + 130, 180);
+    auto& launched = View<ItemObjectRecord>(base, object);
+    if (!grenade) launched.timer = 180;
     CallGuest(ctx, base, slots::EffectRoomObjectQuery,
               {object, frame + kFrMuzzle, room, frame + kFrOrient, frame + kFrVelocity, frame + kFrIdentity, pos()});
-    if ((Load32(base, object + 100) & kProjectileLive) == 0) return;
-    const uint32_t block = Load32(base, object + 108);
+    if ((launched.object.state & kProjectileLive) == 0) return;
+    const uint32_t block = launched.object.linked;
+    auto& motion = View<ReleaseRecord>(base, block);
     if (!grenade) {
-      StoreF32(base, block + 140, F(base, kConst36C0));
-      StoreF32(base, block + 148, F(base, kConst36BC));
-      Store32(base, block + 188, 60);
+      motion.motion140 = F(base, kConst36C0);
+      motion.motion148 = F(base, kConst36BC);
+      motion.word188 = 60;
       return;
     }
-    Store32(base, block, Load32(base, block) | 0x80);
-    Store32(base, block, Load32(base, block) | 0x20);
-    Store16(base, object + 130, 0xFFFF);
-    StoreF32(base, block + 176, LoadF32(base, object + 92));
-    Store32(base, block + 180, Load32(base, block + 8));
+    motion.flags |= 0x80;
+    motion.flags |= 0x20;
+    launched.timer = -1;
+    motion.rise_height = launched.object.place[1];
+    motion.rise_speed = motion.velocity[1];  // the word as it is
     store_vec(base, block + 16, v);
     for (const uint32_t handle : {block + 152, block + 156}) {
       if (Load32(base, handle) != 0) continue;
@@ -264,10 +300,10 @@ struct Shot {
     if (qx * qx + qy * qy + qz * qz > len2) return false;  // the player stands beyond the impact
     CallGuest(ctx, base, slots::CharacterShotHitsPlayer,
               {chr, frame + kFrCone, frame + kFrPlayerHit, static_cast<uint32_t>(item)});
-    if (Load32(base, frame + kFrCone) != 0 && stamp) character().attack.shot_tick = tick(base);
-    if (Load32(base, frame + kFrPlayerHit) == 0) return false;
+    if (locals().cone != 0 && stamp) character().attack.shot_tick = tick(base);
+    if (locals().player_hit == 0) return false;
     store_vec(base, frame + kFrImpact, b);
-    surface = Load32(base, body + 24);
+    surface = View<PositionRecord>(base, body).triangle;
     CallGuest(ctx, base, slots::PlayRandomSoundAtObject, {static_cast<uint32_t>(item), body, 0xFFFFFFFFu});
     return true;
   }
@@ -284,7 +320,7 @@ struct Shot {
     if (surface != 0) {
       // The room byte goes in r5, as the record store and its other callers take it; this
       // call site also leaves it in r6.
-      const uint32_t room = Load8(base, surface + 3);
+      const uint32_t room = View<CollisionTile>(base, surface).room;
       SetArguments(ctx, {frame + kFrImpact, 1, room, room});
       ctx.f1.f64 = back;
       TB_CALL(RegisterPendingEntry);
@@ -297,18 +333,18 @@ struct Shot {
     CallGuest(ctx, base, slots::PlayRandomSoundAtObject, {static_cast<uint32_t>(item), h, 0xFFFFFFFFu});
     const uint8_t type = Load8(base, h);
     if (type == kThingCharacter) {
-      if ((character().flags20 & kChrHitsCharacters) != 0) hit_character(Load32(base, h + 8));
+      if ((character().flags20 & kChrHitsCharacters) != 0) hit_character(View<PositionRecord>(base, h).owner);
     } else if (type == 1 || type == 4) {
       const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
       const float damage = item_damage(ctx, base, item);
       ctx.f1.f64 = damage;
       CallGuest(ctx, base, slots::DamageObjectForward,
-                {Load32(base, h + 8), 0, frame + kFrImpact, static_cast<uint32_t>(item), player});
+                {View<PositionRecord>(base, h).owner.get(), 0, frame + kFrImpact, static_cast<uint32_t>(item), player});
     }
   }
 
   bool hit_must_wait(uint32_t x) {
-    StoreF32(base, frame + kFrCone, F(base, kImageMinusOne));
+    locals().frame_limit = F(base, kImageMinusOne);
     return CallGuest(ctx, base, slots::CharacterActionFrameLimit, {x, frame + kFrCone}) != 0;
   }
 
@@ -329,7 +365,7 @@ struct Shot {
     CallGuest(ctx, base, slots::CharacterHeadingToPoint, {x, frame + kFrBack});
     const float angle = FloatResult(ctx);
     const float f = F(base, kConst45D0);
-    const bool scaled_action = !(xa == 1 || xa == 14 || xa == 16 || xa == 3 || (xa == 15 && Load8(base, x + 89) == 0));
+    const bool scaled_action = !(xa == 1 || xa == 14 || xa == 16 || xa == 3 || (xa == 15 && xc.go_to.gait == 0));
     if (item == kItemAngleScaled && scaled_action) {
       float a[6];
       for (unsigned i = 0; i < 6; ++i) a[i] = F(base, kHitAngleBounds[i]);
@@ -354,7 +390,7 @@ struct Shot {
         return;
       }
     }
-    StoreF32(base, frame + kFrCone, F(base, kImageMinusOne));
+    locals().frame_limit = F(base, kImageMinusOne);
     CallGuest(ctx, base, slots::CharacterPlayHitSound, {x});
     if (CallGuest(ctx, base, slots::CharacterActionFrameLimit, {x, frame + kFrCone}) == 0) {
       ctx.f1.f64 = angle;
@@ -362,14 +398,14 @@ struct Shot {
                 {x, frame + kFrDirection, 0, kDeferredHitLocation, static_cast<uint32_t>(item)});
       return;
     }
-    const float limit = LoadF32(base, frame + kFrCone);
+    const float limit = locals().frame_limit;
     if (!(limit < F(base, kConstA80))) SetEndFrame(ctx, base, Model(base, x), limit);
-    store_vec(base, x + 44, d);
-    Store32(base, x + 64, static_cast<uint32_t>(item));
-    StoreF32(base, x + 56, angle);
+    store_vec(base, x + offsetof(CharacterRecord, deferred_hit.direction), d);
+    xc.deferred_hit.item = static_cast<uint32_t>(item);
+    xc.deferred_hit.bearing = angle;
     xc.ai_delay = 0;
     xc.action = static_cast<int8_t>(kActionHitDeferred);
-    Store32(base, x + 60, kDeferredHitLocation);
+    xc.deferred_hit.kind = kDeferredHitLocation;
   }
 
   void hit_player_body(uint32_t body, float damage, Point3 d) {
@@ -425,9 +461,9 @@ struct Shot {
     if (pitch < F(base, kConstA80)) pitch += F(base, kFullTurnRadians);
     place_muzzle();
     if (!muzzle_clear()) return false;
-    room = Load32(base, frame + kFrRoom);
-    Store32(base, frame + kFrCone, 0);
-    Store32(base, frame + kFrPlayerHit, 0);
+    room = locals().room;
+    locals().cone = 0;
+    locals().player_hit = 0;
     const uint32_t line_clear = CallGuest(ctx, base, slots::CharacterLineOfFireClear, {chr, frame + kFrMuzzle, room});
     trace_line();
     if (item == kItemGrenade || item == kItemRocket) {
@@ -466,9 +502,9 @@ TB_GUEST_FUNCTION(CharacterFacingYaw) {
   const int8_t action = View<CharacterRecord>(base, chr).action;
   const uint32_t entry = ch.attack.entry;
   if (attack_action(action) || (action == 25 && entry != 0)) {
-    float o = LoadF32(base, entry + 12);
+    float o = View<AttackAnimEntry>(base, entry).heading_offset;
     if (o != zero) {
-      if (Load8(base, Model(base, chr) + 36) != 0) o = full - o;
+      if (ch.model.at(base).mirror != 0) o = full - o;
       yaw += o;
       if (!(yaw < full)) yaw -= full;
     }
@@ -480,10 +516,11 @@ TB_GUEST_FUNCTION(CharacterHeldItemPoint) {
   const uint32_t chr = ctx.r3.u32, hand = ctx.r4.u32, out = ctx.r5.u32;
   const uint32_t held = HeldItem(ctx, base, chr, hand);
   ctx.r3.u64 = 0;
-  if (held == 0 || (Load8(base, held + 1) & 0x02) == 0) return;
-  const uint32_t instance = Load32(base, Load32(base, held + 8) + 20);
-  const uint32_t nodes = Load32(base, Load32(base, instance + 8) + 8);
-  const uint32_t muzzle_node = Load32(base, nodes), fallback_node = Load32(base, nodes + 4);
+  const auto& held_position = View<PositionRecord>(base, held);
+  if (held == 0 || (held_position.flags & 0x02) == 0) return;
+  const uint32_t instance = View<ObjectRecord>(base, held_position.owner).model;
+  const auto& nodes = View<ModelSpecialNodes>(base, View<ModelRecord>(base, instance).header.at(base).special_nodes);
+  const uint32_t muzzle_node = nodes.muzzle, fallback_node = nodes.muzzle_fallback;
   if (muzzle_node == 0 && fallback_node == 0) return;
   const uint32_t node = muzzle_node != 0 ? muzzle_node : fallback_node;
   const uint32_t part = CallGuest(ctx, base, slots::ModelPartMatrix, {instance, node, 0});
@@ -494,7 +531,7 @@ TB_GUEST_FUNCTION(CharacterHeldItemPoint) {
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
   CallGuest(ctx, base, slots::MatrixMultiply, {view, part, product});
   if (muzzle_node != 0) {
-    store_vec(base, point, load_vec(base, Load32(base, muzzle_node + 4)));
+    store_vec(base, point, load_vec(base, View<ModelNode>(base, muzzle_node).data));
     CallGuest(ctx, base, slots::MatrixTransformPoint, {product, point});
   } else {
     store_vec(base, point, load_vec(base, product + 48));

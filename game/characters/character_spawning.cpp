@@ -13,6 +13,7 @@
 #include "core_view/view.h"
 #include "players/modifier_records.h"
 #include "players/player_record.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
@@ -40,8 +41,9 @@ uint32_t pad_record(const uint8_t* base, int32_t pad) {
 }
 
 double pad_heading(PPCContext& ctx, uint8_t* base, uint32_t pad) {
-  ctx.f1.f64 = LoadF32(base, pad + 24);
-  ctx.f2.f64 = LoadF32(base, pad + 32);
+  const auto& p = View<StagePad>(base, pad);
+  ctx.f1.f64 = p.facing[0];
+  ctx.f2.f64 = p.facing[2];
   CallGuest(ctx, base, slots::AngleOfVector2, {});
   return ctx.f1.f64;
 }
@@ -66,7 +68,7 @@ uint32_t spawn_at(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t head, 
 
 TB_GUEST_FUNCTION(SpawnPointHidden) {
   const uint32_t point = ctx.r3.u32, triangle = ctx.r4.u32;
-  const uint32_t room = Load8(base, triangle + 3);
+  const uint32_t room = View<CollisionTile>(base, triangle).room;
   if (Load8(base, kRoomStateTable + kRoomStateSize * room) == 0) {
     ctx.r3.u64 = 1;
     return;
@@ -112,9 +114,10 @@ TB_GUEST_FUNCTION(FindSpawnSpot) {
     const characters_detail::HeightBand band{ImageFloat(base, kClearanceLow), ImageFloat(base, kClearanceHigh)};
     if (characters_detail::LineTest(ctx, base, work, x, z, cx, cz, band, kSearchLineMask) != 0 &&
         spot_test(ctx, base, work, cx, cz) < 0) {
-      StoreF32(base, candidate, cx);
-      StoreF32(base, candidate + 4, y);
-      StoreF32(base, candidate + 8, cz);
+      auto& c = View<Vec3>(base, candidate);
+      c.x = cx;
+      c.y = y;
+      c.z = cz;
       if (accepted(candidate, Load32(base, work))) {
         point_v.x = cx;
         point_v.z = cz;
@@ -222,7 +225,9 @@ constexpr uint32_t kExtraObjectModel = 211;
 constexpr uint32_t kExtraObjectItem = 25;
 
 bool character_with_model(const uint8_t* base, const AiRun& run) {
-  return run.character != 0 && Load32(base, run.character + 24) != 0 && Load32(base, run.character + 28) != 0;
+  if (run.character == 0) return false;
+  const auto& c = View<CharacterRecord>(base, run.character);
+  return c.position != 0 && c.model != 0;
 }
 
 AiNext give_held_object(AiRun& run, PPCContext& ctx, uint8_t* base) {
@@ -263,17 +268,22 @@ AiNext clone_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   for (uint32_t hand = 0; hand < 2; ++hand) {
     const uint32_t held = CallGuest(ctx, base, slots::CharacterHeldItem, {t, hand});
     if (held == 0) continue;
-    const uint32_t o = Load32(base, held + 8);
+    const uint32_t o = View<PositionRecord>(base, held).owner;
     originals[hand] = o;
+    const auto& item = View<ItemObjectRecord>(base, o);
     const uint32_t made = CallGuest(ctx, base, slots::SpawnObjectForOwnerForward,
-                                    {n, Load16(base, o + 4), Load8(base, o + 128), hand == 0 ? 0 : kSecondHandFlag});
-    copies[hand] = made == 0 ? 0 : Load32(base, made + 8);
+                                    {n, static_cast<uint16_t>(item.object.model_number), static_cast<uint8_t>(item.code),
+                                     hand == 0 ? 0 : kSecondHandFlag});
+    copies[hand] = made == 0 ? 0 : View<PositionRecord>(base, made).owner.get();
   }
   if (originals[0] != 0 && originals[1] != 0 && Load32(base, originals[1] + 132) == originals[0] &&
       Load32(base, originals[0] + 132) == originals[1] && copies[0] != 0 && copies[1] != 0)
     CallGuest(ctx, base, slots::LinkObjectPair, {copies[1], copies[0]});
   const uint32_t worn = target.attached;
-  if (worn != 0) CallGuest(ctx, base, slots::SpawnObjectAi, {n, Load16(base, Load32(base, worn + 8) + 4), 0});
+  if (worn != 0) {
+    const auto& object = View<ObjectRecord>(base, View<PositionRecord>(base, worn).owner);
+    CallGuest(ctx, base, slots::SpawnObjectAi, {n, static_cast<uint16_t>(object.model_number), 0});
+  }
   return AiCondition(run, ctx, base, true);
 }
 

@@ -26,6 +26,20 @@ inline constexpr uint32_t kEarlyStopAnimations = kUnplacedBase + 0x3C50;  // fir
 inline constexpr uint32_t kWaypointRecordSize = 16;
 inline constexpr uint32_t kPadRecordSize = 44;
 inline constexpr uint32_t kActionAnimEntrySize = 72;
+struct Waypoint {
+  be<int32_t> pad;         // negative ends the list
+  be<uint32_t> neighbours;  // +4 waypoint numbers, a negative one ends them
+  uint8_t unknown8[8];
+};
+static_assert(offsetof(Waypoint, neighbours) == 4 && sizeof(Waypoint) == kWaypointRecordSize);
+// A route of the stage data: the waypoints a patrol walks.
+struct CharacterRoute {
+  be<uint32_t> points;  // waypoint numbers, a negative one ends them
+  uint8_t number;       // +4
+  uint8_t flags;        // +5 bit 0 circular
+  be<uint16_t> count;   // +6
+};
+static_assert(offsetof(CharacterRoute, flags) == 5 && offsetof(CharacterRoute, count) == 6 && sizeof(CharacterRoute) == 8);
 
 // Command 0x11 and the watcher scan.
 inline constexpr uint32_t kEngageDistanceSq = kUnplacedBase + 0x3C60;  // float
@@ -116,6 +130,30 @@ struct GuardSetup {
   be<uint32_t> character;    // +24 the record made from it
 };
 static_assert(offsetof(GuardSetup, flags) == 20 && offsetof(GuardSetup, character) == 24);
+
+// An attack animation entry of the game data (72 bytes; the attack tables
+// and the step table of action 10): frames unless said otherwise.
+struct AttackAnimEntry {
+  be<uint32_t> animation;     // +0, 0 ends a table
+  be<float> turn_until;       // +4 the character turns toward its target up to it; a step's end
+  be<float> root_turn;        // +8 per frame
+  be<float> heading_offset;   // +12 radians, full turn minus it when mirrored
+  be<float> start_frame;      // +16
+  be<float> end_frame;        // +20 set when not below 0.0; a step's hand-over or early stop
+  be<float> fire_from;        // +24
+  be<float> fire_until;       // +28 also the end of a re-fired cycle
+  be<float> single_from;      // +32 negative: no single-shot window
+  be<float> loop_frame;       // +36 not above 0.0: none
+  be<float> aim_from;         // +40
+  be<float> aim_until;        // +44
+  be<float> pitch_max, pitch_min;  // +48
+  be<float> yaw_max, yaw_min;      // +56
+  be<float> pitch_scale_up, pitch_scale_down;  // +64 for positive and for negative angles
+};
+static_assert(sizeof(AttackAnimEntry) == kActionAnimEntrySize && offsetof(AttackAnimEntry, heading_offset) == 12 &&
+              offsetof(AttackAnimEntry, end_frame) == 20 && offsetof(AttackAnimEntry, loop_frame) == 36 &&
+              offsetof(AttackAnimEntry, pitch_max) == 48 && offsetof(AttackAnimEntry, yaw_max) == 56 &&
+              offsetof(AttackAnimEntry, pitch_scale_down) == 68);
 
 // Flag bit of +18 that leaves a character out of collision tests.
 inline constexpr uint16_t kCharNotCollidable = 0x0100;

@@ -32,7 +32,8 @@ inline uint32_t SetCollidable(PPCContext& ctx, uint8_t* base, uint32_t chr, uint
 // The low value and fixed height of a character's position.
 inline HeightBand ExtentBand(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t scratch) {
   CallGuest(ctx, base, slots::CharacterExtentForPosition, {position, scratch, scratch + 4, scratch + 8});
-  return {LoadF32(base, scratch + 4), LoadF32(base, scratch + 8)};
+  const auto& extent = View<Vec3>(base, scratch);
+  return {extent.y, extent.z};
 }
 
 }  // namespace tb::characters_detail

@@ -17,6 +17,7 @@
 #include "game_pools/pools.h"
 #include "players/player_record.h"
 #include "scene/scene.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "render_models/render_models.h"
 #include "game_state.h"
@@ -68,14 +69,14 @@ void set_on_screen(uint8_t* base, uint32_t position, bool on) {
 }
 
 uint32_t part_block(PPCContext& ctx, uint8_t* base, uint32_t header) {
-  const int32_t parts = static_cast<int16_t>(Load16(base, header + 14));
+  const int32_t parts = static_cast<int16_t>(View<ModelHeader>(base, header).part_matrix_count.get());
   return CallGuest(ctx, base, slots::CurrentPoolAlloc, {static_cast<uint32_t>(64 * parts)});
 }
 
 class FrameUpdate {
  public:
   FrameUpdate(PPCContext& ctx, uint8_t* base, uint32_t p)
-      : ctx_(ctx), base_(base), p_(p), cr_(Load32(base, p + 8)), step_(static_cast<int32_t>(Load32(base, kFrameStep))) {}
+      : ctx_(ctx), base_(base), p_(p), cr_(View<PositionRecord>(base, p).owner), step_(static_cast<int32_t>(Load32(base, kFrameStep))) {}
 
   uint32_t Run() {
     uint32_t f = flags();
@@ -90,21 +91,21 @@ class FrameUpdate {
     const bool vis = animate();
     f = flags();
     const int8_t action = ch_.action;
-    if (!(action == 1 && Load32(base_, m_ + 84) == 0 && !player_body()))
+    if (!(action == 1 && model().previous_anim == 0 && !player_body()))
       ch_.flags18 |= kUpdatedThisFrame;
     CallGuest(ctx_, base_, slots::CharacterBlendAim, {cr_});
     if (vis) {
       on_screen();
     } else {
-      for (uint32_t o : {352u, 356u, 472u}) set_on_screen(base_, Load32(base_, cr_ + o), false);
+      for (uint32_t o : {ch_.held[0].get(), ch_.held[1].get(), ch_.attached.get()}) set_on_screen(base_, o, false);
       set_on_screen(base_, p_, false);
-      Store32(base_, cr_ + 244, Load32(base_, cr_ + 248));
+      std::memcpy(ch_.light_colour, ch_.target_light_colour, sizeof ch_.light_colour);
     }
     f = flags();
     if (inactive(f)) return 0;
     if (ch_.flags18 & kCharDropRequest) {
-      for (uint32_t child = Load32(base_, p_ + 36); child != 0;) {
-        const uint32_t next = Load32(base_, child + 40);
+      for (uint32_t child = position().last_child; child != 0;) {
+        const uint32_t next = View<PositionRecord>(base_, child).previous;
         CallGuest(ctx_, base_, slots::DropObject, {child});
         child = next;
       }
@@ -116,7 +117,9 @@ class FrameUpdate {
 
  private:
   uint32_t flags() const { return ch_.flags20; }
-  bool player_body() const { return Load8(base_, p_) == kThingPlayerBody; }
+  bool player_body() const { return position().type == kThingPlayerBody; }
+  PositionRecord& position() const { return View<PositionRecord>(base_, p_); }
+  AnimatedModel& model() const { return View<AnimatedModel>(base_, m_); }
 
   // False when the AI took the character out of the world.
   bool ai_step() {
@@ -126,7 +129,7 @@ class FrameUpdate {
     }
     const uint32_t m = ch_.model;
     const uint32_t anim = Load32(base_, kAiAnimationTable + 4 * Load32(base_, kDebugForcedAnimIndex));
-    if (anim != 1 && Load32(base_, m + 32) != anim) {
+    if (anim != 1 && View<AnimatedModel>(base_, m).anim != anim) {
       ctx_.f1.f64 = ImageFloat(base_, kConstA80);
       ctx_.f2.f64 = ImageFloat(base_, kImageHalf);
       ctx_.f3.f64 = ImageFloat(base_, kConstA80);
@@ -134,7 +137,7 @@ class FrameUpdate {
     }
     if (Load32(base_, kDebugAnimTrace) != 0) {
       step_ = Load32(base_, kDebugAnimStep) != 0 ? 1 : 0;
-      ctx_.f1.f64 = LoadF32(base_, m + 40);
+      ctx_.f1.f64 = View<AnimatedModel>(base_, m).current.frame;
       ctx_.f2.f64 = ImageFloat(base_, kRadiansToDegrees) * ch_.aim[3];
       CallGuest(ctx_, base_, slots::CrtDebugPrint, {kDebugTraceFormat, Load32(base_, kDebugForcedAnimIndex)});
     }
@@ -142,11 +145,11 @@ class FrameUpdate {
   }
 
   void remove_marked_held_objects() {
-    for (uint32_t hand : {352u, 356u}) {
-      const uint32_t held = Load32(base_, cr_ + hand);
+    for (uint32_t hand = 0; hand < 2; ++hand) {
+      const uint32_t held = ch_.held[hand];
       if (held == 0) continue;
-      const uint32_t object = Load32(base_, held + 8);
-      if (Load32(base_, object + 100) & kHeldRemoveFlag) CallGuest(ctx_, base_, slots::RemoveObjectPlain, {object, 1});
+      const uint32_t object = View<PositionRecord>(base_, held).owner;
+      if (View<ObjectRecord>(base_, object).state & kHeldRemoveFlag) CallGuest(ctx_, base_, slots::RemoveObjectPlain, {object, 1});
     }
   }
 
@@ -164,7 +167,7 @@ class FrameUpdate {
     const int32_t index = static_cast<int32_t>(CallGuest(ctx_, base_, slots::FindPlayerIndexByObject, {p_}));
     if (index < 0 || index >= static_cast<int32_t>(kMaxLocalPlayers)) return false;
     const uint32_t player = Load32(base_, kPlayerRecords + 4 * static_cast<uint32_t>(index));
-    return player != 0 && Load32(base_, player + 128) == 1;
+    return player != 0 && View<PlayerRecord>(base_, player).view_mode_word == 1;
   }
 
   bool animate() {
@@ -217,7 +220,7 @@ class FrameUpdate {
       const bool vis = visible();
       if (vis || (f & kFirstActionStarted) != 0) {
         animate_and_move();
-      } else if (Load32(base_, m_ + 84) != 0) {
+      } else if (model().previous_anim != 0) {
         animate_in_place();
       }
       return vis;
@@ -238,11 +241,12 @@ class FrameUpdate {
     Store32(base_, kJointMatrixHook, slots::CharacterPartCallback.guest_address());
     GuestFrame frame(ctx_, kDrawContextSize);
     const uint32_t dc = frame.locals();
-    for (uint32_t o = 0; o < kDrawContextSize; o += 4) Store32(base_, dc + o, 0);
-    Store32(base_, dc + 4, 1);
-    Store32(base_, dc + 8, 3);
-    Store32(base_, dc + 0, CallGuest(ctx_, base_, slots::CurrentPlayerWord4484, {}));
-    Store32(base_, dc + 16, part_block(ctx_, base_, Load32(base_, m_ + 8)));
+    auto& params = View<ObjectDrawParams>(base_, dc);
+    params = {};
+    params.shown = 1;
+    params.pass = 3;
+    params.base_matrix = CallGuest(ctx_, base_, slots::CurrentPlayerWord4484, {});
+    params.part_block = part_block(ctx_, base_, model().header);
     int8_t flinch = ch_.alert;
     if (flinch >= 0) {
       flinch = static_cast<int8_t>(flinch + static_cast<int8_t>(Load32(base_, kFrameStep)));
@@ -255,15 +259,15 @@ class FrameUpdate {
     CallGuest(ctx_, base_, slots::SetPartScaleFactor, {});
     CallGuest(ctx_, base_, slots::BlendColourTowards, {cr_ + 244, cr_ + 248});
     CallGuest(ctx_, base_, slots::ModelRootNegatedZ, {m_});
-    StoreF32(base_, p_ + 28, static_cast<float>(ctx_.f1.f64));
+    position().depth = static_cast<float>(ctx_.f1.f64);
     CallGuest(ctx_, base_, slots::HeldObjectMatrices, {p_, 0, cr_ + 32});
     CallGuest(ctx_, base_, slots::HeldObjectMatrices, {p_, 1, cr_ + 32});
     const uint32_t head_switch = worn_object(dc) ? 0 : 1;
-    const uint32_t attach = Load32(base_, Load32(base_, Load32(base_, m_ + 8) + 8) + 16);
+    const uint32_t attach = View<ModelSpecialNodes>(base_, model().header.at(base_).special_nodes).head_attachment;
     if (attach == 0) return;
     const uint32_t head_header = Load32(base_, CallGuest(ctx_, base_, slots::ModelNodeState, {m_, attach}));
     if (head_header == 0) return;
-    const uint32_t toggle = Load32(base_, Load32(base_, head_header + 8) + 4);
+    const uint32_t toggle = View<ModelSpecialNodes>(base_, View<ModelHeader>(base_, head_header).special_nodes).worn_toggle;
     if (toggle != 0) Store32(base_, CallGuest(ctx_, base_, slots::ModelNodeState, {m_, toggle}), head_switch);
   }
 
@@ -277,12 +281,12 @@ class FrameUpdate {
       const uint32_t f = flags();
       if (f & kOnceSizeChange) {
         ch_.flags20 = f & ~kOnceSizeChange;
-        ctx_.f1.f64 = LoadF32(base_, m_ + 20) * ImageFloat(base_, kConst2EF8);
+        ctx_.f1.f64 = model().scale * ImageFloat(base_, kConst2EF8);
         CallGuest(ctx_, base_, slots::StoreFloatAt20, {m_});
       }
     }
     if (CallGuest(ctx_, base_, slots::UseCharacterFloats, {}) != 0) return;
-    const uint32_t first = Load32(base_, Load32(base_, m_ + 8));
+    const uint32_t first = model().header.at(base_).first_node;
     for (const auto& fixed : kFixedSizes) {
       if (first != fixed[0]) continue;
       ctx_.f1.f64 = LoadF32(base_, fixed[1]);
@@ -295,9 +299,11 @@ class FrameUpdate {
     const uint32_t w = ch_.attached;
     if (w == 0) return false;
     set_on_screen(base_, w, true);
-    const uint32_t r = Load32(base_, Load32(base_, w + 8) + 20);
-    Store32(base_, dc + 0, CallGuest(ctx_, base_, slots::ModelPartMatrix, {m_, Load32(base_, r + 28)}));
-    Store32(base_, dc + 16, part_block(ctx_, base_, Load32(base_, r + 8)));
+    const uint32_t r = View<ObjectRecord>(base_, View<PositionRecord>(base_, w).owner).model;
+    auto& worn = View<ModelRecord>(base_, r);
+    auto& params = View<ObjectDrawParams>(base_, dc);
+    params.base_matrix = CallGuest(ctx_, base_, slots::ModelPartMatrix, {m_, worn.parent_node});
+    params.part_block = part_block(ctx_, base_, worn.header);
     CallGuest(ctx_, base_, slots::ModelTakePartMatrices, {dc, r});
     const int32_t head = static_cast<int8_t>(ch_.head);
     if (head < kFirstPlacedHead || head > kLastPlacedHead) return false;
@@ -320,7 +326,7 @@ class FrameUpdate {
     CallGuest(ctx_, base_, slots::MatrixTranslation, {vec, t});
     const SignedGuestSlot<MatrixScaleArgs>* rows[3] = {&slots::MatrixScaleRow0, &slots::MatrixScaleRow1, &slots::MatrixScaleRow2};
     for (uint32_t i = 0; i < 3; ++i) rows[i]->Call(ctx_, base_, scales[i], t);
-    const uint32_t first_part = Load32(base_, r + 12);
+    const uint32_t first_part = worn.part_matrices;
     CallGuest(ctx_, base_, slots::MatrixMultiply, {first_part, t, temp});
     CallGuest(ctx_, base_, slots::MatrixCopy, {temp, first_part});
     return g == kHeadSwitchOffGroup;
@@ -355,18 +361,20 @@ TB_GUEST_FUNCTION(CharacterAnimateAndMove) {
 }
 
 TB_GUEST_FUNCTION(PositionRefreshAfterMove) {
-  const uint32_t cr = ctx.r3.u32, p = Load32(base, cr + 24);
+  const uint32_t cr = ctx.r3.u32, p = View<CharacterRecord>(base, cr).position;
   auto& pr = View<PositionRecord>(base, p);
   auto& ch = View<CharacterRecord>(base, cr);
   const float r = ImageFloat(base, kConstB90);
   GuestFrame frame(ctx, 32);
   const uint32_t lo = frame.locals(), hi = lo + 12;
-  StoreF32(base, lo, pr.x - r);
-  StoreF32(base, lo + 4, ch.ground_height - ImageFloat(base, kConstAD8));
-  StoreF32(base, lo + 8, pr.z - r);
-  StoreF32(base, hi, pr.x + r);
-  StoreF32(base, hi + 4, pr.y + ImageFloat(base, kConstB80));
-  StoreF32(base, hi + 8, pr.z + r);
+  auto& low = View<Vec3>(base, lo);
+  auto& high = View<Vec3>(base, hi);
+  low.x = pr.x - r;
+  low.y = ch.ground_height - ImageFloat(base, kConstAD8);
+  low.z = pr.z - r;
+  high.x = pr.x + r;
+  high.y = pr.y + ImageFloat(base, kConstB80);
+  high.z = pr.z + r;
   CallGuest(ctx, base, slots::UpdatePositionRooms, {p});
   ctx.f1.f64 = r;
   CallGuest(ctx, base, slots::PositionPlacementUpdate, {p, lo, hi});

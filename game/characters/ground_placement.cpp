@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "character_models/character_models.h"
+#include "character_models/node_tree.h"
 #include "characters/characters.h"
 #include "characters/collision_calls.h"
 #include "world_geometry/world_geometry.h"
@@ -63,9 +64,9 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
   GuestFrame frame(ctx, 48, characters_detail::kLineTestLastPosition);
   const uint32_t tri_word = frame.locals(), edge_p = tri_word + 16, edge_q = tri_word + 32;
   ch.flags18 |= kCharNotCollidable;
-  const uint32_t o = Load32(base, ch.position + 8);
+  const auto& o = View<CharacterRecord>(base, ch.position.at(base).owner);
   const float margin = ImageFloat(base, kConstB84);
-  Move move{ctx, base, r, tri_word, ctx.r4.u32, LoadF32(base, o + 36), LoadF32(base, o + 40) - margin, margin};
+  Move move{ctx, base, r, tri_word, ctx.r4.u32, o.radius, o.height_ref - margin, margin};
   const float ax = a_v.x, az = a_v.z;
   const float bx = b_v.x, bz = b_v.z;
   CallGuest(ctx, base, slots::ClearCollisionResult, {});
@@ -77,8 +78,9 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
     }
     result = Load32(base, tri_word);
   } else if (CallGuest(ctx, base, slots::GetCollisionResult, {edge_p, edge_q}) != 0) {
-    const float px = LoadF32(base, edge_p), pz = LoadF32(base, edge_p + 8);
-    const float qx = LoadF32(base, edge_q), qz = LoadF32(base, edge_q + 8);
+    const auto &ep = View<Vec3>(base, edge_p), &eq = View<Vec3>(base, edge_q);
+    const float px = ep.x, pz = ep.z;
+    const float qx = eq.x, qz = eq.z;
     const float dx = bx - ax, dz = bz - az;
     const float one = ImageFloat(base, kConstAD8);
     float tx = 0, tz = 0;
@@ -119,7 +121,9 @@ TB_GUEST_FUNCTION(CharacterResolveMove) {
 TB_GUEST_FUNCTION(CharacterGroundPlacement) {
   const uint32_t m = ctx.r3.u32, cur = ctx.r4.u32, next = ctx.r5.u32, out = ctx.r6.u32;
   auto& cur_v = View<Vec3>(base, cur);
-  const uint32_t r = Load32(base, m + 4), p = Load32(base, r + 24);
+  auto& model = View<AnimatedModel>(base, m);
+  auto& next_v = View<Vec3>(base, next);
+  const uint32_t r = model.word4, p = View<CharacterRecord>(base, r).position;
   auto& p_rec = View<PositionRecord>(base, p);
   auto& ch = View<CharacterRecord>(base, r);
   const float zero = ImageFloat(base, kConstA80);
@@ -127,7 +131,7 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
   float h = zero;
   uint32_t point = cur;
   if (p_rec.triangle != 0) {
-    const float time = LoadF32(base, m + 164);
+    const float time = model.time_rate;
     if (ch.action == kActionFall && ch.fall.slide_duration > zero) {
       const float duration = ch.fall.slide_duration, elapsed = ch.fall.slide_elapsed;
       const float f = ((duration - elapsed) / duration) * time * LoadF32(base, kFrameStepFactor);
@@ -137,8 +141,8 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
       if (now > duration) ch.fall.slide_duration = zero;
     }
     const float dt = LoadF32(base, kFrameStepFloat);
-    StoreF32(base, next, LoadF32(base, next) + ch.velocity[0] * dt);
-    StoreF32(base, next + 8, LoadF32(base, next + 8) + ch.velocity[2] * dt);
+    next_v.x = next_v.x + ch.velocity[0] * dt;
+    next_v.z = next_v.z + ch.velocity[2] * dt;
     const uint32_t t = CallGuest(ctx, base, slots::CharacterResolveMove, {r, p_rec.triangle, cur, next, 1});
     if (t != 0) {
       p_rec.triangle = t;
@@ -148,19 +152,21 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
     if (ch.flags20 & kKeepGroundHeight) {
       h = ch.ground_height;
     } else {
-      ctx.f1.f64 = LoadF32(base, point);
-      ctx.f2.f64 = LoadF32(base, point + 8);
+      const auto& at = View<Vec3>(base, point);
+      ctx.f1.f64 = at.x;
+      ctx.f2.f64 = at.z;
       CallGuest(ctx, base, slots::TileFloorHeight, {p_rec.triangle});
       h = static_cast<float>(ctx.f1.f64);
       ch.ground_height = h;
       const float scale = ImageFloat(base, kConst3CFC);
       const uint32_t f20 = ch.flags20;
       if (f20 & kCharPutOnGround) {
-        const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {m, Load32(base, Load32(base, m + 8))});
+        const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {m, model.header.at(base).first_node.get()});
         ch.vertical[1] = ch.ground_height;
         ch.flags20 = f20 & ~kCharPutOnGround;
         ch.vertical[0] = scale * ch.ground_height;
-        Store32(base, s + 56, Load32(base, s + 40));
+        auto& root = View<model_tree::RootState>(base, s);
+        root.key_a.y = root.key_b.y;  // the word as it is
       } else {
         if (ch.velocity[1] != zero || ch.vertical[1] > h) {
           ctx.f1.f64 = dt;
@@ -188,13 +194,13 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
           }
         }
       }
-      StoreF32(base, next + 4, LoadF32(base, next + 4) + (ch.vertical[1] - h));
+      next_v.y = next_v.y + (ch.vertical[1] - h);
     }
   }
   StoreF32(base, out, h);
   if (!moved) {
-    StoreF32(base, next, cur_v.x);
-    StoreF32(base, next + 8, cur_v.z);
+    next_v.x = cur_v.x;
+    next_v.z = cur_v.z;
   }
   ctx.r3.u64 = 1;
 }
@@ -219,4 +225,6 @@ TB_GUEST_FUNCTION(CharacterCollisionShape) {
   StoreF32(base, top, ch.ground_height + ch.height_ref);
 }
 
-TB_GUEST_FUNCTION(CharacterGroundHeight) { ctx.f1.f64 = LoadF32(base, Load32(base, ctx.r3.u32 + 8) + 172); }
+TB_GUEST_FUNCTION(CharacterGroundHeight) {
+  ctx.f1.f64 = View<CharacterRecord>(base, View<PositionRecord>(base, ctx.r3.u32).owner).ground_height;
+}

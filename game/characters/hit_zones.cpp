@@ -18,8 +18,6 @@ constexpr uint32_t kNameLimit = 256;
 
 // Header fields: the extra parts' names record, their count and the two
 // arrays of part words, one per model file set.
-constexpr uint32_t kHeaderNames = 4, kHeaderPartCount = 48, kHeaderFirstSetParts = 52, kHeaderSecondSetParts = 56;
-constexpr uint32_t kNamesList = 12;
 
 bool same_name(const uint8_t* base, uint32_t a, uint32_t b) {
   if (a == b) return true;
@@ -34,12 +32,12 @@ bool same_name(const uint8_t* base, uint32_t a, uint32_t b) {
 // The name of the extra part whose word the hit reported, 0 when the model
 // has no such part.
 uint32_t part_name(const uint8_t* base, uint32_t header, uint32_t part) {
-  const auto count = static_cast<int32_t>(Load32(base, header + kHeaderPartCount));
-  const uint32_t parts =
-      Load32(base, header + (Load8(base, kGraphicsMode) != 0 ? kHeaderFirstSetParts : kHeaderSecondSetParts));
-  const uint32_t names = Load32(base, header + kHeaderNames);
+  const auto& h = View<ModelHeader>(base, header);
+  const auto count = static_cast<int32_t>(h.extra_part_count.get());
+  const uint32_t parts = h.extra_parts[Load8(base, kGraphicsMode) != 0 ? 0 : 1];
+  const uint32_t names = h.joints;
   if (parts == 0 || names == 0 || count <= 0) return 0;
-  const uint32_t list = Load32(base, names + kNamesList);
+  const uint32_t list = View<ModelJoints>(base, names).extra_part_names;
   if (list == 0) return 0;
   for (uint32_t i = 0; i < static_cast<uint32_t>(count); ++i)
     if (Load32(base, parts + 4 * i) == part) return Load32(base, list + 4 * i);

@@ -15,7 +15,10 @@ struct Point {
   float x, z;
 };
 
-Point point_at(const uint8_t* base, uint32_t p) { return {LoadF32(base, p), LoadF32(base, p + 8)}; }
+Point point_at(const uint8_t* base, uint32_t p) {
+  const auto& v = View<Vec3>(base, p);
+  return {v.x, v.z};
+}
 
 // The character's vertical band: the second and third floats of its header vector.
 HeightBand band_of(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t scratch) {

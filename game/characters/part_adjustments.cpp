@@ -48,7 +48,7 @@ TB_GUEST_FUNCTION(CharacterModifierScaleAllowed) {
 }
 
 TB_GUEST_FUNCTION(CharacterFlinchEnvelope) {
-  const float n = static_cast<float>(static_cast<int8_t>(Load8(base, ctx.r3.u32 + 17)));
+  const float n = static_cast<float>(View<CharacterRecord>(base, ctx.r3.u32).alert);
   const float turn = ImageFloat(base, kConstB88);
   if (n < turn) {
     ctx.f1.f64 = guest_sin(ctx, base, ImageFloat(base, kFlinchRise) * n);
@@ -72,10 +72,10 @@ TB_GUEST_FUNCTION(CharacterStartFlinch) {
 
 namespace {
 
-void rotate(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& rotation, float angle, uint32_t temp,
-            uint32_t x) {
-  ctx.f1.f64 = angle;
-  CallGuest(ctx, base, rotation, {0, temp});
+// The rotation routines take (f1 angle, r4 out) as MatrixRotationArgs declares.
+void rotate(PPCContext& ctx, uint8_t* base, const SignedGuestSlot<MatrixRotationArgs>& rotation, float angle,
+            uint32_t temp, uint32_t x) {
+  rotation.Call(ctx, base, angle, temp);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {temp, x});
 }
 
@@ -121,7 +121,7 @@ TB_GUEST_FUNCTION(CharacterPartCallback) {
       if (f18 & kPitchSplit) {
         pitch = v < lower ? lower : (v > upper ? upper : v);
       } else {
-        pitch = LoadF32(base, cr + (Load8(base, ch.model + 36) != 0 ? 320 : 324));
+        pitch = ch.aim[ch.model.at(base).mirror != 0 ? 0 : 1];
       }
       break;
   }
@@ -160,8 +160,9 @@ TB_GUEST_FUNCTION(CharacterPartCallback) {
   GuestFrame frame(ctx, 64 + 16);
   const uint32_t temp = frame.locals();
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), x});
-  const uint32_t saved[3] = {Load32(base, x + 48), Load32(base, x + 52), Load32(base, x + 56)};
-  for (uint32_t i = 0; i < 3; ++i) StoreF32(base, x + 48 + 4 * i, zero);
+  auto& row3 = View<Matrix4x4>(base, x).m[3];
+  const be<float> saved[3] = {row3[0], row3[1], row3[2]};
+  for (uint32_t i = 0; i < 3; ++i) row3[i] = zero;
   if (pitch != zero || roll != zero) {
     float y = twist - facing;
     if (y < zero) y += full;
@@ -175,6 +176,6 @@ TB_GUEST_FUNCTION(CharacterPartCallback) {
   if (s != s0) {
     slots::MatrixScale3x3.Call(ctx, base, s, x);
   }
-  for (uint32_t i = 0; i < 3; ++i) Store32(base, x + 48 + 4 * i, saved[i]);
+  for (uint32_t i = 0; i < 3; ++i) row3[i] = saved[i];  // the words as they were
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), x});
 }

@@ -8,6 +8,7 @@
 #include "characters/characters.h"
 #include "characters/collision_calls.h"
 #include "core_matrix/matrix.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"
@@ -43,7 +44,10 @@ struct Pt {
   float x, y, z;
 };
 
-Pt load_point(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
+Pt load_point(const uint8_t* base, uint32_t a) {
+  const auto& v = View<Vec3>(base, a);
+  return {v.x, v.y, v.z};
+}
 void store_point(uint8_t* base, uint32_t a, Pt p) {
   auto& a_v = View<Vec3>(base, a);
   a_v.x = p.x;
@@ -72,7 +76,8 @@ HeightBand band_of(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t scratc
 // Puts the pair so that F lies on the positive side of the direction.
 void orient(uint8_t* base, uint32_t e, uint32_t f, float ux, float uz, float zero) {
   auto& e_v = View<Vec3>(base, e);
-  const float c = ux * (LoadF32(base, f + 8) - e_v.z) - uz * (LoadF32(base, f) - e_v.x);
+  const auto& f_v = View<Vec3>(base, f);
+  const float c = ux * (f_v.z - e_v.z) - uz * (f_v.x - e_v.x);
   if (!(c > zero)) swap_points(base, e, f);
 }
 
@@ -110,7 +115,7 @@ uint32_t detour(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t p, uint32
 }
 
 bool is_standing(const uint8_t* base, uint32_t model) {
-  const uint32_t anim = Load32(base, model + 32);
+  const uint32_t anim = View<AnimatedModel>(base, model).anim;
   return anim == kStandOneHanded || anim == kStandGeneric;
 }
 
@@ -363,8 +368,8 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
     uint32_t door = hit;
     uint32_t obj = 0;
     if (hit != 0) {
-      obj = Load32(base, hit + 8);
-      if ((Load32(base, obj + 12) & kNotADoorFlag) != 0) {
+      obj = View<PositionRecord>(base, hit).owner;
+      if ((View<ObjectRecord>(base, obj).exclusion & kNotADoorFlag) != 0) {
         door = 0;
       } else {
         const Pt d = load_point(base, hit + 12);

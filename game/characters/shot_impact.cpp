@@ -8,7 +8,10 @@
 #include "players/present_players.h"
 #include "rex/logging.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/shot_records.h"
 #include "characters/characters.h"
+#include "stage_objects/object_records.h"
+#include "world_geometry/collision_tiles.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "core_random/core_random.h"
@@ -43,6 +46,20 @@ void register_effect(PPCContext& ctx, uint8_t* base, uint32_t point, uint32_t id
   TB_CALL(RegisterPendingEntry);
 }
 
+// An entry of the hit kind effect table.
+struct HitKindEffect {
+  be<int32_t> key;        // the hit kind; -1 ends the table
+  be<uint32_t> effect_a;  // +4 at the impact point, 0 none
+  uint8_t unknown8[4];
+  be<float> value_a;      // +12
+  be<uint32_t> effect_b;  // +16 behind the impact point, 0 none
+  uint8_t unknown20[4];
+  be<float> value_b;      // +24
+  uint8_t unknown28[16];
+};
+static_assert(offsetof(HitKindEffect, value_a) == 12 && offsetof(HitKindEffect, effect_b) == 16 &&
+              offsetof(HitKindEffect, value_b) == 24 && sizeof(HitKindEffect) == 44);
+
 // An impact effect of a random kind on an object the character carries.
 void spawn_object_effect(PPCContext& ctx, uint8_t* base, uint32_t hit, uint32_t attached) {
   const uint32_t count = static_cast<uint16_t>(Load16(base, kImpactEffectList + 10));
@@ -53,7 +70,7 @@ void spawn_object_effect(PPCContext& ctx, uint8_t* base, uint32_t hit, uint32_t 
     return;
   }
   const uint32_t kind = Load8(base, Load32(base, kImpactEffectList + 4) + r % count);
-  const int32_t parameter = static_cast<int8_t>(Load8(base, hit + 51));
+  const int32_t parameter = static_cast<int8_t>(View<ShotHitEntry>(base, hit).part & 0xFF);
   CallGuest(ctx, base, slots::SpawnImpactEffect,
             {hit + 16, hit + 28, kind, 1, attached, static_cast<uint32_t>(parameter), 0});
 }
@@ -71,20 +88,21 @@ TB_GUEST_FUNCTION(CharacterShotImpact) {
   const uint32_t shot = ctx.r3.u32, hit = ctx.r4.u32;
   GuestFrame frame(ctx, 64);
   const uint32_t view = frame.locals(), world = frame.locals() + 16, colour = frame.locals() + 32;
-  const float d = LoadF32(base, hit);
-  const float vz = LoadF32(base, shot + 20);
-  const float p[3] = {LoadF32(base, shot) - LoadF32(base, shot + 12) * d / vz,
-                      LoadF32(base, shot + 4) - LoadF32(base, shot + 16) * d / vz, LoadF32(base, shot + 8) - d};
+  const auto& s = View<ShotRecord>(base, shot);
+  const auto& h = View<ShotHitEntry>(base, hit);
+  const float d = h.depth;
+  const float vz = s.direction[2];
+  const float p[3] = {s.start[0] - s.direction[0] * d / vz, s.start[1] - s.direction[1] * d / vz, s.start[2] - d};
   for (unsigned k = 0; k < 3; ++k) StoreF32(base, view + 4 * k, p[k]);
   scale_by_offset(base, world, p, -ImageFloat(base, kConst3C74));
   to_world(ctx, base, world);
   CallGuest(ctx, base, slots::SetPlayerImpactPoint, {world});
-  const uint32_t weapon = Load32(base, shot + 24);
-  const uint32_t struck = Load32(base, hit + 4);
-  const int32_t kind = static_cast<int32_t>(Load32(base, hit + 8));
+  const uint32_t weapon = static_cast<uint32_t>(s.item.get());
+  const uint32_t struck = h.position;
+  const int32_t kind = h.kind;
   CallGuest(ctx, base, slots::PlayRandomSoundAtObject, {weapon, struck, 0xFFFFFFFF});
   CallGuest(ctx, base, slots::SpawnHitKindEffects, {struck, static_cast<uint32_t>(kind), view, world});
-  const uint32_t chr = Load32(base, struck + 8);
+  const uint32_t chr = View<PositionRecord>(base, struck).owner;
   if (CallGuest(ctx, base, slots::CharacterTakeHit, {chr, static_cast<uint32_t>(kind), shot + 40, weapon, 1}) == 0) {
     return;
   }
@@ -93,9 +111,10 @@ TB_GUEST_FUNCTION(CharacterShotImpact) {
     for (unsigned hand = 0; hand < 2; ++hand) {
       const uint32_t object = rec.held[hand].get();
       if (object == 0) continue;
-      const uint32_t owner = Load32(base, object + 8);
-      if (Load32(base, owner + 20) != Load32(base, hit + 56)) continue;
-      const int32_t code = static_cast<int8_t>(Load8(base, owner + 128));
+      const uint32_t owner = View<PositionRecord>(base, object).owner;
+      const auto& item = View<ItemObjectRecord>(base, owner);
+      if (item.object.model != h.detail) continue;
+      const int32_t code = item.code;
       if (is_dropped_item(code)) {
         CallGuest(ctx, base, slots::ReleaseAttachedObject, {object, 1});
         rec.flags18 = rec.flags18.get() | 0x0100;
@@ -137,27 +156,30 @@ TB_GUEST_FUNCTION(SpawnHitKindEffects) {
   }
   GuestFrame frame(ctx, 16);
   const uint32_t behind = frame.locals();
-  const uint32_t room = Load8(base, p.triangle + 3);
-  if (const uint32_t id_b = Load32(base, entry + 16); id_b != 0) {
+  const uint32_t room = View<CollisionTile>(base, p.triangle).room;
+  const auto& effect = View<HitKindEffect>(base, entry);
+  if (const uint32_t id_b = effect.effect_b; id_b != 0) {
     if ((RandomWord32(ctx, base) & 4) == 0) {
-      const float p[3] = {LoadF32(base, view), LoadF32(base, view + 4), LoadF32(base, view + 8)};
+      const auto& v = View<Vec3>(base, view);
+      const float p[3] = {v.x, v.y, v.z};
       scale_by_offset(base, behind, p, ImageFloat(base, kConst3C74));
       to_world(ctx, base, behind);
-      register_effect(ctx, base, behind, id_b, room, LoadF32(base, entry + 24));
+      register_effect(ctx, base, behind, id_b, room, effect.value_b);
     }
   }
-  if (const uint32_t id_a = Load32(base, entry + 4); id_a != 0) {
-    register_effect(ctx, base, world, id_a, room, LoadF32(base, entry + 12));
+  if (const uint32_t id_a = effect.effect_a; id_a != 0) {
+    register_effect(ctx, base, world, id_a, room, effect.value_a);
   }
 }
 
 TB_GUEST_FUNCTION(PickHitMarkColour) {
   const uint32_t out = ctx.r3.u32;
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kBodyMarkModifier}) == 0) {
-    StoreF32(base, out, ImageFloat(base, kConst3C78));
-    StoreF32(base, out + 4, ImageFloat(base, kConstA80));
-    StoreF32(base, out + 8, ImageFloat(base, kConstA80));
-    StoreF32(base, out + 12, ImageFloat(base, kConst3C7C));
+    auto& colour = View<Vec4>(base, out);
+    colour.x = ImageFloat(base, kConst3C78);
+    colour.y = ImageFloat(base, kConstA80);
+    colour.z = ImageFloat(base, kConstA80);
+    colour.w = ImageFloat(base, kConst3C7C);
     return;
   }
   for (unsigned c = 0; c < 3; ++c) {
@@ -165,20 +187,20 @@ TB_GUEST_FUNCTION(PickHitMarkColour) {
     const bool full = (CallGuest(ctx, base, slots::RandomInt, {}) & 1) != 0;
     StoreF32(base, out + 4 * c, ImageFloat(base, full ? kConstAD8 : kConstA80));
   }
-  StoreF32(base, out + 12, ImageFloat(base, kConstAD8));
+  View<Vec4>(base, out).w = ImageFloat(base, kConstAD8);
 }
 
 TB_GUEST_FUNCTION(BodyPartHitKind) {
   const uint32_t chr = ctx.r3.u32;
   const int32_t node_id = ctx.r4.s32;
-  const uint32_t header = Load32(base, View<CharacterRecord>(base, chr).model.get() + 8);
-  const uint32_t ids = Load32(base, header + (Load8(base, tb::kGraphicsMode) != 0 ? 52 : 56));
-  const int32_t parts = static_cast<int32_t>(Load32(base, header + 48));
+  const auto& header = View<CharacterRecord>(base, chr).model.at(base).header.at(base);
+  const uint32_t ids = header.extra_parts[Load8(base, tb::kGraphicsMode) != 0 ? 0 : 1];
+  const int32_t parts = static_cast<int32_t>(header.extra_part_count.get());
   int32_t i = 0;
   while (i < parts && static_cast<int32_t>(Load32(base, ids + 4 * i)) != node_id) ++i;
   ctx.r3.u64 = 0;
   if (i >= parts) return;
-  const uint32_t name = Load32(base, Load32(base, Load32(base, header + 4) + 12) + 4 * i);
+  const uint32_t name = Load32(base, View<ModelJoints>(base, header.joints).extra_part_names + 4 * i);
   if (name == 0) return;
   const char* text = reinterpret_cast<const char*>(rex::GuestToHost(base, name));
   for (uint32_t k = 0;; ++k) {

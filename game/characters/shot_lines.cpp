@@ -35,8 +35,9 @@ TB_GUEST_FUNCTION(IntersectLineWithRayXZ) {
   auto& b_v = View<Vec3>(base, b);
   auto& a_v = View<Vec3>(base, a);
   const float ax = a_v.x, az = a_v.z;
-  const float cx = LoadF32(base, c), cz = LoadF32(base, c + 8);
-  const float dx = LoadF32(base, d), dz = LoadF32(base, d + 8);
+  const auto &c_v = View<Vec3>(base, c), &d_v = View<Vec3>(base, d);
+  const float cx = c_v.x, cz = c_v.z;
+  const float dx = d_v.x, dz = d_v.z;
   const float ex = b_v.x - ax, ez = b_v.z - az;
   const float den = dz * ex - ez * dx;
   const float zero = zero_of(base);
@@ -54,7 +55,6 @@ namespace tb {
 namespace {
 
 constexpr uint32_t kHeadVoiceEntrySize = 36;
-constexpr uint32_t kPlayerNoCry = 480;  // player record word: that player's body makes no cry
 constexpr uint32_t kPlayerSlotCount = 4;
 
 // A voice set: consecutive sound ids taken in turn through a rotation
@@ -123,7 +123,8 @@ TB_GUEST_FUNCTION(CollisionEdgeCrossing) {
   const uint32_t p = frame.locals(), q = frame.locals() + 16;
   // Callers come here right after a blocked test; the edge is that test's.
   CallGuest(ctx, base, slots::GetCollisionResult, {p, q});
-  const float px = LoadF32(base, p), pz = LoadF32(base, p + 8), qx = LoadF32(base, q), qz = LoadF32(base, q + 8);
+  const auto &p_v = View<Vec3>(base, p), &q_v = View<Vec3>(base, q);
+  const float px = p_v.x, pz = p_v.z, qx = q_v.x, qz = q_v.z;
   const float dx = d_v.x, dz = d_v.z;
   const float k = (pz - o_v.z) * dx - dz * (px - o_v.x);
   const float n = (qx - px) * dz - (qz - pz) * dx;
@@ -158,7 +159,7 @@ TB_GUEST_FUNCTION(CharacterPlayHitSound) {
   if (body) {
     const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {pos}));
     const uint32_t player = player_record(base, index);
-    if (player != 0 && Load32(base, player + kPlayerNoCry) != 0) return;
+    if (player != 0 && View<PlayerRecord>(base, player).death_state != 0) return;
   }
   uint32_t voice;
   if (body && CallGuest(ctx, base, slots::CountPlayers, {}) != 1) {
@@ -191,9 +192,10 @@ TB_GUEST_FUNCTION(CharacterAdjustRoot) {
   ctx.f2.f64 = dz;
   TB_CALL(AngleOfVector2);
   const float heading = static_cast<float>(ctx.f1.f64);
-  StoreF32(base, block + 56, zero_of(base));
-  Store8(base, block, 6);
-  StoreF32(base, block + 60, std::sqrt(dz * dz + dx * dx));
+  auto& move = View<RouteMoveState>(base, block);
+  move.walked = zero_of(base);
+  move.mode = 6;
+  move.length = std::sqrt(dz * dz + dx * dx);
   ctx.f1.f64 = heading;
   CallGuest(ctx, base, slots::ModelSetRootAngle, {c.model});
 }

@@ -86,7 +86,7 @@ TB_GUEST_FUNCTION(FindWaypointNearPoint) {
   // A missing neighbour list or a number past the end of the waypoint list
   // is a link that leads nowhere: it is passed over, and a list without its
   // end marker is read no further than the waypoints there are.
-  const uint32_t neighbours = Load32(base, w + 4);
+  const uint32_t neighbours = View<Waypoint>(base, w).neighbours;
   const int32_t count = neighbours == 0 ? 0 : waypoint_count(base, Load32(base, kSetupSections));
   for (int32_t k = 0; k < count; ++k) {
     const int32_t n = static_cast<int32_t>(Load32(base, neighbours + 4 * static_cast<uint32_t>(k)));
@@ -160,9 +160,10 @@ TB_GUEST_FUNCTION(RouteStepIndex) {
   int32_t n = ctx.r5.s32;
   auto& c = View<CharacterRecord>(base, chr);
   const uint32_t route = c.patrol.path;
-  const uint32_t list = Load32(base, route);
-  const bool circular = (Load8(base, route + 5) & 1) != 0;
-  const int32_t count = Load16(base, route + 6);
+  const auto& r = View<CharacterRoute>(base, route);
+  const uint32_t list = r.points;
+  const bool circular = (r.flags & 1) != 0;
+  const int32_t count = r.count;
   int32_t idx = static_cast<int32_t>(c.patrol.index);
   uint32_t dir = Load32(base, direction);
   if (n < 0) {
@@ -206,8 +207,8 @@ TB_GUEST_FUNCTION(CharacterRoutePad) {
 }
 
 TB_GUEST_FUNCTION(CharacterAnimMoveSpeed) {
-  const uint32_t model = Load32(base, ctx.r3.u32 + 28);
-  const uint32_t anim = Load32(base, model + 32);
+  const auto& model = View<CharacterRecord>(base, ctx.r3.u32).model.at(base);
+  const uint32_t anim = model.anim;
   uint32_t factor = kWalkCycleTravel;
   for (const MoveFactor& m : kMoveFactors) {
     if (m.animation == anim) {
@@ -215,7 +216,7 @@ TB_GUEST_FUNCTION(CharacterAnimMoveSpeed) {
       break;
     }
   }
-  const float scaled = LoadF32(base, model + 20) * LoadF32(base, factor);
+  const float scaled = model.scale * LoadF32(base, factor);
   ctx.f1.f64 = scaled * ImageFloat(base, kSpeedScale);
 }
 
@@ -226,7 +227,8 @@ TB_GUEST_FUNCTION(CharacterApplyAimAngle) {
   const float zero = ImageFloat(base, kConstA80);
   float c = a, excess = zero, scaled = zero;
   if (entry != 0) {
-    const float upper = LoadF32(base, entry + 48), lower = LoadF32(base, entry + 52);
+    const auto& e = View<AttackAnimEntry>(base, entry);
+    const float upper = e.pitch_max, lower = e.pitch_min;
     if (a > upper) {
       c = upper;
       excess = a - upper;
@@ -234,7 +236,7 @@ TB_GUEST_FUNCTION(CharacterApplyAimAngle) {
       c = lower;
       excess = a - lower;
     }
-    scaled = c * LoadF32(base, entry + (c > zero ? 64 : 68));
+    scaled = c * (c > zero ? e.pitch_scale_up : e.pitch_scale_down);
   }
   ch.aim_target[2] = excess;
   if (hand0 == 0) {

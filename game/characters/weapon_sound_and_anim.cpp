@@ -5,6 +5,7 @@
 #include "core_random/core_random.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"
@@ -17,7 +18,7 @@ constexpr uint32_t kGroupGFlag = 0x100;
 
 // Item code of a held object: signed byte +128 of the object's owner record.
 int32_t item_code(const uint8_t* base, uint32_t object) {
-  return static_cast<int8_t>(Load8(base, Load32(base, object + 8) + 128));
+  return View<ItemObjectRecord>(base, View<PositionRecord>(base, object).owner).code;
 }
 
 // Two draws; only the second one's low bit decides.
@@ -48,10 +49,11 @@ TB_GUEST_FUNCTION(CharacterWeaponSoundStep) {
   if (sound == 0) return;
   // A handle is reused only once the sound system has cleared it.
   const uint32_t first = chr + 360 + 8 * hand;
+  const auto& sounds = View<CharacterRecord>(base, chr).sound[hand];
   uint32_t handle;
-  if (Load32(base, first) == 0) {
+  if (sounds[0] == 0) {
     handle = first;
-  } else if (Load32(base, first + 4) == 0) {
+  } else if (sounds[1] == 0) {
     handle = first + 4;
   } else {
     return;

@@ -36,7 +36,10 @@ struct V3 {
 V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-V3 load_v3(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
+V3 load_v3(const uint8_t* base, uint32_t at) {
+  const auto& v = View<Vec3>(base, at);
+  return {v.x, v.y, v.z};
+}
 
 uint32_t room_origin(PPCContext& ctx, uint8_t* base, uint32_t thing) {
   return CallGuest(ctx, base, slots::RoomPositionAddress, {View<PositionRecord>(base, thing).rooms[0]});
@@ -203,7 +206,8 @@ TB_GUEST_FUNCTION(DrawEmitterPieceQuad) {
   float g = d * ImageFloat(base, kImageHalf) / ImageFloat(base, kConstB80);
   if (!(g > one)) g = one;
   const float size = ImageFloat(base, kFlameSizeScale);
-  const float s1 = g * size * LoadF32(base, piece + 12), s2 = g * size * LoadF32(base, piece + 16);
+  const auto& flame = View<ExplosionFlame>(base, piece);
+  const float s1 = g * size * flame.drift_x, s2 = g * size * flame.drift_z;
   const V3 x = load_v3(base, to_world) * s1, y = load_v3(base, to_world + 16) * s2;
   const V3 corners[4] = {p - x + y, p + x + y, p + x - y, p - x - y};
   const float uv[4][2] = {{zero, zero}, {one, zero}, {one, one}, {zero, one}};

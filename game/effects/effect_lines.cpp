@@ -28,7 +28,10 @@ constexpr uint32_t kNetModeInGame = 4;
 struct LinePoint {
   float x, y, z;
 };
-LinePoint load_line_point(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
+LinePoint load_line_point(const uint8_t* base, uint32_t a) {
+  const auto& v = View<Vec3>(base, a);
+  return {v.x, v.y, v.z};
+}
 void store_line_point(uint8_t* base, uint32_t a, const LinePoint& v) {
   auto& a_v = View<Vec3>(base, a);
   a_v.x = v.x;
@@ -111,7 +114,8 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   GuestFrame frame(ctx, 32);
   const uint32_t facing = frame.locals(), along = facing + 16;
-  store_line_point(base, facing, {-LoadF32(base, view + 8), -LoadF32(base, view + 24), -LoadF32(base, view + 40)});
+  const auto& to_view = View<Matrix4x4>(base, view);
+  store_line_point(base, facing, {-to_view.m[0][2], -to_view.m[1][2], -to_view.m[2][2]});
   const uint32_t origin = player + static_cast<uint32_t>(offsetof(PlayerRecord, hand_fire_origin)) + 12 * hand;
   const LinePoint o = load_line_point(base, origin);
   store_line_point(base, along, {to.x - o.x, to.y - o.y, to.z - o.z});

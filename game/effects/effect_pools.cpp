@@ -3,6 +3,7 @@
 #include "active_objects/active_objects.h"
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
+#include "effects/effect_things.h"
 #include "effects/effects.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
@@ -121,8 +122,9 @@ TB_GUEST_FUNCTION(EffectObjectDepthKey) {
   const uint32_t position = ctx.r3.u32;
   const uint32_t m = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   auto& p = View<PositionRecord>(base, position);
-  const float x = p.x * LoadF32(base, m + 8), y = p.y * LoadF32(base, m + 24), z = p.z * LoadF32(base, m + 40);
-  const float depth = -(((x + y) + z) + LoadF32(base, m + 56));
+  const auto& view = View<Matrix4x4>(base, m);
+  const float x = p.x * view.m[0][2], y = p.y * view.m[1][2], z = p.z * view.m[2][2];
+  const float depth = -(((x + y) + z) + view.m[3][2]);
   p.depth = depth;
   const float near = ImageFloat(base, kConstB80);
   p.depth = depth < near ? depth * ImageFloat(base, kImageHalf) : depth - near;
@@ -139,8 +141,9 @@ TB_GUEST_FUNCTION(EmitterObjectStep) {
   CallGuest(ctx, base, slots::EmitterEmitStep, {position});
   CallGuest(ctx, base, slots::SpriteEffectBounds, {position});
   const uint32_t e = View<PositionRecord>(base, position).owner;
-  const auto age = static_cast<int16_t>(Load16(base, e + 4));
-  const auto kind = static_cast<int16_t>(Load16(base, e + 6));
+  const auto& emitter = View<SpriteEffectRecord>(base, e);
+  const auto age = static_cast<int16_t>(emitter.age.get());
+  const int16_t kind = emitter.kind;
   const auto period = static_cast<int16_t>(
       Load16(base, kEmitterKindTable + kEmitterKindSize * static_cast<uint32_t>(static_cast<int32_t>(kind)) + 4));
   ctx.r3.u64 = 0;

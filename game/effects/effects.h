@@ -152,6 +152,14 @@ struct ImpactQuad {
 static_assert(offsetof(ImpactQuad, owner) == 116 && sizeof(ImpactQuad) == 124);
 inline constexpr uint32_t kImpactKindTable = 0x82DEE3E8;  // 12-byte entries
 inline constexpr uint32_t kImpactKindSize = 12;
+struct ImpactKind {
+  be<float> width, height;
+  uint8_t scheme;     // +8 the corners' colours
+  uint8_t draw_mode;  // +9
+  uint8_t pad10[2];
+};
+static_assert(offsetof(ImpactKind, scheme) == 8 && offsetof(ImpactKind, draw_mode) == 9 &&
+              sizeof(ImpactKind) == kImpactKindSize);
 inline constexpr uint32_t kImpactKindCount = 20;
 inline constexpr uint32_t kImpactColourText = 0x8201613C;
 inline constexpr uint32_t kImpactNormalMinimum = 0x82016178;  // f64

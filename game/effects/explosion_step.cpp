@@ -100,12 +100,14 @@ void grow(PPCContext& ctx, uint8_t* base, uint32_t position, ExplosionRecord& x,
   {
     GuestFrame frame(ctx, 32);
     const uint32_t lo = frame.locals(), hi = frame.locals() + 16;
-    StoreF32(base, lo, p.x - rx);
-    StoreF32(base, lo + 4, p.y - ry);
-    StoreF32(base, lo + 8, p.z - rx);
-    StoreF32(base, hi, p.x + rx);
-    StoreF32(base, hi + 4, p.y + ry);
-    StoreF32(base, hi + 8, p.z + rx);
+    auto& low = View<Vec3>(base, lo);
+    auto& high = View<Vec3>(base, hi);
+    low.x = p.x - rx;
+    low.y = p.y - ry;
+    low.z = p.z - rx;
+    high.x = p.x + rx;
+    high.y = p.y + ry;
+    high.z = p.z + rx;
     // The box's horizontal half-size as the placement's reach.
     ctx.f1.f64 = rx;
     CallGuest(ctx, base, slots::PositionPlacementUpdate, {position, lo, hi});
@@ -120,10 +122,11 @@ void start_emitter(PPCContext& ctx, uint8_t* base, uint32_t position, const Expl
   const auto& p = View<PositionRecord>(base, position);
   const uint32_t flag = (p.flags & kPositionFlagRoomsFromOwner) != 0 ? 1 : 0;
   uint32_t at = position + kPositionPoint, ground = p.triangle, rooms = position + kPositionRooms;
-  if (const uint32_t s = x.source; s != 0 && Load32(base, s + 24) != 0) {
-    ground = Load32(base, s + 24);
+  if (const uint32_t s = x.source; s != 0 && View<PositionRecord>(base, s).triangle != 0) {
+    const auto& source = View<PositionRecord>(base, s);
+    ground = source.triangle;
     rooms = s + kPositionRooms;
-    at = Load8(base, s) == kThingObject ? Load32(base, s + 8) + 88 : s + kPositionPoint;
+    at = source.type == kThingObject ? source.owner + kObjPlace : s + kPositionPoint;
   }
   CallGuest(ctx, base, slots::SpawnSpriteEffect, {at, ground, k.emitter_kind, rooms, flag});
 }
@@ -197,9 +200,10 @@ TB_GUEST_FUNCTION(ExplosionAreaStep) {
     float tx = th.x, ty = th.y, tz = th.z;
     const uint32_t owner = th.owner;
     if (object) {
-      tx = LoadF32(base, owner + 88);
-      ty = LoadF32(base, owner + 92);
-      tz = LoadF32(base, owner + 96);
+      const auto& place = View<ObjectRecord>(base, owner).place;
+      tx = place[0];
+      ty = place[1];
+      tz = place[2];
     }
     const float dx = tx - p.x, dy = ty - p.y, dz = tz - p.z;
     if (dx < -reach || dx > reach || dy < -height || dy > height || dz < -reach || dz > reach) continue;
@@ -211,7 +215,8 @@ TB_GUEST_FUNCTION(ExplosionAreaStep) {
 
     if (object) {
       const float damage = full * m;
-      if ((Load32(base, owner + 100) & kObjectUnhurt) != 0 || (Load32(base, owner + 12) & kObjectBlastProof) != 0) continue;
+      const auto& object_rec = View<ObjectRecord>(base, owner);
+      if ((object_rec.state & kObjectUnhurt) != 0 || (object_rec.exclusion & kObjectBlastProof) != 0) continue;
       const uint32_t r = CallGuest(ctx, base, slots::NextRandomFromTable, {});
       const float factor = static_cast<float>(r) * ImageFloat(base, kConst36CC) * ImageFloat(base, kImageHalf) + k;
       ctx.f1.f64 = damage * factor;

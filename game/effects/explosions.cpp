@@ -135,7 +135,7 @@ TB_GUEST_FUNCTION(StartExplosion) {
   // the explosion. No tile (a peer's tile this stage lacks) gives none.
   uint32_t ground_tile = tile;
   float gx = p.x, gz = p.z;
-  if (source != 0 && Load32(base, source + 24) != 0) {
+  if (source != 0 && View<PositionRecord>(base, source).triangle != 0) {
     const auto& s = View<PositionRecord>(base, source);
     gx = s.x;
     gz = s.z;

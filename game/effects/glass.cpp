@@ -74,8 +74,9 @@ TB_GUEST_FUNCTION(GlassPaneShatter) {
     a[i] *= scale_a;
     b[i] *= scale_b;
   }
-  ctx.f1.f64 = LoadF32(base, c_row);
-  ctx.f2.f64 = LoadF32(base, c_row + 8);
+  const auto& row = View<Vec3>(base, c_row);
+  ctx.f1.f64 = row.x;
+  ctx.f2.f64 = row.z;
   slots::AngleOfVector2.Call(ctx, base);
   const float facing = static_cast<float>(ctx.f1.f64);
   const float width = len_a * x1 - len_a * x0, height = len_b * y1 - len_b * y0;

@@ -20,6 +20,7 @@
 #include "render_models/render_models.h"
 #include "scene/scene.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/object_records.h"
 
 namespace {
 
@@ -42,11 +43,9 @@ constexpr uint32_t kFlashNode = 16, kFlashStateNode = 17;
 constexpr uint32_t kLeftHandFlag = 0x400, kNoMenuModel = 0x4000;
 constexpr uint32_t kWalkWords = 12;
 
-int16_t node_count(const uint8_t* base, uint32_t header) {
-  return static_cast<int16_t>(Load16(base, header + kHeaderNodeCount));
-}
+int16_t node_count(const uint8_t* base, uint32_t header) { return View<ModelHeader>(base, header).optional_parts; }
 uint32_t node_entry(const uint8_t* base, uint32_t header, uint32_t entry) {
-  return Load32(base, Load32(base, header + kHeaderNodes) + 4 * entry);
+  return Load32(base, View<ModelHeader>(base, header).special_nodes + 4 * entry);
 }
 
 // Writes a node's first state word; absent nodes and nodes without state
@@ -63,14 +62,15 @@ uint32_t hand_block_address(const uint8_t* base, uint32_t hand) {
 
 void draw_hand(PPCContext& ctx, uint8_t* base, uint32_t hand) {
   const uint32_t b = hand_block_address(base, hand);
-  const auto next = static_cast<int32_t>(Load32(base, b + kHandNextItem));
-  const int32_t item = next >= 0 ? next : static_cast<int32_t>(Load32(base, b + kHandItem));
-  if (Load8(base, b + kHandDrawn) == 0) return;
+  auto& block = View<items::HandBlock>(base, b);
+  const int32_t next = block.pending_item;
+  const int32_t item = next >= 0 ? next : block.current_item.get();
+  if (block.drawn == 0) return;
   // The beam's tracer goes over its model, every other one under it.
   if (item != kBeamItem) CallGuest(ctx, base, slots::DrawTracer, {b + kHandTracer, 0});
 
   const uint32_t record = b + kHandModelRecord;
-  const uint32_t header = Load32(base, record + kRecordHeader);
+  const uint32_t header = View<ModelRecord>(base, record).header;
   if (node_count(base, header) > static_cast<int16_t>(kFlashNode)) {
     if (const uint32_t flash = node_entry(base, header, kFlashNode); flash != 0) {
       set_node_state(ctx, base, record, node_entry(base, header, kFlashStateNode), 1);
@@ -85,13 +85,14 @@ void draw_hand(PPCContext& ctx, uint8_t* base, uint32_t hand) {
   }
 
   if (item == kFlashListItem) {
-    if (const uint32_t object = Load32(base, b + kHandObject); object != 0) {
+    if (const uint32_t object = block.object; object != 0) {
       GuestFrame frame(ctx, 4 * kWalkWords);
-      for (uint32_t i = 0; i < kWalkWords; ++i) Store32(base, frame.locals() + 4 * i, 0);
-      Store32(base, frame.locals() + 4, 1);
-      Store32(base, frame.locals() + 8, 3);
-      CallGuest(ctx, base, slots::ModelWalkNodes, {frame.locals(), Load32(base, object + kObjectModel)});
-      if (Load32(base, b + kHandObjectLaunched) != 0) Store32(base, b + kHandObject, 0);
+      auto& params = View<ObjectDrawParams>(base, frame.locals());
+      params = {};
+      params.shown = 1;
+      params.pass = 3;
+      CallGuest(ctx, base, slots::ModelWalkNodes, {frame.locals(), View<ObjectRecord>(base, object).model.get()});
+      if (block.object_launched != 0) block.object = 0;
     }
   }
 
@@ -111,26 +112,28 @@ TB_GUEST_FUNCTION(HandFireEffectLeaf) {
 
 TB_GUEST_FUNCTION(HandModelPlacement) {
   const uint32_t block = hand_block_address(base, ctx.r3.u32);
-  const uint32_t object = Load32(base, block + kHandObject);
+  const uint32_t object = View<items::HandBlock>(base, block).object;
   if (object == 0) return;
-  const uint32_t position = Load32(base, object + kObjectPositionWord);
+  const auto& object_rec = View<ObjectRecord>(base, object);
+  const uint32_t position = object_rec.position;
   if (position == 0) return;
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
   auto& bp = View<PositionRecord>(base, body);
-  const uint32_t instance = Load32(base, object + kObjectModel);
+  const uint32_t instance = object_rec.model;
+  auto& instance_rec = View<ModelRecord>(base, instance);
   GuestFrame frame(ctx, 0x50);
   const uint32_t local = frame.locals(), zero = frame.locals() + 0x40;
   CallGuest(ctx, base, slots::MatrixCopy, {block + kHandMatrix, local});
   const float z = ImageFloat(base, kConstA80);
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, zero + 4 * i, z);
-  slots::MatrixScale3x3.Call(ctx, base, LoadF32(base, instance + kRecordScale), local);
+  slots::MatrixScale3x3.Call(ctx, base, instance_rec.scale.get(), local);
   CallGuest(ctx, base, slots::SetObjectPose, {object, block + kHandPoint, local, bp.triangle});
   CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
 
-  const uint32_t header = Load32(base, instance + kRecordHeader);
-  const auto nodes = static_cast<uint32_t>(static_cast<int16_t>(Load16(base, header + kHeaderPartCount)));
+  const uint32_t header = instance_rec.header;
+  const auto nodes = static_cast<uint32_t>(static_cast<int16_t>(View<ModelHeader>(base, header).part_matrix_count.get()));
   const uint32_t buffer = CallGuest(ctx, base, slots::CurrentPoolAlloc, {nodes * 64});
-  Store32(base, instance + kRecordParts, buffer);
+  instance_rec.part_matrices = buffer;
   // A frame pool that is spent gives no buffer; nothing is written through it.
   if (buffer == 0) return;
   CallGuest(ctx, base, slots::MatrixCopy, {object + kObjectMatrix, local});
@@ -140,7 +143,7 @@ TB_GUEST_FUNCTION(HandModelPlacement) {
   CallGuest(ctx, base, slots::ModelRefreshSubtreeSelectors, {instance, Load32(base, header)});
   auto& p = View<PositionRecord>(base, position);
   p.flags |= kPositionFlagDrawn;
-  p.depth = -LoadF32(base, buffer + 56);
+  p.depth = -View<Matrix4x4>(base, buffer).m[3][2];
 }
 
 TB_GUEST_FUNCTION(HeldItemModelPass) {
@@ -150,7 +153,7 @@ TB_GUEST_FUNCTION(HeldItemModelPass) {
 
 TB_GUEST_FUNCTION(SetModelNodes14And15) {
   const uint32_t record = ctx.r3.u32, value = ctx.r4.u32;
-  const uint32_t header = Load32(base, record + kRecordHeader);
+  const uint32_t header = View<ModelRecord>(base, record).header;
   if (node_count(base, header) < 16) return;
   set_node_state(ctx, base, record, node_entry(base, header, 14), value);
   set_node_state(ctx, base, record, node_entry(base, header, 15), value);
@@ -163,14 +166,15 @@ TB_GUEST_FUNCTION(MenuItemModelDraw) {
   const uint32_t player = CurrentPlayerAddress(base);
   CallGuest(ctx, base, slots::RequestHandItemModel, {0, static_cast<uint32_t>(code)});
   Store32(base, player + items::kPlayerHandBlocks + kHandNextItem, static_cast<uint32_t>(code));
-  if (Load32(base, player + kPlayerModelLoaded) == 0 || static_cast<int32_t>(Load32(base, player + kPlayerModelState)) < 1)
-    return;
-  const uint32_t header = Load32(base, player + kPlayerHandHeader);
+  const auto& slots_rec = items::ModelSlots(base, player);
+  if (slots_rec.loaded_item[0] == 0 || slots_rec.state[0] < 1) return;
+  // Hand 0's model slot holds the header of the model it shows.
+  const uint32_t header = slots_rec.model_record[0];
   const int32_t look_up = code == kLookUpHeldItem ? static_cast<int32_t>(Load32(base, player + kPlayerHeldCode)) : code;
   if (items::ItemEntry(base, look_up).model == 0) return;
   if ((Load32(base, items::ItemInfoAddress(base, code) + 108) & kNoMenuModel) != 0) return;
 
-  const auto parts = static_cast<uint32_t>(static_cast<int16_t>(Load16(base, header + kHeaderPartCount)));
+  const auto parts = static_cast<uint32_t>(static_cast<int16_t>(View<ModelHeader>(base, header).part_matrix_count.get()));
   const uint32_t matrices = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
   // A spent frame pool leaves the item undrawn rather than written at 0.
   if (matrices == 0) return;
@@ -181,7 +185,7 @@ TB_GUEST_FUNCTION(MenuItemModelDraw) {
   const uint32_t offset = states + kModelStateBytes;
   CallGuest(ctx, base, slots::ModelPrepareStates, {header});
   CallGuest(ctx, base, slots::ModelRecordInit, {record, header, states});
-  Store32(base, record + kRecordParts, matrices);
+  View<ModelRecord>(base, record).part_matrices = matrices;
 
   CallGuest(ctx, base, slots::HandModelNodeStep, {record, 0});
   CallGuest(ctx, base, slots::SetModelNodes14And15, {record, 1});
@@ -191,11 +195,11 @@ TB_GUEST_FUNCTION(MenuItemModelDraw) {
 
   // A part at a node's offset inside the frame M: the offset first, then M.
   auto place = [&](uint32_t node, uint32_t part) {
-    CallGuest(ctx, base, slots::MatrixTranslation, {Load32(base, node + 4), offset});
+    CallGuest(ctx, base, slots::MatrixTranslation, {View<ModelNode>(base, node).data.get(), offset});
     CallGuest(ctx, base, slots::MatrixMultiplyAlt, {m, offset, matrices + 64 * part});
   };
   auto present = [&](uint32_t entry) { return static_cast<int32_t>(entry) < count ? node_entry(base, header, entry) : 0u; };
-  if (Load32(base, header + kHeaderDescriptor) == kSplitPartsModel) {
+  if (View<ModelHeader>(base, header).joints == kSplitPartsModel) {
     if (const uint32_t n = present(4); n != 0) place(n, 3);
     if (const uint32_t n = present(5); n != 0) place(n, 4);
   }

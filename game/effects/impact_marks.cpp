@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "character_models/character_models.h"
+#include "stage_objects/object_records.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_matrix4/matrix4.h"
@@ -28,7 +29,6 @@ using namespace tb;
 constexpr uint8_t kMarkAlpha = 255;
 constexpr uint8_t kDrawModeSecondPass = 2;
 constexpr uint8_t kModelMarked = 0x02;
-constexpr uint32_t kPartRemapMode0 = 0x38, kPartRemapMode1 = 0x34;
 constexpr uint32_t kMatrixBytes = 64;
 
 struct V3 {
@@ -37,7 +37,10 @@ struct V3 {
 V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
 V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 load_v3(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
+V3 load_v3(const uint8_t* base, uint32_t at) {
+  const auto& v = View<Vec3>(base, at);
+  return {v.x, v.y, v.z};
+}
 float length(V3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 uint32_t ring_address(const uint8_t* base) { return Load32(base, kImpactQuadLists + 4 * ImpactRing(base)); }
@@ -49,15 +52,17 @@ ImpactQuad& quad_at(uint8_t* base, uint32_t ring, uint32_t i) {
 float rotated_length(PPCContext& ctx, uint8_t* base, uint32_t matrix, V3 v) {
   GuestFrame frame(ctx, 32);
   const uint32_t in = frame.locals(), out = frame.locals() + 16;
-  StoreF32(base, in, v.x);
-  StoreF32(base, in + 4, v.y);
-  StoreF32(base, in + 8, v.z);
+  auto& in_v = View<Vec3>(base, in);
+  in_v.x = v.x;
+  in_v.y = v.y;
+  in_v.z = v.z;
   CallGuest(ctx, base, slots::MatrixRotateVector, {matrix, in, out});
   return length(load_v3(base, out));
 }
 
 uint8_t kind_draw_mode(const uint8_t* base, const ImpactQuad& q) {
-  return Load8(base, kImpactKindTable + kImpactKindSize * static_cast<uint32_t>(static_cast<int32_t>(q.kind.get())) + 9);
+  return View<ImpactKind>(base, kImpactKindTable + kImpactKindSize * static_cast<uint32_t>(static_cast<int32_t>(q.kind.get())))
+      .draw_mode;
 }
 
 }  // namespace
@@ -76,7 +81,8 @@ TB_GUEST_FUNCTION(SpawnImpactEffect) {
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {static_cast<uint32_t>(kModifierGreyMarks)}) != 0)
     kind = kGreyMarkKind;
   const uint32_t entry = kImpactKindTable + kImpactKindSize * static_cast<uint32_t>(static_cast<int32_t>(kind));
-  const float w = LoadF32(base, entry), h = LoadF32(base, entry + 4);
+  const auto& kind_rec = View<ImpactKind>(base, entry);
+  const float w = kind_rec.width, h = kind_rec.height;
 
   V3 n = load_v3(base, normal_at);
   const double minimum = ImageDouble(base, kImpactNormalMinimum);
@@ -100,13 +106,15 @@ TB_GUEST_FUNCTION(SpawnImpactEffect) {
     a = k * w;
     b = k * h;
   } else {
-    const uint32_t model = Load32(base, owner + 8), data = Load32(base, model + 20);
+    const uint32_t model = View<PositionRecord>(base, owner).owner;
+    auto& object = View<ObjectRecord>(base, model);
+    const uint32_t data = object.model;
     CallGuest(ctx, base, slots::UpdateModelMatrices, {owner, data, kImpactPartMatrices, kImpactPartMatrixCount});
-    const uint32_t header = Load32(base, data + 8);
-    const uint32_t remap = Load32(base, header + (Load8(base, kGraphicsMode) == 0 ? 56 : 52));
+    const auto& header = View<ModelRecord>(base, data).header.at(base);
+    const uint32_t remap = header.extra_parts[Load8(base, kGraphicsMode) == 0 ? 1 : 0];
     const uint32_t node = remap != 0 ? Load32(base, remap + 4 * static_cast<uint32_t>(static_cast<int32_t>(part)))
                                      : static_cast<uint32_t>(static_cast<int32_t>(part));
-    Store8(base, model + 2, static_cast<uint8_t>(Load8(base, model + 2) | kModelMarked));
+    object.flag_byte = static_cast<uint8_t>(object.flag_byte | kModelMarked);
     const uint32_t matrix = kImpactPartMatrices + kMatrixBytes * node;
     a = w / rotated_length(ctx, base, matrix, a_dir);
     b = h / rotated_length(ctx, base, matrix, b_dir);
@@ -124,7 +132,7 @@ TB_GUEST_FUNCTION(SpawnImpactEffect) {
   const V3 sa = a_dir * a, sb = b_dir * b;
   const V3 corners[4] = {centre - sa - sb, centre - sa + sb, centre + sa + sb, centre + sa - sb};
   const float us[4] = {zero, zero, one, one}, vs[4] = {zero, one, one, zero};
-  const uint8_t scheme = Load8(base, entry + 8);
+  const uint8_t scheme = kind_rec.scheme;
   for (uint32_t c = 0; c < 4; ++c) {
     EffectVertex& v = quad.corners[c];
     v.x = corners[c].x;
@@ -181,12 +189,13 @@ TB_GUEST_FUNCTION(DrawImpactMarks) {
   float limit = ImageFloat(base, kConst3F0C);
   uint32_t owner = 0, remap = 0;
   if (thing != 0) {
-    owner = Load32(base, thing + 8);
-    const uint32_t model = Load32(base, owner + 20);
+    const auto& thing_position = View<PositionRecord>(base, thing);
+    owner = thing_position.owner;
+    const uint32_t model = View<ObjectRecord>(base, owner).model;
     CallGuest(ctx, base, slots::UpdateModelMatrices, {thing, model, kImpactDrawMatrices, kImpactPartMatrixCount});
-    remap = Load32(base, Load32(base, model + 8) + (Load8(base, kGraphicsMode) == 0 ? kPartRemapMode0 : kPartRemapMode1));
+    remap = View<ModelRecord>(base, model).header.at(base).extra_parts[Load8(base, kGraphicsMode) == 0 ? 1 : 0];
     if (Load8(base, thing) == kThingObject && CallGuest(ctx, base, slots::ObjectDamageRatio, {owner}) != 0)
-      limit = LoadF32(base, thing + 72);
+      limit = thing_position.setting_b;
   }
 
   const uint32_t ring = ring_address(base);
@@ -235,9 +244,10 @@ TB_GUEST_FUNCTION(DrawImpactMarks) {
         CallGuest(ctx, base, slots::Matrix4PreScale, {matrix, matrix});
         const uint32_t origin =
             CallGuest(ctx, base, slots::RoomPositionAddress, {static_cast<uint32_t>(static_cast<int32_t>(quad.room.get()))});
-        ctx.f1.f64 = LoadF32(base, origin);
-        ctx.f2.f64 = LoadF32(base, origin + 4);
-        ctx.f3.f64 = LoadF32(base, origin + 8);
+        const auto& o = View<Vec3>(base, origin);
+        ctx.f1.f64 = o.x;
+        ctx.f2.f64 = o.y;
+        ctx.f3.f64 = o.z;
         CallGuest(ctx, base, slots::Matrix4PreTranslate, {matrix, matrix});
       }
       ctx.f1.f64 = limit;
@@ -249,7 +259,10 @@ TB_GUEST_FUNCTION(DrawImpactMarks) {
     CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
   }
   CallGuest(ctx, base, slots::ApplyModelRenderStatesB, {});
-  if (thing != 0 && !found && pass < 32) Store8(base, owner + 2, static_cast<uint8_t>(Load8(base, owner + 2) & ~(1u << pass)));
+  if (thing != 0 && !found && pass < 32) {
+    auto& object = View<ObjectRecord>(base, owner);
+    object.flag_byte = static_cast<uint8_t>(object.flag_byte & ~(1u << pass));
+  }
 }
 
 TB_GUEST_FUNCTION(ClearImpactMarks) {

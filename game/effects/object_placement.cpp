@@ -45,7 +45,10 @@ constexpr uint32_t kHandModel = 202, kHandModelValue = 86;
 struct Vec {
   float x, y, z;
 };
-Vec load_vec(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
+Vec load_vec(const uint8_t* base, uint32_t a) {
+  const auto& v = View<Vec3>(base, a);
+  return {v.x, v.y, v.z};
+}
 void store_vec(uint8_t* base, uint32_t a, Vec v) {
   auto& a_v = View<Vec3>(base, a);
   a_v.x = v.x;
@@ -54,7 +57,7 @@ void store_vec(uint8_t* base, uint32_t a, Vec v) {
 }
 void or_word(uint8_t* base, uint32_t a, uint32_t bits) { Store32(base, a, Load32(base, a) | bits); }
 
-uint32_t linked(const uint8_t* base, uint32_t object) { return Load32(base, object + kObjectLinked); }
+uint32_t linked(const uint8_t* base, uint32_t object) { return View<ObjectRecord>(base, object).linked; }
 bool has_link(const uint8_t* base, uint32_t object) {
   const auto& object_rec = View<ObjectRecord>(base, object);
   return (object_rec.state & kObjectHasLinkBit) != 0;
@@ -187,7 +190,7 @@ TB_GUEST_FUNCTION(EffectRoomObjectQuery) {
   CallGuest(ctx, base, slots::ActiveListAppend, {p});
   CallGuest(ctx, base, slots::SetPositionFlag4, {p});
   const uint32_t model = object_rec.model;
-  slots::MatrixScale3x3.Call(ctx, base, LoadF32(base, model + kModelScale), m);
+  slots::MatrixScale3x3.Call(ctx, base, View<ModelRecord>(base, model).scale.get(), m);
   CallGuest(ctx, base, slots::SetObjectPose, {object, point, m, tile});
   CallGuest(ctx, base, slots::PlaceObject, {object});
   CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
@@ -226,15 +229,15 @@ TB_GUEST_FUNCTION(NetworkPlaceObjectKind0) {
   if (object == 0) return;
   const uint32_t s = object + kObjectStateWordOffset;
   Store32(base, s, (Load32(base, s) & ~kOwnerBitA) | (player << kObjectOwnerShift));
-  Store16(base, object + kObjectLifetime, 0xFFFF);
+  View<ItemObjectRecord>(base, object).timer = -1;
   CallGuest(ctx, base, slots::PlaceObjectFromPlayer, {object, point, f.orientation(), f.point(), f.second(), 1});
   if (!has_link(base, object)) return;
   const uint32_t link = linked(base, object);
   auto& link_rec = View<ReleaseRecord>(base, link);
   or_word(base, link + kLinkFlags, kLinkLaunched);
   or_word(base, link + kLinkFlags, kLinkMoving);
-  StoreF32(base, link + kLinkFloat176, LoadF32(base, object + kObjectFloat92));
-  StoreF32(base, link + kLinkFloat180, LoadF32(base, link + kLinkFloat8));
+  link_rec.rise_height = View<ObjectRecord>(base, object).place[1];
+  link_rec.rise_speed = link_rec.velocity[1];  // the word as it is
   store_vec(base, link + kLinkVelocity, velocity);
   link_rec.word188 = kLinkTimerValue;
   // The sound goes into whichever of the two handle words is free.
@@ -255,7 +258,7 @@ TB_GUEST_FUNCTION(NetworkPlaceObjectKind1) {
   if (object == 0) return;
   const uint32_t s = object + kObjectStateWordOffset;
   Store32(base, s, Load32(base, s) & ~kOwnerBits);
-  Store16(base, object + kObjectLifetime, 1200);
+  View<ItemObjectRecord>(base, object).timer = 1200;
   claim(ctx, base, object, 0);
   CallGuest(ctx, base, slots::PlaceObjectFromPlayer, {object, point, f.orientation(), f.point(), f.second(), 1});
   if (!has_link(base, object)) return;
@@ -275,7 +278,7 @@ TB_GUEST_FUNCTION(NetworkEffectKind2) {
   if (object == 0) return;
   const int32_t age = static_cast<int32_t>(Load32(base, CurrentPlayerAddress(base) + kPlayerEffectAge));
   const auto life = static_cast<int16_t>(240 - age);
-  Store16(base, object + kObjectLifetime, static_cast<uint16_t>(life < 0 ? 0 : life));
+  View<ItemObjectRecord>(base, object).timer = static_cast<int16_t>(static_cast<uint16_t>(life < 0 ? 0 : life));
   effect_event_place(ctx, base, f, object, parameter);
   if (!has_link(base, object)) return;
   const uint32_t link = linked(base, object);
@@ -300,7 +303,7 @@ TB_GUEST_FUNCTION(NetworkEffectKind5) {
   if (object == 0) return;
   uint16_t life = 240;
   if (subtype >= 27 && subtype <= 29) life = CallGuest(ctx, base, slots::CountPlayers, {}) == 1 ? 300 : 180;
-  Store16(base, object + kObjectLifetime, life);
+  View<ItemObjectRecord>(base, object).timer = static_cast<int16_t>(static_cast<uint16_t>(life));
   effect_event_place(ctx, base, f, object, parameter);
   if (has_link(base, object)) {
     const uint32_t link = linked(base, object);
@@ -346,28 +349,28 @@ TB_GUEST_FUNCTION(NetworkEffectKind6) {
 }
 
 TB_GUEST_FUNCTION(SpawnItemObject) {
-  const uint32_t h = hand_block(base, ctx.r3.u32);
-  if (Load32(base, h + kHandObjectWord) != 0 || static_cast<int32_t>(Load32(base, h + kHandRounds)) <= 0) return;
+  auto& h = View<items::HandBlock>(base, hand_block(base, ctx.r3.u32));
+  if (h.object != 0 || h.loaded_rounds <= 0) return;
   const uint32_t o = CallGuest(ctx, base, slots::SpawnObjectFromModel, {kHandModel, kHandModelValue});
   if (o == 0) return;
-  Store32(base, h + kHandObjectWord, o);
-  Store32(base, h + kHandObjectLaunched, 0);
-  Store16(base, o + kObjectLifetime, 1);
+  h.object = o;
+  h.object_launched = 0;
+  View<ItemObjectRecord>(base, o).timer = 1;
 }
 
 TB_GUEST_FUNCTION(ReleaseHandObject) {
-  const uint32_t h = hand_block(base, ctx.r3.u32);
-  const uint32_t o = Load32(base, h + kHandObjectWord);
+  auto& h = View<items::HandBlock>(base, hand_block(base, ctx.r3.u32));
+  const uint32_t o = h.object;
   if (o == 0) return;
   CallGuest(ctx, base, slots::RemoveObjectPlain, {o, 1});
-  Store32(base, h + kHandObjectWord, 0);
+  h.object = 0;
 }
 
 TB_GUEST_FUNCTION(HandModelNodeStep) {
   const uint32_t model = ctx.r3.u32, value = ctx.r4.u32;
-  const uint32_t header = Load32(base, model + 8);
-  const uint32_t table = Load32(base, header + 8);
-  const uint32_t count = Load16(base, header + 12);
+  const auto& header = View<ModelRecord>(base, model).header.at(base);
+  const uint32_t table = header.special_nodes;
+  const uint32_t count = static_cast<uint16_t>(header.optional_parts);
   auto set = [&](uint32_t entry) {
     const uint32_t node = Load32(base, table + 4 * entry);
     if (node == 0) return;

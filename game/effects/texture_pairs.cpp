@@ -5,7 +5,11 @@
 #include "render_models/render_models.h"
 
 TB_GUEST_FUNCTION(PickAlternateOrDefault) {
-  const uint32_t pair = ctx.r3.u32;
-  const uint32_t alternate = tb::Load32(base, pair + 4);
-  ctx.r3.u64 = tb::Load8(base, tb::kGraphicsMode) != 0 || alternate == 0 ? tb::Load32(base, pair) : alternate;
+  // A pair of textures: the default and the alternate of the second graphics mode.
+  struct TexturePair {
+    tb::be<uint32_t> fallback, alternate;
+  };
+  const auto& pair = tb::View<TexturePair>(base, ctx.r3.u32);
+  const uint32_t alternate = pair.alternate;
+  ctx.r3.u64 = tb::Load8(base, tb::kGraphicsMode) != 0 || alternate == 0 ? pair.fallback.get() : alternate;
 }

@@ -32,7 +32,10 @@ V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
 V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 load_v3(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
+V3 load_v3(const uint8_t* base, uint32_t at) {
+  const auto& v = View<Vec3>(base, at);
+  return {v.x, v.y, v.z};
+}
 void store_v3(uint8_t* base, uint32_t at, V3 v) {
   auto& at_v = View<Vec3>(base, at);
   at_v.x = v.x;

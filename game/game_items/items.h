@@ -164,7 +164,9 @@ struct HandBlock {
   be<int32_t> pending_item;  // +12 -1: none
   uint8_t unknown16[4];
   int8_t signed_byte;  // +20
-  uint8_t unknown21[23];
+  uint8_t unknown21[2];
+  uint8_t drawn;  // +23, 0: the hand's model is not drawn
+  uint8_t unknown24[20];
   be<uint32_t> word44;        // +44, non-zero with loaded_rounds: item 3 counts as held
   be<int32_t> state;          // +48
   be<int32_t> loaded_rounds;  // +52
@@ -181,12 +183,16 @@ struct HandBlock {
   be<float> raise;            // +540
   be<float> cycle;            // +544
   be<uint32_t> cycle_rising;  // +548
-  uint8_t unknown552[384];
+  be<uint32_t> object;           // +552 the object shown in the hand (item 25), 0 none
+  be<uint32_t> object_launched;  // +556, non-zero: the object left the hand
+  uint8_t unknown560[376];
 };
 static_assert(sizeof(HandBlock) == kHandBlockSize);
 static_assert(offsetof(HandBlock, state) == 48 && offsetof(HandBlock, matrix) == 132);
 static_assert(offsetof(HandBlock, matrix_set) == 196 && offsetof(HandBlock, bob) == 456);
 static_assert(offsetof(HandBlock, raise) == 540 && offsetof(HandBlock, cycle_rising) == 548);
+static_assert(offsetof(HandBlock, drawn) == 23 && offsetof(HandBlock, object) == 552 &&
+              offsetof(HandBlock, object_launched) == 556);
 
 inline uint32_t CurrentPlayer(const uint8_t* base) { return Load32(base, kCurrentPlayerWord); }
 inline uint32_t HandBlockAddress(uint32_t player, uint32_t hand) {

@@ -26,7 +26,8 @@ struct PositionRecord {
   be<int32_t> net_id;             // +56 -1: unknown to the network
   be<int32_t> net_a, net_b;       // +60, +64
   be<float> setting_a, setting_b;  // +68, +72
-  uint8_t pad76[4];
+  uint8_t fade;  // +76 fade level of this frame's draw, 255 fully shown (or drawn by the own path)
+  uint8_t pad77[3];
 };
 static_assert(offsetof(PositionRecord, triangle) == 24 && offsetof(PositionRecord, previous) == 40 &&
               offsetof(PositionRecord, rooms) == 48 && offsetof(PositionRecord, net_id) == 56 &&
@@ -113,7 +114,8 @@ struct ReleaseRecord {
   be<int32_t> word160;
   be<uint32_t> word164, word168;
   be<int32_t> word172;
-  uint8_t pad176[8];
+  be<float> rise_height;  // +176 target height of the rise phase
+  be<float> rise_speed;   // +180
   be<uint32_t> release_flag;  // +184
   be<uint32_t> word188;
   be<float> motion192[3];  // scale of the matrix rows
