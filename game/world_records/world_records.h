@@ -26,7 +26,8 @@ struct PositionRecord {
   be<int32_t> net_id;             // +56 -1: unknown to the network
   be<int32_t> net_a, net_b;       // +60, +64
   be<float> setting_a, setting_b;  // +68, +72
-  uint8_t pad76[4];
+  uint8_t pre_pass;               // +76 the player views' pre-pass value, 255 not drawn there
+  uint8_t pad77[3];
 };
 static_assert(offsetof(PositionRecord, triangle) == 24 && offsetof(PositionRecord, previous) == 40 &&
               offsetof(PositionRecord, rooms) == 48 && offsetof(PositionRecord, net_id) == 56 &&
