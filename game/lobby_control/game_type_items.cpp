@@ -21,6 +21,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
+#include "net_records/net_player.h"
 
 using namespace tb;
 using namespace tb::cycle;
@@ -55,7 +56,7 @@ uint32_t game_type(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base,
 
 // The holder property of a network player, 0 when it has no holder object.
 uint32_t holder(const uint8_t* base, uint32_t o) {
-  const uint32_t h = Load32(base, o + kNetPlayerHolderObject);
+  const uint32_t h = View<NetRecord>(base, o).property_list.get();
   return h != 0 ? h + kHolderProperty : 0;
 }
 uint32_t holder_value(PPCContext& ctx, uint8_t* base, uint32_t o) {

@@ -15,6 +15,7 @@
 #include "net_replication/net_replication.h"
 #include "players/player_record.h"
 #include "tb_pch/slot_named.h"
+#include "net_records/net_player.h"
 
 using namespace tb;
 using namespace tb::cycle;
@@ -92,7 +93,7 @@ TB_GUEST_FUNCTION(MatchRoundReset) {
     StoreF32(base, o + 136, ImageFloat(base, kConstA80));
     StoreF32(base, o + 132, ImageFloat(base, kConstB80));
     StoreF32(base, o + 128, ImageFloat(base, kConstB80));
-    Store8(base, o + kNetPlayerPlacementWanted, 0);
+    View<NetRecord>(base, o).respawn_flag = 0;
     Store8(base, o + netplayer::kResetByteC, 0);
   });
   WalkLivePeers(ctx, base, kAllPeers, [&](uint32_t peer) {
