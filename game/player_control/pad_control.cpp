@@ -31,6 +31,8 @@
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
+#include "stage_objects/object_records.h"
+#include "world_records/world_records.h"
 
 using namespace tb;
 namespace {
@@ -460,7 +462,7 @@ void PadStep::UseAndAltControl() {
 }
 
 void PadStep::AltControlExit() {
-  const uint32_t object = Load32(base_, Load32(base_, kAltControlRecord) + 8);
+  const uint32_t object = View<PositionRecord>(base_, Load32(base_, kAltControlRecord)).owner;
   Store32(base_, object + 216, call(slots::GetAmmoCountForItem, {kAltControlItem}));
   call(slots::GiveAmmoForItem, {kAltControlItem, 0});
   call(slots::InventoryWalkB, {kAltControlItem});
@@ -485,8 +487,8 @@ void PadStep::AltControlExit() {
 bool PadStep::AltControlEntry() {
   const uint32_t record = Load32(base_, kAltControlRecord);
   if (record == 0 || Load8(base_, record) != 1) return false;
-  const uint32_t object = Load32(base_, record + 8);
-  if (Load8(base_, object + 3) != kAltControlObjectType || Load32(base_, kAltControlEnabled) == 0) return false;
+  const uint32_t object = View<PositionRecord>(base_, record).owner;
+  if (View<ObjectRecord>(base_, object).kind != kAltControlObjectType || Load32(base_, kAltControlEnabled) == 0) return false;
   call(slots::GiveInventoryItem, {kAltControlItem});
   call(slots::GiveAmmoForItem, {kAltControlItem, Load32(base_, object + 216)});
   Store32(base_, object + 216, 0);
@@ -684,12 +686,14 @@ float PadStep::LookAheadPitch() {
   const float px = pl.position[0], py = pl.position[1], pz = pl.position[2];
   const float dx = pl.facing_x * distance, dz = pl.facing_z * distance;
   float ex = px + dx, ez = pz + dz;
-  StoreF32(base_, start, px);
-  StoreF32(base_, start + 4, py);
-  StoreF32(base_, start + 8, pz);
-  StoreF32(base_, direction, dx);
-  StoreF32(base_, direction + 4, 0.0f);
-  StoreF32(base_, direction + 8, dz);
+  auto& from = View<Vec3>(base_, start);
+  from.x = px;
+  from.y = py;
+  from.z = pz;
+  auto& along = View<Vec3>(base_, direction);
+  along.x = dx;
+  along.y = 0.0f;
+  along.z = dz;
   Store32(base_, triangle, pl.floor_triangle);
   call(slots::ClearCollisionResult);
   ctx_.r3.u64 = triangle;
@@ -697,8 +701,9 @@ float PadStep::LookAheadPitch() {
   ctx_.f2.f64 = pz;
   ctx_.f3.f64 = ex;
   ctx_.f4.f64 = ez;
-  ctx_.f5.f64 = LoadF32(base_, extent + 4);
-  ctx_.f6.f64 = LoadF32(base_, extent + 8);
+  const auto& size = View<Vec3>(base_, extent);
+  ctx_.f5.f64 = size.y;
+  ctx_.f6.f64 = size.z;
   ctx_.f7.f64 = image(kPadZero);
   ctx_.f8.f64 = unit();
   SetStackArgument(base_, ctx_, 10, kLookAheadKindMask);
@@ -706,8 +711,9 @@ float PadStep::LookAheadPitch() {
   float h = distance;
   if (ctx_.r3.u32 == 0) {
     call(slots::CollisionHitPoint, {start, direction, probe});
-    ex = LoadF32(base_, probe);
-    ez = LoadF32(base_, probe + 8);
+    const auto& hit = View<Vec3>(base_, probe);
+    ex = hit.x;
+    ez = hit.z;
     const float hx = ex - px, hz = ez - pz;
     ctx_.f1.f64 = hx * hx + hz * hz;
     slots::FloatSqrt.Call(ctx_, base_);
