@@ -72,9 +72,9 @@ void tb::ApplyPlayerViewport(PPCContext& ctx, uint8_t* base, uint32_t player) {
   const auto& p = View<PlayerRecord>(base, player);
   CallGuest(ctx, base, slots::ViewportSetExtent, {p.view_width.get(), p.view_height.get()});
   CallGuest(ctx, base, slots::ViewportSetOrigin, {p.view_left.get(), p.view_top.get()});
-  ctx.f1.f64 = LoadF32(base, player + kPlayerViewportFloat8);
+  ctx.f1.f64 = p.view_angle;
   TB_CALL(ViewportSetFloat8);
-  ctx.f1.f64 = LoadF32(base, player + kPlayerViewportFloat12);
+  ctx.f1.f64 = p.view_aspect;
   TB_CALL(ViewportSetFloat12);
   TB_CALL(ApplyViewportAndProjection);
 }

@@ -29,7 +29,6 @@ using namespace tb::cycle;
 namespace {
 
 constexpr uint32_t kPlaceByte = 104, kHoldDisplayWord = 96;
-constexpr uint32_t kHand0StateWord = 2380;  // hand 0's state word
 constexpr uint32_t kHandArmed = 2, kHandArmedWithItem = 5;
 constexpr uint8_t kPickupKind = 8;
 constexpr uint32_t kPickupItemByte = 128;
@@ -215,8 +214,8 @@ TB_GUEST_FUNCTION(GameType2ItemStep) {
       }
       if (CallGuest(ctx, base, slots::PlayerHandWord, {0}) != kItemGameType2) {
         CallGuest(ctx, base, slots::HandStartAction, {0, kItemGameType2});
-        if (record != 0 && Load32(base, record + kHand0StateWord) == kHandArmed)
-          Store32(base, record + kHand0StateWord, kHandArmedWithItem);
+        if (record != 0 && View<PlayerRecord>(base, record).hands[0].word44 == kHandArmed)
+          View<PlayerRecord>(base, record).hands[0].word44 = kHandArmedWithItem;
       }
     });
   });

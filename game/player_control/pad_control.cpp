@@ -45,7 +45,6 @@ constexpr uint32_t kLookAheadKindMask = 4096;
 constexpr int32_t kRunBuildTicks = 180;
 constexpr float kMovingStick = 70.0f;
 constexpr int32_t kBlockerStick = 40;
-constexpr uint32_t kMissionStatsAutoAim = 106;
 
 // The working state of one call; nothing of it survives the call.
 struct Work {
@@ -848,8 +847,8 @@ void PadStep::AltTurnRate() {
 void PadStep::ItemRequests() {
   if (w_.item29) {
     // Hand 0's action state (+44) and hand state (+48).
-    Store32(base_, player_ + 2380, 0);
-    Store32(base_, player_ + 2384, 0);
+    p().hands[0].word44 = 0;
+    p().hands[0].state = 0;
     call(slots::SetPlayerBitAndPlaySound);
   }
   if (call(slots::CountPlayers) <= 1 || call(slots::GetGameTypeIndex) != 2 ||
@@ -872,9 +871,9 @@ void PadStep::AimStep() {
       const uint32_t stats = Load32(base_, kMissionStats);
       const uint32_t hand0 = call(slots::PlayerHandWord, {0});
       const bool auto_aim_item = call(slots::ItemHasFlag, {hand0, kAutoAimItemFlag}) != 0;
-      const uint32_t e_h = one_player ? p().horizontal_aim_enable.get() : Load8(base_, stats + kMissionStatsAutoAim);
+      const uint32_t e_h = one_player ? p().horizontal_aim_enable.get() : View<PlayerStatsRecord>(base_, stats).byte_106;
       if (e_h != 0 && p().horizontal_aim_present != 0 && auto_aim_item) hx = p().horizontal_aim_target;
-      const uint32_t e_v = one_player ? p().vertical_aim_enable.get() : Load8(base_, stats + kMissionStatsAutoAim);
+      const uint32_t e_v = one_player ? p().vertical_aim_enable.get() : View<PlayerStatsRecord>(base_, stats).byte_106;
       if (e_v != 0 && p().vertical_aim_present != 0 && auto_aim_item) hy = p().vertical_aim_target;
     }
     call_with_floats(slots::PadAimHelperA, {hx, hy, image(kCrosshairSpeedLimit)});

@@ -83,7 +83,7 @@ bool PadIsClear(const uint8_t* base, uint32_t pad, uint32_t me, int32_t players,
   for (int32_t w = 0; w < players && w < static_cast<int32_t>(kMaxLocalPlayers); ++w) {
     if (static_cast<uint32_t>(w) == me) continue;
     const uint32_t record = PlayerRecordAddress(base, static_cast<uint32_t>(w));
-    const uint32_t body = record != 0 ? Load32(base, record + 428) : 0;
+    const uint32_t body = record != 0 ? View<PlayerRecord>(base, record).body_object.get() : 0;
     if (body == 0) {
       rex::GetLogger("player")->debug("Spawn choice: player {} has no body", w + 1);
       continue;

@@ -11,7 +11,6 @@
 #include "render_models/render_models.h"
 #include "world_geometry/draw_list_program.h"
 #include "world_geometry/world_geometry.h"
-#include "players/player_record.h"
 
 using namespace tb;
 
@@ -19,6 +18,7 @@ namespace {
 
 constexpr int32_t kTowerStage = 13;  // its top room is drawn with the near rooms
 constexpr uint8_t kTowerTopRoom = 35;
+constexpr uint32_t kPlayerHeightFactor = 1460, kTowerPlayerHeight = 1468;
 constexpr uint32_t kHeightScale = 0x828587E4, kHeightThreshold = 0x828587E0;
 constexpr uint32_t kTowerTechniqueName = 0x82006B58;
 
@@ -48,8 +48,9 @@ TB_GUEST_FUNCTION(DrawRoomsForStage) {
         break;
       }
     }
-    const auto& player = View<PlayerRecord>(base, Load32(base, kCurrentPlayerWord));
-    const float h = std::fma(player.position[0].get(), LoadF32(base, kHeightScale), player.position[2].get());
+    const uint32_t player = Load32(base, kCurrentPlayerWord);
+    const float h = std::fma(LoadF32(base, player + kPlayerHeightFactor), LoadF32(base, kHeightScale),
+                             LoadF32(base, player + kTowerPlayerHeight));
     const uint32_t below = h < LoadF32(base, kHeightThreshold) ? 1 : 0;
     CallGuest(ctx, base, slots::SelectShaderTechnique, {Load32(base, kStageObjects + 8), kTowerTechniqueName, below});
   }
