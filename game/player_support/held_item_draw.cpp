@@ -169,9 +169,8 @@ void HeldItemDrawer::Smooth() {
   for (uint32_t ring = 0; ring < 3; ++ring) {
     const uint32_t at = block_.address + kRings + 48 * ring;
     const uint32_t out = fr_.v + 12 * ring;
-    CallWithFloats(ctx_, base_, slots::Vec3CatmullRom,
-                   {at + 12 * ((i + 3) & 3u), at + 12 * i, at + 12 * ((i + 1) & 3u), at + 12 * ((i + 2) & 3u), 0, out},
-                   {t});
+    slots::Vec3CatmullRom.Call(ctx_, base_, at + 12 * ((i + 3) & 3u), at + 12 * i, at + 12 * ((i + 1) & 3u),
+                               at + 12 * ((i + 2) & 3u), t, out);
     for (uint32_t c = 0; c < 3; ++c) targets[3 * ring + c] = LoadF32(base_, out + 4 * c);
   }
   const float amplitude = player_.f(kSwayAmplitude);
@@ -310,7 +309,7 @@ bool HeldItemDrawer::ModelVisible() {
     shown = false;
   }
   if (block_.s(kLoaded) <= 0 && (flags_ & kFlagHideEmpty) != 0) shown = false;
-  hand_block().reload_pose = shown ? 1 : 0;
+  hand_block().reload_pose = shown ? 1 : 0;  // the reload states lower only a shown model
   return shown;
 }
 

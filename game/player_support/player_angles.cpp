@@ -114,10 +114,7 @@ TB_GUEST_FUNCTION(PlayerPathPoint) {
   const uint32_t records[4] = {c0, e, c2, c3};
   for (uint32_t i = 0; i < 4; ++i) write_control_point(base, p, records[i], points + 12 * i);
 
-  ctx.f1.f64 = t;
-  ctx.f2.f64 = step.curve;
-  ctx.r9.u64 = out;
-  CallGuest(ctx, base, slots::Vec3CardinalSpline, {points, points + 12, points + 24, points + 36});
+  slots::Vec3CardinalSpline.Call(ctx, base, points, points + 12, points + 24, points + 36, t, step.curve.get(), out);
 
   for (uint32_t i = 0; i < 3; ++i) {
     const float origin = p.f(1260 + 4 * i);

@@ -233,10 +233,8 @@ TB_GUEST_FUNCTION(ViewSwayStep) {
     }
     const int32_t slot = plr.idle_target_slot;
     const float t = plr.idle_drift_phase;
-    ctx.f1.f64 = t;
-    CallGuest(ctx, base, slots::Vec3Lerp, {player + 1676 + 12 * slot, player + 1676 + 12 * (1 - slot), 0, fwd});
-    ctx.f1.f64 = t;
-    CallGuest(ctx, base, slots::Vec3Lerp, {player + 1700 + 12 * slot, player + 1700 + 12 * (1 - slot), 0, up});
+    slots::Vec3Lerp.Call(ctx, base, player + 1676 + 12 * slot, player + 1676 + 12 * (1 - slot), t, fwd);
+    slots::Vec3Lerp.Call(ctx, base, player + 1700 + 12 * slot, player + 1700 + 12 * (1 - slot), t, up);
     const float w = std::fmaf(i, k(base, 0x0ADC), one);
     auto& f = View<Vec3>(base, fwd);
     auto& u = View<Vec3>(base, up);
