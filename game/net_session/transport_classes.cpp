@@ -95,7 +95,7 @@ bool from_host_outside_migration(PPCContext& ctx, uint8_t* base, uint32_t m) {
 
 uint32_t object_flag_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
   const uint32_t object = CallGuest(ctx, base, slots::NetObjectMapFind, {View<IdMessage>(base, m).id});
-  if (object == 0 || !sender_may_name(ctx, base, m, Load32(base, object + 12))) return 1;
+  if (object == 0 || !sender_may_name(ctx, base, m, View<NetRecord>(base, object).owner)) return 1;
   CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectFlagSlot), {object, 1});
   if (CallGuest(ctx, base, slots::NetObjectIsLocal, {object}) & 0xFF) {
     const uint32_t id = View<NetRecord>(base, object).object_id.get();
@@ -124,7 +124,7 @@ uint32_t player_announce_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
   if (View<PlayerAnnounceMessage>(base, m).activate != 0)
     CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectFlagSlot), {object, 1});
   CallGuest(ctx, base, slots::NetMarkFlagSet, {object});
-  CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, object + 76) + kNetPlayerNewFlag, 1});
+  CallGuest(ctx, base, slots::PropertySetBool, {View<NetRecord>(base, object).property_list + kNetPlayerNewFlag, 1});
   return 1;
 }
 
