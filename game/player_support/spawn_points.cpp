@@ -14,6 +14,7 @@
 #include "player_support/player_support.h"
 #include "rex/logging.h"
 #include "image_constants.h"
+#include "stage_objects/setup_records.h"
 
 namespace tb {
 namespace {
@@ -72,8 +73,9 @@ int32_t UsablePadCount(const uint8_t* base) {
 
 float HorizontalDistance(const uint8_t* base, uint32_t body, uint32_t pad) {
   auto& b = View<PositionRecord>(base, body);
-  const float dx = b.x - LoadF32(base, pad);
-  const float dz = b.z - LoadF32(base, pad + 8);
+  const auto& p = View<StagePad>(base, pad);
+  const float dx = b.x - p.position[0];
+  const float dz = b.z - p.position[2];
   const float dx2 = dx * dx;
   return std::sqrt(std::fmaf(dz, dz, dx2));
 }
