@@ -14,6 +14,7 @@
 #include "world_records/world_records.h"
 #include "stage_objects/object_records.h"
 #include "players/player_record.h"
+#include "characters/characters.h"
 
 namespace {
 
@@ -44,10 +45,11 @@ void draw_body(PPCContext& ctx, uint8_t* base, uint32_t thing, uint8_t kind) {
   auto& t = View<PositionRecord>(base, thing);
   const uint32_t owner = t.owner;
   if (owner == 0) return;
-  const uint8_t value = Load8(base, owner + kOwnerObjectFlags);
+  auto& character = View<CharacterRecord>(base, owner);
+  const uint8_t value = character.draw_alpha;
   t.pre_pass = value;
   if (value == kNotInPrePass) return;
-  if (Load32(base, owner + kOwnerBodyFlags) & kBodyNotDrawn) return;
+  if (character.flags20 & kBodyNotDrawn) return;
   if (CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing}) ==
       CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}))
     return;

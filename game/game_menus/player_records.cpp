@@ -13,6 +13,7 @@
 #include "rex/logging.h"
 #include "image_constants.h"
 #include "world_records/world_records.h"
+#include "characters/characters.h"
 
 using namespace tb;
 
@@ -171,6 +172,6 @@ TB_GUEST_FUNCTION(SetPlayerCharacterNetFlag) {
     if (position == 0) continue;
     const uint32_t owner = View<PositionRecord>(base, position).owner;
     if (owner == 0) continue;
-    Store32(base, owner + 20, Load32(base, owner + 20) | 0x20000000u);
+    View<CharacterRecord>(base, owner).flags20 |= 0x20000000u;
   }
 }

@@ -18,6 +18,7 @@
 #include "net_replication/player_motion.h"
 #include "net_transport/net_clock.h"
 #include "world_records/world_records.h"
+#include "characters/characters.h"
 
 using namespace tb;
 using namespace tb::netplayer;
@@ -127,7 +128,7 @@ TB_GUEST_FUNCTION(NetPlayerStateUpdate) {
       const uint32_t body = player != 0 ? View<PlayerRecord>(base, player).body_object.get() : 0;
       if (body != 0) {
         const uint32_t target = View<PositionRecord>(base, body).owner;
-        if (target != 0) Store32(base, target + 20, Load32(base, target + 20) & ~0x20000000u);
+        if (target != 0) View<CharacterRecord>(base, target).flags20 &= ~0x20000000u;
       }
     }
   }
