@@ -33,20 +33,21 @@ void set_field(uint8_t* base, uint32_t device, uint32_t word, uint32_t mask, uin
 
 TB_GUEST_FUNCTION(GlyphCacheFontBeginDraw) {
   const uint32_t font = ctx.r3.u32, style = ctx.r4.u32;
-  auto dev = [&] { return Load32(base, font + 12); };
+  auto dev = [&] { return View<FontElement>(base, font).device.get(); };
   CallGuest(ctx, base, slots::CreateAtlasShaders, {});
   GuestFrame frame(ctx, 64 + 16);
   const uint32_t matrix = (frame.locals() + 15) & ~15u;
   CallGuest(ctx, base, slots::CrtMemcpy, {matrix, style, 64});
   const float k = LoadF32(base, kConstAD8), z = LoadF32(base, kConstA80);
-  StoreF32(base, style + 264, k);
-  StoreF32(base, style + 268, k);
+  auto& state = View<TextState>(base, style);
+  state.screen_scale_x = k;
+  state.screen_scale_y = k;
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ViewportEnable, {dev(), 1});
   CallGuest(ctx, base, slots::D3DDevice_SetVertexDeclaration, {dev(), Load32(base, kAtlasShaderGlobals + 8)});
   CallGuest(ctx, base, slots::D3DDevice_SetVertexShader, {dev(), Load32(base, kAtlasShaderGlobals + 4)});
   CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {dev(), Load32(base, kAtlasShaderGlobals)});
   const uint32_t atlas = Load32(base, kGlyphAtlasWord);
-  const uint32_t texture = atlas ? Load32(base, atlas + 12) : 0;
+  const uint32_t texture = atlas ? View<GlyphAtlas>(base, atlas).texture.get() : 0;
   CallGuest(ctx, base, slots::D3DDevice_SetTexture, {dev(), 0, texture, 0x80000000u});
   CallGuest(ctx, base, slots::D3DDevice_SetTexture, {dev(), 1, texture, 0x40000000u});
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_AlphaBlendEnable, {dev(), 1});
@@ -66,7 +67,8 @@ TB_GUEST_FUNCTION(GlyphCacheFontBeginDraw) {
   set_field(base, dev(), 0, 0xE000, 6u << 13);
   set_field(base, dev(), 0, 0x70000, 2u << 16);
   set_field(base, dev(), 5, 3, 0);
-  const float w = float(atlas ? Load32(base, atlas) : 0), h = float(atlas ? Load32(base, atlas + 4) : 0);
+  const float w = float(atlas ? View<GlyphAtlas>(base, atlas).width.get() : 0),
+              h = float(atlas ? View<GlyphAtlas>(base, atlas).height.get() : 0);
   set_constant(base, dev(), kVertexConstants, 1, {k / w, k / h, z, z}, 0, kGroup0);
   CallGuest(ctx, base, slots::Matrix4Transpose, {matrix, matrix});
   // The pending mask is a 64-bit argument: groups 0 and 1.

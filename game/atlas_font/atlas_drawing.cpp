@@ -53,7 +53,9 @@ TB_GUEST_FUNCTION(AtlasDrawGlyph) {
   const float x = float(ctx.f1.f64), y = float(ctx.f2.f64), g = float(ctx.f3.f64);
   const auto& c = View<AtlasGlyphCursor>(base, cursor);
   const uint32_t element = c.element, slot = c.slot;
-  const uint32_t definition = Load32(base, element + 20), device = Load32(base, element + 12);
+  const auto& e = View<AtlasFontElement>(base, element);
+  const auto& style = View<TextState>(base, t);
+  const uint32_t definition = e.definition, device = e.base.device;
   const float yb = f32(base, t + 308) * y;
   CallGuest(ctx, base, slots::GlyphCacheFontLineHeight, {element});
   const float line = float(ctx.f1.f64);
@@ -75,7 +77,7 @@ TB_GUEST_FUNCTION(AtlasDrawGlyph) {
   const float s_left = col + k_half, s_right = float(col + w) - k1;
   const float t_top = row + k_half, t_bottom = float(float(row + cell_h) - 1.0f) - k1;
   if ((uint32_t(View<AtlasGlyphCursor>(base, cursor).character) & 0xF000) >= 0x3000)
-    top = top + float(float(float(f32(base, t + 308) * float(Load8(base, definition + 3))) * gs) * sy);
+    top = top + float(float(float(f32(base, t + 308) * float(View<FontDefinition>(base, definition).extra)) * gs) * sy);
   const float bottom = top + h * sy;
 
   float mask[4] = {z, z, z, z};
@@ -103,7 +105,7 @@ TB_GUEST_FUNCTION(AtlasDrawGlyph) {
   }
   CallGuest(ctx, base, slots::D3DDevice_DrawVerticesUP, {device, kQuadList, 4, v, 16});
   float advance;
-  if (Load8(base, t + 452) != 0)
+  if (style.proportional != 0)
     advance = float(float(left + float(float(w + trailing) * gs) * sx) - x) * sx;
   else
     advance = f32(base, t + 420) * sx;
@@ -116,16 +118,17 @@ TB_GUEST_FUNCTION(AtlasDrawText) {
   const float gap = float(ctx.f1.f64);
   GuestFrame frame(ctx, 16);
   const uint32_t pen = frame.locals();
-  float x = f32(base, t + 332);
+  auto& style = View<TextState>(base, t);
+  float x = style.pen_x;
   text::CallSlot(ctx, base, element, kFontSlotSpaceAdvance, {element});
   const float sp = float(ctx.f1.f64);
   const float spacing = f32(base, t + 356) * f32(base, t + 360);
-  float space = Load8(base, t + 452) != 0 ? f32(base, t + 348) * sp + spacing
+  float space = style.proportional != 0 ? f32(base, t + 348) * sp + spacing
                                            : f32(base, t + 420) * f32(base, t + 348) + spacing;
   space = space + gap;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t c = Load16(base, text + 2 * i);
-    if (c == 0x0D && Load8(base, t + 453) == 0) c = 0x20;
+    if (c == 0x0D && style.switches453[0] == 0) c = 0x20;
     if (c == 0xA0) c = 0x20;
     if (c == 0x20) {
       x = x + space;
@@ -139,7 +142,7 @@ TB_GUEST_FUNCTION(AtlasDrawText) {
       continue;
     }
     float g = f32(base, kConstAD8);
-    if (Load8(base, t + 450) != 0 && lower_to_capital(c)) {
+    if (style.small_caps != 0 && lower_to_capital(c)) {
       c -= 0x20;
       g = f32(base, t + 400);
     }
@@ -149,14 +152,14 @@ TB_GUEST_FUNCTION(AtlasDrawText) {
                                        {block + kAtlasDrawTableOffset, pen, t + 340, c});
     x = f32(base, pen);
     if (handled != 0) continue;
-    const uint32_t f = Load16(base, t + 416);
+    const uint32_t f = style.replacement;
     if (draw_if_found(ctx, base, cursor, t, f, x, g)) continue;
     const uint32_t own = text::CallSlot(ctx, base, element, kFontSlotReplacement, {element}) & 0xFFFF;
     if (own == f) continue;
     const uint32_t again = text::CallSlot(ctx, base, element, kFontSlotReplacement, {element}) & 0xFFFF;
     draw_if_found(ctx, base, cursor, t, again, x, g);
   }
-  StoreF32(base, t + 332, x);
+  style.pen_x = x;
 }
 
 TB_GUEST_FUNCTION(AtlasDrawEntry) {
@@ -166,7 +169,7 @@ TB_GUEST_FUNCTION(AtlasDrawEntry) {
   GuestFrame frame(ctx, 16);
   const uint32_t cursor = MakeAtlasGlyphCursor(base, frame, element);
   CallGuest(ctx, base, slots::RequestGlyphs,
-            {Load32(base, kGlyphAtlasWord), text, Load32(base, element + 20)});
+            {Load32(base, kGlyphAtlasWord), text, View<AtlasFontElement>(base, element).definition.get()});
   ctx.f1.f64 = gap;
   CallGuest(ctx, base, slots::AtlasDrawText, {element, text, count, cursor, state, block});
 }

@@ -39,6 +39,18 @@ uint32_t FontPackIndexSize(const uint8_t* base, uint32_t id);
 // +4 previous, +12 the u32 key, +16 the value).
 namespace guest_map {
 inline constexpr uint32_t kObjectSize = 12, kSize = 8, kNodeKey = 12, kNodeValue = 16;
+struct MapNode;
+struct MapObject {
+  guest_ptr<MapNode> first, last;  // +0, +4
+  be<uint32_t> size;               // +8
+};
+struct MapNode {
+  guest_ptr<MapNode> next, previous;  // +0, +4
+  uint8_t unknown8[4];
+  be<uint32_t> key;  // +12, the value follows
+};
+static_assert(sizeof(MapObject) == kObjectSize && offsetof(MapObject, size) == kSize);
+static_assert(offsetof(MapNode, key) == kNodeKey && sizeof(MapNode) == kNodeValue);
 // A new empty map (through the tracked allocation), 0 on failure.
 uint32_t Create(PPCContext& ctx, uint8_t* base, uint32_t line);
 // The node of `key`, 0 when absent.

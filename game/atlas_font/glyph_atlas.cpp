@@ -4,6 +4,7 @@
 #include "atlas_font/atlas_font.h"
 #include "rex/guest_support.h"
 #include "rex/logging.h"
+#include "core_matrix4/startup_2d.h"
 
 namespace {
 
@@ -12,7 +13,15 @@ using namespace tb;
 constexpr uint32_t kFail = 0x80004005u;
 constexpr uint32_t kTextLimit = 1u << 20;
 constexpr uint32_t kAtlasList = 28, kAtlasMap = 40;
-constexpr uint32_t kNodeNewer = 0, kNodeOlder = 4, kNodeSlot = 8;
+// A node of the slot list, newest first, and the list's ends (the atlas's +28).
+struct GlyphListNode {
+  be<uint32_t> newer, older;  // +0, +4
+  be<uint32_t> slot;          // +8
+};
+struct GlyphListEnds {
+  be<uint32_t> newest, oldest;
+};
+static_assert(sizeof(GlyphListNode) == 12 && offsetof(GlyphAtlas, newest) == kAtlasList);
 
 auto log() { return rex::GetLogger("font"); }
 
@@ -64,10 +73,10 @@ TB_GUEST_FUNCTION(GlyphCacheInit) {
   if (texture != 0) {
     GuestFrame frame(ctx, 16);
     const uint32_t locked = frame.locals();
-    Store32(base, locked + 4, 0);
+    auto& rect = View<LockedRect>(base, locked);
+    rect.bits = 0;
     CallGuest(ctx, base, slots::D3DTexture_LockRect, {texture, 0, locked, 0, 0});
-    if (const uint32_t bits = Load32(base, locked + 4))
-      rex::FillBytes(base, bits, 0, size_t(Load32(base, locked)) * h);
+    if (const uint32_t bits = rect.bits) rex::FillBytes(base, bits, 0, size_t(uint32_t(rect.pitch)) * h);
     CallGuest(ctx, base, slots::D3DTexture_UnlockRect, {texture, 0});
   } else {
     log()->error("Glyph atlas texture of {}x{} not created; glyphs will not show", w, h);
@@ -108,7 +117,8 @@ TB_GUEST_FUNCTION(SetCurrentGlyphCache) {
 namespace {
 uint32_t AddGlyphRecord_body(PPCContext& ctx, uint8_t* base) {
   const uint32_t d = ctx.r3.u32;
-  const uint32_t c = Load16(base, d + 2), k = Load16(base, d + 4);
+  const auto& wanted = View<GlyphSlot>(base, d);
+  const uint32_t c = wanted.character, k = uint32_t(wanted.pack) << 8 | wanted.key_zero;
   const uint32_t set = Load32(base, kGlyphRequestsWord);
   if (set == 0) {
     log()->error("No glyph request set; glyph {:#x} not requested", c);
@@ -127,8 +137,9 @@ uint32_t AddGlyphRecord_body(PPCContext& ctx, uint8_t* base) {
   }
   auto& r = View<GlyphRequest>(base, record);
   r.position = ((c - 1) << 3) | 5;
-  Store16(base, record + 4, uint16_t(c));
-  Store16(base, record + 6, uint16_t(k));
+  r.character = uint16_t(c);
+  r.pack = uint8_t(k >> 8);
+  r.zero = uint8_t(k);
   Store32(base, guest_map::Find(base, set, order) + guest_map::kNodeValue, record);
   return 0;
 }
@@ -141,18 +152,20 @@ TB_GUEST_FUNCTION(AddGlyphRecord) {
 
 TB_GUEST_FUNCTION(MoveGlyphNodeToNewest) {
   const uint32_t anchor = ctx.r3.u32, node = ctx.r4.u32;
-  const uint32_t newest = Load32(base, anchor), oldest = Load32(base, anchor + 4);
+  auto& ends = View<GlyphListEnds>(base, anchor);
+  const uint32_t newest = ends.newest, oldest = ends.oldest;
   if (newest == oldest || node == 0 || node == newest) return;
-  const uint32_t newer = Load32(base, node + kNodeNewer), older = Load32(base, node + kNodeOlder);
-  Store32(base, newer + kNodeOlder, older);
+  auto& moved = View<GlyphListNode>(base, node);
+  const uint32_t newer = moved.newer, older = moved.older;
+  View<GlyphListNode>(base, newer).older = older;
   if (node == oldest)
-    Store32(base, anchor + 4, newer);
+    ends.oldest = newer;
   else
-    Store32(base, older + kNodeNewer, newer);
-  Store32(base, node + kNodeNewer, 0);
-  Store32(base, node + kNodeOlder, newest);
-  Store32(base, newest + kNodeNewer, node);
-  Store32(base, anchor, node);
+    View<GlyphListNode>(base, older).newer = newer;
+  moved.newer = 0;
+  moved.older = newest;
+  View<GlyphListNode>(base, newest).newer = node;
+  ends.newest = node;
 }
 
 TB_GUEST_FUNCTION(EraseGlyphSlotKey) {
@@ -178,7 +191,9 @@ uint32_t AllocateGlyphSlot_body(PPCContext& ctx, uint8_t* base) {
   rex::FillBytes(base, fresh_at, 0, sizeof(GlyphSlot));
   auto& s = View<GlyphSlot>(base, fresh_at);
   s.state = kSlotAwaitingHeader;
-  Store32(base, fresh_at + 2, key);
+  s.character = uint16_t(key >> 16);
+  s.pack = uint8_t(key >> 8);
+  s.key_zero = uint8_t(key);
   s.bearing = s.width = s.trailing = -1;
   auto& atlas = View<GlyphAtlas>(base, a);
   const bool fresh = atlas.handed_out < atlas.slot_count;
@@ -192,7 +207,7 @@ uint32_t AllocateGlyphSlot_body(PPCContext& ctx, uint8_t* base) {
     s.channel = uint8_t(n & 3);
   } else {
     if (atlas.oldest == 0) return 0;
-    old = Load32(base, atlas.oldest + kNodeSlot);
+    old = View<GlyphListNode>(base, atlas.oldest).slot;
     const auto& o = View<GlyphSlot>(base, old);
     if (o.state != kSlotReady) return 0;  // still loading: nothing to give
     s.top = o.top;
@@ -205,7 +220,8 @@ uint32_t AllocateGlyphSlot_body(PPCContext& ctx, uint8_t* base) {
   const uint32_t map = a + kAtlasMap;
   if (!fresh) {
     GuestFrame key_frame(ctx, 16);
-    Store32(base, key_frame.locals(), Load32(base, old + 2));
+    const auto& o_key = View<GlyphSlot>(base, old);
+    Store32(base, key_frame.locals(), uint32_t(o_key.character) << 16 | uint32_t(o_key.pack) << 8 | o_key.key_zero);
     CallGuest(ctx, base, slots::EraseGlyphSlotKey, {map, key_frame.locals()});
   }
   bool inserted = false;
@@ -224,23 +240,24 @@ uint32_t AllocateGlyphSlot_body(PPCContext& ctx, uint8_t* base) {
     if (list == 0) {
       log()->error("No memory for a glyph list node; the slot is never reused");
     } else {
-      Store32(base, list + kNodeSlot, slot);
+      auto& added = View<GlyphListNode>(base, list);
+      added.slot = slot;
       View<GlyphSlot>(base, slot).node = list;
-      Store32(base, list + kNodeNewer, 0);
+      added.newer = 0;
       auto& at = View<GlyphAtlas>(base, a);
       if (at.newest != 0) {
-        Store32(base, list + kNodeOlder, at.newest);
-        Store32(base, at.newest + kNodeNewer, list);
+        added.older = at.newest;
+        View<GlyphListNode>(base, at.newest).newer = list;
         at.newest = list;
       } else {
-        Store32(base, list + kNodeOlder, 0);
+        added.older = 0;
         at.newest = list;
         at.oldest = list;
       }
     }
   } else {
     const uint32_t list = atlas_now.oldest;
-    Store32(base, list + kNodeSlot, slot);
+    View<GlyphListNode>(base, list).slot = slot;
     View<GlyphSlot>(base, slot).node = list;
     CallGuest(ctx, base, slots::MoveGlyphNodeToNewest, {a + kAtlasList, list});
   }

@@ -10,6 +10,7 @@
 #include "consolelib/zlib_stream.h"
 #include "rex/guest_support.h"
 #include "rex/logging.h"
+#include "core_matrix4/startup_2d.h"
 
 namespace {
 
@@ -18,6 +19,14 @@ using namespace tb;
 constexpr uint32_t kNoPack = 255;
 
 auto log() { return rex::GetLogger("font"); }
+
+// A glyph's entry in a pack's index: where its bitmap starts and its metrics.
+struct GlyphIndexEntry {
+  be<uint32_t> bitmap;  // +0
+  uint8_t unknown4;
+  uint8_t bearing, width, trailing;  // +5..+7, signed
+};
+static_assert(sizeof(GlyphIndexEntry) == 8);
 
 void release(PPCContext& ctx, uint8_t* base, uint32_t block) {
   if (block != 0) CallGuest(ctx, base, slots::ReleaseThroughHook, {block});
@@ -100,9 +109,8 @@ TB_GUEST_FUNCTION(ScheduleGlyphReads) {
       if (req.pack != pack || !open) {
         if (open) CallGuest(ctx, base, slots::ZlibInflateEnd, {z});
         pack = req.pack;
-        Store8(base, header + 5, 0xFF);
-        Store8(base, header + 6, 0xFF);
-        Store8(base, header + 7, 0xFF);
+        auto& entry = View<GlyphIndexEntry>(base, header);
+        entry.bearing = entry.width = entry.trailing = 0xFF;
         const uint32_t index = CallGuest(ctx, base, slots::FontPackIndex, {pack});
         // The stored length of the index, never more.
         init_stream(base, z, index, FontPackIndexSize(base, pack), header, 8);
@@ -124,11 +132,12 @@ TB_GUEST_FUNCTION(ScheduleGlyphReads) {
         continue;
       }
       auto& s = View<GlyphSlot>(base, slot);
-      s.bearing = static_cast<int8_t>(Load8(base, header + 5));
-      s.width = static_cast<int8_t>(Load8(base, header + 6));
-      s.trailing = static_cast<int8_t>(Load8(base, header + 7));
+      const auto& entry = View<GlyphIndexEntry>(base, header);
+      s.bearing = static_cast<int8_t>(entry.bearing);
+      s.width = static_cast<int8_t>(entry.width);
+      s.trailing = static_cast<int8_t>(entry.trailing);
       s.state = kSlotAwaitingBitmap;
-      req.position = Load32(base, header);
+      req.position = entry.bitmap.get();
     }
     node = guest_map::Next(base, node);
     if ((node == 0 || View<GlyphRequest>(base, request_of(base, node)).pack != pack) && open) {
@@ -140,11 +149,12 @@ TB_GUEST_FUNCTION(ScheduleGlyphReads) {
   const uint32_t first = guest_map::First(base, set);
   if (Load32(base, kGlyphReadsBusyWord) == 0 && first != 0) {
     const uint32_t f = request_of(base, first);
-    Store8(base, kGlyphWindowPackByte, Load8(base, f + 6));
+    const auto& request = View<GlyphRequest>(base, f);
+    Store8(base, kGlyphWindowPackByte, request.pack);
     Store32(base, kGlyphReadsBusyWord, 1);
     const uint32_t name = CallGuest(ctx, base, slots::FontPackName, {f + 4});
     CallGuest(ctx, base, slots::CallTextureLoadHook,
-              {name, kGlyphWindow, kGlyphWindowSize, Load32(base, f),
+              {name, kGlyphWindow, kGlyphWindowSize, request.position.get(),
                slots::TextureInflateLoad.guest_address()});
   }
 }
@@ -159,10 +169,11 @@ TB_GUEST_FUNCTION(TextureInflateLoad) {
   const uint32_t n = cw * ch;
   GuestFrame frame(ctx, zstream::kRecordSize + 16);
   const uint32_t z = frame.locals(), locked = z + zstream::kRecordSize;
-  Store32(base, locked, 0);
-  Store32(base, locked + 4, 0);
+  auto& rect = View<LockedRect>(base, locked);
+  rect.pitch = 0;
+  rect.bits = 0;
   CallGuest(ctx, base, slots::D3DTexture_LockRect, {texture, 0, locked, 0, 0});
-  const uint32_t bits = Load32(base, locked + 4);
+  const uint32_t bits = rect.bits;
   const uint32_t scratch = CallGuest(ctx, base, slots::AllocTracked, {n, 0, 1490});
   const uint32_t window_base = Load32(base, kGlyphWindowBaseWord);
   const uint8_t window_pack = Load8(base, kGlyphWindowPackByte);

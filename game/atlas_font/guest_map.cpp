@@ -6,8 +6,6 @@
 namespace tb::guest_map {
 namespace {
 
-constexpr uint32_t kFirst = 0, kLast = 4, kNext = 0, kPrevious = 4;
-
 uint32_t allocate(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t line) {
   return CallGuest(ctx, base, slots::AllocTracked, {size, 0, line});
 }
@@ -25,10 +23,12 @@ uint32_t Create(PPCContext& ctx, uint8_t* base, uint32_t line) {
 }
 
 uint32_t Find(const uint8_t* base, uint32_t map, uint32_t key) {
-  for (uint32_t n = Load32(base, map + kFirst); n != 0; n = Load32(base, n + kNext)) {
-    const uint32_t k = Load32(base, n + kNodeKey);
+  for (uint32_t n = View<MapObject>(base, map).first; n != 0;) {
+    const auto& node = View<MapNode>(base, n);
+    const uint32_t k = node.key;
     if (k == key) return n;
     if (k > key) break;
+    n = node.next;
   }
   return 0;
 }
@@ -37,22 +37,26 @@ uint32_t Insert(PPCContext& ctx, uint8_t* base, uint32_t map, uint32_t key, uint
                 bool* inserted) {
   *inserted = false;
   uint32_t after = 0;  // the last node with a smaller key
-  for (uint32_t n = Load32(base, map + kFirst); n != 0; n = Load32(base, n + kNext)) {
-    const uint32_t k = Load32(base, n + kNodeKey);
+  for (uint32_t n = View<MapObject>(base, map).first; n != 0;) {
+    const auto& node = View<MapNode>(base, n);
+    const uint32_t k = node.key;
     if (k == key) return n;
     if (k > key) break;
     after = n;
+    n = node.next;
   }
   const uint32_t node = allocate(ctx, base, kNodeValue + value_size, 0);
   if (node == 0) return 0;
   rex::FillBytes(base, node, 0, kNodeValue + value_size);
-  Store32(base, node + kNodeKey, key);
-  const uint32_t before = after ? Load32(base, after + kNext) : Load32(base, map + kFirst);
-  Store32(base, node + kPrevious, after);
-  Store32(base, node + kNext, before);
-  Store32(base, after ? after + kNext : map + kFirst, node);
-  Store32(base, before ? before + kPrevious : map + kLast, node);
-  Store32(base, map + kSize, Load32(base, map + kSize) + 1);
+  auto& m = View<MapObject>(base, map);
+  auto& fresh = View<MapNode>(base, node);
+  fresh.key = key;
+  const uint32_t before = after ? View<MapNode>(base, after).next.get() : m.first.get();
+  fresh.previous = after;
+  fresh.next = before;
+  (after ? View<MapNode>(base, after).next : m.first) = node;
+  (before ? View<MapNode>(base, before).previous : m.last) = node;
+  m.size = m.size + 1;
   *inserted = true;
   return node;
 }
@@ -60,17 +64,19 @@ uint32_t Insert(PPCContext& ctx, uint8_t* base, uint32_t map, uint32_t key, uint
 uint32_t Erase(PPCContext& ctx, uint8_t* base, uint32_t map, uint32_t key) {
   const uint32_t node = Find(base, map, key);
   if (node == 0) return 0;
-  const uint32_t next = Load32(base, node + kNext), previous = Load32(base, node + kPrevious);
-  Store32(base, previous ? previous + kNext : map + kFirst, next);
-  Store32(base, next ? next + kPrevious : map + kLast, previous);
-  Store32(base, map + kSize, Load32(base, map + kSize) - 1);
+  auto& m = View<MapObject>(base, map);
+  const auto& gone = View<MapNode>(base, node);
+  const uint32_t next = gone.next, previous = gone.previous;
+  (previous ? View<MapNode>(base, previous).next : m.first) = next;
+  (next ? View<MapNode>(base, next).previous : m.last) = previous;
+  m.size = m.size - 1;
   release(ctx, base, node);
   return 1;
 }
 
 void Destroy(PPCContext& ctx, uint8_t* base, uint32_t map) {
-  for (uint32_t n = Load32(base, map + kFirst); n != 0;) {
-    const uint32_t next = Load32(base, n + kNext);
+  for (uint32_t n = View<MapObject>(base, map).first; n != 0;) {
+    const uint32_t next = View<MapNode>(base, n).next;
     release(ctx, base, n);
     n = next;
   }

@@ -103,12 +103,17 @@ TB_DECLARE_GUEST(MatrixFromEulerAngles, 0x8210BA08)
 TB_DECLARE_GUEST(MatrixFacingDirection, 0x8210BB30)  // also known as EulerAnglesFromMatrix
 
 // --- interpolation (out may be any input) ---
+namespace tb {
+using Vec3LerpArgs = GuestSignature<uint32_t, uint32_t, float, uint32_t>;
+using Vec3CatmullRomArgs = GuestSignature<uint32_t, uint32_t, uint32_t, uint32_t, float, uint32_t>;
+using Vec3CardinalSplineArgs = GuestSignature<uint32_t, uint32_t, uint32_t, uint32_t, float, float, uint32_t>;
+}  // namespace tb
 // (a, b, t, out): out in r6.
-TB_DECLARE_GUEST(Vec3Lerp, 0x8210AF18)
+TB_DECLARE_GUEST_SIGNED(Vec3Lerp, 0x8210AF18, Vec3LerpArgs)
 // (p0, p1, p2, p3, t, out): out in r8.
-TB_DECLARE_GUEST(Vec3CatmullRom, 0x8210AF58)  // also known as CatmullRomPoint
+TB_DECLARE_GUEST_SIGNED(Vec3CatmullRom, 0x8210AF58, Vec3CatmullRomArgs)  // also known as CatmullRomPoint
 // (p0, p1, p2, p3, t, tension, out): out in r9.
-TB_DECLARE_GUEST(Vec3CardinalSpline, 0x8210B020)  // also known as CardinalSplinePoint
+TB_DECLARE_GUEST_SIGNED(Vec3CardinalSpline, 0x8210B020, Vec3CardinalSplineArgs)  // also known as CardinalSplinePoint
 
 // --- planar sweeps (x, y of the caller's chosen plane) ---
 // (a, b, c, d) -> f1 = fraction along a->b where it meets line c-d, 1.0 if none.

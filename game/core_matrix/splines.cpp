@@ -25,8 +25,7 @@ void blend(uint8_t* base, const uint32_t (&points)[4], const Weights& w, uint32_
 
 // The floats take their own positions: out follows t in r6.
 TB_GUEST_FUNCTION(Vec3Lerp) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out = ctx.r6.u32;
-  const float t = static_cast<float>(ctx.f1.f64);
+  const auto [a, b, t, out] = Vec3LerpArgs::Read(ctx);
   for (uint32_t k = 0; k < 3; ++k) {
     const float ak = LoadF32(base, a + 4 * k);
     const float bk = LoadF32(base, b + 4 * k);
@@ -35,9 +34,8 @@ TB_GUEST_FUNCTION(Vec3Lerp) {
 }
 
 TB_GUEST_FUNCTION(Vec3CatmullRom) {
-  const uint32_t points[4] = {ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32};
-  const uint32_t out = ctx.r8.u32;
-  const float t = static_cast<float>(ctx.f1.f64);
+  const auto [p0, p1, p2, p3, t, out] = Vec3CatmullRomArgs::Read(ctx);
+  const uint32_t points[4] = {p0, p1, p2, p3};
   const float half = ImageFloat(base, kImageHalf);
   const float one_half = ImageFloat(base, kImageOneAndHalf);
   const float t2 = t * t;
@@ -53,10 +51,8 @@ TB_GUEST_FUNCTION(Vec3CatmullRom) {
 
 // The cardinal spline; at tension 0.5 it is the Catmull-Rom curve.
 TB_GUEST_FUNCTION(Vec3CardinalSpline) {
-  const uint32_t points[4] = {ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32};
-  const uint32_t out = ctx.r9.u32;
-  const float t = static_cast<float>(ctx.f1.f64);
-  const float s = static_cast<float>(ctx.f2.f64);
+  const auto [p0, p1, p2, p3, t, s, out] = Vec3CardinalSplineArgs::Read(ctx);
+  const uint32_t points[4] = {p0, p1, p2, p3};
   const float one = ImageFloat(base, kConstAD8);
   const float two = ImageFloat(base, kImageTwo);
   const float three = ImageFloat(base, kImageThree);

@@ -81,6 +81,16 @@ struct PackageHeader {
 };
 static_assert(sizeof(PackageHeader) == kPackageHeaderSize);
 
+// A swap descriptor and a pointer fix-up of a package's tables (read with
+// ReadRecord: the tables lie where the file puts them).
+struct SwapDescriptor {
+  be<uint32_t> symbol, taken, repeat, width, stride;
+};
+struct PointerFixup {
+  be<uint32_t> source, target, taken;
+};
+static_assert(sizeof(SwapDescriptor) == kSwapDescriptorSize && sizeof(PointerFixup) == kPointerFixupSize);
+
 // Packed 33-byte section record: fields at odd offsets, read by offset.
 inline constexpr uint32_t kSectionName = 0;
 inline constexpr uint32_t kSectionAlignment = 4;
@@ -124,6 +134,34 @@ inline constexpr uint8_t kPatchKeep = 0;
 inline constexpr uint8_t kPatchNewBytes = 1;
 inline constexpr uint8_t kPatchDelta = 2;
 inline constexpr uint8_t kPatchDrop = 3;
+// The header and a block record as the image holds them, at any alignment:
+// read with ReadRecord.
+struct PatchHeader {
+  uint8_t signature[kPatchSignatureSize];
+  uint8_t unknown16[4];
+  uint8_t old_signature[13];  // +20
+  uint8_t pad33[3];
+  be<uint32_t> unpacked;      // +36
+  be<uint32_t> stored;        // +40
+  be<uint32_t> record_count;  // +44
+  uint8_t unknown48[4];
+  be<uint32_t> delta_size;    // +52
+  uint8_t section_count;      // +56
+  uint8_t console_order;      // +57
+  uint8_t compressed;         // +58
+};
+static_assert(offsetof(PatchHeader, unpacked) == kPatchUnpacked && offsetof(PatchHeader, stored) == kPatchStored &&
+              offsetof(PatchHeader, record_count) == kPatchRecordCount &&
+              offsetof(PatchHeader, delta_size) == kPatchDeltaSize &&
+              offsetof(PatchHeader, section_count) == kPatchSectionCount &&
+              offsetof(PatchHeader, compressed) == kPatchCompressed);
+struct PatchBlockRecord {
+  uint8_t kind;  // kPatchKeep ..
+  uint8_t pad1[3];
+  be<uint32_t> name, old_size, new_size, length, shift, data;  // +4 ..
+};
+static_assert(sizeof(PatchBlockRecord) == kPatchRecordSize && offsetof(PatchBlockRecord, old_size) == kPatchOldSize &&
+              offsetof(PatchBlockRecord, shift) == kPatchShift && offsetof(PatchBlockRecord, data) == kPatchData);
 // Image handle fields beyond the handle's first words.
 inline constexpr uint32_t kImageSectionMap = 40;
 inline constexpr uint32_t kImageBlockArray = 44;

@@ -1,6 +1,7 @@
 // The entries of a loaded package: the symbols of its default section other
 // than the section's own symbol, walked from the last to the first.
 #include "core_resources/core_resources.h"
+#include "record_reads.h"
 
 namespace tb {
 namespace {
@@ -17,7 +18,7 @@ TB_GUEST_FUNCTION(RegistryEntryCount) {
     ctx.r3.u64 = 0;
     return;
   }
-  uint32_t count = Load32(base, h.header + 28);
+  uint32_t count = tb::ReadRecord<tb::PackageHeader>(base, h.header).entry_count;
   if (h.section_symbol_key != 0) count -= 1;
   ctx.r3.u64 = count;
 }

@@ -1,5 +1,6 @@
 // Byte order and checksum of the package format.
 #include "core_resources/core_resources.h"
+#include "record_reads.h"
 
 namespace tb {
 namespace {
@@ -47,7 +48,7 @@ TB_GUEST_FUNCTION(PackageNeedsSwap) {
 TB_GUEST_FUNCTION(SwapPackageHeader) {
   auto& handle = tb::View<tb::PackageHandle>(base, ctx.r3.u32);
   uint32_t header = handle.header;
-  if (Load8(base, header + 72) & 1) return;
+  if (tb::ReadRecord<tb::PackageHeader>(base, header).order_flags & 1) return;
   for (uint32_t offset : {20u, 24u, 28u, 36u, 40u, 52u, 56u, 44u, 48u, 60u, 64u, 32u, 76u})
     swap_word(base, header + offset);
   for (uint32_t region = 0; region < 2; ++region) {

@@ -1,6 +1,7 @@
 // Symbols to addresses, field swaps and pointer fixups, then trimming the
 // blocks once the package is in place.
 #include "core_resources/loader_internal.h"
+#include "record_reads.h"
 
 namespace tb {
 namespace {
@@ -12,11 +13,11 @@ uint32_t symbol_record(const PackageHandle& h, uint32_t n) {
 }
 
 uint32_t symbol_address(const uint8_t* base, const PackageHandle& h, uint32_t n) {
-  if (n == 0 || n > Load32(base, h.header + 32)) return 0;
+  if (n == 0 || n > ReadRecord<PackageHeader>(base, h.header).symbol_count) return 0;
   return Load32(base, symbol_record(h, n) + tb::kSymbolOffset);
 }
 uint32_t symbol_size(const uint8_t* base, const PackageHandle& h, uint32_t n) {
-  if (n == 0 || n > Load32(base, h.header + 32)) return 0;
+  if (n == 0 || n > ReadRecord<PackageHeader>(base, h.header).symbol_count) return 0;
   return Load32(base, symbol_record(h, n) + tb::kSymbolSize);
 }
 
@@ -41,8 +42,9 @@ TB_GUEST_FUNCTION(ApplySwapDescriptors) {
   uint32_t cursor = offsets;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t d = descriptors + tb::kSwapDescriptorSize * i;
-    uint32_t symbol = Load32(base, d), taken = Load32(base, d + 4), repeat = Load32(base, d + 8);
-    uint32_t width = Load32(base, d + 12), stride = Load32(base, d + 16);
+    const auto sd = tb::ReadRecord<tb::SwapDescriptor>(base, d);
+    uint32_t symbol = sd.symbol, taken = sd.taken, repeat = sd.repeat;
+    uint32_t width = sd.width, stride = sd.stride;
     uint32_t at = symbol_address(base, h, symbol), size = symbol_size(base, h, symbol);
     for (uint32_t k = 0; k < taken; ++k, cursor += 4) {
       uint32_t o = Load32(base, cursor);
@@ -59,7 +61,8 @@ TB_GUEST_FUNCTION(ApplySwapDescriptors) {
   cursor = pointer_offsets;
   for (uint32_t i = 0; i < fixup_count; ++i) {
     uint32_t f = fixups + tb::kPointerFixupSize * i;
-    uint32_t source = Load32(base, f), taken = Load32(base, f + 8);
+    const auto fixup = tb::ReadRecord<tb::PointerFixup>(base, f);
+    uint32_t source = fixup.source, taken = fixup.taken;
     uint32_t at = symbol_address(base, h, source), size = symbol_size(base, h, source);
     for (uint32_t k = 0; k < taken; ++k, cursor += 4) {
       uint32_t o = Load32(base, cursor);
@@ -73,7 +76,8 @@ TB_GUEST_FUNCTION(ApplyPointerFixups) {
   PackageHandle& h = Handle(base, handle);
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t f = fixups + tb::kPointerFixupSize * i;
-    uint32_t source = Load32(base, f), target = Load32(base, f + 4), taken = Load32(base, f + 8);
+    const auto fixup = tb::ReadRecord<tb::PointerFixup>(base, f);
+    uint32_t source = fixup.source, target = fixup.target, taken = fixup.taken;
     uint32_t from = symbol_address(base, h, source), from_size = symbol_size(base, h, source);
     uint32_t to = symbol_address(base, h, target), to_size = symbol_size(base, h, target);
     for (uint32_t k = 0; k < taken; ++k, cursor += 4) {
@@ -88,7 +92,7 @@ TB_GUEST_FUNCTION(ApplyPointerFixups) {
 TB_GUEST_FUNCTION(RelocatePackage) {
   uint32_t handle = ctx.r3.u32;
   PackageHandle& h = Handle(base, handle);
-  uint32_t symbols = Load32(base, h.header + 32);
+  uint32_t symbols = tb::ReadRecord<tb::PackageHeader>(base, h.header).symbol_count;
   for (uint32_t n = 1; n <= symbols; ++n) {
     uint32_t record = symbol_record(h, n);
     uint32_t s = Load8(base, record + tb::kSymbolSection);

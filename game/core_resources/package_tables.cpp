@@ -2,6 +2,7 @@
 // file is in the other order. Every count, offset and number the tables hold
 // is checked against the region it points into before anything uses it.
 #include "core_resources/loader_internal.h"
+#include "record_reads.h"
 
 namespace tb {
 namespace {
@@ -47,8 +48,9 @@ bool swaps_fit(const uint8_t* base, const PackageHandle& h, uint32_t table, uint
   uint32_t cursor = offsets;
   for (uint32_t i = 0; i < count; ++i) {
     uint32_t d = table + tb::kSwapDescriptorSize * i;
-    uint32_t symbol = Load32(base, d), taken = Load32(base, d + 4), repeat = Load32(base, d + 8);
-    uint32_t width = Load32(base, d + 12), stride = Load32(base, d + 16);
+    const auto sd = tb::ReadRecord<tb::SwapDescriptor>(base, d);
+    uint32_t symbol = sd.symbol, taken = sd.taken, repeat = sd.repeat;
+    uint32_t width = sd.width, stride = sd.stride;
     uint64_t size = Load32(base, h.symbols + tb::kSymbolRecordSize * (symbol - 1) + tb::kSymbolSize);
     bool names_fields = repeat != 0 && (width == 2 || width == 4 || width == 8);
     uint64_t span = uint64_t(repeat - 1) * stride + width;

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "core_resources/loader_internal.h"
+#include "record_reads.h"
 
 namespace tb {
 namespace {
@@ -26,9 +27,8 @@ struct Item {
 };
 
 Item item(const uint8_t* base, uint32_t record) {
-  return {Load8(base, record + kPatchKind),   Load32(base, record + kPatchData),
-          Load32(base, record + kPatchLength), Load32(base, record + kPatchOldSize),
-          Load32(base, record + kPatchNewSize), Load32(base, record + kPatchShift)};
+  const auto r = ReadRecord<PatchBlockRecord>(base, record);
+  return {r.kind, r.data, r.length, r.old_size, r.new_size, r.shift};
 }
 
 uint32_t scratch_word(const uint8_t* base, uint32_t scratch, uint32_t n, uint32_t field) {

@@ -2,6 +2,7 @@
 // expanded) into an image handle, then the older package loaded again into
 // the first handle, linked with the image.
 #include "core_resources/loader_internal.h"
+#include "record_reads.h"
 
 namespace tb {
 namespace {
@@ -17,15 +18,17 @@ uint32_t patch_word(const uint8_t* base, uint32_t image, uint32_t field) {
   return Load32(base, image_header(base, image) + field);
 }
 bool payload_compressed(const uint8_t* base, uint32_t header) {
-  return Load8(base, header + kPatchCompressed) != 0 &&
-         Load32(base, header + kPatchStored) < Load32(base, header + kPatchUnpacked);
+  const auto h = ReadRecord<PatchHeader>(base, header);
+  return h.compressed != 0 && h.stored < h.unpacked;
 }
 // Where the stored payload lies in the image: in place, or at the tail of
 // the payload area when it expands there.
 uint32_t payload_position(const uint8_t* base, uint32_t header) {
   uint32_t at = header + kPatchHeaderSize;
-  if (payload_compressed(base, header))
-    at += Load32(base, header + kPatchUnpacked) - Load32(base, header + kPatchStored) + 64;
+  if (payload_compressed(base, header)) {
+    const auto h = ReadRecord<PatchHeader>(base, header);
+    at += h.unpacked - h.stored + 64;
+  }
   return at;
 }
 

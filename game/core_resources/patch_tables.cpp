@@ -3,14 +3,16 @@
 #include <algorithm>
 
 #include "core_resources/loader_internal.h"
+#include "record_reads.h"
 
 namespace tb::loader {
 
 uint32_t PatchRecord(const uint8_t* base, uint32_t image, uint32_t n) {
   uint32_t header = Load32(base, image + offsetof(PackageHandle, header));
-  uint32_t count = Load32(base, header + kPatchRecordCount);
+  const auto h = ReadRecord<PatchHeader>(base, header);
+  uint32_t count = h.record_count;
   if (n > 2) {
-    uint32_t map_length = Load8(base, header + kPatchSectionCount);
+    uint32_t map_length = h.section_count;
     if (n - 3 >= map_length) return 0;
     uint32_t entry = Load8(base, Load32(base, image + kImageSectionMap) + (n - 3));
     if (entry == 0) return 0;
@@ -22,15 +24,16 @@ uint32_t PatchRecord(const uint8_t* base, uint32_t image, uint32_t n) {
 
 uint32_t PatchShift(const uint8_t* base, uint32_t image, uint32_t n) {
   uint32_t record = PatchRecord(base, image, n);
-  return record ? Load32(base, record + kPatchShift) : 0;
+  return record ? ReadRecord<PatchBlockRecord>(base, record).shift.get() : 0;
 }
 
 uint64_t PatchItemSize(const uint8_t* base, uint32_t image, uint32_t n) {
   uint32_t record = PatchRecord(base, image, n);
   if (record == 0) return 0;
-  uint32_t old_size = Load32(base, record + kPatchOldSize);
-  if (Load8(base, record + kPatchKind) == kPatchKeep) return old_size;
-  return uint64_t(std::max(old_size, Load32(base, record + kPatchNewSize))) + Load32(base, record + kPatchShift);
+  const auto r = ReadRecord<PatchBlockRecord>(base, record);
+  uint32_t old_size = r.old_size;
+  if (r.kind == kPatchKeep) return old_size;
+  return uint64_t(std::max(old_size, r.new_size.get())) + r.shift.get();
 }
 
 }  // namespace tb::loader

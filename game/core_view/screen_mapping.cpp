@@ -11,11 +11,13 @@ using namespace tb::view_detail;
 
 void to_screen(uint8_t* base, uint32_t point, uint32_t out, float q) {
   const auto& view = CurrentPlayerView(base);
-  const float x = LoadF32(base, point), y = LoadF32(base, point + 4);
+  const auto& p = View<Vec2>(base, point);
+  const float x = p.x, y = p.y;
   const float left = static_cast<float>(view.half_width) + view.origin_x;
   const float ix = view.inverse_scale_x, iy = view.inverse_scale_y;
-  StoreF32(base, out, FusedMulAdd(-(x * ix), q, left));
-  StoreF32(base, out + 4, FusedMulAdd(iy * y, q, view.half_height) + view.origin_y);
+  auto& screen = View<Vec2>(base, out);
+  screen.x = FusedMulAdd(-(x * ix), q, left);
+  screen.y = FusedMulAdd(iy * y, q, view.half_height) + view.origin_y;
 }
 
 }  // namespace
@@ -24,24 +26,26 @@ TB_GUEST_FUNCTION(ScreenPointToViewVector) {
   const auto& view = CurrentPlayerView(base);
   const uint32_t point = ctx.r3.u32, out = ctx.r4.u32;
   const float length = FloatArg(ctx, 1);
-  const float x = LoadF32(base, point), y = LoadF32(base, point + 4);
+  const auto& p = View<Vec2>(base, point);
+  const float x = p.x, y = p.y;
   const float a = static_cast<float>(view.scale_x) * ((x - view.origin_x) - view.half_width);
   const float b = (view.half_height - (y - view.origin_y)) * view.scale_y;
   const float k =
       length / std::sqrt(FusedMulAdd(b, b, FusedMulAdd(a, a, ImageFloat(base, kConstAD8))));
-  StoreF32(base, out, a * k);
-  StoreF32(base, out + 4, b * k);
-  StoreF32(base, out + 8, ImageFloat(base, kImageMinusOne) * k);
+  auto& v = View<Vec3>(base, out);
+  v.x = a * k;
+  v.y = b * k;
+  v.z = ImageFloat(base, kImageMinusOne) * k;
 }
 
 // A point at z = 0 maps to infinities here.
 TB_GUEST_FUNCTION(ViewPointToScreen) {
-  const float z = LoadF32(base, ctx.r3.u32 + 8);
+  const float z = View<Vec3>(base, ctx.r3.u32).z;
   to_screen(base, ctx.r3.u32, ctx.r4.u32, ImageFloat(base, kConstAD8) / z);
 }
 
 TB_GUEST_FUNCTION(ViewPointToScreenSafe) {
-  const float z = LoadF32(base, ctx.r3.u32 + 8);
+  const float z = View<Vec3>(base, ctx.r3.u32).z;
   const float q = z == 0.0f ? ImageFloat(base, kImageZeroDepthFactor) : ImageFloat(base, kConstAD8) / z;
   to_screen(base, ctx.r3.u32, ctx.r4.u32, q);
 }
@@ -50,7 +54,9 @@ TB_GUEST_FUNCTION(ViewSizeToScreen) {
   const auto& view = CurrentPlayerView(base);
   const uint32_t size = ctx.r3.u32, out = ctx.r5.u32;
   const float q = ImageFloat(base, kConstAD8) / FloatArg(ctx, 1);
-  const float w = LoadF32(base, size), h = LoadF32(base, size + 4);
-  StoreF32(base, out, (w * static_cast<float>(view.inverse_scale_x)) * q);
-  StoreF32(base, out + 4, (static_cast<float>(view.inverse_scale_y) * h) * q);
+  const auto& extent = View<Vec2>(base, size);
+  const float w = extent.x, h = extent.y;
+  auto& screen = View<Vec2>(base, out);
+  screen.x = (w * static_cast<float>(view.inverse_scale_x)) * q;
+  screen.y = (static_cast<float>(view.inverse_scale_y) * h) * q;
 }

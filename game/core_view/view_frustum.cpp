@@ -102,8 +102,8 @@ TB_GUEST_FUNCTION(ClosestPointsBetweenSegments) {
   const Float3 centre = load(View<Vec3>(base, ctx.r3.u32));
   const float radius = static_cast<float>(ctx.f1.f64);
   const uint32_t rect = ctx.r5.u32;
-  const float x0 = LoadF32(base, rect), y0 = LoadF32(base, rect + 4);
-  const float x1 = LoadF32(base, rect + 8), y1 = LoadF32(base, rect + 12);
+  const auto& r = View<Vec4>(base, rect);  // x0, y0, x1, y1
+  const float x0 = r.x, y0 = r.y, x1 = r.z, y1 = r.w;
   const float zero = ImageFloat(base, kConstA80);
 
   if (behind_camera(base, centre, radius)) {

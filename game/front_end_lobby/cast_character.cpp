@@ -122,9 +122,9 @@ bool fire_action(PPCContext& ctx, uint8_t* base, uint32_t model) {
 
 // The prop's first and third special nodes show only in the frame the shot fires.
 void show_effect_nodes(PPCContext& ctx, uint8_t* base, uint32_t prop, uint32_t effect) {
-  const uint32_t header = View<AnimatedModel>(base, prop).header;
-  const int32_t count = static_cast<int16_t>(Load16(base, header + 12));
-  const uint32_t table = Load32(base, header + 8);
+  const ModelHeader& header = View<AnimatedModel>(base, prop).header.at(base);
+  const int32_t count = header.optional_parts;
+  const uint32_t table = header.special_nodes;
   const uint32_t first = count > 0 ? Load32(base, table) : 0, third = count > 2 ? Load32(base, table + 8) : 0;
   if (first != 0) Store16(base, CallGuest(ctx, base, slots::ModelNodeState, {prop, first}), static_cast<uint16_t>(effect));
   if (third != 0) Store32(base, CallGuest(ctx, base, slots::ModelNodeState, {prop, third}), effect);

@@ -13,6 +13,7 @@
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
 #include "front_end_lobby/port_hooks.h"
+#include "front_end_lobby/match_setup.h"
 
 using namespace tb;
 using namespace tb::fe;
@@ -38,9 +39,9 @@ TB_GUEST_FUNCTION(EnoughPlayersForGameType) {
   const int32_t type = static_cast<int32_t>(Load32(base, kGameTypeIndex));
   ctx.r3.u64 = 0;
   if (type < 0 || type > 6) return;  // no row: never enough
-  const uint32_t row = kGameTypeTable + kGameTypeRowBytes * static_cast<uint32_t>(type);
-  if (Load8(base, row + 3) < count) return;
-  const int32_t minimum = type == 6 && Load8(base, kPlayerTeams + 3) == 1 ? 4 : Load8(base, row + 2);
+  const auto& row = View<GameTypeRow>(base, kGameTypeTable + kGameTypeRowBytes * static_cast<uint32_t>(type));
+  if (row.maximum < count) return;
+  const int32_t minimum = type == 6 && Load8(base, kPlayerTeams + 3) == 1 ? 4 : row.minimum;
   ctx.r3.u64 = count >= minimum ? 1 : 0;
 }
 
@@ -68,10 +69,10 @@ namespace {
 
 bool stage_available(PPCContext& ctx, uint8_t* base, uint32_t r) {
   if (r > 14) return false;  // the table holds rows 0..14
-  const uint32_t row = kMultiplayerStageTable + kStageRowBytes * r;
-  if (Load32(base, row + 16) == 0) return false;
-  if (static_cast<int32_t>(Load32(base, row + 20)) < match_count(ctx, base)) return false;
-  const int32_t key = static_cast<int32_t>(Load32(base, row + 12));
+  const auto& row = View<MultiplayerStageRow>(base, kMultiplayerStageTable + kStageRowBytes * r);
+  if (row.present == 0) return false;
+  if (row.max_players < match_count(ctx, base)) return false;
+  const int32_t key = row.completion;
   return CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kAnyStageModifier}) != 0 || key == -1 ||
          CallGuest(ctx, base, slots::StageCompletionAnyPlayer, {static_cast<uint32_t>(key), 0}) != 0;
 }

@@ -203,8 +203,8 @@ void wobble(uint8_t* base) {
 namespace tb {
 uint32_t CastAttachmentNode(uint8_t* base, uint32_t model) {
   const uint32_t header = View<AnimatedModel>(base, model).header;
-  if (header == 0 || static_cast<int16_t>(Load16(base, header + 12)) < 4) return 0;
-  return Load32(base, Load32(base, header + 8) + 12);
+  if (header == 0 || View<ModelHeader>(base, header).optional_parts < 4) return 0;
+  return Load32(base, View<ModelHeader>(base, header).special_nodes + 12);
 }
 }  // namespace tb
 

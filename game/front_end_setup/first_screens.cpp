@@ -149,10 +149,10 @@ TB_GUEST_FUNCTION(FrontEndScreen01Draw) {
   part_matrices(ctx, base, model);
   draw_model(ctx, base, model);
   for (uint32_t i = 0; i < kTitleTextRows; ++i) {
-    const uint32_t row = kTitleTextTable + 20 * i;
-    const uint32_t text = CallGuest(ctx, base, slots::TextById, {Load16(base, row + 16)});
+    const auto& row = View<TitleTextRow>(base, kTitleTextTable + 20 * i);
+    const uint32_t text = CallGuest(ctx, base, slots::TextById, {row.text_id.get()});
     CallGuest(ctx, base, slots::DrawTitleScreenText,
-              {Load32(base, row), Load32(base, row + 4), Load32(base, row + 8), Load32(base, row + 12), text,
+              {row.words[0].get(), row.words[1].get(), row.words[2].get(), row.words[3].get(), text,
                Load32(base, kFontA), Load32(base, kStyleA)});
   }
 }

@@ -100,6 +100,14 @@ inline constexpr uint32_t kCameraOffsetX = 0x82F630A8;     // f32
 // --- tables of the image ---
 inline constexpr uint32_t kCameraRows = 0x8272B350;  // 12-byte rows of three floats
 inline constexpr uint32_t kTitleTextTable = 0x8272B438;  // 12 rows of 20 bytes
+// A row of the title screen's text table: DrawTitleScreenText's four words,
+// then the text's id.
+struct TitleTextRow {
+  be<uint32_t> words[4];
+  be<uint16_t> text_id;  // +16
+  uint8_t pad18[2];
+};
+static_assert(sizeof(TitleTextRow) == 20);
 inline constexpr uint32_t kTitleTextRows = 12;
 inline constexpr uint32_t kStageRows = 0x8272B570;
 inline constexpr uint32_t kStageRowCount = 30;

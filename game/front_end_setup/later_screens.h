@@ -125,6 +125,16 @@ inline constexpr uint32_t kOptionsMenuX = 0x8272C364;
 inline constexpr uint32_t kControlsHighlight = 0x8272C3CC;
 inline constexpr uint32_t kControlsMenuTop = 0x8272C3D8, kControlsRowHeight = 0x8272C3DC;
 inline constexpr uint32_t kControlLabelTable = 0x8272C3E0;  // 28-byte entries
+// A label of the controls diagram.
+struct ControlLabel {
+  be<uint32_t> text_id;
+  uint8_t unknown4[4];
+  be<int32_t> icon;   // +8, negative none
+  be<float> x, y;     // +12, kept from the label before when x is the no-position value
+  be<float> wrap;     // +20
+  be<uint32_t> mode;  // +24
+};
+static_assert(sizeof(ControlLabel) == 28 && offsetof(ControlLabel, x) == 12 && offsetof(ControlLabel, mode) == 24);
 inline constexpr uint32_t kControlLabelCount = 0x8272C4F8;
 inline constexpr uint32_t kDiagramIconHeight = 0x8272C684, kDiagramIconWidth = 0x8272C688;
 inline constexpr uint32_t kStickPositionB = 0x8272C68C, kStickPositionA = 0x8272C694;  // x, y

@@ -98,8 +98,8 @@ struct NodeTable {
   int32_t count;
 };
 inline NodeTable Nodes(const uint8_t* base, uint32_t model) {
-  const uint32_t header = Load32(base, model + 8);
-  return {Load32(base, header + 8), static_cast<int16_t>(Load16(base, header + 12))};
+  const ModelHeader& header = View<ModelRecord>(base, model).header.at(base);
+  return {header.special_nodes.get(), header.optional_parts.get()};
 }
 
 // The node's run-time state word set, when the table has the entry and it

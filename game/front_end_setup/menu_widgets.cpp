@@ -111,8 +111,9 @@ TB_GUEST_FUNCTION(MenuStickInput) {
   }
   float dx = x * ImageFloat(base, kCursorSpeed), dy = y * ImageFloat(base, kCursorSpeed);
   if (scale != 0) {
-    dx = LoadF32(base, scale) * dx;
-    dy = LoadF32(base, scale + 4) * dy;
+    const auto& factor = View<Vec2>(base, scale);
+    dx = factor.x * dx;
+    dy = factor.y * dy;
   } else {
     dy = ImageFloat(base, kCursorSpeedY) * dy;
   }
@@ -130,10 +131,12 @@ TB_GUEST_FUNCTION(DrawMenuCursor) {
   const float sh = ImageFloat(base, kImpulseDecay) * f(ctx, 1);
   GuestFrame frame(ctx, 16, 13);
   const uint32_t p = frame.locals(), s = p + 8;
-  StoreF32(base, p, LoadF32(base, kFrontEndCursorX));
-  StoreF32(base, p + 4, LoadF32(base, kFrontEndCursorY));
-  StoreF32(base, s, sw);
-  StoreF32(base, s + 4, sh);
+  auto& at = View<Vec2>(base, p);
+  at.x = LoadF32(base, kFrontEndCursorX);
+  at.y = LoadF32(base, kFrontEndCursorY);
+  auto& size = View<Vec2>(base, s);
+  size.x = sw;
+  size.y = sh;
   auto quad = [&](uint32_t record, uint32_t r9, uint32_t r10) {
     const uint32_t words[5] = {255, 255, 255, 220, 2};
     for (unsigned i = 0; i < 5; ++i) SetStackArgument(base, ctx, 9 + i, words[i]);

@@ -212,15 +212,15 @@ TB_GUEST_FUNCTION(DrawControlLayoutDiagram) {
   const float icon_w = ImageFloat(base, kDiagramIconWidth), icon_h = ImageFloat(base, kDiagramIconHeight);
   float px = zero, py = zero;
   for (uint32_t e = 0; e < count; ++e) {
-    const uint32_t entry = kControlLabelTable + 28 * e;
-    const uint32_t text = CallGuest(ctx, base, slots::TextById, {Load32(base, entry)});
-    const float ex = LoadF32(base, entry + 12);
+    const auto& entry = View<ControlLabel>(base, kControlLabelTable + 28 * e);
+    const uint32_t text = CallGuest(ctx, base, slots::TextById, {entry.text_id.get()});
+    const float ex = entry.x;
     if (!(ex == no_position)) {
       px = edge(s, ex, x0);
-      py = edge(s, LoadF32(base, entry + 16), y0);
+      py = edge(s, entry.y, y0);
     }
-    const float wrap = edge(s, LoadF32(base, entry + 20), x0);
-    const uint32_t mode = Load32(base, entry + 24);
+    const float wrap = edge(s, entry.wrap, x0);
+    const uint32_t mode = entry.mode;
     int32_t h;
     {
       GuestFrame words(ctx, 16);
@@ -235,7 +235,7 @@ TB_GUEST_FUNCTION(DrawControlLayoutDiagram) {
       h = LoadS32(base, height_out);
     }
     float tx = px, ty = py;
-    const int32_t icon = static_cast<int32_t>(Load32(base, entry + 8));
+    const int32_t icon = entry.icon;
     if (icon >= 0) {
       {
         const uint32_t tex = texture(static_cast<uint32_t>(icon) & 0x0FFFFFFF);

@@ -271,8 +271,8 @@ TB_GUEST_FUNCTION(SaveAllPlayerProfiles) {
 TB_GUEST_FUNCTION(ApplyPlayerOptionsAtStageStart) {
   const uint8_t flags = Load8(base, kSetupFlagsByte);
   for (uint32_t p = 0; p < kMaxLocalPlayers; ++p) {
-    const uint32_t stats = kPlayerStatsRecords + kPlayerStatsRecordSize * p;
-    Store8(base, stats + 106, call(ctx, base, slots::GetPlayerOptionBit4, {p}) != 0 && (flags & 4) == 0);
-    Store8(base, stats + 107, call(ctx, base, slots::GetPlayerOptionBit6, {p}) != 0 && (flags & 8) == 0);
+    auto& stats = View<PlayerStatsRecord>(base, kPlayerStatsRecords + kPlayerStatsRecordSize * p);
+    stats.byte_106 = call(ctx, base, slots::GetPlayerOptionBit4, {p}) != 0 && (flags & 4) == 0;
+    stats.byte_107 = call(ctx, base, slots::GetPlayerOptionBit6, {p}) != 0 && (flags & 8) == 0;
   }
 }

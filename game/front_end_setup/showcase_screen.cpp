@@ -86,7 +86,7 @@ void pose(PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t matrix, uin
 
 void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, float lx, float lz) {
   const uint32_t data = View<AnimatedModel>(base, m).header;
-  const uint32_t parts = Load16(base, data + 14);
+  const uint32_t parts = View<ModelHeader>(base, data).part_matrix_count;
   CallGuest(ctx, base, slots::AnimAdvance, {m, Load32(base, kFrameStep), 1});
   CallGuest(ctx, base, slots::SetModelDisplayFlag, {1});
   CallGuest(ctx, base, slots::SetModelOverlayAlpha, {0});

@@ -106,6 +106,48 @@ inline constexpr uint32_t kListenersOffset = 224;
 inline constexpr uint32_t kListenerSize = 52;
 inline constexpr uint32_t kListenerPlayersOffset = 432;
 inline constexpr uint32_t kListenerCount = 4;
+
+// The block's emitter (+0), DSP settings (+172) and listeners (+224), in the
+// layouts the positioning library reads.
+struct AudioEmitter {
+  be<uint32_t> cone;             // +0
+  Vec3 front, top;               // +4, +16
+  Vec3 position, velocity;       // +28, +40
+  be<float> inner_radius;        // +52
+  be<float> inner_radius_angle;  // +56
+  be<uint32_t> channel_count;    // +60
+  be<float> channel_radius;      // +64
+  be<uint32_t> azimuths;         // +68
+  be<uint32_t> volume_curve;     // +72
+  be<uint32_t> low_frequency_curve;  // +76
+  be<uint32_t> low_pass_direct_curve, low_pass_reverb_curve, reverb_curve;  // +80, +84, +88
+  be<float> distance_scaler;     // +92
+  be<float> doppler_scaler;      // +96
+};
+static_assert(sizeof(AudioEmitter) == 100 && offsetof(AudioEmitter, position) == kEmitterPositionOffset &&
+              offsetof(AudioEmitter, channel_count) == kEmitterChannelCountOffset &&
+              offsetof(AudioEmitter, azimuths) == kEmitterAzimuthsOffset &&
+              offsetof(AudioEmitter, volume_curve) == kEmitterVolumeCurveOffset &&
+              offsetof(AudioEmitter, low_frequency_curve) == 76 &&
+              offsetof(AudioEmitter, distance_scaler) == kEmitterScalerOffset);
+struct AudioDspSettings {
+  be<uint32_t> matrix;                // +0 the coefficient block
+  be<uint32_t> delay_times;           // +4 never set
+  be<uint32_t> source_channels;       // +8
+  be<uint32_t> destination_channels;  // +12
+  uint8_t results16[12];
+  be<float> doppler_factor;           // +28
+  be<float> emitter_angle;            // +32 radians
+  be<float> emitter_distance;         // +36
+  uint8_t velocities40[8];
+};
+static_assert(sizeof(AudioDspSettings) == 48 && offsetof(AudioDspSettings, doppler_factor) == 28 &&
+              offsetof(AudioDspSettings, emitter_distance) == 36);
+struct AudioListener {
+  Vec3 front, top, position, velocity;  // +0, +12, +24, +36
+  be<uint32_t> cone;                    // +48
+};
+static_assert(sizeof(AudioListener) == kListenerSize && offsetof(AudioListener, position) == 24);
 // The curve distance scaler the port's hook puts in place.
 inline constexpr float kAudioDistanceScale = 6500.0f;
 inline constexpr uint32_t kDistanceCurvePoints = 0x82DEE9FC;  // two points

@@ -24,10 +24,10 @@ SoundSlot& slot_at(uint8_t* base, uint32_t i) { return View<SoundSlot>(base, kSo
 
 uint32_t state_block(uint32_t offset) { return kAudio3DState + offset; }
 
-void store3(uint8_t* base, uint32_t at, float x, float y, float z) {
-  StoreF32(base, at, x);
-  StoreF32(base, at + 4, y);
-  StoreF32(base, at + 8, z);
+void store3(Vec3& v, float x, float y, float z) {
+  v.x = x;
+  v.y = y;
+  v.z = z;
 }
 
 // The slot freed: the owner's handle word cleared only while it still names
@@ -78,41 +78,41 @@ TB_GUEST_FUNCTION(AudioInit) {
   Store32(base, state_block(kListenerPlayersOffset), 0);
   const float a = ImageFloat(base, kConstA80), b = ImageFloat(base, kConstAD8), c = ImageFloat(base, kListenerStartZ);
   for (uint32_t n = 0; n < kListenerCount; ++n) {
-    const uint32_t l = state_block(kListenersOffset + kListenerSize * n);
-    store3(base, l, a, a, b);
-    store3(base, l + 12, a, b, a);
-    store3(base, l + 24, a, a, c);
-    store3(base, l + 36, a, a, a);
-    Store32(base, l + 48, 0);
+    auto& l = View<AudioListener>(base, state_block(kListenersOffset + kListenerSize * n));
+    store3(l.front, a, a, b);
+    store3(l.top, a, b, a);
+    store3(l.position, a, a, c);
+    store3(l.velocity, a, a, a);
+    l.cone = 0;
   }
-  const uint32_t e = kAudio3DState;
-  Store32(base, e + kEmitterConeOffset, state_block(kConeOffset));
-  store3(base, e + kEmitterFrontOffset, a, a, b);
-  store3(base, e + kEmitterTopOffset, a, b, a);
-  store3(base, e + kEmitterPositionOffset, a, a, a);
-  store3(base, e + kEmitterVelocityOffset, a, a, a);
-  StoreF32(base, e + 52, a);
-  StoreF32(base, e + 56, a);
-  Store32(base, e + kEmitterChannelCountOffset, 1);
-  StoreF32(base, e + 64, a);
-  Store32(base, e + kEmitterAzimuthsOffset, kEmitterAzimuth);
-  Store32(base, e + kEmitterVolumeCurveOffset, state_block(kDistanceCurveOffset));
-  Store32(base, e + 76, state_block(kDistanceCurveOffset));
-  Store32(base, e + 80, 0);
-  Store32(base, e + 84, 0);
-  Store32(base, e + 88, 0);
-  StoreF32(base, e + 96, b);
-  StoreF32(base, e + kEmitterScalerOffset, ImageFloat(base, kConst45B8));
+  auto& e = View<AudioEmitter>(base, kAudio3DState);
+  e.cone = state_block(kConeOffset);
+  store3(e.front, a, a, b);
+  store3(e.top, a, b, a);
+  store3(e.position, a, a, a);
+  store3(e.velocity, a, a, a);
+  e.inner_radius = a;
+  e.inner_radius_angle = a;
+  e.channel_count = 1;
+  e.channel_radius = a;
+  e.azimuths = kEmitterAzimuth;
+  e.volume_curve = state_block(kDistanceCurveOffset);
+  e.low_frequency_curve = state_block(kDistanceCurveOffset);
+  e.low_pass_direct_curve = 0;
+  e.low_pass_reverb_curve = 0;
+  e.reverb_curve = 0;
+  e.doppler_scaler = b;
+  e.distance_scaler = ImageFloat(base, kConst45B8);
   CallGuest(ctx, base, slots::SetAudioDistanceScale, {kAudio3DState});
   const float cone[8] = {a, a, a, b, a, b, a, b};
   for (uint32_t i = 0; i < 8; ++i) StoreF32(base, state_block(kConeOffset + 4 * i), cone[i]);
   Store32(base, state_block(kDistanceCurveOffset), kDistanceCurvePoints);
   Store32(base, state_block(kDistanceCurveOffset + 4), kDistanceCurvePointCount);
   Store32(base, state_block(kListenerCountOffset), 1);
-  const uint32_t dsp = state_block(kDspSettingsOffset);
-  Store32(base, dsp + 8, 1);
-  Store32(base, dsp + 12, kDspOutputChannels);
-  Store32(base, dsp, CallGuest(ctx, base, slots::GameAlloc, {kMatrixBlockSize}));
+  auto& dsp = View<AudioDspSettings>(base, state_block(kDspSettingsOffset));
+  dsp.source_channels = 1;
+  dsp.destination_channels = kDspOutputChannels;
+  dsp.matrix = CallGuest(ctx, base, slots::GameAlloc, {kMatrixBlockSize});
 }
 
 TB_GUEST_FUNCTION(AllocSoundSlot) {
@@ -183,11 +183,11 @@ TB_GUEST_FUNCTION(AudioFrameUpdate) {
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == game_main::kFrontEndStage) {
     Store32(base, state_block(kListenerCountOffset), 1);
     Store32(base, state_block(kListenerPlayersOffset), 0);
-    const uint32_t l = state_block(kListenersOffset);
-    store3(base, l, ImageFloat(base, kConstAD8), k, k);
-    store3(base, l + 12, k, ImageFloat(base, kImageMinusOne), k);
-    store3(base, l + 24, k, k, k);
-    store3(base, l + 36, k, k, k);
+    auto& l = View<AudioListener>(base, state_block(kListenersOffset));
+    store3(l.front, ImageFloat(base, kConstAD8), k, k);
+    store3(l.top, k, ImageFloat(base, kImageMinusOne), k);
+    store3(l.position, k, k, k);
+    store3(l.velocity, k, k, k);
   } else {
     const uint32_t players = CallGuest(ctx, base, slots::CountPlayers, {});
     uint32_t count = 0;
@@ -200,14 +200,15 @@ TB_GUEST_FUNCTION(AudioFrameUpdate) {
     Store32(base, state_block(kListenerCountOffset), count);
     for (uint32_t n = 0; n < count; ++n) {
       const auto& p = View<PlayerRecord>(base, PlayerRecordAddress(base, Load32(base, state_block(kListenerPlayersOffset + 4 * n))));
-      const uint32_t l = state_block(kListenersOffset + kListenerSize * n);
-      store3(base, l, p.view_direction[0], -p.view_direction[1], p.view_direction[2]);
-      store3(base, l + 12, p.view_up[0], -p.view_up[1], p.view_up[2]);
-      store3(base, l + 24, p.view_eye[0], -p.view_eye[1], p.view_eye[2]);
-      store3(base, l + 36, k, k, k);
+      auto& l = View<AudioListener>(base, state_block(kListenersOffset + kListenerSize * n));
+      store3(l.front, p.view_direction[0], -p.view_direction[1], p.view_direction[2]);
+      store3(l.top, p.view_up[0], -p.view_up[1], p.view_up[2]);
+      store3(l.position, p.view_eye[0], -p.view_eye[1], p.view_eye[2]);
+      store3(l.velocity, k, k, k);
     }
   }
-  store3(base, kAudio3DState + kEmitterVelocityOffset, k, k, k);
+  auto& emitter = View<AudioEmitter>(base, kAudio3DState);
+  store3(emitter.velocity, k, k, k);
 
   GuestFrame frame(ctx, 16);
   const uint32_t state_word = frame.locals();
@@ -216,7 +217,7 @@ TB_GUEST_FUNCTION(AudioFrameUpdate) {
     SoundSlot& s = slot_at(base, i);
     if (s.cue == 0) continue;
     if (s.positional != 0) {
-      store3(base, kAudio3DState + kEmitterPositionOffset, s.position[0], -s.position[1], s.position[2]);
+      store3(emitter.position, s.position[0], -s.position[1], s.position[2]);
       const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::NearestListener, {kAudio3DState}));
       // Without a listener there is nothing to place the sound against.
       if (n >= 0) {
@@ -309,12 +310,12 @@ TB_GUEST_FUNCTION(NearestListener) {
   }
   int32_t best = -1;
   float best_distance = ImageFloat(base, kConst6F34);
-  const float ex = LoadF32(base, emitter + kEmitterPositionOffset), ey = LoadF32(base, emitter + kEmitterPositionOffset + 4),
-              ez = LoadF32(base, emitter + kEmitterPositionOffset + 8);
+  const Vec3& at = View<AudioEmitter>(base, emitter).position;
+  const float ex = at.x, ey = at.y, ez = at.z;
   const int32_t count = static_cast<int32_t>(Load32(base, state_block(kListenerCountOffset)));
   for (int32_t i = 0; i < count && i < static_cast<int32_t>(kListenerCount); ++i) {
-    const uint32_t l = state_block(kListenersOffset + kListenerSize * static_cast<uint32_t>(i)) + 24;
-    const float dx = LoadF32(base, l) - ex, dy = LoadF32(base, l + 4) - ey, dz = LoadF32(base, l + 8) - ez;
+    const Vec3& l = View<AudioListener>(base, state_block(kListenersOffset + kListenerSize * static_cast<uint32_t>(i))).position;
+    const float dx = l.x - ex, dy = l.y - ey, dz = l.z - ez;
     const float d = std::fma(dz, dz, std::fma(dy, dy, dx * dx));
     // Strictly nearer wins, so a tie keeps the earlier listener.
     if (d < best_distance) {
@@ -331,15 +332,16 @@ TB_GUEST_FUNCTION(Calculate3DAudio) {
     ctx.r3.u64 = kStatusNullPointer;
     return;
   }
-  const uint32_t channels = Load32(base, emitter + kEmitterChannelCountOffset);
-  if (channels > 1 && Load32(base, emitter + kEmitterAzimuthsOffset) == 0) {
+  AudioEmitter& e = View<AudioEmitter>(base, emitter);
+  const uint32_t channels = e.channel_count;
+  if (channels > 1 && e.azimuths == 0) {
     // The standard speaker layouts are for emitters of several channels; the
     // game's has one.
     ctx.r3.u64 = kStatusUnsupportedChannels;
     return;
   }
-  if (Load32(base, emitter + kEmitterVolumeCurveOffset) == 0) Store32(base, emitter + kEmitterVolumeCurveOffset, kDefaultDistanceCurve);
-  if (Load32(base, emitter + 76) == 0) Store32(base, emitter + 76, kDefaultDistanceCurve);
+  if (e.volume_curve == 0) e.volume_curve = kDefaultDistanceCurve;
+  if (e.low_frequency_curve == 0) e.low_frequency_curve = kDefaultDistanceCurve;
   CallGuest(ctx, base, slots::PositionalCalculate, {instance, listener, emitter, k3DCalculateFlags, dsp});
   ctx.r3.u64 = 0;
 }
@@ -350,14 +352,15 @@ TB_GUEST_FUNCTION(Apply3DAudio) {
     ctx.r3.u64 = kStatusNullPointer;
     return;
   }
+  const auto& settings = View<AudioDspSettings>(base, dsp);
   uint32_t status = CallInterface(ctx, base, cue, audio::slot::kCueSetMatrix,
-                                  {Load32(base, dsp + 8), Load32(base, dsp + 12), Load32(base, dsp)});
+                                  {settings.source_channels.get(), settings.destination_channels.get(), settings.matrix.get()});
   const struct {
     uint32_t name;
     float value;
-  } values[] = {{kCueDistanceName, LoadF32(base, dsp + 36)},
-                {kCueDopplerName, LoadF32(base, dsp + 28)},
-                {kCueAngleName, static_cast<float>(LoadF32(base, dsp + 32) * ImageFloat(base, kRadiansToDegrees))}};
+  } values[] = {{kCueDistanceName, settings.emitter_distance},
+                {kCueDopplerName, settings.doppler_factor},
+                {kCueAngleName, static_cast<float>(settings.emitter_angle * ImageFloat(base, kRadiansToDegrees))}};
   for (const auto& v : values) {
     if (static_cast<int32_t>(status) < 0) break;
     const uint32_t index = CallInterface(ctx, base, cue, audio::slot::kCueVariableIndex, {v.name}) & 0xFFFF;

@@ -31,15 +31,14 @@ int32_t load_s32(uint8_t* base, uint32_t address) {
 uint32_t player_record(uint8_t* base, uint32_t i) { return Load32(base, kPlayerRecords + 4 * i); }
 
 bool is_dead(uint8_t* base, uint32_t player) {
-  return Load32(base, player + kPlayerDeathState) != 0;
+  return View<PlayerRecord>(base, player).death_state != 0;
 }
 
 // A death sequence has settled once both its stages have run and its float
 // has come down below the game's zero.
 bool death_settled(uint8_t* base, uint32_t player) {
-  return Load32(base, player + kPlayerDeathStageA) != 0 &&
-         Load32(base, player + kPlayerDeathStageB) != 0 &&
-         LoadF32(base, player + kPlayerDeathFloat) < ImageFloat(base, kConstA80);
+  const auto& p = View<PlayerRecord>(base, player);
+  return p.death_view_finished != 0 && p.death_fade_started != 0 && p.tint_fade_duration < ImageFloat(base, kConstA80);
 }
 
 // Wrapping tick sums, as the guest's 32-bit adds.
@@ -82,7 +81,7 @@ void music_after_deaths(PPCContext& ctx, uint8_t* base, uint32_t count) {
     const uint32_t p = player_record(base, i);
     if (!p || !is_dead(base, p)) continue;
     ++dead;
-    if (Load32(base, p + kPlayerDeathStageA) != 0) ++done;
+    if (View<PlayerRecord>(base, p).death_view_finished != 0) ++done;
   }
   if (dead > 0 && dead == done) CallGuest(ctx, base, slots::SetMusicState, {kMusicStateAfterDeaths});
 }

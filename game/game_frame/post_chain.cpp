@@ -49,8 +49,11 @@ struct ScreenSize {
 
 ScreenSize screen_size(PPCContext& ctx, uint8_t* base, uint32_t locals) {
   CallGuest(ctx, base, slots::GetScreenSize, {locals, locals + 4});
-  return {static_cast<float>(static_cast<int32_t>(Load32(base, locals))),
-          static_cast<float>(static_cast<int32_t>(Load32(base, locals + 4)))};
+  struct Size {
+    be<int32_t> width, height;
+  };
+  const auto& size = View<Size>(base, locals);
+  return {static_cast<float>(size.width.get()), static_cast<float>(size.height.get())};
 }
 
 float reciprocal(const uint8_t* base, float size) {
@@ -67,16 +70,18 @@ bool take_flag(uint8_t* base, uint32_t bit) {
 }
 
 void fill_first_step(uint8_t* base, uint32_t vector, float inverse_width, float z, float w) {
-  StoreF32(base, vector, inverse_width);
-  StoreF32(base, vector + 4, ImageFloat(base, kConstA80));
-  StoreF32(base, vector + 8, z);
-  StoreF32(base, vector + 12, w);
+  auto& v = View<Vec4>(base, vector);
+  v.x = inverse_width;
+  v.y = ImageFloat(base, kConstA80);
+  v.z = z;
+  v.w = w;
 }
 
 void fill_second_step(uint8_t* base, uint32_t vector, float inverse_height) {
-  StoreF32(base, vector + 4, inverse_height);
-  StoreF32(base, vector + 8, ImageFloat(base, kImageTwo));
-  StoreF32(base, vector + 12, ImageFloat(base, kConstAD8));
+  auto& v = View<Vec4>(base, vector);
+  v.y = inverse_height;
+  v.z = ImageFloat(base, kImageTwo);
+  v.w = ImageFloat(base, kConstAD8);
 }
 
 void tint_chain(PPCContext& ctx, uint8_t* base, uint32_t locals) {
@@ -116,10 +121,11 @@ void step_chain(PPCContext& ctx, uint8_t* base, uint32_t locals) {
 }
 
 void set_vector(uint8_t* base, uint32_t at, float x, float y, float z, float w) {
-  StoreF32(base, at, x);
-  StoreF32(base, at + 4, y);
-  StoreF32(base, at + 8, z);
-  StoreF32(base, at + 12, w);
+  auto& v = View<Vec4>(base, at);
+  v.x = x;
+  v.y = y;
+  v.z = z;
+  v.w = w;
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 #include "player_control/player_control.h"
 #include "render_draw/render_draw.h"
 #include "render_immediate/render_immediate.h"
+#include "world_records/world_records.h"
+#include "stage_objects/object_records.h"
+#include "players/player_record.h"
+#include "characters/characters.h"
 
 namespace {
 
@@ -25,9 +29,10 @@ void set_word_bit(uint8_t* base, uint32_t address, uint32_t bit, bool on) {
 void draw_object(PPCContext& ctx, uint8_t* base, uint32_t thing) {
   const uint8_t value =
       static_cast<uint8_t>(CallGuest(ctx, base, slots::PlacedObjectFadeLevel, {thing}));
-  Store8(base, thing + kThingPrePassByte, value);
+  auto& t = View<PositionRecord>(base, thing);
+  t.fade = value;
   if (value == kNotInPrePass) return;
-  const uint32_t owner = Load32(base, thing + kThingOwner);
+  const uint32_t owner = t.owner;
   set_word_bit(base, owner + kOwnerObjectFlags, kObjectHeldStill, true);
   CallGuest(ctx, base, slots::UpdateActiveObject, {thing});
   set_word_bit(base, owner + kOwnerObjectFlags, kObjectHeldStill, false);
@@ -37,26 +42,28 @@ void draw_object(PPCContext& ctx, uint8_t* base, uint32_t thing) {
 // Bodies of characters (kind 3) and players (kind 6); the viewer's own body
 // is never drawn in its own view.
 void draw_body(PPCContext& ctx, uint8_t* base, uint32_t thing, uint8_t kind) {
-  const uint32_t owner = Load32(base, thing + kThingOwner);
+  auto& t = View<PositionRecord>(base, thing);
+  const uint32_t owner = t.owner;
   if (owner == 0) return;
-  const uint8_t value = Load8(base, owner + kOwnerObjectFlags);
-  Store8(base, thing + kThingPrePassByte, value);
+  auto& character = View<CharacterRecord>(base, owner);
+  const uint8_t value = character.draw_alpha;
+  t.fade = value;
   if (value == kNotInPrePass) return;
-  if (Load32(base, owner + kOwnerBodyFlags) & kBodyNotDrawn) return;
+  if (character.flags20 & kBodyNotDrawn) return;
   if (CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing}) ==
       CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}))
     return;
   if (kind == 6) {
-    Store8(base, thing + kThingFlags, Load8(base, thing + kThingFlags) | 2);
+    t.flags = t.flags | 2;
     set_word_bit(base, owner + kOwnerBodyFlags, kBodyFrameUpdate, true);
     CallGuest(ctx, base, slots::PlayerBodyFrameUpdate, {thing});
     set_word_bit(base, owner + kOwnerBodyFlags, kBodyFrameUpdate, false);
   }
-  if (Load8(base, thing + kThingFlags) & 2)
+  if (t.flags & 2)
     CallGuest(ctx, base, slots::DrawModelInstancePasses, {thing, 0, value, 1, 0, 0});
   const uint32_t attached = Load32(base, owner + kOwnerAttached);
   if (attached != 0) {
-    const uint32_t model = Load32(base, Load32(base, attached + 8) + 20);
+    const uint32_t model = View<ObjectRecord>(base, View<PositionRecord>(base, attached).owner).model;
     CallGuest(ctx, base, slots::DrawModelDefault, {model, 0, value, 0});
   }
 }
@@ -64,13 +71,12 @@ void draw_body(PPCContext& ctx, uint8_t* base, uint32_t thing, uint8_t kind) {
 }  // namespace
 
 void tb::ApplyPlayerViewport(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  CallGuest(ctx, base, slots::ViewportSetExtent,
-            {Load16(base, player + kPlayerViewportWidth), Load16(base, player + kPlayerViewportHeight)});
-  CallGuest(ctx, base, slots::ViewportSetOrigin,
-            {Load16(base, player + kPlayerViewportX), Load16(base, player + kPlayerViewportY)});
-  ctx.f1.f64 = LoadF32(base, player + kPlayerViewportFloat8);
+  const auto& p = View<PlayerRecord>(base, player);
+  CallGuest(ctx, base, slots::ViewportSetExtent, {p.view_width.get(), p.view_height.get()});
+  CallGuest(ctx, base, slots::ViewportSetOrigin, {p.view_left.get(), p.view_top.get()});
+  ctx.f1.f64 = p.view_angle;
   TB_CALL(ViewportSetFloat8);
-  ctx.f1.f64 = LoadF32(base, player + kPlayerViewportFloat12);
+  ctx.f1.f64 = p.view_aspect;
   TB_CALL(ViewportSetFloat12);
   TB_CALL(ApplyViewportAndProjection);
 }
@@ -85,8 +91,8 @@ TB_GUEST_FUNCTION(PlayerViewsPrePass) {
     if (CallGuest(ctx, base, slots::ReadWordDED824, {}) == kViewFrameOn)
       CallGuest(ctx, base, slots::PlayerViewSetupPass, {});
     for (uint32_t thing = CallGuest(ctx, base, slots::ActiveListTail, {}); thing != 0;
-         thing = Load32(base, thing + kThingLink)) {
-      const uint8_t kind = Load8(base, thing + kThingKind);
+         thing = View<PositionRecord>(base, thing).previous) {
+      const uint8_t kind = View<PositionRecord>(base, thing).type;
       if (kind == 1 || kind == 2 || kind == 4)
         draw_object(ctx, base, thing);
       else if (kind == 3 || kind == 6)

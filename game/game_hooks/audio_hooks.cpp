@@ -11,6 +11,7 @@
 #include "render_models/render_models.h"
 #include "image_constants.h"
 #include "rex/logging.h"
+#include "players/player_record.h"
 
 namespace {
 
@@ -21,7 +22,6 @@ constexpr uint32_t kHitSoundLine = 4601;
 // current player; the view frame asks it.
 constexpr uint32_t kHitSoundFlagWord = 0x824203AC;
 constexpr uint32_t kPositionedSoundMode = 3;  // the front end's split word: sounds are placed
-constexpr uint32_t kViewCornerWord = 2308, kBodyWord = 428;
 
 // The hurt voices of a network hit: two sets taken in turn, each with the
 // rotation counter the characters' cries share.
@@ -42,8 +42,10 @@ uint32_t placed_sound_body(PPCContext& ctx, uint8_t* base) {
   const bool split = Load32(base, kPlayerRecords + 4) != 0 ||
                      (Load32(base, kPlayerRecords + 8) != 0 && Load32(base, kPlayerRecords + 12) != 0);
   const uint32_t player = Load32(base, kCurrentPlayerWord);
-  if (!split || player == 0 || Load32(base, player + kViewCornerWord) == 0) return 0;
-  return Load32(base, player + kBodyWord);
+  if (player == 0) return 0;
+  const auto& p = View<PlayerRecord>(base, player);
+  if (!split || (p.view_left == 0 && p.view_top == 0)) return 0;
+  return p.body_object;
 }
 
 }  // namespace

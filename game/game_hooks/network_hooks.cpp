@@ -21,13 +21,10 @@ constexpr uint32_t kRemoteFireSoundLine = 5217;
 constexpr uint32_t kPlacedSoundLayout = 3;
 // The sound slots the shot's sound may still hold, and the slot it takes.
 constexpr uint32_t kFireSoundSlotA = 2812, kFireSoundSlotB = 2816;
-constexpr uint32_t kHandZeroItem = 2344;
-constexpr uint32_t kItemSoundNumber = 38;  // u16 of the item's property record
 constexpr uint32_t kLastFireSound = 261;
 constexpr uint32_t kBodyPosition = 12;
 
 constexpr uint8_t kArmourKind = 21;
-constexpr uint32_t kArmourValue = 132;  // the kind's word after the shared record
 
 uint32_t body_of(uint8_t* base, uint32_t player) { return View<PlayerRecord>(base, player).body_object.get(); }
 
@@ -44,11 +41,11 @@ TB_GUEST_FUNCTION(RemoteFireSoundHook) {
     if (slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0)
       CallGuest(ctx, base, slots::StopSound, {slot});
   }
-  const auto item = static_cast<int32_t>(Load32(base, player + kHandZeroItem));
+  const int32_t item = View<PlayerRecord>(base, player).hands[0].current_item;
   if (item >= 0) {
     const items::ItemTableEntry& entry = items::ItemEntry(base, item);
     const uint32_t properties = entry.properties;
-    const uint32_t sound = entry.uses_default != 0 && properties != 0 ? Load16(base, properties + kItemSoundNumber) : 0;
+    const uint32_t sound = entry.uses_default != 0 && properties != 0 ? View<items::ItemPropertyRecord>(base, properties).sound_number.get() : 0;
     if (entry.uses_default != 0 && properties != 0 && sound <= kLastFireSound) {
       const uint32_t started = CallGuest(ctx, base, slots::PlaySoundEffect,
                                          {Load32(base, kAudioEngineRecordWord), sound, player + kFireSoundSlotB,
@@ -73,9 +70,10 @@ TB_GUEST_FUNCTION(RespawnPickupHook) {
     const uint32_t player = PlayerRecordAddress(base, i);
     const uint32_t body = player != 0 ? body_of(base, player) : 0;
     if (body == 0) continue;
-    const float dx = LoadF32(base, body + kBodyPosition) - place[0];
-    const float dy = LoadF32(base, body + kBodyPosition + 4) - place[1] - LoadF32(base, kConstB90);
-    const float dz = LoadF32(base, body + kBodyPosition + 8) - place[2];
+    const auto& b = View<PositionRecord>(base, body);
+    const float dx = b.x - place[0];
+    const float dy = b.y - place[1] - LoadF32(base, kConstB90);
+    const float dz = b.z - place[2];
     const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
     if (d < nearest) {
       nearest = d;
@@ -83,5 +81,5 @@ TB_GUEST_FUNCTION(RespawnPickupHook) {
     }
   }
   if (winner == 0 || nearest > LoadF32(base, kConst371C)) return;
-  Store32(base, winner + offsetof(PlayerRecord, armour), Load32(base, object + kArmourValue));
+  View<PlayerRecord>(base, winner).armour = View<ArmourRecord>(base, object).amount;  // bit for bit
 }

@@ -62,12 +62,9 @@ TB_GUEST_FUNCTION(EvaluateHandPath) {
   // in r8 and r9.
   ctx.f1.f64 = s;
   CallGuest(ctx, base, slots::QuaternionSquadFromKeys, {q[0], q[1], q[2], q[3], 0, rotation});
-  ctx.f1.f64 = s;
-  ctx.f2.f64 = tension;
-  CallGuest(ctx, base, slots::Vec3CardinalSpline,
-            {position_of(entry_address(path, k - 1)), position_of(entry_address(path, k)),
-             position_of(entry_address(path, k + 1)), position_of(entry_address(path, k + 2)), 0, 0,
-             position});
+  slots::Vec3CardinalSpline.Call(ctx, base, position_of(entry_address(path, k - 1)), position_of(entry_address(path, k)),
+                                 position_of(entry_address(path, k + 1)), position_of(entry_address(path, k + 2)), s,
+                                 tension, position);
 
   if (mirror == 1) {
     // Mirrored in x: with w and x negated the rotation turns the other way

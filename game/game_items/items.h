@@ -164,7 +164,8 @@ struct HandBlock {
   be<int32_t> pending_item;  // +12 -1: none
   uint8_t unknown16[4];
   int8_t signed_byte;  // +20
-  uint8_t unknown21[2];
+  uint8_t flash;       // +21 2, 1, 0 on the updates after a shot
+  uint8_t unknown22;
   uint8_t drawn;  // +23, 0: the hand's model is not drawn
   uint8_t unknown24[20];
   be<uint32_t> word44;        // +44, non-zero with loaded_rounds: item 3 counts as held
@@ -188,7 +189,7 @@ struct HandBlock {
   uint8_t unknown560[376];
 };
 static_assert(sizeof(HandBlock) == kHandBlockSize);
-static_assert(offsetof(HandBlock, state) == 48 && offsetof(HandBlock, matrix) == 132);
+static_assert(offsetof(HandBlock, flash) == 21 && offsetof(HandBlock, state) == 48 && offsetof(HandBlock, matrix) == 132);
 static_assert(offsetof(HandBlock, matrix_set) == 196 && offsetof(HandBlock, bob) == 456);
 static_assert(offsetof(HandBlock, raise) == 540 && offsetof(HandBlock, cycle_rising) == 548);
 static_assert(offsetof(HandBlock, drawn) == 23 && offsetof(HandBlock, object) == 552 &&

@@ -12,32 +12,6 @@ inline constexpr uint32_t kStageSwitchDelay = 0x82423E08;   // s32, image data
 inline constexpr uint32_t kPostSwitchCounter = 0x82F1F10C;
 inline constexpr uint32_t kStagePlayerCountWord = 0x82F1F104;
 
-// One player's statistics of the stage.
-struct PlayerStatsRecord {
-  uint8_t head[36];
-  be<int32_t> kills[4];         // +36, per opponent
-  be<int32_t> word_52;
-  be<float> float_56;
-  be<int32_t> word_60;
-  be<float> float_64;
-  be<int32_t> lowest_a;         // +68
-  be<int32_t> word_72;
-  be<int32_t> word_76;
-  be<int32_t> lowest_b;         // +80
-  be<int32_t> word_84;
-  be<int32_t> word_88;
-  be<float> factor_a;           // +92
-  be<int32_t> ticks;            // +96
-  be<float> factor_b;           // +100
-  uint8_t elimination_place;    // +104
-  uint8_t byte_105;
-  uint8_t byte_106;
-  uint8_t byte_107;
-  uint8_t tail[4];
-};
-static_assert(sizeof(PlayerStatsRecord) == 112);
-static_assert(offsetof(PlayerStatsRecord, factor_a) == 92 && offsetof(PlayerStatsRecord, byte_107) == 107);
-
 // The stage set-up record.
 inline constexpr uint32_t kStageSetupRecord = 0x82420474;  // +0 float
 

@@ -75,12 +75,13 @@ TB_GUEST_FUNCTION(RandomVectorInRange) {
   const float x = random_unit(ctx, base, c);
   const float y = random_unit(ctx, base, c);
   const float z = random_unit(ctx, base, c);
-  StoreF32(base, v, static_cast<float>(std::fma(static_cast<double>(x), s, -static_cast<double>(o))));
-  StoreF32(base, v + 4, y * s);
-  StoreF32(base, v + 8, static_cast<float>(std::fma(static_cast<double>(z), s, -static_cast<double>(o))));
+  auto& out = View<Vec3>(base, v);
+  out.x = static_cast<float>(std::fma(static_cast<double>(x), s, -static_cast<double>(o)));
+  out.y = y * s;
+  out.z = static_cast<float>(std::fma(static_cast<double>(z), s, -static_cast<double>(o)));
   if (multiplayer_network_game(ctx, base)) {
-    StoreF32(base, v, ImageFloat(base, kConstA80));
-    StoreF32(base, v + 8, ImageFloat(base, kConstA80));
+    out.x = ImageFloat(base, kConstA80);
+    out.z = ImageFloat(base, kConstA80);
   }
   CallGuest(ctx, base, slots::RandomVectorNetwork, {w});
 }
@@ -122,8 +123,9 @@ TB_GUEST_FUNCTION(FindRoomForPosition) {
   uint32_t room = CallGuest(ctx, base, slots::FindTileByLabel, {q});
   Store32(base, out, room);
   if (room != 0) {
-    ctx.f1.f64 = LoadF32(base, p);
-    ctx.f2.f64 = LoadF32(base, p + 8);
+    const auto& point = View<Vec3>(base, p);
+    ctx.f1.f64 = point.x;
+    ctx.f2.f64 = point.z;
     if (CallGuest(ctx, base, slots::PointInTilePlaneTriangle, {room}) != 0) {
       ctx.r3.u64 = 1;
       return;
@@ -136,8 +138,9 @@ TB_GUEST_FUNCTION(FindRoomForPosition) {
   room = CallGuest(ctx, base, slots::SnapPointToTiles, {copy, copy + 4, copy + 8});
   Store32(base, out, room);
   if (room != 0) {
-    ctx.f1.f64 = LoadF32(base, copy);
-    ctx.f2.f64 = LoadF32(base, copy + 8);
+    const auto& snapped = View<Vec3>(base, copy);
+    ctx.f1.f64 = snapped.x;
+    ctx.f2.f64 = snapped.z;
     if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {room}) != 0) {
       ctx.r3.u64 = 2;
       return;

@@ -80,8 +80,9 @@ void fill_summary(PPCContext& ctx, uint8_t* base, MatchSummary& s, uint32_t i, i
   s.word60 = results_s32(base, st + 60);
   s.word52 = results_s32(base, st + 52);
   const float time = static_cast<float>(stamp + 1) * ImageFloat(base, kMatchTimeScale);
-  s.rate = (LoadF32(base, st + 56) * ImageFloat(base, kConst16114)) / time;
-  s.float64 = LoadF32(base, st + 64);
+  const auto& stats = View<PlayerStatsRecord>(base, st);
+  s.rate = (stats.float_56 * ImageFloat(base, kConst16114)) / time;
+  s.float64 = stats.float_64;
   s.awards = 0;
   s.word76 = results_s32(base, st + 76);
   s.word80 = results_s32(base, st + 80);

@@ -26,6 +26,7 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
+#include "tb_pch/guest_signature.h"
 
 using namespace tb;
 using namespace tb::menu_calls;
@@ -54,6 +55,10 @@ void call_f(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, 
   for (double v : floats) ctx.fpr(f++).f64 = v;
   CallGuest(ctx, base, slot, ints);
 }
+// A routine with declared registers is called through its slot's Call.
+template <typename Signature>
+void call_f(PPCContext&, uint8_t*, const SignedGuestSlot<Signature>&, std::initializer_list<uint32_t>,
+            std::initializer_list<double>) = delete;
 
 uint32_t font(const uint8_t* base) { return Load32(base, kMessageWord); }
 
@@ -121,8 +126,8 @@ TB_GUEST_FUNCTION(InventoryPageDraw) {
   call_f(ctx, base, slots::Matrix4Perspective, {proj},
          {fov, aspect, ImageFloat(base, kConstB88), ImageFloat(base, kConst36E8)});
   const float k = ImageFloat(base, kDegreesToRadians);
-  call_f(ctx, base, slots::MatrixRotationY, {0, y_rot}, {k * spin});
-  call_f(ctx, base, slots::MatrixRotationZ, {0, z_rot}, {-(tilt * k - ImageFloat(base, kFullTurnRadians))});
+  slots::MatrixRotationY.Call(ctx, base, k * spin, y_rot);
+  slots::MatrixRotationZ.Call(ctx, base, -(tilt * k - ImageFloat(base, kFullTurnRadians)), z_rot);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {z_rot, y_rot});
   const float phase = LoadF32(base, kMenuPhase);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);

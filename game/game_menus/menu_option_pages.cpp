@@ -24,6 +24,7 @@
 #include "stage_objects/setup_records.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "tb_pch/guest_signature.h"
 
 using namespace tb;
 using namespace tb::menu_calls;
@@ -42,6 +43,10 @@ void call_f(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, 
   for (double v : floats) ctx.fpr(f++).f64 = v;
   CallGuest(ctx, base, slot, ints);
 }
+// A routine with declared registers is called through its slot's Call.
+template <typename Signature>
+void call_f(PPCContext&, uint8_t*, const SignedGuestSlot<Signature>&, std::initializer_list<uint32_t>,
+            std::initializer_list<double>) = delete;
 
 int32_t sized_width(PPCContext& ctx, uint8_t* base, uint32_t text) {
   GuestFrame sizes(ctx, 16);

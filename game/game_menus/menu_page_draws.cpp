@@ -34,6 +34,7 @@
 #include "render_models/render_models.h"
 #include "render_text/text_chain.h"
 #include "image_constants.h"
+#include "tb_pch/guest_signature.h"
 
 using namespace tb;
 using namespace tb::menu_calls;
@@ -65,8 +66,7 @@ namespace {
 constexpr uint32_t kMenuVertexSize = 28;
 constexpr uint32_t kTabQuads = 0x1D98, kFlickerQuad = 0x1FC8;  // +7576, +8136
 constexpr uint32_t kBarA = 5000, kBarB = 6288, kBarElements = 46;
-constexpr uint32_t kModeWord = 744, kProjection = 4496;
-constexpr uint32_t kAnimScale = 4708, kAnimDuration = 4712, kAnimStart = 4720, kAnimNow = 4724;
+constexpr uint32_t kProjection = 4496;
 constexpr uint32_t kFaceRecords = 19;
 constexpr uint32_t kPageCount = 6;
 constexpr uint32_t kStencilFunctionAlways = 7;
@@ -87,6 +87,10 @@ void call_f(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, 
   for (double v : floats) ctx.fpr(f++).f64 = v;
   CallGuest(ctx, base, slot, ints);
 }
+// A routine with declared registers is called through its slot's Call.
+template <typename Signature>
+void call_f(PPCContext&, uint8_t*, const SignedGuestSlot<Signature>&, std::initializer_list<uint32_t>,
+            std::initializer_list<double>) = delete;
 
 void render_state(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t value) {
   CallGuest(ctx, base, slot, {device(base), value});
@@ -173,15 +177,15 @@ TB_GUEST_FUNCTION(DrawInGameMenuFrame) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   float depth = one;
   if (OverlayMoving(ctx, base)) {
-    const float t = (LoadF32(base, player + kAnimNow) - LoadF32(base, player + kAnimStart)) /
-                    LoadF32(base, player + kAnimDuration) * LoadF32(base, player + kAnimScale);
+    const auto& p = View<PlayerRecord>(base, player);
+    const float t = (p.field_ramp_to - p.field_ramp_from) / p.field_ramp_length * p.field_ramp_time;
     const float clamped = t < zero ? zero : (t > one ? one : t);
     depth = clamped * clamped;
   }
   if (mode == 1) {
     depth = ImageFloat(base, kConst3724);
     Store32(base, kMenuFlicker, kMenuQuietStatic);
-    const uint32_t view_mode = Load32(base, player + kModeWord);
+    const uint32_t view_mode = uint32_t(View<PlayerRecord>(base, player).menu_state.get());
     if (view_mode == 4 || view_mode == 6) {
       TB_CALL(MenuPlayerLeaf);
       depth = static_cast<float>(ctx.f1.f64);
@@ -307,8 +311,8 @@ TB_GUEST_FUNCTION(DrawSelectedItemView) {
   call_f(ctx, base, slots::Matrix4Perspective, {p},
          {fov, aspect, ImageFloat(base, kConstB88), ImageFloat(base, kConst36E8)});
   const float f = ImageFloat(base, kDegreesToRadians);
-  call_f(ctx, base, slots::MatrixRotationY, {0, y}, {spin * f});
-  call_f(ctx, base, slots::MatrixRotationZ, {0, z}, {std::fmaf(-tilt, f, ImageFloat(base, kFullTurnRadians))});
+  slots::MatrixRotationY.Call(ctx, base, spin * f, y);
+  slots::MatrixRotationZ.Call(ctx, base, std::fmaf(-tilt, f, ImageFloat(base, kFullTurnRadians)), z);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {y, z});
   const float c0 = ImageFloat(base, kConstA80), c1 = ImageFloat(base, kConstAD8);
   call_f(ctx, base, slots::MatrixLookAt, {l}, {d, a, b, c0, a, b, c0, c1, c0});

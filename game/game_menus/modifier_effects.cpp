@@ -23,7 +23,6 @@ namespace {
 constexpr uint32_t kFlagOneShot = 0x10, kFlagShared = 0x20;
 constexpr uint32_t kLastEffect = 74, kLastModifierId = 80;
 constexpr uint32_t kConfirmSound = 159;
-constexpr uint32_t kStatsFloat100 = 100;
 constexpr uint32_t kPlayerFloat484 = 484, kPlayerFloat488 = 488, kPlayerFloat8380 = 8380, kPlayerFloat8384 = 8384;
 constexpr uint32_t kPlayerByte4998 = 4998;
 constexpr uint32_t kUnlockFirst = 35, kUnlockLast = 54, kStageFirst = 55;
@@ -96,7 +95,8 @@ TB_GUEST_FUNCTION(ApplyModifier) {
         if (i == cur) continue;
         e.call(slots::SelectCurrentPlayer, {i});
         const uint32_t p = e.Player();
-        if (Load8(base, p + kPlayerByte4998) != 0) Store8(base, p + kPlayerByte4998, 0), cleared = true;
+        auto& byte4998 = View<PlayerRecord>(base, p).start_byte4998;
+        if (byte4998 != 0) byte4998 = 0, cleared = true;
         e.call(slots::SelectCurrentPlayer, {cur});
       }
       if (cleared) e.Sound();
@@ -119,9 +119,8 @@ TB_GUEST_FUNCTION(ApplyModifier) {
     }
     case 14: {
       if (!single) break;
-      const uint32_t stats = Load32(base, kMissionStats);
-      if (LoadF32(base, stats + kStatsFloat100) == e.Image(kConstAD8))
-        e.Show(45081), Store32(base, stats + kStatsFloat100, Load32(base, kImageHalf));
+      auto& stats = View<PlayerStatsRecord>(base, Load32(base, kMissionStats));
+      if (stats.factor_b == e.Image(kConstAD8)) e.Show(45081), stats.factor_b = ImageFloat(base, kImageHalf);
       break;
     }
     case 15: e.Show(45082); break;
@@ -205,9 +204,8 @@ TB_GUEST_FUNCTION(RevertModifier) {
     case 12: e.Show(45091); break;
     case 14: {
       if (n != 1) break;
-      const uint32_t stats = Load32(base, kMissionStats);
-      if (!(LoadF32(base, stats + kStatsFloat100) == e.Image(kConstAD8)))
-        e.Show(45092), Store32(base, stats + kStatsFloat100, Load32(base, kConstAD8));
+      auto& stats = View<PlayerStatsRecord>(base, Load32(base, kMissionStats));
+      if (!(stats.factor_b == e.Image(kConstAD8))) e.Show(45092), stats.factor_b = ImageFloat(base, kConstAD8);
       break;
     }
     case 15: e.Show(45093); break;

@@ -125,10 +125,11 @@ TB_GUEST_FUNCTION(CopyNetPlayerStats) {
     }
     const uint32_t stats = kPlayerStatsRecords + kPlayerStatsRecordSize * n;
     for (const StatCopy& c : kStatCopies) Store32(base, stats + c.offset, property_value(ctx, base, object, c.property));
-    Store8(base, stats + kStatNetByte, static_cast<uint8_t>(property_value(ctx, base, object, kNetByteProperty)));
+    View<PlayerStatsRecord>(base, stats).elimination_place =
+        static_cast<uint8_t>(property_value(ctx, base, object, kNetByteProperty));
     const uint32_t value = property_value(ctx, base, object, kRecordProperty);
     const uint32_t record = Load32(base, kPlayerRecords + 4 * n);
-    if (record != 0) Store32(base, record + kPlayerNetStat, value);
+    if (record != 0) View<PlayerRecord>(base, record).deaths = static_cast<int32_t>(value);
     return false;
   });
 }

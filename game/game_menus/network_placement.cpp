@@ -19,8 +19,6 @@ using namespace tb;
 namespace {
 
 constexpr uint32_t kBodyPosition = offsetof(PositionRecord, x);
-constexpr uint32_t kOwnerFlags = 20;
-constexpr uint32_t kOwnerModel = 28;
 
 void place(PPCContext& ctx, uint8_t* base, bool full) {
   const uint32_t position = ctx.r3.u32;
@@ -60,10 +58,11 @@ void place(PPCContext& ctx, uint8_t* base, bool full) {
     }
   }
   const uint32_t owner = placed.owner;
-  Store32(base, owner + kOwnerFlags, Load32(base, owner + kOwnerFlags) | 1);
+  auto& character = View<CharacterRecord>(base, owner);
+  character.flags20 |= 1u;
   ctx.f1.f64 = angle;
-  CallGuest(ctx, base, slots::ModelSetRootAngle, {Load32(base, owner + kOwnerModel)});
-  CallGuest(ctx, base, slots::ModelSetRootPosition, {Load32(base, owner + kOwnerModel), body + kBodyPosition});
+  CallGuest(ctx, base, slots::ModelSetRootAngle, {character.model.get()});
+  CallGuest(ctx, base, slots::ModelSetRootPosition, {character.model.get(), body + kBodyPosition});
   CallGuest(ctx, base, slots::PositionRefreshAfterMove, {owner});
   player.position[0] = x;
   player.floor_triangle = room;

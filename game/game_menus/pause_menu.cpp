@@ -36,7 +36,6 @@ constexpr uint32_t kPauseSound = 159, kPauseSoundLine = 170;
 constexpr int32_t kPauseFrontEndStage = 90;
 constexpr uint32_t kNetEndWaitMs = 5000;
 constexpr int32_t kBlinkFastPeriod = 20, kBlinkSlowPeriod = 120;
-constexpr uint32_t kStatsLongest = 76, kStatsHighest = 84;
 constexpr uint32_t kLobbyObjectOffset = 728, kLobbyElementObjectOffset = 1232, kLobbyReadySlot = 6;
 constexpr uint32_t kListWalkLimit = 0x10000;
 constexpr int32_t kResultsGoingOn = 2;  // the countdown holds input from here up
@@ -252,10 +251,10 @@ TB_GUEST_FUNCTION(PauseMenuUpdate) {
     toggle(base, kBlinkFastTicks, kBlinkFast, kBlinkFastPeriod);
     toggle(base, kBlinkSlowTicks, kBlinkSlow, kBlinkSlowPeriod);
   }
-  const uint32_t stats = Load32(base, kMissionStats);
-  if (me.event_counter > s32(base, stats + kStatsHighest)) Store32(base, stats + kStatsHighest, me.event_counter);
+  auto& stats = View<PlayerStatsRecord>(base, Load32(base, kMissionStats));
+  if (me.event_counter > stats.word_84) stats.word_84 = me.event_counter;
   const int32_t interval = static_cast<int32_t>(CallGuest(ctx, base, slots::GetFrameStamp, {})) - me.life_stamp;
-  if (interval > s32(base, stats + kStatsLongest)) Store32(base, stats + kStatsLongest, static_cast<uint32_t>(interval));
+  if (interval > stats.word_76) stats.word_76 = interval;
 
   if (me.open == 0) {
     if (!has_pad) return;
@@ -272,8 +271,10 @@ TB_GUEST_FUNCTION(PauseMenuUpdate) {
     me.cursor = 3;
     me.row = page;
     me.sticks_centred = 1;
-    Store32(base, record + kPauseOpenCopyTo, Load32(base, record + kPauseOpenCopyFrom));
-    Store32(base, record + kPauseOpenCopyTo + 4, Load32(base, record + kPauseOpenCopyFrom + 4));
+    // The health and armour shown start from the values, bit for bit.
+    auto& player = View<PlayerRecord>(base, record);
+    player.shown_health = player.health;
+    player.shown_armour = player.armour;
     return;
   }
   if (me.row == kResultsRow) {

@@ -151,8 +151,9 @@ TB_GUEST_FUNCTION(PauseMenuDraw) {
   const View2 v = current_view(ctx, base);
   const bool results = Load32(base, life::kGameStateChangeB) != 0;
   if (me.open == 0) {
-    if (Load32(base, record + kPauseStateWord) == 0 || Load32(base, record + 1360) == 0 ||
-        Load32(base, record + 1356) == 0 || Load32(base, kGameStateChangeA) != 0 || results)
+    const auto& pl = View<PlayerRecord>(base, record);
+    if (pl.death_state == 0 || pl.death_fade_started == 0 || pl.death_view_finished == 0 ||
+        Load32(base, kGameStateChangeA) != 0 || results)
       return;
     if (CallGuest(ctx, base, slots::GetGameTypeIndex, {}) == 1) {
       int32_t against = 0;

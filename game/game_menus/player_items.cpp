@@ -9,6 +9,8 @@
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
+#include "stage_objects/object_records.h"
+#include "world_records/world_records.h"
 
 using namespace tb;
 
@@ -36,7 +38,7 @@ bool usable(PPCContext& ctx, uint8_t* base, uint32_t check, int32_t code) {
 bool variant(const uint8_t* base) { return Load32(base, kVariantMode) != 0; }
 
 constexpr uint32_t kKeyedHead = 4764;
-constexpr uint32_t kObjectState = 100, kObjectFlags = 12, kObjectKeyByte = 128;
+constexpr uint32_t kObjectKeyByte = 128;
 constexpr uint32_t kListedByRecord = 0x400, kHiddenObject = 0x40000;
 constexpr uint32_t kListWalkLimit = 0x10000;  // a list never holds more entries
 
@@ -57,10 +59,11 @@ bool counted(const uint8_t* base, uint32_t player, uint32_t e) {
     return View<PlayerRecord>(base, player).all_items.get() == 0 || static_cast<int32_t>(View<InventoryEntry>(base, e).code.get()) > kFixedCodes;
   if (kind != kKindObject) return false;
   const uint32_t position = View<InventoryEntry>(base, e).code.get();
-  const uint32_t owner = Load32(base, position + 8);
-  const uint8_t type = Load8(base, position);
-  if (type == 4) return (Load32(base, owner + kObjectState) & kListedByRecord) != 0;
-  if (type == 1) return (Load32(base, owner + kObjectFlags) & kHiddenObject) == 0;
+  const auto& thing = View<PositionRecord>(base, position);
+  const uint32_t owner = thing.owner;
+  const uint8_t type = thing.type;
+  if (type == 4) return (View<ObjectRecord>(base, owner).state & kListedByRecord) != 0;
+  if (type == 1) return (View<ObjectRecord>(base, owner).exclusion & kHiddenObject) == 0;
   return false;
 }
 
@@ -289,7 +292,8 @@ TB_GUEST_FUNCTION(InventoryPositionOfKey) {
     if (kind == kKindItem) {
       k = static_cast<int32_t>(View<InventoryEntry>(base, e).code.get());
     } else {
-      const uint32_t position = View<InventoryEntry>(base, e).code.get(), owner = Load32(base, position + 8);
+      const uint32_t position = View<InventoryEntry>(base, e).code.get();
+      const uint32_t owner = View<PositionRecord>(base, position).owner;
       if (Load8(base, position) == 4) {
         k = static_cast<int8_t>(Load8(base, owner + kObjectKeyByte));
       } else {

@@ -12,6 +12,8 @@
 #include "players/player_record.h"
 #include "rex/logging.h"
 #include "image_constants.h"
+#include "world_records/world_records.h"
+#include "characters/characters.h"
 
 using namespace tb;
 
@@ -168,8 +170,8 @@ TB_GUEST_FUNCTION(SetPlayerCharacterNetFlag) {
     if (player == 0) continue;
     const uint32_t position = View<PlayerRecord>(base, player).body_object.get();
     if (position == 0) continue;
-    const uint32_t owner = Load32(base, position + 8);
+    const uint32_t owner = View<PositionRecord>(base, position).owner;
     if (owner == 0) continue;
-    Store32(base, owner + 20, Load32(base, owner + 20) | 0x20000000u);
+    View<CharacterRecord>(base, owner).flags20 |= 0x20000000u;
   }
 }

@@ -15,29 +15,15 @@
 #include "core_view/view.h"
 #include "players/player_record.h"
 #include "game_state.h"
+#include "world_records/world_records.h"
+#include "characters/characters.h"
 
 namespace {
 
 using namespace tb;
 
-
-// Player record.
-constexpr uint32_t kPlayerBody = 428;
-constexpr uint32_t kPlayerAim = 556;  // 0: not aiming
-constexpr uint32_t kPlayerSavedX = 1328;
-constexpr uint32_t kPlayerSavedZ = 1336;
-constexpr uint32_t kPlayerHand0Word44 = 2380;
-// Body object: a record with a flag word at +20, then the position.
-constexpr uint32_t kBodyFlagRecord = 8;
-constexpr uint32_t kBodyFlagWord = 20;
+// The body's character: no pad input while this flag is set.
 constexpr uint32_t kBodyNoInputFlag = 0x20000000;
-constexpr uint32_t kBodyX = 12;
-constexpr uint32_t kBodyZ = 20;
-// Statistics record.
-constexpr uint32_t kStatsDistance = 56;
-constexpr uint32_t kStatsItemTicks = 96;
-constexpr uint32_t kStatsHasItem = 105;
-
 constexpr int32_t kModeDebugView = 0;
 constexpr int32_t kModePlayerControl = 2;
 constexpr int32_t kSubModeButtons = 2;
@@ -89,10 +75,10 @@ void update_player(PPCContext& ctx, uint8_t* base, const PadInput& in) {
 bool body_takes_no_input(const uint8_t* base) {
   uint32_t player = Load32(base, kCurrentPlayerWord);
   if (player == 0) return false;
-  uint32_t body = Load32(base, player + kPlayerBody);
+  uint32_t body = View<PlayerRecord>(base, player).body_object;
   if (body == 0) return false;
-  uint32_t flags = Load32(base, body + kBodyFlagRecord);
-  return flags != 0 && (Load32(base, flags + kBodyFlagWord) & kBodyNoInputFlag) != 0;
+  uint32_t flags = View<PositionRecord>(base, body).owner;
+  return flags != 0 && (View<CharacterRecord>(base, flags).flags20 & kBodyNoInputFlag) != 0;
 }
 
 void network_step(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_time) {
@@ -142,7 +128,7 @@ void hand_on_input(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_tim
 
 void set_filter_flags(PPCContext& ctx, uint8_t* base, uint32_t player_index) {
   uint32_t player = Load32(base, kCurrentPlayerWord);
-  uint32_t learning = (player == 0 || Load32(base, player + kPlayerAim) == 0) ? 1 : 0;
+  uint32_t learning = (player == 0 || View<PlayerRecord>(base, player).aim_flag == 0) ? 1 : 0;
   // Indexed by the player, not by the pad.
   CallGuest(ctx, base, slots::SetStickFilterFlag, {player_index, 0, learning});
   CallGuest(ctx, base, slots::SetStickFilterFlag, {player_index, 1, learning});
@@ -152,38 +138,37 @@ void set_filter_flags(PPCContext& ctx, uint8_t* base, uint32_t player_index) {
 void add_distance(uint8_t* base) {
   uint32_t player = Load32(base, kCurrentPlayerWord);
   if (player == 0) return;
-  uint32_t body = Load32(base, player + kPlayerBody);
+  const auto& pl = View<PlayerRecord>(base, player);
+  uint32_t body = pl.body_object;
   if (body == 0) return;
-  float dx = LoadF32(base, body + kBodyX) - LoadF32(base, player + kPlayerSavedX);
-  float dz = LoadF32(base, body + kBodyZ) - LoadF32(base, player + kPlayerSavedZ);
+  const auto& b = View<PositionRecord>(base, body);
+  float dx = b.x - pl.previous_position[0];
+  float dz = b.z - pl.previous_position[2];
   float d = std::sqrt(std::fmaf(dz, dz, dx * dx));
-  uint32_t stats = Load32(base, kMissionStats);
-  StoreF32(base, stats + kStatsDistance, LoadF32(base, stats + kStatsDistance) + d);
+  auto& stats = View<PlayerStatsRecord>(base, Load32(base, kMissionStats));
+  stats.float_56 = stats.float_56 + d;
 }
 
 void game_type_statistics(PPCContext& ctx, uint8_t* base) {
   const uint32_t type = CallGuest(ctx, base, slots::GetGameTypeIndex, {});
   if (type != kGameTypeHoldItem && type != kGameTypeCarryItem) return;
   if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) return;
-  const uint32_t stats = Load32(base, kMissionStats);
+  auto& stats = View<PlayerStatsRecord>(base, Load32(base, kMissionStats));
   if (type == kGameTypeCarryItem) {
-    Store8(base, stats + kStatsHasItem,
-           CallGuest(ctx, base, slots::PlayerHasItem19, {}) != 0 ? 1 : 0);
+    stats.byte_105 = CallGuest(ctx, base, slots::PlayerHasItem19, {}) != 0 ? 1 : 0;
     return;
   }
   if (CallGuest(ctx, base, slots::PlayerHasItem88Free, {}) == 0) {
-    Store8(base, stats + kStatsHasItem, 0);
+    stats.byte_105 = 0;
     return;
   }
   if (CallGuest(ctx, base, slots::PlayerHandWord, {0}) != kHoldItem) {
     CallGuest(ctx, base, slots::HandStartAction, {0, kHoldItem});
-    const uint32_t player = Load32(base, kCurrentPlayerWord);
-    if (Load32(base, player + kPlayerHand0Word44) == 2)
-      Store32(base, player + kPlayerHand0Word44, 5);
+    auto& hand = View<PlayerRecord>(base, Load32(base, kCurrentPlayerWord)).hands[0];
+    if (hand.word44 == 2) hand.word44 = 5;
   }
-  Store32(base, stats + kStatsItemTicks,
-          Load32(base, stats + kStatsItemTicks) + Load32(base, kFrameStep));
-  Store8(base, stats + kStatsHasItem, 1);
+  stats.ticks = static_cast<int32_t>(static_cast<uint32_t>(stats.ticks) + Load32(base, kFrameStep));
+  stats.byte_105 = 1;
 }
 
 }  // namespace

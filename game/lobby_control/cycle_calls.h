@@ -52,7 +52,7 @@ void ForEachNetPlayer(PPCContext& ctx, uint8_t* base, uint32_t mode, F&& f) {
 }
 // Peers taking part: the byte set and not exempt.
 inline bool TakingPart(PPCContext& ctx, uint8_t* base, uint32_t peer) {
-  return Load8(base, peer + kPeerTakingPart) != 0 && !Reads(ctx, base, peer + kPeerExemptProperty);
+  return View<PeerRecord>(base, peer).flag_c != 0 && !Reads(ctx, base, peer + kPeerExemptProperty);
 }
 inline constexpr uint32_t kAllPeers = 0, kRemotePeers = 1;
 // true when f holds for every peer taking part (walk mode as given).
@@ -89,7 +89,7 @@ inline bool SessionIdle(PPCContext& ctx, uint8_t* base) {
   bool any = false;
   if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == kMultiplayerOnline)
     ForEachNetPlayer(ctx, base, kLocalPlayers, [&](uint32_t o) {
-      if (Load8(base, o + kNetPlayerBusyByte) != 0) any = true;
+      if (View<NetPlayer>(base, o).byte848 != 0) any = true;
     });
   return CallGuest(ctx, base, slots::SessionWorkPending, {CallGuest(ctx, base, slots::SessionControlGet, {})}) == 0 &&
          !any;

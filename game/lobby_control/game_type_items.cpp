@@ -21,6 +21,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
+#include "net_records/net_player.h"
 
 using namespace tb;
 using namespace tb::cycle;
@@ -28,7 +29,6 @@ using namespace tb::cycle;
 namespace {
 
 constexpr uint32_t kPlaceByte = 104, kHoldDisplayWord = 96;
-constexpr uint32_t kHand0StateWord = 2380;  // hand 0's state word
 constexpr uint32_t kHandArmed = 2, kHandArmedWithItem = 5;
 constexpr uint8_t kPickupKind = 8;
 constexpr uint32_t kPickupItemByte = 128;
@@ -55,7 +55,7 @@ uint32_t game_type(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base,
 
 // The holder property of a network player, 0 when it has no holder object.
 uint32_t holder(const uint8_t* base, uint32_t o) {
-  const uint32_t h = Load32(base, o + kNetPlayerHolderObject);
+  const uint32_t h = View<NetRecord>(base, o).property_list.get();
   return h != 0 ? h + kHolderProperty : 0;
 }
 uint32_t holder_value(PPCContext& ctx, uint8_t* base, uint32_t o) {
@@ -214,8 +214,8 @@ TB_GUEST_FUNCTION(GameType2ItemStep) {
       }
       if (CallGuest(ctx, base, slots::PlayerHandWord, {0}) != kItemGameType2) {
         CallGuest(ctx, base, slots::HandStartAction, {0, kItemGameType2});
-        if (record != 0 && Load32(base, record + kHand0StateWord) == kHandArmed)
-          Store32(base, record + kHand0StateWord, kHandArmedWithItem);
+        if (record != 0 && View<PlayerRecord>(base, record).hands[0].word44 == kHandArmed)
+          View<PlayerRecord>(base, record).hands[0].word44 = kHandArmedWithItem;
       }
     });
   });

@@ -8,6 +8,8 @@
 #include "net_core/lobby_manager.h"
 #include "net_replication/ordered_messages.h"
 #include "tb_pch/slot_named.h"
+#include "net_records/net_player.h"
+#include "net_records/peer_slots.h"
 
 using namespace tb;
 using namespace tb::cycle;
@@ -30,7 +32,7 @@ void pre_pass(PPCContext& ctx, uint8_t* base, uint32_t lobby) {
       if ((ValueFor(ctx, base, lobby + kPeerLobbyFlagProperty, peer) & 0xFF) == 0 && pass_b(ctx, base, lobby, peer))
         CallGuest(ctx, base, slots::PropertySetByteForPeer, {lobby + kPeerLobbyFlagProperty, 1, peer});
     } else {
-      const uint32_t v = Load8(base, peer + kPeerTakingPart) != 0 && pass_b(ctx, base, lobby, peer) ? 1 : 0;
+      const uint32_t v = View<PeerRecord>(base, peer).flag_c != 0 && pass_b(ctx, base, lobby, peer) ? 1 : 0;
       CallGuest(ctx, base, slots::PropertySetByteForPeer, {lobby + kPeerMatchFlagProperty, v, peer});
     }
     return true;
@@ -181,6 +183,6 @@ TB_GUEST_FUNCTION(LobbyStateMachine) {
   }
   if (State(base) == 10 && AllHold(ctx, base, match_state) && all_report(ctx, base, kRemotePeers, 10)) {
     SetState(ctx, base, 11);
-    ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) { Store8(base, o + kNetPlayerStayByte, 0); });
+    ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) { View<NetPlayer>(base, o).companion_flag = 0; });
   }
 }

@@ -15,6 +15,7 @@
 #include "net_replication/net_replication.h"
 #include "players/player_record.h"
 #include "tb_pch/slot_named.h"
+#include "net_records/net_player.h"
 
 using namespace tb;
 using namespace tb::cycle;
@@ -89,10 +90,11 @@ TB_GUEST_FUNCTION(MatchRoundReset) {
     CallVirtual(ctx, base, o, kNetPlayerRoundResetSlot);
     if (CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) != 0) list_call(ctx, base, o, kListResetSlot);
     if (host) list_call(ctx, base, o, kListHostResetSlot);
-    StoreF32(base, o + 136, ImageFloat(base, kConstA80));
-    StoreF32(base, o + 132, ImageFloat(base, kConstB80));
-    StoreF32(base, o + 128, ImageFloat(base, kConstB80));
-    Store8(base, o + kNetPlayerPlacementWanted, 0);
+    auto& record = View<NetRecord>(base, o);
+    record.respawn[2] = ImageFloat(base, kConstA80);
+    record.respawn[1] = ImageFloat(base, kConstB80);
+    record.respawn[0] = ImageFloat(base, kConstB80);
+    record.respawn_flag = 0;
     Store8(base, o + netplayer::kResetByteC, 0);
   });
   WalkLivePeers(ctx, base, kAllPeers, [&](uint32_t peer) {

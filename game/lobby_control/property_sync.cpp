@@ -291,7 +291,7 @@ TB_GUEST_FUNCTION(PropertyPeerReset) {
   if (i >= kPeerIndexLimit) return;
   const uint32_t d = View<Property>(base, property).definition;
   const uint32_t fallback = d + kDefinitionDefaultAt;
-  const uint32_t fallback_word = Load32(base, fallback + kValueBytesAt);
+  const uint32_t fallback_word = View<PropertyValue>(base, fallback).word;
   if (const uint32_t a = PropertySyncAs(base, property, SyncKind::kToAll)) {
     CallVirtual(ctx, base, a, kSyncSeqClearSlot, {i});
     CallVirtual(ctx, base, a, kSyncStoreSlot, {i, fallback});

@@ -14,7 +14,7 @@ uint32_t wire_write(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t va
 uint32_t wire_read(PPCContext& ctx, uint8_t* base, uint32_t stream, uint32_t bits) {
   return CallGuest(ctx, base, slots::BitStreamRead, {stream, bits});
 }
-uint32_t value_word(uint8_t* base, uint32_t value) { return Load32(base, value + kValueBytesAt); }
+uint32_t value_word(uint8_t* base, uint32_t value) { return View<PropertyValue>(base, value).word; }
 
 void read_byte(PPCContext& ctx, uint8_t* base, uint32_t kind) {
   const uint32_t definition = ctx.r3.u32, stream = ctx.r4.u32, value = ctx.r5.u32;
@@ -54,7 +54,7 @@ void read_word(PPCContext& ctx, uint8_t* base, bool is_signed) {
   }
   if (value == 0) return;
   auto& out = View<PropertyValue>(base, value);
-  Store32(base, value + kValueBytesAt, v);
+  out.word = v;
   out.kind = is_signed ? kValueInt32 : kValueUInt32;
 }
 

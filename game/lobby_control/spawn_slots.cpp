@@ -8,6 +8,7 @@
 #include "matchmaking/matchmaking.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
+#include "net_records/net_player.h"
 
 using namespace tb;
 using namespace tb::cycle;
@@ -23,7 +24,7 @@ struct Pass {
 constexpr Pass kPasses[] = {{5000, kConst3F0C}, {5000, kSpawnNearLimitFar}, {1000, kSpawnNearLimitFar}};
 
 SpawnSlotTable& slots_at(uint8_t* base, uint32_t t) { return View<SpawnSlotTable>(base, t); }
-int32_t id_of(const uint8_t* base, uint32_t object) { return static_cast<int32_t>(Load32(base, object + kNetPlayerId)); }
+int32_t id_of(const uint8_t* base, uint32_t object) { return static_cast<int32_t>(View<NetRecord>(base, object).object_id.get()); }
 
 void release(PPCContext& ctx, uint8_t* base, uint32_t t, uint32_t object) {
   auto& s = slots_at(base, t);
@@ -110,8 +111,8 @@ TB_GUEST_FUNCTION(SpawnPointAssignStep) {
   }
   ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) {
     const int8_t v = static_cast<int8_t>(Value(ctx, base, o + kSpawnIndexProperty) & 0xFF);
-    const bool request = Load8(base, o + kNetPlayerSpawnRequest) != 0;
-    const bool asks = request || (v == -1 && Load8(base, o + kNetPlayerPlacementWanted) != 0);
+    const bool request = View<NetRecord>(base, o).f4 != 0;
+    const bool asks = request || (v == -1 && View<NetRecord>(base, o).respawn_flag != 0);
     if (!asks) {
       if (v == -1) release(ctx, base, t, o);
       return;
@@ -119,6 +120,6 @@ TB_GUEST_FUNCTION(SpawnPointAssignStep) {
     const int8_t picked = static_cast<int8_t>(CallGuest(ctx, base, slots::SpawnPointPick, {t, o}) & 0xFF);
     if (picked == -1) return;
     CallGuest(ctx, base, slots::PropertySetInt8, {o + kSpawnIndexProperty, static_cast<uint8_t>(picked)});
-    Store8(base, o + kNetPlayerSpawnRequest, 0);
+    View<NetRecord>(base, o).f4 = 0;
   });
 }

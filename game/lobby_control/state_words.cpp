@@ -3,6 +3,7 @@
 #include "lobby_control/lobby_hooks.h"
 #include "lobby_control/cycle_calls.h"
 #include "net_transport/system_link.h"
+#include "net_records/net_player.h"
 
 using namespace tb;
 using namespace tb::cycle;
@@ -60,10 +61,10 @@ TB_GUEST_FUNCTION(MatchStartPlayersSetup) {
   for (uint32_t i = 0; i < kMatchIds; ++i) Store32(base, kMatchIdTable + 4 * i, 0xFFFFFFFFu);
   const uint32_t flag = CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != kMultiplayerOnline ? 1 : 0;
   CallGuest(ctx, base, slots::LobbyHostStart, {flag, arg});
-  ForEachNetObject(ctx, base, 0, kNetObjectTypeAny, [&](uint32_t o) { Store8(base, o + kNetPlayerSpawnRequest, 1); });
+  ForEachNetObject(ctx, base, 0, kNetObjectTypeAny, [&](uint32_t o) { View<NetRecord>(base, o).f4 = 1; });
 }
 
-TB_GUEST_FUNCTION(NetMarkFlagSet) { Store8(base, ctx.r3.u32 + kNetPlayerSpawnRequest, 1); }
+TB_GUEST_FUNCTION(NetMarkFlagSet) { View<NetRecord>(base, ctx.r3.u32).f4 = 1; }
 
 TB_GUEST_FUNCTION(LobbyStateSet) {
   LobbyControl(base).state = ctx.r3.u32;

@@ -264,7 +264,7 @@ TB_GUEST_FUNCTION(SyncToAllUInt8Store) {
 }
 TB_GUEST_FUNCTION(SyncToAllWordStore) {
   const uint32_t s = ctx.r3.u32, i = ctx.r4.u32 & 63, v = ctx.r5.u32;
-  Store32(base, s + kSyncValues + 4 * i, Load32(base, v + kValueBytesAt));
+  Store32(base, s + kSyncValues + 4 * i, View<PropertyValue>(base, v).word);
 }
 
 TB_GUEST_FUNCTION(SyncToAllBoolSet) {
@@ -311,7 +311,7 @@ TB_GUEST_FUNCTION(SyncToAllUInt8MarkStale) {
 }
 TB_GUEST_FUNCTION(SyncToAllWordMarkStale) {
   const uint32_t s = ctx.r3.u32, i = ctx.r4.u32 & 63, v = ctx.r5.u32;
-  Store32(base, s + kSyncValues + 4 * i, Load32(base, v + kValueBytesAt) + 1);
+  Store32(base, s + kSyncValues + 4 * i, View<PropertyValue>(base, v).word + 1);
 }
 TB_GUEST_FUNCTION(SyncToAllWordSet) { Store32(base, ctx.r3.u32 + kSyncValues + 4 * (ctx.r4.u32 & 63), ctx.r5.u32); }
 TB_GUEST_FUNCTION(SyncToAllWordGet) { ctx.r3.u64 = Load32(base, ctx.r3.u32 + kSyncValues + 4 * (ctx.r4.u32 & 63)); }

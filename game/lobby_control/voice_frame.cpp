@@ -137,12 +137,18 @@ TB_GUEST_FUNCTION(VoiceStart) {
   {
     GuestFrame frame(ctx, 16);
     const uint32_t setup = frame.locals();
-    Store8(base, setup + 0, 4);
-    Store8(base, setup + 1, 3);
-    Store8(base, setup + 2, 48);
-    Store8(base, setup + 3, 0);
-    Store32(base, setup + 4, kVoiceSetupWord);
-    Store32(base, setup + 8, 0);
+    // The voice set-up record: four bytes, then two words.
+    struct VoiceSetup {
+      uint8_t bytes[4];
+      be<uint32_t> word4, word8;
+    };
+    auto& s = View<VoiceSetup>(base, setup);
+    s.bytes[0] = 4;
+    s.bytes[1] = 3;
+    s.bytes[2] = 48;
+    s.bytes[3] = 0;
+    s.word4 = kVoiceSetupWord;
+    s.word8 = 0;
     CallGuest(ctx, base, slots::AudioVoiceSetup, {setup});
   }
   CallGuest(ctx, base, slots::VoiceWordSet, {slots::VoicePacketCallback.guest_address()});

@@ -48,7 +48,7 @@ bool audible(PPCContext& ctx, uint8_t* base, uint32_t talker, uint32_t listener,
   bool heard = (CallGuest(ctx, base, slots::NetObjectIsLocal, {talker}) & 0xFF) == 0;
   if (CallGuest(ctx, base, slots::NetPendingWordGet, {}) != 0) return heard;
   const uint64_t talker_id = Load64(base, talker + netplayer::kUserId);
-  const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {Load32(base, listener + kNetObjectUserWord)});
+  const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {View<NetPlayer>(base, listener).user_word.get()});
   // A listener without a slot has no friends and is not online.
   if (flag != 0 && (slot == 0 || !finds_friend(ctx, base, slot, talker_id))) heard = false;
   if (slot != 0 && CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) != 0 &&
@@ -99,7 +99,7 @@ TB_GUEST_FUNCTION(VoicePacketReceive) {
   std::vector<uint32_t> listeners;
   ForEachNetObject(ctx, base, 2, kNetObjectTypePlayer, [&](uint32_t l) { listeners.push_back(l); });
   for (uint32_t listener : listeners) {
-    const uint32_t user = Load32(base, listener + kNetObjectUserWord);
+    const uint32_t user = View<NetPlayer>(base, listener).user_word.get();
     call_with_key(ctx, base, audible(ctx, base, talker, listener, flag) ? slots::VoiceTalkerAllow : slots::VoiceTalkerDeny,
                   user, key);
   }

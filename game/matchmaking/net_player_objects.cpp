@@ -201,7 +201,7 @@ TB_GUEST_FUNCTION(NetPlayerGetType) { ctx.r3.u64 = kNetObjectTypePlayer; }
 TB_GUEST_FUNCTION(NetPlayerAttach) {
   const uint32_t o = ctx.r3.u32;
   CallGuest(ctx, base, slots::NetObjectCreateA, {o, ctx.r4.u8});
-  if (const uint32_t attached = View<NetPlayer>(base, o).record.owned) Store32(base, attached + 48, 0);
+  if (const uint32_t attached = View<NetRecord>(base, o).owned) Store32(base, attached + 48, 0);
 }
 
 TB_GUEST_FUNCTION(NetPlayerRegister) {
@@ -219,13 +219,13 @@ TB_GUEST_FUNCTION(NetPlayerRelease) {
   const uint32_t o = ctx.r3.u32;
   CallGuest(ctx, base, slots::IdMapEraseObject, {kObjectIdMap, o + kMapNode});
   CallGuest(ctx, base, slots::NetRecordFieldSetB, {o});
-  View<NetPlayer>(base, o).record.handle[3] = 4;
+  View<NetRecord>(base, o).handle[3] = 4;
   CallGuest(ctx, base, slots::PropertyListReleaseAll, {block_of(o)});
 }
 
 TB_GUEST_FUNCTION(NetPlayerDeactivate) {
   const uint32_t o = ctx.r3.u32;
-  if (const uint32_t owner = View<NetPlayer>(base, o).record.owner) CallGuest(ctx, base, slots::ChildListRemove, {owner, o});
+  if (const uint32_t owner = View<NetRecord>(base, o).owner) CallGuest(ctx, base, slots::ChildListRemove, {owner, o});
   // Off the list, its local index back in the table, out of the id map
   // (the release slot), its motion records freed.
   CallGuest(ctx, base, slots::NetRecordDetach, {o});

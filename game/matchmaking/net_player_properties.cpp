@@ -128,7 +128,7 @@ void init_record(PPCContext& ctx, uint8_t* base, uint32_t block, uint32_t index)
 constexpr uint32_t kBaseOrder[kNetPlayerBaseProperties] = {1, 2, 0, 3, 4, 5};
 
 uint32_t owner_peer(uint8_t* base, uint32_t block) {
-  const uint32_t player = Load32(base, block + kBlockOwner);
+  const uint32_t player = View<NetPlayerPropertyBlock>(base, block).owner;
   return player != 0 ? View<NetRecord>(base, player).owner.get() : 0;
 }
 
@@ -208,10 +208,11 @@ TB_GUEST_FUNCTION(NetPlayerPropertyBaseInit) {
   const uint32_t block = block_of(ctx);
   CallGuest(ctx, base, slots::PropertyListBaseInit, {block});
   for (uint32_t i : kBaseOrder) init_record(ctx, base, block, i);
-  Store32(base, block + kBlockWideZero, 0);
-  Store32(base, block + kBlockWideIndex, Load32(base, kInvalidIdWord));
-  Store8(base, block + kBlockWideByte, 0);
-  Store32(base, block + kBlockOwner, 0);
+  auto& b = View<NetPlayerPropertyBlock>(base, block);
+  b.wide_zero = 0;
+  b.wide_index = Load32(base, kInvalidIdWord);
+  b.wide_byte = 0;
+  b.owner = 0;
   Store32(base, block, kNetPlayerBlockBaseClass);
 }
 
@@ -250,7 +251,7 @@ TB_GUEST_FUNCTION(NetPlayerPropertyLink) {
 
 TB_GUEST_FUNCTION(NetPlayerPropertyCheck) {
   const uint32_t block = block_of(ctx), property = ctx.r4.u32, peer = ctx.r5.u32;
-  const uint32_t owner = Load32(base, block + kBlockOwner);
+  const uint32_t owner = View<NetPlayerPropertyBlock>(base, block).owner;
   if (owner == 0) {
     ctx.r3.u64 = 0;
     return;

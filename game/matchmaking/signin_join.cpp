@@ -14,6 +14,7 @@
 #include "net_transport/net_transport.h"
 #include "net_transport/net_messages.h"
 #include "net_records/net_object_records.h"
+#include "net_records/net_player.h"
 
 using namespace tb;
 
@@ -95,7 +96,7 @@ TB_GUEST_FUNCTION(NetLocalPlayerJoin) {
   // from the host).
   if (numbering && direct == 0 && player != 0 && NetState(base).mode != 0 &&
       CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0)
-    Store32(base, player + kNetObjectStateWord, kAnnounceWaiting);
+    View<NetRecord>(base, player).self_kind = kAnnounceWaiting;
   // A user index past the four joined bytes sets none.
   if (player != 0 && index < kNetUsers) Store8(base, kNetUserJoined + index, 1);
   ctx.r3.u64 = player;

@@ -23,7 +23,7 @@ namespace {
 template <typename F>
 void each_object_list(PPCContext& ctx, uint8_t* base, F&& f) {
   ForEachNetObject(ctx, base, 0, kNetObjectTypeAny, [&](uint32_t o) {
-    if (const uint32_t list = Load32(base, o + kNetObjectPropertyList)) f(list);
+    if (const uint32_t list = View<NetRecord>(base, o).property_list.get()) f(list);
   });
 }
 
@@ -162,7 +162,7 @@ TB_GUEST_FUNCTION(NetObjectDomainFindProperty) {
   if (r.second == kNetRefKindObject && d != 0) {
     const uint32_t o = CallGuest(ctx, base, slots::NetObjectMapFind, {r.first});
     if (o != 0)
-      if (const uint32_t list = Load32(base, o + kNetObjectPropertyList))
+      if (const uint32_t list = View<NetRecord>(base, o).property_list.get())
         result = CallGuest(ctx, base, slots::PropertyListGet, {list, static_cast<uint32_t>(View<PropertyDefinition>(base, d).index.get())});
   }
   ctx.r3.u64 = result;

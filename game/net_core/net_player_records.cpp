@@ -17,6 +17,8 @@
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
 #include "net_transport/net_clock.h"
+#include "world_records/world_records.h"
+#include "characters/characters.h"
 
 using namespace tb;
 using namespace tb::netplayer;
@@ -125,8 +127,8 @@ TB_GUEST_FUNCTION(NetPlayerStateUpdate) {
       const uint32_t player = Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(i));
       const uint32_t body = player != 0 ? View<PlayerRecord>(base, player).body_object.get() : 0;
       if (body != 0) {
-        const uint32_t target = Load32(base, body + 8);
-        if (target != 0) Store32(base, target + 20, Load32(base, target + 20) & ~0x20000000u);
+        const uint32_t target = View<PositionRecord>(base, body).owner;
+        if (target != 0) View<CharacterRecord>(base, target).flags20 &= ~0x20000000u;
       }
     }
   }
@@ -261,7 +263,7 @@ TB_GUEST_FUNCTION(NetPlayerDispatch) {
 TB_GUEST_FUNCTION(NetPlayerFlagByteSet) { View<NetRecord>(base, ctx.r3.u32).joined = ctx.r4.u8; }
 
 TB_GUEST_FUNCTION(OwnerIdValidTest) {
-  const uint32_t object = Load32(base, ctx.r3.u32 + 344);
+  const uint32_t object = View<NetPlayerPropertyBlock>(base, ctx.r3.u32).owner;
   ctx.r3.u64 = object != 0 && View<NetRecord>(base, object).object_id != no_id(base) ? 1 : 0;
 }
 

@@ -35,6 +35,17 @@ inline constexpr uint32_t kNetPlayerBlockBytes = 1648;
 // The block's owner and, in its wider property 3, the object index word.
 inline constexpr uint32_t kBlockOwner = 344;
 inline constexpr uint32_t kBlockWideZero = 224, kBlockWideIndex = 228, kBlockWideByte = 232;
+struct NetPlayerPropertyBlock {
+  uint8_t properties0[kBlockWideZero];
+  be<uint32_t> wide_zero;   // +224
+  be<uint32_t> wide_index;  // +228, the object index word
+  uint8_t wide_byte;        // +232
+  uint8_t properties233[kBlockOwner - kBlockWideByte - 1];
+  be<uint32_t> owner;       // +344, the network player
+};
+static_assert(offsetof(NetPlayerPropertyBlock, wide_index) == kBlockWideIndex &&
+              offsetof(NetPlayerPropertyBlock, wide_byte) == kBlockWideByte &&
+              offsetof(NetPlayerPropertyBlock, owner) == kBlockOwner);
 
 // A property's definition index and where it sits in the block.
 struct NetPlayerPropertyInfo {

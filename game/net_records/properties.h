@@ -26,7 +26,10 @@ enum PropertyValueKind : uint32_t {
 struct PropertyValue {
   be<uint32_t> class_word;  // kPropertyValueClass
   be<uint32_t> kind;
-  uint8_t bytes[4];         // byte kinds in the first byte
+  union {
+    uint8_t bytes[4];       // byte kinds in the first byte
+    be<uint32_t> word;      // the word kinds
+  };
 };
 static_assert(sizeof(PropertyValue) == 12);
 

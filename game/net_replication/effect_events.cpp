@@ -128,9 +128,10 @@ TB_GUEST_FUNCTION(DirectionUnpack) {
   const float cp = call_float(ctx, base, slots::FloatCosine, {pitch});
   const float sp = call_float(ctx, base, slots::FloatSine, {pitch});
   // A pitch below the horizon points down; it is not turned round.
-  StoreF32(base, out, cy * cp);
-  StoreF32(base, out + 4, sp);
-  StoreF32(base, out + 8, cp * sy);
+  auto& v = View<Vec3>(base, out);
+  v.x = cy * cp;
+  v.y = sp;
+  v.z = cp * sy;
 }
 
 // ---- The class --------------------------------------------------------------

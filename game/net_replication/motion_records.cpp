@@ -16,6 +16,8 @@
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_records/peer_slots.h"
+#include "players/player_record.h"
+#include "world_records/world_records.h"
 
 using namespace tb;
 
@@ -60,14 +62,15 @@ bool capture(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t i) {
   CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
   const float full = ImageFloat(base, kMotionFullTurn), zero = ImageFloat(base, kMotionZero);
   const float to_angle = ImageFloat(base, kDegreesToMotionAngle);
-  float yaw = LoadF32(base, player + kPlayerYawDegrees) * to_angle;
+  const auto& pl = View<PlayerRecord>(base, player);
+  float yaw = pl.yaw * to_angle;
   // A full turn of 0 (or not a number) would never end the wrap.
   if (full > zero && std::isfinite(yaw)) {
     if (std::fabs(yaw) >= 16.0f * full) yaw = std::fmod(yaw, full);
     while (yaw >= full) yaw -= full;
     while (yaw < zero) yaw += full;
   }
-  float pitch = LoadF32(base, player + kPlayerPitchDegrees) * to_angle;
+  float pitch = pl.pitch * to_angle;
   const float upper = ImageFloat(base, kStatePitchOffset), lower = ImageFloat(base, kMotionPitchLower);
   if (pitch > upper) pitch = upper;
   if (pitch < lower) pitch = lower;
@@ -76,12 +79,13 @@ bool capture(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t i) {
   s.yaw = yaw;
   s.pitch = pitch;
   const uint32_t empty = CallGuest(ctx, base, slots::EmptySharedObjectRefGet, {});
-  s.ref.kind = Load32(base, empty);
-  s.ref.id = Load32(base, empty + 4);
-  s.ref.extra = Load8(base, empty + 8);
+  const auto& none = View<ObjectRef>(base, empty);
+  s.ref.kind = none.kind;
+  s.ref.id = none.id;
+  s.ref.extra = none.extra;
   s.time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
-  const uint32_t body = Load32(base, player + kPlayerBodyField);
-  const uint32_t named = body != 0 ? Load32(base, body + kBodyOwnerRecord) : 0;
+  const uint32_t body = pl.body_object;
+  const uint32_t named = body != 0 ? View<PositionRecord>(base, body).owner.get() : 0;
   s.state_word = named != 0 ? Load16(base, named) : 0;
   s.state_byte = named != 0 ? Load8(base, named + 2) : 0;
   CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
@@ -193,9 +197,10 @@ TB_GUEST_FUNCTION(MotionSampleAdd) {
   for (uint32_t i = 0; i < 3; ++i) sample.position[i] = LoadF32(base, position + 4 * i);
   sample.yaw = yaw;
   sample.pitch = pitch;
-  sample.ref.kind = Load32(base, ref);
-  sample.ref.id = Load32(base, ref + 4);
-  sample.ref.extra = Load8(base, ref + 8);
+  const auto& source = View<ObjectRef>(base, ref);
+  sample.ref.kind = source.kind;
+  sample.ref.id = source.id;
+  sample.ref.extra = source.extra;
   sample.state_byte = state_byte;
   sample.state_word = state_word;
   if (CallGuest(ctx, base, slots::SampleHistoryAdd, {r, s}) == 0)
@@ -222,12 +227,12 @@ TB_GUEST_FUNCTION(MotionEventRecord) {
 
 TB_GUEST_FUNCTION(RemoteMotionSampleTime) {
   const uint32_t r = ctx.r3.u32, s = ctx.r4.u32, p = ctx.r5.u32;
-  const uint32_t st = Load32(base, s + 4);
+  const uint32_t st = View<MotionSample>(base, s).time;
   if (p == 0) {
     ctx.r3.u64 = st;
     return;
   }
-  const uint32_t pt = Load32(base, p + 4);
+  const uint32_t pt = View<MotionSample>(base, p).time;
   const auto& h = remote(base, r);
   uint32_t t;
   if (h.event_pending == 0 && h.event_reached == 0) {

@@ -27,7 +27,6 @@ namespace {
 // 0.0).
 constexpr uint32_t kHitThreshold = kConstA80;
 
-constexpr uint32_t kPlayerBodyObject = offsetof(PlayerRecord, body_object);
 constexpr uint32_t kHitAttackerRef = offsetof(PlayerHitMessage, attacker), kHitTargetRef = offsetof(PlayerHitMessage, target);
 constexpr uint32_t kHitAmountA = offsetof(PlayerHitMessage, amount_a), kHitAmountB = offsetof(PlayerHitMessage, amount_b);
 constexpr uint32_t kSubjectRef = offsetof(ObjectAmountMessage, subject);
@@ -74,7 +73,7 @@ bool sent_by_owner(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object) 
   const int32_t connection = View<NetMessage>(base, m).connection;
   if (!ConnectionIndexValid(base, connection)) return false;
   const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)});
-  return peer != 0 && Load32(base, object + 12) == peer;
+  return peer != 0 && NetRecordAt(base, object).owner == peer;
 }
 
 // The wait's two flags, passed as the hit routine gives them.
@@ -280,8 +279,8 @@ TB_GUEST_FUNCTION(PlayerHitDirectionApply) {
   const float a = static_cast<float>(ctx.f1.f64), b = static_cast<float>(ctx.f2.f64);
   const uint32_t pa = player_of(ctx, base, attacker), pt = player_of(ctx, base, target);
   float dx = LoadF32(base, kHitThreshold), dz = dx;
-  const uint32_t body_a = pa != 0 ? Load32(base, pa + kPlayerBodyObject) : 0;
-  const uint32_t body_t = pt != 0 ? Load32(base, pt + kPlayerBodyObject) : 0;
+  const uint32_t body_a = pa != 0 ? View<PlayerRecord>(base, pa).body_object.get() : 0;
+  const uint32_t body_t = pt != 0 ? View<PlayerRecord>(base, pt).body_object.get() : 0;
   if (body_a != 0 && body_t != 0) {
     GuestFrame f(ctx, 16);
     const uint32_t d = f.locals();
@@ -289,8 +288,9 @@ TB_GUEST_FUNCTION(PlayerHitDirectionApply) {
       StoreF32(base, d + 4 * i, LoadF32(base, body_t + 12 + 4 * i) - LoadF32(base, body_a + 12 + 4 * i));
     if (CallGuest(ctx, base, slots::Vec3IsNearlyZero, {d}) == 0) {
       CallGuest(ctx, base, slots::Vec3Normalise, {d, d});
-      dx = LoadF32(base, d);
-      dz = LoadF32(base, d + 8);
+      const auto& direction = View<Vec3>(base, d);
+      dx = direction.x;
+      dz = direction.z;
     }
   }
   const uint32_t slot = CallGuest(ctx, base, slots::NetPlayerSettingGet, {target});

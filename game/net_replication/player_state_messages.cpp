@@ -113,7 +113,7 @@ void psm_empty_ref(uint8_t* base, NetRef& r) {
 void psm_object_ref(PPCContext& ctx, uint8_t* base, NetRef& r, uint32_t o) {
   r.kind = CallVirtual(ctx, base, o, kNetObjectGetTypeSlot);
   r.handle_class = kPropertyValueClass;
-  r.index = Load32(base, o + kNetObjectSelfIndex);
+  r.index = NetRecordAt(base, o).object_id.get();
   r.target = 0;
   r.last = -1;
 }
@@ -141,7 +141,7 @@ uint32_t create(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t class_wo
 // The motion record's history of an object owned elsewhere, or 0.
 uint32_t history_of(PPCContext& ctx, uint8_t* base, uint32_t ref) {
   const uint32_t o = remote_object(ctx, base, ref);
-  return o != 0 ? Load32(base, o + kNetObjectReceiveRecord) : 0;
+  return o != 0 ? NetRecordAt(base, o).attached.get() : 0;
 }
 
 void add_sample(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t ref) {
@@ -206,9 +206,9 @@ TB_GUEST_FUNCTION(PlayerStateMessageWrite) {
   uint32_t buffer = 0;
   float origin[3];
   for (uint32_t i = 0; i < 3; ++i) origin[i] = LoadF32(base, kMotionDefaultPosition + 4 * i);
-  if (peer != 0 && o != 0 && Load32(base, o + kNetObjectSendRecord) != 0) {
+  if (peer != 0 && o != 0 && NetRecordAt(base, o).owned.get() != 0) {
     GuestFrame frame(ctx, 16);
-    CallGuest(ctx, base, slots::BaselineEntryGet, {Load32(base, o + kNetObjectSendRecord), peer, frame.locals(), frame.locals() + 4});
+    CallGuest(ctx, base, slots::BaselineEntryGet, {NetRecordAt(base, o).owned.get(), peer, frame.locals(), frame.locals() + 4});
     buffer = Load32(base, frame.locals()) & 1;
     for (uint32_t i = 0; i < 3; ++i) origin[i] = LoadF32(base, frame.locals() + 4 + 4 * i);
   }

@@ -13,6 +13,7 @@
 #include "net_transport/net_messages.h"
 #include "net_records/peer_slots.h"
 #include "net_transport/transport_state.h"
+#include "net_records/net_player.h"
 
 using namespace tb;
 
@@ -57,7 +58,7 @@ TB_GUEST_FUNCTION(PlayerStateSend) {
   const int32_t tail = rec(base, r).ring.ring_tail;
   if (tail < 0 || tail >= static_cast<int32_t>(kCaptureRing)) return;
   const uint32_t owner = rec(base, r).owner;
-  if (owner == 0 || Load8(base, owner + kNetObjectInSession) == 0) return;
+  if (owner == 0 || NetRecordAt(base, owner).joined == 0) return;
   if (peer != 0 && Peer(base, peer).flag_b == 0) return;
   const uint32_t s = r + static_cast<uint32_t>(offsetof(LocalPlayerMotionRecord, samples)) + sizeof(MotionSample) * static_cast<uint32_t>(tail);
   {
@@ -76,7 +77,8 @@ TB_GUEST_FUNCTION(PlayerStateSend) {
   const MotionSample sample = View<MotionSample>(base, s);
   const uint32_t empty = CallGuest(ctx, base, slots::EmptySharedObjectRefGet, {});
   uint32_t m = 0;
-  if (sample.ref.kind == Load32(base, empty) && sample.ref.id == Load32(base, empty + 4)) {
+  const auto& none = View<ObjectRef>(base, empty);
+  if (sample.ref.kind == none.kind && sample.ref.id == none.id) {
     const float radius = ImageFloat(base, kFineRadius);
     const bool slot_ok = connection >= 0 && connection < static_cast<int32_t>(kBaselineEntries);
     const uint32_t k = slot_ok ? static_cast<uint32_t>(connection) : 0;
@@ -107,7 +109,7 @@ TB_GUEST_FUNCTION(PlayerStateWordSet) {
   const uint32_t r = ctx.r3.u32;
   const int32_t s = ctx.r4.s32;
   const uint32_t owner = rec(base, r).owner;
-  if (owner != 0 && Load32(base, owner + kNetObjectSelfIndex) != Load32(base, kInvalidIdWord) &&
+  if (owner != 0 && NetRecordAt(base, owner).object_id.get() != Load32(base, kInvalidIdWord) &&
       rec(base, r).ring.schedule.state == kStatePlaying && s != static_cast<int32_t>(kStatePlaying)) {
     const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
     ForEachLivePeer(ctx, base, 1, [&](uint32_t peer) {

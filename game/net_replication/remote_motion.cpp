@@ -31,9 +31,10 @@ bool resolve(PPCContext& ctx, uint8_t* base, Side& side, uint32_t empty) {
 }
 
 void store_ref(uint8_t* base, uint32_t at, const ObjectRef& r) {
-  Store32(base, at, r.kind);
-  Store32(base, at + 4, r.id);
-  Store8(base, at + 8, r.extra);
+  auto& out = View<ObjectRef>(base, at);
+  out.kind = r.kind;
+  out.id = r.id;
+  out.extra = r.extra;
 }
 
 }  // namespace
@@ -52,7 +53,7 @@ TB_GUEST_FUNCTION(RemotePlayerMotion) {
   if (r.event_pending != 0 && static_cast<int16_t>(CallGuest(ctx, base, slots::SampleHistoryCount, {h})) > 0) {
     const uint32_t newest = CallGuest(ctx, base, slots::SampleHistoryNewestIndex, {h});
     const uint32_t sample = CallGuest(ctx, base, slots::SampleHistoryValueAt, {h, newest});
-    if (static_cast<int32_t>(Load32(base, sample + 4) - r.event_time) >= 0) {
+    if (static_cast<int32_t>(View<MotionSample>(base, sample).time - r.event_time) >= 0) {
       // Playback re-anchors on the newest sample at the discontinuity.
       View<RemotePlayerMotionHistory>(base, h).history.started = 0;
       CallGuest(ctx, base, slots::SampleHistoryAdvance, {h});
@@ -74,9 +75,15 @@ TB_GUEST_FUNCTION(RemotePlayerMotion) {
     GuestFrame frame(ctx, 16);
     const uint32_t l = frame.locals();
     CallGuest(ctx, base, slots::SampleHistoryInterpolate, {h, l, l + 4, l + 8, out_newest});
-    a.sample = Load32(base, l);
-    b.sample = Load32(base, l + 4);
-    t = LoadF32(base, l + 8);
+    // The interpolation's answers: the two samples and the fraction between them.
+    struct Between {
+      be<uint32_t> first, second;
+      be<float> fraction;
+    };
+    const auto& between = View<Between>(base, l);
+    a.sample = between.first;
+    b.sample = between.second;
+    t = between.fraction;
   }
   const uint32_t empty = CallGuest(ctx, base, slots::EmptySharedObjectRefGet, {});
   if (a.sample != 0 && !resolve(ctx, base, a, empty)) a.sample = 0;

@@ -29,7 +29,7 @@ uint32_t sh_key_at(uint8_t* base, const SampleMap& m, int32_t i) {
 uint32_t sh_value_at(uint8_t* base, const SampleMap& m, int32_t i) {
   return Load32(base, m.values + 4 * static_cast<uint32_t>(i));
 }
-uint32_t sh_sample_key(uint8_t* base, uint32_t sample) { return Load32(base, sample + 4); }
+uint32_t sh_sample_key(uint8_t* base, uint32_t sample) { return View<MotionSample>(base, sample).time; }
 
 int32_t sh_find_floor(uint8_t* base, const SampleMap& m, uint32_t key) {
   const int32_t n = m.count;

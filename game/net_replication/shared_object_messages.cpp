@@ -71,9 +71,10 @@ void so_unlink(uint8_t* base, uint32_t m, uint32_t owner_at, uint32_t older_at, 
 
 TB_GUEST_FUNCTION(IndexValuePairWrite) {
   const uint32_t ref = ctx.r3.u32, stream = ctx.r4.u32;
-  const uint32_t kind = Load32(base, ref);
+  const auto& pair = View<SharedObjectRef>(base, ref);
+  const uint32_t kind = pair.kind;
   uint32_t r = so_write(ctx, base, stream, kind, kRefKindBits);
-  if (kind == 0) r = so_write(ctx, base, stream, Load32(base, ref + 4), kRefIdBits);
+  if (kind == 0) r = so_write(ctx, base, stream, pair.id, kRefIdBits);
   ctx.r3.u64 = r;
 }
 
@@ -81,8 +82,9 @@ TB_GUEST_FUNCTION(IndexValuePairRead) {
   const uint32_t ref = ctx.r3.u32, stream = ctx.r4.u32;
   const uint32_t kind = so_read(ctx, base, stream, kRefKindBits);
   const uint32_t id = kind == 0 ? so_read(ctx, base, stream, kRefIdBits) : 0;
-  Store32(base, ref, kind);
-  Store32(base, ref + 4, id);
+  auto& pair = View<SharedObjectRef>(base, ref);
+  pair.kind = kind;
+  pair.id = id;
 }
 
 TB_GUEST_FUNCTION(ObjectIdMapLookup) {

@@ -166,7 +166,7 @@ TB_GUEST_FUNCTION(PositionBaselineMessageOnQueued) {
 TB_GUEST_FUNCTION(PositionBaselineMessageTarget) {
   const uint32_t m = ctx.r3.u32;
   const uint32_t o = CallGuest(ctx, base, slots::NetRefResolve, {m + uint32_t{offsetof(PositionBaselineMessage, object)}});
-  ctx.r3.u64 = o != 0 && CallGuest(ctx, base, slots::NetObjectIsRemote, {o}) != 0 ? Load32(base, o + kNetObjectReceiveRecord) : 0;
+  ctx.r3.u64 = o != 0 && CallGuest(ctx, base, slots::NetObjectIsRemote, {o}) != 0 ? NetRecordAt(base, o).attached.get() : 0;
 }
 
 TB_GUEST_FUNCTION(PositionBaselineMessageDestroy) {
@@ -180,12 +180,12 @@ TB_GUEST_FUNCTION(PositionBaselineMessageDestroy) {
 TB_GUEST_FUNCTION(PositionBaselineMessageInit) {
   const uint32_t m = ctx.r3.u32, o = ctx.r4.u32;
   const int32_t q[3] = {ctx.r6.s32, ctx.r7.s32, ctx.r8.s32};
-  state_defaults(base, m, Load32(base, o + kNetObjectSendRecord), ctx.r5.s32, q, ctx.r9.u32);
+  state_defaults(base, m, NetRecordAt(base, o).owned.get(), ctx.r5.s32, q, ctx.r9.u32);
   Store32(base, m, Load32(base, kPositionBaselineClassWord));
   auto& r = View<PositionBaselineMessage>(base, m).object;
   r.kind = CallVirtual(ctx, base, o, kNetObjectGetTypeSlot);
   r.handle_class = kPropertyValueClass;
-  r.index = Load32(base, o + kNetObjectSelfIndex);
+  r.index = NetRecordAt(base, o).object_id.get();
   r.target = 0;
   r.last = -1;
   ctx.r3.u64 = m;

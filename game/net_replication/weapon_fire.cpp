@@ -26,12 +26,12 @@
 #include "rex/logging.h"
 #include "tb_pch/slot_named.h"
 #include "net_replication/port_hooks.h"
+#include "net_replication/player_motion.h"
 
 using namespace tb;
 
 namespace {
 
-constexpr uint32_t kPlayerBody = 428;
 constexpr uint32_t kHandMuzzle = offsetof(hands::HandBlock, muzzle), kHandTracer = offsetof(hands::HandBlock, tracer);
 constexpr uint32_t kFireOrigins = offsetof(PlayerRecord, hand_fire_origin);
 constexpr uint32_t kTargetRef = offsetof(WeaponFireMessage, target);
@@ -41,11 +41,15 @@ WeaponFireMessage& msg(uint8_t* base, uint32_t m) { return View<WeaponFireMessag
 struct Vec {
   float x, y, z;
 };
-Vec load_vec(uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
+Vec load_vec(uint8_t* base, uint32_t at) {
+  const auto& v = View<Vec3>(base, at);
+  return {v.x, v.y, v.z};
+}
 void store_vec(uint8_t* base, uint32_t at, const Vec& v) {
-  StoreF32(base, at, v.x);
-  StoreF32(base, at + 4, v.y);
-  StoreF32(base, at + 8, v.z);
+  auto& out = View<Vec3>(base, at);
+  out.x = v.x;
+  out.y = v.y;
+  out.z = v.z;
 }
 Vec scaled(const Vec& v, float k) { return {v.x * k, v.y * k, v.z * k}; }
 
@@ -70,7 +74,7 @@ void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_
   const uint32_t model = CallGuest(ctx, base, slots::StageModelForMode, {Load8(base, kGraphicsMode)});
   if (model == 0) return;
   const uint32_t player = index < 4 ? PlayerRecordAddress(base, index) : 0;
-  const uint32_t body = player != 0 ? Load32(base, player + kPlayerBody) : 0;
+  const uint32_t body = player != 0 ? View<PlayerRecord>(base, player).body_object.get() : 0;
   if (player == 0 || body == 0) return;
   const uint32_t hand = msg(base, m).first_hand != 0 ? 0 : 1;
   const uint32_t block = hands::HandBlockAddress(player, hand);
@@ -214,10 +218,11 @@ uint32_t arrive(PPCContext& ctx, uint8_t* base, uint32_t m) {
   const uint32_t sender = ConnectionIndexValid(base, connection)
                               ? CallGuest(ctx, base, slots::SlotPeerGet, {static_cast<uint32_t>(connection)})
                               : 0;
-  if (sender == 0 || Load32(base, object + 12) != sender) return 1;
+  auto& fields = NetRecordAt(base, object);
+  if (sender == 0 || fields.owner != sender) return 1;
   const uint32_t now = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
-  if (Load32(base, object + netobject::kLastWeaponFire) == now) return 0;
-  Store32(base, object + netobject::kLastWeaponFire, now);
+  if (fields.last_weapon_fire == now) return 0;
+  fields.last_weapon_fire = now;
   GuestFrame f(ctx, 16);
   const uint32_t direction = f.locals();
   CallGuest(ctx, base, slots::DirectionUnpack, {msg(base, m).yaw, msg(base, m).pitch, direction});

@@ -12,6 +12,7 @@
 #include "net_records/peer_slots.h"
 #include "net_session/transport_classes.h"
 #include "rex/logging.h"
+#include "net_records/net_player.h"
 
 using namespace tb;
 
@@ -101,8 +102,8 @@ TB_GUEST_FUNCTION(DiscoveryReplyBuild) {
     char name[kHostNameMax + 1] = {};
     rex::ReadBytes(base, player + kNetPlayerNameAt, name, kHostNameMax);
     copy_name(View<DiscoveryReplyMessage>(base, m).host_name, name);
-    View<DiscoveryReplyMessage>(base, m).host_user_id = Load64(base, player + kNetPlayerUserIdAt);
-    const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {Load32(base, player + kNetPlayerUserIndexAt)});
+    View<DiscoveryReplyMessage>(base, m).host_user_id = View<NetPlayer>(base, player).user_id.get();
+    const uint32_t slot = CallGuest(ctx, base, slots::FindPlayerSlot, {View<NetPlayer>(base, player).user_word.get()});
     const bool online = slot != 0 && (CallGuest(ctx, base, slots::IsPlayerSlotOnline, {slot}) & 0xFF) != 0;
     View<DiscoveryReplyMessage>(base, m).host_online = online ? 1 : 0;
   } else {

@@ -40,6 +40,7 @@
 #include "net_session/online_state.h"
 #include "net_transport/transport_state.h"
 #include "tb_pch/slot_named.h"
+#include "net_records/net_player.h"
 
 using namespace tb;
 
@@ -58,13 +59,13 @@ void call_with_step(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot
 bool local_players_gone(PPCContext& ctx, uint8_t* base) {
   bool all_gone = true;
   ForEachNetObject(ctx, base, 2, kNetObjectTypePlayer, [&](uint32_t o) {
-    if (Load8(base, o + kNetObjectUserGone) == 0) {
+    if (View<NetPlayer>(base, o).user_gone == 0) {
       all_gone = false;
       return;
     }
     if (CallGuest(ctx, base, slots::NetFlagGet, {}) >= 2) {
       CallGuest(ctx, base, slots::SessionFlagPropertySet, {o});
-      CallGuest(ctx, base, slots::NetUserFlagSet, {Load32(base, o + kNetObjectUserWord) & 0xFF, 0});
+      CallGuest(ctx, base, slots::NetUserFlagSet, {View<NetPlayer>(base, o).user_word.get() & 0xFF, 0});
     }
   });
   return all_gone;

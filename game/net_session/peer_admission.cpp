@@ -135,7 +135,7 @@ TB_GUEST_FUNCTION(TalkerListsUpdate) {
         if (state.multiplayer == 2) {
           id = Load64(base, o + netplayer::kUserId);
         } else {
-          const uint32_t map_id = Load32(base, o + kNetObjectMapId);
+          const uint32_t map_id = View<NetRecord>(base, o).object_id.get();
           id = map_id == kPeerIdInvalid ? 0 : static_cast<uint32_t>(map_id + 1);
         }
         if (id == 0) return;

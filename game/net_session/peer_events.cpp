@@ -13,6 +13,8 @@
 #include "net_session/object_table.h"
 #include "net_session/transport_classes.h"
 #include "rex/logging.h"
+#include "stage_objects/object_records.h"
+#include "world_records/world_records.h"
 
 using namespace tb;
 
@@ -45,10 +47,11 @@ void send_reliable(PPCContext& ctx, uint8_t* base, uint32_t m, int32_t connectio
 void predict(PPCContext& ctx, uint8_t* base, uint32_t object_id, bool open, bool third, bool group) {
   const uint32_t position = CallGuest(ctx, base, slots::FindActivePositionById, {object_id});
   if (position == 0) return;
-  const uint32_t object = Load32(base, position + 8);
+  const uint32_t object = View<PositionRecord>(base, position).owner;
   if (object == 0) return;
-  const auto next_of = [base](uint32_t m) { return Load32(base, m + kObjectGroupNext); };
-  const auto rank_of = [base](uint32_t m) { return static_cast<int16_t>(Load16(base, m + kObjectGroupRank)); };
+  const auto door = [base](uint32_t m) -> DoorRecord& { return View<DoorRecord>(base, m); };
+  const auto next_of = [&](uint32_t m) { return door(m).next.get(); };
+  const auto rank_of = [&](uint32_t m) { return door(m).object.pad.get(); };
   uint32_t leader = object;
   for (uint32_t m = next_of(object); m != 0 && m != object; m = next_of(m))
     if (rank_of(m) > rank_of(leader)) leader = m;
@@ -56,18 +59,18 @@ void predict(PPCContext& ctx, uint8_t* base, uint32_t object_id, bool open, bool
   const float threshold = LoadF32(base, kImageHalf);
   uint32_t m = start;
   do {
-    const uint8_t state = Load8(base, m + kObjectStateByte);
-    const float openness = LoadF32(base, m + kObjectOpenness);
+    const uint8_t state = door(m).state;
+    const float openness = door(m).open;
     const bool qualifies = open ? (state == 2 || (state == 0 && openness > threshold))
                                 : (state == 1 || (state == 0 && openness < threshold));
     if (qualifies) {
       if (m == start) {
-        const uint32_t flags = Load32(base, m + kObjectFlagsWord);
+        const uint32_t flags = door(m).object.flags;
         const bool set = (flags & kObjectThirdFlagBit) != 0;
         if (set != third) {
-          Store32(base, m + kObjectFlagsWord, flags ^ kObjectThirdFlagBit);
+          door(m).object.flags = flags ^ kObjectThirdFlagBit;
           for (uint32_t o = next_of(m); o != 0 && o != m; o = next_of(o))
-            Store32(base, o + kObjectFlagsWord, Load32(base, o + kObjectFlagsWord) ^ kObjectThirdFlagBit);
+            door(o).object.flags = door(o).object.flags ^ kObjectThirdFlagBit;
         }
       }
       CallGuest(ctx, base, slots::ObjectStateRequest, {m, open ? 1u : 2u});

@@ -51,7 +51,7 @@ void open_conversation(PPCContext& ctx, uint8_t* base, int32_t connection) {
     send_filled(ctx, base, connection, sizeof(IdMessage), slots::PeerFlagAMessageInit, own);
   std::vector<uint32_t> flagged;
   ForEachNetObject(ctx, base, 2, kNetObjectTypePlayer, [&](uint32_t o) {
-    if (Load32(base, o + kNetObjectMapId) != Load32(base, kInvalidIdWord) && Load8(base, o + netplayer::kInSession) != 0)
+    if (View<NetRecord>(base, o).object_id.get() != Load32(base, kInvalidIdWord) && Load8(base, o + netplayer::kInSession) != 0)
       flagged.push_back(o);
   });
   for (uint32_t o : flagged) send_filled(ctx, base, connection, sizeof(IdMessage), slots::ObjectFlagMessageInit, o);

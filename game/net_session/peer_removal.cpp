@@ -34,7 +34,7 @@ constexpr uint32_t kReleaseSlotA = 12, kReleaseSlotB = 16;
 constexpr uint32_t kCollectedIds = 4;
 
 uint64_t unique_id(const uint8_t* base, uint32_t object) {
-  const uint32_t id = Load32(base, object + kNetworkId);
+  const uint32_t id = uint32_t(View<NetPlayer>(base, object).network_id.get());
   return id == Load32(base, kInvalidIdWord) ? 0 : uint64_t{static_cast<uint32_t>(id + 1)};
 }
 
@@ -47,7 +47,7 @@ void call_with_u64(PPCContext& ctx, uint8_t* base, rex::GuestFunctionSlot& slot,
 void teardown(PPCContext& ctx, uint8_t* base, uint32_t object) {
   if (CallVirtual(ctx, base, object, kNetRecordClassIdSlot) == kPlayerClassId) {
     const bool local = (CallGuest(ctx, base, slots::NetObjectIsLocal, {object}) & 0xFF) != 0;
-    const int32_t user = static_cast<int32_t>(Load32(base, object + kUserWord));
+    const int32_t user = static_cast<int32_t>(View<NetPlayer>(base, object).user_word.get());
     if (local && user >= 0) CallGuest(ctx, base, slots::NetUserFlagSet, {static_cast<uint32_t>(user), 0});
     CallGuest(ctx, base, slots::RemotePlayerHitApply, {object});
     if (const uint64_t id = unique_id(base, object)) {
@@ -56,16 +56,16 @@ void teardown(PPCContext& ctx, uint8_t* base, uint32_t object) {
         if (o != object) others.push_back(o);
       });
       for (uint32_t o : others) {
-        const uint32_t their_user = Load32(base, o + kUserWord);
+        const uint32_t their_user = View<NetPlayer>(base, o).user_word.get();
         call_with_u64(ctx, base, slots::UserListIdRemove, their_user, id);
         call_with_u64(ctx, base, slots::UserListIdRemoveB, their_user, id);
       }
       if (local && user >= 0) CallGuest(ctx, base, slots::UserListsClear, {static_cast<uint32_t>(user)});
     }
-    const uint64_t user_id = Load64(base, object + kUserId);
+    const uint64_t user_id = View<NetPlayer>(base, object).user_id.get();
     if (NetState(base).system_link == 0 && user_id != 0)
       call_with_u64(ctx, base, slots::SessionLeaveIfActive, kGameSessionRecord, user_id);
-    const uint32_t owner = Load32(base, object + kOwner);
+    const uint32_t owner = View<NetRecord>(base, object).owner.get();
     if (owner != 0) CallGuest(ctx, base, slots::ChildListRemove, {owner, object});
   }
   CallVirtual(ctx, base, object, kReleaseSlotA);
@@ -85,14 +85,14 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
     uint32_t object = CallGuest(ctx, base, slots::ListIterBegin, {it, peer});
     while (object != 0) {
       const uint32_t next = CallGuest(ctx, base, slots::ListIterNext, {it});
-      if (collected < kCollectedIds) ids[collected++] = Load32(base, object + kNetworkId);
+      if (collected < kCollectedIds) ids[collected++] = uint32_t(View<NetPlayer>(base, object).network_id.get());
       teardown(ctx, base, object);
       object = next;
     }
   }
   std::vector<uint32_t> owned;
   ForEachNetObject(ctx, base, 1, kNetObjectTypeAny, [&](uint32_t o) {
-    if (Load32(base, o + kOwner) == peer) owned.push_back(o);
+    if (View<NetRecord>(base, o).owner.get() == peer) owned.push_back(o);
   });
   for (uint32_t o : owned) teardown(ctx, base, o);
   CallGuest(ctx, base, slots::LobbyHandlersPeerRemoved, {peer});

@@ -82,7 +82,7 @@ void sup_announce_players(PPCContext& ctx, uint8_t* base) {
   if (local == 0 || Peer(base, local).flag_a == 0) return;
   const int32_t host = static_cast<int32_t>(CallGuest(ctx, base, slots::LobbyOwnerIdGet, {}));
   for (uint32_t o : sup_objects(ctx, base, 2, kNetObjectTypePlayer)) {
-    if (Load32(base, o + kNetObjectStateWord) != kAnnounceWaiting) continue;
+    if (View<NetRecord>(base, o).self_kind.get() != kAnnounceWaiting) continue;
     CallGuest(ctx, base, slots::NetObjectAssignId, {o});
     // No host link or no message: the player stays unannounced and is
     // offered again next frame, so it is never left out of the host's lobby.
@@ -90,7 +90,7 @@ void sup_announce_players(PPCContext& ctx, uint8_t* base) {
     const uint32_t m = CallGuest(ctx, base, slots::PlayerJoinRequestCreate, {});
     if (m == 0) continue;
     CallGuest(ctx, base, slots::PlayerJoinRequestInit, {m, o});
-    Store32(base, o + kNetObjectStateWord, kAnnounceSent);
+    View<NetRecord>(base, o).self_kind = kAnnounceSent;
     CallGuest(ctx, base, slots::NetMessageSetDelivery, {m, kSupResendMs, 0xFFFFFFFFu});
     CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(host)});
   }
@@ -99,7 +99,7 @@ void sup_announce_players(PPCContext& ctx, uint8_t* base) {
 // The removal mark of an object: the boolean its owner sets once the
 // object's user is gone. 0 when the object has no property list.
 uint32_t sup_removal_mark(const uint8_t* base, uint32_t o) {
-  const uint32_t list = Load32(base, o + kNetObjectPropertyList);
+  const uint32_t list = View<NetRecord>(base, o).property_list.get();
   return list != 0 ? list + kNetObjectRemovalProperty : 0;
 }
 
@@ -113,7 +113,7 @@ void sup_remove_marked(PPCContext& ctx, uint8_t* base) {
       const uint32_t mark = sup_removal_mark(base, o);
       if (mark == 0 || (CallVirtual(ctx, base, mark, kPropertyValueSlot) & 0xFF) == 0) continue;
       if (mode == 2 && CallGuest(ctx, base, slots::AllPeersPropertyTest, {mark}) != 1) continue;
-      const uint32_t id = Load32(base, o + kNetObjectMapId);
+      const uint32_t id = View<NetRecord>(base, o).object_id.get();
       if (id != Load32(base, kInvalidIdWord) &&
           CallVirtual(ctx, base, o, kNetRecordClassIdSlot) == kNetObjectTypePlayer)
         CallGuest(ctx, base, slots::TrackedIdAdd, {id});

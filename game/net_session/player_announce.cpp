@@ -12,10 +12,10 @@ TB_GUEST_FUNCTION(PlayerAnnounceMessageInit) {
   MessageHeaderDefaults(base, m, Load32(base, kPlayerAnnounceClassWord));
   auto& msg = View<PlayerAnnounceMessage>(base, m);
   msg.activate = activate != 0 ? 1 : 0;
-  msg.network_id = Load32(base, player + kNetworkId);
-  msg.object_id = Load32(base, player + kRecordId);
-  msg.user_id = Load64(base, player + kUserId);
-  msg.user_flag = Load8(base, player + kCreationFlag);
+  msg.network_id = uint32_t(View<NetPlayer>(base, player).network_id.get());
+  msg.object_id = View<NetRecord>(base, player).object_id.get();
+  msg.user_id = View<NetPlayer>(base, player).user_id.get();
+  msg.user_flag = View<NetPlayer>(base, player).creation_flag;
   // Bounded: at most 15 characters, the 16th byte always the end.
   uint32_t i = 0;
   for (; i + 1 < kPlayerNameBytes; ++i) {
@@ -24,7 +24,7 @@ TB_GUEST_FUNCTION(PlayerAnnounceMessageInit) {
     msg.name[i] = c;
   }
   for (; i < kPlayerNameBytes; ++i) msg.name[i] = 0;
-  const uint32_t owner = Load32(base, player + kOwner);
+  const uint32_t owner = View<NetRecord>(base, player).owner.get();
   msg.owner_peer_id = owner != 0 ? Peer(base, owner).id_entry.key.get() : Load32(base, kInvalidIdWord);
   ctx.r3.u64 = m;
 }

@@ -21,6 +21,7 @@
 #include "net_core/link_upkeep.h"
 #include "net_session/peer_removal.h"
 #include "net_transport/system_link.h"
+#include "net_records/net_player.h"
 
 using namespace tb;
 
@@ -150,7 +151,7 @@ TB_GUEST_FUNCTION(NetSessionReset) {
     query.filter = 0;
     CallGuest(ctx, base, slots::NetObjectQueryFirst, {q, 1, 0, kNetObjectTypeAny});
     while (const uint32_t object = View<NetObjectQuery>(base, q).current) {
-      const uint32_t owner = Load32(base, object + kNetObjectOwnerId);
+      const uint32_t owner = View<NetRecord>(base, object).object_id.get();
       if (owner != kPeerIdInvalid &&
           CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + kNetObjectOwnerOp), {object}) == kOwnerTracked)
         CallGuest(ctx, base, slots::TrackedIdAdd, {owner});

@@ -13,6 +13,7 @@
 #include "net_records/peer_slots.h"
 #include "rex/logging.h"
 #include "net_records/properties.h"
+#include "net_records/net_player.h"
 
 using namespace tb;
 
@@ -94,10 +95,10 @@ bool from_host_outside_migration(PPCContext& ctx, uint8_t* base, uint32_t m) {
 
 uint32_t object_flag_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
   const uint32_t object = CallGuest(ctx, base, slots::NetObjectMapFind, {View<IdMessage>(base, m).id});
-  if (object == 0 || !sender_may_name(ctx, base, m, Load32(base, object + 12))) return 1;
+  if (object == 0 || !sender_may_name(ctx, base, m, View<NetRecord>(base, object).owner)) return 1;
   CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectFlagSlot), {object, 1});
   if (CallGuest(ctx, base, slots::NetObjectIsLocal, {object}) & 0xFF) {
-    const uint32_t id = Load32(base, object + kNetObjectMapId);
+    const uint32_t id = View<NetRecord>(base, object).object_id.get();
     relay(ctx, base, m, sizeof(IdMessage), [&](uint32_t copy) { id_init(base, copy, kObjectFlagClassWord, id); });
   }
   return 1;
@@ -118,12 +119,12 @@ uint32_t player_announce_handle(PPCContext& ctx, uint8_t* base, uint32_t m) {
   TB_CALL(PlayerListSetup);
   const uint32_t object = ctx.r3.u32;
   if (object == 0) return 0;
-  Store32(base, object + kNetObjectStateWord, 2);
-  Store32(base, object + kNetObjectNetworkId, network_id);
+  View<NetRecord>(base, object).self_kind = 2;
+  View<NetPlayer>(base, object).network_id = static_cast<int32_t>(network_id);
   if (View<PlayerAnnounceMessage>(base, m).activate != 0)
     CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectFlagSlot), {object, 1});
   CallGuest(ctx, base, slots::NetMarkFlagSet, {object});
-  CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, object + 76) + kNetPlayerNewFlag, 1});
+  CallGuest(ctx, base, slots::PropertySetBool, {View<NetRecord>(base, object).property_list + kNetPlayerNewFlag, 1});
   return 1;
 }
 
@@ -206,7 +207,7 @@ TB_GUEST_FUNCTION(PeerFlagBMessageInit) {
   id_init(base, ctx.r3.u32, kPeerFlagBClassWord, Peer(base, ctx.r4.u32).id_entry.key);
 }
 TB_GUEST_FUNCTION(ObjectFlagMessageInit) {
-  id_init(base, ctx.r3.u32, kObjectFlagClassWord, Load32(base, ctx.r4.u32 + kNetObjectMapId));
+  id_init(base, ctx.r3.u32, kObjectFlagClassWord, View<NetRecord>(base, ctx.r4.u32).object_id.get());
 }
 
 TB_GUEST_FUNCTION(PeerAnnounceWrite) {

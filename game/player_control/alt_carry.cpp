@@ -21,6 +21,8 @@
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "stage_objects/object_records.h"
+#include "world_records/world_records.h"
 
 namespace tb {
 namespace {
@@ -73,9 +75,10 @@ void Carry::Character(uint32_t position, uint32_t scratch) {
   }
   const uint32_t origin = scratch + 16;
   auto& origin_v = View<Vec3>(base, origin);
-  origin_v.x = LoadF32(base, object + 88);
+  const auto& placed = View<ObjectRecord>(base, object);
+  origin_v.x = placed.place[0];
   origin_v.y = pr.y;
-  origin_v.z = LoadF32(base, object + 96);
+  origin_v.z = placed.place[2];
   CallWithFloats(ctx, base, slots::CharacterBlastKnockdown, {character, origin, 0, 1}, {image(kImageThree)});
 }
 
@@ -99,8 +102,8 @@ using namespace tb;
 using namespace tb::life;
 
 TB_GUEST_FUNCTION(AltControlObjectPhase) {
-  const uint32_t object = Load32(base, Load32(base, kAltControlRecord) + 8);
-  const uint32_t own = Load32(base, object + 16);
+  const uint32_t object = View<PositionRecord>(base, Load32(base, kAltControlRecord)).owner;
+  const uint32_t own = View<ObjectRecord>(base, object).position;
   const RecordWords p{base, CurrentPlayerAddress(base)};
   auto& pl = View<PlayerRecord>(base, p.address);
   const RecordWords o{base, object};
@@ -116,22 +119,25 @@ TB_GUEST_FUNCTION(AltControlObjectPhase) {
 
   // The pivot sits the seat offset back from the player.
   const uint32_t model = o.u(20);
-  const float scale = LoadF32(base, model + 20);
+  const float scale = View<ModelRecord>(base, model).scale;
   slots::MatrixRotationY.Call(ctx, base, ImageFloat(base, kFullTurnRadians) - LoadF32(base, kAltHeading), m);
   slots::MatrixScale3x3.Call(ctx, base, scale, m);
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, v + 4 * k, -LoadF32(base, kAltSeatOffset + 4 * k));
   CallGuest(ctx, base, slots::MatrixRotateVector, {m, v});
-  const float px = LoadF32(base, v) + pl.position[0], pz = LoadF32(base, v + 8) + pl.position[2];
+  const auto& seat = View<Vec3>(base, v);
+  const float px = seat.x + pl.position[0], pz = seat.z + pl.position[2];
 
-  Store32(base, own + 24, pl.floor_triangle);
+  auto& own_position = View<PositionRecord>(base, own);
+  own_position.triangle = pl.floor_triangle;
   CallWithFloats(ctx, base, slots::CollisionWalkTilesPlain, {own + 24}, {pl.position[0], pl.position[2], px, pz});
-  CallWithFloats(ctx, base, slots::TileFloorHeight, {Load32(base, own + 24)}, {px, pz});
+  CallWithFloats(ctx, base, slots::TileFloorHeight, {own_position.triangle.get()}, {px, pz});
   const float ground = FloatResult(ctx);
   o.f(212, ground);
   const int32_t ticks = static_cast<int32_t>(Load32(base, tb::kFrameStep));
   for (int32_t k = 0; k < ticks; ++k) o.f(208, o.f(208) * ImageFloat(base, kGroundKeep) + ground);
 
-  const uint32_t node = Load32(base, Load32(base, Load32(base, Load32(base, model + 8) + 8) + 20) + 4);
+  const uint32_t nodes = View<ModelRecord>(base, model).header.at(base).special_nodes;
+  const uint32_t node = View<ModelNode>(base, Load32(base, nodes + 20)).data;  // node 5
   CallGuest(ctx, base, slots::FloatAt12, {node});
   const float clearance = FloatResult(ctx);
   const float py =

@@ -22,6 +22,8 @@
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "stage_objects/object_records.h"
+#include "world_records/world_records.h"
 
 namespace tb {
 namespace {
@@ -55,14 +57,15 @@ struct AltStep {
                           {heading}) != 0;
   }
   void Move(uint32_t scratch, float x, float z) {
-    StoreF32(base, scratch, x);
-    StoreF32(base, scratch + 4, zero);
-    StoreF32(base, scratch + 8, z);
+    auto& to = View<Vec3>(base, scratch);
+    to.x = x;
+    to.y = zero;
+    to.z = z;
     call(slots::PlayerMoveWithCollision, {scratch, 1});
   }
   float ObjectScale() const {
-    const uint32_t object = Load32(base, Load32(base, kAltControlRecord) + 8);
-    return LoadF32(base, Load32(base, object + 20) + 20);
+    const uint32_t object = View<PositionRecord>(base, Load32(base, kAltControlRecord)).owner;
+    return View<ObjectRecord>(base, object).model.at(base).scale;
   }
   // v rotated about the vertical axis by `angle` and scaled, in place.
   void Turn(uint32_t matrix, uint32_t v, float angle, float scale, bool scaled) {
@@ -82,7 +85,7 @@ float AltStep::PushDepth(uint32_t b1, uint32_t b2, uint32_t e0, uint32_t e1, flo
   const RecordWords r = p();
   const float px = r.f(1460), pz = r.f(1468);
   auto x = [&](uint32_t pt) { return LoadF32(base, pt); };
-  auto z = [&](uint32_t pt) { return LoadF32(base, pt + 8); };
+  auto z = [&](uint32_t pt) { return View<Vec3>(base, pt).z.get(); };
 
   float ux = x(e1) - x(e0), uz = z(e1) - z(e0);
   float len = std::sqrt(ux * ux + uz * uz);
@@ -263,11 +266,13 @@ TB_GUEST_FUNCTION(AltControlMotionPhase) {
   const int32_t state = static_cast<int32_t>(Load32(base, frame::kAltControlState));
   if (state == 0) {
     if (Load32(base, kAltControlRecord) != 0) {
-      const uint32_t object = Load32(base, Load32(base, kAltControlRecord) + 8);
+      const uint32_t object = View<PositionRecord>(base, Load32(base, kAltControlRecord)).owner;
       for (uint32_t k = 0; k < 3; ++k) StoreF32(base, v + 4 * k, LoadF32(base, kAltSeatOffset + 4 * k));
       s.Turn(m, v, s.full - s.g(kAltHeading), s.ObjectScale(), true);
-      const float seat_x = LoadF32(base, object + 88) + LoadF32(base, v);
-      const float seat_z = LoadF32(base, object + 96) + LoadF32(base, v + 8);
+      const auto& placed = View<ObjectRecord>(base, object);
+      const auto& seat = View<Vec3>(base, v);
+      const float seat_x = placed.place[0] + seat.x;
+      const float seat_z = placed.place[2] + seat.z;
 
       float hd = (s.g(kAltAimSmoothed) + s.g(kAltHeading)) * s.image(kRadiansToDegrees);
       const float pt = std::max(r.f(612), s.image(kAltEntryPitchFloor));

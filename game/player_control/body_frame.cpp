@@ -157,8 +157,9 @@ void start_animation(PPCContext& ctx, uint8_t* base, const RecordWords& p, const
   auto& pl = View<PlayerRecord>(base, p.address);
   const uint32_t model = pl.body_model;
   const float zero = ImageFloat(base, kConstA80), blend = ImageFloat(base, kConst378C);
-  const bool looped = Load8(base, model + 38) != 0;
-  const bool restart = c.anim != pl.body_anim || (c.loop >= zero && (!looped || LoadF32(base, model + 144) != c.loop)) ||
+  const auto& animated = View<AnimatedModel>(base, model);
+  const bool looped = animated.loop != 0;
+  const bool restart = c.anim != pl.body_anim || (c.loop >= zero && (!looped || animated.loop_restart != c.loop)) ||
                        (c.loop < zero && looped);
   if (!restart) {
     if (pl.body_anim_speed != c.speed) {
@@ -167,7 +168,7 @@ void start_animation(PPCContext& ctx, uint8_t* base, const RecordWords& p, const
     }
     return;
   }
-  if (Load32(base, model + 84) != 0) return;  // the model takes no new animation now
+  if (animated.previous_anim != 0) return;  // the model takes no new animation now
   const float start = std::signbit(c.loop) ? zero : c.loop;
   CallWithFloats(ctx, base, slots::AnimStart, {model, c.anim, 0}, {start, c.speed, blend});
   pl.body_anim = c.anim;
@@ -201,7 +202,7 @@ uint32_t body_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t play
     GuestFrame frame(ctx, 64);
     const uint32_t m = frame.locals();
     const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
-    CallGuest(ctx, base, slots::MatrixMultiply, {view, Load32(base, pl.body_model + 12), m});
+    CallGuest(ctx, base, slots::MatrixMultiply, {view, pl.body_model.at(base).part_matrices.get(), m});
     const float e = ImageFloat(base, kConst3690);
     for (uint32_t i = 0; i < 3; ++i)
       p.f(1500 + 4 * i, std::fma(LoadF32(base, m + 4 * (4 + i)), e, LoadF32(base, m + 4 * (12 + i))));
@@ -254,8 +255,9 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
   GuestFrame frame(ctx, 16);
   const uint32_t root = frame.locals();
   CallGuest(ctx, base, slots::ModelGetRootPosition, {model, root});
-  StoreF32(base, root, b.x);
-  StoreF32(base, root + 8, b.z);
+  auto& root_point = View<Vec3>(base, root);
+  root_point.x = b.x;
+  root_point.z = b.z;
   CallGuest(ctx, base, slots::ModelSetRootPosition, {model, root});
   const float turn = pl.body_yaw_offset + (ImageFloat(base, kFullTurnDegrees) - pl.yaw);
   CallWithFloats(ctx, base, slots::ModelSetRootAngle, {model}, {ImageFloat(base, kDegreesToRadians) * turn});
@@ -263,8 +265,9 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
   ch.player_body.pose = c.pose;
   ch.action = static_cast<int8_t>(kFollowAction);
   ch.flags20 |= 1u;
-  CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {character, 0, Load8(base, player + 2357)});
-  CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {character, 1, Load8(base, player + 3293)});
+  const auto& hands = View<PlayerRecord>(base, player).hands;
+  CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {character, 0, hands[0].flash});
+  CallGuest(ctx, base, slots::CharacterSetHeldItemFiring, {character, 1, hands[1].flash});
   const uint32_t r = CallGuest(ctx, base, slots::CharacterFrameUpdate, {body});
 
   const int32_t frame_counter = static_cast<int32_t>(Load32(base, kRunFrameCount));

@@ -64,7 +64,7 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
 
   if (const uint32_t character = b.owner; character != 0) {
     const uint32_t model = View<CharacterRecord>(base, character).model;
-    if (Load32(base, model + 32) != 0) return;  // playing an animation: leave it
+    if (View<AnimatedModel>(base, model).anim != 0) return;  // playing an animation: leave it
     SetCharacterBit0(base, character);
     FirstAction(ctx, base, character);
     SeatRoot(ctx, base, p().body_model, body, heading);
@@ -100,10 +100,11 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
     CallGuest(ctx, base, slots::EnsureBodyModelLoaded, {head, kHeadLoadKind});
     CallGuest(ctx, base, slots::ModelPrepareStates, {body_model});
     CallGuest(ctx, base, slots::ModelPrepareStates, {head_model});
-    const uint32_t states = Load16(base, body_model + 20) + Load16(base, head_model + 20) + 10u;
+    const uint32_t states = uint16_t(View<ModelHeader>(base, body_model).state_words.get()) +
+                            uint16_t(View<ModelHeader>(base, head_model).state_words.get()) + 10u;
     state_bytes = (4 * states + 255) & ~63u;
     CallGuest(ctx, base, slots::AnimatedModelInit, {buffer, body_model, buffer + 192});
-    Store16(base, buffer + 2, static_cast<uint16_t>(states));
+    View<AnimatedModel>(base, buffer).capacity = static_cast<uint16_t>(states);
   } else {
     body_model = Load32(base, BodyEntry(body_number));
     if (Load8(base, BodyEntry(body_number) + 25) != 0) {
@@ -115,7 +116,7 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
   }
   const uint32_t model = CallGuest(ctx, base, slots::CreateCharacterModel, {body_number, head, body_model, head_model, 0, buffer});
   p().body_model = model;
-  ctx.f1.f64 = ImageFloat(base, kBodyScale) * LoadF32(base, model + 20);
+  ctx.f1.f64 = ImageFloat(base, kBodyScale) * View<AnimatedModel>(base, model).scale;
   CallGuest(ctx, base, slots::StoreFloatAt20, {model});
   ctx.f1.f64 = heading;
   CallGuest(ctx, base, slots::CreateCharacterRecord, {body, model, body + 12, 0, b.triangle, 0});
@@ -147,7 +148,7 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
 }
 
 TB_GUEST_FUNCTION(PlayerBodyDraw) {
-  const uint32_t character = Load32(base, ctx.r3.u32 + 8);
+  const uint32_t character = View<PositionRecord>(base, ctx.r3.u32).owner;
   if (character == 0) return;
   CallGuest(ctx, base, slots::DrawCharacterModel, {character});
 }

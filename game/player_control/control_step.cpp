@@ -203,9 +203,10 @@ void Step::Slide(uint32_t scratch, float x0, float z0, uint32_t room0, float& ex
   const uint32_t m = scratch + 192;
   ex = f * dx + slide * e_x;
   ez = f * dz + slide * e_z;
-  StoreF32(base, m, ex);
-  StoreF32(base, m + 4, zero);
-  StoreF32(base, m + 8, ez);
+  auto& slid = View<Vec3>(base, m);
+  slid.x = ex;
+  slid.y = zero;
+  slid.z = ez;
   call(slots::PlayerMoveWithCollision, {m, p().f(4892) == zero ? 1u : 0u});
 }
 

@@ -31,6 +31,8 @@
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
+#include "stage_objects/object_records.h"
+#include "world_records/world_records.h"
 
 using namespace tb;
 namespace {
@@ -43,7 +45,6 @@ constexpr uint32_t kLookAheadKindMask = 4096;
 constexpr int32_t kRunBuildTicks = 180;
 constexpr float kMovingStick = 70.0f;
 constexpr int32_t kBlockerStick = 40;
-constexpr uint32_t kMissionStatsAutoAim = 106;
 
 // The working state of one call; nothing of it survives the call.
 struct Work {
@@ -460,7 +461,7 @@ void PadStep::UseAndAltControl() {
 }
 
 void PadStep::AltControlExit() {
-  const uint32_t object = Load32(base_, Load32(base_, kAltControlRecord) + 8);
+  const uint32_t object = View<PositionRecord>(base_, Load32(base_, kAltControlRecord)).owner;
   Store32(base_, object + 216, call(slots::GetAmmoCountForItem, {kAltControlItem}));
   call(slots::GiveAmmoForItem, {kAltControlItem, 0});
   call(slots::InventoryWalkB, {kAltControlItem});
@@ -485,8 +486,8 @@ void PadStep::AltControlExit() {
 bool PadStep::AltControlEntry() {
   const uint32_t record = Load32(base_, kAltControlRecord);
   if (record == 0 || Load8(base_, record) != 1) return false;
-  const uint32_t object = Load32(base_, record + 8);
-  if (Load8(base_, object + 3) != kAltControlObjectType || Load32(base_, kAltControlEnabled) == 0) return false;
+  const uint32_t object = View<PositionRecord>(base_, record).owner;
+  if (View<ObjectRecord>(base_, object).kind != kAltControlObjectType || Load32(base_, kAltControlEnabled) == 0) return false;
   call(slots::GiveInventoryItem, {kAltControlItem});
   call(slots::GiveAmmoForItem, {kAltControlItem, Load32(base_, object + 216)});
   Store32(base_, object + 216, 0);
@@ -684,12 +685,14 @@ float PadStep::LookAheadPitch() {
   const float px = pl.position[0], py = pl.position[1], pz = pl.position[2];
   const float dx = pl.facing_x * distance, dz = pl.facing_z * distance;
   float ex = px + dx, ez = pz + dz;
-  StoreF32(base_, start, px);
-  StoreF32(base_, start + 4, py);
-  StoreF32(base_, start + 8, pz);
-  StoreF32(base_, direction, dx);
-  StoreF32(base_, direction + 4, 0.0f);
-  StoreF32(base_, direction + 8, dz);
+  auto& from = View<Vec3>(base_, start);
+  from.x = px;
+  from.y = py;
+  from.z = pz;
+  auto& along = View<Vec3>(base_, direction);
+  along.x = dx;
+  along.y = 0.0f;
+  along.z = dz;
   Store32(base_, triangle, pl.floor_triangle);
   call(slots::ClearCollisionResult);
   ctx_.r3.u64 = triangle;
@@ -697,8 +700,9 @@ float PadStep::LookAheadPitch() {
   ctx_.f2.f64 = pz;
   ctx_.f3.f64 = ex;
   ctx_.f4.f64 = ez;
-  ctx_.f5.f64 = LoadF32(base_, extent + 4);
-  ctx_.f6.f64 = LoadF32(base_, extent + 8);
+  const auto& size = View<Vec3>(base_, extent);
+  ctx_.f5.f64 = size.y;
+  ctx_.f6.f64 = size.z;
   ctx_.f7.f64 = image(kPadZero);
   ctx_.f8.f64 = unit();
   SetStackArgument(base_, ctx_, 10, kLookAheadKindMask);
@@ -706,8 +710,9 @@ float PadStep::LookAheadPitch() {
   float h = distance;
   if (ctx_.r3.u32 == 0) {
     call(slots::CollisionHitPoint, {start, direction, probe});
-    ex = LoadF32(base_, probe);
-    ez = LoadF32(base_, probe + 8);
+    const auto& hit = View<Vec3>(base_, probe);
+    ex = hit.x;
+    ez = hit.z;
     const float hx = ex - px, hz = ez - pz;
     ctx_.f1.f64 = hx * hx + hz * hz;
     slots::FloatSqrt.Call(ctx_, base_);
@@ -842,8 +847,8 @@ void PadStep::AltTurnRate() {
 void PadStep::ItemRequests() {
   if (w_.item29) {
     // Hand 0's action state (+44) and hand state (+48).
-    Store32(base_, player_ + 2380, 0);
-    Store32(base_, player_ + 2384, 0);
+    p().hands[0].word44 = 0;
+    p().hands[0].state = 0;
     call(slots::SetPlayerBitAndPlaySound);
   }
   if (call(slots::CountPlayers) <= 1 || call(slots::GetGameTypeIndex) != 2 ||
@@ -866,9 +871,9 @@ void PadStep::AimStep() {
       const uint32_t stats = Load32(base_, kMissionStats);
       const uint32_t hand0 = call(slots::PlayerHandWord, {0});
       const bool auto_aim_item = call(slots::ItemHasFlag, {hand0, kAutoAimItemFlag}) != 0;
-      const uint32_t e_h = one_player ? p().horizontal_aim_enable.get() : Load8(base_, stats + kMissionStatsAutoAim);
+      const uint32_t e_h = one_player ? p().horizontal_aim_enable.get() : View<PlayerStatsRecord>(base_, stats).byte_106;
       if (e_h != 0 && p().horizontal_aim_present != 0 && auto_aim_item) hx = p().horizontal_aim_target;
-      const uint32_t e_v = one_player ? p().vertical_aim_enable.get() : Load8(base_, stats + kMissionStatsAutoAim);
+      const uint32_t e_v = one_player ? p().vertical_aim_enable.get() : View<PlayerStatsRecord>(base_, stats).byte_106;
       if (e_v != 0 && p().vertical_aim_present != 0 && auto_aim_item) hy = p().vertical_aim_target;
     }
     call_with_floats(slots::PadAimHelperA, {hx, hy, image(kCrosshairSpeedLimit)});

@@ -139,7 +139,7 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
   const bool several = c.call(slots::CountPlayers) >= 2;
   if (several && (Load32(base, kGameStateChangeA) != 0 || Load32(base, kGameStateChangeB) != 0)) return;
   if (Load32(base, kAltControlMode) == 1) d = d * ImageFloat(base, kConst3264);
-  const bool invulnerable = Load8(base, p.address + 4998) != 0;
+  const bool invulnerable = View<PlayerRecord>(base, p.address).start_byte4998 != 0;
   if (pl.death_state == 0 && !invulnerable) {
     const uint32_t user = c.call(slots::UserIndexForPlayer, {c.call(slots::GetCurrentPlayerIndex)});
     CallWithFloats(ctx, base, slots::PadRumble, {user}, {ImageFloat(base, kConst3264)});
@@ -220,7 +220,7 @@ TB_GUEST_FUNCTION(PlayerDeath) {
   const RecordWords p = c.player();
   auto& plr = View<PlayerRecord>(base, p.address);
   auto& pl = View<PlayerRecord>(base, p.address);
-  if (Load8(base, p.address + 4998) != 0 || pl.death_state != 0) return;
+  if (pl.start_byte4998 != 0 || pl.death_state != 0) return;
   if (pl.menu_state != 0) c.call(slots::MenuStateStep, {1, 0});
   Store32(base, kPlayerDiedFlag, 1);
   pl.death_state = 1;

@@ -15,6 +15,7 @@
 #include "rex/logging.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "stage_objects/setup_records.h"
 
 namespace tb::life {
 
@@ -69,17 +70,19 @@ SpawnPoint ChooseSpawnPoint(PPCContext& ctx, uint8_t* base, uint32_t position) {
     if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) >= 2) k = static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerSpawnPointPick, {}));
     if (k < 0 || k >= count) k = 0;
     s.pad = Load32(base, kSpawnPads + 4 * static_cast<uint32_t>(k));
-    x = LoadF32(base, s.pad);
-    z = LoadF32(base, s.pad + 8);
-    s.room = Load32(base, s.pad + 40);
+    const auto& pad = View<StagePad>(base, s.pad);
+    x = pad.position[0];
+    z = pad.position[2];
+    s.room = pad.floor;
   }
   CallWithFloats(ctx, base, slots::AltControlProbe, {s.room}, {x, z});
   s.floor = FloatResult(ctx);
   const RecordWords p{base, player};
   auto& pl = View<PlayerRecord>(base, p.address);
-  StoreF32(base, position, x);
-  StoreF32(base, position + 4, s.floor + pl.head_height_2);
-  StoreF32(base, position + 8, z);
+  auto& place = View<Vec3>(base, position);
+  place.x = x;
+  place.y = s.floor + pl.head_height_2;
+  place.z = z;
   pl.height = s.floor;
   return s;
 }

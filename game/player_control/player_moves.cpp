@@ -18,6 +18,9 @@
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
+#include "stage_objects/object_records.h"
+#include "world_records/world_records.h"
+#include "character_models/animated_model.h"
 
 using namespace tb;
 namespace {
@@ -30,12 +33,14 @@ struct Point {
 };
 
 Point read_point(const uint8_t* base, uint32_t address) {
-  return {LoadF32(base, address), LoadF32(base, address + 4), LoadF32(base, address + 8)};
+  const auto& v = View<Vec3>(base, address);
+  return {v.x, v.y, v.z};
 }
 void write_point(uint8_t* base, uint32_t address, const Point& p) {
-  StoreF32(base, address, p.x);
-  StoreF32(base, address + 4, p.y);
-  StoreF32(base, address + 8, p.z);
+  auto& v = View<Vec3>(base, address);
+  v.x = p.x;
+  v.y = p.y;
+  v.z = p.z;
 }
 
 PlayerRecord& current(uint8_t* base) { return CurrentPlayerRecord(base); }
@@ -143,7 +148,7 @@ TB_GUEST_FUNCTION(PlayerMoveProbe) {
     // A drivable object bumped into becomes the contact object.
     const uint32_t thing = Load32(base, kCollisionHitThing);
     if (Load32(base, kAltControlRecord) == 0 && thing != 0 && Load8(base, thing) == kPositionKindObject &&
-        Load8(base, Load32(base, thing + 8) + 3) == kAltControlObjectType)
+        View<ObjectRecord>(base, View<PositionRecord>(base, thing).owner).kind == kAltControlObjectType)
       Store32(base, kAltControlObject, thing);
   }
   CallGuest(ctx, base, slots::SetPositionEnabled, {body, 1});
@@ -262,12 +267,12 @@ bool contact_pre_step(PPCContext& ctx, uint8_t* base, uint32_t object_position) 
     }
   }
   Store32(base, kAltControlRecord, object_position);
-  const uint32_t object = Load32(base, object_position + 8);
-  const uint32_t model = Load32(base, object + 20);
-  const uint32_t nodes = Load32(base, Load32(base, model + 8) + 8);
+  const uint32_t object = View<PositionRecord>(base, object_position).owner;
+  const ModelRecord& model = View<ObjectRecord>(base, object).model.at(base);
+  const uint32_t nodes = model.header.at(base).special_nodes;
   const uint32_t first = Load32(base, Load32(base, nodes + 20) + 4);
   const uint32_t second = Load32(base, Load32(base, nodes + 24) + 4);
-  const float scale = LoadF32(base, model + 20);
+  const float scale = model.scale;
   float limit = scale * (LoadF32(base, first + 16) - LoadF32(base, first + 12));
   if (alt || CallGuest(ctx, base, slots::PositionRangeScan,
                        {position, object + 132, Load32(base, object + 128)}) != 0) {
@@ -352,7 +357,7 @@ TB_GUEST_FUNCTION(PlayerMoveWithCollision) {
   const uint32_t target = frame.locals();
   const uint32_t a1 = target + 16, b1 = a1 + 12, a2 = b1 + 12, b2 = a2 + 12, a3 = b2 + 12, b3 = a3 + 12;
   write_point(base, target,
-              {p().position[0] + LoadF32(base, move), p().position[1], p().position[2] + LoadF32(base, move + 8)});
+              {p().position[0] + View<Vec3>(base, move).x, p().position[1], p().position[2] + View<Vec3>(base, move).z});
   Store32(base, kAltControlEnabled, 0);
   p().headroom = 2;
 

@@ -43,7 +43,8 @@ void place_on_spawn_point(PPCContext& ctx, uint8_t* base, uint32_t player) {
   GuestFrame frame(ctx, 16);
   const uint32_t position = frame.locals();
   const SpawnPoint spawn = ChooseSpawnPoint(ctx, base, position);
-  const float x = LoadF32(base, position), y = LoadF32(base, position + 4), z = LoadF32(base, position + 8);
+  const auto& place = View<Vec3>(base, position);
+  const float x = place.x, y = place.y, z = place.z;
 
   const float w = static_cast<float>(RandomWord(ctx, base));
   const float h = (w * ImageFloat(base, kConst36CC)) * ImageFloat(base, kFullTurnRadians);

@@ -21,6 +21,7 @@
 #include "world_geometry/world_geometry.h"
 #include "player_control/player_view.h"
 #include "image_constants.h"
+#include "stage_objects/setup_records.h"
 
 using namespace tb;
 
@@ -236,7 +237,8 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
 
   const SpawnPoint spawn = ChooseSpawnPoint(ctx, base, position);
   if (spawn.pad != 0) {
-    CallWithFloats(ctx, base, slots::AngleOfVector2, {}, {LoadF32(base, spawn.pad + 24), LoadF32(base, spawn.pad + 32)});
+    const auto& pad = View<StagePad>(base, spawn.pad);
+    CallWithFloats(ctx, base, slots::AngleOfVector2, {}, {pad.facing[0], pad.facing[2]});
     heading = ImageFloat(base, kFullTurnRadians) - FloatResult(ctx);
   }
   plr.yaw = heading * ImageFloat(base, kRadiansToDegrees);
@@ -253,7 +255,8 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
   CallGuest(ctx, base, slots::ResetPlayerMessages, {});
   CallGuest(ctx, base, slots::ResetStageMessages, {});
 
-  const float x = LoadF32(base, position), y = LoadF32(base, position + 4), z = LoadF32(base, position + 8);
+  const auto& place = View<Vec3>(base, position);
+  const float x = place.x, y = place.y, z = place.z;
   const uint32_t body = CallGuest(ctx, base, slots::TakeFreePosition, {});
   auto& b = View<PositionRecord>(base, body);
   plr.body_object = body;

@@ -339,8 +339,9 @@ TB_GUEST_FUNCTION(TryPlayerPosition) {
     const RecordWords p = current(base);
     auto& pl = View<PlayerRecord>(base, p.address);
     pl.floor_triangle = Load32(base, room);
-    pl.position[0] = LoadF32(base, position);
-    pl.position[2] = LoadF32(base, position + 8);
+    const auto& moved = View<Vec3>(base, position);
+    pl.position[0] = moved.x;
+    pl.position[2] = moved.z;
     ctx.r3.u64 = 1;
     return;
   }

@@ -184,9 +184,10 @@ TB_GUEST_FUNCTION(PlayerEdgePushStep) {
   ctx.r3.u64 = player + offsetof(PlayerRecord, floor_triangle);
   ctx.f1.f64 = p().position[0];
   ctx.f2.f64 = p().position[2];
-  ctx.f3.f64 = ImageFloat(base, kEdgeRadiusScale) * LoadF32(base, extent);
-  ctx.f4.f64 = LoadF32(base, extent + 4);
-  ctx.f5.f64 = LoadF32(base, extent + 8);
+  const auto& size = View<Vec3>(base, extent);
+  ctx.f3.f64 = ImageFloat(base, kEdgeRadiusScale) * size.x;
+  ctx.f4.f64 = size.y;
+  ctx.f5.f64 = size.z;
   ctx.r9.u64 = kEdgeSweepKind;
   TB_CALL(CollisionDiscThingTest);
   if (ctx.r3.s32 < 0) {
@@ -194,9 +195,10 @@ TB_GUEST_FUNCTION(PlayerEdgePushStep) {
     return;
   }
   for (uint32_t point : {a, b}) {
-    StoreF32(base, point, zero);
-    StoreF32(base, point + 4, 0.0f);
-    StoreF32(base, point + 8, 0.0f);
+    auto& v = View<Vec3>(base, point);
+    v.x = zero;
+    v.y = 0.0f;
+    v.z = 0.0f;
   }
   if (CallGuest(ctx, base, slots::GetCollisionResult, {a, b}) == 0) return;
   const float ax = a_v.x, ay = a_v.y, az = a_v.z;

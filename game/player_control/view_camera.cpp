@@ -15,6 +15,7 @@
 #include "stage_objects/setup_records.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "world_records/world_records.h"
 
 using namespace tb;
 namespace {
@@ -26,9 +27,10 @@ struct Results {
 float F(const uint8_t* base, uint32_t address) { return ImageFloat(base, address); }
 int32_t S32(const uint8_t* base, uint32_t address) { return static_cast<int32_t>(Load32(base, address)); }
 void Set3(uint8_t* base, uint32_t address, float x, float y, float z) {
-  StoreF32(base, address, x);
-  StoreF32(base, address + 4, y);
-  StoreF32(base, address + 8, z);
+  auto& v = View<Vec3>(base, address);
+  v.x = x;
+  v.y = y;
+  v.z = z;
 }
 void Pending(uint8_t* base) { Store32(base, kViewSequencePending, 1); }
 
@@ -41,8 +43,9 @@ uint32_t PadRecord(const uint8_t* base, int32_t number, bool full) {
 }
 
 void AnchorAtPad(uint8_t* base, const Results& out, uint32_t pad) {
-  Store32(base, out.room, Load32(base, pad + 40));
-  Set3(base, out.anchor, LoadF32(base, pad), LoadF32(base, pad + 4), LoadF32(base, pad + 8));
+  const auto& p = View<StagePad>(base, pad);
+  Store32(base, out.room, p.floor);
+  Set3(base, out.anchor, p.position[0], p.position[1], p.position[2]);
 }
 
 void AnchorAtPlayer(uint8_t* base, const Results& out, const PlayerRecord& p) {
@@ -97,10 +100,12 @@ void ReplayCamera(uint8_t* base, const Results& out, const PlayerRecord& p) {
   Set3(base, out.eye, LoadF32(base, kViewSearchPoint), LoadF32(base, kViewSearchPoint + 4),
        LoadF32(base, kViewSearchPoint + 8));
   const uint32_t object = Load32(base, kViewLookAtObject);
-  if (object == p.body_object.get())
+  if (object == p.body_object.get()) {
     Set3(base, out.target, p.reference_point[0], p.reference_point[1], p.reference_point[2]);
-  else
-    Set3(base, out.target, LoadF32(base, object + 12), LoadF32(base, object + 16), LoadF32(base, object + 20));
+  } else {
+    const auto& looked_at = View<PositionRecord>(base, object);
+    Set3(base, out.target, looked_at.x, looked_at.y, looked_at.z);
+  }
   AnchorAtPlayer(base, out, p);
 }
 
@@ -135,7 +140,8 @@ void ReplayFade(uint8_t* base, const Results& out, PlayerRecord& p, uint32_t pre
 void ScriptedCamera(uint8_t* base, const Results& out, const PlayerRecord& p) {
   const uint32_t pad = Load32(base, kScriptCameraPad);
   if (pad != 0) {
-    Set3(base, out.eye, LoadF32(base, pad), LoadF32(base, pad + 4), LoadF32(base, pad + 8));
+    const auto& spot_pad = View<StagePad>(base, pad);
+    Set3(base, out.eye, spot_pad.position[0], spot_pad.position[1], spot_pad.position[2]);
     Set3(base, out.target, p.reference_point[0], p.reference_point[1], p.reference_point[2]);
     AnchorAtPad(base, out, pad);
     return;
@@ -151,7 +157,8 @@ void ScriptedCamera(uint8_t* base, const Results& out, const PlayerRecord& p) {
   }
   const uint32_t circled = PadRecord(base, S32(base, kScriptCameraWord), true);
   AnchorAtPad(base, out, circled);
-  const float x = LoadF32(base, circled), y = LoadF32(base, circled + 4), z = LoadF32(base, circled + 8);
+  const auto& centre = View<StagePad>(base, circled);
+  const float x = centre.position[0], y = centre.position[1], z = centre.position[2];
   float a = F(base, kScriptCameraValueE);
   const float r = F(base, kScriptCameraValueA), ht = F(base, kScriptCameraValueD), he = F(base, kScriptCameraValueB);
   Set3(base, out.target, x, y + ht, z);

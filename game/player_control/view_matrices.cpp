@@ -18,9 +18,9 @@ RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; 
 
 void look_at(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t out, const float e[3],
              uint32_t d, uint32_t u) {
-  CallWithFloats(ctx, base, slot, {out},
-                 {e[0], e[1], e[2], LoadF32(base, d), LoadF32(base, d + 4), LoadF32(base, d + 8), LoadF32(base, u),
-                  LoadF32(base, u + 4), LoadF32(base, u + 8)});
+  const auto& along = View<Vec3>(base, d);
+  const auto& up = View<Vec3>(base, u);
+  CallWithFloats(ctx, base, slot, {out}, {e[0], e[1], e[2], along.x, along.y, along.z, up.x, up.y, up.z});
 }
 
 }  // namespace

@@ -107,7 +107,8 @@ void blend_root(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t f
   if (t > image(base, kConstAD8)) t = image(base, kConstAD8);
   const float s = p.f(kModelScale);
   const uint32_t offset = node_offset(base, list, 0);
-  const float ox = LoadF32(base, offset), oy = LoadF32(base, offset + 4), oz = LoadF32(base, offset + 8);
+  const auto& o = View<Vec3>(base, offset);
+  const float ox = o.x, oy = o.y, oz = o.z;
   const float target[3] = {p.f(kRootTarget) - s * ox, p.f(kRootTarget + 4) + s * oz, p.f(kRootTarget + 8) - s * oy};
   for (uint32_t i = 0; i < 3; ++i) {
     const float from = LoadF32(base, root + 48 + 4 * i);
@@ -143,7 +144,8 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
   const uint32_t f = frame.locals();
   const uint32_t model = player + kModel, root = f + kRoot;
   const uint32_t header = CallGuest(ctx, base, slots::HandModelRecord, {kModelHeaderSlot});
-  const uint32_t list = Load32(base, header + 8);
+  const auto& model_header = View<ModelHeader>(base, header);
+  const uint32_t list = model_header.special_nodes;
   const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, Load32(base, list + 12)});
   Store32(base, state, p.u(kListedNodeState));
 
@@ -151,15 +153,16 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
   const float a = p.f(kModelOffset), b = p.f(kModelOffset + 4);
   const float d = p.f(kModelOffset + 8) - image(base, kConst389C);
   const float c = p.f(kHeadingCos), s = p.f(kHeadingSin);
-  StoreF32(base, f + kBlended, (p.f(kCamera) + d * c) - a * s);
-  StoreF32(base, f + kBlended + 4, p.f(kCamera + 4) + b);
-  StoreF32(base, f + kBlended + 8, (p.f(kCamera + 8) + d * s) + a * c);
+  auto& blended = View<Vec3>(base, f + kBlended);
+  blended.x = (p.f(kCamera) + d * c) - a * s;
+  blended.y = p.f(kCamera + 4) + b;
+  blended.z = (p.f(kCamera + 8) + d * s) + a * c;
   const float heading = (image(base, kFullTurnDegrees) - pl.yaw) * image(base, kDegreesToRadians);
   slots::MatrixRotationYTranslation.Call(ctx, base, f + kBlended, heading, root);
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {view, root});
 
-  const uint32_t parts_count = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(Load16(base, header + 14)))) &
+  const uint32_t parts_count = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(model_header.part_matrix_count.get()))) &
                                0x03FFFFFFu;
   const uint32_t parts = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts_count * 64});
   fill_pose(base, f + kPose, root, parts, false, 0);

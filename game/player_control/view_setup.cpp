@@ -53,7 +53,8 @@ TB_GUEST_FUNCTION(PlayerViewSetupPass) {
   }
   CallGuest(ctx, base, slots::ViewMatrixBuild, {eye, dir, up});
   CallGuest(ctx, base, slots::AimRayFromScreenPoint, {dir, eye});
-  const float dx = LoadF32(base, eye), dy = LoadF32(base, eye + 4), dz = LoadF32(base, eye + 8);
+  const auto& aim = View<Vec3>(base, eye);
+  const float dx = aim.x, dy = aim.y, dz = aim.z;
   const float wrap = ImageFloat(base, kAngleWrapThreshold), turn = ImageFloat(base, kFullTurnRadians);
   float elevation = Angle(ctx, base, dy, std::sqrt(dx * dx + dz * dz)) + ImageFloat(base, kViewDegreesToRadians) * p().pitch;
   if (!(elevation > wrap)) elevation -= turn;

@@ -56,8 +56,7 @@ void set_offset(HandBlock& h, float x, float y, float z) {
 void lowered_pose(HeldItemRun& run, float x) {
   const PoseConstants k(run);
   const float lift = ImageFloat(run.base, kConst3714);
-  run.ctx.f1.f64 = x;
-  run.Call(slots::MatrixRotationX, {0, run.pose_address()});
+  slots::MatrixRotationX.Call(run.ctx, run.base, x, run.pose_address());
   set_offset(run.block(), k.p0, (k.p1 - std::cos(x)) * lift, std::sin(x) * k.pb);
 }
 
@@ -65,8 +64,7 @@ void lowered_pose(HeldItemRun& run, float x) {
 void fully_lowered_pose(HeldItemRun& run) {
   const PoseConstants k(run);
   const float lift = ImageFloat(run.base, kConst3714);
-  run.ctx.f1.f64 = k.pa;
-  run.Call(slots::MatrixRotationX, {0, run.pose_address()});
+  slots::MatrixRotationX.Call(run.ctx, run.base, k.pa, run.pose_address());
   set_offset(run.block(), k.p0, (k.p1 - static_cast<float>(std::cos(k.pd))) * lift,
              static_cast<float>(std::sin(k.pd)) * k.pb);
 }
@@ -75,10 +73,8 @@ void fully_lowered_pose(HeldItemRun& run) {
 void tilt_matrix(HeldItemRun& run, float z, float x) {
   GuestFrame frame(run.ctx, 64);
   const uint32_t about_x = frame.locals();
-  run.ctx.f1.f64 = z;
-  run.Call(slots::MatrixRotationZ, {0, run.pose_address()});
-  run.ctx.f1.f64 = x;
-  run.Call(slots::MatrixRotationX, {0, about_x});
+  slots::MatrixRotationZ.Call(run.ctx, run.base, z, run.pose_address());
+  slots::MatrixRotationX.Call(run.ctx, run.base, x, about_x);
   run.Call(slots::MatrixMultiplyInPlaceAlt, {about_x, run.pose_address()});
 }
 

@@ -8,6 +8,7 @@
 #include "player_hands/player_hands.h"
 #include "tb_pch.h"
 #include "game_state.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb::hands {
 
@@ -61,6 +62,9 @@ struct HeldItemRun {
   uint32_t Call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args) const {
     return CallGuest(ctx, base, slot, args);
   }
+  // A routine with declared registers is called through its slot's Call.
+  template <typename Signature>
+  uint32_t Call(const SignedGuestSlot<Signature>&, std::initializer_list<uint32_t>) const = delete;
   uint32_t Players() const;
   // Flashes, fire sounds and the click: alone, or in split games unless held off.
   bool EffectsAllowed() const;

@@ -153,8 +153,7 @@ void recoil_pose(HeldItemRun& run, float k) {
     h.recoil_pose[i] = from + (float(h.recoil_target[i]) - from) * k;
   }
   h.pose_active = 1;
-  run.ctx.f1.f64 = pitch;
-  run.Call(slots::MatrixRotationX, {0, run.pose_address()});
+  slots::MatrixRotationX.Call(run.ctx, run.base, pitch, run.pose_address());
   const uint32_t offset = run.block_address() + uint32_t(offsetof(HandBlock, recoil_pose));
   run.Call(slots::MatrixSetTranslation, {offset, run.pose_address()});
 }

@@ -63,8 +63,11 @@ TB_GUEST_FUNCTION(FindClearPointAround) {
   const uint32_t room_word = frame.locals(), direction = room_word + 4, target = direction + 12;
   Store32(base, room_word, room);
   Search s{ctx, base, ignored, room_word, ImageFloat(base, kConstA80), ImageFloat(base, kConstAD8)};
-  const float cx = LoadF32(base, centre), cy = LoadF32(base, centre + 4), cz = LoadF32(base, centre + 8);
-  const float sx = LoadF32(base, start), sz = LoadF32(base, start + 8);
+  const auto& c = View<Vec3>(base, centre);
+  const float cx = c.x, cy = c.y, cz = c.z;
+  const float sx = View<Vec3>(base, start).x, sz = View<Vec3>(base, start).z;
+  auto& dir = View<Vec3>(base, direction);
+  auto& tgt = View<Vec3>(base, target);
   const float turn = ImageFloat(base, kFullTurnRadians), bearing_step = ImageFloat(base, kConst3748);
   const float factor_step = ImageFloat(base, kConst3264);
   const RecordWords p{base, CurrentPlayerAddress(base)};
@@ -79,17 +82,17 @@ TB_GUEST_FUNCTION(FindClearPointAround) {
       a = a + bearing_step;
       if (!(a < turn)) a = a - turn;
       const float sin_a = std::sin(a), cos_a = std::cos(a);
-      StoreF32(base, direction, sin_a);
-      StoreF32(base, direction + 4, s.zero);
-      StoreF32(base, direction + 8, cos_a);
-      StoreF32(base, target, cx + radius * sin_a);
-      StoreF32(base, target + 4, cy);
-      StoreF32(base, target + 8, cz + radius * cos_a);
+      dir.x = sin_a;
+      dir.y = s.zero;
+      dir.z = cos_a;
+      tgt.x = cx + radius * sin_a;
+      tgt.y = cy;
+      tgt.z = cz + radius * cos_a;
       TB_CALL(ClearCollisionResult);
       float reach = radius;
-      if (!s.line_clear(sx, sz, LoadF32(base, target), LoadF32(base, target + 8))) {
+      if (!s.line_clear(sx, sz, tgt.x, tgt.z)) {
         CallGuest(ctx, base, slots::CollisionEdgeCrossing, {start, direction, target});
-        const float dx = LoadF32(base, target) - sx, dz = LoadF32(base, target + 8) - sz;
+        const float dx = tgt.x - sx, dz = tgt.z - sz;
         reach = std::sqrt(dx * dx + dz * dz);
       }
       reach = reach - margin;

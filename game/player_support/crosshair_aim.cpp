@@ -76,9 +76,10 @@ TB_GUEST_FUNCTION(CrosshairAimUpdate) {
   const RecordWords q = current(base);
   for (uint32_t hand = 0; hand < 2; ++hand) {
     const uint32_t o = kHandAim + kHandBlockBytes * hand;
-    q.f(o + 4, q.f(o) + LoadF32(base, d));
-    q.f(o + 8, LoadF32(base, d + 4));
-    q.f(o + 12, LoadF32(base, d + 8));
+    const auto& aim = View<Vec3>(base, d);
+    q.f(o + 4, q.f(o) + aim.x);
+    q.f(o + 8, aim.y);
+    q.f(o + 12, aim.z);
   }
 }
 

@@ -16,6 +16,9 @@
 #include "world_geometry/world_geometry.h"
 #include "player_control/player_control.h"
 #include "image_constants.h"
+#include "stage_objects/object_records.h"
+#include "character_models/animated_model.h"
+#include "player_hands/hand_block.h"
 
 namespace tb {
 namespace {
@@ -26,11 +29,11 @@ constexpr uint8_t kLoopKindA = 39, kLoopKindB = 40;
 
 uint32_t SteeredObject(const uint8_t* base) {
   const uint32_t record = Load32(base, kAltControlRecord);
-  return record != 0 ? Load32(base, record + 8) : 0;
+  return record != 0 ? View<PositionRecord>(base, record).owner.get() : 0;
 }
 
 // The object's model scale.
-float ModelScale(const uint8_t* base, uint32_t object) { return LoadF32(base, Load32(base, object + 20) + 20); }
+float ModelScale(const uint8_t* base, uint32_t object) { return View<ObjectRecord>(base, object).model.at(base).scale; }
 
 bool EdgeClear(PPCContext& ctx, uint8_t* base, uint32_t room_word, float x0, float z0, float x1, float z1,
                uint32_t out1, uint32_t out2) {
@@ -59,7 +62,8 @@ TB_GUEST_FUNCTION(PlayerFootprintUpdate) {
 TB_GUEST_FUNCTION(AltFootprintCorners) {
   const uint32_t out = ctx.r3.u32, position = ctx.r4.u32;
   const float a = static_cast<float>(ctx.f1.f64);
-  const float px = LoadF32(base, position), pz = LoadF32(base, position + 8);
+  const auto& place = View<Vec3>(base, position);
+  const float px = place.x, pz = place.z;
   const uint32_t object = SteeredObject(base);
   const uint32_t box = object != 0 ? CallGuest(ctx, base, slots::ObjectModelQuery, {object}) : 0;
   if (box == 0) {
@@ -71,8 +75,9 @@ TB_GUEST_FUNCTION(AltFootprintCorners) {
     return;
   }
   const float seat_x = LoadF32(base, kAltSeatOffset), seat_z = LoadF32(base, kAltSeatOffset + 8);
-  const float x1 = LoadF32(base, box + 4) - seat_x, x2 = LoadF32(base, box + 8) - seat_x;
-  const float z1 = LoadF32(base, box + 20) - seat_z, z2 = LoadF32(base, box + 24) - seat_z;
+  const auto& bounds = View<ModelBounds>(base, box);
+  const float x1 = bounds.x_min - seat_x, x2 = bounds.x_max - seat_x;
+  const float z1 = bounds.z_min - seat_z, z2 = bounds.z_max - seat_z;
   const float k = ModelScale(base, object);
   const float c = std::cos(a), s = std::sin(a);
   const float ca = k * c, sa = k * s;
@@ -114,7 +119,8 @@ TB_GUEST_FUNCTION(AltFootprintClear) {
   const uint32_t record = Load32(base, kAltControlRecord);
   if (record != 0) CallGuest(ctx, base, slots::SetPositionEnabled, {record, 0});
 
-  const float px = LoadF32(base, position), pz = LoadF32(base, position + 8);
+  const auto& place = View<Vec3>(base, position);
+  const float px = place.x, pz = place.z;
   const auto corner_x = [&](uint32_t i) { return LoadF32(base, corners + 8 * (i % 4)); };
   const auto corner_z = [&](uint32_t i) { return LoadF32(base, corners + 8 * (i % 4) + 4); };
   bool free = EdgeClear(ctx, base, room_word, px, pz, corner_x(0), corner_z(0), out1, out2);
@@ -124,26 +130,25 @@ TB_GUEST_FUNCTION(AltFootprintClear) {
   if (free && record != 0) {
     // The object's front point, from three nodes of its model, turned with
     // the aim.
-    const uint32_t object = Load32(base, record + 8);
-    const uint32_t model = Load32(base, object + 20);
-    const uint32_t header = Load32(base, model + 8);
-    const uint32_t nodes = Load32(base, header + 8);  // the header's table of part nodes
+    const uint32_t object = View<PositionRecord>(base, record).owner;
+    const uint32_t nodes = View<ObjectRecord>(base, object).model.at(base).header.at(base).special_nodes;
     const auto point = [&](uint32_t slot, uint32_t component) {
       return LoadF32(base, Load32(base, Load32(base, nodes + slot) + 4) + component);
     };
     const float zero = ImageFloat(base, kConstA80), turn = ImageFloat(base, kFullTurnRadians);
     const float vx = point(12, 0) + point(16, 0) - point(8, 0);
     const float vz = point(12, 8) + point(16, 8) - point(8, 8);
-    StoreF32(base, v, vx);
-    StoreF32(base, v + 4, zero);
-    StoreF32(base, v + 8, vz);
+    auto& front = View<Vec3>(base, v);
+    front.x = vx;
+    front.y = zero;
+    front.z = vz;
     float b = LoadF32(base, kAltAimSmoothed) + a;
     if (!(b < turn)) b -= turn;
     if (b < zero) b += turn;
     slots::MatrixRotationY.Call(ctx, base, turn - b, m);
     CallGuest(ctx, base, slots::MatrixRotateVector, {m, v});
     const float k = ModelScale(base, object);
-    const float ex = px + LoadF32(base, v) * k, ez = pz + LoadF32(base, v + 8) * k;
+    const float ex = px + front.x * k, ez = pz + front.z * k;
     free = EdgeClear(ctx, base, room_word, px, pz, ex, ez, out1, out2);
   }
   if (record != 0) CallGuest(ctx, base, slots::SetPositionEnabled, {record, 1});
@@ -158,18 +163,20 @@ TB_GUEST_FUNCTION(PlayerLoopSoundStep) {
       CallGuest(ctx, base, slots::StopSound, {handle});
   };
   const uint32_t player = CurrentPlayerAddress(base);
-  stop(Load32(base, player + 2812));
-  stop(Load32(base, player + 3748));
+  stop(hands::Hand(base, player, 0).voice[0]);
+  stop(hands::Hand(base, player, 1).voice[0]);
   stop(Load32(base, frame::kAltSoundIdle));
   stop(Load32(base, frame::kAltSoundMove));
-  for (uint32_t r = CallGuest(ctx, base, slots::ActiveListTail, {}); r != 0; r = Load32(base, r + 40)) {
-    if (Load8(base, r) != kThingObject) continue;
-    const uint32_t object = Load32(base, r + 8);
-    const uint8_t kind = Load8(base, object + 3);
+  for (uint32_t r = CallGuest(ctx, base, slots::ActiveListTail, {}); r != 0;) {
+    const auto& thing = View<PositionRecord>(base, r);
+    r = thing.previous;
+    if (thing.type != kThingObject) continue;
+    const uint32_t object = thing.owner;
+    const uint8_t kind = View<ObjectRecord>(base, object).kind;
     if (kind == kLoopKindA) {
-      stop(Load32(base, object + 184));
+      stop(View<VehicleRecord>(base, object).engine_sound);
     } else if (kind == kLoopKindB) {
-      stop(Load32(base, object + 176));
+      stop(View<RotorRecord>(base, object).engine_sound);
     }
   }
 }

@@ -65,10 +65,11 @@ bool hand_blocks_land_sound(uint8_t* base) {
 
 // Node n's data pointer of a model, 0 when the node table lacks it.
 uint32_t node_data(const uint8_t* base, uint32_t header, uint32_t n) {
-  const uint32_t table = Load32(base, header + 8);
-  if (table == 0 || n >= Load16(base, header + 12)) return 0;
+  const auto& h = View<ModelHeader>(base, header);
+  const uint32_t table = h.special_nodes;
+  if (table == 0 || n >= uint16_t(h.optional_parts)) return 0;
   const uint32_t node = Load32(base, table + 4 * n);
-  return node == 0 ? 0 : Load32(base, node + 4);
+  return node == 0 ? 0 : View<ModelNode>(base, node).data.get();
 }
 
 }  // namespace
@@ -105,13 +106,13 @@ TB_GUEST_FUNCTION(HandEffectPieceStep) {
 TB_GUEST_FUNCTION(HandEffectPieceDraw) {
   const uint32_t record = ctx.r3.u32;
   const uint32_t header = View<HandEffectRecord>(base, record).model;
-  const uint32_t parts = Load16(base, header + 14);
+  const uint32_t parts = View<ModelHeader>(base, header).part_matrix_count;
   const uint32_t mats = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
   GuestFrame frame(ctx, 32 + 64);
   const uint32_t model = frame.locals(), local = frame.locals() + 32;
   CallGuest(ctx, base, slots::ModelPrepareStates, {header});
   CallGuest(ctx, base, slots::ModelRecordInit, {model, header, 0});
-  Store32(base, model + 12, mats);
+  View<ModelRecord>(base, model).part_matrices = mats;
   CallGuest(ctx, base, slots::Matrix3To4x4, {record + kRecordOrientation, local});
   slots::MatrixScale3x3.Call(ctx, base, ImageFloat(base, kConst3760), local);
   CallGuest(ctx, base, slots::MatrixSetTranslation, {record + uint32_t(offsetof(HandEffectRecord, position)), local});
@@ -157,9 +158,10 @@ TB_GUEST_FUNCTION(HandEffectDraw) {
   const float ry = random01(ctx, base);
   const float vy = std::fmaf(ry, ImageFloat(base, kick[2]), ImageFloat(base, kick[3]));
   const uint32_t velocity = record + uint32_t(offsetof(HandEffectRecord, velocity));
-  StoreF32(base, velocity, vx);
-  StoreF32(base, velocity + 4, vy);
-  StoreF32(base, velocity + 8, ImageFloat(base, kConstA80));
+  auto& kick_velocity = View<Vec3>(base, velocity);
+  kick_velocity.x = vx;
+  kick_velocity.y = vy;
+  kick_velocity.z = ImageFloat(base, kConstA80);
   CallGuest(ctx, base, slots::MatrixRotateVector, {block + kHandMatrix, velocity});
   for (uint32_t i = 0; i < 3; ++i) {
     const float r = random01(ctx, base);
@@ -174,9 +176,10 @@ TB_GUEST_FUNCTION(HandEffectDraw) {
   const uint32_t m = random_u32(ctx, base) % divisor;
   const float tau = float(m) * ImageFloat(base, kSubTickScale);
   const float g = ImageFloat(base, kPieceGravity);
-  float v[3] = {LoadF32(base, velocity), LoadF32(base, velocity + 4), LoadF32(base, velocity + 8)};
+  auto& speed = View<Vec3>(base, velocity);
+  float v[3] = {speed.x, speed.y, speed.z};
   const float vy_next = std::fmaf(-tau, g, v[1]);
-  StoreF32(base, velocity + 4, vy_next);
+  speed.y = vy_next;
   piece.position[0] = std::fmaf(v[0], tau, float(piece.position[0]));
   piece.position[2] = std::fmaf(v[2], tau, float(piece.position[2]));
   piece.position[1] =

@@ -24,6 +24,8 @@
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "stage_objects/object_records.h"
+#include "world_records/world_records.h"
 
 using namespace tb;
 namespace tb {
@@ -40,18 +42,12 @@ constexpr uint32_t kHandPoint = 672;
 constexpr uint32_t kHandFlashPoint = 752;
 
 // Object and motion record fields.
-constexpr uint32_t kObjectPosition = 16;
 constexpr uint32_t kObjectPlace = 88;
-constexpr uint32_t kObjectFloat92 = 92;
 constexpr uint32_t kObjectState = 100;
-constexpr uint32_t kObjectMotion = 108;
-constexpr uint32_t kObjectTimer = 130;
 constexpr uint32_t kOwnerBits = 0x00060000;
 constexpr uint32_t kOwnerShift = 17;
 constexpr uint32_t kPlacedBit = 0x80;
 constexpr uint32_t kSpinningBit = 0x20;
-constexpr uint32_t kPositionSequence = 60;
-constexpr uint32_t kPositionNetworkId = 64;
 constexpr uint32_t kMotionFlags = 0, kMotionFloat8 = 8, kMotionVelocity = 16, kMotionFloat140 = 140,
                    kMotionFloat148 = 148, kMotionHandles = 152, kMotionFloat176 = 176, kMotionFloat180 = 180,
                    kMotionWord188 = 188;
@@ -65,11 +61,15 @@ float image(const uint8_t* base, uint32_t a) { return ImageFloat(base, a); }
 struct Vec {
   float x, y, z;
 };
-Vec load_vec(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
+Vec load_vec(const uint8_t* base, uint32_t a) {
+  const auto& v = View<Vec3>(base, a);
+  return {v.x, v.y, v.z};
+}
 void store_vec(uint8_t* base, uint32_t a, Vec v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
+  auto& out = View<Vec3>(base, a);
+  out.x = v.x;
+  out.y = v.y;
+  out.z = v.z;
 }
 
 // Local words of a launch in the guest stack: every vector and matrix the
@@ -149,7 +149,7 @@ void claim_for_player(PPCContext& ctx, uint8_t* base, uint32_t object) {
 bool placed(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t start, uint32_t orientation,
             uint32_t velocity, uint32_t second) {
   CallGuest(ctx, base, slots::PlaceObjectFromPlayer, {object, start, orientation, velocity, second, 0});
-  return (Load32(base, object + kObjectState) & kPlacedBit) != 0;
+  return (View<ObjectRecord>(base, object).state.get() & kPlacedBit) != 0;
 }
 
 uint32_t play_sound(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t handle, uint32_t line) {
@@ -160,7 +160,7 @@ uint32_t play_sound(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t han
 
 // The object falls back into the motion that a thrown object gets.
 void thrown_motion(uint8_t* base, uint32_t object, uint32_t float140) {
-  const RecordWords m{base, Load32(base, object + kObjectMotion)};
+  const RecordWords m{base, View<ObjectRecord>(base, object).linked.get()};
   m.u(kMotionFlags, m.u(kMotionFlags) | 0x2);
   m.f(kMotionFloat140, image(base, float140));
   m.u(kMotionWord188, kMotionWord188Value);
@@ -241,13 +241,13 @@ TB_GUEST_FUNCTION(HandFireEffectStep) {
     object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {202, 86});
     if (object == 0) return;
   }
-  Store16(base, object + kObjectTimer, 0xFFFF);
+  View<ItemObjectRecord>(base, object).timer = static_cast<int16_t>(0xFFFF);
   claim_for_player(ctx, base, object);
   if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {
-    const RecordWords m{base, Load32(base, object + kObjectMotion)};
+    const RecordWords m{base, View<ObjectRecord>(base, object).linked.get()};
     m.u(kMotionFlags, m.u(kMotionFlags) | 0x80);
     m.u(kMotionFlags, m.u(kMotionFlags) | 0x20);
-    m.f(kMotionFloat176, LoadF32(base, object + kObjectFloat92));
+    m.f(kMotionFloat176, View<ObjectRecord>(base, object).place[1].get());
     m.f(kMotionFloat180, m.f(kMotionFloat8));
     store_vec(base, m.address + kMotionVelocity, load_vec(base, f.motion_velocity()));
     m.u(kMotionWord188, kMotionWord188Value);
@@ -282,12 +282,12 @@ TB_GUEST_FUNCTION(HandLaunchTimedObject) {
   if (object == 0) return;
   const uint32_t charge = Load32(base, CurrentPlayerAddress(base) + hands::kPlayerChargeTicks);
   const int16_t fuse = static_cast<int16_t>(240 - charge);
-  Store16(base, object + kObjectTimer, fuse < 0 ? 0 : static_cast<uint16_t>(fuse));
+  View<ItemObjectRecord>(base, object).timer = static_cast<int16_t>(fuse < 0 ? 0 : static_cast<uint16_t>(fuse));
   claim_for_player(ctx, base, object);
   store_vec(base, f.start(), load_vec(base, block + kHandPoint));
   if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {
     thrown_motion(base, object, kConst36C0);
-    StoreF32(base, Load32(base, object + kObjectMotion) + kMotionFloat148, image(base, kConst36BC));
+    StoreF32(base, View<ObjectRecord>(base, object).linked.get() + kMotionFloat148, image(base, kConst36BC));
     positioned_sound_4(ctx, base, object, 1849);
   }
   if (network_play(ctx, base)) {
@@ -326,16 +326,16 @@ TB_GUEST_FUNCTION(HandLaunchSpinningObject) {
   store_vec(base, f.start(), load_vec(base, block + kHandPoint));
   if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {
     thrown_motion(base, object, kConst368C);
-    Store32(base, object + kObjectState, Load32(base, object + kObjectState) | kSpinningBit);
+    View<ObjectRecord>(base, object).state |= kSpinningBit;
   }
   CallGuest(ctx, base, slots::ObjectSoundUpdate, {object});
   if (network_play(ctx, base)) {
     const uint32_t index = player_index(ctx, base);
     uint32_t sequence = 0xFFFFFFFFu;
-    const uint32_t position = Load32(base, object + kObjectPosition);
+    const uint32_t position = View<ObjectRecord>(base, object).position.get();
     if (position != 0) {
       sequence = CallGuest(ctx, base, slots::SequenceCounterNext, {index, 0});
-      Store32(base, position + kPositionSequence, sequence);
+      View<PositionRecord>(base, position).net_a = static_cast<int32_t>(sequence);
     }
     CallGuest(ctx, base, slots::PlayerEventSendD, {f.start(), f.velocity(), index, sequence});
   }
@@ -368,7 +368,7 @@ ThrownModel thrown_model(int32_t item) {
 uint32_t release_carried(PPCContext& ctx, uint8_t* base) {
   const uint32_t carried = CallGuest(ctx, base, slots::InventoryWalkA, {static_cast<uint32_t>(kCarriedItem)});
   CallGuest(ctx, base, slots::InventoryWalkB, {static_cast<uint32_t>(kCarriedItem)});
-  if (carried != 0) CallGuest(ctx, base, slots::DetachPositionFromParent, {Load32(base, carried + kObjectPosition)});
+  if (carried != 0) CallGuest(ctx, base, slots::DetachPositionFromParent, {View<ObjectRecord>(base, carried).position.get()});
   const uint32_t player = CurrentPlayerAddress(base);
   for (uint32_t h = 0; h < hands::kHandCount; ++h) {
     hands::HandBlock& b = hands::Hand(base, player, h);
@@ -407,7 +407,7 @@ TB_GUEST_FUNCTION(HandThrowObject) {
   }
   uint16_t count = kind.count;
   if (count == 0) count = CallGuest(ctx, base, slots::CountPlayers, {}) == 1 ? 300 : 180;
-  Store16(base, object + kObjectTimer, count);
+  View<ItemObjectRecord>(base, object).timer = static_cast<int16_t>(count);
   claim_for_player(ctx, base, object);
   if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {
     thrown_motion(base, object, kConst368C);
@@ -415,10 +415,10 @@ TB_GUEST_FUNCTION(HandThrowObject) {
   }
   if (network_play(ctx, base)) {
     uint32_t id = 0xFFFFFFFFu;
-    const uint32_t position = Load32(base, object + kObjectPosition);
+    const uint32_t position = View<ObjectRecord>(base, object).position.get();
     if (position != 0) {
       id = CallGuest(ctx, base, slots::NetCounterTableNext, {player_index(ctx, base)});
-      Store32(base, position + kPositionNetworkId, id);
+      View<PositionRecord>(base, position).net_b = static_cast<int32_t>(id);
     }
     CallGuest(ctx, base, slots::PlayerEventSendC,
               {f.start(), f.velocity(), player_index(ctx, base), static_cast<uint32_t>(item), id});
@@ -440,10 +440,10 @@ TB_GUEST_FUNCTION(HandLaunchObject) {
 
   const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {203, 87});
   if (object == 0) return;
-  Store16(base, object + kObjectTimer, 1200);
+  View<ItemObjectRecord>(base, object).timer = 1200;
   claim_for_player(ctx, base, object);
   if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {
-    const RecordWords m{base, Load32(base, object + kObjectMotion)};
+    const RecordWords m{base, View<ObjectRecord>(base, object).linked.get()};
     m.f(kMotionFloat140, image(base, kConst36C0));
     m.f(kMotionFloat148, image(base, kConst36BC));
     m.u(kMotionWord188, kMotionWord188Value);

@@ -11,6 +11,7 @@
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "player_support/port_hooks.h"
+#include "player_hands/hand_block.h"
 #include "game_items/items.h"
 #include "players/option_bits.h"
 #include "game_pools/pools.h"
@@ -23,6 +24,7 @@
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "character_models/animated_model.h"
 
 using namespace tb;
 namespace tb {
@@ -30,7 +32,7 @@ namespace {
 
 // Hand block words (offsets from the block).
 constexpr uint32_t kHeld = 8, kOverride = 12;
-constexpr uint32_t kFired = 20, kFlashShown = 21, kSelector = 22, kModelShown = 23;
+constexpr uint32_t kFlashShown = 21;
 constexpr uint32_t kTurnInput = 24, kStepTicks = 40, kState = 44, kLoaded = 52, kExtraCount = 56;
 constexpr uint32_t kExtraAccumulators = 116, kExtraMatrix = 132, kExtraOffset = 180, kExtraSwitch = 196;
 constexpr uint32_t kSmoothed = 200, kAccumulators = 236, kRings = 272, kRingIndex = 416, kSplineT = 420;
@@ -68,11 +70,12 @@ int32_t drawn_code(const RecordWords& block) {
 }
 
 uint32_t node_of(const uint8_t* base, uint32_t header, uint32_t n) {
-  const uint32_t table = Load32(base, header + 8);
-  if (table == 0 || n >= Load16(base, header + 12)) return 0;
+  const auto& h = View<ModelHeader>(base, header);
+  const uint32_t table = h.special_nodes;
+  if (table == 0 || n >= uint16_t(h.optional_parts)) return 0;
   return Load32(base, table + 4 * n);
 }
-uint32_t node_data(const uint8_t* base, uint32_t node) { return Load32(base, node + 4); }
+uint32_t node_data(const uint8_t* base, uint32_t node) { return View<ModelNode>(base, node).data; }
 
 void store3(uint8_t* base, uint32_t at, const float v[3]) {
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, at + 4 * i, v[i]);
@@ -92,11 +95,12 @@ class HeldItemDrawer {
         other_{base, HandItemsAddress(base, hand ^ 1u)},
         code_(drawn_code(block_)),
         info_(items::ItemInfoAddress(base, code_)),
-        flags_(Load32(base, info_ + 108)) {}
+        flags_(View<items::ItemPropertyRecord>(base, info_).flags) {}
 
   void Run();
 
  private:
+  hands::HandBlock& hand_block() const { return View<hands::HandBlock>(base_, block_.address); }
   float info_f(uint32_t offset) const { return LoadF32(base_, info_ + offset); }
   float pf(uint32_t i) const { return LoadF32(base_, fr_.p + 4 * i); }
   void pf(uint32_t i, float v) const { StoreF32(base_, fr_.p + 4 * i, v); }
@@ -133,7 +137,7 @@ class HeldItemDrawer {
 
 void HeldItemDrawer::SideShift() {
   const int32_t other_code = drawn_code(other_);
-  const bool other_shown = (Load32(base_, items::ItemInfoAddress(base_, other_code) + 108) & kFlagShown) != 0;
+  const bool other_shown = (items::ItemProperties(base_, other_code).flags & kFlagShown) != 0;
   const float step = frame_step_float(base_) * k(base_, kSideShiftRate);
   const float zero = k(base_, kConstA80);
   float v = block_.f(kSideShift);
@@ -165,9 +169,8 @@ void HeldItemDrawer::Smooth() {
   for (uint32_t ring = 0; ring < 3; ++ring) {
     const uint32_t at = block_.address + kRings + 48 * ring;
     const uint32_t out = fr_.v + 12 * ring;
-    CallWithFloats(ctx_, base_, slots::Vec3CatmullRom,
-                   {at + 12 * ((i + 3) & 3u), at + 12 * i, at + 12 * ((i + 1) & 3u), at + 12 * ((i + 2) & 3u), 0, out},
-                   {t});
+    slots::Vec3CatmullRom.Call(ctx_, base_, at + 12 * ((i + 3) & 3u), at + 12 * i, at + 12 * ((i + 1) & 3u),
+                               at + 12 * ((i + 2) & 3u), t, out);
     for (uint32_t c = 0; c < 3; ++c) targets[3 * ring + c] = LoadF32(base_, out + 4 * c);
   }
   const float amplitude = player_.f(kSwayAmplitude);
@@ -219,7 +222,7 @@ void HeldItemDrawer::Position() {
 }
 
 void HeldItemDrawer::Shake() {
-  if (Load8(base_, block_.address + kFired) == 0 || (flags_ & kFlagShake) == 0) return;
+  if (hand_block().shot == 0 || (flags_ & kFlagShake) == 0) return;
   auto d = [&] { return std::fmaf(random01(ctx_, base_), k(base_, 0x82003268), -k(base_, 0x820036C0)); };
   if ((flags_ & kFlagShakeSideways) != 0) pf(0, pf(0) - d());
   pf(1, pf(1) - d());
@@ -306,7 +309,7 @@ bool HeldItemDrawer::ModelVisible() {
     shown = false;
   }
   if (block_.s(kLoaded) <= 0 && (flags_ & kFlagHideEmpty) != 0) shown = false;
-  Store8(base_, block_.address + kModelShown, shown ? 1 : 0);
+  hand_block().reload_pose = shown ? 1 : 0;  // the reload states lower only a shown model
   return shown;
 }
 
@@ -324,7 +327,8 @@ void HeldItemDrawer::SetState(uint32_t node, uint32_t value) {
 // A camera-facing sprite of the flash at the node's offset under F.
 void HeldItemDrawer::Sprite(uint32_t node, float s, uint32_t out) {
   const uint32_t d = node_data(base_, node);
-  const float x = LoadF32(base_, d), y = LoadF32(base_, d + 4), z = LoadF32(base_, d + 8);
+  const auto& offset = View<Vec3>(base_, d);
+  const float x = offset.x, y = offset.y, z = offset.z;
   float q[3];
   for (uint32_t c = 0; c < 3; ++c) {
     float v = x * LoadF32(base_, fr_.f + 4 * c);
@@ -350,12 +354,14 @@ void HeldItemDrawer::ModelSetup() {
   header_ = player_.u(kHandHeaders + 4 * hand_);
   if (header_ == 0) return;
   const uint32_t record = block_.address + kModelRecord;
-  parts_ = Load16(base_, header_ + 14);
+  auto& model = View<ModelRecord>(base_, record);
+  const auto& header = View<ModelHeader>(base_, header_);
+  parts_ = header.part_matrix_count;
   mats_ = CallGuest(ctx_, base_, slots::CurrentPoolAlloc, {parts_ * 64});
   for (uint32_t i = 0; i < parts_; ++i) CallGuest(ctx_, base_, slots::MatrixIdentity, {mats_ + 64 * i});
 
   CallGuest(ctx_, base_, slots::ModelPrepareStates, {header_});
-  const uint32_t words = Load16(base_, header_ + 20);
+  const uint32_t words = uint16_t(header.state_words);
   uint32_t states = block_.address + kNodeStates;
   if (words > kNodeStateWords) {
     // The hand keeps 32 state words; a larger model takes its states for this
@@ -367,25 +373,25 @@ void HeldItemDrawer::ModelSetup() {
   CallGuest(ctx_, base_, slots::ModelRecordInit, {record, header_, states});
   CallGuest(ctx_, base_, slots::HandModelNodeStep, {record, 1});
 
-  const uint32_t count = Load16(base_, header_ + 12);
+  const uint32_t count = uint16_t(header.optional_parts);
   if (count >= 16) {
-    const uint32_t selector = Load8(base_, block_.address + kSelector);
+    const uint32_t selector = hand_block().ready_to_throw;
     for (uint32_t n : {14u, 15u}) {
       if (const uint32_t node = node_of(base_, header_, n)) SetState(node, selector);
     }
   }
   const uint32_t node1 = node_of(base_, header_, 1);
-  const uint32_t s1 = node1 != 0 ? Load32(base_, record + 16) + 4 * Load16(base_, node_data(base_, node1) + 4) : 0;
+  const uint32_t s1 = node1 != 0 ? model.states + 4 * Load16(base_, node_data(base_, node1) + 4) : 0;
   const uint32_t node3 = node_of(base_, header_, 3);
   const uint32_t d3 = node3 != 0 ? node_data(base_, node3) : 0;
-  Store32(base_, record + 12, mats_);
+  model.part_matrices = mats_;
 
   if ((flags_ & kFlagMirror) != 0 && hand_ == 1)
     slots::MatrixScaleRow0.Call(ctx_, base_, k(base_, 0x820019B4), fr_.r);
   slots::MatrixScale3x3.Call(ctx_, base_, k(base_, 0x82003760), fr_.r);
   if (parts_ > 0) CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.r, mats_});
 
-  const uint32_t model_word = Load32(base_, header_ + 4);
+  const uint32_t model_word = header.joints;
   const int32_t state = block_.s(kState), ticks = block_.s(kStepTicks), loaded = block_.s(kLoaded);
   if (model_word == kSplitPartsModel) {
     if (const uint32_t node4 = node_of(base_, header_, 4)) {
@@ -436,9 +442,9 @@ void HeldItemDrawer::ModelSetup() {
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base_, flash_point + 4 * i, LoadF32(base_, fr_.f + 48 + 4 * i));
     const uint32_t view = CallGuest(ctx_, base_, slots::CurrentPlayerWord4492, {});
     CallGuest(ctx_, base_, slots::MatrixTransformPoint, {view, flash_point});
-    block_.f(kFlashPoint + 12, -LoadF32(base_, fr_.f + 56));
+    block_.f(kFlashPoint + 12, -View<Matrix4x4>(base_, fr_.f).m[3][2]);
   }
-  if (Load8(base_, block_.address + kFlashShown) != 0) {
+  if (hand_block().flash != 0) {
     if (s1 != 0) Store32(base_, s1, 1);
     if (const uint32_t node2 = node_of(base_, header_, 2); node2 != 0 && parts_ > 2) Sprite(node2, s, mats_ + 128);
     if (model_word == kModelB) {
@@ -455,10 +461,9 @@ void HeldItemDrawer::ModelSetup() {
       const int32_t held = block_.s(kHeld);
       const float bound = k(base_, held == 30 || held == 23 ? 0x82003694 : 0x82003698);
       const float angle = k(base_, 0x820037E4) * ((ramp + k(base_, 0x820019BC)) - bound);
-      const uint32_t a = node_data(base_, node28);
+      const Vec3* ends = &View<Vec3>(base_, node_data(base_, node28));
       CallWithFloats(ctx_, base_, slots::ObjectGeometryLeaf, {fr_.t},
-                     {angle, LoadF32(base_, a) - LoadF32(base_, a + 12), LoadF32(base_, a + 4) - LoadF32(base_, a + 16),
-                      LoadF32(base_, a + 8) - LoadF32(base_, a + 20)});
+                     {angle, ends[0].x - ends[1].x, ends[0].y - ends[1].y, ends[0].z - ends[1].z});
       CallGuest(ctx_, base_, slots::MatrixSetTranslation, {node_data(base_, node6), fr_.t});
     } else {
       slots::MatrixRotationYTranslation.Call(ctx_, base_, node_data(base_, node6), ramp, fr_.t);
@@ -472,7 +477,8 @@ void HeldItemDrawer::ModelSetup() {
     const int32_t slot = int32_t(CallGuest(ctx_, base_, slots::ModelFindPartNumber, {node7, 0}));
     CallGuest(ctx_, base_, slots::StepHandCycle, {hand_});
     CallGuest(ctx_, base_, slots::MatrixTranslation, {node_data(base_, node7), fr_.t});
-    StoreF32(base_, fr_.t + 56, LoadF32(base_, fr_.t + 56) - block_.f(kSlide));
+    auto& slide = View<Matrix4x4>(base_, fr_.t).m[3][2];
+    slide = slide - block_.f(kSlide);
     StoreSlot(slot, slots::MatrixMultiplyAlt, fr_.t);
   }
 
@@ -490,7 +496,7 @@ void HeldItemDrawer::ModelSetup() {
 }
 
 void HeldItemDrawer::Firing() {
-  const bool fired = Load8(base_, block_.address + kFired) != 0;
+  const bool fired = hand_block().shot != 0;
   if (fired && code_ >= 4 && code_ <= 23) {
     if (code_ == 22 || code_ == 23) {
       block_.s(kExtraCount, block_.s(kExtraCount) + 1);

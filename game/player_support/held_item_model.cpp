@@ -11,8 +11,9 @@ namespace {
 constexpr uint32_t kModeNodeCount = 6;
 
 uint32_t model_node(const uint8_t* base, uint32_t header, uint32_t n) {
-  const uint32_t table = Load32(base, header + 8);
-  if (table == 0 || n >= Load16(base, header + 12)) return 0;
+  const auto& h = View<ModelHeader>(base, header);
+  const uint32_t table = h.special_nodes;
+  if (table == 0 || n >= uint16_t(h.optional_parts)) return 0;
   return Load32(base, table + 4 * n);
 }
 

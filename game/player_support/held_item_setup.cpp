@@ -163,31 +163,31 @@ TB_GUEST_FUNCTION(HeldItemStageSetupB) {
   for (uint32_t type = 0; type < kAmmoTypes; ++type) p.ammo[type] = 0;
   const uint32_t stats = CurrentStatistics(base);
   for (uint32_t offset : {0u, 4u, 8u, 12u, 16u, 20u, 24u, 108u, 28u, 32u}) Store32(base, stats + offset, 0);
-  Store32(base, player + 8280, 0);
-  Store32(base, player + 8284, 0);
+  p.deaths = 0;
+  p.self_kills = 0;
 
-  const uint32_t zero = Load32(base, kConstA80), one = Load32(base, kConstAD8);
-  Store32(base, player + 4216, one);
-  Store32(base, player + 4220, one);
+  const uint32_t zero = Load32(base, kConstA80);
+  p.hand_floats[0] = ImageFloat(base, kConstAD8);
+  p.hand_floats[1] = ImageFloat(base, kConstAD8);
   for (uint32_t offset = 4224; offset <= 4240; offset += 4) Store32(base, player + offset, 0);  // trigger and hand
   for (uint32_t i = 0; i < 3; ++i) Store8(base, player + 4244 + i, 255);  // light colour
-  Store8(base, player + 4247, 0);
-  Store32(base, player + 4248, 1);  // the first update takes the colour at once
+  p.start_bytes[3] = 0;
+  p.colour_snap = 1;  // the first update takes the colour at once
   pl.aim_word = 0;
   for (uint32_t offset : {4256u, 4260u, 4264u, 4268u, 4276u, 4280u, 4284u, 4288u, 4296u, 4304u})
     Store32(base, player + offset, zero);
-  Store32(base, player + 4272, Load32(base, kConst36F0));
-  Store32(base, player + 4292, Load32(base, kConst36F0));
-  Store32(base, player + 4300, Load32(base, kConst386C));
-  Store32(base, player + 4376, 0);
+  p.crosshair_smoothing = ImageFloat(base, kConst36F0);
+  p.hand_smoothing = ImageFloat(base, kConst36F0);
+  p.float4300 = ImageFloat(base, kConst386C);
+  p.objective_word = 0;
   for (uint32_t offset : {4388u, 4392u, 4396u, 4404u, 4408u}) Store32(base, player + offset, zero);
-  Store32(base, player + 4400, 0);
-  Store32(base, player + 4888, 0xFFFFFFFF);  // loop-sound timer off
+  p.word4400 = 0;
+  p.loop_sound_timer = -1;  // off
 
   for (uint32_t hand = 0; hand < 2; ++hand)
     for (int i = 0; i < 3; ++i) CallGuest(ctx, base, slots::HandRandomSlotRefill, {hand});
   pl.flag_word_a = 0;
   pl.flag_word_b = 2;
-  Store32(base, player + 4412, Load32(base, kFactor4412));
-  Store32(base, player + 4416, Load32(base, kFactor4416));
+  p.item_factor[0] = ImageFloat(base, kFactor4412);
+  p.item_factor[1] = ImageFloat(base, kFactor4416);
 }

@@ -14,6 +14,8 @@
 #include "world_geometry/world_geometry.h"
 #include "player_control/player_control.h"
 #include "image_constants.h"
+#include "player_control/player_view.h"
+#include "world_records/world_records.h"
 
 using namespace tb;
 namespace {
@@ -34,25 +36,26 @@ uint32_t step_forward(const uint8_t* base, uint32_t record) {
 }
 
 void write_control_point(uint8_t* base, const RecordWords& player, uint32_t record, uint32_t out) {
-  const float x = LoadF32(base, record + 8), y = LoadF32(base, record + 12), z = LoadF32(base, record + 16);
+  const auto& point = View<CameraPathPoint>(base, record);
+  const float x = point.offset[0], y = point.offset[1], z = point.offset[2];
+  auto& o = View<Vec3>(base, out);
   if ((Load8(base, record + 4) & kPathFacingOffset) != 0) {
     const float f = player.f(1480), s = player.f(1472);
-    StoreF32(base, out, std::fma(f, x, s * z));
-    StoreF32(base, out + 4, y);
-    StoreF32(base, out + 8, std::fma(f, z, -(s * x)));
+    o.x = std::fma(f, x, s * z);
+    o.y = y;
+    o.z = std::fma(f, z, -(s * x));
   } else {
-    StoreF32(base, out, x);
-    StoreF32(base, out + 4, y);
-    StoreF32(base, out + 8, z);
+    o.x = x;
+    o.y = y;
+    o.z = z;
   }
 }
 
 // (mount node entry) -> the offset that begins the node's data block.
 uint32_t node_offset(const uint8_t* base, uint32_t entry) {
-  const uint32_t object = Load32(base, Load32(base, kAltControlRecord) + 8);
+  const uint32_t object = View<PositionRecord>(base, Load32(base, kAltControlRecord)).owner;
   auto& obj = View<ObjectRecord>(base, object);
-  const uint32_t model = obj.model;
-  const uint32_t table = Load32(base, Load32(base, model + 8) + 8);
+  const uint32_t table = obj.model.at(base).header.at(base).special_nodes;
   return Load32(base, Load32(base, table + 4 * entry) + 4);
 }
 
@@ -99,7 +102,8 @@ TB_GUEST_FUNCTION(PlayerPathPoint) {
   const RecordWords p = current(base);
   const uint32_t first = Load32(base, kPathPoints);
   const uint32_t e = first + kPathRecordSize * index;
-  const float duration = LoadF32(base, e + 24);
+  const auto& step = View<CameraPathPoint>(base, e);
+  const float duration = step.duration;
   const float t = duration > 0.0f ? time / duration : 0.0f;
 
   const uint32_t c0 = index == 0 ? e : e - kPathRecordSize;
@@ -110,10 +114,7 @@ TB_GUEST_FUNCTION(PlayerPathPoint) {
   const uint32_t records[4] = {c0, e, c2, c3};
   for (uint32_t i = 0; i < 4; ++i) write_control_point(base, p, records[i], points + 12 * i);
 
-  ctx.f1.f64 = t;
-  ctx.f2.f64 = LoadF32(base, e + 20);
-  ctx.r9.u64 = out;
-  CallGuest(ctx, base, slots::Vec3CardinalSpline, {points, points + 12, points + 24, points + 36});
+  slots::Vec3CardinalSpline.Call(ctx, base, points, points + 12, points + 24, points + 36, t, step.curve.get(), out);
 
   for (uint32_t i = 0; i < 3; ++i) {
     const float origin = p.f(1260 + 4 * i);
@@ -155,9 +156,10 @@ TB_GUEST_FUNCTION(AltControlAimDirection) {
   if (a < 0.0f) a = a + full;
   const float pitch = LoadF32(base, kAltViewLevel);
   const float cp = std::cos(pitch);
-  StoreF32(base, v, -(cp * std::sin(a)));
-  StoreF32(base, v + 4, std::sin(pitch));
-  StoreF32(base, v + 8, cp * std::cos(a));
+  auto& direction = View<Vec3>(base, v);
+  direction.x = -(cp * std::sin(a));
+  direction.y = std::sin(pitch);
+  direction.z = cp * std::cos(a);
 }
 
 TB_GUEST_FUNCTION(PlayerBodyPoseProbe) {
@@ -172,7 +174,7 @@ TB_GUEST_FUNCTION(PlayerBodyPoseProbe) {
   ctx.r8.u64 = 0;
   SetStackArgument(base, ctx, 10, 0);
   const uint32_t clear = CallWithFloats(ctx, base, slots::CollisionLineTest, {w, pass, out_cell},
-                                        {pl.position[0], pl.position[2], LoadF32(base, target), LoadF32(base, target + 8),
+                                        {pl.position[0], pl.position[2], View<Vec3>(base, target).x, View<Vec3>(base, target).z,
                                          zero, one, zero, one});
   if (clear == 0) {
     ctx.r3.u64 = 0;

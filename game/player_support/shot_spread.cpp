@@ -65,7 +65,8 @@ TB_GUEST_FUNCTION(ShotEffectTransform) {
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, origin + 4 * i, 0.0f);
   GuestFrame frame(ctx, 16);
   const uint32_t point = frame.locals();
-  StoreF32(base, point, x);
-  StoreF32(base, point + 4, y);
+  auto& at = View<Vec2>(base, point);
+  at.x = x;
+  at.y = y;
   CallWithFloats(ctx, base, slots::ScreenPointToViewVector, {point, direction}, {ImageFloat(base, kConstAD8)});
 }

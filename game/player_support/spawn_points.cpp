@@ -14,6 +14,7 @@
 #include "player_support/player_support.h"
 #include "rex/logging.h"
 #include "image_constants.h"
+#include "stage_objects/setup_records.h"
 
 namespace tb {
 namespace {
@@ -72,8 +73,9 @@ int32_t UsablePadCount(const uint8_t* base) {
 
 float HorizontalDistance(const uint8_t* base, uint32_t body, uint32_t pad) {
   auto& b = View<PositionRecord>(base, body);
-  const float dx = b.x - LoadF32(base, pad);
-  const float dz = b.z - LoadF32(base, pad + 8);
+  const auto& p = View<StagePad>(base, pad);
+  const float dx = b.x - p.position[0];
+  const float dz = b.z - p.position[2];
   const float dx2 = dx * dx;
   return std::sqrt(std::fmaf(dz, dz, dx2));
 }
@@ -83,7 +85,7 @@ bool PadIsClear(const uint8_t* base, uint32_t pad, uint32_t me, int32_t players,
   for (int32_t w = 0; w < players && w < static_cast<int32_t>(kMaxLocalPlayers); ++w) {
     if (static_cast<uint32_t>(w) == me) continue;
     const uint32_t record = PlayerRecordAddress(base, static_cast<uint32_t>(w));
-    const uint32_t body = record != 0 ? Load32(base, record + 428) : 0;
+    const uint32_t body = record != 0 ? View<PlayerRecord>(base, record).body_object.get() : 0;
     if (body == 0) {
       rex::GetLogger("player")->debug("Spawn choice: player {} has no body", w + 1);
       continue;

@@ -58,9 +58,10 @@ TB_GUEST_FUNCTION(PlayerExplosionStep) {
   {
     GuestFrame frame(ctx, 16, 10);
     const uint32_t point = frame.locals();
-    StoreF32(base, point, x);
-    StoreF32(base, point + 4, y);
-    StoreF32(base, point + 8, z);
+    auto& at = View<Vec3>(base, point);
+    at.x = x;
+    at.y = y;
+    at.z = z;
     SetStackArgument(base, ctx, 9, 0xFFFFFFFFu);
     SetStackArgument(base, ctx, 10, 0);
     // The effects stand above the player support.

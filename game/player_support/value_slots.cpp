@@ -98,7 +98,7 @@ TB_GUEST_FUNCTION(ChangeStanceLevel) {
   const uint8_t side = static_cast<uint8_t>(ctx.r4.u32 & 0xFF);
   const RecordWords p = Current(base);
   auto& pl = View<PlayerRecord>(base, p.address);
-  const uint8_t held = Load8(base, p.address + 8520);
+  const uint8_t held = pl.stance_lock;
   // A low stance taken by one side stays until that side changes it, or
   // the player stands upright.
   if (held != 0 && held != side && pl.stance != 2) return;
@@ -106,5 +106,5 @@ TB_GUEST_FUNCTION(ChangeStanceLevel) {
   if (level < 0) level = 0;
   if (level >= 3) level = 2;
   pl.stance = level;
-  Store8(base, p.address + 8520, level == 0 ? side : 0);
+  pl.stance_lock = level == 0 ? side : 0;
 }

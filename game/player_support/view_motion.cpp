@@ -163,7 +163,7 @@ TB_GUEST_FUNCTION(CycleAnimSelect) {
       const float phase = (p.f(1768) - entry(base, old, 4)) / (entry(base, old, 8) - entry(base, old, 4));
       start = phase * (entry(base, pick, 8) - entry(base, pick, 4)) + entry(base, pick, 4);
     }
-    const uint32_t mirror = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(Load8(base, p.address + 1764))));
+    const uint32_t mirror = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(View<PlayerRecord>(base, p.address).view_anim_model.mirror)));
     CallWithFloats(ctx, base, slots::AnimStart,
                    {model, Load32(base, kMotionTable + kCycleEntryBytes * static_cast<uint32_t>(pick)), mirror},
                    {start, unit, k(base, 0x389C)});

@@ -156,10 +156,12 @@ TB_GUEST_FUNCTION(DrawAimPointSprite) {
 
   GuestFrame frame(ctx, 16, 13);
   const uint32_t position = frame.locals(), extent = position + 8;
-  StoreF32(base, position, x);
-  StoreF32(base, position + 4, p.aim_point[1]);
-  StoreF32(base, extent, size);
-  StoreF32(base, extent + 4, size);
+  auto& at = View<Vec2>(base, position);
+  at.x = x;
+  at.y = p.aim_point[1];
+  auto& span = View<Vec2>(base, extent);
+  span.x = size;
+  span.y = size;
   const uint32_t tail[5] = {255, 255, 255, 110, 2};
   for (unsigned n = 0; n < 5; ++n) SetStackArgument(base, ctx, 9 + n, tail[n]);
   CallGuest(ctx, base, slots::DrawTextureRecordQuad, {kAimSprite, position, extent, 32, 32, 0, 0, 0});

@@ -49,9 +49,10 @@ float unit_random(PPCContext& ctx, uint8_t* base) {
 }
 
 void store3(uint8_t* base, uint32_t a, float x, float y, float z) {
-  StoreF32(base, a, x);
-  StoreF32(base, a + 4, y);
-  StoreF32(base, a + 8, z);
+  auto& v = View<Vec3>(base, a);
+  v.x = x;
+  v.y = y;
+  v.z = z;
 }
 void copy3(uint8_t* base, uint32_t to, uint32_t from) {
   for (uint32_t i = 0; i < 12; i += 4) Store32(base, to + i, Load32(base, from + i));
@@ -72,10 +73,11 @@ TB_GUEST_FUNCTION(PlayerGroundStep) {
 
   GuestFrame frame(ctx, 16);
   const uint32_t walk = frame.locals(), second = walk + 4;
-  const float ax = LoadF32(base, a), az = LoadF32(base, a + 8);
+  const float ax = View<Vec3>(base, a).x, az = View<Vec3>(base, a).z;
   Store32(base, walk, start);
+  const auto& from = View<Vec3>(base, m);
   const bool reached = CallWithFloats(ctx, base, slots::CollisionWalkTilesPlain, {walk},
-                                      {LoadF32(base, m), LoadF32(base, m + 8), ax, az}) != 0;
+                                      {from.x, from.z, ax, az}) != 0;
   uint32_t ground = Load32(base, walk);
   if (!reached && pl.word180 != 0) {
     Store32(base, second, pl.word180);
@@ -108,16 +110,17 @@ TB_GUEST_FUNCTION(PickIdleSwayTarget) {
   const RecordWords p = current(base);
   auto& plr = View<PlayerRecord>(base, p.address);
   const int32_t slot = plr.idle_target_slot;
-  const uint32_t forward = p.address + 1676 + 12 * slot, up = p.address + 1700 + 12 * slot;
+  auto& forward = View<Vec3>(base, p.address + 1676 + 12 * slot);
+  auto& up = View<Vec3>(base, p.address + 1700 + 12 * slot);
   const float half = k(base, 0x0A84), spread = k(base, 0x387C), one = ImageFloat(base, kConstAD8);
-  StoreF32(base, forward, (unit_random(ctx, base) - half) * spread);
-  StoreF32(base, forward + 8, one);
-  StoreF32(base, up, (unit_random(ctx, base) - half) * spread);
-  StoreF32(base, up + 4, one);
+  forward.x = (unit_random(ctx, base) - half) * spread;
+  forward.z = one;
+  up.x = (unit_random(ctx, base) - half) * spread;
+  up.y = one;
   const float fy = unit_random(ctx, base) * k(base, slot == 0 ? 0x3878 : 0x0F40);
   const float uz = unit_random(ctx, base) * k(base, slot == 0 ? 0x0F40 : 0x3878);
-  StoreF32(base, forward + 4, fy);
-  StoreF32(base, up + 8, uz);
+  forward.y = fy;
+  up.z = uz;
   CurrentPlayerRecord(base).idle_target_slot = 1 - slot;
 }
 
@@ -127,7 +130,7 @@ TB_GUEST_FUNCTION(SmoothViewOffset) {
   const float zero = ImageFloat(base, kConstA80);
   if (p.s(1540) != 0) {
     p.f(1608, zero);
-    p.f(1612, LoadF32(base, o + 4) * k(base, 0x3888));
+    p.f(1612, View<Vec3>(base, o).y * k(base, 0x3888));
     p.f(1616, zero);
     p.s(1540, 0);
   }
@@ -190,8 +193,9 @@ TB_GUEST_FUNCTION(ViewSwayStep) {
 
   copy3(base, player + 1644, player + 1660);
   CallGuest(ctx, base, slots::ModelGetRootPosition, {model, root});
-  StoreF32(base, root, LoadF32(base, root) - p.f(2096));
-  StoreF32(base, root + 8, LoadF32(base, root + 8) - p.f(2104));
+  auto& root_point = View<Vec3>(base, root);
+  root_point.x = root_point.x - p.f(2096);
+  root_point.z = root_point.z - p.f(2104);
   CallGuest(ctx, base, slots::ModelSetRootPosition, {model, root});
 
   float factor;
@@ -229,15 +233,15 @@ TB_GUEST_FUNCTION(ViewSwayStep) {
     }
     const int32_t slot = plr.idle_target_slot;
     const float t = plr.idle_drift_phase;
-    ctx.f1.f64 = t;
-    CallGuest(ctx, base, slots::Vec3Lerp, {player + 1676 + 12 * slot, player + 1676 + 12 * (1 - slot), 0, fwd});
-    ctx.f1.f64 = t;
-    CallGuest(ctx, base, slots::Vec3Lerp, {player + 1700 + 12 * slot, player + 1700 + 12 * (1 - slot), 0, up});
+    slots::Vec3Lerp.Call(ctx, base, player + 1676 + 12 * slot, player + 1676 + 12 * (1 - slot), t, fwd);
+    slots::Vec3Lerp.Call(ctx, base, player + 1700 + 12 * slot, player + 1700 + 12 * (1 - slot), t, up);
     const float w = std::fmaf(i, k(base, 0x0ADC), one);
-    StoreF32(base, fwd, LoadF32(base, fwd) * w);
-    StoreF32(base, fwd + 4, LoadF32(base, fwd + 4) * w);
-    StoreF32(base, up, LoadF32(base, up) * w);
-    StoreF32(base, up + 8, LoadF32(base, up + 8) * w);
+    auto& f = View<Vec3>(base, fwd);
+    auto& u = View<Vec3>(base, up);
+    f.x = f.x * w;
+    f.y = f.y * w;
+    u.x = u.x * w;
+    u.z = u.z * w;
   }
 
   const uint32_t player_index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
@@ -245,7 +249,7 @@ TB_GUEST_FUNCTION(ViewSwayStep) {
   if (!view_bob_on()) {
     store3(base, up, 0.0f, 1.0f, 0.0f);
     store3(base, fwd, 0.0f, 0.0f, 1.0f);
-    StoreF32(base, off + 4, CurrentPlayerRecord(base).base_eye_height);
+    View<Vec3>(base, off).y = CurrentPlayerRecord(base).base_eye_height;
   }
   CallGuest(ctx, base, slots::SmoothViewOffset, {off});
   CallWithFloats(ctx, base, slots::SetViewSmoothing, {}, {factor});
@@ -306,7 +310,7 @@ TB_GUEST_FUNCTION(AltControlProbe) {
     CallWithFloats(ctx, base, slots::TileFloorHeight, {triangle}, {x, z});
     return;
   }
-  const uint32_t object = Load32(base, record + 8);
+  const uint32_t object = View<PositionRecord>(base, record).owner;
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t position = obj.position;
   auto& pr = View<PositionRecord>(base, position);

@@ -42,12 +42,22 @@ void each_slot(const uint8_t* base, F f) {
     if (const uint32_t slot = PlayerSlotEntry(base, i)) f(slot);
 }
 
+// A local user's notices: five byte pairs, the first byte of each set while
+// its notice waits, then the last notice's two bytes.
+struct UserNotices {
+  uint8_t pairs[10];
+  uint8_t last_pending;  // +10
+  uint8_t last_posted;   // +11
+};
+static_assert(sizeof(UserNotices) == kUserNoticeSize);
+
 // Step 1: at most one notice ends a frame.
 void show_notices(PPCContext& ctx, uint8_t* base) {
   for (uint32_t user = 0; user < kLocalUserCount; ++user) {
     const uint32_t record = kUserNotices + kUserNoticeSize * user;
+    auto& notices = View<UserNotices>(base, record);
     bool over;
-    if (Load8(base, record + 10) == 0) {
+    if (notices.last_pending == 0) {
       const NoticePair* pending = nullptr;
       for (const auto& n : kNotices)
         if (Load8(base, record + n.offset) != 0) {
@@ -58,18 +68,18 @@ void show_notices(PPCContext& ctx, uint8_t* base) {
       ctx.f1.f64 = ImageFloat(base, kConstADC);
       over = CallGuest(ctx, base, slots::ShowUserNotice, {record + pending->offset, pending->text}) != 0;
     } else {
-      if (Load8(base, record + 11) == 0) {
+      if (notices.last_posted == 0) {
         ctx.r3.u64 = kLastNoticeText;
         ctx.r4.u64 = 0;
         ctx.r5.u64 = 0;
         ctx.f1.f64 = ImageFloat(base, kImageThree);
         TB_CALL(PostTimedMessage);
-        Store8(base, record + 11, 1);
+        notices.last_posted = 1;
       }
       over = CallGuest(ctx, base, slots::TimedMessageActive, {}) == 0;
       if (over) {
-        Store8(base, record + 10, 0);
-        Store8(base, record + 11, 0);
+        notices.last_pending = 0;
+        notices.last_posted = 0;
       }
     }
     if (over) return;

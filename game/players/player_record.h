@@ -23,6 +23,32 @@ inline constexpr uint32_t kMissionStats = 0x82F1FC74;
 inline constexpr uint32_t kPlayerStatsRecords = 0x82F1FAB0;
 inline constexpr uint32_t kPlayerStatsRecordSize = 112;
 
+// One player's statistics of the stage (kPlayerStatsRecords, kMissionStats).
+struct PlayerStatsRecord {
+  uint8_t head[36];
+  be<int32_t> kills[4];         // +36, per opponent
+  be<int32_t> word_52;
+  be<float> float_56;
+  be<int32_t> word_60;
+  be<float> float_64;
+  be<int32_t> lowest_a;         // +68
+  be<int32_t> word_72;
+  be<int32_t> word_76;
+  be<int32_t> lowest_b;         // +80
+  be<int32_t> word_84;
+  be<int32_t> word_88;
+  be<float> factor_a;           // +92
+  be<int32_t> ticks;            // +96
+  be<float> factor_b;           // +100
+  uint8_t elimination_place;    // +104
+  uint8_t byte_105;
+  uint8_t byte_106;
+  uint8_t byte_107;
+  uint8_t tail[4];
+};
+static_assert(sizeof(PlayerStatsRecord) == 112);
+static_assert(offsetof(PlayerStatsRecord, factor_a) == 92 && offsetof(PlayerStatsRecord, byte_107) == 107);
+
 inline constexpr uint32_t kPlayerPositionBlockBytes = 84;  // +1456 .. +1539
 inline constexpr uint32_t kAmmoTypes = 30;
 
@@ -208,18 +234,29 @@ struct PlayerRecord {
   be<int32_t> hand_loaded_item[2];     // +2320
   be<uint32_t> hand_model_buffer[2];   // +2328
   items::HandBlock hands[2];           // +2336
-  uint8_t unknown4208[36];
+  uint8_t unknown4208[8];
+  be<float> hand_floats[2];            // +4216, 1 at set-up; +4216 scales the hand sway
+  uint8_t hand_selection[20];          // +4224, the trigger and hand selection words
   uint8_t start_bytes[4];              // +4244, 255, 255, 255, 0 at the record's start
-  uint8_t unknown4248[4];
+  be<int32_t> colour_snap;             // +4248, 1: the next hands update takes the colour at once
 
   be<uint32_t> aim_word;         // +4252, cleared by the end-of-frame aim step
   be<float> aim_point[2];        // +4256, screen coordinates
   be<float> crosshair[2];        // +4264, -1..1
-  uint8_t unknown4272[12];
+  be<float> crosshair_smoothing;  // +4272, the factor last used
+  uint8_t unknown4276[8];
   be<float> crosshair_copy[2];   // +4284
-  uint8_t unknown4292[88];
+  be<float> hand_smoothing;      // +4292, the factor last used
+  uint8_t unknown4296[4];
+  be<float> float4300;           // +4300
+  uint8_t unknown4304[72];
+  be<int32_t> objective_word;    // +4376
   be<uint32_t> flag_word_a;      // +4380
-  uint8_t unknown4384[40];
+  uint8_t unknown4384[16];
+  be<int32_t> word4400;          // +4400
+  uint8_t unknown4404[8];
+  be<float> item_factor[2];      // +4412, items 17 and 40
+  be<int32_t> view_area_index;   // +4420, -1 until the view step sets it
   PlayerViewBlock view;          // +4424 (view field +4444, view matrix +4492)
   uint8_t unknown4556[16];
   be<uint32_t> flag_word_b;      // +4572
@@ -232,7 +269,8 @@ struct PlayerRecord {
   be<float> field_ramp_value;      // +4716
   be<float> field_ramp_from;       // +4720
   be<float> field_ramp_to;         // +4724
-  uint8_t unknown4728[8];
+  be<float> view_angle;            // +4728
+  be<float> view_aspect;           // +4732
   be<uint32_t> flag_word_c;        // +4736, non-zero hides the HUD message
   be<int32_t> hud_message_ticks;   // +4740, -1 none
 
@@ -244,7 +282,7 @@ struct PlayerRecord {
   be<int32_t> selected_position; // +4760, of the item list
   be<uint32_t> keyed_head;       // +4764, records keyed by owner, linked at +32
   PlayerItemUsage item_usage[10];  // +4768
-  uint8_t unknown4888[4];
+  be<int32_t> loop_sound_timer;  // +4888, ticks, negative off
   be<float> sideways_aim;        // +4892
   uint8_t unknown4896[8];
   be<float> body_yaw_offset;     // +4904, degrees
@@ -262,7 +300,9 @@ struct PlayerRecord {
   be<uint32_t> pause_word;        // +8260
   uint8_t unknown8264[12];
   be<int32_t> hit_tint_index;     // +8276, 0..7
-  uint8_t unknown8280[28];
+  be<int32_t> deaths;             // +8280
+  be<int32_t> self_kills;         // +8284
+  uint8_t unknown8288[20];
   be<int32_t> life_start;         // +8308, frame stamp at the start of the current life
   uint8_t unknown8312[4];
   be<uint32_t> headroom;          // +8316
@@ -290,6 +330,19 @@ struct PlayerRecord {
 
 #define TB_PLAYER_FIELD(field, offset) static_assert(offsetof(PlayerRecord, field) == (offset), #field);
 TB_PLAYER_FIELD(view_mode_word, 128)
+TB_PLAYER_FIELD(hand_floats, 4216)
+TB_PLAYER_FIELD(colour_snap, 4248)
+TB_PLAYER_FIELD(crosshair_smoothing, 4272)
+TB_PLAYER_FIELD(hand_smoothing, 4292)
+TB_PLAYER_FIELD(float4300, 4300)
+TB_PLAYER_FIELD(objective_word, 4376)
+TB_PLAYER_FIELD(word4400, 4400)
+TB_PLAYER_FIELD(item_factor, 4412)
+TB_PLAYER_FIELD(view_area_index, 4420)
+TB_PLAYER_FIELD(view_angle, 4728)
+TB_PLAYER_FIELD(loop_sound_timer, 4888)
+TB_PLAYER_FIELD(deaths, 8280)
+TB_PLAYER_FIELD(self_kills, 8284)
 TB_PLAYER_FIELD(word180, 180)
 TB_PLAYER_FIELD(rise_smoothing, 368)
 TB_PLAYER_FIELD(vertical_speed, 384)

@@ -103,9 +103,9 @@ TB_GUEST_FUNCTION(TextTagColour) {
   GuestFrame frame(ctx, 16);
   const uint32_t v = frame.locals();
   if (scan(ctx, base, t, kImageFormatFourInts, v, 4) != 4) return;
+  const auto& rgba = View<be<uint32_t>[4]>(base, v);  // the scanned values
   CallGuest(ctx, base, slots::DrawStateSetColourRgba,
-            {t.block, Load32(base, v) & 0xFF, Load32(base, v + 4) & 0xFF, Load32(base, v + 8) & 0xFF,
-             Load32(base, v + 12) & 0xFF});
+            {t.block, rgba[0] & 0xFF, rgba[1] & 0xFF, rgba[2] & 0xFF, rgba[3] & 0xFF});
 }
 
 TB_GUEST_FUNCTION(TextTagAlign) {
@@ -145,10 +145,15 @@ TB_GUEST_FUNCTION(TextTagShadow) {
   GuestFrame frame(ctx, 32);
   const uint32_t v = frame.locals();
   if (scan(ctx, base, t, kImageFormatShadow, v, 6) != 6) return;
+  // The scanned values: the offset's two floats, then the colour's four words.
+  struct Shadow {
+    be<float> dx, dy;
+    be<uint32_t> rgba[4];
+  };
+  const auto& shadow = View<Shadow>(base, v);
   CallGuest(ctx, base, slots::DrawStateSetShadowColour,
-            {t.block, Load32(base, v + 8) & 0xFF, Load32(base, v + 12) & 0xFF,
-             Load32(base, v + 16) & 0xFF, Load32(base, v + 20) & 0xFF});
-  call_float(ctx, base, slots::DrawStateSetShadowOffset, t.block, LoadF32(base, v), LoadF32(base, v + 4));
+            {t.block, shadow.rgba[0] & 0xFF, shadow.rgba[1] & 0xFF, shadow.rgba[2] & 0xFF, shadow.rgba[3] & 0xFF});
+  call_float(ctx, base, slots::DrawStateSetShadowOffset, t.block, shadow.dx, shadow.dy);
   CallGuest(ctx, base, slots::DrawStateSetShadowEnable, {t.block, 1});
 }
 
@@ -157,9 +162,9 @@ TB_GUEST_FUNCTION(TextTagIntPair) {
   GuestFrame frame(ctx, 16);
   const uint32_t v = frame.locals();
   if (scan(ctx, base, t, kImageFormatTwoInts, v, 2) != 2) return;
-  call_float(ctx, base, slots::DrawStateSetValuePair, t.block,
-             static_cast<float>(static_cast<int32_t>(Load32(base, v))),
-             static_cast<float>(static_cast<int32_t>(Load32(base, v + 4))));
+  const auto& pair = View<be<int32_t>[2]>(base, v);
+  call_float(ctx, base, slots::DrawStateSetValuePair, t.block, static_cast<float>(pair[0].get()),
+             static_cast<float>(pair[1].get()));
 }
 
 TB_GUEST_FUNCTION(MarkupCmdCharacter) {

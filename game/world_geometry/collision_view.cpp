@@ -9,6 +9,7 @@
 #include "render_front/render_front.h"
 #include "world_geometry/tile_geometry.h"
 #include "world_geometry/world_geometry.h"
+#include "players/player_record.h"
 
 using namespace tb;
 using namespace tb::tiles;
@@ -22,7 +23,6 @@ constexpr uint32_t kPhaseScale = kConst3D04;
 constexpr uint32_t kApexShare = kImageHalf, kApexRise = kConstC28;
 constexpr uint32_t kCubeLow = kCollisionViewCubeLow, kCubeHigh = kConst45B8;
 constexpr uint32_t kTexelEnd = kCollisionViewTexelEnd;
-constexpr uint32_t kPlayerPosition = 184;  // three floats of the player record
 
 // The tiles the last flood marked, so the restoring pass flips back exactly
 // those and never a tile whose bit was already set before the pass. The
@@ -65,11 +65,10 @@ struct Corner {
 };
 
 Corner view_corner(const uint8_t* base, const TileVertex& v, float lift) {
-  const uint32_t player = Load32(base, kCurrentPlayerWord);
+  const auto& eye = View<PlayerRecord>(base, Load32(base, kCurrentPlayerWord)).view_origin;
   const float s = TileToWorld(base);
-  return {{static_cast<float>(v.x) * s - LoadF32(base, player + kPlayerPosition),
-           (static_cast<float>(v.y) * s + lift) - LoadF32(base, player + kPlayerPosition + 4),
-           static_cast<float>(v.z) * s - LoadF32(base, player + kPlayerPosition + 8)}};
+  return {{static_cast<float>(v.x) * s - eye[0], (static_cast<float>(v.y) * s + lift) - eye[1],
+           static_cast<float>(v.z) * s - eye[2]}};
 }
 
 bool in_cube(const uint8_t* base, const Corner& c) {
@@ -87,13 +86,13 @@ void draw_triangle(PPCContext& ctx, uint8_t* base, const Corner (&corners)[3], c
   const float zero = CollisionZero(base), end = ImageFloat(base, kTexelEnd);
   const float uv[3][2] = {{zero, zero}, {end, zero}, {end, end}};
   for (uint32_t i = 0; i < 3; ++i) {
-    const uint32_t v = frame.locals() + 28 * i;
-    for (uint32_t j = 0; j < 3; ++j) StoreF32(base, v + 4 * j, corners[i].p[j] * scale);
-    Store16(base, v + 12, 0);
-    Store16(base, v + 14, 0);
-    StoreF32(base, v + 16, uv[i][0]);
-    StoreF32(base, v + 20, uv[i][1]);
-    Store32(base, v + 24, colours[i]);
+    auto& v = View<DebugVertex>(base, frame.locals() + 28 * i);
+    for (uint32_t j = 0; j < 3; ++j) v.position[j] = corners[i].p[j] * scale;
+    v.word12[0] = 0;
+    v.word12[1] = 0;
+    v.uv[0] = uv[i][0];
+    v.uv[1] = uv[i][1];
+    v.colour = colours[i];
   }
   CallGuest(ctx, base, slots::ImmediateBatchBeginTriangles, {1});
   for (uint32_t i = 0; i < 3; ++i) CallGuest(ctx, base, slots::ImmediateBatchVertex, {frame.locals() + 28 * i});
@@ -203,11 +202,10 @@ TB_GUEST_FUNCTION(CollisionViewDrawWall) {
   const TileVertex &a = t.vertices[k], &b = t.vertices[j];
   const float lift = ImageFloat(base, kConstB88);
   const float c = ImageFloat(base, kApexShare), s = TileToWorld(base);
-  const uint32_t player = Load32(base, kCurrentPlayerWord);
-  const Corner apex{{c * static_cast<float>(a.x + b.x) * s - LoadF32(base, player + kPlayerPosition),
-                     (c * static_cast<float>(a.y + b.y) * s + ImageFloat(base, kApexRise)) -
-                         LoadF32(base, player + kPlayerPosition + 4),
-                     c * static_cast<float>(a.z + b.z) * s - LoadF32(base, player + kPlayerPosition + 8)}};
+  const auto& eye = View<PlayerRecord>(base, Load32(base, kCurrentPlayerWord)).view_origin;
+  const Corner apex{{c * static_cast<float>(a.x + b.x) * s - eye[0],
+                     (c * static_cast<float>(a.y + b.y) * s + ImageFloat(base, kApexRise)) - eye[1],
+                     c * static_cast<float>(a.z + b.z) * s - eye[2]}};
   const Corner corners[3] = {view_corner(base, a, lift), view_corner(base, b, lift), apex};
   if (!in_cube(base, corners[0]) && !in_cube(base, corners[1]) && !in_cube(base, corners[2])) return;
   const uint32_t colours[3] = {colour, colour, colour};

@@ -65,7 +65,9 @@ void disc_test(PPCContext& ctx, uint8_t* base, bool walls) {
     float best = start;
     for (int32_t i = 0; i < n; ++i) {
       const uint32_t a = points + 8u * static_cast<uint32_t>(i), b = points + 8u * static_cast<uint32_t>((i + 1) % n);
-      const float xi = LoadF32(base, a), zi = LoadF32(base, a + 4), xj = LoadF32(base, b), zj = LoadF32(base, b + 4);
+      const Vec2& pa = View<Vec2>(base, a);
+      const Vec2& pb = View<Vec2>(base, b);
+      const float xi = pa.x, zi = pa.y, xj = pb.x, zj = pb.y;
       const float ex = xj - xi, ez = zj - zi;
       const float length = Length2(ex, ez);
       const float d = length == zero ? Length2(cx - xj, cz - zj)
@@ -107,7 +109,8 @@ TB_GUEST_FUNCTION(CollisionDiscThingTest) { disc_test(ctx, base, false); }
 
 TB_GUEST_FUNCTION(FindFloorTileBelowPoint) {
   const uint32_t point = ctx.r3.u32, rooms = ctx.r4.u32, height_out = ctx.r5.u32;
-  const float x = LoadF32(base, point), y = LoadF32(base, point + 4), z = LoadF32(base, point + 8);
+  const auto& p = View<Vec3>(base, point);
+  const float x = p.x, y = p.y, z = p.z;
   const float s = WorldToTile(base);
   const float sx = x * s, sz = z * s;
   const float sy = std::min(std::max(y * s, ImageFloat(base, kFloorHeightLow)), ImageFloat(base, kFloorHeightHigh));

@@ -19,14 +19,20 @@ constexpr uint32_t kMaxNesting = 64;
 struct Rect {
   float x0, y0, x1, y1;
 };
+// A screen rectangle in guest memory: corners (x0, y0) and (x1, y1).
+struct GuestScreenRect {
+  be<float> x0, y0, x1, y1;
+};
 Rect load_rect(const uint8_t* base, uint32_t at) {
-  return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8), LoadF32(base, at + 12)};
+  const auto& r = View<GuestScreenRect>(base, at);
+  return {r.x0, r.y0, r.x1, r.y1};
 }
 void store_rect(uint8_t* base, uint32_t at, const Rect& r) {
-  StoreF32(base, at, r.x0);
-  StoreF32(base, at + 4, r.y0);
-  StoreF32(base, at + 8, r.x1);
-  StoreF32(base, at + 12, r.y1);
+  auto& out = View<GuestScreenRect>(base, at);
+  out.x0 = r.x0;
+  out.y0 = r.y0;
+  out.x1 = r.x1;
+  out.y1 = r.y1;
 }
 
 void push(uint8_t* base, uint32_t v) {
@@ -48,6 +54,7 @@ uint32_t run_block(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t enable, 
 
 // One record; answers the next record to run, or sets `stop` with the
 // address to answer.
+// walks bytes: the program's records of 8-byte units
 uint32_t step(PPCContext& ctx, uint8_t* base, uint32_t p, uint32_t& enable, bool& chain, uint32_t depth,
               bool& stop) {
   const uint8_t code = Load8(base, p);

@@ -13,16 +13,20 @@ TB_GUEST_FUNCTION(CollisionHitPoint) {
   GuestFrame frame(ctx, 32);
   const uint32_t a = frame.locals(), b = a + 16;
   if (CallGuest(ctx, base, slots::GetCollisionResult, {a, b}) == 0) return;
-  const auto f = [base](uint32_t at) { return LoadF32(base, at); };
-  const float sx = f(start), sz = f(start + 8), dx = f(direction), dz = f(direction + 8);
-  const float ax = f(a), ay = f(a + 4), az = f(a + 8);
-  const float ex = f(b) - ax, ey = f(b + 4) - ay, ez = f(b + 8) - az;
+  const auto& s = View<Vec3>(base, start);
+  const auto& d = View<Vec3>(base, direction);
+  const auto& ea = View<Vec3>(base, a);
+  const auto& eb = View<Vec3>(base, b);
+  const float sx = s.x, sz = s.z, dx = d.x, dz = d.z;
+  const float ax = ea.x, ay = ea.y, az = ea.z;
+  const float ex = eb.x - ax, ey = eb.y - ay, ez = eb.z - az;
   const float across = dx * ez - dz * ex;
   if (across == 0.0f || !std::isfinite(across)) return;
   const float wx = ax - sx, wz = az - sz;
   const float t = (wx * ez - wz * ex) / across;  // along the line
   const float u = (wx * dz - wz * dx) / across;  // along the edge
-  StoreF32(base, result, sx + t * dx);
-  StoreF32(base, result + 4, ay + u * ey);
-  StoreF32(base, result + 8, sz + t * dz);
+  auto& out = View<Vec3>(base, result);
+  out.x = sx + t * dx;
+  out.y = ay + u * ey;
+  out.z = sz + t * dz;
 }

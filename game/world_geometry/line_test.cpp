@@ -13,8 +13,9 @@ using namespace tb::tiles;
 namespace {
 
 void store_pair(uint8_t* base, uint32_t at, float x, float z) {
-  StoreF32(base, at, x);
-  StoreF32(base, at + 4, z);
+  auto& p = View<Vec2>(base, at);
+  p.x = x;
+  p.y = z;
 }
 
 // The frame of a query over the things of a room list: the list record,
@@ -61,7 +62,10 @@ int32_t outline_of(PPCContext& ctx, uint8_t* base, const ThingQueryFrame& f, uin
 }
 
 bool crosses(const uint8_t* base, uint32_t p0, uint32_t p1, uint32_t a, uint32_t b) {
-  auto pt = [&](uint32_t at) { return Point2{LoadF32(base, at), LoadF32(base, at + 4)}; };
+  auto pt = [&](uint32_t at) {
+    const auto& p = View<Vec2>(base, at);
+    return Point2{p.x, p.y};
+  };
   return SegmentsCross2DOf(base, pt(p0), pt(p1), pt(a), pt(b));
 }
 
@@ -150,8 +154,8 @@ TB_GUEST_FUNCTION(CollisionLineTest) {
         fraction = t;
         Store32(base, kLineHitPosition, record);
         Store32(base, kHitEdgeStored, 1);
-        store_pair(base, kHitEdgeA, LoadF32(base, a), LoadF32(base, a + 4));
-        store_pair(base, kHitEdgeB, LoadF32(base, b), LoadF32(base, b + 4));
+        store_pair(base, kHitEdgeA, View<Vec2>(base, a).x, View<Vec2>(base, a).y);
+        store_pair(base, kHitEdgeB, View<Vec2>(base, b).x, View<Vec2>(base, b).y);
         Store32(base, kLastHitTile, 0);
         Store32(base, kLastHitEdge, 0);
         end_tile = 0;

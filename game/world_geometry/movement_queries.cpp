@@ -22,9 +22,10 @@ uint8_t surface_flags(const uint8_t* base, uint32_t tile) {
 
 void world_point(uint8_t* base, uint32_t out, const TileVertex& v) {
   const float s = TileToWorld(base);
-  StoreF32(base, out, static_cast<float>(v.x) * s);
-  StoreF32(base, out + 4, static_cast<float>(v.y) * s);
-  StoreF32(base, out + 8, static_cast<float>(v.z) * s);
+  auto& p = View<Vec3>(base, out);
+  p.x = static_cast<float>(v.x) * s;
+  p.y = static_cast<float>(v.y) * s;
+  p.z = static_cast<float>(v.z) * s;
 }
 
 }  // namespace
@@ -169,9 +170,10 @@ TB_GUEST_FUNCTION(FindNearestTileWhere) {
 TB_GUEST_FUNCTION(TileColour) {
   const uint16_t kind = Tile(base, ctx.r3.u32).kind;
   const uint32_t out = ctx.r6.u32;
-  Store8(base, out, static_cast<uint8_t>(((kind >> 8) & 15) * 17));
-  Store8(base, out + 1, static_cast<uint8_t>(((kind >> 4) & 15) * 17));
-  Store8(base, out + 2, static_cast<uint8_t>((kind & 15) * 17));
+  auto& rgb = View<uint8_t[3]>(base, out);
+  rgb[0] = static_cast<uint8_t>(((kind >> 8) & 15) * 17);
+  rgb[1] = static_cast<uint8_t>(((kind >> 4) & 15) * 17);
+  rgb[2] = static_cast<uint8_t>((kind & 15) * 17);
 }
 
 TB_GUEST_FUNCTION(SignedDistanceToLine) {

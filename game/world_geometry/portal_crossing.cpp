@@ -14,7 +14,10 @@ constexpr uint32_t kBestStart = kConst6484;
 struct V3 {
   float x, y, z;
 };
-V3 load(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
+V3 load(const uint8_t* base, uint32_t at) {
+  const auto& v = View<Vec3>(base, at);
+  return {v.x, v.y, v.z};
+}
 float dot(V3 a, V3 n) { return std::fma(a.x, n.x, std::fma(a.z, n.z, a.y * n.y)); }
 
 // 0 not crossed; 1 crossed from the side of the entry's first room; 2 from the other.
@@ -22,7 +25,7 @@ uint32_t crosses(PPCContext& ctx, uint8_t* base, uint32_t portal, uint32_t pa, u
   GuestFrame frame(ctx, 32);
   CallGuest(ctx, base, slots::GetPortalPlane, {portal, frame.locals()});
   const V3 n = load(base, frame.locals());
-  const float p = LoadF32(base, frame.locals() + 12);
+  const float p = View<PortalPlane>(base, frame.locals()).low;
   const V3 a = load(base, pa), b = load(base, pb);
   const float k = LoadF32(base, kStageScale);
   const float da = k * dot(a, n), db = k * dot(b, n);

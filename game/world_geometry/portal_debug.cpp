@@ -43,9 +43,10 @@ TB_GUEST_FUNCTION(DrawPortalDebug) {
           const float rel = std::fma(p, LoadF32(base, kStageInverseScale), -LoadF32(base, player + kPlayerCamera + 4 * k));
           StoreF32(base, at + 4 * k, rel * LoadF32(base, kCurrentStageFloat12));
         }
-        Store16(base, at + 12, 0);
-        Store32(base, at + 16, Load32(base, kConstA80));
-        Store32(base, at + 20, Load32(base, kConstA80));
+        auto& vertex = View<DebugVertex>(base, at);
+        vertex.word12[0] = 0;
+        vertex.uv[0] = ImageFloat(base, kConstA80);
+        vertex.uv[1] = ImageFloat(base, kConstA80);
         for (uint32_t k = 0; k < 4; ++k) Store8(base, at + 24 + k, rgba[k]);
       }
       const uint32_t source = CallGuest(ctx, base, slots::CurrentPlayerWord4476, {});

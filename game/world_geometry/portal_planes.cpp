@@ -54,10 +54,12 @@ int32_t truncate_saturating(float v) {
 
 TB_GUEST_FUNCTION(GetPortalPlane) {
   const Plane p = portal_plane(base, ctx.r3.u32);
-  const uint32_t out = ctx.r4.u32;
-  for (int i = 0; i < 3; ++i) StoreF32(base, out + 4 * i, p.n[i]);
-  StoreF32(base, out + 12, p.lo);
-  StoreF32(base, out + 16, p.hi);
+  auto& plane = View<PortalPlane>(base, ctx.r4.u32);
+  plane.normal.x = p.n[0];
+  plane.normal.y = p.n[1];
+  plane.normal.z = p.n[2];
+  plane.low = p.lo;
+  plane.high = p.hi;
 }
 
 TB_GUEST_FUNCTION(OrientPortal) {

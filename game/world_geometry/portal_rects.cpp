@@ -24,11 +24,15 @@ float far_distance(PPCContext& ctx, uint8_t* base) {
 struct P3 {
   float x, y, z;
 };
-P3 load(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
+P3 load(const uint8_t* base, uint32_t at) {
+  const auto& v = View<Vec3>(base, at);
+  return {v.x, v.y, v.z};
+}
 void store(uint8_t* base, uint32_t at, const P3& p) {
-  StoreF32(base, at, p.x);
-  StoreF32(base, at + 4, p.y);
-  StoreF32(base, at + 8, p.z);
+  auto& v = View<Vec3>(base, at);
+  v.x = p.x;
+  v.y = p.y;
+  v.z = p.z;
 }
 
 }  // namespace
@@ -57,7 +61,7 @@ TB_GUEST_FUNCTION(PortalViewVertices) {
     const uint32_t at = out + 12 * static_cast<uint32_t>(i);
     store(base, at, {v.x * scale, v.y * scale, v.z * scale});
     CallGuest(ctx, base, slots::MatrixTransformPoint, {view, at});
-    if (LoadF32(base, at + 8) > limit) all_far = false;
+    if (View<Vec3>(base, at).z.get() > limit) all_far = false;
   }
   if (all_far) return;
   // Where an edge crosses the viewer's plane, a point on it is added.
@@ -96,9 +100,10 @@ TB_GUEST_FUNCTION(PortalScreenRect) {
   uint32_t used = 0;
   for (uint32_t i = 0; i < k; ++i) {
     const uint32_t at = points + 12 * i;
-    if (!(LoadF32(base, at + 8) <= zero)) continue;
+    if (!(View<Vec3>(base, at).z.get() <= zero)) continue;
     CallGuest(ctx, base, slots::ViewPointToScreenSafe, {at, at});
-    const float sx = LoadF32(base, at), sy = LoadF32(base, at + 4);
+    const auto& screen = View<Vec3>(base, at);
+    const float sx = screen.x, sy = screen.y;
     if (used++ == 0) {
       x0 = x1 = sx;
       y0 = y1 = sy;
@@ -129,13 +134,13 @@ TB_GUEST_FUNCTION(ProjectRoomPoint) {
   store(base, out, {p.x * scale, p.y * scale, p.z * scale});
   CallGuest(ctx, base, slots::MatrixTransformPoint, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), out});
   CallGuest(ctx, base, slots::ViewPointToScreenSafe, {out, out});
-  ctx.r3.u64 = LoadF32(base, out + 8) <= CollisionZero(base) ? 1 : 0;
+  ctx.r3.u64 = View<Vec3>(base, out).z.get() <= CollisionZero(base) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(RoomBoxVisibleInRect) {
   const uint32_t room = ctx.r3.u32;
-  const float rx0 = LoadF32(base, ctx.r4.u32), ry0 = LoadF32(base, ctx.r4.u32 + 4);
-  const float rx1 = LoadF32(base, ctx.r4.u32 + 8), ry1 = LoadF32(base, ctx.r4.u32 + 12);
+  const auto& rect = View<Vec4>(base, ctx.r4.u32);  // x0, y0, x1, y1
+  const float rx0 = rect.x, ry0 = rect.y, rx1 = rect.z, ry1 = rect.w;
   ctx.r3.u64 = 0;
   if (room >= kMaxRooms) return;
   const float far = far_distance(ctx, base);
@@ -147,7 +152,8 @@ TB_GUEST_FUNCTION(RoomBoxVisibleInRect) {
     store(base, corner, {(c & 1) ? r.box_min[0].get() : r.box_max[0].get(), (c & 2) ? r.box_min[1].get() : r.box_max[1].get(),
                          (c & 4) ? r.box_min[2].get() : r.box_max[2].get()});
     const bool front = CallGuest(ctx, base, slots::ProjectRoomPoint, {corner, out}) != 0;
-    const float sx = LoadF32(base, out), sy = LoadF32(base, out + 4), z = LoadF32(base, out + 8);
+    const auto& screen = View<Vec3>(base, out);
+    const float sx = screen.x, sy = screen.y, z = screen.z;
     if (!(far > -z)) ++beyond;
     if (front) {
       if (sx <= rx0)

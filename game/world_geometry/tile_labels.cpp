@@ -16,9 +16,10 @@ constexpr uint32_t kLabelSize = 9;
 constexpr uint32_t kLabelBuffers = 8;
 
 void store_point(uint8_t* base, uint32_t out, const TileVertex& v, float s) {
-  StoreF32(base, out, static_cast<float>(v.x) * s);
-  StoreF32(base, out + 4, static_cast<float>(v.y) * s);
-  StoreF32(base, out + 8, static_cast<float>(v.z) * s);
+  auto& p = View<Vec3>(base, out);
+  p.x = static_cast<float>(v.x) * s;
+  p.y = static_cast<float>(v.y) * s;
+  p.z = static_cast<float>(v.z) * s;
 }
 
 void edge_endpoints(PPCContext& ctx, uint8_t* base, uint32_t tile, uint32_t k, uint32_t a, uint32_t b) {
@@ -120,9 +121,11 @@ TB_GUEST_FUNCTION(GetCollisionResult) {
   }
   const float zero = CollisionZero(base);
   for (auto [out, edge] : {std::pair{a, kHitEdgeA}, std::pair{b, kHitEdgeB}}) {
-    StoreF32(base, out, LoadF32(base, edge));
-    StoreF32(base, out + 4, zero);
-    StoreF32(base, out + 8, LoadF32(base, edge + 4));
+    auto& p = View<Vec3>(base, out);
+    const auto& end = View<Vec2>(base, edge);
+    p.x = end.x;
+    p.y = zero;
+    p.z = end.y;
   }
   ctx.r3.u64 = 1;
 }

@@ -2,6 +2,7 @@
 // to stand, the rooms along a path, and the room lists the walks collect.
 #include "world_geometry/tile_geometry.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/room_data.h"
 
 using namespace tb;
 using namespace tb::tiles;
@@ -62,7 +63,8 @@ TB_GUEST_FUNCTION(RoomsShareLink) {
   const uint8_t a = static_cast<uint8_t>(ctx.r3.u32), b = static_cast<uint8_t>(ctx.r4.u32);
   uint32_t shared = 0;
   for (uint32_t e = Load32(base, kPortalTable); Load32(base, e) != 0; e += 8) {
-    const uint8_t r0 = Load8(base, e + 4), r1 = Load8(base, e + 5);
+    const auto entry = ReadRecord<PortalEntry>(base, e);
+    const uint8_t r0 = entry.room1, r1 = entry.room2;
     if ((r0 == a && r1 == b) || (r0 == b && r1 == a)) {
       shared = 1;
       break;

@@ -133,8 +133,9 @@ TB_GUEST_FUNCTION(ApplyViewRangeEntry) {
     const uint32_t pair = frame.locals();
     CallGuest(ctx, base, slots::ViewportGetRange, {pair});
     // The viewport's pair is scaled by q a second time.
-    const float sn = LoadF32(base, pair) * q;
-    const float span = LoadF32(base, pair + 4) * q - sn;
+    const auto& range = View<Vec2>(base, pair);
+    const float sn = range.x * q;
+    const float span = range.y * q - sn;
     const float c = range_const(base, kConst3868);
     const float start = static_cast<float>(e.fade_start.get()) * c;
     StoreF32(base, kViewFadeStartFraction, start);

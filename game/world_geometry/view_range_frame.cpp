@@ -47,8 +47,8 @@ TB_GUEST_FUNCTION(ApplyViewRangeSceneParams) {
   ctx.f2.f64 = far;
   CallGuest(ctx, base, slots::SceneParamsSetA, {});
   const uint32_t colour = kViewRangeState + (mode ? 11 : 8);
-  CallGuest(ctx, base, slots::SceneParamsSetColour,
-            {Load8(base, colour), Load8(base, colour + 1), Load8(base, colour + 2), Load8(base, kFadeAlpha)});
+  const auto& rgb = View<uint8_t[3]>(base, colour);
+  CallGuest(ctx, base, slots::SceneParamsSetColour, {rgb[0], rgb[1], rgb[2], Load8(base, kFadeAlpha)});
   CallGuest(ctx, base, slots::SceneParamsSetC, {Load32(base, kViewRangeParams + 92)});
   CallGuest(ctx, base, slots::SetWordBit30, {kSceneParamWord, Load32(base, kViewRangeParams + 88)});
   set_float(ctx, base, slots::StoreFloatAt24, LoadF32(base, kSceneFloat24));
@@ -66,6 +66,7 @@ TB_GUEST_FUNCTION(WithinViewCutoff) {
   const uint32_t v = CallGuest(ctx, base, slots::PlayerViewPosition, {});
   const uint32_t u = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   const auto d = [&](uint32_t k) { return LoadF32(base, point + 4 * k) - LoadF32(base, v + 4 * k); };
-  const float t = std::fma(LoadF32(base, u), d(0), std::fma(LoadF32(base, u + 8), d(2), LoadF32(base, u + 4) * d(1)));
+  const auto& axis = View<Vec3>(base, u);
+  const float t = std::fma(axis.x.get(), d(0), std::fma(axis.z.get(), d(2), axis.y * d(1)));
   ctx.r3.u64 = t > LoadF32(base, kViewCutoffDistance) + radius ? 0 : 1;
 }

@@ -22,7 +22,8 @@ constexpr int8_t kArrivalLimit = 8;
 uint32_t player_rect(const uint8_t* base) { return Load32(base, kCurrentPlayerWord) + kPlayerViewportRect; }
 
 bool empty_rect(const uint8_t* base, uint32_t r) {
-  return !(LoadF32(base, r + 8) > LoadF32(base, r)) || !(LoadF32(base, r + 12) > LoadF32(base, r + 4));
+  const auto& rect = View<Vec4>(base, r);  // x0, y0, x1, y1
+  return !(rect.z > rect.x) || !(rect.w > rect.y);
 }
 
 uint32_t portal_total(const uint8_t* base) {
@@ -94,10 +95,11 @@ TB_GUEST_FUNCTION(PortalTraversalStep) {
   const uint32_t plane = frame.locals(), r = frame.locals() + 32;
   const uint32_t eye = CallGuest(ctx, base, slots::PlayerViewPosition, {});
   CallGuest(ctx, base, slots::GetPortalPlane, {portal, plane});
-  const float nx = LoadF32(base, plane), ny = LoadF32(base, plane + 4), nz = LoadF32(base, plane + 8);
-  const float dmin = LoadF32(base, plane + 12), dmax = LoadF32(base, plane + 16);
-  const float s = LoadF32(base, kStageScale) *
-                  std::fma(LoadF32(base, eye), nx, std::fma(LoadF32(base, eye + 8), nz, LoadF32(base, eye + 4) * ny));
+  const auto& pl = View<PortalPlane>(base, plane);
+  const float nx = pl.normal.x, ny = pl.normal.y, nz = pl.normal.z;
+  const float dmin = pl.low, dmax = pl.high;
+  const auto& e = View<Vec3>(base, eye);
+  const float s = LoadF32(base, kStageScale) * std::fma(e.x.get(), nx, std::fma(e.z.get(), nz, e.y * ny));
   CallGuest(ctx, base, slots::PortalMargin, {portal});
   const float m = static_cast<float>(ctx.f1.f64);
   uint32_t other;

@@ -199,6 +199,23 @@ TB_DECLARE_GUEST(TraceRoomsAlongSegment, 0x821159B8)  // also known as DrawPassH
 TB_DECLARE_GUEST(AppendProgramRooms, 0x82113740)  // also known as StageSetupDrawPassStep
 
 namespace tb {
+
+// A portal's plane as GetPortalPlane writes it: the normal, then the two
+// distance bounds along it.
+struct PortalPlane {
+  Vec3 normal;
+  be<float> low, high;  // +12, +16
+};
+static_assert(sizeof(PortalPlane) == 20);
+
+// A vertex handed to ImmediateBatchVertex by the debug drawings.
+struct DebugVertex {
+  be<float> position[3];  // +0
+  be<uint16_t> word12[2];  // +12
+  be<float> uv[2];        // +16
+  be<uint32_t> colour;    // +24 the bytes r, g, b, a
+};
+static_assert(sizeof(DebugVertex) == 28 && offsetof(DebugVertex, uv) == 16 && offsetof(DebugVertex, colour) == 24);
 // The stage's view range.
 inline constexpr uint32_t kViewRangeState = 0x828587F0;
 inline constexpr uint32_t kViewCutoffDistance = 0x828587E8;  // f32

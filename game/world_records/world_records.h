@@ -26,7 +26,7 @@ struct PositionRecord {
   be<int32_t> net_id;             // +56 -1: unknown to the network
   be<int32_t> net_a, net_b;       // +60, +64
   be<float> setting_a, setting_b;  // +68, +72
-  uint8_t fade;  // +76 fade level of this frame's draw, 255 fully shown (or drawn by the own path)
+  uint8_t fade;  // +76 fade level of this frame's draw, 255 fully shown (or drawn by the own path); the player views' pre-pass stores it too, 255 not drawn there
   uint8_t pad77[3];
 };
 static_assert(offsetof(PositionRecord, triangle) == 24 && offsetof(PositionRecord, previous) == 40 &&

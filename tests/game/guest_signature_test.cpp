@@ -44,6 +44,16 @@ static_assert(!SlotTakes<tb::slots::MatrixRotationYTranslation, float, uint32_t,
 static_assert(!TakesRegistersByHand<tb::slots::MatrixRotationX>);
 static_assert(SlotTakes<tb::slots::QuaternionSlerp, uint32_t, uint32_t, float, uint32_t>);
 static_assert(!SlotTakes<tb::slots::QuaternionSlerp, uint32_t, uint32_t, uint32_t, uint32_t>);
+static_assert(SlotTakes<tb::slots::Vec3Lerp, uint32_t, uint32_t, float, uint32_t>);
+static_assert(!SlotTakes<tb::slots::Vec3Lerp, uint32_t, uint32_t, uint32_t, uint32_t>);  // t's position as 0
+static_assert(!TakesRegistersByHand<tb::slots::Vec3Lerp>);
+static_assert(SlotTakes<tb::slots::Vec3CatmullRom, uint32_t, uint32_t, uint32_t, uint32_t, float, uint32_t>);
+static_assert(!SlotTakes<tb::slots::Vec3CatmullRom, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, float>);
+static_assert(!TakesRegistersByHand<tb::slots::Vec3CatmullRom>);
+static_assert(
+    SlotTakes<tb::slots::Vec3CardinalSpline, uint32_t, uint32_t, uint32_t, uint32_t, float, float, uint32_t>);
+static_assert(!SlotTakes<tb::slots::Vec3CardinalSpline, uint32_t, uint32_t, uint32_t, uint32_t, float, uint32_t>);  // no tension
+static_assert(!TakesRegistersByHand<tb::slots::Vec3CardinalSpline>);
 
 TEST(GuestSignature, EachArgumentTakesTheRegisterOfItsPosition) {
   rex::PPCContext ctx{};

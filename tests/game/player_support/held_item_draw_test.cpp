@@ -743,9 +743,9 @@ TEST_F(HeldItemDrawTest, TurningPartAndSlideUseTheirPartSlots) {
 // ejected piece, which starts at the world-space matrix of this frame.
 TEST_F(HeldItemDrawTest, WithTheBuiltNeighbours) {
   Model(0, 20, 8, 0, {6});
-  for (rex::GuestFunctionSlot* slot : {&slots::Vec3CatmullRom, &slots::MatrixLookAtAlt,
-                                       &slots::MatrixOrientAlongWithRollScaled, &slots::HandEffectDraw,
-                                       &slots::StepHandRaise})
+  for (rex::GuestFunctionSlot* slot : {static_cast<rex::GuestFunctionSlot*>(&slots::Vec3CatmullRom),
+                                       &slots::MatrixLookAtAlt, &slots::MatrixOrientAlongWithRollScaled,
+                                       &slots::HandEffectDraw, &slots::StepHandRaise})
     rex::ClearDouble(*slot);
   const float ring_points[3][3] = {{1, 2, 3}, {0, 0, 1}, {0, 1, 0}};
   for (uint32_t ring = 0; ring < 3; ++ring)
