@@ -97,7 +97,7 @@ struct Step {
   // The room of the ground reference; none without one.
   void mark_arrival() {
     const uint32_t ground = thing().triangle.get();
-    if (ground != 0) CallGuest(ctx, base, slots::MarkArrivalConditions, {static_cast<uint8_t>(View<ItemObjectRecord>(base, f.object).code), Load8(base, ground + 3)});
+    if (ground != 0) CallGuest(ctx, base, slots::MarkArrivalConditions, {static_cast<uint8_t>(View<ItemObjectRecord>(base, f.object).code), View<CollisionTile>(base, ground).room});
   }
   void end_motion(bool mark) {
     CallGuest(ctx, base, slots::ReleaseMotionRecord, {m.at});

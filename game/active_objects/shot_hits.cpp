@@ -20,6 +20,7 @@
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "world_geometry/collision_tiles.h"
 #include "image_constants.h"
 
 using namespace tb;
@@ -159,7 +160,7 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
   // A top position without ground has no room for the marker: none is left.
   const uint32_t ground = View<PositionRecord>(base, top).triangle;
   if (ground != 0) {
-    SetArguments(ctx, {point, 1, Load8(base, ground + 3)});
+    SetArguments(ctx, {point, 1, View<CollisionTile>(base, ground).room});
     ctx.f1.f64 = back;
     TB_CALL(RegisterPendingEntry);
   }

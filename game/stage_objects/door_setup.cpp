@@ -32,11 +32,15 @@ auto log() { return rex::GetLogger("stage"); }
 struct P3 {
   float x, y, z;
 };
-P3 load(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
-void store(uint8_t* base, uint32_t at, P3 v) {
-  StoreF32(base, at, v.x);
-  StoreF32(base, at + 4, v.y);
-  StoreF32(base, at + 8, v.z);
+P3 load(const uint8_t* base, uint32_t at) {
+  const auto& v = View<Vec3>(base, at);
+  return {v.x, v.y, v.z};
+}
+void store(uint8_t* base, uint32_t at, P3 p) {
+  auto& v = View<Vec3>(base, at);
+  v.x = p.x;
+  v.y = p.y;
+  v.z = p.z;
 }
 
 // Walks the floor from the triangle in `word` along (x0, z0) -> (x1, z1).
@@ -48,7 +52,7 @@ bool walk(PPCContext& ctx, uint8_t* base, uint32_t word, float x0, float z0, flo
   return CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {word}) != 0;
 }
 
-int32_t room_of(const uint8_t* base, uint32_t triangle) { return triangle != 0 ? Load8(base, triangle + 3) : -1; }
+int32_t room_of(const uint8_t* base, uint32_t triangle) { return triangle != 0 ? View<CollisionTile>(base, triangle).room : -1; }
 
 }  // namespace
 

@@ -30,11 +30,15 @@ constexpr int32_t kSharedModelA = 333, kSharedModelB = 208;
 struct Point3 {
   float x, y, z;
 };
-Point3 load_vec(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
-void store_vec(uint8_t* base, uint32_t at, Point3 v) {
-  StoreF32(base, at, v.x);
-  StoreF32(base, at + 4, v.y);
-  StoreF32(base, at + 8, v.z);
+Point3 load_vec(const uint8_t* base, uint32_t at) {
+  const auto& v = View<Vec3>(base, at);
+  return {v.x, v.y, v.z};
+}
+void store_vec(uint8_t* base, uint32_t at, Point3 p) {
+  auto& v = View<Vec3>(base, at);
+  v.x = p.x;
+  v.y = p.y;
+  v.z = p.z;
 }
 
 auto log() { return rex::GetLogger("stage"); }

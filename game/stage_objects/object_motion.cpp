@@ -26,11 +26,15 @@ auto log() { return rex::GetLogger("objects"); }
 struct Point3 {
   float x, y, z;
 };
-Point3 load3(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
-void store3(uint8_t* base, uint32_t at, Point3 v) {
-  StoreF32(base, at, v.x);
-  StoreF32(base, at + 4, v.y);
-  StoreF32(base, at + 8, v.z);
+Point3 load3(const uint8_t* base, uint32_t at) {
+  const auto& v = View<Vec3>(base, at);
+  return {v.x, v.y, v.z};
+}
+void store3(uint8_t* base, uint32_t at, Point3 p) {
+  auto& v = View<Vec3>(base, at);
+  v.x = p.x;
+  v.y = p.y;
+  v.z = p.z;
 }
 bool same(Point3 a, Point3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 

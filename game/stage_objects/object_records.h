@@ -4,6 +4,7 @@
 // 128 bytes; doors and the kind-8 items carry fields of their own after them.
 #include "world_records/world_records.h"
 #include "character_models/animated_model.h"
+#include "stage_objects/query_records.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -34,6 +35,18 @@ static_assert(offsetof(ObjectRecord, pad) == 6 && offsetof(ObjectRecord, exclusi
               offsetof(ObjectRecord, linked) == 108 && offsetof(ObjectRecord, strength) == 116 &&
               offsetof(ObjectRecord, colour) == 120 && offsetof(ObjectRecord, target_colour) == 124 &&
               sizeof(ObjectRecord) == 128);
+
+// An object's 80-byte collision block (+104): the outline in the ground
+// plane and the height range it fills.
+struct ObjectOutline {
+  be<uint32_t> count;
+  OutlinePoint points[8];  // +4
+  be<float> top;           // +68
+  be<float> bottom;        // +72
+  be<uint32_t> word76;
+};
+static_assert(offsetof(ObjectOutline, points) == 4 && offsetof(ObjectOutline, top) == 68 &&
+              offsetof(ObjectOutline, bottom) == 72 && sizeof(ObjectOutline) == 80);
 
 // The set-up data holds some float fields as integers; set-up turns each into
 // a float in place, times a unit or as it is.

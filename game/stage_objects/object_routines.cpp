@@ -8,6 +8,7 @@
 #include "game_audio/game_audio.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "world_geometry/collision_tiles.h"
 #include "render_models/render_models.h"
 #include "image_constants.h"
 
@@ -104,7 +105,7 @@ TB_GUEST_FUNCTION(ObjectLinkStep) {
   Store32(base, motion, Load32(base, motion) | kMotionFlight);
   const uint32_t triangle = View<PositionRecord>(base, position).triangle.get();
   if (triangle != 0) {
-    Store8(base, motion + kMotionRoom, Load8(base, triangle + 3));
+    Store8(base, motion + kMotionRoom, View<CollisionTile>(base, triangle).room);
     Store8(base, motion + kMotionRoomB, kNoRoom);
   } else {
     Store8(base, motion + kMotionRoom, kNoRoom);

@@ -14,6 +14,7 @@
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/object_records.h"
+#include "stage_objects/query_records.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
 
@@ -28,11 +29,15 @@ constexpr uint8_t kBoxNodeKind = 10;
 struct P3 {
   float x, y, z;
 };
-P3 load(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
-void store(uint8_t* base, uint32_t at, P3 v) {
-  StoreF32(base, at, v.x);
-  StoreF32(base, at + 4, v.y);
-  StoreF32(base, at + 8, v.z);
+P3 load(const uint8_t* base, uint32_t at) {
+  const auto& v = View<Vec3>(base, at);
+  return {v.x, v.y, v.z};
+}
+void store(uint8_t* base, uint32_t at, P3 p) {
+  auto& v = View<Vec3>(base, at);
+  v.x = p.x;
+  v.y = p.y;
+  v.z = p.z;
 }
 float dot(P3 a, P3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 P3 sub(P3 a, P3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -218,30 +223,33 @@ TB_GUEST_FUNCTION(SegmentVersusPrism) {
   GuestFrame frame(ctx, 96);
   const uint32_t outline = frame.locals(), count = outline + 4, top = outline + 8, bottom = outline + 12;
   const uint32_t seg = outline + 16, edge = outline + 32, q = outline + 48, ends = outline + 64;
-  Store32(base, outline, 0);
-  Store32(base, count, 0);
+  auto& answer = View<CollisionAnswer>(base, outline);
+  answer.outline = 0;
+  answer.count = 0;
   CallGuest(ctx, base, slots::PositionCollisionData, {position, outline, count, top, bottom});
-  const int32_t points = static_cast<int32_t>(Load32(base, count));
+  const int32_t points = answer.count;
   if (points <= 0) {
     ctx.r3.u64 = 0;
     return;
   }
   const P3 a = load(base, a_at), e = load(base, end_at), u = load(base, u_at);
-  const float hi = LoadF32(base, top), lo = LoadF32(base, bottom);
+  const float hi = answer.top, lo = answer.bottom;
   if ((a.y > hi && e.y > hi) || (a.y < lo && e.y < lo)) {
     ctx.r3.u64 = 0;
     return;
   }
-  StoreF32(base, seg, a.x), StoreF32(base, seg + 4, a.z), StoreF32(base, seg + 8, e.x), StoreF32(base, seg + 12, e.z);
-  const uint32_t at = Load32(base, outline);
+  auto& sg = View<OutlineEdge>(base, seg);
+  auto& ed = View<OutlineEdge>(base, edge);
+  sg.from.x = a.x, sg.from.z = a.z, sg.to.x = e.x, sg.to.z = e.z;
+  const uint32_t at = answer.outline;
   float best = ImageFloat(base, kConstAD8);
   int32_t kept = -1;
   for (int32_t i = 0; i < points; ++i) {
     const uint32_t p0 = at + 8u * static_cast<uint32_t>(i), p1 = at + 8u * static_cast<uint32_t>((i + 1) % points);
-    StoreF32(base, edge, LoadF32(base, p0)), StoreF32(base, edge + 4, LoadF32(base, p0 + 4));
-    StoreF32(base, edge + 8, LoadF32(base, p1)), StoreF32(base, edge + 12, LoadF32(base, p1 + 4));
-    const float f[8] = {a.x, a.z, e.x, e.z, LoadF32(base, p0), LoadF32(base, p0 + 4), LoadF32(base, p1),
-                        LoadF32(base, p1 + 4)};
+    const auto &q0 = View<OutlinePoint>(base, p0), &q1 = View<OutlinePoint>(base, p1);
+    ed.from.x = q0.x, ed.from.z = q0.z;
+    ed.to.x = q1.x, ed.to.z = q1.z;
+    const float f[8] = {a.x, a.z, e.x, e.z, q0.x, q0.z, q1.x, q1.z};
     for (unsigned k = 0; k < 8; ++k) ctx.fpr(1 + k).f64 = f[k];
     if (CallGuest(ctx, base, slots::SegmentsCross2D, {}) == 0) continue;
     CallGuest(ctx, base, slots::InterpolateFloatPair, {seg, seg + 8, edge, edge + 8});
@@ -257,8 +265,9 @@ TB_GUEST_FUNCTION(SegmentVersusPrism) {
   }
   const uint32_t p0 = at + 8u * static_cast<uint32_t>(kept), p1 = at + 8u * static_cast<uint32_t>((kept + 1) % points);
   const float zero = ImageFloat(base, kConstA80);
-  store(base, ends, {LoadF32(base, p0), zero, LoadF32(base, p0 + 4)});
-  store(base, ends + 12, {LoadF32(base, p1), zero, LoadF32(base, p1 + 4)});
+  const auto &q0 = View<OutlinePoint>(base, p0), &q1 = View<OutlinePoint>(base, p1);
+  store(base, ends, {q0.x, zero, q0.z});
+  store(base, ends + 12, {q1.x, zero, q1.z});
   CallGuest(ctx, base, slots::IntersectLineWithRayXZ, {ends, ends + 12, a_at, u_at, q});
   const P3 hit = load(base, q);
   const float t = dot(sub(hit, a), u);

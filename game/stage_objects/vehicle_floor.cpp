@@ -21,11 +21,15 @@ struct FloorPoint {
   float x, y, z;
 };
 
-FloorPoint load_vec(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
-void store_vec(uint8_t* base, uint32_t a, FloorPoint v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
+FloorPoint load_vec(const uint8_t* base, uint32_t a) {
+  const auto& v = View<Vec3>(base, a);
+  return {v.x, v.y, v.z};
+}
+void store_vec(uint8_t* base, uint32_t a, FloorPoint p) {
+  auto& v = View<Vec3>(base, a);
+  v.x = p.x;
+  v.y = p.y;
+  v.z = p.z;
 }
 
 FloorPoint sub(FloorPoint a, FloorPoint b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
