@@ -189,10 +189,10 @@ TB_GUEST_FUNCTION(TraceShot) {
     if (effects && item != kCappedItem) {
       const uint32_t record = Load32(base, kImpactEffectTable + 4 * static_cast<uint32_t>(static_cast<int32_t>(material)));
       // A material without a record spawns nothing, as one with no ids.
-      const int32_t count = record != 0 ? static_cast<int16_t>(Load16(base, record + 10)) : 0;
+      const int32_t count = record != 0 ? View<ImpactEffectRecord>(base, record).count.get() : 0;
       if (count > 0) {
         const uint32_t index = RandomWord32(ctx, base) % static_cast<uint32_t>(count);
-        const uint32_t id = Load8(base, Load32(base, record + 4) + index);
+        const uint32_t id = Load8(base, View<ImpactEffectRecord>(base, record).effects + index);
         store_vec(base, f.impact, impact);
         CallGuest(ctx, base, slots::SpawnImpactEffect, {f.impact, f.surface + 12, id, room, 0, 0xFFFFFFFFu, 0});
       }

@@ -36,6 +36,16 @@ static_assert(offsetof(ObjectRecord, pad) == 6 && offsetof(ObjectRecord, exclusi
               offsetof(ObjectRecord, colour) == 120 && offsetof(ObjectRecord, target_colour) == 124 &&
               sizeof(ObjectRecord) == 128);
 
+// An attachment slot (g_AttachmentSlots, 40 of them): the attached object's
+// place on its parent and the motion record waiting for it.
+struct AttachmentSlot {
+  be<uint32_t> free;                // 1 free, 0 in use
+  Matrix4x4 matrix;                 // +4 relative to the parent's attachment point
+  guest_ptr<ReleaseRecord> motion;  // +68 0 once taken
+};
+static_assert(offsetof(AttachmentSlot, matrix) == 4 && offsetof(AttachmentSlot, motion) == 68 &&
+              sizeof(AttachmentSlot) == 72);
+
 // An object's 80-byte collision block (+104): the outline in the ground
 // plane and the height range it fills.
 struct ObjectOutline {
