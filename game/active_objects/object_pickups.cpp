@@ -153,7 +153,7 @@ bool wanted(const Calls& c, uint32_t object) {
     case kItem:
       return item_wanted(c, object);
     case kAmmo:
-      return ammo_wanted(c, static_cast<int32_t>(Load32(base, object + 128)));
+      return ammo_wanted(c, View<AmmoObjectRecord>(base, object).ammo_type);
     case kAmmoBox: {
       if ((View<ObjectRecord>(base, object).flag_byte & kDestroyed) != 0 && !destroyed_but_standing(base, object)) return false;
       for (uint32_t n = 1; n <= 13; ++n)
@@ -291,7 +291,8 @@ uint32_t give(const Calls& c, uint32_t position, bool show) {
   const uint8_t kind = View<ObjectRecord>(base, object).kind;
   switch (kind) {
     case kAmmo:
-      c(slots::ObjectPickupStep, {Load32(base, object + 128), c(slots::ObjectPickupCount, {object}), 1, show ? 1u : 0u});
+      c(slots::ObjectPickupStep, {static_cast<uint32_t>(View<AmmoObjectRecord>(base, object).ammo_type.get()),
+                                  c(slots::ObjectPickupCount, {object}), 1, show ? 1u : 0u});
       return finish(c, position, object);
     case kItem: {
       if (team_item(c, View<ItemObjectRecord>(base, object).code)) return kNothing;

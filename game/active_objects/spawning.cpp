@@ -31,9 +31,10 @@ bool candidate(PPCContext& ctx, uint8_t* base, const Ring& ring, uint32_t slot, 
   bool ok;
   if (ring.kind == 8) {
     if ((slot_rec.flag_byte & kObjByteMultiplayer) != 0) return false;
-    const uint8_t code = Load8(base, slot + 128);
+    const auto& item = View<ItemObjectRecord>(base, slot);
+    const uint8_t code = static_cast<uint8_t>(item.code);
     const uint8_t parent_type = parent != 0 ? Load8(base, parent) : 0;
-    ok = (static_cast<int16_t>(Load16(base, slot + 130)) <= 0 && parent == 0) ||
+    ok = (item.timer <= 0 && parent == 0) ||
          ((code >= 27 && code <= 29) && (parent == 0 || parent_type == 1 || parent_type == 2 || parent_type == 4));
   } else {
     ok = parent == 0;

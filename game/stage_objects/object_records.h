@@ -280,6 +280,13 @@ struct AmmoBoxRecord {
 };
 static_assert(offsetof(AmmoBoxRecord, pairs) == 128 && sizeof(AmmoBoxRecord) == 180);
 
+// Ammunition or a prop that may go off (kind 7).
+struct AmmoObjectRecord {
+  ObjectRecord object;
+  be<int32_t> ammo_type;  // +128 also the prop's subtype
+};
+static_assert(offsetof(AmmoObjectRecord, ammo_type) == 128);
+
 // Armour (kind 21): the set-up amount and what is left of it.
 struct ArmourRecord {
   ObjectRecord object;
@@ -292,23 +299,27 @@ static_assert(offsetof(ArmourRecord, amount) == 132);
 struct FacingObjectRecord {
   ObjectRecord object;
   uint8_t pad128[72];
-  be<float> motion[2];     // +200 start at the default
+  be<float> tilt;          // +200 of the operated mount; starts at the default
+  be<float> swivel;        // +204
   be<float> floor_mark;    // +208 the floor height times the image's height factor
   be<float> floor_height;  // +212 under the set-up place
   be<uint32_t> word216;
   be<float> yaw;           // +220 a full turn less the facing's angle
 };
-static_assert(offsetof(FacingObjectRecord, motion) == 200 && offsetof(FacingObjectRecord, floor_height) == 212 &&
+static_assert(offsetof(FacingObjectRecord, tilt) == 200 && offsetof(FacingObjectRecord, swivel) == 204 && offsetof(FacingObjectRecord, floor_height) == 212 &&
               offsetof(FacingObjectRecord, yaw) == 220);
 
 // An object a bound pad may place (kind 47).
 struct BoundPadObjectRecord {
   ObjectRecord object;
-  uint8_t pad128[12];
+  be<int32_t> near_distance;   // +128 of the player's distance level
+  be<int32_t> far_distance;    // +132
+  be<uint32_t> distance_level;  // +136
   be<int32_t> portal;         // +140 the portal its bound pad's segment crosses, -1 none
   be<float> placement_value;  // +144 set-up: an integer, times the set-up unit
 };
-static_assert(offsetof(BoundPadObjectRecord, portal) == 140 && offsetof(BoundPadObjectRecord, placement_value) == 144);
+static_assert(offsetof(BoundPadObjectRecord, distance_level) == 136 && offsetof(BoundPadObjectRecord, portal) == 140 &&
+              offsetof(BoundPadObjectRecord, placement_value) == 144);
 
 // A kind-8 item: its code and the partner it pairs with.
 struct ItemObjectRecord {

@@ -306,8 +306,8 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       CallGuest(ctx, base, slots::EnsureItemAssetLoaded, {32});
       create();
       auto& facing = View<FacingObjectRecord>(base, record);
-      facing.motion[0] = c0;
-      facing.motion[1] = c0;
+      facing.tilt = c0;
+      facing.swivel = c0;
       ctx.f1.f64 = facing.object.matrix[8];
       ctx.f2.f64 = facing.object.matrix[10];
       CallGuest(ctx, base, slots::AngleOfVector2, {});
