@@ -89,7 +89,7 @@ struct Step {
     CallGuest(ctx, base, slots::BoxMinY, {bounds, f.object + 24});
     return static_cast<float>(ctx.f1.f64);
   }
-  uint32_t bounds() { return CallGuest(ctx, base, slots::ModelInstanceQuery, {Load32(base, f.model + 8)}); }
+  uint32_t bounds() { return CallGuest(ctx, base, slots::ModelInstanceQuery, {View<ModelRecord>(base, f.model).header}); }
   void set_height(float y) {
     thing().y = y;
     View<ObjectRecord>(base, f.object).place[1] = y;

@@ -64,7 +64,7 @@ struct TraceFrame {
 };
 
 bool another_players_body(PPCContext& ctx, uint8_t* base, uint32_t thing) {
-  return Load32(base, thing + 8) != 0 && CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing}) !=
+  return View<PositionRecord>(base, thing).owner != 0 && CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing}) !=
                                              CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
 }
 

@@ -51,7 +51,7 @@ uint32_t take_slot(PPCContext& ctx, uint8_t* base, const Ring& ring, bool need_p
   for (uint32_t n = 0; n < ring.count; ++n) {
     const uint32_t i = (start + n) % ring.count;
     const uint32_t slot = ring.slots + ring.size * i;
-    const uint32_t position = Load32(base, slot + kObjPosition);
+    const uint32_t position = View<ObjectRecord>(base, slot).position;
     auto& pr = View<PositionRecord>(base, position);
     if (position == 0) {
       if (!need_position && !need_model) {
@@ -71,7 +71,7 @@ uint32_t take_slot(PPCContext& ctx, uint8_t* base, const Ring& ring, bool need_p
   if (found != 0) return found;
   const uint32_t stage_quiet = Load32(base, quiet_word), stage_any = Load32(base, any_word);
   const auto reuse = [&](uint32_t record) {
-    if (Load32(base, record + kObjPosition) != 0) CallGuest(ctx, base, slots::RemoveObject, {record, 1, 0});
+    if (View<ObjectRecord>(base, record).position != 0) CallGuest(ctx, base, slots::RemoveObject, {record, 1, 0});
     return record;
   };
   const auto reuse_slot = [&](int32_t i) {
@@ -97,8 +97,9 @@ void build_template(uint8_t* base, uint32_t slot, const Ring& ring) {
   slot_rec.strength = ImageFloat(base, kSpawnStrength);
   for (uint32_t k = 0; k < 8; ++k) Store8(base, slot + kObjColour + k, k % 4 == 3 ? 0 : 0xFF);
   if (ring.kind == 8) {
-    Store8(base, slot + 129, 0xFF);
-    Store16(base, slot + 130, 0xFFFF);
+    auto& item = View<ItemObjectRecord>(base, slot);
+    item.partner_code = -1;
+    item.timer = -1;
   }
 }
 
@@ -158,7 +159,7 @@ TB_GUEST_FUNCTION(SpawnObjectFromModel) {
   auto& slot_rec = View<ObjectRecord>(base, t.slot);
   build_template(base, t.slot, kRing8);
   slot_rec.pad = 1;
-  Store8(base, t.slot + 128, code);
+  View<ItemObjectRecord>(base, t.slot).code = static_cast<int8_t>(code);
   slot_rec.model_number = static_cast<uint16_t>(model);
   if (const uint32_t p = CallGuest(ctx, base, slots::CreateObjectInstance, {t.slot, header, t.position, t.model}); p != 0) {
     Store8(base, p, kThingModelObject);
@@ -182,7 +183,7 @@ TB_GUEST_FUNCTION(SpawnObjectForOwner) {
   auto& slot_rec = View<ObjectRecord>(base, t.slot);
   build_template(base, t.slot, kRing8);
   slot_rec.pad = 0x4001;
-  Store8(base, t.slot + 128, code);
+  View<ItemObjectRecord>(base, t.slot).code = static_cast<int8_t>(code);
   slot_rec.model_number = static_cast<uint16_t>(model);
   slot_rec.flags = flags | kObjFlagCharacterCarried;
   slot_rec.pad = Load16(base, owner);

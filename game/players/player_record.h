@@ -244,7 +244,7 @@ struct PlayerRecord {
   be<int32_t> selected_position; // +4760, of the item list
   be<uint32_t> keyed_head;       // +4764, records keyed by owner, linked at +32
   PlayerItemUsage item_usage[10];  // +4768
-  uint8_t unknown4888[4];
+  be<int32_t> pickup_reach;      // +4888, below 0 no walk-over pickup looking down; 60 on the far window
   be<float> sideways_aim;        // +4892
   uint8_t unknown4896[8];
   be<float> body_yaw_offset;     // +4904, degrees
@@ -374,6 +374,7 @@ TB_PLAYER_FIELD(all_items, 4756)
 TB_PLAYER_FIELD(selected_position, 4760)
 TB_PLAYER_FIELD(keyed_head, 4764)
 TB_PLAYER_FIELD(item_usage, 4768)
+TB_PLAYER_FIELD(pickup_reach, 4888)
 TB_PLAYER_FIELD(sideways_aim, 4892)
 TB_PLAYER_FIELD(hit_display_index, 8248)
 TB_PLAYER_FIELD(pause_word, 8260)
