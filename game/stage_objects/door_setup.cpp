@@ -114,7 +114,7 @@ TB_GUEST_FUNCTION(CreateDoorInstance) {
   }
   d.object.outline = CallGuest(ctx, base, slots::PoolAllocRaw, {kOutlineSize, kStagePool});
   CallGuest(ctx, base, slots::MatrixCopy, {matrix, door + kObjMatrix});
-  slots::MatrixScale3x3.Call(ctx, base, LoadF32(base, entry + 8), door + kObjMatrix);
+  slots::MatrixScale3x3.Call(ctx, base, View<AssetRecord>(base, entry).scale.get(), door + kObjMatrix);
   const P3 slide = load(base, travel);
   d.slide[0] = slide.x, d.slide[1] = slide.y, d.slide[2] = slide.z;
   const float zero = ImageFloat(base, kConstA80);

@@ -250,8 +250,9 @@ TB_GUEST_FUNCTION(PlacementGroundLookup) {
     return;
   }
   if (height > zero) {
-    ctx.f1.f64 = LoadF32(base, out_point);
-    ctx.f2.f64 = LoadF32(base, out_point + 8);
+    const auto& at = View<Vec3>(base, out_point);
+    ctx.f1.f64 = at.x;
+    ctx.f2.f64 = at.z;
     ctx.f3.f64 = height;
     ctx.f4.f64 = zero;
     ctx.f5.f64 = ImageFloat(base, kConstAD8);

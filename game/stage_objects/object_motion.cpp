@@ -23,6 +23,11 @@ namespace {
 
 auto log() { return rex::GetLogger("objects"); }
 
+// The swept circle of the wall test: its radius and centre (x, z).
+struct SweptCircle {
+  be<float> radius, x, z;
+};
+
 struct Point3 {
   float x, y, z;
 };
@@ -282,14 +287,16 @@ TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
   store3(base, circle, d);
   CallGuest(ctx, base, slots::LastHitWallCrossing, {position + 12, circle, contact});
   // The sweep's circle and the wall's ends and the move, each (x, z).
-  StoreF32(base, circle, radius);
-  StoreF32(base, circle + 4, at.x);
-  StoreF32(base, circle + 8, at.z);
-  StoreF32(base, a + 4, ea.z);
-  StoreF32(base, b + 4, eb.z);
+  auto& sweep = View<SweptCircle>(base, circle);
+  sweep.radius = radius;
+  sweep.x = at.x;
+  sweep.z = at.z;
+  View<OutlinePoint>(base, a).z = ea.z;
+  View<OutlinePoint>(base, b).z = eb.z;
   const uint32_t move = cell + 4;
-  StoreF32(base, move, d.x);
-  StoreF32(base, move + 4, d.z);
+  auto& step = View<OutlinePoint>(base, move);
+  step.x = d.x;
+  step.z = d.z;
   CallGuest(ctx, base, slots::SweptCircleWallTest, {circle, a, b, move});
   const float fraction = static_cast<float>(ctx.f1.f64);
   const float slide = ImageFloat(base, kSlideFraction);

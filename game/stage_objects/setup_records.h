@@ -210,6 +210,14 @@ static_assert(offsetof(DoorLinkA, next) == 12 && offsetof(DoorLinkB, next) == 12
 
 // The image's asset table (g_AssetTable): 16 bytes per model number.
 inline constexpr uint32_t kAssetTable = 0x825BF1E0;
+struct AssetRecord {
+  be<uint32_t> header;  // the model's ModelHeader
+  be<uint32_t> name;    // +4 handed to the model loader
+  be<float> scale;      // +8 of every instance
+  uint8_t loaded;       // +12
+  uint8_t pad13[3];
+};
+static_assert(offsetof(AssetRecord, scale) == 8 && offsetof(AssetRecord, loaded) == 12 && sizeof(AssetRecord) == 16);
 // Rows of the table; a number past them, or a row with no model header, is
 // not a model.
 inline constexpr int32_t kAssetTableEntries = 1024;

@@ -45,7 +45,7 @@ FloorPoint cross(FloorPoint a, FloorPoint b) { return {a.y * b.z - a.z * b.y, a.
 // The data block of node `index` of the model's node table.
 uint32_t node_data(const uint8_t* base, uint32_t model, uint32_t index) {
   const uint32_t header = View<ModelRecord>(base, model).header.get();
-  const uint32_t node = Load32(base, Load32(base, header + 8) + 4 * index);
+  const uint32_t node = Load32(base, View<ModelHeader>(base, header).special_nodes + 4 * index);
   return View<ModelNode>(base, node).data.get();
 }
 
@@ -133,7 +133,7 @@ TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
     store_vec(base, matrix_at + 32, cross(row0, n));
     slots::MatrixScale3x3.Call(ctx, base, scale, matrix_at);
     CallGuest(ctx, base, slots::Matrix4TransformPoint, {matrix_at, node_data(base, model, 1), points});
-    const float ry = LoadF32(base, points + 4);
+    const float ry = View<Vec3>(base, points).y;
     y = -(offset * scale - p[0].y) - ry;
   } else {
     rotation_y_scaled(ctx, base, yaw, scale, matrix_at);
@@ -151,9 +151,10 @@ TB_GUEST_FUNCTION(PlayerDistanceLevel) {
   const float near_level = static_cast<float>(ctx.f3.f64);
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
   auto& bp = View<PositionRecord>(base, body);
-  const float dx = LoadF32(base, point) - bp.x;
-  const float dy = LoadF32(base, point + 4) - bp.y;
-  const float dz = LoadF32(base, point + 8) - bp.z;
+  const auto& at = View<Vec3>(base, point);
+  const float dx = at.x - bp.x;
+  const float dy = at.y - bp.y;
+  const float dz = at.z - bp.z;
   const float d = std::sqrt(dy * dy + dz * dz + dx * dx);
   const float k = ImageFloat(base, kImageDistanceLevelScale);
   int32_t level;
