@@ -8,6 +8,7 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "rex/logging.h"
+#include "stage_objects/points.h"
 #include "stage_objects/query_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
@@ -22,19 +23,6 @@ constexpr uint32_t kTurnAndSeatByTop = 0x4, kSeatExactly = 0x8;
 constexpr uint32_t kNoColourRefresh = 0x400;
 constexpr uint32_t kSeatedOnObject = 0x8000;
 
-struct P3 {
-  float x, y, z;
-};
-P3 load(const uint8_t* base, uint32_t at) {
-  const auto& v = View<Vec3>(base, at);
-  return {v.x, v.y, v.z};
-}
-void store(uint8_t* base, uint32_t at, P3 p) {
-  auto& v = View<Vec3>(base, at);
-  v.x = p.x;
-  v.y = p.y;
-  v.z = p.z;
-}
 float fused_sub(float g, float k, float m) { return static_cast<float>(std::fma(-k, m, g)); }
 
 uint32_t model_box(PPCContext& ctx, uint8_t* base, uint32_t object) {
@@ -47,14 +35,14 @@ void pose(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t point, uint3
 
 // Walks from the reference point to the seated point and poses the object;
 // returns false when the walk could not be made.
-bool walk_and_pose(PPCContext& ctx, uint8_t* base, uint32_t object, P3 r, P3 s, uint32_t t, uint32_t matrix,
+bool walk_and_pose(PPCContext& ctx, uint8_t* base, uint32_t object, Point3 r, Point3 s, uint32_t t, uint32_t matrix,
                    uint32_t word, uint32_t seated) {
   auto& obj = View<ObjectRecord>(base, object);
   if ((obj.exclusion & kObjExclPadPoint) != 0) return false;
   Store32(base, word, t);
   ctx.f1.f64 = r.x, ctx.f2.f64 = r.z, ctx.f3.f64 = s.x, ctx.f4.f64 = s.z;
   if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {word}) == 0) return false;
-  store(base, seated, s);
+  StorePoint3(base, seated, s);
   pose(ctx, base, object, seated, matrix, Load32(base, word));
   return true;
 }
@@ -67,10 +55,10 @@ TB_GUEST_FUNCTION(SetObjectPose) {
   CallGuest(ctx, base, slots::MatrixCopy, {matrix, object + kObjMatrix});
   const uint32_t position = obj.position;
   auto& pos = View<PositionRecord>(base, position);
-  const P3 p = load(base, point);
-  store(base, object + kObjPlace, p);
+  const Point3 p = LoadPoint3(base, point);
+  StorePoint3(base, object + kObjPlace, p);
   if (position == 0) return;  // not in play: only the object's own fields
-  store(base, position + kPositionPoint, p);
+  StorePoint3(base, position + kPositionPoint, p);
   pos.triangle = triangle;
   if ((obj.flags & kNoColourRefresh) == 0) {
     CallGuest(ctx, base, slots::PositionLightColour, {position, object + kObjTargetColour});
@@ -86,7 +74,7 @@ TB_GUEST_FUNCTION(SeatObjectAlongY) {
   const uint32_t m = frame.locals(), word = m + 64, seated = m + 80, outline = m + 96;
   const auto& up = View<Matrix4x4>(base, m).m[1];
   const uint32_t box = model_box(ctx, base, object);
-  const P3 r = load(base, ref), g = load(base, target);
+  const Point3 r = LoadPoint3(base, ref), g = LoadPoint3(base, target);
   if (box == 0) {
     // Without a box there is no face to seat: the object stands at the reference point.
     rex::GetLogger("stage")->warn("Stage objects: a seated object has no box in its model");
@@ -96,7 +84,7 @@ TB_GUEST_FUNCTION(SeatObjectAlongY) {
   }
   const float ymin = View<ModelBounds>(base, box).y_min, ymax = View<ModelBounds>(base, box).y_max;
   const uint32_t flags = obj.flags;
-  P3 s;
+  Point3 s;
   if ((flags & kTurnAndSeatByTop) != 0) {
     slots::MatrixRotationZ.Call(ctx, base, ImageFloat(base, kHalfTurn), m);
     CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {matrix, m});
@@ -137,7 +125,7 @@ TB_GUEST_FUNCTION(SeatObjectAlongY) {
   if (!walk_and_pose(ctx, base, object, r, s, t, m, word, seated)) {
     pose(ctx, base, object, ref, m, t);
     if ((obj.exclusion & kObjExclPadPoint) != 0 || (flags & kObjFlagQuietOffFloor) != 0)
-      store(base, object + kObjPlace, s);
+      StorePoint3(base, object + kObjPlace, s);
     else
       rex::GetLogger("stage")->warn("Stage objects: a seated point is off the floor; the object stays put");
   }
@@ -160,12 +148,12 @@ TB_GUEST_FUNCTION(SeatObjectAlongZ) {
   slots::MatrixRotationY.Call(ctx, base, ImageFloat(base, kHalfTurn), turn);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {turn, m});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {matrix, m});
-  const P3 r = load(base, ref), g = load(base, target);
+  const Point3 r = LoadPoint3(base, ref), g = LoadPoint3(base, target);
   const auto& ahead = View<Matrix4x4>(base, m).m[2];
-  const P3 s{fused_sub(g.x, zmin, ahead[0]), fused_sub(g.y, zmin, ahead[1]), fused_sub(g.z, zmin, ahead[2])};
+  const Point3 s{fused_sub(g.x, zmin, ahead[0]), fused_sub(g.y, zmin, ahead[1]), fused_sub(g.z, zmin, ahead[2])};
   if (!walk_and_pose(ctx, base, object, r, s, t, m, word, seated)) {
     pose(ctx, base, object, ref, m, t);
-    store(base, object + kObjPlace, s);
+    StorePoint3(base, object + kObjPlace, s);
   }
   CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
 }
