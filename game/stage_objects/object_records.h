@@ -280,6 +280,13 @@ struct AmmoBoxRecord {
 };
 static_assert(offsetof(AmmoBoxRecord, pairs) == 128 && sizeof(AmmoBoxRecord) == 180);
 
+// A key (kind 4): the keys it is, as bits of a door's key mask.
+struct KeyObjectRecord {
+  ObjectRecord object;
+  be<uint32_t> keys;  // +128
+};
+static_assert(offsetof(KeyObjectRecord, keys) == 128);
+
 // Ammunition or a prop that may go off (kind 7).
 struct AmmoObjectRecord {
   ObjectRecord object;
