@@ -74,11 +74,13 @@ struct Screen {
   float x, y;
 };
 Screen project(PPCContext& ctx, uint8_t* base, uint32_t scratch, float x, float y, float z) {
-  StoreF32(base, scratch, x);
-  StoreF32(base, scratch + 4, y);
-  StoreF32(base, scratch + 8, z);
+  auto& point = View<Vec3>(base, scratch);
+  point.x = x;
+  point.y = y;
+  point.z = z;
   CallGuest(ctx, base, slots::ViewPointToScreen, {scratch, scratch + 12});
-  return {LoadF32(base, scratch + 12), LoadF32(base, scratch + 16)};
+  const auto& shown = View<Vec2>(base, scratch + 12);
+  return {shown.x, shown.y};
 }
 
 }  // namespace
@@ -134,12 +136,14 @@ TB_GUEST_FUNCTION(AimTargetRating) {
   const float rejected = ImageFloat(base, kAimRejected);
   auto answer = [&](float rating) { ctx.f1.f64 = rating; };
 
-  const float px = LoadF32(base, pp), py = LoadF32(base, pp + 4), pz = LoadF32(base, pp + 8);
+  const auto& centre = View<Vec3>(base, pp);
+  const auto &xs = View<Vec2>(base, qq), &ys = View<Vec2>(base, rr);
+  const float px = centre.x, py = centre.y, pz = centre.z;
   const Screen c = project(ctx, base, scratch, px, py, pz);
-  const Screen l = project(ctx, base, scratch, LoadF32(base, qq), py, pz);
-  const Screen rt = project(ctx, base, scratch, LoadF32(base, qq + 4), py, pz);
-  const Screen u = project(ctx, base, scratch, px, LoadF32(base, rr + 4), pz);
-  const Screen d = project(ctx, base, scratch, px, LoadF32(base, rr), pz);
+  const Screen l = project(ctx, base, scratch, xs.x, py, pz);
+  const Screen rt = project(ctx, base, scratch, xs.y, py, pz);
+  const Screen u = project(ctx, base, scratch, px, ys.y, pz);
+  const Screen d = project(ctx, base, scratch, px, ys.x, pz);
   if (!(d.y >= yt && u.y <= yb)) return answer(rejected);
 
   const float left = std::floor(l.x), right = std::ceil(rt.x);

@@ -39,7 +39,10 @@ constexpr int32_t kSoundGap = 4;
 struct Vec {
   float x, y, z;
 };
-Vec load_vec(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
+Vec load_vec(const uint8_t* base, uint32_t a) {
+  const auto& v = View<Vec3>(base, a);
+  return {v.x, v.y, v.z};
+}
 void store_vec(uint8_t* base, uint32_t a, Vec v) {
   auto& a_v = View<Vec3>(base, a);
   a_v.x = v.x;
@@ -109,9 +112,9 @@ bool seen_lately(const uint8_t* base, uint32_t o) {
 // Entry `k` of a model's part list when the model has that part, else 0.
 uint32_t list_entry(const uint8_t* base, uint32_t model, uint32_t k) {
   if (model == 0) return 0;
-  const uint32_t header = Load32(base, model + 8);
-  if (header == 0 || k >= Load16(base, header + 14)) return 0;
-  const uint32_t list = Load32(base, header + 8);
+  const uint32_t header = View<ModelRecord>(base, model).header;
+  if (header == 0 || k >= View<ModelHeader>(base, header).part_matrix_count) return 0;
+  const uint32_t list = View<ModelHeader>(base, header).special_nodes;
   return list == 0 ? 0 : Load32(base, list + 4 * k);
 }
 
@@ -305,7 +308,7 @@ Vec muzzle_point(ObjectFrame& f, uint32_t barrel, uint32_t count) {
   if (part == 0) return place;
   GuestFrame frame(ctx, 48);
   const uint32_t view_point = frame.locals(), world_point = view_point + 16, word = view_point + 32;
-  CallGuest(ctx, base, slots::MatrixTransformPointTo, {part, Load32(base, node + 4), view_point});
+  CallGuest(ctx, base, slots::MatrixTransformPointTo, {part, View<ModelNode>(base, node).data, view_point});
   CallGuest(ctx, base, slots::MatrixTransformPointTo,
             {CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), view_point, world_point});
   const Vec m = load_vec(base, world_point);
@@ -434,7 +437,7 @@ void AutomaticGunFire(ObjectFrame& f) {
     }
     if (!hit && hit_word != 0) {
       ctx.f1.f64 = ImageFloat(base, kImageGunPullBack);
-      CallGuest(ctx, base, slots::RegisterPendingEntry, {end, 1, Load8(base, hit_word + 3)});
+      CallGuest(ctx, base, slots::RegisterPendingEntry, {end, 1, View<CollisionTile>(base, hit_word).room});
       CallGuest(ctx, base, slots::PlayRandomSoundAtPoint, {kGunItem, end, 0xFFFFFFFFu});
     }
     if ((count & 3u) == 0) tracer(f, muzzle, e);
@@ -448,7 +451,8 @@ void AutomaticGunParts(ObjectFrame& f) {
   uint8_t* base = f.base;
   const uint32_t o = f.object, model = f.model;
   const auto& g = View<GunRecord>(base, o);
-  const uint32_t buffer = Load32(base, model + 12);
+  const auto& instance = View<ModelRecord>(base, model);
+  const uint32_t buffer = instance.part_matrices;
   const uint32_t head = list_entry(base, model, 1);
   if (head == 0) return;
   const float full = ImageFloat(base, kFullTurnRadians);
@@ -460,9 +464,9 @@ void AutomaticGunParts(ObjectFrame& f) {
     const uint32_t world = frame.locals(), at = world + 64;
     CallGuest(ctx, base, slots::MatrixCopy, {o + kObjMatrix, world});
     CallGuest(ctx, base, slots::MatrixSetTranslation, {o + kObjPlace, world});
-    CallGuest(ctx, base, slots::MatrixTransformPointTo, {world, Load32(base, head + 4), at});
+    CallGuest(ctx, base, slots::MatrixTransformPointTo, {world, View<ModelNode>(base, head).data, at});
     slots::MatrixRotationY.Call(ctx, base, yaw, part1);
-    slots::MatrixScale3x3.Call(ctx, base, LoadF32(base, model + 20), part1);
+    slots::MatrixScale3x3.Call(ctx, base, instance.scale.get(), part1);
     CallGuest(ctx, base, slots::MatrixSetTranslation, {at, part1});
     CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), part1});
   }
@@ -474,7 +478,7 @@ void AutomaticGunParts(ObjectFrame& f) {
   if (const uint32_t node = list_entry(base, model, 3); node != 0)
     MachineTurnedPart(f, buffer + 192, node, slots::MatrixRotationX, barrel_angle, part2);
   if (const uint32_t node = list_entry(base, model, 4); node != 0) {
-    CallGuest(ctx, base, slots::MatrixTranslation, {Load32(base, node + 4), buffer + 256});
+    CallGuest(ctx, base, slots::MatrixTranslation, {View<ModelNode>(base, node).data, buffer + 256});
     CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {part2, buffer + 256});
   }
   const uint32_t barrel = g.barrel;

@@ -39,14 +39,14 @@ constexpr uint32_t kShutterSplit = kUnplacedBase + 0xD01C;         // fraction o
 // part list and carried by matrix 0; parts the model lacks stay as they are.
 void leaf_part(ObjectFrame& f, uint32_t buffer, uint32_t k, const rex::GuestFunctionSlot& turn, float angle) {
   uint8_t* base = f.base;
-  const uint32_t header = Load32(base, f.model + 8);
-  const uint32_t list = Load32(base, header + 8);
+  const auto& header = View<ModelRecord>(base, f.model).header.at(base);
+  const uint32_t list = header.special_nodes;
   const uint32_t node = list != 0 ? Load32(base, list + 4 * k) : 0;
-  if (node == 0 || k >= Load16(base, header + 14)) return;
+  if (node == 0 || k >= header.part_matrix_count) return;
   const uint32_t at = buffer + 64 * k;
   f.ctx.f1.f64 = angle;
   CallGuest(f.ctx, base, turn, {0, at});
-  CallGuest(f.ctx, base, slots::MatrixSetTranslation, {Load32(base, node + 4), at});
+  CallGuest(f.ctx, base, slots::MatrixSetTranslation, {View<ModelNode>(base, node).data, at});
   CallGuest(f.ctx, base, slots::MatrixMultiplyInPlace, {buffer, at});
 }
 
@@ -117,10 +117,10 @@ void door_rooms(ObjectFrame& f) {
   d.distance_level = static_cast<uint16_t>(level);
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) != 1) return;
   bool hide = level == 255 && shut(base, door);
-  const uint32_t header = Load32(base, f.model + 8);
+  const uint32_t header = View<ModelRecord>(base, f.model).header;
   const uint32_t windowed = Load32(base, kWindowedDoorHeaderWord);
   if (windowed != 0 && header == windowed) {
-    const uint32_t list = Load32(base, header + 8);
+    const uint32_t list = View<ModelHeader>(base, header).special_nodes;
     const uint32_t node = list != 0 ? Load32(base, list + 4) : 0;
     if (node != 0 && CallGuest(ctx, base, slots::ModelNodeState, {f.model, node}) == 0) hide = false;
   }
@@ -131,10 +131,10 @@ void door_rooms(ObjectFrame& f) {
 void door_parts(ObjectFrame& f) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
-  const uint32_t buffer = Load32(base, f.model + 12);
+  const uint32_t buffer = View<ModelRecord>(base, f.model).part_matrices;
   CallGuest(ctx, base, slots::ObjectMatrixBuild, {f.object, buffer});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), buffer});
-  const uint32_t header = Load32(base, f.model + 8);
+  const uint32_t header = View<ModelRecord>(base, f.model).header;
   const float factor = ImageFloat(base, kDoorPartAngleFactor);
   const auto& d = View<DoorRecord>(base, f.object);
   const float open = d.open;

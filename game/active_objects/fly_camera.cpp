@@ -33,11 +33,41 @@ constexpr uint32_t kShadeBase = kUnplacedBase + 0x1013C;
 constexpr uint32_t kShadeRange = kUnplacedBase + 0x10140;
 constexpr uint32_t kVertexBase = kUnplacedBase + 0x10144;
 
-// FlyCameraState.
-constexpr uint32_t kFrames = 0, kPosition = 4, kYaw = 16, kYawSine = 20, kPitch = 24, kPitchSine = 28;
-// FlyCameraViewBlock.
-constexpr uint32_t kLook = 0, kUp = 12, kYawCosine = 24, kPitchCosine = 28,
-                   kMaxSpeed = 40, kSpeed = 44;
+struct FlyCameraState {
+  be<int32_t> frames;  // since the camera was placed
+  Vec3 position;       // +4
+  be<float> yaw;       // +16
+  be<float> yaw_sine;  // +20
+  be<float> pitch;     // +24
+  be<float> pitch_sine;  // +28
+  be<uint32_t> previous_buttons;  // +32
+};
+static_assert(offsetof(FlyCameraState, yaw) == 16 && offsetof(FlyCameraState, pitch_sine) == 28 &&
+              kFlyCameraState + offsetof(FlyCameraState, previous_buttons) == kFlyCameraPrevButtons);
+struct FlyCameraViewBlock {
+  Vec3 look;
+  Vec3 up;                  // +12
+  be<float> yaw_cosine;     // +24
+  be<float> pitch_cosine;   // +28
+  uint8_t unknown32[8];
+  be<float> max_speed;      // +40
+  be<float> speed;          // +44
+};
+static_assert(offsetof(FlyCameraViewBlock, yaw_cosine) == 24 && offsetof(FlyCameraViewBlock, max_speed) == 40 &&
+              offsetof(FlyCameraViewBlock, speed) == 44);
+constexpr uint32_t kPosition = offsetof(FlyCameraState, position);
+constexpr uint32_t kLook = offsetof(FlyCameraViewBlock, look), kUp = offsetof(FlyCameraViewBlock, up);
+
+// A vertex of the ellipse strip.
+struct StripVertex {
+  be<float> x, z, y;     // +0
+  be<uint16_t> word12;
+  uint8_t pad14[2];
+  be<float> u, v;        // +16
+  uint8_t colour[4];     // +24
+};
+static_assert(offsetof(StripVertex, word12) == 12 && offsetof(StripVertex, u) == 16 &&
+              offsetof(StripVertex, colour) == 24);
 
 constexpr uint32_t kFreeze = 0x10 | 0x20;
 constexpr uint32_t kBoostButton = 0x2000;
@@ -49,7 +79,6 @@ constexpr int32_t kBodyStepFrame = 4;
 constexpr uint32_t kVertexSize = 28;
 
 float f(const uint8_t* base, uint32_t address) { return LoadF32(base, address); }
-void add(uint8_t* base, uint32_t address, float v) { StoreF32(base, address, LoadF32(base, address) + v); }
 
 float dead_zone(const uint8_t* base, float a) {
   if (a < f(base, kDeadLow)) return a + f(base, kDeadHigh);
@@ -69,30 +98,31 @@ float wrap(const uint8_t* base, float angle) {
 }
 
 void move(uint8_t* base, float axis0, float axis1, uint32_t buttons) {
-  const uint32_t s = kFlyCameraState, v = kFlyCameraViewBlock;
+  auto& s = View<FlyCameraState>(base, kFlyCameraState);
+  auto& v = View<FlyCameraViewBlock>(base, kFlyCameraViewBlock);
   const float b = f(base, (buttons & kBoostButton) != 0 ? kBoost : kFlyUnit);
-  const uint32_t pressed = buttons & ~Load32(base, kFlyCameraPrevButtons);
-  if ((pressed & kFaster) != 0) StoreF32(base, v + kSpeed, f(base, v + kSpeed) * f(base, kSpeedUp));
-  if ((pressed & kSlower) != 0) StoreF32(base, v + kSpeed, f(base, v + kSpeed) * f(base, kSlowDown));
-  if (f(base, v + kSpeed) > f(base, v + kMaxSpeed)) StoreF32(base, v + kSpeed, f(base, v + kMaxSpeed));
-  const float speed = f(base, v + kSpeed) * b;
-  const float sine = f(base, s + kYawSine), cosine = f(base, v + kYawCosine);
+  const uint32_t pressed = buttons & ~s.previous_buttons.get();
+  if ((pressed & kFaster) != 0) v.speed = v.speed * f(base, kSpeedUp);
+  if ((pressed & kSlower) != 0) v.speed = v.speed * f(base, kSlowDown);
+  if (v.speed > v.max_speed) v.speed = v.max_speed.get();
+  const float speed = v.speed * b;
+  const float sine = s.yaw_sine, cosine = v.yaw_cosine;
   const float strafe = f(base, kStrafe);
-  add(base, s + kPosition + 0, sine * speed * axis1);
-  add(base, s + kPosition + 8, -(cosine * speed * axis1));
+  s.position.x += sine * speed * axis1;
+  s.position.z += -(cosine * speed * axis1);
   if ((buttons & kLeft) != 0) {
-    add(base, s + kPosition + 0, -(cosine * speed * strafe));
-    add(base, s + kPosition + 8, -(sine * speed * strafe));
+    s.position.x += -(cosine * speed * strafe);
+    s.position.z += -(sine * speed * strafe);
   }
   if ((buttons & kRight) != 0) {
-    add(base, s + kPosition + 0, cosine * speed * strafe);
-    add(base, s + kPosition + 8, sine * speed * strafe);
+    s.position.x += cosine * speed * strafe;
+    s.position.z += sine * speed * strafe;
   }
-  add(base, s + kYaw, axis0 * b * f(base, kTurn));
-  if ((buttons & kPitchDown) != 0) add(base, s + kPitch, -(b * f(base, kSpeedUp)));
-  if ((buttons & kPitchUp) != 0) add(base, s + kPitch, b * f(base, kSpeedUp));
-  if ((buttons & kRise) != 0) add(base, s + kPosition + 4, speed * strafe);
-  if ((buttons & kSink) != 0) add(base, s + kPosition + 4, -(speed * strafe));
+  s.yaw += axis0 * b * f(base, kTurn);
+  if ((buttons & kPitchDown) != 0) s.pitch += -(b * f(base, kSpeedUp));
+  if ((buttons & kPitchUp) != 0) s.pitch += b * f(base, kSpeedUp);
+  if ((buttons & kRise) != 0) s.position.y += speed * strafe;
+  if ((buttons & kSink) != 0) s.position.y += -(speed * strafe);
 }
 
 }  // namespace
@@ -101,34 +131,34 @@ void move(uint8_t* base, float axis0, float axis1, uint32_t buttons) {
 // r3 (the player index) goes on to PlayerViewPosition as it came in.
 TB_GUEST_FUNCTION(RecordViewPositionMark) {
   const uint32_t from = CallGuest(ctx, base, slots::PlayerViewPosition, {});
-  for (uint32_t i = 0; i < 3; ++i) Store32(base, kFlyCameraState + kPosition + 4 * i, Load32(base, from + 4 * i));
-  Store32(base, kFlyCameraState + kFrames, 0);
+  auto& s = View<FlyCameraState>(base, kFlyCameraState);
+  s.position = View<Vec3>(base, from);
+  s.frames = 0;
 }
 
 TB_GUEST_FUNCTION(FlyCameraControl) {
-  const uint32_t s = kFlyCameraState, v = kFlyCameraViewBlock;
+  auto& s = View<FlyCameraState>(base, kFlyCameraState);
+  auto& v = View<FlyCameraViewBlock>(base, kFlyCameraViewBlock);
   const float axis0 = dead_zone(base, static_cast<float>(ctx.f1.f64));
   const float axis1 = dead_zone(base, static_cast<float>(ctx.f2.f64));
   const uint32_t buttons = ctx.r5.u32;
   if ((buttons & kFreeze) == 0) move(base, axis0, axis1, buttons);
-  StoreF32(base, s + kYaw, wrap(base, f(base, s + kYaw)));
-  StoreF32(base, s + kPitch, wrap(base, f(base, s + kPitch)));
-  const float a = f(base, s + kYaw) * f(base, kAngleFactor), p = f(base, s + kPitch) * f(base, kAngleFactor);
+  s.yaw = wrap(base, s.yaw);
+  s.pitch = wrap(base, s.pitch);
+  const float a = s.yaw * f(base, kAngleFactor), p = s.pitch * f(base, kAngleFactor);
   const float sa = std::sin(a), ca = std::cos(a), sp = std::sin(p), cp = std::cos(p);
-  StoreF32(base, s + kYawSine, sa);
-  StoreF32(base, v + kYawCosine, ca);
-  StoreF32(base, s + kPitchSine, sp);
-  StoreF32(base, v + kPitchCosine, cp);
-  const float look[3] = {cp * sa, sp, -(ca * cp)}, up[3] = {-(sa * sp), cp, sp * ca};
-  for (uint32_t i = 0; i < 3; ++i) {
-    StoreF32(base, v + kLook + 4 * i, look[i]);
-    StoreF32(base, v + kUp + 4 * i, up[i]);
-  }
+  s.yaw_sine = sa;
+  v.yaw_cosine = ca;
+  s.pitch_sine = sp;
+  v.pitch_cosine = cp;
+  v.look.x = cp * sa, v.up.x = -(sa * sp);
+  v.look.y = sp, v.up.y = cp;
+  v.look.z = -(ca * cp), v.up.z = sp * ca;
   Store32(base, kFlyCameraPrevButtons, buttons);
   ctx.f1.f64 = f(base, kFlyViewFactor);
   TB_CALL(SetCurrentPlayerFactor);
-  const auto frames = static_cast<int32_t>(Load32(base, s + kFrames));
-  Store32(base, s + kFrames, static_cast<uint32_t>(frames + 1));
+  const int32_t frames = s.frames;
+  s.frames = frames + 1;
   if (frames == 0) {
     CallGuest(ctx, base, slots::HandResetState, {0});
     CallGuest(ctx, base, slots::HandResetState, {1});
@@ -148,16 +178,15 @@ TB_GUEST_FUNCTION(EllipseStripVertices) {
   if (n < 0) return;
   const float vertex_base = f(base, kVertexBase);
   const auto put = [&](float x, float z, uint8_t s) {
-    StoreF32(base, out + 0, x);
-    StoreF32(base, out + 4, z);
-    StoreF32(base, out + 8, vertex_base);
-    Store16(base, out + 12, 0);
-    StoreF32(base, out + 16, vertex_base);
-    StoreF32(base, out + 20, vertex_base);
-    Store8(base, out + 24, s);
-    Store8(base, out + 25, s);
-    Store8(base, out + 26, s);
-    Store8(base, out + 27, 255);
+    auto& vertex = View<StripVertex>(base, out);
+    vertex.x = x;
+    vertex.z = z;
+    vertex.y = vertex_base;
+    vertex.word12 = 0;
+    vertex.u = vertex_base;
+    vertex.v = vertex_base;
+    vertex.colour[0] = vertex.colour[1] = vertex.colour[2] = s;
+    vertex.colour[3] = 255;
     out += kVertexSize;
   };
   for (int32_t i = 0; i <= n; i += 2) {

@@ -35,7 +35,6 @@ constexpr unsigned kLineMaskPosition = 10;
 constexpr uint32_t kObjectSeenTagged = 0x10;  // state word +100
 
 constexpr uint32_t kPelletsPerShot = 5;
-constexpr uint32_t kPlayerWord4888 = 4888;
 
 bool fires_nothing(int32_t code) {
   switch (code) {
@@ -74,7 +73,7 @@ TB_GUEST_FUNCTION(HandFireStep) {
     case 15:
     case 16: trace_bullets(ctx, base, hand, code, kPelletsPerShot); break;
     case 40: CallGuest(ctx, base, slots::HandItemAction, {}); break;
-    case 60: Store32(base, player + kPlayerWord4888, 0); break;
+    case 60: View<PlayerRecord>(base, player).loop_sound_timer = 0; break;
     default: trace_bullets(ctx, base, hand, code, 1); break;
   }
 }
@@ -87,7 +86,7 @@ float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& s
 }
 
 bool another_players_body(PPCContext& ctx, uint8_t* base, uint32_t thing) {
-  return Load32(base, thing + 8) != 0 && CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing}) !=
+  return View<PositionRecord>(base, thing).owner != 0 && CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing}) !=
                                              CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
 }
 
@@ -122,10 +121,11 @@ TB_GUEST_FUNCTION(HandItemAction) {
   const float origin = ImageFloat(base, kShotOrigin);
   int32_t walked = 0;
   for (uint32_t cond = Load32(base, kUseConditionListWord); cond != 0 && walked < kSetupRecordLimit;
-       cond = Load32(base, cond + 12), ++walked) {
-    if (Load32(base, cond + 8) != 0) continue;
-    const uint32_t tag = CallGuest(ctx, base, slots::FindTagRecord, {Load32(base, cond + 4) & 0xFFFF});
-    const uint32_t object = tag != 0 ? Load32(base, tag + 12) : 0;
+       cond = View<ConditionRecord>(base, cond).next, ++walked) {
+    auto& use = View<ConditionRecord>(base, cond);
+    if (use.done != 0) continue;
+    const uint32_t tag = CallGuest(ctx, base, slots::FindTagRecord, {use.value & 0xFFFF});
+    const uint32_t object = tag != 0 ? View<TagRecord>(base, tag).object.get() : 0;
     auto& obj = View<ObjectRecord>(base, object);
     if (object == 0 || (obj.state & kObjectSeenTagged) == 0) continue;
     const uint32_t position = obj.position;
@@ -140,10 +140,11 @@ TB_GUEST_FUNCTION(HandItemAction) {
     const float x0 = call_float(ctx, base, slots::CurrentPlayerFloat4432);
     const float y0 = call_float(ctx, base, slots::CurrentPlayerFloat4436);
     auto inside = [&](uint32_t corner) {
-      const float x = LoadF32(base, corner), y = LoadF32(base, corner + 4);
+      const auto& on_screen = View<Vec2>(base, corner);
+      const float x = on_screen.x, y = on_screen.y;
       return x0 < x && x < x0 + w && y0 < y && y < y0 + h;
     };
-    if (inside(a) && inside(b)) Store32(base, cond + 8, 1);
+    if (inside(a) && inside(b)) use.done = 1;
   }
 }
 
@@ -153,16 +154,16 @@ TB_GUEST_FUNCTION(ObjectViewExtents) {
   auto& pr = View<PositionRecord>(base, position);
   ctx.r3.u64 = 0;
   if ((View<PositionRecord>(base, position).flags & kPositionFlagDrawn) == 0) return;
-  const uint32_t model = Load32(base, pr.owner + kObjModelRecord);
-  const uint32_t m = CallGuest(ctx, base, slots::ModelRootMatrix, {model});
+  const uint32_t model = View<ObjectRecord>(base, pr.owner).model;
+  const auto& m = View<Matrix4x4>(base, CallGuest(ctx, base, slots::ModelRootMatrix, {model})).m[3];
   const float origin = ImageFloat(base, kShotOrigin);
-  root_v.z = LoadF32(base, m + 56);
+  root_v.z = m[2];
   if (!(root_v.z < origin)) {
     ctx.r3.u64 = 0;
     return;
   }
-  root_v.x = LoadF32(base, m + 48);
-  root_v.y = LoadF32(base, m + 52);
+  root_v.x = m[0];
+  root_v.y = m[1];
   for (uint32_t o = 0; o < 8; o += 4) StoreF32(base, x_extent + o, origin), StoreF32(base, y_extent + o, origin);
   CallGuest(ctx, base, slots::ModelAxisExtent, {model, x_extent + 4, x_extent, 0});
   CallGuest(ctx, base, slots::ModelAxisExtent, {model, y_extent + 4, y_extent, 1});

@@ -9,7 +9,6 @@ using namespace tb;
 namespace {
 
 constexpr uint8_t kKeyKind = 4;
-constexpr uint32_t kKeyWord = 128;  // ObjectRecord: the keys this one is
 
 }  // namespace
 
@@ -22,7 +21,7 @@ TB_GUEST_FUNCTION(MarkKeyHint) {
     const auto& p = View<PositionRecord>(base, at);
     const uint32_t object = p.owner;
     if (p.type == kThingObject && p.parent.get() == 0 && object != 0 &&
-        View<ObjectRecord>(base, object).kind == kKeyKind && (Load32(base, object + kKeyWord) & mask) != 0)
+        View<ObjectRecord>(base, object).kind == kKeyKind && (View<KeyObjectRecord>(base, object).keys & mask) != 0)
       CallGuest(ctx, base, slots::SetViewEffectWord, {at});
     at = p.previous;
   }

@@ -48,7 +48,7 @@ void MachineTurnedPart(ObjectFrame& f, uint32_t at, uint32_t node, const rex::Gu
                        uint32_t carrier) {
   f.ctx.f1.f64 = angle;
   CallGuest(f.ctx, f.base, turn, {0, at});
-  CallGuest(f.ctx, f.base, slots::MatrixSetTranslation, {Load32(f.base, node + 4), at});
+  CallGuest(f.ctx, f.base, slots::MatrixSetTranslation, {View<ModelNode>(f.base, node).data, at});
   CallGuest(f.ctx, f.base, slots::MatrixMultiplyInPlace, {carrier, at});
 }
 

@@ -75,14 +75,14 @@ bool accepted(Damage& d, uint32_t weapon, uint32_t source) {
   if (weapon != 0) {
     if (flags & kWeaponProof) return false;
     if (kind == 8) {
-      const int8_t item = static_cast<int8_t>(Load8(d.base, d.object + 128));
+      auto& placed = View<ItemObjectRecord>(d.base, d.object);
+      const int8_t item = placed.code;
       switch (item) {
         case 26: case 27: case 28: case 29: case 33: case 34: case 86: case 87:
-          Store16(d.base, d.object + 130, 0);
-          if ((item == 27 || item == 28 || item == 29) && d.networked() &&
-              Load32(d.base, d.object + 136) != 0 &&
+          placed.timer = 0;
+          if ((item == 27 || item == 28 || item == 29) && d.networked() && placed.hold != 0 &&
               CallGuest(d.ctx, d.base, slots::PlayerNetValue, {source}) != 0)
-            Store32(d.base, d.object + 136, 0);
+            placed.hold = 0;
           break;
         default:
           break;
@@ -91,7 +91,7 @@ bool accepted(Damage& d, uint32_t weapon, uint32_t source) {
     }
     if (kind == 7) {
       // The prop's subtype is its 32-bit ammunition word.
-      switch (static_cast<int32_t>(Load32(d.base, d.object + 128))) {
+      switch (View<AmmoObjectRecord>(d.base, d.object).ammo_type.get()) {
         case 5: case 6: case 7: case 8: case 9: case 11: case 15: case 16: case 19:
           d.set_flags(kGoOff);
           break;
@@ -110,7 +110,7 @@ bool accepted(Damage& d, uint32_t weapon, uint32_t source) {
 
 void book(Damage& d, float damage) {
   if (!d.destroyed() || d.stage() == -1) {
-    StoreF32(d.base, d.object + kObjDamage, FusedMulAdd(damage, LoadF32(d.base, kDamageScaleK), d.account()));
+    d.record().damage = FusedMulAdd(damage, LoadF32(d.base, kDamageScaleK), d.account());
     return;
   }
   const int32_t r = static_cast<int32_t>(CallGuest(d.ctx, d.base, slots::ObjectDamageRatio, {d.object}));
@@ -121,15 +121,16 @@ void book(Damage& d, float damage) {
     increment = cap;
   else if (damage < unit)
     increment = unit;
-  StoreF32(d.base, d.object + kObjDamage, d.account() + increment);
+  d.record().damage = d.account() + increment;
 }
 
 void gauge(Damage& d) {
+  auto& armour = View<ArmourRecord>(d.base, d.object);
   if (d.destroyed() && d.stage() != -1) {
-    StoreF32(d.base, d.object + 132, LoadF32(d.base, kConstA80));
+    armour.amount = LoadF32(d.base, kConstA80);
   } else {
     const float share = (d.limit() - d.account()) / d.limit();
-    StoreF32(d.base, d.object + 132, LoadF32(d.base, d.object + 128) * share);
+    armour.amount = armour.full_amount * share;
   }
 }
 
@@ -137,9 +138,9 @@ void put_released_template(uint8_t* base, uint32_t r) {
   auto& r_rec = View<ObjectRecord>(base, r);
   const float zero = LoadF32(base, kConstA80), one = LoadF32(base, kConstAD8);
   for (uint32_t k = 0; k < kReleasedTemplateSize; k += 4) Store32(base, r + k, 0);
-  Store8(base, r + 0, 1);
+  r_rec.extra_scale = 0x0100;  // its first byte 1
   r_rec.kind = 7;
-  Store16(base, r + 6, 0xFFFF);
+  r_rec.pad = -1;
   r_rec.flags = 1;
   for (uint32_t k = 0; k < 16; ++k) StoreF32(base, r + kObjMatrix + 4 * k, k % 5 == 0 ? one : zero);
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, r + kObjPlace + 4 * k, zero);
@@ -156,18 +157,19 @@ void release_smaller_object(Damage& d) {
   const uint32_t start = ((low & 1u) + 2u * rest) % kReleaseSlots;
   uint32_t i = start;
   do {
-    const uint32_t slot = d.object + 128 + 4 * i;
-    const uint16_t model = Load16(d.base, slot);
-    if (Load16(d.base, slot + 2) != 0 && model != 0xFFFF) {
+    const auto& pair = View<AmmoBoxRecord>(d.base, d.object).pairs[i];
+    const uint16_t model = static_cast<uint16_t>(pair.asset.get());
+    if (pair.count != 0 && model != 0xFFFF) {
       const uint32_t r = CallGuest(d.ctx, d.base, slots::TakeSpawnedObjectRecord, {});
       if (r != 0) {
         put_released_template(d.base, r);
-        Store16(d.base, r + kObjModel, model);
-        Store32(d.base, r + 128, i + 1 == 2 ? 1 : i + 1);
+        auto& released = View<AmmoObjectRecord>(d.base, r);
+        released.object.model_number = static_cast<int16_t>(model);
+        released.ammo_type = static_cast<int32_t>(i + 1 == 2 ? 1 : i + 1);
         // A model number without an asset makes nothing: the record stays free.
         const uint32_t entry = AssetEntry(d.base, model);
         if (entry != 0 && CallGuest(d.ctx, d.base, slots::CreateObjectInstance, {r, Load32(d.base, entry), 0, 0}) != 0)
-          CallGuest(d.ctx, d.base, slots::AttachChildPosition, {Load32(d.base, r + kObjPosition), d.position()});
+          CallGuest(d.ctx, d.base, slots::AttachChildPosition, {released.object.position, d.position()});
         return;
       }
     }

@@ -61,9 +61,10 @@ struct Obj {
   uint32_t word(uint32_t offset) const { return Load32(base, at + offset); }
   void set_word(uint32_t offset, uint32_t v) { Store32(base, at + offset, v); }
   void state_or(uint32_t bits) { set_word(kObjState, word(kObjState) | bits); }
-  uint8_t byte2() const { return Load8(base, at + kObjFlagsByte); }
+  ObjectRecord& record() const { return View<ObjectRecord>(base, at); }
+  uint8_t byte2() const { return record().flag_byte; }
   bool destroyed() const { return (byte2() & kDestroyed) != 0; }
-  float account() const { return LoadF32(base, at + kObjDamage); }
+  float account() const { return record().damage; }
   int32_t stage() const { return truncated(account()) >> 2; }
   uint32_t position() const { return word(kObjPosition); }
   uint32_t root() const {
@@ -76,8 +77,8 @@ struct Obj {
   }
   // Destroyed with the account back at zero.
   void mark_destroyed() {
-    StoreF32(base, at + kObjDamage, ImageFloat(base, kConstA80));
-    Store8(base, at + kObjFlagsByte, byte2() | kDestroyed);
+    record().damage = ImageFloat(base, kConstA80);
+    record().flag_byte = static_cast<uint8_t>(byte2() | kDestroyed);
   }
 };
 
@@ -232,13 +233,13 @@ TB_GUEST_FUNCTION(LaunchObjectsAbove) {
   CallGuest(ctx, base, slots::PositionCollisionDataFull, {position, vertices, count_word});
   const int32_t count = static_cast<int32_t>(Load32(base, count_word));
   if (count < 1 || p.triangle == 0) return;
-  const uint8_t room = Load8(base, p.triangle + 3);
+  const uint8_t room = View<CollisionTile>(base, p.triangle).room;
   const float y = obj.place[1];
   for (uint32_t t = CallGuest(ctx, base, slots::ActiveListTail, {}); t != 0;) {
     const auto& thing = View<PositionRecord>(base, t);
     const uint32_t next = thing.previous;
     if ((thing.type == kThingObject || thing.type == kThingModelObject) && thing.triangle != 0 &&
-        Load8(base, thing.triangle + 3) == room) {
+        View<CollisionTile>(base, thing.triangle).room == room) {
       const uint32_t other = thing.owner;
       auto& other_rec = View<ObjectRecord>(base, other);
       if (LoadF32(base, other + kObjPlace + 4) > y && (other_rec.state & kResting) &&

@@ -11,7 +11,8 @@ using namespace tb;
 TB_GUEST_FUNCTION(ObjectLandedStep) {
   const uint32_t object = ctx.r3.u32, contact = ctx.r4.u32, ground = ctx.r5.u32;
   auto& o = View<ObjectRecord>(base, object);
-  const float x = LoadF32(base, contact), y = LoadF32(base, contact + 4), z = LoadF32(base, contact + 8);
+  const auto& at = View<Vec3>(base, contact);
+  const float x = at.x, y = at.y, z = at.z;
   o.place[0] = x;
   o.place[1] = y;
   o.place[2] = z;

@@ -24,7 +24,6 @@ namespace tb {
 namespace {
 
 constexpr uint8_t kKindItem = 8;
-constexpr uint32_t kItemTimer = 130;
 constexpr uint32_t kSoundLanding = 241, kSoundImpactItem = 3, kSoundImpact = 45;
 constexpr uint32_t kLineLanding = 4037, kLineImpactItem = 4279, kLineImpact = 4281;
 constexpr int32_t kItem3SoundTicks = 120, kItem86TrailTicks = 301;
@@ -63,7 +62,7 @@ struct Step {
   uint8_t kind() const { return View<ObjectRecord>(base, f.object).kind; }
   int8_t item() const { return View<ItemObjectRecord>(base, f.object).code; }
   bool is_item(int8_t code) const { return kind() == kKindItem && item() == code; }
-  void set_timer(int16_t v) const { Store16(base, f.object + kItemTimer, static_cast<uint16_t>(v)); }
+  void set_timer(int16_t v) const { View<ItemObjectRecord>(base, f.object).timer = v; }
   PositionRecord& thing() const { return View<PositionRecord>(base, f.thing); }
 
   // `no_move`: the free-flight step only tests the way (the throw check).
@@ -89,7 +88,7 @@ struct Step {
     CallGuest(ctx, base, slots::BoxMinY, {bounds, f.object + 24});
     return static_cast<float>(ctx.f1.f64);
   }
-  uint32_t bounds() { return CallGuest(ctx, base, slots::ModelInstanceQuery, {Load32(base, f.model + 8)}); }
+  uint32_t bounds() { return CallGuest(ctx, base, slots::ModelInstanceQuery, {View<ModelRecord>(base, f.model).header}); }
   void set_height(float y) {
     thing().y = y;
     View<ObjectRecord>(base, f.object).place[1] = y;
@@ -97,7 +96,7 @@ struct Step {
   // The room of the ground reference; none without one.
   void mark_arrival() {
     const uint32_t ground = thing().triangle.get();
-    if (ground != 0) CallGuest(ctx, base, slots::MarkArrivalConditions, {static_cast<uint8_t>(View<ItemObjectRecord>(base, f.object).code), Load8(base, ground + 3)});
+    if (ground != 0) CallGuest(ctx, base, slots::MarkArrivalConditions, {static_cast<uint8_t>(View<ItemObjectRecord>(base, f.object).code), View<CollisionTile>(base, ground).room});
   }
   void end_motion(bool mark) {
     CallGuest(ctx, base, slots::ReleaseMotionRecord, {m.at});
@@ -118,7 +117,8 @@ struct Step {
   }
   // v := v - (1 + restitution) (v . n) n
   void reflect() {
-    const float nx = LoadF32(base, normal), ny = LoadF32(base, normal + 4), nz = LoadF32(base, normal + 8);
+    const auto& n = View<Vec3>(base, normal);
+    const float nx = n.x, ny = n.y, nz = n.z;
     const float vx = m.f(kVx), vy = m.f(kVy), vz = m.f(kVz);
     const float k = (image(kConstAD8) + m.f(kRestitution)) * (vx * nx + vy * ny + vz * nz);
     m.set(kVx, vx - k * nx);
@@ -126,14 +126,16 @@ struct Step {
     m.set(kVz, vz - k * nz);
   }
   void load_p(float& x, float& y, float& z) const {
-    x = LoadF32(base, p);
-    y = LoadF32(base, p + 4);
-    z = LoadF32(base, p + 8);
+    const auto& v = View<Vec3>(base, p);
+    x = v.x;
+    y = v.y;
+    z = v.z;
   }
   void store_p(float x, float y, float z) const {
-    StoreF32(base, p, x);
-    StoreF32(base, p + 4, y);
-    StoreF32(base, p + 8, z);
+    auto& v = View<Vec3>(base, p);
+    v.x = x;
+    v.y = y;
+    v.z = z;
   }
 
   void throw_check();
@@ -364,7 +366,7 @@ void Step::flight() {
       m.seti(kBounces, m.i(kBounces) + 1);
       if (below || landed_on_top) {
         if (!below) low = bottom(box);
-        const float h = below ? ground : LoadF32(base, contact + 4);
+        const float h = below ? ground : View<Vec3>(base, contact).y.get();
         set_height(h - low + image(kImageLift));
         if ((state() & kObjectNoLandingDamage) == 0) set_state(state() | kObjectLandingDamage);
         if (m.f(kRestitution) > 0.0f) {

@@ -20,7 +20,6 @@ namespace tb {
 namespace {
 
 constexpr uint32_t kOwnerHeld = 352;  // two PositionRecord words of the body owner's hands
-constexpr uint32_t kObjectStateWord = 100;
 constexpr uint32_t kDropFlags = 0x20000000;
 constexpr int32_t kFirstItemCode = 1;
 constexpr int32_t kLastItemCode = 88;
@@ -79,7 +78,7 @@ TB_GUEST_FUNCTION(PlayerObjectNetEvent) {
     const uint32_t held = Load32(base, owner + kOwnerHeld + 4 * hand);
     if (held == 0) continue;
     const uint32_t object = View<PositionRecord>(base, held).owner.get();
-    Store32(base, object + kObjectStateWord, Load32(base, object + kObjectStateWord) | kObjectRemoveNextUpdate);
+    View<ObjectRecord>(base, object).state |= kObjectRemoveNextUpdate;
   }
   const bool networked = multiplayer_network(ctx, base);
   // Only the console that owns the player drops its items; the peers follow

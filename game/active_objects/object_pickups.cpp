@@ -24,6 +24,7 @@
 #include "player_support/player_support.h"
 #include "render_draw/render_draw.h"
 #include "stage_objects/object_records.h"
+#include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
@@ -154,7 +155,7 @@ bool wanted(const Calls& c, uint32_t object) {
     case kItem:
       return item_wanted(c, object);
     case kAmmo:
-      return ammo_wanted(c, static_cast<int32_t>(Load32(base, object + 128)));
+      return ammo_wanted(c, View<AmmoObjectRecord>(base, object).ammo_type);
     case kAmmoBox: {
       if ((View<ObjectRecord>(base, object).flag_byte & kDestroyed) != 0 && !destroyed_but_standing(base, object)) return false;
       for (uint32_t n = 1; n <= 13; ++n)
@@ -162,7 +163,7 @@ bool wanted(const Calls& c, uint32_t object) {
       return false;
     }
     case kArmour: {
-      if (!(LoadF32(base, object + 132) > LoadF32(base, c.player() + 488))) return false;
+      if (!(View<ArmourRecord>(base, object).amount > View<PlayerRecord>(base, c.player()).armour)) return false;
       if (c.s(slots::CountPlayers) >= 2) {
         const int32_t game = c.s(slots::GetGameTypeIndex);
         if (game == 2 && c(slots::PlayerHasItem88Free) != 0) return false;
@@ -178,7 +179,7 @@ bool wanted(const Calls& c, uint32_t object) {
 bool within_reach(const Calls& c, uint32_t position, uint32_t object) {
   PPCContext& ctx = c.ctx;
   uint8_t* base = c.base;
-  const int32_t stance = static_cast<int32_t>(Load32(base, c.player() + 4888));
+  const int32_t stance = View<PlayerRecord>(base, c.player()).loop_sound_timer;
   TB_CALL(CurrentPlayerPitchRadians);
   if (static_cast<float>(ctx.f1.f64) < ImageFloat(base, kPickupPitchLimit) && stance < 0) return false;
   const uint32_t body = c(slots::GetPlayerBodyObject);
@@ -280,8 +281,9 @@ uint32_t to_inventory(const Calls& c, uint32_t position) {
 }
 
 uint32_t finish(const Calls& c, uint32_t position, uint32_t object) {
-  if ((Load32(c.base, object + kState) & kTagged) != 0) return to_inventory(c, position);
-  c(slots::RemoveObject, {object, 0, static_cast<uint32_t>(Load8(c.base, object + kFlagsByte) & kRespawnObject)});
+  const auto& obj = View<ObjectRecord>(c.base, object);
+  if ((obj.state & kTagged) != 0) return to_inventory(c, position);
+  c(slots::RemoveObject, {object, 0, static_cast<uint32_t>(obj.flag_byte & kRespawnObject)});
   return kUsedUp;
 }
 
@@ -292,7 +294,8 @@ uint32_t give(const Calls& c, uint32_t position, bool show) {
   const uint8_t kind = View<ObjectRecord>(base, object).kind;
   switch (kind) {
     case kAmmo:
-      c(slots::ObjectPickupStep, {Load32(base, object + 128), c(slots::ObjectPickupCount, {object}), 1, show ? 1u : 0u});
+      c(slots::ObjectPickupStep, {static_cast<uint32_t>(View<AmmoObjectRecord>(base, object).ammo_type.get()),
+                                  c(slots::ObjectPickupCount, {object}), 1, show ? 1u : 0u});
       return finish(c, position, object);
     case kItem: {
       if (team_item(c, View<ItemObjectRecord>(base, object).code)) return kNothing;
@@ -310,7 +313,7 @@ uint32_t give(const Calls& c, uint32_t position, bool show) {
       return finish(c, position, object);
     }
     case kArmour: {
-      c.ctx.f1.f64 = LoadF32(base, object + 132);
+      c.ctx.f1.f64 = View<ArmourRecord>(base, object).amount;
       c(slots::ObjectPlayerRecordCopy);
       c.sound(81);
       if (show) c.show_keyed(object, c(slots::GameSetupValueIsThreeOrOne) == 1 ? kArmourTextA : kArmourTextB);
@@ -335,11 +338,12 @@ bool door_blocked(const Calls& c, uint32_t door) {
   // The links form a chain; a chain that comes back on itself ends the walk.
   uint32_t steps = 0;
   for (uint32_t link = Load32(base, kDoorLinkListB); link != 0 && steps < 0x10000;
-       link = Load32(base, link + 12), ++steps) {
-    if (Load32(base, link + 4) != door) continue;
-    const uint32_t blocker = Load32(base, link + 8);
+       link = View<DoorLinkB>(base, link).next, ++steps) {
+    const auto& l = View<DoorLinkB>(base, link);
+    if (l.door != door) continue;
+    const uint32_t blocker = l.second;
     if (blocker == 0 || View<ObjectRecord>(base, blocker).position == 0) continue;
-    if ((Load8(base, blocker + kFlagsByte) & kDestroyed) == 0) return true;
+    if ((View<ObjectRecord>(base, blocker).flag_byte & kDestroyed) == 0) return true;
     if (destroyed_but_standing(base, blocker)) return true;
   }
   return false;
@@ -370,7 +374,8 @@ TB_GUEST_FUNCTION(ObjectProximityPickup) {
   if ((flags & kUseOnly) != 0) return refuse();
   if ((View<ObjectRecord>(base, object).state & kInMotion) != 0) {
     const uint32_t motion = View<ObjectRecord>(base, object).linked;
-    if (static_cast<int32_t>(Load32(base, motion + 188)) > 0 && Load32(base, motion + 144) == 0) return refuse();
+    const auto& m = View<ReleaseRecord>(base, motion);
+    if (static_cast<int32_t>(m.word188.get()) > 0 && m.word144 == 0) return refuse();
   }
   if (c(slots::DoorLinkOpenTest, {object}) == 0) return refuse();
   if (!wanted(c, object)) return refuse();
@@ -432,7 +437,8 @@ TB_GUEST_FUNCTION(DoorUseStep) {
   } else if (View<DoorRecord>(base, door).state == 0 && View<DoorRecord>(base, door).open < ImageFloat(base, kPickupDoorNearlyClosed)) {
     if ((exclusion & kNoLockedMessage) == 0) {
       const uint32_t entry = c(slots::FindPlayerEntryByKey, {door});
-      const uint32_t id = entry != 0 && Load32(base, entry + 28) != 0 ? Load32(base, entry + 28) : kLockedText;
+      const uint32_t text = entry != 0 ? View<PlayerEntryRecord>(base, entry).text.get() : 0;
+      const uint32_t id = text != 0 ? text : kLockedText;
       c.show(c(slots::TextById, {id}));
     }
     View<DoorRecord>(base, door).object.state = View<DoorRecord>(base, door).object.state | kUsed;

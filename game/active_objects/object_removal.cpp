@@ -38,13 +38,14 @@ TB_GUEST_FUNCTION(RemoveObject) {
   if (kind == kKindRotor) sounds_at({176});
   if (kind == kKindVehicle) sounds_at({184});
   if (kind == kKindItem) {
-    const uint32_t partner = Load32(base, object + 132);
+    auto& item = View<ItemObjectRecord>(base, object);
+    const uint32_t partner = item.partner;
     if (partner != 0) {
-      Store32(base, partner + 132, 0);
-      Store32(base, object + 132, 0);
+      View<ItemObjectRecord>(base, partner).partner = 0;
+      item.partner = 0;
     }
   } else if (kind == kKindRoomSwitch) {
-    const int32_t room = static_cast<int32_t>(Load32(base, object + 140));
+    const int32_t room = View<BoundPadObjectRecord>(base, object).portal;
     if (room >= 0) CallGuest(ctx, base, slots::SetPortalOpen, {static_cast<uint32_t>(room), 1});
   }
   const uint32_t position = obj.position;
@@ -86,8 +87,8 @@ TB_GUEST_FUNCTION(ReleaseAttachedObject) {
   const uint32_t object = View<PositionRecord>(base, position).owner.get();
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t state = obj.state, link = obj.linked;
-  if ((state & kObjectOnModelPart) != 0 && link != 0 && Load32(base, link + 68) != 0) {
-    View<ReleaseRecord>(base, Load32(base, link + 68)).release_flag = flag;
+  if ((state & kObjectOnModelPart) != 0 && link != 0 && View<AttachmentSlot>(base, link).motion != 0) {
+    View<AttachmentSlot>(base, link).motion.at(base).release_flag = flag;
   } else if ((state & kObjectLoose) != 0 && link != 0) {
     View<ReleaseRecord>(base, link).release_flag = flag;
   }
@@ -101,7 +102,7 @@ TB_GUEST_FUNCTION(ObjectReleaseStep) {
     // Without its carrier slot there is nowhere to keep a record, and one
     // taken anyway would stay in use with no owner to recycle it.
     const uint32_t carrier = obj.linked;
-    if (carrier != 0) Store32(base, carrier + 68, CallGuest(ctx, base, slots::TakeReleaseRecord, {}));
+    if (carrier != 0) View<AttachmentSlot>(base, carrier).motion = CallGuest(ctx, base, slots::TakeReleaseRecord, {});
   } else if ((state & kObjectLoose) == 0) {
     const uint32_t record = CallGuest(ctx, base, slots::TakeReleaseRecord, {});
     obj.linked = record;

@@ -52,7 +52,7 @@ void run(void (*step)(ObjectFrame&), ObjectFrame& f) {
   if (step != nullptr) step(f);
 }
 
-uint32_t state_of(const ObjectFrame& f) { return Load32(f.base, f.object + 100); }
+uint32_t state_of(const ObjectFrame& f) { return View<ObjectRecord>(f.base, f.object).state; }
 
 bool owning_pass(ObjectFrame& f) {
   auto& obj = View<ObjectRecord>(f.base, f.object);
@@ -108,7 +108,7 @@ void colour_fade(uint8_t* base, uint32_t object) {
 
 // The node at entry `entry` of the model's part list, 0 when none.
 uint32_t part_node(const uint8_t* base, uint32_t model, uint32_t entry) {
-  const uint32_t list = Load32(base, Load32(base, model + 8) + 8);
+  const uint32_t list = View<ModelRecord>(base, model).header.at(base).special_nodes;
   return list == 0 ? 0 : Load32(base, list + 4 * entry);
 }
 
@@ -120,11 +120,11 @@ void hung_part(ObjectFrame& f, uint32_t buffer, uint32_t parts, uint32_t k, cons
   if (k >= parts || node == 0) return;
   const uint32_t at = buffer + 64 * k;
   if (turn == nullptr) {
-    CallGuest(f.ctx, f.base, slots::MatrixTranslation, {Load32(f.base, node + 4), at});
+    CallGuest(f.ctx, f.base, slots::MatrixTranslation, {View<ModelNode>(f.base, node).data, at});
   } else {
     f.ctx.f1.f64 = angle;
     CallGuest(f.ctx, f.base, *turn, {0, at});
-    CallGuest(f.ctx, f.base, slots::MatrixSetTranslation, {Load32(f.base, node + 4), at});
+    CallGuest(f.ctx, f.base, slots::MatrixSetTranslation, {View<ModelNode>(f.base, node).data, at});
   }
   CallGuest(f.ctx, f.base, slots::MatrixMultiplyInPlace, {buffer, at});
 }
@@ -133,7 +133,8 @@ void hung_part(ObjectFrame& f, uint32_t buffer, uint32_t parts, uint32_t k, cons
 void mount_parts(ObjectFrame& f, uint32_t buffer, uint32_t parts) {
   uint8_t* base = f.base;
   const float full = ImageFloat(base, kFullTurnRadians);
-  const float swivel = LoadF32(base, f.object + 204), tilt = LoadF32(base, f.object + 200);
+  const auto& mount = View<FacingObjectRecord>(base, f.object);
+  const float swivel = mount.swivel, tilt = mount.tilt;
   hung_part(f, buffer, parts, 1, &slots::MatrixRotationY, swivel > 0.0f ? full - swivel : -swivel);
   hung_part(f, buffer, parts, 2, nullptr, 0.0f);
   hung_part(f, buffer, parts, 3, &slots::MatrixRotationX, -tilt < 0.0f ? -tilt + full : -tilt);
@@ -209,11 +210,12 @@ TB_GUEST_FUNCTION(UpdateActiveObject) {
     if (k == kind && steps.step == nullptr) note_missing_kind(kind);
   run(steps.step, f);
   if (kind == kKindRoomSwitch) {
-    ctx.f1.f64 = static_cast<float>(static_cast<int32_t>(Load32(base, object + 128)));
-    ctx.f2.f64 = static_cast<float>(static_cast<int32_t>(Load32(base, object + 132)));
-    ctx.f3.f64 = LoadF32(base, object + 144);
-    Store32(base, object + 136, CallGuest(ctx, base, slots::PlayerDistanceLevel, {object + 88}));
-    const int32_t room = static_cast<int32_t>(Load32(base, object + 140));
+    auto& switcher = View<BoundPadObjectRecord>(base, object);
+    ctx.f1.f64 = static_cast<float>(switcher.near_distance.get());
+    ctx.f2.f64 = static_cast<float>(switcher.far_distance.get());
+    ctx.f3.f64 = switcher.placement_value;
+    switcher.distance_level = CallGuest(ctx, base, slots::PlayerDistanceLevel, {object + kObjPlace});
+    const int32_t room = switcher.portal;
     if (room >= 0 && static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) == 1)
       CallGuest(ctx, base, slots::SetPortalOpen, {static_cast<uint32_t>(room), 1});
     f.view_test = false;
@@ -223,15 +225,16 @@ TB_GUEST_FUNCTION(UpdateActiveObject) {
 
   bool drawn = drawn_in_view(f);
   uint32_t buffer = 0, parts = 0;
-  const uint32_t header = Load32(base, f.model + 8);
+  auto& instance = View<ModelRecord>(base, f.model);
+  const uint32_t header = instance.header;
   if (drawn) {
     if (f.owning) colour_fade(base, object);
-    parts = Load16(base, header + 14);
+    parts = View<ModelHeader>(base, header).part_matrix_count;
     buffer = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
     // With the frame pool spent there are no part matrices to draw from:
     // the object stays undrawn in this view, keeping its earlier array,
     // rather than being built at address 0.
-    if (buffer != 0) Store32(base, f.model + 12, buffer);
+    if (buffer != 0) instance.part_matrices = buffer;
     drawn = buffer != 0;
   }
   if (!drawn) {
@@ -242,7 +245,7 @@ TB_GUEST_FUNCTION(UpdateActiveObject) {
     set_drawn(f, true);
     part_matrices(f, buffer, parts);
     CallGuest(ctx, base, slots::ModelRefreshSubtreeSelectors, {f.model, Load32(base, header)});
-    View<PositionRecord>(base, thing).depth = -LoadF32(base, buffer + 56);
+    View<PositionRecord>(base, thing).depth = -View<Matrix4x4>(base, buffer).m[3][2];
     CallGuest(ctx, base, slots::PlacedItemStep, {thing});
     for_each_child(f, slots::StepPartAttachedTree);
   }

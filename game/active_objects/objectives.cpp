@@ -12,6 +12,7 @@
 #include "player_support/player_support.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
+#include "world_geometry/collision_tiles.h"
 #include "stage_objects/stage_objects.h"
 
 using namespace tb;
@@ -30,14 +31,15 @@ void push(uint8_t* base, uint32_t head, uint32_t record, uint32_t link) {
 }
 
 uint32_t find_tag(const uint8_t* base, uint32_t id) {
-  for (uint32_t r = Load32(base, kTagListWord), n = 0; r != 0 && n < kObjectiveRecordLimit; r = Load32(base, r + 8), ++n)
-    if (Load16(base, r + 4) == static_cast<uint16_t>(id)) return r;
+  for (uint32_t r = Load32(base, kTagListWord), n = 0; r != 0 && n < kObjectiveRecordLimit;
+       r = View<TagRecord>(base, r).next, ++n)
+    if (View<TagRecord>(base, r).id == static_cast<uint16_t>(id)) return r;
   return 0;
 }
 
 uint32_t tagged_object(const uint8_t* base, uint32_t id) {
   const uint32_t tag = find_tag(base, id);
-  const uint32_t object = tag != 0 ? Load32(base, tag + 12) : 0;
+  const uint32_t object = tag != 0 ? View<TagRecord>(base, tag).object.get() : 0;
   return object != 0 && (View<ObjectRecord>(base, object).state & kObjStateTagged) != 0 ? object : 0;
 }
 
@@ -49,8 +51,9 @@ int32_t condition(PPCContext& ctx, uint8_t* base, uint32_t record) {
   const auto carried = [&](uint32_t object) {
     return CallGuest(ctx, base, slots::PlayerListHasValue, {View<ObjectRecord>(base, object).position}) != 0;
   };
-  const uint32_t w4 = Load32(base, record + 4);
-  switch (Load8(base, record + 3)) {
+  const auto& c = View<ConditionRecord>(base, record);
+  const uint32_t w4 = c.value;
+  switch (c.head.kind) {
     case 23: case 24: case 31:
       return 1;
     case 25:
@@ -66,19 +69,19 @@ int32_t condition(PPCContext& ctx, uint8_t* base, uint32_t record) {
     }
     case 29: {
       const uint32_t o = tagged_object(base, w4);
-      return o != 0 && Load32(base, o + kObjPosition) != 0 && carried(o) ? 0 : 1;
+      return o != 0 && View<ObjectRecord>(base, o).position != 0 && carried(o) ? 0 : 1;
     }
     case 30:
-      if (Load32(base, record + 8) != 0) return 1;
+      if (c.done != 0) return 1;
       return intact(tagged_object(base, w4)) ? 0 : 2;
     case 32:
-      return Load32(base, record + 8) != 0 ? 1 : 0;
+      return c.done != 0 ? 1 : 0;
     case 33:
-      return Load32(base, record + 12) != 0 ? 1 : 0;
+      return View<ArrivalConditionRecord>(base, record).done != 0 ? 1 : 0;
     case 34:
       return CallGuest(ctx, base, slots::GetCurrentPlayerWord4376, {}) != 0 ? 1 : 0;
     default:
-      rex::GetLogger("stage")->warn("Objectives: record kind {} inside an objective", Load8(base, record + 3));
+      rex::GetLogger("stage")->warn("Objectives: record kind {} inside an objective", c.head.kind);
       return 1;
   }
 }
@@ -94,8 +97,9 @@ int32_t objective_status(PPCContext& ctx, uint8_t* base, int32_t n) {
     const uint32_t words = CallGuest(ctx, base, slots::SetupRecordSizeWords, {at});
     // The start record lies in the list; its conditions must too.
     if (list.start != 0 && !RecordFits(list, at, words)) break;
-    if (Load8(base, at + 3) == 24) break;
-    if (Load8(base, at + 3) == kSetupEnd) break;
+    const uint8_t kind = View<SetupRecordHead>(base, at).kind;
+    if (kind == 24) break;
+    if (kind == kSetupEnd) break;
     const int32_t r = condition(ctx, base, at);
     if (status == 1 && r != 1) status = r;
     else if (status == 0 && r == 2) status = 2;
@@ -120,7 +124,7 @@ TB_GUEST_FUNCTION(TaggedObject) { ctx.r3.u64 = tagged_object(base, ctx.r3.u32); 
 
 TB_GUEST_FUNCTION(RegisterObjectiveStart) {
   const uint32_t record = ctx.r3.u32;
-  const int32_t n = static_cast<int32_t>(Load32(base, record + 4));
+  const int32_t n = View<ObjectiveStartRecord>(base, record).number;
   if (n < 0 || n >= static_cast<int32_t>(kObjectiveCount)) {
     // Ten objectives at most: a number past them has no entry to take it.
     rex::GetLogger("stage")->warn("Objectives: objective number {} is not 0 to 9; left out", n);
@@ -152,7 +156,7 @@ TB_GUEST_FUNCTION(ObjectiveCount) { ctx.r3.s64 = static_cast<int32_t>(Load32(bas
 TB_GUEST_FUNCTION(AllObjectivesComplete) {
   for (int32_t i = 0; i < static_cast<int32_t>(Load32(base, kLastObjectiveIndex)) + 1; ++i) {
     const uint32_t start = i <= 9 ? Load32(base, kObjectiveStarts + 4 * i) : 0;
-    const int32_t minimum = start != 0 ? static_cast<int8_t>(Load8(base, start + 15)) : 0;
+    const int32_t minimum = start != 0 ? View<ObjectiveStartRecord>(base, start).difficulty : 0;
     if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentDifficulty, {})) >= minimum &&
         objective_status(ctx, base, i) != 1) {
       ctx.r3.u64 = 0;
@@ -165,7 +169,7 @@ TB_GUEST_FUNCTION(AllObjectivesComplete) {
 TB_GUEST_FUNCTION(ObjectiveDefaultStatusUpdate) {
   for (uint32_t i = 0; i < kObjectiveCount; ++i) {
     const uint32_t start = Load32(base, kObjectiveStarts + 4 * i);
-    if (start != 0 && (Load8(base, start + 14) & 1) != 0 && Load32(base, kObjectiveDefaultStatus + 4 * i) != 2)
+    if (start != 0 && (View<ObjectiveStartRecord>(base, start).flags & 1) != 0 && Load32(base, kObjectiveDefaultStatus + 4 * i) != 2)
       Store32(base, kObjectiveDefaultStatus + 4 * i, 1);
   }
 }
@@ -175,12 +179,13 @@ TB_GUEST_FUNCTION(FreezeObjectiveMessages) { Store32(base, kObjectiveStatusFroze
 TB_GUEST_FUNCTION(CheckReachConditions) {
   const uint32_t room = ctx.r3.u32;
   for (uint32_t r = Load32(base, kReachConditionListWord), n = 0; r != 0 && n < kObjectiveRecordLimit;
-       r = Load32(base, r + 12), ++n) {
-    if (Load32(base, r + 8) != 0) continue;
-    const uint32_t pad = PadAddress(base, static_cast<int32_t>(Load32(base, r + 4)));
+       r = View<ConditionRecord>(base, r).next, ++n) {
+    auto& reach = View<ConditionRecord>(base, r);
+    if (reach.done != 0) continue;
+    const uint32_t pad = PadAddress(base, static_cast<int32_t>(reach.value.get()));
     auto& pad_rec = View<StagePad>(base, pad);
     const uint32_t floor = pad != 0 ? pad_rec.floor : 0;
-    if (floor != 0 && Load8(base, floor + 3) == static_cast<uint8_t>(room)) Store32(base, r + 8, 1);
+    if (floor != 0 && View<CollisionTile>(base, floor).room == static_cast<uint8_t>(room)) reach.done = 1;
   }
 }
 
@@ -244,7 +249,7 @@ TB_GUEST_FUNCTION(ObjectiveStatusText) {
        ++i) {
     const int32_t status = objective_status(ctx, base, i);
     const uint32_t start = Load32(base, kObjectiveStarts + 4 * i);
-    const int32_t minimum = start != 0 ? static_cast<int8_t>(Load8(base, start + 15)) : 0;
+    const int32_t minimum = start != 0 ? View<ObjectiveStartRecord>(base, start).difficulty : 0;
     const bool applies = static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentDifficulty, {})) >= minimum;
     if (status != static_cast<int32_t>(Load32(base, kObjectiveDefaultStatus + 4 * i))) {
       Store32(base, kObjectiveDefaultStatus + 4 * i, static_cast<uint32_t>(status));
@@ -279,9 +284,10 @@ uint32_t objective_start(const uint8_t* base, int32_t n) {
 TB_GUEST_FUNCTION(BriefingText) {
   const uint32_t section = ctx.r3.u32;
   for (uint32_t r = Load32(base, kBriefingTextListWord), n = 0; r != 0 && n < kObjectiveRecordLimit;
-       r = Load32(base, r + 12), ++n) {
-    if (Load32(base, r + 4) != section) continue;
-    if (const uint16_t id = Load16(base, r + 8); id != 0) {
+       r = View<BriefingTextRecord>(base, r).next, ++n) {
+    const auto& text = View<BriefingTextRecord>(base, r);
+    if (text.section != section) continue;
+    if (const uint16_t id = text.text; id != 0) {
       ctx.r3.u64 = CallGuest(ctx, base, slots::TextById, {id});
       return;
     }
@@ -292,11 +298,11 @@ TB_GUEST_FUNCTION(BriefingText) {
 
 TB_GUEST_FUNCTION(ObjectiveDescription) {
   const uint32_t start = objective_start(base, ctx.r3.s32);
-  ctx.r3.u64 = start != 0 ? CallGuest(ctx, base, slots::TextById, {Load16(base, start + 8)}) : 0;
+  ctx.r3.u64 = start != 0 ? CallGuest(ctx, base, slots::TextById, {View<ObjectiveStartRecord>(base, start).text}) : 0;
 }
 
 TB_GUEST_FUNCTION(ObjectiveStartField) {
   const uint32_t start = objective_start(base, ctx.r3.s32);
   // A signed byte: the lowest difficulty at which the objective applies.
-  ctx.r3.u64 = start != 0 ? static_cast<uint64_t>(static_cast<int64_t>(static_cast<int8_t>(Load8(base, start + 15)))) : 0;
+  ctx.r3.u64 = start != 0 ? static_cast<uint64_t>(static_cast<int64_t>(View<ObjectiveStartRecord>(base, start).difficulty)) : 0;
 }

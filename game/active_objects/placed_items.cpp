@@ -277,13 +277,14 @@ TB_GUEST_FUNCTION(StepPartAttachedTree) {
     for_each_child(ctx, base, position, slots::StepAttachedTree);
   };
   // Without a carrier record there is no matrix to hang on.
-  if (Load32(base, m + 28) == 0 || (obj.state & kObjectOnModelPart) == 0 || carrier == 0) {
+  auto& instance = View<ModelRecord>(base, m);
+  if (instance.parent_node == 0 || (obj.state & kObjectOnModelPart) == 0 || carrier == 0) {
     plain();
     return;
   }
-  const uint32_t part = CallGuest(ctx, base, slots::ModelPartMatrix, {Load32(base, m + 24), Load32(base, m + 28), 0});
-  const uint32_t header = Load32(base, m + 8);
-  const uint32_t parts = Load16(base, header + 14);
+  const uint32_t part = CallGuest(ctx, base, slots::ModelPartMatrix, {instance.parent_model, instance.parent_node, 0});
+  const uint32_t header = instance.header;
+  const uint32_t parts = View<ModelHeader>(base, header).part_matrix_count;
   const uint32_t buffer = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
   // A spent frame pool leaves the object undrawn rather than built at address 0.
   if (buffer == 0) {
@@ -292,7 +293,7 @@ TB_GUEST_FUNCTION(StepPartAttachedTree) {
   }
   auto& p = View<PositionRecord>(base, position);
   p.flags = static_cast<uint8_t>(p.flags | kPositionFlagDrawn);
-  Store32(base, m + 12, buffer);
+  instance.part_matrices = buffer;
   CallGuest(ctx, base, slots::MatrixMultiply, {part, carrier + 4, buffer});
   CallGuest(ctx, base, slots::ModelRefreshSubtreeSelectors, {m, Load32(base, header)});
   CallGuest(ctx, base, slots::PlacedItemStep, {position});

@@ -8,6 +8,7 @@
 #include "game_audio/game_audio.h"
 #include "players/modifier_records.h"
 #include "active_objects/port_hooks.h"
+#include "players/player_record.h"
 #include "players/present_players.h"
 #include "render_draw/front_end_entries.h"
 #include "render_front/render_front.h"
@@ -24,7 +25,6 @@ constexpr uint32_t kQuadTextureV1 = kUnplacedBase + 0xF3EA1C;
 constexpr uint32_t kMarkerWidth = kUnplacedBase + 0xE5F0;     // placeholder image float: half-width per S
 constexpr uint32_t kMarkerColour = kUnplacedBase + 0xE5F4;    // placeholder image float: the quad's colour channels
 constexpr int32_t kHiddenModifier = 23;
-constexpr uint32_t kPlayerDeathWord = 480, kPlayerPauseWord = 8260;
 
 int32_t saturate(float v) {
   if (std::isnan(v)) return INT32_MIN;
@@ -42,7 +42,8 @@ TB_GUEST_FUNCTION(PlayerFrameOverlayStep) {
   const uint32_t players = CallGuest(ctx, base, slots::CountPlayers, {});
   if (players == 1) return;
   const uint32_t player = Load32(base, kCurrentPlayerWord);
-  if (Load32(base, player + kPlayerPauseWord) != 0 || Load32(base, player + kPlayerDeathWord) != 0) return;
+  const auto& record = View<PlayerRecord>(base, player);
+  if (record.pause_word != 0 || record.death_state != 0) return;
   if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {static_cast<uint32_t>(kHiddenModifier)}) != 0)
     return;
 

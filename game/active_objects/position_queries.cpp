@@ -9,6 +9,7 @@
 #include "players/player_record.h"
 #include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"
+#include "world_geometry/collision_tiles.h"
 #include "render_models/render_models.h"
 
 using namespace tb;
@@ -97,7 +98,7 @@ TB_GUEST_FUNCTION(PositionRoomList) {
   const uint32_t ground = p.triangle.get();
   if (ground != 0) {
     if (p.type == kThingPlayerBody && p.owner.get() == 0) {
-      Store32(base, out, Load8(base, ground + 3));
+      Store32(base, out, View<CollisionTile>(base, ground).room);
       out += 4;
     } else {
       for (unsigned i = 0; i < kMaxThingRooms && p.rooms[i] != kNoRoom; ++i, out += 4) Store32(base, out, p.rooms[i]);

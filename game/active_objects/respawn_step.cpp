@@ -38,9 +38,6 @@ constexpr uint32_t kRestoreSettingB = kUnplacedBase + 0x10004;  // +72
 constexpr uint32_t kClearanceRadius = kUnplacedBase + 0x10008;
 
 // ObjectRecord fields.
-constexpr uint32_t kObjItem = 128;
-constexpr uint32_t kObjItemCopy = 132;
-constexpr uint32_t kObjEffectBlock = 204;
 constexpr uint8_t kFlagDestroyed = 0x80;
 constexpr uint8_t kFlagSettles = 0x10;
 constexpr uint8_t kFlagNoShots = 0x08;
@@ -122,7 +119,7 @@ Returned return_object(PPCContext& ctx, uint8_t* base, uint32_t thing, const Net
                                     index + 1);
     return {true, true};
   } else if (!(net.network && !net.session && id >= 0)) {
-    const int8_t item = static_cast<int8_t>(Load8(base, o + kObjItem));
+    const int8_t item = View<ItemObjectRecord>(base, o).code;
     const bool stays_out =
         kind == kKindItem &&
         (item == kTeamItemA ||
@@ -166,7 +163,10 @@ bool countdown_step(PPCContext& ctx, uint8_t* base, uint32_t thing) {
                      CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0,
                      CallGuest(ctx, base, slots::NetSessionActiveGet, {}) != 0};
   const Returned r = return_object(ctx, base, thing, net);
-  if (obj.kind == kKindValueCopy) Store32(base, o + kObjItemCopy, Load32(base, o + kObjItem));
+  if (obj.kind == kKindValueCopy) {
+    auto& armour = View<ArmourRecord>(base, o);
+    armour.amount = armour.full_amount;
+  }
   if (r.sound) {
     const uint32_t slot = CallGuest(ctx, base, slots::PlaySoundEffect,
                                     {Load32(base, kAudioEngineRecordWord), kRespawnSound, 0, Load32(base, kEffectsBankWord),
@@ -212,7 +212,7 @@ StepResult step_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
       const uint32_t o = at(base, thing).owner.get();
       auto& obj = View<ObjectRecord>(base, o);
       if (obj.kind == kKindGun)
-        CallGuest(ctx, base, slots::TracerStep, {Load32(base, o + kObjEffectBlock)});
+        CallGuest(ctx, base, slots::TracerStep, {View<GunRecord>(base, o).tracer});
       break;
     }
     default:

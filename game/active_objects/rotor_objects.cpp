@@ -24,14 +24,14 @@ namespace {
 constexpr uint32_t kEngineSound = 58;
 constexpr uint32_t kEngineSourceLine = 5183;
 
-uint32_t animation_of(const uint8_t* base, uint32_t model) { return Load32(base, model + 32); }
+uint32_t animation_of(const uint8_t* base, uint32_t model) { return View<AnimatedModel>(base, model).anim; }
 
 float pad_height(const uint8_t* base, uint32_t object) {
   const auto& rotor = View<RotorRecord>(base, object);
   const int32_t pad = rotor.object.pad;
   const uint32_t at = pad < kBoundPadBase ? Load32(base, kSetupPadsWord) + 44u * static_cast<uint32_t>(pad)
                                           : Load32(base, kSetupBoundPadsWord) + 68u * static_cast<uint32_t>(pad - kBoundPadBase);
-  return LoadF32(base, at + 4);
+  return View<StagePad>(base, at).position[1];
 }
 
 // A destroyed rotor still runs while its damage account, in whole units
@@ -122,9 +122,10 @@ void RotorObjectParts(ObjectFrame& f) {
     if (a < 0.0f) a += full;
     rotor.rotor_angle = a;
   }
-  const uint32_t header = Load32(base, model + 8);
-  const uint32_t parts = Load16(base, header + 14);
-  const uint32_t buffer = Load32(base, model + 12);
+  const auto& instance = View<ModelRecord>(base, model);
+  const uint32_t header = instance.header;
+  const uint32_t parts = instance.header.at(base).part_matrix_count;
+  const uint32_t buffer = instance.part_matrices;
   if (animation_of(base, model) == 0) {
     if (parts > 1) CallGuest(ctx, base, slots::MatrixCopy, {buffer, buffer + 64});
   } else {
@@ -134,7 +135,7 @@ void RotorObjectParts(ObjectFrame& f) {
     for (uint32_t i = 0; i < 12; ++i) Store32(base, request + 4 * i, words[i]);
     CallGuest(ctx, base, slots::AnimUpdateMatrices, {request, model});
   }
-  const uint32_t list = Load32(base, header + 8);
+  const uint32_t list = View<ModelHeader>(base, header).special_nodes;
   const auto node = [&](uint32_t entry) { return list == 0 ? 0u : Load32(base, list + 4 * entry); };
   const float angle = rotor.rotor_angle;
   if (parts > 2 && node(1) != 0)

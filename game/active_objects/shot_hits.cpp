@@ -20,6 +20,7 @@
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "world_geometry/collision_tiles.h"
 #include "image_constants.h"
 
 using namespace tb;
@@ -44,9 +45,8 @@ constexpr uint32_t kKnockWreck = 0x2, kNoDamageFromShots = 0x4000, kNeverKnocked
 constexpr uint32_t kCarriedOnPart = 0x40, kLoose = 0x80;  // state word +100
 constexpr uint32_t kBallistic = 0x1;
 
-// Entry fields.
-constexpr uint32_t kEntryDepth = 0, kEntryPosition = 4, kEntrySurface = 16, kEntryMaterial = 42;
-constexpr uint32_t kEntryNormal = 28, kEntryPartLowByte = 51, kEntrySpecial = 52, kEntryStop = 60;
+constexpr uint32_t kEntrySurface = offsetof(ShotHitEntry, surface);
+constexpr uint32_t kEntryNormal = kEntrySurface + offsetof(ShotSurfaceRecord, normal);
 
 int32_t truncated(float v) {
   if (std::isnan(v) || v <= -2147483648.0f) return INT32_MIN;
@@ -78,8 +78,9 @@ struct ObjectModel {
 
 ObjectModel object_model(const uint8_t* base, uint32_t object) {
   auto& obj = View<ObjectRecord>(base, object);
-  const uint32_t header = Load32(base, obj.model + 8);
-  return {Load32(base, header + 4), Load32(base, header + 8)};
+  // The joint record of the model's header tells its family.
+  const auto& header = View<ModelRecord>(base, obj.model).header.at(base);
+  return {header.joints, header.special_nodes};
 }
 
 void spawn_effect(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t position, const ObjectModel& m,
@@ -91,15 +92,15 @@ void spawn_effect(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t posit
     flag = m.door() ? 1 : 0;
   } else {
     // Every stopping object hit takes the effects of material 0.
-    const uint32_t record = Load32(base, kImpactEffectTable);
-    const int16_t count = static_cast<int16_t>(Load16(base, record + 10));
+    const auto& effects = View<ImpactEffectRecord>(base, Load32(base, kImpactEffectTable));
+    const int16_t count = effects.count;
     if (count <= 0) return;  // nothing to pick from: no effect rather than a division by zero
-    effect = Load8(base, Load32(base, record + 4) + r % static_cast<uint32_t>(count));
+    effect = Load8(base, effects.effects + r % static_cast<uint32_t>(count));
     flag = (m.door() && special == Load32(base, m.nodes + 12)) || (m.camera() && special == Load32(base, m.nodes + 4))
                ? 1
                : 0;
   }
-  const int32_t part = static_cast<int8_t>(Load8(base, entry + kEntryPartLowByte));
+  const int32_t part = static_cast<int8_t>(View<ShotHitEntry>(base, entry).part.get() & 0xFF);
   CallGuest(ctx, base, slots::SpawnImpactEffect,
             {entry + kEntrySurface, entry + kEntryNormal, effect, 1, position, static_cast<uint32_t>(part), flag});
 }
@@ -134,32 +135,34 @@ bool knocked(PPCContext& ctx, uint8_t* base, uint32_t object) {
 
 TB_GUEST_FUNCTION(ShotHitsObject) {
   const uint32_t shot = ctx.r3.u32, entry = ctx.r4.u32;
-  const uint32_t position = Load32(base, entry + kEntryPosition);
+  const auto& hit = View<ShotHitEntry>(base, entry);
+  const auto& sh = View<ShotRecord>(base, shot);
+  const uint32_t position = hit.position;
   const uint32_t object = View<PositionRecord>(base, position).owner;
   auto& obj = View<ObjectRecord>(base, object);
   uint32_t top = position;
   while (View<PositionRecord>(base, top).parent != 0) top = View<PositionRecord>(base, top).parent;
-  const int32_t item = static_cast<int32_t>(Load32(base, shot + 24));
-  const bool stopping = Load32(base, entry + kEntryStop) != 0;
-  const uint32_t special = Load32(base, entry + kEntrySpecial);
+  const int32_t item = sh.item;
+  const bool stopping = hit.stop != 0;
+  const uint32_t special = hit.special;
   const ObjectModel m = object_model(base, object);
   GuestFrame frame(ctx, 16);
   const uint32_t point = frame.locals();
   auto& point_v = View<Vec3>(base, point);
 
-  const float depth = LoadF32(base, entry + kEntryDepth), back = ImageFloat(base, kShotPullBack);
-  const float dx = LoadF32(base, shot + 12), dy = LoadF32(base, shot + 16), dz = LoadF32(base, shot + 20);
+  const float depth = hit.depth, back = ImageFloat(base, kShotPullBack);
+  const float dx = sh.direction[0], dy = sh.direction[1], dz = sh.direction[2];
   const float t = -depth * (ImageFloat(base, kConstAD8) / dz);
-  point_v.x = (LoadF32(base, shot) + dx * t) - dx * back;
-  point_v.y = (LoadF32(base, shot + 4) + dy * t) - dy * back;
-  point_v.z = (LoadF32(base, shot + 8) - depth) - dz * back;
+  point_v.x = (sh.start[0] + dx * t) - dx * back;
+  point_v.y = (sh.start[1] + dy * t) - dy * back;
+  point_v.z = (sh.start[2] - depth) - dz * back;
   CallGuest(ctx, base, slots::MatrixTransformPoint, {CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), point});
   if (stopping) CallGuest(ctx, base, slots::SetPlayerImpactPoint, {point});
 
   // A top position without ground has no room for the marker: none is left.
   const uint32_t ground = View<PositionRecord>(base, top).triangle;
   if (ground != 0) {
-    SetArguments(ctx, {point, 1, Load8(base, ground + 3)});
+    SetArguments(ctx, {point, 1, View<CollisionTile>(base, ground).room});
     ctx.f1.f64 = back;
     TB_CALL(RegisterPendingEntry);
   }
@@ -169,7 +172,7 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
     CallGuest(ctx, base, slots::BumpItemStatistic, {static_cast<uint32_t>(item), kHitStatistic});
 
   if (stopping) {
-    const int32_t material = static_cast<int16_t>(Load16(base, entry + kEntryMaterial));
+    const int32_t material = hit.surface.material;
     CallGuest(ctx, base, slots::PlayRandomSoundAtObject,
               {static_cast<uint32_t>(item), position, static_cast<uint32_t>(material)});
   } else {
@@ -186,7 +189,10 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
     TB_CALL(DamageObject);
   }
 
-  if (m.door() && !stopping) Store8(base, object + 189, static_cast<uint8_t>(Load8(base, object + 189) + 1));
+  if (m.door() && !stopping) {
+    auto& door = View<DoorRecord>(base, object);
+    door.window_hits = static_cast<uint8_t>(door.window_hits + 1);
+  }
   CallGuest(ctx, base, slots::tb_door_window_shatter, {object, entry});
   CallGuest(ctx, base, slots::DropAttachedTree, {position});
 
@@ -201,7 +207,7 @@ TB_GUEST_FUNCTION(ShotKnockObject) {
   const uint32_t state = obj.state, linked = obj.linked;
   uint32_t record = 0;
   if (state & kCarriedOnPart)
-    record = Load32(base, linked + 68);
+    record = View<AttachmentSlot>(base, linked).motion;
   else if (state & kLoose)
     record = linked;
   if (record == 0) return;
@@ -219,8 +225,9 @@ TB_GUEST_FUNCTION(ShotKnockObject) {
   r.flags |= kBallistic;
   for (uint32_t k = 0; k < 12; k += 4) Store32(base, d + k, Load32(base, direction + k));
   CallGuest(ctx, base, slots::MatrixRotateVector, {CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), d});
-  r.velocity[0] += LoadF32(base, d) * speed;
-  r.velocity[2] += LoadF32(base, d + 8) * speed;
-  Store32(base, record + 136, CallGuest(ctx, base, slots::GetPlayerBodyObject, {}));
-  Store32(base, record + 144, 1);
+  const auto& turned = View<Vec3>(base, d);
+  r.velocity[0] += turned.x * speed;
+  r.velocity[2] += turned.z * speed;
+  r.word136 = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
+  r.word144 = 1;
 }

@@ -50,6 +50,15 @@ static_assert(offsetof(ShotRecord, item) == 24 && offsetof(ShotRecord, world_dir
               offsetof(ShotRecord, depth_limit) == 52 && offsetof(ShotRecord, hits) == 56 &&
               sizeof(ShotRecord) == 816);
 
+// The impact effects of a material, in the game's data.
+struct ImpactEffectRecord {
+  be<uint32_t> word0;
+  be<uint32_t> effects;  // +4 effect id bytes
+  be<uint16_t> word8;
+  be<int16_t> count;     // +10 0 or less: no impact effect
+};
+static_assert(offsetof(ImpactEffectRecord, effects) == 4 && offsetof(ImpactEffectRecord, count) == 10);
+
 inline constexpr uint32_t ShotHitAddress(uint32_t shot, unsigned slot) { return shot + 56 + 76 * slot; }
 
 // The argument positions of AddShotHit past the eight register words: the

@@ -64,7 +64,7 @@ struct TraceFrame {
 };
 
 bool another_players_body(PPCContext& ctx, uint8_t* base, uint32_t thing) {
-  return Load32(base, thing + 8) != 0 && CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing}) !=
+  return View<PositionRecord>(base, thing).owner != 0 && CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing}) !=
                                              CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
 }
 
@@ -111,7 +111,7 @@ TB_GUEST_FUNCTION(TraceShot) {
     wall = walk(ctx, base, f.ground, ws.x, ws.z, we.x, we.z) == 0;
     ground_record = Load32(base, f.ground);
     // A walk that ends on no triangle leaves no room to read.
-    room = ground_record != 0 ? Load8(base, ground_record + 3) : 0;
+    room = ground_record != 0 ? View<CollisionTile>(base, ground_record).room : 0;
 
     const uint32_t model = CallGuest(ctx, base, slots::StageModelForMode, {Load8(base, kGraphicsMode)});
     if (model != 0) {
@@ -189,10 +189,10 @@ TB_GUEST_FUNCTION(TraceShot) {
     if (effects && item != kCappedItem) {
       const uint32_t record = Load32(base, kImpactEffectTable + 4 * static_cast<uint32_t>(static_cast<int32_t>(material)));
       // A material without a record spawns nothing, as one with no ids.
-      const int32_t count = record != 0 ? static_cast<int16_t>(Load16(base, record + 10)) : 0;
+      const int32_t count = record != 0 ? View<ImpactEffectRecord>(base, record).count.get() : 0;
       if (count > 0) {
         const uint32_t index = RandomWord32(ctx, base) % static_cast<uint32_t>(count);
-        const uint32_t id = Load8(base, Load32(base, record + 4) + index);
+        const uint32_t id = Load8(base, View<ImpactEffectRecord>(base, record).effects + index);
         store_vec(base, f.impact, impact);
         CallGuest(ctx, base, slots::SpawnImpactEffect, {f.impact, f.surface + 12, id, room, 0, 0xFFFFFFFFu, 0});
       }

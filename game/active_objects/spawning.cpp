@@ -31,9 +31,10 @@ bool candidate(PPCContext& ctx, uint8_t* base, const Ring& ring, uint32_t slot, 
   bool ok;
   if (ring.kind == 8) {
     if ((slot_rec.flag_byte & kObjByteMultiplayer) != 0) return false;
-    const uint8_t code = Load8(base, slot + 128);
+    const auto& item = View<ItemObjectRecord>(base, slot);
+    const uint8_t code = static_cast<uint8_t>(item.code);
     const uint8_t parent_type = parent != 0 ? Load8(base, parent) : 0;
-    ok = (static_cast<int16_t>(Load16(base, slot + 130)) <= 0 && parent == 0) ||
+    ok = (item.timer <= 0 && parent == 0) ||
          ((code >= 27 && code <= 29) && (parent == 0 || parent_type == 1 || parent_type == 2 || parent_type == 4));
   } else {
     ok = parent == 0;
@@ -50,7 +51,7 @@ uint32_t take_slot(PPCContext& ctx, uint8_t* base, const Ring& ring, bool need_p
   for (uint32_t n = 0; n < ring.count; ++n) {
     const uint32_t i = (start + n) % ring.count;
     const uint32_t slot = ring.slots + ring.size * i;
-    const uint32_t position = Load32(base, slot + kObjPosition);
+    const uint32_t position = View<ObjectRecord>(base, slot).position;
     auto& pr = View<PositionRecord>(base, position);
     if (position == 0) {
       if (!need_position && !need_model) {
@@ -70,7 +71,7 @@ uint32_t take_slot(PPCContext& ctx, uint8_t* base, const Ring& ring, bool need_p
   if (found != 0) return found;
   const uint32_t stage_quiet = Load32(base, quiet_word), stage_any = Load32(base, any_word);
   const auto reuse = [&](uint32_t record) {
-    if (Load32(base, record + kObjPosition) != 0) CallGuest(ctx, base, slots::RemoveObject, {record, 1, 0});
+    if (View<ObjectRecord>(base, record).position != 0) CallGuest(ctx, base, slots::RemoveObject, {record, 1, 0});
     return record;
   };
   const auto reuse_slot = [&](int32_t i) {
@@ -96,8 +97,9 @@ void build_template(uint8_t* base, uint32_t slot, const Ring& ring) {
   slot_rec.strength = ImageFloat(base, kSpawnStrength);
   for (uint32_t k = 0; k < 8; ++k) Store8(base, slot + kObjColour + k, k % 4 == 3 ? 0 : 0xFF);
   if (ring.kind == 8) {
-    Store8(base, slot + 129, 0xFF);
-    Store16(base, slot + 130, 0xFFFF);
+    auto& item = View<ItemObjectRecord>(base, slot);
+    item.partner_code = -1;
+    item.timer = -1;
   }
 }
 
@@ -157,7 +159,7 @@ TB_GUEST_FUNCTION(SpawnObjectFromModel) {
   auto& slot_rec = View<ObjectRecord>(base, t.slot);
   build_template(base, t.slot, kRing8);
   slot_rec.pad = 1;
-  Store8(base, t.slot + 128, code);
+  View<ItemObjectRecord>(base, t.slot).code = static_cast<int8_t>(code);
   slot_rec.model_number = static_cast<uint16_t>(model);
   if (const uint32_t p = CallGuest(ctx, base, slots::CreateObjectInstance, {t.slot, header, t.position, t.model}); p != 0) {
     Store8(base, p, kThingModelObject);
@@ -181,7 +183,7 @@ TB_GUEST_FUNCTION(SpawnObjectForOwner) {
   auto& slot_rec = View<ObjectRecord>(base, t.slot);
   build_template(base, t.slot, kRing8);
   slot_rec.pad = 0x4001;
-  Store8(base, t.slot + 128, code);
+  View<ItemObjectRecord>(base, t.slot).code = static_cast<int8_t>(code);
   slot_rec.model_number = static_cast<uint16_t>(model);
   slot_rec.flags = flags | kObjFlagCharacterCarried;
   slot_rec.pad = Load16(base, owner);

@@ -53,9 +53,9 @@ bool runs(const uint8_t* base, uint32_t object) {
 
 // The node at entry `k` of the model's part list when the model has that part, else 0.
 uint32_t list_entry(const uint8_t* base, uint32_t model, uint32_t k) {
-  const uint32_t header = Load32(base, model + 8);
-  if (header == 0 || k >= Load16(base, header + 14)) return 0;
-  const uint32_t list = Load32(base, header + 8);
+  const uint32_t header = View<ModelRecord>(base, model).header;
+  if (header == 0 || k >= View<ModelHeader>(base, header).part_matrix_count) return 0;
+  const uint32_t list = View<ModelHeader>(base, header).special_nodes;
   return list == 0 ? 0 : Load32(base, list + 4 * k);
 }
 
@@ -102,10 +102,11 @@ bool footprint_on_floor(ObjectFrame& f) {
   PPCContext& ctx = f.ctx;
   uint8_t* base = f.base;
   const uint32_t o = f.object;
-  const uint32_t box = CallGuest(ctx, base, slots::ModelInstanceQuery, {Load32(base, f.model + 8)});
+  const uint32_t box = CallGuest(ctx, base, slots::ModelInstanceQuery, {View<ModelRecord>(base, f.model).header});
   if (box == 0) return true;
-  const float x0 = LoadF32(base, box + 4), x1 = LoadF32(base, box + 8);
-  const float z0 = LoadF32(base, box + 20), z1 = LoadF32(base, box + 24);
+  const auto& bounds = View<ModelBounds>(base, box);
+  const float x0 = bounds.x_min, x1 = bounds.x_max;
+  const float z0 = bounds.z_min, z1 = bounds.z_max;
   const float corners[5][2] = {{x0, z0}, {x1, z0}, {x0, z1}, {x1, z1}, {(x0 + x1) * 0.5f, z1}};
   const auto& thing = View<PositionRecord>(base, f.thing);
   const auto& veh = View<VehicleRecord>(base, o);
@@ -201,7 +202,8 @@ void VehicleStep(ObjectFrame& f) {
     if (omega < zero) omega = WrapMachineTurn(omega, full);
   }
   const uint32_t body_node = list_entry(base, f.model, 3);
-  const float length = body_node == 0 ? zero : LoadF32(base, Load32(base, body_node + 4) + 8) * LoadF32(base, f.model + 20);
+  const float length =
+      body_node == 0 ? zero : LoadF32(base, View<ModelNode>(base, body_node).data + 8) * View<ModelRecord>(base, f.model).scale;
   const float drift = dt * length * trig(ctx, base, slots::CrtSin, omega);
   const float s = trig(ctx, base, slots::CrtSin, heading), c = trig(ctx, base, slots::CrtCos, heading);
   const float x = veh.object.place[0], z = veh.object.place[2];
@@ -212,9 +214,10 @@ void VehicleStep(ObjectFrame& f) {
   const float thing_x = thing.x, thing_z = thing.z;
   GuestFrame frame(ctx, 32, 10);
   const uint32_t word = frame.locals(), before = word + 16;
-  StoreF32(base, before, x);
-  StoreF32(base, before + 4, veh.object.place[1]);
-  StoreF32(base, before + 8, z);
+  auto& from = View<Vec3>(base, before);
+  from.x = x;
+  from.y = veh.object.place[1];
+  from.z = z;
   Store32(base, word, old_triangle);
   const float one = ImageFloat(base, kConstAD8);
   const float fl[8] = {thing_x, thing_z, nx, nz, zero, one, zero, one};
@@ -263,9 +266,10 @@ void VehicleParts(ObjectFrame& f) {
   uint8_t* base = f.base;
   const uint32_t o = f.object, model = f.model;
   auto& veh = View<VehicleRecord>(base, o);
-  const uint32_t buffer = Load32(base, model + 12);
+  const auto& instance = View<ModelRecord>(base, model);
+  const uint32_t buffer = instance.part_matrices;
   const float zero = ImageFloat(base, kConstA80), full = ImageFloat(base, kFullTurnRadians);
-  const float half = ImageFloat(base, kHalfTurn), scale = LoadF32(base, model + 20);
+  const float half = ImageFloat(base, kHalfTurn), scale = instance.scale;
   uint32_t nodes[4];
   for (uint32_t w = 0; w < 4; ++w) {
     nodes[w] = list_entry(base, model, w + 1);
@@ -300,13 +304,13 @@ void VehicleParts(ObjectFrame& f) {
   if (veh.speed > zero) {
     const float turn = veh.turn_speed, size = std::fabs(turn);
     const uint32_t body_node = list_entry(base, model, 3);
-    const float length = LoadF32(base, Load32(base, body_node + 4) + 8) * scale;
+    const float length = LoadF32(base, View<ModelNode>(base, body_node).data + 8) * scale;
     float steer = angle_of(ctx, base, length * trig(ctx, base, slots::CrtSin, size), trig(ctx, base, slots::CrtCos, size));
     if (steer < size) steer = size;
     veh.steering = turn > zero ? full - steer : steer;
   }
 
-  const uint32_t parts = Load16(base, Load32(base, model + 8) + 14);
+  const uint32_t parts = instance.header.at(base).part_matrix_count;
   for (uint32_t w = 0; w < 4 && w + 1 < parts; ++w) {
     const uint32_t at = buffer + 64 * (w + 1);
     slots::MatrixRotationX.Call(ctx, base, veh.wheel_spin[w].get(), at);

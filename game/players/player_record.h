@@ -282,7 +282,7 @@ struct PlayerRecord {
   be<int32_t> selected_position; // +4760, of the item list
   be<uint32_t> keyed_head;       // +4764, records keyed by owner, linked at +32
   PlayerItemUsage item_usage[10];  // +4768
-  be<int32_t> loop_sound_timer;  // +4888, ticks, negative off
+  be<int32_t> loop_sound_timer;  // +4888, ticks, negative off; the pickups read it as a reach (pickup_reach): below 0 no walk-over pickup looking down, 60 or more the far window
   be<float> sideways_aim;        // +4892
   uint8_t unknown4896[8];
   be<float> body_yaw_offset;     // +4904, degrees
@@ -427,6 +427,7 @@ TB_PLAYER_FIELD(all_items, 4756)
 TB_PLAYER_FIELD(selected_position, 4760)
 TB_PLAYER_FIELD(keyed_head, 4764)
 TB_PLAYER_FIELD(item_usage, 4768)
+TB_PLAYER_FIELD(pickup_reach, 4888)
 TB_PLAYER_FIELD(sideways_aim, 4892)
 TB_PLAYER_FIELD(hit_display_index, 8248)
 TB_PLAYER_FIELD(pause_word, 8260)

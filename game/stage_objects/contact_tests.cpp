@@ -7,6 +7,7 @@
 #include "world_records/world_records.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/object_records.h"
+#include "stage_objects/query_records.h"
 #include "world_geometry/world_geometry.h"
 
 using namespace tb;
@@ -24,11 +25,11 @@ struct Shape {
   float top, bottom;
 };
 Shape shape_of(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t scratch) {
-  Store32(base, scratch, 0);
-  Store32(base, scratch + 4, 0);
+  auto& answer = View<CollisionAnswer>(base, scratch);
+  answer.outline = 0;
+  answer.count = 0;
   CallGuest(ctx, base, slots::PositionCollisionData, {position, scratch, scratch + 4, scratch + 8, scratch + 12});
-  return {Load32(base, scratch), static_cast<int32_t>(Load32(base, scratch + 4)), LoadF32(base, scratch + 8),
-          LoadF32(base, scratch + 12)};
+  return {answer.outline, answer.count, answer.top, answer.bottom};
 }
 
 float floats_call(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, std::initializer_list<float> fs) {
@@ -70,8 +71,9 @@ TB_GUEST_FUNCTION(ActiveObjectContactStep) {
       CallGuest(ctx, base, slots::PositionGroundValue, {other, values, values + 4, values + 8});
       CallGuest(ctx, base, slots::PositionBaseHeight, {other});
       const float height = static_cast<float>(ctx.f1.f64);
-      const float radius = LoadF32(base, values);
-      const float high = LoadF32(base, values + 4) + height, low = LoadF32(base, values + 8) + height;
+      const auto& ground = View<GroundAnswer>(base, values);
+      const float radius = ground.radius;
+      const float high = ground.top + height, low = ground.bottom + height;
       if (low > s.top || s.bottom > high) continue;
       contact = CallGuest(ctx, base, slots::PositionRangeScan, {other + 12, s.outline, static_cast<uint32_t>(s.count)}) != 0;
       if (!contact) {
@@ -102,11 +104,13 @@ TB_GUEST_FUNCTION(OutlinesOverlap) {
   const uint32_t a = ctx.r3.u32, na = ctx.r4.u32, b = ctx.r5.u32, nb = ctx.r6.u32;
   GuestFrame frame(ctx, 16);
   const uint32_t point = frame.locals();
+  auto& p = View<Vec3>(base, point);
   const auto any_inside = [&](uint32_t from, uint32_t n, uint32_t into, uint32_t n_into) {
     for (uint32_t i = 0; static_cast<int32_t>(i) < static_cast<int32_t>(n); ++i) {
-      StoreF32(base, point, LoadF32(base, from + 8 * i));
-      StoreF32(base, point + 4, ImageFloat(base, kConstA80));
-      StoreF32(base, point + 8, LoadF32(base, from + 8 * i + 4));
+      const auto& corner = View<OutlinePoint>(base, from + 8 * i);
+      p.x = corner.x;
+      p.y = ImageFloat(base, kConstA80);
+      p.z = corner.z;
       if (CallGuest(ctx, base, slots::PositionRangeScan, {point, into, n_into}) != 0) return true;
     }
     return false;
@@ -126,10 +130,12 @@ TB_GUEST_FUNCTION(CircleTouchesOutline) {
   const uint32_t centre = ctx.r3.u32, outline = ctx.r5.u32;
   const int32_t n = static_cast<int32_t>(ctx.r6.u32);
   const float r = static_cast<float>(ctx.f1.f64);
-  const float cx = LoadF32(base, centre), cz = LoadF32(base, centre + 8);
+  const auto& c = View<Vec3>(base, centre);
+  const float cx = c.x, cz = c.z;
   for (int32_t i = 0; i < n; ++i) {
     const uint32_t p = outline + 8u * static_cast<uint32_t>(i), q = outline + 8u * static_cast<uint32_t>((i + 1) % n);
-    const float px = LoadF32(base, p), pz = LoadF32(base, p + 4), qx = LoadF32(base, q), qz = LoadF32(base, q + 4);
+    const auto &pp = View<OutlinePoint>(base, p), &qq = View<OutlinePoint>(base, q);
+    const float px = pp.x, pz = pp.z, qx = qq.x, qz = qq.z;
     const float d = std::fabs(floats_call(ctx, base, slots::SignedDistanceToLine, {px, pz, qx, qz, cx, cz}));
     if (!(r > d)) continue;
     if (r > floats_call(ctx, base, slots::Distance2D, {cx, cz, px, pz}) ||

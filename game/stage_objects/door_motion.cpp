@@ -41,7 +41,7 @@ uint32_t bounds_node_data(const uint8_t* base, uint32_t door) {
   const uint32_t header = model != 0 ? View<ModelRecord>(base, model).header.get() : 0;
   const uint32_t first = header != 0 ? Load32(base, header) : 0;
   const uint32_t bounds = first != 0 ? View<ModelNode>(base, first).first_child.get() : 0;
-  return bounds != 0 ? Load32(base, bounds + 4) : 0;
+  return bounds != 0 ? View<ModelNode>(base, bounds).data.get() : 0;
 }
 
 void translate_by(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t scratch, const float v[3]) {
@@ -128,7 +128,7 @@ TB_GUEST_FUNCTION(ObjectFrameGeometry) {
   for (uint32_t k = 0; k < 6; ++k) ctx.fpr(1 + k).f64 = d.bounds[k];
   SetStackArgument(base, ctx, 9, block);
   CallGuest(ctx, base, slots::ObjectGeometryMath, {0, 0, 0, 0, 0, 0, m, block + 4});
-  const float door_y = d.object.place[1], ty = LoadF32(base, m + 52);
+  const float door_y = d.object.place[1], ty = View<Matrix4x4>(base, m).m[3][1];
   const float margin = ImageFloat(base, kDoorMargin);
   CallGuest(ctx, base, slots::BoxMinY, {door + kDoorBoundsCopy, m});
   const float low = static_cast<float>(ctx.f1.f64);
@@ -151,8 +151,9 @@ TB_GUEST_FUNCTION(ObjectFrameGeometry) {
     top = ty + static_cast<float>(ctx.f1.f64);
     if ((dflags & kWidenExtent) != 0) top = top + margin;
   }
-  StoreF32(base, block + 72, bottom);
-  StoreF32(base, block + 68, top);
+  auto& outline = View<ObjectOutline>(base, block);
+  outline.bottom = bottom;
+  outline.top = top;
 }
 
 TB_GUEST_FUNCTION(DoorGroupStep) {

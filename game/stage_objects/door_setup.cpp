@@ -13,6 +13,7 @@
 #include "game_pools/pools.h"
 #include "rex/logging.h"
 #include "scene/scene.h"
+#include "stage_objects/points.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
@@ -29,15 +30,6 @@ constexpr uint32_t kOutlineSize = 80, kStagePool = 1;
 
 auto log() { return rex::GetLogger("stage"); }
 
-struct P3 {
-  float x, y, z;
-};
-P3 load(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
-void store(uint8_t* base, uint32_t at, P3 v) {
-  StoreF32(base, at, v.x);
-  StoreF32(base, at + 4, v.y);
-  StoreF32(base, at + 8, v.z);
-}
 
 // Walks the floor from the triangle in `word` along (x0, z0) -> (x1, z1).
 bool walk(PPCContext& ctx, uint8_t* base, uint32_t word, float x0, float z0, float x1, float z1) {
@@ -48,7 +40,7 @@ bool walk(PPCContext& ctx, uint8_t* base, uint32_t word, float x0, float z0, flo
   return CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {word}) != 0;
 }
 
-int32_t room_of(const uint8_t* base, uint32_t triangle) { return triangle != 0 ? Load8(base, triangle + 3) : -1; }
+int32_t room_of(const uint8_t* base, uint32_t triangle) { return triangle != 0 ? View<CollisionTile>(base, triangle).room : -1; }
 
 }  // namespace
 
@@ -58,23 +50,23 @@ TB_GUEST_FUNCTION(DoorSideRooms) {
   const uint32_t centre = frame.locals(), word = centre + 16;
   CallGuest(ctx, base, slots::BoundPadCentre, {pad, centre});
   Store32(base, word, View<StagePad>(base, pad).floor.get());
-  const P3 at = load(base, pad);
-  P3 c = load(base, centre);
+  const Point3 at = LoadPoint3(base, pad);
+  Point3 c = LoadPoint3(base, centre);
   uint32_t start = View<StagePad>(base, pad).floor.get();
   if (walk(ctx, base, word, at.x, at.z, c.x, c.z)) {
     start = Load32(base, word);
   } else {
     c = at;
   }
-  const P3 up = load(base, pad + 12), look = load(base, pad + 24);
-  P3 side{up.y * look.z - up.z * look.y, up.z * look.x - up.x * look.z, up.x * look.y - up.y * look.x};
+  const Point3 up = LoadPoint3(base, pad + 12), look = LoadPoint3(base, pad + 24);
+  Point3 side{up.y * look.z - up.z * look.y, up.z * look.x - up.x * look.z, up.x * look.y - up.y * look.x};
   const float length = std::sqrt(side.x * side.x + side.y * side.y + side.z * side.z);
   // Parallel axes give no side: both side points are the base point.
   const float k = length > 0.0f ? ImageFloat(base, kConstAD8) / length * ImageFloat(base, kConstB90) : 0.0f;
   side = {side.x * k, side.y * k, side.z * k};
-  const P3 a{c.x + side.x, c.y, c.z + side.z}, b{c.x - side.x, c.y, c.z - side.z};
-  store(base, point_a, a);
-  store(base, point_b, b);
+  const Point3 a{c.x + side.x, c.y, c.z + side.z}, b{c.x - side.x, c.y, c.z - side.z};
+  StorePoint3(base, point_a, a);
+  StorePoint3(base, point_b, b);
   Store32(base, word, start);
   walk(ctx, base, word, c.x, c.z, a.x, a.z);
   const int32_t room_a = room_of(base, Load32(base, word));
@@ -110,8 +102,8 @@ TB_GUEST_FUNCTION(CreateDoorInstance) {
   }
   d.object.outline = CallGuest(ctx, base, slots::PoolAllocRaw, {kOutlineSize, kStagePool});
   CallGuest(ctx, base, slots::MatrixCopy, {matrix, door + kObjMatrix});
-  slots::MatrixScale3x3.Call(ctx, base, LoadF32(base, entry + 8), door + kObjMatrix);
-  const P3 slide = load(base, travel);
+  slots::MatrixScale3x3.Call(ctx, base, View<AssetRecord>(base, entry).scale.get(), door + kObjMatrix);
+  const Point3 slide = LoadPoint3(base, travel);
   d.slide[0] = slide.x, d.slide[1] = slide.y, d.slide[2] = slide.z;
   const float zero = ImageFloat(base, kConstA80);
   const uint32_t flags = d.object.flags;
@@ -126,9 +118,9 @@ TB_GUEST_FUNCTION(CreateDoorInstance) {
   auto& position = View<PositionRecord>(base, q);
   position.type = kThingDoor;
   position.owner = door;
-  store(base, q + kPositionPoint, load(base, centre));
+  StorePoint3(base, q + kPositionPoint, LoadPoint3(base, centre));
   position.triangle = triangle;
-  store(base, door + kObjPlace, load(base, box_centre));
+  StorePoint3(base, door + kObjPlace, LoadPoint3(base, box_centre));
   d.object.flags = flags | kObjFlagOutline;
   CallGuest(ctx, base, slots::ObjectFrameGeometry, {door});
   uint8_t* target = d.object.target_colour;
@@ -177,15 +169,15 @@ TB_GUEST_FUNCTION(SetupDoor) {
     bool scale_sides = true;
     if (portal >= 0) {
       CallGuest(ctx, base, slots::GetPortalPlane, {static_cast<uint32_t>(portal), plane});
-      const P3 n = load(base, plane);
+      const Point3 n = LoadPoint3(base, plane);
       const float plane_d = LoadF32(base, plane + 12);
-      const P3 p = load(base, pad);
+      const Point3 p = LoadPoint3(base, pad);
       const float dist = n.x * p.x + n.y * p.y + n.z * p.z - ImageFloat(base, kPortalOffset) * plane_d;
       const float f = s < one ? -((one - s) * dist) : (s - one) * dist;
-      const P3 moved{p.x + n.x * f, p.y + n.y * f, p.z + n.z * f};
+      const Point3 moved{p.x + n.x * f, p.y + n.y * f, p.z + n.z * f};
       Store32(base, word, View<StagePad>(base, pad).floor.get());
       if (walk(ctx, base, word, p.x, p.z, moved.x, moved.z)) {
-        store(base, pad, moved);
+        StorePoint3(base, pad, moved);
         View<StagePad>(base, pad).floor = Load32(base, word);
       } else {
         log()->warn("Stage set-up: door record {} cannot be widened on its floor", index + 1);
@@ -204,7 +196,7 @@ TB_GUEST_FUNCTION(SetupDoor) {
     log()->warn("Stage set-up: door record {} has no floor under it", index + 1);
     return;
   }
-  const P3 up = load(base, pad + 12), look = load(base, pad + 24);
+  const Point3 up = LoadPoint3(base, pad + 12), look = LoadPoint3(base, pad + 24);
   ctx.f1.f64 = zero, ctx.f2.f64 = zero, ctx.f3.f64 = zero;
   ctx.f4.f64 = -look.x, ctx.f5.f64 = -look.y, ctx.f6.f64 = -look.z;
   ctx.f7.f64 = up.x, ctx.f8.f64 = up.y, ctx.f9.f64 = up.z;
@@ -215,7 +207,7 @@ TB_GUEST_FUNCTION(SetupDoor) {
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {r2, r1});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {m, r1});
   CallGuest(ctx, base, slots::BoundPadCentre, {pad, centre});
-  store(base, centre0, load(base, centre));
+  StorePoint3(base, centre0, LoadPoint3(base, centre));
 
   // The box of the model's first node's first child; a model without one is
   // not stretched.
@@ -251,9 +243,9 @@ TB_GUEST_FUNCTION(SetupDoor) {
   slots::MatrixScaleRow0.Call(ctx, base, sx, r1);
   slots::MatrixScaleRow1.Call(ctx, base, sy, r1);
   slots::MatrixScaleRow2.Call(ctx, base, sz, r1);
-  const P3 g = load(base, ground);
+  const Point3 g = LoadPoint3(base, ground);
   if ((d.object.exclusion & kObjExclPadPoint) == 0) {
-    P3 c = load(base, centre);
+    Point3 c = LoadPoint3(base, centre);
     const uint32_t start_triangle = Load32(base, triangle);
     if (walk(ctx, base, triangle, g.x, g.z, c.x, c.z)) {
       // The triangle word now holds the one reached.
@@ -262,17 +254,17 @@ TB_GUEST_FUNCTION(SetupDoor) {
       // left the word where it stopped.
       Store32(base, triangle, start_triangle);
       c.x = g.x, c.z = g.z;
-      store(base, centre, c);
+      StorePoint3(base, centre, c);
       if ((flags & kObjFlagQuietOffFloor) == 0)
         log()->warn("Stage set-up: the centre of door record {}'s pad is off the floor", index + 1);
     }
   } else {
-    store(base, centre, g);
+    StorePoint3(base, centre, g);
   }
   const uint16_t type = d.type;
-  const P3 v = type == 4 || type == 8 ? P3{look.x * look_span, look.y * look_span, look.z * look_span}
-                                      : P3{up.x * -up_span, up.y * -up_span, up.z * -up_span};
-  store(base, travel, v);
+  const Point3 v = type == 4 || type == 8 ? Point3{look.x * look_span, look.y * look_span, look.z * look_span}
+                                      : Point3{up.x * -up_span, up.y * -up_span, up.z * -up_span};
+  StorePoint3(base, travel, v);
   const float unit = ImageFloat(base, kConst3D04);
   for (be<float>* field : {&d.full_open, &d.pass_amount, &d.acceleration, &d.deceleration, &d.top_speed})
     SetupIntegerToFloat(*field, unit);

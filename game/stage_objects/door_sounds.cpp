@@ -170,9 +170,10 @@ TB_GUEST_FUNCTION(ObjectProximityStep) {
     const uint32_t body = player != 0 ? View<PlayerRecord>(base, player).body_object.get() : 0;
     if (body == 0) continue;  // an empty entry among the present players measures nothing
     const auto& b = View<PositionRecord>(base, body);
-    const float dx = b.x - LoadF32(base, point);
-    const float dy = b.y - LoadF32(base, point + 4);
-    const float dz = b.z - LoadF32(base, point + 8);
+    const auto& at = View<Vec3>(base, point);
+    const float dx = b.x - at.x;
+    const float dy = b.y - at.y;
+    const float dz = b.z - at.z;
     const float d = std::sqrt(dy * dy + dz * dz + dx * dx);
     if (d < m) m = d;
   }

@@ -82,19 +82,26 @@ TB_GUEST_FUNCTION(ProjectExtentToScreen) {
   const uint32_t p = ctx.r3.u32, x = ctx.r4.u32, y = ctx.r5.u32, a = ctx.r6.u32, b = ctx.r7.u32;
   GuestFrame frame(ctx, 32);
   const uint32_t point = frame.locals(), screen = point + 16;
+  auto& at = View<Vec3>(base, point);
+  const auto& shown = View<Vec2>(base, screen);
   const auto proj = [&](float px, float py, float pz) {
-    StoreF32(base, point, px), StoreF32(base, point + 4, py), StoreF32(base, point + 8, pz);
+    at.x = px, at.y = py, at.z = pz;
     CallGuest(ctx, base, slots::ViewPointToScreen, {point, screen});
   };
-  const float px = LoadF32(base, p), py = LoadF32(base, p + 4), pz = LoadF32(base, p + 8);
-  proj(LoadF32(base, x), py, pz);
-  Store32(base, a, Load32(base, screen));
-  proj(LoadF32(base, x + 4), py, pz);
-  Store32(base, b, Load32(base, screen));
-  proj(px, LoadF32(base, y + 4), pz);
-  Store32(base, a + 4, Load32(base, screen + 4));
-  proj(px, LoadF32(base, y), pz);
-  Store32(base, b + 4, Load32(base, screen + 4));
+  const auto& from = View<Vec3>(base, p);
+  const auto& xs = View<Vec2>(base, x);
+  const auto& ys = View<Vec2>(base, y);
+  auto& first = View<Vec2>(base, a);
+  auto& second = View<Vec2>(base, b);
+  const float px = from.x, py = from.y, pz = from.z;
+  proj(xs.x, py, pz);
+  first.x = shown.x;
+  proj(xs.y, py, pz);
+  second.x = shown.x;
+  proj(px, ys.y, pz);
+  first.y = shown.y;
+  proj(px, ys.x, pz);
+  second.y = shown.y;
 }
 
 TB_GUEST_FUNCTION(ObjectGeometryLeaf) {
@@ -111,16 +118,17 @@ TB_GUEST_FUNCTION(ObjectGeometryLeaf) {
   const float s = std::sin(a), c = std::cos(a), t = one - c;
   const float xy = (t * nx) * ny, xz = (t * nx) * nz, yz = (t * ny) * nz;
   const float sx = s * nx, sy = s * ny, sz = s * nz;
-  StoreF32(base, out + 36, yz - sx);
-  StoreF32(base, out + 24, yz + sx);
-  StoreF32(base, out + 32, xz + sy);
-  StoreF32(base, out + 8, xz - sy);
-  StoreF32(base, out + 16, xy - sz);
-  StoreF32(base, out + 4, xy + sz);
+  auto& m = View<Matrix4x4>(base, out).m;
+  m[2][1] = yz - sx;
+  m[1][2] = yz + sx;
+  m[2][0] = xz + sy;
+  m[0][2] = xz - sy;
+  m[1][0] = xy - sz;
+  m[0][1] = xy + sz;
   const float xx = nx * nx, yy = ny * ny, zz = nz * nz;
-  StoreF32(base, out, fused(one - xx, c, xx));
-  StoreF32(base, out + 20, fused(one - yy, c, yy));
-  StoreF32(base, out + 40, fused(one - zz, c, zz));
+  m[0][0] = fused(one - xx, c, xx);
+  m[1][1] = fused(one - yy, c, yy);
+  m[2][2] = fused(one - zz, c, zz);
 }
 
 TB_GUEST_FUNCTION(NormalizeVectorParts) {
@@ -140,24 +148,26 @@ TB_GUEST_FUNCTION(FloatAt12) { ctx.f1.f64 = LoadF32(base, ctx.r3.u32 + 12); }
 TB_GUEST_FUNCTION(OrientationFromVector) {
   const uint32_t d = ctx.r3.u32, out = ctx.r4.u32;
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
-  float nx = LoadF32(base, d), ny = LoadF32(base, d + 4), nz = LoadF32(base, d + 8);
+  const auto& dir = View<Vec3>(base, d);
+  float nx = dir.x, ny = dir.y, nz = dir.z;
   if (nx == zero && ny == zero && nz == zero) ny = one;  // no direction: face up, as a vertical one does
   unit(base, nx, ny, nz);
   GuestFrame frame(ctx, 224);
   const uint32_t w = frame.locals(), r = w + 16, ym = w + 80, xm = w + 144;
+  auto& wv = View<Vec3>(base, w);
   float yaw;
   if (nx == zero && nz == zero) {
-    StoreF32(base, w, zero), StoreF32(base, w + 4, zero), StoreF32(base, w + 8, ny);
+    wv.x = zero, wv.y = zero, wv.z = ny;
     yaw = angle(ctx, base, one, zero);
   } else {
     const float h = std::sqrt(fused(nz, nz, nx * nx));
     const float t = one / h, a = nx * t, b = nz * t;
-    StoreF32(base, w, a * ny), StoreF32(base, w + 4, -h), StoreF32(base, w + 8, ny * b);
+    wv.x = a * ny, wv.y = -h, wv.z = ny * b;
     yaw = angle(ctx, base, b, -a);
   }
   slots::MatrixRotationY.Call(ctx, base, -yaw, r);
   CallGuest(ctx, base, slots::MatrixRotateVector, {r, w});
-  const float pitch = angle(ctx, base, LoadF32(base, w), LoadF32(base, w + 4));
+  const float pitch = angle(ctx, base, wv.x, wv.y);
   slots::MatrixRotationY.Call(ctx, base, static_cast<float>(yaw - ImageFloat(base, kImageHalfPi)), ym);
   slots::MatrixRotationX.Call(ctx, base, static_cast<float>(ImageFloat(base, kConst2EC8) - pitch), xm);
   CallGuest(ctx, base, slots::MatrixMultiplyAlt, {ym, xm, out});

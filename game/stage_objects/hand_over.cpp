@@ -7,6 +7,7 @@
 #include "rex/logging.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
+#include "world_geometry/collision_tiles.h"
 
 using namespace tb;
 
@@ -72,7 +73,7 @@ TB_GUEST_FUNCTION(MarkArrivalConditions) {
     const uint32_t record = pad < kBoundPadBase ? table + 44u * static_cast<uint32_t>(pad)
                                                 : table + 68u * static_cast<uint32_t>(pad - kBoundPadBase);
     const uint32_t ground = Load32(base, record + 40);
-    if (ground != 0 && Load8(base, ground + 3) == room) Store32(base, c + 12, 1);
+    if (ground != 0 && View<CollisionTile>(base, ground).room == room) Store32(base, c + 12, 1);
   }
 }
 

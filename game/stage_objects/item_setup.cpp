@@ -75,11 +75,11 @@ TB_GUEST_FUNCTION(SetupKind8Item) {
         log()->warn("Stage set-up: the game mode has no item slots for record {}", static_cast<int32_t>(index) + 1);
         create = false;
       } else {
-        const uint32_t e = table + 8 * slot;
-        item.code = static_cast<int8_t>(Load8(base, e));
-        View<ObjectRecord>(base, record).model_number = static_cast<int16_t>(Load16(base, e + 4));
-        Store16(base, record, Load16(base, e + 6));
-        create = Load8(base, e + 3) != 0;
+        const auto& e = View<ItemSlotRecord>(base, table + 8 * slot);
+        item.code = e.code;
+        View<ObjectRecord>(base, record).model_number = e.model_number.get();
+        View<ObjectRecord>(base, record).extra_scale = e.extra_scale.get();
+        create = e.placed != 0;
       }
     }
   }

@@ -15,6 +15,7 @@
 #include "players/present_players.h"
 #include "rex/logging.h"
 #include "scene/scene.h"
+#include "stage_objects/points.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
@@ -27,21 +28,12 @@ namespace {
 constexpr uint8_t kKindItem = 8;
 constexpr int32_t kSharedModelA = 333, kSharedModelB = 208;
 
-struct Point3 {
-  float x, y, z;
-};
-Point3 load_vec(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
-void store_vec(uint8_t* base, uint32_t at, Point3 v) {
-  StoreF32(base, at, v.x);
-  StoreF32(base, at + 4, v.y);
-  StoreF32(base, at + 8, v.z);
-}
 
 auto log() { return rex::GetLogger("stage"); }
 
 void look_at_pad(PPCContext& ctx, uint8_t* base, uint32_t out, uint32_t pad) {
   const float zero = ImageFloat(base, kConstA80);
-  const Point3 up = load_vec(base, pad + 12), look = load_vec(base, pad + 24);
+  const Point3 up = LoadPoint3(base, pad + 12), look = LoadPoint3(base, pad + 24);
   ctx.f1.f64 = zero;
   ctx.f2.f64 = zero;
   ctx.f3.f64 = zero;
@@ -177,35 +169,35 @@ TB_GUEST_FUNCTION(CreateObjectFromSetup) {
   const uint32_t copy_point = matrix + 112, copy_triangle = matrix + 128;
   look_at_pad(ctx, base, matrix, pad);
   if (!bound) {
-    store_vec(base, point, load_vec(base, pad));
-    store_vec(base, probe, load_vec(base, pad));
+    StorePoint3(base, point, LoadPoint3(base, pad));
+    StorePoint3(base, probe, LoadPoint3(base, pad));
     Store32(base, triangle, View<StagePad>(base, pad).floor);
   } else {
     const float half = ImageFloat(base, kImageHalf);
-    const Point3 up = load_vec(base, pad + 12);
+    const Point3 up = LoadPoint3(base, pad + 12);
     const float height = View<BoundPad>(base, pad).up_min - View<BoundPad>(base, pad).up_max;
     CallGuest(ctx, base, slots::BoundPadCentre, {pad, probe});
-    Point3 c = load_vec(base, probe);
+    Point3 c = LoadPoint3(base, probe);
     if ((o.exclusion & kObjExclPadPoint) != 0) {
-      store_vec(base, point, load_vec(base, pad));
+      StorePoint3(base, point, LoadPoint3(base, pad));
       Store32(base, triangle, View<StagePad>(base, pad).floor);
     } else {
-      store_vec(base, point, c);
+      StorePoint3(base, point, c);
       Store32(base, triangle, View<StagePad>(base, pad).floor);
-      const Point3 from = load_vec(base, pad);
+      const Point3 from = LoadPoint3(base, pad);
       ctx.f1.f64 = from.x;
       ctx.f2.f64 = from.z;
       ctx.f3.f64 = c.x;
       ctx.f4.f64 = c.z;
       if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {triangle}) == 0) {
-        store_vec(base, point, from);
+        StorePoint3(base, point, from);
         Store32(base, triangle, View<StagePad>(base, pad).floor);
         if ((flags & (kObjFlagSwapAxes | kObjFlagQuietOffFloor)) == 0)
           log()->warn("Stage set-up: the centre of record {}'s pad is off the floor", index + 1);
       }
     }
     c = {c.x + half * height * up.x, c.y + half * height * up.y, c.z + half * height * up.z};
-    store_vec(base, probe, c);
+    StorePoint3(base, probe, c);
   }
   ctx.f1.f64 = ImageFloat(base, kConstA80);
   if (CallGuest(ctx, base, slots::PlacementGroundLookup, {point, Load32(base, triangle), 0, copy_point, copy_triangle}) ==
@@ -238,7 +230,7 @@ TB_GUEST_FUNCTION(PlacementGroundLookup) {
   const uint32_t out_point = ctx.r6.u32, out_triangle = ctx.r7.u32;
   const float height = static_cast<float>(ctx.f1.f64);
   const float zero = ImageFloat(base, kConstA80);
-  store_vec(base, out_point, load_vec(base, point));
+  StorePoint3(base, out_point, LoadPoint3(base, point));
   Store32(base, out_triangle, triangle);
   if (triangle == 0) {
     log()->warn("Stage set-up: a placement has no floor triangle");
@@ -246,8 +238,9 @@ TB_GUEST_FUNCTION(PlacementGroundLookup) {
     return;
   }
   if (height > zero) {
-    ctx.f1.f64 = LoadF32(base, out_point);
-    ctx.f2.f64 = LoadF32(base, out_point + 8);
+    const auto& at = View<Vec3>(base, out_point);
+    ctx.f1.f64 = at.x;
+    ctx.f2.f64 = at.z;
     ctx.f3.f64 = height;
     ctx.f4.f64 = zero;
     ctx.f5.f64 = ImageFloat(base, kConstAD8);
@@ -262,7 +255,7 @@ TB_GUEST_FUNCTION(PlacementGroundLookup) {
 
 TB_GUEST_FUNCTION(BoundPadCentre) {
   const uint32_t pad = ctx.r3.u32, out = ctx.r4.u32;
-  const Point3 up = load_vec(base, pad + 12), look = load_vec(base, pad + 24);
+  const Point3 up = LoadPoint3(base, pad + 12), look = LoadPoint3(base, pad + 24);
   Point3 side{up.y * look.z - up.z * look.y, up.z * look.x - up.x * look.z, up.x * look.y - up.y * look.x};
   const float length = std::sqrt(side.x * side.x + side.y * side.y + side.z * side.z);
   // Parallel axes give no side axis; the side limits then add nothing.
@@ -273,8 +266,8 @@ TB_GUEST_FUNCTION(BoundPadCentre) {
   const float u = bp.up_min + bp.up_max;
   const float l = bp.look_min + bp.look_max;
   const float s = bp.side_min + bp.side_max;
-  const Point3 p = load_vec(base, pad);
-  store_vec(base, out,
+  const Point3 p = LoadPoint3(base, pad);
+  StorePoint3(base, out,
             {p.x + half * (u * up.x + l * look.x + s * side.x), p.y + half * (u * up.y + l * look.y + s * side.y),
              p.z + half * (u * up.z + l * look.z + s * side.z)});
 }

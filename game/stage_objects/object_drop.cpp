@@ -105,7 +105,7 @@ TB_GUEST_FUNCTION(DropObject) {
   uint32_t state = obj.state;
   if ((state & kObjectOnModelPart) != 0) {
     const uint32_t slot = obj.linked;
-    const uint32_t waiting = Load32(base, slot + 68);
+    const uint32_t waiting = View<AttachmentSlot>(base, slot).motion;
     if (waiting != 0) {
       Store32(base, slot, Load32(base, slot) | kSlotFree);
       obj.linked = waiting;
@@ -158,7 +158,7 @@ TB_GUEST_FUNCTION(DropObject) {
       l.x[14] = t.z.get();
     }
     CallGuest(ctx, base, slots::SetPositionEnabled, {top, 1});
-    p.depth = -LoadF32(base, root + 56);
+    p.depth = -View<Matrix4x4>(base, root).m[3][2];
   }
 
   CallGuest(ctx, base, slots::DetachPositionFromParent, {position});
@@ -176,7 +176,8 @@ TB_GUEST_FUNCTION(DropObject) {
   l.x[14] = zero;
   CallGuest(ctx, base, slots::MatrixCopy, {x, object + 24});
   CallGuest(ctx, base, slots::ObjectLightColourStep, {position, object + 124});
-  Store32(base, object + 120, Load32(base, object + 124));
+  auto& placed = View<ObjectRecord>(base, object);
+  std::memcpy(placed.colour, placed.target_colour, sizeof placed.colour);
   CallGuest(ctx, base, slots::PlaceObject, {object});
   ctx.r3.u64 = 1;
 }
@@ -227,7 +228,7 @@ TB_GUEST_FUNCTION(ReleaseObjectLinks) {
   const uint32_t held = obj.linked;
   if ((state & kObjectOnModelPart) != 0) {
     if (held != 0) {
-      const uint32_t waiting = Load32(base, held + 68);
+      const uint32_t waiting = View<AttachmentSlot>(base, held).motion;
       if (waiting != 0) CallGuest(ctx, base, slots::ReleaseMotionRecord, {waiting});
       Store32(base, held, Load32(base, held) | kSlotFree);
     } else {

@@ -68,10 +68,11 @@ TB_GUEST_FUNCTION(CreateObjectInstance) {
   o.damage = zero;
   for (uint32_t k = 1; k < 4; ++k) o.colour[k] = 0;
   for (uint8_t& c : o.target_colour) c = 0;
-  Store16(base, instance, 0xFFFF);
-  Store32(base, instance + 4, 0);
+  auto& model_record = View<ModelRecord>(base, instance);
+  model_record.word0 = 0xFFFF;
+  model_record.word4 = 0;
   const uint32_t entry = AssetEntry(base, o.model_number);
-  store_scale(ctx, base, instance, entry != 0 ? LoadF32(base, entry + 8) : ImageFloat(base, kConstAD8));
+  store_scale(ctx, base, instance, entry != 0 ? View<AssetRecord>(base, entry).scale.get() : ImageFloat(base, kConstAD8));
   auto& p = View<PositionRecord>(base, position);
   p.x = zero;
   p.owner = record;
@@ -109,7 +110,7 @@ TB_GUEST_FUNCTION(CreateAttachedInstance) {
   const uint32_t character_model = chr.model;
   View<ModelRecord>(base, instance).parent_model = character_model;
   const uint32_t character_header = View<ModelRecord>(base, character_model).header.get();
-  const uint32_t nodes = character_header != 0 ? Load32(base, character_header + 8) : 0;
+  const uint32_t nodes = character_header != 0 ? View<ModelHeader>(base, character_header).special_nodes.get() : 0;
   View<ModelRecord>(base, instance).parent_node = nodes != 0 ? Load32(base, nodes + 24) : 0;
   CallGuest(ctx, base, slots::AttachChildPosition, {position, chr.position});
   chr.attached = position;
@@ -125,24 +126,26 @@ TB_GUEST_FUNCTION(AssetLoadOnce) {
     ctx.r3.u64 = 0;
     return;
   }
-  if (Load8(base, entry + 12) != 0) {
+  auto& asset = View<AssetRecord>(base, entry);
+  if (asset.loaded != 0) {
     ctx.r3.u64 = 0;
     return;
   }
-  const uint32_t header = Load32(base, entry);
+  const uint32_t header = asset.header;
   CallGuest(ctx, base, slots::LoadCharacterModelFiles,
-            {header, Load32(base, entry + 4), kSecondModelName, Load32(base, header + 8), Load32(base, header)});
+            {header, asset.name, kSecondModelName, View<ModelHeader>(base, header).special_nodes, Load32(base, header)});
   CallGuest(ctx, base, slots::ModelPrepareStates, {header});
-  Store8(base, entry + 12, 1);
+  asset.loaded = 1;
   ctx.r3.u64 = 1;
 }
 
 TB_GUEST_FUNCTION(TakeAttachmentSlot) {
   for (uint32_t i = 0; i < kAttachmentSlotCount; ++i) {
     const uint32_t slot = kAttachmentSlots + 72 * i;
-    if ((Load32(base, slot) & 1) != 0) {
-      Store32(base, slot, 0);
-      Store32(base, slot + 68, 0);
+    auto& s = View<AttachmentSlot>(base, slot);
+    if ((s.free & 1) != 0) {
+      s.free = 0;
+      s.motion = 0;
       ctx.r3.u64 = slot;
       return;
     }

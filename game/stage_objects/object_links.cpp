@@ -56,7 +56,8 @@ TB_GUEST_FUNCTION(RequestLinkedObjectStates) {
 
 TB_GUEST_FUNCTION(ObjectFloatStep) {
   const uint32_t point = ctx.r3.u32;
-  const float px = LoadF32(base, point), py = LoadF32(base, point + 4), pz = LoadF32(base, point + 8);
+  const auto& at = View<Vec3>(base, point);
+  const float px = at.x, py = at.y, pz = at.z;
   const float radius_sq = ImageFloat(base, kImageProximityTrigger);
   for (uint32_t i = 0; i < kWatchedCount; ++i) {
     const uint32_t object = Load32(base, kArmedProximityItems + 4 * i);

@@ -11,6 +11,7 @@
 #include "core_matrix/matrix.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"
+#include "stage_objects/points.h"
 #include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
@@ -23,15 +24,11 @@ namespace {
 
 auto log() { return rex::GetLogger("objects"); }
 
-struct Point3 {
-  float x, y, z;
+// The swept circle of the wall test: its radius and centre (x, z).
+struct SweptCircle {
+  be<float> radius, x, z;
 };
-Point3 load3(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
-void store3(uint8_t* base, uint32_t at, Point3 v) {
-  StoreF32(base, at, v.x);
-  StoreF32(base, at + 4, v.y);
-  StoreF32(base, at + 8, v.z);
-}
+
 bool same(Point3 a, Point3 b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 // A normal of unit length, (0, 0, 1) when it has none.
@@ -105,8 +102,8 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
   auto& p = View<PositionRecord>(base, position);
   auto& m = View<MotionRecord>(base, motion);
   Store32(base, kModelHitFound, 0);
-  const Point3 old = load3(base, object + 88);
-  Point3 w = load3(base, target);
+  const Point3 old = LoadPoint3(base, object + 88);
+  Point3 w = LoadPoint3(base, target);
   if (same(w, old)) {
     ctx.r3.u64 = 1;
     return;
@@ -115,8 +112,8 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
   Flight f(ctx, base, frame.locals());
   auto& l = f.l();
   l.cell = p.triangle.get();
-  store3(base, f.addr(l.old), old);
-  store3(base, f.addr(l.w), w);
+  StorePoint3(base, f.addr(l.old), old);
+  StorePoint3(base, f.addr(l.w), w);
   // Unwalked rooms read as none.
   l.rooms[0] = kNoRoom;
   l.words[0] = -1;
@@ -131,25 +128,25 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
     TB_CALL(CurrentStageRatio);
     const float s = static_cast<float>(ctx.f1.f64) * ImageFloat(base, kConstF40);
     const float k = ImageFloat(base, kConstAD8) / s;
-    store3(base, f.addr(l.start), {old.x * k, old.y * k, old.z * k});
-    store3(base, f.addr(l.end), {w.x * k, w.y * k, w.z * k});
+    StorePoint3(base, f.addr(l.start), {old.x * k, old.y * k, old.z * k});
+    StorePoint3(base, f.addr(l.end), {w.x * k, w.y * k, w.z * k});
     ctx.f1.f64 = k;
     const uint32_t r = CallGuest(ctx, base, slots::RayTestModelSegment,
                                  {environment, f.addr(l.start), f.addr(l.end), 0, f.addr(l.q), f.addr(l.v), 0, 0});
     if ((r & 0xFF) != 0) {
-      const Point3 q = load3(base, f.addr(l.q));
+      const Point3 q = LoadPoint3(base, f.addr(l.q));
       Point3 h{q.x * s, q.y * s, q.z * s};
       environment_hit = true;
       result = 0;
-      store3(base, normal, unit_normal(base, load3(base, f.addr(l.v))));
+      StorePoint3(base, normal, unit_normal(base, LoadPoint3(base, f.addr(l.v))));
       const Point3 d{w.x - old.x, w.y - old.y, w.z - old.z};
       const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
       const float clearance = ImageFloat(base, kConst368C);
       const float back = len > clearance ? clearance / len : ImageFloat(base, kImageHalf);
       h = {h.x - back * d.x, h.y - back * d.y, h.z - back * d.z};
-      store3(base, hit, h);
+      StorePoint3(base, hit, h);
       w = h;
-      store3(base, f.addr(l.w), w);
+      StorePoint3(base, f.addr(l.w), w);
     }
   }
 
@@ -182,7 +179,7 @@ TB_GUEST_FUNCTION(ActiveObjectStepA) {
   } else {
     w.x = old.x;
     w.z = old.z;
-    store3(base, f.addr(l.w), w);
+    StorePoint3(base, f.addr(l.w), w);
     f.room_walk(motion, f.addr(l.w));
     result = keep ? 2 : 0;
     p.y = w.y;
@@ -228,7 +225,7 @@ TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
   auto& p = View<PositionRecord>(base, position);
   const float radius = ImageFloat(base, obj.kind == 4 ? kConstB84 : kConstB88);
   Store32(base, kModelHitFound, 0);
-  const Point3 t = load3(base, target);
+  const Point3 t = LoadPoint3(base, target);
   const Point3 at{p.x, p.y, p.z};
   const uint32_t state = obj.state;
   if (same(t, at) || (state & kObjectInFlightState) == 0) {
@@ -262,10 +259,10 @@ TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
     return;
   }
   // Blocked: the wall's normal, the contact point and the slide along it.
-  store3(base, a, {zero, zero, zero});
-  store3(base, b, {zero, zero, zero});
+  StorePoint3(base, a, {zero, zero, zero});
+  StorePoint3(base, b, {zero, zero, zero});
   CallGuest(ctx, base, slots::GetCollisionResult, {a, b});
-  const Point3 ea = load3(base, a), eb = load3(base, b);
+  const Point3 ea = LoadPoint3(base, a), eb = LoadPoint3(base, b);
   Point3 n{eb.z - ea.z, zero, ea.x - eb.x};
   if (n.x == zero && n.z == zero) {
     n.z = one;
@@ -273,19 +270,21 @@ TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
     const float s = one / std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     n = {n.x * s, n.y * s, n.z * s};
   }
-  store3(base, normal, n);
+  StorePoint3(base, normal, n);
   const Point3 d{t.x - at.x, t.y - at.y, t.z - at.z};
-  store3(base, circle, d);
+  StorePoint3(base, circle, d);
   CallGuest(ctx, base, slots::LastHitWallCrossing, {position + 12, circle, contact});
   // The sweep's circle and the wall's ends and the move, each (x, z).
-  StoreF32(base, circle, radius);
-  StoreF32(base, circle + 4, at.x);
-  StoreF32(base, circle + 8, at.z);
-  StoreF32(base, a + 4, ea.z);
-  StoreF32(base, b + 4, eb.z);
+  auto& sweep = View<SweptCircle>(base, circle);
+  sweep.radius = radius;
+  sweep.x = at.x;
+  sweep.z = at.z;
+  View<OutlinePoint>(base, a).z = ea.z;
+  View<OutlinePoint>(base, b).z = eb.z;
   const uint32_t move = cell + 4;
-  StoreF32(base, move, d.x);
-  StoreF32(base, move + 4, d.z);
+  auto& step = View<OutlinePoint>(base, move);
+  step.x = d.x;
+  step.z = d.z;
   CallGuest(ctx, base, slots::SweptCircleWallTest, {circle, a, b, move});
   const float fraction = static_cast<float>(ctx.f1.f64);
   const float slide = ImageFloat(base, kSlideFraction);

@@ -17,6 +17,14 @@ constexpr uint8_t kSwitchNode = 8, kChoiceNode = 18, kListNode = 23, kHeightNode
 constexpr int16_t kModelLowFirst = 76, kModelOffset = 98;
 constexpr uint32_t kVertexSize = 28;
 
+// The data block of a node's mesh: its vertices, kVertexSize bytes each with y at +4.
+struct MeshNodeData {
+  uint8_t head[8];
+  be<uint32_t> vertices;      // +8
+  be<uint16_t> vertex_count;  // +12
+};
+static_assert(offsetof(MeshNodeData, vertices) == 8 && offsetof(MeshNodeData, vertex_count) == 12);
+
 int32_t trunc_to_int(float v) {
   if (v != v) return INT32_MIN;
   if (v >= 2147483647.0f) return INT32_MAX;
@@ -53,7 +61,8 @@ TB_GUEST_FUNCTION(FindModelNodeKind24) {
 
 TB_GUEST_FUNCTION(NodeNotListed) {
   const uint32_t header = ctx.r3.u32, node = ctx.r4.u32;
-  const uint32_t type = Load32(base, header + 4), listed = Load32(base, header + 8);
+  const auto& h = View<ModelHeader>(base, header);
+  const uint32_t type = h.joints, listed = h.special_nodes;
   if (type == kExcludeOneNode && Load32(base, listed) == node) {
     ctx.r3.u64 = 0;
     return;
@@ -82,8 +91,9 @@ TB_GUEST_FUNCTION(ObjectModelNodeStep) {
   if (node == 0 || View<ModelNode>(base, node).data.get() == 0) return;
   int32_t lo = 99999, hi = -99999;
   if (CallGuest(ctx, base, slots::NodeNotListed, {header, node}) != 0) {
-    const uint32_t data = View<ModelNode>(base, node).data.get(), vertices = Load32(base, data + 8);
-    const uint32_t count = Load16(base, data + 12);
+    const uint32_t data = View<ModelNode>(base, node).data.get();
+    const auto& mesh = View<MeshNodeData>(base, data);
+    const uint32_t vertices = mesh.vertices, count = mesh.vertex_count;
     for (uint32_t i = 0; i < count; ++i) {
       const int32_t v = trunc_to_int(LoadF32(base, vertices + kVertexSize * i + 4));
       if (v < lo) lo = v;
@@ -93,7 +103,7 @@ TB_GUEST_FUNCTION(ObjectModelNodeStep) {
   GuestFrame frame(ctx, 16);
   const uint32_t root = frame.locals();
   CallGuest(ctx, base, slots::ModelRootPosition, {instance, Load32(base, header), root});
-  const float y = LoadF32(base, root + 4);
+  const float y = View<Vec3>(base, root).y;
   const float u = ImageFloat(base, kConstB80) / LoadF32(base, header + 24);
   const float bottom = u * (static_cast<float>(lo) + y), top = u * (static_cast<float>(hi) + y);
   const float level = (top - bottom) * ImageFloat(base, fractions[mode - 1]) + bottom;

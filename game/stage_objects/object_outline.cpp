@@ -96,7 +96,8 @@ TB_GUEST_FUNCTION(ObjectGeometryMath) {
   };
   put(a), arc(a, d), put(d), arc(d, cc), put(cc), arc(cc, bb), put(bb), arc(bb, a);
   Store32(base, count_word, count);
-  const float tx = LoadF32(base, matrix + 48), tz = LoadF32(base, matrix + 56);
+  const auto& origin = View<Matrix4x4>(base, matrix).m[3];
+  const float tx = origin[0], tz = origin[2];
   for (uint32_t i = 0; i < count; ++i) {
     StoreF32(base, points + 8 * i, LoadF32(base, points + 8 * i) + tx);
     StoreF32(base, points + 8 * i + 4, LoadF32(base, points + 8 * i + 4) + tz);
@@ -122,10 +123,10 @@ TB_GUEST_FUNCTION(ObjectMatrixStep) {
   SetStackArgument(base, ctx, 9, outline);
   CallGuest(ctx, base, slots::ObjectGeometryMath, {0, 0, 0, 0, 0, 0, local, outline + 4});
   const float y = obj.place[1];
-  StoreF32(base, outline + 72, y + box_bound(base, box, local, 4, false));
-  StoreF32(base, outline + 68, y + box_bound(base, box, local, 4, true));
-  if (obj.kind == kDroppedOutlineKind)
-    StoreF32(base, outline + 72, LoadF32(base, outline + 72) - ImageFloat(base, kConstB7C));
+  auto& block = View<ObjectOutline>(base, outline);
+  block.bottom = y + box_bound(base, box, local, 4, false);
+  block.top = y + box_bound(base, box, local, 4, true);
+  if (obj.kind == kDroppedOutlineKind) block.bottom = block.bottom - ImageFloat(base, kConstB7C);
 }
 
 TB_GUEST_FUNCTION(ObjectCollisionData) {
@@ -139,8 +140,9 @@ TB_GUEST_FUNCTION(ObjectCollisionData) {
     Store32(base, count, 0);
     return;
   }
-  Store32(base, vertices, outline + 4);
-  Store32(base, count, Load32(base, outline));
-  Store32(base, top, Load32(base, outline + 68));
-  Store32(base, bottom, Load32(base, outline + 72));
+  const auto& block = View<ObjectOutline>(base, outline);
+  Store32(base, vertices, outline + offsetof(ObjectOutline, points));
+  Store32(base, count, block.count);
+  StoreF32(base, top, block.top);
+  StoreF32(base, bottom, block.bottom);
 }

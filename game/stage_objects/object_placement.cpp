@@ -32,7 +32,7 @@ TB_GUEST_FUNCTION(PlaceObject) {
     auto& p = View<PositionRecord>(base, position);
     const uint32_t ground = p.triangle.get();
     if (ground != 0) {
-      p.rooms[0] = Load8(base, ground + 3);
+      p.rooms[0] = View<CollisionTile>(base, ground).room;
       p.rooms[1] = kNoRoom;
     } else {
       p.rooms[0] = kNoRoom;

@@ -8,6 +8,8 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "rex/logging.h"
+#include "stage_objects/points.h"
+#include "stage_objects/query_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
@@ -21,15 +23,6 @@ constexpr uint32_t kTurnAndSeatByTop = 0x4, kSeatExactly = 0x8;
 constexpr uint32_t kNoColourRefresh = 0x400;
 constexpr uint32_t kSeatedOnObject = 0x8000;
 
-struct P3 {
-  float x, y, z;
-};
-P3 load(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
-void store(uint8_t* base, uint32_t at, P3 v) {
-  StoreF32(base, at, v.x);
-  StoreF32(base, at + 4, v.y);
-  StoreF32(base, at + 8, v.z);
-}
 float fused_sub(float g, float k, float m) { return static_cast<float>(std::fma(-k, m, g)); }
 
 uint32_t model_box(PPCContext& ctx, uint8_t* base, uint32_t object) {
@@ -42,14 +35,14 @@ void pose(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t point, uint3
 
 // Walks from the reference point to the seated point and poses the object;
 // returns false when the walk could not be made.
-bool walk_and_pose(PPCContext& ctx, uint8_t* base, uint32_t object, P3 r, P3 s, uint32_t t, uint32_t matrix,
+bool walk_and_pose(PPCContext& ctx, uint8_t* base, uint32_t object, Point3 r, Point3 s, uint32_t t, uint32_t matrix,
                    uint32_t word, uint32_t seated) {
   auto& obj = View<ObjectRecord>(base, object);
   if ((obj.exclusion & kObjExclPadPoint) != 0) return false;
   Store32(base, word, t);
   ctx.f1.f64 = r.x, ctx.f2.f64 = r.z, ctx.f3.f64 = s.x, ctx.f4.f64 = s.z;
   if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {word}) == 0) return false;
-  store(base, seated, s);
+  StorePoint3(base, seated, s);
   pose(ctx, base, object, seated, matrix, Load32(base, word));
   return true;
 }
@@ -62,10 +55,10 @@ TB_GUEST_FUNCTION(SetObjectPose) {
   CallGuest(ctx, base, slots::MatrixCopy, {matrix, object + kObjMatrix});
   const uint32_t position = obj.position;
   auto& pos = View<PositionRecord>(base, position);
-  const P3 p = load(base, point);
-  store(base, object + kObjPlace, p);
+  const Point3 p = LoadPoint3(base, point);
+  StorePoint3(base, object + kObjPlace, p);
   if (position == 0) return;  // not in play: only the object's own fields
-  store(base, position + kPositionPoint, p);
+  StorePoint3(base, position + kPositionPoint, p);
   pos.triangle = triangle;
   if ((obj.flags & kNoColourRefresh) == 0) {
     CallGuest(ctx, base, slots::PositionLightColour, {position, object + kObjTargetColour});
@@ -79,8 +72,9 @@ TB_GUEST_FUNCTION(SeatObjectAlongY) {
   auto& obj = View<ObjectRecord>(base, object);
   GuestFrame frame(ctx, 160);
   const uint32_t m = frame.locals(), word = m + 64, seated = m + 80, outline = m + 96;
+  const auto& up = View<Matrix4x4>(base, m).m[1];
   const uint32_t box = model_box(ctx, base, object);
-  const P3 r = load(base, ref), g = load(base, target);
+  const Point3 r = LoadPoint3(base, ref), g = LoadPoint3(base, target);
   if (box == 0) {
     // Without a box there is no face to seat: the object stands at the reference point.
     rex::GetLogger("stage")->warn("Stage objects: a seated object has no box in its model");
@@ -90,17 +84,15 @@ TB_GUEST_FUNCTION(SeatObjectAlongY) {
   }
   const float ymin = View<ModelBounds>(base, box).y_min, ymax = View<ModelBounds>(base, box).y_max;
   const uint32_t flags = obj.flags;
-  P3 s;
+  Point3 s;
   if ((flags & kTurnAndSeatByTop) != 0) {
     slots::MatrixRotationZ.Call(ctx, base, ImageFloat(base, kHalfTurn), m);
     CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {matrix, m});
-    s = {fused_sub(g.x, ymax, LoadF32(base, m + 16)), fused_sub(g.y, ymax, LoadF32(base, m + 20)),
-         fused_sub(g.z, ymax, LoadF32(base, m + 24))};
+    s = {fused_sub(g.x, ymax, up[0]), fused_sub(g.y, ymax, up[1]), fused_sub(g.z, ymax, up[2])};
   } else {
     CallGuest(ctx, base, slots::MatrixCopy, {matrix, m});
     if ((flags & kSeatExactly) != 0) {
-      s = {fused_sub(g.x, ymin, LoadF32(base, m + 16)), fused_sub(g.y, ymin, LoadF32(base, m + 20)),
-           fused_sub(g.z, ymin, LoadF32(base, m + 24))};
+      s = {fused_sub(g.x, ymin, up[0]), fused_sub(g.y, ymin, up[1]), fused_sub(g.z, ymin, up[2])};
     } else {
       float floor = ImageFloat(base, kConstA80);
       if (t != 0) {
@@ -108,17 +100,18 @@ TB_GUEST_FUNCTION(SeatObjectAlongY) {
         CallGuest(ctx, base, slots::TileFloorHeight, {t});
         floor = static_cast<float>(ctx.f1.f64);
       }
-      const float t4 = LoadF32(base, m + 16), t5 = LoadF32(base, m + 20), t6 = LoadF32(base, m + 24);
+      const float t4 = up[0], t5 = up[1], t6 = up[2];
       s.x = fused_sub(g.x, ymin, t4);
       s.z = fused_sub(g.z, ymin, t6);
       const float lift = ImageFloat(base, kConst30B4);
       const uint32_t other =
-          t != 0 ? CallGuest(ctx, base, slots::FindObjectAtPoint, {ref, Load8(base, t + 3)}) : 0;
+          t != 0 ? CallGuest(ctx, base, slots::FindObjectAtPoint, {ref, View<CollisionTile>(base, t).room}) : 0;
       bool on_other = false;
       if (other != 0 && View<ObjectRecord>(base, other).position != 0) {
         CallGuest(ctx, base, slots::PositionCollisionData,
                   {View<ObjectRecord>(base, other).position, outline, outline + 4, outline + 8, outline + 12});
-        const float top = LoadF32(base, outline + 8), bottom = LoadF32(base, outline + 12);
+        const auto& answer = View<CollisionAnswer>(base, outline);
+        const float top = answer.top, bottom = answer.bottom;
         const float resting = static_cast<float>(floor + static_cast<float>(ymax - ymin) * t5) + lift;
         if (top > floor && bottom > resting) {
           s.y = static_cast<float>(top - ymin * t5);
@@ -132,7 +125,7 @@ TB_GUEST_FUNCTION(SeatObjectAlongY) {
   if (!walk_and_pose(ctx, base, object, r, s, t, m, word, seated)) {
     pose(ctx, base, object, ref, m, t);
     if ((obj.exclusion & kObjExclPadPoint) != 0 || (flags & kObjFlagQuietOffFloor) != 0)
-      store(base, object + kObjPlace, s);
+      StorePoint3(base, object + kObjPlace, s);
     else
       rex::GetLogger("stage")->warn("Stage objects: a seated point is off the floor; the object stays put");
   }
@@ -155,12 +148,12 @@ TB_GUEST_FUNCTION(SeatObjectAlongZ) {
   slots::MatrixRotationY.Call(ctx, base, ImageFloat(base, kHalfTurn), turn);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {turn, m});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {matrix, m});
-  const P3 r = load(base, ref), g = load(base, target);
-  const P3 s{fused_sub(g.x, zmin, LoadF32(base, m + 32)), fused_sub(g.y, zmin, LoadF32(base, m + 36)),
-             fused_sub(g.z, zmin, LoadF32(base, m + 40))};
+  const Point3 r = LoadPoint3(base, ref), g = LoadPoint3(base, target);
+  const auto& ahead = View<Matrix4x4>(base, m).m[2];
+  const Point3 s{fused_sub(g.x, zmin, ahead[0]), fused_sub(g.y, zmin, ahead[1]), fused_sub(g.z, zmin, ahead[2])};
   if (!walk_and_pose(ctx, base, object, r, s, t, m, word, seated)) {
     pose(ctx, base, object, ref, m, t);
-    store(base, object + kObjPlace, s);
+    StorePoint3(base, object + kObjPlace, s);
   }
   CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
 }
@@ -175,9 +168,10 @@ TB_GUEST_FUNCTION(FindObjectAtPoint) {
   uint32_t p = CallGuest(ctx, base, slots::ActiveListTail, {});
   for (uint32_t n = 0; p != 0 && n < kPositionCount; p = View<PositionRecord>(base, p).previous, ++n) {
     const uint32_t triangle = View<PositionRecord>(base, p).triangle;
-    if (Load8(base, p) != kThingObject || triangle == 0 || Load8(base, triangle + 3) != room) continue;
+    if (Load8(base, p) != kThingObject || triangle == 0 || View<CollisionTile>(base, triangle).room != room) continue;
     CallGuest(ctx, base, slots::PositionCollisionDataFull, {p, out, out + 4});
-    if (CallGuest(ctx, base, slots::PositionRangeScan, {point, Load32(base, out), Load32(base, out + 4)}) != 0) {
+    const auto& answer = View<CollisionAnswer>(base, out);
+    if (CallGuest(ctx, base, slots::PositionRangeScan, {point, answer.outline, static_cast<uint32_t>(answer.count.get())}) != 0) {
       found = View<PositionRecord>(base, p).owner;
       break;
     }
@@ -195,10 +189,11 @@ TB_GUEST_FUNCTION(PositionLightColour) {
     return;
   }
   CallGuest(ctx, base, slots::TileColour, {triangle, 0, 0, c});
-  uint32_t v[3] = {Load8(base, c), Load8(base, c + 1), Load8(base, c + 2)};
+  auto& rgba = View<LightColour>(base, c).parts;
+  uint32_t v[3] = {rgba[0], rgba[1], rgba[2]};
   const uint32_t lum = (79 * v[0] + 156 * v[1] + 21 * v[2]) >> 8;
   const float dark = ImageFloat(base, kConst3258) * static_cast<float>(255 - static_cast<int32_t>(lum));
-  Store8(base, c + 3, static_cast<uint8_t>(static_cast<int32_t>(dark)));
+  rgba[3] = static_cast<uint8_t>(static_cast<int32_t>(dark));
   uint32_t hi = v[0] >= v[1] ? 0 : 1, lo = 1 - hi, mid;
   if (v[2] > v[hi]) {
     mid = hi;

@@ -4,6 +4,7 @@
 // 128 bytes; doors and the kind-8 items carry fields of their own after them.
 #include "world_records/world_records.h"
 #include "character_models/animated_model.h"
+#include "stage_objects/query_records.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -34,6 +35,28 @@ static_assert(offsetof(ObjectRecord, pad) == 6 && offsetof(ObjectRecord, exclusi
               offsetof(ObjectRecord, linked) == 108 && offsetof(ObjectRecord, strength) == 116 &&
               offsetof(ObjectRecord, colour) == 120 && offsetof(ObjectRecord, target_colour) == 124 &&
               sizeof(ObjectRecord) == 128);
+
+// An attachment slot (g_AttachmentSlots, 40 of them): the attached object's
+// place on its parent and the motion record waiting for it.
+struct AttachmentSlot {
+  be<uint32_t> free;                // 1 free, 0 in use
+  Matrix4x4 matrix;                 // +4 relative to the parent's attachment point
+  guest_ptr<ReleaseRecord> motion;  // +68 0 once taken
+};
+static_assert(offsetof(AttachmentSlot, matrix) == 4 && offsetof(AttachmentSlot, motion) == 68 &&
+              sizeof(AttachmentSlot) == 72);
+
+// An object's 80-byte collision block (+104): the outline in the ground
+// plane and the height range it fills.
+struct ObjectOutline {
+  be<uint32_t> count;
+  OutlinePoint points[8];  // +4
+  be<float> top;           // +68
+  be<float> bottom;        // +72
+  be<uint32_t> word76;
+};
+static_assert(offsetof(ObjectOutline, points) == 4 && offsetof(ObjectOutline, top) == 68 &&
+              offsetof(ObjectOutline, bottom) == 72 && sizeof(ObjectOutline) == 80);
 
 // The set-up data holds some float fields as integers; set-up turns each into
 // a float in place, times a unit or as it is.
@@ -257,6 +280,20 @@ struct AmmoBoxRecord {
 };
 static_assert(offsetof(AmmoBoxRecord, pairs) == 128 && sizeof(AmmoBoxRecord) == 180);
 
+// A key (kind 4): the keys it is, as bits of a door's key mask.
+struct KeyObjectRecord {
+  ObjectRecord object;
+  be<uint32_t> keys;  // +128
+};
+static_assert(offsetof(KeyObjectRecord, keys) == 128);
+
+// Ammunition or a prop that may go off (kind 7).
+struct AmmoObjectRecord {
+  ObjectRecord object;
+  be<int32_t> ammo_type;  // +128 also the prop's subtype
+};
+static_assert(offsetof(AmmoObjectRecord, ammo_type) == 128);
+
 // Armour (kind 21): the set-up amount and what is left of it.
 struct ArmourRecord {
   ObjectRecord object;
@@ -269,23 +306,27 @@ static_assert(offsetof(ArmourRecord, amount) == 132);
 struct FacingObjectRecord {
   ObjectRecord object;
   uint8_t pad128[72];
-  be<float> motion[2];     // +200 start at the default
+  be<float> tilt;          // +200 of the operated mount; starts at the default
+  be<float> swivel;        // +204
   be<float> floor_mark;    // +208 the floor height times the image's height factor
   be<float> floor_height;  // +212 under the set-up place
   be<uint32_t> word216;
   be<float> yaw;           // +220 a full turn less the facing's angle
 };
-static_assert(offsetof(FacingObjectRecord, motion) == 200 && offsetof(FacingObjectRecord, floor_height) == 212 &&
+static_assert(offsetof(FacingObjectRecord, tilt) == 200 && offsetof(FacingObjectRecord, swivel) == 204 && offsetof(FacingObjectRecord, floor_height) == 212 &&
               offsetof(FacingObjectRecord, yaw) == 220);
 
 // An object a bound pad may place (kind 47).
 struct BoundPadObjectRecord {
   ObjectRecord object;
-  uint8_t pad128[12];
+  be<int32_t> near_distance;   // +128 of the player's distance level
+  be<int32_t> far_distance;    // +132
+  be<uint32_t> distance_level;  // +136
   be<int32_t> portal;         // +140 the portal its bound pad's segment crosses, -1 none
   be<float> placement_value;  // +144 set-up: an integer, times the set-up unit
 };
-static_assert(offsetof(BoundPadObjectRecord, portal) == 140 && offsetof(BoundPadObjectRecord, placement_value) == 144);
+static_assert(offsetof(BoundPadObjectRecord, distance_level) == 136 && offsetof(BoundPadObjectRecord, portal) == 140 &&
+              offsetof(BoundPadObjectRecord, placement_value) == 144);
 
 // A kind-8 item: its code and the partner it pairs with.
 struct ItemObjectRecord {

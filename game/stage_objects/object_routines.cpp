@@ -6,8 +6,10 @@
 #include "world_records/world_records.h"
 #include "character_models/character_models.h"
 #include "game_audio/game_audio.h"
+#include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "world_geometry/collision_tiles.h"
 #include "render_models/render_models.h"
 #include "image_constants.h"
 
@@ -20,8 +22,6 @@ namespace {
 constexpr uint8_t kFlagSwitchedOff = 0x20;
 constexpr uint32_t kStateInSlot = 0x40;
 constexpr uint32_t kStateInFlight = 0x80;
-constexpr uint32_t kSlotMotion = 68;  // an AttachmentSlot's waiting MotionRecord
-constexpr uint32_t kMotionRoom = 204, kMotionRoomB = 205;
 constexpr uint32_t kDoorSideFromThing = 0x08000000;
 constexpr uint32_t kDoorSideBit = 0x20000000;
 constexpr uint16_t kDoorReverseSide = 0x0008;
@@ -97,17 +97,18 @@ TB_GUEST_FUNCTION(ObjectLinkStep) {
   const uint32_t state = obj.state;
   uint32_t motion = 0;
   if ((state & kStateInSlot) != 0)
-    motion = Load32(base, obj.linked + kSlotMotion);
+    motion = View<AttachmentSlot>(base, obj.linked).motion;
   else if ((state & kStateInFlight) != 0)
     motion = obj.linked;
   if (motion == 0) return;
-  Store32(base, motion, Load32(base, motion) | kMotionFlight);
+  auto& m = View<MotionRecord>(base, motion);
+  m.flags |= kMotionFlight;
   const uint32_t triangle = View<PositionRecord>(base, position).triangle.get();
   if (triangle != 0) {
-    Store8(base, motion + kMotionRoom, Load8(base, triangle + 3));
-    Store8(base, motion + kMotionRoomB, kNoRoom);
+    m.rooms[0] = View<CollisionTile>(base, triangle).room;
+    m.rooms[1] = kNoRoom;
   } else {
-    Store8(base, motion + kMotionRoom, kNoRoom);
+    m.rooms[0] = kNoRoom;
   }
 }
 
@@ -164,8 +165,8 @@ TB_GUEST_FUNCTION(ObjectModelKindCheck) {
   const uint32_t value = ctx.r4.u32;
   if (model == 0) return;
   const uint32_t header = View<ModelRecord>(base, model).header.get();
-  if (Load32(base, header + 4) != kSpecialKindA) return;
-  const uint32_t nodes = Load32(base, header + 8);
+  if (View<ModelHeader>(base, header).joints != kSpecialKindA) return;
+  const uint32_t nodes = View<ModelHeader>(base, header).special_nodes;
   if (const uint32_t node = Load32(base, nodes + 0); node != 0)
     Store16(base, CallGuest(ctx, base, slots::ModelNodeState, {model, node}), static_cast<uint16_t>(value));
   if (const uint32_t node = Load32(base, nodes + 8); node != 0)

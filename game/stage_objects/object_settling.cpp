@@ -96,7 +96,8 @@ TB_GUEST_FUNCTION(ActiveObjectRotateStep) {
 
   const float heading = call_angle(ctx, base, l.m1[2] * l.rest[2] + l.m1[1] * l.rest[1] + l.m1[0] * l.rest[0]);
   const float c = obj.matrix[1];
-  const float vx = LoadF32(base, v), vy = LoadF32(base, v + 4), vz = LoadF32(base, v + 8);
+  const auto& vel = View<Vec3>(base, v);
+  const float vx = vel.x, vy = vel.y, vz = vel.z;
   float rate;
   if (heading > zero && ((c > zero && c > vy) || (c < zero && c < vy))) {
     rate = ImageFloat(base, kConst3724) / (ImageFloat(base, kTurnRateA) * heading);

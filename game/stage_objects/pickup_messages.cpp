@@ -117,17 +117,17 @@ TB_GUEST_FUNCTION(ObjectPickupStep) {
 }
 
 TB_GUEST_FUNCTION(ObjectPickupCount) {
-  const int32_t type = static_cast<int32_t>(Load32(base, ctx.r3.u32 + 128));
+  const int32_t type = View<AmmoObjectRecord>(base, ctx.r3.u32).ammo_type;
   ctx.r3.s64 = pickup_rounds(ctx, base, type, false);
 }
 
 TB_GUEST_FUNCTION(WeaponAmmoCount) {
   const uint32_t weapon = ctx.r3.u32;
-  if ((Load32(base, weapon + 8) & kWeaponNoAmmo) != 0) {
+  if ((View<ObjectRecord>(base, weapon).flags & kWeaponNoAmmo) != 0) {
     ctx.r3.u64 = 0;
     return;
   }
-  const int32_t code = static_cast<int8_t>(Load8(base, weapon + 128));
+  const int32_t code = View<ItemObjectRecord>(base, weapon).code;
   const int32_t type = static_cast<int32_t>(CallGuest(ctx, base, slots::ItemAmmoType, {static_cast<uint32_t>(code)}));
   ctx.r3.s64 = pickup_rounds(ctx, base, type, true);
 }

@@ -37,7 +37,8 @@ TB_GUEST_FUNCTION(PositionRangeScan) {
   const uint32_t point = ctx.r3.u32, vertices = ctx.r4.u32;
   const int32_t n = static_cast<int32_t>(ctx.r5.u32);
   const float zero = ImageFloat(base, kConstA80);
-  const float px = LoadF32(base, point), pz = LoadF32(base, point + 8);
+  const auto& at = View<Vec3>(base, point);
+  const float px = at.x, pz = at.z;
   int side = 0;  // 0 undecided, 1 above, -1 below
   for (int32_t i = 0; i < n; ++i) {
     const Vertex a = vertex(base, vertices, i), b = vertex(base, vertices, (i + 1) % n);
@@ -64,9 +65,10 @@ TB_GUEST_FUNCTION(SeparatingEdgeTest) {
     const Vertex ai = vertex(base, a_at, i), an = vertex(base, a_at, next);
     const double ex = static_cast<double>(an.z) - ai.z, ez = static_cast<double>(ai.x) - an.x;
     if (ex == d0 && ez == d0) {
-      StoreF32(base, point, ai.x);
-      StoreF32(base, point + 4, ImageFloat(base, kConstA80));
-      StoreF32(base, point + 8, ai.z);
+      auto& at = View<Vec3>(base, point);
+      at.x = ai.x;
+      at.y = ImageFloat(base, kConstA80);
+      at.z = ai.z;
       if (CallGuest(ctx, base, slots::PositionRangeScan, {point, b_at, static_cast<uint32_t>(nb)}) != 0) {
         ctx.r3.u64 = 0;
         return;

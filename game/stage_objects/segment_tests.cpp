@@ -13,7 +13,9 @@
 #include "render_draw/render_draw.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"
+#include "stage_objects/points.h"
 #include "stage_objects/object_records.h"
+#include "stage_objects/query_records.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
 
@@ -25,23 +27,14 @@ namespace {
 constexpr uint32_t kSegmentMatrixCount = 33;
 constexpr uint8_t kBoxNodeKind = 10;
 
-struct P3 {
-  float x, y, z;
-};
-P3 load(const uint8_t* base, uint32_t at) { return {LoadF32(base, at), LoadF32(base, at + 4), LoadF32(base, at + 8)}; }
-void store(uint8_t* base, uint32_t at, P3 v) {
-  StoreF32(base, at, v.x);
-  StoreF32(base, at + 4, v.y);
-  StoreF32(base, at + 8, v.z);
-}
-float dot(P3 a, P3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-P3 sub(P3 a, P3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+float dot(Point3 a, Point3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Point3 sub(Point3 a, Point3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
 // A ground-plane normal facing back along the segment.
-P3 back_normal(const uint8_t* base, P3 u) {
+Point3 back_normal(const uint8_t* base, Point3 u) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   if (u.x == zero && u.z == zero) return {zero, zero, one};
-  P3 n{-u.x, zero, -u.z};
+  Point3 n{-u.x, zero, -u.z};
   const float s = one / std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
   return {n.x * s, n.y * s, n.z * s};
 }
@@ -67,7 +60,7 @@ uint32_t part_index(const uint8_t* base, uint32_t instance, uint32_t table, uint
 }
 
 // The bounding-radius pre-test along the segment.
-bool near_segment(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t instance, P3 a, P3 u, float length,
+bool near_segment(PPCContext& ctx, uint8_t* base, uint32_t position, uint32_t instance, Point3 a, Point3 u, float length,
                   float* radius) {
   CallGuest(ctx, base, slots::ModelEffectiveScale, {instance});
   const float r = static_cast<float>(ctx.f1.f64);
@@ -98,8 +91,8 @@ TB_GUEST_FUNCTION(SegmentVersusObjectTree) {
   if (CallGuest(ctx, base, slots::SegmentVersusObject, {object, a, end, u, 0, va, vu, point}) != 0 &&
       LoadF32(base, slot) < LoadF32(base, d)) {
     StoreF32(base, d, LoadF32(base, slot));
-    store(base, x, load(base, point));
-    store(base, n, load(base, normal));
+    StorePoint3(base, x, LoadPoint3(base, point));
+    StorePoint3(base, n, LoadPoint3(base, normal));
     Store32(base, kModelHitFound, position);
     Store32(base, kSegmentHitPart, 0xFFFFFFFFu);
     Store32(base, kSegmentHitModel, Load32(base, model));
@@ -129,7 +122,7 @@ TB_GUEST_FUNCTION(SegmentVersusObject) {
   const uint32_t n = StackArgument(base, ctx, 9), slot = StackArgument(base, ctx, 10);
   const uint32_t model_out = StackArgument(base, ctx, 11), node_out = StackArgument(base, ctx, 12);
   const uint32_t position = obj.position, instance = obj.model;
-  const P3 a = load(base, a_at), u = load(base, u_at);
+  const Point3 a = LoadPoint3(base, a_at), u = LoadPoint3(base, u_at);
   float radius = 0;
   if (!near_segment(ctx, base, position, instance, a, u, length, &radius)) {
     ctx.r3.u64 = 0;
@@ -140,7 +133,7 @@ TB_GUEST_FUNCTION(SegmentVersusObject) {
       ctx.r3.u64 = 0;
       return;
     }
-    const float t = dot(sub(load(base, x), a), u);
+    const float t = dot(sub(LoadPoint3(base, x), a), u);
     const bool within = t >= ImageFloat(base, kConstA80) && t <= length;
     if (within) StoreF32(base, slot, t);
     ctx.r3.u64 = within;
@@ -170,8 +163,8 @@ TB_GUEST_FUNCTION(SegmentVersusObjectModel) {
   GuestFrame frame(ctx, 80, 10);
   const uint32_t end = frame.locals(), point = end + 16, normal = end + 32, copy = end + 48, part = end + 64;
   const float factor = ImageFloat(base, kConst3F1C);
-  const P3 s = load(base, va), dir = load(base, vu);
-  store(base, end, {std::fma(dir.x, factor, s.x), std::fma(dir.y, factor, s.y), std::fma(dir.z, factor, s.z)});
+  const Point3 s = LoadPoint3(base, va), dir = LoadPoint3(base, vu);
+  StorePoint3(base, end, {std::fma(dir.x, factor, s.x), std::fma(dir.y, factor, s.y), std::fma(dir.z, factor, s.z)});
   CallGuest(ctx, base, slots::UpdateModelMatrices, {position, instance, kSegmentObjectMatrices, kSegmentMatrixCount});
   const bool parts = static_cast<int32_t>(CallGuest(ctx, base, slots::ModelDataWord28, {g.model})) > 0 &&
                      (position == 0 || CallGuest(ctx, base, slots::IsSpecialModelData, {position, instance}) != 0);
@@ -193,19 +186,19 @@ TB_GUEST_FUNCTION(SegmentVersusObjectModel) {
   uint32_t node = CallGuest(ctx, base, slots::ModelFindNodeByPart, {instance, index});
   if (node == 0) node = View<ModelRecord>(base, instance).header.at(base).first_node.get();
   const uint32_t view_to_world = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
-  store(base, x, load(base, point));
+  StorePoint3(base, x, LoadPoint3(base, point));
   CallGuest(ctx, base, slots::MatrixTransformPoint, {view_to_world, x});
-  P3 nv = load(base, normal);
+  Point3 nv = LoadPoint3(base, normal);
   if (dot(nv, dir) > ImageFloat(base, kConstA80)) nv = {-nv.x, -nv.y, -nv.z};
-  store(base, n, nv);
+  StorePoint3(base, n, nv);
   CallGuest(ctx, base, slots::MatrixRotateVector, {view_to_world, n});
-  nv = load(base, n);
+  nv = LoadPoint3(base, n);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   if (nv.x == zero && nv.y == zero && nv.z == zero) {
-    store(base, n, {zero, zero, one});
+    StorePoint3(base, n, {zero, zero, one});
   } else {
     const float f = one / std::sqrt(nv.x * nv.x + nv.y * nv.y + nv.z * nv.z);
-    store(base, n, {nv.x * f, nv.y * f, nv.z * f});
+    StorePoint3(base, n, {nv.x * f, nv.y * f, nv.z * f});
   }
   Store32(base, model_out, instance);
   Store32(base, node_out, node);
@@ -218,30 +211,33 @@ TB_GUEST_FUNCTION(SegmentVersusPrism) {
   GuestFrame frame(ctx, 96);
   const uint32_t outline = frame.locals(), count = outline + 4, top = outline + 8, bottom = outline + 12;
   const uint32_t seg = outline + 16, edge = outline + 32, q = outline + 48, ends = outline + 64;
-  Store32(base, outline, 0);
-  Store32(base, count, 0);
+  auto& answer = View<CollisionAnswer>(base, outline);
+  answer.outline = 0;
+  answer.count = 0;
   CallGuest(ctx, base, slots::PositionCollisionData, {position, outline, count, top, bottom});
-  const int32_t points = static_cast<int32_t>(Load32(base, count));
+  const int32_t points = answer.count;
   if (points <= 0) {
     ctx.r3.u64 = 0;
     return;
   }
-  const P3 a = load(base, a_at), e = load(base, end_at), u = load(base, u_at);
-  const float hi = LoadF32(base, top), lo = LoadF32(base, bottom);
+  const Point3 a = LoadPoint3(base, a_at), e = LoadPoint3(base, end_at), u = LoadPoint3(base, u_at);
+  const float hi = answer.top, lo = answer.bottom;
   if ((a.y > hi && e.y > hi) || (a.y < lo && e.y < lo)) {
     ctx.r3.u64 = 0;
     return;
   }
-  StoreF32(base, seg, a.x), StoreF32(base, seg + 4, a.z), StoreF32(base, seg + 8, e.x), StoreF32(base, seg + 12, e.z);
-  const uint32_t at = Load32(base, outline);
+  auto& sg = View<OutlineEdge>(base, seg);
+  auto& ed = View<OutlineEdge>(base, edge);
+  sg.from.x = a.x, sg.from.z = a.z, sg.to.x = e.x, sg.to.z = e.z;
+  const uint32_t at = answer.outline;
   float best = ImageFloat(base, kConstAD8);
   int32_t kept = -1;
   for (int32_t i = 0; i < points; ++i) {
     const uint32_t p0 = at + 8u * static_cast<uint32_t>(i), p1 = at + 8u * static_cast<uint32_t>((i + 1) % points);
-    StoreF32(base, edge, LoadF32(base, p0)), StoreF32(base, edge + 4, LoadF32(base, p0 + 4));
-    StoreF32(base, edge + 8, LoadF32(base, p1)), StoreF32(base, edge + 12, LoadF32(base, p1 + 4));
-    const float f[8] = {a.x, a.z, e.x, e.z, LoadF32(base, p0), LoadF32(base, p0 + 4), LoadF32(base, p1),
-                        LoadF32(base, p1 + 4)};
+    const auto &q0 = View<OutlinePoint>(base, p0), &q1 = View<OutlinePoint>(base, p1);
+    ed.from.x = q0.x, ed.from.z = q0.z;
+    ed.to.x = q1.x, ed.to.z = q1.z;
+    const float f[8] = {a.x, a.z, e.x, e.z, q0.x, q0.z, q1.x, q1.z};
     for (unsigned k = 0; k < 8; ++k) ctx.fpr(1 + k).f64 = f[k];
     if (CallGuest(ctx, base, slots::SegmentsCross2D, {}) == 0) continue;
     CallGuest(ctx, base, slots::InterpolateFloatPair, {seg, seg + 8, edge, edge + 8});
@@ -257,18 +253,19 @@ TB_GUEST_FUNCTION(SegmentVersusPrism) {
   }
   const uint32_t p0 = at + 8u * static_cast<uint32_t>(kept), p1 = at + 8u * static_cast<uint32_t>((kept + 1) % points);
   const float zero = ImageFloat(base, kConstA80);
-  store(base, ends, {LoadF32(base, p0), zero, LoadF32(base, p0 + 4)});
-  store(base, ends + 12, {LoadF32(base, p1), zero, LoadF32(base, p1 + 4)});
+  const auto &q0 = View<OutlinePoint>(base, p0), &q1 = View<OutlinePoint>(base, p1);
+  StorePoint3(base, ends, {q0.x, zero, q0.z});
+  StorePoint3(base, ends + 12, {q1.x, zero, q1.z});
   CallGuest(ctx, base, slots::IntersectLineWithRayXZ, {ends, ends + 12, a_at, u_at, q});
-  const P3 hit = load(base, q);
+  const Point3 hit = LoadPoint3(base, q);
   const float t = dot(sub(hit, a), u);
   if (!(LoadF32(base, d) > t)) {
     ctx.r3.u64 = 0;
     return;
   }
   StoreF32(base, d, t);
-  store(base, x, hit);
-  store(base, n, back_normal(base, u));
+  StorePoint3(base, x, hit);
+  StorePoint3(base, n, back_normal(base, u));
   Store32(base, kModelHitFound, position);
   Store32(base, kSegmentHitPart, 0);
   Store32(base, kSegmentHitModel, 0);
@@ -282,7 +279,7 @@ TB_GUEST_FUNCTION(SegmentVersusCharacterModel) {
   const float length = static_cast<float>(ctx.f1.f64);
   const uint32_t d = StackArgument(base, ctx, 9);
   const uint32_t position = Load32(base, owner + 24), instance = Load32(base, owner + 28);
-  const P3 a = load(base, a_at), u = load(base, u_at);
+  const Point3 a = LoadPoint3(base, a_at), u = LoadPoint3(base, u_at);
   float radius = 0;
   if (!near_segment(ctx, base, position, instance, a, u, length, &radius) ||
       (View<PositionRecord>(base, position).flags & kPositionFlagDrawn) == 0) {
@@ -294,7 +291,7 @@ TB_GUEST_FUNCTION(SegmentVersusCharacterModel) {
   GuestFrame frame(ctx, 96, 10);
   const uint32_t s0 = frame.locals(), s1 = s0 + 16, point = s0 + 32, normal = s0 + 48, part = s0 + 64;
   const uint32_t world_to_view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
-  store(base, s1, {std::fma(u.x, length, a.x), std::fma(u.y, length, a.y), std::fma(u.z, length, a.z)});
+  StorePoint3(base, s1, {std::fma(u.x, length, a.x), std::fma(u.y, length, a.y), std::fma(u.z, length, a.z)});
   CallGuest(ctx, base, slots::Matrix4TransformPoint, {world_to_view, a_at, s0});
   CallGuest(ctx, base, slots::Matrix4TransformPoint, {world_to_view, s1, s1});
   SetStackArgument(base, ctx, 9, part);
@@ -305,14 +302,14 @@ TB_GUEST_FUNCTION(SegmentVersusCharacterModel) {
     ctx.r3.u64 = 0;
     return;
   }
-  const float t = dot(sub(load(base, point), load(base, va)), load(base, vu));
+  const float t = dot(sub(LoadPoint3(base, point), LoadPoint3(base, va)), LoadPoint3(base, vu));
   if (!(LoadF32(base, d) > t)) {
     ctx.r3.u64 = 0;
     return;
   }
   StoreF32(base, d, t);
-  store(base, x, {std::fma(u.x, t, a.x), std::fma(u.y, t, a.y), std::fma(u.z, t, a.z)});
-  store(base, n, back_normal(base, u));
+  StorePoint3(base, x, {std::fma(u.x, t, a.x), std::fma(u.y, t, a.y), std::fma(u.z, t, a.z)});
+  StorePoint3(base, n, back_normal(base, u));
   Store32(base, kModelHitFound, position);
   const uint32_t hit_part = CallGuest(ctx, base, slots::CharacterHitPart, {owner, Load32(base, part)});
   Store32(base, kSegmentHitPart, hit_part);
@@ -322,9 +319,9 @@ TB_GUEST_FUNCTION(SegmentVersusCharacterModel) {
 }
 
 TB_GUEST_FUNCTION(RayHitsSphere) {
-  const P3 s = load(base, ctx.r3.u32), v = load(base, ctx.r4.u32), c = load(base, ctx.r5.u32);
+  const Point3 s = LoadPoint3(base, ctx.r3.u32), v = LoadPoint3(base, ctx.r4.u32), c = LoadPoint3(base, ctx.r5.u32);
   const float r = static_cast<float>(ctx.f1.f64);
-  const P3 d = sub(c, s);
+  const Point3 d = sub(c, s);
   const float t = dot(v, d);
   if (!(t > ImageFloat(base, kConstA80))) {
     ctx.r3.u64 = 0;

@@ -18,6 +18,22 @@ inline constexpr uint32_t kSetupSectionCount = 8;
 inline constexpr uint32_t kSetupSizesOffset = 40;
 // Section table: ten words, the copies of the eight sections then the two words.
 inline constexpr uint32_t kSetupSections = 0x82F303A0;
+// The header of the set-up data: eight sections, the two label tables of
+// the fault reports and the sections' sizes.
+struct SetupHeader {
+  be<uint32_t> sections[8];
+  be<uint32_t> node_labels;   // +32
+  be<uint32_t> group_labels;  // +36
+  be<uint32_t> sizes[8];      // +40
+};
+// An entry of the stage paths section: an id list ended by a negative id
+// and the count set-up finds in it.
+struct StagePathEntry {
+  be<uint32_t> ids;    // 0 ends the section
+  be<uint16_t> word4;
+  be<uint16_t> count;  // +6
+};
+static_assert(offsetof(StagePathEntry, count) == 6 && sizeof(StagePathEntry) == 8);
 inline constexpr uint32_t kStagePathsWord = kSetupSections + 16;  // the stage paths section
 inline constexpr uint32_t kSetupListWord = 0x82F303AC;
 inline constexpr uint32_t kSetupListSection = 3;
@@ -25,6 +41,8 @@ inline constexpr uint32_t kSetupPadSection = 6;
 inline constexpr uint32_t kSetupBoundPadSection = 7;
 // A section larger than this is not a stage's: the copy is refused.
 inline constexpr uint32_t kSetupSectionLimit = 0x400000;
+static_assert(offsetof(SetupHeader, node_labels) == 32 && offsetof(SetupHeader, sizes) == kSetupSizesOffset &&
+              sizeof(SetupHeader) == kSetupHeaderSize);
 // More records than this are not a stage's; walks stop there (every
 // reference between records is a walk from the start).
 inline constexpr int32_t kSetupRecordLimit = 16384;
@@ -78,6 +96,94 @@ struct BoundPad {
 static_assert(sizeof(BoundPad) == kBoundPadSize && offsetof(BoundPad, side_min) == 44 &&
               offsetof(BoundPad, up_min) == 52 && offsetof(BoundPad, look_max) == 64);
 
+// The first word of every set-up record: its last byte is the kind.
+struct SetupRecordHead {
+  uint8_t head[3];
+  uint8_t kind;  // +3
+};
+
+// One of the current mode's item slots (CurrentModeItemSlots): what an
+// item or ammunition box of a slot code takes.
+struct ItemSlotRecord {
+  int8_t code;                // +0 the item a kind-8 record gets
+  int8_t pair;                // +1 the ammunition pair a box sets, 1..13
+  int8_t count;               // +2 that pair's count; 0 or less leaves the box out
+  uint8_t placed;             // +3 0: the item is left out
+  be<int16_t> model_number;   // +4
+  be<uint16_t> extra_scale;   // +6
+};
+static_assert(offsetof(ItemSlotRecord, placed) == 3 && offsetof(ItemSlotRecord, extra_scale) == 6 &&
+              sizeof(ItemSlotRecord) == 8);
+
+// The door pad scale (kind 2): an integer in set-up units.
+struct DoorScaleRecord {
+  SetupRecordHead head;
+  be<float> scale;  // +4 set-up: an integer
+};
+// A character setting (kind 18): a byte of the character with that id.
+struct CharacterByteRecord {
+  SetupRecordHead head;
+  be<uint32_t> character;  // +4 id
+  be<uint32_t> value;      // +8 its low byte is set
+};
+// A tag (kind 22): names the object a set-up list distance away.
+struct TagRecord {
+  SetupRecordHead head;
+  be<uint16_t> id;       // +4
+  be<int16_t> distance;  // +6 to the tagged record's index
+  be<uint32_t> next;     // +8 the tag list
+  be<uint32_t> object;   // +12 set-up: the tagged ObjectRecord, 0 none
+};
+// An objective's start (kind 23).
+struct ObjectiveStartRecord {
+  SetupRecordHead head;
+  be<int32_t> number;    // +4 0..9
+  be<uint16_t> text;     // +8 the description's text id
+  uint8_t pad10[4];
+  uint8_t flags;         // +14 bit 0: counts as done until it fails
+  int8_t difficulty;     // +15 the lowest at which it applies
+};
+// An objective's condition (kinds 25..32): the value it tests, the done
+// word its event sets and the link of the list it is pushed on.
+struct ConditionRecord {
+  SetupRecordHead head;
+  be<uint32_t> value;  // +4 tag id, flag mask or pad number
+  be<uint32_t> done;   // +8 kinds 30 and 32
+  be<uint32_t> next;   // +12
+};
+// An arrival condition (kind 33): an item of that code landing in the pad's room.
+struct ArrivalConditionRecord {
+  SetupRecordHead head;
+  be<uint32_t> item;  // +4 item code
+  be<uint32_t> pad;   // +8 pad number
+  be<uint32_t> done;  // +12
+  be<uint32_t> next;  // +16
+};
+// A briefing text (kind 35).
+struct BriefingTextRecord {
+  SetupRecordHead head;
+  be<uint32_t> section;  // +4
+  be<uint16_t> text;     // +8 text id, 0 the fallback
+  uint8_t pad10[2];
+  be<uint32_t> next;     // +12
+};
+// A player's keyed entry (kind 37): the object a set-up list distance away,
+// on the current player's keyed list.
+struct PlayerEntryRecord {
+  SetupRecordHead head;
+  be<int32_t> distance;  // +4
+  uint8_t pad8[20];
+  be<uint32_t> text;     // +28 text id
+  be<uint32_t> next;     // +32
+  be<uint32_t> object;   // +36 set-up: the ObjectRecord, the key
+};
+static_assert(offsetof(TagRecord, distance) == 6 && offsetof(TagRecord, object) == 12 &&
+              offsetof(ObjectiveStartRecord, text) == 8 && offsetof(ObjectiveStartRecord, flags) == 14 &&
+              offsetof(ObjectiveStartRecord, difficulty) == 15 && offsetof(ConditionRecord, next) == 12 &&
+              offsetof(ArrivalConditionRecord, next) == 16 && offsetof(BriefingTextRecord, text) == 8 &&
+              offsetof(BriefingTextRecord, next) == 12 && offsetof(PlayerEntryRecord, text) == 28 &&
+              offsetof(PlayerEntryRecord, object) == 36 && offsetof(CharacterByteRecord, value) == 8);
+
 // Door link records: set-up list distances at +4.. that pass two replaces
 // with what they name; the records are then chained on their lists.
 struct DoorLinkA {     // kind 19
@@ -104,6 +210,14 @@ static_assert(offsetof(DoorLinkA, next) == 12 && offsetof(DoorLinkB, next) == 12
 
 // The image's asset table (g_AssetTable): 16 bytes per model number.
 inline constexpr uint32_t kAssetTable = 0x825BF1E0;
+struct AssetRecord {
+  be<uint32_t> header;  // the model's ModelHeader
+  be<uint32_t> name;    // +4 handed to the model loader
+  be<float> scale;      // +8 of every instance
+  uint8_t loaded;       // +12
+  uint8_t pad13[3];
+};
+static_assert(offsetof(AssetRecord, scale) == 8 && offsetof(AssetRecord, loaded) == 12 && sizeof(AssetRecord) == 16);
 // Rows of the table; a number past them, or a row with no model header, is
 // not a model.
 inline constexpr int32_t kAssetTableEntries = 1024;

@@ -35,7 +35,7 @@ void walk(const uint8_t* base, Visit&& visit) {
   int32_t index = 0;
   uint32_t unsized = 0;
   for (uint32_t at = list.start; at != 0 && at + 4 <= list.end;) {
-    const uint8_t kind = Load8(base, at + 3);
+    const uint8_t kind = View<SetupRecordHead>(base, at).kind;
     if (kind == kSetupEnd) break;
     if (index >= kSetupRecordLimit) {
       rex::GetLogger("stage")->warn("Stage set-up: the list holds more than {} records; the rest is left out",
@@ -72,7 +72,7 @@ uint32_t record_by_index(const uint8_t* base, int32_t n) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SetupRecordSizeWords) { ctx.r3.u64 = size_words(Load8(base, ctx.r3.u32 + 3)); }
+TB_GUEST_FUNCTION(SetupRecordSizeWords) { ctx.r3.u64 = size_words(View<SetupRecordHead>(base, ctx.r3.u32).kind); }
 
 TB_GUEST_FUNCTION(SetupRecordByIndex) { ctx.r3.u64 = record_by_index(base, ctx.r3.s32); }
 
@@ -105,7 +105,7 @@ TB_GUEST_FUNCTION(ObjectRecordByIndex) {
   const uint32_t record = record_by_index(base, ctx.r3.s32);
   // A record of an object kind with no size of its own (kind 41) is only an
   // object when a plain object's fields fit in the list after it.
-  ctx.r3.u64 = record != 0 && IsObjectKind(Load8(base, record + 3)) &&
+  ctx.r3.u64 = record != 0 && IsObjectKind(View<SetupRecordHead>(base, record).kind) &&
                        RecordFits(SetupList(base), record, kPlainObjectWords)
                    ? record
                    : 0;
@@ -115,7 +115,7 @@ TB_GUEST_FUNCTION(CountSetupRecordsOfKind) {
   const uint8_t kind = ctx.r3.u8;
   uint32_t count = 0;
   walk(base, [&](uint32_t record, int32_t) {
-    count += Load8(base, record + 3) == kind;
+    count += View<SetupRecordHead>(base, record).kind == kind;
     return true;
   });
   ctx.r3.u64 = count;
@@ -126,7 +126,7 @@ TB_GUEST_FUNCTION(WalkSetupRecordsForObject) {
   const uint32_t new_test = ctx.r6.u32, fit_test = ctx.r7.u32, fit_argument = ctx.r8.u32;
   uint32_t a = 0, b = 0, fresh = 0;
   walk(base, [&](uint32_t record, int32_t) {
-    if (Load8(base, record + 3) != static_cast<uint8_t>(kind)) return true;
+    if (View<SetupRecordHead>(base, record).kind != static_cast<uint8_t>(kind)) return true;
     // The set-up data's word may name any address: the record is read bytewise.
     const uint32_t position = View<ObjectRecord>(base, record).position.get();
     if (position == 0) {
@@ -160,7 +160,7 @@ TB_GUEST_FUNCTION(WalkSetupRecordsForObject) {
 TB_GUEST_FUNCTION(RemoveSetupObjects) {
   std::vector<uint32_t> records;
   walk(base, [&](uint32_t record, int32_t) {
-    const uint8_t kind = Load8(base, record + 3);
+    const uint8_t kind = View<SetupRecordHead>(base, record).kind;
     if (kind >= 1 && kind <= 47 && ((kKeptAtUnloadMask64 >> (kind - 1)) & 1) == 0) records.push_back(record);
     return true;
   });

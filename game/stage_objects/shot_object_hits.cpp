@@ -34,12 +34,39 @@ constexpr uint8_t kGlassKindA = 42, kGlassKindB = 47;
 // the part-local point and normal sit where the port's hit hook looks for them.
 constexpr uint32_t kFrameSize = 400;
 constexpr uint32_t kLastCallPosition = 13;
-constexpr uint32_t kFrStop = 92;
-constexpr uint32_t kFrSurface = 176;  // point, normal, then four 16-bit fields: a surface record
-constexpr uint32_t kSurfaceSize = 32;
-constexpr uint32_t kFrStart = 208, kFrEnd = 220, kFrPoint = 232, kFrNormal = 244, kFrFramePoint = 256;
-constexpr uint32_t kFrPartId = 268, kFrLocalStart = 272, kFrLocalEnd = 284, kFrHookWords = 296;
-constexpr uint32_t kFrInverse = 320;
+struct HitFrame {
+  uint8_t calls[92];
+  be<uint32_t> stop;          // +92
+  uint8_t unknown96[80];
+  // +176 the surface record handed to the shot: the part-local point and
+  // normal, then four 16-bit fields.
+  Vec3 surface_point;
+  Vec3 surface_normal;        // +188
+  be<uint16_t> surface_words[4];
+  Vec3 start, end;            // +208, +220 the shot's segment
+  Vec3 point, normal;         // +232, +244 the hit, in view space
+  Vec3 frame_point;           // +256 the hit in the model's frame
+  be<uint32_t> part_id;       // +268
+  Vec3 local_start, local_end;  // +272, +284
+  // +296 what the hit hook gets references to: the stack pointer, the part
+  // index, the glass record, the object and the part matrices.
+  be<uint32_t> hook_words[5];
+  uint8_t unknown316[4];
+  Matrix4x4 inverse;          // +320
+};
+static_assert(offsetof(HitFrame, stop) == 92 && offsetof(HitFrame, surface_point) == 176 &&
+              offsetof(HitFrame, surface_normal) == 188 &&
+              offsetof(HitFrame, start) == 208 && offsetof(HitFrame, point) == 232 &&
+              offsetof(HitFrame, frame_point) == 256 && offsetof(HitFrame, part_id) == 268 &&
+              offsetof(HitFrame, local_end) == 284 && offsetof(HitFrame, hook_words) == 296 &&
+              offsetof(HitFrame, inverse) == 320 && sizeof(HitFrame) <= kFrameSize);
+constexpr uint32_t kFrSurface = offsetof(HitFrame, surface_point);
+constexpr uint32_t kSurfaceSize = offsetof(HitFrame, start) - kFrSurface;
+constexpr uint32_t kFrStart = offsetof(HitFrame, start), kFrEnd = offsetof(HitFrame, end);
+constexpr uint32_t kFrPoint = offsetof(HitFrame, point), kFrNormal = offsetof(HitFrame, normal);
+constexpr uint32_t kFrFramePoint = offsetof(HitFrame, frame_point), kFrPartId = offsetof(HitFrame, part_id);
+constexpr uint32_t kFrLocalStart = offsetof(HitFrame, local_start), kFrLocalEnd = offsetof(HitFrame, local_end);
+constexpr uint32_t kFrHookWords = offsetof(HitFrame, hook_words), kFrInverse = offsetof(HitFrame, inverse);
 
 void copy3(uint8_t* base, uint32_t to, uint32_t from) {
   for (uint32_t k = 0; k < 12; k += 4) Store32(base, to + k, Load32(base, from + k));
@@ -92,6 +119,7 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
 
   GuestFrame frame(ctx, kFrameSize, kLastCallPosition);
   const uint32_t fr = ctx.r1.u32;
+  auto& f = View<HitFrame>(base, fr);
   const float length = ImageFloat(base, kConst3F1C);
   for (uint32_t k = 0; k < 12; k += 4) {
     const float a = LoadF32(base, shot + k);
@@ -125,7 +153,7 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
   }
   if (hit == 0) return;
 
-  const uint32_t part = part_index(base, header, first_set, Load32(base, fr + kFrPartId));
+  const uint32_t part = part_index(base, header, first_set, f.part_id);
   // The record's four 16-bit fields after the normal carry nothing for objects.
   for (uint32_t k = 0; k < kSurfaceSize; k += 4) Store32(base, fr + kFrSurface + k, 0);
   copy3(base, fr + kFrSurface, fr + kFrPoint);
@@ -134,31 +162,31 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
   CallGuest(ctx, base, slots::MatrixInverse, {part_matrix, fr + kFrInverse});
   CallGuest(ctx, base, slots::MatrixTransformPoint, {fr + kFrInverse, fr + kFrSurface});
   CallGuest(ctx, base, slots::MatrixRotateVector, {fr + kFrInverse, fr + kFrSurface + 12});
-  const uint32_t n = fr + kFrSurface + 12;
-  const float nx = LoadF32(base, n), ny = LoadF32(base, n + 4), nz = LoadF32(base, n + 8);
+  auto& n = f.surface_normal;
+  const float nx = n.x, ny = n.y, nz = n.z;
   float sum = ny * ny;
   sum = FusedMulAdd(nz, nz, sum);
   sum = FusedMulAdd(nx, nx, sum);
   const float factor = ImageFloat(base, kConstAD8) / std::sqrt(sum);
-  StoreF32(base, n, nx * factor);
-  StoreF32(base, n + 4, ny * factor);
-  StoreF32(base, n + 8, nz * factor);
+  n.x = nx * factor;
+  n.y = ny * factor;
+  n.z = nz * factor;
 
-  const float depth = -LoadF32(base, fr + kFrPoint + 8);
+  const float depth = -f.point.z;
   if (depth > LoadF32(base, shot + 52)) return;
 
-  Store32(base, fr + kFrStop, stop_word(base, object, header));
+  f.stop = stop_word(base, object, header);
   const uint32_t words = fr + kFrHookWords;
-  Store32(base, words, fr);
-  Store32(base, words + 4, part);
-  Store32(base, words + 8, 0);  // the glass record
-  Store32(base, words + 12, object);
-  Store32(base, words + 16, kHitPartMatrices);
+  f.hook_words[0] = fr;
+  f.hook_words[1] = part;
+  f.hook_words[2] = 0;  // the glass record
+  f.hook_words[3] = object;
+  f.hook_words[4] = kHitPartMatrices;
   if ((CallGuest(ctx, base, slots::tb_obj_hit_part, {words, words + 4, words + 8, words + 12, words + 16}) & 0xFF) != 0)
     return;
   // The stop word is read back first: its place is also an outgoing slot.
-  const uint32_t stop = Load32(base, fr + kFrStop);
-  const uint32_t hit_part = Load32(base, words + 4), glass = Load32(base, words + 8);
+  const uint32_t stop = f.stop;
+  const uint32_t hit_part = f.hook_words[1], glass = f.hook_words[2];
   SetStackArgument(base, ctx, 10, model);
   SetStackArgument(base, ctx, 11, stop);
   SetStackArgument(base, ctx, 12, (obj.exclusion & kEndingHit) != 0 ? 1 : 0);
@@ -182,7 +210,7 @@ TB_GUEST_FUNCTION(ShotVersusObject) {
   if (box != 0) {
     const uint32_t matrix = View<ModelRecord>(base, model).part_matrices.get();
     CallGuest(ctx, base, slots::BoxMaxZ, {box, matrix});
-    const float nearest = -(LoadF32(base, matrix + 56) + static_cast<float>(ctx.f1.f64));
+    const float nearest = -(View<Matrix4x4>(base, matrix).m[3][2] + static_cast<float>(ctx.f1.f64));
     if (!(nearest <= LoadF32(base, shot + 52))) return;
   }
   CallGuest(ctx, base, slots::ObjectHitRegion, {position, shot});

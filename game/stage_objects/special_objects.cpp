@@ -33,7 +33,7 @@ void copy_template(uint8_t* base, uint32_t to) {
 uint32_t model_node(const uint8_t* base, uint32_t object, uint32_t k) {
   const uint32_t instance = View<ObjectRecord>(base, object).model;
   const uint32_t header = instance != 0 ? View<ModelRecord>(base, instance).header.get() : 0;
-  const uint32_t table = header != 0 ? Load32(base, header + 8) : 0;
+  const uint32_t table = header != 0 ? View<ModelHeader>(base, header).special_nodes.get() : 0;
   return table != 0 ? Load32(base, table + 4 * k) : 0;
 }
 
@@ -63,9 +63,10 @@ TB_GUEST_FUNCTION(SetupAimedObject) {
   for (uint32_t k = 0; k < 3; ++k) Store32(base, w + 4 * k, Load32(base, pivot + 4 * k));
   CallGuest(ctx, base, slots::MatrixRotateVector, {record + kObjMatrix, w});
   const auto& p = View<PositionRecord>(base, position);
-  float wx = LoadF32(base, w) + p.x;
-  float wy = LoadF32(base, w + 4) + p.y;
-  float wz = LoadF32(base, w + 8) + p.z;
+  const auto& turned = View<Vec3>(base, w);
+  float wx = turned.x + p.x;
+  float wy = turned.y + p.y;
+  float wz = turned.z + p.z;
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   ctx.f1.f64 = zero, ctx.f2.f64 = zero, ctx.f3.f64 = zero;
   const auto& aim = View<StagePad>(base, pad);

@@ -52,7 +52,7 @@ std::vector<Record> list_records(PPCContext& ctx, uint8_t* base) {
   const SetupListExtent list = SetupList(base);
   int32_t index = 0;
   for (uint32_t at = list.start; at != 0 && at + 4 <= list.end && index < kSetupRecordLimit; ++index) {
-    if (Load8(base, at + 3) == kSetupEnd) break;
+    if (View<SetupRecordHead>(base, at).kind == kSetupEnd) break;
     const uint32_t words = CallGuest(ctx, base, slots::SetupRecordSizeWords, {at});
     if (!RecordFits(list, at, words)) break;
     records.push_back({at, index});
@@ -79,8 +79,9 @@ void copy_sections(PPCContext& ctx, uint8_t* base, uint32_t header) {
     Store32(base, kSetupSections + 4 * i, copy);
     if (copy == 0) Store32(base, header + kSetupSizesOffset + 4 * i, 0);
   }
-  Store32(base, kSetupSections + 32, Load32(base, header + 32));
-  Store32(base, kSetupSections + 36, Load32(base, header + 36));
+  const auto& h = View<SetupHeader>(base, header);
+  Store32(base, kSetupSections + 32, h.node_labels);
+  Store32(base, kSetupSections + 36, h.group_labels);
 }
 
 void count_id_lists(uint8_t* base, uint32_t header) {
@@ -93,7 +94,7 @@ void count_id_lists(uint8_t* base, uint32_t header) {
     const uint32_t words = Load32(base, at);
     uint32_t n = 0;
     while (n < kSetupSectionLimit / 4 && static_cast<int32_t>(Load32(base, words + 4 * n)) >= 0) ++n;
-    Store16(base, at + 6, static_cast<uint16_t>(n));
+    View<StagePathEntry>(base, at).count = static_cast<uint16_t>(n);
   }
 }
 
@@ -141,9 +142,9 @@ void kind20_slot_step(PPCContext& ctx, uint8_t* base, uint32_t record, int32_t i
     skip = true;
     return;
   }
-  const uint32_t e = slots_table + 8 * static_cast<uint32_t>(slot);
-  const int32_t n = static_cast<int8_t>(Load8(base, e + 1));
-  const int32_t c = static_cast<int8_t>(Load8(base, e + 2));
+  const auto& e = View<ItemSlotRecord>(base, slots_table + 8 * static_cast<uint32_t>(slot));
+  const int32_t n = e.pair;
+  const int32_t c = e.count;
   if (n >= 1 && n <= static_cast<int32_t>(kSlotPairs))
     View<AmmoBoxRecord>(base, record).pairs[n - 1].count = static_cast<uint16_t>(c);
   if (c <= 0) skip = true;
@@ -152,7 +153,7 @@ void kind20_slot_step(PPCContext& ctx, uint8_t* base, uint32_t record, int32_t i
 void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, uint32_t mask) {
   const uint32_t record = r.at;
   const uint32_t index = static_cast<uint32_t>(r.index);
-  const uint8_t kind = Load8(base, record + 3);
+  const uint8_t kind = View<SetupRecordHead>(base, record).kind;
   const bool excluded = (View<ObjectRecord>(base, record).exclusion.get() & mask) != 0;
   if (IsObjectKind(kind) && !RecordFits(SetupList(base), record, kPlainObjectWords)) {
     log()->warn("Stage set-up: object record {} is cut short; left out", r.index + 1);
@@ -165,7 +166,8 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       if (!excluded) CallGuest(ctx, base, slots::SetupDoor, {stage, record, index});
       break;
     case 2:
-      StoreF32(base, kDoorPadScale, int_field(base, record + 4) * setup_unit(base));
+      StoreF32(base, kDoorPadScale,
+               static_cast<float>(SetupInteger(View<DoorScaleRecord>(base, record).scale)) * setup_unit(base));
       break;
     case 3: case 4: case 5: case 7: case 12: case 36: case 41: case 42: case 43:
       if (!excluded) create();
@@ -192,10 +194,11 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       if (!excluded) CallGuest(ctx, base, slots::SetupCarriedObject, {stage, record, index});
       break;
     case 18: {
-      const uint32_t id = Load32(base, record + 4);
+      const auto& setting = View<CharacterByteRecord>(base, record);
+      const uint32_t id = setting.character;
       const uint32_t c = CallGuest(ctx, base, slots::FindCharacterSlotById, {id});
       if (c != 0 && Load32(base, c + 24) != 0 && Load32(base, c + 28) != 0)
-        Store8(base, c + 16, static_cast<uint8_t>(Load32(base, record + 8)));
+        Store8(base, c + 16, static_cast<uint8_t>(setting.value.get()));
       else
         log()->warn("Stage set-up: character {} of record {} is not there", static_cast<int32_t>(id + 1u), r.index + 1);
       break;
@@ -223,8 +226,9 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       break;
     }
     case 22: {
-      const uint32_t object = object_at(ctx, base, r.index, static_cast<int16_t>(Load16(base, record + 6)));
-      Store32(base, record + 12, object);
+      auto& tag = View<TagRecord>(base, record);
+      const uint32_t object = object_at(ctx, base, r.index, tag.distance);
+      tag.object = object;
       // Only an object this set-up created is tagged: one its stage excluded
       // keeps its tag record, but no lookup hands it out.
       if (object != 0 && View<ObjectRecord>(base, object).position != 0)
@@ -248,8 +252,9 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       CallGuest(ctx, base, slots::PushKind35Record, {record});
       break;
     case 37: {
-      const uint32_t object = object_at(ctx, base, r.index, static_cast<int32_t>(Load32(base, record + 4)));
-      Store32(base, record + 36, object);
+      auto& entry = View<PlayerEntryRecord>(base, record);
+      const uint32_t object = object_at(ctx, base, r.index, entry.distance);
+      entry.object = object;
       if (object != 0) View<ObjectRecord>(base, object).state |= kObjStateListed;
       CallGuest(ctx, base, slots::PushPlayerEntry, {record});
       break;
@@ -259,7 +264,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       create();
       if (const uint32_t model = View<ObjectRecord>(base, record).model.get(); model != 0) {
         const uint32_t block = View<ModelRecord>(base, model).header.get();
-        const uint32_t inner = block != 0 ? Load32(base, block + 8) : 0;
+        const uint32_t inner = block != 0 ? View<ModelHeader>(base, block).special_nodes.get() : 0;
         const uint32_t node = inner != 0 ? View<ModelNode>(base, inner).first_child.get() : 0;
         if (node != 0) {
           const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
@@ -302,8 +307,8 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       CallGuest(ctx, base, slots::EnsureItemAssetLoaded, {32});
       create();
       auto& facing = View<FacingObjectRecord>(base, record);
-      facing.motion[0] = c0;
-      facing.motion[1] = c0;
+      facing.tilt = c0;
+      facing.swivel = c0;
       ctx.f1.f64 = facing.object.matrix[8];
       ctx.f2.f64 = facing.object.matrix[10];
       CallGuest(ctx, base, slots::AngleOfVector2, {});
@@ -377,7 +382,7 @@ bool placed(const uint8_t* base, uint32_t object) { return object != 0 && View<O
 void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
   const uint32_t record = r.at;
   const auto diff = [&](uint32_t off) { return static_cast<int32_t>(Load32(base, record + off)); };
-  switch (Load8(base, record + 3)) {
+  switch (View<SetupRecordHead>(base, record).kind) {
     case 3: case 4: case 7: case 8: case 10: case 20: case 21: case 36: case 41: case 42: case 43: case 47:
       attach_to_carrier(ctx, base, r);
       break;
@@ -386,7 +391,7 @@ void pass_two(PPCContext& ctx, uint8_t* base, const Record& r) {
       const uint32_t b = CallGuest(ctx, base, slots::SetupRecordByIndex, {static_cast<uint32_t>(r.index + diff(8))});
       if (a == 0 || b == 0)
         log()->warn("Stage set-up: an item of pair record {} is not there", r.index + 1);
-      else if (Load8(base, a + 3) != 8 || Load8(base, b + 3) != 8)
+      else if (View<SetupRecordHead>(base, a).kind != 8 || View<SetupRecordHead>(base, b).kind != 8)
         log()->warn("Stage set-up: pair record {} names a record that is not an item", r.index + 1);
       else
         CallGuest(ctx, base, slots::LinkObjectPair, {a, b});
@@ -489,9 +494,10 @@ TB_GUEST_FUNCTION(StageObjectSetup) {
       // The run-time words of an object are the set-up's to fill: whatever
       // the file holds there is not a record of this stage.
       for (const Record& r : records)
-        if (IsObjectKind(Load8(base, r.at + 3)) && RecordFits(SetupList(base), r.at, kPlainObjectWords)) {
-          Store32(base, r.at + kObjPosition, 0);
-          Store32(base, r.at + kObjModelRecord, 0);
+        if (IsObjectKind(View<SetupRecordHead>(base, r.at).kind) && RecordFits(SetupList(base), r.at, kPlainObjectWords)) {
+          auto& object = View<ObjectRecord>(base, r.at);
+          object.position = 0;
+          object.model = 0;
         }
       for (const Record& r : records) pass_one(ctx, base, stage, r, mask);
       for (const Record& r : records) pass_two(ctx, base, r);

@@ -9,6 +9,7 @@
 #include "core_matrix4/matrix4.h"
 #include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
+#include "stage_objects/points.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 
@@ -17,31 +18,21 @@ using namespace tb;
 namespace tb {
 namespace {
 
-struct FloorPoint {
-  float x, y, z;
-};
 
-FloorPoint load_vec(const uint8_t* base, uint32_t a) { return {LoadF32(base, a), LoadF32(base, a + 4), LoadF32(base, a + 8)}; }
-void store_vec(uint8_t* base, uint32_t a, FloorPoint v) {
-  StoreF32(base, a, v.x);
-  StoreF32(base, a + 4, v.y);
-  StoreF32(base, a + 8, v.z);
-}
+Point3 sub(Point3 a, Point3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 
-FloorPoint sub(FloorPoint a, FloorPoint b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-
-FloorPoint unit(FloorPoint v, float one) {
+Point3 unit(Point3 v, float one) {
   const float inv = one / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
   return {v.x * inv, v.y * inv, v.z * inv};
 }
 
-float cross_y(FloorPoint a, FloorPoint b) { return a.z * b.x - a.x * b.z; }
-FloorPoint cross(FloorPoint a, FloorPoint b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+float cross_y(Point3 a, Point3 b) { return a.z * b.x - a.x * b.z; }
+Point3 cross(Point3 a, Point3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
 
 // The data block of node `index` of the model's node table.
 uint32_t node_data(const uint8_t* base, uint32_t model, uint32_t index) {
   const uint32_t header = View<ModelRecord>(base, model).header.get();
-  const uint32_t node = Load32(base, Load32(base, header + 8) + 4 * index);
+  const uint32_t node = Load32(base, View<ModelHeader>(base, header).special_nodes + 4 * index);
   return View<ModelNode>(base, node).data.get();
 }
 
@@ -88,13 +79,13 @@ TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
   const uint32_t placement = frame.locals(), points = placement + 64, scratch = points + 48;
   rotation_y_scaled(ctx, base, yaw, scale, placement);
   CallGuest(ctx, base, slots::MatrixSetTranslation, {object + 88, placement});
-  FloorPoint p[4];
+  Point3 p[4];
   for (uint32_t i = 0; i < 4; ++i) {
     CallGuest(ctx, base, slots::Matrix4TransformPoint, {placement, node_data(base, model, i + 1), points + 12 * i});
   }
   uint32_t grounded = 1;
   for (uint32_t i = 0; i < 4; ++i) {
-    p[i] = load_vec(base, points + 12 * i);
+    p[i] = LoadPoint3(base, points + 12 * i);
     Store32(base, scratch, pr.triangle);
     ctx.f1.f64 = x;
     ctx.f2.f64 = z;
@@ -110,10 +101,10 @@ TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
   float y;
   if (grounded != 0) {
     // The loop P1 -> P2 -> P4 -> P3 -> P1.
-    const FloorPoint a = unit(sub(p[1], p[0]), one), b = unit(sub(p[3], p[1]), one);
-    const FloorPoint c = unit(sub(p[2], p[3]), one), d = unit(sub(p[0], p[2]), one);
+    const Point3 a = unit(sub(p[1], p[0]), one), b = unit(sub(p[3], p[1]), one);
+    const Point3 c = unit(sub(p[2], p[3]), one), d = unit(sub(p[0], p[2]), one);
     const float ay = cross_y(a, b), by = cross_y(b, c), cy = cross_y(c, d), dy = cross_y(d, a);
-    FloorPoint n;
+    Point3 n;
     if (!(by > ay || cy > ay || dy > ay)) {
       n = cross(a, b);
     } else if (cy > by) {
@@ -123,13 +114,13 @@ TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
     }
     const float s = crt_trig(ctx, base, slots::CrtSin, yaw), co = crt_trig(ctx, base, slots::CrtCos, yaw);
     CallGuest(ctx, base, slots::MatrixIdentity, {matrix_at});
-    const FloorPoint row0{n.y * co - n.z * zero, n.z * s - n.x * co, n.x * zero - n.y * s};
-    store_vec(base, matrix_at + 16, n);
-    store_vec(base, matrix_at, row0);
-    store_vec(base, matrix_at + 32, cross(row0, n));
+    const Point3 row0{n.y * co - n.z * zero, n.z * s - n.x * co, n.x * zero - n.y * s};
+    StorePoint3(base, matrix_at + 16, n);
+    StorePoint3(base, matrix_at, row0);
+    StorePoint3(base, matrix_at + 32, cross(row0, n));
     slots::MatrixScale3x3.Call(ctx, base, scale, matrix_at);
     CallGuest(ctx, base, slots::Matrix4TransformPoint, {matrix_at, node_data(base, model, 1), points});
-    const float ry = LoadF32(base, points + 4);
+    const float ry = View<Vec3>(base, points).y;
     y = -(offset * scale - p[0].y) - ry;
   } else {
     rotation_y_scaled(ctx, base, yaw, scale, matrix_at);
@@ -147,9 +138,10 @@ TB_GUEST_FUNCTION(PlayerDistanceLevel) {
   const float near_level = static_cast<float>(ctx.f3.f64);
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
   auto& bp = View<PositionRecord>(base, body);
-  const float dx = LoadF32(base, point) - bp.x;
-  const float dy = LoadF32(base, point + 4) - bp.y;
-  const float dz = LoadF32(base, point + 8) - bp.z;
+  const auto& at = View<Vec3>(base, point);
+  const float dx = at.x - bp.x;
+  const float dy = at.y - bp.y;
+  const float dz = at.z - bp.z;
   const float d = std::sqrt(dy * dy + dz * dz + dx * dx);
   const float k = ImageFloat(base, kImageDistanceLevelScale);
   int32_t level;

@@ -5,6 +5,7 @@
 #include "core_view/view.h"
 #include "players/record_accessors.h"
 #include "stage_objects/object_motion.h"
+#include "stage_objects/query_records.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
 
@@ -48,10 +49,11 @@ TB_GUEST_FUNCTION(PositionVisibleTest) {
     ctx.r3.u64 = 0;
     return;
   }
-  const uint32_t eye = CallGuest(ctx, base, slots::PlayerViewPosition, {});
-  const float dy = LoadF32(base, eye + 4) - LoadF32(base, centre + 4);
-  const float dz = LoadF32(base, eye + 8) - LoadF32(base, centre + 8);
-  const float dx = LoadF32(base, eye) - LoadF32(base, centre);
+  const auto& eye = View<Vec3>(base, CallGuest(ctx, base, slots::PlayerViewPosition, {}));
+  const auto& c = View<Vec3>(base, centre);
+  const float dy = eye.y - c.y;
+  const float dz = eye.z - c.z;
+  const float dx = eye.x - c.x;
   const float d2 = dy * dy + dz * dz + dx * dx;
   ctx.r3.u64 = d2 > ImageFloat(base, kSquaredViewLimit) ? 0 : v;
 }
@@ -64,12 +66,12 @@ TB_GUEST_FUNCTION(ViewDepthTest) {
     ctx.r3.u64 = 1;
     return;
   }
-  const uint32_t eye = CallGuest(ctx, base, slots::PlayerViewPosition, {});
-  const uint32_t dir = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
-  const float depth = (LoadF32(base, centre + 4) - LoadF32(base, eye + 4)) * LoadF32(base, dir + 4) +
-                      (LoadF32(base, centre + 8) - LoadF32(base, eye + 8)) * LoadF32(base, dir + 8) +
-                      (LoadF32(base, centre) - LoadF32(base, eye)) * LoadF32(base, dir);
-  const float from = LoadF32(base, record + 8);
+  const auto& eye = View<Vec3>(base, CallGuest(ctx, base, slots::PlayerViewPosition, {}));
+  const auto& dir = View<Vec3>(base, CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}));
+  const auto& c = View<Vec3>(base, centre);
+  const auto& limits = View<DepthLimitRecord>(base, record);
+  const float depth = (c.y - eye.y) * dir.y + (c.z - eye.z) * dir.z + (c.x - eye.x) * dir.x;
+  const float from = limits.start_depth;
   if (!(depth > from)) {
     ctx.r3.u64 = 1;
     return;
@@ -77,5 +79,5 @@ TB_GUEST_FUNCTION(ViewDepthTest) {
   TB_CALL(CurrentPlayerFloat4524);
   const float scale = static_cast<float>(ctx.f1.f64);
   const float limit = ((depth - from) / radius * ImageFloat(base, kConstB80) + from) * scale;
-  ctx.r3.u64 = LoadF32(base, record + 4) > limit;
+  ctx.r3.u64 = limits.far_limit > limit;
 }
