@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../fuzz_guest_memory.h"
+#include "player_hands/player_hands.h"
 #include "players/player_items.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"

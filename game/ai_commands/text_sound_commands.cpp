@@ -8,7 +8,7 @@
 #include "render_text/text_bank.h"
 #include "ai_commands/port_hooks.h"
 #include "player_control/player_control.h"
-#include "player_support/player_support.h"
+#include "stage_objects/player_calls.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"

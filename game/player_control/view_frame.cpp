@@ -17,7 +17,7 @@
 #include "player_control/pad_control.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
-#include "player_support/player_support.h"
+#include "player_control/player_support_calls.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"

@@ -13,7 +13,7 @@
 #include "players/player_options.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
-#include "player_support/player_support.h"
+#include "render_models/player_calls.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
 #include "render_draw/render_draw.h"
@@ -21,6 +21,7 @@
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
+#include "tb_pch/slot_named.h"
 
 namespace {
 
@@ -68,8 +69,11 @@ void first_player_passes(PPCContext& ctx, uint8_t* base, uint32_t player, bool k
   call(ctx, base, slots::BuildThingDrawList);
   call(ctx, base, slots::AimAssistStep);
   call(ctx, base, slots::HandFireSteps);
-  if (CallGuest(ctx, base, slots::GetCurrentPlayerWord468, {}) != 0) call(ctx, base, slots::ObjectPassStep);
-  if (CallGuest(ctx, base, slots::GetCurrentPlayerWord472, {}) != 0) {
+  // The player record's accessors stand with the players, above the model pass.
+  static const rex::GuestFunctionSlot& word468 = SlotNamed("GetCurrentPlayerWord468");
+  static const rex::GuestFunctionSlot& word472 = SlotNamed("GetCurrentPlayerWord472");
+  if (CallGuest(ctx, base, word468, {}) != 0) call(ctx, base, slots::ObjectPassStep);
+  if (CallGuest(ctx, base, word472, {}) != 0) {
     call(ctx, base, slots::HandIdleState9Step, {0});
     call(ctx, base, slots::HandIdleState9Step, {1});
   }

@@ -8,7 +8,7 @@
 #include "render_text/text_bank.h"
 #include "players/inventory.h"
 #include "player_control/player_control.h"
-#include "player_support/player_support.h"
+#include "stage_objects/player_calls.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/text16.h"
 #include "active_objects/active_objects.h"

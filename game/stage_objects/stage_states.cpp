@@ -12,7 +12,7 @@
 #include "stage_words/stage_words.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
-#include "player_support/player_support.h"
+#include "stage_objects/player_calls.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "stage_objects/object_motion.h"

@@ -1,3 +1,4 @@
+#include "player_hands/player_hands.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
 #include "player_control/pad_control.h"
