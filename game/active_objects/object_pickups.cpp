@@ -17,7 +17,6 @@
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
 #include "players/inventory.h"
-#include "player_control/player_control.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "players/record_accessors.h"

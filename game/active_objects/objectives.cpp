@@ -8,7 +8,6 @@
 #include "stage_words/stage_words.h"
 #include "players/player_items.h"
 #include "render_text/text_bank.h"
-#include "player_control/player_control.h"
 #include "active_objects/player_calls.h"
 #include "stage_objects/player_calls.h"
 #include "rex/logging.h"

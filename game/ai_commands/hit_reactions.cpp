@@ -12,7 +12,7 @@
 #include "players/modifier_records.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
-#include "player_control/player_control.h"
+#include "stage_objects/player_calls.h"
 #include "active_objects/player_calls.h"
 #include "ai_commands/player_calls.h"
 #include "rex/logging.h"

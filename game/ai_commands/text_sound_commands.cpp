@@ -7,7 +7,7 @@
 #include "game_audio/game_audio.h"
 #include "render_text/text_bank.h"
 #include "ai_commands/port_hooks.h"
-#include "player_control/player_control.h"
+#include "ai_commands/player_calls.h"
 #include "stage_objects/player_calls.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"

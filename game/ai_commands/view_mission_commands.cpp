@@ -5,7 +5,7 @@
 #include "world_records/world_records.h"
 #include "ai_commands/ai_commands.h"
 #include "ai_commands/view_mission_globals.h"
-#include "player_control/player_control.h"
+#include "active_objects/player_calls.h"
 #include "players/player_record.h"
 #include "players/record_accessors.h"
 #include "ai_commands/player_calls.h"

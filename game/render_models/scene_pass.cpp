@@ -12,7 +12,6 @@
 #include "players/modifier_records.h"
 #include "players/player_options.h"
 #include "players/present_players.h"
-#include "player_control/player_control.h"
 #include "render_models/player_calls.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"

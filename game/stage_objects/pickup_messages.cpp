@@ -7,7 +7,6 @@
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "players/inventory.h"
-#include "player_control/player_control.h"
 #include "stage_objects/player_calls.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/text16.h"

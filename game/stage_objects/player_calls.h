@@ -1,7 +1,9 @@
 #pragma once
-// Routines of the player support (player_support/) that the stage objects
-// and the folders above them call, declared here, in the lowest folder that
-// calls them: the ammunition pool and the on-screen messages and HUD text.
+// Routines of the player's folders that the stage objects and the folders
+// above them call, declared here, in the lowest folder that calls them: the
+// ammunition pool, the on-screen messages and HUD text of the player support
+// (player_support/); the item assets and the hit on the player of the
+// player's control (player_control/).
 #include "tb_pch.h"
 
 // (item) -> non-zero when the item takes ammo.
@@ -27,3 +29,10 @@ TB_DECLARE_GUEST(HudTextLine, 0x820A5828)
 TB_DECLARE_GUEST(HudNumberText, 0x820A59B8)
 // () -> 1 when the front end's split layout word is 3 or 1, else 0.
 TB_DECLARE_GUEST(GameSetupValueIsThreeOrOne, 0x820B30A8)
+
+// The player's control.
+// (item kind) -> 1 when the item's asset was loaded now.
+TB_DECLARE_GUEST(EnsureItemAssetLoaded, 0x820BFE00)
+// (f1 damage, f2 direction x, f3 direction z, r6 attacker's player index,
+// r7 1): a hit on the current player.
+TB_DECLARE_GUEST(PlayerTakeHit, 0x820BED38)

@@ -11,7 +11,6 @@
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
 #include "players/present_players.h"
-#include "player_control/player_control.h"
 #include "stage_objects/player_calls.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
