@@ -4,7 +4,7 @@
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "console_d3d/console_d3d.h"
-#include "front_end_lobby/front_end_lobby.h"
+#include "player_control/front_end_lobby_calls.h"
 #include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "player_control/port_hooks.h"

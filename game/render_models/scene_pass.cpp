@@ -6,7 +6,7 @@
 #include "console_d3d/console_d3d.h"
 #include "tb_pch/math_types.h"
 #include "core_view/view.h"
-#include "front_end_menus/front_end_menus.h"
+#include "render_models/front_end_lobby_calls.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "players/modifier_records.h"

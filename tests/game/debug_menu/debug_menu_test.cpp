@@ -8,6 +8,8 @@
 #include "front_end_setup/profile_progress.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
+#include "game_pads/debug_menu_calls.h"
+#include "game_resource_startup/debug_menu_calls.h"
 #include "players/player_options.h"
 #include "render_front/render_front.h"
 #include "world_geometry/world_geometry.h"
