@@ -13,6 +13,7 @@
 
 #include "../fuzz_guest_memory.h"
 #include "players/item_lists.h"
+#include "player_hands/player_hands.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "rex/logging.h"

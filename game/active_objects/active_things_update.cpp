@@ -9,7 +9,7 @@
 #include "characters/characters.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
-#include "player_control/player_control.h"
+#include "active_objects/player_calls.h"
 #include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"

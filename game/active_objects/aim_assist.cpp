@@ -10,7 +10,8 @@
 #include "core_view/view.h"
 #include "players/present_players.h"
 #include "players/player_record.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
+#include "active_objects/player_calls.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
 

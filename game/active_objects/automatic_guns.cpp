@@ -18,7 +18,7 @@
 #include "game_items/items.h"
 #include "tb_pch.h"
 #include "active_objects/active_objects.h"
-#include "player_control/player_control.h"
+#include "active_objects/player_calls.h"
 #include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"

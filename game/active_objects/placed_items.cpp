@@ -13,7 +13,7 @@
 #include "stage_words/stage_words.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
-#include "player_control/player_control.h"
+#include "active_objects/player_calls.h"
 #include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"

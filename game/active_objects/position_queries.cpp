@@ -5,7 +5,7 @@
 #include "characters/characters.h"
 #include "active_objects/port_hooks.h"
 #include "players/present_players.h"
-#include "player_control/player_control.h"
+#include "active_objects/player_calls.h"
 #include "players/player_record.h"
 #include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"

@@ -7,12 +7,14 @@
 #include "core_matrix/matrix.h"
 #include "game_items/hands.h"
 #include "players/present_players.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
+#include "ai_commands/player_calls.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
+#include "tb_pch/slot_named.h"
 
 using namespace tb;
 
@@ -134,8 +136,10 @@ AiNext hands_take(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext hands_switch(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::ChangeHandItem, {0, AiOperand8(base, run, 1)});
-  CallGuest(ctx, base, slots::ChangeHandItem, {1, 0});
+  // The hands stand above the AI.
+  static const rex::GuestFunctionSlot& change_hand_item = SlotNamed("ChangeHandItem");
+  CallGuest(ctx, base, change_hand_item, {0, AiOperand8(base, run, 1)});
+  CallGuest(ctx, base, change_hand_item, {1, 0});
   return AiAdvance(run, 2);
 }
 

@@ -5,7 +5,7 @@
 
 #include "ai_commands/ai_commands.h"
 #include "game_audio/game_audio.h"
-#include "player_control/player_control.h"
+#include "stage_objects/player_calls.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"

@@ -19,7 +19,7 @@
 #include "players/modifier_records.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
-#include "player_control/player_control.h"
+#include "stage_objects/player_calls.h"
 #include "players/record_accessors.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"

@@ -8,7 +8,7 @@
 #include "core_matrix/matrix.h"
 #include "game_setup.h"
 #include "game_items/items.h"
-#include "player_control/player_control.h"
+#include "active_objects/player_calls.h"
 #include "players/record_accessors.h"
 #include "game_state.h"
 #include "image_constants.h"

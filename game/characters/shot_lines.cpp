@@ -13,7 +13,6 @@
 #include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
-#include "player_control/player_control.h"
 #include "players/player_record.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"

@@ -5,6 +5,8 @@
 // Activate, Update), which lies in the image and is called by address.
 #include <cstdint>
 
+#include "game_pads/debug_menu_calls.h"
+#include "game_resource_startup/debug_menu_calls.h"
 #include "tb_pch.h"
 #include "net_core/net_core.h"
 
@@ -176,10 +178,9 @@ void BindDebugMenuOperations(uint8_t* base);
 
 }  // namespace tb
 
-// Navigation. (pad, open byte); -> the open byte; -> 1 while the open menu
-// holds the game still.
+// Navigation. (pad, open byte); -> 1 while the open menu holds the game
+// still (the open byte: game_pads/debug_menu_calls.h).
 TB_DECLARE_GUEST(DebugMenuSetOpen, 0x82091FA0)
-TB_DECLARE_GUEST(DebugMenuIsOpen, 0x82091FB8)
 TB_DECLARE_GUEST(DebugMenuPausesGame, 0x82091FC8)
 // (): the frame step of the open menu.
 TB_DECLARE_GUEST(DebugMenuUpdate, 0x820960F8)
@@ -208,8 +209,6 @@ TB_DECLARE_GUEST(DebugMenuModelItemDraw, 0x82091AA8)
 TB_DECLARE_GUEST(DebugMenuIntItemDraw, 0x82093028)
 TB_DECLARE_GUEST(DebugMenuFloatItemDraw, 0x82092618)
 TB_DECLARE_GUEST(DebugMenuByteItemDraw, 0x82092B40)
-// (16-bit text): a copy posted as the message page's last line.
-TB_DECLARE_GUEST(DebugMenuAddMessage, 0x820920A8)  // also known as MakeWideStringObject
 
 // Value items: (item).
 TB_DECLARE_GUEST(DebugMenuFloatItemUpdate, 0)

@@ -14,7 +14,7 @@
 #include "players/present_players.h"
 #include "game_state.h"
 #include "image_constants.h"
-#include "player_control/player_control.h"
+#include "stage_objects/player_calls.h"
 #include "players/record_accessors.h"
 #include "render_draw/render_draw.h"
 #include "stage_objects/object_records.h"

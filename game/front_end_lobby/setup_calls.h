@@ -10,6 +10,7 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/screen_controls.h"
+#include "game_menus/front_end_lobby_calls.h"
 #include "game_menus/game_menus.h"
 #include "render_text/text_bank.h"
 #include "net_transport/net_transport.h"

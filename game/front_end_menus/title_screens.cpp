@@ -2,7 +2,7 @@
 // the frame steps on its screen and starts over at the next screen on its
 // time-out or a button.
 #include "core_view/view.h"
-#include "front_end_lobby/front_end_lobby.h"
+#include "front_end_menus/front_end_lobby_calls.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_widgets.h"

@@ -6,7 +6,7 @@
 #include "character_models/node_tree.h"
 #include "core_matrix/matrix.h"
 #include "core_vector/scalar.h"
-#include "debug_menu/debug_menu.h"
+#include "game_pads/debug_menu_calls.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/menu_calls.h"

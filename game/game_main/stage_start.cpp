@@ -9,6 +9,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_main/game_main.h"
+#include "game_menus/front_end_lobby_calls.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"

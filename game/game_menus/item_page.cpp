@@ -9,6 +9,7 @@
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_pad.h"
 #include "players/item_lists.h"
+#include "player_hands/player_hands.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core_random/core_random.h"
-#include "front_end_menus/front_end_menus.h"
+#include "game_menus/front_end_lobby_calls.h"
 #include "game_setup.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"

@@ -4,7 +4,7 @@
 #include "characters/characters.h"
 #include "consolelib/user_services.h"
 #include "core_random/core_random.h"
-#include "front_end_lobby/front_end_lobby.h"
+#include "game_menus/front_end_lobby_calls.h"
 #include "stage_words/stage_words.h"
 #include "game_menus/port_hooks.h"
 #include "game_menus/in_game_menu_port_hooks.h"

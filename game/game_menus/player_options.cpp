@@ -1,6 +1,6 @@
 // Each player's option bits, the primary profile's two tri-state options and
 // volume levels, and the option table by index for the table-driven pages.
-#include "front_end_lobby/front_end_lobby.h"
+#include "game_menus/front_end_lobby_calls.h"
 #include "game_setup.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_menus/in_game_menu.h"

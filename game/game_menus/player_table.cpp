@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "core_random/core_random.h"
-#include "front_end_menus/front_end_menus.h"
+#include "game_menus/front_end_lobby_calls.h"
 #include "game_setup.h"
 #include "players/present_players.h"
 #include "net_replication/net_replication.h"

@@ -2,7 +2,7 @@
 // snapshot, so a press is seen by every reader of one step.
 #include <algorithm>
 
-#include "debug_menu/debug_menu.h"
+#include "game_pads/debug_menu_calls.h"
 #include "game_pads/pads.h"
 #include "players/local_players.h"
 

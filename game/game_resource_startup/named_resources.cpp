@@ -4,7 +4,7 @@
 
 #include "consolelib/crt.h"
 #include "core_resources/core_resources.h"
-#include "debug_menu/debug_menu.h"
+#include "game_resource_startup/debug_menu_calls.h"
 #include "scene/scene.h"
 #include "game_resource_startup/resource_startup.h"
 #include "image_constants.h"

@@ -17,7 +17,7 @@
 #include "player_control/player_life.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
-#include "player_support/player_support.h"
+#include "player_control/player_support_calls.h"
 #include "game_state.h"
 #include "image_constants.h"
 

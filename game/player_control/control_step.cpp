@@ -18,13 +18,15 @@
 #include "player_control/player_moves.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
+#include "players/record_accessors.h"
 #include "players/record_words.h"
-#include "player_support/player_support.h"
+#include "player_control/player_support_calls.h"
 #include "scene/scene.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "tb_pch/slot_named.h"
 
 using namespace tb;
 using namespace tb::frame;
@@ -65,7 +67,9 @@ void Step::HandCountdown() {
   Store32(base, kHandReselectCountdown, 0);
   p().u(8404, 0);
   p().u(8400, 0);
-  for (uint32_t hand : {1u, 0u}) call(slots::ChangeHandItem, {hand, call(slots::PlayerHandWord, {hand})});
+  // The hands stand above the player's control.
+  static const rex::GuestFunctionSlot& change_hand_item = SlotNamed("ChangeHandItem");
+  for (uint32_t hand : {1u, 0u}) call(change_hand_item, {hand, call(slots::PlayerHandWord, {hand})});
 }
 
 void Step::Menu() {

@@ -9,7 +9,7 @@
 #include "player_control/player_control.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
-#include "player_support/player_support.h"
+#include "ai_commands/player_calls.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 

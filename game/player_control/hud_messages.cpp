@@ -11,7 +11,8 @@
 #include "player_control/player_frame.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
-#include "player_support/player_support.h"
+#include "player_control/player_support_calls.h"
+#include "stage_objects/player_calls.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 

@@ -26,13 +26,17 @@
 #include "player_control/inventory.h"
 #include "player_control/player_moves.h"
 #include "players/player_record.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
+#include "ai_commands/player_calls.h"
+#include "player_control/player_support_calls.h"
+#include "stage_objects/player_calls.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "stage_objects/object_records.h"
 #include "world_records/world_records.h"
+#include "tb_pch/slot_named.h"
 
 using namespace tb;
 namespace {
@@ -526,7 +530,9 @@ void PadStep::InversionHandsAndZoom(bool fire) {
     std::swap(w_.up, w_.down);
   }
   if (!(p().hit_tint_timer < ImageFloat(base_, kPadZero)) && single_player()) fire = false;
-  call(slots::HandsUpdate, {fire ? 1u : 0u});
+  // The hands stand above the player's control.
+  static const rex::GuestFunctionSlot& hands_update = SlotNamed("HandsUpdate");
+  call(hands_update, {fire ? 1u : 0u});
   if (Load32(base_, kSharedGameWord) != 0 &&
       (call(slots::PlayerHandByte, {0}) != 0 || call(slots::PlayerHandByte, {1}) != 0)) {
     float v = 0;

@@ -1,17 +1,16 @@
 #pragma once
-// Player control and view: the per-player update and the current player's
-// item tests.
+// Player control and view: the per-player update and its services. The
+// routines of this folder that folders below it call are declared in the
+// lowest of them, in the headers included here.
+#include "active_objects/player_calls.h"
+#include "ai_commands/player_calls.h"
+#include "game_pads/player_calls.h"
 #include "image_constants.h"
 #include "players/record_accessors.h"
+#include "render_models/player_calls.h"
+#include "stage_objects/player_calls.h"
 #include "tb_pch.h"
 
-// f1, f2 right stick x and y; f3, f4 left stick x and y; r5 held buttons in
-// the game layout.
-TB_DECLARE_GUEST(PlayerUpdateAll, 0x820BDC80)
-// -> non-zero when the current player, alive, has item 88
-TB_DECLARE_GUEST(PlayerHasItem88Free, 0x820C15A8)
-// -> 1 when the current player has item 19
-TB_DECLARE_GUEST(PlayerHasItem19, 0x820C1600)
 // Stage set-up of the current player; the players' sounds at stage unload.
 TB_DECLARE_GUEST(PlayerStageSetup, 0x820BFF40)
 TB_DECLARE_GUEST(PlayerBodyStageSetup, 0x820BF4A8)
@@ -23,17 +22,6 @@ TB_DECLARE_GUEST(ResetStageMessages, 0x820B45D0)
 // (): the HUD message state reset at stage set-up (the player's +4736 and
 // +4740, the message ring); its caller knew it as PlayerStageResetWords.
 TB_DECLARE_GUEST(ResetPlayerMessages, 0x820B40E8)
-// Per-player render steps of the scene pass.
-TB_DECLARE_GUEST(PlayerViewSetupPass, 0x820BE390)
-TB_DECLARE_GUEST(ViewModelRenderPass, 0x820BE560)
-// (item kind) -> 1 when the item's asset was loaded now.
-TB_DECLARE_GUEST(EnsureItemAssetLoaded, 0x820BFE00)
-// (body position) -> result code of the world walk.
-TB_DECLARE_GUEST(PlayerBodyFrameUpdate, 0x820B4D48)
-// (body position, out a, out b, out c): the size values of the player whose
-// body it is, in the form of the characters' extent: radius, height above
-// the base less the base, the base.
-TB_DECLARE_GUEST(PlayerSlotsRoomTest, 0)
 
 // The per-frame update of the current player and its services.
 // (f1, f2 first stick pair; r5 held buttons; r6 previous buttons): the
@@ -48,15 +36,11 @@ TB_DECLARE_GUEST(PlayerViewportLeft, 0x820B2D60)  // also known as GameSetupPlay
 TB_DECLARE_GUEST(PlayerUpdatePostStep, 0x820B2308)
 // (f1 duration, f2 end level)
 TB_DECLARE_GUEST(StartPlayerBodyFade, 0x820B2290)  // also known as PlayerBodyKindQuery
-// (bits, clear) on player flag word A.
-TB_DECLARE_GUEST(ChangeCurrentPlayerFlagsA, 0x820A5560)
 // (position, out1, out2) -> 1 accepted, 0 refused with the hit copied out;
 // also known as PlayerTryMoveTo, the move's straight try.
 TB_DECLARE_GUEST(TryPlayerPosition, 0x820B7D78)
 // (area index): the origin of the player's area.
 TB_DECLARE_GUEST(ViewMatrixNodeStep, 0x820B30E8)
-// (eye, direction, up): every view matrix of the current player.
-TB_DECLARE_GUEST(ViewMatrixBuild, 0x820BE148)
 
 // Services of the update built elsewhere.
 // (): the phase timer of the two blink texts (60 / 240 ticks); also known
@@ -73,9 +57,6 @@ TB_DECLARE_GUEST(AltControlObjectPhase, 0)
 // while the in-game counter is above 0.
 TB_DECLARE_GUEST(PlayerEliminatedCheck, 0)
 TB_DECLARE_GUEST(InGameCounterPositive, 0)
-// (f1 damage, f2 direction x, f3 direction z, r6 attacker's player index,
-// r7 1): a hit on the current player.
-TB_DECLARE_GUEST(PlayerTakeHit, 0x820BED38)
 // (r7 victim's player index, r8 death flag; f1 health loss, f2 armour loss,
 // f3, f4 direction x, z): a hit another console reported.
 TB_DECLARE_GUEST(PlayerTakeNetworkHit, 0x820BF2E0)
@@ -83,26 +64,6 @@ TB_DECLARE_GUEST(PlayerTakeNetworkHit, 0x820BF2E0)
 TB_DECLARE_GUEST(PlayerDeath, 0x820BEBD0)  // also known as PlayerHitCore
 // (property, byte) -> 1 when the property's value has that low byte.
 TB_DECLARE_GUEST(PropertyValueByteEquals, 0x820AF7E8)
-
-// (view mode): enters the mode and sets up the view for it.
-TB_DECLARE_GUEST(PlayerViewUpdate, 0x820B5F70)
-// Flag word C of the current player and the global player flags: (bits).
-TB_DECLARE_GUEST(SetCurrentPlayerFlagsC, 0)
-TB_DECLARE_GUEST(ClearCurrentPlayerFlagsC, 0)
-TB_DECLARE_GUEST(SetGlobalPlayerFlags, 0)
-TB_DECLARE_GUEST(ClearGlobalPlayerFlags, 0)
-// (delay ticks): arms the explosions around the player.
-TB_DECLARE_GUEST(StartTimedPlayerEffect, 0x820B5808)
-// (text): queued as the next blink text.
-TB_DECLARE_GUEST(AiPlayerHelper, 0)
-
-// (f1 damage, f2 the angle the hit comes from, r5 player index or -1, r6
-// armour first): the hit with the angle's sine and cosine as its direction;
-// built as PlayerTakeHitAtAngle before its address was known.
-TB_DECLARE_GUEST(PlayerTakeHitChecked, 0x820BF428)
-
-// (part matrices, part count).
-TB_DECLARE_GUEST(PlayerModelMatrixStep, 0x820B5768)
 
 namespace tb {
 

@@ -11,7 +11,7 @@
 #include "player_control/inventory.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
-#include "player_support/player_support.h"
+#include "player_control/player_support_calls.h"
 #include "rex/logging.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"

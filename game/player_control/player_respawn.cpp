@@ -14,7 +14,8 @@
 #include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "players/record_words.h"
-#include "player_support/player_support.h"
+#include "player_control/player_support_calls.h"
+#include "stage_objects/player_calls.h"
 #include "image_constants.h"
 
 using namespace tb;

@@ -11,7 +11,8 @@
 #include "player_control/pad_control.h"
 #include "player_control/player_moves.h"
 #include "players/player_record.h"
-#include "player_support/player_support.h"
+#include "players/record_accessors.h"
+#include "player_control/player_support_calls.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 

@@ -15,7 +15,7 @@
 #include "player_control/player_frame.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
-#include "player_support/player_support.h"
+#include "player_control/player_support_calls.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
 #include "image_constants.h"

@@ -10,6 +10,7 @@
 #include "stage_words/stage_words.h"
 #include "players/item_lists.h"
 #include "players/present_players.h"
+#include "players/record_accessors.h"
 #include "net_transport/net_transport.h"
 #include "player_hands/held_item_run.h"
 #include "stage_objects/stage_objects.h"

@@ -9,6 +9,8 @@
 #include "active_objects/active_objects.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
+#include "ai_commands/player_calls.h"
+#include "player_control/player_support_calls.h"
 #include "player_hands/held_item_run.h"
 #include "image_constants.h"
 

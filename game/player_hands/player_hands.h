@@ -1,11 +1,14 @@
 #pragma once
 // The hands of the current player: which hand fires, the held-item state
 // machine with its shooting, change, reload, strike, throw and use states,
-// and the fire accumulator. HandsUpdate and ChangeHandItem are declared with
-// the player support services.
+// and the fire accumulator.
 #include "player_hands/hand_block.h"
-#include "player_support/player_support.h"
 #include "tb_pch.h"
+
+// (fire request): the per-frame hand logic of the current player.
+TB_DECLARE_GUEST(HandsUpdate, 0x820AD538)
+// (hand, item)
+TB_DECLARE_GUEST(ChangeHandItem, 0x820A7508)
 
 // (hand, fire flag): one update of the hand's held item.
 TB_DECLARE_GUEST(HeldItemUpdate, 0x820AAE00)

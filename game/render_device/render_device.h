@@ -115,10 +115,6 @@ TB_DECLARE_GUEST(CreateRenderTargets, 0x8238D738)
 // (): the tag table cleared and the text renderer's shaders created (the
 // main loop's "render pass shaders" step).
 TB_DECLARE_GUEST(InitTextRendering, 0x8238DB28)  // also known as CreateRenderPassShaders
-// (): the sixteen built-in inline tags registered (text_engine).
-TB_DECLARE_GUEST(RegisterBuiltinMarkupCommands, 0x823931E0)  // also known as RegisterTextTags
-TB_DECLARE_GUEST(CreateShaderFontShaders, 0x82391ED8)
-TB_DECLARE_GUEST(CreatePassShaderSet, 0x82390D98)  // also known as CreateMeshFontShaders
 TB_DECLARE_GUEST(CreateAtlasShaders, 0x8238F388)  // also known as CreateTextShaders
 
 // (address of the width word, address of the height word) -> the screen's
@@ -181,48 +177,3 @@ TB_DECLARE_GUEST(TextureOperation, 0x8239A310)
 // (texture record, address of a u16): its width (+36) or height (+38).
 TB_DECLARE_GUEST(TextureRecordWidth, 0x8239B0D0)  // also known as GetTextureWidth
 TB_DECLARE_GUEST(TextureRecordHeight, 0x8239B0C0)  // also known as GetTextureHeight
-
-// The 2D draw-state block of a font.
-// () -> the block's byte size.
-TB_DECLARE_GUEST(DrawStateBlockSize, 0x8238DB78)
-// (font data) -> the byte size of its font element.
-TB_DECLARE_GUEST(DrawStateFontElementSize, 0x8238DB80)
-// (font data, memory): the font element built in the memory.
-TB_DECLARE_GUEST(DrawStateCreateFontElement, 0x8238DB88)
-// (block): cleared and given its initial values.
-TB_DECLARE_GUEST(DrawStateBlockReset, 0x8238DE50)
-// (block, byte).
-TB_DECLARE_GUEST(DrawStateSetWrapFlag, 0x8238E1C8)
-// (block; f1 width).
-TB_DECLARE_GUEST(DrawStateSetWrapWidth, 0x8238E1D0)
-// (block; f1 width, f2 height): the design size and the screen scales.
-TB_DECLARE_GUEST(DrawStateSetDesignSize, 0x8238E1F8)  // also known as DrawStateSetReferenceSize
-// (block; f1 width, f2 height): the screen size, scales and screen matrix.
-TB_DECLARE_GUEST(DrawStateSetScreenSize, 0x8238E398)  // also known as DrawStateSetTargetSize
-// (block, byte): pixel projection on or off.
-TB_DECLARE_GUEST(DrawStateSetScreenProjection, 0x8238DF08)
-
-// Draw-state setters and text entry points of the 2D text chain (block first).
-// (block, font element): the element replaced, the text keeping its pixel size.
-TB_DECLARE_GUEST(DrawStateSetFontElement, 0x8238E2D0)  // also known as DrawStateSetFont
-// (block; f1 x, f2 y): pen position and line start.
-TB_DECLARE_GUEST(DrawStateSetPosition, 0x8238DF10)
-// (block, mode): alignment and line-break flags.
-TB_DECLARE_GUEST(DrawStateSetDrawMode, 0x8238E378)
-// (block, red, green, blue).
-TB_DECLARE_GUEST(DrawStateSetColourRgb, 0x8238DF20)
-// (block, alpha).
-TB_DECLARE_GUEST(DrawStateSetAlpha, 0x8238DFA8)
-// (block; f1 text size): both glyph scales.
-TB_DECLARE_GUEST(DrawStateSetSize, 0x8238E0D0)
-// (block; f1 spacing): added to the line height.
-TB_DECLARE_GUEST(DrawStateSetLineSpacing, 0x8238E080)  // also known as DrawStateSetSizeOffset
-// (block, address of 16 floats): the block's matrix.
-TB_DECLARE_GUEST(DrawStateSetMatrix, 0x8238E1E8)  // also known as DrawStateSetStyle
-// (device, block) opens drawing on the block; (block) closes it.
-TB_DECLARE_GUEST(DrawStateBegin, 0x8238E3F8)  // also known as DrawTextThroughFont
-TB_DECLARE_GUEST(DrawStateEnd, 0x8238E440)
-// (block, text).
-TB_DECLARE_GUEST(DrawStateDrawText, 0x8238E6D8)
-// (block, text, address of the width float, address of the height float).
-TB_DECLARE_GUEST(DrawStateMeasureText, 0x8238E480)  // also known as MeasureMarkupText

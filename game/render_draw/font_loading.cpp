@@ -9,6 +9,7 @@
 #include "render_front/render_front.h"
 #include "rex/logging.h"
 #include "tb_pch/guest_calls.h"
+#include "text_engine/text_engine.h"
 
 namespace {
 

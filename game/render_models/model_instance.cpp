@@ -2,7 +2,7 @@
 // named parts and part-list switches of its model.
 #include <string>
 
-#include "debug_menu/debug_menu.h"
+#include "game_resource_startup/debug_menu_calls.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_models/render_models.h"

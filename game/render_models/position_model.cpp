@@ -6,7 +6,7 @@
 #include "render_models/effect_draws.h"
 #include "tb_pch/math_types.h"
 #include "core_view/view.h"
-#include "player_control/player_control.h"
+#include "render_models/player_calls.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"

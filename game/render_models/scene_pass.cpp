@@ -6,20 +6,20 @@
 #include "render_models/effect_draws.h"
 #include "tb_pch/math_types.h"
 #include "core_view/view.h"
-#include "front_end_menus/front_end_menus.h"
+#include "render_models/front_end_lobby_calls.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "players/modifier_records.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
-#include "player_control/player_control.h"
-#include "player_support/player_support.h"
+#include "render_models/player_calls.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
 #include "render_draw/render_draw.h"
 #include "render_models/render_models.h"
 #include "render_models/room_pass_calls.h"
 #include "game_state.h"
+#include "tb_pch/slot_named.h"
 
 namespace {
 
@@ -67,8 +67,11 @@ void first_player_passes(PPCContext& ctx, uint8_t* base, uint32_t player, bool k
   call(ctx, base, slots::BuildThingDrawList);
   call(ctx, base, slots::AimAssistStep);
   call(ctx, base, slots::HandFireSteps);
-  if (CallGuest(ctx, base, slots::GetCurrentPlayerWord468, {}) != 0) call(ctx, base, slots::ObjectPassStep);
-  if (CallGuest(ctx, base, slots::GetCurrentPlayerWord472, {}) != 0) {
+  // The player record's accessors stand with the players, above the model pass.
+  static const rex::GuestFunctionSlot& word468 = SlotNamed("GetCurrentPlayerWord468");
+  static const rex::GuestFunctionSlot& word472 = SlotNamed("GetCurrentPlayerWord472");
+  if (CallGuest(ctx, base, word468, {}) != 0) call(ctx, base, slots::ObjectPassStep);
+  if (CallGuest(ctx, base, word472, {}) != 0) {
     call(ctx, base, slots::HandIdleState9Step, {0});
     call(ctx, base, slots::HandIdleState9Step, {1});
   }

@@ -9,6 +9,7 @@
 #include "render_device/render_device.h"
 #include "render_text/render_text.h"
 #include "render_text/text_chain_handles.h"
+#include "text_engine/text_engine.h"
 
 namespace {
 

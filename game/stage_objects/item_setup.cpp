@@ -9,7 +9,7 @@
 #include "players/modifier_records.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
-#include "player_control/player_control.h"
+#include "stage_objects/player_calls.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"

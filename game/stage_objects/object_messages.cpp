@@ -1,7 +1,7 @@
 // The one-line message naming what the player has taken, and the unit word of
 // an ammunition line, from the text bank.
 #include "render_text/text_bank.h"
-#include "player_support/player_support.h"
+#include "stage_objects/player_calls.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/text16.h"
 #include "stage_objects/setup_records.h"

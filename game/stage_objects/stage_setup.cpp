@@ -21,7 +21,7 @@
 #include "render_text/text_bank.h"
 #include "game_pools/pools.h"
 #include "stage_objects/network_calls.h"
-#include "player_control/player_control.h"
+#include "stage_objects/player_calls.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"

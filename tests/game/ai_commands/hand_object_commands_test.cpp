@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "player_hands/player_hands.h"
 #include "world_records/world_records.h"
 #include "ai_bench.h"
 #include "ai_commands/view_mission_globals.h"

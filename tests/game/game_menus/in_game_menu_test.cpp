@@ -5,6 +5,7 @@
 
 #include "game_items/hands.h"
 #include "game_hooks/game_hooks.h"
+#include "player_hands/player_hands.h"
 #include "stage_words/stage_words.h"
 #include "game_menus/in_game_menu_port_hooks.h"
 #include "game_menus/menu_hooks.h"

@@ -5,6 +5,7 @@
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
+#include "game_menus/front_end_lobby_calls.h"
 #include "stage_words/stage_words.h"
 #include "players/item_lists.h"
 #include "players/present_players.h"

@@ -7,6 +7,7 @@
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "game_items/items.h"
+#include "player_hands/player_hands.h"
 #include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
 #include "game_pads/pads.h"

@@ -1,4 +1,5 @@
 #include "players/option_bits.h"
+#include "player_hands/player_hands.h"
 #include "players/present_players.h"
 #include "player_control/pad_control.h"
 

@@ -20,6 +20,7 @@
 #include "net_transport/net_transport.h"
 #include "player_control/inventory.h"
 #include "player_hands/player_hands.h"
+#include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "support/hand_block_builder.h"

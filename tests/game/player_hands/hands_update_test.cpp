@@ -3,6 +3,7 @@
 
 #include "hands_bench.h"
 #include "game_state.h"
+#include "player_hands/player_hands.h"
 
 namespace tb::test {
 namespace {

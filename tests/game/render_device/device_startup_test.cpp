@@ -9,6 +9,7 @@
 #include "render_front/render_front.h"
 #include "support/call_log.h"
 #include "support/d3d_fixture.h"
+#include "text_engine/text_engine.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "game_resource_startup/resource_startup.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
+#include "text_engine/text_engine.h"
 
 namespace {
 

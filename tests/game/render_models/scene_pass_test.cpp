@@ -18,6 +18,7 @@
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
 #include "render_draw/render_draw.h"
+#include "render_models/front_end_lobby_calls.h"
 #include "render_models/render_models.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"

@@ -11,6 +11,7 @@
 #include "render_device/render_device.h"
 #include "render_text/render_text.h"
 #include "support/guest_bench.h"
+#include "text_engine/text_engine.h"
 
 namespace tb::test {
 

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "game/render_text/text_bench.h"
+#include "text_engine/text_engine.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "console_d3d/console_d3d.h"
 #include "game_pools/pools.h"
 #include "text_engine_bench.h"
+#include "text_engine/text_engine.h"
 
 namespace tb::test {
 namespace {

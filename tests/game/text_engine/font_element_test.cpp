@@ -7,6 +7,7 @@
 #include "render_front/render_front.h"
 #include "render_text/render_text.h"
 #include "text_engine_bench.h"
+#include "text_engine/text_engine.h"
 
 namespace tb::test {
 namespace {

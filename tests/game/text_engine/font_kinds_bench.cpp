@@ -1,5 +1,6 @@
 #include "font_kinds_bench.h"
 #include "image_constants.h"
+#include "text_engine/text_engine.h"
 
 namespace tb::test {
 

@@ -4,6 +4,7 @@
 #include "consolelib/d3d/device_record.h"
 #include "support/test_fonts.h"
 #include "text_engine_bench.h"
+#include "text_engine/text_engine.h"
 
 TB_DECLARE_GUEST(TestTextKindSpace, 0x0000D300)
 TB_DECLARE_GUEST(TestTextKindScale, 0x0000D310)

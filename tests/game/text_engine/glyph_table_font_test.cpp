@@ -5,6 +5,7 @@
 #include <array>
 
 #include "font_kinds_bench.h"
+#include "text_engine/text_engine.h"
 
 namespace tb::test {
 namespace {

@@ -1,6 +1,7 @@
 // Inline tags: the table, the parser, the sixteen handlers in measure and in
 // draw mode, and tags inside laid-out and drawn texts.
 #include "text_engine_bench.h"
+#include "text_engine/text_engine.h"
 
 namespace tb::test {
 namespace {

@@ -1,6 +1,7 @@
 #include "tb_pch/math_types.h"
 #include "text_engine_bench.h"
 #include "image_constants.h"
+#include "text_engine/text_engine.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,7 @@
 // Text layout: word wrap, newlines, justification, alignment, the records'
 // growth, and the line-break rules with their CJK and Hangul cases.
 #include "text_engine_bench.h"
+#include "text_engine/text_engine.h"
 
 namespace tb::test {
 namespace {

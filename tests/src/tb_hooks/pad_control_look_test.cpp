@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "player_hands/player_hands.h"
 #include "stage_words/stage_words.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"

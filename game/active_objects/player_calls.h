@@ -1,0 +1,44 @@
+#pragma once
+// Routines of the player's folders that the objects and the folders above
+// them call, declared here, in the lowest folder that calls them: the shots'
+// spread and firing effect, the item statistics and the aim help of the
+// player support (player_support/); the item tests, the body's frame step and
+// extent, the view matrices, the timed explosions and the hit at an angle of
+// the player's control (player_control/).
+#include "tb_pch.h"
+
+// (origin out, direction out, hand): zero origin and the unit view-space
+// direction of a shot, spread around the screen aim point.
+TB_DECLARE_GUEST(ShotEffectTransform, 0x820A49A0)
+// (hand): the firing effect of item 32.
+TB_DECLARE_GUEST(HandFireEffectStep, 0x820A8B20)
+// (item, counter): one hit of the item in the mission statistics.
+TB_DECLARE_GUEST(BumpItemStatistic, 0x820A6610)
+// (target position or 0, f1 value): the aim help's vertical and horizontal
+// targets, a new one taken only once the last was held 30 ticks.
+TB_DECLARE_GUEST(AimTargetVertical, 0)
+TB_DECLARE_GUEST(AimTargetHorizontal, 0)
+// () -> f1 the pitch in radians.
+TB_DECLARE_GUEST(CurrentPlayerPitchRadians, 0x820B3D08)
+// () -> the current player's word +4376.
+TB_DECLARE_GUEST(GetCurrentPlayerWord4376, 0x820A4238)
+
+// The player's control.
+// -> non-zero when the current player, alive, has item 88
+TB_DECLARE_GUEST(PlayerHasItem88Free, 0x820C15A8)
+// -> 1 when the current player has item 19
+TB_DECLARE_GUEST(PlayerHasItem19, 0x820C1600)
+// (body position) -> result code of the world walk.
+TB_DECLARE_GUEST(PlayerBodyFrameUpdate, 0x820B4D48)
+// (body position, out a, out b, out c): the size values of the player whose
+// body it is, in the form of the characters' extent: radius, height above
+// the base less the base, the base.
+TB_DECLARE_GUEST(PlayerSlotsRoomTest, 0)
+// (eye, direction, up): every view matrix of the current player.
+TB_DECLARE_GUEST(ViewMatrixBuild, 0x820BE148)
+// (delay ticks): arms the explosions around the player.
+TB_DECLARE_GUEST(StartTimedPlayerEffect, 0x820B5808)
+// (f1 damage, f2 the angle the hit comes from, r5 player index or -1, r6
+// armour first): the hit with the angle's sine and cosine as its direction;
+// built as PlayerTakeHitAtAngle before its address was known.
+TB_DECLARE_GUEST(PlayerTakeHitChecked, 0x820BF428)

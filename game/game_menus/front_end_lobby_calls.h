@@ -1,0 +1,12 @@
+#pragma once
+// Routines of the front end's lobby (front_end_lobby/) that the menus and the
+// folders above them call, declared here, in the lowest folder that calls
+// them: the match's player count and the primary profile's settings.
+#include "tb_pch.h"
+
+// -> players of the match (1 outside a network game)
+TB_DECLARE_GUEST(GetMatchPlayerCount, 0x820F6290)
+// (): the primary profile's volumes and control layout applied; (): saved
+// when they changed.
+TB_DECLARE_GUEST(ApplyPrimaryPlayerSettings, 0x82108E80)
+TB_DECLARE_GUEST(SavePrimaryPlayerSettings, 0x82108EA8)

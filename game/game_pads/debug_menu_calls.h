@@ -1,0 +1,8 @@
+#pragma once
+// The debug menu's open test (debug_menu/), which hides pad presses from the
+// game while the menu is open, declared here, in the lowest folder that calls
+// it.
+#include "tb_pch.h"
+
+// () -> the open byte.
+TB_DECLARE_GUEST(DebugMenuIsOpen, 0x82091FB8)

@@ -1,0 +1,38 @@
+#pragma once
+// Routines of the player's folders that the stage objects and the folders
+// above them call, declared here, in the lowest folder that calls them: the
+// ammunition pool, the on-screen messages and HUD text of the player support
+// (player_support/); the item assets and the hit on the player of the
+// player's control (player_control/).
+#include "tb_pch.h"
+
+// (item) -> non-zero when the item takes ammo.
+TB_DECLARE_GUEST(ItemAmmoType, 0x820A55E0)
+// (type) -> the pool count; (type) -> the type's capacity; (item) -> the
+// capacity of the item's type; (item) -> the pool count of the item's type.
+TB_DECLARE_GUEST(GetAmmoCount, 0x820A5590)
+TB_DECLARE_GUEST(AmmoTypeAmount, 0x820A55A8)
+TB_DECLARE_GUEST(ItemAmmoCapacity, 0x820A5670)
+TB_DECLARE_GUEST(GetAmmoCountForItem, 0x820A5620)
+// (type, amount): the pool set to the amount, capped; the hand-held supply
+// of hand 0's item goes into its loaded rounds.
+TB_DECLARE_GUEST(GivePlayerAmmo, 0x820AA8E8)
+
+// (text): the text queued in the second font; (text, font): queued as the
+// next on-screen message, or as the current player's own with several players.
+TB_DECLARE_GUEST(ShowOnScreenMessage, 0x820B4260)  // also known as ControllerBindingWord, ShowHudMessage, ShowPlayerMessage
+TB_DECLARE_GUEST(QueueOnScreenMessage, 0x820B4150)
+// (text, x, horizontal mode, y, vertical mode, style): modes 0 end at the
+// anchor, 1 begin there, 2 centre on it; style 0 is the menu colour.
+TB_DECLARE_GUEST(HudTextLine, 0x820A5828)
+// (value, x, horizontal mode, y, vertical mode, style): the value as text.
+TB_DECLARE_GUEST(HudNumberText, 0x820A59B8)
+// () -> 1 when the front end's split layout word is 3 or 1, else 0.
+TB_DECLARE_GUEST(GameSetupValueIsThreeOrOne, 0x820B30A8)
+
+// The player's control.
+// (item kind) -> 1 when the item's asset was loaded now.
+TB_DECLARE_GUEST(EnsureItemAssetLoaded, 0x820BFE00)
+// (f1 damage, f2 direction x, f3 direction z, r6 attacker's player index,
+// r7 1): a hit on the current player.
+TB_DECLARE_GUEST(PlayerTakeHit, 0x820BED38)
