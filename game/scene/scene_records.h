@@ -112,6 +112,35 @@ inline constexpr uint32_t kJointSetRecords = 52;   // 52 bytes each
 inline constexpr uint32_t kJointRecordSize = 52;
 inline constexpr uint32_t kJointPivot = 12;
 
+struct ModelHeader {
+  uint8_t unused0[12];
+  char type_name[124];             // +12
+  be<uint32_t> factor_register;    // +136
+  be<uint32_t> colour_register;    // +140
+  be<uint32_t> wvp_register;       // +144
+  uint8_t unused148[88];
+  be<uint32_t> draw_list;          // +236
+  uint8_t unused240[12];
+  be<uint32_t> device_objects;     // +252
+  uint8_t unused256[4];
+  be<uint32_t> joint_set;          // +260
+};
+static_assert(offsetof(ModelHeader, type_name) == kHeaderTypeName &&
+              offsetof(ModelHeader, factor_register) == kHeaderFactorRegister &&
+              offsetof(ModelHeader, colour_register) == kHeaderColourRegister &&
+              offsetof(ModelHeader, wvp_register) == kHeaderWvpRegister &&
+              offsetof(ModelHeader, draw_list) == kHeaderDrawList &&
+              offsetof(ModelHeader, device_objects) == kHeaderDeviceObjects &&
+              offsetof(ModelHeader, joint_set) == kHeaderJointSet);
+
+struct JointSet {
+  uint8_t unused0[26];
+  be<uint16_t> count;    // +26
+  uint8_t unused28[24];
+  be<uint32_t> records;  // +52, kJointRecordSize bytes each
+};
+static_assert(offsetof(JointSet, count) == kJointSetCount && offsetof(JointSet, records) == kJointSetRecords);
+
 // Parts.
 inline constexpr uint32_t kPartRecordSize = 80;
 inline constexpr uint32_t kPartName = 4, kPartBit = 8, kPartStartsHidden = 76;
@@ -148,6 +177,155 @@ inline constexpr uint32_t kDrawMaskQueries = 0x8000;
 inline constexpr uint32_t kStreamObjectBuffer = 32, kStreamObjectStride = 44;
 inline constexpr uint32_t kIndexObjectBuffer = 32, kIndexObjectCount = 40,
                           kIndexObjectPrimitive = 48;
+
+struct QueryRecord {
+  be<uint32_t> query;
+  be<uint32_t> state;  // +4: kQueryReady, kQueryBegun, kQueryEnded
+  uint8_t unused8[8];
+  be<uint32_t> depth;  // +16, the transformed point's depth word
+};
+static_assert(offsetof(QueryRecord, depth) == 16 && sizeof(QueryRecord) == kQueryRecordSize);
+
+struct StreamObject {
+  uint8_t unused0[32];
+  be<uint32_t> buffer;  // +32
+  uint8_t unused36[8];
+  be<uint32_t> stride;  // +44
+};
+static_assert(offsetof(StreamObject, buffer) == kStreamObjectBuffer &&
+              offsetof(StreamObject, stride) == kStreamObjectStride);
+
+struct IndexObject {
+  uint8_t unused0[32];
+  be<uint32_t> buffer;     // +32
+  uint8_t unused36[4];
+  be<uint32_t> count;      // +40
+  uint8_t unused44[4];
+  be<uint32_t> primitive;  // +48
+};
+static_assert(offsetof(IndexObject, buffer) == kIndexObjectBuffer && offsetof(IndexObject, count) == kIndexObjectCount &&
+              offsetof(IndexObject, primitive) == kIndexObjectPrimitive);
+
+// A stream record of a draw list.
+struct StreamRecord {
+  be<uint32_t> stride;
+  be<uint32_t> buffer;  // +4
+  uint8_t unused8[8];
+};
+static_assert(sizeof(StreamRecord) == 16);
+
+// Draw-list commands. Each starts with its length and opcode; the operands
+// that follow are laid out per opcode.
+struct DrawCommand {
+  be<uint16_t> length;  // +0, bytes to the next command
+  uint8_t op;           // +2
+  uint8_t unused3;
+  be<uint32_t> word4;   // +4
+  be<uint32_t> word8;   // +8
+  be<uint32_t> word12;  // +12
+  be<uint32_t> word16;  // +16
+};
+static_assert(offsetof(DrawCommand, op) == 2 && offsetof(DrawCommand, word16) == 16);
+
+// The indexed draws (1, 43, 48, 49): primitive type, index count, index
+// buffer; 43: the passes that tessellate, one bit each; 48, 49: the bit
+// that enables the draw.
+struct IndexedDrawCommand {
+  uint8_t head[4];
+  be<uint32_t> type;     // +4
+  be<uint32_t> count;    // +8
+  be<uint32_t> indices;  // +12
+  be<uint32_t> bit;      // +16
+};
+static_assert(offsetof(IndexedDrawCommand, bit) == 16);
+
+// Stream records chosen by index bytes (10, 46; 46 then binds a vertex
+// declaration and shader).
+struct StreamRecordsCommand {
+  uint8_t head[4];
+  be<uint32_t> indexes;     // +4, one byte per stream
+  be<uint32_t> records;     // +8, StreamRecords
+  be<uint16_t> count;       // +12
+  uint8_t unused14[2];
+  be<uint32_t> declaration;  // +16
+  be<uint32_t> shader;       // +20
+};
+static_assert(offsetof(StreamRecordsCommand, count) == 12 && offsetof(StreamRecordsCommand, shader) == 20);
+
+// The state commands (2 .. 15, 42, 44, 45, 51, 53).
+struct StateCommand {
+  be<uint16_t> length;  // +0
+  uint8_t op;           // +2
+  uint8_t unused3;
+  union {
+    be<uint32_t> word4;  // +4
+    struct {
+      be<uint16_t> block, sampler;
+    } sampler_block;  // op 15
+  };
+  union {
+    be<uint32_t> word8;  // +8
+    struct {
+      be<uint16_t> first, count;
+    } registers;  // constant uploads; 45: the two texture counts
+  };
+  be<uint16_t> sampler;  // +12
+  uint8_t unused14[2];
+};
+static_assert(offsetof(StateCommand, sampler_block) == 4 && offsetof(StateCommand, registers) == 8 &&
+              offsetof(StateCommand, sampler) == 12 && sizeof(StateCommand) == 16);
+
+// One texture of a texture-set command (45), from +12.
+struct TextureSetEntry {
+  be<uint32_t> index;
+  be<uint16_t> sampler;  // +4
+  be<uint16_t> block;    // +6
+};
+static_assert(sizeof(TextureSetEntry) == 8);
+
+// 33: a node transform, from the block's record or the command's own matrix.
+struct NodeTransformCommand {
+  uint8_t head[4];
+  be<uint32_t> record_offset;  // +4, inside the block
+  be<uint32_t> skinned;        // +8
+  uint8_t accumulate;          // +12
+  uint8_t unused13[3];
+  be<float> matrix[16];        // +16
+};
+static_assert(offsetof(NodeTransformCommand, accumulate) == 12 && offsetof(NodeTransformCommand, matrix) == 16);
+// The block's record of a node transform: its matrix, then a flag byte.
+struct NodeTransformRecord {
+  be<float> matrix[16];
+  uint8_t flags;  // +64, bit 0: the record's matrix holds
+};
+static_assert(offsetof(NodeTransformRecord, flags) == 64);
+
+// 19: the skin palette upload.
+struct PaletteCommand {
+  uint8_t head[4];
+  be<uint32_t> map;    // +4, one byte per register triple
+  be<uint16_t> count;  // +8
+  uint8_t once;        // +10, non-zero: skip when uploaded already
+};
+static_assert(offsetof(PaletteCommand, count) == 8 && offsetof(PaletteCommand, once) == 10);
+
+// 11, 47, 55: the morph stream bindings.
+struct MorphCommand {
+  uint8_t head[4];
+  be<uint32_t> target_map;      // +4
+  be<uint32_t> records;         // +8
+  be<uint32_t> stream_map;      // +12
+  be<uint32_t> slot_map;        // +16
+  be<uint32_t> weights;         // +20, inside the block
+  be<uint16_t> streams;         // +24
+  be<uint16_t> chosen;          // +26, the targets to choose
+  be<uint16_t> targets;         // +28
+  be<uint16_t> register_first;  // +30
+  be<uint32_t> declaration;     // +32
+  be<uint32_t> shader;          // +36
+};
+static_assert(offsetof(MorphCommand, streams) == 24 && offsetof(MorphCommand, register_first) == 30 &&
+              offsetof(MorphCommand, shader) == 36);
 
 // Draw-list opcodes the binding and the interpreter single out.
 inline constexpr uint8_t kOpEnd = 29;
@@ -201,6 +379,86 @@ inline constexpr uint32_t kEntryM1 = 0, kEntryM2 = 64, kEntryPalette = 128;
 inline constexpr uint32_t kNoRegister = 0xFFFF;
 inline constexpr uint32_t kDrawVariantNormal = 100;
 
+// One entry of the context's transform stack.
+struct TransformEntry {
+  be<float> m1[16];      // +0
+  be<float> m2[16];      // +64
+  be<uint32_t> palette;  // +128
+  uint8_t unused132[12];
+};
+static_assert(offsetof(TransformEntry, m2) == kEntryM2 && offsetof(TransformEntry, palette) == kEntryPalette &&
+              sizeof(TransformEntry) == kTransformEntrySize);
+
+struct DrawContext {
+  be<uint32_t> device;
+  be<uint32_t> sampler_blocks;
+  be<uint32_t> dynamic_textures;
+  be<uint32_t> sampler_cache[20];  // the sampler block last applied per sampler
+  be<uint32_t> texture_records;
+  be<uint32_t> word96;
+  uint8_t unused100[12];
+  be<float> pre_matrix[16];
+  be<float> model_matrix[16];
+  be<float> view_projection[16];
+  be<uint32_t> bone_matrices;
+  be<uint32_t> joints;
+  be<uint32_t> joint_count;
+  be<uint32_t> skin_list;
+  be<uint32_t> skin_count;
+  be<uint32_t> palette_map;
+  be<uint32_t> palette_map_count;
+  be<uint32_t> view_projection_register;
+  be<uint32_t> world_register;
+  be<uint32_t> palette_register;
+  uint8_t unused344[24];
+  be<uint32_t> pass_index;
+  uint8_t unused372[4];
+  be<uint32_t> palette_uploaded;
+  be<uint32_t> spare_set;
+  be<uint32_t> enabled_set;
+  be<uint32_t> wvp_register;
+  be<uint32_t> draw_variant;
+  uint8_t unused396[4];
+  TransformEntry transform_stack[kTransformStackDepthLimit];
+  be<uint32_t> stack_depth;
+  be<uint32_t> palette_buffer;
+  be<uint32_t> palette_word;
+  be<uint32_t> model_block;
+};
+#define TB_DRAW_CONTEXT_FIELD(field, offset) static_assert(offsetof(DrawContext, field) == (offset), #field);
+TB_DRAW_CONTEXT_FIELD(device, kCtxDevice)
+TB_DRAW_CONTEXT_FIELD(sampler_blocks, kCtxSamplerBlocks)
+TB_DRAW_CONTEXT_FIELD(dynamic_textures, kCtxDynamicTextures)
+TB_DRAW_CONTEXT_FIELD(sampler_cache, kCtxSamplerCache)
+TB_DRAW_CONTEXT_FIELD(texture_records, kCtxTextureRecords)
+TB_DRAW_CONTEXT_FIELD(word96, kCtxWord96)
+TB_DRAW_CONTEXT_FIELD(pre_matrix, kCtxPreMatrix)
+TB_DRAW_CONTEXT_FIELD(model_matrix, kCtxModelMatrix)
+TB_DRAW_CONTEXT_FIELD(view_projection, kCtxViewProjection)
+TB_DRAW_CONTEXT_FIELD(bone_matrices, kCtxBoneMatrices)
+TB_DRAW_CONTEXT_FIELD(joints, kCtxJoints)
+TB_DRAW_CONTEXT_FIELD(joint_count, kCtxJointCount)
+TB_DRAW_CONTEXT_FIELD(skin_list, kCtxSkinList)
+TB_DRAW_CONTEXT_FIELD(skin_count, kCtxSkinCount)
+TB_DRAW_CONTEXT_FIELD(palette_map, kCtxPaletteMap)
+TB_DRAW_CONTEXT_FIELD(palette_map_count, kCtxPaletteMapCount)
+TB_DRAW_CONTEXT_FIELD(view_projection_register, kCtxViewProjectionRegister)
+TB_DRAW_CONTEXT_FIELD(world_register, kCtxWorldRegister)
+TB_DRAW_CONTEXT_FIELD(palette_register, kCtxPaletteRegister)
+TB_DRAW_CONTEXT_FIELD(pass_index, kCtxPassIndex)
+TB_DRAW_CONTEXT_FIELD(palette_uploaded, kCtxPaletteUploaded)
+TB_DRAW_CONTEXT_FIELD(spare_set, kCtxSpareSet)
+TB_DRAW_CONTEXT_FIELD(enabled_set, kCtxEnabledSet)
+TB_DRAW_CONTEXT_FIELD(wvp_register, kCtxWvpRegister)
+TB_DRAW_CONTEXT_FIELD(draw_variant, kCtxDrawVariant)
+TB_DRAW_CONTEXT_FIELD(transform_stack, kCtxTransformStack)
+TB_DRAW_CONTEXT_FIELD(stack_depth, kCtxStackDepth)
+TB_DRAW_CONTEXT_FIELD(palette_buffer, kCtxPaletteBuffer)
+TB_DRAW_CONTEXT_FIELD(palette_word, kCtxPaletteWord)
+TB_DRAW_CONTEXT_FIELD(model_block, kCtxModelBlock)
+#undef TB_DRAW_CONTEXT_FIELD
+static_assert(sizeof(DrawContext) == kDrawContextSize);
+
 // The device record's words that the scene layer writes directly; the
 // console library's stand-in takes the same offsets from device_words.h.
 inline constexpr uint32_t kDeviceVertexPending = device_words::kVertexPending;
@@ -243,6 +501,80 @@ inline constexpr uint32_t kMissingTexel = 0xFFFF00FF;
 // Texture records.
 inline constexpr uint32_t kTextureKind = 28, kTextureObject = 52;
 inline constexpr uint32_t kTextureKindFrames = 4, kTextureKindNone = 6;
+struct TextureRecord {
+  uint8_t unused0[28];
+  be<uint32_t> kind;    // +28
+  uint8_t unused32[20];
+  be<uint32_t> object;  // +52, for kind 4 a table of one texture per frame
+};
+static_assert(offsetof(TextureRecord, kind) == kTextureKind && offsetof(TextureRecord, object) == kTextureObject);
+
+// --- materials ---
+struct SamplerBlock {
+  be<uint32_t> entries;  // 8 bytes each: state identifier, value
+  be<uint32_t> count;
+};
+static_assert(sizeof(SamplerBlock) == 8);
+
+// One pass of a material.
+struct MaterialPass {
+  be<uint32_t> shader;         // its blend mode word first
+  be<uint32_t> stage;          // a MaterialStage
+  be<uint32_t> unused8;
+  be<uint32_t> vertex_shader;  // +12
+};
+static_assert(sizeof(MaterialPass) == 16);
+
+struct MaterialRecord {
+  uint8_t unused0[36];
+  be<uint32_t> passes;          // +36, MaterialPasses
+  be<uint32_t> texture_table;   // +40
+  be<uint32_t> word44;          // +44, non-zero: the own table is used
+};
+static_assert(offsetof(MaterialRecord, passes) == 36 && offsetof(MaterialRecord, word44) == 44);
+
+struct MaterialShader {
+  be<uint32_t> blend_mode;
+  uint8_t unused4[8];
+  be<uint32_t> pixel_shader;  // +12
+};
+static_assert(offsetof(MaterialShader, pixel_shader) == 12);
+
+struct MaterialStage {
+  be<uint32_t> constants;  // PixelConstantEntries
+  be<uint32_t> samplers;   // SamplerStages
+  be<uint16_t> constant_count;  // +8
+  be<uint16_t> sampler_count;   // +10
+};
+static_assert(sizeof(MaterialStage) == 12);
+
+struct PixelConstantEntry {
+  be<uint32_t> value[4];
+  be<uint32_t> reg;  // +16
+};
+static_assert(sizeof(PixelConstantEntry) == 20);
+
+struct SamplerStage {
+  be<uint32_t> texture_index;  // 0xFFFF and above: a dynamic texture
+  uint8_t unused4[8];
+  be<uint32_t> lod_bias;       // +12
+  uint8_t unused16[10];
+  uint8_t address_u, address_v, address_w;  // +26
+  uint8_t unused29;
+  uint8_t filter;              // +30
+  uint8_t mip_filter;          // +31
+  uint8_t max_anisotropy;      // +32
+  uint8_t unused33[3];
+};
+static_assert(offsetof(SamplerStage, address_u) == 26 && offsetof(SamplerStage, filter) == 30 &&
+              offsetof(SamplerStage, max_anisotropy) == 32 && sizeof(SamplerStage) == 36);
+
+// The result of a texture lock.
+struct LockedRect {
+  be<uint32_t> pitch;
+  be<uint32_t> bits;
+};
+static_assert(sizeof(LockedRect) == 8);
 
 // The group-mask bits of `count` constant registers from `first`: one bit
 // per group of four, the most significant for registers 0 to 3.
