@@ -122,7 +122,7 @@ TB_GUEST_FUNCTION(DrawIndexedMaybeTessellated) {
 
 TB_GUEST_FUNCTION(BeginOcclusionQuery) {
   const uint32_t at = ctx.r3.u32;
-  const auto q = ReadRecord<QueryRecord>(base, at);
+  const auto q = ReadRecord<OcclusionQuery>(base, at);
   if (q.state != kQueryReady) return;
   CallGuest(ctx, base, slots::D3DQuery_Issue, {q.query, 2});
   Store32(base, at + 4, kQueryBegun);
@@ -130,7 +130,7 @@ TB_GUEST_FUNCTION(BeginOcclusionQuery) {
 
 TB_GUEST_FUNCTION(EndOcclusionQuery) {
   const uint32_t at = ctx.r3.u32;
-  const auto q = ReadRecord<QueryRecord>(base, at);
+  const auto q = ReadRecord<OcclusionQuery>(base, at);
   if (q.state != kQueryBegun) return;
   CallGuest(ctx, base, slots::D3DQuery_Issue, {q.query, 1});
   Store32(base, at + 4, kQueryEnded);

@@ -178,13 +178,13 @@ inline constexpr uint32_t kStreamObjectBuffer = 32, kStreamObjectStride = 44;
 inline constexpr uint32_t kIndexObjectBuffer = 32, kIndexObjectCount = 40,
                           kIndexObjectPrimitive = 48;
 
-struct QueryRecord {
+struct OcclusionQuery {
   be<uint32_t> query;
   be<uint32_t> state;  // +4: kQueryReady, kQueryBegun, kQueryEnded
   uint8_t unused8[8];
   be<uint32_t> depth;  // +16, the transformed point's depth word
 };
-static_assert(offsetof(QueryRecord, depth) == 16 && sizeof(QueryRecord) == kQueryRecordSize);
+static_assert(offsetof(OcclusionQuery, depth) == 16 && sizeof(OcclusionQuery) == kQueryRecordSize);
 
 struct StreamObject {
   uint8_t unused0[32];
