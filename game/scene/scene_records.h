@@ -24,6 +24,43 @@ inline constexpr uint32_t kResourceGroupCount = 320;
 inline constexpr uint32_t kResourceGroups = 324;
 inline constexpr uint32_t kResourceHeaderSize = 328;
 
+struct ModelResourceHeader {
+  uint8_t unused0[28];
+  be<uint32_t> texture_count;    // +28
+  uint8_t unused32[8];
+  be<uint32_t> part_table;       // +40, a PartTable
+  uint8_t unused44[4];
+  be<uint32_t> part_set_bytes;   // +48
+  uint8_t unused52[64];
+  be<uint32_t> instance_area;    // +116, an InstanceDescriptor
+  be<uint32_t> spare_set_bytes;  // +120
+  be<uint32_t> texture_words;    // +124
+  uint8_t unused128[112];
+  be<uint32_t> section_table;    // +240, a SectionTable
+  be<uint32_t> material_words;   // +244
+  be<uint32_t> material_count;   // +248
+  uint8_t unused252[4];
+  be<uint32_t> device_objects;   // +256, a DeviceObjectList
+  uint8_t unused260[60];
+  be<uint32_t> group_count;      // +320
+  be<uint32_t> groups;           // +324, PartGroups
+};
+#define TB_RESOURCE_FIELD(field, offset) static_assert(offsetof(ModelResourceHeader, field) == (offset), #field);
+TB_RESOURCE_FIELD(texture_count, kResourceTextureCount)
+TB_RESOURCE_FIELD(part_table, kResourcePartTable)
+TB_RESOURCE_FIELD(part_set_bytes, kResourcePartSetBytes)
+TB_RESOURCE_FIELD(instance_area, kResourceInstanceArea)
+TB_RESOURCE_FIELD(spare_set_bytes, kResourceSpareSetBytes)
+TB_RESOURCE_FIELD(texture_words, kResourceTextureWords)
+TB_RESOURCE_FIELD(section_table, kResourceSectionTable)
+TB_RESOURCE_FIELD(material_words, kResourceMaterialWords)
+TB_RESOURCE_FIELD(material_count, kResourceMaterialCount)
+TB_RESOURCE_FIELD(device_objects, kResourceDeviceObjects)
+TB_RESOURCE_FIELD(group_count, kResourceGroupCount)
+TB_RESOURCE_FIELD(groups, kResourceGroups)
+#undef TB_RESOURCE_FIELD
+static_assert(sizeof(ModelResourceHeader) == kResourceHeaderSize);
+
 struct SectionTable {
   be<uint32_t> entries;  // 8 bytes each: descriptor, name
   be<uint32_t> entry_count;
@@ -146,6 +183,34 @@ inline constexpr uint32_t kPartRecordSize = 80;
 inline constexpr uint32_t kPartName = 4, kPartBit = 8, kPartStartsHidden = 76;
 inline constexpr uint32_t kGroupRecordSize = 20;
 inline constexpr uint32_t kMemberListSize = 12;
+
+struct PartTable {
+  be<uint32_t> count;
+  be<uint32_t> records;  // +4, PartRecords
+};
+struct PartRecord {
+  uint8_t unused0[4];
+  be<uint32_t> name;       // +4
+  be<uint32_t> bit;        // +8, in the block's bit sets
+  uint8_t unused12[64];
+  uint8_t starts_hidden;   // +76
+  uint8_t unused77[3];
+};
+static_assert(offsetof(PartRecord, name) == kPartName && offsetof(PartRecord, bit) == kPartBit &&
+              offsetof(PartRecord, starts_hidden) == kPartStartsHidden && sizeof(PartRecord) == kPartRecordSize);
+// A part group: its member lists but one (k - 1 of them).
+struct PartGroup {
+  be<uint32_t> lists_plus_one;
+  be<uint32_t> lists;  // +4, PartMemberLists
+  uint8_t unused8[12];
+};
+static_assert(sizeof(PartGroup) == kGroupRecordSize);
+struct PartMemberList {
+  be<uint32_t> unused0;
+  be<uint32_t> count;  // +4
+  be<uint32_t> parts;  // +8, PartRecord pointers
+};
+static_assert(sizeof(PartMemberList) == kMemberListSize);
 
 // --- draw lists ---
 struct DrawListRecord {
@@ -605,6 +670,121 @@ inline constexpr uint32_t kOctreeStateBytes = 0x830C8250;
 inline constexpr uint32_t kOctreeNodeSize = 44;
 inline constexpr uint32_t kStaticDescriptor = 0x830C8638;
 inline constexpr uint32_t kStaticDescriptorData = 0x8206A930;
+
+// The descriptor of a model's instance area, of a group (kind 0) or of one
+// object (kind 1); a plain one carries kImagePlainAreaName at +11.
+struct InstanceDescriptor {
+  uint8_t unused0[11];
+  char name[17];               // +11
+  be<uint32_t> kind;           // +28
+  be<uint32_t> header;         // +32, plain: the header size; else its template
+  be<uint32_t> item;           // +36, plain: the item size; else its template
+  be<uint32_t> item_count;     // +40
+  uint8_t unused44[8];
+  be<uint32_t> links;          // +52, InstanceLinks
+  be<uint16_t> link_count;     // +56
+  uint8_t unused58[2];
+  be<uint16_t> matrix_count;   // +60
+  uint8_t unused62[2];
+  be<uint32_t> members;        // +64, InstanceMembers
+  be<uint16_t> member_count;   // +68
+  uint8_t unused70[10];
+  be<uint32_t> word80;         // +80, the item state's first word
+  be<uint32_t> word84;         // +84, the header state's word +144
+  be<uint32_t> tail_bytes;     // +88
+  uint8_t unused92[4];
+  be<uint32_t> state_bytes;    // +96
+  be<uint32_t> header_state;   // +100, the header state's offset
+  be<uint32_t> item_state;     // +104, the item state's offset
+};
+static_assert(offsetof(InstanceDescriptor, kind) == 28 && offsetof(InstanceDescriptor, links) == 52 &&
+              offsetof(InstanceDescriptor, matrix_count) == 60 && offsetof(InstanceDescriptor, members) == 64 &&
+              offsetof(InstanceDescriptor, word80) == 80 && offsetof(InstanceDescriptor, item_state) == 104);
+
+// An object's descriptor: the group's head, read with its own words.
+struct ObjectDescriptor {
+  uint8_t unused0[52];
+  be<uint32_t> octree_nodes;   // +52
+  uint8_t unused56[12];
+  be<uint32_t> shape;          // +68, the shape record
+  uint8_t unused72[8];
+  be<uint32_t> header_state;   // +80
+  be<uint32_t> item_state;     // +84
+};
+static_assert(offsetof(ObjectDescriptor, octree_nodes) == 52 && offsetof(ObjectDescriptor, shape) == 68 &&
+              offsetof(ObjectDescriptor, item_state) == 84);
+
+// A group's member and the link between two members.
+struct InstanceMember {
+  uint8_t unused0[64];
+  be<uint32_t> object;        // +64, its ObjectDescriptor
+  uint8_t unused68[12];
+  be<uint32_t> header_state;  // +80
+};
+static_assert(offsetof(InstanceMember, object) == 64 && offsetof(InstanceMember, header_state) == 80);
+struct InstanceLink {
+  uint8_t unused0[52];
+  be<uint32_t> members[2];    // +52
+  uint8_t unused60[4];
+  be<uint32_t> header_state;  // +64
+  be<uint32_t> item_state;    // +68
+};
+static_assert(offsetof(InstanceLink, members) == 52 && offsetof(InstanceLink, item_state) == 68);
+// The shape record's count of state bytes per octree node.
+struct InstanceShape {
+  uint8_t unused0[68];
+  be<uint32_t> state_bytes;  // +68
+};
+static_assert(offsetof(InstanceShape, state_bytes) == 68);
+
+// The head of an instance area: its items and the one selected.
+struct InstanceArea {
+  be<uint32_t> item_count;
+  be<uint32_t> current_index;  // +4
+  be<uint32_t> current_item;   // +8
+};
+static_assert(sizeof(InstanceArea) == 12);
+
+// A group's header state.
+struct GroupHeaderState {
+  uint8_t unused0[16];
+  be<float> matrix_a[16];   // +16
+  be<float> matrix_b[16];   // +80
+  be<uint32_t> word144;     // +144
+  be<uint32_t> word148;     // +148
+  uint8_t byte152, byte153;  // +152
+  uint8_t unused154[2];
+  be<uint32_t> matrices;    // +156, 12 bytes each
+  be<uint32_t> vectors;     // +160, 16 bytes each and one more
+  be<uint32_t> pairs;       // +164, 8 bytes each and one more
+  be<uint32_t> tail;        // +168
+  be<uint32_t> end;         // +172
+  // +176: the arrays
+};
+static_assert(offsetof(GroupHeaderState, word144) == 144 && offsetof(GroupHeaderState, matrices) == 156 &&
+              offsetof(GroupHeaderState, end) == 172);
+
+// A group's item state.
+struct GroupItemState {
+  be<uint32_t> word0;
+  be<float> vector_a[3];    // +4
+  be<uint32_t> word16;      // +16
+  be<float> vector_b[3];    // +20
+  be<float> vector_c[3];    // +32
+  be<uint32_t> state;       // +44, its state bytes
+  // +48: the bytes of a plain descriptor
+};
+static_assert(offsetof(GroupItemState, word16) == 16 && offsetof(GroupItemState, state) == 44);
+
+// An object's header state.
+struct ObjectHeaderState {
+  uint8_t unused0[16];
+  be<float> matrix[16];  // +16
+  be<uint32_t> word80;   // +80
+  be<uint32_t> state;    // +84
+  // +96: the bytes of a plain descriptor
+};
+static_assert(offsetof(ObjectHeaderState, word80) == 80 && offsetof(ObjectHeaderState, state) == 84);
 
 
 // --- the scene node tree ---
