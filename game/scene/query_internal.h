@@ -148,6 +148,36 @@ struct MeshTriangle {
 };
 static_assert(sizeof(MeshTriangle) == 8);
 
+// A skinned mesh node (type 12), its parts and their triangles: mesh data,
+// read as copies.
+struct SkinNode {
+  uint8_t node[24];
+  be<uint32_t> parts;       // +24, SkinParts
+  be<uint32_t> vertices;    // +28
+  be<uint32_t> stride[3];   // +32, the vertex stride is their sum
+  uint8_t unused44[4];
+  be<uint32_t> part_count;  // +48
+};
+static_assert(offsetof(SkinNode, stride) == 32 && offsetof(SkinNode, part_count) == 48);
+struct SkinPart {
+  be<uint32_t> joint;           // an attach index
+  be<float> radius;             // +4
+  be<uint32_t> triangles;       // +8, SkinTriangles
+  be<uint32_t> triangle_count;  // +12
+};
+static_assert(sizeof(SkinPart) == 16);
+struct JointWeights {
+  be<uint16_t> joints[4];
+  be<float> weights[4];  // +8
+  be<uint32_t> count;    // +24
+};
+static_assert(sizeof(JointWeights) == 28);
+struct SkinTriangle {
+  MeshTriangle triangle;
+  JointWeights corners[3];  // +8
+};
+static_assert(sizeof(SkinTriangle) == 92);
+
 // The head every query shape shares, and a sphere's radius after it.
 struct QueryShape {
   uint8_t unused0[16];

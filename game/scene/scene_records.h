@@ -730,12 +730,72 @@ struct InstanceLink {
   be<uint32_t> item_state;    // +68
 };
 static_assert(offsetof(InstanceLink, members) == 52 && offsetof(InstanceLink, item_state) == 68);
-// The shape record's count of state bytes per octree node.
+// An object's shape record: its two kinds of state blocks and the octree
+// nodes' state bytes; a plain one carries kImagePlainAreaName at +11.
 struct InstanceShape {
-  uint8_t unused0[68];
-  be<uint32_t> state_bytes;  // +68
+  uint8_t unused0[52];
+  be<uint32_t> item_blocks;       // +52, ItemBlockEntries
+  be<uint16_t> item_block_count;  // +56
+  uint8_t unused58[2];
+  be<uint32_t> blocks;            // +60, StateBlockEntries
+  be<uint16_t> block_count;       // +64
+  uint8_t unused66[2];
+  be<uint32_t> state_bytes;       // +68, per octree node
+  uint8_t unused72[12];
+  be<uint32_t> head_state;        // +84, the item's head state offset
 };
-static_assert(offsetof(InstanceShape, state_bytes) == 68);
+static_assert(offsetof(InstanceShape, item_blocks) == 52 && offsetof(InstanceShape, blocks) == 60 &&
+              offsetof(InstanceShape, state_bytes) == 68 && offsetof(InstanceShape, head_state) == 84);
+
+// A state block kept in the header and in every item.
+struct StateBlockEntry {
+  be<uint32_t> word0;
+  be<uint32_t> flags;          // +4, 52 bytes each, the state byte's offset at +48
+  be<uint16_t> flag_count;     // +8
+  be<uint16_t> vector_count;   // +10, the item's vectors but two
+  be<uint32_t> header_state;   // +12
+  be<uint32_t> item_state;     // +16
+};
+static_assert(sizeof(StateBlockEntry) == 20);
+// A state block kept in every item only.
+struct ItemBlockEntry {
+  uint8_t unused0[8];
+  be<uint16_t> vector_count;  // +8, its vectors but two
+  uint8_t unused10[30];
+  be<uint32_t> item_state;    // +40
+};
+static_assert(offsetof(ItemBlockEntry, item_state) == 40 && sizeof(ItemBlockEntry) == 44);
+
+// A state block's header state, and its state in an item.
+struct HeaderBlockState {
+  be<uint32_t> word0;
+  be<uint32_t> data;          // +4
+  be<uint16_t> vector_count;  // +8
+  uint8_t unused10[2];
+  be<float> vector_a[3];      // +12
+  be<float> value24;          // +24
+  be<float> vector_b[3];      // +28
+  be<uint32_t> word40;        // +40
+  // +44: the data of a plain record
+};
+static_assert(offsetof(HeaderBlockState, value24) == 24 && offsetof(HeaderBlockState, word40) == 40);
+struct ItemBlockState {
+  be<float> value0;
+  be<uint32_t> vectors;       // +4, 16 bytes each
+  be<uint16_t> vector_count;  // +8
+  uint8_t unused10[2];
+  // +12: the vectors of a plain record
+};
+static_assert(offsetof(ItemBlockState, vector_count) == 8);
+
+// The descriptor GetStaticDescriptor makes once.
+struct StaticDescriptorRecord {
+  be<uint32_t> data;
+  be<uint32_t> word4;
+  be<uint32_t> word8;
+  be<uint32_t> guard;  // +12, bit 0: made
+};
+static_assert(sizeof(StaticDescriptorRecord) == 16);
 
 // The head of an instance area: its items and the one selected.
 struct InstanceArea {
