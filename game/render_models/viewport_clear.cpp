@@ -13,7 +13,15 @@ namespace {
 using namespace tb;
 
 constexpr uint32_t kMaxPlayers = 4;
-constexpr uint32_t kRectBytes = 16;
+// One rectangle of the device's clear list, in pixels.
+struct ClearRect {
+  be<int32_t> x1, y1, x2, y2;
+};
+constexpr uint32_t kRectBytes = sizeof(ClearRect);
+// The screen size GetScreenSize writes.
+struct ScreenSize {
+  be<int32_t> width, height;
+};
 
 // Screen units to pixels, each product rounded to single precision.
 int32_t to_pixels(int32_t units, float scale) {
@@ -32,8 +40,9 @@ TB_GUEST_FUNCTION(ClearPlayerViewports) {
   const uint32_t rects = frame.locals();
   const uint32_t size_words = rects + kMaxPlayers * kRectBytes;
   CallGuest(ctx, base, slots::GetScreenSize, {size_words, size_words + 4});
-  const auto width = static_cast<int32_t>(Load32(base, size_words));
-  const auto height = static_cast<int32_t>(Load32(base, size_words + 4));
+  const auto& size = View<ScreenSize>(base, size_words);
+  const int32_t width = size.width;
+  const int32_t height = size.height;
   const float fx = static_cast<float>(static_cast<float>(width) * ImageFloat(base, kImagePixelsPerUnitX));
   const float fy = static_cast<float>(static_cast<float>(height) * ImageFloat(base, kConst2EE8));
 
@@ -47,11 +56,11 @@ TB_GUEST_FUNCTION(ClearPlayerViewports) {
     const int32_t h = static_cast<int16_t>(Load16(base, player + kPlayerViewHeight));
     const int32_t left = static_cast<int16_t>(Load16(base, player + kPlayerViewLeft));
     const int32_t top = static_cast<int16_t>(Load16(base, player + kPlayerViewTop));
-    const uint32_t rect = rects + count * kRectBytes;
-    Store32(base, rect, static_cast<uint32_t>(to_pixels(left, fx)));
-    Store32(base, rect + 4, static_cast<uint32_t>(to_pixels(top, fy)));
-    Store32(base, rect + 8, static_cast<uint32_t>(to_pixels(left + w, fx)));
-    Store32(base, rect + 12, static_cast<uint32_t>(to_pixels(top + h, fy)));
+    auto& rect = View<ClearRect>(base, rects + count * kRectBytes);
+    rect.x1 = to_pixels(left, fx);
+    rect.y1 = to_pixels(top, fy);
+    rect.x2 = to_pixels(left + w, fx);
+    rect.y2 = to_pixels(top + h, fy);
     ++count;
   }
 
