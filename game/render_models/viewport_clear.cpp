@@ -1,6 +1,7 @@
 // The clear of the present players' viewports at the start of a frame.
 #include "console_d3d/console_d3d.h"
 #include "tb_pch/math_types.h"
+#include "core_matrix4/startup_2d.h"
 #include "core_view/view.h"
 #include "players/present_players.h"
 #include "render_device/render_device.h"
@@ -13,11 +14,7 @@ namespace {
 using namespace tb;
 
 constexpr uint32_t kMaxPlayers = 4;
-// One rectangle of the device's clear list, in pixels.
-struct ClearRect {
-  be<int32_t> x1, y1, x2, y2;
-};
-constexpr uint32_t kRectBytes = sizeof(ClearRect);
+constexpr uint32_t kRectBytes = sizeof(GuestRect);
 // The screen size GetScreenSize writes.
 struct ScreenSize {
   be<int32_t> width, height;
@@ -56,11 +53,11 @@ TB_GUEST_FUNCTION(ClearPlayerViewports) {
     const int32_t h = static_cast<int16_t>(Load16(base, player + kPlayerViewHeight));
     const int32_t left = static_cast<int16_t>(Load16(base, player + kPlayerViewLeft));
     const int32_t top = static_cast<int16_t>(Load16(base, player + kPlayerViewTop));
-    auto& rect = View<ClearRect>(base, rects + count * kRectBytes);
-    rect.x1 = to_pixels(left, fx);
-    rect.y1 = to_pixels(top, fy);
-    rect.x2 = to_pixels(left + w, fx);
-    rect.y2 = to_pixels(top + h, fy);
+    auto& rect = View<GuestRect>(base, rects + count * kRectBytes);
+    rect.left = to_pixels(left, fx);
+    rect.top = to_pixels(top, fy);
+    rect.right = to_pixels(left + w, fx);
+    rect.bottom = to_pixels(top + h, fy);
     ++count;
   }
 

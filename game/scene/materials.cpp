@@ -2,13 +2,17 @@
 // and sampler states, textures with their sampler blocks, material passes,
 // and the three small default textures.
 #include "rex/logging.h"
+#include "core_matrix4/startup_2d.h"
 #include "record_reads.h"
+#include "render_device/render_device.h"
 #include "scene/draw_internal.h"
 #include "scene/scene.h"
 #include "scene/scene_device.h"
 
 using namespace tb;
 using namespace tb::scene;
+
+static_assert(offsetof(TextureRecord, kind) == kTextureKind && offsetof(TextureRecord, texture) == kTextureObject);
 
 namespace {
 
@@ -83,8 +87,8 @@ uint32_t texture_frame(const uint8_t* base, uint32_t record, uint32_t frame) {
   const auto r = ReadRecord<TextureRecord>(base, record);
   const uint32_t kind = r.kind;
   if (kind == kTextureKindNone) return 0;
-  if (kind == kTextureKindFrames) return Load32(base, r.object + 4 * frame);
-  return r.object;
+  if (kind == kTextureKindFrames) return Load32(base, r.texture + 4 * frame);
+  return r.texture;
 }
 
 uint32_t table_record(const uint8_t* base, uint32_t table, uint32_t index) {

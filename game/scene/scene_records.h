@@ -566,13 +566,6 @@ inline constexpr uint32_t kMissingTexel = 0xFFFF00FF;
 // Texture records.
 inline constexpr uint32_t kTextureKind = 28, kTextureObject = 52;
 inline constexpr uint32_t kTextureKindFrames = 4, kTextureKindNone = 6;
-struct TextureRecord {
-  uint8_t unused0[28];
-  be<uint32_t> kind;    // +28
-  uint8_t unused32[20];
-  be<uint32_t> object;  // +52, for kind 4 a table of one texture per frame
-};
-static_assert(offsetof(TextureRecord, kind) == kTextureKind && offsetof(TextureRecord, object) == kTextureObject);
 
 // --- materials ---
 struct SamplerBlock {
@@ -633,13 +626,6 @@ struct SamplerStage {
 };
 static_assert(offsetof(SamplerStage, address_u) == 26 && offsetof(SamplerStage, filter) == 30 &&
               offsetof(SamplerStage, max_anisotropy) == 32 && sizeof(SamplerStage) == 36);
-
-// The result of a texture lock.
-struct LockedRect {
-  be<uint32_t> pitch;
-  be<uint32_t> bits;
-};
-static_assert(sizeof(LockedRect) == 8);
 
 // The group-mask bits of `count` constant registers from `first`: one bit
 // per group of four, the most significant for registers 0 to 3.
