@@ -51,6 +51,16 @@ struct ColourTexVertex {
 static_assert(sizeof(PositionVertex) == 12 && sizeof(TexVertex) == 20 && sizeof(ColourVertex) == 16 &&
               sizeof(ColourTexVertex) == 24);
 
+// A vertex as callers hand it to the batch: position, texture coordinates
+// and the colour's bytes.
+struct BatchVertex {
+  be<float> x, y, z;
+  uint8_t unused12[4];
+  be<float> u, v;                   // +16
+  uint8_t red, green, blue, alpha;  // +24
+};
+static_assert(offsetof(BatchVertex, u) == 16 && offsetof(BatchVertex, red) == 24 && sizeof(BatchVertex) == 28);
+
 // A box by its two corners' coordinates, axis by axis.
 struct AxisBox {
   uint8_t unused0[4];

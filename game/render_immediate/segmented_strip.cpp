@@ -8,23 +8,7 @@ namespace {
 using namespace tb;
 using namespace tb::immediate_detail;
 
-// One record of the strip: x, y, z and u, v as the vertex takes them, and
-// the colour's bytes.
-struct StripRecord {
-  be<uint32_t> position[3];
-  uint8_t unused12[4];
-  be<uint32_t> tex[2];  // +16
-  uint8_t red, green, blue, alpha;  // +24
-};
-constexpr uint32_t kStripRecordSize = sizeof(StripRecord);
-static_assert(kStripRecordSize == 28);
-// Its vertex: a colour-textured vertex whose words are copied unread.
-struct StripVertex {
-  be<uint32_t> position[3];
-  be<uint32_t> colour;
-  be<uint32_t> tex[2];
-};
-static_assert(sizeof(StripVertex) == sizeof(ColourTexVertex));
+constexpr uint32_t kStripRecordSize = sizeof(BatchVertex);
 
 // The first nine quads alternate; from quad 9 on every fourth is skipped.
 bool quad_drawn(int32_t k) { return k < 9 ? (k % 2) == 0 : ((k + 3) % 4) != 0; }
@@ -39,11 +23,14 @@ int32_t drawn_quads(int32_t pairs) {
 void emit_record(uint8_t* base, uint32_t record) {
   const uint32_t at = WriteAddress(base);
   if (at == 0) return;  // the batch was refused
-  const auto r = ReadRecord<StripRecord>(base, record);
-  auto& v = View<StripVertex>(base, at);
-  for (uint32_t k = 0; k < 3; ++k) v.position[k] = r.position[k];
+  const auto r = ReadRecord<BatchVertex>(base, record);
+  auto& v = View<ColourTexVertex>(base, at);
+  v.x = r.x;
+  v.y = r.y;
+  v.z = r.z;
   v.colour = uint32_t{r.alpha} << 24 | uint32_t{r.red} << 16 | uint32_t{r.green} << 8 | r.blue;
-  for (uint32_t k = 0; k < 2; ++k) v.tex[k] = r.tex[k];
+  v.u = r.u;
+  v.v = r.v;
   Advance(base, at, 24);
 }
 
