@@ -68,6 +68,11 @@ struct SectionTable {
   be<uint32_t> relocation_count;
 };
 static_assert(sizeof(SectionTable) == 16);
+struct SectionEntry {
+  be<uint32_t> descriptor;  // a SectionDescriptor
+  be<uint32_t> name;
+};
+static_assert(sizeof(SectionEntry) == 8);
 
 struct SectionDescriptor {
   be<uint32_t> size;
@@ -135,6 +140,43 @@ struct DeviceObjectList {
   be<int32_t> index_buffer_count;
 };
 static_assert(sizeof(DeviceObjectList) == 56);
+
+struct VertexBufferEntry {
+  be<uint32_t> header;  // the word holding the buffer's header address
+  be<uint32_t> data;    // +4
+  be<uint32_t> length;  // +8
+};
+static_assert(sizeof(VertexBufferEntry) == 12);
+// An index buffer entry; the entry itself is the buffer's header.
+struct IndexBufferEntry {
+  be<uint32_t> header;
+  be<uint32_t> data;    // +4
+  be<uint32_t> length;  // +8
+  be<uint32_t> format;  // +12
+};
+static_assert(sizeof(IndexBufferEntry) == 16);
+
+// The shader pairs a device reset restores.
+struct ShaderPairSet {
+  uint8_t unused0[32];
+  be<int32_t> count;   // +32
+  be<uint32_t> pairs;  // +36, ShaderPairs
+};
+static_assert(offsetof(ShaderPairSet, pairs) == 36);
+struct ShaderPair {
+  be<uint32_t> pixel;          // a PixelShaderRecord
+  uint8_t unused4[4];
+  be<uint32_t> vertex_data;    // +8
+  be<uint32_t> vertex_shader;  // +12
+};
+static_assert(sizeof(ShaderPair) == 16);
+struct PixelShaderRecord {
+  uint8_t unused0[4];
+  be<uint32_t> data;    // +4
+  uint8_t unused8[4];
+  be<uint32_t> shader;  // +12
+};
+static_assert(offsetof(PixelShaderRecord, shader) == 12);
 
 // The draw header of a model record.
 inline constexpr uint32_t kHeaderTypeName = 12;
