@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "rex/logging.h"
+#include "record_reads.h"
 #include "scene/scene.h"
 #include "scene/scene_device.h"
 
@@ -41,13 +42,13 @@ void register_vertex_shaders(PPCContext& ctx, uint8_t* base, const DeviceObjectL
 
 void fill_buffers(PPCContext& ctx, uint8_t* base, const DeviceObjectList& l, bool first) {
   for (int32_t i = 0; i < l.vertex_buffer_count; ++i) {
-    const auto& e = View<VertexBufferEntry>(base, l.vertex_buffers + 12 * i);
+    const auto e = ReadRecord<VertexBufferEntry>(base, l.vertex_buffers + 12 * i);
     const uint32_t usage = first && Load8(base, l.vertex_usage + i) == 1 ? 4 : 0;
     CallGuest(ctx, base, slots::FillVertexBufferHeader,
               {e.length, usage, 0, e.data, Load32(base, e.header)});
   }
   for (int32_t i = 0; i < l.index_buffer_count; ++i) {
-    const auto& e = View<IndexBufferEntry>(base, l.index_buffers + 16 * i);
+    const auto e = ReadRecord<IndexBufferEntry>(base, l.index_buffers + 16 * i);
     CallGuest(ctx, base, slots::FillIndexBufferHeader, {e.length, 0, e.format, 0, e.data, e.header});
   }
 }
@@ -111,12 +112,12 @@ TB_GUEST_FUNCTION(ModelDeviceReleaseHandler) {
 
 TB_GUEST_FUNCTION(RestoreShaderPairs) {
   const uint32_t set = ctx.r4.u32;
-  const auto& s = View<ShaderPairSet>(base, set);
+  const auto s = ReadRecord<ShaderPairSet>(base, set);
   const int32_t count = s.count;
   const uint32_t pairs = s.pairs;
   for (int32_t i = 0; i < count && i < kMaxObjects; ++i) {
-    const auto& e = View<ShaderPair>(base, pairs + 16 * static_cast<uint32_t>(i));
-    const auto& pixel = View<PixelShaderRecord>(base, e.pixel);
+    const auto e = ReadRecord<ShaderPair>(base, pairs + 16 * static_cast<uint32_t>(i));
+    const auto pixel = ReadRecord<PixelShaderRecord>(base, e.pixel);
     CallGuest(ctx, base, slots::XGSetPixelShaderHeader, {pixel.shader, pixel.data});
     CallGuest(ctx, base, slots::XGRegisterVertexShader, {e.vertex_shader, e.vertex_data});
   }

@@ -51,7 +51,7 @@ TB_GUEST_FUNCTION(PrepareModelDraw) {
   const uint32_t joints = h.joint_set;
   if (joints != 0) {
     c.bone_matrices = ReadRecord<ModelBlock>(base, block).bone_matrices;
-    const auto& set = View<JointSet>(base, joints);
+    const auto set = ReadRecord<JointSet>(base, joints);
     c.joints = set.records;
     c.joint_count = set.count;
   }

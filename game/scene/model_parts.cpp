@@ -1,6 +1,7 @@
 // A loaded model block's run-time fields; its parts, part groups and joints,
 // shown and hidden through the block's bit sets.
 #include "rex/logging.h"
+#include "record_reads.h"
 #include "scene/scene.h"
 #include "image_constants.h"
 
@@ -66,10 +67,10 @@ TB_GUEST_FUNCTION(InitModelBlock) {
   if (set_bytes != 0 && b.enabled_set != 0 && b.visible_set != 0 && b.group_set != 0 && b.zero_set != 0) {
     fill(base, b.enabled_set, 0xFF, set_bytes);
     const uint32_t table = h.part_table;
-    const uint32_t parts = table != 0 ? View<PartTable>(base, table).count.get() : 0;
+    const uint32_t parts = table != 0 ? ReadRecord<PartTable>(base, table).count.get() : 0;
     for (uint32_t i = 0; i < parts && i < set_bytes * 8; ++i) {
-      const uint32_t part = View<PartTable>(base, table).records + kPartRecordSize * i;
-      const auto& p = View<PartRecord>(base, part);
+      const uint32_t part = ReadRecord<PartTable>(base, table).records + kPartRecordSize * i;
+      const auto p = ReadRecord<PartRecord>(base, part);
       // A part whose bit lies past the sets is left alone rather than
       // written outside them.
       if (p.starts_hidden != 0 && p.bit < set_bytes * 8)
@@ -96,7 +97,7 @@ TB_GUEST_FUNCTION(InitModelBlock) {
 TB_GUEST_FUNCTION(SetPartEnabled) {
   const uint32_t part = ctx.r3.u32, on = ctx.r4.u32 & 0xFF, block = ctx.r5.u32;
   const auto& b = View<ModelBlock>(base, block);
-  const uint32_t bit = View<PartRecord>(base, part).bit;
+  const uint32_t bit = ReadRecord<PartRecord>(base, part).bit;
   if (on != 0) {
     CallGuest(ctx, base, slots::BitArraySet, {b.enabled_set, bit});
     if (CallGuest(ctx, base, slots::BitArrayTest, {b.group_set, bit}) != 0)
@@ -117,17 +118,17 @@ TB_GUEST_FUNCTION(ApplyPartGroups) {
   // groups is no model's.
   uint32_t budget = kMaxGroups * 8 + set_bytes * 8;
   for (uint32_t g = 0; g < count && g < kMaxGroups && budget != 0; ++g) {
-    const auto& group = View<PartGroup>(base, groups + kGroupRecordSize * g);
+    const auto group = ReadRecord<PartGroup>(base, groups + kGroupRecordSize * g);
     const uint32_t k = group.lists_plus_one;
     // A group without member lists disallows nothing.
     if (k <= 1) continue;
     for (uint32_t j = 0; j + 1 < k && budget != 0; ++j) {
       --budget;
-      const auto& list = View<PartMemberList>(base, group.lists + kMemberListSize * j);
+      const auto list = ReadRecord<PartMemberList>(base, group.lists + kMemberListSize * j);
       const uint32_t n = list.count, parts = list.parts;
       for (uint32_t p = 0; p < n && budget != 0; ++p) {
         --budget;
-        const uint32_t bit = View<PartRecord>(base, Load32(base, parts + 4 * p)).bit;
+        const uint32_t bit = ReadRecord<PartRecord>(base, Load32(base, parts + 4 * p)).bit;
         if (bit < set_bytes * 8) CallGuest(ctx, base, slots::BitArrayClear, {b.group_set, bit});
       }
     }
@@ -144,10 +145,10 @@ TB_GUEST_FUNCTION(ApplyPartGroups) {
 
 TB_GUEST_FUNCTION(FindPartByName) {
   const uint32_t table = ctx.r3.u32, name = ctx.r4.u32, result = ctx.r5.u32;
-  const auto& t = View<PartTable>(base, table);
+  const auto t = ReadRecord<PartTable>(base, table);
   const uint32_t count = t.count, records = t.records;
   for (uint32_t i = 0; i < count; ++i) {
-    if (same_name(base, View<PartRecord>(base, records + kPartRecordSize * i).name, name)) {
+    if (same_name(base, ReadRecord<PartRecord>(base, records + kPartRecordSize * i).name, name)) {
       Store32(base, result, i);
       return;
     }
@@ -156,18 +157,18 @@ TB_GUEST_FUNCTION(FindPartByName) {
 }
 
 TB_GUEST_FUNCTION(GetPartRecord) {
-  Store32(base, ctx.r5.u32, View<PartTable>(base, ctx.r3.u32).records + kPartRecordSize * ctx.r4.u32);
+  Store32(base, ctx.r5.u32, ReadRecord<PartTable>(base, ctx.r3.u32).records + kPartRecordSize * ctx.r4.u32);
 }
 
 TB_GUEST_FUNCTION(GetPartTable) { Store32(base, ctx.r4.u32, View<ModelResourceHeader>(base, ctx.r3.u32).part_table); }
 
 TB_GUEST_FUNCTION(GetJointRecord) {
-  const uint32_t record = View<JointSet>(base, ctx.r3.u32).records + kJointRecordSize * ctx.r4.u32;
+  const uint32_t record = ReadRecord<JointSet>(base, ctx.r3.u32).records + kJointRecordSize * ctx.r4.u32;
   Store32(base, ctx.r5.u32, record);
   ctx.r3.u64 = record;
 }
 
-TB_GUEST_FUNCTION(JointSetCount) { ctx.r3.u64 = View<JointSet>(base, ctx.r3.u32).count.get(); }
+TB_GUEST_FUNCTION(JointSetCount) { ctx.r3.u64 = ReadRecord<JointSet>(base, ctx.r3.u32).count.get(); }
 
 TB_GUEST_FUNCTION(GetFirstJoint) {
   const uint32_t set = View<ModelHeader>(base, ctx.r3.u32).joint_set, result = ctx.r4.u32;
