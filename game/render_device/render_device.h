@@ -9,6 +9,31 @@ namespace tb {
 // The address of the console Direct3D device; every device call passes it.
 inline constexpr uint32_t kRenderDeviceWord = 0x8309342C;
 
+// A game texture record: its Direct3D texture (for kind 4 a table of one
+// per frame, with tables of their sizes) and what its header is made from.
+struct TextureRecord {
+  uint8_t unused0[24];
+  be<uint32_t> format;        // +24
+  be<uint32_t> kind;          // +28: 0 plain, 2 cube, 3 volume, 4 frames, 5 array, 6 none
+  uint8_t unused32[4];
+  be<uint16_t> width;         // +36
+  be<uint16_t> height;        // +38
+  be<uint32_t> word40;        // +40, where the data starts
+  be<uint32_t> word44;        // +44
+  uint8_t levels;             // +48
+  uint8_t unused49[3];
+  be<uint32_t> texture;       // +52
+  be<uint32_t> count;         // +56, depth, slices or frames
+  uint8_t unused60[8];
+  be<uint32_t> widths;        // +68, kind 4: a word per frame
+  be<uint32_t> heights;       // +72
+  be<uint32_t> level_counts;  // +76
+};
+static_assert(offsetof(TextureRecord, format) == 24 && offsetof(TextureRecord, kind) == 28 &&
+              offsetof(TextureRecord, width) == 36 && offsetof(TextureRecord, levels) == 48 &&
+              offsetof(TextureRecord, texture) == 52 && offsetof(TextureRecord, count) == 56 &&
+              offsetof(TextureRecord, level_counts) == 76);
+
 // The device's viewport rectangle in pixels and its depth range.
 struct DeviceViewport {
   be<uint32_t> x, y, width, height;

@@ -6,20 +6,18 @@ namespace {
 
 using namespace tb;
 
-constexpr uint32_t kRecordKind = 28;
-constexpr uint32_t kRecordTexture = 52;
-
 }  // namespace
 
 TB_GUEST_FUNCTION(BindTexture) {
   const uint32_t record = ctx.r3.u32, sampler = ctx.r4.u32;
+  const auto& r = View<TextureRecord>(base, record);
   uint32_t texture = 0;
-  switch (Load32(base, record + kRecordKind)) {
+  switch (r.kind) {
     case 0: case 2: case 3: case 5:
-      texture = Load32(base, record + kRecordTexture);
+      texture = r.texture;
       break;
     case 4:  // several textures: the first of the list
-      texture = Load32(base, Load32(base, record + kRecordTexture));
+      texture = Load32(base, r.texture);
       break;
     default:  // no texture of its own: the sampler keeps what it had
       return;

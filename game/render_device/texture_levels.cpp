@@ -3,6 +3,7 @@
 // level pitch and sizes, the format information and the level walks.
 #include <algorithm>
 
+#include "core_matrix4/startup_2d.h"
 #include "core_vector/scalar.h"
 #include "render_device/render_device.h"
 #include "rex/guest_support.h"
@@ -18,10 +19,6 @@ constexpr uint32_t kFillColourCount = 9;
 constexpr uint32_t kCubeFaceOrder = 0x82F048B8;  // six face identifiers
 constexpr uint32_t kCubeFaces = 6;
 
-// TextureRecord fields.
-constexpr uint32_t kFormat = 24, kKind = 28, kWidth = 36, kHeight = 38, kWord40 = 40,
-                   kWord44 = 44, kLevels = 48, kTexture = 52, kCount = 56, kWidths = 68,
-                   kHeights = 72, kLevelCounts = 76;
 
 struct FormatInfo {
   be<uint32_t> format, block_width, block_height, block_bytes;
@@ -112,13 +109,13 @@ uint32_t format_info(PPCContext& ctx, uint8_t* base, GuestFrame& frame, uint32_t
 void fill_2d(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t header, uint32_t width,
              uint32_t height, uint32_t mode) {
   GuestFrame frame(ctx, 16);
-  const uint32_t format = Load32(base, record + kFormat);
+  const auto& r = View<TextureRecord>(base, record);
+  const uint32_t format = r.format;
   const uint32_t info = format_info(ctx, base, frame, format);
   const uint32_t n = fill_level_count(base, mode, header);
   uint32_t colour = 0;
   for (uint32_t l = 0; l < n; ++l) {
-    const uint32_t start =
-        Load32(base, record + kWord40) + levels_size(ctx, base, width, height, info, l);
+    const uint32_t start = r.word40 + levels_size(ctx, base, width, height, info, l);
     fill_level(ctx, base, header, format, width, height, info, l, start, colour);
     next_colour(colour);
   }
@@ -153,7 +150,7 @@ TB_GUEST_FUNCTION(TextureLevelsSize) {
 
 TB_GUEST_FUNCTION(TextureFillLevels) {
   const uint32_t record = ctx.r3.u32, mode = ctx.r4.u32;
-  switch (Load32(base, record + kKind)) {
+  switch (View<TextureRecord>(base, record).kind) {
     case 0: CallGuest(ctx, base, slots::FillTextureLevels2D, {record, mode}); break;
     case 2: CallGuest(ctx, base, slots::CubeTextureFill, {record, mode}); break;
     case 4: CallGuest(ctx, base, slots::FillTextureArrayLevels, {record, mode}); break;
@@ -164,27 +161,28 @@ TB_GUEST_FUNCTION(TextureFillLevels) {
 
 TB_GUEST_FUNCTION(FillTextureLevels2D) {
   const uint32_t record = ctx.r3.u32;
-  fill_2d(ctx, base, record, Load32(base, record + kTexture), Load16(base, record + kWidth),
-          Load16(base, record + kHeight), ctx.r4.u32);
+  const auto& r = View<TextureRecord>(base, record);
+  fill_2d(ctx, base, record, r.texture, r.width, r.height, ctx.r4.u32);
 }
 
 TB_GUEST_FUNCTION(FillTextureArrayLevels) {
   const uint32_t record = ctx.r3.u32, mode = ctx.r4.u32;
-  const int32_t count = static_cast<int32_t>(Load32(base, record + kCount));
+  const auto& r = View<TextureRecord>(base, record);
+  const int32_t count = static_cast<int32_t>(r.count.get());
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t at = 4 * static_cast<uint32_t>(i);
-    fill_2d(ctx, base, record, Load32(base, Load32(base, record + kTexture) + at),
-            Load32(base, Load32(base, record + kWidths) + at),
-            Load32(base, Load32(base, record + kHeights) + at), mode);
+    fill_2d(ctx, base, record, Load32(base, r.texture + at), Load32(base, r.widths + at),
+            Load32(base, r.heights + at), mode);
   }
 }
 
 TB_GUEST_FUNCTION(FillTextureSliceLevels) {
   const uint32_t record = ctx.r3.u32, mode = ctx.r4.u32;
-  const uint32_t header = Load32(base, record + kTexture);
-  const uint32_t width = Load16(base, record + kWidth), height = Load16(base, record + kHeight);
-  const uint32_t format = Load32(base, record + kFormat);
-  const uint32_t slices = Load32(base, record + kCount);
+  const auto& r = View<TextureRecord>(base, record);
+  const uint32_t header = r.texture;
+  const uint32_t width = r.width, height = r.height;
+  const uint32_t format = r.format;
+  const uint32_t slices = r.count;
   GuestFrame frame(ctx, 16);
   const uint32_t info = format_info(ctx, base, frame, format);
   const uint32_t n = mode == 1   ? 1
@@ -208,11 +206,12 @@ TB_GUEST_FUNCTION(FillTextureSliceLevels) {
 // address is the destination.
 TB_GUEST_FUNCTION(CubeTextureFill) {
   const uint32_t record = ctx.r3.u32, mode = ctx.r4.u32;
-  const uint32_t header = Load32(base, record + kTexture);
+  const auto& r = View<TextureRecord>(base, record);
+  const uint32_t header = r.texture;
   const uint32_t n = fill_level_count(base, mode, header);
   if (n == 0) return;
-  const uint32_t edge = Load16(base, record + kWidth);
-  const uint32_t format = Load32(base, record + kFormat);
+  const uint32_t edge = r.width;
+  const uint32_t format = r.format;
   GuestFrame frame(ctx, 32);
   const uint32_t info = format_info(ctx, base, frame, format);
   const uint32_t locked = info + 16;
@@ -224,9 +223,10 @@ TB_GUEST_FUNCTION(CubeTextureFill) {
     const uint32_t rows = block_rows(ctx, base, edge, info, l);
     for (uint32_t f = 0; f < kCubeFaces; ++f) {
       const uint32_t face = Load32(base, kCubeFaceOrder + 4 * f);
-      Store32(base, locked + 4, 0);
+      auto& rect = View<LockedRect>(base, locked);
+      rect.bits = 0;
       CallGuest(ctx, base, slots::D3DCubeTexture_LockRect, {header, face, l, locked, 0, 0});
-      const uint32_t destination = Load32(base, locked + 4);
+      const uint32_t destination = rect.bits;
       if (destination != 0)
         CallGuest(ctx, base, slots::FillTexelsSolid, {destination, format, units, rows, pitch, colour});
       CallGuest(ctx, base, slots::D3DTexture_UnlockRect, {header, face});
@@ -244,11 +244,12 @@ TB_GUEST_FUNCTION(TextureOperation) {
   const uint32_t result = frame.locals(), second = result + 4;
   Store32(base, result, 0);
   Store32(base, second, 0);
-  const uint32_t w = Load16(base, t + kWidth), h = Load16(base, t + kHeight);
-  const uint32_t levels = Load8(base, t + kLevels), format = Load32(base, t + kFormat);
-  const uint32_t word40 = Load32(base, t + kWord40), word44 = Load32(base, t + kWord44);
-  const uint32_t texture = Load32(base, t + kTexture);
-  switch (Load32(base, t + kKind)) {
+  const auto& r = View<TextureRecord>(base, t);
+  const uint32_t w = r.width, h = r.height;
+  const uint32_t levels = r.levels, format = r.format;
+  const uint32_t word40 = r.word40, word44 = r.word44;
+  const uint32_t texture = r.texture;
+  switch (r.kind) {
     case 0:
       SetStackArgument(base, ctx, 9, 0);
       SetStackArgument(base, ctx, 10, texture);
@@ -267,7 +268,7 @@ TB_GUEST_FUNCTION(TextureOperation) {
       SetStackArgument(base, ctx, 11, result);
       SetStackArgument(base, ctx, 12, 0);
       CallGuest(ctx, base, slots::SetVolumeTextureHeader,
-                {w, h, Load32(base, t + kCount), levels, 0, format, 0, word40});
+                {w, h, r.count, levels, 0, format, 0, word40});
       break;
     case 5:
       SetStackArgument(base, ctx, 9, word44);
@@ -276,19 +277,18 @@ TB_GUEST_FUNCTION(TextureOperation) {
       SetStackArgument(base, ctx, 12, result);
       SetStackArgument(base, ctx, 13, 0);
       CallGuest(ctx, base, slots::SetArrayTextureHeader,
-                {w, h, Load32(base, t + kCount), levels, 0, format, 0, word40});
+                {w, h, r.count, levels, 0, format, 0, word40});
       break;
     case 4: {
       uint32_t offset = word40;
-      for (uint32_t i = 0; i < Load32(base, t + kCount); ++i) {
+      for (uint32_t i = 0; i < r.count; ++i) {
         SetStackArgument(base, ctx, 9, 0);
         SetStackArgument(base, ctx, 10, Load32(base, texture + 4 * i));
         SetStackArgument(base, ctx, 11, result);
         SetStackArgument(base, ctx, 12, second);
         CallGuest(ctx, base, slots::SetTextureHeader,
-                  {Load32(base, Load32(base, t + kWidths) + 4 * i),
-                   Load32(base, Load32(base, t + kHeights) + 4 * i),
-                   Load32(base, Load32(base, t + kLevelCounts) + 4 * i), 0, format, 0, offset, word44});
+                  {Load32(base, r.widths + 4 * i), Load32(base, r.heights + 4 * i),
+                   Load32(base, r.level_counts + 4 * i), 0, format, 0, offset, word44});
         offset += (Load32(base, result) + Load32(base, second) + 4095) & ~4095u;
       }
       break;
@@ -302,5 +302,5 @@ TB_GUEST_FUNCTION(TextureOperation) {
 }
 
 // The 16-bit width (+36) and height (+38) of a texture record, into a word of the caller.
-TB_GUEST_FUNCTION(TextureRecordWidth) { Store16(base, ctx.r4.u32, Load16(base, ctx.r3.u32 + 36)); }
-TB_GUEST_FUNCTION(TextureRecordHeight) { Store16(base, ctx.r4.u32, Load16(base, ctx.r3.u32 + 38)); }
+TB_GUEST_FUNCTION(TextureRecordWidth) { Store16(base, ctx.r4.u32, View<TextureRecord>(base, ctx.r3.u32).width); }
+TB_GUEST_FUNCTION(TextureRecordHeight) { Store16(base, ctx.r4.u32, View<TextureRecord>(base, ctx.r3.u32).height); }

@@ -26,7 +26,7 @@ constexpr uint32_t kMatrixScale = 0x82ED6578;
 constexpr uint32_t kFirstAlpha = 0x82ED6574;   // byte
 constexpr uint32_t kSecondAlpha = 0x82ED6575;  // byte
 
-constexpr uint32_t kBatchVertexSize = 28;
+constexpr uint32_t kBatchVertexSize = sizeof(BatchVertex);
 
 // The draw-pass state record's environment fields.
 struct EnvironmentRecord {
@@ -81,16 +81,18 @@ TB_GUEST_FUNCTION(MakeEnvironmentLayerVertex) {
   const uint32_t colour = ctx.r9.u32;
   const uint32_t alpha = ctx.r10.u32;
   const float scale = ImageFloat(base, kEnvironmentPositionScale);
-  StoreF32(base, v + 4, y);
-  StoreF32(base, v + 0, x * scale);
-  StoreF32(base, v + 8, scale * z);
+  auto& vertex = View<BatchVertex>(base, v);
+  vertex.y = y;
+  vertex.x = x * scale;
+  vertex.z = scale * z;
   // Colours above 255 wrap: each byte keeps the low bits of the integer.
+  uint8_t* const channels[3] = {&vertex.red, &vertex.green, &vertex.blue};
   for (uint32_t k = 0; k < 3; ++k)
-    Store8(base, v + 24 + k, static_cast<uint8_t>(to_int64_truncated(LoadF32(base, colour + 4 * k))));
-  Store8(base, v + 27, static_cast<uint8_t>(alpha));
-  StoreF32(base, v + 16, x * s);
+    *channels[k] = static_cast<uint8_t>(to_int64_truncated(LoadF32(base, colour + 4 * k)));
+  vertex.alpha = static_cast<uint8_t>(alpha);
+  vertex.u = x * s;
   const float scroll = ImageFloat(base, kScrollScale) * LoadF32(base, draw::kEnvironmentScrollPhase);
-  StoreF32(base, v + 20, std::fma(z, s, scroll));
+  vertex.v = std::fma(z, s, scroll);
 }
 
 TB_GUEST_FUNCTION(DrawEnvironmentLayerQuad) {

@@ -7,6 +7,7 @@
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
+#include "render_text/render_text.h"
 #include "rex/logging.h"
 #include "tb_pch/guest_calls.h"
 #include "text_engine/text_engine.h"
@@ -39,6 +40,7 @@ void call_float2(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& s
 
 TB_GUEST_FUNCTION(LoadFont) {
   const uint32_t record = ctx.r3.u32;
+  auto& font = View<FontRecord>(base, record);
   const uint32_t name = ctx.r4.u32;
   const float size = static_cast<float>(ctx.f1.f64);
   GuestFrame frame(ctx, 16);
@@ -55,17 +57,17 @@ TB_GUEST_FUNCTION(LoadFont) {
   // here since a fresh pool block may hold stale words.
   if (data == 0) {
     rex::GetLogger("render")->error("Font: resource \"{}\" not found", guest_name(base, name));
-    Store32(base, record + 0, 0);
-    Store32(base, record + 4, 0);
+    font.block = 0;
+    font.element = 0;
     ctx.r3.u64 = record;
     return;
   }
   const uint32_t element_size = CallGuest(ctx, base, slots::DrawStateFontElementSize, {data});
   const uint32_t element = CallGuest(ctx, base, slots::PoolAllocRaw, {element_size, kPool});
-  Store32(base, record + 4, element);
+  font.element = element;
   if (element == 0) {
     rex::GetLogger("render")->error("Font: no room for the font element of {} bytes", element_size);
-    Store32(base, record + 0, 0);
+    font.block = 0;
     ctx.r3.u64 = record;
     return;
   }
@@ -73,7 +75,7 @@ TB_GUEST_FUNCTION(LoadFont) {
 
   const uint32_t block_size = CallGuest(ctx, base, slots::DrawStateBlockSize, {});
   const uint32_t block = CallGuest(ctx, base, slots::PoolAllocRaw, {block_size, kPool});
-  Store32(base, record + 0, block);
+  font.block = block;
   if (block == 0) {
     rex::GetLogger("render")->error("Font: no room for the draw-state block of {} bytes", block_size);
     ctx.r3.u64 = record;
@@ -83,7 +85,7 @@ TB_GUEST_FUNCTION(LoadFont) {
   CallGuest(ctx, base, slots::DrawStateSetWrapFlag, {block, 1});
   ctx.f1.f64 = ImageFloat(base, draw::kImageWrapWidth);
   CallGuest(ctx, base, slots::DrawStateSetWrapWidth, {block});
-  StoreF32(base, record + 8, size);
+  font.default_size = size;
 
   CallGuest(ctx, base, slots::GetScreenSize, {width, height});
   const float w = static_cast<float>(static_cast<int32_t>(Load32(base, width)));

@@ -6,6 +6,7 @@
 #include "consolelib/crt.h"
 #include "render_draw/port_hooks.h"
 #include "game_resource_startup/resource_startup.h"
+#include "render_device/render_device.h"
 #include "render_draw/front_end_textures.h"
 #include "render_front/render_front.h"
 #include "tb_pch/guest_calls.h"
@@ -128,8 +129,8 @@ class EntryNames {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(TextureWidth) { ctx.r3.u64 = Load16(base, ctx.r3.u32 + 36); }
-TB_GUEST_FUNCTION(TextureHeight) { ctx.r3.u64 = Load16(base, ctx.r3.u32 + 38); }
+TB_GUEST_FUNCTION(TextureWidth) { ctx.r3.u64 = View<TextureRecord>(base, ctx.r3.u32).width.get(); }
+TB_GUEST_FUNCTION(TextureHeight) { ctx.r3.u64 = View<TextureRecord>(base, ctx.r3.u32).height.get(); }
 
 TB_GUEST_FUNCTION(LoadTextureByFormattedName) {
   const uint32_t entry = ctx.r3.u32, name = ctx.r4.u32, prefix = ctx.r5.u32;
@@ -206,18 +207,20 @@ TB_GUEST_FUNCTION(LoadFrontEndTextures) {
 }
 
 TB_GUEST_FUNCTION(GetTextureResource) {
-  const uint32_t record = ctx.r3.u32, out = ctx.r4.u32;
-  const uint32_t kind = Load32(base, record + 28);
+  const auto& record = View<TextureRecord>(base, ctx.r3.u32);
+  const uint32_t out = ctx.r4.u32;
+  const uint32_t kind = record.kind;
   if (kind == 6) return;  // no texture
-  const uint32_t word = Load32(base, record + 52);
+  const uint32_t word = record.texture;
   Store32(base, out, kind == 4 ? Load32(base, word) : word);
 }
 
 TB_GUEST_FUNCTION(GetTextureResourceAt) {
-  const uint32_t record = ctx.r3.u32, index = ctx.r4.u32, out = ctx.r5.u32;
-  const uint32_t kind = Load32(base, record + 28);
+  const auto& record = View<TextureRecord>(base, ctx.r3.u32);
+  const uint32_t index = ctx.r4.u32, out = ctx.r5.u32;
+  const uint32_t kind = record.kind;
   if (kind == 6) return;  // no texture
-  const uint32_t word = Load32(base, record + 52);
+  const uint32_t word = record.texture;
   Store32(base, out, kind == 4 ? Load32(base, word + 4 * index) : word);
 }
 

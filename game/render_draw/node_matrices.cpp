@@ -76,7 +76,7 @@ TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
       const uint32_t m = out + 64 * static_cast<uint32_t>(idx);
       copy_scaled(ctx, base, parts + 64 * k, m, s);
       if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kNoSlotModifier}) == 0) {
-        const uint32_t slot_list = Load32(base, Load32(base, header + 4) + 16);
+        const uint32_t slot_list = Load32(base, View<ModelHeader>(base, header).joints + 16);
         if (slot_list != 0) {
           const int32_t slot = static_cast<int32_t>(Load32(base, slot_list + 4 * k));
           CallGuest(ctx, base, slots::Matrix4MultiplySimd,
@@ -92,13 +92,13 @@ TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
 
   GuestFrame frame(ctx, 16);
   const uint32_t root = frame.locals();
-  CallGuest(ctx, base, slots::ModelRootPosition, {model, Load32(base, header + 0), root});
+  CallGuest(ctx, base, slots::ModelRootPosition, {model, View<ModelHeader>(base, header).first_node.get(), root});
   const float f = ImageFloat(base, kConstAD8) / s;
   const float tx = -(LoadF32(base, root + 0) * f);
   const float ty = -(LoadF32(base, root + 4) * f);
   const float tz = -(LoadF32(base, root + 8) * f);
-  for (int32_t j = 0; j < static_cast<int16_t>(Load16(base, header + 14)) && j < draw::kMarkedNodeCount;
-       ++j) {
+  const auto& h = View<ModelHeader>(base, header);
+  for (int32_t j = 0; j < static_cast<int16_t>(h.part_matrix_count.get()) && j < draw::kMarkedNodeCount; ++j) {
     if (marked[j]) continue;
     const uint32_t m = out + 64 * j;
     call_with_floats(ctx, base, slots::Matrix4PreTranslate, {m, m}, tx, ty, tz);
@@ -113,8 +113,9 @@ TB_GUEST_FUNCTION(ApplyModelNodeSwitches) {
   const uint32_t header = View<ModelRecord>(base, model).header.get();
   const uint32_t names = Load32(base, header + 28);
   if (names == 0) return;
-  const uint32_t nodes = Load32(base, header + 8);
-  for (int32_t k = 0; k < static_cast<int16_t>(Load16(base, header + 12)); ++k) {
+  const auto& h = View<ModelHeader>(base, header);
+  const uint32_t nodes = h.special_nodes;
+  for (int32_t k = 0; k < h.optional_parts; ++k) {
     const uint32_t node = Load32(base, nodes + 4 * k);
     if (node == 0) continue;
     const uint16_t kind = Load16(base, node);
@@ -133,7 +134,7 @@ TB_GUEST_FUNCTION(UpdateModelMatrices) {
   const uint32_t out = ctx.r5.u32;
   const int32_t n = ctx.r6.s32;
   const uint32_t header = View<ModelRecord>(base, model).header.get();
-  const uint32_t descriptor = Load32(base, header + 4);
+  const uint32_t descriptor = View<ModelHeader>(base, header).joints;
   if (Load8(base, owner) == kOwnerKindHeld && descriptor == kSpecialKindA &&
       header != kSpecialModelA && header != kSpecialModelB) {
     compute(ctx, base, model, out, n, draw::kMatrixSlot5, 0);

@@ -28,14 +28,15 @@ static_assert(sizeof(BatchVertex) == 28 && offsetof(BatchVertex, red) == 24);
 void write_vertex24(uint8_t* base, float x, float y, float z, uint32_t colour, float u, float v) {
   const uint32_t p = WritePointer(base);
   if (p == 0) return;  // a refused batch drops its vertices
-  StoreF32(base, p, x);
-  StoreF32(base, p + 4, y);
-  StoreF32(base, p + 8, z);
+  auto& vertex = View<ColourTexVertex>(base, p);
+  vertex.x = x;
+  vertex.y = y;
+  vertex.z = z;
   SetWritePointer(base, p + 12);
-  Store32(base, p + 12, colour);
+  vertex.colour = colour;
   SetWritePointer(base, p + 16);
-  StoreF32(base, p + 16, u);
-  StoreF32(base, p + 20, v);
+  vertex.u = u;
+  vertex.v = v;
   SetWritePointer(base, p + 24);
 }
 
@@ -98,10 +99,11 @@ TB_GUEST_FUNCTION(EmitQuadConstantX) {
   uint32_t p = WritePointer(base);
   if (p == 0) return;
   for (const auto& c : corners) {
-    StoreF32(base, p, x0);
-    StoreF32(base, p + 4, c[0]);
-    StoreF32(base, p + 8, c[1]);
-    p += 12;
+    auto& vertex = View<PositionVertex>(base, p);
+    vertex.x = x0;
+    vertex.y = c[0];
+    vertex.z = c[1];
+    p += sizeof(PositionVertex);
   }
   SetWritePointer(base, p);
 }
@@ -117,12 +119,13 @@ TB_GUEST_FUNCTION(EmitTexturedRect) {
   uint32_t p = WritePointer(base);
   if (p == 0) return;
   for (const auto& v : vertices) {
-    StoreF32(base, p, v[0]);
-    StoreF32(base, p + 4, v[1]);
-    StoreF32(base, p + 8, z);
-    StoreF32(base, p + 12, v[2]);
-    StoreF32(base, p + 16, v[3]);
-    p += 20;
+    auto& vertex = View<TexVertex>(base, p);
+    vertex.x = v[0];
+    vertex.y = v[1];
+    vertex.z = z;
+    vertex.u = v[2];
+    vertex.v = v[3];
+    p += sizeof(TexVertex);
   }
   SetWritePointer(base, p);
 }

@@ -27,10 +27,11 @@ void constant_colour_setup(PPCContext& ctx, uint8_t* base, const float (&colour)
 // A refused batch (write pointer 0) drops its vertices.
 void write_position(uint8_t* base, uint32_t& p, float x, float y, float z) {
   if (p == 0) return;
-  StoreF32(base, p, x);
-  StoreF32(base, p + 4, y);
-  StoreF32(base, p + 8, z);
-  p += 12;
+  auto& vertex = View<PositionVertex>(base, p);
+  vertex.x = x;
+  vertex.y = y;
+  vertex.z = z;
+  p += sizeof(PositionVertex);
 }
 
 }  // namespace
@@ -84,12 +85,13 @@ TB_GUEST_FUNCTION(DrawFullScreenPass) {
   uint32_t p = WritePointer(base);
   for (const auto& c : corners) {
     if (p == 0) break;
-    StoreF32(base, p, c[0]);
-    StoreF32(base, p + 4, c[1]);
-    StoreF32(base, p + 8, z);
-    StoreF32(base, p + 12, c[0]);
-    StoreF32(base, p + 16, c[1]);
-    p += 20;
+    auto& vertex = View<TexVertex>(base, p);
+    vertex.x = c[0];
+    vertex.y = c[1];
+    vertex.z = z;
+    vertex.u = c[0];
+    vertex.v = c[1];
+    p += sizeof(TexVertex);
   }
   SetWritePointer(base, p);
   EndBatch(ctx, base);

@@ -82,9 +82,10 @@ TB_GUEST_FUNCTION(DrawBoxFaces) {
   SetArguments(ctx, {box, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32, ctx.r8.u32, ctx.r9.u32});
   TB_CALL(ApplyFlatColourStates);
   CallGuest(ctx, base, slots::ImmediateBatchBegin, {tb::kImmediateDrawState, kTriangleList, 12});
-  const float x0 = LoadF32(base, box + 4), x1 = LoadF32(base, box + 8);
-  const float y0 = LoadF32(base, box + 12), y1 = LoadF32(base, box + 16);
-  const float z0 = LoadF32(base, box + 20), z1 = LoadF32(base, box + 24);
+  const auto& b = View<AxisBox>(base, box);
+  const float x0 = b.x[0], x1 = b.x[1];
+  const float y0 = b.y[0], y1 = b.y[1];
+  const float z0 = b.z[0], z1 = b.z[1];
   face(ctx, base, slots::EmitAxisQuad, {x0, y0, z0}, {x1, y1, z0});
   face(ctx, base, slots::EmitAxisQuad, {x0, y0, z0}, {x1, y0, z1});
   face(ctx, base, slots::EmitQuadConstantX, {x0, y0, z0}, {x0, y1, z1});

@@ -2,6 +2,7 @@
 // drawn as separate triangles, and up to four indexed triangles.
 #include <array>
 
+#include "record_reads.h"
 #include "render_front/front_immediate.h"
 #include "render_immediate/render_immediate.h"
 
@@ -10,7 +11,7 @@ namespace {
 using namespace tb;
 using namespace tb::front;
 
-constexpr uint32_t kBatchVertexSize = 28;
+constexpr uint32_t kBatchVertexSize = sizeof(BatchVertex);
 
 struct Triple {
   int32_t v[3];
@@ -61,14 +62,17 @@ TB_GUEST_FUNCTION(DrawMenuBatch) {
       Store32(base, kImmediateVertexCount, Load32(base, kImmediateVertexCount) + 1);
       uint32_t p = WritePointer(base);
       if (p == 0) continue;  // a refused batch drops its vertices
-      for (uint32_t w = 0; w < 12; w += 4) Store32(base, p + w, Load32(base, v + w));
-      SetWritePointer(base, p += 12);
-      Store32(base, p, uint32_t{Load8(base, v + 27)} << 24 | uint32_t{Load8(base, v + 24)} << 16 |
-                           uint32_t{Load8(base, v + 25)} << 8 | Load8(base, v + 26));
-      SetWritePointer(base, p += 4);
-      Store32(base, p, Load32(base, v + 16));
-      Store32(base, p + 4, Load32(base, v + 20));
-      SetWritePointer(base, p + 8);
+      const auto in = ReadRecord<BatchVertex>(base, v);
+      auto& out = View<ColourTexVertex>(base, p);
+      out.x = in.x;
+      out.y = in.y;
+      out.z = in.z;
+      SetWritePointer(base, p + 12);
+      out.colour = uint32_t{in.alpha} << 24 | uint32_t{in.red} << 16 | uint32_t{in.green} << 8 | in.blue;
+      SetWritePointer(base, p + 16);
+      out.u = in.u;
+      out.v = in.v;
+      SetWritePointer(base, p + 24);
     }
   }
   CallGuest(ctx, base, slots::ImmediateBatchEnd, {kImmediateDrawState});

@@ -16,6 +16,20 @@ namespace tb::immediate_detail {
 
 inline float FloatArg(PPCContext& ctx, unsigned n) { return static_cast<float>(ctx.fpr(n).f64); }
 
+// The one shared immediate draw state: the device layer's batch state, the
+// screen matrix and the vertex counts of a segmented strip.
+struct ImmediateBatchRecord {
+  ImmediateDrawState batch;
+  be<float> screen_matrix[16];     // +32
+  uint8_t unused96[64];
+  be<uint32_t> vertices_written;   // +160
+  be<uint32_t> vertices_expected;  // +164
+};
+static_assert(offsetof(ImmediateBatchRecord, screen_matrix) == kImmediateScreenMatrix &&
+              offsetof(ImmediateBatchRecord, vertices_written) == kImmediateVerticesWritten &&
+              offsetof(ImmediateBatchRecord, vertices_expected) == kImmediateVerticesExpected);
+inline ImmediateBatchRecord& Batch(uint8_t* base) { return View<ImmediateBatchRecord>(base, kImmediateDrawState); }
+
 inline uint32_t Device(const uint8_t* base) { return Load32(base, kRenderDeviceWord); }
 
 inline void SetState(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
@@ -107,33 +121,36 @@ inline void Advance(uint8_t* base, uint32_t at, uint32_t bytes) {
 inline void EmitPosition(uint8_t* base, float x, float y, float z) {
   const uint32_t at = WriteAddress(base);
   if (at == 0) return;
-  StoreF32(base, at, x);
-  StoreF32(base, at + 4, y);
-  StoreF32(base, at + 8, z);
-  Advance(base, at, 12);
+  auto& v = View<PositionVertex>(base, at);
+  v.x = x;
+  v.y = y;
+  v.z = z;
+  Advance(base, at, sizeof(PositionVertex));
 }
 
 inline void EmitColour(uint8_t* base, float x, float y, float z, uint32_t colour) {
   const uint32_t at = WriteAddress(base);
   if (at == 0) return;
-  StoreF32(base, at, x);
-  StoreF32(base, at + 4, y);
-  StoreF32(base, at + 8, z);
-  Store32(base, at + 12, colour);
-  Advance(base, at, 16);
+  auto& v = View<ColourVertex>(base, at);
+  v.x = x;
+  v.y = y;
+  v.z = z;
+  v.colour = colour;
+  Advance(base, at, sizeof(ColourVertex));
 }
 
 inline void EmitColourTex(uint8_t* base, float x, float y, float z, uint32_t colour, float u,
                           float v) {
   const uint32_t at = WriteAddress(base);
   if (at == 0) return;
-  StoreF32(base, at, x);
-  StoreF32(base, at + 4, y);
-  StoreF32(base, at + 8, z);
-  Store32(base, at + 12, colour);
-  StoreF32(base, at + 16, u);
-  StoreF32(base, at + 20, v);
-  Advance(base, at, 24);
+  auto& vertex = View<ColourTexVertex>(base, at);
+  vertex.x = x;
+  vertex.y = y;
+  vertex.z = z;
+  vertex.colour = colour;
+  vertex.u = u;
+  vertex.v = v;
+  Advance(base, at, sizeof(ColourTexVertex));
 }
 
 }  // namespace tb::immediate_detail

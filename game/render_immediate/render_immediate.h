@@ -31,6 +31,45 @@ inline constexpr uint32_t kRingStartAngle = 0x82F0DCFC;
 inline constexpr uint32_t kRingStep = 0x82F0DD00;
 inline constexpr uint32_t kRingStepReady = 0x82F0DD04;
 
+// The batch's vertex layouts.
+struct PositionVertex {
+  be<float> x, y, z;
+};
+struct TexVertex {
+  be<float> x, y, z;
+  be<float> u, v;  // +12
+};
+struct ColourVertex {
+  be<float> x, y, z;
+  be<uint32_t> colour;  // +12
+};
+struct ColourTexVertex {
+  be<float> x, y, z;
+  be<uint32_t> colour;  // +12
+  be<float> u, v;       // +16
+};
+static_assert(sizeof(PositionVertex) == 12 && sizeof(TexVertex) == 20 && sizeof(ColourVertex) == 16 &&
+              sizeof(ColourTexVertex) == 24);
+
+// A vertex as callers hand it to the batch: position, texture coordinates
+// and the colour's bytes.
+struct BatchVertex {
+  be<float> x, y, z;
+  uint8_t unused12[4];
+  be<float> u, v;                   // +16
+  uint8_t red, green, blue, alpha;  // +24
+};
+static_assert(offsetof(BatchVertex, u) == 16 && offsetof(BatchVertex, red) == 24 && sizeof(BatchVertex) == 28);
+
+// A box by its two corners' coordinates, axis by axis.
+struct AxisBox {
+  uint8_t unused0[4];
+  be<float> x[2];  // +4
+  be<float> y[2];  // +12
+  be<float> z[2];  // +20
+};
+static_assert(sizeof(AxisBox) == 28);
+
 // Primitive kinds of the batch.
 inline constexpr uint32_t kPrimitiveLineList = 2;
 inline constexpr uint32_t kPrimitiveTriangleList = 4;

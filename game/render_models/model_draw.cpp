@@ -31,7 +31,7 @@ void copy_matrix(uint8_t* base, uint32_t from, uint32_t to) {
 void draw_node_markers(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t block) {
   const float red = ImageFloat(base, kConstAD8);
   const float zero = ImageFloat(base, kConstA80);
-  const auto nodes = static_cast<int32_t>(Load32(base, model + kModelNodeCountOffset));
+  const int32_t nodes = View<ModelData>(base, model).node_count;
   for (int32_t i = 0; i < nodes; ++i) {
     const uint32_t centre = block + kMatrixBytes * static_cast<uint32_t>(i) + 48;
     ctx.f1.f64 = red;
@@ -69,8 +69,8 @@ TB_GUEST_FUNCTION(DrawModel) {
   CallGuest(ctx, base, slots::RecordDrawnInstance, {instance_word});
 
   const uint32_t model = View<ModelInstance>(base, instance).model_data;
-  uint32_t parts = Load8(base, kGraphicsMode) != 0 ? Load32(base, model + kModelPrimaryPartsOffset)
-                                                          : Load32(base, model + kModelAlternativePartsOffset);
+  const auto& data = View<ModelData>(base, model);
+  uint32_t parts = Load8(base, kGraphicsMode) != 0 ? data.primary_parts : data.alternative_parts;
   if (flags & kDrawFlagOverrideParts) parts = Load32(base, kModelSceneOverride);
 
   if (stencil_ref < 255)
@@ -124,14 +124,16 @@ TB_GUEST_FUNCTION(DrawModelParts) {
   const uint32_t parts_word = frame.locals();
   Store32(base, parts_word, parts);
   if (CallGuest(ctx, base, slots::tb_model_draw_fixes, {parts_word}) & 0xFF) return;
-  const uint32_t root = Load32(base, parts + kPartListSceneRootOffset);
+  const auto& list = View<ModelPartList>(base, parts);
+  const uint32_t root = list.scene_root;
   if (root == 0) return;
 
   CallGuest(ctx, base, slots::GetDrawContext, {parts_word + 4});
   const uint32_t scene = Load32(base, parts_word + 4);
+  auto& context = View<scene::DrawContext>(base, scene);
   copy_matrix(base, base_matrix, scene + kSceneBaseMatrixOffset);
   copy_matrix(base, projection, scene + kSceneProjectionOffset);
-  if (flags & kDrawFlagDrawMode) Store32(base, scene + kSceneDrawModeOffset, kSceneDrawModeNormal + 1);
+  if (flags & kDrawFlagDrawMode) context.draw_variant = kSceneDrawModeNormal + 1;
   if (!(flags & kDrawFlagKeepColour)) {
     const uint32_t device = Load32(base, kRenderDeviceWord);
     for (uint32_t i = 0; i < 16; i += 4)
@@ -140,13 +142,13 @@ TB_GUEST_FUNCTION(DrawModelParts) {
             Load64(base, device + kDeviceDirtyMaskOffset) | kDeviceColourDirty);
   }
   if (flags & kDrawFlagCullOne) {
-    Store32(base, scene + kSceneCullModeOffset, 1);
+    context.pass_index = 1;
   } else if (flags & kDrawFlagCullTwo) {
-    Store32(base, scene + kSceneCullModeOffset, 2);
-    Store32(base, scene + kSceneDrawModeOffset, 0);
+    context.pass_index = 2;
+    context.draw_variant = 0;
   }
-  const uint32_t scene_data = Load32(base, parts + kPartListSceneDataOffset);
-  if (palette != 0) Store32(base, scene_data + kSceneDataPaletteOffset, palette);
+  const uint32_t scene_data = list.scene_data;
+  if (palette != 0) View<ModelSceneData>(base, scene_data).palette = palette;
 
   CallGuest(ctx, base, slots::SetZFuncOne, {});
   CallGuest(ctx, base, slots::tb_door_draw_begin, {parts_word});
@@ -154,9 +156,8 @@ TB_GUEST_FUNCTION(DrawModelParts) {
   CallGuest(ctx, base, slots::RestoreGlassBlock, {});
   CallGuest(ctx, base, slots::SharedEmptyRoutine, {});
 
-  if (flags & (kDrawFlagDrawMode | kDrawFlagCullTwo))
-    Store32(base, scene + kSceneDrawModeOffset, kSceneDrawModeNormal);
-  if (flags & (kDrawFlagCullOne | kDrawFlagCullTwo)) Store32(base, scene + kSceneCullModeOffset, 0);
+  if (flags & (kDrawFlagDrawMode | kDrawFlagCullTwo)) context.draw_variant = kSceneDrawModeNormal;
+  if (flags & (kDrawFlagCullOne | kDrawFlagCullTwo)) context.pass_index = 0;
 }
 
 TB_GUEST_FUNCTION(DrawModelPassesById) {

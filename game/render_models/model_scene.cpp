@@ -15,7 +15,7 @@ using namespace tb;
 uint32_t model_of(const uint8_t* base, uint32_t instance) { return View<ModelInstance>(base, instance).model_data; }
 
 int32_t node_count(const uint8_t* base, uint32_t model) {
-  return static_cast<int32_t>(Load32(base, Load32(base, model + kModelNodeTreeOffset) + kNodeTreeCountOffset));
+  return View<ModelNodeTree>(base, View<ModelData>(base, model).node_tree).node_count;
 }
 
 void walk(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t walk_matrix, uint32_t matrix_a) {
@@ -57,15 +57,15 @@ TB_GUEST_FUNCTION(ModelHasData) { ctx.r3.u64 = model_of(base, ctx.r3.u32) != 0 ?
 
 TB_GUEST_FUNCTION(ModelSceneTransforms) {
   const uint32_t model = model_of(base, ctx.r3.u32);
-  const uint32_t list = model == 0 ? 0 : Load32(base, model + kModelTransformListOffset);
-  const bool has = list != 0 && Load16(base, list + kTransformListCountOffset) > 0;
-  ctx.r3.u64 = has ? Load32(base, list + kTransformListArrayOffset) : 0;
+  const uint32_t list = model == 0 ? 0 : View<ModelData>(base, model).transform_list.get();
+  const bool has = list != 0 && View<scene::JointSet>(base, list).count > 0;
+  ctx.r3.u64 = has ? View<scene::JointSet>(base, list).records.get() : 0;
 }
 
 TB_GUEST_FUNCTION(ModelSceneTransformCount) {
   const uint32_t model = model_of(base, ctx.r3.u32);
-  const uint32_t list = model == 0 ? 0 : Load32(base, model + kModelTransformListOffset);
-  ctx.r3.u64 = list == 0 ? 0 : Load16(base, list + kTransformListCountOffset);
+  const uint32_t list = model == 0 ? 0 : View<ModelData>(base, model).transform_list.get();
+  ctx.r3.u64 = list == 0 ? 0 : View<scene::JointSet>(base, list).count.get();
 }
 
 TB_GUEST_FUNCTION(ModelInstanceDestroy) {

@@ -1,6 +1,7 @@
 #pragma once
 // Model instances and model drawing, the per-frame scene pass and the clear
 // of the players' viewports.
+#include <cstddef>
 #include <cstdint>
 
 #include "game_state.h"
@@ -52,6 +53,45 @@ inline constexpr uint32_t kNodeTreeCountOffset = 28;
 inline constexpr uint32_t kModelTransformListOffset = 260;
 inline constexpr uint32_t kTransformListCountOffset = 26;
 inline constexpr uint32_t kTransformListArrayOffset = 52;
+
+struct ModelData {
+  uint8_t unused0[4];
+  be<uint32_t> kind;               // +4
+  uint8_t unused8[12];
+  be<uint32_t> node_tree;          // +20, a ModelNodeTree
+  uint8_t unused24[8];
+  be<uint32_t> primary_parts;      // +32, a ModelPartList
+  uint8_t unused36[4];
+  be<uint32_t> alternative_parts;  // +40
+  uint8_t unused44[4];
+  be<int32_t> node_count;          // +48
+  uint8_t unused52[208];
+  be<uint32_t> transform_list;     // +260, a scene::JointSet
+};
+static_assert(offsetof(ModelData, kind) == kModelKindOffset && offsetof(ModelData, node_tree) == kModelNodeTreeOffset &&
+              offsetof(ModelData, primary_parts) == kModelPrimaryPartsOffset &&
+              offsetof(ModelData, alternative_parts) == kModelAlternativePartsOffset &&
+              offsetof(ModelData, node_count) == kModelNodeCountOffset &&
+              offsetof(ModelData, transform_list) == kModelTransformListOffset);
+
+struct ModelPartList {
+  uint8_t unused0[8];
+  be<uint32_t> scene_root;  // +8
+  be<uint32_t> scene_data;  // +12, a ModelSceneData
+};
+static_assert(offsetof(ModelPartList, scene_root) == kPartListSceneRootOffset &&
+              offsetof(ModelPartList, scene_data) == kPartListSceneDataOffset);
+struct ModelSceneData {
+  uint8_t unused0[36];
+  be<uint32_t> palette;  // +36
+};
+static_assert(offsetof(ModelSceneData, palette) == kSceneDataPaletteOffset);
+
+struct ModelNodeTree {
+  uint8_t unused0[28];
+  be<int32_t> node_count;  // +28
+};
+static_assert(offsetof(ModelNodeTree, node_count) == kNodeTreeCountOffset);
 
 // --- model drawing ---
 

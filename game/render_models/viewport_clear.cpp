@@ -1,6 +1,7 @@
 // The clear of the present players' viewports at the start of a frame.
 #include "console_d3d/console_d3d.h"
 #include "tb_pch/math_types.h"
+#include "core_matrix4/startup_2d.h"
 #include "core_view/view.h"
 #include "players/present_players.h"
 #include "render_device/render_device.h"
@@ -13,7 +14,11 @@ namespace {
 using namespace tb;
 
 constexpr uint32_t kMaxPlayers = 4;
-constexpr uint32_t kRectBytes = 16;
+constexpr uint32_t kRectBytes = sizeof(GuestRect);
+// The screen size GetScreenSize writes.
+struct ScreenSize {
+  be<int32_t> width, height;
+};
 
 // Screen units to pixels, each product rounded to single precision.
 int32_t to_pixels(int32_t units, float scale) {
@@ -32,8 +37,9 @@ TB_GUEST_FUNCTION(ClearPlayerViewports) {
   const uint32_t rects = frame.locals();
   const uint32_t size_words = rects + kMaxPlayers * kRectBytes;
   CallGuest(ctx, base, slots::GetScreenSize, {size_words, size_words + 4});
-  const auto width = static_cast<int32_t>(Load32(base, size_words));
-  const auto height = static_cast<int32_t>(Load32(base, size_words + 4));
+  const auto& size = View<ScreenSize>(base, size_words);
+  const int32_t width = size.width;
+  const int32_t height = size.height;
   const float fx = static_cast<float>(static_cast<float>(width) * ImageFloat(base, kImagePixelsPerUnitX));
   const float fy = static_cast<float>(static_cast<float>(height) * ImageFloat(base, kConst2EE8));
 
@@ -47,11 +53,11 @@ TB_GUEST_FUNCTION(ClearPlayerViewports) {
     const int32_t h = static_cast<int16_t>(Load16(base, player + kPlayerViewHeight));
     const int32_t left = static_cast<int16_t>(Load16(base, player + kPlayerViewLeft));
     const int32_t top = static_cast<int16_t>(Load16(base, player + kPlayerViewTop));
-    const uint32_t rect = rects + count * kRectBytes;
-    Store32(base, rect, static_cast<uint32_t>(to_pixels(left, fx)));
-    Store32(base, rect + 4, static_cast<uint32_t>(to_pixels(top, fy)));
-    Store32(base, rect + 8, static_cast<uint32_t>(to_pixels(left + w, fx)));
-    Store32(base, rect + 12, static_cast<uint32_t>(to_pixels(top + h, fy)));
+    auto& rect = View<GuestRect>(base, rects + count * kRectBytes);
+    rect.left = to_pixels(left, fx);
+    rect.top = to_pixels(top, fy);
+    rect.right = to_pixels(left + w, fx);
+    rect.bottom = to_pixels(top + h, fy);
     ++count;
   }
 

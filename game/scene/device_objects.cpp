@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "rex/logging.h"
+#include "record_reads.h"
 #include "scene/scene.h"
 #include "scene/scene_device.h"
 
@@ -41,15 +42,14 @@ void register_vertex_shaders(PPCContext& ctx, uint8_t* base, const DeviceObjectL
 
 void fill_buffers(PPCContext& ctx, uint8_t* base, const DeviceObjectList& l, bool first) {
   for (int32_t i = 0; i < l.vertex_buffer_count; ++i) {
-    const uint32_t e = l.vertex_buffers + 12 * i;
+    const auto e = ReadRecord<VertexBufferEntry>(base, l.vertex_buffers + 12 * i);
     const uint32_t usage = first && Load8(base, l.vertex_usage + i) == 1 ? 4 : 0;
     CallGuest(ctx, base, slots::FillVertexBufferHeader,
-              {Load32(base, e + 8), usage, 0, Load32(base, e + 4), Load32(base, Load32(base, e))});
+              {e.length, usage, 0, e.data, Load32(base, e.header)});
   }
   for (int32_t i = 0; i < l.index_buffer_count; ++i) {
-    const uint32_t e = l.index_buffers + 16 * i;
-    CallGuest(ctx, base, slots::FillIndexBufferHeader,
-              {Load32(base, e + 8), 0, Load32(base, e + 12), 0, Load32(base, e + 4), Load32(base, e)});
+    const auto e = ReadRecord<IndexBufferEntry>(base, l.index_buffers + 16 * i);
+    CallGuest(ctx, base, slots::FillIndexBufferHeader, {e.length, 0, e.format, 0, e.data, e.header});
   }
 }
 
@@ -91,6 +91,7 @@ TB_GUEST_FUNCTION(ReleaseModelDeclarations) {
 
 TB_GUEST_FUNCTION(ModelDeviceRestoreHandler) {
   const uint32_t record = ctx.r4.u32;
+  const auto& header = View<ModelHeader>(base, record);
   for (uint32_t i = 0; i < kModelTypeNameCompare; ++i) {
     const uint8_t c = Load8(base, record + kHeaderTypeName + i);
     if (c != Load8(base, kImageModelTypeName + i)) {
@@ -99,25 +100,26 @@ TB_GUEST_FUNCTION(ModelDeviceRestoreHandler) {
     }
     if (c == 0) break;
   }
-  CallGuest(ctx, base, slots::RestoreModelDeviceObjects, {Load32(base, record + kHeaderDeviceObjects)});
-  const uint32_t list = Load32(base, record + kHeaderDrawList);
+  CallGuest(ctx, base, slots::RestoreModelDeviceObjects, {header.device_objects});
+  const uint32_t list = header.draw_list;
   if (list != 0) CallGuest(ctx, base, slots::BindDrawListDefault, {list});
   ctx.r3.u64 = 0;
 }
 
 TB_GUEST_FUNCTION(ModelDeviceReleaseHandler) {
-  CallGuest(ctx, base, slots::ReleaseModelDeclarations, {Load32(base, ctx.r3.u32 + kHeaderDeviceObjects)});
+  CallGuest(ctx, base, slots::ReleaseModelDeclarations, {View<ModelHeader>(base, ctx.r3.u32).device_objects});
 }
 
 TB_GUEST_FUNCTION(RestoreShaderPairs) {
   const uint32_t set = ctx.r4.u32;
-  const auto count = static_cast<int32_t>(Load32(base, set + 32));
-  const uint32_t pairs = Load32(base, set + 36);
+  const auto s = ReadRecord<ShaderPairSet>(base, set);
+  const int32_t count = s.count;
+  const uint32_t pairs = s.pairs;
   for (int32_t i = 0; i < count && i < kMaxObjects; ++i) {
-    const uint32_t e = pairs + 16 * static_cast<uint32_t>(i);
-    const uint32_t record = Load32(base, e);
-    CallGuest(ctx, base, slots::XGSetPixelShaderHeader, {Load32(base, record + 12), Load32(base, record + 4)});
-    CallGuest(ctx, base, slots::XGRegisterVertexShader, {Load32(base, e + 12), Load32(base, e + 8)});
+    const auto e = ReadRecord<ShaderPair>(base, pairs + 16 * static_cast<uint32_t>(i));
+    const auto pixel = ReadRecord<PixelShaderRecord>(base, e.pixel);
+    CallGuest(ctx, base, slots::XGSetPixelShaderHeader, {pixel.shader, pixel.data});
+    CallGuest(ctx, base, slots::XGRegisterVertexShader, {e.vertex_shader, e.vertex_data});
   }
   ctx.r3.u64 = 0;
 }

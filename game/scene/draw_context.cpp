@@ -21,21 +21,23 @@ TB_GUEST_FUNCTION(InitDrawContext) {
   const uint32_t context = ctx.r3.u32, device = ctx.r4.u32;
   for (uint32_t i = 0; i < kDrawContextSize; i += 4) Store32(base, context + i, 0);
   CallGuest(ctx, base, slots::InitDrawContextHead, {context, device});
-  Store32(base, context + kCtxWorldRegister, 0);
-  Store32(base, context + kCtxViewProjectionRegister, 3);
-  Store32(base, context + kCtxDrawVariant, kDrawVariantNormal);
+  auto& c = View<DrawContext>(base, context);
+  c.world_register = 0;
+  c.view_projection_register = 3;
+  c.draw_variant = kDrawVariantNormal;
   for (uint32_t m : {kCtxModelMatrix, kCtxPreMatrix, kCtxViewProjection, kCtxTransformStack + kEntryM2,
                      kCtxTransformStack + kEntryM1})
     CallGuest(ctx, base, slots::Matrix4Identity, {context + m});
 }
 
 TB_GUEST_FUNCTION(InitDrawContextHead) {
-  const uint32_t context = ctx.r3.u32;
-  Store32(base, context + kCtxDevice, ctx.r4.u32);
-  Store32(base, context + kCtxSamplerBlocks, 0);
-  Store32(base, context + kCtxDynamicTextures, 0);
-  Store32(base, context + kCtxTextureRecords, 0);
-  Store32(base, context + kCtxWord96, 1);
+  // The small context holds only this head.
+  auto& c = View<DrawContext>(base, ctx.r3.u32);
+  c.device = ctx.r4.u32;
+  c.sampler_blocks = 0;
+  c.dynamic_textures = 0;
+  c.texture_records = 0;
+  c.word96 = 1;
 }
 
 TB_GUEST_FUNCTION(GetDrawContext) { Store32(base, ctx.r3.u32, kDrawContext); }
@@ -47,16 +49,17 @@ TB_GUEST_FUNCTION(CopyMatrixTo240) {
   CallGuest(ctx, base, slots::Matrix4Copy, {ctx.r4.u32, ctx.r3.u32 + kCtxViewProjection});
 }
 
-TB_GUEST_FUNCTION(SetDrawPassIndex) { Store32(base, ctx.r3.u32 + kCtxPassIndex, ctx.r4.u32); }
-TB_GUEST_FUNCTION(GetDrawPassIndex) { ctx.r3.u64 = Load32(base, ctx.r3.u32 + kCtxPassIndex); }
-TB_GUEST_FUNCTION(SetDrawVariant) { Store32(base, ctx.r3.u32 + kCtxDrawVariant, ctx.r4.u32); }
-TB_GUEST_FUNCTION(GetDrawVariant) { ctx.r3.u64 = Load32(base, ctx.r3.u32 + kCtxDrawVariant); }
+TB_GUEST_FUNCTION(SetDrawPassIndex) { View<DrawContext>(base, ctx.r3.u32).pass_index = ctx.r4.u32; }
+TB_GUEST_FUNCTION(GetDrawPassIndex) { ctx.r3.u64 = View<DrawContext>(base, ctx.r3.u32).pass_index.get(); }
+TB_GUEST_FUNCTION(SetDrawVariant) { View<DrawContext>(base, ctx.r3.u32).draw_variant = ctx.r4.u32; }
+TB_GUEST_FUNCTION(GetDrawVariant) { ctx.r3.u64 = View<DrawContext>(base, ctx.r3.u32).draw_variant.get(); }
 TB_GUEST_FUNCTION(SetPaletteBuffers) {
-  Store32(base, ctx.r3.u32 + kCtxPaletteBuffer, ctx.r4.u32);
-  Store32(base, ctx.r3.u32 + kCtxPaletteWord, ctx.r5.u32);
+  auto& c = View<DrawContext>(base, ctx.r3.u32);
+  c.palette_buffer = ctx.r4.u32;
+  c.palette_word = ctx.r5.u32;
 }
 TB_GUEST_FUNCTION(SetDrawWord36) { Store32(base, ctx.r3.u32 + kCtxWord36, ctx.r4.u32); }
-TB_GUEST_FUNCTION(SetDrawTextureTable) { Store32(base, ctx.r3.u32 + kCtxTextureRecords, ctx.r4.u32); }
+TB_GUEST_FUNCTION(SetDrawTextureTable) { View<DrawContext>(base, ctx.r3.u32).texture_records = ctx.r4.u32; }
 TB_GUEST_FUNCTION(StoreWordAt8) { Store32(base, ctx.r3.u32 + 8, ctx.r4.u32); }
 
 TB_GUEST_FUNCTION(SetZFuncOne) {

@@ -37,27 +37,30 @@ TB_GUEST_FUNCTION(PrepareModelDraw) {
   // The block comes from the model's part list, outside data that may place
   // it anywhere: read as a copy, as the guest's loads read the bytes.
   const auto b = ReadRecord<ModelBlock>(base, block);
-  Store32(base, context + kCtxSpareSet, b.spare_set);
-  Store32(base, context + kCtxEnabledSet, b.enabled_set);
+  auto& c = View<DrawContext>(base, context);
+  const auto& h = View<ModelHeader>(base, header);
+  c.spare_set = b.spare_set;
+  c.enabled_set = b.enabled_set;
   if (b.texture_table != 0) CallGuest(ctx, base, slots::SetDrawTextureTable, {context, b.texture_table});
-  Store32(base, context + kCtxPaletteUploaded, 0);
-  Store32(base, context + kCtxWvpRegister, Load32(base, header + kHeaderWvpRegister));
+  c.palette_uploaded = 0;
+  c.wvp_register = h.wvp_register;
   CallGuest(ctx, base, slots::BeginModelTransforms, {context});
-  const uint32_t device = CtxWord(base, context, kCtxDevice);
+  const uint32_t device = c.device;
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ZEnable, {device, 1});
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_AlphaTestEnable, {device, 0});
-  const uint32_t joints = Load32(base, header + kHeaderJointSet);
+  const uint32_t joints = h.joint_set;
   if (joints != 0) {
-    Store32(base, context + kCtxBoneMatrices, ReadRecord<ModelBlock>(base, block).bone_matrices);
-    Store32(base, context + kCtxJoints, Load32(base, joints + kJointSetRecords));
-    Store32(base, context + kCtxJointCount, Load16(base, joints + kJointSetCount));
+    c.bone_matrices = ReadRecord<ModelBlock>(base, block).bone_matrices;
+    const auto set = ReadRecord<JointSet>(base, joints);
+    c.joints = set.records;
+    c.joint_count = set.count;
   }
-  Store32(base, context + kCtxModelBlock, block);
+  c.model_block = block;
 }
 
 TB_GUEST_FUNCTION(RunPreDrawCallback) {
   const uint32_t context = ctx.r3.u32;
-  const uint32_t dynamic = CtxWord(base, context, kCtxDynamicTextures);
+  const uint32_t dynamic = View<DrawContext>(base, context).dynamic_textures;
   if (const uint32_t f = Load32(base, kPreDrawCallback); f != 0)
     CallGuestAddress(ctx, base, f, {context, dynamic});
   else if (const uint32_t g = Load32(base, kPreDrawCallbackAlt); g != 0)
@@ -73,12 +76,13 @@ TB_GUEST_FUNCTION(BindDrawList) {
   const uint32_t a = frame.locals(), b = a + 4, entry = a + 8;
   uint32_t c = record.first_command;
   for (uint32_t done = 0; c != 0 && done < kMaxDrawCommands; ++done) {
-    const uint32_t length = Load16(base, c);
+    const auto command = ReadRecord<DrawCommand>(base, c);
+    const uint32_t length = command.length;
     if (length < 4) break;
-    const uint8_t op = Load8(base, c + 2);
+    const uint8_t op = command.op;
     if (op == kOpEnd) break;
     if (op == kOpCallback) {
-      const uint32_t n = Load32(base, c + 4);
+      const uint32_t n = command.word4;
       if (n < name_count) {
         CallGuest(ctx, base, slots::NamedEntryAt, {names, n, entry});
         CallGuest(ctx, base, slots::LoadWord, {Load32(base, entry), entry});
@@ -144,11 +148,11 @@ TB_GUEST_FUNCTION(ResolveBuiltInCallback) {
 }
 
 TB_GUEST_FUNCTION(WriteDrawVariantCode) {
-  const uint32_t variant = CtxWord(base, ctx.r3.u32, kCtxDrawVariant);
+  const uint32_t variant = View<DrawContext>(base, ctx.r3.u32).draw_variant;
   Store32(base, ctx.r4.u32 + ctx.r5.u32, variant == 100 ? 2u : variant == 101 ? 6u : 0u);
 }
 
-TB_GUEST_FUNCTION(WriteDrawWord96) { Store32(base, ctx.r4.u32 + ctx.r5.u32, CtxWord(base, ctx.r3.u32, kCtxWord96)); }
+TB_GUEST_FUNCTION(WriteDrawWord96) { Store32(base, ctx.r4.u32 + ctx.r5.u32, View<DrawContext>(base, ctx.r3.u32).word96.get()); }
 
 TB_GUEST_FUNCTION(SceneGlobalSetD) { Store32(base, kPreDrawCallback, ctx.r3.u32); }
 TB_GUEST_FUNCTION(SceneGlobalSetE) { Store32(base, kCommandResolver, ctx.r3.u32); }

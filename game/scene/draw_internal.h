@@ -6,12 +6,9 @@
 
 namespace tb::scene {
 
-inline uint32_t CtxWord(const uint8_t* base, uint32_t context, uint32_t offset) {
-  return Load32(base, context + offset);
-}
 // The current transform-stack entry.
 inline uint32_t CurrentEntry(const uint8_t* base, uint32_t context) {
-  uint32_t depth = Load32(base, context + kCtxStackDepth);
+  uint32_t depth = View<DrawContext>(base, context).stack_depth;
   if (depth >= kTransformStackDepthLimit) depth = kTransformStackDepthLimit - 1;
   return context + kCtxTransformStack + kTransformEntrySize * depth;
 }

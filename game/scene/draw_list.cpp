@@ -10,6 +10,7 @@
 
 #include "rex/logging.h"
 #include "core_matrix4/matrix4.h"
+#include "record_reads.h"
 #include "scene/draw_internal.h"
 #include "scene/scene.h"
 #include "scene/scene_device.h"
@@ -29,10 +30,11 @@ void set_stream(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t s, uin
 
 // Opcodes 10 and 46: streams from stream records chosen by index bytes.
 void bind_stream_records(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t c) {
-  const uint32_t indexes = Load32(base, c + 4), records = Load32(base, c + 8), count = Load16(base, c + 12);
+  const auto command = ReadRecord<StreamRecordsCommand>(base, c);
+  const uint32_t indexes = command.indexes, records = command.records, count = command.count;
   for (uint32_t s = 0; s < count; ++s) {
-    const uint32_t r = records + 16 * Load8(base, indexes + s);
-    set_stream(ctx, base, device, s, Load32(base, r + 4), Load32(base, r));
+    const auto r = ReadRecord<StreamRecord>(base, records + 16 * Load8(base, indexes + s));
+    set_stream(ctx, base, device, s, r.buffer, r.stride);
   }
 }
 
@@ -42,9 +44,10 @@ void draw_indexed(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t type
 }
 
 void draw_index_object(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t block, uint32_t index) {
-  const uint32_t o = Load32(base, Load32(base, block + 52) + 4 * index);
-  if (o != 0) draw_indexed(ctx, base, device, Load32(base, o + kIndexObjectPrimitive), Load32(base, o + kIndexObjectCount),
-                           Load32(base, o + kIndexObjectBuffer));
+  const uint32_t o = Load32(base, ReadRecord<ModelBlock>(base, block).index_objects + 4 * index);
+  if (o == 0) return;
+  const auto object = ReadRecord<IndexObject>(base, o);
+  draw_indexed(ctx, base, device, object.primitive, object.count, object.buffer);
 }
 
 bool bit_set(PPCContext& ctx, uint8_t* base, uint32_t set, uint32_t bit) {
@@ -90,17 +93,19 @@ TB_GUEST_FUNCTION(BeginDrawList) {
   record.branch_flags = 3;
   record.branch_index = 0;
   CallGuest(ctx, base, slots::RunDrawCallbacks, {context, list});
-  for (uint32_t i = 0; i < 80; i += 4) Store32(base, context + kCtxSamplerCache + i, 0xFFFFFFFFu);
-  Store32(base, context + kCtxSamplerBlocks, View<DrawListRecord>(base, list).sampler_blocks);
+  auto& c = View<DrawContext>(base, context);
+  for (auto& cached : c.sampler_cache) cached = 0xFFFFFFFFu;
+  c.sampler_blocks = View<DrawListRecord>(base, list).sampler_blocks;
 }
 
 TB_GUEST_FUNCTION(DrawIndexedMaybeTessellated) {
-  const uint32_t context = ctx.r3.u32, c = ctx.r4.u32;
-  const uint32_t device = CtxWord(base, context, kCtxDevice);
-  const uint32_t type = Load32(base, c + 4), count = Load32(base, c + 8);
-  CallGuest(ctx, base, slots::D3DDevice_SetIndices, {device, Load32(base, c + 12)});
-  const uint32_t n = CtxWord(base, context, kCtxPassIndex) % 64;
-  if (n < 32 && (Load32(base, c + 16) >> n) & 1) {
+  const auto& context = View<DrawContext>(base, ctx.r3.u32);
+  const auto c = ReadRecord<IndexedDrawCommand>(base, ctx.r4.u32);
+  const uint32_t device = context.device;
+  const uint32_t type = c.type, count = c.count;
+  CallGuest(ctx, base, slots::D3DDevice_SetIndices, {device, c.indices});
+  const uint32_t n = context.pass_index % 64;
+  if (n < 32 && (c.bit >> n) & 1) {
     uint32_t passed;
     if (type == 4) {
       passed = count / 3 * 3;
@@ -116,29 +121,33 @@ TB_GUEST_FUNCTION(DrawIndexedMaybeTessellated) {
 }
 
 TB_GUEST_FUNCTION(BeginOcclusionQuery) {
-  const uint32_t q = ctx.r3.u32;
-  if (Load32(base, q + 4) != kQueryReady) return;
-  CallGuest(ctx, base, slots::D3DQuery_Issue, {Load32(base, q), 2});
-  Store32(base, q + 4, kQueryBegun);
+  const uint32_t at = ctx.r3.u32;
+  const auto q = ReadRecord<OcclusionQuery>(base, at);
+  if (q.state != kQueryReady) return;
+  CallGuest(ctx, base, slots::D3DQuery_Issue, {q.query, 2});
+  Store32(base, at + 4, kQueryBegun);
 }
 
 TB_GUEST_FUNCTION(EndOcclusionQuery) {
-  const uint32_t q = ctx.r3.u32;
-  if (Load32(base, q + 4) != kQueryBegun) return;
-  CallGuest(ctx, base, slots::D3DQuery_Issue, {Load32(base, q), 1});
-  Store32(base, q + 4, kQueryEnded);
+  const uint32_t at = ctx.r3.u32;
+  const auto q = ReadRecord<OcclusionQuery>(base, at);
+  if (q.state != kQueryBegun) return;
+  CallGuest(ctx, base, slots::D3DQuery_Issue, {q.query, 1});
+  Store32(base, at + 4, kQueryEnded);
 }
 
 TB_GUEST_FUNCTION(ModelDraw) {
   const uint32_t context = ctx.r3.u32, header = ctx.r4.u32, mask = ctx.r5.u32, block = ctx.r6.u32;
-  const uint32_t list = Load32(base, header + kHeaderDrawList);
-  const uint32_t samplers = Load32(base, list + 4), instance = Load32(base, list + 12);
-  const uint32_t flags = list + 32;
+  const uint32_t list = View<ModelHeader>(base, header).draw_list;
+  const auto& record = View<DrawListRecord>(base, list);
+  const uint32_t samplers = record.sampler_blocks, instance = record.instance_data;
+  const uint32_t flags = list + offsetof(DrawListRecord, branch_flags);
   CallGuest(ctx, base, slots::BeginDrawList, {context, list});
-  const uint32_t device = CtxWord(base, context, kCtxDevice);
+  auto& dc = View<DrawContext>(base, context);
+  const uint32_t device = dc.device;
   GuestFrame frame(ctx, 32);
   const uint32_t current = frame.locals(), point = current + 16;
-  uint32_t c = Load32(base, list);
+  uint32_t c = record.first_command;
   // Each command's operands follow its length and opcode, laid out per
   // opcode (walks bytes).
   for (uint32_t done = 0; c != 0; ++done) {
@@ -169,8 +178,8 @@ TB_GUEST_FUNCTION(ModelDraw) {
       case 18: {
         const uint32_t skin = Load32(base, c + 4), count = Load16(base, c + 8);
         CallGuest(ctx, base, slots::ComputeSkinPalette, {context, count, skin});
-        Store32(base, context + kCtxSkinList, skin);
-        Store32(base, context + kCtxSkinCount, count);
+        dc.skin_list = skin;
+        dc.skin_count = count;
         break;
       }
       case 19:
@@ -186,11 +195,11 @@ TB_GUEST_FUNCTION(ModelDraw) {
         if ((Load32(base, c + 8) & mask) != mask) next = Load32(base, c + 4);
         break;
       case 22:
-        next = table_target(base, c, CtxWord(base, context, kCtxPassIndex));
+        next = table_target(base, c, dc.pass_index);
         break;
       case 23:
       case 24:
-        if (!bit_set(ctx, base, CtxWord(base, context, op == 23 ? kCtxEnabledSet : kCtxSpareSet), Load32(base, c + 4)))
+        if (!bit_set(ctx, base, op == 23 ? dc.enabled_set : dc.spare_set, Load32(base, c + 4)))
           next = Load32(base, c + 8);
         break;
       case 25:
@@ -201,7 +210,7 @@ TB_GUEST_FUNCTION(ModelDraw) {
         break;
       case 27:
       case 28:
-        if (!bit_set(ctx, base, CtxWord(base, context, op == 27 ? kCtxEnabledSet : kCtxSpareSet), Load32(base, c + 4)))
+        if (!bit_set(ctx, base, op == 27 ? dc.enabled_set : dc.spare_set, Load32(base, c + 4)))
           next = 0;
         break;
       case kOpEnd:
@@ -250,14 +259,14 @@ TB_GUEST_FUNCTION(ModelDraw) {
         break;
       case 48:
       case 49:
-        if (bit_set(ctx, base, CtxWord(base, context, op == 48 ? kCtxEnabledSet : kCtxSpareSet), Load32(base, c + 16)))
+        if (bit_set(ctx, base, op == 48 ? dc.enabled_set : dc.spare_set, Load32(base, c + 16)))
           draw_indexed(ctx, base, device, Load32(base, c + 4), Load32(base, c + 8), Load32(base, c + 12));
         break;
       case 50: {
         const uint32_t material = Load32(base, Load32(base, block + 40) + 4 * Load32(base, c + 4));
         if (material != 0)
           CallGuest(ctx, base, slots::ApplyMaterial,
-                    {material, device, CtxWord(base, context, kCtxTextureRecords), 0});
+                    {material, device, dc.texture_records, 0});
         break;
       }
       case 52:
@@ -280,7 +289,7 @@ TB_GUEST_FUNCTION(ModelDraw) {
         break;
       case 57:
       case 58:
-        if (bit_set(ctx, base, CtxWord(base, context, op == 57 ? kCtxEnabledSet : kCtxSpareSet), Load32(base, c + 16)))
+        if (bit_set(ctx, base, op == 57 ? dc.enabled_set : dc.spare_set, Load32(base, c + 16)))
           draw_index_object(ctx, base, device, block, Load32(base, c + 12));
         break;
       case 59:

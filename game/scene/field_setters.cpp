@@ -6,7 +6,7 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(NodeNextSibling) { Store32(base, ctx.r4.u32, Load32(base, ctx.r3.u32 + 12)); }
+TB_GUEST_FUNCTION(NodeNextSibling) { Store32(base, ctx.r4.u32, View<tb::scene::SceneNode>(base, ctx.r3.u32).next_sibling); }
 
 TB_GUEST_FUNCTION(StoreWordAt4) { Store32(base, ctx.r3.u32 + 4, ctx.r4.u32); }
 

@@ -30,12 +30,13 @@ uint32_t template_size(rex::PPCContext& ctx, uint8_t* base, uint32_t table) {
 
 // Header and item sizes of a descriptor.
 void header_and_item(rex::PPCContext& ctx, uint8_t* base, uint32_t x, uint64_t& header, uint64_t& item) {
+  const auto& d = View<InstanceDescriptor>(base, x);
   if (plain_name(base, x)) {
-    header = Load32(base, x + 32);
-    item = Load32(base, x + 36);
+    header = d.header;
+    item = d.item;
   } else {
-    header = template_size(ctx, base, Load32(base, x + 32));
-    item = template_size(ctx, base, Load32(base, x + 36));
+    header = template_size(ctx, base, d.header);
+    item = template_size(ctx, base, d.item);
   }
 }
 
@@ -49,14 +50,22 @@ void clear(uint8_t* base, uint32_t at, uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) Store8(base, at + i, 0);
 }
 
-uint32_t current_item(const uint8_t* base, uint32_t area) { return Load32(base, area + 8); }
+uint32_t current_item(const uint8_t* base, uint32_t area) { return View<InstanceArea>(base, area).current_item; }
 
-// Calls `f` with each record of a pointer array (word +`list`, u16 count
-// at +`count`).
+// Calls `f` with each record of a pointer array.
 template <typename F>
-void each_pointer(const uint8_t* base, uint32_t x, uint32_t list, uint32_t count, F f) {
-  const uint32_t table = Load32(base, x + list), n = Load16(base, x + count);
+void each_pointer(const uint8_t* base, uint32_t table, uint32_t n, F f) {
   for (uint32_t i = 0; i < n; ++i) f(Load32(base, table + 4 * i));
+}
+template <typename F>
+void each_link(const uint8_t* base, uint32_t x, F f) {
+  const auto& d = View<InstanceDescriptor>(base, x);
+  each_pointer(base, d.links, d.link_count, f);
+}
+template <typename F>
+void each_member(const uint8_t* base, uint32_t x, F f) {
+  const auto& d = View<InstanceDescriptor>(base, x);
+  each_pointer(base, d.members, d.member_count, f);
 }
 
 void octree_node(rex::PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t plain, uint32_t area,
@@ -88,37 +97,38 @@ TB_GUEST_FUNCTION(InstanceItemsSize) {
   const uint32_t x = ctx.r3.u32;
   uint64_t header = 0, item = 0;
   header_and_item(ctx, base, x, header, item);
-  const uint64_t total = header + item * Load32(base, x + 40);
+  const uint64_t total = header + item * View<InstanceDescriptor>(base, x).item_count;
   // A size past 32 bits answers the largest, which the loader refuses,
   // rather than a wrapped one the items would overrun.
   ctx.r3.u64 = total > 0xFFFFFFFFu ? 0xFFFFFFFFu : total;
 }
 
 TB_GUEST_FUNCTION(InstanceAreaSize) {
-  const uint32_t x = Load32(base, ctx.r3.u32 + kResourceInstanceArea);
+  const uint32_t x = View<ModelResourceHeader>(base, ctx.r3.u32).instance_area;
   uint64_t size = 0;
   if (x != 0) {
-    const uint32_t kind = Load32(base, x + 28);
+    const uint32_t kind = View<InstanceDescriptor>(base, x).kind;
     if (kind == 0 || kind == 1) size = (kind == 0 ? 32 : 16) + uint64_t{CallGuest(ctx, base, slots::InstanceItemsSize, {x})};
   }
   ctx.r3.u64 = size > 0xFFFFFFFFu ? 0xFFFFFFFFu : size;
 }
 
 TB_GUEST_FUNCTION(InitInstanceArea) {
-  const uint32_t x = Load32(base, ctx.r3.u32 + kResourceInstanceArea);
+  const uint32_t x = View<ModelResourceHeader>(base, ctx.r3.u32).instance_area;
   if (x == 0) return;
   const uint32_t area = View<ModelBlock>(base, ctx.r4.u32).instance_area;
-  switch (Load32(base, x + 28)) {
+  switch (View<InstanceDescriptor>(base, x).kind) {
     case 0:
       for (uint32_t i = 0; i < 5; ++i) Store32(base, area + 4 * i, 0);
       Store32(base, area + 20, area + 32);
       CallGuest(ctx, base, slots::InitGroupArea, {x, area + 32});
       break;
-    case 1:
+    case 1: {
       Store32(base, area, 0);
       Store32(base, area + 4, area + 16);
       CallGuest(ctx, base, slots::InitObjectArea, {x, area + 16});
       break;
+    }
     default:
       break;
   }
@@ -129,13 +139,14 @@ namespace {
 void init_area(rex::PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t a, const rex::GuestFunctionSlot& header,
                const rex::GuestFunctionSlot& item) {
   const bool plain = plain_name(base, x);
-  if (!plain) place_template(ctx, base, Load32(base, x + 32), a);
+  const auto& d = View<InstanceDescriptor>(base, x);
+  if (!plain) place_template(ctx, base, d.header, a);
   CallGuest(ctx, base, header, {x, a});
-  const uint32_t items = Load32(base, x + 40);
-  Store32(base, a, items);
+  const uint32_t items = d.item_count;
+  View<InstanceArea>(base, a).item_count = items;
   for (uint32_t i = 0; i < items; ++i) {
     CallGuest(ctx, base, slots::SelectInstanceItem, {x, a, i});
-    if (!plain) place_template(ctx, base, Load32(base, x + 36), current_item(base, a));
+    if (!plain) place_template(ctx, base, d.item, current_item(base, a));
     CallGuest(ctx, base, item, {x, a});
   }
   CallGuest(ctx, base, slots::SelectInstanceItem, {x, a, 0});
@@ -155,43 +166,46 @@ TB_GUEST_FUNCTION(SelectInstanceItem) {
   const uint32_t x = ctx.r3.u32, a = ctx.r4.u32, i = ctx.r5.u32;
   uint64_t header = 0, item = 0;
   header_and_item(ctx, base, x, header, item);
-  Store32(base, a + 4, i);
-  Store32(base, a + 8, static_cast<uint32_t>(a + header + i * item));
+  auto& area = View<InstanceArea>(base, a);
+  area.current_index = i;
+  area.current_item = static_cast<uint32_t>(a + header + i * item);
 }
 
 TB_GUEST_FUNCTION(InitGroupHeader) {
   const uint32_t x = ctx.r3.u32, a = ctx.r4.u32;
   CallGuest(ctx, base, slots::InitGroupHeaderState, {x, a});
-  each_pointer(base, x, 64, 68, [&](uint32_t member) {
-    const uint32_t object = Load32(base, member + 64);
+  each_member(base, x, [&](uint32_t member) {
+    const uint32_t object = View<InstanceMember>(base, member).object;
     if (object != 0) CallGuest(ctx, base, slots::InitObjectHeader, {object, a});
   });
 }
 
 TB_GUEST_FUNCTION(InitGroupHeaderState) {
   const uint32_t x = ctx.r3.u32, a = ctx.r4.u32;
-  const uint32_t g = a + Load32(base, x + 100);
+  const auto& d = View<InstanceDescriptor>(base, x);
+  const uint32_t g = a + d.header_state;
   CallGuest(ctx, base, slots::Matrix4Identity, {g + 16});
   CallGuest(ctx, base, slots::Matrix4Identity, {g + 80});
-  Store32(base, g + 144, Load32(base, x + 84));
-  Store32(base, g + 148, 0);
-  Store8(base, g + 152, 0);
-  Store8(base, g + 153, 0);
-  const uint32_t c = Load16(base, x + 60);
-  Store32(base, g + 156, g + 176);
-  Store32(base, g + 160, g + 176 + 12 * c);
-  Store32(base, g + 164, Load32(base, g + 160) + 16 * c + 16);
-  Store32(base, g + 168, Load32(base, g + 164) + 8 * c + 8);
-  Store32(base, g + 172, Load32(base, g + 168) + Load32(base, x + 88));
-  each_pointer(base, x, 52, 56, [&](uint32_t link) {
-    const uint32_t t = a + Load32(base, link + 64);
+  auto& h = View<GroupHeaderState>(base, g);
+  h.word144 = d.word84;
+  h.word148 = 0;
+  h.byte152 = 0;
+  h.byte153 = 0;
+  const uint32_t c = d.matrix_count;
+  h.matrices = g + 176;
+  h.vectors = g + 176 + 12 * c;
+  h.pairs = h.vectors + 16 * c + 16;
+  h.tail = h.pairs + 8 * c + 8;
+  h.end = h.tail + d.tail_bytes;
+  each_link(base, x, [&](uint32_t link) {
+    const uint32_t t = a + View<InstanceLink>(base, link).header_state;
     Store8(base, t, 1);
     CallGuest(ctx, base, slots::Vec2Zero, {t + 4});
     CallGuest(ctx, base, slots::Vec2Zero, {t + 12});
     Store32(base, t + 20, 0);
   });
-  each_pointer(base, x, 64, 68, [&](uint32_t member) {
-    const uint32_t t = a + Load32(base, member + 80);
+  each_member(base, x, [&](uint32_t member) {
+    const uint32_t t = a + View<InstanceMember>(base, member).header_state;
     Store32(base, t, 0);
     Store32(base, t + 4, 0);
   });
@@ -200,8 +214,8 @@ TB_GUEST_FUNCTION(InitGroupHeaderState) {
 TB_GUEST_FUNCTION(InitGroupItem) {
   const uint32_t x = ctx.r3.u32, a = ctx.r4.u32;
   CallGuest(ctx, base, slots::InitGroupItemState, {x, plain_name(base, x) ? 1u : 0u, a});
-  each_pointer(base, x, 64, 68, [&](uint32_t member) {
-    const uint32_t object = Load32(base, member + 64);
+  each_member(base, x, [&](uint32_t member) {
+    const uint32_t object = View<InstanceMember>(base, member).object;
     if (object != 0) CallGuest(ctx, base, slots::InitObjectItem, {object, a});
   });
 }
@@ -209,23 +223,25 @@ TB_GUEST_FUNCTION(InitGroupItem) {
 TB_GUEST_FUNCTION(InitGroupItemState) {
   const uint32_t x = ctx.r3.u32, plain = ctx.r4.u32 & 0xFF, a = ctx.r5.u32;
   const uint32_t item = current_item(base, a);
-  const uint32_t s = item + Load32(base, x + 104);
-  Store32(base, s, Load32(base, x + 80));
+  const auto& d = View<InstanceDescriptor>(base, x);
+  const uint32_t s = item + d.item_state;
+  auto& state = View<GroupItemState>(base, s);
+  state.word0 = d.word80;
   CallGuest(ctx, base, slots::Vec3Zero, {s + 4});
-  Store32(base, s + 16, 0);
+  state.word16 = 0;
   CallGuest(ctx, base, slots::Vec3Zero, {s + 20});
   CallGuest(ctx, base, slots::Vec3Zero, {s + 32});
-  if (plain) Store32(base, s + 44, s + 48);
-  clear(base, Load32(base, s + 44), Load32(base, x + 96));
-  each_pointer(base, x, 52, 56, [&](uint32_t link) {
-    const uint32_t t = item + Load32(base, link + 68);
+  if (plain) state.state = s + 48;
+  clear(base, state.state, d.state_bytes);
+  each_link(base, x, [&](uint32_t link) {
+    const auto& l = View<InstanceLink>(base, link);
+    const uint32_t t = item + l.item_state;
     uint32_t count = 0;
-    for (uint32_t side : {52u, 56u}) {
-      const uint32_t member = Load32(base, link + side);
+    for (const uint32_t member : {l.members[0].get(), l.members[1].get()}) {
       if (member == 0) continue;
-      const uint32_t object = Load32(base, member + 64);
-      const uint32_t shape = object != 0 ? Load32(base, object + 68) : 0;
-      if (shape != 0) count += Load32(base, shape + 68);
+      const uint32_t object = View<InstanceMember>(base, member).object;
+      const uint32_t shape = object != 0 ? View<ObjectDescriptor>(base, object).shape.get() : 0;
+      if (shape != 0) count += View<InstanceShape>(base, shape).state_bytes;
     }
     Store32(base, t, t + 4);
     clear(base, t + 4, count + 1);
@@ -234,24 +250,27 @@ TB_GUEST_FUNCTION(InitGroupItemState) {
 
 TB_GUEST_FUNCTION(InitObjectHeader) {
   const uint32_t o = ctx.r3.u32, a = ctx.r4.u32;
-  const uint32_t s = a + Load32(base, o + 80);
+  const auto& d = View<ObjectDescriptor>(base, o);
+  const uint32_t s = a + d.header_state;
   CallGuest(ctx, base, slots::Matrix4Identity, {s + 16});
-  Store32(base, s + 80, 0);
-  if (plain_name(base, o)) Store32(base, s + 84, s + 96);
-  Store32(base, kOctreeNodes, Load32(base, o + 52));
-  const uint32_t shape = Load32(base, o + 68);
+  auto& state = View<ObjectHeaderState>(base, s);
+  state.word80 = 0;
+  if (plain_name(base, o)) state.state = s + 96;
+  Store32(base, kOctreeNodes, d.octree_nodes);
+  const uint32_t shape = d.shape;
   if (shape != 0) CallGuest(ctx, base, slots::InitItemStateBlocks, {shape, a});
 }
 
 TB_GUEST_FUNCTION(InitObjectItem) {
   const uint32_t o = ctx.r3.u32, a = ctx.r4.u32;
   const uint32_t plain = plain_name(base, o) ? 1 : 0;
-  Store32(base, kOctreeNodes, Load32(base, o + 52));
-  const uint32_t t = current_item(base, a) + Load32(base, o + 84);
+  const auto& d = View<ObjectDescriptor>(base, o);
+  Store32(base, kOctreeNodes, d.octree_nodes);
+  const uint32_t t = current_item(base, a) + d.item_state;
   if (plain) Store32(base, t, t + 4);
-  const uint32_t shape = Load32(base, o + 68);
-  Store32(base, kOctreeStateBytes, shape != 0 ? Load32(base, shape + 68) : 0);
-  CallGuest(ctx, base, slots::InitOctreeNodeState, {Load32(base, o + 52), plain, a, 0});
+  const uint32_t shape = d.shape;
+  Store32(base, kOctreeStateBytes, shape != 0 ? View<InstanceShape>(base, shape).state_bytes.get() : 0);
+  CallGuest(ctx, base, slots::InitOctreeNodeState, {d.octree_nodes, plain, a, 0});
   if (shape != 0) {
     ctx.r3.u64 = shape;
     ctx.r5.u64 = a;

@@ -42,7 +42,7 @@ unsigned axis_of(uint16_t flags) {
 
 float split_position(const uint8_t* base, uint32_t node, const F3& min, const F3& max, unsigned k) {
   const float d = max[k] - min[k];
-  const float g = static_cast<float>(Load16(base, node + 2)) * ImageFloat(base, kImageSplitScale);
+  const float g = static_cast<float>(ReadRecord<KdNode>(base, node).value) * ImageFloat(base, kImageSplitScale);
   return std::fmaf(g, d, min[k]);
 }
 
@@ -81,14 +81,15 @@ struct IntervalNode {
 IntervalNode read_interval_node(const uint8_t* base, uint32_t node, const F3& min, const F3& max,
                                 bool box) {
   IntervalNode n;
-  const uint16_t flags = Load16(base, node);
+  const auto r = ReadRecord<KdIntervalNode>(base, node);
+  const uint16_t flags = r.node.flags;
   n.k = axis_of(flags);
   n.both_bit = (flags & kKdBothChildrenBit) != 0;
-  n.child_b = Load32(base, node + 4);
+  n.child_b = r.node.link;
   n.child_a = n.both_bit ? node + kKdIntervalNodeSize : 0;
   const float s = (max[n.k] - min[n.k]) * ImageFloat(base, kImageByteToUnit);
-  const uint8_t b8 = Load8(base, node + 8), b9 = Load8(base, node + 9);
-  const uint8_t b10 = Load8(base, node + 10), b11 = Load8(base, node + 11);
+  const uint8_t b8 = r.bounds[0], b9 = r.bounds[1];
+  const uint8_t b10 = r.bounds[2], b11 = r.bounds[3];
   const Interval a = {lower_end(min[n.k], b9, s), upper_end(max[n.k], b8, s)};
   const Interval b = {lower_end(min[n.k], b10, s), upper_end(max[n.k], b11, s)};
   if (n.both_bit && n.child_b != 0) {
@@ -128,7 +129,7 @@ uint32_t RayDescendSplit(PPCContext& ctx, uint8_t* base, uint32_t node, F3& min,
     const unsigned k = axis_of(flags);
     const float split = split_position(base, node, min, max, k);
     const float e = extent[k];
-    const uint32_t upper = Load32(base, node + 4), lower = node + kKdSplitNodeSize;
+    const uint32_t upper = ReadRecord<KdNode>(base, node).link, lower = node + kKdSplitNodeSize;
     if (a[k] - e > split && b[k] - e > split) {
       min[k] = split;
       node = upper;
@@ -180,7 +181,7 @@ uint32_t BoxDescendSplit(PPCContext& ctx, uint8_t* base, uint32_t node, F3& min,
     const unsigned k = axis_of(flags);
     const float c = kq.start[k], e = kq.extent[k];
     const float lo = c - e, split = split_position(base, node, min, max, k), hi = c + e;
-    const uint32_t upper = Load32(base, node + 4), lower = node + kKdSplitNodeSize;
+    const uint32_t upper = ReadRecord<KdNode>(base, node).link, lower = node + kKdSplitNodeSize;
     if (lo > split) {
       min[k] = split;
       node = upper;

@@ -29,7 +29,7 @@ uint32_t current_scene(PPCContext& ctx, uint8_t* base) {
 uint32_t stamp_array(PPCContext& ctx, uint8_t* base, uint32_t mesh_node) {
   const uint32_t scene = current_scene(ctx, base);
   if (scene == 0) return 0;
-  return Load32(base, scene + Load32(base, mesh_node + kNodeDataOffset) + 4);
+  return Load32(base, scene + View<SceneNode>(base, mesh_node).data_offset + 4);
 }
 
 struct Timers {
@@ -81,8 +81,10 @@ uint32_t VisitKdLeaf(PPCContext& ctx, uint8_t* base, uint32_t leaf, const F3& mi
   const uint64_t t0 = ReadPerformanceCount();
   uint32_t acc = 0;
   const uint32_t section = kq.section, record = kq.record;
-  for (uint32_t i = 0; i < Load16(base, leaf + 2); ++i) {
-    const uint32_t idx = Load16(base, Load32(base, leaf + 4) + 2 * i);
+  const auto node = ReadRecord<KdNode>(base, leaf);
+  const auto sec = ReadRecord<MeshSection>(base, section);
+  for (uint32_t i = 0; i < node.value; ++i) {
+    const uint32_t idx = Load16(base, node.link + 2 * i);
     const uint32_t stamps = kq.stamps;
     if (stamps != 0) {
       // A triangle is skipped only when this very query tested it: after
@@ -92,11 +94,10 @@ uint32_t VisitKdLeaf(PPCContext& ctx, uint8_t* base, uint32_t leaf, const F3& mi
       if (Load32(base, stamps + 4 * idx) == stamp) continue;
       Store32(base, stamps + 4 * idx, stamp);
     }
-    Store32(base, record + kRecordTriangle, idx);
-    const uint32_t stride = Load16(base, section + kSectionStrideA) + Load16(base, section + kSectionStrideB);
+    View<ModelQueryRecord>(base, record).triangle = idx;
+    const uint32_t stride = sec.stride_a + sec.stride_b;
     acc |= CallGuestAddress(ctx, base, kq.callback,
-                            {kq.shape, Load32(base, section + kSectionTriangles) + 8 * idx,
-                             kq.mesh_node, Load32(base, section + kSectionVertices), stride, record});
+                            {kq.shape, sec.triangles + 8 * idx, kq.mesh_node, sec.vertices, stride, record});
     if (acc != 0 && kq.mode == 0) break;
   }
   const uint64_t t1 = ReadPerformanceCount();

@@ -27,9 +27,10 @@ bool tree_is_sound(const uint8_t* base, const Range& r, uint32_t root, bool inte
     // of paths to it rather than with the data.
     if (!seen.insert(node).second) return false;
     if (!r.has(node, 8)) return false;
-    const uint16_t flags = Load16(base, node);
+    const auto n = ReadRecord<KdNode>(base, node);
+    const uint16_t flags = n.flags;
     if (flags & kKdLeafBit) {
-      const uint32_t count = Load16(base, node + 2), list = Load32(base, node + 4);
+      const uint32_t count = n.value, list = n.link;
       if (count == 0) continue;
       if (!r.has(list, 2ull * count)) return false;
       for (uint32_t i = 0; i < count; ++i)
@@ -37,7 +38,7 @@ bool tree_is_sound(const uint8_t* base, const Range& r, uint32_t root, bool inte
       continue;
     }
     if (((flags >> 1) & 3) == 3 || !r.has(node, node_size)) return false;
-    const uint32_t far = Load32(base, node + 4);
+    const uint32_t far = n.link;
     if (far != 0 && far <= node) return false;
     todo.push_back(far);
     // The child stored after the node: always for split nodes, for interval
@@ -53,24 +54,25 @@ bool KdMeshIsWellFormed(const uint8_t* base, uint32_t node, uint32_t begin, uint
                         uint32_t* max_triangles) {
   const Range r{begin, end};
   if (!r.has(node, 36)) return false;
-  const uint32_t count = Load32(base, node + kMeshSectionCount);
-  const uint32_t sections = Load32(base, node + kMeshSections);
-  const bool interval = Load32(base, node + kMeshFormatWord) != 0;
+  const auto mesh = ReadRecord<MeshNode>(base, node);
+  const uint32_t count = mesh.section_count;
+  const uint32_t sections = mesh.sections;
+  const bool interval = mesh.kd_format != 0;
   if (count != 0 && !r.has(sections, uint64_t{kMeshSectionSize} * count)) return false;
   uint32_t largest = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t sec = sections + kMeshSectionSize * i;
-    const uint32_t tris = Load32(base, sec + kSectionTriangles), n = Load32(base, sec + 16);
-    const uint32_t vertices = Load32(base, sec + kSectionVertices);
-    const uint64_t stride = uint64_t{Load16(base, sec + kSectionStrideA)} + Load16(base, sec + kSectionStrideB);
+    const auto sec = ReadRecord<MeshSection>(base, sections + kMeshSectionSize * i);
+    const uint32_t tris = sec.triangles, n = sec.triangle_count;
+    const uint32_t vertices = sec.vertices;
+    const uint64_t stride = uint64_t{sec.stride_a} + sec.stride_b;
     // Fixed-point corners are read as three half-words, float corners as a
     // four-lane vector by the segment test.
-    const uint64_t corner = Load8(base, sec + kSectionFormat) == kVertexFormatFixed16 ? 6 : 16;
+    const uint64_t corner = sec.format == kVertexFormatFixed16 ? 6 : 16;
     if (n > 0xFFFF || (n != 0 && !r.has(tris, 8ull * n))) return false;
     for (uint32_t t = 0; t < n; ++t)
       for (uint32_t k = 0; k < 3; ++k)
         if (!r.has(vertices + stride * Load16(base, tris + 8 * t + 2 * k), corner)) return false;
-    if (!tree_is_sound(base, r, Load32(base, sec + kSectionRoot), interval, n)) return false;
+    if (!tree_is_sound(base, r, sec.kd_root, interval, n)) return false;
     largest = std::max(largest, n);
   }
   if (max_triangles) *max_triangles = largest;

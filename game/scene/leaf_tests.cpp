@@ -22,7 +22,7 @@ bool TriangleSurfaceAllowed(const uint8_t* base, uint32_t tri) {
   const uint32_t stride = Load32(base, kSurfaceFlagStride);
   if (stride == 0) return true;
   if (Load8(base, kSurfaceFilterOn) == 0) return true;
-  return (Load32(base, table + Load16(base, tri + 6) * stride) & Load32(base, kSurfaceMask)) != 0;
+  return (Load32(base, table + View<MeshTriangle>(base, tri).surface * stride) & Load32(base, kSurfaceMask)) != 0;
 }
 
 DecodedCorners DecodeTriangleVertices(uint8_t* base, uint32_t tri, uint32_t array,
@@ -53,13 +53,14 @@ bool ReportShapeHit(uint8_t* base, const F3& a, const F3& b, const F3& c, const 
                     const F3* normal, const F3& pos, uint32_t owner, uint32_t frame,
                     uint32_t record, uint32_t surface, float t) {
   const bool nearest_only = !Option(base, kQueryOptionC) && !Option(base, kQueryOptionD);
-  const float nearest = LoadF32(base, record + kRecordNearest);
+  auto& r = View<ModelQueryRecord>(base, record);
+  const float nearest = r.nearest;
   if (nearest_only && !(nearest > t)) return false;
-  if (LoadF32(base, record + kRecordMinTime) > t) return false;
+  if (r.min_time > t) return false;
   // A nearer hit replaces every hit kept so far.
-  if (nearest_only && nearest > t) Store32(base, record + kRecordHitCount, 0);
+  if (nearest_only && nearest > t) r.hit_count = 0;
   if (!AddQueryResult(base, record, a, b, c, attrs, normal, owner, frame, surface, 0)) return false;
-  StoreF32(base, record + kRecordNearest, t);
+  r.nearest = t;
   Store3(base, record + kRecordPosition, pos);
   return true;
 }
@@ -103,7 +104,7 @@ LeafTriangle decode_leaf_triangle(uint8_t* base, const LeafArgs& a) {
 bool report_leaf_hit(uint8_t* base, const LeafArgs& a, const LeafTriangle& lt, const F3& normal,
                      const F3& pos, float t) {
   return q::ReportShapeHit(base, lt.c0, lt.c1, lt.c2, lt.d.attrs, &normal, pos, a.owner,
-                           a.shape + kShapeFrame, a.record, Load16(base, a.tri + 6), t);
+                           a.shape + kShapeFrame, a.record, View<MeshTriangle>(base, a.tri).surface, t);
 }
 
 }  // namespace
@@ -123,7 +124,7 @@ TB_GUEST_FUNCTION(TriangleSurfaceAllowed) {
     ReturnInt(ctx, 1);
     return;
   }
-  ReturnInt(ctx, Load32(base, table + Load16(base, tri + 6) * stride) & Load32(base, kSurfaceMask));
+  ReturnInt(ctx, Load32(base, table + View<MeshTriangle>(base, tri).surface * stride) & Load32(base, kSurfaceMask));
 }
 
 TB_GUEST_FUNCTION(DecodeTriangleVertices) {
@@ -171,8 +172,9 @@ TB_GUEST_FUNCTION(SphereTriangleLeaf) {
   const LeafTriangle lt = decode_leaf_triangle(base, a);
   const F3 start = Load3(base, a.shape + kSphereStart), motion = Load3(base, a.shape + kSphereMotion);
   if (!q::Option(base, kQueryOptionC)) {
-    if (Load32(base, a.shape + kShapeKind) != kShapeSphere ||
-        !q::SweptSphereTriangle(base, start, LoadF32(base, a.shape + kSphereRadius), motion, lt.c0,
+    const auto& shape = View<QueryShape>(base, a.shape);
+    if (shape.kind != kShapeSphere ||
+        !q::SweptSphereTriangle(base, start, shape.radius, motion, lt.c0,
                                 lt.c1, lt.c2, origin, one, &t, normal)) {
       ReturnInt(ctx, 0);
       return;
@@ -196,7 +198,7 @@ TB_GUEST_FUNCTION(EllipsoidTriangleLeaf) {
   const LeafTriangle lt = decode_leaf_triangle(base, a);
   const F3 centre = Load3(base, a.shape + kEllipsoidStart);
   const F3 motion = Load3(base, a.shape + kEllipsoidMotion);
-  if (Load32(base, a.shape + kShapeKind) != kShapeEllipsoid ||
+  if (View<QueryShape>(base, a.shape).kind != kShapeEllipsoid ||
       !q::SweptEllipsoidTriangle(base, lt.c0, lt.c1, lt.c2, origin, centre,
                                  Load3(base, a.shape + kEllipsoidRadii), identity, motion, one,
                                  normal, &t)) {
@@ -234,11 +236,12 @@ TB_GUEST_FUNCTION(SegmentTriangleLeaf) {
       return;
     }
     if (!q::Option(base, kQueryOptionB)) {
-      if (!(std::fabs(LoadF32(base, a.record + kRecordNearest)) > std::fabs(t))) {
+      auto& r = View<ModelQueryRecord>(base, a.record);
+      if (!(std::fabs(r.nearest) > std::fabs(t))) {
         ReturnInt(ctx, 0);
         return;
       }
-      Store32(base, a.record + kRecordHitCount, 0);
+      r.hit_count = 0;
     }
   }
   if (!q::Option(base, kSegmentRecordHits)) {
@@ -247,10 +250,10 @@ TB_GUEST_FUNCTION(SegmentTriangleLeaf) {
   }
   const F3 p0 = {v[0].l[0], v[0].l[1], v[0].l[2]}, p1 = {v[1].l[0], v[1].l[1], v[1].l[2]},
            p2 = {v[2].l[0], v[2].l[1], v[2].l[2]};
+  auto& r = View<ModelQueryRecord>(base, a.record);
   if (q::AddQueryResult(base, a.record, p0, p1, p2, d.attrs, nullptr, a.owner,
-                        a.shape + kShapeFrame, Load16(base, a.tri + 6),
-                        Load32(base, a.record + kRecordTriangle))) {
-    StoreF32(base, a.record + kRecordNearest, t);
+                        a.shape + kShapeFrame, View<MeshTriangle>(base, a.tri).surface, r.triangle)) {
+    r.nearest = t;
     Store3(base, a.record + kRecordPosition, qmath::Add(qmath::Scale(dir, t), start));
   }
   ReturnInt(ctx, 1);

@@ -2,12 +2,17 @@
 // and sampler states, textures with their sampler blocks, material passes,
 // and the three small default textures.
 #include "rex/logging.h"
+#include "core_matrix4/startup_2d.h"
+#include "record_reads.h"
+#include "render_device/render_device.h"
 #include "scene/draw_internal.h"
 #include "scene/scene.h"
 #include "scene/scene_device.h"
 
 using namespace tb;
 using namespace tb::scene;
+
+static_assert(offsetof(TextureRecord, kind) == kTextureKind && offsetof(TextureRecord, texture) == kTextureObject);
 
 namespace {
 
@@ -41,16 +46,16 @@ void sampler_state(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t sam
 // The sampler cache word of sampler s; samplers past the cache are never
 // cached.
 uint32_t cached_block(const uint8_t* base, uint32_t context, uint32_t s) {
-  return s < kSamplerCacheEntries ? Load32(base, context + kCtxSamplerCache + 4 * s) : 0xFFFFFFFFu;
+  return s < kSamplerCacheEntries ? View<DrawContext>(base, context).sampler_cache[s].get() : 0xFFFFFFFFu;
 }
 void set_cached_block(uint8_t* base, uint32_t context, uint32_t s, uint32_t b) {
-  if (s < kSamplerCacheEntries) Store32(base, context + kCtxSamplerCache + 4 * s, b);
+  if (s < kSamplerCacheEntries) View<DrawContext>(base, context).sampler_cache[s] = b;
 }
 
 void apply_sampler_block(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t table, uint32_t s,
                          uint32_t b) {
-  const uint32_t block = Load32(base, table + 4 * b);
-  const uint32_t entries = Load32(base, block), count = Load32(base, block + 4);
+  const auto block = ReadRecord<SamplerBlock>(base, Load32(base, table + 4 * b));
+  const uint32_t entries = block.entries, count = block.count;
   for (uint32_t i = 0; i < count && i < 256; ++i)
     sampler_state(ctx, base, device, s, Load32(base, entries + 8 * i), Load32(base, entries + 8 * i + 4));
 }
@@ -79,10 +84,11 @@ void sampler_setter(PPCContext& ctx, uint8_t* base, rex::GuestFunctionSlot& slot
 // gives none (kind 6, or no record).
 uint32_t texture_frame(const uint8_t* base, uint32_t record, uint32_t frame) {
   if (record == 0) return 0;
-  const uint32_t kind = Load32(base, record + kTextureKind);
+  const auto r = ReadRecord<TextureRecord>(base, record);
+  const uint32_t kind = r.kind;
   if (kind == kTextureKindNone) return 0;
-  if (kind == kTextureKindFrames) return Load32(base, Load32(base, record + kTextureObject) + 4 * frame);
-  return Load32(base, record + kTextureObject);
+  if (kind == kTextureKindFrames) return Load32(base, r.texture + 4 * frame);
+  return r.texture;
 }
 
 uint32_t table_record(const uint8_t* base, uint32_t table, uint32_t index) {
@@ -91,11 +97,13 @@ uint32_t table_record(const uint8_t* base, uint32_t table, uint32_t index) {
 
 void table_texture(PPCContext& ctx, uint8_t* base, uint32_t context, uint32_t command, uint32_t block,
                    bool with_frame) {
-  const uint32_t device = CtxWord(base, context, kCtxDevice);
-  const uint32_t s = Load16(base, command + 12);
-  const uint32_t record = table_record(base, CtxWord(base, context, kCtxTextureRecords), Load32(base, command + 4));
+  const auto& dc = View<DrawContext>(base, context);
+  const auto c = ReadRecord<StateCommand>(base, command);
+  const uint32_t device = dc.device;
+  const uint32_t s = c.sampler;
+  const uint32_t record = table_record(base, dc.texture_records, c.word4);
   uint32_t frame = 0;
-  const uint32_t frames = with_frame ? Load32(base, command + 8) : 0;
+  const uint32_t frames = with_frame ? c.word8.get() : 0;
   if (frames != 0) frame = Load8(base, Load32(base, block + frames + 12) + s);
   uint32_t texture = texture_frame(base, record, frame);
   if (texture == 0) texture = Load32(base, kMissingTexture);
@@ -107,49 +115,50 @@ void table_texture(PPCContext& ctx, uint8_t* base, uint32_t context, uint32_t co
 TB_GUEST_FUNCTION(RunMaterialCommand) {
   const uint32_t context = ctx.r3.u32, c = ctx.r4.u32, block = ctx.r5.u32, samplers = ctx.r6.u32;
   const uint32_t instance = ctx.r7.u32, current = ctx.r8.u32;
-  const uint32_t device = CtxWord(base, context, kCtxDevice);
-  const uint8_t op = Load8(base, c + 2);
-  const uint32_t first = Load16(base, c + 8), count = Load16(base, c + 10);
+  const uint32_t device = View<DrawContext>(base, context).device;
+  const auto command = ReadRecord<StateCommand>(base, c);
+  const uint8_t op = command.op;
+  const uint32_t first = command.registers.first, count = command.registers.count;
   switch (op) {
     case 2:
-      CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {device, Load32(base, c + 4)});
+      CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {device, command.word4});
       break;
     case 3:
       UploadVertexConstants(ctx, base, device, first, c + 12, count);
       break;
     case 4:
-      UploadVertexConstants(ctx, base, device, first, instance + Load32(base, c + 4), count);
+      UploadVertexConstants(ctx, base, device, first, instance + command.word4, count);
       break;
     case 5:
-      UploadVertexConstants(ctx, base, device, first, block + Load32(base, c + 4), count);
+      UploadVertexConstants(ctx, base, device, first, block + command.word4, count);
       break;
     case 6:
       pixel_constants(ctx, base, device, first, c + 12, count);
       break;
     case 7:
-      pixel_constants(ctx, base, device, first, instance + Load32(base, c + 4), count);
+      pixel_constants(ctx, base, device, first, instance + command.word4, count);
       break;
     case 8:
-      pixel_constants(ctx, base, device, first, block + Load32(base, c + 4), count);
+      pixel_constants(ctx, base, device, first, block + command.word4, count);
       break;
     case 9:
-      CallGuest(ctx, base, slots::D3DDevice_SetVertexDeclaration, {device, Load32(base, c + 4)});
-      CallGuest(ctx, base, slots::D3DDevice_SetVertexShader, {device, Load32(base, c + 8)});
+      CallGuest(ctx, base, slots::D3DDevice_SetVertexDeclaration, {device, command.word4});
+      CallGuest(ctx, base, slots::D3DDevice_SetVertexShader, {device, command.word8});
       break;
     case 12:
-      render_state(ctx, base, device, Load32(base, c + 4), Load32(base, c + 8));
+      render_state(ctx, base, device, command.word4, command.word8);
       break;
     case 13:
-      render_state(ctx, base, device, Load32(base, c + 4), Load32(base, instance + Load32(base, c + 8)));
+      render_state(ctx, base, device, command.word4, Load32(base, instance + command.word8));
       break;
     case 14: {
-      const uint32_t s = Load16(base, c + 12);
-      sampler_state(ctx, base, device, s, Load32(base, c + 4), Load32(base, c + 8));
+      const uint32_t s = command.sampler;
+      sampler_state(ctx, base, device, s, command.word4, command.word8);
       set_cached_block(base, context, s, kNoBlock);
       break;
     }
     case 15: {
-      const uint32_t b = Load16(base, c + 4), s = Load16(base, c + 6);
+      const uint32_t b = command.sampler_block.block, s = command.sampler_block.sampler;
       if (cached_block(base, context, s) == b) break;
       apply_sampler_block(ctx, base, device, samplers, s, b);
       set_cached_block(base, context, s, b);
@@ -165,7 +174,7 @@ TB_GUEST_FUNCTION(RunMaterialCommand) {
       CallGuest(ctx, base, slots::BindTextureSet, {context, c, block, samplers});
       break;
     case 51:
-      CallGuest(ctx, base, slots::D3DDevice_SetVertexDeclaration, {device, Load32(base, c + 4)});
+      CallGuest(ctx, base, slots::D3DDevice_SetVertexDeclaration, {device, command.word4});
       break;
     case 53:
       table_texture(ctx, base, context, c, block, false);
@@ -173,17 +182,19 @@ TB_GUEST_FUNCTION(RunMaterialCommand) {
     default:
       break;
   }
-  Store32(base, current, Load32(base, current) + Load16(base, c));
+  Store32(base, current, Load32(base, current) + command.length);
 }
 
 TB_GUEST_FUNCTION(BindTextureSet) {
   const uint32_t context = ctx.r3.u32, c = ctx.r4.u32, block = ctx.r5.u32, samplers = ctx.r6.u32;
-  const uint32_t device = CtxWord(base, context, kCtxDevice);
-  const uint32_t second = Load16(base, c + 8), first = Load16(base, c + 10);
-  const uint32_t dynamic = CtxWord(base, context, kCtxDynamicTextures);
+  const auto& dc = View<DrawContext>(base, context);
+  const auto command = ReadRecord<StateCommand>(base, c);
+  const uint32_t device = dc.device;
+  const uint32_t second = command.registers.first, first = command.registers.count;
+  const uint32_t dynamic = dc.dynamic_textures;
   for (uint32_t i = 0; i < first; ++i) {
-    const uint32_t e = c + 12 + 8 * i;
-    const uint32_t index = Load32(base, e), s = Load16(base, e + 4), b = Load16(base, e + 6);
+    const auto e = ReadRecord<TextureSetEntry>(base, c + 12 + 8 * i);
+    const uint32_t index = e.index, s = e.sampler, b = e.block;
     if (cached_block(base, context, s) != b) {
       apply_sampler_block(ctx, base, device, samplers, s, b);
       set_cached_block(base, context, s, b);
@@ -191,8 +202,8 @@ TB_GUEST_FUNCTION(BindTextureSet) {
     set_texture(ctx, base, device, s, dynamic != 0 ? Load32(base, dynamic + 4 * index) : 0);
   }
   for (uint32_t i = 0; i < second; ++i) {
-    const uint32_t e = c + 12 + 8 * (first + i);
-    const uint32_t index = Load32(base, e), s = Load16(base, e + 4), b = Load16(base, e + 6);
+    const auto e = ReadRecord<TextureSetEntry>(base, c + 12 + 8 * (first + i));
+    const uint32_t index = e.index, s = e.sampler, b = e.block;
     if (cached_block(base, context, s) != b) {
       const uint32_t entries = Load32(base, Load32(base, samplers + 4 * b));
       const auto value = [&](uint32_t k) { return Load32(base, entries + 8 * k + 4); };
@@ -205,10 +216,10 @@ TB_GUEST_FUNCTION(BindTextureSet) {
       sampler_setter(ctx, base, slots::D3DDevice_SetSamplerState_MaxAnisotropy, device, s, value(8));
       set_cached_block(base, context, s, b);
     }
-    const uint32_t record = table_record(base, CtxWord(base, context, kCtxTextureRecords), index);
+    const uint32_t record = table_record(base, dc.texture_records, index);
     uint32_t frame = 0;
-    if (record != 0 && Load32(base, record + kTextureKind) == kTextureKindFrames)
-      frame = Load8(base, Load32(base, block + Load32(base, c + 4) + 12) + s);
+    if (record != 0 && ReadRecord<TextureRecord>(base, record).kind == kTextureKindFrames)
+      frame = Load8(base, Load32(base, block + command.word4 + 12) + s);
     uint32_t texture = texture_frame(base, record, frame);
     if (texture == 0) texture = Load32(base, kMissingTexture);
     set_texture(ctx, base, device, s, texture);
@@ -226,28 +237,29 @@ TB_GUEST_FUNCTION(ApplyBlendMode) {
 }
 
 TB_GUEST_FUNCTION(ApplyMaterial) {
-  const uint32_t material = ctx.r3.u32, device = ctx.r4.u32, pass = ctx.r6.u32;
+  const uint32_t device = ctx.r4.u32, pass = ctx.r6.u32;
+  const auto material = ReadRecord<MaterialRecord>(base, ctx.r3.u32);
   uint32_t table = ctx.r5.u32;
-  if (table == 0 && Load32(base, material + 40) != 0 && Load32(base, material + 44) != 0)
-    table = Load32(base, material + 40);
-  const uint32_t q = Load32(base, material + 36) + 16 * pass;
-  const uint32_t shader = Load32(base, q);
+  if (table == 0 && material.texture_table != 0 && material.word44 != 0) table = material.texture_table;
+  const auto q = ReadRecord<MaterialPass>(base, material.passes + 16 * pass);
+  const uint32_t shader = q.shader;
   CallGuest(ctx, base, slots::ApplyBlendMode, {shader, device});
-  CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {device, Load32(base, shader + 12)});
-  const uint32_t stage = Load32(base, q + 4);
-  const uint32_t constants = Load32(base, stage), stages = Load32(base, stage + 4);
-  const uint32_t constant_count = Load16(base, stage + 8), stage_count = Load16(base, stage + 10);
+  CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {device, ReadRecord<MaterialShader>(base, shader).pixel_shader});
+  const auto stage = ReadRecord<MaterialStage>(base, q.stage);
+  const uint32_t constants = stage.constants, stages = stage.samplers;
+  const uint32_t constant_count = stage.constant_count, stage_count = stage.sampler_count;
   for (uint32_t i = 0; i < constant_count; ++i) {
-    const uint32_t e = constants + 20 * i, reg = Load32(base, e + 16);
+    const auto e = ReadRecord<PixelConstantEntry>(base, constants + 20 * i);
+    const uint32_t reg = e.reg;
     if (reg >= kConstantRegisters) continue;
     for (uint32_t k = 0; k < 4; ++k)
-      Store32(base, device + kDevicePixelConstants + 16 * reg + 4 * k, Load32(base, e + 4 * k));
+      Store32(base, device + kDevicePixelConstants + 16 * reg + 4 * k, e.value[k]);
     Store64(base, device + kDevicePixelPending,
             Load64(base, device + kDevicePixelPending) | ConstantGroupMask(reg, 1));
   }
   for (uint32_t k = 0; k < stage_count && k < kFetchSamplers; ++k) {
-    const uint32_t g = stages + 36 * k;
-    const uint32_t index = Load32(base, g);
+    const auto g = ReadRecord<SamplerStage>(base, stages + 36 * k);
+    const uint32_t index = g.texture_index;
     uint32_t texture = 0;
     if (index < 0xFFFF) {
       // A stage whose record gives no texture binds the missing texture.
@@ -260,16 +272,16 @@ TB_GUEST_FUNCTION(ApplyMaterial) {
       texture = Load32(base, frame.locals());
     }
     set_texture(ctx, base, device, k, texture);
-    address_modes(base, device, k, Load8(base, g + 26), Load8(base, g + 27), Load8(base, g + 28));
-    const uint32_t filter = Load8(base, g + 30);
+    address_modes(base, device, k, g.address_u, g.address_v, g.address_w);
+    const uint32_t filter = g.filter;
     sampler_setter(ctx, base, slots::D3DDevice_SetSamplerState_MaxMipLevel, device, k, 0);
     sampler_setter(ctx, base, slots::D3DDevice_SetSamplerState_MinFilter, device, k, filter);
-    fetch_bits(base, device, k, 3, 23, 3, Load8(base, g + 31));
+    fetch_bits(base, device, k, 3, 23, 3, g.mip_filter);
     sampler_setter(ctx, base, slots::D3DDevice_SetSamplerState_MagFilter, device, k, filter);
-    sampler_setter(ctx, base, slots::D3DDevice_SetSamplerState_MipMapLodBias, device, k, Load32(base, g + 12));
-    sampler_setter(ctx, base, slots::D3DDevice_SetSamplerState_MaxAnisotropy, device, k, Load8(base, g + 32));
+    sampler_setter(ctx, base, slots::D3DDevice_SetSamplerState_MipMapLodBias, device, k, g.lod_bias);
+    sampler_setter(ctx, base, slots::D3DDevice_SetSamplerState_MaxAnisotropy, device, k, g.max_anisotropy);
   }
-  CallGuest(ctx, base, slots::D3DDevice_SetVertexShader, {device, Load32(base, q + 12)});
+  CallGuest(ctx, base, slots::D3DDevice_SetVertexShader, {device, q.vertex_shader});
 }
 
 TB_GUEST_FUNCTION(CreateDefaultTextures) {
@@ -287,10 +299,11 @@ TB_GUEST_FUNCTION(CreateDefaultTextures) {
       rex::GetLogger("render")->error("Model: default texture {} could not be created", t);
       continue;
     }
-    Store32(base, locked, 0);
-    Store32(base, locked + 4, 0);
+    auto& rect = View<LockedRect>(base, locked);
+    rect.pitch = 0;
+    rect.bits = 0;
     CallGuest(ctx, base, slots::D3DTexture_LockRect, {texture, 0, locked, 0, 0});
-    const uint32_t pitch = Load32(base, locked), bits = Load32(base, locked + 4);
+    const uint32_t pitch = rect.pitch, bits = rect.bits;
     if (bits != 0) {
       if (t < 2) {
         for (uint32_t i = 0; i < 16; ++i) Store32(base, image + 4 * i, texels[t]);

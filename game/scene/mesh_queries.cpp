@@ -14,7 +14,7 @@ namespace {
 // The fraction limit of the section box tests.
 float section_limit(const uint8_t* base, uint32_t record) {
   if (Load32(base, kKdQuery + offsetof(KdQueryState, mode)) == 2) return One(base);
-  const float nearest = LoadF32(base, record + kRecordNearest);
+  const float nearest = View<ModelQueryRecord>(base, record).nearest;
   if (nearest > Zero(base)) return nearest;
   return ImageFloat(base, kImageDefaultLimit);
 }
@@ -23,7 +23,8 @@ F3 section_min(const uint8_t* base, uint32_t sec) { return Load3(base, sec + kSe
 F3 section_max(const uint8_t* base, uint32_t sec) { return Load3(base, sec + kSectionMax); }
 
 void set_decode_format(uint8_t* base, uint32_t sec) {
-  SetVertexDecodeFormat(base, Load8(base, sec + kSectionFormat), Load8(base, sec + kSectionShift));
+  const auto section = ReadRecord<MeshSection>(base, sec);
+  SetVertexDecodeFormat(base, section.format, section.shift);
 }
 
 void queue_section_box(PPCContext& ctx, uint8_t* base, uint32_t shape, uint32_t sec) {
@@ -32,18 +33,18 @@ void queue_section_box(PPCContext& ctx, uint8_t* base, uint32_t shape, uint32_t 
 
 template <typename Section>
 uint32_t each_section(uint8_t* base, uint32_t node, uint32_t record, Section section) {
+  const auto mesh = ReadRecord<MeshNode>(base, node);
   uint32_t acc = 0;
-  for (uint32_t i = 0; i < Load32(base, node + kMeshSectionCount); ++i)
-    acc |= section(Load32(base, node + kMeshSections) + kMeshSectionSize * i);
+  for (uint32_t i = 0; i < mesh.section_count; ++i) acc |= section(mesh.sections + kMeshSectionSize * i);
   if (acc == 0) return 0;
-  Store16(base, record + kRecordFound, 1);
+  View<ModelQueryRecord>(base, record).found = 1;
   return 1;
 }
 
 KdQueryArgs args(const uint8_t* base, uint32_t node, uint32_t sec, uint32_t shape,
                  uint32_t callback, uint32_t record) {
-  return {node, sec, Load32(base, sec + kSectionRoot), shape, callback, record,
-          Load32(base, node + kMeshFormatWord)};
+  return {node, sec, ReadRecord<MeshSection>(base, sec).kd_root, shape, callback, record,
+          ReadRecord<MeshNode>(base, node).kd_format};
 }
 
 }  // namespace
@@ -75,7 +76,7 @@ uint32_t QueryMeshSegment(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_
 
 uint32_t QueryMeshSphere(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t shape,
                          uint32_t record) {
-  const float radius = LoadF32(base, shape + kSphereRadius);
+  const float radius = View<QueryShape>(base, shape).radius;
   const F3 motion = Load3(base, shape + kSphereMotion), start = Load3(base, shape + kSphereStart);
   const F3 end = Add(start, motion);
   const float n = Distance(start, end);

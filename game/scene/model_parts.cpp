@@ -1,6 +1,7 @@
 // A loaded model block's run-time fields; its parts, part groups and joints,
 // shown and hidden through the block's bit sets.
 #include "rex/logging.h"
+#include "record_reads.h"
 #include "scene/scene.h"
 #include "image_constants.h"
 
@@ -32,13 +33,14 @@ bool same_name(const uint8_t* base, uint32_t record_name, uint32_t name) {
 TB_GUEST_FUNCTION(InitModelBlock) {
   const uint32_t r = ctx.r3.u32, block = ctx.r4.u32;
   auto& b = View<ModelBlock>(base, block);
+  const auto& h = View<ModelResourceHeader>(base, r);
   auto log = rex::GetLogger("render");
-  const uint32_t textures = Load32(base, r + kResourceTextureCount);
-  const uint32_t materials = Load32(base, r + kResourceMaterialCount);
-  const uint32_t set_bytes = Load32(base, r + kResourcePartSetBytes);
-  const uint32_t spare_bytes = Load32(base, r + kResourceSpareSetBytes);
+  const uint32_t textures = h.texture_count;
+  const uint32_t materials = h.material_count;
+  const uint32_t set_bytes = h.part_set_bytes;
+  const uint32_t spare_bytes = h.spare_set_bytes;
   if (textures > kMaxTableWords || materials > kMaxTableWords || set_bytes > kMaxSetBytes ||
-      spare_bytes > kMaxSetBytes || Load32(base, r + kResourceGroupCount) > kMaxGroups) {
+      spare_bytes > kMaxSetBytes || h.group_count > kMaxGroups) {
     log->error("Model: texture, material, part or group counts beyond a model's; block left unset");
     return;
   }
@@ -46,7 +48,7 @@ TB_GUEST_FUNCTION(InitModelBlock) {
   // is skipped rather than written through.
   if (b.texture_table != 0)
     for (uint32_t i = 0; i < textures; ++i) {
-      const uint32_t record = Load32(base, Load32(base, r + kResourceTextureWords) + 4 * i);
+      const uint32_t record = Load32(base, h.texture_words + 4 * i);
       // A word the model's file left unlinked: its surfaces bind the
       // missing texture, as the draw does for any texture it cannot find.
       if (record == 0) log->warn("Model: texture {} of {} is not in the model's file; drawn with the missing texture", i + 1, textures);
@@ -54,10 +56,9 @@ TB_GUEST_FUNCTION(InitModelBlock) {
     }
   if (b.material_table != 0)
     for (uint32_t i = 0; i < materials; ++i)
-      Store32(base, b.material_table + 4 * i, Load32(base, Load32(base, r + kResourceMaterialWords) + 4 * i));
-  if (Load32(base, r + kResourceInstanceArea) != 0) {
-    const uint32_t main_size =
-        CallGuest(ctx, base, slots::NamedSectionSize, {Load32(base, r + kResourceSectionTable), kConst918});
+      Store32(base, b.material_table + 4 * i, Load32(base, h.material_words + 4 * i));
+  if (h.instance_area != 0) {
+    const uint32_t main_size = CallGuest(ctx, base, slots::NamedSectionSize, {h.section_table, kConst918});
     b.instance_area = block + ((main_size + 15) & ~15u);
     CallGuest(ctx, base, slots::InitInstanceArea, {r, block});
   } else {
@@ -65,19 +66,20 @@ TB_GUEST_FUNCTION(InitModelBlock) {
   }
   if (set_bytes != 0 && b.enabled_set != 0 && b.visible_set != 0 && b.group_set != 0 && b.zero_set != 0) {
     fill(base, b.enabled_set, 0xFF, set_bytes);
-    const uint32_t table = Load32(base, r + kResourcePartTable);
-    const uint32_t parts = table != 0 ? Load32(base, table) : 0;
+    const uint32_t table = h.part_table;
+    const uint32_t parts = table != 0 ? ReadRecord<PartTable>(base, table).count.get() : 0;
     for (uint32_t i = 0; i < parts && i < set_bytes * 8; ++i) {
-      const uint32_t part = Load32(base, table + 4) + kPartRecordSize * i;
+      const uint32_t part = ReadRecord<PartTable>(base, table).records + kPartRecordSize * i;
+      const auto p = ReadRecord<PartRecord>(base, part);
       // A part whose bit lies past the sets is left alone rather than
       // written outside them.
-      if (Load8(base, part + kPartStartsHidden) != 0 && Load32(base, part + kPartBit) < set_bytes * 8)
+      if (p.starts_hidden != 0 && p.bit < set_bytes * 8)
         CallGuest(ctx, base, slots::SetPartEnabled, {part, 0, block});
     }
     for (uint32_t i = 0; i < set_bytes; ++i) Store8(base, b.visible_set + i, Load8(base, b.enabled_set + i));
     fill(base, b.group_set, 0xFF, set_bytes);
     fill(base, b.zero_set, 0, set_bytes);
-    if (Load32(base, r + kResourceGroupCount) != 0) CallGuest(ctx, base, slots::ApplyPartGroups, {r, block});
+    if (h.group_count != 0) CallGuest(ctx, base, slots::ApplyPartGroups, {r, block});
   } else if (set_bytes == 0) {
     b.enabled_set = 0;
     b.zero_set = 0;
@@ -95,7 +97,7 @@ TB_GUEST_FUNCTION(InitModelBlock) {
 TB_GUEST_FUNCTION(SetPartEnabled) {
   const uint32_t part = ctx.r3.u32, on = ctx.r4.u32 & 0xFF, block = ctx.r5.u32;
   const auto& b = View<ModelBlock>(base, block);
-  const uint32_t bit = Load32(base, part + kPartBit);
+  const uint32_t bit = ReadRecord<PartRecord>(base, part).bit;
   if (on != 0) {
     CallGuest(ctx, base, slots::BitArraySet, {b.enabled_set, bit});
     if (CallGuest(ctx, base, slots::BitArrayTest, {b.group_set, bit}) != 0)
@@ -109,23 +111,24 @@ TB_GUEST_FUNCTION(SetPartEnabled) {
 TB_GUEST_FUNCTION(ApplyPartGroups) {
   const uint32_t r = ctx.r3.u32, block = ctx.r4.u32;
   const auto& b = View<ModelBlock>(base, block);
-  const uint32_t count = Load32(base, r + kResourceGroupCount), groups = Load32(base, r + kResourceGroups);
-  const uint32_t set_bytes = Load32(base, r + kResourcePartSetBytes);
+  const auto& h = View<ModelResourceHeader>(base, r);
+  const uint32_t count = h.group_count, groups = h.groups;
+  const uint32_t set_bytes = h.part_set_bytes;
   // Member lists name each part once; more entries than that over all
   // groups is no model's.
   uint32_t budget = kMaxGroups * 8 + set_bytes * 8;
   for (uint32_t g = 0; g < count && g < kMaxGroups && budget != 0; ++g) {
-    const uint32_t group = groups + kGroupRecordSize * g;
-    const uint32_t k = Load32(base, group);
+    const auto group = ReadRecord<PartGroup>(base, groups + kGroupRecordSize * g);
+    const uint32_t k = group.lists_plus_one;
     // A group without member lists disallows nothing.
     if (k <= 1) continue;
     for (uint32_t j = 0; j + 1 < k && budget != 0; ++j) {
       --budget;
-      const uint32_t list = Load32(base, group + 4) + kMemberListSize * j;
-      const uint32_t n = Load32(base, list + 4), parts = Load32(base, list + 8);
+      const auto list = ReadRecord<PartMemberList>(base, group.lists + kMemberListSize * j);
+      const uint32_t n = list.count, parts = list.parts;
       for (uint32_t p = 0; p < n && budget != 0; ++p) {
         --budget;
-        const uint32_t bit = Load32(base, Load32(base, parts + 4 * p) + kPartBit);
+        const uint32_t bit = ReadRecord<PartRecord>(base, Load32(base, parts + 4 * p)).bit;
         if (bit < set_bytes * 8) CallGuest(ctx, base, slots::BitArrayClear, {b.group_set, bit});
       }
     }
@@ -142,9 +145,10 @@ TB_GUEST_FUNCTION(ApplyPartGroups) {
 
 TB_GUEST_FUNCTION(FindPartByName) {
   const uint32_t table = ctx.r3.u32, name = ctx.r4.u32, result = ctx.r5.u32;
-  const uint32_t count = Load32(base, table), records = Load32(base, table + 4);
+  const auto t = ReadRecord<PartTable>(base, table);
+  const uint32_t count = t.count, records = t.records;
   for (uint32_t i = 0; i < count; ++i) {
-    if (same_name(base, Load32(base, records + kPartRecordSize * i + kPartName), name)) {
+    if (same_name(base, ReadRecord<PartRecord>(base, records + kPartRecordSize * i).name, name)) {
       Store32(base, result, i);
       return;
     }
@@ -153,21 +157,21 @@ TB_GUEST_FUNCTION(FindPartByName) {
 }
 
 TB_GUEST_FUNCTION(GetPartRecord) {
-  Store32(base, ctx.r5.u32, Load32(base, ctx.r3.u32 + 4) + kPartRecordSize * ctx.r4.u32);
+  Store32(base, ctx.r5.u32, ReadRecord<PartTable>(base, ctx.r3.u32).records + kPartRecordSize * ctx.r4.u32);
 }
 
-TB_GUEST_FUNCTION(GetPartTable) { Store32(base, ctx.r4.u32, Load32(base, ctx.r3.u32 + kResourcePartTable)); }
+TB_GUEST_FUNCTION(GetPartTable) { Store32(base, ctx.r4.u32, View<ModelResourceHeader>(base, ctx.r3.u32).part_table); }
 
 TB_GUEST_FUNCTION(GetJointRecord) {
-  const uint32_t record = Load32(base, ctx.r3.u32 + kJointSetRecords) + kJointRecordSize * ctx.r4.u32;
+  const uint32_t record = ReadRecord<JointSet>(base, ctx.r3.u32).records + kJointRecordSize * ctx.r4.u32;
   Store32(base, ctx.r5.u32, record);
   ctx.r3.u64 = record;
 }
 
-TB_GUEST_FUNCTION(JointSetCount) { ctx.r3.u64 = Load16(base, ctx.r3.u32 + kJointSetCount); }
+TB_GUEST_FUNCTION(JointSetCount) { ctx.r3.u64 = ReadRecord<JointSet>(base, ctx.r3.u32).count.get(); }
 
 TB_GUEST_FUNCTION(GetFirstJoint) {
-  const uint32_t set = Load32(base, ctx.r3.u32 + kHeaderJointSet), result = ctx.r4.u32;
+  const uint32_t set = View<ModelHeader>(base, ctx.r3.u32).joint_set, result = ctx.r4.u32;
   if (set != 0 && CallGuest(ctx, base, slots::JointSetCount, {set}) > 0) {
     CallGuest(ctx, base, slots::GetJointRecord, {set, 0, result});
     return;
@@ -176,7 +180,7 @@ TB_GUEST_FUNCTION(GetFirstJoint) {
 }
 
 TB_GUEST_FUNCTION(GetJointCount) {
-  const uint32_t set = Load32(base, ctx.r3.u32 + kHeaderJointSet);
+  const uint32_t set = View<ModelHeader>(base, ctx.r3.u32).joint_set;
   ctx.r3.u64 = set != 0 ? CallGuest(ctx, base, slots::JointSetCount, {set}) : 0;
 }
 

@@ -11,9 +11,6 @@ using namespace qmath;
 
 namespace {
 
-constexpr uint32_t kTreeRoot = 20, kTreeSurfaces = 24, kTreeSurfaceStride = 28, kTreeSurfaceIds = 30,
-                   kTreeScale = 32;
-constexpr uint32_t kNodeFirstChild = 4, kNodeNextSibling = 12;
 // A walk deeper than this, or longer than this many nodes, stops: the tree
 // comes from a model file and a link back up must not hang the game.
 constexpr unsigned kMaxWalkDepth = 256;
@@ -28,7 +25,7 @@ uint32_t walk(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t shape, uin
 
 uint32_t children(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t shape, uint32_t record,
                   Walk& w) {
-  const uint32_t child = Load32(base, node + kNodeFirstChild);
+  const uint32_t child = View<SceneNode>(base, node).first_child;
   if (child == 0 || w.depth >= kMaxWalkDepth) return 0;
   ++w.depth;
   const uint32_t r = walk(ctx, base, child, shape, record, w);
@@ -38,8 +35,8 @@ uint32_t children(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t shape,
 
 uint32_t walk(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t shape, uint32_t record, Walk& w) {
   uint32_t r = 0;
-  for (; node != 0 && ++w.nodes <= kMaxWalkNodes; node = Load32(base, node + kNodeNextSibling)) {
-    switch (Load32(base, node + kNodeType)) {
+  for (; node != 0 && ++w.nodes <= kMaxWalkNodes; node = View<SceneNode>(base, node).next_sibling) {
+    switch (View<SceneNode>(base, node).type) {
       case 0:
         r |= children(ctx, base, node, shape, record, w);
         break;
@@ -79,7 +76,8 @@ uint32_t walk(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t shape, uin
 }
 
 void finish(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t tree) {
-  const uint32_t count = Load32(base, record + kRecordHitCount), hits = Load32(base, record + kRecordHits);
+  const auto& r = View<ModelQueryRecord>(base, record);
+  const uint32_t count = r.hit_count, hits = r.hits;
   if (Load32(base, kHitsToWorld) == 1) {
     GuestFrame frame(ctx, 64);
     const uint32_t n = frame.locals();
@@ -96,11 +94,12 @@ void finish(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t tree) {
       }
     }
   }
-  if (Load16(base, tree + kTreeSurfaceIds) != 0) {
-    const uint32_t stride = Load16(base, tree + kTreeSurfaceStride), table = Load32(base, tree + kTreeSurfaces);
+  const auto& t = View<SceneTreeRecord>(base, tree);
+  if (t.surface_ids != 0) {
+    const uint32_t stride = t.surface_size, table = t.surfaces;
     for (uint32_t i = 0; i < count; ++i) {
-      const uint32_t at = hits + kQueryHitSize * i + 136;
-      Store32(base, at, Load32(base, at) * stride + table);
+      auto& hit = View<QueryHit>(base, hits + kQueryHitSize * i);
+      hit.surface = hit.surface * stride + table;
     }
   }
 }
@@ -108,33 +107,35 @@ void finish(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t tree) {
 // The common frame of the two model queries around the walk of `shape`.
 uint32_t model_query(PPCContext& ctx, uint8_t* base, uint32_t tree, uint32_t model_matrix,
                      uint32_t record, uint32_t shape) {
-  const uint32_t kept_count = Load32(base, record + kRecordHitCount);
-  const uint32_t capacity = Load32(base, record + kRecordCapacity);
-  const uint32_t hits = Load32(base, record + kRecordHits);
+  auto& r = View<ModelQueryRecord>(base, record);
+  const auto& t = View<SceneTreeRecord>(base, tree);
+  const uint32_t kept_count = r.hit_count;
+  const uint32_t capacity = r.capacity;
+  const uint32_t hits = r.hits;
   // Only the free part of the array is handed down; a count at or past the
   // capacity leaves no room (rather than a wrapped, huge capacity).
-  Store32(base, record + kRecordHitCount, 0);
-  Store32(base, record + kRecordCapacity, kept_count >= capacity ? 0 : capacity - kept_count);
-  Store32(base, record + kRecordHits, hits + kQueryHitSize * kept_count);
-  Store32(base, kSurfaceFlagTable, Load32(base, tree + kTreeSurfaces));
-  Store32(base, kSurfaceFlagStride, Load16(base, tree + kTreeSurfaceStride));
+  r.hit_count = 0;
+  r.capacity = kept_count >= capacity ? 0 : capacity - kept_count;
+  r.hits = hits + kQueryHitSize * kept_count;
+  Store32(base, kSurfaceFlagTable, t.surfaces);
+  Store32(base, kSurfaceFlagStride, t.surface_size);
   uint32_t result = 0;
-  const F3 row{LoadF32(base, model_matrix), LoadF32(base, model_matrix + 4), LoadF32(base, model_matrix + 8)};
+  const F3 row = Load3(base, model_matrix);
   if (std::sqrt((row.x * row.x + row.y * row.y) + row.z * row.z) != Zero(base)) {
     CallGuest(ctx, base, slots::SetModelMatrix, {model_matrix});
-    ctx.f1.f64 = LoadF32(base, tree + kTreeScale);
+    ctx.f1.f64 = t.scale;
     CallGuest(ctx, base, slots::SetModelScale, {});
     CallGuest(ctx, base, slots::Matrix4Identity, {shape + kShapeFrame});
     Walk w;
-    const uint32_t root = Load32(base, tree + kTreeRoot);
+    const uint32_t root = t.root;
     if (root != 0 && walk(ctx, base, root, shape, record, w) != 0) {
       finish(ctx, base, record, tree);
       result = 1;
     }
   }
-  Store32(base, record + kRecordCapacity, capacity);
-  Store32(base, record + kRecordHits, hits);
-  Store32(base, record + kRecordHitCount, kept_count + Load32(base, record + kRecordHitCount));
+  r.capacity = capacity;
+  r.hits = hits;
+  r.hit_count = kept_count + r.hit_count;
   return result;
 }
 
@@ -155,7 +156,7 @@ TB_GUEST_FUNCTION(ModelRayTest) {
   GuestFrame frame(ctx, kSegmentShapeSize);
   const uint32_t shape = frame.locals();
   const F3 a = Load3(base, start), b = Load3(base, end);
-  Store32(base, shape + kShapeKind, kShapeSegment);
+  View<QueryShape>(base, shape).kind = kShapeSegment;
   Store3(base, shape + kSegmentStart, a);
   Store3(base, shape + kSegmentEnd, b);
   Store3(base, shape + kSegmentDirection, {0, 0, 0});
@@ -174,8 +175,9 @@ TB_GUEST_FUNCTION(ModelSphereSweepTest) {
   const float radius = qmath::FloatArg(ctx, 1);
   GuestFrame frame(ctx, kSphereShapeSize + 16);
   const uint32_t shape = frame.locals();
-  Store32(base, shape + kShapeKind, kShapeSphere);
-  StoreF32(base, shape + kSphereRadius, radius);
+  auto& sphere = View<QueryShape>(base, shape);
+  sphere.kind = kShapeSphere;
+  sphere.radius = radius;
   Store3(base, shape + kSphereMotion, Load3(base, movement));
   Store3(base, shape + kSphereStart, Load3(base, start));
   Store32(base, shape + 128, 0);

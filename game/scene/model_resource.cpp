@@ -7,6 +7,7 @@
 // with a log line instead of writing through address 0.
 #include <string>
 
+#include "record_reads.h"
 #include "rex/logging.h"
 #include "scene/scene.h"
 #include "image_constants.h"
@@ -55,11 +56,13 @@ bool word_inside(uint32_t offset, uint32_t size) { return size >= 4 && offset <=
 TB_GUEST_FUNCTION(FindSectionByName) {
   const uint32_t table = ctx.r3.u32, name = ctx.r4.u32, result = ctx.r5.u32;
   Store32(base, result, 0);
-  const uint32_t entries = Load32(base, table), count = Load32(base, table + 4);
+  const auto t = ReadRecord<SectionTable>(base, table);
+  const uint32_t entries = t.entries, count = t.entry_count;
   for (uint32_t i = 0; i < count && i < kMaxSectionEntries; ++i) {
     const uint32_t entry = entries + 8 * i;
-    const uint32_t entry_name = Load32(base, entry + 4);
-    if (entry_name == 0 || !aligned(Load32(base, entry))) continue;
+    const auto e = ReadRecord<SectionEntry>(base, entry);
+    const uint32_t entry_name = e.name;
+    if (entry_name == 0 || !aligned(e.descriptor)) continue;
     bool same = true;
     for (uint32_t k = 0;; ++k) {
       const uint8_t c = Load8(base, entry_name + k);
@@ -133,8 +136,9 @@ TB_GUEST_FUNCTION(LoadNamedSection) {
 
 TB_GUEST_FUNCTION(ApplySectionRelocations) {
   const uint32_t table = ctx.r3.u32;
-  const uint32_t entries = Load32(base, table), entry_count = Load32(base, table + 4);
-  const uint32_t relocations = Load32(base, table + 8), count = Load32(base, table + 12);
+  const auto t = ReadRecord<SectionTable>(base, table);
+  const uint32_t entries = t.entries, entry_count = t.entry_count;
+  const uint32_t relocations = t.relocations, count = t.relocation_count;
   if (count > kMaxRelocations || (count != 0 && !aligned(relocations))) {
     log().error("Model: {} relocations are more than a model holds; none applied", count);
     return;
@@ -163,7 +167,7 @@ TB_GUEST_FUNCTION(ApplySectionRelocations) {
 
 TB_GUEST_FUNCTION(LoadSceneResource) {
   const uint32_t resource = ctx.r3.u32, result = ctx.r4.u32, callbacks = ctx.r5.u32;
-  const uint32_t table = Load32(base, resource + kResourceSectionTable);
+  const uint32_t table = View<ModelResourceHeader>(base, resource).section_table;
   const uint32_t main = aligned(table) ? find_section(ctx, base, table, kConst918) : 0;
   // The loader writes each placed section's address into its descriptor;
   // descriptors that overlap would change each other's sizes after the
@@ -226,7 +230,7 @@ TB_GUEST_FUNCTION(LoadModelData) {
     ctx.r3.u64 = 0;
     return;
   }
-  const uint32_t table = Load32(base, resource + kResourceSectionTable);
+  const uint32_t table = View<ModelResourceHeader>(base, resource).section_table;
   if (!aligned(table) || !aligned(block)) {
     log().error("Model: the section table or the block is not word-aligned; not loaded");
     ctx.r3.u64 = 0;
@@ -279,7 +283,7 @@ TB_GUEST_FUNCTION(LoadModelData) {
     }
   }
   CallGuest(ctx, base, slots::ApplySectionRelocations, {table});
-  const uint32_t list = Load32(base, resource + kResourceDeviceObjects);
+  const uint32_t list = View<ModelResourceHeader>(base, resource).device_objects;
   const uint32_t main_size = CallGuest(ctx, base, slots::NamedSectionSize, {table, kConst918});
   if (!aligned(list) || main_size < sizeof(DeviceObjectList) || list > main_size - sizeof(DeviceObjectList)) {
     log().error("Model: the device object list at +{} lies outside the main section of {} bytes; not loaded",

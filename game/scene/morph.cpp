@@ -5,6 +5,7 @@
 // target count get weight 0 instead of reading past the weight array.
 #include <cmath>
 
+#include "record_reads.h"
 #include "scene/draw_internal.h"
 #include "scene/scene.h"
 #include "scene/scene_device.h"
@@ -23,12 +24,13 @@ void set_stream(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t s, uin
 }
 
 void bind_morph(PPCContext& ctx, uint8_t* base, uint32_t context, uint32_t c, uint32_t block, Streams kind) {
-  const uint32_t device = CtxWord(base, context, kCtxDevice);
-  const uint32_t target_map = Load32(base, c + 4), records = Load32(base, c + 8);
-  const uint32_t stream_map = Load32(base, c + 12), slot_map = Load32(base, c + 16);
-  const uint32_t weights = block + Load32(base, c + 20);
-  const uint32_t streams = Load16(base, c + 24), register_first = Load16(base, c + 30);
-  uint32_t k = Load16(base, c + 26), n = Load16(base, c + 28);
+  const uint32_t device = View<DrawContext>(base, context).device;
+  const auto command = ReadRecord<MorphCommand>(base, c);
+  const uint32_t target_map = command.target_map, records = command.records;
+  const uint32_t stream_map = command.stream_map, slot_map = command.slot_map;
+  const uint32_t weights = block + command.weights;
+  const uint32_t streams = command.streams, register_first = command.register_first;
+  uint32_t k = command.chosen, n = command.targets;
   if (n > kMaxMorphTargets) n = kMaxMorphTargets;
   if (k > kMaxMorphTargets) k = kMaxMorphTargets;
   GuestFrame frame(ctx, 8 * kMaxMorphTargets);
@@ -43,11 +45,13 @@ void bind_morph(PPCContext& ctx, uint8_t* base, uint32_t context, uint32_t c, ui
       for (uint32_t j = 0; j < k; ++j)
         if (Load8(base, slot_map + j) == id) record = Load8(base, target_map + Load32(base, chosen + 4 * j));
     if (kind == Streams::kRecords) {
-      const uint32_t r = records + 16 * record;
-      set_stream(ctx, base, device, s, Load32(base, r + 4), Load32(base, r));
+      const auto r = ReadRecord<StreamRecord>(base, records + 16 * record);
+      set_stream(ctx, base, device, s, r.buffer, r.stride);
     } else {
-      const uint32_t o = Load32(base, Load32(base, block + 48) + 4 * Load32(base, records + 4 * record));
-      if (o != 0) set_stream(ctx, base, device, s, Load32(base, o + kStreamObjectBuffer), Load32(base, o + kStreamObjectStride));
+      const uint32_t o = Load32(base, ReadRecord<ModelBlock>(base, block).stream_objects + 4 * Load32(base, records + 4 * record));
+      if (o == 0) continue;
+      const auto object = ReadRecord<StreamObject>(base, o);
+      set_stream(ctx, base, device, s, object.buffer, object.stride);
     }
   }
   // (k - 1) / 4 + 1 registers, truncated toward zero: one for k = 0.
@@ -98,9 +102,10 @@ TB_GUEST_FUNCTION(BindMorphStreams) { bind_morph(ctx, base, ctx.r3.u32, ctx.r4.u
 TB_GUEST_FUNCTION(BindMorphStreamsWithShader) {
   const uint32_t context = ctx.r3.u32, c = ctx.r4.u32;
   bind_morph(ctx, base, context, c, ctx.r5.u32, Streams::kRecords);
-  const uint32_t device = CtxWord(base, context, kCtxDevice);
-  CallGuest(ctx, base, slots::D3DDevice_SetVertexDeclaration, {device, Load32(base, c + 32)});
-  CallGuest(ctx, base, slots::D3DDevice_SetVertexShader, {device, Load32(base, c + 36)});
+  const uint32_t device = View<DrawContext>(base, context).device;
+  const auto command = ReadRecord<MorphCommand>(base, c);
+  CallGuest(ctx, base, slots::D3DDevice_SetVertexDeclaration, {device, command.declaration});
+  CallGuest(ctx, base, slots::D3DDevice_SetVertexShader, {device, command.shader});
 }
 
 TB_GUEST_FUNCTION(BindMorphStreamObjects) {

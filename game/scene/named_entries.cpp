@@ -10,11 +10,28 @@ using namespace tb::scene;
 
 namespace {
 
-constexpr uint32_t kEntrySize = 12;
+// A table of named entries, with an index by each name's hash.
+struct NamedTable {
+  be<uint32_t> count;
+  be<uint32_t> entries;  // +4, NamedEntries
+  be<uint32_t> index[2];  // +8: by the second name, by the first
+};
+struct NamedEntry {
+  be<uint32_t> first_name, second_name;
+  be<uint32_t> word8;
+};
+// An index entry, and the key a search builds.
+struct HashKey {
+  be<uint32_t> hash, second;
+  be<uint32_t> entry;  // +8, index entries only
+};
+static_assert(sizeof(NamedTable) == 16 && sizeof(NamedEntry) == 12 && sizeof(HashKey) == 12);
+constexpr uint32_t kEntrySize = sizeof(NamedEntry);
 
 // The selected name pointer of an entry (sel 0 the second, 1 the first).
 uint32_t selected_name(const uint8_t* base, uint32_t entry, uint32_t sel) {
-  return Load32(base, entry + (sel == 0 ? 4 : 0));
+  const auto& e = View<NamedEntry>(base, entry);
+  return sel == 0 ? e.second_name : e.first_name;
 }
 
 bool same_string(const uint8_t* base, uint32_t a, uint32_t b) {
@@ -28,9 +45,10 @@ bool same_string(const uint8_t* base, uint32_t a, uint32_t b) {
 }  // namespace
 
 TB_GUEST_FUNCTION(CompareKeyPairs) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
-  uint64_t diff = uint64_t(Load32(base, a)) - uint64_t(Load32(base, b));
-  if (static_cast<uint32_t>(diff) == 0) diff = uint64_t(Load32(base, a + 4)) - uint64_t(Load32(base, b + 4));
+  const auto& a = View<HashKey>(base, ctx.r3.u32);
+  const auto& b = View<HashKey>(base, ctx.r4.u32);
+  uint64_t diff = uint64_t(a.hash) - uint64_t(b.hash);
+  if (static_cast<uint32_t>(diff) == 0) diff = uint64_t(a.second) - uint64_t(b.second);
   ctx.r3.u64 = diff;
 }
 
@@ -42,9 +60,9 @@ TB_GUEST_FUNCTION(ScanNamedEntries) {
     ctx.r3.u64 = 0;
     return;
   }
+  const auto& t = View<NamedTable>(base, table);
   uint32_t matches = 0;
-  for (uint32_t e = Load32(base, table + 4); e < Load32(base, table + 4) + kEntrySize * Load32(base, table);
-       e += kEntrySize) {
+  for (uint32_t e = t.entries; e < t.entries + kEntrySize * t.count; e += kEntrySize) {
     if (sel > 1) continue;
     const uint32_t entry_name = selected_name(base, e, sel);
     if (entry_name == 0) continue;
@@ -66,7 +84,7 @@ TB_GUEST_FUNCTION(FindNamedEntry) {
     ctx.r3.u64 = 0;
   };
   if (table == 0 || name == 0 || out == 0 || sel > 1) return fail();
-  const uint32_t index = Load32(base, table + (sel == 0 ? 8 : 12));
+  const uint32_t index = View<NamedTable>(base, table).index[sel == 0 ? 0 : 1];
   if (index == 0) {
     ctx.r3.u64 = CallGuest(ctx, base, slots::ScanNamedEntries,
                            {table, name, n, sel, out, slots::CrtStrcmp.guest_address()});
@@ -75,8 +93,9 @@ TB_GUEST_FUNCTION(FindNamedEntry) {
   const uint32_t count = Load32(base, table);
   GuestFrame frame(ctx, 16);
   const uint32_t key = frame.locals();
-  Store32(base, key, CallGuest(ctx, base, slots::HashStringElf, {name}));
-  Store32(base, key + 4, 0);
+  auto& k = View<HashKey>(base, key);
+  k.hash = CallGuest(ctx, base, slots::HashStringElf, {name});
+  k.second = 0;
   // The library's binary search: any entry equal to the key, which is the
   // first of its hash since the key's second word is 0.
   uint32_t found = 0;
@@ -94,7 +113,7 @@ TB_GUEST_FUNCTION(FindNamedEntry) {
   const uint32_t hash = Load32(base, key);
   uint32_t matches = 0;
   for (uint32_t at = found; at < index + kEntrySize * count && Load32(base, at) == hash; at += kEntrySize) {
-    const uint32_t entry = Load32(base, at + 8);
+    const uint32_t entry = View<HashKey>(base, at).entry;
     const uint32_t entry_name = selected_name(base, entry, sel);
     if (entry_name == 0 || !same_string(base, entry_name, name)) continue;
     if (matches++ == n) {
@@ -114,7 +133,7 @@ TB_GUEST_FUNCTION(NamedEntryAt) {
   const uint32_t table = ctx.r3.u32, out = ctx.r5.u32;
   const auto i = static_cast<int32_t>(ctx.r4.u32);
   if (table != 0 && out != 0 && i >= 0 && static_cast<uint32_t>(i) < Load32(base, table)) {
-    Store32(base, out, Load32(base, table + 4) + kEntrySize * static_cast<uint32_t>(i));
+    Store32(base, out, View<NamedTable>(base, table).entries + kEntrySize * static_cast<uint32_t>(i));
     ctx.r3.u64 = 1;
     return;
   }

@@ -8,10 +8,11 @@ using namespace qmath;
 bool AddQueryResult(uint8_t* base, uint32_t record, const F3& c0, const F3& c1, const F3& c2,
                     const uint32_t attrs[3], const F3* normal, uint32_t owner, uint32_t frame,
                     uint32_t surface, uint32_t index) {
-  const uint32_t count = Load32(base, record + kRecordHitCount);
+  auto& r = View<ModelQueryRecord>(base, record);
+  const uint32_t count = r.hit_count;
   // Unsigned: a count at or past the capacity leaves no room.
-  if (count >= Load32(base, record + kRecordCapacity)) return false;
-  const uint32_t hit = Load32(base, record + kRecordHits) + kQueryHitSize * count;
+  if (count >= r.capacity) return false;
+  const uint32_t hit = r.hits + kQueryHitSize * count;
   const F3 face = Normalise(Cross(Sub(c1, c0), Sub(c2, c1)));
   Store3(base, hit + 64, c0);
   Store3(base, hit + 76, c1);
@@ -28,11 +29,12 @@ bool AddQueryResult(uint8_t* base, uint32_t record, const F3& c0, const F3& c1, 
   }
   Store3(base, hit + 124, surface_normal);
   for (uint32_t i = 0; i < 64; i += 4) Store32(base, hit + i, Load32(base, frame + i));
-  Store32(base, hit + 136, surface);
-  Store32(base, hit + 140, owner);
-  Store32(base, hit + 144, index);
-  for (uint32_t k = 0; k < 3; ++k) Store32(base, hit + 100 + 4 * k, attrs[k]);
-  Store32(base, record + kRecordHitCount, count + 1);
+  auto& h = View<QueryHit>(base, hit);
+  h.surface = surface;
+  h.owner = owner;
+  h.index = index;
+  for (uint32_t k = 0; k < 3; ++k) h.attrs[k] = attrs[k];
+  r.hit_count = count + 1;
   return true;
 }
 
@@ -56,11 +58,11 @@ TB_GUEST_FUNCTION(AddQueryResult) {
 }
 
 TB_GUEST_FUNCTION(InitQueryRecord) {
-  const uint32_t record = ctx.r3.u32;
-  Store32(base, record + kRecordNearest, ImageWord(base, kConstAD8));
-  Store32(base, record + kRecordHitCount, 0);
-  Store32(base, record + kRecordWord32, 0);
-  Store32(base, record + kRecordMinTime, ImageWord(base, kImageLowLimit));
+  auto& record = View<ModelQueryRecord>(base, ctx.r3.u32);
+  record.nearest = ImageFloat(base, kConstAD8);
+  record.hit_count = 0;
+  record.word32 = 0;
+  record.min_time = ImageFloat(base, kImageLowLimit);
 }
 
 TB_GUEST_FUNCTION(StoreWordsAt28And20) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "image_constants.h"
+#include "record_reads.h"
 #include "scene/query_math.h"
 #include "scene/scene.h"
 #include "scene/scene_queries.h"
@@ -62,6 +63,19 @@ static_assert(sizeof(KdQueryState) == 112 && offsetof(KdQueryState, ray_length_t
 inline constexpr uint16_t kKdLeafBit = 1, kKdBothChildrenBit = 8;
 inline constexpr uint32_t kKdSplitNodeSize = 8, kKdIntervalNodeSize = 12;
 
+// A k-d node. Mesh data may place it at any address: read it as a copy.
+struct KdNode {
+  be<uint16_t> flags;
+  be<uint16_t> value;  // +2, leaves: the triangle count; splits: the split fraction
+  be<uint32_t> link;   // +4, leaves: the triangle list; inner nodes: the far child
+};
+static_assert(sizeof(KdNode) == kKdSplitNodeSize);
+struct KdIntervalNode {
+  KdNode node;
+  uint8_t bounds[4];  // +8: child A's upper and lower end, child B's lower and upper end
+};
+static_assert(sizeof(KdIntervalNode) == kKdIntervalNodeSize);
+
 // MeshSection (72 bytes) fields the queries read.
 inline constexpr uint32_t kSectionVertices = 0, kSectionFormat = 4, kSectionShift = 5,
                           kSectionStrideA = 6, kSectionStrideB = 8, kSectionTriangles = 12,
@@ -86,6 +100,95 @@ inline constexpr uint32_t kEllipsoidInverse = 96, kEllipsoidRadii = 160, kEllips
                           kEllipsoidStart = 184;
 inline constexpr uint32_t kShapeSphere = 1, kShapeSegment = 3, kShapeEllipsoid = 8;
 inline constexpr uint32_t kSegmentShapeSize = 176, kSphereShapeSize = 128, kEllipsoidShapeSize = 208;
+
+// The record a model query fills.
+struct ModelQueryRecord {
+  be<uint16_t> found;        // +0
+  uint8_t unused2[2];
+  be<float> nearest;         // +4, the nearest hit time so far
+  be<float> position[3];     // +8, where that hit is
+  be<uint32_t> hits;         // +20, QueryHits
+  be<uint32_t> hit_count;    // +24
+  be<uint32_t> capacity;     // +28
+  be<uint32_t> word32;       // +32
+  be<float> min_time;        // +36
+  be<uint32_t> triangle;     // +40, the nearest hit's triangle
+};
+#define TB_QUERY_RECORD_FIELD(field, offset) static_assert(offsetof(ModelQueryRecord, field) == (offset), #field);
+TB_QUERY_RECORD_FIELD(found, kRecordFound)
+TB_QUERY_RECORD_FIELD(nearest, kRecordNearest)
+TB_QUERY_RECORD_FIELD(position, kRecordPosition)
+TB_QUERY_RECORD_FIELD(hits, kRecordHits)
+TB_QUERY_RECORD_FIELD(hit_count, kRecordHitCount)
+TB_QUERY_RECORD_FIELD(capacity, kRecordCapacity)
+TB_QUERY_RECORD_FIELD(word32, kRecordWord32)
+TB_QUERY_RECORD_FIELD(min_time, kRecordMinTime)
+TB_QUERY_RECORD_FIELD(triangle, kRecordTriangle)
+#undef TB_QUERY_RECORD_FIELD
+
+// One hit of a query record.
+struct QueryHit {
+  be<float> frame[16];      // +0
+  be<float> corners[3][3];  // +64
+  be<uint32_t> attrs[3];    // +100
+  be<float> face[3];        // +112
+  be<float> normal[3];      // +124
+  be<uint32_t> surface;     // +136
+  be<uint32_t> owner;       // +140
+  be<uint32_t> index;       // +144
+  uint8_t unused148[12];
+};
+static_assert(offsetof(QueryHit, attrs) == 100 && offsetof(QueryHit, surface) == 136 &&
+              offsetof(QueryHit, index) == 144 && sizeof(QueryHit) == kQueryHitSize);
+
+// A mesh section's triangle: three corner indexes and a surface.
+struct MeshTriangle {
+  be<uint16_t> corner[3];
+  be<uint16_t> surface;  // +6
+};
+static_assert(sizeof(MeshTriangle) == 8);
+
+// A skinned mesh node (type 12), its parts and their triangles: mesh data,
+// read as copies.
+struct SkinNode {
+  uint8_t node[24];
+  be<uint32_t> parts;       // +24, SkinParts
+  be<uint32_t> vertices;    // +28
+  be<uint32_t> stride[3];   // +32, the vertex stride is their sum
+  uint8_t unused44[4];
+  be<uint32_t> part_count;  // +48
+};
+static_assert(offsetof(SkinNode, stride) == 32 && offsetof(SkinNode, part_count) == 48);
+struct SkinPart {
+  be<uint32_t> joint;           // an attach index
+  be<float> radius;             // +4
+  be<uint32_t> triangles;       // +8, SkinTriangles
+  be<uint32_t> triangle_count;  // +12
+};
+static_assert(sizeof(SkinPart) == 16);
+struct JointWeights {
+  be<uint16_t> joints[4];
+  be<float> weights[4];  // +8
+  be<uint32_t> count;    // +24
+};
+static_assert(sizeof(JointWeights) == 28);
+struct SkinTriangle {
+  MeshTriangle triangle;
+  JointWeights corners[3];  // +8
+};
+static_assert(sizeof(SkinTriangle) == 92);
+
+// The head every query shape shares, and a sphere's radius after it.
+struct QueryShape {
+  uint8_t unused0[16];
+  be<uint32_t> kind;    // +16
+  uint8_t unused20[12];
+  be<float> frame[16];  // +32
+  uint8_t unused96[4];
+  be<float> radius;     // +100, spheres only
+};
+static_assert(offsetof(QueryShape, kind) == kShapeKind && offsetof(QueryShape, frame) == kShapeFrame &&
+              offsetof(QueryShape, radius) == kSphereRadius);
 
 // --- leaf tests and hit reporting ---
 inline constexpr uint32_t kVertexDecodeFormat = 0x82F04A50;  // g_VertexDecodeFormat, byte

@@ -21,24 +21,38 @@ void mark(uint8_t* base, uint32_t word, uint64_t bits) { Store64(base, word, Loa
 
 }  // namespace
 
+// The scene parameters UploadSceneParamConstants turns into constants.
+struct SceneParams {
+  be<uint32_t> flags;     // bit 31: a depth fade; bit 30: its scale from the far end
+  be<uint32_t> mode;      // +4
+  uint8_t colour[4];      // +8, the fourth 255: no scene vector
+  be<float> start, end;   // +12
+  be<float> scale;        // +20
+  be<float> factor[2];    // +24
+};
+static_assert(offsetof(SceneParams, colour) == 8 && offsetof(SceneParams, scale) == 20 &&
+              sizeof(SceneParams) == 32);
+
 TB_GUEST_FUNCTION(UploadSceneParamConstants) {
-  const uint32_t p = ctx.r3.u32, d = ctx.r4.u32;
+  const uint32_t d = ctx.r4.u32;
+  const auto& p = View<SceneParams>(base, ctx.r3.u32);
+  const auto& header = View<ModelHeader>(base, d);
   const uint32_t device = Load32(base, kRenderDeviceWord);
   const float one = ImageFloat(base, kConstAD8), zero = ImageFloat(base, kConstA80);
-  const uint32_t flags = Load32(base, p);
-  const uint8_t c3 = Load8(base, p + 11);
+  const uint32_t flags = p.flags;
+  const uint8_t c3 = p.colour[3];
   float f[4] = {zero, one, zero, one};
   float c[4] = {zero, zero, zero, zero};
   float x[4] = {zero, zero, zero, zero};
   if (flags & 0x80000000u) {
-    const uint32_t mode = Load32(base, p + 4);
-    const float s = LoadF32(base, p + 12), e = LoadF32(base, p + 16);
+    const uint32_t mode = p.mode;
+    const float s = p.start, e = p.end;
     float scale, bias;
     if (mode == 0) {
       scale = ImageFloat(base, kImageMinusOne) / (e - s);
       bias = -(scale * e);
     } else if (!(flags & 0x40000000u)) {
-      scale = LoadF32(base, p + 20);
+      scale = p.scale;
       bias = zero;
     } else {
       const float v = mode == 1 ? ImageFloat(base, kImageTwo) : one;
@@ -47,10 +61,10 @@ TB_GUEST_FUNCTION(UploadSceneParamConstants) {
     }
     f[0] = scale;
     f[1] = bias;
-    f[2] = LoadF32(base, p + 24);
-    f[3] = LoadF32(base, p + 28);
+    f[2] = p.factor[0];
+    f[3] = p.factor[1];
     const float kc = ImageFloat(base, kImageByteToUnit);
-    for (int i = 0; i < 4; ++i) c[i] = static_cast<float>(Load8(base, p + 8 + i)) * kc;
+    for (int i = 0; i < 4; ++i) c[i] = static_cast<float>(p.colour[i]) * kc;
     if (c3 != 255) {
       const float a = static_cast<float>(c3) * kc;
       const float m = (std::fmaf(-a, s, e)) / (e - s);
@@ -60,12 +74,12 @@ TB_GUEST_FUNCTION(UploadSceneParamConstants) {
       x[3] = a;
     }
   }
-  const uint32_t factor_reg = Load32(base, d + kHeaderFactorRegister);
+  const uint32_t factor_reg = header.factor_register;
   if (factor_reg != kNoRegister) {
     write_vector(base, device + kDevicePixelConstants + 16 * factor_reg, f);
     mark(base, device + kDevicePixelPending, ConstantGroupMask(factor_reg, 1));
   }
-  const uint32_t colour_reg = Load32(base, d + kHeaderColourRegister);
+  const uint32_t colour_reg = header.colour_register;
   if (colour_reg != kNoRegister) {
     write_vector(base, device + kDevicePixelConstants + 16 * colour_reg, c);
     mark(base, device + kDevicePixelPending, ConstantGroupMask(colour_reg, 1));

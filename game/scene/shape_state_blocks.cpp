@@ -28,46 +28,50 @@ void zero_vectors(rex::PPCContext& ctx, uint8_t* base, uint32_t at, uint32_t n) 
 TB_GUEST_FUNCTION(InitItemStateBlocks) {
   const uint32_t r = ctx.r3.u32, h = ctx.r4.u32;
   const bool plain = plain_record(base, r);
-  for (uint32_t i = 0; i < Load16(base, r + 64); ++i) {
-    const uint32_t e = Load32(base, r + 60) + 20 * i;
-    const uint32_t bk = h + Load32(base, e + 12);
-    Store32(base, bk, Load32(base, e));
-    if (plain) Store32(base, bk + 4, bk + 44);
-    Store16(base, bk + 8, Load16(base, e + 10));
+  const auto& shape = View<InstanceShape>(base, r);
+  for (uint32_t i = 0; i < shape.block_count; ++i) {
+    const auto& e = View<StateBlockEntry>(base, shape.blocks + 20 * i);
+    const uint32_t bk = h + e.header_state;
+    auto& state = View<HeaderBlockState>(base, bk);
+    state.word0 = e.word0;
+    if (plain) state.data = bk + 44;
+    state.vector_count = e.vector_count;
     CallGuest(ctx, base, slots::Vec3Zero, {bk + 12});
-    StoreF32(base, bk + 24, 0.0f);
+    state.value24 = 0.0f;
     CallGuest(ctx, base, slots::Vec3Zero, {bk + 28});
-    Store32(base, bk + 40, Load32(base, e + 16));
-    for (uint32_t k = 0; k < Load16(base, e + 8); ++k)
-      Store8(base, h + Load32(base, Load32(base, e + 4) + 52 * k + 48), 0);
+    state.word40 = e.item_state;
+    for (uint32_t k = 0; k < e.flag_count; ++k) Store8(base, h + Load32(base, e.flags + 52 * k + 48), 0);
   }
 }
 
 TB_GUEST_FUNCTION(ResetItemStateBlocks) {
   const uint32_t r = ctx.r3.u32, a = ctx.r5.u32;
   const bool plain = (ctx.r4.u32 & 0xFF) != 0;
-  const uint32_t item = Load32(base, a + 8);
-  const uint32_t head = item + Load32(base, r + 84);
+  const uint32_t item = View<InstanceArea>(base, a).current_item;
+  const auto& shape = View<InstanceShape>(base, r);
+  const uint32_t head = item + shape.head_state;
   CallGuest(ctx, base, slots::Vec3Zero, {head});
   CallGuest(ctx, base, slots::Vec4Zero, {head + 12});
-  for (uint32_t i = 0; i < Load16(base, r + 56); ++i) {
-    const uint32_t e = Load32(base, r + 52) + 44 * i;
-    const uint32_t bk = item + Load32(base, e + 40);
-    StoreF32(base, bk, 0.0f);
-    Store32(base, bk + 4, bk + 12);
-    const uint32_t n = Load16(base, e + 8) + 2u;
-    zero_vectors(ctx, base, Load32(base, bk + 4), n);
-    Store16(base, bk + 8, static_cast<uint16_t>(n));
+  for (uint32_t i = 0; i < shape.item_block_count; ++i) {
+    const auto& e = View<ItemBlockEntry>(base, shape.item_blocks + 44 * i);
+    const uint32_t bk = item + e.item_state;
+    auto& state = View<ItemBlockState>(base, bk);
+    state.value0 = 0.0f;
+    state.vectors = bk + 12;
+    const uint32_t n = e.vector_count + 2u;
+    zero_vectors(ctx, base, state.vectors, n);
+    state.vector_count = static_cast<uint16_t>(n);
   }
-  for (uint32_t j = 0; j < Load16(base, r + 64); ++j) {
-    const uint32_t e = Load32(base, r + 60) + 20 * j;
-    const uint32_t bk = item + Load32(base, e + 16);
-    StoreF32(base, bk, 0.0f);
-    if (plain) Store32(base, bk + 4, bk + 12);
+  for (uint32_t j = 0; j < shape.block_count; ++j) {
+    const auto& e = View<StateBlockEntry>(base, shape.blocks + 20 * j);
+    const uint32_t bk = item + e.item_state;
+    auto& state = View<ItemBlockState>(base, bk);
+    state.value0 = 0.0f;
+    if (plain) state.vectors = bk + 12;
     // A sectioned record clears through the pointer its template placed;
     // a template that placed none leaves nothing to clear.
-    if (Load32(base, bk + 4) != 0) zero_vectors(ctx, base, Load32(base, bk + 4), Load16(base, e + 10) + 2u);
-    Store16(base, bk + 8, 0);
+    if (state.vectors != 0) zero_vectors(ctx, base, state.vectors, e.vector_count + 2u);
+    state.vector_count = 0;
   }
 }
 
@@ -77,12 +81,13 @@ TB_GUEST_FUNCTION(ResetItemStateBlocksForRecord) {
 }
 
 TB_GUEST_FUNCTION(GetStaticDescriptor) {
-  const uint32_t guard = Load32(base, kStaticDescriptor + 12);
+  auto& d = View<StaticDescriptorRecord>(base, kStaticDescriptor);
+  const uint32_t guard = d.guard;
   if ((guard & 1) == 0) {
-    Store32(base, kStaticDescriptor + 12, guard | 1);
-    Store32(base, kStaticDescriptor, kStaticDescriptorData);
-    Store32(base, kStaticDescriptor + 4, 4);
-    Store32(base, kStaticDescriptor + 8, 1);
+    d.guard = guard | 1;
+    d.data = kStaticDescriptorData;
+    d.word4 = 4;
+    d.word8 = 1;
   }
   ctx.r3.u64 = kStaticDescriptor;
 }

@@ -12,10 +12,8 @@ using namespace qmath;
 
 namespace {
 
-constexpr uint32_t kSkinParts = 24, kSkinVertices = 28, kSkinStrideA = 32, kSkinStrideB = 36,
-                   kSkinStrideC = 40, kSkinPartCount = 48;
-constexpr uint32_t kPartJoint = 0, kPartRadius = 4, kPartTriangles = 8, kPartTriangleCount = 12,
-                   kSkinPartSize = 16, kSkinTriangleSize = 92, kJointWeightsSize = 28;
+constexpr uint32_t kSkinPartSize = sizeof(SkinPart), kSkinTriangleSize = sizeof(SkinTriangle),
+                   kJointWeightsSize = sizeof(JointWeights);
 constexpr uint32_t kAttachMatrix = 96, kAttachPivotBase = 188, kAttachPivot = 200;
 
 float model_scale(const uint8_t* base) { return LoadF32(base, kSceneModelScale); }
@@ -27,7 +25,7 @@ uint32_t attach_node(const uint8_t* base, uint32_t index) {
 // The parts whose marks fit the mark table; parts past it are not queried
 // (their marks would land past the table).
 uint32_t part_limit(const uint8_t* base, uint32_t node) {
-  const uint32_t count = Load32(base, node + kSkinPartCount);
+  const uint32_t count = ReadRecord<SkinNode>(base, node).part_count;
   if (count > kSkinPartMarkLimit) {
     static bool told = false;
     if (!told) {
@@ -47,14 +45,14 @@ void joint_pivot(PPCContext& ctx, uint8_t* base, uint32_t joint, uint32_t out) {
 }
 
 F3 skin_vertex(PPCContext& ctx, uint8_t* base, const F3& p, uint32_t weights) {
-  const uint32_t count = Load32(base, weights + 24);
-  if (count == 0) return p;
+  const auto w = ReadRecord<JointWeights>(base, weights);
+  if (w.count == 0) return p;
   const float zero = Zero(base);
   F3 out{zero, zero, zero};
   const float s = model_scale(base);
   GuestFrame frame(ctx, 96);
   const uint32_t m = frame.locals(), q = m + 64, r = m + 80;
-  for (uint32_t k = 0; k < Load32(base, weights + 24); ++k) {
+  for (uint32_t k = 0; k < w.count; ++k) {
     joint_pivot(ctx, base, attach_node(base, Load16(base, weights + 2 * k)), m);
     Store3(base, q, Scale(p, s));
     CallGuest(ctx, base, slots::Matrix4TransformPoint, {m, q, r});
@@ -80,20 +78,21 @@ uint32_t part_triangles(PPCContext& ctx, uint8_t* base, uint32_t shape, uint32_t
   const uint32_t tri = frame.locals(), corners = tri + 16;
   Store16(base, tri, 0), Store16(base, tri + 2, 1), Store16(base, tri + 4, 2);
   SetVertexDecodeFormat(base, 4, 0);
-  const uint32_t vertices = Load32(base, node + kSkinVertices);
-  const uint32_t stride = Load32(base, node + kSkinStrideA) + Load32(base, node + kSkinStrideB) +
-                          Load32(base, node + kSkinStrideC);
+  const auto skin = ReadRecord<SkinNode>(base, node);
+  const auto p = ReadRecord<SkinPart>(base, part);
+  const uint32_t vertices = skin.vertices;
+  const uint32_t stride = skin.stride[0] + skin.stride[1] + skin.stride[2];
   uint32_t result = 0;
-  for (uint32_t i = 0; i < Load32(base, part + kPartTriangleCount); ++i) {
-    const uint32_t st = Load32(base, part + kPartTriangles) + kSkinTriangleSize * i;
+  for (uint32_t i = 0; i < p.triangle_count; ++i) {
+    const uint32_t st = p.triangles + kSkinTriangleSize * i;
     const DecodedCorners d = DecodeTriangleVertices(base, st, vertices, stride);
-    Store16(base, tri + 6, Load16(base, st + 6));
+    Store16(base, tri + 6, ReadRecord<MeshTriangle>(base, st).surface);
     for (uint32_t k = 0; k < 3; ++k) {
       const F3 p = skin_vertex(ctx, base, Load3(base, d.corner[k]), st + 8 + kJointWeightsSize * k);
       Store3(base, corners + 12 * k, p);
     }
     Store32(base, corners + 36, 0);  // the lane after the last corner
-    Store32(base, record + kRecordTriangle, i);
+    View<ModelQueryRecord>(base, record).triangle = i;
     result |= CallGuestAddress(ctx, base, leaf, {shape, tri, node, corners, 12, record});
   }
   return result;
@@ -102,12 +101,14 @@ uint32_t part_triangles(PPCContext& ctx, uint8_t* base, uint32_t shape, uint32_t
 template <typename Touches>
 uint32_t each_touched_part(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t shape,
                            uint32_t record, uint32_t leaf, Touches touches) {
-  if (Load32(base, node + kSkinPartCount) == 0) return 0;
+  const auto skin = ReadRecord<SkinNode>(base, node);
+  if (skin.part_count == 0) return 0;
   uint32_t result = 0;
   for (uint32_t i = 0; i < part_limit(base, node); ++i) {
-    const uint32_t part = Load32(base, node + kSkinParts) + kSkinPartSize * i;
-    const F3 c = part_centre(ctx, base, Load32(base, part + kPartJoint));
-    const float radius = LoadF32(base, part + kPartRadius) * model_scale(base);
+    const uint32_t part = skin.parts + kSkinPartSize * i;
+    const auto p = ReadRecord<SkinPart>(base, part);
+    const F3 c = part_centre(ctx, base, p.joint);
+    const float radius = p.radius * model_scale(base);
     const uint32_t mark = kSkinPartMarks + 4 * i;
     if (touches(c, radius)) {
       Store32(base, mark, Load32(base, kSkinPartMarkValue));
@@ -124,7 +125,7 @@ uint32_t each_touched_part(PPCContext& ctx, uint8_t* base, uint32_t node, uint32
 uint32_t QuerySkinSphere(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t shape,
                          uint32_t record) {
   const F3 start = Load3(base, shape + kSphereStart), motion = Load3(base, shape + kSphereMotion);
-  const float radius = LoadF32(base, shape + kSphereRadius), zero = Zero(base);
+  const float radius = View<QueryShape>(base, shape).radius, zero = Zero(base);
   return each_touched_part(ctx, base, node, shape, record, slots::SphereTriangleLeaf.guest_address(),
                            [&](const F3& c, float r) {
                              float t;
@@ -195,17 +196,18 @@ TB_GUEST_FUNCTION(QuerySkinSegment) {
 TB_GUEST_FUNCTION(DrawSkinPart) {
   const uint32_t part = ctx.r3.u32, node = ctx.r4.u32;
   q::SetVertexDecodeFormat(base, 4, 0);
-  const uint32_t count = Load32(base, part + q::kPartTriangleCount);
+  const auto p = ReadRecord<SkinPart>(base, part);
+  const auto skin = ReadRecord<SkinNode>(base, node);
+  const uint32_t count = p.triangle_count;
   CallGuest(ctx, base, slots::AllocVertexChunks, {2, count * 96});
   CallGuest(ctx, base, slots::SetChunkPrimitive, {2, 1});
   CallGuest(ctx, base, slots::SetChunkColour, {255, 255, 255, 255});
-  const uint32_t vertices = Load32(base, node + q::kSkinVertices);
-  const uint32_t stride = Load32(base, node + q::kSkinStrideA) + Load32(base, node + q::kSkinStrideB) +
-                          Load32(base, node + q::kSkinStrideC);
+  const uint32_t vertices = skin.vertices;
+  const uint32_t stride = skin.stride[0] + skin.stride[1] + skin.stride[2];
   GuestFrame frame(ctx, 48);
   const uint32_t corners = frame.locals();
-  for (uint32_t i = 0; i < Load32(base, part + q::kPartTriangleCount); ++i) {
-    const uint32_t st = Load32(base, part + q::kPartTriangles) + q::kSkinTriangleSize * i;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t st = p.triangles + q::kSkinTriangleSize * i;
     const q::DecodedCorners d = q::DecodeTriangleVertices(base, st, vertices, stride);
     for (uint32_t k = 0; k < 3; ++k)
       Store3(base, corners + 12 * k,
@@ -223,15 +225,15 @@ TB_GUEST_FUNCTION(DrawSkinNode) {
   CallGuest(ctx, base, slots::SetSceneMatrixC, {frame_matrix});
   CallGuest(ctx, base, slots::SetChunkColour, {255, 255, 255, 255});
   const uint32_t limit = q::part_limit(base, node);
-  for (uint32_t i = 0; i < limit; ++i)
-    CallGuest(ctx, base, slots::DrawSkinPart, {Load32(base, node + q::kSkinParts) + q::kSkinPartSize * i, node});
+  const uint32_t parts = ReadRecord<SkinNode>(base, node).parts;
+  for (uint32_t i = 0; i < limit; ++i) CallGuest(ctx, base, slots::DrawSkinPart, {parts + q::kSkinPartSize * i, node});
   if (Load32(base, kSkinPartMarkValue) == 0) return;
   GuestFrame frame(ctx, 16);
   for (uint32_t i = 0; i < limit; ++i) {
     if (Load32(base, kSkinPartMarks + 4 * i) == 0) continue;
-    const uint32_t part = Load32(base, node + q::kSkinParts) + q::kSkinPartSize * i;
-    Store3(base, frame.locals(), q::part_centre(ctx, base, Load32(base, part + q::kPartJoint)));
-    ctx.f1.f64 = LoadF32(base, part + q::kPartRadius) * q::model_scale(base);
+    const auto part = ReadRecord<SkinPart>(base, parts + q::kSkinPartSize * i);
+    Store3(base, frame.locals(), q::part_centre(ctx, base, part.joint));
+    ctx.f1.f64 = part.radius * q::model_scale(base);
     CallGuest(ctx, base, slots::DrawDebugSphere, {frame.locals(), 0, 1, 0, 255, 255, 255});
   }
 }

@@ -2,6 +2,7 @@
 // transforms on the context's stack of 128 entries, and the constant
 // registers that receive them (uploaded transposed, one column a register).
 #include "core_matrix4/matrix4.h"
+#include "record_reads.h"
 #include "scene/draw_internal.h"
 #include "scene/scene.h"
 #include "scene/scene_device.h"
@@ -32,10 +33,9 @@ void write_registers(uint8_t* base, uint32_t device, uint32_t first, uint32_t da
 }
 
 void skin_and_upload(PPCContext& ctx, uint8_t* base, uint32_t context) {
-  CallGuest(ctx, base, slots::ComputeSkinPalette,
-            {context, CtxWord(base, context, kCtxSkinCount), CtxWord(base, context, kCtxSkinList)});
-  UploadPalette(ctx, base, context, CtxWord(base, context, kCtxPaletteMap),
-                CtxWord(base, context, kCtxPaletteMapCount));
+  const auto& c = View<DrawContext>(base, context);
+  CallGuest(ctx, base, slots::ComputeSkinPalette, {context, c.skin_count, c.skin_list});
+  UploadPalette(ctx, base, context, c.palette_map, c.palette_map_count);
 }
 
 }  // namespace
@@ -50,18 +50,19 @@ void UploadVertexConstants(PPCContext& ctx, uint8_t* base, uint32_t device, uint
 }
 
 void UploadTransforms(PPCContext& ctx, uint8_t* base, uint32_t context) {
-  const uint32_t device = CtxWord(base, context, kCtxDevice);
+  const auto& c = View<DrawContext>(base, context);
+  const uint32_t device = c.device;
   const uint32_t entry = CurrentEntry(base, context);
   GuestFrame frame(ctx, 64);
   const uint32_t t = frame.locals();
   transpose(ctx, base, context + kCtxViewProjection, t);
-  UploadVertexConstants(ctx, base, device, CtxWord(base, context, kCtxViewProjectionRegister), t, 4);
-  const uint32_t world = CtxWord(base, context, kCtxWorldRegister);
+  UploadVertexConstants(ctx, base, device, c.view_projection_register, t, 4);
+  const uint32_t world = c.world_register;
   if (world != kNoRegister) {
     transpose(ctx, base, entry + kEntryM1, t);
     UploadVertexConstants(ctx, base, device, world, t, 3);
   }
-  const uint32_t wvp = CtxWord(base, context, kCtxWvpRegister);
+  const uint32_t wvp = c.wvp_register;
   if (wvp != kNoRegister) {
     multiply_transposed(ctx, base, entry + kEntryM1, context + kCtxViewProjection, t);
     UploadVertexConstants(ctx, base, device, wvp, t, 4);
@@ -69,27 +70,30 @@ void UploadTransforms(PPCContext& ctx, uint8_t* base, uint32_t context) {
 }
 
 void UploadPalette(PPCContext& ctx, uint8_t* base, uint32_t context, uint32_t map, uint32_t count) {
-  const uint32_t device = CtxWord(base, context, kCtxDevice);
-  const uint32_t palette = Load32(base, CurrentEntry(base, context) + kEntryPalette);
-  const uint32_t first = CtxWord(base, context, kCtxPaletteRegister);
+  const auto& c = View<DrawContext>(base, context);
+  const uint32_t device = c.device;
+  const uint32_t palette = View<TransformEntry>(base, CurrentEntry(base, context)).palette;
+  const uint32_t first = c.palette_register;
   for (uint32_t k = 0; k < count; ++k)
     UploadVertexConstants(ctx, base, device, first + 3 * k, palette + 64 * Load8(base, map + k), 3);
 }
 
 bool PushTransform(uint8_t* base, uint32_t context) {
-  const uint32_t depth = Load32(base, context + kCtxStackDepth);
+  auto& c = View<DrawContext>(base, context);
+  const uint32_t depth = c.stack_depth;
   if (depth + 1 >= kTransformStackDepthLimit) return false;
   const uint32_t from = context + kCtxTransformStack + kTransformEntrySize * depth;
   for (uint32_t i = 0; i < kTransformEntrySize; i += 4)
     Store32(base, from + kTransformEntrySize + i, Load32(base, from + i));
-  Store32(base, context + kCtxStackDepth, depth + 1);
+  c.stack_depth = depth + 1;
   return true;
 }
 
 bool DropTransform(uint8_t* base, uint32_t context) {
-  const uint32_t depth = Load32(base, context + kCtxStackDepth);
+  auto& c = View<DrawContext>(base, context);
+  const uint32_t depth = c.stack_depth;
   if (depth == 0 || depth >= kTransformStackDepthLimit) return false;
-  Store32(base, context + kCtxStackDepth, depth - 1);
+  c.stack_depth = depth - 1;
   return true;
 }
 
@@ -97,7 +101,8 @@ bool DropTransform(uint8_t* base, uint32_t context) {
 
 TB_GUEST_FUNCTION(BeginModelTransforms) {
   const uint32_t context = ctx.r3.u32;
-  const uint32_t device = CtxWord(base, context, kCtxDevice);
+  const auto& c = View<DrawContext>(base, context);
+  const uint32_t device = c.device;
   const uint32_t entry = CurrentEntry(base, context);
   multiply(ctx, base, context + kCtxPreMatrix, context + kCtxModelMatrix, entry + kEntryM1);
   GuestFrame frame(ctx, 64);
@@ -106,7 +111,7 @@ TB_GUEST_FUNCTION(BeginModelTransforms) {
   write_registers(base, device, 0, t, 4);
   transpose(ctx, base, context + kCtxViewProjection, t);
   write_registers(base, device, 3, t, 4);
-  const uint32_t wvp = CtxWord(base, context, kCtxWvpRegister);
+  const uint32_t wvp = c.wvp_register;
   if (wvp != kNoRegister) {
     multiply_transposed(ctx, base, entry + kEntryM1, context + kCtxViewProjection, t);
     write_registers(base, device, wvp, t, 4);
@@ -116,9 +121,10 @@ TB_GUEST_FUNCTION(BeginModelTransforms) {
 TB_GUEST_FUNCTION(SetNodeTransform) {
   const uint32_t context = ctx.r3.u32, command = ctx.r4.u32, block = ctx.r5.u32;
   const uint32_t entry = CurrentEntry(base, context);
-  const uint32_t record = block + Load32(base, command + 4);
-  const uint32_t source = (Load8(base, record + 64) & 1) ? record : command + 16;
-  const bool skinned = Load32(base, command + 8) != 0, accumulate = Load8(base, command + 12) != 0;
+  const auto c = ReadRecord<NodeTransformCommand>(base, command);
+  const uint32_t record = block + c.record_offset;
+  const uint32_t source = (ReadRecord<NodeTransformRecord>(base, record).flags & 1) ? record : command + 16;
+  const bool skinned = c.skinned != 0, accumulate = c.accumulate != 0;
   GuestFrame frame(ctx, 192);
   const uint32_t model = frame.locals(), t = model + 64, local = model + 128;
   // The matrix products read whole aligned rows; list data is only 4-aligned.
@@ -143,11 +149,11 @@ TB_GUEST_FUNCTION(SetNodeTransform) {
 }
 
 TB_GUEST_FUNCTION(SetJointTransform) {
-  const uint32_t context = ctx.r3.u32, g = Load32(base, ctx.r4.u32 + 4);
+  const uint32_t context = ctx.r3.u32, g = ReadRecord<DrawCommand>(base, ctx.r4.u32).word4;
   const uint32_t entry = CurrentEntry(base, context);
+  const auto& c = View<DrawContext>(base, context);
   CallGuest(ctx, base, slots::Matrix4OffsetOrigin,
-            {CtxWord(base, context, kCtxJoints) + kJointRecordSize * g,
-             CtxWord(base, context, kCtxBoneMatrices) + 64 * g, entry + kEntryM2});
+            {c.joints + kJointRecordSize * g, c.bone_matrices + 64 * g, entry + kEntryM2});
   multiply(ctx, base, entry + kEntryM2, context + kCtxModelMatrix, entry + kEntryM1);
   UploadTransforms(ctx, base, context);
 }
@@ -156,9 +162,9 @@ TB_GUEST_FUNCTION(PopNodeTransform) {
   const uint32_t context = ctx.r3.u32, command = ctx.r4.u32;
   // A pop at the bottom of the stack is refused; the entry stays current.
   if (!DropTransform(base, context)) return;
-  if (Load32(base, command + 4) != 0) {
+  if (ReadRecord<DrawCommand>(base, command).word4 != 0) {
     skin_and_upload(ctx, base, context);
-    Store32(base, context + kCtxPaletteUploaded, 1);
+    View<DrawContext>(base, context).palette_uploaded = 1;
   }
   UploadTransforms(ctx, base, context);
 }
@@ -166,8 +172,9 @@ TB_GUEST_FUNCTION(PopNodeTransform) {
 TB_GUEST_FUNCTION(ComputeSkinPalette) {
   const uint32_t context = ctx.r3.u32, count = ctx.r4.u32, list = ctx.r5.u32;
   const uint32_t entry = CurrentEntry(base, context);
-  const uint32_t palette = CtxWord(base, context, kCtxPaletteBuffer);
-  const uint32_t bones = CtxWord(base, context, kCtxBoneMatrices);
+  const auto& c = View<DrawContext>(base, context);
+  const uint32_t palette = c.palette_buffer;
+  const uint32_t bones = c.bone_matrices;
   GuestFrame frame(ctx, 64);
   const uint32_t t = frame.locals();
   for (uint32_t k = 0; k < count && k < 256; ++k) {
@@ -175,17 +182,19 @@ TB_GUEST_FUNCTION(ComputeSkinPalette) {
     multiply(ctx, base, bone, entry + kEntryM1, t);
     multiply_transposed(ctx, base, entry + kEntryM2, t, palette + 64 * k);
   }
-  Store32(base, entry + kEntryPalette, palette);
+  View<TransformEntry>(base, entry).palette = palette;
 }
 
 TB_GUEST_FUNCTION(UploadSkinPalette) {
-  const uint32_t context = ctx.r3.u32, command = ctx.r4.u32;
-  if (Load8(base, command + 10) != 0 && CtxWord(base, context, kCtxPaletteUploaded) != 0) return;
-  const uint32_t map = Load32(base, command + 4), count = Load16(base, command + 8);
+  const uint32_t context = ctx.r3.u32;
+  const auto command = ReadRecord<PaletteCommand>(base, ctx.r4.u32);
+  auto& c = View<DrawContext>(base, context);
+  if (command.once != 0 && c.palette_uploaded != 0) return;
+  const uint32_t map = command.map, count = command.count;
   UploadPalette(ctx, base, context, map, count);
-  Store32(base, context + kCtxPaletteUploaded, 1);
-  Store32(base, context + kCtxPaletteMap, map);
-  Store32(base, context + kCtxPaletteMapCount, count);
+  c.palette_uploaded = 1;
+  c.palette_map = map;
+  c.palette_map_count = count;
 }
 
 TB_GUEST_FUNCTION(PivotMatrix) {
