@@ -31,7 +31,7 @@ void copy_matrix(uint8_t* base, uint32_t from, uint32_t to) {
 void draw_node_markers(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t block) {
   const float red = ImageFloat(base, kConstAD8);
   const float zero = ImageFloat(base, kConstA80);
-  const int32_t nodes = View<ModelData>(base, model).node_count;
+  const int32_t nodes = ReadRecord<ModelData>(base, model).node_count;
   for (int32_t i = 0; i < nodes; ++i) {
     const uint32_t centre = block + kMatrixBytes * static_cast<uint32_t>(i) + 48;
     ctx.f1.f64 = red;
@@ -69,7 +69,7 @@ TB_GUEST_FUNCTION(DrawModel) {
   CallGuest(ctx, base, slots::RecordDrawnInstance, {instance_word});
 
   const uint32_t model = View<ModelInstance>(base, instance).model_data;
-  const auto& data = View<ModelData>(base, model);
+  const auto data = ReadRecord<ModelData>(base, model);
   uint32_t parts = Load8(base, kGraphicsMode) != 0 ? data.primary_parts : data.alternative_parts;
   if (flags & kDrawFlagOverrideParts) parts = Load32(base, kModelSceneOverride);
 
@@ -124,7 +124,7 @@ TB_GUEST_FUNCTION(DrawModelParts) {
   const uint32_t parts_word = frame.locals();
   Store32(base, parts_word, parts);
   if (CallGuest(ctx, base, slots::tb_model_draw_fixes, {parts_word}) & 0xFF) return;
-  const auto& list = View<ModelPartList>(base, parts);
+  const auto list = ReadRecord<ModelPartList>(base, parts);
   const uint32_t root = list.scene_root;
   if (root == 0) return;
 
@@ -147,8 +147,12 @@ TB_GUEST_FUNCTION(DrawModelParts) {
     context.pass_index = 2;
     context.draw_variant = 0;
   }
-  const uint32_t scene_data = list.scene_data;
-  if (palette != 0) View<ModelSceneData>(base, scene_data).palette = palette;
+  const uint32_t scene_data = ReadRecord<ModelPartList>(base, parts).scene_data;
+  if (palette != 0) {
+    auto scene = ReadRecord<ModelSceneData>(base, scene_data);
+    scene.palette = palette;
+    WriteRecord(base, scene_data, scene);
+  }
 
   CallGuest(ctx, base, slots::SetZFuncOne, {});
   CallGuest(ctx, base, slots::tb_door_draw_begin, {parts_word});

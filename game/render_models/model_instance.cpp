@@ -134,7 +134,7 @@ TB_GUEST_FUNCTION(SelectShaderTechnique) {
 TB_GUEST_FUNCTION(IsSpecialModelData) {
   const uint32_t kind_byte = Load8(base, ctx.r3.u32);
   const uint32_t model = View<ModelInstance>(base, ctx.r4.u32).model_data;
-  const uint32_t kind = View<ModelData>(base, model).kind;
+  const uint32_t kind = ReadRecord<ModelData>(base, model).kind;
   if (kind_byte == 4 && kind == kSpecialKindA)
     ctx.r3.u64 = (model == kSpecialModelA || model == kSpecialModelB) ? 1 : 0;
   else

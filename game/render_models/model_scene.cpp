@@ -15,7 +15,7 @@ using namespace tb;
 uint32_t model_of(const uint8_t* base, uint32_t instance) { return View<ModelInstance>(base, instance).model_data; }
 
 int32_t node_count(const uint8_t* base, uint32_t model) {
-  return View<ModelNodeTree>(base, View<ModelData>(base, model).node_tree).node_count;
+  return ReadRecord<ModelNodeTree>(base, ReadRecord<ModelData>(base, model).node_tree).node_count;
 }
 
 void walk(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t walk_matrix, uint32_t matrix_a) {
@@ -57,14 +57,14 @@ TB_GUEST_FUNCTION(ModelHasData) { ctx.r3.u64 = model_of(base, ctx.r3.u32) != 0 ?
 
 TB_GUEST_FUNCTION(ModelSceneTransforms) {
   const uint32_t model = model_of(base, ctx.r3.u32);
-  const uint32_t list = model == 0 ? 0 : View<ModelData>(base, model).transform_list.get();
+  const uint32_t list = model == 0 ? 0 : ReadRecord<ModelData>(base, model).transform_list.get();
   const bool has = list != 0 && View<scene::JointSet>(base, list).count > 0;
   ctx.r3.u64 = has ? View<scene::JointSet>(base, list).records.get() : 0;
 }
 
 TB_GUEST_FUNCTION(ModelSceneTransformCount) {
   const uint32_t model = model_of(base, ctx.r3.u32);
-  const uint32_t list = model == 0 ? 0 : View<ModelData>(base, model).transform_list.get();
+  const uint32_t list = model == 0 ? 0 : ReadRecord<ModelData>(base, model).transform_list.get();
   ctx.r3.u64 = list == 0 ? 0 : View<scene::JointSet>(base, list).count.get();
 }
 

@@ -181,7 +181,7 @@ TB_GUEST_FUNCTION(RayTestModelParts) {
   }
 
   const uint32_t data = View<ModelInstance>(base, instance).model_data;
-  int32_t n = View<ModelNodeTree>(base, View<ModelData>(base, data).node_tree).node_count;
+  int32_t n = ReadRecord<ModelNodeTree>(base, ReadRecord<ModelData>(base, data).node_tree).node_count;
   if (count < n) n = count;
   for (int32_t i = 0; i < n; ++i) {
     CallGuest(ctx, base, slots::SetAttachMatrix, {data, matrices + 64 * static_cast<uint32_t>(i),

@@ -8,6 +8,7 @@
 #include "render_draw/draw_mode_words.h"
 #include "render_front/render_front.h"
 #include "tb_pch.h"
+#include "record_reads.h"
 // The words of the model pass that the draw passes, the render start-up and
 // the loaders read stand with them: the graphics mode, the model scene
 // override, the special models and the clear flags in the draw pass's words,
@@ -54,6 +55,8 @@ inline constexpr uint32_t kModelTransformListOffset = 260;
 inline constexpr uint32_t kTransformListCountOffset = 26;
 inline constexpr uint32_t kTransformListArrayOffset = 52;
 
+// A model's data and its part lists come from its package and may lie at any
+// address: they are read as copies (ReadRecord), never bound in place.
 struct ModelData {
   uint8_t unused0[4];
   be<uint32_t> kind;               // +4

@@ -91,7 +91,7 @@ TB_GUEST_FUNCTION(ReleaseModelDeclarations) {
 
 TB_GUEST_FUNCTION(ModelDeviceRestoreHandler) {
   const uint32_t record = ctx.r4.u32;
-  const auto& header = View<ModelHeader>(base, record);
+  const auto header = ReadRecord<ModelHeader>(base, record);
   for (uint32_t i = 0; i < kModelTypeNameCompare; ++i) {
     const uint8_t c = Load8(base, record + kHeaderTypeName + i);
     if (c != Load8(base, kImageModelTypeName + i)) {
@@ -107,7 +107,7 @@ TB_GUEST_FUNCTION(ModelDeviceRestoreHandler) {
 }
 
 TB_GUEST_FUNCTION(ModelDeviceReleaseHandler) {
-  CallGuest(ctx, base, slots::ReleaseModelDeclarations, {View<ModelHeader>(base, ctx.r3.u32).device_objects});
+  CallGuest(ctx, base, slots::ReleaseModelDeclarations, {ReadRecord<ModelHeader>(base, ctx.r3.u32).device_objects});
 }
 
 TB_GUEST_FUNCTION(RestoreShaderPairs) {

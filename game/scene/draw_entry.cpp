@@ -38,7 +38,7 @@ TB_GUEST_FUNCTION(PrepareModelDraw) {
   // it anywhere: read as a copy, as the guest's loads read the bytes.
   const auto b = ReadRecord<ModelBlock>(base, block);
   auto& c = View<DrawContext>(base, context);
-  const auto& h = View<ModelHeader>(base, header);
+  const auto h = ReadRecord<ModelHeader>(base, header);
   c.spare_set = b.spare_set;
   c.enabled_set = b.enabled_set;
   if (b.texture_table != 0) CallGuest(ctx, base, slots::SetDrawTextureTable, {context, b.texture_table});

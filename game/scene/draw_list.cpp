@@ -138,7 +138,7 @@ TB_GUEST_FUNCTION(EndOcclusionQuery) {
 
 TB_GUEST_FUNCTION(ModelDraw) {
   const uint32_t context = ctx.r3.u32, header = ctx.r4.u32, mask = ctx.r5.u32, block = ctx.r6.u32;
-  const uint32_t list = View<ModelHeader>(base, header).draw_list;
+  const uint32_t list = ReadRecord<ModelHeader>(base, header).draw_list;
   const auto& record = View<DrawListRecord>(base, list);
   const uint32_t samplers = record.sampler_blocks, instance = record.instance_data;
   const uint32_t flags = list + offsetof(DrawListRecord, branch_flags);

@@ -6,6 +6,7 @@
 #include "rex/logging.h"
 #include "scene/scene.h"
 #include "image_constants.h"
+#include "record_reads.h"
 
 using namespace tb;
 using namespace tb::scene;
@@ -104,7 +105,7 @@ TB_GUEST_FUNCTION(InstanceItemsSize) {
 }
 
 TB_GUEST_FUNCTION(InstanceAreaSize) {
-  const uint32_t x = View<ModelResourceHeader>(base, ctx.r3.u32).instance_area;
+  const uint32_t x = ReadRecord<ModelResourceHeader>(base, ctx.r3.u32).instance_area;
   uint64_t size = 0;
   if (x != 0) {
     const uint32_t kind = View<InstanceDescriptor>(base, x).kind;
@@ -114,7 +115,7 @@ TB_GUEST_FUNCTION(InstanceAreaSize) {
 }
 
 TB_GUEST_FUNCTION(InitInstanceArea) {
-  const uint32_t x = View<ModelResourceHeader>(base, ctx.r3.u32).instance_area;
+  const uint32_t x = ReadRecord<ModelResourceHeader>(base, ctx.r3.u32).instance_area;
   if (x == 0) return;
   const uint32_t area = View<ModelBlock>(base, ctx.r4.u32).instance_area;
   switch (View<InstanceDescriptor>(base, x).kind) {

@@ -33,7 +33,7 @@ bool same_name(const uint8_t* base, uint32_t record_name, uint32_t name) {
 TB_GUEST_FUNCTION(InitModelBlock) {
   const uint32_t r = ctx.r3.u32, block = ctx.r4.u32;
   auto& b = View<ModelBlock>(base, block);
-  const auto& h = View<ModelResourceHeader>(base, r);
+  const auto h = ReadRecord<ModelResourceHeader>(base, r);
   auto log = rex::GetLogger("render");
   const uint32_t textures = h.texture_count;
   const uint32_t materials = h.material_count;
@@ -111,7 +111,7 @@ TB_GUEST_FUNCTION(SetPartEnabled) {
 TB_GUEST_FUNCTION(ApplyPartGroups) {
   const uint32_t r = ctx.r3.u32, block = ctx.r4.u32;
   const auto& b = View<ModelBlock>(base, block);
-  const auto& h = View<ModelResourceHeader>(base, r);
+  const auto h = ReadRecord<ModelResourceHeader>(base, r);
   const uint32_t count = h.group_count, groups = h.groups;
   const uint32_t set_bytes = h.part_set_bytes;
   // Member lists name each part once; more entries than that over all
@@ -160,7 +160,7 @@ TB_GUEST_FUNCTION(GetPartRecord) {
   Store32(base, ctx.r5.u32, ReadRecord<PartTable>(base, ctx.r3.u32).records + kPartRecordSize * ctx.r4.u32);
 }
 
-TB_GUEST_FUNCTION(GetPartTable) { Store32(base, ctx.r4.u32, View<ModelResourceHeader>(base, ctx.r3.u32).part_table); }
+TB_GUEST_FUNCTION(GetPartTable) { Store32(base, ctx.r4.u32, ReadRecord<ModelResourceHeader>(base, ctx.r3.u32).part_table); }
 
 TB_GUEST_FUNCTION(GetJointRecord) {
   const uint32_t record = ReadRecord<JointSet>(base, ctx.r3.u32).records + kJointRecordSize * ctx.r4.u32;
@@ -171,7 +171,7 @@ TB_GUEST_FUNCTION(GetJointRecord) {
 TB_GUEST_FUNCTION(JointSetCount) { ctx.r3.u64 = ReadRecord<JointSet>(base, ctx.r3.u32).count.get(); }
 
 TB_GUEST_FUNCTION(GetFirstJoint) {
-  const uint32_t set = View<ModelHeader>(base, ctx.r3.u32).joint_set, result = ctx.r4.u32;
+  const uint32_t set = ReadRecord<ModelHeader>(base, ctx.r3.u32).joint_set, result = ctx.r4.u32;
   if (set != 0 && CallGuest(ctx, base, slots::JointSetCount, {set}) > 0) {
     CallGuest(ctx, base, slots::GetJointRecord, {set, 0, result});
     return;
@@ -180,7 +180,7 @@ TB_GUEST_FUNCTION(GetFirstJoint) {
 }
 
 TB_GUEST_FUNCTION(GetJointCount) {
-  const uint32_t set = View<ModelHeader>(base, ctx.r3.u32).joint_set;
+  const uint32_t set = ReadRecord<ModelHeader>(base, ctx.r3.u32).joint_set;
   ctx.r3.u64 = set != 0 ? CallGuest(ctx, base, slots::JointSetCount, {set}) : 0;
 }
 

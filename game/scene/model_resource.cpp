@@ -167,7 +167,7 @@ TB_GUEST_FUNCTION(ApplySectionRelocations) {
 
 TB_GUEST_FUNCTION(LoadSceneResource) {
   const uint32_t resource = ctx.r3.u32, result = ctx.r4.u32, callbacks = ctx.r5.u32;
-  const uint32_t table = View<ModelResourceHeader>(base, resource).section_table;
+  const uint32_t table = ReadRecord<ModelResourceHeader>(base, resource).section_table;
   const uint32_t main = aligned(table) ? find_section(ctx, base, table, kConst918) : 0;
   // The loader writes each placed section's address into its descriptor;
   // descriptors that overlap would change each other's sizes after the
@@ -230,7 +230,7 @@ TB_GUEST_FUNCTION(LoadModelData) {
     ctx.r3.u64 = 0;
     return;
   }
-  const uint32_t table = View<ModelResourceHeader>(base, resource).section_table;
+  const uint32_t table = ReadRecord<ModelResourceHeader>(base, resource).section_table;
   if (!aligned(table) || !aligned(block)) {
     log().error("Model: the section table or the block is not word-aligned; not loaded");
     ctx.r3.u64 = 0;
@@ -283,7 +283,7 @@ TB_GUEST_FUNCTION(LoadModelData) {
     }
   }
   CallGuest(ctx, base, slots::ApplySectionRelocations, {table});
-  const uint32_t list = View<ModelResourceHeader>(base, resource).device_objects;
+  const uint32_t list = ReadRecord<ModelResourceHeader>(base, resource).device_objects;
   const uint32_t main_size = CallGuest(ctx, base, slots::NamedSectionSize, {table, kConst918});
   if (!aligned(list) || main_size < sizeof(DeviceObjectList) || list > main_size - sizeof(DeviceObjectList)) {
     log().error("Model: the device object list at +{} lies outside the main section of {} bytes; not loaded",

@@ -7,6 +7,7 @@
 #include "scene/scene.h"
 #include "scene/scene_device.h"
 #include "image_constants.h"
+#include "record_reads.h"
 
 using namespace tb;
 using namespace tb::scene;
@@ -36,7 +37,7 @@ static_assert(offsetof(SceneParams, colour) == 8 && offsetof(SceneParams, scale)
 TB_GUEST_FUNCTION(UploadSceneParamConstants) {
   const uint32_t d = ctx.r4.u32;
   const auto& p = View<SceneParams>(base, ctx.r3.u32);
-  const auto& header = View<ModelHeader>(base, d);
+  const auto header = ReadRecord<ModelHeader>(base, d);
   const uint32_t device = Load32(base, kRenderDeviceWord);
   const float one = ImageFloat(base, kConstAD8), zero = ImageFloat(base, kConstA80);
   const uint32_t flags = p.flags;

@@ -24,6 +24,7 @@ inline constexpr uint32_t kResourceGroupCount = 320;
 inline constexpr uint32_t kResourceGroups = 324;
 inline constexpr uint32_t kResourceHeaderSize = 328;
 
+// Read as a copy (ReadRecord): a resource lies where its package puts it.
 struct ModelResourceHeader {
   uint8_t unused0[28];
   be<uint32_t> texture_count;    // +28
@@ -191,6 +192,8 @@ inline constexpr uint32_t kJointSetRecords = 52;   // 52 bytes each
 inline constexpr uint32_t kJointRecordSize = 52;
 inline constexpr uint32_t kJointPivot = 12;
 
+// A model header lies in its package, at whatever address the package gives
+// it: read as a copy (ReadRecord), as the guest's loads read the bytes.
 struct ModelHeader {
   uint8_t unused0[12];
   char type_name[124];             // +12
