@@ -79,8 +79,9 @@ uint32_t node_state(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t nod
 }
 
 void pose(PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t matrix, uint32_t model, uint32_t parts) {
-  Store32(base, request + 16, CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64}));
-  Store32(base, request, matrix);
+  auto& draw = View<ModelDrawContext>(base, request);
+  draw.part_matrices = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
+  draw.base_matrix = matrix;
   CallGuest(ctx, base, slots::AnimUpdateMatrices, {request, model});
 }
 
@@ -96,8 +97,8 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
   const uint32_t request = frame.locals(), identity = request + 48, view = identity + 64;
   const uint32_t root_at = view + 64, delta_at = root_at + 16;
   for (uint32_t i = 0; i < 48; i += 4) Store32(base, request + i, 0);
-  Store32(base, request + 4, 1);
-  Store32(base, request + 8, 3);
+  View<ModelDrawContext>(base, request).word4 = 1;
+  View<ModelDrawContext>(base, request).flags = 3;
   CallGuest(ctx, base, slots::MatrixIdentity, {identity});
   pose(ctx, base, request, identity, m, parts);
 

@@ -2,6 +2,7 @@
 // brought in front of the camera, its three dial hands turned by the stage
 // clock, then the menu page on its face after a depth clear, so the model
 // never hides the menu.
+#include "character_models/animated_model.h"
 #include "character_models/character_models.h"
 #include "console_d3d/console_d3d.h"
 #include "core_matrix/matrix.h"
@@ -58,26 +59,13 @@ constexpr uint32_t kPose = 0x00, kRoot = 0x40, kAnglesA = 0x80, kQuatA = 0x90, k
 float image(const uint8_t* base, uint32_t a) { return ImageFloat(base, a); }
 
 // The pose record as the animation update and the node walk each read it.
-struct ViewPose {
-  be<uint32_t> root;
-  be<uint32_t> still;  // +4, 1 outside the walk
-  be<uint32_t> word8;
-  be<uint32_t> word12;
-  be<uint32_t> parts;  // +16
-  be<uint32_t> word20[3];
-  be<uint32_t> light_kind;  // +32
-  be<uint32_t> light;       // +36
-  be<uint32_t> word40[2];
-};
-static_assert(offsetof(ViewPose, parts) == 16 && offsetof(ViewPose, light_kind) == 32 &&
-              offsetof(ViewPose, light) == 36 && sizeof(ViewPose) == 48);
 void fill_pose(uint8_t* base, uint32_t pose, uint32_t root, uint32_t parts, bool walk, uint32_t light) {
   for (uint32_t i = 0; i < 48; i += 4) Store32(base, pose + i, 0);
-  auto& p = View<ViewPose>(base, pose);
-  p.root = root;
-  p.still = walk ? 0 : 1;
-  p.word8 = 3;
-  p.parts = parts;
+  auto& p = View<ModelDrawContext>(base, pose);
+  p.base_matrix = root;
+  p.word4 = walk ? 0 : 1;
+  p.flags = 3;
+  p.part_matrices = parts;
   if (walk) {
     p.light_kind = 4;
     p.light = light;
