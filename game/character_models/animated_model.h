@@ -201,4 +201,21 @@ struct JointChannelGroup {
 };
 static_assert(offsetof(JointChannelGroup, mirrored) == 4 && sizeof(JointChannelGroup) == 6);
 
+// The caller's record handed through the matrix and draw walks, built on the
+// stack (48 bytes, cleared first).
+struct ModelDrawContext {
+  be<uint32_t> base_matrix;  // top-level nodes are placed by it, 0 none
+  be<uint32_t> word4;        // 1 outside the view model's walk
+  be<uint32_t> flags;        // +8
+  be<uint32_t> word12;
+  be<uint32_t> part_matrices;  // +16 running address of the next free 64-byte part matrix
+  be<uint32_t> word20[3];
+  be<uint32_t> light_kind;  // +32
+  be<uint32_t> light;       // +36
+  be<uint32_t> word40[2];
+};
+static_assert(offsetof(ModelDrawContext, flags) == 8 && offsetof(ModelDrawContext, part_matrices) == 16 &&
+              offsetof(ModelDrawContext, light_kind) == 32 && offsetof(ModelDrawContext, light) == 36 &&
+              sizeof(ModelDrawContext) == 48);
+
 }  // namespace tb

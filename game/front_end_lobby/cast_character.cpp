@@ -187,12 +187,13 @@ TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {
   GuestFrame frame(ctx, 48);
   const uint32_t walk = frame.locals();
   rex::FillBytes(base, walk, 0, 48);
-  Store32(base, walk, view);
-  Store32(base, walk + 4, 1);
-  Store32(base, walk + 8, 3);
+  auto& draw = View<ModelDrawContext>(base, walk);
+  draw.base_matrix = view;
+  draw.word4 = 1;
+  draw.flags = 3;
   const uint32_t parts = part_count(base, model);
   const uint32_t buffer = CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * parts});
-  Store32(base, walk + 16, buffer);
+  draw.part_matrices = buffer;
   CallGuest(ctx, base, slots::AnimUpdateMatrices, {walk, model});
   // The callback has no guest address the joint walk could call, so it runs
   // over the finished part matrices, in part order.
@@ -200,8 +201,10 @@ TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {
     for (uint32_t part = 0; part < parts; ++part) CallGuest(ctx, base, slots::CastJointScaleCallback, {part, buffer + 64 * part});
   if (prop != 0) {
     const uint32_t node = CastAttachmentNode(base, model);
-    Store32(base, walk, node != 0 ? CallGuest(ctx, base, slots::ModelPartMatrix, {model, node, 0}) : view);
-    Store32(base, walk + 16, CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * part_count(base, prop)}));
+    View<ModelDrawContext>(base, walk).base_matrix =
+        node != 0 ? CallGuest(ctx, base, slots::ModelPartMatrix, {model, node, 0}) : view;
+    View<ModelDrawContext>(base, walk).part_matrices =
+        CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * part_count(base, prop)});
     CallGuest(ctx, base, slots::ModelTakePartMatrices, {walk, prop});
   }
 

@@ -20,6 +20,14 @@ using namespace tb::menu;
 
 namespace {
 
+// An objective of the briefing: its text id (0 none) and the lowest
+// difficulty it is shown at.
+struct BriefingObjective {
+  be<uint16_t> text;
+  be<uint16_t> difficulty;  // +2
+};
+static_assert(sizeof(BriefingObjective) == 4);
+
 constexpr uint32_t kPageTitles = 40029;
 constexpr uint32_t kObjectiveDone = 40027, kObjectiveNotDone = 40028;
 constexpr uint32_t kDarkRed = 0x780000FF, kBlack = 0x000000FF;
@@ -183,8 +191,9 @@ TB_GUEST_FUNCTION(DrawObjectivesPanel) {
   int32_t shown = 0, lines_used = 0;
   for (uint32_t i = 0; i < kObjectiveEntries; ++i) {
     const uint32_t entry = briefing + 8 + 4 * i;
-    const uint32_t id = Load16(base, entry);
-    if (id == 0 || static_cast<int32_t>(Load16(base, entry + 2)) > difficulty) continue;
+    const auto& objective = View<BriefingObjective>(base, entry);
+    const uint32_t id = objective.text;
+    if (id == 0 || static_cast<int32_t>(objective.difficulty) > difficulty) continue;
     bounded_copy(base, buffer, kObjectiveUnits, Load32(base, kObjectiveLabel));
     Store16(base, buffer, static_cast<uint16_t>(Load16(base, buffer) + shown));
     const int32_t h = Measure(ctx, base, buffer, Load32(base, kFontA), Load32(base, kStyleA), ImageFloat(base, kTextSize)).first;

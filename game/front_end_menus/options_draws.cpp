@@ -25,6 +25,14 @@ using namespace tb::options;
 
 namespace {
 
+// A page of the information screen: the text ids of its title and paragraphs.
+struct InfoPageRecord {
+  be<uint32_t> title;
+  be<uint32_t> paragraph;  // +4
+  be<uint32_t> second;     // +8
+};
+static_assert(sizeof(InfoPageRecord) == 12);
+
 constexpr uint32_t kTextColour = 0x000000FF, kBoxColour = 0x00000032;
 constexpr uint32_t kInfoPages = 4;
 constexpr int32_t kParagraphGap = 115;  // added to the measured height as a whole number
@@ -210,10 +218,11 @@ TB_GUEST_FUNCTION(FrontEndScreen36Draw) {
       chain.Step(slots::TextSetColour, {}, kTextColour);
       chain.Step(slots::TextSetWrapWidth, {wrap});
     };
-    wrapped(Load32(base, record), ImageFloat(base, kInfoCaptionY), width);
-    const int32_t h1 = measure(ctx, base, text_by_id(ctx, base, Load32(base, record + 4)), width, x, paragraph_y).second;
-    wrapped(Load32(base, record + 4), paragraph_y, width);
-    wrapped(Load32(base, record + 8), static_cast<float>(kParagraphGap + h1), second_width);
+    const auto& texts = View<InfoPageRecord>(base, record);
+    wrapped(texts.title, ImageFloat(base, kInfoCaptionY), width);
+    const int32_t h1 = measure(ctx, base, text_by_id(ctx, base, texts.paragraph), width, x, paragraph_y).second;
+    wrapped(texts.paragraph, paragraph_y, width);
+    wrapped(texts.second, static_cast<float>(kParagraphGap + h1), second_width);
     if (page <= 2) {
       CallGuest(ctx, base, slots::DrawPromptSecond, {0});
     } else {

@@ -75,7 +75,7 @@ TB_GUEST_FUNCTION(IsQ88ModeUnlocked) {
     ctx.r3.u64 = 0;
     return;
   }
-  bool open = (Load8(base, slot + kSlotQ88Flag) & 1) != 0;
+  bool open = (SlotProgress(base, slot).q88_flag & 1) != 0;
   for (uint32_t s = 0; !open && s < kProgressStages; ++s) {
     if (ReadStageTimeEntry(base, slot + kSlotStageTimes, 2 * kProgressStages + s) == 0) break;
     if (s + 1 == kProgressStages) open = true;
@@ -225,7 +225,7 @@ TB_GUEST_FUNCTION(MenuPlayerSlot) {
 
 TB_GUEST_FUNCTION(SlotControlLayout) {
   const uint32_t slot = ctx.r3.u32;
-  ctx.r3.u64 = slot == 0 ? 0 : Load8(base, slot + kSlotControlLayout) & 7;
+  ctx.r3.u64 = slot == 0 ? 0 : SlotProgress(base, slot).control_layout & 7;
 }
 
 // The layout is compared before it is masked: 9 on layout 1 stores 1 and
@@ -234,9 +234,10 @@ TB_GUEST_FUNCTION(SetSlotControlLayout) {
   const uint32_t slot = ctx.r3.u32;
   const int32_t layout = ctx.r4.s32;
   if (slot == 0) return;
-  const uint8_t byte = Load8(base, slot + kSlotControlLayout);
+  auto& progress = SlotProgress(base, slot);
+  const uint8_t byte = progress.control_layout;
   if (layout == static_cast<int32_t>(byte & 7)) return;
-  Store8(base, slot + kSlotControlLayout, static_cast<uint8_t>((byte & ~7u) | (static_cast<uint32_t>(layout) & 7)));
+  progress.control_layout = static_cast<uint8_t>((byte & ~7u) | (static_cast<uint32_t>(layout) & 7));
   mark_changed(ctx, base, slot);
 }
 

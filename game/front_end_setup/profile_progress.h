@@ -12,6 +12,15 @@ inline constexpr uint32_t kSlotControlLayout = 796;  // bits 0..2 of the byte
 inline constexpr uint32_t kSlotModifierMask = 798;   // three bytes, modifier n = bit n & 7 of +798 + n / 8
 inline constexpr uint32_t kSlotStageTimes = 802;     // 60 entries of 10 bits, a big-endian bit stream
 inline constexpr uint32_t kProgressStages = 20;
+
+// The bytes of the progress block that the slot routines read one by one.
+struct ProgressBytes {
+  uint8_t q88_flag;        // bit 0
+  uint8_t unused1[3];
+  uint8_t control_layout;  // +4 bits 0..2
+};
+static_assert(offsetof(ProgressBytes, control_layout) == kSlotControlLayout - kSlotQ88Flag);
+inline ProgressBytes& SlotProgress(uint8_t* base, uint32_t slot) { return View<ProgressBytes>(base, slot + kSlotQ88Flag); }
 inline constexpr uint32_t kProgressDifficulties = 3;  // difficulty 3 keeps no times
 inline constexpr uint32_t kUnlockableModifiers = 20;
 inline constexpr uint32_t kAllModifiersOpen = 80;     // a modifier that opens every other one

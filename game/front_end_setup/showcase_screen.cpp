@@ -25,6 +25,15 @@ using namespace tb::menu;
 
 namespace {
 
+// An entry of the showcase pose list (a negative animation ends it).
+struct ShowcasePose {
+  be<int32_t> animation;  // index into the AI animation table
+  be<float> start_frame;  // +4
+  be<float> speed;        // +8
+  be<uint32_t> item;      // +12 handed to the item hook
+};
+static_assert(offsetof(ShowcasePose, item) == 12 && sizeof(ShowcasePose) == 16);
+
 constexpr int32_t kRandomHead = -97;
 constexpr uint32_t kShowcaseMusic = 2;
 constexpr int32_t kFadeIn = 30, kHoldEnd = 150;
@@ -79,8 +88,9 @@ uint32_t node_state(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t nod
 }
 
 void pose(PPCContext& ctx, uint8_t* base, uint32_t request, uint32_t matrix, uint32_t model, uint32_t parts) {
-  Store32(base, request + 16, CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64}));
-  Store32(base, request, matrix);
+  auto& draw = View<ModelDrawContext>(base, request);
+  draw.part_matrices = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
+  draw.base_matrix = matrix;
   CallGuest(ctx, base, slots::AnimUpdateMatrices, {request, model});
 }
 
@@ -96,8 +106,8 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
   const uint32_t request = frame.locals(), identity = request + 48, view = identity + 64;
   const uint32_t root_at = view + 64, delta_at = root_at + 16;
   for (uint32_t i = 0; i < 48; i += 4) Store32(base, request + i, 0);
-  Store32(base, request + 4, 1);
-  Store32(base, request + 8, 3);
+  View<ModelDrawContext>(base, request).word4 = 1;
+  View<ModelDrawContext>(base, request).flags = 3;
   CallGuest(ctx, base, slots::MatrixIdentity, {identity});
   pose(ctx, base, request, identity, m, parts);
 
@@ -192,7 +202,7 @@ TB_GUEST_FUNCTION(FrontEndScreen25Enter) {
   int32_t body = LoadS32(base, row);
   if (entry != 0) {
     GuestFrame item(ctx, 16);
-    Store32(base, item.locals(), Load32(base, entry + 12));
+    Store32(base, item.locals(), View<ShowcasePose>(base, entry).item);
     CallGuest(ctx, base, slots::Screen25ItemOffHook, {item.locals()});
   }
   int32_t head = LoadS32(base, row + 4);
@@ -236,9 +246,9 @@ TB_GUEST_FUNCTION(FrontEndScreen25Enter) {
     ctx.f2.f64 = k(base, kConstA80);
     CallGuest(ctx, base, slots::AnimRampTimeRate, {m});
     if (entry != 0) {
-      const uint32_t animation = Load32(base, kAiAnimationTable + 4 * Load32(base, entry));
-      ctx.f1.f64 = LoadF32(base, entry + 4);
-      ctx.f2.f64 = LoadF32(base, entry + 8);
+      const uint32_t animation = Load32(base, kAiAnimationTable + 4 * uint32_t(View<ShowcasePose>(base, entry).animation));
+      ctx.f1.f64 = View<ShowcasePose>(base, entry).start_frame;
+      ctx.f2.f64 = View<ShowcasePose>(base, entry).speed;
       ctx.f3.f64 = k(base, kConstA80);
       CallGuest(ctx, base, slots::AnimStart, {m, animation, mirror});
     }

@@ -13,6 +13,15 @@ namespace {
 using namespace tb;
 
 constexpr uint32_t kRecordSize = 8;
+
+// A record of the stage music table: the stage's key and three tracks, -1 none.
+struct StageMusicRecord {
+  be<int16_t> key;
+  be<int16_t> track_a;  // +2
+  be<int16_t> track_b;  // +4
+  be<int16_t> track_c;  // +6
+};
+static_assert(offsetof(StageMusicRecord, track_a) == 2 && sizeof(StageMusicRecord) == kRecordSize);
 constexpr int32_t kNone = -1;
 constexpr uint32_t kStateCount = 7;
 
@@ -123,8 +132,8 @@ TB_GUEST_FUNCTION(MusicOptionLevel) { TB_CALL(GetPrimaryVolumeB); }
 TB_GUEST_FUNCTION(PickStageMusicTrack) {
   const int32_t key = ctx.r3.s32;
   const uint32_t r = find_record(base, key);
-  if (r != 0 && Load16(base, r + 2) != 0xFFFF) {
-    ctx.r3.s64 = static_cast<int16_t>(Load16(base, r + 2));
+  if (r != 0 && View<StageMusicRecord>(base, r).track_a != -1) {
+    ctx.r3.s64 = View<StageMusicRecord>(base, r).track_a;
     return;
   }
   uint32_t count = 0;

@@ -16,6 +16,21 @@ namespace {
 using namespace tb;
 
 constexpr uint32_t kParameterBlockSize = 32;
+
+// The engine's initialisation parameters, built on the stack.
+struct EngineParameters {
+  be<uint32_t> look_ahead;
+  be<uint32_t> settings_buffer;  // +4
+  be<uint32_t> settings_size;    // +8
+  be<uint32_t> unused12[5];
+};
+static_assert(offsetof(EngineParameters, settings_size) == 8 && sizeof(EngineParameters) == kParameterBlockSize);
+
+// Where the sound bank puts the cue it prepared or started.
+struct CueWords {
+  be<uint32_t> prepared;
+  be<uint32_t> played;  // +4
+};
 constexpr uint32_t kAnyPhysicalAddress = 0xFFFFFFFF;
 
 bool failed(uint32_t status) { return static_cast<int32_t>(status) < 0; }
@@ -111,8 +126,9 @@ TB_GUEST_FUNCTION(CreateAudioEngine) {
   if (failed(status)) print_status(ctx, base, kSettingsLoadFailedText, settings_name);
 
   if (r.engine != 0) {
-    Store32(base, params + 4, r.settings_buffer);
-    Store32(base, params + 8, Load32(base, size_word));
+    auto& parameters = View<EngineParameters>(base, params);
+    parameters.settings_buffer = r.settings_buffer;
+    parameters.settings_size = Load32(base, size_word);
     status = CallInterface(ctx, base, r.engine, audio::slot::kEngineInitialize, {params});
     if (failed(status)) print_status(ctx, base, kEngineInitFailedText, status);
   }
@@ -159,16 +175,18 @@ TB_GUEST_FUNCTION(PlayBankCue) {
   const uint16_t index = Load16(base, r.cue_indices + 2 * number);
   GuestFrame frame(ctx, 16);
   const uint32_t cue_word = frame.locals();
-  Store32(base, cue_word, 0);
+  auto& cues = View<CueWords>(base, cue_word);
+  cues.prepared = 0;
   uint32_t status = CallInterface(ctx, base, r.sound_bank, audio::slot::kSoundBankPrepare, {index, 0, 0, cue_word});
   if (!failed(status)) {
-    ctx.r3.u64 = Load32(base, cue_word);
+    ctx.r3.u64 = cues.prepared;
     return;
   }
-  Store32(base, cue_word + 4, 0);
-  status = CallInterface(ctx, base, r.sound_bank, audio::slot::kSoundBankPlay, {index, 0, 0, cue_word + 4});
+  cues.played = 0;
+  status = CallInterface(ctx, base, r.sound_bank, audio::slot::kSoundBankPlay,
+                         {index, 0, 0, cue_word + static_cast<uint32_t>(offsetof(CueWords, played))});
   if (!failed(status)) {
-    ctx.r3.u64 = Load32(base, cue_word + 4);
+    ctx.r3.u64 = cues.played;
     return;
   }
   print_status(ctx, base, kCueFailedText, status);

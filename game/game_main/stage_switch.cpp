@@ -11,6 +11,7 @@
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
+#include "players/player_record.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "game_pools/pools.h"
@@ -25,12 +26,6 @@ namespace {
 
 using namespace tb;
 using namespace tb::game_main;
-
-// Player record: the player's viewport.
-constexpr uint32_t kPlayerViewWidth = 2304;
-constexpr uint32_t kPlayerViewHeight = 2306;
-constexpr uint32_t kPlayerViewX = 2308;
-constexpr uint32_t kPlayerViewY = 2310;
 
 int32_t load_s32(const uint8_t* base, uint32_t address) { return static_cast<int32_t>(Load32(base, address)); }
 
@@ -90,11 +85,9 @@ TB_GUEST_FUNCTION(GameFrameUpdate) {
   for (int32_t i = 0; i < static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})); ++i) {
     const uint32_t player = CallGuest(ctx, base, slots::NthPresentPlayer, {static_cast<uint32_t>(i)});
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {player});
-    const uint32_t record = Load32(base, kCurrentPlayerWord);
-    CallGuest(ctx, base, slots::ViewportSetExtent,
-              {Load16(base, record + kPlayerViewWidth), Load16(base, record + kPlayerViewHeight)});
-    CallGuest(ctx, base, slots::ViewportSetOrigin,
-              {Load16(base, record + kPlayerViewX), Load16(base, record + kPlayerViewY)});
+    const auto& record = View<PlayerRecord>(base, Load32(base, kCurrentPlayerWord));
+    CallGuest(ctx, base, slots::ViewportSetExtent, {record.view_width, record.view_height});
+    CallGuest(ctx, base, slots::ViewportSetOrigin, {record.view_left, record.view_top});
     ctx.f1.f64 = frame_time;
     TB_CALL(PlayerInputStep);
   }

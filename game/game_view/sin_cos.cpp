@@ -17,8 +17,8 @@ struct Quad {
 };
 
 Quad load_quad(const uint8_t* base, uint32_t address) {
-  return {{LoadF32(base, address), LoadF32(base, address + 4), LoadF32(base, address + 8),
-           LoadF32(base, address + 12)}};
+  const auto& v = View<Vec4>(base, address);
+  return {{v.x, v.y, v.z, v.w}};
 }
 
 Quad scaled(float k, const Quad& q) {

@@ -43,6 +43,16 @@ constexpr uint32_t kItemSecondStyle = 0x0100;
 constexpr uint32_t kFollowAction = 25;
 constexpr uint8_t kAfterDecision = 10;
 
+// An entry of the body animation table: six states of 20 bytes per carry style.
+struct BodyAnimEntry {
+  be<uint32_t> pose;
+  be<uint32_t> anim;   // +4, 0: the pose's own
+  be<float> speed;     // +8
+  be<float> loop;      // +12
+  be<float> end;       // +16
+};
+static_assert(offsetof(BodyAnimEntry, speed) == 8 && offsetof(BodyAnimEntry, end) == 16 && sizeof(BodyAnimEntry) == 20);
+
 uint32_t anim_entry(uint32_t style, uint32_t state) { return kBodyAnimTable + 120 * style + 20 * state; }
 
 void set_flags16(uint8_t* base, uint32_t a, uint16_t set, uint16_t clear) {
@@ -50,7 +60,8 @@ void set_flags16(uint8_t* base, uint32_t a, uint16_t set, uint16_t clear) {
 }
 
 bool item_flag(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t mask) {
-  return CallGuest(ctx, base, slots::ItemHasFlag, {Load8(base, object + 128), mask}) != 0;
+  const auto code = static_cast<uint8_t>(View<ItemObjectRecord>(base, object).code);
+  return CallGuest(ctx, base, slots::ItemHasFlag, {code, mask}) != 0;
 }
 
 uint32_t carry_style(PPCContext& ctx, uint8_t* base, uint32_t o0, uint32_t o1) {
@@ -128,12 +139,13 @@ void choose_motion(PPCContext& ctx, uint8_t* base, const RecordWords& p, int32_t
   }
   pl.body_yaw_offset = Y;
   const uint32_t e = anim_entry(style, m);
-  c.pose = Load32(base, e);
-  c.anim = Load32(base, e + 4);
+  const auto& entry = View<BodyAnimEntry>(base, e);
+  c.pose = entry.pose;
+  c.anim = entry.anim;
   if (c.anim == 0 && c.pose != 0) c.anim = Load32(base, c.pose);
-  c.speed = LoadF32(base, e + 8) * f;
-  c.loop = LoadF32(base, e + 12);
-  c.end = LoadF32(base, e + 16);
+  c.speed = entry.speed * f;
+  c.loop = entry.loop;
+  c.end = entry.end;
   c.decided = true;
 }
 

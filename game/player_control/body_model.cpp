@@ -50,7 +50,8 @@ void FirstAction(PPCContext& ctx, uint8_t* base, uint32_t character) {
 }
 
 void SetCharacterBit0(uint8_t* base, uint32_t character) {
-  Store8(base, character + 23, static_cast<uint8_t>(Load8(base, character + 23) | 1));
+  auto& ch = View<CharacterRecord>(base, character);
+  ch.flags20 = ch.flags20 | 1;  // bit 0 of the low byte (+23)
 }
 
 }  // namespace

@@ -130,7 +130,8 @@ TB_GUEST_FUNCTION(PlayerTakeHitChecked) {
 TB_GUEST_FUNCTION(ObjectPlayerRecordCopy) {
   const float amount = static_cast<float>(ctx.f1.f64);
   const uint32_t stats = Load32(base, kMissionStats);
-  StoreF32(base, stats + 64, LoadF32(base, stats + 64) + amount);
+  auto& s = View<PlayerStatsRecord>(base, stats);
+  s.float_64 = s.float_64 + amount;
   const uint32_t player = CurrentPlayerAddress(base);
   View<PlayerRecord>(base, player).armour = amount;
   ctx.f1.f64 = amount;

@@ -192,7 +192,7 @@ TB_GUEST_FUNCTION(InventoryWalkB) {
       const uint32_t object = pr.owner;
       auto& obj = View<ObjectRecord>(base, object);
       if (Load8(base, position) == kPositionKindObject && obj.kind == 8 &&
-          Load8(base, object + 128) == item)
+          static_cast<uint8_t>(View<ItemObjectRecord>(base, object).code) == item)
         CallGuest(ctx, base, slots::InventoryUnlinkEntry, {e});
     } else if (entry.kind == kInventoryItem && entry.code == item) {
       unlink(base, e);
@@ -213,7 +213,7 @@ TB_GUEST_FUNCTION(InventoryLeafB) {
       const uint32_t position = entry.code;
       auto& pr = View<PositionRecord>(base, position);
       if (Load8(base, position) == kPositionKindObject &&
-          Load16(base, pr.owner + 4) == kHeldObjectModel) {
+          static_cast<uint16_t>(View<ObjectRecord>(base, pr.owner).model_number) == kHeldObjectModel) {
         ctx.r3.u64 = 1;
         return;
       }

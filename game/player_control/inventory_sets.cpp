@@ -37,9 +37,9 @@ struct CarriedObject {
 };
 static_assert(offsetof(CarriedObject, keys) == 128 && offsetof(CarriedObject, partner) == 132);
 
-int8_t weapon_item(const uint8_t* base, uint32_t object) { return static_cast<int8_t>(Load8(base, object + 128)); }
+int8_t weapon_item(const uint8_t* base, uint32_t object) { return View<ItemObjectRecord>(base, object).code; }
 int8_t weapon_partner_item(const uint8_t* base, uint32_t object) {
-  return static_cast<int8_t>(Load8(base, object + 129));
+  return View<ItemObjectRecord>(base, object).partner_code;
 }
 
 InventoryEntry& entry_at(uint8_t* base, uint32_t address) { return View<InventoryEntry>(base, address); }
@@ -218,7 +218,7 @@ TB_GUEST_FUNCTION(InventoryGiveSet) {
     const int32_t partner_item = weapon_item(base, q);
     const int32_t x = second ? partner_item : k, y = second ? k : partner_item;
     result = call(ctx, base, slots::PlayerHasItemPair, {uint32_t(x), uint32_t(y)}) == 0 ? 1 : 0;
-    Store8(base, q + 129, static_cast<uint8_t>(k));
+    View<ItemObjectRecord>(base, q).partner_code = static_cast<int8_t>(k);
     View<CarriedObject>(base, q).partner = 0;
     object.partner = 0;
   } else {

@@ -466,14 +466,15 @@ void PadStep::UseAndAltControl() {
 
 void PadStep::AltControlExit() {
   const uint32_t object = View<PositionRecord>(base_, Load32(base_, kAltControlRecord)).owner;
-  Store32(base_, object + 216, call(slots::GetAmmoCountForItem, {kAltControlItem}));
+  auto& mount = View<FacingObjectRecord>(base_, object);
+  mount.ammunition = call(slots::GetAmmoCountForItem, {kAltControlItem});
   call(slots::GiveAmmoForItem, {kAltControlItem, 0});
   call(slots::InventoryWalkB, {kAltControlItem});
   if (call(slots::PlayerHandWord, {0}) == kAltControlItem) {
-    Store32(base_, object + 216, Load32(base_, object + 216) + call(slots::GetHandLoadedRounds, {0}));
+    mount.ammunition = mount.ammunition + call(slots::GetHandLoadedRounds, {0});
     call(slots::PadItemCycleD);
   }
-  Store32(base_, object + 196, 0);
+  mount.node_state = 0;
   Store32(base_, kAltControlMode, 0);
   PlayerRecord& pl = p();
   pl.strafe_speed = 0.0f;
@@ -493,9 +494,10 @@ bool PadStep::AltControlEntry() {
   const uint32_t object = View<PositionRecord>(base_, record).owner;
   if (View<ObjectRecord>(base_, object).kind != kAltControlObjectType || Load32(base_, kAltControlEnabled) == 0) return false;
   call(slots::GiveInventoryItem, {kAltControlItem});
-  call(slots::GiveAmmoForItem, {kAltControlItem, Load32(base_, object + 216)});
-  Store32(base_, object + 216, 0);
-  const float pitch = LoadF32(base_, object + 200), yaw = LoadF32(base_, object + 204);
+  auto& mount = View<FacingObjectRecord>(base_, object);
+  call(slots::GiveAmmoForItem, {kAltControlItem, mount.ammunition});
+  mount.ammunition = 0;
+  const float pitch = mount.tilt, yaw = mount.swivel;
   StoreF32(base_, kAltViewLevel, pitch);
   StoreF32(base_, kAltControlPitchScaled, pitch * image(kAltPitchScale));
   StoreF32(base_, kAltAimAngle, yaw);
@@ -503,7 +505,7 @@ bool PadStep::AltControlEntry() {
   StoreF32(base_, kAltControlYawScaled, yaw * image(kAltYawScale));
   StoreF32(base_, kAltControlSpin, 0.0f);
   StoreF32(base_, kAltControlTurnRate, 0.0f);
-  StoreF32(base_, kAltControlValue, LoadF32(base_, object + 220));
+  StoreF32(base_, kAltControlValue, mount.yaw);
   Store32(base_, kAltControlMode, 1);
   Store32(base_, kAltControlSubMode, 0);
   PlayerRecord& pl = p();

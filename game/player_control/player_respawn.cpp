@@ -29,11 +29,12 @@ constexpr uint32_t kPlayerSoundHandles[] = {0x82F1F8E4, 0x82F1F8E8};
 
 void respawn_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type) {
   if (type != kSetupItem && type != kSetupAmmo) return;
-  if (static_cast<int32_t>(Load32(base, e + 12)) != SetupSelector(ctx, base)) return;
+  const auto& gift = View<SetupGiftEntry>(base, e);
+  if (gift.selector != SetupSelector(ctx, base)) return;
   if (type == kSetupItem)
-    GiveListItem(ctx, base, Load32(base, e + 4), Load32(base, e + 8), [] {});
+    GiveListItem(ctx, base, gift.first, gift.second, [] {});
   else
-    CallGuest(ctx, base, slots::GivePlayerAmmo, {Load32(base, e + 4), Load32(base, e + 8)});
+    CallGuest(ctx, base, slots::GivePlayerAmmo, {gift.first, gift.second});
 }
 
 void place_on_spawn_point(PPCContext& ctx, uint8_t* base, uint32_t player) {

@@ -96,30 +96,6 @@ uint32_t item_asset(uint32_t code) {
   }
 }
 
-// Entries of the stage's set-up list the player set-up reads, after their
-// kind word: a spawn pad, an item or ammunition gift, and an intro view.
-struct SetupSpawnPadEntry {
-  be<uint32_t> kind;
-  be<uint32_t> pad;       // +4 pad number
-  be<int32_t> selector;   // +8 the set-up selector it belongs to
-};
-struct SetupGiftEntry {
-  be<uint32_t> kind;
-  be<uint32_t> first;     // +4 item, or ammunition type
-  be<uint32_t> second;    // +8 second item (negative none), or amount
-  be<int32_t> selector;   // +12
-};
-struct SetupIntroEntry {
-  be<uint32_t> kind;
-  be<uint32_t> place[5];  // +4 integers scaled to floats in place
-  uint8_t unknown24[4];
-  be<uint32_t> title;     // +28 text id in the high half, then the text
-  be<uint32_t> subtitle;  // +32, 0 none
-  be<uint32_t> next;      // +36 the intro entry list
-};
-static_assert(offsetof(SetupGiftEntry, selector) == 12 && offsetof(SetupIntroEntry, title) == 28 &&
-              offsetof(SetupIntroEntry, next) == 36);
-
 struct WalkState {
   bool start_items_taken = false;
 };
@@ -168,10 +144,10 @@ void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint3
       return;
     }
     case kSetupStageWord:
-      Store32(base, kPlayerSetupStage, Load32(base, e + 4));
+      Store32(base, kPlayerSetupStage, View<SetupWordEntry>(base, e).value);
       return;
     case kSetupPlayerWord:
-      pl.outfit = static_cast<int32_t>(Load32(base, e + 4));
+      pl.outfit = static_cast<int32_t>(View<SetupWordEntry>(base, e).value);
       return;
     case kSetupIntroView: {
       if (CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}) != 0) return;
@@ -195,7 +171,7 @@ void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint3
       return;
     }
     case kSetupViewTable:
-      Store32(base, kTextPanelList, Load32(base, e + 4));
+      Store32(base, kTextPanelList, View<SetupWordEntry>(base, e).value);
       return;
     default:
       return;

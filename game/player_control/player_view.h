@@ -94,6 +94,36 @@ inline constexpr uint32_t kIntroSkipButtons = 0xF030;
 inline constexpr uint32_t kReplaySkipButtons = 0xF000;
 inline constexpr uint32_t kRespawnButtons = 0xB000;
 
+// Entries of the stage's set-up list the player set-up reads, after their
+// kind word: a spawn pad, an item or ammunition gift, an intro view and the
+// entries of one word.
+struct SetupSpawnPadEntry {
+  be<uint32_t> kind;
+  be<uint32_t> pad;       // +4 pad number
+  be<int32_t> selector;   // +8 the set-up selector it belongs to
+};
+struct SetupGiftEntry {
+  be<uint32_t> kind;
+  be<uint32_t> first;     // +4 item, or ammunition type
+  be<uint32_t> second;    // +8 second item (negative none), or amount
+  be<int32_t> selector;   // +12
+};
+struct SetupIntroEntry {
+  be<uint32_t> kind;
+  be<uint32_t> place[5];  // +4 integers scaled to floats in place
+  uint8_t unknown24[4];
+  be<uint32_t> title;     // +28 text id in the high half, then the text
+  be<uint32_t> subtitle;  // +32, 0 none
+  be<uint32_t> next;      // +36 the intro entry list
+};
+struct SetupWordEntry {
+  be<uint32_t> kind;
+  be<uint32_t> value;  // +4
+};
+static_assert(offsetof(SetupSpawnPadEntry, selector) == 8 && offsetof(SetupWordEntry, value) == 4 &&
+              offsetof(SetupGiftEntry, first) == 4 && offsetof(SetupGiftEntry, selector) == 12 && offsetof(SetupIntroEntry, title) == 28 &&
+              offsetof(SetupIntroEntry, next) == 36);
+
 // A camera of the image: the intro record and the scripted camera spots.
 struct CameraSpot {
   uint8_t unknown0[4];

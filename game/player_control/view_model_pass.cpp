@@ -2,6 +2,7 @@
 // brought in front of the camera, its three dial hands turned by the stage
 // clock, then the menu page on its face after a depth clear, so the model
 // never hides the menu.
+#include "character_models/animated_model.h"
 #include "character_models/character_models.h"
 #include "console_d3d/console_d3d.h"
 #include "core_matrix/matrix.h"
@@ -60,13 +61,14 @@ float image(const uint8_t* base, uint32_t a) { return ImageFloat(base, a); }
 // The pose record as the animation update and the node walk each read it.
 void fill_pose(uint8_t* base, uint32_t pose, uint32_t root, uint32_t parts, bool walk, uint32_t light) {
   for (uint32_t i = 0; i < 48; i += 4) Store32(base, pose + i, 0);
-  Store32(base, pose + 0, root);
-  Store32(base, pose + 4, walk ? 0 : 1);
-  Store32(base, pose + 8, 3);
-  Store32(base, pose + 16, parts);
+  auto& p = View<ModelDrawContext>(base, pose);
+  p.base_matrix = root;
+  p.word4 = walk ? 0 : 1;
+  p.flags = 3;
+  p.part_matrices = parts;
   if (walk) {
-    Store32(base, pose + 32, 4);
-    Store32(base, pose + 36, light);
+    p.light_kind = 4;
+    p.light = light;
   }
 }
 

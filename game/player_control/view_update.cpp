@@ -152,7 +152,8 @@ void PutPlayerBack(PPCContext& ctx, uint8_t* base) {
   if (const uint32_t character = b.owner) {
     View<CharacterRecord>(base, character).action = 24;
     View<CharacterRecord>(base, character).ai_delay = 0;
-    Store8(base, character + 23, static_cast<uint8_t>(Load8(base, character + 23) | 1));
+    auto& ch = View<CharacterRecord>(base, character);
+    ch.flags20 = ch.flags20 | 1;  // bit 0 of the low byte (+23)
   }
   CallGuest(ctx, base, slots::ModelSetRootPosition, {p().body_model, body + 12});
   ctx.f1.f64 = BodyHeading(base, p());
@@ -174,7 +175,7 @@ void EnterReplay(PPCContext& ctx, uint8_t* base) {
   if (alt) {
     object = Load32(base, kAltControlRecord);
     first = second = object + 12;
-    room = Load32(base, object + 24);
+    room = View<PositionRecord>(base, object).triangle;
     radius = F(base, kAltSearchRadius);
   } else {
     object = p.body_object.get();
@@ -195,7 +196,7 @@ void EnterReplay(PPCContext& ctx, uint8_t* base) {
     SetStackArgument(base, ctx, 9, 0xFFFFFFFFu);  // no destroyed object's id
     SetStackArgument(base, ctx, 10, 0);           // not from a peer
     CallGuest(ctx, base, slots::StartExplosion,
-              {object, object + 12, Load32(base, object + 24), 13, 0, index, object + 48, 0});
+              {object, object + 12, View<PositionRecord>(base, object).triangle, 13, 0, index, object + 48, 0});
   }
 }
 

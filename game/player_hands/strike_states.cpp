@@ -2,6 +2,7 @@
 // marking the hit or the release.
 #include "active_objects/active_objects.h"
 #include "player_hands/held_item_run.h"
+#include "stage_objects/object_records.h"
 
 namespace tb::hands {
 namespace {
@@ -132,8 +133,8 @@ void used(HeldItemRun& run) {
     } else if (item == 38 || item == 39 || item == 50 || item == 55 || item == 73) {
       const uint32_t object = run.Call(slots::NearbyObjectCheck, {});
       if (object != 0) {
-        const uint32_t record = Load32(run.base, object + 8);
-        Store8(run.base, record + 2, Load8(run.base, record + 2) | 0x40);
+        auto& record = View<ObjectRecord>(run.base, View<PositionRecord>(run.base, object).owner);
+        record.flag_byte = static_cast<uint8_t>(record.flag_byte | 0x40);
       }
     }
   }

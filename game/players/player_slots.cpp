@@ -8,6 +8,7 @@
 #include "render_text/text_bank.h"
 #include "game_pools/pools.h"
 #include "players/player_slots.h"
+#include "players/user_presence.h"
 #include "players/network_calls.h"
 #include "rex/logging.h"
 #include "rex/message_box.h"
@@ -16,7 +17,6 @@ namespace {
 
 using namespace tb;
 
-constexpr uint32_t kUserContextByte5 = 5;
 constexpr uint16_t kDefaultBlockWord = 58;
 
 bool idle_state(int32_t state) { return state == kSlotStateIdle || state == kSlotStateIdleToo; }
@@ -64,10 +64,11 @@ void once_for_the_program(PPCContext& ctx, uint8_t* base) {
   Store32(base, kSlotBuffersInUse, 0);
   for (uint32_t i = 0; i < kUserContextCount; ++i) {
     const uint32_t entry = kUserContexts + kUserContextSize * i;
-    Store8(base, entry + 4, 0);
-    Store8(base, entry + kUserContextByte5, 1);
-    rex::FillBytes(base, entry + 8, 0, 28);
-    Store8(base, entry + 36, 0);
+    auto& e = View<UserContextEntry>(base, entry);
+    e.dirty = 0;
+    e.force = 1;
+    rex::FillBytes(base, entry + offsetof(UserContextEntry, completion), 0, 28);
+    e.in_flight = 0;
   }
 }
 

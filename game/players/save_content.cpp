@@ -132,8 +132,20 @@ TB_GUEST_FUNCTION(PollSlotRequest) {
 namespace {
 
 constexpr uint32_t kEnumBatch = 5;
-constexpr uint32_t kDescriptorSize = 308, kDescriptorDevice = 0, kDescriptorDisplayName = 8, kDescriptorFileName = 264;
+constexpr uint32_t kDescriptorSize = 308, kDescriptorDisplayName = 8, kDescriptorFileName = 264;
 constexpr uint32_t kFileNameSize = 42;
+
+// A content descriptor of the saved-game enumeration and requests.
+struct ContentDescriptor {
+  be<uint32_t> device;
+  be<uint32_t> content_type;  // +4
+  uint8_t display_name[256];  // +8 wide
+  char file_name[kFileNameSize];  // +264
+  uint8_t unused306[2];
+};
+static_assert(offsetof(ContentDescriptor, display_name) == kDescriptorDisplayName &&
+              offsetof(ContentDescriptor, file_name) == kDescriptorFileName &&
+              sizeof(ContentDescriptor) == kDescriptorSize);
 
 uint32_t narrow_length(const uint8_t* base, uint32_t text) {
   uint32_t n = 0;
@@ -198,7 +210,7 @@ TB_GUEST_FUNCTION(FindSaveContent) {
     if (crt::Strcmp(base, item + kDescriptorFileName, kSaveFileName) != 0) continue;
     CallGuest(ctx, base, slots::StringAssignCopy,
               {slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_display_name)), item + kDescriptorDisplayName});
-    SlotAt(base, slot).device_id = Load32(base, item + kDescriptorDevice);
+    SlotAt(base, slot).device_id = View<ContentDescriptor>(base, item).device;
     CallGuest(ctx, base, slots::BoundedNarrowCopy,
               {slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_file_name)), item + kDescriptorFileName,
                kFileNameSize});
@@ -251,8 +263,9 @@ void fill_descriptor(PPCContext& ctx, uint8_t* base, uint32_t display, uint32_t 
   rex::FillBytes(base, d, 0, kDescriptorSize);
   if (display != 0) CallGuest(ctx, base, slots::BoundedWideCopy, {d + kDescriptorDisplayName, display, kDisplayNameUnits});
   CallGuest(ctx, base, slots::BoundedNarrowCopy, {d + kDescriptorFileName, file, kFileNameSize});
-  Store32(base, d + kDescriptorDevice, request_at(base, request).device);
-  Store32(base, d + 4, user_services::kSavedGameContent);
+  auto& descriptor = View<ContentDescriptor>(base, d);
+  descriptor.device = request_at(base, request).device;
+  descriptor.content_type = user_services::kSavedGameContent;
 }
 
 uint32_t new_event(PPCContext& ctx, uint8_t* base) {

@@ -27,6 +27,15 @@ constexpr uint32_t kSaveRequest = offsetof(PlayerSlot, save_request);
 constexpr uint32_t kSessionRecord = 1452, kSessionState = 1588;
 constexpr uint32_t kFriendsService = 252, kFriendsMessage = 0x58020, kMaxFriends = 100;
 constexpr uint32_t kFriendsBufferSize = 19600;
+// The in-process request that starts the friends enumeration.
+struct FriendsEnumerateRequest {
+  be<uint32_t> user;
+  be<uint32_t> unused4;
+  be<uint32_t> count;       // +8 friends at most
+  be<uint32_t> size_out;    // +12 where the buffer size goes
+  be<uint32_t> handle_out;  // +16 where the enumerator goes
+};
+static_assert(offsetof(FriendsEnumerateRequest, handle_out) == 16 && sizeof(FriendsEnumerateRequest) == 20);
 // Nothing leads out of the waiting states 15 and 28 but a release: after
 // this many frames the slot settles idle instead of waiting for ever.
 constexpr uint32_t kStuckFrames = 600;
@@ -423,10 +432,11 @@ void friends_list(const Step& t, uint32_t words) {
   if (s.friends_refresh == 0 || t.call(slots::IsPlayerSlotOnline, {t.slot}) == 0) return;
   Store32(t.base, size, 0);
   rex::FillBytes(t.base, block, 0, 20);
-  Store32(t.base, block, t.user());
-  Store32(t.base, block + 8, kMaxFriends);
-  Store32(t.base, block + 12, size);
-  Store32(t.base, block + 16, t.slot + static_cast<uint32_t>(offsetof(PlayerSlot, friends_enumerator)));
+  auto& request = View<FriendsEnumerateRequest>(t.base, block);
+  request.user = t.user();
+  request.count = kMaxFriends;
+  request.size_out = size;
+  request.handle_out = t.slot + static_cast<uint32_t>(offsetof(PlayerSlot, friends_enumerator));
   if (t.call(slots::__imp__XMsgInProcessCall, {kFriendsService, kFriendsMessage, block, 0}) != 0) {
     if (t.s().friends_enumerator != 0) t.call(slots::SystemHandleClose, {t.s().friends_enumerator});
     t.s().friends_enumerator = 0;

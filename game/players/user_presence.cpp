@@ -107,9 +107,10 @@ TB_GUEST_FUNCTION(FlushUserContexts) {
         e.in_flight = 1;
         rex::FillBytes(base, record, 0, 28);
         rex::FillBytes(base, block, 0, 24);
-        Store32(base, block, user);
-        Store32(base, block + 16, ImageWord(base, kContextIds + 4 * k));
-        Store32(base, block + 20, e.value);
+        auto& request = View<SetContextRequest>(base, block);
+        request.user = user;
+        request.context_id = ImageWord(base, kContextIds + 4 * k);
+        request.value = e.value;
         CallGuest(ctx, base, slots::__imp__XMsgStartIORequest,
                   {user_services::kContextService, user_services::kSetContextMessage, record, block, 24});
         ContextEntry(base, user, k).dirty = 0;

@@ -17,6 +17,15 @@ struct UserContextEntry {
 };
 static_assert(offsetof(UserContextEntry, completion) == 8 && sizeof(UserContextEntry) == 40);
 
+// The 24-byte request of a context change.
+struct SetContextRequest {
+  be<uint32_t> user;
+  uint8_t unused4[12];
+  be<uint32_t> context_id;  // +16
+  be<uint32_t> value;       // +20
+};
+static_assert(offsetof(SetContextRequest, context_id) == 16 && sizeof(SetContextRequest) == 24);
+
 inline constexpr uint32_t kContextIds = 0x8201B030;  // nine context ids in the image
 inline constexpr uint32_t kContextIdCount = 9;
 inline constexpr uint32_t kPresenceModeContext = 0x8001;

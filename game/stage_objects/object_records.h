@@ -305,15 +305,17 @@ static_assert(offsetof(ArmourRecord, amount) == 132);
 // An object facing along its matrix's third row (kind 45).
 struct FacingObjectRecord {
   ObjectRecord object;
-  uint8_t pad128[72];
+  uint8_t pad128[68];
+  be<uint32_t> node_state;  // +196 a node state in the low half; cleared when the player lets go
   be<float> tilt;          // +200 of the operated mount; starts at the default
   be<float> swivel;        // +204
   be<float> floor_mark;    // +208 the floor height times the image's height factor
   be<float> floor_height;  // +212 under the set-up place
-  be<uint32_t> word216;
+  be<uint32_t> ammunition;  // +216 rounds the mount holds while nobody operates it
   be<float> yaw;           // +220 a full turn less the facing's angle
 };
-static_assert(offsetof(FacingObjectRecord, tilt) == 200 && offsetof(FacingObjectRecord, swivel) == 204 && offsetof(FacingObjectRecord, floor_height) == 212 &&
+static_assert(offsetof(FacingObjectRecord, node_state) == 196 && offsetof(FacingObjectRecord, ammunition) == 216 &&
+              offsetof(FacingObjectRecord, tilt) == 200 && offsetof(FacingObjectRecord, swivel) == 204 && offsetof(FacingObjectRecord, floor_height) == 212 &&
               offsetof(FacingObjectRecord, yaw) == 220);
 
 // An object a bound pad may place (kind 47).

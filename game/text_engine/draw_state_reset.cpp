@@ -117,8 +117,9 @@ TB_GUEST_FUNCTION(DrawStateComputeScreenMatrix) {
   ctx.f6.f64 = ImageFloat(base, kConst3B40);
   CallGuest(ctx, base, slots::Matrix4Orthographic, {projection});
   CallGuest(ctx, base, slots::Matrix4Identity, {out});
-  StoreF32(base, out + 20, one);
-  StoreF32(base, out + 52, zero);
+  auto& m = View<Matrix4x4>(base, out);
+  m.m[1][1] = one;   // +20
+  m.m[3][1] = zero;  // +52
   CallGuest(ctx, base, slots::Matrix4MultiplySimd, {projection, out, out});
 }
 

@@ -60,7 +60,7 @@ TB_GUEST_FUNCTION(FontElementInit) {
 }
 
 TB_GUEST_FUNCTION(FontElementSetData) {
-  View<FontElement>(base, ctx.r3.u32).data = Load32(base, ctx.r4.u32 + 24);
+  View<FontElement>(base, ctx.r3.u32).data = View<FontResource>(base, ctx.r4.u32).data;
 }
 
 TB_GUEST_FUNCTION(FontElementDelete) {

@@ -111,7 +111,7 @@ inline constexpr uint32_t kImageLineThreshold = 0x820658F8;  // double
 // --- glyph-table font ---
 struct GlyphFace {
   be<uint32_t> metrics;  // three s32
-  be<uint32_t> unused4;
+  be<uint32_t> texture;  // +4 bound for the face's draw
   be<uint32_t> glyphs;   // 20-byte TableGlyph records
   be<uint32_t> kerning;  // byte pairs (character, amount), 0xFF ends
 };
@@ -129,6 +129,21 @@ struct TableGlyph {
 };
 static_assert(sizeof(TableGlyph) == 20);
 
+// A glyph-table font's 48-byte state record, named by its place in the
+// element's initial copy (+72).
+struct GlyphTableState {
+  be<uint32_t> word72, word76;
+  be<float> float80;  // +8
+  be<float> float84;  // +12, the quad callback's f1 in the current copy (+36)
+  be<float> float88;
+  be<uint32_t> word92, word96, word100;
+  be<uint32_t> style_list;   // +32 (element +104) list head of the style records
+  be<uint32_t> first_style;  // +36 (element +108)
+  be<uint32_t> word112, word116;
+};
+static_assert(offsetof(GlyphTableState, float84) == 12 && offsetof(GlyphTableState, style_list) == 32 &&
+              sizeof(GlyphTableState) == 48);
+
 struct GlyphTableFontElement {
   be<uint32_t> table;
   be<uint32_t> data;
@@ -137,10 +152,11 @@ struct GlyphTableFontElement {
   be<uint32_t> faces;        // +16 one GlyphFace address per face
   uint8_t flag;              // +20
   uint8_t unused21[3];
-  uint8_t current[48];       // +24
-  uint8_t initial[48];       // +72 (+104 list head, +108 first record)
+  GlyphTableState current;   // +24
+  GlyphTableState initial;   // +72
 };
-static_assert(sizeof(GlyphTableFontElement) == 120);
+static_assert(offsetof(GlyphTableFontElement, current) == 24 && offsetof(GlyphTableFontElement, initial) == 72 &&
+              sizeof(GlyphTableFontElement) == 120);
 inline constexpr uint32_t kGlyphTableFontTable = 0x82065DF0;
 inline constexpr uint32_t kGlyphTableStyleList = 104;
 inline constexpr uint32_t kGlyphTableQuadArgument = 36;  // font +36: the quad callback's f1

@@ -25,6 +25,16 @@ struct Point {
   float x, y, z;
 };
 
+// The callbacks of a glyph draw: the draw-state block's handler words (+8)
+// as the drawing reads them.
+struct GlyphCallbacks {
+  be<uint32_t> colour_callback;  // 0 none
+  be<uint32_t> colour_argument;  // +4 handed over in r9
+  uint8_t unused8[6160];
+  be<uint32_t> quad_callback;  // +6168, 0 none
+};
+static_assert(offsetof(GlyphCallbacks, quad_callback) == 6168);
+
 bool find_glyph(PPCContext& ctx, uint8_t* base, uint32_t element, uint32_t cursor, uint32_t c) {
   const uint32_t found = CallGuest(ctx, base, slots::ShaderGlyphLookup, {element, c & 0xFFFF, cursor + 4});
   View<TableGlyphCursor>(base, cursor).found = found;
@@ -107,9 +117,10 @@ TB_GUEST_FUNCTION(DrawFontGlyph) {
     v.u = us[i];
     v.v = vs[i];
   }
-  const uint32_t colour_callback = Load32(base, callbacks);
+  const auto& calls = View<GlyphCallbacks>(base, callbacks);
+  const uint32_t colour_callback = calls.colour_callback;
   if (colour_callback != 0) {
-    const uint32_t argument = Load32(base, callbacks + 4);
+    const uint32_t argument = calls.colour_argument;
     for (int i = 0; i < 4; ++i) {
       const uint32_t v = vertices + 20 * i;
       ctx.f1.f64 = corners[i]->x;
@@ -118,10 +129,10 @@ TB_GUEST_FUNCTION(DrawFontGlyph) {
       rex::CallIndirect(ctx, base, colour_callback);
     }
   }
-  const uint32_t quad_callback = Load32(base, callbacks + 6168);
+  const uint32_t quad_callback = calls.quad_callback;
   const uint32_t element = cursor.element;
   if (quad_callback != 0) {
-    ctx.f1.f64 = LoadF32(base, element + kGlyphTableQuadArgument);
+    ctx.f1.f64 = View<GlyphTableFontElement>(base, element).current.float84;
     CallGuestAddress(ctx, base, quad_callback, {vertices});
   }
   CallGuest(ctx, base, slots::D3DDevice_DrawVerticesUP,
@@ -280,7 +291,7 @@ TB_GUEST_FUNCTION(ShaderBeginDraw) {
   const bool second = t.b496[2] != 0;
   text::CopyGuest(base, matrix, state, 64);
   const uint32_t style = Load32(base, e.faces + 4 * uint32_t(e.style));
-  const uint32_t texture = Load32(base, style + 4);
+  const uint32_t texture = View<GlyphFace>(base, style).texture;
   CallGuest(ctx, base, slots::BindTexture, {texture, 0});
   if (t.projection != 0) {
     CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ZEnable, {device, 1});

@@ -21,16 +21,17 @@ TB_GUEST_FUNCTION(CreateShaderFontElement) {
   CallGuest(ctx, base, slots::FontElementInit, {memory});
   auto& e = View<GlyphTableFontElement>(base, memory);
   e.table = kGlyphTableFontTable;
-  e.faces = Load32(base, resource + 28);
-  e.flag = Load8(base, resource + 32) != 0 ? 1 : 0;
+  const auto& r = View<FontResource>(base, resource);
+  e.faces = r.styles;
+  e.flag = r.flag != 0 ? 1 : 0;
   CallGuest(ctx, base, slots::FontElementSetData, {memory, resource});
-  StoreF32(base, memory + 80, ImageFloat(base, kConstAD8));
-  StoreF32(base, memory + 84, ImageFloat(base, kConstA80));
-  StoreF32(base, memory + 88, ImageFloat(base, kConstA80));
-  Store32(base, memory + 96, 0);
-  Store32(base, memory + 100, 1);
-  Store32(base, memory + 104, 0);
-  Store32(base, memory + 108, 0);
+  e.initial.float80 = ImageFloat(base, kConstAD8);
+  e.initial.float84 = ImageFloat(base, kConstA80);
+  e.initial.float88 = ImageFloat(base, kConstA80);
+  e.initial.word96 = 0;
+  e.initial.word100 = 1;
+  e.initial.style_list = 0;
+  e.initial.first_style = 0;
   text::CopyGuest(base, memory + 24, memory + 72, 48);
   ctx.r3.u64 = memory;
 }
@@ -57,7 +58,7 @@ TB_GUEST_FUNCTION(ShaderAddStyleRecord) {
 
 TB_GUEST_FUNCTION(ShaderStepStyles) {
   const uint32_t element = ctx.r3.u32;
-  for (uint32_t r = Load32(base, element + kGlyphTableStyleList + 4); r != 0;
+  for (uint32_t r = View<GlyphTableFontElement>(base, element).initial.first_style; r != 0;
        r = View<AnimationTimer>(base, r).next) {
     ctx.f1.f64 = float(View<AnimationTimer>(base, r).elapsed);
     CallGuest(ctx, base, slots::AnimationTimerUpdate, {r});

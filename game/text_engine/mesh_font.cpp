@@ -28,7 +28,7 @@ TB_GUEST_FUNCTION(CreateMeshFontElement) {
   e.table = kMeshFontTable;
   e.vertex_buffer = 0;
   e.index_buffer = 0;
-  e.styles = Load32(base, resource + 28);
+  e.styles = View<FontResource>(base, resource).styles;
   CallGuest(ctx, base, slots::FontElementSetData, {memory, resource});
   ctx.r3.u64 = memory;
 }

@@ -18,10 +18,11 @@ void set_pending(uint8_t* base, uint32_t device, uint32_t mask_offset, uint64_t 
 }
 
 void store_constant(uint8_t* base, uint32_t address, float a, float b, float c, float d) {
-  StoreF32(base, address, a);
-  StoreF32(base, address + 4, b);
-  StoreF32(base, address + 8, c);
-  StoreF32(base, address + 12, d);
+  auto& v = View<Vec4>(base, address);
+  v.x = a;
+  v.y = b;
+  v.z = c;
+  v.w = d;
 }
 
 void set_constants_fn(PPCContext& ctx, uint8_t* base, uint32_t device, uint32_t first,

@@ -65,9 +65,10 @@ TB_GUEST_FUNCTION(ApplyTextClipMask) {
       for (const auto& corner : triangle) {
         const uint32_t at = View<ImmediateDrawState>(base, batch).write;
         if (at == 0) break;  // the batch was refused: nothing to write into
-        StoreF32(base, at, corner[0]);
-        StoreF32(base, at + 4, corner[1]);
-        StoreF32(base, at + 8, z);
+        auto& v = View<Vec3>(base, at);
+        v.x = corner[0];
+        v.y = corner[1];
+        v.z = z;
         View<ImmediateDrawState>(base, batch).write = at + 12;
       }
     }

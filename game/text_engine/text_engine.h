@@ -158,10 +158,28 @@ static_assert(offsetof(TextLayout, records) == 8 && sizeof(TextLayout) == 1636);
 inline constexpr uint32_t kTextLayoutFrame = 1648;
 
 // The copy of a text state a layout keeps while tags change the live one.
-inline constexpr uint32_t kSavedStateBlock = 0;
+struct SavedTextState {
+  be<uint32_t> block;
+  uint8_t unused4[12];
+  TextState copy;  // +16
+  uint8_t busy;    // +528 the block's busy byte
+  uint8_t unused529[15];
+};
+static_assert(offsetof(SavedTextState, copy) == 16 && offsetof(SavedTextState, busy) == 528 &&
+              sizeof(SavedTextState) == 544);
 inline constexpr uint32_t kSavedStateCopy = 16;
-inline constexpr uint32_t kSavedStateBusy = 528;
 inline constexpr uint32_t kSavedStateSize = 544;
+
+// The head of a font resource of the game data: the kind's type name, then
+// what the kinds' constructors take from it.
+struct FontResource {
+  char type_name[24];
+  be<uint32_t> data;    // +24 the element's font data
+  be<uint32_t> styles;  // +28 style table (the glyph-table font's faces)
+  uint8_t flag;         // +32 the glyph-table font's shader flag
+};
+static_assert(offsetof(FontResource, data) == 24 && offsetof(FontResource, styles) == 28 &&
+              offsetof(FontResource, flag) == 32);
 
 // Font element: the table of routines at +0, reached by slot number.
 struct FontElement {

@@ -177,9 +177,10 @@ TB_GUEST_FUNCTION(TextStyleAssign) {
 
 TB_GUEST_FUNCTION(TextLayoutRestoreState) {
   const uint32_t saved = ctx.r3.u32;
-  const uint32_t block = Load32(base, saved + kSavedStateBlock);
+  const auto& s = View<SavedTextState>(base, saved);
+  const uint32_t block = s.block;
   CallGuest(ctx, base, slots::TextStyleAssign, {block + kTextStateOffset, saved + kSavedStateCopy});
-  View<DrawStateBlock>(base, block).busy = Load8(base, saved + kSavedStateBusy);
+  View<DrawStateBlock>(base, block).busy = s.busy;
 }
 
 TB_GUEST_FUNCTION(LayoutTextBlock) {
@@ -187,9 +188,10 @@ TB_GUEST_FUNCTION(LayoutTextBlock) {
   const uint32_t block = View<TextLayout>(base, layout).block;
   GuestFrame frame(ctx, kSavedStateSize);
   const uint32_t saved = frame.locals();
-  Store32(base, saved + kSavedStateBlock, block);
+  auto& s = View<SavedTextState>(base, saved);
+  s.block = block;
   text::CopyGuest(base, saved + kSavedStateCopy, block + kTextStateOffset, sizeof(TextState));
-  Store8(base, saved + kSavedStateBusy, View<DrawStateBlock>(base, block).busy);
+  s.busy = View<DrawStateBlock>(base, block).busy;
   View<DrawStateBlock>(base, block).busy = 1;
   View<TextLayout>(base, layout).text = text;
   const uint32_t result = CallGuest(ctx, base, slots::LayoutTextLines, {layout});

@@ -172,7 +172,7 @@ inline GlyphTableFontAddresses WriteGlyphTableFont(GuestArena& arena, const Glyp
   for (size_t i = 0; i < spec.kerning.size(); ++i) Store8(b, a.kerning + uint32_t(i), spec.kerning[i]);
   auto& face = View<GlyphFace>(b, a.face);
   face.metrics = a.metrics;
-  face.unused4 = spec.texture;  // the style record's texture word
+  face.texture = spec.texture;
   face.glyphs = a.glyphs;
   face.kerning = a.kerning;
   Store32(b, a.faces, a.face);

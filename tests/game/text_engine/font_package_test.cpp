@@ -47,7 +47,7 @@ TEST_F(FontPackageTest, EveryGlyphIsFoundWithItsPictureOnTheTexture) {
     // The face's texture: a 2D record whose header the texture type's
     // handler made over the page-aligned texels.
     const auto& face = View<GlyphFace>(base(), ReadU32(element.faces));
-    const uint32_t record = face.unused4;
+    const uint32_t record = face.texture;
     EXPECT_EQ(ReadU32(record + 28), 0u);
     EXPECT_EQ(ReadU16(record + 36), font.texture_width);
     EXPECT_EQ(ReadU16(record + 38), font.texture_height);
