@@ -7,6 +7,8 @@
 #include "world_records/world_records.h"
 #include "world_records/character_record.h"
 #include "render_draw/body_model_calls.h"
+#include "active_objects/character_world_calls.h"
+#include "stage_objects/character_calls.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -72,21 +74,6 @@ inline constexpr uint32_t kNextCharacterIdWord = 0x82C86CE4;     // g_NextCharac
 inline constexpr uint32_t kCharacterTimeScaleWord = 0x830612D8;  // g_CharacterTimeScale, f32
 inline constexpr uint32_t kCharPutOnGround = 0x00000001;         // flag of +20
 inline constexpr uint16_t kCharDropRequest = 0x0001;             // flag of +18
-inline constexpr uint32_t kBodyModelTable = 0x82729020;          // g_BodyModelTable
-inline constexpr uint32_t kBodyModelEntrySize = 36;
-// An entry of the body model table.
-struct BodyModelEntry {
-  be<uint32_t> header;      // +0 the model header, 0 none
-  be<uint32_t> name;        // +4 file name
-  be<uint32_t> header8;     // +8 goes to the header's +8 when the files load
-  be<uint32_t> header0;     // +12 goes to the header's +0
-  be<float> scale;          // +16 times the body scale constant
-  be<float> root_scale;     // +20
-  uint8_t cycling_heads;    // +24, non-zero: heads come from the cycling list
-  uint8_t no_head;          // +25, non-zero: no head is attached
-  uint8_t unknown26[10];
-};
-static_assert(sizeof(BodyModelEntry) == kBodyModelEntrySize && offsetof(BodyModelEntry, no_head) == 25);
 inline constexpr uint32_t kSpawnReserveSlots = 2;  // free slots a spawn never takes
 // Head and body lists of the game data, each ended by a negative word.
 inline constexpr uint32_t kCyclingHeadList = 0x82C8A988;  // heads handed out in turn
@@ -163,18 +150,6 @@ inline constexpr uint32_t kDebugForcedAnim = 0x830612DC;  // six words cleared a
 }  // namespace tb
 
 // Slots and the record.
-// (count): count + 10 free slots from the stage pool.
-TB_DECLARE_GUEST(AllocCharacterSlots, 0x82120F78)
-// (record, hand) -> the position of the object held in that hand, or 0.
-TB_DECLARE_GUEST(CharacterHeldItem, 0x82120290)
-// (position, out radius, out low, out height).
-TB_DECLARE_GUEST(CharacterExtentForPosition, 0x821203D0)  // also known as ModelHeaderVector36
-// () -> the slot count.
-TB_DECLARE_GUEST(CharacterSlotCount, 0x8211DD88)
-// (record, three floats out): the character's reference point for its action and state.
-TB_DECLARE_GUEST(CharacterReferencePoint, 0)
-// (record, 0 / 1): 0 leaves the character out of collision tests, 1 puts it back.
-TB_DECLARE_GUEST(CharacterSetCollidable, 0x8211DD98)
 // (position): the character leaves the world (sounds, held objects).
 TB_DECLARE_GUEST(RemoveCharacterFromWorld, 0x8211DE90)
 // Routines the frame update installs in model words.
@@ -188,12 +163,6 @@ TB_DECLARE_GUEST(CharacterResolveMove, 0x821204F8)
 TB_DECLARE_GUEST(CharacterGroundHeight, 0x821203F8)
 
 // Ground-plane proximity.
-// (start, direction, point, radius) -> 1 when the ray passes within radius.
-TB_DECLARE_GUEST(RayPassesNearPointXZ, 0)
-// (a, b, point, radius) -> 1 when the segment's ray passes within radius.
-TB_DECLARE_GUEST(SegmentPassesNearPointXZ, 0)
-// (squared distance) -> the shot spread for it.
-TB_DECLARE_GUEST(AimSpreadForDistance, 0)
 
 // Line checks.
 // (position, target, direction) -> 1 when the character's corridor is clear.
@@ -249,17 +218,10 @@ TB_DECLARE_GUEST(CharacterHeldItemUse, 0x821202A0)
 TB_DECLARE_GUEST(CharacterCanSeePoint, 0x82122FC8)
 
 // Geometry and visibility tests.
-// (position, out point, out pair a (x values), out pair b (heights)) -> 1 when the aim point is
-// usable (also known as CharacterAimShape).
-TB_DECLARE_GUEST(CharacterAimPoint, 0)
-// (origin, direction, out): where the ray crosses the last wall hit.
-TB_DECLARE_GUEST(LastHitWallCrossing, 0x82121C20)  // also known as CharacterGeometryTest1893
 // (origin, direction, out): where the ray crosses the edge of the last blocked test.
 TB_DECLARE_GUEST(CollisionEdgeCrossing, 0x82121C68)  // also known as CharacterCollisionResult8602
 // (shape, triangle) -> 1 when no object of the triangle's room overlaps the shape.
 TB_DECLARE_GUEST(RoomObjectsClear, 0x82122998)  // also known as PointClearOfObjects
-// (a, b, origin, direction, out): the ray's crossing of the line a-b in x, z.
-TB_DECLARE_GUEST(IntersectLineWithRayXZ, 0x82121B50)  // also known as CharacterGeometryTest4879
 
 // Weapon sound and random animation.
 // (record, hand, play): the firing sound of the held item, paced per hand.
@@ -268,16 +230,12 @@ TB_DECLARE_GUEST(CharacterWeaponSoundStep, 0x82123DB8)
 TB_DECLARE_GUEST(CharacterRandomAnim, 0x82122BE0)
 
 // Shot impact.
-// (shot, hit): sound, effects, the hit itself and what it struck.
-TB_DECLARE_GUEST(CharacterShotImpact, 0x8211FDA0)
 // (position, hit kind, view point, world point): the hit kind's pending effects.
 TB_DECLARE_GUEST(SpawnHitKindEffects, 0)
 // (out): red, green, blue, alpha of a new hit mark.
 TB_DECLARE_GUEST(PickHitMarkColour, 0)
 // (record, node id) -> the hit kind of the body node.
 TB_DECLARE_GUEST(BodyPartHitKind, 0)
-// (id) -> the first in-use slot whose id equals it, else 0.
-TB_DECLARE_GUEST(FindCharacterSlotById, 0x82120230)
 
 // Creation and slots.
 // (model, start point, -, triangle, AI list, f1 heading) -> the new position, 0 when none.
@@ -314,17 +272,8 @@ TB_DECLARE_GUEST(CharacterAnimTimeScale, 0x8211E008)  // also known as Character
 TB_DECLARE_GUEST(CreateCharacterModelEx, 0x821360F0)
 // (body, head, body header, head header, keep) -> a new model, or 0.
 TB_DECLARE_GUEST(CreateCharacterModelPlain, 0x821360E8)
-// (stage, set-up record, index): a guard for a character set-up record.
-TB_DECLARE_GUEST(SpawnGuardFromSetup, 0x82136340)
 
 // Drawing and shots.
-// (position, pass): the character with its held and worn objects.
-TB_DECLARE_GUEST(DrawCharacterModel, 0x8211F230)
-// (position, shot ray): the nearest hit on the character reported, near misses counted.
-TB_DECLARE_GUEST(CharacterShotTest, 0x8211F7D0)
-// (record, extra part word) -> the hit zone: the index of that part's name
-// among the zone names, 0 when it has none. Also known as CharacterPartZone.
-TB_DECLARE_GUEST(CharacterHitPart, 0x8211F6F8)
 
 // Part adjustments.
 // (record) -> f1 the facing yaw: root heading plus twist, wrapped.
@@ -356,19 +305,10 @@ TB_DECLARE_GUEST(AiSpawnCharacterAtPad, 0x821273E8)
 TB_DECLARE_GUEST(SpawnCharacterAtCharacter, 0)
 
 // Character routines the world calls by position type.
-// (position) -> result code of the world walk.
-TB_DECLARE_GUEST(CharacterFrameUpdate, 0x8211E840)
-// (character, hand, state 0 / 1): the firing display of the held object.
-TB_DECLARE_GUEST(CharacterSetHeldItemFiring, 0x82124078)  // also known as CharacterHeldItemKindTest
 // (character, ticks): the animation advanced with root motion; the position follows the root.
 TB_DECLARE_GUEST(CharacterAnimateAndMove, 0x8211E7B0)
 // (character): the aim values toward their targets.
 TB_DECLARE_GUEST(CharacterBlendAim, 0x8211E018)
-// (character): its rooms worked out after a move.
-TB_DECLARE_GUEST(PositionRefreshAfterMove, 0x8211E6F8)
-// (character, out a, out b, out c).
-// (character, out vertices, out count, out top, out bottom).
-TB_DECLARE_GUEST(CharacterCollisionShape, 0x82120300)
 
 // Action animations, the common action reset, deaths and turning.
 // (record, f1 blend): the looping standing animation by what the hands hold.
@@ -495,3 +435,6 @@ TB_DECLARE_GUEST(WaypointPathStep, 0)
 
 // (coordinate, speed, f1 time step): both advanced under the constant pull.
 TB_DECLARE_GUEST(StepUnderConstantPull, 0x82136EC8)
+
+// (stage) -> the stage's body models loaded.
+TB_DECLARE_GUEST(PreloadStageBodies, 0)

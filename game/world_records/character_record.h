@@ -2,7 +2,8 @@
 // The character record: one slot of the character array, with the overlay
 // views of its per-action area. The world, the objects, the pads and the
 // players read it as well as the character code, so it stands with the
-// world's records; the routines that work on it are declared apart.
+// world's records, with the body model table its body number indexes; the
+// routines that work on it are declared apart.
 #include "world_records/world_records.h"
 #include "tb_pch.h"
 
@@ -313,4 +314,22 @@ inline bool CharacterReferenceValid(const uint8_t* base, uint32_t chr) {
 inline uint32_t CharacterSlotAddress(const uint8_t* base, int32_t index) {
   return Load32(base, kChrSlotsWord) + kCharacterRecordSize * static_cast<uint32_t>(index);
 }
+
+// The body model table of the game data.
+inline constexpr uint32_t kBodyModelTable = 0x82729020;  // g_BodyModelTable
+inline constexpr uint32_t kBodyModelEntrySize = 36;
+// An entry of the body model table.
+struct BodyModelEntry {
+  be<uint32_t> header;      // +0 the model header, 0 none
+  be<uint32_t> name;        // +4 file name
+  be<uint32_t> header8;     // +8 goes to the header's +8 when the files load
+  be<uint32_t> header0;     // +12 goes to the header's +0
+  be<float> scale;          // +16 times the body scale constant
+  be<float> root_scale;     // +20
+  uint8_t cycling_heads;    // +24, non-zero: heads come from the cycling list
+  uint8_t no_head;          // +25, non-zero: no head is attached
+  uint8_t unknown26[10];
+};
+static_assert(sizeof(BodyModelEntry) == kBodyModelEntrySize && offsetof(BodyModelEntry, no_head) == 25);
+
 }  // namespace tb
