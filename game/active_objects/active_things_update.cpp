@@ -6,7 +6,8 @@
 
 #include "active_objects/active_objects.h"
 #include "active_objects/effect_calls.h"
-#include "characters/characters.h"
+#include "active_objects/character_world_calls.h"
+#include "world_records/world_records.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
 #include "active_objects/player_calls.h"

@@ -5,8 +5,9 @@
 
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
-#include "characters/characters.h"
-#include "characters/collision_calls.h"
+#include "stage_objects/character_calls.h"
+#include "active_objects/character_world_calls.h"
+#include "active_objects/collision_calls.h"
 #include "core_view/view.h"
 #include "players/present_players.h"
 #include "players/player_record.h"

@@ -7,7 +7,10 @@
 
 #include "active_objects/machines.h"
 #include "character_models/character_models.h"
-#include "characters/characters.h"
+#include "stage_objects/character_calls.h"
+#include "active_objects/character_world_calls.h"
+#include "character_models/animated_model.h"
+#include "world_records/world_records.h"
 #include "consolelib/crt.h"
 #include "core_random/core_random.h"
 #include "tb_pch/math_types.h"

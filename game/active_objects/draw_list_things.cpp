@@ -3,7 +3,7 @@
 // byte chooses, by the kind of thing.
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
-#include "characters/characters.h"
+#include "active_objects/character_world_calls.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
 #include "player_control/player_view.h"

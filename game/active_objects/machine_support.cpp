@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "active_objects/machines.h"
-#include "characters/characters.h"
+#include "character_models/animated_model.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "game_audio/game_audio.h"

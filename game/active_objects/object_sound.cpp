@@ -2,7 +2,7 @@
 // started one after the other on two alternating slots at the object.
 #include "active_objects/active_objects.h"
 #include "active_objects/object_update.h"
-#include "characters/characters.h"
+#include "world_records/world_records.h"
 #include "core_random/core_random.h"
 #include "game_audio/game_audio.h"
 #include "tb_pch.h"

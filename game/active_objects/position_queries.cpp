@@ -2,7 +2,8 @@
 // thing's own kind: its outline in the ground plane, its size and base
 // height, its collision switch and its rooms as words.
 #include "active_objects/active_objects.h"
-#include "characters/characters.h"
+#include "active_objects/character_world_calls.h"
+#include "world_records/world_records.h"
 #include "active_objects/port_hooks.h"
 #include "players/present_players.h"
 #include "active_objects/player_calls.h"

@@ -2,7 +2,8 @@
 // records that lie in it, so queries near a place read a few rooms instead
 // of the whole world list.
 #include "active_objects/active_objects.h"
-#include "characters/characters.h"
+#include "active_objects/character_world_calls.h"
+#include "world_records/world_records.h"
 #include "game_pools/pools.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"

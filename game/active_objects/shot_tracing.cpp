@@ -8,7 +8,7 @@
 #include "active_objects/effect_calls.h"
 #include "active_objects/shot_records.h"
 #include "world_records/world_records.h"
-#include "characters/characters.h"
+#include "active_objects/character_world_calls.h"
 #include "core_matrix/matrix.h"
 #include "core_random/core_random.h"
 #include "core_view/view.h"

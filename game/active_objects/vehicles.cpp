@@ -6,7 +6,9 @@
 
 #include "active_objects/machines.h"
 #include "active_objects/ai_calls.h"
-#include "characters/characters.h"
+#include "active_objects/character_world_calls.h"
+#include "character_models/animated_model.h"
+#include "world_records/world_records.h"
 #include "consolelib/crt.h"
 #include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"

@@ -1,7 +1,9 @@
 // The pool of position records, the world list and the parent and child
 // links of carried things.
 #include "active_objects/active_objects.h"
-#include "characters/characters.h"
+#include "world_records/character_record.h"
+#include "active_objects/character_world_calls.h"
+#include "world_records/world_records.h"
 #include "active_objects/network_calls.h"
 #include "image_constants.h"
 #include "stage_objects/object_records.h"

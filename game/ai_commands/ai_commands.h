@@ -3,6 +3,7 @@
 // drive guards, stage scripts and two kinds of scripted objects, their
 // lookup, the per-character tick and the stage-script runners.
 #include "active_objects/ai_calls.h"
+#include "characters/ai_routine_calls.h"
 #include "stage_objects/ai_list_calls.h"
 #include "tb_pch.h"
 // The AI's routines that objects and the stage code call are declared with
@@ -10,11 +11,6 @@
 
 namespace tb {
 
-// Animations that AI lists name by number: one AnimationData word per number
-// (1 marks a number without an animation).
-inline constexpr uint32_t kAiAnimationTable = 0x82B0DAC0;
-// Entries of that table (the image's table length).
-inline constexpr uint32_t kAiAnimationTableEntries = 1024;
 
 // Image constants and animations of the action starters and hit code that
 // have no known address yet (placeholders).
@@ -39,7 +35,6 @@ inline constexpr uint32_t kHitKind15Factor = kUnplacedBase + 0x7F34;
 inline constexpr uint32_t kHitBearingBounds = kUnplacedBase + 0x7F50;  // four floats A1..A4
 inline constexpr uint32_t kWornObjectSource = kUnplacedBase + 0x7F60;  // source text of the worn-object sound
 // The conditional starters (floats unless said).
-inline constexpr uint32_t kWalkCycleTravel = 0x83062BD0;   // g_WalkCycleTravel: nine floats
 inline constexpr uint32_t kSideWindow = kUnplacedBase + 0x8000;        // four bearings: below, above, between
 inline constexpr uint32_t kDodgeSideDistance = kUnplacedBase + 0x8010;
 inline constexpr uint32_t kSidestepSideDistance = kUnplacedBase + 0x8014;
@@ -79,10 +74,9 @@ inline constexpr uint32_t kAttackPlayOnTime = kUnplacedBase + 0xA404;
 inline constexpr uint32_t kAttackCloseLow = kUnplacedBase + 0xA408;
 inline constexpr uint32_t kAttackCloseHigh = kUnplacedBase + 0xA40C;
 inline constexpr uint32_t kAttackAimRate = kUnplacedBase + 0xA410;
-// The animation-sequence action: the step table (72-byte attack entries;
-// 4..7 entry steps, 8..19 loop steps), the step speed bounds and the blend
-// times of its steps (floats; placeholders).
-inline constexpr uint32_t kAnimStepTable = 0x82C89FC8;
+// The animation-sequence action: the step table (kAnimStepTable: 4..7 entry
+// steps, 8..19 loop steps), the step speed bounds and the blend times of its
+// steps (floats; placeholders).
 inline constexpr uint32_t kStepRateLow = kUnplacedBase + 0xA414;
 inline constexpr uint32_t kStepRateHigh = kUnplacedBase + 0xA418;
 inline constexpr uint32_t kStepBlend = kUnplacedBase + 0xA41C;
@@ -164,7 +158,6 @@ inline constexpr int32_t kOwnPadOperand = 9000;
 // --- the character record's AI flags ---
 inline constexpr uint16_t kTimerRuns = 0x0040;          // flags18
 inline constexpr uint16_t kPerTickFlags18 = 0x0202;     // flags18, cleared after each AI run
-inline constexpr uint32_t kFirstActionStarted = 0x00000001;  // flags20
 inline constexpr uint32_t kPerTickFlag20 = 0x00000004;
 inline constexpr uint32_t kHitDamageLatch = 0x00000100;
 inline constexpr uint32_t kMayLeaveFlinch = 0x00000200;
@@ -179,7 +172,6 @@ inline constexpr uint32_t kLastHandledAction = 24;
 // --- globals of the AI ---
 inline constexpr uint32_t kAiGlobalFlags = 0x83062BC4;
 inline constexpr uint32_t kAiMovementGate = 0x83062BC0;  // recent player notes, recounted per tick
-inline constexpr uint32_t kAiFactors = 0x82C86D40;       // four floats
 inline constexpr uint32_t kAiSoundRecords = 0x83062C00;  // eight 24-byte records, handle at +0
 inline constexpr uint32_t kAiSoundRecordCount = 8;
 inline constexpr uint32_t kAiSoundRecordSize = 24;
@@ -320,10 +312,8 @@ inline constexpr uint32_t kAnimSetFireDual = 0x82C89630;  // both hands
 inline constexpr uint32_t kFireSectorScale = kUnplacedBase + 0xA004;
 inline constexpr uint32_t kFireSectorRounding = kUnplacedBase + 0xA008;
 inline constexpr uint32_t kAnimFireSkip = kUnplacedBase + 0xA010;
-inline constexpr uint32_t kWalkB = 0x82C7BE2C;
 inline constexpr uint32_t kAction18Anim = 0x82C7DD04;
 inline constexpr uint32_t kStarterPoseAnim = 0x82C7EA3C;
-inline constexpr uint32_t kWalkA = 0x82C8004C;
 
 }  // namespace tb
 
@@ -338,8 +328,6 @@ TB_DECLARE_GUEST(AiListIdByPointer, 0)
 TB_DECLARE_GUEST(FindStagePath, 0x82131910)
 // (running character or 0, id byte) -> the id it stands for.
 TB_DECLARE_GUEST(ResolveCharacterId, 0x82126448)  // also known as ResolveCharacterReference
-// (running character or 0, id byte) -> the character or runner with that id, 0 when none.
-TB_DECLARE_GUEST(FindCharacterById, 0x821264D8)
 
 // --- commands 0x05 to 0x0D and their starters ---
 // (character, animation, start, end or -1, option bits, wait byte) -> 1 when started.
@@ -353,7 +341,6 @@ TB_DECLARE_GUEST(AiStartHoldPose, 0x8212BCD8)
 // (character) -> 1 when the character was free and turns toward the player or stands.
 TB_DECLARE_GUEST(AiStartPlayerReaction, 0x8212BB88)
 // The starters behind them.
-TB_DECLARE_GUEST(CharacterInitFirstAction, 0x82127718)
 TB_DECLARE_GUEST(CharacterStartPlayAnimation, 0x82127AB8)
 TB_DECLARE_GUEST(CharacterStartReaction, 0x82127E20)
 // (record): standing again; from a held pose the rest of the pose plays first.
@@ -371,16 +358,11 @@ TB_DECLARE_GUEST(StartAction5, 0x82128078)
 TB_DECLARE_GUEST(TurnTowardPlayerOrIdle, 0x82127CB8)  // also known as CharacterStartPlayerReaction
 // (record): action 19 (an object use).
 TB_DECLARE_GUEST(StartAction19, 0x82127C00)  // also known as CharacterStartObjectUse
-// (record, hit direction, r5 unused, r6 hit location, r7 weapon item code,
-// f1 the hit's bearing from the facing): flinch or fall.
-TB_DECLARE_GUEST(CharacterReactToHit, 0x821286B8)
 // (asker, target flags, target value, address of a room word) -> address of
 // the target's x, y, z; the room word receives the target's room.
 TB_DECLARE_GUEST(ActionTargetPosition, 0x8212B640)
 // (record, target flags, target value) -> f1 the target's heading from the facing.
 TB_DECLARE_GUEST(ActionTargetHeading, 0x8212C140)
-// (record) -> f1 the distance to the current player's body.
-TB_DECLARE_GUEST(AiDistanceToPlayer, 0x82126378)
 
 // --- values, counters and health ---
 // (character) -> the signed byte +10.
@@ -412,8 +394,6 @@ TB_DECLARE_GUEST(AiSetCharacterPad, 0x82126F48)
 TB_DECLARE_GUEST(AiSetReferencedCharacter, 0x82126E60)
 // (running character, id, id byte).
 TB_DECLARE_GUEST(SetOtherCharacterTargetId, 0)
-// (running character, pad) -> the pad, 9000 standing for the own pad.
-TB_DECLARE_GUEST(AiPadNumber, 0x821263D8)
 // --- conditional starters: (character) -> 1 when the action was started ---
 // Action 11 (dodge) or 12 (sidestep) toward a clear side when the player is
 // in front or behind.
@@ -431,8 +411,6 @@ TB_DECLARE_GUEST(TryStartAction18, 0)
 TB_DECLARE_GUEST(StartAction18, 0)
 
 // --- the tick and the action handlers ---
-// (character): first action, timer, AI delay, the list and the action's handler.
-TB_DECLARE_GUEST(CharacterTick, 0x8212FFE8)
 TB_DECLARE_GUEST(CharacterStandStep, 0x8212F880)
 // (record, mode, f1 frame limit, f2 factor, f3 offset) -> 3 facing the
 // target, 2 past the frame limit (or mode 2), else mode: one turning step.
@@ -471,17 +449,12 @@ TB_DECLARE_GUEST(CharacterAction23Step, 0x8212B190)
 
 // --- stage start and end ---
 TB_DECLARE_GUEST(ResetAiRecordTable, 0x82135E60)
-TB_DECLARE_GUEST(ResetAiGlobals, 0x821309A8)
-// (stage) -> the stage's body models loaded.
-TB_DECLARE_GUEST(PreloadStageBodies, 0)
 TB_DECLARE_GUEST(PreloadAiPropModels, 0x82131018)
 TB_DECLARE_GUEST(PreloadAiListModels, 0x82130B58)
 // Stage unload: the AI's playing sounds stop.
 TB_DECLARE_GUEST(AiStopSounds, 0x82135DF8)
 // (channel, sound id): the sound started, kept in the channel when that is free.
 TB_DECLARE_GUEST(PlayAiSound, 0)
-// (body entry, loader argument) -> 1 when the body was loaded now.
-TB_DECLARE_GUEST(EnsureBodyModelLoaded, 0x82135EA8)
 
 // --- commands 0x0E to 0x22 ---
 // (character, a, b) -> 1 when free: standing with +48 a, +52 b.
@@ -526,8 +499,6 @@ TB_DECLARE_GUEST(CharacterRouteRefreshStep, 0)
 TB_DECLARE_GUEST(CharacterPathSegmentStep, 0x82129918)
 
 // --- animation measures ---
-// First stage: hit-group counts, table measures and the walk-cycle travel.
-TB_DECLARE_GUEST(AnimationMeasuresSetup, 0x82130548)
 // (table of 32 record addresses): records not yet measured get their measure.
 TB_DECLARE_GUEST(AnimRecordMeasureList, 0)
 // (animation, from, to) -> the sum of the root channel's third component.
@@ -581,10 +552,6 @@ TB_DECLARE_GUEST(WaypointInDirection, 0)
 TB_DECLARE_GUEST(GetCharacterByte11, 0)
 TB_DECLARE_GUEST(ReadAiGameFloatA, 0)
 TB_DECLARE_GUEST(ReadAiGameFloatB, 0)
-// (character): the shots asked for by flags of +18 are fired.
-TB_DECLARE_GUEST(CharacterShotStep, 0x8212E1C8)
-// (character, shot start point, its room word) -> 1 when the line reaches the target's room.
-TB_DECLARE_GUEST(CharacterLineOfFireClear, 0x8212C908)
 
 // Built by the menus module (game_menus/) and declared here, in the lowest
 // folder that calls it.

@@ -8,7 +8,7 @@
 #include "character_models/character_models.h"
 #include "character_models/node_tree.h"
 #include "characters/action_calls.h"
-#include "characters/collision_calls.h"
+#include "active_objects/collision_calls.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"

@@ -1,7 +1,7 @@
 // Which held items a character attacks with, and the starters of the attacks
 // in place (action 9) and toward a side (action 10): the firing hands, the
 // attack animation entry, the action's fields and its animation.
-#include "ai_commands/ai_commands.h"
+#include "characters/ai_routine_calls.h"
 #include "characters/action_calls.h"
 #include "game_setup.h"
 #include "image_constants.h"

@@ -1,7 +1,7 @@
 // Animation restarts of an attack's bursts and the patrol walk that fits
 // what the character holds.
 #include "characters/action_calls.h"
-#include "ai_commands/ai_commands.h"
+#include "characters/ai_routine_calls.h"
 #include "image_constants.h"
 
 using namespace tb;

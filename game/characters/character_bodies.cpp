@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "active_objects/active_objects.h"
-#include "ai_commands/ai_commands.h"
+#include "characters/ai_routine_calls.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "consolelib/crt.h"
@@ -21,6 +21,7 @@
 #include "world_geometry/world_geometry.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
+#include "stage_objects/ai_list_calls.h"
 
 using namespace tb;
 

@@ -2,7 +2,7 @@
 // root callback and first ground placement; the free-slot count, the drop of
 // attached objects and the character globals of a stage set-up.
 #include "active_objects/active_objects.h"
-#include "ai_commands/ai_commands.h"
+#include "characters/ai_routine_calls.h"
 #include "character_models/animated_model.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
-#include "ai_commands/ai_commands.h"
+#include "characters/ai_routine_calls.h"
 #include "characters/action_calls.h"
 #include "characters/characters.h"
 #include "consolelib/crt.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
-#include "ai_commands/ai_commands.h"
+#include "characters/ai_routine_calls.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "consolelib/crt.h"

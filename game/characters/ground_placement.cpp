@@ -7,7 +7,7 @@
 #include "character_models/character_models.h"
 #include "character_models/node_tree.h"
 #include "characters/characters.h"
-#include "characters/collision_calls.h"
+#include "active_objects/collision_calls.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"

@@ -6,7 +6,7 @@
 
 #include "character_models/character_models.h"
 #include "characters/characters.h"
-#include "characters/collision_calls.h"
+#include "active_objects/collision_calls.h"
 
 using namespace tb;
 using tb::characters_detail::ExtentBand;

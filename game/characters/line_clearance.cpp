@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "characters/characters.h"
-#include "characters/collision_calls.h"
+#include "active_objects/collision_calls.h"
 
 using namespace tb;
 using namespace tb::characters_detail;

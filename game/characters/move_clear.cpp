@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "characters/characters.h"
-#include "characters/collision_calls.h"
+#include "active_objects/collision_calls.h"
 
 using namespace tb;
 using tb::characters_detail::ExtentBand;

@@ -3,7 +3,7 @@
 // when it reaches the threshold.
 #include <cmath>
 
-#include "ai_commands/ai_commands.h"
+#include "characters/ai_routine_calls.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "game_setup.h"

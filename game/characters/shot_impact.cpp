@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "active_objects/effect_calls.h"
-#include "ai_commands/ai_commands.h"
 #include "players/modifier_records.h"
 #include "players/present_players.h"
 #include "rex/logging.h"
@@ -21,6 +20,7 @@
 #include "render_draw/render_draw.h"
 #include "render_models/render_models.h"
 #include "image_constants.h"
+#include "active_objects/ai_calls.h"
 
 using namespace tb;
 

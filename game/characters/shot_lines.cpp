@@ -4,10 +4,10 @@
 // the cry of a hit character, turning toward a point.
 #include <cmath>
 
-#include "ai_commands/ai_commands.h"
+#include "characters/ai_routine_calls.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
-#include "characters/collision_calls.h"
+#include "active_objects/collision_calls.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "game_setup.h"

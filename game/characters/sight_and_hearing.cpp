@@ -7,7 +7,7 @@
 #include "character_models/character_models.h"
 #include "characters/action_calls.h"
 #include "characters/characters.h"
-#include "characters/collision_calls.h"
+#include "active_objects/collision_calls.h"
 #include "core_matrix/matrix.h"
 #include "players/record_accessors.h"
 #include "game_state.h"

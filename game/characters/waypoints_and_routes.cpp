@@ -4,7 +4,7 @@
 // the walk being played, and an aim angle split within an attack's limits.
 #include "characters/characters.h"
 #include "world_geometry/world_geometry.h"
-#include "ai_commands/ai_commands.h"
+#include "characters/ai_routine_calls.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
 

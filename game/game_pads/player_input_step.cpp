@@ -17,7 +17,7 @@
 #include "players/player_record.h"
 #include "game_state.h"
 #include "world_records/world_records.h"
-#include "characters/characters.h"
+#include "world_records/character_record.h"
 
 namespace {
 

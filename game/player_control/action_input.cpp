@@ -4,7 +4,6 @@
 // their items again.
 #include <algorithm>
 
-#include "characters/characters.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "game_items/items.h"

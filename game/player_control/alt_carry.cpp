@@ -3,7 +3,9 @@
 // and its footprint pushing the characters and damaging the objects it runs
 // into.
 #include "active_objects/active_objects.h"
-#include "ai_commands/ai_commands.h"
+#include "active_objects/ai_calls.h"
+#include "world_records/character_record.h"
+#include "character_models/animated_model.h"
 #include "core_matrix/matrix.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"

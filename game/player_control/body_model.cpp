@@ -2,7 +2,7 @@
 // object, built like a guard's when missing and re-seated when present; its
 // drawing from the draw list and the part matrices moved into view space.
 #include "active_objects/active_objects.h"
-#include "ai_commands/ai_commands.h"
+#include "characters/ai_routine_calls.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"

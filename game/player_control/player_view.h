@@ -3,7 +3,7 @@
 // death replay, scripted camera, multiplayer start), the per-player view
 // frame with the death sequence, HUD messages and blink texts, the hit
 // effects, the in-game menu sequence, the hold-flag words and the body model.
-#include "characters/characters.h"  // the body model table
+#include "world_records/character_record.h"
 #include "ai_commands/view_mission_globals.h"  // the scripted camera and mission words
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "character_models/character_models.h"
-#include "characters/characters.h"
 #include "players/present_players.h"
 #include "stage_words/stage_words.h"
 #include "game_pads/pads.h"

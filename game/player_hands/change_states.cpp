@@ -9,7 +9,6 @@
 #include "players/item_lists.h"
 #include "player_control/inventory.h"
 #include "player_hands/held_item_run.h"
-#include "ai_commands/view_mission_globals.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
 

@@ -2,7 +2,7 @@
 // block pointed at a built-in sequence, arrival conditions met by a landing
 // item, and a release record given back when its object comes to rest.
 #include "world_geometry/placed_thing_routines.h"
-#include "characters/characters.h"
+#include "world_records/character_record.h"
 #include "game_audio/game_audio.h"
 #include "rex/logging.h"
 #include "stage_objects/object_records.h"

@@ -2,7 +2,8 @@
 // automatic guns (kind 13), which are aimed at their target pad.
 #include <cmath>
 
-#include "characters/characters.h"
+#include "stage_objects/character_calls.h"
+#include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "game_setup.h"
 #include "game_items/items.h"

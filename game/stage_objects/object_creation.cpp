@@ -8,7 +8,10 @@
 
 #include "world_geometry/placed_thing_routines.h"
 #include "character_models/character_models.h"
-#include "characters/characters.h"
+#include "world_records/character_record.h"
+#include "stage_objects/character_calls.h"
+#include "character_models/animated_model.h"
+#include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "game_setup.h"

@@ -3,7 +3,7 @@
 // item pairs.
 #include "world_geometry/placed_thing_routines.h"
 #include "world_records/world_records.h"
-#include "characters/characters.h"
+#include "world_records/character_record.h"
 #include "character_models/character_models.h"
 #include "game_pools/pools.h"
 #include "rex/logging.h"

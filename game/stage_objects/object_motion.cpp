@@ -7,7 +7,7 @@
 #include <rex/logging.h>
 
 #include "world_records/world_records.h"
-#include "characters/characters.h"
+#include "stage_objects/character_calls.h"
 #include "core_matrix/matrix.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "world_geometry/placed_thing_routines.h"
-#include "characters/characters.h"
+#include "world_records/character_record.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "players/present_players.h"

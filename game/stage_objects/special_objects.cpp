@@ -4,7 +4,9 @@
 // a character (17).
 #include "world_geometry/placed_thing_routines.h"
 #include "world_records/world_records.h"
-#include "characters/characters.h"
+#include "world_records/character_record.h"
+#include "stage_objects/character_calls.h"
+#include "character_models/animated_model.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "players/present_players.h"

@@ -6,7 +6,8 @@
 #include <cmath>
 
 #include "world_records/world_records.h"
-#include "characters/characters.h"
+#include "world_records/character_record.h"
+#include "stage_objects/character_calls.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"

@@ -1,6 +1,6 @@
 // Callers elsewhere in the game that reach the collision routines: their
 // arguments arrive where the routines read them.
-#include "characters/collision_calls.h"
+#include "active_objects/collision_calls.h"
 #include "game/world_geometry/tile_bench.h"
 #include "stage_objects/stage_objects.h"
 

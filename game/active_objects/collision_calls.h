@@ -1,8 +1,8 @@
 #pragma once
 // Calls of the collision queries with their float arguments, shared by the
-// line checks and the move test. The caller's frame must keep the stack slot
-// of argument position 10.
-#include "characters/characters.h"
+// characters' line checks and move test and the objects' aim assist. The
+// caller's frame must keep the stack slot of argument position 10.
+#include "active_objects/character_world_calls.h"
 #include "world_geometry/world_geometry.h"
 
 namespace tb::characters_detail {

@@ -1,0 +1,153 @@
+// AI commands that spawn, arm, copy and move characters: 0xBD and 0xBE spawn
+// at a pad or beside a character, 0xBF and 0xC0 give an object, 0xC1 clones
+// a character with what it holds and wears, 0xD9 moves one to a pad.
+#include "active_objects/active_objects.h"
+#include "ai_commands/ai_commands.h"
+#include "character_models/character_models.h"
+#include "characters/characters.h"
+#include "characters/spawn_pads.h"
+#include "players/modifier_records.h"
+#include "players/player_record.h"
+#include "stage_objects/object_records.h"
+#include "stage_objects/setup_records.h"
+#include "stage_objects/stage_objects.h"
+#include "world_records/world_records.h"
+
+using namespace tb;
+using namespace tb::characters_detail;
+
+namespace {
+
+constexpr int16_t kCloneIdOffset = 10000;
+constexpr uint32_t kSecondHandFlag = 0x10000000;
+
+uint32_t signed_head(uint8_t byte) { return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(byte))); }
+
+AiNext spawn_at_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t list = CallGuest(ctx, base, slots::FindAiList, {AiOperand16(base, run, 5)});
+  const uint32_t pos = CallGuest(ctx, base, slots::AiSpawnCharacterAtPad,
+                                 {run.character, AiOperand8(base, run, 1), signed_head(AiOperand8(base, run, 2)),
+                                  AiOperand16(base, run, 3), list, AiOperand32(base, run, 7)});
+  return AiCondition(run, ctx, base, pos != 0);
+}
+
+AiNext spawn_at_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t list = CallGuest(ctx, base, slots::FindAiList, {AiOperand16(base, run, 4)});
+  const uint32_t pos = CallGuest(ctx, base, slots::SpawnCharacterAtCharacter,
+                                 {run.character, AiOperand8(base, run, 1), signed_head(AiOperand8(base, run, 2)),
+                                  AiOperand8(base, run, 3), list, AiOperand32(base, run, 6)});
+  return AiCondition(run, ctx, base, pos != 0);
+}
+
+constexpr uint32_t kExtraObjectModifier = 28;
+constexpr uint32_t kExtraObjectModel = 211;
+constexpr uint32_t kExtraObjectItem = 25;
+
+bool character_with_model(const uint8_t* base, const AiRun& run) {
+  if (run.character == 0) return false;
+  const auto& c = View<CharacterRecord>(base, run.character);
+  return c.position != 0 && c.model != 0;
+}
+
+AiNext give_held_object(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  if (!character_with_model(base, run)) return AiAdvance(run, 9);
+  const uint32_t model = AiOperand16(base, run, 1), item = AiOperand8(base, run, 3), flags = AiOperand32(base, run, 4);
+  if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kExtraObjectModifier}) != 0) {
+    const uint8_t v = static_cast<uint8_t>(item - 2);
+    if (v <= 21 || (v >= 27 && v <= 29))
+      CallGuest(ctx, base, slots::SpawnObjectForOwnerForward, {run.character, kExtraObjectModel, kExtraObjectItem, flags});
+  }
+  const uint32_t made = CallGuest(ctx, base, slots::SpawnObjectForOwnerForward, {run.character, model, item, flags});
+  return AiCondition(run, ctx, base, made != 0);
+}
+
+AiNext give_attached_object(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  if (!character_with_model(base, run)) return AiAdvance(run, 8);
+  const uint32_t made = CallGuest(ctx, base, slots::SpawnObjectAi,
+                                  {run.character, AiOperand16(base, run, 1), AiOperand32(base, run, 3)});
+  return AiCondition(run, ctx, base, made != 0);
+}
+
+AiNext clone_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t list = CallGuest(ctx, base, slots::FindAiList, {AiOperand16(base, run, 2)});
+  const uint32_t t = CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, 1)});
+  auto& target = View<CharacterRecord>(base, t);
+  if (t == 0 || (target.flags20 & kCharMayBeCloned) == 0) return AiAdvance(run, 5);
+  const int16_t id = static_cast<int16_t>(Load16(base, t));
+  const uint32_t p = CallGuest(ctx, base, slots::SpawnCharacterAtCharacter,
+                               {run.character, target.body, static_cast<uint32_t>(-1),
+                                static_cast<uint32_t>(static_cast<int32_t>(id)), list, 0});
+  auto& pr = View<PositionRecord>(base, p);
+  if (p == 0) return AiAdvance(run, 5);
+  const uint32_t n = pr.owner;
+  const int32_t clone_id = static_cast<int16_t>(static_cast<uint16_t>(id + kCloneIdOffset));
+  if (CallGuest(ctx, base, slots::FindCharacterById, {run.character, static_cast<uint32_t>(clone_id)}) == 0)
+    Store16(base, n, static_cast<uint16_t>(clone_id));
+  uint32_t copies[2] = {0, 0}, originals[2] = {0, 0};
+  for (uint32_t hand = 0; hand < 2; ++hand) {
+    const uint32_t held = CallGuest(ctx, base, slots::CharacterHeldItem, {t, hand});
+    if (held == 0) continue;
+    const uint32_t o = View<PositionRecord>(base, held).owner;
+    originals[hand] = o;
+    const auto& item = View<ItemObjectRecord>(base, o);
+    const uint32_t made = CallGuest(ctx, base, slots::SpawnObjectForOwnerForward,
+                                    {n, static_cast<uint16_t>(item.object.model_number), static_cast<uint8_t>(item.code),
+                                     hand == 0 ? 0 : kSecondHandFlag});
+    copies[hand] = made == 0 ? 0 : View<PositionRecord>(base, made).owner.get();
+  }
+  if (originals[0] != 0 && originals[1] != 0 && Load32(base, originals[1] + 132) == originals[0] &&
+      Load32(base, originals[0] + 132) == originals[1] && copies[0] != 0 && copies[1] != 0)
+    CallGuest(ctx, base, slots::LinkObjectPair, {copies[1], copies[0]});
+  const uint32_t worn = target.attached;
+  if (worn != 0) {
+    const auto& object = View<ObjectRecord>(base, View<PositionRecord>(base, worn).owner);
+    CallGuest(ctx, base, slots::SpawnObjectAi, {n, static_cast<uint16_t>(object.model_number), 0});
+  }
+  return AiCondition(run, ctx, base, true);
+}
+
+AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
+  const uint32_t t = CallGuest(ctx, base, slots::FindCharacterById, {run.character, AiOperand8(base, run, 1)});
+  auto& target = View<CharacterRecord>(base, t);
+  if (t == 0) return AiAdvance(run, 5);
+  const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::AiPadNumber, {run.character, AiOperand16(base, run, 2)}));
+  const uint32_t pad = SpawnPadRecord(base, n);
+  auto& pad_rec = View<StagePad>(base, pad);
+  const double angle = SpawnPadHeading(ctx, base, pad);
+  GuestFrame frame(ctx, 16);
+  const uint32_t point = frame.locals(), word = point + 12;
+  for (uint32_t i = 0; i < 12; i += 4) Store32(base, point + i, Load32(base, pad + i));
+  Store32(base, word, pad_rec.floor);
+  const uint32_t pos = target.position;
+  auto& p = View<PositionRecord>(base, pos);
+  CallGuest(ctx, base, slots::SetPositionEnabled, {pos, 0});
+  ctx.f1.f64 = angle;
+  const bool moved = CallGuest(ctx, base, slots::FindSpawnSpot, {point, word, 0, 1}) == 1;
+  if (moved) {
+    for (uint32_t i = 0; i < 12; i += 4) Store32(base, pos + 12 + i, Load32(base, point + i));
+    p.triangle = Load32(base, word);
+    target.flags20 |= kCharPutOnGround;
+    const uint32_t model = target.model;
+    ctx.f1.f64 = angle;
+    CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
+    CallGuest(ctx, base, slots::ModelSetRootPosition, {model, point});
+    CallGuest(ctx, base, slots::PositionRefreshAfterMove, {t});
+    const uint32_t player = CurrentPlayerAddress(base);
+    auto& pl = View<PlayerRecord>(base, player);
+    if (player != 0 && pl.body_object.get() == pos) {
+      for (uint32_t i = 0; i < 12; i += 4) Store32(base, player + 1460 + i, Load32(base, point + i));
+      pl.floor_triangle = Load32(base, word);
+    }
+  }
+  CallGuest(ctx, base, slots::SetPositionEnabled, {pos, 1});
+  return moved ? AiCondition(run, ctx, base, true) : AiAdvance(run, 5);
+}
+
+}  // namespace
+
+TB_AI_COMMAND(0xBD, spawn_at_pad)
+TB_AI_COMMAND(0xBE, spawn_at_character)
+TB_AI_COMMAND(0xBF, give_held_object)
+TB_AI_COMMAND(0xC0, give_attached_object)
+TB_AI_COMMAND(0xC1, clone_character)
+TB_AI_COMMAND(0xD9, teleport_character)
