@@ -12,7 +12,7 @@
 #include "game_items/items.h"
 #include "players/present_players.h"
 #include "players/player_record.h"
-#include "player_hands/hand_block.h"
+#include "game_items/hand_block.h"
 #include "players/record_accessors.h"
 #include "active_objects/player_calls.h"
 #include "stage_objects/setup_records.h"

@@ -14,7 +14,7 @@
 #include "effects/network_calls.h"
 #include "net_transport/net_transport.h"
 #include "players/player_record.h"
-#include "player_hands/hand_block.h"
+#include "game_items/hand_block.h"
 #include "stage_objects/vector_parts.h"
 #include "image_constants.h"
 

@@ -16,7 +16,7 @@
 #include "net_transport/net_transport.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
-#include "player_hands/hand_block.h"
+#include "game_items/hand_block.h"
 #include "player_support/player_support.h"
 #include "tb_pch/slot_named.h"
 

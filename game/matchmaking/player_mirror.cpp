@@ -4,7 +4,7 @@
 
 #include "net_records/net_player_table.h"
 #include "players/player_record.h"
-#include "player_hands/hand_block.h"
+#include "game_items/hand_block.h"
 
 using namespace tb;
 

@@ -14,7 +14,7 @@
 #include "net_records/net_player.h"
 #include "net_replication/game_events.h"
 #include "players/player_record.h"
-#include "player_hands/hand_block.h"
+#include "game_items/hand_block.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"

@@ -4,7 +4,7 @@
 // shots, and the calls every family makes.
 #include "game_items/items.h"  // HandModelReady
 #include "players/player_record.h"  // CurrentPlayerAddress
-#include "player_hands/hand_block.h"
+#include "game_items/hand_block.h"
 #include "player_hands/player_hands.h"
 #include "tb_pch.h"
 #include "game_state.h"

@@ -2,7 +2,7 @@
 // The hands of the current player: which hand fires, the held-item state
 // machine with its shooting, change, reload, strike, throw and use states,
 // and the fire accumulator.
-#include "player_hands/hand_block.h"
+#include "game_items/hand_block.h"
 #include "tb_pch.h"
 
 // (fire request): the per-frame hand logic of the current player.

@@ -18,7 +18,7 @@
 #include "image_constants.h"
 #include "stage_objects/object_records.h"
 #include "character_models/animated_model.h"
-#include "player_hands/hand_block.h"
+#include "game_items/hand_block.h"
 
 namespace tb {
 namespace {

@@ -2,7 +2,7 @@
 // The current player's hand blocks as item selection and ammunition see
 // them, and the statistics record of the current player.
 #include "players/player_record.h"
-#include "player_hands/hand_block.h"
+#include "game_items/hand_block.h"
 #include "tb_pch.h"
 
 namespace tb {

@@ -19,7 +19,7 @@
 #include "player_control/player_frame.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
-#include "player_hands/hand_block.h"
+#include "game_items/hand_block.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"

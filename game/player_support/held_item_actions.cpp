@@ -7,7 +7,7 @@
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"
-#include "player_hands/hand_block.h"
+#include "game_items/hand_block.h"
 #include "player_hands/player_hands.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"

@@ -11,7 +11,7 @@
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "player_support/port_hooks.h"
-#include "player_hands/hand_block.h"
+#include "game_items/hand_block.h"
 #include "game_items/items.h"
 #include "players/option_bits.h"
 #include "game_pools/pools.h"

@@ -11,7 +11,7 @@
 #include "players/item_lists.h"
 #include "players/present_players.h"
 #include "players/player_record.h"
-#include "player_hands/hand_block.h"
+#include "game_items/hand_block.h"
 #include "player_support/hand_items.h"
 #include "player_support/player_support.h"
 #include "render_draw/render_draw.h"

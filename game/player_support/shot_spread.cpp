@@ -5,7 +5,7 @@
 #include "game_items/items.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
-#include "player_hands/hand_block.h"
+#include "game_items/hand_block.h"
 #include "player_support/player_support.h"
 #include "image_constants.h"
 

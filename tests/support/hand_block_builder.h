@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "game_items/items.h"
-#include "player_hands/hand_block.h"
+#include "game_items/hand_block.h"
 
 namespace tb::test {
 

@@ -13,7 +13,7 @@
 #include "render_text/text_bank.h"
 #include "item_list_builder.h"
 #include "menus_bench.h"
-#include "player_hands/hand_block.h"
+#include "game_items/hand_block.h"
 #include "player_hands/player_hands.h"
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"

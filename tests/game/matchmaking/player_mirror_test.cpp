@@ -3,7 +3,7 @@
 #include "core_view/view.h"
 #include "net_records/net_player_table.h"
 #include "players/player_record.h"
-#include "player_hands/hand_block.h"
+#include "game_items/hand_block.h"
 #include "support/guest_bench.h"
 
 namespace tb::test {

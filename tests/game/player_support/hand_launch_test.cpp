@@ -14,7 +14,7 @@
 #include "net_transport/net_transport.h"
 #include "player_control/inventory.h"
 #include "player_control/player_frame.h"
-#include "player_hands/hand_block.h"
+#include "game_items/hand_block.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"

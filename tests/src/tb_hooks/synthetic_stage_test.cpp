@@ -43,7 +43,7 @@
 #include "tb_hooks/input_script.h"
 #include "tb_hooks/extra_pads.h"
 #include "tb_hooks/host_tick.h"
-#include "player_hands/hand_block.h"
+#include "game_items/hand_block.h"
 #include "game_pads/pads.h"
 #include "players/pad_layer.h"
 #include "tb_hooks/game_words.h"
