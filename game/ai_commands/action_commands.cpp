@@ -7,7 +7,7 @@
 #include "players/record_accessors.h"
 #include "game_state.h"
 #include "image_constants.h"
-#include "stage_objects/vector_parts.h"
+#include "core_vector/vector_parts.h"
 #include "stage_objects/object_records.h"
 
 using namespace tb;

@@ -9,8 +9,8 @@
 #include "core_matrix/matrix.h"
 #include "core_random/core_random.h"
 #include "core_view/view.h"
-#include "game_audio/game_audio.h"
 #include "render_front/render_front.h"
+#include "render_front/texture_pick.h"
 #include "image_constants.h"
 
 using namespace tb;

@@ -4,7 +4,7 @@
 #include "core_quaternion/quaternion_internal.h"
 #include "core_vector/vector.h"
 #include "image_constants.h"
-#include "stage_objects/vector_parts.h"
+#include "core_vector/vector_parts.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "net_transport/net_transport.h"
 #include "players/player_record.h"
 #include "game_items/hand_block.h"
-#include "stage_objects/vector_parts.h"
+#include "core_vector/vector_parts.h"
 #include "image_constants.h"
 
 using namespace tb;

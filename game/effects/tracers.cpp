@@ -18,7 +18,7 @@
 #include "players/record_accessors.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
-#include "stage_objects/vector_parts.h"
+#include "core_vector/vector_parts.h"
 
 namespace {
 

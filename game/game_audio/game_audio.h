@@ -1,6 +1,7 @@
 #pragma once
 // Effects and game audio: sound effects, sound slots, music control and the
 // in-game effect steps.
+#include "render_front/texture_pick.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -267,9 +268,6 @@ TB_DECLARE_GUEST(StopSound, 0x82144A08)
 TB_DECLARE_GUEST(GetMusicState, 0x82144C50)
 // (new state 0..6).
 TB_DECLARE_GUEST(SetMusicState, 0x82144C60)
-// (address of a two-word record) -> word +4, or word +0 in the other
-// graphics mode or when +4 is 0.
-TB_DECLARE_GUEST(PickAlternateOrDefault, 0x821463F0)
 // In-game frame steps: () the flying glass shards.
 TB_DECLARE_GUEST(UpdateGlassShards, 0x82145CC0)  // also known as WorldEffectStep
 

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "players/local_players.h"
+#include "game_input/pad_connection.h"
 #include "image_constants.h"
 
 namespace {

@@ -4,6 +4,7 @@
 // same snapshot; the stick hooks and shaping routines around the pad layer;
 // and the per-player input step that hands a pad to the player update.
 #include "image_constants.h"
+#include "render_text/pad_buttons.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -86,8 +87,7 @@ TB_DECLARE_GUEST(PadAxis4, 0x820A0348)  // right x
 TB_DECLARE_GUEST(PadAxis5, 0x820A0448)  // right y
 TB_DECLARE_GUEST(PadAxis6, 0x820A03C8)  // right x, previous update
 TB_DECLARE_GUEST(PadAxis7, 0x820A04C8)  // right y, previous update
-// (pad, mask) -> held buttons AND mask
-TB_DECLARE_GUEST(PadButtonsHeld, 0x820A0548)
+// PadButtonsHeld, (pad, mask) -> held buttons AND mask: render_text/pad_buttons.h
 // (pad, mask) -> buttons pressed in this update AND mask; none while the
 // debug menu is open.
 TB_DECLARE_GUEST(PadButtonPressed, 0x820A05B8)

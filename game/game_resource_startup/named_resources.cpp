@@ -7,6 +7,7 @@
 #include "game_resource_startup/debug_menu_calls.h"
 #include "scene/scene.h"
 #include "game_resource_startup/resource_startup.h"
+#include "tb_pch/slot_named.h"
 #include "image_constants.h"
 #include "rex/logging.h"
 
@@ -121,6 +122,8 @@ TB_GUEST_FUNCTION(OpenNamedResource) {
   Store16(base, wide + 2 * i, 0);
   tb::CallGuest(ctx, base, tb::slots::CrtSnprintf,
                 {message, tb::kNotFoundMessageSize, tb::kResourceNotFoundFormat, wide});
-  tb::CallGuest(ctx, base, tb::slots::DebugMenuAddMessage, {message});
+  // The debug menu stands above the resource start-up.
+  static const rex::GuestFunctionSlot& add_message = tb::SlotNamed("DebugMenuAddMessage");
+  tb::CallGuest(ctx, base, add_message, {message});
   ctx.r3.u64 = record;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The game's side of the resource system: its start-up, the file and memory
 // callbacks it hands over, and the lookup and release of named resources.
+#include "scene/shared_routines.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -66,7 +67,6 @@ TB_DECLARE_GUEST(OpenNamedResource, 0x8209D168)
 TB_DECLARE_GUEST(ForEachRegisteredEntry, 0x82090000)
 
 // Shared routines of the image that start-up hands over.
-// () -> none
-TB_DECLARE_GUEST(SharedEmptyRoutine, 0x823D22E0)  // also known as SharedEmptyFunction
+// SharedEmptyRoutine: scene/shared_routines.h
 // () -> 0x80004005
 TB_DECLARE_GUEST(SharedReturnUnspecifiedFailure, 0x821E63E0)

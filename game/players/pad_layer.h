@@ -5,6 +5,8 @@
 // the routine words through which the game filters sticks and analog
 // values, and the vibration records sent back to the pads.
 #include "consolelib/pads.h"
+#include "game_input/pad_connection.h"
+#include "render_text/pad_buttons.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -126,11 +128,9 @@ TB_DECLARE_GUEST(PadAnalogPairXY, 0x823B1D40)
 TB_DECLARE_GUEST(PadAnalogPairShoulders, 0x823B1DF0)
 TB_DECLARE_GUEST(PadAnalogPairTriggers, 0x823B1BC8)
 
-// Queries (pad 0..3, unchecked).
-// (pad) -> the connected byte
-TB_DECLARE_GUEST(IsPadConnected, 0x823B19B0)
-// (pad) -> held buttons; (pad) -> buttons pressed this frame
-TB_DECLARE_GUEST(PadHeldButtons, 0x823B1E98)
+// Queries (pad 0..3, unchecked); the connected byte and the held buttons
+// are asked below, in game_input/pad_connection.h and render_text/pad_buttons.h.
+// (pad) -> buttons pressed this frame
 TB_DECLARE_GUEST(PadPressedButtons, 0x823B1F88)
 // (pad, address of x, address of y): the stick integers, left then right.
 TB_DECLARE_GUEST(PadRecordWord276, 0x823B1AA0)  // also known as PadLeftStickRaw

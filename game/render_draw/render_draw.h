@@ -4,6 +4,7 @@
 // background pass and the font loader.
 #include "tb_pch.h"
 #include "render_draw/draw_mode_words.h"
+#include "render_front/frame_words.h"
 
 namespace tb::draw {
 
@@ -135,13 +136,6 @@ TB_DECLARE_GUEST(MarkKeyHint, 0)
 namespace tb {
 
 inline constexpr uint32_t kEnvironmentPositionScale = 0x820187E0;
-inline constexpr uint32_t kRandomCursor = 0x82420438;
-inline constexpr uint32_t kSceneDepthTexture = 0x82F0DD60;
-inline constexpr uint32_t kMatrixSlots = 0x82F0DD70;  // six matrices, 64 bytes each
-inline constexpr uint32_t kDepthColourView = 0x82F0DEFC;
-inline constexpr uint32_t kSceneColourTexture = 0x82F0DF0C;
-inline constexpr uint32_t kRandomTable = 0x82F0E840;
-inline constexpr uint32_t kRandomEndWord = 0x82F0EC40;
 inline constexpr uint32_t kSceneBlock = 0x82F0EC50;
 // The debug menu's sky switch byte, which the background pass reads.
 inline constexpr uint32_t kSkyToggle = 0x82420239;

@@ -1,6 +1,8 @@
 #pragma once
 // The render front end: render targets, shaders, the scene layer, fonts and
 // the timed overlay and message.
+#include "render_immediate/front_draw_calls.h"
+#include "render_immediate/render_immediate.h"
 #include "tb_pch.h"
 
 // (render mode): device, render targets and depth surface.
@@ -36,15 +38,6 @@ TB_DECLARE_GUEST(LoadFrontEndTextures, 0x82146538)
 TB_DECLARE_GUEST(ResetViewEffectState, 0x8209DA40)
 
 // Immediate state set-ups and batch steps of the front end's other half.
-// (f1..f4 red, green, blue, alpha; f5..f8 x0, y0, x1, y1; view and world
-// matrix or 0 in the stack slots of positions 8 and 9).
-TB_DECLARE_GUEST(DrawQuadImmediate, 0x82096BA8)
-// (texture, view or 0, world or 0, filter, address mode).
-TB_DECLARE_GUEST(ApplyTextureAndShaders, 0x82096FB0)
-// (view or 0, world or 0, render-state selector).
-TB_DECLARE_GUEST(ApplyFlatDrawStates, 0x82097618)
-// (pixel shader object, filter).
-TB_DECLARE_GUEST(DrawFullScreenPass, 0x82097B90)  // also known as DrawFullViewShaderQuad
 // (view or 0, world or 0): overlay state and stride 16.
 TB_DECLARE_GUEST(ApplyFlatDrawStatesNoUv, 0x820970E0)  // also known as Begin2DOverlayStates
 // (28-byte batch vertex): one 24-byte vertex at the write pointer, counted.
@@ -58,9 +51,6 @@ TB_DECLARE_GUEST(ApplyViewRender, 0x82096180)
 // (0) before the translucent model passes; () after them.
 TB_DECLARE_GUEST(ApplyModelRenderStatesA, 0x820979E8)
 TB_DECLARE_GUEST(ApplyModelRenderStatesB, 0x82097A90)
-// (f1..f4 red, green, blue, alpha; f5..f7 centre; f8 half length; flag
-// byte in the stack slot of position 8).
-TB_DECLARE_GUEST(DrawAxisCross, 0x82097398)
 
 // --- immediate drawing: presets, emitters, quads, screen matrices ---
 // (flags: bit 0 cull clockwise, bit 1 additive).

@@ -8,7 +8,7 @@
 #include "game_pools/pools.h"
 #include "render_front/front_immediate.h"
 #include "rex/logging.h"
-#include "render_draw/render_draw.h"
+#include "render_front/frame_words.h"
 #include "image_constants.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "game_pools/pools.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
-#include "render_draw/render_draw.h"
+#include "render_front/frame_words.h"
 #include "game_state.h"
 
 namespace {

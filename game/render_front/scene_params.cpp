@@ -2,7 +2,7 @@
 #include "core_matrix4/matrix4.h"
 #include "render_front/render_front.h"
 #include "scene/scene.h"
-#include "render_text/render_text.h"
+#include "render_front/frame_words.h"
 
 namespace {
 

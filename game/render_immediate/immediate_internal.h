@@ -8,7 +8,7 @@
 #include "console_d3d/console_d3d.h"
 #include "core_view/view.h"
 #include "render_device/render_device.h"
-#include "render_front/render_front.h"
+#include "render_immediate/front_draw_calls.h"
 #include "render_immediate/render_immediate.h"
 #include "image_constants.h"
 

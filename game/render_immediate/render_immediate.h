@@ -112,8 +112,9 @@ TB_DECLARE_GUEST(EmitOverlayVertices, 0x82096F28)
 TB_DECLARE_GUEST(ApplyFlatColourStates, 0x820971B8)  // also known as SetupFlatImmediateDraw
 // (f1..f6 xA, yA, zA, xB, yB, zB) into the open batch.
 TB_DECLARE_GUEST(EmitAxisQuad, 0x82096960)  // also known as EmitQuadYZPair
-// DrawAxisCross (render_front.h): f1..f4 channels, f5..f7 centre, f8 half
-// length, the flag byte in the stack slot of position 8.
+// (f1..f4 red, green, blue, alpha; f5..f7 centre; f8 half length; flag
+// byte in the stack slot of position 8).
+TB_DECLARE_GUEST(DrawAxisCross, 0x82097398)
 
 // (view or 0, world or 0, first record, record count).
 TB_DECLARE_GUEST(DrawSegmentedStrip, 0x82098A20)  // also known as DrawMenuBackground

@@ -3,6 +3,7 @@
 // chain step sets one thing on it and writes it into a new handle, and the
 // release of the handles draws the text once and destroys it. A handle is a
 // guest word holding the object's address; the routines take its address.
+#include "render_front/frame_words.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -40,8 +41,6 @@ inline constexpr uint32_t kTextDrawTable = 0x82002F38;
 inline constexpr uint32_t kTextMeasureTable = 0x82002F40;
 inline constexpr uint32_t kTextDrawObjectSize = 16;
 inline constexpr uint32_t kTextMeasureObjectSize = 24;
-// The 64 bytes every new text starts its block's matrix from.
-inline constexpr uint32_t kTextMatrix = 0x82F0E7A0;
 // The measured extent is scaled by this before it is stored.
 inline constexpr uint32_t kImageMeasureFactor = 0x8242030C;
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "tb_pch/math_types.h"
-#include "game_audio/game_audio.h"
-#include "players/local_players.h"
 #include "render_front/render_front.h"
+#include "render_front/texture_pick.h"
 #include "render_immediate/render_immediate.h"
+#include "render_text/pad_buttons.h"
 #include "render_text/render_text.h"
 #include "tb_pch/slot_named.h"
 #include "image_constants.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "tb_pch/math_types.h"
-#include "game_pads/pads.h"
 #include "render_front/render_front.h"
+#include "render_text/pad_buttons.h"
 #include "render_text/render_text.h"
 #include "image_constants.h"
 

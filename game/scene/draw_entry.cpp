@@ -3,7 +3,7 @@
 // through the resolvers the game registers.
 #include "consolelib/crt.h"
 #include "record_reads.h"
-#include "game_resource_startup/resource_startup.h"
+#include "scene/shared_routines.h"
 #include "scene/draw_internal.h"
 #include "scene/scene.h"
 #include "scene/scene_device.h"

@@ -4,6 +4,7 @@
 // entry tables, scene parameter constants and the small leaf helpers.
 #include "scene/scene_records.h"
 #include "tb_pch.h"
+#include "text_engine/word_stores.h"
 
 // --- the scene node tree ---
 // (-, tree record) -> r3 0 prepared, 1 another format.
@@ -169,7 +170,7 @@ TB_DECLARE_GUEST(FindKeyedTexture, 0x823AD9E0)  // also known as ResolveSceneTex
 // (record, address of a key word) -> r3 1 when the record's +8 equals it.
 TB_DECLARE_GUEST(KeyMatchesAt8, 0x823AD9C8)
 
-// --- field setters (StoreWordAt4 is declared in render_device.h) ---
+// --- field setters (StoreWordAt4 is declared in text_engine/word_stores.h) ---
 // (node, out word): its next sibling (+12).
 TB_DECLARE_GUEST(NodeNextSibling, 0x823AD9B8)
 // (record, four values): bytes +8..+11 the low bytes.
@@ -385,8 +386,6 @@ TB_DECLARE_GUEST(SceneGlobalSetD, 0x823A53E0)
 TB_DECLARE_GUEST(SceneGlobalSetE, 0x823A53C0)
 TB_DECLARE_GUEST(SceneGlobalSetF, 0x823A53D0)
 
-// (record, word): record +4 = the word.
-TB_DECLARE_GUEST(StoreWordAt4, 0x823ADA60)
 
 namespace tb {
 

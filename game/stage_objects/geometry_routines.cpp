@@ -9,7 +9,6 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
-#include "stage_objects/vector_parts.h"
 
 using namespace tb;
 
@@ -129,18 +128,6 @@ TB_GUEST_FUNCTION(ObjectGeometryLeaf) {
   m[0][0] = fused(one - xx, c, xx);
   m[1][1] = fused(one - yy, c, yy);
   m[2][2] = fused(one - zz, c, zz);
-}
-
-TB_GUEST_FUNCTION(NormalizeVectorParts) {
-  const uint32_t px = ctx.r3.u32, py = ctx.r4.u32, pz = ctx.r5.u32;
-  float x = LoadF32(base, px), y = LoadF32(base, py), z = LoadF32(base, pz);
-  const float len = std::sqrt(fused(y, y, fused(x, x, z * z)));
-  // A zero vector has no direction: it is left as it is.
-  if (!(len > 0.0f)) return;
-  const float inv = ImageFloat(base, kConstAD8) / len;
-  StoreF32(base, px, x * inv);
-  StoreF32(base, py, y * inv);
-  StoreF32(base, pz, z * inv);
 }
 
 TB_GUEST_FUNCTION(FloatAt12) { ctx.f1.f64 = LoadF32(base, ctx.r3.u32 + 12); }

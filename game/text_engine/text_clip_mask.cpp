@@ -3,7 +3,7 @@
 // call leaves the stencil test at "equal" so the text drawn next stays
 // inside it.
 #include "console_d3d/console_d3d.h"
-#include "scene/scene.h"
+#include "text_engine/word_stores.h"
 #include "text_engine/text_engine.h"
 #include "image_constants.h"
 

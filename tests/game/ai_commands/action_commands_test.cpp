@@ -7,7 +7,7 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
-#include "stage_objects/vector_parts.h"
+#include "core_vector/vector_parts.h"
 
 namespace tb::test {
 namespace {

@@ -1,7 +1,7 @@
 #include "core_quaternion/quaternion.h"
 #include "core_vector/vector.h"
 #include "game/core_quaternion/math_bench.h"
-#include "stage_objects/vector_parts.h"
+#include "core_vector/vector_parts.h"
 
 namespace {
 

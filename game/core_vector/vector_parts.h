@@ -1,7 +1,8 @@
 #pragma once
-// The stage code's vector routines that other layers call.
+// A vector held as three separate floats, as the stage code and the
+// direction frames pass it.
 #include "tb_pch.h"
 
 // (address of x, of y, of z): scales the three floats to unit length in
-// place; a zero vector becomes NaN.
+// place; a zero vector is left as it is.
 TB_DECLARE_GUEST(NormalizeVectorParts, 0x820D3710)
