@@ -1,7 +1,8 @@
 // The game's folders stand in the layers that docs/architecture.md draws: no
 // header reaches more than a third of game/'s files (the shared header
-// aside), headers include no circle, and every include that runs up the
-// layers is one the page explains.
+// aside), headers include no circle, every include that runs up the layers
+// is one the page explains, and two folders include each other only where the
+// page lists the pair.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/source_tree.h"
@@ -69,6 +71,7 @@ IncludeMap read_game_tree(const fs::path& game) {
 struct Layers {
   std::map<std::string, int> rank;
   std::map<std::string, std::set<std::string>> explained;  // header -> folders
+  std::set<std::pair<std::string, std::string>> two_way;   // folder pairs, the smaller name first
 };
 
 std::vector<std::string> ticked(const std::string& text) {
@@ -82,15 +85,19 @@ std::vector<std::string> ticked(const std::string& text) {
   return out;
 }
 
-// Rows "| layer | `a`, `b` ... |" under "### The include layers" and rows
-// "| `header` | `folder`, ... | why |" under "### Includes up the layers".
+// Rows "| layer | `a`, `b` ... |" under "### The include layers", rows
+// "| `header` | `folder`, ... | why |" under "### Includes up the layers" and
+// rows "| `a` | `b` | why |" under "### Folders that include each other".
 Layers read_layers(const std::vector<std::string>& page) {
   Layers layers;
   int section = 0;
   int next = 0;
   for (const auto& line : page) {
     if (line.rfind("### ", 0) == 0 || line.rfind("## ", 0) == 0) {
-      section = line == "### The include layers" ? 1 : line == "### Includes up the layers" ? 2 : 0;
+      section = line == "### The include layers"              ? 1
+                : line == "### Includes up the layers"          ? 2
+                : line == "### Folders that include each other" ? 3
+                                                                : 0;
       continue;
     }
     if (section == 0 || line.rfind("| ", 0) != 0) continue;
@@ -101,6 +108,10 @@ Layers read_layers(const std::vector<std::string>& page) {
     const std::string second_cell = line.substr(second + 3, third == std::string::npos ? std::string::npos : third - second - 3);
     if (section == 1) {
       for (const auto& folder : ticked(second_cell)) layers.rank.emplace(folder.substr(0, folder.find('/')), next++);
+    } else if (section == 3) {
+      const auto a = ticked(first_cell);
+      const auto b = ticked(second_cell);
+      if (a.size() == 1 && b.size() == 1) layers.two_way.insert(std::minmax(a[0], b[0]));
     } else {
       const auto header = ticked(first_cell);
       if (header.size() != 1) continue;
@@ -194,6 +205,41 @@ std::vector<std::string> unexplained_up(const IncludeMap& files, const Layers& l
     }
   }
   return up;
+}
+
+// Folder pairs with includes both ways, the smaller name first.
+std::set<std::pair<std::string, std::string>> two_way_pairs(const IncludeMap& files) {
+  std::set<std::pair<std::string, std::string>> arrows;
+  for (const auto& [file, includes] : files) {
+    for (const auto& header : includes) {
+      if (folder_of(header) != folder_of(file)) arrows.emplace(folder_of(file), folder_of(header));
+    }
+  }
+  std::set<std::pair<std::string, std::string>> pairs;
+  for (const auto& [from, to] : arrows) {
+    if (arrows.count({to, from})) pairs.insert(std::minmax(from, to));
+  }
+  return pairs;
+}
+
+// Headers named like a source of another folder and of none in their own:
+// what a header declares is built beside it, so a reader finds the body in
+// the header's folder.
+std::vector<std::string> headers_away_from_their_source(const IncludeMap& files) {
+  std::map<std::string, std::set<std::string>> source_folders;  // stem -> folders with stem.cpp
+  for (const auto& [file, includes] : files) {
+    const fs::path path(file);
+    if (path.extension() == ".cpp") source_folders[path.stem().string()].insert(folder_of(file));
+  }
+  std::vector<std::string> away;
+  for (const auto& [file, includes] : files) {
+    const fs::path path(file);
+    if (path.extension() != ".h") continue;
+    const auto sources = source_folders.find(path.stem().string());
+    if (sources == source_folders.end() || sources->second.count(folder_of(file))) continue;
+    for (const auto& folder : sources->second) away.push_back(file + " ~ " + folder + "/" + path.stem().string() + ".cpp");
+  }
+  return away;
 }
 
 struct Tree {
@@ -320,6 +366,22 @@ TEST(IncludeLayers, TheStageWordsTheWorldsRecordsAndTheItemsIncludeNothingAbove)
             std::vector<std::string>{});
 }
 
+// Two folders include each other only where the page lists the pair with its
+// reason, at most ten pairs; a listed pair that no longer ties both ways
+// leaves the list.
+TEST(IncludeLayers, NoTwoFoldersIncludeEachOtherButThePagesPairs) {
+  ASSERT_FALSE(tree().files.empty());
+  const auto found = two_way_pairs(tree().files);
+  for (const auto& [a, b] : found) EXPECT_TRUE(tree().layers.two_way.count({a, b})) << a << " <-> " << b << " is not listed";
+  for (const auto& [a, b] : tree().layers.two_way) EXPECT_TRUE(found.count({a, b})) << a << " <-> " << b << " no longer ties both ways";
+  EXPECT_LE(tree().layers.two_way.size(), 10u);
+}
+
+TEST(IncludeLayers, EveryHeaderStandsWithTheSourceNamedLikeIt) {
+  ASSERT_FALSE(tree().files.empty());
+  EXPECT_EQ(headers_away_from_their_source(tree().files), std::vector<std::string>{});
+}
+
 // The rules on a small tree: a circle, a header past the third, an include up
 // the layers with and without its explanation.
 TEST(IncludeLayers, TheRulesFindWhatBreaksThem) {
@@ -344,6 +406,18 @@ TEST(IncludeLayers, TheRulesFindWhatBreaksThem) {
   // Counted only into the folders asked for.
   EXPECT_EQ(includes_above(files, layers, {"low"}, {"high"}), std::vector<std::string>{"low/c.cpp -> high/b.h"});
   EXPECT_EQ(includes_above(files, layers, {"low"}, {"low"}), std::vector<std::string>{});
+
+  // high includes low and low includes high: one pair, listed or not.
+  using Pairs = std::set<std::pair<std::string, std::string>>;
+  EXPECT_EQ(two_way_pairs(files), (Pairs{{"high", "low"}}));
+  EXPECT_EQ(read_layers({"### Folders that include each other", "| `low` | `high` | why |"}).two_way, (Pairs{{"high", "low"}}));
+  EXPECT_EQ(headers_away_from_their_source(files), std::vector<std::string>{});
+  files["high/d.h"] = {};
+  EXPECT_EQ(headers_away_from_their_source(files), std::vector<std::string>{"high/d.h ~ low/d.cpp"});
+  files["high/d.cpp"] = {"high/d.h"};  // a source of its own beside it
+  EXPECT_EQ(headers_away_from_their_source(files), std::vector<std::string>{});
+  files.erase("low/c.cpp");
+  EXPECT_EQ(two_way_pairs(files), Pairs{});
 
   EXPECT_EQ(a_circle(files), std::vector<std::string>{});
   files["low/a.h"] = {"high/b.h"};

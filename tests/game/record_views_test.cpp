@@ -214,6 +214,8 @@ TEST(RecordViews, RawShareOfEachFolderStaysUnderItsCeiling) {
   }
   std::printf("%s%-24s raw %5d  views %5d  walks %4d  raw share %5.1f%%\n", table.c_str(), "all", all.raw,
               all.views, all.walks, all.RawShare() / 10.0);
+  // Three quarters of the game's record accesses, at least, go through views.
+  EXPECT_LE(all.RawShare(), 250) << all.raw << " raw record accesses against " << all.views << " view uses in game/";
 }
 
 }  // namespace
