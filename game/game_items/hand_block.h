@@ -112,7 +112,6 @@ static_assert(sizeof(HandSelection) == 28);
 // Further player record words of the held-item code.
 inline constexpr uint32_t kPlayerChargeTicks = 4372;     // item 26's charge
 inline constexpr uint32_t kPlayerAmmo = 4580;            // 30 pools of s32
-inline constexpr uint32_t kPlayerLoopSoundTimer = 4888;  // ticks, negative = off
 inline constexpr uint32_t kPlayerOwnItem = 8376;         // the item code 1 stands for
 inline constexpr uint32_t kPlayerHandModelState = 2312;  // + 4 hand
 inline constexpr uint32_t kPlayerHandLoadedItem = 2320;  // + 4 hand

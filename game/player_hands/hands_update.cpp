@@ -9,6 +9,7 @@
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
 #include "players/item_lists.h"
+#include "players/player_record.h"
 #include "players/present_players.h"
 #include "players/record_accessors.h"
 #include "net_transport/net_transport.h"
@@ -100,16 +101,16 @@ void light_colour(const Hands& hands, HandSelection& s) {
 
 // Sound 246 runs while item 60 keeps firing and for 300 ticks after.
 void loop_sound(const Hands& hands, int32_t step) {
-  const uint32_t timer_word = hands.player + kPlayerLoopSoundTimer;
-  int32_t timer = static_cast<int32_t>(Load32(hands.base, timer_word));
+  auto& timer_word = View<PlayerRecord>(hands.base, hands.player).loop_sound_timer;
+  int32_t timer = timer_word;
   if (timer < 0) return;
   timer += step;
-  Store32(hands.base, timer_word, static_cast<uint32_t>(timer));
+  timer_word = timer;
   const uint32_t handle_word = HandBlockAddress(hands.player, 0) + offsetof(HandBlock, voice);
   const uint32_t handle = hands.hand(0).voice[0];
   auto playing = [&] { return CallGuest(hands.ctx, hands.base, slots::GetSoundState, {handle}) != 0; };
   if (timer >= kLoopSoundTicks) {
-    Store32(hands.base, timer_word, static_cast<uint32_t>(-1));
+    timer_word = -1;
     if (playing()) CallGuest(hands.ctx, hands.base, slots::StopSound, {handle});
     return;
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "players/player_record.h"
 #include "active_objects/active_objects.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
@@ -69,7 +70,7 @@ class TwoPlayerItemsTest : public MenusBench {
     tb::test::WriteItemList(base(), p, kLists + 0x1000 * n, list);
     View<hands::HandBlock>(base(), hands::HandBlockAddress(p, 0)).item = item;
     View<hands::HandBlock>(base(), hands::HandBlockAddress(p, 0)).next_item = 0;
-    WriteU32(p + hands::kPlayerLoopSoundTimer, 0xFFFFFFFFu);
+    WriteU32(p + offsetof(PlayerRecord, loop_sound_timer), 0xFFFFFFFFu);
     for (uint32_t i = 0; i < 10; ++i) WriteU32(p + 4776 + 12 * i, 0xFFFFFFFFu);
   }
   // The player's part of the frame: the next item asked for, the hand taking

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <string>
 
+#include "players/player_record.h"
 #include "hands_bench.h"
 #include "game_state.h"
 #include "player_hands/player_hands.h"
@@ -127,7 +128,7 @@ TEST_F(HandsUpdateTest, NetworkGamesPublishTheTrigger) {
 // E70C keeps it from starting.
 TEST_F(HandsUpdateTest, LoopSoundRunsFor300Ticks) {
   RecordHeldItemUpdates();
-  const uint32_t timer = kPlayer + hands::kPlayerLoopSoundTimer;
+  const uint32_t timer = kPlayer + offsetof(PlayerRecord, loop_sound_timer);
   WriteU32(timer, static_cast<uint32_t>(-1));
   ASSERT_FALSE(Call(slots::HandsUpdate, {0}).stopped);
   EXPECT_EQ(sound_->count(), 0u);
