@@ -197,7 +197,7 @@ struct GameFrame {
     BeginFrame(s);
     s.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
     s.command_list->ClearDepthStencil(true, false, 1.0f, 0);
-    const uint32_t before = s.counters.draws;
+    const uint32_t before = s.counters.draws, flushes_before = s.flush_count;
     for (uint32_t d = 0; d < kDraws; ++d) {
       // Draws come in runs of one state, as a game's sorted lists do.
       if (d % (kDraws / kStates / 5) == 0) write_state(base, (d / (kDraws / kStates / 5)) % kStates);
@@ -213,6 +213,7 @@ struct GameFrame {
       s.device->WaitIdle();
       gpu_ms = now_ms() - ended;
     }
+    totals.flushes += s.flush_count - flushes_before;
     totals.draws += drawn_at - begun;
     totals.end += ended - drawn_at;
     totals.fence += s.frame_stats.last_present.fence;
@@ -228,7 +229,7 @@ struct GameFrame {
   uint32_t drawn = 0;
   struct {
     double draws = 0, end = 0, fence = 0, gpu = 0;
-    uint64_t frames = 0;
+    uint64_t frames = 0, flushes = 0;
   } totals;
 };
 
@@ -264,6 +265,7 @@ void run_game_frames(benchmark::State& bench, bool serial) {
   bench.counters["end_ms"] = frame.totals.end / n;
   bench.counters["fence_ms"] = frame.totals.fence / n;
   if (serial) bench.counters["gpu_ms"] = frame.totals.gpu / n;
+  bench.counters["flushes"] = double(frame.totals.flushes) / n;
   bench.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
 }
 

@@ -248,7 +248,15 @@ bool EnsureDevice(NativeRendererState& s) {
   if (s.swap_chain) CreateSwapChainFramebuffers(s);
   create_descriptors(s);
 
-  s.timing_queries = s.device->CreateQueryPool(9);
+  // Reading a timestamp back from a device that draws on the CPU waits for
+  // all its work, which would keep the next frame from being drawn while this
+  // one is: such a device has no per-frame GPU timing.
+  if (s.device->Description().type == DeviceType::kCpu) {
+    log()->info("TBNATIVE no GPU time per frame: reading it back on a device that draws on the CPU waits for all "
+                "its work");
+  } else {
+    s.timing_queries = s.device->CreateQueryPool(9);
+  }
   s.profile_queries = s.device->CreateQueryPool(4096);
   s.vertex_pool.usage = 1;
   s.index_pool.usage = 2;
@@ -257,12 +265,23 @@ bool EnsureDevice(NativeRendererState& s) {
   const uint32_t ring_usage = rex::render::buffer_usage::kVertex | rex::render::buffer_usage::kIndex;
   s.upload_buffer = s.device->CreateBuffer({kUploadRegionSize * kFrameSlots, ring_usage, HeapType::kUpload});
   s.upload_mapped = s.upload_buffer ? static_cast<uint8_t*>(s.upload_buffer->Map()) : nullptr;
-  s.constant_staging = s.device->CreateBuffer({kConstantRegionSize * kFrameSlots, 0, HeapType::kUpload});
+  // A device that draws on the CPU reads the frame's constants where the
+  // host wrote them: its copy would need a barrier, and at a barrier such a
+  // driver waits for all its work in flight, so one frame could not overlap
+  // the next. Elsewhere they are copied into device memory once a frame.
+  const bool in_place = s.device->Description().type == DeviceType::kCpu;
+  const uint32_t staging_usage = in_place ? buffer_usage::kConstant | buffer_usage::kStorage : 0;
+  s.constant_staging = s.device->CreateBuffer({kConstantRegionSize * kFrameSlots, staging_usage, HeapType::kUpload});
   s.constant_mapped = s.constant_staging ? static_cast<uint8_t*>(s.constant_staging->Map()) : nullptr;
   for (uint32_t i = 0; i < kFrameSlots; ++i) {
+    s.constant_sets[i] = s.device->CreateDescriptorSet(kConstantSetDesc);
+    if (in_place) {
+      if (s.constant_sets[i] && s.constant_staging)
+        s.constant_sets[i]->SetBuffer(0, s.constant_staging.get(), uint64_t(i) * kConstantRegionSize, kConstantRegionSize);
+      continue;
+    }
     s.constant_buffers[i] = s.device->CreateBuffer(
         {kConstantRegionSize, buffer_usage::kConstant | buffer_usage::kStorage, HeapType::kDefault});
-    s.constant_sets[i] = s.device->CreateDescriptorSet(kConstantSetDesc);
     if (s.constant_sets[i] && s.constant_buffers[i])
       s.constant_sets[i]->SetBuffer(0, s.constant_buffers[i].get(), 0, kConstantRegionSize);
     s.copy_lists[i] = s.device->CreateCommandList(s.queue.get());

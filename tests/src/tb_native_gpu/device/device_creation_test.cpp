@@ -1,8 +1,10 @@
 // Device creation on the null back end, and once on the installed Vulkan
 // driver with validation: frame slots, regions, targets and the fallback.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "rex/cvar.h"
+#include "rex/render/null.h"
 #include "src/tb_native_gpu/native_fixture.h"
 #include "src/tb_native_gpu/test_presenter.h"
 #include "tb_native_gpu/device/device_creation.h"
@@ -173,6 +175,41 @@ TEST_F(DeviceCreationTest, TheDefaultSampleCountFollowsTheKindOfDevice) {
     EXPECT_EQ(state().scene_colour->desc().sample_count, c.samples);
     EXPECT_EQ(FxaaInPlaceOfSamples(state()), c.fxaa) << int(c.type) << " " << c.setting;
     EXPECT_EQ(SampleCountReason(state()).find("the output pass's FXAA") != std::string::npos, c.fxaa);
+  }
+}
+
+// A device that draws on the CPU reads each slot's constants in the staging
+// region the host writes (a copy would need a barrier, at which such a driver
+// waits for all its work) and keeps no frame timing pool (reading one back
+// waits too); any other device copies them into its own buffers. The frame's
+// one submission tells the two apart.
+TEST_F(DeviceCreationTest, ADeviceThatDrawsOnTheCpuReadsTheConstantsWhereTheHostWroteThem) {
+  using rex::render::DeviceType;
+  for (auto type : {DeviceType::kCpu, DeviceType::kIntegrated}) {
+    const bool cpu = type == DeviceType::kCpu;
+    state().Reset();
+    recorder_.Clear();
+    null_options_.description.type = type;
+    ASSERT_TRUE(EnsureDevice(state()));
+    auto& s = state();
+    EXPECT_EQ(s.timing_queries == nullptr, cpu);
+    EXPECT_EQ(recorder_.Count("CreateCommandList"), cpu ? 3u : 6u);
+    const auto sets = recorder_.CallsStartingWith("SetBuffer");
+    ASSERT_EQ(sets.size(), 3u);
+    for (uint32_t i = 0; i < kFrameSlots; ++i) {
+      EXPECT_EQ(s.constant_buffers[i] == nullptr, cpu);
+      const auto* read = cpu ? s.constant_staging.get() : s.constant_buffers[i].get();
+      EXPECT_TRUE(sets[i].ends_with(fmt::format("0 {} {} {}", rex::render::NullName(read),
+                                                cpu ? i * kConstantRegionSize : 0, kConstantRegionSize)))
+          << sets[i];
+    }
+    BeginFrame(s);
+    s.constant_cursor = 512;
+    recorder_.Clear();
+    PresentFrame(s);
+    EXPECT_EQ(recorder_.Count("Execute"), 1u);
+    EXPECT_EQ(recorder_.Count("CopyBuffer"), cpu ? 0u : 1u);
+    EXPECT_EQ(recorder_.Count("WriteTimestamp"), cpu ? 0u : 2u);  // the copy's and the frame's end
   }
 }
 
