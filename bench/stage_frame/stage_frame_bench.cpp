@@ -191,8 +191,9 @@ void BM_StageFrame(benchmark::State& state) {
       return;
     }
     // The renderer's timestamps come in windows of frames: wait for one
-    // (a short run may end before its first).
-    if (kMeasuredFrames >= 600)
+    // (a short run may end before its first), on a device that has them.
+    const bool timed = !log.Contains("no GPU time per frame");
+    if (timed && kMeasuredFrames >= 600)
       tb::test::PumpUntil(context, [&] { return gpu_ms_since(log, stage_lines) >= 0; }, std::chrono::seconds(30));
 
     std::lock_guard lock(g_frames.mutex);
