@@ -143,9 +143,9 @@ void BM_SmallTestFrame(benchmark::State& bench) {
   }
   auto& s = State();
   s.base = base;
-  s.shader_records[kVs].shader = s.device->CreateShader(tb::test::AssembleSpirv(tb::test::kDrawVertexShader), "main", rex::render::ShaderFormat::kSpirv);
-  s.shader_records[kPs].shader = s.device->CreateShader(tb::test::AssembleSpirv(tb::test::kDrawPixelShader), "main", rex::render::ShaderFormat::kSpirv);
-  if (!s.shader_records[kVs].shader || !s.shader_records[kPs].shader) {
+  s.shaders.records[kVs].shader = s.device->CreateShader(tb::test::AssembleSpirv(tb::test::kDrawVertexShader), "main", rex::render::ShaderFormat::kSpirv);
+  s.shaders.records[kPs].shader = s.device->CreateShader(tb::test::AssembleSpirv(tb::test::kDrawPixelShader), "main", rex::render::ShaderFormat::kSpirv);
+  if (!s.shaders.records[kVs].shader || !s.shaders.records[kPs].shader) {
     bench.SkipWithError("shaders did not assemble");
     return;
   }
@@ -161,7 +161,7 @@ void BM_SmallTestFrame(benchmark::State& bench) {
   rex::Store8(base, kDecl + 73, 10);
   rex::Store32(base, kBuffer + 24, kVertices);
   rex::Store32(base, kBuffer + 28, 2);
-  s.streams[0] = {kBuffer, 0, kStride};
+  s.device_state.streams[0] = {kBuffer, 0, kStride};
   const float corners[4][4][2] = {{{-1, -1}, {0, -1}, {-1, 0}, {0, 0}},
                                   {{0, -1}, {1, -1}, {0, 0}, {1, 0}},
                                   {{-1, 0}, {0, 0}, {-1, 1}, {0, 1}},

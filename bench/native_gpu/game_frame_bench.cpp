@@ -170,15 +170,15 @@ struct GameFrame {
     using rex::render::ShaderFormat;
     const std::span<const uint8_t> vs(reinterpret_cast<const uint8_t*>(kGameFrame_vert), sizeof kGameFrame_vert);
     const std::span<const uint8_t> ps(reinterpret_cast<const uint8_t*>(kGameFrame_frag), sizeof kGameFrame_frag);
-    s.shader_records[kVs].shader = s.device->CreateShader(vs, "main", ShaderFormat::kSpirv);
-    s.shader_records[kPs].shader = s.device->CreateShader(ps, "main", ShaderFormat::kSpirv);
-    if (!s.shader_records[kVs].shader || !s.shader_records[kPs].shader) return;
+    s.shaders.records[kVs].shader = s.device->CreateShader(vs, "main", ShaderFormat::kSpirv);
+    s.shaders.records[kPs].shader = s.device->CreateShader(ps, "main", ShaderFormat::kSpirv);
+    if (!s.shaders.records[kVs].shader || !s.shaders.records[kPs].shader) return;
     uint8_t* base = memory.base();
     rex::Store32(base, kDevice + tb::d3d::kVertexShader, kVs);
     rex::Store32(base, kDevice + tb::d3d::kPixelShader, kPs);
     rex::Store32(base, kDevice + tb::d3d::kVertexDeclaration, kDecl);
     write_scene(base);
-    s.streams[0] = {kBuffer, 0, kStride};
+    s.device_state.streams[0] = {kBuffer, 0, kStride};
     up = true;
   }
   ~GameFrame() {
@@ -197,11 +197,11 @@ struct GameFrame {
     BeginFrame(s);
     s.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
     s.command_list->ClearDepthStencil(true, false, 1.0f, 0);
-    const uint32_t before = s.counters.draws, flushes_before = s.flush_count;
+    const uint32_t before = s.counters.draws, flushes_before = s.upload.flush_count;
     for (uint32_t d = 0; d < kDraws; ++d) {
       // Draws come in runs of one state, as a game's sorted lists do.
       if (d % (kDraws / kStates / 5) == 0) write_state(base, (d / (kDraws / kStates / 5)) % kStates);
-      s.textures[0] = kTextureObjects + 64 * ((d / 4) % kTextures);
+      s.device_state.textures[0] = kTextureObjects + 64 * ((d / 4) % kTextures);
       SubmitDraw(s, {kDevice, 4, kIndexCount, d * kVerts, 0, 0, 0, true, kIndices, false});
     }
     drawn = s.counters.draws - before;
@@ -213,7 +213,7 @@ struct GameFrame {
       s.device->WaitIdle();
       gpu_ms = now_ms() - ended;
     }
-    totals.flushes += s.flush_count - flushes_before;
+    totals.flushes += s.upload.flush_count - flushes_before;
     totals.draws += drawn_at - begun;
     totals.end += ended - drawn_at;
     totals.fence += s.frame_stats.last_present.fence;

@@ -5,8 +5,8 @@
 namespace tb::native {
 
 NativeRendererState::NativeRendererState() {
-  vertex_pool.usage = 0;
-  index_pool.usage = 0;
+  upload.vertex_pool.usage = 0;
+  upload.index_pool.usage = 0;
 }
 
 NativeRendererState::~NativeRendererState() { release_gpu_objects(); }
@@ -24,19 +24,19 @@ void NativeRendererState::release_gpu_objects() {
   draw.Release();
   texture_cache.reset();
   texture_device.reset();
-  shader_records.clear();
-  retired_allocations.clear();
-  for (auto* pool : {&vertex_pool, &index_pool}) {
+  shaders.records.clear();
+  upload.retired.clear();
+  for (auto* pool : {&upload.vertex_pool, &upload.index_pool}) {
     for (auto& list : pool->free_lists) list.clear();
     pool->chunks.clear();
     pool->bump = -1;
   }
-  for (auto& c : constant_sets) c.reset();
-  for (auto& b : constant_buffers) b.reset();
-  for (auto& l : copy_lists) l.reset();
-  upload_buffer.reset();
-  constant_staging.reset();
-  upload_mapped = constant_mapped = nullptr;
+  for (auto& c : upload.constant_sets) c.reset();
+  for (auto& b : upload.constant_buffers) b.reset();
+  for (auto& l : upload.copy_lists) l.reset();
+  upload.ring.reset();
+  upload.constant_staging.reset();
+  upload.ring_mapped = upload.constant_mapped = nullptr;
   timing_queries.reset();
   profile_queries.reset();
   white_texture.reset();

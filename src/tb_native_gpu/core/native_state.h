@@ -15,11 +15,15 @@
 #include <vector>
 
 #include "rex/render/render.h"
+#include "tb_native_gpu/core/frame_slots.h"
 #include "tb_native_gpu/core/native_host.h"
+#include "tb_native_gpu/device/upload_state.h"
+#include "tb_native_gpu/device_record/captured_device_state.h"
 #include "tb_native_gpu/device/descriptor_versions.h"
 #include "tb_native_gpu/diagnostics/capture_hook.h"
 #include "tb_native_gpu/diagnostics/watchdog.h"
 #include "tb_native_gpu/draw/draw_state.h"
+#include "tb_native_gpu/draw/shader_table.h"
 #include "tb_native_gpu/frame/frame_pacing.h"
 #include "tb_native_gpu/frame/frame_stats.h"
 #include "tb_native_gpu/output/vk_output.h"
@@ -28,57 +32,12 @@
 
 namespace tb::native {
 
-inline constexpr uint32_t kFrameSlots = 3;
-inline constexpr uint64_t kUploadRegionSize = 0x6000000;    // per frame slot
-inline constexpr uint64_t kConstantRegionSize = 0x800000;   // per frame slot
 inline constexpr uint32_t kTextureSlots = 1024;
 inline constexpr uint32_t kSamplerSlots = 64;
-
-struct StreamSource {
-  uint32_t buffer = 0, offset = 0, stride = 0;
-};
-
-struct PendingImmediate {
-  uint32_t primitive = 0, count = 0, stride = 0, pointer = 0;
-};
-
-struct ShaderRecord {
-  std::unique_ptr<rex::render::Shader> shader;
-  std::vector<uint8_t> blob;  // vertex shaders only
-  uint32_t constant_buffer_size = 0;
-  uint64_t key = 0;
-  bool missing = false;
-};
-
-struct PendingReheader {
-  uint32_t kind = 0;  // 1 vertex, 0 pixel
-  uint64_t hash = 0;  // 0: not hashed yet
-  uint64_t frame = 0;
-};
 
 struct OffscreenTarget {
   std::unique_ptr<rex::render::Texture> texture;
   std::unique_ptr<rex::render::Framebuffer> framebuffer;
-};
-
-struct PoolAllocation {
-  rex::render::Buffer* buffer = nullptr;
-  uint64_t offset = 0;
-  uint32_t size_class = 0;
-};
-
-struct BufferPool {
-  uint64_t chunk_size = 0x2000000;
-  uint32_t usage = 0;
-  std::deque<std::unique_ptr<rex::render::Buffer>> chunks;  // the last is current
-  int64_t bump = -1;                                        // -1: no current chunk
-  std::array<std::vector<PoolAllocation>, 128> free_lists;
-};
-
-struct RetiredAllocation {
-  uint64_t frame = 0;
-  BufferPool* pool = nullptr;
-  PoolAllocation allocation;
 };
 
 struct DrawCounters {
@@ -149,22 +108,7 @@ struct NativeRendererState {
   std::unique_ptr<rex::render::Texture> white_texture;
   std::unique_ptr<rex::render::QueryPool> timing_queries, profile_queries;
 
-  // Upload memory.
-  std::unique_ptr<rex::render::Buffer> upload_buffer;
-  uint8_t* upload_mapped = nullptr;
-  uint64_t upload_cursor = 0;
-  std::unique_ptr<rex::render::Buffer> constant_staging;
-  uint8_t* constant_mapped = nullptr;
-  uint64_t constant_cursor = 0;
-  std::unordered_map<uint64_t, uint64_t> constant_offsets;
-  std::array<std::unique_ptr<rex::render::Buffer>, kFrameSlots> constant_buffers;
-  // Each frame slot's constant buffer as the shaders' storage buffer (set 4).
-  std::array<std::unique_ptr<rex::render::DescriptorSet>, kFrameSlots> constant_sets;
-  std::array<std::unique_ptr<rex::render::CommandList>, kFrameSlots> copy_lists;
-  BufferPool vertex_pool, index_pool;
-  std::vector<RetiredAllocation> retired_allocations;
-  uint32_t flush_count = 0;
-  double flush_ms = 0.0, pool_ms = 0.0;
+  UploadState upload;
 
   // Frame state.
   std::atomic<uint64_t> frame_number{0};
@@ -211,17 +155,9 @@ struct NativeRendererState {
   bool scene_depth_drawn = true;
   uint64_t depth_generation = 1;
 
-  // Captured device state.
-  std::array<StreamSource, 16> streams{};
-  std::array<uint32_t, 32> textures{};
-  PendingImmediate pending_immediate;
-  std::array<uint16_t, 768> gamma_ramp{};
-  uint32_t gamma_changes = 0;
+  CapturedDeviceState device_state;
 
-  // Shaders.
-  std::unordered_map<uint32_t, uint32_t> shader_objects;  // object -> container
-  std::unordered_map<uint32_t, ShaderRecord> shader_records;
-  std::vector<std::pair<uint32_t, PendingReheader>> reheaders;  // in the order recorded
+  ShaderTable shaders;
 
   // Draw path caches (pipelines, geometry, fetch layouts).
   DrawCaches draw;

@@ -54,17 +54,17 @@ void create_white_texture(NativeRendererState& s) {
   d.format = Format::kR8G8B8A8Unorm;
   s.white_texture = s.device->CreateTexture(d);
   int64_t offset = ReserveUpload(s, 256, 512);
-  if (offset >= 0 && s.upload_mapped) std::memset(s.upload_mapped + offset, 0xFF, 4);
+  if (offset >= 0 && s.upload.ring_mapped) std::memset(s.upload.ring_mapped + offset, 0xFF, 4);
   auto* list = s.command_list;
   list->Begin();
   list->Barrier(s.white_texture.get(), TextureLayout::kCopyDest);
-  if (offset >= 0) list->CopyBufferToTexture(s.white_texture.get(), {}, s.upload_buffer.get(), {uint64_t(offset), 1, 1, 1, 64});
+  if (offset >= 0) list->CopyBufferToTexture(s.white_texture.get(), {}, s.upload.ring.get(), {uint64_t(offset), 1, 1, 1, 64});
   list->Barrier(s.white_texture.get(), TextureLayout::kShaderRead);
   list->End();
   CommandList* lists[] = {list};
   s.queue->Execute(lists, {}, {}, s.fence);
   s.queue->WaitForFence(s.fence);
-  s.upload_cursor = 0;
+  s.upload.ring_cursor = 0;
   s.texture_set->SetFallbackTexture(s.white_texture.get());
   for (uint32_t i = 0; i < kTextureSlots; ++i) s.texture_set->SetTexture(i, s.white_texture.get(), TextureLayout::kShaderRead);
 }
@@ -258,33 +258,33 @@ bool EnsureDevice(NativeRendererState& s) {
     s.timing_queries = s.device->CreateQueryPool(9);
   }
   s.profile_queries = s.device->CreateQueryPool(4096);
-  s.vertex_pool.usage = 1;
-  s.index_pool.usage = 2;
-  s.index_pool.chunk_size = 0x400000;
+  s.upload.vertex_pool.usage = 1;
+  s.upload.index_pool.usage = 2;
+  s.upload.index_pool.chunk_size = 0x400000;
   // Draws read vertices and indices straight out of the upload ring.
   const uint32_t ring_usage = rex::render::buffer_usage::kVertex | rex::render::buffer_usage::kIndex;
-  s.upload_buffer = s.device->CreateBuffer({kUploadRegionSize * kFrameSlots, ring_usage, HeapType::kUpload});
-  s.upload_mapped = s.upload_buffer ? static_cast<uint8_t*>(s.upload_buffer->Map()) : nullptr;
+  s.upload.ring = s.device->CreateBuffer({kUploadRegionSize * kFrameSlots, ring_usage, HeapType::kUpload});
+  s.upload.ring_mapped = s.upload.ring ? static_cast<uint8_t*>(s.upload.ring->Map()) : nullptr;
   // A device that draws on the CPU reads the frame's constants where the
   // host wrote them: its copy would need a barrier, and at a barrier such a
   // driver waits for all its work in flight, so one frame could not overlap
   // the next. Elsewhere they are copied into device memory once a frame.
   const bool in_place = s.device->Description().type == DeviceType::kCpu;
   const uint32_t staging_usage = in_place ? buffer_usage::kConstant | buffer_usage::kStorage : 0;
-  s.constant_staging = s.device->CreateBuffer({kConstantRegionSize * kFrameSlots, staging_usage, HeapType::kUpload});
-  s.constant_mapped = s.constant_staging ? static_cast<uint8_t*>(s.constant_staging->Map()) : nullptr;
+  s.upload.constant_staging = s.device->CreateBuffer({kConstantRegionSize * kFrameSlots, staging_usage, HeapType::kUpload});
+  s.upload.constant_mapped = s.upload.constant_staging ? static_cast<uint8_t*>(s.upload.constant_staging->Map()) : nullptr;
   for (uint32_t i = 0; i < kFrameSlots; ++i) {
-    s.constant_sets[i] = s.device->CreateDescriptorSet(kConstantSetDesc);
+    s.upload.constant_sets[i] = s.device->CreateDescriptorSet(kConstantSetDesc);
     if (in_place) {
-      if (s.constant_sets[i] && s.constant_staging)
-        s.constant_sets[i]->SetBuffer(0, s.constant_staging.get(), uint64_t(i) * kConstantRegionSize, kConstantRegionSize);
+      if (s.upload.constant_sets[i] && s.upload.constant_staging)
+        s.upload.constant_sets[i]->SetBuffer(0, s.upload.constant_staging.get(), uint64_t(i) * kConstantRegionSize, kConstantRegionSize);
       continue;
     }
-    s.constant_buffers[i] = s.device->CreateBuffer(
+    s.upload.constant_buffers[i] = s.device->CreateBuffer(
         {kConstantRegionSize, buffer_usage::kConstant | buffer_usage::kStorage, HeapType::kDefault});
-    if (s.constant_sets[i] && s.constant_buffers[i])
-      s.constant_sets[i]->SetBuffer(0, s.constant_buffers[i].get(), 0, kConstantRegionSize);
-    s.copy_lists[i] = s.device->CreateCommandList(s.queue.get());
+    if (s.upload.constant_sets[i] && s.upload.constant_buffers[i])
+      s.upload.constant_sets[i]->SetBuffer(0, s.upload.constant_buffers[i].get(), 0, kConstantRegionSize);
+    s.upload.copy_lists[i] = s.device->CreateCommandList(s.queue.get());
   }
   s.scene_samples = ChooseSampleCount(s);
   log()->info("TBNATIVE anti-aliasing: {}x MSAA ({})", s.scene_samples, SampleCountReason(s));

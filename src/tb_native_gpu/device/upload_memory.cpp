@@ -37,8 +37,8 @@ void ExecuteCommandLists(NativeRendererState& s, std::span<rex::render::Semaphor
                          std::span<rex::render::Semaphore* const> signals) {
   std::vector<rex::render::CommandList*> lists;
   uint32_t slot = s.frame_slot;
-  if (s.constant_cursor > 0 && s.copy_lists[slot] && s.constant_buffers[slot]) {
-    auto* copy = s.copy_lists[slot].get();
+  if (s.upload.constant_cursor > 0 && s.upload.copy_lists[slot] && s.upload.constant_buffers[slot]) {
+    auto* copy = s.upload.copy_lists[slot].get();
     copy->Begin();
     if (s.timing_queries) {
       copy->ResetQueries(s.timing_queries.get(), slot + 6, 1);
@@ -48,9 +48,9 @@ void ExecuteCommandLists(NativeRendererState& s, std::span<rex::render::Semaphor
     // No barrier before the copy: the slot's last reader was waited for on
     // the host before the slot turned, and a software driver waits for all
     // its work in flight, the frame before included, at a barrier.
-    copy->CopyBuffer(s.constant_buffers[slot].get(), 0, s.constant_staging.get(), uint64_t(slot) * kConstantRegionSize,
-                     s.constant_cursor);
-    rex::render::BufferBarrier to_read{s.constant_buffers[slot].get(), true};
+    copy->CopyBuffer(s.upload.constant_buffers[slot].get(), 0, s.upload.constant_staging.get(), uint64_t(slot) * kConstantRegionSize,
+                     s.upload.constant_cursor);
+    rex::render::BufferBarrier to_read{s.upload.constant_buffers[slot].get(), true};
     copy->Barriers({}, std::span(&to_read, 1));
     copy->End();
     lists.push_back(copy);
@@ -62,26 +62,26 @@ void ExecuteCommandLists(NativeRendererState& s, std::span<rex::render::Semaphor
 }
 
 void FlushUploads(NativeRendererState& s, uint64_t bytes) {
-  if (s.upload_cursor + bytes <= kUploadFlushLimit && s.constant_cursor <= kConstantFlushLimit) return;
+  if (s.upload.ring_cursor + bytes <= kUploadFlushLimit && s.upload.constant_cursor <= kConstantFlushLimit) return;
   if (!s.command_list || !s.command_list->IsOpen()) {
-    s.upload_cursor = 0;
+    s.upload.ring_cursor = 0;
     return;
   }
   auto start = Clock::now();
   s.command_list->End();
   ExecuteCommandLists(s, {}, {});
   s.queue->WaitForFence(s.fence);
-  s.upload_cursor = 0;
-  s.constant_cursor = 0;
-  s.constant_offsets.clear();
+  s.upload.ring_cursor = 0;
+  s.upload.constant_cursor = 0;
+  s.upload.constant_offsets.clear();
   s.command_list->Begin();
   s.list_first_draw = s.counters.draws;
   // The list starts empty again: layout, sets and target are bound anew.
   s.layout_bound = false;
   s.bound_framebuffer = nullptr;
   BindRenderTarget(s);
-  s.flush_count += 1;
-  s.flush_ms += ms_since(start);
+  s.upload.flush_count += 1;
+  s.upload.flush_ms += ms_since(start);
 }
 
 void PoolAlloc(NativeRendererState& s, PoolAllocation& out, BufferPool& pool, uint64_t bytes) {
@@ -105,18 +105,18 @@ void PoolAlloc(NativeRendererState& s, PoolAllocation& out, BufferPool& pool, ui
     out = {pool.chunks.back().get(), uint64_t(pool.bump), d};
     pool.bump += int64_t(size);
   }
-  s.pool_ms += ms_since(start);
+  s.upload.pool_ms += ms_since(start);
 }
 
 void PoolRelease(NativeRendererState& s, BufferPool& pool, PoolAllocation& a) {
   if (!a.buffer) return;
-  s.retired_allocations.push_back({s.frame_number.load(), &pool, a});
+  s.upload.retired.push_back({s.frame_number.load(), &pool, a});
   a = {};
 }
 
 void RecycleRetiredAllocations(NativeRendererState& s) {
   uint64_t now = s.frame_number.load();
-  std::erase_if(s.retired_allocations, [now](const RetiredAllocation& r) {
+  std::erase_if(s.upload.retired, [now](const RetiredAllocation& r) {
     if (now < r.frame + 3) return false;
     r.pool->free_lists[r.allocation.size_class].push_back(r.allocation);
     return true;
@@ -124,9 +124,9 @@ void RecycleRetiredAllocations(NativeRendererState& s) {
 }
 
 int64_t ReserveUpload(NativeRendererState& s, uint64_t bytes, uint64_t alignment) {
-  uint64_t start = (s.upload_cursor + alignment - 1) / alignment * alignment;
+  uint64_t start = (s.upload.ring_cursor + alignment - 1) / alignment * alignment;
   if (start + bytes > kUploadRegionSize) return -1;
-  s.upload_cursor = start + bytes;
+  s.upload.ring_cursor = start + bytes;
   return int64_t(start + uint64_t(s.frame_slot) * kUploadRegionSize);
 }
 

@@ -22,14 +22,14 @@ bool inside(uint32_t address, uint64_t bytes) {
 }
 
 int64_t reserve_constants(NativeRendererState& s, uint64_t bytes) {
-  const uint64_t at = (s.constant_cursor + 255) / 256 * 256;
-  if (at + bytes > kConstantRegionSize || !s.constant_mapped) return -1;
-  s.constant_cursor = at + bytes;
+  const uint64_t at = (s.upload.constant_cursor + 255) / 256 * 256;
+  if (at + bytes > kConstantRegionSize || !s.upload.constant_mapped) return -1;
+  s.upload.constant_cursor = at + bytes;
   return int64_t(at);
 }
 
 uint8_t* ring(NativeRendererState& s, int64_t offset) {
-  return s.constant_mapped + uint64_t(s.frame_slot) * kConstantRegionSize + uint64_t(offset);
+  return s.upload.constant_mapped + uint64_t(s.frame_slot) * kConstantRegionSize + uint64_t(offset);
 }
 
 // Draws read the tables as they stand at the draw: a table written since the
@@ -53,7 +53,7 @@ int64_t UploadConstants(NativeRendererState& s, const uint8_t* base, uint32_t ad
   // a block staged before costs one hash and no swap.
   const uint8_t* guest = rex::GuestToHost(base, address);
   const uint64_t hash = XXH3_64bits_withSeed(guest, n, n);
-  if (auto it = s.constant_offsets.find(hash); it != s.constant_offsets.end()) return int64_t(it->second);
+  if (auto it = s.upload.constant_offsets.find(hash); it != s.upload.constant_offsets.end()) return int64_t(it->second);
   const int64_t at = reserve_constants(s, n);
   if (at < 0) return -1;
   uint8_t* out = ring(s, at);
@@ -63,7 +63,7 @@ int64_t UploadConstants(NativeRendererState& s, const uint8_t* base, uint32_t ad
     w = __builtin_bswap32(w);
     std::memcpy(out + i, &w, 4);
   }
-  s.constant_offsets[hash] = uint64_t(at);
+  s.upload.constant_offsets[hash] = uint64_t(at);
   return at;
 }
 
@@ -72,11 +72,11 @@ int64_t StageDrawBlock(NativeRendererState& s, const std::array<uint32_t, 128>& 
   // and the driver keeps its shader state. The seed sets the blocks apart
   // from the guest's (hashed unswapped, whose sizes stop at 4096).
   const uint64_t hash = XXH3_64bits_withSeed(words.data(), kDrawBlockBytes, kDrawBlockSeed);
-  if (auto it = s.constant_offsets.find(hash); it != s.constant_offsets.end()) return int64_t(it->second);
+  if (auto it = s.upload.constant_offsets.find(hash); it != s.upload.constant_offsets.end()) return int64_t(it->second);
   const int64_t at = reserve_constants(s, kDrawBlockBytes);
   if (at < 0) return -1;
   std::memcpy(ring(s, at), words.data(), kDrawBlockBytes);
-  s.constant_offsets[hash] = uint64_t(at);
+  s.upload.constant_offsets[hash] = uint64_t(at);
   return at;
 }
 
@@ -141,7 +141,7 @@ std::array<uint32_t, 128> DrawBlock(NativeRendererState& s, const uint8_t* base,
   // Words 0..15: the slots the texture cache answers (the draw made them).
   for (uint32_t t = 0; t < 16; ++t) {
     w[t] = DrawTextureSlot(s, base, t);
-    if (s.textures[t] != 0) w[48 + t] = SamplerIndex(s, base, device + d3d::kFetchConstants + 24 * t);
+    if (s.device_state.textures[t] != 0) w[48 + t] = SamplerIndex(s, base, device + d3d::kFetchConstants + 24 * t);
   }
   w[64] = (rex::LoadBE<uint32_t>(base, device + d3d::kPixelBoolConstants) & 0xFFFF) << 16 |
           (rex::LoadBE<uint32_t>(base, device + d3d::kVertexBoolConstants) & 0xFFFF);
@@ -181,7 +181,7 @@ void SetCommonState(NativeRendererState& s, const uint8_t* base, uint32_t device
       for (uint32_t set = 0; set < 3; ++set) list->SetGraphicsDescriptorSet(set, textures);
     }
     if (s.sampler_set) list->SetGraphicsDescriptorSet(3, s.sampler_set->Bind(frame));
-    if (auto& constants = s.constant_sets[s.frame_slot]) list->SetGraphicsDescriptorSet(4, constants.get());
+    if (auto& constants = s.upload.constant_sets[s.frame_slot]) list->SetGraphicsDescriptorSet(4, constants.get());
     s.layout_bound = true;
   }
   float x = 0, y = 0, width = 1280, height = 720, min_depth = 0, max_depth = 1;

@@ -53,7 +53,7 @@ void KeepInPool(NativeRendererState& s, BufferPool& pool, GeometryEntry& entry, 
   if (!entry.buffer) return;
   rex::render::BufferBarrier to_copy{entry.buffer, false};
   s.command_list->Barriers({}, std::span(&to_copy, 1));
-  s.command_list->CopyBuffer(entry.buffer, entry.offset + entry.lead, s.upload_buffer.get(), ring_offset, bytes);
+  s.command_list->CopyBuffer(entry.buffer, entry.offset + entry.lead, s.upload.ring.get(), ring_offset, bytes);
   rex::render::BufferBarrier to_use{entry.buffer, true};
   s.command_list->Barriers({}, std::span(&to_use, 1));
   entry.content_hash = hash;
@@ -64,12 +64,12 @@ size_t ReleaseGeometryCaches(NativeRendererState& s) {
   for (auto& [key, e] : s.draw.vertex.geometry) {
     if (!e.buffer) continue;
     PoolAllocation a = as_allocation(e);
-    PoolRelease(s, s.vertex_pool, a);
+    PoolRelease(s, s.upload.vertex_pool, a);
   }
   for (auto& [key, e] : s.draw.index.entries) {
     if (!e.buffer) continue;
     PoolAllocation a = as_allocation(e);
-    PoolRelease(s, s.index_pool, a);
+    PoolRelease(s, s.upload.index_pool, a);
   }
   s.draw.vertex.geometry.clear();
   s.draw.index.entries.clear();

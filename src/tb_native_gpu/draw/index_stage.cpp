@@ -88,10 +88,10 @@ bool PlaceIndexStage(NativeRendererState& s, DrawWork& w) {
   const int64_t at = ReserveUpload(s, uint64_t(w.index_count) * 4, 16);
   if (at < 0) return false;
   const uint32_t bytes = WriteHostIndices(s.draw.scratch.list, int32_t(w.args.base_vertex), w.lowest, w.vertex_count,
-                                          s.upload_mapped + at, &w.host_wide);
-  w.indices = {s.upload_buffer.get(), uint64_t(at)};
+                                          s.upload.ring_mapped + at, &w.host_wide);
+  w.indices = {s.upload.ring.get(), uint64_t(at)};
   if (!entry) return true;
-  KeepInPool(s, s.index_pool, *entry, uint64_t(at), bytes, w.index_hash);
+  KeepInPool(s, s.upload.index_pool, *entry, uint64_t(at), bytes, w.index_hash);
   entry->lowest = uint64_t(w.lowest);
   entry->vertex_count = w.vertex_count;
   entry->index_count = w.index_count;

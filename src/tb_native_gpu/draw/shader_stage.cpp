@@ -48,8 +48,8 @@ bool ShaderStage(NativeRendererState& s, DrawWork& w) {
     return false;
   }
   // HostShader answered from these records; found again, not created.
-  w.vs_record = &s.shader_records.find(w.vs_object)->second;
-  w.ps_record = &s.shader_records.find(w.ps_object)->second;
+  w.vs_record = &s.shaders.records.find(w.vs_object)->second;
+  w.ps_record = &s.shaders.records.find(w.ps_object)->second;
 
   if (!d.shader.skip_ps_copied) {
     d.shader.skip_ps = cfg::skip_ps.Get();

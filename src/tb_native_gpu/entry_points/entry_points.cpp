@@ -66,7 +66,7 @@ void set_texture(PPCContext& ctx, uint8_t* base) {
     ctx.r5.u64 = texture;
   }
   uint32_t sampler = ctx.r4.u32, texture = ctx.r5.u32;
-  if (active() && sampler <= 31) state_for(base).textures[sampler] = texture;
+  if (active() && sampler <= 31) state_for(base).device_state.textures[sampler] = texture;
   run_original(slots::D3DDevice_SetTexture, ctx, base);
 }
 
@@ -74,16 +74,16 @@ void reheader(const rex::GuestFunctionSlot& library, uint32_t kind, PPCContext& 
   uint32_t object = ctx.r3.u32;
   if (active()) {
     auto& s = state_for(base);
-    s.shader_records.erase(object);
-    s.shader_objects.erase(object);
+    s.shaders.records.erase(object);
+    s.shaders.objects.erase(object);
   }
   run_original(library, ctx, base);
   if (active() && object != 0) {
     auto& s = state_for(base);
     PendingReheader entry{kind, 0, s.frame_number.load()};
-    auto it = std::find_if(s.reheaders.begin(), s.reheaders.end(), [object](auto& e) { return e.first == object; });
-    if (it != s.reheaders.end()) it->second = entry;
-    else s.reheaders.emplace_back(object, entry);
+    auto it = std::find_if(s.shaders.reheaders.begin(), s.shaders.reheaders.end(), [object](auto& e) { return e.first == object; });
+    if (it != s.shaders.reheaders.end()) it->second = entry;
+    else s.shaders.reheaders.emplace_back(object, entry);
   }
 }
 void xg_set_pixel_shader_header(PPCContext& ctx, uint8_t* base) { reheader(slots::XGSetPixelShaderHeader, 0, ctx, base); }
@@ -95,8 +95,8 @@ void create_shader(const rex::GuestFunctionSlot& library, uint8_t kind, PPCConte
   uint32_t object = ctx.r3.u32;
   if (!active() || object == 0) return;
   auto& s = state_for(base);
-  s.shader_objects[object] = container;
-  s.shader_records.erase(object);
+  s.shaders.objects[object] = container;
+  s.shaders.records.erase(object);
   register_shader(s, base, object, kind);
 }
 void create_pixel_shader(PPCContext& ctx, uint8_t* base) { create_shader(slots::D3DDevice_CreatePixelShader, 0, ctx, base); }
@@ -104,7 +104,7 @@ void create_vertex_shader(PPCContext& ctx, uint8_t* base) { create_shader(slots:
 
 void set_stream_source(PPCContext& ctx, uint8_t* base) {
   uint32_t stream = ctx.r4.u32;
-  if (active() && stream <= 15) state_for(base).streams[stream] = {ctx.r5.u32, ctx.r6.u32, ctx.r7.u32};
+  if (active() && stream <= 15) state_for(base).device_state.streams[stream] = {ctx.r5.u32, ctx.r6.u32, ctx.r7.u32};
   run_original(slots::D3DDevice_SetStreamSource, ctx, base);
 }
 
@@ -112,10 +112,10 @@ void set_gamma_ramp(PPCContext& ctx, uint8_t* base) {
   uint32_t ramp = ctx.r5.u32;
   if (active() && ramp != 0) {
     auto& s = state_for(base);
-    for (uint32_t i = 0; i < 768; ++i) s.gamma_ramp[i] = rex::Load16(base, ramp + 2 * i);
-    s.gamma_changes += 1;
-    log()->info("TBNATIVE gamma ramp set: R 8:{:04X} 64:{:04X} 128:{:04X} 192:{:04X} 255:{:04X}", s.gamma_ramp[8],
-                s.gamma_ramp[64], s.gamma_ramp[128], s.gamma_ramp[192], s.gamma_ramp[255]);
+    for (uint32_t i = 0; i < 768; ++i) s.device_state.gamma_ramp[i] = rex::Load16(base, ramp + 2 * i);
+    s.device_state.gamma_changes += 1;
+    log()->info("TBNATIVE gamma ramp set: R 8:{:04X} 64:{:04X} 128:{:04X} 192:{:04X} 255:{:04X}", s.device_state.gamma_ramp[8],
+                s.device_state.gamma_ramp[64], s.device_state.gamma_ramp[128], s.device_state.gamma_ramp[192], s.device_state.gamma_ramp[255]);
   }
   run_original(slots::D3DDevice_SetGammaRamp, ctx, base);
 }
@@ -173,13 +173,13 @@ void clear(PPCContext& ctx, uint8_t* base) {
 void begin_vertices(PPCContext& ctx, uint8_t* base) {
   uint32_t primitive = ctx.r4.u32, count = ctx.r5.u32, stride = ctx.r6.u32;
   run_original(slots::D3DDevice_BeginVertices, ctx, base);
-  if (active()) state_for(base).pending_immediate = {primitive, count, stride, ctx.r3.u32};
+  if (active()) state_for(base).device_state.immediate = {primitive, count, stride, ctx.r3.u32};
 }
 
 void end_vertices(PPCContext& ctx, uint8_t* base) {
   if (active()) {
     auto& s = state_for(base);
-    auto& p = s.pending_immediate;
+    auto& p = s.device_state.immediate;
     if (p.pointer != 0) {
       NativeDraw({ctx.r3.u32, p.primitive, p.count, 0, 0, p.pointer, p.stride, true, 0, false});
       p.pointer = 0;
@@ -195,7 +195,7 @@ void draw_vertices_up(PPCContext& ctx, uint8_t* base) {
     NativeDraw(args);
   }
   run_original(slots::D3DDevice_DrawVerticesUP, ctx, base);
-  State().pending_immediate.pointer = 0;
+  State().device_state.immediate.pointer = 0;
 }
 
 void draw_vertices(PPCContext& ctx, uint8_t* base) {

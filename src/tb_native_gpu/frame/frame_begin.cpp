@@ -21,9 +21,9 @@ auto log() { return rex::GetLogger("krnl"); }
 // holds microcode and stayed the same for a frame; objects that never settle
 // are given up after 600 frames.
 void warm_shaders(NativeRendererState& s) {
-  if (!cfg::warm_shaders || s.reheaders.empty() || !s.base) return;
+  if (!cfg::warm_shaders || s.shaders.reheaders.empty() || !s.base) return;
   uint64_t frame = s.frame_number.load();
-  std::erase_if(s.reheaders, [&](auto& entry) {
+  std::erase_if(s.shaders.reheaders, [&](auto& entry) {
     auto& [object, pending] = entry;
     if (frame - pending.frame > 600) return true;
     std::vector<uint8_t> blob;

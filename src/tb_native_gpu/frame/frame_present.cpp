@@ -113,14 +113,14 @@ FrameTotals roll_totals(NativeRendererState& s) {
   t.pipelines = since(s.draw.stats.pipelines_created, m.pipelines);
   t.vertex_hits = since(s.draw.stats.geometry_hits, m.vertex_hits);
   t.vertex_misses = since(s.draw.stats.geometry_decodes, m.vertex_misses);
-  t.flushes = since(s.flush_count, m.flushes);
-  t.flush_ms = since(s.flush_ms, m.flush_ms);
-  t.pool_ms = since(s.pool_ms, m.pool_ms);
+  t.flushes = since(s.upload.flush_count, m.flushes);
+  t.flush_ms = since(s.upload.flush_ms, m.flush_ms);
+  t.pool_ms = since(s.upload.pool_ms, m.pool_ms);
   if (s.texture_cache) {
     t.textures = s.texture_cache->frame_new_textures();
     t.texture_ms = s.texture_cache->frame_sync_prepare_ms();
   }
-  t.constant_bytes = s.constant_cursor;
+  t.constant_bytes = s.upload.constant_cursor;
   return t;
 }
 
@@ -147,9 +147,9 @@ void hand_to_presenter(NativeRendererState& s, int32_t image) {
       [&s](int index, uint32_t& w, uint32_t& h) { return s.vk_output->Backdrop(index, w, h); },
       [&s](const std::string& name) { return OutputSetting(s, name); });
   // A change counter of 0: the game never set a ramp.
-  if (s.gamma_changes != 0) {
-    job.ramp.assign(s.gamma_ramp.begin(), s.gamma_ramp.end());
-    job.ramp_version = s.gamma_changes;
+  if (s.device_state.gamma_changes != 0) {
+    job.ramp.assign(s.device_state.gamma_ramp.begin(), s.device_state.gamma_ramp.end());
+    job.ramp_version = s.device_state.gamma_changes;
   }
   CommandQueue* queue = s.queue.get();
   Fence* fence = s.fence;
@@ -248,10 +248,10 @@ void turn_slot(NativeRendererState& s, PresentTimings& timings, double submitted
   timings.fence = MonotonicMs() - handed;
   s.frame_stats.last_present = timings;
   s.frame_stats.last_frame = roll_totals(s);
-  s.constant_cursor = 0;
-  s.constant_offsets.clear();
+  s.upload.constant_cursor = 0;
+  s.upload.constant_offsets.clear();
   DrainDebugMessages("frame");
-  s.upload_cursor = 0;
+  s.upload.ring_cursor = 0;
   // What frames three back retired can no longer be read by the GPU.
   RecycleRetiredAllocations(s);
   ReleaseRetiredResolves(s);
@@ -309,7 +309,7 @@ std::string FrameCountsLine(const NativeRendererState& s, uint64_t frame) {
 
 std::string PoolsLine(const NativeRendererState& s, uint64_t constant_bytes) {
   return fmt::format("TBNATIVE pools: vertex {} ({} entries); index {} ({} entries); constants {:.1f} MB last frame",
-                     pool_text(s.vertex_pool), s.draw.vertex.geometry.size(), pool_text(s.index_pool), s.draw.index.entries.size(),
+                     pool_text(s.upload.vertex_pool), s.draw.vertex.geometry.size(), pool_text(s.upload.index_pool), s.draw.index.entries.size(),
                      mb(constant_bytes));
 }
 

@@ -94,8 +94,8 @@ void CheckGeometryBudget(NativeRendererState& s, bool stats_on) {
   if (total > kGeometryBudgetBytes) {
     log()->info("TBNATIVE geometry cache {} MB over budget: unused entries released", total >> 20);
     uint64_t frame = s.frame_number.load();
-    release_unused(s, s.draw.vertex.geometry, s.vertex_pool, frame);
-    release_unused(s, s.draw.index.entries, s.index_pool, frame);
+    release_unused(s, s.draw.vertex.geometry, s.upload.vertex_pool, frame);
+    release_unused(s, s.draw.index.entries, s.upload.index_pool, frame);
   } else if (stats_on) {
     log()->info("TBNATIVE geometry cache {} MB ({} vertex, {} index buffers)", total >> 20, s.draw.vertex.geometry.size(),
                 s.draw.index.entries.size());

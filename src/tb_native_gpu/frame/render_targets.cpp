@@ -152,16 +152,16 @@ void depth_resolve(NativeRendererState& s, uint32_t destination) {
   e.constant = true;
   e.stored = v;
   FlushUploads(s, 512);
-  if (e.texture && s.upload_cursor + 511 <= kUploadFlushLimit + 0xFFF) {
+  if (e.texture && s.upload.ring_cursor + 511 <= kUploadFlushLimit + 0xFFF) {
     const int64_t at = ReserveUpload(s, 256, 512);
     if (at >= 0) {
-      std::memcpy(s.upload_mapped + at, &v, 4);
+      std::memcpy(s.upload.ring_mapped + at, &v, 4);
       auto* list = s.command_list;
       list->Barrier(e.texture.get(), TextureLayout::kCopyDest);
       rex::render::BufferFootprint footprint;
       footprint.offset = uint64_t(at);
       footprint.width = footprint.height = 1;
-      list->CopyBufferToTexture(e.texture.get(), {}, s.upload_buffer.get(), footprint);
+      list->CopyBufferToTexture(e.texture.get(), {}, s.upload.ring.get(), footprint);
       list->Barrier(e.texture.get(), TextureLayout::kShaderRead);
       if (s.texture_set) s.texture_set->SetTexture(e.descriptor, e.texture.get(), TextureLayout::kShaderRead);
     }

@@ -32,10 +32,10 @@ void BeginTextureFrame(NativeRendererState& s) {
   const uint64_t region_offset = uint64_t(s.frame_slot) * kUploadRegionSize;
   native_gpu::RenderTextureDevice::Frame frame;
   frame.list = s.command_list;
-  frame.upload = s.upload_buffer.get();
-  frame.region = s.upload_mapped ? s.upload_mapped + region_offset : nullptr;
+  frame.upload = s.upload.ring.get();
+  frame.region = s.upload.ring_mapped ? s.upload.ring_mapped + region_offset : nullptr;
   frame.region_offset = region_offset;
-  frame.cursor = &s.upload_cursor;
+  frame.cursor = &s.upload.ring_cursor;
   frame.flush = [&s](uint64_t bytes) { FlushUploads(s, bytes); };
   frame.textures = s.texture_set.get();
   frame.released = [&s](const rex::render::Texture* t) {
@@ -64,9 +64,9 @@ bool LookUpDrawTextures(NativeRendererState& s, const uint8_t* base) {
   if (!s.texture_cache) return true;
   auto& cache = *s.texture_cache;
   for (uint32_t t = 0; t < 16; ++t)
-    if (s.textures[t] != 0) slots[t] = cache.TextureSlot(base, s.textures[t], true);
+    if (s.device_state.textures[t] != 0) slots[t] = cache.TextureSlot(base, s.device_state.textures[t], true);
   for (uint32_t t = 0; t < 16; ++t)
-    if (s.textures[t] != 0 && cache.Pending(base, s.textures[t])) return false;
+    if (s.device_state.textures[t] != 0 && cache.Pending(base, s.device_state.textures[t])) return false;
   s.draw.scratch.texture_slots_known = true;
   return true;
 }
@@ -76,7 +76,7 @@ uint32_t DrawTextureSlot(NativeRendererState& s, const uint8_t* base, uint32_t s
   // The draw's own look-up answered a moment ago (the draw changes no texture).
   const DrawScratch& scratch = s.draw.scratch;
   if (scratch.texture_slots_known) return scratch.texture_slots[sampler];
-  return s.texture_cache->TextureSlot(base, s.textures[sampler], false);
+  return s.texture_cache->TextureSlot(base, s.device_state.textures[sampler], false);
 }
 
 uint32_t TakeTextureDescriptor(NativeRendererState& s) {

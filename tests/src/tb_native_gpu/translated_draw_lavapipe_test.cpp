@@ -134,7 +134,7 @@ class TranslatedDrawLavapipeTest : public tb::test::NativeFixture {
     WriteU8(kDecl + 73, 5);    // texture coordinate 0
     WriteU32(kBuffer + 24, kVertices);
     WriteU32(kBuffer + 28, 2);
-    s.streams[0] = {kBuffer, 0, kStride};
+    s.device_state.streams[0] = {kBuffer, 0, kStride};
     // The whole scene, coordinates 0..1 left to right and top to bottom.
     const float corners[4][4] = {{-1, -1, 0, 0}, {1, -1, 1, 0}, {1, 1, 1, 1}, {-1, 1, 0, 1}};
     for (uint32_t v = 0; v < 4; ++v) {
@@ -161,7 +161,7 @@ class TranslatedDrawLavapipeTest : public tb::test::NativeFixture {
     const uint32_t fetch[6] = {0, 6u | kTexels, 7u | (7u << 13), 0x688u << 1, 0, 1u << 9};
     for (uint32_t i = 0; i < 6; ++i) WriteU32(kTexture + 28 + 4 * i, fetch[i]);
     for (uint32_t i = 0; i < 256; ++i) WriteU8(0xA0000000u + kTexels + i, (i / 4) % 8 < 4 ? 0x40 : 0xC0);
-    state().textures[0] = kTexture;
+    state().device_state.textures[0] = kTexture;
   }
   // One quad with the pair at these objects; the scene read back.
   std::vector<uint32_t> Draw(uint32_t vs_object, uint32_t ps_object) {
@@ -185,9 +185,9 @@ class TranslatedDrawLavapipeTest : public tb::test::NativeFixture {
     ExecuteCommandLists(s, {}, {});
     s.queue->WaitForFence(s.fence);
     s.frame_open = false;
-    s.upload_cursor = 0;
-    s.constant_cursor = 0;
-    s.constant_offsets.clear();
+    s.upload.ring_cursor = 0;
+    s.upload.constant_cursor = 0;
+    s.upload.constant_offsets.clear();
     return tb::test::ReadBackTexture(*s.device, *s.queue, *s.scene_colour);
   }
   static uint32_t at(const std::vector<uint32_t>& texels, uint32_t x, uint32_t y) { return texels[y * kWidth + x]; }

@@ -35,13 +35,13 @@ TEST_F(DeviceCreationTest, WaitsForTheWindowThenMakesEverythingOnce) {
   EXPECT_EQ(recorder_.Count("CreateQueryPool queries"), 2u);
   EXPECT_EQ(s.timing_queries->count(), 9u);
   EXPECT_EQ(s.profile_queries->count(), 4096u);
-  EXPECT_EQ(s.upload_buffer->desc().size, 0x12000000u);
-  EXPECT_EQ(s.constant_staging->desc().size, 0x1800000u);
-  for (auto& b : s.constant_buffers) EXPECT_EQ(b->desc().size, 0x800000u);
-  EXPECT_EQ(s.vertex_pool.usage, 1u);
-  EXPECT_EQ(s.vertex_pool.chunk_size, 0x2000000u);
-  EXPECT_EQ(s.index_pool.usage, 2u);
-  EXPECT_EQ(s.index_pool.chunk_size, 0x400000u);
+  EXPECT_EQ(s.upload.ring->desc().size, 0x12000000u);
+  EXPECT_EQ(s.upload.constant_staging->desc().size, 0x1800000u);
+  for (auto& b : s.upload.constant_buffers) EXPECT_EQ(b->desc().size, 0x800000u);
+  EXPECT_EQ(s.upload.vertex_pool.usage, 1u);
+  EXPECT_EQ(s.upload.vertex_pool.chunk_size, 0x2000000u);
+  EXPECT_EQ(s.upload.index_pool.usage, 2u);
+  EXPECT_EQ(s.upload.index_pool.chunk_size, 0x400000u);
   EXPECT_EQ(recorder_.Count("CreatePipelineLayout layout"), 1u);
   EXPECT_EQ(recorder_.CallsStartingWith("CreatePipelineLayout")[0].substr(recorder_.CallsStartingWith("CreatePipelineLayout")[0].find("sets")),
             "sets 5 push 1 root 0");
@@ -52,7 +52,7 @@ TEST_F(DeviceCreationTest, WaitsForTheWindowThenMakesEverythingOnce) {
   EXPECT_EQ(s.scene_colour->desc().width, 1280u);
   EXPECT_EQ(s.scene_colour->desc().sample_count, 4u);
   EXPECT_EQ(s.scene_depth->desc().format, Format::kD32Float);
-  EXPECT_EQ(s.upload_cursor, 0u);  // the white texel's reservation is given back
+  EXPECT_EQ(s.upload.ring_cursor, 0u);  // the white texel's reservation is given back
   // Headless here (no SDL window): no swap chain, and still only one device.
   EXPECT_EQ(s.swap_chain, nullptr);
   EXPECT_TRUE(EnsureDevice(state()));
@@ -197,14 +197,14 @@ TEST_F(DeviceCreationTest, ADeviceThatDrawsOnTheCpuReadsTheConstantsWhereTheHost
     const auto sets = recorder_.CallsStartingWith("SetBuffer");
     ASSERT_EQ(sets.size(), 3u);
     for (uint32_t i = 0; i < kFrameSlots; ++i) {
-      EXPECT_EQ(s.constant_buffers[i] == nullptr, cpu);
-      const auto* read = cpu ? s.constant_staging.get() : s.constant_buffers[i].get();
+      EXPECT_EQ(s.upload.constant_buffers[i] == nullptr, cpu);
+      const auto* read = cpu ? s.upload.constant_staging.get() : s.upload.constant_buffers[i].get();
       EXPECT_TRUE(sets[i].ends_with(fmt::format("0 {} {} {}", rex::render::NullName(read),
                                                 cpu ? i * kConstantRegionSize : 0, kConstantRegionSize)))
           << sets[i];
     }
     BeginFrame(s);
-    s.constant_cursor = 512;
+    s.upload.constant_cursor = 512;
     recorder_.Clear();
     PresentFrame(s);
     EXPECT_EQ(recorder_.Count("Execute"), 1u);

@@ -91,9 +91,9 @@ class DrawLavapipeTest : public tb::test::NativeFixture {
     const auto vs_code = AssembleSpirv(tb::test::kDrawVertexShader), ps_code = AssembleSpirv(pixel_shader);
     ASSERT_FALSE(vs_code.empty());
     ASSERT_FALSE(ps_code.empty());
-    s.shader_records[kVs].shader = s.device->CreateShader(vs_code, "main", rex::render::ShaderFormat::kSpirv);
-    s.shader_records[kPs].shader = s.device->CreateShader(ps_code, "main", rex::render::ShaderFormat::kSpirv);
-    ASSERT_TRUE(s.shader_records[kVs].shader && s.shader_records[kPs].shader);
+    s.shaders.records[kVs].shader = s.device->CreateShader(vs_code, "main", rex::render::ShaderFormat::kSpirv);
+    s.shaders.records[kPs].shader = s.device->CreateShader(ps_code, "main", rex::render::ShaderFormat::kSpirv);
+    ASSERT_TRUE(s.shaders.records[kVs].shader && s.shaders.records[kPs].shader);
     WriteU32(kDevice + tb::d3d::kVertexShader, kVs);
     WriteU32(kDevice + tb::d3d::kPixelShader, kPs);
     WriteU32(kDevice + tb::d3d::kVertexDeclaration, kDecl);
@@ -109,7 +109,7 @@ class DrawLavapipeTest : public tb::test::NativeFixture {
     WriteU8(kDecl + 73, 10);
     WriteU32(kBuffer + 24, kVertices);
     WriteU32(kBuffer + 28, 2);
-    s.streams[0] = {kBuffer, 0, kStride};
+    s.device_state.streams[0] = {kBuffer, 0, kStride};
   }
   int32_t saved_msaa_ = cfg::msaa;
 };
@@ -178,7 +178,7 @@ TEST_F(DrawLavapipeTest, ATexturedQuadShowsTheTextureTheCacheUploaded) {
   const uint32_t fetch[6] = {0, 6u | kTexels, 7u | (7u << 13), 0x688u << 1, 0, 1u << 9};
   for (uint32_t i = 0; i < 6; ++i) WriteU32(kTexture + 28 + 4 * i, fetch[i]);
   for (uint32_t i = 0; i < 256; ++i) WriteU8(0xA0000000u + kTexels + i, 0x40);
-  s.textures[0] = kTexture;
+  s.device_state.textures[0] = kTexture;
   WriteQuadrant(0, {{-1, -1}, {0, -1}, {0, 0}, {-1, 0}}, 0xFF0000FF);
 
   BeginFrame(s);
@@ -214,7 +214,7 @@ TEST_F(DrawLavapipeTest, ASamplerMadeAfterADrawOfTheFrameReachesTheNextDraw) {
     WriteU32(kDevice + tb::d3d::kFetchConstants + 4 * i, fetch[i]);
   }
   for (uint32_t i = 0; i < 256; ++i) WriteU8(0xA0000000u + kTexels + i, 0x40);
-  s.textures[0] = kTexture;
+  s.device_state.textures[0] = kTexture;
   WriteQuadrant(0, {{-1, -1}, {0, -1}, {0, 0}, {-1, 0}}, 0xFF0000FF);
   WriteQuadrant(1, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 0xFF0000FF);
 

@@ -34,7 +34,7 @@ class DrawSubmitTest : public tb::test::NativeFixture {
     ASSERT_TRUE(EnsureDevice(state()));
     state().base = base();
     for (auto [object, key] : {std::pair{kVs, 0x1111ull}, {kPs, 0x2222ull}}) {
-      auto& r = state().shader_records[object];
+      auto& r = state().shaders.records[object];
       const uint8_t code[4] = {3, 2, 35, 7};
       r.shader = state().device->CreateShader(code, "main", rex::render::ShaderFormat::kSpirv);
       r.key = key;
@@ -49,7 +49,7 @@ class DrawSubmitTest : public tb::test::NativeFixture {
     WriteU16(kDecl + 52 + 24, 0xFF);
     WriteU32(kBuffer + 24, kVertices | 1);  // low bits are not part of the address
     WriteU32(kBuffer + 28, 2);
-    state().streams[0] = {kBuffer, 0, kStride};
+    state().device_state.streams[0] = {kBuffer, 0, kStride};
     for (uint32_t i = 0; i < 64; ++i) WriteVertex(i, float(i));
     recorder_.Clear();
   }
@@ -145,10 +145,10 @@ TEST_F(DrawSubmitTest, SkipReasons) {
          WriteU32(kIndices + 8, 1);
        },
        4, 3, kIndices, &DrawCounters::skip_range, true},
-      {"no vertex buffer", [&] { state().streams[0] = {}; }, 4, 3, 0, &DrawCounters::skip_stream},
+      {"no vertex buffer", [&] { state().device_state.streams[0] = {}; }, 4, 3, 0, &DrawCounters::skip_stream},
       {"vertices past guest memory", [&] { WriteU32(kBuffer + 24, 0xDFFFFFF0); }, 4, 3, 0,
        &DrawCounters::skip_stream},
-      {"stride 0", [&] { state().streams[0].stride = 0; }, 4, 3, 0, &DrawCounters::skip_stream},
+      {"stride 0", [&] { state().device_state.streams[0].stride = 0; }, 4, 3, 0, &DrawCounters::skip_stream},
       {"stream 16", [&] { WriteElement(1, 16, 12, 6, 10); }, 4, 3, 0, &DrawCounters::skip_stream},
   };
   bool first = true;
@@ -268,11 +268,11 @@ TEST_F(DrawSubmitTest, SkipPixelShaderAndHideSettings) {
 
 TEST_F(DrawSubmitTest, BoundTexturesAreLookedUpAndTheirSlotsWritten) {
   WriteTexture(kTexture, 0x00500000);
-  state().textures[0] = kTexture;
+  state().device_state.textures[0] = kTexture;
   // A render target resolved into a texture answers from the resolved-image map.
   constexpr uint32_t kResolved = 0x40015000;
   state().draw.resolved[kResolved].descriptor = 7;
-  state().textures[3] = kResolved;
+  state().device_state.textures[3] = kResolved;
   Draw(4, 3);
   EXPECT_EQ(counters().draws, 1u);
   auto& cache = *state().texture_cache;
@@ -301,7 +301,7 @@ TEST_F(DrawSubmitTest, ADrawWaitsForATextureStillBeingPrepared) {
   services.now_ms = [&clock] { return clock += 2.0; };
   state().texture_cache = std::make_unique<tb::native_gpu::TextureCache>(services);
   WriteTexture(kTexture, 0x00500000);
-  state().textures[5] = kTexture;
+  state().device_state.textures[5] = kTexture;
   Draw(4, 3);
   EXPECT_EQ(counters().draws, 0u);
   EXPECT_EQ(counters().skipped, 1u);

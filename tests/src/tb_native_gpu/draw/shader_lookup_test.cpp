@@ -104,7 +104,7 @@ TEST_F(ShaderLookupTest, AMissingShaderIsAskedForOnceAndThenRemembered) {
   EXPECT_EQ(HostShader(state(), base(), kObject, 1), nullptr);
   EXPECT_EQ(submitted_, std::vector<uint64_t>{key_});
   EXPECT_EQ(waited_, std::vector<uint64_t>{key_});
-  EXPECT_TRUE(state().shader_records[kObject].missing);
+  EXPECT_TRUE(state().shaders.records[kObject].missing);
   EXPECT_TRUE(log.Contains(fmt::format("TBNATIVE no shader {:016X} (vs) for object 50000000 (52 bytes)", key_)));
   EXPECT_EQ(HostShader(state(), base(), kObject, 1), nullptr);
   EXPECT_EQ(submitted_.size(), 1u);
@@ -131,8 +131,8 @@ TEST_F(ShaderLookupTest, ACachedShaderLoadsWithoutAsking) {
   auto* shader = HostShader(state(), base(), kObject, 1);
   ASSERT_NE(shader, nullptr);
   EXPECT_TRUE(submitted_.empty());
-  EXPECT_EQ(state().shader_records[kObject].constant_buffer_size, 256u);
-  EXPECT_EQ(state().shader_records[kObject].blob.size(), 52u);
+  EXPECT_EQ(state().shaders.records[kObject].constant_buffer_size, 256u);
+  EXPECT_EQ(state().shaders.records[kObject].blob.size(), 52u);
   EXPECT_EQ(HostShader(state(), base(), kObject, 1), shader);
   EXPECT_EQ(recorder_.Count("CreateShader"), 1u);
 }
@@ -143,11 +143,11 @@ TEST_F(ShaderLookupTest, ConstantBufferSizeIsLoweredOnly) {
     uint32_t size;
   };
   for (auto c : {Case{"8192", 4096}, Case{"256", 256}, Case{"text", 4096}}) {
-    state().shader_records.clear();
+    state().shaders.records.clear();
     WriteCached(valid_spirv(), true, "");  // the name without the kind prefix is tried second
     std::ofstream(cache_folder_ / fmt::format("{:016X}.cbsize", key_)) << c.text;
     ASSERT_NE(HostShader(state(), base(), kObject, 1), nullptr);
-    EXPECT_EQ(state().shader_records[kObject].constant_buffer_size, c.size) << c.text;
+    EXPECT_EQ(state().shaders.records[kObject].constant_buffer_size, c.size) << c.text;
   }
 }
 
@@ -161,7 +161,7 @@ TEST_F(ShaderLookupTest, BadCachedFilesAreRefusedAndTranslatedAgain) {
     const char* what;
   };
   for (const auto& c : {Case{good, false, "wrong checksum"}, Case{bad_code, true, "invalid code"}}) {
-    state().shader_records.clear();
+    state().shaders.records.clear();
     submitted_.clear();
     WriteCached(c.bytes, c.checksum);
     if (!c.checksum) std::ofstream(ShaderChecksumPath(CacheFile())) << "0123456789ABCDEF";
@@ -180,7 +180,7 @@ TEST_F(ShaderLookupTest, AFileWithoutChecksumIsTakenOnlyOnceThePoolVouchesForIt)
   translation_succeeds_ = false;
   EXPECT_EQ(HostShader(state(), base(), kObject, 1), nullptr);
   EXPECT_TRUE(std::filesystem::exists(CacheFile()));  // left for the pool, not removed
-  state().shader_records.clear();
+  state().shaders.records.clear();
   translation_succeeds_ = true;
   ASSERT_NE(HostShader(state(), base(), kObject, 1), nullptr);
   EXPECT_EQ(CheckCachedShader(CacheFile(), valid_spirv(), true), ShaderFileCheck::kSound);
@@ -189,7 +189,7 @@ TEST_F(ShaderLookupTest, AFileWithoutChecksumIsTakenOnlyOnceThePoolVouchesForIt)
 TEST_F(ShaderLookupTest, AnUnreadableObjectIsTriedAgainNextTime) {
   WriteU8(kObject + 872, 0);  // no container tag
   EXPECT_EQ(HostShader(state(), base(), kObject, 1), nullptr);
-  EXPECT_TRUE(state().shader_records.empty());
+  EXPECT_TRUE(state().shaders.records.empty());
   EXPECT_TRUE(submitted_.empty());
   EXPECT_EQ(HostShader(state(), base(), 0, 1), nullptr);
 }

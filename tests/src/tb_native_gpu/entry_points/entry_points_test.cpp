@@ -182,10 +182,10 @@ TEST_F(EntryPointsTest, InactiveEveryReplacementIsTheLibraryAlone) {
   EXPECT_EQ(fixes, 1);  // the texture fix runs either way
   EXPECT_EQ(seen_texture, 0x1234u);
   EXPECT_EQ(originals_.size(), 7u);
-  EXPECT_EQ(state().textures[1], 0u);
-  EXPECT_TRUE(state().shader_objects.empty());
-  EXPECT_EQ(state().streams[0].buffer, 0u);
-  EXPECT_EQ(state().pending_immediate.pointer, 0u);
+  EXPECT_EQ(state().device_state.textures[1], 0u);
+  EXPECT_TRUE(state().shaders.objects.empty());
+  EXPECT_EQ(state().device_state.streams[0].buffer, 0u);
+  EXPECT_EQ(state().device_state.immediate.pointer, 0u);
   EXPECT_TRUE(draws_.empty());
   EXPECT_TRUE(submitted_.empty());
   EXPECT_EQ(state().device, nullptr);
@@ -196,13 +196,13 @@ TEST_F(EntryPointsTest, CapturesOnlySamplersAndStreamsInRange) {
   Replace(kSetTexture, {kDevice, 32, 0x888});
   Replace(kSetStreamSource, {kDevice, 15, 0x100, 8, 32});
   Replace(kSetStreamSource, {kDevice, 16, 0x200, 8, 32});
-  EXPECT_EQ(state().textures[31], 0x777u);
-  EXPECT_EQ(state().streams[15].buffer, 0x100u);
-  EXPECT_EQ(state().streams[15].offset, 8u);
-  EXPECT_EQ(state().streams[15].stride, 32u);
+  EXPECT_EQ(state().device_state.textures[31], 0x777u);
+  EXPECT_EQ(state().device_state.streams[15].buffer, 0x100u);
+  EXPECT_EQ(state().device_state.streams[15].offset, 8u);
+  EXPECT_EQ(state().device_state.streams[15].stride, 32u);
   EXPECT_EQ(originals_.size(), 4u);  // every call reaches the library
   Replace(kSetTexture, {kDevice, 31, 0});
-  EXPECT_EQ(state().textures[31], 0u);
+  EXPECT_EQ(state().device_state.textures[31], 0u);
 }
 
 TEST_F(EntryPointsTest, ImmediateDrawsAreDrawnAtEndVerticesUnlessDropped) {
@@ -213,8 +213,8 @@ TEST_F(EntryPointsTest, ImmediateDrawsAreDrawnAtEndVerticesUnlessDropped) {
     }
   };
   Replace(kBeginVertices, {kDevice, 4, 6, 20});
-  EXPECT_EQ(state().pending_immediate.primitive, 4u);
-  EXPECT_EQ(state().pending_immediate.pointer, 0x60000000u);
+  EXPECT_EQ(state().device_state.immediate.primitive, 4u);
+  EXPECT_EQ(state().device_state.immediate.pointer, 0x60000000u);
   Replace(kEndVertices, {kDevice});
   ASSERT_EQ(draws_.size(), 1u);
   EXPECT_EQ(draws_[0].count, 6u);
@@ -259,7 +259,7 @@ TEST_F(EntryPointsTest, CreatedShadersAreRecordedAndSubmittedOnce) {
     if (address == kCreateVertexShader) c.r3.u64 = kObject;
   };
   Replace(kCreateVertexShader, {kContainer});
-  EXPECT_EQ(state().shader_objects[kObject], kContainer);
+  EXPECT_EQ(state().shaders.objects[kObject], kContainer);
   std::vector<uint8_t> blob(52);
   rex::ReadBytes(base(), kContainer, blob.data(), blob.size());
   ASSERT_EQ(submitted_.size(), 1u);
@@ -267,28 +267,28 @@ TEST_F(EntryPointsTest, CreatedShadersAreRecordedAndSubmittedOnce) {
   // A creation that returns no object records nothing.
   on_original_ = [](uint32_t, rex::PPCContext& c) { c.r3.u64 = 0; };
   Replace(kCreatePixelShader, {kContainer});
-  EXPECT_EQ(state().shader_objects.size(), 1u);
+  EXPECT_EQ(state().shaders.objects.size(), 1u);
   EXPECT_EQ(submitted_.size(), 1u);
 }
 
 TEST_F(EntryPointsTest, ReheaderedShadersWaitForTheFrameBegin) {
-  state().shader_objects[kObject] = kContainer;
-  state().shader_records[kObject].key = 5;
+  state().shaders.objects[kObject] = kContainer;
+  state().shaders.records[kObject].key = 5;
   size_t records_at_original = 99;
-  on_original_ = [&](uint32_t, rex::PPCContext&) { records_at_original = state().shader_records.size(); };
+  on_original_ = [&](uint32_t, rex::PPCContext&) { records_at_original = state().shaders.records.size(); };
   state().frame_number = 7;
   Replace(kXGSetPixelShaderHeader, {kObject});
   EXPECT_EQ(records_at_original, 0u);  // erased before the library rewrote the header
-  EXPECT_TRUE(state().shader_objects.empty());
-  ASSERT_EQ(state().reheaders.size(), 1u);
-  EXPECT_EQ(state().reheaders[0].first, kObject);
-  EXPECT_EQ(state().reheaders[0].second.kind, 0u);
-  EXPECT_EQ(state().reheaders[0].second.frame, 7u);
+  EXPECT_TRUE(state().shaders.objects.empty());
+  ASSERT_EQ(state().shaders.reheaders.size(), 1u);
+  EXPECT_EQ(state().shaders.reheaders[0].first, kObject);
+  EXPECT_EQ(state().shaders.reheaders[0].second.kind, 0u);
+  EXPECT_EQ(state().shaders.reheaders[0].second.frame, 7u);
   Replace(kXGRegisterVertexShader, {kObject});
-  ASSERT_EQ(state().reheaders.size(), 1u);
-  EXPECT_EQ(state().reheaders[0].second.kind, 1u);
+  ASSERT_EQ(state().shaders.reheaders.size(), 1u);
+  EXPECT_EQ(state().shaders.reheaders[0].second.kind, 1u);
   Replace(kXGRegisterVertexShader, {0});
-  EXPECT_EQ(state().reheaders.size(), 1u);
+  EXPECT_EQ(state().shaders.reheaders.size(), 1u);
 }
 
 TEST_F(EntryPointsTest, GammaRampIsCopiedAndLogged) {
@@ -296,12 +296,12 @@ TEST_F(EntryPointsTest, GammaRampIsCopiedAndLogged) {
   for (uint32_t i = 0; i < 768; ++i) WriteU16(kRamp + 2 * i, uint16_t(i * 80));
   tb::test::LogCapture log;
   Replace(kSetGammaRamp, {kDevice, 0, kRamp});
-  EXPECT_EQ(state().gamma_ramp[255], uint16_t(255 * 80));
-  EXPECT_EQ(state().gamma_ramp[767], uint16_t(767 * 80));
-  EXPECT_EQ(state().gamma_changes, 1u);
+  EXPECT_EQ(state().device_state.gamma_ramp[255], uint16_t(255 * 80));
+  EXPECT_EQ(state().device_state.gamma_ramp[767], uint16_t(767 * 80));
+  EXPECT_EQ(state().device_state.gamma_changes, 1u);
   EXPECT_TRUE(log.Contains("TBNATIVE gamma ramp set: R 8:0280 64:1400 128:2800 192:3C00 255:4FB0"));
   Replace(kSetGammaRamp, {kDevice, 0, 0});
-  EXPECT_EQ(state().gamma_changes, 1u);
+  EXPECT_EQ(state().device_state.gamma_changes, 1u);
 }
 
 TEST_F(EntryPointsTest, InitialStateBeforeAnyDrawOrClear) {
@@ -315,8 +315,8 @@ TEST_F(EntryPointsTest, InitialStateBeforeAnyDrawOrClear) {
   EXPECT_TRUE(s.bound_is_scene);
   EXPECT_FALSE(s.texture_cache);  // made with the device
   EXPECT_DOUBLE_EQ(s.present_period_ms, 1000.0 / 60.0);
-  EXPECT_EQ(s.vertex_pool.chunk_size, 0x2000000u);
-  EXPECT_EQ(s.vertex_pool.bump, -1);
+  EXPECT_EQ(s.upload.vertex_pool.chunk_size, 0x2000000u);
+  EXPECT_EQ(s.upload.vertex_pool.bump, -1);
 }
 
 }  // namespace
@@ -352,8 +352,8 @@ TEST_F(EntryPointsWithStandIn, SetStreamSourceCapturesAndTheLibraryKeepsItsState
   constexpr uint32_t kDevice = 0x50000000;
   auto result = Call(tb::slots::D3DDevice_SetStreamSource, {kDevice, 2, 0x51000000, 12, 24});
   EXPECT_FALSE(result.stopped);
-  EXPECT_EQ(state().streams[2].buffer, 0x51000000u);
-  EXPECT_EQ(state().streams[2].stride, 24u);
+  EXPECT_EQ(state().device_state.streams[2].buffer, 0x51000000u);
+  EXPECT_EQ(state().device_state.streams[2].stride, 24u);
   EXPECT_EQ(ReadU32(kDevice + 0x32B0 + 12 * 2), 0x51000000u);
   EXPECT_EQ(ReadU32(kDevice + 0x32B0 + 12 * 2 + 8), 24u);
 }

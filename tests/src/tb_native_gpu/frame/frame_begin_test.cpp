@@ -208,7 +208,7 @@ TEST_F(FrameBeginTest, ProfiledFrameKeepsAtMost4096Marks) {
 
 TEST_F(FrameBeginTest, ReheaderedShadersAreSubmittedOnceTheirCodeSettles) {
   WriteShader(0);
-  state().reheaders.push_back({kObject, {0, 0, 0}});
+  state().shaders.reheaders.push_back({kObject, {0, 0, 0}});
   BeginFrame(state());  // microcode still all zero
   EndFrame();
   WriteShader(0x77);
@@ -220,21 +220,21 @@ TEST_F(FrameBeginTest, ReheaderedShadersAreSubmittedOnceTheirCodeSettles) {
   std::vector<uint8_t> blob;
   ASSERT_TRUE(GatherShaderBlob(state(), base(), kObject, 0, blob));
   EXPECT_EQ(submitted_[0], Fnv1a64(blob));
-  EXPECT_TRUE(state().reheaders.empty());
+  EXPECT_TRUE(state().shaders.reheaders.empty());
   EXPECT_EQ(state().warm_submissions, 1u);
 }
 
 TEST_F(FrameBeginTest, ShadersThatNeverSettleAreDroppedAfter600Frames) {
-  state().reheaders.push_back({kObject, {0, 0, 0}});
+  state().shaders.reheaders.push_back({kObject, {0, 0, 0}});
   for (uint32_t frame = 0; frame <= 601; ++frame) {
     WriteShader(uint8_t(frame % 200 + 1));
     BeginFrame(state());
     if (frame == 600) {
-      EXPECT_EQ(state().reheaders.size(), 1u);
+      EXPECT_EQ(state().shaders.reheaders.size(), 1u);
     }
     EndFrame();
   }
-  EXPECT_TRUE(state().reheaders.empty());
+  EXPECT_TRUE(state().shaders.reheaders.empty());
   EXPECT_TRUE(submitted_.empty());
 }
 

@@ -90,9 +90,9 @@ TEST_F(FramePresentTest, PeriodicLinesCountTheFrameAndThePools) {
   EXPECT_TRUE(log.Contains("TBNATIVE frame 1: 0 draws, 0 skipped (shader 0 decl 0 prim 0 range 0 stream 0 pipeline "
                            "0 texture 0), 0 depth copies in all"));
   // A pool with one chunk, 1 MiB bump left and 1 MiB in 256-byte blocks.
-  s.vertex_pool.chunks.push_back(s.device->CreateBuffer({s.vertex_pool.chunk_size, 1}));
-  s.vertex_pool.bump = int64_t(s.vertex_pool.chunk_size) - (1 << 20);
-  s.vertex_pool.free_lists[0].resize(4096);
+  s.upload.vertex_pool.chunks.push_back(s.device->CreateBuffer({s.upload.vertex_pool.chunk_size, 1}));
+  s.upload.vertex_pool.bump = int64_t(s.upload.vertex_pool.chunk_size) - (1 << 20);
+  s.upload.vertex_pool.free_lists[0].resize(4096);
   s.draw.vertex.geometry[1] = {};
   s.draw.vertex.geometry[2] = {};
   EXPECT_EQ(PoolsLine(s, 3 << 19),
@@ -108,8 +108,8 @@ TEST_F(FramePresentTest, PeriodicLinesCountTheFrameAndThePools) {
   PresentFrame(s);  // 599: the pools line, then frame 600's line
   EXPECT_TRUE(log.Contains("TBNATIVE pools: vertex 1 chunks"));
   EXPECT_TRUE(log.Contains("TBNATIVE frame 600: 5 draws, 2 skipped (shader 2 decl 0"));
-  s.vertex_pool.free_lists[0].clear();
-  s.vertex_pool.chunks.clear();
+  s.upload.vertex_pool.free_lists[0].clear();
+  s.upload.vertex_pool.chunks.clear();
   s.draw.vertex.geometry.clear();
 }
 
@@ -363,9 +363,9 @@ TEST_F(FramePresentTest, OnVulkanTheResolvedFrontBufferReachesAPresentersOwnDevi
   EXPECT_EQ(s.presents.presents.load(), 1u);
   EXPECT_EQ(shown(), 0xC0000000u | (1023u << 20)) << "the hidden frame is not handed over";
   EXPECT_EQ(presenter->Vblanks().size(), 1u) << "nor is its vertical blank told";
-  for (size_t i = 0; i < 256; ++i) s.gamma_ramp[256 + i] = s.gamma_ramp[512 + i] = uint16_t(i * 257);
-  for (size_t i = 0; i < 256; ++i) s.gamma_ramp[i] = 0;  // red off
-  s.gamma_changes = 1;
+  for (size_t i = 0; i < 256; ++i) s.device_state.gamma_ramp[256 + i] = s.device_state.gamma_ramp[512 + i] = uint16_t(i * 257);
+  for (size_t i = 0; i < 256; ++i) s.device_state.gamma_ramp[i] = 0;  // red off
+  s.device_state.gamma_changes = 1;
   before = steady_ns();
   frame({1.0f, 1.0f, 0.0f, 1.0f}, 0);
   after = steady_ns();

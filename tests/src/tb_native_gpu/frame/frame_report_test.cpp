@@ -93,8 +93,8 @@ TEST_F(GeometryBudgetTest, ExactlyTheBudgetKeepsEverythingAndMoreReleasesTheUnus
   EXPECT_TRUE(s.draw.vertex.geometry.count(2) && s.draw.vertex.geometry.count(4));
   EXPECT_TRUE(s.draw.index.entries.empty());
   // Their blocks wait three frames before they are handed out again.
-  EXPECT_EQ(s.retired_allocations.size(), 2u);
-  s.retired_allocations.clear();
+  EXPECT_EQ(s.upload.retired.size(), 2u);
+  s.upload.retired.clear();
   s.draw.vertex.geometry.clear();
 }
 

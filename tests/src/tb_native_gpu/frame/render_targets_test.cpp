@@ -66,7 +66,7 @@ TEST_F(RenderTargetsTest, DepthAfterAClearBecomesAConstantPicture) {
     float f;
     const auto line = recorder_.CallsStartingWith("CopyBufferToTexture")[0];
     const uint64_t offset = std::stoull(line.substr(line.find('+') + 1));
-    std::memcpy(&f, state().upload_mapped + offset, 4);
+    std::memcpy(&f, state().upload.ring_mapped + offset, 4);
     return f;
   }();
   EXPECT_EQ(written, 0.25f);
@@ -127,7 +127,7 @@ class DepthCopyTest : public RenderTargetsTest {
     state().scene_depth_drawn = true;
     state().depth_copy = true;
     state().depth_generation = 5;
-    state().textures[0] = kDest;
+    state().device_state.textures[0] = kDest;
   }
   size_t dispatches() { return recorder_.Count("Dispatch 160 90 1"); }
   std::vector<std::string> compiled_;
