@@ -59,8 +59,8 @@ void run_frames(benchmark::State& bench, bool clear) {
   for (auto _ : bench) {
     BeginFrame(s);
     if (clear) {
-      s.command_list->ClearColor(0, {0.125f, 0.5f, 0.75f, 1.0f});
-      s.command_list->ClearDepthStencil(true, true, 1.0f, 0);
+      s.frame.command_list->ClearColor(0, {0.125f, 0.5f, 0.75f, 1.0f});
+      s.frame.command_list->ClearDepthStencil(true, true, 1.0f, 0);
     }
     PresentFrame(s);
   }
@@ -83,23 +83,23 @@ void BM_ClearAndResolve(benchmark::State& bench) {
       bench.SkipWithError("no Vulkan device");
     } else {
       rex::render::TextureDesc d;
-      d.width = s.scene_width;
-      d.height = s.scene_height;
+      d.width = s.targets.scene_width;
+      d.height = s.targets.scene_height;
       d.format = rex::render::Format::kB8G8R8A8Unorm;
       auto picture = s.device->CreateTexture(d);
       for (auto _ : bench) {
         BeginFrame(s);
-        s.command_list->ClearColor(0, {0.125f, 0.5f, 0.75f, 1.0f});
-        s.command_list->ClearDepthStencil(true, true, 1.0f, 0);
+        s.frame.command_list->ClearColor(0, {0.125f, 0.5f, 0.75f, 1.0f});
+        s.frame.command_list->ClearDepthStencil(true, true, 1.0f, 0);
         if (bench.range(1)) CopySceneColour(s, picture.get());
         PresentFrame(s);
         s.device->WaitIdle();
       }
       // Written by the clears, read and written by the resolve.
-      const uint64_t pixels = uint64_t(s.scene_width) * s.scene_height;
-      const uint64_t bytes = pixels * 4 * (2 * s.scene_samples + (bench.range(1) ? s.scene_samples + 1 : 0));
+      const uint64_t pixels = uint64_t(s.targets.scene_width) * s.targets.scene_height;
+      const uint64_t bytes = pixels * 4 * (2 * s.targets.scene_samples + (bench.range(1) ? s.targets.scene_samples + 1 : 0));
       bench.SetBytesProcessed(int64_t(bytes) * bench.iterations());
-      bench.counters["samples"] = double(s.scene_samples);
+      bench.counters["samples"] = double(s.targets.scene_samples);
     }
   }
   cfg::msaa = saved_msaa;
@@ -179,7 +179,7 @@ void BM_SmallTestFrame(benchmark::State& bench) {
   uint32_t drawn = 0;
   for (auto _ : bench) {
     BeginFrame(s);
-    s.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
+    s.frame.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
     // Triangle strips, one quadrant each.
     for (uint32_t q = 0; q < 4; ++q) SubmitDraw(s, {kDevice, 5, 4, 0, 4 * q, 0, 0, true, 0, false});
     drawn = s.counters.draws;

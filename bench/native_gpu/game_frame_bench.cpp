@@ -195,8 +195,8 @@ struct GameFrame {
     uint8_t* base = memory.base();
     const double begun = now_ms();
     BeginFrame(s);
-    s.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
-    s.command_list->ClearDepthStencil(true, false, 1.0f, 0);
+    s.frame.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
+    s.frame.command_list->ClearDepthStencil(true, false, 1.0f, 0);
     const uint32_t before = s.counters.draws, flushes_before = s.upload.flush_count;
     for (uint32_t d = 0; d < kDraws; ++d) {
       // Draws come in runs of one state, as a game's sorted lists do.

@@ -24,8 +24,10 @@
 #include "tb_native_gpu/diagnostics/watchdog.h"
 #include "tb_native_gpu/draw/draw_state.h"
 #include "tb_native_gpu/draw/shader_table.h"
+#include "tb_native_gpu/frame/frame_lists.h"
 #include "tb_native_gpu/frame/frame_pacing.h"
 #include "tb_native_gpu/frame/frame_stats.h"
+#include "tb_native_gpu/frame/scene_targets.h"
 #include "tb_native_gpu/output/vk_output.h"
 #include "tb_native_gpu/textures/texture_cache.h"
 #include "tb_native_gpu/textures/texture_render_device.h"
@@ -34,11 +36,6 @@ namespace tb::native {
 
 inline constexpr uint32_t kTextureSlots = 1024;
 inline constexpr uint32_t kSamplerSlots = 64;
-
-struct OffscreenTarget {
-  std::unique_ptr<rex::render::Texture> texture;
-  std::unique_ptr<rex::render::Framebuffer> framebuffer;
-};
 
 struct DrawCounters {
   uint32_t draws = 0, skipped = 0;
@@ -72,35 +69,9 @@ struct NativeRendererState {
   std::optional<int64_t> pacing_offset_us;
   std::unique_ptr<rex::render::SwapChain> swap_chain;
   std::vector<std::unique_ptr<rex::render::Framebuffer>> swap_framebuffers;
-  std::array<std::unique_ptr<rex::render::CommandList>, kFrameSlots> command_lists;
-  std::array<std::unique_ptr<rex::render::Fence>, kFrameSlots> fences;
-  std::array<bool, kFrameSlots> fence_pending{};
-  rex::render::CommandList* command_list = nullptr;
-  // Per slot, lists the frame's recording goes on in after a multisampled
-  // scene is read on the software driver (which faults reading it in the
-  // list that drew it); the ones ended so far run ahead of command_list in
-  // the frame's one submission. `split_used` of the slot's are in use;
-  // `list_first_draw` is the frame's draw count when command_list began.
-  std::array<std::vector<std::unique_ptr<rex::render::CommandList>>, kFrameSlots> split_lists;
-  std::vector<rex::render::CommandList*> ended_lists;
-  uint32_t split_used = 0;
-  uint64_t list_first_draw = 0;
-  uint64_t scene_splits = 0;
-  rex::render::Fence* fence = nullptr;
-  uint32_t frame_slot = 0;
-  std::unique_ptr<rex::render::Semaphore> command_semaphore;
-  // Per slot: the swap-chain texture is ready. Per swap-chain texture: the
-  // frame's work on it is done (its present waits on it).
-  std::array<std::unique_ptr<rex::render::Semaphore>, kFrameSlots> acquire_semaphores;
-  std::vector<std::unique_ptr<rex::render::Semaphore>> present_semaphores;
+  FrameLists frame;
 
-  // Scene targets.
-  uint32_t scene_width = 1280, scene_height = 720;
-  double render_scale = 1.0;
-  uint32_t scene_samples = 1;
-  std::unique_ptr<rex::render::Texture> scene_colour, scene_depth;
-  std::unique_ptr<rex::render::Framebuffer> scene_framebuffer;
-  bool depth_copy = false;
+  SceneTargets targets;
 
   std::unique_ptr<VersionedSet> texture_set, sampler_set;
   std::unique_ptr<rex::render::PipelineLayout> draw_layout;
@@ -142,18 +113,6 @@ struct NativeRendererState {
   std::array<bool, kFrameSlots> copy_timed{};  // the slot's constant copy wrote its timestamp
   CaptureState capture;
 
-  // Render targets.
-  uint32_t colour_surface = 0, depth_surface = 0, last_scene_colour_surface = 0;
-  const rex::render::Framebuffer* bound_framebuffer = nullptr;
-  const rex::render::Texture* bound_texture = nullptr;
-  bool bound_is_scene = true;
-  std::unordered_map<uint32_t, OffscreenTarget> offscreen_targets;
-  std::vector<uint32_t> pending_resolves;
-
-  // Scene depth bookkeeping.
-  float last_depth_clear = 1.0f;
-  bool scene_depth_drawn = true;
-  uint64_t depth_generation = 1;
 
   CapturedDeviceState device_state;
 

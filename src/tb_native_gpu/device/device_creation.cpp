@@ -55,15 +55,15 @@ void create_white_texture(NativeRendererState& s) {
   s.white_texture = s.device->CreateTexture(d);
   int64_t offset = ReserveUpload(s, 256, 512);
   if (offset >= 0 && s.upload.ring_mapped) std::memset(s.upload.ring_mapped + offset, 0xFF, 4);
-  auto* list = s.command_list;
+  auto* list = s.frame.command_list;
   list->Begin();
   list->Barrier(s.white_texture.get(), TextureLayout::kCopyDest);
   if (offset >= 0) list->CopyBufferToTexture(s.white_texture.get(), {}, s.upload.ring.get(), {uint64_t(offset), 1, 1, 1, 64});
   list->Barrier(s.white_texture.get(), TextureLayout::kShaderRead);
   list->End();
   CommandList* lists[] = {list};
-  s.queue->Execute(lists, {}, {}, s.fence);
-  s.queue->WaitForFence(s.fence);
+  s.queue->Execute(lists, {}, {}, s.frame.fence);
+  s.queue->WaitForFence(s.frame.fence);
   s.upload.ring_cursor = 0;
   s.texture_set->SetFallbackTexture(s.white_texture.get());
   for (uint32_t i = 0; i < kTextureSlots; ++i) s.texture_set->SetTexture(i, s.white_texture.get(), TextureLayout::kShaderRead);
@@ -161,19 +161,19 @@ std::string MatchDeviceName(const std::string& wanted, const std::vector<std::st
 }
 
 void CreateSceneTargets(NativeRendererState& s) {
-  s.scene_framebuffer.reset();
+  s.targets.scene_framebuffer.reset();
   TextureDesc colour;
-  colour.width = s.scene_width;
-  colour.height = s.scene_height;
-  colour.sample_count = s.scene_samples;
+  colour.width = s.targets.scene_width;
+  colour.height = s.targets.scene_height;
+  colour.sample_count = s.targets.scene_samples;
   colour.format = Format::kB8G8R8A8Unorm;
   colour.usage = texture_usage::kRenderTarget;
-  s.scene_colour = s.device->CreateTexture(colour);
+  s.targets.scene_colour = s.device->CreateTexture(colour);
   TextureDesc depth = colour;
   depth.format = s.use_vulkan ? Format::kD32Float : Format::kR32Typeless;
   depth.usage = texture_usage::kDepthTarget;
-  s.scene_depth = s.device->CreateTexture(depth);
-  s.scene_framebuffer = s.device->CreateFramebuffer({{s.scene_colour.get()}, s.scene_depth.get()});
+  s.targets.scene_depth = s.device->CreateTexture(depth);
+  s.targets.scene_framebuffer = s.device->CreateFramebuffer({{s.targets.scene_colour.get()}, s.targets.scene_depth.get()});
 }
 
 void CreateSwapChainFramebuffers(NativeRendererState& s) {
@@ -207,9 +207,9 @@ bool EnsureDevice(NativeRendererState& s) {
 
   s.queue = s.device->CreateCommandQueue();
   SceneSize size = SceneSizeFor(host.render_scale ? host.render_scale() : 1.0);
-  s.scene_width = size.width;
-  s.scene_height = size.height;
-  s.render_scale = size.scale;
+  s.targets.scene_width = size.width;
+  s.targets.scene_height = size.height;
+  s.targets.render_scale = size.scale;
   log()->info("TBNATIVE scene {}x{} (render scale {}x)", size.width, size.height, size.scale);
 
   // The presenter route hands each frame to the runtime's presenter;
@@ -218,7 +218,7 @@ bool EnsureDevice(NativeRendererState& s) {
       cfg::presenter && host.vulkan_presenter ? host.vulkan_presenter() : nullptr;
   rex::ui::Presenter* presenter = cfg::presenter && host.presenter ? host.presenter() : nullptr;
   if (vulkan_presenter) {
-    s.vk_output = native_vk::Output::Setup(*s.device, vulkan_presenter, s.scene_width, s.scene_height,
+    s.vk_output = native_vk::Output::Setup(*s.device, vulkan_presenter, s.targets.scene_width, s.targets.scene_height,
                                            rex::filesystem::GetExecutableFolder());
   }
   if (s.vk_output) {
@@ -232,19 +232,19 @@ bool EnsureDevice(NativeRendererState& s) {
   }
 
   for (uint32_t i = 0; i < kFrameSlots; ++i) {
-    s.command_lists[i] = s.device->CreateCommandList(s.queue.get());
-    s.fences[i] = s.device->CreateFence();
+    s.frame.command_lists[i] = s.device->CreateCommandList(s.queue.get());
+    s.frame.fences[i] = s.device->CreateFence();
   }
-  s.command_list = s.command_lists[0].get();
-  s.fence = s.fences[0].get();
-  s.frame_slot = 0;
-  s.command_semaphore = s.device->CreateSemaphore();
+  s.frame.command_list = s.frame.command_lists[0].get();
+  s.frame.fence = s.frame.fences[0].get();
+  s.frame.slot = 0;
+  s.frame.command_semaphore = s.device->CreateSemaphore();
   if (s.swap_chain) {
     for (uint32_t i = 0; i < kFrameSlots; ++i) {
-      s.acquire_semaphores[i] = s.device->CreateSemaphore();
+      s.frame.acquire_semaphores[i] = s.device->CreateSemaphore();
     }
   }
-  s.depth_copy = ChooseDepthCopy(s.device->Description());
+  s.targets.depth_copy = ChooseDepthCopy(s.device->Description());
   if (s.swap_chain) CreateSwapChainFramebuffers(s);
   create_descriptors(s);
 
@@ -286,8 +286,8 @@ bool EnsureDevice(NativeRendererState& s) {
       s.upload.constant_sets[i]->SetBuffer(0, s.upload.constant_buffers[i].get(), 0, kConstantRegionSize);
     s.upload.copy_lists[i] = s.device->CreateCommandList(s.queue.get());
   }
-  s.scene_samples = ChooseSampleCount(s);
-  log()->info("TBNATIVE anti-aliasing: {}x MSAA ({})", s.scene_samples, SampleCountReason(s));
+  s.targets.scene_samples = ChooseSampleCount(s);
+  log()->info("TBNATIVE anti-aliasing: {}x MSAA ({})", s.targets.scene_samples, SampleCountReason(s));
   CreateSceneTargets(s);
   create_white_texture(s);
   CreateTextureCache(s);

@@ -36,7 +36,7 @@ uint32_t SizeClassFor(uint64_t bytes) {
 void ExecuteCommandLists(NativeRendererState& s, std::span<rex::render::Semaphore* const> waits,
                          std::span<rex::render::Semaphore* const> signals) {
   std::vector<rex::render::CommandList*> lists;
-  uint32_t slot = s.frame_slot;
+  uint32_t slot = s.frame.slot;
   if (s.upload.constant_cursor > 0 && s.upload.copy_lists[slot] && s.upload.constant_buffers[slot]) {
     auto* copy = s.upload.copy_lists[slot].get();
     copy->Begin();
@@ -55,30 +55,30 @@ void ExecuteCommandLists(NativeRendererState& s, std::span<rex::render::Semaphor
     copy->End();
     lists.push_back(copy);
   }
-  lists.insert(lists.end(), s.ended_lists.begin(), s.ended_lists.end());
-  s.ended_lists.clear();
-  lists.push_back(s.command_list);
-  s.queue->Execute(lists, waits, signals, s.fence);
+  lists.insert(lists.end(), s.frame.ended_lists.begin(), s.frame.ended_lists.end());
+  s.frame.ended_lists.clear();
+  lists.push_back(s.frame.command_list);
+  s.queue->Execute(lists, waits, signals, s.frame.fence);
 }
 
 void FlushUploads(NativeRendererState& s, uint64_t bytes) {
   if (s.upload.ring_cursor + bytes <= kUploadFlushLimit && s.upload.constant_cursor <= kConstantFlushLimit) return;
-  if (!s.command_list || !s.command_list->IsOpen()) {
+  if (!s.frame.command_list || !s.frame.command_list->IsOpen()) {
     s.upload.ring_cursor = 0;
     return;
   }
   auto start = Clock::now();
-  s.command_list->End();
+  s.frame.command_list->End();
   ExecuteCommandLists(s, {}, {});
-  s.queue->WaitForFence(s.fence);
+  s.queue->WaitForFence(s.frame.fence);
   s.upload.ring_cursor = 0;
   s.upload.constant_cursor = 0;
   s.upload.constant_offsets.clear();
-  s.command_list->Begin();
-  s.list_first_draw = s.counters.draws;
+  s.frame.command_list->Begin();
+  s.frame.list_first_draw = s.counters.draws;
   // The list starts empty again: layout, sets and target are bound anew.
   s.layout_bound = false;
-  s.bound_framebuffer = nullptr;
+  s.targets.bound_framebuffer = nullptr;
   BindRenderTarget(s);
   s.upload.flush_count += 1;
   s.upload.flush_ms += ms_since(start);
@@ -127,7 +127,7 @@ int64_t ReserveUpload(NativeRendererState& s, uint64_t bytes, uint64_t alignment
   uint64_t start = (s.upload.ring_cursor + alignment - 1) / alignment * alignment;
   if (start + bytes > kUploadRegionSize) return -1;
   s.upload.ring_cursor = start + bytes;
-  return int64_t(start + uint64_t(s.frame_slot) * kUploadRegionSize);
+  return int64_t(start + uint64_t(s.frame.slot) * kUploadRegionSize);
 }
 
 }  // namespace tb::native

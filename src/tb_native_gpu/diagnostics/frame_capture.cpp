@@ -41,7 +41,7 @@ void ClearFrameCaptureRequests() {
 
 FrameCapture RecordFrameCapture(NativeRendererState& s, uint64_t frame) {
   FrameCapture c;
-  if (!s.scene_colour) return c;
+  if (!s.targets.scene_colour) return c;
   // The setting's frame first; a request then waits for the next frame.
   if (cfg::capture_frame > 0 && uint64_t(cfg::capture_frame) == frame) {
     c.file = cfg::capture_file.Get();
@@ -52,8 +52,8 @@ FrameCapture RecordFrameCapture(NativeRendererState& s, uint64_t frame) {
     g_requests.pop_front();
   }
   c.frame = frame;
-  c.width = s.scene_width;
-  c.height = s.scene_height;
+  c.width = s.targets.scene_width;
+  c.height = s.targets.scene_height;
   TextureDesc desc;
   desc.width = c.width;
   desc.height = c.height;
@@ -67,7 +67,7 @@ FrameCapture RecordFrameCapture(NativeRendererState& s, uint64_t frame) {
   const Texture* front = FrontBufferTexture(s);
   if (front && front->desc().width == c.width && front->desc().height == c.height &&
       front->desc().format == desc.format && front->desc().sample_count == 1) {
-    auto* list = s.command_list;
+    auto* list = s.frame.command_list;
     list->Barriers(std::array{TextureBarrier{front, TextureLayout::kCopySource},
                               TextureBarrier{c.picture.get(), TextureLayout::kCopyDest}});
     list->CopyTexture(c.picture.get(), front);
@@ -76,14 +76,14 @@ FrameCapture RecordFrameCapture(NativeRendererState& s, uint64_t frame) {
     CopySceneColour(s, c.picture.get());
   }
   // The copy may have gone on in a list of its own.
-  auto* list = s.command_list;
+  auto* list = s.frame.command_list;
   list->Barrier(c.picture.get(), TextureLayout::kCopySource);
   list->CopyTextureToBuffer(c.texels.get(), {0, c.width, c.height, 1, 0}, c.picture.get(), {});
   return c;
 }
 
 bool WriteFrameCapture(NativeRendererState& s, FrameCapture& c) {
-  s.queue->WaitForFence(s.fence);
+  s.queue->WaitForFence(s.frame.fence);
   std::vector<uint32_t> texels(size_t(c.width) * c.height);
   std::memcpy(texels.data(), c.texels->Map(), texels.size() * 4);
   const bool written = WriteBgraPng(c.file, c.width, c.height, texels);

@@ -29,7 +29,7 @@ int64_t reserve_constants(NativeRendererState& s, uint64_t bytes) {
 }
 
 uint8_t* ring(NativeRendererState& s, int64_t offset) {
-  return s.upload.constant_mapped + uint64_t(s.frame_slot) * kConstantRegionSize + uint64_t(offset);
+  return s.upload.constant_mapped + uint64_t(s.frame.slot) * kConstantRegionSize + uint64_t(offset);
 }
 
 // Draws read the tables as they stand at the draw: a table written since the
@@ -38,10 +38,10 @@ void bind_changed_tables(NativeRendererState& s) {
   const uint64_t frame = s.frame_number.load();
   if (s.texture_set && s.texture_set->Changed()) {
     auto* set = s.texture_set->Bind(frame);
-    for (uint32_t n = 0; n < 3; ++n) s.command_list->SetGraphicsDescriptorSet(n, set);
+    for (uint32_t n = 0; n < 3; ++n) s.frame.command_list->SetGraphicsDescriptorSet(n, set);
   }
   if (s.sampler_set && s.sampler_set->Changed())
-    s.command_list->SetGraphicsDescriptorSet(3, s.sampler_set->Bind(frame));
+    s.frame.command_list->SetGraphicsDescriptorSet(3, s.sampler_set->Bind(frame));
 }
 
 }  // namespace
@@ -172,7 +172,7 @@ std::array<uint32_t, 128> DrawBlock(NativeRendererState& s, const uint8_t* base,
 
 void SetCommonState(NativeRendererState& s, const uint8_t* base, uint32_t device, uint32_t vs_constant_bytes,
                     uint32_t ps_constant_bytes) {
-  auto* list = s.command_list;
+  auto* list = s.frame.command_list;
   if (!s.layout_bound && s.draw_layout) {
     list->SetGraphicsPipelineLayout(s.draw_layout.get());
     const uint64_t frame = s.frame_number.load();
@@ -181,7 +181,7 @@ void SetCommonState(NativeRendererState& s, const uint8_t* base, uint32_t device
       for (uint32_t set = 0; set < 3; ++set) list->SetGraphicsDescriptorSet(set, textures);
     }
     if (s.sampler_set) list->SetGraphicsDescriptorSet(3, s.sampler_set->Bind(frame));
-    if (auto& constants = s.upload.constant_sets[s.frame_slot]) list->SetGraphicsDescriptorSet(4, constants.get());
+    if (auto& constants = s.upload.constant_sets[s.frame.slot]) list->SetGraphicsDescriptorSet(4, constants.get());
     s.layout_bound = true;
   }
   float x = 0, y = 0, width = 1280, height = 720, min_depth = 0, max_depth = 1;
@@ -192,10 +192,10 @@ void SetCommonState(NativeRendererState& s, const uint8_t* base, uint32_t device
     x = gx, y = gy, width = gw, height = gh, min_depth = gmin;
     max_depth = gmax > gmin ? gmax : 1.0f;
   }
-  const float scale = float(s.render_scale);
+  const float scale = float(s.targets.render_scale);
   rex::render::Viewport viewport{x * scale, y * scale, width * scale, height * scale, min_depth, max_depth};
   list->SetViewports(std::span(&viewport, 1));
-  rex::render::Rect scissor{0, 0, int32_t(s.scene_width), int32_t(s.scene_height)};
+  rex::render::Rect scissor{0, 0, int32_t(s.targets.scene_width), int32_t(s.targets.scene_height)};
   list->SetScissors(std::span(&scissor, 1));
 
   const int64_t vs = UploadConstants(s, base, device + d3d::kVertexConstants, vs_constant_bytes);

@@ -52,10 +52,10 @@ void KeepInPool(NativeRendererState& s, BufferPool& pool, GeometryEntry& entry, 
   entry.lead = entry.buffer ? lead_at(entry.offset) : 0;
   if (!entry.buffer) return;
   rex::render::BufferBarrier to_copy{entry.buffer, false};
-  s.command_list->Barriers({}, std::span(&to_copy, 1));
-  s.command_list->CopyBuffer(entry.buffer, entry.offset + entry.lead, s.upload.ring.get(), ring_offset, bytes);
+  s.frame.command_list->Barriers({}, std::span(&to_copy, 1));
+  s.frame.command_list->CopyBuffer(entry.buffer, entry.offset + entry.lead, s.upload.ring.get(), ring_offset, bytes);
   rex::render::BufferBarrier to_use{entry.buffer, true};
-  s.command_list->Barriers({}, std::span(&to_use, 1));
+  s.frame.command_list->Barriers({}, std::span(&to_use, 1));
   entry.content_hash = hash;
 }
 

@@ -60,10 +60,10 @@ void bind_draw_state(NativeRendererState& s, const DrawWork& w) {
   BindRenderTarget(s);
   s.frame_has_draws = true;
   d.drawn_since_colour_resolve = true;
-  if (s.bound_is_scene && d.pipeline.render_state.depth_test() && d.pipeline.render_state.depth_write()) {
+  if (s.targets.bound_is_scene && d.pipeline.render_state.depth_test() && d.pipeline.render_state.depth_write()) {
     RefreshPendingResolves(s);
-    s.scene_depth_drawn = true;
-    s.depth_generation += 1;
+    s.targets.scene_depth_drawn = true;
+    s.targets.depth_generation += 1;
   }
 }
 
@@ -92,15 +92,15 @@ uint64_t pipeline_key(NativeRendererState& s, const DrawWork& w) {
   key_in.elements = &scratch.layout.elements;
   key_in.topology = w.topology;
   key_in.state = &d.pipeline.render_state;
-  key_in.scene_bound = s.bound_is_scene;
-  key_in.sample_count = s.scene_samples;
+  key_in.scene_bound = s.targets.bound_is_scene;
+  key_in.sample_count = s.targets.scene_samples;
   return PipelineKey(key_in);
 }
 
 std::unique_ptr<rex::render::Pipeline> create_pipeline(NativeRendererState& s, const DrawWork& w, uint64_t key) {
   auto& d = s.draw;
   const DecodeLayout& layout = d.scratch.layout;
-  const PipelineStateDesc st = DescribePipelineState(d.pipeline.render_state, s.bound_is_scene, s.scene_samples);
+  const PipelineStateDesc st = DescribePipelineState(d.pipeline.render_state, s.targets.bound_is_scene, s.targets.scene_samples);
   rex::render::GraphicsPipelineDesc desc;
   desc.layout = s.draw_layout.get();
   desc.vertex = w.vs;

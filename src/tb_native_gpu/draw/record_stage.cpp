@@ -48,7 +48,7 @@ void trace_draw(const NativeRendererState& s, const DrawWork& w) {
 
 void RecordStage(NativeRendererState& s, DrawWork& w) {
   if (w.traced) trace_draw(s, w);
-  auto* list_out = s.command_list;
+  auto* list_out = s.frame.command_list;
   list_out->SetPipeline(w.pipeline);
   SetCommonState(s, w.base, w.args.device, w.vs_record->constant_buffer_size, w.ps_record->constant_buffer_size);
   list_out->SetVertexBuffer(0, w.vertices.buffer, w.vertices.offset);

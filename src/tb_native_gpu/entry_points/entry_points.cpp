@@ -125,12 +125,12 @@ void set_gamma_ramp(PPCContext& ctx, uint8_t* base) {
 void set_render_target(PPCContext& ctx, uint8_t* base) {
   uint32_t index = ctx.r4.u32, surface = ctx.r5.u32;
   run_original(slots::D3DDevice_SetRenderTarget, ctx, base);
-  if (active() && index == 0) state_for(base).colour_surface = surface;
+  if (active() && index == 0) state_for(base).targets.colour_surface = surface;
 }
 void set_depth_stencil_surface(PPCContext& ctx, uint8_t* base) {
   uint32_t surface = ctx.r4.u32;
   run_original(slots::D3DDevice_SetDepthStencilSurface, ctx, base);
-  if (active()) state_for(base).depth_surface = surface;
+  if (active()) state_for(base).targets.depth_surface = surface;
 }
 
 void resolve(PPCContext& ctx, uint8_t* base) {
@@ -151,16 +151,16 @@ void clear(PPCContext& ctx, uint8_t* base) {
       // the same destination must copy again.
       s.draw.drawn_since_colour_resolve = true;
       if (flags & 1) {
-        s.command_list->ClearColor(0, {float((colour >> 16) & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
+        s.frame.command_list->ClearColor(0, {float((colour >> 16) & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
                                        float(colour & 0xFF) / 255.0f, float(colour >> 24) / 255.0f});
       }
-      if ((flags & 0x30) && s.bound_is_scene) {
+      if ((flags & 0x30) && s.targets.bound_is_scene) {
         // Every owed depth copy is taken before the depth it copies is gone.
         RefreshPendingResolves(s, kAllPending);
-        s.command_list->ClearDepthStencil(true, true, float(depth), stencil & 0xFF);
-        s.last_depth_clear = float(depth);
-        s.scene_depth_drawn = false;
-        s.depth_generation += 1;
+        s.frame.command_list->ClearDepthStencil(true, true, float(depth), stencil & 0xFF);
+        s.targets.last_depth_clear = float(depth);
+        s.targets.scene_depth_drawn = false;
+        s.targets.depth_generation += 1;
       }
       ProfileMark(s, fmt::format("clear {:X}", flags));
       if (IsTracedFrame(s.frame_number.load()))

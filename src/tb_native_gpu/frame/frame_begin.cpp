@@ -43,20 +43,20 @@ void warm_shaders(NativeRendererState& s) {
 }
 
 void apply_msaa_change(NativeRendererState& s) {
-  if (!s.scene_colour) return;
+  if (!s.targets.scene_colour) return;
   uint32_t count = ChooseSampleCount(s);
-  if (count == s.scene_samples) return;
+  if (count == s.targets.scene_samples) return;
   for (uint32_t i = 0; i < kFrameSlots; ++i) {
-    if (!s.fence_pending[i]) continue;
-    s.queue->WaitForFence(s.fences[i].get());
-    s.fence_pending[i] = false;
+    if (!s.frame.fence_pending[i]) continue;
+    s.queue->WaitForFence(s.frame.fences[i].get());
+    s.frame.fence_pending[i] = false;
   }
-  s.scene_samples = count;
-  s.bound_framebuffer = nullptr;
-  s.bound_texture = nullptr;
-  s.scene_framebuffer.reset();
+  s.targets.scene_samples = count;
+  s.targets.bound_framebuffer = nullptr;
+  s.targets.bound_texture = nullptr;
+  s.targets.scene_framebuffer.reset();
   CreateSceneTargets(s);
-  s.pending_resolves.clear();
+  s.targets.pending_resolves.clear();
   ResetDepthCopies(s);
   log()->info("TBNATIVE anti-aliasing: {}x MSAA ({})", count, SampleCountReason(s));
 }
@@ -87,66 +87,66 @@ void BeginFrame(NativeRendererState& s) {
   warm_shaders(s);
   apply_msaa_change(s);
   check_stage(s);
-  s.command_list->Begin();
+  s.frame.command_list->Begin();
   BeginTextureFrame(s);
   s.layout_bound = false;
-  s.bound_framebuffer = nullptr;
+  s.targets.bound_framebuffer = nullptr;
   BindRenderTarget(s);
   if (s.timing_queries) {
-    s.command_list->ResetQueries(s.timing_queries.get(), 2 * s.frame_slot, 2);
-    s.command_list->WriteTimestamp(s.timing_queries.get(), 2 * s.frame_slot);
+    s.frame.command_list->ResetQueries(s.timing_queries.get(), 2 * s.frame.slot, 2);
+    s.frame.command_list->WriteTimestamp(s.timing_queries.get(), 2 * s.frame.slot);
   }
   uint64_t frame = s.frame_number.load();
   s.profiled = s.profile_queries && cfg::profile_frame > 0 && uint64_t(cfg::profile_frame) == frame + 1;
   s.profile_labels.clear();
   if (s.profiled) {
-    s.command_list->ResetQueries(s.profile_queries.get(), 0, s.profile_queries->count());
-    s.command_list->WriteTimestamp(s.profile_queries.get(), 0);
+    s.frame.command_list->ResetQueries(s.profile_queries.get(), 0, s.profile_queries->count());
+    s.frame.command_list->WriteTimestamp(s.profile_queries.get(), 0);
     s.profile_labels.push_back("start");
   }
   s.frame_open = true;
   s.counters = {};
-  s.list_first_draw = 0;
+  s.frame.list_first_draw = 0;
 }
 
 void BindRenderTarget(NativeRendererState& s) {
-  auto* list = s.command_list;
-  if (s.depth_surface == 0 && s.colour_surface != 0) {
-    auto& target = s.offscreen_targets[s.colour_surface];
+  auto* list = s.frame.command_list;
+  if (s.targets.depth_surface == 0 && s.targets.colour_surface != 0) {
+    auto& target = s.targets.offscreen_targets[s.targets.colour_surface];
     if (!target.texture) {
       TextureDesc d;
-      d.width = s.scene_width;
-      d.height = s.scene_height;
+      d.width = s.targets.scene_width;
+      d.height = s.targets.scene_height;
       d.format = Format::kB8G8R8A8Unorm;
       d.usage = texture_usage::kRenderTarget;
       target.texture = s.device->CreateTexture(d);
       target.framebuffer = s.device->CreateFramebuffer({{target.texture.get()}, nullptr});
     }
-    if (s.bound_framebuffer == target.framebuffer.get()) return;
+    if (s.targets.bound_framebuffer == target.framebuffer.get()) return;
     // A surface that shares the scene's memory starts with the scene's picture.
-    if (s.last_scene_colour_surface && s.bound_is_scene && s.base &&
-        (rex::Load32(s.base, s.colour_surface + 24) & 0xFFF) ==
-            (rex::Load32(s.base, s.last_scene_colour_surface + 24) & 0xFFF)) {
+    if (s.targets.last_scene_colour_surface && s.targets.bound_is_scene && s.base &&
+        (rex::Load32(s.base, s.targets.colour_surface + 24) & 0xFFF) ==
+            (rex::Load32(s.base, s.targets.last_scene_colour_surface + 24) & 0xFFF)) {
       CopySceneColour(s, target.texture.get());
-      list = s.command_list;  // the copy may have gone on in a list of its own
-      list->Barriers(std::array{TextureBarrier{s.scene_colour.get(), TextureLayout::kColorWrite},
-                                TextureBarrier{s.scene_depth.get(), TextureLayout::kDepthWrite}});
+      list = s.frame.command_list;  // the copy may have gone on in a list of its own
+      list->Barriers(std::array{TextureBarrier{s.targets.scene_colour.get(), TextureLayout::kColorWrite},
+                                TextureBarrier{s.targets.scene_depth.get(), TextureLayout::kDepthWrite}});
     }
     list->Barrier(target.texture.get(), TextureLayout::kColorWrite);
     list->SetFramebuffer(target.framebuffer.get());
-    s.bound_is_scene = false;
-    s.bound_framebuffer = target.framebuffer.get();
-    s.bound_texture = target.texture.get();
+    s.targets.bound_is_scene = false;
+    s.targets.bound_framebuffer = target.framebuffer.get();
+    s.targets.bound_texture = target.texture.get();
     return;
   }
-  if (s.colour_surface) s.last_scene_colour_surface = s.colour_surface;
-  if (s.bound_framebuffer == s.scene_framebuffer.get()) return;
-  list->Barriers(std::array{TextureBarrier{s.scene_colour.get(), TextureLayout::kColorWrite},
-                            TextureBarrier{s.scene_depth.get(), TextureLayout::kDepthWrite}});
-  list->SetFramebuffer(s.scene_framebuffer.get());
-  s.bound_is_scene = true;
-  s.bound_framebuffer = s.scene_framebuffer.get();
-  s.bound_texture = s.scene_colour.get();
+  if (s.targets.colour_surface) s.targets.last_scene_colour_surface = s.targets.colour_surface;
+  if (s.targets.bound_framebuffer == s.targets.scene_framebuffer.get()) return;
+  list->Barriers(std::array{TextureBarrier{s.targets.scene_colour.get(), TextureLayout::kColorWrite},
+                            TextureBarrier{s.targets.scene_depth.get(), TextureLayout::kDepthWrite}});
+  list->SetFramebuffer(s.targets.scene_framebuffer.get());
+  s.targets.bound_is_scene = true;
+  s.targets.bound_framebuffer = s.targets.scene_framebuffer.get();
+  s.targets.bound_texture = s.targets.scene_colour.get();
 }
 
 void CopySceneColour(NativeRendererState& s, const Texture* texture) {
@@ -155,38 +155,38 @@ void CopySceneColour(NativeRendererState& s, const Texture* texture) {
   // submitted after the drawing one in the same submission, without a wait.
   // The caller binds its target again.
   const bool software = s.device != nullptr && s.device->Description().type == DeviceType::kCpu;
-  if (software && s.scene_samples > 1 && s.counters.draws > s.list_first_draw && s.command_list->IsOpen()) {
-    auto& spares = s.split_lists[s.frame_slot];
-    if (s.split_used == spares.size()) spares.push_back(s.device->CreateCommandList(s.queue.get()));
-    if (auto* next = spares[s.split_used].get()) {
-      s.split_used += 1;
-      s.command_list->End();
-      s.ended_lists.push_back(s.command_list);
-      s.command_list = next;
+  if (software && s.targets.scene_samples > 1 && s.counters.draws > s.frame.list_first_draw && s.frame.command_list->IsOpen()) {
+    auto& spares = s.frame.split_lists[s.frame.slot];
+    if (s.frame.split_used == spares.size()) spares.push_back(s.device->CreateCommandList(s.queue.get()));
+    if (auto* next = spares[s.frame.split_used].get()) {
+      s.frame.split_used += 1;
+      s.frame.command_list->End();
+      s.frame.ended_lists.push_back(s.frame.command_list);
+      s.frame.command_list = next;
       next->Begin();
-      s.list_first_draw = s.counters.draws;
+      s.frame.list_first_draw = s.counters.draws;
       s.layout_bound = false;
-      s.bound_framebuffer = nullptr;
-      s.scene_splits += 1;
+      s.targets.bound_framebuffer = nullptr;
+      s.frame.scene_splits += 1;
     } else {
       spares.pop_back();
     }
   }
-  auto* list = s.command_list;
-  if (s.scene_samples <= 1) {
-    list->Barriers(std::array{TextureBarrier{s.scene_colour.get(), TextureLayout::kCopySource},
+  auto* list = s.frame.command_list;
+  if (s.targets.scene_samples <= 1) {
+    list->Barriers(std::array{TextureBarrier{s.targets.scene_colour.get(), TextureLayout::kCopySource},
                               TextureBarrier{texture, TextureLayout::kCopyDest}});
-    list->CopyTexture(texture, s.scene_colour.get());
+    list->CopyTexture(texture, s.targets.scene_colour.get());
   } else {
-    list->Barriers(std::array{TextureBarrier{s.scene_colour.get(), TextureLayout::kResolveSource},
+    list->Barriers(std::array{TextureBarrier{s.targets.scene_colour.get(), TextureLayout::kResolveSource},
                               TextureBarrier{texture, TextureLayout::kResolveDest}});
-    list->ResolveTexture(texture, s.scene_colour.get());
+    list->ResolveTexture(texture, s.targets.scene_colour.get());
   }
 }
 
 void ProfileMark(NativeRendererState& s, std::string label) {
   if (!s.profiled || s.profile_labels.size() >= 4096) return;
-  s.command_list->WriteTimestamp(s.profile_queries.get(), uint32_t(s.profile_labels.size()));
+  s.frame.command_list->WriteTimestamp(s.profile_queries.get(), uint32_t(s.profile_labels.size()));
   s.profile_labels.push_back(std::move(label));
 }
 

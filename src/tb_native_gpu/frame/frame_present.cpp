@@ -37,24 +37,24 @@ void turn_requests_into_frames(uint64_t frame) {
 void debug_clear(NativeRendererState& s) {
   uint32_t c = uint32_t(cfg::debug_clear);
   if (c == 0 || s.counters.draws != 0 || s.counters.skipped != 0) return;
-  if (!s.bound_framebuffer) BindRenderTarget(s);
-  s.command_list->ClearColor(0, {float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
+  if (!s.targets.bound_framebuffer) BindRenderTarget(s);
+  s.frame.command_list->ClearColor(0, {float((c >> 16) & 0xFF) / 255.0f, float((c >> 8) & 0xFF) / 255.0f,
                                  float(c & 0xFF) / 255.0f, 1.0f});
 }
 
 void wait_all_slots(NativeRendererState& s) {
   for (uint32_t i = 0; i < kFrameSlots; ++i) {
-    if (!s.fence_pending[i]) continue;
-    s.queue->WaitForFence(s.fences[i].get());
-    s.fence_pending[i] = false;
+    if (!s.frame.fence_pending[i]) continue;
+    s.queue->WaitForFence(s.frame.fences[i].get());
+    s.frame.fence_pending[i] = false;
   }
 }
 
 // Puts the scene onto the next swap-chain texture; false when none could be
 // taken (the frame is still submitted and its slot still turns).
 bool to_swap_chain(NativeRendererState& s, uint32_t* index) {
-  if (!s.swap_chain || !s.acquire_semaphores[s.frame_slot]) return false;
-  Semaphore* acquire = s.acquire_semaphores[s.frame_slot].get();
+  if (!s.swap_chain || !s.frame.acquire_semaphores[s.frame.slot]) return false;
+  Semaphore* acquire = s.frame.acquire_semaphores[s.frame.slot].get();
   if (!s.swap_chain->AcquireTexture(acquire, index)) {
     // A resize must not pull images out from under frames still in flight.
     wait_all_slots(s);
@@ -64,26 +64,26 @@ bool to_swap_chain(NativeRendererState& s, uint32_t* index) {
     if (!s.swap_chain->AcquireTexture(acquire, index)) return false;
   }
   const Texture* target = s.swap_chain->GetTexture(*index);
-  if (target->desc().width == s.scene_width && target->desc().height == s.scene_height) {
+  if (target->desc().width == s.targets.scene_width && target->desc().height == s.targets.scene_height) {
     // The picture handed to Swap when the game resolved one of this size, else the scene.
     const Texture* front = FrontBufferTexture(s);
     if (front && front->desc().width == target->desc().width && front->desc().height == target->desc().height &&
         front->desc().format == target->desc().format && front->desc().sample_count == 1) {
-      s.command_list->Barriers(std::array{TextureBarrier{front, TextureLayout::kCopySource},
+      s.frame.command_list->Barriers(std::array{TextureBarrier{front, TextureLayout::kCopySource},
                                           TextureBarrier{target, TextureLayout::kCopyDest}});
-      s.command_list->CopyTexture(target, front);
-      s.command_list->Barrier(front, TextureLayout::kShaderRead);
+      s.frame.command_list->CopyTexture(target, front);
+      s.frame.command_list->Barrier(front, TextureLayout::kShaderRead);
     } else {
       CopySceneColour(s, target);
     }
     ProfileMark(s, "present copy");
   } else {
     // A size that does not fit is shown as dark magenta, not stretched.
-    s.command_list->Barrier(target, TextureLayout::kColorWrite);
-    s.command_list->SetFramebuffer(s.swap_framebuffers[*index].get());
-    s.command_list->ClearColor(0, {0.3f, 0.0f, 0.3f, 1.0f});
+    s.frame.command_list->Barrier(target, TextureLayout::kColorWrite);
+    s.frame.command_list->SetFramebuffer(s.swap_framebuffers[*index].get());
+    s.frame.command_list->ClearColor(0, {0.3f, 0.0f, 0.3f, 1.0f});
   }
-  s.command_list->Barrier(target, TextureLayout::kPresent);
+  s.frame.command_list->Barrier(target, TextureLayout::kPresent);
   return true;
 }
 
@@ -133,7 +133,7 @@ int32_t to_shared_image(NativeRendererState& s, int32_t hidden) {
       front->desc().format != Format::kB8G8R8A8Unorm || front->desc().sample_count != 1)
     return -1;
   uint32_t image = s.vk_output->AcquireSharedImage();
-  s.vk_output->CopyToSharedImage(*s.command_list, *front, image);
+  s.vk_output->CopyToSharedImage(*s.frame.command_list, *front, image);
   return int32_t(image);
 }
 
@@ -152,7 +152,7 @@ void hand_to_presenter(NativeRendererState& s, int32_t image) {
     job.ramp_version = s.device_state.gamma_changes;
   }
   CommandQueue* queue = s.queue.get();
-  Fence* fence = s.fence;
+  Fence* fence = s.frame.fence;
   job.wait = [queue, fence] { queue->WaitForFence(fence); };
   // The presenter learns of a vertical blank 9 ms after the job was queued,
   // moved earlier by the pacing offset.
@@ -161,7 +161,7 @@ void hand_to_presenter(NativeRendererState& s, int32_t image) {
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
   const int64_t vblank_ns = queued_ns - *s.pacing_offset_us * 1000 + kVblankAfterQueueNs;
   job.after = [&presenter = s.vk_output->presenter(), vblank_ns] { presenter.OnGuestVblank(vblank_ns); };
-  s.output_jobs[s.frame_slot] = s.vk_output->QueueOutputJob(std::move(job));
+  s.output_jobs[s.frame.slot] = s.vk_output->QueueOutputJob(std::move(job));
 }
 
 uint32_t read_frame_counter(const NativeRendererState& s) { return ReadGameWord(s.base, Words().frame_counter); }
@@ -183,21 +183,21 @@ FrameTarget submit_frame(NativeRendererState& s, uint64_t frame, PresentTimings&
   const int32_t hidden = s.hidden_frames;
   target.shared_image = s.vk_output ? to_shared_image(s, hidden) : -1;
   target.present = s.vk_output ? target.shared_image >= 0 : to_swap_chain(s, &target.index);
-  if (s.timing_queries) s.command_list->WriteTimestamp(s.timing_queries.get(), 2 * s.frame_slot + 1);
+  if (s.timing_queries) s.frame.command_list->WriteTimestamp(s.timing_queries.get(), 2 * s.frame.slot + 1);
   FrameCapture capture = RecordFrameCapture(s, frame + 1);
-  s.command_list->End();
+  s.frame.command_list->End();
   s.frame_open = false;
-  s.bound_framebuffer = nullptr;
+  s.targets.bound_framebuffer = nullptr;
   double ended = MonotonicMs();
   timings.acquire = ended - started;
-  Semaphore* waits[] = {s.acquire_semaphores[s.frame_slot].get()};
+  Semaphore* waits[] = {s.frame.acquire_semaphores[s.frame.slot].get()};
   const bool to_chain = target.present && !s.vk_output;
   // One render-done semaphore per swap-chain texture: a slot's own could
   // still be waited on by an earlier frame's present.
   if (to_chain) {
-    if (s.present_semaphores.size() < s.swap_chain->TextureCount()) s.present_semaphores.resize(s.swap_chain->TextureCount());
-    if (!s.present_semaphores[target.index]) s.present_semaphores[target.index] = s.device->CreateSemaphore();
-    target.signal = s.present_semaphores[target.index].get();
+    if (s.frame.present_semaphores.size() < s.swap_chain->TextureCount()) s.frame.present_semaphores.resize(s.swap_chain->TextureCount());
+    if (!s.frame.present_semaphores[target.index]) s.frame.present_semaphores[target.index] = s.device->CreateSemaphore();
+    target.signal = s.frame.present_semaphores[target.index].get();
   }
   Semaphore* signals[] = {target.signal};
   if (to_chain) {
@@ -205,7 +205,7 @@ FrameTarget submit_frame(NativeRendererState& s, uint64_t frame, PresentTimings&
   } else {
     ExecuteCommandLists(s, {}, {});
   }
-  s.fence_pending[s.frame_slot] = true;
+  s.frame.fence_pending[s.frame.slot] = true;
   if (capture) WriteFrameCapture(s, capture);
   ReportProfiledFrame(s);
   target.submitted_ms = MonotonicMs();
@@ -231,20 +231,20 @@ void show_frame(NativeRendererState& s, const FrameTarget& target) {
 // The turn to the next frame slot, whose previous frame must be done before
 // its list and regions are reused, and the release of what it retired.
 void turn_slot(NativeRendererState& s, PresentTimings& timings, double submitted) {
-  s.frame_slot = (s.frame_slot + 1) % kFrameSlots;
-  s.command_list = s.command_lists[s.frame_slot].get();
-  s.fence = s.fences[s.frame_slot].get();
+  s.frame.slot = (s.frame.slot + 1) % kFrameSlots;
+  s.frame.command_list = s.frame.command_lists[s.frame.slot].get();
+  s.frame.fence = s.frame.fences[s.frame.slot].get();
   // The slot's output job waits on its fence: it is done before the fence is used again.
-  if (s.vk_output && s.output_jobs[s.frame_slot]) s.vk_output->WaitOutputJob(s.output_jobs[s.frame_slot]);
+  if (s.vk_output && s.output_jobs[s.frame.slot]) s.vk_output->WaitOutputJob(s.output_jobs[s.frame.slot]);
   double handed = MonotonicMs();
   timings.present = handed - submitted;
-  if (s.fence_pending[s.frame_slot]) {
-    s.queue->WaitForFence(s.fence);
-    s.fence_pending[s.frame_slot] = false;
-    ReadFrameTimestamps(s, s.frame_slot);
+  if (s.frame.fence_pending[s.frame.slot]) {
+    s.queue->WaitForFence(s.frame.fence);
+    s.frame.fence_pending[s.frame.slot] = false;
+    ReadFrameTimestamps(s, s.frame.slot);
   }
   // The slot's split lists are done with too.
-  s.split_used = 0;
+  s.frame.split_used = 0;
   timings.fence = MonotonicMs() - handed;
   s.frame_stats.last_present = timings;
   s.frame_stats.last_frame = roll_totals(s);

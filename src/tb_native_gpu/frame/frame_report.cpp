@@ -116,8 +116,8 @@ void ReadFrameTimestamps(NativeRendererState& s, uint32_t slot) {
 
 void ReportProfiledFrame(NativeRendererState& s) {
   if (!s.profiled || !s.profile_queries) return;
-  s.queue->WaitForFence(s.fence);
-  s.fence_pending[s.frame_slot] = false;
+  s.queue->WaitForFence(s.frame.fence);
+  s.frame.fence_pending[s.frame.slot] = false;
   std::vector<uint64_t> ticks(s.profile_labels.size());
   if (!ticks.empty() && s.profile_queries->GetTimestamps(0, ticks)) {
     double ticks_per_ms = s.profile_queries->TicksPerMicrosecond() * 1000.0;

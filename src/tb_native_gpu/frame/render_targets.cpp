@@ -38,7 +38,7 @@ void retire(NativeRendererState& s, ResolvedImage& e) {
 }
 
 void rebind(NativeRendererState& s) {
-  s.bound_framebuffer = nullptr;
+  s.targets.bound_framebuffer = nullptr;
   BindRenderTarget(s);
 }
 
@@ -75,7 +75,7 @@ bool ensure_depth_pass(NativeRendererState& s) {
   if (pass.pipeline) return true;
   if (pass.tried) return false;
   pass.tried = true;
-  std::string hlsl = s.scene_samples > 1 ? "#define MSAA 1\n" : "";
+  std::string hlsl = s.targets.scene_samples > 1 ? "#define MSAA 1\n" : "";
   hlsl += kDepthCopyShader;
   std::vector<uint8_t> code;
   std::string message = "no shader compiler";
@@ -101,8 +101,8 @@ bool ensure_depth_pass(NativeRendererState& s) {
 // A full-size float texture for the destination and its descriptor set.
 bool make_depth_copy(NativeRendererState& s, uint32_t destination, ResolvedImage& e) {
   rex::render::TextureDesc desc;
-  desc.width = s.scene_width;
-  desc.height = s.scene_height;
+  desc.width = s.targets.scene_width;
+  desc.height = s.targets.scene_height;
   desc.format = Format::kR32Float;
   desc.usage = rex::render::texture_usage::kSampled | rex::render::texture_usage::kStorage;
   e.texture = s.device->CreateTexture(desc);
@@ -115,7 +115,7 @@ bool make_depth_copy(NativeRendererState& s, uint32_t destination, ResolvedImage
     pass.retired_sets.push_back({s.frame_number.load(), std::move(old->second)});
   auto set = s.device->CreateDescriptorSet(kDepthSetDesc);
   if (set) {
-    set->SetTexture(0, s.scene_depth.get(), TextureLayout::kShaderRead);
+    set->SetTexture(0, s.targets.scene_depth.get(), TextureLayout::kShaderRead);
     set->SetTexture(1, e.texture.get(), TextureLayout::kGeneral);
   }
   pass.sets[destination] = std::move(set);
@@ -124,10 +124,10 @@ bool make_depth_copy(NativeRendererState& s, uint32_t destination, ResolvedImage
 
 void depth_resolve(NativeRendererState& s, uint32_t destination) {
   ResolvedImage& e = ResolvedImageEntry(s, destination);
-  if (s.scene_depth_drawn && s.depth_copy) {
+  if (s.targets.scene_depth_drawn && s.targets.depth_copy) {
     if (!ensure_depth_pass(s)) return;
     if (e.texture && !e.constant) {
-      if (e.stored == s.depth_generation) return;
+      if (e.stored == s.targets.depth_generation) return;
     } else {
       retire(s, e);
       if (!make_depth_copy(s, destination, e)) return;
@@ -139,7 +139,7 @@ void depth_resolve(NativeRendererState& s, uint32_t destination) {
     }
     return;
   }
-  const uint32_t v = std::bit_cast<uint32_t>(s.last_depth_clear);
+  const uint32_t v = std::bit_cast<uint32_t>(s.targets.last_depth_clear);
   e.pending = false;
   auto& pending = s.draw.pending_depth;
   pending.erase(std::remove(pending.begin(), pending.end(), destination), pending.end());
@@ -156,7 +156,7 @@ void depth_resolve(NativeRendererState& s, uint32_t destination) {
     const int64_t at = ReserveUpload(s, 256, 512);
     if (at >= 0) {
       std::memcpy(s.upload.ring_mapped + at, &v, 4);
-      auto* list = s.command_list;
+      auto* list = s.frame.command_list;
       list->Barrier(e.texture.get(), TextureLayout::kCopyDest);
       rex::render::BufferFootprint footprint;
       footprint.offset = uint64_t(at);
@@ -178,8 +178,8 @@ void colour_resolve(NativeRendererState& s, uint32_t destination) {
   ResolvedImage& e = ResolvedImageEntry(s, destination);
   if (!e.texture) {
     rex::render::TextureDesc desc;
-    desc.width = s.scene_width;
-    desc.height = s.scene_height;
+    desc.width = s.targets.scene_width;
+    desc.height = s.targets.scene_height;
     desc.format = Format::kB8G8R8A8Unorm;
     e.texture = s.device->CreateTexture(desc);
     if (!e.texture) return;
@@ -187,16 +187,16 @@ void colour_resolve(NativeRendererState& s, uint32_t destination) {
     e.constant = false;
     if (s.texture_set) s.texture_set->SetTexture(e.descriptor, e.texture.get(), TextureLayout::kShaderRead);
   }
-  if (s.bound_is_scene) {
+  if (s.targets.bound_is_scene) {
     CopySceneColour(s, e.texture.get());
-  } else if (s.bound_texture) {
-    auto* list = s.command_list;
-    list->Barriers(std::array{rex::render::TextureBarrier{s.bound_texture, TextureLayout::kCopySource},
+  } else if (s.targets.bound_texture) {
+    auto* list = s.frame.command_list;
+    list->Barriers(std::array{rex::render::TextureBarrier{s.targets.bound_texture, TextureLayout::kCopySource},
                               rex::render::TextureBarrier{e.texture.get(), TextureLayout::kCopyDest}});
-    list->CopyTexture(e.texture.get(), s.bound_texture);
+    list->CopyTexture(e.texture.get(), s.targets.bound_texture);
   }
   // After the copy: a scene's may have gone on in a list of its own.
-  s.command_list->Barrier(e.texture.get(), TextureLayout::kShaderRead);
+  s.frame.command_list->Barrier(e.texture.get(), TextureLayout::kShaderRead);
   rebind(s);
   ProfileMark(s, fmt::format("resolve {:08X}", destination));
 }
@@ -209,20 +209,20 @@ void RefreshResolvedImage(NativeRendererState& s, uint32_t address, ResolvedImag
   e.pending = false;
   auto& pending = s.draw.pending_depth;
   pending.erase(std::remove(pending.begin(), pending.end(), address), pending.end());
-  if (!e.texture || e.constant || e.stored == s.depth_generation) return;
+  if (!e.texture || e.constant || e.stored == s.targets.depth_generation) return;
   DepthCopyPass& pass = s.draw.depth_pass;
   auto set = pass.sets.find(address);
-  if (!pass.pipeline || set == pass.sets.end() || !set->second || !s.scene_depth) return;
-  auto* list = s.command_list;
-  list->Barriers(std::array{rex::render::TextureBarrier{s.scene_depth.get(), TextureLayout::kShaderRead},
+  if (!pass.pipeline || set == pass.sets.end() || !set->second || !s.targets.scene_depth) return;
+  auto* list = s.frame.command_list;
+  list->Barriers(std::array{rex::render::TextureBarrier{s.targets.scene_depth.get(), TextureLayout::kShaderRead},
                             rex::render::TextureBarrier{e.texture.get(), TextureLayout::kGeneral}});
   list->SetPipeline(pass.pipeline.get());
   list->SetComputePipelineLayout(pass.layout.get());
   list->SetComputeDescriptorSet(0, set->second.get());
-  list->Dispatch((s.scene_width + 7) / 8, (s.scene_height + 7) / 8, 1);
-  list->Barriers(std::array{rex::render::TextureBarrier{s.scene_depth.get(), TextureLayout::kDepthWrite},
+  list->Dispatch((s.targets.scene_width + 7) / 8, (s.targets.scene_height + 7) / 8, 1);
+  list->Barriers(std::array{rex::render::TextureBarrier{s.targets.scene_depth.get(), TextureLayout::kDepthWrite},
                             rex::render::TextureBarrier{e.texture.get(), TextureLayout::kShaderRead}});
-  e.stored = s.depth_generation;
+  e.stored = s.targets.depth_generation;
   s.depth_copies += 1;
   if (s.texture_set) s.texture_set->SetTexture(e.descriptor, e.texture.get(), TextureLayout::kShaderRead);
   // The draw path binds its layout and sets again before its next draw.

@@ -29,9 +29,9 @@ void CreateTextureCache(NativeRendererState& s) {
 
 void BeginTextureFrame(NativeRendererState& s) {
   if (!s.texture_cache) return;
-  const uint64_t region_offset = uint64_t(s.frame_slot) * kUploadRegionSize;
+  const uint64_t region_offset = uint64_t(s.frame.slot) * kUploadRegionSize;
   native_gpu::RenderTextureDevice::Frame frame;
-  frame.list = s.command_list;
+  frame.list = s.frame.command_list;
   frame.upload = s.upload.ring.get();
   frame.region = s.upload.ring_mapped ? s.upload.ring_mapped + region_offset : nullptr;
   frame.region_offset = region_offset;

@@ -88,7 +88,7 @@ TEST_F(ControlDiagramLavapipeTest, ThePadItsSticksOverlaysAndLabelsLieWhereTheLa
   RecordGlyphQuads();
   native::BeginFrame(s);
   native::BindRenderTarget(s);
-  s.command_list->ClearColor(0, {kClear[0], kClear[1], kClear[2], kClear[3]});
+  s.frame.command_list->ClearColor(0, {kClear[0], kClear[1], kClear[2], kClear[3]});
   const uint64_t draws = s.counters.draws;
   ctx().r1.u64 = kStackBase + kStackSize - rex::kGuestStackTopReserve;
   SetStackArgument(base(), ctx(), 9, kFontWordA);
@@ -100,11 +100,11 @@ TEST_F(ControlDiagramLavapipeTest, ThePadItsSticksOverlaysAndLabelsLieWhereTheLa
                    .stopped);
   EXPECT_EQ(s.counters.draws - draws, 6 + Quads().size());  // five pictures, the icon, the glyphs
   EXPECT_EQ(s.counters.skipped, 0u);
-  s.command_list->End();
+  s.frame.command_list->End();
   native::ExecuteCommandLists(s, {}, {});
-  s.queue->WaitForFence(s.fence);
+  s.queue->WaitForFence(s.frame.fence);
   s.frame_open = false;
-  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.scene_colour);
+  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.targets.scene_colour);
   ASSERT_EQ(scene.size(), size_t(kWidth) * kHeight);
   const auto png = folder_ / "control_diagram.png";
   ASSERT_TRUE(WritePng(png, scene));

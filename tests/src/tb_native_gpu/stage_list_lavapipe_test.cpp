@@ -72,17 +72,17 @@ TEST_F(StageListLavapipeTest, TheRowsTextIsDrawnWhereTheListPutsIt) {
   RecordGlyphQuads();
   native::BeginFrame(s);
   native::BindRenderTarget(s);
-  s.command_list->ClearColor(0, {kClear[0], kClear[1], kClear[2], kClear[3]});
+  s.frame.command_list->ClearColor(0, {kClear[0], kClear[1], kClear[2], kClear[3]});
   const uint64_t draws = s.counters.draws;
   Cursor(250, 200);
   DrawStageListFrame(3);
   EXPECT_EQ(s.counters.draws - draws, Quads().size() + 2);  // the glyphs, the bar and the cursor
   EXPECT_EQ(s.counters.skipped, 0u);
-  s.command_list->End();
+  s.frame.command_list->End();
   native::ExecuteCommandLists(s, {}, {});
-  s.queue->WaitForFence(s.fence);
+  s.queue->WaitForFence(s.frame.fence);
   s.frame_open = false;
-  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.scene_colour);
+  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.targets.scene_colour);
   ASSERT_EQ(scene.size(), size_t(kWidth) * kHeight);
 
   const auto png = folder_ / "stage_list.png";
@@ -198,14 +198,14 @@ TEST_F(StageListLavapipeTest, AMultisampledSceneIsResolvedAfterItsDraws) {
   native::cfg::msaa = 4;
   auto& s = native::State();
   ASSERT_TRUE(native::EnsureDevice(s));
-  if (s.scene_samples == 1) GTEST_SKIP() << "the driver has no multisampled targets";
+  if (s.targets.scene_samples == 1) GTEST_SKIP() << "the driver has no multisampled targets";
   s.base = base();
   PlaceTextChainShaders();
   WriteU32(game_main::kCurrentStage, uint32_t(game_main::kFrontEndStage));
   RecordGlyphQuads();
   native::BeginFrame(s);
   native::BindRenderTarget(s);
-  s.command_list->ClearColor(0, {kClear[0], kClear[1], kClear[2], kClear[3]});
+  s.frame.command_list->ClearColor(0, {kClear[0], kClear[1], kClear[2], kClear[3]});
   Cursor(250, 200);
   DrawStageListFrame(3);
   ASSERT_GT(s.counters.draws, 0u);
@@ -214,12 +214,12 @@ TEST_F(StageListLavapipeTest, AMultisampledSceneIsResolvedAfterItsDraws) {
   desc.height = kHeight;
   desc.format = rex::render::Format::kB8G8R8A8Unorm;
   auto resolved = s.device->CreateTexture(desc);
-  const uint64_t splits = s.scene_splits;
+  const uint64_t splits = s.frame.scene_splits;
   native::CopySceneColour(s, resolved.get());
-  EXPECT_EQ(s.scene_splits, splits + 1);
-  s.command_list->End();
+  EXPECT_EQ(s.frame.scene_splits, splits + 1);
+  s.frame.command_list->End();
   native::ExecuteCommandLists(s, {}, {});
-  s.queue->WaitForFence(s.fence);
+  s.queue->WaitForFence(s.frame.fence);
   s.frame_open = false;
   const auto scene = ReadBackTexture(*s.device, *s.queue, *resolved);
   ASSERT_EQ(scene.size(), size_t(kWidth) * kHeight);
@@ -251,16 +251,16 @@ TEST_F(StageListLavapipeTest, ASettingsPageIsDrawnOnItsRows) {
   RecordGlyphQuads();
   native::BeginFrame(s);
   native::BindRenderTarget(s);
-  s.command_list->ClearColor(0, {kClear[0], kClear[1], kClear[2], kClear[3]});
+  s.frame.command_list->ClearColor(0, {kClear[0], kClear[1], kClear[2], kClear[3]});
   const uint64_t draws = s.counters.draws;
   EXPECT_EQ(Call(slots::SettingsPageDrawHook).u32(), 1u);
   EXPECT_EQ(s.counters.draws - draws, Quads().size() + 11);  // the glyphs, 5 tracks and fills, the highlight
   EXPECT_EQ(s.counters.skipped, 0u);
-  s.command_list->End();
+  s.frame.command_list->End();
   native::ExecuteCommandLists(s, {}, {});
-  s.queue->WaitForFence(s.fence);
+  s.queue->WaitForFence(s.frame.fence);
   s.frame_open = false;
-  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.scene_colour);
+  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.targets.scene_colour);
   ASSERT_EQ(scene.size(), size_t(kWidth) * kHeight);
   ASSERT_TRUE(WritePng(folder_ / "settings_page.png", scene));
   if (const char* keep = std::getenv("TB_UI_PICTURES"))
@@ -342,7 +342,7 @@ TEST_F(StageListLavapipeTest, TheInGameOptionsPageIsDrawnThroughTheTextChain) {
   RecordGlyphQuads();
   native::BeginFrame(s);
   native::BindRenderTarget(s);
-  s.command_list->ClearColor(0, {kClear[0], kClear[1], kClear[2], kClear[3]});
+  s.frame.command_list->ClearColor(0, {kClear[0], kClear[1], kClear[2], kClear[3]});
   const uint64_t draws = s.counters.draws;
   ASSERT_FALSE(Call(slots::DrawOptionsPage, {0}).stopped);
   // Every glyph of the texts: two labels of six, eight rows of a label and
@@ -352,11 +352,11 @@ TEST_F(StageListLavapipeTest, TheInGameOptionsPageIsDrawnThroughTheTextChain) {
   EXPECT_EQ(Quads().size(), 2 * 6 + 8 * 6 + 6 * 3 * 4 + 2 * 2 * 4);
   EXPECT_EQ(s.counters.skipped, 0u);
   EXPECT_GT(s.counters.draws - draws, Quads().size());  // and the bars' boxes
-  s.command_list->End();
+  s.frame.command_list->End();
   native::ExecuteCommandLists(s, {}, {});
-  s.queue->WaitForFence(s.fence);
+  s.queue->WaitForFence(s.frame.fence);
   s.frame_open = false;
-  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.scene_colour);
+  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.targets.scene_colour);
   ASSERT_EQ(scene.size(), size_t(kWidth) * kHeight);
   ASSERT_TRUE(WritePng(folder_ / "options_page.png", scene));
   if (const char* keep = std::getenv("TB_UI_PICTURES"))

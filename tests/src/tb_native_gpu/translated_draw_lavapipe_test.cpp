@@ -170,7 +170,7 @@ class TranslatedDrawLavapipeTest : public tb::test::NativeFixture {
     WriteU32(kDevice + tb::d3d::kPixelShader, ps_object);
     BeginFrame(s);
     BindRenderTarget(s);
-    s.command_list->ClearColor(0, {0.0f, 0.0f, 1.0f, 1.0f});
+    s.frame.command_list->ClearColor(0, {0.0f, 0.0f, 1.0f, 1.0f});
     const uint64_t draws = s.counters.draws;
     SubmitDraw(s, {kDevice, 13, 4, 0, 0, 0, 0, true, 0, false});
     EXPECT_EQ(s.counters.draws, draws + 1);
@@ -181,14 +181,14 @@ class TranslatedDrawLavapipeTest : public tb::test::NativeFixture {
   // the buffer the shaders read) and done; the scene read back.
   std::vector<uint32_t> EndFrame() {
     auto& s = state();
-    s.command_list->End();
+    s.frame.command_list->End();
     ExecuteCommandLists(s, {}, {});
-    s.queue->WaitForFence(s.fence);
+    s.queue->WaitForFence(s.frame.fence);
     s.frame_open = false;
     s.upload.ring_cursor = 0;
     s.upload.constant_cursor = 0;
     s.upload.constant_offsets.clear();
-    return tb::test::ReadBackTexture(*s.device, *s.queue, *s.scene_colour);
+    return tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets.scene_colour);
   }
   static uint32_t at(const std::vector<uint32_t>& texels, uint32_t x, uint32_t y) { return texels[y * kWidth + x]; }
   // An RGBA colour as the BGRA scene stores it.
@@ -263,7 +263,7 @@ TEST_F(TranslatedDrawLavapipeTest, DrawsInOneCallEachDrawTheirOwnVertices) {
   for (int frame = 0; frame < 2; ++frame) {
     BeginFrame(s);
     BindRenderTarget(s);
-    s.command_list->ClearColor(0, {0.0f, 0.0f, 1.0f, 1.0f});
+    s.frame.command_list->ClearColor(0, {0.0f, 0.0f, 1.0f, 1.0f});
     SubmitDraw(s, {kDevice, 13, 4, 0, 0, 0, 0, true, 0, false});
     SubmitDraw(s, {kDevice, 13, 4, 0, 4, 0, 0, true, 0, false});
     EXPECT_EQ(s.counters.draws, 2u);
@@ -298,24 +298,24 @@ TEST_F(TranslatedDrawLavapipeTest, DepthResolveCopiesTheDrawnDepth) {
   WriteU32(kDevice + 11868, 1);             // depth test
   WriteU32(kDevice + 10548, 4u | 7u << 4);  // depth writes, always passing
   auto& s = state();
-  s.scene_depth_drawn = false;
-  s.depth_copy = true;
+  s.targets.scene_depth_drawn = false;
+  s.targets.depth_copy = true;
   WriteU32(kDevice + tb::d3d::kVertexShader, kVs);
   WriteU32(kDevice + tb::d3d::kPixelShader, kPs);
   BeginFrame(s);
   BindRenderTarget(s);
-  s.command_list->ClearDepthStencil(true, true, 1.0f, 0);
+  s.frame.command_list->ClearDepthStencil(true, true, 1.0f, 0);
   SubmitDraw(s, {kDevice, 13, 4, 0, 0, 0, 0, true, 0, false});
-  EXPECT_TRUE(s.scene_depth_drawn);
+  EXPECT_TRUE(s.targets.scene_depth_drawn);
   NativeResolve(s, kResolveDepthFlag, kDepthDest);
   auto& e = ResolvedImageEntry(s, kDepthDest);
   ASSERT_NE(e.texture, nullptr);
   EXPECT_TRUE(e.pending);
   RefreshPendingResolves(s, kAllPending);
   EXPECT_EQ(s.depth_copies, 1u);
-  s.command_list->End();
+  s.frame.command_list->End();
   ExecuteCommandLists(s, {}, {});
-  s.queue->WaitForFence(s.fence);
+  s.queue->WaitForFence(s.frame.fence);
   const auto depth = tb::test::ReadBackTexture(*s.device, *s.queue, *e.texture);
   EXPECT_FLOAT_EQ(std::bit_cast<float>(depth[360 * kWidth + 640]), 0.5f);
   EXPECT_FLOAT_EQ(std::bit_cast<float>(depth[10 * kWidth + 10]), 0.5f);

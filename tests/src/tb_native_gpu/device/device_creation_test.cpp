@@ -30,8 +30,8 @@ TEST_F(DeviceCreationTest, WaitsForTheWindowThenMakesEverythingOnce) {
   auto& s = state();
   EXPECT_EQ(recorder_.Count("CreateCommandList"), 6u);  // three frame lists, three constant copy lists
   EXPECT_EQ(recorder_.Count("CreateFence"), 3u);
-  EXPECT_EQ(s.command_list, s.command_lists[0].get());
-  EXPECT_EQ(s.fence, s.fences[0].get());
+  EXPECT_EQ(s.frame.command_list, s.frame.command_lists[0].get());
+  EXPECT_EQ(s.frame.fence, s.frame.fences[0].get());
   EXPECT_EQ(recorder_.Count("CreateQueryPool queries"), 2u);
   EXPECT_EQ(s.timing_queries->count(), 9u);
   EXPECT_EQ(s.profile_queries->count(), 4096u);
@@ -49,9 +49,9 @@ TEST_F(DeviceCreationTest, WaitsForTheWindowThenMakesEverythingOnce) {
   EXPECT_EQ(recorder_.Count("SetBuffer"), 3u);
   EXPECT_EQ(recorder_.Count("SetSampler"), 16u);
   EXPECT_EQ(recorder_.Count("SetTexture"), 1024u);
-  EXPECT_EQ(s.scene_colour->desc().width, 1280u);
-  EXPECT_EQ(s.scene_colour->desc().sample_count, 4u);
-  EXPECT_EQ(s.scene_depth->desc().format, Format::kD32Float);
+  EXPECT_EQ(s.targets.scene_colour->desc().width, 1280u);
+  EXPECT_EQ(s.targets.scene_colour->desc().sample_count, 4u);
+  EXPECT_EQ(s.targets.scene_depth->desc().format, Format::kD32Float);
   EXPECT_EQ(s.upload.ring_cursor, 0u);  // the white texel's reservation is given back
   // Headless here (no SDL window): no swap chain, and still only one device.
   EXPECT_EQ(s.swap_chain, nullptr);
@@ -140,7 +140,7 @@ TEST_F(DeviceCreationTest, SceneSizeFollowsTheClampedRenderScale) {
   }
   render_scale_ = 1.5;
   ASSERT_TRUE(EnsureDevice(state()));
-  EXPECT_EQ(state().scene_depth->desc().width, 1920u);
+  EXPECT_EQ(state().targets.scene_depth->desc().width, 1920u);
 }
 
 TEST_F(DeviceCreationTest, SampleCountIsTheMostBothFormatsAllow) {
@@ -171,8 +171,8 @@ TEST_F(DeviceCreationTest, TheDefaultSampleCountFollowsTheKindOfDevice) {
     null_options_.description.type = c.type;
     cfg::msaa = c.setting;
     ASSERT_TRUE(EnsureDevice(state()));
-    EXPECT_EQ(state().scene_samples, c.samples) << int(c.type) << " " << c.setting;
-    EXPECT_EQ(state().scene_colour->desc().sample_count, c.samples);
+    EXPECT_EQ(state().targets.scene_samples, c.samples) << int(c.type) << " " << c.setting;
+    EXPECT_EQ(state().targets.scene_colour->desc().sample_count, c.samples);
     EXPECT_EQ(FxaaInPlaceOfSamples(state()), c.fxaa) << int(c.type) << " " << c.setting;
     EXPECT_EQ(SampleCountReason(state()).find("the output pass's FXAA") != std::string::npos, c.fxaa);
   }
@@ -260,23 +260,23 @@ TEST_F(DeviceCreationTest, OnVulkanAClearAndACopyReadBack) {
   cfg::msaa = 1;
   ASSERT_TRUE(EnsureDevice(state()));
   auto& s = state();
-  EXPECT_EQ(s.scene_colour->desc().sample_count, 1u);
+  EXPECT_EQ(s.targets.scene_colour->desc().sample_count, 1u);
   BeginFrame(s);
-  s.command_list->ClearColor(0, {0.0f, 0.0f, 1.0f, 1.0f});
+  s.frame.command_list->ClearColor(0, {0.0f, 0.0f, 1.0f, 1.0f});
   // The scene copied into an off-screen target, as a colour-only surface that
   // shares the scene's memory gets it.
   rex::render::TextureDesc d;
-  d.width = s.scene_width;
-  d.height = s.scene_height;
+  d.width = s.targets.scene_width;
+  d.height = s.targets.scene_height;
   d.format = Format::kB8G8R8A8Unorm;
   d.usage = rex::render::texture_usage::kRenderTarget;
   auto copy = s.device->CreateTexture(d);
   CopySceneColour(s, copy.get());
-  s.command_list->End();
-  rex::render::CommandList* lists[] = {s.command_list};
-  s.queue->Execute(lists, {}, {}, s.fence);
-  s.queue->WaitForFence(s.fence);
-  auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.scene_colour);
+  s.frame.command_list->End();
+  rex::render::CommandList* lists[] = {s.frame.command_list};
+  s.queue->Execute(lists, {}, {}, s.frame.fence);
+  s.queue->WaitForFence(s.frame.fence);
+  auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets.scene_colour);
   auto copied = tb::test::ReadBackTexture(*s.device, *s.queue, *copy);
   EXPECT_EQ(scene[0], 0xFF0000FFu);  // BGRA bytes: blue first
   EXPECT_EQ(copied[1280 * 720 - 1], 0xFF0000FFu);

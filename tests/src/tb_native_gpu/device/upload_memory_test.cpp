@@ -84,8 +84,8 @@ TEST_F(UploadMemoryTest, AFullUploadRegionFlushesOnceMidFrame) {
   EXPECT_EQ(recorder_.Count("Execute"), 1u);
   EXPECT_EQ(recorder_.Count("CopyBuffer"), 1u);  // the staged constants went first
   EXPECT_EQ(recorder_.Count("WaitForFence"), 1u);
-  EXPECT_TRUE(s.command_list->IsOpen());
-  EXPECT_EQ(s.bound_framebuffer, s.scene_framebuffer.get());
+  EXPECT_TRUE(s.frame.command_list->IsOpen());
+  EXPECT_EQ(s.targets.bound_framebuffer, s.targets.scene_framebuffer.get());
   FlushUploads(s, 1);
   EXPECT_EQ(s.upload.flush_count, 1u);
 }

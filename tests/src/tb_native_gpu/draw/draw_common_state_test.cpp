@@ -40,7 +40,7 @@ TEST_F(DrawCommonStateTest, ConstantsAreSwappedAndSharedWithinTheSlot) {
   const int64_t a = UploadConstants(state(), base(), kDevice + tb::d3d::kVertexConstants, 64);
   ASSERT_GE(a, 0);
   float first;
-  std::memcpy(&first, state().upload.constant_mapped + state().frame_slot * kConstantRegionSize + a, 4);
+  std::memcpy(&first, state().upload.constant_mapped + state().frame.slot * kConstantRegionSize + a, 4);
   EXPECT_EQ(first, 1.0f);
   EXPECT_EQ(UploadConstants(state(), base(), kDevice + tb::d3d::kVertexConstants, 64), a);  // same bytes
   WriteU32(kDevice + tb::d3d::kVertexConstants + 4, 1);
@@ -62,7 +62,7 @@ TEST_F(DrawCommonStateTest, DrawBlocksAreSharedByContentAndApartFromGuestConstan
   EXPECT_NE(b, a);
   auto word_at = [&](int64_t at, uint32_t i) {
     uint32_t v;
-    std::memcpy(&v, state().upload.constant_mapped + state().frame_slot * kConstantRegionSize + at + 4 * i, 4);
+    std::memcpy(&v, state().upload.constant_mapped + state().frame.slot * kConstantRegionSize + at + 4 * i, 4);
     return v;
   };
   EXPECT_EQ(word_at(a, 0), 7u);

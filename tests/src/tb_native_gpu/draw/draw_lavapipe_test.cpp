@@ -132,7 +132,7 @@ TEST_F(DrawLavapipeTest, EveryPrimitiveKindAndAResolveReadBack) {
 
   BeginFrame(s);
   BindRenderTarget(s);
-  s.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
+  s.frame.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
   SubmitDraw(s, {kDevice, 4, 6, 0, 0, 0, 0, true, kIndices, false});
   SubmitDraw(s, {kDevice, 6, 4, 0, 4, 0, 0, true, 0, false});
   SubmitDraw(s, {kDevice, 5, 4, 0, 8, 0, 0, true, 0, false});
@@ -148,11 +148,11 @@ TEST_F(DrawLavapipeTest, EveryPrimitiveKindAndAResolveReadBack) {
   auto* resolved = ResolvedImageEntry(s, kDest).texture.get();
   ASSERT_NE(resolved, nullptr);
 
-  s.command_list->End();
-  rex::render::CommandList* lists[] = {s.command_list};
-  s.queue->Execute(lists, {}, {}, s.fence);
-  s.queue->WaitForFence(s.fence);
-  const auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.scene_colour);
+  s.frame.command_list->End();
+  rex::render::CommandList* lists[] = {s.frame.command_list};
+  s.queue->Execute(lists, {}, {}, s.frame.fence);
+  s.queue->WaitForFence(s.frame.fence);
+  const auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets.scene_colour);
   const auto copy = tb::test::ReadBackTexture(*s.device, *s.queue, *resolved);
   auto at = [&](const std::vector<uint32_t>& texels, uint32_t x, uint32_t y) { return texels[y * 1280 + x]; };
   // BGRA bytes in a little-endian word: red is 0x00FF0000.
@@ -183,16 +183,16 @@ TEST_F(DrawLavapipeTest, ATexturedQuadShowsTheTextureTheCacheUploaded) {
 
   BeginFrame(s);
   BindRenderTarget(s);
-  s.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
+  s.frame.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
   SubmitDraw(s, {kDevice, 13, 4, 0, 0, 0, 0, true, 0, false});
   EXPECT_EQ(s.counters.draws, 1u);
   EXPECT_EQ(DrawBlock(s, base(), kDevice)[0], 1u);
 
-  s.command_list->End();
-  rex::render::CommandList* lists[] = {s.command_list};
-  s.queue->Execute(lists, {}, {}, s.fence);
-  s.queue->WaitForFence(s.fence);
-  const auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.scene_colour);
+  s.frame.command_list->End();
+  rex::render::CommandList* lists[] = {s.frame.command_list};
+  s.queue->Execute(lists, {}, {}, s.frame.fence);
+  s.queue->WaitForFence(s.frame.fence);
+  const auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets.scene_colour);
   EXPECT_EQ(scene[180 * 1280 + 320], 0x40404040u);  // the texel, not the vertex colour
   EXPECT_EQ(scene[540 * 1280 + 960], 0xFF000000u);  // outside the quad: the clear
   s.Reset();
@@ -220,7 +220,7 @@ TEST_F(DrawLavapipeTest, ASamplerMadeAfterADrawOfTheFrameReachesTheNextDraw) {
 
   BeginFrame(s);
   BindRenderTarget(s);
-  s.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
+  s.frame.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
   SubmitDraw(s, {kDevice, 13, 4, 0, 0, 0, 0, true, 0, false});
   const uint32_t point = DrawBlock(s, base(), kDevice)[48];
   const uint64_t versions = s.sampler_set->Versions();
@@ -232,11 +232,11 @@ TEST_F(DrawLavapipeTest, ASamplerMadeAfterADrawOfTheFrameReachesTheNextDraw) {
   EXPECT_NE(point, linear);
   EXPECT_EQ(s.sampler_set->Versions(), versions + 1);
 
-  s.command_list->End();
-  rex::render::CommandList* lists[] = {s.command_list};
-  s.queue->Execute(lists, {}, {}, s.fence);
-  s.queue->WaitForFence(s.fence);
-  const auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.scene_colour);
+  s.frame.command_list->End();
+  rex::render::CommandList* lists[] = {s.frame.command_list};
+  s.queue->Execute(lists, {}, {}, s.frame.fence);
+  s.queue->WaitForFence(s.frame.fence);
+  const auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets.scene_colour);
   EXPECT_EQ(scene[180 * 1280 + 320], 0x40404040u);
   EXPECT_EQ(scene[540 * 1280 + 960], 0x40404040u);
   s.Reset();

@@ -97,14 +97,14 @@ TEST_F(EntryPointsTest, ClearRecordsBeforeTheLibraryRuns) {
   EXPECT_EQ(recorder_.CallsStartingWith("ClearDepthStencil")[0].substr(0, 36), "ClearDepthStencil true true 0.25 167");
   auto& s = state();
   EXPECT_TRUE(s.frame_open);
-  EXPECT_EQ(s.last_depth_clear, 0.25f);
-  EXPECT_FALSE(s.scene_depth_drawn);
-  EXPECT_EQ(s.depth_generation, 2u);
+  EXPECT_EQ(s.targets.last_depth_clear, 0.25f);
+  EXPECT_FALSE(s.targets.scene_depth_drawn);
+  EXPECT_EQ(s.targets.depth_generation, 2u);
   // Only the stencil flag clears depth as well.
   Replace(kClear, {kDevice, 0, 0, 0x20, 0, 0, 0}, 1.0);
   EXPECT_EQ(recorder_.Count("ClearDepthStencil"), 2u);
   EXPECT_EQ(recorder_.Count("ClearColor"), 1u);
-  EXPECT_EQ(s.depth_generation, 3u);
+  EXPECT_EQ(s.targets.depth_generation, 3u);
 }
 
 TEST_F(EntryPointsTest, DepthClearOnASingleSampleTargetKeepsTheBookkeeping) {
@@ -112,11 +112,11 @@ TEST_F(EntryPointsTest, DepthClearOnASingleSampleTargetKeepsTheBookkeeping) {
   Replace(kSetDepthStencilSurface, {kDevice, 0});
   Replace(kClear, {kDevice, 0, 0, 0x30, 0, 0, 0}, 0.5);
   auto& s = state();
-  EXPECT_FALSE(s.bound_is_scene);
+  EXPECT_FALSE(s.targets.bound_is_scene);
   EXPECT_EQ(recorder_.Count("ClearDepthStencil"), 0u);
-  EXPECT_EQ(s.last_depth_clear, 1.0f);
-  EXPECT_TRUE(s.scene_depth_drawn);
-  EXPECT_EQ(s.depth_generation, 1u);
+  EXPECT_EQ(s.targets.last_depth_clear, 1.0f);
+  EXPECT_TRUE(s.targets.scene_depth_drawn);
+  EXPECT_EQ(s.targets.depth_generation, 1u);
   EXPECT_EQ(originals_.back(), kClear);
 }
 
@@ -307,12 +307,12 @@ TEST_F(EntryPointsTest, GammaRampIsCopiedAndLogged) {
 TEST_F(EntryPointsTest, InitialStateBeforeAnyDrawOrClear) {
   auto& s = state();
   EXPECT_TRUE(s.frame_has_draws);
-  EXPECT_TRUE(s.scene_depth_drawn);
-  EXPECT_EQ(s.last_depth_clear, 1.0f);
-  EXPECT_EQ(s.depth_generation, 1u);
-  EXPECT_NE(s.depth_generation, 0u);  // differs from a remembered 0 on first use
-  EXPECT_EQ(s.scene_samples, 1u);
-  EXPECT_TRUE(s.bound_is_scene);
+  EXPECT_TRUE(s.targets.scene_depth_drawn);
+  EXPECT_EQ(s.targets.last_depth_clear, 1.0f);
+  EXPECT_EQ(s.targets.depth_generation, 1u);
+  EXPECT_NE(s.targets.depth_generation, 0u);  // differs from a remembered 0 on first use
+  EXPECT_EQ(s.targets.scene_samples, 1u);
+  EXPECT_TRUE(s.targets.bound_is_scene);
   EXPECT_FALSE(s.texture_cache);  // made with the device
   EXPECT_DOUBLE_EQ(s.present_period_ms, 1000.0 / 60.0);
   EXPECT_EQ(s.upload.vertex_pool.chunk_size, 0x2000000u);

@@ -29,7 +29,7 @@ class FrameBeginTest : public tb::test::NativeFixture {
     recorder_.Clear();
   }
   void EndFrame() {
-    state().command_list->End();
+    state().frame.command_list->End();
     state().frame_open = false;
     state().frame_number += 1;
   }
@@ -51,8 +51,8 @@ TEST_F(FrameBeginTest, OpensOnceAFrameAndBindsTheScene) {
   BeginFrame(state());
   EXPECT_EQ(recorder_.Count("Begin list"), 1u);
   EXPECT_TRUE(state().frame_open);
-  EXPECT_EQ(state().bound_framebuffer, state().scene_framebuffer.get());
-  EXPECT_EQ(state().bound_texture, state().scene_colour.get());
+  EXPECT_EQ(state().targets.bound_framebuffer, state().targets.scene_framebuffer.get());
+  EXPECT_EQ(state().targets.bound_texture, state().targets.scene_colour.get());
   EXPECT_EQ(recorder_.Count("WriteTimestamp"), 1u);  // the frame-timing stamp of slot 0
   EXPECT_FALSE(state().profiled);
 }
@@ -60,30 +60,30 @@ TEST_F(FrameBeginTest, OpensOnceAFrameAndBindsTheScene) {
 TEST_F(FrameBeginTest, ColourOnlySurfacesGetOffscreenTargetsThatMayStartWithTheScene) {
   WriteU32(kSceneSurface + 24, 0x00012345);
   WriteU32(kOtherSurface + 24, 0xABC00345);  // same low 12 bits: shares the scene's memory
-  state().colour_surface = kSceneSurface;
-  state().depth_surface = kDepthSurface;
+  state().targets.colour_surface = kSceneSurface;
+  state().targets.depth_surface = kDepthSurface;
   BeginFrame(state());
-  EXPECT_EQ(state().last_scene_colour_surface, kSceneSurface);
-  state().colour_surface = kOtherSurface;
-  state().depth_surface = 0;
+  EXPECT_EQ(state().targets.last_scene_colour_surface, kSceneSurface);
+  state().targets.colour_surface = kOtherSurface;
+  state().targets.depth_surface = 0;
   BindRenderTarget(state());
-  EXPECT_FALSE(state().bound_is_scene);
+  EXPECT_FALSE(state().targets.bound_is_scene);
   EXPECT_EQ(recorder_.Count("CopyTexture"), 0u);
   EXPECT_EQ(recorder_.Count("ResolveTexture"), 1u);  // the scene has 4 samples
   BindRenderTarget(state());                          // already bound: nothing more
   EXPECT_EQ(recorder_.Count("ResolveTexture"), 1u);
-  auto& target = state().offscreen_targets[kOtherSurface];
+  auto& target = state().targets.offscreen_targets[kOtherSurface];
   EXPECT_EQ(target.texture->desc().sample_count, 1u);
-  EXPECT_EQ(state().bound_framebuffer, target.framebuffer.get());
+  EXPECT_EQ(state().targets.bound_framebuffer, target.framebuffer.get());
 
   // A surface of its own memory keeps its own content.
   constexpr uint32_t kThird = 0x50000300;
   WriteU32(kThird + 24, 0x00000346);
-  state().colour_surface = kSceneSurface;
-  state().depth_surface = kDepthSurface;
+  state().targets.colour_surface = kSceneSurface;
+  state().targets.depth_surface = kDepthSurface;
   BindRenderTarget(state());
-  state().colour_surface = kThird;
-  state().depth_surface = 0;
+  state().targets.colour_surface = kThird;
+  state().targets.depth_surface = 0;
   BindRenderTarget(state());
   EXPECT_EQ(recorder_.Count("ResolveTexture"), 1u);
 }
@@ -100,15 +100,15 @@ TEST_F(FrameBeginTest, AResolveOnTheSoftwareDriverGoesOnInAListOfItsOwn) {
   ASSERT_TRUE(EnsureDevice(state()));
   state().base = base();
   auto& s = state();
-  ASSERT_EQ(s.scene_samples, 4u);
+  ASSERT_EQ(s.targets.scene_samples, 4u);
   BeginFrame(s);
-  const auto drawing = rex::render::NullName(s.command_list);
+  const auto drawing = rex::render::NullName(s.frame.command_list);
   s.counters.draws += 1;  // as a draw leaves it
   recorder_.Clear();
   NativeResolve(s, 0, 0x4A000000);
-  const auto resolving = rex::render::NullName(s.command_list);
+  const auto resolving = rex::render::NullName(s.frame.command_list);
   ASSERT_NE(resolving, drawing);
-  EXPECT_EQ(s.scene_splits, 1u);
+  EXPECT_EQ(s.frame.scene_splits, 1u);
   const auto calls = recorder_.Calls();
   const auto ended = std::find(calls.begin(), calls.end(), "End " + drawing);
   ASSERT_NE(ended, calls.end());
@@ -122,7 +122,7 @@ TEST_F(FrameBeginTest, AResolveOnTheSoftwareDriverGoesOnInAListOfItsOwn) {
   EXPECT_EQ(in_list("ResolveTexture", resolving), 1);
   EXPECT_EQ(in_list("SetFramebuffer", resolving), 1);  // the scene bound again
   NativeResolve(s, 0, 0x4B000000);
-  EXPECT_EQ(s.scene_splits, 1u);
+  EXPECT_EQ(s.frame.scene_splits, 1u);
   EXPECT_EQ(in_list("ResolveTexture", resolving), 2);
   recorder_.Clear();
   PresentFrame(s);
@@ -131,19 +131,19 @@ TEST_F(FrameBeginTest, AResolveOnTheSoftwareDriverGoesOnInAListOfItsOwn) {
   EXPECT_NE(executes[0].find(drawing + " " + resolving + " waits"), std::string::npos) << executes[0];
   EXPECT_EQ(recorder_.Count("WaitForFence"), 0u);
   // The next frame records into the next slot's own list again.
-  EXPECT_EQ(s.command_list, s.command_lists[1].get());
-  EXPECT_TRUE(s.ended_lists.empty());
+  EXPECT_EQ(s.frame.command_list, s.frame.command_lists[1].get());
+  EXPECT_TRUE(s.frame.ended_lists.empty());
 }
 
 TEST_F(FrameBeginTest, MsaaChangeRebuildsTheSceneTargetsOnce) {
-  state().fence_pending[1] = true;
+  state().frame.fence_pending[1] = true;
   cfg::msaa = 2;
   tb::test::LogCapture log;
   BeginFrame(state());
-  EXPECT_EQ(state().scene_samples, 2u);
-  EXPECT_EQ(state().scene_colour->desc().sample_count, 2u);
+  EXPECT_EQ(state().targets.scene_samples, 2u);
+  EXPECT_EQ(state().targets.scene_colour->desc().sample_count, 2u);
   EXPECT_EQ(recorder_.Count("WaitForFence"), 1u);
-  EXPECT_FALSE(state().fence_pending[1]);
+  EXPECT_FALSE(state().frame.fence_pending[1]);
   EXPECT_TRUE(log.Contains("TBNATIVE anti-aliasing: 2x MSAA"));
   EndFrame();
   // 3 gives 2 as well: nothing changes and nothing is logged.

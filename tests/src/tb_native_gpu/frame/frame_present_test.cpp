@@ -36,8 +36,8 @@ TEST_F(FramePresentTest, SlotsTurnAndAreWaitedForBeforeReuse) {
     EXPECT_FALSE(s.frame_open);
   }
   EXPECT_EQ(s.frame_number.load(), 4u);
-  EXPECT_EQ(s.frame_slot, 1u);
-  EXPECT_EQ(s.command_list, s.command_lists[1].get());
+  EXPECT_EQ(s.frame.slot, 1u);
+  EXPECT_EQ(s.frame.command_list, s.frame.command_lists[1].get());
   EXPECT_EQ(recorder_.Count("Present"), 4u);
   // Slots 0 and 1 were taken again after their earlier frames: each waited once.
   EXPECT_EQ(recorder_.Count("WaitForFence"), 2u);
@@ -47,7 +47,7 @@ TEST_F(FramePresentTest, SlotsTurnAndAreWaitedForBeforeReuse) {
   // The 1280x720 scene goes onto the swap chain's texture as it is.
   EXPECT_EQ(recorder_.Count("ResolveTexture"), 4u);
   // One render-done semaphore per swap-chain texture, made as textures are first acquired.
-  EXPECT_EQ(s.present_semaphores.size(), s.swap_chain->TextureCount());
+  EXPECT_EQ(s.frame.present_semaphores.size(), s.swap_chain->TextureCount());
 }
 
 TEST_F(FramePresentTest, TheResolvedFrontBufferGoesOnScreenAndTheSceneOtherwise) {
@@ -55,8 +55,8 @@ TEST_F(FramePresentTest, TheResolvedFrontBufferGoesOnScreenAndTheSceneOtherwise)
   ASSERT_TRUE(EnsureDevice(state()));
   auto& s = state();
   rex::render::TextureDesc d;
-  d.width = s.scene_width;
-  d.height = s.scene_height;
+  d.width = s.targets.scene_width;
+  d.height = s.targets.scene_height;
   d.format = rex::render::Format::kB8G8R8A8Unorm;
   s.draw.resolved[0x51230000].texture = s.device->CreateTexture(d);
   rex::render::TextureDesc small = d;
@@ -293,8 +293,8 @@ TEST_F(FramePresentTest, OnVulkanFramesAfterFramesStayValid) {
   auto& s = state();
   for (int frame = 0; frame < 5; ++frame) {
     BeginFrame(s);
-    s.command_list->ClearColor(0, {0.0f, 1.0f, 0.0f, 1.0f});
-    s.command_list->ClearDepthStencil(true, true, 1.0f, 0);
+    s.frame.command_list->ClearColor(0, {0.0f, 1.0f, 0.0f, 1.0f});
+    s.frame.command_list->ClearDepthStencil(true, true, 1.0f, 0);
     PresentFrame(s);
   }
   s.device->WaitIdle();
@@ -335,7 +335,7 @@ TEST_F(FramePresentTest, OnVulkanTheResolvedFrontBufferReachesAPresentersOwnDevi
   // second is a hidden warm-up frame; the third runs through the game's ramp.
   auto frame = [&](std::array<float, 4> colour, int32_t hidden) {
     BeginFrame(s);
-    s.command_list->ClearColor(0, colour);
+    s.frame.command_list->ClearColor(0, colour);
     s.draw.drawn_since_colour_resolve = true;  // as the clear entry point marks it
     NativeResolve(s, 0, kFront);
     s.front_buffer = kFront;

@@ -54,8 +54,8 @@ TEST_F(RenderTargetsTest, ColourResolvesCopyOnlyWhenSomethingChanged) {
 }
 
 TEST_F(RenderTargetsTest, DepthAfterAClearBecomesAConstantPicture) {
-  state().scene_depth_drawn = false;
-  state().last_depth_clear = 0.25f;
+  state().targets.scene_depth_drawn = false;
+  state().targets.last_depth_clear = 0.25f;
   NativeResolve(state(), kResolveDepthFlag, kDest);
   auto& e = ResolvedImageEntry(state(), kDest);
   ASSERT_NE(e.texture, nullptr);
@@ -72,7 +72,7 @@ TEST_F(RenderTargetsTest, DepthAfterAClearBecomesAConstantPicture) {
   EXPECT_EQ(written, 0.25f);
   NativeResolve(state(), kResolveDepthFlag, kDest);  // same clear value: nothing new
   EXPECT_EQ(recorder_.Count("CopyBufferToTexture"), 1u);
-  state().last_depth_clear = 1.0f;
+  state().targets.last_depth_clear = 1.0f;
   NativeResolve(state(), kResolveDepthFlag, kDest);
   EXPECT_EQ(recorder_.Count("CopyBufferToTexture"), 2u);
   EXPECT_EQ(state().draw.retired_resolves.size(), 1u);  // the 0.25 picture waits for the GPU
@@ -88,8 +88,8 @@ TEST_F(RenderTargetsTest, DepthAfterAClearBecomesAConstantPicture) {
 // must not name a retired picture, which goes three frames after its retire
 // (not three after that version).
 TEST_F(RenderTargetsTest, ARetiredPictureLeavesTheTextureTableAtOnce) {
-  state().scene_depth_drawn = false;
-  state().last_depth_clear = 0.25f;
+  state().targets.scene_depth_drawn = false;
+  state().targets.last_depth_clear = 0.25f;
   NativeResolve(state(), kResolveDepthFlag, kDest);
   const ResolvedImage& e = ResolvedImageEntry(state(), kDest);
   const rex::render::Texture* old = e.texture.get();
@@ -97,7 +97,7 @@ TEST_F(RenderTargetsTest, ARetiredPictureLeavesTheTextureTableAtOnce) {
   ASSERT_NE(old, nullptr);
   ASSERT_NE(state().texture_set, nullptr);
   state().texture_set->Bind(state().frame_number.load());
-  state().last_depth_clear = 1.0f;
+  state().targets.last_depth_clear = 1.0f;
   NativeResolve(state(), kResolveDepthFlag, kDest);
   ASSERT_EQ(state().draw.retired_resolves.size(), 1u);
   recorder_.Clear();
@@ -124,9 +124,9 @@ class DepthCopyTest : public RenderTargetsTest {
       code = {3, 2, 35, 7};
       return true;
     };
-    state().scene_depth_drawn = true;
-    state().depth_copy = true;
-    state().depth_generation = 5;
+    state().targets.scene_depth_drawn = true;
+    state().targets.depth_copy = true;
+    state().targets.depth_generation = 5;
     state().device_state.textures[0] = kDest;
   }
   size_t dispatches() { return recorder_.Count("Dispatch 160 90 1"); }
@@ -146,7 +146,7 @@ TEST_F(DepthCopyTest, TheCopyIsOwedUntilSampledAndMadeOncePerGeneration) {
   EXPECT_EQ(recorder_.Count("CreateComputePipeline"), 1u);
   ASSERT_EQ(compiled_.size(), 1u);
   // A multisampled scene reads its depth through the multisampled source.
-  EXPECT_EQ(compiled_[0].find("#define MSAA 1\n") == 0, state().scene_samples > 1);
+  EXPECT_EQ(compiled_[0].find("#define MSAA 1\n") == 0, state().targets.scene_samples > 1);
   EXPECT_EQ(dispatches(), 0u);
 
   LookUpDrawTextures(state(), base());  // a draw samples it
@@ -161,7 +161,7 @@ TEST_F(DepthCopyTest, TheCopyIsOwedUntilSampledAndMadeOncePerGeneration) {
   // is owed a copy again.
   NativeResolve(state(), kResolveDepthFlag, kDest);
   EXPECT_FALSE(e.pending);
-  state().depth_generation = 6;
+  state().targets.depth_generation = 6;
   NativeResolve(state(), kResolveDepthFlag, kDest);
   EXPECT_TRUE(e.pending);
   EXPECT_EQ(e.texture.get(), texture);
@@ -199,8 +199,8 @@ TEST_F(DepthCopyTest, ACompileFailureIsWarnedOnceAndLeavesTheDestination) {
   // A new sample count tries again, for that count.
   ResetDepthCopies(state());
   compiles_ = true;
-  const uint32_t samples = state().scene_samples;
-  state().scene_samples = samples > 1 ? 1 : 4;
+  const uint32_t samples = state().targets.scene_samples;
+  state().targets.scene_samples = samples > 1 ? 1 : 4;
   NativeResolve(state(), kResolveDepthFlag, kDest);
   ASSERT_EQ(compiled_.size(), 2u);
   EXPECT_EQ(compiled_[1].find("#define MSAA 1\n") == 0, samples == 1);
