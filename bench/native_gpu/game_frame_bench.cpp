@@ -216,7 +216,7 @@ struct GameFrame {
     totals.flushes += s.upload.flush_count - flushes_before;
     totals.draws += drawn_at - begun;
     totals.end += ended - drawn_at;
-    totals.fence += s.frame_stats.last_present.fence;
+    totals.fence += s.end.stats.last_present.fence;
     totals.gpu += gpu_ms;
     totals.frames += 1;
   }

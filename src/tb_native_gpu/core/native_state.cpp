@@ -17,7 +17,7 @@ void NativeRendererState::release_gpu_objects() {
   watchdog.reset();
   native_gpu::ProcessTextureWorker().Stop();
   // The output worker finishes the queued frames (which wait on our fences) and is joined.
-  vk_output.reset();
+  output.vk_output.reset();
   if (device) device->WaitIdle();
   // Everything made by the device goes before it.
   targets.offscreen_targets.clear();
@@ -47,8 +47,8 @@ void NativeRendererState::release_gpu_objects() {
   targets.scene_framebuffer.reset();
   targets.scene_colour.reset();
   targets.scene_depth.reset();
-  swap_framebuffers.clear();
-  swap_chain.reset();
+  output.swap_framebuffers.clear();
+  output.swap_chain.reset();
   frame.command_semaphore.reset();
   for (auto& x : frame.acquire_semaphores) x.reset();
   for (auto& x : frame.present_semaphores) x.reset();

@@ -1,34 +1,29 @@
 #pragma once
-// The native renderer's one global state, created before the program's entry
+// The native renderer's global state, created before the program's entry
 // routine and filled lazily by the first recording call after the game
 // window exists. Everything here runs on the guest thread that makes the
 // game's Direct3D calls, without locks, except where a member says otherwise.
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <optional>
 #include <string>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "rex/render/render.h"
 #include "tb_native_gpu/core/frame_slots.h"
 #include "tb_native_gpu/core/native_host.h"
+#include "tb_native_gpu/device/descriptor_versions.h"
 #include "tb_native_gpu/device/upload_state.h"
 #include "tb_native_gpu/device_record/captured_device_state.h"
-#include "tb_native_gpu/device/descriptor_versions.h"
 #include "tb_native_gpu/diagnostics/capture_hook.h"
 #include "tb_native_gpu/diagnostics/watchdog.h"
 #include "tb_native_gpu/draw/draw_state.h"
 #include "tb_native_gpu/draw/shader_table.h"
+#include "tb_native_gpu/frame/frame_end_state.h"
 #include "tb_native_gpu/frame/frame_lists.h"
-#include "tb_native_gpu/frame/frame_pacing.h"
-#include "tb_native_gpu/frame/frame_stats.h"
 #include "tb_native_gpu/frame/scene_targets.h"
-#include "tb_native_gpu/output/vk_output.h"
+#include "tb_native_gpu/output/output_route.h"
 #include "tb_native_gpu/textures/texture_cache.h"
 #include "tb_native_gpu/textures/texture_render_device.h"
 
@@ -60,26 +55,25 @@ struct NativeRendererState {
   std::unique_ptr<rex::render::CommandQueue> queue;
   bool use_vulkan = false;
   bool creation_failed = false;
-  rex::ui::Presenter* presenter = nullptr;  // frames go to the runtime's presenter
-  // Frames go to a presenter's Vulkan device through shared pictures; per
-  // slot the number of its frame's output job.
-  std::unique_ptr<native_vk::Output> vk_output;
-  std::array<uint64_t, kFrameSlots> output_jobs{};
-  // present_pacing_offset_us as first read, for the presenter's vblank times.
-  std::optional<int64_t> pacing_offset_us;
-  std::unique_ptr<rex::render::SwapChain> swap_chain;
-  std::vector<std::unique_ptr<rex::render::Framebuffer>> swap_framebuffers;
+
+  // Each part of the renderer keeps its own record here, declared in its
+  // folder: where frames go (output/), the slots' lists and the scene's
+  // targets (frame/), the upload memory (device/), the captured device state
+  // (device_record/), the shader table and the draw stages' caches (draw/).
+  OutputRoute output;
   FrameLists frame;
-
   SceneTargets targets;
+  UploadState upload;
+  CapturedDeviceState device_state;
+  ShaderTable shaders;
+  DrawCaches draw;
 
+  // The draws' tables and layout, made with the device.
   std::unique_ptr<VersionedSet> texture_set, sampler_set;
   std::unique_ptr<rex::render::PipelineLayout> draw_layout;
   std::unique_ptr<rex::render::Sampler> default_sampler;
   std::unique_ptr<rex::render::Texture> white_texture;
   std::unique_ptr<rex::render::QueryPool> timing_queries, profile_queries;
-
-  UploadState upload;
 
   // Frame state.
   std::atomic<uint64_t> frame_number{0};
@@ -92,34 +86,9 @@ struct NativeRendererState {
   DrawCounters counters;
   uint32_t warm_submissions = 0;
   double present_period_ms = 1000.0 / 60.0;
-  // Frame end.
-  FramePacing pacing;
-  PresentBookkeeping presents;
-  FrameStats frame_stats;
-  double last_swap_ms = 0.0;  // 0: no Swap yet
-  int32_t hidden_frames = 0;  // warm-up frames drawn but not handed over
-  uint32_t front_buffer = 0;  // the texture handed to Swap
-  uint32_t warm_stage = 0;    // the stage seen at the previous Swap
-  bool warm_done = true;      // no warm-up may start in this stage
+  FrameEndState end;
   std::unique_ptr<Watchdog> watchdog;  // started with the device
-  // Cumulative counts at the previous frame end; the frame's totals are the
-  // difference.
-  struct TotalsMark {
-    uint32_t pipelines = 0, vertex_hits = 0, vertex_misses = 0, flushes = 0;
-    double flush_ms = 0, pool_ms = 0;
-  } totals_mark;
-  uint64_t depth_copies = 0;  // every depth copy so far
-  GpuFrameTimes gpu_times;
-  std::array<bool, kFrameSlots> copy_timed{};  // the slot's constant copy wrote its timestamp
   CaptureState capture;
-
-
-  CapturedDeviceState device_state;
-
-  ShaderTable shaders;
-
-  // Draw path caches (pipelines, geometry, fetch layouts).
-  DrawCaches draw;
 
   // Guest textures by fetch constant; its slots are the texture table's one
   // allocator. Made with the device, released before it.

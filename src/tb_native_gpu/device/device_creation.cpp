@@ -177,10 +177,10 @@ void CreateSceneTargets(NativeRendererState& s) {
 }
 
 void CreateSwapChainFramebuffers(NativeRendererState& s) {
-  s.swap_framebuffers.clear();
-  if (!s.swap_chain) return;
-  for (uint32_t i = 0; i < s.swap_chain->TextureCount(); ++i)
-    s.swap_framebuffers.push_back(s.device->CreateFramebuffer({{s.swap_chain->GetTexture(i)}, nullptr}));
+  s.output.swap_framebuffers.clear();
+  if (!s.output.swap_chain) return;
+  for (uint32_t i = 0; i < s.output.swap_chain->TextureCount(); ++i)
+    s.output.swap_framebuffers.push_back(s.device->CreateFramebuffer({{s.output.swap_chain->GetTexture(i)}, nullptr}));
 }
 
 bool EnsureDevice(NativeRendererState& s) {
@@ -218,17 +218,17 @@ bool EnsureDevice(NativeRendererState& s) {
       cfg::presenter && host.vulkan_presenter ? host.vulkan_presenter() : nullptr;
   rex::ui::Presenter* presenter = cfg::presenter && host.presenter ? host.presenter() : nullptr;
   if (vulkan_presenter) {
-    s.vk_output = native_vk::Output::Setup(*s.device, vulkan_presenter, s.targets.scene_width, s.targets.scene_height,
+    s.output.vk_output = native_vk::Output::Setup(*s.device, vulkan_presenter, s.targets.scene_width, s.targets.scene_height,
                                            rex::filesystem::GetExecutableFolder());
   }
-  if (s.vk_output) {
+  if (s.output.vk_output) {
     // The shared pictures carry the frames.
   } else if (presenter && !vulkan_presenter) {
-    s.presenter = presenter;
+    s.output.presenter = presenter;
   } else {
     void* window = host.sdl_window ? host.sdl_window() : nullptr;
-    s.swap_chain = s.device->CreateSwapChain(s.queue.get(), {window}, 3, Format::kB8G8R8A8Unorm, 2);
-    if (!s.swap_chain) log()->info("TBNATIVE no swap chain for the window: drawing headless");
+    s.output.swap_chain = s.device->CreateSwapChain(s.queue.get(), {window}, 3, Format::kB8G8R8A8Unorm, 2);
+    if (!s.output.swap_chain) log()->info("TBNATIVE no swap chain for the window: drawing headless");
   }
 
   for (uint32_t i = 0; i < kFrameSlots; ++i) {
@@ -239,13 +239,13 @@ bool EnsureDevice(NativeRendererState& s) {
   s.frame.fence = s.frame.fences[0].get();
   s.frame.slot = 0;
   s.frame.command_semaphore = s.device->CreateSemaphore();
-  if (s.swap_chain) {
+  if (s.output.swap_chain) {
     for (uint32_t i = 0; i < kFrameSlots; ++i) {
       s.frame.acquire_semaphores[i] = s.device->CreateSemaphore();
     }
   }
   s.targets.depth_copy = ChooseDepthCopy(s.device->Description());
-  if (s.swap_chain) CreateSwapChainFramebuffers(s);
+  if (s.output.swap_chain) CreateSwapChainFramebuffers(s);
   create_descriptors(s);
 
   // Reading a timestamp back from a device that draws on the CPU waits for
@@ -292,8 +292,8 @@ bool EnsureDevice(NativeRendererState& s) {
   create_white_texture(s);
   CreateTextureCache(s);
 
-  if (s.presenter) log()->info("TBNATIVE Vulkan device up, frames go to the SDK presenter");
-  s.watchdog = std::make_unique<Watchdog>(s.presents, s.base, s.device.get());
+  if (s.output.presenter) log()->info("TBNATIVE Vulkan device up, frames go to the SDK presenter");
+  s.watchdog = std::make_unique<Watchdog>(s.end.presents, s.base, s.device.get());
   return true;
 }
 

@@ -43,7 +43,7 @@ void ExecuteCommandLists(NativeRendererState& s, std::span<rex::render::Semaphor
     if (s.timing_queries) {
       copy->ResetQueries(s.timing_queries.get(), slot + 6, 1);
       copy->WriteTimestamp(s.timing_queries.get(), slot + 6);
-      s.copy_timed[slot] = true;
+      s.end.copy_timed[slot] = true;
     }
     // No barrier before the copy: the slot's last reader was waited for on
     // the host before the slot turned, and a software driver waits for all

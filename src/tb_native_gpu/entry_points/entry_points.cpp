@@ -223,13 +223,13 @@ void draw_indexed_vertices(PPCContext& ctx, uint8_t* base) {
 void swap(PPCContext& ctx, uint8_t* base) {
   auto& s = State();
   double start = MonotonicMs();
-  double interval = s.last_swap_ms > 0.0 ? start - s.last_swap_ms : 0.0;
-  s.last_swap_ms = start;
+  double interval = s.end.last_swap_ms > 0.0 ? start - s.end.last_swap_ms : 0.0;
+  s.end.last_swap_ms = start;
   bool native = active();
   // The game's device record carries this renderer's flag in its wait flags.
   if (const uint32_t device = ctx.r3.u32; native && device != 0)
     rex::Store8(base, device + d3d::kWaitFlags, rex::Load8(base, device + d3d::kWaitFlags) | d3d::kWaitsSkipHook);
-  if (native) s.front_buffer = ctx.r4.u32;
+  if (native) s.end.front_buffer = ctx.r4.u32;
   run_original(slots::D3DDevice_Swap, ctx, base);
   if (native) {
     PresentFrame(state_for(base));
@@ -237,8 +237,8 @@ void swap(PPCContext& ctx, uint8_t* base) {
   }
   // The renderer's device is a Vulkan one: a capture is the tool's next presented frame.
   CaptureTick(LoadedCaptureTool(), s.capture, cfg::rdc_capture, native, nullptr);
-  s.frame_stats.long_frame_ms = cfg::long_frame_ms;
-  CountSwap(s.frame_stats, s.presents, s.pacing, cfg::frame_stats, native, interval, MonotonicMs() - start);
+  s.end.stats.long_frame_ms = cfg::long_frame_ms;
+  CountSwap(s.end.stats, s.end.presents, s.end.pacing, cfg::frame_stats, native, interval, MonotonicMs() - start);
 }
 
 struct Replacement {
@@ -283,7 +283,7 @@ const uint32_t g_installed = install_replacements();
 // hidden, so their pipelines exist before the player switches.
 void WarmModeFlip(PPCContext& ctx, uint8_t* base) {
   run_original(slots::OptionBit19ForStage, ctx, base);
-  if (active() && State().hidden_frames >= 1)
+  if (active() && State().end.hidden_frames >= 1)
     rex::Store8(base, kGraphicsModeByte, rex::Load8(base, kGraphicsModeByte) ^ 1);
 }
 

@@ -53,17 +53,17 @@ void wait_all_slots(NativeRendererState& s) {
 // Puts the scene onto the next swap-chain texture; false when none could be
 // taken (the frame is still submitted and its slot still turns).
 bool to_swap_chain(NativeRendererState& s, uint32_t* index) {
-  if (!s.swap_chain || !s.frame.acquire_semaphores[s.frame.slot]) return false;
+  if (!s.output.swap_chain || !s.frame.acquire_semaphores[s.frame.slot]) return false;
   Semaphore* acquire = s.frame.acquire_semaphores[s.frame.slot].get();
-  if (!s.swap_chain->AcquireTexture(acquire, index)) {
+  if (!s.output.swap_chain->AcquireTexture(acquire, index)) {
     // A resize must not pull images out from under frames still in flight.
     wait_all_slots(s);
-    s.swap_framebuffers.clear();
-    if (!s.swap_chain->Resize()) return false;
+    s.output.swap_framebuffers.clear();
+    if (!s.output.swap_chain->Resize()) return false;
     CreateSwapChainFramebuffers(s);
-    if (!s.swap_chain->AcquireTexture(acquire, index)) return false;
+    if (!s.output.swap_chain->AcquireTexture(acquire, index)) return false;
   }
-  const Texture* target = s.swap_chain->GetTexture(*index);
+  const Texture* target = s.output.swap_chain->GetTexture(*index);
   if (target->desc().width == s.targets.scene_width && target->desc().height == s.targets.scene_height) {
     // The picture handed to Swap when the game resolved one of this size, else the scene.
     const Texture* front = FrontBufferTexture(s);
@@ -80,7 +80,7 @@ bool to_swap_chain(NativeRendererState& s, uint32_t* index) {
   } else {
     // A size that does not fit is shown as dark magenta, not stretched.
     s.frame.command_list->Barrier(target, TextureLayout::kColorWrite);
-    s.frame.command_list->SetFramebuffer(s.swap_framebuffers[*index].get());
+    s.frame.command_list->SetFramebuffer(s.output.swap_framebuffers[*index].get());
     s.frame.command_list->ClearColor(0, {0.3f, 0.0f, 0.3f, 1.0f});
   }
   s.frame.command_list->Barrier(target, TextureLayout::kPresent);
@@ -109,7 +109,7 @@ T since(T now, T& mark) {
 
 FrameTotals roll_totals(NativeRendererState& s) {
   FrameTotals t;
-  auto& m = s.totals_mark;
+  auto& m = s.end.totals_mark;
   t.pipelines = since(s.draw.stats.pipelines_created, m.pipelines);
   t.vertex_hits = since(s.draw.stats.geometry_hits, m.vertex_hits);
   t.vertex_misses = since(s.draw.stats.geometry_decodes, m.vertex_misses);
@@ -129,11 +129,11 @@ FrameTotals roll_totals(NativeRendererState& s) {
 int32_t to_shared_image(NativeRendererState& s, int32_t hidden) {
   if (hidden >= 1) return -1;
   const Texture* front = FrontBufferTexture(s);
-  if (!front || front->desc().width != s.vk_output->width() || front->desc().height != s.vk_output->height() ||
+  if (!front || front->desc().width != s.output.vk_output->width() || front->desc().height != s.output.vk_output->height() ||
       front->desc().format != Format::kB8G8R8A8Unorm || front->desc().sample_count != 1)
     return -1;
-  uint32_t image = s.vk_output->AcquireSharedImage();
-  s.vk_output->CopyToSharedImage(*s.frame.command_list, *front, image);
+  uint32_t image = s.output.vk_output->AcquireSharedImage();
+  s.output.vk_output->CopyToSharedImage(*s.frame.command_list, *front, image);
   return int32_t(image);
 }
 
@@ -143,8 +143,8 @@ void hand_to_presenter(NativeRendererState& s, int32_t image) {
   auto& host = Host();
   bool front_end = host.front_end_screen && host.front_end_screen();
   job.backdrop = FillOutputConstants(
-      job.constants, s.vk_output->width(), s.vk_output->height(), front_end,
-      [&s](int index, uint32_t& w, uint32_t& h) { return s.vk_output->Backdrop(index, w, h); },
+      job.constants, s.output.vk_output->width(), s.output.vk_output->height(), front_end,
+      [&s](int index, uint32_t& w, uint32_t& h) { return s.output.vk_output->Backdrop(index, w, h); },
       [&s](const std::string& name) { return OutputSetting(s, name); });
   // A change counter of 0: the game never set a ramp.
   if (s.device_state.gamma_changes != 0) {
@@ -156,12 +156,12 @@ void hand_to_presenter(NativeRendererState& s, int32_t image) {
   job.wait = [queue, fence] { queue->WaitForFence(fence); };
   // The presenter learns of a vertical blank 9 ms after the job was queued,
   // moved earlier by the pacing offset.
-  if (!s.pacing_offset_us) s.pacing_offset_us = PacingOffsetUs();
+  if (!s.output.pacing_offset_us) s.output.pacing_offset_us = PacingOffsetUs();
   const int64_t queued_ns =
       std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-  const int64_t vblank_ns = queued_ns - *s.pacing_offset_us * 1000 + kVblankAfterQueueNs;
-  job.after = [&presenter = s.vk_output->presenter(), vblank_ns] { presenter.OnGuestVblank(vblank_ns); };
-  s.output_jobs[s.frame.slot] = s.vk_output->QueueOutputJob(std::move(job));
+  const int64_t vblank_ns = queued_ns - *s.output.pacing_offset_us * 1000 + kVblankAfterQueueNs;
+  job.after = [&presenter = s.output.vk_output->presenter(), vblank_ns] { presenter.OnGuestVblank(vblank_ns); };
+  s.output.output_jobs[s.frame.slot] = s.output.vk_output->QueueOutputJob(std::move(job));
 }
 
 uint32_t read_frame_counter(const NativeRendererState& s) { return ReadGameWord(s.base, Words().frame_counter); }
@@ -180,9 +180,9 @@ struct FrameTarget {
 FrameTarget submit_frame(NativeRendererState& s, uint64_t frame, PresentTimings& timings) {
   FrameTarget target;
   double started = MonotonicMs();
-  const int32_t hidden = s.hidden_frames;
-  target.shared_image = s.vk_output ? to_shared_image(s, hidden) : -1;
-  target.present = s.vk_output ? target.shared_image >= 0 : to_swap_chain(s, &target.index);
+  const int32_t hidden = s.end.hidden_frames;
+  target.shared_image = s.output.vk_output ? to_shared_image(s, hidden) : -1;
+  target.present = s.output.vk_output ? target.shared_image >= 0 : to_swap_chain(s, &target.index);
   if (s.timing_queries) s.frame.command_list->WriteTimestamp(s.timing_queries.get(), 2 * s.frame.slot + 1);
   FrameCapture capture = RecordFrameCapture(s, frame + 1);
   s.frame.command_list->End();
@@ -191,11 +191,11 @@ FrameTarget submit_frame(NativeRendererState& s, uint64_t frame, PresentTimings&
   double ended = MonotonicMs();
   timings.acquire = ended - started;
   Semaphore* waits[] = {s.frame.acquire_semaphores[s.frame.slot].get()};
-  const bool to_chain = target.present && !s.vk_output;
+  const bool to_chain = target.present && !s.output.vk_output;
   // One render-done semaphore per swap-chain texture: a slot's own could
   // still be waited on by an earlier frame's present.
   if (to_chain) {
-    if (s.frame.present_semaphores.size() < s.swap_chain->TextureCount()) s.frame.present_semaphores.resize(s.swap_chain->TextureCount());
+    if (s.frame.present_semaphores.size() < s.output.swap_chain->TextureCount()) s.frame.present_semaphores.resize(s.output.swap_chain->TextureCount());
     if (!s.frame.present_semaphores[target.index]) s.frame.present_semaphores[target.index] = s.device->CreateSemaphore();
     target.signal = s.frame.present_semaphores[target.index].get();
   }
@@ -217,15 +217,15 @@ FrameTarget submit_frame(NativeRendererState& s, uint64_t frame, PresentTimings&
 void show_frame(NativeRendererState& s, const FrameTarget& target) {
   if (!target.present) return;
   double now = MonotonicMs();
-  double pace_target = PaceTarget(s.pacing, now, cfg::pace, cfg::pace_margin_us);
+  double pace_target = PaceTarget(s.end.pacing, now, cfg::pace, cfg::pace_margin_us);
   if (now < pace_target) WaitUntilMs(pace_target);
-  if (s.vk_output) {
+  if (s.output.vk_output) {
     hand_to_presenter(s, target.shared_image);
   } else {
     Semaphore* signals[] = {target.signal};
-    s.swap_chain->Present(target.index, signals);
+    s.output.swap_chain->Present(target.index, signals);
   }
-  CountPresent(s.presents, MonotonicMs(), s.pacing.wait_ms, read_frame_counter(s), cfg::frame_stats > 0);
+  CountPresent(s.end.presents, MonotonicMs(), s.end.pacing.wait_ms, read_frame_counter(s), cfg::frame_stats > 0);
 }
 
 // The turn to the next frame slot, whose previous frame must be done before
@@ -235,7 +235,7 @@ void turn_slot(NativeRendererState& s, PresentTimings& timings, double submitted
   s.frame.command_list = s.frame.command_lists[s.frame.slot].get();
   s.frame.fence = s.frame.fences[s.frame.slot].get();
   // The slot's output job waits on its fence: it is done before the fence is used again.
-  if (s.vk_output && s.output_jobs[s.frame.slot]) s.vk_output->WaitOutputJob(s.output_jobs[s.frame.slot]);
+  if (s.output.vk_output && s.output.output_jobs[s.frame.slot]) s.output.vk_output->WaitOutputJob(s.output.output_jobs[s.frame.slot]);
   double handed = MonotonicMs();
   timings.present = handed - submitted;
   if (s.frame.fence_pending[s.frame.slot]) {
@@ -246,8 +246,8 @@ void turn_slot(NativeRendererState& s, PresentTimings& timings, double submitted
   // The slot's split lists are done with too.
   s.frame.split_used = 0;
   timings.fence = MonotonicMs() - handed;
-  s.frame_stats.last_present = timings;
-  s.frame_stats.last_frame = roll_totals(s);
+  s.end.stats.last_present = timings;
+  s.end.stats.last_frame = roll_totals(s);
   s.upload.constant_cursor = 0;
   s.upload.constant_offsets.clear();
   DrainDebugMessages("frame");
@@ -262,11 +262,11 @@ void turn_slot(NativeRendererState& s, PresentTimings& timings, double submitted
 void count_frame(NativeRendererState& s, uint64_t frame) {
   if (frame % 600 == 0) CheckGeometryBudget(s, cfg::frame_stats > 0);
   auto log = rex::GetLogger("krnl");
-  if (frame % 600 == 599) log->info("{}", PoolsLine(s, s.frame_stats.last_frame.constant_bytes));
+  if (frame % 600 == 599) log->info("{}", PoolsLine(s, s.end.stats.last_frame.constant_bytes));
   uint64_t presented = s.frame_number.fetch_add(1) + 1;
   if (frame == 0 || presented % 600 == 0) {
     log->info("{}", FrameCountsLine(s, presented));
-    log->info("TBNATIVE frames on screen: {}{}", presented, s.swap_chain || s.vk_output ? "" : " (headless)");
+    log->info("TBNATIVE frames on screen: {}{}", presented, s.output.swap_chain || s.output.vk_output ? "" : " (headless)");
   }
 }
 
@@ -293,8 +293,8 @@ std::optional<std::string> OutputSetting(const NativeRendererState& s, const std
 }
 
 const Texture* FrontBufferTexture(const NativeRendererState& s) {
-  auto it = s.draw.resolved.find(s.front_buffer);
-  if (s.front_buffer == 0 || it == s.draw.resolved.end() || it->second.constant) return nullptr;
+  auto it = s.draw.resolved.find(s.end.front_buffer);
+  if (s.end.front_buffer == 0 || it == s.draw.resolved.end() || it->second.constant) return nullptr;
   return it->second.texture.get();
 }
 
@@ -304,7 +304,7 @@ std::string FrameCountsLine(const NativeRendererState& s, uint64_t frame) {
       "TBNATIVE frame {}: {} draws, {} skipped (shader {} decl {} prim {} range {} stream {} pipeline {} texture {}), {} depth "
       "copies in all",
       frame, c.draws, c.skipped, c.skip_shader, c.skip_decl, c.skip_prim, c.skip_range, c.skip_stream,
-      c.skip_pipeline, c.skip_texture, s.depth_copies);
+      c.skip_pipeline, c.skip_texture, s.end.depth_copies);
 }
 
 std::string PoolsLine(const NativeRendererState& s, uint64_t constant_bytes) {
@@ -318,19 +318,19 @@ std::string PoolsLine(const NativeRendererState& s, uint64_t constant_bytes) {
 namespace tb::native {
 
 void RunWarmUpRule(NativeRendererState& s, uint32_t stage) {
-  if (stage == s.warm_stage) {
-    if (s.hidden_frames > 0) {
-      --s.hidden_frames;
+  if (stage == s.end.warm_stage) {
+    if (s.end.hidden_frames > 0) {
+      --s.end.hidden_frames;
       return;
     }
   } else {
-    s.warm_stage = stage;
-    s.warm_done = stage == Words().front_end_stage || !cfg::warm_modes;
-    s.hidden_frames = 0;
+    s.end.warm_stage = stage;
+    s.end.warm_done = stage == Words().front_end_stage || !cfg::warm_modes;
+    s.end.hidden_frames = 0;
   }
-  if (s.warm_done || s.counters.draws < kWarmUpDraws) return;
-  s.warm_done = true;
-  s.hidden_frames = kWarmUpFrames;
+  if (s.end.warm_done || s.counters.draws < kWarmUpDraws) return;
+  s.end.warm_done = true;
+  s.end.hidden_frames = kWarmUpFrames;
   rex::GetLogger("krnl")->info("TBNATIVE stage {}: drawing {} hidden frames in the other graphics mode", stage,
                                kWarmUpFrames);
 }

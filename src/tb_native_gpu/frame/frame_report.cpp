@@ -108,10 +108,10 @@ void ReadFrameTimestamps(NativeRendererState& s, uint32_t slot) {
   uint64_t copy = 0;
   if (!s.timing_queries->GetTimestamps(2 * slot, frame)) return;
   // A query that was never written must not be read.
-  if (!s.copy_timed[slot] || !s.timing_queries->GetTimestamps(slot + 6, std::span(&copy, 1))) copy = 0;
-  s.copy_timed[slot] = false;
+  if (!s.end.copy_timed[slot] || !s.timing_queries->GetTimestamps(slot + 6, std::span(&copy, 1))) copy = 0;
+  s.end.copy_timed[slot] = false;
   double ticks_per_ms = s.timing_queries->TicksPerMicrosecond() * 1000.0;
-  if (auto line = CountGpuFrame(s.gpu_times, frame[0], frame[1], copy, ticks_per_ms)) log()->info("{}", *line);
+  if (auto line = CountGpuFrame(s.end.gpu_times, frame[0], frame[1], copy, ticks_per_ms)) log()->info("{}", *line);
 }
 
 void ReportProfiledFrame(NativeRendererState& s) {

@@ -223,7 +223,7 @@ void RefreshResolvedImage(NativeRendererState& s, uint32_t address, ResolvedImag
   list->Barriers(std::array{rex::render::TextureBarrier{s.targets.scene_depth.get(), TextureLayout::kDepthWrite},
                             rex::render::TextureBarrier{e.texture.get(), TextureLayout::kShaderRead}});
   e.stored = s.targets.depth_generation;
-  s.depth_copies += 1;
+  s.end.depth_copies += 1;
   if (s.texture_set) s.texture_set->SetTexture(e.descriptor, e.texture.get(), TextureLayout::kShaderRead);
   // The draw path binds its layout and sets again before its next draw.
   s.layout_bound = false;

@@ -312,7 +312,7 @@ TEST_F(TranslatedDrawLavapipeTest, DepthResolveCopiesTheDrawnDepth) {
   ASSERT_NE(e.texture, nullptr);
   EXPECT_TRUE(e.pending);
   RefreshPendingResolves(s, kAllPending);
-  EXPECT_EQ(s.depth_copies, 1u);
+  EXPECT_EQ(s.end.depth_copies, 1u);
   s.frame.command_list->End();
   ExecuteCommandLists(s, {}, {});
   s.queue->WaitForFence(s.frame.fence);

@@ -54,7 +54,7 @@ TEST_F(DeviceCreationTest, WaitsForTheWindowThenMakesEverythingOnce) {
   EXPECT_EQ(s.targets.scene_depth->desc().format, Format::kD32Float);
   EXPECT_EQ(s.upload.ring_cursor, 0u);  // the white texel's reservation is given back
   // Headless here (no SDL window): no swap chain, and still only one device.
-  EXPECT_EQ(s.swap_chain, nullptr);
+  EXPECT_EQ(s.output.swap_chain, nullptr);
   EXPECT_TRUE(EnsureDevice(state()));
   EXPECT_EQ(recorder_.Count("CreateDevice"), 1u);
 }
@@ -74,8 +74,8 @@ TEST_F(DeviceCreationTest, APresentersOwnDeviceNamesTheAdapterAndOneThatCannotSh
   ASSERT_TRUE(EnsureDevice(state()));
   EXPECT_EQ(recorder_.CallsStartingWith("CreateDevice"), std::vector<std::string>{"CreateDevice Other GPU (ICD 2)"});
   EXPECT_TRUE(log.Contains("the presenter's device cannot share images; using a swap chain of our own"));
-  EXPECT_EQ(state().vk_output, nullptr);
-  EXPECT_NE(state().swap_chain, nullptr);
+  EXPECT_EQ(state().output.vk_output, nullptr);
+  EXPECT_NE(state().output.swap_chain, nullptr);
   // The adapter setting wins over the presenter's device.
   state().Reset();
   recorder_.Clear();
@@ -91,10 +91,10 @@ TEST_F(DeviceCreationTest, APresentersOwnDeviceNamesTheAdapterAndOneThatCannotSh
 TEST_F(DeviceCreationTest, AWindowGetsASwapChainOfItsOwn) {
   native_window_ = reinterpret_cast<void*>(0x1000);
   ASSERT_TRUE(EnsureDevice(state()));
-  ASSERT_NE(state().swap_chain, nullptr);
+  ASSERT_NE(state().output.swap_chain, nullptr);
   EXPECT_EQ(recorder_.CallsStartingWith("CreateSwapChain")[0].substr(recorder_.CallsStartingWith("CreateSwapChain")[0].find(' ', 16)),
             " 3 latency 2");
-  EXPECT_EQ(state().swap_framebuffers.size(), 3u);
+  EXPECT_EQ(state().output.swap_framebuffers.size(), 3u);
 }
 
 TEST_F(DeviceCreationTest, ANoDeviceSwitchesToTheClassicRendererOnce) {

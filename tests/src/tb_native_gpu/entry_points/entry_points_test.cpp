@@ -127,10 +127,10 @@ TEST_F(EntryPointsTest, SwapMarksTheDeviceKeepsTheFrontBufferAndEndsTheFrameOnly
     WriteU8(kDevice + 10941, 0x81);
     Replace(kSwap, {kDevice, 0x51230000});
     EXPECT_EQ(ReadU8(kDevice + 10941), active ? 0x83 : 0x81) << active;
-    EXPECT_EQ(state().front_buffer, active ? 0x51230000u : 0u);
+    EXPECT_EQ(state().end.front_buffer, active ? 0x51230000u : 0u);
     EXPECT_EQ(state().frame_number.load(), active ? 1u : 0u);
     // The first Swap has no interval; statistics still see it.
-    EXPECT_GT(state().last_swap_ms, 0.0);
+    EXPECT_GT(state().end.last_swap_ms, 0.0);
   }
 }
 
@@ -147,7 +147,7 @@ TEST_F(EntryPointsTest, TheModeStepFlipsTheGameModeOnlyForHiddenWarmUpFrames) {
   };
   for (const auto& c : cases) {
     active_ = c.active;
-    state().hidden_frames = c.hidden;
+    state().end.hidden_frames = c.hidden;
     WriteU8(kGraphicsModeByte, 7);
     originals_.clear();
     Replace(kWarmModeFlip, {});

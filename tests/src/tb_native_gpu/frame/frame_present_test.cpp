@@ -47,7 +47,7 @@ TEST_F(FramePresentTest, SlotsTurnAndAreWaitedForBeforeReuse) {
   // The 1280x720 scene goes onto the swap chain's texture as it is.
   EXPECT_EQ(recorder_.Count("ResolveTexture"), 4u);
   // One render-done semaphore per swap-chain texture, made as textures are first acquired.
-  EXPECT_EQ(s.frame.present_semaphores.size(), s.swap_chain->TextureCount());
+  EXPECT_EQ(s.frame.present_semaphores.size(), s.output.swap_chain->TextureCount());
 }
 
 TEST_F(FramePresentTest, TheResolvedFrontBufferGoesOnScreenAndTheSceneOtherwise) {
@@ -69,15 +69,15 @@ TEST_F(FramePresentTest, TheResolvedFrontBufferGoesOnScreenAndTheSceneOtherwise)
   // Found and of the swap chain's size; not resolved; resolved at another size.
   for (const Case c : {Case{0x51230000, true}, Case{0x51250000, false}, Case{0x51240000, false}}) {
     recorder_.Clear();
-    s.front_buffer = c.front;
+    s.end.front_buffer = c.front;
     PresentFrame(s);
     EXPECT_EQ(recorder_.Count("CopyTexture"), c.resolved_copied ? 1u : 0u) << std::hex << c.front;
     EXPECT_EQ(recorder_.Count("ResolveTexture"), c.resolved_copied ? 0u : 1u) << std::hex << c.front;
     EXPECT_EQ(recorder_.Count("Present"), 1u);
   }
-  s.front_buffer = 0x51250000;
+  s.end.front_buffer = 0x51250000;
   EXPECT_EQ(FrontBufferTexture(s), nullptr);
-  s.front_buffer = 0x51230000;
+  s.end.front_buffer = 0x51230000;
   EXPECT_EQ(FrontBufferTexture(s), s.draw.resolved[0x51230000].texture.get());
 }
 
@@ -254,7 +254,7 @@ TEST_F(FramePresentTest, ASwapChainOfAnotherSizeShowsDarkMagentaAndAnEmptyFrameT
   EXPECT_EQ(clears[1].rfind("ClearColor 0 0.3 0 0.3 1 ", 0), 0u) << clears[1];
   EXPECT_EQ(recorder_.Count("ResolveTexture"), 0u);
   EXPECT_EQ(recorder_.Count("Present"), 1u);
-  EXPECT_EQ(state().presents.presents.load(), 1u);
+  EXPECT_EQ(state().end.presents.presents.load(), 1u);
 }
 
 TEST_F(FramePresentTest, TheFirstBusyFrameOfANewStageStartsTwoHiddenFrames) {
@@ -281,7 +281,7 @@ TEST_F(FramePresentTest, TheFirstBusyFrameOfANewStageStartsTwoHiddenFrames) {
     for (const auto& swap : c.swaps) {
       s.counters.draws = swap.draws;
       RunWarmUpRule(s, swap.stage);
-      EXPECT_EQ(s.hidden_frames, swap.hidden_after) << c.name << " at stage " << swap.stage;
+      EXPECT_EQ(s.end.hidden_frames, swap.hidden_after) << c.name << " at stage " << swap.stage;
     }
   }
   cfg::warm_modes = saved;
@@ -328,8 +328,8 @@ TEST_F(FramePresentTest, OnVulkanTheResolvedFrontBufferReachesAPresentersOwnDevi
   constexpr int64_t kVblankShiftNs = 9'000'000 - 200'000'000;
   auto& s = state();
   ASSERT_TRUE(EnsureDevice(s));
-  ASSERT_NE(s.vk_output, nullptr);
-  EXPECT_EQ(s.swap_chain, nullptr);
+  ASSERT_NE(s.output.vk_output, nullptr);
+  EXPECT_EQ(s.output.swap_chain, nullptr);
   constexpr uint32_t kFront = 0x51230000;
   // A frame: clear, resolve into the front buffer, Swap's frame end. The
   // second is a hidden warm-up frame; the third runs through the game's ramp.
@@ -338,8 +338,8 @@ TEST_F(FramePresentTest, OnVulkanTheResolvedFrontBufferReachesAPresentersOwnDevi
     s.frame.command_list->ClearColor(0, colour);
     s.draw.drawn_since_colour_resolve = true;  // as the clear entry point marks it
     NativeResolve(s, 0, kFront);
-    s.front_buffer = kFront;
-    s.hidden_frames = hidden;
+    s.end.front_buffer = kFront;
+    s.end.hidden_frames = hidden;
     PresentFrame(s);
   };
   auto shown = [&] {
@@ -355,12 +355,12 @@ TEST_F(FramePresentTest, OnVulkanTheResolvedFrontBufferReachesAPresentersOwnDevi
   int64_t before = steady_ns();
   frame({0.0f, 0.0f, 1.0f, 1.0f}, 0);
   int64_t after = steady_ns();
-  s.vk_output->WaitOutputJob(1);
+  s.output.vk_output->WaitOutputJob(1);
   EXPECT_EQ(shown(), 0xC0000000u | (1023u << 20));
   expect_vblank_within(1, before, after);
   pacing_value.emplace("present_pacing_offset_us", "0");  // read once: later frames keep the first offset
   frame({1.0f, 0.0f, 0.0f, 1.0f}, 1);
-  EXPECT_EQ(s.presents.presents.load(), 1u);
+  EXPECT_EQ(s.end.presents.presents.load(), 1u);
   EXPECT_EQ(shown(), 0xC0000000u | (1023u << 20)) << "the hidden frame is not handed over";
   EXPECT_EQ(presenter->Vblanks().size(), 1u) << "nor is its vertical blank told";
   for (size_t i = 0; i < 256; ++i) s.device_state.gamma_ramp[256 + i] = s.device_state.gamma_ramp[512 + i] = uint16_t(i * 257);
@@ -369,7 +369,7 @@ TEST_F(FramePresentTest, OnVulkanTheResolvedFrontBufferReachesAPresentersOwnDevi
   before = steady_ns();
   frame({1.0f, 1.0f, 0.0f, 1.0f}, 0);
   after = steady_ns();
-  s.vk_output->WaitOutputJob(2);
+  s.output.vk_output->WaitOutputJob(2);
   EXPECT_EQ(presenter->refreshes, 2);
   expect_vblank_within(2, before, after);
   EXPECT_EQ(shown(), 0xC0000000u | (1023u << 10));

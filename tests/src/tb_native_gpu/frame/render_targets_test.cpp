@@ -154,7 +154,7 @@ TEST_F(DepthCopyTest, TheCopyIsOwedUntilSampledAndMadeOncePerGeneration) {
   EXPECT_FALSE(e.pending);
   EXPECT_TRUE(state().draw.pending_depth.empty());
   EXPECT_EQ(e.stored, 5u);
-  EXPECT_EQ(state().depth_copies, 1u);
+  EXPECT_EQ(state().end.depth_copies, 1u);
   const auto* texture = e.texture.get();
 
   // The same generation again: nothing owed. A later one: the same texture

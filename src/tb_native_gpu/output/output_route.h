@@ -1,0 +1,29 @@
+#pragma once
+// Where the renderer's frames go: the runtime's presenter, a presenter's
+// Vulkan device through shared pictures, or a swap chain of the renderer's
+// own (none without a display: headless).
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "rex/render/render.h"
+#include "tb_native_gpu/core/frame_slots.h"
+#include "tb_native_gpu/output/vk_output.h"
+
+namespace tb::native {
+
+struct OutputRoute {
+  rex::ui::Presenter* presenter = nullptr;  // frames go to the runtime's presenter
+  // Frames go to a presenter's Vulkan device through shared pictures; per
+  // slot the number of its frame's output job.
+  std::unique_ptr<native_vk::Output> vk_output;
+  std::array<uint64_t, kFrameSlots> output_jobs{};
+  // present_pacing_offset_us as first read, for the presenter's vblank times.
+  std::optional<int64_t> pacing_offset_us;
+  std::unique_ptr<rex::render::SwapChain> swap_chain;
+  std::vector<std::unique_ptr<rex::render::Framebuffer>> swap_framebuffers;
+};
+
+}  // namespace tb::native
