@@ -10,17 +10,15 @@
 #include <vector>
 
 #include "rex/render/render.h"
+#include "tb_native_gpu/device/upload_state.h"
 #include "tb_native_gpu/draw/draw_convert.h"
 #include "tb_native_gpu/draw/pipeline_cache.h"
 #include "tb_native_gpu/draw/vertex_fetch.h"
 
 namespace tb::native {
 
-// Mirrors the core's PoolAllocation (kept apart so this header stands alone).
-struct GeometryEntry {
-  rex::render::Buffer* buffer = nullptr;
-  uint64_t offset = 0;
-  uint32_t size_class = 0;
+// A block of a geometry pool and what the cache knows of its content.
+struct GeometryEntry : PoolAllocation {
   uint64_t capacity = 0, content_hash = 0, last_frame = 0;
   uint32_t rewrites = 0;
   // From the block's start to the data, which starts at a whole number of

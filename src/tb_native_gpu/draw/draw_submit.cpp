@@ -11,12 +11,8 @@
 namespace tb::native {
 namespace {
 
-PoolAllocation as_allocation(const GeometryEntry& e) { return {e.buffer, e.offset, e.size_class}; }
-
 void store_allocation(GeometryEntry& e, const PoolAllocation& a) {
-  e.buffer = a.buffer;
-  e.offset = a.offset;
-  e.size_class = a.size_class;
+  static_cast<PoolAllocation&>(e) = a;
   e.capacity = a.buffer ? SizeClassBytes(a.size_class) : 0;
 }
 
@@ -42,7 +38,7 @@ void KeepInPool(NativeRendererState& s, BufferPool& pool, GeometryEntry& entry, 
   if (entry.buffer) entry.rewrites += 1;
   if (!entry.buffer || entry.capacity < bytes + lead_at(entry.offset)) {
     if (entry.buffer) {
-      PoolAllocation old = as_allocation(entry);
+      PoolAllocation old = entry;
       PoolRelease(s, pool, old);
     }
     PoolAllocation fresh;
@@ -63,12 +59,12 @@ size_t ReleaseGeometryCaches(NativeRendererState& s) {
   const size_t entries = s.draw.vertex.geometry.size() + s.draw.index.entries.size();
   for (auto& [key, e] : s.draw.vertex.geometry) {
     if (!e.buffer) continue;
-    PoolAllocation a = as_allocation(e);
+    PoolAllocation a = e;
     PoolRelease(s, s.upload.vertex_pool, a);
   }
   for (auto& [key, e] : s.draw.index.entries) {
     if (!e.buffer) continue;
-    PoolAllocation a = as_allocation(e);
+    PoolAllocation a = e;
     PoolRelease(s, s.upload.index_pool, a);
   }
   s.draw.vertex.geometry.clear();

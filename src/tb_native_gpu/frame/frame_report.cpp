@@ -27,7 +27,7 @@ uint64_t release_unused(NativeRendererState& s, Map& entries, BufferPool& pool, 
   for (auto it = entries.begin(); it != entries.end();) {
     auto& e = it->second;
     if (frame >= e.last_frame + kGeometryUnusedFrames) {
-      PoolAllocation a{e.buffer, e.offset, e.size_class};
+      PoolAllocation a = e;
       PoolRelease(s, pool, a);
       it = entries.erase(it);
       ++released;
