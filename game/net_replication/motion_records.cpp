@@ -37,7 +37,7 @@ void fresh_sample(uint8_t* base, MotionSample& s, uint32_t class_word) {
   s.pitch = zero;
   s.ref.kind = 0;
   s.ref.id = Load32(base, kInvalidIdWord);
-  s.ref.extra = 0;
+  s.ref.flag = 0;
   s.state_byte = 0;
   s.state_word = 0;
 }
@@ -79,10 +79,10 @@ bool capture(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t i) {
   s.yaw = yaw;
   s.pitch = pitch;
   const uint32_t empty = CallGuest(ctx, base, slots::EmptySharedObjectRefGet, {});
-  const auto& none = View<ObjectRef>(base, empty);
+  const auto& none = View<SharedObjectRef>(base, empty);
   s.ref.kind = none.kind;
   s.ref.id = none.id;
-  s.ref.extra = none.extra;
+  s.ref.flag = none.flag;
   s.time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
   const uint32_t body = pl.body_object;
   const uint32_t named = body != 0 ? View<PositionRecord>(base, body).owner.get() : 0;
@@ -197,10 +197,10 @@ TB_GUEST_FUNCTION(MotionSampleAdd) {
   for (uint32_t i = 0; i < 3; ++i) sample.position[i] = LoadF32(base, position + 4 * i);
   sample.yaw = yaw;
   sample.pitch = pitch;
-  const auto& source = View<ObjectRef>(base, ref);
+  const auto& source = View<SharedObjectRef>(base, ref);
   sample.ref.kind = source.kind;
   sample.ref.id = source.id;
-  sample.ref.extra = source.extra;
+  sample.ref.flag = source.flag;
   sample.state_byte = state_byte;
   sample.state_word = state_word;
   if (CallGuest(ctx, base, slots::SampleHistoryAdd, {r, s}) == 0)

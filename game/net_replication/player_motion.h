@@ -8,6 +8,7 @@
 // so every comparison survives the counter's wrap.
 #include "net_records/net_object_records.h"
 #include "net_replication/send_objects.h"
+#include "net_replication/shared_objects.h"
 #include "net_transport/transport_state.h"
 #include "tb_pch.h"
 
@@ -64,15 +65,6 @@ inline constexpr uint16_t kSampleMapStart = 128;
 inline constexpr uint32_t kSampleMapGrowStep = 32;
 inline constexpr uint32_t kLagWindowMs = 5000;
 
-// kind 0 names an object of the replicated-object map by id.
-struct ObjectRef {
-  be<uint32_t> kind;
-  be<uint32_t> id;
-  uint8_t extra;  // carried along, never compared
-  uint8_t pad9[3];
-};
-static_assert(sizeof(ObjectRef) == 12);
-
 // One motion state. Word 0 is the class word, and the free-list link while
 // the sample is free; word 1 the time the sample history sorts by.
 struct MotionSample {
@@ -81,7 +73,7 @@ struct MotionSample {
   be<float> position[3];     // +8
   be<float> yaw;             // +20 [0, full turn)
   be<float> pitch;           // +24
-  ObjectRef ref;             // +28
+  SharedObjectRef ref;             // +28
   uint8_t state_byte;        // +40
   uint8_t pad41;
   be<uint16_t> state_word;   // +42
@@ -183,7 +175,7 @@ static_assert(sizeof(PlayerStateMessage) == 96);
 
 struct PlayerStateRefMessage {
   PlayerStateMessageBase base;
-  ObjectRef ref;  // +92; the extra byte is not sent
+  SharedObjectRef ref;  // +92; its flag byte is not sent
 };
 static_assert(sizeof(PlayerStateRefMessage) == 104);
 

@@ -293,7 +293,7 @@ TB_GUEST_FUNCTION(PlayerStateRefMessageConstruct) {
   auto& r = View<PlayerStateRefMessage>(base, m).ref;
   r.kind = 0;
   r.id = Load32(base, kInvalidIdWord);
-  r.extra = 0;
+  r.flag = 0;
   ctx.r3.u64 = m;
 }
 

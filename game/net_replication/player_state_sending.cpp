@@ -77,7 +77,7 @@ TB_GUEST_FUNCTION(PlayerStateSend) {
   const MotionSample sample = View<MotionSample>(base, s);
   const uint32_t empty = CallGuest(ctx, base, slots::EmptySharedObjectRefGet, {});
   uint32_t m = 0;
-  const auto& none = View<ObjectRef>(base, empty);
+  const auto& none = View<SharedObjectRef>(base, empty);
   if (sample.ref.kind == none.kind && sample.ref.id == none.id) {
     const float radius = ImageFloat(base, kFineRadius);
     const bool slot_ok = connection >= 0 && connection < static_cast<int32_t>(kBaselineEntries);

@@ -14,13 +14,13 @@ struct Side {
   float pos[3] = {0, 0, 0};
 };
 
-bool same_ref(const ObjectRef& a, const ObjectRef& b) { return a.kind == b.kind && a.id == b.id; }
+bool same_ref(const SharedObjectRef& a, const SharedObjectRef& b) { return a.kind == b.kind && a.id == b.id; }
 
 // Brings a sample's position into the world; false when its object cannot.
 bool resolve(PPCContext& ctx, uint8_t* base, Side& side, uint32_t empty) {
   const auto& s = View<MotionSample>(base, side.sample);
   for (uint32_t i = 0; i < 3; ++i) side.pos[i] = s.position[i];
-  if (same_ref(s.ref, View<ObjectRef>(base, empty))) return true;
+  if (same_ref(s.ref, View<SharedObjectRef>(base, empty))) return true;
   const uint32_t o = CallGuest(ctx, base, slots::ObjectIdMapLookup, {side.sample + static_cast<uint32_t>(offsetof(MotionSample, ref))});
   if (o == 0) return false;
   GuestFrame frame(ctx, 16);
@@ -30,11 +30,11 @@ bool resolve(PPCContext& ctx, uint8_t* base, Side& side, uint32_t empty) {
   return true;
 }
 
-void store_ref(uint8_t* base, uint32_t at, const ObjectRef& r) {
-  auto& out = View<ObjectRef>(base, at);
+void store_ref(uint8_t* base, uint32_t at, const SharedObjectRef& r) {
+  auto& out = View<SharedObjectRef>(base, at);
   out.kind = r.kind;
   out.id = r.id;
-  out.extra = r.extra;
+  out.flag = r.flag;
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ TB_GUEST_FUNCTION(RemotePlayerMotion) {
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base, out_pos + 4 * i, LoadF32(base, kMotionDefaultPosition + 4 * i));
     StoreF32(base, out_yaw, zero);
     StoreF32(base, out_pitch, zero);
-    store_ref(base, out_tag, View<ObjectRef>(base, empty));
+    store_ref(base, out_tag, View<SharedObjectRef>(base, empty));
     Store16(base, out_word, 0);
     Store8(base, out_byte, 0);
     return;
@@ -125,7 +125,7 @@ TB_GUEST_FUNCTION(RemotePlayerMotion) {
   yaw = LoadF32(base, out_yaw);
   if (yaw >= full) StoreF32(base, out_yaw, yaw - full);
   StoreF32(base, out_pitch, sa.pitch + t * (sb.pitch - sa.pitch));
-  store_ref(base, out_tag, same_ref(sa.ref, sb.ref) ? sa.ref : View<ObjectRef>(base, empty));
+  store_ref(base, out_tag, same_ref(sa.ref, sb.ref) ? sa.ref : View<SharedObjectRef>(base, empty));
   Store16(base, out_word, sa.state_word);
   Store8(base, out_byte, sa.state_byte);
   Store32(base, out_span, sb.time - sa.time);

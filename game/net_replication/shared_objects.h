@@ -10,11 +10,13 @@
 
 namespace tb {
 
-// kind 0 names a shared object by id; any other kind names none.
+// The object reference (also named `ObjectRef` where player motion carries
+// it): kind 0 names an object by id, in the shared objects or the
+// replicated-object map; any other kind names none.
 struct SharedObjectRef {
   be<uint32_t> kind;
   be<uint32_t> id;
-  uint8_t flag;  // never sent
+  uint8_t flag;  // never sent, never compared, carried along (player motion's "extra byte")
   uint8_t pad9[3];
 };
 static_assert(sizeof(SharedObjectRef) == 12);

@@ -131,7 +131,7 @@ TEST_F(MotionMessagesTest, TheReferenceFormSendsTheIdOnlyForKind0) {
     auto& ref = View<PlayerStateRefMessage>(base(), m).ref;
     ref.kind = kind;
     ref.id = 77;
-    ref.extra = 5;
+    ref.flag = 5;
     const uint32_t bits = Write(m, s);
     // Id 8, ref 2, yaw 9, w 5, 3 x 1, pitch 8, time 7, then the reference.
     EXPECT_EQ(bits, 42u + (kind == 0 ? 16 : 5)) << kind;
