@@ -63,9 +63,9 @@ uint32_t hand_block_address(const uint8_t* base, uint32_t hand) {
 void draw_hand(PPCContext& ctx, uint8_t* base, uint32_t hand) {
   const uint32_t b = hand_block_address(base, hand);
   auto& block = View<items::HandBlock>(base, b);
-  const int32_t next = block.pending_item;
-  const int32_t item = next >= 0 ? next : block.current_item.get();
-  if (block.drawn == 0) return;
+  const int32_t next = block.next_item;
+  const int32_t item = next >= 0 ? next : block.item.get();
+  if (block.reload_pose == 0) return;
   // The beam's tracer goes over its model, every other one under it.
   if (item != kBeamItem) CallGuest(ctx, base, slots::DrawTracer, {b + kHandTracer, 0});
 
@@ -85,14 +85,14 @@ void draw_hand(PPCContext& ctx, uint8_t* base, uint32_t hand) {
   }
 
   if (item == kFlashListItem) {
-    if (const uint32_t object = block.object; object != 0) {
+    if (const uint32_t object = block.model_object; object != 0) {
       GuestFrame frame(ctx, 4 * kWalkWords);
       auto& params = View<ObjectDrawParams>(base, frame.locals());
       params = {};
       params.shown = 1;
       params.pass = 3;
       CallGuest(ctx, base, slots::ModelWalkNodes, {frame.locals(), View<ObjectRecord>(base, object).model.get()});
-      if (block.object_launched != 0) block.object = 0;
+      if (block.object_launched != 0) block.model_object = 0;
     }
   }
 
@@ -112,7 +112,7 @@ TB_GUEST_FUNCTION(HandFireEffectLeaf) {
 
 TB_GUEST_FUNCTION(HandModelPlacement) {
   const uint32_t block = hand_block_address(base, ctx.r3.u32);
-  const uint32_t object = View<items::HandBlock>(base, block).object;
+  const uint32_t object = View<items::HandBlock>(base, block).model_object;
   if (object == 0) return;
   const auto& object_rec = View<ObjectRecord>(base, object);
   const uint32_t position = object_rec.position;

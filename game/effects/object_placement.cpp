@@ -350,20 +350,20 @@ TB_GUEST_FUNCTION(NetworkEffectKind6) {
 
 TB_GUEST_FUNCTION(SpawnItemObject) {
   auto& h = View<items::HandBlock>(base, hand_block(base, ctx.r3.u32));
-  if (h.object != 0 || h.loaded_rounds <= 0) return;
+  if (h.model_object != 0 || h.rounds <= 0) return;
   const uint32_t o = CallGuest(ctx, base, slots::SpawnObjectFromModel, {kHandModel, kHandModelValue});
   if (o == 0) return;
-  h.object = o;
+  h.model_object = o;
   h.object_launched = 0;
   View<ItemObjectRecord>(base, o).timer = 1;
 }
 
 TB_GUEST_FUNCTION(ReleaseHandObject) {
   auto& h = View<items::HandBlock>(base, hand_block(base, ctx.r3.u32));
-  const uint32_t o = h.object;
+  const uint32_t o = h.model_object;
   if (o == 0) return;
   CallGuest(ctx, base, slots::RemoveObjectPlain, {o, 1});
-  h.object = 0;
+  h.model_object = 0;
 }
 
 TB_GUEST_FUNCTION(HandModelNodeStep) {

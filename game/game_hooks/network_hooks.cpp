@@ -41,7 +41,7 @@ TB_GUEST_FUNCTION(RemoteFireSoundHook) {
     if (slot != 0 && CallGuest(ctx, base, slots::GetSoundState, {slot}) != 0)
       CallGuest(ctx, base, slots::StopSound, {slot});
   }
-  const int32_t item = View<PlayerRecord>(base, player).hands[0].current_item;
+  const int32_t item = View<PlayerRecord>(base, player).hands[0].item;
   if (item >= 0) {
     const items::ItemTableEntry& entry = items::ItemEntry(base, item);
     const uint32_t properties = entry.properties;

@@ -45,10 +45,10 @@ struct HandBlock {
   be<int32_t> item;           // +8 held item code, 0 = empty
   be<int32_t> next_item;      // +12 pending change, negative = none
   be<int32_t> previous_item;  // +16 last code below 33 (not 1) that left
-  uint8_t shot;               // +20 1 on the update the hand fired, swung or threw
+  int8_t shot;                // +20 1 on the update the hand fired, swung or threw (read sign-extended)
   uint8_t flash;              // +21 2, 1, 0 on the following updates
   uint8_t ready_to_throw;     // +22
-  uint8_t reload_pose;        // +23 0 skips the lowering of states 10 and 14
+  uint8_t reload_pose;        // +23 0 skips the lowering of states 10 and 14, and the hand's model is not drawn
   be<int32_t> fire;           // +24 fire input of this update
   be<int32_t> fire_previous;  // +28
   be<int32_t> rearmed;        // +32 1 once the trigger was let go since a use began
@@ -67,9 +67,11 @@ struct HandBlock {
   be<float> recoil_start[4];   // +84 offset x, y, z, pitch
   be<float> recoil_target[4];  // +100
   be<float> recoil_pose[4];    // +116
-  be<float> pose[16];          // +132 4x4; the translation row is the lowered offset +180..+188
-  be<int32_t> pose_active;     // +196 1 when an animation wrote the pose this update
-  uint8_t unknown200[264];     // +200 (sway rings +272..+432)
+  Matrix4x4 pose;              // +132 the hand matrix; its translation row m[3] is the lowered offset +180..+188
+  be<int32_t> pose_active;     // +196 1 when an animation wrote the pose this update (the matrix-set word)
+  uint8_t unknown200[256];     // +200 (sway rings +272..+432)
+  be<float> bob;               // +456
+  uint8_t unknown460[4];
   be<float> rest_x;            // +464 written by the hand drawing
   uint8_t unknown468[4];
   be<float> rest_z;            // +472
@@ -78,10 +80,12 @@ struct HandBlock {
   be<int32_t> sound_last;      // +488 clock the fire sound last started
   uint8_t tracer[44];          // +492 the first-person tracer record
   be<float> fire_accumulator;  // +536
-  uint8_t unknown540[8];
-  be<int32_t> draw_notice;     // +548 set by a single shot and a dry fire
-  be<uint32_t> model_object;   // +552 0 = none
-  uint8_t unknown556[196];
+  be<float> raise;             // +540
+  be<float> cycle;             // +544
+  be<int32_t> draw_notice;     // +548 set by a single shot and a dry fire (the hand motion's cycle flag)
+  be<uint32_t> model_object;     // +552 the object shown in the hand (item 25), 0 = none
+  be<uint32_t> object_launched;  // +556 non-zero: the object left the hand
+  uint8_t unknown560[192];
   be<float> muzzle[3];         // +752 the first-person muzzle point
   uint8_t unknown764[164];
   be<int32_t> burst;           // +928 rounds fired in this use
@@ -95,6 +99,8 @@ static_assert(offsetof(HandBlock, rest_x) == 464 && offsetof(HandBlock, voice) =
 static_assert(offsetof(HandBlock, fire_accumulator) == 536 && offsetof(HandBlock, draw_notice) == 548);
 static_assert(offsetof(HandBlock, model_object) == 552 && offsetof(HandBlock, burst) == 928);
 static_assert(offsetof(HandBlock, tracer) == 492 && offsetof(HandBlock, muzzle) == 752);
+static_assert(offsetof(HandBlock, bob) == 456 && offsetof(HandBlock, raise) == 540 && offsetof(HandBlock, cycle) == 544);
+static_assert(offsetof(HandBlock, object_launched) == 556);
 
 // Player record words of the trigger and the hand selection (+4224).
 inline constexpr uint32_t kHandSelection = 4224;

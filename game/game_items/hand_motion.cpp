@@ -26,7 +26,7 @@ TB_GUEST_FUNCTION(StepHandRaise) {
     if (v > zero) v = FusedMulAdd(-step, ImageFloat(base, kDegreesToRadians), v);
     if (v < zero) v = zero;
   } else {
-    const int32_t item = hand.current_item;
+    const int32_t item = hand.item;
     const float cap = ImageFloat(base, item == kItemShortRaiseA || item == kItemShortRaiseB
                                            ? kImageRaiseCapShort
                                            : kConst3698);
@@ -38,18 +38,18 @@ TB_GUEST_FUNCTION(StepHandRaise) {
 
 TB_GUEST_FUNCTION(StepHandCycle) {
   auto& hand = Hand(base, CurrentPlayer(base), ctx.r3.u32);
-  const float cap = ItemProperties(base, EffectiveItem(hand)).cycle_cap;
+  const float cap = ItemProperties(base, LocalItem(hand)).cycle_cap;
   const float rate = frame_step(base) * cap;
   float w = hand.cycle;
-  if (hand.cycle_rising != 0) {
+  if (hand.draw_notice != 0) {
     if (w < cap) w = FusedMulAdd(rate, ImageFloat(base, kConst3264), w);
     if (w >= cap) {
       w = cap;
-      hand.cycle_rising = 0;
+      hand.draw_notice = 0;
     }
   } else {
     // An empty item stays where it is.
-    if (!(hand.loaded_rounds > 0)) return;
+    if (!(hand.rounds > 0)) return;
     const float zero = ImageFloat(base, kConstA80);
     if (w > zero) w = FusedMulAdd(-rate, ImageFloat(base, kImageCycleFall), w);
     if (w < zero) w = zero;

@@ -83,8 +83,8 @@ TB_GUEST_FUNCTION(EvaluateHandPath) {
 TB_GUEST_FUNCTION(ApplyHandPosePreset) {
   if (Load32(base, kHandPosePending) == 0) return;
   const uint32_t player = CurrentPlayer(base);
-  Hand(base, player, 0).matrix_set = 1;
+  Hand(base, player, 0).pose_active = 1;
   const uint32_t entry = entry_address(kSwingBUpgraded, Load32(base, kMatrixWordB));
-  pose_from_entry(ctx, base, entry, HandBlockAddress(player, 0) + offsetof(HandBlock, matrix));
+  pose_from_entry(ctx, base, entry, HandBlockAddress(player, 0) + offsetof(HandBlock, pose));
   Store32(base, kHandPosePending, 0);
 }

@@ -17,35 +17,35 @@ HandBlock& current_hand(uint8_t* base, PPCContext& ctx) {
 
 TB_GUEST_FUNCTION(HandStartAction) {
   auto& hand = current_hand(base, ctx);
-  hand.state = kHandStateAction;
-  hand.state_argument = ctx.r4.u32;
-  hand.word76 = 0;
+  hand.queued_state = kHandStateAction;
+  hand.target_item = ctx.r4.u32;
+  hand.wait_flag = 0;
 }
 
 // Words come back as loaded, zero-extended; the byte below is sign-extended.
 TB_GUEST_FUNCTION(PlayerHandWord) {
-  ctx.r3.u64 = uint32_t(int32_t(current_hand(base, ctx).current_item));
+  ctx.r3.u64 = uint32_t(int32_t(current_hand(base, ctx).item));
 }
 
 TB_GUEST_FUNCTION(HandSetState14) {
   auto& hand = current_hand(base, ctx);
-  hand.state = kHandState14;
-  hand.state_argument = ctx.r4.u32;
+  hand.queued_state = kHandState14;
+  hand.target_item = ctx.r4.u32;
 }
 
 TB_GUEST_FUNCTION(HandEffectiveItem) {
-  ctx.r3.u64 = uint32_t(EffectiveItem(current_hand(base, ctx)));
+  ctx.r3.u64 = uint32_t(LocalItem(current_hand(base, ctx)));
 }
 
 TB_GUEST_FUNCTION(CommitHandItem) {
   const uint32_t h = ctx.r3.u32;
   auto& hand = current_hand(base, ctx);
-  if (hand.pending_item < 0) return;
-  CallGuest(ctx, base, slots::RequestHandItemModel, {h, uint32_t(int32_t(hand.current_item))});
-  hand.pending_item = -1;
+  if (hand.next_item < 0) return;
+  CallGuest(ctx, base, slots::RequestHandItemModel, {h, uint32_t(int32_t(hand.item))});
+  hand.next_item = -1;
 }
 
-TB_GUEST_FUNCTION(PlayerHandByte) { ctx.r3.s64 = current_hand(base, ctx).signed_byte; }
+TB_GUEST_FUNCTION(PlayerHandByte) { ctx.r3.s64 = current_hand(base, ctx).shot; }
 
 // The hand's model state, loaded item, requested item and lock back to the
 // start of a life: nothing loaded, no request, the hand locked.

@@ -36,20 +36,20 @@ TB_GUEST_FUNCTION(HeldItemSetupWord) {
 TB_GUEST_FUNCTION(HandSideOffset) {
   // Any hand but 0 is the other hand: its item, and the offset mirrored.
   const uint32_t h = ctx.r3.u32 != 0 ? 1 : 0;
-  const float offset = ItemProperties(base, EffectiveItem(Hand(base, CurrentPlayer(base), h))).side_offset;
+  const float offset = ItemProperties(base, LocalItem(Hand(base, CurrentPlayer(base), h))).side_offset;
   ctx.f1.f64 = h != 0 ? -offset : offset;
 }
 
 TB_GUEST_FUNCTION(HandItemFactor) {
   const uint32_t player = CurrentPlayer(base);
-  const int32_t item = EffectiveItem(Hand(base, player, 0));
+  const int32_t item = LocalItem(Hand(base, player, 0));
   const uint32_t own = factor_address(player, item);
   ctx.f1.f64 = own ? LoadF32(base, own) : float(ItemProperties(base, item).hand_factor);
 }
 
 TB_GUEST_FUNCTION(RaiseHandItemFactor) {
   const uint32_t player = CurrentPlayer(base);
-  const uint32_t own = factor_address(player, EffectiveItem(Hand(base, player, 0)));
+  const uint32_t own = factor_address(player, LocalItem(Hand(base, player, 0)));
   if (!own) return;
   float f = LoadF32(base, own) * factor_step(base, ctx.f1.f64);
   const float max = ImageFloat(base, kConst3688);
@@ -59,7 +59,7 @@ TB_GUEST_FUNCTION(RaiseHandItemFactor) {
 
 TB_GUEST_FUNCTION(LowerHandItemFactor) {
   const uint32_t player = CurrentPlayer(base);
-  const uint32_t own = factor_address(player, EffectiveItem(Hand(base, player, 0)));
+  const uint32_t own = factor_address(player, LocalItem(Hand(base, player, 0)));
   if (!own) return;
   float f = LoadF32(base, own) / factor_step(base, ctx.f1.f64);
   const float min = ImageFloat(base, kConst3690);

@@ -2,6 +2,7 @@
 // Held items of the current player: the item table and its property records,
 // the model slot of each hand, the hands' item and state words, and the
 // poses and per-hand motion values of the held items.
+#include "game_items/hand_block.h"
 #include "game_items/hands.h"  // PlayerHandWord, HandStartAction
 #include "tb_pch.h"
 #include "core_view/view.h"
@@ -134,8 +135,8 @@ static_assert(sizeof(HandPathEntry) == 36 && offsetof(HandPathEntry, angles) == 
 
 // --- the player record ---
 inline constexpr uint32_t kPlayerHandSlots = 2312;
-inline constexpr uint32_t kPlayerHandBlocks = 2336;
-inline constexpr uint32_t kHandBlockSize = 936;
+inline constexpr uint32_t kPlayerHandBlocks = hands::kHandBlocks;
+using hands::kHandBlockSize;
 inline constexpr uint32_t kPlayerHandFactorA = 4412;  // item 17
 inline constexpr uint32_t kPlayerHandFactorB = 4416;  // item 40
 inline constexpr uint32_t kPlayerOwnItem = 8376;
@@ -158,50 +159,13 @@ struct HandModelRequests {
 };
 static_assert(offsetof(HandModelRequests, lock) == 8400 - kPlayerHandRequests);
 
-struct HandBlock {
-  be<uint32_t> lead[2];
-  be<int32_t> current_item;  // +8
-  be<int32_t> pending_item;  // +12 -1: none
-  uint8_t unknown16[4];
-  int8_t signed_byte;  // +20
-  uint8_t flash;       // +21 2, 1, 0 on the updates after a shot
-  uint8_t unknown22;
-  uint8_t drawn;  // +23, 0: the hand's model is not drawn
-  uint8_t unknown24[20];
-  be<uint32_t> word44;        // +44, non-zero with loaded_rounds: item 3 counts as held
-  be<int32_t> state;          // +48
-  be<int32_t> loaded_rounds;  // +52
-  uint8_t unknown56[12];
-  be<uint32_t> state_argument;  // +68
-  uint8_t unknown72[4];
-  be<uint32_t> word76;  // +76
-  uint8_t unknown80[52];
-  Matrix4x4 matrix;        // +132
-  be<uint32_t> matrix_set;  // +196 (hand 0)
-  uint8_t unknown200[256];
-  be<float> bob;  // +456
-  uint8_t unknown460[80];
-  be<float> raise;            // +540
-  be<float> cycle;            // +544
-  be<uint32_t> cycle_rising;  // +548
-  be<uint32_t> object;           // +552 the object shown in the hand (item 25), 0 none
-  be<uint32_t> object_launched;  // +556, non-zero: the object left the hand
-  uint8_t unknown560[376];
-};
-static_assert(sizeof(HandBlock) == kHandBlockSize);
-static_assert(offsetof(HandBlock, flash) == 21 && offsetof(HandBlock, state) == 48 && offsetof(HandBlock, matrix) == 132);
-static_assert(offsetof(HandBlock, matrix_set) == 196 && offsetof(HandBlock, bob) == 456);
-static_assert(offsetof(HandBlock, raise) == 540 && offsetof(HandBlock, cycle_rising) == 548);
-static_assert(offsetof(HandBlock, drawn) == 23 && offsetof(HandBlock, object) == 552 &&
-              offsetof(HandBlock, object_launched) == 556);
+// A hand's block: one record, described with the hands (hand_block.h).
+using hands::HandBlock;
 
 inline uint32_t CurrentPlayer(const uint8_t* base) { return Load32(base, kCurrentPlayerWord); }
-inline uint32_t HandBlockAddress(uint32_t player, uint32_t hand) {
-  return player + kPlayerHandBlocks + kHandBlockSize * hand;
-}
-inline HandBlock& Hand(uint8_t* base, uint32_t player, uint32_t hand) {
-  return View<HandBlock>(base, HandBlockAddress(player, hand));
-}
+
+using hands::Hand;
+using hands::HandBlockAddress;
 inline HandModelSlots& ModelSlots(uint8_t* base, uint32_t player) {
   return View<HandModelSlots>(base, player + kPlayerHandSlots);
 }
@@ -210,10 +174,7 @@ inline HandModelRequests& ModelRequests(uint8_t* base, uint32_t player) {
 }
 
 // The pending item while a switch waits, else the current one.
-inline int32_t EffectiveItem(const HandBlock& hand) {
-  const int32_t pending = hand.pending_item;
-  return pending >= 0 ? pending : int32_t(hand.current_item);
-}
+using hands::LocalItem;
 
 inline ItemTableEntry& ItemEntry(uint8_t* base, int32_t code) {
   return View<ItemTableEntry>(base, kItemTable + sizeof(ItemTableEntry) * uint32_t(code));

@@ -166,7 +166,7 @@ void game_type_statistics(PPCContext& ctx, uint8_t* base) {
   if (CallGuest(ctx, base, slots::PlayerHandWord, {0}) != kHoldItem) {
     CallGuest(ctx, base, slots::HandStartAction, {0, kHoldItem});
     auto& hand = View<PlayerRecord>(base, Load32(base, kCurrentPlayerWord)).hands[0];
-    if (hand.word44 == 2) hand.word44 = 5;
+    if (hand.state == 2) hand.state = 5;
   }
   stats.ticks = static_cast<int32_t>(static_cast<uint32_t>(stats.ticks) + Load32(base, kFrameStep));
   stats.byte_105 = 1;

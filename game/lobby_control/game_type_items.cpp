@@ -214,8 +214,8 @@ TB_GUEST_FUNCTION(GameType2ItemStep) {
       }
       if (CallGuest(ctx, base, slots::PlayerHandWord, {0}) != kItemGameType2) {
         CallGuest(ctx, base, slots::HandStartAction, {0, kItemGameType2});
-        if (record != 0 && View<PlayerRecord>(base, record).hands[0].word44 == kHandArmed)
-          View<PlayerRecord>(base, record).hands[0].word44 = kHandArmedWithItem;
+        if (record != 0 && View<PlayerRecord>(base, record).hands[0].state == kHandArmed)
+          View<PlayerRecord>(base, record).hands[0].state = kHandArmedWithItem;
       }
     });
   });

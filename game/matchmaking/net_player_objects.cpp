@@ -274,7 +274,7 @@ TB_GUEST_FUNCTION(NetPlayerLocalPublish) {
     CallGuest(ctx, base, slots::PropertySetUInt8, {NetPlayerProperty(o, kPropHand0Item), b});
     const PlayerRecord& player = View<PlayerRecord>(base, p);
     const items::HandBlock& hand = player.hands[0];
-    const uint32_t x = b == 3 ? (hand.word44 != 0 || hand.loaded_rounds != 0 ? 1 : 0) : 1;
+    const uint32_t x = b == 3 ? (hand.state != 0 || hand.rounds != 0 ? 1 : 0) : 1;
     CallGuest(ctx, base, slots::PropertySetBool, {NetPlayerProperty(o, kPropHand0State), x});
     CallGuest(ctx, base, slots::PropertySetBool, {NetPlayerProperty(o, kPropLocalPublish), player.stance != 2 ? 1u : 0u});
   }

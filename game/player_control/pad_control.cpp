@@ -855,8 +855,8 @@ void PadStep::AltTurnRate() {
 void PadStep::ItemRequests() {
   if (w_.item29) {
     // Hand 0's action state (+44) and hand state (+48).
-    p().hands[0].word44 = 0;
     p().hands[0].state = 0;
+    p().hands[0].queued_state = 0;
     call(slots::SetPlayerBitAndPlaySound);
   }
   if (call(slots::CountPlayers) <= 1 || call(slots::GetGameTypeIndex) != 2 ||

@@ -45,9 +45,9 @@ struct PoseConstants {
 };
 
 void set_offset(HandBlock& h, float x, float y, float z) {
-  h.pose[12] = x;
-  h.pose[13] = y;
-  h.pose[14] = z;
+  h.pose.m[3][0] = x;
+  h.pose.m[3][1] = y;
+  h.pose.m[3][2] = z;
   h.pose_active = 1;
 }
 

@@ -100,8 +100,8 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
     int64_t pool = 0;
     for (uint32_t type = 0; type < kAmmoTypes; ++type) pool += pl.ammo[type];
     line += fmt::format(" yaw {:.1f} health {:.2f} dead {} items {} hand {} rounds {} ammo {} menu {}", pl.yaw.get(),
-                        pl.health.get(), pl.death_state.get(), inventory_entries(base, pl), hand.current_item.get(),
-                        hand.loaded_rounds.get(), pool, pl.menu_state.get());
+                        pl.health.get(), pl.death_state.get(), inventory_entries(base, pl), hand.item.get(),
+                        hand.rounds.get(), pool, pl.menu_state.get());
   }
   uint32_t door_model = 0;
   if (const uint32_t door_at = first_door(base); door_at != 0) {

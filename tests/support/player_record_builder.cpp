@@ -19,7 +19,7 @@ PlayerRecordBuilder::PlayerRecordBuilder(uint8_t* base, uint32_t address) : base
   p.hud_message_ticks = -1;
   p.body_room = 0xFFFF;
   for (uint32_t hand = 0; hand < 2; ++hand) {
-    p.hands[hand].pending_item = -1;
+    p.hands[hand].next_item = -1;
     p.hand_requested_item[hand] = -1;
     p.hand_lock[hand] = 1;
   }

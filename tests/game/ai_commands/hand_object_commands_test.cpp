@@ -269,12 +269,12 @@ TEST_F(HandObjectCommandsTest, RestartAndLinkReset) {
 
 TEST_F(HandObjectCommandsTest, HandsTakeTheItemThroughTheirAction) {
   auto& player = View<PlayerRecord>(base(), kPlayer);
-  player.hands[1].state_argument = 9;
+  player.hands[1].target_item = 9;
   RunList(AiList().Cmd(0xE3, {B(12)}));
-  EXPECT_EQ(player.hands[0].state.get(), 5);
-  EXPECT_EQ(player.hands[0].state_argument.get(), 12u);
-  EXPECT_EQ(player.hands[1].state.get(), 5);
-  EXPECT_EQ(player.hands[1].state_argument.get(), 0u);
+  EXPECT_EQ(player.hands[0].queued_state.get(), 5);
+  EXPECT_EQ(player.hands[0].target_item.get(), 12u);
+  EXPECT_EQ(player.hands[1].queued_state.get(), 5);
+  EXPECT_EQ(player.hands[1].target_item.get(), 0u);
 }
 
 TEST_F(HandObjectCommandsTest, LinkResetAfterTheObjectsRelease) {

@@ -180,8 +180,8 @@ TEST_F(MenuSequenceTest, RestoreReadsTheHandSlotsAndDropsThePendingItem) {
   auto& request = Double(slots::RequestHandItemModel);
   auto& slots_of = items::ModelSlots(base(), kRecord);
   auto& hand1 = items::Hand(base(), kRecord, 1);
-  hand1.current_item = 9;
-  hand1.pending_item = 9;
+  hand1.item = 9;
+  hand1.next_item = 9;
   slots_of.state[0] = 1;
   slots_of.state[1] = -2;  // hand 1's model still switching
   slots_of.loaded_item[1] = 7;
@@ -194,7 +194,7 @@ TEST_F(MenuSequenceTest, RestoreReadsTheHandSlotsAndDropsThePendingItem) {
   ASSERT_EQ(request.count(), 1u);
   EXPECT_EQ(request.last().r[0], 1u);
   EXPECT_EQ(request.last().r[1], 9u);
-  EXPECT_EQ(hand1.pending_item, -1);
+  EXPECT_EQ(hand1.next_item, -1);
 }
 
 TEST_F(MenuSequenceTest, WaitAndReopenEnterTheRaiseWithCountZero) {

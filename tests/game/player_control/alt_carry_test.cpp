@@ -58,8 +58,8 @@ class AltCarryBench : public GuestBench {
     WriteF32(kCarryChain + 0x300 + 12, 1.5f);
     // Hand 0 holds the mode's item with its byte set.
     PlayerRecord& p = View<PlayerRecord>(base(), kCarryPlayer);
-    p.hands[0].current_item = static_cast<int32_t>(kAltControlItem);
-    p.hands[0].signed_byte = 1;
+    p.hands[0].item = static_cast<int32_t>(kAltControlItem);
+    p.hands[0].shot = 1;
 
     WriteU32(kRoomQueryListWord, kCarryList);
     WriteU16(kCarryList, 0xFFFF);

@@ -992,8 +992,8 @@ TEST_F(PadControlTest, ZoomRequestsScaleTheItemsViewFieldWithinItsBounds) {
                         Case{17, 30, 0, 0x0800, 20}, Case{40, 12, 0, 0x0800, 10}}) {
     hand0_ = uint32_t(c.item);
     item_flags_[uint32_t(c.item)] = 0x8000;
-    items::Hand(base(), kRecord, 0).current_item = c.item;
-    items::Hand(base(), kRecord, 0).pending_item = -1;
+    items::Hand(base(), kRecord, 0).item = c.item;
+    items::Hand(base(), kRecord, 0).next_item = -1;
     const uint32_t own = kRecord + (c.item == 17 ? 4412 : 4416), other = kRecord + (c.item == 17 ? 4416 : 4412);
     WriteF32(own, c.field);
     WriteF32(other, 33.0f);

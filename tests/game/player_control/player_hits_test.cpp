@@ -393,8 +393,8 @@ TEST_F(PlayerHitsBench, DeathKeepsThePlaceStopsTheHandsAndTimesTheLife) {
   EXPECT_EQ(menu_->last().r[0], 1u);
   EXPECT_EQ(menu_->last().r[1], 0u);
   for (uint32_t hand = 0; hand < 2; ++hand) {
-    EXPECT_EQ(p.hands[hand].state, 5);
-    EXPECT_EQ(p.hands[hand].state_argument, 0u);
+    EXPECT_EQ(p.hands[hand].queued_state, 5);
+    EXPECT_EQ(p.hands[hand].target_item, 0u);
   }
   EXPECT_EQ(ReadU32(Stats(0) + kStatShortestLife), 60u);
   EXPECT_EQ(ReadU32(kHitRecords[0] + 8308), 160u);

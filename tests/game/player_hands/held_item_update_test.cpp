@@ -296,7 +296,7 @@ TEST_F(HeldItemTest, RecoilPoseBlendsTowardTheTarget) {
   const float k = std::sin(1.0f * 1.5707964f / 2.0f);
   EXPECT_FLOAT_EQ(float(H(0).recoil_target[0]), 1.0f);
   EXPECT_FLOAT_EQ(float(H(0).recoil_pose[0]), k);
-  EXPECT_FLOAT_EQ(float(H(0).pose[12]), k);  // the pose's translation is the offset
+  EXPECT_FLOAT_EQ(float(H(0).pose.m[3][0]), k);  // the pose's translation is the offset
 }
 
 TEST_F(HeldItemTest, FireSoundSpacingAndVoices) {

@@ -203,8 +203,8 @@ TEST_F(StrikeWithKeyTablesTest, ThrowPosesTheHandFromItsTables) {
   EXPECT_EQ(H(0).shot, 1);
   EXPECT_EQ(H(0).ready_to_throw, 1);
   EXPECT_EQ(int32_t(H(0).rounds), 0);
-  EXPECT_FLOAT_EQ(float(H(0).pose[12]), 5.0f);  // the follow table's key 1
-  EXPECT_FLOAT_EQ(float(H(0).pose[15]), 1.0f);
+  EXPECT_FLOAT_EQ(float(H(0).pose.m[3][0]), 5.0f);  // the follow table's key 1
+  EXPECT_FLOAT_EQ(float(H(0).pose.m[3][3]), 1.0f);
 }
 
 }  // namespace
