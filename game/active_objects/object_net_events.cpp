@@ -13,6 +13,7 @@
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
 #include "render_models/render_models.h"
+#include "stage_objects/object_records.h"
 
 using namespace tb;
 

@@ -5,6 +5,7 @@
 #include "ai_commands/ai_commands.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
+#include "characters/characters.h"
 
 using namespace tb;
 

@@ -3,6 +3,7 @@
 // of the animation tables and the travel per frame of the nine walk cycles.
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
+#include "character_models/animated_model.h"
 
 using namespace tb;
 

@@ -5,6 +5,7 @@
 
 #include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
+#include "character_models/animated_model.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "game_pools/pools.h"
 #include "rex/logging.h"
 #include "image_constants.h"
+#include "character_models/animated_model.h"
 
 namespace {
 

@@ -39,7 +39,7 @@ TB_GUEST_FUNCTION(EnoughPlayersForGameType) {
   const int32_t type = static_cast<int32_t>(Load32(base, kGameTypeIndex));
   ctx.r3.u64 = 0;
   if (type < 0 || type > 6) return;  // no row: never enough
-  const auto& row = View<GameTypeRow>(base, kGameTypeTable + kGameTypeRowBytes * static_cast<uint32_t>(type));
+  const auto& row = View<mp::GameTypeRow>(base, kGameTypeTable + kGameTypeRowBytes * static_cast<uint32_t>(type));
   if (row.maximum < count) return;
   const int32_t minimum = type == 6 && Load8(base, kPlayerTeams + 3) == 1 ? 4 : row.minimum;
   ctx.r3.u64 = count >= minimum ? 1 : 0;
@@ -69,7 +69,7 @@ namespace {
 
 bool stage_available(PPCContext& ctx, uint8_t* base, uint32_t r) {
   if (r > 14) return false;  // the table holds rows 0..14
-  const auto& row = View<MultiplayerStageRow>(base, kMultiplayerStageTable + kStageRowBytes * r);
+  const auto& row = View<mp::MultiplayerStageRow>(base, kMultiplayerStageTable + kStageRowBytes * r);
   if (row.present == 0) return false;
   if (row.max_players < match_count(ctx, base)) return false;
   const int32_t key = row.completion;

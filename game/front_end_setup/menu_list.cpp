@@ -12,6 +12,7 @@
 #include "render_immediate/render_immediate.h"
 #include "text_engine/text_engine.h"
 #include "player_control/player_control.h"
+#include "render_front/render_front.h"
 
 using namespace tb;
 using namespace tb::menu;

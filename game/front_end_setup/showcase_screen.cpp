@@ -19,6 +19,8 @@
 #include "render_models/render_models.h"
 #include "game_state.h"
 #include "player_control/player_control.h"
+#include "characters/ai_routine_calls.h"
+#include "render_text/text_bank.h"
 
 using namespace tb;
 using namespace tb::menu;

@@ -4,6 +4,7 @@
 
 #include "front_end_menus/front_end_menus.h"
 #include "render_draw/render_draw.h"
+#include "tb_pch/signed_words.h"
 
 namespace {
 constexpr uint32_t kItemSlots = 8;

@@ -13,6 +13,7 @@
 #include "net_replication/net_replication.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
+#include "world_records/world_records.h"
 
 using namespace tb;
 using namespace tb::cycle;

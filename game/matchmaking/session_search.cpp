@@ -8,6 +8,7 @@
 #include "matchmaking/session_search.h"
 #include "net_transport/net_state.h"
 #include "rex/logging.h"
+#include "game_pools/pools.h"
 
 namespace {
 

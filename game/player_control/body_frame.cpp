@@ -20,6 +20,7 @@
 #include "player_control/player_support_calls.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "stage_objects/object_records.h"
 
 using namespace tb;
 

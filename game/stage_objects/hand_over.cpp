@@ -8,6 +8,7 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/collision_tiles.h"
+#include "stage_objects/setup_records.h"
 
 using namespace tb;
 

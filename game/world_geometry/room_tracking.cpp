@@ -5,6 +5,7 @@
 
 #include "world_geometry/draw_list_program.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/tile_geometry.h"
 
 using namespace tb;
 
@@ -21,7 +22,7 @@ void add_room(ByteList& list, uint8_t room) {
   for (; n < kListBytes && list[n] != kEnd; ++n)
     if (list[n] == room) return;
   if (n >= kListRooms) {
-    Log()->warn("Room trace: a list of {} rooms is full; room {} is dropped", kListRooms, room);
+    tiles::Log()->warn("Room trace: a list of {} rooms is full; room {} is dropped", kListRooms, room);
     return;
   }
   list[n] = room;
