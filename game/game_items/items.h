@@ -134,13 +134,14 @@ struct HandPathEntry {
 static_assert(sizeof(HandPathEntry) == 36 && offsetof(HandPathEntry, angles) == 16);
 
 // --- the player record ---
-inline constexpr uint32_t kPlayerHandSlots = 2312;
+// The hands' words of the player record, as the hands name them (hand_block.h).
+inline constexpr uint32_t kPlayerHandSlots = hands::kPlayerHandModelState;  // HandModelSlots
 inline constexpr uint32_t kPlayerHandBlocks = hands::kHandBlocks;
 using hands::kHandBlockSize;
 inline constexpr uint32_t kPlayerHandFactorA = 4412;  // item 17
 inline constexpr uint32_t kPlayerHandFactorB = 4416;  // item 40
-inline constexpr uint32_t kPlayerOwnItem = 8376;
-inline constexpr uint32_t kPlayerHandRequests = 8388;
+using hands::kPlayerOwnItem;
+inline constexpr uint32_t kPlayerHandRequests = hands::kPlayerHandRequest;  // HandModelRequests
 
 // The model slot of each hand; model_record[] are also the first two words
 // of hand 0's block.
@@ -151,6 +152,7 @@ struct HandModelSlots {
   be<uint32_t> model_record[2];
 };
 static_assert(offsetof(HandModelSlots, model_record) == kPlayerHandBlocks - kPlayerHandSlots);
+static_assert(offsetof(HandModelSlots, loaded_item) == hands::kPlayerHandLoadedItem - kPlayerHandSlots);
 
 struct HandModelRequests {
   be<int32_t> requested_item[2];  // -1: none

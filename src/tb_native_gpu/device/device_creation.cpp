@@ -75,9 +75,9 @@ void create_white_texture(NativeRendererState& s) {
 // heap hands the pages back and the next frame faults them in again. Kept:
 // freed memory up to 256 MB, blocks up to 32 MB from the heap, the heap grown
 // 64 MB at a time. Set once per process, for every thread's heap.
-void keep_driver_heap(const rex::render::Device& device) {
+void keep_driver_heap(const NativeRendererState& s) {
   static std::atomic<bool> done{false};
-  if (device.Description().type != DeviceType::kCpu || done.exchange(true)) return;
+  if (!DrawsOnTheCpu(s) || done.exchange(true)) return;
   const bool set = mallopt(M_TRIM_THRESHOLD, 256 << 20) == 1 && mallopt(M_TOP_PAD, 64 << 20) == 1 &&
                    mallopt(M_MMAP_THRESHOLD, 32 << 20) == 1;
   log()->info("TBNATIVE CPU device: the C library keeps freed memory for the driver ({})",
@@ -123,6 +123,10 @@ uint32_t ChooseSampleCount(int32_t requested, uint32_t colour, uint32_t depth) {
   return 1;
 }
 
+bool DrawsOnTheCpu(const NativeRendererState& s) {
+  return s.device && s.device->Description().type == DeviceType::kCpu;
+}
+
 int32_t DefaultSampleRequest(DeviceType type) { return type == DeviceType::kCpu ? 1 : 4; }
 
 uint32_t ChooseSampleCount(const NativeRendererState& s) {
@@ -132,7 +136,7 @@ uint32_t ChooseSampleCount(const NativeRendererState& s) {
 }
 
 bool FxaaInPlaceOfSamples(const NativeRendererState& s) {
-  return cfg::msaa <= 0 && s.device && s.device->Description().type == DeviceType::kCpu;
+  return cfg::msaa <= 0 && DrawsOnTheCpu(s);
 }
 
 std::string SampleCountReason(const NativeRendererState& s) {
@@ -203,7 +207,7 @@ bool EnsureDevice(NativeRendererState& s) {
   if (!s.device) return fail_creation(s, true);
   s.use_vulkan = true;
   log()->info("TBNATIVE Vulkan device up: {}", s.device->Description().name);
-  keep_driver_heap(*s.device);
+  keep_driver_heap(s);
 
   s.queue = s.device->CreateCommandQueue();
   SceneSize size = SceneSizeFor(host.render_scale ? host.render_scale() : 1.0);
@@ -251,7 +255,7 @@ bool EnsureDevice(NativeRendererState& s) {
   // Reading a timestamp back from a device that draws on the CPU waits for
   // all its work, which would keep the next frame from being drawn while this
   // one is: such a device has no per-frame GPU timing.
-  if (s.device->Description().type == DeviceType::kCpu) {
+  if (DrawsOnTheCpu(s)) {
     log()->info("TBNATIVE no GPU time per frame: reading it back on a device that draws on the CPU waits for all "
                 "its work");
   } else {
@@ -269,7 +273,7 @@ bool EnsureDevice(NativeRendererState& s) {
   // host wrote them: its copy would need a barrier, and at a barrier such a
   // driver waits for all its work in flight, so one frame could not overlap
   // the next. Elsewhere they are copied into device memory once a frame.
-  const bool in_place = s.device->Description().type == DeviceType::kCpu;
+  const bool in_place = DrawsOnTheCpu(s);
   const uint32_t staging_usage = in_place ? buffer_usage::kConstant | buffer_usage::kStorage : 0;
   s.upload.constant_staging = s.device->CreateBuffer({kConstantRegionSize * kFrameSlots, staging_usage, HeapType::kUpload});
   s.upload.constant_mapped = s.upload.constant_staging ? static_cast<uint8_t*>(s.upload.constant_staging->Map()) : nullptr;

@@ -25,6 +25,11 @@ struct SceneSize {
 };
 SceneSize SceneSizeFor(double render_scale);
 
+// The device reports itself as a CPU: mesa's software driver, which waits for
+// all its work in flight at a barrier or a query read back, and whose frame
+// settings differ for that.
+bool DrawsOnTheCpu(const NativeRendererState& s);
+
 // 4, 2 or 1: the most samples up to `requested` that both mask bits allow
 // (bit n: 1 << n samples).
 uint32_t ChooseSampleCount(int32_t requested, uint32_t colour_counts, uint32_t depth_counts);

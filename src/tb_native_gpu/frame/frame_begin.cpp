@@ -154,8 +154,7 @@ void CopySceneColour(NativeRendererState& s, const Texture* texture) {
   // the list that drew it: the recording goes on in a list of its own,
   // submitted after the drawing one in the same submission, without a wait.
   // The caller binds its target again.
-  const bool software = s.device != nullptr && s.device->Description().type == DeviceType::kCpu;
-  if (software && s.targets.scene_samples > 1 && s.counters.draws > s.frame.list_first_draw && s.frame.command_list->IsOpen()) {
+  if (DrawsOnTheCpu(s) && s.targets.scene_samples > 1 && s.counters.draws > s.frame.list_first_draw && s.frame.command_list->IsOpen()) {
     auto& spares = s.frame.split_lists[s.frame.slot];
     if (s.frame.split_used == spares.size()) spares.push_back(s.device->CreateCommandList(s.queue.get()));
     if (auto* next = spares[s.frame.split_used].get()) {
