@@ -31,6 +31,17 @@ inline constexpr bool kGuestKind = std::is_same_v<T, uint32_t> || std::is_same_v
 template <typename T>
 inline constexpr bool kFloatKind = std::is_same_v<T, float> || std::is_same_v<T, double>;
 
+// Whether an argument of type `Given` passes for a declared `Arg`.
+template <typename Arg, typename Given>
+constexpr bool Takes() {
+  if constexpr (std::is_same_v<Arg, Given>) return true;
+  else if constexpr (std::is_same_v<Given, bool> || std::is_enum_v<Given> || !std::is_arithmetic_v<Given>) return false;
+  else if constexpr (std::is_same_v<Arg, uint32_t>) return std::is_integral_v<Given> && std::is_unsigned_v<Given> && sizeof(Given) <= 4;
+  else if constexpr (std::is_same_v<Arg, int32_t>) return std::is_integral_v<Given> && std::is_signed_v<Given> && sizeof(Given) <= 4;
+  else if constexpr (std::is_same_v<Arg, double>) return std::is_same_v<Given, float>;
+  else return false;
+}
+
 template <typename F>
 struct GuestFn;
 
@@ -45,11 +56,14 @@ struct GuestFn<R(Args...)> {
   // The typed body: the arguments by name, the result returned.
   using Body = R(rex::PPCContext&, uint8_t*, Args...);
 
-  // True when `Given` are exactly the declared kinds, in order.
+  // True when each of `Given` is its position's kind, or turns into it
+  // without loss: an unsigned integer of 32 bits or fewer for a uint32_t, a
+  // signed one for an int32_t, a float for a double. An integer never
+  // passes as a float nor a float as an integer, and nothing is narrowed.
   template <typename... Given>
   static constexpr bool Matches() {
     if constexpr (sizeof...(Given) != sizeof...(Args)) return false;
-    else return (std::is_same_v<std::remove_cvref_t<Given>, Args> && ...);
+    else return (Takes<Args, std::remove_cvref_t<Given>>() && ...);
   }
 
   // Position k (from 1) in r(2+k) for an integer; a float in the next f
@@ -57,6 +71,9 @@ struct GuestFn<R(Args...)> {
   template <typename... Given>
     requires(Matches<Given...>())
   static void Place(rex::PPCContext& ctx, Given... given) {
+    PlaceDeclared(ctx, static_cast<Args>(given)...);
+  }
+  static void PlaceDeclared(rex::PPCContext& ctx, Args... given) {
     unsigned position = 0, floats = 0;
     auto place = [&](auto value) {
       ++position;
@@ -89,8 +106,9 @@ struct GuestFn<R(Args...)> {
 
   // The result where the caller finds it: r3 for an integer, f1 for a float.
   template <typename V>
-    requires(!std::is_void_v<R> && std::is_same_v<V, R>)
-  static void Return(rex::PPCContext& ctx, V value) {
+    requires(!std::is_void_v<R> && Takes<R, V>())
+  static void Return(rex::PPCContext& ctx, V given) {
+    const R value = static_cast<R>(given);
     if constexpr (kFloatKind<R>) ctx.f1.f64 = value;
     else if constexpr (std::is_same_v<R, int32_t>) ctx.r3.s64 = value;
     else ctx.r3.u64 = value;
