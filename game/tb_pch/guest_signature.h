@@ -24,10 +24,12 @@ namespace tb {
 
 // The kinds an argument or a result may have: a 32-bit integer or guest
 // address, a signed one (sign-extended in its register, as the guest passes
-// it), a single float or a double in a float register.
+// it), a whole 64-bit register, a single float or a double in a float
+// register.
 template <typename T>
 inline constexpr bool kGuestKind = std::is_same_v<T, uint32_t> || std::is_same_v<T, int32_t> ||
-                                   std::is_same_v<T, float> || std::is_same_v<T, double>;
+                                   std::is_same_v<T, uint64_t> || std::is_same_v<T, float> ||
+                                   std::is_same_v<T, double>;
 template <typename T>
 inline constexpr bool kFloatKind = std::is_same_v<T, float> || std::is_same_v<T, double>;
 
@@ -38,6 +40,7 @@ constexpr bool Takes() {
   else if constexpr (std::is_same_v<Given, bool> || std::is_enum_v<Given> || !std::is_arithmetic_v<Given>) return false;
   else if constexpr (std::is_same_v<Arg, uint32_t>) return std::is_integral_v<Given> && std::is_unsigned_v<Given> && sizeof(Given) <= 4;
   else if constexpr (std::is_same_v<Arg, int32_t>) return std::is_integral_v<Given> && std::is_signed_v<Given> && sizeof(Given) <= 4;
+  else if constexpr (std::is_same_v<Arg, uint64_t>) return std::is_integral_v<Given> && std::is_unsigned_v<Given>;
   else if constexpr (std::is_same_v<Arg, double>) return std::is_same_v<Given, float>;
   else return false;
 }
@@ -48,7 +51,7 @@ struct GuestFn;
 template <typename R, typename... Args>
 struct GuestFn<R(Args...)> {
   static_assert((kGuestKind<Args> && ...),
-                "arguments are 32-bit integers or addresses (uint32_t, int32_t), or floats (float, double)");
+                "arguments are integers or addresses (uint32_t, int32_t, uint64_t), or floats (float, double)");
   static_assert(std::is_void_v<R> || kGuestKind<R>, "a result is void, a 32-bit integer or a float");
   static_assert(sizeof...(Args) <= kRegisterArgumentPositions, "later positions travel in stack slots");
 
@@ -98,6 +101,7 @@ struct GuestFn<R(Args...)> {
       if constexpr (std::is_same_v<T, float>) return static_cast<float>(ctx.fpr(++floats).f64);
       else if constexpr (std::is_same_v<T, double>) return ctx.fpr(++floats).f64;
       else if constexpr (std::is_same_v<T, int32_t>) return ctx.gpr(2 + position).s32;
+      else if constexpr (std::is_same_v<T, uint64_t>) return ctx.gpr(2 + position).u64;
       else return ctx.gpr(2 + position).u32;
     };
     // Braces keep the reads in order.
@@ -118,6 +122,7 @@ struct GuestFn<R(Args...)> {
     else if constexpr (std::is_same_v<R, float>) return static_cast<float>(ctx.f1.f64);
     else if constexpr (std::is_same_v<R, double>) return ctx.f1.f64;
     else if constexpr (std::is_same_v<R, int32_t>) return ctx.r3.s32;
+    else if constexpr (std::is_same_v<R, uint64_t>) return ctx.r3.u64;
     else return ctx.r3.u32;
   }
 
