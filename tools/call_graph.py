@@ -18,6 +18,9 @@ the layers of docs/architecture.md:
   tools/call_graph.py --away     the routines declared away, by folder pair
   tools/call_graph.py --pairs    the two-way folder pairs with a call each way
   tools/call_graph.py --knot     the folders of the largest knot
+  tools/call_graph.py --check    fails when a figure passes its ceiling in the
+                                 architecture page's table of call figures (the
+                                 test command runs it)
 """
 import argparse
 import json
@@ -140,6 +143,32 @@ def largest_knot(edges, nodes):
     return max(out, key=len) if out else []
 
 
+RENDERER = ROOT / "src" / "tb_native_gpu"
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+
+
+def renderer_include_pairs():
+    """Pairs of the renderer's subfolders that include each other."""
+    edges = defaultdict(set)
+    for path in RENDERER.rglob("*"):
+        if path.suffix not in (".h", ".cpp"):
+            continue
+        parts = path.relative_to(RENDERER).parts
+        if len(parts) < 2:
+            continue
+        for name in INCLUDE.findall(strip_comments(path.read_text(errors="replace"))):
+            for candidate in (path.parent / name, ROOT / "src" / name):
+                if candidate.is_file():
+                    try:
+                        target = candidate.resolve().relative_to(RENDERER.resolve()).parts
+                    except ValueError:
+                        break
+                    if len(target) > 1 and target[0] != parts[0]:
+                        edges[parts[0]].add(target[0])
+                    break
+    return sorted({tuple(sorted((a, b))) for a in edges for b in edges[a] if a in edges.get(b, ())})
+
+
 def measure():
     declared, signed, body, sources = read_tree()
     ranks = layer_ranks()
@@ -163,7 +192,10 @@ def measure():
     folders = {folder_of(p) for p in sources}
     knot = largest_knot(edges, folders)
     registers = sum(len(REGISTER.findall(t)) for p, t in sources.items())
+    signed_share = 100 * len(called_from_elsewhere & signed) // max(1, len(called_from_elsewhere))
     return {
+        "renderer_include_pairs": len(renderer_include_pairs()),
+        "unsigned_share": 100 - signed_share,
         "routines": len(body),
         "declared_away": len(away),
         "two_way_pairs": len(pairs),
@@ -177,14 +209,59 @@ def measure():
     }, away, body, declared, pairs, edges, knot
 
 
+# Figures of the page's table of call figures: its row names and the keys above.
+CHECKED = {
+    "routines declared away from their body's folder": "declared_away",
+    "folder pairs whose routines call each other both ways": "two_way_pairs",
+    "folders in the largest set that reach each other through calls": "largest_knot",
+    "cross-folder call sites that reach a body on a higher layer": "upward_sites",
+    "percent of the routines called from another folder without a signature": "unsigned_share",
+    "registers read or written by hand in game sources": "hand_registers",
+    "renderer subfolder pairs that include each other": "renderer_include_pairs",
+}
+
+
+def ceilings():
+    """{key: ceiling} from the page's table of call figures."""
+    page = (ROOT / "docs" / "architecture.md").read_text()
+    section = page.split("### The call figures", 1)
+    if len(section) < 2:
+        sys.exit("docs/architecture.md has no section 'The call figures'")
+    found = {}
+    for line in section[1].split("\n"):
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if len(cells) >= 2 and cells[0] in CHECKED:
+            found[CHECKED[cells[0]]] = int(cells[1].replace(",", ""))
+    missing = [name for name, key in CHECKED.items() if key not in found]
+    if missing:
+        sys.exit("the page's table of call figures lacks: " + "; ".join(missing))
+    return found
+
+
+def check(figures):
+    failed = False
+    for name, key in CHECKED.items():
+        ceiling = ceilings()[key]
+        state = "ok" if figures[key] <= ceiling else "OVER"
+        failed |= state != "ok"
+        print(f"{state:4} {figures[key]:6} (ceiling {ceiling:6}) {name}")
+    if failed:
+        print("A figure passed its ceiling: keep the calls as the page draws them (or, where the page is what "
+              "changed, its table).")
+    return 1 if failed else 0
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--json", action="store_true")
     ap.add_argument("--away", action="store_true")
     ap.add_argument("--pairs", action="store_true")
     ap.add_argument("--knot", action="store_true")
+    ap.add_argument("--check", action="store_true")
     args = ap.parse_args()
     figures, away, body, declared, pairs, edges, knot = measure()
+    if args.check:
+        sys.exit(check(figures))
     if args.json:
         print(json.dumps(figures, indent=1))
     elif args.away:
@@ -207,6 +284,7 @@ def main():
         print(f"cross-folder call sites to a higher layer          {f['upward_sites']} of {f['cross_folder_sites']}")
         print(f"routines called from another folder / signed      {f['called_from_another_folder']} / {f['of_them_signed']}")
         print(f"registers read or written by hand                 {f['hand_registers']}")
+        print(f"renderer subfolder pairs that include each other  {f['renderer_include_pairs']}")
 
 
 if __name__ == "__main__":
