@@ -130,6 +130,8 @@ void register_anisotropic_setting() {
   e.notify = [](std::string_view) {};
   rex::cvar::RegisterFlag(std::move(e));
 }
+// Registers during static initialisation, so --help lists it.
+const bool g_anisotropic_registered = (register_anisotropic_setting(), true);
 }  // namespace
 
 void SetTogglePauseMenuCallback(std::function<void()> callback) {
@@ -254,7 +256,6 @@ void TbApp::OnPreSetup(rex::RuntimeConfig& config) {
     RegisterBoolSetting("vsync", "GPU", "Enable vertical sync", &g_vsync);
     RegisterBoolSetting("vblank_timing_log", "Transient", "Log frame and present timing", &g_vblank_timing_log,
                         true);
-    register_anisotropic_setting();
     bool vulkan = native::NativeApiIsVulkan(rex::SettingText("gpu_native_api"));
     if (services.set_spirv_output) services.set_spirv_output(vulkan);
     // The runtime's presenter carries the overlays; frames go through the

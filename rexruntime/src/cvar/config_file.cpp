@@ -243,7 +243,7 @@ ConfigStatus LoadConfig(const fs::path& path) {
   for (auto&& [key, node] : doc) {
     const std::string_view name = key.str();
     auto text = node_text(node);
-    if (dropped.count(name)) status.old_keys = true;
+    if (dropped.count(name) && !node.is_table()) status.old_keys = true;
     if (!text) {
       if (detail::TypeOf(name))
         detail::Report(spdlog::level::warn, fmt::format("{}: {} has no value of a usable kind", where, name));
@@ -324,9 +324,13 @@ bool SaveConfig(const fs::path& path) {
       insert_at = std::min(insert_at, index.line_start(node.source().begin.line));
       continue;
     }
-    if (auto d = dropped.find(key.str()); d != dropped.end() && it == by_name.end()) {
-      // Its whole lines go, with the comment a save once wrote above it.
-      const auto line = key.source().begin.line != 0 ? key.source().begin.line : node.source().begin.line;
+    // A key of its own (a value or an array; a table made of dotted keys has
+    // no place in the text to cut) goes: its whole lines, with the comment a
+    // save once wrote above it.
+    if (auto d = dropped.find(key.str()); d != dropped.end() && it == by_name.end() && !node.is_table() &&
+                                          key.source().begin.line != 0 &&
+                                          node.source().end.line >= key.source().begin.line) {
+      const auto line = key.source().begin.line;
       size_t begin = index.line_start(line);
       const size_t end = index.line_start(node.source().end.line + 1);
       if (!d->second.empty() && line > 1) {

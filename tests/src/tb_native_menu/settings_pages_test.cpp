@@ -109,10 +109,7 @@ TEST_F(SettingsPagesTest, ValueColumnFollowsTheRowKind) {
 }
 
 TEST_F(SettingsPagesTest, ChoicesShowTheMatchAndMoveOn) {
-  // The app registers the filtering setting at start; here a plain number.
-  int32_t filtering = 0;
-  rex::cvar::FlagRegistrar registrar(rex::cvar::Int32Flag("anisotropic_override", "Test", "", filtering));
-  rex::cvar::SetFlagByName("anisotropic_override", "-1");
+  SettingOverride filtering("anisotropic_override", "-1");
   const RowList rows = BuildPage(kDisplayPage);
   const Row& row = RowLabelled(rows, "Texture Filtering:");
   // No option holds -1: it reads as the first and moves to the second.
