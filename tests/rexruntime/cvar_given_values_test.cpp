@@ -153,13 +153,19 @@ TEST_F(CvarGivenValuesTest, AnOldNameIsReadAsTheNewOneWithAWarning) {
   EXPECT_TRUE(rex::cvar::PendingCommandLineOptions().empty()) << "an old name is no unknown option";
   CommandLine({"--t_old_off=yes"});
   EXPECT_FALSE(full);
-  // The old value gives way to the new name's in the same file, wherever it stands.
+  // The old value gives way to the new name's in the same file, wherever it
+  // stands, and says nothing.
   const auto file = folder.Write("tb.toml", "t_pads = 2\nt_old_pads = 4\n");
   ASSERT_TRUE(rex::cvar::LoadConfig(file));
   EXPECT_EQ(pads, 3) << "the command line stays in force";
   rex::cvar::testing::ClearPendingValues();
-  ASSERT_TRUE(rex::cvar::LoadConfig(file));
-  EXPECT_EQ(pads, 2);
+  for (const char* text : {"t_pads = 2\nt_old_pads = 4\n", "t_old_pads = 4\nt_pads = 2\n"}) {
+    LogCapture quiet;
+    folder.Write("tb.toml", text);
+    ASSERT_TRUE(rex::cvar::LoadConfig(file));
+    EXPECT_EQ(pads, 2) << text;
+    EXPECT_FALSE(quiet.Contains("old name")) << text;
+  }
   folder.Write("tb.toml", "t_old_pads = 4\n");
   ASSERT_TRUE(rex::cvar::LoadConfig(file));
   EXPECT_EQ(pads, 4);

@@ -235,7 +235,7 @@ TEST_F(GameAppDeathTest, WithoutItsShaderCompilerTheGameStopsUnlessItDrawsNothin
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        SettingOverride width("tb_window_width", "960");
+        SettingOverride width("tb_window_width", "1");
         SettingOverride height("tb_window_height", "0");
         tb::TbApp app(context_, rex::PPCImageInfo{});
         rex::RuntimeConfig config;
@@ -252,7 +252,7 @@ TEST_F(GameAppDeathTest, WithoutItsShaderCompilerTheGameStopsUnlessItDrawsNothin
         std::fflush(stderr);
         std::_Exit(0);
       },
-      ::testing::ExitedWithCode(0), "stops=1 plugin= size=960x720 unseen=1 vsync=0");
+      ::testing::ExitedWithCode(0), "stops=1 plugin= size=1x720 unseen=1 vsync=0");
 }
 
 // A settings file that is there but cannot be read (here a folder in its
