@@ -52,8 +52,9 @@ class TbApp : public rex::ReXApp {
 // The app factory of the entry routine.
 std::unique_ptr<rex::ui::WindowedApp> CreateTbApp(rex::ui::WindowedAppContext& app_context);
 
-// A bool setting kept in `storage`: "0", "1", "true", "false" only.
-void RegisterBoolSetting(const char* name, const char* category, const char* description, bool* storage);
+// A bool setting kept in `storage`, from the texts of rex::cvar::ReadBoolText.
+void RegisterBoolSetting(const char* name, const char* category, const char* description, bool* storage,
+                         bool internal = false);
 // "anisotropic_override"'s parser: a whole decimal integer from -1 to 5.
 std::optional<int> ParseAnisotropicText(std::string_view text);
 int& AnisotropicOverride();

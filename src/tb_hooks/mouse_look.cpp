@@ -105,7 +105,6 @@ void MouseLookTick(uint8_t* base) {
   if (game_word != g_look.last_game_word || view_mode != g_look.last_view_mode) {
     if (const uint32_t slot = FirstPlayerSlot(base); slot != 0) {
       uint32_t options = Load32(base, slot + kSlotOptions) & ~kOptionBit7;
-      if (s.disable_autoaim) options &= ~kAutoAimBit;
       Store32(base, slot + kSlotOptions, options);
     }
     g_look.last_game_word = game_word;

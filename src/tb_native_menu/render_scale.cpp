@@ -68,24 +68,6 @@ float RenderScaleValue() { return g_applied_scale > 0.0f ? g_applied_scale : 2.0
 
 const GpuInfo& AppliedGpuInfo() { return g_gpu_info; }
 
-void ApplyRenderScaleToGpu() {
-  if (NativeRendererActive()) return;
-  const int n = g_applied_scale > 0.0f ? static_cast<int>(std::ceil(g_applied_scale)) : 2;
-  const std::string wanted = std::to_string(n);
-  const bool set = rex::cvar::SetFlagByName("resolution_scale", wanted);
-  const std::string now = rex::cvar::GetFlagByName("resolution_scale").value_or("");
-  auto log = rex::GetLogger("core");
-  if (set && now == wanted) {
-    log->info("Render scale: resolution_scale = {}", wanted);
-  } else {
-    log->warn("Render scale: could not set resolution_scale to {} (it is {})", wanted, now);
-  }
-}
-
-void ApplyUpscaling() {
-  rex::cvar::SetFlagByName("present_effect", setting("tb_upscaling") == "off" ? "bilinear" : "fsr");
-}
-
 void ApplyPerformanceDiagnostics() {
   // The logging registry already flushes every second; the timing log is
   // what this switch adds.
@@ -145,7 +127,7 @@ HeaderFacts GatherHeaderFacts() {
 
 std::vector<std::string> SessionHeaderLines(const HeaderFacts& f) {
   const std::string api = NativeRendererActive() ? "native (graphics API " + setting("gpu_native_api") + ")"
-                                                 : "classic (graphics API " + setting("gpu") + ")";
+                                                 : "none (no picture)";
   return {
       fmt::format("==== Tamberlyn Q88 VADE PC Vuzizu {} ====", f.version.empty() ? "dev build" : f.version),
       fmt::format("PC: {}; {} ({} threads); {} GB RAM", f.system.empty() ? "unknown" : f.system, f.cpu, f.threads,

@@ -71,12 +71,12 @@ if(NOT bank_hex MATCHES "00500043002000530045005400540049004e00470053")
 endif()
 
 # The program as the launcher starts it: from its own folder, with the
-# settings the import wrote; no display here, so no GPU plugin.
+# settings the import wrote; no display here, so it runs without drawing.
 set(settings "${root}/resources/userdata/tb.toml")
 if(NOT EXISTS ${settings})
   message(FATAL_ERROR "the import wrote no settings file")
 endif()
-file(APPEND ${settings} "gpu_plugin = \"\"\n")
+file(APPEND ${settings} "tb_debug_no_picture = true\n")
 synthetic_orderly_end(${WORK}/script.txt ${settings})
 set(ENV{SDL_VIDEODRIVER} offscreen)
 set(ENV{SDL_AUDIODRIVER} dummy)

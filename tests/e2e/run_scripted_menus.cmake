@@ -10,7 +10,7 @@ synthetic_install()
 configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
 synthetic_orderly_end(${WORK}/script.txt)
 file(WRITE ${WORK}/resources/userdata/tb.toml
-     "gpu_plugin = \"\"\ntb_debug_input_file = \"${WORK}/script.txt\"\n")
+     "tb_debug_no_picture = true\ntb_debug_input_file = \"${WORK}/script.txt\"\n")
 synthetic_run(OFFSCREEN)
 synthetic_require_start_up("${log}")
 synthetic_require_lines("${log}" "input" "The input script's controller is attached" "Pad of user 0 connected")

@@ -7,7 +7,7 @@
 # address), or run on until the time limit.
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 synthetic_install()
-file(WRITE ${WORK}/resources/userdata/tb.toml "gpu_plugin = \"\"\n")
+file(WRITE ${WORK}/resources/userdata/tb.toml "tb_debug_no_picture = true\n")
 synthetic_orderly_end(${WORK}/script.txt ${WORK}/resources/userdata/tb.toml)
 synthetic_run(OFFSCREEN)
 synthetic_require_start_up("${log}")

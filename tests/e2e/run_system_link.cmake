@@ -24,7 +24,7 @@ foreach(name host join)
   list(GET addresses ${at} address)
   file(WRITE ${WORK}/script.txt "")
   file(WRITE ${WORK}/resources/userdata/tb.toml
-       "gpu_plugin = \"\"\ntb_debug_input_file = \"${WORK}/script.txt\"\nnet_address = \"${address}\"\n"
+       "tb_debug_no_picture = true\ntb_debug_input_file = \"${WORK}/script.txt\"\nnet_address = \"${address}\"\n"
        "net_port_base = ${port_base}\nnet_drop_seed = ${draw}\ntb_debug_state_frames = 30\ntb_debug_fixed_step = true\n")
 endforeach()
 set(WORK ${root})

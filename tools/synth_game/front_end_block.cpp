@@ -2,6 +2,7 @@
 // player's image holds (the program carries the rest itself): the synthetic
 // game's own cast and presentation tables, its image words of the menus and
 // the stage grid's picture.
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -52,6 +53,26 @@ constexpr uint32_t kEntryNameText = draw::kFrontEndEntryNames + 4 * draw::kFront
 // The cell's picture, a multiple of 64 wide: sky over a green field.
 constexpr uint16_t kPictureWidth = 64, kPictureHeight = 44, kHorizon = 28;
 constexpr uint32_t kSky = 0x6EAAE6FF, kField = 0x3CA03CFF;
+// The list's two numbered series take their entry names from the image's
+// number formats (series one counts 0 .. 29, series two 1 .. 40, their
+// prefixes stay empty); each name has a clear texture of its own.
+struct NumberedSeries {
+  uint32_t format_word;
+  const char* format;
+  uint32_t first, count;
+};
+constexpr NumberedSeries kNumberedSeries[] = {
+    {draw::kNumberedSeriesOneFormat, "flame_%02d", 0, draw::kNumberedSeriesOneCount},
+    {draw::kNumberedSeriesTwoFormat, "series_%02d", 1, draw::kNumberedSeriesTwoCount},
+};
+constexpr uint16_t kClearWidth = 64, kClearHeight = 1;
+
+bool write_package(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return false;
+  std::ofstream file(path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(file);
+}
 
 bool put_block_text(PortBlockWriter& block, uint32_t at, const std::string& text) {
   bool fits = true;
@@ -93,11 +114,21 @@ bool WriteFrontEndPictures(GuestImage& image, PortBlockWriter& block, const std:
 
   std::vector<uint32_t> texels(size_t{kPictureWidth} * kPictureHeight);
   for (size_t i = 0; i < texels.size(); ++i) texels[i] = i / kPictureWidth < kHorizon ? kSky : kField;
-  const auto bytes = test::TexturePackage(PackageNames(), kPictureWidth, kPictureHeight, texels);
-  if (bytes.empty()) return false;
-  std::ofstream file(out / (std::string(kPicturePrefix) + kStagePictureEntry + ".pkg"), std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(file);
+  if (!write_package(out / (std::string(kPicturePrefix) + kStagePictureEntry + ".pkg"),
+                     test::TexturePackage(PackageNames(), kPictureWidth, kPictureHeight, texels)))
+    return false;
+
+  const auto clear = test::TexturePackage(PackageNames(), kClearWidth, kClearHeight,
+                                          std::vector<uint32_t>(size_t{kClearWidth} * kClearHeight, 0));
+  for (const NumberedSeries& series : kNumberedSeries) {
+    image.PutString(series.format_word, series.format);
+    for (uint32_t n = series.first; n < series.first + series.count; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, series.format, n);
+      if (!write_package(out / (std::string(name) + ".pkg"), clear)) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace tb::synth
