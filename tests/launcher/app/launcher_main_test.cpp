@@ -538,6 +538,7 @@ TEST_F(LauncherMainTest, AnotherUsersLauncherIsHeldOffByTheLock) {
   } cases[] = {
       {"lock made by this launcher", 0, true, kExitBusy, "An update of Tamberlyn Q88 is being installed"},
       {"lock readable only", 0644, true, kExitBusy, "An update of Tamberlyn Q88 is being installed"},
+      {"lock readable only, free", 0644, false, 0, ""},
       {"lock closed to others", 0600, false, kExitBusy, "resources/.installation.lock, cannot be opened by you"},
       {"lock free", 0, false, 0, ""},
   };
@@ -566,6 +567,8 @@ TEST_F(LauncherMainTest, AnotherUsersLauncherIsHeldOffByTheLock) {
     if (second == 0) {
       ::dup2(output[1], STDERR_FILENO);
       if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(99);
+      // The second user sees the installation busy exactly when its start says so.
+      if (InstallationBusy(paths_) != (c.code == kExitBusy)) ::_exit(98);
       ::_exit(LauncherMain(paths_, {"--unattended"}, modes_));
     }
     ::close(output[1]);
@@ -585,6 +588,7 @@ TEST_F(LauncherMainTest, AnotherUsersLauncherIsHeldOffByTheLock) {
     } else {
       EXPECT_FALSE(fs::exists(root_ / "README.txt.update-new")) << c.what << ": the second user repairs";
       EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n") << c.what;
+      fs::remove(paths_.runtime / "started.txt");
     }
   }
   struct stat st;

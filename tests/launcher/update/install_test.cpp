@@ -40,7 +40,24 @@ class InstallUpdateTest : public ::testing::Test {
   fs::path release_;
 };
 
+using Folders = std::set<std::string>;
+
+// Every folder below base, relative.
+Folders FoldersOf(const fs::path& base) {
+  Folders folders;
+  for (auto it = fs::recursive_directory_iterator(base); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_directory()) folders.insert(it->path().lexically_relative(base).generic_string());
+  }
+  return folders;
+}
+
+// Release files in folders the installation does not have yet.
+FileTree NewFolderFiles() {
+  return {{"licenses/third-party/new.txt", "new licence"}, {"resources/runtime/shaders/a/b.spv", "new shader"}};
+}
+
 TEST_F(InstallUpdateTest, ReplacesOnlyProgramFiles) {
+  fixture_.WriteTree(release_, NewFolderFiles());
   std::string error;
   ASSERT_TRUE(InstallUpdate(fixture_.paths(), release_, error)) << error;
   FileTree after = InstallationFixture::ReadTree(fixture_.paths().root);
@@ -52,9 +69,10 @@ TEST_F(InstallUpdateTest, ReplacesOnlyProgramFiles) {
   expected["resources/runtime/Tamberlyn Q88"] = "new game 1.0";
   expected["resources/runtime/version.txt"] = "1.0\r\n";
   expected["resources/runtime/logs/setup.log"] = after["resources/runtime/logs/setup.log"];
-  EXPECT_EQ(after, expected);  // no companions left, logs and data untouched
+  expected.merge(NewFolderFiles());
+  EXPECT_EQ(after, expected);  // no companions or records left, logs and data untouched
   EXPECT_EQ(after["resources/runtime/logs/setup.log"].rfind("old log\n", 0), 0u);
-  EXPECT_NE(Log().find("Update: replaced 6 program files."), std::string::npos);
+  EXPECT_NE(Log().find("Update: replaced 8 program files."), std::string::npos);
 }
 
 TEST_F(InstallUpdateTest, KeepsTheExecuteBitsOfTheRelease) {
@@ -88,22 +106,6 @@ TEST_F(InstallUpdateTest, AnEmptyReleaseTouchesNothing) {
   EXPECT_FALSE(InstallUpdate(fixture_.paths(), empty, error));
   EXPECT_EQ(error, "the release is empty");
   EXPECT_EQ(InstallationFixture::ReadTree(fixture_.paths().root), InstallationFixture::OldInstallation());
-}
-
-using Folders = std::set<std::string>;
-
-// Every folder below base, relative.
-Folders FoldersOf(const fs::path& base) {
-  Folders folders;
-  for (auto it = fs::recursive_directory_iterator(base); it != fs::recursive_directory_iterator(); ++it) {
-    if (it->is_directory()) folders.insert(it->path().lexically_relative(base).generic_string());
-  }
-  return folders;
-}
-
-// Release files in folders the installation does not have yet.
-FileTree NewFolderFiles() {
-  return {{"licenses/third-party/new.txt", "new licence"}, {"resources/runtime/shaders/a/b.spv", "new shader"}};
 }
 
 // A failure at any step (staging a copy, moving the old file aside, moving
