@@ -219,6 +219,13 @@ std::string TbApp::MissingGameDataText(const std::filesystem::path& beside) cons
          "\nand choose your Tamberlyn Q88 package.";
 }
 
+std::string TbApp::MissingEntryModuleText(const std::filesystem::path& module) const {
+  // As for a missing folder; a folder the player named gets its own way out.
+  return "Tamberlyn Q88's game data has not been imported yet.\nThere is no " + module.string() + ".\n\nStart " +
+         LauncherName(rex::filesystem::GetExecutableFolder()) + "\nand choose your Tamberlyn Q88 package" +
+         (looked_for_data_.empty() ? ",\nor give --game_data_root the folder it was imported into." : ".");
+}
+
 std::string TbApp::EntryModuleFailedText(const std::string&) const {
   return "The imported game file could not be loaded:\n" + (game_data_root() / "default.xex").string() +
          "\n\nImport your Tamberlyn Q88 package again: start " +
