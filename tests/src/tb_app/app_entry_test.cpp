@@ -163,7 +163,7 @@ TEST_F(GameAppTest, NotImportedStopsAtTheRuntimeWithOneBox) {
 // A game data folder without the game's file says what it looked for and how
 // to import, whether it is the installation's folder or one the player named.
 TEST_F(GameAppTest, AGameDataFolderWithoutTheGameFileAsksForTheImport) {
-  scratch_.Write("resources/userdata/tb.toml", "gpu_plugin = \"\"\n");
+  scratch_.Write("resources/userdata/tb.toml", "tb_debug_no_picture = true\n");
   const auto named = scratch_ / "empty";
   std::filesystem::create_directories(named);
   struct Case {
