@@ -51,7 +51,9 @@ TEST_F(RenderScaleTest, SettingToScaleAndClassicResolution) {
     ApplyRenderScaleToGpu();
     EXPECT_EQ(flag("resolution_scale"), c.classic) << c.setting;
     EXPECT_TRUE(log.Contains(std::string("Render scale: resolution_scale = ") + c.classic));
-    EXPECT_TRUE(log.Contains(std::string("(setting ") + c.setting + "; GPU: "));
+    EXPECT_TRUE(log.Contains(std::string("Render scale ") + (c.scale == 1.5f ? "1.5" : c.classic) + "x (setting " +
+                             c.setting + ")"))
+        << "the adapter is the session header's to name";
   }
 }
 
@@ -170,6 +172,9 @@ TEST(SessionHeader, Lines) {
   EXPECT_EQ(lines[1], "PC: unknown;  (0 threads); 15 GB RAM");
   EXPECT_EQ(lines[2], "GPU: no graphics adapter found through Vulkan") << "nothing made up for a missing adapter";
   EXPECT_EQ(lines[5], "Performance diagnostics: on");
+  facts.gpu.cpu_device = "llvmpipe (LLVM 15.0.6, 256 bits)";
+  EXPECT_EQ(SessionHeaderLines(facts)[2],
+            "GPU: no graphics card found through Vulkan; llvmpipe (LLVM 15.0.6, 256 bits) draws on the processor");
 }
 
 TEST(SessionHeader, ThisMachine) {
