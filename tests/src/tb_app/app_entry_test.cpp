@@ -243,15 +243,15 @@ TEST_F(GameAppDeathTest, NativeRendererWithoutItsCompilerFallsBackToTheClassicOn
         rex::RuntimeConfig config;
         config.gpu_plugin = "xenos";
         app.OnPreSetup(config);
-        std::fprintf(stderr, "warned=%d native=%s plugin=%s vsync=%d\n",
+        std::fprintf(stderr, "warned=%d native=%s plugin=%s anisotropic=%d\n",
                      int(log.Contains("libdxcompiler.so not loaded (") &&
                          log.Contains("): the native renderer is off this run and the GPU plugin \"xenos\" is used instead")),
                      rex::SettingText("gpu_native").c_str(), config.gpu_plugin.c_str(),
-                     int(rex::cvar::GetFlagByName("vsync").has_value()));
+                     int(rex::cvar::GetFlagByName("anisotropic_override").has_value()));
         std::fflush(stderr);
         std::_Exit(0);
       },
-      ::testing::ExitedWithCode(0), "warned=1 native=false plugin=xenos vsync=0");
+      ::testing::ExitedWithCode(0), "warned=1 native=false plugin=xenos anisotropic=0");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class NativeSettingsTest : public ::testing::Test {
 };
 
 TEST_F(NativeSettingsTest, TheGroupIsRegisteredInOrderWithItsDefaults) {
-  EXPECT_EQ(NativeSettingCount(), 34u);
+  EXPECT_EQ(NativeSettingCount(), 35u);
   for (size_t i = 0; i < NativeSettingCount(); ++i) EXPECT_TRUE(NativeSettingRegistered(i)) << i;
   auto flags = rex::cvar::ListFlags();
   std::vector<std::string> names;
@@ -57,6 +57,24 @@ TEST_F(NativeSettingsTest, BooleansReadOnlyTheExactTrueTexts) {
     cfg::half_pixel = !c.value;
     EXPECT_TRUE(rex::cvar::SetFlagByName("gpu_native_half_pixel", c.text)) << c.text;
     EXPECT_EQ(cfg::half_pixel, c.value) << c.text;
+  }
+}
+
+// V-Sync takes the four texts of a bool and refuses any other, keeping its value.
+TEST_F(NativeSettingsTest, VsyncTakesOnlyTheFourTextsOfABool) {
+  Remember("vsync");
+  EXPECT_EQ(rex::cvar::GetFlagInfo("vsync")->default_value, "true");
+  struct Case {
+    const char* text;
+    bool before, taken, after;
+  };
+  for (auto c : {Case{"false", true, true, false}, Case{"0", true, true, false}, Case{"1", false, true, true},
+                 Case{"true", false, true, true}, Case{"yes", false, false, false}, Case{"TRUE", false, false, false},
+                 Case{"on", true, false, true}, Case{"", true, false, true}}) {
+    cfg::vsync = c.before;
+    EXPECT_EQ(rex::cvar::SetFlagByName("vsync", c.text), c.taken) << c.text;
+    EXPECT_EQ(cfg::vsync.load(), c.after) << c.text;
+    EXPECT_EQ(*rex::cvar::GetFlagByName("vsync"), c.after ? "true" : "false") << c.text;
   }
 }
 
