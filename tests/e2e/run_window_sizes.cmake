@@ -4,8 +4,8 @@
 # server as the player sees it (ImageMagick's import). Each case names the
 # window's size and where the picture must sit in it (PICTURE, WxH+X+Y:
 # the aspect the game draws for, kept between bars), and may resize the
-# window while the game runs (RESIZE, with the picture's place after it)
-# and turn on the frame rate (FPS). A picture passes when the menu's light
+# window while the game runs (RESIZE, with the picture's place after it),
+# turn on the frame rate (FPS) and require log lines (LOG). A picture passes when the menu's light
 # backdrop covers most of its place and its texts have ink where they
 # stand, every bar is black and no pixel anywhere is the dark magenta of a
 # picture left out; with the frame rate on, its text has ink in the top
@@ -134,7 +134,7 @@ function(wait_for_picture window shot size place fps)
 endfunction()
 
 function(run_case name)
-  cmake_parse_arguments(C "FPS" "SIZE;PICTURE;RESIZE;RESIZED" "SETTINGS" ${ARGN})
+  cmake_parse_arguments(C "FPS" "SIZE;PICTURE;RESIZE;RESIZED" "SETTINGS;LOG" ${ARGN})
   string(REGEX REPLACE "[^A-Za-z0-9]+" "_" file "${name}")
   set(log ${WORK}/${file}.log)
   set(settings "tb_debug_input_file = \"${WORK}/script.txt\"\n")
@@ -185,6 +185,11 @@ function(run_case name)
   execute_process(COMMAND sh -c "while kill -0 ${pid} 2>/dev/null; do sleep 0.1; done" TIMEOUT 30)
   file(READ ${log} text)
   synthetic_vulkan_failures("${text}" case_failures)
+  foreach(line IN LISTS C_LOG)
+    if(NOT text MATCHES "${line}")
+      list(APPEND case_failures "no line \"${line}\" in the log (${log})")
+    endif()
+  endforeach()
   if(case_failures)
     message("window ${name}: failed")
   elseif(C_RESIZE)
@@ -204,9 +209,11 @@ run_case("960x720" SIZE 960x720 PICTURE 960x720+0+0
 # The 16:9 picture asked for in a 4:3 window: bars above and below.
 run_case("800x600 at 16:9" SIZE 800x600 PICTURE 800x450+0+75
          SETTINGS "tb_window_width = 800" "tb_window_height = 600" "tb_screen_ratio = \"16:9\"")
-# A smaller 16:9 window, the frame rate shown.
+# A smaller 16:9 window, the frame rate shown, V-Sync off: the virtual
+# display's surface offers immediate presents.
 run_case("1024x576 with the frame rate" SIZE 1024x576 PICTURE 1024x576+0+0 FPS
-         SETTINGS "tb_window_width = 1024" "tb_window_height = 576" "tb_show_fps = true")
+         SETTINGS "tb_window_width = 1024" "tb_window_height = 576" "tb_show_fps = true" "vsync = false"
+         LOG "TBNATIVE swap chain 1024x576, V-Sync off: immediate presents")
 # Resized while the game runs to the 1280x800 display's size, as full screen
 # makes it (the virtual display has no window manager to make a window full
 # screen): the 16:9 picture between bars above and below.
