@@ -60,22 +60,23 @@ bool remake_swap_chain(NativeRendererState& s) {
   return made;
 }
 
-// The swap chain follows the window and the V-Sync setting: remade once for
-// each new window size (or when a present found it no longer fitting) and
-// when V-Sync changes.
+// The swap chain follows the window and the V-Sync setting: remade when it
+// no longer has the window's size, once for each new size (the X server may
+// not have the size yet when it is asked) or when a present found it stale,
+// and when V-Sync changes.
 void follow_window(NativeRendererState& s) {
   auto& o = s.output;
   uint32_t width = 0, height = 0;
   if (!Host().window_size || !Host().window_size(width, height)) width = height = 0;
   const bool vsync = cfg::vsync.load();
-  const bool new_size = width && height && (width != o.resized_for_width || height != o.resized_for_height);
-  const bool moved = new_size && (width != o.swap_chain->Width() || height != o.swap_chain->Height() ||
-                                  o.swap_chain->Stale());
-  if (new_size) {
+  const bool off = width && height && (width != o.swap_chain->Width() || height != o.swap_chain->Height());
+  const bool new_size = width != o.resized_for_width || height != o.resized_for_height;
+  const bool remake = off && (new_size || o.swap_chain->Stale());
+  if (remake) {
     o.resized_for_width = width;
     o.resized_for_height = height;
   }
-  if (!moved && vsync == o.vsync) return;
+  if (!remake && vsync == o.vsync) return;
   const bool mode_changed = vsync != o.vsync;
   o.vsync = vsync;
   o.swap_chain->SetVsync(vsync);

@@ -161,6 +161,33 @@ TEST_F(WindowSizeTest, ThePictureIsScaledIntoTheWindowWithItsAspectOrStretched) 
   }
 }
 
+// A surface that keeps another size than the window's (its server has not
+// taken the new size yet) has the swap chain remade once for that window
+// size, not on every frame.
+TEST_F(WindowSizeTest, ASurfaceBehindTheWindowIsAskedOnceForEachWindowSize) {
+  std::pair<uint32_t, uint32_t> surface{640, 480};
+  null_options_.surface_size = [&] { return surface; };
+  ASSERT_TRUE(EnsureDevice(state()));
+  recorder_.Clear();
+  for (int frame = 0; frame < 3; ++frame) PresentFrame(state());
+  EXPECT_EQ(Resizes(), std::vector<std::string>{"640x480 FIFO"});
+  EXPECT_EQ(recorder_.Count("SetViewports 1 0,60 640x360"), 3u) << "the picture fits the swap chain it has";
+  // The window's next size is asked for again, and taken.
+  surface = {1024, 576};
+  window_width_ = 1024;
+  window_height_ = 576;
+  recorder_.Clear();
+  PresentFrame(state());
+  PresentFrame(state());
+  EXPECT_EQ(Resizes(), std::vector<std::string>{"1024x576 FIFO"});
+  // Only wider.
+  surface = {1100, 576};
+  window_width_ = 1100;
+  recorder_.Clear();
+  PresentFrame(state());
+  EXPECT_EQ(Resizes(), std::vector<std::string>{"1100x576 FIFO"});
+}
+
 TEST_F(WindowSizeTest, ACaptureReadsTheWindowsPictureAtItsSize) {
   ASSERT_TRUE(EnsureDevice(state()));
   tb::test::ScratchFolder folder;

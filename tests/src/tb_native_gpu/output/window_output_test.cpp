@@ -41,6 +41,8 @@ TEST(WindowOutputTest, ThePictureFitsBetweenBarsOrFillsTheWindow) {
       {"bars turned off: stretched", 800, 600, 16.0 / 9.0, false, {0, 0, 800, 600}},
       {"no aspect: the whole window", 800, 600, 0.0, true, {0, 0, 800, 600}},
       {"a sliver keeps a pixel", 1, 1000, 16.0 / 9.0, true, {0, 499, 1, 1}},
+      {"a window a pixel high", 800, 1, 16.0 / 9.0, true, {399, 0, 2, 1}},
+      {"a picture higher than wide", 800, 600, 0.75, true, {175, 0, 450, 600}},
       {"no window", 0, 0, 16.0 / 9.0, true, {0, 0, 0, 0}},
   };
   for (const auto& c : cases) {
