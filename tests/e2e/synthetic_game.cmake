@@ -165,6 +165,30 @@ function(synthetic_vulkan_failures log list_name)
   set(${list_name} ${found} PARENT_SCOPE)
 endfunction()
 
+# Appends to the list named `list_name` each warning, error or critical line
+# of `log` that matches none of the expressions given after it: the lines a
+# healthy start may log, each for a reason its caller gives.
+function(synthetic_unexpected_lines log list_name)
+  set(found ${${list_name}})
+  # A semicolon would split a line in two list items.
+  string(REPLACE ";" "," text "${log}")
+  string(REGEX MATCHALL "[^\n]*\\] \\[(warning|error|critical)\\] [^\n]*" lines "${text}")
+  foreach(line IN LISTS lines)
+    set(allowed FALSE)
+    foreach(expression IN LISTS ARGN)
+      if(line MATCHES "${expression}")
+        set(allowed TRUE)
+        break()
+      endif()
+    endforeach()
+    if(NOT allowed)
+      string(REGEX REPLACE "^\\[[^]]*\\] \\[[0-9]+\\] " "" line "${line}")
+      list(APPEND found "a line a healthy start does not log: ${line}")
+    endif()
+  endforeach()
+  set(${list_name} ${found} PARENT_SCOPE)
+endfunction()
+
 # Runs the installed program (on the display synthetic_start_display made)
 # with its output going to WORK/run.log, which a watch reads: the program is
 # ended AFTER seconds after a line matching UNTIL (a grep expression) is in
