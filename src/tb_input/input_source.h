@@ -3,6 +3,7 @@
 // whether the game window has the focus, the pointer in client pixels, and
 // the cursor capture. The SDL source serves the game program; tests and
 // benchmarks put a scripted source in its place.
+#include <cstdint>
 #include <optional>
 
 namespace tb::input {
@@ -29,6 +30,9 @@ class InputSource {
   virtual std::optional<Size> ClientSize() const = 0;
   virtual std::optional<Point> Pointer() const = 0;
   virtual void WarpPointer(Point p) = 0;
+  // How often WarpPointer moved the pointer: motion after a warp starts
+  // where the warp put it.
+  virtual uint64_t Warps() const { return 0; }
   // A button is held with the pointer outside the client area (the player
   // drags the window's frame or another window): the capture lets go.
   virtual bool PointerBusy() const = 0;

@@ -51,6 +51,7 @@ std::optional<Point> SdlInput::Pointer() const {
 
 void SdlInput::WarpPointer(Point p) {
   store_pointer(p.x, p.y);
+  warps_.fetch_add(1, std::memory_order_relaxed);
   if (captured_ || gone_) return;  // our own pointer is the one that moved
   app_context_.CallInUIThread([this, p, alive = alive_] {
     if (*alive && window_.sdl_window()) SDL_WarpMouseInWindow(window_.sdl_window(), p.x, p.y);

@@ -37,6 +37,7 @@ class SdlInput final : public InputSource, public rex::ui::WindowListener, publi
   std::optional<Size> ClientSize() const override;
   std::optional<Point> Pointer() const override;
   void WarpPointer(Point p) override;
+  uint64_t Warps() const override { return warps_.load(std::memory_order_relaxed); }
   bool PointerBusy() const override;
   void SetCapture(bool captured) override;
   bool Captured() const override { return captured_.load(std::memory_order_relaxed); }
@@ -64,6 +65,7 @@ class SdlInput final : public InputSource, public rex::ui::WindowListener, publi
   std::atomic<int> width_{0}, height_{0};
   std::atomic<int> pointer_x_{-1}, pointer_y_{-1};
   std::atomic<bool> pointer_known_{false};
+  std::atomic<uint64_t> warps_{0};
   // Work posted to the UI thread runs only while the source lives.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
