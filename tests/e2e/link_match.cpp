@@ -10,6 +10,7 @@
 //   send NAME LINE           LINE appended to NAME's input script
 //   sleep MILLISECONDS
 //   kill NAME                SIGKILL, as a machine that loses its power
+//   exit NAME SECONDS CODE   until NAME ends by itself, with exit code CODE
 //   stop                     the others end (SIGTERM, then SIGKILL)
 // Lines starting with # and empty lines are skipped. Exits 0 when every step
 // ran, 1 naming the step that failed, 2 on a plan it cannot read; every
@@ -38,6 +39,7 @@ struct Instance {
   std::string dir;
   pid_t pid = -1;
   size_t cursor = 0;  // log bytes already matched by a wait
+  int status = -1;    // waitpid's, once it ended by itself
 };
 
 std::map<std::string, Instance> g_instances;
@@ -75,6 +77,7 @@ bool running(Instance& in) {
   if (waitpid(in.pid, &status, WNOHANG) == in.pid) {
     std::printf("instance in %s ended by itself (status %d)\n", in.dir.c_str(), status);
     in.pid = -1;
+    in.status = status;
     return false;
   }
   return true;
@@ -183,6 +186,19 @@ int main(int argc, char** argv) {
         if (Clock::now() > deadline) return fail(number, text, "not shown in time");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
+    } else if (verb == "exit") {
+      std::istringstream parts(rest);
+      double limit = 0;
+      int code = 0;
+      parts >> limit >> code;
+      const auto deadline = Clock::now() + std::chrono::duration<double>(limit);
+      while (running(in)) {
+        if (Clock::now() > deadline) return fail(number, text, "still running");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (!WIFEXITED(in.status) || WEXITSTATUS(in.status) != code)
+        return fail(number, text, "ended otherwise (status " + std::to_string(in.status) + ")");
+      std::printf("%7.2f s: %s ended with exit code %d\n", stamp(), name.c_str(), code);
     } else if (verb == "kill") {
       if (!running(in)) return fail(number, text, "the instance is not running");
       std::printf("%7.2f s: %s killed\n", stamp(), name.c_str());
