@@ -151,6 +151,8 @@ void HostTick(rex::PPCContext& ctx, uint8_t* base) {
       Pad0(base).buttons = static_cast<uint16_t>(Pad0(base).buttons & ~kPadB);
     }
   }
+  // A key tapped between two frames has now been seen once.
+  input::Input().KeysRead();
   if (TickSteps().statistics) TickSteps().statistics(entry);
 }
 

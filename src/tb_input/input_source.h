@@ -19,8 +19,11 @@ struct Size {
 class InputSource {
  public:
   virtual ~InputSource() = default;
-  // Keys and mouse buttons by the runtime's key numbers.
+  // Keys and mouse buttons by the runtime's key numbers; a key pressed since
+  // the keys were last read counts as held once, however soon it went up.
   virtual bool KeyDown(int key) const = 0;
+  // The game has read this frame's keys (its thread, once a frame).
+  virtual void KeysRead() {}
   // Any key or button from 1 to 254 held.
   virtual bool AnyKeyDown() const;
   // A game window exists.
