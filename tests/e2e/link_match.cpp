@@ -6,7 +6,8 @@
 //                            its input script DIR/script.txt
 //   wait NAME SECONDS TEXT   until NAME's log shows TEXT after the place the
 //                            last wait for NAME found; a TEXT ending in $
-//                            ends a line there
+//                            ends a line there; a TEXT starting with ~ is a
+//                            regular expression (ECMAScript) within a line
 //   send NAME LINE           LINE appended to NAME's input script
 //   sleep MILLISECONDS
 //   kill NAME                SIGKILL, as a machine that loses its power
@@ -25,7 +26,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -172,12 +175,31 @@ int main(int argc, char** argv) {
       std::string wanted = space == std::string::npos ? "" : rest.substr(space + 1);
       const bool line_end = !wanted.empty() && wanted.back() == '$';
       if (line_end) wanted.back() = '\n';
+      const bool pattern = !wanted.empty() && wanted.front() == '~';
+      std::regex expression;
+      if (pattern) {
+        try {
+          expression = std::regex(wanted.substr(1));
+        } catch (const std::regex_error&) {
+          return fail(number, text, "not a regular expression");
+        }
+      }
       const auto deadline = Clock::now() + std::chrono::duration<double>(limit);
       while (true) {
         const std::string log = read_file(in.dir + "/run.log");
-        const size_t at = log.find(wanted, in.cursor);
+        size_t at = std::string::npos, length = wanted.size();
+        if (pattern) {
+          std::smatch found;
+          const auto from = log.begin() + static_cast<std::ptrdiff_t>(std::min(in.cursor, log.size()));
+          if (std::regex_search(from, log.end(), found, expression)) {
+            at = static_cast<size_t>(found.position(0)) + static_cast<size_t>(from - log.begin());
+            length = static_cast<size_t>(found.length(0));
+          }
+        } else {
+          at = log.find(wanted, in.cursor);
+        }
         if (at != std::string::npos) {
-          in.cursor = at + wanted.size();
+          in.cursor = at + length;
           if (line_end) wanted.pop_back();
           std::printf("%7.2f s: %s shows \"%s\"\n", stamp(), name.c_str(), wanted.c_str());
           break;
