@@ -107,14 +107,11 @@ void TbApp::RegisterDialogCallbacks() {
   SetUiLayerSource(imgui_drawer(), [&context = app_context()](std::function<void()> work) {
     context.CallInUIThreadDeferred(std::move(work));
   });
-  // The main menu's way out leaves as the PC menu's Quit does, settings saved.
-  user_services::SetTitleLauncher([this] {
-    app_context().CallInUIThreadDeferred([this] {
-      SaveSettingsFile();
-      if (runtime() && runtime()->kernel_state()) runtime()->kernel_state()->TerminateTitle();
-      app_context().QuitFromUIThread();
-    });
-  });
+  // The main menu's way out: the settings saved, then the game's thread
+  // ends there and the program leaves through its normal exit once it has
+  // (ending the app while that thread still ran let it draw into a window
+  // that was gone).
+  user_services::SetTitleLauncher([this] { app_context().CallInUIThreadDeferred([] { SaveSettingsFile(); }); });
   rex::ui::RegisterBind("bind_pause_menu", "Escape", "Close PC menu", [this] {
     if (menu_dialog_) menu_dialog_->Close();
   });

@@ -2,13 +2,16 @@
 // stage: the first player's place, facing, room, items and hands, the first
 // door, whether the first kind-8 item still lies in the world, the first
 // character, the pause, the objectives, where the door and the character
-// stand on the screen, and the second player's place and facing; on the
-// front end the lines name its screen (a run's steps and pictures of the
-// menus); a stage's last frames, once a switch is asked for, are logged
-// each.
+// stand on the screen, the second player's place and facing, and the
+// in-game menu's item while it is open; on the
+// front end the lines name its screen and where its pointer is, with the
+// main menu's item and the stage grid's cell under it (a run's steps and
+// pictures of the menus); a stage's last frames, once a switch is asked
+// for, are logged each.
 // A run without a display (the synthetic
 // game's scripted play) checks each step of play on these lines.
 #include "active_objects/active_objects.h"  // ObjectiveStatus, AllObjectivesComplete
+#include "front_end_menus/front_end_state.h"  // kHoveredItem
 #include "world_records/world_records.h"   // PositionRecord, kActiveHeadWord
 #include "game_items/items.h"  // HandBlock
 #include "player_control/inventory.h"
@@ -144,6 +147,20 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
     const auto& o = View<PlayerRecord>(base, other);
     line += fmt::format(" second {:.1f} {:.1f} yaw {:.1f}", o.position[0].get(), o.position[2].get(), o.yaw.get());
   }
+  // The in-game menu's main page item, while the menu is open.
+  constexpr int32_t kMenuOpen = 5;
+  if (player != 0 && View<PlayerRecord>(base, player).menu_state.get() == kMenuOpen)
+    line += fmt::format(" menu item {}", LoadS32(base, kInGameMenuRow));
+  return line;
+}
+
+std::string FrontEndLine(const uint8_t* base) {
+  constexpr int32_t kMainMenuScreen = 7, kStageGridScreen = 8;
+  const int32_t screen = LoadS32(base, kCurrentScreen);
+  std::string line = fmt::format("stage {} screen {} cursor {:.0f} {:.0f}", LoadS32(base, kCurrentStage), screen,
+                                 LoadF32(base, kFrontEndCursorX), LoadF32(base, kFrontEndCursorY));
+  if (screen == kMainMenuScreen) line += fmt::format(" item {}", LoadS32(base, fe::kHoveredItem));
+  if (screen == kStageGridScreen) line += fmt::format(" cell {}", LoadS32(base, kStageGridCell));
   return line;
 }
 
@@ -168,7 +185,7 @@ const bool g_filled = [] {
     if (stage != kFrontEndStage) {
       log_line(fmt::format("TBSTATE frame {} {}", frame, StateLine(ctx, base)));
     } else {
-      log_line(fmt::format("TBSTATE frame {} stage {} screen {}", frame, stage, LoadS32(base, kCurrentScreen)));
+      log_line(fmt::format("TBSTATE frame {} {}", frame, FrontEndLine(base)));
     }
   });
   return true;
