@@ -104,13 +104,6 @@ uint32_t random_pick(PPCContext& ctx, uint8_t* base, const Tables& t, uint32_t l
   return 0;
 }
 
-bool list_holds(const uint8_t* base, uint32_t list, int32_t value) {
-  const int32_t n = ListLength(base, list);
-  for (int32_t i = 0; i < n; ++i)
-    if (ListEntry(base, list, i) == value) return true;
-  return false;
-}
-
 // A list's entries once each, in the order they first come: a list that
 // runs on unended repeats what it holds, and each entry is checked once.
 std::vector<int32_t> distinct_entries(const uint8_t* base, uint32_t list) {
@@ -226,15 +219,14 @@ TB_GUEST_FUNCTION(MarkRouteNodePath) {
 TB_GUEST_FUNCTION(FindRouteGroupLink) {
   const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out_a = ctx.r5.u32, out_b = ctx.r6.u32;
   const Tables t = ReadTables(base);
-  const uint32_t members = Group(base, a).members;
-  const int32_t n = ListLength(base, members);
-  for (int32_t i = 0; i < n; ++i) {
-    const uint32_t node = NodeAt(t, ListEntry(base, members, i));
+  // Each member's links are walked once however often lists repeat it:
+  // the first pair found is the same, and unended lists cost their length,
+  // not its square.
+  for (const int32_t i : distinct_entries(base, Group(base, a).members)) {
+    const uint32_t node = NodeAt(t, i);
     if (node == 0) continue;
-    const uint32_t links = Node(base, node).links;
-    const int32_t m = ListLength(base, links);
-    for (int32_t j = 0; j < m; ++j) {
-      const uint32_t next = NodeAt(t, ListEntry(base, links, j));
+    for (const int32_t j : distinct_entries(base, Node(base, node).links)) {
+      const uint32_t next = NodeAt(t, j);
       if (next != 0 && GroupAt(t, Node(base, next).group) == b && b != 0) {
         Store32(base, out_a, node);
         Store32(base, out_b, next);
@@ -329,19 +321,48 @@ TB_GUEST_FUNCTION(RouteNetworkSetup) {
       }
     }
   }
+  // The group links likewise: each group's links sorted once, and each
+  // node's links once as the groups they reach, so whether two linked
+  // groups have a node link between them (what FindRouteGroupLink finds)
+  // is a search per member, not a walk of every member's links per pair.
+  std::vector<std::vector<int32_t>> sorted_group_links(static_cast<size_t>(t.group_count));
+  std::vector<bool> group_sorted(static_cast<size_t>(t.group_count), false);
+  auto group_links_back = [&](int32_t h, int32_t g) {
+    auto& list = sorted_group_links[static_cast<size_t>(h)];
+    if (!group_sorted[static_cast<size_t>(h)]) {
+      group_sorted[static_cast<size_t>(h)] = true;
+      list = distinct_entries(base, Group(base, GroupAt(t, h)).links);
+      std::sort(list.begin(), list.end());
+    }
+    return std::binary_search(list.begin(), list.end(), g);
+  };
+  std::vector<std::vector<int32_t>> reached_groups(static_cast<size_t>(t.node_count));
+  std::vector<bool> reached_known(static_cast<size_t>(t.node_count), false);
+  auto node_reaches = [&](int32_t i, int32_t h) {
+    auto& groups = reached_groups[static_cast<size_t>(i)];
+    if (!reached_known[static_cast<size_t>(i)]) {
+      reached_known[static_cast<size_t>(i)] = true;
+      for (const int32_t j : distinct_entries(base, Node(base, NodeAt(t, i)).links))
+        if (const uint32_t next = NodeAt(t, j)) groups.push_back(Node(base, next).group);
+      std::sort(groups.begin(), groups.end());
+    }
+    return std::binary_search(groups.begin(), groups.end(), h);
+  };
+  auto node_link_between = [&](int32_t g, int32_t h) {
+    for (const int32_t i : distinct_entries(base, Group(base, GroupAt(t, g)).members))
+      if (NodeAt(t, i) != 0 && node_reaches(i, h)) return true;
+    return false;
+  };
   for (int32_t g = 0; g < t.group_count; ++g) {
     for (const int32_t h : distinct_entries(base, Group(base, GroupAt(t, g)).links)) {
       if (h == g) {
         report("group self link", fmt::format("TBROUTES group {} links to itself", group_label(g)));
       } else if (GroupAt(t, h) == 0) {
         report("group past the table", fmt::format("TBROUTES group {} links to group index {}, past the table", group_label(g), h));
-      } else if (!list_holds(base, Group(base, GroupAt(t, h)).links, g)) {
+      } else if (!group_links_back(h, g)) {
         report("group one way", fmt::format("TBROUTES group {} links to group {} one way only", group_label(g), group_label(h)));
-      } else if (t.nodes != 0) {
-        GuestFrame frame(ctx, 16);
-        CallGuest(ctx, base, slots::FindRouteGroupLink, {GroupAt(t, g), GroupAt(t, h), frame.locals(), frame.locals() + 4});
-        if (Load32(base, frame.locals()) == 0)
-          report("group link without nodes", fmt::format("TBROUTES groups {} and {} are linked but no node links them", group_label(g), group_label(h)));
+      } else if (t.nodes != 0 && !node_link_between(g, h)) {
+        report("group link without nodes", fmt::format("TBROUTES groups {} and {} are linked but no node links them", group_label(g), group_label(h)));
       }
     }
   }
