@@ -24,7 +24,7 @@ namespace {
 using namespace tb;
 
 constexpr uint32_t kBlock = 0x3E000000, kBlockBytes = 0x8000, kCollision = 0x3E800000;
-constexpr uint32_t kScratch = 0x3E900000, kObjects = 0x3EA00000;
+constexpr uint32_t kScratch = 0x3E900000;
 constexpr uint32_t kStackTop = 0x7FF00000;
 constexpr uint32_t kPlayer = 0x3EB00000, kMatrix = 0x3EB10000, kViewport = 0x3EB20000;
 constexpr size_t kQueryBytes = 12;
