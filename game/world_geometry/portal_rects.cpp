@@ -65,7 +65,11 @@ TB_GUEST_FUNCTION(PortalViewVertices) {
     CallGuest(ctx, base, slots::MatrixTransformPoint, {view, at});
     if (View<Vec3>(base, at).z.get() > limit) all_far = false;
   }
-  if (all_far) return;
+  // The count is the answer: the transforms above left their own in r3.
+  if (all_far) {
+    ctx.r3.u64 = 0;
+    return;
+  }
   // Where an edge crosses the viewer's plane, a point on it is added.
   uint32_t count = static_cast<uint32_t>(n);
   for (int32_t i = 0; i < n; ++i) {
