@@ -70,22 +70,6 @@ uint32_t find_group(uint8_t* base, const Tables& t, uint32_t list, int32_t mark)
   return 0;
 }
 
-bool expand_nodes(uint8_t* base, const Tables& t, uint32_t list, int32_t level, int32_t group) {
-  bool any = false;
-  const int32_t n = ListLength(base, list);
-  for (int32_t i = 0; i < n; ++i) {
-    const uint32_t node = NodeAt(t, ListEntry(base, list, i));
-    if (node == 0 || Node(base, node).mark != level || Node(base, node).links == 0) continue;
-    any = true;
-    const uint32_t links = Node(base, node).links;
-    const int32_t m = ListLength(base, links);
-    for (int32_t j = 0; j < m; ++j) {
-      const uint32_t next = NodeAt(t, ListEntry(base, links, j));
-      if (next != 0 && Node(base, next).group == group && Node(base, next).mark < 0) Node(base, next).mark = level + 1;
-    }
-  }
-  return any;
-}
 
 uint32_t random_pick(PPCContext& ctx, uint8_t* base, const Tables& t, uint32_t list, int32_t mark, bool groups) {
   const int32_t n = ListLength(base, list);
@@ -115,6 +99,23 @@ std::vector<int32_t> distinct_entries(const uint8_t* base, uint32_t list) {
   return out;
 }
 
+// One level further from the nodes marked `level` among `members` (each
+// once): their unmarked neighbours in `group`. Each node is at one level, so
+// over all levels every list is walked once.
+bool expand_nodes(uint8_t* base, const Tables& t, const std::vector<int32_t>& members, int32_t level, int32_t group) {
+  bool any = false;
+  for (const int32_t i : members) {
+    const uint32_t node = NodeAt(t, i);
+    if (node == 0 || Node(base, node).mark != level || Node(base, node).links == 0) continue;
+    any = true;
+    for (const int32_t j : distinct_entries(base, Node(base, node).links)) {
+      const uint32_t next = NodeAt(t, j);
+      if (next != 0 && Node(base, next).group == group && Node(base, next).mark < 0) Node(base, next).mark = level + 1;
+    }
+  }
+  return any;
+}
+
 int32_t label(const uint8_t* base, uint32_t labels_word, int32_t index) {
   const uint32_t labels = Load32(base, labels_word);
   return labels != 0 ? static_cast<int32_t>(Load32(base, labels + 4 * index)) : index + 1;
@@ -127,7 +128,7 @@ TB_GUEST_FUNCTION(FindRouteNode) {
 }
 
 TB_GUEST_FUNCTION(ExpandRouteLevel) {
-  ctx.r3.u64 = expand_nodes(base, ReadTables(base), ctx.r3.u32, ctx.r4.s32, ctx.r5.s32) ? 1 : 0;
+  ctx.r3.u64 = expand_nodes(base, ReadTables(base), distinct_entries(base, ctx.r3.u32), ctx.r4.s32, ctx.r5.s32) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(FindNeighbourGroupWithMark) {
@@ -152,13 +153,13 @@ TB_GUEST_FUNCTION(WaypointDistancesInGroup) {
   const Tables t = ReadTables(base);
   const int32_t g = Node(base, start).group;
   const uint32_t group = GroupAt(t, g);
-  const uint32_t members = group != 0 ? Group(base, group).members : 0;
-  const int32_t n = ListLength(base, members);
-  for (int32_t i = 0; i < n; ++i)
-    if (const uint32_t node = NodeAt(t, ListEntry(base, members, i))) Node(base, node).mark = -1;
+  const std::vector<int32_t> members = distinct_entries(base, group != 0 ? Group(base, group).members : 0);
+  for (const int32_t i : members)
+    if (const uint32_t node = NodeAt(t, i)) Node(base, node).mark = -1;
   Node(base, start).mark = 0;
   // Each level reaches at least one more member, so the levels end by the
   // member count even when a list is bad.
+  const int32_t n = static_cast<int32_t>(members.size());
   for (int32_t d = 0; d <= n; ++d) {
     if (!fill && Node(base, target).mark >= 0) break;
     if (!expand_nodes(base, t, members, d, g)) break;
@@ -173,10 +174,8 @@ TB_GUEST_FUNCTION(ExpandGroupLayer) {
     const uint32_t group = GroupAt(t, i);
     if (Group(base, group).mark != d) continue;
     any = true;
-    const uint32_t links = Group(base, group).links;
-    const int32_t m = ListLength(base, links);
-    for (int32_t j = 0; j < m; ++j) {
-      const uint32_t next = GroupAt(t, ListEntry(base, links, j));
+    for (const int32_t j : distinct_entries(base, Group(base, group).links)) {
+      const uint32_t next = GroupAt(t, j);
       if (next != 0 && Group(base, next).mark < 0) Group(base, next).mark = d + 1;
     }
   }
