@@ -23,8 +23,8 @@ class ProfileProgressTest : public tb::test::FrameBench {
     FrameBench::SetUp();
     Stub(0x82183FC8, "MarkPlayerSettingsChanged");
     Stub(0x82185AB0, "SavePlayerSettingsIfChanged", [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
-    Stub(0x821838B0, "FindPlayerSlot", [this](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? kSlot : 0; });
-    Stub(0x82183908, "PlayerSlotByPlayer", [this](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? kSlot : 0; });
+    Stub(0x821838B0, "FindPlayerSlot", [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? kSlot : 0; });
+    Stub(0x82183908, "PlayerSlotByPlayer", [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? kSlot : 0; });
     Install();
     Double(slots::IsModifierActiveForCurrentPlayer, [this](PPCContext& c, uint8_t*) { c.r3.u64 = all_open_; });
     Double(slots::ReadStagesOpenAtDifficulty0, [this](PPCContext& c, uint8_t*) { c.r3.u64 = open0_; });

@@ -170,22 +170,27 @@ TEST_F(SessionSearchTest, ProbedHostsBecomeEntriesOnceAndAreRatedByRoundTripAndT
   Call(slots::SessionSearchComplete, {kSearch});
   WriteU32(kQosRecord, n);
   WriteU32(kQosRecord + 4, n);
-  const uint32_t data = kQosRecord + 0x400;
-  WriteU32(data, 0xABCD);
-  WriteU8(data + 8, 1);
+  // The hosts' data lies where the system puts it, odd addresses too.
+  const uint32_t data = kQosRecord + 0x400, odd_data = kQosRecord + 0x501;
+  for (const uint32_t at : {data, odd_data}) {
+    WriteU32(at, 0xABCD);
+    WriteU8(at + 8, 1);
+  }
   // Frame 1: data from every host but the last; none complete.
   for (uint32_t k = 0; k + 1 < n; ++k) {
     Qos(k).flags = kQosContacted | kQosDataReceived;
     Qos(k).data_size = kQosListenBytes;
-    Qos(k).data = data;
+    Qos(k).data = k % 2 == 0 ? data : odd_data;
   }
   Qos(n - 1).flags = kQosContacted | kQosDataReceived;
   Qos(n - 1).data_size = 8;  // another size never becomes an entry
   Qos(n - 1).data = data;
   Call(slots::QosSearchUpdate, {kSearch});
   ASSERT_EQ(Search().entry_count, n - 1);
-  EXPECT_EQ(Search().entry_data[0], 0xABCDu);
-  EXPECT_EQ(Search().entry_ranked[0], 1u);
+  for (uint32_t k : {0u, 1u}) {
+    EXPECT_EQ(Search().entry_data[k], 0xABCDu) << k;
+    EXPECT_EQ(Search().entry_ranked[k], 1u) << k;
+  }
   EXPECT_EQ(Search().entry_rating[0], kRatingUnrated);
   // Frame 2: the same data again and every probe complete.
   for (uint32_t k = 0; k < n; ++k) {
