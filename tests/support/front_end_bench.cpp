@@ -298,13 +298,20 @@ std::string FrontEndBench::Describe(const FrontEndCall& c) {
   if (c.name == "TextSetColour") return fmt::format("colour {:#x}", c.u(5));
   if (c.name == "TextSetScale") return fmt::format("scale {}", c.f[0]);
   if (c.name == "DrawImageQuad") return fmt::format("image {:#x}", c.u(3)) + floats(11);
-  if (c.name == "DrawTextureRecordQuad") return fmt::format("record quad {:#x}", c.u(3)) + floats(8);
   if (c.name == "DrawMenuCaption")
     return fmt::format("caption {} {} {} {} {} {} {}", c.text, c.s(4), c.s(5), c.s(6), c.s(7), c.s(8), c.u(9));
   if (c.name == "DrawLobbyPanel" || c.name == "DrawLobbyPanelPlain")
     return fmt::format("{} {} {} {} {}", c.name == "DrawLobbyPanel" ? "panel" : "plain panel", c.text, c.u(4), c.u(5),
                        c.u(6));
   if (c.name == "DrawRowValueText") return "value " + c.text;
+  if (c.name == "DrawQuadPreset") return "preset" + floats(4);
+  if (c.name == "DrawMenuBackdrop") return "backdrop";
+  if (c.name == "DrawStageInfoPanel") return "stage panel";
+  if (c.name == "DrawObjectivesPanel") return fmt::format("objectives {} {}", c.s(3), c.u(5));
+  if (c.name == "DrawPromptFirst") return "prompt 1";
+  if (c.name == "DrawPromptSecond") return fmt::format("prompt 2 {}", c.u(3));
+  if (c.name == "DrawPromptThird") return "prompt 3";
+  if (c.name == "DrawMenuCursor") return "cursor";
   if (c.name == "DrawModel") return fmt::format("model {:#x} pass {}", c.u(3), c.u(4));
   if (c.name == "PlaySoundEffect") return fmt::format("sound {} line {}", c.u(4), c.u(8));
   if (c.name == "PlayMusicCue") return fmt::format("music {} {}", c.u(3), c.u(4));

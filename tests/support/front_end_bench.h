@@ -91,9 +91,11 @@ class FrontEndBench : public GuestBench {
   // it must have: "block <text> <x>,<y> <colour>", "lines <text> <x>,<y>
   // <colour>/<second colour>", "bar <x0>,<y0> <x1>,<y1> <colour>", "text
   // <text>", "at <x>,<y>", "colour <c>", "scale <s>", "image <texture>
-  // <f1> .. <f11>", "record quad <record> <f1> .. <f8>", "caption <text> <x>
+  // <f1> .. <f11>", "caption <text> <x>
   // <y> <row height> <value x> <column step> <style>", "panel <text>
-  // <selected> <enabled> <style>", "value <text>", "model <model> pass
+  // <selected> <enabled> <style>", "value <text>", "preset <f1> .. <f4>",
+  // "backdrop", "stage panel", "objectives <y> <status>", "prompt 1",
+  // "prompt 2 <r3>", "prompt 3", "cursor", "model <model> pass
   // <pass>", "sound <id> line <line>", "music <slot> <cue>". Colours and
   // addresses are hexadecimal. Calls of other routines are left out.
   std::vector<std::string> Drawn() const;
