@@ -312,6 +312,8 @@ std::string FrontEndBench::Describe(const FrontEndCall& c) {
   if (c.name == "DrawPromptSecond") return fmt::format("prompt 2 {}", c.u(3));
   if (c.name == "DrawPromptThird") return "prompt 3";
   if (c.name == "DrawMenuCursor") return "cursor";
+  if (c.name == "DrawPlayerCard") return "cards";
+  if (c.name == "DrawModifierNameList") return fmt::format("modifier list {} {}", c.s(3), c.u(4));
   if (c.name == "DrawModel") return fmt::format("model {:#x} pass {}", c.u(3), c.u(4));
   if (c.name == "PlaySoundEffect") return fmt::format("sound {} line {}", c.u(4), c.u(8));
   if (c.name == "PlayMusicCue") return fmt::format("music {} {}", c.u(3), c.u(4));

@@ -95,7 +95,7 @@ class FrontEndBench : public GuestBench {
   // <y> <row height> <value x> <column step> <style>", "panel <text>
   // <selected> <enabled> <style>", "value <text>", "preset <f1> .. <f4>",
   // "backdrop", "stage panel", "objectives <y> <status>", "prompt 1",
-  // "prompt 2 <r3>", "prompt 3", "cursor", "model <model> pass
+  // "prompt 2 <r3>", "prompt 3", "cursor", "cards", "modifier list <hovered> <editable>", "model <model> pass
   // <pass>", "sound <id> line <line>", "music <slot> <cue>". Colours and
   // addresses are hexadecimal. Calls of other routines are left out.
   std::vector<std::string> Drawn() const;
