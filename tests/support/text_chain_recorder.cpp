@@ -17,10 +17,10 @@ struct BenchAccess : GuestBench {
   }
 };
 
-std::string plain(const uint8_t* base, uint32_t address) {
+std::string plain(const uint8_t* base, uint32_t address, bool narrow) {
   std::string s;
   for (uint32_t i = 0; address != 0 && i < 512; ++i) {
-    const uint16_t c = rex::Load16(base, address + 2 * i);
+    const uint16_t c = narrow ? rex::Load8(base, address + i) : rex::Load16(base, address + 2 * i);
     if (c == 0) break;
     s.push_back(c < 128 ? static_cast<char>(c) : '?');
   }
@@ -31,7 +31,7 @@ std::string plain(const uint8_t* base, uint32_t address) {
 
 void TextChainRecorder::make(PPCContext& c, uint8_t* base, bool sized) {
   RecordedText t;
-  t.text = plain(base, c.r5.u32);
+  t.text = plain(base, c.r5.u32, narrow);
   t.font = c.r4.u32;
   t.sized = sized;
   if (sized) {
@@ -41,6 +41,7 @@ void TextChainRecorder::make(PPCContext& c, uint8_t* base, bool sized) {
     if (c.r7.u32 != 0) rex::Store32(base, c.r7.u32, static_cast<uint32_t>(h));
   }
   texts_.push_back(t);
+  sources_.push_back(c.r5.u32);
   handles_.push_back({next_, c.r3.u32, texts_.size() - 1});
   rex::Store32(base, c.r3.u32, next_++);
 }
@@ -61,6 +62,7 @@ RecordedText* TextChainRecorder::step(PPCContext& c, uint8_t* base, const char* 
   }
   // A step on no text's handle: a text of its own, marked broken.
   texts_.push_back({});
+  sources_.push_back(0);
   texts_.back().chained = false;
   texts_.back().steps.push_back(what);
   return &texts_.back();
@@ -86,8 +88,16 @@ void TextChainRecorder::Install(GuestBench& bench) {
   BenchAccess::DoubleOf(bench, slots::TextSetWrapWidth, [this](PPCContext& c, uint8_t* b) { step(c, b, "wrap")->wrap = c.f1.f64; });
   BenchAccess::DoubleOf(bench, slots::ObjectRelease, [this](PPCContext& c, uint8_t* b) {
     const uint32_t value = rex::Load32(b, c.r3.u32);
-    for (const Handle& h : handles_)
-      if (h.value == value && h.address == c.r3.u32) ++texts_[h.text].released;
+    for (size_t i = 0; i < handles_.size(); ++i) {
+      const Handle& h = handles_[i];
+      if (h.value != value || h.address != c.r3.u32) continue;
+      RecordedText& t = texts_[h.text];
+      ++t.released;
+      // The first handle is the text object itself: the chain draws it.
+      bool first = true;
+      for (size_t j = 0; j < i; ++j) first &= handles_[j].text != h.text;
+      if (first) t.at_release = plain(b, sources_[h.text], narrow);
+    }
   });
 }
 

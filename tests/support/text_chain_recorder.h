@@ -13,7 +13,7 @@
 namespace tb::test {
 
 struct RecordedText {
-  std::string text;  // its 16-bit characters below 128, others as '?'
+  std::string text;  // its characters below 128, others as '?'
   uint32_t font = 0;
   bool sized = false;      // made by the measuring create
   double size = 0;         // the measuring create's text size
@@ -24,6 +24,7 @@ struct RecordedText {
   std::vector<std::string> steps;  // "position", "colour", "rgb", "rgba", "scale", "wrap", in order
   bool chained = true;     // every step took the handle the previous one handed out
   size_t released = 0;     // handles of its chain released
+  std::string at_release;  // the text read again when its first handle is released
 };
 
 class TextChainRecorder {
@@ -33,14 +34,21 @@ class TextChainRecorder {
   // (width, height) the measuring create reports; default 6 units a
   // character by 8.
   std::function<std::pair<int32_t, int32_t>(const std::string&)> measure;
+  // Texts of 8-bit characters, as the C library's formatted lines are.
+  bool narrow = false;
   const std::vector<RecordedText>& texts() const { return texts_; }
-  void Clear() { texts_.clear(); }
+  void Clear() {
+    texts_.clear();
+    handles_.clear();
+    sources_.clear();
+  }
 
  private:
   struct Handle {
     uint32_t value, address;
     size_t text;
   };
+  std::vector<uint32_t> sources_;  // each text's guest address
   void make(PPCContext& c, uint8_t* base, bool sized);
   RecordedText* step(PPCContext& c, uint8_t* base, const char* what);
   std::vector<RecordedText> texts_;

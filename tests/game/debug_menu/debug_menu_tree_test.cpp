@@ -29,6 +29,8 @@ class DebugMenuTreeTest : public tb::test::DebugMenuBench {
       sizes.push_back(c.r3.u32);
       c.r3.u64 = Bump(c.r3.u32);
     });
+    // The pool hands out blocks that are not cleared.
+    for (uint32_t a = kPool; a < kPool + 0x10000; a += 4) WriteU32(a, 0xA5A5A5A5);
     // Every float the tuning rows copy has a value of its own.
     for (const auto& [address, value] : floats) WriteF32(address, value);
     WriteBodyRows({"gamma", "alpha"});
@@ -217,6 +219,50 @@ TEST_F(DebugMenuTreeTest, SortedPagesKeepTheirRowsAndTheFirstInsertedCursor) {
                                             {0x82000AF8, 0x82000CE0, 0},
                                             {0x82000B04, 0x82000D10, 1}}));
   EXPECT_EQ(Page(sounds).cursor, Items(sounds)[2]);
+}
+
+// A pool that runs dry at any block: the build stops there, writes nothing
+// through a block it did not get, and what it linked is a sound tree.
+TEST_F(DebugMenuTreeTest, APoolThatRunsDryAtAnyBlockLeavesASoundTree) {
+  const std::vector<uint32_t> kinds = {0x82000B28, 0x82000AEC, 0x82000BBC, 0x82000B10, 0x82000B04, 0x82000AE0,
+                                       0x82000BC8, 0x82000BDC, 0x82000BE8, 0x82000B34, 0x82000B40, 0x82000B58,
+                                       0x82000B64, 0x82000B1C, 0x82000AF8, 0x82000B70};
+  const size_t blocks = sizes.size();
+  for (int k = 0; k < static_cast<int>(blocks); ++k) {
+    SCOPED_TRACE(k);
+    for (uint32_t a = 0; a < 0x200; a += 4) WriteU32(a, 0);
+    for (uint32_t w : {tb::kDebugMenuRoot, tb::kDebugMenuCurrentPage, tb::kDebugMenuMessagePage})
+      WriteU32(w, 0);
+    pool_next = kPool;
+    allocations = 0;
+    fail_after = k;
+    for (uint32_t a = kPool; a < kPool + 0x10000; a += 4) WriteU32(a, 0xA5A5A5A5);
+    Call(s::DebugMenuBuild);
+    for (uint32_t a = 0; a < 0x200; a += 4) ASSERT_EQ(ReadU32(a), 0u) << "written through no block at " << a;
+    EXPECT_EQ(Current(), Root());
+    if (Root() == 0) continue;
+    // Every page reached from the root: a list whose links agree, of
+    // known kinds, its cursor one of its items or 0 when empty.
+    std::vector<uint32_t> pages = {Root()}, seen;
+    while (!pages.empty()) {
+      const uint32_t page = pages.back();
+      pages.pop_back();
+      if (std::find(seen.begin(), seen.end(), page) != seen.end()) continue;
+      seen.push_back(page);
+      const auto items = Items(page);
+      ASSERT_LT(items.size(), 200u);
+      EXPECT_EQ(Page(page).bottom, items.empty() ? 0u : items.back());
+      EXPECT_EQ(Page(page).cursor == 0, items.empty());
+      if (!items.empty()) {
+        EXPECT_NE(std::find(items.begin(), items.end(), Page(page).cursor), items.end());
+      }
+      for (size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(Item(items[i]).above, i == 0 ? 0u : items[i - 1]);
+        EXPECT_NE(std::find(kinds.begin(), kinds.end(), Item(items[i]).operations), kinds.end());
+        if (Item(items[i]).operations == kLink) pages.push_back(ReadU32(items[i] + 16));
+      }
+    }
+  }
 }
 
 TEST_F(DebugMenuTreeTest, BlocksAreTakenPageByPageInBuildOrder) {
