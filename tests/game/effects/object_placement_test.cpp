@@ -230,7 +230,9 @@ TEST_F(ReleasedObjectTest, EffectEventLifetimesAndModels) {
   };
   for (const Case& c : {Case{29, 1, 199, 300}, Case{27, 2, 201, 180}, Case{28, 2, 200, 180}, Case{12, 1, 199, 240}}) {
     players_ = c.players;
+    WriteU32(kLinked + 188, 0);
     Call(slots::NetworkEffectKind5, {kPoint, kEvent + 40, 1, c.subtype, 0x55});
+    EXPECT_EQ(Link(188), 60u) << "the link's timer";
     EXPECT_EQ(log.Calls("SpawnObjectFromModel").back().r[0], c.model) << c.subtype;
     EXPECT_EQ(log.Calls("SpawnObjectFromModel").back().r[1], c.subtype);
     EXPECT_EQ(ReadU16(kObject + kObjectLifetime), c.life) << c.subtype;
