@@ -149,6 +149,11 @@ TEST_F(ProfileProgressTest, ControlLayoutComparesBeforeMasking) {
   EXPECT_EQ(Count("MarkPlayerSettingsChanged"), marks + 1);
   Call(slots::SetSlotControlLayout, {kSlot, 1});
   EXPECT_EQ(Count("MarkPlayerSettingsChanged"), marks + 1);
+  // Without a slot nothing is read or changed.
+  Call(slots::SetSlotControlLayout, {0, 2});
+  EXPECT_EQ(Count("MarkPlayerSettingsChanged"), marks + 1);
+  EXPECT_EQ(ReadU8(796), 0u);
+  EXPECT_EQ(Call(slots::SlotControlLayout, {0}).u32(), 0u);
   Call(slots::SetPlayerControlLayout, {0, 6});
   EXPECT_EQ(ReadU8(kSlot + 796), 0xFE);
   EXPECT_EQ(ReadU8(kSlot + 797), 0x5A);
