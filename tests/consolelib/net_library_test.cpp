@@ -864,8 +864,24 @@ TEST_F(NetLibraryTest, SecondKeyRegistrationAndUnknownUnregistrationAreRefused) 
   EXPECT_EQ(network_->console(0).Call(slots::__imp__XNetUnregisterKey, {kScratch + 0x400}).u32(), netlib::kWsaEInval);
 }
 
-// One console here, one in a process of its own that echoes what it hears.
-TEST_F(NetLibraryTest, RunSpansTwoProcesses) {
+// One console here, one in a process of its own that echoes what it hears;
+// also when this program runs as one shard of a sharded run.
+class NetLibraryProcessTest : public NetLibraryTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(NetLibraryProcessTest, RunSpansTwoProcesses) {
+  struct Shard {
+    explicit Shard(bool on) : on_(on) {
+      if (!on_) return;
+      setenv("GTEST_TOTAL_SHARDS", "3", 1);
+      setenv("GTEST_SHARD_INDEX", "2", 1);
+    }
+    ~Shard() {
+      if (!on_) return;
+      unsetenv("GTEST_TOTAL_SHARDS");
+      unsetenv("GTEST_SHARD_INDEX");
+    }
+    bool on_;
+  };
   Start(2);
   std::vector<uint8_t> key(24);
   rex::ReadBytes(network_->console(0).base(), kScratch + 0x100, key.data(), key.size());
@@ -876,11 +892,15 @@ TEST_F(NetLibraryTest, RunSpansTwoProcesses) {
   const uint32_t peer = network_->address(1);
   consoles_.pop_back();
   netlib::Forget(network_->console(1).base());
-  const pid_t child = SpawnPeerProcess("NetLibraryPeerProcess.Echo",
-                                       {{"TB_PEER_ECHO", key_text},
-                                        {"TB_PEER_ADDRESS", std::to_string(peer)},
-                                        {"TB_PEER_PARTNER", std::to_string(network_->address(0))},
-                                        {"TB_PEER_PORT_BASE", std::to_string(network_->port_base())}});
+  pid_t child = -1;
+  {
+    const Shard shard(GetParam());
+    child = SpawnPeerProcess("NetLibraryPeerProcess.Echo",
+                             {{"TB_PEER_ECHO", key_text},
+                              {"TB_PEER_ADDRESS", std::to_string(peer)},
+                              {"TB_PEER_PARTNER", std::to_string(network_->address(0))},
+                              {"TB_PEER_PORT_BASE", std::to_string(network_->port_base())}});
+  }
   ASSERT_GT(child, 0);
   std::vector<uint32_t> echoed;
   for (int round = 0; round < 500 && echoed.size() < 5; ++round) {
@@ -891,10 +911,12 @@ TEST_F(NetLibraryTest, RunSpansTwoProcesses) {
   EXPECT_GE(echoed.size(), 5u);
   EXPECT_EQ(WaitPeerProcess(child), 0);
 }
+INSTANTIATE_TEST_SUITE_P(AloneAndSharded, NetLibraryProcessTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Sharded" : "Alone"; });
 
 TEST(NetLibraryPeerProcess, Echo) {
   const char* key_text = std::getenv("TB_PEER_ECHO");
-  if (!key_text) GTEST_SKIP() << "run by NetLibraryTest.RunSpansTwoProcesses";
+  if (!key_text) GTEST_SKIP() << "run by NetLibraryProcessTest.RunSpansTwoProcesses";
   PeerMachine m;
   ASSERT_TRUE(m.ok());
   netlib::ConsoleConfig config;
