@@ -240,7 +240,7 @@ uint64_t now_ticks(const uint8_t* base) { return console::TimeBaseTicks(base); }
 
 uint64_t dropped_total(const EnvelopeCounts& n) {
   return n.malformed + n.other_version + n.no_trailer + n.unknown_key + n.no_link_key + n.key_refused + n.bad_tag +
-         n.replayed + n.oversized + n.unknown_sender + n.bad_count + n.no_reader + n.refused_body;
+         n.replayed + n.oversized + n.unknown_sender + n.bad_count + n.no_reader + n.refused_body + n.not_admitted;
 }
 
 std::string dotted(uint32_t a) {
@@ -260,12 +260,12 @@ void report_drops(Console& c, const uint8_t* base) {
       "Console {} dropped {} datagrams since its last report: {} without an envelope, {} of another version, {} "
       "without a key trailer, {} under an unknown key, {} before its link key, {} offering a public key it refused, {} "
       "with a wrong tag, {} replayed, {} too large, {} from an unknown sender, {} with a wrong count, {} naming a "
-      "class it cannot read, {} with a body its reader refused",
+      "class it cannot read, {} with a body its reader refused, {} messages other than a join request from a sender not admitted",
       dotted(c.config.address), dropped_total(n) - dropped_total(r), n.malformed - r.malformed,
       n.other_version - r.other_version, n.no_trailer - r.no_trailer, n.unknown_key - r.unknown_key,
       n.no_link_key - r.no_link_key, n.key_refused - r.key_refused, n.bad_tag - r.bad_tag, n.replayed - r.replayed,
       n.oversized - r.oversized, n.unknown_sender - r.unknown_sender, n.bad_count - r.bad_count,
-      n.no_reader - r.no_reader, n.refused_body - r.refused_body);
+      n.no_reader - r.no_reader, n.refused_body - r.refused_body, n.not_admitted - r.not_admitted);
   c.reported = n;
   c.reported_at = now;
   c.ever_reported = true;
@@ -320,6 +320,7 @@ void CountDrop(const uint8_t* base, DropCause cause) {
     case DropCause::kBadCount: ++c.counts.bad_count; break;
     case DropCause::kNoReader: ++c.counts.no_reader; break;
     case DropCause::kRefusedBody: ++c.counts.refused_body; break;
+    case DropCause::kNotAdmitted: ++c.counts.not_admitted; break;
   }
   report_drops(c, base);
 }

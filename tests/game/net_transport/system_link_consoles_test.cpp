@@ -38,6 +38,9 @@
 #include "net_records/peer_slots.h"
 #include "net_transport/system_link.h"
 #include "net_session/discovery.h"
+#include "net_session/net_setup.h"
+#include "net_transport/bit_stream.h"
+#include "net_session/join_exchange.h"
 #include "net_session/transport_classes.h"
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_player_table.h"
@@ -756,6 +759,120 @@ TEST_F(HostileDatagramTest, ABadLinkBothWaysKeepsTheMatchGoing) {
   const uint64_t replayed = netlib::Counts(B(kHost)).replayed;
   FramesUntil([] { return false; }, 600);
   EXPECT_GT(netlib::Counts(B(kHost)).replayed, replayed) << "the duplicates were refused";
+  ExpectTheMatchGoesOn();
+}
+
+// A third console that heard the host's search answer: it holds the
+// session key that tags a greeting, and the host and it hold each other's
+// public keys from the probe and its answer, so its sealed datagrams open
+// on the host. It never joins.
+class StrangerTest : public SystemLinkConsolesTest {
+ protected:
+  static constexpr int kStranger = 2;
+  void SetUp() override {
+    SystemLinkConsolesTest::SetUp();
+    link_upkeep_ = true;
+    Start(3, 0);
+    Host();
+    FindAndJoin(1);
+    if (HasFatalFailure()) return;
+    joiner_id_ = OwnId(1);
+    host_id_ = OwnId(kHost);
+    M(kStranger).Call(slots::FoundGamesClear);
+    M(kStranger).Call(slots::DiscoveryProbeSend);
+    FramesUntil([&] { return M(kStranger).Call(slots::FoundGamesCount).u32() > 0; });
+    ASSERT_EQ(M(kStranger).Call(slots::FoundGamesCount).u32(), 1u);
+    entry_ = M(kStranger).Call(slots::FoundGameEntry, {0}).u32();
+    ASSERT_EQ(M(kStranger).Call(slots::__imp__XNetRegisterKey, {entry_ + 8, entry_ + 16}).u32(), 0u);
+  }
+  // Game bytes of one datagram: a count over the class id and a body of 0
+  // to 64 random bytes, 0 to 16 random secondary bytes behind it.
+  std::vector<uint8_t> Garbage(uint32_t id) {
+    const size_t length = random_() % 65, secondary = random_() % 17;
+    std::vector<uint8_t> bytes{0, static_cast<uint8_t>(1 + length), static_cast<uint8_t>(id)};
+    for (size_t k = 0; k < length + secondary; ++k) bytes.push_back(static_cast<uint8_t>(random_()));
+    return bytes;
+  }
+  // Sealed under the found game's key. The host's address is made known
+  // again each time: the stranger's own receive side, which takes the
+  // host's answers for a new sender it refuses, forgets it.
+  void Send(const std::vector<uint8_t>& bytes) {
+    ASSERT_EQ(M(kStranger).Call(slots::__imp__XNetXnAddrToInAddr, {entry_ + 32, entry_ + 8, netconsoles::kScratch}).u32(),
+              0u);
+    ASSERT_EQ(netconsoles::SendSecure(M(kStranger), network_->address(kHost), bytes), 0u);
+  }
+  void ExpectTheMatchGoesOn() {
+    FramesUntil([] { return false; }, 30);
+    EXPECT_NE(PeerWithId(kHost, joiner_id_), 0u) << "the host keeps the joiner";
+    EXPECT_NE(PeerWithId(1, host_id_), 0u) << "the joiner keeps the host";
+    for (int i : {0, 1}) EXPECT_EQ(NetState(B(i)).mode, 4) << "console " << i;
+  }
+  // The game bytes of `fields` ({value, bits}) written by the stranger's
+  // own bit stream, behind the count.
+  std::vector<uint8_t> Written(std::initializer_list<std::pair<uint64_t, uint32_t>> fields) {
+    constexpr uint32_t kStream = netconsoles::kScratch + 0x2000, kBytes = kStream + 0x100;
+    M(kStranger).Call(slots::BitStreamInit, {kStream, kBytes, 256});
+    for (const auto& [value, bits] : fields)
+      for (uint32_t at = 0; at < bits; at += 32)
+        M(kStranger).Call(slots::BitStreamWrite, {kStream, value >> at & 0xFFFFFFFFu, std::min(32u, bits - at)});
+    const uint32_t n = (M(kStranger).Call(slots::BitStreamBitPosition, {kStream}).u32() + 7) / 8;
+    std::vector<uint8_t> bytes{0, static_cast<uint8_t>(n)};
+    for (uint32_t i = 0; i < n; ++i) bytes.push_back(Load8(B(kStranger), kBytes + i));
+    return bytes;
+  }
+  // The host's record of a sender it took and has not admitted, or 0.
+  uint32_t Unadmitted() {
+    for (uint32_t r = PeerList(B(kHost)).oldest; r != 0; r = Peer(B(kHost), r).next)
+      if (Peer(B(kHost), r).local == 0 && Peer(B(kHost), r).live_state != kPeerLive) return r;
+    return 0;
+  }
+  std::mt19937 random_{125};
+  uint32_t entry_ = 0, joiner_id_ = 0, host_id_ = 0;
+};
+
+// The stranger asks to join a full lobby and sends a clock stamp behind
+// the request, and another in a datagram of its own: the host refuses the
+// join and keeps the stranger's record for a while, but takes neither
+// stamp into it; it lets the stranger go without removing a peer from the
+// game.
+TEST_F(StrangerTest, NothingButJoinRequestsIsTakenFromASenderNotAdmitted) {
+  M(kHost).Call(slots::PropertySetUInt8, {Lobby(kHost) + kMatchPlayerLimitProperty, 2});
+  const uint64_t not_admitted = netlib::Counts(B(kHost)).not_admitted;
+  Send(Written({{kJoinRequestClass, kClassIdBits}, {0x1234, 64}, {7, kJoinPlayerCountBits},
+                {kPeerTimeStampClassId, kClassIdBits}, {5000, 32}}));
+  FramesUntil([&] { return Unadmitted() != 0; }, 10);
+  const uint32_t record = Unadmitted();
+  ASSERT_NE(record, 0u) << "the refused stranger's record";
+  EXPECT_EQ(Peer(B(kHost), record).live_state, kJoinWordRefused);
+  Send(Written({{kPeerTimeStampClassId, kClassIdBits}, {6000, 32}}));
+  FramesUntil([] { return false; }, 10);
+  EXPECT_EQ(Peer(B(kHost), record).remote_base_received, 0) << "no stamp taken";
+  EXPECT_EQ(netlib::Counts(B(kHost)).not_admitted - not_admitted, 2u);
+  // Its record goes once the refusal's silence has run out.
+  FramesUntil([&] { return Unadmitted() == 0; }, 60 * 12);
+  EXPECT_EQ(Unadmitted(), 0u);
+  ExpectTheMatchGoesOn();
+}
+
+// A minute of the stranger's flood, eight datagrams a frame, every class id
+// in turn with a garbage body, every fourth led by a join request with a
+// garbage body: the host reads and drops them, applies nothing but the join
+// requests from a sender it has not admitted, and the match goes on.
+TEST_F(StrangerTest, AMinuteOfSealedGarbageOfEveryClassLeavesTheMatchGoing) {
+  const netlib::EnvelopeCounts before = netlib::Counts(B(kHost));
+  uint32_t id = 0;
+  for (int frame = 0; frame < 3600; ++frame) {
+    for (int k = 0; k < 8; ++k, ++id) {
+      std::vector<uint8_t> bytes = Garbage(id % 256);
+      if (id % 4 == 0) bytes[2] = kJoinRequestClass;
+      Send(bytes);
+    }
+    Step();
+    if (HasFatalFailure()) return;
+  }
+  const netlib::EnvelopeCounts after = netlib::Counts(B(kHost));
+  EXPECT_GT(after.accepted - before.accepted, 3600u * 8 / 2) << "the stranger's datagrams opened";
+  EXPECT_GT(after.not_admitted, before.not_admitted) << "messages from a sender it has not admitted";
   ExpectTheMatchGoesOn();
 }
 
