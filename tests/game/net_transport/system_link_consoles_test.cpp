@@ -517,9 +517,12 @@ TEST_F(SystemLinkConsolesTest, AClientWhoseLinkIsCutIsRemovedOnTheOthers) {
   EXPECT_EQ(NetState(B(1)).mode, 4);
 }
 
-// A cut shorter than the link's time-out: the link is taken up again when
-// its datagrams come back, and nobody is removed.
-TEST_F(SystemLinkConsolesTest, ALinkThatComesBackBeforeItsTimeOutIsTakenUpAgain) {
+// Cuts shorter than the link's time-out, from just past the silence retry
+// to a second short of the failure: the link is taken up again when its
+// datagrams come back, and nobody is removed.
+class ShortCutTest : public SystemLinkConsolesTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ShortCutTest, ALinkThatComesBackBeforeItsTimeOutIsTakenUpAgain) {
   link_upkeep_ = true;
   Start(2, 0);
   Host();
@@ -527,7 +530,7 @@ TEST_F(SystemLinkConsolesTest, ALinkThatComesBackBeforeItsTimeOutIsTakenUpAgain)
   const uint32_t joiner = OwnId(1), host = OwnId(kHost);
   network_->Impair(1, kHost, {.cut = true});
   network_->Impair(kHost, 1, {.cut = true});
-  FramesUntil([] { return false; }, 780);
+  FramesUntil([] { return false; }, GetParam() * 6);
   network_->Impair(1, kHost, {});
   network_->Impair(kHost, 1, {});
   FramesUntil([] { return false; }, 1200);
@@ -535,6 +538,9 @@ TEST_F(SystemLinkConsolesTest, ALinkThatComesBackBeforeItsTimeOutIsTakenUpAgain)
   EXPECT_NE(PeerWithId(1, host), 0u) << "the joiner kept the host";
   for (int i : {0, 1}) EXPECT_EQ(NetState(B(i)).mode, 4) << "console " << i;
 }
+// Tenths of a second.
+INSTANTIATE_TEST_SUITE_P(Cuts, ShortCutTest, testing::Range(85, 136, 5),
+                         [](const testing::TestParamInfo<int>& i) { return std::to_string(i.param); });
 
 // A cut past the link's time-out: each side removes the other, and the
 // joiner, whose host is gone, leaves the game and its front end tells the
