@@ -1,3 +1,8 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
 #include <random>
@@ -542,6 +547,56 @@ TEST_P(ShortCutTest, ALinkThatComesBackBeforeItsTimeOutIsTakenUpAgain) {
 INSTANTIATE_TEST_SUITE_P(Cuts, ShortCutTest, testing::Range(85, 136, 5),
                          [](const testing::TestParamInfo<int>& i) { return std::to_string(i.param); });
 
+// 300 search probes, each from an address of its own with a public key of
+// its own (spoofed: none of them makes a link), sent before a joiner's
+// search or between its search and its join: they fill the host's table of
+// public keys, and the joiner still finds the host and joins it.
+class SpoofedProbesTest : public SystemLinkConsolesTest, public testing::WithParamInterface<bool> {
+ protected:
+  void Spoof() {
+    std::mt19937 random(300);
+    for (uint32_t k = 0; k < 300; ++k) {
+      netlib::OutgoingDatagram probe;
+      probe.fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+      probe.from_address = network_->address(0) + 16 + k;
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(probe.from_address);
+      ASSERT_EQ(::bind(probe.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      probe.to_address = network_->address(kHost);
+      probe.to_port = static_cast<uint16_t>(network_->port_base() + kBroadcastPort);
+      netlib::PublicKey key;
+      for (uint8_t& b : key) b = static_cast<uint8_t>(random());
+      probe.bytes = {0x03, 0x42};
+      netlib::AppendTrailer(probe.bytes, key);
+      ASSERT_TRUE(netlib::Transmit(probe));
+      ::close(probe.fd);
+      if (k % 50 == 49) Step();
+    }
+  }
+};
+
+TEST_P(SpoofedProbesTest, NoJoinerIsCrowdedOut) {
+  const bool between = GetParam();
+  Start(2, 0);
+  Host();
+  if (!between) Spoof();
+  M(1).Call(slots::FoundGamesClear);
+  M(1).Call(slots::DiscoveryProbeSend);
+  FramesUntil([&] { return M(1).Call(slots::FoundGamesCount).u32() > 0; });
+  ASSERT_EQ(M(1).Call(slots::FoundGamesCount).u32(), 1u) << "the joiner finds the host";
+  if (between) Spoof();
+  const uint32_t entry = M(1).Call(slots::FoundGameEntry, {0}).u32();
+  const FoundGameRecord& found = View<FoundGameRecord>(B(1), entry);
+  M(1).Call(slots::SessionJoinStart, {entry + 8, entry + 16, entry + 32, found.config, 1});
+  FramesUntil([&] { return NetState(B(1)).mode == 4; }, 240);
+  EXPECT_EQ(NetState(B(1)).mode, 4) << "joined";
+  EXPECT_NE(PeerWithId(kHost, OwnId(1)), 0u) << "and the host keeps the joiner";
+  EXPECT_EQ(netlib::Counts(B(kHost)).key_refused, 0u);
+}
+INSTANTIATE_TEST_SUITE_P(BeforeOrAfterTheSearch, SpoofedProbesTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Between" : "Before"; });
+
 // A cut past the link's time-out: each side removes the other, and the
 // joiner, whose host is gone, leaves the game and its front end tells the
 // player why.
@@ -710,12 +765,18 @@ TEST_F(HostileDatagramTest, ReplaysOfTheJoinersDatagramsLaterAndAfterItsRemovalA
   EXPECT_EQ(NetState(B(kHost)).mode, 4);
 }
 
+// The same with the links watched from the start: a datagram that broke a
+// link would end the match.
+class WatchedHostileDatagramTest : public HostileDatagramTest {
+ protected:
+  WatchedHostileDatagramTest() { link_upkeep_ = true; }
+};
+
 // A second of a flood at 10,000 datagrams a second from the joiner's
 // address, none of which needs the key: random bytes, cut-short headers,
 // wrong tags under the session's key id and 64 KB datagrams. The host reads
 // and drops them every frame and the match goes on.
-TEST_F(HostileDatagramTest, AFloodOfForgedDatagramsIsDroppedEveryFrameAndTheMatchGoesOn) {
-  link_upkeep_ = true;
+TEST_F(WatchedHostileDatagramTest, AFloodOfForgedDatagramsIsDroppedEveryFrameAndTheMatchGoesOn) {
   netlib::OutgoingDatagram genuine;
   for (const netlib::OutgoingDatagram& d : network_->sent(1))
     if (d.to_address == network_->address(kHost)) genuine = d;
@@ -754,11 +815,55 @@ TEST_F(HostileDatagramTest, AFloodOfForgedDatagramsIsDroppedEveryFrameAndTheMatc
   ExpectTheMatchGoesOn();
 }
 
+// A greeting from the joiner's address with a public key of its own, sent
+// by one who holds the session key 8.5 s into a 10 s cut, when the host's
+// upkeep has retried the link: the host refuses the key, the link keeps the
+// one it agreed, and once the cut is over the match goes on past the
+// link's time-out.
+TEST_F(SystemLinkConsolesTest, AGreetingDuringASilenceTakesNoLinkOver) {
+  link_upkeep_ = true;
+  Start(2, 0);
+  Host();
+  FindAndJoin(1);
+  const uint32_t joiner = OwnId(1), host = OwnId(kHost);
+  const FoundGameRecord& found = FoundGame(B(1), 0);
+  netlib::KeyId id;
+  netlib::ExchangeKey session;
+  std::copy_n(found.session_id, id.size(), id.begin());
+  std::copy_n(found.session_key, session.size(), session.begin());
+  for (const auto& [from, to] : {std::pair{1, kHost}, std::pair{kHost, 1}}) network_->Impair(from, to, {.cut = true});
+  FramesUntil([] { return false; }, 510);
+  ASSERT_EQ(Peer(B(kHost), PeerWithId(kHost, joiner)).retry_started, 1) << "the host retries the silent link";
+  const auto other = netlib::KeyPair::Make();
+  ASSERT_TRUE(other);
+  netlib::OutgoingDatagram greeting;
+  greeting.fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(network_->address(1));
+  ASSERT_EQ(::bind(greeting.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  greeting.to_address = network_->address(kHost);
+  greeting.to_port = static_cast<uint16_t>(network_->port_base() + kDatagramPort);
+  greeting.bytes = netlib::SealGreeting(id, netlib::TagKey(session), netlib::GreetingKind::kHello, network_->address(1),
+                                        network_->address(kHost), other->public_key());
+  const uint64_t refused = netlib::Counts(B(kHost)).key_refused;
+  ASSERT_TRUE(netlib::Transmit(greeting));
+  ::close(greeting.fd);
+  FramesUntil([] { return false; }, 90);
+  EXPECT_EQ(netlib::Counts(B(kHost)).key_refused, refused + 1);
+  for (const auto& [from, to] : {std::pair{1, kHost}, std::pair{kHost, 1}}) network_->Impair(from, to, {});
+  const uint64_t bad_tags = netlib::Counts(B(kHost)).bad_tag;
+  FramesUntil([] { return false; }, 900);
+  EXPECT_EQ(netlib::Counts(B(kHost)).bad_tag, bad_tags) << "the joiner's datagrams open";
+  EXPECT_NE(PeerWithId(kHost, joiner), 0u) << "the host kept the joiner";
+  EXPECT_NE(PeerWithId(1, host), 0u) << "the joiner kept the host";
+  for (int i : {0, 1}) EXPECT_EQ(NetState(B(i)).mode, 4) << "console " << i;
+}
+
 // Ten seconds over links that lose a tenth, duplicate a twentieth and hold
 // some back up to three frames (50 ms) both ways: the links are kept and
 // the two stay joined.
-TEST_F(HostileDatagramTest, ABadLinkBothWaysKeepsTheMatchGoing) {
-  link_upkeep_ = true;
+TEST_F(WatchedHostileDatagramTest, ABadLinkBothWaysKeepsTheMatchGoing) {
   const LinkImpairment bad{.loss = 0.1, .duplicate = 0.05, .reorder = 0.2};
   network_->Impair(1, kHost, bad);
   network_->Impair(kHost, 1, bad);
