@@ -53,6 +53,7 @@
 #include "net_replication/id_maps.h"
 #include "render_text/render_text.h"
 #include "rex/thread.h"
+#include "stage_words/stage_words.h"
 
 namespace tb::test {
 namespace {
@@ -599,8 +600,14 @@ INSTANTIATE_TEST_SUITE_P(BeforeOrAfterTheSearch, SpoofedProbesTest, testing::Boo
 
 // A cut past the link's time-out: each side removes the other, and the
 // joiner, whose host is gone, leaves the game and its front end tells the
-// player why.
-TEST_F(SystemLinkConsolesTest, ALinkCutPastItsTimeOutEndsTheJoinersGameWithTheHostLostText) {
+// player why: before the match (the joiner not yet taking part) with the
+// text of a host lost before the game; in the match, where a console whose
+// only peer was the host keeps no game of one, with the host-lost text,
+// and back to the front end.
+class HostLostTest : public SystemLinkConsolesTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HostLostTest, ALinkCutPastItsTimeOutEndsTheJoinersGameWithTheHostLostText) {
+  const bool in_match = GetParam();
   link_upkeep_ = true;
   for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
                   &slots::QosSearchUpdate, &slots::QosHostProbeUpdate, &slots::SessionHandle,
@@ -611,14 +618,28 @@ TEST_F(SystemLinkConsolesTest, ALinkCutPastItsTimeOutEndsTheJoinersGameWithTheHo
   Host();
   FindAndJoin(1);
   const uint32_t joiner = OwnId(1);
-  // The joiner runs its own online frame and the front end's status step.
+  if (in_match) {
+    Peer(B(1), M(1).Call(slots::NetSessionObjectGet).u32()).flag_c = 1;
+    Store32(B(1), tb::game_main::kCurrentStage, 9);
+    Store32(B(1), kFrontEndMode, static_cast<uint32_t>(kNetworkMode));
+  }
+  // The joiner runs its own online frame, the stage switch to the front end
+  // when one is asked for, and on the front end its status step.
+  bool returned = false;
   screens_ = [&](PeerMachine& m, int i) {
     if (i == kHost) return;
     m.Call(slots::OnlineStateUpdate);
-    m.Call(slots::PostNetworkStatusMessages);
+    if (static_cast<int32_t>(Load32(m.base(), tb::game_main::kNextStage)) == tb::game_main::kFrontEndStage) {
+      returned = true;
+      Store32(m.base(), tb::game_main::kCurrentStage, static_cast<uint32_t>(tb::game_main::kFrontEndStage));
+      Store32(m.base(), tb::game_main::kNextStage, 0xFFFFFFFFu);
+    }
+    if (static_cast<int32_t>(Load32(m.base(), tb::game_main::kCurrentStage)) == tb::game_main::kFrontEndStage)
+      m.Call(slots::PostNetworkStatusMessages);
   };
   network_->Impair(1, kHost, {.cut = true});
   network_->Impair(kHost, 1, {.cut = true});
+  LogCapture log;
   FramesUntil([&] { return NetState(B(1)).mode != 4 && PeerWithId(kHost, joiner) == 0; }, 1200);
   EXPECT_EQ(PeerWithId(kHost, joiner), 0u) << "the host removed the joiner";
   EXPECT_EQ(NetState(B(kHost)).mode, 4) << "and hosts on";
@@ -627,10 +648,17 @@ TEST_F(SystemLinkConsolesTest, ALinkCutPastItsTimeOutEndsTheJoinersGameWithTheHo
   for (uint32_t f = 0; f < 20; ++f) EXPECT_EQ(M(kHost).Call(slots::NetEventFlagGet, {f}).u32(), 0u) << "flag " << f;
   EXPECT_NE(NetState(B(1)).mode, 4) << "the joiner left the game";
   FramesUntil([] { return false; }, 5);
+  const uint32_t flag = in_match ? kFlagHostGone : 8;
+  const uint32_t text = M(1).Call(slots::StatusTextId, {flag}).u32();
   const TimedMessageRecord& shown = View<TimedMessageRecord>(B(1), kTimedMessage);
-  EXPECT_EQ(shown.text_id, M(1).Call(slots::StatusTextId, {8}).u32()) << "the host-lost text";
-  EXPECT_EQ(M(1).Call(slots::NetEventFlagGet, {8}).u32(), 0u) << "reported once";
+  EXPECT_EQ(shown.text_id, text) << "the host-lost text";
+  EXPECT_EQ(M(1).Call(slots::NetEventFlagGet, {flag}).u32(), 0u) << "reported once";
+  EXPECT_TRUE(log.Contains("TBLINK the front end shows network event " + std::to_string(flag) + ": text " +
+                           std::to_string(text)));
+  EXPECT_EQ(returned, in_match) << "back to the front end";
 }
+INSTANTIATE_TEST_SUITE_P(BeforeAndInTheMatch, HostLostTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "InTheMatch" : "BeforeIt"; });
 
 // Hostile datagrams between a host and its joiner, sealed by the sender's
 // own secure socket (what anyone who holds the session key can send from a
