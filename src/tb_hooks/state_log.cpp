@@ -2,9 +2,9 @@
 // stage: the first player's place, facing, room, items and hands, the first
 // door, whether the first kind-8 item still lies in the world, the first
 // character, the pause, the objectives, where the door and the character
-// stand on the screen, and the second player's place and facing; on the
-// front end the lines name its screen (a run's steps and pictures of the
-// menus); a stage's last frames, once a switch is asked for, are logged
+// stand on the screen, the second player's place and facing and the first
+// hand's state; on the front end the lines name its screen and the timed
+// message it shows (a run's steps and pictures of the menus); a stage's last frames, once a switch is asked for, are logged
 // each.
 // A run without a display (the synthetic
 // game's scripted play) checks each step of play on these lines.
@@ -15,6 +15,7 @@
 #include "player_control/player_view.h"  // kViewMode
 #include "stage_objects/object_records.h"   // DoorRecord
 #include "stage_objects/setup_records.h"    // kLastObjectiveIndex, kObjectiveCount
+#include "render_text/render_text.h"  // TimedMessageRecord
 #include "rex/logging.h"
 #include "tb_hooks/game_words.h"
 #include "tb_hooks/hook_settings.h"
@@ -144,6 +145,10 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
     const auto& o = View<PlayerRecord>(base, other);
     line += fmt::format(" second {:.1f} {:.1f} yaw {:.1f}", o.position[0].get(), o.position[2].get(), o.yaw.get());
   }
+  // The first hand's state (0: idle, the item ready for use), so a step
+  // that fires waits until the weapon is up.
+  if (player != 0)
+    line += fmt::format(" held {}", View<items::HandBlock>(base, player + items::kPlayerHandBlocks).state.get());
   return line;
 }
 
@@ -168,7 +173,11 @@ const bool g_filled = [] {
     if (stage != kFrontEndStage) {
       log_line(fmt::format("TBSTATE frame {} {}", frame, StateLine(ctx, base)));
     } else {
-      log_line(fmt::format("TBSTATE frame {} stage {} screen {}", frame, stage, LoadS32(base, kCurrentScreen)));
+      // A timed message on the screen names its text.
+      const std::string shown = CallGuest(ctx, base, slots::TimedMessageActive, {}) != 0
+                                    ? fmt::format(" message {}", View<TimedMessageRecord>(base, kTimedMessage).text_id.get())
+                                    : std::string();
+      log_line(fmt::format("TBSTATE frame {} stage {} screen {}{}", frame, stage, LoadS32(base, kCurrentScreen), shown));
     }
   });
   return true;

@@ -6,7 +6,9 @@
 //                            its input script DIR/script.txt
 //   wait NAME SECONDS TEXT   until NAME's log shows TEXT after the place the
 //                            last wait for NAME found; a TEXT ending in $
-//                            ends a line there
+//                            ends a line there; SECONDS times the scale in
+//                            the environment's TB_WAIT_SCALE (1 when unset),
+//                            as a slower build or machine needs
 //   send NAME LINE           LINE appended to NAME's input script
 //   sleep MILLISECONDS
 //   kill NAME                SIGKILL, as a machine that loses its power
@@ -117,6 +119,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot read the plan %s\n", argv[1]);
     return 2;
   }
+  double scale = 1.0;
+  if (const char* text = std::getenv("TB_WAIT_SCALE"); text != nullptr && std::atof(text) > 0) scale = std::atof(text);
   const auto began = Clock::now();
   auto stamp = [&] {
     return std::chrono::duration<double>(Clock::now() - began).count();
@@ -165,7 +169,7 @@ int main(int argc, char** argv) {
       if (!script) return fail(number, text, "cannot write its input script");
     } else if (verb == "wait") {
       const size_t space = rest.find(' ');
-      const double limit = std::atof(rest.substr(0, space).c_str());
+      const double limit = std::atof(rest.substr(0, space).c_str()) * scale;
       std::string wanted = space == std::string::npos ? "" : rest.substr(space + 1);
       const bool line_end = !wanted.empty() && wanted.back() == '$';
       if (line_end) wanted.back() = '\n';
