@@ -12,6 +12,8 @@
 //   send NAME LINE           LINE appended to NAME's input script
 //   sleep MILLISECONDS
 //   kill NAME                SIGKILL, as a machine that loses its power
+//   memory NAME              prints "NAME memory <kB>": the instance's
+//                            resident memory (VmRSS)
 //   stop                     the others end (SIGTERM, then SIGKILL)
 // Lines starting with # and empty lines are skipped. Exits 0 when every step
 // ran, 1 naming the step that failed, 2 on a plan it cannot read; every
@@ -187,6 +189,12 @@ int main(int argc, char** argv) {
         if (Clock::now() > deadline) return fail(number, text, "not shown in time");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
+    } else if (verb == "memory") {
+      if (!running(in)) return fail(number, text, "the instance is not running");
+      const std::string status = read_file("/proc/" + std::to_string(in.pid) + "/status");
+      const size_t at = status.find("VmRSS:");
+      if (at == std::string::npos) return fail(number, text, "its memory cannot be read");
+      std::printf("%7.2f s: %s memory %ld kB\n", stamp(), name.c_str(), std::atol(status.c_str() + at + 6));
     } else if (verb == "kill") {
       if (!running(in)) return fail(number, text, "the instance is not running");
       std::printf("%7.2f s: %s killed\n", stamp(), name.c_str());
