@@ -14,7 +14,7 @@
 # game's own fixed step makes the host's turn the same number of ticks
 # however slow the frames. The port base is drawn at random so parallel runs
 # do not hear each other's broadcasts. WAIT_SCALE scales every wait of the
-# plan as the tree needs.
+# plan as the tree needs, and the run scales it again by the machine's load.
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 set(root ${WORK})
 file(REMOVE_RECURSE ${root})
@@ -32,7 +32,9 @@ foreach(name host join)
     synthetic_install(${COMPILER})
     file(MAKE_DIRECTORY ${pictures})
     configure_file(${JOIN_STEPS} ${WORK}/steps.txt COPYONLY)
-    set(drawing "gpu_native_msaa = 1\ntb_debug_step_file = \"${WORK}/steps.txt\"\ntb_debug_step_pictures = \"${pictures}\"\n")
+    # A small window keeps lavapipe's frames short on a loaded machine.
+    set(drawing "gpu_native_msaa = 1\ntb_window_width = 640\ntb_window_height = 360\n"
+                "tb_debug_step_file = \"${WORK}/steps.txt\"\ntb_debug_step_pictures = \"${pictures}\"\n")
   else()
     synthetic_install()
     set(drawing "gpu_plugin = \"\"\n")
@@ -52,12 +54,20 @@ set(HOST_ADDRESS 127.0.0.${host_octet})
 set(PROGRAM resources/runtime/${PROGRAM_NAME})
 configure_file(${PLAN} ${root}/plan.txt @ONLY)
 synthetic_start_display()
-set(ENV{TB_WAIT_SCALE} ${WAIT_SCALE})
+# The waits scale with the tree (WAIT_SCALE) and with the machine's load:
+# one more time for each multiple of its cores that are busy.
+file(READ /proc/loadavg loadavg)
+string(REGEX MATCH "^[0-9]+" load "${loadavg}")
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+math(EXPR machine "1 + ${load} / ${cores}")
+math(EXPR scale "${WAIT_SCALE} * ${machine}")
+math(EXPR limit "${TIME_LIMIT} * ${machine}")
+set(ENV{TB_WAIT_SCALE} ${scale})
 execute_process(COMMAND ${DRIVER} ${root}/plan.txt RESULT_VARIABLE code OUTPUT_VARIABLE steps ERROR_VARIABLE err
-                TIMEOUT ${TIME_LIMIT})
+                TIMEOUT ${limit})
 execute_process(COMMAND kill ${XVFB_PID})
 file(WRITE ${root}/steps.log "${steps}${err}")
-message("system link on port base ${port_base}, host 127.0.0.${host_octet}:\n${steps}${err}")
+message("system link on port base ${port_base}, host 127.0.0.${host_octet}, waits scaled ${scale} times:\n${steps}${err}")
 file(READ ${HOST_DIR}/run.log host_log)
 file(READ ${JOIN_DIR}/run.log join_log)
 if(NOT code EQUAL 0)
