@@ -3,6 +3,7 @@
 // the first character, the pause and the objectives as one line of text; on
 // the front end its screen and pointer.
 #include <string>
+#include <string_view>
 
 #include "tb_pch.h"
 
@@ -11,6 +12,6 @@ namespace tb::hooks {
 std::string StateLine(rex::PPCContext& ctx, uint8_t* base);
 // On the front end: the screen, the pointer's place (menu units, whole) and,
 // on the main menu and the stage grid, the item or cell under it.
-std::string FrontEndLine(const uint8_t* base);
+std::string FrontEndLine(const uint8_t* base, std::string_view shown = {});
 
 }  // namespace tb::hooks

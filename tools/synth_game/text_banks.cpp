@@ -85,6 +85,34 @@ const MenuItem kMenuItems[] = {
 
 constexpr uint16_t kStageNameText = 1;
 
+// The network events' texts, as the front end's status table names them
+// (all in bank 39, rising), each saying what raised its event.
+constexpr int kNetworkTextBank = 39;
+struct StatusText {
+  uint16_t id;
+  const char16_t* text;
+};
+const StatusText kStatusTexts[] = {
+    {40254, u"THE HOST REFUSED THE JOIN"},
+    {40354, u"THE GAME HAS STARTED ALREADY"},
+    {40355, u"THE NETWORK GAME ENDED"},
+    {40356, u"THE HOST DISMISSED THIS CONSOLE"},
+    {40357, u"THE HOST WAS LOST BEFORE THE GAME"},
+    {40358, u"THE GAME IS OF A NEWER VERSION"},
+    {40359, u"THE GAME IS FULL"},
+    {40360, u"THE GAME IS OF AN OLDER VERSION"},
+    {40361, u"THE NETWORK GAME ENDED"},
+    {40362, u"THE NETWORK GAME ENDED"},
+    {40363, u"THIS CONSOLE IS IN THE GAME ALREADY"},
+    {40364, u"A PLAYER WAS REFUSED"},
+    {40365, u"THE GAME COULD NOT BE JOINED"},
+    {40367, u"THE GAME HAS ENDED"},
+    {40368, u"THE HOST WAS LOST"},
+    {40369, u"THE NETWORK CABLE IS UNPLUGGED"},
+    {40370, u"THE NEW GAME COULD NOT BE MADE"},
+    {40371, u"THE GAME COULD NOT GO ON"},
+};
+
 test::TextBankTexts bank_texts(int bank) {
   test::TextBankTexts texts;
   if (bank == 0) {
@@ -104,6 +132,8 @@ test::TextBankTexts bank_texts(int bank) {
     texts.push_back({first, std::u16string(name.begin(), name.end())});
   if (bank == test::kInGameMenuTextBank)
     for (const auto& text : test::InGameMenuTexts()) texts.push_back(text);
+  if (bank == kNetworkTextBank)
+    for (const StatusText& t : kStatusTexts) texts.push_back({t.id, t.text});
   return texts;
 }
 
