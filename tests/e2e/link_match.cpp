@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
           return fail(number, text, "not a regular expression");
         }
       }
-      const auto deadline = Clock::now() + std::chrono::duration<double>(limit * scale);
+      const auto deadline = Clock::now() + std::chrono::duration<double>(limit);
       while (true) {
         const std::string log = read_file(in.dir + "/run.log");
         size_t at = std::string::npos, length = wanted.size();

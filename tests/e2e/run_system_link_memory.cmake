@@ -22,7 +22,7 @@ foreach(name host join)
   endif()
   file(WRITE ${WORK}/script.txt "")
   file(WRITE ${WORK}/resources/userdata/tb.toml
-       "gpu_plugin = \"\"\ntb_debug_input_file = \"${WORK}/script.txt\"\nnet_address = \"${address}\"\n"
+       "tb_debug_no_picture = true\ntb_debug_input_file = \"${WORK}/script.txt\"\nnet_address = \"${address}\"\n"
        "net_port_base = ${port_base}\ntb_debug_state_frames = 30\ntb_debug_fixed_step = true\n")
 endforeach()
 set(WORK ${root})
