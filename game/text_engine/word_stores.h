@@ -1,6 +1,6 @@
 #pragma once
-// The scene's one-word field setter, which the text clip mask calls below
-// the scene.
+// A one-word field setter of the image's that the text clip mask, the
+// scene's parameters and the immediate drawing share.
 #include "tb_pch.h"
 
 // (record, word): record +4 = the word.
