@@ -38,3 +38,10 @@ TB_GUEST_FUNCTION(StoreTextMatrix) {
 TB_GUEST_FUNCTION(TextMatrixAddress) { ctx.r3.u64 = kTextMatrix; }
 
 TB_GUEST_FUNCTION(CopyRenderWord) { Store32(base, ctx.r3.u32, Load32(base, kRenderWord)); }
+
+TB_GUEST_FUNCTION(SceneParamsReset) {
+  const uint32_t word = Load32(base, kSceneParamWord);
+  Store32(base, kSceneParamWord, (word & 0x7FFFFFFFu) | ((ctx.r3.u32 & 1u) << 31));
+}
+
+TB_GUEST_FUNCTION(SetGameWord0480) { Store32(base, kGameWord0480, ctx.r3.u32); }

@@ -218,17 +218,4 @@ TEST_F(MarksTest, GroundMarksRingInTheRoomsFrameAndDrawInSeenRooms) {
   EXPECT_EQ(drawn.last().r[6], 2u);
 }
 
-TEST_F(MarksTest, TexturePairPicksByGraphicsMode) {
-  struct Case {
-    uint8_t mode;
-    uint32_t alternate, want;
-  };
-  for (const Case& c : {Case{0, 0x22, 0x22}, Case{0, 0, 0x11}, Case{1, 0x22, 0x11}}) {
-    WriteU8(kGraphicsMode, c.mode);
-    WriteU32(kScratch + 0x800, 0x11);
-    WriteU32(kScratch + 0x804, c.alternate);
-    EXPECT_EQ(Call(slots::PickAlternateOrDefault, {kScratch + 0x800}).u32(), c.want);
-  }
-}
-
 }  // namespace

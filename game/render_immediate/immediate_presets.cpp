@@ -3,7 +3,7 @@
 // depth-offset bracket around model drawing.
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
-#include "render_front/front_immediate.h"
+#include "render_immediate/front_immediate.h"
 #include "image_constants.h"
 #include "render_immediate/render_immediate.h"
 #include "scene/scene.h"
