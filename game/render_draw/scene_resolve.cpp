@@ -5,7 +5,7 @@
 #include "tb_pch/math_types.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
-#include "render_front/front_immediate.h"
+#include "render_immediate/front_immediate.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "scene/scene.h"
