@@ -28,7 +28,6 @@
 namespace tb {
 namespace {
 
-bool g_vsync = true;
 bool g_vblank_timing_log = false;
 int g_anisotropic_override = 3;
 
@@ -57,7 +56,6 @@ std::string shader_compiler_problem() {
 
 }  // namespace
 
-bool& VsyncEnabled() { return g_vsync; }
 bool& VblankTimingLog() { return g_vblank_timing_log; }
 int& AnisotropicOverride() { return g_anisotropic_override; }
 
@@ -219,6 +217,13 @@ std::string TbApp::MissingGameDataText(const std::filesystem::path& beside) cons
          "\nand choose your Tamberlyn Q88 package.";
 }
 
+std::string TbApp::MissingEntryModuleText(const std::filesystem::path& module) const {
+  // As for a missing folder; a folder the player named gets its own way out.
+  return "Tamberlyn Q88's game data has not been imported yet.\nThere is no " + module.string() + ".\n\nStart " +
+         LauncherName(rex::filesystem::GetExecutableFolder()) + "\nand choose your Tamberlyn Q88 package" +
+         (looked_for_data_.empty() ? ",\nor give --game_data_root the folder it was imported into." : ".");
+}
+
 std::string TbApp::EntryModuleFailedText(const std::string&) const {
   return "The imported game file could not be loaded:\n" + (game_data_root() / "default.xex").string() +
          "\n\nImport your Tamberlyn Q88 package again: start " +
@@ -253,7 +258,6 @@ void TbApp::OnPreSetup(rex::RuntimeConfig& config) {
   }
   if (services.set_native_renderer_active) services.set_native_renderer_active(native);
   if (native) {
-    RegisterBoolSetting("vsync", "GPU", "Enable vertical sync", &g_vsync);
     RegisterBoolSetting("vblank_timing_log", "Transient", "Log frame and present timing", &g_vblank_timing_log,
                         true);
     bool vulkan = native::NativeApiIsVulkan(rex::SettingText("gpu_native_api"));

@@ -25,6 +25,7 @@ class TbApp : public rex::ReXApp {
   // The game folder's port block file, before the title entry runs.
   void OnModuleLoaded() override;
   std::string MissingGameDataText(const std::filesystem::path& beside) const override;
+  std::string MissingEntryModuleText(const std::filesystem::path& module) const override;
   std::string EntryModuleFailedText(const std::string& module_path) const override;
   std::string WindowTitle() const override { return "Tamberlyn Q88"; }
   void OnLoadFonts(ImFontAtlas& atlas) override;
@@ -58,7 +59,6 @@ void RegisterBoolSetting(const char* name, const char* category, const char* des
 // "anisotropic_override"'s parser: a whole decimal integer from -1 to 5.
 std::optional<int> ParseAnisotropicText(std::string_view text);
 int& AnisotropicOverride();
-bool& VsyncEnabled();
 bool& VblankTimingLog();
 
 // The hooks call these from guest threads.

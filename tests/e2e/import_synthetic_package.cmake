@@ -23,10 +23,8 @@ endif()
 # The launcher was "made from" the synthetic default.xex.
 file(SHA256 ${loose}/default.xex digest)
 string(TOUPPER ${digest} digest)
-file(WRITE ${WORK}/identity.txt
-     "title_id = ${title_id}\npackage_prefix = ${title_id}\ndefault_xex_sha256 = ${digest}\n")
 
-execute_process(COMMAND "${root}/Tamberlyn Q88" ${WORK}/identity.txt --unattended --package ${package}
+execute_process(COMMAND "${root}/Tamberlyn Q88" --unattended --package ${package}
                 RESULT_VARIABLE imported OUTPUT_VARIABLE import_out ERROR_VARIABLE import_err TIMEOUT 120)
 file(WRITE ${WORK}/import.log "${import_out}${import_err}")
 if(NOT imported EQUAL 0)

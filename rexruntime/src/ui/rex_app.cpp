@@ -183,6 +183,10 @@ std::string ReXApp::MissingGameDataText(const std::filesystem::path& beside) con
   return "--game_data_root was not provided and no game data folder was found at " + beside.string() + ".";
 }
 
+std::string ReXApp::MissingEntryModuleText(const std::filesystem::path& module) const {
+  return "Entrypoint XEX not found: " + module.string();
+}
+
 std::string ReXApp::EntryModuleFailedText(const std::string& module_path) const {
   return "The game program " + module_path + " could not be loaded (the log names the status).";
 }
@@ -256,9 +260,8 @@ bool ReXApp::ConstructRuntime(const PathConfig& paths) {
   OnSelectEntryModule(module_path);
   std::filesystem::path host = MapEntryModulePath(game_data_root_, module_path);
   if (!std::filesystem::exists(host, ec) || std::filesystem::is_directory(host, ec)) {
-    std::string text = fmt::format("Entrypoint XEX not found: {}", host.string());
-    log->error("{}", text);
-    error_box(text);
+    log->error("Entrypoint XEX not found: {}", host.string());
+    error_box(MissingEntryModuleText(host));
     return false;
   }
   status = runtime_->LoadXexImage(module_path);

@@ -160,6 +160,39 @@ TEST_F(GameAppTest, NotImportedStopsAtTheRuntimeWithOneBox) {
   app.OnDestroy();
 }
 
+// A game data folder without the game's file says what it looked for and how
+// to import, whether it is the installation's folder or one the player named.
+TEST_F(GameAppTest, AGameDataFolderWithoutTheGameFileAsksForTheImport) {
+  scratch_.Write("resources/userdata/tb.toml", "tb_debug_no_picture = true\n");
+  const auto named = scratch_ / "empty";
+  std::filesystem::create_directories(named);
+  struct Case {
+    const char* what;
+    std::filesystem::path option;  // "game_data_root"
+    std::filesystem::path folder;  // where default.xex was looked for
+    const char* way_out;
+  } cases[] = {
+      {"the installation's empty assets", {}, resources_ / "assets", "."},
+      {"an empty folder named by the option", named, named,
+       ",\nor give --game_data_root the folder it was imported into."},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::create_directories(resources_ / "assets");
+    SettingOverride option("game_data_root", c.option.string());
+    MessageBoxRecorder boxes;
+    tb::TbApp app(context_, rex::PPCImageInfo{});
+    EXPECT_FALSE(app.OnInitialize()) << c.what;
+    auto shown = boxes.boxes();
+    ASSERT_EQ(shown.size(), 1u) << c.what;
+    EXPECT_EQ(shown[0].text, "Tamberlyn Q88's game data has not been imported yet.\nThere is no " +
+                                 (c.folder / "default.xex").string() + ".\n\nStart the launcher, \"" +
+                                 (scratch_ / "Tamberlyn Q88").string() +
+                                 "\",\nand choose your Tamberlyn Q88 package" + c.way_out)
+        << c.what;
+    app.OnDestroy();
+  }
+}
+
 TEST_F(GameAppTest, GameFileThatDoesNotLoadAsksForANewImport) {
   scratch_.Write("resources/userdata/tb.toml", "tb_debug_no_picture = true\n");
   scratch_.Write("resources/assets/default.xex", "MZ not a console executable at all");
@@ -246,13 +279,13 @@ TEST_F(GameAppDeathTest, WithoutItsShaderCompilerTheGameStopsUnlessItDrawsNothin
         rex::RuntimeConfig unseen;
         SettingOverride no_picture("tb_debug_no_picture", "true");
         app.OnPreSetup(unseen);
-        std::fprintf(stderr, "stops=%d plugin=%s size=%ux%u unseen=%d vsync=%d\n", int(stops),
+        std::fprintf(stderr, "stops=%d plugin=%s size=%ux%u unseen=%d vblank=%d\n", int(stops),
                      config.gpu_plugin.c_str(), config.window_width, config.window_height,
-                     int(unseen.stop_reason.empty()), int(rex::cvar::GetFlagByName("vsync").has_value()));
+                     int(unseen.stop_reason.empty()), int(rex::cvar::GetFlagByName("vblank_timing_log").has_value()));
         std::fflush(stderr);
         std::_Exit(0);
       },
-      ::testing::ExitedWithCode(0), "stops=1 plugin= size=1x720 unseen=1 vsync=0");
+      ::testing::ExitedWithCode(0), "stops=1 plugin= size=1x720 unseen=1 vblank=0");
 }
 
 // A settings file that is there but cannot be read (here a folder in its
