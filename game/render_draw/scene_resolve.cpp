@@ -86,7 +86,7 @@ TB_GUEST_FUNCTION(DrawScenePostEffect) {
   }
   CallGuest(ctx, base, slots::UseBuiltinVertexShader, {2});
   CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {device(base), Load32(base, draw::kScenePixelShader1)});
-  CallGuest(ctx, base, slots::StoreWordAt4, {tb::kImmediateDrawState, 20});
+  slots::StoreWordAt4.Call(ctx, base, tb::kImmediateDrawState, 20u);
   const uint32_t unit = CallGuest(ctx, base, slots::GetScreenUnitMatrix, {});
   CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {unit});
   CallGuest(ctx, base, slots::SetImmediateViewMatrix, {tb::kConst62EB0});

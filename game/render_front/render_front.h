@@ -4,6 +4,7 @@
 #include "render_immediate/front_draw_calls.h"
 #include "render_immediate/render_immediate.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (render mode): device, render targets and depth surface.
 TB_DECLARE_GUEST(InitRenderTargets, 0x8209E1D0)
@@ -79,9 +80,9 @@ TB_DECLARE_GUEST(SceneParamsSetColour, 0x8209B648)
 TB_DECLARE_GUEST(SceneParamsSetC, 0x8209B668)
 TB_DECLARE_GUEST(SceneParamsApply, 0x8209B618)
 // (byte): bit 31 of the scene parameter word := bit 0 of the byte.
-TB_DECLARE_GUEST(SceneParamsReset, 0x8209B628)  // also known as SceneParamsSetFlag
+TB_DECLARE_GUEST_SIGNED(SceneParamsReset, 0x8209B628, void(uint32_t))  // also known as SceneParamsSetFlag
 // (word) -> r3 the word, stored.
-TB_DECLARE_GUEST(SetGameWord0480, 0x8209EC08)
+TB_DECLARE_GUEST_SIGNED(SetGameWord0480, 0x8209EC08, uint32_t(uint32_t))
 
 // f1..f4 colour: the unit square over the viewport in that colour.
 TB_DECLARE_GUEST(DrawQuadPreset, 0x82098290)

@@ -87,7 +87,7 @@ void SetupSampler0(PPCContext& ctx, uint8_t* base, uint32_t filter, uint32_t mip
 }
 
 void SetStride(PPCContext& ctx, uint8_t* base, uint32_t stride) {
-  CallGuest(ctx, base, slots::StoreWordAt4, {kImmediateDrawState, stride});
+  slots::StoreWordAt4.Call(ctx, base, kImmediateDrawState, stride);
 }
 
 void BeginTriangles(PPCContext& ctx, uint8_t* base, uint32_t count) {

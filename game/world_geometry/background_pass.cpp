@@ -81,10 +81,10 @@ TB_GUEST_FUNCTION(DrawBackgroundPass) {
       const float xz = ImageFloat(base, kImageSkyScaleXZ);
       call_xyz(ctx, base, slots::Matrix4PreScale, m, n, xz, ImageFloat(base, kImageSkyScaleY), xz);
       CallGuest(ctx, base, slots::MatrixSetTranslationFromVector, {n, kConst62E20});
-      CallGuest(ctx, base, slots::SceneParamsReset, {0});
+      slots::SceneParamsReset.Call(ctx, base, 0u);
       const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
       CallGuest(ctx, base, slots::DrawModelParts, {sky, 0, n, camera, kOpaquePass, 0});
-      CallGuest(ctx, base, slots::SceneParamsReset, {Load8(base, kSceneParamsAfterSky)});
+      slots::SceneParamsReset.Call(ctx, base, Load8(base, kSceneParamsAfterSky));
       // The environment model after the sky draws over it at any depth.
       ctx.f1.f64 = c1;
       CallGuest(ctx, base, slots::D3DDevice_Clear,
