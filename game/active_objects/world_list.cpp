@@ -7,6 +7,7 @@
 #include "active_objects/network_calls.h"
 #include "image_constants.h"
 #include "stage_objects/object_records.h"
+#include "render_draw/upper_calls.h"
 
 using namespace tb;
 
@@ -156,3 +157,8 @@ TB_GUEST_FUNCTION(SetPositionScale) {
     StoreF32(base, at, LoadF32(base, at) * factor);
   }
 }
+
+namespace {
+// The view effect looks for its flagged object along the world list.
+const tb::UpperRoutineFill fill_active_list_tail{tb::DrawCallsUp().active_list_tail, tb::slots::ActiveListTail};
+}  // namespace

@@ -5,6 +5,7 @@
 #include "consolelib/completions.h"
 #include "consolelib/crt.h"
 #include "render_device/render_device.h"
+#include "text_engine/upper_calls.h"
 #include "rex/guest_support.h"
 #include "rex/logging.h"
 
@@ -211,3 +212,11 @@ TB_GUEST_FUNCTION(CreateAtlasShaders) {
   if (Load32(base, pixel) == 0)
     Store32(base, pixel, CallGuest(ctx, base, slots::D3DDevice_CreatePixelShader, {kPixelFunction}));
 }
+
+namespace {
+// The text engine's factory and start-up reach the atlas kind through these.
+const tb::UpperRoutineFill fill_atlas_element{tb::TextEngineCallsUp().create_atlas_font_element,
+                                              tb::slots::CreateAtlasFontElement};
+const tb::UpperRoutineFill fill_atlas_shaders{tb::TextEngineCallsUp().create_atlas_shaders,
+                                              tb::slots::CreateAtlasShaders};
+}  // namespace

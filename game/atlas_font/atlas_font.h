@@ -251,6 +251,12 @@ TB_DECLARE_GUEST(AtlasHasGlyph, 0x8238EA58)
 TB_DECLARE_GUEST(AtlasSpaceAdvance, 0x8238E9D8)
 // (element): samplers 0 and 1 emptied.
 TB_DECLARE_GUEST(AtlasEndDraw, 0x8238F330)
+// (memory, the resource's text past "AtlasFont:") -> the element: the atlas
+// kind's constructor, which the font factory reaches through the text
+// engine's interface.
+TB_DECLARE_GUEST(CreateAtlasFontElement, 0x8238EE48)
+// (): the vertex declaration and the two shaders, made once.
+TB_DECLARE_GUEST(CreateAtlasShaders, 0x8238F388)  // also known as CreateTextShaders
 
 namespace tb {
 inline constexpr uint32_t kAtlasDrawTableOffset = 32;  // the block's drawing handler table

@@ -22,6 +22,7 @@
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
 #include "stage_objects/ai_list_calls.h"
+#include "render_models/upper_calls.h"
 
 using namespace tb;
 
@@ -390,3 +391,8 @@ TB_GUEST_FUNCTION(SpawnGuardFromSetup) {
   chr_rec.flags20 = chr_flags;
   setup_rec.character = r;
 }
+
+namespace {
+// The character passes draw the body's model over the head's.
+const tb::UpperRoutineFill fill_body_model_of{tb::ModelCallsUp().body_model_of, tb::slots::BodyModelOf};
+}  // namespace

@@ -19,6 +19,7 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
+#include "render_draw/upper_calls.h"
 
 using namespace tb;
 
@@ -224,3 +225,8 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
     ch.flags20 |= kNearMissFlag;
   }
 }
+
+namespace {
+// The ground shadow fades with the characters' model overlay.
+const tb::UpperRoutineFill fill_model_overlay_alpha{tb::DrawCallsUp().model_overlay_alpha, tb::slots::ModelOverlayAlpha};
+}  // namespace

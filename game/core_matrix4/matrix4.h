@@ -74,7 +74,6 @@ TB_DECLARE_GUEST(Matrix4Perspective, 0x8238B530)
 // (m; top, bottom, left, right, near, far): off-centre orthographic.
 TB_DECLARE_GUEST(Matrix4Orthographic, 0x8238B608)
 
-// --- routines of other layers these call (not built with this library) ---
-// The render device layer's. (sine out, cosine out; f1 angle) -> two floats
-// stored.
+// --- sine and cosine ---
+// (sine out, cosine out; f1 angle) -> two floats stored.
 TB_DECLARE_GUEST(SinCos, 0x8238D110)  // also known as SinCosPair

@@ -3,7 +3,7 @@
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
 #include "core_view/port_hooks.h"
-#include "core_view/display_aspect.h"
+#include "core_view/upper_calls.h"
 #include "render_device/render_device.h"
 #include "image_constants.h"
 
@@ -14,8 +14,7 @@ using namespace tb::view_detail;
 
 // The extent width times the display aspect factor, as its low 16 bits.
 uint16_t aspect_width(PPCContext& ctx, uint8_t* base) {
-  TB_CALL(DisplayAspectFactor);
-  const float factor = FloatArg(ctx, 1) * ImageFloat(base, kConst3258);
+  const float factor = ViewCallsUp().display_aspect_factor.Call(ctx, base) * ImageFloat(base, kConst3258);
   const float width = static_cast<float>(static_cast<int16_t>(CurrentViewport(base).extent_width));
   return static_cast<uint16_t>(TruncateToS32(width * factor));
 }

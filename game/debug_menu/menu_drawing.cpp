@@ -12,6 +12,7 @@
 #include "render_front/render_front.h"
 #include "render_text/render_text.h"
 #include "stage_objects/setup_records.h"
+#include "game_resource_startup/upper_calls.h"
 
 namespace tb {
 namespace {
@@ -252,3 +253,9 @@ TB_GUEST_FUNCTION(DebugMenuAddMessage) {
   Store32(base, kDebugMenuMessageCount, count);
   format_wide(ctx, base, kDebugMenuMessageTitle, kDebugMenuLabelUnits, kDebugMenuTitleFormat, count);
 }
+
+namespace {
+// A named resource or a model's part that is not found says so in the debug menu.
+const tb::UpperRoutineFill fill_debug_menu_add_message{tb::ResourceCallsUp().debug_menu_add_message,
+                                                       tb::slots::DebugMenuAddMessage};
+}  // namespace

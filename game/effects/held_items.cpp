@@ -91,8 +91,8 @@ void draw_hand(PPCContext& ctx, uint8_t* base, uint32_t hand) {
     }
   }
 
-  const uint32_t info = items::ItemInfoAddress(base, item);
-  const uint32_t left = (Load32(base, info + 108) & kLeftHandFlag) != 0 && hand == 1 ? 1 : 0;
+  const auto& info = View<items::ItemPropertyRecord>(base, items::ItemInfoAddress(base, item));
+  const uint32_t left = (info.flags.get() & kLeftHandFlag) != 0 && hand == 1 ? 1 : 0;
   CallGuest(ctx, base, slots::DrawModel, {record, 0, 255, 1, 0, 0, left});
   CallGuest(ctx, base, slots::DrawModel, {record, 1, 255, 1, 0, 0, left});
   if (item == kBeamItem) CallGuest(ctx, base, slots::DrawTracer, {b + kHandTracer, 0});

@@ -21,6 +21,7 @@
 #include "render_models/render_models.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/room_data.h"
+#include "render_models/upper_calls.h"
 
 namespace {
 
@@ -275,3 +276,8 @@ TB_GUEST_FUNCTION(ClearImpactMarks) {
     if (q.owner == thing && static_cast<int8_t>(q.key) == part) q.room = -1;
   }
 }
+
+namespace {
+// A placed thing's model pass draws the marks on it.
+const tb::UpperRoutineFill fill_draw_impact_marks{tb::ModelCallsUp().draw_impact_marks, tb::slots::DrawImpactMarks};
+}  // namespace

@@ -21,6 +21,7 @@
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
+#include "render_models/render_models.h"
 
 using namespace tb;
 using display::F;

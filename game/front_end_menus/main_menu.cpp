@@ -13,6 +13,7 @@
 #include "game_menus/menu_hooks.h"
 #include "game_pads/pads.h"
 #include "render_front/render_front.h"
+#include "render_models/render_models.h"
 #include "game_pools/pools.h"
 #include "render_immediate/render_immediate.h"
 #include "game_state.h"

@@ -13,6 +13,7 @@
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "render_draw/render_draw.h"
+#include "render_models/render_models.h"
 #include "game_state.h"
 
 using namespace tb;

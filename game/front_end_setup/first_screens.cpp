@@ -21,6 +21,7 @@
 #include "game_pools/pools.h"
 #include "render_draw/front_end_textures.h"
 #include "render_front/render_front.h"
+#include "render_models/render_models.h"
 #include "player_control/player_control.h"
 
 using namespace tb;

@@ -24,6 +24,7 @@
 #include "active_objects/active_objects.h"
 #include "game_frame/game_frame.h"
 #include "render_text/render_text.h"
+#include "text_engine/text_engine.h"
 #include "image_constants.h"
 
 namespace {

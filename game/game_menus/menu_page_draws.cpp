@@ -28,7 +28,7 @@
 #include "stage_objects/setup_records.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
-#include "render_front/front_immediate.h"
+#include "render_immediate/front_immediate.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "render_models/render_models.h"
@@ -151,7 +151,7 @@ TB_GUEST_FUNCTION(InGameMenuDrawDispatch) {
   CallGuest(ctx, base, slots::HighlightMenuQuads, {Load32(base, kInGameMenuPage), CurrentPlayerAddress(base) + kTabQuads});
   if (mode == 1) {
     CallGuest(ctx, base, slots::OptionPlayerLeaf, {0});
-    CallGuest(ctx, base, slots::SetGameWord0480, {0});
+    slots::SetGameWord0480.Call(ctx, base, 0u);
     TB_CALL(DrawMenuNoiseOverlay);
     static const rex::GuestFunctionSlot* const kPages[kPageCount] = {
         &slots::MainPageDraw,    &slots::InventoryPageDraw, &slots::DrawControlsPage,
@@ -162,7 +162,7 @@ TB_GUEST_FUNCTION(InGameMenuDrawDispatch) {
     render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilFunc, kStencilFunctionAlways);
     render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilRef, 0);
   } else if (mode == 0) {
-    CallGuest(ctx, base, slots::SetGameWord0480, {1});
+    slots::SetGameWord0480.Call(ctx, base, 1u);
     CallGuest(ctx, base, slots::OptionPlayerLeaf, {1});
     CallGuest(ctx, base, slots::DrawInGameMenuFrame, {matrix, 1});
   }

@@ -14,6 +14,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
+#include "core_view/upper_calls.h"
 
 using namespace tb;
 
@@ -203,3 +204,8 @@ TB_GUEST_FUNCTION(ApplyPlayerSettingsAtStageStart) {
   TB_CALL(ApplyPrimaryPlayerSettings);
   Store32(base, kQuitToFrontEnd, 0);
 }
+
+namespace {
+// The view widens its width by the primary player's display aspect.
+const tb::UpperRoutineFill fill_display_aspect_factor{tb::ViewCallsUp().display_aspect_factor, tb::slots::DisplayAspectFactor};
+}  // namespace

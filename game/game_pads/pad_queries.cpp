@@ -5,6 +5,7 @@
 #include "game_pads/debug_menu_calls.h"
 #include "game_pads/pads.h"
 #include "players/local_players.h"
+#include "render_text/upper_calls.h"
 
 namespace {
 
@@ -131,3 +132,8 @@ TB_GUEST_FUNCTION(CountConnectedPads) {
 TB_GUEST_FUNCTION(PadConnected) {
   ctx.r3.u64 = (CallGuest(ctx, base, slots::IsPadConnected, {ctx.r3.u32}) & 0xFF) != 0 ? 1 : 0;
 }
+
+namespace {
+// The timed overlay ends when the pad that opened it holds its dismiss button.
+const tb::UpperRoutineFill fill_pad_buttons_held{tb::TextCallsUp().pad_buttons_held, tb::slots::PadButtonsHeld};
+}  // namespace

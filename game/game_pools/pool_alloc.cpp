@@ -86,3 +86,5 @@ TB_GUEST_FUNCTION(GameFree) {
   ctx.r4.u64 = block;
   TB_CALL(HeapRelease);
 }
+
+TB_GUEST_FUNCTION(PoolFreeDefault) { CallGuest(ctx, base, slots::PoolFree, {ctx.r3.u32, 0}); }

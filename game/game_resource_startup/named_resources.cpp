@@ -4,10 +4,9 @@
 
 #include "consolelib/crt.h"
 #include "core_resources/core_resources.h"
-#include "game_resource_startup/debug_menu_calls.h"
 #include "scene/scene.h"
 #include "game_resource_startup/resource_startup.h"
-#include "tb_pch/slot_named.h"
+#include "game_resource_startup/upper_calls.h"
 #include "image_constants.h"
 #include "rex/logging.h"
 
@@ -122,8 +121,6 @@ TB_GUEST_FUNCTION(OpenNamedResource) {
   Store16(base, wide + 2 * i, 0);
   tb::CallGuest(ctx, base, tb::slots::CrtSnprintf,
                 {message, tb::kNotFoundMessageSize, tb::kResourceNotFoundFormat, wide});
-  // The debug menu stands above the resource start-up.
-  static const rex::GuestFunctionSlot& add_message = tb::SlotNamed("DebugMenuAddMessage");
-  tb::CallGuest(ctx, base, add_message, {message});
+  tb::ResourceCallsUp().debug_menu_add_message.Call(ctx, base, message);
   ctx.r3.u64 = record;
 }

@@ -14,8 +14,6 @@ namespace {
 constexpr uint32_t kExpanderAllocRoutine = 0x8239C3A8;
 }  // namespace
 
-TB_GUEST_FUNCTION(SharedEmptyRoutine) {}
-
 TB_GUEST_FUNCTION(SharedReturnUnspecifiedFailure) { ctx.r3.u64 = 0x80004005u; }
 
 TB_GUEST_FUNCTION(ResourceSystemStartup) {

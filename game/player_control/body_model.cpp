@@ -17,6 +17,7 @@
 #include "scene/scene.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
+#include "render_models/upper_calls.h"
 
 using namespace tb;
 namespace {
@@ -170,3 +171,8 @@ TB_GUEST_FUNCTION(PlayerModelMatrixStep) {
     CallGuest(ctx, base, slots::MatrixCopyTo, {temp, m});
   }
 }
+
+namespace {
+// The model pass moves the held view model onto a thing's part matrices.
+const tb::UpperRoutineFill fill_player_model_matrix_step{tb::ModelCallsUp().player_model_matrix_step, tb::slots::PlayerModelMatrixStep};
+}  // namespace

@@ -19,6 +19,7 @@
 #include "player_control/player_support_calls.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
+#include "render_models/render_models.h"
 #include "image_constants.h"
 
 using namespace tb;

@@ -16,6 +16,7 @@
 #include "player_support/hand_effects.h"
 #include "player_support/hand_items.h"
 #include "render_front/render_front.h"
+#include "render_models/render_models.h"
 #include "player_support/player_support.h"
 #include "game_state.h"
 #include "image_constants.h"

@@ -3,6 +3,7 @@
 #include "players/modifier_records.h"
 #include "render_text/text_bank.h"
 #include "players/player_record.h"
+#include "render_models/upper_calls.h"
 
 using namespace tb;
 
@@ -35,3 +36,8 @@ TB_GUEST_FUNCTION(IsModifierActiveForCurrentPlayer) {
 }
 
 TB_GUEST_FUNCTION(IsModifierCode28) { ctx.r3.u64 = ctx.r3.u32 == 28 ? 1 : 0; }
+
+namespace {
+// The node matrices follow the current player's slot modifier.
+const tb::UpperRoutineFill fill_is_modifier_active_for_current_player{tb::ModelCallsUp().is_modifier_active_for_current_player, tb::slots::IsModifierActiveForCurrentPlayer};
+}  // namespace

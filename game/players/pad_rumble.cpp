@@ -4,6 +4,7 @@
 
 #include "image_constants.h"
 #include "players/pad_layer.h"
+#include "render_text/upper_calls.h"
 
 namespace {
 
@@ -129,3 +130,8 @@ TB_GUEST_FUNCTION(RumbleRecordsReset) {
     r.send = 0;
   }
 }
+
+namespace {
+// A timed message ends when a pad holds one of its release buttons.
+const tb::UpperRoutineFill fill_pad_held_buttons{tb::TextCallsUp().pad_held_buttons, tb::slots::PadHeldButtons};
+}  // namespace

@@ -12,6 +12,7 @@
 #include "players/network_calls.h"
 #include "rex/logging.h"
 #include "rex/message_box.h"
+#include "render_draw/upper_calls.h"
 
 namespace {
 
@@ -441,3 +442,10 @@ TB_GUEST_FUNCTION(PlayerSlotFlags42520) {
 }
 
 TB_GUEST_FUNCTION(AnySlotFlagSet) { ctx.r3.u64 = Load32(base, kSystemUiNotifyValue) != 0 ? 1 : 0; }
+
+namespace {
+// The draw passes' graphics mode follows the primary player's option bit.
+const tb::UpperRoutineFill fill_primary_player_slot{tb::DrawCallsUp().primary_player_slot, tb::slots::PrimaryPlayerSlot};
+const tb::UpperRoutineFill fill_test_player_option_bit{tb::DrawCallsUp().test_player_option_bit, tb::slots::TestPlayerOptionBit};
+const tb::UpperRoutineFill fill_set_player_option_bit{tb::DrawCallsUp().set_player_option_bit, tb::slots::SetPlayerOptionBit};
+}  // namespace

@@ -1,18 +1,16 @@
 // Device start-up: the display description and its defaults, device
 // creation into the device globals, the clear colour, the screen size, the
-// tiled frame surfaces and front textures, and the text renderer's start.
+// tiled frame surfaces and front textures.
 #include <algorithm>
 
 #include "render_device/render_device.h"
 #include "rex/logging.h"
 #include "image_constants.h"
-#include "text_engine/text_engine.h"
 
 namespace {
 
 using namespace tb;
 
-constexpr uint32_t kTextTagsBytes = 256 * 68;
 constexpr uint32_t kFrontTextureType = 3;
 
 uint32_t presentation_interval(const RenderDeviceParams& p) {
@@ -186,13 +184,4 @@ TB_GUEST_FUNCTION(CreateRenderTargets) {
   }
   g.z_pass = selector;
   g.front_index = 0;
-}
-
-TB_GUEST_FUNCTION(InitTextRendering) {
-  rex::FillBytes(base, kTextTags, 0, kTextTagsBytes);
-  Store32(base, kTextTagCount, 0);
-  TB_CALL(RegisterBuiltinMarkupCommands);
-  TB_CALL(CreateShaderFontShaders);
-  TB_CALL(CreatePassShaderSet);
-  TB_CALL(CreateAtlasShaders);
 }

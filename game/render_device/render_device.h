@@ -126,8 +126,6 @@ inline constexpr uint32_t kScreenWidthWord = 0x83093434;
 inline constexpr uint32_t kScreenHeightWord = 0x83093428;
 inline constexpr uint32_t kDepthFormatD24S8 = 0x2D200196;
 
-inline constexpr uint32_t kSinCosP0 = 0x82062FA8;
-
 }  // namespace tb
 
 // (params): the 56 bytes filled with the defaults.
@@ -137,10 +135,6 @@ TB_DECLARE_GUEST(CreateRenderDevice, 0x8238D300)
 // (tile rectangles, tile count, colour format, depth format, multisample
 // type, front texture selector): the tiled surfaces and front textures.
 TB_DECLARE_GUEST(CreateRenderTargets, 0x8238D738)
-// (): the tag table cleared and the text renderer's shaders created (the
-// main loop's "render pass shaders" step).
-TB_DECLARE_GUEST(InitTextRendering, 0x8238DB28)  // also known as CreateRenderPassShaders
-TB_DECLARE_GUEST(CreateAtlasShaders, 0x8238F388)  // also known as CreateTextShaders
 
 // (address of the width word, address of the height word) -> the screen's
 // size in pixels written to both; no result.

@@ -4,9 +4,10 @@
 // and node matrices single out, and the viewport clear's flags.
 #include <cstdint>
 
+#include "render_front/texture_pick.h"
+
 namespace tb {
 
-inline constexpr uint32_t kGraphicsMode = 0x82F0DF11;  // u8
 inline constexpr uint32_t kModelSceneOverride = 0x82F0DF14;    // u32
 
 // Records of the image that the object hit tests single out.

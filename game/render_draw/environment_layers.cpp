@@ -12,6 +12,7 @@
 #include "render_draw/stage_draw_settings.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "render_draw/upper_calls.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TB_GUEST_FUNCTION(DrawEnvironmentLayerQuad) {
 }
 
 TB_GUEST_FUNCTION(DrawEnvironmentLayers) {
-  const uint32_t r = CallGuest(ctx, base, slots::GetViewRangeState, {});
+  const uint32_t r = DrawCallsUp().view_range_state.Call(ctx, base);
   const EnvironmentRecord& rec = View<EnvironmentRecord>(base, r);
   const auto entry = [](int16_t i) { return draw::kFrontEndTextures + 16 * static_cast<uint32_t>(int32_t{i}); };
   const uint32_t t1 = CallGuest(ctx, base, slots::PickAlternateOrDefault, {entry(rec.first_texture)});

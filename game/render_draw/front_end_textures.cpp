@@ -12,6 +12,7 @@
 #include "tb_pch/guest_calls.h"
 #include "render_draw/stage_draw_settings.h"
 #include "unplaced_zero.h"
+#include "render_draw/upper_calls.h"
 
 namespace {
 
@@ -200,7 +201,7 @@ TB_GUEST_FUNCTION(LoadFrontEndTextures) {
   for (uint32_t k = 0; k < draw::kNameTableCount; ++k)
     through_routine(kQuadImageEntries + 16 * k, names.Next(), draw::kNameTablePrefix, kSized, kSized);
   for (int32_t key : kEnvironmentKeys) {
-    const uint32_t entry = CallGuest(ctx, base, slots::StageSettingsPicture, {static_cast<uint32_t>(key)});
+    const uint32_t entry = DrawCallsUp().stage_settings_picture.Call(ctx, base, key);
     through_routine(entry, names.Next(), draw::kEnvironmentPicturePrefix, draw::kEnvironmentPictureWidth,
                     draw::kEnvironmentPictureHeight);
   }

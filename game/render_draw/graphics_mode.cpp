@@ -2,9 +2,9 @@
 // is drawn, following option bit 19 of the primary player.
 #include "stage_words/stage_words.h"
 #include "render_draw/port_hooks.h"
-#include "players/local_players.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
+#include "render_draw/upper_calls.h"
 #include "tb_pch/guest_calls.h"
 #include "render_draw/draw_mode_words.h"
 
@@ -12,17 +12,17 @@ namespace {
 
 using namespace tb;
 
-constexpr uint32_t kGraphicsOption = 19;
+constexpr int32_t kGraphicsOption = 19;
 constexpr uint32_t kFrontEndStage = 90;
 constexpr int32_t kModeScreen = 25;
 
 }  // namespace
 
 TB_GUEST_FUNCTION(TogglePlayerOption19) {
-  const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+  const uint32_t slot = DrawCallsUp().primary_player_slot.Call(ctx, base);
   if (slot == 0) return;
-  const uint32_t v = CallGuest(ctx, base, slots::TestPlayerOptionBit, {slot, kGraphicsOption});
-  CallGuest(ctx, base, slots::SetPlayerOptionBit, {slot, kGraphicsOption, v == 0 ? 1u : 0u});
+  const uint32_t v = DrawCallsUp().test_player_option_bit.Call(ctx, base, slot, kGraphicsOption);
+  DrawCallsUp().set_player_option_bit.Call(ctx, base, slot, kGraphicsOption, v == 0 ? 1u : 0u);
 }
 
 TB_GUEST_FUNCTION(OptionBit19ForStage) {
@@ -38,8 +38,8 @@ TB_GUEST_FUNCTION(OptionBit19ForStage) {
     }
   }
   // Without a primary player the mode stays as it is.
-  const uint32_t slot = CallGuest(ctx, base, slots::PrimaryPlayerSlot, {});
+  const uint32_t slot = DrawCallsUp().primary_player_slot.Call(ctx, base);
   if (slot == 0) return;
-  const uint32_t v = CallGuest(ctx, base, slots::TestPlayerOptionBit, {slot, kGraphicsOption});
+  const uint32_t v = DrawCallsUp().test_player_option_bit.Call(ctx, base, slot, kGraphicsOption);
   Store8(base, tb::kGraphicsMode, static_cast<uint8_t>(v));
 }

@@ -11,6 +11,7 @@
 #include "render_front/render_front.h"
 #include "tb_pch/guest_calls.h"
 #include "image_constants.h"
+#include "render_draw/upper_calls.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ int32_t to_int32_truncated(float v) {
 TB_GUEST_FUNCTION(DrawModelGroundShadow) {
   const uint32_t model = ctx.r3.u32;
   const uint32_t node = ctx.r4.u32;
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::ModelOverlayAlpha, {})) <= 0) return;
+  if (static_cast<int32_t>(DrawCallsUp().model_overlay_alpha.Call(ctx, base)) <= 0) return;
 
   const uint32_t d = View<ModelNode>(base, node).data.get();
   const float c0 = ImageFloat(base, kConstA80);
@@ -59,7 +60,7 @@ TB_GUEST_FUNCTION(DrawModelGroundShadow) {
   const float h = LoadF32(base, state + 12) - LoadF32(base, state + 4);
   const float sx = LoadF32(base, d + 8);
   const float sz = LoadF32(base, d + 12);
-  const uint8_t alpha = static_cast<uint8_t>(CallGuest(ctx, base, slots::ModelOverlayAlpha, {}));
+  const uint8_t alpha = static_cast<uint8_t>(DrawCallsUp().model_overlay_alpha.Call(ctx, base));
   const int32_t part = static_cast<int32_t>(CallGuest(ctx, base, slots::ModelFindPartNumber, {node, 0}));
   // A node outside every part has no matrix to stand on: 64 * -1 would read
   // the words before the model's part matrices.

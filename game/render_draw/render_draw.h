@@ -43,31 +43,8 @@ inline uint32_t SceneResourceOf(const uint8_t* base, uint32_t header) {
 
 }  // namespace tb::draw
 
-// (model record, matrix buffer, entries to preset, left matrix or 0, right
-// matrix or 0): one matrix per model part.
-TB_DECLARE_GUEST(ComputeModelNodeMatrices, 0x8209A600)
-// (model record, scene resource): scene elements on or off from the switch nodes.
-TB_DECLARE_GUEST(ApplyModelNodeSwitches, 0x820997E0)
-// (owner record, model record, matrix buffer, entries to preset).
-TB_DECLARE_GUEST(UpdateModelMatrices, 0x8209B548)
-
-// Draw wrappers: (model or record, pass byte, stencil reference, flags).
-TB_DECLARE_GUEST(DrawModelWithBuffers, 0x8209B200)
-TB_DECLARE_GUEST(DrawModelDefault, 0x8209B220)
-TB_DECLARE_GUEST(DrawModelIndirect, 0x8209B5F0)  // also known as DrawModelWithBuffersChecked
-// (record, DrawModel's arguments 2..6): the character at record +8.
-TB_DECLARE_GUEST(DrawModelInstancePasses, 0x8209B5E8)
-// (character record, DrawModel's arguments 2..6): lights, then one or two draws.
-TB_DECLARE_GUEST(DrawCharacterModelPasses, 0x8209AE30)
-// (byte) -> the byte, kept as the front end's graphics mode.
-TB_DECLARE_GUEST(SetModelDrawFlag, 0x820997D0)
-// (scene resource) -> it, kept as the model scene override.
-TB_DECLARE_GUEST(SetModelDrawParameter, 0x8209AB88)
-
 // (model record, kind-13 shadow node).
 TB_DECLARE_GUEST(DrawModelGroundShadow, 0x8209A8B0)  // also known as DrawModelNodeSprite
-// (pass id).
-TB_DECLARE_GUEST(DrawBackgroundPass, 0x8209B240)  // also known as DrawWorldPass
 
 // (): the scroll phase moved on by the frame step, wrapped past the period.
 TB_DECLARE_GUEST(AdvanceEnvironmentScroll, 0x8214AD90)

@@ -5,7 +5,7 @@
 #include "tb_pch/math_types.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
-#include "render_front/front_immediate.h"
+#include "render_immediate/front_immediate.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "scene/scene.h"
@@ -86,7 +86,7 @@ TB_GUEST_FUNCTION(DrawScenePostEffect) {
   }
   CallGuest(ctx, base, slots::UseBuiltinVertexShader, {2});
   CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {device(base), Load32(base, draw::kScenePixelShader1)});
-  CallGuest(ctx, base, slots::StoreWordAt4, {tb::kImmediateDrawState, 20});
+  slots::StoreWordAt4.Call(ctx, base, tb::kImmediateDrawState, 20u);
   const uint32_t unit = CallGuest(ctx, base, slots::GetScreenUnitMatrix, {});
   CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {unit});
   CallGuest(ctx, base, slots::SetImmediateViewMatrix, {tb::kConst62EB0});

@@ -17,14 +17,16 @@ TB_GUEST_FUNCTION(DrawTextureRecordQuad) {
   for (unsigned k = 0; k < 4; ++k) colour[k] = StackArgument(base, ctx, 9 + k);
   const uint32_t address_mode = StackArgument(base, ctx, 13);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
-  const float w = LoadF32(base, half), h = LoadF32(base, half + 4);
+  const auto& size = View<Vec2>(base, half);
+  const float w = size.x, h = size.y;
   if (!(w > zero) || !(h > zero)) return;
   const float q = ImageFloat(base, kImageTwo);
   float u = (w * q) / static_cast<float>(static_cast<int32_t>(Load32(base, record + 8)));
   if (mirror_u) u = one - u;
   float v = (h * q) / static_cast<float>(static_cast<int32_t>(Load32(base, record + 12)));
   if (mirror_v) v = one - v;
-  const float x = LoadF32(base, centre), y = LoadF32(base, centre + 4);
+  const auto& middle = View<Vec2>(base, centre);
+  const float x = middle.x, y = middle.y;
   const float k = ImageFloat(base, kImageByteToUnit);
 
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {record});

@@ -7,7 +7,7 @@
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "tb_pch/guest_calls.h"
-#include "tb_pch/slot_named.h"
+#include "render_draw/upper_calls.h"
 
 namespace {
 
@@ -71,9 +71,7 @@ TB_GUEST_FUNCTION(UpdateViewEffect) {
 
 TB_GUEST_FUNCTION(FindFlaggedObjectPosition) {
   const uint32_t mask = ctx.r3.u32;
-  // The world list is the placed things', declared with the world code above.
-  static const rex::GuestFunctionSlot& active_list_tail = SlotNamed("ActiveListTail");
-  for (uint32_t p = CallGuest(ctx, base, active_list_tail, {}); p != 0; p = Load32(base, p + 40)) {
+  for (uint32_t p = DrawCallsUp().active_list_tail.Call(ctx, base); p != 0; p = Load32(base, p + 40)) {
     if (Load8(base, p) != 1 || Load32(base, p + 32) != 0) continue;
     const uint32_t object = Load32(base, p + 8);
     if (Load8(base, object + 3) != 4 || (Load32(base, object + 128) & mask) == 0) continue;

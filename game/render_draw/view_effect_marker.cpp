@@ -47,7 +47,8 @@ TB_GUEST_FUNCTION(DrawViewEffectMarker) {
 
   CallGuest(ctx, base, slots::ProjectPointToScreen, {a, b, target, c});
   const float w = static_cast<float>(ctx.f1.f64);
-  const float tx = LoadF32(base, target), ty = LoadF32(base, target + 4), tz = LoadF32(base, target + 8);
+  const auto& aim = View<Vec3>(base, target);
+  const float tx = aim.x, ty = aim.y, tz = aim.z;
   StoreF32(base, p, tx + radius), StoreF32(base, p + 4, ty + radius), StoreF32(base, p + 8, tz + radius);
   CallGuest(ctx, base, slots::ProjectPointToScreen, {a, b, p, q1});
   StoreF32(base, p, tx - radius), StoreF32(base, p + 4, ty + radius), StoreF32(base, p + 8, tz - radius);
@@ -58,7 +59,8 @@ TB_GUEST_FUNCTION(DrawViewEffectMarker) {
   const float d2 = static_cast<float>(ctx.f1.f64);
   float r = d2 > d1 ? d1 : d2;
 
-  const float cx = LoadF32(base, c), cy = LoadF32(base, c + 4), depth = LoadF32(base, c + 8);
+  const auto& screen = View<Vec3>(base, c);
+  const float cx = screen.x, cy = screen.y, depth = screen.z;
   const float left = ImageFloat(base, kConstC28);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const bool on_screen = cx > left && cx < ImageFloat(base, kRightBound) && cy > left &&
@@ -68,7 +70,8 @@ TB_GUEST_FUNCTION(DrawViewEffectMarker) {
   if (!on_screen) {
     CallGuest(ctx, base, slots::Matrix4TransformPoint, {a, target, v});
     CallGuest(ctx, base, slots::Vec3Normalise, {v, v});
-    const float vx = LoadF32(base, v), vy = LoadF32(base, v + 4), vz = LoadF32(base, v + 8);
+    const auto& unit = View<Vec3>(base, v);
+    const float vx = unit.x, vy = unit.y, vz = unit.z;
     float y = -vy;
     if (vz > zero) y += vz;
     const float k = std::fabs(y) < std::fabs(vx) ? one / std::fabs(vx) : one / std::fabs(y);

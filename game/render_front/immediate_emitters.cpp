@@ -6,7 +6,8 @@
 
 #include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"
-#include "render_front/front_immediate.h"
+#include "render_immediate/front_immediate.h"
+#include "render_front/render_front.h"
 #include "image_constants.h"
 
 namespace {

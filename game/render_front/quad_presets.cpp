@@ -1,7 +1,8 @@
 // Quads, rectangles and boxes in the immediate batch: preset arguments of
 // the lower drawing routines, single-quad batches, and the textured batch
 // that callers fill themselves.
-#include "render_front/front_immediate.h"
+#include "render_immediate/front_immediate.h"
+#include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "image_constants.h"
 

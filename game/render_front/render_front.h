@@ -4,6 +4,7 @@
 #include "render_immediate/front_draw_calls.h"
 #include "render_immediate/render_immediate.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (render mode): device, render targets and depth surface.
 TB_DECLARE_GUEST(InitRenderTargets, 0x8209E1D0)
@@ -37,9 +38,8 @@ TB_DECLARE_GUEST(UpdateTimedMessage, 0x8209DC30)
 TB_DECLARE_GUEST(LoadFrontEndTextures, 0x82146538)
 TB_DECLARE_GUEST(ResetViewEffectState, 0x8209DA40)
 
-// Immediate state set-ups and batch steps of the front end's other half.
-// (view or 0, world or 0): overlay state and stride 16.
-TB_DECLARE_GUEST(ApplyFlatDrawStatesNoUv, 0x820970E0)  // also known as Begin2DOverlayStates
+// Immediate batch steps of the front end's other half (its state set-ups
+// stand with the immediate drawing, render_immediate/front_draw_calls.h).
 // (28-byte batch vertex): one 24-byte vertex at the write pointer, counted.
 TB_DECLARE_GUEST(ImmediateBatchVertex, 0x82097860)
 // (): the batch ended and its counters cleared.
@@ -48,16 +48,8 @@ TB_DECLARE_GUEST(ImmediateBatchFinish, 0x820987A8)
 // Model and scene drawing services.
 // (): orthographic projection of the current viewport for immediate drawing.
 TB_DECLARE_GUEST(ApplyViewRender, 0x82096180)
-// (0) before the translucent model passes; () after them.
-TB_DECLARE_GUEST(ApplyModelRenderStatesA, 0x820979E8)
-TB_DECLARE_GUEST(ApplyModelRenderStatesB, 0x82097A90)
 
-// --- immediate drawing: presets, emitters, quads, screen matrices ---
-// (flags: bit 0 cull clockwise, bit 1 additive).
-TB_DECLARE_GUEST(ApplyImmediateRenderStates, 0x82096B00)
-// (texture record, view, world, filter, address mode, flags).
-TB_DECLARE_GUEST(ApplyTexturedDrawStates, 0x820976B0)
-TB_DECLARE_GUEST(AdditiveBlendPreset, 0x82097B10)
+// --- immediate drawing: emitters, quads, screen matrices ---
 // (triangle count).
 TB_DECLARE_GUEST(ImmediateBatchBeginTriangles, 0x82097838)
 // (matrix, batch vertex): the same with the position transformed.
@@ -68,10 +60,6 @@ TB_DECLARE_GUEST(EmitQuadConstantX, 0x82096A30)
 TB_DECLARE_GUEST(EmitTexturedRect, 0x82097DF8)
 // f1..f12 red, green, blue, alpha, x0, y0, x1, y1, u0, v0, u1, v1.
 TB_DECLARE_GUEST(EmitColouredTexturedRect, 0x82097F60)
-// (triangle count; f1..f4 colour; r8 view, r9 world): the caller writes
-// 12-byte positions, then SubmitOverlayBatch.
-TB_DECLARE_GUEST(ImmediateBatchBeginSolidColour, 0x82096DD8)  // also known as DrawViewOverlayQuad
-TB_DECLARE_GUEST(SubmitOverlayBatch, 0x82096FA0)
 // -> the unit-square screen matrix.
 TB_DECLARE_GUEST(GetScreenUnitMatrix, 0x82096170)
 // (matrix a, matrix b, point, out) -> f1 the clip z; out = pixels.
@@ -91,22 +79,11 @@ TB_DECLARE_GUEST(SceneParamsSetA, 0x8209B638)
 TB_DECLARE_GUEST(SceneParamsSetColour, 0x8209B648)
 TB_DECLARE_GUEST(SceneParamsSetC, 0x8209B668)
 TB_DECLARE_GUEST(SceneParamsApply, 0x8209B618)
+// (byte): bit 31 of the scene parameter word := bit 0 of the byte.
+TB_DECLARE_GUEST_SIGNED(SceneParamsReset, 0x8209B628, void(uint32_t))  // also known as SceneParamsSetFlag
+// (word) -> r3 the word, stored.
+TB_DECLARE_GUEST_SIGNED(SetGameWord0480, 0x8209EC08, uint32_t(uint32_t))
 
-// Model drawing of the front end.
-// (scene resource, element name or 0, value): the named element of the
-// resource's scene instance switched on (1) or off (0).
-TB_DECLARE_GUEST(SelectShaderTechnique, 0x8209D4E8)
-// (model record, pass byte, stencil reference, matrix-path byte, left matrix
-// or 0, right matrix or 0, flags).
-TB_DECLARE_GUEST(DrawModel, 0x8209AB98)
-// (scene resource, node matrices or 0, matrix, camera matrix, pass id, flags).
-TB_DECLARE_GUEST(DrawModelParts, 0x8209D250)
-// (byte): the scene parameter block reset.
-TB_DECLARE_GUEST(SceneParamsReset, 0x8209B628)  // also known as SceneParamsSetFlag
-// (model instance) -> its node-transform array (52 bytes each), or 0.
-TB_DECLARE_GUEST(ModelSceneTransforms, 0x8209D488)
-// (model instance, walk matrix, scene matrix A).
-TB_DECLARE_GUEST(BindModelScene, 0x8209C450)
 // f1..f4 colour: the unit square over the viewport in that colour.
 TB_DECLARE_GUEST(DrawQuadPreset, 0x82098290)
 // (colour word): the same with the word's bytes, high byte first.

@@ -73,8 +73,6 @@ TB_GUEST_FUNCTION(GameWord0480) { ctx.r3.u64 = Load32(base, kGameWord0480); }
 
 TB_GUEST_FUNCTION(GameWordE704) { ctx.r3.u64 = Load32(base, kGameStateBlock); }
 
-TB_GUEST_FUNCTION(PoolFreeDefault) { CallGuest(ctx, base, slots::PoolFree, {ctx.r3.u32, 0}); }
-
 TB_GUEST_FUNCTION(PhysicalAllocWriteCombined) {
   ctx.r3.u64 = physical_alloc(ctx, base, kProtectWriteCombined);
 }

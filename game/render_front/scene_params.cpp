@@ -24,7 +24,7 @@ TB_GUEST_FUNCTION(SceneParamsSetColour) {
 }
 
 TB_GUEST_FUNCTION(SceneParamsSetC) {
-  CallGuest(ctx, base, slots::StoreWordAt4, {kSceneParamWord, ctx.r3.u32});
+  slots::StoreWordAt4.Call(ctx, base, kSceneParamWord, ctx.r3.u32);
 }
 
 TB_GUEST_FUNCTION(SceneParamsApply) {
@@ -38,3 +38,13 @@ TB_GUEST_FUNCTION(StoreTextMatrix) {
 TB_GUEST_FUNCTION(TextMatrixAddress) { ctx.r3.u64 = kTextMatrix; }
 
 TB_GUEST_FUNCTION(CopyRenderWord) { Store32(base, ctx.r3.u32, Load32(base, kRenderWord)); }
+
+TB_GUEST_SIGNED_FUNCTION(SceneParamsReset, uint32_t flag) {
+  const uint32_t word = Load32(base, kSceneParamWord);
+  Store32(base, kSceneParamWord, (word & 0x7FFFFFFFu) | ((flag & 1u) << 31));
+}
+
+TB_GUEST_SIGNED_FUNCTION(SetGameWord0480, uint32_t word) {
+  Store32(base, kGameWord0480, word);
+  return word;
+}

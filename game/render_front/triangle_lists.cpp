@@ -3,7 +3,8 @@
 #include <array>
 
 #include "record_reads.h"
-#include "render_front/front_immediate.h"
+#include "render_immediate/front_immediate.h"
+#include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 
 namespace {

@@ -7,8 +7,9 @@
 #include "core_matrix4/matrix4.h"
 #include "core_vector/vector.h"
 #include "core_view/view.h"
-#include "core_view/display_aspect.h"
-#include "render_front/front_immediate.h"
+#include "core_view/upper_calls.h"
+#include "render_immediate/front_immediate.h"
+#include "render_front/render_front.h"
 #include "image_constants.h"
 
 namespace {
@@ -34,8 +35,7 @@ TB_GUEST_FUNCTION(ApplyViewRender) {
   const float half = ImageFloat(base, kImageHalf);
   const float two = ImageFloat(base, kImageTwo);
   const float h = int_result(ctx, base, slots::ViewportHeight);
-  TB_CALL(DisplayAspectFactor);
-  const float aspect_width = static_cast<float>(ctx.f1.f64) * h;
+  const float aspect_width = ViewCallsUp().display_aspect_factor.Call(ctx, base) * h;
   float w = int_result(ctx, base, slots::ViewportWidth);
   const float margin = half * (w - aspect_width);
   const float px = int_result(ctx, base, slots::ViewportExtentWidth);
@@ -75,24 +75,26 @@ TB_GUEST_FUNCTION(ProjectPointToScreen) {
   const float one = ImageFloat(base, kConstAD8);
   // A then B for a row vector.
   CallGuest(ctx, base, slots::Matrix4MultiplySimd, {b, a, combined});
+  auto& vec = View<Vec4>(base, v);
   for (unsigned i = 0; i < 3; ++i) Store32(base, v + 4 * i, Load32(base, point + 4 * i));
-  StoreF32(base, v + 12, one);
+  vec.w = one;
   CallGuest(ctx, base, slots::Matrix4TransformVec4, {combined, v, v});
-  const float clip_z = LoadF32(base, v + 8);
+  const float clip_z = vec.z;
   // No test of w: a point on the eye plane gives infinities or NaNs.
   ctx.r3.u64 = v;
   ctx.r4.u64 = v;
-  ctx.f1.f64 = one / LoadF32(base, v + 12);
+  ctx.f1.f64 = one / vec.w;
   TB_CALL(Vec4Scale);
   const float wp = int_result(ctx, base, slots::ViewportExtentWidth);
   const float hp = int_result(ctx, base, slots::ViewportExtentHeight);
+  auto& screen = View<Matrix4x4>(base, viewport);
   for (unsigned i = 0; i < 16; ++i) StoreF32(base, viewport + 4 * i, zero);
-  StoreF32(base, viewport + 0, half * wp);
-  StoreF32(base, viewport + 20, ImageFloat(base, kConst19B8) * hp);
-  StoreF32(base, viewport + 40, one);
-  StoreF32(base, viewport + 48, half * wp);
-  StoreF32(base, viewport + 52, half * hp);
-  StoreF32(base, viewport + 60, one);
+  screen.m[0][0] = half * wp;
+  screen.m[1][1] = ImageFloat(base, kConst19B8) * hp;
+  screen.m[2][2] = one;
+  screen.m[3][0] = half * wp;
+  screen.m[3][1] = half * hp;
+  screen.m[3][3] = one;
   CallGuest(ctx, base, slots::Matrix4TransformVec4, {viewport, v, v});
   for (unsigned i = 0; i < 3; ++i) Store32(base, out + 4 * i, Load32(base, v + 4 * i));
   ctx.f1.f64 = clip_z;

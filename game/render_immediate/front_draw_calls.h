@@ -1,14 +1,32 @@
 #pragma once
-// The front end's immediate quads and draw-state presets, which the
-// immediate shapes below it call.
+// The front end's immediate draw-state presets and quads: render states,
+// shader pairs, sampler 0 and the three matrix slots set before immediate
+// vertices are written, the depth-offset bracket around model drawing, and
+// the quads that set their own states (front_immediate.h holds their shared
+// pieces).
 #include "tb_pch.h"
+
+// (flags: bit 0 cull clockwise, bit 1 additive).
+TB_DECLARE_GUEST(ApplyImmediateRenderStates, 0x82096B00)
+// (texture, view or 0, world or 0, filter, address mode).
+TB_DECLARE_GUEST(ApplyTextureAndShaders, 0x82096FB0)
+// (texture record, view, world, filter, address mode, flags).
+TB_DECLARE_GUEST(ApplyTexturedDrawStates, 0x820976B0)
+// (view or 0, world or 0, render-state selector).
+TB_DECLARE_GUEST(ApplyFlatDrawStates, 0x82097618)
+// (view or 0, world or 0): overlay state and stride 16.
+TB_DECLARE_GUEST(ApplyFlatDrawStatesNoUv, 0x820970E0)  // also known as Begin2DOverlayStates
+TB_DECLARE_GUEST(AdditiveBlendPreset, 0x82097B10)
+// (0) before the translucent model passes; () after them.
+TB_DECLARE_GUEST(ApplyModelRenderStatesA, 0x820979E8)
+TB_DECLARE_GUEST(ApplyModelRenderStatesB, 0x82097A90)
 
 // (f1..f4 red, green, blue, alpha; f5..f8 x0, y0, x1, y1; view and world
 // matrix or 0 in the stack slots of positions 8 and 9).
 TB_DECLARE_GUEST(DrawQuadImmediate, 0x82096BA8)
-// (texture, view or 0, world or 0, filter, address mode).
-TB_DECLARE_GUEST(ApplyTextureAndShaders, 0x82096FB0)
-// (view or 0, world or 0, render-state selector).
-TB_DECLARE_GUEST(ApplyFlatDrawStates, 0x82097618)
+// (triangle count; f1..f4 colour; r8 view, r9 world): the caller writes
+// 12-byte positions, then SubmitOverlayBatch.
+TB_DECLARE_GUEST(ImmediateBatchBeginSolidColour, 0x82096DD8)  // also known as DrawViewOverlayQuad
+TB_DECLARE_GUEST(SubmitOverlayBatch, 0x82096FA0)
 // (pixel shader object, filter).
 TB_DECLARE_GUEST(DrawFullScreenPass, 0x82097B90)  // also known as DrawFullViewShaderQuad

@@ -18,7 +18,7 @@ void flat_colour_shading(PPCContext& ctx, uint8_t* base, const Channels& c) {
 }
 
 void set_stride(PPCContext& ctx, uint8_t* base, uint32_t stride) {
-  CallGuest(ctx, base, slots::StoreWordAt4, {kImmediateDrawState, stride});
+  slots::StoreWordAt4.Call(ctx, base, kImmediateDrawState, stride);
 }
 
 }  // namespace

@@ -163,21 +163,3 @@ TB_GUEST_FUNCTION(DrawModelParts) {
   if (flags & (kDrawFlagDrawMode | kDrawFlagCullTwo)) context.draw_variant = kSceneDrawModeNormal;
   if (flags & (kDrawFlagCullOne | kDrawFlagCullTwo)) context.pass_index = 0;
 }
-
-TB_GUEST_FUNCTION(DrawModelPassesById) {
-  const bool second_set = ctx.r3.u8 != 0;
-  const bool translucent = Load8(base, kTranslucentPasses) != 0;
-  const auto pass_on = [&](uint32_t i) { return Load8(base, kWorldPassSwitches + i) != 0; };
-  const auto translucent_pass = [&](uint32_t pass) {
-    CallGuest(ctx, base, slots::ApplyModelRenderStatesA, {0});
-    CallGuest(ctx, base, slots::DrawBackgroundPass, {pass});
-    CallGuest(ctx, base, slots::ApplyModelRenderStatesB, {});
-  };
-  if (!second_set) {
-    if (pass_on(0)) CallGuest(ctx, base, slots::DrawBackgroundPass, {kPassOpaqueFirst});
-    if (translucent && pass_on(1)) translucent_pass(kPassTranslucentFirst);
-  } else {
-    if (translucent && pass_on(2)) translucent_pass(kPassTranslucentSecond);
-    if (pass_on(3)) CallGuest(ctx, base, slots::DrawBackgroundPass, {kPassOpaqueSecond});
-  }
-}

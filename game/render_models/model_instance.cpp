@@ -2,11 +2,11 @@
 // named parts and part-list switches of its model.
 #include <string>
 
-#include "game_resource_startup/debug_menu_calls.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_models/render_models.h"
 #include "scene/scene.h"
+#include "game_resource_startup/upper_calls.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ TB_GUEST_FUNCTION(AttachModelByName) {
   const uint32_t buffer = entry_word + 16;
   for (size_t i = 0; i < text.size(); ++i) Store16(base, buffer + 2 * static_cast<uint32_t>(i), text[i]);
   Store16(base, buffer + 2 * static_cast<uint32_t>(text.size()), 0);
-  CallGuest(ctx, base, slots::DebugMenuAddMessage, {buffer});
+  ResourceCallsUp().debug_menu_add_message.Call(ctx, base, buffer);
   ctx.r3.u64 = 0xFFFFFFFFu;
 }
 

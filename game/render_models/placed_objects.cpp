@@ -3,6 +3,7 @@
 // test that adds a pass.
 #include <cmath>
 
+#include "character_models/animated_model.h"
 #include "render_device/render_device.h"
 #include "render_models/draw_switches.h"
 #include "render_models/render_models.h"
@@ -13,12 +14,6 @@
 namespace {
 
 using namespace tb;
-
-// The parameter block of the node walk; words not listed stay 0.
-struct ObjectDrawParams {
-  be<uint32_t> word[12];
-};
-static_assert(sizeof(ObjectDrawParams) == 48);
 
 constexpr uint32_t kTranslucentFlag = 0x10000;
 constexpr uint8_t kFullyShown = 255;
@@ -58,16 +53,17 @@ TB_GUEST_FUNCTION(DrawPlacedObject) {
   if (translucent && !translucent_pass) return;
 
   GuestFrame frame(ctx, sizeof(ObjectDrawParams));
+  // The words of the node walk's block not set here stay 0.
+  rex::FillBytes(base, frame.locals(), 0, sizeof(ObjectDrawParams));
   ObjectDrawParams& p = View<ObjectDrawParams>(base, frame.locals());
-  for (auto& w : p.word) w = 0;
-  p.word[2] = translucent ? 3 : (opaque_mode == 0 ? 1 : 2);
-  p.word[1] = flagged ? 0 : 1;
+  p.pass = translucent ? 3 : (opaque_mode == 0 ? 1 : 2);
+  p.shown = flagged ? 0 : 1;
   if (fade < kFullyShown) {
-    p.word[8] = 5;
-    p.word[9] = fade;
+    p.fade_mode = 5;
+    p.fade_value = fade;
   } else {
-    p.word[8] = 9;
-    p.word[9] = kind_value(base, obj);
+    p.fade_mode = 9;
+    p.fade_value = kind_value(base, obj);
   }
 
   // The tint goes straight into the device's copy of pixel constant 7; it

@@ -3,18 +3,16 @@
 // scene layer without drawing; then its effect batch and animated quads.
 #include "character_models/character_models.h"
 #include "console_d3d/console_d3d.h"
-#include "render_models/effect_draws.h"
 #include "tb_pch/math_types.h"
 #include "core_view/view.h"
-#include "render_models/player_calls.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "render_models/draw_switches.h"
 #include "render_models/render_models.h"
-#include "render_models/object_pass_calls.h"
 #include "tb_pch/guest_calls.h"
 #include "image_constants.h"
+#include "render_models/upper_calls.h"
 
 namespace {
 
@@ -53,7 +51,7 @@ void damage_tint(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t d) {
   set_floats(base, dev + 2048, {LoadF32(base, x + 68), LoadF32(base, x + 72), zero, zero});
   mark(base, 0);
   const int32_t v = static_cast<int32_t>(Load32(base, kDamageTintScale)) *
-                    static_cast<int32_t>(CallGuest(ctx, base, slots::ObjectDamageRatio, {d}));
+                    ModelCallsUp().object_damage_ratio.Call(ctx, base, d);
   const int32_t t = v > 255 ? 0 : 255 - v;
   const float c = static_cast<float>(t) * ImageFloat(base, kImageByteToUnit);
   set_floats(base, dev + 6144, {c, c, c, ImageFloat(base, kConstAD8)});
@@ -136,7 +134,7 @@ TB_GUEST_FUNCTION(DrawPositionModel) {
     CallGuest(ctx, base, slots::ModelWalkNodes, {p, m});
   }
 
-  if (n < 8 && (Load8(base, d + 2) & (1u << n)) != 0) CallGuest(ctx, base, slots::DrawImpactMarks, {x, n});
+  if (n < 8 && (Load8(base, d + 2) & (1u << n)) != 0) ModelCallsUp().draw_impact_marks.Call(ctx, base, x, n);
 
   if ((Load32(base, p + 8) & 0x1) != 0) {
     const uint32_t table = Load32(base, data + 8);
@@ -158,5 +156,5 @@ TB_GUEST_FUNCTION(DrawPositionModel) {
     CallGuest(ctx, base, slots::DrawPositionModel, {c, p, n, s, f});
 
   if (n != 0 && player_step)
-    CallGuest(ctx, base, slots::PlayerModelMatrixStep, {Load32(base, m + 12), Load16(base, data + 14)});
+    ModelCallsUp().player_model_matrix_step.Call(ctx, base, Load32(base, m + 12), int32_t{Load16(base, data + 14)});
 }

@@ -166,9 +166,40 @@ inline constexpr uint32_t kQuadImageNumbers = 99;
 
 }  // namespace tb
 
-// SelectShaderTechnique, DrawModel, DrawModelParts and SceneParamsReset
-// (bit 31 of the scene parameter word := bit 0 of its argument) are
-// declared in render_front.h.
+// --- model drawing ---
+// (model record, pass byte, stencil reference, matrix-path byte, left matrix
+// or 0, right matrix or 0, flags).
+TB_DECLARE_GUEST(DrawModel, 0x8209AB98)
+// (scene resource, node matrices or 0, matrix, camera matrix, pass id, flags).
+TB_DECLARE_GUEST(DrawModelParts, 0x8209D250)
+// (scene resource, element name or 0, value): the named element of the
+// resource's scene instance switched on (1) or off (0).
+TB_DECLARE_GUEST(SelectShaderTechnique, 0x8209D4E8)
+// (model instance) -> its node-transform array (52 bytes each), or 0.
+TB_DECLARE_GUEST(ModelSceneTransforms, 0x8209D488)
+// (model instance, walk matrix, scene matrix A).
+TB_DECLARE_GUEST(BindModelScene, 0x8209C450)
+
+// (model record, matrix buffer, entries to preset, left matrix or 0, right
+// matrix or 0): one matrix per model part.
+TB_DECLARE_GUEST(ComputeModelNodeMatrices, 0x8209A600)
+// (model record, scene resource): scene elements on or off from the switch nodes.
+TB_DECLARE_GUEST(ApplyModelNodeSwitches, 0x820997E0)
+// (owner record, model record, matrix buffer, entries to preset).
+TB_DECLARE_GUEST(UpdateModelMatrices, 0x8209B548)
+
+// Draw wrappers: (model or record, pass byte, stencil reference, flags).
+TB_DECLARE_GUEST(DrawModelWithBuffers, 0x8209B200)
+TB_DECLARE_GUEST(DrawModelDefault, 0x8209B220)
+TB_DECLARE_GUEST(DrawModelIndirect, 0x8209B5F0)  // also known as DrawModelWithBuffersChecked
+// (record, DrawModel's arguments 2..6): the character at record +8.
+TB_DECLARE_GUEST(DrawModelInstancePasses, 0x8209B5E8)
+// (character record, DrawModel's arguments 2..6): lights, then one or two draws.
+TB_DECLARE_GUEST(DrawCharacterModelPasses, 0x8209AE30)
+// (byte) -> the byte, kept as the front end's graphics mode.
+TB_DECLARE_GUEST(SetModelDrawFlag, 0x820997D0)
+// (scene resource) -> it, kept as the model scene override.
+TB_DECLARE_GUEST(SetModelDrawParameter, 0x8209AB88)
 
 // (instance, name) -> r3 the instance.
 TB_DECLARE_GUEST(ModelInstanceCreate, 0x8209BE48)
@@ -176,7 +207,7 @@ TB_DECLARE_GUEST(ModelInstanceCreate, 0x8209BE48)
 TB_DECLARE_GUEST(AttachModelByName, 0x8209D3B0)
 // (kind byte, instance) -> r3 1 or 0.
 TB_DECLARE_GUEST(IsSpecialModelData, 0x8209A590)
-// BindModelScene, ModelSceneTransforms (render_front.h) and:
+// BindModelScene, ModelSceneTransforms (above) and:
 // (instance, node matrices, count, walk matrix, scene matrix A).
 TB_DECLARE_GUEST(BindModelSceneNodes, 0x8209C4B0)
 // (instance) -> r3 the node count, 0 without model data.
@@ -190,13 +221,6 @@ TB_DECLARE_GUEST(ModelInstanceDestroy, 0x8209C590)
 // (named-resource object, flags) -> r3 the object.
 TB_DECLARE_GUEST(NamedResourceDestroy, 0x8209D568)
 
-// (second-set byte).
-TB_DECLARE_GUEST(DrawModelPassesById, 0x8209B478)
-
-// (byte: non-zero skips the update of active things).
-TB_DECLARE_GUEST(ScenePass, 0x8209EC28)
-// (word) -> r3 the word, stored.
-TB_DECLARE_GUEST(SetGameWord0480, 0x8209EC08)
 
 // Ray tests against one instance; result 1 on a hit, 0 otherwise (then no
 // output is written). Optional outputs may be 0.
@@ -229,8 +253,6 @@ TB_DECLARE_GUEST(ObjectHealthTest, 0x820D96D8)  // also known as PositionDamageT
 TB_DECLARE_GUEST(DrawPositionModel, 0x820D9778)
 
 
-// (): colour and depth of the present players' viewports.
-TB_DECLARE_GUEST(ClearPlayerViewports, 0x8209A090)
 
 // Built by the menus module (game_menus/) and declared here, in the lowest
 // folder that calls it.

@@ -7,10 +7,10 @@
 #include "render_front/render_front.h"
 #include "render_front/texture_pick.h"
 #include "render_immediate/render_immediate.h"
-#include "render_text/pad_buttons.h"
 #include "render_text/render_text.h"
-#include "tb_pch/slot_named.h"
 #include "image_constants.h"
+#include "render_text/upper_calls.h"
+#include "render_text/text_bank.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ TB_GUEST_FUNCTION(UpdateTimedMessage) {
   }
   if (message(base).hold == 0) return;
   for (uint32_t pad = 0; pad < kPadCount; ++pad) {
-    if (CallGuest(ctx, base, slots::PadHeldButtons, {pad}) & kReleaseButtons) {
+    if (TextCallsUp().pad_held_buttons.Call(ctx, base, pad) & kReleaseButtons) {
       message(base).hold = 0;
       return;
     }
@@ -89,8 +89,7 @@ TB_GUEST_FUNCTION(DrawTimedMessageBody) {
   for (unsigned i = 0; i < 7; ++i) StoreF32(base, out_address(i), 0.0f);
   const uint32_t handles = locals + offsetof(BodyLocals, handles);
 
-  static const rex::GuestFunctionSlot& text_by_id = SlotNamed("TextById");
-  const uint32_t text = CallGuest(ctx, base, text_by_id, {id});
+  const uint32_t text = CallGuest(ctx, base, slots::TextById, {id});
 
   SetArguments(ctx, {icon, text, style, 0, out_address(0), out_address(1), out_address(2),
                      out_address(3)});

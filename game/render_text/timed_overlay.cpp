@@ -6,9 +6,9 @@
 
 #include "tb_pch/math_types.h"
 #include "render_front/render_front.h"
-#include "render_text/pad_buttons.h"
 #include "render_text/render_text.h"
 #include "image_constants.h"
+#include "render_text/upper_calls.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using namespace tb;
 constexpr uint32_t kDismissButton = 0x4000;
 
 void dismiss_check(PPCContext& ctx, uint8_t* base) {
-  if (CallGuest(ctx, base, slots::PadButtonsHeld, {Load32(base, kTimedOverlayPad), kDismissButton}))
+  if (TextCallsUp().pad_buttons_held.Call(ctx, base, Load32(base, kTimedOverlayPad), kDismissButton))
     Store8(base, kTimedOverlayShown, 0);
 }
 

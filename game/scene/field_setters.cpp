@@ -8,8 +8,6 @@ using namespace tb;
 
 TB_GUEST_FUNCTION(NodeNextSibling) { Store32(base, ctx.r4.u32, View<tb::scene::SceneNode>(base, ctx.r3.u32).next_sibling); }
 
-TB_GUEST_FUNCTION(StoreWordAt4) { Store32(base, ctx.r3.u32 + 4, ctx.r4.u32); }
-
 TB_GUEST_FUNCTION(StoreColourBytes) {
   const uint32_t r = ctx.r3.u32;
   Store8(base, r + 8, static_cast<uint8_t>(ctx.r4.u32));

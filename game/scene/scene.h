@@ -170,7 +170,7 @@ TB_DECLARE_GUEST(FindKeyedTexture, 0x823AD9E0)  // also known as ResolveSceneTex
 // (record, address of a key word) -> r3 1 when the record's +8 equals it.
 TB_DECLARE_GUEST(KeyMatchesAt8, 0x823AD9C8)
 
-// --- field setters (StoreWordAt4 is declared in text_engine/word_stores.h) ---
+// --- field setters (StoreWordAt4 stands in text_engine/word_stores.h) ---
 // (node, out word): its next sibling (+12).
 TB_DECLARE_GUEST(NodeNextSibling, 0x823AD9B8)
 // (record, four values): bytes +8..+11 the low bytes.

@@ -1,6 +1,6 @@
 #pragma once
-// Shared routines of the image that the scene's draw entries take as their
-// default handler, handed over at start-up above the scene.
+// The image's empty routine, which the scene's draw entries take as their
+// default handler and many callers reach as a step that does nothing.
 #include "tb_pch.h"
 
 // () -> none

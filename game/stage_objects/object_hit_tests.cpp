@@ -8,6 +8,7 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
+#include "render_models/upper_calls.h"
 
 using namespace tb;
 
@@ -110,3 +111,8 @@ TB_GUEST_FUNCTION(BreakGlassObject) {
   obj.state |= kGlassBroken;
   obj.flag_byte |= kDestroyedBit;
 }
+
+namespace {
+// A damaged object's model is drawn tinted by its damage.
+const tb::UpperRoutineFill fill_object_damage_ratio{tb::ModelCallsUp().object_damage_ratio, tb::slots::ObjectDamageRatio};
+}  // namespace

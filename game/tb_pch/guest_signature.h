@@ -78,7 +78,7 @@ struct GuestFn<R(Args...)> {
   }
   static void PlaceDeclared(rex::PPCContext& ctx, Args... given) {
     unsigned position = 0, floats = 0;
-    auto place = [&](auto value) {
+    [[maybe_unused]] auto place = [&](auto value) {
       ++position;
       using T = decltype(value);
       if constexpr (kFloatKind<T>) {
@@ -96,7 +96,7 @@ struct GuestFn<R(Args...)> {
   // The arguments as the callee finds them.
   static std::tuple<Args...> Read(rex::PPCContext& ctx) {
     unsigned position = 0, floats = 0;
-    auto read = [&]<typename T>(std::type_identity<T>) -> T {
+    [[maybe_unused]] auto read = [&]<typename T>(std::type_identity<T>) -> T {
       ++position;
       if constexpr (std::is_same_v<T, float>) return static_cast<float>(ctx.fpr(++floats).f64);
       else if constexpr (std::is_same_v<T, double>) return ctx.fpr(++floats).f64;
@@ -191,6 +191,57 @@ uint32_t CallGuest(rex::PPCContext&, uint8_t*, const SignedGuestSlot<Signature>&
 template <typename Signature>
 uint32_t CallWithFloats(rex::PPCContext&, uint8_t*, const SignedGuestSlot<Signature>&,
                         std::initializer_list<uint32_t>, std::initializer_list<float>) = delete;
+
+// A routine of a folder above the caller's. A lower folder keeps one named
+// interface (a struct of these) for what it asks of the layers above it, and
+// the folder that builds each routine fills its place when the program starts
+// (an UpperRoutineFill beside the routine's body), so the lower folder names
+// no routine of a higher one. A call passes the arguments the place declares,
+// as a signed slot's call does; a place left unfilled stops the call as a
+// call to an unbuilt routine does.
+template <typename F>
+class UpperRoutine {
+ public:
+  using Signature = typename SignatureOfDeclaration<F>::type;
+  constexpr UpperRoutine() = default;
+  UpperRoutine(const UpperRoutine&) = delete;
+  UpperRoutine& operator=(const UpperRoutine&) = delete;
+
+  template <typename... Given>
+    requires(Signature::template Matches<Given...>())
+  typename Signature::Result Call(rex::PPCContext& ctx, uint8_t* base, Given... given) const {
+    return Signature::Call(ctx, base, slot(), given...);
+  }
+  // The routine that fills the place (a slot of its own that no function
+  // fills while it is empty).
+  const rex::GuestFunctionSlot& slot() const {
+    static constinit const rex::GuestFunctionSlot unfilled{"(unfilled upper routine)", 0};
+    return filled_ != nullptr ? *filled_ : unfilled;
+  }
+  bool filled() const { return filled_ != nullptr; }
+  void Fill(const rex::GuestFunctionSlot& routine) { filled_ = &routine; }
+
+ private:
+  const rex::GuestFunctionSlot* filled_ = nullptr;
+};
+
+// Fills an interface's place with the routine that builds it, at start-up:
+// a namespace-scope object in the routine's folder. A signed routine fills
+// only a place of its own signature.
+struct UpperRoutineFill {
+  template <typename F, typename S>
+    requires(std::is_same_v<S, typename UpperRoutine<F>::Signature>)
+  UpperRoutineFill(UpperRoutine<F>& place, const SignedGuestSlot<S>& routine) {
+    place.Fill(routine);
+  }
+  template <typename F, typename S>
+    requires(!std::is_same_v<S, typename UpperRoutine<F>::Signature>)
+  UpperRoutineFill(UpperRoutine<F>& place, const SignedGuestSlot<S>& routine) = delete;
+  template <typename F>
+  UpperRoutineFill(UpperRoutine<F>& place, const rex::GuestFunctionSlot& routine) {
+    place.Fill(routine);
+  }
+};
 
 }  // namespace tb
 

@@ -6,6 +6,7 @@
 #include "console_d3d/console_d3d.h"
 #include "game_pools/pools.h"
 #include "text_engine/text_engine.h"
+#include "text_engine/upper_calls.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TB_GUEST_FUNCTION(CreateFontElement) {
   switch (kind) {
     case Kind::kShader: CallGuest(ctx, base, slots::CreateShaderFontElement, {memory, name}); break;
     case Kind::kMesh: CallGuest(ctx, base, slots::CreateMeshFontElement, {memory, name}); break;
-    default: CallGuest(ctx, base, slots::CreateAtlasFontElement, {memory, name + 18}); break;
+    default: TextEngineCallsUp().create_atlas_font_element.Call(ctx, base, memory, name + 18); break;
   }
 }
 

@@ -4,6 +4,7 @@
 // measure of one character, and the font's begin- and end-draw states.
 #include "console_d3d/console_d3d.h"
 #include "core_vector/scalar.h"
+#include "render_device/render_device.h"
 #include "text_engine/text_engine.h"
 #include "image_constants.h"
 
@@ -309,7 +310,8 @@ TB_GUEST_FUNCTION(ShaderBeginDraw) {
     CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {device, Load32(base, kGlyphTablePixelShaderA)});
     for (uint32_t b = 0; b < 3; ++b)
       CallGuest(ctx, base, slots::D3DDevice_SetPixelShaderConstantB, {device, b, flags + 4 * b, 1});
-    const float w = float(Load16(base, texture + 36)), h = float(Load16(base, texture + 38));
+    const auto& record = View<TextureRecord>(base, texture);
+    const float w = float(record.width.get()), h = float(record.height.get());
     StoreF32(base, device + 0x1780, float(t.f380) / w);
     StoreF32(base, device + 0x1784, float(t.f380) / h);
     Store64(base, device + 8, Load64(base, device + 8) | (1ull << 63));

@@ -57,7 +57,7 @@ TB_GUEST_FUNCTION(ApplyTextClipMask) {
     set(slots::D3DDevice_SetRenderState_StencilFunc, 7);
 
     const float z = ImageFloat(base, kConstA80);
-    CallGuest(ctx, base, slots::StoreWordAt4, {batch, 12});
+    slots::StoreWordAt4.Call(ctx, base, batch, 12u);
     CallGuest(ctx, base, slots::ImmediateBatchBegin, {batch, 4, 2});
     const float triangles[2][3][2] = {{{x0, y1}, {x1, y0}, {x0, y0}}, {{x0, y1}, {x1, y1}, {x1, y0}}};
     for (const auto& triangle : triangles) {

@@ -338,11 +338,11 @@ TB_DECLARE_GUEST(FontElementDestroy, 0x82391320)
 // (element, device, text state); (element, text state).
 TB_DECLARE_GUEST(FontElementBeginDraw, 0x823938B8)  // also known as TextFontDrawHook
 TB_DECLARE_GUEST(FontElementEndDraw, 0x82393920)
-// The kinds' constructors (memory, font resource or name suffix) and the
-// mesh kind's destructor (element), built with the font kinds.
+// The kinds' constructors (memory, font resource) and the mesh kind's
+// destructor (element), built with the font kinds; the atlas kind's stands
+// with the atlas font.
 TB_DECLARE_GUEST(CreateShaderFontElement, 0x82391268)
 TB_DECLARE_GUEST(CreateMeshFontElement, 0x82390118)
-TB_DECLARE_GUEST(CreateAtlasFontElement, 0x8238EE48)
 TB_DECLARE_GUEST(MeshFontElementDestruct, 0x82390180)
 // (element, text state): the stencil clip mask of a clipped text.
 TB_DECLARE_GUEST(ApplyTextClipMask, 0x823935B0)  // also known as FontElementClipSetup
@@ -390,8 +390,8 @@ TB_DECLARE_GUEST(CannotEndLine, 0x823A1F68)
 
 // --- inline tags ---
 // (name, handler) -> the handler it replaced, else 0. The sixteen built-in
-// registrations (RegisterBuiltinMarkupCommands) are declared with the device
-// start-up that runs them.
+// registrations (RegisterBuiltinMarkupCommands) are declared with the text
+// engine's start-up that runs them.
 TB_DECLARE_GUEST(RegisterTextTag, 0x82393080)  // also known as RegisterMarkupCommand
 // (name) -> handler or 0.
 TB_DECLARE_GUEST(FindMarkupCommand, 0x82393168)  // also known as FindTextTag
@@ -426,9 +426,12 @@ TB_DECLARE_GUEST(TextTagInsertB, 0x82392EB0)
 TB_DECLARE_GUEST(DrawStateDrawPlainText, 0)
 TB_DECLARE_GUEST(DrawStateMeasurePlainText, 0)
 
-// The text engine's start-up, which the device start-up runs: (): the
-// sixteen built-in inline tags registered; the shaders of the shader font and
-// of the mesh font's passes created.
+// The text engine's start-up (the main loop's "render pass shaders" step):
+// (): the tag table cleared, the built-in tags registered and the shaders of
+// every font kind created, the atlas kind's through the interface above.
+TB_DECLARE_GUEST(InitTextRendering, 0x8238DB28)  // also known as CreateRenderPassShaders
+// Its steps: (): the sixteen built-in inline tags registered; the shaders of
+// the shader font and of the mesh font's passes created.
 TB_DECLARE_GUEST(RegisterBuiltinMarkupCommands, 0x823931E0)  // also known as RegisterTextTags
 TB_DECLARE_GUEST(CreateShaderFontShaders, 0x82391ED8)
 TB_DECLARE_GUEST(CreatePassShaderSet, 0x82390D98)  // also known as CreateMeshFontShaders

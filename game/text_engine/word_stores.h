@@ -1,7 +1,8 @@
 #pragma once
-// The scene's one-word field setter, which the text clip mask calls below
-// the scene.
+// A one-word field setter of the image's that the text clip mask, the
+// scene's parameters and the immediate drawing share.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (record, word): record +4 = the word.
-TB_DECLARE_GUEST(StoreWordAt4, 0x823ADA60)
+TB_DECLARE_GUEST_SIGNED(StoreWordAt4, 0x823ADA60, void(uint32_t, uint32_t))

@@ -2,6 +2,7 @@
 // the front end's stage pictures by stage number.
 #include "world_geometry/collision_tiles.h"
 #include "world_geometry/world_geometry.h"
+#include "render_draw/upper_calls.h"
 
 using namespace tb;
 
@@ -53,3 +54,8 @@ TB_GUEST_FUNCTION(CurrentStageWord28) {
   const uint32_t record = current_record(base);
   ctx.r3.u64 = record == 0 ? 0u : static_cast<uint32_t>(View<StageSettings>(base, record).several_players.get());
 }
+
+namespace {
+// The front end's texture load takes the stages' pictures.
+const tb::UpperRoutineFill fill_stage_settings_picture{tb::DrawCallsUp().stage_settings_picture, tb::slots::StageSettingsPicture};
+}  // namespace

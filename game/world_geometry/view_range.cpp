@@ -9,6 +9,7 @@
 #include "world_geometry/room_data.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "render_draw/upper_calls.h"
 
 using namespace tb;
 
@@ -193,3 +194,8 @@ TB_GUEST_FUNCTION(ViewCutoffDistanceSquared) {
   ctx.f0.f64 = v;
   ctx.f1.f64 = v * v;
 }
+
+namespace {
+// The environment layers draw in the view range's colours.
+const tb::UpperRoutineFill fill_view_range_state{tb::DrawCallsUp().view_range_state, tb::slots::GetViewRangeState};
+}  // namespace

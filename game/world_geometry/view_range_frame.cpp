@@ -30,10 +30,10 @@ void set_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slo
 
 TB_GUEST_FUNCTION(ApplyViewRangeSceneParams) {
   if (Load8(base, kSceneParamsAfterSky) == 0) {
-    CallGuest(ctx, base, slots::SceneParamsReset, {0});
+    slots::SceneParamsReset.Call(ctx, base, 0u);
     return;
   }
-  CallGuest(ctx, base, slots::SceneParamsReset, {Load32(base, kViewRangeActive)});
+  slots::SceneParamsReset.Call(ctx, base, Load32(base, kViewRangeActive));
   const bool mode = Load8(base, kGraphicsMode) != 0;
   float far = LoadF32(base, kViewRangeParams + (mode ? 4 : 8));
   if (static_cast<int32_t>(CallGuest(ctx, base, slots::CurrentStage, {})) == kRampStage && !mode) {

@@ -23,6 +23,11 @@ TB_DECLARE_GUEST(ViewCutoffDistanceSquared, 0x82117918)  // also known as DrawPa
 TB_DECLARE_GUEST(ApplyViewRangeSceneParams, 0x82118168)  // also known as SetStageSceneParams
 TB_DECLARE_GUEST(DrawRoomsForStage, 0x82117040)
 TB_DECLARE_GUEST(DrawVisibleRoomsByDepth, 0x82114D90)
+// The stage's background models (background_pass.cpp): (second-set byte):
+// the passes of that set the pass switches turn on; (pass id): the sky and
+// environment models in that pass.
+TB_DECLARE_GUEST(DrawModelPassesById, 0x8209B478)
+TB_DECLARE_GUEST(DrawBackgroundPass, 0x8209B240)  // also known as DrawWorldPass
 
 // Collision tiles (collision_tiles.h). Floats in f registers in argument
 // order; world units at every interface unless a comment says tile units.

@@ -133,3 +133,43 @@ TEST(GuestSignature, ASignedArgumentIsSignExtendedInItsRegister) {
 }
 
 }  // namespace
+
+// An interface place of a lower folder, filled by the routine that builds it.
+namespace {
+
+struct TestUpperCalls {
+  tb::UpperRoutine<int32_t(int32_t, float, uint32_t)> scale_offset;
+  tb::UpperRoutine<float(float)> half;
+  tb::UpperRoutine<void()> never_filled;
+};
+constinit TestUpperCalls test_upper_calls{};
+const tb::UpperRoutineFill fill_scale_offset{test_upper_calls.scale_offset, tb::slots::SignatureTestScaleOffset};
+
+template <auto& Place, typename... Given>
+concept PlaceTakes = requires(rex::PPCContext& c, uint8_t* b, Given... g) { Place.Call(c, b, g...); };
+static_assert(PlaceTakes<test_upper_calls.scale_offset, int32_t, float, uint32_t>);
+static_assert(!PlaceTakes<test_upper_calls.scale_offset, uint32_t, float, uint32_t>);  // count unsigned
+static_assert(!PlaceTakes<test_upper_calls.scale_offset, int32_t, float>);             // offset missing
+// A signed routine fills only a place of its own signature.
+template <typename Place, typename Routine>
+concept FillsWith = requires(Place& p, const Routine& r) { tb::UpperRoutineFill{p, r}; };
+static_assert(FillsWith<decltype(test_upper_calls.half), decltype(tb::slots::SignatureTestHalf)>);
+static_assert(!FillsWith<decltype(test_upper_calls.half), decltype(tb::slots::SignatureTestDouble)>);
+static_assert(FillsWith<decltype(test_upper_calls.half), rex::GuestFunctionSlot>);  // a routine not yet signed
+
+TEST(GuestSignature, AnUpperRoutineIsCalledThroughThePlaceItsFolderFilled) {
+  rex::PPCContext ctx{};
+  ASSERT_TRUE(test_upper_calls.scale_offset.filled());
+  EXPECT_EQ(test_upper_calls.scale_offset.Call(ctx, nullptr, -3, 2.5f, 10u), 3);
+  EXPECT_EQ(ctx.r3.s64, 3);
+
+  EXPECT_FALSE(test_upper_calls.half.filled());
+  test_upper_calls.half.Fill(tb::slots::SignatureTestHalf);
+  EXPECT_EQ(test_upper_calls.half.Call(ctx, nullptr, 5.0f), 2.5f);
+
+  // An empty place answers a slot that no function fills.
+  EXPECT_FALSE(test_upper_calls.never_filled.filled());
+  EXPECT_EQ(test_upper_calls.never_filled.slot().resolved(), nullptr);
+}
+
+}  // namespace

@@ -36,6 +36,7 @@
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
+#include "render_models/render_models.h"
 #include "render_text/render_text.h"
 #include "scene/scene.h"
 #include "stage_objects/stage_objects.h"

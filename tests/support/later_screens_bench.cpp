@@ -35,6 +35,7 @@
 #include "net_transport/system_link.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
+#include "render_models/render_models.h"
 #include "render_text/render_text.h"
 #include "game_state.h"
 #include "image_constants.h"

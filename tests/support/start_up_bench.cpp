@@ -27,6 +27,7 @@
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
+#include "render_models/render_models.h"
 #include "stage_objects/stage_objects.h"
 #include "support/scripted_draws.h"
 #include "image_constants.h"

@@ -18,6 +18,7 @@
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"
+#include "render_models/render_models.h"
 #include "support/test_fonts.h"
 #include "text_engine/font_kinds.h"
 #include "text_engine/text_engine.h"

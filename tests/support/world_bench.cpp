@@ -6,6 +6,7 @@
 #include "lobby_control/lobby_control.h"
 #include "net_transport/net_transport.h"
 #include "render_front/render_front.h"
+#include "render_models/render_models.h"
 #include "image_constants.h"
 #include "world_geometry/room_data.h"
 

@@ -228,17 +228,4 @@ TEST_F(MarksTest, AGroundMarkNextWordPastTheRingWritesTheFirstRecord) {
   EXPECT_EQ(View<GroundMark>(base(), marks).room.get(), 4);
 }
 
-TEST_F(MarksTest, TexturePairPicksByGraphicsMode) {
-  struct Case {
-    uint8_t mode;
-    uint32_t alternate, want;
-  };
-  for (const Case& c : {Case{0, 0x22, 0x22}, Case{0, 0, 0x11}, Case{1, 0x22, 0x11}}) {
-    WriteU8(kGraphicsMode, c.mode);
-    WriteU32(kScratch + 0x800, 0x11);
-    WriteU32(kScratch + 0x804, c.alternate);
-    EXPECT_EQ(Call(slots::PickAlternateOrDefault, {kScratch + 0x800}).u32(), c.want);
-  }
-}
-
 }  // namespace

@@ -20,6 +20,7 @@
 #include "net_core/net_core.h"
 #include "net_transport/net_transport.h"
 #include "render_device/render_device.h"
+#include "text_engine/text_engine.h"
 #include "render_front/render_front.h"
 #include "support/call_log.h"
 #include "active_objects/active_objects.h"

@@ -27,7 +27,7 @@
 #include "render_text/text_bank.h"
 #include "players/player_slots.h"
 #include "player_support/player_support.h"
-#include "render_front/front_immediate.h"
+#include "render_immediate/front_immediate.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "render_models/render_models.h"

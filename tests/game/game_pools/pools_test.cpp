@@ -171,6 +171,11 @@ TEST_F(PoolsTest, GameFreeReleasesIntoPoolZero) {
   EXPECT_EQ(Rec(0).release_count, 1u);
   Call(tb::slots::GameFree, {0});
   EXPECT_EQ(Rec(0).release_count, 1u) << "freeing nothing changes nothing";
+  // The free routine the start-ups install releases into pool 0 too.
+  block = GameAlloc(10);
+  Call(tb::slots::PoolFreeDefault, {block});
+  EXPECT_EQ(Rec(0).block_count, 0u);
+  EXPECT_EQ(Rec(0).release_count, 2u);
 }
 
 TEST_F(PoolsTest, FailedAllocationIsPassedOnUnchanged) {

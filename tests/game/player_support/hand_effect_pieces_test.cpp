@@ -10,6 +10,7 @@
 #include "game_pools/pools.h"
 #include "player_support/hand_effects.h"
 #include "render_front/render_front.h"
+#include "render_models/render_models.h"
 #include "support/guest_bench.h"
 #include "support/item_table_builder.h"
 #include "support/player_record_builder.h"

@@ -171,19 +171,6 @@ TEST_F(DeviceStartupTest, ClearColourAndScreenSize) {
   EXPECT_EQ(ReadU32(0x82F92004), 720u);
 }
 
-TEST_F(DeviceStartupTest, TextRenderingClearsItsTagTableThenMakesItsShaders) {
-  WriteU32(0x83093550, 5);
-  WriteU32(0x83093558 + 17408 - 4, 0xFFFFFFFF);
-  tb::test::CallLog order;
-  order.Watch(*this, {&slots::RegisterBuiltinMarkupCommands, &slots::CreateShaderFontShaders,
-                      &slots::CreatePassShaderSet, &slots::CreateAtlasShaders});
-  Call(slots::InitTextRendering);
-  EXPECT_EQ(order.names(), (std::vector<std::string>{"RegisterBuiltinMarkupCommands", "CreateShaderFontShaders",
-                                                     "CreatePassShaderSet", "CreateAtlasShaders"}));
-  EXPECT_EQ(ReadU32(0x83093550), 0u);
-  EXPECT_EQ(ReadU32(0x83093558 + 17408 - 4), 0u);
-}
-
 // The start-up of the front end, down to the stand-in.
 class RenderTargetStartupTest : public DeviceStartupTest {};
 

@@ -250,4 +250,15 @@ TEST_F(CompileWithStandInTest, AFailedCompileReleasesTheErrorBufferAndLeavesZero
   ASSERT_EQ(releases.size(), 1u);
 }
 
+TEST_F(RenderGlobalsTest, SceneParamFlagAndGameWordSetters) {
+  WriteU32(tb::kSceneParamWord, 0x12345678);
+  Call(tb::slots::SceneParamsReset, {3});
+  EXPECT_EQ(ReadU32(tb::kSceneParamWord), 0x92345678u);
+  Call(tb::slots::SceneParamsReset, {2});
+  EXPECT_EQ(ReadU32(tb::kSceneParamWord), 0x12345678u);
+
+  EXPECT_EQ(Call(tb::slots::SetGameWord0480, {0xCAFE}).u32(), 0xCAFEu);
+  EXPECT_EQ(ReadU32(tb::kGameWord0480), 0xCAFEu);
+}
+
 }  // namespace

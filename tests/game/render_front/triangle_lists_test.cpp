@@ -2,7 +2,7 @@
 // immediate batch down to the Direct3D stand-in's draws.
 #include <gtest/gtest.h>
 
-#include "render_front/front_immediate.h"
+#include "render_immediate/front_immediate.h"
 #include "rex/thread.h"
 #include "support/d3d_fixture.h"
 #include "render_immediate/render_immediate.h"

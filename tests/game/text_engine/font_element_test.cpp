@@ -1,6 +1,7 @@
 // The font element factory, the base class's routines, the font resource
 // type test and the release hook; then a font loaded and a text object drawn
 // through the real block routines down to the test element.
+#include "atlas_font/atlas_font.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_draw/render_draw.h"

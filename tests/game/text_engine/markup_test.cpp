@@ -1,5 +1,7 @@
 // Inline tags: the table, the parser, the sixteen handlers in measure and in
 // draw mode, and tags inside laid-out and drawn texts.
+#include "atlas_font/atlas_font.h"
+#include "support/call_log.h"
 #include "text_engine_bench.h"
 #include "text_engine/text_engine.h"
 
@@ -86,6 +88,19 @@ TEST_F(MarkupTest, TextRenderingStartRegistersTheTags) {
   EXPECT_EQ(ReadU32(kTextTagCount), 16u) << "the table starts empty";
   EXPECT_EQ(Call(slots::FindMarkupCommand, {Text(u"CHAR", kScratch)}).u32(),
             slots::MarkupCmdCharacter.guest_address());
+}
+
+TEST_F(MarkupTest, TextRenderingClearsItsTagTableThenMakesItsShaders) {
+  WriteU32(0x83093550, 5);
+  WriteU32(0x83093558 + 17408 - 4, 0xFFFFFFFF);
+  CallLog order;
+  order.Watch(*this, {&slots::RegisterBuiltinMarkupCommands, &slots::CreateShaderFontShaders,
+                      &slots::CreatePassShaderSet, &slots::CreateAtlasShaders});
+  Call(slots::InitTextRendering);
+  EXPECT_EQ(order.names(), (std::vector<std::string>{"RegisterBuiltinMarkupCommands", "CreateShaderFontShaders",
+                                                     "CreatePassShaderSet", "CreateAtlasShaders"}));
+  EXPECT_EQ(ReadU32(0x83093550), 0u);
+  EXPECT_EQ(ReadU32(0x83093558 + 17408 - 4), 0u);
 }
 
 TEST_F(MarkupTest, RunCutsTheArgumentAndPassesTheFlag) {

@@ -21,6 +21,7 @@
 #include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "render_device/render_device.h"
+#include "text_engine/text_engine.h"
 #include "render_models/render_models.h"
 #include "render_front/render_front.h"
 #include "render_text/render_text.h"

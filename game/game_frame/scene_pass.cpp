@@ -11,15 +11,17 @@
 #include "game_items/hands.h"
 #include "players/modifier_records.h"
 #include "players/option_bits.h"
+#include "players/player_record.h"
 #include "players/present_players.h"
+#include "players/record_accessors.h"
 #include "render_models/player_calls.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
 #include "render_draw/render_draw.h"
+#include "game_frame/render_frame.h"
 #include "render_models/render_models.h"
 #include "render_models/room_pass_calls.h"
 #include "game_state.h"
-#include "tb_pch/slot_named.h"
 
 namespace {
 
@@ -37,13 +39,12 @@ uint32_t select_present_player(PPCContext& ctx, uint8_t* base, int32_t i) {
 }
 
 void apply_player_viewport(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  call(ctx, base, slots::ViewportSetExtent,
-       {Load16(base, player + kPlayerViewWidth), Load16(base, player + kPlayerViewHeight)});
-  call(ctx, base, slots::ViewportSetOrigin,
-       {Load16(base, player + kPlayerViewLeft), Load16(base, player + kPlayerViewTop)});
-  ctx.f1.f64 = LoadF32(base, player + kPlayerFieldOfView);
+  const auto& p = View<PlayerRecord>(base, player);
+  call(ctx, base, slots::ViewportSetExtent, {p.view_width.get(), p.view_height.get()});
+  call(ctx, base, slots::ViewportSetOrigin, {p.view_left.get(), p.view_top.get()});
+  ctx.f1.f64 = p.view_angle.get();
   call(ctx, base, slots::ViewportSetFloat8);
-  ctx.f1.f64 = LoadF32(base, player + kPlayerAspectRatio);
+  ctx.f1.f64 = p.view_aspect.get();
   call(ctx, base, slots::ViewportSetFloat12);
   call(ctx, base, slots::ApplyViewportAndProjection);
   call(ctx, base, slots::ApplyViewRender);
@@ -67,11 +68,8 @@ void first_player_passes(PPCContext& ctx, uint8_t* base, uint32_t player, bool k
   call(ctx, base, slots::BuildThingDrawList);
   call(ctx, base, slots::AimAssistStep);
   call(ctx, base, slots::HandFireSteps);
-  // The player record's accessors stand with the players, above the model pass.
-  static const rex::GuestFunctionSlot& word468 = SlotNamed("GetCurrentPlayerWord468");
-  static const rex::GuestFunctionSlot& word472 = SlotNamed("GetCurrentPlayerWord472");
-  if (CallGuest(ctx, base, word468, {}) != 0) call(ctx, base, slots::ObjectPassStep);
-  if (CallGuest(ctx, base, word472, {}) != 0) {
+  if (CallGuest(ctx, base, slots::GetCurrentPlayerWord468, {}) != 0) call(ctx, base, slots::ObjectPassStep);
+  if (CallGuest(ctx, base, slots::GetCurrentPlayerWord472, {}) != 0) {
     call(ctx, base, slots::HandIdleState9Step, {0});
     call(ctx, base, slots::HandIdleState9Step, {1});
   }
@@ -122,17 +120,10 @@ TB_GUEST_FUNCTION(ScenePass) {
   for (int32_t i = 0; i < players; ++i) {
     const uint32_t player = select_present_player(ctx, base, i);
     apply_player_viewport(ctx, base, player);
-    if (static_cast<int32_t>(Load32(base, player + kPlayerViewMode)) == 1) continue;
+    if (static_cast<int32_t>(View<PlayerRecord>(base, player).view_mode_word.get()) == 1) continue;
     call(ctx, base, slots::HandsDrawPass);
     call(ctx, base, slots::ModelPoolDrawStep);
     call(ctx, base, slots::HeldItemModelPass);
     call(ctx, base, slots::ViewModelRenderPass);
   }
 }
-
-TB_GUEST_FUNCTION(SceneParamsReset) {
-  const uint32_t word = Load32(base, kSceneParamWord);
-  Store32(base, kSceneParamWord, (word & 0x7FFFFFFFu) | ((ctx.r3.u32 & 1u) << 31));
-}
-
-TB_GUEST_FUNCTION(SetGameWord0480) { Store32(base, kGameWord0480, ctx.r3.u32); }

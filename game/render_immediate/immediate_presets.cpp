@@ -3,7 +3,7 @@
 // depth-offset bracket around model drawing.
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
-#include "render_front/front_immediate.h"
+#include "render_immediate/front_immediate.h"
 #include "image_constants.h"
 #include "render_immediate/render_immediate.h"
 #include "scene/scene.h"
@@ -87,7 +87,7 @@ void SetupSampler0(PPCContext& ctx, uint8_t* base, uint32_t filter, uint32_t mip
 }
 
 void SetStride(PPCContext& ctx, uint8_t* base, uint32_t stride) {
-  CallGuest(ctx, base, slots::StoreWordAt4, {kImmediateDrawState, stride});
+  slots::StoreWordAt4.Call(ctx, base, kImmediateDrawState, stride);
 }
 
 void BeginTriangles(PPCContext& ctx, uint8_t* base, uint32_t count) {

@@ -3,10 +3,13 @@
 #include "tb_pch/math_types.h"
 #include "core_matrix4/startup_2d.h"
 #include "core_view/view.h"
+#include "players/player_record.h"
 #include "players/present_players.h"
 #include "render_device/render_device.h"
+#include "game_frame/render_frame.h"
 #include "render_models/render_models.h"
 #include "render_draw/stage_draw_settings.h"
+#include "world_geometry/world_geometry.h"
 #include "image_constants.h"
 
 namespace {
@@ -16,7 +19,7 @@ using namespace tb;
 constexpr uint32_t kMaxPlayers = 4;
 constexpr uint32_t kRectBytes = sizeof(GuestRect);
 // The screen size GetScreenSize writes.
-struct ScreenSize {
+struct ScreenSizeWords {
   be<int32_t> width, height;
 };
 
@@ -29,15 +32,15 @@ int32_t to_pixels(int32_t units, float scale) {
 
 TB_GUEST_FUNCTION(ClearPlayerViewports) {
   const uint32_t state = CallGuest(ctx, base, slots::GetViewRangeState, {});
-  const uint32_t colour = (uint32_t{Load8(base, state + 8)} << 16) |
-                          (uint32_t{Load8(base, state + 9)} << 8) | Load8(base, state + 10);
+  const auto& range = View<ViewRangeState>(base, state);
+  const uint32_t colour = (uint32_t{range.colour1[0]} << 16) | (uint32_t{range.colour1[1]} << 8) | range.colour1[2];
   const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
 
   GuestFrame frame(ctx, kMaxPlayers * kRectBytes + 16);
   const uint32_t rects = frame.locals();
   const uint32_t size_words = rects + kMaxPlayers * kRectBytes;
   CallGuest(ctx, base, slots::GetScreenSize, {size_words, size_words + 4});
-  const auto& size = View<ScreenSize>(base, size_words);
+  const auto& size = View<ScreenSizeWords>(base, size_words);
   const int32_t width = size.width;
   const int32_t height = size.height;
   const float fx = static_cast<float>(static_cast<float>(width) * ImageFloat(base, kImagePixelsPerUnitX));
@@ -49,10 +52,11 @@ TB_GUEST_FUNCTION(ClearPlayerViewports) {
   for (uint32_t slot = 0; slot < kMaxPlayers && static_cast<int32_t>(count) < players; ++slot) {
     const uint32_t player = Load32(base, kPlayerRecords + 4 * slot);
     if (player == 0) continue;
-    const int32_t w = static_cast<int16_t>(Load16(base, player + kPlayerViewWidth));
-    const int32_t h = static_cast<int16_t>(Load16(base, player + kPlayerViewHeight));
-    const int32_t left = static_cast<int16_t>(Load16(base, player + kPlayerViewLeft));
-    const int32_t top = static_cast<int16_t>(Load16(base, player + kPlayerViewTop));
+    const auto& p = View<PlayerRecord>(base, player);
+    const int32_t w = static_cast<int16_t>(p.view_width.get());
+    const int32_t h = static_cast<int16_t>(p.view_height.get());
+    const int32_t left = static_cast<int16_t>(p.view_left.get());
+    const int32_t top = static_cast<int16_t>(p.view_top.get());
     auto& rect = View<GuestRect>(base, rects + count * kRectBytes);
     rect.left = to_pixels(left, fx);
     rect.top = to_pixels(top, fy);

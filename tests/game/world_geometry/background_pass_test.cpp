@@ -1,7 +1,8 @@
-#include "draw_bench.h"
+#include "game/render_draw/draw_bench.h"
 #include "render_device/render_device.h"
 #include "core_view/view.h"
 #include "render_models/render_models.h"
+#include "world_geometry/world_geometry.h"
 
 namespace {
 
@@ -105,6 +106,35 @@ TEST_F(BackgroundPassTest, DebugByteOnlyBindsTheModelInTheOpaquePass) {
   EXPECT_EQ(bind.r[0], 0x33000000u);
   EXPECT_EQ(ReadMatrix(bind.r[1]), kBackground);
   EXPECT_EQ(bind.r[2], kCamera);
+}
+
+class ModelWorldPassesTest : public tb::test::GuestBench {};
+
+TEST_F(ModelWorldPassesTest, PassSwitchesOfEachSet) {
+  std::vector<int> order;
+  Double(tb::slots::ApplyModelRenderStatesA, [&](PPCContext&, uint8_t*) { order.push_back(1); });
+  Double(tb::slots::ApplyModelRenderStatesB, [&](PPCContext&, uint8_t*) { order.push_back(2); });
+  Double(tb::slots::DrawBackgroundPass,
+         [&](PPCContext& ctx, uint8_t*) { order.push_back(static_cast<int>(ctx.r3.u32)); });
+  struct Case {
+    uint8_t second, translucent, switches[4];
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {0, 0, {1, 1, 1, 1}, {0x4001}},
+      {0, 1, {1, 1, 1, 1}, {0x4001, 1, 0x2001, 2}},
+      {0, 1, {0, 1, 0, 0}, {1, 0x2001, 2}},
+      {1, 1, {1, 1, 1, 1}, {1, 0x2002, 2, 0x4002}},
+      {1, 0, {0, 0, 1, 1}, {0x4002}},
+      {1, 1, {0, 0, 0, 0}, {}},
+  };
+  for (const Case& c : cases) {
+    order.clear();
+    WriteU8(tb::kTranslucentPasses, c.translucent);
+    for (uint32_t i = 0; i < 4; ++i) WriteU8(tb::kWorldPassSwitches + i, c.switches[i]);
+    Call(tb::slots::DrawModelPassesById, {c.second});
+    EXPECT_EQ(order, c.expected) << int(c.second) << int(c.translucent);
+  }
 }
 
 }  // namespace

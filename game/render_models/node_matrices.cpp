@@ -7,12 +7,13 @@
 #include "character_models/character_models.h"
 #include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"
-#include "players/modifier_records.h"
 #include "render_draw/render_draw.h"
+#include "render_models/render_models.h"
 #include "render_front/render_front.h"
 #include "scene/scene.h"
 #include "tb_pch/guest_calls.h"
 #include "render_draw/draw_mode_words.h"
+#include "render_models/upper_calls.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
       if (idx < 0 || idx >= draw::kMarkedNodeCount) continue;
       const uint32_t m = out + 64 * static_cast<uint32_t>(idx);
       copy_scaled(ctx, base, parts + 64 * k, m, s);
-      if (CallGuest(ctx, base, slots::IsModifierActiveForCurrentPlayer, {kNoSlotModifier}) == 0) {
+      if (ModelCallsUp().is_modifier_active_for_current_player.Call(ctx, base, kNoSlotModifier) == 0) {
         const uint32_t slot_list = Load32(base, View<ModelHeader>(base, header).joints + 16);
         if (slot_list != 0) {
           const int32_t slot = static_cast<int32_t>(Load32(base, slot_list + 4 * k));

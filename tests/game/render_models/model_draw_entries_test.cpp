@@ -1,5 +1,5 @@
 #include "characters/characters.h"
-#include "draw_bench.h"
+#include "game/render_draw/draw_bench.h"
 #include "render_device/render_device.h"
 #include "render_models/render_models.h"
 

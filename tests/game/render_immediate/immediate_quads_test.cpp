@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "front_bench.h"
+#include "game/render_front/front_bench.h"
 #include "render_immediate/render_immediate.h"
 #include "image_constants.h"
 

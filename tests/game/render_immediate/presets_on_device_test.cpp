@@ -2,7 +2,7 @@
 // device record.
 #include <gtest/gtest.h>
 
-#include "render_front/front_immediate.h"
+#include "render_immediate/front_immediate.h"
 #include "support/d3d_fixture.h"
 #include "render_immediate/render_immediate.h"
 

@@ -1,4 +1,4 @@
-#include "front_bench.h"
+#include "game/render_front/front_bench.h"
 #include "image_constants.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "render_front/render_front.h"
 #include "render_draw/render_draw.h"
 #include "render_models/front_end_lobby_calls.h"
+#include "game_frame/render_frame.h"
 #include "render_models/render_models.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
@@ -216,17 +217,6 @@ TEST_F(ScenePassTest, TheFlyCameraViewIsBuiltFromItsImageRecords) {
   EXPECT_EQ(build.last().r[0], 0x82F48C18u);  // eye: the camera's position
   EXPECT_EQ(build.last().r[1], 0x825C1110u);  // look
   EXPECT_EQ(build.last().r[2], 0x825C111Cu);  // up
-}
-
-TEST_F(ScenePassTest, SceneParamFlagAndGameWordSetters) {
-  WriteU32(tb::kSceneParamWord, 0x12345678);
-  Call(tb::slots::SceneParamsReset, {3});
-  EXPECT_EQ(ReadU32(tb::kSceneParamWord), 0x92345678u);
-  Call(tb::slots::SceneParamsReset, {2});
-  EXPECT_EQ(ReadU32(tb::kSceneParamWord), 0x12345678u);
-
-  EXPECT_EQ(Call(tb::slots::SetGameWord0480, {0xCAFE}).u32(), 0xCAFEu);
-  EXPECT_EQ(ReadU32(tb::kGameWord0480), 0xCAFEu);
 }
 
 }  // namespace

@@ -4,13 +4,14 @@
 #include <limits>
 
 #include "core_matrix4/matrix4.h"
-#include "render_device/render_device.h"
 #include "image_constants.h"
 
 namespace {
 
 using namespace tb;
 
+// The series' coefficients, highest last.
+constexpr uint32_t kSinCosP0 = 0x82062FA8;
 
 // Rounded to the nearest integer as the console converts: NaN to -2^63,
 // too large to 2^63 - 1.

@@ -1,6 +1,7 @@
 // The stage's background models: the sky model and a depth clear in the
 // opaque pass, then the environment model, all with the player's view
-// matrix re-centred on the viewer and scaled.
+// matrix re-centred on the viewer and scaled; and the stage's model passes
+// of one set by the pass switches.
 #include "console_d3d/console_d3d.h"
 #include "tb_pch/math_types.h"
 #include "core_matrix4/matrix4.h"
@@ -8,6 +9,9 @@
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
+#include "players/player_record.h"
+#include "render_models/render_models.h"
+#include "world_geometry/world_geometry.h"
 #include "tb_pch/guest_calls.h"
 #include "render_draw/stage_draw_settings.h"
 #include "render_draw/draw_mode_words.h"
@@ -56,8 +60,8 @@ TB_GUEST_FUNCTION(DrawBackgroundPass) {
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4480, {});
   for (uint32_t k = 0; k < 16; ++k) Store32(base, m + 4 * k, Load32(base, view + 4 * k));
   const uint32_t player = Load32(base, tb::kCurrentPlayerWord);
-  call_xyz(ctx, base, slots::Matrix4PreTranslate, m, m, -(LoadF32(base, player + 184) * o),
-           -(LoadF32(base, player + 188) * o), -(LoadF32(base, player + 192) * o));
+  const auto& origin = View<PlayerRecord>(base, player).view_origin;
+  call_xyz(ctx, base, slots::Matrix4PreTranslate, m, m, -(origin[0] * o), -(origin[1] * o), -(origin[2] * o));
   call_xyz(ctx, base, slots::Matrix4PreScale, m, m, r, r, r);
   call_xyz(ctx, base, slots::Matrix4PostScale, m, m, q, q, q);
 
@@ -77,10 +81,10 @@ TB_GUEST_FUNCTION(DrawBackgroundPass) {
       const float xz = ImageFloat(base, kImageSkyScaleXZ);
       call_xyz(ctx, base, slots::Matrix4PreScale, m, n, xz, ImageFloat(base, kImageSkyScaleY), xz);
       CallGuest(ctx, base, slots::MatrixSetTranslationFromVector, {n, kConst62E20});
-      CallGuest(ctx, base, slots::SceneParamsReset, {0});
+      slots::SceneParamsReset.Call(ctx, base, 0u);
       const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
       CallGuest(ctx, base, slots::DrawModelParts, {sky, 0, n, camera, kOpaquePass, 0});
-      CallGuest(ctx, base, slots::SceneParamsReset, {Load8(base, kSceneParamsAfterSky)});
+      slots::SceneParamsReset.Call(ctx, base, Load8(base, kSceneParamsAfterSky));
       // The environment model after the sky draws over it at any depth.
       ctx.f1.f64 = c1;
       CallGuest(ctx, base, slots::D3DDevice_Clear,
@@ -92,5 +96,23 @@ TB_GUEST_FUNCTION(DrawBackgroundPass) {
     const uint32_t environment = CallGuest(ctx, base, slots::StageResourceForMode, {mode});
     const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
     CallGuest(ctx, base, slots::DrawModelParts, {environment, 0, m, camera, id, 0});
+  }
+}
+
+TB_GUEST_FUNCTION(DrawModelPassesById) {
+  const bool second_set = ctx.r3.u8 != 0;
+  const bool translucent = Load8(base, kTranslucentPasses) != 0;
+  const auto pass_on = [&](uint32_t i) { return Load8(base, kWorldPassSwitches + i) != 0; };
+  const auto translucent_pass = [&](uint32_t pass) {
+    CallGuest(ctx, base, slots::ApplyModelRenderStatesA, {0});
+    CallGuest(ctx, base, slots::DrawBackgroundPass, {pass});
+    CallGuest(ctx, base, slots::ApplyModelRenderStatesB, {});
+  };
+  if (!second_set) {
+    if (pass_on(0)) CallGuest(ctx, base, slots::DrawBackgroundPass, {kPassOpaqueFirst});
+    if (translucent && pass_on(1)) translucent_pass(kPassTranslucentFirst);
+  } else {
+    if (translucent && pass_on(2)) translucent_pass(kPassTranslucentSecond);
+    if (pass_on(3)) CallGuest(ctx, base, slots::DrawBackgroundPass, {kPassOpaqueSecond});
   }
 }

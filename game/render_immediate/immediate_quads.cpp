@@ -2,7 +2,7 @@
 // constant-colour triangle batch and the full-screen pass through a
 // caller's pixel shader.
 #include "tb_pch/math_types.h"
-#include "render_front/front_immediate.h"
+#include "render_immediate/front_immediate.h"
 #include "image_constants.h"
 
 namespace {

@@ -1,8 +1,6 @@
 // Texture pairs: the texture of each graphics mode for items that have a
 // second look.
-#include "effects/effects.h"
-#include "game_audio/game_audio.h"
-#include "render_models/render_models.h"
+#include "render_front/texture_pick.h"
 
 TB_GUEST_FUNCTION(PickAlternateOrDefault) {
   // A pair of textures: the default and the alternate of the second graphics mode.

@@ -2,12 +2,13 @@
 // and the two front-end setters DrawModel reads.
 #include "character_models/animated_model.h"
 #include "character_models/character_models.h"
-#include "render_draw/body_model_calls.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
+#include "render_models/render_models.h"
 #include "render_front/render_front.h"
 #include "tb_pch/guest_calls.h"
 #include "render_draw/draw_mode_words.h"
+#include "render_models/upper_calls.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void words_at(const uint8_t* base, uint32_t a, unsigned n, uint32_t (&v)[4]) {
   for (unsigned k = 0; k < n; ++k) v[k] = Load32(base, a + 4 * k);
 }
 
-void draw_model(PPCContext& ctx, uint8_t* base, uint32_t model, const uint32_t (&a)[5],
+void draw_character_model(PPCContext& ctx, uint8_t* base, uint32_t model, const uint32_t (&a)[5],
                 uint32_t flags) {
   CallGuest(ctx, base, slots::DrawModel, {model, a[0], a[1], a[2], a[3], a[4], flags});
 }
@@ -104,12 +105,12 @@ TB_GUEST_FUNCTION(DrawCharacterModelPasses) {
   const uint32_t resource = draw::SceneResourceOf(base, header);
   CallGuest(ctx, base, slots::SelectShaderTechnique, {resource, kTechniqueNameA, 0});
   CallGuest(ctx, base, slots::SelectShaderTechnique, {resource, kTechniqueNameB, 0});
-  draw_model(ctx, base, model, a, kFlagsFirstPass | lit);
+  draw_character_model(ctx, base, model, a, kFlagsFirstPass | lit);
 
   const int8_t body = static_cast<int8_t>(Load8(base, chr + 6));
   if (body < 0 || Load8(base, kBodyPassToggle) == 0) return;
   const uint32_t body_header =
-      CallGuest(ctx, base, slots::BodyModelOf, {static_cast<uint32_t>(static_cast<int32_t>(body))});
+      ModelCallsUp().body_model_of.Call(ctx, base, int32_t{body});
   Store32(base, tb::kModelSceneOverride, draw::SceneResourceOf(base, body_header));
   CallGuest(ctx, base, slots::ModelRefreshSelectors, {model});
 
@@ -131,7 +132,7 @@ TB_GUEST_FUNCTION(DrawCharacterModelPasses) {
       sync(Load32(base, x + 0), kTechniqueSwitchB);
     }
   }
-  draw_model(ctx, base, model, a, kFlagsSecondPass | lit);
+  draw_character_model(ctx, base, model, a, kFlagsSecondPass | lit);
 }
 
 TB_GUEST_FUNCTION(SetModelDrawFlag) {

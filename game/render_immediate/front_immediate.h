@@ -4,7 +4,8 @@
 // the game's code writes in place of the library's setters.
 #include "console_d3d/console_d3d.h"
 #include "render_device/render_device.h"
-#include "render_front/render_front.h"
+#include "render_immediate/front_draw_calls.h"
+#include "render_immediate/immediate_internal.h"
 #include "render_immediate/render_immediate.h"
 #include "tb_pch/device_words.h"
 
@@ -41,10 +42,8 @@ inline constexpr uint64_t kSampler0Pending = 0x0000000080000000ull;
 
 inline constexpr uint32_t kTriangleList = 4;
 
-inline uint32_t Device(const uint8_t* base) { return Load32(base, kRenderDeviceWord); }
-inline float FloatArg(PPCContext& ctx, unsigned n) {
-  return static_cast<float>(ctx.fpr(n).f64);
-}
+using immediate_detail::Device;
+using immediate_detail::FloatArg;
 
 // The render states of flags: bit 0 culls clockwise triangles, bit 1 adds.
 void SetImmediateRenderStates(PPCContext& ctx, uint8_t* base, uint32_t flags);

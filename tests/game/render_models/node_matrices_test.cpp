@@ -1,4 +1,4 @@
-#include "draw_bench.h"
+#include "game/render_draw/draw_bench.h"
 #include "players/modifier_records.h"
 #include "render_models/render_models.h"
 

@@ -1,0 +1,20 @@
+#pragma once
+// What the view and the view render ask of the layers above them: the
+// display aspect factor, which the primary player's screen-ratio option
+// chooses in the menus. The menus fill the place at start-up (architecture
+// page, "Calls up through an interface").
+#include "tb_pch/guest_signature.h"
+
+namespace tb {
+
+struct ViewUpperCalls {
+  // () -> the display aspect factor.
+  UpperRoutine<float()> display_aspect_factor;
+};
+
+inline ViewUpperCalls& ViewCallsUp() {
+  static constinit ViewUpperCalls places{};
+  return places;
+}
+
+}  // namespace tb
