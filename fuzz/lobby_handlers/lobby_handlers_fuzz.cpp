@@ -88,11 +88,9 @@
 #include <utility>
 #include <vector>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include "../fuzz_guest_memory.h"
 #include "../fuzz_slot_calls.h"
+#include "../fuzz_snapshot.h"
 #include "consolelib/net_library.h"
 #include "consolelib/user_services.h"
 #include "game_pools/pools.h"
@@ -346,56 +344,22 @@ void install(uint8_t* b) {
 
 PPCContext g_ctx{};
 
-// Guest memory the lobby lives in, as built.
-struct Region {
-  uint32_t at, size;
-  uint64_t offset;  // in the snapshot's file
-};
+// The lobby's memory as built (the image's data, the port's unplaced block,
+// the heap), with the heap's end then.
 struct Snapshot {
-  std::vector<Region> regions;
-  // The saved bytes: a memory file whose private mappings are laid over the
-  // regions, so a restore costs the pages an input touched; a copy where no
-  // such file can be had.
-  int file = -1;
-  std::vector<uint8_t> bytes;
+  fuzz::Snapshot memory;
   uint32_t next = kHeap;
 };
 Snapshot g_host, g_joining, g_joined;
-constexpr uint32_t kPage = 0x10000;
 
 void take_snapshot(uint8_t* b, Snapshot& snapshot) {
   snapshot.next = g_next;
-  const uint32_t heap_end = (g_next + kPage - 1) & ~(kPage - 1);
-  uint64_t total = 0;
-  for (auto [at, end] : {std::pair{0x82000000u, 0x83100000u}, std::pair{kUnplacedBase, kUnplacedBase + 0x01100000u},
-                         std::pair{kHeap, heap_end}}) {
-    snapshot.regions.push_back({at, end - at, total});
-    total += end - at;
-  }
-  snapshot.file = memfd_create("lobby", 0);
-  if (snapshot.file >= 0 && ftruncate(snapshot.file, static_cast<off_t>(total)) == 0) {
-    bool written = true;
-    for (const Region& r : snapshot.regions)
-      written &= pwrite(snapshot.file, rex::GuestToHost(b, r.at), r.size, static_cast<off_t>(r.offset)) ==
-                 static_cast<ssize_t>(r.size);
-    if (written) return;
-  }
-  if (snapshot.file >= 0) close(snapshot.file);
-  snapshot.file = -1;
-  for (const Region& r : snapshot.regions)
-    snapshot.bytes.insert(snapshot.bytes.end(), rex::GuestToHost(b, r.at), rex::GuestToHost(b, r.at) + r.size);
+  const uint32_t heap_end = (g_next + fuzz::kSnapshotPage - 1) & ~(fuzz::kSnapshotPage - 1);
+  snapshot.memory.Take(b, {{0x82000000u, 0x83100000u}, {kUnplacedBase, kUnplacedBase + 0x01100000u}, {kHeap, heap_end}});
 }
 
 void restore(uint8_t* b, const Snapshot& s) {
-  for (const Region& r : s.regions) {
-    uint8_t* to = rex::GuestToHost(b, r.at);
-    if (s.file < 0) {
-      std::memcpy(to, s.bytes.data() + r.offset, r.size);
-    } else if (mmap(to, r.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, s.file, static_cast<off_t>(r.offset)) !=
-               to) {
-      std::abort();
-    }
-  }
+  s.memory.Restore(b);
   g_next = s.next;
 }
 

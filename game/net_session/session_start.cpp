@@ -1,5 +1,7 @@
 #include "net_session/session_start.h"
 
+#include <vector>
+
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "players/player_identity.h"
@@ -46,19 +48,26 @@ bool eligible(PPCContext& ctx, uint8_t* base, uint32_t peer) {
          (property_value(ctx, base, peer + kPeerExcusedProperty) & 0xFF) == 0;
 }
 
-// Every record on the peer list but this console's, whatever its state.
+// Every record on the peer list but this console's, whatever its state,
+// gathered before f runs: a removal puts the record on the free list, whose
+// link the walk would follow next and, through a record freed twice, never
+// leave.
 void for_each_remote_peer(PPCContext& ctx, uint8_t* base, const std::function<void(uint32_t)>& f) {
-  GuestFrame frame(ctx, sizeof(SlotIterator));
-  const uint32_t iterator = frame.locals();
-  auto& it = View<SlotIterator>(base, iterator);
-  it.class_word = kSlotIteratorClass;
-  it.all_states = 1;
-  CallGuest(ctx, base, slots::SafeIterFirst, {iterator, 1});
-  while (it.current != 0) {
-    f(it.current);
-    CallGuest(ctx, base, slots::SafeIterNext, {iterator});
+  std::vector<uint32_t> peers;
+  {
+    GuestFrame frame(ctx, sizeof(SlotIterator));
+    const uint32_t iterator = frame.locals();
+    auto& it = View<SlotIterator>(base, iterator);
+    it.class_word = kSlotIteratorClass;
+    it.all_states = 1;
+    CallGuest(ctx, base, slots::SafeIterFirst, {iterator, 1});
+    while (it.current != 0 && peers.size() < kPeerRecords) {
+      peers.push_back(it.current);
+      CallGuest(ctx, base, slots::SafeIterNext, {iterator});
+    }
+    it.class_word = kSlotIteratorBaseClass;
   }
-  it.class_word = kSlotIteratorBaseClass;
+  for (const uint32_t peer : peers) f(peer);
 }
 
 void game_record_close(PPCContext& ctx, uint8_t* base, uint32_t record) {
