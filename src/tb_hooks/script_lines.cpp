@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <regex>
 #include <vector>
 
 #include "rex/cvar.h"
@@ -15,6 +16,7 @@ namespace {
 // Pointer and click positions beyond this are no place on any window.
 constexpr double kMaxPosition = 100000;
 constexpr size_t kMaxKeyName = 32;
+constexpr size_t kMaxUntil = 4096;
 
 bool starts(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -93,6 +95,17 @@ ScriptCommand parse_key(std::string_view rest) {
   return script::Press{press};
 }
 
+// UNTIL=<regular expression> of at most 4096 characters, which must compile.
+ScriptCommand parse_until(std::string_view rest) {
+  if (rest.empty() || rest.size() > kMaxUntil) return {};
+  try {
+    std::regex check(rest.begin(), rest.end());
+  } catch (const std::regex_error&) {
+    return {};
+  }
+  return script::Press{ScriptPress{.frames = 1, .until = std::string(rest)}};
+}
+
 // R=/L=<x>,<y>[,<frames>]: a stick held, each axis clamped to a full
 // tilt, for 1 to 6000 frames.
 ScriptCommand parse_stick(std::string_view rest, int16_t ScriptPress::*x_axis, int16_t ScriptPress::*y_axis) {
@@ -137,6 +150,7 @@ ScriptCommand parse_command(std::string_view l) {
     return Click{};
   }
   if (starts(l, "KEY=")) return parse_key(l.substr(4));
+  if (starts(l, "UNTIL=")) return parse_until(l.substr(6));
   for (const auto& w : kWords)
     if (l == w.word) return Press{w.press};
   if (starts(l, "R=")) return parse_stick(l.substr(2), &ScriptPress::right_x, &ScriptPress::right_y);

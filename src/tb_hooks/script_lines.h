@@ -17,6 +17,9 @@ struct ScriptPress {
   std::string key;
   // The run ends here, in its turn among the pad's entries (QUIT).
   bool quit = false;
+  // Not empty: the pad's entries wait here, holding nothing, until a state
+  // line of tb_debug_state_frames matches this regular expression (UNTIL=).
+  std::string until;
   bool operator==(const ScriptPress&) const = default;
 };
 
