@@ -10,8 +10,10 @@
 // rectangle's contrast ratio between its backdrop and its ink (the most
 // common colour of the pixels off the backdrop), times 100, as readers of a
 // text see it: (L1 + 0.05) / (L2 + 0.05) of the two colours' relative
-// luminances; 100 when the rectangle has no ink.
-//   tb-frame-check [--against <other png> | --green | --contrast] <png> <x> <y> <width> <height> [...]
+// luminances; 100 when the rectangle has no ink. With --lit, the pixels
+// drawn at all: some channel above a tenth of the range (the stage's dark
+// floor is lit, the black it is cleared to is not).
+//   tb-frame-check [--against <other png> | --green | --contrast | --lit] <png> <x> <y> <width> <height> [...]
 #include <png.h>
 
 #include <algorithm>
@@ -41,6 +43,12 @@ bool differs(uint32_t a, uint32_t b) {
 bool green(uint32_t c) {
   const int r = int(c & 0xFF), g = int((c >> 8) & 0xFF), b = int((c >> 16) & 0xFF);
   return g - r > 64 && g - b > 64;
+}
+
+bool lit(uint32_t c) {
+  for (int shift = 0; shift < 24; shift += 8)
+    if (int((c >> shift) & 0xFF) > 25) return true;
+  return false;
 }
 
 bool read_picture(const char* file, Picture& out) {
@@ -107,7 +115,7 @@ long contrast(const Picture& p, long x0, long y0, long w, long h) {
 int main(int argc, char** argv) {
   int first = 1;
   const char* against = nullptr;
-  bool greens = false, contrasts = false;
+  bool greens = false, contrasts = false, lights = false;
   if (argc > 2 && std::strcmp(argv[1], "--against") == 0) {
     against = argv[2];
     first = 3;
@@ -117,9 +125,12 @@ int main(int argc, char** argv) {
   } else if (argc > 1 && std::strcmp(argv[1], "--contrast") == 0) {
     contrasts = true;
     first = 2;
+  } else if (argc > 1 && std::strcmp(argv[1], "--lit") == 0) {
+    lights = true;
+    first = 2;
   }
   if (argc < first + 5 || (argc - first - 1) % 4 != 0) {
-    std::fprintf(stderr, "usage: %s [--against <png> | --green | --contrast] <png> <x> <y> <width> <height> ...\n",
+    std::fprintf(stderr, "usage: %s [--against <png> | --green | --contrast | --lit] <png> <x> <y> <width> <height> ...\n",
                  argv[0]);
     return 2;
   }
@@ -146,8 +157,8 @@ int main(int argc, char** argv) {
       for (long x = x0; x < x0 + w; ++x) {
         if (x < 0 || y < 0 || x >= long(picture.width) || y >= long(picture.height)) continue;
         const size_t at = size_t(y) * picture.width + size_t(x);
-        if (greens ? green(picture.pixels[at]) : differs(picture.pixels[at], against ? other.pixels[at] : backdrop))
-          ++ink;
+        const uint32_t c = picture.pixels[at];
+        if (greens ? green(c) : lights ? lit(c) : differs(c, against ? other.pixels[at] : backdrop)) ++ink;
       }
     std::printf("%zu\n", ink);
   }

@@ -26,8 +26,9 @@ string(TOUPPER ${digest} digest)
 file(WRITE ${WORK}/identity.txt
      "title_id = ${title_id}\npackage_prefix = ${title_id}\ndefault_xex_sha256 = ${digest}\n")
 
+math(EXPR import_limit "${IMPORT_LIMIT} * ${SYNTHETIC_MACHINE_TENTHS} / 10")
 execute_process(COMMAND "${root}/Tamberlyn Q88" ${WORK}/identity.txt --unattended --package ${package}
-                RESULT_VARIABLE imported OUTPUT_VARIABLE import_out ERROR_VARIABLE import_err TIMEOUT 120)
+                RESULT_VARIABLE imported OUTPUT_VARIABLE import_out ERROR_VARIABLE import_err TIMEOUT ${import_limit})
 file(WRITE ${WORK}/import.log "${import_out}${import_err}")
 if(NOT imported EQUAL 0)
   message(FATAL_ERROR "the unattended import ended with ${imported}: ${import_err} (log: ${WORK}/import.log)")
@@ -80,11 +81,15 @@ file(APPEND ${settings} "gpu_plugin = \"\"\n")
 synthetic_orderly_end(${WORK}/script.txt ${settings})
 set(ENV{SDL_VIDEODRIVER} offscreen)
 set(ENV{SDL_AUDIODRIVER} dummy)
-string(TIMESTAMP started "%s")
-execute_process(COMMAND "${runtime}/Tamberlyn Q88" WORKING_DIRECTORY ${runtime}
-                RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${TIME_LIMIT})
-set(log "${out}${err}")
-file(WRITE ${WORK}/run.log "${log}")
+if(ORDERLY_END)
+  execute_process(COMMAND "${runtime}/Tamberlyn Q88" WORKING_DIRECTORY ${runtime}
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${TIME_LIMIT})
+  set(log "${out}${err}")
+  file(WRITE ${WORK}/run.log "${log}")
+else()
+  # Ended a second after title screen 1 comes up.
+  synthetic_run_watched(UNTIL "TBPROGRESS stage 90 screen 1$" PROGRAM_PATH "${runtime}/Tamberlyn Q88")
+endif()
 foreach(line "placed at 0x82000000" "entry 0x8235E4A8")
   if(NOT log MATCHES "${line}")
     message(FATAL_ERROR "the installed default.xex was not started (missing: ${line}; log: ${WORK}/run.log)")

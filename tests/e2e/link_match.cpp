@@ -6,7 +6,9 @@
 //                            its input script DIR/script.txt
 //   wait NAME SECONDS TEXT   until NAME's log shows TEXT after the place the
 //                            last wait for NAME found; a TEXT ending in $
-//                            ends a line there
+//                            ends a line there (SECONDS on an idle machine:
+//                            TB_LINK_TIME_TENTHS, when set, gives the tenths
+//                            of them this tree and machine allow)
 //   send NAME LINE           LINE appended to NAME's input script
 //   sleep MILLISECONDS
 //   kill NAME                SIGKILL, as a machine that loses its power
@@ -41,6 +43,13 @@ struct Instance {
 };
 
 std::map<std::string, Instance> g_instances;
+
+// The share of a wait's seconds this run allows (TB_LINK_TIME_TENTHS / 10).
+double time_scale() {
+  const char* tenths = std::getenv("TB_LINK_TIME_TENTHS");
+  const double scale = tenths ? std::atof(tenths) / 10.0 : 1.0;
+  return scale >= 1.0 ? scale : 1.0;
+}
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -165,7 +174,7 @@ int main(int argc, char** argv) {
       if (!script) return fail(number, text, "cannot write its input script");
     } else if (verb == "wait") {
       const size_t space = rest.find(' ');
-      const double limit = std::atof(rest.substr(0, space).c_str());
+      const double limit = std::atof(rest.substr(0, space).c_str()) * time_scale();
       std::string wanted = space == std::string::npos ? "" : rest.substr(space + 1);
       const bool line_end = !wanted.empty() && wanted.back() == '$';
       if (line_end) wanted.back() = '\n';

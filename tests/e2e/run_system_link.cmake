@@ -35,6 +35,9 @@ set(PROGRAM resources/runtime/${PROGRAM_NAME})
 configure_file(${PLAN} ${root}/plan.txt @ONLY)
 set(ENV{SDL_VIDEODRIVER} offscreen)
 set(ENV{SDL_AUDIODRIVER} dummy)
+# The plan's waits scale as the run's limit does: with the tree and the machine.
+math(EXPR link_tenths "${SYNTHETIC_MACHINE_TENTHS} * ${TREE_SLOW}")
+set(ENV{TB_LINK_TIME_TENTHS} ${link_tenths})
 execute_process(COMMAND ${DRIVER} ${root}/plan.txt RESULT_VARIABLE code OUTPUT_VARIABLE steps ERROR_VARIABLE err
                 TIMEOUT ${TIME_LIMIT})
 file(WRITE ${root}/steps.log "${steps}${err}")
