@@ -39,7 +39,9 @@ Clip transform(const uint8_t* base, uint32_t m, const Clip& p) {
 using Polygon = std::vector<Clip>;
 
 // How far inside the view's plane k a clip-space point lies: in front of
-// the eye, then the left, right, bottom and top edges.
+// the eye (the edges hold only where w is not negative; this plane keeps it
+// off 0, which the division cannot take), then the left, right, bottom and
+// top edges.
 constexpr uint32_t kPlanes = 5;
 constexpr float kNearW = 1e-4f;
 float inside(const Clip& c, uint32_t k) {

@@ -97,7 +97,7 @@ const test::TextBankTexts kMissionTexts = {
 // with the first separator (the second, after the name, stays empty); the
 // briefing letters its objectives from the label text. In the image's free
 // data area, past the bank names.
-constexpr uint32_t kPanelSeparatorText = 0x830D0400, kObjectiveLabelText = 0x830D0410;
+constexpr uint32_t kPanelSeparatorText = kBankNameStrings + 0x400, kObjectiveLabelText = kPanelSeparatorText + 0x10;
 
 bool put_wide(GuestImage& image, uint32_t at, std::u16string_view text) {
   std::vector<uint8_t> bytes;

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "world_records/world_records.h"
 #include "active_objects/active_objects.h"
@@ -972,33 +973,26 @@ TEST_F(SyntheticStagePlayTest, TheHeldWeaponIsShownInTheViewAndAShotKicksItUp) {
     EXPECT_LT(box->right, 1.0f);
     EXPECT_LT(box->bottom, 1.0f);
     // Lenses that stretch or mirror the view put part of the item past one
-    // edge, where its box ends, or all of it past the right edge or behind
-    // the eye (a lens looking the other way), where it has none.
-    const struct {
-      const char* what;
-      float x_scale, y_scale, depth_sign;
-      float left, top, right, bottom;  // -1: strictly inside the view
-    } cases[] = {
-        {"cut at the right edge", 2.5f, 1.0f, -1.0f, -1, -1, 1, -1},
-        {"cut at the left edge", -2.5f, 1.0f, -1.0f, 0, -1, -1, -1},
-        {"cut at the bottom edge", 1.0f, 2.0f, -1.0f, -1, -1, -1, 1},
-        {"cut at the top edge", 1.0f, -2.0f, -1.0f, -1, 0, -1, -1},
-    };
-    for (const auto& c : cases) {
-      const auto cut = box_under(c.x_scale, c.y_scale, c.depth_sign);
-      ASSERT_TRUE(cut.has_value()) << c.what;
-      const float got[4] = {cut->left, cut->top, cut->right, cut->bottom};
-      const float want[4] = {c.left, c.top, c.right, c.bottom};
-      for (int i = 0; i < 4; ++i) {
-        if (want[i] < 0) {
-          EXPECT_GT(got[i], 0.0f) << c.what << " edge " << i;
-          EXPECT_LT(got[i], 1.0f) << c.what << " edge " << i;
-        } else {
-          EXPECT_FLOAT_EQ(got[i], want[i]) << c.what << " edge " << i;
-        }
-      }
-    }
-    EXPECT_FALSE(box_under(6.0f, 1.0f, -1.0f).has_value()) << "beyond the view's right edge";
+    // edge, where its box ends, or all of it, where it has none.
+    const auto right = box_under(2.5f, 1.0f, -1.0f);
+    ASSERT_TRUE(right.has_value());
+    EXPECT_FLOAT_EQ(right->right, 1.0f);
+    EXPECT_GT(right->left, box->left);
+    const auto left = box_under(-2.5f, 1.0f, -1.0f);
+    ASSERT_TRUE(left.has_value());
+    EXPECT_FLOAT_EQ(left->left, 0.0f);
+    EXPECT_LT(left->right, 0.5f);
+    const auto bottom = box_under(1.0f, 2.0f, -1.0f);
+    ASSERT_TRUE(bottom.has_value());
+    EXPECT_FLOAT_EQ(bottom->bottom, 1.0f);
+    EXPECT_GT(bottom->top, box->top);
+    const auto top = box_under(1.0f, -2.0f, -1.0f);
+    ASSERT_TRUE(top.has_value());
+    EXPECT_FLOAT_EQ(top->top, 0.0f);
+    EXPECT_LT(top->bottom, 0.5f);
+    for (const auto& [x_scale, y_scale, beyond] :
+         {std::tuple{6.0f, 1.0f, "right"}, {-6.0f, 1.0f, "left"}, {1.0f, 6.0f, "bottom"}, {1.0f, -6.0f, "top"}})
+      EXPECT_FALSE(box_under(x_scale, y_scale, -1.0f).has_value()) << "beyond the view's " << beyond << " edge";
     EXPECT_FALSE(box_under(1.0f, 1.0f, 1.0f).has_value()) << "behind the eye: the lens looks the other way";
     EXPECT_FALSE(hooks::HeldItemScreenBox(base(), 0, lens).has_value()) << "no record while not shown";
   }
