@@ -7,7 +7,7 @@ tb_install_deps() {
     build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libspdlog-dev libfmt-dev zlib1g-dev libxxhash-dev libpng-dev libtomlplusplus-dev
-    libsdl2-dev libimgui-dev libcurl4-openssl-dev libssl-dev libsystemd-dev
+    libsdl2-dev libasound2-dev libimgui-dev libcurl4-openssl-dev libssl-dev libsystemd-dev
     libcairo2-dev libpango1.0-dev fonts-liberation
     libvulkan-dev libvulkan-volk-dev mesa-vulkan-drivers vulkan-validationlayers spirv-tools glslang-tools glslang-dev
     libcpp-httplib-dev xvfb xauth imagemagick zenity xdg-user-dirs
@@ -17,6 +17,7 @@ tb_install_deps() {
     libx11-dev libxrandr-dev
     libstb-dev
     libsqlite3-dev
+    python3
   )
   local missing=()
   local p

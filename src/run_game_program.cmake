@@ -1,19 +1,27 @@
 # The game program in an installed layout of its own: resources/runtime/.
 # MODE no_data: no assets, so start-up stops with exit code 1.
-# MODE image: a small console executable in resources/assets, no GPU plugin;
-# the guest main thread starts at the title entry and runs the game's main
-# function until a routine that is not built, or a call through a routine word
-# the empty image leaves 0: the program names the stop and exits with 3.
-# MODE native: the same image with the default GPU plugin and the shader
-# compiler library (COMPILER) beside the program: the native renderer takes
-# the plugin's place, so start-up does not stop at the plugin.
+# MODE unreadable_settings: a folder where the settings file goes: start-up
+# stops with exit code 1 and names the file.
+# MODE image: a small console executable in resources/assets, drawing nothing
+# (tb_debug_no_picture); the guest main thread starts at the title entry and
+# runs the game's main function until a routine that is not built, or a call
+# through a routine word the empty image leaves 0: the program names the stop
+# and exits with 3.
+# MODE no_compiler: the same image without the shader compiler and told to
+# draw: start-up stops with exit code 1 and names the compiler's file.
+# MODE native: the same image with the shader compiler library (COMPILER)
+# beside the program: the native renderer draws, and the run goes on to the
+# same stop as the image's.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/resources/runtime ${WORK}/resources/userdata)
 file(COPY ${PROGRAM} DESTINATION ${WORK}/resources/runtime)
 get_filename_component(name ${PROGRAM} NAME)
 set(ENV{SDL_VIDEODRIVER} offscreen)
 set(ENV{SDL_AUDIODRIVER} dummy)
-if(MODE STREQUAL "image" OR MODE STREQUAL "native")
+if(MODE STREQUAL "unreadable_settings")
+  file(MAKE_DIRECTORY ${WORK}/resources/userdata/tb.toml ${WORK}/resources/assets)
+endif()
+if(MODE STREQUAL "image" OR MODE STREQUAL "native" OR MODE STREQUAL "no_compiler")
   # Header: signature, data at 0x400, security info at 0x100, three optional headers.
   # Entry point 0x8235E4A8, the title entry.
   set(hex "58455832000000000000040000000000000001000000000300000" "3FF00000300000101008235"
@@ -45,19 +53,25 @@ if(MODE STREQUAL "image" OR MODE STREQUAL "native")
                   OUTPUT_FILE ${WORK}/resources/assets/default.xex)
   if(MODE STREQUAL "native")
     file(COPY ${COMPILER} DESTINATION ${WORK}/resources/runtime)
-  else()
-    file(WRITE ${WORK}/resources/userdata/tb.toml "gpu_plugin = \"\"\n")
+  elseif(NOT MODE STREQUAL "no_compiler")
+    file(WRITE ${WORK}/resources/userdata/tb.toml "tb_debug_no_picture = true\n")
   endif()
 endif()
 execute_process(COMMAND ${WORK}/resources/runtime/${name} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
                 TIMEOUT 60)
 message("${out}${err}")
-if(MODE STREQUAL "no_data")
+if(MODE STREQUAL "no_data" OR MODE STREQUAL "unreadable_settings" OR MODE STREQUAL "no_compiler")
   if(NOT code EQUAL 1)
     message(FATAL_ERROR "expected exit code 1, got ${code}")
   endif()
-  if(NOT err MATCHES "game data has not been imported yet")
-    message(FATAL_ERROR "the not-imported message is missing")
+  set(said "game data has not been imported yet")
+  if(MODE STREQUAL "unreadable_settings")
+    set(said "settings file [^\n]*tb.toml cannot be read \\(it is a folder\\)")
+  elseif(MODE STREQUAL "no_compiler")
+    set(said "shader compiler [^\n]*libdxcompiler.so could not be loaded [^\n]*\nThe game cannot draw without it")
+  endif()
+  if(NOT err MATCHES "${said}")
+    message(FATAL_ERROR "the message is missing: ${said}")
   endif()
 else()
   if(NOT code EQUAL 3)
@@ -68,8 +82,8 @@ else()
   if(NOT "${out}${err}" MATCHES "The game's main thread stopped at [A-Za-z_0-9]+ \\(guest 0x8[0-9A-F]+\\), (which is not built|whose indirect call to guest 0x[0-9A-F]+ reaches no function)")
     message(FATAL_ERROR "the routine that stopped the game is not named")
   endif()
-  if(MODE STREQUAL "native" AND "${out}${err}" MATCHES "Failed to load GPU plugin|the native renderer is off this run")
-    message(FATAL_ERROR "the native renderer did not take the plugin's place")
+  if(MODE STREQUAL "native" AND "${out}${err}" MATCHES "could not be loaded|without drawing")
+    message(FATAL_ERROR "the native renderer did not start")
   endif()
   foreach(line "placed at 0x82000000" "Execution complete")
     if(NOT "${out}${err}" MATCHES "${line}")

@@ -99,6 +99,8 @@ void Mixer::Mix(float* out, size_t frames) {
   std::lock_guard lock(mutex_);
   for (auto& v : voices_) v->MixInto(out, frames);
   std::erase_if(voices_, [](const std::shared_ptr<Voice>& v) { return v->done(); });
+  if (const float master = master_.load(std::memory_order_relaxed); master != 1.0f)
+    for (size_t i = 0; i < frames * kOutputChannels; ++i) out[i] *= master;
 }
 
 size_t Mixer::VoiceCount() {

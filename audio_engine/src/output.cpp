@@ -3,6 +3,7 @@
 // their slots come free.
 #include <SDL.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -10,7 +11,9 @@
 
 #include "audio_engine/engine.h"
 #include "audio_engine/mixer.h"
+#include "rex/cvar.h"
 #include "rex/logging.h"
+#include "rex/system/audio_system.h"
 
 namespace tb::audio {
 namespace {
@@ -72,8 +75,9 @@ void device_callback(void*, Uint8* stream, int length) {
 }
 
 bool open_device(Output& out) {
+  rex::audio::RouteSoundLibraryMessages();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    rex::GetLogger("audio")->warn("No audio output ({}); sound is mixed and dropped", SDL_GetError());
+    rex::audio::LogNoSoundOutput(SDL_GetError());
     return false;
   }
   SDL_AudioSpec want{};
@@ -85,7 +89,7 @@ bool open_device(Output& out) {
   SDL_AudioSpec have{};
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0) {
-    rex::GetLogger("audio")->warn("No audio device ({}); sound is mixed and dropped", SDL_GetError());
+    rex::audio::LogNoSoundOutput(SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
@@ -112,8 +116,21 @@ void null_loop() {
 
 }  // namespace
 
+void FollowMasterVolume() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    auto apply = [](std::string_view text) {
+      if (const auto volume = rex::cvar::ParseDoubleText(text))
+        Mixer::Get().SetMasterVolume(static_cast<float>(std::clamp(*volume, 0.0, 1.0)));
+    };
+    rex::cvar::RegisterChangeCallback("master_volume", apply);
+    if (const auto text = rex::cvar::GetFlagByName("master_volume")) apply(*text);
+  });
+}
+
 // Starts the output chosen by SetOutputMode once; later calls keep it.
 void StartOutput() {
+  FollowMasterVolume();
   Output& out = output();
   std::lock_guard lock(out.mutex);
   if (out.running) return;

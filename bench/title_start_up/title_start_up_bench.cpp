@@ -39,7 +39,7 @@ void BM_StartUpToTitleScreen(benchmark::State& state) {
     return;
   }
   // No display and no GPU plugin here.
-  scratch.Write("resources/userdata/tb.toml", "gpu_plugin = \"\"\n");
+  scratch.Write("resources/userdata/tb.toml", "tb_debug_no_picture = true\n");
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 

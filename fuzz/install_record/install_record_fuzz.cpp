@@ -1,5 +1,7 @@
-// Input: one byte of which companions exist, then the record's text. The
-// installation lies in a temporary folder beside a file that must survive.
+// Input: one byte of which companions exist, then the swap record's text
+// and, after a NUL byte, the text of the record of the folders the update
+// made. The installation lies in a temporary folder beside a file and an
+// empty folder that must survive; the start-up repair reads both records.
 #include <unistd.h>
 
 #include <cstddef>
@@ -50,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fs::remove_all(install, ec);
   const fs::path outside = g_root / "outside.txt";
   write(outside, "keep");
+  const fs::path outside_folder = g_root / "outside_folder";
+  fs::create_directories(outside_folder);
+  fs::create_directories(install / "licenses" / "empty");
   const char* files[] = {"Tamberlyn Q88", "resources/runtime/Tamberlyn Q88", "resources/runtime/version.txt",
                          "README.txt"};
   for (size_t i = 0; i < std::size(files); ++i) {
@@ -58,11 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & (2u << (2 * i))) write(target.string() + ".update-old", "old");
     if (i % 2 == 0) write(target, "current");
   }
-  write(install / "resources" / ".update-swap", std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+  const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+  const size_t split = text.find('\0');
+  write(install / "resources" / ".update-swap", text.substr(0, split));
+  if (split != std::string::npos) write(install / "resources" / ".update-folders", text.substr(split + 1));
   const tb::launcher::Paths paths = tb::launcher::BuildPathsFor(install / "Tamberlyn Q88");
-  tb::launcher::FinishInterruptedInstall(paths);
+  tb::launcher::platform::NamedMutex lock;
+  tb::launcher::LockAndRepair(paths, lock, tb::launcher::InstallationWork::Repair, {}, {});
   tb::launcher::SetLogFolder({});
-  if (read(outside) != "keep") __builtin_trap();
+  if (read(outside) != "keep" || !fs::is_directory(outside_folder)) __builtin_trap();
   for (auto it = fs::recursive_directory_iterator(g_root, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     if (it->is_symlink()) __builtin_trap();

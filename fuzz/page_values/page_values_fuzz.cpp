@@ -21,8 +21,8 @@ namespace {
 using namespace tb::menu;
 
 constexpr const char* kSettings[] = {
-    "tb_invert_y", "tb_mouse_sens", "tb_fov_extra", "tb_upscaling", "anisotropic_override", "gpu_native_msaa",
-    "swap_post_effect", "tb_pad_look_curve", "tb_screen_ratio", "tb_window_width", "tb_window_height", "fullscreen",
+    "tb_invert_y", "tb_mouse_sens", "tb_aim_sens", "tb_show_fps", "anisotropic_override", "gpu_native_msaa",
+    "gpu_native_fxaa", "tb_pad_look_curve", "tb_screen_ratio", "tb_window_width", "tb_window_height", "fullscreen",
     "tb_render_scale", "net_address", "tb_username", "tb_key_a", "tb_key_mv_up", "postfx_gamma", "tb_pad_deadzone",
 };
 

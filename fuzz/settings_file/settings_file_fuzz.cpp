@@ -15,12 +15,32 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Besides the four settings: run-time state no file sets, an old name of
+// "count" and a retired name, whose keys a save drops.
+bool g_state = false;
+
 struct Setup {
   fuzz::FuzzFlags flags;
+  rex::cvar::FlagRegistrar state{[] {
+    auto e = fuzz::FlagOf(
+        "state", rex::cvar::FlagType::Bool, [](std::string_view t) { return g_state = rex::cvar::ParseBoolText(t), true; },
+        [] { return std::string(g_state ? "true" : "false"); });
+    e.internal = true;
+    return e;
+  }()};
   fs::path folder;
 
   Setup() {
     fuzz::QuietLogging();
+    rex::cvar::OldName old;
+    old.old_name = "old_count";
+    old.name = "count";
+    old.comment = "fuzzed old count";
+    rex::cvar::RegisterOldName(old);
+    rex::cvar::OldName gone;
+    gone.old_name = "gone";
+    gone.quiet_text = "1";
+    rex::cvar::RegisterOldName(gone);
     const fs::path shm = "/dev/shm";
     folder = (fs::is_directory(shm) ? shm : fs::temp_directory_path()) /
              ("tb-fuzz-settings-" + std::to_string(::getpid()));
@@ -34,7 +54,7 @@ struct Setup {
 
 std::string values() {
   std::string all;
-  for (const char* name : {"on", "count", "scale", "text"})
+  for (const char* name : {"on", "count", "scale", "text", "state"})
     all += rex::cvar::GetFlagByName(name).value_or("?") + '\x1F';
   return all;
 }
@@ -52,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rex::cvar::LoadConfig(file);
   const std::string before = values();
   if (!rex::cvar::SaveConfig(file)) std::abort();
-  if (!rex::cvar::LoadConfig(file)) std::abort();
+  const auto again = rex::cvar::LoadConfig(file);
+  if (!again || again.old_keys) std::abort();
   if (values() != before) std::abort();
   return 0;
 }

@@ -1,11 +1,16 @@
 #pragma once
-// Routines whose arguments mix floats and integers declare their registers
-// once, as a GuestSignature in their owner's header. Callers place the
-// arguments and the body reads them through it, so both sides agree on every
-// register, and a call that passes another kind or number of arguments does
-// not compile. A routine declared with TB_DECLARE_GUEST_SIGNED has a slot
-// that takes its arguments only so: CallGuest, CallWithFloats and a bare
-// TB_CALL of it do not compile.
+// A routine that other folders call declares its registers once, as a
+// function type in its owner's header:
+//
+//   TB_DECLARE_GUEST_SIGNED(CountPlayers, 0x82..., uint32_t())
+//   TB_DECLARE_GUEST_SIGNED(MatrixScaleRow0, 0x82..., void(float, uint32_t))
+//
+// Callers pass the arguments and get the result through the slot
+// (`slots::MatrixScaleRow0.Call(ctx, base, s, matrix)`), and the body takes
+// them by name (TB_GUEST_SIGNED_FUNCTION), so both sides agree on every
+// register: a call that passes another kind or number of arguments, places
+// the registers by hand (CallGuest, CallWithFloats, a bare TB_CALL) or reads
+// a result the routine does not give does not compile.
 #include <cstdint>
 #include <initializer_list>
 #include <tuple>
@@ -17,17 +22,51 @@
 
 namespace tb {
 
-template <typename... Args>
-struct GuestSignature {
-  static_assert(((std::is_same_v<Args, uint32_t> || std::is_same_v<Args, float>) && ...),
-                "arguments are 32-bit integers or pointers, or single floats");
+// The kinds an argument or a result may have: a 32-bit integer or guest
+// address, a signed one (sign-extended in its register, as the guest passes
+// it), a whole 64-bit register, a single float or a double in a float
+// register.
+template <typename T>
+inline constexpr bool kGuestKind = std::is_same_v<T, uint32_t> || std::is_same_v<T, int32_t> ||
+                                   std::is_same_v<T, uint64_t> || std::is_same_v<T, float> ||
+                                   std::is_same_v<T, double>;
+template <typename T>
+inline constexpr bool kFloatKind = std::is_same_v<T, float> || std::is_same_v<T, double>;
+
+// Whether an argument of type `Given` passes for a declared `Arg`.
+template <typename Arg, typename Given>
+constexpr bool Takes() {
+  if constexpr (std::is_same_v<Arg, Given>) return true;
+  else if constexpr (std::is_same_v<Given, bool> || std::is_enum_v<Given> || !std::is_arithmetic_v<Given>) return false;
+  else if constexpr (std::is_same_v<Arg, uint32_t>) return std::is_integral_v<Given> && std::is_unsigned_v<Given> && sizeof(Given) <= 4;
+  else if constexpr (std::is_same_v<Arg, int32_t>) return std::is_integral_v<Given> && std::is_signed_v<Given> && sizeof(Given) <= 4;
+  else if constexpr (std::is_same_v<Arg, uint64_t>) return std::is_integral_v<Given> && std::is_unsigned_v<Given>;
+  else if constexpr (std::is_same_v<Arg, double>) return std::is_same_v<Given, float>;
+  else return false;
+}
+
+template <typename F>
+struct GuestFn;
+
+template <typename R, typename... Args>
+struct GuestFn<R(Args...)> {
+  static_assert((kGuestKind<Args> && ...),
+                "arguments are integers or addresses (uint32_t, int32_t, uint64_t), or floats (float, double)");
+  static_assert(std::is_void_v<R> || kGuestKind<R>, "a result is void, a 32-bit integer or a float");
   static_assert(sizeof...(Args) <= kRegisterArgumentPositions, "later positions travel in stack slots");
 
-  // True when `Given` are exactly the declared kinds, in order.
+  using Result = R;
+  // The typed body: the arguments by name, the result returned.
+  using Body = R(rex::PPCContext&, uint8_t*, Args...);
+
+  // True when each of `Given` is its position's kind, or turns into it
+  // without loss: an unsigned integer of 32 bits or fewer for a uint32_t, a
+  // signed one for an int32_t, a float for a double. An integer never
+  // passes as a float nor a float as an integer, and nothing is narrowed.
   template <typename... Given>
   static constexpr bool Matches() {
     if constexpr (sizeof...(Given) != sizeof...(Args)) return false;
-    else return (std::is_same_v<std::remove_cvref_t<Given>, Args> && ...);
+    else return (Takes<Args, std::remove_cvref_t<Given>>() && ...);
   }
 
   // Position k (from 1) in r(2+k) for an integer; a float in the next f
@@ -35,12 +74,18 @@ struct GuestSignature {
   template <typename... Given>
     requires(Matches<Given...>())
   static void Place(rex::PPCContext& ctx, Given... given) {
+    PlaceDeclared(ctx, static_cast<Args>(given)...);
+  }
+  static void PlaceDeclared(rex::PPCContext& ctx, Args... given) {
     unsigned position = 0, floats = 0;
     auto place = [&](auto value) {
       ++position;
-      if constexpr (std::is_same_v<decltype(value), float>) {
+      using T = decltype(value);
+      if constexpr (kFloatKind<T>) {
         ctx.gpr(2 + position).u64 = 0;
         ctx.fpr(++floats).f64 = value;
+      } else if constexpr (std::is_same_v<T, int32_t>) {
+        ctx.gpr(2 + position).s64 = value;
       } else {
         ctx.gpr(2 + position).u64 = value;
       }
@@ -54,36 +99,89 @@ struct GuestSignature {
     auto read = [&]<typename T>(std::type_identity<T>) -> T {
       ++position;
       if constexpr (std::is_same_v<T, float>) return static_cast<float>(ctx.fpr(++floats).f64);
+      else if constexpr (std::is_same_v<T, double>) return ctx.fpr(++floats).f64;
+      else if constexpr (std::is_same_v<T, int32_t>) return ctx.gpr(2 + position).s32;
+      else if constexpr (std::is_same_v<T, uint64_t>) return ctx.gpr(2 + position).u64;
       else return ctx.gpr(2 + position).u32;
     };
+    // Braces keep the reads in order.
     return std::tuple<Args...>{read(std::type_identity<Args>{})...};
   }
 
-  // Places the arguments and calls the routine; answers r3.
+  // The result where the caller finds it: r3 for an integer, f1 for a float.
+  template <typename V>
+    requires(!std::is_void_v<R> && Takes<R, V>())
+  static void Return(rex::PPCContext& ctx, V given) {
+    const R value = static_cast<R>(given);
+    if constexpr (kFloatKind<R>) ctx.f1.f64 = value;
+    else if constexpr (std::is_same_v<R, int32_t>) ctx.r3.s64 = value;
+    else ctx.r3.u64 = value;
+  }
+  static R Taken(const rex::PPCContext& ctx) {
+    if constexpr (std::is_void_v<R>) return;
+    else if constexpr (std::is_same_v<R, float>) return static_cast<float>(ctx.f1.f64);
+    else if constexpr (std::is_same_v<R, double>) return ctx.f1.f64;
+    else if constexpr (std::is_same_v<R, int32_t>) return ctx.r3.s32;
+    else if constexpr (std::is_same_v<R, uint64_t>) return ctx.r3.u64;
+    else return ctx.r3.u32;
+  }
+
+  // Places the arguments, calls the routine and answers its result.
   template <typename... Given>
     requires(Matches<Given...>())
-  static uint32_t Call(rex::PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, Given... given) {
+  static R Call(rex::PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, Given... given) {
     Place(ctx, given...);
     slot.Call(ctx, base);
-    return ctx.r3.u32;
+    return Taken(ctx);
+  }
+
+  // Runs a typed body on the registers: its arguments read, its result stored.
+  static void Run(rex::PPCContext& ctx, uint8_t* base, Body* body) {
+    auto args = Read(ctx);
+    if constexpr (std::is_void_v<R>) {
+      std::apply([&](auto... a) { body(ctx, base, a...); }, args);
+    } else {
+      Return(ctx, std::apply([&](auto... a) { return body(ctx, base, a...); }, args));
+    }
   }
 };
 
+// The earlier spelling: arguments only, the result left in the registers.
+template <typename... Args>
+using GuestSignature = GuestFn<void(Args...)>;
+
+// A declaration's signature: a function type, or a GuestFn already.
+template <typename T>
+struct SignatureOfDeclaration {
+  using type = T;
+};
+template <typename R, typename... Args>
+struct SignatureOfDeclaration<R(Args...)> {
+  using type = GuestFn<R(Args...)>;
+};
+
 // The slot of a routine with a declared signature. Tests and the function
-// table see it as any slot; translated callers place its arguments through
-// Call, and its body reads them back with Read.
+// table see it as any slot; translated callers pass its arguments through
+// Call, and its body takes them through Run or Read.
 template <typename Signature>
 class SignedGuestSlot : public rex::GuestFunctionSlot {
  public:
   using Args = Signature;
+  using Result = typename Signature::Result;
   using rex::GuestFunctionSlot::GuestFunctionSlot;
 
   template <typename... Given>
     requires(Signature::template Matches<Given...>())
-  uint32_t Call(rex::PPCContext& ctx, uint8_t* base, Given... given) const {
+  Result Call(rex::PPCContext& ctx, uint8_t* base, Given... given) const {
     return Signature::Call(ctx, base, *this, given...);
   }
   static auto Read(rex::PPCContext& ctx) { return Signature::Read(ctx); }
+  template <typename V>
+  static void Return(rex::PPCContext& ctx, V value) {
+    Signature::Return(ctx, value);
+  }
+  // The call as a test or a hook makes it, with the registers already placed.
+  void CallPlaced(rex::PPCContext& ctx, uint8_t* base) const { rex::GuestFunctionSlot::Call(ctx, base); }
 };
 
 // Calls that would place a signed routine's arguments by hand.
@@ -96,14 +194,26 @@ uint32_t CallWithFloats(rex::PPCContext&, uint8_t*, const SignedGuestSlot<Signat
 
 }  // namespace tb
 
-// TB_DECLARE_GUEST for a routine whose registers `signature` (a
-// GuestSignature) declares.
-#define TB_DECLARE_GUEST_SIGNED(name, address, signature)                        \
-  TB_GUEST_DECLARATION_MARK(name, address)                                      \
-  namespace tb::slots {                                                         \
-  inline constinit ::tb::SignedGuestSlot<signature> name{#name, address};       \
-  inline const ::rex::GuestSlotRegistrar name##_registrar{name};                \
-  }                                                                             \
-  namespace tb {                                                                \
-  void name(::rex::PPCContext& ctx, uint8_t* base);                             \
+// TB_DECLARE_GUEST for a routine whose registers the signature (a function
+// type such as `uint32_t(uint32_t, float)`, or a GuestFn) declares. It also
+// declares the typed body `tb::<name>Body` that TB_GUEST_SIGNED_FUNCTION
+// defines.
+#define TB_DECLARE_GUEST_SIGNED(name, address, ...)                                          \
+  TB_GUEST_DECLARATION_MARK(name, address)                                                  \
+  namespace tb::slots {                                                                     \
+  inline constinit ::tb::SignedGuestSlot<::tb::SignatureOfDeclaration<__VA_ARGS__>::type> name{ \
+      #name, address};                                                                      \
+  inline const ::rex::GuestSlotRegistrar name##_registrar{name};                            \
+  }                                                                                         \
+  namespace tb {                                                                            \
+  void name(::rex::PPCContext& ctx, uint8_t* base);                                         \
+  ::tb::SignatureOfDeclaration<__VA_ARGS__>::type::Body name##Body;                         \
   }
+
+// Defines a signed routine with its arguments by name, in the declared kinds
+// and order (another list does not compile), and its result returned:
+//
+//   TB_GUEST_SIGNED_FUNCTION(MatrixScaleRow0, float s, uint32_t matrix) { ... }
+#define TB_GUEST_SIGNED_FUNCTION(name, ...)                                                          \
+  TB_GUEST_FUNCTION(name) { decltype(::tb::slots::name)::Args::Run(ctx, base, &::tb::name##Body); } \
+  decltype(::tb::slots::name)::Result tb::name##Body(::rex::PPCContext& ctx, uint8_t* base __VA_OPT__(, ) __VA_ARGS__)

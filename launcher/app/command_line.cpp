@@ -28,10 +28,12 @@ const char* UsageText() {
          "  --update                look for a new release and install it\n"
          "  --help                  show this text\n"
          "  --name=value            a setting handed on to the game program\n"
+         "  -- ARGUMENTS            everything after -- goes to the game program as it is\n"
          "\n"
+         "A start that plays becomes the game program: it ends with the game's exit code.\n"
          "Exit codes of --unattended: 0 imported, 1 failed, 2 several packages found,\n"
          "3 no package found, 4 another setup, import or update of this folder is running,\n"
-         "5 a wrong option.\n";
+         "5 a wrong option, 6 this launcher was built without the game's identity.\n";
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -39,6 +41,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     bool has_value = i + 1 < args.size();
+    if (arg == "--") {
+      // The rest is the game program's, options included.
+      line.options.passThrough.insert(line.options.passThrough.end(), args.begin() + static_cast<long>(i) + 1,
+                                      args.end());
+      break;
+    }
     if (arg == "--setup") {
       line.setupRequested = true;
     } else if (arg == "--update") {

@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "app/message_box.h"
 #include "app/setup_log.h"
+#include "import/game_identity.h"
 #include "import/game_start.h"
 #include "import/import.h"
 #include "import/import_state.h"
@@ -31,18 +34,81 @@ void print_progress(int percent, const std::string& stage, const std::string& de
   std::fflush(stdout);
 }
 
+std::mutex g_wait_mutex;
+std::chrono::milliseconds g_installation_wait{2000};
+
+std::chrono::milliseconds installation_wait() {
+  std::lock_guard<std::mutex> lock(g_wait_mutex);
+  return g_installation_wait;
+}
+
+// The launcher's last act: its process becomes the game's. Returns only when
+// the game could not be started.
+int play_game(const Paths& paths, const std::vector<std::string>& args) {
+  std::string error;
+  if (StartGame(paths, args, error)) return 0;
+  SetLogFolder(paths.logs);
+  SetupLog("FAILED to start the game: " + error);
+  ShowMessageBox(error, BoxKind::Error, false);
+  return 1;
+}
+
 int play_mode(const Paths& paths, const CommandLine& line) {
   if (!platform::Exists(paths.settingsFile)) {
     SetLogFolder(paths.logs);
     WriteDefaultSettings(paths);
   }
   FixMovedShortcut(paths, line.options.shortcutFolder);
-  std::string error;
-  if (StartGame(paths, line.options.passThrough, error)) return 0;
+  return play_game(paths, line.options.passThrough);
+}
+
+// A window's mode has ended: the game start its Play asked for, if any.
+int after_window(const Paths& paths, int code) {
+  if (std::optional<std::vector<std::string>> args = TakeGameStartRequest()) return play_game(paths, *args);
+  return code;
+}
+
+void say_busy(const Paths& paths, bool box) {
+  const std::string text = InstallationBusyText(paths);
+  std::fprintf(stderr, "Tamberlyn Q88: %s\n", text.c_str());
+  if (box) ShowMessageBox(text, BoxKind::Information, false);
+}
+
+void say_waiting(const Paths& paths) {
+  const std::string text = "Waiting for " + InstallationHolderName(paths) + " in this folder to finish...";
+  std::fprintf(stderr, "Tamberlyn Q88: %s\n", text.c_str());
   SetLogFolder(paths.logs);
-  SetupLog("FAILED to start the game: " + error);
-  ShowMessageBox(error, BoxKind::Error, false);
-  return 1;
+  SetupLog(text);
+}
+
+// The update window, holding the installation's lock for its whole run.
+int update_mode(const Paths& paths, const CommandLine& line, const WindowModes& modes) {
+  int code = 1;
+  {
+    platform::NamedMutex installation;
+    const auto status = LockAndRepair(paths, installation, InstallationWork::Update, {}, {});
+    if (status == platform::NamedMutex::Status::AlreadyHeld) {
+      // This session's open update window answers the knock by coming forward.
+      const bool forward = modes.bringUpdateForward && modes.bringUpdateForward();
+      say_busy(paths, !forward && !line.unattended);
+      return kExitBusy;
+    }
+    SetLogFolder(paths.logs);
+    if (status == platform::NamedMutex::Status::Failed) {
+      const std::string text = "the installation's lock file resources/" + std::string(kInstallationLockName) +
+                               " could not be opened (" + platform::WriteFailureCause(errno) +
+                               "); nothing was updated.";
+      SetupLog("Update FAILED: " + text);
+      std::fprintf(stderr, "Tamberlyn Q88: %s\n", text.c_str());
+      return 1;
+    }
+    if (!modes.update) {
+      std::fprintf(stderr, "Tamberlyn Q88: the update window is not built into this launcher yet.\n");
+      return 1;
+    }
+    code = modes.update(paths);
+  }
+  return after_window(paths, code);
 }
 
 }  // namespace
@@ -62,8 +128,18 @@ std::string SetupMutexName(const fs::path& root) {
   return name;
 }
 
+void SetInstallationWait(std::chrono::milliseconds wait) {
+  std::lock_guard<std::mutex> lock(g_wait_mutex);
+  g_installation_wait = wait;
+}
+
 int RunUnattendedImport(Paths& paths, const CommandLine& line) {
   SetupLog("Unattended setup");
+  if (!Game().configured()) {
+    SetupLog(std::string("Unattended: ") + kNoIdentityText);
+    std::fprintf(stderr, "Tamberlyn Q88: %s\n", kNoIdentityText);
+    return kExitNoIdentity;
+  }
   // From here a stop signal cancels the import instead of killing it
   // halfway, which would leave the staging folder or a half-done swap.
   platform::StopSignals stop;
@@ -123,10 +199,6 @@ int RunUnattendedImport(Paths& paths, const CommandLine& line) {
   return 0;
 }
 
-namespace {
-constexpr std::chrono::milliseconds kInstallationWait{2000};
-}  // namespace
-
 int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args, const WindowModes& modes) {
   CommandLine line = ParseCommandLine(args);
   if (line.help) {
@@ -138,25 +210,18 @@ int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args,
     return kExitWrongOption;
   }
   Paths paths = start_paths;
-  // While a cut-off swap stays unsettled its companions are the only copies.
-  if (FinishInterruptedInstall(paths)) ClearUpdateLeftovers(paths);
-
-  if (line.updateRequested) {
-    // The installation's lock, held for the whole update: a launcher of any
-    // session waits for it or says the installation is busy.
-    platform::NamedMutex mutex;
-    if (LockInstallation(paths, mutex) == platform::NamedMutex::Status::AlreadyHeld) {
-      // The open update window of this session answers the knock by coming forward.
-      if (!modes.bringUpdateForward || !modes.bringUpdateForward())
-        std::fprintf(stderr, "Tamberlyn Q88: the update is already running.\n");
-      return 0;
+  if (line.updateRequested) return update_mode(paths, line, modes);
+  {
+    // Every start settles what a cut-off update left before anything reads
+    // the installation; another launcher's hold (a repair, an import, an
+    // update) is waited out for a while, then reported.
+    platform::NamedMutex installation;
+    const auto status = LockAndRepair(paths, installation, InstallationWork::Repair, installation_wait(),
+                                      [&paths] { say_waiting(paths); });
+    if (status == platform::NamedMutex::Status::AlreadyHeld) {
+      say_busy(paths, !line.unattended);
+      return kExitBusy;
     }
-    SetLogFolder(paths.logs);
-    if (!modes.update) {
-      std::fprintf(stderr, "Tamberlyn Q88: the update window is not built into this launcher yet.\n");
-      return 1;
-    }
-    return modes.update(paths);
   }
 
   std::string missing;
@@ -178,45 +243,36 @@ int LauncherMain(const Paths& start_paths, const std::vector<std::string>& args,
     line.setupRequested = true;
   }
 
-  // An update of another session is swapping files: a short hold (another
-  // launcher's repair) is waited out, a long one is reported.
-  if (InstallationBusy(paths)) {
-    platform::NamedMutex installation;
-    if (LockInstallation(paths, installation, kInstallationWait) == platform::NamedMutex::Status::AlreadyHeld) {
-      const char* text =
-          "An update of Tamberlyn Q88 is being installed in this folder. Wait for it to finish, then try again.";
-      std::fprintf(stderr, "Tamberlyn Q88: %s\n", text);
-      if (!line.unattended) ShowMessageBox(text, BoxKind::Information, false);
-      return kExitBusy;
-    }
-  }
-
   if (complete && !line.setupRequested && line.options.package.empty()) return play_mode(paths, line);
 
-  platform::NamedMutex mutex;
-  if (mutex.Create(SetupMutexName(paths.root)) == platform::NamedMutex::Status::AlreadyHeld) {
-    // An unattended import that imported nothing must not look like one
-    // that finished.
-    if (line.unattended) {
-      std::fprintf(stderr, "Tamberlyn Q88: setup is already open for this folder; nothing was imported.\n");
-      return kExitBusy;
+  int code = 1;
+  {
+    platform::NamedMutex mutex;
+    if (mutex.Create(SetupMutexName(paths.root)) == platform::NamedMutex::Status::AlreadyHeld) {
+      // An unattended import that imported nothing must not look like one
+      // that finished.
+      if (line.unattended) {
+        std::fprintf(stderr, "Tamberlyn Q88: setup is already open for this folder; nothing was imported.\n");
+        return kExitBusy;
+      }
+      if (!modes.bringSetupForward || !modes.bringSetupForward(paths)) {
+        std::fprintf(stderr, "Tamberlyn Q88: setup is already open for this folder.\n");
+      }
+      return 0;
     }
-    if (!modes.bringSetupForward || !modes.bringSetupForward(paths)) {
-      std::fprintf(stderr, "Tamberlyn Q88: setup is already open for this folder.\n");
+    SetLogFolder(paths.logs);
+    line.options.importComplete = complete;
+    line.options.setupReason = complete ? "--setup" : "missing " + missing;
+    if (line.unattended) return RunUnattendedImport(paths, line);
+    if (!modes.setup) {
+      std::fprintf(stderr,
+                   "Tamberlyn Q88: the setup window is not built into this launcher yet; "
+                   "run it with --unattended --package FILE to import.\n");
+      return 1;
     }
-    return 0;
+    code = modes.setup(paths, line.options);
   }
-  SetLogFolder(paths.logs);
-  line.options.importComplete = complete;
-  line.options.setupReason = complete ? "--setup" : "missing " + missing;
-  if (line.unattended) return RunUnattendedImport(paths, line);
-  if (!modes.setup) {
-    std::fprintf(stderr,
-                 "Tamberlyn Q88: the setup window is not built into this launcher yet; "
-                 "run it with --unattended --package FILE to import.\n");
-    return 1;
-  }
-  return modes.setup(paths, line.options);
+  return after_window(paths, code);
 }
 
 }  // namespace tb::launcher

@@ -1,5 +1,9 @@
 #include "import/game_start.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
 #include <system_error>
 
 #include "app/file_helpers.h"
@@ -12,6 +16,13 @@ namespace tb::launcher {
 namespace {
 
 constexpr auto kWalkOptions = fs::directory_options::skip_permission_denied;
+
+std::mutex g_request_mutex;
+std::optional<std::vector<std::string>> g_request;
+
+std::string start_error(int error) {
+  return "Tamberlyn Q88 could not be started (error " + std::to_string(error) + ").";
+}
 
 bool holds_user_files(const fs::path& saves) {
   std::error_code ec;
@@ -43,12 +54,29 @@ std::string QuoteArgument(const std::string& argument) {
 }
 
 bool StartGame(const Paths& paths, const std::vector<std::string>& passThrough, std::string& error) {
-  platform::SpawnResult started = platform::SpawnProcess(paths.gameExe, passThrough, paths.runtime);
-  if (!started.ok) {
-    error = "Tamberlyn Q88 could not be started (error " + std::to_string(started.error) + ").";
+  const int failed = platform::ReplaceProcess(paths.gameExe, passThrough, paths.runtime);
+  if (failed != 0) {
+    error = start_error(failed);
     return false;
   }
   return true;
+}
+
+bool RequestGameStart(const Paths& paths, const std::vector<std::string>& passThrough, std::string& error) {
+  if (::access(paths.gameExe.c_str(), X_OK) != 0) {
+    error = start_error(errno);
+    return false;
+  }
+  std::lock_guard<std::mutex> lock(g_request_mutex);
+  g_request = passThrough;
+  return true;
+}
+
+std::optional<std::vector<std::string>> TakeGameStartRequest() {
+  std::lock_guard<std::mutex> lock(g_request_mutex);
+  std::optional<std::vector<std::string>> request = std::move(g_request);
+  g_request.reset();
+  return request;
 }
 
 std::string CarryOverUserFiles(const Paths& paths, const fs::path& previous) {

@@ -2,6 +2,7 @@
 // installation.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,17 @@
 namespace tb::launcher {
 
 // Starts the game program in resources/runtime with the pass-through
-// arguments; does not wait. error gets the player's text on failure.
+// arguments in the launcher's place: the launcher's process becomes the
+// game's (same process, arguments and environment), so whatever started the
+// launcher sees the game's life and exit code. Returns only when the game
+// could not be started: false, and error gets the player's text.
 bool StartGame(const Paths& paths, const std::vector<std::string>& passThrough, std::string& error);
+// The windows' Play: the game starts once the launcher's window has closed
+// (LauncherMain takes the request). Checks that the program can be started
+// now, with StartGame's text when it cannot.
+bool RequestGameStart(const Paths& paths, const std::vector<std::string>& passThrough, std::string& error);
+// The arguments of the start a window asked for, once; nullopt when none was.
+std::optional<std::vector<std::string>> TakeGameStartRequest();
 // The argument quoted as a Windows command line would take it back (for logs).
 std::string QuoteArgument(const std::string& argument);
 // Copies saves and tb.toml from previous (the folder holding its assets and

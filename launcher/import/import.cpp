@@ -165,10 +165,14 @@ ImportResult run_import(const Paths& paths, const Source& source, const fs::path
   // An update of any session swaps files of this folder while it holds the
   // installation's lock; the import holds it too while it works.
   platform::NamedMutex installation;
-  if (LockInstallation(paths, installation) == platform::NamedMutex::Status::AlreadyHeld) {
-    result.busy = true;
-    return fail_import(result,
-                       "An update of Tamberlyn Q88 is being installed. Wait for it to finish; nothing was changed.");
+  switch (LockInstallation(paths, installation, InstallationWork::Import)) {
+    case platform::NamedMutex::Status::Owned:
+      break;
+    case platform::NamedMutex::Status::AlreadyHeld:
+      result.busy = true;
+      return fail_import(result, InstallationBusyText(paths) + " Nothing was changed.");
+    case platform::NamedMutex::Status::Failed:
+      return fail_import(result, "Could not write to resources (" + cause() + "). Nothing was changed.");
   }
   RestoreInterruptedImport(paths);
   // The import removes these folders: a package kept in one would be lost.

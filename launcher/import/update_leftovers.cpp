@@ -1,6 +1,11 @@
 #include "import/update_leftovers.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -33,18 +38,48 @@ void walk(const fs::path& folder, std::vector<fs::path>& list) {
   for (; !ec && it != Iterator(); it.increment(ec)) collect(it->path(), list);
 }
 
+constexpr size_t kWorkNameLimit = 16;
+
+const char* work_name(InstallationWork work) {
+  switch (work) {
+    case InstallationWork::Update: return "update";
+    case InstallationWork::Import: return "import";
+    case InstallationWork::Repair: return "repair";
+  }
+  return "";
+}
+
+enum class Holder { Update, Import, Repair, Unknown, Unreadable };
+
+// The holder's work from its lock file; a file this user may not read says nothing.
+Holder read_holder(const Paths& paths) {
+  const int fd = ::open((paths.resources / kInstallationLockName).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno == EACCES || errno == EPERM ? Holder::Unreadable : Holder::Unknown;
+  char text[kWorkNameLimit] = {};
+  const ssize_t got = ::pread(fd, text, sizeof(text) - 1, 0);
+  ::close(fd);
+  const std::string_view name(text, got > 0 ? static_cast<size_t>(got) : 0);
+  if (name == work_name(InstallationWork::Update)) return Holder::Update;
+  if (name == work_name(InstallationWork::Import)) return Holder::Import;
+  if (name == work_name(InstallationWork::Repair)) return Holder::Repair;
+  return Holder::Unknown;
+}
+
 }  // namespace
 
-platform::NamedMutex::Status LockInstallation(const Paths& paths, platform::NamedMutex& lock) {
+platform::NamedMutex::Status LockInstallation(const Paths& paths, platform::NamedMutex& lock,
+                                              InstallationWork work) {
   platform::CreateFolders(paths.resources);
-  return lock.CreateAt(paths.resources / kInstallationLockName);
+  const auto status = lock.CreateAt(paths.resources / kInstallationLockName);
+  if (status == platform::NamedMutex::Status::Owned) lock.Note(work_name(work));
+  return status;
 }
 
 platform::NamedMutex::Status LockInstallation(const Paths& paths, platform::NamedMutex& lock,
-                                              std::chrono::milliseconds wait) {
+                                              InstallationWork work, std::chrono::milliseconds wait) {
   const auto until = std::chrono::steady_clock::now() + wait;
   for (;;) {
-    const auto status = LockInstallation(paths, lock);
+    const auto status = LockInstallation(paths, lock, work);
     if (status != platform::NamedMutex::Status::AlreadyHeld || std::chrono::steady_clock::now() >= until)
       return status;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -55,9 +90,44 @@ bool InstallationBusy(const Paths& paths) {
   return platform::NamedMutex::IsHeldAt(paths.resources / kInstallationLockName);
 }
 
+std::string InstallationBusyText(const Paths& paths) {
+  switch (read_holder(paths)) {
+    case Holder::Update:
+      return "An update of Tamberlyn Q88 is being installed in this folder. Wait for it to finish, then try again.";
+    case Holder::Import:
+      return "Game data is being imported into this folder. Wait for the import to finish, then try again.";
+    case Holder::Repair:
+      return "Another start of Tamberlyn Q88 is settling a cut-off update in this folder. Wait a moment, then try "
+             "again.";
+    case Holder::Unreadable:
+      return "Another user's Tamberlyn Q88 launcher may be working on this folder: its lock file, "
+             "resources/" + std::string(kInstallationLockName) +
+             ", cannot be opened by you. Wait for it to finish, or ask who installed the game to make the file "
+             "writable for you.";
+    case Holder::Unknown:
+      break;
+  }
+  return "Another Tamberlyn Q88 launcher is working on this folder. Wait for it to finish, then try again.";
+}
+
+std::string InstallationHolderName(const Paths& paths) {
+  switch (read_holder(paths)) {
+    case Holder::Update: return "the update";
+    case Holder::Import: return "the import";
+    case Holder::Repair: return "the repair of a cut-off update";
+    case Holder::Unknown:
+    case Holder::Unreadable: break;
+  }
+  return "another launcher";
+}
+
+void RemoveFoldersLeftEmpty(const Paths& paths, const fs::path& folder) {
+  const bool in_runtime = !folder.lexically_relative(paths.runtime).empty() &&
+                          *folder.lexically_relative(paths.runtime).begin() != "..";
+  platform::RemoveEmptyFolders(folder, in_runtime ? paths.runtime : paths.root);
+}
+
 void ClearUpdateLeftovers(const Paths& paths) {
-  platform::NamedMutex installation;
-  if (LockInstallation(paths, installation) == platform::NamedMutex::Status::AlreadyHeld) return;
   std::vector<fs::path> list;
   walk<fs::directory_iterator>(paths.root, list);
   walk<fs::recursive_directory_iterator>(paths.root / "licenses", list);
@@ -70,6 +140,8 @@ void ClearUpdateLeftovers(const Paths& paths) {
   for (const fs::path& path : list) {
     if (ends_with_suffix(path.native(), ".update-new")) {
       if (platform::RemoveFile(path)) SetupLog("Update: removed the unused " + path.filename().string());
+      // The cut-off update made the folders its new files were staged in.
+      RemoveFoldersLeftEmpty(paths, path.parent_path());
       continue;
     }
     const std::string& text = path.native();

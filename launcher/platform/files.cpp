@@ -93,6 +93,14 @@ void RemoveTree(const fs::path& path) {
   fs::remove_all(path, ec);
 }
 
+void RemoveEmptyFolders(const fs::path& folder, const fs::path& stop) {
+  for (fs::path f = folder.lexically_normal(); f.has_relative_path(); f = f.parent_path()) {
+    const fs::path inside = f.lexically_relative(stop.lexically_normal());
+    if (inside.empty() || inside == "." || *inside.begin() == "..") return;
+    if (injected(FileOp::Remove, f) || ::rmdir(f.c_str()) != 0) return;
+  }
+}
+
 bool SyncFolder(const fs::path& folder) {
   if (injected(FileOp::Sync, folder)) return false;
   int fd = open_retry(folder.c_str(), O_RDONLY | O_DIRECTORY);

@@ -45,6 +45,9 @@ bool CreateFolders(const fs::path& path);
 bool RemoveFile(const fs::path& path);
 // Removes a folder tree without following links; errors are ignored.
 void RemoveTree(const fs::path& path);
+// Removes folder when it is empty, then each parent it leaves empty, up to
+// stop (kept, as is everything not below it).
+void RemoveEmptyFolders(const fs::path& folder, const fs::path& stop);
 
 // Renames a file or folder, failing when the target exists. Both folders are
 // flushed afterwards so the rename survives a power cut.

@@ -30,6 +30,42 @@ bool held(int fd) {
   return taken;
 }
 
+constexpr int kSharedFlags = O_CLOEXEC | O_NOFOLLOW;
+
+// The lock file's mode: readable by all, writable by whoever may write its
+// folder (the umask left out, since it is one user's and the file is shared).
+mode_t shared_mode(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  struct stat st;
+  if (::stat(folder.c_str(), &st) != 0) return 0644;
+  return 0644 | (st.st_mode & 0022);
+}
+
+// Opens the shared lock file, making it when it is missing; -1 with errno
+// when it cannot be opened at all.
+int open_shared(const std::filesystem::path& file) {
+  int fd = ::open(file.c_str(), O_RDWR | kSharedFlags);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | kSharedFlags, 0600);
+    if (fd >= 0) {
+      ::fchmod(fd, shared_mode(file));
+      return fd;
+    }
+    if (errno == EEXIST) fd = ::open(file.c_str(), O_RDWR | kSharedFlags);  // another made it first
+  }
+  if (fd >= 0) {
+    // A file of ours made narrower than its folder (by an earlier launcher
+    // or umask) is widened for the folder's other writers.
+    struct stat st;
+    const mode_t wanted = shared_mode(file);
+    if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & wanted) != wanted)
+      ::fchmod(fd, (st.st_mode & 07777) | wanted);
+    return fd;
+  }
+  if (errno != EACCES && errno != EPERM && errno != EROFS) return -1;
+  return ::open(file.c_str(), O_RDONLY | kSharedFlags);
+}
+
 }  // namespace
 
 void SetLockFolder(const std::filesystem::path& folder) {
@@ -81,7 +117,14 @@ NamedMutex::Status NamedMutex::Create(const std::string& name) {
 
 NamedMutex::Status NamedMutex::CreateAt(const std::filesystem::path& file) {
   Release();
-  return take(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  const int fd = open_shared(file);
+  if (fd < 0 && (errno == EACCES || errno == EPERM)) return Status::AlreadyHeld;
+  return take(fd);
+}
+
+bool NamedMutex::Note(std::string_view text) {
+  if (fd_ < 0 || ::ftruncate(fd_, 0) != 0) return false;
+  return ::pwrite(fd_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
 }
 
 NamedMutex::Status NamedMutex::take(int fd) {
@@ -107,7 +150,9 @@ void NamedMutex::Release() {
 bool NamedMutex::IsHeld(const std::string& name) { return held(open_lock(name)); }
 
 bool NamedMutex::IsHeldAt(const std::filesystem::path& file) {
-  return held(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  const int fd = ::open(file.c_str(), O_RDONLY | kSharedFlags);
+  if (fd < 0) return errno == EACCES || errno == EPERM;
+  return held(fd);
 }
 
 }  // namespace tb::launcher::platform

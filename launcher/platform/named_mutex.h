@@ -1,10 +1,12 @@
-// Named mutexes between launcher processes of one user: a lock file held
-// with flock in the user's runtime folder. The lock goes with the process,
-// so a crashed launcher never leaves one behind.
+// Named mutexes between launcher processes: a lock file held with flock,
+// in the user's runtime folder (one user's sessions) or at a path of the
+// caller's choosing (every user of a shared folder). The lock goes with the
+// process, so a crashed launcher never leaves one behind.
 #pragma once
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace tb::launcher::platform {
 
@@ -26,14 +28,22 @@ class NamedMutex {
   // Takes the mutex; AlreadyHeld when another process (or handle) owns it.
   Status Create(const std::string& name);
   // The same with a lock file of the caller's choosing, such as one inside
-  // the installation that every session sees.
+  // the installation that every session and user sees. A file it makes gets
+  // its folder's group and other write bits, so whoever may write the folder
+  // may take it; a user who may only read the file still locks it (flock
+  // needs no write access). A file that exists but cannot be opened at all
+  // is another user's, held as far as this one can tell: AlreadyHeld.
   Status CreateAt(const std::filesystem::path& file);
   void Release();
   bool owned() const { return fd_ >= 0; }
+  // Replaces the lock file's text while the mutex is owned (CreateAt only);
+  // false when this user may not write the file.
+  bool Note(std::string_view text);
 
   // True when some process holds the mutex now.
   static bool IsHeld(const std::string& name);
-  // The same for a lock file taken with CreateAt.
+  // The same for a lock file taken with CreateAt; a file that exists but
+  // cannot be opened counts as held.
   static bool IsHeldAt(const std::filesystem::path& file);
 
  private:

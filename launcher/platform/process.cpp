@@ -5,23 +5,64 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 
 extern char** environ;
 
 namespace tb::launcher::platform {
 
-SpawnResult SpawnProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
-                         const std::filesystem::path& working_folder) {
-  SpawnResult result;
+namespace {
+
+std::mutex g_hook_mutex;
+ReplaceHook g_replace_hook;
+
+std::vector<std::string> argument_storage(const std::filesystem::path& program, const std::vector<std::string>& args) {
   std::vector<std::string> storage;
   storage.reserve(args.size() + 1);
   storage.push_back(program.string());
   storage.insert(storage.end(), args.begin(), args.end());
+  return storage;
+}
+
+std::vector<char*> argument_vector(std::vector<std::string>& storage) {
   std::vector<char*> argv;
   for (auto& arg : storage) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  return argv;
+}
+
+}  // namespace
+
+void SetReplaceHook(ReplaceHook hook) {
+  std::lock_guard<std::mutex> lock(g_hook_mutex);
+  g_replace_hook = std::move(hook);
+}
+
+int ReplaceProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                   const std::filesystem::path& working_folder) {
+  ReplaceHook hook;
+  {
+    std::lock_guard<std::mutex> lock(g_hook_mutex);
+    hook = g_replace_hook;
+  }
+  if (hook) return hook(program, args, working_folder);
+  std::vector<std::string> storage = argument_storage(program, args);
+  std::vector<char*> argv = argument_vector(storage);
+  // What the launcher printed goes out before the program takes its streams.
+  std::fflush(nullptr);
+  if (!working_folder.empty() && ::chdir(working_folder.c_str()) != 0) return errno;
+  ::execve(program.c_str(), argv.data(), environ);
+  return errno;
+}
+
+SpawnResult SpawnProcess(const std::filesystem::path& program, const std::vector<std::string>& args,
+                         const std::filesystem::path& working_folder) {
+  SpawnResult result;
+  std::vector<std::string> storage = argument_storage(program, args);
+  std::vector<char*> argv = argument_vector(storage);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

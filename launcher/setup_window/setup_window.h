@@ -84,12 +84,13 @@ class SetupShell {
   virtual bool AskYesNo(const std::string& text) = 0;
 };
 
-// The import and the game start the window calls; tests may replace them.
+// The import and the game start the window calls (the start waits for the
+// window to close: RequestGameStart); tests may replace them.
 struct SetupServices {
   std::function<ImportResult(const Paths&, const Source&, const fs::path&, const std::atomic<bool>&,
                              const ImportProgressFn&)>
       import = Import;
-  std::function<bool(const Paths&, const std::vector<std::string>&, std::string&)> start_game = StartGame;
+  std::function<bool(const Paths&, const std::vector<std::string>&, std::string&)> start_game = RequestGameStart;
 };
 
 class SetupWindow {

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <string_view>
 
@@ -27,7 +28,20 @@ SDL_HitTestResult hit_test_callback(SDL_Window*, const SDL_Point* area, void* da
   return SDL_HITTEST_NORMAL;
 }
 
+bool set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
 }  // namespace
+
+bool DisplayNamed() {
+  if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return true;
+  // A Wayland session may leave its display at the default socket.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code ec;
+  return runtime && *runtime && std::filesystem::exists(std::filesystem::path(runtime) / "wayland-0", ec);
+}
 
 struct Window::State {
   SDL_Window* window = nullptr;
@@ -46,6 +60,12 @@ struct Window::State {
 Window::Window(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 std::unique_ptr<Window> Window::Create(const WindowOptions& options, std::string* error) {
+  // With no display named, SDL's Wayland probe prints a complaint about
+  // XDG_RUNTIME_DIR of its own before it gives up; say it plainly instead.
+  if (!DisplayNamed()) {
+    if (error) *error = "no display is available";
+    return nullptr;
+  }
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   // The window system's own framebuffer: an accelerated one would make SDL
   // recreate the window for its renderer, losing its shape and place.

@@ -65,6 +65,10 @@ struct WindowOptions {
   int height = 100;
 };
 
+// Whether the environment names a display a window could open on (X, Wayland,
+// or a video driver SDL is told to use).
+bool DisplayNamed();
+
 // Sends messages to one window from any thread. Posting after the window is
 // gone drops (and frees) the message.
 using Poster = std::function<void(std::unique_ptr<Message>)>;

@@ -18,6 +18,7 @@ constexpr std::string_view kNewSuffix = ".update-new";
 constexpr std::string_view kOldSuffix = ".update-old";
 constexpr std::string_view kRecordName = ".update-swap";
 constexpr std::string_view kRecordHeader = "tb-install-swap 1";
+constexpr std::string_view kFoldersName = ".update-folders";
 constexpr size_t kCopyChunk = 1 << 20;
 
 bool ends_with_ignore_case(std::string_view text, std::string_view suffix) {
@@ -95,6 +96,57 @@ bool stage_copy(const fs::path& source, const fs::path& destination, fs::perms m
   ok = out.Close() && ok;
   if (!ok) platform::RemoveFile(destination);
   return ok;
+}
+
+// The folders an update makes, in the order it makes them (each after its
+// parent), relative to the installation.
+std::vector<fs::path> folders_to_make(const Paths& paths, const std::vector<fs::path>& files) {
+  std::vector<fs::path> folders;
+  for (const fs::path& relative : files) {
+    std::vector<fs::path> missing;
+    for (fs::path f = relative.parent_path(); !f.empty() && !platform::Exists(paths.root / f); f = f.parent_path())
+      missing.push_back(f);
+    for (auto f = missing.rbegin(); f != missing.rend(); ++f) {
+      if (std::find(folders.begin(), folders.end(), *f) == folders.end()) folders.push_back(*f);
+    }
+  }
+  return folders;
+}
+
+// The deepest first, so each leaves its parent empty; a folder that holds
+// anything stays.
+void remove_folders(const Paths& paths, const std::vector<fs::path>& folders) {
+  for (auto f = folders.rbegin(); f != folders.rend(); ++f) platform::RemoveEmptyFolders(paths.root / *f, paths.root / f->parent_path());
+}
+
+// The record of the folders an update makes is read at start from a folder
+// the player can write: only folders of the program files, inside the
+// installation, are taken.
+std::vector<fs::path> parse_folders(const std::string& text) {
+  std::vector<fs::path> folders;
+  size_t position = 0;
+  while (position < text.size()) {
+    size_t end = text.find('\n', position);
+    if (end == std::string::npos) break;
+    fs::path relative(text.substr(position, end - position));
+    position = end + 1;
+    bool inside = !relative.empty() && !relative.is_absolute() && relative.lexically_normal() == relative &&
+                  IsProgramFile(relative);
+    for (const fs::path& part : relative) inside = inside && part != ".." && part != ".";
+    if (inside) folders.push_back(relative);
+  }
+  return folders;
+}
+
+// After a cut-off update is settled: the folders it made that hold nothing.
+void remove_recorded_folders(const Paths& paths) {
+  const fs::path record = paths.resources / std::string(kFoldersName);
+  // A record cut off while written was followed by no folder.
+  platform::RemoveFile(fs::path(record.string() + ".tmp"));
+  std::string text;
+  if (!ReadFileToString(record, text)) return;
+  remove_folders(paths, parse_folders(text));
+  platform::RemoveFile(record);
 }
 
 std::string record_text(const std::vector<fs::path>& files, const std::vector<bool>& had_previous) {
@@ -219,9 +271,26 @@ bool InstallUpdate(const Paths& paths, const fs::path& release_root, std::string
     return false;
   }
 
+  // The folders it will make are written down before it makes any, so a
+  // start after a cut-off update removes those left empty.
+  const std::vector<fs::path> folders = folders_to_make(paths, files);
+  const fs::path folders_record = paths.resources / std::string(kFoldersName);
+  std::string folders_text;
+  for (const fs::path& folder : folders) folders_text += folder.generic_string() + "\n";
+  if (!folders.empty() && !WriteFileAtomic(folders_record, folders_text)) {
+    const std::string cause = platform::WriteFailureCause(errno);
+    error = "could not write resources/" + std::string(kFoldersName) + " (" + cause + "); nothing was changed";
+    return false;
+  }
+  auto drop_folders = [&] {
+    remove_folders(paths, folders);
+    platform::RemoveFile(folders_record);
+  };
+
   std::vector<fs::path> staged;
   auto drop_staged = [&] {
     for (const fs::path& path : staged) platform::RemoveFile(path);
+    drop_folders();
   };
   for (const fs::path& relative : files) {
     fs::path target = paths.root / relative;
@@ -282,6 +351,7 @@ bool InstallUpdate(const Paths& paths, const fs::path& release_root, std::string
       for (const SwapRecord& record : swapped) {
         if (record.had_previous) platform::RemoveFile(with_suffix(record.target, kOldSuffix));
       }
+      platform::RemoveFile(folders_record);
     }
     SetupLog("Update: replaced " + std::to_string(files.size()) + " program files.");
     return true;
@@ -289,12 +359,13 @@ bool InstallUpdate(const Paths& paths, const fs::path& release_root, std::string
 
   // Staged copies first, as the start-up repair does: a rollback cut off
   // half-way must not look like a swap that can still be completed.
-  drop_staged();
+  for (const fs::path& path : staged) platform::RemoveFile(path);
   for (auto record = swapped.rbegin(); record != swapped.rend(); ++record) {
     platform::RemoveFile(record->target);
     if (record->had_previous) platform::RenameNoReplace(with_suffix(record->target, kOldSuffix), record->target);
   }
   remove_record(paths);
+  drop_folders();
   SetupLog("Update: could not replace " + failed->string() + " (error " + std::to_string(failed_code) +
            "); everything was put back.");
   error = "could not replace " + failed->string() + " (is a file in use?); nothing was changed";
@@ -302,9 +373,6 @@ bool InstallUpdate(const Paths& paths, const fs::path& release_root, std::string
 }
 
 bool FinishInterruptedInstall(const Paths& paths) {
-  // A running update's swap is its own, whichever session started it.
-  platform::NamedMutex installation;
-  if (LockInstallation(paths, installation) == platform::NamedMutex::Status::AlreadyHeld) return true;
   const fs::path record_path = InstallRecordPath(paths);
   // A record cut off while written never took effect.
   fs::path unfinished_record = record_path;
@@ -344,6 +412,25 @@ bool FinishInterruptedInstall(const Paths& paths) {
   }
   SetupLog("Update: a cut-off update could not be settled yet; the next start tries again.");
   return false;
+}
+
+}  // namespace tb::launcher
+
+namespace tb::launcher {
+
+platform::NamedMutex::Status LockAndRepair(const Paths& paths, platform::NamedMutex& lock, InstallationWork work,
+                                           std::chrono::milliseconds wait, const std::function<void()>& waiting) {
+  auto status = LockInstallation(paths, lock, work);
+  if (status == platform::NamedMutex::Status::AlreadyHeld && wait.count() > 0) {
+    if (waiting) waiting();
+    status = LockInstallation(paths, lock, work, wait);
+  }
+  // While a cut-off swap stays unsettled its companions are the only copies.
+  if (status == platform::NamedMutex::Status::Owned && FinishInterruptedInstall(paths)) {
+    ClearUpdateLeftovers(paths);
+    remove_recorded_folders(paths);
+  }
+  return status;
 }
 
 }  // namespace tb::launcher

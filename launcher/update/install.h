@@ -3,9 +3,13 @@
 // half-way (the next start finishes or undoes the swap).
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "app/paths.h"
+#include "import/update_leftovers.h"
+#include "platform/named_mutex.h"
 
 namespace tb::launcher {
 
@@ -24,8 +28,16 @@ fs::path InstallRecordPath(const Paths& paths);
 // Run at start, before the companion clean-up: an install cut off during its
 // swap is completed when every new file is still there, else rolled back to
 // the old files. False while a record remains that could not be settled (the
-// companions are then the only copies and must be kept). Works under the
-// installation's lock; does nothing while another holds it (an update runs).
+// companions are then the only copies and must be kept). The caller holds
+// the installation's lock.
 bool FinishInterruptedInstall(const Paths& paths);
+
+// The start-up repair: takes the installation's lock for `work` and, owning
+// it, settles a cut-off swap and clears the leftovers of an update. While
+// another holds the lock it calls `waiting` once and tries again until
+// `wait` has passed (a wait of 0 tries once). The lock stays with `lock`
+// when it was taken; another launcher's update is never touched.
+platform::NamedMutex::Status LockAndRepair(const Paths& paths, platform::NamedMutex& lock, InstallationWork work,
+                                           std::chrono::milliseconds wait, const std::function<void()>& waiting);
 
 }  // namespace tb::launcher

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/launcher_main.h"
 #include "app/setup_log.h"
 #include "app/version.h"
 #include "import/update_leftovers.h"
@@ -116,9 +117,11 @@ bool BringUpdateWindowForward() { return RingSetupDoorbell(kUpdateMutexName); }
 
 int RunLockedUpdateMode(const Paths& paths) {
   platform::NamedMutex mutex;
-  if (LockInstallation(paths, mutex) == platform::NamedMutex::Status::AlreadyHeld) {
+  if (LockInstallation(paths, mutex, InstallationWork::Update) == platform::NamedMutex::Status::AlreadyHeld) {
+    // Nothing was updated: the open window of this session, if it is the
+    // holder, comes forward.
     BringUpdateWindowForward();
-    return 0;
+    return kExitBusy;
   }
   SetLogFolder(paths.logs);
   int result = RunUpdateMode(paths);

@@ -31,7 +31,7 @@ ui::RectF UpdateButtonRect(int button) {
 
 UpdateServices DefaultUpdateServices() {
   UpdateServices services;
-  services.start_game = StartGame;
+  services.start_game = RequestGameStart;
   services.import_complete = [](const Paths& paths) {
     std::string missing;
     return CheckImport(paths, missing);

@@ -45,7 +45,8 @@ class UpdateShell {
   virtual void ShowError(const std::string& text) = 0;
 };
 
-// The game start and the import check the window calls; tests replace them.
+// The game start (RequestGameStart: it follows the window's close) and the
+// import check the window calls; tests replace them.
 struct UpdateServices {
   std::function<bool(const Paths&, const std::vector<std::string>&, std::string&)> start_game;
   std::function<bool(const Paths&)> import_complete;

@@ -17,9 +17,11 @@ int RunWindowedProgram(int argc, char** argv, const AppFactory& factory) {
   std::vector<const char*> pointers;
   for (auto& a : arguments) pointers.push_back(a.c_str());
   if (AsksForUsage(arguments)) {
-    std::fputs(ProgramUsage(rex::cvar::ListFlags()).c_str(), stdout);
+    std::fputs(ProgramUsage(rex::cvar::ListFlags(), rex::cvar::ListOldNames()).c_str(), stdout);
     return 0;
   }
+  // The registry's warnings wait for the log's first line (the runtime's version).
+  rex::cvar::HoldWarnings();
   std::vector<std::string> positional = rex::cvar::Init(int(pointers.size()), pointers.data());
   rex::cvar::ApplyEnvironment();
   rex::InitLoggingEarly();
@@ -32,6 +34,8 @@ int RunWindowedProgram(int argc, char** argv, const AppFactory& factory) {
   rex::ui::StorePositionalOptions(*app, positional);
   int exit_code = 1;
   const bool started = app->OnInitialize();
+  // A start that ended before its log began still shows them.
+  rex::cvar::ReleaseWarnings();
   // The last settings register in the start-up, so an option still left is a typo.
   WarnUnknownOptions();
   if (started) exit_code = app_context.RunMainMessageLoop();

@@ -40,8 +40,6 @@ struct AppServices {
   std::function<void(bool)> set_native_renderer_active;
   std::function<void()> apply_render_scale;
   std::function<void()> apply_saved_player_name;  // tb_username into the profile, once the settings are read
-  std::function<void()> apply_upscaling;
-  std::function<void()> apply_render_scale_to_gpu;
   std::function<void(ImFontAtlas&)> add_menu_fonts;
   std::function<void(std::function<void()>)> set_presenter_reload_callback;
   std::function<void(std::function<void(int, int)>)> set_window_resize_callback;

@@ -1,6 +1,7 @@
 #include "tb_app/app_tb_app.h"
 
 #include <dlfcn.h>
+#include <fmt/format.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include "tb_app/pause_menu_callbacks.h"
 #include "tb_app/port_block.h"
 #include "tb_app/saves_location.h"
+#include "tb_app/settings_hooks.h"
 #include "tb_native_gpu/core/native_settings.h"
 #include "tb_native_probe/probe.h"
 #include "unplaced_values/built_in_block.h"
@@ -26,7 +28,6 @@
 namespace tb {
 namespace {
 
-bool g_vsync = true;
 bool g_vblank_timing_log = false;
 int g_anisotropic_override = 3;
 
@@ -38,8 +39,6 @@ std::vector<rex::GuestFunctionPair>& function_table() {
   static auto* table = new std::vector<rex::GuestFunctionPair>();
   return *table;
 }
-
-bool setting_is_true(const char* name) { return rex::ParseBoolSettingText(rex::SettingText(name)); }
 
 // The shader compiler of the native renderer, by full path beside the program.
 std::filesystem::path shader_compiler_path() { return rex::filesystem::GetExecutableFolder() / "libdxcompiler.so"; }
@@ -57,7 +56,6 @@ std::string shader_compiler_problem() {
 
 }  // namespace
 
-bool& VsyncEnabled() { return g_vsync; }
 bool& VblankTimingLog() { return g_vblank_timing_log; }
 int& AnisotropicOverride() { return g_anisotropic_override; }
 
@@ -91,7 +89,8 @@ std::optional<int> ParseAnisotropicText(std::string_view text) {
   return value;
 }
 
-void RegisterBoolSetting(const char* name, const char* category, const char* description, bool* storage) {
+void RegisterBoolSetting(const char* name, const char* category, const char* description, bool* storage,
+                         bool internal) {
   rex::cvar::FlagEntry e;
   e.name = name;
   e.type = rex::cvar::FlagType::Bool;
@@ -99,15 +98,11 @@ void RegisterBoolSetting(const char* name, const char* category, const char* des
   e.description = description;
   e.lifecycle = rex::cvar::Lifecycle::kHotReload;
   e.default_value = *storage ? "true" : "false";
+  e.internal = internal;
   e.parse = [storage](std::string_view text) {
-    if (text == "1" || text == "true") {
-      *storage = true;
-    } else if (text == "0" || text == "false") {
-      *storage = false;
-    } else {
-      return false;
-    }
-    return true;
+    const auto value = rex::cvar::ReadBoolText(text);
+    if (value) *storage = *value;
+    return value.has_value();
   };
   e.format = [storage] { return std::string(*storage ? "true" : "false"); };
   e.notify = [](std::string_view) {};
@@ -122,6 +117,8 @@ void register_anisotropic_setting() {
   e.category = "GPU";
   e.description = "Texture filtering: -1 the game's own, 0 off, 3 4x, 4 8x, 5 16x";
   e.default_value = "3";
+  e.min = -1;
+  e.max = 5;
   e.parse = [](std::string_view text) {
     auto v = ParseAnisotropicText(text);
     if (v) g_anisotropic_override = *v;
@@ -131,6 +128,8 @@ void register_anisotropic_setting() {
   e.notify = [](std::string_view) {};
   rex::cvar::RegisterFlag(std::move(e));
 }
+// Registers during static initialisation, so --help lists it.
+const bool g_anisotropic_registered = (register_anisotropic_setting(), true);
 }  // namespace
 
 void SetTogglePauseMenuCallback(std::function<void()> callback) {
@@ -191,9 +190,6 @@ void TbApp::OnConfigurePaths(rex::PathConfig& paths) {
   // The player's saves and profile live in the saves folder too.
   user_services::SetContentRoot(saves / "content");
   user_services::SetUpLocalPlayer();
-  rex::cvar::SetFlagByName("gpu_plugin", "xenos");
-  rex::cvar::SetFlagByName("window_width", "1280");
-  rex::cvar::SetFlagByName("window_height", "720");
 }
 
 void TbApp::OnModuleLoaded() {
@@ -221,6 +217,13 @@ std::string TbApp::MissingGameDataText(const std::filesystem::path& beside) cons
          "\nand choose your Tamberlyn Q88 package.";
 }
 
+std::string TbApp::MissingEntryModuleText(const std::filesystem::path& module) const {
+  // As for a missing folder; a folder the player named gets its own way out.
+  return "Tamberlyn Q88's game data has not been imported yet.\nThere is no " + module.string() + ".\n\nStart " +
+         LauncherName(rex::filesystem::GetExecutableFolder()) + "\nand choose your Tamberlyn Q88 package" +
+         (looked_for_data_.empty() ? ",\nor give --game_data_root the folder it was imported into." : ".");
+}
+
 std::string TbApp::EntryModuleFailedText(const std::string&) const {
   return "The imported game file could not be loaded:\n" + (game_data_root() / "default.xex").string() +
          "\n\nImport your Tamberlyn Q88 package again: start " +
@@ -233,38 +236,45 @@ void TbApp::OnPreSetup(rex::RuntimeConfig& config) {
   InstallCrashHandlers();
   if (services.start_lan_check) services.start_lan_check();
   rex::cvar::SetFlagByName("tb_online_enable", "false");
-  if (setting_is_true("gpu_native")) {
+  // The window opens at the player's windowed size.
+  if (const int width = std::atoi(rex::SettingText("tb_window_width").c_str()); width > 0)
+    config.window_width = static_cast<uint32_t>(width);
+  if (const int height = std::atoi(rex::SettingText("tb_window_height").c_str()); height > 0)
+    config.window_height = static_cast<uint32_t>(height);
+  // The native renderer is the only one: without its shader compiler the
+  // game cannot draw, so it does not start (unless told to run unseen).
+  const bool native = !settings::tb_debug_no_picture();
+  config.gpu_plugin.clear();
+  if (native) {
     if (const std::string problem = shader_compiler_problem(); !problem.empty()) {
-      rex::GetLogger("core")->warn(
-          "Shader compiler {} not loaded ({}): the native renderer is off this run and the GPU plugin \"{}\" is "
-          "used instead",
-          shader_compiler_path().string(), problem, config.gpu_plugin);
-      rex::cvar::SetFlagByName("gpu_native", "false");
+      config.stop_reason = fmt::format(
+          "The shader compiler {} could not be loaded ({}).\nThe game cannot draw without it.\n\nThe file belongs "
+          "to the installation: unpack the release\nover this installation again, or put the file back.",
+          shader_compiler_path().string(), problem);
+      return;
     }
+  } else {
+    rex::GetLogger("core")->info("tb_debug_no_picture: the game runs without drawing anything");
   }
-  bool native = setting_is_true("gpu_native");
   if (services.set_native_renderer_active) services.set_native_renderer_active(native);
   if (native) {
-    config.gpu_plugin.clear();
-    RegisterBoolSetting("vsync", "GPU", "Enable vertical sync", &g_vsync);
-    RegisterBoolSetting("vblank_timing_log", "Transient", "Log frame and present timing", &g_vblank_timing_log);
-    register_anisotropic_setting();
+    RegisterBoolSetting("vblank_timing_log", "Transient", "Log frame and present timing", &g_vblank_timing_log,
+                        true);
     bool vulkan = native::NativeApiIsVulkan(rex::SettingText("gpu_native_api"));
     if (services.set_spirv_output) services.set_spirv_output(vulkan);
-    auto api = vulkan ? rex::ui::PresenterGraphicsSystem::Api::kVulkan : rex::ui::PresenterGraphicsSystem::Api::kD3D12;
-    if (setting_is_true("gpu_native_presenter") && rex::ui::PresenterGraphicsSystem::IsAvailable(api)) {
-      config.graphics = std::make_unique<rex::ui::PresenterGraphicsSystem>(api);
-    }
+    // The runtime's presenter carries the overlays; frames go through the
+    // renderer's own swap chain.
+    if (rex::ui::PresenterGraphicsSystem::IsAvailable(rex::ui::PresenterGraphicsSystem::Api::kVulkan))
+      config.graphics =
+          std::make_unique<rex::ui::PresenterGraphicsSystem>(rex::ui::PresenterGraphicsSystem::Api::kVulkan);
   }
   rex::cvar::SetFlagByName("guest_timebase_hz", "49875000");
   if (services.apply_saved_player_name) services.apply_saved_player_name();
   if (services.apply_render_scale) services.apply_render_scale();
-  if (services.apply_upscaling) services.apply_upscaling();
 }
 
 void TbApp::OnCreateDialogs(rex::ui::ImGuiDrawer* drawer) {
   auto& services = Services();
-  if (services.apply_render_scale_to_gpu) services.apply_render_scale_to_gpu();
   if (services.apply_performance_diagnostics) services.apply_performance_diagnostics();
   if (services.log_session_header) services.log_session_header();
   if (window()) window()->SetTitle("Tamberlyn Q88");

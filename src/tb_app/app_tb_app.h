@@ -25,6 +25,7 @@ class TbApp : public rex::ReXApp {
   // The game folder's port block file, before the title entry runs.
   void OnModuleLoaded() override;
   std::string MissingGameDataText(const std::filesystem::path& beside) const override;
+  std::string MissingEntryModuleText(const std::filesystem::path& module) const override;
   std::string EntryModuleFailedText(const std::string& module_path) const override;
   std::string WindowTitle() const override { return "Tamberlyn Q88"; }
   void OnLoadFonts(ImFontAtlas& atlas) override;
@@ -52,12 +53,12 @@ class TbApp : public rex::ReXApp {
 // The app factory of the entry routine.
 std::unique_ptr<rex::ui::WindowedApp> CreateTbApp(rex::ui::WindowedAppContext& app_context);
 
-// A bool setting kept in `storage`: "0", "1", "true", "false" only.
-void RegisterBoolSetting(const char* name, const char* category, const char* description, bool* storage);
+// A bool setting kept in `storage`, from the texts of rex::cvar::ReadBoolText.
+void RegisterBoolSetting(const char* name, const char* category, const char* description, bool* storage,
+                         bool internal = false);
 // "anisotropic_override"'s parser: a whole decimal integer from -1 to 5.
 std::optional<int> ParseAnisotropicText(std::string_view text);
 int& AnisotropicOverride();
-bool& VsyncEnabled();
 bool& VblankTimingLog();
 
 // The hooks call these from guest threads.

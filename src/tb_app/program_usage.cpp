@@ -9,17 +9,33 @@
 namespace tb {
 namespace {
 
-const char* value_kind(const rex::cvar::FlagInfo& s) {
+std::string bound(const rex::cvar::FlagInfo& s, double value) {
+  return s.type == rex::cvar::FlagType::Double ? fmt::format("{}", value)
+                                               : std::to_string(static_cast<long long>(value));
+}
+
+// The value's form as the option shows it: the texts it takes, or its kind
+// with its bounds.
+std::string value_kind(const rex::cvar::FlagInfo& s) {
+  if (!s.allowed.empty()) {
+    std::string kind;
+    for (const std::string& text : s.allowed) kind += (kind.empty() ? "" : "|") + (text.empty() ? "\"\"" : text);
+    return kind;
+  }
+  std::string kind;
   switch (s.type) {
     case rex::cvar::FlagType::Bool:
       return "true|false";
-    case rex::cvar::FlagType::Double:
-      return "number";
     case rex::cvar::FlagType::String:
       return "text";
+    case rex::cvar::FlagType::Double:
+      kind = "number";
+      break;
     default:
-      return "whole number";
+      kind = "whole number";
   }
+  if (s.min && s.max) kind += " from " + bound(s, *s.min) + " to " + bound(s, *s.max);
+  return kind;
 }
 
 }  // namespace
@@ -32,7 +48,8 @@ bool AsksForUsage(const std::vector<std::string>& arguments) {
   return false;
 }
 
-std::string ProgramUsage(const std::vector<rex::cvar::FlagInfo>& settings) {
+std::string ProgramUsage(const std::vector<rex::cvar::FlagInfo>& settings,
+                         const std::vector<rex::cvar::OldName>& old_names) {
   std::string text =
       "Usage: \"Tamberlyn Q88\" [--name=value ...]\n"
       "\n"
@@ -40,12 +57,16 @@ std::string ProgramUsage(const std::vector<rex::cvar::FlagInfo>& settings) {
       "--game_data_root names). Each setting below is read from resources/userdata/tb.toml;\n"
       "--name=value (or --name value; a bare --name sets a true|false setting to true)\n"
       "overrides it for this run, as does the environment variable REX_<NAME>.\n"
-      "An option that names no setting is reported and has no effect.\n"
+      "A true|false setting also takes yes|no, on|off and 1|0, in any letter case.\n"
+      "A value a setting does not take, or one outside its bounds, is named in a warning\n"
+      "with what the setting takes and the value used; an option that names no setting\n"
+      "is reported and has no effect.\n"
       "  -h, --help    print this text and exit\n";
   // Categories in the order their first setting came.
   std::vector<std::string> order;
   std::map<std::string, std::vector<const rex::cvar::FlagInfo*>> by_category;
   for (const auto& s : settings) {
+    if (s.internal) continue;
     auto& list = by_category[s.category];
     if (list.empty()) order.push_back(s.category);
     list.push_back(&s);
@@ -53,17 +74,26 @@ std::string ProgramUsage(const std::vector<rex::cvar::FlagInfo>& settings) {
   for (const std::string& category : order) {
     text += fmt::format("\n{}:\n", category.empty() ? "Other" : category);
     for (const rex::cvar::FlagInfo* s : by_category[category]) {
-      std::string kind = value_kind(*s);
-      if (!s->allowed.empty()) {
-        kind = s->allowed.front();
-        for (size_t i = 1; i < s->allowed.size(); ++i) kind += "|" + s->allowed[i];
-      }
-      text += fmt::format("  --{}=<{}>", s->name, kind);
-      if (!s->default_value.empty()) text += fmt::format("  (default {})", s->default_value);
+      text += fmt::format("  --{}=<{}>", s->name, value_kind(*s));
+      if (!s->default_value.empty())
+        text += fmt::format("  (default {})", rex::cvar::ShownValue(s->type, s->default_value));
       text += "\n";
       if (!s->description.empty()) text += fmt::format("      {}\n", s->description);
     }
   }
+  std::string renamed, retired;
+  for (const auto& old : old_names) {
+    if (!old.name.empty())
+      renamed += fmt::format("  {} is now {}{}\n", old.old_name, old.name, old.why.empty() ? "" : " (" + old.why + ")");
+    else
+      retired += fmt::format("  {}: {}\n", old.old_name, old.why);
+  }
+  if (!renamed.empty())
+    text += "\nOld names, read as the new ones with a warning (the settings file takes the new name):\n" + renamed;
+  if (!retired.empty())
+    text += "\nSettings of other builds that have no effect in this one (a value other than the\n"
+            "old default is warned about; the settings file drops them):\n" +
+            retired;
   return text;
 }
 

@@ -11,9 +11,11 @@ namespace tb {
 // True when an argument before "--" is --help or -h.
 bool AsksForUsage(const std::vector<std::string>& arguments);
 
-// How the program is started and every setting it takes, by category in the
-// order given: name, kind of value, default and description.
-std::string ProgramUsage(const std::vector<rex::cvar::FlagInfo>& settings);
+// How the program is started and every setting it takes (internal ones left
+// out), by category in the order given: name, the values it takes, default
+// and description; then the old and retired names.
+std::string ProgramUsage(const std::vector<rex::cvar::FlagInfo>& settings,
+                         const std::vector<rex::cvar::OldName>& old_names = {});
 
 // Logs a warning that names each command-line option no registered setting
 // took. Returns how many there were.

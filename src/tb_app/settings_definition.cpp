@@ -19,15 +19,14 @@ rex::cvar::FlagEntry base_entry(std::string name, rex::cvar::FlagType type, std:
 
 }  // namespace
 
-bool ParseBoolText(std::string_view text) { return text == "1" || text == "yes" || text == "true"; }
-
 rex::cvar::FlagEntry BoolEntry(std::string name, std::string category, std::string description,
                                bool& storage) {
   auto entry = base_entry(std::move(name), rex::cvar::FlagType::Bool, std::move(category),
                           std::move(description));
   entry.parse = [&storage](std::string_view text) {
-    storage = ParseBoolText(text);
-    return true;
+    const auto value = rex::cvar::ReadBoolText(text);
+    if (value) storage = *value;
+    return value.has_value();
   };
   entry.format = [&storage] { return std::string(storage ? "true" : "false"); };
   entry.default_value = entry.format();
@@ -74,6 +73,11 @@ rex::cvar::FlagEntry StringEntry(std::string name, std::string category, std::st
   };
   entry.format = [accessor] { return accessor(); };
   entry.default_value = entry.format();
+  return entry;
+}
+
+rex::cvar::FlagEntry Internal(rex::cvar::FlagEntry entry) {
+  entry.internal = true;
   return entry;
 }
 

@@ -14,11 +14,9 @@
 
 namespace tb::settings {
 
-// "1", "yes" and "true" (exactly) are true; every other text is false.
-bool ParseBoolText(std::string_view text);
-
 // Entries bound to their storage; the default text is the storage's current
-// (initial) value in its text form.
+// (initial) value in its text form. A boolean takes the texts of
+// rex::cvar::ReadBoolText and refuses others.
 rex::cvar::FlagEntry BoolEntry(std::string name, std::string category, std::string description,
                                bool& storage);
 rex::cvar::FlagEntry Int32Entry(std::string name, std::string category, std::string description,
@@ -27,6 +25,8 @@ rex::cvar::FlagEntry DoubleEntry(std::string name, std::string category, std::st
                                  double& storage);
 rex::cvar::FlagEntry StringEntry(std::string name, std::string category, std::string description,
                                  std::string& (*accessor)());
+// The entry of run-time state shared by name (see FlagEntry::internal).
+rex::cvar::FlagEntry Internal(rex::cvar::FlagEntry entry);
 
 // The registrars of one source file's settings, in registration order; they
 // unregister in the reverse order when the group is destroyed at exit.

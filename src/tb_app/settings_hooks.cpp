@@ -12,9 +12,7 @@ bool g_npc_path_log = false;
 bool g_tb_debug_menu = false;
 bool g_tb_invert_x = false;
 bool g_tb_invert_y = false;
-bool g_tb_disable_autoaim = false;
 double g_tb_menu_sensitivity = 1.0;
-double g_tb_aim_turn_distance = 0.4;
 bool g_tb_gun_sway = true;
 double g_tb_mouse_sens = 1.0;
 int32_t g_tb_window_width = 1280;
@@ -22,7 +20,6 @@ int32_t g_tb_window_height = 720;
 double g_tb_aim_sens = 0.8;
 bool g_tb_aim_zoom_scaling = true;
 bool g_tb_mouselook_enable = true;
-double g_tb_fov_extra = 0.0;
 bool g_tb_view_bob = true;
 bool g_tb_pad_modern_look = false;
 double g_tb_pad_look_sens = 1.0;
@@ -44,6 +41,7 @@ int32_t g_tb_body_free_slots = 5;
 bool g_tb_keyboard_enable = true;
 bool g_tb_debug_dump_image = false;
 bool g_tb_debug_fixed_step = false;
+bool g_tb_debug_no_picture = false;
 int32_t g_tb_keymap_version = 0;
 
 }  // namespace
@@ -57,9 +55,7 @@ std::string& tb_debug_menu_key() {
 }
 bool& tb_invert_x() { return g_tb_invert_x; }
 bool& tb_invert_y() { return g_tb_invert_y; }
-bool& tb_disable_autoaim() { return g_tb_disable_autoaim; }
 double& tb_menu_sensitivity() { return g_tb_menu_sensitivity; }
-double& tb_aim_turn_distance() { return g_tb_aim_turn_distance; }
 bool& tb_gun_sway() { return g_tb_gun_sway; }
 double& tb_mouse_sens() { return g_tb_mouse_sens; }
 int32_t& tb_window_width() { return g_tb_window_width; }
@@ -67,7 +63,6 @@ int32_t& tb_window_height() { return g_tb_window_height; }
 double& tb_aim_sens() { return g_tb_aim_sens; }
 bool& tb_aim_zoom_scaling() { return g_tb_aim_zoom_scaling; }
 bool& tb_mouselook_enable() { return g_tb_mouselook_enable; }
-double& tb_fov_extra() { return g_tb_fov_extra; }
 bool& tb_view_bob() { return g_tb_view_bob; }
 bool& tb_pad_modern_look() { return g_tb_pad_modern_look; }
 double& tb_pad_look_sens() { return g_tb_pad_look_sens; }
@@ -104,6 +99,7 @@ std::string& tb_debug_step_pictures() {
   return value;
 }
 bool& tb_debug_fixed_step() { return g_tb_debug_fixed_step; }
+bool& tb_debug_no_picture() { return g_tb_debug_no_picture; }
 int32_t& tb_sniper_wheel_polls() { return g_tb_sniper_wheel_polls; }
 int32_t& tb_body_seconds() { return g_tb_body_seconds; }
 int32_t& tb_body_free_slots() { return g_tb_body_free_slots; }
@@ -142,11 +138,11 @@ std::string& tb_key_y() {
   return value;
 }
 std::string& tb_key_lt() {
-  static std::string value = "RMB";
+  static std::string value = "LMB";
   return value;
 }
 std::string& tb_key_rt() {
-  static std::string value = "LMB";
+  static std::string value = "RMB";
   return value;
 }
 std::string& tb_key_lb() {
@@ -225,17 +221,9 @@ void RegisterHookSettings() {
                       tb_debug_menu_key));
     g.Add(BoolEntry("tb_invert_x", "Input", "Invert mouse X (horizontal) look", g_tb_invert_x));
     g.Add(BoolEntry("tb_invert_y", "Input", "Invert mouse Y (vertical) look", g_tb_invert_y));
-    g.Add(BoolEntry(
-        "tb_disable_autoaim", "Input",
-        "Keep auto-aim off while mouse-look is on, whatever the game's Auto-Aim option says",
-        g_tb_disable_autoaim));
     g.Add(DoubleEntry("tb_menu_sensitivity", "Input", "Mouse sensitivity in menus",
                       g_tb_menu_sensitivity))
         .range(0.05, 20);
-    g.Add(DoubleEntry("tb_aim_turn_distance", "Input",
-                      "Crosshair travel in aim-mode before the camera turns [0-1]",
-                      g_tb_aim_turn_distance))
-        .range(0, 1);
     g.Add(BoolEntry("tb_gun_sway", "Input", "Gun sway as the camera turns", g_tb_gun_sway));
     g.Add(DoubleEntry("tb_mouse_sens", "Input", "Mouse look sensitivity", g_tb_mouse_sens))
         .range(0.05, 20);
@@ -253,9 +241,6 @@ void RegisterHookSettings() {
     g.Add(BoolEntry("tb_mouselook_enable", "Input",
                     "Mouse look (works alongside the controller; captures the cursor in-game)",
                     g_tb_mouselook_enable));
-    g.Add(DoubleEntry("tb_fov_extra", "Video",
-                      "Degrees added to the normal field of view (0 = original)", g_tb_fov_extra))
-        .range(0, 30);
     g.Add(BoolEntry("tb_view_bob", "Video",
                     "Camera bob while walking (off = the camera stays level and steady)",
                     g_tb_view_bob));
@@ -309,7 +294,8 @@ void RegisterHookSettings() {
         g_tb_egypt_stone_textures));
     g.Add(StringEntry("tb_screen_ratio", "Video",
                       "Screen ratio: auto (follow the window's shape), 4:3, 16:9 or 21:9",
-                      tb_screen_ratio));
+                      tb_screen_ratio))
+        .allowed({"auto", "4:3", "16:9", "21:9"});
     g.Add(StringEntry("tb_debug_input_file", "Debug",
                       "Test-only: text file of pad presses to play back (empty = off)",
                       tb_debug_input_file));
@@ -332,6 +318,10 @@ void RegisterHookSettings() {
     g.Add(BoolEntry("tb_debug_fixed_step", "Debug",
                     "Test-only: every game pass advances one tick, however long the frame took (the game's fixed step)",
                     g_tb_debug_fixed_step));
+    // The end-to-end runs' way to start without the shader compiler.
+    g.Add(BoolEntry("tb_debug_no_picture", "Debug",
+                    "Test-only: run the game without drawing anything (no shader compiler is needed)",
+                    g_tb_debug_no_picture));
     g.Add(Int32Entry("tb_sniper_wheel_polls", "Input",
                      "Sniper rifle: polls of zoom per mouse wheel notch while aiming",
                      g_tb_sniper_wheel_polls));

@@ -19,9 +19,7 @@ bool& tb_debug_menu();
 std::string& tb_debug_menu_key();
 bool& tb_invert_x();
 bool& tb_invert_y();
-bool& tb_disable_autoaim();
 double& tb_menu_sensitivity();
-double& tb_aim_turn_distance();
 bool& tb_gun_sway();
 double& tb_mouse_sens();
 int32_t& tb_window_width();
@@ -29,7 +27,6 @@ int32_t& tb_window_height();
 double& tb_aim_sens();
 bool& tb_aim_zoom_scaling();
 bool& tb_mouselook_enable();
-double& tb_fov_extra();
 bool& tb_view_bob();
 
 // Controller look, game options, fixes and test settings.
@@ -53,6 +50,7 @@ int32_t& tb_debug_state_frames();
 std::string& tb_debug_step_file();
 std::string& tb_debug_step_pictures();
 bool& tb_debug_fixed_step();
+bool& tb_debug_no_picture();
 int32_t& tb_sniper_wheel_polls();
 int32_t& tb_body_seconds();
 int32_t& tb_body_free_slots();

@@ -73,9 +73,9 @@ void RegisterMenuSettings() {
                       g_postfx_temperature))
         .range(-1, 1);
     g.Add(DoubleEntry("postfx_gamma", "PostFX", "Gamma (1=none)", g_postfx_gamma)).range(0.3, 3);
-    g.Add(DoubleEntry("tb_backdrop_window_aspect", "Transient",
-                      "Window width:height, for placing the menu desk picture",
-                      g_tb_backdrop_window_aspect));
+    g.Add(Internal(DoubleEntry("tb_backdrop_window_aspect", "Transient",
+                               "Window width:height, for placing the menu desk picture",
+                               g_tb_backdrop_window_aspect)));
     g.Add(BoolEntry("tb_show_fps", "Video", "Show the game's frame rate in the top-left corner",
                     g_tb_show_fps));
     return g;

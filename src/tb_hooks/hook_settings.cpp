@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kWatched[] = {
     "tb_mouselook_enable", "tb_keyboard_enable", "tb_invert_x",          "tb_invert_y",
-    "tb_aim_zoom_scaling", "tb_gun_sway",        "tb_disable_autoaim",   "tb_autoaim",
+    "tb_aim_zoom_scaling", "tb_gun_sway",        "tb_autoaim",
     "tb_pad_modern_look",  "tb_debug_pad_look",  "tb_debug_dump_image",  "tb_mouse_sens",
     "tb_aim_sens",         "tb_menu_sensitivity", "tb_pad_look_sens",    "tb_pad_look_sens_y",
     "tb_pad_aim_sens",     "tb_pad_deadzone",    "tb_pad_outer_deadzone", "tb_pad_look_curve",
@@ -59,7 +59,6 @@ HookSettings ReadHookSettings() {
   s.invert_y = flag("tb_invert_y", false);
   s.aim_zoom_scaling = flag("tb_aim_zoom_scaling", s.aim_zoom_scaling);
   s.gun_sway = flag("tb_gun_sway", s.gun_sway);
-  s.disable_autoaim = flag("tb_disable_autoaim", false);
   s.autoaim = flag("tb_autoaim", false);
   s.pad_modern_look = flag("tb_pad_modern_look", false);
   s.debug_pad_look = flag("tb_debug_pad_look", false);

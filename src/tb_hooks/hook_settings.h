@@ -16,7 +16,6 @@ struct HookSettings {
   bool invert_x = false, invert_y = false;
   bool aim_zoom_scaling = true;
   bool gun_sway = true;
-  bool disable_autoaim = false;
   bool autoaim = false;
   bool pad_modern_look = false;
   bool debug_pad_look = false;

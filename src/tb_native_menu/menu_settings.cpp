@@ -16,10 +16,6 @@ bool g_hide_button_icons = false;
 }  // namespace
 
 bool& CenterDotFlag() { return g_center_dot; }
-std::string& UpscalingText() {
-  static std::string text = "on";
-  return text;
-}
 std::string& RenderScaleText() {
   static std::string text = "1";
   return text;
@@ -32,29 +28,30 @@ bool& ButtonIconsHiddenFlag() { return g_hide_button_icons; }
 
 void RegisterMenuPageSettings() {
   using settings::BoolEntry;
+  using settings::Internal;
   using settings::StringEntry;
   static settings::SettingGroup group = [] {
     rex::RegisterHostSettings();  // the stand-in's settings the pages read
     settings::SettingGroup g;
     g.Add(BoolEntry("tb_center_dot", "Controls", "Show a white dot at the centre of the screen when not aiming",
                     g_center_dot));
-    g.Add(StringEntry("tb_upscaling", "Video", "Upscaling: on (FSR 1 / CAS) or off (bilinear)", UpscalingText))
-        .allowed({"on", "off"});
     g.Add(StringEntry("tb_render_scale", "Video",
-                      "Render scale: 1 (1280x720, the default), 1.5 (1920x1080, native renderer; 2 on the classic "
-                      "one), 2 (2560x1440) or 3 (3840x2160)",
+                      "Render scale of the 3D scene: 1 (1280x720, the default), 1.5 (1920x1080), 2 (2560x1440) or 3 "
+                      "(3840x2160), auto as 1; applied at the next start",
                       RenderScaleText))
         .allowed({"auto", "1", "1.5", "2", "3"});
     g.Add(BoolEntry("performance_diagnostics", "Diagnostics",
                     "Detailed performance logging for bug reports (restart to apply)", g_performance_diagnostics));
-    g.Add(BoolEntry("tb_backdrop_active", "Transient",
-                    "The front end is up: the renderer shows the menu backdrop picture", g_backdrop_active));
-    g.Add(BoolEntry("tb_backdrop_ready", "Transient", "Set by the renderer once menu-backdrop.png is loaded",
-                    g_backdrop_ready));
-    g.Add(BoolEntry("tb_boot_cover", "Transient",
-                    "Paint the output black until the screen ratio is set (first frames of the run)", g_boot_cover));
-    g.Add(BoolEntry("tb_hide_button_icons", "Transient",
-                    "No controller is connected: the renderer blanks the A / B button icons", g_hide_button_icons));
+    g.Add(Internal(BoolEntry("tb_backdrop_active", "Transient",
+                             "The front end is up: the renderer shows the menu backdrop picture", g_backdrop_active)));
+    g.Add(Internal(BoolEntry("tb_backdrop_ready", "Transient",
+                             "Set by the renderer once menu-backdrop.png is loaded", g_backdrop_ready)));
+    g.Add(Internal(BoolEntry("tb_boot_cover", "Transient",
+                             "Paint the output black until the screen ratio is set (first frames of the run)",
+                             g_boot_cover)));
+    g.Add(Internal(BoolEntry("tb_hide_button_icons", "Transient",
+                             "No controller is connected: the renderer blanks the A / B button icons",
+                             g_hide_button_icons)));
     return g;
   }();
   (void)group;

@@ -1,18 +1,17 @@
 #pragma once
-// The menu module's own settings: the centre dot, upscaling, render scale,
-// performance diagnostics, and the transient flags through which the front
-// end, the renderer and the controller check talk to each other.
+// The menu module's own settings: the centre dot, render scale, performance
+// diagnostics, and the internal flags through which the front end, the
+// renderer and the controller check talk to each other.
 #include <string>
 
 namespace tb::menu {
 
-// Registers the eight settings once; runs during static start-up.
+// Registers the seven settings once; runs during static start-up.
 void RegisterMenuPageSettings();
 
 bool& CenterDotFlag();
 // Tests: the options page's crosshair row forgets the game's table it took.
 void ResetCrosshairRowForTesting();
-std::string& UpscalingText();
 std::string& RenderScaleText();
 bool& PerformanceDiagnosticsFlag();
 bool& BackdropActiveFlag();

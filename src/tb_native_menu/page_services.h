@@ -24,7 +24,6 @@ struct PageServices {
   // force at start (0 none).
   std::function<float()> requested_render_scale;
   std::function<float()> applied_render_scale;
-  std::function<void()> apply_upscaling;
   std::function<void()> apply_player_name;
   std::function<void()> start_update_check;
   // Appends the rows of the update page.

@@ -407,12 +407,6 @@ void TbMenuDialog::DrawVideoPage(float cw) {
     write_bool("vsync", vsync);
     Save();
   }
-  int throttle = int_of("tb_gpu_throttle_us");
-  if (ImGui::SliderInt("GPU Throttle (us)", &throttle, 0, 500, "%d")) {
-    write("tb_gpu_throttle_us", std::to_string(std::max(throttle, 0)));
-  }
-  if (ImGui::IsItemDeactivatedAfterEdit()) Save();
-  help("(fixes picture freeze; higher = fewer freezes, more lag)");
   ImGui::Spacing();
   ImGui::Separator();
   ImGui::Spacing();
@@ -426,16 +420,12 @@ void TbMenuDialog::DrawVideoPage(float cw) {
     Save();
     if (callbacks_.save_and_restart) callbacks_.save_and_restart();
   }
-  static constexpr Choice kApis[] = {{"Auto (recommended)", "auto"}, {"Direct3D 12", "d3d12"}, {"Vulkan", "vulkan"}};
-  choice_combo("Graphics API", "gpu", kApis, exact_index(text_of("gpu"), kApis, 0), chose);
-  if (chose) Save();
-  help("(AMD uses Vulkan automatically; applies after restart)");
   choice_combo("Texture Filtering", "anisotropic_override", kFiltering,
                filtering_index(text_of("anisotropic_override")), chose);
   if (chose) Save();
   help("(anisotropic filtering; applies instantly)");
   static constexpr Choice kAa[] = {{"Off", "none"}, {"FXAA", "fxaa"}, {"FXAA (Extreme)", "fxaa_extreme"}};
-  choice_combo("Anti-Aliasing", "swap_post_effect", kAa, exact_index(text_of("swap_post_effect"), kAa, 0), chose);
+  choice_combo("Anti-Aliasing", "gpu_native_fxaa", kAa, exact_index(text_of("gpu_native_fxaa"), kAa, 0), chose);
   if (chose) Save();
   help("(FXAA post-process AA; applies instantly)");
 

@@ -40,6 +40,8 @@ uint64_t log_number(const std::string& name) {
 
 // The adapter as the log names it; the adapters are looked for through Vulkan.
 std::string gpu_text(const GpuInfo& gpu) {
+  if (!gpu.found && !gpu.cpu_device.empty())
+    return "no graphics card found through Vulkan; " + gpu.cpu_device + " draws on the processor";
   if (!gpu.found) return "no graphics adapter found through Vulkan";
   return fmt::format("{} ({}, {} MB video memory)", gpu.name.empty() ? "unnamed" : gpu.name,
                      gpu.integrated ? "integrated" : "dedicated", gpu.video_memory_mb);
@@ -58,8 +60,8 @@ float RequestedRenderScale() {
 void ApplyRenderScale() {
   g_gpu_info = GpuAdapterInfo();
   g_applied_scale = RequestedRenderScale();
-  rex::GetLogger("core")->info("Render scale {}x (setting {}; GPU: {})", g_applied_scale, setting("tb_render_scale"),
-                               gpu_text(g_gpu_info));
+  // The adapter is named once, by the session header.
+  rex::GetLogger("core")->info("Render scale {}x (setting {})", g_applied_scale, setting("tb_render_scale"));
 }
 
 float AppliedRenderScale() { return g_applied_scale; }
@@ -67,24 +69,6 @@ float AppliedRenderScale() { return g_applied_scale; }
 float RenderScaleValue() { return g_applied_scale > 0.0f ? g_applied_scale : 2.0f; }
 
 const GpuInfo& AppliedGpuInfo() { return g_gpu_info; }
-
-void ApplyRenderScaleToGpu() {
-  if (NativeRendererActive()) return;
-  const int n = g_applied_scale > 0.0f ? static_cast<int>(std::ceil(g_applied_scale)) : 2;
-  const std::string wanted = std::to_string(n);
-  const bool set = rex::cvar::SetFlagByName("resolution_scale", wanted);
-  const std::string now = rex::cvar::GetFlagByName("resolution_scale").value_or("");
-  auto log = rex::GetLogger("core");
-  if (set && now == wanted) {
-    log->info("Render scale: resolution_scale = {}", wanted);
-  } else {
-    log->warn("Render scale: could not set resolution_scale to {} (it is {})", wanted, now);
-  }
-}
-
-void ApplyUpscaling() {
-  rex::cvar::SetFlagByName("present_effect", setting("tb_upscaling") == "off" ? "bilinear" : "fsr");
-}
 
 void ApplyPerformanceDiagnostics() {
   // The logging registry already flushes every second; the timing log is
@@ -145,7 +129,7 @@ HeaderFacts GatherHeaderFacts() {
 
 std::vector<std::string> SessionHeaderLines(const HeaderFacts& f) {
   const std::string api = NativeRendererActive() ? "native (graphics API " + setting("gpu_native_api") + ")"
-                                                 : "classic (graphics API " + setting("gpu") + ")";
+                                                 : "none (no picture)";
   return {
       fmt::format("==== Tamberlyn Q88 VADE PC Vuzizu {} ====", f.version.empty() ? "dev build" : f.version),
       fmt::format("PC: {}; {} ({} threads); {} GB RAM", f.system.empty() ? "unknown" : f.system, f.cpu, f.threads,

@@ -22,11 +22,6 @@ void ApplyRenderScale();
 float RenderScaleValue();
 // The scale put in force at start, 0 before.
 float AppliedRenderScale();
-// The classic renderer's whole-number resolution_scale (1.5 becomes 2);
-// nothing while the native renderer runs.
-void ApplyRenderScaleToGpu();
-// present_effect: "bilinear" only for tb_upscaling exactly "off", else "fsr".
-void ApplyUpscaling();
 // The timing log when performance_diagnostics is on; always the log clean-up.
 void ApplyPerformanceDiagnostics();
 

@@ -15,7 +15,7 @@ namespace tb::menu {
 
 const KeyRowSpec kPageKeyRows[15] = {
     {"Move Forward:", "tb_key_mv_up"},  {"Move Back:", "tb_key_mv_down"}, {"Move Left:", "tb_key_mv_left"},
-    {"Move Right:", "tb_key_mv_right"}, {"Fire (RT):", "tb_key_rt"},      {"Aim (LT):", "tb_key_lt"},
+    {"Move Right:", "tb_key_mv_right"}, {"Fire (LT):", "tb_key_lt"},      {"Aim (RT):", "tb_key_rt"},
     {"Start:", "tb_key_start"},         {"Objectives / Scores:", "tb_key_back"},
     {"Activate:", "tb_key_a"},          {"Cycle Gadgets:", "tb_key_b"},   {"Reload:", "tb_key_x"},
     {"Cycle Weapons:", "tb_key_y"},     {"Precise Aim:", "tb_key_lb"},    {"Toggle Graphics:", "tb_key_rb"},
@@ -63,16 +63,9 @@ void display_page(RowList& rows) {
   AddAction(rows, "Screen Ratio:", ActivateScreenRatio, EffectiveScreenRatio);
   AddToggle(rows, "V-Sync:", "vsync");
   AddAction(rows, "Render Scale:", ActivateRenderScale, RenderScaleRowText);
-  AddChoice(rows, "Upscaling:", "tb_upscaling", {{"FSR", "on"}, {"OFF", "off"}});
   AddChoice(rows, "Texture Filtering:", "anisotropic_override", {{"Bilinear", "0"}, {"4x", "3"}, {"8x", "4"}, {"16x", "5"}});
-  const bool native = NativeRendererActive();
-  if (native) {
-    AddChoice(rows, "Anti-Aliasing:", "gpu_native_msaa", {{"AUTO", "0"}, {"OFF", "1"}, {"2x", "2"}, {"4x", "4"}});
-    AddChoice(rows, "FXAA:", "gpu_native_fxaa", {{"OFF", "none"}, {"ON", "fxaa"}, {"EXTREME", "fxaa_extreme"}});
-  } else {
-    AddChoice(rows, "Anti-Aliasing:", "swap_post_effect",
-              {{"OFF", "none"}, {"FXAA", "fxaa"}, {"FXAA Extreme", "fxaa_extreme"}});
-  }
+  AddChoice(rows, "Anti-Aliasing:", "gpu_native_msaa", {{"AUTO", "0"}, {"OFF", "1"}, {"2x", "2"}, {"4x", "4"}});
+  AddChoice(rows, "FXAA:", "gpu_native_fxaa", {{"OFF", "none"}, {"ON", "fxaa"}, {"EXTREME", "fxaa_extreme"}});
   AddToggle(rows, "Show FPS:", "tb_show_fps");
   AddAction(rows, "Post-Processing", go_to(kPostProcessingPage), {});
   AddAction(rows, "Done", [] { RestartIfRenderScaleChanged(); leave(); }, {});
@@ -271,12 +264,7 @@ std::string RowValueText(const Row& row) {
       return row.options.front().label;
     }
     case RowKind::kSlider: {
-      const double v = LeadingNumber(SettingText(setting));
-      // The field of view reads as whole degrees added.
-      if (std::strcmp(setting, "tb_fov_extra") == 0) {
-        return "+" + std::to_string(static_cast<long long>(std::llround(std::clamp(v, -1e15, 1e15))));
-      }
-      return format("%.2f", v);
+      return format("%.2f", LeadingNumber(SettingText(setting)));
     }
     case RowKind::kTextEntry:
       if (EditingSetting(setting) && Edit().is_text) return Edit().text + "_";
@@ -294,10 +282,7 @@ std::string RowValueText(const Row& row) {
 void ApplyMenuSetting(std::string_view name, std::string_view text) {
   rex::cvar::SetFlagByName(name, text);
   auto& host = PageHost();
-  if (name == "tb_upscaling") {
-    if (host.apply_upscaling) host.apply_upscaling();
-    CallReloadPresenter();
-  } else if (name == "tb_username") {
+  if (name == "tb_username") {
     if (host.apply_player_name) host.apply_player_name();
   } else if (name.substr(0, 10) == "tb_online_") {
     if (host.online_reconnect) host.online_reconnect();

@@ -1,4 +1,4 @@
-// The app's start-up steps of render scale, upscaling and the log header,
+// The app's start-up steps of render scale and the log header,
 // the player name of the test script, and the game-data corrector of the
 // first frame tick.
 #include "tb_app/app_services.h"
@@ -14,8 +14,6 @@ const bool g_filled = [] {
   auto& s = Services();
   s.apply_saved_player_name = ApplySavedPlayerName;
   s.apply_render_scale = ApplyRenderScale;
-  s.apply_upscaling = ApplyUpscaling;
-  s.apply_render_scale_to_gpu = ApplyRenderScaleToGpu;
   s.apply_performance_diagnostics = ApplyPerformanceDiagnostics;
   s.log_session_header = LogSessionHeader;
   hooks::ScriptHooks().apply_name = ApplyPlayerName;

@@ -25,7 +25,6 @@ const bool g_filled = [] {
   auto& host = PageHost();
   host.requested_render_scale = RequestedRenderScale;
   host.applied_render_scale = AppliedRenderScale;
-  host.apply_upscaling = ApplyUpscaling;
   host.apply_player_name = [] { ApplyPlayerName(rex::SettingText("tb_username")); };
   host.start_update_check = StartUpdateCheck;
   host.build_update_page = build_update_page;

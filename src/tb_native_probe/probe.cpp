@@ -93,11 +93,11 @@ rex::cvar::FlagEntry setting_entry() {
   e.type = rex::cvar::FlagType::Bool;
   e.category = "Debug";
   e.description =
-      "Native-renderer probe: count D3D calls per frame and capture shaders to logs\\native_probe_*\\ (research aid, "
-      "slows the game)";
+      "Native-renderer probe: count the game's Direct3D calls per frame and capture its shaders into "
+      "logs/native_probe_<date>_<time>/ beside the program (research aid, slows the game)";
   e.parse = [](std::string_view text) {
     uint8_t value = 0;
-    ParseProbeText(text, value);
+    if (!ParseProbeText(text, value)) return false;
     g_setting.store(value, std::memory_order_relaxed);
     return true;
   };
@@ -113,7 +113,9 @@ std::atomic<uint8_t>& SettingValue() { return g_setting; }
 uint8_t ProbeEnabled() { return g_enabled.load(std::memory_order_relaxed); }
 
 bool ParseProbeText(std::string_view text, uint8_t& value) {
-  value = text == "1" || text == "yes" || text == "true" ? 1 : 0;
+  const auto on = rex::cvar::ReadBoolText(text);
+  if (!on) return false;
+  value = *on ? 1 : 0;
   return true;
 }
 

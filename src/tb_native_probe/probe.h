@@ -29,7 +29,8 @@ struct FrameCounts {
 // The setting's byte and the flag the hooks test (copied at each swap).
 std::atomic<uint8_t>& SettingValue();
 uint8_t ProbeEnabled();
-// "1", "yes" and "true" turn it on; every other text off.
+// A boolean text (rex::cvar::ReadBoolText) turns it on or off; any other is
+// refused and leaves `value`.
 bool ParseProbeText(std::string_view text, uint8_t& value);
 
 // The hook of entry `index`, with the function's registers; with the guest

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "audio_engine/engine.h"
+#include "rex/cvar.h"
 #include "consolelib/physical_memory.h"
 #include "support/audio_banks.h"
 #include "support/guest_bench.h"
@@ -148,6 +150,29 @@ TEST_F(EngineBench, CategoryVolumeScalesItsSoundsInTheMix) {
   EXPECT_FLOAT_EQ(Mix(4)[0], 0.125f);
   EXPECT_EQ(Slot(engine_, slot::kEngineGetValue, {index, kWords + 20}), kStatusOk);
   EXPECT_EQ(ReadF32(kWords + 20), 0.5f);
+}
+
+// The player's master volume scales the whole mix, and follows the setting.
+TEST_F(EngineBench, MasterVolumeSettingScalesTheMix) {
+  double volume = 1.0;
+  std::optional<rex::cvar::FlagRegistrar> registrar;  // the program's registers it; this one stands in
+  if (!rex::cvar::GetFlagInfo("master_volume"))
+    registrar.emplace(rex::cvar::FlagEntry{.name = "master_volume",
+                                           .type = rex::cvar::FlagType::Double,
+                                           .parse = [&](std::string_view t) {
+                                             volume = rex::cvar::ParseDoubleText(t).value_or(volume);
+                                             return true;
+                                           },
+                                           .format = [&] { return rex::cvar::FormatDouble(volume); },
+                                           .notify = [](std::string_view) {}});
+  Build({ConstantWave(8192, 4800)}, {{.track = 0}}, {{"a", {0}}});
+  Slot(Prepare(0), slot::kCuePlay, {});
+  ASSERT_TRUE(rex::cvar::SetFlagByName("master_volume", "0.5"));
+  EXPECT_FLOAT_EQ(Mix(4)[0], 0.125f);
+  ASSERT_TRUE(rex::cvar::SetFlagByName("master_volume", "0"));
+  EXPECT_FLOAT_EQ(Mix(4)[0], 0.0f);
+  ASSERT_TRUE(rex::cvar::SetFlagByName("master_volume", "1"));
+  EXPECT_FLOAT_EQ(Mix(4)[0], 0.25f);
 }
 
 TEST_F(EngineBench, BuiltInSpeedOfSoundFollowsTheCategories) {

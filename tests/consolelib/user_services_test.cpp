@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "consolelib/kernel.h"
 #include "consolelib/user_services.h"
@@ -173,6 +175,43 @@ TEST_F(UserServicesTest, AProfileWriteOnAFullDiskKeepsTheOldFileAndFails) {
   EXPECT_EQ(tb::test::ScratchFolder::Read(file), before);
   EXPECT_EQ(us::ReadProfileSetting(kXuid, 0x10040021)->integer, 3u);
   EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+}
+
+// The log says what stopped the write, from its errno, not a full disk for
+// every failure.
+TEST_F(UserServicesTest, AFailedProfileWriteSaysWhatStoppedIt) {
+  const auto file = us::ContentRoot() / "E000000000000007" / "profile.toml";
+  const auto fails_with = [](int error) {
+    return [error](const std::filesystem::path&) {
+      errno = error;
+      return -1;
+    };
+  };
+  struct Case {
+    const char* what;
+    std::function<int(const std::filesystem::path&)> open;  // empty: the real file system
+    const char* cause;
+  } cases[] = {
+      {"full disk", [](const std::filesystem::path&) { return ::open("/dev/full", O_WRONLY); }, "(the disk is full)"},
+      {"read-only folder", fails_with(EACCES), "(its folder may not be written)"},
+      {"read-only disk", fails_with(EROFS), "(the disk is read-only)"},
+      {"folder in the file's place", {}, "(a folder is in the file's place)"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(file);
+    if (c.open) {
+      ASSERT_TRUE(us::WriteProfileSetting(kXuid, {0x10040021, true, 3, 0, {}}));
+      rex::filesystem::testing::SetReplaceOpenHook(c.open);
+    } else {
+      std::filesystem::create_directories(file);
+    }
+    tb::test::LogCapture log;
+    EXPECT_FALSE(us::WriteProfileSetting(kXuid, {0x10040022, true, 4, 0, {}})) << c.what;
+    rex::filesystem::testing::SetReplaceOpenHook(nullptr);
+    EXPECT_TRUE(log.Contains(std::string("could not be written ") + c.cause)) << c.what << ": "
+                                                                               << testing::PrintToString(log.lines());
+  }
+  std::filesystem::remove_all(file);
 }
 
 TEST_F(UserServicesTest, ADamagedProfileIsKeptAsideBeforeItIsWrittenAnew) {

@@ -12,8 +12,9 @@
 // text see it: (L1 + 0.05) / (L2 + 0.05) of the two colours' relative
 // luminances; 100 when the rectangle has no ink. With --lit, the pixels
 // drawn at all: some channel above a tenth of the range (the stage's dark
-// floor is lit, the black it is cleared to is not).
-//   tb-frame-check [--against <other png> | --green | --contrast | --lit] <png> <x> <y> <width> <height> [...]
+// floor is lit, the black it is cleared to is not). With --near r,g,b, the
+// pixels within 24 of that colour in every channel.
+//   tb-frame-check [--against <other png> | --green | --contrast | --lit | --near r,g,b] <png> <x> <y> <width> <height> [...]
 #include <png.h>
 
 #include <algorithm>
@@ -38,6 +39,14 @@ bool differs(uint32_t a, uint32_t b) {
     if (d > 64 || d < -64) return true;
   }
   return false;
+}
+
+bool near(uint32_t c, uint32_t colour) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int d = int((c >> shift) & 0xFF) - int((colour >> shift) & 0xFF);
+    if (d > 24 || d < -24) return false;
+  }
+  return true;
 }
 
 bool green(uint32_t c) {
@@ -115,8 +124,18 @@ long contrast(const Picture& p, long x0, long y0, long w, long h) {
 int main(int argc, char** argv) {
   int first = 1;
   const char* against = nullptr;
-  bool greens = false, contrasts = false, lights = false;
-  if (argc > 2 && std::strcmp(argv[1], "--against") == 0) {
+  bool greens = false, contrasts = false, lights = false, nearby = false;
+  uint32_t colour = 0;
+  if (argc > 2 && std::strcmp(argv[1], "--near") == 0) {
+    unsigned r = 0, g = 0, b = 0;
+    if (std::sscanf(argv[2], "%u,%u,%u", &r, &g, &b) != 3 || r > 255 || g > 255 || b > 255) {
+      std::fprintf(stderr, "--near takes a colour as r,g,b: %s\n", argv[2]);
+      return 2;
+    }
+    colour = r | g << 8 | b << 16;
+    nearby = true;
+    first = 3;
+  } else if (argc > 2 && std::strcmp(argv[1], "--against") == 0) {
     against = argv[2];
     first = 3;
   } else if (argc > 1 && std::strcmp(argv[1], "--green") == 0) {
@@ -130,7 +149,8 @@ int main(int argc, char** argv) {
     first = 2;
   }
   if (argc < first + 5 || (argc - first - 1) % 4 != 0) {
-    std::fprintf(stderr, "usage: %s [--against <png> | --green | --contrast | --lit] <png> <x> <y> <width> <height> ...\n",
+    std::fprintf(stderr,
+                 "usage: %s [--against <png> | --green | --contrast | --lit | --near r,g,b] <png> <x> <y> <width> <height> ...\n",
                  argv[0]);
     return 2;
   }
@@ -158,7 +178,11 @@ int main(int argc, char** argv) {
         if (x < 0 || y < 0 || x >= long(picture.width) || y >= long(picture.height)) continue;
         const size_t at = size_t(y) * picture.width + size_t(x);
         const uint32_t c = picture.pixels[at];
-        if (greens ? green(c) : lights ? lit(c) : differs(c, against ? other.pixels[at] : backdrop)) ++ink;
+        const bool counted = nearby   ? near(c, colour)
+                             : greens ? green(c)
+                             : lights ? lit(c)
+                                      : differs(c, against ? other.pixels[at] : backdrop);
+        if (counted) ++ink;
       }
     std::printf("%zu\n", ink);
   }

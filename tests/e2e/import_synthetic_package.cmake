@@ -23,11 +23,9 @@ endif()
 # The launcher was "made from" the synthetic default.xex.
 file(SHA256 ${loose}/default.xex digest)
 string(TOUPPER ${digest} digest)
-file(WRITE ${WORK}/identity.txt
-     "title_id = ${title_id}\npackage_prefix = ${title_id}\ndefault_xex_sha256 = ${digest}\n")
 
 math(EXPR import_limit "${IMPORT_LIMIT} * ${SYNTHETIC_MACHINE_TENTHS} / 10")
-execute_process(COMMAND "${root}/Tamberlyn Q88" ${WORK}/identity.txt --unattended --package ${package}
+execute_process(COMMAND "${root}/Tamberlyn Q88" --unattended --package ${package}
                 RESULT_VARIABLE imported OUTPUT_VARIABLE import_out ERROR_VARIABLE import_err TIMEOUT ${import_limit})
 file(WRITE ${WORK}/import.log "${import_out}${import_err}")
 if(NOT imported EQUAL 0)
@@ -72,12 +70,12 @@ if(NOT bank_hex MATCHES "00500043002000530045005400540049004e00470053")
 endif()
 
 # The program as the launcher starts it: from its own folder, with the
-# settings the import wrote; no display here, so no GPU plugin.
+# settings the import wrote; no display here, so it runs without drawing.
 set(settings "${root}/resources/userdata/tb.toml")
 if(NOT EXISTS ${settings})
   message(FATAL_ERROR "the import wrote no settings file")
 endif()
-file(APPEND ${settings} "gpu_plugin = \"\"\n")
+file(APPEND ${settings} "tb_debug_no_picture = true\n")
 synthetic_orderly_end(${WORK}/script.txt ${settings})
 set(ENV{SDL_VIDEODRIVER} offscreen)
 set(ENV{SDL_AUDIODRIVER} dummy)

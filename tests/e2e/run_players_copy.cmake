@@ -12,7 +12,7 @@ synthetic_install()
 file(REMOVE ${WORK}/resources/assets/port_block.bin)
 configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
 file(WRITE ${WORK}/resources/userdata/tb.toml
-     "gpu_plugin = \"\"\ntb_debug_input_file = \"${WORK}/script.txt\"\ntb_debug_state_frames = 10\n")
+     "tb_debug_no_picture = true\ntb_debug_input_file = \"${WORK}/script.txt\"\ntb_debug_state_frames = 10\n")
 synthetic_run(OFFSCREEN)
 synthetic_require_lines("${log}" "start-up" "placed at 0x82000000" "entry 0x8235E4A8"
                         "Port block: no [^\n]*; the built-in values only"

@@ -11,7 +11,7 @@ configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
 synthetic_orderly_end(${WORK}/script.txt)
 # The script waits on the state lines for each screen before its press.
 file(WRITE ${WORK}/resources/userdata/tb.toml
-     "gpu_plugin = \"\"\ntb_debug_input_file = \"${WORK}/script.txt\"\ntb_debug_state_frames = 10\n")
+     "tb_debug_no_picture = true\ntb_debug_input_file = \"${WORK}/script.txt\"\ntb_debug_state_frames = 10\n")
 # The run ends a second after the last screen comes up, or with STAGE once
 # the stage has run STAGE_SECONDS; with ORDERLY_END on the script's QUIT.
 list(GET SCREENS -1 last_screen)

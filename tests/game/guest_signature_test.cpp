@@ -78,3 +78,58 @@ TEST(GuestSignature, EachArgumentTakesTheRegisterOfItsPosition) {
 }
 
 }  // namespace
+
+// A routine of the test's own, declared with a result and defined with its
+// arguments by name.
+TB_DECLARE_GUEST_SIGNED(SignatureTestScaleOffset, 0, int32_t(int32_t, float, uint32_t))
+TB_GUEST_SIGNED_FUNCTION(SignatureTestScaleOffset, int32_t count, float scale, uint32_t offset) {
+  return static_cast<int32_t>(static_cast<float>(count) * scale) + static_cast<int32_t>(offset);
+}
+TB_DECLARE_GUEST_SIGNED(SignatureTestHalf, 0, float(float))
+TB_GUEST_SIGNED_FUNCTION(SignatureTestHalf, float value) { return value / 2; }
+TB_DECLARE_GUEST_SIGNED(SignatureTestDouble, 0, double(double))
+TB_GUEST_SIGNED_FUNCTION(SignatureTestDouble, double value) { return value * 3; }
+TB_DECLARE_GUEST_SIGNED(SignatureTestStore, 0, void(uint32_t, uint32_t))
+TB_GUEST_SIGNED_FUNCTION(SignatureTestStore, uint32_t at, uint32_t value) { ctx.r4.u64 = at + value; }
+
+namespace {
+
+static_assert(SlotTakes<tb::slots::SignatureTestScaleOffset, int32_t, float, uint32_t>);
+static_assert(!SlotTakes<tb::slots::SignatureTestScaleOffset, uint32_t, float, uint32_t>);  // count unsigned
+static_assert(!TakesRegistersByHand<tb::slots::SignatureTestScaleOffset>);
+// What turns into a position's kind without loss passes; nothing else does.
+static_assert(SlotTakes<tb::slots::SignatureTestScaleOffset, int16_t, float, uint8_t>);
+static_assert(!SlotTakes<tb::slots::SignatureTestScaleOffset, int32_t, double, uint32_t>);   // narrowed
+static_assert(!SlotTakes<tb::slots::SignatureTestScaleOffset, int32_t, float, uint64_t>);    // narrowed
+static_assert(!SlotTakes<tb::slots::SignatureTestScaleOffset, int32_t, float, int32_t>);     // sign lost
+static_assert(!SlotTakes<tb::slots::SignatureTestScaleOffset, int32_t, float, bool>);        // not a number
+static_assert(!SlotTakes<tb::slots::SignatureTestScaleOffset, int32_t, int32_t, uint32_t>);  // an integer as a float
+static_assert(SlotTakes<tb::slots::SignatureTestDouble, float>);
+static_assert(std::is_same_v<decltype(tb::slots::SignatureTestHalf.Call(std::declval<rex::PPCContext&>(), nullptr, 1.0f)), float>);
+static_assert(std::is_void_v<decltype(tb::slots::SignatureTestStore.Call(std::declval<rex::PPCContext&>(), nullptr, 1u, 2u))>);
+
+TEST(GuestSignature, ASignedBodyTakesItsArgumentsByNameAndItsResultReachesTheCaller) {
+  rex::PPCContext ctx{};
+  EXPECT_EQ(tb::slots::SignatureTestScaleOffset.Call(ctx, nullptr, -3, 2.5f, 10u), 3);  // -7 (toward 0) + 10
+  EXPECT_EQ(ctx.r3.s64, 3);
+  EXPECT_EQ(tb::slots::SignatureTestScaleOffset.Call(ctx, nullptr, -4, 2.0f, 0u), -8);
+  EXPECT_EQ(ctx.r3.s64, -8);  // a signed result is sign-extended, as the guest returns it
+  EXPECT_EQ(tb::slots::SignatureTestHalf.Call(ctx, nullptr, 5.0f), 2.5f);
+  EXPECT_EQ(ctx.f1.f64, 2.5);
+  EXPECT_EQ(tb::slots::SignatureTestDouble.Call(ctx, nullptr, 0.1f), 3 * static_cast<double>(0.1f));
+  ctx.r3.u64 = 0x77;
+  tb::slots::SignatureTestStore.Call(ctx, nullptr, 0x1000u, 0x20u);
+  EXPECT_EQ(ctx.r4.u64, 0x1020u);
+  EXPECT_EQ(ctx.r3.u64, 0x1000u);  // a void routine leaves r3 as its first argument placed it
+}
+
+TEST(GuestSignature, ASignedArgumentIsSignExtendedInItsRegister) {
+  rex::PPCContext ctx{};
+  using Signed = tb::GuestFn<void(int32_t, uint32_t)>;
+  Signed::Place(ctx, -1, 0xFFFFFFFFu);
+  EXPECT_EQ(ctx.r3.s64, -1);
+  EXPECT_EQ(ctx.r4.u64, 0xFFFFFFFFu);
+  EXPECT_EQ(Signed::Read(ctx), std::make_tuple(-1, 0xFFFFFFFFu));
+}
+
+}  // namespace

@@ -61,8 +61,9 @@ inline rex::cvar::FlagEntry TestBoolEntry(const std::string& name, bool& storage
   entry.category = "Test";
   entry.description = "test switch " + name;
   entry.parse = [&storage](std::string_view text) {
-    storage = text == "1" || text == "yes" || text == "true";
-    return true;
+    const auto value = rex::cvar::ReadBoolText(text);
+    if (value) storage = *value;
+    return value.has_value();
   };
   entry.format = [&storage] { return std::string(storage ? "true" : "false"); };
   entry.default_value = entry.format();

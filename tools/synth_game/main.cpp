@@ -17,14 +17,49 @@
 #include "support/synthetic_stage.h"
 #include "support/xex_image.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tb-synth-game FOLDER [--package FILE]\n"
+    "\n"
+    "Writes the project's synthetic game, a small game of its own that stands in for the\n"
+    "player's copy in the tests and in scripts/run.sh, into FOLDER (made when missing),\n"
+    "laid out as the launcher's import leaves the game data.\n"
+    "\n"
+    "  --package FILE   also pack it into the console package FILE (outside FOLDER),\n"
+    "                   which the launcher imports\n"
+    "  --help           show this text\n";
+
+// Nothing is written after a usage text: exit code 2.
+int usage(std::FILE* to, const std::string& problem = {}) {
+  if (!problem.empty()) std::fprintf(to, "tb-synth-game: %s\n\n", problem.c_str());
+  std::fputs(kUsage, to);
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  const bool packed = argc == 4 && std::string(argv[2]) == "--package";
-  if (argc != 2 && !packed) {
-    std::fprintf(stderr, "usage: %s <game data folder> [--package <package file>]\n", argv[0]);
-    return 2;
+  std::string folder, package_name;
+  bool packed = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") return usage(stdout);
+    if (arg == "--package") {
+      if (i + 1 == argc || argv[i + 1][0] == '\0') return usage(stderr, "--package needs a file");
+      package_name = argv[++i];
+      packed = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      return usage(stderr, "unknown option " + arg);
+    } else if (folder.empty()) {
+      folder = arg;
+    } else {
+      return usage(stderr, "one folder only: " + arg);
+    }
   }
-  const std::filesystem::path out = argv[1];
-  const std::filesystem::path package = packed ? std::filesystem::absolute(argv[3]) : std::filesystem::path();
+  if (folder.empty()) return usage(stderr);
+  const std::filesystem::path out = folder;
+  const std::filesystem::path package = packed ? std::filesystem::absolute(package_name) : std::filesystem::path();
   // A package inside the folder would be packed into the next one.
   const auto inside = package.lexically_normal().lexically_relative(std::filesystem::absolute(out).lexically_normal());
   if (packed && (inside.empty() || *inside.begin() != "..")) {

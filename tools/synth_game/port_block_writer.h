@@ -37,7 +37,8 @@ void WriteMenuLayout(GuestImage& image, PortBlockWriter& block);
 void WriteFrontEndImage(GuestImage& image);
 // The stage grid's picture of the synthetic stage: the texture list's name
 // formats and prefix (image strings), the entry's name (block), its texture
-// package in `out`; false when the file cannot be written.
+// package in `out`; the number formats of the list's two numbered series with
+// a clear texture for each name; false when a file cannot be written.
 bool WriteFrontEndPictures(GuestImage& image, PortBlockWriter& block, const std::filesystem::path& out);
 
 // Every non-zero byte of the block, as the block file in `out`; false when

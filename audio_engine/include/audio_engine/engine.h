@@ -57,6 +57,9 @@ void SetOutputMode(OutputMode mode);
 OutputMode ActiveOutput();
 // Closes the device or stops the null thread.
 void StopOutput();
+// The mix follows the setting master_volume from now on (its current value
+// and each change); the output's start calls it.
+void FollowMasterVolume();
 // Frames mixed by the output since it started.
 uint64_t MixedFrames();
 // Waits until the output has mixed `frames` frames in all; false on time-out.

@@ -61,8 +61,11 @@ class Mixer {
   size_t VoiceCount();
   // Every change to a voice's parameters goes under this lock.
   std::mutex& lock() { return mutex_; }
+  // The player's volume over the whole mix (0 silent, 1 as mixed).
+  void SetMasterVolume(float volume) { master_.store(volume, std::memory_order_relaxed); }
 
  private:
+  std::atomic<float> master_{1.0f};
   std::mutex mutex_;
   std::vector<std::shared_ptr<Voice>> voices_;
 };

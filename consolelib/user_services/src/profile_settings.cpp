@@ -1,6 +1,7 @@
 // Profile settings in a toml file per user: setting ids as keys.
 #include <toml++/toml.h>
 
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <mutex>
@@ -166,7 +167,8 @@ bool WriteProfileSetting(uint64_t xuid, const ProfileSetting& setting) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   if (!rex::filesystem::ReplaceFile(path, text.str())) {
-    log->error("Profile file {} could not be written (is the disk full?); it keeps its old settings", path.string());
+    log->error("Profile file {} could not be written ({}); it keeps its old settings", path.string(),
+               rex::filesystem::WriteFailureText(errno));
     return false;
   }
   return true;

@@ -54,6 +54,10 @@ struct FlagEntry {
   std::vector<std::string> allowed;                // accepted texts; empty = any
   std::function<bool(std::string_view)> validate;  // optional extra check before parse
   std::string default_value;
+  // Run-time state that parts of the program share by name, not a choice of
+  // the player's: the command line, the environment and the settings file
+  // never set it, it is never saved and never listed.
+  bool internal = false;
   uint8_t reserved_flag = 0;
   uint32_t reserved_word = 0;
 };
@@ -70,6 +74,7 @@ struct FlagInfo {
   std::vector<std::string> allowed;
   std::string default_value;
   std::string value;  // current text
+  bool internal = false;
 };
 
 // Registers a setting. Refused (no index) when the name is empty or already
@@ -79,17 +84,51 @@ struct FlagInfo {
 std::optional<size_t> RegisterFlag(FlagEntry&& entry);
 // Entries of plain settings kept in a variable that outlives the entry:
 // text as given; a 32-bit integer from its leading decimal number; a boolean
-// that "1", "yes" and "true" make true and anything else false.
+// from the texts ReadBoolText takes (others are refused).
 FlagEntry StringFlag(std::string name, std::string category, std::string description,
                      std::string& storage);
 FlagEntry Int32Flag(std::string name, std::string category, std::string description,
                     int32_t& storage);
 FlagEntry BoolFlag(std::string name, std::string category, std::string description,
                    bool& storage);
+// The texts a boolean setting takes, in any case: true, yes, on and 1; false,
+// no, off and 0. None for any other text.
+std::optional<bool> ReadBoolText(std::string_view text);
+// A setting's text as a boolean, for readers of a formatted value: what
+// ReadBoolText gives, false for any other text.
 bool ParseBoolText(std::string_view text);
+// What a setting takes, in words: "true or false", "one of auto, 1, 2", "a
+// whole number from 1 to 4", "a number", "any text".
+std::string AllowedText(const FlagInfo& info);
+// A setting's value as a person reads it: doubles without trailing zeros
+// ("20", "0.05"), the empty text as "".
+std::string ShownValue(FlagType type, std::string_view text);
 
 // Removes a setting; unknown names are ignored. Never throws.
 void UnregisterFlag(std::string_view name) noexcept;
+
+// A name this build reads but has no setting of. With `name` set, it is the
+// setting's old name: a value given under it on the command line, in the
+// environment or in the settings file goes to `name` (through `translate`
+// when the texts changed; none from it means there is nothing to carry over)
+// with a warning naming `name`, unless the same settings file names `name`
+// too (`why` may say how the values carry over). With `name` empty it is
+// retired: a value given under it has no effect, and one other than
+// `quiet_text` (what the old default was) is warned about, saying `why`.
+// Either way the settings file loses the key at its next save, with the line
+// "# <comment>" right above it.
+struct OldName {
+  std::string old_name;
+  std::string name;
+  std::function<std::optional<std::string>(std::string_view)> translate;
+  std::string quiet_text;
+  std::string why;
+  std::string comment;
+};
+// Refused when the old name is empty, already known, or a registered setting.
+bool RegisterOldName(OldName old_name);
+void UnregisterOldName(std::string_view old_name);
+std::vector<OldName> ListOldNames();
 
 // One per setting, usually static: registers in its constructor and
 // unregisters at destruction (statics: in the reverse order of registration).
@@ -118,7 +157,8 @@ class FlagRegistrar {
 
 // Applies "--name=value", "--name value" (not for bools, and not when the
 // next argument is an option) and "--name" (sets true) options; "--" ends
-// the options. Returns the positional arguments (argv[0],
+// the options. A value a setting refuses or brings inside its bounds is
+// warned about, with what the setting takes and the value used. Returns the positional arguments (argv[0],
 // the program, is not one). Options for settings that are not registered yet
 // are kept and applied when they are.
 std::vector<std::string> Init(int argc, const char* const* argv);
@@ -132,17 +172,22 @@ void ApplyEnvironment();
 
 struct ConfigStatus {
   bool ok = true;
-  int line = 0;         // line of a syntax error, 0 when none
-  std::string message;  // what went wrong
+  bool unreadable = false;  // the file is there but could not be read
+  int line = 0;             // line of a syntax error, 0 when none
+  std::string message;      // what went wrong
+  bool old_keys = false;    // it names settings by old or retired names, or internal ones
   explicit operator bool() const { return ok; }
 };
 
 // Loads the settings file. A file that cannot be read or parsed is reported
 // (with its line) and changes nothing. Keys of unregistered settings are kept
-// and applied when the setting registers.
+// and applied when the setting registers. A value a setting refuses or
+// brings inside its bounds is warned about, with what the setting takes and
+// the value used.
 ConfigStatus LoadConfig(const std::filesystem::path& path);
-// Writes every registered setting into the file, keeping its comments, its
-// other keys and its tables. The new content goes to a temporary file beside
+// Writes every registered setting (but the internal ones) into the file,
+// keeping its comments, its other keys and its tables; the keys of old and
+// retired names and of internal settings are dropped. The new content goes to a temporary file beside
 // it that then replaces it, so the old file stays whole until the last step;
 // saves are serialised. A missing folder for the file is made.
 bool SaveConfig(const std::filesystem::path& path);
@@ -173,6 +218,14 @@ std::optional<int32_t> ParseInt32Prefix(std::string_view text);
 std::optional<double> ParseDoubleText(std::string_view text);
 // printf "%f" in the "C" locale ("0.250000").
 std::string FormatDouble(double value);
+
+// The registry's warnings about the values it was given. While held (from
+// HoldWarnings until ReleaseWarnings) they are kept, and ReleaseWarnings logs
+// them in their order, each naming the value in force by then (a later
+// source may have given one); the program holds them until its log has its
+// first line. Otherwise each is logged at once.
+void HoldWarnings();
+void ReleaseWarnings();
 
 namespace testing {
 // Runs just before the temporary file replaces the settings file; returning

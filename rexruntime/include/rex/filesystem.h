@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace rex::filesystem {
@@ -36,8 +37,11 @@ std::filesystem::path GameDataRoot();
 
 // Replaces path's bytes through path.tmp: every write, the flush to disk and
 // the close are checked before the rename, so on any failure (a full disk)
-// path keeps its old bytes and false comes back.
+// path keeps its old bytes and false comes back, with errno the cause.
 bool ReplaceFile(const std::filesystem::path& path, std::string_view bytes);
+// Why a write failed, from its errno, as a person reads it: "the disk is
+// full", "a folder is in the file's place" ...
+std::string WriteFailureText(int error);
 
 namespace testing {
 // Gives ReplaceFile the descriptor to write the temporary through (a test

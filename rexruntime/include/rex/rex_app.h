@@ -82,6 +82,9 @@ class ReXApp : public ui::WindowedApp, public ui::WindowListener, public ui::Win
   bool ReportMissingGameData() const;
   virtual std::string MissingGameDataText(const std::filesystem::path& beside) const;
   virtual std::string EntryModuleFailedText(const std::string& module_path) const;
+  // What the player reads when the game data folder holds no entry module
+  // (module: the host file looked for).
+  virtual std::string MissingEntryModuleText(const std::filesystem::path& module) const;
   // The window's title; the runtime's version goes to the log.
   virtual std::string WindowTitle() const { return name(); }
   // The given paths at once; the callback is dropped.

@@ -45,7 +45,17 @@ class Runtime;
 
 struct RuntimeConfig {
   std::unique_ptr<system::IGraphicsSystem> graphics;
+  // A GPU plugin to load when `graphics` is left empty (none: no picture),
+  // and the back end it is asked for (empty: chosen by the first graphics
+  // card's maker).
   std::string gpu_plugin;
+  std::string gpu_backend;
+  // The window's client size at start-up.
+  uint32_t window_width = 1280;
+  uint32_t window_height = 720;
+  // Set by the app's pre-setup to end the start-up: logged as an error and
+  // shown in a box.
+  std::string stop_reason;
   std::function<std::unique_ptr<system::IAudioSystem>(runtime::FunctionDispatcher*)> audio_factory;
   std::function<std::unique_ptr<system::IInputSystem>(bool)> input_factory;
   std::function<void(Runtime*, system::KernelState*)> kernel_init;

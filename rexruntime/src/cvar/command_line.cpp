@@ -4,28 +4,15 @@
 #include <cctype>
 
 #include "registry_internal.h"
-#include "rex/logging.h"
 
 extern char** environ;
 
 namespace rex::cvar {
 namespace {
 
-using detail::ApplyResult;
 using detail::Source;
 
-void apply_or_keep(std::string_view name, std::string_view text, Source source) {
-  // The logger is held by name outside any case label: a temporary destroyed
-  // inside a switch case is reported as used out of its scope under the
-  // address sanitizer (seen with clang's fuzzing build).
-  const ApplyResult result = detail::ApplyText(name, text, source);
-  if (result == ApplyResult::kUnknown) {
-    detail::KeepPending(name, text, source);
-  } else if (result == ApplyResult::kRefused) {
-    const auto log = GetLogger("core");
-    log->warn("Setting {}: the value \"{}\" was refused", name, text);
-  }
-}
+constexpr std::string_view kCommandLine = "Command line";
 
 }  // namespace
 
@@ -49,7 +36,7 @@ std::vector<std::string> Init(int argc, const char* const* argv) {
       continue;
     }
     if (equals != std::string_view::npos) {
-      apply_or_keep(body.substr(0, equals), body.substr(equals + 1), Source::kCommandLine);
+      detail::ApplyGiven(body.substr(0, equals), body.substr(equals + 1), Source::kCommandLine, kCommandLine);
       continue;
     }
     // "--name value" for settings that take a value; a bare "--name" turns a
@@ -57,10 +44,10 @@ std::vector<std::string> Init(int argc, const char* const* argv) {
     const auto type = detail::TypeOf(body);
     const std::string_view next = i + 1 < argc && argv[i + 1] ? argv[i + 1] : "";
     if (type && *type != FlagType::Bool && i + 1 < argc && next.substr(0, 2) != "--") {
-      apply_or_keep(body, next, Source::kCommandLine);
+      detail::ApplyGiven(body, next, Source::kCommandLine, kCommandLine);
       ++i;
     } else {
-      apply_or_keep(body, "true", Source::kCommandLine);
+      detail::ApplyGiven(body, "true", Source::kCommandLine, kCommandLine);
     }
   }
   return positional;
@@ -76,7 +63,8 @@ void ApplyEnvironment() {
     std::string name(text.substr(kPrefix.size(), equals - kPrefix.size()));
     for (char& c : name)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    apply_or_keep(name, text.substr(equals + 1), Source::kEnvironment);
+    const std::string where = "Environment variable " + std::string(text.substr(0, equals));
+    detail::ApplyGiven(name, text.substr(equals + 1), Source::kEnvironment, where);
   }
 }
 

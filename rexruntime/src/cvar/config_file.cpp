@@ -2,10 +2,16 @@
 // saving edits the file in place (only the values of registered settings
 // change, comments, other keys and tables stay) and replaces it through a
 // temporary file, so an interrupted save leaves the old file whole.
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
 #include <toml++/toml.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -21,7 +27,6 @@ namespace rex::cvar {
 namespace {
 
 namespace fs = std::filesystem;
-using detail::ApplyResult;
 using detail::Source;
 
 std::mutex& save_mutex() {
@@ -41,6 +46,40 @@ std::optional<std::string> read_file(const fs::path& path) {
   content << in.rdbuf();
   if (in.bad()) return std::nullopt;
   return std::move(content).str();
+}
+
+// The whole file, or why it cannot be read: a folder in its place reads as
+// nothing through a stream, so it is named as such.
+std::optional<std::string> read_settings_file(const fs::path& path, std::string& why, bool& missing) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    missing = errno == ENOENT;
+    why = std::strerror(errno);
+    return std::nullopt;
+  }
+  struct stat info {};
+  std::string content;
+  if (::fstat(fd, &info) != 0) {
+    why = std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    why = S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file";
+  } else {
+    char buffer[16384];
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got > 0) {
+        content.append(buffer, static_cast<size_t>(got));
+      } else if (got == 0) {
+        ::close(fd);
+        return content;
+      } else if (errno != EINTR) {
+        why = std::strerror(errno);
+        break;
+      }
+    }
+  }
+  ::close(fd);
+  return std::nullopt;
 }
 
 std::optional<std::string> node_text(const toml::node& node) {
@@ -172,43 +211,54 @@ bool write_replacing(const fs::path& path, const std::string& content) {
 }  // namespace
 
 ConfigStatus LoadConfig(const fs::path& path) {
-  auto log = GetLogger("core");
   ConfigStatus status;
-  auto content = read_file(path);
+  const std::string where = "Settings file " + path.string();
+  std::string why;
+  bool missing = false;
+  auto content = read_settings_file(path, why, missing);
   if (!content) {
-    status = {false, 0, "the file cannot be read"};
-    log->error("Settings file {} cannot be read; the settings stay as they are", path.string());
+    status.ok = false;
+    status.unreadable = !missing;
+    status.message = "cannot be read (" + why + ")";
+    detail::Report(spdlog::level::err, fmt::format("{} cannot be read ({}); the settings stay as they are", where, why));
     return status;
   }
   toml::table doc;
   try {
     doc = toml::parse(*content, path.string());
   } catch (const toml::parse_error& error) {
-    status = {false, static_cast<int>(error.source().begin.line), std::string(error.description())};
-    log->error("Settings file {}: line {}: {}; the settings stay as they are", path.string(),
-               status.line, status.message);
+    status.ok = false;
+    status.line = static_cast<int>(error.source().begin.line);
+    status.message = std::string(error.description());
+    detail::Report(spdlog::level::err,
+                   fmt::format("{}: line {}: {}; the settings stay as they are, and the next save keeps the "
+                               "file as {}.bak",
+                               where, status.line, status.message, path.filename().string()));
     return status;
   }
+  std::set<std::string, std::less<>> dropped;
+  for (auto& key : detail::DroppedKeys()) dropped.insert(key.name);
+  // Old names come last, and give way to the new name in the same file.
+  std::vector<std::pair<std::string, std::string>> old_names;
   for (auto&& [key, node] : doc) {
     const std::string_view name = key.str();
     auto text = node_text(node);
+    if (dropped.count(name) && !node.is_table()) status.old_keys = true;
     if (!text) {
       if (detail::TypeOf(name))
-        log->warn("Settings file {}: {} has no value of a usable kind", path.string(), name);
+        detail::Report(spdlog::level::warn, fmt::format("{}: {} has no value of a usable kind", where, name));
       continue;
     }
-    switch (detail::ApplyText(name, *text, Source::kFile)) {
-      case ApplyResult::kUnknown:
-        detail::KeepPending(name, *text, Source::kFile);
-        break;
-      case ApplyResult::kRefused:
-        log->warn("Settings file {}: the value \"{}\" of {} was refused", path.string(), *text,
-                  name);
-        break;
-      case ApplyResult::kApplied:
-      case ApplyResult::kOverridden:
-        break;
+    if (!detail::TypeOf(name) && detail::FindOldName(name)) {
+      old_names.emplace_back(name, *text);
+      continue;
     }
+    detail::ApplyGiven(name, *text, Source::kFile, where);
+  }
+  for (const auto& [name, text] : old_names) {
+    const auto old = detail::FindOldName(name);
+    if (old && !old->name.empty() && doc.contains(old->name)) continue;
+    detail::ApplyGiven(name, text, Source::kFile, where);
   }
   return status;
 }
@@ -261,6 +311,8 @@ bool SaveConfig(const fs::path& path) {
   std::set<std::string_view> present;
   const LineIndex index(original);
   size_t insert_at = original.size();
+  std::map<std::string, std::string, std::less<>> dropped;
+  for (auto& key : detail::DroppedKeys()) dropped.emplace(key.name, key.comment);
   for (auto&& [key, node] : doc) {
     auto it = by_name.find(key.str());
     // A setting's name already taken by anything in the file is never added
@@ -270,6 +322,24 @@ bool SaveConfig(const fs::path& path) {
         (node.is_table() && !node.as_table()->is_inline()) || node.is_array_of_tables();
     if (section) {
       insert_at = std::min(insert_at, index.line_start(node.source().begin.line));
+      continue;
+    }
+    // A key of its own (a value or an array; a table made of dotted keys has
+    // no place in the text to cut) goes: its whole lines, with the comment a
+    // save once wrote above it.
+    if (auto d = dropped.find(key.str()); d != dropped.end() && it == by_name.end() && !node.is_table() &&
+                                          key.source().begin.line != 0 &&
+                                          node.source().end.line >= key.source().begin.line) {
+      const auto line = key.source().begin.line;
+      size_t begin = index.line_start(line);
+      const size_t end = index.line_start(node.source().end.line + 1);
+      if (!d->second.empty() && line > 1) {
+        const size_t above = index.line_start(line - 1);
+        std::string_view previous(original.data() + above, begin - above);
+        while (!previous.empty() && (previous.back() == '\n' || previous.back() == '\r')) previous.remove_suffix(1);
+        if (previous == "# " + one_line(d->second)) begin = above;
+      }
+      edits.push_back({begin, end, ""});
       continue;
     }
     if (it == by_name.end() || it->second->overridden) continue;

@@ -19,8 +19,6 @@ FlagEntry base_entry(std::string name, FlagType type, std::string category, std:
 
 }  // namespace
 
-bool ParseBoolText(std::string_view text) { return text == "1" || text == "yes" || text == "true"; }
-
 FlagEntry StringFlag(std::string name, std::string category, std::string description,
                      std::string& storage) {
   FlagEntry e = base_entry(std::move(name), FlagType::String, std::move(category), std::move(description));
@@ -49,8 +47,9 @@ FlagEntry Int32Flag(std::string name, std::string category, std::string descript
 FlagEntry BoolFlag(std::string name, std::string category, std::string description, bool& storage) {
   FlagEntry e = base_entry(std::move(name), FlagType::Bool, std::move(category), std::move(description));
   e.parse = [&storage](std::string_view text) {
-    storage = ParseBoolText(text);
-    return true;
+    const auto value = ReadBoolText(text);
+    if (value) storage = *value;
+    return value.has_value();
   };
   e.format = [&storage] { return std::string(storage ? "true" : "false"); };
   e.default_value = storage ? "true" : "false";

@@ -1,7 +1,10 @@
 #pragma once
 // Shared between the registry and its sources (command line, environment,
 // settings file).
+#include <spdlog/common.h>
+
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,12 +23,24 @@ enum class Source {
 
 enum class ApplyResult { kApplied, kRefused, kUnknown, kOverridden };
 
-// Sets a registered setting from text; for an unknown name nothing happens.
-ApplyResult ApplyText(std::string_view name, std::string_view text, Source source);
+// Sets a registered setting from text; for an unknown name (or an internal
+// setting from outside the program) nothing happens. With `where` given (the
+// source as a warning names it) a refused value, or one brought inside the
+// setting's bounds, is warned about.
+ApplyResult ApplyText(std::string_view name, std::string_view text, Source source,
+                      std::string_view where = {});
+// A value from outside the program: applied, carried over from an old name,
+// or kept for a setting that is not registered yet.
+void ApplyGiven(std::string_view name, std::string_view text, Source source, std::string_view where);
 // Keeps a value for a setting that is not registered yet; a value from the
 // command line or the environment is not replaced by the file's.
-void KeepPending(std::string_view name, std::string_view text, Source source);
+void KeepPending(std::string_view name, std::string_view text, Source source, std::string_view where);
 std::optional<FlagType> TypeOf(std::string_view name);
+std::optional<OldName> FindOldName(std::string_view name);
+
+// A warning of the registry's, held or logged (see HoldWarnings). With
+// `used_of` naming a setting the text ends in "; <its value> is used".
+void Report(spdlog::level::level_enum level, std::string text, std::string used_of = {});
 
 struct SaveItem {
   std::string name;
@@ -36,5 +51,13 @@ struct SaveItem {
   bool overridden;  // given on the command line or in the environment, unchanged since
 };
 std::vector<SaveItem> SnapshotForSave();
+
+// Keys a save drops (old and retired names, internal settings), with the
+// comment line that may stand above each.
+struct DroppedKey {
+  std::string name;
+  std::string comment;
+};
+std::vector<DroppedKey> DroppedKeys();
 
 }  // namespace rex::cvar::detail

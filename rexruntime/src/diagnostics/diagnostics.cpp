@@ -38,6 +38,7 @@ cvar::FlagRegistrar g_flag_timebase = [] {
   e.lifecycle = cvar::Lifecycle::kInitOnly;
   e.category = "CPU";
   e.description = "Guest time-base frequency in Hz";
+  e.internal = true;  // the program sets it at start-up
   e.parse = [](std::string_view text) {
     uint64_t v = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
@@ -71,6 +72,7 @@ cvar::FlagRegistrar g_flag_vblank_rate = [] {
   e.type = cvar::FlagType::Double;
   e.category = "GPU";
   e.description = "Guest vertical-blank rate in Hz (0 = 60 Hz)";
+  e.internal = true;  // the display watch sets it from the display's refresh
   e.parse = [](std::string_view text) {
     try {
       size_t used = 0;

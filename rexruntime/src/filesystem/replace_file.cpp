@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <system_error>
 
 #include "rex/filesystem.h"
 
@@ -53,9 +55,19 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes) {
   if (::stat(path.c_str(), &original) == 0) mode = original.st_mode & 07777;
   const int fd = open_temporary(temporary, mode);
   if (fd < 0) return false;
-  const bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+  bool written = write_all(fd, bytes) && ::fsync(fd) == 0;
+  int error = written ? 0 : errno;
+  if (::close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
     ::unlink(temporary.c_str());
+    errno = error;  // the cause, for the caller's message
     return false;
   }
   fs::path folder = path.parent_path();
@@ -66,6 +78,23 @@ bool ReplaceFile(const fs::path& path, std::string_view bytes) {
     ::close(dir);
   }
   return true;
+}
+
+std::string WriteFailureText(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "the disk is full";
+    case EROFS:
+      return "the disk is read-only";
+    case EACCES:
+    case EPERM:
+      return "its folder may not be written";
+    case EISDIR:
+      return "a folder is in the file's place";
+    default:
+      return std::generic_category().message(error);
+  }
 }
 
 namespace testing {

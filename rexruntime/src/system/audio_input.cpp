@@ -16,8 +16,10 @@ SDLAudioSystem::~SDLAudioSystem() {
 
 X_STATUS SDLAudioSystem::Setup() {
   if (available_) return X_STATUS_SUCCESS;
+  RouteSoundLibraryMessages();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    GetLogger("audio")->warn("Audio: SDL audio could not start: {}", SDL_GetError());
+    // The game's audio output says so once, when it starts.
+    GetLogger("audio")->debug("Audio: SDL audio could not start: {}", SDL_GetError());
     return X_STATUS_UNSUCCESSFUL;
   }
   available_ = true;

@@ -47,7 +47,7 @@ void SettingsDialog::OnDraw(ImGuiIO&) {
   if (ImGui::Button("Save")) rex::cvar::SaveConfig(config_path_);
   ImGui::Separator();
   for (const auto& flag : rex::cvar::ListFlags())
-    ImGui::Text("%s = %s", flag.name.c_str(), flag.value.c_str());
+    if (!flag.internal) ImGui::Text("%s = %s", flag.name.c_str(), flag.value.c_str());
   ImGui::End();
 }
 

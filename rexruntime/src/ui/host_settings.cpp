@@ -1,5 +1,5 @@
 // Settings of the console stand-in that the port's menus and hooks read and
-// write by name: sound, the online service, GPU pacing and presentation.
+// write by name: sound, the online service and presentation.
 #include <string>
 
 #include "rex/cvar.h"
@@ -13,13 +13,9 @@ std::string g_username;
 std::string g_online_server = "127.0.0.1";
 int32_t g_online_port = 31000;
 bool g_online_enable = false;
-int32_t g_gpu_throttle_us = 0;
-int32_t g_resolution_scale = 1;
-std::string g_present_effect = "fsr";
 int32_t g_present_aspect_x = 0;
 int32_t g_present_aspect_y = 0;
 bool g_present_letterbox = true;
-std::string g_swap_post_effect = "none";
 
 cvar::FlagEntry double_flag(std::string name, std::string category, std::string description, double& storage) {
   cvar::FlagEntry e;
@@ -38,6 +34,11 @@ cvar::FlagEntry double_flag(std::string name, std::string category, std::string 
   return e;
 }
 
+cvar::FlagEntry internal(cvar::FlagEntry entry) {
+  entry.internal = true;
+  return entry;
+}
+
 }  // namespace
 
 // A static library keeps only what is reached: the program reaches these
@@ -52,23 +53,19 @@ void RegisterHostSettings() {
                                          g_online_server)),
     // No range: the menu shows a port outside 1..65535 as the default.
     cvar::FlagRegistrar(cvar::Int32Flag("tb_online_port", "Online", "Port of the online server", g_online_port)),
-    cvar::FlagRegistrar(cvar::BoolFlag("tb_online_enable", "Online", "Play online through the server",
+    // The game program turns it off at every start, whatever it was.
+    cvar::FlagRegistrar(cvar::BoolFlag("tb_online_enable", "Online",
+                                       "Play online through the server (the game program turns it off at every "
+                                       "start)",
                                        g_online_enable)),
-    cvar::FlagRegistrar(cvar::Int32Flag("tb_gpu_throttle_us", "GPU",
-                                        "Pause after each frame's submission, in microseconds", g_gpu_throttle_us)),
-    cvar::FlagRegistrar(cvar::Int32Flag("resolution_scale", "GPU", "Render scale of the classic renderer",
-                                        g_resolution_scale)),
-    cvar::FlagRegistrar(cvar::StringFlag("present_effect", "Display", "Upscaling of the output: fsr or bilinear",
-                                         g_present_effect)),
-    cvar::FlagRegistrar(cvar::Int32Flag("present_aspect_x", "Display",
-                                        "Picture aspect numerator; with the denominator 0 the output is 16:9",
-                                        g_present_aspect_x)),
-    cvar::FlagRegistrar(cvar::Int32Flag("present_aspect_y", "Display", "Picture aspect denominator",
-                                        g_present_aspect_y)),
+    // The screen ratio's picture aspect, which the ratio step writes.
+    cvar::FlagRegistrar(internal(cvar::Int32Flag(
+        "present_aspect_x", "Display", "Picture aspect numerator; with the denominator 0 the output is 16:9",
+        g_present_aspect_x))),
+    cvar::FlagRegistrar(internal(cvar::Int32Flag("present_aspect_y", "Display", "Picture aspect denominator",
+                                                 g_present_aspect_y))),
     cvar::FlagRegistrar(cvar::BoolFlag("present_letterbox", "Display",
                                        "Keep the picture's aspect with bars around it", g_present_letterbox)),
-    cvar::FlagRegistrar(cvar::StringFlag("swap_post_effect", "Display", "Anti-aliasing at swap: none, fxaa or "
-                                         "fxaa_extreme", g_swap_post_effect)),
   };
   (void)flags;
 }

@@ -20,7 +20,6 @@ namespace {
 
 // Settings of the runtime that the start-up steps read.
 std::string g_game_data_root, g_user_data_root, g_update_data_root, g_cache_root, g_metadata_root;
-int32_t g_rexcrt_heap_size_mb = 64;
 
 cvar::FlagRegistrar g_flag_game_data_root(cvar::StringFlag(
     "game_data_root", "Storage", "Folder of the console game's files (the game: device)", g_game_data_root));
@@ -31,8 +30,6 @@ cvar::FlagRegistrar g_flag_update_data_root(cvar::StringFlag(
 cvar::FlagRegistrar g_flag_cache_root(cvar::StringFlag("cache_root", "Storage", "Folder of caches", g_cache_root));
 cvar::FlagRegistrar g_flag_metadata_root(cvar::StringFlag(
     "metadata_root", "Storage", "Folder of title metadata", g_metadata_root));
-cvar::FlagRegistrar g_flag_rexcrt_heap(cvar::Int32Flag(
-    "rexcrt_heap_size_mb", "Kernel", "Size of the guest C run-time heap in MiB", g_rexcrt_heap_size_mb));
 
 std::shared_ptr<spdlog::logger> core() { return GetLogger("core"); }
 
@@ -136,9 +133,18 @@ bool ReXApp::SetupEnvironment() {
     error_box(text);
     return false;
   }
+  bool config_old_keys = false;
   if (config_exists) {
-    if (cvar::ConfigStatus status = cvar::LoadConfig(config_path_); !status)
-      core()->warn("Settings file {} line {}: {}", config_path_.string(), status.line, status.message);
+    const cvar::ConfigStatus status = cvar::LoadConfig(config_path_);
+    if (status.unreadable) {
+      // Defaults would stand in for the player's settings, and no change
+      // could be saved: the file is named instead (LoadConfig logged why).
+      error_box(fmt::format("The settings file {} {}.\n\nMake it readable, or move it away to start with the "
+                            "default settings.",
+                            config_path_.string(), status.message));
+      return false;
+    }
+    config_old_keys = status.old_keys;
   }
 
   std::string log_file = SettingText("log_file");
@@ -155,10 +161,14 @@ bool ReXApp::SetupEnvironment() {
   log_capture_sink_ = std::make_shared<LogCaptureSink>();
   AddSink(log_capture_sink_);
 
-  OnLoggingReady();
-
   auto log = core();
   log->info("Runtime {}", kRuntimeVersionTag);
+  // What the registry had to say of the given values comes after the version.
+  cvar::ReleaseWarnings();
+  // Settings under old names move to their new ones in the file at once, so
+  // their warnings come once.
+  if (config_old_keys) cvar::SaveConfig(config_path_);
+  OnLoggingReady();
   if (config_exists) log->debug("Loaded config: {}", config_path_.filename().string());
   log->debug("{} starting", name());
   if (!game_data_root_.empty()) log->debug("  Game directory: {}", game_data_root_.string());
@@ -171,6 +181,10 @@ bool ReXApp::SetupEnvironment() {
 
 std::string ReXApp::MissingGameDataText(const std::filesystem::path& beside) const {
   return "--game_data_root was not provided and no game data folder was found at " + beside.string() + ".";
+}
+
+std::string ReXApp::MissingEntryModuleText(const std::filesystem::path& module) const {
+  return "Entrypoint XEX not found: " + module.string();
 }
 
 std::string ReXApp::EntryModuleFailedText(const std::string& module_path) const {
@@ -246,9 +260,8 @@ bool ReXApp::ConstructRuntime(const PathConfig& paths) {
   OnSelectEntryModule(module_path);
   std::filesystem::path host = MapEntryModulePath(game_data_root_, module_path);
   if (!std::filesystem::exists(host, ec) || std::filesystem::is_directory(host, ec)) {
-    std::string text = fmt::format("Entrypoint XEX not found: {}", host.string());
-    log->error("{}", text);
-    error_box(text);
+    log->error("Entrypoint XEX not found: {}", host.string());
+    error_box(MissingEntryModuleText(host));
     return false;
   }
   status = runtime_->LoadXexImage(module_path);

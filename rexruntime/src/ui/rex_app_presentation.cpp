@@ -22,33 +22,18 @@
 namespace rex {
 namespace {
 
-std::string g_gpu = "auto";
 bool g_developer_hotkeys = false;
-std::string g_gpu_plugin;
 
-cvar::FlagRegistrar g_flag_gpu =
-    std::move(cvar::FlagRegistrar(cvar::StringFlag("gpu", "GPU", "Render backend: auto (NVIDIA->D3D12, others->Vulkan), d3d12, or vulkan", g_gpu))
-                  .allowed({"auto", "d3d12", "vulkan"})
-                  .lifecycle(cvar::Lifecycle::kRequiresRestart));
 cvar::FlagRegistrar g_flag_developer_hotkeys(cvar::BoolFlag(
     "developer_hotkeys", "UI",
     "Enable the runtime developer hotkeys: F3 debug overlay, backtick console, F4 settings overlay, F7 "
     "achievements overlay (off by default)",
     g_developer_hotkeys));
-cvar::FlagRegistrar g_flag_gpu_plugin = std::move(
-    cvar::FlagRegistrar(cvar::StringFlag("gpu_plugin", "GPU",
-                                   "GPU emulation plugin to load at startup (e.g. 'xenos'); empty disables GPU emulation",
-                                   g_gpu_plugin))
-        .lifecycle(cvar::Lifecycle::kInitOnly));
 
-// Window settings of the runtime.
+// The runtime's window setting.
 bool g_fullscreen = false;
-int32_t g_window_width = 1280;
-int32_t g_window_height = 720;
 
 cvar::FlagRegistrar g_flag_fullscreen(cvar::BoolFlag("fullscreen", "Display", "Start in full screen", g_fullscreen));
-cvar::FlagRegistrar g_flag_window_width(cvar::Int32Flag("window_width", "Display", "Window width at start-up", g_window_width));
-cvar::FlagRegistrar g_flag_window_height(cvar::Int32Flag("window_height", "Display", "Window height at start-up", g_window_height));
 
 // System copies of the Vulkan loader; never a name searched on the library path.
 constexpr std::array<const char*, 3> kVulkanLoaderPaths = {
@@ -98,19 +83,23 @@ uint32_t ProbeFirstHardwareGpuVendor() {
 
 bool ReXApp::SetupPresentation() {
   auto log = core();
-  runtime_config_.gpu_plugin = SettingText("gpu_plugin");
   runtime_config_.audio_factory = audio::sdl::SDLAudioSystem::Create;
   runtime_config_.input_factory = input::CreateDefaultInputSystem;
   runtime_config_.kernel_init = kernel::InitializeKernel;
 
   OnPreSetup(runtime_config_);
+  if (!runtime_config_.stop_reason.empty()) {
+    log->error("{}", runtime_config_.stop_reason);
+    ShowSimpleMessageBox(SimpleMessageBoxType::kError, runtime_config_.stop_reason);
+    return false;
+  }
 
   if (!runtime_config_.graphics && !runtime_config_.gpu_plugin.empty()) {
-    std::string backend = SettingText("gpu");
+    std::string backend = runtime_config_.gpu_backend;
     if (backend != "vulkan" && backend != "d3d12") {
       uint32_t vendor = ProbeFirstHardwareGpuVendor();
       backend = BackendForVendor(vendor);
-      log->info("gpu = auto: GPU vendor {:04X} -> {}", vendor, backend);
+      log->info("GPU plugin back end by the graphics card's maker: vendor {:04X} -> {}", vendor, backend);
     }
     runtime_config_.graphics = system::LoadGpuPlugin(runtime_config_.gpu_plugin, backend);
     if (!runtime_config_.graphics) {
@@ -128,11 +117,9 @@ bool ReXApp::SetupPresentation() {
     }
   }
 
-  int32_t width = cvar::ParseInt32Prefix(SettingText("window_width")).value_or(0);
-  int32_t height = cvar::ParseInt32Prefix(SettingText("window_height")).value_or(0);
-  if (width < 1) width = 1280;
-  if (height < 1) height = 720;
-  window_ = ui::Window::Create(app_context(), name(), uint32_t(width), uint32_t(height));
+  const uint32_t width = runtime_config_.window_width > 0 ? runtime_config_.window_width : 1280;
+  const uint32_t height = runtime_config_.window_height > 0 ? runtime_config_.window_height : 720;
+  window_ = ui::Window::Create(app_context(), name(), width, height);
   if (!window_) {
     log->error("Failed to create window");
     return false;

@@ -14,15 +14,12 @@
 
 namespace tb::native {
 namespace cfg {
-bool gpu_native = true;
 LockedText skip_ps{""};
 LockedText hide{""};
 LockedText api{"auto"};
 LockedText adapter{""};
 bool presenter = true;
 bool debug_layer = false;
-int32_t test_remove = 0;
-bool dred = true;
 int32_t trace_frame = 0;
 bool dump_textures = false;
 bool half_pixel = true;
@@ -48,6 +45,7 @@ int32_t frame_stats = 0;
 int32_t debug_clear = 0;
 int32_t capture_frame = 0;
 LockedText capture_file{"frame.png"};
+std::atomic<bool> vsync{true};
 }  // namespace cfg
 
 namespace {
@@ -84,23 +82,40 @@ rex::cvar::FlagEntry flag(const char* name, const char* description, LockedText&
   return text_entry(name, description, storage);
 }
 
+// "true", "false", "1" and "0" only: another text is refused and leaves the value.
+rex::cvar::FlagEntry strict_flag(const char* name, const char* description, std::atomic<bool>& storage) {
+  rex::cvar::FlagEntry entry;
+  entry.name = name;
+  entry.type = rex::cvar::FlagType::Bool;
+  entry.category = kCategory;
+  entry.description = description;
+  entry.parse = [&storage](std::string_view text) {
+    if (text != "true" && text != "1" && text != "false" && text != "0") return false;
+    storage.store(text == "true" || text == "1");
+    return true;
+  };
+  entry.format = [&storage] { return std::string(storage.load() ? "true" : "false"); };
+  entry.notify = [](std::string_view) {};
+  entry.lifecycle = rex::cvar::Lifecycle::kHotReload;
+  entry.default_value = storage.load() ? "true" : "false";
+  entry.allowed = {"true", "false", "1", "0"};
+  return entry;
+}
+
 std::vector<rex::cvar::FlagEntry> group_entries() {
   using namespace cfg;
   std::vector<rex::cvar::FlagEntry> e;
-  e.push_back(flag("gpu_native", "Draw with the native renderer (false: the classic Xenos renderer of 0.9.6c and before)", gpu_native));
   e.push_back(flag("gpu_native_skip_ps", "Native renderer test: skip draws whose pixel shader has this cache hash (16 hex digits)", skip_ps));
   e.push_back(flag("gpu_native_hide", "Native renderer test: hide draws a-b of each frame, or triangles d:a-b of draw d", hide));
-  e.push_back(flag("gpu_native_api", "Native renderer API: auto (Vulkan), d3d12 or vulkan", api));
+  e.push_back(flag("gpu_native_api", "Native renderer API: auto or vulkan (both Vulkan, the only one this build has)", api));
+  e.back().allowed = {"auto", "vulkan"};
   e.push_back(flag("gpu_native_adapter", "Native renderer on Vulkan: part of the graphics card's name to use (empty = the default)", adapter));
-  e.push_back(flag("gpu_native_presenter", "Native renderer: show frames through the SDK presenter (ImGui overlays, FSR, window scaling) instead of a swap chain of its own", presenter));
-  e.push_back(flag("gpu_native_debug_layer", "Native renderer test: enable the graphics API's debug or validation layer and log its messages", debug_layer));
-  e.push_back(flag("gpu_native_test_remove", "Native renderer test: remove the D3D12 device (as a driver reset does) after this many frames", test_remove));
-  e.push_back(flag("gpu_native_dred", "Native renderer: D3D12 breadcrumbs and page-fault data, logged if the graphics device is lost", dred));
+  e.push_back(flag("gpu_native_debug_layer", "Native renderer test: enable the Vulkan validation layer and log its messages", debug_layer));
   e.push_back(flag("gpu_native_trace_frame", "Native renderer test: log every draw, clear, resolve and target change of this frame (0 = off)", trace_frame));
   e.push_back(flag("gpu_native_dump_textures", "Native renderer test: save every decoded texture as a BMP in native_textures (game content: keep local)", dump_textures));
-  e.push_back(flag("gpu_native_half_pixel", "Native renderer: shift geometry half a pixel to match the 360's pixel centres", half_pixel));
+  e.push_back(flag("gpu_native_half_pixel", "Native renderer: shift geometry half a pixel to match the console's pixel centres", half_pixel));
   e.push_back(flag("gpu_native_all_mips", "Native renderer test: build a full mip chain for every texture", all_mips));
-  e.push_back(flag("gpu_native_msaa", "Native renderer: scene MSAA samples, 1 (off, the lightest), 2, 4 (as the Xbox 360) or 0 (the default: 4, or 1 with FXAA on a device that draws on the CPU); the Video page's Anti-Aliasing row, applied at once", msaa));
+  e.push_back(flag("gpu_native_msaa", "Native renderer: scene MSAA samples, 1 (off, the lightest), 2, 4 (as the console) or 0 (the default: 4, or 1 with FXAA on a device that draws on the CPU); the Video page's Anti-Aliasing row, applied at once", msaa));
   e.push_back(flag("gpu_native_log_creation", "Native renderer test: log every pipeline and texture created", log_creation));
   e.push_back(flag("gpu_native_bc_textures", "Native renderer: keep DXT textures compressed (BC1-3) with the game's own mips", bc_textures));
   e.push_back(flag("gpu_native_depth_copy", "Native renderer: copy the scene depth for depth resolves (off: the last clear value)", depth_copy));
@@ -108,19 +123,21 @@ std::vector<rex::cvar::FlagEntry> group_entries() {
   e.push_back(flag("gpu_native_skip_resolves", "Native renderer test: ignore resolves (wrong picture; for timing only)", skip_resolves));
   e.push_back(flag("gpu_native_profile_frame", "Native renderer test: GPU-time every draw, clear and resolve of this frame and log the costliest", profile_frame));
   e.push_back(flag("gpu_native_long_frame_ms", "Native renderer test: with gpu_native_frame_stats, log frames longer than this", long_frame_ms));
-  e.push_back(flag("gpu_native_rdc_capture", "Test: capture the next frame with RenderDoc when it is attached", rdc_capture));
+  e.push_back(flag("gpu_native_rdc_capture", "Test: capture the next frame with a frame capture tool whose library is loaded", rdc_capture));
   e.push_back(flag("gpu_native_lod_bias", "Native renderer: added to every texture's mip LOD bias (0.5 = classic's sharpness; 0 = sharper)", lod_bias));
-  e.push_back(flag("gpu_native_fxaa", "Native renderer: FXAA on top of the MSAA, as the classic renderer's swap_post_effect: none, fxaa or fxaa_extreme (the Video page's FXAA row)", fxaa));
+  e.push_back(flag("gpu_native_fxaa", "Native renderer: FXAA on top of the MSAA: none, fxaa or fxaa_extreme (the Video page's FXAA row)", fxaa));
+  e.back().allowed = {"none", "fxaa", "fxaa_extreme"};
   e.push_back(flag("gpu_native_warm_modes", "Native renderer: draw two hidden frames in the other graphics mode as a level starts, so the first switch (F / RB) doesn't stutter", warm_modes));
   e.push_back(flag("gpu_native_warm_shaders", "Native renderer: translate a level's shaders while it loads, not at their first draw", warm_shaders));
   e.push_back(flag("gpu_native_stage_textures", "Native renderer: start the texture cache afresh on each new stage (level or front end)", stage_textures));
   e.push_back(flag("gpu_native_async_textures", "Native renderer: prepare new textures past ~1 ms a frame on a worker thread (in level)", async_textures));
   e.push_back(flag("gpu_native_pace", "Native renderer: present each frame at a fixed moment after the frame's usual arrival", pace));
   e.push_back(flag("gpu_native_pace_margin_us", "Native renderer: how long after a frame's usual arrival it is presented (paced presents)", pace_margin_us));
-  e.push_back(flag("gpu_native_frame_stats", "Log guest frame times (Swap to Swap) every this many frames, native or Xenos (0 = off)", frame_stats));
+  e.push_back(flag("gpu_native_frame_stats", "Log guest frame times (Swap to Swap) every this many frames (0 = off)", frame_stats));
   e.push_back(flag("gpu_native_capture_frame", "Native renderer test: write the picture this frame shows (counted from 1) as a PNG (0 = off)", capture_frame));
   e.push_back(flag("gpu_native_capture_file", "Native renderer test: the PNG file gpu_native_capture_frame writes", capture_file));
   e.push_back(flag("gpu_native_debug_clear", "Native renderer test: clear to this 0xRRGGBB instead of the game's colour (0 = off)", debug_clear));
+  e.push_back(strict_flag("vsync", "Enable vertical sync: each frame waits for the display's refresh (false: it is shown at once, which may tear); applied at once", vsync));
   return e;
 }
 

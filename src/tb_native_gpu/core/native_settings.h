@@ -33,15 +33,13 @@ class LockedText {
 };
 
 namespace cfg {
-extern bool gpu_native;
 extern LockedText skip_ps;
 extern LockedText hide;
 extern LockedText api;
 extern LockedText adapter;
+// The route to a presenter of the host's when it has one (only tests have).
 extern bool presenter;
 extern bool debug_layer;
-extern int32_t test_remove;
-extern bool dred;
 extern int32_t trace_frame;
 extern bool dump_textures;
 extern bool half_pixel;
@@ -67,16 +65,19 @@ extern int32_t frame_stats;
 extern int32_t debug_clear;
 extern int32_t capture_frame;
 extern LockedText capture_file;
+// The swap chain's presents wait for the display's vertical blank; changed
+// by the options pages while the game runs.
+extern std::atomic<bool> vsync;
 }  // namespace cfg
 
 // Names of the group in registration order, and whether each was accepted.
 size_t NativeSettingCount();
 bool NativeSettingRegistered(size_t index);
 
-// Whether a gpu_native_api text draws through Vulkan. Direct3D 12 cannot be
-// made on this platform, so "auto" is Vulkan; any other text but "vulkan"
-// (letter case counts) asks for Direct3D 12 alone. Start-up (the shaders'
-// output kind) and device creation both read the setting through this.
+// Whether a gpu_native_api text draws through Vulkan: "auto" and "vulkan",
+// the only texts the setting takes (this build has no other graphics API).
+// Start-up (the shaders' output kind) and device creation both read the
+// setting through this.
 bool NativeApiIsVulkan(std::string_view api);
 
 // The runtime's present pacing offset in microseconds: leading decimal

@@ -1,7 +1,5 @@
-// Device creation and the route frames take to the screen. Direct3D 12 does
-// not exist on this platform: "auto" goes straight to Vulkan, any text but
-// "vulkan" and "auto" asks for Direct3D 12 alone, which cannot be made, and
-// so falls back to the classic renderer.
+// Device creation and the route frames take to the screen, on Vulkan: the
+// only graphics API and the only renderer this build has.
 #include "tb_native_gpu/device/device_creation.h"
 
 #include <malloc.h>
@@ -18,6 +16,7 @@
 #include "tb_native_gpu/core/native_settings.h"
 #include "tb_native_gpu/device/layout_builder.h"
 #include "tb_native_gpu/device/upload_memory.h"
+#include "tb_native_gpu/output/window_output.h"
 #include "tb_native_gpu/textures/draw_textures.h"
 
 namespace tb::native {
@@ -32,20 +31,19 @@ std::string lower(std::string text) {
   return text;
 }
 
-// One restart per process, and the restarted program is told on its command
-// line to stay on the classic renderer, so a settings file that cannot be
-// written cannot make it loop.
-std::atomic<bool> g_fallback_restarted{false};
-
+// There is no other renderer to fall back on: the run goes on without a
+// picture, and the line says what to look at. Creation is not tried again.
 bool fail_creation(NativeRendererState& s, bool vulkan) {
   s.creation_failed = true;
   s.device.reset();
   s.render_interface.reset();
-  log()->error("TBNATIVE could not create a {} device: switching to the classic renderer and restarting",
-               vulkan ? "Vulkan" : "D3D12");
-  rex::cvar::SetFlagByName("gpu_native", "false");
-  if (Host().save_settings) Host().save_settings();
-  if (!g_fallback_restarted.exchange(true) && Host().restart_self) Host().restart_self({"--gpu_native=false"});
+  if (vulkan)
+    log()->error("TBNATIVE could not create a Vulkan device: the game runs without a picture (check the graphics "
+                 "driver; gpu_native_adapter names another graphics card)");
+  else
+    log()->error("TBNATIVE gpu_native_api \"{}\" is not a graphics API of this build: the game runs without a "
+                 "picture (auto and vulkan draw through Vulkan)",
+                 cfg::api.Get());
   return false;
 }
 
@@ -234,6 +232,16 @@ bool EnsureDevice(NativeRendererState& s) {
     s.output.swap_chain = s.device->CreateSwapChain(s.queue.get(), {window}, 3, Format::kB8G8R8A8Unorm, 2);
     if (!s.output.swap_chain) log()->info("TBNATIVE no swap chain for the window: drawing headless");
   }
+  if (s.output.swap_chain) {
+    // Made with V-Sync on; off, it is made again before any frame uses it.
+    s.output.vsync = cfg::vsync.load();
+    if (!s.output.vsync) {
+      s.output.swap_chain->SetVsync(false);
+      s.output.swap_chain->Resize();
+    }
+    LogPresentMode(*s.output.swap_chain, s.output.vsync);
+    s.output.window = WindowOutput::Create(*s.device, Format::kB8G8R8A8Unorm);
+  }
 
   for (uint32_t i = 0; i < kFrameSlots; ++i) {
     s.frame.command_lists[i] = s.device->CreateCommandList(s.queue.get());
@@ -300,9 +308,5 @@ bool EnsureDevice(NativeRendererState& s) {
   s.watchdog = std::make_unique<Watchdog>(s.end.presents, s.base, s.device.get());
   return true;
 }
-
-namespace testing {
-void ResetFallbackRestart() { g_fallback_restarted = false; }
-}  // namespace testing
 
 }  // namespace tb::native

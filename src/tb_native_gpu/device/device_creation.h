@@ -51,9 +51,4 @@ bool ChooseDepthCopy(const rex::render::DeviceDescription& device);
 // `wanted` (both lower-cased) by its full name, else `wanted` itself.
 std::string MatchDeviceName(const std::string& wanted, const std::vector<std::string>& names);
 
-namespace testing {
-// Allows the next failed creation to restart the program again.
-void ResetFallbackRestart();
-}  // namespace testing
-
 }  // namespace tb::native

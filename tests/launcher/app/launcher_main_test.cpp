@@ -1,19 +1,33 @@
 #include "app/launcher_main.h"
 
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
 #include <thread>
 
+#include "import/game_identity.h"
 #include "import/game_start.h"
 #include "import/import.h"
 #include "import/import_state.h"
+#include "import/settings_file.h"
 #include "import/shortcut.h"
 #include "import/update_leftovers.h"
 #include "launcher/support/installation_fixture.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
+#include "platform/process.h"
+#include "update/install.h"
 
 namespace tb::launcher {
 namespace {
@@ -35,6 +49,12 @@ TEST(LauncherCommandLine, OptionsValuesAndPassThrough) {
     line = ParseCommandLine({"a", wrong});
     EXPECT_EQ(line.unknownOption, wrong);
   }
+  // After "--" everything is the game program's, options (and "--") included.
+  line = ParseCommandLine({"--setup", "--", "--fov=90", "--update", "-x", "--"});
+  EXPECT_TRUE(line.setupRequested);
+  EXPECT_FALSE(line.updateRequested);
+  EXPECT_TRUE(line.unknownOption.empty());
+  EXPECT_EQ(line.options.passThrough, (Args{"--fov=90", "--update", "-x", "--"}));
   EXPECT_TRUE(ParseCommandLine({"--help"}).help);
   EXPECT_TRUE(ParseCommandLine({"-h"}).help);
 
@@ -64,7 +84,24 @@ TEST(LauncherSetupMutex, NameFromTheFolder) {
 
 class LauncherMainTest : public test::InstallationTest {
  protected:
+  void SetUp() override {
+    InstallationTest::SetUp();
+    SetInstallationWait({});  // a hold is reported at once unless a test waits
+  }
+  void TearDown() override {
+    SetInstallationWait(std::chrono::seconds(2));
+    InstallationTest::TearDown();
+  }
   int Run(const Args& args) { return LauncherMain(paths_, args, modes_); }
+  // Waits (bounded, so a fault fails the test instead of hanging it) until
+  // the setup log holds the text.
+  bool WaitForLog(const std::string& text) const {
+    for (int i = 0; i < 6000; ++i) {
+      if (SetupLogText().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
   WindowModes modes_;
 };
 
@@ -126,35 +163,57 @@ TEST_F(LauncherMainTest, BusyInstallationIsAnExitCodeOfItsOwn) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Tamberlyn Q88: setup is already open for this folder; nothing was imported.\n");
   }
-  {
-    // An update of another session holds the installation.
-    platform::NamedMutex update;
-    ASSERT_EQ(update.CreateAt(paths_.resources / kInstallationLockName), platform::NamedMutex::Status::Owned);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(Run(import), kExitBusy);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("An update of Tamberlyn Q88 is being installed"),
-              std::string::npos);
-  }
   EXPECT_EQ(Run(import), 0) << "the locks go with their holders";
-  {
-    // Playing waits out a short hold, and says a long one is an update.
-    platform::NamedMutex update;
-    ASSERT_EQ(update.CreateAt(paths_.resources / kInstallationLockName), platform::NamedMutex::Status::Owned);
-    test::WriteFile(root_ / "README.txt.update-new", "new");
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(Run({"--unattended"}), kExitBusy);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Tamberlyn Q88: An update of Tamberlyn Q88 is being installed in this folder. Wait for it to finish, "
-              "then try again.\n");
+
+  // Another launcher holds the installation: every start says which work
+  // holds it and ends with 4, the repair leaving the holder's files alone.
+  struct Holder {
+    InstallationWork work;
+    const char* text;
+  } holders[] = {
+      {InstallationWork::Update,
+       "Tamberlyn Q88: An update of Tamberlyn Q88 is being installed in this folder. Wait for it to finish, then try "
+       "again.\n"},
+      {InstallationWork::Import,
+       "Tamberlyn Q88: Game data is being imported into this folder. Wait for the import to finish, then try "
+       "again.\n"},
+  };
+  test::WriteFile(root_ / "README.txt.update-new", "new");
+  for (const Holder& holder : holders) {
+    platform::NamedMutex other;
+    ASSERT_EQ(LockInstallation(paths_, other, holder.work), platform::NamedMutex::Status::Owned);
+    for (const Args& start : {import, Args{"--unattended"}, Args{"--update"}}) {
+      testing::internal::CaptureStderr();
+      EXPECT_EQ(Run(start), kExitBusy) << start.front() << " " << holder.text;
+      // --update, which nobody may be reading on a terminal, also shows it in a box.
+      EXPECT_EQ(testing::internal::GetCapturedStderr().rfind(holder.text, 0), 0u) << start.front();
+    }
     EXPECT_TRUE(fs::exists(root_ / "README.txt.update-new")) << "the repair leaves a running update alone";
-    std::thread release([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      update.Release();
-    });
-    EXPECT_EQ(Run({"--unattended"}), 0);
-    release.join();
-    EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n");
   }
+  EXPECT_FALSE(fs::exists(paths_.runtime / "started.txt"));
+}
+
+// A start that finds the installation held waits for it, then repairs what
+// the holder left before it plays.
+TEST_F(LauncherMainTest, PlayWaitsOutAHoldAndRepairsBeforeItPlays) {
+  InstallOldAssets();
+  SetInstallationWait(std::chrono::minutes(1));
+  platform::NamedMutex update;
+  ASSERT_EQ(LockInstallation(paths_, update, InstallationWork::Update), platform::NamedMutex::Status::Owned);
+  test::WriteFile(root_ / "README.txt.update-new", "new");
+  std::thread release([&] {
+    if (WaitForLog("Waiting for the update in this folder to finish...")) update.Release();
+  });
+  testing::internal::CaptureStderr();
+  const int code = Run({"--unattended"});
+  release.join();
+  update.Release();
+  EXPECT_EQ(code, 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "Tamberlyn Q88: Waiting for the update in this folder to finish...\n"),
+            std::string::npos);
+  EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n");
+  EXPECT_FALSE(fs::exists(root_ / "README.txt.update-new")) << "the start repaired after the wait";
 }
 
 TEST_F(LauncherMainTest, HelpAndWrongOptions) {
@@ -310,6 +369,231 @@ TEST_F(LauncherMainTest, PlayModeStartsTheGameAndWritesMissingSettings) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Tamberlyn Q88 could not be started (error 13)."), std::string::npos) << err;
   EXPECT_NE(SetupLogText().find("FAILED to start the game: "), std::string::npos);
+}
+
+TEST_F(LauncherMainTest, ALauncherWithoutTheIdentitySaysHowToBuildOne) {
+  SetGameIdentity({});
+  const fs::path package = WritePackage();
+  for (const Args& args : {Args{"--unattended", "--package", package.string()}, Args{"--unattended"}}) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(args), kExitNoIdentity) << args.size();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("Tamberlyn Q88: ") + kNoIdentityText + "\n");
+  }
+  EXPECT_NE(std::string(kNoIdentityText).find("-DTB_EXPECTED_XEX_DIGEST"), std::string::npos);
+  EXPECT_FALSE(fs::exists(paths_.assets));
+}
+
+// A window's Play starts the game once the window's mode has ended, with the
+// window's arguments and without the installation's lock.
+TEST_F(LauncherMainTest, TheGameAWindowAskedForStartsOnceItsModeHasEnded) {
+  InstallOldAssets();
+  bool held_at_start = true;
+  platform::SetReplaceHook([&](const fs::path& program, const Args& args, const fs::path& folder) {
+    held_at_start = InstallationBusy(paths_);
+    return platform::SpawnProcess(program, args, folder).ok ? 0 : 1;
+  });
+  modes_.setup = [](const Paths& paths, const LaunchOptions& options) {
+    std::string error;
+    return RequestGameStart(paths, options.passThrough, error) ? 1 : 9;
+  };
+  modes_.update = [](const Paths& paths) {
+    std::string error;
+    return RequestGameStart(paths, {"--from=update"}, error) ? 1 : 9;
+  };
+  EXPECT_EQ(Run({"--setup", "x"}), 0) << "the game's start, not the window's code";
+  EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\nx\n");
+  fs::remove(paths_.runtime / "started.txt");
+  EXPECT_EQ(Run({"--update"}), 0);
+  EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n--from=update\n");
+  EXPECT_FALSE(held_at_start) << "the update's lock goes before the game starts";
+
+  // A window closed without Play ends with its own code.
+  fs::remove(paths_.runtime / "started.txt");
+  modes_.setup = [](const Paths&, const LaunchOptions&) { return 1; };
+  EXPECT_EQ(Run({"--setup"}), 1);
+  EXPECT_FALSE(fs::exists(paths_.runtime / "started.txt"));
+}
+
+// Play replaces the launcher's process with the game's: the same process,
+// its arguments, environment and folder, and the game's exit code.
+TEST_F(LauncherMainTest, ThePlayStartBecomesTheGamesProcess) {
+  InstallOldAssets();
+  test::WriteFile(paths_.gameExe,
+                  "#!/bin/sh\n"
+                  "{ echo $$; pwd; printf '%s\\n' \"$TB_START_PROBE\" \"$@\"; } > game.tmp\n"
+                  "mv game.tmp game.txt\n"
+                  "exit 7\n");
+  ::chmod(paths_.gameExe.c_str(), 0755);
+  platform::SetReplaceHook({});
+  ::setenv("TB_START_PROBE", "from the launcher's environment", 1);
+  std::fflush(nullptr);  // the child's copies of the buffers go with it
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(100 + LauncherMain(paths_, {"a b", "--", "--fov=90", "-x"}, modes_));
+  ::unsetenv("TB_START_PROBE");
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7) << "100 and more: the launcher returned";
+  EXPECT_EQ(test::ReadFile(paths_.runtime / "game.txt"),
+            std::to_string(child) + "\n" + paths_.runtime.string() +
+                "\nfrom the launcher's environment\na b\n--fov=90\n-x\n");
+}
+
+// An update killed in the middle of its swap while a start waits for it: the
+// start settles the swap before the game starts on the installation.
+TEST_F(LauncherMainTest, PlayAfterAKilledUpdateStartsOnAWholeInstallation) {
+  InstallOldAssets();
+  WriteDefaultSettings(paths_);
+  test::WriteFile(root_ / "README.txt", "old readme");
+  const fs::path release = temp_ / "release";
+  test::WriteFile(release / "Tamberlyn Q88", "new launcher");
+  test::WriteFile(release / "README.txt", "new readme");
+  test::WriteFile(release / "licenses" / "third-party" / "a.txt", "new licence");
+  fs::create_directories(release / "resources" / "runtime");
+  fs::copy_file(paths_.gameExe, release / "resources" / "runtime" / "Tamberlyn Q88");
+  std::ofstream(release / "resources" / "runtime" / "Tamberlyn Q88", std::ios::app) << "# new\n";
+  const std::map<std::string, std::string> before = Snapshot(root_);
+
+  // The update holds the installation and stops before the swap's fifth
+  // rename (the records are the first two): the launcher moved aside, the
+  // rest old.
+  int swapping[2];
+  ASSERT_EQ(::pipe(swapping), 0);
+  std::fflush(nullptr);
+  const pid_t update = ::fork();
+  if (update == 0) {
+    platform::NamedMutex lock;
+    if (LockInstallation(paths_, lock, InstallationWork::Update) != platform::NamedMutex::Status::Owned) ::_exit(1);
+    int renames = 0;
+    platform::SetFaultHook([&](platform::FileOp op, const fs::path&) {
+      if (op == platform::FileOp::Rename && ++renames == 5) {
+        const char mid_swap = 's';
+        if (::write(swapping[1], &mid_swap, 1) != 1) ::_exit(1);
+        for (;;) ::pause();
+      }
+      return false;
+    });
+    std::string error;
+    InstallUpdate(paths_, release, error);
+    ::_exit(2);
+  }
+  ::close(swapping[1]);
+  char mid_swap = 0;
+  const bool reached = ::read(swapping[0], &mid_swap, 1) == 1;
+  ::close(swapping[0]);
+  if (!reached) ::kill(update, SIGKILL);
+  ASSERT_TRUE(reached) << "the update never reached its swap";
+  EXPECT_NE(Snapshot(root_), before) << "the swap had begun";
+
+  SetInstallationWait(std::chrono::minutes(1));
+  std::thread killer([&] {
+    WaitForLog("Waiting for the update in this folder to finish...");
+    ::kill(update, SIGKILL);
+  });
+  testing::internal::CaptureStderr();
+  const int code = Run({"--unattended"});
+  testing::internal::GetCapturedStderr();
+  killer.join();
+  int status = 0;
+  ASSERT_EQ(::waitpid(update, &status, 0), update);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the update ended before it was killed";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n");
+
+  // Every staged file was there, so the swap was completed.
+  std::map<std::string, std::string> after = Snapshot(root_);
+  after.erase("runtime/started.txt");
+  for (const auto& [path, content] : after) EXPECT_EQ(path.find(".update-"), std::string::npos) << path;
+  EXPECT_EQ(after["Tamberlyn Q88"], "new launcher");
+  EXPECT_EQ(after["README.txt"], "new readme");
+  EXPECT_EQ(after["licenses/third-party/a.txt"], "new licence");
+  EXPECT_NE(after["resources/runtime/Tamberlyn Q88"].find("# new"), std::string::npos);
+  EXPECT_FALSE(fs::exists(paths_.resources / ".update-swap"));
+}
+
+// A second user of a shared installation: its launcher is held off while the
+// first user's update holds the lock, whatever mode the first user's lock
+// file has, and takes the lock (and repairs) once it is free.
+TEST_F(LauncherMainTest, AnotherUsersLauncherIsHeldOffByTheLock) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user's launcher needs root to start it as nobody";
+  const struct passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) GTEST_SKIP() << "there is no user nobody to be the second user";
+  InstallOldAssets();
+  WriteDefaultSettings(paths_);
+  fs::create_directories(paths_.logs);
+  // The installation is the group's and others' to write, as a shared one is.
+  for (const fs::path& folder : {temp_.parent_path(), temp_}) ::chmod(folder.c_str(), 0755);
+  ::chmod(root_.c_str(), 0777);
+  for (const auto& entry : fs::recursive_directory_iterator(root_))
+    ::chmod(entry.path().c_str(), entry.is_directory() ? 0777 : 0666);
+  ::chmod(paths_.gameExe.c_str(), 0777);
+  const fs::path lock_file = paths_.resources / kInstallationLockName;
+
+  struct Case {
+    const char* what;
+    mode_t made;  // the lock file as an earlier launcher made it (0: this one makes it)
+    bool held;
+    int code;
+    const char* text;  // on the second user's terminal
+  } cases[] = {
+      {"lock made by this launcher", 0, true, kExitBusy, "An update of Tamberlyn Q88 is being installed"},
+      {"lock readable only", 0644, true, kExitBusy, "An update of Tamberlyn Q88 is being installed"},
+      {"lock readable only, free", 0644, false, 0, ""},
+      {"lock closed to others", 0600, false, kExitBusy, "resources/.installation.lock, cannot be opened by you"},
+      {"lock free", 0, false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    fs::remove(lock_file);
+    test::WriteFile(root_ / "README.txt.update-new", "new");
+    ::chmod((root_ / "README.txt.update-new").c_str(), 0666);
+    platform::NamedMutex update;
+    int old_holder = -1;
+    if (c.made != 0) {
+      // An earlier launcher's file, held as it held it.
+      test::WriteFile(lock_file, "update");
+      ::chmod(lock_file.c_str(), c.made);
+      old_holder = ::open(lock_file.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(old_holder, 0);
+      if (c.held) {
+        ASSERT_EQ(::flock(old_holder, LOCK_EX | LOCK_NB), 0);
+      }
+    } else if (c.held) {
+      ASSERT_EQ(LockInstallation(paths_, update, InstallationWork::Update), platform::NamedMutex::Status::Owned);
+    }
+    int output[2];
+    ASSERT_EQ(::pipe(output), 0);
+    std::fflush(nullptr);
+    const pid_t second = ::fork();
+    if (second == 0) {
+      ::dup2(output[1], STDERR_FILENO);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(99);
+      // The second user sees the installation busy exactly when its start says so.
+      if (InstallationBusy(paths_) != (c.code == kExitBusy)) ::_exit(98);
+      ::_exit(LauncherMain(paths_, {"--unattended"}, modes_));
+    }
+    ::close(output[1]);
+    std::string err;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(output[0], buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<size_t>(n));
+    ::close(output[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(second, &status, 0), second);
+    if (old_holder >= 0) ::close(old_holder);
+    update.Release();
+    ASSERT_TRUE(WIFEXITED(status)) << c.what;
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << c.what << ": " << err;
+    EXPECT_NE(err.find(c.text), std::string::npos) << c.what << ": " << err;
+    if (c.code == kExitBusy) {
+      EXPECT_TRUE(fs::exists(root_ / "README.txt.update-new")) << c.what << ": the repair ran under the update";
+    } else {
+      EXPECT_FALSE(fs::exists(root_ / "README.txt.update-new")) << c.what << ": the second user repairs";
+      EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n") << c.what;
+      fs::remove(paths_.runtime / "started.txt");
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(::stat(lock_file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u) << "the second user made it for every writer of the folder";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A whole first setup from a console package, through the real import.
 #include <gtest/gtest.h>
 
+#include "import/game_start.h"
 #include "launcher/setup_window/setup_fixture.h"
 #include "launcher/support/installation_fixture.h"
 #include "setup_window/paint.h"
@@ -50,6 +51,11 @@ TEST_F(PackageSetupTest, PackageBesideTheProgramIsImportedAndPlayed) {
   EXPECT_TRUE(RenderSetupWindow(window).WritePng((ArtifactFolder() / "package_setup_ready.png").string()));
 
   ClickItem(window, kItemPlay);
+  // The launcher starts what Play asked for once the window has closed.
+  const std::optional<std::vector<std::string>> asked = TakeGameStartRequest();
+  ASSERT_TRUE(asked);
+  std::string error;
+  ASSERT_TRUE(StartGame(paths_, *asked, error)) << error;
   EXPECT_EQ(WaitForGameStart(), paths_.runtime.string() + "\n+map\nlevel 2\n");
   EXPECT_TRUE(shell.destroyed);
   EXPECT_NE(SetupLogText().find("Import finished."), std::string::npos);

@@ -1,6 +1,7 @@
 // The launcher's real setup window on a virtual X display: screenshot of the
 // screen, checked to be the painted window; a second launcher for the same
 // folder brings it forward and ends with 0. Skipped only without Xvfb.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -234,6 +235,37 @@ TEST(RealSetupWindowTest, LauncherOpensThePaintedWindowAndASecondOneBringsItForw
   first.Stop();
   const std::string log = install.ReadLog();
   EXPECT_NE(log.find("Setup opened"), std::string::npos) << log;
+}
+
+// Without a display the launcher says so in its own words, and nothing of
+// the window system's probing comes before them.
+TEST(RealSetupWindowTest, WithoutADisplayTheLauncherSaysSoInItsOwnWords) {
+  std::error_code ec;
+  const fs::path built = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path() / "bin" / "Tamberlyn Q88";
+  ASSERT_TRUE(fs::exists(built)) << "build the launcher first: " << built;
+  TempInstall install;
+  const fs::path launcher = install.root / "Tamberlyn Q88";
+  fs::copy_file(built, launcher, fs::copy_options::overwrite_existing);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string name = entry.substr(0, entry.find('='));
+    if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "XDG_RUNTIME_DIR" && name != "SDL_VIDEODRIVER")
+      env.push_back(entry);
+  }
+  const fs::path err = install.base / "stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Child run;
+  ASSERT_TRUE(run.Start(launcher, {"--setup"}, env, &actions));
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(run.Wait(60000), std::optional<int>(1));
+  std::ifstream in(err);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text,
+            "Tamberlyn Q88: the setup window could not be opened: no display is available. To import without a "
+            "window, run with --unattended --package FILE.\n");
 }
 
 }  // namespace

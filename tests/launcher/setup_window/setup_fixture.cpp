@@ -9,6 +9,7 @@
 
 #include "app/setup_log.h"
 #include "import/game_identity.h"
+#include "import/game_start.h"
 #include "import/import_state.h"
 #include "import/progress.h"
 
@@ -60,6 +61,7 @@ TempInstall::TempInstall() {
 
 TempInstall::~TempInstall() {
   SetLogFolder({});
+  TakeGameStartRequest();
   std::error_code ec;
   fs::remove_all(base, ec);
 }
@@ -77,16 +79,12 @@ void TempInstall::MarkInstalled() {
 
 std::string TempInstall::ReadLog() const { return read_file(paths.logs / "setup.log"); }
 
-bool TempInstall::WaitForGameStart(std::string& arguments, int timeout_ms) const {
-  const fs::path started = paths.runtime / "started.txt";
-  for (int waited = 0; waited < timeout_ms; waited += 20) {
-    if (fs::exists(started)) {
-      arguments = read_file(started);
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
+bool TempInstall::TakeGameStart(std::string& arguments) {
+  const std::optional<std::vector<std::string>> request = TakeGameStartRequest();
+  if (!request) return false;
+  arguments.clear();
+  for (const std::string& argument : *request) arguments += argument + "\n";
+  return true;
 }
 
 void ScriptedShell::Post(std::unique_ptr<ui::Message> message) {

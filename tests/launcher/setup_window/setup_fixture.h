@@ -33,7 +33,9 @@ class TempInstall {
   // Game data as a finished import leaves it.
   void MarkInstalled();
   std::string ReadLog() const;
-  bool WaitForGameStart(std::string& arguments, int timeout_ms = 5000) const;
+  // The game start a Play asked for (it follows the window's close): its
+  // arguments, one a line; false when none was asked for.
+  static bool TakeGameStart(std::string& arguments);
 
   static constexpr const char* kXex = "fixture default.xex build 1";
   fs::path base;  // private folder of this test

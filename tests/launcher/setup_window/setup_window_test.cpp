@@ -89,7 +89,7 @@ TEST_F(SetupWindowTest, FirstSetupImportsTheOnlySourceAndPlayStartsTheGame) {
   EXPECT_TRUE(window.extras.fullscreen);
   window.KeyDown(ui::Key::Enter);
   std::string arguments;
-  ASSERT_TRUE(install.WaitForGameStart(arguments));
+  ASSERT_TRUE(install.TakeGameStart(arguments));
   EXPECT_EQ(arguments, "--windowed\na b\n");
   EXPECT_TRUE(shell.destroyed);
   std::ifstream toml_file(install.paths.settingsFile);
@@ -364,7 +364,7 @@ TEST_F(SetupWindowTest, SavesFolderChoice) {
   EXPECT_TRUE(window.paths.customSaves);
   EXPECT_EQ(window.recordedSaves, elsewhere.string());
   std::string arguments;
-  EXPECT_TRUE(install.WaitForGameStart(arguments));
+  EXPECT_TRUE(install.TakeGameStart(arguments));
 }
 
 TEST_F(SetupWindowTest, ScaleFitsTheWorkAreaAndDpi) {

@@ -9,12 +9,21 @@
 #include "app/setup_log.h"
 #include "launcher/support/roomy_disk.h"
 #include "import/game_identity.h"
+#include "import/game_start.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
+#include "platform/process.h"
 
 namespace tb::launcher::test {
 
 namespace fs = std::filesystem;
+
+void StartGamesBesideTheTest() {
+  platform::SetReplaceHook([](const fs::path& program, const std::vector<std::string>& args, const fs::path& folder) {
+    const platform::SpawnResult started = platform::SpawnProcess(program, args, folder);
+    return started.ok ? 0 : started.error;
+  });
+}
 
 void InstallationTest::SetUp() {
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
@@ -28,6 +37,7 @@ void InstallationTest::SetUp() {
   fs::create_directories(desktop_);
   platform::SetLockFolder(temp_ / "locks");
   ::setenv("TB_NO_DIALOGS", "1", 1);
+  StartGamesBesideTheTest();
 
   // The fake game writes its folder and arguments, one a line, then exits.
   fs::path game = root_ / "resources" / "runtime" / "Tamberlyn Q88";
@@ -50,6 +60,8 @@ void InstallationTest::SetUp() {
 
 void InstallationTest::TearDown() {
   platform::SetFaultHook({});
+  platform::SetReplaceHook({});
+  TakeGameStartRequest();
   test::UseRoomyDisk();
   SetLogFolder({});
   platform::SetLockFolder({});

@@ -1,5 +1,7 @@
 // A temporary installation of the launcher with a fake game program and a
-// package of the test game, for the import and start-up tests.
+// package of the test game, for the import and start-up tests. The game is
+// started beside the test (a test process cannot become the game): see
+// StartGamesBesideTheTest.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,6 +17,10 @@ namespace tb::launcher::test {
 
 inline constexpr uint32_t kTestTitleId = 0x4D5307E6;
 inline constexpr const char* kTestPrefix = "4D5307E6";
+
+// Makes the launcher's game start spawn the game and return in place of
+// replacing the process with it; off again with platform::SetReplaceHook({}).
+void StartGamesBesideTheTest();
 
 class InstallationTest : public testing::Test {
  protected:

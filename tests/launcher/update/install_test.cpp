@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <set>
 
 #include "app/setup_log.h"
 #include "import/update_leftovers.h"
@@ -39,7 +40,24 @@ class InstallUpdateTest : public ::testing::Test {
   fs::path release_;
 };
 
+using Folders = std::set<std::string>;
+
+// Every folder below base, relative.
+Folders FoldersOf(const fs::path& base) {
+  Folders folders;
+  for (auto it = fs::recursive_directory_iterator(base); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_directory()) folders.insert(it->path().lexically_relative(base).generic_string());
+  }
+  return folders;
+}
+
+// Release files in folders the installation does not have yet.
+FileTree NewFolderFiles() {
+  return {{"licenses/third-party/new.txt", "new licence"}, {"resources/runtime/shaders/a/b.spv", "new shader"}};
+}
+
 TEST_F(InstallUpdateTest, ReplacesOnlyProgramFiles) {
+  fixture_.WriteTree(release_, NewFolderFiles());
   std::string error;
   ASSERT_TRUE(InstallUpdate(fixture_.paths(), release_, error)) << error;
   FileTree after = InstallationFixture::ReadTree(fixture_.paths().root);
@@ -51,9 +69,10 @@ TEST_F(InstallUpdateTest, ReplacesOnlyProgramFiles) {
   expected["resources/runtime/Tamberlyn Q88"] = "new game 1.0";
   expected["resources/runtime/version.txt"] = "1.0\r\n";
   expected["resources/runtime/logs/setup.log"] = after["resources/runtime/logs/setup.log"];
-  EXPECT_EQ(after, expected);  // no companions left, logs and data untouched
+  expected.merge(NewFolderFiles());
+  EXPECT_EQ(after, expected);  // no companions or records left, logs and data untouched
   EXPECT_EQ(after["resources/runtime/logs/setup.log"].rfind("old log\n", 0), 0u);
-  EXPECT_NE(Log().find("Update: replaced 6 program files."), std::string::npos);
+  EXPECT_NE(Log().find("Update: replaced 8 program files."), std::string::npos);
 }
 
 TEST_F(InstallUpdateTest, KeepsTheExecuteBitsOfTheRelease) {
@@ -90,7 +109,8 @@ TEST_F(InstallUpdateTest, AnEmptyReleaseTouchesNothing) {
 }
 
 // A failure at any step (staging a copy, moving the old file aside, moving
-// the new one in) leaves the old installation exactly as it was.
+// the new one in) leaves the old installation exactly as it was, without a
+// folder the update made.
 TEST_F(InstallUpdateTest, AFailureAtAnyStepPutsEverythingBack) {
   struct Step {
     const char* what;
@@ -114,6 +134,8 @@ TEST_F(InstallUpdateTest, AFailureAtAnyStepPutsEverythingBack) {
   for (const Step& step : steps) {
     InstallationFixture fixture(std::string("step-") + std::to_string(&step - steps));
     fixture.WriteTree(fixture.folder() / "release", InstallationFixture::Release("1.0"));
+    fixture.WriteTree(fixture.folder() / "release", NewFolderFiles());
+    const Folders folders_before = FoldersOf(fixture.paths().root);
     SetLogFolder(fixture.paths().logs);
     platform::SetFaultHook([&](platform::FileOp op, const fs::path& path) {
       std::string text = path.string();
@@ -130,6 +152,7 @@ TEST_F(InstallUpdateTest, AFailureAtAnyStepPutsEverythingBack) {
     FileTree before = InstallationFixture::OldInstallation();
     before.erase("resources/runtime/logs/setup.log");
     EXPECT_EQ(after, before) << step.what;  // no new file, no companion, every old file back
+    EXPECT_EQ(FoldersOf(fixture.paths().root), folders_before) << step.what << ": the folders it made stay";
     if (step.logged) {
       std::string relative = step.error.substr(std::string("could not replace ").size());
       relative = relative.substr(0, relative.find(" (is"));
@@ -162,7 +185,8 @@ bool KilledAt(int stop, const std::function<void()>& body, const platform::Fault
 
 // What the next start does before anything else.
 void StartUpRepair(const Paths& paths) {
-  if (FinishInterruptedInstall(paths)) ClearUpdateLeftovers(paths);
+  platform::NamedMutex lock;
+  LockAndRepair(paths, lock, InstallationWork::Repair, {}, {});
 }
 
 // Hundreds of installs are cut off below: on a memory file system the
@@ -180,7 +204,9 @@ FileTree WithoutLogs(FileTree tree) {
 
 FileTree NewInstallation() {
   FileTree tree = InstallationFixture::OldInstallation();
-  for (const auto& [path, content] : InstallationFixture::Release("1.0")) {
+  FileTree release = InstallationFixture::Release("1.0");
+  release.merge(NewFolderFiles());
+  for (const auto& [path, content] : release) {
     if (IsProgramFile(path)) tree[path] = content;
   }
   return WithoutLogs(tree);
@@ -193,6 +219,7 @@ FileTree NewInstallation() {
 TEST_F(InstallUpdateTest, AKilledInstallIsSettledAtTheNextStart) {
   const FileTree old_tree = WithoutLogs(InstallationFixture::OldInstallation());
   const FileTree new_tree = NewInstallation();
+  Folders old_folders, new_folders;
   for (bool failing : {false, true}) {
     int outcomes[2] = {0, 0};  // old, new
     bool finished = false;
@@ -203,6 +230,13 @@ TEST_F(InstallUpdateTest, AKilledInstallIsSettledAtTheNextStart) {
         InstallationFixture fixture(name, FastFolder());
         fs::path release = fixture.folder() / "release";
         fixture.WriteTree(release, InstallationFixture::Release("1.0"));
+        fixture.WriteTree(release, NewFolderFiles());
+        if (old_folders.empty()) {
+          old_folders = FoldersOf(fixture.paths().root);
+          new_folders = old_folders;
+          for (const char* made : {"licenses/third-party", "resources/runtime/shaders", "resources/runtime/shaders/a"})
+            new_folders.insert(made);
+        }
         SetLogFolder(fixture.paths().logs);
         // Failing: the game program cannot be moved aside, so the install rolls back.
         platform::FaultHook fault;
@@ -230,6 +264,7 @@ TEST_F(InstallUpdateTest, AKilledInstallIsSettledAtTheNextStart) {
         bool is_old = after == old_tree;
         bool is_new = after == new_tree;
         EXPECT_TRUE(is_old || is_new) << where;
+        EXPECT_EQ(FoldersOf(fixture.paths().root), is_new ? new_folders : old_folders) << where;
         if (!killed) {
           EXPECT_EQ(is_new, !failing) << where;
         }
@@ -256,13 +291,14 @@ TEST_F(InstallUpdateTest, TheRepairLeavesARunningUpdateAlone) {
                                   {"README.txt.update-new", "new readme"}});
   // Held by a launcher of another session: the lock is a file of the installation.
   platform::NamedMutex update;
-  ASSERT_EQ(update.CreateAt(paths.resources / kInstallationLockName), platform::NamedMutex::Status::Owned);
+  ASSERT_EQ(LockInstallation(paths, update, InstallationWork::Update), platform::NamedMutex::Status::Owned);
   EXPECT_TRUE(InstallationBusy(paths));
-  EXPECT_TRUE(FinishInterruptedInstall(paths));
+  platform::NamedMutex repair;
+  EXPECT_EQ(LockAndRepair(paths, repair, InstallationWork::Repair, {}, {}), platform::NamedMutex::Status::AlreadyHeld);
   EXPECT_EQ(InstallationFixture::ReadTree(paths.root)["README.txt"], "old readme");
   EXPECT_TRUE(fs::exists(InstallRecordPath(paths)));
   update.Release();
-  EXPECT_TRUE(FinishInterruptedInstall(paths));
+  EXPECT_EQ(LockAndRepair(paths, repair, InstallationWork::Repair, {}, {}), platform::NamedMutex::Status::Owned);
   EXPECT_EQ(InstallationFixture::ReadTree(paths.root)["README.txt"], "new readme");
   EXPECT_FALSE(fs::exists(InstallRecordPath(paths)));
 }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "app/launcher_main.h"
 #include "import/update_leftovers.h"
 #include "launcher/update/installation_fixture.h"
 #include "platform/named_mutex.h"
@@ -15,15 +16,15 @@
 namespace tb::launcher {
 namespace {
 
-// A second "--update" while an update window holds the session's lock only
-// knocks on that window and returns 0.
+// A second "--update" while an update window holds the installation's lock
+// only knocks on that window: nothing was updated, so it does not end with 0.
 TEST(UpdateModeTest, ASecondUpdateBringsTheOpenWindowForward) {
   tb::test::InstallationFixture fixture("mode");
   platform::SetLockFolder(fixture.folder() / "locks");
   EXPECT_FALSE(BringUpdateWindowForward());  // no window, no answer
 
   platform::NamedMutex held;
-  ASSERT_EQ(LockInstallation(fixture.paths(), held), platform::NamedMutex::Status::Owned);
+  ASSERT_EQ(LockInstallation(fixture.paths(), held, InstallationWork::Update), platform::NamedMutex::Status::Owned);
   std::mutex mutex;
   std::condition_variable knocked;
   int knocks = 0;
@@ -34,7 +35,7 @@ TEST(UpdateModeTest, ASecondUpdateBringsTheOpenWindowForward) {
     knocked.notify_all();
   }));
 
-  EXPECT_EQ(RunLockedUpdateMode(fixture.paths()), 0);
+  EXPECT_EQ(RunLockedUpdateMode(fixture.paths()), kExitBusy);
   {
     // The bound only keeps a lost knock from hanging the run.
     std::unique_lock lock(mutex);

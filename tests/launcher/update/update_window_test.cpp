@@ -11,9 +11,11 @@
 
 #include "app/setup_log.h"
 #include "import/game_start.h"
+#include "launcher/support/installation_fixture.h"
 #include "launcher/update/installation_fixture.h"
 #include "launcher/update/release_server.h"
 #include "launcher/update/zip_builder.h"
+#include "platform/process.h"
 #include "update/http_client.h"
 #include "update/update_paint.h"
 
@@ -359,7 +361,7 @@ TEST_F(UpdateWindowTest, EndToEndUpdateThenPlayStartsTheNewGame) {
   server_.Serve("/z", {200, std::string(archive.begin(), archive.end())});
   server_.Serve("/s", {200, tb::test::Sign(key, archive)});
 
-  services_.start_game = StartGame;  // the launcher's own game start
+  services_.start_game = DefaultUpdateServices().start_game;  // the launcher's own game start
   UpdateWindow window(fixture_.paths(), shell_, settings_, services_);
   window.ApplyDpi(96);
   window.Start();
@@ -370,6 +372,13 @@ TEST_F(UpdateWindowTest, EndToEndUpdateThenPlayStartsTheNewGame) {
   window.KeyDown(ui::Key::Enter);
   EXPECT_TRUE(shell_.errors.empty()) << shell_.errors.front();
   EXPECT_TRUE(shell_.destroyed);
+  // The launcher starts what Play asked for once the window has closed.
+  const std::optional<std::vector<std::string>> asked = TakeGameStartRequest();
+  ASSERT_TRUE(asked);
+  tb::launcher::test::StartGamesBesideTheTest();
+  std::string error;
+  EXPECT_TRUE(StartGame(fixture_.paths(), *asked, error)) << error;
+  platform::SetReplaceHook({});
   for (int i = 0; i < 500 && !fs::exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::ifstream in(marker);
   std::string line;

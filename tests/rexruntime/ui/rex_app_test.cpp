@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <mutex>
 
+#include "rex/cvar.h"
 #include "rex/logging.h"
 #include "rex/rex_app.h"
 #include "rex/system/graphics_system.h"
@@ -19,10 +22,12 @@
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
 #include "support/xex_image.h"
+#include "rexruntime/cvar_test_entries.h"
 
 namespace {
 
 using tb::test::MessageBoxRecorder;
+using rex::cvar::FlagRegistrar;
 using tb::test::SettingOverride;
 
 rex::PPCImageInfo test_image_info() {
@@ -53,6 +58,9 @@ class RecordingApp : public rex::ReXApp {
   std::optional<std::filesystem::path> game_root, config_override;
   bool make_drawer = true;
   bool failing_graphics = false;
+  // What the pre-setup puts into the runtime's configuration.
+  std::string plugin, stop_reason;
+  uint32_t window_width = 1280, window_height = 720;
 
   bool SetupEnvironment() override {
     Note("SetupEnvironment");
@@ -84,6 +92,11 @@ class RecordingApp : public rex::ReXApp {
   void OnPreSetup(rex::RuntimeConfig& config) override {
     Note("OnPreSetup");
     if (failing_graphics) config.graphics = std::make_unique<FailingGraphics>();
+    config.gpu_plugin = plugin;
+    config.gpu_backend = "vulkan";  // no device probe
+    config.window_width = window_width;
+    config.window_height = window_height;
+    config.stop_reason = stop_reason;
   }
   std::unique_ptr<rex::ui::ImmediateDrawer> CreateImmediateDrawer() override {
     Note("CreateImmediateDrawer");
@@ -128,7 +141,6 @@ class RexAppTest : public ::testing::Test {
 
   tb::test::ScratchFolder scratch_;
   tb::test::ProgramPathOverride program_{scratch_ / "bin" / "program"};
-  SettingOverride no_plugin_{"gpu_plugin", ""};
   rex::ui::SDLWindowedAppContext context_;
 };
 
@@ -170,6 +182,40 @@ TEST_F(RexAppTest, StartUpRunsEveryStepInOrderAndTheLaunchWaitsForTheLoop) {
   EXPECT_EQ(std::count(destroyed.begin(), destroyed.end(), "OnWindowClosed"), 1);
   EXPECT_EQ(app.window(), nullptr);
   EXPECT_EQ(app.runtime(), nullptr);
+}
+
+// The log begins with the runtime's version; what the registry had to say of
+// the command line and the settings file follows it, not before, and a file
+// that names old keys is saved once without them.
+TEST_F(RexAppTest, TheLogStartsWithTheVersionAndTheSettingsWarningsFollowIt) {
+  int32_t pads = 1;
+  FlagRegistrar registrar = std::move(FlagRegistrar(tb::test::TestIntEntry("t_rec_pads", pads)).range(1, 4));
+  rex::cvar::OldName gone;
+  gone.old_name = "t_rec_gone";
+  ASSERT_TRUE(rex::cvar::RegisterOldName(gone));
+  rex::cvar::HoldWarnings();
+  const char* argv[] = {"prog", "--t_rec_pads=9"};
+  rex::cvar::Init(2, argv);
+  const auto config = scratch_.Write("rec.toml", "t_rec_gone = 1\n");
+  RecordingApp app(context_);
+  app.config_override = config;
+  ASSERT_TRUE(app.SetupEnvironment());
+  rex::FlushLogging();
+  std::ifstream in(rex::CurrentLogFile());
+  std::string first, second, third;
+  std::getline(in, first);
+  std::getline(in, second);
+  std::getline(in, third);
+  EXPECT_NE(first.find("[info] Runtime "), std::string::npos) << first;
+  EXPECT_NE(second.find("[warning] Command line: t_rec_pads \"9\" is outside 1 to 4; 4 is used"), std::string::npos)
+      << second;
+  EXPECT_NE(third.find("[warning] Settings file " + config.string() + ": t_rec_gone \"1\" has no effect"),
+            std::string::npos)
+      << third;
+  EXPECT_EQ(tb::test::ScratchFolder::Read(config).find("t_rec_gone"), std::string::npos);
+  app.OnDestroy();
+  rex::cvar::UnregisterOldName("t_rec_gone");
+  rex::cvar::testing::ClearPendingValues();
 }
 
 TEST_F(RexAppTest, SettingsFileThatCannotBeTestedEndsTheStepWithABox) {
@@ -274,19 +320,22 @@ TEST_F(RexAppTest, PresentationErrorsEndTheStep) {
     const char* what;
     const char* plugin;
     bool failing_graphics;
+    const char* stop;
     std::string line;
     bool box;
   } cases[] = {
-      {"unknown plugin", "nonexistent", false, "Failed to load GPU plugin 'nonexistent'. See log for details.", true},
-      {"graphics set-up fails", "", true, "Graphics presentation setup failed: C0000001", false},
+      {"unknown plugin", "nonexistent", false, "", "Failed to load GPU plugin 'nonexistent'. See log for details.",
+       true},
+      {"graphics set-up fails", "", true, "", "Graphics presentation setup failed: C0000001", false},
+      {"the pre-setup stops it", "nonexistent", false, "Nothing can be drawn.", "Nothing can be drawn.", true},
   };
-  SettingOverride backend("gpu", "vulkan");  // no device probe
   for (const auto& c : cases) {
-    SettingOverride plugin("gpu_plugin", c.plugin);
     MessageBoxRecorder boxes;
     tb::test::LogCapture log;
     RecordingApp app(context_);
     app.failing_graphics = c.failing_graphics;
+    app.plugin = c.plugin;
+    app.stop_reason = c.stop;
     EXPECT_FALSE(app.SetupPresentation()) << c.what;
     EXPECT_TRUE(log.Contains("error|core|" + c.line)) << c.what;
     EXPECT_EQ(app.window(), nullptr) << c.what;
@@ -302,7 +351,8 @@ TEST_F(RexAppTest, PresentationErrorsEndTheStep) {
 TEST_F(RexAppTest, WithoutGraphicsOrDrawerTheWindowOpensWithoutOverlays) {
   RecordingApp app(context_);
   app.make_drawer = false;
-  SettingOverride width("window_width", "0"), height("window_height", "0");
+  app.window_width = 0;
+  app.window_height = 0;
   ASSERT_TRUE(app.SetupPresentation());
   ASSERT_NE(app.window(), nullptr);
   EXPECT_TRUE(app.window()->IsOpen());
@@ -333,6 +383,29 @@ TEST_F(RexAppTest, DeveloperHotkeysToggleTheirOverlaysOnlyWhenEnabled) {
     EXPECT_EQ(app.achievements_overlay(), nullptr);
     app.OnDestroy();
     EXPECT_FALSE(rex::ui::IsBindRegistered("bind_debug_overlay"));
+  }
+}
+
+
+TEST_F(RexAppTest, TheLogIsANumberedFileBesideTheProgramUnlessOneIsNamed) {
+  const auto named = scratch_ / "named.log";
+  for (bool name_it : {false, true}) {
+    SCOPED_TRACE(name_it);
+    std::unique_ptr<SettingOverride> setting;
+    if (name_it) setting = std::make_unique<SettingOverride>("log_file", named.string());
+    RecordingApp app(context_);
+    ASSERT_TRUE(app.SetupEnvironment());
+    const std::filesystem::path log = rex::CurrentLogFile();
+    if (name_it) {
+      EXPECT_EQ(log, named);
+    } else {
+      EXPECT_EQ(log.parent_path(), scratch_ / "bin" / "logs");
+      EXPECT_EQ(log.filename().string().rfind("rec_", 0), 0u) << log;
+      EXPECT_EQ(log.extension(), ".log");
+    }
+    EXPECT_TRUE(std::filesystem::exists(log));
+    app.OnDestroy();
+    rex::ShutdownLogging();
   }
 }
 

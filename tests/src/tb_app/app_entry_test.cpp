@@ -110,8 +110,8 @@ class GameAppTest : public ::testing::Test {
   tb::test::ScratchFolder scratch_;
   std::filesystem::path resources_ = scratch_ / "resources";
   tb::test::ProgramPathOverride program_{resources_ / "runtime" / "Tamberlyn Q88"};
-  // The path step sets these; they come back after each test.
-  SettingOverride plugin_{"gpu_plugin", ""}, width_{"window_width", "1280"}, height_{"window_height", "720"};
+  // The settings files of the tests set it; it comes back after each.
+  SettingOverride no_picture_{"tb_debug_no_picture", "false"};
   rex::ui::SDLWindowedAppContext context_;
 };
 
@@ -139,8 +139,6 @@ TEST_F(GameAppTest, PathStepFindsTheImportedDataOrSaysItIsMissing) {
     EXPECT_EQ(app.user_data_root(), resources_ / "userdata") << c.what;
     EXPECT_EQ(app.cache_root(), resources_ / "userdata" / "cache") << c.what;
     EXPECT_EQ(app.config_path(), resources_ / "userdata" / "tb.toml") << c.what;
-    EXPECT_EQ(rex::SettingText("gpu_plugin"), "xenos") << c.what;
-    EXPECT_EQ(rex::SettingText("window_width"), "1280") << c.what;
     EXPECT_TRUE(boxes.boxes().empty()) << c.what << ": the runtime's step tells a missing folder";
     app.OnDestroy();
   }
@@ -148,8 +146,8 @@ TEST_F(GameAppTest, PathStepFindsTheImportedDataOrSaysItIsMissing) {
 
 // One box, naming the folder looked in and the launcher where it is installed.
 TEST_F(GameAppTest, NotImportedStopsAtTheRuntimeWithOneBox) {
-  // No GPU plugin library here: the settings file turns the plugin off.
-  scratch_.Write("resources/userdata/tb.toml", "gpu_plugin = \"\"\n");
+  // No shader compiler here: the settings file runs the game unseen.
+  scratch_.Write("resources/userdata/tb.toml", "tb_debug_no_picture = true\n");
   MessageBoxRecorder boxes;
   tb::TbApp app(context_, rex::PPCImageInfo{});
   EXPECT_FALSE(app.OnInitialize());
@@ -162,8 +160,41 @@ TEST_F(GameAppTest, NotImportedStopsAtTheRuntimeWithOneBox) {
   app.OnDestroy();
 }
 
+// A game data folder without the game's file says what it looked for and how
+// to import, whether it is the installation's folder or one the player named.
+TEST_F(GameAppTest, AGameDataFolderWithoutTheGameFileAsksForTheImport) {
+  scratch_.Write("resources/userdata/tb.toml", "tb_debug_no_picture = true\n");
+  const auto named = scratch_ / "empty";
+  std::filesystem::create_directories(named);
+  struct Case {
+    const char* what;
+    std::filesystem::path option;  // "game_data_root"
+    std::filesystem::path folder;  // where default.xex was looked for
+    const char* way_out;
+  } cases[] = {
+      {"the installation's empty assets", {}, resources_ / "assets", "."},
+      {"an empty folder named by the option", named, named,
+       ",\nor give --game_data_root the folder it was imported into."},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::create_directories(resources_ / "assets");
+    SettingOverride option("game_data_root", c.option.string());
+    MessageBoxRecorder boxes;
+    tb::TbApp app(context_, rex::PPCImageInfo{});
+    EXPECT_FALSE(app.OnInitialize()) << c.what;
+    auto shown = boxes.boxes();
+    ASSERT_EQ(shown.size(), 1u) << c.what;
+    EXPECT_EQ(shown[0].text, "Tamberlyn Q88's game data has not been imported yet.\nThere is no " +
+                                 (c.folder / "default.xex").string() + ".\n\nStart the launcher, \"" +
+                                 (scratch_ / "Tamberlyn Q88").string() +
+                                 "\",\nand choose your Tamberlyn Q88 package" + c.way_out)
+        << c.what;
+    app.OnDestroy();
+  }
+}
+
 TEST_F(GameAppTest, GameFileThatDoesNotLoadAsksForANewImport) {
-  scratch_.Write("resources/userdata/tb.toml", "gpu_plugin = \"\"\n");
+  scratch_.Write("resources/userdata/tb.toml", "tb_debug_no_picture = true\n");
   scratch_.Write("resources/assets/default.xex", "MZ not a console executable at all");
   MessageBoxRecorder boxes;
   tb::test::LogCapture log;
@@ -184,7 +215,7 @@ TEST_F(GameAppTest, GameFileThatDoesNotLoadAsksForANewImport) {
 // function; on the tree's test image, which holds none of the game's data, it
 // goes until a routine that is not built, names it and fails the run.
 TEST_F(GameAppTest, TheTitleEntryRunsTheGameUntilARoutineThatIsNotBuilt) {
-  scratch_.Write("resources/userdata/tb.toml", "gpu_plugin = \"\"\n");
+  scratch_.Write("resources/userdata/tb.toml", "tb_debug_no_picture = true\n");
   tb::test::XexImageSpec image;
   image.entry_point = 0x8235E4A8;
   tb::test::WriteXexImage(resources_ / "assets" / "default.xex", image);
@@ -230,28 +261,56 @@ TEST_F(GameAppDeathTest, MissingSavesFolderEndsWithOne) {
 }
 
 // The pre-setup installs the crash handlers and starts the journal reader,
-// so it runs in a child process of its own.
-TEST_F(GameAppDeathTest, NativeRendererWithoutItsCompilerFallsBackToTheClassicOne) {
+// so it runs in a child process of its own. There is no renderer but the
+// native one: without its shader compiler the start-up stops, saying what to
+// do, unless the run is told to draw nothing.
+TEST_F(GameAppDeathTest, WithoutItsShaderCompilerTheGameStopsUnlessItDrawsNothing) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        bool native = true;
-        if (!rex::cvar::SetFlagByName("gpu_native", "true"))
-          tb::RegisterBoolSetting("gpu_native", "GPU", "test stand-in", &native);
-        tb::test::LogCapture log;
+        SettingOverride width("tb_window_width", "1");
+        SettingOverride height("tb_window_height", "0");
         tb::TbApp app(context_, rex::PPCImageInfo{});
         rex::RuntimeConfig config;
         config.gpu_plugin = "xenos";
         app.OnPreSetup(config);
-        std::fprintf(stderr, "warned=%d native=%s plugin=%s vsync=%d\n",
-                     int(log.Contains("libdxcompiler.so not loaded (") &&
-                         log.Contains("): the native renderer is off this run and the GPU plugin \"xenos\" is used instead")),
-                     rex::SettingText("gpu_native").c_str(), config.gpu_plugin.c_str(),
-                     int(rex::cvar::GetFlagByName("vsync").has_value()));
+        const bool stops = config.stop_reason.find("libdxcompiler.so could not be loaded (") != std::string::npos &&
+                           config.stop_reason.find("The game cannot draw without it.") != std::string::npos;
+        rex::RuntimeConfig unseen;
+        SettingOverride no_picture("tb_debug_no_picture", "true");
+        app.OnPreSetup(unseen);
+        std::fprintf(stderr, "stops=%d plugin=%s size=%ux%u unseen=%d vblank=%d\n", int(stops),
+                     config.gpu_plugin.c_str(), config.window_width, config.window_height,
+                     int(unseen.stop_reason.empty()), int(rex::cvar::GetFlagByName("vblank_timing_log").has_value()));
         std::fflush(stderr);
         std::_Exit(0);
       },
-      ::testing::ExitedWithCode(0), "warned=1 native=false plugin=xenos vsync=0");
+      ::testing::ExitedWithCode(0), "stops=1 plugin= size=1x720 unseen=1 vblank=0");
+}
+
+// A settings file that is there but cannot be read (here a folder in its
+// place) ends the start-up with a box naming it, and the program with a
+// failure: starting on defaults would lose the player's settings at the next
+// save.
+TEST(GameProgram, ASettingsFileThatCannotBeReadEndsItWithAFailure) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  tb::test::ScratchFolder scratch;
+  const auto resources = scratch / "resources";
+  std::filesystem::create_directories(resources / "runtime");
+  std::filesystem::create_directories(resources / "assets");
+  std::filesystem::create_directories(resources / "userdata" / "tb.toml");
+  tb::test::ProgramPathOverride program{resources / "runtime" / "Tamberlyn Q88"};
+  MessageBoxRecorder boxes;
+  std::vector<std::string> args = {"program"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  EXPECT_NE(tb::RunWindowedProgram(int(argv.size()), argv.data(), tb::CreateTbApp), 0);
+  const auto shown = boxes.boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "The settings file " + (resources / "userdata" / "tb.toml").string() +
+                               " cannot be read (it is a folder).\n\nMake it readable, or move it away to start "
+                               "with the default settings.");
+  rex::ShutdownLogging();
 }
 
 }  // namespace

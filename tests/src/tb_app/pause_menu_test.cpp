@@ -90,7 +90,6 @@ class PauseMenuTest : public ::testing::Test {
   MenuApp& Start() {
     app_ = std::make_unique<MenuApp>(context_);
     EXPECT_TRUE(app_->SetupEnvironment());
-    rex::cvar::SetFlagByName("gpu_plugin", "");
     EXPECT_TRUE(app_->SetupPresentation());
     return *app_;
   }
@@ -105,7 +104,7 @@ class PauseMenuTest : public ::testing::Test {
   tb::test::ScratchFolder scratch_;
   std::filesystem::path resources_ = scratch_ / "resources";
   tb::test::ProgramPathOverride program_{resources_ / "runtime" / "Tamberlyn Q88"};
-  SettingOverride plugin_{"gpu_plugin", ""}, fullscreen_{"fullscreen", "false"},
+  SettingOverride fullscreen_{"fullscreen", "false"},
       tb_width_{"tb_window_width", "1280"}, tb_height_{"tb_window_height", "720"},
       backdrop_aspect_{"tb_backdrop_window_aspect", "0"};  // the backdrop bars write it each frame
   rex::ui::SDLWindowedAppContext context_;

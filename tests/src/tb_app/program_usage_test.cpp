@@ -50,6 +50,28 @@ TEST(ProgramUsage, TheTextListsEachSettingUnderItsCategoryInTheOrderGiven) {
   EXPECT_NE(text.find("-h, --help"), std::string::npos);
 }
 
+// What a player may set, with what it takes: bounds, readable defaults, no
+// internal state; then the names of other builds.
+TEST(ProgramUsage, ShowsBoundsLeavesInternalStateOutAndNamesTheOldNames) {
+  std::vector<FlagInfo> settings(3);
+  settings[0] = {"t_sens", FlagType::Double, "Input", "Speed", {}, 0.05, 20, {}, "1.000000", "1.000000"};
+  settings[1] = {"t_pads", FlagType::Int32, "Input", "Pads", {}, 1, 4, {}, "1", "1"};
+  settings[2] = {"t_cover", FlagType::Bool, "Transient", "State", {}, {}, {}, {}, "true", "true", true};
+  rex::cvar::OldName renamed, retired;
+  renamed.old_name = "t_old";
+  renamed.name = "t_sens";
+  retired.old_name = "t_gone";
+  retired.why = "nothing reads it";
+  const std::string text = tb::ProgramUsage(settings, {renamed, retired});
+  EXPECT_NE(text.find("  --t_sens=<number from 0.05 to 20>  (default 1)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  --t_pads=<whole number from 1 to 4>  (default 1)\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("t_cover"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Transient"), std::string::npos) << text;
+  EXPECT_NE(text.find("  t_old is now t_sens\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  t_gone: nothing reads it\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("also takes yes|no, on|off and 1|0"), std::string::npos) << text;
+}
+
 class UnknownOptions : public ::testing::Test {
  protected:
   void SetUp() override { rex::cvar::testing::ClearPendingValues(); }

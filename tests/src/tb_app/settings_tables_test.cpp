@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "rex/cvar.h"
 #include "support/scratch_folder.h"
@@ -23,10 +25,11 @@ struct Row {
   std::optional<double> min, max;
   const char* category;
   const char* description;
+  std::vector<std::string> allowed = {};
 };
 constexpr std::nullopt_t no = std::nullopt;
 
-// The hooks' group (64) then the menus' group (15), in registration order.
+// The hooks' group (62) then the menus' group (15), in registration order.
 const Row kExpected[] = {
     {"tb_match_display_refresh", B, "true", no, no, "Video",
      "Run the game clock at a ~60 Hz display's exact refresh rate (off: always 60 Hz)"},
@@ -38,11 +41,7 @@ const Row kExpected[] = {
      "Key that toggles the hidden debug menu when tb_debug_menu is on"},
     {"tb_invert_x", B, "false", no, no, "Input", "Invert mouse X (horizontal) look"},
     {"tb_invert_y", B, "false", no, no, "Input", "Invert mouse Y (vertical) look"},
-    {"tb_disable_autoaim", B, "false", no, no, "Input",
-     "Keep auto-aim off while mouse-look is on, whatever the game's Auto-Aim option says"},
     {"tb_menu_sensitivity", D, "1.000000", 0.05, 20, "Input", "Mouse sensitivity in menus"},
-    {"tb_aim_turn_distance", D, "0.400000", 0, 1, "Input",
-     "Crosshair travel in aim-mode before the camera turns [0-1]"},
     {"tb_gun_sway", B, "true", no, no, "Input", "Gun sway as the camera turns"},
     {"tb_mouse_sens", D, "1.000000", 0.05, 20, "Input", "Mouse look sensitivity"},
     {"tb_window_width", I, "1280", no, no, "Video", "Window width in windowed mode"},
@@ -54,8 +53,6 @@ const Row kExpected[] = {
      "aiming feels the same at every zoom level"},
     {"tb_mouselook_enable", B, "true", no, no, "Input",
      "Mouse look (works alongside the controller; captures the cursor in-game)"},
-    {"tb_fov_extra", D, "0.000000", 0, 30, "Video",
-     "Degrees added to the normal field of view (0 = original)"},
     {"tb_view_bob", B, "true", no, no, "Video",
      "Camera bob while walking (off = the camera stays level and steady)"},
     {"tb_pad_modern_look", B, "false", no, no, "Input",
@@ -86,7 +83,7 @@ const Row kExpected[] = {
     {"tb_egypt_stone_textures", B, "true", no, no, "Video",
      "Egyptian: remastered textures on the stone doors and panels with remastered graphics"},
     {"tb_screen_ratio", S, "auto", no, no, "Video",
-     "Screen ratio: auto (follow the window's shape), 4:3, 16:9 or 21:9"},
+     "Screen ratio: auto (follow the window's shape), 4:3, 16:9 or 21:9", {"auto", "4:3", "16:9", "21:9"}},
     {"tb_debug_input_file", S, "", no, no, "Debug",
      "Test-only: text file of pad presses to play back (empty = off)"},
     {"tb_debug_pads", I, "1", 1, 4, "Debug",
@@ -99,6 +96,8 @@ const Row kExpected[] = {
      "Test-only: folder for the picture of each step met, as <name>.png (empty = none)"},
     {"tb_debug_fixed_step", B, "false", no, no, "Debug",
      "Test-only: every game pass advances one tick, however long the frame took (the game's fixed step)"},
+    {"tb_debug_no_picture", B, "false", no, no, "Debug",
+     "Test-only: run the game without drawing anything (no shader compiler is needed)"},
     {"tb_sniper_wheel_polls", I, "6", no, no, "Input",
      "Sniper rifle: polls of zoom per mouse wheel notch while aiming"},
     {"tb_body_seconds", I, "10", no, no, "Game", "Seconds a dead guard stays before fading"},
@@ -115,8 +114,8 @@ const Row kExpected[] = {
     {"tb_key_b", S, "Q", no, no, "Input/Keybinds", "Cycle gadgets (B button)"},
     {"tb_key_x", S, "R", no, no, "Input/Keybinds", "Reload (X button)"},
     {"tb_key_y", S, "WheelUp,WheelDown", no, no, "Input/Keybinds", "Cycle weapons (Y button)"},
-    {"tb_key_lt", S, "RMB", no, no, "Input/Keybinds", "Left trigger"},
-    {"tb_key_rt", S, "LMB", no, no, "Input/Keybinds", "Right trigger"},
+    {"tb_key_lt", S, "LMB", no, no, "Input/Keybinds", "Left trigger"},
+    {"tb_key_rt", S, "RMB", no, no, "Input/Keybinds", "Right trigger"},
     {"tb_key_lb", S, "RMB", no, no, "Input/Keybinds", "Precise aim (left shoulder)"},
     {"tb_key_rb", S, "F", no, no, "Input/Keybinds", "Toggle graphics (right shoulder)"},
     {"tb_key_l3", S, "Control", no, no, "Input/Keybinds", "Crouch (left stick press)"},
@@ -185,7 +184,9 @@ TEST_F(PortSettingsTest, EverySettingIsRegisteredAsTheTablesGiveThemInOrder) {
     EXPECT_EQ(info.category, row.category);
     EXPECT_EQ(info.description, row.description);
     EXPECT_EQ(info.lifecycle, rex::cvar::Lifecycle::kHotReload);
-    EXPECT_TRUE(info.allowed.empty());
+    EXPECT_EQ(info.allowed, row.allowed);
+    // Run-time state is never the player's to set.
+    EXPECT_EQ(info.internal, std::string(row.category) == "Transient");
   }
 }
 
@@ -201,15 +202,16 @@ TEST_F(PortSettingsTest, AccessorsReachTheStorageThatTheRegistryChanges) {
   EXPECT_EQ(tb::settings::tb_key_back(), " Tab , Escape");
   ASSERT_TRUE(rex::cvar::SetFlagByName("tb_debug_menu_key", ""));
   EXPECT_EQ(tb::settings::tb_debug_menu_key(), "");
-  ASSERT_TRUE(rex::cvar::SetFlagByName("tb_screen_ratio", "5:4"));
-  EXPECT_EQ(tb::settings::tb_screen_ratio(), "5:4");
+  EXPECT_FALSE(rex::cvar::SetFlagByName("tb_screen_ratio", "5:4"));
+  ASSERT_TRUE(rex::cvar::SetFlagByName("tb_screen_ratio", "21:9"));
+  EXPECT_EQ(tb::settings::tb_screen_ratio(), "21:9");
   ASSERT_TRUE(rex::cvar::SetFlagByName("tb_body_seconds", "-3"));
   EXPECT_EQ(tb::settings::tb_body_seconds(), -3);
   ASSERT_TRUE(rex::cvar::SetFlagByName("tb_pad_deadzone", "0.12"));
   EXPECT_EQ(rex::cvar::GetFlagByName("tb_pad_deadzone"), "0.120000");
   ASSERT_TRUE(rex::cvar::SetFlagByName("postfx_enabled", "on"));
-  EXPECT_FALSE(tb::settings::postfx_enabled());
-  ASSERT_TRUE(rex::cvar::SetFlagByName("postfx_enabled", "yes"));
+  EXPECT_TRUE(tb::settings::postfx_enabled());
+  EXPECT_FALSE(rex::cvar::SetFlagByName("postfx_enabled", "maybe"));
   EXPECT_TRUE(tb::settings::postfx_enabled());
   ASSERT_TRUE(rex::cvar::SetFlagByName("tb_show_fps", "1"));
   EXPECT_EQ(rex::cvar::GetFlagByName("tb_show_fps"), "true");
@@ -237,18 +239,22 @@ TEST_F(PortSettingsTest, TheSettingsFileReachesTheSettingsByName) {
 }
 
 // The callbacks themselves, on storage of the test's own.
-TEST(SettingCallbacks, BoolReadsOnlyThreeTextsAsTrue) {
+TEST(SettingCallbacks, BoolTakesItsSpellingsAndRefusesTheRest) {
   bool value = false;
   auto entry = tb::settings::BoolEntry("x", "Test", "", value);
-  for (const char* text : {"1", "yes", "true"}) {
+  for (const char* text : {"1", "yes", "true", "True", "ON"}) {
     value = false;
     EXPECT_TRUE(entry.parse(text));
     EXPECT_EQ(entry.format(), "true") << text;
   }
-  for (const char* text : {"True", "on", "2", "", "YES"}) {
+  for (const char* text : {"0", "no", "false", "OFF", "No"}) {
     value = true;
     EXPECT_TRUE(entry.parse(text));
     EXPECT_EQ(entry.format(), "false") << text;
+  }
+  for (const char* text : {"2", "", "maybe", "yes "}) {
+    EXPECT_FALSE(entry.parse(text)) << text;
+    EXPECT_FALSE(value) << "a refused text leaves the value";
   }
 }
 

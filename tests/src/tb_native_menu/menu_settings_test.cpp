@@ -22,9 +22,10 @@ TEST(MenuPageSettings, OnlyTheBootCoverStartsOn) {
     EXPECT_EQ(default_of(name), "false") << name;
 }
 
-TEST(MenuPageSettings, BooleansAreTrueOnlyForTheirThreeTexts) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"yes", "true"}, {"1", "true"}, {"true", "true"}, {"TRUE", "false"}, {"on", "false"}, {"0", "false"}};
+TEST(MenuPageSettings, BooleansTakeTheirSpellingsAndKeepTheValueForOthers) {
+  const std::pair<const char*, const char*> cases[] = {{"yes", "true"}, {"1", "true"},   {"true", "true"},
+                                                       {"TRUE", "true"}, {"on", "true"}, {"0", "false"},
+                                                       {"maybe", "false"}};
   for (const auto& [set, reads] : cases) {
     SettingOverride dot("tb_center_dot", set);
     EXPECT_EQ(text("tb_center_dot"), reads) << set;
@@ -35,7 +36,6 @@ TEST(MenuPageSettings, RenderScaleKeepsItsTextAndRefusesOthers) {
   SettingOverride scale("tb_render_scale", "1.5");
   EXPECT_EQ(text("tb_render_scale"), "1.5");
   EXPECT_FALSE(rex::cvar::SetFlagByName("tb_render_scale", "1.50"));
-  EXPECT_FALSE(rex::cvar::SetFlagByName("tb_upscaling", "Off"));
   EXPECT_EQ(text("tb_render_scale"), "1.5");
 }
 

@@ -1,6 +1,8 @@
-// Render scale, upscaling, the log folder clean-up, the version file and the
+// Render scale, the log folder clean-up, the version file and the
 // start-up log header.
 #include <gtest/gtest.h>
+
+#include <fmt/format.h>
 
 #include <fstream>
 
@@ -19,8 +21,6 @@ using namespace tb;
 using namespace tb::menu;
 using tb::test::SettingOverride;
 
-std::string flag(const char* name) { return rex::cvar::GetFlagByName(name).value_or("?"); }
-
 class RenderScaleTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -31,53 +31,28 @@ class RenderScaleTest : public ::testing::Test {
     ResetRenderScaleForTesting();
     SetNativeRendererActive(false);
   }
-  SettingOverride scale_{"resolution_scale", "1"};
-  SettingOverride effect_{"present_effect", "fsr"};
 };
 
-TEST_F(RenderScaleTest, SettingToScaleAndClassicResolution) {
+TEST_F(RenderScaleTest, SettingToScale) {
   EXPECT_EQ(RenderScaleValue(), 2.0f) << "before the start-up step";
   struct Case {
     const char* setting;
     float scale;
-    const char* classic;
-  } cases[] = {{"auto", 1.0f, "1"}, {"1", 1.0f, "1"}, {"1.5", 1.5f, "2"}, {"2", 2.0f, "2"}, {"3", 3.0f, "3"}};
+  } cases[] = {{"auto", 1.0f}, {"1", 1.0f}, {"1.5", 1.5f}, {"2", 2.0f}, {"3", 3.0f}};
   for (const Case& c : cases) {
     SettingOverride setting("tb_render_scale", c.setting);
     test::LogCapture log;
     ApplyRenderScale();
     EXPECT_EQ(RequestedRenderScale(), c.scale) << c.setting;
     EXPECT_EQ(RenderScaleValue(), c.scale);
-    ApplyRenderScaleToGpu();
-    EXPECT_EQ(flag("resolution_scale"), c.classic) << c.setting;
-    EXPECT_TRUE(log.Contains(std::string("Render scale: resolution_scale = ") + c.classic));
-    EXPECT_TRUE(log.Contains(std::string("(setting ") + c.setting + "; GPU: "));
+    EXPECT_TRUE(log.Contains(fmt::format("Render scale {}x (setting {})", c.scale, c.setting)))
+        << "the adapter is the session header's to name";
   }
-}
-
-TEST_F(RenderScaleTest, NativeRendererLeavesTheClassicScale) {
-  SettingOverride setting("tb_render_scale", "3");
-  ApplyRenderScale();
-  SetNativeRendererActive(true);
-  ApplyRenderScaleToGpu();
-  EXPECT_EQ(flag("resolution_scale"), "1");
-}
-
-TEST_F(RenderScaleTest, UpscalingOffIsBilinear) {
-  {
-    SettingOverride off("tb_upscaling", "off");
-    ApplyUpscaling();
-    EXPECT_EQ(flag("present_effect"), "bilinear");
-  }
-  SettingOverride on("tb_upscaling", "on");
-  ApplyUpscaling();
-  EXPECT_EQ(flag("present_effect"), "fsr");
 }
 
 TEST(StartSteps, TheAppRunsThem) {
   const auto& s = Services();
-  EXPECT_TRUE(s.apply_render_scale && s.apply_upscaling && s.apply_render_scale_to_gpu &&
-              s.apply_performance_diagnostics && s.log_session_header);
+  EXPECT_TRUE(s.apply_render_scale && s.apply_performance_diagnostics && s.log_session_header);
 }
 
 TEST(LogFolder, KeepsTheTwentyHighestNumberedLogs) {
@@ -158,7 +133,7 @@ TEST(SessionHeader, Lines) {
   facts.gpu = {true, false, 8192, "", ""};
   EXPECT_EQ(SessionHeaderLines(facts)[2], "GPU: unnamed (dedicated, 8192 MB video memory), driver unknown");
   EXPECT_EQ(lines[3].rfind("Display: 1920 x 1080 @ 60 Hz; ", 0), 0u) << lines[3];
-  EXPECT_EQ(lines[4].rfind("Settings: renderer classic (graphics API ", 0), 0u) << lines[4];
+  EXPECT_EQ(lines[4].rfind("Settings: renderer none (no picture), ", 0), 0u) << lines[4];
   EXPECT_NE(lines[4].find("render scale 1.5 (0x)"), std::string::npos) << lines[4];
   EXPECT_EQ(lines[5], "Performance diagnostics: off (set performance_diagnostics = true in tb.toml for a detailed log)");
 
@@ -170,6 +145,9 @@ TEST(SessionHeader, Lines) {
   EXPECT_EQ(lines[1], "PC: unknown;  (0 threads); 15 GB RAM");
   EXPECT_EQ(lines[2], "GPU: no graphics adapter found through Vulkan") << "nothing made up for a missing adapter";
   EXPECT_EQ(lines[5], "Performance diagnostics: on");
+  facts.gpu.cpu_device = "llvmpipe (LLVM 15.0.6, 256 bits)";
+  EXPECT_EQ(SessionHeaderLines(facts)[2],
+            "GPU: no graphics card found through Vulkan; llvmpipe (LLVM 15.0.6, 256 bits) draws on the processor");
 }
 
 TEST(SessionHeader, ThisMachine) {

@@ -2,6 +2,8 @@
 // row writes, the display and LAN rows and the key capture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -67,23 +69,29 @@ TEST_F(SettingsPagesTest, EachPageHasItsRowsAndOthersNone) {
   SetNativeRendererActive(false);
   const std::pair<int32_t, size_t> counts[] = {{0, 0}, {1, 9}, {2, 11}, {3, 10}, {4, 6}, {5, 9}, {6, 8}, {8, 8}, {9, 0}, {-1, 0}};
   for (const auto& [page, n] : counts) EXPECT_EQ(BuildPage(page).size(), n) << page;
-  const RowList classic = BuildPage(kDisplayPage);
-  EXPECT_STREQ(RowLabelled(classic, "Anti-Aliasing:").setting, "swap_post_effect");
-  SetNativeRendererActive(true);
-  const RowList native = BuildPage(kDisplayPage);
-  ASSERT_EQ(native.size(), 12u);
-  EXPECT_STREQ(RowLabelled(native, "Anti-Aliasing:").setting, "gpu_native_msaa");
-  EXPECT_STREQ(native[8].setting, "gpu_native_fxaa");
-  EXPECT_EQ(native.back().label, "Done");
+  // The native renderer is the only one: its rows either way, and no row of
+  // a setting this build does not have.
+  for (bool native : {false, true}) {
+    SetNativeRendererActive(native);
+    const RowList rows = BuildPage(kDisplayPage);
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_STREQ(RowLabelled(rows, "Anti-Aliasing:").setting, "gpu_native_msaa");
+    EXPECT_STREQ(rows[7].setting, "gpu_native_fxaa");
+    EXPECT_EQ(rows.back().label, "Done");
+    for (const auto& old : rex::cvar::ListOldNames()) {
+      const auto named = std::find_if(rows.begin(), rows.end(), [&](const Row& row) {
+        return row.setting != nullptr && old.old_name == row.setting;
+      });
+      EXPECT_EQ(named, rows.end()) << old.old_name;
+    }
+  }
 }
 
 TEST_F(SettingsPagesTest, ValueColumnFollowsTheRowKind) {
   Row toggle{RowKind::kToggle, "x", "tb_invert_y"};
   Row slider{RowKind::kSlider, "x", "tb_mouse_sens"};
-  Row fov{RowKind::kSlider, "x", "tb_fov_extra"};
-  SettingOverride sens("tb_mouse_sens", "9.6"), extra("tb_fov_extra", "9.6");
+  SettingOverride sens("tb_mouse_sens", "9.6");
   EXPECT_EQ(RowValueText(slider), "9.60");
-  EXPECT_EQ(RowValueText(fov), "+10");
   for (const auto& [set, reads] : {std::pair{"true", "ON"}, {"false", "OFF"}}) {
     SettingOverride invert("tb_invert_y", set);
     EXPECT_EQ(RowValueText(toggle), reads) << set;
@@ -101,10 +109,7 @@ TEST_F(SettingsPagesTest, ValueColumnFollowsTheRowKind) {
 }
 
 TEST_F(SettingsPagesTest, ChoicesShowTheMatchAndMoveOn) {
-  // The app registers the filtering setting at start; here a plain number.
-  int32_t filtering = 0;
-  rex::cvar::FlagRegistrar registrar(rex::cvar::Int32Flag("anisotropic_override", "Test", "", filtering));
-  rex::cvar::SetFlagByName("anisotropic_override", "-1");
+  SettingOverride filtering("anisotropic_override", "-1");
   const RowList rows = BuildPage(kDisplayPage);
   const Row& row = RowLabelled(rows, "Texture Filtering:");
   // No option holds -1: it reads as the first and moves to the second.
@@ -195,17 +200,15 @@ TEST_F(SettingsPagesTest, PageRowsMoveBetweenPagesAndAskToLeave) {
 }
 
 TEST_F(SettingsPagesTest, MenuSettingsRunTheirSideEffectsThenSave) {
-  int upscaling = 0, names = 0, reconnects = 0, reloads = 0;
-  PageHost().apply_upscaling = [&] { ++upscaling; };
+  int names = 0, reconnects = 0;
   PageHost().apply_player_name = [&] { ++names; };
   PageHost().online_reconnect = [&] { ++reconnects; };
-  SetPresenterReloadCallback([&] { ++reloads; });
-  SettingOverride up("tb_upscaling", "on"), name("tb_username", "A");
-  ApplyMenuSetting("tb_upscaling", "off");
+  SettingOverride name("tb_username", "A"), fxaa("gpu_native_fxaa", "none");
+  ApplyMenuSetting("gpu_native_fxaa", "fxaa");
   ApplyMenuSetting("tb_username", "B");
   ApplyMenuSetting("tb_online_port", stored("tb_online_port"));
-  EXPECT_EQ(stored("tb_upscaling"), "off");
-  EXPECT_EQ((std::vector<int>{upscaling, reloads, names, reconnects, saves}), (std::vector<int>{1, 1, 1, 1, 3}));
+  EXPECT_EQ(stored("gpu_native_fxaa"), "fxaa");
+  EXPECT_EQ((std::vector<int>{names, reconnects, saves}), (std::vector<int>{1, 1, 3}));
 }
 
 // The display page's rows.

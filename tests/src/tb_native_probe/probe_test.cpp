@@ -169,15 +169,20 @@ TEST_F(ProbeTest, FolderNamesTakeASuffixAndFieldsAreQuoted) {
   EXPECT_EQ(p::CsvField("two\nlines"), "\"two\nlines\"");
 }
 
-TEST_F(ProbeTest, OnlyOneYesAndTrueTurnItOn) {
+TEST_F(ProbeTest, TheBooleanTextsTurnItOnOrOffAndOthersAreRefused) {
   uint8_t v = 7;
-  for (const char* on : {"1", "yes", "true"}) {
+  for (const char* on : {"1", "yes", "true", "TRUE", "on"}) {
     EXPECT_TRUE(p::ParseProbeText(on, v));
     EXPECT_EQ(v, 1) << on;
   }
-  for (const char* off : {"TRUE", "on", "yes ", "", "0", "false"}) {
+  for (const char* off : {"0", "false", "Off", "no"}) {
     EXPECT_TRUE(p::ParseProbeText(off, v));
     EXPECT_EQ(v, 0) << off;
+  }
+  for (const char* refused : {"yes ", "", "2"}) {
+    v = 7;
+    EXPECT_FALSE(p::ParseProbeText(refused, v)) << refused;
+    EXPECT_EQ(v, 7) << refused;
   }
 }
 

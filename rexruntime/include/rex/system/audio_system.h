@@ -1,6 +1,7 @@
 #pragma once
 // The runtime's audio output.
 #include <memory>
+#include <string_view>
 
 #include "rex/status.h"
 
@@ -18,6 +19,22 @@ class IAudioSystem {
 };
 
 }  // namespace rex::system
+
+namespace rex::audio {
+
+// Sends the sound library's own messages (ALSA prints on standard error while
+// SDL looks for a device, and with no sound card that is several lines of
+// "cannot find card") to the audio log at debug level. Call before SDL's
+// audio starts; later calls do nothing.
+void RouteSoundLibraryMessages();
+
+// The one line about the sound output when SDL's audio cannot start or no
+// device opens: at info level when the system has no sound device at all (a
+// silent game is then what is expected), else a warning. `what` is SDL's
+// error.
+void LogNoSoundOutput(std::string_view what);
+
+}  // namespace rex::audio
 
 namespace rex::audio::sdl {
 

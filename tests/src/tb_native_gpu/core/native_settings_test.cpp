@@ -21,7 +21,7 @@ class NativeSettingsTest : public ::testing::Test {
 };
 
 TEST_F(NativeSettingsTest, TheGroupIsRegisteredInOrderWithItsDefaults) {
-  EXPECT_EQ(NativeSettingCount(), 34u);
+  EXPECT_EQ(NativeSettingCount(), 31u);
   for (size_t i = 0; i < NativeSettingCount(); ++i) EXPECT_TRUE(NativeSettingRegistered(i)) << i;
   auto flags = rex::cvar::ListFlags();
   std::vector<std::string> names;
@@ -29,34 +29,55 @@ TEST_F(NativeSettingsTest, TheGroupIsRegisteredInOrderWithItsDefaults) {
     if (f.name.starts_with("gpu_native") && f.category == "GPU" && f.name != "gpu_native_translate" &&
         f.name != "gpu_native_keep_hlsl")
       names.push_back(f.name);
-  ASSERT_EQ(names.size(), 34u);
-  EXPECT_EQ(names.front(), "gpu_native");
-  EXPECT_EQ(names[13], "gpu_native_msaa");
+  ASSERT_EQ(names.size(), 30u);
+  EXPECT_EQ(names.front(), "gpu_native_skip_ps");
+  EXPECT_EQ(names[9], "gpu_native_msaa");
   EXPECT_EQ(names.back(), "gpu_native_debug_clear");
   auto info = [](const char* name) { return *rex::cvar::GetFlagInfo(name); };
-  EXPECT_EQ(info("gpu_native").default_value, "true");
   EXPECT_EQ(info("gpu_native_api").default_value, "auto");
   EXPECT_EQ(info("gpu_native_long_frame_ms").default_value, "25.000000");
   EXPECT_EQ(info("gpu_native_lod_bias").default_value, "0.500000");
   EXPECT_EQ(info("gpu_native_pace_margin_us").default_value, "2000");
   EXPECT_EQ(info("gpu_native_fxaa").type, rex::cvar::FlagType::String);
   EXPECT_EQ(info("gpu_native_msaa").description,
-            "Native renderer: scene MSAA samples, 1 (off, the lightest), 2, 4 (as the Xbox 360) or 0 (the default: 4, "
+            "Native renderer: scene MSAA samples, 1 (off, the lightest), 2, 4 (as the console) or 0 (the default: 4, "
             "or 1 with FXAA on a device that draws on the CPU); the Video page's Anti-Aliasing row, applied at once");
   EXPECT_EQ(info("gpu_native_msaa").default_value, "0");
 }
 
-TEST_F(NativeSettingsTest, BooleansReadOnlyTheExactTrueTexts) {
+TEST_F(NativeSettingsTest, BooleansTakeTheirSpellingsAndRefuseOtherTexts) {
   Remember("gpu_native_half_pixel");
   struct Case {
     const char* text;
     bool value;
   };
-  for (auto c : {Case{"TRUE", false}, Case{"on", false}, Case{"yes", true}, Case{"1", true}, Case{"Yes", false},
-                 Case{"true", true}, Case{"false", false}, Case{"", false}}) {
+  for (auto c : {Case{"TRUE", true}, Case{"on", true}, Case{"Yes", true}, Case{"1", true}, Case{"false", false},
+                 Case{"Off", false}, Case{"no", false}, Case{"0", false}}) {
     cfg::half_pixel = !c.value;
     EXPECT_TRUE(rex::cvar::SetFlagByName("gpu_native_half_pixel", c.text)) << c.text;
     EXPECT_EQ(cfg::half_pixel, c.value) << c.text;
+  }
+  for (const char* refused : {"", "maybe", "2", "yes ", "tru"}) {
+    EXPECT_FALSE(rex::cvar::SetFlagByName("gpu_native_half_pixel", refused)) << refused;
+    EXPECT_FALSE(cfg::half_pixel) << refused;
+  }
+}
+
+// V-Sync takes the four texts of a bool and refuses any other, keeping its value.
+TEST_F(NativeSettingsTest, VsyncTakesOnlyTheFourTextsOfABool) {
+  Remember("vsync");
+  EXPECT_EQ(rex::cvar::GetFlagInfo("vsync")->default_value, "true");
+  struct Case {
+    const char* text;
+    bool before, taken, after;
+  };
+  for (auto c : {Case{"false", true, true, false}, Case{"0", true, true, false}, Case{"1", false, true, true},
+                 Case{"true", false, true, true}, Case{"yes", false, false, false}, Case{"TRUE", false, false, false},
+                 Case{"on", true, false, true}, Case{"", true, false, true}}) {
+    cfg::vsync = c.before;
+    EXPECT_EQ(rex::cvar::SetFlagByName("vsync", c.text), c.taken) << c.text;
+    EXPECT_EQ(cfg::vsync.load(), c.after) << c.text;
+    EXPECT_EQ(*rex::cvar::GetFlagByName("vsync"), c.after ? "true" : "false") << c.text;
   }
 }
 
@@ -93,11 +114,26 @@ TEST_F(NativeSettingsTest, DoublesMustBeWholeNumbers) {
 }
 
 TEST_F(NativeSettingsTest, TextsAreStoredAsGivenAndReadAsCopies) {
+  Remember("gpu_native_hide");
+  EXPECT_TRUE(rex::cvar::SetFlagByName("gpu_native_hide", "3:1-2 \"x\""));
+  EXPECT_EQ(cfg::hide.Get(), "3:1-2 \"x\"");
+  EXPECT_TRUE(rex::cvar::SetFlagByName("gpu_native_hide", ""));
+  EXPECT_EQ(cfg::hide.Get(), "");
+}
+
+// The two settings of a few texts take only those.
+TEST_F(NativeSettingsTest, TheApiAndTheFxaaTakeOnlyTheirTexts) {
   Remember("gpu_native_fxaa");
-  EXPECT_TRUE(rex::cvar::SetFlagByName("gpu_native_fxaa", "FXAA extreme?"));
-  EXPECT_EQ(cfg::fxaa.Get(), "FXAA extreme?");
-  EXPECT_TRUE(rex::cvar::SetFlagByName("gpu_native_fxaa", ""));
-  EXPECT_EQ(cfg::fxaa.Get(), "");
+  Remember("gpu_native_api");
+  for (const char* text : {"none", "fxaa", "fxaa_extreme"}) {
+    EXPECT_TRUE(rex::cvar::SetFlagByName("gpu_native_fxaa", text)) << text;
+    EXPECT_EQ(cfg::fxaa.Get(), text);
+  }
+  for (const char* refused : {"FXAA", "", "fxaa "}) EXPECT_FALSE(rex::cvar::SetFlagByName("gpu_native_fxaa", refused));
+  EXPECT_EQ(cfg::fxaa.Get(), "fxaa_extreme");
+  EXPECT_TRUE(rex::cvar::SetFlagByName("gpu_native_api", "vulkan"));
+  for (const char* refused : {"d3d12", "Vulkan", ""}) EXPECT_FALSE(rex::cvar::SetFlagByName("gpu_native_api", refused));
+  EXPECT_EQ(cfg::api.Get(), "vulkan");
 }
 
 // Start-up picks the shaders' output kind and device creation the back end

@@ -97,34 +97,28 @@ TEST_F(DeviceCreationTest, AWindowGetsASwapChainOfItsOwn) {
   EXPECT_EQ(state().output.swap_framebuffers.size(), 3u);
 }
 
-TEST_F(DeviceCreationTest, ANoDeviceSwitchesToTheClassicRendererOnce) {
-  std::string saved = *rex::cvar::GetFlagByName("gpu_native");
-  tb::native::testing::ResetFallbackRestart();
+// There is no other renderer: the run goes on without a picture, says why,
+// and neither saves nor restarts (a restart would fail the same way).
+TEST_F(DeviceCreationTest, ANoDeviceLeavesThePictureOutOnceWithoutARestart) {
+  tb::test::LogCapture log;
   null_options_.fail_device = true;
   EXPECT_FALSE(EnsureDevice(state()));
   EXPECT_TRUE(state().creation_failed);
-  EXPECT_EQ(*rex::cvar::GetFlagByName("gpu_native"), "false");
-  ASSERT_EQ(events_.size(), 2u);
-  EXPECT_EQ(events_[0], "save");
-  // The restarted program is told to stay on the classic renderer.
-  EXPECT_EQ(events_[1], "restart --gpu_native=false");
+  EXPECT_TRUE(events_.empty());
+  EXPECT_TRUE(log.Contains("could not create a Vulkan device: the game runs without a picture"));
   EXPECT_FALSE(EnsureDevice(state()));
   EXPECT_EQ(recorder_.Count("CreateDevice"), 1u);
-  // A second failure in the same process does not restart again.
-  state().Reset();
-  EXPECT_FALSE(EnsureDevice(state()));
-  EXPECT_EQ(events_.size(), 3u);
-  rex::cvar::SetFlagByName("gpu_native", saved);
 }
 
 TEST_F(DeviceCreationTest, AnApiOtherThanVulkanOrAutoCannotBeMade) {
+  tb::test::LogCapture log;
   std::string saved = cfg::api.Get();
-  cfg::api.Set("Vulkan");  // letter case counts: this asks for Direct3D 12
+  cfg::api.Set("Vulkan");  // letter case counts: not one of the API texts
   EXPECT_FALSE(EnsureDevice(state()));
   EXPECT_TRUE(state().creation_failed);
   EXPECT_EQ(recorder_.Count("CreateDevice"), 0u);
+  EXPECT_TRUE(log.Contains("gpu_native_api \"Vulkan\" is not a graphics API of this build"));
   cfg::api.Set(saved);
-  rex::cvar::SetFlagByName("gpu_native", "true");
 }
 
 TEST_F(DeviceCreationTest, SceneSizeFollowsTheClampedRenderScale) {

@@ -1,0 +1,31 @@
+# tb-synth-game's command line: --help, no argument, an unknown option and a
+# second folder print its usage, end with 2 and write nothing, in the
+# working folder or anywhere else; a folder alone is written.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+function(expect_usage what)
+  execute_process(COMMAND ${SYNTH} ${ARGN} WORKING_DIRECTORY ${WORK}
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT code EQUAL 2)
+    message(FATAL_ERROR "${what}: exit code ${code}, not 2")
+  endif()
+  if(NOT "${out}${err}" MATCHES "Usage: tb-synth-game FOLDER \\[--package FILE\\]")
+    message(FATAL_ERROR "${what}: no usage text (${out}${err})")
+  endif()
+  file(GLOB_RECURSE left RELATIVE ${WORK} ${WORK}/* ${WORK}/.*)
+  if(left)
+    message(FATAL_ERROR "${what}: it wrote ${left}")
+  endif()
+endfunction()
+expect_usage("--help" --help)
+expect_usage("no argument")
+expect_usage("an unknown option" --pakage x)
+expect_usage("a package without its file" game --package)
+expect_usage("a second folder" game other)
+expect_usage("--help after a folder" game --help)
+
+execute_process(COMMAND ${SYNTH} game WORKING_DIRECTORY ${WORK} RESULT_VARIABLE code ERROR_VARIABLE err)
+if(NOT code EQUAL 0 OR NOT EXISTS ${WORK}/game/default.xex)
+  message(FATAL_ERROR "a folder alone was not written: ${code} ${err}")
+endif()
+file(REMOVE_RECURSE ${WORK})
