@@ -34,7 +34,8 @@ foreach(name host join)
     file(MAKE_DIRECTORY ${pictures})
     configure_file(${JOIN_STEPS} ${WORK}/steps.txt COPYONLY)
     # A small window keeps lavapipe's frames short on a loaded machine.
-    set(drawing "gpu_native_msaa = 1\ntb_window_width = 640\ntb_window_height = 360\n"
+    # One string: a list's items would be written with a ';' between them.
+    string(CONCAT drawing "gpu_native_msaa = 1\ntb_window_width = 640\ntb_window_height = 360\n"
                 "tb_debug_step_file = \"${WORK}/steps.txt\"\ntb_debug_step_pictures = \"${pictures}\"\n")
   else()
     synthetic_install()
