@@ -208,8 +208,8 @@ TB_GUEST_FUNCTION(LoadFrontEndTextures) {
     const uint32_t entry = CallGuest(ctx, base, slots::StageSettingsPicture, {static_cast<uint32_t>(key)});
     const uint32_t name = names.Next();
     if (name == 0)
-      NoteUnplacedZero(stage_picture_names, "kFrontEndEntryNames (the stage pictures)",
-                       "the stage grid's cells show no picture");
+      NoteUnplacedZero(stage_picture_names, "kFrontEndEntryNames",
+                       "the stage pictures among them are not named: the stage grid's cells show no picture");
     through_routine(entry, name, draw::kEnvironmentPicturePrefix, draw::kEnvironmentPictureWidth,
                     draw::kEnvironmentPictureHeight);
   }

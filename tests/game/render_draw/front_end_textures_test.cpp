@@ -232,7 +232,7 @@ TEST_F(FrontEndTextureListTest, AnEntryWithoutAKnownNameIsNotLookedUpButKeepsIts
 // their own says the grid shows none, once.
 TEST_F(FrontEndTextureListTest, StagePicturesWithoutNamesSayTheGridShowsNoPicture) {
   ResetUnplacedZeroForTesting();
-  const std::string line = "(the stage pictures) reads 0: the stage grid's cells show no picture";
+  const std::string line = "reads 0: the stage pictures among them are not named: the stage grid's cells show no picture";
   const auto lines = [&](const tb::test::LogCapture& log) {
     const auto all = log.lines();
     return std::count_if(all.begin(), all.end(), [&](const std::string& l) { return l.find(line) != std::string::npos; });
