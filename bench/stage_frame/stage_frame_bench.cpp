@@ -150,8 +150,10 @@ void BM_StageFrame(benchmark::State& state) {
   const auto script = scratch / "script.txt";
   std::filesystem::copy_file(TB_STAGE_SCRIPT, script, copied);
   // Extra settings lines for a look inside one run (a profiled frame, another sample count).
+  // The script waits on the state lines for each screen.
   const char* extra = std::getenv("TB_STAGE_BENCH_SETTINGS");
-  scratch.Write("resources/userdata/tb.toml", "tb_debug_input_file = \"" + script.string() + "\"\n" +
+  scratch.Write("resources/userdata/tb.toml", "tb_debug_input_file = \"" + script.string() +
+                                                  "\"\ntb_debug_state_frames = 10\n" +
                                                   (extra ? std::string(extra) + "\n" : std::string()));
 
   static tb::test::ProgramPathOverride program(resources / "runtime" / "Tamberlyn Q88");

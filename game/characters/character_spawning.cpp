@@ -169,13 +169,12 @@ TB_GUEST_FUNCTION(AiSpawnCharacterAtPad) {
   // A number outside the pad tables (an own pad never set among them)
   // names no place to spawn at.
   const uint32_t pad = PadAddress(base, n);
-  if (pad == 0) {
-    ctx.r3.u64 = 0;
-    return;
+  uint32_t spawned = 0;
+  if (pad != 0) {
+    const double heading = SpawnPadHeading(ctx, base, pad);
+    spawned = spawn_at(ctx, base, body, head, pad, View<StagePad>(base, pad).floor, heading, list, flags);
   }
-  auto& pad_rec = View<StagePad>(base, pad);
-  const double heading = SpawnPadHeading(ctx, base, pad);
-  ctx.r3.u64 = spawn_at(ctx, base, body, head, pad, pad_rec.floor, heading, list, flags);
+  ctx.r3.u64 = spawned;
 }
 
 TB_GUEST_FUNCTION(SpawnCharacterAtCharacter) {

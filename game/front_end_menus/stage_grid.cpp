@@ -7,6 +7,7 @@
 #include "front_end_setup/menu_calls.h"
 #include "render_text/text_bank.h"
 #include "render_immediate/render_immediate.h"
+#include "unplaced_zero.h"
 #include "world_geometry/world_geometry.h"
 #include "player_control/player_control.h"
 
@@ -44,6 +45,8 @@ void grid_picture(PPCContext& ctx, uint8_t* base, uint32_t cell, const StageRow&
   const int32_t state = cell_state(ctx, base, cell);
   const uint32_t which = state < 0 ? 0 : LoadS32(base, kStageGridCell) == static_cast<int32_t>(cell) ? 1 : 2;
   const float b = LoadF32(base, kGridBrightness + 4 * which);
+  if (Load32(base, kGridBrightness + 4 * which) == 0)
+    NoteUnplacedZero(kGridBrightness, "kGridBrightness", "the stage grid draws its cells' pictures black");
   const float x = static_cast<float>(cell_x(base, cell)) + LoadF32(base, kGridPictureOffset) * LoadF32(base, kGridPictureFactor);
   const float y =
       static_cast<float>(cell_y(base, cell)) + LoadF32(base, kGridPictureOffset + 4) * LoadF32(base, kGridPictureFactor + 4);

@@ -31,7 +31,6 @@ constexpr uint32_t kMenuColour = 0x00FF00B0;
 constexpr uint32_t kLineColour = 0xFFFFFFFF;
 constexpr uint32_t kLineShadow = 0x646464FF;
 
-constexpr uint32_t kNumberFormat = 0x8200376C;  // one integer
 constexpr uint32_t kNameLimitFlagged = 0x82423DF4;  // the top game flag bit set
 constexpr uint32_t kNameLimit = 0x82423DF8;
 
@@ -51,6 +50,8 @@ constexpr int32_t kMenuLine = 177;
 constexpr int32_t kMenuLoadedX = 196;
 constexpr int32_t kMenuTotalX = 203;
 
+// The formatted texts' buffers, in 16-bit characters: the wide print takes
+// its bound in characters, so each buffer holds two bytes a character.
 constexpr uint32_t kNumberBuffer = 10;
 constexpr uint32_t kClockBuffer = 20;
 
@@ -142,7 +143,7 @@ void clock_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y) {
       Load32(base, kPlayerStatsRecords + kPlayerStatsRecordSize * index + kTimeCounterOffset)));
   const int32_t minutes = view_detail::TruncateToS32(std::floor(ticks * ImageFloat(base, kConst3784)));
   const int32_t seconds = view_detail::TruncateToS32(std::floor(ticks * ImageFloat(base, kConst19B0)));
-  GuestFrame frame(ctx, kClockBuffer);
+  GuestFrame frame(ctx, 2 * kClockBuffer);
   const uint32_t buffer = frame.locals();
   CallGuest(ctx, base, slots::CrtWideSnprintf,
             {buffer, kClockBuffer, kClockFormat, static_cast<uint32_t>(minutes),
@@ -208,9 +209,9 @@ TB_GUEST_FUNCTION(HudTextLine) {
 TB_GUEST_FUNCTION(HudNumberText) {
   const uint32_t value = ctx.r3.u32, x = ctx.r4.u32, hmode = ctx.r5.u32, y = ctx.r6.u32, vmode = ctx.r7.u32,
                  style = ctx.r8.u32;
-  GuestFrame frame(ctx, kNumberBuffer);
+  GuestFrame frame(ctx, 2 * kNumberBuffer);
   const uint32_t buffer = frame.locals();
-  CallGuest(ctx, base, slots::CrtWideSnprintf, {buffer, kNumberBuffer, kNumberFormat, value});
+  CallGuest(ctx, base, slots::CrtWideSnprintf, {buffer, kNumberBuffer, kHudNumberFormat, value});
   CallGuest(ctx, base, slots::HudTextLine, {buffer, x, hmode, y, vmode, style});
 }
 

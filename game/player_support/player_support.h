@@ -94,7 +94,9 @@ inline constexpr uint32_t kPieceGravity = 0x82003744;
 inline constexpr uint32_t kHandThrowSpeed = 0x820037D0;  // also the timed object's
 inline constexpr uint32_t kMotionTable = 0x82423E0C;  // two 24-byte entries
 inline constexpr uint32_t kLandSoundWord = 0x82F1E8C0;
-// The printf format of a clock, minutes and seconds.
+// The wide printf formats of the HUD's counts (one integer) and of a clock,
+// minutes and seconds.
+inline constexpr uint32_t kHudNumberFormat = 0x8200376C;
 inline constexpr uint32_t kClockFormat = 0x82003774;
 
 }  // namespace tb

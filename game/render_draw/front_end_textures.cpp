@@ -114,6 +114,8 @@ constexpr std::array<int32_t, 26> kEnvironmentKeys = {9,  20, 22, 23, 24, 25, 26
 class EntryNames {
  public:
   explicit EntryNames(uint8_t* base) : base_(base) {}
+  // The word Next reads.
+  uint32_t Address() const { return draw::kFrontEndEntryNames + 4 * next_; }
   uint32_t Next() {
     if (next_ >= draw::kFrontEndEntryNameCount) return 0;
     const uint32_t name = Load32(base_, draw::kFrontEndEntryNames + 4 * next_++);
@@ -200,9 +202,16 @@ TB_GUEST_FUNCTION(LoadFrontEndTextures) {
 
   for (uint32_t k = 0; k < draw::kNameTableCount; ++k)
     through_routine(kQuadImageEntries + 16 * k, names.Next(), draw::kNameTablePrefix, kSized, kSized);
+  // The stage pictures are the stage grid's: their names say so on a line
+  // of their own.
+  const uint32_t stage_picture_names = names.Address();
   for (int32_t key : kEnvironmentKeys) {
     const uint32_t entry = DrawCallsUp().stage_settings_picture.Call(ctx, base, key);
-    through_routine(entry, names.Next(), draw::kEnvironmentPicturePrefix, draw::kEnvironmentPictureWidth,
+    const uint32_t name = names.Next();
+    if (name == 0)
+      NoteUnplacedZero(stage_picture_names, "kFrontEndEntryNames",
+                       "the stage pictures among them are not named: the stage grid's cells show no picture");
+    through_routine(entry, name, draw::kEnvironmentPicturePrefix, draw::kEnvironmentPictureWidth,
                     draw::kEnvironmentPictureHeight);
   }
 }

@@ -27,4 +27,9 @@ int UnplacedZeroCount() {
   return static_cast<int>(g_noted.size());
 }
 
+void ResetUnplacedZeroForTesting() {
+  std::lock_guard lock(g_mutex);
+  g_noted.clear();
+}
+
 }  // namespace tb

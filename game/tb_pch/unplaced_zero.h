@@ -13,5 +13,7 @@ namespace tb {
 bool NoteUnplacedZero(uint32_t address, std::string_view name, std::string_view fallback);
 // How many words have been noted so far.
 int UnplacedZeroCount();
+// Tests: no word noted yet.
+void ResetUnplacedZeroForTesting();
 
 }  // namespace tb

@@ -65,21 +65,18 @@ TB_GUEST_FUNCTION(PortalViewVertices) {
     CallGuest(ctx, base, slots::MatrixTransformPoint, {view, at});
     if (View<Vec3>(base, at).z.get() > limit) all_far = false;
   }
-  // The count is the answer: the transforms above left their own in r3.
-  if (all_far) {
-    ctx.r3.u64 = 0;
-    return;
-  }
-  // Where an edge crosses the viewer's plane, a point on it is added.
+  // Where an edge crosses the viewer's plane, a point on it is added (none
+  // when every point lies past the far limit).
   uint32_t count = static_cast<uint32_t>(n);
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = 0; i < n && !all_far; ++i) {
     const P3 a = load(base, out + 12 * static_cast<uint32_t>(i));
     const P3 b = load(base, out + 12 * static_cast<uint32_t>((i + 1) % n));
     if ((a.z > zero) == (b.z > zero)) continue;
     const float t = -a.z / (b.z - a.z);
     store(base, out + 12 * count++, {a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), zero});
   }
-  ctx.r3.u64 = count;
+  // The count is the answer: the transforms above left their own in r3.
+  ctx.r3.u64 = all_far ? 0 : count;
 }
 
 TB_GUEST_FUNCTION(PortalScreenRect) {

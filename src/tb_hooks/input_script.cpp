@@ -70,6 +70,23 @@ void move_step(const ScriptPress& p, int32_t left) {
   const int32_t dx = share(p.move_x), dy = share(p.move_y);
   if (dx != 0 || dy != 0) ScriptHooks().motion(dx, dy);
 }
+// An UNTIL entry's turn: the pad waits, holding nothing, for a state line
+// its expression matches (the parse checked that it compiles), and takes
+// its next entry on the frame after it.
+void start_until(const uint8_t* base, ScriptPad& pad) {
+  auto log = rex::GetLogger("krnl");
+  pad.counter = 0;
+  try {
+    pad.until.emplace(pad.current.until);
+  } catch (const std::regex_error&) {
+    return;
+  }
+  log->info("TBSCRIPT until '{}' menu={}", pad.current.until, LoadS32(base, kCurrentScreen));
+  if (Settings().debug_state_frames <= 0)
+    log->warn("TBSCRIPT until '{}' waits for state lines, which tb_debug_state_frames 0 never logs",
+              pad.current.until);
+}
+
 }  // namespace
 
 void ApplyScriptLine(const ScriptLine& line) {
@@ -153,6 +170,7 @@ void AdvanceScriptPads(uint8_t* base) {
   bool quit = false;
   for (size_t i = 0; i < g_script.pads.size(); ++i) {
     ScriptPad& pad = g_script.pads[i];
+    if (pad.until) continue;  // holds nothing until its state line comes
     if (pad.counter > 0) {
       move_step(pad.current, pad.counter);
       if (--pad.counter == 0) {
@@ -165,7 +183,9 @@ void AdvanceScriptPads(uint8_t* base) {
       pad.current = pad.queue.front();
       pad.queue.pop_front();
       pad.counter = pad.current.frames;
-      if (pad.current.quit) {
+      if (!pad.current.until.empty()) {
+        start_until(base, pad);
+      } else if (pad.current.quit) {
         rex::GetLogger("krnl")->info("TBSCRIPT quit menu={}", LoadS32(base, kCurrentScreen));
         quit = true;
       } else if (!pad.current.key.empty()) {
@@ -191,6 +211,14 @@ void AdvanceScriptPads(uint8_t* base) {
     if (running) merge_into_pad0(base, *running);
   }
   if (quit && ScriptHooks().quit) ScriptHooks().quit();
+}
+
+void ScriptStateLine(const std::string& line) {
+  for (ScriptPad& pad : g_script.pads) {
+    if (!pad.until || !std::regex_search(line, *pad.until)) continue;
+    pad.until.reset();
+    rex::GetLogger("krnl")->info("TBSCRIPT until '{}' met", pad.current.until);
+  }
 }
 
 void ScriptTriggerPulses(uint8_t* base) {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -23,6 +25,8 @@ struct ScriptPad {
   std::deque<ScriptPress> queue;
   ScriptPress current;
   int32_t counter = 0;
+  // An UNTIL entry's expression while the pad waits on it.
+  std::optional<std::regex> until;
 };
 
 struct ScriptState {
@@ -69,6 +73,9 @@ void ApplyScriptLine(const ScriptLine& line);
 // way on each of its frames, in its turn among the pad's presses; a QUIT
 // entry, once this frame's presses are placed, calls the quit hook.
 void AdvanceScriptPads(uint8_t* base);
+// A state line of tb_debug_state_frames: each pad waiting on an UNTIL
+// entry whose expression it matches goes on with its next entry.
+void ScriptStateLine(const std::string& line);
 // The aim and fire pulses into pad 0's triggers.
 void ScriptTriggerPulses(uint8_t* base);
 // The running pad-1 press is cut short (and let go on the controller).

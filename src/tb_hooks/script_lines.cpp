@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <regex>
 #include <vector>
 
 #include "rex/cvar.h"
@@ -15,6 +16,7 @@ namespace {
 // Pointer and click positions beyond this are no place on any window.
 constexpr double kMaxPosition = 100000;
 constexpr size_t kMaxKeyName = 32;
+constexpr size_t kMaxUntil = 4096;
 
 bool starts(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -91,6 +93,17 @@ ScriptCommand parse_key(std::string_view rest) {
     if (c < ' ' || c > '~') return {};
   press.key = std::string(name);
   return script::Press{press};
+}
+
+// UNTIL=<regular expression> of at most 4096 characters, which must compile.
+ScriptCommand parse_until(std::string_view rest) {
+  if (rest.empty() || rest.size() > kMaxUntil) return {};
+  try {
+    std::regex check(rest.begin(), rest.end());
+  } catch (const std::regex_error&) {
+    return {};
+  }
+  return script::Press{ScriptPress{.frames = 1, .until = std::string(rest)}};
 }
 
 // The frames of an entry, 1 to 6000.
@@ -180,6 +193,7 @@ ScriptCommand parse_command(std::string_view l) {
     return Click{};
   }
   if (starts(l, "KEY=")) return parse_key(l.substr(4));
+  if (starts(l, "UNTIL=")) return parse_until(l.substr(6));
   if (starts(l, "BUTTON=")) return parse_button(l.substr(7));
   if (starts(l, "MOVE=")) return parse_move(l.substr(5));
   for (const auto& w : kWords)

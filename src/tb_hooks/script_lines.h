@@ -23,6 +23,9 @@ struct ScriptPress {
   int32_t move_x = 0, move_y = 0;
   // The run ends here, in its turn among the pad's entries (QUIT).
   bool quit = false;
+  // Not empty: the pad's entries wait here, holding nothing, until a state
+  // line of tb_debug_state_frames matches this regular expression (UNTIL=).
+  std::string until;
   bool operator==(const ScriptPress&) const = default;
   // Pad input, which a controller holds (not a key, the mouse or the end).
   bool OnThePad() const { return key.empty() && mouse_button == 0 && move_x == 0 && move_y == 0 && !quit; }

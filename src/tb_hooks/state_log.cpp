@@ -1,16 +1,18 @@
 // With tb_debug_state_frames at N > 0, one log line every N frames on a
 // stage: the first player's place, facing, room, items and hands, the first
 // door, whether the first kind-8 item still lies in the world, the first
-// character, the pause, the objectives, where the door and the character
-// stand on the screen, the second player's place and facing, the first
-// hand's state, and the in-game menu's item while it is open; on the front
-// end the lines name its screen, the timed message it shows and where its
-// pointer is, with the main menu's item and the stage grid's cell under it
-// (a run's steps and pictures of the menus); a stage's last frames, once a
-// switch is asked for, are logged each.
+// character and its animation's frame, the pause, the objectives, where the
+// door and the character stand on the screen, the second player's place and
+// facing, the first hand's state, and the in-game menu's item while it is
+// open; on the front end the lines name its screen, the timed message it
+// shows and where its pointer is, with the main menu's item and the stage
+// grid's cell under it (a run's steps and pictures of the menus, and its
+// script's waits); a stage's last frames, once a switch is asked for, are
+// logged each.
 // A run without a display (the synthetic
 // game's scripted play) checks each step of play on these lines.
 #include "active_objects/active_objects.h"  // ObjectiveStatus, AllObjectivesComplete
+#include "character_models/animated_model.h"
 #include "front_end_menus/front_end_state.h"  // kHoveredItem
 #include "world_records/world_records.h"   // PositionRecord, kActiveHeadWord
 #include "game_items/items.h"  // HandBlock
@@ -24,6 +26,7 @@
 #include "tb_hooks/hook_settings.h"
 #include "tb_hooks/step_pictures.h"
 #include "tb_hooks/host_tick.h"
+#include "tb_hooks/input_script.h"
 #include "tb_hooks/screen_boxes.h"
 #include "tb_hooks/state_log.h"
 
@@ -107,20 +110,24 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
                         pl.health.get(), pl.death_state.get(), inventory_entries(base, pl), hand.item.get(),
                         hand.rounds.get(), pool, pl.menu_state.get());
   }
-  uint32_t door_model = 0;
+  uint32_t door_model = 0, door_position = 0;
   if (const uint32_t door_at = first_door(base); door_at != 0) {
     const auto& d = View<DoorRecord>(base, View<PositionRecord>(base, door_at).owner);
     line += fmt::format(" door {} open {:.2f}", d.state, d.open.get());
     door_model = d.object.model;
+    door_position = door_at;
   }
   line += fmt::format(" pickup {}", pickup_in_world(base) ? 1 : 0);
-  uint32_t guard_model = 0;
+  uint32_t guard_model = 0, guard_position = 0;
   if (const uint32_t chr = first_character(base); chr != 0) {
     const auto& c = View<CharacterRecord>(base, chr);
     const uint32_t pos = c.position;
     guard_model = c.model;
+    guard_position = pos;
     line += fmt::format(" guard action {} damage {:.2f} of {:.2f} ai {}", c.action, c.damage.get(),
                         c.amount256.get(), c.ai_offset.get());
+    // The frame of its animation: how far a fall has laid the body down.
+    if (guard_model != 0) line += fmt::format(" pose {:.1f}", View<AnimatedModel>(base, guard_model).current.frame.get());
     if (pos != 0) line += fmt::format(" at {:.1f} {:.1f}", View<PositionRecord>(base, pos).x.get(),
                                       View<PositionRecord>(base, pos).z.get());
   }
@@ -135,8 +142,9 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
   // Where the door and the guard stand in the first player's view.
   if (player != 0) {
     const uint32_t projection = Load32(base, player + kPlayerViewBlockOffset + offsetof(PlayerViewBlock, projection));
-    line += fmt::format(" boxes door {} guard {}", ScreenBoxText(ThingScreenBox(ctx, base, door_model, projection)),
-                        ScreenBoxText(ThingScreenBox(ctx, base, guard_model, projection)));
+    line += fmt::format(" boxes door {} guard {}",
+                        ScreenBoxText(ThingScreenBox(ctx, base, door_position, door_model, projection)),
+                        ScreenBoxText(ThingScreenBox(ctx, base, guard_position, guard_model, projection)));
     // The first hand's item where its drawing last placed it, while shown.
     const uint32_t hand = items::HandBlockAddress(player, 0);
     const uint32_t held = Load8(base, hand + kHandModelShown) != 0 ? hand + kHandModelRecord : 0;
@@ -181,11 +189,13 @@ const bool g_filled = [] {
     // what ended it (a fall, an objective) lasts fewer frames than the step.
     const bool leaving = stage != kFrontEndStage && LoadS32(base, game_main::kNextStage) >= 0;
     if (frame % static_cast<uint32_t>(every) != 0 && !leaving) return;
-    // The steps of a scripted run are met on the very lines logged here; a
-    // run's last step may be the return to the front end.
+    // The steps of a scripted run, and its input script's waits, are met on
+    // the very lines logged here; a run's last step may be the return to the
+    // front end.
     const auto log_line = [frame](const std::string& line) {
       rex::GetLogger("krnl")->info("{}", line);
       MeetStateLine(line, frame);
+      ScriptStateLine(line);
     };
     if (stage != kFrontEndStage) {
       log_line(fmt::format("TBSTATE frame {} {}", frame, StateLine(ctx, base)));

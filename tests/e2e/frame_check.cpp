@@ -10,9 +10,11 @@
 // rectangle's contrast ratio between its backdrop and its ink (the most
 // common colour of the pixels off the backdrop), times 100, as readers of a
 // text see it: (L1 + 0.05) / (L2 + 0.05) of the two colours' relative
-// luminances; 100 when the rectangle has no ink. With --near r,g,b, the
+// luminances; 100 when the rectangle has no ink. With --lit, the pixels
+// drawn at all: some channel above a tenth of the range (the stage's dark
+// floor is lit, the black it is cleared to is not). With --near r,g,b, the
 // pixels within 24 of that colour in every channel.
-//   tb-frame-check [--against <other png> | --green | --contrast | --near r,g,b] <png> <x> <y> <width> <height> [...]
+//   tb-frame-check [--against <other png> | --green | --contrast | --lit | --near r,g,b] <png> <x> <y> <width> <height> [...]
 #include <png.h>
 
 #include <algorithm>
@@ -50,6 +52,12 @@ bool near(uint32_t c, uint32_t colour) {
 bool green(uint32_t c) {
   const int r = int(c & 0xFF), g = int((c >> 8) & 0xFF), b = int((c >> 16) & 0xFF);
   return g - r > 64 && g - b > 64;
+}
+
+bool lit(uint32_t c) {
+  for (int shift = 0; shift < 24; shift += 8)
+    if (int((c >> shift) & 0xFF) > 25) return true;
+  return false;
 }
 
 bool read_picture(const char* file, Picture& out) {
@@ -116,7 +124,7 @@ long contrast(const Picture& p, long x0, long y0, long w, long h) {
 int main(int argc, char** argv) {
   int first = 1;
   const char* against = nullptr;
-  bool greens = false, contrasts = false, nearby = false;
+  bool greens = false, contrasts = false, lights = false, nearby = false;
   uint32_t colour = 0;
   if (argc > 2 && std::strcmp(argv[1], "--near") == 0) {
     unsigned r = 0, g = 0, b = 0;
@@ -136,10 +144,13 @@ int main(int argc, char** argv) {
   } else if (argc > 1 && std::strcmp(argv[1], "--contrast") == 0) {
     contrasts = true;
     first = 2;
+  } else if (argc > 1 && std::strcmp(argv[1], "--lit") == 0) {
+    lights = true;
+    first = 2;
   }
   if (argc < first + 5 || (argc - first - 1) % 4 != 0) {
     std::fprintf(stderr,
-                 "usage: %s [--against <png> | --green | --contrast | --near r,g,b] <png> <x> <y> <width> <height> ...\n",
+                 "usage: %s [--against <png> | --green | --contrast | --lit | --near r,g,b] <png> <x> <y> <width> <height> ...\n",
                  argv[0]);
     return 2;
   }
@@ -166,9 +177,11 @@ int main(int argc, char** argv) {
       for (long x = x0; x < x0 + w; ++x) {
         if (x < 0 || y < 0 || x >= long(picture.width) || y >= long(picture.height)) continue;
         const size_t at = size_t(y) * picture.width + size_t(x);
-        const bool counted = nearby   ? near(picture.pixels[at], colour)
-                             : greens ? green(picture.pixels[at])
-                                      : differs(picture.pixels[at], against ? other.pixels[at] : backdrop);
+        const uint32_t c = picture.pixels[at];
+        const bool counted = nearby   ? near(c, colour)
+                             : greens ? green(c)
+                             : lights ? lit(c)
+                                      : differs(c, against ? other.pixels[at] : backdrop);
         if (counted) ++ink;
       }
     std::printf("%zu\n", ink);

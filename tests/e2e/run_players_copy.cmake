@@ -3,18 +3,23 @@
 # values and the player's data it stands for reads 0. Without a press the
 # start-up chain must play through to the title screen's end (screen 5)
 # on its own; the script (SCRIPT) then takes the menus into the stage
-# (STAGE) and quits. The run must end on its QUIT, log where the block's
-# words came from, and name each feature that ran without its data.
+# (STAGE) and quits, waiting on the state lines for each screen. The run
+# must end on its QUIT, log where the block's words came from, and name
+# each feature that ran without its data (the stage grid's pictures among
+# them).
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 synthetic_install()
 file(REMOVE ${WORK}/resources/assets/port_block.bin)
 configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
 file(WRITE ${WORK}/resources/userdata/tb.toml
-     "tb_debug_no_picture = true\ntb_debug_input_file = \"${WORK}/script.txt\"\n")
+     "tb_debug_no_picture = true\ntb_debug_input_file = \"${WORK}/script.txt\"\ntb_debug_state_frames = 10\n")
 synthetic_run(OFFSCREEN)
 synthetic_require_lines("${log}" "start-up" "placed at 0x82000000" "entry 0x8235E4A8"
                         "Port block: no [^\n]*; the built-in values only"
                         "Unplaced words of all: [1-9][0-9]* built in, 0 from the block file, [0-9]+ read 0")
+# The stage grid, which the run passes, says why its cell shows no picture.
+synthetic_require_lines("${log}" "unplaced" "TBUNPLACED kFrontEndEntryNames \\(the stage pictures\\) reads 0"
+                        "TBUNPLACED kGridBrightness reads 0")
 synthetic_screens("${log}" path 24)
 string(REPLACE ";" " " shown "${path}")
 string(REGEX MATCHALL "TBUNPLACED [^\n]*" fallbacks "${log}")

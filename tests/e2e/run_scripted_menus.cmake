@@ -9,9 +9,20 @@ include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 synthetic_install()
 configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
 synthetic_orderly_end(${WORK}/script.txt)
+# The script waits on the state lines for each screen before its press.
 file(WRITE ${WORK}/resources/userdata/tb.toml
-     "tb_debug_no_picture = true\ntb_debug_input_file = \"${WORK}/script.txt\"\n")
-synthetic_run(OFFSCREEN)
+     "tb_debug_no_picture = true\ntb_debug_input_file = \"${WORK}/script.txt\"\ntb_debug_state_frames = 10\n")
+# The run ends a second after the last screen comes up, or with STAGE once
+# the stage has run STAGE_SECONDS; with ORDERLY_END on the script's QUIT.
+list(GET SCREENS -1 last_screen)
+if(ORDERLY_END)
+  synthetic_run(OFFSCREEN)
+elseif(DEFINED STAGE)
+  math(EXPR stage_run "${STAGE_SECONDS} + 2")
+  synthetic_run_watched(OFFSCREEN UNTIL "TBPROGRESS stage ${STAGE} screen" AFTER ${stage_run})
+else()
+  synthetic_run_watched(OFFSCREEN UNTIL "TBPROGRESS stage 90 screen ${last_screen}$")
+endif()
 synthetic_require_start_up("${log}")
 synthetic_require_lines("${log}" "input" "The input script's controller is attached" "Pad of user 0 connected")
 
@@ -47,7 +58,7 @@ synthetic_require_order("${path}" "${SCREENS}")
 
 # With STAGE: the script's presses start that stage, and the program runs on
 # it for STAGE_SECONDS or more (by the log's clock) without a stop, until the
-# time limit (or with ORDERLY_END the script's QUIT) ends the run.
+# watch (or with ORDERLY_END the script's QUIT) ends the run.
 if(DEFINED STAGE)
   set(stamp "\\[[0-9-]+ ([0-9]+):([0-9]+):([0-9]+)\\.[0-9]+\\]")
   if(NOT log MATCHES "${stamp} [^\n]*TBPROGRESS stage ${STAGE} screen")
@@ -70,7 +81,7 @@ if(DEFINED STAGE)
   math(EXPR ended "${CMAKE_MATCH_1} * 3600 + ${CMAKE_MATCH_2} * 60 + ${CMAKE_MATCH_3}")
   math(EXPR on_stage "${ended} - ${started}")
   message("stage ${STAGE}: ${on_stage} s on the stage; ${stop}")
-  if(NOT ORDERLY_END AND NOT code MATCHES "timeout")
+  if(NOT ORDERLY_END AND NOT code STREQUAL "watched")
     message(FATAL_ERROR "the game program ended on stage ${STAGE}: ${code} ${stop} (log: ${WORK}/run.log)")
   endif()
   if(on_stage LESS STAGE_SECONDS)

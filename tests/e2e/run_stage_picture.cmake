@@ -11,7 +11,7 @@ synthetic_install(${COMPILER})
 set(capture ${WORK}/stage.png)
 configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
 file(WRITE ${WORK}/resources/userdata/tb.toml
-     "gpu_native_debug_layer = true\ngpu_native_capture_frame = ${CAPTURE_FRAME}\ngpu_native_capture_file = \"${capture}\"\ntb_debug_input_file = \"${WORK}/script.txt\"\n")
+     "gpu_native_debug_layer = true\ngpu_native_capture_frame = ${CAPTURE_FRAME}\ngpu_native_capture_file = \"${capture}\"\ntb_debug_input_file = \"${WORK}/script.txt\"\ntb_debug_state_frames = 10\n")
 synthetic_orderly_end(${WORK}/script.txt)
 synthetic_start_display()
 # The program is ended a second after the capture line, so the run lasts no

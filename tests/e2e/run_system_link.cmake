@@ -14,7 +14,8 @@
 # game's own fixed step makes the host's turn the same number of ticks
 # however slow the frames. The port base is drawn at random so parallel runs
 # do not hear each other's broadcasts. WAIT_SCALE scales every wait of the
-# plan as the tree needs, and the run scales it again by the machine's load.
+# plan as the tree needs, and the run scales it again by the machine's load
+# as it does its limit.
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 set(root ${WORK})
 file(REMOVE_RECURSE ${root})
@@ -52,14 +53,13 @@ set(HOST_ADDRESS 127.0.0.${host_octet})
 set(PROGRAM resources/runtime/${PROGRAM_NAME})
 configure_file(${PLAN} ${root}/plan.txt @ONLY)
 synthetic_start_display()
-# The waits scale with the tree (WAIT_SCALE) and with the machine's load:
-# one more time for each multiple of its cores that are busy.
-file(READ /proc/loadavg loadavg)
-string(REGEX MATCH "^[0-9]+" load "${loadavg}")
-cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
-math(EXPR machine "1 + ${load} / ${cores}")
-math(EXPR scale "${WAIT_SCALE} * ${machine}")
-math(EXPR limit "${TIME_LIMIT} * ${machine}")
+# The waits scale as the run's limit does: with the tree (WAIT_SCALE) and
+# with the machine's load (TIME_LIMIT, scaled on including synthetic_game).
+math(EXPR scale_tenths "${WAIT_SCALE} * ${SYNTHETIC_MACHINE_TENTHS}")
+math(EXPR scale_whole "${scale_tenths} / 10")
+math(EXPR scale_tenth "${scale_tenths} % 10")
+set(scale ${scale_whole}.${scale_tenth})
+set(limit ${TIME_LIMIT})
 set(ENV{TB_WAIT_SCALE} ${scale})
 execute_process(COMMAND ${DRIVER} ${root}/plan.txt RESULT_VARIABLE code OUTPUT_VARIABLE steps ERROR_VARIABLE err
                 TIMEOUT ${limit})

@@ -15,7 +15,11 @@ file(WRITE ${WORK}/resources/userdata/tb.toml
      "gpu_native_debug_layer = true\ngpu_native_capture_frame = ${CAPTURE_FRAME}\ngpu_native_capture_file = \"${capture}\"\n")
 synthetic_orderly_end(${WORK}/script.txt ${WORK}/resources/userdata/tb.toml)
 synthetic_start_display()
-synthetic_run()
+if(ORDERLY_END)
+  synthetic_run()
+else()
+  synthetic_run_watched(UNTIL "TBCAPTURE frame ${CAPTURE_FRAME} written")
+endif()
 execute_process(COMMAND kill ${XVFB_PID})
 
 set(failures "")

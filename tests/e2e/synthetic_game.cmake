@@ -1,6 +1,34 @@
 # Steps the synthetic game's runs share (included by the run scripts, which
 # set PROGRAM, SYNTH and WORK).
 
+# How much longer than on an idle machine a run may take on this one, in
+# tenths: 10, and 10 more for each load of as many runnable tasks as the
+# machine has cores (the load of the last minute, at the run's start), at
+# most 100.
+function(synthetic_machine_tenths out)
+  set(tenths 10)
+  cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+  if(EXISTS /proc/loadavg AND cores GREATER 0)
+    file(READ /proc/loadavg loads)
+    if(loads MATCHES "^([0-9]+)\\.([0-9])")
+      math(EXPR tenths "10 + (${CMAKE_MATCH_1} * 10 + ${CMAKE_MATCH_2}) / ${cores}")
+    endif()
+  endif()
+  if(tenths GREATER 100)
+    set(tenths 100)
+  endif()
+  set(${out} ${tenths} PARENT_SCOPE)
+endfunction()
+
+# TIME_LIMIT is the tree's limit of a run (longer in the sanitizer tree); it
+# scales with the machine. A run ends on the state it waits for; the limit
+# only ends one that never gets there.
+if(DEFINED TIME_LIMIT)
+  synthetic_machine_tenths(SYNTHETIC_MACHINE_TENTHS)
+  math(EXPR TIME_LIMIT "${TIME_LIMIT} * ${SYNTHETIC_MACHINE_TENTHS} / 10")
+  message("time limit ${TIME_LIMIT} s (${SYNTHETIC_MACHINE_TENTHS} tenths of the tree's for this machine's load)")
+endif()
+
 # A fresh installation in WORK as the launcher's import leaves it: the program
 # and any further files given in resources/runtime, the synthetic game
 # written into resources/assets. Sets PROGRAM_NAME.
@@ -107,8 +135,9 @@ function(synthetic_orderly_end script)
 endfunction()
 
 # A run may end only at a routine that is not built yet (exit code 3, named
-# by the stop line) or at its time limit; a call through a routine word the
-# synthetic image left 0 fails it. Sets STOP_LINE.
+# by the stop line), by its watch once it reached its state ("watched") or
+# at its time limit; a call through a routine word the synthetic image left
+# 0 fails it. Sets STOP_LINE.
 function(synthetic_check_end code log)
   string(REGEX MATCH "The game's main thread stopped at [^\n]*" stop "${log}")
   set(STOP_LINE "${stop}" PARENT_SCOPE)
@@ -124,7 +153,7 @@ function(synthetic_check_end code log)
   endif()
   if(code EQUAL 3 AND stop MATCHES "indirect call to guest 0x00000000 ")
     message(FATAL_ERROR "a routine word of the synthetic image is missing: ${stop} (log: ${WORK}/run.log)")
-  elseif(NOT code EQUAL 3 AND NOT code MATCHES "timeout")
+  elseif(NOT code EQUAL 3 AND NOT code MATCHES "timeout|watched")
     message(FATAL_ERROR "unexpected end of the game program: ${code} (log: ${WORK}/run.log)")
   endif()
 endfunction()
@@ -212,29 +241,39 @@ function(synthetic_unexpected_lines log list_name)
   set(${list_name} ${found} PARENT_SCOPE)
 endfunction()
 
-# Runs the installed program (on the display synthetic_start_display made)
-# with its output going to WORK/run.log, which a watch reads: the program is
-# ended AFTER seconds after a line matching UNTIL (a grep expression) is in
-# the log, or at TIME_LIMIT seconds, so the run lasts no longer than its
-# checks need. Sets `code` (the exit code when the program ended by itself,
-# else "timeout") and `log`.
+# Runs the installed program (on the display synthetic_start_display made,
+# or with OFFSCREEN on SDL's offscreen video and no sound; PROGRAM_PATH
+# another program, run in its own folder) with its output going to
+# WORK/run.log, which a watch reads: the program is ended AFTER seconds
+# after a line matching UNTIL (a grep expression) is in the log, or at
+# TIME_LIMIT seconds, so the run lasts no longer than its checks need. Sets
+# `code` (the exit code when the program ended by itself, "watched" when the
+# watch ended it, "timeout" at the limit) and `log`.
 function(synthetic_run_watched)
-  cmake_parse_arguments(RUN "" "UNTIL;AFTER" "" ${ARGN})
+  cmake_parse_arguments(RUN "OFFSCREEN" "UNTIL;AFTER;PROGRAM_PATH" "" ${ARGN})
   if(NOT DEFINED RUN_AFTER)
     set(RUN_AFTER 1)
   endif()
+  if(RUN_OFFSCREEN)
+    set(ENV{SDL_VIDEODRIVER} offscreen)
+    set(ENV{SDL_AUDIODRIVER} dummy)
+  endif()
   set(program "${WORK}/resources/runtime/${PROGRAM_NAME}")
+  if(RUN_PROGRAM_PATH)
+    set(program "${RUN_PROGRAM_PATH}")
+  endif()
+  get_filename_component(folder "${program}" DIRECTORY)
   math(EXPR shell_limit "${TIME_LIMIT} + ${RUN_AFTER} + 60")
   file(REMOVE ${WORK}/run.code)
   execute_process(
-    COMMAND sh -c "'${program}' >'${WORK}/run.log' 2>&1 & pid=$!; t=0
+    COMMAND sh -c "cd '${folder}' && { '${program}' >'${WORK}/run.log' 2>&1 & pid=$!; t=0; ended=timeout
       while kill -0 $pid 2>/dev/null && [ $t -lt ${TIME_LIMIT}0 ]; do
-        if grep -q -e '${RUN_UNTIL}' '${WORK}/run.log'; then sleep ${RUN_AFTER}; break; fi
+        if grep -q -e '${RUN_UNTIL}' '${WORK}/run.log'; then sleep ${RUN_AFTER}; ended=watched; break; fi
         sleep 0.1; t=$((t + 1))
       done
-      if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; echo timeout >'${WORK}/run.code'
+      if kill -0 $pid 2>/dev/null; then kill $pid; wait $pid; echo $ended >'${WORK}/run.code'
       else wait $pid; echo $? >'${WORK}/run.code'; fi
-      exit 0"
+      exit 0; }"
     TIMEOUT ${shell_limit})
   file(READ ${WORK}/run.log out)
   set(result "timeout")

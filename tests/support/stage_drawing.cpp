@@ -110,12 +110,14 @@ bool WriteStageDrawing(uint8_t* base) {
 
   // The environment view of the tiles. Its step toward drawing every
   // element it meets rises by the percent factor a frame and keeps 0.995 of
-  // itself, so it settles at 2 and the whole floor and its walls are drawn
-  // from about 140 frames into the stage on. The cube it draws in reaches
-  // past the synthetic stage from anywhere in it.
+  // itself, so it settles at 2, where it draws every element; it starts
+  // there, so the whole floor and its walls are drawn from the stage's first
+  // frame (from 0 only a share of them is, up to about 140 frames in). The
+  // cube it draws in reaches past the synthetic stage from anywhere in it.
   Store8(base, kEnvironmentSwitch, 1);
   StoreF32(base, kConstF40, 0.01f);
   StoreF32(base, kConst3CB4, 0.995f);
+  StoreF32(base, kCollisionViewStep, 2.0f);
   StoreF32(base, kCollisionViewCubeLow, -2048.0f);
   StoreF32(base, kConst45B8, 2048.0f);
   StoreF32(base, kCollisionViewTexelEnd, 1.0f);

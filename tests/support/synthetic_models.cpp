@@ -420,10 +420,12 @@ constexpr int32_t kMenuAsset = 278;
 constexpr float kMenuPanelHalfWidth = 60.0f, kMenuPanelHalfHeight = 40.0f, kMenuPanelHalfDepth = 1.0f;
 constexpr uint32_t kMenuPanelColour = 0xE8E0C8FF;
 // The panel is the model's part of this name, shown by the switch at entry 7
-// of the model's node table, the entry the main menu alone turns on (the
-// stage grid's white names lie on the dark backdrop).
+// of the model's node table, the entry the main menu turns on, and at entry
+// 3, the page the mission screens (the difficulty, the briefing, the status
+// and the debrief), the options and the statistics turn on for their black
+// texts (the stage grid's white names lie on the dark backdrop).
 constexpr const char* kMenuPanelPart = "page";
-constexpr uint32_t kMenuPanelSwitchEntry = 7;
+constexpr uint32_t kMenuPanelSwitchEntry = 7, kMenuPageSwitchEntry = 3;
 constexpr uint8_t kSwitchKind = 18;
 
 // The scale every part matrix of a model takes, times its header's own
@@ -507,8 +509,9 @@ std::vector<ModelFile> SyntheticModelFiles(const ModelPackageNames& names, int s
 namespace {
 
 // The menu model's switch: a kind-18 node beside the box in its tree, at
-// entry kMenuPanelSwitchEntry of a node table of that many entries and one
-// more, naming the panel's part, which it shows while its state is on.
+// entries kMenuPanelSwitchEntry and kMenuPageSwitchEntry of a node table of
+// kMenuPanelSwitchEntry entries and one more, naming the panel's part, which
+// it shows while its state is on.
 // Written from `at`; returns the end.
 uint32_t put_menu_switch(uint8_t* base, uint32_t header, uint32_t at) {
   const uint32_t entries = kMenuPanelSwitchEntry + 1;
@@ -520,9 +523,11 @@ uint32_t put_menu_switch(uint8_t* base, uint32_t header, uint32_t at) {
   rex::Store32(base, node + 8, root);
   rex::Store32(base, node + 16, box);
   rex::Store32(base, box + 12, node);
-  rex::Store32(base, table + 4 * kMenuPanelSwitchEntry, node);
+  for (uint32_t entry : {kMenuPanelSwitchEntry, kMenuPageSwitchEntry}) {
+    rex::Store32(base, table + 4 * entry, node);
+    rex::Store32(base, names + 4 * entry, name);
+  }
   rex::WriteBytes(base, name, kMenuPanelPart, std::strlen(kMenuPanelPart) + 1);
-  rex::Store32(base, names + 4 * kMenuPanelSwitchEntry, name);
   rex::Store32(base, header + 8, table);
   rex::Store16(base, header + 12, static_cast<uint16_t>(entries));
   rex::Store32(base, header + 28, names);

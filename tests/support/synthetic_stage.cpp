@@ -51,6 +51,9 @@ constexpr uint32_t kRoomBlockAt = 0x0000, kCollisionAt = 0x2000, kSetupAt = 0x50
 // The channel map of the motion model and the guard's body (joint 0 reads
 // channels 0..3), inside the motion block.
 constexpr uint32_t kChannelMapAt = kMotionAt + 0x90;
+// Inside the texts: the stage row's briefing record, its four page text ids
+// followed by ten objective entries (text id, lowest difficulty).
+constexpr uint32_t kBriefingAt = 0x40, kBriefingSize = 48, kBriefingObjectives = 8;
 // Inside the room block.
 constexpr uint32_t kRoomTableAt = 0x100, kPortalTableAt = 0x300, kPolygonsAt = 0x400, kRoomBlocksAt = 0x1000;
 
@@ -187,15 +190,21 @@ void write_settings(uint8_t* base, const SyntheticStageLayout& s) {
   r.room_data = s.room_data;
 }
 
+// The row's short label and its name (a text id), which the mission
+// screens' heading joins; its briefing: no page texts and one objective, at
+// every difficulty.
 void write_stage_row(uint8_t* base, uint32_t area) {
-  const uint32_t name = area + kTextsAt;
-  put_wide(base, name, "SYNTHETIC STAGE");
+  const uint32_t label = area + kTextsAt, briefing = area + kTextsAt + kBriefingAt;
+  put_wide(base, label, "STAGE 9");
+  rex::FillBytes(base, briefing, 0, kBriefingSize);
+  Store16(base, briefing + kBriefingObjectives, kSyntheticObjectiveText);
   for (uint32_t i = 0; i < kStageRowCount; ++i) rex::FillBytes(base, kStageRows + 28 * i, 0, 28);
   auto& row = StageRowAt(base, 0);
-  row.name_text = name;
-  row.in_use = 1;
+  row.name_text = label;
+  row.in_use = kSyntheticStageNameText;
   row.stage = kSyntheticStage;
   row.progress = 0;
+  row.objectives = briefing;
 }
 
 // Rooms 1..3 along x; entry 4 only closes the size walk, entry 5 ends the table.
@@ -490,6 +499,11 @@ void write_motion(uint8_t* base, uint32_t at) {
   const uint32_t cycle = at, empty = at + 0x40, channels = at + 0x60, joints = at + 0x80,
                  map = kSyntheticStageArea + kChannelMapAt, root_data = at + 0xA0;
   put_still_animation(base, kStandOneHanded, empty, kMotionFrames);
+  // The standing a character's stand action starts: without it the guard
+  // stood on an animation record of zeros, its root's key frames read at
+  // address 0, and the first step it was seen on screen moved it by
+  // whatever lay there (320 units back through the doorway).
+  put_still_animation(base, kStandGeneric, empty, kMotionFrames);
   put_still_animation(base, cycle, empty, kMotionFrames);
   View<AnimationHead>(base, cycle).flags = 1;  // loops
   rex::FillBytes(base, channels, 0, 0x60);
@@ -548,6 +562,9 @@ void write_items(uint8_t* base, uint32_t at) {
     entry.properties = code == kWeapon ? at : 0;
   }
   items::AmmoType(base, kWeaponAmmoType).capacity = kAmmoCapacity;
+  // The HUD writes the rounds in the hand and the reserve through the
+  // image's one-integer format: empty, it draws empty texts.
+  put_wide(base, kHudNumberFormat, "%d");
 }
 
 }  // namespace

@@ -20,6 +20,9 @@ namespace tb::test {
 
 // The stage number under which the stage list starts it.
 inline constexpr int32_t kSyntheticStage = 9;
+// Texts of bank 0: the stage list row's name and the one objective its
+// briefing lists.
+inline constexpr uint16_t kSyntheticStageNameText = 1, kSyntheticObjectiveText = 2;
 
 // Where the stage's data lies: the image's free data area, which no code
 // reads by address (only through the settings record and the tables).

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_words.h"
@@ -12,6 +14,7 @@
 #include "guest_image.h"
 #include "port_block_writer.h"
 #include "support/in_game_menu_values.h"
+#include "support/synthetic_stage.h"
 #include "support/text_bank_package.h"
 
 namespace tb::synth {
@@ -83,7 +86,27 @@ const MenuItem kMenuItems[] = {
     {7, 116, u"QUIT", 121, u"LEAVE THE GAME"},
 };
 
-constexpr uint16_t kStageNameText = 1;
+// The mission screens' texts, in rising ids: the difficulties' names and
+// the heading's ending after them, an objective's status on the status page
+// and the briefing's first page title.
+constexpr int kMissionTextBank = 39;
+const test::TextBankTexts kMissionTexts = {
+    {39955, u"EASY"},     {39956, u"MEDIUM"},       {39957, u"HARD"},       {39958, u"CUSTOM"},
+    {39968, u" LEVEL"},   {40027, u"COMPLETE"},     {40028, u"NOT YET"},    {40029, u"OBJECTIVES"},
+};
+
+// The mission screens' heading joins the stage row's label and its name
+// with the first separator (the second, after the name, stays empty); the
+// briefing letters its objectives from the label text. In the image's free
+// data area, past the bank names.
+constexpr uint32_t kPanelSeparatorText = kBankNameStrings + 0x400, kObjectiveLabelText = kPanelSeparatorText + 0x10;
+
+bool put_wide(GuestImage& image, uint32_t at, std::u16string_view text) {
+  std::vector<uint8_t> bytes;
+  for (char16_t c : text) bytes.insert(bytes.end(), {static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+  bytes.insert(bytes.end(), {0, 0});
+  return image.PutBytes(at, bytes);
+}
 
 // The network events' texts, as the front end's status table names them
 // (all in bank 39, rising), each saying what raised its event.
@@ -116,9 +139,10 @@ const StatusText kStatusTexts[] = {
 test::TextBankTexts bank_texts(int bank) {
   test::TextBankTexts texts;
   if (bank == 0) {
-    // In rising ids, as the bank's lookup searches them. The stage list's
-    // one row names its stage by text 1.
-    texts.push_back({kStageNameText, u"SYNTHETIC STAGE"});
+    // In rising ids, as the bank's lookup searches them: the stage list's
+    // one row's name and its objective first.
+    texts.push_back({test::kSyntheticStageNameText, u"SYNTHETIC STAGE"});
+    texts.push_back({test::kSyntheticObjectiveText, u"TAKE DOWN THE GUARD"});
     for (const TitleRow& row : kTitleRows) texts.push_back({row.id, row.text});
     for (const MenuItem& item : kMenuItems) texts.push_back({item.text_id, item.text});
     for (const MenuItem& item : kMenuItems) texts.push_back({item.description_id, item.description});
@@ -132,6 +156,8 @@ test::TextBankTexts bank_texts(int bank) {
     texts.push_back({first, std::u16string(name.begin(), name.end())});
   if (bank == test::kInGameMenuTextBank)
     for (const auto& text : test::InGameMenuTexts()) texts.push_back(text);
+  if (bank == kMissionTextBank)
+    for (const auto& text : kMissionTexts) texts.push_back(text);
   if (bank == kNetworkTextBank)
     for (const StatusText& t : kStatusTexts) texts.push_back({t.id, t.text});
   return texts;
@@ -147,6 +173,10 @@ std::vector<uint8_t> bank_package(const test::TextBankTexts& texts) {
 }  // namespace
 
 void WriteMenuLayout(GuestImage& image, PortBlockWriter& block) {
+  put_wide(image, kPanelSeparatorText, u": ");
+  block.Put32(fe::kPanelSeparatorA, kPanelSeparatorText);
+  put_wide(image, kObjectiveLabelText, u"A");
+  block.Put32(fe::kObjectiveLabel, kObjectiveLabelText);
   const auto put16 = [&](uint32_t at, uint16_t id) {
     block.Put8(at, static_cast<uint8_t>(id >> 8));
     block.Put8(at + 1, static_cast<uint8_t>(id));

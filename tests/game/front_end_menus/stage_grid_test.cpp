@@ -1,11 +1,14 @@
 // The stage grid's drawing: pictures by brightness, names of open stages in
 // capitals with the suffix, and cells without a record or a picture.
+#include <algorithm>
+
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "stage_objects/setup_records.h"
 #include "support/front_end_bench.h"
+#include "unplaced_zero.h"
 #include "world_geometry/world_geometry.h"
 
 namespace {
@@ -70,6 +73,27 @@ TEST_F(StageGridTest, ANegativeKeyHasNoPictureButItsNameAndAMissingCellNothing) 
   EXPECT_EQ(Count("DrawImageQuad"), 1u);       // cell 1 only
   EXPECT_EQ(Count("DrawMenuTextBlock"), 4u);   // cells 0 and 1
   EXPECT_EQ(Count("DrawSelectionBar"), 2u);
+}
+
+// A player's copy gives the grid no brightness: its pictures are drawn
+// black, which one line says, once; a brightness given says nothing.
+TEST_F(StageGridTest, PicturesWithoutABrightnessAreNamedOnce) {
+  ResetUnplacedZeroForTesting();
+  const std::string line = "TBUNPLACED kGridBrightness reads 0: the stage grid draws its cells' pictures black";
+  const auto lines = [&](const tb::test::LogCapture& log) {
+    const auto all = log.lines();
+    return std::count_if(all.begin(), all.end(), [&](const std::string& l) { return l.find(line) != std::string::npos; });
+  };
+  {
+    tb::test::LogCapture log;
+    Call(slots::StageListDraw);
+    EXPECT_EQ(lines(log), 0);
+  }
+  for (uint32_t i = 0; i < 3; ++i) WriteU32(fe::kGridBrightness + 4 * i, 0);
+  tb::test::LogCapture log;
+  Call(slots::StageListDraw);
+  Call(slots::StageListDraw);
+  EXPECT_EQ(lines(log), 1);
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST_F(PlayerHudTest, TextLineStylesPickTheRoutineColoursAndClip) {
   EXPECT_EQ(text_args_[1], (std::vector<uint32_t>{kFont, 0x5151, 0xFFFFFFFFu, 0x646464FF, 640, 480, 0, 0, 0xFFFFFFFFu}));
 }
 
-TEST_F(PlayerHudTest, NumberTextPrintsThroughTheBoundedPrintIntoTenBytes) {
+TEST_F(PlayerHudTest, NumberTextPrintsThroughTheBoundedPrintIntoTenCharacters) {
   Call(slots::HudNumberText, {static_cast<uint32_t>(-12345678), 50, 1, 60, 1, 1});
   Call(slots::HudNumberText, {1234567890u, 50, 1, 60, 1, 1});  // cut to nine digits
   EXPECT_EQ(texts_, (std::vector<HudText>{{"-12345678", "lines", 50, 60}, {"123456789", "lines", 50, 60}}));

@@ -14,6 +14,7 @@
 #include "render_front/render_front.h"
 #include "support/call_log.h"
 #include "support/guest_bench.h"
+#include "unplaced_zero.h"
 #include "world_geometry/world_geometry.h"
 
 namespace {
@@ -225,6 +226,29 @@ TEST_F(FrontEndTextureListTest, AnEntryWithoutAKnownNameIsNotLookedUpButKeepsIts
   EXPECT_EQ(ReadU32(0x83066D88 + 8), 32u);
   EXPECT_EQ(ReadU32(0x83067388 + 8), 0xEEEEEEEEu);
   EXPECT_EQ(log_.Count("tb_portraits_load"), 1u);
+}
+
+// The stage pictures are the stage grid's: without their names a line of
+// their own says the grid shows none, once.
+TEST_F(FrontEndTextureListTest, StagePicturesWithoutNamesSayTheGridShowsNoPicture) {
+  ResetUnplacedZeroForTesting();
+  const std::string line = "reads 0: the stage pictures among them are not named: the stage grid's cells show no picture";
+  const auto lines = [&](const tb::test::LogCapture& log) {
+    const auto all = log.lines();
+    return std::count_if(all.begin(), all.end(), [&](const std::string& l) { return l.find(line) != std::string::npos; });
+  };
+  NameEveryEntry();
+  {
+    tb::test::LogCapture log;
+    LoadList();
+    EXPECT_EQ(lines(log), 0);
+  }
+  // The 26 stage pictures' names are the list's last.
+  for (uint32_t i = draw::kFrontEndEntryNameCount - 26; i < draw::kFrontEndEntryNameCount; ++i)
+    WriteU32(draw::kFrontEndEntryNames + 4 * i, 0);
+  tb::test::LogCapture log;
+  LoadList();
+  EXPECT_EQ(lines(log), 1);
 }
 
 }  // namespace

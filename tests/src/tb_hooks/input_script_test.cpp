@@ -1,6 +1,8 @@
 // The test input script: lines read once as the file grows, presses played
 // frame by frame into pad 0 and the extra pads.
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "input_hook_bench.h"
 #include "support/scratch_folder.h"
@@ -49,6 +51,30 @@ TEST(ScriptLines, TargetsAndPresses) {
     ASSERT_EQ(press != nullptr, c.press.has_value()) << c.line;
     if (press) {
       EXPECT_EQ(press->press, *c.press) << c.line;
+    }
+  }
+}
+
+// UNTIL=: a wait on the state lines, its expression checked as it is read.
+TEST(ScriptLines, UntilTakesAnExpressionThatCompiles) {
+  const auto until = [](std::string expression) { return ScriptPress{.frames = 1, .until = expression}; };
+  struct Case {
+    std::string line;
+    std::optional<ScriptPress> press;
+  } cases[] = {
+      {"UNTIL=stage 90 screen 8$", until("stage 90 screen 8$")},
+      {"P2:UNTIL=held 0( |$)", until("held 0( |$)")},
+      {"UNTIL=" + std::string(4096, 'x'), until(std::string(4096, 'x'))},
+      {"UNTIL=" + std::string(4097, 'x'), std::nullopt},
+      {"UNTIL=", std::nullopt},
+      {"UNTIL=screen (8", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto line = ParseScriptLine(c.line);
+    const auto* press = std::get_if<script::Press>(&line.command);
+    ASSERT_EQ(press != nullptr, c.press.has_value()) << c.line.substr(0, 40);
+    if (press) {
+      EXPECT_EQ(press->press, *c.press) << c.line.substr(0, 40);
     }
   }
 }
@@ -311,6 +337,26 @@ TEST_F(InputScript, QuitEndsTheRunInItsTurnAfterTheFramesPresses) {
     pressed = Pad0().buttons == hooks::kPadA;
   }
   EXPECT_TRUE(pressed);
+}
+
+// An UNTIL entry holds its pad's queue, pressing nothing, until a state line
+// its expression finds; the next entry plays on the frame after that line.
+TEST_F(InputScript, UntilWaitsForAStateLineThatMatches) {
+  Append("A\nUNTIL=stage 90 screen 8$\nB\n");
+  const auto frames = [&](int n) {
+    std::string seen;
+    for (int frame = 0; frame < n; ++frame) {
+      Tick();
+      seen += Pad0().buttons == hooks::kPadA ? 'A' : Pad0().buttons == hooks::kPadB ? 'B' : '.';
+    }
+    return seen;
+  };
+  EXPECT_EQ(frames(40), "AAAAAA" + std::string(34, '.')) << "the press, then the wait";
+  hooks::ScriptStateLine("TBSTATE frame 60 stage 90 screen 80");
+  hooks::ScriptStateLine("TBSTATE frame 70 stage 9 player 100.0 200.0 screen 8 ");
+  EXPECT_EQ(frames(10), std::string(10, '.')) << "no line that matches";
+  hooks::ScriptStateLine("TBSTATE frame 80 stage 90 screen 8");
+  EXPECT_EQ(frames(8), "BBBBBB..");
 }
 
 class ExtraPads : public InputScript {

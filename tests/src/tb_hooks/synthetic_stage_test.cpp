@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "world_records/world_records.h"
 #include "active_objects/active_objects.h"
@@ -586,10 +587,12 @@ TEST_F(SyntheticStagePlayTest, TheStateLineNamesPlayerDoorGuardAndObjective) {
   ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
   const std::string line = hooks::StateLine(ctx(), base());
   const std::string player = fmt::format("stage 9 player {:.1f} {:.1f} room 1 ", stage_.player_x, stage_.player_z);
+  // Nothing is drawn yet: the door and the guard have no boxes.
   for (const std::string& part : {player, fmt::format(" items 2 hand 0 rounds 0 ammo {} ", stage_.weapon_ammo),
                                   std::string(" menu 0 "), std::string(" door 0 open 0.00 "),
-                                  std::string(" guard action 0 damage 0.00 of 4.00 "), std::string(" pause 0 "),
-                                  std::string(" objectives 0 of 1")})
+                                  std::string(" guard action 0 damage 0.00 of 4.00 "), std::string(" pose 0.0 "),
+                                  std::string(" pause 0 "), std::string(" objectives 0 of 1 "),
+                                  std::string(" boxes door none guard none weapon none held 0")})
     EXPECT_NE(line.find(part), std::string::npos) << part << " in: " << line;
 }
 
@@ -954,20 +957,47 @@ TEST_F(SyntheticStagePlayTest, TheHeldWeaponIsShownInTheViewAndAShotKicksItUp) {
   EXPECT_LT(rest[2], 0.0f) << "ahead of it";
   for (float v : rest) EXPECT_TRUE(std::isfinite(v));
   // Its box on the screen (the state line's) lies in the view's lower
-  // right, under a lens that divides by the depth.
+  // right, under a lens that divides by the depth; the part of it beyond
+  // the view's edge is cut off, and an item wholly outside the view, or
+  // behind the eye, has none.
   {
     GuestFrame frame(ctx(), 64);
     const uint32_t lens = frame.locals();
-    for (uint32_t i = 0; i < 16; ++i) WriteF32(lens + 4 * i, 0.0f);
-    WriteF32(lens + 0, 1.0f);
-    WriteF32(lens + 20, 1.0f);
-    WriteF32(lens + 44, -1.0f);
-    const auto box = hooks::HeldItemScreenBox(base(), block + kHandModelRecord, lens);
+    const auto box_under = [&](float x_scale, float y_scale, float depth_sign) {
+      for (uint32_t i = 0; i < 16; ++i) WriteF32(lens + 4 * i, 0.0f);
+      WriteF32(lens + 0, x_scale);
+      WriteF32(lens + 20, y_scale);
+      WriteF32(lens + 44, depth_sign);
+      return hooks::HeldItemScreenBox(base(), block + kHandModelRecord, lens);
+    };
+    const auto box = box_under(1.0f, 1.0f, -1.0f);
     ASSERT_TRUE(box.has_value());
     EXPECT_GT(box->left, 0.5f);
     EXPECT_GT(box->top, 0.5f);
     EXPECT_LT(box->right, 1.0f);
     EXPECT_LT(box->bottom, 1.0f);
+    // Lenses that stretch or mirror the view put part of the item past one
+    // edge, where its box ends, or all of it, where it has none.
+    const auto right = box_under(2.5f, 1.0f, -1.0f);
+    ASSERT_TRUE(right.has_value());
+    EXPECT_FLOAT_EQ(right->right, 1.0f);
+    EXPECT_GT(right->left, box->left);
+    const auto left = box_under(-2.5f, 1.0f, -1.0f);
+    ASSERT_TRUE(left.has_value());
+    EXPECT_FLOAT_EQ(left->left, 0.0f);
+    EXPECT_LT(left->right, 0.5f);
+    const auto bottom = box_under(1.0f, 2.0f, -1.0f);
+    ASSERT_TRUE(bottom.has_value());
+    EXPECT_FLOAT_EQ(bottom->bottom, 1.0f);
+    EXPECT_GT(bottom->top, box->top);
+    const auto top = box_under(1.0f, -2.0f, -1.0f);
+    ASSERT_TRUE(top.has_value());
+    EXPECT_FLOAT_EQ(top->top, 0.0f);
+    EXPECT_LT(top->bottom, 0.5f);
+    for (const auto& [x_scale, y_scale, beyond] :
+         {std::tuple{6.0f, 1.0f, "right"}, {-6.0f, 1.0f, "left"}, {1.0f, 6.0f, "bottom"}, {1.0f, -6.0f, "top"}})
+      EXPECT_FALSE(box_under(x_scale, y_scale, -1.0f).has_value()) << "beyond the view's " << beyond << " edge";
+    EXPECT_FALSE(box_under(1.0f, 1.0f, 1.0f).has_value()) << "behind the eye: the lens looks the other way";
     EXPECT_FALSE(hooks::HeldItemScreenBox(base(), 0, lens).has_value()) << "no record while not shown";
   }
 
@@ -982,6 +1012,54 @@ TEST_F(SyntheticStagePlayTest, TheHeldWeaponIsShownInTheViewAndAShotKicksItUp) {
   EXPECT_EQ(hand.state, hands::kIdle);
   ASSERT_NO_FATAL_FAILURE(drawn(after));
   for (uint32_t i = 3; i < 6; ++i) EXPECT_NEAR(after[i], rest[i], 0.02f) << "and back at rest";
+}
+
+// A thing the view left out of this frame has no box, whatever its model
+// record's part matrices still name (a frame pool's, since handed on); the
+// same thing drawn has one.
+TEST_F(SyntheticStagePlayTest, AThingTheViewLeftOutHasNoBox) {
+  WithModelFiles();
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  ASSERT_NO_FATAL_FAILURE(Frames(5));
+  const auto& guard = View<CharacterRecord>(base(), Guard());
+  ASSERT_NE(guard.position, 0u);
+  auto& position = View<PositionRecord>(base(), guard.position);
+  // A lens that sees everything near the eye: x and y over 2000 units, w 1;
+  // the model's part matrices (this world has no view pass) at the eye.
+  GuestFrame frame(ctx(), 64 * 3);
+  const uint32_t lens = frame.locals(), parts = lens + 64;
+  for (uint32_t i = 0; i < 16 * 3; ++i) WriteF32(lens + 4 * i, 0.0f);
+  WriteF32(lens + 0, 1.0f / 2000.0f);
+  WriteF32(lens + 20, 1.0f / 2000.0f);
+  WriteF32(lens + 60, 1.0f);
+  for (uint32_t m = 0; m < 2; ++m)
+    for (uint32_t i = 0; i < 4; ++i) WriteF32(parts + 64 * m + 20 * i, 1.0f);
+  View<ModelRecord>(base(), guard.model).part_matrices = parts;
+  position.flags = static_cast<uint8_t>(position.flags | kPositionFlagDrawn);
+  EXPECT_TRUE(hooks::ThingScreenBox(ctx(), base(), guard.position, guard.model, lens).has_value());
+  position.flags = static_cast<uint8_t>(position.flags & ~kPositionFlagDrawn);
+  EXPECT_FALSE(hooks::ThingScreenBox(ctx(), base(), guard.position, guard.model, lens).has_value());
+}
+
+// The guard stands on the stand action's animation, which the image holds
+// and which plays, in place: on a record of zeros its root's key frames lay
+// at address 0, and the first step it was seen on screen moved it by what
+// lay there.
+TEST_F(SyntheticStagePlayTest, TheGuardStandsOnAStandingAnimationThatPlaysInPlace) {
+  ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
+  const auto& guard = View<CharacterRecord>(base(), Guard());
+  const auto& at = View<PositionRecord>(base(), guard.position);
+  const float x = at.x, z = at.z;
+  Double(slots::PositionVisibleTest, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  ASSERT_NO_FATAL_FAILURE(Frames(10));
+  const auto& model = View<AnimatedModel>(base(), guard.model);
+  ASSERT_EQ(model.anim, kStandGeneric);
+  EXPECT_GT(View<AnimationHead>(base(), kStandGeneric).frame_count, 0);
+  const float first = model.current.frame;
+  ASSERT_NO_FATAL_FAILURE(Frames(5));
+  EXPECT_NE(model.current.frame, first) << "it plays";
+  EXPECT_FLOAT_EQ(at.x, x);
+  EXPECT_FLOAT_EQ(at.z, z);
 }
 
 }  // namespace
