@@ -69,11 +69,16 @@ struct HandBlock {
   be<float> recoil_pose[4];    // +116
   Matrix4x4 pose;              // +132 the hand matrix; its translation row m[3] is the lowered offset +180..+188
   be<int32_t> pose_active;     // +196 1 when an animation wrote the pose this update (the matrix-set word)
-  uint8_t unknown200[256];     // +200 (sway rings +272..+432)
+  uint8_t unknown200[220];     // +200 (sway rings +272..+415, their index +416)
+  be<float> sway_t;            // +420 the sway spline's parameter
+  uint8_t unknown424[12];
+  be<float> turn_offset;       // +436
+  be<float> look_offset;       // +440
+  uint8_t unknown444[12];
   be<float> bob;               // +456
-  uint8_t unknown460[4];
-  be<float> rest_x;            // +464 written by the hand drawing
-  uint8_t unknown468[4];
+  be<float> side_shift;        // +460 the side-shift ramp
+  be<float> rest_x;            // +464 the aim reference point, x and z written by the hand drawing
+  be<float> rest_y;            // +468
   be<float> rest_z;            // +472
   be<uint32_t> voice[2];       // +476, +480 sound handle words
   be<int32_t> sound_next;      // +484 earliest clock for the fire sound
@@ -101,6 +106,7 @@ static_assert(offsetof(HandBlock, model_object) == 552 && offsetof(HandBlock, bu
 static_assert(offsetof(HandBlock, tracer) == 492 && offsetof(HandBlock, muzzle) == 752);
 static_assert(offsetof(HandBlock, bob) == 456 && offsetof(HandBlock, raise) == 540 && offsetof(HandBlock, cycle) == 544);
 static_assert(offsetof(HandBlock, object_launched) == 556);
+static_assert(offsetof(HandBlock, sway_t) == 420 && offsetof(HandBlock, look_offset) == 440);
 
 // Player record words of the trigger and the hand selection (+4224).
 inline constexpr uint32_t kHandSelection = 4224;

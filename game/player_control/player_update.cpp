@@ -192,7 +192,7 @@ TB_GUEST_FUNCTION(PlayerUpdateOne) {
     drift_x = gx * t;
     drift_z = gz * t;
   }
-  const float cs = pl.facing_x, sn = pl.facing_z, u = p.f(1572), v = p.f(1580);
+  const float cs = pl.facing_x, sn = pl.facing_z, u = pl.root_motion[0], v = pl.root_motion[2];
   const float rx = std::fmaf(cs, v, -(u * sn));
   const float rz = std::fmaf(u, cs, v * sn);
   m_v.x = std::fmaf(rx, t, drift_x);
