@@ -39,17 +39,15 @@ bool one_player(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, sl
 
 // The closing fade once the mission is over: from clear to full black, or a
 // fade toward clear turned round where it stands.
-void start_closing_fade(uint8_t* base, const RecordWords& p) {
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
+void start_closing_fade(uint8_t* base, PlayerRecord& pl) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   if (pl.tint_fade_duration < zero) {
     if (pl.tint_alpha != zero) return;
-    for (uint32_t o : {1272u, 1276u, 1280u}) p.s(o, 0);
+    for (auto& colour : pl.tint_colour) colour = 0;
     pl.tint_alpha = zero;
     pl.tint_fade_time = zero;
     pl.tint_fade_duration = ImageFloat(base, kConst3688);
-    for (uint32_t o = 1296; o <= 1316; o += 4) p.s(o, 0);
+    for (auto& ends : pl.tint_fade_colour) ends[0] = ends[1] = 0;
     pl.tint_fade_alpha[0] = zero;
     pl.tint_fade_alpha[1] = one;
     return;
@@ -59,11 +57,11 @@ void start_closing_fade(uint8_t* base, const RecordWords& p) {
   pl.tint_fade_time = zero;
   pl.tint_fade_duration = reached;
   for (uint32_t k = 0; k < 3; ++k) {
-    const int32_t colour = p.s(1272 + 4 * k);
-    p.s(1296 + 8 * k, colour);
-    p.s(1300 + 8 * k, colour);
+    const int32_t colour = pl.tint_colour[k];
+    pl.tint_fade_colour[k][0] = colour;
+    pl.tint_fade_colour[k][1] = colour;
   }
-  pl.tint_fade_alpha[0] = plr.tint_alpha;
+  pl.tint_fade_alpha[0] = float(pl.tint_alpha);
   pl.tint_fade_alpha[1] = one;
 }
 
@@ -134,11 +132,10 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateAll, uint32_t, uint32_t, uint32_t held, dou
   StoreF32(base, kFloatClock, LoadF32(base, kFloatClock) + ImageFloat(base, kFloatClockStep));
 
   if (Load32(base, kMissionEndState) != 0) {
-    const RecordWords p = current(base);
-    auto& pl = View<PlayerRecord>(base, p.address);
+    auto& pl = CurrentPlayerRecord(base);
     if (CallGuest(ctx, base, slots::PauseWord, {}) == 0 && (held & ~pl.previous_buttons & kMissionEndButtons) != 0) {
       Store32(base, kMissionEndState, 2);
-      start_closing_fade(base, p);
+      start_closing_fade(base, pl);
     }
     if (LoadS32(base, kMissionEndState) == 2 && pl.tint_fade_duration < zero && pl.tint_alpha == one) {
       TB_CALL(EndMissionToFrontEnd);

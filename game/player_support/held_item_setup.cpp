@@ -40,8 +40,10 @@ struct HandRings {
   be<float> width;    // +428, its sign flips on every refill
   be<int32_t> side;   // +432, cycles 2, -1, -2, 1
 };
-static_assert(offsetof(HandRings, index) == 416 - 272 && offsetof(HandRings, side) == 432 - 272);
-constexpr uint32_t kRingsOffset = 272;
+constexpr uint32_t kRingsOffset = offsetof(hands::HandBlock, sway_rings);
+static_assert(offsetof(HandRings, index) == offsetof(hands::HandBlock, sway_ring_index) - kRingsOffset &&
+              offsetof(HandRings, width) == offsetof(hands::HandBlock, sway_width) - kRingsOffset &&
+              offsetof(HandRings, side) == offsetof(hands::HandBlock, sway_side) - kRingsOffset);
 
 // The template, written at hand block offsets.
 class HandTemplate {
