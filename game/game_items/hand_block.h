@@ -69,11 +69,23 @@ struct HandBlock {
   be<float> recoil_pose[4];    // +116
   Matrix4x4 pose;              // +132 the hand matrix; its translation row m[3] is the lowered offset +180..+188
   be<int32_t> pose_active;     // +196 1 when an animation wrote the pose this update (the matrix-set word)
-  uint8_t unknown200[256];     // +200 (sway rings +272..+432)
+  be<float> sway_smoothed[9];  // +200 the smoothed sway: position x, y, z, then the look-at forward and up
+  be<float> sway_accumulators[9];  // +236 their running sums
+  be<float> sway_rings[3][4][3];   // +272 three rings of four random points
+  be<int32_t> sway_ring_index;     // +416 the point written last (of 4)
+  be<float> sway_t;            // +420 the sway spline's parameter
+  uint8_t unknown424[4];
+  be<float> sway_width;        // +428 its sign flips on every refill
+  be<int32_t> sway_side;       // +432 cycles 2, -1, -2, 1
+  be<float> turn_offset;       // +436
+  be<float> look_offset;       // +440
+  uint8_t unknown444[4];
+  be<float> lateral;           // +448 the item's offsets beside, above and (bob) ahead of the hand
+  be<float> height;            // +452
   be<float> bob;               // +456
-  uint8_t unknown460[4];
-  be<float> rest_x;            // +464 written by the hand drawing
-  uint8_t unknown468[4];
+  be<float> side_shift;        // +460 the side-shift ramp
+  be<float> rest_x;            // +464 the aim reference point, x and z written by the hand drawing
+  be<float> rest_y;            // +468
   be<float> rest_z;            // +472
   be<uint32_t> voice[2];       // +476, +480 sound handle words
   be<int32_t> sound_next;      // +484 earliest clock for the fire sound
@@ -85,9 +97,13 @@ struct HandBlock {
   be<int32_t> draw_notice;     // +548 set by a single shot and a dry fire (the hand motion's cycle flag)
   be<uint32_t> model_object;     // +552 the object shown in the hand (item 25), 0 = none
   be<uint32_t> object_launched;  // +556 non-zero: the object left the hand
-  uint8_t unknown560[192];
+  Matrix4x4 item_matrix;       // +560 the item in the view's space
+  Matrix4x4 world_matrix;      // +624 the item in the world; its translation the hand's point +672
+  Matrix4x4 previous_world;    // +688 last frame's; its translation +736
   be<float> muzzle[3];         // +752 the first-person muzzle point
-  uint8_t unknown764[164];
+  be<float> muzzle_depth;      // +764 the flash's depth in the view
+  uint8_t model_record[32];    // +768 the held item's model record
+  be<uint32_t> node_states[32];  // +800 the model's node state words
   be<int32_t> burst;           // +928 rounds fired in this use
   uint8_t unknown932[4];
 };
@@ -101,6 +117,11 @@ static_assert(offsetof(HandBlock, model_object) == 552 && offsetof(HandBlock, bu
 static_assert(offsetof(HandBlock, tracer) == 492 && offsetof(HandBlock, muzzle) == 752);
 static_assert(offsetof(HandBlock, bob) == 456 && offsetof(HandBlock, raise) == 540 && offsetof(HandBlock, cycle) == 544);
 static_assert(offsetof(HandBlock, object_launched) == 556);
+static_assert(offsetof(HandBlock, sway_t) == 420 && offsetof(HandBlock, look_offset) == 440);
+static_assert(offsetof(HandBlock, sway_accumulators) == 236 && offsetof(HandBlock, sway_rings) == 272 &&
+              offsetof(HandBlock, sway_ring_index) == 416 && offsetof(HandBlock, lateral) == 448);
+static_assert(offsetof(HandBlock, world_matrix) == 624 && offsetof(HandBlock, previous_world) == 688 &&
+              offsetof(HandBlock, model_record) == 768 && offsetof(HandBlock, node_states) == 800);
 
 // Player record words of the trigger and the hand selection (+4224).
 inline constexpr uint32_t kHandSelection = 4224;

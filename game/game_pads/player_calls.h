@@ -2,7 +2,20 @@
 // The player's update (player_control/), which the pad step runs, declared
 // here, in the lowest folder that calls it.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
-// f1, f2 right stick x and y; f3, f4 left stick x and y; r5 held buttons in
-// the game layout.
-TB_DECLARE_GUEST(PlayerUpdateAll, 0x820BDC80)
+namespace tb {
+// The pad's values of a frame as the player's update hands them on to the
+// control step and the pad control: the held buttons (game layout) and the
+// previous frame's are the third and fourth integers (the first two are 0),
+// the look stick (right) and the move stick (left) the four floats.
+using PadStepCall = void(uint32_t, uint32_t, uint32_t held, uint32_t previous, float look_x, float look_y,
+                         float move_x, float move_y);
+// The input step's hand-over: the same without the previous buttons, which
+// the update keeps in the player record, and the sticks as the pad's axes
+// give them (the update takes them as floats).
+using PadInputCall = void(uint32_t, uint32_t, uint32_t held, double look_x, double look_y, double move_x,
+                          double move_y);
+}  // namespace tb
+
+TB_DECLARE_GUEST_SIGNED(PlayerUpdateAll, 0x820BDC80, tb::PadInputCall)

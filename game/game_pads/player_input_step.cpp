@@ -63,12 +63,7 @@ PadInput read_pad(PPCContext& ctx, uint8_t* base, int32_t pad, bool with_buttons
 }
 
 void update_player(PPCContext& ctx, uint8_t* base, const PadInput& in) {
-  ctx.f1.f64 = in.right_x;
-  ctx.f2.f64 = in.right_y;
-  ctx.f3.f64 = in.left_x;
-  ctx.f4.f64 = in.left_y;
-  ctx.r5.u64 = in.held;
-  TB_CALL(PlayerUpdateAll);
+  slots::PlayerUpdateAll.Call(ctx, base, 0u, 0u, in.held, in.right_x, in.right_y, in.left_x, in.left_y);
 }
 
 // A body whose flag record carries the no-input flag gets no input in a

@@ -10,9 +10,10 @@
 
 namespace tb {
 
-// The object reference (also named `ObjectRef` where player motion carries
-// it): kind 0 names an object by id, in the shared objects or the
-// replicated-object map; any other kind names none.
+// The object reference, one record wherever it travels (the shared-object
+// messages, player motion, the property domain): kind 0 names an object by
+// id, in the shared objects or the replicated-object map; any other kind
+// names none.
 struct SharedObjectRef {
   be<uint32_t> kind;
   be<uint32_t> id;

@@ -218,7 +218,7 @@ uint32_t body_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t play
     CallGuest(ctx, base, slots::MatrixMultiply, {view, pl.body_model.at(base).part_matrices.get(), m});
     const float e = ImageFloat(base, kConst3690);
     for (uint32_t i = 0; i < 3; ++i)
-      p.f(1500 + 4 * i, std::fma(LoadF32(base, m + 4 * (4 + i)), e, LoadF32(base, m + 4 * (12 + i))));
+      pl.view_eye[i] = static_cast<float>(std::fma(LoadF32(base, m + 4 * (4 + i)), e, LoadF32(base, m + 4 * (12 + i))));
   }
   return r;
 }
@@ -291,7 +291,7 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
     } else if (p.s(stamp) < frame_counter - 1) {
       // No point from the held object for more than a frame: follow the
       // first-person muzzle point.
-      for (uint32_t i = 0; i < 3; ++i) StoreF32(base, point + 4 * i, p.f(3088 + 936 * h + 4 * i));
+      for (uint32_t i = 0; i < 3; ++i) StoreF32(base, point + 4 * i, pl.hands[h].muzzle[i]);
     }
   }
   set_flags16(base, character + 18, kFollowedFlag, 0);

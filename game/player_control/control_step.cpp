@@ -293,10 +293,8 @@ void Step::SwayAndHands() {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlayerControlStep) {
-  const uint32_t held = ctx.r5.u32, previous = ctx.r6.u32;
-  const float sticks[4] = {static_cast<float>(ctx.f1.f64), static_cast<float>(ctx.f2.f64),
-                           static_cast<float>(ctx.f3.f64), static_cast<float>(ctx.f4.f64)};
+TB_GUEST_SIGNED_FUNCTION(PlayerControlStep, uint32_t, uint32_t, uint32_t held, uint32_t previous, float look_x,
+                         float look_y, float move_x, float move_y) {
   Step step{ctx, base, ImageFloat(base, kConstA80), ImageFloat(base, kConstAD8), LoadF32(base, kFrameStepFloat)};
   step.slide = step.zero;
   step.speed = step.zero;
@@ -305,7 +303,7 @@ TB_GUEST_FUNCTION(PlayerControlStep) {
   step.p().s(128, 0);
   TB_CALL(PlayerHitEffectsStep);
   TB_CALL(PlayerExplosionStep);
-  CallWithFloats(ctx, base, slots::PadControl, {0, 0, held, previous}, {sticks[0], sticks[1], sticks[2], sticks[3]});
+  slots::PadControl.Call(ctx, base, 0u, 0u, held, previous, look_x, look_y, move_x, move_y);
   if (CallGuest(ctx, base, slots::PauseWord, {}) != 0) TB_CALL(PlayerLoopSoundStep);
   step.Menu();
   if (step.alt_mode() == 0) step.ImpulseAndPush();

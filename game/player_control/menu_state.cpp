@@ -28,7 +28,7 @@ void OpenMenu(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t b) 
            std::min(LoadF32(base, kMenuLevel) * ImageFloat(base, kConst3254), ImageFloat(base, kConst3C10)));
   uint32_t state = 13;
   if (CallGuest(ctx, base, slots::HandModelReady, {1}) != 0 && CallGuest(ctx, base, slots::HandModelReady, {0}) != 0 &&
-      !HandChanging(p.s(items::kPlayerHandBlocks + items::kHandBlockSize + 44)))
+      !HandChanging(pl.hands[1].state))
     state = 1;
   pl.menu_state = static_cast<int32_t>(state);
   pl.menu_calls = 0;

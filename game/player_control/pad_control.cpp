@@ -899,10 +899,8 @@ void PadStep::AimStep() {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PadControl) {
-  const float look_x = static_cast<float>(ctx.f1.f64), look_y = static_cast<float>(ctx.f2.f64);
-  const float move_x = static_cast<float>(ctx.f3.f64), move_y = static_cast<float>(ctx.f4.f64);
-  const uint32_t buttons = ctx.r5.u32, previous = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(PadControl, uint32_t, uint32_t, uint32_t buttons, uint32_t previous, float look_x,
+                         float look_y, float move_x, float move_y) {
   GuestFrame frame(ctx, sizeof(PadLookBlock));
   PadStep(ctx, base, frame.locals()).Run(look_x, look_y, move_x, move_y, buttons, previous);
 }

@@ -2,6 +2,7 @@
 // The pad control of the current player: one frame of sticks and buttons
 // becomes aim, rates, requests and the alternate control mode, in which the
 // pads steer a stage object instead of the player.
+#include "game_pads/player_calls.h"  // PadStepCall
 #include "ai_commands/view_mission_globals.h"  // kAiViewVector, written by the AI
 #include "image_constants.h"
 #include "players/record_accessors.h"
@@ -116,8 +117,7 @@ static_assert(sizeof(PadLookBlock) == 24);
 
 }  // namespace tb
 
-// (f1 look x, f2 look y, f3 move x, f4 move y, r5 held buttons, r6 previous
-// held buttons).
-TB_DECLARE_GUEST(PadControl, 0x820B99E8)
+// The pad step of the current player on the pad values of the frame.
+TB_DECLARE_GUEST_SIGNED(PadControl, 0x820B99E8, tb::PadStepCall)
 // (force, back): starts or reverses the in-game menu sequence.
 TB_DECLARE_GUEST(MenuStateStep, 0x820B9120)

@@ -24,11 +24,12 @@ TB_DECLARE_GUEST(ResetStageMessages, 0x820B45D0)
 TB_DECLARE_GUEST(ResetPlayerMessages, 0x820B40E8)
 
 // The per-frame update of the current player and its services.
-// (f1, f2 first stick pair; r5 held buttons; r6 previous buttons): the
-// update of the scripted view modes.
-TB_DECLARE_GUEST(PlayerUpdateOne, 0x820BDAC8)
-// (r5 held, r6 previous; f1..f4 sticks): the interactive update.
-TB_DECLARE_GUEST(PlayerControlStep, 0x820BC030)
+// The update of the scripted view modes: the buttons as the pad control
+// takes them, and the look stick.
+TB_DECLARE_GUEST_SIGNED(PlayerUpdateOne, 0x820BDAC8,
+                        void(uint32_t, uint32_t, uint32_t held, uint32_t previous, float look_x, float look_y))
+// The interactive update, which hands its pad values on to PadControl.
+TB_DECLARE_GUEST_SIGNED(PlayerControlStep, 0x820BC030, tb::PadStepCall)
 TB_DECLARE_GUEST(MessageQueueStep, 0x820B4270)
 TB_DECLARE_GUEST(AdvanceViewMode, 0x820B68F0)
 // () -> 0 or 161

@@ -146,7 +146,7 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
     const uint32_t user = c.call(slots::UserIndexForPlayer, {c.call(slots::GetCurrentPlayerIndex)});
     CallWithFloats(ctx, base, slots::PadRumble, {user}, {ImageFloat(base, kConst3264)});
   }
-  if (several && c.call(slots::GetGameTypeIndex) == 4) d = p.f(8380) * pl.health + plr.armour_divisor * pl.armour;
+  if (several && c.call(slots::GetGameTypeIndex) == 4) d = pl.health_divisor * pl.health + plr.armour_divisor * pl.armour;
 
   if (invulnerable || pl.death_state != 0 || Load32(base, kAiLatchWordA) != 0) return;
   const float timer = pl.hit_tint_timer;
@@ -186,7 +186,7 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
     }
   }
   if (!armour_took_all) {
-    health_loss = d / p.f(8380);
+    health_loss = d / pl.health_divisor;
     pl.health = plr.health - health_loss;
     if (!(pl.health > zero)) {
       if (several) KillBookkeeping(c, attacker);

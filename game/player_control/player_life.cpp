@@ -88,9 +88,9 @@ SpawnPoint ChooseSpawnPoint(PPCContext& ctx, uint8_t* base, uint32_t position) {
 }
 
 void ScaleViewPoint(uint8_t* base, uint32_t player) {
-  const RecordWords p{base, player};
+  auto& pl = View<PlayerRecord>(base, player);
   const float scale = ImageFloat(base, kConst3CFC);
-  for (uint32_t i = 0; i < 3; ++i) p.f(1248 + 4 * i, p.f(1500 + 4 * i) * scale);
+  for (uint32_t i = 0; i < 3; ++i) pl.placed_eye[i] = pl.view_eye[i] * scale;
 }
 
 }  // namespace tb::life

@@ -38,9 +38,8 @@ void respawn_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type) {
 }
 
 void place_on_spawn_point(PPCContext& ctx, uint8_t* base, uint32_t player) {
-  const RecordWords p{base, player};
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& plr = View<PlayerRecord>(base, player);
+  auto& pl = View<PlayerRecord>(base, player);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   GuestFrame frame(ctx, 16);
   const uint32_t position = frame.locals();
@@ -56,10 +55,10 @@ void place_on_spawn_point(PPCContext& ctx, uint8_t* base, uint32_t player) {
 
   pl.floor_triangle = spawn.room;
   plr.view_floor_triangle = spawn.room;
-  for (uint32_t at : {1460u, 1500u, 1484u}) {
-    p.f(at, x);
-    p.f(at + 4, y);
-    p.f(at + 8, z);
+  for (be<float>* at : {pl.position, pl.view_eye, pl.view_point}) {
+    at[0] = x;
+    at[1] = y;
+    at[2] = z;
   }
   pl.view_direction[0] = one;
   pl.view_direction[1] = zero;
@@ -69,7 +68,7 @@ void place_on_spawn_point(PPCContext& ctx, uint8_t* base, uint32_t player) {
   pl.view_up[2] = zero;
   pl.collision_radius = ImageFloat(base, kConstC28);
   pl.facing_x = -static_cast<float>(std::sin(h));
-  p.f(1476, zero);
+  pl.facing_y = zero;
   pl.facing_z = static_cast<float>(std::cos(h));
 
   pl.previous_position[0] = x;
@@ -93,9 +92,8 @@ TB_GUEST_FUNCTION(PlayerRespawn) {
   CallGuest(ctx, base, slots::PlayerBodyStageSetup, {});
 
   const uint32_t player = CurrentPlayerAddress(base);
-  const RecordWords p{base, player};
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& plr = View<PlayerRecord>(base, player);
+  auto& pl = View<PlayerRecord>(base, player);
   pl.death_state = 0;
   pl.death_fade_started = static_cast<uint32_t>(0);
   pl.death_view_finished = static_cast<uint32_t>(0);
@@ -113,13 +111,13 @@ TB_GUEST_FUNCTION(PlayerRespawn) {
   if (!network_places) place_on_spawn_point(ctx, base, player);
 
   CallGuest(ctx, base, slots::ClearPlayerInventory, {});
-  for (uint32_t t = 0; t < kAmmoTypes; ++t) p.s(4580 + 4 * t, 0);
+  for (uint32_t t = 0; t < kAmmoTypes; ++t) pl.ammo[t] = 0;
   WalkPlayerSetupList(ctx, base, list, [&](uint32_t e, int32_t type) { respawn_entry(ctx, base, e, type); });
 
   const float zero = ImageFloat(base, kConstA80);
-  p.f(380, zero);
+  pl.motion_float380 = zero;
   pl.vertical_speed = ImageFloat(base, kConst3CDC);
-  p.f(388, zero);
+  pl.motion_float388 = zero;
   const uint32_t body = pl.body_object.get();
   const uint32_t character = body == 0 ? 0 : View<PositionRecord>(base, body).owner;
   auto& ch = View<CharacterRecord>(base, character);
@@ -132,13 +130,12 @@ TB_GUEST_FUNCTION(PlayerRespawn) {
 }
 
 TB_GUEST_FUNCTION(ClearPlayerInventory) {
-  const RecordWords p{base, CurrentPlayerAddress(base)};
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = CurrentPlayerRecord(base);
   // The count is read again for every entry, as the game does.
   for (int32_t i = 0; i < pl.inventory_count; ++i) Store32(base, pl.inventory_pool + 20 * static_cast<uint32_t>(i), 0xFFFFFFFFu);
   pl.inventory_head = 0;
-  p.u(4764, 0);
-  p.u(4760, 0);
+  pl.keyed_head = 0;
+  pl.selected_position = 0;
 }
 
 TB_GUEST_FUNCTION(PlayerSoundsStop) {
@@ -151,12 +148,11 @@ TB_GUEST_FUNCTION(PlayerSoundsStop) {
 
 TB_GUEST_FUNCTION(PlayerBodyStageSetup) {
   const uint32_t player = CurrentPlayerAddress(base);
-  const RecordWords p{base, player};
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& plr = View<PlayerRecord>(base, player);
+  auto& pl = View<PlayerRecord>(base, player);
   const float s = LoadF32(base, Load32(base, kMissionStats) + 100);
   pl.head_height_2 = std::fma(s, ImageFloat(base, kConst3AF8), -ImageFloat(base, kConstB88));
-  p.s(8312, 0);
+  pl.kills = 0;
   plr.life_start = static_cast<int32_t>(Load32(base, kFrameStamp));
   pl.health_display_ticks = 0;
   CallGuest(ctx, base, slots::GiveInventoryItem, {1});

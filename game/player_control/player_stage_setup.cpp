@@ -209,9 +209,9 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
 
   CallGuest(ctx, base, slots::GiveInventoryItem, {1});
   if (!walk.start_items_taken) Store32(base, kStartItemHand0, 1);
-  p.f(380, zero);
+  plr.motion_float380 = zero;
   plr.vertical_speed = ImageFloat(base, kConst3CDC);
-  p.f(388, zero);
+  plr.motion_float388 = zero;
 
   const SpawnPoint spawn = ChooseSpawnPoint(ctx, base, position);
   if (spawn.pad != 0) {
@@ -225,7 +225,7 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
 
   CallGuest(ctx, base, slots::InitPlayerPlacement, {player + 1456, position, spawn.room});
   plr.facing_x = -static_cast<float>(std::sin(heading));
-  p.f(1476, zero);
+  plr.facing_y = zero;
   plr.facing_z = static_cast<float>(std::cos(heading));
 
   CallWithFloats(ctx, base, slots::PlayerStageSetupLeaf, {}, {ImageFloat(base, kPlayerScale)});

@@ -16,6 +16,7 @@
 #include "player_control/player_frame.h"
 #include "player_control/player_moves.h"
 #include "players/player_record.h"
+#include "tb_pch/signed_words.h"
 #include "players/record_accessors.h"
 #include "players/record_words.h"
 #include "ai_commands/player_calls.h"
@@ -32,24 +33,21 @@ namespace {
 constexpr uint32_t kStatsSplitFlag = 107;
 
 RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
-int32_t word(const uint8_t* base, uint32_t a) { return static_cast<int32_t>(Load32(base, a)); }
 int32_t half(uint32_t r3) { return static_cast<int16_t>(r3 & 0xFFFF); }
 
 bool one_player(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::CountPlayers, {}) == 1; }
 
 // The closing fade once the mission is over: from clear to full black, or a
 // fade toward clear turned round where it stands.
-void start_closing_fade(uint8_t* base, const RecordWords& p) {
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
+void start_closing_fade(uint8_t* base, PlayerRecord& pl) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   if (pl.tint_fade_duration < zero) {
     if (pl.tint_alpha != zero) return;
-    for (uint32_t o : {1272u, 1276u, 1280u}) p.s(o, 0);
+    for (auto& colour : pl.tint_colour) colour = 0;
     pl.tint_alpha = zero;
     pl.tint_fade_time = zero;
     pl.tint_fade_duration = ImageFloat(base, kConst3688);
-    for (uint32_t o = 1296; o <= 1316; o += 4) p.s(o, 0);
+    for (auto& ends : pl.tint_fade_colour) ends[0] = ends[1] = 0;
     pl.tint_fade_alpha[0] = zero;
     pl.tint_fade_alpha[1] = one;
     return;
@@ -59,20 +57,20 @@ void start_closing_fade(uint8_t* base, const RecordWords& p) {
   pl.tint_fade_time = zero;
   pl.tint_fade_duration = reached;
   for (uint32_t k = 0; k < 3; ++k) {
-    const int32_t colour = p.s(1272 + 4 * k);
-    p.s(1296 + 8 * k, colour);
-    p.s(1300 + 8 * k, colour);
+    const int32_t colour = pl.tint_colour[k];
+    pl.tint_fade_colour[k][0] = colour;
+    pl.tint_fade_colour[k][1] = colour;
   }
-  pl.tint_fade_alpha[0] = plr.tint_alpha;
+  pl.tint_fade_alpha[0] = float(pl.tint_alpha);
   pl.tint_fade_alpha[1] = one;
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlayerUpdateAll) {
-  const float stick[4] = {static_cast<float>(ctx.f1.f64), static_cast<float>(ctx.f2.f64),
-                          static_cast<float>(ctx.f3.f64), static_cast<float>(ctx.f4.f64)};
-  const uint32_t held = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerUpdateAll, uint32_t, uint32_t, uint32_t held, double look_axis_x, double look_axis_y,
+                         double move_axis_x, double move_axis_y) {
+  const float look_x = static_cast<float>(look_axis_x), look_y = static_cast<float>(look_axis_y);
+  const float move_x = static_cast<float>(move_axis_x), move_y = static_cast<float>(move_axis_y);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
 
   const float v = ImageFloat(base, kConst3688);
@@ -120,28 +118,26 @@ TB_GUEST_FUNCTION(PlayerUpdateAll) {
   }
   CallGuest(ctx, base, slots::ChangeCurrentPlayerFlagsB, {1, split ? 1u : 0u});
 
-  const int32_t mode = word(base, kViewMode);
+  const int32_t mode = LoadS32(base, kViewMode);
   const uint32_t previous = CurrentPlayerRecord(base).previous_buttons;
   if (mode == 0 || mode == 10 || (mode == 4 && Load32(base, kPlayerControlActive) != 0)) {
     if (CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}) == 0) {
       Store32(base, kFrameStamp, Load32(base, kFrameStamp) + Load32(base, kFrameStep));
     }
-    CallWithFloats(ctx, base, slots::PlayerControlStep, {0, 0, held, previous},
-                   {stick[0], stick[1], stick[2], stick[3]});
+    slots::PlayerControlStep.Call(ctx, base, 0u, 0u, held, previous, look_x, look_y, move_x, move_y);
   } else {
-    CallWithFloats(ctx, base, slots::PlayerUpdateOne, {0, 0, held, previous}, {stick[0], stick[1]});
+    slots::PlayerUpdateOne.Call(ctx, base, 0u, 0u, held, previous, look_x, look_y);
   }
 
   StoreF32(base, kFloatClock, LoadF32(base, kFloatClock) + ImageFloat(base, kFloatClockStep));
 
   if (Load32(base, kMissionEndState) != 0) {
-    const RecordWords p = current(base);
-    auto& pl = View<PlayerRecord>(base, p.address);
+    auto& pl = CurrentPlayerRecord(base);
     if (CallGuest(ctx, base, slots::PauseWord, {}) == 0 && (held & ~pl.previous_buttons & kMissionEndButtons) != 0) {
       Store32(base, kMissionEndState, 2);
-      start_closing_fade(base, p);
+      start_closing_fade(base, pl);
     }
-    if (word(base, kMissionEndState) == 2 && pl.tint_fade_duration < zero && pl.tint_alpha == one) {
+    if (LoadS32(base, kMissionEndState) == 2 && pl.tint_fade_duration < zero && pl.tint_alpha == one) {
       TB_CALL(EndMissionToFrontEnd);
     }
   }
@@ -153,18 +149,17 @@ TB_GUEST_FUNCTION(PlayerUpdateAll) {
       CallGuest(ctx, base, slots::HandStartAction, {1, 0});
       CallGuest(ctx, base, slots::HandStartAction, {0, 0});
     }
-    if (CurrentPlayerRecord(base).death_view_finished != 0 && CurrentPlayerRecord(base).death_fade_started != 0 && word(base, kViewCycleCount) >= 3) {
+    if (CurrentPlayerRecord(base).death_view_finished != 0 && CurrentPlayerRecord(base).death_fade_started != 0 && LoadS32(base, kViewCycleCount) >= 3) {
       TB_CALL(RequestFrontEndStage);
     }
   }
-  if (word(base, kViewMode) == 10 && CurrentPlayerRecord(base).tint_fade_duration < zero) TB_CALL(RequestFrontEndStage);
+  if (LoadS32(base, kViewMode) == 10 && CurrentPlayerRecord(base).tint_fade_duration < zero) TB_CALL(RequestFrontEndStage);
 
   CurrentPlayerRecord(base).previous_buttons = held;
 }
 
-TB_GUEST_FUNCTION(PlayerUpdateOne) {
-  const float stick_x = static_cast<float>(ctx.f1.f64), stick_y = static_cast<float>(ctx.f2.f64);
-  const uint32_t held = ctx.r5.u32, previous = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(PlayerUpdateOne, uint32_t, uint32_t, uint32_t held, uint32_t previous, float stick_x,
+                         float stick_y) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   GuestFrame frame(ctx, 64);
   const uint32_t a = frame.locals(), b = a + 12, c = a + 24, m = a + 36, d = a + 48;
@@ -179,7 +174,7 @@ TB_GUEST_FUNCTION(PlayerUpdateOne) {
 
   CallWithFloats(ctx, base, slots::PlayerHitEffectsStep, {}, {stick_x, stick_y});
   TB_CALL(PlayerExplosionStep);
-  CallWithFloats(ctx, base, slots::PadControl, {0, 0, 0, 0}, {zero, zero, zero, zero});
+  slots::PadControl.Call(ctx, base, 0u, 0u, 0u, 0u, zero, zero, zero, zero);
   TB_CALL(PlayerAngleStep);
   CallWithFloats(ctx, base, slots::ViewOrientStep, {}, {zero, zero, zero});
 
@@ -192,7 +187,7 @@ TB_GUEST_FUNCTION(PlayerUpdateOne) {
     drift_x = gx * t;
     drift_z = gz * t;
   }
-  const float cs = pl.facing_x, sn = pl.facing_z, u = p.f(1572), v = p.f(1580);
+  const float cs = pl.facing_x, sn = pl.facing_z, u = pl.root_motion[0], v = pl.root_motion[2];
   const float rx = std::fmaf(cs, v, -(u * sn));
   const float rz = std::fmaf(u, cs, v * sn);
   m_v.x = std::fmaf(rx, t, drift_x);
@@ -202,7 +197,7 @@ TB_GUEST_FUNCTION(PlayerUpdateOne) {
   CallWithFloats(ctx, base, slots::PlayerVerticalStep, {0}, {zero});
   TB_CALL(PlayerViewPositionStep);
 
-  const int32_t mode = word(base, kViewMode);
+  const int32_t mode = LoadS32(base, kViewMode);
   if (mode == 8 || mode == 4 || mode == 10) {
     CurrentPlayerRecord(base).view_mode_word = static_cast<uint32_t>(0);
     return;
@@ -219,23 +214,23 @@ TB_GUEST_FUNCTION(MessageQueueStep) {
   if (pl.flag_word_c != 0 || pl.pause_word != 0) return;
   const bool single = one_player(ctx, base);
   if (pl.hud_message_ticks >= 0) {
-    pl.hud_message_ticks = plr.hud_message_ticks - word(base, kFrameStep);
+    pl.hud_message_ticks = plr.hud_message_ticks - LoadS32(base, kFrameStep);
     if (single) {
       if (pl.hud_message_ticks < 0) {
-        Store32(base, kMessageCount, static_cast<uint32_t>(word(base, kMessageCount) - 1));
-        Store32(base, kMessageHead, static_cast<uint32_t>((word(base, kMessageHead) + 1) % 5));
-      } else if (word(base, kMessageCount) > 1 && pl.hud_message_ticks > 30) {
+        Store32(base, kMessageCount, static_cast<uint32_t>(LoadS32(base, kMessageCount) - 1));
+        Store32(base, kMessageHead, static_cast<uint32_t>((LoadS32(base, kMessageHead) + 1) % 5));
+      } else if (LoadS32(base, kMessageCount) > 1 && pl.hud_message_ticks > 30) {
         pl.hud_message_ticks = 30;
       }
     }
   }
-  if (single && pl.hud_message_ticks < 0 && word(base, kMessageCount) > 0) {
-    pl.hud_message_ticks = word(base, kMessageCount) == 1 ? 120 : 30;
+  if (single && pl.hud_message_ticks < 0 && LoadS32(base, kMessageCount) > 0) {
+    pl.hud_message_ticks = LoadS32(base, kMessageCount) == 1 ? 120 : 30;
   }
 }
 
 TB_GUEST_FUNCTION(AdvanceViewMode) {
-  const int32_t mode = word(base, kViewMode);
+  const int32_t mode = LoadS32(base, kViewMode);
   Store32(base, kViewMode, 0);
   Store32(base, kViewModeAdvance, 0);
   switch (mode) {
@@ -262,7 +257,7 @@ TB_GUEST_FUNCTION(AdvanceViewMode) {
       CallGuest(ctx, base, slots::PlayerViewUpdate, {6});
       break;
     case 6: {
-      const int32_t count = word(base, kViewCycleCount) + 1;
+      const int32_t count = LoadS32(base, kViewCycleCount) + 1;
       Store32(base, kViewCycleCount, static_cast<uint32_t>(count));
       if (count < 3) CallGuest(ctx, base, slots::PlayerViewUpdate, {5});
       break;

@@ -32,7 +32,8 @@ TB_GUEST_FUNCTION(ViewMatrixNodeStep) {
   const RecordWords p = current(base);
   CallGuest(ctx, base, slots::RoomPositionScaled, {area, p.address + 184});
   const float scale = LoadF32(base, kStageScale);
-  for (uint32_t i = 0; i < 3; ++i) p.f(208 + 4 * i, p.f(184 + 4 * i) * scale);
+  auto& pl = View<PlayerRecord>(base, p.address);
+  for (uint32_t i = 0; i < 3; ++i) pl.view_origin_scaled[i] = pl.view_origin[i] * scale;
   CallGuest(ctx, base, slots::SetCurrentPlayerWord4420, {area});
 }
 
@@ -77,7 +78,8 @@ TB_GUEST_FUNCTION(ViewMatrixBuild) {
   TB_CALL(ComputePlayerViewData);
 
   p = current(base);
-  for (uint32_t i = 0; i < 3; ++i) p.f(196 + 4 * i, p.f(184 + 4 * i));
+  auto& now = View<PlayerRecord>(base, p.address);
+  for (uint32_t i = 0; i < 3; ++i) now.view_origin_rotated[i] = now.view_origin[i];
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   CallGuest(ctx, base, slots::MatrixRotateVector, {view, current(base).address + 196});
 }

@@ -27,18 +27,6 @@ namespace tb {
 namespace {
 
 // Player record fields.
-constexpr uint32_t kOverlayState = 744;
-constexpr uint32_t kListedNodeState = 748;
-constexpr uint32_t kRootTarget = 756;
-constexpr uint32_t kModelSetUp = 800;
-constexpr uint32_t kModelDrawn = 804;
-constexpr uint32_t kModel = 852;
-constexpr uint32_t kModelScale = 872;
-constexpr uint32_t kModelFrame = 892;
-constexpr uint32_t kCamera = 1460;
-constexpr uint32_t kHeadingCos = 1472, kHeadingSin = 1480;
-constexpr uint32_t kModelOffset = 1644;
-constexpr uint32_t kLightColour = 4244;
 constexpr uint32_t kModelHeaderSlot = 1;
 
 // Image constants and game words.
@@ -104,15 +92,15 @@ uint32_t node_offset(const uint8_t* base, uint32_t list, uint32_t index) {
 
 // Matrix 0 of the parts moves from its animated pose toward the target
 // point and the upright rotation as the frame runs, then takes the scale.
-void blend_root(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t frame_base, uint32_t list,
+void blend_root(PPCContext& ctx, uint8_t* base, const PlayerRecord& p, uint32_t frame_base, uint32_t list,
                 uint32_t root) {
-  float t = p.f(kModelFrame) * image(base, kConst3724);
+  float t = p.arm_model.current.frame * image(base, kConst3724);
   if (t > image(base, kConstAD8)) t = image(base, kConstAD8);
-  const float s = p.f(kModelScale);
+  const float s = p.arm_model.scale;
   const uint32_t offset = node_offset(base, list, 0);
   const auto& o = View<Vec3>(base, offset);
   const float ox = o.x, oy = o.y, oz = o.z;
-  const float target[3] = {p.f(kRootTarget) - s * ox, p.f(kRootTarget + 4) + s * oz, p.f(kRootTarget + 8) - s * oy};
+  const float target[3] = {p.root_target[0] - s * ox, p.root_target[1] + s * oz, p.root_target[2] - s * oy};
   for (uint32_t i = 0; i < 3; ++i) {
     const float from = LoadF32(base, root + 48 + 4 * i);
     StoreF32(base, frame_base + kBlended + 4 * i, from + (target[i] - from) * t);
@@ -135,31 +123,30 @@ void blend_root(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t f
 
 TB_GUEST_FUNCTION(ViewModelRenderPass) {
   const uint32_t player = CurrentPlayerAddress(base);
-  const RecordWords p{base, player};
-  auto& pl = View<PlayerRecord>(base, p.address);
-  const int32_t overlay = p.s(kOverlayState);
+  auto& pl = View<PlayerRecord>(base, player);
+  const int32_t overlay = pl.menu_state;
   if (overlay == 0) return;
-  p.u(kModelDrawn, 0);
-  if (p.u(kModelSetUp) == 0) return;
-  p.u(kModelDrawn, 1);
+  pl.menu_drawn = 0;
+  if (pl.menu_shown == 0) return;
+  pl.menu_drawn = 1;
 
   GuestFrame frame(ctx, kFrameSize);
   const uint32_t f = frame.locals();
-  const uint32_t model = player + kModel, root = f + kRoot;
+  const uint32_t model = player + static_cast<uint32_t>(offsetof(PlayerRecord, arm_model)), root = f + kRoot;
   const uint32_t header = CallGuest(ctx, base, slots::HandModelRecord, {kModelHeaderSlot});
   const auto& model_header = View<ModelHeader>(base, header);
   const uint32_t list = model_header.special_nodes;
   const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {model, Load32(base, list + 12)});
-  Store32(base, state, p.u(kListedNodeState));
+  Store32(base, state, pl.listed_node_word);
 
   // The root in front of the camera, turned with the player's heading.
-  const float a = p.f(kModelOffset), b = p.f(kModelOffset + 4);
-  const float d = p.f(kModelOffset + 8) - image(base, kConst389C);
-  const float c = p.f(kHeadingCos), s = p.f(kHeadingSin);
+  const float a = pl.model_offset_copy[0], b = pl.model_offset_copy[1];
+  const float d = pl.model_offset_copy[2] - image(base, kConst389C);
+  const float c = pl.facing_x, s = pl.facing_z;
   auto& blended = View<Vec3>(base, f + kBlended);
-  blended.x = (p.f(kCamera) + d * c) - a * s;
-  blended.y = p.f(kCamera + 4) + b;
-  blended.z = (p.f(kCamera + 8) + d * s) + a * c;
+  blended.x = (pl.position[0] + d * c) - a * s;
+  blended.y = pl.position[1] + b;
+  blended.z = (pl.position[2] + d * s) + a * c;
   const float heading = (image(base, kFullTurnDegrees) - pl.yaw) * image(base, kDegreesToRadians);
   slots::MatrixRotationYTranslation.Call(ctx, base, f + kBlended, heading, root);
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
@@ -172,7 +159,7 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
   CallGuest(ctx, base, slots::ModelNodeDrawStep, {model, header, 4});
   CallGuest(ctx, base, slots::AnimUpdateMatrices, {f + kPose, model});
 
-  blend_root(ctx, base, p, f, list, parts);
+  blend_root(ctx, base, pl, f, list, parts);
 
   const DialAngles dials = dial_angles(base);
   const float angles[3] = {dials.hours, dials.minutes, dials.seconds};
@@ -183,11 +170,11 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
   }
 
   const bool menu_open = overlay == kMenuOpenA || overlay == kMenuOpenB;
-  const uint32_t light = menu_open ? kOpenLightColour : p.u(kLightColour);
+  const uint32_t light = menu_open ? kOpenLightColour : Load32(base, player + static_cast<uint32_t>(offsetof(PlayerRecord, start_bytes)));
   fill_pose(base, f + kPose, root, parts, true, light);
   CallGuest(ctx, base, slots::ModelWalkNodes, {f + kPose, model});
 
-  if (p.u(kModelDrawn) != 0) {
+  if (pl.menu_drawn != 0) {
     CallGuest(ctx, base, slots::DrawModel, {model, 0, 255, 1, 0, 0, 0});
     CallGuest(ctx, base, slots::DrawModel, {model, 1, 255, 1, 0, 0, 0});
     ctx.f1.f64 = image(base, kConstAD8);

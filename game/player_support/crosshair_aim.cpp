@@ -17,10 +17,6 @@ using namespace tb;
 namespace {
 
 constexpr uint32_t kNearExponent = 0x82423DF0;  // G
-constexpr uint32_t kHandAim = 2336 + 460;       // hand block +460
-constexpr uint32_t kHandBlockBytes = 936;
-
-RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
 float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
   slot.Call(ctx, base);
   return FloatResult(ctx);
@@ -28,17 +24,17 @@ float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& s
 
 // The held item's own smoothing factor (its properties +60).
 float item_factor(uint8_t* base) {
-  const int32_t code = current(base).s(2344);
+  const int32_t code = CurrentPlayerRecord(base).hands[0].item;
   const items::ItemTableEntry& entry = items::ItemEntry(base, code);
   const uint32_t record = entry.uses_default ? items::kDefaultItemProperties : uint32_t(entry.properties);
   return LoadF32(base, record + 60);
 }
 
-void smooth(uint8_t* base, const RecordWords& p, uint32_t offset, float tx, float ty, float factor) {
+void smooth(uint8_t* base, be<float> (&v)[2], float tx, float ty, float factor) {
   const float keep = ImageFloat(base, kConstAD8) - factor;
   for (int32_t n = static_cast<int32_t>(Load32(base, tb::kFrameStep)); n > 0; --n) {
-    p.f(offset, std::fmaf(tx - p.f(offset), keep, p.f(offset)));
-    p.f(offset + 4, std::fmaf(ty - p.f(offset + 4), keep, p.f(offset + 4)));
+    v[0] = std::fmaf(tx - v[0], keep, v[0]);
+    v[1] = std::fmaf(ty - v[1], keep, v[1]);
   }
 }
 
@@ -50,10 +46,10 @@ TB_GUEST_FUNCTION(CrosshairAimUpdate) {
   const float one = ImageFloat(base, kConstAD8), h = ImageFloat(base, kImageHalf);
   const float w = call_float(ctx, base, slots::CurrentPlayerFloat4424);
   const float ht = call_float(ctx, base, slots::CurrentPlayerFloat4428);
-  const RecordWords p = current(base);
-  auto& pl = View<PlayerRecord>(base, p.address);
-  p.f(4272, a);
-  smooth(base, p, 4264, tx, ty, a);
+  const uint32_t player = CurrentPlayerAddress(base);
+  auto& pl = View<PlayerRecord>(base, player);
+  pl.crosshair_smoothing = a;
+  smooth(base, pl.crosshair, tx, ty, a);
   float sx = h * ((pl.crosshair[0] + one) * w), sy = ((pl.crosshair[1] + one) * ht) * h;
   const float low = ImageFloat(base, kImageThree), margin = ImageFloat(base, kConst30B4);
   if (sx < low) sx = low;
@@ -65,21 +61,21 @@ TB_GUEST_FUNCTION(CrosshairAimUpdate) {
   pl.aim_point[0] = sx + left;
   pl.aim_point[1] = sy + top;
 
-  p.f(4292, b);
-  smooth(base, p, 4284, tx, ty, b);
-  p.f(4276, ((pl.crosshair_copy[0] + one) * w) * h + left);
-  p.f(4280, ((pl.crosshair_copy[1] + one) * ht) * h + top);
+  pl.hand_smoothing = b;
+  smooth(base, pl.crosshair_copy, tx, ty, b);
+  pl.item_screen_point[0] = ((pl.crosshair_copy[0] + one) * w) * h + left;
+  pl.item_screen_point[1] = ((pl.crosshair_copy[1] + one) * ht) * h + top;
 
   GuestFrame frame(ctx, 16);
   const uint32_t d = frame.locals();
-  CallWithFloats(ctx, base, slots::ScreenPointToViewVector, {p.address + 4276, d}, {ImageFloat(base, kConst371C)});
-  const RecordWords q = current(base);
+  CallWithFloats(ctx, base, slots::ScreenPointToViewVector, {player + static_cast<uint32_t>(offsetof(PlayerRecord, item_screen_point)), d}, {ImageFloat(base, kConst371C)});
+  auto& q = CurrentPlayerRecord(base);
   for (uint32_t hand = 0; hand < 2; ++hand) {
-    const uint32_t o = kHandAim + kHandBlockBytes * hand;
     const auto& aim = View<Vec3>(base, d);
-    q.f(o + 4, q.f(o) + aim.x);
-    q.f(o + 8, aim.y);
-    q.f(o + 12, aim.z);
+    auto& h = q.hands[hand];
+    h.rest_x = h.side_shift + aim.x;
+    h.rest_y = aim.y;
+    h.rest_z = aim.z;
   }
 }
 
@@ -92,8 +88,7 @@ TB_GUEST_FUNCTION(PadAimHelperA) {
 TB_GUEST_FUNCTION(PadAimHelperB) {
   const float tx = static_cast<float>(ctx.f1.f64), ty = static_cast<float>(ctx.f2.f64);
   const float item = item_factor(base);
-  const RecordWords p = current(base);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = CurrentPlayerRecord(base);
   const float h = ImageFloat(base, kImageHalf);
   const float dx = h * (tx - pl.crosshair[0]), dy = h * (ty - pl.crosshair[1]);
   CallWithFloats(ctx, base, slots::FloatSqrt, {}, {dx * dx + dy * dy});

@@ -47,16 +47,16 @@ bool EdgeClear(PPCContext& ctx, uint8_t* base, uint32_t room_word, float x0, flo
 using namespace tb;
 
 TB_GUEST_FUNCTION(PlayerFootprintUpdate) {
-  const RecordWords p{base, CurrentPlayerAddress(base)};
-  auto& pl = View<PlayerRecord>(base, p.address);
+  const uint32_t player = CurrentPlayerAddress(base);
+  auto& pl = View<PlayerRecord>(base, player);
   if (static_cast<int32_t>(Load32(base, kAltControlMode)) == 1) {
-    CallWithFloats(ctx, base, slots::AltFootprintCorners, {p.address + 436, p.address + 1460},
+    CallWithFloats(ctx, base, slots::AltFootprintCorners, {player + static_cast<uint32_t>(offsetof(PlayerRecord, footprint)), player + static_cast<uint32_t>(offsetof(PlayerRecord, position))},
                    {LoadF32(base, kAltHeading)});
     return;
   }
   const float x = pl.position[0], z = pl.position[2], r = pl.collision_radius;
   const float corners[8] = {x + r, z, x, z + r, x - r, z, x, z - r};
-  for (uint32_t i = 0; i < 8; ++i) p.f(436 + 4 * i, corners[i]);
+  for (uint32_t i = 0; i < 8; ++i) pl.footprint[i] = corners[i];
 }
 
 TB_GUEST_FUNCTION(AltFootprintCorners) {

@@ -35,10 +35,12 @@ constexpr uint32_t kSubTickScale = 0x82003730;
 constexpr uint32_t kKickSmall[4] = {0x82003740, 0x8200373C, 0x82003738, 0x82003734};
 constexpr uint32_t kKickOther[4] = {0x8200375C, 0x82003758, 0x82003754, 0x82003750};
 
-constexpr uint32_t kHandMatrix = 624;           // world-space item matrix
-constexpr uint32_t kHandPosition = 672;         // its translation
-constexpr uint32_t kHandPreviousPosition = 736;  // last frame's translation
-constexpr uint32_t kHandModelHeaders = 2336;    // PlayerRecord + 4 hand
+constexpr uint32_t kHandMatrix = offsetof(hands::HandBlock, world_matrix);  // world-space item matrix
+constexpr uint32_t kHandPosition = kHandMatrix + offsetof(Matrix4x4, m[3]);  // its translation
+constexpr uint32_t kHandPreviousPosition =
+    offsetof(hands::HandBlock, previous_world) + offsetof(Matrix4x4, m[3]);  // last frame's translation
+constexpr uint32_t kHandModelHeaders =
+    items::kPlayerHandSlots + offsetof(items::HandModelSlots, model_record);  // PlayerRecord + 4 hand
 constexpr uint32_t kInfoEjectModel = 40;
 
 constexpr uint32_t kRecordOrientation = offsetof(HandEffectRecord, orientation);

@@ -35,11 +35,11 @@ namespace {
 constexpr uint32_t kSpinSpeed = 0x820037D4;
 constexpr uint32_t kAltFireSpeed = 0x820037E0;
 
-// Hand block fields past the typed view.
-constexpr uint32_t kHandOwnObjectLaunched = 556;
-constexpr uint32_t kHandMatrix = 624;
-constexpr uint32_t kHandPoint = 672;
-constexpr uint32_t kHandFlashPoint = 752;
+// Hand block fields.
+constexpr uint32_t kHandOwnObjectLaunched = offsetof(hands::HandBlock, object_launched);
+constexpr uint32_t kHandMatrix = offsetof(hands::HandBlock, world_matrix);
+constexpr uint32_t kHandPoint = kHandMatrix + offsetof(Matrix4x4, m[3]);
+constexpr uint32_t kHandFlashPoint = offsetof(hands::HandBlock, muzzle);
 
 // Object and motion record fields.
 constexpr uint32_t kObjectPlace = 88;

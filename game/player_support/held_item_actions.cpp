@@ -28,14 +28,17 @@ constexpr uint32_t kModelsLoaded = 0x82F1F0F4;  // byte
 constexpr uint32_t kModelPairs = 0x824204AC;    // {entry, second word} until an entry of 0
 constexpr int32_t kLastItemCode = 88;
 
-constexpr uint32_t kHandStateRequest = 48, kHandPreviousItem = 16, kHandNextItem = 68, kHandWait = 76;
-constexpr uint32_t kChangeBothHands = 5;
+constexpr int32_t kChangeBothHands = 5;
+
+hands::HandBlock& hand_block(uint8_t* base, uint32_t player, uint32_t hand) {
+  return View<hands::HandBlock>(base, hands::HandBlockAddress(player, hand));
+}
 
 void request(uint8_t* base, uint32_t player, uint32_t hand, uint32_t item) {
-  const uint32_t h = hands::HandBlockAddress(player, hand);
-  Store32(base, h + kHandStateRequest, kChangeBothHands);
-  Store32(base, h + kHandNextItem, item);
-  Store32(base, h + kHandWait, 0);
+  auto& h = hand_block(base, player, hand);
+  h.queued_state = kChangeBothHands;
+  h.target_item = static_cast<int32_t>(item);
+  h.wait_flag = 0;
 }
 
 void show_text(PPCContext& ctx, uint8_t* base, uint32_t id) {
@@ -66,14 +69,14 @@ TB_GUEST_FUNCTION(HeldItemAction46) {
   const uint32_t player = CurrentPlayerAddress(base);
   if (CallGuest(ctx, base, slots::InventoryLeafB, {}) != 0) {
     show_text(ctx, base, 39128);
-    Store32(base, CurrentPlayerAddress(base) + 4376, 1);
+    CurrentPlayerRecord(base).objective_word = 1;
     CallGuest(ctx, base, slots::PlaySoundEffect, {Load32(base, kAudioEngineRecordWord), 245, 0, Load32(base, kEffectsBankWord), 0, 6173});
     request(base, player, 0, 61);
     request(base, player, 1, 0);
   } else {
     show_text(ctx, base, 39129);
     for (uint32_t hand = 0; hand < hands::kHandCount; ++hand)
-      request(base, player, hand, Load32(base, hands::HandBlockAddress(player, hand) + kHandPreviousItem));
+      request(base, player, hand, static_cast<uint32_t>(int32_t(hand_block(base, player, hand).previous_item)));
   }
 }
 

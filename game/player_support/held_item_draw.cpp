@@ -30,21 +30,36 @@ using namespace tb;
 namespace tb {
 namespace {
 
-// Hand block words (offsets from the block).
-constexpr uint32_t kHeld = 8, kOverride = 12;
-constexpr uint32_t kFlashShown = 21;
-constexpr uint32_t kTurnInput = 24, kStepTicks = 40, kState = 44, kLoaded = 52, kExtraCount = 56;
-constexpr uint32_t kExtraAccumulators = 116, kExtraMatrix = 132, kExtraOffset = 180, kExtraSwitch = 196;
-constexpr uint32_t kSmoothed = 200, kAccumulators = 236, kRings = 272, kRingIndex = 416, kSplineT = 420;
-constexpr uint32_t kTurnOffset = 436, kLookOffset = 440, kLateral = 448, kHeight = 452, kDepth = 456;
-constexpr uint32_t kSideShift = 460, kAimPoint = 464, kTurnRamp = 540, kSlide = 544;
-constexpr uint32_t kItemMatrix = 560, kWorldMatrix = 624, kPreviousWorld = 688, kFlashPoint = 752;
-constexpr uint32_t kModelRecord = 768, kNodeStates = 800;
-constexpr uint32_t kNodeStateWords = 32;
+// Hand block words (offsets from the block), as the hands name them.
+using hands::HandBlock;
+constexpr uint32_t kHeld = offsetof(HandBlock, item), kOverride = offsetof(HandBlock, next_item);
+constexpr uint32_t kFlashShown = offsetof(HandBlock, flash);
+constexpr uint32_t kFire = offsetof(HandBlock, fire), kTicks = offsetof(HandBlock, ticks);
+constexpr uint32_t kState = offsetof(HandBlock, state), kRounds = offsetof(HandBlock, rounds);
+constexpr uint32_t kUseCount = offsetof(HandBlock, use_count), kRecoilPose = offsetof(HandBlock, recoil_pose);
+constexpr uint32_t kPose = offsetof(HandBlock, pose), kPoseOffset = kPose + offsetof(Matrix4x4, m[3]);
+constexpr uint32_t kPoseActive = offsetof(HandBlock, pose_active);
+constexpr uint32_t kSmoothed = offsetof(HandBlock, sway_smoothed), kAccumulators = offsetof(HandBlock, sway_accumulators);
+constexpr uint32_t kRings = offsetof(HandBlock, sway_rings), kRingIndex = offsetof(HandBlock, sway_ring_index);
+constexpr uint32_t kSplineT = offsetof(HandBlock, sway_t);
+constexpr uint32_t kTurnOffset = offsetof(HandBlock, turn_offset), kLookOffset = offsetof(HandBlock, look_offset);
+constexpr uint32_t kLateral = offsetof(HandBlock, lateral), kHeight = offsetof(HandBlock, height);
+constexpr uint32_t kBob = offsetof(HandBlock, bob), kSideShift = offsetof(HandBlock, side_shift);
+constexpr uint32_t kAimPoint = offsetof(HandBlock, rest_x), kRaise = offsetof(HandBlock, raise);
+constexpr uint32_t kCycle = offsetof(HandBlock, cycle), kItemMatrix = offsetof(HandBlock, item_matrix);
+constexpr uint32_t kWorldMatrix = offsetof(HandBlock, world_matrix), kPreviousWorld = offsetof(HandBlock, previous_world);
+constexpr uint32_t kFlashPoint = offsetof(HandBlock, muzzle), kModelRecord = offsetof(HandBlock, model_record);
+constexpr uint32_t kNodeStates = offsetof(HandBlock, node_states);
+constexpr uint32_t kNodeStateWords = sizeof(HandBlock::node_states) / 4;
+static_assert(kFlashPoint + 12 == offsetof(HandBlock, muzzle_depth));
 
 // Player record words.
-constexpr uint32_t kEyeTerm = 420, kHandLoaded = 2320, kHandHeaders = 2336;
-constexpr uint32_t kSwayAmplitude = 4216, kScreenPointX = 4276, kScreenPointY = 4280, kOwnItem = 8376;
+constexpr uint32_t kEyeTerm = offsetof(PlayerRecord, head_height);
+constexpr uint32_t kHandLoaded = offsetof(PlayerRecord, hand_loaded_item);
+constexpr uint32_t kHandHeaders = items::kPlayerHandSlots + offsetof(items::HandModelSlots, model_record);
+constexpr uint32_t kSwayAmplitude = offsetof(PlayerRecord, sway_amplitude);
+constexpr uint32_t kScreenPointX = offsetof(PlayerRecord, item_screen_point), kScreenPointY = kScreenPointX + 4;
+constexpr uint32_t kOwnItem = hands::kPlayerOwnItem;
 
 // Item flags.
 constexpr uint32_t kFlagFlashRoll = 0x1, kFlagHideEmpty = 0x2, kFlagShake = 0x20, kFlagShakeSideways = 0x40;
@@ -197,7 +212,7 @@ void HeldItemDrawer::Position() {
   const float ax = block_.f(kSmoothed), ay = block_.f(kSmoothed + 4), az = block_.f(kSmoothed + 8);
   pf(0, hand_ == 0 ? (lateral + prop) + ax : (prop + ax) - lateral);
   pf(1, (info_f(8) + block_.f(kHeight)) + ay);
-  pf(2, (info_f(12) + block_.f(kDepth)) + az);
+  pf(2, (info_f(12) + block_.f(kBob)) + az);
 
   const float e = player_.f(kEyeTerm);
   uint32_t ky = 0x82003724, kz = 0x8200383C;
@@ -266,11 +281,11 @@ void HeldItemDrawer::Orientation() {
     pf(2, pf(2) + k(base_, 0x82000BF4));
   }
 
-  if (block_.s(kExtraSwitch) == 0) {
-    for (uint32_t i = 0; i < 4; ++i) block_.u(kExtraAccumulators + 4 * i, Load32(base_, kConstA80));
+  if (block_.s(kPoseActive) == 0) {
+    for (uint32_t i = 0; i < 4; ++i) block_.u(kRecoilPose + 4 * i, Load32(base_, kConstA80));
   } else {
-    for (uint32_t i = 0; i < 3; ++i) pf(i, pf(i) + block_.f(kExtraOffset + 4 * i));
-    multiply_into_m(block_.address + kExtraMatrix);
+    for (uint32_t i = 0; i < 3; ++i) pf(i, pf(i) + block_.f(kPoseOffset + 4 * i));
+    multiply_into_m(block_.address + kPose);
   }
 
   const float zero = k(base_, kConstA80);
@@ -308,7 +323,7 @@ bool HeldItemDrawer::ModelVisible() {
   } else if (player_.u(kHandLoaded + 4 * hand_) == 0) {
     shown = false;
   }
-  if (block_.s(kLoaded) <= 0 && (flags_ & kFlagHideEmpty) != 0) shown = false;
+  if (block_.s(kRounds) <= 0 && (flags_ & kFlagHideEmpty) != 0) shown = false;
   hand_block().reload_pose = shown ? 1 : 0;  // the reload states lower only a shown model
   return shown;
 }
@@ -392,7 +407,7 @@ void HeldItemDrawer::ModelSetup() {
   if (parts_ > 0) CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.r, mats_});
 
   const uint32_t model_word = header.joints;
-  const int32_t state = block_.s(kState), ticks = block_.s(kStepTicks), loaded = block_.s(kLoaded);
+  const int32_t state = block_.s(kState), ticks = block_.s(kTicks), loaded = block_.s(kRounds);
   if (model_word == kSplitPartsModel) {
     if (const uint32_t node4 = node_of(base_, header_, 4)) {
       float angle = k(base_, kConstA80);
@@ -454,9 +469,9 @@ void HeldItemDrawer::ModelSetup() {
 
   if (const uint32_t node6 = node_of(base_, header_, 6)) {
     const int32_t slot = int32_t(CallGuest(ctx_, base_, slots::ModelFindPartNumber, {node6, 0}));
-    CallGuest(ctx_, base_, slots::StepHandRaise, {hand_, block_.u(kTurnInput)});
+    CallGuest(ctx_, base_, slots::StepHandRaise, {hand_, block_.u(kFire)});
     const uint32_t node28 = count >= 29 ? node_of(base_, header_, 28) : 0;
-    const float ramp = block_.f(kTurnRamp);
+    const float ramp = block_.f(kRaise);
     if (node28 != 0) {
       const int32_t held = block_.s(kHeld);
       const float bound = k(base_, held == 30 || held == 23 ? 0x82003694 : 0x82003698);
@@ -478,12 +493,12 @@ void HeldItemDrawer::ModelSetup() {
     CallGuest(ctx_, base_, slots::StepHandCycle, {hand_});
     CallGuest(ctx_, base_, slots::MatrixTranslation, {node_data(base_, node7), fr_.t});
     auto& slide = View<Matrix4x4>(base_, fr_.t).m[3][2];
-    slide = slide - block_.f(kSlide);
+    slide = slide - block_.f(kCycle);
     StoreSlot(slot, slots::MatrixMultiplyAlt, fr_.t);
   }
 
   if (count >= 19) {
-    const int32_t now = block_.s(kLoaded);
+    const int32_t now = block_.s(kRounds);
     for (uint32_t j = 0; j < 5; ++j) {
       const int32_t n = 5 - int32_t(j);
       for (uint32_t index : {18 + j, 23 + j}) {
@@ -499,11 +514,11 @@ void HeldItemDrawer::Firing() {
   const bool fired = hand_block().shot != 0;
   if (fired && code_ >= 4 && code_ <= 23) {
     if (code_ == 22 || code_ == 23) {
-      block_.s(kExtraCount, block_.s(kExtraCount) + 1);
+      block_.s(kUseCount, block_.s(kUseCount) + 1);
       CallGuest(ctx_, base_, slots::ItemExtraEffectDraw, {hand_});
     } else if (code_ != 15 && code_ != 16) {
       CallGuest(ctx_, base_, slots::ItemExtraEffectDraw, {hand_});
-      block_.s(kExtraCount, block_.s(kExtraCount) + 1);
+      block_.s(kUseCount, block_.s(kUseCount) + 1);
     }
   }
 

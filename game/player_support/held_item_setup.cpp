@@ -40,8 +40,10 @@ struct HandRings {
   be<float> width;    // +428, its sign flips on every refill
   be<int32_t> side;   // +432, cycles 2, -1, -2, 1
 };
-static_assert(offsetof(HandRings, index) == 416 - 272 && offsetof(HandRings, side) == 432 - 272);
-constexpr uint32_t kRingsOffset = 272;
+constexpr uint32_t kRingsOffset = offsetof(hands::HandBlock, sway_rings);
+static_assert(offsetof(HandRings, index) == offsetof(hands::HandBlock, sway_ring_index) - kRingsOffset &&
+              offsetof(HandRings, width) == offsetof(hands::HandBlock, sway_width) - kRingsOffset &&
+              offsetof(HandRings, side) == offsetof(hands::HandBlock, sway_side) - kRingsOffset);
 
 // The template, written at hand block offsets.
 class HandTemplate {
@@ -167,8 +169,8 @@ TB_GUEST_FUNCTION(HeldItemStageSetupB) {
   p.self_kills = 0;
 
   const uint32_t zero = Load32(base, kConstA80);
-  p.hand_floats[0] = ImageFloat(base, kConstAD8);
-  p.hand_floats[1] = ImageFloat(base, kConstAD8);
+  p.sway_amplitude = ImageFloat(base, kConstAD8);
+  p.float4220 = ImageFloat(base, kConstAD8);
   for (uint32_t offset = 4224; offset <= 4240; offset += 4) Store32(base, player + offset, 0);  // trigger and hand
   for (uint32_t i = 0; i < 3; ++i) Store8(base, player + 4244 + i, 255);  // light colour
   p.start_bytes[3] = 0;

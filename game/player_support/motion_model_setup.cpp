@@ -44,24 +44,33 @@ TB_GUEST_FUNCTION(PlayerModelStageSetup) {
   CallWithFloats(ctx, base, slots::AnimRampTimeRate, {model}, {one, zero});
   for (uint32_t m = 0; m < 4; ++m) CallGuest(ctx, base, slots::MatrixIdentity, {player + 2048 + 64 * m});
 
-  const RecordWords p{base, player};
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
-  p.s(1540, 1);
-  p.s(1544, 1);
-  p.s(1548, 1);
+  auto& plr = View<PlayerRecord>(base, player);
+  auto& pl = View<PlayerRecord>(base, player);
+  pl.offset_restart = 1;
+  pl.smoothing_restart = 1;
+  pl.word1548 = 1;
   pl.motion_anim = 0;
-  p.f(1556, ImageFloat(base, 0x82003884));
+  pl.view_smoothing = ImageFloat(base, 0x82003884);
   plr.moving_ticks = 0;
   plr.bob_scale = one;
   plr.bob_scale_x = one;
-  for (uint32_t o = 1572; o <= 1620; o += 4) p.f(o, zero);
-  for (uint32_t o : {1624u, 1632u, 1640u}) p.f(o, zero);
-  for (uint32_t o : {1628u, 1636u}) p.f(o, ImageFloat(base, 0x82003888));
-  for (uint32_t o = 1644; o <= 1680; o += 4) p.f(o, zero);
-  p.f(1684, one);
-  for (uint32_t o : {1688u, 1692u, 1700u, 1708u, 1712u, 1720u}) p.f(o, zero);
-  for (uint32_t o : {1696u, 1704u, 1716u}) p.f(o, one);
+  for (be<float>* v : {pl.root_motion, pl.smoothed_vectors[0], pl.smoothed_vectors[1], pl.offset_accum,
+                       pl.model_offset_copy, pl.model_offset})
+    for (uint32_t i = 0; i < 3; ++i) v[i] = zero;
+  // The accumulators start on the forward (0, 0, k) and up (0, k, 0).
+  const float start = ImageFloat(base, 0x82003888);
+  for (uint32_t i = 0; i < 3; ++i) {
+    pl.vector_accum[0][i] = i == 2 ? start : zero;
+    pl.vector_accum[1][i] = i == 1 ? start : zero;
+  }
+  pl.base_eye_height = zero;
+  pl.idle_drift_phase = zero;
+  for (uint32_t s = 0; s < 2; ++s) {
+    for (uint32_t i = 0; i < 3; ++i) {
+      pl.idle_forward[s][i] = i == 2 ? one : zero;
+      pl.idle_up[s][i] = i == 1 ? one : zero;
+    }
+  }
   plr.idle_target_slot = 0;
 
   GuestFrame frame(ctx, 96);
@@ -86,10 +95,11 @@ TB_GUEST_FUNCTION(PlayerModelStageSetup) {
   const uint32_t words[12] = {identity, 1, 3, 0, player + 2048, 0, 0, 0, 0, 0, 0, 0};
   for (uint32_t i = 0; i < 12; ++i) Store32(base, request + 4 * i, words[i]);
   CallGuest(ctx, base, slots::AnimUpdateMatrices, {request, model});
-  plr.base_eye_height = p.f(2100);
-  p.f(1660, zero);
-  p.f(1664, p.f(2164) - p.f(2100));
-  p.f(1668, p.f(2168) - p.f(2104));
+  const auto& joints = pl.motion_parts;
+  plr.base_eye_height = joints[0][13];
+  pl.model_offset[0] = zero;
+  pl.model_offset[1] = joints[1][13] - joints[0][13];
+  pl.model_offset[2] = joints[1][14] - joints[0][14];
 
   const uint32_t e = kMotionTable + kMotionEntryBytes * static_cast<uint32_t>(pl.motion_anim);
   CallWithFloats(ctx, base, slots::AnimStart, {model, Load32(base, e), 0}, {LoadF32(base, e + 4), speed, zero});

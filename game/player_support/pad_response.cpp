@@ -17,7 +17,6 @@ namespace {
 constexpr uint32_t kGainNegative = 0x82003B14;
 constexpr uint32_t kGainPositive = 0x82003B18;
 
-RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
 float viewport_float(PPCContext& ctx, uint8_t* base) {
   TB_CALL(ViewportFloat8);
   return FloatResult(ctx);
@@ -36,39 +35,38 @@ float target(PPCContext& ctx, uint8_t* base, float x) {
   return zero;
 }
 
-// One call of the ramp on the float at `offset`: a step toward the input's
+// One call of the ramp on the player's float `field`: a step toward the input's
 // side at the rate, never past the target; at rest it returns to zero.
-void ramp(PPCContext& ctx, uint8_t* base, uint32_t offset, float x, float k, bool scaled) {
+void ramp(PPCContext& ctx, uint8_t* base, be<float> PlayerRecord::*field, float x, float k, bool scaled) {
   const float zero = ImageFloat(base, kConstA80);
   const float v = viewport_float(ctx, base);
   const float rate = scaled ? ImageFloat(base, kConst19B0) * (v * k) : ImageFloat(base, kConst19B0) * v;
   const float t = target(ctx, base, x);
-  const RecordWords p = current(base);
-  const float s = p.f(offset);
+  be<float>& value = CurrentPlayerRecord(base).*field;
+  const float s = value;
   const float step = LoadF32(base, tb::kFrameStepFloat) * rate;
   const float release = ImageFloat(base, kConst3724), reversal = ImageFloat(base, kReversal);
   if (x > zero) {
     const float next = std::fmaf(-step, s > zero ? release : reversal, s);
-    p.f(offset, next);
-    if (t > next) p.f(offset, t);
+    value = next;
+    if (t > next) value = t;
   } else if (x < zero) {
     const float next = std::fmaf(step, s < zero ? release : reversal, s);
-    p.f(offset, next);
-    if (next > t) p.f(offset, t);
+    value = next;
+    if (next > t) value = t;
   } else if (s > zero) {
     const float next = std::fmaf(-step, release, s);
-    p.f(offset, next);
-    if (zero > next) p.f(offset, zero);
+    value = next;
+    if (zero > next) value = zero;
   } else {
     const float next = std::fmaf(step, release, s);
-    p.f(offset, next);
-    if (next > zero) p.f(offset, zero);
+    value = next;
+    if (next > zero) value = zero;
   }
 }
 
-void start_ramp(uint8_t* base, const RecordWords& p, float duration, float z) {
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
+void start_ramp(uint8_t* base, PlayerRecord& pl, float duration, float z) {
+  const auto& plr = pl;
   pl.field_ramp_time = ImageFloat(base, kConstA80);
   pl.field_ramp_length = duration;
   pl.field_ramp_from = plr.field_ramp_value;
@@ -77,41 +75,38 @@ void start_ramp(uint8_t* base, const RecordWords& p, float duration, float z) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PadResponseCurveA) { ramp(ctx, base, 620, static_cast<float>(ctx.f1.f64), 0, false); }
-TB_GUEST_FUNCTION(PadResponseCurveB) { ramp(ctx, base, 8512, static_cast<float>(ctx.f1.f64), 0, false); }
+TB_GUEST_FUNCTION(PadResponseCurveA) { ramp(ctx, base, &PlayerRecord::pitch_rate, static_cast<float>(ctx.f1.f64), 0, false); }
+TB_GUEST_FUNCTION(PadResponseCurveB) { ramp(ctx, base, &PlayerRecord::digital_pitch_rate, static_cast<float>(ctx.f1.f64), 0, false); }
 TB_GUEST_FUNCTION(PadResponseCurveC) { ctx.f1.f64 = target(ctx, base, static_cast<float>(ctx.f1.f64)); }
 TB_GUEST_FUNCTION(PadResponseCurveD) {
   const float k = static_cast<float>(ctx.f2.f64);
-  ramp(ctx, base, 8516, static_cast<float>(ctx.f1.f64), k, true);
+  ramp(ctx, base, &PlayerRecord::digital_turn_rate, static_cast<float>(ctx.f1.f64), k, true);
 }
 
 TB_GUEST_FUNCTION(StartZoomRamp) {
   const float z = static_cast<float>(ctx.f1.f64);
-  const RecordWords p = current(base);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = CurrentPlayerRecord(base);
   const bool running = pl.field_ramp_length > pl.field_ramp_time;
   if (z == (running ? pl.field_ramp_to : pl.field_ramp_value)) return;
   const float now = pl.field_ramp_value;
   const float d = now > z ? now - z : z - now;
-  start_ramp(base, p, ImageFloat(base, kImageHalf) * d, z);
+  start_ramp(base, pl, ImageFloat(base, kImageHalf) * d, z);
 }
 
 TB_GUEST_FUNCTION(PlayerActionHelperC) {
   TB_CALL(MenuPageFactor);
   const float z = FloatResult(ctx);
-  const RecordWords p = current(base);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = CurrentPlayerRecord(base);
   const float span = ImageFloat(base, kZoomStepTime) * (z - pl.field_ramp_value);
   float d = span / (z - ImageFloat(base, kConst3688));
   if (d < 0) d = -d;
-  start_ramp(base, p, d, z);
+  start_ramp(base, pl, d, z);
 }
 
 TB_GUEST_FUNCTION(SetCurrentPlayerWord4252) { CurrentPlayerRecord(base).aim_word = ctx.r3.u32; }
 TB_GUEST_FUNCTION(ChangeCurrentPlayerFlagsB) {
-  const RecordWords p = current(base);
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = CurrentPlayerRecord(base);
+  const auto& plr = pl;
   const uint32_t bits = ctx.r3.u32;
   pl.flag_word_b = ctx.r4.u32 == 0 ? (plr.flag_word_b | bits) : (plr.flag_word_b & ~bits);
 }

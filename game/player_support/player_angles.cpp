@@ -27,7 +27,6 @@ constexpr uint32_t kPathRecordSize = 32;
 constexpr uint8_t kPathBreak = 0x01, kPathFacingOffset = 0x02, kPathBlend = 0x04;
 
 float k(const uint8_t* base, uint32_t address) { return ImageFloat(base, address); }
-RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
 
 // The next record of the path, or this one again at a break.
 uint32_t step_forward(const uint8_t* base, uint32_t record) {
@@ -35,12 +34,12 @@ uint32_t step_forward(const uint8_t* base, uint32_t record) {
   return (Load8(base, next + 4) & kPathBreak) == 0 ? next : record;
 }
 
-void write_control_point(uint8_t* base, const RecordWords& player, uint32_t record, uint32_t out) {
+void write_control_point(uint8_t* base, const PlayerRecord& player, uint32_t record, uint32_t out) {
   const auto& point = View<CameraPathPoint>(base, record);
   const float x = point.offset[0], y = point.offset[1], z = point.offset[2];
   auto& o = View<Vec3>(base, out);
   if ((Load8(base, record + 4) & kPathFacingOffset) != 0) {
-    const float f = player.f(1480), s = player.f(1472);
+    const float f = player.facing_z, s = player.facing_x;
     o.x = std::fma(f, x, s * z);
     o.y = y;
     o.z = std::fma(f, z, -(s * x));
@@ -62,9 +61,8 @@ uint32_t node_offset(const uint8_t* base, uint32_t entry) {
 }  // namespace
 
 TB_GUEST_FUNCTION(PlayerAngleStep) {
-  const RecordWords p = current(base);
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& plr = CurrentPlayerRecord(base);
+  auto& pl = plr;
   const float full = k(base, kFullTurnDegrees);
   // A pitch that is not a number, or a turn that cannot move it, would never
   // leave these loops.
@@ -79,17 +77,17 @@ TB_GUEST_FUNCTION(PlayerAngleStep) {
   }
   const float to_radians = k(base, kDegreesToRadians);
   const float a = to_radians * pl.yaw;
-  p.f(604, std::cos(a));
-  p.f(608, std::sin(a));
+  pl.yaw_cos = std::cos(a);
+  pl.yaw_sin = std::sin(a);
   const float pitch = pl.pitch;
   plr.tilt_input = pitch;
   if (pitch < k(base, kConstA80)) plr.tilt_input = pitch + full;
   const float b = to_radians * plr.tilt_input;
-  p.f(624, std::cos(b));
-  p.f(628, std::sin(b));
-  pl.facing_x = -p.f(608);
-  p.f(1476, k(base, kConstA80));
-  pl.facing_z = p.f(604);
+  pl.tilt_cos = std::cos(b);
+  pl.tilt_sin = std::sin(b);
+  pl.facing_x = -pl.yaw_sin;
+  pl.facing_y = k(base, kConstA80);
+  pl.facing_z = pl.yaw_cos;
 }
 
 TB_GUEST_FUNCTION(CurrentPlayerPitchRadians) {
@@ -99,7 +97,7 @@ TB_GUEST_FUNCTION(CurrentPlayerPitchRadians) {
 TB_GUEST_FUNCTION(PlayerPathPoint) {
   const uint32_t index = ctx.r3.u32, out = ctx.r5.u32, out2 = ctx.r6.u32;
   const float time = static_cast<float>(ctx.f1.f64);
-  const RecordWords p = current(base);
+  const auto& p = CurrentPlayerRecord(base);
   const uint32_t first = Load32(base, kPathPoints);
   const uint32_t e = first + kPathRecordSize * index;
   const auto& step = View<CameraPathPoint>(base, e);
@@ -117,7 +115,7 @@ TB_GUEST_FUNCTION(PlayerPathPoint) {
   slots::Vec3CardinalSpline.Call(ctx, base, points, points + 12, points + 24, points + 36, t, step.curve.get(), out);
 
   for (uint32_t i = 0; i < 3; ++i) {
-    const float origin = p.f(1260 + 4 * i);
+    const float origin = p.reference_point[i];
     StoreF32(base, out + 4 * i, LoadF32(base, out + 4 * i) + origin);
     StoreF32(base, out2 + 4 * i, origin);
   }
@@ -128,7 +126,7 @@ TB_GUEST_FUNCTION(PlayerPathPoint) {
   else w = b ? k(base, kConstA80) : t;
   const float scale = k(base, kAheadScale);
   for (uint32_t i = 0; i < 3; ++i) {
-    const float along = p.f(1512 + 4 * i) * w;
+    const float along = p.view_direction[i] * w;
     StoreF32(base, out2 + 4 * i, std::fma(along, scale, LoadF32(base, out2 + 4 * i)));
   }
 }
@@ -165,8 +163,7 @@ TB_GUEST_FUNCTION(AltControlAimDirection) {
 TB_GUEST_FUNCTION(PlayerBodyPoseProbe) {
   const uint32_t target = ctx.r3.u32, pass = ctx.r4.u32, out_cell = ctx.r5.u32;
   const float angle = static_cast<float>(ctx.f1.f64);
-  const RecordWords p = current(base);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = CurrentPlayerRecord(base);
   GuestFrame frame(ctx, 16, 10);
   const uint32_t w = frame.locals();
   Store32(base, w, pl.floor_triangle);

@@ -106,16 +106,16 @@ TB_GUEST_FUNCTION(PlayerSpawnSetup) {
     const uint32_t layout = CallGuest(ctx, base, slots::GetPlayerControlLayout, {index});
     CallGuest(ctx, base, slots::SetCurrentPlayerControlLayout, {layout});
   }
-  const RecordWords p{base, CurrentPlayerAddress(base)};
-  auto& pl = View<PlayerRecord>(base, p.address);
+  const uint32_t player = CurrentPlayerAddress(base);
+  auto& pl = View<PlayerRecord>(base, player);
   for (const StartValue& v : kStartValues) {
     for (uint32_t k = 0; k < v.count; ++k) {
       const uint32_t at = v.offset + 4 * k;
       switch (v.kind) {
-        case StartValue::kWord: p.u(at, v.value); break;
-        case StartValue::kImage: p.f(at, ImageFloat(base, v.value)); break;
-        case StartValue::kHalf: Store16(base, p.address + at, static_cast<uint16_t>(v.value)); break;
-        case StartValue::kByte: Store8(base, p.address + at, static_cast<uint8_t>(v.value)); break;
+        case StartValue::kWord: Store32(base, player + at, v.value); break;
+        case StartValue::kImage: StoreF32(base, player + at, ImageFloat(base, v.value)); break;
+        case StartValue::kHalf: Store16(base, player + at, static_cast<uint16_t>(v.value)); break;
+        case StartValue::kByte: Store8(base, player + at, static_cast<uint8_t>(v.value)); break;
       }
     }
   }

@@ -20,16 +20,15 @@ RecordWords Current(const uint8_t* base) { return {const_cast<uint8_t*>(base), C
 
 // One held slot: the value of the id it holds; a new id only once the old
 // one has gone unreported for its hold time.
-void SlotStep(const uint8_t* base, uint32_t value_at, int32_t id, float value) {
-  const RecordWords p = Current(base);
-  const uint32_t id_at = value_at + 4, timer_at = value_at + 8;
-  if (p.s(timer_at) >= 0) p.s(timer_at, p.s(timer_at) - static_cast<int32_t>(Load32(base, tb::kFrameStep)));
-  if (id == p.s(id_at)) {
-    p.f(value_at, value);
-  } else if (p.s(timer_at) < 0) {
-    p.s(timer_at, kSlotHoldTicks);
-    p.s(id_at, id);
-    p.f(value_at, value);
+void SlotStep(const uint8_t* base, be<float>& slot_value, be<uint32_t>& slot_id, be<int32_t>& timer, int32_t id,
+              float value) {
+  if (timer >= 0) timer = timer - static_cast<int32_t>(Load32(base, tb::kFrameStep));
+  if (id == static_cast<int32_t>(slot_id.get())) {
+    slot_value = value;
+  } else if (timer < 0) {
+    timer = kSlotHoldTicks;
+    slot_id = static_cast<uint32_t>(id);
+    slot_value = value;
   }
 }
 
@@ -46,9 +45,17 @@ TB_GUEST_FUNCTION(ObjectPlayerValue) {
   }
 }
 
-TB_GUEST_FUNCTION(ObjectPlayerLeafB) { SlotStep(base, 568, ctx.r3.s32, static_cast<float>(ctx.f1.f64)); }
+TB_GUEST_FUNCTION(ObjectPlayerLeafB) {
+  auto& pl = CurrentPlayerRecord(base);
+  SlotStep(base, pl.vertical_aim_target, pl.vertical_aim_present, pl.vertical_aim_hold, ctx.r3.s32,
+           static_cast<float>(ctx.f1.f64));
+}
 
-TB_GUEST_FUNCTION(ObjectPlayerLeaf) { SlotStep(base, 584, ctx.r3.s32, static_cast<float>(ctx.f1.f64)); }
+TB_GUEST_FUNCTION(ObjectPlayerLeaf) {
+  auto& pl = CurrentPlayerRecord(base);
+  SlotStep(base, pl.horizontal_aim_target, pl.horizontal_aim_present, pl.horizontal_aim_hold, ctx.r3.s32,
+           static_cast<float>(ctx.f1.f64));
+}
 
 TB_GUEST_FUNCTION(MenuPlayerLeaf) {
   const RecordWords p = Current(base);

@@ -66,8 +66,8 @@ TB_GUEST_FUNCTION(PlayerGroundStep) {
   auto& pl = View<PlayerRecord>(base, p.address);
   bool same = pl.word180 != 0;
   for (uint32_t i = 0; same && i < 3; ++i) {
-    same = LoadF32(base, a + 4 * i) == p.f(132 + 4 * i) && LoadF32(base, b + 4 * i) == p.f(144 + 4 * i) &&
-           LoadF32(base, c + 4 * i) == p.f(156 + 4 * i);
+    same = LoadF32(base, a + 4 * i) == pl.fixed_eye[i] && LoadF32(base, b + 4 * i) == pl.fixed_target[i] &&
+           LoadF32(base, c + 4 * i) == pl.fixed_up[i];
   }
   if (same) return;
 
@@ -89,13 +89,13 @@ TB_GUEST_FUNCTION(PlayerGroundStep) {
   copy3(base, p.address + 132, a);
   copy3(base, p.address + 144, b);
   copy3(base, p.address + 156, c);
-  p.f(168, ax);
-  p.f(176, az);
+  pl.ground_point[0] = ax;
+  pl.ground_point[2] = az;
   CallWithFloats(ctx, base, slots::TileFloorHeight, {ground}, {ax, az});
-  p.f(172, FloatResult(ctx));
+  pl.ground_point[1] = FloatResult(ctx);
 }
 
-TB_GUEST_FUNCTION(PlayerSwayIntensity) { ctx.f1.f64 = current(base).f(700); }
+TB_GUEST_FUNCTION(PlayerSwayIntensity) { ctx.f1.f64 = CurrentPlayerRecord(base).speed_value; }
 
 TB_GUEST_FUNCTION(StartViewAnimation) {
   const uint32_t id = ctx.r3.u32, mirror = ctx.r4.u32;
@@ -126,29 +126,29 @@ TB_GUEST_FUNCTION(PickIdleSwayTarget) {
 
 TB_GUEST_FUNCTION(SmoothViewOffset) {
   const uint32_t o = ctx.r3.u32;
-  const RecordWords p = current(base);
+  auto& p = CurrentPlayerRecord(base);
   const float zero = ImageFloat(base, kConstA80);
-  if (p.s(1540) != 0) {
-    p.f(1608, zero);
-    p.f(1612, View<Vec3>(base, o).y * k(base, 0x3888));
-    p.f(1616, zero);
-    p.s(1540, 0);
+  if (p.offset_restart != 0) {
+    p.offset_accum[0] = zero;
+    p.offset_accum[1] = View<Vec3>(base, o).y * k(base, 0x3888);
+    p.offset_accum[2] = zero;
+    p.offset_restart = 0;
   }
   const float decay = k(base, 0x3884);
   for (int32_t n = ticks(base); n > 0; --n) {
-    for (uint32_t i = 0; i < 3; ++i) p.f(1608 + 4 * i, std::fmaf(p.f(1608 + 4 * i), decay, LoadF32(base, o + 4 * i)));
+    for (uint32_t i = 0; i < 3; ++i) p.offset_accum[i] = std::fmaf(p.offset_accum[i], decay, LoadF32(base, o + 4 * i));
   }
   const float scale = k(base, 0x3880);
-  for (uint32_t i = 0; i < 3; ++i) p.f(1572 + 4 * i, p.f(1608 + 4 * i) * scale);
+  for (uint32_t i = 0; i < 3; ++i) p.root_motion[i] = p.offset_accum[i] * scale;
 }
 
 TB_GUEST_FUNCTION(ViewSwayStep) {
   const float s = static_cast<float>(ctx.f1.f64), h = static_cast<float>(ctx.f2.f64);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const uint32_t player = CurrentPlayerAddress(base);
-  const RecordWords p{base, player};
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& plr = View<PlayerRecord>(base, player);
+  auto& pl = View<PlayerRecord>(base, player);
+  auto& joint = pl.motion_parts[0];  // the root joint: rows up [4..6], forward [8..10], translation [12..14]
   const uint32_t model = player + kMotionModel;
 
   GuestFrame frame(ctx, 192);
@@ -180,7 +180,7 @@ TB_GUEST_FUNCTION(ViewSwayStep) {
     plr.bob_scale_x = one;
   }
 
-  p.s(1548, 0);
+  pl.word1548 = 0;
   const uint32_t saved = Load32(base, kRootMotionBlend);
   Store32(base, kRootMotionBlend, 0);
   CallGuest(ctx, base, slots::AnimAdvance, {model, static_cast<uint32_t>(ticks(base)), 1});
@@ -194,29 +194,29 @@ TB_GUEST_FUNCTION(ViewSwayStep) {
   copy3(base, player + 1644, player + 1660);
   CallGuest(ctx, base, slots::ModelGetRootPosition, {model, root});
   auto& root_point = View<Vec3>(base, root);
-  root_point.x = root_point.x - p.f(2096);
-  root_point.z = root_point.z - p.f(2104);
+  root_point.x = root_point.x - joint[12];
+  root_point.z = root_point.z - joint[14];
   CallGuest(ctx, base, slots::ModelSetRootPosition, {model, root});
 
   float factor;
   if (a > zero) {
-    p.f(2096, p.f(2096) + h);
-    p.f(2104, p.f(2104) * s);
+    joint[12] = joint[12] + h;
+    joint[14] = joint[14] * s;
     if (ticks(base) > 0) {
       const float t = LoadF32(base, kFrameStepFloat);
-      p.f(2096, p.f(2096) / t);
-      p.f(2104, p.f(2104) / t);
+      joint[12] = joint[12] / t;
+      joint[14] = joint[14] / t;
     }
     const float bob = plr.bob_scale;
-    store3(base, off, bob * p.f(2096), (p.f(2100) - plr.base_eye_height) * bob + plr.base_eye_height, bob * p.f(2104));
+    store3(base, off, bob * joint[12], (joint[13] - plr.base_eye_height) * bob + plr.base_eye_height, bob * joint[14]);
     if (index < 0) {
       copy3(base, fwd, player + 2080);
       copy3(base, up, player + 2064);
       factor = k(base, 0x388C);
     } else {
-      store3(base, fwd, plr.bob_scale_x * p.f(2080), bob * p.f(2084), (p.f(2088) - one) * bob + one);
-      store3(base, up, bob * p.f(2064), (p.f(2068) - one) * bob + one, bob * p.f(2072));
-      plr.moving_ticks = p.s(1560) + ticks(base);
+      store3(base, fwd, plr.bob_scale_x * joint[8], bob * joint[9], (joint[10] - one) * bob + one);
+      store3(base, up, bob * joint[4], (joint[5] - one) * bob + one, bob * joint[6]);
+      plr.moving_ticks = pl.moving_ticks + ticks(base);
       factor = k(base, plr.moving_ticks <= 60 ? 0x3890 : 0x3884);
     }
   } else {
@@ -226,10 +226,10 @@ TB_GUEST_FUNCTION(ViewSwayStep) {
     factor = k(base, 0x3890);
     TB_CALL(PlayerSwayIntensity);
     const float i = FloatResult(ctx);
-    plr.idle_drift_phase = p.f(1672) + (i * k(base, 0x3844) + k(base, 0x3848)) * LoadF32(base, kFrameStepFloat);
+    plr.idle_drift_phase = pl.idle_drift_phase + (i * k(base, 0x3844) + k(base, 0x3848)) * LoadF32(base, kFrameStepFloat);
     if (plr.idle_drift_phase >= one) {
       TB_CALL(PickIdleSwayTarget);
-      plr.idle_drift_phase = p.f(1672) - one;
+      plr.idle_drift_phase = pl.idle_drift_phase - one;
     }
     const int32_t slot = plr.idle_target_slot;
     const float t = plr.idle_drift_phase;
@@ -283,20 +283,21 @@ TB_GUEST_FUNCTION(ViewOrientStep) {
     CallWithFloats(ctx, base, slots::ViewSwayStep, {}, {s, h});
   }
 
-  const RecordWords q = current(base);
-  const float x_angle = (k(base, 0x36C4) - q.f(616)) * k(base, 0x369C);
-  const float y_angle = (k(base, 0x36C4) - q.f(596)) * k(base, 0x369C);
+  const auto& q = CurrentPlayerRecord(base);
+  const float x_angle = (k(base, 0x36C4) - q.tilt_input) * k(base, 0x369C);
+  const float y_angle = (k(base, 0x36C4) - q.yaw) * k(base, 0x369C);
   GuestFrame frame(ctx, 128);
   const uint32_t m = frame.locals(), l = m + 64;
   slots::MatrixRotationX.Call(ctx, base, x_angle, m);
   CallWithFloats(ctx, base, slots::MatrixLookAtAlt, {l},
-                 {zero, zero, zero, -q.f(1584), -q.f(1588), -q.f(1592), q.f(1596), q.f(1600), q.f(1604)});
+                 {zero, zero, zero, -q.smoothed_vectors[0][0], -q.smoothed_vectors[0][1], -q.smoothed_vectors[0][2],
+                  q.smoothed_vectors[1][0], q.smoothed_vectors[1][1], q.smoothed_vectors[1][2]});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {l, m});
   slots::MatrixRotationY.Call(ctx, base, y_angle, l);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {l, m});
-  const RecordWords r = current(base);
-  copy3(base, r.address + 1512, m + 32);
-  copy3(base, r.address + 1524, m + 16);
+  const uint32_t r = CurrentPlayerAddress(base);
+  copy3(base, r + static_cast<uint32_t>(offsetof(PlayerRecord, view_direction)), m + 32);
+  copy3(base, r + static_cast<uint32_t>(offsetof(PlayerRecord, view_up)), m + 16);
 }
 
 TB_GUEST_FUNCTION(AltControlProbe) {
@@ -325,7 +326,7 @@ TB_GUEST_FUNCTION(PlayerViewPositionStep) {
   auto& plr = View<PlayerRecord>(base, p.address);
   auto& pl = View<PlayerRecord>(base, p.address);
   const float scale = LoadF32(base, Load32(base, kMissionStats) + 100);
-  pl.head_height_2 = std::fmaf(p.f(1576), scale, k(base, 0x3690));
+  pl.head_height_2 = std::fmaf(pl.root_motion[1], scale, k(base, 0x3690));
   const float terms = pl.dip_offset + pl.head_height;
   float h = std::fmaf(terms, scale, pl.head_height_2);
   if (h < k(base, 0x0C28)) h = k(base, 0x0C28);
@@ -334,10 +335,10 @@ TB_GUEST_FUNCTION(PlayerViewPositionStep) {
   const int32_t mode = static_cast<int32_t>(Load32(base, kViewMode));
   if (!(mode >= 5 && mode <= 7 && pl.body_model != 0)) copy3(base, p.address + 1500, p.address + 1460);
   if (pl.death_state != 0 && plr.sink_amount > zero) {
-    plr.sink_amount = p.f(8256) - k(base, 0x3264);
+    plr.sink_amount = pl.sink_amount - k(base, 0x3264);
     if (plr.sink_amount < zero) plr.sink_amount = zero;
   }
-  if (pl.pitch < zero) pl.view_eye[1] = std::fmaf(-(one - p.f(624)), plr.sink_amount, plr.view_eye[1]);
+  if (pl.pitch < zero) pl.view_eye[1] = std::fmaf(-(one - pl.tilt_cos), plr.sink_amount, plr.view_eye[1]);
 
   GuestFrame frame(ctx, 16);
   const uint32_t walk = frame.locals();
@@ -349,10 +350,11 @@ TB_GUEST_FUNCTION(PlayerViewPositionStep) {
   Store32(base, kCollisionDebugSwitch, debug);
   p = current(base);
   plr.view_floor_triangle = Load32(base, walk);
-  p.f(1484, pl.view_eye[0]);
-  p.f(1492, pl.view_eye[2]);
+  auto& now = View<PlayerRecord>(base, p.address);
+  now.view_point[0] = pl.view_eye[0];
+  now.view_point[2] = pl.view_eye[2];
   CallWithFloats(ctx, base, slots::AltControlProbe, {plr.view_floor_triangle}, {pl.view_eye[0], pl.view_eye[2]});
-  p.f(1488, FloatResult(ctx));
+  now.view_point[1] = FloatResult(ctx);
 
   const uint32_t body = pl.body_object.get();
   auto& bp = View<PositionRecord>(base, body);
@@ -362,8 +364,8 @@ TB_GUEST_FUNCTION(PlayerViewPositionStep) {
   }
   const float decay = k(base, 0x36F0);
   for (int32_t n = ticks(base); n > 0; --n) {
-    for (uint32_t i = 0; i < 3; ++i) p.f(1248 + 4 * i, std::fmaf(p.f(1248 + 4 * i), decay, p.f(1500 + 4 * i)));
+    for (uint32_t i = 0; i < 3; ++i) now.placed_eye[i] = std::fmaf(now.placed_eye[i], decay, now.view_eye[i]);
   }
   const float out = k(base, 0x3B1C);
-  for (uint32_t i = 0; i < 3; ++i) p.f(1260 + 4 * i, p.f(1248 + 4 * i) * out);
+  for (uint32_t i = 0; i < 3; ++i) now.reference_point[i] = now.placed_eye[i] * out;
 }

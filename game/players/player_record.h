@@ -66,18 +66,20 @@ struct PlayerRecord {
   be<float> fixed_eye[3];       // +132
   be<float> fixed_target[3];    // +144
   be<float> fixed_up[3];        // +156
-  uint8_t unknown168[12];
+  be<float> ground_point[3];   // +168, x, height, z of the ground step
   be<uint32_t> word180;       // +180, cleared on entering view modes 1, 3, 7
   be<float> view_origin[3];   // +184
-  uint8_t unknown196[172];
+  be<float> view_origin_rotated[3];  // +196, by the view matrix
+  be<float> view_origin_scaled[3];   // +208
+  uint8_t unknown220[148];
 
   // Vertical position, ground and stance.
   be<float> rise_smoothing;  // +368
   be<float> height;          // +372
   be<float> ground_height;   // +376
-  uint8_t unknown380[4];
+  be<float> motion_float380;  // +380, a motion float reset at spawn
   be<float> vertical_speed;  // +384, below 0 while falling
-  uint8_t unknown388[4];
+  be<float> motion_float388;  // +388, a motion float reset at spawn
   be<float> dip_value;          // +392
   be<float> dip_offset;         // +396
   be<int32_t> dip_hold_ticks;   // +400
@@ -90,7 +92,7 @@ struct PlayerRecord {
   // Body and requests.
   guest_ptr<PositionRecord> body_object;  // +428
   be<int32_t> position_enabled;  // +432, 0 while the body leads the character step
-  uint8_t unknown436[32];
+  be<float> footprint[8];    // +436, four (x, z) corners
   be<uint32_t> use_request;  // +468
   be<uint32_t> x_request;    // +472
   guest_ptr<AnimatedModel> body_model;  // +476, 0 = none
@@ -127,11 +129,11 @@ struct PlayerRecord {
   be<int32_t> horizontal_aim_hold;     // +592
   be<float> yaw;        // +596, degrees
   be<float> turn_rate;  // +600
-  uint8_t unknown604[8];
+  be<float> yaw_cos, yaw_sin;  // +604, the facing direction
   be<float> pitch;       // +612, degrees -90..90
   be<float> tilt_input;  // +616, the hand tilt's angle input
   be<float> pitch_rate;  // +620
-  uint8_t unknown624[8];
+  be<float> tilt_cos, tilt_sin;  // +624, of tilt_input; the cosine is the sink weight
 
   // Walking and strafing.
   be<float> strafe_speed;          // +632, -1..1
@@ -155,11 +157,12 @@ struct PlayerRecord {
   be<int32_t> menu_calls;       // +736
   be<int32_t> menu_ticks;       // +740
   be<int32_t> menu_state;       // +744, 0 idle, 5 menu open
-  uint8_t unknown748[4];
+  be<uint32_t> listed_node_word; // +748, copied into the view model's fourth listed node
   be<uint32_t> menu_pad_toggle; // +752
-  uint8_t unknown756[44];
+  be<float> root_target[3];     // +756, the view model's root target point
+  uint8_t unknown768[32];
   be<uint32_t> menu_shown;      // +800
-  uint8_t unknown804[4];
+  be<uint32_t> menu_drawn;      // +804, the view model was drawn this frame
   be<float> menu_saved_pitch;   // +808
   be<float> tilt_pitch[2];      // +812
   be<float> tilt_time;          // +820
@@ -201,28 +204,36 @@ struct PlayerRecord {
   be<uint32_t> floor_triangle;  // +1456
   be<float> position[3];        // +1460
   be<float> facing_x;           // +1472
-  uint8_t unknown1476[4];
+  be<float> facing_y;           // +1476
   be<float> facing_z;           // +1480
-  uint8_t unknown1484[12];
+  be<float> view_point[3];      // +1484, x, floor height, z
   be<float> collision_radius;   // +1496
   be<float> view_eye[3];        // +1500
   be<float> view_direction[3];  // +1512
   be<float> view_up[3];         // +1524
   be<uint32_t> view_floor_triangle;  // +1536, under the view position
-  uint8_t unknown1540[12];
+  be<int32_t> offset_restart;     // +1540, non-zero restarts the offset smoothing
+  be<uint32_t> smoothing_restart; // +1544, non-zero restarts the vector smoothing at its input
+  be<int32_t> word1548;           // +1548, cleared before each animation step
   be<int32_t> motion_anim;        // +1552, motion cycle entry; -1 a one-off animation
-  uint8_t unknown1556[4];
+  be<float> view_smoothing;       // +1556, the vector smoothing's factor
   be<int32_t> moving_ticks;       // +1560, 0 while the motion model stands still
   be<float> bob_scale;            // +1564, height, vectors and root motion
   be<float> bob_scale_x;          // +1568, the forward vector's x
-  uint8_t unknown1572[84];
+  be<float> root_motion[3];       // +1572, smoothed view offset: x and z the planar motion per tick
+  be<float> smoothed_vectors[2][3];  // +1584, forward and up
+  be<float> offset_accum[3];      // +1608, of the offset smoothing
+  be<float> vector_accum[2][3];   // +1620, of the forward and up smoothing
+  be<float> model_offset_copy[3]; // +1644, copy of model_offset
   be<float> base_eye_height;      // +1656
-  uint8_t unknown1660[12];
+  be<float> model_offset[3];      // +1660, the view model's offset
   be<float> idle_drift_phase;     // +1672, 0..1
-  uint8_t unknown1676[48];
+  be<float> idle_forward[2][3];   // +1676, idle forward targets
+  be<float> idle_up[2][3];        // +1700, idle up targets
   be<int32_t> idle_target_slot;   // +1724, 0 or 1
   AnimatedModel view_anim_model;  // +1728, the death animation
-  uint8_t unknown1916[388];
+  uint8_t unknown1916[132];
+  be<float> motion_parts[4][16];  // +2048, the motion model's part matrices; [0] the root joint
 
   be<uint16_t> view_width;   // +2304
   be<uint16_t> view_height;  // +2306
@@ -235,7 +246,8 @@ struct PlayerRecord {
   be<uint32_t> hand_model_buffer[2];   // +2328
   items::HandBlock hands[2];           // +2336
   uint8_t unknown4208[8];
-  be<float> hand_floats[2];            // +4216, 1 at set-up; +4216 scales the hand sway
+  be<float> sway_amplitude;            // +4216, 1 at set-up
+  be<float> float4220;                 // +4220, 1 at set-up
   uint8_t hand_selection[20];          // +4224, the trigger and hand selection words
   uint8_t start_bytes[4];              // +4244, 255, 255, 255, 0 at the record's start
   be<int32_t> colour_snap;             // +4248, 1: the next hands update takes the colour at once
@@ -244,7 +256,7 @@ struct PlayerRecord {
   be<float> aim_point[2];        // +4256, screen coordinates
   be<float> crosshair[2];        // +4264, -1..1
   be<float> crosshair_smoothing;  // +4272, the factor last used
-  uint8_t unknown4276[8];
+  be<float> item_screen_point[2];  // +4276, the point the held item follows
   be<float> crosshair_copy[2];   // +4284
   be<float> hand_smoothing;      // +4292, the factor last used
   uint8_t unknown4296[4];
@@ -252,9 +264,13 @@ struct PlayerRecord {
   uint8_t unknown4304[72];
   be<int32_t> objective_word;    // +4376
   be<uint32_t> flag_word_a;      // +4380
-  uint8_t unknown4384[16];
-  be<int32_t> word4400;          // +4400
-  uint8_t unknown4404[8];
+  uint8_t unknown4384[4];
+  be<float> hand1_phase;         // +4388, hand 1's phase offset of the sway
+  be<float> phase_drift;         // +4392
+  be<float> drift_timer;         // +4396
+  be<int32_t> word4400;          // +4400, control points hand 0 took and hand 1 not
+  be<float> rate_accumulator;    // +4404
+  be<float> amplitude_accumulator;  // +4408
   be<float> item_factor[2];      // +4412, items 17 and 40
   be<int32_t> view_area_index;   // +4420, -1 until the view step sets it
   PlayerViewBlock view;          // +4424 (view field +4444, view matrix +4492)
@@ -304,7 +320,7 @@ struct PlayerRecord {
   be<int32_t> self_kills;         // +8284
   uint8_t unknown8288[20];
   be<int32_t> life_start;         // +8308, frame stamp at the start of the current life
-  uint8_t unknown8312[4];
+  be<int32_t> kills;              // +8312, kill counter
   be<uint32_t> headroom;          // +8316
   be<int32_t> health_display_ticks;  // +8320
   be<uint16_t> body_room;         // +8324, 0xFFFF none
@@ -313,7 +329,8 @@ struct PlayerRecord {
   be<float> aim_heading;          // +8332, radians
   uint8_t unknown8336[8];
   be<float> hand_fire_origin[2][3];  // +8344, each hand's muzzle as the other players see it
-  uint8_t unknown8368[16];
+  uint8_t unknown8368[12];
+  be<float> health_divisor;       // +8380, a hit of damage d costs d / this health
   be<float> armour_divisor;       // +8384, armour a absorbs damage up to a times this
   be<int32_t> hand_requested_item[2];  // +8388, -1 none
   be<float> walk_ramp;                 // +8396, -1..1
@@ -330,7 +347,20 @@ struct PlayerRecord {
 
 #define TB_PLAYER_FIELD(field, offset) static_assert(offsetof(PlayerRecord, field) == (offset), #field);
 TB_PLAYER_FIELD(view_mode_word, 128)
-TB_PLAYER_FIELD(hand_floats, 4216)
+TB_PLAYER_FIELD(sway_amplitude, 4216)
+TB_PLAYER_FIELD(view_origin_scaled, 208)
+TB_PLAYER_FIELD(footprint, 436)
+TB_PLAYER_FIELD(tilt_cos, 624)
+TB_PLAYER_FIELD(root_target, 756)
+TB_PLAYER_FIELD(view_point, 1484)
+TB_PLAYER_FIELD(root_motion, 1572)
+TB_PLAYER_FIELD(vector_accum, 1620)
+TB_PLAYER_FIELD(model_offset, 1660)
+TB_PLAYER_FIELD(idle_up, 1700)
+TB_PLAYER_FIELD(motion_parts, 2048)
+TB_PLAYER_FIELD(item_screen_point, 4276)
+TB_PLAYER_FIELD(amplitude_accumulator, 4408)
+TB_PLAYER_FIELD(health_divisor, 8380)
 TB_PLAYER_FIELD(colour_snap, 4248)
 TB_PLAYER_FIELD(crosshair_smoothing, 4272)
 TB_PLAYER_FIELD(hand_smoothing, 4292)

@@ -4,7 +4,6 @@
 #include "players/present_players.h"
 #include "players/player_record.h"
 #include "players/record_accessors.h"
-#include "players/record_words.h"
 #include "tb_pch/slot_named.h"
 #include "world_records/world_records.h"
 #include "image_constants.h"
@@ -14,47 +13,47 @@ namespace {
 
 constexpr uint32_t kStageDefaults = 0x82423F60;
 
-RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
+PlayerRecord& current(uint8_t* base) { return CurrentPlayerRecord(base); }
 void answer_float(PPCContext& ctx, float v) { ctx.f1.f64 = v; }
 void answer(PPCContext& ctx, uint32_t v) { ctx.r3.u64 = v; }
-bool scripted(const RecordWords& p) { return p.s(128) == 1; }
+bool scripted(const PlayerRecord& p) { return static_cast<int32_t>(p.view_mode_word.get()) == 1; }
 // An aim option: alone the player's own word, with more players the match's
 // statistics byte +106.
-void aim_option(PPCContext& ctx, uint8_t* base, uint32_t own_word) {
-  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) return answer(ctx, current(base).u(own_word));
+void aim_option(PPCContext& ctx, uint8_t* base, be<uint32_t> PlayerRecord::*own_word) {
+  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) return answer(ctx, current(base).*own_word);
   answer(ctx, Load8(base, Load32(base, kMissionStats) + 106));
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(GetPlayerFloat376) { answer_float(ctx, RecordWords{base, ctx.r3.u32}.f(376)); }
+TB_GUEST_FUNCTION(GetPlayerFloat376) { answer_float(ctx, View<PlayerRecord>(base, ctx.r3.u32).ground_height); }
 TB_GUEST_FUNCTION(PlayerEyeLevel) {
-  const RecordWords p{base, ctx.r3.u32};
-  const float first = p.f(8252) + p.f(420);
-  answer_float(ctx, first + p.f(396));
+  const auto& p = View<PlayerRecord>(base, ctx.r3.u32);
+  const float first = p.head_height_2 + p.head_height;
+  answer_float(ctx, first + p.dip_offset);
 }
-TB_GUEST_FUNCTION(GetPlayerBodyObject) { answer(ctx, current(base).u(428)); }
+TB_GUEST_FUNCTION(GetPlayerBodyObject) { answer(ctx, current(base).body_object.get()); }
 TB_GUEST_FUNCTION(CurrentPlayerHeadingRadians) {
-  answer_float(ctx, (ImageFloat(base, tb::kFullTurnDegrees) - current(base).f(596)) * ImageFloat(base, 0x8200369C));
+  answer_float(ctx, (ImageFloat(base, tb::kFullTurnDegrees) - current(base).yaw) * ImageFloat(base, 0x8200369C));
 }
-TB_GUEST_FUNCTION(AimAssistOptionA) { aim_option(ctx, base, 564); }
-TB_GUEST_FUNCTION(GetCurrentPlayerWord468) { answer(ctx, current(base).u(468)); }
-TB_GUEST_FUNCTION(GetCurrentPlayerWord472) { answer(ctx, current(base).u(472)); }
-TB_GUEST_FUNCTION(GetCurrentPlayerByte4998) { answer(ctx, Load8(base, current(base).address + 4998)); }
+TB_GUEST_FUNCTION(AimAssistOptionA) { aim_option(ctx, base, &PlayerRecord::vertical_aim_enable); }
+TB_GUEST_FUNCTION(GetCurrentPlayerWord468) { answer(ctx, current(base).use_request); }
+TB_GUEST_FUNCTION(GetCurrentPlayerWord472) { answer(ctx, current(base).x_request); }
+TB_GUEST_FUNCTION(GetCurrentPlayerByte4998) { answer(ctx, current(base).start_byte4998); }
 TB_GUEST_FUNCTION(SetSharedGameWord) { Store32(base, kSharedGameWord, ctx.r3.u32); }
 TB_GUEST_FUNCTION(GetSharedGameWord) { answer(ctx, Load32(base, kSharedGameWord)); }
 TB_GUEST_FUNCTION(PlayerRoomKind) {
-  const RecordWords p = current(base);
-  const uint32_t room = scripted(p) && p.u(180) != 0 ? p.u(180) : p.u(1536);
+  const auto& p = current(base);
+  const uint32_t room = scripted(p) && p.word180 != 0 ? p.word180 : p.view_floor_triangle;
   answer(ctx, Load8(base, room + 3));
 }
 TB_GUEST_FUNCTION(PlayerViewPosition) {
-  const RecordWords p = current(base);
-  answer(ctx, p.address + (scripted(p) ? 132 : 1500));
+  const auto& p = current(base);
+  answer(ctx, CurrentPlayerAddress(base) + (scripted(p) ? static_cast<uint32_t>(offsetof(PlayerRecord, fixed_eye)) : static_cast<uint32_t>(offsetof(PlayerRecord, view_eye))));
 }
 TB_GUEST_FUNCTION(PlayerViewRoom) {
-  const RecordWords p = current(base);
-  answer(ctx, p.address + (scripted(p) ? 168 : 1484));
+  const auto& p = current(base);
+  answer(ctx, CurrentPlayerAddress(base) + (scripted(p) ? static_cast<uint32_t>(offsetof(PlayerRecord, ground_point)) : static_cast<uint32_t>(offsetof(PlayerRecord, view_point))));
 }
 
 TB_GUEST_FUNCTION(SetPlayerPositionEnabled) {
@@ -74,13 +73,13 @@ TB_GUEST_FUNCTION(SetPlayerPositionEnabled) {
   if (player != 0) pl.position_enabled = static_cast<int32_t>(value);
 }
 
-TB_GUEST_FUNCTION(GetCurrentPlayerFloat484) { answer_float(ctx, current(base).f(484)); }
-TB_GUEST_FUNCTION(GetCurrentPlayerFloat488) { answer_float(ctx, current(base).f(488)); }
+TB_GUEST_FUNCTION(GetCurrentPlayerFloat484) { answer_float(ctx, current(base).health); }
+TB_GUEST_FUNCTION(GetCurrentPlayerFloat488) { answer_float(ctx, current(base).armour); }
 TB_GUEST_FUNCTION(GetControlStateWord) { answer(ctx, Load32(base, tb::kViewMode)); }
-TB_GUEST_FUNCTION(SetCurrentPlayerFlag752) { current(base).u(752, 1); }
+TB_GUEST_FUNCTION(SetCurrentPlayerFlag752) { current(base).menu_pad_toggle = 1; }
 TB_GUEST_FUNCTION(ToggleCurrentPlayerByte1764) {
-  const uint32_t a = current(base).address + 1764;
-  Store8(base, a, Load8(base, a) == 0 ? 1 : 0);
+  uint8_t& mirror = current(base).view_anim_model.mirror;
+  mirror = mirror == 0 ? 1 : 0;
 }
 TB_GUEST_FUNCTION(GetStageSettingFloat) { answer_float(ctx, LoadF32(base, frame::kRootTravel)); }
 TB_GUEST_FUNCTION(StageDefaultsInit) { Store32(base, kStageDefaultsWord, kStageDefaults); }
@@ -94,25 +93,25 @@ constexpr uint32_t kImpactPointB = 4204;
 }  // namespace
 
 TB_GUEST_FUNCTION(GetCurrentPlayerFloats4256) {
-  const RecordWords p = current(base);
-  StoreF32(base, ctx.r3.u32, p.f(4256));
-  StoreF32(base, ctx.r4.u32, p.f(4260));
+  const auto& p = current(base);
+  StoreF32(base, ctx.r3.u32, p.aim_point[0]);
+  StoreF32(base, ctx.r4.u32, p.aim_point[1]);
 }
 TB_GUEST_FUNCTION(GetAltControlMode) { answer(ctx, Load32(base, kAltControlMode)); }
 TB_GUEST_FUNCTION(GetAltControlRecord) {
   answer(ctx, Load32(base, kAltControlMode) == 1 ? Load32(base, kAltControlRecord) : 0);
 }
-TB_GUEST_FUNCTION(OptionPlayerLeaf) { current(base).u(748, ctx.r3.u32); }
+TB_GUEST_FUNCTION(OptionPlayerLeaf) { current(base).listed_node_word = ctx.r3.u32; }
 TB_GUEST_FUNCTION(ShotPlayerLeaf) {
-  const RecordWords p = current(base);
-  ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(std::min(p.s(416), p.s(8316))));
+  const auto& p = current(base);
+  ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(std::min(int32_t{p.stance}, static_cast<int32_t>(p.headroom.get()))));
 }
-TB_GUEST_FUNCTION(ObjectPlayerTestB) { aim_option(ctx, base, 580); }
+TB_GUEST_FUNCTION(ObjectPlayerTestB) { aim_option(ctx, base, &PlayerRecord::horizontal_aim_enable); }
 TB_GUEST_FUNCTION(SetSharedGameFloat) { StoreF32(base, kViewScale, static_cast<float>(ctx.f1.f64)); }
 TB_GUEST_FUNCTION(CurrentPlayerGaugeNonNegative) {
-  answer(ctx, current(base).f(508) < ImageFloat(base, kConstA80) ? 0 : 1);
+  answer(ctx, current(base).hit_tint_timer < ImageFloat(base, kConstA80) ? 0 : 1);
 }
-TB_GUEST_FUNCTION(SetCurrentPlayerByte4998) { Store8(base, current(base).address + 4998, ctx.r3.u32 & 0xFF); }
+TB_GUEST_FUNCTION(SetCurrentPlayerByte4998) { current(base).start_byte4998 = static_cast<uint8_t>(ctx.r3.u32 & 0xFF); }
 TB_GUEST_FUNCTION(PlayerSupportNoOp) {}
 
 TB_GUEST_FUNCTION(PlayerCollisionShape) {
@@ -128,20 +127,20 @@ TB_GUEST_FUNCTION(PlayerCollisionShape) {
     Store32(base, count, 0);
     return;
   }
-  const RecordWords p{base, player};
+  const auto& p = View<PlayerRecord>(base, player);
   const uint32_t record = pr.owner;
   const bool hidden = record != 0 && (Load32(base, record + 20) & kBodyHidden) != 0;
-  if (p.u(432) == 0 || (CallGuest(ctx, base, slots::CountPlayers, {}) != 1 && p.s(480) != 0) || p.s(128) == 1 ||
+  if (p.position_enabled == 0 || (CallGuest(ctx, base, slots::CountPlayers, {}) != 1 && p.death_state != 0) || scripted(p) ||
       hidden) {
     Store32(base, count, 0);
     return;
   }
   Store32(base, count, 4);
-  Store32(base, outline, player + 436);
-  StoreF32(base, bottom, p.f(372));
-  const float inner = p.f(420) + p.f(8252);
-  const float middle = p.f(396) + inner;
-  const float sum = p.f(372) + middle;
+  Store32(base, outline, player + static_cast<uint32_t>(offsetof(PlayerRecord, footprint)));
+  StoreF32(base, bottom, p.height);
+  const float inner = p.head_height + p.head_height_2;
+  const float middle = p.dip_offset + inner;
+  const float sum = p.height + middle;
   StoreF32(base, top, ImageFloat(base, kConstB88) + sum);
 }
 
@@ -149,9 +148,9 @@ TB_GUEST_FUNCTION(PlayerStageSetupLeaf) {
   const float scale = static_cast<float>(ctx.f1.f64);
   const float inverse = ImageFloat(base, kConstAD8) / scale;
   const float ratio = inverse * LoadF32(base, kPlayerScale);
-  const RecordWords p = current(base);
-  p.f(1460, p.f(1460) * ratio);
-  p.f(1468, p.f(1468) * ratio);
+  auto& p = current(base);
+  p.position[0] = p.position[0] * ratio;
+  p.position[2] = p.position[2] * ratio;
   StoreF32(base, kPlayerScale, scale);
   StoreF32(base, kPlayerScaleInverse, inverse);
 }

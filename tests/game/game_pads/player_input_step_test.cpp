@@ -1,19 +1,29 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <tuple>
 
 #include "active_objects/active_objects.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/hands.h"
 #include "game_input/stick_filter.h"
 #include "players/option_bits.h"
+#include "players/player_record.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "game_menus/game_menus.h"
 #include "matchmaking/matchmaking.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
+#include "core_view/display_aspect.h"
+#include "core_view/view.h"
+#include "ai_commands/player_calls.h"
+#include "player_control/pad_control.h"
 #include "player_control/player_control.h"
+#include "player_control/player_support_calls.h"
+#include "player_control/player_view.h"
+#include "stage_words/stage_words.h"
 #include "support/guest_bench.h"
 
 namespace {
@@ -59,7 +69,7 @@ class PlayerInputStepTest : public tb::test::GuestBench {
     held_calls = &Double(tb::slots::PadButtonsHeld, [](tb::PPCContext& c, uint8_t*) {
       c.r3.u64 = (0x8000u | c.r3.u32) & c.r4.u32;
     });
-    update = &Double(tb::slots::PlayerUpdateAll);
+    if (!real_update) update = &Double(tb::slots::PlayerUpdateAll);
     if (!real_fly_camera) debug_view = &Double(tb::slots::FlyCameraControl);
     pause = &Double(tb::slots::PauseMenuUpdate);
     Double(tb::slots::NetworkGameStartFlag,
@@ -89,8 +99,8 @@ class PlayerInputStepTest : public tb::test::GuestBench {
   int32_t sub = 2;
   uint32_t network = 0, net_state = 0, remote = 0;
   uint32_t game_type = 0, multiplayer = 0, has_88 = 0, has_19 = 0, hand_item = 0;
-  bool real_fly_camera = false;
-  tb::test::CallRecorder *combo, *user, *held_calls, *update, *debug_view = nullptr, *pause, *place,
+  bool real_fly_camera = false, real_update = false;
+  tb::test::CallRecorder *combo, *user, *held_calls, *update = nullptr, *debug_view = nullptr, *pause, *place,
       *start_action;
 };
 
@@ -111,6 +121,52 @@ TEST_F(FreeCameraInputTest, ModeZeroStepsTheFreeCameraWithThePad) {
   EXPECT_EQ(ReadU32(tb::kFlyCameraState), 1u);  // frames since the camera was placed
   EXPECT_EQ(hands.count(), 2u);
   EXPECT_EQ(update->count(), 0u);
+}
+
+// The pad's values through the player's update and the control step, as
+// the pad control takes them by name.
+class PadPathTest : public PlayerInputStepTest {
+ protected:
+  PadPathTest() { real_update = true; }
+  void SetUp() override {
+    PlayerInputStepTest::SetUp();
+    for (rex::GuestFunctionSlot* s :
+         {&tb::slots::SetCurrentPlayerFactor, &tb::slots::ViewportSetFloat8, &tb::slots::DisplayAspectFactor,
+          &tb::slots::PlayerPaneWidth, &tb::slots::SetCurrentPlayerFactorB, &tb::slots::ViewportSetFloat12,
+          &tb::slots::SetPlayerViewportSize, &tb::slots::PlayerViewportLeft, &tb::slots::PlayerPaneTop,
+          &tb::slots::SetPlayerViewportOrigin, &tb::slots::CurrentStage, &tb::slots::ViewportSetSizePair,
+          &tb::slots::ViewportSetPair24, &tb::slots::ViewportSetExtent, &tb::slots::ViewportSetOrigin,
+          &tb::slots::PlayerUpdatePreStep, &tb::slots::PlayerUpdatePostStep, &tb::slots::MessageQueueStep,
+          &tb::slots::BlinkTextTimerStep, &tb::slots::GetPlayerOptionBit4, &tb::slots::GetPlayerOptionBit6,
+          &tb::slots::GetPlayerOptionBit7, &tb::slots::GetPlayerOptionBit8, &tb::slots::ChangeCurrentPlayerFlagsA,
+          &tb::slots::ChangeCurrentPlayerFlagsB, &tb::slots::CountPlayers, &tb::slots::PlayerHitEffectsStep,
+          &tb::slots::PlayerExplosionStep}) {
+      Double(*s);
+    }
+    Double(tb::slots::PlayerPaneHeight, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+    // The path ends at the pad control: what runs after it is not this test's.
+    Double(tb::slots::PadControl, [this](tb::PPCContext& c, uint8_t*) {
+      reached = tb::slots::PadControl.Read(c);
+      throw rex::GuestCallStopped{"PadControl", 0};
+    });
+  }
+  std::tuple<uint32_t, uint32_t, uint32_t, uint32_t, float, float, float, float> reached{};
+};
+
+TEST_F(PadPathTest, TheInputStepsValuesArriveInThePadControlsParameters) {
+  pad = 1;
+  WriteU32(kPlayer + offsetof(tb::PlayerRecord, previous_buttons), 0x20);
+  ASSERT_TRUE(Call(tb::slots::PlayerInputStep, {}, {kFrameTime}).stopped) << "the pad control was not reached";
+  const auto [a, b, held, previous, look_x, look_y, move_x, move_y] = reached;
+  EXPECT_EQ(held, 0x8001u);
+  EXPECT_EQ(previous, 0x20u);
+  // The right stick (axes 4, 5) looks, the left one (axes 0, 1) moves.
+  EXPECT_EQ(look_x, 41.0f);
+  EXPECT_EQ(look_y, 51.0f);
+  EXPECT_EQ(move_x, 11.0f);
+  EXPECT_EQ(move_y, 21.0f);
+  EXPECT_EQ(a, 0u);
+  EXPECT_EQ(b, 0u);
 }
 
 TEST_F(PlayerInputStepTest, ControlModesHandThePadOn) {

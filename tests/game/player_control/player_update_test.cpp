@@ -1,4 +1,5 @@
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 
 #include "active_objects/active_objects.h"
@@ -438,8 +439,8 @@ TEST_F(ScriptedUpdateTest, MovesByTheOffsetAndSkipsMovementInModes8And4And10) {
 // The scripted update with its real move: the offset reaches the move's
 // straight try, which commits it with the probe's floor triangle.
 TEST_F(ScriptedUpdateTest, TheOffsetMovesThePlayerThroughTheRealMove) {
-  for (rex::GuestFunctionSlot* s :
-       {&slots::PlayerHitEffectsStep, &slots::PlayerExplosionStep, &slots::PadControl, &slots::PlayerAngleStep,
+  for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{
+           &slots::PlayerHitEffectsStep, &slots::PlayerExplosionStep, &slots::PadControl, &slots::PlayerAngleStep,
         &slots::ViewOrientStep, &slots::PlayerVerticalStep, &slots::PlayerViewPositionStep,
         &slots::ClearCollisionResult, &slots::PositionRoomStep, &slots::PositionRoomStepB,
         &slots::CheckReachConditions})
@@ -471,8 +472,8 @@ TEST_F(ScriptedUpdateTest, TheOffsetMovesThePlayerThroughTheRealMove) {
 // The update's first step is the hit tint: a hit just taken holds the game
 // and its timer runs on.
 TEST_F(ScriptedUpdateTest, AHitJustTakenStartsItsTintInTheUpdate) {
-  for (rex::GuestFunctionSlot* s :
-       {&slots::PlayerExplosionStep, &slots::PadControl, &slots::PlayerAngleStep, &slots::ViewOrientStep,
+  for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{
+           &slots::PlayerExplosionStep, &slots::PadControl, &slots::PlayerAngleStep, &slots::ViewOrientStep,
         &slots::PlayerMoveWithCollision, &slots::PlayerVerticalStep, &slots::PlayerViewPositionStep,
         &slots::ChangeCurrentPlayerFlagsB, &slots::ChangeGameFlagBits})
     Double(*s);
