@@ -1,7 +1,7 @@
 // Network-player objects and the players they stand for: lookups by player
 // number and by user index, the local-owner test, and the per-frame copy of
 // the replicated statistics into the players' records.
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "players/present_players.h"
 #include "net_records/net_player_table.h"
 #include "net_replication/net_replication.h"

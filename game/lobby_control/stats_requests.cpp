@@ -1,6 +1,6 @@
 // Statistics writes (a match's skill result, a mission's time and value),
 // the leaderboard numbering, and the gamer-card screen's read requests.
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_pools/pools.h"
 #include "lobby_control/session_control.h"
 #include "matchmaking/stats_tasks.h"

@@ -1,9 +1,69 @@
 #pragma once
 // The game's set-up as the front end's set-up screens chose it (a network
 // game, the game type, the difficulty's factors, the players' characters,
-// layouts and items, the stage table): defined by the front end, read by
-// every layer below it, so declared here below them all.
+// layouts and items, the stage table): the front end writes these words and
+// every layer reads them, so they stand below the players and the gameplay
+// with their readers, and include nothing above them.
+#include "signed_words.h"
 #include "tb_pch.h"
+
+namespace tb {
+
+// Set-up words of the front end's state blocks.
+inline constexpr uint32_t kFrontEndMode = 0x8272B36C;  // 2 = a network game
+inline constexpr int32_t kNetworkMode = 2;
+inline constexpr uint32_t kFrontEndNetState = 0x8272B398;
+inline constexpr uint32_t kQ88Rate1 = 0x8272B3B0, kQ88Rate2 = 0x8272B3B4, kQ88Rate3 = 0x8272B3B8;
+inline constexpr uint32_t kSetupFlagsByte = 0x8272B3BD;
+inline constexpr uint32_t kMenuPlayerIndex = 0x8272B3D8;
+inline constexpr uint32_t kSelectableCharacterCount = 0x8272B3E8;
+inline constexpr uint32_t kPlayerCharacter = 0x8272B3EC;  // four words, negative = the player's own index
+inline constexpr uint32_t kPlayerValueRow = 0x8272B40C;   // four words
+inline constexpr uint32_t kSetupRowIndex = 0x8272B420;
+inline constexpr uint32_t kViewLayout = 0x8272B424;
+inline constexpr uint32_t kUserPlayerIndex = 0x8272B428;  // four words, -1 = user not in the set-up
+inline constexpr uint32_t kNetworkMultiplayerChosen = 0x82F60FB4;
+inline constexpr uint32_t kNetStatusFlags = 0x82F61020;        // byte
+inline constexpr uint32_t kUserAssignmentActive = 0x82F61023;  // byte
+inline constexpr uint32_t kQ88Rate4 = 0x82F6104C;
+inline constexpr uint32_t kFrontEndPlayerCount = 0x82F6107C;
+inline constexpr uint32_t kGameTypeIndex = 0x82F61084;
+inline constexpr uint32_t kYesNoChoice = 0x82F61090;  // byte
+
+// Tables of the image the set-up indexes.
+inline constexpr uint32_t kStageRows = 0x8272B570;
+inline constexpr uint32_t kStageRowCount = 30;
+inline constexpr uint32_t kSetupRows = 0x8272B8B8;       // 12-byte rows
+inline constexpr uint32_t kCharacterTable = 0x8272BA80;  // 12-byte rows
+inline constexpr uint32_t kCharacterRows = 64;           // up to the player value table
+inline constexpr uint32_t kPlayerValueTable = 0x8272BD80;  // 8-byte rows
+
+// One stage row of the stage table.
+struct StageRow {
+  be<uint32_t> name_text;  // +0, 16-bit text
+  be<uint16_t> in_use;     // +4, the list ends at the first 0
+  be<uint16_t> unused6;
+  be<int32_t> stage;       // +8, negative = no playable stage
+  be<uint32_t> unused12;
+  be<uint32_t> word16;     // +16
+  be<int32_t> progress;    // +20, progress index and grid cell
+  be<uint32_t> objectives;  // +24
+};
+static_assert(sizeof(StageRow) == 28 && offsetof(StageRow, progress) == 20);
+
+inline StageRow& StageRowAt(uint8_t* base, uint32_t row) {
+  return View<StageRow>(base, kStageRows + 28 * row);
+}
+
+// One character table row.
+struct CharacterRow {
+  uint8_t byte0, byte1, byte2, byte3;  // +3 the portrait record
+  be<uint16_t> half4, half6;
+  be<float> value;  // +8
+};
+static_assert(sizeof(CharacterRow) == 12);
+
+}  // namespace tb
 
 // -> 1 in a network game once its network item was chosen
 TB_DECLARE_GUEST(NetworkGameStartFlag, 0x820EBBF8)  // also known as NetworkPlayActive
@@ -14,6 +74,8 @@ TB_DECLARE_GUEST(SetGameTypeIndex, 0x820EC278)
 
 // -> 1 in a network game
 TB_DECLARE_GUEST(IsNetworkGame, 0x820EBB98)
+// -> players of the match (1 outside a network game)
+TB_DECLARE_GUEST(GetMatchPlayerCount, 0x820F6290)
 
 // (byte): the front end's notice byte; (word): its network state word.
 TB_DECLARE_GUEST(SetFrontEndNoticeByte, 0x820EA488)
@@ -48,7 +110,9 @@ TB_DECLARE_GUEST(ShotDamageFactorForDifficulty, 0x82108CC0)  // also known as Sh
 // (): the stage completion recorded for the menu player.
 TB_DECLARE_GUEST(RecordMissionResult, 0x82108D50)
 
-// () -> 1 in a network kind of game whose set-up restricts the modes.
+// () -> 1 in a network kind of game whose set-up restricts the modes
+// (built with the front end's set-up words, which it reads with the network
+// transport's play word).
 TB_DECLARE_GUEST(NetworkKindCheck, 0x820EBBB0)
 
 // () -> how many views the layout holds: 4, 2 or 1.
@@ -64,18 +128,18 @@ TB_DECLARE_GUEST(PlayerItemName, 0x820EAA98)  // also known as PlayerTableText
 // (): the selectable character count becomes 64.
 TB_DECLARE_GUEST(SetSelectableCharacterCount64, 0x820EB958)  // also known as SetFrontEndWord64
 
-// The stage table: (stage) -> progress index; (progress index) -> row;
-// (progress index) -> the highest difficulty that may start, -1 none;
-// (difficulty) -> its name text, 0 outside 0..3.
+// The stage table: (stage) -> progress index; (progress index) -> row.
 TB_DECLARE_GUEST(ProgressIndexForStage, 0x820EB008)  // also known as FindStageRecordIndex
 TB_DECLARE_GUEST(StageRowForProgressIndex, 0x820EB6A0)
-TB_DECLARE_GUEST(StageAvailableState, 0x820EB6F8)
-TB_DECLARE_GUEST(DifficultyNameText, 0x820EB050)
 
 // Local users and the per-player set-up tables.
 // () -> users in the set-up; (player) -> its local user, -1 none.
 TB_DECLARE_GUEST(AssignedUserCount, 0x820EA6F8)
 TB_DECLARE_GUEST(LocalUserIndexForPlayer, 0x820EA6A8)
+// (user): joined as the next player with a character no other shows;
+// (): players renumbered densely in user order.
+TB_DECLARE_GUEST(AssignUserToPlayer, 0x820EA880)
+TB_DECLARE_GUEST(CompactUserAssignment, 0x820EA758)
 
 // (player) -> fields of its character row: bytes +2, +3, halves +4, +6;
 // f1 its float (set-up flag bit 5) or 1.0; f1 its value-table float. Byte

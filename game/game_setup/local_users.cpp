@@ -1,8 +1,7 @@
 // The local users of a split-screen set-up and the per-player set-up tables:
 // which user plays which player index, each player's character row and row
 // of the player value table.
-#include "front_end_setup/front_end_setup.h"
-#include "front_end_setup/profile_progress.h"
+#include "game_setup/game_setup.h"
 
 using namespace tb;
 
