@@ -48,6 +48,9 @@ constexpr uint32_t kTagged = 0x30021000;
 constexpr uint32_t kPlayer = 0x30030000;
 constexpr uint32_t kBody = 0x30040000;
 constexpr uint32_t kStageTable = 0x30050000;
+// Character models where the game's allocator would leave them: apart and
+// aligned (the records read them through typed views).
+constexpr uint32_t kModels = 0x30060000, kModelSpacing = 0x400;
 constexpr uint32_t kList = 0x30100000;
 constexpr uint32_t kSecondList = 0x30200000;
 constexpr uint32_t kStackTop = 0x7FF00000;
@@ -147,7 +150,7 @@ void build_stage(uint8_t* base, const uint8_t* list, uint32_t size) {
   for (uint32_t i = 0; i < kSlotCount; ++i) {
     auto& c = View<CharacterRecord>(base, kSlots + kCharacterRecordSize * i);
     c.id = static_cast<int16_t>(i + 1);
-    c.model = 0x30060000 + i;
+    c.model = kModels + kModelSpacing * i;
     c.action = static_cast<int8_t>(i);
     c.own_pad = -1;
     c.target_id = static_cast<int16_t>(i);

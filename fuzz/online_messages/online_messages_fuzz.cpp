@@ -42,7 +42,6 @@ using namespace tb;
 
 constexpr uint32_t kHeap = 0x60000000, kHeapEnd = 0x61000000, kStackTop = 0x7FF00000;
 constexpr uint32_t kStream = 0x5F000000, kData = 0x5F000100, kOut = 0x5F000200, kOutData = 0x5F000300;
-constexpr uint32_t kTable = 0x5F100000;
 constexpr uint32_t kRecord = 0x5F200000, kObject = 0x5F210000;
 constexpr uint32_t kBuffer = 0x5F301000, kGuard = 4096;
 

@@ -3,7 +3,7 @@
 // room table, portal table, polygons and program at the offsets it names.
 // The load must end and write nothing outside the block and the run-time
 // tables; the portal queries and the visibility pass (with the block's
-// program) must end.
+// program) must end, the pass within a bounded number of steps.
 #include <cstring>
 #include <vector>
 
@@ -24,7 +24,7 @@ namespace {
 using namespace tb;
 
 constexpr uint32_t kBlock = 0x3E000000, kBlockBytes = 0x8000, kCollision = 0x3E800000;
-constexpr uint32_t kScratch = 0x3E900000, kObjects = 0x3EA00000;
+constexpr uint32_t kScratch = 0x3E900000;
 constexpr uint32_t kStackTop = 0x7FF00000;
 constexpr uint32_t kPlayer = 0x3EB00000, kMatrix = 0x3EB10000, kViewport = 0x3EB20000;
 constexpr size_t kQueryBytes = 12;
@@ -115,6 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     StoreF32(base, kPlayer + 1508, s16(data + 4));
     call(slots::BuildVisibleRoomList, {});
     if (Load32(base, kVisibleRoomCount) >= kVisibleRoomCapacity) __builtin_trap();
+    // A pass steps through the view room's portals and then at most eight
+    // times into each room.
+    if (Load32(base, kPortalStepsDone) > kMaxPortals + 8 * kMaxRooms) __builtin_trap();
     call(slots::SetPortalOpen, {data[0], data[1]});
     call(slots::SetPortalOpen, {0xFFFFFFFF, 0});
   }

@@ -37,10 +37,8 @@ namespace {
 
 constexpr int32_t kMessageChars = 100;
 
-// ObjectRecord fields.
-constexpr uint32_t kFlagsByte = 2, kKind = 3, kFlags = 8, kExclusion = 12, kX = 88, kY = 92, kZ = 96, kState = 100;
-constexpr uint32_t kMotion = 108, kDamage = 112, kCode = 128, kPartnerCode = 129, kItemTimer = 130, kPartner = 132;
-constexpr uint32_t kKeyMask = 156, kOpenAmount = 180, kDoorMotion = 188;
+// ObjectRecord bytes: an object's own code and its partner's.
+constexpr uint32_t kCode = 128, kPartnerCode = 129;
 
 constexpr uint8_t kDestroyed = 0x80, kRespawnObject = 0x04;
 constexpr uint32_t kWalkOverAllowed = 0x00040000, kNoWalkOver = 0x00100000, kUseOnly = 0x00080000;

@@ -298,9 +298,6 @@ inline constexpr uint32_t kRecordPointerTables = kUnplacedBase + 0xAD00;  // six
 inline constexpr uint32_t kRecordPointerTableCount = 6;
 inline constexpr uint32_t kRecordPointerTableEntries = 32;
 
-// The record of a pad number, 0 when it names no pad: negative numbers (an
-// own pad that was never set) and tables the stage does not have.
-uint32_t AiPadAddress(const uint8_t* base, int32_t number);
 
 // Firing animation sets of action 8: 32 bearing sectors, each a {list of
 // 72-byte entries, count} record; the first is also the set of empty hands.

@@ -23,7 +23,8 @@ constexpr uint32_t kOneHandTable = 0x82C89C28;
 constexpr uint32_t kBothHandsTable = 0x82C89F48;
 
 constexpr uint32_t kTargetPlayer = 0x01, kAimFirst = 0x20, kAimedIn = 0x40;
-constexpr uint32_t kRunning = 0, kReAim = 1, kRestartWait = 2;
+// The attack's states past 0, in which it runs.
+constexpr uint32_t kReAim = 1, kRestartWait = 2;
 constexpr uint16_t kFireBit[2] = {0x0008, 0x0004};
 constexpr uint32_t kEntrySize = 72;
 constexpr int32_t kInterruptTicks = 30;

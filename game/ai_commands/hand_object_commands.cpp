@@ -20,9 +20,6 @@ using namespace tb;
 
 namespace {
 
-constexpr uint32_t kPadRoom = 40;
-constexpr uint32_t kRoomKey = 3;  // rooms with one key byte are one room
-
 // Object fields.
 constexpr uint32_t kObjectFirstPart = 128;
 constexpr uint32_t kObjectPartSize = 116;
@@ -32,7 +29,6 @@ constexpr uint8_t kKindScreens = 11;
 constexpr uint32_t kScreenParts = 4;
 // Fields of the list-running objects.
 constexpr uint32_t kObject39PairA = 160, kObject39PairB = 164;
-constexpr uint32_t kObject39Path = 176, kObject39PathPosition = 180;
 constexpr uint32_t kObject40PairA = 144, kObject40PairB = 148;
 // The linked record a reset leaves.
 constexpr uint32_t kLinkResetFlags = 0x601;

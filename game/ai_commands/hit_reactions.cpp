@@ -69,7 +69,7 @@ struct BlastChoice {
 static_assert(sizeof(BlastChoice) == kBlastChoiceSize);
 constexpr int8_t kActionFall = 4, kActionDead = 5, kActionFlinch = 6, kActionHitDeferred = 7;
 constexpr uint32_t kKnockBackFlag = 0x8000, kSecondCounterFlag = 0x00100000;
-constexpr uint32_t kHitLatch = 0x00200000, kDamageLatch = 0x00000100, kIgnoresHits = 0x00000010;
+constexpr uint32_t kDamageLatch = 0x00000100, kIgnoresHits = 0x00000010;
 constexpr uint32_t kKeepOnFall = 0x2000;
 constexpr int32_t kWornObjectKind = 110;
 

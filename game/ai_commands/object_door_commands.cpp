@@ -196,7 +196,7 @@ AiNext give_to_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
 AiNext move_to_pad(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t object = placed(ctx, base, run, 1);
   auto& obj = View<ObjectRecord>(base, object);
-  const uint32_t pad = object != 0 ? AiPadAddress(base, static_cast<int32_t>(AiOperand16(base, run, 2))) : 0;
+  const uint32_t pad = object != 0 ? PadAddress(base, static_cast<int32_t>(AiOperand16(base, run, 2))) : 0;
   auto& pad_rec = View<StagePad>(base, pad);
   if (pad == 0) return AiAdvance(run, 4);
   GuestFrame frame(ctx, 64);

@@ -180,7 +180,7 @@ TB_GUEST_FUNCTION(WaypointInDirection) {
   const uint32_t waypoint = ctx.r3.u32;
   const uint32_t position = ctx.r4.u32;
   const auto direction = static_cast<float>(ctx.f1.f64);
-  const uint32_t pad = AiPadAddress(base, static_cast<int32_t>(waypoint_pad(base, waypoint)));
+  const uint32_t pad = PadAddress(base, static_cast<int32_t>(waypoint_pad(base, waypoint)));
   auto& pad_rec = View<StagePad>(base, pad);
   if (pad == 0) {
     ctx.r3.u64 = 0;

@@ -172,7 +172,7 @@ TB_AI_COMMAND(0x55, player_in_pad_room)
 // The pad of a pad operand for the running character, 0 when it names none.
 uint32_t own_pad_record(PPCContext& ctx, uint8_t* base, uint32_t c, uint32_t number) {
   const uint32_t n = CallGuest(ctx, base, slots::AiPadNumber, {c, number & 0xFFFF});
-  return AiPadAddress(base, static_cast<int32_t>(n));
+  return PadAddress(base, static_cast<int32_t>(n));
 }
 
 float wrap_bearing(const uint8_t* base, float angle) {
@@ -180,15 +180,6 @@ float wrap_bearing(const uint8_t* base, float angle) {
 }
 
 }  // namespace
-
-uint32_t tb::AiPadAddress(const uint8_t* base, int32_t number) {
-  if (number < 0) return 0;
-  const bool bound = number >= kFirstBoundPad;
-  const uint32_t table = Load32(base, kSetupSections + (bound ? 28 : 24));
-  if (table == 0) return 0;
-  return bound ? table + kBoundPadRecordSize * static_cast<uint32_t>(number - kFirstBoundPad)
-               : table + kPadRecordSize * static_cast<uint32_t>(number);
-}
 
 TB_GUEST_FUNCTION(AiPadNumber) {
   const uint32_t c = ctx.r3.u32;

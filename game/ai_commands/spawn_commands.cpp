@@ -111,7 +111,9 @@ AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   auto& target = View<CharacterRecord>(base, t);
   if (t == 0) return AiAdvance(run, 5);
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::AiPadNumber, {run.character, AiOperand16(base, run, 2)}));
-  const uint32_t pad = SpawnPadRecord(base, n);
+  // A number outside the pad tables moves no one.
+  const uint32_t pad = PadAddress(base, n);
+  if (pad == 0) return AiAdvance(run, 5);
   auto& pad_rec = View<StagePad>(base, pad);
   const double angle = SpawnPadHeading(ctx, base, pad);
   GuestFrame frame(ctx, 16);

@@ -162,7 +162,7 @@ uint32_t start_go_to_pad(PPCContext& ctx, uint8_t* base, uint32_t chr, int32_t r
   if (static_cast<int32_t>(Load32(base, kAiMovementGate)) >= kMovementGateLimit) return 0;
   const int32_t number = static_cast<int32_t>(
       CallGuest(ctx, base, slots::AiPadNumber, {chr, static_cast<uint32_t>(requested)}));
-  const uint32_t pad = AiPadAddress(base, number);
+  const uint32_t pad = PadAddress(base, number);
   auto& pad_rec = View<StagePad>(base, pad);
   if (pad == 0) return 0;
   const uint32_t triangle = pad_rec.floor;

@@ -12,6 +12,7 @@
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
+#include "stage_objects/setup_records.h"
 #include "players/modifier_records.h"
 #include "players/player_record.h"
 #include "stage_objects/object_records.h"
@@ -165,7 +166,13 @@ TB_GUEST_FUNCTION(SpawnCharacterAt) {
 TB_GUEST_FUNCTION(AiSpawnCharacterAtPad) {
   const uint32_t owner = ctx.r3.u32, body = ctx.r4.u32, head = ctx.r5.u32, list = ctx.r7.u32, flags = ctx.r8.u32;
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::AiPadNumber, {owner, ctx.r6.u32}));
-  const uint32_t pad = SpawnPadRecord(base, n);
+  // A number outside the pad tables (an own pad never set among them)
+  // names no place to spawn at.
+  const uint32_t pad = PadAddress(base, n);
+  if (pad == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
   auto& pad_rec = View<StagePad>(base, pad);
   const double heading = SpawnPadHeading(ctx, base, pad);
   ctx.r3.u64 = spawn_at(ctx, base, body, head, pad, pad_rec.floor, heading, list, flags);

@@ -20,7 +20,6 @@ namespace {
 constexpr uint32_t kBaseChance = 0x820045F4;
 constexpr uint32_t kStrongAccuracyBase = 0x82006F88;
 constexpr uint32_t kStrongAccuracyScale = 0x82003EA0;
-constexpr uint32_t kAccumulator = 316;
 constexpr int kUnableToHit = -100;
 
 float f(const uint8_t* base, uint32_t constant) { return ImageFloat(base, constant); }

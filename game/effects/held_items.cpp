@@ -27,16 +27,11 @@ namespace {
 using namespace tb;
 
 // Hand block fields.
-constexpr uint32_t kHandItem = 8, kHandNextItem = 12, kHandDrawn = 23, kHandTracer = 492, kHandObject = 552,
-                   kHandObjectLaunched = 556, kHandMatrix = 624, kHandPoint = 752, kHandModelRecord = 768;
-// Model record and header fields.
-constexpr uint32_t kRecordHeader = 8, kRecordParts = 12, kRecordScale = 20;
-constexpr uint32_t kHeaderDescriptor = 4, kHeaderNodes = 8, kHeaderNodeCount = 12, kHeaderPartCount = 14;
+constexpr uint32_t kHandNextItem = 12, kHandTracer = 492, kHandMatrix = 624, kHandPoint = 752, kHandModelRecord = 768;
 constexpr uint32_t kModelRecordBytes = 32, kModelStateBytes = 192;
-// Player record words of hand 0's item change.
-constexpr uint32_t kPlayerModelState = 2312, kPlayerModelLoaded = 2320, kPlayerHandHeader = 2336,
-                   kPlayerHeldCode = 8376;
-constexpr uint32_t kObjectPositionWord = 16, kObjectModel = 20, kObjectMatrix = 24, kObjectPlace = 88;
+// The player record's word of hand 0's item change.
+constexpr uint32_t kPlayerHeldCode = 8376;
+constexpr uint32_t kObjectMatrix = 24, kObjectPlace = 88;
 
 constexpr int32_t kBeamItem = 23, kFlashListItem = 25, kMenuStandIn = 60, kMenuAliasA = 30, kLookUpHeldItem = 1;
 constexpr uint32_t kFlashNode = 16, kFlashStateNode = 17;

@@ -27,19 +27,15 @@ namespace {
 using namespace tb;
 
 // Linked record fields.
-constexpr uint32_t kLinkFlags = 0, kLinkPoint = 4, kLinkFloat8 = 8, kLinkVelocity = 16, kLinkMatrix = 32,
-                   kLinkValue136 = 136, kLinkFloat140 = 140, kLinkFloat148 = 148, kLinkHandles = 152,
-                   kLinkFloat176 = 176, kLinkFloat180 = 180, kLinkTimer = 188, kLinkRooms = 204,
-                   kLinkRequested = 212, kLinkOwner = 228, kLinkStep = 232;
+constexpr uint32_t kLinkFlags = 0, kLinkPoint = 4, kLinkVelocity = 16, kLinkMatrix = 32, kLinkHandles = 152,
+                   kLinkRooms = 204, kLinkRequested = 212;
 constexpr uint32_t kLinkTimerValue = 60;
 constexpr uint32_t kLinkBlocked = 0x100, kLinkArmed = 0x02, kLinkPlaced = 0x41;
 constexpr uint32_t kLinkLaunched = 0x80, kLinkMoving = 0x20;
-constexpr uint32_t kObjectPositionWord = 16, kObjectModel = 20, kObjectPlace = 88, kObjectFloat92 = 92;
-constexpr uint32_t kModelScale = 20;
+constexpr uint32_t kObjectPlace = 88;
 constexpr uint32_t kOwnerBitA = 0x20000, kOwnerBits = 0x60000, kObjectSpinning = 0x20;
 constexpr uint32_t kLineKinds = 0x1F;
 constexpr uint32_t kRoomListCapacity = 20;
-constexpr uint32_t kHandObjectWord = 552, kHandObjectLaunched = 556, kHandRounds = 52;
 constexpr uint32_t kHandModel = 202, kHandModelValue = 86;
 
 struct Vec {

@@ -23,6 +23,8 @@
 #include "net_transport/system_link.h"
 #include "render_text/render_text.h"
 #include "consolelib/user_services.h"
+#include "render_text/text_bank.h"
+#include "rex/logging.h"
 
 using namespace tb;
 using namespace tb::menu;
@@ -133,8 +135,24 @@ void search_request(PPCContext& ctx, uint8_t* base, uint32_t st, uint32_t state_
   }
 }
 
+// A text as the log shows it: its characters up to the first 0, those
+// outside ASCII as '?', at most 120 of them.
+std::string log_text(PPCContext& ctx, uint8_t* base, uint32_t id) {
+  const uint32_t at = CallGuest(ctx, base, slots::TextById, {id});
+  std::string out;
+  for (uint32_t i = 0; at != 0 && i < 120; ++i) {
+    const uint16_t c = Load16(base, at + 2 * i);
+    if (c == 0) break;
+    out += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  }
+  return out;
+}
+
+// A network event's text as a timed message, and in the log.
 void post_status(PPCContext& ctx, uint8_t* base, uint32_t code) {
   const uint32_t id = CallGuest(ctx, base, slots::StatusTextId, {code});
+  rex::GetLogger("net")->info("TBLINK the front end shows network event {}: text {} \"{}\"", code, id,
+                              log_text(ctx, base, id));
   ctx.f1.f64 = ImageFloat(base, kConst30B4);
   CallGuest(ctx, base, slots::PostTimedMessage, {id, 0, 1});
 }

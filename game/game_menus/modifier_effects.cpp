@@ -24,7 +24,6 @@ constexpr uint32_t kFlagOneShot = 0x10, kFlagShared = 0x20;
 constexpr uint32_t kLastEffect = 74, kLastModifierId = 80;
 constexpr uint32_t kConfirmSound = 159;
 constexpr uint32_t kPlayerFloat484 = 484, kPlayerFloat488 = 488, kPlayerFloat8380 = 8380, kPlayerFloat8384 = 8384;
-constexpr uint32_t kPlayerByte4998 = 4998;
 constexpr uint32_t kUnlockFirst = 35, kUnlockLast = 54, kStageFirst = 55;
 constexpr uint32_t kRecordedTime = 99999999;
 

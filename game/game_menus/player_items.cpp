@@ -37,7 +37,6 @@ bool usable(PPCContext& ctx, uint8_t* base, uint32_t check, int32_t code) {
 
 bool variant(const uint8_t* base) { return Load32(base, kVariantMode) != 0; }
 
-constexpr uint32_t kKeyedHead = 4764;
 constexpr uint32_t kObjectKeyByte = 128;
 constexpr uint32_t kListedByRecord = 0x400, kHiddenObject = 0x40000;
 constexpr uint32_t kListWalkLimit = 0x10000;  // a list never holds more entries

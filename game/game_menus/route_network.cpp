@@ -70,22 +70,6 @@ uint32_t find_group(uint8_t* base, const Tables& t, uint32_t list, int32_t mark)
   return 0;
 }
 
-bool expand_nodes(uint8_t* base, const Tables& t, uint32_t list, int32_t level, int32_t group) {
-  bool any = false;
-  const int32_t n = ListLength(base, list);
-  for (int32_t i = 0; i < n; ++i) {
-    const uint32_t node = NodeAt(t, ListEntry(base, list, i));
-    if (node == 0 || Node(base, node).mark != level || Node(base, node).links == 0) continue;
-    any = true;
-    const uint32_t links = Node(base, node).links;
-    const int32_t m = ListLength(base, links);
-    for (int32_t j = 0; j < m; ++j) {
-      const uint32_t next = NodeAt(t, ListEntry(base, links, j));
-      if (next != 0 && Node(base, next).group == group && Node(base, next).mark < 0) Node(base, next).mark = level + 1;
-    }
-  }
-  return any;
-}
 
 uint32_t random_pick(PPCContext& ctx, uint8_t* base, const Tables& t, uint32_t list, int32_t mark, bool groups) {
   const int32_t n = ListLength(base, list);
@@ -104,13 +88,6 @@ uint32_t random_pick(PPCContext& ctx, uint8_t* base, const Tables& t, uint32_t l
   return 0;
 }
 
-bool list_holds(const uint8_t* base, uint32_t list, int32_t value) {
-  const int32_t n = ListLength(base, list);
-  for (int32_t i = 0; i < n; ++i)
-    if (ListEntry(base, list, i) == value) return true;
-  return false;
-}
-
 // A list's entries once each, in the order they first come: a list that
 // runs on unended repeats what it holds, and each entry is checked once.
 std::vector<int32_t> distinct_entries(const uint8_t* base, uint32_t list) {
@@ -120,6 +97,23 @@ std::vector<int32_t> distinct_entries(const uint8_t* base, uint32_t list) {
   for (int32_t k = 0; k < n; ++k)
     if (const int32_t v = ListEntry(base, list, k); seen.insert(v).second) out.push_back(v);
   return out;
+}
+
+// One level further from the nodes marked `level` among `members` (each
+// once): their unmarked neighbours in `group`. Each node is at one level, so
+// over all levels every list is walked once.
+bool expand_nodes(uint8_t* base, const Tables& t, const std::vector<int32_t>& members, int32_t level, int32_t group) {
+  bool any = false;
+  for (const int32_t i : members) {
+    const uint32_t node = NodeAt(t, i);
+    if (node == 0 || Node(base, node).mark != level || Node(base, node).links == 0) continue;
+    any = true;
+    for (const int32_t j : distinct_entries(base, Node(base, node).links)) {
+      const uint32_t next = NodeAt(t, j);
+      if (next != 0 && Node(base, next).group == group && Node(base, next).mark < 0) Node(base, next).mark = level + 1;
+    }
+  }
+  return any;
 }
 
 int32_t label(const uint8_t* base, uint32_t labels_word, int32_t index) {
@@ -134,7 +128,7 @@ TB_GUEST_FUNCTION(FindRouteNode) {
 }
 
 TB_GUEST_FUNCTION(ExpandRouteLevel) {
-  ctx.r3.u64 = expand_nodes(base, ReadTables(base), ctx.r3.u32, ctx.r4.s32, ctx.r5.s32) ? 1 : 0;
+  ctx.r3.u64 = expand_nodes(base, ReadTables(base), distinct_entries(base, ctx.r3.u32), ctx.r4.s32, ctx.r5.s32) ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(FindNeighbourGroupWithMark) {
@@ -159,13 +153,13 @@ TB_GUEST_FUNCTION(WaypointDistancesInGroup) {
   const Tables t = ReadTables(base);
   const int32_t g = Node(base, start).group;
   const uint32_t group = GroupAt(t, g);
-  const uint32_t members = group != 0 ? Group(base, group).members : 0;
-  const int32_t n = ListLength(base, members);
-  for (int32_t i = 0; i < n; ++i)
-    if (const uint32_t node = NodeAt(t, ListEntry(base, members, i))) Node(base, node).mark = -1;
+  const std::vector<int32_t> members = distinct_entries(base, group != 0 ? Group(base, group).members : 0);
+  for (const int32_t i : members)
+    if (const uint32_t node = NodeAt(t, i)) Node(base, node).mark = -1;
   Node(base, start).mark = 0;
   // Each level reaches at least one more member, so the levels end by the
   // member count even when a list is bad.
+  const int32_t n = static_cast<int32_t>(members.size());
   for (int32_t d = 0; d <= n; ++d) {
     if (!fill && Node(base, target).mark >= 0) break;
     if (!expand_nodes(base, t, members, d, g)) break;
@@ -180,10 +174,8 @@ TB_GUEST_FUNCTION(ExpandGroupLayer) {
     const uint32_t group = GroupAt(t, i);
     if (Group(base, group).mark != d) continue;
     any = true;
-    const uint32_t links = Group(base, group).links;
-    const int32_t m = ListLength(base, links);
-    for (int32_t j = 0; j < m; ++j) {
-      const uint32_t next = GroupAt(t, ListEntry(base, links, j));
+    for (const int32_t j : distinct_entries(base, Group(base, group).links)) {
+      const uint32_t next = GroupAt(t, j);
       if (next != 0 && Group(base, next).mark < 0) Group(base, next).mark = d + 1;
     }
   }
@@ -226,15 +218,14 @@ TB_GUEST_FUNCTION(MarkRouteNodePath) {
 TB_GUEST_FUNCTION(FindRouteGroupLink) {
   const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out_a = ctx.r5.u32, out_b = ctx.r6.u32;
   const Tables t = ReadTables(base);
-  const uint32_t members = Group(base, a).members;
-  const int32_t n = ListLength(base, members);
-  for (int32_t i = 0; i < n; ++i) {
-    const uint32_t node = NodeAt(t, ListEntry(base, members, i));
+  // Each member's links are walked once however often lists repeat it:
+  // the first pair found is the same, and unended lists cost their length,
+  // not its square.
+  for (const int32_t i : distinct_entries(base, Group(base, a).members)) {
+    const uint32_t node = NodeAt(t, i);
     if (node == 0) continue;
-    const uint32_t links = Node(base, node).links;
-    const int32_t m = ListLength(base, links);
-    for (int32_t j = 0; j < m; ++j) {
-      const uint32_t next = NodeAt(t, ListEntry(base, links, j));
+    for (const int32_t j : distinct_entries(base, Node(base, node).links)) {
+      const uint32_t next = NodeAt(t, j);
       if (next != 0 && GroupAt(t, Node(base, next).group) == b && b != 0) {
         Store32(base, out_a, node);
         Store32(base, out_b, next);
@@ -329,19 +320,48 @@ TB_GUEST_FUNCTION(RouteNetworkSetup) {
       }
     }
   }
+  // The group links likewise: each group's links sorted once, and each
+  // node's links once as the groups they reach, so whether two linked
+  // groups have a node link between them (what FindRouteGroupLink finds)
+  // is a search per member, not a walk of every member's links per pair.
+  std::vector<std::vector<int32_t>> sorted_group_links(static_cast<size_t>(t.group_count));
+  std::vector<bool> group_sorted(static_cast<size_t>(t.group_count), false);
+  auto group_links_back = [&](int32_t h, int32_t g) {
+    auto& list = sorted_group_links[static_cast<size_t>(h)];
+    if (!group_sorted[static_cast<size_t>(h)]) {
+      group_sorted[static_cast<size_t>(h)] = true;
+      list = distinct_entries(base, Group(base, GroupAt(t, h)).links);
+      std::sort(list.begin(), list.end());
+    }
+    return std::binary_search(list.begin(), list.end(), g);
+  };
+  std::vector<std::vector<int32_t>> reached_groups(static_cast<size_t>(t.node_count));
+  std::vector<bool> reached_known(static_cast<size_t>(t.node_count), false);
+  auto node_reaches = [&](int32_t i, int32_t h) {
+    auto& groups = reached_groups[static_cast<size_t>(i)];
+    if (!reached_known[static_cast<size_t>(i)]) {
+      reached_known[static_cast<size_t>(i)] = true;
+      for (const int32_t j : distinct_entries(base, Node(base, NodeAt(t, i)).links))
+        if (const uint32_t next = NodeAt(t, j)) groups.push_back(Node(base, next).group);
+      std::sort(groups.begin(), groups.end());
+    }
+    return std::binary_search(groups.begin(), groups.end(), h);
+  };
+  auto node_link_between = [&](int32_t g, int32_t h) {
+    for (const int32_t i : distinct_entries(base, Group(base, GroupAt(t, g)).members))
+      if (NodeAt(t, i) != 0 && node_reaches(i, h)) return true;
+    return false;
+  };
   for (int32_t g = 0; g < t.group_count; ++g) {
     for (const int32_t h : distinct_entries(base, Group(base, GroupAt(t, g)).links)) {
       if (h == g) {
         report("group self link", fmt::format("TBROUTES group {} links to itself", group_label(g)));
       } else if (GroupAt(t, h) == 0) {
         report("group past the table", fmt::format("TBROUTES group {} links to group index {}, past the table", group_label(g), h));
-      } else if (!list_holds(base, Group(base, GroupAt(t, h)).links, g)) {
+      } else if (!group_links_back(h, g)) {
         report("group one way", fmt::format("TBROUTES group {} links to group {} one way only", group_label(g), group_label(h)));
-      } else if (t.nodes != 0) {
-        GuestFrame frame(ctx, 16);
-        CallGuest(ctx, base, slots::FindRouteGroupLink, {GroupAt(t, g), GroupAt(t, h), frame.locals(), frame.locals() + 4});
-        if (Load32(base, frame.locals()) == 0)
-          report("group link without nodes", fmt::format("TBROUTES groups {} and {} are linked but no node links them", group_label(g), group_label(h)));
+      } else if (t.nodes != 0 && !node_link_between(g, h)) {
+        report("group link without nodes", fmt::format("TBROUTES groups {} and {} are linked but no node links them", group_label(g), group_label(h)));
       }
     }
   }

@@ -236,8 +236,6 @@ TB_GUEST_FUNCTION(NetPlayerDeactivate) {
     bump(base, kNetPlayersNumbered, -1);
   }
   bump(base, kNetPlayersInUse, -1);
-  // Back on the spare list for the next player.
-  call_slot(ctx, base, o, kNetPlayerSlotSpare);
 }
 
 TB_GUEST_FUNCTION(NetPlayerSessionFlagSet) {

@@ -7,6 +7,7 @@
 #include "matchmaking/session_calls.h"
 #include "matchmaking/session_search.h"
 #include "net_transport/net_state.h"
+#include "record_reads.h"
 #include "rex/logging.h"
 #include "game_pools/pools.h"
 
@@ -62,7 +63,7 @@ void lookup_step(uint8_t* base, SessionSearchRecord& s) {
         e.data_size == kQosListenBytes && entry_of(s, r) < 0 && s.entry_count < kSearchEntries) {
       const uint32_t j = s.entry_count;
       s.entry_result[j] = r;
-      const auto& answer = View<QosListenData>(base, e.data);
+      const auto answer = ReadRecord<QosListenData>(base, e.data);
       s.entry_data[j] = answer.word0;
       s.entry_ranked[j] = answer.ranked;
       s.entry_rating[j] = kRatingUnrated;
@@ -317,7 +318,7 @@ TB_GUEST_FUNCTION(QosHostProbeUpdate) {
     if ((e.flags & (kQosContacted | kQosDataReceived)) != (kQosContacted | kQosDataReceived) ||
         e.data_size != kQosListenBytes || probe.answered != 0)
       continue;
-    const auto& answer = View<QosListenData>(base, e.data);
+    const auto answer = ReadRecord<QosListenData>(base, e.data);
     probe.word0 = answer.word0;
     probe.word4 = answer.word4;
     probe.ranked = answer.ranked;

@@ -6,6 +6,7 @@
 #include "game_pools/pools.h"
 #include "matchmaking/session_calls.h"
 #include "matchmaking/stats_tasks.h"
+#include "record_reads.h"
 #include "rex/logging.h"
 
 namespace {
@@ -100,7 +101,7 @@ uint32_t view_find(uint8_t* base, uint32_t task, uint32_t view) {
     const uint32_t buffer = Load32(base, t.buffers + 4 * i);
     if (buffer == 0) continue;
     // A request's reply holds a view per specification it asked for.
-    const auto& results = View<StatsResults>(base, buffer);
+    const auto results = ReadRecord<StatsResults>(base, buffer);
     const uint32_t views = std::min<uint32_t>(results.view_count, kStatsSpecsPerRequest);
     const uint32_t at = results.views;
     for (uint32_t v = 0; v < views; ++v)
@@ -113,7 +114,7 @@ uint32_t view_find(uint8_t* base, uint32_t task, uint32_t view) {
 uint32_t row_find(uint8_t* base, uint32_t task, uint32_t view, uint32_t row) {
   const uint32_t v = view_find(base, task, view);
   if (v == 0) return 0;
-  const auto& found = View<StatsView>(base, v);
+  const auto found = ReadRecord<StatsView>(base, v);
   if (row >= std::min<uint32_t>(found.row_count, kStatsMostRows)) return 0;
   return found.rows + kStatsRowBytes * row;
 }
@@ -121,7 +122,7 @@ uint32_t row_find(uint8_t* base, uint32_t task, uint32_t view, uint32_t row) {
 uint32_t column_find(uint8_t* base, uint32_t task, uint32_t view, uint32_t row, uint32_t column) {
   const uint32_t r = row_find(base, task, view, row);
   if (r == 0) return 0;
-  const auto& found = View<StatsRow>(base, r);
+  const auto found = ReadRecord<StatsRow>(base, r);
   const uint32_t columns = std::min<uint32_t>(found.column_count, kStatsMaxColumns), at = found.columns;
   for (uint32_t c = 0; c < columns; ++c)
     if (Load16(base, at + kStatsColumnBytes * c) == column) return at + kStatsColumnBytes * c + 8;
@@ -372,19 +373,19 @@ TB_GUEST_FUNCTION(StatsViewFind) { ctx.r3.u64 = view_find(base, ctx.r3.u32, ctx.
 
 TB_GUEST_FUNCTION(StatsRowRankGet) {
   const uint32_t row = row_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
-  if (row != 0) Store32(base, ctx.r6.u32, View<StatsRow>(base, row).rank);
+  if (row != 0) Store32(base, ctx.r6.u32, ReadRecord<StatsRow>(base, row).rank);
   ctx.r3.u64 = row != 0 ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(StatsRowPlayerIdGet) {
   const uint32_t row = row_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
-  if (row != 0) Store64(base, ctx.r6.u32, View<StatsRow>(base, row).player_id);
+  if (row != 0) Store64(base, ctx.r6.u32, ReadRecord<StatsRow>(base, row).player_id);
   ctx.r3.u64 = row != 0 ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(StatsRowValueGet) {
   const uint32_t row = row_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32);
-  if (row != 0) Store64(base, ctx.r6.u32, View<StatsRow>(base, row).value);
+  if (row != 0) Store64(base, ctx.r6.u32, ReadRecord<StatsRow>(base, row).value);
   ctx.r3.u64 = row != 0 ? 1 : 0;
 }
 
@@ -405,8 +406,8 @@ TB_GUEST_FUNCTION(StatsColumnValueFind) {
 
 TB_GUEST_FUNCTION(StatsValueInt64Get) {
   const uint32_t value = column_find(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32), out = ctx.r7.u32;
-  const bool ok = value != 0 && View<StatsValue>(base, value).type == 2;
-  if (ok) Store64(base, out, View<StatsValue>(base, value).int64);
+  const bool ok = value != 0 && ReadRecord<StatsValue>(base, value).type == 2;
+  if (ok) Store64(base, out, ReadRecord<StatsValue>(base, value).int64);
   ctx.r3.u64 = ok ? 1 : 0;
 }
 

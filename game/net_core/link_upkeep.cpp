@@ -36,6 +36,46 @@ void reconnect(PPCContext& ctx, uint8_t* base, uint32_t peer) {
   CallGuest(ctx, base, slots::__imp__XNetConnect, {Load32(base, address)});
 }
 
+// Each reliable message still waiting for its acknowledgement, on the
+// resend list or on the send queue (for its first send or its next), with
+// the count of its sends; f answers false to stop. The walk stops past
+// kUnacknowledgedWalkLimit messages of a list.
+template <typename F>
+void each_unacknowledged(PPCContext& ctx, uint8_t* base, uint32_t c, F&& f) {
+  for (const rex::GuestFunctionSlot* get : {&slots::ConnectionResendListGet, &slots::ConnectionSendQueueGet}) {
+    const uint32_t list = CallGuest(ctx, base, *get, {c});
+    uint32_t walked = 0;
+    for (uint32_t m = list != 0 ? Load32(base, list) : 0; m != 0 && walked < kUnacknowledgedWalkLimit;
+         m = View<NetMessage>(base, m).next, ++walked) {
+      if (View<NetMessage>(base, m).delivery == 0) continue;
+      if (!f(m, CallGuest(ctx, base, slots::NetMessageDeliveryGet, {m}))) return;
+    }
+  }
+}
+
+// What waited through a silence and may still come into the latency
+// estimate: a reliable message queued before or during it and not yet
+// acknowledged (sent or not), or a second of the statistics' history whose
+// acknowledgements waited longer than the time-out on average (the
+// estimate averages the last ten seconds; the current one comes in when it
+// is over).
+bool waits_from_silence(PPCContext& ctx, uint8_t* base, uint32_t c) {
+  const uint32_t now = CallGuest(ctx, base, slots::NetTimeElapsedMs, {});
+  bool found = false;
+  each_unacknowledged(ctx, base, c, [&](uint32_t m, uint32_t) {
+    found = now - View<NetMessage>(base, m).queued_ms > kConnectTimeoutMs;
+    return !found;
+  });
+  if (found || !ConnectionIndexValid(base, static_cast<int32_t>(c))) return found;
+  const StatsBlock& stats = Connection(base, static_cast<int32_t>(c)).stats;
+  for (uint32_t slot = 0; slot < kStatHistorySlots; ++slot) {
+    const uint32_t cell = kLatencyStatistic * kStatHistorySlots + slot;
+    const uint32_t waited = stats.first_history[cell], acknowledged = stats.second_history[cell];
+    if (acknowledged != 0 && waited / acknowledged > kConnectTimeoutMs) return true;
+  }
+  return false;
+}
+
 uint32_t fail(PeerRecord& p) {
   p.connect_retries = kConnectAttempts;
   return 1;
@@ -66,9 +106,10 @@ uint32_t connect_step(PPCContext& ctx, uint8_t* base, uint32_t peer) {
   }
   // A link heard again after a silence retry: what waited through the silence
   // counts in the latency estimate until it is acknowledged and averaged out,
-  // so the retry stays open (the link is not failed for it) until the
-  // estimate is back under the time-out.
+  // so the retry stays open (the link is not failed for it) until all of it
+  // is acknowledged and the estimate is back under the time-out.
   if (p.latency > static_cast<float>(kConnectTimeoutMs)) return p.retry_started != 0 ? 0 : fail(p);
+  if (p.retry_started != 0 && waits_from_silence(ctx, base, c)) return 0;
   if (CallGuest(ctx, base, slots::ConnectionIsConnected, {c}) != 0) {
     if (p.connect_retries != 0) p.connect_retries = 0;
     if (p.retry_started != 0) p.retry_started = 0;
@@ -107,16 +148,17 @@ void latency(PPCContext& ctx, uint8_t* base, PeerRecord& p) {
   const float s = static_cast<float>(ctx.f1.f64);
   p.latency = s;
   if (s > kPeerFloatStart) return;
-  const uint32_t list = CallGuest(ctx, base, slots::ConnectionResendListGet, {c});
+  // The sent messages still waiting, wherever they wait: one back on the send
+  // queue for its resend waits as much as one on the resend list.
   const uint32_t now = CallGuest(ctx, base, slots::NetTimeElapsedMs, {});
   float sum = kPeerFloatStart;
   uint32_t counted = 0;
-  for (uint32_t m = list != 0 ? Load32(base, list) : 0; m != 0 && counted < kLatencySamples;
-       m = View<NetMessage>(base, m).next) {
-    if (CallGuest(ctx, base, slots::NetMessageDeliveryGet, {m}) == 0) continue;
+  each_unacknowledged(ctx, base, c, [&](uint32_t m, uint32_t sends) {
+    if (sends == 0) return true;
     ++counted;
     sum += static_cast<float>(now - View<NetMessage>(base, m).queued_ms.get());
-  }
+    return counted < kLatencySamples;
+  });
   p.latency = counted > 0 ? sum / static_cast<float>(counted) : kPeerFloatStart;
 }
 

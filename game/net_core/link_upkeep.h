@@ -17,6 +17,8 @@ inline constexpr uint32_t kTimeBaseEveryMs = 30000;
 // The mean acknowledgement time statistic and the seconds it is averaged over.
 inline constexpr uint32_t kLatencyStatistic = 45, kLatencySeconds = 10;
 inline constexpr uint32_t kLatencySamples = 10;
+// A connection's lists are walked this far at most for its waiting messages.
+inline constexpr uint32_t kUnacknowledgedWalkLimit = 512;
 // The floats' start value (the peer record's Z).
 inline constexpr float kPeerFloatStart = 0.0f;
 

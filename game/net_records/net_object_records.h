@@ -22,6 +22,9 @@ static_assert(sizeof(NetObjectList) == 20);
 inline constexpr uint32_t kNetObjectList = 0x8307E924;
 // No image address is known for the spare list's head.
 inline constexpr uint32_t kNetObjectSpareHead = kUnplacedBase + 0xF3ECA0;
+// The most objects the 7-bit object index names: a walk of either list that
+// takes more steps met a ring, and stops.
+inline constexpr uint32_t kNetObjectWalkLimit = 128;
 
 // The network objects' definition block (built by the network-player code).
 inline constexpr uint32_t kObjectDefinitionBlock = 0x83078D58;

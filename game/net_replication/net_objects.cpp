@@ -1,8 +1,11 @@
 #include "net_replication/net_objects.h"
 
+#include <algorithm>
+
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
 #include "net_records/peer_slots.h"
+#include "rex/logging.h"
 
 using namespace tb;
 
@@ -31,9 +34,56 @@ bool matches(PPCContext& ctx, uint8_t* base, const NetObjectQuery& q, uint32_t o
   return true;
 }
 
+// A list that loops, or holds more objects than can exist, is a fault
+// something made: it is cut behind its last object before the loop (or the
+// bound), and the log says so. Walks end, and the fault does not last.
+void cut_loop(uint8_t* base, uint32_t first, const char* list, be<uint32_t>* tail) {
+  uint32_t seen[kNetObjectWalkLimit];
+  uint32_t n = 0;
+  for (uint32_t previous = 0, x = first; x != 0; previous = x, x = object(base, x).next) {
+    if (n < kNetObjectWalkLimit && std::find(seen, seen + n, x) == seen + n) {
+      seen[n++] = x;
+      continue;
+    }
+    object(base, previous).next = 0;
+    if (tail != nullptr) *tail = previous;
+    rex::GetLogger("net")->error("TBNET the network {} loops or passes {} objects; it is cut behind {:08X}", list,
+                                 kNetObjectWalkLimit, previous);
+    return;
+  }
+}
+
+void cut_object_list(uint8_t* base) { cut_loop(base, object_list(base).head, "object list", &object_list(base).tail); }
+void cut_spare_list(uint8_t* base) { cut_loop(base, Load32(base, kNetObjectSpareHead), "spare list", nullptr); }
+
 void advance(PPCContext& ctx, uint8_t* base, uint32_t query) {
   auto& q = View<NetObjectQuery>(base, query);
-  while (q.current != 0 && !matches(ctx, base, q, q.current)) q.current = object(base, q.current).next;
+  for (uint32_t steps = 0; q.current != 0 && !matches(ctx, base, q, q.current); ++steps) {
+    if (steps == kNetObjectWalkLimit) {
+      cut_object_list(base);
+      q.current = 0;
+      return;
+    }
+    q.current = object(base, q.current).next;
+  }
+}
+
+// Whether an object is on the object list: its head, or linked to a
+// neighbour (a removal clears both links).
+bool listed(uint8_t* base, uint32_t o) {
+  return object_list(base).head == o || object(base, o).previous != 0 || object(base, o).next != 0;
+}
+
+bool spare(uint8_t* base, uint32_t o) {
+  uint32_t steps = 0;
+  for (uint32_t x = Load32(base, kNetObjectSpareHead); x != 0; x = object(base, x).next) {
+    if (x == o) return true;
+    if (++steps == kNetObjectWalkLimit) {
+      cut_spare_list(base);
+      return false;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -47,8 +97,17 @@ void ForEachNetObject(PPCContext& ctx, uint8_t* base, uint32_t mode, uint32_t ty
   auto& q = View<NetObjectQuery>(base, query);
   q.class_word = kNetObjectQueryClass;
   CallGuest(ctx, base, slots::NetObjectQueryFirst, {query, mode, 0, type});
+  // A ring comes back to an object already handed out.
+  uint32_t seen[kNetObjectWalkLimit];
+  uint32_t count = 0;
   while (q.current != 0 && q.current != q.filter) {
-    f(q.current);
+    const uint32_t o = q.current;
+    if (count == kNetObjectWalkLimit || std::find(seen, seen + count, o) != seen + count) {
+      cut_object_list(base);
+      break;
+    }
+    seen[count++] = o;
+    f(o);
     CallGuest(ctx, base, slots::NetObjectQueryNext, {query});
   }
   q.class_word = kNetObjectQueryBaseClass;
@@ -60,9 +119,15 @@ TB_GUEST_FUNCTION(NetObjectListsInit) {
   for (auto& c : object_list(base).type_counts) c = 0;
 }
 
+// An object added twice would close the list into a ring; one still on the
+// spare list would carry that list into this one. Both are refused.
 TB_GUEST_FUNCTION(NetObjectListAdd) {
   const uint32_t o = ctx.r3.u32;
   auto& list = object_list(base);
+  if (listed(base, o) || spare(base, o)) {
+    rex::GetLogger("net")->error("TBNET a network object already listed or spare is not listed again");
+    return;
+  }
   const uint32_t tail = list.tail;
   if (tail != 0) object(base, tail).next = o;
   object(base, o).previous = tail;
@@ -85,17 +150,28 @@ TB_GUEST_FUNCTION(NetObjectListRemove) {
   count_type(ctx, base, o, -1);
 }
 
+// An object pushed twice would point at itself, and one still listed would
+// be handed out while in play: both are refused. The link is written even
+// at the list's end, so no stale link runs on past it.
 TB_GUEST_FUNCTION(NetObjectSparePush) {
   const uint32_t o = ctx.r3.u32;
-  const uint32_t old = Load32(base, kNetObjectSpareHead);
-  if (old != 0) object(base, o).next = old;
+  if (listed(base, o) || spare(base, o)) {
+    rex::GetLogger("net")->error("TBNET a network object still listed or already spare is not made spare again");
+    return;
+  }
+  object(base, o).next = Load32(base, kNetObjectSpareHead);
   Store32(base, kNetObjectSpareHead, o);
 }
 
 TB_GUEST_FUNCTION(NetObjectSpareTake) {
   const int32_t type = ctx.r3.s32;
   uint32_t link = kNetObjectSpareHead;
+  uint32_t steps = 0;
   for (uint32_t o = Load32(base, link); o != 0; link = o + 4, o = Load32(base, link)) {
+    if (steps++ == kNetObjectWalkLimit) {
+      cut_spare_list(base);
+      break;
+    }
     if (static_cast<int32_t>(object_type(ctx, base, o)) != type) continue;
     Store32(base, link, object(base, o).next);
     object(base, o).next = 0;

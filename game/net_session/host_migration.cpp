@@ -96,7 +96,9 @@ TB_GUEST_FUNCTION(MigrationQuorumCheck) {
   for (uint32_t x : mig_live_peers(ctx, base, 0))
     if (mig_usable(ctx, base, x)) ++count;
   auto& state = NetState(base);
-  if (count * 2 < static_cast<int32_t>(static_cast<uint32_t>(state.migration_peers))) {
+  // More than half lost ends the game, and so does fewer than two left: a
+  // console whose only peer was the lost host keeps no game of one.
+  if (count < 2 || count * 2 < static_cast<int32_t>(static_cast<uint32_t>(state.migration_peers))) {
     CallGuest(ctx, base, slots::NetEventFlagSet, {count < 2 ? kFlagHostGone : kFlagSessionChangeFailed});
     TB_CALL(NetSessionReset);
     ctx.r3.u64 = 0;

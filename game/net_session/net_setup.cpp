@@ -4,6 +4,7 @@
 #include "lobby_control/lobby_control.h"
 #include "matchmaking/matchmaking.h"
 #include "net_core/net_core.h"
+#include "net_records/peer_slots.h"
 #include "net_records/peer_table.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
@@ -44,8 +45,18 @@ void close_requested(PPCContext& ctx, uint8_t* base) {
   }
 }
 
+// A peer record the accept hook took for a sender whose join request was
+// not accepted yet (or was refused).
+bool unadmitted(PPCContext& ctx, uint8_t* base, uint32_t connection) {
+  const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {connection});
+  return peer != 0 && Peer(base, peer).live_state != kPeerLive;
+}
+
 // One walk of a connection's received list; test_slot < 0 applies every
-// message untested. Returns how many were applied and destroyed.
+// message untested. Returns how many were applied and destroyed. A sender
+// not admitted is read no further than its join requests: its other
+// messages wait through the tested passes (a join request before them may
+// admit it) and the untested one drops them.
 uint32_t apply_pass(PPCContext& ctx, uint8_t* base, uint32_t connection, int test_slot) {
   GuestFrame frame(ctx, 16);
   const uint32_t it = frame.locals();
@@ -53,6 +64,16 @@ uint32_t apply_pass(PPCContext& ctx, uint8_t* base, uint32_t connection, int tes
   CallGuest(ctx, base, slots::ReceivedListIterBegin, {it});
   uint32_t applied = 0;
   while (const uint32_t m = Load32(base, it + 4)) {
+    if (unadmitted(ctx, base, connection) && CallMessageOp(ctx, base, m, kMessageOpClassId) != kJoinRequestClass) {
+      if (test_slot >= 0) {
+        CallGuest(ctx, base, slots::ReceivedListIterNext, {it});
+        continue;
+      }
+      CallGuest(ctx, base, slots::ReceivedListUnlink, {it});
+      DestroyMessage(ctx, base, m);
+      netlib::CountDrop(base, netlib::DropCause::kNotAdmitted);
+      continue;
+    }
     const bool ready = test_slot < 0 || (CallMessageOp(ctx, base, m, static_cast<uint32_t>(test_slot)) & 0xFF) != 0;
     if (ready && CallMessageOp(ctx, base, m, kMessageOpApply) != 0) {
       CallGuest(ctx, base, slots::ReceivedListUnlink, {it});

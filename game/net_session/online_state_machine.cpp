@@ -102,6 +102,9 @@ void front_end_return(PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < kNetEventFlagCount; ++i) {
     if (CallGuest(ctx, base, slots::NetEventFlagGet, {i}) == 0) continue;
     if (i >= kFlagHostGone && i <= kFlagLinkDown) {
+      // Asked again each frame until the switch; said once.
+      if (static_cast<int32_t>(Load32(base, game_main::kNextStage)) != kFrontEndStage)
+        rex::GetLogger("net")->info("TBLINK the network game ended (event {}): back to the front end", i);
       CallGuest(ctx, base, slots::SetFrontEndNoticeByte, {1});
       CallGuest(ctx, base, slots::SetFrontEndNetState, {kFrontEndNetFailure});
       CallGuest(ctx, base, slots::SetNextStage, {kFrontEndStage});

@@ -1,7 +1,7 @@
 // A peer taken out of the game: its network objects torn down, the lobby
 // handlers, replica lists and property owners told, its record and slot
 // freed, then its leave announced or its connection closed quietly with its
-// ids given back.
+// ids given back. A sender that never got a peer id is only let go.
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"
 #include "net_records/properties.h"
@@ -72,8 +72,29 @@ void teardown(PPCContext& ctx, uint8_t* base, uint32_t object) {
   CallVirtual(ctx, base, object, kReleaseSlotB);
 }
 
+void close_connection(uint8_t* base, PPCContext& ctx, int32_t connection) {
+  if (connection < 0) return;
+  const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(connection)});
+  View<ConnectionSlot>(base, slot).close_request = 1;
+}
+
+// A sender that never got a peer id (its join was refused, or never came)
+// took no part in the game: nothing of it is torn down or announced, its
+// record is only given back and its connection closed.
+void let_go(PPCContext& ctx, uint8_t* base, uint32_t peer) {
+  const int32_t connection = Peer(base, peer).connection;
+  rex::GetLogger("net")->debug("TBLINK a sender that was never admitted is let go (connection {})", connection);
+  CallGuest(ctx, base, slots::PeerRecordClear, {peer});
+  CallGuest(ctx, base, slots::SlotRelease, {peer});
+  close_connection(base, ctx, connection);
+}
+
 void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
   const uint32_t peer_id = Peer(base, peer).id_entry.key;
+  if (peer_id == kPeerIdInvalid) {
+    let_go(ctx, base, peer);
+    return;
+  }
   rex::GetLogger("net")->info("TBLINK peer {} is removed from the game", peer_id);
   const uint8_t selector = Peer(base, peer).id_list_selector;
   const int32_t connection = Peer(base, peer).connection;
@@ -83,7 +104,14 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
     GuestFrame frame(ctx, sizeof(ChildListIterator));
     const uint32_t it = frame.locals();
     uint32_t object = CallGuest(ctx, base, slots::ListIterBegin, {it, peer});
-    while (object != 0) {
+    // A peer owns no more players than the table holds: a list that runs
+    // on past them loops, and the walk stops.
+    for (uint32_t n = 0; object != 0; ++n) {
+      if (n == kNetPlayerCount) {
+        rex::GetLogger("net")->error("TBLINK the players of peer {} loop or pass {}; the rest are not torn down", peer_id,
+                                     kNetPlayerCount);
+        break;
+      }
       const uint32_t next = CallGuest(ctx, base, slots::ListIterNext, {it});
       if (collected < kCollectedIds) ids[collected++] = uint32_t(View<NetPlayer>(base, object).network_id.get());
       teardown(ctx, base, object);
@@ -112,10 +140,7 @@ void remove_peer(PPCContext& ctx, uint8_t* base, uint32_t peer, bool announce) {
     CallGuest(ctx, base, slots::PeerLeaveNotify, {static_cast<uint32_t>(connection), peer_id, collected, list, selector});
     return;
   }
-  if (connection >= 0) {
-    const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(connection)});
-    View<ConnectionSlot>(base, slot).close_request = 1;
-  }
+  close_connection(base, ctx, connection);
   if (peer_id != Load32(base, kInvalidIdWord)) CallGuest(ctx, base, slots::PeerIdRelease, {peer_id, selector});
   for (uint32_t i = 0; i < collected; ++i) CallGuest(ctx, base, slots::TrackedIdAdd, {ids[i]});
 }

@@ -77,8 +77,10 @@ TB_GUEST_FUNCTION(SessionStartStep) {
   }
   const uint32_t start = NetState(base).host_migration;
   if (start == kStartIdle) {
+    // Every record, this console's too, as the quorum check counts them: a
+    // console whose only peer was the lost host keeps no game of its own.
     uint32_t peers = 0;
-    ForEachLivePeer(ctx, base, 1, [&](uint32_t) { ++peers; });
+    ForEachLivePeer(ctx, base, 0, [&](uint32_t) { ++peers; });
     NetState(base).migration_peers = peers;
   } else if (start != kStartAgain) {
     return;

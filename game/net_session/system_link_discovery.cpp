@@ -18,8 +18,9 @@ using namespace tb;
 
 namespace {
 
-// The lobby manager's properties a reply and the answer test read.
-constexpr uint32_t kLobbySettingProperty = 596, kLobbyFlagProperty = 1044, kPlayerLimitProperty = 1100;
+// The lobby manager's property the answer test reads (the reply's are the
+// discovery's match settings).
+constexpr uint32_t kPlayerLimitProperty = 1100;
 // The session record's state word, which must be set before a host answers,
 // and its session id and key.
 constexpr uint32_t kSessionRecordLiveWord = 8, kSessionInfoSessionId = 17, kSessionInfoSessionKey = 61;

@@ -8,8 +8,9 @@ namespace {
 using namespace tb;
 using namespace tb::game_main;
 
-constexpr uint32_t kPauseWord = kGameStateBlock + offsetof(GameStateBlock, pause);
-constexpr uint32_t kDifficulty = kGameStateBlock + offsetof(GameStateBlock, difficulty);
+// The header's words are the block's fields.
+static_assert(kPauseWord == kGameStateBlock + offsetof(GameStateBlock, pause));
+static_assert(kDifficulty == kGameStateBlock + offsetof(GameStateBlock, difficulty));
 constexpr uint32_t kMatchTimeSeconds = kGameStateBlock + offsetof(GameStateBlock, match_time_seconds);
 constexpr uint32_t kMatchTimeBSeconds = kGameStateBlock + offsetof(GameStateBlock, match_time_b_seconds);
 

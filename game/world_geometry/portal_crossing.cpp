@@ -14,8 +14,9 @@ constexpr uint32_t kBestStart = kConst6484;
 struct V3 {
   float x, y, z;
 };
+// A room block places its polygons at any offset: points are read as copies.
 V3 load(const uint8_t* base, uint32_t at) {
-  const auto& v = View<Vec3>(base, at);
+  const auto v = ReadRecord<Vec3>(base, at);
   return {v.x, v.y, v.z};
 }
 float dot(V3 a, V3 n) { return std::fma(a.x, n.x, std::fma(a.z, n.z, a.y * n.y)); }

@@ -2,6 +2,7 @@
 // rectangle (cached per pass) and the box test against a rectangle.
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
+#include "record_reads.h"
 #include "world_geometry/draw_list_program.h"
 #include "world_geometry/tile_geometry.h"
 #include "world_geometry/world_geometry.h"
@@ -24,8 +25,9 @@ float far_distance(PPCContext& ctx, uint8_t* base) {
 struct P3 {
   float x, y, z;
 };
+// A room block places its polygons at any offset: points are read as copies.
 P3 load(const uint8_t* base, uint32_t at) {
-  const auto& v = View<Vec3>(base, at);
+  const auto v = ReadRecord<Vec3>(base, at);
   return {v.x, v.y, v.z};
 }
 void store(uint8_t* base, uint32_t at, const P3& p) {
@@ -63,7 +65,11 @@ TB_GUEST_FUNCTION(PortalViewVertices) {
     CallGuest(ctx, base, slots::MatrixTransformPoint, {view, at});
     if (View<Vec3>(base, at).z.get() > limit) all_far = false;
   }
-  if (all_far) return;
+  // The count is the answer: the transforms above left their own in r3.
+  if (all_far) {
+    ctx.r3.u64 = 0;
+    return;
+  }
   // Where an edge crosses the viewer's plane, a point on it is added.
   uint32_t count = static_cast<uint32_t>(n);
   for (int32_t i = 0; i < n; ++i) {

@@ -191,6 +191,10 @@ TB_GUEST_FUNCTION(LoadStageRooms) {
       if (Load8(base, u) == kProgramPortalKind)
         Store32(base, u + 4, CallGuest(ctx, base, slots::PortalIndexOfPolygon, {at_offset(block, Load32(base, u + 4))}));
   }
+  // The program's portal arguments are written into the block after the
+  // check, so the table is counted again and the loads below keep to it.
+  uint32_t portals = 0;
+  while (portals < kMaxPortals && Portal(base, portals).polygon != 0) ++portals;
   for (uint32_t i = 1; count >= 2 && i < count; ++i) {
     auto& r = Room(base, i);
     r.state = 0;
@@ -199,10 +203,18 @@ TB_GUEST_FUNCTION(LoadStageRooms) {
     r.portal_count = 0;
     r.word32 = -1;
   }
-  for (uint32_t p = 0; Portal(base, p).polygon != 0; ++p) {
+  bool full_reported = false;
+  for (uint32_t p = 0; p < portals; ++p) {
     for (uint8_t room : {Portal(base, p).room1, Portal(base, p).room2}) {
-      if (room == 0) continue;
+      if (room == 0 || room >= kMaxRooms) continue;
       auto& r = Room(base, room);
+      if (r.portal_count >= kMaxRoomPortals) {
+        if (!full_reported)
+          Log()->error("Stage rooms: room {} has more than {} portals; portal {} and later ones are left out of its list",
+                       room, kMaxRoomPortals, p);
+        full_reported = true;
+        continue;
+      }
       r.portals[r.portal_count] = p;
       r.portal_count = r.portal_count + 1;
     }
@@ -229,7 +241,7 @@ TB_GUEST_FUNCTION(LoadStageRooms) {
   for (uint32_t i = 1; i < Load32(base, kRoomCount); ++i) CallGuest(ctx, base, slots::ComputeRoomBounds, {i});
   {
     GuestFrame frame(ctx, 32);
-    for (uint32_t p = 0; Portal(base, p).polygon != 0; ++p) {
+    for (uint32_t p = 0; p < portals; ++p) {
       CallGuest(ctx, base, slots::GetPortalPlane, {p, frame.locals()});
       const float nx = LoadF32(base, frame.locals()), nz = LoadF32(base, frame.locals() + 8);
       const float s = std::fma(nz, nz, nx * nx);
@@ -237,9 +249,9 @@ TB_GUEST_FUNCTION(LoadStageRooms) {
     }
   }
   if (first_preparation)
-    for (uint32_t p = 0; Portal(base, p).polygon != 0; ++p) CallGuest(ctx, base, slots::OrientPortal, {p});
+    for (uint32_t p = 0; p < portals; ++p) CallGuest(ctx, base, slots::OrientPortal, {p});
   for (uint32_t i = 0; i < Load32(base, kRoomCount); ++i) CallGuest(ctx, base, slots::GrowRoomBoundsByPortals, {i});
-  for (uint32_t p = 0; Portal(base, p).polygon != 0; ++p) {
+  for (uint32_t p = 0; p < portals; ++p) {
     auto e = Portal(base, p);
     e.flags = static_cast<uint8_t>(e.flags & ~kPortalClosed);
     StorePortal(base, p, e);

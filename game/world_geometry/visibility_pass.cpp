@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kPortalTextBuffers = 0x82F73040, kPortalTextSlot = 0x82F7309C, kPortalTextFormat = 0x820068AC;
 constexpr int32_t kMaxDepth = 15;
 constexpr uint32_t kViewRoomCrossings = 11;
-constexpr int8_t kArrivalLimit = 8;
+constexpr uint8_t kArrivalLimit = 8;
 
 uint32_t player_rect(const uint8_t* base) { return Load32(base, kCurrentPlayerWord) + kPlayerViewportRect; }
 
@@ -59,8 +59,11 @@ TB_GUEST_FUNCTION(EnqueuePortalStep) {
     const uint32_t other = (e.room1 ^ e.room2 ^ room) & 0xFF;
     if (other >= kMaxRooms) return;
     auto& r = Room(base, other);
-    r.arrivals = static_cast<uint8_t>(r.arrivals + 1);
-    if (static_cast<int8_t>(r.arrivals) > kArrivalLimit) return;
+    // The count stops at its byte's top: a count that wrapped would let a
+    // room with many portals take steps again, and a pass would run on
+    // until its depth ends it.
+    if (r.arrivals != 0xFF) r.arrivals = static_cast<uint8_t>(r.arrivals + 1);
+    if (r.arrivals > kArrivalLimit) return;
   }
   write_step(base, room, portal, depth, rect);
 }

@@ -28,7 +28,6 @@
 namespace tb {
 namespace {
 
-bool g_vsync = true;
 bool g_vblank_timing_log = false;
 int g_anisotropic_override = 3;
 
@@ -57,7 +56,6 @@ std::string shader_compiler_problem() {
 
 }  // namespace
 
-bool& VsyncEnabled() { return g_vsync; }
 bool& VblankTimingLog() { return g_vblank_timing_log; }
 int& AnisotropicOverride() { return g_anisotropic_override; }
 
@@ -260,7 +258,6 @@ void TbApp::OnPreSetup(rex::RuntimeConfig& config) {
   }
   if (services.set_native_renderer_active) services.set_native_renderer_active(native);
   if (native) {
-    RegisterBoolSetting("vsync", "GPU", "Enable vertical sync", &g_vsync);
     RegisterBoolSetting("vblank_timing_log", "Transient", "Log frame and present timing", &g_vblank_timing_log,
                         true);
     bool vulkan = native::NativeApiIsVulkan(rex::SettingText("gpu_native_api"));

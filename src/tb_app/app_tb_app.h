@@ -59,7 +59,6 @@ void RegisterBoolSetting(const char* name, const char* category, const char* des
 // "anisotropic_override"'s parser: a whole decimal integer from -1 to 5.
 std::optional<int> ParseAnisotropicText(std::string_view text);
 int& AnisotropicOverride();
-bool& VsyncEnabled();
 bool& VblankTimingLog();
 
 // The hooks call these from guest threads.

@@ -16,6 +16,7 @@
 #include "tb_app/crash_handlers.h"
 #include "tb_app/pause_menu_callbacks.h"
 #include "tb_app/saves_location.h"
+#include "tb_app/ui_layer.h"
 
 namespace tb {
 namespace {
@@ -80,6 +81,7 @@ void TbApp::ResizeWindowToClient(int width, int height) {
 }
 
 void TbApp::UnregisterDialogCallbacks() {
+  SetUiLayerSource(nullptr, {});
   rex::ui::UnregisterBind("bind_pause_menu");
   SetTogglePauseMenuCallback({});
   SetCursorVisibleCallback({});
@@ -101,14 +103,15 @@ void TbApp::OnWindowClosed() {
 void TbApp::RegisterDialogCallbacks() {
   g_game_window = window();
   auto& services = Services();
-  // The main menu's way out leaves as the PC menu's Quit does, settings saved.
-  user_services::SetTitleLauncher([this] {
-    app_context().CallInUIThreadDeferred([this] {
-      SaveSettingsFile();
-      if (runtime() && runtime()->kernel_state()) runtime()->kernel_state()->TerminateTitle();
-      app_context().QuitFromUIThread();
-    });
+  // The renderer draws the dialogs and overlays over its frames.
+  SetUiLayerSource(imgui_drawer(), [&context = app_context()](std::function<void()> work) {
+    context.CallInUIThreadDeferred(std::move(work));
   });
+  // The main menu's way out: the settings saved, then the game's thread
+  // ends there and the program leaves through its normal exit once it has
+  // (ending the app while that thread still ran let it draw into a window
+  // that was gone).
+  user_services::SetTitleLauncher([this] { app_context().CallInUIThreadDeferred([] { SaveSettingsFile(); }); });
   rex::ui::RegisterBind("bind_pause_menu", "Escape", "Close PC menu", [this] {
     if (menu_dialog_) menu_dialog_->Close();
   });

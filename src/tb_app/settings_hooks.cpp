@@ -138,11 +138,11 @@ std::string& tb_key_y() {
   return value;
 }
 std::string& tb_key_lt() {
-  static std::string value = "RMB";
+  static std::string value = "LMB";
   return value;
 }
 std::string& tb_key_rt() {
-  static std::string value = "LMB";
+  static std::string value = "RMB";
   return value;
 }
 std::string& tb_key_lb() {

@@ -10,6 +10,7 @@ namespace {
 constexpr uint32_t kNoPad = 0x48F;  // the console's "device not connected"
 
 uint32_t g_extra_packet = 0;
+uint32_t g_keyboard_packet = 0;
 rex::PPCFunc* g_pass_through = nullptr;
 
 bool extra_pad(uint32_t user, uint32_t state) {
@@ -27,6 +28,16 @@ void ScriptedXamInputGetState(rex::PPCContext& ctx, uint8_t* base) {
       g_pass_through(ctx, base);
     } else {
       ctx.r3.u64 = kNoPad;
+    }
+    // No controller on user 0: the keyboard is that pad. It reads idle here
+    // every frame, so what the key mapping writes into it after the poll
+    // lasts one frame, and the game takes it as a plugged pad, whatever the
+    // image asks of a missing one.
+    if (user == 0 && state != 0 && ctx.r3.u32 == kNoPad && Settings().keyboard_enable) {
+      PadState& idle = View<PadState>(base, state);
+      idle = PadState{};
+      idle.packet = ++g_keyboard_packet;
+      ctx.r3.u64 = 0;
     }
     return;
   }
@@ -50,6 +61,9 @@ rex::PPCFunc* SetPadStatePassThrough(rex::PPCFunc* pass_through) {
   return before;
 }
 
-void ResetExtraPadsForTesting() { g_extra_packet = 0; }
+void ResetExtraPadsForTesting() {
+  g_extra_packet = 0;
+  g_keyboard_packet = 0;
+}
 
 }  // namespace tb::hooks

@@ -1,7 +1,8 @@
 #pragma once
 // Users 1 to 3 as pads the input script plays, so one PC runs a test of up
 // to four local players (tb_debug_pads above 1 and a script file set).
-// Every other read goes on to the console's own pad state.
+// Every other read goes on to the console's own pad state; user 0 without a
+// controller is the keyboard's pad while the keyboard is on.
 #include "tb_pch.h"
 
 namespace tb::hooks {

@@ -1,6 +1,7 @@
 #include "tb_hooks/frame_statistics.h"
 #include "tb_hooks/host_tick.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -20,7 +21,7 @@
 #include "tb_hooks/menu_cursor.h"
 #include "tb_hooks/mouse_look.h"
 #include "tb_hooks/pad_look.h"
-#include "tb_hooks/stage_grid_keys.h"
+#include "tb_hooks/menu_keys.h"
 #include "tb_hooks/watch_pointer.h"
 #include "tb_input/input_source.h"
 
@@ -66,6 +67,11 @@ void hide_split_menu_items(uint8_t* base) {
     const uint32_t item = Load32(base, entry);
     if ((item == 11 || item == 12) && Load32(base, entry + 4) == 0) Store32(base, entry + 4, kHiddenGroup);
   }
+}
+
+bool binds_left_button(Binding b) {
+  const auto& keys = Settings().binding(b).keys;
+  return std::find(keys.begin(), keys.end(), rex::ui::vk::kLButton) != keys.end();
 }
 
 void zero_pad0(uint8_t* base) {
@@ -133,15 +139,20 @@ void HostTick(rex::PPCContext& ctx, uint8_t* base) {
     SniperZoomCheck(base, Script().aim > 0);
     if (settings.keyboard_enable && !shared.pc_menu_open && input::Input().Foreground()) MapKeysToPad(base);
     SniperZoomDrive(base);
-    StageGridPadStep(base);
+    MenuPadStep(base);
     WatchControlsTab(base);
     if (CharacterSelectOnScreen()) {
-      // The screen's back is the host's: B from the keys must not reach
-      // the game there either.
-      if (input::Input().KeyDown(rex::ui::vk::kLButton)) Pad0(base).right_trigger = 0;
+      // The screen's clicks and back are the host's: a trigger the left
+      // button drives and B from the keys must not reach the game there.
+      if (input::Input().KeyDown(rex::ui::vk::kLButton)) {
+        if (binds_left_button(Binding::kLt)) Pad0(base).left_trigger = 0;
+        if (binds_left_button(Binding::kRt)) Pad0(base).right_trigger = 0;
+      }
       Pad0(base).buttons = static_cast<uint16_t>(Pad0(base).buttons & ~kPadB);
     }
   }
+  // A key tapped between two frames has now been seen once.
+  input::Input().KeysRead();
   if (TickSteps().statistics) TickSteps().statistics(entry);
 }
 
@@ -152,7 +163,7 @@ void ResetInputHooksForTesting() {
   ResetKeyMappingForTesting();
   ResetMouseLookForTesting();
   ResetMenuCursorForTesting();
-  ResetStageGridKeysForTesting();
+  ResetMenuKeysForTesting();
   ResetPadLookForTesting();
   ResetInputScriptForTesting();
   ResetExtraPadsForTesting();

@@ -53,9 +53,22 @@ ScriptServices& ScriptHooks() {
 }
 
 namespace {
-// A key entry whose frames are over (or cut short) goes up.
+// A key or button entry whose frames are over (or cut short) goes up.
 void key_up(const ScriptPad& pad) {
   if (!pad.current.key.empty() && ScriptHooks().key) ScriptHooks().key(pad.current.key, false);
+  if (pad.current.mouse_button != 0 && ScriptHooks().button) ScriptHooks().button(pad.current.mouse_button, false);
+}
+
+// A move's share of its way for the frame that leaves `left` frames of it,
+// so the shares add up to the whole way.
+void move_step(const ScriptPress& p, int32_t left) {
+  if ((p.move_x == 0 && p.move_y == 0) || !ScriptHooks().motion) return;
+  const int64_t frames = p.frames, done = frames - left;
+  auto share = [&](int32_t way) {
+    return static_cast<int32_t>(int64_t{way} * (done + 1) / frames - int64_t{way} * done / frames);
+  };
+  const int32_t dx = share(p.move_x), dy = share(p.move_y);
+  if (dx != 0 || dy != 0) ScriptHooks().motion(dx, dy);
 }
 }  // namespace
 
@@ -141,6 +154,7 @@ void AdvanceScriptPads(uint8_t* base) {
   for (size_t i = 0; i < g_script.pads.size(); ++i) {
     ScriptPad& pad = g_script.pads[i];
     if (pad.counter > 0) {
+      move_step(pad.current, pad.counter);
       if (--pad.counter == 0) {
         pad.counter = -kReleaseFrames;
         key_up(pad);
@@ -158,6 +172,13 @@ void AdvanceScriptPads(uint8_t* base) {
         rex::GetLogger("krnl")->info("TBSCRIPT key {} for {} frames menu={}", pad.current.key, pad.current.frames,
                                      LoadS32(base, kCurrentScreen));
         if (ScriptHooks().key) ScriptHooks().key(pad.current.key, true);
+      } else if (pad.current.mouse_button != 0) {
+        rex::GetLogger("krnl")->info("TBSCRIPT mouse button {} for {} frames menu={}", pad.current.mouse_button,
+                                     pad.current.frames, LoadS32(base, kCurrentScreen));
+        if (ScriptHooks().button) ScriptHooks().button(pad.current.mouse_button, true);
+      } else if (pad.current.move_x != 0 || pad.current.move_y != 0) {
+        rex::GetLogger("krnl")->info("TBSCRIPT mouse move {},{} over {} frames menu={}", pad.current.move_x,
+                                     pad.current.move_y, pad.current.frames, LoadS32(base, kCurrentScreen));
       } else if (i == 0)
         rex::GetLogger("krnl")->info("TBSCRIPT press buttons={:04X} lt={} rt={} menu={}", pad.current.buttons,
                                      pad.current.left_trigger, pad.current.right_trigger,
@@ -165,7 +186,7 @@ void AdvanceScriptPads(uint8_t* base) {
     }
   }
   const ScriptPad& pad1 = g_script.pads[0];
-  const ScriptPress* running = pad1.counter > 0 && pad1.current.key.empty() ? &pad1.current : nullptr;
+  const ScriptPress* running = pad1.counter > 0 && pad1.current.OnThePad() ? &pad1.current : nullptr;
   if (!ScriptHooks().hold_pad1 || !ScriptHooks().hold_pad1(running)) {
     if (running) merge_into_pad0(base, *running);
   }

@@ -49,6 +49,10 @@ struct ScriptServices {
   std::function<bool(const ScriptPress* press)> hold_pad1;
   // A key by its SDL name goes down or up as the desktop's keys do.
   std::function<bool(const std::string& name, bool down)> key;
+  // A mouse button (SDL's number) goes down or up, and the mouse moves by
+  // client pixels, as the desktop's mouse does.
+  std::function<bool(uint8_t button, bool down)> button;
+  std::function<bool(int32_t dx, int32_t dy)> motion;
   // A QUIT entry's turn came: the game's thread ends (it may not return).
   std::function<void()> quit;
 };
@@ -60,8 +64,9 @@ void InputScriptPlayer();
 void ApplyScriptLine(const ScriptLine& line);
 // The four pads' counters advance one frame (pads 2 to 4 only when not
 // suspended); pad 1's running press goes to the controller of hold_pad1,
-// else into pad 0. A key entry of any pad goes down when it starts and up
-// when its frames are over, in its turn among the pad's presses; a QUIT
+// else into pad 0. A key or mouse button entry of any pad goes down when it
+// starts and up when its frames are over, a mouse move moves a share of its
+// way on each of its frames, in its turn among the pad's presses; a QUIT
 // entry, once this frame's presses are placed, calls the quit hook.
 void AdvanceScriptPads(uint8_t* base);
 // The aim and fire pulses into pad 0's triggers.

@@ -77,8 +77,10 @@ bool KeyBindingHeld(Binding b) { return BindingHeld(Settings().binding(b), held_
 
 void SniperZoomCheck(uint8_t* base, bool script_aim) {
   const uint32_t player = LoadS32(base, kCurrentStage) == kFrontEndStage ? 0 : first_view_player(base);
-  const bool aiming = KeyBindingHeld(Binding::kLt) || KeyBindingHeld(Binding::kLb) || Pad0(base).left_trigger > 64 ||
-                      script_aim;
+  // The game aims on the right trigger and the left shoulder (one game
+  // button); its left trigger fires.
+  const bool aiming = KeyBindingHeld(Binding::kRt) || KeyBindingHeld(Binding::kLb) ||
+                      Pad0(base).right_trigger > 64 || (Pad0(base).buttons & kPadLb) != 0 || script_aim;
   g_state.sniper_zoom_active = player != 0 && aiming && LoadS32(base, player + kPlayerWeapon) == kSniperRifle;
   if (!g_state.sniper_zoom_active) g_state.sniper_zoom_drive = 0;
 }

@@ -20,8 +20,8 @@ KeyMappingState& KeyMapping();
 bool KeyBindingHeld(Binding b);
 
 // Whether the wheel drives the sniper zoom this frame: the first view's
-// player holds the rifle (weapon 17) and aims (`script_aim`: the input
-// script's aim pulse runs).
+// player holds the rifle (weapon 17) and aims, on the right trigger or the
+// left shoulder (`script_aim`: the input script's aim pulse runs).
 void SniperZoomCheck(uint8_t* base, bool script_aim);
 // The mapping itself, when the keyboard is on, no PC menu is open and the
 // window is in front.

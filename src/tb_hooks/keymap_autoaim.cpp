@@ -32,8 +32,8 @@ void set(const char* name, const char* value) {
 bool MigrateKeymap() {
   const int32_t version = rex::cvar::ParseInt32Prefix(rex::cvar::GetFlagByName("tb_keymap_version").value_or("0"))
                               .value_or(0);
-  if (version > 1) return false;
-  if (version != 1) {
+  if (version > 2) return false;
+  if (version < 1) {
     set("tb_key_a", "E");
     set("tb_key_b", "Q");
     set("tb_key_x", "R");
@@ -43,8 +43,15 @@ bool MigrateKeymap() {
     set("tb_key_l3", "Control");
     set("tb_key_r3", "");
   }
-  if (rex::cvar::GetFlagByName("tb_key_back").value_or("") == "MMB") set("tb_key_back", "Tab");
-  set("tb_keymap_version", "2");
+  if (version < 2 && rex::cvar::GetFlagByName("tb_key_back").value_or("") == "MMB") set("tb_key_back", "Tab");
+  // The left button fires (the game's fire is the left trigger) and the
+  // right one aims; triggers a player bound otherwise stay as they are.
+  if (rex::cvar::GetFlagByName("tb_key_lt").value_or("") == "RMB" &&
+      rex::cvar::GetFlagByName("tb_key_rt").value_or("") == "LMB") {
+    set("tb_key_lt", "LMB");
+    set("tb_key_rt", "RMB");
+  }
+  set("tb_keymap_version", "3");
   rex::GetLogger("krnl")->info("TBKEYS action keys reset to layout {}", kCurrentLayout);
   return true;
 }

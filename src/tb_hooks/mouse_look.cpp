@@ -91,7 +91,10 @@ void MouseLookTick(uint8_t* base) {
   const auto& s = Settings();
   auto& shared = Shared();
   const int32_t dx = shared.mouse_dx.exchange(0), dy = shared.mouse_dy.exchange(0);
-  if (!MenuCursorFromPointer(base)) {
+  // The counts move the front end's cursor only there: on a stage they are
+  // the look's, and carried over they would leave the pointer wherever the
+  // play's turns took it when the front end comes back.
+  if (!MenuCursorFromPointer(base) && LoadS32(base, kCurrentStage) == kFrontEndStage) {
     StoreF32(base, kFrontEndCursorX,
              LoadF32(base, kFrontEndCursorX) + s.menu_sensitivity * static_cast<float>(dx) / 5);
     StoreF32(base, kFrontEndCursorX + 4,

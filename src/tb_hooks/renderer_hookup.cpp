@@ -8,10 +8,12 @@
 #include "tb_app/app_tb_app.h"
 #include "tb_app/pause_menu_callbacks.h"
 #include "tb_app/settings_native_shaders.h"
+#include "tb_app/ui_layer.h"
 #include "tb_native_gpu/core/game_words.h"
 #include "tb_native_gpu/core/native_host.h"
 #include "tb_native_gpu/diagnostics/watchdog.h"
 #include "tb_native_menu/host_callbacks.h"
+#include "tb_native_menu/render_scale.h"
 
 namespace tb::hooks {
 namespace {
@@ -25,7 +27,17 @@ const bool g_wired = [] {
     auto* w = FindGameWindow();
     return w ? w->sdl_window() : nullptr;
   };
+  h.window_size = [](uint32_t& width, uint32_t& height) {
+    auto* w = FindGameWindow();
+    if (!w) return false;
+    width = w->GetActualPhysicalWidth();
+    height = w->GetActualPhysicalHeight();
+    return width > 0 && height > 0;
+  };
   h.save_settings = [] { SaveSettingsFile(); };
+  h.render_scale = [] { return double(menu::RenderScaleValue()); };
+  h.ui_frame = [](rex::ui::UiFrame& frame) { return TakeUiFrame(frame); };
+  h.ui_font = [](rex::ui::UiFont& font) { return UiFontTexels(font); };
   native::Translation().translate_enabled = [] { return settings::gpu_native_translate(); };
   auto& app = Services();
   app.native_device_removed = native::NativeDeviceRemoved;

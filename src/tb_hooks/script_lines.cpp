@@ -93,6 +93,49 @@ ScriptCommand parse_key(std::string_view rest) {
   return script::Press{press};
 }
 
+// The frames of an entry, 1 to 6000.
+std::optional<int32_t> entry_frames(std::string_view s) {
+  auto f = whole_integer(s);
+  if (!f) return std::nullopt;
+  return static_cast<int32_t>(std::clamp<int64_t>(*f, 1, 6000));
+}
+
+// BUTTON=<Left|Middle|Right>[,<frames>]: a mouse button held.
+ScriptCommand parse_button(std::string_view rest) {
+  const auto parts = split_commas(rest);
+  if (parts.size() > 2) return {};
+  ScriptPress press;
+  if (parts[0] == "Left") press.mouse_button = 1;
+  else if (parts[0] == "Middle") press.mouse_button = 2;
+  else if (parts[0] == "Right") press.mouse_button = 3;
+  else return {};
+  if (parts.size() == 2) {
+    auto f = entry_frames(parts[1]);
+    if (!f) return {};
+    press.frames = *f;
+  }
+  return script::Press{press};
+}
+
+// MOVE=<dx>,<dy>[,<frames>]: the mouse moved by that many client pixels,
+// each at most 100000 either way, spread over the frames.
+ScriptCommand parse_move(std::string_view rest) {
+  const auto parts = split_commas(rest);
+  if (parts.size() < 2 || parts.size() > 3) return {};
+  auto x = whole_integer(parts[0]), y = whole_integer(parts[1]);
+  if (!x || !y || (*x == 0 && *y == 0)) return {};
+  ScriptPress press;
+  const int64_t limit = static_cast<int64_t>(kMaxPosition);
+  press.move_x = static_cast<int32_t>(std::clamp<int64_t>(*x, -limit, limit));
+  press.move_y = static_cast<int32_t>(std::clamp<int64_t>(*y, -limit, limit));
+  if (parts.size() == 3) {
+    auto f = entry_frames(parts[2]);
+    if (!f) return {};
+    press.frames = *f;
+  }
+  return script::Press{press};
+}
+
 // R=/L=<x>,<y>[,<frames>]: a stick held, each axis clamped to a full
 // tilt, for 1 to 6000 frames.
 ScriptCommand parse_stick(std::string_view rest, int16_t ScriptPress::*x_axis, int16_t ScriptPress::*y_axis) {
@@ -137,6 +180,8 @@ ScriptCommand parse_command(std::string_view l) {
     return Click{};
   }
   if (starts(l, "KEY=")) return parse_key(l.substr(4));
+  if (starts(l, "BUTTON=")) return parse_button(l.substr(7));
+  if (starts(l, "MOVE=")) return parse_move(l.substr(5));
   for (const auto& w : kWords)
     if (l == w.word) return Press{w.press};
   if (starts(l, "R=")) return parse_stick(l.substr(2), &ScriptPress::right_x, &ScriptPress::right_y);

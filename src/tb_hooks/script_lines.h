@@ -15,9 +15,17 @@ struct ScriptPress {
   int32_t frames = 6;
   // Not empty: a desktop key by its SDL name, held in place of pad input.
   std::string key;
+  // Not 0: a mouse button (SDL's numbers: 1 left, 2 middle, 3 right) held
+  // in place of pad input.
+  uint8_t mouse_button = 0;
+  // The mouse moved by this many client pixels over the press's frames, in
+  // place of pad input.
+  int32_t move_x = 0, move_y = 0;
   // The run ends here, in its turn among the pad's entries (QUIT).
   bool quit = false;
   bool operator==(const ScriptPress&) const = default;
+  // Pad input, which a controller holds (not a key, the mouse or the end).
+  bool OnThePad() const { return key.empty() && mouse_button == 0 && move_x == 0 && move_y == 0 && !quit; }
 };
 
 namespace script {

@@ -2,19 +2,23 @@
 // stage: the first player's place, facing, room, items and hands, the first
 // door, whether the first kind-8 item still lies in the world, the first
 // character, the pause, the objectives, where the door and the character
-// stand on the screen, and the second player's place and facing; on the
-// front end the lines name its screen (a run's steps and pictures of the
-// menus); a stage's last frames, once a switch is asked for, are logged
-// each.
+// stand on the screen, the second player's place and facing, the first
+// hand's state, and the in-game menu's item while it is open; on the front
+// end the lines name its screen, the timed message it shows and where its
+// pointer is, with the main menu's item and the stage grid's cell under it
+// (a run's steps and pictures of the menus); a stage's last frames, once a
+// switch is asked for, are logged each.
 // A run without a display (the synthetic
 // game's scripted play) checks each step of play on these lines.
 #include "active_objects/active_objects.h"  // ObjectiveStatus, AllObjectivesComplete
+#include "front_end_menus/front_end_state.h"  // kHoveredItem
 #include "world_records/world_records.h"   // PositionRecord, kActiveHeadWord
 #include "game_items/items.h"  // HandBlock
 #include "player_control/inventory.h"
 #include "player_control/player_view.h"  // kViewMode
 #include "stage_objects/object_records.h"   // DoorRecord
 #include "stage_objects/setup_records.h"    // kLastObjectiveIndex, kObjectiveCount
+#include "render_text/render_text.h"  // TimedMessageRecord
 #include "rex/logging.h"
 #include "tb_hooks/game_words.h"
 #include "tb_hooks/hook_settings.h"
@@ -144,6 +148,24 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
     const auto& o = View<PlayerRecord>(base, other);
     line += fmt::format(" second {:.1f} {:.1f} yaw {:.1f}", o.position[0].get(), o.position[2].get(), o.yaw.get());
   }
+  // The first hand's state (0: idle, the item ready for use), so a step
+  // that fires waits until the weapon is up.
+  if (player != 0)
+    line += fmt::format(" held {}", View<items::HandBlock>(base, player + items::kPlayerHandBlocks).state.get());
+  // The in-game menu's main page item, while the menu is open.
+  constexpr int32_t kMenuOpen = 5;
+  if (player != 0 && View<PlayerRecord>(base, player).menu_state.get() == kMenuOpen)
+    line += fmt::format(" menu item {}", LoadS32(base, kInGameMenuRow));
+  return line;
+}
+
+std::string FrontEndLine(const uint8_t* base, std::string_view shown) {
+  constexpr int32_t kMainMenuScreen = 7, kStageGridScreen = 8;
+  const int32_t screen = LoadS32(base, kCurrentScreen);
+  std::string line = fmt::format("stage {} screen {}{} cursor {:.0f} {:.0f}", LoadS32(base, kCurrentStage), screen, shown,
+                                 LoadF32(base, kFrontEndCursorX), LoadF32(base, kFrontEndCursorY));
+  if (screen == kMainMenuScreen) line += fmt::format(" item {}", LoadS32(base, fe::kHoveredItem));
+  if (screen == kStageGridScreen) line += fmt::format(" cell {}", LoadS32(base, kStageGridCell));
   return line;
 }
 
@@ -168,7 +190,11 @@ const bool g_filled = [] {
     if (stage != kFrontEndStage) {
       log_line(fmt::format("TBSTATE frame {} {}", frame, StateLine(ctx, base)));
     } else {
-      log_line(fmt::format("TBSTATE frame {} stage {} screen {}", frame, stage, LoadS32(base, kCurrentScreen)));
+      // A timed message on the screen names its text.
+      const std::string shown = CallGuest(ctx, base, slots::TimedMessageActive, {}) != 0
+                                    ? fmt::format(" message {}", View<TimedMessageRecord>(base, kTimedMessage).text_id.get())
+                                    : std::string();
+      log_line(fmt::format("TBSTATE frame {} {}", frame, FrontEndLine(base, shown)));
     }
   });
   return true;

@@ -1,12 +1,17 @@
 #pragma once
 // The state line of tb_debug_state_frames: the first player, the first door,
-// the first character, the pause and the objectives as one line of text.
+// the first character, the pause and the objectives as one line of text; on
+// the front end its screen and pointer.
 #include <string>
+#include <string_view>
 
 #include "tb_pch.h"
 
 namespace tb::hooks {
 
 std::string StateLine(rex::PPCContext& ctx, uint8_t* base);
+// On the front end: the screen, the pointer's place (menu units, whole) and,
+// on the main menu and the stage grid, the item or cell under it.
+std::string FrontEndLine(const uint8_t* base, std::string_view shown = {});
 
 }  // namespace tb::hooks

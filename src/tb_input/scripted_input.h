@@ -19,6 +19,7 @@ class ScriptedInput final : public InputSource {
     warps.push_back(p);
     pointer = p;
   }
+  uint64_t Warps() const override { return warps.size(); }
   bool PointerBusy() const override { return busy; }
   void SetCapture(bool on) override {
     if (on != captured) capture_changes.push_back(on);

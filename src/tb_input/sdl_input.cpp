@@ -36,7 +36,22 @@ void SdlInput::Detach() {
   window_.RemoveListener(this);
 }
 
-bool SdlInput::KeyDown(int key) const { return rex::ui::IsKeyDown(key); }
+bool SdlInput::KeyDown(int key) const {
+  if (rex::ui::IsKeyDown(key)) return true;
+  return key > 0 && key < static_cast<int>(tapped_.size()) && tapped_[key].load(std::memory_order_relaxed);
+}
+
+void SdlInput::KeysRead() {
+  for (auto& t : tapped_) t.store(false, std::memory_order_relaxed);
+}
+
+void SdlInput::tap(int key) {
+  if (key > 0 && key < static_cast<int>(tapped_.size())) tapped_[key].store(true, std::memory_order_relaxed);
+}
+
+void SdlInput::OnKeyDown(rex::ui::KeyEvent& e) {
+  if (!e.repeat) tap(e.virtual_key);
+}
 
 std::optional<Size> SdlInput::ClientSize() const {
   const int w = width_.load(std::memory_order_relaxed), h = height_.load(std::memory_order_relaxed);
@@ -51,6 +66,7 @@ std::optional<Point> SdlInput::Pointer() const {
 
 void SdlInput::WarpPointer(Point p) {
   store_pointer(p.x, p.y);
+  warps_.fetch_add(1, std::memory_order_relaxed);
   if (captured_ || gone_) return;  // our own pointer is the one that moved
   app_context_.CallInUIThread([this, p, alive = alive_] {
     if (*alive && window_.sdl_window()) SDL_WarpMouseInWindow(window_.sdl_window(), p.x, p.y);
@@ -107,7 +123,10 @@ void SdlInput::store_pointer(int x, int y) {
 }
 
 void SdlInput::OnGotFocus(rex::ui::UIEvent&) { focus_ = true; }
-void SdlInput::OnLostFocus(rex::ui::UIEvent&) { focus_ = false; }
+void SdlInput::OnLostFocus(rex::ui::UIEvent&) {
+  focus_ = false;
+  KeysRead();  // the window lets go of every key
+}
 void SdlInput::OnResize(rex::ui::UIEvent&) { read_size(); }
 
 void SdlInput::OnMouseMove(rex::ui::MouseEvent& e) {
@@ -123,8 +142,11 @@ void SdlInput::OnMouseMove(rex::ui::MouseEvent& e) {
 
 void SdlInput::OnMouseDown(rex::ui::MouseEvent& e) {
   if (!(captured_ && SDL_GetRelativeMouseMode())) store_pointer(e.x, e.y);
+  tap(e.button);
 }
-void SdlInput::OnMouseUp(rex::ui::MouseEvent& e) { OnMouseDown(e); }
+void SdlInput::OnMouseUp(rex::ui::MouseEvent& e) {
+  if (!(captured_ && SDL_GetRelativeMouseMode())) store_pointer(e.x, e.y);
+}
 
 void SdlInput::OnMouseWheel(rex::ui::MouseEvent& e) {
   if (events_.wheel && e.wheel != 0) events_.wheel(e.wheel);

@@ -6,6 +6,7 @@
 // the UI thread. While captured the pointer does not move on the desktop, so
 // a pointer of our own follows the relative motion inside the client area,
 // as a clipped desktop pointer would.
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -32,11 +33,13 @@ class SdlInput final : public InputSource, public rex::ui::WindowListener, publi
   void Detach();
 
   bool KeyDown(int key) const override;
+  void KeysRead() override;
   bool HasWindow() const override { return !gone_.load(std::memory_order_relaxed); }
   bool Foreground() const override { return HasWindow() && focus_.load(std::memory_order_relaxed); }
   std::optional<Size> ClientSize() const override;
   std::optional<Point> Pointer() const override;
   void WarpPointer(Point p) override;
+  uint64_t Warps() const override { return warps_.load(std::memory_order_relaxed); }
   bool PointerBusy() const override;
   void SetCapture(bool captured) override;
   bool Captured() const override { return captured_.load(std::memory_order_relaxed); }
@@ -45,6 +48,7 @@ class SdlInput final : public InputSource, public rex::ui::WindowListener, publi
   void OnGotFocus(rex::ui::UIEvent& e) override;
   void OnLostFocus(rex::ui::UIEvent& e) override;
   void OnResize(rex::ui::UIEvent& e) override;
+  void OnKeyDown(rex::ui::KeyEvent& e) override;
   void OnMouseMove(rex::ui::MouseEvent& e) override;
   void OnMouseDown(rex::ui::MouseEvent& e) override;
   void OnMouseUp(rex::ui::MouseEvent& e) override;
@@ -53,6 +57,7 @@ class SdlInput final : public InputSource, public rex::ui::WindowListener, publi
  private:
   void read_size();
   void store_pointer(int x, int y);
+  void tap(int key);
   void apply_capture(bool captured);  // UI thread
 
   rex::ui::Window& window_;  // UI thread, until Detach
@@ -64,6 +69,10 @@ class SdlInput final : public InputSource, public rex::ui::WindowListener, publi
   std::atomic<int> width_{0}, height_{0};
   std::atomic<int> pointer_x_{-1}, pointer_y_{-1};
   std::atomic<bool> pointer_known_{false};
+  std::atomic<uint64_t> warps_{0};
+  // Keys and buttons that went down since the game last read the keys: a
+  // tap shorter than a frame still reaches it.
+  std::array<std::atomic<bool>, 256> tapped_{};
   // Work posted to the UI thread runs only while the source lives.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -98,8 +98,11 @@ GpuInfo GpuAdapterInfo() {
       for (uint32_t i = 0; i < count; ++i) {
         VkPhysicalDeviceProperties p{};
         properties(devices[i], &p);
-        // A software rasteriser is no adapter.
-        if (p.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU) continue;
+        // A software rasteriser is no adapter, but what draws without one.
+        if (p.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU) {
+          if (info.cpu_device.empty()) info.cpu_device.assign(p.deviceName, strnlen(p.deviceName, 127));
+          continue;
+        }
         VkPhysicalDeviceMemoryProperties m{};
         memory(devices[i], &m);
         uint64_t local = 0;
@@ -110,6 +113,7 @@ GpuInfo GpuAdapterInfo() {
         info.video_memory_mb = local >> 20;
         info.name.assign(p.deviceName, strnlen(p.deviceName, 127));
         info.driver = driver_text(p.vendorID, p.driverVersion);
+        info.cpu_device.clear();
         break;
       }
     }

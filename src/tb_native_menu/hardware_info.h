@@ -17,6 +17,9 @@ struct GpuInfo {
   uint64_t video_memory_mb = 0;
   std::string name;    // at most 127 bytes
   std::string driver;  // four numbers joined by "."; empty when unknown
+  // Without an adapter: the first Vulkan device that draws on the processor
+  // (a software rasteriser), empty when there is none either.
+  std::string cpu_device;
 };
 
 // The first Vulkan device that is not a CPU rasteriser.

@@ -40,6 +40,8 @@ uint64_t log_number(const std::string& name) {
 
 // The adapter as the log names it; the adapters are looked for through Vulkan.
 std::string gpu_text(const GpuInfo& gpu) {
+  if (!gpu.found && !gpu.cpu_device.empty())
+    return "no graphics card found through Vulkan; " + gpu.cpu_device + " draws on the processor";
   if (!gpu.found) return "no graphics adapter found through Vulkan";
   return fmt::format("{} ({}, {} MB video memory)", gpu.name.empty() ? "unnamed" : gpu.name,
                      gpu.integrated ? "integrated" : "dedicated", gpu.video_memory_mb);
@@ -58,8 +60,8 @@ float RequestedRenderScale() {
 void ApplyRenderScale() {
   g_gpu_info = GpuAdapterInfo();
   g_applied_scale = RequestedRenderScale();
-  rex::GetLogger("core")->info("Render scale {}x (setting {}; GPU: {})", g_applied_scale, setting("tb_render_scale"),
-                               gpu_text(g_gpu_info));
+  // The adapter is named once, by the session header.
+  rex::GetLogger("core")->info("Render scale {}x (setting {})", g_applied_scale, setting("tb_render_scale"));
 }
 
 float AppliedRenderScale() { return g_applied_scale; }

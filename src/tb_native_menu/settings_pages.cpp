@@ -15,7 +15,7 @@ namespace tb::menu {
 
 const KeyRowSpec kPageKeyRows[15] = {
     {"Move Forward:", "tb_key_mv_up"},  {"Move Back:", "tb_key_mv_down"}, {"Move Left:", "tb_key_mv_left"},
-    {"Move Right:", "tb_key_mv_right"}, {"Fire (RT):", "tb_key_rt"},      {"Aim (LT):", "tb_key_lt"},
+    {"Move Right:", "tb_key_mv_right"}, {"Fire (LT):", "tb_key_lt"},      {"Aim (RT):", "tb_key_rt"},
     {"Start:", "tb_key_start"},         {"Objectives / Scores:", "tb_key_back"},
     {"Activate:", "tb_key_a"},          {"Cycle Gadgets:", "tb_key_b"},   {"Reload:", "tb_key_x"},
     {"Cycle Weapons:", "tb_key_y"},     {"Precise Aim:", "tb_key_lb"},    {"Toggle Graphics:", "tb_key_rb"},

@@ -155,15 +155,43 @@ TEST_F(D3DStandInTest, ConstantsGoToTheShadowsWithTheirPendingGroups) {
   EXPECT_EQ(Call(slots::D3DCommandPacketWriter, {device, 1, 254, 4}).u32(), 0u);
 }
 
+// A function that is no compiled container still makes a shader (which
+// draws nothing); the first one of a run is warned about, not every one.
+TEST_F(D3DStandInTest, FunctionsThatAreNoContainersAreWarnedAboutOnce) {
+  auto warnings = [](const tb::test::LogCapture& log) {
+    size_t n = 0;
+    for (const auto& line : log.lines()) n += line.starts_with("warning|gpu|") && line.find("not a compiled container") != line.npos;
+    return n;
+  };
+  tb::test::LogCapture log;
+  EXPECT_NE(Call(slots::D3DDevice_CreateVertexShader, {0x82F83000}).u32(), 0u);
+  EXPECT_NE(Call(slots::D3DDevice_CreatePixelShader, {0x82F83100}).u32(), 0u);
+  EXPECT_NE(Call(slots::D3DDevice_CreatePixelShader, {0x82F83200}).u32(), 0u);
+  EXPECT_EQ(warnings(log), 1u);
+  EXPECT_TRUE(log.Contains("Vertex shader function at 0x82f83000 is not a compiled container: shaders made from such "
+                           "functions draw nothing"));
+  ResetStandIn();
+  EXPECT_NE(Call(slots::D3DDevice_CreatePixelShader, {0x82F83300}).u32(), 0u);
+  EXPECT_EQ(warnings(log), 2u) << "a new run warns again";
+}
+
 TEST_F(D3DStandInTest, ShadersAndDeclarationsAreObjectsTheDeviceBinds) {
   const uint32_t function = 0x82F82000;
   const uint8_t tag[4] = {0x10, 0x2A, 0x11, 0x01};
   rex::WriteBytes(base(), function, tag, 4);
   WriteU32(function + 4, 40);
+  WriteU32(function + 8, 8);
+  WriteU32(function + 40, 0xC0DE0001);
+  WriteU32(function + 44, 0xC0DE0002);
   const uint32_t shader = Call(slots::D3DDevice_CreateVertexShader, {function}).u32();
   ASSERT_NE(shader, 0u);
-  EXPECT_EQ(ReadU32(shader + 32), function + 40);
   EXPECT_EQ(ReadU32(shader + kVertexShaderContainer + 4), 40u);
+  // The code is the object's own copy: what it was made from may be released.
+  const uint32_t code = ReadU32(shader + 32);
+  EXPECT_GE(code, shader + kVertexShaderContainer + 40);
+  WriteU32(function + 40, 0);
+  EXPECT_EQ(ReadU32(code), 0xC0DE0001u);
+  EXPECT_EQ(ReadU32(code + 4), 0xC0DE0002u);
   EXPECT_EQ(Call(slots::D3DDevice_CreatePixelShader, {0}).u32(), 0u);
 
   const uint32_t elements = 0x82F82100;
@@ -399,9 +427,11 @@ TEST_F(D3DCompileTest, CompileAnswersAContainerAndKeepsTheText) {
   EXPECT_GE(ReadU32(code + 4), 36u);
   EXPECT_EQ(Method(buffer, 4), ReadU32(code + 4) + ReadU32(code + 8));
   EXPECT_EQ(CompiledSource(base(), code), text);
-  // The container is what shader creation takes.
+  // The container is what shader creation takes; the shader keeps a copy of
+  // the code, as the buffer goes right after.
   const uint32_t shader = Call(slots::D3DDevice_CreateVertexShader, {code}).u32();
-  EXPECT_EQ(ReadU32(shader + 32), code + ReadU32(code + 4));
+  EXPECT_GT(ReadU32(shader + 32), shader);
+  EXPECT_EQ(ReadU32(shader + kVertexShaderContainer + 4), ReadU32(code + 4));
   EXPECT_EQ(Method(buffer, 2), 0u);
 }
 

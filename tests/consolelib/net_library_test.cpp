@@ -422,14 +422,17 @@ TEST_F(NetLibraryTest, SendsBeforeTheLinkKeyWaitForTheAnswerToTheHello) {
   EXPECT_EQ(NumberOf(*next), 99u);
 }
 
-// A public key stands for its address while the link under it is live: a
-// hello with another key from that address (anyone with the session key can
-// send one) is refused with a log line and the link keeps its key. Once the
-// link has been silent past its limit a new key is taken, as a console
+// A public key stands for its address while this console keeps the link
+// under it: a hello with another key from that address (anyone with the
+// session key can send one) is refused with a log line and the link keeps
+// its key, while the link is live and also through a silence past the
+// library's limit that the game's upkeep retries (the address made known
+// anew). Once the game lets the address go a new key is taken, as a console
 // started again brings one, and what is sealed under the old link key fails.
-TEST_F(NetLibraryTest, ANewPublicKeyIsRefusedWhileTheLinkIsLiveAndTakenOnceItIsLost) {
+TEST_F(NetLibraryTest, ANewPublicKeyIsRefusedWhileTheConsoleKeepsTheLinkAndTakenOnceItLetsItGo) {
   Start(2);
   uint8_t* receiver = B(1);
+  const uint32_t sender = network_->address(0);
   console::ScriptTimeBase(receiver, 1000);
   C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(1));
   ASSERT_TRUE(C(1).Receive(S(1)));
@@ -438,22 +441,39 @@ TEST_F(NetLibraryTest, ANewPublicKeyIsRefusedWhileTheLinkIsLiveAndTakenOnceItIsL
   const netlib::OutgoingDatagram genuine = Sealed(network_->sent(0)).back();
   auto hello = [&] {
     netlib::OutgoingDatagram d = genuine;
-    d.bytes = netlib::SealGreeting(SessionId(), netlib::TagKey(SessionKey()), netlib::GreetingKind::kHello,
-                                   network_->address(0), network_->address(1), other->public_key());
+    d.bytes = netlib::SealGreeting(SessionId(), netlib::TagKey(SessionKey()), netlib::GreetingKind::kHello, sender,
+                                   network_->address(1), other->public_key());
     ASSERT_TRUE(netlib::Transmit(d));
     EXPECT_TRUE(C(1).ReceiveAll(S(1)).empty());
   };
-  LogCapture log;
-  hello();
-  EXPECT_EQ(netlib::Counts(receiver).key_refused, 1u);
-  EXPECT_TRUE(log.Contains("offers a new public key for a live link"));
-  C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(2));
-  ASSERT_TRUE(C(1).Receive(S(1))) << "the link keeps its key";
   const netlib::ConsoleConfig defaults;
-  console::ScriptTimeBase(receiver, 1000 + defaults.lost_after_ticks + 1);
+  struct Case {
+    const char* name;
+    uint64_t silent_ticks;
+    bool retried;  // the address let go and made known again, as the upkeep's retry does
+  };
+  uint32_t number = 2;
+  LogCapture log;
+  for (const Case& k : {Case{"a live link", 0, false}, Case{"a silent link", defaults.lost_after_ticks + 1, false},
+                        Case{"a silent link retried", defaults.lost_after_ticks + 1, true}}) {
+    SCOPED_TRACE(k.name);
+    console::ScriptTimeBase(receiver, 1000 + k.silent_ticks);
+    if (k.retried) {
+      network_->console(1).Call(slots::__imp__XNetUnregisterInAddr, {sender});
+      ASSERT_EQ(C(1).Know(sender), 0u);
+    }
+    const uint64_t refused = netlib::Counts(receiver).key_refused;
+    hello();
+    EXPECT_EQ(netlib::Counts(receiver).key_refused, refused + 1);
+    C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(number++));
+    ASSERT_TRUE(C(1).Receive(S(1))) << "the link keeps its key";
+  }
+  EXPECT_TRUE(log.Contains("offers a new public key for a link this console keeps"));
+  network_->console(1).Call(slots::__imp__XNetUnregisterInAddr, {sender});
+  const uint64_t refused = netlib::Counts(receiver).key_refused;
   hello();
-  EXPECT_EQ(netlib::Counts(receiver).key_refused, 1u) << "taken once the link is lost";
-  C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(3));
+  EXPECT_EQ(netlib::Counts(receiver).key_refused, refused) << "taken once the address is let go";
+  C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(number));
   EXPECT_FALSE(C(1).Receive(S(1)));
   EXPECT_EQ(netlib::Counts(receiver).bad_tag, 1u);
   console::ReleaseTimeBase(receiver);
@@ -518,34 +538,99 @@ TEST_F(NetLibraryTest, AConsoleAgreesAtMost32LinkKeysASecond) {
   console::ReleaseTimeBase(host);
 }
 
-// A console keeps the public keys of 256 addresses: the plain datagrams of
-// 257 senders all reach the game, and the 257th's key is refused.
-TEST_F(NetLibraryTest, APublicKeyPastTheTablesRoomIsRefused) {
+// A console keeps the public keys of 256 addresses. Past that, a new key
+// takes the place of the one heard longest ago whose address the game does
+// not keep; a sender whose key went that way and who seals a datagram under
+// it is asked for its key with a hello, and its datagrams open again once
+// it answers. Only when the game keeps every address is a new key refused.
+TEST_F(NetLibraryTest, APublicKeyPastTheTablesRoomTakesThePlaceOfTheOldestTheGameDoesNotKeep) {
   Start(1);
+  uint8_t* console = B(0);
+  const uint32_t own = network_->address(0);
   const uint32_t plain = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
   ASSERT_EQ(C(0).bind_result(), 0u);
-  uint32_t got = 0;
-  for (uint32_t i = 0; i < 257; ++i) {
-    netlib::OutgoingDatagram d;
-    d.fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    d.from_address = network_->address(0) + 1 + i;
-    d.to_address = network_->address(0);
-    d.to_port = static_cast<uint16_t>(network_->port_base() + kBroadcastPort);
+  ASSERT_EQ(C(0).Send(plain, own + 1, kBroadcastPort, {0x03}), 0u);
+  netlib::PublicKey own_key;
+  size_t length = 0;
+  ASSERT_EQ(netlib::ReadTrailer(network_->sent(0).back().bytes, own_key, length), netlib::TrailerVerdict::kTaken);
+  struct Sender {
+    uint32_t address;
+    int fd;
+    std::unique_ptr<netlib::KeyPair> pair;  // the senders that seal have one
+  };
+  auto sender = [&](uint32_t address, bool pair) {
+    Sender out{address, ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0), pair ? netlib::KeyPair::Make() : nullptr};
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(d.from_address);
-    ASSERT_EQ(::bind(d.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    netlib::PublicKey key{};
-    key[0] = static_cast<uint8_t>(i);
-    key[1] = static_cast<uint8_t>(i >> 8);
-    d.bytes = {0x03, 0x42};
-    netlib::AppendTrailer(d.bytes, key);
+    a.sin_addr.s_addr = htonl(address);
+    EXPECT_EQ(::bind(out.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    return out;
+  };
+  auto send = [&](const Sender& from, uint16_t port, std::vector<uint8_t> bytes) {
+    netlib::OutgoingDatagram d;
+    d.fd = from.fd;
+    d.from_address = from.address;
+    d.to_address = own;
+    d.to_port = static_cast<uint16_t>(network_->port_base() + port);
+    d.bytes = std::move(bytes);
     ASSERT_TRUE(netlib::Transmit(d));
-    ::close(d.fd);
-    got += static_cast<uint32_t>(C(0).ReceiveAll(plain).size());
-    EXPECT_EQ(netlib::Counts(B(0)).key_refused, i < 256 ? 0u : 1u) << "sender " << i;
+  };
+  auto probe = [&](const Sender& from, uint32_t i) {
+    netlib::PublicKey key{};
+    if (from.pair) key = from.pair->public_key();
+    else key[0] = static_cast<uint8_t>(i), key[1] = static_cast<uint8_t>(i >> 8), key[2] = 1;
+    std::vector<uint8_t> bytes{0x03, 0x42};
+    netlib::AppendTrailer(bytes, key);
+    send(from, kBroadcastPort, bytes);
+    EXPECT_EQ(C(0).ReceiveAll(plain).size(), 1u) << "the game hears every probe";
+  };
+  uint64_t counter = 0;
+  auto seal = [&](const Sender& from) {
+    netlib::LinkKey link{};
+    EXPECT_TRUE(from.pair->Agree(own_key, from.address, own, SessionId(), SessionKey(), link));
+    send(from, kVdpPort,
+         netlib::SealEnvelope(SessionId(), netlib::TagKey(link), ++counter, from.address, own, Numbered(1)));
+    return C(0).ReceiveAll(S(0)).size();
+  };
+  // 257 addresses that made no link: all are taken, the first gives its place up.
+  std::vector<Sender> senders;
+  for (uint32_t i = 0; i < 257; ++i) {
+    senders.push_back(sender(own + 1 + i, i == 0 || i == 256));
+    probe(senders.back(), i);
   }
-  EXPECT_EQ(got, 257u);
+  EXPECT_EQ(netlib::Counts(console).key_refused, 0u);
+  EXPECT_EQ(seal(senders[256]), 1u) << "the newest key is kept";
+  const uint64_t before = netlib::Counts(console).no_link_key;
+  EXPECT_EQ(seal(senders[0]), 0u) << "the oldest key went";
+  EXPECT_EQ(netlib::Counts(console).no_link_key, before + 1);
+  const netlib::OutgoingDatagram asked = network_->sent(0).back();
+  EXPECT_EQ(asked.to_address, senders[0].address);
+  EXPECT_TRUE(netlib::LooksLikeGreeting(asked.bytes)) << "a hello asks for the key";
+  send(senders[0], kVdpPort,
+       netlib::SealGreeting(SessionId(), netlib::TagKey(SessionKey()), netlib::GreetingKind::kAnswer,
+                            senders[0].address, own, senders[0].pair->public_key()));
+  EXPECT_EQ(seal(senders[0]), 1u) << "answered, its datagrams open";
+  for (const Sender& s : senders) ::close(s.fd);
+  // 256 addresses the game keeps: a 257th key is refused, and theirs stay.
+  Start(1);
+  console = B(0);
+  const uint32_t plain2 = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
+  ASSERT_EQ(C(0).bind_result(), 0u);
+  senders.clear();
+  for (uint32_t i = 0; i < 257; ++i) {
+    senders.push_back(sender(own + 1 + i, false));
+    if (i < 256) {
+      ASSERT_EQ(C(0).Know(senders.back().address), 0u);
+    }
+    netlib::PublicKey key{};
+    key[0] = static_cast<uint8_t>(i), key[1] = static_cast<uint8_t>(i >> 8), key[2] = 1;
+    std::vector<uint8_t> bytes{0x03, 0x42};
+    netlib::AppendTrailer(bytes, key);
+    send(senders.back(), kBroadcastPort, bytes);
+    C(0).ReceiveAll(plain2);
+    EXPECT_EQ(netlib::Counts(console).key_refused, i < 256 ? 0u : 1u) << "sender " << i;
+  }
+  for (const Sender& s : senders) ::close(s.fd);
 }
 
 // What comes from another program or another version of this one is
@@ -864,8 +949,24 @@ TEST_F(NetLibraryTest, SecondKeyRegistrationAndUnknownUnregistrationAreRefused) 
   EXPECT_EQ(network_->console(0).Call(slots::__imp__XNetUnregisterKey, {kScratch + 0x400}).u32(), netlib::kWsaEInval);
 }
 
-// One console here, one in a process of its own that echoes what it hears.
-TEST_F(NetLibraryTest, RunSpansTwoProcesses) {
+// One console here, one in a process of its own that echoes what it hears;
+// also when this program runs as one shard of a sharded run.
+class NetLibraryProcessTest : public NetLibraryTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(NetLibraryProcessTest, RunSpansTwoProcesses) {
+  struct Shard {
+    explicit Shard(bool on) : on_(on) {
+      if (!on_) return;
+      setenv("GTEST_TOTAL_SHARDS", "3", 1);
+      setenv("GTEST_SHARD_INDEX", "2", 1);
+    }
+    ~Shard() {
+      if (!on_) return;
+      unsetenv("GTEST_TOTAL_SHARDS");
+      unsetenv("GTEST_SHARD_INDEX");
+    }
+    bool on_;
+  };
   Start(2);
   std::vector<uint8_t> key(24);
   rex::ReadBytes(network_->console(0).base(), kScratch + 0x100, key.data(), key.size());
@@ -876,11 +977,15 @@ TEST_F(NetLibraryTest, RunSpansTwoProcesses) {
   const uint32_t peer = network_->address(1);
   consoles_.pop_back();
   netlib::Forget(network_->console(1).base());
-  const pid_t child = SpawnPeerProcess("NetLibraryPeerProcess.Echo",
-                                       {{"TB_PEER_ECHO", key_text},
-                                        {"TB_PEER_ADDRESS", std::to_string(peer)},
-                                        {"TB_PEER_PARTNER", std::to_string(network_->address(0))},
-                                        {"TB_PEER_PORT_BASE", std::to_string(network_->port_base())}});
+  pid_t child = -1;
+  {
+    const Shard shard(GetParam());
+    child = SpawnPeerProcess("NetLibraryPeerProcess.Echo",
+                             {{"TB_PEER_ECHO", key_text},
+                              {"TB_PEER_ADDRESS", std::to_string(peer)},
+                              {"TB_PEER_PARTNER", std::to_string(network_->address(0))},
+                              {"TB_PEER_PORT_BASE", std::to_string(network_->port_base())}});
+  }
   ASSERT_GT(child, 0);
   std::vector<uint32_t> echoed;
   for (int round = 0; round < 500 && echoed.size() < 5; ++round) {
@@ -891,10 +996,12 @@ TEST_F(NetLibraryTest, RunSpansTwoProcesses) {
   EXPECT_GE(echoed.size(), 5u);
   EXPECT_EQ(WaitPeerProcess(child), 0);
 }
+INSTANTIATE_TEST_SUITE_P(AloneAndSharded, NetLibraryProcessTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Sharded" : "Alone"; });
 
 TEST(NetLibraryPeerProcess, Echo) {
   const char* key_text = std::getenv("TB_PEER_ECHO");
-  if (!key_text) GTEST_SKIP() << "run by NetLibraryTest.RunSpansTwoProcesses";
+  if (!key_text) GTEST_SKIP() << "run by NetLibraryProcessTest.RunSpansTwoProcesses";
   PeerMachine m;
   ASSERT_TRUE(m.ok());
   netlib::ConsoleConfig config;

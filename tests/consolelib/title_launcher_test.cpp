@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "consolelib/user_services.h"
+#include "rex/guest_exit.h"
 #include "support/guest_bench.h"
 
 namespace {
@@ -16,13 +17,14 @@ class TitleLauncherTest : public tb::test::GuestBench {
   }
 };
 
-TEST_F(TitleLauncherTest, TheLauncherRunsOnceWhenSet) {
+// With a launcher the call does not come back: the calling thread ends.
+TEST_F(TitleLauncherTest, TheLauncherRunsOnceWhenSetAndTheThreadEndsThere) {
   constexpr uint32_t kPath = 0x82F00000;
   WriteString(kPath, "game:\\other.xex");
   EXPECT_EQ(Call(tb::slots::__imp__XamLoaderLaunchTitle, {kPath, 0}).u32(), us::kSuccess);  // none set
   int runs = 0;
   us::SetTitleLauncher([&runs] { ++runs; });
-  EXPECT_EQ(Call(tb::slots::__imp__XamLoaderLaunchTitle, {kPath, 0}).u32(), us::kSuccess);
+  EXPECT_THROW(Call(tb::slots::__imp__XamLoaderLaunchTitle, {kPath, 0}), rex::GuestThreadExit);
   EXPECT_EQ(runs, 1);
 }
 

@@ -10,8 +10,9 @@
 // rectangle's contrast ratio between its backdrop and its ink (the most
 // common colour of the pixels off the backdrop), times 100, as readers of a
 // text see it: (L1 + 0.05) / (L2 + 0.05) of the two colours' relative
-// luminances; 100 when the rectangle has no ink.
-//   tb-frame-check [--against <other png> | --green | --contrast] <png> <x> <y> <width> <height> [...]
+// luminances; 100 when the rectangle has no ink. With --near r,g,b, the
+// pixels within 24 of that colour in every channel.
+//   tb-frame-check [--against <other png> | --green | --contrast | --near r,g,b] <png> <x> <y> <width> <height> [...]
 #include <png.h>
 
 #include <algorithm>
@@ -36,6 +37,14 @@ bool differs(uint32_t a, uint32_t b) {
     if (d > 64 || d < -64) return true;
   }
   return false;
+}
+
+bool near(uint32_t c, uint32_t colour) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int d = int((c >> shift) & 0xFF) - int((colour >> shift) & 0xFF);
+    if (d > 24 || d < -24) return false;
+  }
+  return true;
 }
 
 bool green(uint32_t c) {
@@ -107,8 +116,18 @@ long contrast(const Picture& p, long x0, long y0, long w, long h) {
 int main(int argc, char** argv) {
   int first = 1;
   const char* against = nullptr;
-  bool greens = false, contrasts = false;
-  if (argc > 2 && std::strcmp(argv[1], "--against") == 0) {
+  bool greens = false, contrasts = false, nearby = false;
+  uint32_t colour = 0;
+  if (argc > 2 && std::strcmp(argv[1], "--near") == 0) {
+    unsigned r = 0, g = 0, b = 0;
+    if (std::sscanf(argv[2], "%u,%u,%u", &r, &g, &b) != 3 || r > 255 || g > 255 || b > 255) {
+      std::fprintf(stderr, "--near takes a colour as r,g,b: %s\n", argv[2]);
+      return 2;
+    }
+    colour = r | g << 8 | b << 16;
+    nearby = true;
+    first = 3;
+  } else if (argc > 2 && std::strcmp(argv[1], "--against") == 0) {
     against = argv[2];
     first = 3;
   } else if (argc > 1 && std::strcmp(argv[1], "--green") == 0) {
@@ -119,7 +138,8 @@ int main(int argc, char** argv) {
     first = 2;
   }
   if (argc < first + 5 || (argc - first - 1) % 4 != 0) {
-    std::fprintf(stderr, "usage: %s [--against <png> | --green | --contrast] <png> <x> <y> <width> <height> ...\n",
+    std::fprintf(stderr,
+                 "usage: %s [--against <png> | --green | --contrast | --near r,g,b] <png> <x> <y> <width> <height> ...\n",
                  argv[0]);
     return 2;
   }
@@ -146,8 +166,10 @@ int main(int argc, char** argv) {
       for (long x = x0; x < x0 + w; ++x) {
         if (x < 0 || y < 0 || x >= long(picture.width) || y >= long(picture.height)) continue;
         const size_t at = size_t(y) * picture.width + size_t(x);
-        if (greens ? green(picture.pixels[at]) : differs(picture.pixels[at], against ? other.pixels[at] : backdrop))
-          ++ink;
+        const bool counted = nearby   ? near(picture.pixels[at], colour)
+                             : greens ? green(picture.pixels[at])
+                                      : differs(picture.pixels[at], against ? other.pixels[at] : backdrop);
+        if (counted) ++ink;
       }
     std::printf("%zu\n", ink);
   }

@@ -6,10 +6,17 @@
 //                            its input script DIR/script.txt
 //   wait NAME SECONDS TEXT   until NAME's log shows TEXT after the place the
 //                            last wait for NAME found; a TEXT ending in $
-//                            ends a line there
+//                            ends a line there; a TEXT starting with ~ is a
+//                            regular expression (ECMAScript) within a line;
+//                            SECONDS times the scale in the environment's
+//                            TB_WAIT_SCALE (1 when unset), as a slower build
+//                            or machine needs
 //   send NAME LINE           LINE appended to NAME's input script
 //   sleep MILLISECONDS
 //   kill NAME                SIGKILL, as a machine that loses its power
+//   exit NAME SECONDS CODE   until NAME ends by itself, with exit code CODE
+//   memory NAME              prints "NAME memory <kB>": the instance's
+//                            resident memory (VmRSS)
 //   stop                     the others end (SIGTERM, then SIGKILL)
 // Lines starting with # and empty lines are skipped. Exits 0 when every step
 // ran, 1 naming the step that failed, 2 on a plan it cannot read; every
@@ -24,7 +31,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -38,6 +47,7 @@ struct Instance {
   std::string dir;
   pid_t pid = -1;
   size_t cursor = 0;  // log bytes already matched by a wait
+  int status = -1;    // waitpid's, once it ended by itself
 };
 
 std::map<std::string, Instance> g_instances;
@@ -75,6 +85,7 @@ bool running(Instance& in) {
   if (waitpid(in.pid, &status, WNOHANG) == in.pid) {
     std::printf("instance in %s ended by itself (status %d)\n", in.dir.c_str(), status);
     in.pid = -1;
+    in.status = status;
     return false;
   }
   return true;
@@ -117,6 +128,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot read the plan %s\n", argv[1]);
     return 2;
   }
+  double scale = 1.0;
+  if (const char* text = std::getenv("TB_WAIT_SCALE"); text != nullptr && std::atof(text) > 0) scale = std::atof(text);
   const auto began = Clock::now();
   auto stamp = [&] {
     return std::chrono::duration<double>(Clock::now() - began).count();
@@ -165,16 +178,35 @@ int main(int argc, char** argv) {
       if (!script) return fail(number, text, "cannot write its input script");
     } else if (verb == "wait") {
       const size_t space = rest.find(' ');
-      const double limit = std::atof(rest.substr(0, space).c_str());
+      const double limit = std::atof(rest.substr(0, space).c_str()) * scale;
       std::string wanted = space == std::string::npos ? "" : rest.substr(space + 1);
       const bool line_end = !wanted.empty() && wanted.back() == '$';
       if (line_end) wanted.back() = '\n';
+      const bool pattern = !wanted.empty() && wanted.front() == '~';
+      std::regex expression;
+      if (pattern) {
+        try {
+          expression = std::regex(wanted.substr(1));
+        } catch (const std::regex_error&) {
+          return fail(number, text, "not a regular expression");
+        }
+      }
       const auto deadline = Clock::now() + std::chrono::duration<double>(limit);
       while (true) {
         const std::string log = read_file(in.dir + "/run.log");
-        const size_t at = log.find(wanted, in.cursor);
+        size_t at = std::string::npos, length = wanted.size();
+        if (pattern) {
+          std::smatch found;
+          const auto from = log.begin() + static_cast<std::ptrdiff_t>(std::min(in.cursor, log.size()));
+          if (std::regex_search(from, log.end(), found, expression)) {
+            at = static_cast<size_t>(found.position(0)) + static_cast<size_t>(from - log.begin());
+            length = static_cast<size_t>(found.length(0));
+          }
+        } else {
+          at = log.find(wanted, in.cursor);
+        }
         if (at != std::string::npos) {
-          in.cursor = at + wanted.size();
+          in.cursor = at + length;
           if (line_end) wanted.pop_back();
           std::printf("%7.2f s: %s shows \"%s\"\n", stamp(), name.c_str(), wanted.c_str());
           break;
@@ -183,6 +215,25 @@ int main(int argc, char** argv) {
         if (Clock::now() > deadline) return fail(number, text, "not shown in time");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
+    } else if (verb == "exit") {
+      std::istringstream parts(rest);
+      double limit = 0;
+      int code = 0;
+      parts >> limit >> code;
+      const auto deadline = Clock::now() + std::chrono::duration<double>(limit * scale);
+      while (running(in)) {
+        if (Clock::now() > deadline) return fail(number, text, "still running");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+      if (!WIFEXITED(in.status) || WEXITSTATUS(in.status) != code)
+        return fail(number, text, "ended otherwise (status " + std::to_string(in.status) + ")");
+      std::printf("%7.2f s: %s ended with exit code %d\n", stamp(), name.c_str(), code);
+    } else if (verb == "memory") {
+      if (!running(in)) return fail(number, text, "the instance is not running");
+      const std::string status = read_file("/proc/" + std::to_string(in.pid) + "/status");
+      const size_t at = status.find("VmRSS:");
+      if (at == std::string::npos) return fail(number, text, "its memory cannot be read");
+      std::printf("%7.2f s: %s memory %ld kB\n", stamp(), name.c_str(), std::atol(status.c_str() + at + 6));
     } else if (verb == "kill") {
       if (!running(in)) return fail(number, text, "the instance is not running");
       std::printf("%7.2f s: %s killed\n", stamp(), name.c_str());

@@ -9,13 +9,24 @@
 # each (tb_debug_step_pictures), which the checks below look at with CHECK.
 # The run is ended PLAY_ON seconds after the last step's picture (or at
 # TIME_LIMIT); with ORDERLY_END the script's QUIT ends it.
+# With PLAN in place of SCRIPT, tb-link-match (DRIVER) runs the program and
+# writes its script as the plan's waits on its log come true (WAIT seconds
+# at most each); the plan ends with the program's own exit, which must be
+# its normal one with exit code 0. NO_CONTROLLER: the run must not plug a
+# controller (a script of keys and the mouse only).
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 synthetic_install(${COMPILER})
 set(pictures ${WORK}/steps)
 file(MAKE_DIRECTORY ${pictures})
-configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
+if(PLAN)
+  file(WRITE ${WORK}/script.txt "")
+  set(PROGRAM resources/runtime/${PROGRAM_NAME})
+  configure_file(${PLAN} ${WORK}/plan.txt @ONLY)
+else()
+  configure_file(${SCRIPT} ${WORK}/script.txt COPYONLY)
+  synthetic_orderly_end(${WORK}/script.txt)
+endif()
 configure_file(${STEPS} ${WORK}/steps.txt COPYONLY)
-synthetic_orderly_end(${WORK}/script.txt)
 # A hand run's own settings (EXTRA_SETTINGS, "name = value" items: a trace, a clear colour).
 set(extra "")
 foreach(setting IN LISTS EXTRA_SETTINGS)
@@ -40,7 +51,12 @@ list(GET names -1 last)
 step_picture("${last}" last_picture)
 
 synthetic_start_display()
-if(ORDERLY_END)
+if(PLAN)
+  execute_process(COMMAND ${DRIVER} ${WORK}/plan.txt RESULT_VARIABLE code OUTPUT_VARIABLE plan_steps
+                  ERROR_VARIABLE plan_err TIMEOUT ${TIME_LIMIT})
+  file(WRITE ${WORK}/plan.log "${plan_steps}${plan_err}")
+  file(READ ${WORK}/run.log log)
+elseif(ORDERLY_END)
   synthetic_run()
 else()
   if(NOT DEFINED PLAY_ON)
@@ -50,7 +66,17 @@ else()
 endif()
 execute_process(COMMAND kill ${XVFB_PID})
 synthetic_require_start_up("${log}")
-synthetic_check_end("${code}" "${log}")
+if(PLAN)
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "the plan did not run to its end (${WORK}/plan.log):\n${plan_steps}${plan_err}")
+  endif()
+  synthetic_check_own_exit("${log}")
+else()
+  synthetic_check_end("${code}" "${log}")
+endif()
+if(NO_CONTROLLER)
+  synthetic_forbid_lines("${log}" "controller" "The input script's controller is attached" "Pad of user [0-3] connected")
+endif()
 synthetic_screens("${log}" path 24)
 synthetic_require_order("${path}" "${SCREENS}")
 set(failures "")

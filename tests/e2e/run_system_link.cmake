@@ -1,11 +1,20 @@
 # Two instances of the game program on the synthetic game, each installed
 # on its own with its own loopback address and input script, driven through
 # PLAN by tb-link-match (DRIVER): the host hosts a system-link game, the
-# other finds and joins it, both lose a tenth of their datagrams, and the
-# joiner is killed while the host runs on; a state line every 30 frames of
-# a stage shows the host's shot, and the game's own fixed step makes the
-# host's turn the same number of ticks however slow the frames. The port base is drawn at random
-# so parallel runs do not hear each other's broadcasts.
+# other finds and joins it, their links are cut for less than their
+# time-out and the match goes on, both lose a tenth of their datagrams, and
+# the links are cut for good: the host removes the joiner and hosts on, the
+# joiner goes back to the front end and tells its player that the host was
+# lost. The host runs without a picture; the joiner draws on Vulkan (with
+# COMPILER beside it) under a virtual display of the run's own, and its
+# steps (JOIN_STEPS) are pictured: the host-lost text on the menu it ends
+# on, and the menu once the text has gone, whose difference in the text's
+# box (MESSAGE_BOX "x,y,w,h") CHECK counts, at least MESSAGE_INK pixels. A
+# state line every 30 frames of a stage shows the host's shot, and the
+# game's own fixed step makes the host's turn the same number of ticks
+# however slow the frames. The port base is drawn at random so parallel runs
+# do not hear each other's broadcasts. WAIT_SCALE scales every wait of the
+# plan as the tree needs, and the run scales it again by the machine's load.
 include(${CMAKE_CURRENT_LIST_DIR}/synthetic_game.cmake)
 set(root ${WORK})
 file(REMOVE_RECURSE ${root})
@@ -16,15 +25,26 @@ math(EXPR port_base "20000 + (${draw} % 4000) * 8")
 math(EXPR host_octet "2 + (${draw} % 120) * 2")
 math(EXPR join_octet "${host_octet} + 1")
 set(addresses host 127.0.0.${host_octet} join 127.0.0.${join_octet})
+set(pictures ${root}/join/steps)
 foreach(name host join)
   set(WORK ${root}/${name})
-  synthetic_install()
+  if(name STREQUAL join)
+    synthetic_install(${COMPILER})
+    file(MAKE_DIRECTORY ${pictures})
+    configure_file(${JOIN_STEPS} ${WORK}/steps.txt COPYONLY)
+    # A small window keeps lavapipe's frames short on a loaded machine.
+    set(drawing "gpu_native_msaa = 1\ntb_window_width = 640\ntb_window_height = 360\n"
+                "tb_debug_step_file = \"${WORK}/steps.txt\"\ntb_debug_step_pictures = \"${pictures}\"\n")
+  else()
+    synthetic_install()
+    set(drawing "tb_debug_no_picture = true\n")
+  endif()
   list(FIND addresses ${name} at)
   math(EXPR at "${at} + 1")
   list(GET addresses ${at} address)
   file(WRITE ${WORK}/script.txt "")
   file(WRITE ${WORK}/resources/userdata/tb.toml
-       "tb_debug_no_picture = true\ntb_debug_input_file = \"${WORK}/script.txt\"\nnet_address = \"${address}\"\n"
+       "${drawing}tb_debug_input_file = \"${WORK}/script.txt\"\nnet_address = \"${address}\"\n"
        "net_port_base = ${port_base}\nnet_drop_seed = ${draw}\ntb_debug_state_frames = 30\ntb_debug_fixed_step = true\n")
 endforeach()
 set(WORK ${root})
@@ -33,12 +53,21 @@ set(JOIN_DIR ${root}/join)
 set(HOST_ADDRESS 127.0.0.${host_octet})
 set(PROGRAM resources/runtime/${PROGRAM_NAME})
 configure_file(${PLAN} ${root}/plan.txt @ONLY)
-set(ENV{SDL_VIDEODRIVER} offscreen)
-set(ENV{SDL_AUDIODRIVER} dummy)
+synthetic_start_display()
+# The waits scale with the tree (WAIT_SCALE) and with the machine's load:
+# one more time for each multiple of its cores that are busy.
+file(READ /proc/loadavg loadavg)
+string(REGEX MATCH "^[0-9]+" load "${loadavg}")
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+math(EXPR machine "1 + ${load} / ${cores}")
+math(EXPR scale "${WAIT_SCALE} * ${machine}")
+math(EXPR limit "${TIME_LIMIT} * ${machine}")
+set(ENV{TB_WAIT_SCALE} ${scale})
 execute_process(COMMAND ${DRIVER} ${root}/plan.txt RESULT_VARIABLE code OUTPUT_VARIABLE steps ERROR_VARIABLE err
-                TIMEOUT ${TIME_LIMIT})
+                TIMEOUT ${limit})
+execute_process(COMMAND kill ${XVFB_PID})
 file(WRITE ${root}/steps.log "${steps}${err}")
-message("system link on port base ${port_base}, host 127.0.0.${host_octet}:\n${steps}${err}")
+message("system link on port base ${port_base}, host 127.0.0.${host_octet}, waits scaled ${scale} times:\n${steps}${err}")
 file(READ ${HOST_DIR}/run.log host_log)
 file(READ ${JOIN_DIR}/run.log join_log)
 if(NOT code EQUAL 0)
@@ -53,8 +82,21 @@ synthetic_require_start_up("${join_log}")
 synthetic_require_lines("${join_log}" "joiner" "TBLINK found the game of 127\\.0\\.0\\.${host_octet}\n"
                         "TBLINK network mode [0-3] -> 4" "TBPROGRESS stage 90 screen 31\n"
                         "127\\.0\\.0\\.${join_octet} drops 10 % of its outgoing datagrams")
-# Each ran until the plan ended it: the joiner by its kill, the host after
-# that, without a stop of its own.
+# The short cut removed nobody: each removed the other once, at the end.
+foreach(side IN ITEMS host join)
+  string(REGEX MATCHALL "TBLINK peer [0-9]+ is removed from the game" removals "${${side}_log}")
+  list(LENGTH removals count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "the ${side} removed ${count} peers, not the one at the end (${root}/${side}/run.log)")
+  endif()
+endforeach()
+# The joiner ended on the multiplayer menu, its last screen of the run.
+synthetic_screens("${join_log}" path 24)
+list(GET path -1 last_screen)
+if(NOT last_screen EQUAL 27)
+  message(FATAL_ERROR "the joiner ended on screen ${last_screen}, not the multiplayer menu (27)")
+endif()
+# Each ran until the plan ended it, without a stop of its own.
 if(steps MATCHES "ended by itself")
   message(FATAL_ERROR "an instance ended before the plan ended it (${root}/steps.log)")
 endif()
@@ -63,3 +105,19 @@ foreach(log IN ITEMS host_log join_log)
     message(FATAL_ERROR "${log}: ${CMAKE_MATCH_0}")
   endif()
 endforeach()
+set(failures "")
+synthetic_vulkan_failures("${join_log}" failures)
+if(failures)
+  string(REPLACE ";" "\n  " text "${failures}")
+  message(FATAL_ERROR "the joiner's pictures (log: ${JOIN_DIR}/run.log):\n  ${text}")
+endif()
+# The host-lost text's box on the joiner's menu: its pixels differ from the
+# same menu's once the text has gone.
+string(REPLACE "," ";" box "${MESSAGE_BOX}")
+execute_process(COMMAND ${CHECK} --against ${pictures}/message_gone.png ${pictures}/host_lost.png ${box}
+                RESULT_VARIABLE checked OUTPUT_VARIABLE ink ERROR_VARIABLE check_err)
+string(STRIP "${ink}" ink)
+message("the host-lost text's box: ${ink} pixels differ from the menu without it")
+if(NOT checked EQUAL 0 OR NOT ink MATCHES "^[0-9]+$" OR ink LESS MESSAGE_INK)
+  message(FATAL_ERROR "the joiner's host-lost text is not in its picture (${pictures}/host_lost.png): ${ink} ${check_err}")
+endif()

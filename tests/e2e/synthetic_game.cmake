@@ -25,6 +25,32 @@ function(synthetic_require_lines log what)
   endforeach()
 endfunction()
 
+# Fails if any line given (a regular expression) is in `log`.
+function(synthetic_forbid_lines log what)
+  foreach(line IN LISTS ARGN)
+    if(log MATCHES "${line}")
+      message(FATAL_ERROR "a ${what} line that must not be there: ${CMAKE_MATCH_0} (log: ${WORK}/run.log)")
+    endif()
+  endforeach()
+endfunction()
+
+# Fails on a sanitizer's report (a leak report alone also gives exit code 23).
+function(synthetic_no_sanitizer_report log)
+  string(REGEX MATCH "(ERROR: [A-Za-z]+Sanitizer|SUMMARY: [A-Za-z]+Sanitizer|runtime error: )[^\n]*" report "${log}")
+  if(report)
+    message(FATAL_ERROR "a sanitizer reported: ${report} (log: ${WORK}/run.log)")
+  endif()
+endfunction()
+
+# The program ended by itself, the way a player's quit ends it: its game
+# thread ended as asked, the run completed, no sanitizer reported (the exit
+# code the caller checks).
+function(synthetic_check_own_exit log)
+  synthetic_no_sanitizer_report("${log}")
+  synthetic_require_lines("${log}" "exit" "Guest thread [0-9]+ ended at the host's request" "Execution complete")
+  synthetic_forbid_lines("${log}" "exit" "still running at shutdown" "Game crashed[^\n]*")
+endfunction()
+
 # The lines of the start-up every run must log: the image placed, the title
 # entry started, the port block loaded and both sound banks.
 function(synthetic_require_start_up log)
@@ -89,10 +115,7 @@ function(synthetic_check_end code log)
   # With ORDERLY_END only the QUIT may end it, with exit code 0, and no
   # sanitizer may have reported (a leak report alone also gives exit code 23).
   if(ORDERLY_END)
-    string(REGEX MATCH "(ERROR: [A-Za-z]+Sanitizer|SUMMARY: [A-Za-z]+Sanitizer|runtime error: )[^\n]*" report "${log}")
-    if(report)
-      message(FATAL_ERROR "a sanitizer reported: ${report} (log: ${WORK}/run.log)")
-    endif()
+    synthetic_no_sanitizer_report("${log}")
     if(NOT code EQUAL 0 OR NOT log MATCHES "TBSCRIPT quit")
       message(FATAL_ERROR "the run did not end on its QUIT: ${code} ${stop} (log: ${WORK}/run.log)")
     endif()
@@ -162,6 +185,30 @@ function(synthetic_vulkan_failures log list_name)
   if(stop AND NOT VK_STOP_ALLOWED)
     list(APPEND found "${stop}")
   endif()
+  set(${list_name} ${found} PARENT_SCOPE)
+endfunction()
+
+# Appends to the list named `list_name` each warning, error or critical line
+# of `log` that matches none of the expressions given after it: the lines a
+# healthy start may log, each for a reason its caller gives.
+function(synthetic_unexpected_lines log list_name)
+  set(found ${${list_name}})
+  # A semicolon would split a line in two list items.
+  string(REPLACE ";" "," text "${log}")
+  string(REGEX MATCHALL "[^\n]*\\] \\[(warning|error|critical)\\] [^\n]*" lines "${text}")
+  foreach(line IN LISTS lines)
+    set(allowed FALSE)
+    foreach(expression IN LISTS ARGN)
+      if(line MATCHES "${expression}")
+        set(allowed TRUE)
+        break()
+      endif()
+    endforeach()
+    if(NOT allowed)
+      string(REGEX REPLACE "^\\[[^]]*\\] \\[[0-9]+\\] " "" line "${line}")
+      list(APPEND found "a line a healthy start does not log: ${line}")
+    endif()
+  endforeach()
   set(${list_name} ${found} PARENT_SCOPE)
 endfunction()
 

@@ -1,6 +1,7 @@
 #include "support/front_end_bench.h"
 
 #include <array>
+#include <fmt/format.h>
 #include <utility>
 
 #include "active_objects/active_objects.h"
@@ -251,7 +252,7 @@ CallRecorder& FrontEndBench::Record(rex::GuestFunctionSlot& slot, DoubleBody bod
   return Double(slot, [this, name, body](PPCContext& c, uint8_t* b) {
     FrontEndCall call{name, {}, {}, {}, {}};
     for (unsigned i = 0; i < 8; ++i) call.r[i] = c.gpr(3 + i).u64;
-    for (unsigned i = 0; i < 8; ++i) call.f[i] = c.fpr(1 + i).f64;
+    for (unsigned i = 0; i < 13; ++i) call.f[i] = c.fpr(1 + i).f64;
     for (unsigned i = 0; i < 6; ++i) call.stack[i] = StackArgument(b, c, 9 + i);
     if (name == "DrawMenuTextBlock" || name == "DrawMenuHelpText" || name == "DrawMenuTextLines") {
       call.text = plain(b, c.r5.u32);
@@ -259,7 +260,8 @@ CallRecorder& FrontEndBench::Record(rex::GuestFunctionSlot& slot, DoubleBody bod
       call.y = static_cast<int32_t>(rex::Load32(b, c.r4.u32));
     } else if (name == "TextCreate" || name == "DrawTitleScreenText") {
       call.text = plain(b, name == "TextCreate" ? c.r5.u32 : c.r7.u32);
-    } else if (name == "DrawLobbyPanel" || name == "DrawModifierRow") {
+    } else if (name == "DrawLobbyPanel" || name == "DrawLobbyPanelPlain" || name == "DrawModifierRow" ||
+               name == "DrawMenuCaption" || name == "DrawRowValueText") {
       call.text = plain(b, c.r3.u32);
     }
     calls_.push_back(call);
@@ -279,6 +281,50 @@ void FrontEndBench::RecordDrawing() {
     Record(*s);
   Record(slots::TextCreate, [](PPCContext&, uint8_t*) {});
   Record(slots::PickAlternateOrDefault, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 + 0x100000; });
+}
+
+std::string FrontEndBench::Describe(const FrontEndCall& c) {
+  const auto floats = [&c](unsigned n) {
+    std::string out;
+    for (unsigned i = 0; i < n; ++i) out += fmt::format(" {}", c.f[i]);
+    return out;
+  };
+  if (c.name == "DrawMenuTextBlock" || c.name == "DrawMenuHelpText")
+    return fmt::format("block {} {},{} {:#x}", c.text, c.x, c.y, c.u(8));
+  if (c.name == "DrawMenuTextLines") return fmt::format("lines {} {},{} {:#x}/{:#x}", c.text, c.x, c.y, c.u(8), c.u(9));
+  if (c.name == "DrawSelectionBar") return fmt::format("bar {},{} {},{} {:#x}", c.s(3), c.s(4), c.s(5), c.s(6), c.u(7));
+  if (c.name == "TextCreate") return "text " + c.text;
+  if (c.name == "TextSetPosition") return fmt::format("at {},{}", c.f[0], c.f[1]);
+  if (c.name == "TextSetColour") return fmt::format("colour {:#x}", c.u(5));
+  if (c.name == "TextSetScale") return fmt::format("scale {}", c.f[0]);
+  if (c.name == "DrawImageQuad") return fmt::format("image {:#x}", c.u(3)) + floats(11);
+  if (c.name == "DrawMenuCaption")
+    return fmt::format("caption {} {} {} {} {} {} {}", c.text, c.s(4), c.s(5), c.s(6), c.s(7), c.s(8), c.u(9));
+  if (c.name == "DrawLobbyPanel" || c.name == "DrawLobbyPanelPlain")
+    return fmt::format("{} {} {} {} {}", c.name == "DrawLobbyPanel" ? "panel" : "plain panel", c.text, c.u(4), c.u(5),
+                       c.u(6));
+  if (c.name == "DrawRowValueText") return "value " + c.text;
+  if (c.name == "DrawQuadPreset") return "preset" + floats(4);
+  if (c.name == "DrawMenuBackdrop") return "backdrop";
+  if (c.name == "DrawStageInfoPanel") return "stage panel";
+  if (c.name == "DrawObjectivesPanel") return fmt::format("objectives {} {}", c.s(3), c.u(5));
+  if (c.name == "DrawPromptFirst") return "prompt 1";
+  if (c.name == "DrawPromptSecond") return fmt::format("prompt 2 {}", c.u(3));
+  if (c.name == "DrawPromptThird") return "prompt 3";
+  if (c.name == "DrawMenuCursor") return "cursor";
+  if (c.name == "DrawPlayerCard") return "cards";
+  if (c.name == "DrawModifierNameList") return fmt::format("modifier list {} {}", c.s(3), c.u(4));
+  if (c.name == "DrawModel") return fmt::format("model {:#x} pass {}", c.u(3), c.u(4));
+  if (c.name == "PlaySoundEffect") return fmt::format("sound {} line {}", c.u(4), c.u(8));
+  if (c.name == "PlayMusicCue") return fmt::format("music {} {}", c.u(3), c.u(4));
+  return {};
+}
+
+std::vector<std::string> FrontEndBench::Drawn() const {
+  std::vector<std::string> out;
+  for (const auto& c : calls_)
+    if (std::string line = Describe(c); !line.empty()) out.push_back(std::move(line));
+  return out;
 }
 
 std::vector<std::string> FrontEndBench::Names() const {

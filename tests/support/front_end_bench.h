@@ -13,12 +13,12 @@
 
 namespace tb::test {
 
-// One recorded call: the argument registers, f1..f8, stack positions 9..14,
+// One recorded call: the argument registers, f1..f13, stack positions 9..14,
 // and the text the call handed on (empty when it takes none).
 struct FrontEndCall {
   std::string name;
   uint64_t r[8];
-  double f[8];
+  double f[13];
   uint32_t stack[6];
   std::string text;
   int32_t x = 0, y = 0;  // the words a text block's first two arguments point at
@@ -86,6 +86,20 @@ class FrontEndBench : public GuestBench {
 
   // Doubles of the drawing and sound routines, each call recorded in order.
   void RecordDrawing();
+  // The recorded drawing and sound calls in order, one line each of what
+  // they draw, so that a screen's whole picture compares with the values
+  // it must have: "block <text> <x>,<y> <colour>", "lines <text> <x>,<y>
+  // <colour>/<second colour>", "bar <x0>,<y0> <x1>,<y1> <colour>", "text
+  // <text>", "at <x>,<y>", "colour <c>", "scale <s>", "image <texture>
+  // <f1> .. <f11>", "caption <text> <x>
+  // <y> <row height> <value x> <column step> <style>", "panel <text>
+  // <selected> <enabled> <style>", "value <text>", "preset <f1> .. <f4>",
+  // "backdrop", "stage panel", "objectives <y> <status>", "prompt 1",
+  // "prompt 2 <r3>", "prompt 3", "cursor", "cards", "modifier list <hovered> <editable>", "model <model> pass
+  // <pass>", "sound <id> line <line>", "music <slot> <cue>". Colours and
+  // addresses are hexadecimal. Calls of other routines are left out.
+  std::vector<std::string> Drawn() const;
+  static std::string Describe(const FrontEndCall& call);
   std::vector<std::string> Names() const;
   std::vector<FrontEndCall> Calls(const std::string& name) const;
   size_t Count(const std::string& name) const { return Calls(name).size(); }

@@ -56,6 +56,49 @@ inline ShaderBlobSpec GlyphVertexShader(uint32_t width, uint32_t height) {
   return vs;
 }
 
+// The same glyph vertex placed through the four rows of the text's matrix
+// (c0..c3, as the glyph font's begin-draw uploads them): clip = x c0 + y c1
+// + z c2 + c3, so a text lies in the units of the viewport it is drawn in,
+// as every other 2D drawing does.
+inline ShaderBlobSpec GlyphVertexShaderThroughMatrix() {
+  using namespace cf;
+  ShaderBlobSpec vs;
+  vs.vertex = true;
+  vs.constants = {{"TextMatrix", 2, 0, 4}};
+  vs.vertex_elements = {VertexElement(1, 0, 0), VertexElement(2, 10, 0), VertexElement(3, 5, 0)};
+  vs.outputs = {VertexOutput(5, 0), VertexOutput(5, 1)};
+  constexpr uint32_t kSum = 3;
+  // Swizzles that spread one component of the position over all four.
+  constexpr uint32_t kAllX = 0x6C, kAllY = 0xB1, kAllZ = 0xC6;
+  Alu first;
+  first.vector_opcode = 1, first.vector_dest = kSum, first.vector_mask = 0xF;
+  first.reg[0] = 0, first.swizzle[0] = kAllX;
+  first.reg[1] = 0, first.is_register[1] = false;
+  Alu second;
+  second.vector_opcode = 11, second.vector_dest = kSum, second.vector_mask = 0xF;
+  second.reg[0] = 0, second.swizzle[0] = kAllY;
+  second.reg[1] = 1, second.is_register[1] = false;
+  second.reg[2] = kSum;
+  Alu third = second;
+  third.swizzle[0] = kAllZ, third.reg[1] = 2;
+  Alu position;
+  position.vector_opcode = 0, position.exported = true, position.vector_dest = 62, position.vector_mask = 0xF;
+  position.reg[0] = kSum;
+  position.reg[1] = 3, position.is_register[1] = false;
+  Alu colour;
+  colour.vector_opcode = 2, colour.exported = true, colour.vector_dest = 0, colour.vector_mask = 0xF;
+  colour.reg[0] = colour.reg[1] = 1;
+  Alu coordinate = colour;
+  coordinate.vector_dest = 1, coordinate.reg[0] = coordinate.reg[1] = 2;
+  vs.microcode = {Pair(Exec(1, 1, 6, 0x7), Exec(2, 7, 3)),
+                  GlyphVertexFetch(0, Selectors(0, 1, 2, 5), 57, false, 0, 20, false),
+                  GlyphVertexFetch(1, Selectors(2, 1, 0, 3), 6, false, 12, 20, true),
+                  GlyphVertexFetch(2, Selectors(0, 1, 4, 5), 25, true, 16, 20, true),
+                  first.Encode(), second.Encode(), third.Encode(),
+                  position.Encode(), colour.Encode(), coordinate.Encode()};
+  return vs;
+}
+
 // oC0 = colour * texture(Glyphs, coordinate * c0), c0 holding the texture's
 // 1 / width and 1 / height as the glyph font's begin-draw sets them.
 inline ShaderBlobSpec GlyphPixelShader() {

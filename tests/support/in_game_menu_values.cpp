@@ -173,7 +173,11 @@ namespace {
 // The main page's text ids: its heading, the mission's state (complete,
 // under way), the list's first six rows.
 constexpr uint16_t kHeadingText = 44071, kCompleteText = 44072, kUnderWayText = 44073, kFirstRowText = 44076;
-constexpr const char16_t* kRowTexts[6] = {u"RESUME", u"INVENTORY", u"CONTROLS", u"OPTIONS", u"BRIEFING", u"ABORT"};
+// The twelve items in their three groups: the first list, the second one's
+// pages, and the abort's question (back to the list, or leave the stage).
+constexpr const char16_t* kRowTexts[12] = {u"RESUME",   u"INVENTORY", u"CONTROLS", u"OPTIONS",
+                                           u"BRIEFING", u"ABORT",     u"BRIEFING", u"CONTROLS",
+                                           u"CONTROLS", u"OPTIONS",   u"CANCEL",   u"LEAVE STAGE"};
 // Colours as the texts take them, red first: the page's greens.
 constexpr uint32_t kTextColour = 0x60E060FF, kTextColourHigh = 0xA0FFA0FF;
 
@@ -182,7 +186,7 @@ constexpr uint32_t kTextColour = 0x60E060FF, kTextColourHigh = 0xA0FFA0FF;
 std::vector<std::pair<uint16_t, std::u16string>> InGameMenuTexts() {
   std::vector<std::pair<uint16_t, std::u16string>> texts = {
       {kHeadingText, u"MISSION"}, {kCompleteText, u"COMPLETE"}, {kUnderWayText, u"UNDER WAY"}};
-  for (uint16_t i = 0; i < 6; ++i) texts.emplace_back(static_cast<uint16_t>(kFirstRowText + i), kRowTexts[i]);
+  for (uint16_t i = 0; i < 12; ++i) texts.emplace_back(static_cast<uint16_t>(kFirstRowText + i), kRowTexts[i]);
   return texts;
 }
 
@@ -190,17 +194,19 @@ void WriteInGameMenuPageWords(uint8_t* base) {
   rex::Store32(base, kMenuTextColour, kTextColour);
   rex::Store32(base, kMenuTextColourHigh, kTextColourHigh);
   rex::Store32(base, kMenuHighlightColour, kTextColourHigh);
-  for (uint32_t i = 0; i < 6; ++i) rex::Store32(base, kMainPageItemTexts + 4 * i, kFirstRowText + i);
-  // In the screen's pixels, left of the page (the mission's state follows
-  // the heading at its width plus 85 from the left edge): the heading, the
-  // rows below it, 36 apart. The rows' bars stay 0 wide and high: the
-  // boxes' pixels on the synthetic screen are four wide and three high to
-  // the texts', so a bar under its row would cover the page's tabs.
-  rex::StoreF32(base, kMainHeadingX, 60.0f);
-  rex::StoreF32(base, kMainHeadingY, 140.0f);
-  rex::Store32(base, kMainListLeft, 60);
-  rex::Store32(base, kMainListTop, 200);
-  rex::Store32(base, kMainListRowStep, 36);
+  for (uint32_t i = 0; i < 12; ++i) rex::Store32(base, kMainPageItemTexts + 4 * i, kFirstRowText + i);
+  // In the units of the player's 2D plane (320 x 240 on the screen, as the
+  // boxes are), left of the page (the mission's state follows the heading at
+  // its width plus 85 from the left edge): the heading, the rows below it,
+  // 16 apart (the small font's letters are 14 high), each on its bar, the
+  // cursor's brighter than the others.
+  rex::StoreF32(base, kMainHeadingX, 15.0f);
+  rex::StoreF32(base, kMainHeadingY, 40.0f);
+  rex::Store32(base, kMainListLeft, 15);
+  rex::Store32(base, kMainListTop, 62);
+  rex::Store32(base, kMainListRowStep, 16);
+  rex::StoreF32(base, kMainListBarWidth, 130.0f);
+  rex::StoreF32(base, kMainListBarHeight, 15.0f);
 }
 
 }  // namespace tb::test

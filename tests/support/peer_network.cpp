@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string_view>
 
 extern char** environ;
 
@@ -90,8 +91,16 @@ pid_t SpawnPeerProcess(const std::string& test, const std::vector<std::pair<std:
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return -1;
   self[n] = 0;
+  // The child runs its one test whatever shard of a run this process is, and
+  // writes no report over this process's.
+  auto inherited = [](std::string_view e) {
+    for (std::string_view name : {"GTEST_SHARD_INDEX=", "GTEST_TOTAL_SHARDS=", "GTEST_SHARD_STATUS_FILE=", "GTEST_OUTPUT="})
+      if (e.starts_with(name)) return false;
+    return true;
+  };
   std::vector<std::string> strings;
-  for (char** e = environ; *e; ++e) strings.emplace_back(*e);
+  for (char** e = environ; *e; ++e)
+    if (inherited(*e)) strings.emplace_back(*e);
   for (const auto& [k, v] : env) strings.push_back(k + "=" + v);
   std::vector<char*> envp;
   for (auto& s : strings) envp.push_back(s.data());

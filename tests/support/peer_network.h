@@ -84,7 +84,8 @@ class PeerNetwork {
 };
 
 // Starts this test program again with only `test` selected and the given
-// environment added; returns the process, or -1.
+// environment added (without this run's shard and report settings, so a
+// sharded run's child still runs its test); returns the process, or -1.
 pid_t SpawnPeerProcess(const std::string& test, const std::vector<std::pair<std::string, std::string>>& env);
 // The process's exit status, -1 when it did not exit by itself. The process
 // bounds its own run.

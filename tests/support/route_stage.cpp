@@ -153,7 +153,12 @@ void RouteStage::Write(uint8_t* base, uint32_t at) {
     put_point(base, pos + 12, mx, 0, mz);
     Store32(base, pos + 24, TriangleAt(mx, mz));
   }
-  end_ = doors_at_ + kDoorBytes * static_cast<uint32_t>(doors_.size());
+  // The set-up header's section sizes bound the pad numbers.
+  const uint32_t header = (doors_at_ + kDoorBytes * static_cast<uint32_t>(doors_.size()) + 15) & ~15u;
+  for (uint32_t k = 0; k < kSetupHeaderSize; k += 4) Store32(base, header + k, 0);
+  Store32(base, header + kSetupSizesOffset + 4 * kSetupPadSection, 44 * static_cast<uint32_t>(pads_.size()));
+  Store32(base, kSetupHeaderWord, header);
+  end_ = header + kSetupHeaderSize;
   Store32(base, kSetupSections, waypoints_at_);
   Store32(base, kSetupSections + 16, routes_at_);
   Store32(base, kSetupSections + 24, pads_at_);

@@ -138,7 +138,7 @@ bool WriteFonts(GuestImage& image, const std::filesystem::path& out) {
   write_text_drawing(image);
   write_frame_tiles(image);
   return write_shader(image, kGlyphTableVertexCode, kVertexCodeRoom,
-                      test::GlyphVertexShader(kScreenWidth, kScreenHeight)) &&
+                      test::GlyphVertexShaderThroughMatrix()) &&
          write_shader(image, kGlyphTablePixelCodeA, kPixelCodeARoom, test::GlyphPixelShader()) &&
          write_shader(image, kGlyphTablePixelCodeB, kPixelCodeBRoom, test::VertexColourPixelShader());
 }

@@ -2,6 +2,7 @@
 // player's image holds (the program carries the rest itself): the synthetic
 // game's own cast and presentation tables, its image words of the menus and
 // the stage grid's picture.
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "game_input/stick_filter.h"
 #include "game_pads/pads.h"
 #include "players/pad_layer.h"
+#include "player_control/player_control.h"
 #include "guest_image.h"
 #include "port_block_writer.h"
 #include "render_draw/front_end_textures.h"
@@ -50,6 +52,14 @@ constexpr uint32_t kStagePictureName = 163;
 constexpr const char* kStagePictureEntry = "stage09";
 // Where the block keeps the name's characters: past the name words.
 constexpr uint32_t kEntryNameText = draw::kFrontEndEntryNames + 4 * draw::kFrontEndEntryNameCount + 12;
+// The aim sprite, which the menus also draw as their pointer: the list's
+// second icon, with the icons' prefix.
+constexpr uint32_t kAimSpriteName = 1;
+constexpr const char* kIconPrefix = "icon_";
+constexpr const char* kAimSpriteEntry = "aim";
+constexpr uint32_t kAimSpriteNameText = kEntryNameText + 16;
+// Its texture, a multiple of 64 wide, fills the entry's 32 x 32 units.
+constexpr uint16_t kAimSpriteSize = 64;
 // The cell's picture, a multiple of 64 wide: sky over a green field.
 constexpr uint16_t kPictureWidth = 64, kPictureHeight = 44, kHorizon = 28;
 constexpr uint32_t kSky = 0x6EAAE6FF, kField = 0x3CA03CFF;
@@ -104,13 +114,59 @@ void WriteFrontEndImage(GuestImage& image) {
   // stands in the model and looks nowhere).
   image.PutF32(kMenuCameraZ, kMenuCameraDistance);
   for (const auto& [at, value] : tb::test::SyntheticPadFloats()) image.PutF32(at, value);
+  // The menu stick's cursor (a full tilt is 80 in the game's axes, past the
+  // dead zone of 20): rescaled to reach 80 at the rim, squared over it, and
+  // some 6 menu units a tick at full tilt, so the pointer crosses the menu
+  // in a little over a second.
+  image.Put32(kStickOuterRadius, 80);
+  image.PutF32(kReversal, 1.0f / 80.0f);
+  image.PutF32(kCursorSpeed, 0.075f);
+  image.PutF32(kCursorSpeedY, 1.0f);
+  image.PutF32(kCursorStepScale, 1.0f);
+  // The pointer's half height per unit of the view's height (the image's
+  // 1/15, which the player's control also decays knock-back by): 16 of the
+  // front end's 240, as its half width is 0.05 of 320.
+  image.PutF32(kImpulseDecay, 1.0f / 15.0f);
 }
+
+namespace {
+
+bool write_package(const std::filesystem::path& file, uint16_t width, uint16_t height,
+                   const std::vector<uint32_t>& texels) {
+  const auto bytes = test::TexturePackage(PackageNames(), width, height, texels);
+  if (bytes.empty()) return false;
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// A ring with a dot in its middle, white inside a dark rim, on nothing: it
+// is drawn centred on the point it marks.
+std::vector<uint32_t> aim_sprite() {
+  constexpr uint32_t kClear = 0x00000000, kWhite = 0xFFFFFFFF, kRim = 0x202020FF;
+  std::vector<uint32_t> texels(size_t{kAimSpriteSize} * kAimSpriteSize, kClear);
+  const float middle = (kAimSpriteSize - 1) / 2.0f;
+  for (uint32_t y = 0; y < kAimSpriteSize; ++y)
+    for (uint32_t x = 0; x < kAimSpriteSize; ++x) {
+      const float dx = float(x) - middle, dy = float(y) - middle, d = std::sqrt(dx * dx + dy * dy);
+      uint32_t& t = texels[size_t{y} * kAimSpriteSize + x];
+      if ((d >= 20.0f && d < 24.0f) || d < 5.0f) t = kWhite;
+      else if ((d >= 17.0f && d < 20.0f) || (d >= 24.0f && d < 27.0f) || d < 8.0f) t = kRim;
+    }
+  return texels;
+}
+
+}  // namespace
 
 bool WriteFrontEndPictures(GuestImage& image, PortBlockWriter& block, const std::filesystem::path& out) {
   image.PutString(draw::kImageMainNameFormat, kMainNameFormat);
   image.PutString(draw::kEnvironmentPicturePrefix, kPicturePrefix);
   if (!put_block_text(block, kEntryNameText, kStagePictureEntry)) return false;
   block.Put32(draw::kFrontEndEntryNames + 4 * kStagePictureName, kEntryNameText);
+
+  image.PutString(draw::kFrontEndPrefixA, kIconPrefix);
+  if (!put_block_text(block, kAimSpriteNameText, kAimSpriteEntry)) return false;
+  block.Put32(draw::kFrontEndEntryNames + 4 * kAimSpriteName, kAimSpriteNameText);
 
   std::vector<uint32_t> texels(size_t{kPictureWidth} * kPictureHeight);
   for (size_t i = 0; i < texels.size(); ++i) texels[i] = i / kPictureWidth < kHorizon ? kSky : kField;
@@ -128,7 +184,8 @@ bool WriteFrontEndPictures(GuestImage& image, PortBlockWriter& block, const std:
       if (!write_package(out / (std::string(name) + ".pkg"), clear)) return false;
     }
   }
-  return true;
+  return write_package(out / (std::string(kIconPrefix) + kAimSpriteEntry + ".pkg"),
+                       test::TexturePackage(PackageNames(), kAimSpriteSize, kAimSpriteSize, aim_sprite()));
 }
 
 }  // namespace tb::synth

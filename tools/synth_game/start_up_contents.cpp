@@ -1,6 +1,8 @@
 // What start-up reads from the image before the first frame. Where the game
 // gives a value it is used; other names and figures are the synthetic
 // game's own.
+#include <string>
+
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
 #include "core_resources/core_resources.h"
@@ -103,9 +105,39 @@ void write_debug_menu_tables(GuestImage& image) {
   test::WriteDebugMenuOperationTables(base, [base] { return test::FreeCodeAddress(base); });
 }
 
+// The nine HLSL texts start-up compiles into the render globals' shaders
+// (eight pixel shaders, then the vertex shader), with the entry point and
+// the two profiles they are compiled with, the texts in the free data area.
+// Text 5 is the in-game menu's noise shader, which its own writer puts.
+constexpr uint32_t kShaderSourceWords = 0x824202A0;
+constexpr uint32_t kShaderEntryPoint = 0x82002ED0, kPixelProfile = 0x82002ED8, kVertexProfile = 0x82002EE0;
+constexpr uint32_t kShaderTexts = 0x830D4000, kShaderTextStride = 0x200;
+constexpr uint32_t kMenuNoiseText = 5;
+
+void write_shader_texts(GuestImage& image) {
+  image.PutString(kShaderEntryPoint, "main");
+  image.PutString(kPixelProfile, "ps_3_0");
+  image.PutString(kVertexProfile, "vs_3_0");
+  for (uint32_t i = 0; i < 8; ++i) {
+    if (i == kMenuNoiseText) continue;
+    const std::string text = "sampler2D picture : register(s0);\nfloat4 tint : register(c" + std::to_string(i) +
+                             ");\nfloat4 main(float2 uv : TEXCOORD0) : COLOR {\n  return tex2D(picture, uv) * tint;\n}\n";
+    image.PutString(kShaderTexts + kShaderTextStride * i, text);
+    image.Put32(kShaderSourceWords + 4 * i, kShaderTexts + kShaderTextStride * i);
+  }
+  const char* vertex =
+      "float4x4 transform : register(c0);\n"
+      "struct Out { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
+      "Out main(float4 position : POSITION, float2 uv : TEXCOORD0) {\n"
+      "  Out o;\n  o.position = mul(position, transform);\n  o.uv = uv;\n  return o;\n}\n";
+  image.PutString(kShaderTexts + kShaderTextStride * 8, vertex);
+  image.Put32(kShaderSourceWords + 32, kShaderTexts + kShaderTextStride * 8);
+}
+
 }  // namespace
 
 void WriteStartUpContents(GuestImage& image) {
+  write_shader_texts(image);
   write_floats(image);
   write_resource_names(image);
   write_main_names(image);

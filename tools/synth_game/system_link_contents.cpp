@@ -20,6 +20,7 @@
 #include "net_transport/net_state.h"
 #include "net_transport/transport_state.h"
 #include "net_replication/shared_objects.h"
+#include "render_text/render_text.h"
 #include "support/lobby_tables.h"
 #include "support/shared_object_tables.h"
 
@@ -93,6 +94,15 @@ void WriteSystemLinkImage(GuestImage& image) {
   for (uint32_t slot = 0; slot <= kSlotSettingsDone; ++slot)
     image.Put32(kSessionRecordClass + 4 * slot, slots::SharedEmptyRoutine.guest_address());
   for (uint32_t slot : bound) image.Put32(kSessionRecordClass + 4 * slot, test::FreeCodeAddress(image.base()));
+  // The timed message's box of style 1, in which the front end tells of a
+  // network event: centred across the 1280 x 720 screen with its foot at
+  // y 620, the text 28 pixels high, a dark box of 16 more pixels
+  // than the text. With 0 the text is drawn at no size.
+  const float style[5] = {640.0f, 620.0f, -0.5f, -1.0f, 1000.0f};
+  for (uint32_t i = 0; i < 5; ++i) image.PutF32(kImageMessageBoxStyles + 20 + 4 * i, style[i]);
+  image.Put32(kImageMessageTextSize, 28);
+  image.PutF32(kImageMessageBoxAlpha, 0.75f);
+  image.PutF32(kImageBoxPadWidth, 16.0f);
 }
 
 void WriteSystemLinkBlock(PortBlockWriter& block) {

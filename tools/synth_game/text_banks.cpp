@@ -36,14 +36,16 @@ struct TitleRow {
   std::u16string text;
 };
 
-// The title screen's twelve texts, all in bank 0.
+// The title screen's twelve texts, all in bank 0, in the 440 x 330 menu
+// plane (drawn on 1280 x 720: the name at y 220 and the prompt at y 520,
+// both centred at x 640).
 const TitleRow kTitleRows[kTitleTextRows] = {
-    {640, 220, 1, 1, 100, u"SYNTHETIC GAME"}, {640, 520, 1, 1, 101, u"PRESS START"},
-    {40, 680, 0, 1, 102, u"TEST DATA"},       {1240, 680, 2, 1, 103, u"V1"},
-    {640, 260, 1, 1, 104, u""},               {640, 280, 1, 1, 105, u""},
-    {640, 300, 1, 1, 106, u""},               {640, 320, 1, 1, 107, u""},
-    {640, 340, 1, 1, 108, u""},               {640, 360, 1, 1, 109, u""},
-    {640, 380, 1, 1, 110, u""},               {640, 400, 1, 1, 111, u""},
+    {220, 101, 1, 1, 100, u"SYNTHETIC GAME"}, {220, 238, 1, 1, 101, u"PRESS START"},
+    {70, 312, 0, 1, 102, u"TEST DATA"},       {370, 312, 2, 1, 103, u"V1"},
+    {220, 119, 1, 1, 104, u""},               {220, 128, 1, 1, 105, u""},
+    {220, 138, 1, 1, 106, u""},               {220, 147, 1, 1, 107, u""},
+    {220, 156, 1, 1, 108, u""},               {220, 165, 1, 1, 109, u""},
+    {220, 174, 1, 1, 110, u""},               {220, 183, 1, 1, 111, u""},
 };
 
 // The pick-up lines' bank: a line's lead-in, the unit words, the ammunition
@@ -83,6 +85,34 @@ const MenuItem kMenuItems[] = {
 
 constexpr uint16_t kStageNameText = 1;
 
+// The network events' texts, as the front end's status table names them
+// (all in bank 39, rising), each saying what raised its event.
+constexpr int kNetworkTextBank = 39;
+struct StatusText {
+  uint16_t id;
+  const char16_t* text;
+};
+const StatusText kStatusTexts[] = {
+    {40254, u"THE HOST REFUSED THE JOIN"},
+    {40354, u"THE GAME HAS STARTED ALREADY"},
+    {40355, u"THE NETWORK GAME ENDED"},
+    {40356, u"THE HOST DISMISSED THIS CONSOLE"},
+    {40357, u"THE HOST WAS LOST BEFORE THE GAME"},
+    {40358, u"THE GAME IS OF A NEWER VERSION"},
+    {40359, u"THE GAME IS FULL"},
+    {40360, u"THE GAME IS OF AN OLDER VERSION"},
+    {40361, u"THE NETWORK GAME ENDED"},
+    {40362, u"THE NETWORK GAME ENDED"},
+    {40363, u"THIS CONSOLE IS IN THE GAME ALREADY"},
+    {40364, u"A PLAYER WAS REFUSED"},
+    {40365, u"THE GAME COULD NOT BE JOINED"},
+    {40367, u"THE GAME HAS ENDED"},
+    {40368, u"THE HOST WAS LOST"},
+    {40369, u"THE NETWORK CABLE IS UNPLUGGED"},
+    {40370, u"THE NEW GAME COULD NOT BE MADE"},
+    {40371, u"THE GAME COULD NOT GO ON"},
+};
+
 test::TextBankTexts bank_texts(int bank) {
   test::TextBankTexts texts;
   if (bank == 0) {
@@ -102,6 +132,8 @@ test::TextBankTexts bank_texts(int bank) {
     texts.push_back({first, std::u16string(name.begin(), name.end())});
   if (bank == test::kInGameMenuTextBank)
     for (const auto& text : test::InGameMenuTexts()) texts.push_back(text);
+  if (bank == kNetworkTextBank)
+    for (const StatusText& t : kStatusTexts) texts.push_back({t.id, t.text});
   return texts;
 }
 
@@ -123,9 +155,11 @@ void WriteMenuLayout(GuestImage& image, PortBlockWriter& block) {
     put16(fe::kMainMenuItemTexts + 2 * item.slot, item.text_id);
     put16(fe::kMainMenuItemDescriptions + 2 * item.slot, item.description_id);
   }
-  // The text size, the picture's place (none), the description's corner
-  // below the list and its wrap width.
-  const float panel[7] = {1.0f, 0.0f, 0.0f, 0.0f, 64.0f, 330.0f, 360.0f};
+  // The size the rows are measured at (none: the font's own, which they are
+  // drawn at, so the bar under the pointer's row spans its text), the
+  // picture's place (none), the description's corner below the list and its
+  // wrap width, in the 440 x 330 menu plane.
+  const float panel[7] = {0.0f, 0.0f, 0.0f, 0.0f, 64.0f, 276.0f, 380.0f};
   for (uint32_t i = 0; i < 7; ++i) block.PutF32(fe::kMainMenuPanel + 4 * i, panel[i]);
   // The stage grid's cells, five columns by four rows inside the pointer's
   // 440 x 330 plane, and its pictures' brightness: closed, under the

@@ -1,6 +1,7 @@
 // Shader and declaration objects, their binding, and shader constants into
 // the device record's shadows with their pending groups.
 #include <algorithm>
+#include <atomic>
 
 #include "stand_in_internal.h"
 
@@ -9,14 +10,19 @@ namespace {
 
 constexpr uint8_t kContainerTag[3] = {0x10, 0x2A, 0x11};
 
+// A shader made from a function that is no compiled container draws nothing;
+// the first such function is warned about, the rest go to the debug level.
+std::atomic<bool> g_warned_no_container{false};
+
 bool is_container(const uint8_t* base, uint32_t function) {
   for (unsigned i = 0; i < 3; ++i)
     if (Load8(base, function + i) != kContainerTag[i]) return false;
   return true;
 }
 
-// A shader object over `function`, with the container header copied into
-// the object as the library keeps it.
+// A shader object over `function`, with the container header and the
+// microcode copied into the object as the library keeps them: a compiled
+// shader's buffer is released once the shader is made.
 uint32_t create_shader(uint8_t* base, uint32_t function, bool vertex) {
   auto log = rex::GetLogger("gpu");
   if (function == 0) {
@@ -28,11 +34,22 @@ uint32_t create_shader(uint8_t* base, uint32_t function, bool vertex) {
     header_size = Load32(base, function + 4);
     if (header_size < 36 || header_size > 65536) header_size = 0;
   }
-  if (header_size == 0)
-    log->warn("{} shader function at {:#010x} is not a compiled container",
+  if (header_size == 0 && !g_warned_no_container.exchange(true)) {
+    log->warn("{} shader function at {:#010x} is not a compiled container: shaders made from such functions draw "
+              "nothing (any further ones are logged at the debug level)",
               vertex ? "Vertex" : "Pixel", function);
+  } else if (header_size == 0) {
+    log->debug("{} shader function at {:#010x} is not a compiled container", vertex ? "Vertex" : "Pixel", function);
+  }
   const uint32_t at = vertex ? kVertexShaderContainer : kPixelShaderContainer;
-  const uint32_t object = AllocateGuest(base, at + std::max(header_size, 36u));
+  const uint32_t code_size = header_size ? Load32(base, function + 8) : 0;
+  if (code_size > 65536) {
+    log->error("{} shader not created: its container at {:#010x} claims {} bytes of code", vertex ? "Vertex" : "Pixel",
+               function, code_size);
+    return 0;
+  }
+  const uint32_t code_at = at + ((std::max(header_size, 36u) + 15) & ~15u);
+  const uint32_t object = AllocateGuest(base, code_at + code_size);
   if (object == 0) {
     log->error("Shader not created: out of guest memory");
     return 0;
@@ -41,12 +58,15 @@ uint32_t create_shader(uint8_t* base, uint32_t function, bool vertex) {
   shader.header.common = kShaderResource;
   shader.header.ref_count = 1;
   shader.function = function;
-  const uint32_t microcode = header_size ? function + header_size : function;
+  const uint32_t microcode = header_size ? object + code_at : function;
   if (vertex)
     shader.vertex_microcode = microcode;
   else
     shader.pixel_microcode = microcode;
-  if (header_size) CopyGuest(base, object + at, function, header_size);
+  if (header_size) {
+    CopyGuest(base, object + at, function, header_size);
+    CopyGuest(base, object + code_at, function + header_size, code_size);
+  }
   return object;
 }
 
@@ -59,6 +79,9 @@ void load_constants(uint8_t* base, uint32_t device, uint32_t area, uint32_t pend
 }
 
 }  // namespace
+
+void ResetShaderWarnings() { g_warned_no_container = false; }
+
 }  // namespace tb::d3d
 
 using namespace tb::d3d;

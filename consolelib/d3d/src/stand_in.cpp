@@ -87,6 +87,7 @@ void ResetStandIn() {
   call_log().clear();
   draws().clear();
   compiled_sources().clear();
+  ResetShaderWarnings();
 }
 
 bool LiveDevice(const char* name, const rex::PPCContext& ctx) {

@@ -20,6 +20,8 @@ bool LiveDevice(const char* name, const rex::PPCContext& ctx);
 // The frame's fence, the wait for the GPU and the hook after presenting.
 void SwapFrame(rex::PPCContext& ctx, uint8_t* base, uint32_t device);
 void RememberSource(uint32_t code, std::string text);
+// The shader creation's once-only warning may be given again (ResetStandIn).
+void ResetShaderWarnings();
 
 inline void CopyGuest(uint8_t* base, uint32_t to, uint32_t from, size_t size) {
   std::memmove(rex::GuestToHost(base, to), rex::GuestToHost(base, from), size);

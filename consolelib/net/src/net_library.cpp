@@ -57,8 +57,13 @@ constexpr uint32_t kMaxBuffers = 64;
 // greeting, the oldest dropped past this many.
 constexpr size_t kMaxHeld = 16;
 // The public keys a console keeps, one per address: a flood of trailers
-// from spoofed addresses takes no more room than this.
+// from spoofed addresses takes no more room than this. Past it a new key
+// takes the place of the one heard longest ago whose address the game does
+// not keep.
 constexpr size_t kMaxPublicKeys = 256;
+// Hellos a console sends in a second of its time to senders whose sealed
+// datagrams it cannot open for want of their public key.
+constexpr uint32_t kHellosPerSecond = 32;
 // Agreements a console makes in a second of its time at most (one costs
 // about 0.1 ms): new public keys from spoofed addresses, each followed by a
 // datagram that wants its link key, cost no more than this.
@@ -86,11 +91,19 @@ struct Held {
 
 struct Peer {
   KeyId key{};
-  bool keyed = false;
+  bool keyed = false;  // the game keeps the address (made it known)
+  // A datagram from it opened under its link key: while the game keeps the
+  // address, a new public key for it is refused.
+  bool linked = false;
   bool connected = false;
   bool lost = false;        // scripted: lost until a new connect is heard back
   uint64_t last_heard = 0;  // time base ticks
   std::vector<Held> held;
+};
+
+struct KnownKey {
+  PublicKey key;
+  uint64_t heard = 0;  // time base ticks of the last datagram that brought it
 };
 
 struct SessionKey {
@@ -111,12 +124,14 @@ struct Console {
   // Made at the first need, kept for the console's lifetime.
   std::unique_ptr<KeyPair> pair;
   bool pair_failed = false;
-  std::map<uint32_t, PublicKey> publics;  // by address
+  std::map<uint32_t, KnownKey> publics;  // by address
   // The link key of each peer address under each session key, derived at
   // its first use.
   std::map<std::pair<uint32_t, KeyId>, TagKey> links;
   uint64_t agreements_since = 0;  // time base ticks
   uint32_t agreements = 0;
+  uint64_t hellos_since = 0;
+  uint32_t hellos = 0;
   std::map<uint32_t, Peer> peers;
   std::map<KeyId, uint64_t> send_counters;
   // The replay window of each sender under each key, kept as long as the
@@ -240,7 +255,7 @@ uint64_t now_ticks(const uint8_t* base) { return console::TimeBaseTicks(base); }
 
 uint64_t dropped_total(const EnvelopeCounts& n) {
   return n.malformed + n.other_version + n.no_trailer + n.unknown_key + n.no_link_key + n.key_refused + n.bad_tag +
-         n.replayed + n.oversized + n.unknown_sender + n.bad_count + n.no_reader + n.refused_body;
+         n.replayed + n.oversized + n.unknown_sender + n.bad_count + n.no_reader + n.refused_body + n.not_admitted;
 }
 
 std::string dotted(uint32_t a) {
@@ -260,12 +275,12 @@ void report_drops(Console& c, const uint8_t* base) {
       "Console {} dropped {} datagrams since its last report: {} without an envelope, {} of another version, {} "
       "without a key trailer, {} under an unknown key, {} before its link key, {} offering a public key it refused, {} "
       "with a wrong tag, {} replayed, {} too large, {} from an unknown sender, {} with a wrong count, {} naming a "
-      "class it cannot read, {} with a body its reader refused",
+      "class it cannot read, {} with a body its reader refused, {} messages other than a join request from a sender not admitted",
       dotted(c.config.address), dropped_total(n) - dropped_total(r), n.malformed - r.malformed,
       n.other_version - r.other_version, n.no_trailer - r.no_trailer, n.unknown_key - r.unknown_key,
       n.no_link_key - r.no_link_key, n.key_refused - r.key_refused, n.bad_tag - r.bad_tag, n.replayed - r.replayed,
       n.oversized - r.oversized, n.unknown_sender - r.unknown_sender, n.bad_count - r.bad_count,
-      n.no_reader - r.no_reader, n.refused_body - r.refused_body);
+      n.no_reader - r.no_reader, n.refused_body - r.refused_body, n.not_admitted - r.not_admitted);
   c.reported = n;
   c.reported_at = now;
   c.ever_reported = true;
@@ -320,6 +335,7 @@ void CountDrop(const uint8_t* base, DropCause cause) {
     case DropCause::kBadCount: ++c.counts.bad_count; break;
     case DropCause::kNoReader: ++c.counts.no_reader; break;
     case DropCause::kRefusedBody: ++c.counts.refused_body; break;
+    case DropCause::kNotAdmitted: ++c.counts.not_admitted; break;
   }
   report_drops(c, base);
 }
@@ -511,7 +527,7 @@ const TagKey* link_key(Console& c, const uint8_t* base, uint32_t peer, const Key
   if (c.agreements >= kAgreementsPerSecond) return nullptr;
   ++c.agreements;
   LinkKey link;
-  if (!pair->Agree(known->second, c.config.address, peer, id, session->second.key, link)) {
+  if (!pair->Agree(known->second.key, c.config.address, peer, id, session->second.key, link)) {
     // A key that gives no secret is forgotten, so a greeting can bring a usable one.
     c.publics.erase(known);
     return nullptr;
@@ -587,26 +603,67 @@ void send_held(Console& c, const uint8_t* base, uint32_t address) {
   }
 }
 
+bool kept_by_game(const Console& c, uint32_t address) {
+  const auto peer = c.peers.find(address);
+  return peer != c.peers.end() && peer->second.keyed;
+}
+
+// Room for one more public key: the one heard longest ago whose address the
+// game does not keep gives its place up. False when the game keeps them all.
+bool make_room(Console& c) {
+  if (c.publics.size() < kMaxPublicKeys) return true;
+  auto oldest = c.publics.end();
+  for (auto it = c.publics.begin(); it != c.publics.end(); ++it)
+    if (!kept_by_game(c, it->first) && (oldest == c.publics.end() || it->second.heard < oldest->second.heard))
+      oldest = it;
+  if (oldest == c.publics.end()) return false;
+  const uint32_t address = oldest->first;
+  std::erase_if(c.links, [address](const auto& link) { return link.first.first == address; });
+  c.publics.erase(oldest);
+  return true;
+}
+
 // A peer's public key from a trailer or a greeting; false when refused.
 bool take_public(Console& c, const uint8_t* base, uint32_t address, const PublicKey& key) {
+  const uint64_t now = now_ticks(base);
   const auto known = c.publics.find(address);
-  if (known != c.publics.end() && known->second == key) return true;
-  if (known == c.publics.end() && c.publics.size() >= kMaxPublicKeys) {
-    refuse(c, base, Refusal::kKeyRefused, address, "the console keeps no more public keys");
-    return false;
+  if (known != c.publics.end() && known->second.key == key) {
+    known->second.heard = now;
+    return true;
   }
   if (known != c.publics.end()) {
-    // Whoever can send from a live peer's address must not take its link over.
-    if (connect_status(c, base, address) == kConnectConnected) {
+    // Whoever can send from a peer's address must not take its link over:
+    // while the game keeps the address (retrying it through a silence too),
+    // the link keeps the key it agreed.
+    const auto peer = c.peers.find(address);
+    if (peer != c.peers.end() && peer->second.keyed && peer->second.linked) {
       refuse(c, base, Refusal::kKeyRefused, address,
-             "it offers a new public key for a live link, which keeps the key it agreed");
+             "it offers a new public key for a link this console keeps, which keeps the key it agreed");
       return false;
     }
     std::erase_if(c.links, [address](const auto& link) { return link.first.first == address; });
+    if (peer != c.peers.end()) peer->second.linked = false;
+    c.publics.erase(known);
   }
-  c.publics[address] = key;
+  if (!make_room(c)) {
+    refuse(c, base, Refusal::kKeyRefused, address, "the console keeps no more public keys");
+    return false;
+  }
+  c.publics[address] = {key, now};
   send_held(c, base, address);
   return true;
+}
+
+// A hello within the second's budget.
+void greet_budgeted(Console& c, const uint8_t* base, int fd, uint32_t to, uint16_t host_port, const KeyId& id) {
+  const uint64_t now = now_ticks(base);
+  if (now - c.hellos_since >= kSecondTicks) {
+    c.hellos_since = now;
+    c.hellos = 0;
+  }
+  if (c.hellos >= kHellosPerSecond) return;
+  ++c.hellos;
+  greet(c, fd, to, host_port, id, GreetingKind::kHello);
 }
 
 // A greeting on a secure socket: the sender's public key taken, and a hello
@@ -718,12 +775,11 @@ bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, size_t& got, 
       const OpenedEnvelope opened =
           OpenEnvelope(bytes, sender, c.config.address, link_of_sender, &windows, window_for, &windows);
       if (opened.verdict == EnvelopeVerdict::kUnknownKey && c.keys.count(opened.id)) {
-        // A peer that knows this console's public key before this console
-        // knows its own: a hello asks it for its key.
+        // A sender that knows this console's public key while this console
+        // does not know its own (not yet, or no longer: a joiner's from its
+        // search may have given its place up): a hello asks it for its key.
         ++c.counts.no_link_key;
-        const auto peer = c.peers.find(sender);
-        if (peer != c.peers.end() && peer->second.keyed && !c.publics.count(sender))
-          greet(c, s.fd, sender, ntohs(from.sin_port), opened.id, GreetingKind::kHello);
+        if (!c.publics.count(sender)) greet_budgeted(c, base, s.fd, sender, ntohs(from.sin_port), opened.id);
         report_drops(c, base);
         continue;
       }
@@ -734,6 +790,7 @@ bool next_datagram(Console& c, const uint8_t* base, HostSocket& s, size_t& got, 
         peer.key = opened.id;
         peer.keyed = true;
       }
+      peer.linked = true;
       // A scripted loss holds until the game connects again.
       if (!peer.lost) peer.connected = true;
       peer.last_heard = now_ticks(base);
@@ -960,11 +1017,18 @@ TB_GUEST_FUNCTION(__imp__XNetInAddrToXnAddr) {
   ctx.r3.u64 = 0;
 }
 
-// The peer's address and link are forgotten; its replay windows stay with
-// the key, so nothing it sent is taken again.
+// The peer's address is no longer kept and its link reads idle; its replay
+// windows stay with the key, so nothing it sent is taken again. Whether its
+// link was ever authenticated stays too: the game's retry makes the address
+// known again at once, and the link then keeps the public key it agreed.
 TB_GUEST_FUNCTION(__imp__XNetUnregisterInAddr) {
   TB_NET_CONSOLE;
-  c.peers.erase(ctx.r3.u32);
+  if (auto peer = c.peers.find(ctx.r3.u32); peer != c.peers.end()) {
+    peer->second.keyed = false;
+    peer->second.connected = false;
+    peer->second.lost = false;
+    peer->second.held.clear();
+  }
   ctx.r3.u64 = 0;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <vector>
 
 #include "consolelib/pads.h"
 #include "consolelib/sdl_pad_buttons.h"
@@ -87,15 +88,24 @@ class HostPadSource : public PadSource {
         c = Controller{};
       }
     }
+    // Each device is looked at once while it is plugged: SDL's test of a
+    // device for a controller allocates what it never gives back (for a
+    // virtual one), so testing every device every frame made the memory grow
+    // all run long.
     const int count = SDL_NumJoysticks();
+    std::vector<SDL_JoystickID> present;
     for (int i = 0; i < count; ++i) {
-      if (!SDL_IsGameController(i)) continue;
       const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
-      const bool known =
-          std::any_of(users_.begin(), users_.end(), [id](const Controller& c) { return c.handle && c.id == id; });
-      if (known) continue;
+      present.push_back(id);
+      if (std::find(examined_.begin(), examined_.end(), id) != examined_.end()) continue;
+      examined_.push_back(id);
+      if (!SDL_IsGameController(i)) continue;
       auto free = std::find_if(users_.begin(), users_.end(), [](const Controller& c) { return !c.handle; });
-      if (free == users_.end()) return;
+      // No user left: looked at again once one is.
+      if (free == users_.end()) {
+        examined_.pop_back();
+        continue;
+      }
       SDL_GameController* handle = SDL_GameControllerOpen(i);
       if (!handle) continue;
       free->handle = handle;
@@ -103,6 +113,7 @@ class HostPadSource : public PadSource {
       rex::GetLogger("input")->info("Controller \"{}\" is user {}", SDL_GameControllerName(handle),
                                     free - users_.begin());
     }
+    std::erase_if(examined_, [&](SDL_JoystickID id) { return std::find(present.begin(), present.end(), id) == present.end(); });
   }
 
   static PadState state_of(SDL_GameController* g) {
@@ -121,6 +132,8 @@ class HostPadSource : public PadSource {
   bool started_ = false;
   std::mutex mutex_;
   std::array<Controller, kUserCount> users_{};
+  // The plugged devices already looked at.
+  std::vector<SDL_JoystickID> examined_;
 };
 
 }  // namespace

@@ -13,7 +13,6 @@
 namespace tb::voice {
 namespace {
 
-
 constexpr uint32_t kGetLocalData = 76;
 
 struct State {
@@ -30,9 +29,13 @@ State& state() {
 
 uint64_t now_ms(const uint8_t* base) { return console::TimeBaseTicks(base) * console::kPeriodMicroseconds / console::kTicksPerPeriod / 1000; }
 
+// The log keeps the latest operations only, so a long match's memory stays
+// flat: at twice the limit the older half goes.
 void record(uint32_t offset, const PPCContext& ctx) {
   auto& s = state();
   std::lock_guard lock(s.mutex);
+  if (s.operations.size() >= 2 * kOperationLogLimit)
+    s.operations.erase(s.operations.begin(), s.operations.begin() + kOperationLogLimit);
   s.operations.push_back({offset, {ctx.r4.u64, ctx.r5.u64, ctx.r6.u64, ctx.r7.u64}});
 }
 

@@ -1,9 +1,10 @@
 // Leaving for another title: the PC port ends the game the way its own menu
-// quits, through the launcher the app sets.
+// quits, through the launcher the app sets, and the game's thread ends.
 #include <mutex>
 #include <utility>
 
 #include "consolelib/user_services.h"
+#include "rex/guest_exit.h"
 
 namespace tb::user_services {
 
@@ -39,6 +40,11 @@ TB_GUEST_FUNCTION(__imp__XamLoaderLaunchTitle) {
     std::lock_guard lock(l.mutex);
     leave = l.leave;
   }
-  if (leave) leave();
+  if (leave) {
+    leave();
+    // The title is left for good: the game's thread unwinds and ends, and
+    // the program then ends as after any end of that thread.
+    throw rex::GuestThreadExit{};
+  }
   ctx.r3.u64 = kSuccess;
 }

@@ -18,6 +18,21 @@ uint32_t FormatBytesPerTexel(Format format) {
 
 bool IsDepthFormat(Format format) { return format == Format::kD32Float || format == Format::kR32Typeless; }
 
+const char* PresentModeName(PresentMode mode) {
+  switch (mode) {
+    case PresentMode::kImmediate: return "immediate";
+    case PresentMode::kMailbox: return "mailbox";
+    default: return "FIFO";
+  }
+}
+
+PresentMode ChoosePresentMode(bool vsync, uint32_t offered) {
+  if (vsync) return PresentMode::kFifo;
+  for (PresentMode mode : {PresentMode::kImmediate, PresentMode::kMailbox})
+    if (offered & present_modes::Bit(mode)) return mode;
+  return PresentMode::kFifo;
+}
+
 uint32_t Framebuffer::width() const {
   if (!desc_.colour.empty() && desc_.colour[0]) return desc_.colour[0]->desc().width;
   return desc_.depth ? desc_.depth->desc().width : 0;

@@ -171,8 +171,17 @@ class NullCommandList final : public CommandList {
   void ClearDepthStencil(bool depth, bool stencil, float d, uint32_t s, std::span<const Rect>) override {
     if (keep()) rec(fmt::format("ClearDepthStencil {} {} {} {}", depth, stencil, d, s));
   }
-  void SetViewports(std::span<const Viewport> v) override { if (keep()) rec(fmt::format("SetViewports {}", v.size())); }
-  void SetScissors(std::span<const Rect> r) override { if (keep()) rec(fmt::format("SetScissors {}", r.size())); }
+  // The first viewport's or rectangle's place and size follow the count.
+  void SetViewports(std::span<const Viewport> v) override {
+    if (!keep()) return;
+    if (v.empty()) return rec("SetViewports 0");
+    rec(fmt::format("SetViewports {} {},{} {}x{}", v.size(), v[0].x, v[0].y, v[0].width, v[0].height));
+  }
+  void SetScissors(std::span<const Rect> r) override {
+    if (!keep()) return;
+    if (r.empty()) return rec("SetScissors 0");
+    rec(fmt::format("SetScissors {} {},{} {},{}", r.size(), r[0].left, r[0].top, r[0].right, r[0].bottom));
+  }
   void SetPipeline(const Pipeline* p) override { if (keep()) rec(fmt::format("SetPipeline {}", NullName(p))); }
   void SetGraphicsPipelineLayout(const PipelineLayout* l) override {
     if (keep()) rec(fmt::format("SetGraphicsPipelineLayout {}", NullName(l)));
@@ -241,15 +250,9 @@ class NullQueue final : public CommandQueue {
 
 class NullSwapChain final : public SwapChain {
  public:
-  NullSwapChain(NullRecorder& r, uint32_t count, Format format) : r_(r), named_(this, "swapchain") {
-    for (uint32_t i = 0; i < count; ++i) {
-      TextureDesc d;
-      d.width = 1280;
-      d.height = 720;
-      d.format = format;
-      d.usage = texture_usage::kRenderTarget;
-      textures_.push_back(std::make_unique<NullTexture>(d));
-    }
+  NullSwapChain(NullRecorder& r, const NullOptions& o, uint32_t count, Format format)
+      : r_(r), o_(o), named_(this, "swapchain"), count_(count), format_(format) {
+    make_textures();
   }
   uint32_t TextureCount() const override { return uint32_t(textures_.size()); }
   const Texture* GetTexture(uint32_t i) const override { return textures_[i].get(); }
@@ -263,15 +266,43 @@ class NullSwapChain final : public SwapChain {
     return true;
   }
   bool Resize() override {
-    r_.Record("Resize " + named_.name());
+    make_textures();
+    r_.Record(fmt::format("Resize {} {}x{} {}", named_.name(), width_, height_, PresentModeName(mode_)));
     return true;
   }
-  uint32_t Width() const override { return 1280; }
-  uint32_t Height() const override { return 720; }
+  uint32_t Width() const override { return width_; }
+  uint32_t Height() const override { return height_; }
+  void SetVsync(bool on) override { vsync_ = on; }
+  PresentMode Mode() const override { return mode_; }
+  uint32_t OfferedModes() const override { return o_.present_modes; }
+  bool Stale() const override { return false; }
+  bool CopySource() const override { return true; }
+
+  void make_textures() {
+    const auto size = o_.surface_size ? o_.surface_size() : std::pair<uint32_t, uint32_t>{1280, 720};
+    width_ = size.first;
+    height_ = size.second;
+    mode_ = ChoosePresentMode(vsync_, o_.present_modes);
+    textures_.clear();
+    for (uint32_t i = 0; i < count_; ++i) {
+      TextureDesc d;
+      d.width = width_;
+      d.height = height_;
+      d.format = format_;
+      d.usage = texture_usage::kRenderTarget;
+      textures_.push_back(std::make_unique<NullTexture>(d));
+    }
+  }
   NullRecorder& r_;
+  const NullOptions& o_;
   Named named_;
+  uint32_t count_;
+  Format format_;
   std::vector<std::unique_ptr<NullTexture>> textures_;
   uint32_t next_ = 0;
+  uint32_t width_ = 1280, height_ = 720;
+  bool vsync_ = true;
+  PresentMode mode_ = PresentMode::kFifo;
 };
 
 class NullDevice final : public Device {
@@ -306,7 +337,7 @@ class NullDevice final : public Device {
   std::unique_ptr<SwapChain> CreateSwapChain(CommandQueue*, WindowHandle window, uint32_t count, Format format,
                                              uint32_t latency) override {
     if (!window.sdl_window) return nullptr;  // nothing to present to
-    auto s = std::make_unique<NullSwapChain>(r_, count, format);
+    auto s = std::make_unique<NullSwapChain>(r_, o_, count, format);
     r_.Record(fmt::format("CreateSwapChain {} {} latency {}", s->named_.name(), count, latency));
     return s;
   }

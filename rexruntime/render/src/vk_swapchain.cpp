@@ -23,6 +23,7 @@ class VkSwapChainImpl final : public SwapChain {
     if (!swapchain_) return false;
     VkSemaphore s = signal ? static_cast<VkSemaphoreImpl*>(signal)->semaphore : VK_NULL_HANDLE;
     VkResult r = c_.note(vkAcquireNextImageKHR(c_.device, swapchain_, UINT64_MAX, s, VK_NULL_HANDLE, index));
+    if (r == VK_SUBOPTIMAL_KHR || r == VK_ERROR_OUT_OF_DATE_KHR) stale_ = true;
     return r == VK_SUCCESS || r == VK_SUBOPTIMAL_KHR;
   }
   bool Present(uint32_t index, std::span<Semaphore* const> waits) override {
@@ -35,6 +36,7 @@ class VkSwapChainImpl final : public SwapChain {
     info.pSwapchains = &swapchain_;
     info.pImageIndices = &index;
     VkResult r = c_.note(vkQueuePresentKHR(c_.queue, &info));
+    if (r == VK_SUBOPTIMAL_KHR || r == VK_ERROR_OUT_OF_DATE_KHR) stale_ = true;
     // Presenting moves the image out of our hands; the next write starts afresh.
     if (index < textures_.size()) textures_[index]->layout = VK_IMAGE_LAYOUT_UNDEFINED;
     return r == VK_SUCCESS || r == VK_SUBOPTIMAL_KHR;
@@ -48,6 +50,10 @@ class VkSwapChainImpl final : public SwapChain {
     if (!extent.width || !extent.height) return false;
     uint32_t count = std::max(wanted_count_, caps.minImageCount);
     if (caps.maxImageCount) count = std::min(count, caps.maxImageCount);
+    offered_ = offered_modes();
+    const PresentMode mode = ChoosePresentMode(vsync_, offered_);
+    // A read-back of what is shown copies from the swap chain's textures.
+    const bool copy_source = (caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) != 0;
     VkSwapchainCreateInfoKHR info{VK_STRUCTURE_TYPE_SWAPCHAIN_CREATE_INFO_KHR};
     info.surface = surface;
     info.minImageCount = count;
@@ -56,10 +62,11 @@ class VkSwapChainImpl final : public SwapChain {
     info.imageExtent = extent;
     info.imageArrayLayers = 1;
     info.imageUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
+    if (copy_source) info.imageUsage |= VK_IMAGE_USAGE_TRANSFER_SRC_BIT;
     info.imageSharingMode = VK_SHARING_MODE_EXCLUSIVE;
     info.preTransform = caps.currentTransform;
     info.compositeAlpha = VK_COMPOSITE_ALPHA_OPAQUE_BIT_KHR;
-    info.presentMode = VK_PRESENT_MODE_FIFO_KHR;
+    info.presentMode = to_vk_mode(mode);
     info.clipped = VK_TRUE;
     info.oldSwapchain = swapchain_;
     VkSwapchainKHR next = VK_NULL_HANDLE;
@@ -67,6 +74,9 @@ class VkSwapChainImpl final : public SwapChain {
     textures_.clear();
     if (swapchain_) vkDestroySwapchainKHR(c_.device, swapchain_, nullptr);
     swapchain_ = next;
+    mode_ = mode;
+    copy_source_ = copy_source;
+    stale_ = false;
     width_ = extent.width;
     height_ = extent.height;
     uint32_t n = 0;
@@ -93,6 +103,32 @@ class VkSwapChainImpl final : public SwapChain {
   }
   uint32_t Width() const override { return width_; }
   uint32_t Height() const override { return height_; }
+  void SetVsync(bool on) override { vsync_ = on; }
+  PresentMode Mode() const override { return mode_; }
+  uint32_t OfferedModes() const override { return offered_; }
+  bool Stale() const override { return stale_; }
+  bool CopySource() const override { return copy_source_; }
+
+  static VkPresentModeKHR to_vk_mode(PresentMode mode) {
+    switch (mode) {
+      case PresentMode::kImmediate: return VK_PRESENT_MODE_IMMEDIATE_KHR;
+      case PresentMode::kMailbox: return VK_PRESENT_MODE_MAILBOX_KHR;
+      default: return VK_PRESENT_MODE_FIFO_KHR;
+    }
+  }
+
+  uint32_t offered_modes() const {
+    uint32_t n = 0;
+    if (vkGetPhysicalDeviceSurfacePresentModesKHR(c_.physical, surface, &n, nullptr) != VK_SUCCESS) return 0;
+    std::vector<VkPresentModeKHR> modes(n);
+    if (vkGetPhysicalDeviceSurfacePresentModesKHR(c_.physical, surface, &n, modes.data()) < VK_SUCCESS) return 0;
+    uint32_t bits = 0;
+    for (VkPresentModeKHR m : modes) {
+      for (PresentMode mode : {PresentMode::kFifo, PresentMode::kImmediate, PresentMode::kMailbox})
+        if (m == to_vk_mode(mode)) bits |= present_modes::Bit(mode);
+    }
+    return bits;
+  }
 
   // A swap-chain image: the view is ours, the image the swap chain's.
   struct SwapTexture : VkTextureImpl {
@@ -108,6 +144,11 @@ class VkSwapChainImpl final : public SwapChain {
   VkSwapchainKHR swapchain_ = VK_NULL_HANDLE;
   std::vector<std::unique_ptr<SwapTexture>> textures_;
   uint32_t width_ = 0, height_ = 0;
+  bool vsync_ = true;
+  PresentMode mode_ = PresentMode::kFifo;
+  uint32_t offered_ = 0;
+  bool stale_ = false;
+  bool copy_source_ = false;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "rex/ui/keybinds.h"
 
@@ -137,6 +138,55 @@ void ImGuiDrawer::BuildFrame() {
     if (owned) delete d;
   }
   if (previous && previous != context_) ImGui::SetCurrentContext(previous);
+}
+
+void ImGuiDrawer::CopyFrame(UiFrame& out) {
+  out.vertices.clear();
+  out.indices.clear();
+  out.draws.clear();
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(context_);
+  const ImGuiIO& io = ImGui::GetIO();
+  out.width = uint32_t(std::max(0.0f, io.DisplaySize.x));
+  out.height = uint32_t(std::max(0.0f, io.DisplaySize.y));
+  const ImDrawData* data = ImGui::GetDrawData();
+  const ImTextureID font = io.Fonts->TexID;
+  for (int n = 0; data && data->Valid && n < data->CmdListsCount; ++n) {
+    const ImDrawList* list = data->CmdLists[n];
+    const uint32_t vertex_base = uint32_t(out.vertices.size()), index_base = uint32_t(out.indices.size());
+    bool used = false;
+    for (const ImDrawCmd& cmd : list->CmdBuffer) {
+      if (cmd.UserCallback || cmd.ElemCount == 0 || cmd.GetTexID() != font) continue;
+      const ImVec2 at = data->DisplayPos;
+      UiDraw d;
+      d.clip_left = int32_t(std::floor(cmd.ClipRect.x - at.x));
+      d.clip_top = int32_t(std::floor(cmd.ClipRect.y - at.y));
+      d.clip_right = int32_t(std::ceil(cmd.ClipRect.z - at.x));
+      d.clip_bottom = int32_t(std::ceil(cmd.ClipRect.w - at.y));
+      if (d.clip_right <= d.clip_left || d.clip_bottom <= d.clip_top) continue;
+      d.first_index = index_base + cmd.IdxOffset;
+      d.index_count = cmd.ElemCount;
+      d.vertex_offset = vertex_base + cmd.VtxOffset;
+      out.draws.push_back(d);
+      used = true;
+    }
+    if (!used) continue;
+    for (const ImDrawVert& v : list->VtxBuffer) out.vertices.push_back({v.pos.x, v.pos.y, v.uv.x, v.uv.y, v.col});
+    out.indices.insert(out.indices.end(), list->IdxBuffer.begin(), list->IdxBuffer.end());
+  }
+  if (previous && previous != context_) ImGui::SetCurrentContext(previous);
+}
+
+UiFont ImGuiDrawer::FontTexels() {
+  UiFont font;
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  context_->IO.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  if (!pixels || w <= 0 || h <= 0) return font;
+  font.width = uint32_t(w);
+  font.height = uint32_t(h);
+  font.rgba.assign(pixels, pixels + size_t(w) * size_t(h) * 4);
+  return font;
 }
 
 void ImGuiDrawer::Draw(Presenter& presenter) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "rex/render/render.h"
+#include "rex/ui/ui_frame.h"
 
 namespace rex::ui {
 class Presenter;
@@ -29,6 +30,8 @@ struct NativeHost {
   std::function<void(uint32_t& texture)> fix_texture;  // the texture fix of SetTexture, run first
   std::function<rex::ui::Window*()> game_window;    // null while it does not exist
   std::function<void*()> sdl_window;                // the game window's SDL window
+  // The game window's client size in pixels; false while it has none.
+  std::function<bool(uint32_t& width, uint32_t& height)> window_size;
   // Starts the program anew with the given extra arguments and ends this one.
   std::function<void(std::vector<std::string> arguments)> restart_self;
   std::function<double()> render_scale;             // 2.0 for a value of 0 or below
@@ -38,6 +41,11 @@ struct NativeHost {
   std::function<native_vk::VulkanPresenter*()> vulkan_presenter;
   std::function<bool()> front_end_screen;           // the front end shows on a screen with the backdrop
   std::function<std::unique_ptr<rex::render::RenderInterface>()> create_vulkan;
+  // The app's UI layer, drawn over each frame in the window: the newest
+  // frame built since the last call (false: none, the last one stays) and
+  // the font atlas it samples (false until there is one).
+  std::function<bool(rex::ui::UiFrame&)> ui_frame;
+  std::function<bool(rex::ui::UiFont&)> ui_font;
 };
 
 // Shader translation as the renderer uses it.

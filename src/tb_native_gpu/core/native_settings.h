@@ -65,6 +65,9 @@ extern int32_t frame_stats;
 extern int32_t debug_clear;
 extern int32_t capture_frame;
 extern LockedText capture_file;
+// The swap chain's presents wait for the display's vertical blank; changed
+// by the options pages while the game runs.
+extern std::atomic<bool> vsync;
 }  // namespace cfg
 
 // Names of the group in registration order, and whether each was accepted.

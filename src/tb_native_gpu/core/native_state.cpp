@@ -47,6 +47,8 @@ void NativeRendererState::release_gpu_objects() {
   targets.scene_framebuffer.reset();
   targets.scene_colour.reset();
   targets.scene_depth.reset();
+  output.window.reset();
+  output.picture.reset();
   output.swap_framebuffers.clear();
   output.swap_chain.reset();
   frame.command_semaphore.reset();

@@ -16,6 +16,7 @@
 #include "tb_native_gpu/core/native_settings.h"
 #include "tb_native_gpu/device/layout_builder.h"
 #include "tb_native_gpu/device/upload_memory.h"
+#include "tb_native_gpu/output/window_output.h"
 #include "tb_native_gpu/textures/draw_textures.h"
 
 namespace tb::native {
@@ -230,6 +231,16 @@ bool EnsureDevice(NativeRendererState& s) {
     void* window = host.sdl_window ? host.sdl_window() : nullptr;
     s.output.swap_chain = s.device->CreateSwapChain(s.queue.get(), {window}, 3, Format::kB8G8R8A8Unorm, 2);
     if (!s.output.swap_chain) log()->info("TBNATIVE no swap chain for the window: drawing headless");
+  }
+  if (s.output.swap_chain) {
+    // Made with V-Sync on; off, it is made again before any frame uses it.
+    s.output.vsync = cfg::vsync.load();
+    if (!s.output.vsync) {
+      s.output.swap_chain->SetVsync(false);
+      s.output.swap_chain->Resize();
+    }
+    LogPresentMode(*s.output.swap_chain, s.output.vsync);
+    s.output.window = WindowOutput::Create(*s.device, Format::kB8G8R8A8Unorm);
   }
 
   for (uint32_t i = 0; i < kFrameSlots; ++i) {

@@ -39,7 +39,7 @@ void ClearFrameCaptureRequests() {
   g_requests.clear();
 }
 
-FrameCapture RecordFrameCapture(NativeRendererState& s, uint64_t frame) {
+FrameCapture RecordFrameCapture(NativeRendererState& s, uint64_t frame, const Texture* shown) {
   FrameCapture c;
   if (!s.targets.scene_colour) return c;
   // The setting's frame first; a request then waits for the next frame.
@@ -52,15 +52,26 @@ FrameCapture RecordFrameCapture(NativeRendererState& s, uint64_t frame) {
     g_requests.pop_front();
   }
   c.frame = frame;
-  c.width = s.targets.scene_width;
-  c.height = s.targets.scene_height;
+  c.width = shown ? shown->desc().width : s.targets.scene_width;
+  c.height = shown ? shown->desc().height : s.targets.scene_height;
+  c.texels = s.device->CreateBuffer({uint64_t(c.width) * c.height * 4, 0, HeapType::kReadback});
+  if (!c.texels) {
+    rex::GetLogger("krnl")->error("TBCAPTURE frame {}: no room for the picture {}", frame, c.file.string());
+    return {};
+  }
+  if (shown) {
+    // The window's picture as it is put on the screen, the UI layer included.
+    auto* list = s.frame.command_list;
+    list->Barrier(shown, TextureLayout::kCopySource);
+    list->CopyTextureToBuffer(c.texels.get(), {0, c.width, c.height, 1, 0}, shown, {});
+    return c;
+  }
   TextureDesc desc;
   desc.width = c.width;
   desc.height = c.height;
   desc.format = Format::kB8G8R8A8Unorm;
   c.picture = s.device->CreateTexture(desc);
-  c.texels = s.device->CreateBuffer({uint64_t(c.width) * c.height * 4, 0, HeapType::kReadback});
-  if (!c.picture || !c.texels) {
+  if (!c.picture) {
     rex::GetLogger("krnl")->error("TBCAPTURE frame {}: no room for the picture {}", frame, c.file.string());
     return {};
   }

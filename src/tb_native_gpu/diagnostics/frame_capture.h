@@ -31,11 +31,11 @@ size_t PendingFrameCaptures();
 // Drops the requests not taken yet (tests).
 void ClearFrameCaptureRequests();
 
-// In the frame's open command list: copies what the frame shows (the
-// picture handed to Swap when it fits the scene, else the scene) for
-// reading back; nothing unless `frame` is the one the setting names or a
-// request waits.
-FrameCapture RecordFrameCapture(NativeRendererState& s, uint64_t frame);
+// In the frame's open command list: copies what the frame shows for reading
+// back: `shown`, the swap-chain texture as it goes to the window, when given,
+// else the picture handed to Swap when it fits the scene, else the scene.
+// Nothing unless `frame` is the one the setting names or a request waits.
+FrameCapture RecordFrameCapture(NativeRendererState& s, uint64_t frame, const rex::render::Texture* shown = nullptr);
 // After the frame's submit: waits for its fence and writes the PNG (logged
 // either way); false when the file could not be written.
 bool WriteFrameCapture(NativeRendererState& s, FrameCapture& capture);

@@ -77,8 +77,20 @@ bool CheckShaderContainer(const uint8_t* base, uint32_t container, uint32_t micr
   return true;
 }
 
+bool HasShaderCode(std::span<const uint8_t> blob) {
+  if (blob.size() < 8) return false;
+  const size_t header = size_t(blob[4]) << 24 | size_t(blob[5]) << 16 | size_t(blob[6]) << 8 | blob[7];
+  for (size_t i = header; i < blob.size(); ++i)
+    if (blob[i] != 0) return true;
+  return false;
+}
+
 bool GatherShaderBlob(const NativeRendererState& s, const uint8_t* base, uint32_t object, uint8_t kind,
                       std::vector<uint8_t>& out) {
+  if (auto made = s.shaders.made_from.find(object); made != s.shaders.made_from.end()) {
+    out = made->second;
+    return true;
+  }
   auto it = s.shaders.objects.find(object);
   if (it != s.shaders.objects.end() && CheckShaderContainer(base, it->second, 0, out)) return true;
   // Addresses in the high range are shifted by the guest memory's own mapping.
@@ -124,6 +136,15 @@ rex::render::Shader* HostShader(NativeRendererState& s, const uint8_t* base, uin
     return nullptr;
   }
   record.key = Fnv1a64(blob);
+  if (!HasShaderCode(blob)) {
+    // The console library's compile of a source text answers a container
+    // whose code is all zero: drawn, it would leave its outputs undefined.
+    record.missing = true;
+    log()->info("TBNATIVE shader object {:08X} ({}) holds no code, only a compiled source's place: its draws are left "
+                "out",
+                object, kind == 1 ? "vs" : "ps");
+    return nullptr;
+  }
   if (kind == 1) record.blob = blob;
   const uint32_t default_size = kind == 1 ? kVertexShaderConstantBytes : kPixelShaderConstantBytes;
   record.constant_buffer_size = default_size;

@@ -20,6 +20,9 @@ inline constexpr uint32_t kPixelShaderConstantBytes = 3584;
 uint64_t Fnv1a64(std::span<const uint8_t> bytes);
 
 bool CheckShaderContainer(const uint8_t* base, uint32_t container, uint32_t microcode, std::vector<uint8_t>& out);
+// Whether a gathered blob (container header, then microcode) has any code:
+// a microcode of zeros only runs nothing and exports nothing.
+bool HasShaderCode(std::span<const uint8_t> blob);
 // kind: 0 pixel, 1 vertex.
 bool GatherShaderBlob(const NativeRendererState& s, const uint8_t* base, uint32_t object, uint8_t kind,
                       std::vector<uint8_t>& out);

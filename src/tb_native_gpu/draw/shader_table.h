@@ -29,6 +29,9 @@ struct PendingReheader {
 
 struct ShaderTable {
   std::unordered_map<uint32_t, uint32_t> objects;  // object -> container
+  // object -> its container and code as they were when it was made: the
+  // memory a compiled shader was made from is released right after.
+  std::unordered_map<uint32_t, std::vector<uint8_t>> made_from;
   std::unordered_map<uint32_t, ShaderRecord> records;
   std::vector<std::pair<uint32_t, PendingReheader>> reheaders;  // in the order recorded
 };

@@ -52,9 +52,13 @@ NativeRendererState& state_for(uint8_t* base) {
   return s;
 }
 
+// The shader as made is kept and handed to translation; one without code is
+// never drawn with, so it is not translated either.
 void register_shader(NativeRendererState& s, uint8_t* base, uint32_t object, uint8_t kind) {
   std::vector<uint8_t> blob;
   if (!GatherShaderBlob(s, base, object, kind, blob)) return;
+  s.shaders.made_from[object] = blob;
+  if (!HasShaderCode(blob)) return;
   uint64_t key = Fnv1a64(blob);
   if (auto& submit = Translation().pool_submit) submit(key, std::move(blob));
 }
@@ -76,6 +80,7 @@ void reheader(const rex::GuestFunctionSlot& library, uint32_t kind, PPCContext& 
     auto& s = state_for(base);
     s.shaders.records.erase(object);
     s.shaders.objects.erase(object);
+    s.shaders.made_from.erase(object);
   }
   run_original(library, ctx, base);
   if (active() && object != 0) {
@@ -96,6 +101,7 @@ void create_shader(const rex::GuestFunctionSlot& library, uint8_t kind, PPCConte
   if (!active() || object == 0) return;
   auto& s = state_for(base);
   s.shaders.objects[object] = container;
+  s.shaders.made_from.erase(object);
   s.shaders.records.erase(object);
   register_shader(s, base, object, kind);
 }

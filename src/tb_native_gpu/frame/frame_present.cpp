@@ -17,6 +17,7 @@
 #include "tb_native_gpu/frame/frame_report.h"
 #include "tb_native_gpu/frame/render_targets.h"
 #include "tb_native_gpu/output/output_constants.h"
+#include "tb_native_gpu/output/window_output.h"
 #include "tb_native_gpu/textures/draw_textures.h"
 
 namespace tb::native {
@@ -50,41 +51,128 @@ void wait_all_slots(NativeRendererState& s) {
   }
 }
 
-// Puts the scene onto the next swap-chain texture; false when none could be
-// taken (the frame is still submitted and its slot still turns).
-bool to_swap_chain(NativeRendererState& s, uint32_t* index) {
-  if (!s.output.swap_chain || !s.frame.acquire_semaphores[s.frame.slot]) return false;
+// The swap chain remade at once, every frame in flight waited for first.
+bool remake_swap_chain(NativeRendererState& s) {
+  wait_all_slots(s);
+  s.output.swap_framebuffers.clear();
+  const bool made = s.output.swap_chain->Resize();
+  if (made) CreateSwapChainFramebuffers(s);
+  return made;
+}
+
+// The swap chain follows the window and the V-Sync setting: remade when it
+// no longer has the window's size, once for each new size (the X server may
+// not have the size yet when it is asked) or when a present found it stale,
+// and when V-Sync changes.
+void follow_window(NativeRendererState& s) {
+  auto& o = s.output;
+  uint32_t width = 0, height = 0;
+  if (!Host().window_size || !Host().window_size(width, height)) width = height = 0;
+  const bool vsync = cfg::vsync.load();
+  const bool off = width && height && (width != o.swap_chain->Width() || height != o.swap_chain->Height());
+  const bool new_size = width != o.resized_for_width || height != o.resized_for_height;
+  const bool remake = off && (new_size || o.swap_chain->Stale());
+  if (remake) {
+    o.resized_for_width = width;
+    o.resized_for_height = height;
+  }
+  if (!remake && vsync == o.vsync) return;
+  const bool mode_changed = vsync != o.vsync;
+  o.vsync = vsync;
+  o.swap_chain->SetVsync(vsync);
+  if (remake_swap_chain(s) && mode_changed) LogPresentMode(*o.swap_chain, vsync);
+}
+
+// The picture handed to Swap when the game resolved one of the scene's size.
+const Texture* shown_front_buffer(const NativeRendererState& s) {
+  const Texture* front = FrontBufferTexture(s);
+  if (!front || front->desc().width != s.targets.scene_width || front->desc().height != s.targets.scene_height ||
+      front->desc().format != Format::kB8G8R8A8Unorm || front->desc().sample_count != 1)
+    return nullptr;
+  return front;
+}
+
+// What the frame shows as a texture to draw from: the front buffer, else the
+// scene (resolved into a picture of its own when it is multisampled). Null
+// when there is none.
+const Texture* frame_picture(NativeRendererState& s) {
+  if (const Texture* front = shown_front_buffer(s)) return front;
+  if (!s.targets.scene_colour) return nullptr;
+  if (s.targets.scene_samples <= 1) return s.targets.scene_colour.get();
+  auto& picture = s.output.picture;
+  if (!picture || picture->desc().width != s.targets.scene_width || picture->desc().height != s.targets.scene_height) {
+    TextureDesc d;
+    d.width = s.targets.scene_width;
+    d.height = s.targets.scene_height;
+    d.format = Format::kB8G8R8A8Unorm;
+    d.usage = texture_usage::kRenderTarget;
+    picture = s.device->CreateTexture(d);
+    if (!picture) return nullptr;
+  }
+  CopySceneColour(s, picture.get());
+  return picture.get();
+}
+
+void log_picture_place(NativeRendererState& s, const Texture& target, PictureRect rect) {
+  if (rect == s.output.shown) return;
+  s.output.shown = rect;
+  rex::GetLogger("krnl")->info("TBNATIVE window {}x{}: the picture {}x{} at {},{}", target.desc().width,
+                               target.desc().height, rect.width, rect.height, rect.x, rect.y);
+}
+
+// The app's UI layer over the window's picture: the newest frame it built,
+// asked for every frame so that the next one is built meanwhile.
+void draw_ui(NativeRendererState& s, const Texture& target, const Framebuffer& framebuffer) {
+  auto& o = s.output;
+  if (Host().ui_frame) Host().ui_frame(o.ui);
+  if (o.ui.empty() || !o.window) return;
+  if (!o.window->has_font() && Host().ui_font) {
+    rex::ui::UiFont font;
+    if (Host().ui_font(font)) o.window->SetFont(font);
+  }
+  o.window->DrawUi(*s.frame.command_list, s.frame.slot, target, framebuffer, o.ui);
+}
+
+// Puts the frame's picture onto the next swap-chain texture: copied when it
+// fills the window at its own size, else scaled into its place (the aspect
+// kept between black bars unless present_letterbox is off), the UI layer
+// over it. Answers that texture, left in a layout for writing, or null when
+// none could be taken (the frame is still submitted and its slot still turns).
+const Texture* to_swap_chain(NativeRendererState& s, uint32_t* index) {
+  if (!s.output.swap_chain || !s.frame.acquire_semaphores[s.frame.slot]) return nullptr;
+  follow_window(s);
   Semaphore* acquire = s.frame.acquire_semaphores[s.frame.slot].get();
   if (!s.output.swap_chain->AcquireTexture(acquire, index)) {
     // A resize must not pull images out from under frames still in flight.
-    wait_all_slots(s);
-    s.output.swap_framebuffers.clear();
-    if (!s.output.swap_chain->Resize()) return false;
-    CreateSwapChainFramebuffers(s);
-    if (!s.output.swap_chain->AcquireTexture(acquire, index)) return false;
+    if (!remake_swap_chain(s)) return nullptr;
+    if (!s.output.swap_chain->AcquireTexture(acquire, index)) return nullptr;
   }
   const Texture* target = s.output.swap_chain->GetTexture(*index);
-  if (target->desc().width == s.targets.scene_width && target->desc().height == s.targets.scene_height) {
-    // The picture handed to Swap when the game resolved one of this size, else the scene.
-    const Texture* front = FrontBufferTexture(s);
-    if (front && front->desc().width == target->desc().width && front->desc().height == target->desc().height &&
-        front->desc().format == target->desc().format && front->desc().sample_count == 1) {
-      s.frame.command_list->Barriers(std::array{TextureBarrier{front, TextureLayout::kCopySource},
-                                          TextureBarrier{target, TextureLayout::kCopyDest}});
-      s.frame.command_list->CopyTexture(target, front);
-      s.frame.command_list->Barrier(front, TextureLayout::kShaderRead);
-    } else {
-      CopySceneColour(s, target);
-    }
-    ProfileMark(s, "present copy");
+  const Framebuffer* framebuffer = s.output.swap_framebuffers[*index].get();
+  const uint32_t width = target->desc().width, height = target->desc().height;
+  const auto setting = [&s](const std::string& name) { return OutputSetting(s, name); };
+  const PictureRect rect = FitPicture(width, height, PictureAspect(setting, s.targets.scene_width, s.targets.scene_height),
+                                      KeepsAspect(setting));
+  log_picture_place(s, *target, rect);
+  const bool as_it_is = rect == PictureRect{0, 0, width, height} && width == s.targets.scene_width &&
+                        height == s.targets.scene_height;
+  if (const Texture* front = as_it_is ? shown_front_buffer(s) : nullptr) {
+    s.frame.command_list->Barriers(std::array{TextureBarrier{front, TextureLayout::kCopySource},
+                                              TextureBarrier{target, TextureLayout::kCopyDest}});
+    s.frame.command_list->CopyTexture(target, front);
+    s.frame.command_list->Barrier(front, TextureLayout::kShaderRead);
+  } else if (as_it_is) {
+    CopySceneColour(s, target);
+  } else if (const Texture* picture = s.output.window ? frame_picture(s) : nullptr) {
+    s.output.window->DrawPicture(*s.frame.command_list, s.frame.slot, *picture, *target, *framebuffer, rect);
   } else {
-    // A size that does not fit is shown as dark magenta, not stretched.
     s.frame.command_list->Barrier(target, TextureLayout::kColorWrite);
-    s.frame.command_list->SetFramebuffer(s.output.swap_framebuffers[*index].get());
-    s.frame.command_list->ClearColor(0, {0.3f, 0.0f, 0.3f, 1.0f});
+    s.frame.command_list->SetFramebuffer(framebuffer);
+    s.frame.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
   }
-  s.frame.command_list->Barrier(target, TextureLayout::kPresent);
-  return true;
+  ProfileMark(s, "present copy");
+  draw_ui(s, *target, *framebuffer);
+  return target;
 }
 
 double mb(uint64_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
@@ -182,9 +270,12 @@ FrameTarget submit_frame(NativeRendererState& s, uint64_t frame, PresentTimings&
   double started = MonotonicMs();
   const int32_t hidden = s.end.hidden_frames;
   target.shared_image = s.output.vk_output ? to_shared_image(s, hidden) : -1;
-  target.present = s.output.vk_output ? target.shared_image >= 0 : to_swap_chain(s, &target.index);
+  const Texture* shown = s.output.vk_output ? nullptr : to_swap_chain(s, &target.index);
+  target.present = s.output.vk_output ? target.shared_image >= 0 : shown != nullptr;
+  // The capture reads what the window shows where the swap chain lets it.
+  FrameCapture capture = RecordFrameCapture(s, frame + 1, shown && s.output.swap_chain->CopySource() ? shown : nullptr);
+  if (shown) s.frame.command_list->Barrier(shown, TextureLayout::kPresent);
   if (s.timing_queries) s.frame.command_list->WriteTimestamp(s.timing_queries.get(), 2 * s.frame.slot + 1);
-  FrameCapture capture = RecordFrameCapture(s, frame + 1);
   s.frame.command_list->End();
   s.frame_open = false;
   s.targets.bound_framebuffer = nullptr;

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "rex/render/render.h"
+#include "rex/ui/ui_frame.h"
 #include "tb_native_gpu/core/frame_slots.h"
 #include "tb_native_gpu/output/vk_output.h"
+#include "tb_native_gpu/output/window_output.h"
 
 namespace tb::native {
 
@@ -24,6 +26,17 @@ struct OutputRoute {
   std::optional<int64_t> pacing_offset_us;
   std::unique_ptr<rex::render::SwapChain> swap_chain;
   std::vector<std::unique_ptr<rex::render::Framebuffer>> swap_framebuffers;
+  // The swap chain follows the window: the window size it was last remade
+  // for, and the V-Sync choice its present mode was made with.
+  uint32_t resized_for_width = 0, resized_for_height = 0;
+  bool vsync = true;
+  // The frame scaled into a swap-chain texture of another size, with the UI
+  // layer over it; a multisampled scene is resolved into `picture` first.
+  std::unique_ptr<WindowOutput> window;
+  std::unique_ptr<rex::render::Texture> picture;
+  PictureRect shown;  // where the picture was last put, as logged
+  rex::ui::UiFrame ui;
+  bool ui_font_asked = false;
 };
 
 }  // namespace tb::native

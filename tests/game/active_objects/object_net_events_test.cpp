@@ -73,7 +73,7 @@ class ObjectNetEventsTest : public WorldBench {
     release = &Double(slots::ReleaseAttachedObject);
     drop = &Double(slots::DropObject);
     Double(slots::CurrentPlayerNetValue, [this](PPCContext& c, uint8_t* b) { c.r3.u64 = b == base() ? owns : 0; });
-    Double(slots::GetCurrentPlayerIndex, [this](PPCContext& c, uint8_t*) { c.r3.u64 = 2; });
+    Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 2; });
     Double(slots::SequenceCounterNext, [this](PPCContext& c, uint8_t*) {
       const uint32_t index = c.r3.u32, flag = c.r4.u32;
       c.r3.u64 = index + 4 * flag + 8 * counters[index]++;

@@ -112,9 +112,9 @@ class PickupBench : public WorldBench {
     Double(slots::InventoryHasItemA, [this](PPCContext& c, uint8_t*) { c.r3.u64 = held.count(c.r3.s32) ? 1 : 0; });
     Double(slots::ItemAmmoType, [this](PPCContext& c, uint8_t*) { c.r3.s64 = item_type[c.r3.s32]; });
     Double(slots::GetAmmoCount, [this](PPCContext& c, uint8_t*) { c.r3.s64 = pool[c.r3.s32]; });
-    Double(slots::AmmoTypeAmount, [this](PPCContext& c, uint8_t*) { c.r3.s64 = 50; });
+    Double(slots::AmmoTypeAmount, [](PPCContext& c, uint8_t*) { c.r3.s64 = 50; });
     Double(slots::GetAmmoCountForItem, [this](PPCContext& c, uint8_t*) { c.r3.s64 = pool[item_type[c.r3.s32]]; });
-    Double(slots::ItemAmmoCapacity, [this](PPCContext& c, uint8_t*) { c.r3.s64 = 50; });
+    Double(slots::ItemAmmoCapacity, [](PPCContext& c, uint8_t*) { c.r3.s64 = 50; });
     give_ammo = &Double(slots::GivePlayerAmmo);
     give_item = &Double(slots::GiveInventoryItem);
     remove = &Double(slots::RemoveObject);

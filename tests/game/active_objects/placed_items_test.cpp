@@ -243,7 +243,7 @@ TEST_F(PlacedItemsTest, PartCarriedObjectTakesItsMatricesFromTheFramePool) {
     WriteF32(part + 4 * i, i % 5 == 0 ? 1.0f : 0.0f);
     WriteF32(carrier + 4 + 4 * i, i % 5 == 0 ? 2.0f : 0.0f);
   }
-  Double(slots::ModelPartMatrix, [part](PPCContext& c, uint8_t*) { c.r3.u64 = part; });
+  Double(slots::ModelPartMatrix, [](PPCContext& c, uint8_t*) { c.r3.u64 = part; });
   Call(slots::StepPartAttachedTree, {hung});
   EXPECT_NE(ReadU8(hung + 1) & kPositionFlagDrawn, 0);
   EXPECT_EQ(ReadU32(model + 12), kFramePool);

@@ -16,6 +16,9 @@ class AiCommandBench : public AiBench {
   static constexpr uint32_t kTriangles = 0x32510000;  // 0x10 apart, room number at +3
   static constexpr uint32_t kPads = 0x32520000;
   static constexpr uint32_t kBoundPads = 0x32530000;
+  static constexpr uint32_t kSetupHeader = 0x325F0000;
+  // Every number below the bound pads' names a pad; 1024 bound pads.
+  static constexpr uint32_t kPadCount = 10000, kBoundPadCount = 1024;
   static constexpr uint32_t kPlayerTriangle = kTriangles + 0x100;
 
   void SetUp() override {
@@ -31,6 +34,9 @@ class AiCommandBench : public AiBench {
     body_ = &DoubleReturning(slots::GetPlayerBodyObject, kBody);
     WriteU32(kSetupSections + 24, kPads);
     WriteU32(kSetupSections + 28, kBoundPads);
+    WriteU32(kSetupHeaderWord, kSetupHeader);
+    WriteU32(kSetupHeader + kSetupSizesOffset + 4 * kSetupPadSection, kPadSize * kPadCount);
+    WriteU32(kSetupHeader + kSetupSizesOffset + 4 * kSetupBoundPadSection, kBoundPadSize * kBoundPadCount);
     WriteF32(kConstB88, 2.0f);
     WriteF32(kConst4558, 0.5f);
     WriteF32(kFullTurnRadians, 360.0f);

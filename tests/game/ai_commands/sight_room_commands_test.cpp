@@ -84,6 +84,9 @@ TEST_F(SightRoomCommandsTest, DistancesToPadsAndCharacters) {
   EXPECT_FALSE(Jumps(0x53, {W(0), W(9000), B(9)}));
   EXPECT_TRUE(log.Contains("character 1 uses its own pad"));
   EXPECT_FALSE(Jumps(0x4E, {B(0xFD), W(0), W(9000), B(9)}));
+  // The bound table's last pad is one; the number after it names none.
+  EXPECT_TRUE(Jumps(0x52, {W(0xFFFF), W(10000 + kBoundPadCount - 1), B(9)}));
+  EXPECT_FALSE(Jumps(0x52, {W(0xFFFF), W(10000 + kBoundPadCount), B(9)}));
   WriteU32(kSetupSections + 24, 0);  // the stage has no pads
   EXPECT_FALSE(Jumps(0x52, {W(0xFFFF), W(5), B(9)}));
   EXPECT_FALSE(Jumps(0x53, {W(0), W(5), B(9)}));

@@ -7,6 +7,7 @@
 #include "core_view/view.h"
 #include "game/ai_commands/ai_bench.h"
 #include "players/modifier_records.h"
+#include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "support/call_log.h"
 #include "world_geometry/world_geometry.h"
@@ -24,6 +25,8 @@ class SpawnBase : public AiBench {
   static constexpr uint32_t kNewPos = 0x33002000;
   static constexpr uint32_t kNewModel = 0x33003000;
   static constexpr uint32_t kPads = 0x33004000;
+  static constexpr uint32_t kSetupHeader = 0x33009000;
+  static constexpr uint32_t kPadCount = 8;
   static constexpr uint32_t kFree = 5;  // the new character's slot is the first free one
 
   void SetUp() override {
@@ -34,6 +37,8 @@ class SpawnBase : public AiBench {
     WriteF32(kPoint + 4, 2.0f);
     WriteF32(kPoint + 8, 3.0f);
     WriteU32(kSetupPadsWord, kPads);
+    WriteU32(kSetupHeaderWord, kSetupHeader);
+    WriteU32(kSetupHeader + kSetupSizesOffset + 4 * kSetupPadSection, 44 * kPadCount);
   }
 };
 
@@ -351,6 +356,37 @@ TEST_F(SpawnCommandsBench, SpawnAtPadResolvesThePadAndItsHeading) {
   EXPECT_EQ(s.f[0], 3.0);
   DoubleReturning(slots::SpawnCharacterAt, 0);
   EXPECT_FALSE(Jumps(0xBD, {B(3), B(0xFF), W(9000), W(12), D(0x10), B(9)}));
+}
+
+// A pad number outside the pad table (an own pad never set, a number past
+// the table's end) spawns no one; the table's last pad is used.
+TEST_F(SpawnCommandsBench, SpawnAndTeleportToNoPadDoNothing) {
+  AddList(12, AiList().End());
+  int32_t own_pad = -1;
+  Double(slots::AiPadNumber, [&](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 == 9000 ? own_pad : c.r4.u32; });
+  Double(slots::AngleOfVector2, [](PPCContext& c, uint8_t*) { c.f1.f64 = 0.5; });
+  auto& spawn = Double(slots::SpawnCharacterAt, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
+  Chr(1).position = kBody;
+  auto& enabled = Double(slots::SetPositionEnabled);
+  Double(slots::ModelSetRootAngle);
+  Double(slots::ModelSetRootPosition);
+  Double(slots::PositionRefreshAfterMove);
+  const struct {
+    int32_t own;
+    uint16_t operand;
+    bool placed;
+  } cases[] = {{-1, 9000, false}, {0, 9000, true}, {0, kPadCount - 1, true}, {0, kPadCount, false}, {0, 9999, false}};
+  for (const auto& k : cases) {
+    own_pad = k.own;
+    const uint32_t spawns = spawn.count(), moves = enabled.count();
+    EXPECT_EQ(Jumps(0xBD, {B(3), B(0xFF), W(k.operand), W(12), D(0), B(9)}), k.placed) << k.operand;
+    EXPECT_EQ(spawn.count() - spawns, k.placed ? 1u : 0u) << k.operand;
+    if (k.placed) {
+      EXPECT_EQ(spawn.last().r[2], kPads + 44 * (k.operand == 9000 ? 0u : k.operand));
+    }
+    EXPECT_EQ(Jumps(0xD9, {B(2), W(k.operand), B(9)}), k.placed) << k.operand;
+    EXPECT_EQ(enabled.count() - moves, k.placed ? 2u : 0u) << k.operand;
+  }
 }
 
 TEST_F(SpawnCommandsBench, SpawnAtACharacterRefusesWhereFlagEightIsSet) {

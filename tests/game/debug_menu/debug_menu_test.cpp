@@ -144,6 +144,10 @@ TEST_F(DebugMenuTest, StageStepClosesTheMenuFromInsideTheInputStep) {
   ASSERT_EQ(step.count(), 1u);
   EXPECT_EQ(step.last().r[0], 1u);
   EXPECT_EQ(Call(s::DebugMenuIsOpen).u32(), 0u);
+  // Called on its own it closes the menu as well.
+  Call(s::DebugMenuSetOpen, {0, 1});
+  Call(s::DebugMenuStageStep, {Page(page).top});
+  EXPECT_EQ(ReadU8(tb::kDebugMenuOpenByte), 0u);
 }
 
 TEST_F(DebugMenuTest, StatusTextRunsDownWhileOpenAndGoesBelowTheFloor) {
@@ -157,6 +161,25 @@ TEST_F(DebugMenuTest, StatusTextRunsDownWhileOpenAndGoesBelowTheFloor) {
     ++frames;
   }
   EXPECT_EQ(frames, 3);  // 0.5, 0.0, then -0.5 is below the floor
+  // Without a text the time stands still.
+  const float left = ReadF32(tb::kDebugMenuStatusTime);
+  Call(s::DebugMenuUpdate);
+  EXPECT_EQ(ReadF32(tb::kDebugMenuStatusTime), left);
+}
+
+TEST_F(DebugMenuTest, OnlyRoutinesOfTheIndirectTablesSpanAreBound) {
+  // The last word of the span, the first past it and one off a word.
+  const uint32_t last = rex::kCodeBase + rex::kIndirectSpan - 4, past = last + 4, odd = last - 6;
+  auto entry = [](uint32_t target) { return rex::kIndirectTableBase + 2 * (target - rex::kCodeBase); };
+  for (uint32_t t : {last, past, odd - 2})
+    for (uint32_t w = 0; w < 8; w += 4) WriteU32(entry(t) + w, 0);
+  WriteU32(tb::kLinkItemOps + tb::kOpActivate, last);
+  WriteU32(tb::kModifierItemOps + tb::kOpActivate, past);
+  WriteU32(tb::kToggleItemOps + tb::kOpActivate, odd);
+  tb::BindDebugMenuOperations(base());
+  EXPECT_NE(ReadU32(entry(last)) | ReadU32(entry(last) + 4), 0u);
+  EXPECT_EQ(ReadU32(entry(past)) | ReadU32(entry(past) + 4), 0u);
+  EXPECT_EQ(ReadU32(entry(odd - 2)) | ReadU32(entry(odd - 2) + 4), 0u);
 }
 
 // --- the tree ---
@@ -385,6 +408,16 @@ TEST_F(ValueItemTest, FloatStepsWholePastTheLimitOnceAndKeepsTheRemainder) {
   WriteF32(item + 24, 0);
   Call(s::DebugMenuFloatItemUpdate, {item});
   EXPECT_LT(Var(item), 0.0f + 0.25f);  // down in whole steps to at most one step below
+  // Far from the limits each whole step down is taken from the
+  // accumulator, which keeps less than a step.
+  const uint32_t wide = FloatItem(5.0f, 0.25f, -10.0f, 10.0f);
+  WriteF32(tb::kDebugMenuFloatRate, 0.5f);
+  Call(s::DebugMenuFloatItemUpdate, {wide});
+  const float taken = 5.0f - Var(wide);
+  EXPECT_GT(taken, 0.0f);
+  EXPECT_EQ(std::fmod(taken, 0.25f), 0.0f) << "whole steps";
+  EXPECT_GT(ReadF32(wide + 24), -0.25f);
+  EXPECT_LE(ReadF32(wide + 24), 0.0f);
 }
 
 TEST_F(ValueItemTest, ByteWrapsOnActivateAndStopsAtItsLimitsOnTheStick) {

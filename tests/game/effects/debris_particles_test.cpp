@@ -105,6 +105,21 @@ TEST_F(DebrisParticlesTest, UpdateMovesFallsAndRetires) {
   EXPECT_EQ(high.age.get(), 0);
 }
 
+TEST_F(DebrisParticlesTest, TheFirstAndTheLastRecordAreDrawnToo) {
+  CallRecorder& vertex = Double(slots::ImmediateBatchVertexTransformed);
+  CallRecorder& matrix = Double(slots::MatrixFromEulerAnglesTranslated);
+  Double(slots::ImmediateBatchBeginTextured);
+  Double(slots::ImmediateBatchFinish);
+  const uint32_t last = ReadU32(kDebrisParticleCount) - 1;
+  Live(0, 1);
+  Live(last, 1);
+  Call(slots::DrawParticles);
+  ASSERT_EQ(matrix.count(), 2u);
+  EXPECT_EQ(matrix.calls[0].r[0], ReadU32(kDebrisParticles) + 4);
+  EXPECT_EQ(matrix.calls[1].r[0], ReadU32(kDebrisParticles) + 164 * last + 4);
+  EXPECT_EQ(vertex.count(), 12u);
+}
+
 TEST_F(DebrisParticlesTest, LiveParticlesAreDrawnInOneBatch) {
   CallRecorder& begin = Double(slots::ImmediateBatchBeginTextured);
   CallRecorder& vertex = Double(slots::ImmediateBatchVertexTransformed);

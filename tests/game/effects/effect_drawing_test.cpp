@@ -1,4 +1,5 @@
 // Drawing of explosion flames and sprite effects.
+#include <cmath>
 #include <vector>
 
 #include "consolelib/crt.h"
@@ -133,6 +134,11 @@ TEST_F(EffectDrawingTest, SpriteFadesInAndFacesTheViewer) {
   EXPECT_FLOAT_EQ(corners_[0].x, (40.0f - 1.6f) * 2.0f - 100.0f);
   EXPECT_FLOAT_EQ(corners_[2].x, (40.0f + 1.6f) * 2.0f - 100.0f);
   EXPECT_FLOAT_EQ(corners_[0].u, 1.0f);
+  // The view's up axis, its second row, spans the other diagonal.
+  EXPECT_FLOAT_EQ(corners_[0].y, 0.0f);
+  EXPECT_FLOAT_EQ(corners_[1].y, -corners_[3].y);
+  EXPECT_FLOAT_EQ(std::fabs(corners_[1].y), 1.6f * 2.0f);
+  EXPECT_FLOAT_EQ(corners_[1].x, corners_[3].x);
 
   // At the viewer: a point, no division by zero.
   corners_.clear();

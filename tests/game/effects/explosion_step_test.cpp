@@ -103,6 +103,18 @@ TEST_F(ExplosionStepTest, ExplosionStepsDealsDamageLeavesItsMarkAndEnds) {
   EXPECT_EQ(flames, 40u);
 }
 
+TEST_F(ExplosionStepTest, TheAreaStepTakesTheGrowingRadiusTwice) {
+  SetupPools();
+  ASSERT_EQ(Start(0, kBang, 1).u32(), 1u);
+  CallRecorder& area = Double(slots::ExplosionAreaStep);
+  for (int i = 0; i < 12 && area.count() == 0; ++i) Call(slots::ExplosionObjectStep, {Blast()});
+  ASSERT_GE(area.count(), 1u);
+  // At age 8 of 40 steps the radius runs 5 + 4 x 8 / 40.
+  EXPECT_FLOAT_EQ(static_cast<float>(area.calls[0].f[0]), 5.8f);
+  EXPECT_FLOAT_EQ(static_cast<float>(area.calls[0].f[1]), 5.8f);
+  EXPECT_EQ(area.calls[0].r[0], Blast());
+}
+
 TEST_F(ExplosionStepTest, NoStepNoChange) {
   SetupPools();
   ASSERT_EQ(Start(0, kBang, 0).u32(), 1u);

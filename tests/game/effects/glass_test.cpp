@@ -163,6 +163,21 @@ TEST_F(GlassTest, DrawBatchesTheLiveShardsOnly) {
   EXPECT_EQ(vertices.count(), 6u);
   EXPECT_EQ(vertices.calls[3].r[1], ReadU32(kGlassShards) + 136 * 7 + 52);
   EXPECT_EQ(finished.count(), 1u);
+
+  // Each shard's matrix is placed relative to the player's point (+184).
+  std::vector<float> translations;
+  Double(slots::ImmediateBatchVertexTransformed, [&translations](PPCContext& c, uint8_t* b) {
+    for (uint32_t n = 0; n < 3; ++n) translations.push_back(rex::LoadF32(b, c.r3.u32 + 48 + 4 * n));
+  });
+  const float point[3] = {10, 20, 30}, at[3] = {1, 2, 3};
+  for (uint32_t n = 0; n < 3; ++n) {
+    WriteF32(player + 184 + 4 * n, point[n]);
+    WriteF32(ReadU32(kGlassShards) + 136 * 3 + 4 + 4 * n, at[n]);
+  }
+  Shard(7).age = 0;
+  Call(slots::DrawGlassShards);
+  ASSERT_EQ(translations.size(), 9u);
+  EXPECT_EQ(std::vector<float>(translations.begin(), translations.begin() + 3), (std::vector<float>{-9, -18, -27}));
 }
 
 class GlassPaneTest : public GlassTest {

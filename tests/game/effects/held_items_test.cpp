@@ -78,6 +78,23 @@ class HeldItemsTest : public tb::test::GuestBench {
   uint32_t next_ = kPool;
 };
 
+TEST_F(HeldItemsTest, NodesFourteenAndFifteenTakeTheValueAndOnlyFromSixteenNodes) {
+  rex::ClearDouble(slots::SetModelNodes14And15);
+  constexpr uint32_t kRecord = 0x64800000;
+  WriteU32(kRecord + 8, kHeader);
+  for (uint16_t nodes : {16, 15}) {
+    SCOPED_TRACE(nodes);
+    Header(nodes);
+    for (uint32_t i = 0; i < 20; ++i) WriteU32(0x64000000 + 0x100 * i + 0x100, 7);
+    Call(slots::SetModelNodes14And15, {kRecord, 3});
+    for (uint32_t i = 0; i < 20; ++i) {
+      // ModelNodeState answers node + 0x100 here.
+      const bool set = nodes == 16 && (i == 14 || i == 15);
+      EXPECT_EQ(ReadU32(0x64000000 + 0x100 * i + 0x100), set ? 3u : 7u) << i;
+    }
+  }
+}
+
 TEST_F(HeldItemsTest, TracerGoesUnderTheModelExceptForTheBeam) {
   Holding(0, 5);
   Holding(1, 23);

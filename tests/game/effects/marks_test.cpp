@@ -218,6 +218,16 @@ TEST_F(MarksTest, GroundMarksRingInTheRoomsFrameAndDrawInSeenRooms) {
   EXPECT_EQ(drawn.last().r[6], 2u);
 }
 
+TEST_F(MarksTest, AGroundMarkNextWordPastTheRingWritesTheFirstRecord) {
+  Call(slots::SpawnGroundMark, {kPoint, 0, 2}, {1.0});
+  const uint32_t marks = ReadU32(kGroundMarks), past = marks + 132 * 20;
+  for (uint32_t i = 0; i < 132; i += 4) WriteU32(past + i, 0x77777777);
+  WriteU32(kGroundMarkNext, 20);
+  Call(slots::SpawnGroundMark, {kPoint, 0, 4}, {1.0});
+  for (uint32_t i = 0; i < 132; i += 4) EXPECT_EQ(ReadU32(past + i), 0x77777777u) << i;
+  EXPECT_EQ(View<GroundMark>(base(), marks).room.get(), 4);
+}
+
 TEST_F(MarksTest, TexturePairPicksByGraphicsMode) {
   struct Case {
     uint8_t mode;

@@ -198,6 +198,14 @@ TEST_F(ReleasedObjectTest, KindZeroSoundTakesTheFirstFreeHandle) {
   EXPECT_EQ(sounds[0].r[5], 2760u);
 }
 
+TEST_F(ReleasedObjectTest, ASecondHandleOfAnyValueIsTaken) {
+  // Taken handles whose low bytes are zero still count as taken.
+  WriteU32(kLinked + 152, 0x01000000);
+  WriteU32(kLinked + 156, 0x01000000);
+  Call(slots::NetworkPlaceObjectKind0, {kEvent + 40, kEvent + 64, kEvent + 52, 0});
+  EXPECT_EQ(log.Count("PlaySoundEffect"), 0u);
+}
+
 TEST_F(ReleasedObjectTest, KindOneWithoutAnObjectOnlySwitchesPlayers) {
   spawn_ = 0;
   Call(slots::NetworkPlaceObjectKind1, {kEvent + 40, kEvent + 52, 1});
@@ -215,13 +223,16 @@ TEST_F(ReleasedObjectTest, EffectEventLifetimesAndModels) {
   EXPECT_EQ(log.Calls("SpawnObjectFromModel").back().r[0], 196u);
   EXPECT_EQ(log.Calls("PlaySoundEffect").back().r[5], 1920u);
   EXPECT_EQ(Link(0) & 0x02u, 0x02u);
+  EXPECT_EQ(Link(188), 60u) << "the link's timer";
 
   struct Case {
     uint32_t subtype, players, model, life;
   };
   for (const Case& c : {Case{29, 1, 199, 300}, Case{27, 2, 201, 180}, Case{28, 2, 200, 180}, Case{12, 1, 199, 240}}) {
     players_ = c.players;
+    WriteU32(kLinked + 188, 0);
     Call(slots::NetworkEffectKind5, {kPoint, kEvent + 40, 1, c.subtype, 0x55});
+    EXPECT_EQ(Link(188), 60u) << "the link's timer";
     EXPECT_EQ(log.Calls("SpawnObjectFromModel").back().r[0], c.model) << c.subtype;
     EXPECT_EQ(log.Calls("SpawnObjectFromModel").back().r[1], c.subtype);
     EXPECT_EQ(ReadU16(kObject + kObjectLifetime), c.life) << c.subtype;

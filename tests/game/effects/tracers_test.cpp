@@ -175,6 +175,20 @@ TEST_F(TracerTest, BandIsClippedToTheEndDistance) {
   EXPECT_EQ(d.vertices[0].alpha, 255);
 }
 
+TEST_F(TracerTest, ABandAlongZKeepsItsDepth) {
+  // The band of the clipped case turned onto +z, the viewer off to the side.
+  WriteF32(kViewer, 10.0f);
+  WriteF32(kViewer + 8, 0.0f);
+  auto& t = Tracer(0, 8.0f, 5.0f, 10.0f);
+  t.direction[0] = 0.0f;
+  t.direction[2] = 1.0f;
+  Call(slots::DrawTracer, {kTracer, 1});
+  ASSERT_EQ(draws_.size(), 1u);
+  EXPECT_FLOAT_EQ(draws_[0].vertices[2].z, 4.0f);
+  EXPECT_FLOAT_EQ(draws_[0].vertices[2].x, 0.0f);
+  EXPECT_FLOAT_EQ(std::abs(draws_[0].vertices[2].y), 2.0f);
+}
+
 TEST_F(TracerTest, HeadBehindTheOriginShortensTheBand) {
   Tracer(0, -3.0f, 5.0f, 100.0f);
   Call(slots::DrawTracer, {kTracer, 1});

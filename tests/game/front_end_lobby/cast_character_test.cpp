@@ -47,6 +47,13 @@ TEST_F(CastCharacterTest, DrawnWithStencilEqualToSeventyAndTheMatricesRestored) 
   EXPECT_EQ(Calls("ModelPartMatrix")[0].u(4), kNodes + 32 * 13);
 }
 
+TEST_F(CastCharacterTest, WithoutACharacterNothingIsDrawnOrSet) {
+  Start({});
+  state().character_model = 0;
+  Step();
+  EXPECT_EQ(Count("Matrix4Perspective") + Count("DrawModel") + Count("D3DDevice_SetRenderState_StencilFunc"), 0u);
+}
+
 TEST_F(CastCharacterTest, ActionFiresAtItsFrameWithSoundAndEffectNodes) {
   Start({0, 1, kAction, 2.0f, 140.0f, 7.0f, 1});
   Step();  // close enough: the turn starts and the walk counter jumps to 137

@@ -5,6 +5,7 @@
 #include "net_records/net_player_table.h"
 #include "net_records/net_object_records.h"
 #include "net_replication/net_replication.h"
+#include "support/text_chain_recorder.h"
 
 namespace {
 
@@ -221,6 +222,62 @@ TEST_F(MatchCardsTest, TooManyFlagsForTheShortFormGiveOneCountRow) {
   ASSERT_EQ(Drawn("T40014").size(), 1u);
   EXPECT_EQ(Drawn("T40014")[0].y, 135);
   EXPECT_EQ(Drawn("T40014")[0].u(8), 0xFFu);
+}
+
+// Screen 43 whole: backdrop, back prompt and cards, the title at the
+// image's place, the modifier list editable outside the lobby, the cursor.
+TEST_F(MatchCardsTest, TheMatchOptionsDrawTheirTitleAndListOverTheCards) {
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawPlayerCard, &slots::DrawMenuCursor})
+    Record(*s);
+  uint32_t counter = 0xFFFF;
+  Record(slots::DrawModifierNameList, [&counter](PPCContext& c, uint8_t* b) { counter = rex::Load32(b, c.r5.u32); });
+  WriteF32(kOptionsTitlePlace, 61.5f);
+  WriteF32(kOptionsTitlePlace + 4, 77.0f);
+  WriteU32(kMatchOptionsHoveredRow, 3);
+  for (bool lobby : {false, true}) {
+    SCOPED_TRACE(lobby);
+    if (lobby) SetHistory({7, 27, 28, 29, 31}, 43);
+    else SetHistory({7, 27, 15}, 43);
+    ClearCalls();
+    Call(slots::ModifierSetupAltDraw);
+    EXPECT_EQ(FrontEndBench::Drawn(), (std::vector<std::string>{"backdrop", "prompt 3", "cards", "text T40324", "at 61.5,77",
+                                                 "colour 0xff", lobby ? "modifier list 3 0" : "modifier list 3 1",
+                                                 "cursor"}));
+    EXPECT_EQ(Calls("TextCreate").at(0).u(4), kFontWordA);
+    EXPECT_EQ(counter, 0u);
+  }
+}
+
+// The cards' names through the text chain: the second font, measured at the
+// menus' size, black, placed by the card's x and row, each step on the
+// handle the step before gave, the three handles released.
+TEST_F(MatchCardsTest, EachCardsNameIsAChainOfTheSecondFontInBlack) {
+  tb::test::TextChainRecorder texts;
+  texts.Install(*this);
+  WriteF32(kCardConstants + 8, 0.5f);  // Kc: the name centred on its area
+  WriteF32(kPlayerCardLayout + 4 * 15, 3.0f);   // name offset x
+  WriteF32(kPlayerCardLayout + 4 * 17, 200.0f);  // name offset y
+  WriteU32(kSetupPlayerCount, 3);
+  Call(slots::DrawPlayerCard);
+  // "Anon" measures 24: x + (60 - 24) / 2 + 3; y 200 less the row.
+  const double places[3][2] = {{10 + 18 + 3, 200}, {115 + 18 + 3, 200}, {10 + 18 + 3, 100}};
+  ASSERT_EQ(texts.texts().size(), 6u);
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const auto& measured = texts.texts()[2 * i];
+    EXPECT_TRUE(measured.sized);
+    EXPECT_EQ(measured.font, kFontWordB);
+    EXPECT_EQ(measured.released, 1u);
+    const auto& name = texts.texts()[2 * i + 1];
+    EXPECT_EQ(name.text, "Anon");
+    EXPECT_EQ(name.font, kFontWordB);
+    EXPECT_EQ(name.steps, (std::vector<std::string>{"rgb", "position"}));
+    EXPECT_TRUE(name.chained);
+    EXPECT_EQ(name.colour, 0x000000FFu);
+    EXPECT_EQ(name.x, places[i][0]);
+    EXPECT_EQ(name.y, places[i][1]);
+    EXPECT_EQ(name.released, 3u);
+  }
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ class MatchSetupBench : public FrontEndBench {
     Double(slots::SetPlayerOptionBit3, [this](PPCContext& c, uint8_t*) { option3_[c.r3.u32 & 3] = c.r4.u32; });
     Record(slots::SetPlayerOptionBit);
     Double(slots::StageSettingsPicture, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x44000000 + c.r3.u32; });
-    Double(slots::FormatText, [this](PPCContext& c, uint8_t* b) {
+    Double(slots::FormatText, [](PPCContext& c, uint8_t* b) {
       const std::string s = "F" + std::to_string(c.r6.u32);
       for (size_t i = 0; i <= s.size(); ++i) rex::Store16(b, c.r3.u32 + 2 * static_cast<uint32_t>(i), i < s.size() ? s[i] : 0);
     });

@@ -208,6 +208,9 @@ TEST_F(ModelDisplayTest, EnterBuildsTheCharacterAndModifierIsRevertedOnLeave) {
   ASSERT_FALSE(Calls("StoreFloatAt20").empty());
   EXPECT_EQ(Calls("StoreFloatAt20")[0].u(3), kCastModel);
   EXPECT_FLOAT_EQ(static_cast<float>(Calls("StoreFloatAt20")[0].f[0]), 0.8f) << "the character's scale";
+  ASSERT_EQ(Count("AnimSetRootScale"), 1u);
+  EXPECT_EQ(Calls("AnimSetRootScale")[0].u(3), kCastModel);
+  EXPECT_EQ(Calls("AnimSetRootScale")[0].f[0], 1.0) << "the root at its own scale";
   EXPECT_EQ(made[0].u(3), 2u);
   EXPECT_EQ(made[0].u(4), 3u);
   EXPECT_EQ(Calls("ApplyModifier")[0].u(3), 17u);

@@ -258,5 +258,54 @@ TEST_F(NetworkDrawsTest, TheSearchListsTheMatchesItAskedFor) {
   }
 }
 
+// Screen 39 whole: the caption's layout, the six rows in order with their
+// hover, dimmed and value texts, and the modifier summary's three forms.
+TEST_F(NetworkDrawsTest, TheSearchSetupDrawsItsSixRowsUnderItsCaption) {
+  for (auto* s : {&slots::DrawMenuCaption, &slots::DrawLobbyPanel, &slots::DrawRowValueText}) Record(*s);
+  uint32_t modifiers = 0;
+  Double(slots::FormatText, [this](PPCContext& c, uint8_t* b) {
+    const std::string out = TextAt(c.r5.u32) + "/" + std::to_string(c.r4.u32) + "/" + std::to_string(c.r6.u32);
+    for (size_t i = 0; i <= out.size(); ++i)
+      Store16(b, c.r3.u32 + 2 * static_cast<uint32_t>(i), i < out.size() ? out[i] : 0);
+  });
+  Double(slots::CountSelectedModifierFlags, [&modifiers](PPCContext& c, uint8_t*) { c.r3.u64 = modifiers; });
+  mp::StageChoiceRow(base(), 2).name = 701;
+  mp::GameType(base(), 1).name = 702;
+  mp::GameType(base(), 3).name = 703;
+  WriteU32(kModeIndexWord, 2);
+  WriteU16(kModeTable + kModeEntrySize * 2, 704);
+  WriteU32(fe::kMultiplayerStage, 2);
+  struct Case {
+    bool any;
+    int32_t type;
+    uint8_t kind;
+    uint32_t hovered_row, modifiers;
+    std::vector<std::string> drawn;
+  };
+  const std::string caption = "caption T40316 50 135 20 160 200 0";
+  const Case cases[] = {
+      {false, 1, 1, 1, 1,
+       {caption, "panel T40015 0 1 0", "value T701", "panel T40014 1 1 0", "value T702", "panel T40017 0 1 0",
+        "value T704", "panel T40318 0 1 0", "value T40320", "panel T40342 0 1 0", "panel T40321 0 1 0"}},
+      {true, 3, 0, 5, 0,
+       {caption, "panel T40015 0 1 0", "value T40317", "panel T40014 0 1 0", "value T40317", "panel T40017 0 0 0",
+        "value T40317", "panel T40318 0 1 0", "value T40319", "panel T40323 0 1 0", "panel T40321 1 1 0"}},
+      {false, 3, 0, 0, 3,
+       {caption, "panel T40015 1 1 0", "value T701", "panel T40014 0 1 0", "value T703", "panel T40017 0 0 0",
+        "value T704", "panel T40318 0 1 0", "value T40319", "panel T40341/30/3 0 1 0", "panel T40321 0 1 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hovered_row);
+    for (uint32_t r = 0; r < 6; ++r) WriteU8(kSearchRowHighlights[r], r == c.hovered_row ? 1 : 0);
+    for (uint32_t any : {mp::kAnyStage, mp::kAnyGameType, mp::kAnyModeEntry}) WriteU8(any, c.any ? 1 : 0);
+    WriteU32(kGameTypeIndex, static_cast<uint32_t>(c.type));
+    WriteU8(kSearchOptionByte, c.kind);
+    modifiers = c.modifiers;
+    ClearCalls();
+    Call(slots::FrontEndScreen39Draw);
+    EXPECT_EQ(Drawn(), c.drawn);
+  }
+}
+
 }  // namespace
 }  // namespace tb::test

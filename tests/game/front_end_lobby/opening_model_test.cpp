@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "core_matrix4/matrix4.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/model_display.h"
 #include "front_end_setup/front_end_screens.h"
@@ -76,6 +77,22 @@ TEST_F(OpeningModelTest, CameraDepthAndMatricesUseTheHalfOfThisFrame) {
   }
   EXPECT_NE(Calls("Matrix4Perspective")[0].u(3), Calls("Matrix4Perspective")[1].u(3));
   EXPECT_FLOAT_EQ(settings().opening_eye[2], 30.0f);  // the depth truncated
+}
+
+TEST_F(OpeningModelTest, TheCameraLooksFromItsEyeAtTheEyePlusTheLookOffset) {
+  const float eye[2] = {4.0f, -6.0f}, offset[3] = {1.5f, 2.5f, -3.5f};
+  for (int i = 0; i < 2; ++i) settings().opening_eye[i] = eye[i];
+  for (int i = 0; i < 3; ++i) settings().opening_look_offset[i] = offset[i];
+  std::vector<float> look;
+  uint32_t eye_at = 0;
+  Record(slots::Matrix4LookAt, [&](PPCContext& c, uint8_t* b) {
+    eye_at = c.r4.u32;
+    for (uint32_t i = 0; i < 3; ++i) look.push_back(rex::LoadF32(b, c.r6.u32 + 4 * i));
+  });
+  Call(slots::FrontEndScreen03Draw);
+  // Depth 30 from the frame's own call.
+  EXPECT_EQ(look, (std::vector<float>{5.5f, -3.5f, settings().opening_eye[2] - 3.5f}));
+  EXPECT_EQ(eye_at, kModelDisplaySettings + offsetof(ModelDisplaySettings, opening_eye));
 }
 
 TEST_F(OpeningModelTest, SwitchingTheLookSwapsTheModelAtOnce) {

@@ -302,6 +302,17 @@ TEST_F(PlayerCardDrawTest, TheStripAndTheValueChoiceReplaceTheHead) {
   EXPECT_EQ(Calls("DrawCharacterPortrait")[0].s(7), 0) << "the centre always, then 1 and 2";
   EXPECT_EQ(Count("DrawCharacterPortrait"), 3u);
 
+  // Three each side of the centre when there are characters for them.
+  WriteU32(kSelectableCharacterCount, 20);
+  WriteU32(kPlayerCardWordA, 10);
+  Draw();
+  const auto seven = Calls("DrawCharacterPortrait");
+  ASSERT_EQ(seven.size(), 7u);
+  for (int32_t k = -3; k <= 3; ++k) {
+    EXPECT_EQ(seven[static_cast<size_t>(k + 3)].s(7), 10 + k);
+    EXPECT_EQ(seven[static_cast<size_t>(k + 3)].s(5), 213 + 84 * k - 10);
+  }
+
   WriteU32(kCardRow, 4);
   WriteU32(kPlayerSetupValue + 4, 4);
   Draw();
@@ -332,11 +343,19 @@ TEST_F(PlayerCardDrawTest, AnotherConsolesCardShowsOneRowAndTheLinkIcon) {
   EXPECT_EQ(peer_->last().r[0], mine_) << "the menu pad's own player";
   linked_ = true;
   Draw();
-  const auto icon = Calls("DrawDebugTexturedQuad");
+  auto icon = Calls("DrawDebugTexturedQuad");
   ASSERT_EQ(icon.size(), 1u);
   EXPECT_DOUBLE_EQ(icon[0].f[0], 60 + 100 + 10);
   EXPECT_DOUBLE_EQ(icon[0].f[1], 100);
   EXPECT_EQ(icon[0].u(4), 255u);
+  WriteF32(kCardPeerIconSize, 12.0f);
+  Draw();
+  icon = Calls("DrawDebugTexturedQuad");
+  ASSERT_EQ(icon.size(), 1u);
+  // A square of the icon size over the whole texture, with the quad's two
+  // option words 1 and 2.
+  EXPECT_EQ((std::vector<double>(icon[0].f + 2, icon[0].f + 8)), (std::vector<double>{182, 112, 0, 0, 1, 1}));
+  EXPECT_EQ((std::vector<uint32_t>{icon[0].stack[0], icon[0].stack[1]}), (std::vector<uint32_t>{1, 2}));
 }
 
 TEST_F(PlayerCardDrawTest, NoCardOrAPlayerPastTheFourDrawsTheCommonPartsOnly) {

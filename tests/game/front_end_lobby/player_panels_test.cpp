@@ -83,6 +83,20 @@ TEST_F(PlayerPanelsTest, TheStickMovesTheCandidateOnlyWhileTheStripRests) {
   EXPECT_EQ(Word(kCharacterBrowse), 4);
 }
 
+TEST_F(PlayerPanelsTest, TheCandidateStopsAtTheLastCharacterAndTheFirst) {
+  Call(slots::CharacterSelectEnter);
+  const int32_t last = static_cast<int32_t>(ReadU32(kSelectableCharacterCount)) - 1;
+  ASSERT_GT(last, 1);
+  WriteU32(kCharacterBrowse, static_cast<uint32_t>(last - 1));
+  Frame(slots::CharacterSelectUpdate, 0, 0x0101);
+  EXPECT_EQ(Word(kCharacterBrowse), last);
+  Frame(slots::CharacterSelectUpdate, 0, 0x0101);
+  EXPECT_EQ(Word(kCharacterBrowse), last);
+  WriteU32(kCharacterBrowse, 0);
+  Frame(slots::CharacterSelectUpdate, 0, 0x0202);
+  EXPECT_EQ(Word(kCharacterBrowse), 0);
+}
+
 TEST_F(PlayerPanelsTest, TheValueStepsOncePerPushOutsideTheNeutralBand) {
   WriteU32(kPlayerValueRow, 5);
   Call(slots::FrontEndScreen17Enter);

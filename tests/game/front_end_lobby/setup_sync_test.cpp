@@ -65,6 +65,20 @@ TEST_F(SetupSyncTest, TheHostHandsOutCharactersWithoutClashes) {
   }
 }
 
+TEST_F(SetupSyncTest, AClashMovesToTheLowestCharacterNoPlayerHolds) {
+  // Players 1 and 2 hold 3 and nobody asked; player 0 holds none (127) and
+  // the fourth place is empty: neither takes a character from the free ones.
+  net_.consoles.clear();
+  me_ = &net_.Add(base(), true);
+  const uint32_t a = Player({.number = 0, .assigned = 127, .requested = 64});
+  const uint32_t b = Player({.number = 1, .assigned = 3, .requested = 64});
+  const uint32_t c = Player({.number = 2, .assigned = 3, .requested = 64});
+  Call(slots::SyncMatchSetup);
+  EXPECT_EQ(Byte(Prop(a, kAssignedCharacterIndex)), 127u);
+  EXPECT_EQ(Byte(Prop(b, kAssignedCharacterIndex)), 3u);
+  EXPECT_EQ(Byte(Prop(c, kAssignedCharacterIndex)), 0u);
+}
+
 TEST_F(SetupSyncTest, TheHostNumbersThePlayersAndPublishesTheSetup) {
   const uint32_t a = Player({.number = 3, .local = true});
   const uint32_t b = Player({.number = 2});

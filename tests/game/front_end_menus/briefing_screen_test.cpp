@@ -112,4 +112,83 @@ TEST_F(BriefingScreenTest, ObjectivesAreLetteredAndWrappedLinesPushTheNextDown) 
   EXPECT_EQ(labels, (std::vector<std::pair<std::string, int32_t>>{{"A", 167}, {"B", 187}, {"C", 247}}));
 }
 
+// Each page whole: the black quad, the backdrop and stage panel, the
+// page's title and body where the screen puts them, the prompts, the
+// cursor.
+TEST_F(BriefingScreenTest, EachPageDrawsItsTitleBodyAndPrompts) {
+  for (uint32_t p = 0; p < 4; ++p) WriteU16(kBriefing + 2 * p, static_cast<uint16_t>(500 + p));
+  for (int32_t page = 0; page <= 4; ++page) {
+    SCOPED_TRACE(page);
+    WriteU32(fe::kBriefingPage, static_cast<uint32_t>(page));
+    ClearCalls();
+    Call(slots::FrontEndScreen11Draw, {}, {9, 9, 9, 9});  // registers left over from before
+    std::vector<std::string> expected = {"preset 0 0 0 1", "backdrop", "stage panel",
+                                         "block T" + std::to_string(40029 + page) + " 55,143 0xff"};
+    expected.push_back(page == 0 ? "objectives 167 0" : "block T" + std::to_string(499 + page) + " 55,167 0xff");
+    expected.insert(expected.end(), {"prompt 1", "prompt 3"});
+    if (page <= 3) expected.push_back("prompt 2 0");
+    expected.push_back("cursor");
+    EXPECT_EQ(Drawn(), expected);
+    // The title over the viewport, the body 320 wide; font and style A.
+    const auto texts = Calls("DrawMenuHelpText");
+    ASSERT_EQ(texts.size(), page == 0 ? 1u : 2u);
+    EXPECT_EQ(texts[0].u(9), 440u);
+    EXPECT_EQ(texts[0].u(10), 330u);
+    if (page > 0) {
+      EXPECT_EQ(texts[1].u(9), 320u);
+      EXPECT_EQ(texts[1].u(10), 330u);
+    }
+    for (const auto& t : texts) {
+      EXPECT_EQ(t.u(6), kFontWordA);
+      EXPECT_EQ(t.u(7), kStyleWordA);
+    }
+  }
+}
+
+// The objectives panel whole, with and without the status column: each
+// shown objective's letter, text and status where the panel puts them, and
+// the measuring object's place and wrap edge.
+TEST_F(BriefingScreenTest, TheObjectivesPanelPlacesLettersTextsStatusesAndWrapEdges) {
+  rex::ClearDouble(slots::DrawObjectivesPanel);
+  Record(slots::TextSetWrapWidth);
+  Record(slots::TextSetPosition);
+  Double(slots::ObjectiveStatus, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? 1 : c.r3.u32 == 2 ? 2 : 0; });
+  Text(600, "A");
+  WriteU32(fe::kObjectiveLabel, TextAddress(600));
+  Objective(0, 700, 0);
+  Objective(2, 702, 0);
+  Objective(9, 709, 0);  // the last entry
+  WriteU32(kSelectedDifficulty, 0);
+  Record(slots::TextCreateSized, [](PPCContext& c, uint8_t* b) { rex::Store32(b, c.r7.u32, 20); });
+  for (uint32_t status : {0u, 1u}) {
+    SCOPED_TRACE(status);
+    ClearCalls();
+    Call(slots::DrawObjectivesPanel, {191, 0x42500000, status});
+    std::vector<std::string> expected = {"block A 55,191 0xff", "block T700 75,191 0xff"};
+    if (status) expected.push_back("block T40027 310,191 0xff");
+    expected.insert(expected.end(), {"block B 55,211 0xff", "block T702 75,211 0xff"});
+    if (status) expected.push_back("block T40028 310,211 0x780000ff");
+    expected.insert(expected.end(), {"block C 55,231 0xff", "block T709 75,231 0xff"});
+    if (status) expected.push_back("block T40028 310,231 0x780000ff");
+    std::vector<std::string> blocks;
+    for (const auto& d : Drawn())
+      if (d.rfind("block", 0) == 0) blocks.push_back(d);
+    EXPECT_EQ(blocks, expected);
+    for (const auto& c : Calls("DrawMenuHelpText")) {
+      if (c.x != 75) continue;
+      EXPECT_EQ(c.u(9), status ? 220u : 320u);
+      EXPECT_EQ(c.u(10), 330u);
+    }
+    const auto wraps = Calls("TextSetWrapWidth");
+    const auto places = Calls("TextSetPosition");
+    ASSERT_EQ(wraps.size(), 3u);
+    ASSERT_EQ(places.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(places[i].f[0], 75.0);
+      EXPECT_EQ(places[i].f[1], 191.0 + 20 * static_cast<double>(i));
+      EXPECT_EQ(wraps[i].f[0], status ? 296.0 : 396.0);
+    }
+  }
+}
+
 }  // namespace

@@ -90,6 +90,15 @@ TEST_F(DebriefScreensTest, AMissedTargetIsRememberedAndItsReplayReturnsToTheBrie
   Continue(slots::MissionDebriefUpdate, 2);
   EXPECT_EQ(Word(kSelectedStageRow), 2);
   EXPECT_EQ(Word(kRequestedScreen), 11);
+  // A loss on another stage forgets it; so does a win with the target met.
+  for (auto [won, unlocked] : {std::pair{0u, 0u}, std::pair{1u, 1u}}) {
+    won_ = won;
+    unlocked_ = unlocked;
+    WriteU32(kReplayStageRow, static_cast<uint32_t>(-1));
+    WriteU32(kUnlockNoticeRow, 2);
+    Continue(slots::MissionDebriefUpdate, 5);
+    EXPECT_EQ(Word(kUnlockNoticeRow), -1) << won;
+  }
 }
 
 TEST_F(DebriefScreensTest, BackFromEitherPageReturnsToTheGridCell) {

@@ -1,5 +1,7 @@
 // The difficulty select screen: rows by the stage's open difficulty, the
 // completion marks, the choice and the way back; the heading panel.
+#include <algorithm>
+
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_screens.h"
@@ -8,6 +10,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "players/modifier_records.h"
 #include "players/player_slots.h"
+#include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "stage_objects/setup_records.h"
 #include "support/front_end_bench.h"
@@ -137,6 +140,70 @@ TEST_F(DifficultyScreenTest, TheHeadingPanelNamesTheChosenStage) {
   ClearCalls();
   Call(slots::DrawStageInfoPanel, {0x42500000});
   EXPECT_EQ(Count("DrawMenuHelpText"), 1u);
+}
+
+// The screen whole, plain and in the variant form: the black quad, backdrop
+// and stage panel, the title, the bar under the hovered row, each listed
+// row's label and name, the back prompt, the marks of completed rows 0..2
+// and the cursor.
+TEST_F(DifficultyScreenTest, TheScreenDrawsItsRowsBarAndMarksWhereTheyBelong) {
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawMenuCursor, &slots::DrawPromptThird, &slots::DrawStageInfoPanel,
+                  &slots::DrawQuadPreset})
+    Record(*s);
+  struct Mark {
+    float x, y, w, h;
+    std::vector<uint32_t> words;
+  };
+  std::vector<Mark> marks;
+  Record(slots::DrawTextureRecordQuad, [&marks](PPCContext& c, uint8_t* b) {
+    Mark m{rex::LoadF32(b, c.r4.u32), rex::LoadF32(b, c.r4.u32 + 4), rex::LoadF32(b, c.r5.u32),
+           rex::LoadF32(b, c.r5.u32 + 4), {}};
+    for (unsigned p = 9; p <= 13; ++p) m.words.push_back(StackArgument(b, c, p));
+    marks.push_back(m);
+  });
+  constexpr uint32_t kPicture = fe::kCompletionPicture + 0x100000;  // as the pick answers
+  WriteU32(kPicture + 8, 16);
+  WriteU32(kPicture + 12, 12);
+  WriteF32(fe::kCompletionMarkX, 260.0f);
+  WriteF32(fe::kCompletionMarkScale, 0.5f);
+  completed_ = true;
+  struct Case {
+    uint32_t variant;
+    int32_t open, hovered;
+    std::vector<std::string> rows;
+  };
+  const Case cases[] = {
+      {0, 2, 1,
+       {"bar 126,208 240,225 0x32", "block 1 130,180 0xff", "block T39972 150,180 0xff", "block 2 130,210 0xff",
+        "block T39973 150,210 0xff", "block 3 130,240 0xff", "block T39974 150,240 0xff"}},
+      {1, 3, 3,
+       {"bar 76,268 240,285 0x32", "block T40201 40,180 0xff", "block T39972 150,180 0xff", "block T40202 40,210 0xff",
+        "block T39973 150,210 0xff", "block T40203 40,240 0xff", "block T39974 150,240 0xff",
+        "block T40204 40,270 0xff", "block T39975 150,270 0xff"}},
+      {0, 0, -1, {"block 1 130,180 0xff", "block T39972 150,180 0xff"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "variant " << c.variant << " open " << c.open);
+    WriteU32(kVariantMode, c.variant);
+    open_ = c.open;
+    WriteU32(fe::kHoveredItem, static_cast<uint32_t>(c.hovered));
+    ClearCalls();
+    marks.clear();
+    Call(slots::FrontEndScreen09Draw, {}, {9, 9, 9, 9});  // registers left over from before
+    std::vector<std::string> expected = {"preset 0 0 0 1", "backdrop", "stage panel", "block T39971 55,143 0xff"};
+    expected.insert(expected.end(), c.rows.begin(), c.rows.end());
+    expected.insert(expected.end(), {"prompt 3", "cursor"});
+    EXPECT_EQ(Drawn(), expected);
+    const size_t listed = static_cast<size_t>(std::min(c.open, 2)) + 1;
+    ASSERT_EQ(marks.size(), listed);
+    for (size_t r = 0; r < listed; ++r) {
+      EXPECT_EQ(marks[r].x, 260.0f) << r;
+      EXPECT_EQ(marks[r].y, 186.0f + 30 * static_cast<float>(r)) << r;
+      EXPECT_EQ(marks[r].w, 8.0f);
+      EXPECT_EQ(marks[r].h, 6.0f);
+      EXPECT_EQ(marks[r].words, (std::vector<uint32_t>{255, 255, 255, 255, 2}));
+    }
+  }
 }
 
 }  // namespace

@@ -203,4 +203,27 @@ TEST_F(MainMenuTest, TheItemStepLeavesOutTheSlotsWithNothingBehindThem) {
   EXPECT_EQ(Call(slots::MainMenuItemVisibleHook, {1}).u32(), 0u);
 }
 
+// The backdrop with its real callees: the camera the menu's camera routine
+// makes is the matrix the model's first node is drawn with.
+TEST_F(MainMenuTest, TheBackdropHandsTheMenuCameraToTheModelsFirstNode) {
+  rex::ClearDouble(slots::DrawMenuBackdrop);
+  constexpr uint32_t kArray = 0x42400000, kCamera = 0x42410000;
+  Double(slots::CurrentPoolAlloc, [](PPCContext& c, uint8_t*) { c.r3.u64 = kArray; });
+  WriteF32(kCameraOffsetX, 12.0f);
+  WriteF32(kCameraOffsetY, -7.0f);
+  WriteF32(kCameraOffsetZ, 30.0f);
+  WriteF32(kMenuCameraZ, -400.0f);
+  WriteF32(kConst3264, 1.5f);
+  WriteU32(kScreen06CursorPoint, 1);
+  WriteF32(kCameraRows + 12, 4.0f);
+  WriteF32(kCameraRows + 16, 2.0f);
+  WriteF32(kCameraRows + 20, -3.0f);
+  Call(slots::SetMenuCameraMatrices, {kCamera});
+  for (uint32_t i = 0; i < 16; ++i) WriteU32(kArray + 4 * i, 0xDEADBEEF);
+  Call(slots::DrawMenuBackdrop);
+  EXPECT_EQ(ReadU32(kModel + 12), kArray);
+  for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(ReadU32(kArray + 4 * i), ReadU32(kCamera + 4 * i)) << i;
+  EXPECT_NE(ReadF32(kCamera + 48), 0.0f) << "a camera that places something";
+}
+
 }  // namespace

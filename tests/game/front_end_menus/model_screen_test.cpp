@@ -95,6 +95,12 @@ TEST_F(ModelScreenTest, CloseUpChoosesBetweenTwoAndLeavesOnSelectOrBack) {
   EXPECT_EQ(static_cast<int32_t>(ReadU32(kZoom)), -1);
   EXPECT_EQ(Calls("PlaceCursorOnMenuPoint").back().u(3), 0u);
   EXPECT_EQ(Sounds().back(), 118u);
+  // Select leaves the close-up of another point the same way.
+  WriteU32(kZoom, 2);
+  Press(0x2000, 0, 0);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kZoom)), -1);
+  EXPECT_EQ(Calls("PlaceCursorOnMenuPoint").back().u(3), 2u);
+  EXPECT_EQ(Sounds().back(), 118u);
 }
 
 TEST_F(ModelScreenTest, IdleCountAndTheReturnToTheTitle) {

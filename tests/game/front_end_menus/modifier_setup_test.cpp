@@ -42,17 +42,32 @@ TEST_F(ModifierSetupTest, RowsOfOneOrTwoColumns) {
   };
   // Left column only: above the first row hovers row 0, below the last the
   // last; the row of modifier 23 is passed over.
-  for (const Case& c : {Case{60, 40, 0}, Case{60, 75, 1}, Case{60, 115, 2}, Case{60, 300, 4}, Case{230, 75, 1}}) {
+  // A row begins exactly at its top, 53 + 20 i.
+  for (const Case& c : {Case{60, 40, 0}, Case{60, 75, 1}, Case{60, 115, 2}, Case{60, 300, 4}, Case{230, 75, 1},
+                        Case{60, 73, 1}, Case{60, 72.9f, 0}}) {
     Update(c.x, c.y);
     EXPECT_EQ(Row(), c.row) << c.x << "," << c.y;
   }
   std::vector<uint32_t> ids;
   for (uint32_t i = 1; i <= 14; ++i) ids.push_back(i == 3 ? 30 : i);
   List(ids);
-  for (const Case& c : {Case{230, 55, 12}, Case{230, 80, 13}, Case{219, 80, 1}, Case{60, 300, 11}}) {
+  for (const Case& c : {Case{230, 55, 12}, Case{230, 80, 13}, Case{219, 80, 1}, Case{60, 300, 11}, Case{230, 73, 13},
+                        Case{230, 72.9f, 12}}) {
     Update(c.x, c.y);
     EXPECT_EQ(Row(), c.row) << c.x << "," << c.y;
   }
+}
+
+TEST_F(ModifierSetupTest, TheModelShowsItsPartsZeroSixAndFortyTwo) {
+  // A model of 48 switchable parts, all on before the frame.
+  for (uint32_t i = kNodeCount; i < 48; ++i) {
+    WriteU32(kModelHeader + 64 + 4 * i, kNodes + 32 * i);
+    WriteU8(kNodes + 32 * i + 1, 18);
+  }
+  NodeCount(48);
+  for (uint32_t i = 0; i < 48; ++i) WriteU32(kNodeStates + 4 * i, 1);
+  Update(60, 40);
+  for (uint32_t i = 0; i < 48; ++i) EXPECT_EQ(NodeState(i), i == 0 || i == 6 || i == 42 ? 1u : 0u) << i;
 }
 
 TEST_F(ModifierSetupTest, TwentySixAndTwentySevenExcludeEachOther) {

@@ -88,6 +88,11 @@ TEST_F(OptionsDrawsTest, OptionsMenuDrawsThePortsTenRowsWithTheHighlightOnTheLas
   ASSERT_EQ(Count("DrawBox"), 1u);
   const auto box = Calls("DrawBox")[0];
   EXPECT_EQ(box.u(3), 0x00000032u);
+  for (unsigned r = 4; r <= 9; ++r) EXPECT_EQ(box.u(r), 0u) << "r" << r;
+  // Every row in opaque black at the list's x.
+  for (const auto& c : Calls("TextSetColour")) EXPECT_EQ(c.u(5), 0x000000FFu);
+  for (const auto& c : Calls("TextSetPosition")) EXPECT_EQ(c.f[0], 80.0);
+  EXPECT_EQ(Count("TextSetColour"), 10u);
   // "T609" measures 24 x 12: the box starts 2 above and left and is 4 larger.
   EXPECT_FLOAT_EQ(static_cast<float>(box.f[0]), 78.0f);
   EXPECT_FLOAT_EQ(static_cast<float>(box.f[1]), 285.5f);

@@ -45,6 +45,14 @@ TEST_F(StageGridTest, BrightnessFollowsTheStateAndThePointer) {
   EXPECT_EQ(names[0].u(8), 0x969696FFu);
 }
 
+TEST_F(StageGridTest, OnlyTheTwentyCellsOfTheGridAreDrawn) {
+  // Rows on cells 19 (the last) and 20 (past the grid).
+  StageRows({{59, 19, 1000, 0, 0}, {60, 20, 1000, 0, 0}});
+  Call(slots::StageListDraw);
+  EXPECT_EQ(Count("DrawImageQuad"), 1u);
+  EXPECT_EQ(Count("DrawMenuTextBlock"), 2u);
+}
+
 TEST_F(StageGridTest, NamesAreCapitalsUnlessTheVariantKeepsTheirCase) {
   StageRows({{40, 0, 1000, 0, 0}});
   for (uint32_t variant : {0u, 1u}) {

@@ -104,7 +104,12 @@ TEST_F(FrontEndScreensTest, TheSlantedPanelTurnsItsColour) {
   EXPECT_EQ(v[4].x, 100.0f);
   EXPECT_EQ(v[4].y, 70.0f);
   EXPECT_FLOAT_EQ(v[4].u, 0.9f);
-  EXPECT_EQ(Calls("ApplyTextureAndShaders").at(0).u(4), 7u);
+  // The panel's texture with the shader word, then 0, 1 and 0.
+  ASSERT_EQ(Count("PickAlternateOrDefault"), 1u);
+  EXPECT_EQ(Calls("PickAlternateOrDefault")[0].u(3), 0x83066798u);
+  const auto apply = Calls("ApplyTextureAndShaders").at(0);
+  EXPECT_EQ((std::vector<uint32_t>{apply.u(3), apply.u(4), apply.u(5), apply.u(6), apply.u(7)}),
+            (std::vector<uint32_t>{0x83066798 + 0x100000, 7, 0, 1, 0}));
 }
 
 TEST_F(FrontEndScreensTest, LobbyPointerSplits) {
@@ -324,6 +329,91 @@ TEST_F(FrontEndScreensTest, ViewLayoutIconsStandSideBySide) {
   EXPECT_EQ(quads[1].u(4), 0x555555FFu);
   ASSERT_EQ(Count("DrawQuadImmediate"), 1u);
   EXPECT_EQ(Calls("DrawQuadImmediate")[0].f[4], 92.0);
+}
+
+// Screen 6's choice panel, whole: the boxed heading, the two choices with
+// the bar under the lit one, and the two fixed texts, at the anchor the
+// model's point projects to (200, 100).
+TEST_F(FrontEndScreensTest, ScreenSixsChoicePanelStandsUnderTheModelsPoint) {
+  Double(slots::ViewPointToScreen, [](PPCContext& c, uint8_t* b) {
+    StoreF32(b, c.r4.u32, 200.7f);
+    StoreF32(b, c.r4.u32 + 4, 100.2f);
+  });
+  Record(slots::DrawMenuCursor);
+  Measures("T39960", 16, 70);
+  Measures("T39961", 18, 50);
+  Measures("T39963", 14, 90);
+  Measures("T39964", 15, 60);
+  struct Case {
+    uint32_t choice, variant;
+    std::vector<std::string> drawn;
+  };
+  const Case cases[] = {
+      {1, 0,
+       {"bar 151,125 250,167 0x32", "block T39959 153,130 0xff", "bar 152,149 226,166 0x32",
+        "block T39960 153,150 0xffffffff", "block T39961 198,150 0xff", "block T39963 247,278 0xffffffff",
+        "block T39964 357,278 0xffffffff"}},
+      {0, 0,
+       {"bar 151,125 250,167 0x32", "block T39959 153,130 0xff", "block T39960 153,150 0xff",
+        "bar 197,149 251,168 0x32", "block T39961 198,150 0xffffffff", "block T39963 247,278 0xffffffff",
+        "block T39964 357,278 0xffffffff"}},
+      {0, 1,
+       {"bar 151,125 250,167 0x32", "block T39959 153,130 0xff", "block T39960 153,150 0xff",
+        "bar 221,149 275,168 0x32", "block T39961 222,150 0xffffffff", "block T39963 247,278 0xffffffff",
+        "block T39964 357,278 0xffffffff"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "choice " << c.choice << " variant " << c.variant);
+    Call(slots::FrontEndScreen06Enter);
+    WriteU32(kScreen06Mode, 0);
+    WriteU32(kScreen06Choice, c.choice);
+    WriteU32(kVariantMode, c.variant);
+    ClearCalls();
+    Call(slots::FrontEndScreen06Draw);
+    EXPECT_EQ(Drawn(), c.drawn);
+    EXPECT_EQ(Count("DrawMenuCursor"), 0u);
+    EXPECT_EQ(ReadF32(kScreen06TextEndA), 337.0f);
+    EXPECT_EQ(ReadF32(kScreen06TextEndB), 417.0f);
+    // Every text in font and style A over the whole viewport.
+    for (const auto& block : Calls("DrawMenuTextBlock")) {
+      EXPECT_EQ(block.u(6), kFontWordA);
+      EXPECT_EQ(block.u(7), kStyleWordA);
+      EXPECT_EQ(block.u(9), 440u);
+      EXPECT_EQ(block.u(10), 330u);
+      EXPECT_EQ(std::vector<uint32_t>(block.stack, block.stack + 3), (std::vector<uint32_t>{0, 0, 0xFFFFFFFF}));
+    }
+  }
+}
+
+// The whole view layout row at the image's floats: the label, then the four
+// icons with their textures, the highlight box under the third and the
+// chosen first layout lit.
+TEST_F(FrontEndScreensTest, TheViewLayoutRowDrawsItsLabelBoxAndFourIcons) {
+  const std::pair<uint32_t, float> floats[] = {{0x820061D4, 33}, {0x820061C8, 41}, {0x820061CC, 27}, {0x820061D0, 71},
+                                               {0x820060C0, 29}, {0x820060C8, 36}, {0x820060CC, 44}, {0x82002EF4, 66},
+                                               {0x82000A84, 0.5f}, {0x82000BF4, 2}};
+  for (const auto& [address, value] : floats) WriteF32(address, value);
+  for (uint32_t i = 0; i < 4; ++i) WriteU8(kViewLayoutAvailable + i, 1);
+  WriteU32(kViewLayoutHighlight, 2);
+  WriteU32(kViewLayout, 0);
+  Call(slots::DrawViewLayoutRow, {}, {50});
+  EXPECT_EQ(Drawn(), (std::vector<std::string>{"text T40335", "at 50,33", "colour 0xff"}));
+  const auto quads = Calls("DrawDebugTexturedQuad");
+  ASSERT_EQ(quads.size(), 4u);
+  const uint32_t textures[4] = {13, 15, 16, 14};
+  for (uint32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const float x = 50 + 44.0f * static_cast<float>(i);
+    EXPECT_EQ(quads[i].u(3), 0x83066E18 + 16 * textures[i] + 0x100000);
+    EXPECT_EQ(quads[i].u(4), i == 0 ? 0xFFFFFFFFu : 0x555555FFu);
+    EXPECT_EQ((std::vector<double>(quads[i].f, quads[i].f + 8)), (std::vector<double>{x, 29, x + 36, 66, 0, 0, 1, 1}));
+    EXPECT_EQ((std::vector<uint32_t>{quads[i].u(9), quads[i].u(10), quads[i].stack[0], quads[i].stack[1]}),
+              (std::vector<uint32_t>{0, 0, 1, 2}));
+  }
+  ASSERT_EQ(Count("DrawQuadImmediate"), 1u);
+  const auto box = Calls("DrawQuadImmediate")[0];
+  EXPECT_EQ((std::vector<double>(box.f, box.f + 8)), (std::vector<double>{0, 0, 0, 0.5, 136, 27, 136 + 41, 71}));
+  EXPECT_EQ((std::vector<uint32_t>{box.stack[0], box.stack[1]}), (std::vector<uint32_t>{0, 0}));
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
 // The modifier selection and the modifier records' queries.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "front_end_setup/modifier_selection.h"
 #include "players/modifier_records.h"
 #include "render_text/text_bank.h"
@@ -21,6 +25,15 @@ TEST_F(ModifierSelectionTest, PackMaskSelectsItsMembersAndReadsBack) {
   EXPECT_EQ(Call(slots::SelectedModifierPackMask).u32(), 18u);
   EXPECT_EQ(ReadU32(kModifierSwitch), 1u);
   EXPECT_EQ(ReadU32(kFlaggedModifierSelected), 1u);
+  // Each bit stands for its own pack member, the first and the last too.
+  const std::pair<uint32_t, std::vector<uint32_t>> masks[] = {
+      {1, {11}}, {2, {12}}, {4, {15}}, {8, {23}}, {16, {24}}, {31, {11, 12, 15, 23, 24}}};
+  for (const auto& [mask, ids] : masks) {
+    Call(slots::ResetModifierSelection, {mask});
+    for (uint32_t id = 1; id <= 80; ++id)
+      EXPECT_EQ(ReadU8(kModifierSelection + id), std::count(ids.begin(), ids.end(), id) ? 1 : 0) << mask << " " << id;
+    EXPECT_EQ(Call(slots::SelectedModifierPackMask).u32(), mask);
+  }
   Call(slots::ResetModifierSelection, {0xFFFFFFE0});  // bits above 4 ignored
   EXPECT_EQ(ReadU32(kModifierSwitch), 0u);
   EXPECT_EQ(ReadU32(kFlaggedModifierSelected), 0u);

@@ -256,4 +256,69 @@ TEST_F(OptionsScreensTest, FourPagesTurnAndLeave) {
   EXPECT_EQ(ReadU32(kScreen36Page), 3u);
 }
 
+// The options menu's start and every row's effect: the cursor starts on the
+// first row by the image's two offsets, each row's game item does its
+// action with its own sound line, the model's six parts come on, and the
+// back button leaves from anywhere.
+TEST_F(OptionsScreensTest, OptionsMenuStartsOnTheFirstRowAndEachRowActsWithItsSound) {
+  WriteF32(0x82000B84, 6.0f);
+  WriteF32(0x82000B88, 9.0f);
+  WriteU32(0x83064DE0, 0x5151);
+  WriteU32(0x83064DE8, 0x5252);
+  WriteU32(kFrontEndModel, 0);
+  Call(slots::OptionsMenuEnter);
+  EXPECT_EQ(ReadU32(kFrontEndModel), kModel);
+  EXPECT_EQ(ReadF32(kFrontEndCursorX), 74.0f);
+  EXPECT_EQ(ReadF32(kFrontEndCursorY), 121.0f);
+  EXPECT_EQ(static_cast<int32_t>(ReadU32(kOptionsMenuHighlight)), -1);
+
+  struct Row {
+    uint32_t row;
+    int32_t requested, jump;  // -1 none
+    bool back;
+    uint32_t line;
+  };
+  const Row rows[] = {{0, 36, -1, false, 11247}, {1, 35, -1, false, 11257}, {2, 34, -1, false, 11252},
+                      {3, 35, -1, false, 11257}, {7, 35, -1, false, 11257}, {8, -1, 12, false, 11266},
+                      {9, -1, -1, true, 11239}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.row);
+    for (uint32_t w : {kRequestedScreen, kJumpScreen}) WriteU32(w, static_cast<uint32_t>(-1));
+    WriteU32(kBackSteps, 0);
+    SetNodeStates(0);
+    ClearCalls();
+    // Just inside the row's lower boundary, top + (row + 1) x 19.5.
+    Press(100, 112.0f + 19.5f * static_cast<float>(r.row + 1));
+    Call(slots::OptionsMenuUpdate);
+    EXPECT_EQ(ReadU32(kOptionsMenuHighlight), r.row);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kRequestedScreen)), r.requested);
+    EXPECT_EQ(static_cast<int32_t>(ReadU32(kJumpScreen)), r.jump);
+    EXPECT_EQ(ReadU32(kBackSteps), r.back ? 1u : 0u);
+    if (r.back) { EXPECT_EQ(ReadU32(kBackFallbackScreen), 7u); }
+    if (r.jump == 12) { EXPECT_EQ(ReadU32(kSelectedStage), 54u); }
+    const auto sounds = Calls("PlaySoundEffect");
+    ASSERT_EQ(sounds.size(), 1u);
+    EXPECT_EQ((std::vector<uint32_t>{sounds[0].u(3), sounds[0].u(4), sounds[0].u(5), sounds[0].u(6), sounds[0].u(7),
+                                     sounds[0].u(8)}),
+              (std::vector<uint32_t>{0x5151, 199, 0, 0x5252, 0x820061A4, r.line}));
+    for (uint32_t node = 0; node < kNodeCount; ++node) {
+      const bool on = node == 0 || node == 1 || node == 2 || node == 3 || node == 12;
+      EXPECT_EQ(NodeState(node), on ? 1u : 0u) << node;
+    }
+  }
+  // A hair below the boundary is the next row.
+  Press(100, 112.0f + 19.5f + 0.01f, 0);
+  Call(slots::OptionsMenuUpdate);
+  EXPECT_EQ(ReadU32(kOptionsMenuHighlight), 1u);
+  // The back button, also while select is held.
+  ClearCalls();
+  WriteU32(kBackSteps, 0);
+  Pad(0).held = kSelectButtons;
+  Press(100, 120, kBackButton);
+  Call(slots::OptionsMenuUpdate);
+  EXPECT_EQ(ReadU32(kBackSteps), 1u);
+  EXPECT_EQ(ReadU32(kBackFallbackScreen), 7u);
+  EXPECT_EQ(Calls("PlaySoundEffect").at(0).u(8), 11239u);
+}
+
 }  // namespace

@@ -23,8 +23,8 @@ class ProfileProgressTest : public tb::test::FrameBench {
     FrameBench::SetUp();
     Stub(0x82183FC8, "MarkPlayerSettingsChanged");
     Stub(0x82185AB0, "SavePlayerSettingsIfChanged", [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
-    Stub(0x821838B0, "FindPlayerSlot", [this](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? kSlot : 0; });
-    Stub(0x82183908, "PlayerSlotByPlayer", [this](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? kSlot : 0; });
+    Stub(0x821838B0, "FindPlayerSlot", [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? kSlot : 0; });
+    Stub(0x82183908, "PlayerSlotByPlayer", [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r3.u32 == 0 ? kSlot : 0; });
     Install();
     Double(slots::IsModifierActiveForCurrentPlayer, [this](PPCContext& c, uint8_t*) { c.r3.u64 = all_open_; });
     Double(slots::ReadStagesOpenAtDifficulty0, [this](PPCContext& c, uint8_t*) { c.r3.u64 = open0_; });
@@ -149,6 +149,11 @@ TEST_F(ProfileProgressTest, ControlLayoutComparesBeforeMasking) {
   EXPECT_EQ(Count("MarkPlayerSettingsChanged"), marks + 1);
   Call(slots::SetSlotControlLayout, {kSlot, 1});
   EXPECT_EQ(Count("MarkPlayerSettingsChanged"), marks + 1);
+  // Without a slot nothing is read or changed.
+  Call(slots::SetSlotControlLayout, {0, 2});
+  EXPECT_EQ(Count("MarkPlayerSettingsChanged"), marks + 1);
+  EXPECT_EQ(ReadU8(796), 0u);
+  EXPECT_EQ(Call(slots::SlotControlLayout, {0}).u32(), 0u);
   Call(slots::SetPlayerControlLayout, {0, 6});
   EXPECT_EQ(ReadU8(kSlot + 796), 0xFE);
   EXPECT_EQ(ReadU8(kSlot + 797), 0x5A);

@@ -31,6 +31,7 @@ TEST_F(SetupEntryTest, CharacterSelectFixesStoredCharactersOutsideTheEight) {
   const Case cases[] = {
       {{12, 0}, 0, {1, 0}, 8},   // the lowest that nobody holds
       {{12}, 0, {0}, 8},
+      {{8, 0}, 0, {1, 0}, 8},    // the first past the eight is fixed too
       {{9, 9}, 0, {0, 1}, 8},    // the first fixed counts as held for the second
       {{7, 3}, 0, {7, 3}, 8},    // inside the eight: left alone
       {{12, 9}, 64, {12, 9}, 64},  // all characters offered: nothing changes

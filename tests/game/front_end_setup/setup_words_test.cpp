@@ -25,7 +25,15 @@ TEST_F(SetupWordsTest, StartValuesLeaveTheModeAndTheHistoryAlone) {
   WriteU32(kFrontEndMode, 2);
   WriteU32(kScreenHistory, 7);
   WriteF32(kConstA80, 0.25f);
+  // The words it starts: current, jump and requested screen, ticks, the
+  // selected stage, row and difficulty, and the first screens' words.
+  const std::pair<uint32_t, int32_t> starts[] = {
+      {0x8272B35C, -1}, {0x8272B360, 1}, {0x8272B364, -1}, {kScreenTicks, 0}, {0x8272B370, -1},
+      {0x8272B374, -1}, {0x8272B378, -1}, {0x82F6102C, 0},  {0x82F60FCC, 0}, {0x82F60FAC, 0},
+      {0x8272B3A4, 0},  {0x8272B3A8, 1},  {0x82F61024, 0},  {0x8272B3AC, 1}};
+  for (const auto& [word, value] : starts) WriteU32(word, 0x5555);
   Call(slots::InitFrontEndState);
+  for (const auto& [word, value] : starts) EXPECT_EQ(static_cast<int32_t>(ReadU32(word)), value) << std::hex << word;
   EXPECT_EQ(ReadU32(kFrontEndMode), 2u);
   EXPECT_EQ(ReadU32(kScreenHistory), 7u);
   EXPECT_EQ(ReadU32(kJumpScreen), 1u);

@@ -55,6 +55,23 @@ TEST_F(ShowcaseTest, TheTextsFadeInHoldAndFadeOut) {
   EXPECT_EQ(models, 0u);
 }
 
+TEST_F(ShowcaseTest, TheHeadPassNeedsAHeadModelWithATechniqueSet) {
+  constexpr uint32_t kHead = 0x42580000;
+  ShowcaseRows({{1, 3}});
+  WriteU32(kShowcaseFromStage, 1);
+  Call(slots::FrontEndScreen25Enter);
+  struct Case {
+    uint32_t model, set;
+    size_t models;
+  };
+  for (const Case& c : {Case{kHead, 0, 1}, Case{kHead, 0x77, 2}, Case{0, 0, 1}}) {
+    WriteU32(kHead + 40, c.set);
+    Record(slots::BodyModelOf, [&c](PPCContext& x, uint8_t*) { x.r3.u64 = x.r3.u32 == 3 ? c.model : kShowModelData; });
+    EXPECT_EQ(DrawAt(60).second, c.models) << c.set;
+    EXPECT_EQ(Count("SetModelDrawParameter"), c.models - 1) << c.set;
+  }
+}
+
 TEST_F(ShowcaseTest, OnlyScreenFivesRoadShowsTheFirstLine) {
   ShowcaseRows({{1, -1, {100, 101, 102}}});
   for (auto [from_stage, lines] : {std::pair{1u, std::vector<std::string>{"T101", "T102"}},

@@ -131,6 +131,20 @@ TEST_F(StageListTest, TheHighlightSnapsToTheNearestPlayableCell) {
   EXPECT_EQ(CellUnder(235, 140), 8);
 }
 
+TEST_F(StageListTest, TheStickMovesThePointerAtTheMenusOwnSpeed) {
+  // The same tilt through the menu's stick routine alone, then through the
+  // stage list's frame.
+  Pad(0).axes[0] = 30;
+  Pad(0).axes[1] = 0;
+  Cursor(200, 100);
+  Call(slots::MenuStickInput, {0});
+  const float moved = ReadF32(kFrontEndCursorX) - 200;
+  ASSERT_GT(moved, 0.0f);
+  Cursor(200, 100);
+  Call(slots::StageListUpdate);
+  EXPECT_EQ(ReadF32(kFrontEndCursorX) - 200, moved);
+}
+
 TEST_F(StageListTest, SelectBeatsBackAndChoosesTheRowOfTheCell) {
   Cursor(60, 80);
   Pad(0).pressed = kSelectButtons | kBackButton;

@@ -85,7 +85,7 @@ class StageSetupTest : public tb::test::GuestBench {
                 {"NetObjectTableAddr", [](PPCContext& c, uint8_t*) { c.r3.u64 = kNetTable; }},
                 {"NetStageObjectTableGet", [](PPCContext& c, uint8_t*) { c.r3.u64 = kLobbyState; }}});
   }
-  void Setup(int32_t stage) {
+  void RunSetup(int32_t stage) {
     log_.Clear();
     WriteU32(gm::kCurrentStage, static_cast<uint32_t>(stage));
     Call(s::StageSetupBody, {static_cast<uint32_t>(stage)});
@@ -115,7 +115,7 @@ TEST_F(StageSetupTest, TheModelSetUpPhaseHoldsForTheSetUpOnly) {
   uint32_t during = 0xEE;
   log_.Watch(*this, s::LoadFrontEndTextures, [&](PPCContext&, uint8_t* b) { during = tb::Load32(b, tb::kModelSetupPhase); });
   WriteU32(tb::kModelSetupPhase, 7);
-  Setup(12);
+  RunSetup(12);
   EXPECT_EQ(during, 1u);
   EXPECT_EQ(ReadU32(tb::kModelSetupPhase), 0u);
 }
@@ -126,7 +126,7 @@ TEST_F(StageSetupTest, TheCharactersStageResetRunsForReal) {
   WriteU32(tb::kNextCharacterIdWord, 5123);
   WriteU32(tb::kChrSlotsWord, 0x40001000);
   WriteU32(tb::kChrSlotCountWord, 9);
-  Setup(12);
+  RunSetup(12);
   EXPECT_EQ(ReadU32(tb::kNextCharacterIdWord), 5000u);
   EXPECT_EQ(ReadU32(tb::kChrSlotsWord), 0u);
   EXPECT_EQ(ReadU32(tb::kChrSlotCountWord), 0u);
@@ -145,7 +145,7 @@ TEST_F(StageSetupTest, TheMenusStageStepsClearTheirWordsAndThePendingSprites) {
     WriteU32(a + 12, 5);
   }
   WriteU32(last + 40, 0x11223344);  // a sprite's colour is left as it was
-  Setup(12);
+  RunSetup(12);
   EXPECT_EQ(ReadU32(tb::kGamePausedWord), 0u);
   EXPECT_EQ(ReadU32(tb::kNetEndWaitStart), 0u);
   for (uint32_t a : {tb::kPendingEntries, last})
@@ -154,7 +154,7 @@ TEST_F(StageSetupTest, TheMenusStageStepsClearTheirWordsAndThePendingSprites) {
 }
 
 TEST_F(StageSetupTest, AOnePlayerStageInOrder) {
-  Setup(12);
+  RunSetup(12);
   std::vector<std::string> expected = {
       "SetModelSetupPhase", "ClearGameWords0633EC", "LoadFrontEndTextures", "LoadStageRooms",
       "ApplyPlayerSettingsAtStageStart", "ResetStageMusic"};
@@ -188,7 +188,7 @@ TEST_F(StageSetupTest, AOnePlayerStageInOrder) {
 }
 
 TEST_F(StageSetupTest, GameStateAndStatisticsAreReset) {
-  Setup(12);
+  RunSetup(12);
   struct Word {
     uint32_t offset;
     uint32_t value;
@@ -217,7 +217,7 @@ TEST_F(StageSetupTest, SeveralPlayersTakeFactorsAndLimitsFromTheFrontEnd) {
   for (uint32_t type : {0u, 4u}) {
     SCOPED_TRACE(type);
     game_type_ = type;
-    Setup(12);
+    RunSetup(12);
     for (uint32_t j = 0; j < 4; ++j) {
       EXPECT_EQ(StatF(j, 92), type == 4 ? 0.5f : 10.0f + j) << j;
       EXPECT_EQ(StatF(j, 100), 20.0f + j) << j;
@@ -241,7 +241,7 @@ TEST_F(StageSetupTest, TheLimitsComeFromTheChosenSetUpRow) {
   WriteU32(tb::kSetupRowIndex, 3);
   WriteU32(tb::kSetupRows + 12 * 3 + 4, 7200);  // ticks
   WriteU32(tb::kSetupRows + 12 * 3 + 8, 15);
-  Setup(12);
+  RunSetup(12);
   EXPECT_EQ(ReadU32(tb::kMatchTimeLimit), 7200u);
   EXPECT_EQ(ReadU32(tb::kMatchScoreLimit), 15u);
 }
@@ -256,7 +256,7 @@ TEST_F(StageSetupTest, ModifierTwentyEightFollowsItsSelection) {
   for (const auto& c : cases) {
     WriteU32(kSwitchWord, c.switch_word);
     WriteU8(kSelection28, c.selected);
-    Setup(12);
+    RunSetup(12);
     EXPECT_EQ(log_.Count("RevertModifier"), c.reverts);
     EXPECT_EQ(log_.Count("ApplyModifiersForAllPlayers"), c.applies);
     for (const auto& call : log_.Calls(c.reverts ? "RevertModifier" : "ApplyModifiersForAllPlayers"))
@@ -266,7 +266,7 @@ TEST_F(StageSetupTest, ModifierTwentyEightFollowsItsSelection) {
 
 TEST_F(StageSetupTest, TheFrontEndSetsUpItsScreensAndNoPlayers) {
   WriteU32(kSwitchWord, 1);
-  Setup(90);
+  RunSetup(90);
   // The rooms come first: the view range reads the stage's scale they set.
   EXPECT_EQ(log_.Only({"LoadFrontEndTextures", "LoadStageRooms", "SelectStageViewRange", "ClearScreenHistory",
                        "ResetObjectives"}),
@@ -322,7 +322,7 @@ TEST_F(StageSetupTest, TheStageStartClosesTheMenuAndAppliesTheProfile) {
     WriteU32(kRecords + 8424, 0);
   };
   leave_a_stage();
-  Setup(12);
+  RunSetup(12);
   EXPECT_EQ(ReadU32(tb::kInGameMenuPage), 0u);
   EXPECT_EQ(ReadU32(tb::kMenuSection), 4u);
   EXPECT_EQ(ReadU32(tb::kMenuStickReadyV), 0u);
@@ -343,7 +343,7 @@ TEST_F(StageSetupTest, TheStageStartClosesTheMenuAndAppliesTheProfile) {
 
   WriteU32(tb::kPlayerRecords + 4, 0);  // player 1 gone
   leave_a_stage();
-  Setup(12);
+  RunSetup(12);
   EXPECT_EQ(ReadU32(kRecords + 8412), 3u);  // applied after the reset
   EXPECT_EQ(ReadF32(kRecords + 8416), 3.0f);
   EXPECT_EQ(static_cast<int32_t>(ReadU32(kRecords + 8420)), -30);

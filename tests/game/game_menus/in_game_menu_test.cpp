@@ -448,6 +448,11 @@ TEST_F(MenuMeshTest, TheOpenPagesTabIsLitAndALargerPageLightsNone) {
   Call(slots::HighlightMenuQuads, {0, kRecords});
   EXPECT_EQ(Green(0), 160u);
   EXPECT_EQ(Green(8), 112u);
+  // Page 5, the last, lights the four records after the tabs'.
+  WriteU32(kMenuSubState, 0);
+  Call(slots::HighlightMenuQuads, {5, kRecords});
+  for (uint32_t r = 20; r < 24; ++r) EXPECT_EQ(Green(r), 240u) << r;
+  EXPECT_EQ(Green(19), 112u);
   WriteU8(kRecords + 28 * 24 + 25, 7);
   Call(slots::HighlightMenuQuads, {6, kRecords});
   EXPECT_EQ(ReadU8(kRecords + 28 * 24 + 25), 7u) << "nothing past the flicker quad is written";

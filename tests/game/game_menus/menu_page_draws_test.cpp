@@ -780,4 +780,145 @@ TEST_F(TwoPlayerMenuFrameTest, EachPlayersMenusDrawInItsOwnRecordAndProjection) 
   EXPECT_EQ(Wide(first(frames[1], "DrawMenuTextLines").u(5)), "T5010");
 }
 
+// The controls page with the real option getters: every drawn place, text,
+// colour and diagram argument at the values of the page's layout words.
+class ControlsPageLayoutTest : public MenuPageDrawTest {
+ protected:
+  static constexpr uint32_t kFont = 0x7777, kStyle = 0x6666;
+  void SetUp() override {
+    MenuPageDrawTest::SetUp();
+    rex::ClearDouble(slots::GetPlayerOptionBit3);
+    rex::ClearDouble(slots::TestPlayerOptionBit);
+    WriteU32(kSlot + kSlotOptionWordsOffset, 1u << 3);
+    WriteU32(0x82424720, 90);         // layout row y
+    WriteU32(0x82424724, 40);         // layout and option row x
+    WriteF32(0x8242471C, 121.75f);    // option row y
+    WriteU32(0x82424708, 0x0A0B0C0D);  // body colour
+    WriteF32(0x8242470C, 300.0f);
+    WriteF32(0x82424710, 150.0f);
+    WriteF32(0x82424714, 0.75f);
+    WriteU32(0x82424718, 3);  // text scale
+    WriteU32(0x830884C8, kFont);
+    WriteU32(0x83063B10, kStyle);
+    WriteU32(0x82424648, 0x66666666);
+    WriteF32(0x820019B4, 1.25f);
+    Row(504);
+    for (auto* s : {&slots::DrawMenuTextBlock, &slots::DrawMenuTextLinesKeep, &slots::DrawControlLayoutDiagram})
+      Stub(*s, [this, s](PPCContext& c, uint8_t* b) {
+        std::vector<uint32_t> words;
+        for (unsigned p = 9; p <= 12; ++p) words.push_back(StackArgument(b, c, p));
+        stacks_[s->name()].push_back(words);
+        if (s == &slots::DrawMenuTextBlock || s == &slots::DrawMenuTextLinesKeep) {
+          const bool keep = s == &slots::DrawMenuTextLinesKeep;
+          place_ = {Load32(b, keep ? c.r4.u32 : c.r3.u32), Load32(b, keep ? c.r5.u32 : c.r4.u32)};
+        }
+      });
+  }
+  // Record 0 of the option rows: label 501, choices 502, 503 and `third`.
+  void Row(uint16_t third) {
+    WriteU16(kOptionRowTable, 501);
+    WriteU16(kOptionRowTable + 2, 502);
+    WriteU16(kOptionRowTable + 4, 503);
+    WriteU16(kOptionRowTable + 6, third);
+  }
+  std::map<std::string, std::vector<std::vector<uint32_t>>> stacks_;
+  std::pair<uint32_t, uint32_t> place_;
+};
+
+TEST_F(ControlsPageLayoutTest, TheLayoutRowTheOptionRowAndTheDiagramStandWhereTheWordsSay) {
+  WriteU32(kInGameMenuFocus, 0);
+  Call(slots::DrawControlsPage, {kMatrix});
+  // The layout row's label: text 44082 at the layout words, lit as focused.
+  ASSERT_EQ(Count("MeasureText"), 1u);
+  const auto m = Calls("MeasureText")[0];
+  EXPECT_EQ(Wide(m.u(5)), "T44082");
+  EXPECT_EQ(m.u(6), kFont);
+  EXPECT_EQ(m.u(7), kStyle);
+  EXPECT_EQ(m.u(8), 0u);
+  EXPECT_EQ(m.f[0], 1.25);
+  ASSERT_EQ(Count("DrawMenuTextBlock"), 1u);
+  const auto block = Calls("DrawMenuTextBlock")[0];
+  EXPECT_EQ(place_, (std::pair<uint32_t, uint32_t>{40, 90}));
+  EXPECT_EQ(Wide(block.u(5)), "T44082");
+  EXPECT_EQ(block.u(6), kFont);
+  EXPECT_EQ(block.u(7), kStyle);
+  EXPECT_EQ(block.u(8), 0x33333333u);
+  EXPECT_EQ(block.u(9), 36u);  // six characters
+  EXPECT_EQ(block.u(10), 8u);
+  EXPECT_EQ(stacks_["DrawMenuTextBlock"][0], (std::vector<uint32_t>{0, 0, 0xFFFFFFFF, stacks_["DrawMenuTextBlock"][0][3]}));
+  ASSERT_EQ(Count("ControlLayoutSelector"), 1u);
+  EXPECT_EQ(Calls("ControlLayoutSelector")[0].u(3), 90u);
+  // The option row at the row's float, cut to a whole number; bit 3 chose
+  // choice 1, lit in the normal colour while the focus is elsewhere.
+  const auto texts = TextObjects();
+  ASSERT_EQ(texts.size(), 4u);
+  const Drawn expected[] = {{"T501", 40, 121, 0x11111111},
+                            {"T502", 180 - 12, 121, 0x44444444},
+                            {"T503", 225 - 12, 121, 0x11111111},
+                            {"T504", 270 - 12, 121, 0x44444444}};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(texts[i].text, expected[i].text);
+    EXPECT_EQ(texts[i].x, expected[i].x);
+    EXPECT_EQ(texts[i].y, expected[i].y);
+    EXPECT_EQ(texts[i].colour, expected[i].colour);
+  }
+  // The diagram: the layout, the slot's own bit 3, the body colour, the
+  // stick, overlay and label colours as first copied, the origin, scale
+  // and text scale, and the font.
+  ASSERT_EQ(Count("DrawControlLayoutDiagram"), 1u);
+  const auto d = Calls("DrawControlLayoutDiagram")[0];
+  EXPECT_EQ(d.u(3), 1u);
+  EXPECT_EQ(d.u(4), 1u);
+  EXPECT_EQ(d.u(8), 0x0A0B0C0Du);
+  EXPECT_EQ(d.u(9), 0x11111111u);
+  EXPECT_EQ(d.u(10), 0x22222222u);
+  EXPECT_EQ(std::vector<double>(d.f, d.f + 4), (std::vector<double>{300, 150, 0.75, 3}));
+  EXPECT_EQ(stacks_["DrawControlLayoutDiagram"][0][0], kFont);
+  EXPECT_EQ(stacks_["DrawControlLayoutDiagram"][0][2], 0x11111111u);
+  EXPECT_EQ(ReadU32(0x82F1FA88), 0x11111111u);
+  EXPECT_EQ(ReadU32(0x82F1FA84), 0x22222222u);
+  EXPECT_EQ(ReadU32(0x82F1FA80), 0x11111111u);
+  EXPECT_EQ(ReadU32(0x82F1FA8C), 7u);
+}
+
+TEST_F(ControlsPageLayoutTest, TheOptionRowsChoicesFollowTheFocusTheVariantAndTheRowsForm) {
+  struct Case {
+    uint32_t focus, variant;
+    uint16_t third;
+    uint32_t option_word;  // the slot's first option word
+    std::vector<float> xs;  // the choices' centres
+    uint32_t label_colour, lit_colour;
+    int lit;                // the choice drawn lit, -1 none
+    uint32_t diagram_form;
+  };
+  const Case cases[] = {
+      {2, 0, 504, 1u << 3, {180, 225, 270}, 0x33333333, 0x22222222, 1, 1},
+      {0, 1, 504, 1u << 3, {170, 220, 270}, 0x11111111, 0x11111111, 1, 1},
+      {0, 0, 0, 1u << 3, {200, 250}, 0x11111111, 0x11111111, 1, 1},
+      {0, 1, 0, 1u << 3, {190, 250}, 0x11111111, 0x11111111, 1, 1},
+      {0, 0, 504, 1u << 4, {180, 225, 270}, 0x11111111, 0x11111111, 0, 0},
+      {0, 0, 504, 1u << 2, {180, 225, 270}, 0x11111111, 0x11111111, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "focus " << c.focus << " variant " << c.variant << " third " << c.third
+                                    << " word " << c.option_word);
+    events_.clear();
+    WriteU32(kInGameMenuFocus, c.focus);
+    WriteU32(0x83062CE0, c.variant);
+    WriteU32(kSlot + kSlotOptionWordsOffset, c.option_word);
+    Row(c.third);
+    Call(slots::DrawControlsPage, {kMatrix});
+    const auto texts = TextObjects();
+    ASSERT_EQ(texts.size(), 1 + c.xs.size());
+    EXPECT_EQ(texts[0].colour, c.label_colour);
+    for (size_t i = 0; i < c.xs.size(); ++i) {
+      EXPECT_EQ(texts[1 + i].x, c.xs[i] - 12) << i;
+      EXPECT_EQ(texts[1 + i].colour, static_cast<int>(i) == c.lit ? c.lit_colour : 0x44444444u) << i;
+    }
+    EXPECT_EQ(Calls("DrawControlLayoutDiagram").at(0).u(4), c.diagram_form);
+    EXPECT_EQ(Count("ChangeOptionByIndex"), c.focus == 2 ? 1u : 0u);
+  }
+}
+
 }  // namespace

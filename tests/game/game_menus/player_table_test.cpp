@@ -1,6 +1,10 @@
 // The player table: counting, selection, order and shuffle, the stage's
 // player records with their serials and names.
 #include <algorithm>
+#include <bit>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/front_end_setup.h"
@@ -289,6 +293,86 @@ TEST_F(PlayerTableTest, IconQuadPassesCornersTextureFloatsAndStackWordsOn) {
   const double want[12] = {1, 1, 1, 1, 8, 17, 12, 23, 0.125, 0.25, 0.5, 0.75};
   for (unsigned i = 0; i < 12; ++i) EXPECT_EQ(floats[i], want[i]) << "f" << i + 1;
   for (unsigned i = 0; i < 5; ++i) EXPECT_EQ(words[i], 100 + i) << i;
+}
+
+// Every start value of a new player record, row by row as the table of
+// start values gives them: Ka and Kb the image's two constants, F(a) the
+// float at a; each image value made distinct, and the record filled with
+// 0x5A first so that a word left out shows.
+TEST_F(StagePlayerRecordTest, EveryStartValueOfTheRecord) {
+  const uint32_t r = RecordAddress(0);
+  for (uint32_t i = 0; i < 8576; i += 4) WriteU32(r + i, 0x5A5A5A5A);
+  const float ka = 0.125f, kb = 0.75f;
+  WriteF32(0x82000A80, ka);
+  WriteF32(0x82000AD8, kb);
+  const uint32_t images[] = {0x820019B4, 0x82003AF0, 0x82003EC4, 0x82003EC0, 0x82003CFC, 0x82003884, 0x82003888,
+                             0x820036F0, 0x8200386C, 0x82003688, 0x82003728, 0x82003DE4, 0x82000B88, 0x82003EBC,
+                             0x820030AC, 0x820030B0, 0x8200372C};
+  for (uint32_t i = 0; i < std::size(images); ++i) WriteF32(images[i], 100.0f + static_cast<float>(i));
+  Call(slots::CreatePlayerRecord, {0});
+
+  struct Row {
+    uint32_t offset;
+    const char* values;
+  };
+  const Row rows[] = {
+      {128, "0, Ka x5, Kb, Ka, Kb, Ka x4, 0, Ka x9"},
+      {368, "Ka x8, 0, Ka, 0, Ka, 2, Ka x2, 0, 1"},
+      {468, "0 x4, Kb, Ka, Kb, Ka, Kb, Ka, F(0x820019b4) x2"},
+      {524, "0 x4, 1 x2, 0, 1, 0 x2, 1, Ka, 0, -1, 1, Ka, 0, -1, Ka x2, Kb, Ka, F(0x82003af0), F(0x82003ec4), Ka, Kb, "
+            "Ka x4, Kb"},
+      {652, "Ka x8, F(0x820019b4) x2, Ka x3, 0"},
+      {736, "0 x3, 1, 0, Ka x2, F(0x82003ec0), Ka, Kb, Ka x3, Kb"},
+      {800, "0 x2, Ka x5, 0, 1, 0, Ka"},
+      {1240, "0 x2, Ka x2, F(0x82003cfc), Ka x2, Kb, 255 x3, Ka, F(0x820019b4) x2, 255 x6, Ka x2"},
+      {1348, "0, 1, 0 x2, 2, 0"},
+      {1540, "1 x3, 0, F(0x82003884), 0, Kb x2, Ka x5, Kb, Ka, Kb, Ka x6, F(0x82003888), Ka, F(0x82003888), Ka x11, Kb, "
+             "Ka x2, Kb, Ka, Kb, Ka x2, Kb, Ka, 0"},
+      {2312, "0 x6"},
+      {4216, "Kb x2, 0 x5"},
+      {4248, "1, 0, Ka x4, F(0x820036f0), Ka x4, F(0x820036f0), Ka, F(0x8200386c), Ka"},
+      {4372, "0 x3"},
+      {4388, "Ka x3, 0, Ka x2, F(0x82003688) x2, -1, F(0x82003728), F(0x82003de4), Ka x2, F(0x82000b88), "
+             "F(0x82003ebc), Kb, F(0x820030ac), F(0x820030b0), Kb x4, 0 x10, Kb x3, 0x10000"},
+      {4556, "Ka x2, F(0x82003728), F(0x82003de4), 0"},
+      {4700, "0 x2, Ka x2, F(0x82003688) x4, F(0x8200372c), 0, -1, 0 x6"},
+      {4892, "Ka x4, 0, Ka"},
+      {8248, "7, Kb, Ka, 0"},
+      {8276, "7, 0"},
+      {8292, "-1 x4"},
+      {8316, "2, 0"},
+      {8368, "0 x2, 1, Kb x2, -1 x2, Ka, 0 x2"},
+      {8412, "0, Ka, 0, 1, 0 x2"},
+      {8512, "Ka x2"},
+  };
+  auto word_of = [&](const std::string& v) -> uint32_t {
+    if (v == "Ka") return std::bit_cast<uint32_t>(ka);
+    if (v == "Kb") return std::bit_cast<uint32_t>(kb);
+    if (v.rfind("F(", 0) == 0) return ReadU32(static_cast<uint32_t>(std::stoul(v.substr(2), nullptr, 16)));
+    return static_cast<uint32_t>(std::stoll(v, nullptr, 0));
+  };
+  for (const Row& row : rows) {
+    uint32_t at = r + row.offset;
+    std::string list = row.values;
+    for (size_t start = 0; start < list.size();) {
+      size_t end = list.find(", ", start);
+      if (end == std::string::npos) end = list.size();
+      std::string token = list.substr(start, end - start);
+      start = end + 2;
+      uint32_t count = 1;
+      if (const size_t x = token.find(" x"); x != std::string::npos) {
+        count = static_cast<uint32_t>(std::stoul(token.substr(x + 2)));
+        token = token.substr(0, x);
+      }
+      for (uint32_t k = 0; k < count; ++k, at += 4) EXPECT_EQ(ReadU32(at), word_of(token)) << "+" << at - r;
+    }
+  }
+  EXPECT_EQ((std::vector<uint32_t>{ReadU8(r + 4244), ReadU8(r + 4245), ReadU8(r + 4246), ReadU8(r + 4247),
+                                   ReadU8(r + 4998), ReadU8(r + 8520)}),
+            (std::vector<uint32_t>{255, 255, 255, 0, 0, 0}));
+  EXPECT_EQ((std::vector<uint32_t>{ReadU16(r + 2304), ReadU16(r + 2306), ReadU16(r + 2308), ReadU16(r + 2310)}),
+            (std::vector<uint32_t>{100, 100, 0, 0}));
+  for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(ReadU32(r + 8448 + 4 * i), ReadU32(0x82062EB0 + 4 * i)) << i;
 }
 
 }  // namespace

@@ -156,6 +156,36 @@ TEST_F(RouteTest, MarkingAnUnreachableTargetMarksItAlone) {
   EXPECT_EQ(Mark(1), 10001);
 }
 
+// Lists that repeat their entries thousands of times (an unended list runs
+// into its neighbours): the group link found is the first pair in list
+// order, and the check judges the network as it would the short lists.
+TEST_F(RouteTest, GroupLinksThroughLongRepeatingLists) {
+  std::vector<int32_t> members(1, 0), links(2000, 0);
+  members.insert(members.end(), 3000, 1);
+  members.push_back(2);
+  links.insert(links.end(), 2000, 2);
+  RouteSections r = TwoGroups();
+  r.node_links[1] = links;
+  r.group_members[0] = members;
+  tb::test::LogCapture log;
+  Build(r);
+  EXPECT_FALSE(log.Contains("TBROUTES"));
+  const uint32_t groups = ReadU32(routes::kGroupTableWord);
+  ASSERT_NE(groups, 0u);
+  const uint32_t out = kBuffer;
+  Call(slots::FindRouteGroupLink, {groups, groups + 12, out, out + 4});
+  EXPECT_EQ(ReadU32(out), N(2));
+  EXPECT_EQ(ReadU32(out + 4), N(3));
+  Call(slots::FindRouteGroupLink, {groups + 12, groups, out, out + 4});
+  EXPECT_EQ(ReadU32(out), N(3));
+  EXPECT_EQ(ReadU32(out + 4), N(2));
+  // Node 2 no longer links across: the groups' link has no node link.
+  r.node_links[2] = {1};
+  r.node_links[3] = {4};
+  Build(r);
+  EXPECT_TRUE(log.Contains("groups 1 and 2 are linked but no node links them"));
+}
+
 // Lists that never end or point past the table stop the walks.
 TEST_F(RouteTest, BadListsEndTheSearches) {
   tb::test::WriteRouteSections(base(), kAt, {{{1, 99}, {0}}, {0, 0}, {{}}, {{0, 1}}});

@@ -9,7 +9,9 @@
 #include "game_overlay/game_overlay.h"
 #include "game_pools/pools.h"
 #include "render_text/render_text.h"
+#include "rex/thread.h"
 #include "support/guest_bench.h"
+#include "support/text_chain_recorder.h"
 #include "image_constants.h"
 
 namespace {
@@ -148,6 +150,38 @@ TEST_F(MemoryOverlayTest, ALongPoolNameIsCutToTheLine) {
   ASSERT_EQ(lines_.size(), 6u);
   EXPECT_EQ(lines_[1].text, std::string(255, 'n'));
   EXPECT_EQ(lines_[2].text, "stage 8192.0 -1536.0 300");
+}
+
+// Each line through the shared recorder of the text chain, with a pool
+// name that fills the line: one chain of the main font, placed, white and
+// scaled, every handle released, the text still whole when it is drawn,
+// and nothing written above the routine's own frame.
+TEST_F(MemoryOverlayTest, EachLineIsOneWholeChainInsideTheRoutinesFrame) {
+  tb::test::TextChainRecorder texts;
+  texts.narrow = true;
+  texts.Install(*this);
+  WriteString(kNames, std::string(400, 'n'));
+  WriteU32(tb::PoolEntryAddress(0), kNames);
+  const uint32_t above = kStackBase + kStackSize - rex::kGuestStackTopReserve;
+  for (uint32_t i = 0; i < 16; i += 4) WriteU32(above + i, 0xEEEEEEEE);
+  ASSERT_FALSE(Call(tb::slots::DrawMemoryStatsOverlay).stopped);
+  for (uint32_t i = 0; i < 16; i += 4) EXPECT_EQ(ReadU32(above + i), 0xEEEEEEEEu) << i;
+  ASSERT_EQ(texts.texts().size(), 6u);
+  const double ys[] = {30, 50, 60, 70, 80, 90};
+  for (size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const auto& t = texts.texts()[i];
+    EXPECT_EQ(t.font, kFont);
+    EXPECT_EQ(t.steps, (std::vector<std::string>{"position", "rgba", "scale"}));
+    EXPECT_TRUE(t.chained);
+    EXPECT_EQ(t.released, 4u);
+    EXPECT_EQ(t.at_release, t.text);
+    EXPECT_EQ(t.colour, 0xFFFFFFFFu);
+    EXPECT_EQ(t.x, 40.0);
+    EXPECT_EQ(t.y, ys[i]);
+    EXPECT_EQ(t.scale, 0.75);
+  }
+  EXPECT_EQ(texts.texts()[1].text, std::string(255, 'n'));
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ class SessionControlTest : public SessionBench {
     Frame();
     ASSERT_EQ(Record().state, kSessionHosting);
     const uint32_t handle = kRecord + static_cast<uint32_t>(offsetof(SessionRecord, handle));
-    Double(slots::StatsSessionInfoGet, [handle](PPCContext& c, uint8_t*) { c.r3.u64 = handle; });
+    Double(slots::StatsSessionInfoGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = handle; });
   }
   void Complete(uint32_t frames = 3) {
     for (uint32_t i = 0; i < frames; ++i) sessions::Pump(base());

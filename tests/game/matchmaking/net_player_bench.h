@@ -26,7 +26,11 @@ class NetPlayerBench : public PeerBench {
   uint32_t Local(uint32_t user, const char* name = nullptr);
   // A remote player of `peer` registered under `index`.
   uint32_t RemotePlayer(uint32_t peer, uint32_t index);
-  void Leave(uint32_t player) { Call(slots::NetPlayerDeactivate, {player}); }
+  // Released as a teardown releases it: deactivated, then back on the spare list.
+  void Leave(uint32_t player) {
+    Call(slots::NetPlayerDeactivate, {player});
+    Call(slots::NetPlayerSparePush, {player});
+  }
   int32_t Number(uint32_t player) const { return static_cast<int32_t>(ReadU32(player + netplayer::kPlayerNumber)); }
   uint32_t Prop(uint32_t player, uint32_t index) const { return NetPlayerProperty(player, index); }
   // A property's value as the property layer reads it (bytes sign-extended

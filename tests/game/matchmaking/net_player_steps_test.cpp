@@ -213,6 +213,13 @@ TEST_F(SigninJoinTest, OnlineWithoutTheSlotsFirstByteClearsItsNumbersAndAUserPas
   EXPECT_EQ(Reason(1, 10), 0) << "the user's reason 10 is cleared";
   EXPECT_EQ(Reason(1, 9), 1);
   EXPECT_EQ(Reason(0, 10), 1) << "another user's is not";
+  // A user without a player slot is refused online in the same way.
+  byte0_ = 1;
+  Double(slots::FindPlayerSlot, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  Reason(2, 10) = 1;
+  EXPECT_EQ(Call(slots::NetLocalPlayerJoin, {2, 0x0009000000000779ull, 1, 0, 0}).u32(), 0u);
+  EXPECT_EQ(Reason(2, 10), 0);
+  Double(slots::FindPlayerSlot, [](PPCContext& c, uint8_t*) { c.r3.u64 = kSlots + 0x1000 * c.r3.u32; });
   kind_ = 1;
   WriteU32(kNetIdSerial, 0);
   EXPECT_NE(Call(slots::NetLocalPlayerJoin, {5, 0x0009000000000778ull, 1, 0, 1}).u32(), 0u);

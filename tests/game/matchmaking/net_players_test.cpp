@@ -31,9 +31,13 @@ TEST_F(NetPlayerObjectsTest, ThePoolHolds36PlayersAndTheNextIsRefused) {
   EXPECT_EQ(RemotePlayer(remote_, 100), 0u);
   EXPECT_TRUE(log.Contains("in use"));
   EXPECT_EQ(ReadU8(kNetPlayersInUse), kNetPlayerCount) << "a refused player is not counted";
-  // One leaves: its object is taken again.
+  // One leaves: its object is taken again, once; its release put it on the
+  // spare list once.
+  LogCapture release;
   Leave(players[7]);
+  EXPECT_FALSE(release.Contains("spare again"));
   EXPECT_EQ(RemotePlayer(remote_, 101), players[7]);
+  EXPECT_EQ(RemotePlayer(remote_, 102), 0u);
 }
 
 TEST_F(NetPlayerObjectsTest, LocalNumbersTakeTheFirstFreeAndAFifthGetsMinusOne) {

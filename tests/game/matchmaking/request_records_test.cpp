@@ -183,5 +183,25 @@ TEST_F(RequestRecordsTest, LinkIsAskedOnceAnInterval) {
   EXPECT_EQ(link.count(), 2u);
 }
 
+
+TEST_F(RequestRecordsTest, AWriteTheServiceRefusesKeepsItsAnswerAsTheError) {
+  // No session behind the handle: the system answers at once with an error.
+  WriteU32(kHandleWord, 0x7770);
+  SetUpWrite();
+  Begin(1, kUser0);
+  Call(slots::StatsWriteViewSet, {kRequest, 1, 1});
+  Set32(1, 1, 1);
+  Call(slots::SessionWriteStatsTask, {kRequest, kCallback, 9});
+  EXPECT_EQ(Request().state, kRequestFailed);
+  EXPECT_EQ(Request().error, sessions::kInvalidHandle);
+  ASSERT_EQ(Callbacks().size(), 1u);
+  EXPECT_EQ(Callbacks()[0].context, 9u);
+  EXPECT_EQ(Callbacks()[0].success, 0u);
+  // The failed record is not polled again.
+  Call(slots::SessionTaskResultCollect, {kRequest});
+  EXPECT_EQ(Callbacks().size(), 1u);
+  EXPECT_EQ(Request().error, sessions::kInvalidHandle);
+}
+
 }  // namespace
 }  // namespace tb::test

@@ -100,6 +100,20 @@ TEST_F(SessionLifecycleTest, JoinOfAnUnknownSessionFailsBackToStateZeroAndCloses
   EXPECT_EQ(sessions::OpenHandles(), 0u);
 }
 
+TEST_F(SessionLifecycleTest, ACreateFromSessionInformationCopiesEachPartWhole) {
+  // The id, the key and the host address apart, each followed by bytes of
+  // another value, so a copy one byte long shows.
+  const uint32_t id = kScratch, key = kScratch + 0x40, host = kScratch + 0x80;
+  for (uint32_t i = 0; i < 0xC0; ++i) WriteU8(kScratch + i, 0xEE);
+  for (uint32_t i = 0; i < 8; ++i) WriteU8(id + i, static_cast<uint8_t>(0x10 + i));
+  for (uint32_t i = 0; i < 16; ++i) WriteU8(key + i, static_cast<uint8_t>(0x40 + i));
+  for (uint32_t i = 0; i < 36; ++i) WriteU8(host + i, static_cast<uint8_t>(0x80 + i));
+  CallArgs(slots::SessionCreateNoKeyTask, {kOther, 1, id, key, host, 1, 1, 0, 0, 0, 0, 0, 0, 4, 0});
+  for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(ReadU8(kOther + 17 + i), 0x10 + i) << "id " << i;
+  for (uint32_t i = 0; i < 36; ++i) EXPECT_EQ(ReadU8(kOther + 25 + i), 0x80 + i) << "host " << i;
+  for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(ReadU8(kOther + 61 + i), 0x40 + i) << "key " << i;
+}
+
 TEST_F(SessionLifecycleTest, FailedCreateIsBackAtStateZero) {
   sessions::FailNextCompletion(sessions::kMsgCreate);
   Host();

@@ -170,22 +170,27 @@ TEST_F(SessionSearchTest, ProbedHostsBecomeEntriesOnceAndAreRatedByRoundTripAndT
   Call(slots::SessionSearchComplete, {kSearch});
   WriteU32(kQosRecord, n);
   WriteU32(kQosRecord + 4, n);
-  const uint32_t data = kQosRecord + 0x400;
-  WriteU32(data, 0xABCD);
-  WriteU8(data + 8, 1);
+  // The hosts' data lies where the system puts it, odd addresses too.
+  const uint32_t data = kQosRecord + 0x400, odd_data = kQosRecord + 0x501;
+  for (const uint32_t at : {data, odd_data}) {
+    WriteU32(at, 0xABCD);
+    WriteU8(at + 8, 1);
+  }
   // Frame 1: data from every host but the last; none complete.
   for (uint32_t k = 0; k + 1 < n; ++k) {
     Qos(k).flags = kQosContacted | kQosDataReceived;
     Qos(k).data_size = kQosListenBytes;
-    Qos(k).data = data;
+    Qos(k).data = k % 2 == 0 ? data : odd_data;
   }
   Qos(n - 1).flags = kQosContacted | kQosDataReceived;
   Qos(n - 1).data_size = 8;  // another size never becomes an entry
   Qos(n - 1).data = data;
   Call(slots::QosSearchUpdate, {kSearch});
   ASSERT_EQ(Search().entry_count, n - 1);
-  EXPECT_EQ(Search().entry_data[0], 0xABCDu);
-  EXPECT_EQ(Search().entry_ranked[0], 1u);
+  for (uint32_t k : {0u, 1u}) {
+    EXPECT_EQ(Search().entry_data[k], 0xABCDu) << k;
+    EXPECT_EQ(Search().entry_ranked[k], 1u) << k;
+  }
   EXPECT_EQ(Search().entry_rating[0], kRatingUnrated);
   // Frame 2: the same data again and every probe complete.
   for (uint32_t k = 0; k < n; ++k) {
@@ -270,6 +275,104 @@ TEST_F(SessionSearchTest, TheDestructorsReleaseTheLookupAndTheResults) {
   EXPECT_EQ(released.count(), 1u) << "the base has no lookup";
   ASSERT_EQ(freed.count(), 3u);
   EXPECT_EQ(freed.last().r[0], kResults);
+}
+
+// The base operations of a search request over one result: properties by
+// id and type, contexts by id, both only within their counts, the result's
+// parts, and the buffer given back once.
+// Construction over a record that held anything: every count and flag at
+// its start value, the probe flag 1, the class installed.
+TEST_F(SessionSearchTest, ConstructionClearsEveryCountAndFlagAndSetsTheProbeFlag) {
+  constexpr uint32_t kFresh = 0x50580000;
+  for (uint32_t i = 0; i < sizeof(SessionSearchRecord); i += 4) WriteU32(kFresh + i, 0xA5A5A5A5);
+  EXPECT_EQ(Call(slots::SessionQueryInit, {kFresh}).u32(), kFresh);
+  const auto& q = View<SessionSearchRecord>(base(), kFresh);
+  EXPECT_EQ(q.class_word, kSessionSearchClass);
+  EXPECT_EQ((std::vector<uint32_t>{q.state, q.results, q.cancel, q.entry_count, q.property_count, q.context_count,
+                                   q.issued, q.lookup_running, q.lookup_count, q.qos, q.requested, q.user, q.users,
+                                   q.max_results}),
+            std::vector<uint32_t>(14, 0));
+  EXPECT_EQ(q.probe, 1u);
+  // The reset between searches empties the counts again.
+  View<SessionSearchRecord>(base(), kFresh).property_count = 3;
+  View<SessionSearchRecord>(base(), kFresh).context_count = 2;
+  View<SessionSearchRecord>(base(), kFresh).entry_count = 4;
+  Call(slots::SessionSearchReset, {kFresh});
+  EXPECT_EQ((std::vector<uint32_t>{q.entry_count, q.property_count, q.context_count, q.issued, q.lookup_count,
+                                   q.requested}),
+            std::vector<uint32_t>(6, 0));
+}
+
+TEST_F(SessionSearchTest, TheBaseOperationsReadAResultWithinItsCounts) {
+  HoldResults({0});
+  auto& r = View<SearchResult>(base(), kResults + 8);
+  r.open_public = 1;
+  r.open_private = 2;
+  r.filled_public = 3;
+  r.filled_private = 4;
+  const uint32_t props = kProps + 0x300, contexts = kProps + 0x400, found = kEntryOut;
+  struct P {
+    uint32_t id;
+    uint8_t type;
+    uint64_t value;
+  };
+  const P ps[4] = {{0x10, 1, 77}, {0x20, 2, 0x123456789ull}, {0x30, 4, 0x0000000650560000ull}, {0x40, 1, 99}};
+  for (uint32_t k = 0; k < 4; ++k) {
+    WriteU32(props + 24 * k, ps[k].id);
+    WriteU8(props + 24 * k + 8, ps[k].type);
+    if (ps[k].type == 1) WriteU32(props + 24 * k + 16, static_cast<uint32_t>(ps[k].value));
+    if (ps[k].type == 2) {
+      WriteU32(props + 24 * k + 16, static_cast<uint32_t>(ps[k].value >> 32));
+      WriteU32(props + 24 * k + 20, static_cast<uint32_t>(ps[k].value));
+    }
+    if (ps[k].type == 4) {
+      WriteU32(props + 24 * k + 16, 6);
+      WriteU32(props + 24 * k + 20, 0x50560000);
+    }
+  }
+  r.property_count = 3;  // the fourth lies past the count
+  r.properties = props;
+  const uint32_t cs[2][2] = {{5, 50}, {6, 60}};
+  for (uint32_t k = 0; k < 2; ++k) {
+    WriteU32(contexts + 8 * k, cs[k][0]);
+    WriteU32(contexts + 8 * k + 4, cs[k][1]);
+  }
+  r.context_count = 1;  // the second lies past the count
+  r.contexts = contexts;
+
+  struct Get {
+    const rex::GuestFunctionSlot* slot;
+    uint32_t id;
+    uint64_t value;
+    uint8_t found;
+  };
+  const Get gets[] = {{&slots::SearchRequestInt32Get, 0x10, 77, 1}, {&slots::SearchRequestInt32Get, 0x20, 0, 0},
+                      {&slots::SearchRequestInt32Get, 0x40, 0, 0}, {&slots::SearchRequestContextGet, 5, 50, 1},
+                      {&slots::SearchRequestContextGet, 6, 0, 0}};
+  for (const Get& g : gets) {
+    SCOPED_TRACE(testing::Message() << g.slot->name() << " " << g.id);
+    WriteU8(found, 0xEE);
+    EXPECT_EQ(Call(*g.slot, {kSearch, 0, g.id, found}).r3, g.value);
+    EXPECT_EQ(ReadU8(found), g.found);
+  }
+  EXPECT_EQ(Call(slots::SearchRequestPropertyFind, {kSearch, 0, 0x20}).u32(), props + 24);
+  EXPECT_EQ(Call(slots::SearchRequestPropertyFind, {kSearch, 0, 0x40}).u32(), 0u);
+
+  EXPECT_EQ(Call(slots::SessionSearchResultWordD, {kSearch, 0}).u32(), 4u) << "the filled private slots";
+  EXPECT_EQ(Call(slots::SearchRequestResultAddr, {kSearch, 0}).u32(), kResults + 8);
+  EXPECT_EQ(Call(slots::SearchRequestKeyAddr, {kSearch, 0}).u32(), kResults + 8 + 44);
+  EXPECT_EQ(Call(slots::SearchRequestHostAddr, {kSearch, 0}).u32(), kResults + 8 + 8);
+  EXPECT_EQ(Call(slots::SearchRequestResultCount, {kSearch}).u32(), 1u);
+  Search().state = 1;
+  EXPECT_EQ(Call(slots::SearchRequestResultCount, {kSearch}).u32(), 0u);
+
+  auto& freed = Double(slots::GameFree);
+  Call(slots::SearchRequestResultsFree, {kSearch});
+  ASSERT_EQ(freed.count(), 1u);
+  EXPECT_EQ(freed.last().r[0], kResults);
+  EXPECT_EQ(Search().results, 0u);
+  Call(slots::SearchRequestResultsFree, {kSearch});
+  EXPECT_EQ(freed.count(), 1u) << "nothing to give back";
 }
 
 TEST_F(SessionSearchTest, EntryPropertiesAreStoredLeastSignificantByteFirstAndZeroWhenMissing) {

@@ -98,6 +98,35 @@ TEST_F(StatsReadsTest, WrittenStatisticsReadBackByViewRowAndColumn) {
   EXPECT_EQ(ReadString(kOut), "Bob");
 }
 
+// The reply places its views, rows and columns where it likes: records at
+// odd addresses read as the aligned ones do.
+TEST_F(StatsReadsTest, RepliesWithRecordsAtOddAddressesAreRead) {
+  constexpr uint32_t kBuffers = 0x50730000, kReply = 0x50730100, kViews = 0x50730201, kRows = 0x50730303,
+                     kColumns = 0x50730405;
+  Task().buffers = kBuffers;
+  Task().batches = 1;
+  WriteU32(kBuffers, kReply);
+  WriteU32(kReply, 1);  // one view
+  WriteU32(kReply + 4, kViews);
+  WriteU32(kViews, 5);
+  WriteU32(kViews + 8, 1);  // one row
+  WriteU32(kViews + 12, kRows);
+  rex::Store64(base(), kRows, kUser1);
+  WriteU32(kRows + 8, 42);  // rank
+  WriteU32(kRows + 40, 1);  // one column
+  WriteU32(kRows + 44, kColumns);
+  Store16(base(), kColumns, 7);
+  WriteU8(kColumns + 8, 2);  // a 64-bit value
+  rex::Store64(base(), kColumns + 16, 0x0123456789ABCDEFull);
+  ASSERT_EQ(Call(slots::StatsRowRankGet, {kTask, 5, 0, kOut}).u32(), 1u);
+  EXPECT_EQ(ReadU32(kOut), 42u);
+  ASSERT_EQ(Call(slots::StatsRowPlayerIdGet, {kTask, 5, 0, kOut}).u32(), 1u);
+  EXPECT_EQ(rex::Load64(base(), kOut), kUser1);
+  ASSERT_EQ(Call(slots::StatsValueInt64Get, {kTask, 5, 0, 7, kOut}).u32(), 1u);
+  EXPECT_EQ(rex::Load64(base(), kOut), 0x0123456789ABCDEFull);
+  EXPECT_EQ(Call(slots::StatsRowRankGet, {kTask, 5, 1, kOut}).u32(), 0u);  // row index = row count
+}
+
 TEST_F(StatsReadsTest, AFailedRequestStopsTheReadAndCallsBackOnceWithFailure) {
   Call(slots::StatsRequestReserve, {kTask, 20});
   for (uint32_t v = 0; v < 20; ++v) Call(slots::StatsSpecViewAdd, {kTask, v + 1});

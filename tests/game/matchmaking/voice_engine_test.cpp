@@ -87,5 +87,19 @@ TEST_F(VoiceEngineTest, ScriptedPacketsComeOnePerTwentyMilliseconds) {
   EXPECT_EQ(request(2000), 0u);
 }
 
+// A long match keeps the latest operations only: at twice the limit the
+// older half goes, the newest stays last.
+TEST_F(VoiceEngineTest, TheLogKeepsTheLatestOperationsOnly) {
+  const size_t total = 2 * voice::kOperationLogLimit + 1;
+  for (size_t i = 0; i < total; ++i) {
+    ctx().r4.u64 = i;
+    voice::Record(12, ctx());
+  }
+  const std::vector<voice::Operation> kept = voice::Operations();
+  ASSERT_EQ(kept.size(), voice::kOperationLogLimit + 1);
+  EXPECT_EQ(kept.front().args[0], voice::kOperationLogLimit);
+  EXPECT_EQ(kept.back().args[0], total - 1);
+}
+
 }  // namespace
 }  // namespace tb::test

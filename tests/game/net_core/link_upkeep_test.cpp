@@ -100,8 +100,9 @@ TEST_F(LinkUpkeepTest, AHighLatencyOrNoConnectionFailsAtOnceAndThisConsoleNever)
 }
 
 // Heard again after a silence retry, with what waited through the silence
-// still in the estimate: the retry stays open instead of failing, and it
-// closes once the estimate is back under the time-out on a connected link.
+// still in the estimate or still to come into it: the retry stays open
+// instead of failing, and it closes once the estimate is back under the
+// time-out on a connected link and nothing of the silence can raise it.
 TEST_F(LinkUpkeepTest, AHighLatencyAfterASilenceRetryKeepsTheRetryOpenUntilItFalls) {
   now_ = 8001;
   Step();
@@ -113,7 +114,46 @@ TEST_F(LinkUpkeepTest, AHighLatencyAfterASilenceRetryKeepsTheRetryOpenUntilItFal
   EXPECT_EQ(Step(), 0u);
   EXPECT_EQ(P().retry_started, 1) << "still retried";
   EXPECT_EQ(P().connect_retries, 1);
+  // An estimate made before the reliable messages that waited through the
+  // silence were acknowledged leaves them out: the retry stays open while
+  // one waits, sent and on the resend list or not yet sent on the send queue.
   P().latency = 40.0f;
+  const uint32_t waiting = Message(0);
+  Call(slots::NetMessageSetDelivery, {waiting, 300, 0xFFFFFFFF});
+  struct Row {
+    const rex::GuestFunctionSlot* list;
+    uint32_t sends;
+  };
+  for (const Row& row : {Row{&slots::ConnectionResendListGet, 2}, Row{&slots::ConnectionSendQueueGet, 0}}) {
+    View<NetDeliveryRecord>(base(), View<NetMessage>(base(), waiting).delivery).send_count = row.sends;
+    const uint32_t at = Call(*row.list, {static_cast<uint64_t>(connection_)}).u32();
+    WriteU32(at, waiting);
+    for (const uint32_t waited : {kConnectTimeoutMs + 1, kConnectTimeoutMs}) {
+      View<NetMessage>(base(), waiting).queued_ms = now_ - waited;
+      EXPECT_EQ(Step(), 0u);
+      EXPECT_EQ(P().retry_started, waited > kConnectTimeoutMs ? 1 : 0) << waited;
+      P().retry_started = 1;
+      P().connect_retries = 1;
+    }
+    WriteU32(at, 0);
+  }
+  // Acknowledgements that waited through the silence in a second of the
+  // statistics' history (the current one included, which the estimate has
+  // not taken in yet) keep it open until that second leaves the history.
+  StatsBlock& stats = Record(connection_).stats;
+  for (const uint32_t slot : {Block().history_slot.get(), (Block().history_slot + 5) % kStatHistorySlots}) {
+    const uint32_t cell = kLatencyStatistic * kStatHistorySlots + slot;
+    for (const uint32_t waited : {kConnectTimeoutMs + 1, kConnectTimeoutMs}) {
+      stats.first_history[cell] = 3 * waited;
+      stats.second_history[cell] = 3;
+      EXPECT_EQ(Step(), 0u);
+      EXPECT_EQ(P().retry_started, waited > kConnectTimeoutMs ? 1 : 0) << slot << " " << waited;
+      P().retry_started = 1;
+      P().connect_retries = 1;
+    }
+    stats.first_history[cell] = 0;
+    stats.second_history[cell] = 0;
+  }
   EXPECT_EQ(Step(), 0u);
   EXPECT_EQ(P().retry_started, 0);
   EXPECT_EQ(P().connect_retries, 0);
@@ -209,6 +249,14 @@ TEST_F(LinkUpkeepTest, WithoutAcknowledgementFiguresTheLatencyIsTheWaitOfSentMes
   }
   Call(slots::PeerLinkUpkeep, {peer_});
   EXPECT_FLOAT_EQ(P().latency, 300.0f) << "the unsent message is not counted";
+  // One sent and back on the send queue for its resend waits too.
+  const uint32_t again = Message(slot);
+  View<NetMessage>(base(), again).queued_ms = now_ - 900;
+  Call(slots::NetMessageSetDelivery, {again, 300, 0xFFFFFFFF});
+  View<NetDeliveryRecord>(base(), View<NetMessage>(base(), again).delivery).send_count = 1;
+  WriteU32(Call(slots::ConnectionSendQueueGet, {static_cast<uint64_t>(connection_)}).u32(), again);
+  Call(slots::PeerLinkUpkeep, {peer_});
+  EXPECT_FLOAT_EQ(P().latency, 450.0f);
   ack_ms_ = 40;
   Call(slots::PeerLinkUpkeep, {peer_});
   EXPECT_FLOAT_EQ(P().latency, 40.0f);

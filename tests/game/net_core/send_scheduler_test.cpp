@@ -38,7 +38,7 @@ class SendSchedulerTest : public PeerBench {
     WriteU32(kObjectClass + kSendObjectWriteSlot, StandIn([this](PPCContext& c, uint8_t*) {
       writes_.push_back({c.r3.u32, c.r4.u32});
     }));
-    WriteU32(kObjectClass + kSendObjectWantsSlot, StandIn([this](PPCContext& c, uint8_t* b) {
+    WriteU32(kObjectClass + kSendObjectWantsSlot, StandIn([](PPCContext& c, uint8_t* b) {
       c.r3.u64 = Load32(b, c.r3.u32 + 52);  // the fixture object's own answer
     }));
     InstallFunctionTable();

@@ -89,6 +89,84 @@ TEST_F(NetObjectsTest, SparesComeBackLastInFirstOutByType) {
   EXPECT_EQ(Call(slots::NetObjectSpareTake, {1}).u32(), d);
 }
 
+// An object added or made spare a second time would close its list into a
+// ring: each second time is refused with a log line, and the lists stay
+// as they were.
+TEST_F(NetObjectsTest, AnObjectListedOrSpareIsNotListedOrMadeSpareAgain) {
+  const uint32_t a = Object(0, kLocal, 2), b = Object(1, kLocal, 2), c = Object(2, kLocal, 2);
+  Call(slots::NetObjectListAdd, {a});
+  Call(slots::NetObjectListAdd, {b});
+  Call(slots::NetObjectSparePush, {c});
+  struct Row {
+    const char* name;
+    const rex::GuestFunctionSlot* call;
+    uint32_t object;
+  };
+  for (const Row& row : {Row{"the list's head added again", &slots::NetObjectListAdd, a},
+                         Row{"its tail added again", &slots::NetObjectListAdd, b},
+                         Row{"a spare object listed", &slots::NetObjectListAdd, c},
+                         Row{"a listed object made spare", &slots::NetObjectSparePush, a},
+                         Row{"a spare object made spare again", &slots::NetObjectSparePush, c}}) {
+    LogCapture log;
+    Call(*row.call, {row.object});
+    EXPECT_TRUE(log.Contains("TBNET a network object")) << row.name;
+    EXPECT_EQ(Query(0, 0, 1), (std::vector<uint32_t>{a, b})) << row.name;
+    EXPECT_EQ(List().type_counts[2], 2u) << row.name;
+    EXPECT_EQ(ReadU32(kNetObjectSpareHead), c) << row.name;
+    EXPECT_EQ(View<NetObjectBase>(base(), c).next, 0u) << row.name;
+  }
+  EXPECT_EQ(Call(slots::NetObjectSpareTake, {2}).u32(), c);
+  EXPECT_EQ(Call(slots::NetObjectSpareTake, {2}).u32(), 0u);
+}
+
+// A list that some fault closed into a ring, or that runs past the most
+// objects there can be: queries and walks stop, and the list is cut behind
+// its last object before the ring, with a log line.
+TEST_F(NetObjectsTest, WalksThatMeetARingOrPassTheBoundStopAndCutTheList) {
+  const uint32_t a = Object(0, kLocal, 2), b = Object(1, kRemote, 2), c = Object(2, kRemote, 1);
+  for (uint32_t o : {a, b, c}) Call(slots::NetObjectListAdd, {o});
+  struct Row {
+    uint32_t mode, type;
+    std::vector<uint32_t> walked;
+  };
+  // In the query's own steps past objects that do not match, and in the
+  // walk that meets an object it handed out already.
+  for (const Row& row : {Row{0, 1, {a, b, c}}, Row{2, 1, {a}}, Row{1, 2, {b}}, Row{2, 2, {a}}}) {
+    View<NetObjectBase>(base(), c).next = b;
+    LogCapture log;
+    std::vector<uint32_t> walked;
+    ForEachNetObject(ctx(), base(), row.mode, row.type, [&](uint32_t o) { walked.push_back(o); });
+    EXPECT_EQ(walked, row.walked) << row.mode << " " << row.type;
+    EXPECT_TRUE(log.Contains("object list loops")) << row.mode << " " << row.type;
+    EXPECT_EQ(View<NetObjectBase>(base(), c).next, 0u) << row.mode << " " << row.type;
+    EXPECT_EQ(List().tail, c);
+  }
+  // Spares of another type in a ring: a take finds none, and the spare list
+  // is cut.
+  for (uint32_t o : {a, b, c}) Call(slots::NetObjectListRemove, {o});
+  WriteU32(kNetObjectSpareHead, c);
+  View<NetObjectBase>(base(), c).next = c;
+  {
+    LogCapture log;
+    EXPECT_EQ(Call(slots::NetObjectSpareTake, {2}).u32(), 0u);
+    EXPECT_TRUE(log.Contains("spare list loops"));
+    EXPECT_EQ(View<NetObjectBase>(base(), c).next, 0u);
+  }
+  // As many objects as can be named are walked; one more is cut.
+  WriteU32(kNetObjectSpareHead, 0);
+  View<NetObjectBase>(base(), c).next = 0;
+  for (const uint32_t count : {kNetObjectWalkLimit, kNetObjectWalkLimit + 1}) {
+    List() = {};
+    for (uint32_t n = 0; n < count; ++n) Call(slots::NetObjectListAdd, {Object(n, kRemote, 2)});
+    LogCapture log;
+    uint32_t walked = 0;
+    ForEachNetObject(ctx(), base(), 0, 1, [&](uint32_t) { ++walked; });
+    EXPECT_EQ(walked, kNetObjectWalkLimit) << count;
+    EXPECT_EQ(log.Contains("loops"), count > kNetObjectWalkLimit) << count;
+    for (uint32_t n = 0; n < count; ++n) WriteU32(Object(n, kRemote, 2) + 4, 0), WriteU32(Object(n, kRemote, 2) + 8, 0);
+  }
+}
+
 TEST_F(NetObjectsTest, ReferencesWriteAKindAndForObjectsAnIndex) {
   const uint32_t s = 0x5EE40000, data = 0x5EE40100, ref = 0x5EE40200;
   struct Row {

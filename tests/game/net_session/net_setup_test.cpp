@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <random>
 
+#include "consolelib/net_library.h"
 #include "lobby_control/lobby_control.h"
 #include "matchmaking/matchmaking.h"
 #include "net_core/net_core.h"
@@ -187,13 +188,20 @@ TEST_F(NetSetupTest, OrderSortIsAscendingUnsignedAndKeepsEveryPair) {
 class DispatchTest : public NetSetupTest {
  protected:
   static constexpr uint32_t kTable = 0x5E600000;
-  static constexpr uint32_t kAfter = 40, kEarly = 44, kLate = 48, kDone = 52;
+  static constexpr uint32_t kAfter = 40, kEarly = 44, kLate = 48, kDone = 52, kClass = 56;
   void SetUp() override {
     NetSetupTest::SetUp();
     WriteU32(kTable + 4 * kMessageOpDestroy, slots::NetMessageRelease.guest_address());
+    WriteU32(kTable + 4 * kMessageOpClassId,
+             StandIn([](PPCContext& c, uint8_t* b) { c.r3.u64 = Load32(b, c.r3.u32 + kClass); }));
+    // A join request admits its sender when `admits_` says so.
     WriteU32(kTable + 4 * kMessageOpApply, StandIn([this](PPCContext& c, uint8_t* b) {
                const uint32_t m = c.r3.u32, after = Load32(b, m + kAfter);
                applied_.push_back(m);
+               if (Load32(b, m + kClass) == kJoinRequestClass && admits_) {
+                 const auto connection = static_cast<uint32_t>(View<NetMessage>(b, m).connection.get());
+                 Peer(b, CallGuest(c, b, slots::SlotPeerGet, {connection})).live_state = kPeerLive;
+               }
                c.r3.u64 = after == 0 || Load32(b, after + kDone) != 0;
                if (c.r3.u64) Store32(b, m + kDone, 1);
              }));
@@ -205,7 +213,7 @@ class DispatchTest : public NetSetupTest {
     Double(slots::__imp__XNetRandom, [this](PPCContext& c, uint8_t* b) { Store32(b, c.r3.u32, keys_[key_++ % keys_.size()]); });
     InstallFunctionTable();
   }
-  uint32_t Received(int32_t c, uint32_t early, uint32_t late, uint32_t after = 0) {
+  uint32_t Received(int32_t c, uint32_t early, uint32_t late, uint32_t after = 0, uint32_t class_id = 40) {
     const uint32_t m = Alloc(64);
     std::memset(rex::GuestToHost(base(), m), 0, 64);
     auto& msg = View<NetMessage>(base(), m);
@@ -214,6 +222,7 @@ class DispatchTest : public NetSetupTest {
     WriteU32(m + kEarly, early);
     WriteU32(m + kLate, late);
     WriteU32(m + kAfter, after);
+    WriteU32(m + kClass, class_id);
     auto& list = Record(c).received;
     msg.list = ListAt(c, offsetof(ConnectionRecord, received));
     msg.previous = list.last;
@@ -223,15 +232,22 @@ class DispatchTest : public NetSetupTest {
     list.count += 1;
     return m;
   }
+  // A sender the hook took and whose join the host accepted.
+  int32_t Admitted() {
+    const int32_t c = NewSender();
+    EXPECT_EQ(Accept(c), 1u);
+    Peer(base(), Call(slots::SlotPeerGet, {static_cast<uint32_t>(c)}).u32()).live_state = kPeerLive;
+    return c;
+  }
   std::vector<uint32_t> applied_;
+  bool admits_ = false;
   std::vector<uint32_t> keys_ = {5};
   size_t key_ = 0;
   CallRecorder* replicas_ = nullptr;
 };
 
 TEST_F(DispatchTest, EarlyThenReplicasThenLatePassesUntilNothingMoves) {
-  const int32_t c = NewSender();
-  ASSERT_EQ(Accept(c), 1u);
+  const int32_t c = Admitted();
   const uint32_t early = Received(c, 1, 0);
   // Late-ready, but only after the one behind it: a second late walk takes it.
   const uint32_t waits = Received(c, 0, 1), first = Received(c, 0, 1);
@@ -244,8 +260,7 @@ TEST_F(DispatchTest, EarlyThenReplicasThenLatePassesUntilNothingMoves) {
 }
 
 TEST_F(DispatchTest, AMessageThatDoesNotApplyStaysForTheNextFrame) {
-  const int32_t c = NewSender();
-  ASSERT_EQ(Accept(c), 1u);
+  const int32_t c = Admitted();
   const uint32_t blocker = Received(c, 0, 0, /*after*/ 0x5E700000);
   Call(slots::ReceivedMessagesDispatch);
   EXPECT_EQ(Record(c).received.first, blocker);
@@ -253,8 +268,7 @@ TEST_F(DispatchTest, AMessageThatDoesNotApplyStaysForTheNextFrame) {
 }
 
 TEST_F(DispatchTest, ConnectionsWithoutPeerLoseTheirMessagesAndClosesWaitForTheFrameEnd) {
-  const int32_t peer = NewSender(), stranger = NewSender();
-  ASSERT_EQ(Accept(peer), 1u);
+  const int32_t peer = Admitted(), stranger = NewSender();
   Received(stranger, 1, 1);
   // The peer's message asks for its connection to close while it is applied.
   const uint32_t m = Received(peer, 1, 0);
@@ -271,9 +285,7 @@ TEST_F(DispatchTest, ConnectionsWithoutPeerLoseTheirMessagesAndClosesWaitForTheF
 }
 
 TEST_F(DispatchTest, TheRandomKeysOrderTheConnections) {
-  const int32_t a = NewSender(), b = NewSender();
-  ASSERT_EQ(Accept(a), 1u);
-  ASSERT_EQ(Accept(b), 1u);
+  const int32_t a = Admitted(), b = Admitted();
   const uint32_t ma = Received(a, 1, 0), mb = Received(b, 1, 0);
   keys_ = {0x90000000u, 0x10000000u};
   Call(slots::ReceivedMessagesDispatch);
@@ -285,6 +297,33 @@ TEST_F(DispatchTest, TheRandomKeysOrderTheConnections) {
   Received(b, 1, 0);
   Call(slots::ReceivedMessagesDispatch);
   EXPECT_EQ(applied_.size(), 3u);
+}
+
+// A sender the hook took but has not admitted is read no further than its
+// join requests: what it sent before one is dropped; what it sent behind one
+// waits through the tested passes and is applied once the request admitted
+// it, else dropped. Each drop is counted.
+TEST_F(DispatchTest, ASenderNotAdmittedIsReadNoFurtherThanItsJoinRequests) {
+  struct Case {
+    const char* name;
+    bool admits;
+  };
+  for (const Case& k : {Case{"refused", false}, Case{"admitted", true}}) {
+    SCOPED_TRACE(k.name);
+    admits_ = k.admits;
+    const int32_t c = NewSender();
+    ASSERT_EQ(Accept(c), 1u);
+    Received(c, 1, 1);
+    const uint32_t request = Received(c, 0, 0, 0, kJoinRequestClass);
+    const uint32_t behind = Received(c, 1, 1);
+    applied_.clear();
+    const uint64_t dropped = netlib::Counts(base()).not_admitted;
+    Call(slots::ReceivedMessagesDispatch);
+    const std::vector<uint32_t> applied = k.admits ? std::vector<uint32_t>{0, request, behind} : std::vector<uint32_t>{0, request};
+    EXPECT_EQ(applied_, applied);
+    EXPECT_EQ(Record(c).received.count, 0u);
+    EXPECT_EQ(netlib::Counts(base()).not_admitted - dropped, k.admits ? 1u : 2u);
+  }
 }
 
 }  // namespace

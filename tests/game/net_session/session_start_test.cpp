@@ -65,7 +65,8 @@ TEST_F(SessionStartTest, TheStartStepRunsFromIdleOrAgainOnly) {
   struct Case {
     uint32_t start, after, peers;
   };
-  for (const Case& k : {Case{0, 1, 2}, Case{5, 1, 0}, Case{2, 2, 0}, Case{3, 3, 0}, Case{1, 1, 0}}) {
+  // From idle every record is counted, this console's with the two ready peers.
+  for (const Case& k : {Case{0, 1, 3}, Case{5, 1, 0}, Case{2, 2, 0}, Case{3, 3, 0}, Case{1, 1, 0}}) {
     State().host_migration = k.start;
     State().migration_peers = 0;
     State().online_phase = 7;

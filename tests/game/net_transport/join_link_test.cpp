@@ -61,6 +61,7 @@ class JoinLinkTest : public NetConsolesTest {
     PeerMachine& c = network_->console(kClient);
     const uint32_t own = c.Call(slots::NetSessionObjectGet).u32();
     host_record_ = c.Call(slots::SlotAllocate, {0, static_cast<uint32_t>(link_)}).u32();
+    Peer(c.base(), host_record_).live_state = kPeerLive;
     c.Call(slots::SlotListLink, {host_record_});
     c.Call(slots::LobbyManagerSetActive, {own, 0});
     c.Call(slots::LobbyManagerSetActive, {host_record_, 1});

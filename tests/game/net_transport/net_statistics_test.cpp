@@ -1,3 +1,6 @@
+#include <cstring>
+#include <vector>
+
 #include "transport_bench.h"
 
 namespace tb::test {
@@ -29,11 +32,18 @@ TEST_F(NetStatisticsTest, AddsGoToTheConnectionAndTheTotalsAndWrapAt32Bits) {
 }
 
 TEST_F(NetStatisticsTest, ClassStatisticsSkipTheTotalsAndIdsPastTheCount) {
+  // Ids 93 (the last of the 94 blocks) and 94 (the first past them).
+  const uint32_t past = Block().class_stats + 94 * 4416;
+  std::vector<uint8_t> after(4416);
+  std::memcpy(after.data(), rex::GuestToHost(base(), past), after.size());
   Call(slots::ExtraStatAdd, {22, 15, 1, 30});
+  Call(slots::ExtraStatCount, {93, 15, 1});
   Call(slots::ExtraStatCount, {94, 15, 1});
   const auto& block = View<StatsBlock>(base(), Block().class_stats + 22 * 4416);
   EXPECT_EQ(block.first[15].get(), 1u);
   EXPECT_EQ(block.second[15].get(), 30u);
+  EXPECT_EQ(View<StatsBlock>(base(), Block().class_stats + 93 * 4416).first[15].get(), 1u);
+  EXPECT_EQ(std::memcmp(after.data(), rex::GuestToHost(base(), past), after.size()), 0) << "nothing past the array";
   EXPECT_EQ(Global().first[15].get(), 0u);
 }
 

@@ -1,3 +1,8 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <map>
 #include <random>
@@ -38,6 +43,9 @@
 #include "net_records/peer_slots.h"
 #include "net_transport/system_link.h"
 #include "net_session/discovery.h"
+#include "net_session/net_setup.h"
+#include "net_transport/bit_stream.h"
+#include "net_session/join_exchange.h"
 #include "net_session/transport_classes.h"
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_player_table.h"
@@ -45,6 +53,7 @@
 #include "net_replication/id_maps.h"
 #include "render_text/render_text.h"
 #include "rex/thread.h"
+#include "stage_words/stage_words.h"
 
 namespace tb::test {
 namespace {
@@ -514,9 +523,12 @@ TEST_F(SystemLinkConsolesTest, AClientWhoseLinkIsCutIsRemovedOnTheOthers) {
   EXPECT_EQ(NetState(B(1)).mode, 4);
 }
 
-// A cut shorter than the link's time-out: the link is taken up again when
-// its datagrams come back, and nobody is removed.
-TEST_F(SystemLinkConsolesTest, ALinkThatComesBackBeforeItsTimeOutIsTakenUpAgain) {
+// Cuts shorter than the link's time-out, from just past the silence retry
+// to a second short of the failure: the link is taken up again when its
+// datagrams come back, and nobody is removed.
+class ShortCutTest : public SystemLinkConsolesTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ShortCutTest, ALinkThatComesBackBeforeItsTimeOutIsTakenUpAgain) {
   link_upkeep_ = true;
   Start(2, 0);
   Host();
@@ -524,7 +536,7 @@ TEST_F(SystemLinkConsolesTest, ALinkThatComesBackBeforeItsTimeOutIsTakenUpAgain)
   const uint32_t joiner = OwnId(1), host = OwnId(kHost);
   network_->Impair(1, kHost, {.cut = true});
   network_->Impair(kHost, 1, {.cut = true});
-  FramesUntil([] { return false; }, 780);
+  FramesUntil([] { return false; }, GetParam() * 6);
   network_->Impair(1, kHost, {});
   network_->Impair(kHost, 1, {});
   FramesUntil([] { return false; }, 1200);
@@ -532,11 +544,70 @@ TEST_F(SystemLinkConsolesTest, ALinkThatComesBackBeforeItsTimeOutIsTakenUpAgain)
   EXPECT_NE(PeerWithId(1, host), 0u) << "the joiner kept the host";
   for (int i : {0, 1}) EXPECT_EQ(NetState(B(i)).mode, 4) << "console " << i;
 }
+// Tenths of a second.
+INSTANTIATE_TEST_SUITE_P(Cuts, ShortCutTest, testing::Range(85, 136, 5),
+                         [](const testing::TestParamInfo<int>& i) { return std::to_string(i.param); });
+
+// 300 search probes, each from an address of its own with a public key of
+// its own (spoofed: none of them makes a link), sent before a joiner's
+// search or between its search and its join: they fill the host's table of
+// public keys, and the joiner still finds the host and joins it.
+class SpoofedProbesTest : public SystemLinkConsolesTest, public testing::WithParamInterface<bool> {
+ protected:
+  void Spoof() {
+    std::mt19937 random(300);
+    for (uint32_t k = 0; k < 300; ++k) {
+      netlib::OutgoingDatagram probe;
+      probe.fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+      probe.from_address = network_->address(0) + 16 + k;
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(probe.from_address);
+      ASSERT_EQ(::bind(probe.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      probe.to_address = network_->address(kHost);
+      probe.to_port = static_cast<uint16_t>(network_->port_base() + kBroadcastPort);
+      netlib::PublicKey key;
+      for (uint8_t& b : key) b = static_cast<uint8_t>(random());
+      probe.bytes = {0x03, 0x42};
+      netlib::AppendTrailer(probe.bytes, key);
+      ASSERT_TRUE(netlib::Transmit(probe));
+      ::close(probe.fd);
+      if (k % 50 == 49) Step();
+    }
+  }
+};
+
+TEST_P(SpoofedProbesTest, NoJoinerIsCrowdedOut) {
+  const bool between = GetParam();
+  Start(2, 0);
+  Host();
+  if (!between) Spoof();
+  M(1).Call(slots::FoundGamesClear);
+  M(1).Call(slots::DiscoveryProbeSend);
+  FramesUntil([&] { return M(1).Call(slots::FoundGamesCount).u32() > 0; });
+  ASSERT_EQ(M(1).Call(slots::FoundGamesCount).u32(), 1u) << "the joiner finds the host";
+  if (between) Spoof();
+  const uint32_t entry = M(1).Call(slots::FoundGameEntry, {0}).u32();
+  const FoundGameRecord& found = View<FoundGameRecord>(B(1), entry);
+  M(1).Call(slots::SessionJoinStart, {entry + 8, entry + 16, entry + 32, found.config, 1});
+  FramesUntil([&] { return NetState(B(1)).mode == 4; }, 240);
+  EXPECT_EQ(NetState(B(1)).mode, 4) << "joined";
+  EXPECT_NE(PeerWithId(kHost, OwnId(1)), 0u) << "and the host keeps the joiner";
+  EXPECT_EQ(netlib::Counts(B(kHost)).key_refused, 0u);
+}
+INSTANTIATE_TEST_SUITE_P(BeforeOrAfterTheSearch, SpoofedProbesTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Between" : "Before"; });
 
 // A cut past the link's time-out: each side removes the other, and the
 // joiner, whose host is gone, leaves the game and its front end tells the
-// player why.
-TEST_F(SystemLinkConsolesTest, ALinkCutPastItsTimeOutEndsTheJoinersGameWithTheHostLostText) {
+// player why: before the match (the joiner not yet taking part) with the
+// text of a host lost before the game; in the match, where a console whose
+// only peer was the host keeps no game of one, with the host-lost text,
+// and back to the front end.
+class HostLostTest : public SystemLinkConsolesTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(HostLostTest, ALinkCutPastItsTimeOutEndsTheJoinersGameWithTheHostLostText) {
+  const bool in_match = GetParam();
   link_upkeep_ = true;
   for (auto* s : {&slots::TimeSyncUpdate, &slots::SessionOptionsRefresh, &slots::QosListenUpdate,
                   &slots::QosSearchUpdate, &slots::QosHostProbeUpdate, &slots::SessionHandle,
@@ -547,14 +618,28 @@ TEST_F(SystemLinkConsolesTest, ALinkCutPastItsTimeOutEndsTheJoinersGameWithTheHo
   Host();
   FindAndJoin(1);
   const uint32_t joiner = OwnId(1);
-  // The joiner runs its own online frame and the front end's status step.
+  if (in_match) {
+    Peer(B(1), M(1).Call(slots::NetSessionObjectGet).u32()).flag_c = 1;
+    Store32(B(1), tb::game_main::kCurrentStage, 9);
+    Store32(B(1), kFrontEndMode, static_cast<uint32_t>(kNetworkMode));
+  }
+  // The joiner runs its own online frame, the stage switch to the front end
+  // when one is asked for, and on the front end its status step.
+  bool returned = false;
   screens_ = [&](PeerMachine& m, int i) {
     if (i == kHost) return;
     m.Call(slots::OnlineStateUpdate);
-    m.Call(slots::PostNetworkStatusMessages);
+    if (static_cast<int32_t>(Load32(m.base(), tb::game_main::kNextStage)) == tb::game_main::kFrontEndStage) {
+      returned = true;
+      Store32(m.base(), tb::game_main::kCurrentStage, static_cast<uint32_t>(tb::game_main::kFrontEndStage));
+      Store32(m.base(), tb::game_main::kNextStage, 0xFFFFFFFFu);
+    }
+    if (static_cast<int32_t>(Load32(m.base(), tb::game_main::kCurrentStage)) == tb::game_main::kFrontEndStage)
+      m.Call(slots::PostNetworkStatusMessages);
   };
   network_->Impair(1, kHost, {.cut = true});
   network_->Impair(kHost, 1, {.cut = true});
+  LogCapture log;
   FramesUntil([&] { return NetState(B(1)).mode != 4 && PeerWithId(kHost, joiner) == 0; }, 1200);
   EXPECT_EQ(PeerWithId(kHost, joiner), 0u) << "the host removed the joiner";
   EXPECT_EQ(NetState(B(kHost)).mode, 4) << "and hosts on";
@@ -563,10 +648,17 @@ TEST_F(SystemLinkConsolesTest, ALinkCutPastItsTimeOutEndsTheJoinersGameWithTheHo
   for (uint32_t f = 0; f < 20; ++f) EXPECT_EQ(M(kHost).Call(slots::NetEventFlagGet, {f}).u32(), 0u) << "flag " << f;
   EXPECT_NE(NetState(B(1)).mode, 4) << "the joiner left the game";
   FramesUntil([] { return false; }, 5);
+  const uint32_t flag = in_match ? kFlagHostGone : 8;
+  const uint32_t text = M(1).Call(slots::StatusTextId, {flag}).u32();
   const TimedMessageRecord& shown = View<TimedMessageRecord>(B(1), kTimedMessage);
-  EXPECT_EQ(shown.text_id, M(1).Call(slots::StatusTextId, {8}).u32()) << "the host-lost text";
-  EXPECT_EQ(M(1).Call(slots::NetEventFlagGet, {8}).u32(), 0u) << "reported once";
+  EXPECT_EQ(shown.text_id, text) << "the host-lost text";
+  EXPECT_EQ(M(1).Call(slots::NetEventFlagGet, {flag}).u32(), 0u) << "reported once";
+  EXPECT_TRUE(log.Contains("TBLINK the front end shows network event " + std::to_string(flag) + ": text " +
+                           std::to_string(text)));
+  EXPECT_EQ(returned, in_match) << "back to the front end";
 }
+INSTANTIATE_TEST_SUITE_P(BeforeAndInTheMatch, HostLostTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "InTheMatch" : "BeforeIt"; });
 
 // Hostile datagrams between a host and its joiner, sealed by the sender's
 // own secure socket (what anyone who holds the session key can send from a
@@ -701,12 +793,18 @@ TEST_F(HostileDatagramTest, ReplaysOfTheJoinersDatagramsLaterAndAfterItsRemovalA
   EXPECT_EQ(NetState(B(kHost)).mode, 4);
 }
 
+// The same with the links watched from the start: a datagram that broke a
+// link would end the match.
+class WatchedHostileDatagramTest : public HostileDatagramTest {
+ protected:
+  WatchedHostileDatagramTest() { link_upkeep_ = true; }
+};
+
 // A second of a flood at 10,000 datagrams a second from the joiner's
 // address, none of which needs the key: random bytes, cut-short headers,
 // wrong tags under the session's key id and 64 KB datagrams. The host reads
 // and drops them every frame and the match goes on.
-TEST_F(HostileDatagramTest, AFloodOfForgedDatagramsIsDroppedEveryFrameAndTheMatchGoesOn) {
-  link_upkeep_ = true;
+TEST_F(WatchedHostileDatagramTest, AFloodOfForgedDatagramsIsDroppedEveryFrameAndTheMatchGoesOn) {
   netlib::OutgoingDatagram genuine;
   for (const netlib::OutgoingDatagram& d : network_->sent(1))
     if (d.to_address == network_->address(kHost)) genuine = d;
@@ -745,17 +843,175 @@ TEST_F(HostileDatagramTest, AFloodOfForgedDatagramsIsDroppedEveryFrameAndTheMatc
   ExpectTheMatchGoesOn();
 }
 
+// A greeting from the joiner's address with a public key of its own, sent
+// by one who holds the session key 8.5 s into a 10 s cut, when the host's
+// upkeep has retried the link: the host refuses the key, the link keeps the
+// one it agreed, and once the cut is over the match goes on past the
+// link's time-out.
+TEST_F(SystemLinkConsolesTest, AGreetingDuringASilenceTakesNoLinkOver) {
+  link_upkeep_ = true;
+  Start(2, 0);
+  Host();
+  FindAndJoin(1);
+  const uint32_t joiner = OwnId(1), host = OwnId(kHost);
+  const FoundGameRecord& found = FoundGame(B(1), 0);
+  netlib::KeyId id;
+  netlib::ExchangeKey session;
+  std::copy_n(found.session_id, id.size(), id.begin());
+  std::copy_n(found.session_key, session.size(), session.begin());
+  for (const auto& [from, to] : {std::pair{1, kHost}, std::pair{kHost, 1}}) network_->Impair(from, to, {.cut = true});
+  FramesUntil([] { return false; }, 510);
+  ASSERT_EQ(Peer(B(kHost), PeerWithId(kHost, joiner)).retry_started, 1) << "the host retries the silent link";
+  const auto other = netlib::KeyPair::Make();
+  ASSERT_TRUE(other);
+  netlib::OutgoingDatagram greeting;
+  greeting.fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(network_->address(1));
+  ASSERT_EQ(::bind(greeting.fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  greeting.to_address = network_->address(kHost);
+  greeting.to_port = static_cast<uint16_t>(network_->port_base() + kDatagramPort);
+  greeting.bytes = netlib::SealGreeting(id, netlib::TagKey(session), netlib::GreetingKind::kHello, network_->address(1),
+                                        network_->address(kHost), other->public_key());
+  const uint64_t refused = netlib::Counts(B(kHost)).key_refused;
+  ASSERT_TRUE(netlib::Transmit(greeting));
+  ::close(greeting.fd);
+  FramesUntil([] { return false; }, 90);
+  EXPECT_EQ(netlib::Counts(B(kHost)).key_refused, refused + 1);
+  for (const auto& [from, to] : {std::pair{1, kHost}, std::pair{kHost, 1}}) network_->Impair(from, to, {});
+  const uint64_t bad_tags = netlib::Counts(B(kHost)).bad_tag;
+  FramesUntil([] { return false; }, 900);
+  EXPECT_EQ(netlib::Counts(B(kHost)).bad_tag, bad_tags) << "the joiner's datagrams open";
+  EXPECT_NE(PeerWithId(kHost, joiner), 0u) << "the host kept the joiner";
+  EXPECT_NE(PeerWithId(1, host), 0u) << "the joiner kept the host";
+  for (int i : {0, 1}) EXPECT_EQ(NetState(B(i)).mode, 4) << "console " << i;
+}
+
 // Ten seconds over links that lose a tenth, duplicate a twentieth and hold
 // some back up to three frames (50 ms) both ways: the links are kept and
 // the two stay joined.
-TEST_F(HostileDatagramTest, ABadLinkBothWaysKeepsTheMatchGoing) {
-  link_upkeep_ = true;
+TEST_F(WatchedHostileDatagramTest, ABadLinkBothWaysKeepsTheMatchGoing) {
   const LinkImpairment bad{.loss = 0.1, .duplicate = 0.05, .reorder = 0.2};
   network_->Impair(1, kHost, bad);
   network_->Impair(kHost, 1, bad);
   const uint64_t replayed = netlib::Counts(B(kHost)).replayed;
   FramesUntil([] { return false; }, 600);
   EXPECT_GT(netlib::Counts(B(kHost)).replayed, replayed) << "the duplicates were refused";
+  ExpectTheMatchGoesOn();
+}
+
+// A third console that heard the host's search answer: it holds the
+// session key that tags a greeting, and the host and it hold each other's
+// public keys from the probe and its answer, so its sealed datagrams open
+// on the host. It never joins.
+class StrangerTest : public SystemLinkConsolesTest {
+ protected:
+  static constexpr int kStranger = 2;
+  void SetUp() override {
+    SystemLinkConsolesTest::SetUp();
+    link_upkeep_ = true;
+    Start(3, 0);
+    Host();
+    FindAndJoin(1);
+    if (HasFatalFailure()) return;
+    joiner_id_ = OwnId(1);
+    host_id_ = OwnId(kHost);
+    M(kStranger).Call(slots::FoundGamesClear);
+    M(kStranger).Call(slots::DiscoveryProbeSend);
+    FramesUntil([&] { return M(kStranger).Call(slots::FoundGamesCount).u32() > 0; });
+    ASSERT_EQ(M(kStranger).Call(slots::FoundGamesCount).u32(), 1u);
+    entry_ = M(kStranger).Call(slots::FoundGameEntry, {0}).u32();
+    ASSERT_EQ(M(kStranger).Call(slots::__imp__XNetRegisterKey, {entry_ + 8, entry_ + 16}).u32(), 0u);
+  }
+  // Game bytes of one datagram: a count over the class id and a body of 0
+  // to 64 random bytes, 0 to 16 random secondary bytes behind it.
+  std::vector<uint8_t> Garbage(uint32_t id) {
+    const size_t length = random_() % 65, secondary = random_() % 17;
+    std::vector<uint8_t> bytes{0, static_cast<uint8_t>(1 + length), static_cast<uint8_t>(id)};
+    for (size_t k = 0; k < length + secondary; ++k) bytes.push_back(static_cast<uint8_t>(random_()));
+    return bytes;
+  }
+  // Sealed under the found game's key. The host's address is made known
+  // again each time: the stranger's own receive side, which takes the
+  // host's answers for a new sender it refuses, forgets it.
+  void Send(const std::vector<uint8_t>& bytes) {
+    ASSERT_EQ(M(kStranger).Call(slots::__imp__XNetXnAddrToInAddr, {entry_ + 32, entry_ + 8, netconsoles::kScratch}).u32(),
+              0u);
+    ASSERT_EQ(netconsoles::SendSecure(M(kStranger), network_->address(kHost), bytes), 0u);
+  }
+  void ExpectTheMatchGoesOn() {
+    FramesUntil([] { return false; }, 30);
+    EXPECT_NE(PeerWithId(kHost, joiner_id_), 0u) << "the host keeps the joiner";
+    EXPECT_NE(PeerWithId(1, host_id_), 0u) << "the joiner keeps the host";
+    for (int i : {0, 1}) EXPECT_EQ(NetState(B(i)).mode, 4) << "console " << i;
+  }
+  // The game bytes of `fields` ({value, bits}) written by the stranger's
+  // own bit stream, behind the count.
+  std::vector<uint8_t> Written(std::initializer_list<std::pair<uint64_t, uint32_t>> fields) {
+    constexpr uint32_t kStream = netconsoles::kScratch + 0x2000, kBytes = kStream + 0x100;
+    M(kStranger).Call(slots::BitStreamInit, {kStream, kBytes, 256});
+    for (const auto& [value, bits] : fields)
+      for (uint32_t at = 0; at < bits; at += 32)
+        M(kStranger).Call(slots::BitStreamWrite, {kStream, value >> at & 0xFFFFFFFFu, std::min(32u, bits - at)});
+    const uint32_t n = (M(kStranger).Call(slots::BitStreamBitPosition, {kStream}).u32() + 7) / 8;
+    std::vector<uint8_t> bytes{0, static_cast<uint8_t>(n)};
+    for (uint32_t i = 0; i < n; ++i) bytes.push_back(Load8(B(kStranger), kBytes + i));
+    return bytes;
+  }
+  // The host's record of a sender it took and has not admitted, or 0.
+  uint32_t Unadmitted() {
+    for (uint32_t r = PeerList(B(kHost)).oldest; r != 0; r = Peer(B(kHost), r).next)
+      if (Peer(B(kHost), r).local == 0 && Peer(B(kHost), r).live_state != kPeerLive) return r;
+    return 0;
+  }
+  std::mt19937 random_{125};
+  uint32_t entry_ = 0, joiner_id_ = 0, host_id_ = 0;
+};
+
+// The stranger asks to join a full lobby and sends a clock stamp behind
+// the request, and another in a datagram of its own: the host refuses the
+// join and keeps the stranger's record for a while, but takes neither
+// stamp into it; it lets the stranger go without removing a peer from the
+// game.
+TEST_F(StrangerTest, NothingButJoinRequestsIsTakenFromASenderNotAdmitted) {
+  M(kHost).Call(slots::PropertySetUInt8, {Lobby(kHost) + kMatchPlayerLimitProperty, 2});
+  const uint64_t not_admitted = netlib::Counts(B(kHost)).not_admitted;
+  Send(Written({{kJoinRequestClass, kClassIdBits}, {0x1234, 64}, {7, kJoinPlayerCountBits},
+                {kPeerTimeStampClassId, kClassIdBits}, {5000, 32}}));
+  FramesUntil([&] { return Unadmitted() != 0; }, 10);
+  const uint32_t record = Unadmitted();
+  ASSERT_NE(record, 0u) << "the refused stranger's record";
+  EXPECT_EQ(Peer(B(kHost), record).live_state, kJoinWordRefused);
+  Send(Written({{kPeerTimeStampClassId, kClassIdBits}, {6000, 32}}));
+  FramesUntil([] { return false; }, 10);
+  EXPECT_EQ(Peer(B(kHost), record).remote_base_received, 0) << "no stamp taken";
+  EXPECT_EQ(netlib::Counts(B(kHost)).not_admitted - not_admitted, 2u);
+  // Its record goes once the refusal's silence has run out.
+  FramesUntil([&] { return Unadmitted() == 0; }, 60 * 12);
+  EXPECT_EQ(Unadmitted(), 0u);
+  ExpectTheMatchGoesOn();
+}
+
+// A minute of the stranger's flood, eight datagrams a frame, every class id
+// in turn with a garbage body, every fourth led by a join request with a
+// garbage body: the host reads and drops them, applies nothing but the join
+// requests from a sender it has not admitted, and the match goes on.
+TEST_F(StrangerTest, AMinuteOfSealedGarbageOfEveryClassLeavesTheMatchGoing) {
+  const netlib::EnvelopeCounts before = netlib::Counts(B(kHost));
+  uint32_t id = 0;
+  for (int frame = 0; frame < 3600; ++frame) {
+    for (int k = 0; k < 8; ++k, ++id) {
+      std::vector<uint8_t> bytes = Garbage(id % 256);
+      if (id % 4 == 0) bytes[2] = kJoinRequestClass;
+      Send(bytes);
+    }
+    Step();
+    if (HasFatalFailure()) return;
+  }
+  const netlib::EnvelopeCounts after = netlib::Counts(B(kHost));
+  EXPECT_GT(after.accepted - before.accepted, 3600u * 8 / 2) << "the stranger's datagrams opened";
+  EXPECT_GT(after.not_admitted, before.not_admitted) << "messages from a sender it has not admitted";
   ExpectTheMatchGoesOn();
 }
 

@@ -114,7 +114,7 @@ class BodyFrameTest : public GuestBench {
     log_->Watch(*this, slots::ModelSetRootPosition, [this](PPCContext& c, uint8_t* b) {
       root_ = {LoadF32(b, c.r4.u32), LoadF32(b, c.r4.u32 + 4), LoadF32(b, c.r4.u32 + 8)};
     });
-    log_->Watch(*this, slots::CharacterHeldItemPoint, [this](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 == 0 ? 1 : 0; });
+    log_->Watch(*this, slots::CharacterHeldItemPoint, [](PPCContext& c, uint8_t*) { c.r3.u64 = c.r4.u32 == 0 ? 1 : 0; });
     log_->Watch(*this, slots::RandomInt, [this](PPCContext& c, uint8_t*) {
       c.r3.u64 = randoms_.empty() ? 0 : randoms_.front();
       if (!randoms_.empty()) randoms_.erase(randoms_.begin());

@@ -42,7 +42,6 @@ constexpr uint32_t kAltObject = 0x40120100;
 
 constexpr float kFull = kPadFullScale;
 constexpr float kHalf = kPadDeadZoneHalf;
-constexpr float kLayoutDz = kPadLayoutDeadZone;
 
 class PadControlTest : public GuestBench {
  protected:

@@ -64,7 +64,7 @@ class ViewFrameTest : public D3DBench {
     Double(slots::CurrentPlayerNetValue, [this](PPCContext& c, uint8_t*) { c.r3.u64 = local_; });
     Double(slots::GetCurrentPlayerIndex, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
     Double(slots::AnimCurrentFrame, [this](PPCContext& c, uint8_t*) { c.f1.f64 = frame_; });
-    Double(slots::AnimEndFrame, [this](PPCContext& c, uint8_t*) { c.f1.f64 = 20.0; });
+    Double(slots::AnimEndFrame, [](PPCContext& c, uint8_t*) { c.f1.f64 = 20.0; });
     death_step_ = &Double(slots::StepBloodOverlay, [this](PPCContext& c, uint8_t*) { c.r3.u64 = sequence_done_; });
     death_apply_ = &Double(slots::DrawBloodOverlay);
     music_state_ = &Double(slots::SetMusicState);

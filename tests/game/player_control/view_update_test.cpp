@@ -71,7 +71,7 @@ class ViewUpdateTest : public GuestBench {
     });
     remove_ = &Double(slots::RemoveCharacterFromWorld);
     interact_ = &Double(slots::PlayerBodyRoomUpdate);
-    select_ = &Double(slots::SelectCurrentPlayer, [this](PPCContext& c, uint8_t* b) {
+    select_ = &Double(slots::SelectCurrentPlayer, [](PPCContext& c, uint8_t* b) {
       Store32(b, kCurrentPlayerWord, c.r3.u32 == 0 ? kRecord : kRecord2);
     });
   }

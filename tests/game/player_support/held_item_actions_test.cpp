@@ -31,7 +31,7 @@ class HeldItemActionBench : public WorldBench {
     });
     Double(slots::ShowOnScreenMessage, [this](PPCContext& c, uint8_t*) { lines.push_back(ReadU16(c.r3.u32)); });
     Double(slots::CountPlayers, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
-    Double(slots::GetAmmoCount, [this](PPCContext& c, uint8_t*) { c.r3.s64 = c.r3.u32 == 12 ? 7 : 0; });
+    Double(slots::GetAmmoCount, [](PPCContext& c, uint8_t*) { c.r3.s64 = c.r3.u32 == 12 ? 7 : 0; });
     Double(slots::AmmoTypeAmount, [](PPCContext& c, uint8_t*) { c.r3.s64 = 99; });
     Double(slots::AppendAmmoUnitText);
     Double(slots::GameSetupValueIsThreeOrOne);

@@ -9,7 +9,7 @@ namespace {
 
 using namespace tb;
 
-constexpr uint32_t kParams = 0x82F90000, kTiles = 0x82F91000;
+constexpr uint32_t kTiles = 0x82F91000;
 constexpr uint32_t kColourVector = 0x83093410;
 
 class FramePresentTest : public tb::test::D3DBench {

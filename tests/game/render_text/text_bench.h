@@ -62,7 +62,7 @@ class TextBench : public GuestBench {
   }
 
   void DoubleBlock() {
-    auto on_block = [this](PPCContext& c) { EXPECT_EQ(c.r3.u32, kBlock); };
+    auto on_block = [](PPCContext& c) { EXPECT_EQ(c.r3.u32, kBlock); };
     auto setter = [this, on_block](rex::GuestFunctionSlot& slot, auto apply) {
       Double(slot, [this, on_block, apply, &slot](PPCContext& c, uint8_t*) {
         on_block(c);

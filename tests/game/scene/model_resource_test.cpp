@@ -231,4 +231,26 @@ TEST_F(ModelResourceTest, ImageCutShortOrBlockRefusedLoadsNothing) {
   EXPECT_TRUE(log.Contains("no section \"nothere\""));
 }
 
+
+TEST_F(ModelResourceTest, TheBlockIsTheMainSectionRoundedUpToSixteenThenTheInstanceArea) {
+  area_size_ = 0x24;
+  struct Case {
+    uint32_t main, block;
+  } cases[] = {{0x400, 0x424}, {0x401, 0x434}, {0x40F, 0x434}, {0x410, 0x434}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.main);
+    SyntheticModel m(kImage, false);
+    m.image.Section(0).size = c.main;
+    m.image.Section(0).bytes.resize(c.main);
+    m.bytes = m.image.Bytes();
+    // The allocator refuses a byte short of the block, then gives it.
+    refuse_allocation_above = c.block - 1;
+    EXPECT_EQ(Load(m).u32(), 0u);
+    EXPECT_EQ(Block(), 0xFEEDu);
+    refuse_allocation_above = c.block;
+    EXPECT_EQ(Load(m).u32(), 1u);
+    EXPECT_NE(Block(), 0xFEEDu);
+  }
+}
+
 }  // namespace

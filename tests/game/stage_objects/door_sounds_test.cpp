@@ -227,10 +227,12 @@ TEST_F(ObjectLinkBench, FindByNumberWalksTheActiveListForObjectsOnly) {
 TEST_F(ObjectLinkBench, FloatStepReleasesWaitingObjectsStrictlyInsideTheRadius) {
   WriteF32(0x82004590, 25.0f);
   for (uint32_t i = 0; i < 30; ++i) WriteU32(kArmedProximityItems + 4 * i, 0);
-  const float xs[4] = {3.0f, 5.0f, 1.0f, 1.0f};
-  const uint16_t waits[4] = {1, 1, 2, 1};
-  for (int i = 0; i < 4; ++i) {
-    WriteU32(kArmedProximityItems + 4 * static_cast<uint32_t>(i) * 7, Obj(i));
+  // Slots 0, 9, 19 and 29 of the thirty, and one word past them.
+  const uint32_t slots[5] = {0, 9, 19, 29, 30};
+  const float xs[5] = {3.0f, 5.0f, 1.0f, 1.0f, 1.0f};
+  const uint16_t waits[5] = {1, 1, 2, 1, 1};
+  for (int i = 0; i < 5; ++i) {
+    WriteU32(kArmedProximityItems + 4 * slots[i], Obj(i));
     WriteF32(Obj(i) + 88, xs[i]);
     WriteF32(Obj(i) + 92, 0.0f);
     WriteF32(Obj(i) + 96, 0.0f);
@@ -244,6 +246,7 @@ TEST_F(ObjectLinkBench, FloatStepReleasesWaitingObjectsStrictlyInsideTheRadius) 
   EXPECT_EQ(ReadU16(Obj(1) + 130), 1);  // exactly on the radius
   EXPECT_EQ(ReadU16(Obj(2) + 130), 2);
   EXPECT_EQ(ReadU16(Obj(3) + 130), 0);  // the last slot is reached too
+  EXPECT_EQ(ReadU16(Obj(4) + 130), 1);  // the word after the table is not a slot
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(PlacementTest, RotatedBoxWidenedAndMovedToTheObjectGivesItsRooms) {
   const rex::GuestFunctionSlot* extents[6] = {&slots::BoxMinX, &slots::BoxMinY, &slots::BoxMinZ,
                                               &slots::BoxMaxX, &slots::BoxMaxY, &slots::BoxMaxZ};
   for (int i = 0; i < 6; ++i) {
-    Double(*const_cast<rex::GuestFunctionSlot*>(extents[i]), [this, v = bounds[i]](PPCContext& c, uint8_t*) {
+    Double(*const_cast<rex::GuestFunctionSlot*>(extents[i]), [v = bounds[i]](PPCContext& c, uint8_t*) {
       EXPECT_EQ(c.r4.u32, kObject + 24);
       c.f1.f64 = v;
     });

@@ -388,7 +388,7 @@ TEST_F(ItemSetupTest, GunsAimAtTheirTargetPad) {
 TEST_F(ObjectSetupTest, StatusChangesGiveOneMessageEach) {
   std::vector<std::u16string> shown;
   const uint32_t texts = 0x3C640000;
-  Double(slots::TextById, [texts](PPCContext& c, uint8_t* b) {
+  Double(slots::TextById, [](PPCContext& c, uint8_t* b) {
     const std::u16string t = c.r3.u32 == 45100 ? u"Objective " : c.r3.u32 == 45101 ? u": done"
                              : c.r3.u32 == 45102 ? u": open" : u": failed";
     const uint32_t at = texts + 0x100 * (c.r3.u32 - 45100);
@@ -700,7 +700,7 @@ TEST_F(ObjectSetupTest, AxisTurnUnitVectorsAndModelExtents) {
   WriteF32(part + 48, 5), WriteF32(part + 52, 6), WriteF32(part + 56, 7);
   WriteU32(instance + 8, kAssets + 0x1000);
   WriteU8(kAssets + 0x1000 + 0x80 + 1, 10);  // the box node's kind byte
-  Double(slots::ModelPartMatrix, [part](PPCContext& c, uint8_t*) { c.r3.u64 = part; });
+  Double(slots::ModelPartMatrix, [](PPCContext& c, uint8_t*) { c.r3.u64 = part; });
   WriteF32(hi, -100), WriteF32(lo, 100);
   Call(slots::ModelAxisExtent, {instance, hi, lo, 1});
   EXPECT_FLOAT_EQ(ReadF32(hi), 10.0f);

@@ -37,7 +37,7 @@ class VehicleFloorTest : public WorldBench {
     Double(slots::CollisionWalkTilesPlain, [this](PPCContext& c, uint8_t*) {
       c.r3.u64 = c.f3.f64 <= edge ? 1 : 0;
     });
-    Double(slots::TileFloorHeight, [this](PPCContext& c, uint8_t* b) {
+    Double(slots::TileFloorHeight, [](PPCContext& c, uint8_t* b) {
       const uint32_t t = c.r3.u32;
       c.f1.f64 = LoadF32(b, t) * static_cast<float>(c.f1.f64) + LoadF32(b, t + 4) * static_cast<float>(c.f2.f64) +
                  LoadF32(b, t + 8);

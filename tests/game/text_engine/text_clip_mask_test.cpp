@@ -11,7 +11,7 @@ class TextClipMaskTest : public FontKindsBench {
   static constexpr uint32_t kArea = 0x83200000;
   void SetUp() override {
     FontKindsBench::SetUp();
-    Double(slots::ImmediateBatchBegin, [this](PPCContext& c, uint8_t* m) {
+    Double(slots::ImmediateBatchBegin, [](PPCContext& c, uint8_t* m) {
       EXPECT_EQ(Load32(m, c.r3.u32 + 4), 12u);  // the stride, stored first
       EXPECT_EQ(c.r4.u32, 4u);
       EXPECT_EQ(c.r5.u32, 2u);
@@ -27,7 +27,7 @@ class TextClipMaskTest : public FontKindsBench {
     for (auto* slot : {&slots::UseBuiltinVertexShader, &slots::UseBuiltinPixelShader,
                        &slots::SetImmediateWorldMatrix, &slots::SetImmediateViewMatrix})
       Double(*slot);
-    projection_set_ = &Double(slots::SetImmediateProjectionMatrix, [this](PPCContext& c, uint8_t* m) {
+    projection_set_ = &Double(slots::SetImmediateProjectionMatrix, [](PPCContext& c, uint8_t* m) {
       EXPECT_FLOAT_EQ(LoadF32(m, c.r3.u32 + 4 * 5), 5.0f);  // the matrix the font wrote
     });
     InstallFunctionTable();

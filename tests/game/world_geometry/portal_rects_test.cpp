@@ -64,6 +64,12 @@ TEST_F(PortalRectsTest, PortalCrossingTheViewersPlaneGainsTheCrossingPoints) {
   for (uint32_t p = 0; p < kMaxPortals; ++p) WriteU32(kPortalRectCache + 20 * p, 0xFFFFFFFF);
   EXPECT_EQ(Rect(), (std::array<float, 4>{0, 0, 0, 0}));
   EXPECT_EQ(result, 0u);
+  // Wholly beyond the far distance: no points at all.
+  Quad({{{-5, -2, -2000}, {-5, 2, -2000}, {5, 2, -2000}, {5, -2, -2000}}});
+  for (uint32_t p = 0; p < kMaxPortals; ++p) WriteU32(kPortalRectCache + 20 * p, 0xFFFFFFFF);
+  EXPECT_EQ(Call(slots::PortalViewVertices, {0, 0, kScratch + 0x100}, {0.0}).u32(), 0u);
+  EXPECT_EQ(Rect(), (std::array<float, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(result, 0u);
 }
 
 TEST_F(PortalRectsTest, EdgeOnPortalShowsTheWholeView) {

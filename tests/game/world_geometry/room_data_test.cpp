@@ -231,6 +231,37 @@ TEST_F(RoomDataTest, StagesPastTheTablesAreRefused) {
   EXPECT_EQ(ReadU32(kRoomCount), 0u);
 }
 
+// The program's portal arguments are rewritten after the check: an argument
+// that overlaps the table's end marker turns it into a 21st portal of room 2.
+TEST_F(RoomDataTest, PortalListOfARoomStopsAtItsCapacity) {
+  const uint32_t portals = kBlock + 0x300;
+  for (uint32_t p = 0; p < 20; ++p) {
+    WriteU32(portals + 8 * p, kBias + 0x400);
+    WriteU8(portals + 8 * p + 4, 2);
+    WriteU8(portals + 8 * p + 5, 0);
+    WriteU8(portals + 8 * p + 6, 0);
+  }
+  WriteU32(portals + 8, kBias);  // portal 1's polygon is the block's start
+  WriteU32(portals + 8 * 19, kBias + 0x6400);
+  WriteU8(portals + 8 * 19 + 6, 0x0F);  // with the marker: the offset of the block's start
+  WriteU8(portals + 8 * 19 + 7, 0);
+  WriteU32(portals + 8 * 20, 0);
+  WriteU8(portals + 8 * 20 + 4, 2);
+  WriteU32(portals + 8 * 21, 0);
+  // The program's one entry starts inside portal 19's polygon word (its
+  // third byte is the portal kind) and its argument ends in the marker.
+  WriteU32(kBlock + 12, kBias + 0x300 + 8 * 19 + 2);
+  const uint32_t next_room = kRoomStateTable + sizeof(RoomRecord) * 3;
+  WriteU32(next_room, 0x5A5A5A5A);
+  LogCapture log;
+  Load(7);
+  ASSERT_EQ(ReadU32(portals + 8 * 20), 0x00010000u) << "the rewrite made portal 20";
+  EXPECT_EQ(room(2).portal_count, 20u);
+  EXPECT_EQ(room(2).portals[19], 19u);
+  EXPECT_TRUE(log.Contains("room 2 has more than 20 portals; portal 20 and later ones are left out"));
+  EXPECT_EQ(ReadU32(next_room) & 0xFFFF00FF, 0x5A5A005Au) << "room 3's record";
+}
+
 TEST_F(RoomDataTest, DrawStateResetFillsItsTablesForFourPlayersAndTheTableOfRooms) {
   constexpr uint32_t kWords = 0x82F7EE40, kBytes = 0x82F73190, kWordsB = 0x82F73450, kEntries = 700;
   constexpr uint32_t kPlayersAt = 0x3D300000;
@@ -309,6 +340,24 @@ TEST_F(RoomDataTest, SegmentsThroughPortals) {
   EXPECT_EQ(Call(slots::FindPortalBetweenRooms, {2, 3, kScratch, kScratch + 16}).s32(), 1);
   EXPECT_EQ(Call(slots::FindPortalBetweenRooms, {1, 3, kScratch, kScratch + 16}).s32(), -1);
   EXPECT_TRUE(log.Contains("no portal joins rooms 1 and 3"));
+}
+
+// The block places its polygons at any offset: one at an odd offset is
+// crossed and boxed as at an aligned one.
+TEST_F(RoomDataTest, PolygonAtAnOddOffsetIsCrossedAsAnAlignedOne) {
+  constexpr uint32_t kOdd = 0x5A1;
+  for (uint32_t i = 0; i < 52; ++i) WriteU8(kBlock + kOdd + i, ReadU8(kBlock + 0x400 + i));
+  WriteU32(kBlock + 0x300, kBias + kOdd);
+  Load(7);
+  ASSERT_EQ(portal(0).polygon, kBlock + kOdd);
+  EXPECT_EQ(ReadF32(kPortalBoxMax + 4), 8.0f);
+  WriteF32(kStageScale, 1.0f);
+  const float a[3] = {15, 4, 5}, b[3] = {5, 4, 5};
+  for (uint32_t k = 0; k < 3; ++k) {
+    WriteF32(kScratch + 4 * k, a[k]);
+    WriteF32(kScratch + 16 + 4 * k, b[k]);
+  }
+  EXPECT_EQ(Call(slots::SegmentCrossesPortal, {0, kScratch, kScratch + 16}).u32(), 1u);
 }
 
 TEST_F(RoomDataTest, PortalSwitchIgnoresIndicesOutsideTheTable) {

@@ -115,6 +115,22 @@ TEST_F(TileLookupsTest, SnapMovesToTheNearestClearPoint) {
   EXPECT_EQ(ReadF32(kScratch), 1.0f);
 }
 
+TEST_F(TileLookupsTest, SnapKeepsTheEarlierTileOfTwoAtOneDistance) {
+  // (8.75, 0, 7.5) lies 3.75 from a corner point of tile (0, 0) and from
+  // one of tile (1, 0), nearer than any other point.
+  Call(slots::TileCornerPoint, {t(0, 0), 2, kScratch + 0x200});
+  Call(slots::TileCornerPoint, {t(1, 0), 1, kScratch + 0x210});
+  ASSERT_EQ(ReadF32(kScratch + 0x200), 5.0f);
+  ASSERT_EQ(ReadF32(kScratch + 0x210), 12.5f);
+  ASSERT_EQ(ReadF32(kScratch + 0x208), 7.5f);
+  ASSERT_EQ(ReadF32(kScratch + 0x218), 7.5f);
+  WriteF32(kScratch, 8.75f);
+  WriteF32(kScratch + 4, 0);
+  WriteF32(kScratch + 8, 7.5f);
+  EXPECT_EQ(Call(slots::SnapPointToTiles, {kScratch, kScratch + 4, kScratch + 8}, {0.5f}).u32(), t(0, 0));
+  EXPECT_EQ(ReadF32(kScratch), 5.0f);
+}
+
 class PathRoomsTest : public TileLookupsTest {
  protected:
   static constexpr uint32_t kPortals = 0x3CB00000, kRooms = kScratch + 0x400, kEnd = kScratch + 0x500;

@@ -122,6 +122,10 @@ TEST_F(VisibilityPassTest, QueueDropsStepsPastItsRingAndRepeatArrivals) {
   for (uint32_t i = 0; i < 10; ++i) Call(slots::EnqueuePortalStep, {1, 0, 2, rect});
   EXPECT_EQ(ReadU32(kPortalQueueTail), 8u);
   EXPECT_EQ(Room(base(), 2).arrivals, 10);
+  // The count stops at its byte's top: arrivals past 127 stay refused.
+  for (uint32_t i = 10; i < 300; ++i) Call(slots::EnqueuePortalStep, {1, 0, 2, rect});
+  EXPECT_EQ(ReadU32(kPortalQueueTail), 8u);
+  EXPECT_EQ(Room(base(), 2).arrivals, 255);
 }
 
 TEST_F(VisibilityPassTest, RoomStatesAgeAndThePlayerRectangleIsClamped) {

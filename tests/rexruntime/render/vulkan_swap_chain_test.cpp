@@ -75,4 +75,71 @@ TEST(VulkanSwapChainTest, FramesAreClearedAndPresentedOnAWindow) {
   for (const auto& m : messages) ADD_FAILURE() << "Vulkan validation: " << m;
 }
 
+TEST(PresentModeTest, VsyncIsFifoAndWithoutItImmediateThenMailboxThenFifo) {
+  using present_modes::Bit;
+  const uint32_t fifo = Bit(PresentMode::kFifo), immediate = Bit(PresentMode::kImmediate),
+                 mailbox = Bit(PresentMode::kMailbox);
+  struct Case {
+    bool vsync;
+    uint32_t offered;
+    PresentMode mode;
+  } cases[] = {
+      {true, fifo | immediate | mailbox, PresentMode::kFifo}, {false, fifo | immediate | mailbox, PresentMode::kImmediate},
+      {false, fifo | mailbox, PresentMode::kMailbox},         {false, fifo, PresentMode::kFifo},
+      {false, 0, PresentMode::kFifo},                         {true, immediate, PresentMode::kFifo},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ChoosePresentMode(c.vsync, c.offered), c.mode) << c.vsync << " " << c.offered;
+}
+
+// The swap chain takes the present mode V-Sync asks for at its next remake,
+// and a remake after the window changed size takes the new size.
+TEST(VulkanSwapChainTest, VsyncAndTheWindowsSizeAreTakenAtTheRemake) {
+  switch (tb::test::RunOnADisplay()) {
+    case tb::test::DisplayRun::kHere: break;
+    case tb::test::DisplayRun::kNoXvfb: GTEST_SKIP() << "needs an X display or Xvfb";
+    case tb::test::DisplayRun::kSkippedElsewhere: GTEST_SKIP() << "skipped on the virtual display";
+    default: return;
+  }
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+  SDL_Window* window = SDL_CreateWindow("swap chain", 0, 0, 320, 240, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  ASSERT_NE(window, nullptr);
+  std::vector<std::string> messages;
+  VulkanOptions options;
+  options.validation = true;
+  options.on_validation_message = [&](const std::string& m) { messages.push_back(m); };
+  {
+    auto vulkan = CreateVulkanInterface(options);
+    if (!vulkan) GTEST_SKIP() << "no Vulkan driver with the validation layer";
+    auto device = vulkan->CreateDevice("");
+    ASSERT_NE(device, nullptr);
+    auto queue = device->CreateCommandQueue();
+    auto swap = device->CreateSwapChain(queue.get(), {window}, 3, Format::kB8G8R8A8Unorm, 2);
+    ASSERT_NE(swap, nullptr);
+    EXPECT_EQ(swap->Mode(), PresentMode::kFifo) << "V-Sync is on until asked otherwise";
+    EXPECT_TRUE(swap->OfferedModes() & present_modes::Bit(PresentMode::kFifo));
+    EXPECT_TRUE(swap->CopySource());
+    swap->SetVsync(false);
+    ASSERT_TRUE(swap->Resize());
+    EXPECT_EQ(swap->Mode(), ChoosePresentMode(false, swap->OfferedModes()));
+    EXPECT_NE(swap->Mode(), PresentMode::kFifo) << "the virtual display's surface offers more than FIFO";
+    swap->SetVsync(true);
+    // The request reaches the X server ahead of the remake's size query,
+    // which goes over the same connection.
+    SDL_SetWindowSize(window, 200, 150);
+    SDL_PumpEvents();
+    ASSERT_TRUE(swap->Resize());
+    EXPECT_EQ(swap->Mode(), PresentMode::kFifo);
+    EXPECT_EQ(swap->Width(), 200u);
+    EXPECT_EQ(swap->Height(), 150u);
+    EXPECT_EQ(swap->GetTexture(0)->desc().width, 200u);
+    EXPECT_FALSE(swap->Stale());
+    device->WaitIdle();
+  }
+  SDL_DestroyWindow(window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  for (const auto& m : messages) ADD_FAILURE() << "Vulkan validation: " << m;
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <mutex>
 
 #include "rex/cvar.h"
@@ -382,6 +383,29 @@ TEST_F(RexAppTest, DeveloperHotkeysToggleTheirOverlaysOnlyWhenEnabled) {
     EXPECT_EQ(app.achievements_overlay(), nullptr);
     app.OnDestroy();
     EXPECT_FALSE(rex::ui::IsBindRegistered("bind_debug_overlay"));
+  }
+}
+
+
+TEST_F(RexAppTest, TheLogIsANumberedFileBesideTheProgramUnlessOneIsNamed) {
+  const auto named = scratch_ / "named.log";
+  for (bool name_it : {false, true}) {
+    SCOPED_TRACE(name_it);
+    std::unique_ptr<SettingOverride> setting;
+    if (name_it) setting = std::make_unique<SettingOverride>("log_file", named.string());
+    RecordingApp app(context_);
+    ASSERT_TRUE(app.SetupEnvironment());
+    const std::filesystem::path log = rex::CurrentLogFile();
+    if (name_it) {
+      EXPECT_EQ(log, named);
+    } else {
+      EXPECT_EQ(log.parent_path(), scratch_ / "bin" / "logs");
+      EXPECT_EQ(log.filename().string().rfind("rec_", 0), 0u) << log;
+      EXPECT_EQ(log.extension(), ".log");
+    }
+    EXPECT_TRUE(std::filesystem::exists(log));
+    app.OnDestroy();
+    rex::ShutdownLogging();
   }
 }
 

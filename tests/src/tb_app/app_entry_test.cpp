@@ -163,7 +163,7 @@ TEST_F(GameAppTest, NotImportedStopsAtTheRuntimeWithOneBox) {
 // A game data folder without the game's file says what it looked for and how
 // to import, whether it is the installation's folder or one the player named.
 TEST_F(GameAppTest, AGameDataFolderWithoutTheGameFileAsksForTheImport) {
-  scratch_.Write("resources/userdata/tb.toml", "gpu_plugin = \"\"\n");
+  scratch_.Write("resources/userdata/tb.toml", "tb_debug_no_picture = true\n");
   const auto named = scratch_ / "empty";
   std::filesystem::create_directories(named);
   struct Case {
@@ -279,13 +279,13 @@ TEST_F(GameAppDeathTest, WithoutItsShaderCompilerTheGameStopsUnlessItDrawsNothin
         rex::RuntimeConfig unseen;
         SettingOverride no_picture("tb_debug_no_picture", "true");
         app.OnPreSetup(unseen);
-        std::fprintf(stderr, "stops=%d plugin=%s size=%ux%u unseen=%d vsync=%d\n", int(stops),
+        std::fprintf(stderr, "stops=%d plugin=%s size=%ux%u unseen=%d vblank=%d\n", int(stops),
                      config.gpu_plugin.c_str(), config.window_width, config.window_height,
-                     int(unseen.stop_reason.empty()), int(rex::cvar::GetFlagByName("vsync").has_value()));
+                     int(unseen.stop_reason.empty()), int(rex::cvar::GetFlagByName("vblank_timing_log").has_value()));
         std::fflush(stderr);
         std::_Exit(0);
       },
-      ::testing::ExitedWithCode(0), "stops=1 plugin= size=1x720 unseen=1 vsync=0");
+      ::testing::ExitedWithCode(0), "stops=1 plugin= size=1x720 unseen=1 vblank=0");
 }
 
 // A settings file that is there but cannot be read (here a folder in its

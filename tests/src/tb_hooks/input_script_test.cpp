@@ -96,6 +96,45 @@ TEST(ScriptLines, KeysByNameWithTheirFrames) {
   }
 }
 
+TEST(ScriptLines, MouseButtonsAndMoves) {
+  const auto button = [](uint8_t b, int32_t frames) { return ScriptPress{.frames = frames, .mouse_button = b}; };
+  const auto move = [](int32_t x, int32_t y, int32_t frames) {
+    return ScriptPress{.frames = frames, .move_x = x, .move_y = y};
+  };
+  struct Case {
+    std::string line;
+    std::optional<ScriptPress> press;
+  } cases[] = {
+      {"BUTTON=Left", button(1, 6)},
+      {"BUTTON=Middle,2", button(2, 2)},
+      {"BUTTON=Right,0", button(3, 1)},
+      {"BUTTON=Right,9000", button(3, 6000)},
+      {"BUTTON=left", std::nullopt},
+      {"BUTTON=Left,2,3", std::nullopt},
+      {"BUTTON=", std::nullopt},
+      {"MOVE=-40,25", move(-40, 25, 6)},
+      {"MOVE=300000,-300000,20", move(100000, -100000, 20)},
+      {"MOVE=0,1,0", move(0, 1, 1)},
+      {"MOVE=0,0,5", std::nullopt},  // no move at all
+      {"MOVE=5", std::nullopt},
+      {"MOVE=1,2,3,4", std::nullopt},
+      {"MOVE=1.5,2", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto line = ParseScriptLine(c.line);
+    const auto* press = std::get_if<script::Press>(&line.command);
+    ASSERT_EQ(press != nullptr, c.press.has_value()) << c.line;
+    if (press) {
+      EXPECT_EQ(press->press, *c.press) << c.line;
+      EXPECT_FALSE(press->press.OnThePad()) << c.line;
+    }
+  }
+  EXPECT_TRUE(ParseScriptLine("WAIT").command.index() != 0 &&
+              std::get<script::Press>(ParseScriptLine("WAIT").command).press.OnThePad());
+  EXPECT_FALSE(std::get<script::Press>(ParseScriptLine("KEY=E").command).press.OnThePad());
+  EXPECT_FALSE(std::get<script::Press>(ParseScriptLine("QUIT").command).press.OnThePad());
+}
+
 class InputScript : public InputHookBench {
  protected:
   void SetUp() override {
@@ -207,6 +246,45 @@ TEST_F(InputScript, KeysGoDownForTheirFramesInTheirTurn) {
   // Down at once, up after 3 frames, 8 frames up; the press and the next key
   // in their turn. A key holds nothing on the pad.
   EXPECT_EQ(frames, "+Return..-Return........AAAAAA.........+W-W.");
+}
+
+// Buttons go down and up as keys do; a move is spread over its frames and
+// adds up to its whole way. Neither reaches the pad or its controller.
+TEST_F(InputScript, TheMouseMovesAndClicksInItsTurn) {
+  std::string seen, held;
+  int32_t moved_x = 0, moved_y = 0;
+  hooks::ScriptHooks().button = [&](uint8_t b, bool down) {
+    seen += (down ? "+" : "-") + std::to_string(b);
+    return true;
+  };
+  hooks::ScriptHooks().motion = [&](int32_t dx, int32_t dy) {
+    seen += "m";
+    moved_x += dx;
+    moved_y += dy;
+    return true;
+  };
+  hooks::ScriptHooks().hold_pad1 = [&](const ScriptPress* press) {
+    held += press ? 'x' : '.';
+    return true;
+  };
+  Append("BUTTON=Left,2\nMOVE=10,-7,3\n");
+  std::string frames;
+  for (int frame = 0; frame < 24; ++frame) {
+    const size_t before = seen.size();
+    Tick();
+    frames += seen.size() == before ? "." : seen.substr(before);
+  }
+  EXPECT_EQ(frames, "+1.-1.........mmm.........");
+  EXPECT_EQ(moved_x, 10);
+  EXPECT_EQ(moved_y, -7);
+  EXPECT_EQ(held, std::string(24, '.'));
+  // Cut short, a held button goes up.
+  Append("BUTTON=Right,50\n");
+  for (int frame = 0; frame < 12 && seen.find("+3") == std::string::npos; ++frame) Tick();
+  hooks::SuspendKeyMapping(true);
+  Tick();
+  EXPECT_EQ(seen.substr(seen.size() - 2), "-3");
+  hooks::SuspendKeyMapping(false);
 }
 
 TEST_F(InputScript, QuitEndsTheRunInItsTurnAfterTheFramesPresses) {

@@ -44,15 +44,28 @@ TEST_F(KeyMapping, ABindingOfTwoNamesHoldsOnEitherKey) {
   EXPECT_EQ(Pad0().buttons.get(), 0);
 }
 
-TEST_F(KeyMapping, RightButtonAimsInPlayAndIsBackInTheFrontEnd) {
-  input_.Hold(vk::kRButton);
-  Tick();
-  EXPECT_EQ(Pad0().left_trigger, 255);
-  EXPECT_EQ(Pad0().buttons.get(), hooks::kPadLb);
-  Stage(90);
-  Tick();
-  EXPECT_EQ(Pad0().left_trigger, 0);
-  EXPECT_EQ(Pad0().buttons.get(), hooks::kPadB);
+// The game fires on the left trigger and aims on the right one and the
+// left shoulder.
+TEST_F(KeyMapping, TheLeftButtonFiresTheRightOneAimsInPlayAndIsBackInTheFrontEnd) {
+  struct Case {
+    int stage, button;
+    uint8_t left_trigger, right_trigger;
+    uint16_t buttons;
+  } cases[] = {
+      {20, vk::kLButton, 255, 0, 0},
+      {20, vk::kRButton, 0, 255, hooks::kPadLb},
+      {90, vk::kLButton, 255, 0, 0},  // the menus' select takes the left trigger too
+      {90, vk::kRButton, 0, 0, hooks::kPadB},
+  };
+  for (const auto& c : cases) {
+    Stage(c.stage);
+    input_.keys = {};
+    input_.Hold(c.button);
+    Tick();
+    EXPECT_EQ(Pad0().left_trigger, c.left_trigger) << c.stage << " " << c.button;
+    EXPECT_EQ(Pad0().right_trigger, c.right_trigger) << c.stage << " " << c.button;
+    EXPECT_EQ(Pad0().buttons.get(), c.buttons) << c.stage << " " << c.button;
+  }
 }
 
 TEST_F(KeyMapping, OpposedKeysGiveTheSecondDirection) {
@@ -167,7 +180,7 @@ TEST_F(KeyMapping, OffOrOutOfFocusTheKeysDoNothingButTheZoomRunsOut) {
   std::vector<int> pushes;
   for (int frame = 0; frame < 3; ++frame) {
     Pad0() = {};
-    Pad0().left_trigger = 100;  // a real pad aims
+    Pad0().right_trigger = 100;  // a real pad aims
     ASSERT_FALSE(Call(slots::tb_inject_keyboard).stopped);
     EXPECT_EQ(Pad0().buttons.get(), 0);
     pushes.push_back(Pad0().left_y.get());

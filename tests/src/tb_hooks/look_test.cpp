@@ -39,6 +39,21 @@ TEST_F(MouseLook, TenCountsTurnOneDegree) {
   EXPECT_FLOAT_EQ(p().pitch, 0.0f);
 }
 
+// Where the pointer cannot place it (no window here), the counts move the
+// front end's cursor, on the front end only.
+TEST_F(MouseLook, CountsMoveTheMenuCursorOnlyOnTheFrontEnd) {
+  Set("tb_menu_sensitivity", "1.0");
+  for (int stage : {20, 90}) {
+    Stage(stage);
+    WriteF32(tb::kFrontEndCursorX, 100.0f);
+    WriteF32(tb::kFrontEndCursorX + 4, 100.0f);
+    input_.window = false;
+    Move(50, -25);
+    EXPECT_EQ(ReadF32(tb::kFrontEndCursorX), stage == 90 ? 110.0f : 100.0f) << stage;
+    EXPECT_EQ(ReadF32(tb::kFrontEndCursorX + 4), stage == 90 ? 95.0f : 100.0f) << stage;
+  }
+}
+
 TEST_F(MouseLook, AStageChangeTurnsNothingForSixtyFrames) {
   Stage(21);
   for (int frame = 0; frame < 60; ++frame) Move(10, 0);

@@ -53,5 +53,33 @@ TEST_F(PadPollWithTheTick, AHeldKeyIsAPressOfPadZeroAndItsReleaseARelease) {
   EXPECT_EQ(PadRecord(base(), 0).released & 0x1000u, 0x1000u);
 }
 
+// Without a controller on user 0 the keyboard is that pad: plugged to the
+// game, idle but for what the keys hold this frame. With the keyboard off
+// user 0 stays unplugged.
+TEST_F(PadPollWithTheTick, WithoutAControllerTheKeyboardIsUserZerosPad) {
+  Set("tb_key_a", "E");
+  for (uint32_t w : {kPadConfigA, kPadConfigB, kPadConfigC, kPadConfigD, kPadAnalogFilter}) WriteU32(w, 0);
+  source_->Unplug(0);
+  struct Frame {
+    bool e_held;
+    uint32_t held, pressed, released;
+  } frames[] = {
+      {true, 0x1000, 0x1000, 0}, {true, 0x1000, 0, 0}, {false, 0, 0, 0x1000}, {true, 0x1000, 0x1000, 0},
+  };
+  for (const auto& f : frames) {
+    input_.keys = {};
+    if (f.e_held) input_.Hold('E');
+    Poll();
+    const auto& record = PadRecord(base(), 0);
+    EXPECT_EQ(record.connected, 1);
+    EXPECT_EQ(record.held & 0x1000u, f.held);
+    EXPECT_EQ(record.pressed & 0x1000u, f.pressed);
+    EXPECT_EQ(record.released & 0x1000u, f.released);
+  }
+  Set("tb_keyboard_enable", "false");
+  Poll();
+  EXPECT_EQ(PadRecord(base(), 0).connected, 0);
+}
+
 }  // namespace
 }  // namespace tb::test

@@ -3,7 +3,8 @@
 #include "game_hooks/game_hooks.h"
 #include "input_hook_bench.h"
 #include "tb_hooks/menu_cursor.h"
-#include "tb_hooks/stage_grid_keys.h"
+#include "tb_hooks/menu_keys.h"
+#include "front_end_menus/front_end_state.h"
 
 namespace tb::test {
 namespace {
@@ -135,7 +136,7 @@ class StageGridKeys : public MenuPointer {
   void Frame(uint16_t dpad) {
     ASSERT_TRUE(hooks::MenuCursorFromPointer(base()));
     hooks::Pad0(base()).buttons = dpad;
-    hooks::StageGridPadStep(base());
+    hooks::MenuPadStep(base());
     ASSERT_FALSE(Call(slots::ClampMenuCursorY).stopped);
   }
   void ExpectCursor(float x, float y, const char* when) {
@@ -182,10 +183,10 @@ TEST_F(StageGridKeys, StepsStopAtTheGridsEdgesAndTakeTheCellFromItsHalfWay) {
       {60, 155, hooks::kPadUpButton, 60, 120},       // y at half-way: row 2
   };
   for (const auto& c : cases) {
-    hooks::ResetStageGridKeysForTesting();
+    hooks::ResetMenuKeysForTesting();
     Cursor(c.x, c.y);
     hooks::Pad0(base()).buttons = c.dpad;
-    hooks::StageGridPadStep(base());
+    hooks::MenuPadStep(base());
     EXPECT_EQ(CursorX(), c.want_x) << c.x << "," << c.y;
     EXPECT_EQ(CursorY(), c.want_y) << c.x << "," << c.y;
   }
@@ -194,11 +195,52 @@ TEST_F(StageGridKeys, StepsStopAtTheGridsEdgesAndTakeTheCellFromItsHalfWay) {
 TEST_F(StageGridKeys, OtherScreensKeepTheirCursor) {
   WriteU32(hooks::kCurrentScreen, 7);
   hooks::Pad0(base()).buttons = hooks::kPadRightButton;
-  hooks::StageGridPadStep(base());
+  hooks::MenuPadStep(base());
   EXPECT_EQ(CursorX(), 220.0f);
   WriteU32(hooks::kCurrentScreen, 8);
-  hooks::StageGridPadStep(base());  // still held from before: no press
+  hooks::MenuPadStep(base());  // still held from before: no press
   EXPECT_EQ(CursorX(), 220.0f);
+}
+
+// The main menu's rows at y 150, 180 .. with hits 24 high: a row's middle
+// is 12 below its top, and it spans 15 either way of it.
+class MainMenuKeys : public MenuPointer {
+ protected:
+  void SetUp() override {
+    MenuPointer::SetUp();
+    WriteU32(hooks::kCurrentScreen, 7);
+    WriteU32(kMenuListX, 64);
+    WriteU32(kMenuListY, 150);
+    WriteU32(kMenuLineHeight, 30);
+    WriteU32(fe::kMainMenuHitHeight, 24);
+  }
+};
+
+TEST_F(MainMenuKeys, UpAndDownStepARowBesideTheListAndStopAtItsEnds) {
+  struct Case {
+    float y;
+    uint16_t dpad;
+    bool modifiers;
+    float want_y;
+  } cases[] = {
+      {0, hooks::kPadDownButton, false, 192},       // above the list: from the first row
+      {162, hooks::kPadUpButton, false, 162},       // the first row
+      {252, hooks::kPadDownButton, false, 252},     // the last of four rows
+      {252, hooks::kPadDownButton, true, 282},      // with the modifiers' row there are five
+      {176.9f, hooks::kPadDownButton, false, 192},  // short of half-way: still the first row
+      {177, hooks::kPadDownButton, false, 222},     // at half-way: the second
+      {1000, hooks::kPadUpButton, false, 222},      // below them all: from the last
+      {200, hooks::kPadRightButton, false, 200},    // sideways: nothing
+  };
+  for (const auto& c : cases) {
+    hooks::ResetMenuKeysForTesting();
+    WriteU32(kAnyModifierAvailable, c.modifiers ? 1 : 0);
+    Cursor(300, c.y);
+    hooks::Pad0(base()).buttons = c.dpad;
+    hooks::MenuPadStep(base());
+    EXPECT_EQ(CursorY(), c.want_y) << c.y << " " << c.dpad;
+    EXPECT_EQ(CursorX(), c.dpad == hooks::kPadRightButton ? 300.0f : 40.0f) << c.y << " " << c.dpad;
+  }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ TEST_F(SettingsSync, LayoutZeroResetsTheActionKeysAndAnOldBackButton) {
   EXPECT_EQ(Text("tb_key_r3"), "");
   EXPECT_EQ(Text("tb_key_y"), "WheelUp,WheelDown");
   EXPECT_EQ(Text("tb_key_back"), "Tab");
-  EXPECT_EQ(Text("tb_keymap_version"), "2");
+  EXPECT_EQ(Text("tb_keymap_version"), "3");
   EXPECT_FALSE(hooks::MigrateKeymap());  // current: left alone
 }
 
@@ -33,7 +33,30 @@ TEST_F(SettingsSync, LayoutOneKeepsItsActionKeys) {
   EXPECT_TRUE(hooks::MigrateKeymap());
   EXPECT_EQ(Text("tb_key_a"), "Space");
   EXPECT_EQ(Text("tb_key_back"), "MMB,Tab");
-  EXPECT_EQ(Text("tb_keymap_version"), "2");
+  EXPECT_EQ(Text("tb_keymap_version"), "3");
+}
+
+// Layout 2 had the right button fire; a file still holding that pair gets
+// the left button firing, triggers bound otherwise stay.
+TEST_F(SettingsSync, LayoutTwoSwapsTheTriggersOnlyWhereTheyAreTheOldPair) {
+  struct Case {
+    const char *version, *lt, *rt, *want_lt, *want_rt;
+    bool migrated;
+  } cases[] = {
+      {"2", "RMB", "LMB", "LMB", "RMB", true},
+      {"1", "RMB", "LMB", "LMB", "RMB", true},
+      {"2", "RMB", "Space", "RMB", "Space", true},
+      {"2", "LMB", "LMB", "LMB", "LMB", true},
+      {"3", "RMB", "LMB", "RMB", "LMB", false},
+  };
+  for (const auto& c : cases) {
+    Set("tb_keymap_version", c.version);
+    Set("tb_key_lt", c.lt);
+    Set("tb_key_rt", c.rt);
+    EXPECT_EQ(hooks::MigrateKeymap(), c.migrated) << c.version << " " << c.lt << " " << c.rt;
+    EXPECT_EQ(Text("tb_key_lt"), c.want_lt) << c.version << " " << c.lt << " " << c.rt;
+    EXPECT_EQ(Text("tb_key_rt"), c.want_rt) << c.version << " " << c.lt << " " << c.rt;
+  }
 }
 
 TEST_F(SettingsSync, AutoAimIsAppliedAfterSixtyStableFramesThenFollowsTheGame) {

@@ -9,6 +9,8 @@
 #include "input_hook_bench.h"
 #include "support/scratch_folder.h"
 #include "tb_native_gpu/diagnostics/frame_capture.h"
+#include "front_end_menus/front_end_state.h"
+#include "tb_hooks/state_log.h"
 
 namespace {
 
@@ -110,3 +112,33 @@ TEST_F(StepWalkHook, AnotherFileStartsTheWalkAgainAndAMissingOneIsReported) {
 }
 
 }  // namespace
+
+namespace tb::test {
+namespace {
+
+// The front end's line names the screen and the pointer, and on the main
+// menu and the stage grid what lies under it, so a step can wait on a choice.
+class FrontEndStateLine : public InputHookBench {};
+
+TEST_F(FrontEndStateLine, ThePointerAndTheItemOrCellUnderIt) {
+  Stage(90);
+  WriteF32(kFrontEndCursorX, 40.4f);
+  WriteF32(kFrontEndCursorY, 221.6f);
+  WriteU32(fe::kHoveredItem, 5);
+  WriteU32(kStageGridCell, 3);
+  struct Case {
+    int32_t screen;
+    const char* line;
+  } cases[] = {
+      {7, "stage 90 screen 7 cursor 40 222 item 5"},
+      {8, "stage 90 screen 8 cursor 40 222 cell 3"},
+      {33, "stage 90 screen 33 cursor 40 222"},
+  };
+  for (const auto& c : cases) {
+    Screen(c.screen);
+    EXPECT_EQ(hooks::FrontEndLine(base()), c.line);
+  }
+}
+
+}  // namespace
+}  // namespace tb::test

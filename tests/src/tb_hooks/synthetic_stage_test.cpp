@@ -594,21 +594,25 @@ TEST_F(SyntheticStagePlayTest, TheStateLineNamesPlayerDoorGuardAndObjective) {
 }
 
 // A network match's second player slot shows its place and facing at the
-// line's end (the other console's player as this one plays it back); a
-// single-player stage has no such part.
+// line's end (the other console's player as this one plays it back), before
+// the first hand's state, which ends every line; a single-player stage has
+// no second part.
 TEST_F(SyntheticStagePlayTest, TheStateLineNamesTheSecondPlayerOnlyWhenThereIsOne) {
   ASSERT_NO_FATAL_FAILURE(SwitchToTheStage());
   ASSERT_EQ(PlayerRecordAddress(base(), 1), 0u);
   EXPECT_EQ(hooks::StateLine(ctx(), base()).find(" second "), std::string::npos);
-  // The first player's record stands in for the second, turned.
+  // The first player's record stands in for the second, turned, its first
+  // hand bringing its item up.
   const uint32_t first = PlayerRecordAddress(base(), 0);
   Store32(base(), kPlayerRecords + 4, first);
   View<PlayerRecord>(base(), first).yaw = 45.5f;
+  View<items::HandBlock>(base(), first + items::kPlayerHandBlocks).state = hands::kBringUp;
   const std::string line = hooks::StateLine(ctx(), base());
   Store32(base(), kPlayerRecords + 4, 0);
-  const std::string second = fmt::format(" second {:.1f} {:.1f} yaw 45.5", stage_.player_x, stage_.player_z);
-  ASSERT_GE(line.size(), second.size());
-  EXPECT_EQ(line.substr(line.size() - second.size()), second) << line;
+  const std::string tail =
+      fmt::format(" second {:.1f} {:.1f} yaw 45.5 held {}", stage_.player_x, stage_.player_z, int{hands::kBringUp});
+  ASSERT_GE(line.size(), tail.size());
+  EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
 }
 
 // The first shot leaves the guard standing and its list turns to the alert;

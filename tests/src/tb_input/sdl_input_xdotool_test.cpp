@@ -86,7 +86,19 @@ void run_window_test() {
     ASSERT_TRUE(xdotool("keydown e"));
     EXPECT_TRUE(pump_until(context, [&] { return input.KeyDown('E'); }));
     ASSERT_TRUE(xdotool("keyup e"));
-    EXPECT_TRUE(pump_until(context, [&] { return !input.KeyDown('E'); }));
+    EXPECT_TRUE(pump_until(context, [&] { return !rex::ui::IsKeyDown('E'); }));
+    EXPECT_TRUE(input.KeyDown('E')) << "pressed since the last read";
+    input.KeysRead();
+    EXPECT_FALSE(input.KeyDown('E'));
+    // A tap or a click between two reads is seen by the next one, once.
+    for (const auto& [action, key] : {std::pair<const char*, int>{"key f", 'F'}, {"click 1", rex::ui::vk::kLButton}}) {
+      ASSERT_TRUE(xdotool(action));
+      EXPECT_TRUE(pump_until(context, [&] { return input.KeyDown(key); })) << action;
+      EXPECT_TRUE(pump_until(context, [&] { return !rex::ui::IsKeyDown(key); })) << action;
+      EXPECT_TRUE(input.KeyDown(key)) << action;
+      input.KeysRead();
+      EXPECT_FALSE(input.KeyDown(key)) << action;
+    }
 
     ASSERT_TRUE(xdotool("click 4"));  // the wheel, one step up
     ASSERT_TRUE(xdotool("click 5"));

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "consolelib/pads.h"
 
 namespace tb::input {
@@ -72,6 +75,30 @@ TEST(VirtualPadLifetime, ADetachedControllerIsNoLongerAUser) {
     EXPECT_TRUE(host->Read(0).has_value());
   }
   EXPECT_FALSE(host->Read(0).has_value());
+}
+
+// Five controllers for four users: the fifth waits, and takes the place of
+// the first once that one is unplugged; one plugged again later is taken
+// again.
+TEST(VirtualPadLifetime, AControllerWithoutAUserIsTakenOnceOneIsFree) {
+  auto host = pads::MakeHostPadSource();
+  std::vector<std::unique_ptr<VirtualPad>> plugged;
+  for (int i = 0; i < 5; ++i) {
+    plugged.push_back(std::make_unique<VirtualPad>());
+    ASSERT_TRUE(plugged.back()->Attach());
+  }
+  for (uint32_t user = 0; user < 4; ++user) EXPECT_TRUE(host->Read(user).has_value()) << user;
+  plugged.back()->Hold({.buttons = pads::kButtonY});
+  EXPECT_NE(host->Read(0)->buttons, pads::kButtonY) << "the fifth has no user";
+  plugged.erase(plugged.begin());
+  const auto read = host->Read(0);
+  ASSERT_TRUE(read.has_value()) << "the fifth took the first one's user";
+  EXPECT_EQ(read->buttons, pads::kButtonY);
+  plugged.clear();
+  EXPECT_FALSE(host->Read(0).has_value());
+  VirtualPad again;
+  ASSERT_TRUE(again.Attach());
+  EXPECT_TRUE(host->Read(0).has_value()) << "plugged again";
 }
 
 }  // namespace

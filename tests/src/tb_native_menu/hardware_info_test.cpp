@@ -16,6 +16,7 @@ TEST(HardwareInfo, SoftwareRasteriserIsNoAdapter) {
   EXPECT_FALSE(info.found);
   EXPECT_EQ(info.video_memory_mb, 0u);
   EXPECT_TRUE(info.name.empty());
+  EXPECT_EQ(info.cpu_device.rfind("llvmpipe", 0), 0u) << "the rasteriser that draws instead: " << info.cpu_device;
 }
 
 TEST(HardwareInfo, RefreshIsTheExactFraction) {

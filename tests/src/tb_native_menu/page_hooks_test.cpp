@@ -344,7 +344,7 @@ TEST_F(ControlsPageTest, TheBindingsListTakesThePageOnceSettled) {
   EXPECT_EQ(Call(slots::KeyboardControlsHook).u32(), 0u);
   EXPECT_TRUE(Drawn().empty());
   tb::hooks::Shared().options_page_settled = true;
-  SettingOverride wheel("tb_key_y", "WheelUp,WheelDown"), fire("tb_key_rt", "LMB");
+  SettingOverride wheel("tb_key_y", "WheelUp,WheelDown"), fire("tb_key_lt", "LMB");
   ctx().r31.u64 = 0x1234;
   EXPECT_EQ(Call(slots::KeyboardControlsHook).u32(), 1u);
   EXPECT_EQ(ctx().r31.u64, 0x1234u);

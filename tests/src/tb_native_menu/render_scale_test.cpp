@@ -43,7 +43,8 @@ TEST_F(RenderScaleTest, SettingToScale) {
     ApplyRenderScale();
     EXPECT_EQ(RequestedRenderScale(), c.scale) << c.setting;
     EXPECT_EQ(RenderScaleValue(), c.scale);
-    EXPECT_TRUE(log.Contains(std::string("(setting ") + c.setting + "; GPU: "));
+    EXPECT_TRUE(log.Contains(fmt::format("Render scale {}x (setting {})", c.scale, c.setting)))
+        << "the adapter is the session header's to name";
   }
 }
 
@@ -142,6 +143,9 @@ TEST(SessionHeader, Lines) {
   EXPECT_EQ(lines[1], "PC: unknown;  (0 threads); 15 GB RAM");
   EXPECT_EQ(lines[2], "GPU: no graphics adapter found through Vulkan") << "nothing made up for a missing adapter";
   EXPECT_EQ(lines[5], "Performance diagnostics: on");
+  facts.gpu.cpu_device = "llvmpipe (LLVM 15.0.6, 256 bits)";
+  EXPECT_EQ(SessionHeaderLines(facts)[2],
+            "GPU: no graphics card found through Vulkan; llvmpipe (LLVM 15.0.6, 256 bits) draws on the processor");
 }
 
 TEST(SessionHeader, ThisMachine) {

@@ -52,10 +52,11 @@ struct EnvelopeCounts {
   uint64_t bad_count = 0;       // its game data count reaches past its end
   uint64_t no_reader = 0;       // a message class with no reader or table
   uint64_t refused_body = 0;    // a message its reader refused
+  uint64_t not_admitted = 0;    // a message other than a join request from a sender not admitted
 };
 EnvelopeCounts Counts(const uint8_t* base);
 
-enum class DropCause { kOversized, kUnknownSender, kBadCount, kNoReader, kRefusedBody };
+enum class DropCause { kOversized, kUnknownSender, kBadCount, kNoReader, kRefusedBody, kNotAdmitted };
 // The game's receive side counts a datagram it dropped. The drops of every
 // cause are logged at the default level, at most once a minute of the
 // console's time while they go on.

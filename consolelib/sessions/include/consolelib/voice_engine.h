@@ -18,7 +18,9 @@ struct Operation {
   uint64_t args[4];
 };
 
-// Operations since the last Reset, in order.
+// Operations since the last Reset, in order; only the latest
+// (kOperationLogLimit to twice that many) are kept.
+inline constexpr size_t kOperationLogLimit = 1024;
 std::vector<Operation> Operations();
 // Packets user `user` produces from now on, one per 20 ms.
 void ScriptPackets(uint32_t user, const std::vector<std::array<uint8_t, 10>>& packets);

@@ -68,7 +68,8 @@ std::vector<LocalUser> LocalProfiles();
 void PostNotification(uint32_t id, uint32_t parameter);
 size_t PendingNotifications();
 
-// What leaving for another title does; none set: the call returns.
+// What leaving for another title does before the calling thread ends there
+// (as the console's call never returns); none set: the call returns.
 void SetTitleLauncher(std::function<void()> leave);
 // Forgets users, notifications, requests and the listener (tests start afresh).
 void Reset();
@@ -135,8 +136,9 @@ TB_DECLARE_GUEST(__imp__XamNotifyCreateListener, 0)
 TB_DECLARE_GUEST(__imp__XNotifyGetNext, 0)
 // (user) -> 0 signed out, 1 locally, 2 online.
 // (launch path, flags): the game leaves for another title. The port has no
-// other title to start: it runs the launcher the app set (save the
-// settings, end the game) and never runs the path it is handed.
+// other title to start: it runs the launcher the app set (the settings
+// saved) and ends the calling thread, the game's, as the console's call
+// does not return; it never runs the path it is handed.
 TB_DECLARE_GUEST(__imp__XamLoaderLaunchTitle, 0)
 TB_DECLARE_GUEST(__imp__XamUserGetSigninState, 0)
 // (user, buffer, size) -> 0 or 1245: the name, narrow, cut to the buffer.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rex/ui/presenter.h"
+#include "rex/ui/ui_frame.h"
 #include "rex/ui/window.h"
 
 struct ImGuiContext;
@@ -74,6 +75,12 @@ class ImGuiDrawer : public UIDrawer, public WindowInputListener {
   void Draw(Presenter& presenter) override;
   // The frame without rendering, for runs without a presenter.
   void BuildFrame();
+  // The frame BuildFrame built last in plain form, for a renderer of its
+  // own; runs that sample another texture than the font atlas (the SDL
+  // presenter's pictures) and callbacks are left out.
+  void CopyFrame(UiFrame& out);
+  // The font atlas's texels (the atlas is built on first use).
+  UiFont FontTexels();
 
   void OnKeyDown(KeyEvent& e) override;
   void OnKeyUp(KeyEvent& e) override;

@@ -21,7 +21,7 @@ class NativeSettingsTest : public ::testing::Test {
 };
 
 TEST_F(NativeSettingsTest, TheGroupIsRegisteredInOrderWithItsDefaults) {
-  EXPECT_EQ(NativeSettingCount(), 30u);
+  EXPECT_EQ(NativeSettingCount(), 31u);
   for (size_t i = 0; i < NativeSettingCount(); ++i) EXPECT_TRUE(NativeSettingRegistered(i)) << i;
   auto flags = rex::cvar::ListFlags();
   std::vector<std::string> names;
@@ -60,6 +60,24 @@ TEST_F(NativeSettingsTest, BooleansTakeTheirSpellingsAndRefuseOtherTexts) {
   for (const char* refused : {"", "maybe", "2", "yes ", "tru"}) {
     EXPECT_FALSE(rex::cvar::SetFlagByName("gpu_native_half_pixel", refused)) << refused;
     EXPECT_FALSE(cfg::half_pixel) << refused;
+  }
+}
+
+// V-Sync takes the four texts of a bool and refuses any other, keeping its value.
+TEST_F(NativeSettingsTest, VsyncTakesOnlyTheFourTextsOfABool) {
+  Remember("vsync");
+  EXPECT_EQ(rex::cvar::GetFlagInfo("vsync")->default_value, "true");
+  struct Case {
+    const char* text;
+    bool before, taken, after;
+  };
+  for (auto c : {Case{"false", true, true, false}, Case{"0", true, true, false}, Case{"1", false, true, true},
+                 Case{"true", false, true, true}, Case{"yes", false, false, false}, Case{"TRUE", false, false, false},
+                 Case{"on", true, false, true}, Case{"", true, false, true}}) {
+    cfg::vsync = c.before;
+    EXPECT_EQ(rex::cvar::SetFlagByName("vsync", c.text), c.taken) << c.text;
+    EXPECT_EQ(cfg::vsync.load(), c.after) << c.text;
+    EXPECT_EQ(*rex::cvar::GetFlagByName("vsync"), c.after ? "true" : "false") << c.text;
   }
 }
 

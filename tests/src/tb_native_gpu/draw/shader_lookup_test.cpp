@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -112,11 +113,40 @@ TEST_F(ShaderLookupTest, AMissingShaderIsAskedForOnceAndThenRemembered) {
   EXPECT_FALSE(std::filesystem::exists(cache_folder_ / "missing"));
 }
 
+// The console library's compile of a source text leaves the code all zero:
+// such a shader is neither translated nor drawn with; one byte of code is code.
+TEST_F(ShaderLookupTest, AContainerWithoutCodeIsNeitherTranslatedNorDrawnWith) {
+  constexpr uint32_t kPixel = 0x50300000;
+  WriteContainer(kPixel + 40, 40, 16);
+  WriteU32(kPixel + 24, 0);
+  tb::test::LogCapture log;
+  EXPECT_EQ(HostShader(state(), base(), kPixel, 0), nullptr);
+  EXPECT_TRUE(submitted_.empty());
+  EXPECT_TRUE(state().shaders.records[kPixel].missing);
+  EXPECT_TRUE(log.Contains("TBNATIVE shader object 50300000 (ps) holds no code"));
+  EXPECT_EQ(HostShader(state(), base(), kPixel, 0), nullptr);
+  const auto lines = log.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.find("holds no code") != l.npos; }), 1)
+      << "said once";
+  state().shaders.records.clear();
+  WriteU8(kPixel + 40 + 40 + 15, 1);
+  EXPECT_EQ(HostShader(state(), base(), kPixel, 0), nullptr);
+  EXPECT_EQ(submitted_.size(), 1u) << "its last byte made it code";
+  std::vector<uint8_t> blob(36, 0);
+  blob[7] = 36;
+  EXPECT_FALSE(HasShaderCode(blob)) << "a header alone";
+  blob.push_back(0);
+  EXPECT_FALSE(HasShaderCode(blob));
+  blob.push_back(2);
+  EXPECT_TRUE(HasShaderCode(blob));
+}
+
 TEST_F(ShaderLookupTest, WithTranslationOffTheBlobIsDumped) {
   translate_ = false;
   constexpr uint32_t kPixel = 0x50200000;
   WriteContainer(kPixel + 40, 40, 4);
   WriteU32(kPixel + 24, 0);  // microcode follows the header
+  WriteU8(kPixel + 80, 0x0C);
   EXPECT_EQ(HostShader(state(), base(), kPixel, 0), nullptr);
   std::vector<uint8_t> blob;
   ASSERT_TRUE(GatherShaderBlob(state(), base(), kPixel, 0, blob));

@@ -264,10 +264,24 @@ TEST_F(EntryPointsTest, CreatedShadersAreRecordedAndSubmittedOnce) {
   rex::ReadBytes(base(), kContainer, blob.data(), blob.size());
   ASSERT_EQ(submitted_.size(), 1u);
   EXPECT_EQ(submitted_[0], Fnv1a64(blob));
+  // The shader stays as it was made after the memory it was made from is
+  // reused (a compiled shader's buffer is released at once).
+  WriteContainer(kContainer, 36, 16, 0xA5);
+  std::vector<uint8_t> gathered;
+  ASSERT_TRUE(GatherShaderBlob(state(), base(), kObject, 1, gathered));
+  EXPECT_EQ(gathered, blob);
   // A creation that returns no object records nothing.
   on_original_ = [](uint32_t, rex::PPCContext& c) { c.r3.u64 = 0; };
   Replace(kCreatePixelShader, {kContainer});
   EXPECT_EQ(state().shaders.objects.size(), 1u);
+  EXPECT_EQ(submitted_.size(), 1u);
+  // One whose code is all zero (a compiled source's place) is kept but not translated.
+  on_original_ = [](uint32_t address, rex::PPCContext& c) {
+    if (address == kCreatePixelShader) c.r3.u64 = kObject + 0x1000;
+  };
+  WriteContainer(kContainer, 36, 16, 0);
+  Replace(kCreatePixelShader, {kContainer});
+  EXPECT_EQ(state().shaders.made_from.count(kObject + 0x1000), 1u);
   EXPECT_EQ(submitted_.size(), 1u);
 }
 

@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
+#include <fmt/format.h>
+
 #include "rex/cvar.h"
+#include "rex/rex_app.h"
 #include "src/tb_native_gpu/native_fixture.h"
 #include "src/tb_native_gpu/test_presenter.h"
 #include "support/app_harness.h"
@@ -79,6 +84,211 @@ TEST_F(FramePresentTest, TheResolvedFrontBufferGoesOnScreenAndTheSceneOtherwise)
   EXPECT_EQ(FrontBufferTexture(s), nullptr);
   s.end.front_buffer = 0x51230000;
   EXPECT_EQ(FrontBufferTexture(s), s.draw.resolved[0x51230000].texture.get());
+}
+
+// The swap chain follows the window; a picture that does not fill it at the
+// scene's size is drawn into its place (bars black), never left out.
+class WindowSizeTest : public FramePresentTest {
+ protected:
+  void SetUp() override {
+    FramePresentTest::SetUp();
+    rex::RegisterHostSettings();
+    null_options_.surface_size = [this] { return std::pair{window_width_, window_height_}; };
+    null_options_.present_modes = present_modes_;
+    Host().window_size = [this](uint32_t& w, uint32_t& h) {
+      w = window_width_;
+      h = window_height_;
+      return true;
+    };
+    native_window_ = reinterpret_cast<void*>(0x1000);
+  }
+  void TearDown() override {
+    cfg::vsync = true;
+    FramePresentTest::TearDown();
+  }
+  // The swap chain's remakes since the recorder was cleared, as "WxH mode".
+  std::vector<std::string> Resizes() {
+    std::vector<std::string> out;
+    for (const auto& line : recorder_.CallsStartingWith("Resize ")) out.push_back(line.substr(line.find(' ', 7) + 1));
+    return out;
+  }
+  uint32_t window_width_ = 800, window_height_ = 600;
+  uint32_t present_modes_ = 0b111;
+};
+
+TEST_F(WindowSizeTest, ThePictureIsScaledIntoTheWindowWithItsAspectOrStretched) {
+  ASSERT_TRUE(EnsureDevice(state()));
+  auto& s = state();
+  struct Case {
+    const char* name;
+    uint32_t width, height;
+    const char *aspect_x, *aspect_y, *letterbox;
+    const char* place;  // the picture's viewport; empty: copied as it is
+    bool bars;
+  } cases[] = {
+      {"16:9 in 800x600", 800, 600, "0", "0", "true", "SetViewports 1 0,75 800x450", true},
+      {"the game's 4:3 in 800x600", 800, 600, "4", "3", "true", "SetViewports 1 0,0 800x600", false},
+      {"bars off", 800, 600, "0", "0", "false", "SetViewports 1 0,0 800x600", false},
+      {"resized to a full screen of 1280x800", 1280, 800, "0", "0", "true", "SetViewports 1 0,40 1280x720", true},
+      {"resized to the scene's size", 1280, 720, "0", "0", "true", "", false},
+      {"the game's 4:3 at the scene's size", 1280, 720, "4", "3", "true", "SetViewports 1 160,0 960x720", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tb::test::SettingOverride x("present_aspect_x", c.aspect_x), y("present_aspect_y", c.aspect_y),
+        bars("present_letterbox", c.letterbox);
+    const bool resized = c.width != window_width_ || c.height != window_height_;
+    window_width_ = c.width;
+    window_height_ = c.height;
+    recorder_.Clear();
+    PresentFrame(s);
+    EXPECT_EQ(Resizes(), resized ? std::vector<std::string>{fmt::format("{}x{} FIFO", c.width, c.height)}
+                                 : std::vector<std::string>{});
+    EXPECT_EQ(s.output.swap_chain->Width(), c.width);
+    const bool drawn = *c.place != 0;
+    EXPECT_EQ(recorder_.Count("Draw 3 1 0 0"), drawn ? 1u : 0u);
+    if (drawn) {
+      EXPECT_EQ(recorder_.Count(c.place), 1u);
+    }
+    EXPECT_EQ(recorder_.Count("ResolveTexture"), 1u) << "the multisampled scene, shown or drawn from";
+    EXPECT_EQ(recorder_.Count("ClearColor 0 0 0 0 1"), c.bars ? 1u : 0u);
+    EXPECT_EQ(recorder_.Count("ClearColor 0 0.3"), 0u) << "no dark magenta";
+    EXPECT_EQ(recorder_.Count("Present"), 1u);
+    // The log names each new place once.
+    tb::test::LogCapture log;
+    PresentFrame(s);
+    EXPECT_FALSE(log.Contains("TBNATIVE window"));
+  }
+}
+
+// A surface that keeps another size than the window's (its server has not
+// taken the new size yet) has the swap chain remade once for that window
+// size, not on every frame.
+TEST_F(WindowSizeTest, ASurfaceBehindTheWindowIsAskedOnceForEachWindowSize) {
+  std::pair<uint32_t, uint32_t> surface{640, 480};
+  null_options_.surface_size = [&] { return surface; };
+  ASSERT_TRUE(EnsureDevice(state()));
+  recorder_.Clear();
+  for (int frame = 0; frame < 3; ++frame) PresentFrame(state());
+  EXPECT_EQ(Resizes(), std::vector<std::string>{"640x480 FIFO"});
+  EXPECT_EQ(recorder_.Count("SetViewports 1 0,60 640x360"), 3u) << "the picture fits the swap chain it has";
+  // The window's next size is asked for again, and taken.
+  surface = {1024, 576};
+  window_width_ = 1024;
+  window_height_ = 576;
+  recorder_.Clear();
+  PresentFrame(state());
+  PresentFrame(state());
+  EXPECT_EQ(Resizes(), std::vector<std::string>{"1024x576 FIFO"});
+  // Only wider.
+  surface = {1100, 576};
+  window_width_ = 1100;
+  recorder_.Clear();
+  PresentFrame(state());
+  EXPECT_EQ(Resizes(), std::vector<std::string>{"1100x576 FIFO"});
+}
+
+TEST_F(WindowSizeTest, ACaptureReadsTheWindowsPictureAtItsSize) {
+  ASSERT_TRUE(EnsureDevice(state()));
+  tb::test::ScratchFolder folder;
+  ClearFrameCaptureRequests();
+  RequestFrameCapture(folder.path() / "window.png");
+  tb::test::LogCapture log;
+  recorder_.Clear();
+  PresentFrame(state());
+  EXPECT_TRUE(log.Contains("TBCAPTURE frame 1 written to " + (folder.path() / "window.png").string() + " (800x600)"));
+  // Read from the swap chain's texture before it goes to the window.
+  auto calls = recorder_.Calls();
+  auto read = std::find_if(calls.begin(), calls.end(), [](auto& c) { return c.starts_with("CopyTextureToBuffer"); });
+  auto shown = std::find_if(calls.begin(), calls.end(), [](auto& c) { return c.find(" present ") != std::string::npos; });
+  ASSERT_NE(read, calls.end());
+  ASSERT_NE(shown, calls.end());
+  EXPECT_LT(read, shown);
+}
+
+// V-Sync picks the present mode at the start and whenever it changes; off,
+// a surface without immediate or mailbox presents keeps FIFO and says so.
+TEST_F(WindowSizeTest, VsyncChangesThePresentModeAtOnce) {
+  struct Case {
+    uint32_t offered;
+    bool vsync;
+    const char* mode;
+  } cases[] = {
+      {0b111, true, "FIFO"},
+      {0b111, false, "immediate"},
+      {0b101, false, "mailbox"},
+      {0b001, false, "FIFO"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    state().Reset();
+    null_options_.present_modes = c.offered;
+    cfg::vsync = c.vsync;
+    tb::test::LogCapture log;
+    ASSERT_TRUE(EnsureDevice(state()));
+    EXPECT_EQ(PresentModeName(state().output.swap_chain->Mode()), std::string(c.mode));
+    EXPECT_TRUE(log.Contains(fmt::format("TBNATIVE swap chain 800x600, V-Sync {}", c.vsync ? "on" : "off")));
+    EXPECT_EQ(log.Contains("offers no immediate or mailbox presents: FIFO"), !c.vsync && c.offered == 1);
+  }
+  // Turned on and off while the game runs: the next frame remakes the swap chain.
+  state().Reset();
+  null_options_.present_modes = 0b111;
+  cfg::vsync = true;
+  ASSERT_TRUE(EnsureDevice(state()));
+  PresentFrame(state());
+  recorder_.Clear();
+  ASSERT_TRUE(rex::cvar::SetFlagByName("vsync", "false"));
+  PresentFrame(state());
+  PresentFrame(state());
+  ASSERT_TRUE(rex::cvar::SetFlagByName("vsync", "true"));
+  PresentFrame(state());
+  EXPECT_EQ(Resizes(), (std::vector<std::string>{"800x600 immediate", "800x600 FIFO"}));
+}
+
+// The UI layer the app hands over is drawn over the picture, its font
+// uploaded once; a frame without draws costs nothing.
+TEST_F(WindowSizeTest, TheUiLayerIsDrawnOverEveryFrame) {
+  window_width_ = 1280;
+  window_height_ = 720;
+  rex::ui::UiFrame next;
+  next.width = 1280;
+  next.height = 720;
+  next.vertices.resize(3);
+  next.indices = {0, 1, 2};
+  next.draws = {{0, 0, 1280, 720, 0, 3, 0}};
+  int takes = 0, fonts = 0;
+  Host().ui_frame = [&](rex::ui::UiFrame& frame) {
+    ++takes;
+    if (next.empty()) return false;
+    std::swap(frame, next);
+    next = {};
+    return true;
+  };
+  Host().ui_font = [&](rex::ui::UiFont& font) {
+    ++fonts;
+    font.width = font.height = 1;
+    font.rgba = {255, 255, 255, 255};
+    return true;
+  };
+  ASSERT_TRUE(EnsureDevice(state()));
+  for (int frame = 0; frame < 3; ++frame) {
+    recorder_.Clear();
+    PresentFrame(state());
+    EXPECT_EQ(recorder_.Count("DrawIndexed 3 1 0 0 0"), 1u) << "the last frame stays until a new one comes";
+    EXPECT_EQ(recorder_.Count("SetScissors 1 0,0 1280,720"), 1u);
+    EXPECT_EQ(recorder_.Count("CopyBufferToTexture"), frame == 0 ? 1u : 0u) << "the font, once";
+  }
+  EXPECT_EQ(takes, 3);
+  EXPECT_EQ(fonts, 1);
+  // An empty frame: nothing drawn over the copied scene.
+  Host().ui_frame = [](rex::ui::UiFrame& frame) {
+    frame = {};
+    return true;
+  };
+  recorder_.Clear();
+  PresentFrame(state());
+  EXPECT_EQ(recorder_.Count("DrawIndexed"), 0u);
+  EXPECT_EQ(recorder_.Count("SetVertexBuffer"), 0u);
 }
 
 TEST_F(FramePresentTest, PeriodicLinesCountTheFrameAndThePools) {
@@ -239,7 +449,7 @@ TEST_F(FramePresentTest, ARequestForTheNextFrameBecomesItsNumber) {
   cfg::profile_frame = saved_profile;
 }
 
-TEST_F(FramePresentTest, ASwapChainOfAnotherSizeShowsDarkMagentaAndAnEmptyFrameTheDebugColour) {
+TEST_F(FramePresentTest, ASceneLargerThanTheWindowIsScaledDownAndAnEmptyFrameShowsTheDebugColour) {
   native_window_ = reinterpret_cast<void*>(0x1000);
   render_scale_ = 2.0;  // a 2560x1440 scene against the 1280x720 swap chain
   ASSERT_TRUE(EnsureDevice(state()));
@@ -249,10 +459,11 @@ TEST_F(FramePresentTest, ASwapChainOfAnotherSizeShowsDarkMagentaAndAnEmptyFrameT
   PresentFrame(state());
   cfg::debug_clear = saved;
   auto clears = recorder_.CallsStartingWith("ClearColor");
-  ASSERT_EQ(clears.size(), 2u);
+  ASSERT_EQ(clears.size(), 1u) << "the picture fills the window: no bars";
   EXPECT_EQ(clears[0].rfind("ClearColor 0 0.2 0.4 0.6 1 ", 0), 0u) << clears[0];
-  EXPECT_EQ(clears[1].rfind("ClearColor 0 0.3 0 0.3 1 ", 0), 0u) << clears[1];
-  EXPECT_EQ(recorder_.Count("ResolveTexture"), 0u);
+  EXPECT_EQ(recorder_.Count("ResolveTexture"), 1u) << "the multisampled scene resolved to be drawn from";
+  EXPECT_EQ(recorder_.Count("SetViewports 1 0,0 1280x720"), 1u);
+  EXPECT_EQ(recorder_.Count("Draw 3 1 0 0"), 1u);
   EXPECT_EQ(recorder_.Count("Present"), 1u);
   EXPECT_EQ(state().end.presents.presents.load(), 1u);
 }

@@ -2,6 +2,7 @@
 // A back end that draws nothing and records every call as a line of text, so
 // tests can check what the renderer asked for and in which order. Objects are
 // named by kind and number ("texture3", "list1").
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,10 @@ struct NullOptions {
   bool fail_device = false;        // CreateDevice answers null
   bool fail_shaders = false;       // CreateShader answers null
   bool bc_textures = true;         // the BC formats can be sampled
+  // The size a swap chain's surface has at its creation and at each Resize
+  // (none: 1280 x 720), and the present modes it offers.
+  std::function<std::pair<uint32_t, uint32_t>()> surface_size;
+  uint32_t present_modes = 0b111;
 };
 
 class NullRecorder {

@@ -370,6 +370,18 @@ class CommandQueue {
   virtual void WaitForFence(Fence* fence) = 0;
 };
 
+// How presented pictures reach the display: FIFO waits for the vertical
+// blank (every surface offers it); IMMEDIATE goes at once (it may tear);
+// MAILBOX replaces a waiting picture at once and shows it at the next blank.
+enum class PresentMode : uint32_t { kFifo, kImmediate, kMailbox };
+const char* PresentModeName(PresentMode mode);
+namespace present_modes {
+inline constexpr uint32_t Bit(PresentMode mode) { return 1u << uint32_t(mode); }
+}  // namespace present_modes
+// With vertical sync FIFO; without it IMMEDIATE, else MAILBOX, else FIFO
+// when the surface offers neither (`offered`: present_modes::Bit of each).
+PresentMode ChoosePresentMode(bool vsync, uint32_t offered);
+
 class SwapChain {
  public:
   virtual ~SwapChain() = default;
@@ -378,9 +390,21 @@ class SwapChain {
   // False when the swap chain must be resized first.
   virtual bool AcquireTexture(Semaphore* signal, uint32_t* index) = 0;
   virtual bool Present(uint32_t index, std::span<Semaphore* const> waits) = 0;
+  // Remade at the surface's current size (and the asked present mode); the
+  // caller waits for the work that uses its textures first.
   virtual bool Resize() = 0;
   virtual uint32_t Width() const = 0;
   virtual uint32_t Height() const = 0;
+  // Asks for vertical sync on or off, taken by the next Resize.
+  virtual void SetVsync(bool on) = 0;
+  virtual PresentMode Mode() const = 0;
+  // The present modes the surface offers (present_modes::Bit of each).
+  virtual uint32_t OfferedModes() const = 0;
+  // The last acquire or present found the swap chain no longer fits its
+  // surface (the window's size changed): it wants a Resize.
+  virtual bool Stale() const = 0;
+  // Its textures can be copied from (a read-back of what is shown).
+  virtual bool CopySource() const = 0;
 };
 
 enum class DeviceType : uint32_t { kUnknown, kIntegrated, kDiscrete, kVirtual, kCpu };
