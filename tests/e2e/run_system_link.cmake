@@ -32,9 +32,7 @@ foreach(name host join)
     synthetic_install(${COMPILER})
     file(MAKE_DIRECTORY ${pictures})
     configure_file(${JOIN_STEPS} ${WORK}/steps.txt COPYONLY)
-    # A small window keeps lavapipe's frames short on a loaded machine.
-    set(drawing "gpu_native_msaa = 1\ntb_window_width = 640\ntb_window_height = 360\n"
-                "tb_debug_step_file = \"${WORK}/steps.txt\"\ntb_debug_step_pictures = \"${pictures}\"\n")
+    set(drawing "gpu_native_msaa = 1\ntb_debug_step_file = \"${WORK}/steps.txt\"\ntb_debug_step_pictures = \"${pictures}\"\n")
   else()
     synthetic_install()
     set(drawing "tb_debug_no_picture = true\n")

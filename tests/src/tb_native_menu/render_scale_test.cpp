@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "rex/cvar.h"
 #include "support/app_harness.h"
 #include "support/guest_bench.h"
