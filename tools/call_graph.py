@@ -33,7 +33,7 @@ ROOT = Path(__file__).resolve().parent.parent
 GAME = ROOT / "game"
 
 DECLARE = re.compile(r"\bTB_DECLARE_GUEST(_SIGNED)?\(\s*(\w+)\s*,")
-BODY = re.compile(r"\bTB_GUEST_FUNCTION\(\s*(\w+)\s*\)")
+BODY = re.compile(r"\bTB_GUEST(?:_SIGNED)?_FUNCTION\(\s*(\w+)\s*[,)]")
 SLOT_USE = re.compile(r"\bslots::(\w+)\b")
 MACRO_CALL = re.compile(r"\bTB_CALL(?:_ORIGINAL)?\(\s*(\w+)\s*\)")
 DIRECT_CALL = re.compile(r"(?<![\w:.>])(?:tb::)?([A-Z]\w*)\(\s*ctx\s*,\s*base\b")

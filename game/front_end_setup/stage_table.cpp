@@ -17,7 +17,7 @@ constexpr uint32_t kCompleted = 3;
 
 TB_GUEST_FUNCTION(StageAvailableState) {
   const uint32_t progress = ctx.r3.u32;
-  const int32_t row = static_cast<int32_t>(CallGuest(ctx, base, slots::StageRowForProgressIndex, {progress}));
+  const int32_t row = slots::StageRowForProgressIndex.Call(ctx, base, static_cast<int32_t>(progress));
   if (row < 0 || StageRowAt(base, static_cast<uint32_t>(row)).stage < 0) {
     ctx.r3.s64 = -1;
     return;

@@ -105,7 +105,7 @@ TB_GUEST_FUNCTION(UserIndexForPlayer) {
     return;
   }
   if (CallGuest(ctx, base, slots::NetModeGet, {}) == 0) {
-    ctx.r3.s64 = static_cast<int32_t>(CallGuest(ctx, base, slots::LocalUserIndexForPlayer, {player}));
+    ctx.r3.s64 = slots::LocalUserIndexForPlayer.Call(ctx, base, static_cast<int32_t>(player));
     return;
   }
   const uint32_t low = player & 0xFF;

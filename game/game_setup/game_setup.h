@@ -6,6 +6,7 @@
 // with their readers, and include nothing above them.
 #include "signed_words.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -38,12 +39,14 @@ inline constexpr uint32_t kCharacterTable = 0x8272BA80;  // 12-byte rows
 inline constexpr uint32_t kCharacterRows = 64;           // up to the player value table
 inline constexpr uint32_t kPlayerValueTable = 0x8272BD80;  // 8-byte rows
 
-// One stage row of the stage table.
+// One stage row of the stage table: its label, its name's text id (the list
+// ends at the first row whose id is 0) and the shorter name the stage grid
+// prefers (0 = none).
 struct StageRow {
-  be<uint32_t> name_text;  // +0, 16-bit text
-  be<uint16_t> in_use;     // +4, the list ends at the first 0
-  be<uint16_t> unused6;
-  be<int32_t> stage;       // +8, negative = no playable stage
+  be<uint32_t> label;          // +0, 16-bit text
+  be<uint16_t> name_id;        // +4
+  be<uint16_t> short_name_id;  // +6
+  be<int32_t> stage;           // +8, negative = no playable stage
   be<uint32_t> unused12;
   be<uint32_t> word16;     // +16
   be<int32_t> progress;    // +20, progress index and grid cell
@@ -129,17 +132,17 @@ TB_DECLARE_GUEST(PlayerItemName, 0x820EAA98)  // also known as PlayerTableText
 TB_DECLARE_GUEST(SetSelectableCharacterCount64, 0x820EB958)  // also known as SetFrontEndWord64
 
 // The stage table: (stage) -> progress index; (progress index) -> row.
-TB_DECLARE_GUEST(ProgressIndexForStage, 0x820EB008)  // also known as FindStageRecordIndex
-TB_DECLARE_GUEST(StageRowForProgressIndex, 0x820EB6A0)
+TB_DECLARE_GUEST_SIGNED(ProgressIndexForStage, 0x820EB008, int32_t(int32_t))  // also known as FindStageRecordIndex
+TB_DECLARE_GUEST_SIGNED(StageRowForProgressIndex, 0x820EB6A0, int32_t(int32_t))
 
 // Local users and the per-player set-up tables.
 // () -> users in the set-up; (player) -> its local user, -1 none.
-TB_DECLARE_GUEST(AssignedUserCount, 0x820EA6F8)
-TB_DECLARE_GUEST(LocalUserIndexForPlayer, 0x820EA6A8)
+TB_DECLARE_GUEST_SIGNED(AssignedUserCount, 0x820EA6F8, uint32_t())
+TB_DECLARE_GUEST_SIGNED(LocalUserIndexForPlayer, 0x820EA6A8, int32_t(int32_t))
 // (user): joined as the next player with a character no other shows;
 // (): players renumbered densely in user order.
-TB_DECLARE_GUEST(AssignUserToPlayer, 0x820EA880)
-TB_DECLARE_GUEST(CompactUserAssignment, 0x820EA758)
+TB_DECLARE_GUEST_SIGNED(AssignUserToPlayer, 0x820EA880, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(CompactUserAssignment, 0x820EA758, void())
 
 // (player) -> fields of its character row: bytes +2, +3, halves +4, +6;
 // f1 its float (set-up flag bit 5) or 1.0; f1 its value-table float. Byte

@@ -3,21 +3,15 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(ProgressIndexForStage) {
-  // Every row is compared: the in-use terminator is not looked at here.
+TB_GUEST_SIGNED_FUNCTION(ProgressIndexForStage, int32_t stage) {
+  // Every row is compared: the name that ends the list is not looked at here.
   for (uint32_t row = 0; row < kStageRowCount; ++row)
-    if (StageRowAt(base, row).stage == ctx.r3.s32) {
-      ctx.r3.s64 = StageRowAt(base, row).progress;
-      return;
-    }
-  ctx.r3.s64 = -1;
+    if (StageRowAt(base, row).stage == stage) return StageRowAt(base, row).progress.get();
+  return -1;
 }
 
-TB_GUEST_FUNCTION(StageRowForProgressIndex) {
-  for (uint32_t row = 0; row < kStageRowCount && StageRowAt(base, row).in_use != 0; ++row)
-    if (StageRowAt(base, row).progress == ctx.r3.s32) {
-      ctx.r3.u64 = row;
-      return;
-    }
-  ctx.r3.s64 = -1;
+TB_GUEST_SIGNED_FUNCTION(StageRowForProgressIndex, int32_t progress) {
+  for (uint32_t row = 0; row < kStageRowCount && StageRowAt(base, row).name_id != 0; ++row)
+    if (StageRowAt(base, row).progress == progress) return static_cast<int32_t>(row);
+  return -1;
 }

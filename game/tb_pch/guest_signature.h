@@ -78,7 +78,7 @@ struct GuestFn<R(Args...)> {
   }
   static void PlaceDeclared(rex::PPCContext& ctx, Args... given) {
     unsigned position = 0, floats = 0;
-    auto place = [&](auto value) {
+    [[maybe_unused]] auto place = [&](auto value) {
       ++position;
       using T = decltype(value);
       if constexpr (kFloatKind<T>) {
@@ -96,7 +96,7 @@ struct GuestFn<R(Args...)> {
   // The arguments as the callee finds them.
   static std::tuple<Args...> Read(rex::PPCContext& ctx) {
     unsigned position = 0, floats = 0;
-    auto read = [&]<typename T>(std::type_identity<T>) -> T {
+    [[maybe_unused]] auto read = [&]<typename T>(std::type_identity<T>) -> T {
       ++position;
       if constexpr (std::is_same_v<T, float>) return static_cast<float>(ctx.fpr(++floats).f64);
       else if constexpr (std::is_same_v<T, double>) return ctx.fpr(++floats).f64;

@@ -192,8 +192,8 @@ void write_stage_row(uint8_t* base, uint32_t area) {
   put_wide(base, name, "SYNTHETIC STAGE");
   for (uint32_t i = 0; i < kStageRowCount; ++i) rex::FillBytes(base, kStageRows + 28 * i, 0, 28);
   auto& row = StageRowAt(base, 0);
-  row.name_text = name;
-  row.in_use = 1;
+  row.label = name;
+  row.name_id = 1;
   row.stage = kSyntheticStage;
   row.progress = 0;
 }

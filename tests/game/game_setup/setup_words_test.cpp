@@ -41,10 +41,10 @@ TEST_F(SetUpWordsTest, ViewCountAndSetupRows) {
 
 TEST_F(SetUpWordsTest, StageRowLookups) {
   StageRows({{40, 3}, {41, 4}, {0, 0, 0}, {43, 9}});
-  EXPECT_EQ(Call(slots::StageRowForProgressIndex, {4}).s32(), 1);
-  EXPECT_EQ(Call(slots::StageRowForProgressIndex, {9}).s32(), -1);  // past the end of the list
-  EXPECT_EQ(Call(slots::ProgressIndexForStage, {43}).s32(), 9);     // every row is compared
-  EXPECT_EQ(Call(slots::ProgressIndexForStage, {44}).s32(), -1);
+  EXPECT_EQ(slots::StageRowForProgressIndex.Call(ctx(), base(), 4), 1);
+  EXPECT_EQ(slots::StageRowForProgressIndex.Call(ctx(), base(), 9), -1);  // past the end of the list
+  EXPECT_EQ(slots::ProgressIndexForStage.Call(ctx(), base(), 43), 9);     // every row is compared
+  EXPECT_EQ(slots::ProgressIndexForStage.Call(ctx(), base(), 44), -1);
 }
 
 TEST_F(SetUpWordsTest, MatchPlayerCountCountsOnlyInANetworkGame) {
@@ -64,26 +64,26 @@ class LocalUsersTest : public tb::test::FrontEndBench {
 
 TEST_F(LocalUsersTest, UsersTwoThenZeroJoinInUserOrder) {
   WriteU8(kUserAssignmentActive, 1);
-  Call(slots::AssignUserToPlayer, {2});
+  slots::AssignUserToPlayer.Call(ctx(), base(), 2u);
   EXPECT_EQ(Player(2), 0);
   EXPECT_EQ(Character(0), 2);
-  Call(slots::AssignUserToPlayer, {0});
+  slots::AssignUserToPlayer.Call(ctx(), base(), 0u);
   EXPECT_EQ(Player(0), 0);
   EXPECT_EQ(Player(2), 1);
   EXPECT_EQ(Character(0), 0);
   EXPECT_EQ(Character(1), 2);
-  EXPECT_EQ(Call(slots::AssignedUserCount).u32(), 2u);
-  EXPECT_EQ(Call(slots::LocalUserIndexForPlayer, {1}).s32(), 2);
+  EXPECT_EQ(slots::AssignedUserCount.Call(ctx(), base()), 2u);
+  EXPECT_EQ(slots::LocalUserIndexForPlayer.Call(ctx(), base(), 1), 2);
   WriteU8(kUserAssignmentActive, 0);
-  EXPECT_EQ(Call(slots::LocalUserIndexForPlayer, {1}).s32(), -1);
-  EXPECT_EQ(Call(slots::AssignedUserCount).u32(), 0u);
+  EXPECT_EQ(slots::LocalUserIndexForPlayer.Call(ctx(), base(), 1), -1);
+  EXPECT_EQ(slots::AssignedUserCount.Call(ctx(), base()), 0u);
 }
 
 TEST_F(LocalUsersTest, AClashingCandidateMovesOn) {
   WriteU8(kUserAssignmentActive, 1);
   WriteU32(kUserPlayerIndex + 4 * 3, 0);
   WriteU32(kPlayerCharacter, 1);  // player 0 shows row 1, user 1's own candidate
-  Call(slots::AssignUserToPlayer, {1});
+  slots::AssignUserToPlayer.Call(ctx(), base(), 1u);
   EXPECT_EQ(Player(1), 0);  // renumbered: user 1 comes before user 3
   EXPECT_EQ(Player(3), 1);
   EXPECT_EQ(Character(0), 2);
@@ -98,7 +98,7 @@ TEST_F(LocalUsersTest, ALeavingUserClosesTheGapAndFreesItsValueRow) {
     WriteU32(kPlayerValueRow + 4 * u, 7 + u);
   }
   WriteU32(kUserPlayerIndex, static_cast<uint32_t>(-1));
-  Call(slots::CompactUserAssignment);
+  slots::CompactUserAssignment.Call(ctx(), base());
   EXPECT_EQ(Player(1), 0);
   EXPECT_EQ(Player(2), 1);
   EXPECT_EQ(Character(0), 11);
@@ -107,7 +107,7 @@ TEST_F(LocalUsersTest, ALeavingUserClosesTheGapAndFreesItsValueRow) {
   EXPECT_EQ(ValueRow(2), 5);
   // A user who already plays changes nothing.
   WriteU32(kPlayerCharacter + 8, 3);
-  Call(slots::AssignUserToPlayer, {2});
+  slots::AssignUserToPlayer.Call(ctx(), base(), 2u);
   EXPECT_EQ(Character(2), 3);
 }
 
