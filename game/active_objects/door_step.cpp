@@ -9,7 +9,7 @@
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
 #include "core_matrix/matrix.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"

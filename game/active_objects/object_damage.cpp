@@ -8,7 +8,7 @@
 #include "world_records/world_records.h"
 #include "tb_pch/math_types.h"
 #include "core_random/core_random.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "players/present_players.h"
 #include "active_objects/network_calls.h"
 #include "net_transport/net_transport.h"

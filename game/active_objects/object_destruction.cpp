@@ -10,7 +10,7 @@
 #include "tb_pch/math_types.h"
 #include "core_matrix/matrix.h"
 #include "core_random/core_random.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "net_transport/net_transport.h"
 #include "stage_objects/object_motion.h"

@@ -3,7 +3,7 @@
 // messages.
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "players/item_lists.h"
 #include "players/present_players.h"
 #include "active_objects/network_calls.h"

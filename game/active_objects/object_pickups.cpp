@@ -6,7 +6,7 @@
 
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "stage_words/stage_words.h"

@@ -4,7 +4,7 @@
 
 #include "active_objects/active_objects.h"
 #include "core_view/view.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "players/modifier_records.h"
 #include "active_objects/port_hooks.h"

@@ -9,7 +9,7 @@
 #include "active_objects/effect_calls.h"
 #include "world_records/world_records.h"
 #include "active_objects/ai_calls.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
 #include "active_objects/network_calls.h"

@@ -10,7 +10,7 @@
 #include "core_matrix/matrix.h"
 #include "core_random/core_random.h"
 #include "core_view/view.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "active_objects/port_hooks.h"
 #include "game_items/items.h"

@@ -4,7 +4,7 @@
 // fires the hands the attack asked for.
 #include "ai_commands/ai_commands.h"
 #include "characters/action_calls.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "rex/logging.h"
 #include "image_constants.h"
 

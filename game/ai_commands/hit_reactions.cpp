@@ -6,7 +6,7 @@
 #include "ai_commands/ai_commands.h"
 #include "characters/action_calls.h"
 #include "core_matrix/matrix.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "players/modifier_records.h"
 #include "players/present_players.h"

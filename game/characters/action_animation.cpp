@@ -4,7 +4,7 @@
 
 #include "characters/action_calls.h"
 #include "core_matrix/matrix.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "characters/port_hooks.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"

@@ -5,7 +5,7 @@
 
 #include "character_models/character_models.h"
 #include "characters/characters.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
 

@@ -1,7 +1,7 @@
 // Routines of the character slots that AI commands reach: the slot lookup by
 // character id and the health set by command 0x8F.
 #include "characters/characters.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 
 using namespace tb;
 

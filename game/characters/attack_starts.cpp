@@ -3,7 +3,7 @@
 // attack animation entry, the action's fields and its animation.
 #include "characters/ai_routine_calls.h"
 #include "characters/action_calls.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "image_constants.h"
 
 using namespace tb;

@@ -6,7 +6,7 @@
 #include "character_models/animated_model.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"

@@ -12,7 +12,7 @@
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
 #include "players/modifier_records.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "players/player_record.h"

@@ -6,7 +6,7 @@
 #include "characters/ai_routine_calls.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_items/items.h"
 #include "active_objects/player_calls.h"
 #include "players/record_accessors.h"

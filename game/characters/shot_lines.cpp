@@ -10,7 +10,7 @@
 #include "active_objects/collision_calls.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
 #include "players/player_record.h"

@@ -7,7 +7,7 @@
 #include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "effects/effect_things.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
 #include "players/present_players.h"

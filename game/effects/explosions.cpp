@@ -7,7 +7,7 @@
 #include "world_records/world_records.h"
 #include "consolelib/crt.h"
 #include "effects/effects.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "image_constants.h"
 #include "net_transport/net_transport.h"

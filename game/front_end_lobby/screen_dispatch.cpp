@@ -421,7 +421,3 @@ TB_GUEST_FUNCTION(FrontEndDrawDispatch) {
   TB_CALL(ApplyViewRender);
   if (const Handlers* h = handlers(screen)) run(ctx, base, h->draw);
 }
-
-TB_GUEST_FUNCTION(GetMatchPlayerCount) {
-  ctx.r3.s64 = s32(base, kFrontEndMode) == kNetworkMode ? s32(base, kMatchPlayerCount) : 1;
-}

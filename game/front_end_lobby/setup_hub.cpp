@@ -95,13 +95,13 @@ void local_players(PPCContext& ctx, uint8_t* base) {
   for (uint32_t p = 0; p < 4; ++p) {
     const uint32_t word = PlayerWord(kUserPlayerIndex, p);
     if (CallGuest(ctx, base, slots::PadButtonsHeld, {p, kStartButton}) != 0 && LoadS32(base, word) == -1)
-      CallGuest(ctx, base, slots::AssignUserToPlayer, {p});
+      slots::AssignUserToPlayer.Call(ctx, base, p);
     if (static_cast<int32_t>(p) != menu_player && CallGuest(ctx, base, slots::PadButtonsHeld, {p, kPadBackButton}) != 0 &&
         LoadS32(base, word) != -1) {
       Store32(base, word, static_cast<uint32_t>(-1));
-      TB_CALL(CompactUserAssignment);
+      slots::CompactUserAssignment.Call(ctx, base);
     }
-    const uint32_t n = CallGuest(ctx, base, slots::AssignedUserCount, {});
+    const uint32_t n = slots::AssignedUserCount.Call(ctx, base);
     if (static_cast<int32_t>(n) != MatchCount(ctx, base)) CallGuest(ctx, base, slots::SetFrontEndPlayerCount, {n});
   }
 }
@@ -232,7 +232,7 @@ TB_GUEST_FUNCTION(FrontEndScreen15Enter) {
   clear_menu_words(base);
   if (Load8(base, kUserAssignmentActive) == 0) {
     const int32_t menu_player = LoadS32(base, kMenuPlayerIndex);
-    if (menu_player != -1) CallGuest(ctx, base, slots::AssignUserToPlayer, {static_cast<uint32_t>(menu_player)});
+    if (menu_player != -1) slots::AssignUserToPlayer.Call(ctx, base, static_cast<uint32_t>(menu_player));
     Store8(base, kUserAssignmentActive, 1);
     Store32(base, fe::kMatchPlayerCount, 1);
     if (LoadS32(base, kPlayerCharacter) == -1) Store32(base, kPlayerCharacter, 0);

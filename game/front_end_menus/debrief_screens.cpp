@@ -110,8 +110,8 @@ void debrief_continue(PPCContext& ctx, uint8_t* base) {
       return;
     }
     uint32_t next = static_cast<uint32_t>(row) + 1;
-    while (next < kStageRowCount && StageRowAt(base, next).in_use != 0 && StageRowAt(base, next).stage < 0) ++next;
-    if (next < kStageRowCount && StageRowAt(base, next).in_use != 0) {
+    while (next < kStageRowCount && StageRowAt(base, next).name_id != 0 && StageRowAt(base, next).stage < 0) ++next;
+    if (next < kStageRowCount && StageRowAt(base, next).name_id != 0) {
       Store32(base, kSelectedStageRow, next);
       Store32(base, kSelectedStage, static_cast<uint32_t>(static_cast<int32_t>(StageRowAt(base, next).stage)));
     }

@@ -90,9 +90,9 @@ void stage_line(PPCContext& ctx, uint8_t* base, uint32_t buffer, int32_t y, uint
   const StageRow& r = StageRowAt(base, row);
   PanelLine(base, buffer)
       .Add(text_of(ctx, base, lead))
-      .Add(r.name_text)
+      .Add(r.label)
       .Add(Load32(base, kPanelSeparatorA))
-      .Add(text_of(ctx, base, r.in_use))
+      .Add(text_of(ctx, base, r.name_id))
       .Add(Load32(base, kPanelSeparatorB));
   panel_text(ctx, base, kPanelX, y, buffer, 0x000000FF);
 }

@@ -26,7 +26,7 @@ constexpr uint32_t kHoveredName = 0xFFFFFF00, kOpenName = 0x96969600;
 int32_t grid_record(uint8_t* base, uint32_t cell) {
   for (uint32_t i = 0; i < kStageRowCount; ++i) {
     const StageRow& row = StageRowAt(base, i);
-    if (row.in_use == 0) return -1;
+    if (row.name_id == 0) return -1;
     if (row.progress == static_cast<int32_t>(cell)) return static_cast<int32_t>(i);
   }
   return -1;
@@ -80,7 +80,7 @@ void grid_caption(uint8_t* base, uint32_t out, uint32_t name) {
 void grid_name(PPCContext& ctx, uint8_t* base, uint32_t cell, const StageRow& row, uint32_t buffer) {
   if (cell_state(ctx, base, cell) < 0) return;
   const uint32_t colour = LoadS32(base, kStageGridCell) == static_cast<int32_t>(cell) ? kHoveredName : kOpenName;
-  const uint32_t id = row.unused6 != 0 ? static_cast<uint32_t>(row.unused6) : static_cast<uint32_t>(row.in_use);
+  const uint32_t id = row.short_name_id != 0 ? static_cast<uint32_t>(row.short_name_id) : static_cast<uint32_t>(row.name_id);
   grid_caption(base, buffer, CallGuest(ctx, base, slots::TextById, {id}));
   const uint32_t font = Load32(base, kFontB), style = Load32(base, kStyleB);
   const auto [h, w] = Measure(ctx, base, buffer, font, style, ImageFloat(base, kTextSize));

@@ -265,7 +265,7 @@ TB_GUEST_FUNCTION(FrontEndScreen06Draw) {
     wide_copy(ctx, base, line, CallGuest(ctx, base, slots::TextById, {kStageLineText}));
     uint32_t i = 0;
     bool found = false;
-    for (; i < kStageRowCount && StageRowAt(base, i).in_use != 0; ++i)
+    for (; i < kStageRowCount && StageRowAt(base, i).name_id != 0; ++i)
       if (StageRowAt(base, i).progress == kStageLineRow) {
         found = true;
         break;
@@ -273,14 +273,14 @@ TB_GUEST_FUNCTION(FrontEndScreen06Draw) {
     if (found) {
       for (uint32_t j = i + 1; j-- > 0;)
         if (StageRowAt(base, j).word16 != 0) {
-          wide_append(base, line, StageRowAt(base, j).name_text);
+          wide_append(base, line, StageRowAt(base, j).label);
           wide_append(base, line, kStageLineSeparator);
           break;
         }
     }
     // A table without the row ends its search at the first row not in use,
     // which is the name the line shows then.
-    if (i < kStageRowCount) wide_append(base, line, StageRowAt(base, i).name_text);
+    if (i < kStageRowCount) wide_append(base, line, StageRowAt(base, i).label);
     wide_append(base, line, kPickupClosingText);
     const int32_t w = measure_a(ctx, base, line).second;
     const Anchor a = anchor(ctx, base);

@@ -1,9 +1,8 @@
 #pragma once
-// The front end's mode and set-up state: its words, the screen history and
-// the local users' assignment; the set-up that the layers below read is
-// declared in game_setup.h.
+// The front end's mode and set-up state: its words and the screen history;
+// the set-up that the layers below read stands in game_setup/.
 #include "front_end_setup/front_end_words.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "tb_pch.h"
 
 // (): start values of the state words and the front end's assets.
@@ -21,7 +20,8 @@ TB_DECLARE_GUEST(ApplyPlayerOptionsAtStageStart, 0x820EB8C0)
 // (16-bit buffer, units, 16-bit format, values...).
 TB_DECLARE_GUEST(FormatText, 0x820EA440)
 
-// (user): joined as the next player with a character no other shows;
-// (): players renumbered densely in user order.
-TB_DECLARE_GUEST(AssignUserToPlayer, 0x820EA880)
-TB_DECLARE_GUEST(CompactUserAssignment, 0x820EA758)
+// The stage table as the stage screens read it: (progress index) -> the
+// highest difficulty that may start, -1 none; (difficulty) -> its name text,
+// 0 outside 0..3.
+TB_DECLARE_GUEST(StageAvailableState, 0x820EB6F8)
+TB_DECLARE_GUEST(DifficultyNameText, 0x820EB050)

@@ -3,6 +3,7 @@
 // image's tables and constants the menu screens read, and the typed views of
 // the stage rows, the menu list area and the per-player set-up tables.
 #include "game_menus/in_game_menu.h"
+#include "game_setup/game_setup.h"
 #include "signed_words.h"
 #include "tb_pch.h"
 
@@ -12,7 +13,6 @@ namespace tb {
 inline constexpr uint32_t kJumpScreen = 0x8272B360;       // negative = none
 inline constexpr uint32_t kRequestedScreen = 0x8272B364;  // -1 = none
 inline constexpr uint32_t kPointerLobbyPlayer = 0x8272B368;
-inline constexpr uint32_t kFrontEndMode = 0x8272B36C;  // 2 = a network game
 inline constexpr uint32_t kSelectedStage = 0x8272B370;
 inline constexpr uint32_t kSelectedStageRow = 0x8272B374;
 inline constexpr uint32_t kSelectedDifficulty = 0x8272B378;
@@ -23,23 +23,14 @@ inline constexpr uint32_t kScreen06Mode = 0x8272B388;
 inline constexpr uint32_t kScreen06Choice = 0x8272B38C;
 inline constexpr uint32_t kMenuHighlightX = 0x8272B390;  // f32
 inline constexpr uint32_t kMenuHighlightY = 0x8272B394;
-inline constexpr uint32_t kFrontEndNetState = 0x8272B398;
 inline constexpr uint32_t kScreen12Byte = 0x8272B39C;
 inline constexpr uint32_t kHelpTextRgb = 0x8272B39D;  // three bytes
 inline constexpr uint32_t kScreen01Word = 0x8272B3A4;
 inline constexpr uint32_t kTitleScreensWord = 0x8272B3A8;
 inline constexpr uint32_t kMenuMusicRestart = 0x8272B3AC;
-inline constexpr uint32_t kQ88Rate1 = 0x8272B3B0, kQ88Rate2 = 0x8272B3B4, kQ88Rate3 = 0x8272B3B8;
 inline constexpr uint32_t kHelpTextAlpha = 0x8272B3BC;
 inline constexpr uint32_t kMenuListX = 0x8272B3C4, kMenuListY = 0x8272B3C8, kMenuLineHeight = 0x8272B3CC;
-inline constexpr uint32_t kMenuPlayerIndex = 0x8272B3D8;
 inline constexpr uint32_t kPadIndicatorPeriod = 0x8272B3E4;
-inline constexpr uint32_t kSelectableCharacterCount = 0x8272B3E8;
-inline constexpr uint32_t kPlayerCharacter = 0x8272B3EC;  // four words, negative = the player's own index
-inline constexpr uint32_t kPlayerValueRow = 0x8272B40C;   // four words
-inline constexpr uint32_t kSetupRowIndex = 0x8272B420;
-inline constexpr uint32_t kViewLayout = 0x8272B424;
-inline constexpr uint32_t kUserPlayerIndex = 0x8272B428;  // four words, -1 = user not in the set-up
 inline constexpr uint32_t kMenuPointerRow = 0x8272B550;
 
 // --- state words, second block ---
@@ -65,7 +56,6 @@ inline constexpr uint32_t kPointerOnPrompt1 = 0x82F60FA0;
 inline constexpr uint32_t kPointerOnPrompt2 = 0x82F60FA4;
 inline constexpr uint32_t kBackHighlight = 0x82F60FA8;
 inline constexpr uint32_t kScreen06CursorPoint = 0x82F60FAC;
-inline constexpr uint32_t kNetworkMultiplayerChosen = 0x82F60FB4;
 inline constexpr uint32_t kScreen11WordB = 0x82F60FC8;
 inline constexpr uint32_t kScreen06Word = 0x82F60FCC;
 // kQuitToFrontEnd (0x82F60FD0) is the in-game menu's word.
@@ -74,22 +64,16 @@ inline constexpr uint32_t kScreenHistoryLength = 15;
 inline constexpr uint32_t kBackSteps = 0x82F61014;
 inline constexpr uint32_t kBackFallbackScreen = 0x82F61018;
 inline constexpr uint32_t kBackReplaceScreen = 0x82F6101C;
-inline constexpr uint32_t kNetStatusFlags = 0x82F61020;        // byte
-inline constexpr uint32_t kUserAssignmentActive = 0x82F61023;  // byte
 inline constexpr uint32_t kFirstScreensWord = 0x82F61024;
 inline constexpr uint32_t kFrontEndWord102C = 0x82F6102C;
 inline constexpr uint32_t kQ88AltFlag = 0x82F61034;
 inline constexpr uint32_t kAnyModifierAvailable = 0x82F61038;
 inline constexpr uint32_t kFirstScreenModel = 0x82F61044;
 inline constexpr uint32_t kFrontEndModel = 0x82F61048;
-inline constexpr uint32_t kQ88Rate4 = 0x82F6104C;
 inline constexpr uint32_t kShowcaseWords = 0x82F61050;  // five words, and a sixth at +24
 inline constexpr uint32_t kPadIndicatorTimer = 0x82F61074;
-inline constexpr uint32_t kFrontEndPlayerCount = 0x82F6107C;
-inline constexpr uint32_t kGameTypeIndex = 0x82F61084;
 inline constexpr uint32_t kRowStep = 0x82F61088;
 inline constexpr uint32_t kRowHighlighted = 0x82F6108C;
-inline constexpr uint32_t kYesNoChoice = 0x82F61090;  // byte
 inline constexpr uint32_t kScreen06TextEndA = 0x82F6109C, kScreen06TextEndB = 0x82F610AC;
 inline constexpr uint32_t kModifierSetupCount = 0x82F610B4;
 inline constexpr uint32_t kLobbyEnterTime = 0x82F610DC;
@@ -109,13 +93,7 @@ struct TitleTextRow {
 };
 static_assert(sizeof(TitleTextRow) == 20);
 inline constexpr uint32_t kTitleTextRows = 12;
-inline constexpr uint32_t kStageRows = 0x8272B570;
-inline constexpr uint32_t kStageRowCount = 30;
-inline constexpr uint32_t kSetupRows = 0x8272B8B8;      // 12-byte rows
 inline constexpr uint32_t kModeRows = 0x82424AE8;       // 12-byte rows
-inline constexpr uint32_t kCharacterTable = 0x8272BA80;  // 12-byte rows
-inline constexpr uint32_t kCharacterRows = 64;  // up to the player value table
-inline constexpr uint32_t kPlayerValueTable = 0x8272BD80;  // 8-byte rows
 inline constexpr uint32_t kSetupOptionWords = 0x8272BDF8;  // six 16-bit text ids
 inline constexpr uint32_t kUnlockNoticeRow = 0x8272C15C;
 inline constexpr uint32_t kReplayStageRow = 0x8272C2D0;
@@ -166,24 +144,6 @@ inline constexpr uint32_t kRowMarkerFormat = 0x82006214;
 inline constexpr uint32_t kMenuSound = 199;
 inline constexpr uint32_t kSelectButtons = 0xA000, kBackButton = 0x4000, kFurtherButton = 0x1000;
 inline constexpr uint32_t kMenuModelAsset = 278;
-inline constexpr int32_t kNetworkMode = 2;
-
-// One stage row of the stage table.
-struct StageRow {
-  be<uint32_t> name_text;  // +0, 16-bit text
-  be<uint16_t> in_use;     // +4, the list ends at the first 0
-  be<uint16_t> unused6;
-  be<int32_t> stage;       // +8, negative = no playable stage
-  be<uint32_t> unused12;
-  be<uint32_t> word16;     // +16
-  be<int32_t> progress;    // +20, progress index and grid cell
-  be<uint32_t> objectives;  // +24
-};
-static_assert(sizeof(StageRow) == 28 && offsetof(StageRow, progress) == 20);
-
-inline StageRow& StageRowAt(uint8_t* base, uint32_t row) {
-  return View<StageRow>(base, kStageRows + 28 * row);
-}
 
 // The list area that the caption opens and the row drawer moves on.
 // A vertex of the front end's textured quads: position, colour, texture
@@ -212,12 +172,5 @@ inline constexpr uint32_t kMenuListArea = 0x8272B528;
 
 inline MenuListArea& ListArea(uint8_t* base) { return View<MenuListArea>(base, kMenuListArea); }
 
-// One character table row.
-struct CharacterRow {
-  uint8_t byte0, byte1, byte2, byte3;  // +3 the portrait record
-  be<uint16_t> half4, half6;
-  be<float> value;  // +8
-};
-static_assert(sizeof(CharacterRow) == 12);
 
 }  // namespace tb

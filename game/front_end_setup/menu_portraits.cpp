@@ -64,8 +64,9 @@ TB_GUEST_FUNCTION(SetMenuCameraMatrices) {
   const uint32_t out = ctx.r3.u32;
   const uint32_t row = kCameraRows + 12 * Load32(base, kScreen06CursorPoint);
   const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
-  const float ex = LoadF32(base, kCameraOffsetX) + LoadF32(base, row);
-  const float ey = LoadF32(base, kCameraOffsetY) + LoadF32(base, row + 4);
+  const Vec3& camera = View<Vec3>(base, row);  // the row's three floats
+  const float ex = LoadF32(base, kCameraOffsetX) + camera.x;
+  const float ey = LoadF32(base, kCameraOffsetY) + camera.y;
   const float ez = ImageFloat(base, kMenuCameraZ) + LoadF32(base, kCameraOffsetZ);
   GuestFrame frame(ctx, 64);
   const uint32_t look = frame.locals();

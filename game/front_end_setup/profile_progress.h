@@ -25,7 +25,6 @@ inline constexpr uint32_t kProgressDifficulties = 3;  // difficulty 3 keeps no t
 inline constexpr uint32_t kUnlockableModifiers = 20;
 inline constexpr uint32_t kAllModifiersOpen = 80;     // a modifier that opens every other one
 inline constexpr uint32_t kMenuPadWord = 0x82F61070;
-inline constexpr uint32_t kSetupFlagsByte = 0x8272B3BD;
 inline constexpr uint32_t kScoreFactorA = 0x82005FF4;
 
 // The ten bits of entry i of a stage-time table that starts at `table`.

@@ -1,5 +1,5 @@
-// The front end's state words: their start values, the screen history and the
-// small readers and setters the rest of the game calls.
+// The front end's state words: their start values, the screen history, the
+// network kind check, the current mode row and the names of the players' items.
 #include "ai_commands/ai_commands.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/profile_progress.h"
@@ -17,45 +17,16 @@ namespace {
 
 constexpr uint32_t kSetupRowBytes = 12;
 
-uint32_t setup_row(const uint8_t* base) {
-  return kSetupRows + kSetupRowBytes * Load32(base, kSetupRowIndex);
-}
-
 }  // namespace
-
-TB_GUEST_FUNCTION(IsNetworkGame) { ctx.r3.u64 = LoadS32(base, kFrontEndMode) == kNetworkMode ? 1 : 0; }
-
-TB_GUEST_FUNCTION(NetworkGameStartFlag) {
-  ctx.r3.u64 = LoadS32(base, kFrontEndMode) == kNetworkMode && Load32(base, kNetworkMultiplayerChosen) != 0;
-}
 
 TB_GUEST_FUNCTION(NetworkKindCheck) {
   const bool kind = CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) == 2;
   ctx.r3.u64 = kind && Load8(base, kYesNoChoice) != 0 ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(GetGameTypeIndex) { ctx.r3.s64 = LoadS32(base, kGameTypeIndex); }
-TB_GUEST_FUNCTION(SetGameTypeIndex) { Store32(base, kGameTypeIndex, ctx.r3.u32); }
-TB_GUEST_FUNCTION(GetMenuPlayerIndex) { ctx.r3.s64 = LoadS32(base, kMenuPlayerIndex); }
-TB_GUEST_FUNCTION(SetFrontEndNoticeByte) { Store8(base, kNetStatusFlags, static_cast<uint8_t>(ctx.r3.u32)); }
-TB_GUEST_FUNCTION(SetFrontEndNetState) { Store32(base, kFrontEndNetState, ctx.r3.u32); }
-TB_GUEST_FUNCTION(ReadFrontEndWord424) { ctx.r3.s64 = LoadS32(base, kViewLayout); }
-
-TB_GUEST_FUNCTION(FrontEndViewCount) {
-  const uint32_t layout = Load32(base, kViewLayout);  // unsigned: negative layouts give 1
-  ctx.r3.u64 = layout == 0 ? 4 : layout <= 2 ? 2 : 1;
-}
-
-TB_GUEST_FUNCTION(CurrentSetupRowValue) { ctx.r3.s64 = LoadS32(base, setup_row(base) + 8); }
-TB_GUEST_FUNCTION(CurrentSetupRowTime) { ctx.r3.s64 = LoadS32(base, setup_row(base) + 4); }
-TB_GUEST_FUNCTION(CurrentSetupRowTimeMs) { ctx.r3.s64 = LoadS32(base, setup_row(base) + 4) / 60 * 1000; }
-
 TB_GUEST_FUNCTION(CurrentModeRowValue) {
   ctx.r3.s64 = LoadS32(base, kModeRows + kSetupRowBytes * Load32(base, kModeIndexWord) + 4);
 }
-
-TB_GUEST_FUNCTION(UseCharacterFloats) { ctx.r3.u64 = (Load8(base, kSetupFlagsByte) >> 5) & 1; }
-TB_GUEST_FUNCTION(SetSelectableCharacterCount64) { Store32(base, kSelectableCharacterCount, 64); }
 
 TB_GUEST_FUNCTION(PlayerItemName) {
   const uint32_t code = Load32(base, kPlayerCarryPairs + 4 * (2 * ctx.r3.u32 + ctx.r4.u32));

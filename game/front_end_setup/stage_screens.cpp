@@ -145,7 +145,7 @@ TB_GUEST_FUNCTION(StageListUpdate) {
       Store32(base, kMenuBackChosen, 1);
       Sound(ctx, base, kMenuSound, 11004);
     } else if (cell >= 0) {
-      for (uint32_t i = 0; i < kStageRowCount && StageRowAt(base, i).in_use != 0; ++i) {
+      for (uint32_t i = 0; i < kStageRowCount && StageRowAt(base, i).name_id != 0; ++i) {
         if (StageRowAt(base, i).progress != cell) continue;
         Store32(base, kSelectedStageRow, i);
         Store32(base, kMenuConfirmed, 1);

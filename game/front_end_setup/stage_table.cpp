@@ -15,28 +15,9 @@ constexpr uint32_t kCompleted = 3;
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ProgressIndexForStage) {
-  // Every row is compared: the in-use terminator is not looked at here.
-  for (uint32_t row = 0; row < kStageRowCount; ++row)
-    if (StageRowAt(base, row).stage == ctx.r3.s32) {
-      ctx.r3.s64 = StageRowAt(base, row).progress;
-      return;
-    }
-  ctx.r3.s64 = -1;
-}
-
-TB_GUEST_FUNCTION(StageRowForProgressIndex) {
-  for (uint32_t row = 0; row < kStageRowCount && StageRowAt(base, row).in_use != 0; ++row)
-    if (StageRowAt(base, row).progress == ctx.r3.s32) {
-      ctx.r3.u64 = row;
-      return;
-    }
-  ctx.r3.s64 = -1;
-}
-
 TB_GUEST_FUNCTION(StageAvailableState) {
   const uint32_t progress = ctx.r3.u32;
-  const int32_t row = static_cast<int32_t>(CallGuest(ctx, base, slots::StageRowForProgressIndex, {progress}));
+  const int32_t row = slots::StageRowForProgressIndex.Call(ctx, base, static_cast<int32_t>(progress));
   if (row < 0 || StageRowAt(base, static_cast<uint32_t>(row)).stage < 0) {
     ctx.r3.s64 = -1;
     return;

@@ -4,8 +4,6 @@
 // them: the match's player count and the primary profile's settings.
 #include "tb_pch.h"
 
-// -> players of the match (1 outside a network game)
-TB_DECLARE_GUEST(GetMatchPlayerCount, 0x820F6290)
 // (): the primary profile's volumes and control layout applied; (): saved
 // when they changed.
 TB_DECLARE_GUEST(ApplyPrimaryPlayerSettings, 0x82108E80)

@@ -7,7 +7,7 @@
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "core_random/core_random.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_menus/game_menus.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"

@@ -5,7 +5,7 @@
 
 #include "core_random/core_random.h"
 #include "game_menus/front_end_lobby_calls.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"

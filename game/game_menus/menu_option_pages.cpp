@@ -5,7 +5,7 @@
 
 #include "active_objects/active_objects.h"
 #include "core_view/view.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "front_end_setup/later_screens.h"
 #include "game_audio/game_audio.h"
 #include "game_menus/menu_page_port_hooks.h"

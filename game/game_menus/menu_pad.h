@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_menus/in_game_menu.h"
 #include "game_pads/pads.h"

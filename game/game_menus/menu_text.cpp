@@ -6,7 +6,7 @@
 #include "consolelib/crt.h"
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"

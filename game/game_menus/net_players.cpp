@@ -1,7 +1,7 @@
 // Network-player objects and the players they stand for: lookups by player
 // number and by user index, the local-owner test, and the per-frame copy of
 // the replicated statistics into the players' records.
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "players/present_players.h"
 #include "net_records/net_player_table.h"
 #include "net_replication/net_replication.h"
@@ -105,7 +105,7 @@ TB_GUEST_FUNCTION(UserIndexForPlayer) {
     return;
   }
   if (CallGuest(ctx, base, slots::NetModeGet, {}) == 0) {
-    ctx.r3.s64 = static_cast<int32_t>(CallGuest(ctx, base, slots::LocalUserIndexForPlayer, {player}));
+    ctx.r3.s64 = slots::LocalUserIndexForPlayer.Call(ctx, base, static_cast<int32_t>(player));
     return;
   }
   const uint32_t low = player & 0xFF;

@@ -4,7 +4,7 @@
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_menus/game_menus.h"
 #include "players/item_lists.h"
 #include "players/present_players.h"

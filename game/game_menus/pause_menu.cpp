@@ -2,7 +2,7 @@
 // results page's cursor and confirms, the option rows, the network-end
 // wait, the blink timers and two statistic maxima.
 #include "consolelib/user_services.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"

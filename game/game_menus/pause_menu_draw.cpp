@@ -6,7 +6,7 @@
 
 #include "consolelib/crt.h"
 #include "core_view/view.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/pause_menu.h"
 #include "players/present_players.h"

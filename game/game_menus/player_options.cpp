@@ -1,7 +1,7 @@
 // Each player's option bits, the primary profile's two tri-state options and
 // volume levels, and the option table by index for the table-driven pages.
 #include "game_menus/front_end_lobby_calls.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "front_end_setup/profile_progress.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/option_setters.h"

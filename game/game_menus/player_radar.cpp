@@ -7,7 +7,7 @@
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "players/player_slots.h"

@@ -5,7 +5,7 @@
 
 #include "core_random/core_random.h"
 #include "game_menus/front_end_lobby_calls.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "players/present_players.h"
 #include "net_replication/net_replication.h"
 #include "players/player_record.h"

@@ -2,7 +2,7 @@
 // to the player update (or to the debug view), then the stick filter flags
 // and the step's statistics follow, whatever the control mode.
 #include "active_objects/active_objects.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_items/hands.h"
 #include "tb_pch/slot_named.h"
 #include "players/option_bits.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Small reads and walks the lobby cycle's files share: the lobby manager,
 // a property's value, host or client, the network-player and peer walks.
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"
 #include "net_records/properties.h"

@@ -7,7 +7,7 @@
 
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_items/hands.h"
 #include "stage_words/stage_words.h"
 #include "players/item_lists.h"

@@ -1,7 +1,7 @@
 // The lobby frame update and the host's lobby and match cycle: thirteen
 // states, each left only when every peer taking part has reported it, the
 // state read afresh before each block so one frame may pass several.
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "lobby_control/cycle_calls.h"
 #include "lobby_control/session_control.h"
 #include "net_core/game_session.h"

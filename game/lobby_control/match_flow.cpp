@@ -1,7 +1,7 @@
 // A console that does not host follows the host's published state one step
 // at a time; one that joins a running lobby first catches up with the states
 // its peers publish; the join step asks whether the local state fits.
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "lobby_control/cycle_calls.h"
 #include "lobby_control/session_control.h"
 #include "net_records/net_player.h"

@@ -2,7 +2,7 @@
 // countdown round, readiness, the per-round reset, entering states 3, 5 and
 // 10, the match clock and end test, the return to the lobby and the two
 // stage-start hooks.
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "lobby_control/cycle_calls.h"
 #include "lobby_control/lobby_hooks.h"
 #include "net_core/game_session.h"

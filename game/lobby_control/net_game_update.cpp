@@ -4,7 +4,7 @@
 // steps and places players at their spawn points, and the game-type item
 // steps run every frame.
 #include "stage_words/stage_words.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "players/present_players.h"
 #include "lobby_control/cycle_calls.h"
 #include "lobby_control/session_control.h"

@@ -2,7 +2,7 @@
 // single-player result session, the match statistics writes and the
 // leaderboard read queue, in that order once a frame.
 #include "stage_words/stage_words.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "signed_words.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"

@@ -1,6 +1,6 @@
 // Statistics writes (a match's skill result, a mission's time and value),
 // the leaderboard numbering, and the gamer-card screen's read requests.
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_pools/pools.h"
 #include "lobby_control/session_control.h"
 #include "matchmaking/stats_tasks.h"
@@ -135,7 +135,7 @@ TB_GUEST_FUNCTION(StatsWriteStartB) {
 TB_GUEST_FUNCTION(LeaderboardIdGet) {
   int32_t index = ctx.r4.s32;
   const uint32_t difficulty = ctx.r5.u32;
-  if (ctx.r6.u32 != 0) index = static_cast<int32_t>(CallGuest(ctx, base, slots::ProgressIndexForStage, {ctx.r4.u32}));
+  if (ctx.r6.u32 != 0) index = slots::ProgressIndexForStage.Call(ctx, base, index);
   ctx.r3.s64 = index >= 0 && index < 20 && difficulty <= 2 ? kBoards[index][difficulty] : -1;
 }
 

@@ -4,7 +4,7 @@
 // pool, the stage-start passes and the per-frame local publish.
 #include <cstring>
 
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_state.h"
 #include "game_items/hands.h"
 #include "stage_words/stage_words.h"

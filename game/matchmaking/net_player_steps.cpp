@@ -1,7 +1,7 @@
 // The network players' per-frame step: during play, this console's players
 // placed at their spawn points once a slot is assigned; on the front end, a
 // pad press turned into a join request.
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_items/hands.h"
 #include "stage_words/stage_words.h"
 #include "players/present_players.h"

@@ -3,7 +3,7 @@
 // through the host's admission; a slot without a profile gets the system
 // sign-in panel instead.
 #include "consolelib/user_services.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "net_records/properties.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "stage_words/stage_words.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "net_records/properties.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"

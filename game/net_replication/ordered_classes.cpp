@@ -4,7 +4,7 @@
 
 #include "game_pools/pools.h"
 #include "core_vector/vector.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "stage_words/stage_words.h"
 #include "net_records/net_player_table.h"
 #include "net_records/net_player.h"

@@ -3,7 +3,7 @@
 #include "game_pools/pools.h"
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "net_replication/game_events.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"

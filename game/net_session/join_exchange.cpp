@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "consolelib/net_library.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"
 #include "net_records/properties.h"

@@ -1,7 +1,7 @@
 // Network start-up, once from the game's start-up, and the frame's receive
 // and network-object drivers.
 #include "stage_words/stage_words.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_overlay/game_overlay.h"
 #include "game_pools/pools.h"
 #include "consolelib/net_library.h"

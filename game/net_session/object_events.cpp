@@ -7,7 +7,7 @@
 #include "world_records/world_records.h"
 #include "effects/effects.h"
 #include "stage_words/stage_words.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/net_messages.h"

@@ -6,7 +6,7 @@
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
 #include "stage_words/stage_words.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "net_records/peer_table.h"

@@ -9,7 +9,7 @@
 #include "consolelib/net_library.h"
 #include "consolelib/net_qos.h"
 #include "stage_words/stage_words.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "players/player_identity.h"

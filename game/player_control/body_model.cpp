@@ -7,7 +7,7 @@
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_items/hands.h"
 #include "game_items/items.h"
 #include "players/item_lists.h"

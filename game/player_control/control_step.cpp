@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core_vector/scalar.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "game_items/items.h"

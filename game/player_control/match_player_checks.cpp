@@ -2,7 +2,7 @@
 // asks: whether a player is out for good, and the in-game counter.
 #include <algorithm>
 
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"

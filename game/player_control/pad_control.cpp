@@ -17,7 +17,7 @@
 #include "core_matrix/matrix.h"
 #include "core_vector/scalar.h"
 #include "core_view/view.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_items/hands.h"
 #include "player_control/port_hooks.h"
 #include "game_items/items.h"

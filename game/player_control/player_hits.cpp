@@ -7,7 +7,7 @@
 
 #include "active_objects/active_objects.h"
 #include "core_matrix/matrix.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_items/hands.h"
 #include "stage_words/stage_words.h"
 #include "active_objects/port_hooks.h"

@@ -3,7 +3,7 @@
 // the inventory pool and the stop of the two sounds the control step keeps.
 #include <cmath>
 
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "players/present_players.h"

@@ -6,7 +6,7 @@
 
 #include "world_records/world_records.h"
 #include "core_view/view.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_items/hands.h"
 #include "stage_words/stage_words.h"
 #include "players/option_bits.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core_vector/vector.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "player_control/player_control.h"
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"

@@ -5,7 +5,7 @@
 #include "character_models/character_models.h"
 #include "console_d3d/console_d3d.h"
 #include "player_control/front_end_lobby_calls.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "player_control/port_hooks.h"
 #include "player_control/player_control.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "active_objects/active_objects.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
 #include "players/item_lists.h"

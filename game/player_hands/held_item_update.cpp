@@ -2,7 +2,7 @@
 // idle logic (use start, queued state, automatic reload and item switch),
 // the entry into a use, then the state families in their fixed order.
 #include "core_random/core_random.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
 #include "active_objects/port_hooks.h"

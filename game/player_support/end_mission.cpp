@@ -3,7 +3,7 @@
 // the front end.
 #include "active_objects/active_objects.h"
 #include "stage_words/stage_words.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "player_support/network_calls.h"
 #include "player_support/player_support.h"
 

@@ -9,7 +9,7 @@
 #include "core_random/core_random.h"
 #include "core_vector/scalar.h"
 #include "core_view/view.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
 #include "active_objects/network_calls.h"

@@ -6,7 +6,7 @@
 #include <variant>
 
 #include "tb_pch.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "players/present_players.h"
 #include "net_records/properties.h"
 #include "render_text/text_bank.h"

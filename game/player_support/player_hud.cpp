@@ -6,7 +6,7 @@
 
 #include "tb_pch/math_types.h"
 #include "core_view/view.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_items/items.h"
 #include "players/item_lists.h"
 #include "players/present_players.h"

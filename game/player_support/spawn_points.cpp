@@ -5,7 +5,7 @@
 
 #include "world_records/world_records.h"
 #include "consolelib/crt.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "player_control/player_life.h"

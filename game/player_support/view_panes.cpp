@@ -4,7 +4,7 @@
 
 #include "world_records/world_records.h"
 #include "stage_words/stage_words.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "players/option_bits.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_frame.h"

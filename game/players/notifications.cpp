@@ -6,7 +6,7 @@
 #include "players/network_calls.h"
 #include "net_records/net_player_table.h"
 #include "net_records/session_record.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "net_records/peer_table.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"

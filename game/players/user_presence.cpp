@@ -1,7 +1,7 @@
 // Privilege answers and presence context values of the local users.
 #include "consolelib/user_services.h"
 #include "stage_words/stage_words.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "net_records/properties.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"

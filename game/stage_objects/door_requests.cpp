@@ -2,7 +2,7 @@
 // doors (with the airlock rule), and the toggle every use of a door goes
 // through. The motion itself runs in the object update.
 #include "world_records/world_records.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "net_transport/net_transport.h"
 #include "stage_objects/object_records.h"

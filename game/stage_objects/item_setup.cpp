@@ -5,7 +5,7 @@
 #include "stage_objects/character_calls.h"
 #include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "game_items/items.h"
 #include "players/modifier_records.h"
 #include "players/present_players.h"

@@ -14,7 +14,7 @@
 #include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "players/present_players.h"
 #include "rex/logging.h"
 #include "scene/scene.h"

@@ -17,7 +17,7 @@
 #include "world_records/world_records.h"
 #include "core_matrix/matrix.h"
 #include "stage_words/stage_words.h"
-#include "game_setup.h"
+#include "game_setup/game_setup.h"
 #include "players/item_lists.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"

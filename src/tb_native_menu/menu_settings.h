@@ -10,7 +10,7 @@ namespace tb::menu {
 void RegisterMenuPageSettings();
 
 bool& CenterDotFlag();
-// Tests: the options page's crosshair row forgets the game's table it took.
+// Tests: the options page's centre-dot row forgets the game's table it took.
 void ResetCrosshairRowForTesting();
 std::string& RenderScaleText();
 bool& PerformanceDiagnosticsFlag();

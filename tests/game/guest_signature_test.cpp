@@ -91,6 +91,8 @@ TB_DECLARE_GUEST_SIGNED(SignatureTestDouble, 0, double(double))
 TB_GUEST_SIGNED_FUNCTION(SignatureTestDouble, double value) { return value * 3; }
 TB_DECLARE_GUEST_SIGNED(SignatureTestStore, 0, void(uint32_t, uint32_t))
 TB_GUEST_SIGNED_FUNCTION(SignatureTestStore, uint32_t at, uint32_t value) { ctx.r4.u64 = at + value; }
+TB_DECLARE_GUEST_SIGNED(SignatureTestCount, 0, uint32_t())
+TB_GUEST_SIGNED_FUNCTION(SignatureTestCount) { return 7; }
 
 namespace {
 
@@ -107,6 +109,7 @@ static_assert(!SlotTakes<tb::slots::SignatureTestScaleOffset, int32_t, int32_t, 
 static_assert(SlotTakes<tb::slots::SignatureTestDouble, float>);
 static_assert(std::is_same_v<decltype(tb::slots::SignatureTestHalf.Call(std::declval<rex::PPCContext&>(), nullptr, 1.0f)), float>);
 static_assert(std::is_void_v<decltype(tb::slots::SignatureTestStore.Call(std::declval<rex::PPCContext&>(), nullptr, 1u, 2u))>);
+static_assert(!SlotTakes<tb::slots::SignatureTestCount, uint32_t>);  // no arguments
 
 TEST(GuestSignature, ASignedBodyTakesItsArgumentsByNameAndItsResultReachesTheCaller) {
   rex::PPCContext ctx{};
@@ -121,6 +124,10 @@ TEST(GuestSignature, ASignedBodyTakesItsArgumentsByNameAndItsResultReachesTheCal
   tb::slots::SignatureTestStore.Call(ctx, nullptr, 0x1000u, 0x20u);
   EXPECT_EQ(ctx.r4.u64, 0x1020u);
   EXPECT_EQ(ctx.r3.u64, 0x1000u);  // a void routine leaves r3 as its first argument placed it
+  ctx.r4.u64 = 0x55;
+  EXPECT_EQ(tb::slots::SignatureTestCount.Call(ctx, nullptr), 7u);  // without arguments
+  EXPECT_EQ(ctx.r3.u64, 7u);
+  EXPECT_EQ(ctx.r4.u64, 0x55u);  // nothing placed
 }
 
 TEST(GuestSignature, ASignedArgumentIsSignExtendedInItsRegister) {

@@ -349,20 +349,21 @@ TEST(IncludeLayers, NoFolderBelowThePortsHooksIncludesThem) {
   EXPECT_EQ(includes_above(tree().files, tree().layers, folders, {"game_hooks"}), std::vector<std::string>{});
 }
 
-// The stage words, the placed things' records and the items stand below the
-// players and every gameplay folder that reads them, and include nothing
-// above them: a routine they would need from above is a registered name.
+// The stage words, the game's set-up, the placed things' records and the
+// items stand below the players and every gameplay folder that reads them,
+// and include nothing above them: a routine they would need from above is a
+// registered name.
 TEST(IncludeLayers, TheStageWordsTheWorldsRecordsAndTheItemsIncludeNothingAbove) {
   ASSERT_FALSE(tree().files.empty());
   const auto& rank = tree().layers.rank;
-  for (const char* low : {"stage_words", "world_records", "game_items"}) {
+  for (const char* low : {"stage_words", "game_setup", "world_records", "game_items"}) {
     ASSERT_TRUE(rank.count(low)) << low;
     for (const char* reader : {"players", "stage_objects", "active_objects", "characters", "player_control"}) {
       ASSERT_TRUE(rank.count(reader)) << reader;
       EXPECT_LT(rank.at(low), rank.at(reader)) << low << " below " << reader;
     }
   }
-  EXPECT_EQ(includes_above(tree().files, tree().layers, {"stage_words", "world_records", "game_items"}),
+  EXPECT_EQ(includes_above(tree().files, tree().layers, {"stage_words", "game_setup", "world_records", "game_items"}),
             std::vector<std::string>{});
 }
 

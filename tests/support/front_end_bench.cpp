@@ -215,11 +215,11 @@ void FrontEndBench::StageRows(const std::vector<StageRowSpec>& rows) {
     StageRowSpec r;
     if (rows.empty() && i < 20) r = {static_cast<int32_t>(40 + i), static_cast<int32_t>(i)};
     else if (i < rows.size()) r = rows[i];
-    else r.in_use = 0;
+    else r.name_id = 0;
     const uint32_t at = kStageRows + 28 * i;
     rex::FillBytes(base(), at, 0, 28);
-    WriteU32(at, r.name);
-    WriteU16(at + 4, r.in_use);
+    WriteU32(at, r.label);
+    WriteU16(at + 4, r.name_id);
     WriteU32(at + 8, static_cast<uint32_t>(r.stage));
     WriteU32(at + 16, r.word16);
     WriteU32(at + 20, static_cast<uint32_t>(r.cell));

@@ -29,9 +29,9 @@ struct FrontEndCall {
 struct StageRowSpec {
   int32_t stage = -1;
   int32_t cell = -1;  // the progress index and grid cell
-  uint16_t in_use = 1;
+  uint16_t name_id = 1;  // 0 ends the list
   uint32_t word16 = 0;
-  uint32_t name = 0;
+  uint32_t label = 0;
   uint32_t objectives = 0;
 };
 

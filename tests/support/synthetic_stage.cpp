@@ -200,8 +200,8 @@ void write_stage_row(uint8_t* base, uint32_t area) {
   Store16(base, briefing + kBriefingObjectives, kSyntheticObjectiveText);
   for (uint32_t i = 0; i < kStageRowCount; ++i) rex::FillBytes(base, kStageRows + 28 * i, 0, 28);
   auto& row = StageRowAt(base, 0);
-  row.name_text = label;
-  row.in_use = kSyntheticStageNameText;
+  row.label = label;
+  row.name_id = kSyntheticStageNameText;
   row.stage = kSyntheticStage;
   row.progress = 0;
   row.objectives = briefing;

@@ -1,5 +1,4 @@
-// The match set-up checks, the custom difficulty the game reads back and the
-// players' item pairs.
+// The match set-up checks and the players' item pairs.
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/model_display.h"
 #include "front_end_menus/front_end_menus.h"
@@ -133,31 +132,6 @@ TEST_F(MatchChecksTest, TheModelDisplayStateTests) {
     EXPECT_EQ(Call(slots::ModelDisplayStateIs2).r3, state == 2 ? 1u : 0u);
     EXPECT_EQ(Call(slots::ModelDisplayStateIs9).r3, state == 9 ? 1u : 0u);
   }
-}
-
-TEST_F(MatchChecksTest, TheCustomDifficultyIsReadBackOnlyAtDifficultyThree) {
-  int32_t difficulty = 0;
-  Double(slots::CurrentDifficulty, [&](PPCContext& c, uint8_t*) { c.r3.s64 = difficulty; });
-  WriteF32(kConstA80, 0.0f);
-  WriteF32(kConstAD8, 1.0f);
-  WriteF32(kQ88Rate1, 1.5f);
-  WriteF32(kQ88Rate2, 2.5f);
-  WriteF32(kQ88Rate3, 3.5f);
-  WriteF32(kQ88Rate4, 4.5f);
-  struct Getter {
-    const rex::GuestFunctionSlot* slot;
-    float custom, neutral;
-  };
-  const Getter getters[] = {{&slots::AnimationRateForDifficulty, 4.5f, 0.0f},
-                            {&slots::CharacterFactorForDifficulty, 1.5f, 1.0f},
-                            {&slots::ShotDamageFactorForDifficulty, 2.5f, 1.0f},
-                            {&slots::ShotHitRateFactorForDifficulty, 3.5f, 1.0f}};
-  for (int32_t d : {0, 1, 2, 3}) {
-    difficulty = d;
-    for (const Getter& g : getters) EXPECT_EQ(Call(*g.slot).f32(), d == 3 ? g.custom : g.neutral) << g.slot->name();
-  }
-  WriteF32(kQ88Rate2, 0.25f);  // a change takes effect at the next call
-  EXPECT_EQ(Call(slots::ShotDamageFactorForDifficulty).f32(), 0.25f);
 }
 
 TEST_F(MatchChecksTest, AnItemPairGoesToTheCurrentPlayersEntryOnly) {

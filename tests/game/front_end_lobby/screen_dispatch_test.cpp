@@ -242,12 +242,4 @@ TEST_F(ScreenDispatchTest, ScreensWithoutHandlersAndInlineSteps) {
   EXPECT_EQ(Word(kFrontEndNetState), 31);
 }
 
-TEST_F(ScreenDispatchTest, MatchPlayerCountCountsOnlyInANetworkGame) {
-  WriteU32(fe::kMatchPlayerCount, 3);
-  for (auto [mode, want] : {std::pair{2, 3}, {0, 1}, {1, 1}, {-1, 1}}) {
-    WriteU32(kFrontEndMode, static_cast<uint32_t>(mode));
-    EXPECT_EQ(Call(slots::GetMatchPlayerCount).r3, static_cast<uint64_t>(want)) << mode;
-  }
-}
-
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(SetupHubTest, StartOnASecondPadJoinsItAndBackLeavesExceptTheMenuPlayer) {
   Pad(1).held = kStartButton;
   Hub(100, 50);
   EXPECT_EQ(Word(kUserPlayerIndex + 4), 1);  // on the first frame
-  EXPECT_EQ(Call(slots::AssignedUserCount).r3, 2u);
+  EXPECT_EQ(slots::AssignedUserCount.Call(ctx(), base()), 2u);
   EXPECT_EQ(Word(kFrontEndPlayerCount), 2);
   Pad(1).held = kPadBackButton;
   Hub(100, 50);

@@ -1,8 +1,7 @@
 // The local users of a split-screen set-up and the per-player set-up tables:
 // which user plays which player index, each player's character row and row
 // of the player value table.
-#include "front_end_setup/front_end_setup.h"
-#include "front_end_setup/profile_progress.h"
+#include "game_setup/game_setup.h"
 
 using namespace tb;
 
@@ -26,28 +25,23 @@ const CharacterRow& row_of(const uint8_t* base, uint32_t p) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(AssignedUserCount) {
+TB_GUEST_SIGNED_FUNCTION(AssignedUserCount) {
   uint32_t n = 0;
   if (Load8(base, kUserAssignmentActive) != 0)
     for (uint32_t u = 0; u < kUsers; ++u) n += user_player(base, u) != -1 ? 1 : 0;
-  ctx.r3.u64 = n;
+  return n;
 }
 
-TB_GUEST_FUNCTION(LocalUserIndexForPlayer) {
-  const int32_t player = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(LocalUserIndexForPlayer, int32_t player) {
   if (Load8(base, kUserAssignmentActive) != 0)
     for (uint32_t u = 0; u < kUsers; ++u)
-      if (user_player(base, u) == player) {
-        ctx.r3.u64 = u;
-        return;
-      }
-  ctx.r3.s64 = -1;
+      if (user_player(base, u) == player) return static_cast<int32_t>(u);
+  return -1;
 }
 
-TB_GUEST_FUNCTION(AssignUserToPlayer) {
-  const uint32_t u = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(AssignUserToPlayer, uint32_t u) {
   if (user_player(base, u) != -1) return;
-  const uint32_t k = CallGuest(ctx, base, slots::AssignedUserCount, {});
+  const uint32_t k = slots::AssignedUserCount.Call(ctx, base);
   Store32(base, kUserPlayerIndex + 4 * u, k);
   uint32_t c = u;
   for (uint32_t j = 0; j < k;) {
@@ -59,10 +53,10 @@ TB_GUEST_FUNCTION(AssignUserToPlayer) {
     }
   }
   Store32(base, kPlayerCharacter + 4 * k, c);
-  TB_CALL(CompactUserAssignment);
+  slots::CompactUserAssignment.Call(ctx, base);
 }
 
-TB_GUEST_FUNCTION(CompactUserAssignment) {
+TB_GUEST_SIGNED_FUNCTION(CompactUserAssignment) {
   int32_t users[kUsers], characters[kUsers], values[kUsers];
   for (uint32_t i = 0; i < kUsers; ++i) users[i] = characters[i] = -1, values[i] = kFreeValueRow;
   uint32_t n = 0;
