@@ -95,14 +95,16 @@ void WriteSystemLinkImage(GuestImage& image) {
     image.Put32(kSessionRecordClass + 4 * slot, slots::SharedEmptyRoutine.guest_address());
   for (uint32_t slot : bound) image.Put32(kSessionRecordClass + 4 * slot, test::FreeCodeAddress(image.base()));
   // The timed message's box of style 1, in which the front end tells of a
-  // network event: centred across the 1280 x 720 screen with its foot at
-  // y 620, the text 28 pixels high, a dark box of 16 more pixels
-  // than the text. With 0 the text is drawn at no size.
-  const float style[5] = {640.0f, 620.0f, -0.5f, -1.0f, 1000.0f};
+  // network event, in the 320 x 240 plane the full-screen overlays are
+  // drawn in (its text goes through the text matrix as every text does):
+  // centred across it with its foot at y 207 (620 of 720), the text 10
+  // units high, a dark box of 5 more units than the text. With 0 the text
+  // is drawn at no size.
+  const float style[5] = {160.0f, 207.0f, -0.5f, -1.0f, 300.0f};
   for (uint32_t i = 0; i < 5; ++i) image.PutF32(kImageMessageBoxStyles + 20 + 4 * i, style[i]);
-  image.Put32(kImageMessageTextSize, 28);
+  image.Put32(kImageMessageTextSize, 10);
   image.PutF32(kImageMessageBoxAlpha, 0.75f);
-  image.PutF32(kImageBoxPadWidth, 16.0f);
+  image.PutF32(kImageBoxPadWidth, 5.0f);
 }
 
 void WriteSystemLinkBlock(PortBlockWriter& block) {

@@ -108,15 +108,21 @@ bool put_wide(GuestImage& image, uint32_t at, std::u16string_view text) {
   return image.PutBytes(at, bytes);
 }
 
-// The network events' texts, as the front end's status table names them
-// (all in bank 39, rising), each saying what raised its event.
+// The network menus' texts and the network events' texts, as the front
+// end's screens and its status table name them (all in bank 39, rising):
+// the back prompt, the multiplayer menu's caption and bands, and each
+// event's text saying what raised its event.
 constexpr int kNetworkTextBank = 39;
-struct StatusText {
+struct NetworkText {
   uint16_t id;
   const char16_t* text;
 };
-const StatusText kStatusTexts[] = {
+const NetworkText kNetworkTexts[] = {
+    {39942, u"BACK"},
     {40254, u"THE HOST REFUSED THE JOIN"},
+    {40306, u"MULTIPLAYER"},
+    {40307, u"SPLIT SCREEN"},
+    {40308, u"SYSTEM LINK"},
     {40354, u"THE GAME HAS STARTED ALREADY"},
     {40355, u"THE NETWORK GAME ENDED"},
     {40356, u"THE HOST DISMISSED THIS CONSOLE"},
@@ -159,7 +165,7 @@ test::TextBankTexts bank_texts(int bank) {
   if (bank == kMissionTextBank)
     for (const auto& text : kMissionTexts) texts.push_back(text);
   if (bank == kNetworkTextBank)
-    for (const StatusText& t : kStatusTexts) texts.push_back({t.id, t.text});
+    for (const NetworkText& t : kNetworkTexts) texts.push_back({t.id, t.text});
   return texts;
 }
 
@@ -191,6 +197,8 @@ void WriteMenuLayout(GuestImage& image, PortBlockWriter& block) {
   // wrap width, in the 440 x 330 menu plane.
   const float panel[7] = {0.0f, 0.0f, 0.0f, 0.0f, 64.0f, 276.0f, 380.0f};
   for (uint32_t i = 0; i < 7; ++i) block.PutF32(fe::kMainMenuPanel + 4 * i, panel[i]);
+  // The network menus' caption line, below the window's top edge.
+  image.PutF32(kCaptionY, 40.0f);
   // The stage grid's cells, five columns by four rows inside the pointer's
   // 440 x 330 plane, and its pictures' brightness: closed, under the
   // pointer, open.
