@@ -119,7 +119,7 @@ struct PauseMenus {
     rex::SetDouble(slots::TextCreateSized, sizes);
     rex::SetDouble(slots::RandomInt, zero);
     // The page drawing's primitives.
-    for (auto* s : {&slots::TextCreate, &slots::TextSetPosition, &slots::TextSetColour, &slots::TextSetDrawMode,
+    for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::TextCreate, &slots::TextSetPosition, &slots::TextSetColour, &slots::TextSetDrawMode,
                     &slots::DrawBox, &slots::Matrix4Copy, &slots::Matrix4Scaling, &slots::Matrix4MultiplySimd,
                     &slots::DrawSegmentedStrip, &slots::DrawMenuTriangles, &slots::DrawFlatQuad,
                     &slots::OptionPlayerLeaf, &slots::SetGameWord0480,

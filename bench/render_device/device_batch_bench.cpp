@@ -8,6 +8,7 @@
 
 #include "consolelib/d3d/device_record.h"
 #include "render_device/render_device.h"
+#include "render_front/render_front.h"
 #include "render_immediate/front_immediate.h"
 #include "rex/thread.h"
 #include "render_immediate/render_immediate.h"

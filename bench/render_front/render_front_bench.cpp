@@ -3,6 +3,7 @@
 // the chunk is full.
 #include <benchmark/benchmark.h>
 
+#include "render_front/render_front.h"
 #include "render_immediate/front_immediate.h"
 #include "rex/thread.h"
 #include "render_immediate/render_immediate.h"
