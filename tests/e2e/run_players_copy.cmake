@@ -18,7 +18,7 @@ synthetic_require_lines("${log}" "start-up" "placed at 0x82000000" "entry 0x8235
                         "Port block: no [^\n]*; the built-in values only"
                         "Unplaced words of all: [1-9][0-9]* built in, 0 from the block file, [0-9]+ read 0")
 # The stage grid, which the run passes, says why its cell shows no picture.
-synthetic_require_lines("${log}" "unplaced" "TBUNPLACED kFrontEndEntryNames \\(the stage pictures\\) reads 0"
+synthetic_require_lines("${log}" "unplaced" "TBUNPLACED kFrontEndEntryNames reads 0: the stage pictures among them"
                         "TBUNPLACED kGridBrightness reads 0")
 synthetic_screens("${log}" path 24)
 string(REPLACE ";" " " shown "${path}")
