@@ -273,7 +273,7 @@ def build(program, log):
     env = dict(os.environ, CCACHE_BASEDIR=str(ROOT), CCACHE_NOHASHDIR="1")
     targets = [program] + EXTRA_TARGETS.get(program, [])
     r = subprocess.run(["cmake", "--build", str(BUILD), "-j", str(ARGS.jobs), "--target", *targets],
-                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, encoding="utf-8", errors="replace", env=env)
     log.write_text(r.stdout)
     return r.returncode == 0
 
@@ -293,7 +293,8 @@ def run_tests(program, suites, timeout):
     env = dict(os.environ, TB_TEST_DATA=str(ROOT / "tests" / "data"))
     start = time.monotonic()
     p = subprocess.Popen(cmd, cwd=BUILD / "tests", env=env, stdout=subprocess.PIPE,
-                         stderr=subprocess.STDOUT, text=True, start_new_session=True)
+                         stderr=subprocess.STDOUT, encoding="utf-8", errors="replace",
+                         start_new_session=True)
     try:
         out, _ = p.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:

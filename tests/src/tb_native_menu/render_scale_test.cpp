@@ -2,6 +2,8 @@
 // start-up log header.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <fstream>
 
 #include "rex/cvar.h"
