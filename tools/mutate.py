@@ -346,6 +346,7 @@ def main():
     ap.add_argument("--headers", action="store_true", help="sample the folder's headers too")
     ap.add_argument("--every", action="store_true", help="every change a sampled line offers, not one")
     ap.add_argument("--whole", action="store_true", help="run the whole test program, not the folder's suites")
+    ap.add_argument("--program", help="this test program (e.g. tests_host for a runtime line the host's tests reach)")
     ap.add_argument("--timeout", type=float, default=0, help="seconds per run (default 4x the clean run, >= 20)")
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--list", action="store_true", help="print the changes that would be tried and stop")
@@ -358,10 +359,10 @@ def main():
     if not src.is_dir():
         sys.exit(f"no folder {folder}")
     top = folder.split("/")[0]
-    program = test_programs().get(top)
+    program = ARGS.program or test_programs().get(top)
     if not program:
         sys.exit(f"no test program covers {top}/ (tests/CMakeLists.txt)")
-    suites = None if ARGS.whole else suites_of(folder)
+    suites = None if ARGS.whole or ARGS.program else suites_of(folder)
     # Headers rebuild most of the program for one change: sample them only when asked.
     suffixes = SOURCE_SUFFIXES + ((".h",) if ARGS.headers else ())
     files = sorted(p for p in src.rglob("*") if p.suffix in suffixes and p.is_file())
