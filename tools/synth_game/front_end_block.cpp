@@ -131,15 +131,6 @@ void WriteFrontEndImage(GuestImage& image) {
 
 namespace {
 
-bool write_package(const std::filesystem::path& file, uint16_t width, uint16_t height,
-                   const std::vector<uint32_t>& texels) {
-  const auto bytes = test::TexturePackage(PackageNames(), width, height, texels);
-  if (bytes.empty()) return false;
-  std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
 // A ring with a dot in its middle, white inside a dark rim, on nothing: it
 // is drawn centred on the point it marks.
 std::vector<uint32_t> aim_sprite() {
