@@ -273,7 +273,7 @@ def build(program, log):
     env = dict(os.environ, CCACHE_BASEDIR=str(ROOT), CCACHE_NOHASHDIR="1")
     targets = [program] + EXTRA_TARGETS.get(program, [])
     r = subprocess.run(["cmake", "--build", str(BUILD), "-j", str(ARGS.jobs), "--target", *targets],
-                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT, encoding="utf-8", errors="replace", env=env)
     log.write_text(r.stdout)
     return r.returncode == 0
 
@@ -293,7 +293,8 @@ def run_tests(program, suites, timeout):
     env = dict(os.environ, TB_TEST_DATA=str(ROOT / "tests" / "data"))
     start = time.monotonic()
     p = subprocess.Popen(cmd, cwd=BUILD / "tests", env=env, stdout=subprocess.PIPE,
-                         stderr=subprocess.STDOUT, text=True, start_new_session=True)
+                         stderr=subprocess.STDOUT, encoding="utf-8", errors="replace",
+                         start_new_session=True)
     try:
         out, _ = p.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
@@ -345,6 +346,7 @@ def main():
     ap.add_argument("--headers", action="store_true", help="sample the folder's headers too")
     ap.add_argument("--every", action="store_true", help="every change a sampled line offers, not one")
     ap.add_argument("--whole", action="store_true", help="run the whole test program, not the folder's suites")
+    ap.add_argument("--program", help="this test program (e.g. tests_host for a runtime line the host's tests reach)")
     ap.add_argument("--timeout", type=float, default=0, help="seconds per run (default 4x the clean run, >= 20)")
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--list", action="store_true", help="print the changes that would be tried and stop")
@@ -357,10 +359,10 @@ def main():
     if not src.is_dir():
         sys.exit(f"no folder {folder}")
     top = folder.split("/")[0]
-    program = test_programs().get(top)
+    program = ARGS.program or test_programs().get(top)
     if not program:
         sys.exit(f"no test program covers {top}/ (tests/CMakeLists.txt)")
-    suites = None if ARGS.whole else suites_of(folder)
+    suites = None if ARGS.whole or ARGS.program else suites_of(folder)
     # Headers rebuild most of the program for one change: sample them only when asked.
     suffixes = SOURCE_SUFFIXES + ((".h",) if ARGS.headers else ())
     files = sorted(p for p in src.rglob("*") if p.suffix in suffixes and p.is_file())

@@ -242,6 +242,10 @@ TEST_F(EngineBench, PositionalCalculationPutsAnEmitterOnTheRightIntoTheRightChan
   EXPECT_NEAR(ReadF32(matrix + 0), 0.0f, 1e-6);           // front left
   EXPECT_NEAR(ReadF32(matrix + 4), 0.45f, 1e-5);          // front right: 0.9 volume, half ahead
   EXPECT_NEAR(ReadF32(matrix + 20), 0.45f, 1e-5);         // back right
+  // Moving away at a tenth of the speed of sound the instance was given.
+  WriteF32(emitter + 40, 34.35f);
+  ASSERT_EQ(Call(slots::PositionalCalculate, {instance, listener, emitter, 0x61, dsp}).u32(), kStatusOk);
+  EXPECT_FLOAT_EQ(ReadF32(dsp + 28), 343.5f / (343.5f + 34.35f));
   EXPECT_EQ(Call(slots::PositionalCalculate, {instance, 0, emitter, 0x61, dsp}).u32(), kStatusNullPointer);
 }
 

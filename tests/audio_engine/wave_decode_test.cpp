@@ -34,12 +34,21 @@ TEST(WaveDecode, PcmFollowsTheBanksByteOrderAndWidth) {
 }
 
 TEST(WaveDecode, AdpcmBlockStartsWithItsTwoSamplesThenStepsByDelta) {
-  // Predictor 0, delta 16, first sample 100, second 50, then nibbles 1, -1.
-  const std::vector<uint8_t> block = {0, 16, 0, 100, 0, 50, 0, 0x1F};
-  std::vector<int16_t> out;
-  std::string why;
-  ASSERT_TRUE(DecodeAdpcm(block, 1, 0, out, &why)) << why;
-  EXPECT_EQ(out, (std::vector<int16_t>{50, 100, 116, 100}));
+  // Predictor 0, delta 16, first sample 100, second 50, then two nibbles.
+  const struct {
+    uint8_t nibbles;
+    int16_t third, fourth;
+  } cases[] = {
+      {0x1F, 116, 100},  // 1, then -1
+      {0x87, -28, 308},  // -8 (the step grows to 48), then 7
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> block = {0, 16, 0, 100, 0, 50, 0, c.nibbles};
+    std::vector<int16_t> out;
+    std::string why;
+    ASSERT_TRUE(DecodeAdpcm(block, 1, 0, out, &why)) << why;
+    EXPECT_EQ(out, (std::vector<int16_t>{50, 100, c.third, c.fourth})) << int(c.nibbles);
+  }
 }
 
 TEST(WaveDecode, AdpcmRefusesAPredictorPastTheTable) {

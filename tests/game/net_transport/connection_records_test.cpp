@@ -41,11 +41,19 @@ TEST_F(ConnectionRecordsTest, OpenTakesTheLowestFreeRecordAndRefusesTheSixtyFift
   for (int32_t i = 0; i < 64; ++i) ASSERT_EQ(Open(), i);
   EXPECT_EQ(Open(), -1);
   Call(slots::ConnectionClose, {5});
+  // Addresses the record held before: the open clears them.
+  std::memset(Record(5).xnaddr, 0xEE, kXnAddrSize);
+  std::memset(Record(5).address.zero, 0xEE, sizeof Record(5).address.zero);
+  Record(5).address.address = 0x7F000009;
   EXPECT_EQ(Open(), 5);
   const ConnectionRecord& r = Record(5);
   EXPECT_EQ(r.opened_locally.get(), 1u);
   EXPECT_EQ(r.address_known.get(), 0u);
   EXPECT_EQ(r.address.port.get(), 1000u);
+  EXPECT_EQ(r.address.address.get(), 0u);
+  EXPECT_EQ(std::vector<uint8_t>(r.xnaddr, r.xnaddr + kXnAddrSize), std::vector<uint8_t>(kXnAddrSize, 0));
+  EXPECT_EQ(std::vector<uint8_t>(r.address.zero, r.address.zero + sizeof r.address.zero),
+            std::vector<uint8_t>(sizeof r.address.zero, 0));
   EXPECT_NE(r.sequence_windows.get(), 0u);
   EXPECT_EQ(r.stats.first[kStatRecordOpened].get(), 1u);  // cleared at the open, then counted
   EXPECT_EQ(Global().first[kStatRecordOpened].get(), 65u);

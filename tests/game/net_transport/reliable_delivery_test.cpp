@@ -223,6 +223,15 @@ TEST_F(ReliableDeliveryTest, SequencedMessagesArriveOnceAndTheSenderHoldsBackPas
   EXPECT_EQ(got, all);
 }
 
+TEST_F(ReliableDeliveryTest, TheReceiverCountsSequencedMessagesAndTheBitsOfTheirNumbers) {
+  Queue(kSequencedClass, 1);
+  Queue(kSequencedClass, 2);
+  Frame();
+  ASSERT_EQ(Received().size(), 2u);
+  EXPECT_EQ(Stats(1, 0).first[39].get(), 2u);
+  EXPECT_EQ(Stats(1, 0).first[40].get(), 8u);  // four bits each
+}
+
 TEST_F(ReliableDeliveryTest, TwoUnreliableMessagesMakeOneDatagramOfTwoPlusNineteenBytes) {
   const uint32_t counter = Connection(network_->console(0).base(), link_).datagram_counter;
   Queue(kDataClass, 1, false, 100);
@@ -310,6 +319,19 @@ TEST_F(ReliableDeliveryTest, NewSenderWhileNotListeningMakesNoRecord) {
   Frame();
   EXPECT_EQ(Stats(1, 0).first[25].get(), 1u);
   EXPECT_EQ(Connection(b.base(), 0).in_use.get(), 0u);
+}
+
+TEST_F(ReliableDeliveryTest, NewSenderWithEveryRecordTakenIsCountedAsFindingNoRecord) {
+  PeerMachine& b = network_->console(1);
+  const int32_t records = static_cast<int32_t>(Transport(b.base()).record_count.get());
+  for (int32_t i = 0; i < records; ++i) ASSERT_EQ(b.Call(slots::ConnectionOpen).s32(), i);
+  Queue(kDataClass, 1, false);
+  Frame();
+  EXPECT_TRUE(Received().empty());
+  const StatsBlock& counted = Stats(1, 0);
+  EXPECT_EQ(counted.first[26].get(), 1u);
+  EXPECT_EQ(counted.first[25].get(), 0u);  // not one of the sender-side drops
+  EXPECT_EQ(counted.first[27].get(), 0u);  // nor refused by the accept hook
 }
 
 }  // namespace

@@ -134,6 +134,20 @@ TEST_F(LineTestsTest, DiscTouchingAThing) {
   EXPECT_EQ(Disc(slots::CollisionDiscThingTest, t(1, 0), 12, 5, 3, 10, 0, 0).s32(), -2);
 }
 
+// At x 35 the slope's ground is at 5, so the band 0..2 over it lies at 5..7.
+TEST_F(LineTestsTest, DiscBandFollowsTheGroundOnTheSlope) {
+  const struct {
+    float top, bottom;
+    int32_t result;
+  } cases[] = {{4.5f, 4.0f, -2}, {6.0f, 5.5f, 2}, {9.0f, 8.0f, -2}};
+  for (int32_t i = 0; i < 3; ++i) {
+    things_.clear();
+    PutThing(i + 1, kCharacter, 3, Square(37, 4, 38, 6), cases[i].top, cases[i].bottom);
+    EXPECT_EQ(Disc(slots::CollisionDiscThingTest, stage.Address(9), 35, 5, 3, 2, 0, kCharacters).s32(), cases[i].result)
+        << "a thing from " << cases[i].bottom << " to " << cases[i].top;
+  }
+}
+
 TEST_F(LineTestsTest, EdgeLineWithinTheRadiusButNotTheEdge) {
   PutThing(1, kCharacter, 0, Square(14, 10, 16, 12));
   EXPECT_EQ(Disc(slots::CollisionDiscThingTest, t(1, 0), 12, 5, 3, 10, 0, kCharacters).s32(), -2);

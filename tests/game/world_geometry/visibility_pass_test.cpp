@@ -82,6 +82,22 @@ TEST_F(VisibilityPassTest, ViewRoomSeesThroughEveryOpenPortal) {
   EXPECT_EQ(ReadU32(kPassModeWord), 3u);
 }
 
+// The last pass's program ended with its clip rectangle empty; this pass's
+// program starts with a rectangle and lists its room.
+TEST_F(VisibilityPassTest, TheDrawListProgramStartsEachPassWithARectangle) {
+  constexpr uint32_t kProgram = 0x3D540000;
+  WriteU8(kProgram, 32);  // list room 3 when the rectangle is not empty
+  WriteU8(kProgram + 1, 3);
+  WriteU32(kProgram + 12, 3);
+  WriteU8(kProgram + 24, 0);  // the end
+  WriteU8(kProgram + 25, 3);
+  WriteU32(kDrawListProgram, kProgram);
+  WriteU32(kProgramClipEmpty, 1);
+  Call(slots::DrawPassForPlayer);
+  ASSERT_EQ(ReadU32(kProgramRoomCount), 1u);
+  EXPECT_EQ(ReadU8(kProgramRoomList), 3u);
+}
+
 TEST_F(VisibilityPassTest, ClosedPortalHidesTheRoomsBehindIt) {
   WriteU8(kPortals + 8 + 6, kPortalClosed);
   Call(slots::DrawPassForPlayer);

@@ -75,6 +75,8 @@ TEST(ImageDecodeTest, HeaderFitsTheDataItCanHold) {
       {0, 1, 100, 8192, false},
       {1, 0, 100, 8192, false},
       {1, 1, 1, 8192, true},
+      {8, 516, 1, 8192, true},  // 516 rows of 2 bytes: all one byte can inflate to
+      {8, 517, 1, 8192, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ImageHeaderFits(c.width, c.height, c.bytes, c.max_side), c.fits)
