@@ -81,6 +81,8 @@ namespace {
 using namespace tb;
 
 constexpr uint32_t kHeap = 0x60000000, kHeapEnd = 0x68000000;
+// The guest stack the calls run on, from its top down.
+constexpr uint32_t kStackTop = 0x7FF00000 - 0x1000, kStackBottom = 0x7FE00000;
 constexpr uint32_t kVdpSocket = 0x100;
 constexpr uint32_t kAddressBase = 0x0A000000;  // connection c's console is 10.0.0.c
 constexpr uint32_t kStranger = kAddressBase + 99;
@@ -340,13 +342,13 @@ void build_host(uint8_t* b) {
   std::memcpy(rex::GuestToHost(b, name), "P", 2);
   SetArguments(g_ctx, {0, 0, 0, name});
   g_ctx.r4.u64 = 0x0009000000000001ull;
-  g_ctx.r1.u64 = 0x7FF00000 - 0x1000;
+  g_ctx.r1.u64 = kStackTop;
   slots::NetPlayerNumberAssign.Call(g_ctx, b);
   const uint32_t first = g_ctx.r3.u32;
   for (uint32_t c = 1; c <= kPeers; ++c) {
     SetArguments(g_ctx, {call(b, slots::SlotPeerGet, {c}), 0, 0, name, c});
     g_ctx.r4.u64 = 0x0009000000000001ull + c;
-    g_ctx.r1.u64 = 0x7FF00000 - 0x1000;
+    g_ctx.r1.u64 = kStackTop;
     slots::PlayerListSetup.Call(g_ctx, b);
   }
   if (first == 0) std::abort();
@@ -449,7 +451,7 @@ void network_frame(uint8_t* b) {
   for (rex::GuestFunctionSlot* step : {&slots::NetFrameReceive, &slots::LobbyMainStep, &slots::NetGameFrameUpdate,
                                        &slots::LobbyFrameUpdate, &slots::NetPlayersFrameUpdate}) {
     g_ctx.f1.f64 = kFrameSeconds;
-    g_ctx.r1.u64 = 0x7FF00000 - 0x1000;
+    g_ctx.r1.u64 = kStackTop;
     step->Call(g_ctx, b);
   }
 }
@@ -459,16 +461,30 @@ void network_frame(uint8_t* b) {
 constexpr int kConsoles = 4;
 fuzz::Snapshot g_states[2 * kConsoles];
 uint32_t g_heap_ends[2 * kConsoles];
+PPCContext g_contexts[2 * kConsoles];
 
+uint32_t page_up(uint64_t at) {
+  return static_cast<uint32_t>((at + fuzz::kSnapshotPage - 1) & ~uint64_t{fuzz::kSnapshotPage - 1});
+}
+
+// Everything an input may change is put back: the image with the indirect
+// table behind it (the host entries a guest store could reach), the
+// unplaced words, the heap, the stack (a routine may read what an earlier
+// one left there) and the registers.
 void take(uint8_t* b, int i) {
   g_heap_ends[i] = g_next;
-  const uint32_t heap_end = (g_next + fuzz::kSnapshotPage - 1) & ~(fuzz::kSnapshotPage - 1);
-  g_states[i].Take(b, {{0x82000000u, 0x83100000u}, {kUnplacedBase, kUnplacedBase + 0x01100000u}, {kHeap, heap_end}});
+  g_contexts[i] = g_ctx;
+  const uint32_t table_end = page_up(rex::IndirectEntryOffset(rex::kCodeBase + rex::kIndirectSpan));
+  g_states[i].Take(b, {{rex::kImageBase, table_end},
+                       {kUnplacedBase, kUnplacedBase + 0x01100000u},
+                       {kHeap, page_up(g_next)},
+                       {kStackBottom, kStackTop + 0x1000}});
 }
 
 void restore(uint8_t* b, int i) {
   g_states[i].Restore(b);
   g_next = g_heap_ends[i];
+  g_ctx = g_contexts[i];
 }
 
 void build(uint8_t* b) {

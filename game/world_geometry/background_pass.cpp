@@ -27,7 +27,6 @@ constexpr uint32_t kImageSkyScaleXZ = 0x824202E4;
 constexpr uint32_t kImageSkyScaleY = 0x824202E0;
 constexpr uint32_t kDebugBindOnly = 0x82F0CB9A;
 constexpr uint32_t kEnvironmentToggle = 0x82420234;
-constexpr uint32_t kClearDepth = 0x10;
 
 float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {
   CallGuest(ctx, base, slot, {});
