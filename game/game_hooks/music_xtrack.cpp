@@ -10,6 +10,7 @@
 #include "game_hooks/game_hooks.h"
 #include "stage_words/stage_words.h"
 #include "render_models/render_models.h"
+#include "rex/indirect_check.h"
 #include "rex/logging.h"
 
 using namespace tb;
@@ -67,6 +68,14 @@ std::optional<int32_t> PauseCue(PPCContext& ctx, uint8_t* base, uint32_t cue, bo
   const uint32_t table = cue != 0 ? Load32(base, cue) : 0;
   const uint32_t method = table != 0 ? Load32(base, table + 48) : 0;
   if (method == 0) return std::nullopt;
+  // A slot's sound that has ended may leave a cue whose table is no longer
+  // one: a pause that cannot be made falls back as a missing method does,
+  // instead of stopping the game's thread on a call into nothing.
+  if (!rex::IndirectTargetResolves(base, method)) {
+    xtrack_log()->warn("TBXTRACK cue {:08X} has no pause routine (0x{:08X} is no function): stopped instead", cue,
+                       method);
+    return std::nullopt;
+  }
   PPCContext call = ctx;
   return static_cast<int32_t>(CallGuestAddress(call, base, method, {cue, pause ? 1u : 0u}));
 }

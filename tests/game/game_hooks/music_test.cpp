@@ -53,6 +53,22 @@ class Music : public GuestBench {
     if (sound != 0) WriteU32(sound, cue);
   }
   void State(int32_t s) { WriteU32(kMusicState, static_cast<uint32_t>(s)); }
+  void WatchOverUnpausableMusic(uint32_t method) {
+    State(1);
+    WriteU32(kTable + 48, method);
+    Frame();
+    WriteU32(kPauseWord, 1);
+    WriteU32(kPlayer + 744, 1);
+    LogCapture log;
+    Frame();
+    ASSERT_FALSE(stopped_.empty());
+    EXPECT_EQ(stopped_.front(), 0);
+    EXPECT_TRUE(pause_calls_.empty());
+    WriteU32(kPlayer + 744, 0);
+    Frame();
+    EXPECT_EQ(played_.back(), (std::pair<int32_t, int32_t>{0, 11}));
+    EXPECT_TRUE(log.Contains("TBWATCHMUSIC restored primary level cue"));
+  }
   int32_t State() { return static_cast<int32_t>(ReadU32(kMusicState)); }
   // One frame of `seconds`: the timers, then the repairs.
   void Frame(double seconds = 0.1) {
@@ -198,19 +214,11 @@ TEST_F(Music, WatchDuringAnXtrackPausesSlotOneAndResumesIt) {
   EXPECT_TRUE(log.Contains("TBWATCHMUSIC resumed slot 1 cue=40300040"));
 }
 
-TEST_F(Music, AWatchOverMusicThatCannotPauseStopsItAndRestartsTheStageTrack) {
-  State(1);
-  WriteU32(kTable + 48, 0);  // no pause method
-  Frame();
-  WriteU32(kPauseWord, 1);
-  WriteU32(kPlayer + 744, 1);
-  LogCapture log;
-  Frame();
-  EXPECT_EQ(stopped_.front(), 0);
-  WriteU32(kPlayer + 744, 0);
-  Frame();
-  EXPECT_EQ(played_.back(), (std::pair<int32_t, int32_t>{0, 11}));
-  EXPECT_TRUE(log.Contains("TBWATCHMUSIC restored primary level cue"));
+// No pause method, or a table word that names no function (a cue whose
+// sound has ended): the music is stopped and the stage track restarted.
+TEST_F(Music, AWatchOverMusicThatCannotPauseStopsItAndRestartsTheStageTrack) { WatchOverUnpausableMusic(0); }
+TEST_F(Music, AWatchOverACueWhoseTableNamesNoFunctionStopsItAndRestartsTheStageTrack) {
+  WatchOverUnpausableMusic(0x1B);
 }
 
 // The state at the watch's start decides the track put back, also when the
