@@ -201,13 +201,18 @@ void WriteMenuLayout(GuestImage& image, PortBlockWriter& block) {
   image.PutF32(kCaptionY, 40.0f);
   // The stage grid's cells, five columns by four rows inside the pointer's
   // 440 x 330 plane, and its pictures' brightness: closed, under the
-  // pointer, open.
+  // pointer, open. A cell's anchor is where the pointer picks it (the
+  // update's boundaries lie halfway between anchors), so its picture and
+  // the name under it (the name's box ends 29 below the anchor, some 24
+  // tall) lie around the anchor: rows 72 apart hold a 44-high picture and
+  // the name.
   for (uint32_t c = 0; c < 5; ++c) image.Put32(kMenuGridColumnX + 4 * c, 60 + 80 * c);
-  for (uint32_t r = 0; r < 4; ++r) image.Put32(kMenuGridRowY + 4 * r, 80 + 60 * r);
+  for (uint32_t r = 0; r < 4; ++r) image.Put32(kMenuGridRowY + 4 * r, 80 + 72 * r);
   const float brightness[3] = {0.3f, 1.0f, 0.7f};
   for (uint32_t i = 0; i < 3; ++i) block.PutF32(fe::kGridBrightness + 4 * i, brightness[i]);
-  // A cell's picture starts at its name's left edge, below the name.
-  const float picture_offset[2] = {-31.0f, 35.0f}, picture_factor[2] = {1.0f, 1.0f};
+  // A cell's picture starts at its name's left edge, above the name, from
+  // the boundary with the row above: the anchor lies on it.
+  const float picture_offset[2] = {-31.0f, -36.0f}, picture_factor[2] = {1.0f, 1.0f};
   for (uint32_t i = 0; i < 2; ++i) {
     block.PutF32(fe::kGridPictureOffset + 4 * i, picture_offset[i]);
     block.PutF32(fe::kGridPictureFactor + 4 * i, picture_factor[i]);
