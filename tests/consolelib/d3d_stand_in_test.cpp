@@ -193,6 +193,22 @@ TEST_F(D3DStandInTest, ShadersAndDeclarationsAreObjectsTheDeviceBinds) {
   EXPECT_EQ(ReadU32(code), 0xC0DE0001u);
   EXPECT_EQ(ReadU32(code + 4), 0xC0DE0002u);
   EXPECT_EQ(Call(slots::D3DDevice_CreatePixelShader, {0}).u32(), 0u);
+  // A header past 64 KiB is no container (the shader points at the
+  // function); code past 64 KiB makes no shader.
+  struct Bound {
+    uint32_t header, code;
+    bool made, copied;
+  };
+  for (const Bound& b : {Bound{65536, 0, true, true}, Bound{65537, 0, true, false}, Bound{40, 65536, true, true},
+                         Bound{40, 65537, false, false}}) {
+    WriteU32(function + 4, b.header);
+    WriteU32(function + 8, b.code);
+    const uint32_t made = Call(slots::D3DDevice_CreateVertexShader, {function}).u32();
+    EXPECT_EQ(made != 0, b.made) << b.header << " " << b.code;
+    if (made) {
+      EXPECT_EQ(ReadU32(made + 32) != function, b.copied) << b.header;
+    }
+  }
 
   const uint32_t elements = 0x82F82100;
   WriteU16(elements, 0);
@@ -231,7 +247,10 @@ TEST_F(D3DStandInTest, TexturesLockTheirLevelsAndBindThroughTheFetchWords) {
   EXPECT_EQ(ReadU32(locked + 4), 0u);
 
   Call(slots::D3DDevice_SetSamplerState_AddressU, {device, 1, 2});
+  const uint32_t next_sampler = device + kFetchConstants + 2 * kFetchConstantSize;
+  WriteU32(next_sampler, 0x5A5A5A5A);
   Call(slots::D3DDevice_SetTexture, {device, 1, texture, 0});
+  EXPECT_EQ(ReadU32(next_sampler), 0x5A5A5A5Au) << "the next sampler's words stay";
   const uint32_t fetch = device + kFetchConstants + 24;
   EXPECT_EQ(ReadU32(fetch + 4), ReadU32(texture + 32));
   EXPECT_EQ(ReadU32(fetch) & ~0x0007FC00u, ReadU32(texture + 28) & ~0x0007FC00u);
@@ -248,6 +267,14 @@ TEST_F(D3DStandInTest, BuffersLockToGuestAddresses) {
   EXPECT_EQ(Call(slots::D3DVertexBuffer_Lock, {vertices, 16, 0, 0}).u32(), data + 16);
   EXPECT_EQ(Call(slots::D3DVertexBuffer_Lock, {vertices, 96, 0, 0}).u32(), 0u);
   EXPECT_EQ(ReadU32(vertices + 28) & ~3u, 96u);
+  // Each unlock takes one lock back, and none below zero.
+  const uint32_t locks = vertices + offsetof(BufferObject, locks);
+  EXPECT_EQ(ReadU32(locks), 1u);
+  Call(slots::D3DVertexBuffer_Lock, {vertices, 0, 0, 0});
+  for (uint32_t left : {1u, 0u, 0u}) {
+    Call(slots::D3DVertexBuffer_Unlock, {vertices});
+    EXPECT_EQ(ReadU32(locks), left);
+  }
   const uint32_t indices = Call(slots::D3DDevice_CreateIndexBuffer, {64, 0, 6, 1}).u32();
   EXPECT_EQ(ReadU32(indices) >> 31, 1u);
   EXPECT_EQ(Call(slots::D3DDevice_CreateIndexBuffer, {0, 0, 1, 1}).u32(), 0u);

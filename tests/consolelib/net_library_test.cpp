@@ -863,6 +863,36 @@ TEST_F(NetLibraryTest, SecureSendToAnAddressWithoutAKeyIsUnreachable) {
   EXPECT_EQ(C(0).LastError(), netlib::kWsaEHostUnreach);
 }
 
+// A host learns a joiner's address from its first datagram: it can answer
+// it and hand its secure address on without having made it known.
+TEST_F(NetLibraryTest, AHostAnswersAJoinerItOnlyHeardFrom) {
+  network_ = std::make_unique<PeerNetwork>(2, 1);
+  ASSERT_TRUE(network_->ok());
+  for (int i = 0; i < 2; ++i) consoles_.emplace_back(network_->console(i));
+  C(0).MakeKey();
+  C(1).TakeKey(C(0));
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(C(i).RegisterKey(), 0u);
+    sockets_.push_back(C(i).Socket(netlib::kProtocolVdp, kVdpPort));
+  }
+  ASSERT_EQ(C(1).Know(network_->address(0)), 0u);  // only the joiner knows the host
+  for (int round = 0; round < 2; ++round) network_->Step([&](int i) { EXPECT_TRUE(C(i).ReceiveAll(S(i)).empty()); });
+  ASSERT_EQ(C(1).Send(S(1), network_->address(0), kVdpPort, Numbered(1)), 0u);
+  const auto heard = C(0).Receive(S(0));
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->from, network_->address(1));
+
+  EXPECT_EQ(network_->console(0).Call(slots::__imp__XNetInAddrToXnAddr,
+                                      {network_->address(1), kScratch + 0x400, kScratch + 0x440}).u32(), 0u);
+  netlib::KeyId id;
+  rex::ReadBytes(B(0), kScratch + 0x440, id.data(), id.size());
+  EXPECT_EQ(id, SessionId());
+  ASSERT_EQ(C(0).Send(S(0), network_->address(1), kVdpPort, Numbered(2)), 0u);
+  const auto answer = C(1).Receive(S(1));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(NumberOf(*answer), 2u);
+}
+
 TEST_F(NetLibraryTest, BroadcastNeedsTheSocketOption) {
   Start(1);
   const uint32_t plain = C(0).Socket(netlib::kProtocolUdp, kBroadcastPort);
@@ -922,17 +952,19 @@ TEST_F(NetLibraryTest, AddressTextNeedsRoomForItsEnd) {
   // "127.0.0.12" is 10 characters and its end.
   for (const Case& c : {Case{10, netlib::kWsaEFault}, Case{11, 0u}}) {
     rex::Store8(m.base(), kScratch + 10, 0x55);
+    rex::Store8(m.base(), kScratch + 11, 0x55);
     EXPECT_EQ(m.Call(slots::__imp__XNetInAddrToString, {0x7F00000C, kScratch, c.room}).u32(), c.result) << c.room;
     if (c.result == 0) {
       char text[11] = {};
       rex::ReadBytes(m.base(), kScratch, text, 11);
       EXPECT_STREQ(text, "127.0.0.12");
+      EXPECT_EQ(rex::Load8(m.base(), kScratch + 11), 0x55) << "written past its end";
     }
   }
   EXPECT_EQ(m.Call(slots::__imp__XNetInAddrToString, {0x7F00000C, 0, 64}).u32(), netlib::kWsaEFault);
 }
 
-TEST_F(NetLibraryTest, RandomBytesDiffer) {
+TEST_F(NetLibraryTest, RandomBytesAndNewKeysDiffer) {
   Start(1);
   PeerMachine& m = network_->console(0);
   EXPECT_EQ(m.Call(slots::__imp__XNetRandom, {kScratch, 32}).u32(), 0u);
@@ -941,6 +973,13 @@ TEST_F(NetLibraryTest, RandomBytesDiffer) {
   rex::ReadBytes(m.base(), kScratch, a.data(), 32);
   rex::ReadBytes(m.base(), kScratch + 32, b.data(), 32);
   EXPECT_NE(a, b);
+  // Two new keys: each id and each 16-byte key is random, so they differ.
+  for (uint32_t at : {kScratch + 0x400, kScratch + 0x420}) m.Call(slots::__imp__XNetCreateKey, {at, at + 8});
+  std::vector<uint8_t> first(24), second(24);
+  rex::ReadBytes(m.base(), kScratch + 0x400, first.data(), 24);
+  rex::ReadBytes(m.base(), kScratch + 0x420, second.data(), 24);
+  EXPECT_FALSE(std::equal(first.begin(), first.begin() + 8, second.begin()));
+  EXPECT_FALSE(std::equal(first.begin() + 8, first.end(), second.begin() + 8));
 }
 
 TEST_F(NetLibraryTest, SecondKeyRegistrationAndUnknownUnregistrationAreRefused) {

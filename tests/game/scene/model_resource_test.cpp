@@ -211,6 +211,16 @@ TEST_F(ModelResourceTest, BrokenImagesStopWithALogLine) {
   }
 }
 
+// Word alignment is all an image needs: one at an odd word loads.
+TEST_F(ModelResourceTest, AnImageAtAnOddWordLoads) {
+  SyntheticModel m(kImage + 4, true);
+  Put(kImage + 4, m.bytes);
+  WriteU32(kBlockWord, 0xFEEDu);
+  EXPECT_EQ(Call(slots::LoadSceneResource, {kImage + 4, kBlockWord, kCallbacks}).u32(), 1u);
+  ASSERT_NE(Block(), 0xFEEDu);
+  EXPECT_EQ(ReadU32(m.image.DescriptorAddress(0) + 20), Block());
+}
+
 TEST_F(ModelResourceTest, ImageCutShortOrBlockRefusedLoadsNothing) {
   SyntheticModel m(kImage, true);
   m.bytes.resize(200);  // the section table pointer is gone
