@@ -3,6 +3,7 @@
 #include <toml++/toml.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <optional>
 #include <random>
@@ -19,6 +20,14 @@ namespace {
 constexpr size_t kMaxNameLength = 15;
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// A switch as the game reads it: true, yes, on or 1 in any case, quoted or
+// not; anything else is off.
+bool switch_on(std::string text) {
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text == "true" || text == "yes" || text == "on" || text == "1";
+}
 
 std::string trim(const std::string& text) {
   size_t begin = 0;
@@ -227,9 +236,9 @@ Extras ReadExtrasState(const Paths& paths, const std::string& shortcutFolder) {
   Extras extras;
   std::string value;
   if (platform::IsFile(paths.settingsFile)) {
-    extras.fullscreen = !ReadSettingValue(paths, "fullscreen", value) || value == "true";
+    extras.fullscreen = !ReadSettingValue(paths, "fullscreen", value) || switch_on(value);
   }
-  extras.fullCompletion = ReadSettingValue(paths, "tb_unlock_all", value) && value == "true";
+  extras.fullCompletion = ReadSettingValue(paths, "tb_unlock_all", value) && switch_on(value);
   extras.desktopShortcut = ShortcutPointsHere(paths, DesktopShortcutPath(shortcutFolder));
   return extras;
 }

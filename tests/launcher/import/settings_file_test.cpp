@@ -155,6 +155,22 @@ TEST_F(SettingsTest, ExtrasAreAppliedOnlyWhereTheyChange) {
   EXPECT_EQ(ReadExtrasState(paths_, folder).fullscreen, false);
 }
 
+// The extras read a switch as the game does: any case of true, yes, on or 1.
+TEST_F(SettingsTest, ExtrasReadTheSwitchesAsTheGameDoes) {
+  const std::string folder = desktop_.string();
+  const struct {
+    const char* text;
+    bool on;
+  } cases[] = {{"true", true}, {"\"TRUE\"", true}, {"\"on\"", true}, {"\"Yes\"", true}, {"1", true},
+               {"false", false}, {"0", false}, {"\"off\"", false}, {"\"maybe\"", false}};
+  for (const auto& c : cases) {
+    test::WriteFile(paths_.settingsFile, std::string("fullscreen = ") + c.text + "\ntb_unlock_all = " + c.text + "\n");
+    const Extras read = ReadExtrasState(paths_, folder);
+    EXPECT_EQ(read.fullscreen, c.on) << c.text;
+    EXPECT_EQ(read.fullCompletion, c.on) << c.text;
+  }
+}
+
 class ShortcutTest : public test::InstallationTest {
  protected:
   fs::path Shortcut() { return desktop_ / kShortcutFileName; }
