@@ -33,6 +33,8 @@ using life::kAltAimAccum;  // the alternate angle times the image factor
 // The four pad states the game polls (kPadStates): 16 bytes each.
 inline constexpr uint32_t kPadStateSize = 16;
 
+inline constexpr int32_t kMainMenuScreen = 7;
+inline constexpr int32_t kStageGridScreen = 8;
 inline constexpr int32_t kCharacterSelectScreen = 16;
 inline constexpr int32_t kSniperRifle = 17;
 

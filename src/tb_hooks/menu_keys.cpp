@@ -11,7 +11,6 @@
 namespace tb::hooks {
 namespace {
 
-constexpr int32_t kMainMenuScreen = 7, kStageGridScreen = 8;
 constexpr int32_t kGridColumns = 5, kGridRows = 4;
 constexpr uint16_t kGridDpad = kPadUpButton | kPadDownButton | kPadLeftButton | kPadRightButton;
 // The main menu's rows on the PC: solo, the modifiers' while any is open,
@@ -36,7 +35,7 @@ int32_t cell_along(int32_t count, float v, Position position) {
 // The step starts from the cursor's cell, not the pick: the pick snaps back
 // off a closed cell, the cursor stays, and the next press goes past it.
 void stage_grid_step(uint8_t* base, uint16_t pressed) {
-  const float x = LoadF32(base, kFrontEndCursorX), y = LoadF32(base, kFrontEndCursorX + 4);
+  const float x = LoadF32(base, kFrontEndCursorX), y = LoadF32(base, kFrontEndCursorY);
   int32_t column = cell_along(kGridColumns, x, [base](int32_t c) { return grid_column_x(base, c); });
   int32_t row = cell_along(kGridRows, y, [base](int32_t r) { return grid_row_y(base, r); });
   if (pressed & kPadLeftButton) --column;

@@ -77,6 +77,13 @@ const Word kWords[] = {
     {"WAIT", {}},                   {"QUIT", {.frames = 1, .quit = true}},
 };
 
+// The frames of an entry, 1 to 6000.
+std::optional<int32_t> entry_frames(std::string_view s) {
+  auto f = whole_integer(s);
+  if (!f) return std::nullopt;
+  return static_cast<int32_t>(std::clamp<int64_t>(*f, 1, 6000));
+}
+
 // KEY=<name>[,<frames>]: a name of printable characters, at most 32, that
 // SDL resolves later; frames 1 to 6000.
 ScriptCommand parse_key(std::string_view rest) {
@@ -84,9 +91,9 @@ ScriptCommand parse_key(std::string_view rest) {
   std::string_view name = rest.substr(0, comma);
   ScriptPress press;
   if (comma != std::string_view::npos) {
-    auto f = whole_integer(rest.substr(comma + 1));
+    auto f = entry_frames(rest.substr(comma + 1));
     if (!f) return {};
-    press.frames = static_cast<int32_t>(std::clamp<int64_t>(*f, 1, 6000));
+    press.frames = *f;
   }
   if (name.empty() || name.size() > kMaxKeyName) return {};
   for (char c : name)
@@ -104,13 +111,6 @@ ScriptCommand parse_until(std::string_view rest) {
     return {};
   }
   return script::Press{ScriptPress{.frames = 1, .until = std::string(rest)}};
-}
-
-// The frames of an entry, 1 to 6000.
-std::optional<int32_t> entry_frames(std::string_view s) {
-  auto f = whole_integer(s);
-  if (!f) return std::nullopt;
-  return static_cast<int32_t>(std::clamp<int64_t>(*f, 1, 6000));
 }
 
 // BUTTON=<Left|Middle|Right>[,<frames>]: a mouse button held.
@@ -160,9 +160,9 @@ ScriptCommand parse_stick(std::string_view rest, int16_t ScriptPress::*x_axis, i
   p.*x_axis = static_cast<int16_t>(std::clamp<int64_t>(*x, -kFullTilt, kFullTilt));
   p.*y_axis = static_cast<int16_t>(std::clamp<int64_t>(*y, -kFullTilt, kFullTilt));
   if (parts.size() == 3) {
-    auto f = whole_integer(parts[2]);
+    auto f = entry_frames(parts[2]);
     if (!f) return {};
-    p.frames = static_cast<int32_t>(std::clamp<int64_t>(*f, 1, 6000));
+    p.frames = *f;
   }
   return script::Press{p};
 }

@@ -168,7 +168,6 @@ std::string StateLine(rex::PPCContext& ctx, uint8_t* base) {
 }
 
 std::string FrontEndLine(const uint8_t* base, std::string_view shown) {
-  constexpr int32_t kMainMenuScreen = 7, kStageGridScreen = 8;
   const int32_t screen = LoadS32(base, kCurrentScreen);
   std::string line = fmt::format("stage {} screen {}{} cursor {:.0f} {:.0f}", LoadS32(base, kCurrentStage), screen, shown,
                                  LoadF32(base, kFrontEndCursorX), LoadF32(base, kFrontEndCursorY));

@@ -36,7 +36,6 @@ struct OutputRoute {
   std::unique_ptr<rex::render::Texture> picture;
   PictureRect shown;  // where the picture was last put, as logged
   rex::ui::UiFrame ui;
-  bool ui_font_asked = false;
 };
 
 }  // namespace tb::native
