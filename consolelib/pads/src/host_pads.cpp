@@ -98,14 +98,11 @@ class HostPadSource : public PadSource {
       const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
       present.push_back(id);
       if (std::find(examined_.begin(), examined_.end(), id) != examined_.end()) continue;
+      // No user left: the device is looked at once one is, not tested each frame meanwhile.
+      auto free = std::find_if(users_.begin(), users_.end(), [](const Controller& c) { return !c.handle; });
+      if (free == users_.end()) continue;
       examined_.push_back(id);
       if (!SDL_IsGameController(i)) continue;
-      auto free = std::find_if(users_.begin(), users_.end(), [](const Controller& c) { return !c.handle; });
-      // No user left: looked at again once one is.
-      if (free == users_.end()) {
-        examined_.pop_back();
-        continue;
-      }
       SDL_GameController* handle = SDL_GameControllerOpen(i);
       if (!handle) continue;
       free->handle = handle;
