@@ -240,8 +240,9 @@ def ceilings():
 
 def check(figures):
     failed = False
+    limits = ceilings()
     for name, key in CHECKED.items():
-        ceiling = ceilings()[key]
+        ceiling = limits[key]
         state = "ok" if figures[key] <= ceiling else "OVER"
         failed |= state != "ok"
         print(f"{state:4} {figures[key]:6} (ceiling {ceiling:6}) {name}")
