@@ -2,6 +2,7 @@
 // from the image's format, prefix and bank names. Each holds one entry of
 // the type whose handler answers 0 (so the lookup keeps it), pointing at
 // the bank's sorted records and texts.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -166,6 +167,8 @@ test::TextBankTexts bank_texts(int bank) {
     for (const auto& text : kMissionTexts) texts.push_back(text);
   if (bank == kNetworkTextBank)
     for (const NetworkText& t : kNetworkTexts) texts.push_back({t.id, t.text});
+  // The game finds a text by bisection: a bank whose lists are joined must be in rising ids.
+  std::stable_sort(texts.begin(), texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   return texts;
 }
 
