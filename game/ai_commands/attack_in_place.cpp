@@ -10,6 +10,7 @@
 #include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
+#include "tb_pch/signed_words.h"
 
 using namespace tb;
 using namespace tb::action;
@@ -25,7 +26,6 @@ uint32_t mirror_byte(const uint8_t* base, uint32_t model) {
   return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(View<AnimatedModel>(base, model).mirror)));
 }
 
-int32_t s32_at(const uint8_t* base, uint32_t a) { return static_cast<int32_t>(Load32(base, a)); }
 
 void stand(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
@@ -110,8 +110,8 @@ TB_GUEST_FUNCTION(CharacterAttackInPlaceStep) {
   const uint32_t chr = ctx.r3.u32;
   auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
-  const int32_t ticks = s32_at(base, kGameTime);
-  const int32_t time = static_cast<int32_t>(ch.attack_in_place.elapsed) + s32_at(base, kFrameStep);
+  const int32_t ticks = LoadS32(base, kGameTime);
+  const int32_t time = static_cast<int32_t>(ch.attack_in_place.elapsed) + LoadS32(base, kFrameStep);
   ch.attack_in_place.elapsed = static_cast<uint32_t>(time);
   ch.stamp200 = static_cast<int32_t>(ticks);
   const uint32_t body = CallGuest(ctx, base, slots::GetPlayerBodyObject, {});

@@ -13,6 +13,7 @@
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
+#include "tb_pch/signed_words.h"
 
 using namespace tb;
 
@@ -35,8 +36,6 @@ constexpr uint8_t kKeepGlobalFlags = 0x1;
 constexpr uint8_t kKeepFlagsC = 0x2;
 constexpr uint8_t kKeepGameFlags = 0x4;
 
-int32_t word(const uint8_t* base, uint32_t address) { return static_cast<int32_t>(Load32(base, address)); }
-void set_word(uint8_t* base, uint32_t address, int32_t value) { Store32(base, address, static_cast<uint32_t>(value)); }
 
 uint32_t pad_record(const uint8_t* base, uint32_t pad) {
   const bool bound = pad >= static_cast<uint32_t>(kBoundPadBase);
@@ -68,10 +67,10 @@ AiNext alt_control(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext end_mission(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  if (word(base, kMissionEndHold) == 0) {
+  if (LoadS32(base, kMissionEndHold) == 0) {
     CallGuest(ctx, base, slots::EndMissionToFrontEnd, {});
-  } else if (word(base, kMissionEndRequest) == 0) {
-    set_word(base, kMissionEndRequest, 1);
+  } else if (LoadS32(base, kMissionEndRequest) == 0) {
+    StoreS32(base, kMissionEndRequest, 1);
   }
   return AiAdvance(run, 1);
 }
@@ -109,7 +108,7 @@ AiNext cut_scene_start(AiRun& run, PPCContext& ctx, uint8_t* base) {
   if ((keep & kKeepFlagsC) == 0) CallGuest(ctx, base, slots::SetCurrentPlayerFlagsC, {kCutSceneFlagsC});
   if ((keep & kKeepGlobalFlags) == 0) CallGuest(ctx, base, slots::SetGlobalPlayerFlags, {kCutSceneGlobalFlags});
   if ((keep & kKeepGameFlags) == 0) CallGuest(ctx, base, slots::ChangeGameFlagBits, {kCutSceneGameFlags, 0});
-  set_word(base, kPlayerControlActive, 0);
+  StoreS32(base, kPlayerControlActive, 0);
   return AiAdvance(run, 2);
 }
 
@@ -119,14 +118,14 @@ AiNext cut_scene_end(AiRun& run, PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, slots::ClearCurrentPlayerFlagsC, {kCutSceneFlagsC});
   CallGuest(ctx, base, slots::ClearGlobalPlayerFlags, {kCutSceneGlobalFlags});
   CallGuest(ctx, base, slots::ChangeGameFlagBits, {kCutSceneGameFlags, 1});
-  set_word(base, kPlayerControlActive, 1);
+  StoreS32(base, kPlayerControlActive, 1);
   return AiAdvance(run, 1);
 }
 
 // Tint set to black at one alpha, then faded toward the other.
 template <bool kToBlack>
 AiNext fade(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  if (word(base, kMissionEndState) != kMissionFading) {
+  if (LoadS32(base, kMissionEndState) != kMissionFading) {
     const double zero = ImageFloat(base, kConstA80), unit = ImageFloat(base, kUnitLevel);
     ctx.f1.f64 = kToBlack ? zero : unit;
     CallGuest(ctx, base, slots::SetViewTint, {0, 0, 0});
@@ -151,7 +150,7 @@ AiNext view_vector(AiRun& run, PPCContext&, uint8_t* base) {
 }
 
 AiNext mission_over(AiRun& run, PPCContext&, uint8_t* base) {
-  if (word(base, kMissionEndState) == 0) set_word(base, kMissionEndState, kMissionOver);
+  if (LoadS32(base, kMissionEndState) == 0) StoreS32(base, kMissionEndState, kMissionOver);
   return AiAdvance(run, 1);
 }
 
@@ -162,7 +161,7 @@ AiNext player_down(AiRun& run, PPCContext& ctx, uint8_t* base) {
 
 template <uint32_t kWord>
 AiNext raise(AiRun& run, PPCContext&, uint8_t* base) {
-  set_word(base, kWord, 1);
+  StoreS32(base, kWord, 1);
   return AiAdvance(run, 1);
 }
 
@@ -183,7 +182,7 @@ AiNext camera_by_values(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext text_panel_finished(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  return AiCondition(run, ctx, base, word(base, kTextPanelState) == kTextPanelFinished);
+  return AiCondition(run, ctx, base, LoadS32(base, kTextPanelState) == kTextPanelFinished);
 }
 
 AiNext objectives_complete(AiRun& run, PPCContext& ctx, uint8_t* base) {
@@ -191,7 +190,7 @@ AiNext objectives_complete(AiRun& run, PPCContext& ctx, uint8_t* base) {
 }
 
 AiNext hits_blocked(AiRun& run, PPCContext& ctx, uint8_t* base) {
-  return AiCondition(run, ctx, base, word(base, kAiLatchWordA) != 0);
+  return AiCondition(run, ctx, base, LoadS32(base, kAiLatchWordA) != 0);
 }
 
 AiNext player_explosions(AiRun& run, PPCContext& ctx, uint8_t* base) {

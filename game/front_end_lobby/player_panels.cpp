@@ -35,11 +35,6 @@ int32_t stick_step(PPCContext& ctx, uint8_t* base, uint32_t pad) {
   return static_cast<int32_t>(CallGuest(ctx, base, slots::PadStickLerpX, {pad, static_cast<uint32_t>(-2), 1}));
 }
 
-int32_t word(const uint8_t* base, uint32_t table, uint32_t i) { return LoadS32(base, PlayerWord(table, i)); }
-void set_word(uint8_t* base, uint32_t table, uint32_t i, int32_t v) {
-  Store32(base, PlayerWord(table, i), static_cast<uint32_t>(v));
-}
-
 void idle_count(uint8_t* base, bool idle) {
   Store32(base, kSetupReadyFrames, idle ? Load32(base, kSetupReadyFrames) + 1 : 0);
 }
@@ -68,19 +63,19 @@ std::pair<int32_t, int32_t> centred(PPCContext& ctx, uint8_t* base, int32_t cx, 
 
 // The strip scrolls toward the candidate at the layout's speed.
 void scroll_strip(uint8_t* base, uint32_t i) {
-  const int32_t index = word(base, kCharacterBrowseShown, i), offset = word(base, kSetupPlayerStickHeld, i);
-  const int32_t position = index * kStripUnit + offset, target = word(base, kCharacterBrowse, i) * kStripUnit;
+  const int32_t index = LoadS32(base, PlayerWord(kCharacterBrowseShown, i)), offset = LoadS32(base, PlayerWord(kSetupPlayerStickHeld, i));
+  const int32_t position = index * kStripUnit + offset, target = LoadS32(base, PlayerWord(kCharacterBrowse, i)) * kStripUnit;
   const int32_t speed = LoadS32(base, kStripScrollSpeed);
   if (position > target) {
     int32_t o = offset - speed, k = index;
     if (o < 0) o += kStripUnit, --k;
-    set_word(base, kSetupPlayerStickHeld, i, o);
-    set_word(base, kCharacterBrowseShown, i, k);
+    StoreS32(base, PlayerWord(kSetupPlayerStickHeld, i), o);
+    StoreS32(base, PlayerWord(kCharacterBrowseShown, i), k);
   } else if (position < target) {
     int32_t o = offset + speed, k = index;
     if (o >= kStripUnit) o -= kStripUnit, ++k;
-    set_word(base, kSetupPlayerStickHeld, i, o);
-    set_word(base, kCharacterBrowseShown, i, k);
+    StoreS32(base, PlayerWord(kSetupPlayerStickHeld, i), o);
+    StoreS32(base, PlayerWord(kCharacterBrowseShown, i), k);
   }
 }
 
@@ -91,53 +86,53 @@ struct CharacterFrame {
 
 void character_player(PPCContext& ctx, uint8_t* base, uint32_t i, CharacterFrame& f) {
   const uint32_t pad = pad_of(ctx, base, i);
-  const bool active = word(base, kSetupPlayerHasChosen, i) != 0;
-  const bool confirmed = word(base, kSetupPlayerConfirmed, i) != 0;
-  const int32_t settle = word(base, kSetupPlayerConfirmFrames, i);
+  const bool active = LoadS32(base, PlayerWord(kSetupPlayerHasChosen, i)) != 0;
+  const bool confirmed = LoadS32(base, PlayerWord(kSetupPlayerConfirmed, i)) != 0;
+  const int32_t settle = LoadS32(base, PlayerWord(kSetupPlayerConfirmFrames, i));
   if (active && !confirmed) ++f.choosing;
   if (confirmed) {
-    if (settle <= 10 && word(base, kCharacterBrowseShown, i) == word(base, kCharacterBrowse, i))
-      set_word(base, kSetupPlayerConfirmFrames, i, settle + 1);
+    if (settle <= 10 && LoadS32(base, PlayerWord(kCharacterBrowseShown, i)) == LoadS32(base, PlayerWord(kCharacterBrowse, i)))
+      StoreS32(base, PlayerWord(kSetupPlayerConfirmFrames, i), settle + 1);
     if (pad_pressed(ctx, base, pad, kBackButton)) {
-      set_word(base, kSetupPlayerConfirmed, i, 0);
+      StoreS32(base, PlayerWord(kSetupPlayerConfirmed, i), 0);
       PressSound(ctx, base);
       f.idle = false;
     }
   } else if (settle > 0) {
-    set_word(base, kSetupPlayerConfirmFrames, i, settle - 1);
+    StoreS32(base, PlayerWord(kSetupPlayerConfirmFrames, i), settle - 1);
   } else {
-    const int32_t c = word(base, kCharacterBrowse, i);
+    const int32_t c = LoadS32(base, PlayerWord(kCharacterBrowse, i));
     const int32_t last = LoadS32(base, kSelectableCharacterCount) - 1;
-    const bool at_rest = word(base, kSetupPlayerStickHeld, i) == 0;
+    const bool at_rest = LoadS32(base, PlayerWord(kSetupPlayerStickHeld, i)) == 0;
     const int32_t s = stick_step(ctx, base, pad);
     bool input = true;
     if (pad_pressed(ctx, base, pad, kLeft)) {
-      if (c > 0) set_word(base, kCharacterBrowse, i, c - 1);
+      if (c > 0) StoreS32(base, PlayerWord(kCharacterBrowse, i), c - 1);
     } else if (pad_pressed(ctx, base, pad, kRight)) {
-      if (c < last) set_word(base, kCharacterBrowse, i, c + 1);
+      if (c < last) StoreS32(base, PlayerWord(kCharacterBrowse, i), c + 1);
     } else if (pad_pressed(ctx, base, pad, kSelectButtons)) {
       if (!active || CallGuest(ctx, base, slots::CharacterTaken, {static_cast<uint32_t>(c)}) == 0) {
-        set_word(base, kSetupPlayerHasChosen, i, 1);
-        set_word(base, kSetupPlayerConfirmed, i, 1);
-        set_word(base, kSetupPlayerConfirmFrames, i, 1);
-        set_word(base, kPlayerAppearance, i, c);
-        set_word(base, kPlayerCharacter, i, c);
+        StoreS32(base, PlayerWord(kSetupPlayerHasChosen, i), 1);
+        StoreS32(base, PlayerWord(kSetupPlayerConfirmed, i), 1);
+        StoreS32(base, PlayerWord(kSetupPlayerConfirmFrames, i), 1);
+        StoreS32(base, PlayerWord(kPlayerAppearance, i), c);
+        StoreS32(base, PlayerWord(kPlayerCharacter, i), c);
         PressSound(ctx, base);
       }
     } else if (s == 1) {
-      if (at_rest && c < last) set_word(base, kCharacterBrowse, i, c + 1);
+      if (at_rest && c < last) StoreS32(base, PlayerWord(kCharacterBrowse, i), c + 1);
     } else if (s == -2) {
-      if (at_rest && c > 0) set_word(base, kCharacterBrowse, i, c - 1);
+      if (at_rest && c > 0) StoreS32(base, PlayerWord(kCharacterBrowse, i), c - 1);
     } else {
       input = false;
     }
     if (input) {
-      set_word(base, kSetupPlayerHasChosen, i, 1);
+      StoreS32(base, PlayerWord(kSetupPlayerHasChosen, i), 1);
       f.idle = false;
     }
   }
   scroll_strip(base, i);
-  if (word(base, kSetupPlayerConfirmed, i) != 0 && word(base, kSetupPlayerConfirmFrames, i) == kSettleFull) ++f.done;
+  if (LoadS32(base, PlayerWord(kSetupPlayerConfirmed, i)) != 0 && LoadS32(base, PlayerWord(kSetupPlayerConfirmFrames, i)) == kSettleFull) ++f.done;
 }
 
 struct Panel {
@@ -188,19 +183,19 @@ TB_GUEST_FUNCTION(CharacterSelectDraw) {
   const int32_t count = LoadS32(base, kSelectableCharacterCount);
   for (uint32_t i = 0; i < n; ++i) {
     const Panel p = character_panel(n, i);
-    const bool confirmed = word(base, kSetupPlayerConfirmed, i) != 0;
-    const int32_t settle = word(base, kSetupPlayerConfirmFrames, i);
+    const bool confirmed = LoadS32(base, PlayerWord(kSetupPlayerConfirmed, i)) != 0;
+    const int32_t settle = LoadS32(base, PlayerWord(kSetupPlayerConfirmFrames, i));
     if (!confirmed && settle == 0) {
       const uint32_t title = Text(ctx, base, 40021);
       HelpText(ctx, base, p.centre - (Measured(ctx, base, title).second >> 1), p.top + 5, title, kOpaque);
     }
-    const int32_t candidate = word(base, kCharacterBrowse, i);
+    const int32_t candidate = LoadS32(base, PlayerWord(kCharacterBrowse, i));
     if (candidate >= 0 && static_cast<uint32_t>(candidate) < kCharacterRows) {
       const uint32_t name = character_name(ctx, base, candidate);
       HelpText(ctx, base, p.centre - (Measured(ctx, base, name).second >> 1), p.top + 120, name, kOpaque);
     }
-    const int32_t index = word(base, kCharacterBrowseShown, i), offset = word(base, kSetupPlayerStickHeld, i);
-    const bool active = word(base, kSetupPlayerHasChosen, i) != 0;
+    const int32_t index = LoadS32(base, PlayerWord(kCharacterBrowseShown, i)), offset = LoadS32(base, PlayerWord(kSetupPlayerStickHeld, i));
+    const bool active = LoadS32(base, PlayerWord(kSetupPlayerHasChosen, i)) != 0;
     portrait(ctx, base, p, p.centre - offset, index, settle, active);
     if ((confirmed || settle > 0) && index == candidate) continue;
     for (int32_t k = -3; k <= 3; ++k)
@@ -216,28 +211,28 @@ TB_GUEST_FUNCTION(FrontEndScreen17Update) {
   uint32_t confirmed = 0;
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t pad = pad_of(ctx, base, i);
-    if (word(base, kSetupPlayerConfirmed, i) != 0 && pad_pressed(ctx, base, pad, kBackButton)) {
-      set_word(base, kSetupPlayerConfirmed, i, 0);
+    if (LoadS32(base, PlayerWord(kSetupPlayerConfirmed, i)) != 0 && pad_pressed(ctx, base, pad, kBackButton)) {
+      StoreS32(base, PlayerWord(kSetupPlayerConfirmed, i), 0);
       input = true;
       PressSound(ctx, base);
     }
-    if (word(base, kSetupPlayerConfirmed, i) == 0) {
-      const int32_t s = stick_step(ctx, base, pad), v = word(base, kPlayerValueRow, i);
-      const bool released = word(base, kSetupPlayerStickFree, i) != 0;
+    if (LoadS32(base, PlayerWord(kSetupPlayerConfirmed, i)) == 0) {
+      const int32_t s = stick_step(ctx, base, pad), v = LoadS32(base, PlayerWord(kPlayerValueRow, i));
+      const bool released = LoadS32(base, PlayerWord(kSetupPlayerStickFree, i)) != 0;
       if (pad_pressed(ctx, base, pad, kLeft) || (s == -2 && released)) {
         input = true;
-        if (v > 0) set_word(base, kPlayerValueRow, i, v - 1);
+        if (v > 0) StoreS32(base, PlayerWord(kPlayerValueRow, i), v - 1);
       } else if (pad_pressed(ctx, base, pad, kRight) || (s == 1 && released)) {
         input = true;
-        if (v < kTopValue) set_word(base, kPlayerValueRow, i, v + 1);
+        if (v < kTopValue) StoreS32(base, PlayerWord(kPlayerValueRow, i), v + 1);
       } else if (pad_pressed(ctx, base, pad, kSelectButtons)) {
-        set_word(base, kSetupPlayerConfirmed, i, 1);
+        StoreS32(base, PlayerWord(kSetupPlayerConfirmed, i), 1);
         input = true;
         PressSound(ctx, base);
       }
-      set_word(base, kSetupPlayerStickFree, i, s == -1 || s == 0 ? 1 : 0);
+      StoreS32(base, PlayerWord(kSetupPlayerStickFree, i), s == -1 || s == 0 ? 1 : 0);
     }
-    if (word(base, kSetupPlayerConfirmed, i) != 0) ++confirmed;
+    if (LoadS32(base, PlayerWord(kSetupPlayerConfirmed, i)) != 0) ++confirmed;
   }
   screen::ModelSwitches(ctx, base, {0, 42});
   idle_count(base, !input);
@@ -250,8 +245,8 @@ TB_GUEST_FUNCTION(FrontEndScreen17Draw) {
   panel_lines(ctx, base, n);
   for (uint32_t i = 0; i < n; ++i) {
     const auto [cx, cy] = panel_centre(n, i);
-    if (word(base, kSetupPlayerConfirmed, i) == 0) centred(ctx, base, cx, cy, -15, Text(ctx, base, 40022));
-    const int32_t v = word(base, kPlayerValueRow, i);
+    if (LoadS32(base, PlayerWord(kSetupPlayerConfirmed, i)) == 0) centred(ctx, base, cx, cy, -15, Text(ctx, base, 40022));
+    const int32_t v = LoadS32(base, PlayerWord(kPlayerValueRow, i));
     // A value past the table's eleven entries shows the nearest end.
     const uint32_t entry = static_cast<uint32_t>(v < 0 ? 0 : v > kTopValue ? kTopValue : v);
     centred(ctx, base, cx, cy, 15, Text(ctx, base, Load16(base, kPlayerValueTable + 8 * entry)));
@@ -300,16 +295,16 @@ void layout_player(PPCContext& ctx, uint8_t* base, uint32_t i, uint32_t n, bool&
   const float px = axis(ctx, base, slots::PadAxis2, u), py = axis(ctx, base, slots::PadAxis3, u);
   const bool left = x < -tx && px >= -tx, right = x > tx && px < tx;
   const bool down = y < -ty && py >= -ty, up = y > ty && py < ty;
-  const int32_t row = word(base, kControlSetupRow, i);
+  const int32_t row = LoadS32(base, PlayerWord(kControlSetupRow, i));
   if (pad_pressed(ctx, base, u, kUp) || up) {
     idle = false;
-    if (row > 0) set_word(base, kControlSetupRow, i, row - 1);
+    if (row > 0) StoreS32(base, PlayerWord(kControlSetupRow, i), row - 1);
   } else if (pad_pressed(ctx, base, u, kDown) || down) {
     idle = false;
-    if (row <= 1) set_word(base, kControlSetupRow, i, row + 1);
+    if (row <= 1) StoreS32(base, PlayerWord(kControlSetupRow, i), row + 1);
   } else if (row == 2) {
     if (pad_pressed(ctx, base, u, kAButton)) {
-      set_word(base, kSetupPlayerConfirmed, i, 1);
+      StoreS32(base, PlayerWord(kSetupPlayerConfirmed, i), 1);
       PressSound(ctx, base);
       idle = false;
     }
@@ -340,7 +335,7 @@ void layout_player(PPCContext& ctx, uint8_t* base, uint32_t i, uint32_t n, bool&
       if (layout_of(ctx, base, slot) >= 4) set_layout(ctx, base, slot, 0);
     }
   const int32_t s = stick_step(ctx, base, u);
-  set_word(base, kSetupPlayerStickFree, i, s == -1 || s == 0 ? 1 : 0);
+  StoreS32(base, PlayerWord(kSetupPlayerStickFree, i), s == -1 || s == 0 ? 1 : 0);
 }
 
 }  // namespace
@@ -350,13 +345,13 @@ TB_GUEST_FUNCTION(FrontEndScreen18Update) {
   bool idle = true;
   uint32_t done = 0;
   for (uint32_t i = 0; i < n; ++i) {
-    if (word(base, kSetupPlayerConfirmed, i) != 0 && pad_pressed(ctx, base, pad_of(ctx, base, i), kBackButton)) {
-      set_word(base, kSetupPlayerConfirmed, i, 0);
+    if (LoadS32(base, PlayerWord(kSetupPlayerConfirmed, i)) != 0 && pad_pressed(ctx, base, pad_of(ctx, base, i), kBackButton)) {
+      StoreS32(base, PlayerWord(kSetupPlayerConfirmed, i), 0);
       PressSound(ctx, base);
       idle = false;
     }
-    if (word(base, kSetupPlayerConfirmed, i) == 0) layout_player(ctx, base, i, n, idle);
-    if (word(base, kSetupPlayerConfirmed, i) != 0) ++done;
+    if (LoadS32(base, PlayerWord(kSetupPlayerConfirmed, i)) == 0) layout_player(ctx, base, i, n, idle);
+    if (LoadS32(base, PlayerWord(kSetupPlayerConfirmed, i)) != 0) ++done;
   }
   screen::ModelSwitches(ctx, base, {0, 42});
   idle_count(base, idle);
@@ -369,8 +364,8 @@ TB_GUEST_FUNCTION(FrontEndScreen18Draw) {
   panel_lines(ctx, base, n);
   for (uint32_t i = 0; i < n; ++i) {
     const auto [cx, cy] = panel_centre(n, i);
-    const bool done = word(base, kSetupPlayerConfirmed, i) != 0;
-    const int32_t row = word(base, kControlSetupRow, i);
+    const bool done = LoadS32(base, PlayerWord(kSetupPlayerConfirmed, i)) != 0;
+    const int32_t row = LoadS32(base, PlayerWord(kControlSetupRow, i));
     if (!done) centred(ctx, base, cx, cy, -15, Text(ctx, base, 40221));
     const uint32_t layout = layout_of(ctx, base, slot_of(ctx, base, i)) & 7;
     const uint32_t option = CallGuest(ctx, base, slots::GetPlayerOptionBit3, {i});

@@ -34,6 +34,7 @@
 #include "net_transport/net_transport.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
+#include "tb_pch/signed_words.h"
 
 using namespace tb;
 using namespace tb::fe;
@@ -101,8 +102,6 @@ const Handlers kScreens[kScreenCount] = {
     {&slots::FrontEndScreen45Enter, &slots::FrontEndScreen45Update, &slots::FrontEndScreen45Draw, nullptr},
 };
 
-int32_t s32(const uint8_t* base, uint32_t address) { return static_cast<int32_t>(Load32(base, address)); }
-void put(uint8_t* base, uint32_t address, int32_t value) { Store32(base, address, static_cast<uint32_t>(value)); }
 
 const Handlers* handlers(int32_t screen) {
   return screen >= 1 && screen <= kScreenCount ? &kScreens[screen - 1] : nullptr;
@@ -144,42 +143,42 @@ void enter(PPCContext& ctx, uint8_t* base, int32_t screen) {
   if (h == nullptr) return;
   switch (screen) {
     case 2:
-      put(base, kScreenTicks, 0);
+      StoreS32(base, kScreenTicks, 0);
       Store32(base, kLogoFloatA, Load32(base, kLogoFloatStartA));
       Store32(base, kLogoFloatB, Load32(base, kLogoFloatStartB));
       return;
     case 4:
       run(ctx, base, h->enter);
       CallGuest(ctx, base, slots::PlayMusicCue, {0, 2});
-      put(base, kMenuMusicRestart, 1);
+      StoreS32(base, kMenuMusicRestart, 1);
       return;
     case 28:
     case 38:
-      put(base, kFrontEndNetState, 31);
+      StoreS32(base, kFrontEndNetState, 31);
       return;
     case 29:
-      put(base, kMatchStartStep, 0);
+      StoreS32(base, kMatchStartStep, 0);
       Store8(base, kNetNoticePending, 0);
       return;
     case 30:
       TB_CALL(FoundGamesClear);
-      put(base, kLanJoinState, 0);
+      StoreS32(base, kLanJoinState, 0);
       return;
     case 34:
     case 35:
       // The first row of the page, none selected, the cursor beside it.
-      put(base, screen == 34 ? kControlsSelectedRow : kOptionsSelectedRow, -1);
+      StoreS32(base, screen == 34 ? kControlsSelectedRow : kOptionsSelectedRow, -1);
       StoreF32(base, kFrontEndCursorX, LoadF32(base, screen == 34 ? kControlsLabelX : kOptionsLabelX) - kCursorInset);
       StoreF32(base, kFrontEndCursorY, LoadF32(base, screen == 34 ? kControlsFirstRowY : kOptionsRowBaseY) + kCursorDrop);
       return;
     case 36:
-      put(base, kInfoPageIndex, 0);
+      StoreS32(base, kInfoPageIndex, 0);
       return;
     case 40:
-      put(base, kSessionSearchState, 0);
+      StoreS32(base, kSessionSearchState, 0);
       return;
     case 41:
-      put(base, kQuickSearchState, 0);
+      StoreS32(base, kQuickSearchState, 0);
       return;
     case 42:
       CallGuest(ctx, base, slots::PropertySetBool, {Load32(base, kLobbyManagerInstance), 0});
@@ -194,7 +193,7 @@ void leave(PPCContext& ctx, uint8_t* base, int32_t screen) {
   if (h == nullptr) return;
   switch (screen) {
     case 5:
-      put(base, kTitleScreensWord, 0);
+      StoreS32(base, kTitleScreensWord, 0);
       [[fallthrough]];
     case 1: {
       const uint32_t model = Load32(base, kFirstScreenModel);
@@ -203,12 +202,12 @@ void leave(PPCContext& ctx, uint8_t* base, int32_t screen) {
     }
     case 30:
       TB_CALL(FoundGamesClear);
-      put(base, kLanJoinState, 0);
+      StoreS32(base, kLanJoinState, 0);
       return;
     case 40:
     case 41:
       reset_search(ctx, base);
-      put(base, screen == 40 ? kSessionSearchState : kQuickSearchState, 0);
+      StoreS32(base, screen == 40 ? kSessionSearchState : kQuickSearchState, 0);
       return;
     default:
       run(ctx, base, h->leave);
@@ -216,7 +215,7 @@ void leave(PPCContext& ctx, uint8_t* base, int32_t screen) {
 }
 
 uint32_t history(const uint8_t* base, int32_t entry) { return Load32(base, kScreenHistory + 4 * entry); }
-void set_history(uint8_t* base, int32_t entry, int32_t screen) { put(base, kScreenHistory + 4 * entry, screen); }
+void set_history(uint8_t* base, int32_t entry, int32_t screen) { StoreS32(base, kScreenHistory + 4 * entry, screen); }
 
 bool stick_moves(PPCContext& ctx, uint8_t* base, int32_t pad) {
   return CallGuest(ctx, base, slots::MenuStickSample, {static_cast<uint32_t>(pad)}) != 0;
@@ -228,7 +227,7 @@ bool holds_any(PPCContext& ctx, uint8_t* base, int32_t pad) {
 void start_indicator(uint8_t* base) { Store32(base, kPadIndicatorTimer, Load32(base, kPadIndicatorPeriod)); }
 
 int32_t owner_pad(PPCContext& ctx, uint8_t* base) {
-  if (s32(base, draw::kCurrentScreen) != 37) return -1;
+  if (LoadS32(base, draw::kCurrentScreen) != 37) return -1;
   const uint32_t player = CallGuest(ctx, base, slots::NetPlayerSettingGet, {Load32(base, kCardPlayerState)});
   const uint32_t slot = CallGuest(ctx, base, slots::PlayerSlotByPlayer, {player});
   return slot != 0 ? View<PlayerSlot>(base, slot).user_index : -1;
@@ -239,31 +238,31 @@ int32_t owner_pad(PPCContext& ctx, uint8_t* base) {
 void follow_menu_pad(PPCContext& ctx, uint8_t* base) {
   if (CallGuest(ctx, base, slots::ScreenAllowsPadTakeover, {Load32(base, draw::kCurrentScreen)}) == 0) return;
   const int32_t owner = owner_pad(ctx, base);
-  const int32_t player = s32(base, kMenuPlayerIndex), pad = s32(base, kMenuPadWord);
+  const int32_t player = LoadS32(base, kMenuPlayerIndex), pad = LoadS32(base, kMenuPadWord);
   if (player < 0) {
     for (int32_t p = 0; p < 4; ++p)
       if (stick_moves(ctx, base, p) || holds_any(ctx, base, p)) {
-        put(base, kMenuPlayerIndex, p);
-        put(base, kMenuPadWord, p);
+        StoreS32(base, kMenuPlayerIndex, p);
+        StoreS32(base, kMenuPadWord, p);
         return;
       }
     return;
   }
   if (owner != -1 && owner != pad && stick_moves(ctx, base, owner)) {
-    put(base, kMenuPadWord, owner);
+    StoreS32(base, kMenuPadWord, owner);
     start_indicator(base);
     return;
   }
-  const int32_t idle = s32(base, kMenuIdleFrames);
+  const int32_t idle = LoadS32(base, kMenuIdleFrames);
   if (pad != player && stick_moves(ctx, base, player) && !(pad == owner && idle <= kPadOwnerGrace)) {
-    put(base, kMenuPadWord, player);
+    StoreS32(base, kMenuPadWord, player);
     start_indicator(base);
     return;
   }
   if (idle != kPadIdleRumble && idle <= kPadIdleTakeover) return;
   const uint32_t network = CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {});
   for (int32_t p = 0; p < 4; ++p) {
-    if (Load8(base, kUserAssignmentActive) != 0 && s32(base, kUserPlayerIndex + 4 * p) == -1) continue;
+    if (Load8(base, kUserAssignmentActive) != 0 && LoadS32(base, kUserPlayerIndex + 4 * p) == -1) continue;
     if (network == 2) continue;
     if (network == 1 && CallGuest(ctx, base, slots::NetPlayerQueryForMenu, {static_cast<uint32_t>(p)}) == 0)
       continue;
@@ -272,8 +271,8 @@ void follow_menu_pad(PPCContext& ctx, uint8_t* base) {
       ctx.f1.f64 = kRumbleTime;
       CallGuest(ctx, base, slots::PadRumble, {Load32(base, kMenuPadWord)});
     } else {
-      put(base, kMenuPadWord, p);
-      put(base, kMenuPlayerIndex, p);
+      StoreS32(base, kMenuPadWord, p);
+      StoreS32(base, kMenuPlayerIndex, p);
       start_indicator(base);
     }
   }
@@ -282,63 +281,63 @@ void follow_menu_pad(PPCContext& ctx, uint8_t* base) {
 // One back step over the history; true when it put a new entry in place.
 bool back_step(PPCContext& ctx, uint8_t* base) {
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::ScreenHistoryDepth, {}));
-  int32_t target = s32(base, kBackReplaceScreen);
+  int32_t target = LoadS32(base, kBackReplaceScreen);
   bool fresh = false;
   if (n >= 2) {
-    if (target != 0 && s32(base, kBackSteps) < 2) {
+    if (target != 0 && LoadS32(base, kBackSteps) < 2) {
       if (static_cast<int32_t>(history(base, n - 2)) == target) {
         set_history(base, n - 1, 0);
       } else {
         set_history(base, n - 1, target);
         fresh = true;
       }
-      put(base, draw::kCurrentScreen, target);
-      put(base, kBackReplaceScreen, 0);
+      StoreS32(base, draw::kCurrentScreen, target);
+      StoreS32(base, kBackReplaceScreen, 0);
     } else {
       set_history(base, n - 1, 0);
-      put(base, draw::kCurrentScreen, static_cast<int32_t>(history(base, n - 2)));
+      StoreS32(base, draw::kCurrentScreen, static_cast<int32_t>(history(base, n - 2)));
     }
   } else {
-    const int32_t s = target != 0 ? target : s32(base, kBackFallbackScreen);
-    put(base, draw::kCurrentScreen, s);
+    const int32_t s = target != 0 ? target : LoadS32(base, kBackFallbackScreen);
+    StoreS32(base, draw::kCurrentScreen, s);
     set_history(base, 0, s);
-    put(base, kBackReplaceScreen, 0);
+    StoreS32(base, kBackReplaceScreen, 0);
   }
   return fresh;
 }
 
 void change_screen(PPCContext& ctx, uint8_t* base) {
-  if (s32(base, kJumpScreen) < 0 && s32(base, kRequestedScreen) < 0 && s32(base, kBackSteps) == 0) return;
-  const int32_t current = s32(base, draw::kCurrentScreen);
+  if (LoadS32(base, kJumpScreen) < 0 && LoadS32(base, kRequestedScreen) < 0 && LoadS32(base, kBackSteps) == 0) return;
+  const int32_t current = LoadS32(base, draw::kCurrentScreen);
   if (current != kTransitScreen) {
     if (current >= 0 && current <= kScreenCount) {
       StoreF32(base, kSavedCursorX + 4 * current, LoadF32(base, kFrontEndCursorX));
       StoreF32(base, kSavedCursorY + 4 * current, LoadF32(base, kFrontEndCursorY));
     }
     leave(ctx, base, current);
-    if (s32(base, kJumpScreen) >= 0) {
-      put(base, kScreenTicks, 0);
-      put(base, draw::kCurrentScreen, kTransitScreen);
+    if (LoadS32(base, kJumpScreen) >= 0) {
+      StoreS32(base, kScreenTicks, 0);
+      StoreS32(base, draw::kCurrentScreen, kTransitScreen);
     }
   }
-  if (s32(base, kRequestedScreen) < 0 && s32(base, kBackSteps) == 0) return;
+  if (LoadS32(base, kRequestedScreen) < 0 && LoadS32(base, kBackSteps) == 0) return;
 
   bool fresh = false;
-  while (s32(base, kBackSteps) != 0) {
+  while (LoadS32(base, kBackSteps) != 0) {
     fresh = back_step(ctx, base) || fresh;
-    put(base, kBackSteps, s32(base, kBackSteps) - 1);
+    StoreS32(base, kBackSteps, LoadS32(base, kBackSteps) - 1);
   }
-  const int32_t requested = s32(base, kRequestedScreen);
+  const int32_t requested = LoadS32(base, kRequestedScreen);
   if (requested > 0) {
     int32_t free = 0;
     while (free < static_cast<int32_t>(kScreenHistoryLength) && history(base, free) != 0) ++free;
     set_history(base, free == static_cast<int32_t>(kScreenHistoryLength) ? 0 : free, requested);
-    put(base, draw::kCurrentScreen, requested);
+    StoreS32(base, draw::kCurrentScreen, requested);
     fresh = true;
   }
-  put(base, kBackSteps, 0);
-  put(base, kRequestedScreen, -1);
-  const int32_t now = s32(base, draw::kCurrentScreen);
+  StoreS32(base, kBackSteps, 0);
+  StoreS32(base, kRequestedScreen, -1);
+  const int32_t now = LoadS32(base, draw::kCurrentScreen);
   enter(ctx, base, now);
   if (!fresh && now >= 0 && now <= kScreenCount) {
     StoreF32(base, kFrontEndCursorX, LoadF32(base, kSavedCursorX + 4 * now));
@@ -355,27 +354,27 @@ void change_screen(PPCContext& ctx, uint8_t* base) {
 // Where the front end returns once the mission run hands back.
 void mission_run_update(PPCContext& ctx, uint8_t* base) {
   if (CallGuest(ctx, base, slots::FrontEndScreen12Update, {}) != 0) {
-    put(base, kJumpScreen, 1);
+    StoreS32(base, kJumpScreen, 1);
     return;
   }
-  if (s32(base, kFrontEndMode) == kNetworkMode) {
+  if (LoadS32(base, kFrontEndMode) == kNetworkMode) {
     if (Load8(base, kScreen12Byte) == 0) {
       Store8(base, kScreen12Byte, 1);
       return;
     }
-    const int32_t to = s32(base, kFrontEndNetState);
-    if (to == 12 || to == 26) put(base, kGameStartFlag, 1);
-    put(base, kJumpScreen, to);
+    const int32_t to = LoadS32(base, kFrontEndNetState);
+    if (to == 12 || to == 26) StoreS32(base, kGameStartFlag, 1);
+    StoreS32(base, kJumpScreen, to);
     return;
   }
-  if (s32(base, kSelectedStage) == kLastStage) {
-    put(base, kPresentationAfterMission, 1);
-    put(base, kPresentationIndex, 0);
-    put(base, kBackSteps, 1);
-    put(base, kBackFallbackScreen, 0);
-    put(base, kJumpScreen, 25);
+  if (LoadS32(base, kSelectedStage) == kLastStage) {
+    StoreS32(base, kPresentationAfterMission, 1);
+    StoreS32(base, kPresentationIndex, 0);
+    StoreS32(base, kBackSteps, 1);
+    StoreS32(base, kBackFallbackScreen, 0);
+    StoreS32(base, kJumpScreen, 25);
   } else {
-    put(base, kJumpScreen, 13);
+    StoreS32(base, kJumpScreen, 13);
   }
 }
 
@@ -386,19 +385,19 @@ TB_GUEST_FUNCTION(FrontEndUpdateDispatch) {
   menu_viewport(ctx, base);
   if (CallGuest(ctx, base, slots::TimedOverlayActive, {}) != 0) return;
   TB_CALL(PostNetworkStatusMessages);
-  if (s32(base, kPadIndicatorTimer) > 0) put(base, kPadIndicatorTimer, s32(base, kPadIndicatorTimer) - 1);
-  const int32_t pad = s32(base, kMenuPadWord);
-  if (holds_any(ctx, base, pad) || stick_moves(ctx, base, pad)) put(base, kMenuIdleFrames, 0);
-  else put(base, kMenuIdleFrames, s32(base, kMenuIdleFrames) + 1);
+  if (LoadS32(base, kPadIndicatorTimer) > 0) StoreS32(base, kPadIndicatorTimer, LoadS32(base, kPadIndicatorTimer) - 1);
+  const int32_t pad = LoadS32(base, kMenuPadWord);
+  if (holds_any(ctx, base, pad) || stick_moves(ctx, base, pad)) StoreS32(base, kMenuIdleFrames, 0);
+  else StoreS32(base, kMenuIdleFrames, LoadS32(base, kMenuIdleFrames) + 1);
   follow_menu_pad(ctx, base);
   change_screen(ctx, base);
 
-  const int32_t screen = s32(base, draw::kCurrentScreen);
+  const int32_t screen = LoadS32(base, draw::kCurrentScreen);
   if (screen == kTransitScreen) {
-    put(base, kScreenTicks, s32(base, kScreenTicks) + 1);
-    if (s32(base, kScreenTicks) == kTransitUpdates) {
-      put(base, kRequestedScreen, s32(base, kJumpScreen));
-      put(base, kJumpScreen, -1);
+    StoreS32(base, kScreenTicks, LoadS32(base, kScreenTicks) + 1);
+    if (LoadS32(base, kScreenTicks) == kTransitUpdates) {
+      StoreS32(base, kRequestedScreen, LoadS32(base, kJumpScreen));
+      StoreS32(base, kJumpScreen, -1);
     }
   } else if (screen == kMissionRunScreen) {
     mission_run_update(ctx, base);
@@ -409,7 +408,7 @@ TB_GUEST_FUNCTION(FrontEndUpdateDispatch) {
 
 TB_GUEST_FUNCTION(FrontEndDrawDispatch) {
   menu_aspect(ctx, base);
-  const int32_t screen = s32(base, draw::kCurrentScreen);
+  const int32_t screen = LoadS32(base, draw::kCurrentScreen);
   ctx.f1.f64 = screen == 25 ? kPresentationFieldOfView : kMenuFieldOfView;
   TB_CALL(ViewportSetFloat8);
   ctx.f1.f64 = kMenuNear;

@@ -8,6 +8,7 @@
 #include "stage_words/stage_words.h"
 #include "render_models/render_models.h"
 #include "rex/logging.h"
+#include "tb_pch/signed_words.h"
 
 using namespace tb;
 
@@ -31,7 +32,6 @@ struct MusicRepairState {
 MusicRepairState g_music;
 
 auto repair_log() { return rex::GetLogger("krnl"); }
-int32_t s32(const uint8_t* base, uint32_t a) { return static_cast<int32_t>(Load32(base, a)); }
 
 void stop_slot(PPCContext& ctx, uint8_t* base, int32_t slot) {
   CallGuest(ctx, base, slots::StopMusicSlot, {static_cast<uint32_t>(slot)});
@@ -52,7 +52,7 @@ uint32_t watch_player(const uint8_t* base) {
 
 void mission_select(PPCContext& ctx, uint8_t* base, bool transition) {
   auto& m = g_music;
-  const int32_t stage = s32(base, game_main::kCurrentStage), next = s32(base, game_main::kNextStage);
+  const int32_t stage = LoadS32(base, game_main::kCurrentStage), next = LoadS32(base, game_main::kNextStage);
   const bool active = ActivePlayerExists(base);
   if (stage != game_main::kFrontEndStage && active && next != game_main::kFrontEndStage) m.in_mission = true;
   if (m.in_mission && transition) {
@@ -76,14 +76,14 @@ void mission_select(PPCContext& ctx, uint8_t* base, bool transition) {
                     stage, next);
       }
     }
-  } else if (!transition && (active || s32(base, kMusicState) != 0) && m.native_cue == 1) {
+  } else if (!transition && (active || LoadS32(base, kMusicState) != 0) && m.native_cue == 1) {
     m.native_cue = 0, m.native_cue_slot = -1;  // the mission's own music took over
   }
 }
 
 void watch_opens(PPCContext& ctx, uint8_t* base) {
   auto& m = g_music;
-  const int32_t state = s32(base, kMusicState);
+  const int32_t state = LoadS32(base, kMusicState);
   m.paused_slot = state == 2 || state == 5 || XtrackBusy() ? 1 : 0;
   m.paused_state = state;
   m.paused_cue = MusicSlotHasSound(base, static_cast<uint32_t>(m.paused_slot))
@@ -142,8 +142,8 @@ void watch_closes(PPCContext& ctx, uint8_t* base, bool transition) {
 namespace tb {
 
 void MusicRepairsTick(PPCContext& ctx, uint8_t* base) {
-  const bool transition = s32(base, game_main::kCurrentStage) == game_main::kFrontEndStage ||
-                          s32(base, game_main::kNextStage) == game_main::kFrontEndStage;
+  const bool transition = LoadS32(base, game_main::kCurrentStage) == game_main::kFrontEndStage ||
+                          LoadS32(base, game_main::kNextStage) == game_main::kFrontEndStage;
   mission_select(ctx, base, transition);
   const uint32_t player = watch_player(base);
   const bool open = player != 0 && Load32(base, kPauseWord) != 0 && Load32(base, player + kWatchOpenWord) != 0;

@@ -17,23 +17,23 @@
 #include "matchmaking/matchmaking.h"
 #include "net_transport/net_transport.h"
 #include "players/record_accessors.h"
+#include "tb_pch/signed_words.h"
 
 namespace {
 
 using namespace tb;
 using namespace tb::game_main;
 
-int32_t load_s32(const uint8_t* base, uint32_t address) { return static_cast<int32_t>(Load32(base, address)); }
 
 // Players of the stage about to start: none in the front end.
 int32_t stage_player_count(PPCContext& ctx, uint8_t* base) {
-  if (load_s32(base, kCurrentStage) == kFrontEndStage) return 0;
+  if (LoadS32(base, kCurrentStage) == kFrontEndStage) return 0;
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0) {
     int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::GetMatchPlayerCount, {}));
     if (n < 2 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) n = 2;
     return n;
   }
-  const int32_t local = load_s32(base, kStagePlayerCountWord);
+  const int32_t local = LoadS32(base, kStagePlayerCountWord);
   return local >= 1 ? local : 1;
 }
 
@@ -60,7 +60,7 @@ TB_GUEST_FUNCTION(StageStart) {
   CallGuest(ctx, base, slots::BuildPlayerOrder, {static_cast<uint32_t>(players)});
   CallGuest(ctx, base, slots::StageSetup, {Load32(base, kCurrentStage)});
   if (CallGuest(ctx, base, slots::NetworkGameStartFlag, {}) != 0) TB_CALL(SetPlayerCharacterNetFlag);
-  const bool front_end = load_s32(base, kCurrentStage) == kFrontEndStage;
+  const bool front_end = LoadS32(base, kCurrentStage) == kFrontEndStage;
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0) {
     if (front_end) {
       TB_CALL(SessionStageStartFlagsB);
@@ -70,7 +70,7 @@ TB_GUEST_FUNCTION(StageStart) {
       TB_CALL(NetPlayersStageStartA);
     }
   }
-  if (load_s32(base, kCurrentStage) != kFrontEndStage) {
+  if (LoadS32(base, kCurrentStage) != kFrontEndStage) {
     const uint32_t session = CallGuest(ctx, base, slots::SessionControlGet, {});
     CallGuest(ctx, base, slots::NetStageStartPlayers, {session});
   }

@@ -21,13 +21,13 @@
 #include "world_geometry/world_geometry.h"
 #include "game_frame/game_frame.h"
 #include "game_state.h"
+#include "tb_pch/signed_words.h"
 
 namespace {
 
 using namespace tb;
 using namespace tb::game_main;
 
-int32_t load_s32(const uint8_t* base, uint32_t address) { return static_cast<int32_t>(Load32(base, address)); }
 
 // Unload and start until a start asks for no further stage.
 void switch_stage(PPCContext& ctx, uint8_t* base) {
@@ -38,17 +38,17 @@ void switch_stage(PPCContext& ctx, uint8_t* base) {
     Store32(base, kCurrentStage, Load32(base, kNextStage));
     Store32(base, kNextStage, static_cast<uint32_t>(-1));
     TB_CALL(StageStart);
-  } while (load_s32(base, kNextStage) >= 0);
+  } while (LoadS32(base, kNextStage) >= 0);
 }
 
 }  // namespace
 
 TB_GUEST_FUNCTION(FrameUpdateRunner) {
-  const int32_t next = load_s32(base, kNextStage);
-  const int32_t post = load_s32(base, kPostSwitchCounter);
+  const int32_t next = LoadS32(base, kNextStage);
+  const int32_t post = LoadS32(base, kPostSwitchCounter);
   if (next >= 0) {
-    const int32_t waited = load_s32(base, kSwitchDelayCounter);
-    const int32_t delay = load_s32(base, kStageSwitchDelay);
+    const int32_t waited = LoadS32(base, kSwitchDelayCounter);
+    const int32_t delay = LoadS32(base, kStageSwitchDelay);
     if (waited < delay) {
       Store32(base, kSwitchDelayCounter, static_cast<uint32_t>(waited + 1));
       return;
@@ -78,7 +78,7 @@ TB_GUEST_FUNCTION(GameFrameUpdate) {
   TB_CALL(FlipFramePool);
   TB_CALL(GameLogicUpdate);
   TB_CALL(ShufflePlayerOrder);
-  if (load_s32(base, kCurrentStage) == kFrontEndStage) return;
+  if (LoadS32(base, kCurrentStage) == kFrontEndStage) return;
   TB_CALL(UpdateViewLayout);
   TB_CALL(NumberLocalPlayers);
   // The count is asked again after every player: one may leave in the loop.

@@ -20,6 +20,7 @@
 #include "player_support/player_support.h"
 #include "render_text/render_text.h"
 #include "image_constants.h"
+#include "tb_pch/signed_words.h"
 
 using namespace tb;
 
@@ -43,9 +44,8 @@ struct MatchSummary {
 static_assert(sizeof(MatchSummary) == kSummarySize && offsetof(MatchSummary, awards) == 44);
 
 uint32_t stats_of(uint32_t player) { return kPlayerStatsRecords + kPlayerStatsRecordSize * player; }
-int32_t results_s32(const uint8_t* base, uint32_t a) { return static_cast<int32_t>(Load32(base, a)); }
 int32_t kills_of(const uint8_t* base, uint32_t killer, uint32_t victim) {
-  return results_s32(base, stats_of(killer) + kStatKills + 4 * victim);
+  return LoadS32(base, stats_of(killer) + kStatKills + 4 * victim);
 }
 // Sums of counts wrap at 32 bits, as the guest's adds do.
 uint32_t wrapped(int32_t v) { return static_cast<uint32_t>(v); }
@@ -77,15 +77,15 @@ void fill_summary(PPCContext& ctx, uint8_t* base, MatchSummary& s, uint32_t i, i
   const float scaled = static_cast<float>(kills) * k1;
   s.kills_per_counter = scaled / (static_cast<float>(s.counter0) + k0);
   s.kills_per_death = scaled / (static_cast<float>(killed) + k0);
-  s.word60 = results_s32(base, st + 60);
-  s.word52 = results_s32(base, st + 52);
+  s.word60 = LoadS32(base, st + 60);
+  s.word52 = LoadS32(base, st + 52);
   const float time = static_cast<float>(stamp + 1) * ImageFloat(base, kMatchTimeScale);
   const auto& stats = View<PlayerStatsRecord>(base, st);
   s.rate = (stats.float_56 * ImageFloat(base, kConst16114)) / time;
   s.float64 = stats.float_64;
   s.awards = 0;
-  s.word76 = results_s32(base, st + 76);
-  s.word80 = results_s32(base, st + 80);
+  s.word76 = LoadS32(base, st + 76);
+  s.word80 = LoadS32(base, st + 80);
 }
 
 enum class Pick { kLargestInt, kSmallestInt, kLargestFloat, kSmallestFloat };
@@ -245,7 +245,7 @@ TB_GUEST_FUNCTION(GameStateTransition) {
   }
   for (uint32_t i = 0; i < players; ++i) {
     auto& s = View<MatchSummary>(base, summaries + kSummarySize * i);
-    const int32_t place = results_s32(base, stats_of(i) + kStatPlacement);
+    const int32_t place = LoadS32(base, stats_of(i) + kStatPlacement);
     if (place >= 2 && place <= 4) s.awards = s.awards | (1u << (kPlacementAwardFirst + place - 2));
   }
   for (uint32_t i = 0; i < players; ++i) {
@@ -269,7 +269,7 @@ TB_GUEST_FUNCTION(PlayerScore) {
       for (uint32_t j = 0; j < n; ++j)
         if (j != p) score += wrapped(kills_of(base, p, j));
       score -= wrapped(kills_of(base, p, p));
-      score += (n - 2) * wrapped(results_s32(base, stats_of(p) + 32));
+      score += (n - 2) * wrapped(LoadS32(base, stats_of(p) + 32));
       break;
     case 1: score = 4u - Load8(base, stats_of(p) + kStatPlace); break;
     case 2: score = Load32(base, stats_of(p) + kStatTicks); break;

@@ -25,6 +25,7 @@
 #include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "render_front/render_front.h"
+#include "tb_pch/signed_words.h"
 
 using namespace tb;
 
@@ -41,7 +42,6 @@ constexpr uint32_t kListWalkLimit = 0x10000;
 constexpr int32_t kResultsGoingOn = 2;  // the countdown holds input from here up
 constexpr int32_t kQuitPageLayout = 27;  // the front end's network state after a quit
 
-int32_t s32(const uint8_t* base, uint32_t a) { return static_cast<int32_t>(Load32(base, a)); }
 
 void pause_sound(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, slots::PlaySoundEffect,
@@ -91,7 +91,7 @@ void net_end_wait(PPCContext& ctx, uint8_t* base) {
 }
 
 void toggle(uint8_t* base, uint32_t ticks_word, uint32_t flag_word, int32_t period) {
-  const int32_t ticks = s32(base, ticks_word) + s32(base, kFrameTicks);
+  const int32_t ticks = LoadS32(base, ticks_word) + LoadS32(base, kFrameTicks);
   if (ticks >= period) {
     Store32(base, ticks_word, static_cast<uint32_t>(ticks - period));
     Store32(base, flag_word, Load32(base, flag_word) == 0 ? 1 : 0);
@@ -150,16 +150,16 @@ bool centred(int32_t v) { return v == 0 || v == -1; }
 // table's start.
 uint32_t row_address(uint32_t i) { return kPauseOptionRows + kPauseOptionRowSize * i; }
 uint32_t row_count(const uint8_t* base) {
-  const int32_t n = s32(base, kPauseOptionRowCount);
+  const int32_t n = LoadS32(base, kPauseOptionRowCount);
   return n <= 0 ? 0 : std::min<uint32_t>(static_cast<uint32_t>(n), kPauseOptionRowRoom);
 }
-int32_t row_id(const uint8_t* base, uint32_t i) { return s32(base, row_address(i)); }
-int32_t row_page(const uint8_t* base, uint32_t i) { return s32(base, row_address(i) + 4); }
+int32_t row_id(const uint8_t* base, uint32_t i) { return LoadS32(base, row_address(i)); }
+int32_t row_page(const uint8_t* base, uint32_t i) { return LoadS32(base, row_address(i) + 4); }
 
 uint32_t first_row_where(const uint8_t* base, uint32_t field, int32_t value) {
   const uint32_t n = row_count(base);
   for (uint32_t i = 0; i < n; ++i)
-    if (s32(base, row_address(i) + field) == value) return row_address(i);
+    if (LoadS32(base, row_address(i) + field) == value) return row_address(i);
   return kPauseOptionRows;
 }
 
@@ -192,7 +192,7 @@ bool pad_test(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& stic
 
 void select_row(PPCContext& ctx, uint8_t* base, PauseMenuFields& me, uint32_t row) {
   (void)ctx;
-  me.row = s32(base, row);
+  me.row = LoadS32(base, row);
 }
 
 void open_page(PPCContext& ctx, uint8_t* base, PauseMenuFields& me, int32_t page) {
@@ -233,20 +233,20 @@ TB_GUEST_FUNCTION(PauseMenuUpdate) {
   if (CallGuest(ctx, base, slots::TimedOverlayActive, {}) != 0) return;
   net_end_wait(ctx, base);
   const bool first_player = CallGuest(ctx, base, slots::PlayerOrdinal, {player}) == 0;
-  if (first_player && s32(base, life::kGameStateChangeB) >= kResultsGoingOn) {
-    const int32_t left = s32(base, life::kGameStateChangeB) - s32(base, kFrameTicks);
+  if (first_player && LoadS32(base, life::kGameStateChangeB) >= kResultsGoingOn) {
+    const int32_t left = LoadS32(base, life::kGameStateChangeB) - LoadS32(base, kFrameTicks);
     Store32(base, life::kGameStateChangeB, static_cast<uint32_t>(left <= 0 ? 1 : left));
   }
   if (count == 1) return;
   const uint32_t record = CurrentPlayerAddress(base);
   auto& me = PauseFields(base, record);
-  if (s32(base, record + kPauseStateWord) != 0 && Load32(base, life::kGameStateChangeB) == 0 &&
+  if (LoadS32(base, record + kPauseStateWord) != 0 && Load32(base, life::kGameStateChangeB) == 0 &&
       CallGuest(ctx, base, slots::PlayerWord480Check, {current_index(ctx, base)}) == 0) {
     me.open = 0;
     me.close_timer = 0;
     return;
   }
-  if (s32(base, life::kGameStateChangeB) >= kResultsGoingOn) return;
+  if (LoadS32(base, life::kGameStateChangeB) >= kResultsGoingOn) return;
   if (first_player) {
     toggle(base, kBlinkFastTicks, kBlinkFast, kBlinkFastPeriod);
     toggle(base, kBlinkSlowTicks, kBlinkSlow, kBlinkSlowPeriod);
@@ -352,7 +352,7 @@ TB_GUEST_FUNCTION(PauseOptionsUpdate) {
     return;
   }
   if (pressed(ctx, base, user, kPressSelect)) {
-    switch (s32(base, row)) {
+    switch (LoadS32(base, row)) {
       case 5: open_page(ctx, base, me, network_mode(ctx, base) ? 5 : 4); break;
       case 8: TB_CALL(ClosePauseMenu); break;
       case 9: open_page(ctx, base, me, 6); break;
@@ -383,7 +383,7 @@ TB_GUEST_FUNCTION(PauseOptionsUpdate) {
   }
   if (Load32(base, life::kGameStateChangeB) != 0 || !pressed(ctx, base, user, kPressCancel)) return;
   int32_t back_to = -1;
-  switch (s32(base, row + 4)) {
+  switch (LoadS32(base, row + 4)) {
     case 0: TB_CALL(ClosePauseMenu); return;
     case 1: back_to = 10; break;
     case 2: back_to = 14; break;

@@ -22,6 +22,7 @@
 #include "stage_objects/setup_records.h"
 #include "text_engine/text_engine.h"
 #include "image_constants.h"
+#include "tb_pch/signed_words.h"
 
 using namespace tb;
 
@@ -39,7 +40,6 @@ constexpr uint32_t kMenuYOffset = 0x82DEDD6C, kTitleRow = 0x82DEDD68, kArrowRow 
 constexpr uint32_t kHeadingUnits = 16;
 constexpr uint32_t kNameBytes = 2 * kPauseNameUnits;
 
-int32_t draw_s32(const uint8_t* base, uint32_t a) { return static_cast<int32_t>(Load32(base, a)); }
 int32_t viewport(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& s) {
   return static_cast<int16_t>(CallGuest(ctx, base, s, {}) & 0xFFFF);
 }
@@ -65,7 +65,7 @@ Size measure(PPCContext& ctx, uint8_t* base, uint32_t text) {
   ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
   CallGuest(ctx, base, slots::MeasureText,
             {frame.locals(), frame.locals() + 4, text, menu_font(base), Load32(base, kReadoutTextWord), 0});
-  return {draw_s32(base, frame.locals() + 4), draw_s32(base, frame.locals())};
+  return {LoadS32(base, frame.locals() + 4), LoadS32(base, frame.locals())};
 }
 
 void block(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, uint32_t colour, const View2& v) {
@@ -170,7 +170,7 @@ TB_GUEST_FUNCTION(PauseMenuDraw) {
     block(ctx, base, x, y, prompt, kTextColour, v);
     return;
   }
-  int32_t yo = draw_s32(base, kMenuYOffset), xo = 0;
+  int32_t yo = LoadS32(base, kMenuYOffset), xo = 0;
   if (me.row != kResultsRow) TB_CALL(PauseOptionsDraw);
   if (count == 2) {
     if (CallGuest(ctx, base, slots::GameSetupValueIsTwo, {}) != 0) {
@@ -185,9 +185,9 @@ TB_GUEST_FUNCTION(PauseMenuDraw) {
                              ? CallGuest(ctx, base, slots::TextById, {Load32(base, kBlinkSlow) == 0 ? 40983u : 40982u})
                              : kConstCDC;
   const Size ts = measure(ctx, base, title);
-  block(ctx, base, v.px + xo - (ts.w >> 1) + 80, v.py + draw_s32(base, kTitleRow) + yo, title, kTextColour, v);
-  const int32_t spread = results ? draw_s32(base, kArrowSpread) : 0;
-  const int32_t ay = v.py + (results ? draw_s32(base, kTitleRow) : draw_s32(base, kArrowRow)) + yo;
+  block(ctx, base, v.px + xo - (ts.w >> 1) + 80, v.py + LoadS32(base, kTitleRow) + yo, title, kTextColour, v);
+  const int32_t spread = results ? LoadS32(base, kArrowSpread) : 0;
+  const int32_t ay = v.py + (results ? LoadS32(base, kTitleRow) : LoadS32(base, kArrowRow)) + yo;
   if (CallGuest(ctx, base, slots::PlayerMenuStateCheck, {}) != 0)
     arrow(ctx, base, v.px + xo - spread + 40, ay, kLeftArrow, v);
   if (static_cast<uint32_t>(cursor) <= 2) arrow(ctx, base, v.px + spread + xo + 112, ay, kRightArrow, v);
@@ -198,10 +198,10 @@ TB_GUEST_FUNCTION(PauseMenuDraw) {
     GuestFrame frame(ctx, 2 * kHeadingUnits + 16);
     Store16(base, frame.locals(), 0);
     CallGuest(ctx, base, slots::PlayerLabelText, {frame.locals(), kHeadingUnits, player});
-    centred(ctx, base, v.px + draw_s32(base, kNameX) + xo, v.py + draw_s32(base, kNameY) + yo, frame.locals(),
+    centred(ctx, base, v.px + LoadS32(base, kNameX) + xo, v.py + LoadS32(base, kNameY) + yo, frame.locals(),
             kTextColour, v);
   };
-  const int32_t hx = v.px + draw_s32(base, kHeadingX) + xo, hy = v.py + draw_s32(base, kHeadingY) + yo;
+  const int32_t hx = v.px + LoadS32(base, kHeadingX) + xo, hy = v.py + LoadS32(base, kHeadingY) + yo;
   switch (cursor) {
     case 3: case 4: {
       int32_t values[4] = {};
@@ -234,8 +234,8 @@ TB_GUEST_FUNCTION(PauseMenuDraw) {
     }
     case 0: {
       if (count > 2) xo += (player & 1) == 0 ? 7 : -7;
-      const int32_t cx = v.px + draw_s32(base, kHeadingX) + xo;
-      const int32_t row = v.py + draw_s32(base, kNameY) + yo;
+      const int32_t cx = v.px + LoadS32(base, kHeadingX) + xo;
+      const int32_t row = v.py + LoadS32(base, kNameY) + yo;
       centred(ctx, base, cx, row - 5, CallGuest(ctx, base, slots::TextById, {40991}), kTextColour, v);
       const int32_t line = row + 3 + (Load32(base, kVariantMode) != 0 ? 4 : 0);
       centred(ctx, base, cx, line, CallGuest(ctx, base, slots::PlayerItemName, {player, 0}), kTextColour, v);
@@ -254,8 +254,8 @@ TB_GUEST_FUNCTION(PauseMenuPanelDraw) {
   const int32_t values[4] = {ctx.r7.s32, ctx.r8.s32, ctx.r9.s32, ctx.r10.s32};
   const uint32_t styles[3] = {StackArgument(base, ctx, 9), StackArgument(base, ctx, 10), StackArgument(base, ctx, 11)};
   const uint32_t n = std::min<uint32_t>(CallGuest(ctx, base, slots::CountPlayers, {}), kMaxLocalPlayers);
-  const int32_t a = draw_s32(base, kTableA), b = draw_s32(base, kTableB), c = draw_s32(base, kTableC),
-                d = draw_s32(base, kTableD);
+  const int32_t a = LoadS32(base, kTableA), b = LoadS32(base, kTableB), c = LoadS32(base, kTableC),
+                d = LoadS32(base, kTableD);
   auto style_of = [&](uint32_t p) {
     if (p == viewer) return styles[0];
     return viewer < kMaxLocalPlayers && team_of(base, p) == team_of(base, viewer) ? styles[1] : styles[2];
@@ -289,7 +289,7 @@ TB_GUEST_FUNCTION(PauseMenuPanelDraw) {
   // sent, and measured and drawn with the font's inline tags off.
   GuestFrame frame(ctx, kNameBytes * kMaxLocalPlayers + 16);
   int32_t width[4] = {}, size[4] = {};
-  int32_t column = draw_s32(base, kNameColumnMin);
+  int32_t column = LoadS32(base, kNameColumnMin);
   PlainText plain(base);
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t name = frame.locals() + kNameBytes * i;
@@ -308,30 +308,30 @@ TB_GUEST_FUNCTION(PauseMenuPanelDraw) {
       if (small) chain.Step(slots::TextSetScale, {ImageFloat(base, kConst2FF0)});
     };
     measure_name(false);
-    width[i] = draw_s32(base, sizes);
+    width[i] = LoadS32(base, sizes);
     size[i] = 10;
-    if (width[i] > draw_s32(base, kNameFullWidth)) {
+    if (width[i] > LoadS32(base, kNameFullWidth)) {
       size[i] = 8;
       measure_name(true);
-      width[i] = draw_s32(base, sizes);
+      width[i] = LoadS32(base, sizes);
     }
     column = std::max(column, width[i]);
   }
-  int32_t vx = x + a + column + draw_s32(base, kValueGap);
+  int32_t vx = x + a + column + LoadS32(base, kValueGap);
   const uint32_t word424 = CallGuest(ctx, base, slots::ReadFrontEndWord424, {});
   const int32_t menu_word = PauseFields(base, CurrentPlayerAddress(base)).menu_word;
   if ((word424 == 0 || word424 == 4 || word424 == 2) && (menu_word == 1 || menu_word == 3)) {
     const View2 v = current_view(ctx, base);
-    vx = std::min(vx, v.px + v.x - draw_s32(base, kRightMargin));
+    vx = std::min(vx, v.px + v.x - LoadS32(base, kRightMargin));
   }
   int32_t ry = y + c - d;
-  const int32_t gap = draw_s32(base, kNameValueGap);
+  const int32_t gap = LoadS32(base, kNameValueGap);
   for (uint32_t r = 0; r < n; ++r) {
     const uint32_t p = order[r];
     if (draw_cell(vx + gap, ry, p) == 0) continue;
     CallGuest(ctx, base, slots::DrawMenuTextStyled,
               {static_cast<uint32_t>(vx - width[p] - gap), static_cast<uint32_t>(ry), frame.locals() + kNameBytes * p,
                style_of(p), 0, static_cast<uint32_t>(size[p])});
-    ry += draw_s32(base, kRankRowHeight);
+    ry += LoadS32(base, kRankRowHeight);
   }
 }

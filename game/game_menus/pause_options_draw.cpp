@@ -14,6 +14,7 @@
 #include "player_control/player_control.h"
 #include "players/player_record.h"
 #include "image_constants.h"
+#include "tb_pch/signed_words.h"
 
 using namespace tb;
 
@@ -23,7 +24,6 @@ constexpr uint32_t kWindowRows = 0x82DEDD38,
                    kLabelOffset = 0x82DEDD44, kValueOffset = 0x82DEDD48, kValueOffsetPage3 = 0x82DEDD4C;
 constexpr uint32_t kLit = 0xA0FFA0F0, kOutline = 0x007000A0, kPlain = 0x00FF00B0;
 
-int32_t word(const uint8_t* base, uint32_t a) { return static_cast<int32_t>(Load32(base, a)); }
 int32_t viewport(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& s) {
   return static_cast<int16_t>(CallGuest(ctx, base, s, {}) & 0xFFFF);
 }
@@ -33,7 +33,7 @@ struct Row {
   uint32_t text;
 };
 Row row_at(const uint8_t* base, uint32_t address) {
-  return {word(base, address), word(base, address + 4), Load32(base, address + 8)};
+  return {LoadS32(base, address), LoadS32(base, address + 4), Load32(base, address + 8)};
 }
 
 struct Place {
@@ -95,8 +95,8 @@ TB_GUEST_FUNCTION(PauseOptionsDraw) {
 
   // The title sits one row above the first, at the labels' offset.
   const uint32_t title = (s.page == 4 || s.page == 5) ? CallGuest(ctx, base, slots::TextById, {44107}) : kConstCDC;
-  const int32_t first_y = v.y + word(base, kFirstRowY), spacing = word(base, kRowSpacing);
-  draw(ctx, base, title, v.x + word(base, kLabelOffset), first_y - spacing, false, v);
+  const int32_t first_y = v.y + LoadS32(base, kFirstRowY), spacing = LoadS32(base, kRowSpacing);
+  draw(ctx, base, title, v.x + LoadS32(base, kLabelOffset), first_y - spacing, false, v);
 
   // A table word past the room of the table counts no further rows.
   const uint32_t count = std::min(Load32(base, kPauseOptionRowCount), kPauseOptionRowRoom);
@@ -107,12 +107,12 @@ TB_GUEST_FUNCTION(PauseOptionsDraw) {
     if (at < selected) ++position;
     ++total;
   }
-  const int32_t window = word(base, kWindowRows);
+  const int32_t window = LoadS32(base, kWindowRows);
   int32_t first = std::max(position - 1, 0);
   if (first > total - window) first = total - window;
   if (first < 0) first = 0;
 
-  const int32_t value_x = v.x + word(base, s.page == 3 ? kValueOffsetPage3 : kValueOffset);
+  const int32_t value_x = v.x + LoadS32(base, s.page == 3 ? kValueOffsetPage3 : kValueOffset);
   int32_t index = 0, shown = 0;
   for (uint32_t i = 0; i < count && shown < window; ++i) {
     const uint32_t at = kPauseOptionRows + kPauseOptionRowSize * i;
@@ -122,6 +122,6 @@ TB_GUEST_FUNCTION(PauseOptionsDraw) {
     const int32_t y = first_y + shown * spacing;
     ++shown;
     if (const uint32_t value = value_text(ctx, base, r.id, player); value != 0) draw(ctx, base, value, value_x, y, false, v);
-    draw(ctx, base, CallGuest(ctx, base, slots::TextById, {r.text}), v.x + word(base, kLabelOffset), y, at == selected, v);
+    draw(ctx, base, CallGuest(ctx, base, slots::TextById, {r.text}), v.x + LoadS32(base, kLabelOffset), y, at == selected, v);
   }
 }

@@ -19,28 +19,28 @@ namespace {
 
 constexpr uint32_t kHalfRange = 0x80000000u;
 
-void sh_move(uint8_t* base, uint32_t to, uint32_t from, uint32_t bytes) {
+void move_bytes(uint8_t* base, uint32_t to, uint32_t from, uint32_t bytes) {
   if (bytes != 0) std::memmove(rex::GuestToHost(base, to), rex::GuestToHost(base, from), bytes);
 }
 
-uint32_t sh_key_at(uint8_t* base, const SampleMap& m, int32_t i) {
+uint32_t key_at(uint8_t* base, const SampleMap& m, int32_t i) {
   return Load32(base, m.keys + 4 * static_cast<uint32_t>(i));
 }
-uint32_t sh_value_at(uint8_t* base, const SampleMap& m, int32_t i) {
+uint32_t value_at(uint8_t* base, const SampleMap& m, int32_t i) {
   return Load32(base, m.values + 4 * static_cast<uint32_t>(i));
 }
-uint32_t sh_sample_key(uint8_t* base, uint32_t sample) { return View<MotionSample>(base, sample).time; }
+uint32_t sample_key(uint8_t* base, uint32_t sample) { return View<MotionSample>(base, sample).time; }
 
-int32_t sh_find_floor(uint8_t* base, const SampleMap& m, uint32_t key) {
+int32_t find_floor(uint8_t* base, const SampleMap& m, uint32_t key) {
   const int32_t n = m.count;
   if (n <= 0) return -1;
   int32_t low = 0, high = n - 1;
   while (low <= high) {
     const int32_t mid = (low + high) / 2;
-    const uint32_t k = sh_key_at(base, m, mid);
+    const uint32_t k = key_at(base, m, mid);
     if (k == key) return mid;
     if (k < key) {
-      if (mid == n - 1 || sh_key_at(base, m, mid + 1) > key) return mid;
+      if (mid == n - 1 || key_at(base, m, mid + 1) > key) return mid;
       low = mid + 1;
     } else {
       high = mid - 1;
@@ -49,16 +49,16 @@ int32_t sh_find_floor(uint8_t* base, const SampleMap& m, uint32_t key) {
   return -1;
 }
 
-int32_t sh_find_ceil(uint8_t* base, const SampleMap& m, uint32_t key) {
+int32_t find_ceil(uint8_t* base, const SampleMap& m, uint32_t key) {
   const int32_t n = m.count;
   if (n <= 0) return -1;
   int32_t low = 0, high = n - 1;
   while (low <= high) {
     const int32_t mid = (low + high) / 2;
-    const uint32_t k = sh_key_at(base, m, mid);
+    const uint32_t k = key_at(base, m, mid);
     if (k == key) return mid;
     if (k > key) {
-      if (mid == 0 || sh_key_at(base, m, mid - 1) < key) return mid;
+      if (mid == 0 || key_at(base, m, mid - 1) < key) return mid;
       high = mid - 1;
     } else {
       low = mid + 1;
@@ -67,7 +67,7 @@ int32_t sh_find_ceil(uint8_t* base, const SampleMap& m, uint32_t key) {
   return -1;
 }
 
-bool sh_grow(PPCContext& ctx, uint8_t* base, uint32_t map, uint32_t needed) {
+bool grow(PPCContext& ctx, uint8_t* base, uint32_t map, uint32_t needed) {
   auto& m = View<SampleMap>(base, map);
   const uint32_t capacity = (needed + kSampleMapGrowStep - 1) / kSampleMapGrowStep * kSampleMapGrowStep;
   // The capacity is a 16-bit field: a map past it cannot be kept.
@@ -81,8 +81,8 @@ bool sh_grow(PPCContext& ctx, uint8_t* base, uint32_t map, uint32_t needed) {
   }
   const uint32_t n = static_cast<uint32_t>(std::max<int32_t>(m.count, 0));
   if (n != 0) {
-    sh_move(base, values, m.values, 4 * n);
-    sh_move(base, keys, m.keys, 4 * n);
+    move_bytes(base, values, m.values, 4 * n);
+    move_bytes(base, keys, m.keys, 4 * n);
   }
   if (m.values != 0) CallGuest(ctx, base, slots::GameFree, {m.values});
   if (m.keys != 0) CallGuest(ctx, base, slots::GameFree, {m.keys});
@@ -92,7 +92,7 @@ bool sh_grow(PPCContext& ctx, uint8_t* base, uint32_t map, uint32_t needed) {
   return true;
 }
 
-int32_t sh_insert(PPCContext& ctx, uint8_t* base, uint32_t map, uint32_t sample, uint32_t key) {
+int32_t insert(PPCContext& ctx, uint8_t* base, uint32_t map, uint32_t sample, uint32_t key) {
   int32_t at = 0;
   {
     const auto& m = View<SampleMap>(base, map);
@@ -101,21 +101,21 @@ int32_t sh_insert(PPCContext& ctx, uint8_t* base, uint32_t map, uint32_t sample,
       int32_t low = 0, high = n - 1, mid = 0;
       while (low <= high) {
         mid = (low + high) / 2;
-        const uint32_t k = sh_key_at(base, m, mid);
+        const uint32_t k = key_at(base, m, mid);
         if (k == key) return -1;
         if (k < key) low = mid + 1;
         else high = mid - 1;
       }
-      at = sh_key_at(base, m, mid) < key ? mid + 1 : mid;
+      at = key_at(base, m, mid) < key ? mid + 1 : mid;
     }
-    if (static_cast<uint32_t>(n + 1) > m.capacity && !sh_grow(ctx, base, map, static_cast<uint32_t>(n + 1))) return -1;
+    if (static_cast<uint32_t>(n + 1) > m.capacity && !grow(ctx, base, map, static_cast<uint32_t>(n + 1))) return -1;
   }
   auto& m = View<SampleMap>(base, map);
   const uint32_t n = static_cast<uint32_t>(m.count);
   const uint32_t i = static_cast<uint32_t>(at);
   if (n > i) {
-    sh_move(base, m.values + 4 * (i + 1), m.values + 4 * i, 4 * (n - i));
-    sh_move(base, m.keys + 4 * (i + 1), m.keys + 4 * i, 4 * (n - i));
+    move_bytes(base, m.values + 4 * (i + 1), m.values + 4 * i, 4 * (n - i));
+    move_bytes(base, m.keys + 4 * (i + 1), m.keys + 4 * i, 4 * (n - i));
   }
   Store32(base, m.values + 4 * i, sample);
   Store32(base, m.keys + 4 * i, key);
@@ -123,67 +123,67 @@ int32_t sh_insert(PPCContext& ctx, uint8_t* base, uint32_t map, uint32_t sample,
   return at;
 }
 
-void sh_remove_at(uint8_t* base, uint32_t map, int32_t index) {
+void remove_at(uint8_t* base, uint32_t map, int32_t index) {
   auto& m = View<SampleMap>(base, map);
   const int32_t n = m.count;
   if (index < 0 || index >= n) return;
   const uint32_t i = static_cast<uint32_t>(index), above = static_cast<uint32_t>(n - 1 - index);
   if (above != 0) {
-    sh_move(base, m.values + 4 * i, m.values + 4 * (i + 1), 4 * above);
-    sh_move(base, m.keys + 4 * i, m.keys + 4 * (i + 1), 4 * above);
+    move_bytes(base, m.values + 4 * i, m.values + 4 * (i + 1), 4 * above);
+    move_bytes(base, m.keys + 4 * i, m.keys + 4 * (i + 1), 4 * above);
   }
   m.count = static_cast<int16_t>(n - 1);
 }
 
 // The console's 32-bit arithmetic: differences wrap instead of overflowing.
-int32_t sh_wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-int32_t sh_wrap_sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+int32_t wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t wrap_sub(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
 
 uint32_t map_of(uint32_t history) { return history + uint32_t{offsetof(SampleHistory, map)}; }
 
-int32_t sh_newest(uint8_t* base, uint32_t h) {
+int32_t newest_index(uint8_t* base, uint32_t h) {
   const auto& m = History(base, h).map;
   if (m.count <= 0) return -1;
-  const uint32_t k0 = sh_key_at(base, m, 0);
+  const uint32_t k0 = key_at(base, m, 0);
   if (k0 >= kHalfRange) return m.count - 1;
-  const int32_t i = sh_find_floor(base, m, k0 + kHalfRange);
+  const int32_t i = find_floor(base, m, k0 + kHalfRange);
   return i < 0 ? m.count - 1 : i;
 }
 
-int32_t sh_oldest(uint8_t* base, uint32_t h) {
+int32_t oldest_index(uint8_t* base, uint32_t h) {
   const auto& m = History(base, h).map;
   if (m.count <= 0) return -1;
-  const uint32_t k0 = sh_key_at(base, m, 0);
+  const uint32_t k0 = key_at(base, m, 0);
   if (k0 >= kHalfRange) return 0;
-  const int32_t i = sh_find_ceil(base, m, k0 + kHalfRange);
+  const int32_t i = find_ceil(base, m, k0 + kHalfRange);
   return i < 0 ? 0 : i;
 }
 
 // The index under playback time t; past the wrap of the largest keys when
 // t is below every key.
-int32_t sh_current(uint8_t* base, uint32_t h, uint32_t t) {
+int32_t current_index(uint8_t* base, uint32_t h, uint32_t t) {
   const auto& m = History(base, h).map;
-  const int32_t i = sh_find_floor(base, m, t);
-  return i >= 0 ? i : sh_find_floor(base, m, 0xFFFFFFFFu);
+  const int32_t i = find_floor(base, m, t);
+  return i >= 0 ? i : find_floor(base, m, 0xFFFFFFFFu);
 }
 
-uint32_t sh_now(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetTimeCachedGet, {}); }
+uint32_t net_now(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NetTimeCachedGet, {}); }
 
-void sh_release_at(PPCContext& ctx, uint8_t* base, uint32_t h, int32_t index) {
-  const uint32_t sample = sh_value_at(base, History(base, h).map, index);
-  sh_remove_at(base, map_of(h), index);
+void release_at(PPCContext& ctx, uint8_t* base, uint32_t h, int32_t index) {
+  const uint32_t sample = value_at(base, History(base, h).map, index);
+  remove_at(base, map_of(h), index);
   CallVirtual(ctx, base, h, kHistoryReleaseSlot, {sample});
 }
 
 // Toward zero, the largest value when the result is that large or larger.
-int32_t sh_to_int(float v) {
+int32_t to_int(float v) {
   if (std::isnan(v)) return 0;
   if (v >= 2147483648.0f) return std::numeric_limits<int32_t>::max();
   if (v <= -2147483648.0f) return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(v);
 }
 
-void sh_construct(PPCContext& ctx, uint8_t* base, uint32_t h) {
+void construct(PPCContext& ctx, uint8_t* base, uint32_t h) {
   CallGuest(ctx, base, slots::TrackedPositionConstruct, {h});
   Store32(base, h, Load32(base, kSampleHistoryClassWord));
   auto& s = History(base, h);
@@ -205,16 +205,16 @@ void sh_construct(PPCContext& ctx, uint8_t* base, uint32_t h) {
 }  // namespace
 
 TB_GUEST_FUNCTION(SampleMapFindFloor) {
-  ctx.r3.s64 = sh_find_floor(base, View<SampleMap>(base, ctx.r3.u32), ctx.r4.u32);
+  ctx.r3.s64 = find_floor(base, View<SampleMap>(base, ctx.r3.u32), ctx.r4.u32);
 }
 TB_GUEST_FUNCTION(SampleMapFindCeil) {
-  ctx.r3.s64 = sh_find_ceil(base, View<SampleMap>(base, ctx.r3.u32), ctx.r4.u32);
+  ctx.r3.s64 = find_ceil(base, View<SampleMap>(base, ctx.r3.u32), ctx.r4.u32);
 }
-TB_GUEST_FUNCTION(SampleMapInsert) { ctx.r3.s64 = sh_insert(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32); }
-TB_GUEST_FUNCTION(SampleMapRemoveAt) { sh_remove_at(base, ctx.r3.u32, ctx.r4.s32); }
-TB_GUEST_FUNCTION(SampleMapGrow) { ctx.r3.u64 = sh_grow(ctx, base, ctx.r3.u32, ctx.r4.u32) ? 1 : 0; }
+TB_GUEST_FUNCTION(SampleMapInsert) { ctx.r3.s64 = insert(ctx, base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32); }
+TB_GUEST_FUNCTION(SampleMapRemoveAt) { remove_at(base, ctx.r3.u32, ctx.r4.s32); }
+TB_GUEST_FUNCTION(SampleMapGrow) { ctx.r3.u64 = grow(ctx, base, ctx.r3.u32, ctx.r4.u32) ? 1 : 0; }
 
-TB_GUEST_FUNCTION(SampleHistoryConstruct) { sh_construct(ctx, base, ctx.r3.u32); }
+TB_GUEST_FUNCTION(SampleHistoryConstruct) { construct(ctx, base, ctx.r3.u32); }
 
 TB_GUEST_FUNCTION(SampleHistoryDestruct) {
   const uint32_t h = ctx.r3.u32;
@@ -237,7 +237,7 @@ TB_GUEST_FUNCTION(SampleHistoryDestroy) {
 
 TB_GUEST_FUNCTION(SampleHistoryClear) {
   const uint32_t h = ctx.r3.u32;
-  while (History(base, h).map.count > 0) sh_release_at(ctx, base, h, 0);
+  while (History(base, h).map.count > 0) release_at(ctx, base, h, 0);
   auto& s = History(base, h);
   s.started = 0;
   s.playback_offset = 0;
@@ -252,17 +252,17 @@ TB_GUEST_FUNCTION(SampleHistoryAdd) {
     CallVirtual(ctx, base, h, kHistoryResyncSlot);
     History(base, h).resync_pending = 0;
   }
-  const int32_t at = sh_insert(ctx, base, map_of(h), sample, sh_sample_key(base, sample));
+  const int32_t at = insert(ctx, base, map_of(h), sample, sample_key(base, sample));
   if (at < 0) {
     ctx.r3.u64 = 0;
     return;
   }
-  if (at == sh_newest(base, h)) {
+  if (at == newest_index(base, h)) {
     const auto& m = History(base, h).map;
     uint32_t previous = 0;
-    if (m.count >= 2) previous = sh_value_at(base, m, at > 0 ? at - 1 : m.count - 1);
+    if (m.count >= 2) previous = value_at(base, m, at > 0 ? at - 1 : m.count - 1);
     const uint32_t s = CallVirtual(ctx, base, h, kHistorySampleTimeSlot, {sample, previous});
-    const uint32_t now = sh_now(ctx, base);
+    const uint32_t now = net_now(ctx, base);
     auto& r = History(base, h);
     if (r.ring_tail < 0) {
       r.lag_ring[0] = static_cast<int32_t>(s - now);
@@ -282,33 +282,33 @@ TB_GUEST_FUNCTION(SampleHistoryAdd) {
 
 TB_GUEST_FUNCTION(SampleHistoryCount) { ctx.r3.s64 = History(base, ctx.r3.u32).map.count; }
 TB_GUEST_FUNCTION(SampleHistoryValueAt) {
-  ctx.r3.u64 = sh_value_at(base, History(base, ctx.r3.u32).map, ctx.r4.s32);
+  ctx.r3.u64 = value_at(base, History(base, ctx.r3.u32).map, ctx.r4.s32);
 }
-TB_GUEST_FUNCTION(SampleHistoryRemoveAt) { sh_release_at(ctx, base, ctx.r3.u32, ctx.r4.s32); }
-TB_GUEST_FUNCTION(SampleHistoryNewestIndex) { ctx.r3.s64 = sh_newest(base, ctx.r3.u32); }
-TB_GUEST_FUNCTION(SampleHistoryOldestIndex) { ctx.r3.s64 = sh_oldest(base, ctx.r3.u32); }
+TB_GUEST_FUNCTION(SampleHistoryRemoveAt) { release_at(ctx, base, ctx.r3.u32, ctx.r4.s32); }
+TB_GUEST_FUNCTION(SampleHistoryNewestIndex) { ctx.r3.s64 = newest_index(base, ctx.r3.u32); }
+TB_GUEST_FUNCTION(SampleHistoryOldestIndex) { ctx.r3.s64 = oldest_index(base, ctx.r3.u32); }
 
 TB_GUEST_FUNCTION(SampleHistoryAdvance) {
   const uint32_t h = ctx.r3.u32;
   if (History(base, h).map.count <= 0) return;
-  const uint32_t now = sh_now(ctx, base);
-  const int32_t newest = sh_newest(base, h), oldest = sh_oldest(base, h);
+  const uint32_t now = net_now(ctx, base);
+  const int32_t newest = newest_index(base, h), oldest = oldest_index(base, h);
   int32_t offset;
   {
     auto& s = History(base, h);
     if (s.started == 0) {
       s.started = 1;
-      offset = static_cast<int32_t>(sh_key_at(base, s.map, newest) - now);
+      offset = static_cast<int32_t>(key_at(base, s.map, newest) - now);
     } else {
-      offset = sh_wrap_add(s.playback_offset, s.offset_step);
+      offset = wrap_add(s.playback_offset, s.offset_step);
     }
     s.playback_offset = offset;
     s.offset_step = 0;
   }
-  const int32_t current = sh_current(base, h, now + static_cast<uint32_t>(offset));
+  const int32_t current = current_index(base, h, now + static_cast<uint32_t>(offset));
   if (current == newest) {
     if ((CallVirtual(ctx, base, h, kHistoryMayJumpSlot) & 0xFF) != 0)
-      History(base, h).playback_offset = static_cast<int32_t>(sh_key_at(base, History(base, h).map, current) - now);
+      History(base, h).playback_offset = static_cast<int32_t>(key_at(base, History(base, h).map, current) - now);
   } else {
     auto& s = History(base, h);
     bool seen = false, stop = false;
@@ -316,7 +316,7 @@ TB_GUEST_FUNCTION(SampleHistoryAdvance) {
     if (s.ring_tail >= 0) {
       for (int32_t i = s.ring_head;; i = (i + 1) % static_cast<int32_t>(kLagRingEntries)) {
         if (now - s.arrival_ring[i] < kLagWindowMs) {
-          const int32_t d = sh_wrap_sub(s.lag_ring[i], offset);
+          const int32_t d = wrap_sub(s.lag_ring[i], offset);
           if (!seen || d < smallest) smallest = d;
           seen = true;
           if (smallest <= 0) {
@@ -331,7 +331,7 @@ TB_GUEST_FUNCTION(SampleHistoryAdvance) {
       CallGuest(ctx, base, slots::NetFloatGet, {});
       const float per_frame = static_cast<float>(ctx.f1.f64);
       int32_t step =
-          sh_to_int(per_frame * ImageFloat(base, kPlaybackCatchUpRate) + ImageFloat(base, kPlaybackRounding));
+          to_int(per_frame * ImageFloat(base, kPlaybackCatchUpRate) + ImageFloat(base, kPlaybackRounding));
       // A catch-up step of 0 would leave the playback behind for good: it
       // takes the whole spare delay at once instead.
       if (step <= 0 && !(ImageFloat(base, kPlaybackCatchUpRate) > 0.0f)) {
@@ -344,10 +344,10 @@ TB_GUEST_FUNCTION(SampleHistoryAdvance) {
   }
   // The samples playback has passed go back, oldest first.
   if (oldest < current) {
-    for (int32_t k = 0; k < current - oldest; ++k) sh_release_at(ctx, base, h, oldest);
+    for (int32_t k = 0; k < current - oldest; ++k) release_at(ctx, base, h, oldest);
   } else if (current < oldest) {
-    while (History(base, h).map.count > oldest) sh_release_at(ctx, base, h, oldest);
-    for (int32_t k = 0; k < current; ++k) sh_release_at(ctx, base, h, 0);
+    while (History(base, h).map.count > oldest) release_at(ctx, base, h, oldest);
+    for (int32_t k = 0; k < current; ++k) release_at(ctx, base, h, 0);
   }
 }
 
@@ -359,19 +359,19 @@ TB_GUEST_FUNCTION(SampleHistoryInterpolate) {
   StoreF32(base, fraction, ImageFloat(base, kMotionZero));
   const auto& m = History(base, h).map;
   if (m.count <= 0) return;
-  const int32_t newest = sh_newest(base, h);
-  const uint32_t t = sh_now(ctx, base) + static_cast<uint32_t>(History(base, h).playback_offset);
-  const int32_t current = sh_current(base, h, t);
+  const int32_t newest = newest_index(base, h);
+  const uint32_t t = net_now(ctx, base) + static_cast<uint32_t>(History(base, h).playback_offset);
+  const int32_t current = current_index(base, h, t);
   if (current == newest) {
     Store8(base, at_newest, 1);
-    Store32(base, from, sh_value_at(base, m, current));
+    Store32(base, from, value_at(base, m, current));
     return;
   }
   const int32_t next = current + 1 >= m.count ? 0 : current + 1;
-  const uint32_t a = sh_value_at(base, m, current), b = sh_value_at(base, m, next);
+  const uint32_t a = value_at(base, m, current), b = value_at(base, m, next);
   Store32(base, from, a);
   Store32(base, to, b);
-  const uint32_t ka = sh_sample_key(base, a), kb = sh_sample_key(base, b);
+  const uint32_t ka = sample_key(base, a), kb = sample_key(base, b);
   StoreF32(base, fraction, static_cast<float>(t - ka) / static_cast<float>(kb - ka));
 }
 
@@ -379,17 +379,17 @@ TB_GUEST_FUNCTION(SampleHistoryReached) {
   const uint32_t h = ctx.r3.u32, time = ctx.r4.u32;
   uint32_t reached = 0;
   if (History(base, h).map.count > 0) {
-    const uint32_t t = sh_now(ctx, base) + static_cast<uint32_t>(History(base, h).playback_offset);
-    const int32_t current = sh_current(base, h, t);
+    const uint32_t t = net_now(ctx, base) + static_cast<uint32_t>(History(base, h).playback_offset);
+    const int32_t current = current_index(base, h, t);
     if (current >= 0)
-      reached = static_cast<int32_t>(sh_sample_key(base, sh_value_at(base, History(base, h).map, current)) - time) >= 0 ? 1 : 0;
+      reached = static_cast<int32_t>(sample_key(base, value_at(base, History(base, h).map, current)) - time) >= 0 ? 1 : 0;
   }
   ctx.r3.u64 = reached;
 }
 
 TB_GUEST_FUNCTION(SampleHistorySampleTime) {
   const uint32_t sample = ctx.r4.u32, previous = ctx.r5.u32;
-  ctx.r3.u64 = sh_sample_key(base, previous != 0 ? previous : sample);
+  ctx.r3.u64 = sample_key(base, previous != 0 ? previous : sample);
 }
 TB_GUEST_FUNCTION(SampleHistoryMayJump) { ctx.r3.u64 = 1; }
 TB_GUEST_FUNCTION(SampleHistoryNoOp) {}

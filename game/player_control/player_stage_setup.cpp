@@ -24,6 +24,7 @@
 #include "player_control/player_view.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
+#include "tb_pch/signed_words.h"
 
 using namespace tb;
 
@@ -53,10 +54,9 @@ constexpr uint32_t kViewFloatStart = 0x82003D08;
 
 constexpr int32_t kStageWithFlag = 54;
 
-int32_t s32_at(const uint8_t* base, uint32_t a) { return static_cast<int32_t>(Load32(base, a)); }
 
 void int_to_scaled_float(uint8_t* base, uint32_t a, float scale) {
-  StoreF32(base, a, static_cast<float>(s32_at(base, a)) * scale);
+  StoreF32(base, a, static_cast<float>(LoadS32(base, a)) * scale);
 }
 
 void write_global_start_values(PPCContext& ctx, uint8_t* base) {
@@ -107,7 +107,7 @@ void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint3
       const uint32_t pads = Load32(base, kSetupPadsWord);
       const auto& spawn = View<SetupSpawnPadEntry>(base, e);
       if (pads == 0 || spawn.selector != SetupSelector(ctx, base)) return;
-      const int32_t count = s32_at(base, kSpawnPadCount);
+      const int32_t count = LoadS32(base, kSpawnPadCount);
       // The pad table has 27 places; further pads of an oversized list are
       // left out rather than written over the words that follow it.
       if (count < 0 || count >= static_cast<int32_t>(kSpawnPadCapacity)) return;
@@ -163,7 +163,7 @@ void stage_entry(PPCContext& ctx, uint8_t* base, uint32_t e, int32_t type, uint3
       return;
     }
     case kSetupClock: {
-      const int32_t hours = s32_at(base, e + 4), minutes = s32_at(base, e + 8);
+      const int32_t hours = LoadS32(base, e + 4), minutes = LoadS32(base, e + 8);
       float clock = ImageFloat(base, kConstA80);
       if (minutes > 0) clock = static_cast<float>((minutes % 60) * 3600);
       if (hours > 0) clock = static_cast<float>((hours % 12) * 216000) + clock;

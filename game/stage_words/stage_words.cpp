@@ -2,6 +2,7 @@
 // written by one accessor.
 #include "stage_words/stage_words.h"
 #include "game_state.h"
+#include "tb_pch/signed_words.h"
 
 namespace {
 
@@ -14,26 +15,25 @@ static_assert(kDifficulty == kGameStateBlock + offsetof(GameStateBlock, difficul
 constexpr uint32_t kMatchTimeSeconds = kGameStateBlock + offsetof(GameStateBlock, match_time_seconds);
 constexpr uint32_t kMatchTimeBSeconds = kGameStateBlock + offsetof(GameStateBlock, match_time_b_seconds);
 
-int32_t load_s32(const uint8_t* base, uint32_t address) { return static_cast<int32_t>(Load32(base, address)); }
 
 }  // namespace
 
 TB_GUEST_FUNCTION(StageSwitchInProgress) {
-  ctx.r3.u64 = load_s32(base, kSwitchDelayCounter) > 0 ? 1 : 0;
+  ctx.r3.u64 = LoadS32(base, kSwitchDelayCounter) > 0 ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(SetFrameStepOverride) { Store32(base, kFrameStepOverride, ctx.r3.u32); }
 
-TB_GUEST_FUNCTION(FrameStepOverride) { ctx.r3.s64 = load_s32(base, kFrameStepOverride); }
+TB_GUEST_FUNCTION(FrameStepOverride) { ctx.r3.s64 = LoadS32(base, kFrameStepOverride); }
 
 TB_GUEST_FUNCTION(FrameFlagByte) { ctx.r3.u64 = Load8(base, kRenderPausedByte); }
 
 TB_GUEST_FUNCTION(SetNextStage) { Store32(base, kNextStage, ctx.r3.u32); }
 
-TB_GUEST_FUNCTION(CurrentStage) { ctx.r3.s64 = load_s32(base, kCurrentStage); }
+TB_GUEST_FUNCTION(CurrentStage) { ctx.r3.s64 = LoadS32(base, kCurrentStage); }
 
 TB_GUEST_FUNCTION(IsFrontEndStage) {
-  ctx.r3.u64 = load_s32(base, kCurrentStage) == kFrontEndStage ? 1 : 0;
+  ctx.r3.u64 = LoadS32(base, kCurrentStage) == kFrontEndStage ? 1 : 0;
 }
 
 TB_GUEST_FUNCTION(MissionCompleteFlag) { ctx.r3.u64 = Load8(base, kMissionComplete); }
@@ -42,9 +42,9 @@ TB_GUEST_FUNCTION(RequestFrontEndStage) { Store32(base, kNextStage, static_cast<
 
 TB_GUEST_FUNCTION(SetPauseWord) { Store32(base, kPauseWord, ctx.r3.u32); }
 
-TB_GUEST_FUNCTION(PauseWord) { ctx.r3.s64 = load_s32(base, kPauseWord); }
+TB_GUEST_FUNCTION(PauseWord) { ctx.r3.s64 = LoadS32(base, kPauseWord); }
 
-TB_GUEST_FUNCTION(CurrentDifficulty) { ctx.r3.s64 = load_s32(base, kDifficulty); }
+TB_GUEST_FUNCTION(CurrentDifficulty) { ctx.r3.s64 = LoadS32(base, kDifficulty); }
 
 TB_GUEST_FUNCTION(SetCurrentDifficulty) { Store32(base, kDifficulty, ctx.r3.u32); }
 
