@@ -107,12 +107,12 @@ TEST_F(HandMotionTest, CycleRisesToTheItemCapAndFallsWhileLoaded) {
     const uint32_t h = 1;
     SetHandItems(h, c.current, c.pending);
     SetFrameStep(c.step);
-    WriteU32(HandField(h, kCycleFlag), c.flag);
-    WriteU32(HandField(h, kLoadedRounds), uint32_t(c.rounds));
+    WriteU32(HandField(h, kDrawNotice), c.flag);
+    WriteU32(HandField(h, kRounds), uint32_t(c.rounds));
     WriteF32(HandField(h, kCycle), c.from);
     Call(slots::StepHandCycle, {h});
     EXPECT_EQ(ReadF32(HandField(h, kCycle)), c.to);
-    EXPECT_EQ(ReadU32(HandField(h, kCycleFlag)), c.flag_after);
+    EXPECT_EQ(ReadU32(HandField(h, kDrawNotice)), c.flag_after);
     EXPECT_EQ(ReadF32(HandField(0, kCycle)), 0.0f);
   }
 }
@@ -127,7 +127,7 @@ TEST_F(HandMotionTest, CycleRoundsTheRateThenFuses) {
   const float rate = step * cap;
   const float fused = std::fmaf(rate, rise, from);
   ASSERT_NE(fused, from + rate * rise) << "pick values where fusing shows";
-  WriteU32(HandField(0, kCycleFlag), 1);
+  WriteU32(HandField(0, kDrawNotice), 1);
   WriteF32(HandField(0, kCycle), from);
   Call(slots::StepHandCycle, {0});
   EXPECT_EQ(ReadF32(HandField(0, kCycle)), fused);

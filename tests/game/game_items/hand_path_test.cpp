@@ -126,8 +126,8 @@ TEST_F(HandPathTest, PosePresetSetsHand0Once) {
   WriteU32(0x82F1F0F0, 2);
   WriteU32(0x82F1F0EC, 1);
   Call(slots::ApplyHandPosePreset);
-  const uint32_t m = HandField(0, kMatrix);
-  EXPECT_EQ(ReadU32(HandField(0, kMatrixSet)), 1u);
+  const uint32_t m = HandField(0, kPose);
+  EXPECT_EQ(ReadU32(HandField(0, kPoseActive)), 1u);
   EXPECT_EQ(ReadU32(0x82F1F0EC), 0u);
   EXPECT_NEAR(ReadF32(m + 0), std::cos(0.25f), 1e-6);
   EXPECT_NEAR(ReadF32(m + 4), std::sin(0.25f), 1e-6);
@@ -135,13 +135,13 @@ TEST_F(HandPathTest, PosePresetSetsHand0Once) {
   EXPECT_EQ(ReadF32(m + 52), 2.0f);
   EXPECT_EQ(ReadF32(m + 56), 3.0f);
   EXPECT_EQ(ReadF32(m + 60), 1.0f);
-  EXPECT_EQ(ReadU32(HandField(1, kMatrix)), 0u);
+  EXPECT_EQ(ReadU32(HandField(1, kPose)), 0u);
 
   // Nothing pending: nothing is written.
-  WriteU32(HandField(0, kMatrixSet), 0);
+  WriteU32(HandField(0, kPoseActive), 0);
   WriteF32(m + 48, 7.0f);
   Call(slots::ApplyHandPosePreset);
-  EXPECT_EQ(ReadU32(HandField(0, kMatrixSet)), 0u);
+  EXPECT_EQ(ReadU32(HandField(0, kPoseActive)), 0u);
   EXPECT_EQ(ReadF32(m + 48), 7.0f);
 }
 

@@ -13,19 +13,19 @@ class HandStateTest : public HeldItemsBench {};
 TEST_F(HandStateTest, StateWordsOfTheGivenHand) {
   for (uint32_t h : {0u, 1u}) {
     const uint32_t other = 1 - h;
-    WriteU32(HandField(h, kWord76), 0xAAAA);
+    WriteU32(HandField(h, kWaitFlag), 0xAAAA);
     Call(slots::HandStartAction, {h, 0x1234});
-    EXPECT_EQ(ReadU32(HandField(h, kState)), 5u);
-    EXPECT_EQ(ReadU32(HandField(h, kStateArgument)), 0x1234u);
-    EXPECT_EQ(ReadU32(HandField(h, kWord76)), 0u);
-    WriteU32(HandField(h, kWord76), 0xBBBB);
+    EXPECT_EQ(ReadU32(HandField(h, kQueuedState)), 5u);
+    EXPECT_EQ(ReadU32(HandField(h, kTargetItem)), 0x1234u);
+    EXPECT_EQ(ReadU32(HandField(h, kWaitFlag)), 0u);
+    WriteU32(HandField(h, kWaitFlag), 0xBBBB);
     Call(slots::HandSetState14, {h, 0x77});
-    EXPECT_EQ(ReadU32(HandField(h, kState)), 14u);
-    EXPECT_EQ(ReadU32(HandField(h, kStateArgument)), 0x77u);
-    EXPECT_EQ(ReadU32(HandField(h, kWord76)), 0xBBBBu);
-    EXPECT_EQ(ReadU32(HandField(other, kState)), 0u);
-    WriteU32(HandField(h, kState), 0);
-    WriteU32(HandField(h, kStateArgument), 0);
+    EXPECT_EQ(ReadU32(HandField(h, kQueuedState)), 14u);
+    EXPECT_EQ(ReadU32(HandField(h, kTargetItem)), 0x77u);
+    EXPECT_EQ(ReadU32(HandField(h, kWaitFlag)), 0xBBBBu);
+    EXPECT_EQ(ReadU32(HandField(other, kQueuedState)), 0u);
+    WriteU32(HandField(h, kQueuedState), 0);
+    WriteU32(HandField(h, kTargetItem), 0);
   }
 }
 
@@ -39,9 +39,9 @@ TEST_F(HandStateTest, ItemWordsAndSignedByte) {
   SetHandItems(1, 20, 0);  // 0 is a pending item too
   EXPECT_EQ(Call(slots::HandEffectiveItem, {1}).s32(), 0);
 
-  WriteU8(HandField(1, kSignedByte), 0xFD);
+  WriteU8(HandField(1, kShot), 0xFD);
   EXPECT_EQ(static_cast<int64_t>(Call(slots::PlayerHandByte, {1}).r3), -3);
-  WriteU8(HandField(0, kSignedByte), 0x7F);
+  WriteU8(HandField(0, kShot), 0x7F);
   EXPECT_EQ(Call(slots::PlayerHandByte, {0}).r3, 0x7Fu);
 }
 
@@ -70,7 +70,7 @@ TEST_F(HandStateTest, CommitRequestsTheCurrentItemAndDropsThePending) {
   WriteU32(LoadedItem(1), 7);
   SetHandItems(1, 20, 31);
   Call(slots::CommitHandItem, {1});
-  EXPECT_EQ(int32_t(ReadU32(HandField(1, kPendingItem))), -1);
+  EXPECT_EQ(int32_t(ReadU32(HandField(1, kNextItem))), -1);
   EXPECT_EQ(int32_t(ReadU32(SlotState(1))), -1);
   EXPECT_EQ(ReadU32(RequestedItem(1)), 20u);
 

@@ -29,19 +29,19 @@ inline constexpr uint32_t kFactor17 = kPlayer + 4412;
 inline constexpr uint32_t kFactor40 = kPlayer + 4416;
 
 // Fields of hand h's block, by their offset in the block.
-inline constexpr uint32_t kCurrentItem = 8;
-inline constexpr uint32_t kPendingItem = 12;
-inline constexpr uint32_t kSignedByte = 20;
-inline constexpr uint32_t kState = 48;
-inline constexpr uint32_t kLoadedRounds = 52;
-inline constexpr uint32_t kStateArgument = 68;
-inline constexpr uint32_t kWord76 = 76;
-inline constexpr uint32_t kMatrix = 132;
-inline constexpr uint32_t kMatrixSet = 196;
+inline constexpr uint32_t kItem = 8;
+inline constexpr uint32_t kNextItem = 12;
+inline constexpr uint32_t kShot = 20;
+inline constexpr uint32_t kQueuedState = 48;
+inline constexpr uint32_t kRounds = 52;
+inline constexpr uint32_t kTargetItem = 68;
+inline constexpr uint32_t kWaitFlag = 76;
+inline constexpr uint32_t kPose = 132;
+inline constexpr uint32_t kPoseActive = 196;
 inline constexpr uint32_t kBob = 456;
 inline constexpr uint32_t kRaise = 540;
 inline constexpr uint32_t kCycle = 544;
-inline constexpr uint32_t kCycleFlag = 548;
+inline constexpr uint32_t kDrawNotice = 548;
 inline uint32_t HandField(uint32_t h, uint32_t offset) { return kPlayer + 2336 + 936 * h + offset; }
 
 inline uint32_t ItemEntry(int32_t code) { return kItemTable + 56 * uint32_t(code); }
@@ -54,7 +54,7 @@ class HeldItemsBench : public GuestBench {
     GuestBench::SetUp();
     WriteU32(kCurrentPlayerWord, kPlayer);
     for (uint32_t h = 0; h < 2; ++h) {
-      WriteU32(HandField(h, kPendingItem), 0xFFFFFFFF);
+      WriteU32(HandField(h, kNextItem), 0xFFFFFFFF);
       WriteU32(RequestedItem(h), 0xFFFFFFFF);
     }
   }
@@ -69,8 +69,8 @@ class HeldItemsBench : public GuestBench {
   }
 
   void SetHandItems(uint32_t h, int32_t current, int32_t pending = -1) {
-    WriteU32(HandField(h, kCurrentItem), uint32_t(current));
-    WriteU32(HandField(h, kPendingItem), uint32_t(pending));
+    WriteU32(HandField(h, kItem), uint32_t(current));
+    WriteU32(HandField(h, kNextItem), uint32_t(pending));
   }
   void SetFrameStep(float step) { WriteF32(0x82F1E720, step); }
 };
