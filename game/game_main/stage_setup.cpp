@@ -69,14 +69,14 @@ void reset_stats(uint8_t* base, PlayerStatsRecord& r) {
   for (auto& k : r.kills) k = 0;
   r.word_52 = 0;
   r.float_56 = zero;
-  r.word_60 = 0;
+  r.facing_hits = 0;
   r.float_64 = zero;
-  r.lowest_a = kNoLimit;
-  r.word_72 = 0;
+  r.shortest_kill_gap = kNoLimit;
+  r.longest_kill_gap = 0;
   r.word_76 = 0;
-  r.lowest_b = kNoLimit;
+  r.shortest_life = kNoLimit;
   r.word_84 = 0;
-  r.word_88 = 0;
+  r.best_streak = 0;
   r.ticks = 0;
   r.elimination_place = 0;
 }
@@ -92,7 +92,7 @@ void stats_from_setup(PPCContext& ctx, uint8_t* base) {
       CallGuest(ctx, base, slots::PlayerValueRowFloat, {j});
       factor_a = static_cast<float>(ctx.f1.f64);
     }
-    stats(base, j).factor_a = factor_a;
+    stats(base, j).damage_scale = factor_a;
     CallGuest(ctx, base, slots::PlayerCharacterFloat, {j});
     stats(base, j).factor_b = static_cast<float>(ctx.f1.f64);
   }
@@ -105,7 +105,7 @@ void setup_statistics(PPCContext& ctx, uint8_t* base) {
   for (uint32_t k = 0; k < 4; ++k) {
     if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) {
       auto& r = stats(base, k);
-      r.factor_a = ImageFloat(base, kConstAD8);
+      r.damage_scale = ImageFloat(base, kConstAD8);
       r.factor_b = ImageFloat(base, kConstAD8);
       r.byte_106 = 0;
       r.byte_107 = 0;

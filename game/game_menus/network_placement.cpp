@@ -54,7 +54,7 @@ void place(PPCContext& ctx, uint8_t* base, bool full) {
       player.height = height;
       player.ground_height = height;
       player.rise_smoothing = height * ImageFloat(base, 0x82003C38);
-      CallGuest(ctx, base, slots::InitPlayerPlacement, {record + 1456, triple, room});
+      CallGuest(ctx, base, slots::InitPlayerPlacement, {record + kPlayerPlacement, triple, room});
     }
   }
   const uint32_t owner = placed.owner;

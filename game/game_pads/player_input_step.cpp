@@ -151,11 +151,11 @@ void game_type_statistics(PPCContext& ctx, uint8_t* base) {
   if (CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) return;
   auto& stats = View<PlayerStatsRecord>(base, Load32(base, kMissionStats));
   if (type == kGameTypeCarryItem) {
-    stats.byte_105 = CallGuest(ctx, base, slots::PlayerHasItem19, {}) != 0 ? 1 : 0;
+    stats.holds_item = CallGuest(ctx, base, slots::PlayerHasItem19, {}) != 0 ? 1 : 0;
     return;
   }
   if (CallGuest(ctx, base, slots::PlayerHasItem88Free, {}) == 0) {
-    stats.byte_105 = 0;
+    stats.holds_item = 0;
     return;
   }
   if (CallGuest(ctx, base, slots::PlayerHandWord, {0}) != kHoldItem) {
@@ -164,7 +164,7 @@ void game_type_statistics(PPCContext& ctx, uint8_t* base) {
     if (hand.state == 2) hand.state = 5;
   }
   stats.ticks = static_cast<int32_t>(static_cast<uint32_t>(stats.ticks) + Load32(base, kFrameStep));
-  stats.byte_105 = 1;
+  stats.holds_item = 1;
 }
 
 }  // namespace

@@ -260,11 +260,9 @@ class MenuSequence {
   void Wait() {
     if (!State(13)) return;
     p().menu_shown = 0;
-    const uint32_t action = Load32(base_, player_ + kHand1ActionState);
+    const uint32_t action = static_cast<uint32_t>(View<PlayerRecord>(base_, player_).hands[1].state.get());
     if (Ready(1) && Ready(0) && (action < 5 || action > 8)) Enter(1, 0);
   }
-
-  static constexpr uint32_t kHand1ActionState = 3316;
 
   PPCContext& ctx_;
   uint8_t* base_;

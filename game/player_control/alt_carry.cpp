@@ -107,21 +107,21 @@ using namespace tb::life;
 TB_GUEST_FUNCTION(AltControlObjectPhase) {
   const uint32_t object = View<PositionRecord>(base, Load32(base, kAltControlRecord)).owner;
   const uint32_t own = View<ObjectRecord>(base, object).position;
-  const RecordWords p{base, CurrentPlayerAddress(base)};
-  auto& pl = View<PlayerRecord>(base, p.address);
-  const RecordWords o{base, object};
+  const uint32_t player = CurrentPlayerAddress(base);
+  auto& pl = View<PlayerRecord>(base, player);
+  auto& o = View<FacingObjectRecord>(base, object);
   GuestFrame frame(ctx, 224);
   const uint32_t m = frame.locals(), v = m + 64, corners = m + 80, list = m + 144, scratch = m + 176;
 
   const bool armed = CallGuest(ctx, base, slots::PlayerHandWord, {0}) == kAltControlItem &&
                      CallGuest(ctx, base, slots::PlayerHandByte, {0}) != 0;
-  o.u(196, armed ? 1 : 0);
-  o.f(200, LoadF32(base, kAltViewLevel));
-  o.f(204, LoadF32(base, kAltAimSmoothed));
-  o.f(220, LoadF32(base, kAltHeading));
+  o.node_state = armed ? 1 : 0;
+  o.tilt = LoadF32(base, kAltViewLevel);
+  o.swivel = LoadF32(base, kAltAimSmoothed);
+  o.yaw = LoadF32(base, kAltHeading);
 
   // The pivot sits the seat offset back from the player.
-  const uint32_t model = o.u(20);
+  const uint32_t model = o.object.model;
   const float scale = View<ModelRecord>(base, model).scale;
   slots::MatrixRotationY.Call(ctx, base, ImageFloat(base, kFullTurnRadians) - LoadF32(base, kAltHeading), m);
   slots::MatrixScale3x3.Call(ctx, base, scale, m);
@@ -135,27 +135,28 @@ TB_GUEST_FUNCTION(AltControlObjectPhase) {
   CallWithFloats(ctx, base, slots::CollisionWalkTilesPlain, {own + 24}, {pl.position[0], pl.position[2], px, pz});
   CallWithFloats(ctx, base, slots::TileFloorHeight, {own_position.triangle.get()}, {px, pz});
   const float ground = FloatResult(ctx);
-  o.f(212, ground);
+  o.floor_height = ground;
   const int32_t ticks = static_cast<int32_t>(Load32(base, tb::kFrameStep));
-  for (int32_t k = 0; k < ticks; ++k) o.f(208, o.f(208) * ImageFloat(base, kGroundKeep) + ground);
+  for (int32_t k = 0; k < ticks; ++k) o.floor_mark = o.floor_mark * ImageFloat(base, kGroundKeep) + ground;
 
   const uint32_t nodes = View<ModelRecord>(base, model).header.at(base).special_nodes;
   const uint32_t node = View<ModelNode>(base, Load32(base, nodes + 20)).data;  // node 5
   CallGuest(ctx, base, slots::FloatAt12, {node});
   const float clearance = FloatResult(ctx);
   const float py =
-      ImageFloat(base, kConst30B4) - (clearance * scale - ImageFloat(base, kGroundWeight) * o.f(208));
+      ImageFloat(base, kConst30B4) - (clearance * scale - ImageFloat(base, kGroundWeight) * o.floor_mark);
 
   CallGuest(ctx, base, slots::MatrixCopy, {m, object + 24});
   const float pivot[3] = {px, py, pz};
   for (uint32_t k = 0; k < 3; ++k) {
     StoreF32(base, own + 12 + 4 * k, pivot[k]);
-    o.f(88 + 4 * k, pivot[k]);
+    o.object.place[k] = pivot[k];
   }
   CallGuest(ctx, base, slots::PlaceObject, {object});
   CallGuest(ctx, base, slots::ObjectMatrixStep, {object});
 
-  CallWithFloats(ctx, base, slots::AltFootprintCorners, {corners, p.address + 1460}, {LoadF32(base, kAltHeading)});
+  CallWithFloats(ctx, base, slots::AltFootprintCorners, {corners, player + uint32_t(offsetof(PlayerRecord, position))},
+                 {LoadF32(base, kAltHeading)});
   CallGuest(ctx, base, slots::PositionTypeStep, {own, list});
   CallGuest(ctx, base, slots::RoomVisibilityQuery, {list});
 

@@ -39,7 +39,7 @@ struct AltStep {
   int32_t ticks = static_cast<int32_t>(Load32(base, tb::kFrameStep));
   float full = ImageFloat(base, kFullTurnRadians);
 
-  RecordWords p() const { return {base, CurrentPlayerAddress(base)}; }
+  PlayerRecord& p() const { return CurrentPlayerRecord(base); }
   float image(uint32_t a) const { return ImageFloat(base, a); }
   float g(uint32_t a) const { return LoadF32(base, a); }
   void g(uint32_t a, float v) const { StoreF32(base, a, v); }
@@ -53,8 +53,8 @@ struct AltStep {
     return a;
   }
   bool FootprintClear(uint32_t out_a, uint32_t out_b, float heading) {
-    const RecordWords r = p();
-    return CallWithFloats(ctx, base, slots::AltFootprintClear, {r.address + 1460, r.u(1456), 0, out_a, out_b},
+    const uint32_t position = CurrentPlayerAddress(base) + uint32_t(offsetof(PlayerRecord, position));
+    return CallWithFloats(ctx, base, slots::AltFootprintClear, {position, p().floor_triangle, 0, out_a, out_b},
                           {heading}) != 0;
   }
   void Move(uint32_t scratch, float x, float z) {
@@ -83,8 +83,8 @@ struct AltStep {
 // the obstacle edge's normal or the blocked segment's, the shallower that
 // still separates them.
 float AltStep::PushDepth(uint32_t b1, uint32_t b2, uint32_t e0, uint32_t e1, float& nx, float& nz) {
-  const RecordWords r = p();
-  const float px = r.f(1460), pz = r.f(1468);
+  PlayerRecord& r = p();
+  const float px = r.position[0], pz = r.position[2];
   auto x = [&](uint32_t pt) { return LoadF32(base, pt); };
   auto z = [&](uint32_t pt) { return View<Vec3>(base, pt).z.get(); };
 
@@ -130,7 +130,7 @@ float AltStep::PushDepth(uint32_t b1, uint32_t b2, uint32_t e0, uint32_t e1, flo
 void AltStep::SmoothAim() {
   const float old = g(kAltAimSmoothed);
   g(kAltAimAngle, WrapOnce(g(kAltAimAngle) + g(kAltAimRate), full));
-  float target = WrapOnce(g(kAltAimAngle) + p().f(600) * image(kAltRateLead), full);
+  float target = WrapOnce(g(kAltAimAngle) + p().turn_rate * image(kAltRateLead), full);
   const float e = target - old;
   if (e >= image(kHalfTurn)) target -= full;
   else if (e < image(kConst386C)) target += full;
@@ -157,8 +157,8 @@ void AltStep::SmoothAim() {
 }
 
 void AltStep::Sounds(float& q) {
-  const RecordWords r = p();
-  q = std::max(std::fabs(r.f(640) * image(kImpulseDecay)), std::fabs(r.f(600) * image(kConst3CA8)));
+  PlayerRecord& r = p();
+  q = std::max(std::fabs(r.walk_speed * image(kImpulseDecay)), std::fabs(r.turn_rate * image(kConst3CA8)));
   const float limit = image(kConst36F0);
   auto start = [&](uint32_t handle, uint32_t sound, uint32_t line) {
     if (Load32(base, handle) == 0 && call(slots::PauseWord) == 0)
@@ -199,7 +199,7 @@ TB_GUEST_FUNCTION(AltControlHeadingPhase) {
   const uint32_t b1 = frame.locals(), b2 = b1 + 16, e0 = b1 + 32, e1 = b1 + 48, v = b1 + 64, m = b1 + 80;
   auto& v_v = View<Vec3>(base, v);
 
-  float t = s.p().f(600) * s.dt * s.image(kAltTurnScale);
+  float t = s.p().turn_rate * s.dt * s.image(kAltTurnScale);
   const float a = s.WrapOnce(s.g(kAltHeading) + t, s.full);
   if (s.FootprintClear(b1, b2, a)) {
     s.g(kAltHeading, a);
@@ -241,10 +241,10 @@ TB_GUEST_FUNCTION(AltControlHeadingPhase) {
     s.g(kAltRateAccum, accum);
   }
 
-  const RecordWords r = s.p();
+  PlayerRecord& r = s.p();
   float heading = (s.g(kAltHeading) + s.g(kAltAimSmoothed) +
                    s.g(kAltRateAccum) * s.image(kConst3C44) * s.image(kConst30B4) +
-                   r.f(600) * s.image(kAltRateLead)) *
+                   r.turn_rate * s.image(kAltRateLead)) *
                   s.image(kRadiansToDegrees);
   const float turn = s.image(kFullTurnDegrees);
   // Broken or far-out values would keep the wrap loop from ending.
@@ -253,7 +253,7 @@ TB_GUEST_FUNCTION(AltControlHeadingPhase) {
     while (heading < s.zero) heading += turn;
     while (!(heading < turn)) heading -= turn;
   }
-  r.f(596, heading);
+  r.yaw = heading;
 }
 
 TB_GUEST_FUNCTION(AltControlMotionPhase) {
@@ -261,7 +261,7 @@ TB_GUEST_FUNCTION(AltControlMotionPhase) {
   GuestFrame frame(ctx, 96);
   const uint32_t v = frame.locals(), m = v + 16;
   const float turn = s.image(kFullTurnDegrees);
-  const RecordWords r = s.p();
+  PlayerRecord& r = s.p();
   float ox = s.zero, oz = s.zero;
 
   const int32_t state = static_cast<int32_t>(Load32(base, frame::kAltControlState));
@@ -276,18 +276,18 @@ TB_GUEST_FUNCTION(AltControlMotionPhase) {
       const float seat_z = placed.place[2] + seat.z;
 
       float hd = (s.g(kAltAimSmoothed) + s.g(kAltHeading)) * s.image(kRadiansToDegrees);
-      const float pt = std::max(r.f(612), s.image(kAltEntryPitchFloor));
+      const float pt = std::max<float>(r.pitch, s.image(kAltEntryPitchFloor));
       const float progress = std::min(s.g(kAltEntryProgress) + s.dt * s.image(kConst3B10), s.one);
       s.g(kAltEntryProgress, progress);
       const float w = (s.one + std::cos(progress * s.image(kHalfTurn))) * s.image(kImageHalf);
       s.g(kAltEntryWeight, w);
-      r.f(612, (s.one - w) * pt + w * s.g(kAltEntryStartPitch));
+      r.pitch = (s.one - w) * pt + w * s.g(kAltEntryStartPitch);
       const float start = s.g(kAltEntryStartHeading);
       if (hd - start > s.image(kConst3788)) hd -= turn;
       else if (hd - start < s.image(kConst3B08)) hd += turn;
-      r.f(596, s.WrapOnce((s.one - w) * hd + w * start, turn));
-      ox = (s.one - w) * seat_x + w * s.g(kAltEntryStartX) - r.f(1460);
-      oz = (s.one - w) * seat_z + w * s.g(kAltEntryStartZ) - r.f(1468);
+      r.yaw = s.WrapOnce((s.one - w) * hd + w * start, turn);
+      ox = (s.one - w) * seat_x + w * s.g(kAltEntryStartX) - r.position[0];
+      oz = (s.one - w) * seat_z + w * s.g(kAltEntryStartZ) - r.position[2];
     }
     if (s.g(kAltEntryProgress) >= s.one) Store32(base, frame::kAltControlState, 1);
   } else if (state == 1) {
@@ -300,7 +300,7 @@ TB_GUEST_FUNCTION(AltControlMotionPhase) {
   } else {
     float q = s.zero;
     s.Sounds(q);
-    float view = s.call(slots::PlayerHandWord, {0}) == kAltControlItem ? r.f(8328) + s.image(kConst3698)
+    float view = s.call(slots::PlayerHandWord, {0}) == kAltControlItem ? r.aim_elevation + s.image(kConst3698)
                                                                          : s.g(kAltViewLevel);
     view = std::min(std::max(view, s.image(kViewLevelMin)), s.image(kViewLevelMax));
     float accum = s.g(kAltViewAccum);
@@ -309,16 +309,16 @@ TB_GUEST_FUNCTION(AltControlMotionPhase) {
     s.g(kAltViewLevel, accum * s.image(kViewLevelOut));
   }
 
-  r.f(700, std::max(s.zero, r.f(700) - s.dt * s.image(kConst3784)));
+  r.speed_value = std::max(s.zero, r.speed_value - s.dt * s.image(kConst3784));
   CallWithFloats(ctx, base, slots::ViewOrientStep, {}, {s.zero, s.zero, s.zero});
   const float h = s.full - s.g(kAltHeading);
-  const float speed = s.p().f(640);
+  const float speed = s.p().walk_speed;
   s.Move(v, speed * std::sin(h) * s.dt + ox, speed * std::cos(h) * s.dt + oz);
   if (Load32(base, frame::kAltControlState) == 2 && s.ticks > 0) {
-    const RecordWords q = s.p();
-    const float dx = q.f(1460) - q.f(1328), dz = q.f(1468) - q.f(1336);
+    PlayerRecord& q = s.p();
+    const float dx = q.position[0] - q.previous_position[0], dz = q.position[2] - q.previous_position[2];
     const float measured = std::sqrt(dx * dx + dz * dz) / s.dt;
-    q.f(640, speed < s.zero ? -measured : measured);
+    q.walk_speed = speed < s.zero ? -measured : measured;
   }
   ctx.f1.f64 = s.zero;
 }

@@ -83,8 +83,7 @@ struct Choice {
 
 // Motion state from the player's speeds, stance and turn rate; moves the yaw
 // offset +4904 on the way.
-void choose_motion(PPCContext& ctx, uint8_t* base, const RecordWords& p, int32_t index, uint32_t style, Choice& c) {
-  auto& pl = View<PlayerRecord>(base, p.address);
+void choose_motion(PPCContext& ctx, uint8_t* base, PlayerRecord& pl, int32_t index, uint32_t style, Choice& c) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const float k1 = ImageFloat(base, kForwardFast), k2 = ImageFloat(base, kConst36DC);
   const float k3 = ImageFloat(base, kConst368C), k4 = ImageFloat(base, kConst325C);
@@ -152,8 +151,7 @@ void choose_motion(PPCContext& ctx, uint8_t* base, const RecordWords& p, int32_t
 
 // A dead player's body plays one of the pose animations; the one playing
 // stays. An empty pose list gives no choice and leaves the model as it is.
-void choose_pose(PPCContext& ctx, uint8_t* base, const RecordWords& p, Choice& c) {
-  auto& pl = View<PlayerRecord>(base, p.address);
+void choose_pose(PPCContext& ctx, uint8_t* base, PlayerRecord& pl, Choice& c) {
   const int32_t count = static_cast<int32_t>(Load32(base, kBodyPoseCount));
   if (count <= 0) return;
   const uint32_t playing = pl.body_anim;
@@ -166,8 +164,7 @@ void choose_pose(PPCContext& ctx, uint8_t* base, const RecordWords& p, Choice& c
   c.decided = true;
 }
 
-void start_animation(PPCContext& ctx, uint8_t* base, const RecordWords& p, const Choice& c) {
-  auto& pl = View<PlayerRecord>(base, p.address);
+void start_animation(PPCContext& ctx, uint8_t* base, PlayerRecord& pl, const Choice& c) {
   const uint32_t model = pl.body_model;
   const float zero = ImageFloat(base, kConstA80), blend = ImageFloat(base, kConst378C);
   const auto& animated = View<AnimatedModel>(base, model);
@@ -190,8 +187,7 @@ void start_animation(PPCContext& ctx, uint8_t* base, const RecordWords& p, const
   if (c.end >= zero) CallWithFloats(ctx, base, slots::AnimSetEndFrame, {model}, {c.end});
 }
 
-void body_from_player(uint8_t* base, uint32_t body, const RecordWords& p) {
-  auto& pl = View<PlayerRecord>(base, p.address);
+void body_from_player(uint8_t* base, uint32_t body, const PlayerRecord& pl) {
   auto& b = View<PositionRecord>(base, body);
   b.x = pl.position[0];
   b.y = pl.position[1];
@@ -201,8 +197,7 @@ void body_from_player(uint8_t* base, uint32_t body, const RecordWords& p) {
 
 uint32_t body_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t player) {
   auto& b = View<PositionRecord>(base, body);
-  const RecordWords p{base, player};
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, player);
   pl.position_enabled = 0;
   const uint32_t r = CallGuest(ctx, base, slots::CharacterFrameUpdate, {body});
   pl.position_enabled = 1;
@@ -228,25 +223,25 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
   auto& ch = View<CharacterRecord>(base, character);
   auto& b = View<PositionRecord>(base, body);
   const uint32_t player = Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(index));
-  const RecordWords p{base, player};
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, player);
   const float zero = ImageFloat(base, kConstA80);
   const uint32_t h1 = CallGuest(ctx, base, slots::CharacterHeldItem, {character, 1});
   const uint32_t h0 = CallGuest(ctx, base, slots::CharacterHeldItem, {character, 0});
-  const uint32_t o1 = h1 == 0 ? 0 : Load32(base, h1 + 8), o0 = h0 == 0 ? 0 : Load32(base, h0 + 8);
+  const uint32_t o1 = h1 == 0 ? 0 : View<PositionRecord>(base, h1).owner.get();
+  const uint32_t o0 = h0 == 0 ? 0 : View<PositionRecord>(base, h0).owner.get();
   Choice c;
   c.loop = c.end = ImageFloat(base, kImageMinusOne);
   if (first_view) Store32(base, kBodyAnimFrameCount, Load32(base, kBodyAnimFrameCount) + 1);
   if (static_cast<int32_t>(Load32(base, kBodyAnimFrameCount)) >= 2) {
     float a1 = pl.aim_elevation, a2 = pl.aim_heading;
     if (pl.death_state == 0) {
-      choose_motion(ctx, base, p, index, carry_style(ctx, base, o0, o1), c);
+      choose_motion(ctx, base, pl, index, carry_style(ctx, base, o0, o1), c);
     } else {
-      choose_pose(ctx, base, p, c);
+      choose_pose(ctx, base, pl, c);
       a1 = a2 = zero;
     }
     if (c.decided) {
-      start_animation(ctx, base, p, c);
+      start_animation(ctx, base, pl, c);
       if (pl.body_anim == c.anim) {
         if (c.pose == 0) {
           ch.aim_target[0] = zero;
@@ -263,7 +258,7 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
     }
   }
 
-  body_from_player(base, body, p);
+  body_from_player(base, body, pl);
   const uint32_t model = ch.model;
   GuestFrame frame(ctx, 16);
   const uint32_t root = frame.locals();
@@ -285,17 +280,18 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
 
   const int32_t frame_counter = static_cast<int32_t>(Load32(base, kRunFrameCount));
   for (uint32_t h = 0; h < 2; ++h) {
-    const uint32_t point = player + 8344 + 12 * h, stamp = 8368 + 4 * h;
+    const uint32_t point = player + uint32_t(offsetof(PlayerRecord, hand_fire_origin)) + 12 * h;
+    auto& stamp = pl.hand_fire_stamp[h];
     if (CallGuest(ctx, base, slots::CharacterHeldItemPoint, {character, h, point}) != 0) {
-      p.s(stamp, frame_counter);
-    } else if (p.s(stamp) < frame_counter - 1) {
+      stamp = frame_counter;
+    } else if (stamp < frame_counter - 1) {
       // No point from the held object for more than a frame: follow the
       // first-person muzzle point.
       for (uint32_t i = 0; i < 3; ++i) StoreF32(base, point + 4 * i, pl.hands[h].muzzle[i]);
     }
   }
   set_flags16(base, character + 18, kFollowedFlag, 0);
-  body_from_player(base, body, p);
+  body_from_player(base, body, pl);
   return r;
 }
 

@@ -39,7 +39,7 @@ struct Step {
   uint32_t blocked = 0;
   float slide = 0, speed = 0;
 
-  RecordWords p() const { return {base, CurrentPlayerAddress(base)}; }
+  PlayerRecord& p() const { return CurrentPlayerRecord(base); }
   float image(uint32_t a) const { return ImageFloat(base, a); }
   int32_t alt_mode() const { return static_cast<int32_t>(Load32(base, kAltControlMode)); }
   uint32_t call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) {
@@ -65,15 +65,15 @@ void Step::HandCountdown() {
   Store32(base, kHandReselectCountdown, static_cast<uint32_t>(countdown));
   if (countdown < 4) return;
   Store32(base, kHandReselectCountdown, 0);
-  p().u(8404, 0);
-  p().u(8400, 0);
+  p().hand_lock[1] = 0;
+  p().hand_lock[0] = 0;
   // The hands stand above the player's control.
   static const rex::GuestFunctionSlot& change_hand_item = SlotNamed("ChangeHandItem");
   for (uint32_t hand : {1u, 0u}) call(change_hand_item, {hand, call(slots::PlayerHandWord, {hand})});
 }
 
 void Step::Menu() {
-  if (p().s(744) != 0) {
+  if (p().menu_state != 0) {
     call(slots::PlayerActionInputStep);
     return;
   }
@@ -82,41 +82,41 @@ void Step::Menu() {
 }
 
 void Step::ImpulseAndPush() {
-  const RecordWords r = p();
-  if (std::min(r.s(416), r.s(8316)) == 0) {
-    r.f(640, r.f(640) * image(kImageHalf));
-    r.f(632, r.f(632) * image(kImageHalf));
+  PlayerRecord& r = p();
+  if (std::min<int32_t>(r.stance, static_cast<int32_t>(r.headroom.get())) == 0) {
+    r.walk_speed = r.walk_speed * image(kImageHalf);
+    r.strafe_speed = r.strafe_speed * image(kImageHalf);
   }
-  const float dx = r.f(604), dz = r.f(608);
-  if (r.f(664) != zero || r.f(672) != zero) {
-    const float px = r.f(664), pz = r.f(672);
+  const float dx = r.yaw_cos, dz = r.yaw_sin;
+  if (r.edge_push[0] != zero || r.edge_push[2] != zero) {
+    const float px = r.edge_push[0], pz = r.edge_push[2];
     const float lat = dx * pz - dz * px;
     const float neg = -(dx * px + dz * pz);
     // A push raises the speed toward its own direction; a faster speed that
     // way stays.
-    if (lat > zero) r.f(640, std::max(r.f(640), lat));
-    else if (lat < zero) r.f(640, std::min(r.f(640), lat));
-    if (neg > zero) r.f(632, std::max(r.f(632), neg));
-    else if (neg < zero) r.f(632, std::min(r.f(632), neg));
+    if (lat > zero) r.walk_speed = std::max<float>(r.walk_speed, lat);
+    else if (lat < zero) r.walk_speed = std::min<float>(r.walk_speed, lat);
+    if (neg > zero) r.strafe_speed = std::max<float>(r.strafe_speed, neg);
+    else if (neg < zero) r.strafe_speed = std::min<float>(r.strafe_speed, neg);
   }
-  if (r.f(652) != zero || r.f(660) != zero) {
-    const float qx = r.f(652), qz = r.f(660);
-    r.f(640, r.f(640) + (dx * qz - dz * qx));
-    r.f(632, r.f(632) + -(dx * qx + dz * qz));
+  if (r.alternate_a[0] != zero || r.alternate_a[2] != zero) {
+    const float qx = r.alternate_a[0], qz = r.alternate_a[2];
+    r.walk_speed = r.walk_speed + (dx * qz - dz * qx);
+    r.strafe_speed = r.strafe_speed + -(dx * qx + dz * qz);
     const float length = std::sqrt(qx * qx + qz * qz);
-    for (uint32_t o : {652u, 656u, 660u}) {
-      const float c = r.f(o);
+    for (auto* component : {&r.alternate_a[0], &r.alternate_a[1], &r.alternate_a[2]}) {
+      const float c = *component;
       if (c == zero) continue;
       const float step = dt * image(kImpulseDecay) * std::fabs(c) / length;
-      if (c > zero) r.f(o, c - step > zero ? c - step : zero);
-      else r.f(o, c + step < zero ? c + step : zero);
+      if (c > zero) *component = c - step > zero ? c - step : zero;
+      else *component = c + step < zero ? c + step : zero;
     }
   }
 }
 
 void Step::Heading() {
-  const RecordWords r = p();
-  float heading = r.f(596) + r.f(600) * dt * image(kHeadingRateScale);
+  PlayerRecord& r = p();
+  float heading = r.yaw + r.turn_rate * dt * image(kHeadingRateScale);
   const float full = image(kFullTurnDegrees);
   // Far-out or broken values would keep the wrap loop from ending.
   if (std::isfinite(heading) && full > zero) {
@@ -124,19 +124,22 @@ void Step::Heading() {
     while (heading < zero) heading += full;
     while (!(heading < full)) heading -= full;
   }
-  r.f(596, heading);
+  r.yaw = heading;
 }
 
 void Step::StanceHeight() {
-  const RecordWords r = p();
-  const int32_t s = std::min(r.s(416), r.s(8316));
+  PlayerRecord& r = p();
+  const int32_t s = std::min<int32_t>(r.stance, static_cast<int32_t>(r.headroom.get()));
   const float target = s == 0 ? image(kConst3B40) : s == 1 ? image(kConst3714) : zero;
-  if (r.f(420) != target) {
+  if (r.head_height != target) {
     const float rate = image(kImageHalf);
-    CallWithFloats(ctx, base, slots::SpeedApproachStep, {r.address + 420, 0, r.address + 424},
+    const uint32_t player = CurrentPlayerAddress(base);
+    CallWithFloats(ctx, base, slots::SpeedApproachStep,
+                   {player + uint32_t(offsetof(PlayerRecord, head_height)), 0,
+                    player + uint32_t(offsetof(PlayerRecord, head_height_speed))},
                    {target, rate, rate, image(kConstADC)});
   }
-  if (p().f(420) == target) p().f(424, zero);
+  if (p().head_height == target) p().head_height_speed = zero;
 }
 
 void Step::AltSoundsDown() {
@@ -167,9 +170,9 @@ void Step::Slide(uint32_t scratch, float x0, float z0, uint32_t room0, float& ex
   const uint32_t out_a = scratch, out_b = scratch + 64, contact = scratch + 128;
   call(slots::FindFlaggedTileQuad, {out_a, out_b, contact});
   auto q = [&](uint32_t point, uint32_t axis) { return LoadF32(base, contact + 12 * point + 4 * axis); };
-  const RecordWords r = p();
-  if (r.f(376) > q(2, 1)) return;
-  const float radius = r.f(1496);
+  PlayerRecord& r = p();
+  if (r.ground_height > q(2, 1)) return;
+  const float radius = r.collision_radius;
 
   float f = zero;
   {
@@ -189,14 +192,14 @@ void Step::Slide(uint32_t scratch, float x0, float z0, uint32_t room0, float& ex
   const float move = std::sqrt(dx * dx + dz * dz);
   if (move > zero) {
     slide = (one - f) * move * image(kConst3264);
-    if (!(q(2, 1) > slide + r.f(376))) {
-      slide = q(2, 1) - r.f(376);
+    if (!(q(2, 1) > slide + r.ground_height)) {
+      slide = q(2, 1) - r.ground_height;
       f = f + ((one - f) * move - slide * image(kConst30B4)) / move;
     }
   }
-  r.f(1460, x0);
-  r.f(1468, z0);
-  r.u(1456, room0);
+  r.position[0] = x0;
+  r.position[2] = z0;
+  r.floor_triangle = room0;
 
   const float d2x = q(2, 0) - q(0, 0), d2z = q(2, 2) - q(0, 2);
   const float d3x = q(3, 0) - q(0, 0), d3z = q(3, 2) - q(0, 2);
@@ -211,20 +214,20 @@ void Step::Slide(uint32_t scratch, float x0, float z0, uint32_t room0, float& ex
   slid.x = ex;
   slid.y = zero;
   slid.z = ez;
-  call(slots::PlayerMoveWithCollision, {m, p().f(4892) == zero ? 1u : 0u});
+  call(slots::PlayerMoveWithCollision, {m, p().sideways_aim == zero ? 1u : 0u});
 }
 
 void Step::GroundMotion() {
   AltSoundsDown();
-  RecordWords r = p();
+  PlayerRecord& r = p();
   const float k = image(kDriftScale);
-  const float c = r.f(1472), s = r.f(1480);
-  const float tx = -(r.f(4892) * s * k), tz = r.f(4892) * c * k;
-  const float diff_x = tx - r.f(4896), diff_z = tz - r.f(4900);
+  const float c = r.facing_x, s = r.facing_z;
+  const float tx = -(r.sideways_aim * s * k), tz = r.sideways_aim * c * k;
+  const float diff_x = tx - r.sideways_drift[0], diff_z = tz - r.sideways_drift[1];
   const float corr_x = diff_x * image(kConst3894), corr_z = diff_z * image(kConst3894);
 
   const float g = image(kConst3720);
-  float measure = std::max({std::fabs(r.f(640)), std::fabs(r.f(632) * g), std::fabs(r.f(600) * g)});
+  float measure = std::max({std::fabs(r.walk_speed), std::fabs(r.strafe_speed * g), std::fabs(r.turn_rate * g)});
   const float diff2 = diff_x * diff_x + diff_z * diff_z;
   if (diff2 > zero) {
     CallWithFloats(ctx, base, slots::FloatSqrt, {}, {diff2});
@@ -233,22 +236,22 @@ void Step::GroundMotion() {
   speed = measure;
 
   const float th = image(kConst3258);
-  float level = r.f(700);
+  float level = r.speed_value;
   if (th > measure) level -= (th - measure) * dt * image(kConst3C7C);
   else level += (measure - th) * dt * image(kConst3C80);
-  r.f(700, std::min(std::max(level, zero), one));
+  r.speed_value = std::min(std::max(level, zero), one);
 
   CallWithFloats(ctx, base, slots::ViewOrientStep, {},
-                 {measure, r.f(640), image(kRootTravel) * dt * image(kImageHalf) * r.f(632)});
+                 {measure, r.walk_speed, image(kRootTravel) * dt * image(kImageHalf) * r.strafe_speed});
 
-  r = p();
-  const float x0 = r.f(1460), z0 = r.f(1468);
-  const uint32_t room0 = r.u(1456);
-  const float cc = r.f(1472), ss = r.f(1480), m1 = r.f(1572), m2 = r.f(1580);
+  PlayerRecord& start = p();
+  const float x0 = start.position[0], z0 = start.position[2];
+  const uint32_t room0 = start.floor_triangle;
+  const float cc = start.facing_x, ss = start.facing_z, m1 = start.root_motion[0], m2 = start.root_motion[2];
   float dx = (cc * m2 - ss * m1) * dt + corr_x;
   float dz = (ss * m2 + cc * m1) * dt + corr_z;
   if (call(slots::ReadModifierSwitchWord) != 0) {
-    const float u = p().f(632), v = p().f(640), extra = image(kConstB88);
+    const float u = p().strafe_speed, v = p().walk_speed, extra = image(kConstB88);
     dx += dt * (cc * v - ss * u) * extra;
     dz += dt * (ss * v + cc * u) * extra;
   }
@@ -259,36 +262,36 @@ void Step::GroundMotion() {
   m_v.x = dx;
   m_v.y = zero;
   m_v.z = dz;
-  call(slots::PlayerMoveWithCollision, {m, p().f(4892) == zero ? 1u : 0u});
+  call(slots::PlayerMoveWithCollision, {m, p().sideways_aim == zero ? 1u : 0u});
   float ex = dx, ez = dz;
 
-  const float radius = p().f(1496);
+  const float radius = p().collision_radius;
   Probe(room0, x0, z0, radius * image(kConst3C78), result);
-  Probe(p().u(1456), p().f(1460), p().f(1468), radius * image(kProbeRadiusB), result);
-  bool last = Probe(p().u(1456), p().f(1460), p().f(1468), radius, result);
+  Probe(p().floor_triangle, p().position[0], p().position[2], radius * image(kProbeRadiusB), result);
+  bool last = Probe(p().floor_triangle, p().position[0], p().position[2], radius, result);
   if (!last) last = Probe(room0, x0, z0, radius * image(kConst3C74), result);
   if (last) Slide(scratch, x0, z0, room0, ex, ez, dx, dz);
 
-  r = p();
+  PlayerRecord& moved = p();
   const float e2 = ex * ex + ez * ez;
   float share = zero;
   if (e2 != zero) {
-    const float mx = r.f(1460) - x0, mz = r.f(1468) - z0;
+    const float mx = moved.position[0] - x0, mz = moved.position[2] - z0;
     share = std::sqrt((mx * mx + mz * mz) / e2);
   }
-  r.f(4896, r.f(4896) + share * corr_x);
-  r.f(4900, r.f(4900) + share * corr_z);
+  moved.sideways_drift[0] = moved.sideways_drift[0] + share * corr_x;
+  moved.sideways_drift[1] = moved.sideways_drift[1] + share * corr_z;
 }
 
 void Step::SwayAndHands() {
-  const RecordWords r = p();
-  float blend = r.f(424) * image(kConst325C) + r.f(620) * image(kConst3C70);
+  PlayerRecord& r = p();
+  float blend = r.head_height_speed * image(kConst325C) + r.pitch_rate * image(kConst3C70);
   TB_CALL(PlayerControlModelStep);
   float phase = FloatResult(ctx);
   blend = std::min(std::max(blend, image(kImageMinusOne)), one);
-  if (p().s(1552) == 1) phase *= image(kConst3C6C);
-  CallWithFloats(ctx, base, slots::HandSwayStep, {}, {phase, speed, blend, p().f(600)});
-  CallWithFloats(ctx, base, slots::SetHandBob, {}, {image(kDegreesToRadians) * p().f(616)});
+  if (p().motion_anim == 1) phase *= image(kConst3C6C);
+  CallWithFloats(ctx, base, slots::HandSwayStep, {}, {phase, speed, blend, p().turn_rate});
+  CallWithFloats(ctx, base, slots::SetHandBob, {}, {image(kDegreesToRadians) * p().tilt_input});
 }
 
 }  // namespace
@@ -300,7 +303,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerControlStep, uint32_t, uint32_t, uint32_t held, u
   step.speed = step.zero;
 
   step.HandCountdown();
-  step.p().s(128, 0);
+  step.p().view_mode_word = 0;
   TB_CALL(PlayerHitEffectsStep);
   TB_CALL(PlayerExplosionStep);
   slots::PadControl.Call(ctx, base, 0u, 0u, held, previous, look_x, look_y, move_x, move_y);

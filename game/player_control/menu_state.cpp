@@ -21,9 +21,8 @@ using namespace life;
 // menu then opens in its closing state.
 bool HandChanging(int32_t state) { return state >= 5 && state <= 8; }
 
-void OpenMenu(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t b) {
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
+void OpenMenu(PPCContext& ctx, uint8_t* base, uint32_t player, uint32_t b) {
+  auto& pl = View<PlayerRecord>(base, player);
   StoreF32(base, kMenuLevel,
            std::min(LoadF32(base, kMenuLevel) * ImageFloat(base, kConst3254), ImageFloat(base, kConst3C10)));
   uint32_t state = 13;
@@ -33,7 +32,7 @@ void OpenMenu(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t b) 
   pl.menu_state = static_cast<int32_t>(state);
   pl.menu_calls = 0;
   pl.menu_ticks = 0;
-  pl.menu_saved_pitch = plr.pitch;
+  pl.menu_saved_pitch = pl.pitch;
   pl.tilt_time = ImageFloat(base, kConstA80);
   pl.tilt_state = static_cast<uint32_t>(0);
   CallWithFloats(ctx, base, slots::StartZoomRamp, {}, {ImageFloat(base, kConst3688)});
@@ -41,16 +40,17 @@ void OpenMenu(PPCContext& ctx, uint8_t* base, const RecordWords& p, uint32_t b) 
   static const rex::GuestFunctionSlot& bar_mesh = SlotNamed("BuildMenuBarMesh");
   static const rex::GuestFunctionSlot& open_menu = SlotNamed("OpenInGameMenu");
   static const rex::GuestFunctionSlot& menu_quad = SlotNamed("BuildMenuQuad");
-  CallWithFloats(ctx, base, bar_mesh, {p.address + 5000, kMenuArcVertices, 1}, {pl.armour});
+  CallWithFloats(ctx, base, bar_mesh, {player + kMenuArmourArc, kMenuArcVertices, 1}, {pl.armour});
   CallWithFloats(ctx, base, bar_mesh,
-                 {p.address + 6288, kMenuArcVertices, static_cast<uint32_t>(-1)}, {pl.health});
+                 {player + kMenuHealthArc, kMenuArcVertices, static_cast<uint32_t>(-1)}, {pl.health});
   CallGuest(ctx, base, open_menu, {b});
-  uint32_t vertex = p.address + 7576;
+  uint32_t vertex = player + static_cast<uint32_t>(offsetof(PlayerRecord, menu_tab_quads));
   for (int32_t k = 0; k < 5; ++k) {
     const uint32_t x = static_cast<uint32_t>(-299 + 125 * k);
     vertex = CallGuest(ctx, base, menu_quad, {vertex, x, 310, 100, 20, 0, 0});
   }
-  CallGuest(ctx, base, menu_quad, {p.address + 8136, static_cast<uint32_t>(-460), 0, 920, 20, 0, 0});
+  const uint32_t bar = player + static_cast<uint32_t>(offsetof(PlayerRecord, menu_bar_quad));
+  CallGuest(ctx, base, menu_quad, {bar, static_cast<uint32_t>(-460), 0, 920, 20, 0, 0});
 }
 
 }  // namespace
@@ -60,11 +60,11 @@ using namespace tb;
 
 TB_GUEST_FUNCTION(MenuStateStep) {
   const uint32_t a = ctx.r3.u32, b = ctx.r4.u32;
-  const RecordWords p{base, CurrentPlayerAddress(base)};
-  auto& pl = View<PlayerRecord>(base, p.address);
+  const uint32_t player = CurrentPlayerAddress(base);
+  auto& pl = View<PlayerRecord>(base, player);
   const int32_t state = pl.menu_state;
   if (state == 0) {
-    if (a == 0) OpenMenu(ctx, base, p, b);
+    if (a == 0) OpenMenu(ctx, base, player, b);
     return;
   }
   if (state == 13) {

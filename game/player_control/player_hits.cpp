@@ -47,9 +47,11 @@ struct HitCalls {
     return CallGuest(ctx, base, slot, args);
   }
   bool running_net_game() { return call(slots::IsNetworkGame) != 0 && call(slots::NetModeGet) == kNetModeRunning; }
-  RecordWords player() const { return {base, CurrentPlayerAddress(base)}; }
-  RecordWords stats() const { return {base, Load32(base, kMissionStats)}; }
-  RecordWords stats_of(uint32_t index) const { return {base, kPlayerStatsRecords + kPlayerStatsRecordSize * index}; }
+  uint32_t player() const { return CurrentPlayerAddress(base); }
+  PlayerStatsRecord& stats() const { return View<PlayerStatsRecord>(base, Load32(base, kMissionStats)); }
+  PlayerStatsRecord& stats_of(uint32_t index) const {
+    return View<PlayerStatsRecord>(base, kPlayerStatsRecords + kPlayerStatsRecordSize * index);
+  }
 };
 
 // An index the attacker bookkeeping may act on: a present player. The stage
@@ -86,9 +88,9 @@ void KillBookkeeping(HitCalls& c, int32_t attacker) {
   }
   c.call(slots::SelectCurrentPlayer, {v});
 
-  const uint32_t kills = kStatKillsOf + 4 * v;
+  be<int32_t>& kills = c.stats_of(a).kills[v];
   if (c.call(slots::NetMultiplayerFlagGet) == 0 || c.call(slots::PlayerNetValue, {a}) != 0)
-    c.stats_of(a).u(kills, c.stats_of(a).u(kills) + 1);
+    kills = static_cast<int32_t>(static_cast<uint32_t>(kills.get()) + 1);
 
   if (!c.running_net_game()) return;
   GuestFrame frame(c.ctx, kNetQueryRecordBytes);
@@ -102,15 +104,13 @@ void KillBookkeeping(HitCalls& c, int32_t attacker) {
     c.call(slots::NetObjectQueryNext, {query});
   }
   if (found != 0 && c.call(slots::NetObjectIsLocal, {found}) != 0)
-    c.call(slots::PropertySetInt32, {found + kNetStateKillsOf + 52 * v, c.stats_of(a).u(kills)});
+    c.call(slots::PropertySetInt32, {found + kNetStateKillsOf + 52 * v, static_cast<uint32_t>(kills.get())});
 }
 
-void Knockback(const RecordWords& p, uint8_t* base, float x, float z) {
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
+void Knockback(PlayerRecord& pl, uint8_t* base, float x, float z) {
   const float k = ImageFloat(base, kImageTwo);
-  pl.alternate_a[0] = plr.alternate_a[0] + x * k;
-  pl.alternate_a[2] = plr.alternate_a[2] + z * k;
+  pl.alternate_a[0] = pl.alternate_a[0] + x * k;
+  pl.alternate_a[2] = pl.alternate_a[2] + z * k;
 }
 
 }  // namespace
@@ -126,27 +126,26 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
   const bool armour_first = ctx.r7.u32 != 0;
   HitCalls c{ctx, base};
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
-  const RecordWords p = c.player();
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  const uint32_t player = c.player();
+  auto& pl = View<PlayerRecord>(base, player);
 
-  float d = damage * c.stats().f(kStatDamageScale);
+  float d = damage * c.stats().damage_scale;
   if (pl.menu_state != 0) {
     // The watch menu's drawing stands with the menus, above the player's control.
     static const rex::GuestFunctionSlot& bar_mesh = SlotNamed("BuildMenuBarMesh");
-    CallWithFloats(ctx, base, bar_mesh, {p.address + 5000, kMenuArcVertices, 1}, {pl.armour});
+    CallWithFloats(ctx, base, bar_mesh, {player + kMenuArmourArc, kMenuArcVertices, 1}, {pl.armour});
     CallWithFloats(ctx, base, bar_mesh,
-                   {p.address + 6288, kMenuArcVertices, static_cast<uint32_t>(-1)}, {pl.health});
+                   {player + kMenuHealthArc, kMenuArcVertices, static_cast<uint32_t>(-1)}, {pl.health});
   }
   const bool several = c.call(slots::CountPlayers) >= 2;
   if (several && (Load32(base, kGameStateChangeA) != 0 || Load32(base, kGameStateChangeB) != 0)) return;
   if (Load32(base, kAltControlMode) == 1) d = d * ImageFloat(base, kConst3264);
-  const bool invulnerable = View<PlayerRecord>(base, p.address).start_byte4998 != 0;
+  const bool invulnerable = pl.start_byte4998 != 0;
   if (pl.death_state == 0 && !invulnerable) {
     const uint32_t user = c.call(slots::UserIndexForPlayer, {c.call(slots::GetCurrentPlayerIndex)});
     CallWithFloats(ctx, base, slots::PadRumble, {user}, {ImageFloat(base, kConst3264)});
   }
-  if (several && c.call(slots::GetGameTypeIndex) == 4) d = pl.health_divisor * pl.health + plr.armour_divisor * pl.armour;
+  if (several && c.call(slots::GetGameTypeIndex) == 4) d = pl.health_divisor * pl.health + pl.armour_divisor * pl.armour;
 
   if (invulnerable || pl.death_state != 0 || Load32(base, kAiLatchWordA) != 0) return;
   const float timer = pl.hit_tint_timer;
@@ -155,8 +154,8 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
   if (timer >= zero && (!several || timer != zero)) return;
   if (pl.menu_state == 5 || pl.menu_state == 12) return;
 
-  pl.health_before = plr.health;
-  pl.armour_before = plr.armour;
+  pl.health_before = pl.health;
+  pl.armour_before = pl.armour;
   const uint32_t v = c.call(slots::GetCurrentPlayerIndex);
   if (several && IsPresentPlayer(base, attacker)) {
     CallWithFloats(ctx, base, slots::AngleOfVector2, {}, {dir_x, dir_z});
@@ -165,15 +164,15 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
     const float yaw = LoadF32(base, PlayerRecordAddress(base, v) + 596);
     const float t = std::fabs(yaw - r);
     if (t < ImageFloat(base, kConst30A0) || t > ImageFloat(base, kFacingHigh)) {
-      const RecordWords s = c.stats_of(static_cast<uint32_t>(attacker));
-      s.u(kStatFacingHits, s.u(kStatFacingHits) + 1);
+      auto& s = c.stats_of(static_cast<uint32_t>(attacker));
+      s.facing_hits = s.facing_hits + 1;
     }
   }
 
   float armour_loss = zero, health_loss = zero;
   bool armour_took_all = false;
   if (armour_first) {
-    const float armour = pl.armour, divisor = plr.armour_divisor;
+    const float armour = pl.armour, divisor = pl.armour_divisor;
     if (divisor * armour >= d) {
       armour_loss = d / divisor;
       pl.armour = armour - armour_loss;
@@ -181,13 +180,13 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
     } else {
       armour_loss = armour;
       pl.armour = zero;
-      plr.armour_divisor = one;
+      pl.armour_divisor = one;
       d = d - armour / divisor;
     }
   }
   if (!armour_took_all) {
     health_loss = d / pl.health_divisor;
-    pl.health = plr.health - health_loss;
+    pl.health = pl.health - health_loss;
     if (!(pl.health > zero)) {
       if (several) KillBookkeeping(c, attacker);
       TB_CALL(PlayerDeath);
@@ -197,7 +196,7 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
   if (pl.hit_tint_timer < zero) {
     const bool remote = c.call(slots::CurrentPlayerNetValue) == 0 && c.call(slots::IsNetworkGame) != 0 &&
                         c.call(slots::NetModeGet) != 0;
-    if (!remote) Knockback(p, base, dir_x, dir_z);
+    if (!remote) Knockback(pl, base, dir_x, dir_z);
   }
   pl.hit_tint_timer = zero;
   pl.hit_display_timer = zero;
@@ -219,25 +218,24 @@ TB_GUEST_FUNCTION(PlayerTakeHit) {
 
 TB_GUEST_FUNCTION(PlayerDeath) {
   HitCalls c{ctx, base};
-  const RecordWords p = c.player();
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  const uint32_t player = c.player();
+  auto& pl = View<PlayerRecord>(base, player);
   if (pl.start_byte4998 != 0 || pl.death_state != 0) return;
   if (pl.menu_state != 0) c.call(slots::MenuStateStep, {1, 0});
   Store32(base, kPlayerDiedFlag, 1);
   pl.death_state = 1;
-  for (uint32_t k = 0; k < kPlayerPositionBlockBytes; k += 4) p.u(1372 + k, p.u(1456 + k));
-  pl.death_yaw = plr.yaw;
-  pl.death_pitch = plr.pitch;
+  std::memmove(pl.saved_position_block, &pl.floor_triangle, kPlayerPositionBlockBytes);
+  pl.death_yaw = pl.yaw;
+  pl.death_pitch = pl.pitch;
   if (Load32(base, kAltControlRecord) != 0) Store32(base, kAltDeathWord, 1);
   c.call(slots::HandStartAction, {1, 0});
   c.call(slots::HandStartAction, {0, 0});
 
-  const RecordWords s = c.stats();
+  PlayerStatsRecord& s = c.stats();
   const int32_t stamp = static_cast<int32_t>(Load32(base, tb::kFrameStamp));
-  const int32_t life = static_cast<int32_t>(static_cast<uint32_t>(stamp) - static_cast<uint32_t>(plr.life_start.get()));
-  if (life < s.s(kStatShortestLife)) s.s(kStatShortestLife, life);
-  plr.life_start = stamp;
+  const int32_t life = static_cast<int32_t>(static_cast<uint32_t>(stamp) - static_cast<uint32_t>(pl.life_start.get()));
+  if (life < s.shortest_life) s.shortest_life = life;
+  pl.life_start = stamp;
 
   if (!c.running_net_game()) return;
   const uint32_t state = c.call(slots::FindNetPlayerStateForCurrentPlayer);
@@ -245,7 +243,7 @@ TB_GUEST_FUNCTION(PlayerDeath) {
   Store8(base, state + kNetStateDead, 1);
   const uint32_t type = c.call(slots::GetGameTypeIndex);
   if (c.call(slots::NetSessionActiveGet) != 0 && (type == 2 || type == 3)) {
-    Store8(base, s.address + kStatNetFlagByte, 0);
+    s.holds_item = 0;
     c.call(slots::PropertySetInt8, {Load32(base, state + kNetStateRecord) + 120, 0});
   }
 }
@@ -269,14 +267,13 @@ TB_GUEST_FUNCTION(PlayerTakeNetworkHit) {
   const float zero = ImageFloat(base, kConstA80);
   const uint32_t saved = c.call(slots::GetCurrentPlayerIndex);
   c.call(slots::SelectCurrentPlayer, {static_cast<uint32_t>(victim)});
-  const RecordWords p = c.player();
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
-  pl.armour_before = plr.armour;
-  pl.health_before = plr.health;
+  const uint32_t player = c.player();
+  auto& pl = View<PlayerRecord>(base, player);
+  pl.armour_before = pl.armour;
+  pl.health_before = pl.health;
   if (!died) {
-    pl.health = plr.health - health_loss;
-    pl.armour = plr.armour - armour_loss;
+    pl.health = pl.health - health_loss;
+    pl.armour = pl.armour - armour_loss;
   } else {
     pl.health = zero;
     pl.armour = zero;
@@ -284,7 +281,7 @@ TB_GUEST_FUNCTION(PlayerTakeNetworkHit) {
     c.call(slots::PlayerObjectNetEvent);
   }
   if (pl.hit_tint_timer < zero && c.call(slots::CurrentPlayerNetValue) != 0 && std::isfinite(dir_x) && std::isfinite(dir_z))
-    Knockback(p, base, dir_x, dir_z);
+    Knockback(pl, base, dir_x, dir_z);
   pl.hit_tint_timer = zero;
   pl.hit_display_timer = zero;
   c.call(slots::PlayNetworkHitSound, {Load32(base, kAudioEngineRecordWord), kHurtSound, 0,

@@ -77,8 +77,7 @@ SpawnPoint ChooseSpawnPoint(PPCContext& ctx, uint8_t* base, uint32_t position) {
   }
   CallWithFloats(ctx, base, slots::AltControlProbe, {s.room}, {x, z});
   s.floor = FloatResult(ctx);
-  const RecordWords p{base, player};
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, player);
   auto& place = View<Vec3>(base, position);
   place.x = x;
   place.y = s.floor + pl.head_height_2;

@@ -193,8 +193,7 @@ void choose_intro_entry(PPCContext& ctx, uint8_t* base) {
 
 TB_GUEST_FUNCTION(PlayerStageSetup) {
   const uint32_t player = CurrentPlayerAddress(base);
-  const RecordWords p{base, player};
-  auto& plr = View<PlayerRecord>(base, p.address);
+  auto& plr = View<PlayerRecord>(base, player);
   const float zero = ImageFloat(base, kConstA80);
   GuestFrame frame(ctx, 16);
   const uint32_t position = frame.locals();
@@ -223,7 +222,7 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
   plr.ground_height = spawn.floor;
   plr.rise_smoothing = spawn.floor * ImageFloat(base, kFloorLevelScale);
 
-  CallGuest(ctx, base, slots::InitPlayerPlacement, {player + 1456, position, spawn.room});
+  CallGuest(ctx, base, slots::InitPlayerPlacement, {player + kPlayerPlacement, position, spawn.room});
   plr.facing_x = -static_cast<float>(std::sin(heading));
   plr.facing_y = zero;
   plr.facing_z = static_cast<float>(std::cos(heading));
@@ -268,23 +267,23 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
 }
 
 TB_GUEST_FUNCTION(InitPlayerPlacement) {
-  const RecordWords m{base, ctx.r3.u32};
+  auto& m = View<PlayerPlacement>(base, ctx.r3.u32);
   const uint32_t position = ctx.r4.u32, room = ctx.r5.u32;
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
-  m.u(0, room);
-  m.u(80, room);
-  for (uint32_t at : {4u, 28u, 44u})
-    for (uint32_t i = 0; i < 3; ++i) m.f(at + 4 * i, LoadF32(base, position + 4 * i));
-  m.f(16, zero);
-  m.f(20, zero);
-  m.f(24, one);
-  m.f(40, ImageFloat(base, kConstC28));
-  m.f(56, one);
-  m.f(60, zero);
-  m.f(64, zero);
-  m.f(68, zero);
-  m.f(72, one);
-  m.f(76, zero);
+  m.floor_triangle = room;
+  m.view_floor_triangle = room;
+  for (auto* point : {&m.position, &m.view_point, &m.view_eye})
+    for (uint32_t i = 0; i < 3; ++i) (*point)[i] = LoadF32(base, position + 4 * i);
+  m.facing[0] = zero;
+  m.facing[1] = zero;
+  m.facing[2] = one;
+  m.collision_radius = ImageFloat(base, kConstC28);
+  m.view_direction[0] = one;
+  m.view_direction[1] = zero;
+  m.view_direction[2] = zero;
+  m.view_up[0] = zero;
+  m.view_up[1] = one;
+  m.view_up[2] = zero;
 }
 
 TB_GUEST_FUNCTION(EnsureItemAssetLoaded) {

@@ -32,7 +32,6 @@ namespace {
 
 constexpr uint32_t kStatsSplitFlag = 107;
 
-RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
 int32_t half(uint32_t r3) { return static_cast<int16_t>(r3 & 0xFFFF); }
 
 bool one_player(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::CountPlayers, {}) == 1; }
@@ -178,8 +177,7 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateOne, uint32_t, uint32_t, uint32_t held, uin
   TB_CALL(PlayerAngleStep);
   CallWithFloats(ctx, base, slots::ViewOrientStep, {}, {zero, zero, zero});
 
-  const RecordWords p = current(base);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = CurrentPlayerRecord(base);
   const float t = LoadF32(base, kFrameStepFloat);
   float drift_x = zero, drift_z = zero;
   const float gx = LoadF32(base, kAiViewVector), gz = LoadF32(base, kAiViewVector + 8);
@@ -208,13 +206,11 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateOne, uint32_t, uint32_t, uint32_t held, uin
 }
 
 TB_GUEST_FUNCTION(MessageQueueStep) {
-  const RecordWords p = current(base);
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = CurrentPlayerRecord(base);
   if (pl.flag_word_c != 0 || pl.pause_word != 0) return;
   const bool single = one_player(ctx, base);
   if (pl.hud_message_ticks >= 0) {
-    pl.hud_message_ticks = plr.hud_message_ticks - LoadS32(base, kFrameStep);
+    pl.hud_message_ticks = pl.hud_message_ticks - LoadS32(base, kFrameStep);
     if (single) {
       if (pl.hud_message_ticks < 0) {
         Store32(base, kMessageCount, static_cast<uint32_t>(LoadS32(base, kMessageCount) - 1));
@@ -238,8 +234,7 @@ TB_GUEST_FUNCTION(AdvanceViewMode) {
       CallGuest(ctx, base, slots::PlayerViewUpdate, {2});
       break;
     case 2: {
-      const RecordWords p = current(base);
-      auto& pl = View<PlayerRecord>(base, p.address);
+      auto& pl = CurrentPlayerRecord(base);
       pl.flag_word_c = static_cast<uint32_t>(0);
       pl.hud_message_ticks = -1;
       Store32(base, kMessageCount, 0);
@@ -269,7 +264,7 @@ TB_GUEST_FUNCTION(AdvanceViewMode) {
 
 TB_GUEST_FUNCTION(PlayerViewportLeft) {
   const int32_t split = static_cast<int32_t>(CallGuest(ctx, base, slots::ReadFrontEndWord424, {}));
-  const int32_t pane = current(base).s(8528);
+  const int32_t pane = LoadS32(base, CurrentPlayerAddress(base) + kPlayerLocalOrdinal);
   int32_t left = 0;
   if (split == 0 || split == 4) left = (pane == 1 || pane == 3) ? 161 : 0;
   else if (split == 2) left = pane == 1 ? 161 : 0;
@@ -277,11 +272,9 @@ TB_GUEST_FUNCTION(PlayerViewportLeft) {
 }
 
 TB_GUEST_FUNCTION(PlayerUpdatePostStep) {
-  const RecordWords p = current(base);
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = CurrentPlayerRecord(base);
   if (pl.body_fade_duration < ImageFloat(base, kConstA80)) return;
-  pl.body_fade_time = plr.body_fade_time + LoadF32(base, kFrameStepFloat);
+  pl.body_fade_time = pl.body_fade_time + LoadF32(base, kFrameStepFloat);
   const float duration = pl.body_fade_duration, elapsed = pl.body_fade_time, start = pl.body_fade_from, end = pl.body_fade_to;
   float level;
   if (duration > elapsed) {
@@ -304,8 +297,7 @@ TB_GUEST_FUNCTION(StartPlayerBodyFade) {
   const float duration = static_cast<float>(ctx.f1.f64), level = static_cast<float>(ctx.f2.f64);
   const uint32_t player = CurrentPlayerAddress(base);
   if (player == 0) return;
-  const RecordWords p{base, player};
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, player);
   const uint32_t body = pl.body_object.get();
   auto& bp = View<PositionRecord>(base, body);
   if (body == 0) return;
@@ -320,10 +312,8 @@ TB_GUEST_FUNCTION(StartPlayerBodyFade) {
 
 TB_GUEST_FUNCTION(ChangeCurrentPlayerFlagsA) {
   const uint32_t bits = ctx.r3.u32, clear = ctx.r4.u32;
-  const RecordWords p = current(base);
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
-  pl.flag_word_a = clear == 0 ? (plr.flag_word_a | bits) : (plr.flag_word_a & ~bits);
+  auto& pl = CurrentPlayerRecord(base);
+  pl.flag_word_a = clear == 0 ? (pl.flag_word_a | bits) : (pl.flag_word_a & ~bits);
 }
 
 TB_GUEST_FUNCTION(TryPlayerPosition) {
@@ -333,8 +323,7 @@ TB_GUEST_FUNCTION(TryPlayerPosition) {
   Store32(base, room, 0);
   TB_CALL(ClearCollisionResult);
   if (CallGuest(ctx, base, slots::PlayerMoveProbe, {position, room}) != 0) {
-    const RecordWords p = current(base);
-    auto& pl = View<PlayerRecord>(base, p.address);
+    auto& pl = CurrentPlayerRecord(base);
     pl.floor_triangle = Load32(base, room);
     const auto& moved = View<Vec3>(base, position);
     pl.position[0] = moved.x;

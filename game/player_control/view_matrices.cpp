@@ -14,7 +14,11 @@
 using namespace tb;
 namespace {
 
-RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
+constexpr uint32_t kAreaView = offsetof(PlayerRecord, area_view), kAreaViewCopy = offsetof(PlayerRecord, area_view_copy);
+constexpr uint32_t kEyeView = offsetof(PlayerRecord, eye_view), kEyeViewAlt = offsetof(PlayerRecord, eye_view_alt);
+constexpr uint32_t kClampedView = offsetof(PlayerRecord, clamped_view);
+constexpr uint32_t kViewOrigin = offsetof(PlayerRecord, view_origin);
+constexpr uint32_t kViewOriginRotated = offsetof(PlayerRecord, view_origin_rotated);
 
 void look_at(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t out, const float e[3],
              uint32_t d, uint32_t u) {
@@ -25,14 +29,14 @@ void look_at(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SetCurrentPlayerWord4420) { current(base).u(4420, ctx.r3.u32); }
+TB_GUEST_FUNCTION(SetCurrentPlayerWord4420) { CurrentPlayerRecord(base).view_area_index = ctx.r3.s32; }
 
 TB_GUEST_FUNCTION(ViewMatrixNodeStep) {
   const uint32_t area = ctx.r3.u32 & 0xFF;
-  const RecordWords p = current(base);
-  CallGuest(ctx, base, slots::RoomPositionScaled, {area, p.address + 184});
+  const uint32_t player = CurrentPlayerAddress(base);
+  CallGuest(ctx, base, slots::RoomPositionScaled, {area, player + kViewOrigin});
   const float scale = LoadF32(base, kStageScale);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, player);
   for (uint32_t i = 0; i < 3; ++i) pl.view_origin_scaled[i] = pl.view_origin[i] * scale;
   CallGuest(ctx, base, slots::SetCurrentPlayerWord4420, {area});
 }
@@ -40,14 +44,17 @@ TB_GUEST_FUNCTION(ViewMatrixNodeStep) {
 TB_GUEST_FUNCTION(ViewMatrixBuild) {
   const uint32_t eye = ctx.r3.u32, direction = ctx.r4.u32, up = ctx.r5.u32;
   auto& eye_v = View<Vec3>(base, eye);
-  RecordWords p = current(base);
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
-  const uint32_t room = static_cast<int32_t>(pl.view_mode_word.get()) == 1 && pl.word180 != 0 ? pl.word180 : plr.view_floor_triangle;
+  uint32_t player = CurrentPlayerAddress(base);
+  auto& pl = View<PlayerRecord>(base, player);
+  const uint32_t room = static_cast<int32_t>(pl.view_mode_word.get()) == 1 && pl.word180 != 0 ? pl.word180 : pl.view_floor_triangle;
   CallGuest(ctx, base, slots::ViewMatrixNodeStep, {Load8(base, room + 3)});
 
-  p = current(base);
-  for (uint32_t k = 0; k < 4; ++k) p.u(352 + 4 * k, p.address + (k == 0 ? 0 : k == 1 ? 64 : k == 2 ? 224 : 288));
+  player = CurrentPlayerAddress(base);
+  auto& table = View<PlayerRecord>(base, player).view_matrix_table;
+  table[0] = player + kAreaView;
+  table[1] = player + kAreaViewCopy;
+  table[2] = player + kEyeView;
+  table[3] = player + kEyeViewAlt;
   const float scale = LoadF32(base, kViewScale);
   const float e[3] = {eye_v.x, eye_v.y, eye_v.z};
   const float r[3] = {(e[0] - pl.view_origin[0]) * scale, (e[1] - pl.view_origin[1]) * scale, (e[2] - pl.view_origin[2]) * scale};
@@ -55,8 +62,8 @@ TB_GUEST_FUNCTION(ViewMatrixBuild) {
   GuestFrame frame(ctx, 128);
   const uint32_t v0 = frame.locals(), pv = v0 + 64;
   look_at(ctx, base, slots::MatrixLookAtFloats, v0, r, direction, up);
-  look_at(ctx, base, slots::MatrixLookAtFloats, p.address + 224, e, direction, up);
-  look_at(ctx, base, slots::MatrixLookAtFloatsAlt, p.address + 288, e, direction, up);
+  look_at(ctx, base, slots::MatrixLookAtFloats, player + kEyeView, e, direction, up);
+  look_at(ctx, base, slots::MatrixLookAtFloatsAlt, player + kEyeViewAlt, e, direction, up);
 
   const uint32_t further = CallGuest(ctx, base, slots::CurrentPlayerWord4500, {});
   CallGuest(ctx, base, slots::MatrixMultiplyAlt, {further, v0, pv});
@@ -66,20 +73,19 @@ TB_GUEST_FUNCTION(ViewMatrixBuild) {
     if (v > high) StoreF32(base, pv + 4 * i, high);
     else if (v < low) StoreF32(base, pv + 4 * i, low);
   }
-  p = current(base);
-  CallGuest(ctx, base, slots::MatrixCopyTo, {pv, p.address + 8448});
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4504, {p.address + 8448});
-  CallGuest(ctx, base, slots::MatrixCopyTo, {v0, p.address});
-  CallGuest(ctx, base, slots::MatrixCopyTo, {p.address, p.address + 64});
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4480, {p.address});
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4476, {p.address + 64});
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4484, {p.address + 224});
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4492, {p.address + 288});
+  player = CurrentPlayerAddress(base);
+  CallGuest(ctx, base, slots::MatrixCopyTo, {pv, player + kClampedView});
+  CallGuest(ctx, base, slots::CurrentPlayerSetWord4504, {player + kClampedView});
+  CallGuest(ctx, base, slots::MatrixCopyTo, {v0, player + kAreaView});
+  CallGuest(ctx, base, slots::MatrixCopyTo, {player + kAreaView, player + kAreaViewCopy});
+  CallGuest(ctx, base, slots::CurrentPlayerSetWord4480, {player + kAreaView});
+  CallGuest(ctx, base, slots::CurrentPlayerSetWord4476, {player + kAreaViewCopy});
+  CallGuest(ctx, base, slots::CurrentPlayerSetWord4484, {player + kEyeView});
+  CallGuest(ctx, base, slots::CurrentPlayerSetWord4492, {player + kEyeViewAlt});
   TB_CALL(ComputePlayerViewData);
 
-  p = current(base);
-  auto& now = View<PlayerRecord>(base, p.address);
+  auto& now = CurrentPlayerRecord(base);
   for (uint32_t i = 0; i < 3; ++i) now.view_origin_rotated[i] = now.view_origin[i];
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
-  CallGuest(ctx, base, slots::MatrixRotateVector, {view, current(base).address + 196});
+  CallGuest(ctx, base, slots::MatrixRotateVector, {view, CurrentPlayerAddress(base) + kViewOriginRotated});
 }

@@ -70,8 +70,7 @@ TB_GUEST_FUNCTION(FindClearPointAround) {
   auto& tgt = View<Vec3>(base, target);
   const float turn = ImageFloat(base, kFullTurnRadians), bearing_step = ImageFloat(base, kConst3748);
   const float factor_step = ImageFloat(base, kConst3264);
-  const RecordWords p{base, CurrentPlayerAddress(base)};
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = CurrentPlayerRecord(base);
 
   bool found = false;
   for (uint32_t attempt = 0; attempt < kSearchAttempts && !found; ++attempt) {

@@ -36,22 +36,17 @@ constexpr uint32_t kSpinSpeed = 0x820037D4;
 constexpr uint32_t kAltFireSpeed = 0x820037E0;
 
 // Hand block fields.
-constexpr uint32_t kHandOwnObjectLaunched = offsetof(hands::HandBlock, object_launched);
 constexpr uint32_t kHandMatrix = offsetof(hands::HandBlock, world_matrix);
 constexpr uint32_t kHandPoint = kHandMatrix + offsetof(Matrix4x4, m[3]);
 constexpr uint32_t kHandFlashPoint = offsetof(hands::HandBlock, muzzle);
 
 // Object and motion record fields.
-constexpr uint32_t kObjectPlace = 88;
-constexpr uint32_t kObjectState = 100;
+constexpr uint32_t kObjectPlace = offsetof(ObjectRecord, place);
 constexpr uint32_t kOwnerBits = 0x00060000;
 constexpr uint32_t kOwnerShift = 17;
 constexpr uint32_t kPlacedBit = 0x80;
 constexpr uint32_t kSpinningBit = 0x20;
-constexpr uint32_t kMotionFlags = 0, kMotionFloat8 = 8, kMotionVelocity = 16, kMotionFloat140 = 140,
-                   kMotionFloat148 = 148, kMotionHandles = 152, kMotionFloat176 = 176, kMotionFloat180 = 180,
-                   kMotionWord188 = 188;
-constexpr uint32_t kMotionWord188Value = 60;
+constexpr int32_t kFlightCountdown = 60;
 
 constexpr uint32_t kAltFireItem = 32;
 constexpr int32_t kCarriedItem = 61;
@@ -81,7 +76,7 @@ struct LaunchFrame {
   uint32_t direction() const { return frame.locals() + 0x10; }
   uint32_t start() const { return frame.locals() + 0x20; }
   uint32_t velocity() const { return frame.locals() + 0x30; }
-  uint32_t motion_velocity() const { return frame.locals() + 0x40; }
+  uint32_t motion_acceleration() const { return frame.locals() + 0x40; }
   uint32_t orientation() const { return frame.locals() + 0x50; }
   uint32_t second() const { return frame.locals() + 0x90; }
   uint32_t spare() const { return frame.locals() + 0xD0; }
@@ -141,9 +136,9 @@ void hand_rotation(PPCContext& ctx, uint8_t* base, uint32_t hand_block, uint32_t
 }
 
 void claim_for_player(PPCContext& ctx, uint8_t* base, uint32_t object) {
-  const RecordWords o{base, object};
+  auto& o = View<ObjectRecord>(base, object);
   const uint32_t index = player_index(ctx, base);
-  o.u(kObjectState, (o.u(kObjectState) & ~kOwnerBits) | (index << kOwnerShift));
+  o.state = (o.state & ~kOwnerBits) | (index << kOwnerShift);
 }
 
 bool placed(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t start, uint32_t orientation,
@@ -160,10 +155,10 @@ uint32_t play_sound(PPCContext& ctx, uint8_t* base, uint32_t sound, uint32_t han
 
 // The object falls back into the motion that a thrown object gets.
 void thrown_motion(uint8_t* base, uint32_t object, uint32_t float140) {
-  const RecordWords m{base, View<ObjectRecord>(base, object).linked.get()};
-  m.u(kMotionFlags, m.u(kMotionFlags) | 0x2);
-  m.f(kMotionFloat140, image(base, float140));
-  m.u(kMotionWord188, kMotionWord188Value);
+  auto& m = View<ObjectMotionRecord>(base, View<ObjectRecord>(base, object).linked.get());
+  m.flags = m.flags | 0x2;
+  m.restitution = image(base, float140);
+  m.countdown = kFlightCountdown;
 }
 
 void positioned_sound_4(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t line) {
@@ -200,13 +195,15 @@ void alt_fire_aim(PPCContext& ctx, uint8_t* base, const LaunchFrame& f) {
     store_vec(base, f.start(), load_vec(base, body + 12));
   }
   CallGuest(ctx, base, slots::HandFireEffectLeaf, {});
-  store_vec(base, f.motion_velocity(), load_vec(base, kConst62E20));
+  store_vec(base, f.motion_acceleration(), load_vec(base, kConst62E20));
 }
 
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(CurrentPlayerSubRecord1328) { ctx.r3.u64 = CurrentPlayerAddress(base) + 1328; }
+TB_GUEST_FUNCTION(CurrentPlayerSubRecord1328) {
+  ctx.r3.u64 = CurrentPlayerAddress(base) + uint32_t(offsetof(PlayerRecord, previous_position));
+}
 
 // (hand): the firing object of items 25 and 32, the hand's own object when it
 // holds one.
@@ -215,7 +212,7 @@ TB_GUEST_FUNCTION(HandFireEffectStep) {
   const uint32_t block = hand_block(base, hand);
   const int32_t item = View<hands::HandBlock>(base, block).item;
   LaunchFrame f(ctx);
-  const uint32_t message_vector = item == static_cast<int32_t>(kAltFireItem) ? f.motion_velocity() : f.velocity();
+  const uint32_t message_vector = item == static_cast<int32_t>(kAltFireItem) ? f.motion_acceleration() : f.velocity();
   if (item == static_cast<int32_t>(kAltFireItem)) {
     alt_fire_aim(ctx, base, f);
   } else {
@@ -223,7 +220,7 @@ TB_GUEST_FUNCTION(HandFireEffectStep) {
     const float k = image(base, kConst36D8);
     const Vec d = load_vec(base, f.direction());
     const Vec u{d.x * k, d.y * k, d.z * k};
-    store_vec(base, f.motion_velocity(), u);
+    store_vec(base, f.motion_acceleration(), u);
     store_vec(base, f.start(), load_vec(base, block + kHandFlashPoint));
     const float g = LoadF32(base, tb::kFrameStepFloat);
     store_vec(base, f.velocity(), {u.x * g, u.y * g, u.z * g});
@@ -233,10 +230,10 @@ TB_GUEST_FUNCTION(HandFireEffectStep) {
   hand_rotation(ctx, base, block, f.orientation());
   CallGuest(ctx, base, slots::MatrixIdentity, {f.second()});
 
-  const RecordWords b{base, block};
-  uint32_t object = b.u(552);
+  auto& b = View<hands::HandBlock>(base, block);
+  uint32_t object = b.model_object;
   if (object != 0) {
-    b.u(kHandOwnObjectLaunched, 1);
+    b.object_launched = 1;
   } else {
     object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {202, 86});
     if (object == 0) return;
@@ -244,17 +241,20 @@ TB_GUEST_FUNCTION(HandFireEffectStep) {
   View<ItemObjectRecord>(base, object).timer = static_cast<int16_t>(0xFFFF);
   claim_for_player(ctx, base, object);
   if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {
-    const RecordWords m{base, View<ObjectRecord>(base, object).linked.get()};
-    m.u(kMotionFlags, m.u(kMotionFlags) | 0x80);
-    m.u(kMotionFlags, m.u(kMotionFlags) | 0x20);
-    m.f(kMotionFloat176, View<ObjectRecord>(base, object).place[1].get());
-    m.f(kMotionFloat180, m.f(kMotionFloat8));
-    store_vec(base, m.address + kMotionVelocity, load_vec(base, f.motion_velocity()));
-    m.u(kMotionWord188, kMotionWord188Value);
-    if (m.u(kMotionHandles) == 0) {
-      play_sound(ctx, base, 1, m.address + kMotionHandles, 2653);
-    } else if (m.u(kMotionHandles + 4) == 0) {
-      play_sound(ctx, base, 1, m.address + kMotionHandles + 4, 2655);
+    const uint32_t motion = View<ObjectRecord>(base, object).linked;
+    auto& m = View<ObjectMotionRecord>(base, motion);
+    m.flags = m.flags | 0x80;
+    m.flags = m.flags | 0x20;
+    m.rise_target = View<ObjectRecord>(base, object).place[1].get();
+    m.rise_speed = m.velocity[1].get();
+    const uint32_t acceleration = motion + uint32_t(offsetof(ObjectMotionRecord, acceleration));
+    store_vec(base, acceleration, load_vec(base, f.motion_acceleration()));
+    m.countdown = kFlightCountdown;
+    const uint32_t sounds = motion + uint32_t(offsetof(ObjectMotionRecord, sounds));
+    if (m.sounds[0] == 0) {
+      play_sound(ctx, base, 1, sounds, 2653);
+    } else if (m.sounds[1] == 0) {
+      play_sound(ctx, base, 1, sounds + 4, 2655);
     }
   }
   if (network_play(ctx, base)) {
@@ -280,14 +280,14 @@ TB_GUEST_FUNCTION(HandLaunchTimedObject) {
 
   const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {196, static_cast<uint32_t>(item)});
   if (object == 0) return;
-  const uint32_t charge = Load32(base, CurrentPlayerAddress(base) + hands::kPlayerChargeTicks);
+  const uint32_t charge = static_cast<uint32_t>(CurrentPlayerRecord(base).charge_ticks.get());
   const int16_t fuse = static_cast<int16_t>(240 - charge);
   View<ItemObjectRecord>(base, object).timer = static_cast<int16_t>(fuse < 0 ? 0 : static_cast<uint16_t>(fuse));
   claim_for_player(ctx, base, object);
   store_vec(base, f.start(), load_vec(base, block + kHandPoint));
   if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {
     thrown_motion(base, object, kConst36C0);
-    StoreF32(base, View<ObjectRecord>(base, object).linked.get() + kMotionFloat148, image(base, kConst36BC));
+    View<ObjectMotionRecord>(base, View<ObjectRecord>(base, object).linked.get()).friction = image(base, kConst36BC);
     positioned_sound_4(ctx, base, object, 1849);
   }
   if (network_play(ctx, base)) {
@@ -443,10 +443,10 @@ TB_GUEST_FUNCTION(HandLaunchObject) {
   View<ItemObjectRecord>(base, object).timer = 1200;
   claim_for_player(ctx, base, object);
   if (placed(ctx, base, object, f.start(), f.orientation(), f.velocity(), f.second())) {
-    const RecordWords m{base, View<ObjectRecord>(base, object).linked.get()};
-    m.f(kMotionFloat140, image(base, kConst36C0));
-    m.f(kMotionFloat148, image(base, kConst36BC));
-    m.u(kMotionWord188, kMotionWord188Value);
+    auto& m = View<ObjectMotionRecord>(base, View<ObjectRecord>(base, object).linked.get());
+    m.restitution = image(base, kConst36C0);
+    m.friction = image(base, kConst36BC);
+    m.countdown = kFlightCountdown;
   }
   if (network_play(ctx, base)) {
     CallGuest(ctx, base, slots::PlayerEventSendA, {f.start(), f.velocity(), player_index(ctx, base)});

@@ -30,36 +30,17 @@ using namespace tb;
 namespace tb {
 namespace {
 
-// Hand block words (offsets from the block), as the hands name them.
+// Hand block fields whose addresses the drawing hands to other routines.
 using hands::HandBlock;
-constexpr uint32_t kHeld = offsetof(HandBlock, item), kOverride = offsetof(HandBlock, next_item);
-constexpr uint32_t kFlashShown = offsetof(HandBlock, flash);
-constexpr uint32_t kFire = offsetof(HandBlock, fire), kTicks = offsetof(HandBlock, ticks);
-constexpr uint32_t kState = offsetof(HandBlock, state), kRounds = offsetof(HandBlock, rounds);
-constexpr uint32_t kUseCount = offsetof(HandBlock, use_count), kRecoilPose = offsetof(HandBlock, recoil_pose);
-constexpr uint32_t kPose = offsetof(HandBlock, pose), kPoseOffset = kPose + offsetof(Matrix4x4, m[3]);
-constexpr uint32_t kPoseActive = offsetof(HandBlock, pose_active);
-constexpr uint32_t kSmoothed = offsetof(HandBlock, sway_smoothed), kAccumulators = offsetof(HandBlock, sway_accumulators);
-constexpr uint32_t kRings = offsetof(HandBlock, sway_rings), kRingIndex = offsetof(HandBlock, sway_ring_index);
-constexpr uint32_t kSplineT = offsetof(HandBlock, sway_t);
-constexpr uint32_t kTurnOffset = offsetof(HandBlock, turn_offset), kLookOffset = offsetof(HandBlock, look_offset);
-constexpr uint32_t kLateral = offsetof(HandBlock, lateral), kHeight = offsetof(HandBlock, height);
-constexpr uint32_t kBob = offsetof(HandBlock, bob), kSideShift = offsetof(HandBlock, side_shift);
-constexpr uint32_t kAimPoint = offsetof(HandBlock, rest_x), kRaise = offsetof(HandBlock, raise);
-constexpr uint32_t kCycle = offsetof(HandBlock, cycle), kItemMatrix = offsetof(HandBlock, item_matrix);
+constexpr uint32_t kHeld = offsetof(HandBlock, item), kFlashShown = offsetof(HandBlock, flash);
+constexpr uint32_t kPose = offsetof(HandBlock, pose);
+constexpr uint32_t kRings = offsetof(HandBlock, sway_rings);
+constexpr uint32_t kItemMatrix = offsetof(HandBlock, item_matrix);
 constexpr uint32_t kWorldMatrix = offsetof(HandBlock, world_matrix), kPreviousWorld = offsetof(HandBlock, previous_world);
 constexpr uint32_t kFlashPoint = offsetof(HandBlock, muzzle), kModelRecord = offsetof(HandBlock, model_record);
 constexpr uint32_t kNodeStates = offsetof(HandBlock, node_states);
 constexpr uint32_t kNodeStateWords = sizeof(HandBlock::node_states) / 4;
 static_assert(kFlashPoint + 12 == offsetof(HandBlock, muzzle_depth));
-
-// Player record words.
-constexpr uint32_t kEyeTerm = offsetof(PlayerRecord, head_height);
-constexpr uint32_t kHandLoaded = offsetof(PlayerRecord, hand_loaded_item);
-constexpr uint32_t kHandHeaders = items::kPlayerHandSlots + offsetof(items::HandModelSlots, model_record);
-constexpr uint32_t kSwayAmplitude = offsetof(PlayerRecord, sway_amplitude);
-constexpr uint32_t kScreenPointX = offsetof(PlayerRecord, item_screen_point), kScreenPointY = kScreenPointX + 4;
-constexpr uint32_t kOwnItem = hands::kPlayerOwnItem;
 
 // Item flags.
 constexpr uint32_t kFlagFlashRoll = 0x1, kFlagHideEmpty = 0x2, kFlagShake = 0x20, kFlagShakeSideways = 0x40;
@@ -79,9 +60,9 @@ float random01(PPCContext& ctx, uint8_t* base) {
   return float((first & 1u) + 2u * second) * k(base, kConst36CC);
 }
 
-int32_t drawn_code(const RecordWords& block) {
-  const int32_t over = block.s(kOverride);
-  return over >= 0 ? over : block.s(kHeld);
+int32_t drawn_code(const HandBlock& block) {
+  const int32_t over = block.next_item;
+  return over >= 0 ? over : int32_t(block.item);
 }
 
 uint32_t node_of(const uint8_t* base, uint32_t header, uint32_t n) {
@@ -105,9 +86,11 @@ class HeldItemDrawer {
  public:
   HeldItemDrawer(PPCContext& ctx, uint8_t* base, uint32_t hand, const DrawFrame& frame)
       : ctx_(ctx), base_(base), hand_(hand), fr_(frame),
-        player_{base, CurrentPlayerAddress(base)},
-        block_{base, HandItemsAddress(base, hand)},
-        other_{base, HandItemsAddress(base, hand ^ 1u)},
+        player_at_(CurrentPlayerAddress(base)),
+        block_at_(HandItemsAddress(base, hand)),
+        player_(View<PlayerRecord>(base, player_at_)),
+        block_(View<HandBlock>(base, block_at_)),
+        other_(View<HandBlock>(base, HandItemsAddress(base, hand ^ 1u))),
         code_(drawn_code(block_)),
         info_(items::ItemInfoAddress(base, code_)),
         flags_(View<items::ItemPropertyRecord>(base, info_).flags) {}
@@ -115,7 +98,6 @@ class HeldItemDrawer {
   void Run();
 
  private:
-  hands::HandBlock& hand_block() const { return View<hands::HandBlock>(base_, block_.address); }
   float info_f(uint32_t offset) const { return LoadF32(base_, info_ + offset); }
   float pf(uint32_t i) const { return LoadF32(base_, fr_.p + 4 * i); }
   void pf(uint32_t i, float v) const { StoreF32(base_, fr_.p + 4 * i, v); }
@@ -143,7 +125,10 @@ class HeldItemDrawer {
   uint8_t* base_;
   uint32_t hand_;
   DrawFrame fr_;
-  RecordWords player_, block_, other_;
+  uint32_t player_at_, block_at_;
+  PlayerRecord& player_;
+  HandBlock& block_;
+  HandBlock& other_;
   int32_t code_;
   uint32_t info_;
   uint32_t flags_;
@@ -155,66 +140,64 @@ void HeldItemDrawer::SideShift() {
   const bool other_shown = (items::ItemProperties(base_, other_code).flags & kFlagShown) != 0;
   const float step = frame_step_float(base_) * k(base_, kSideShiftRate);
   const float zero = k(base_, kConstA80);
-  float v = block_.f(kSideShift);
+  float v = block_.side_shift;
   if (hand_ == 0) {
     if (other_shown) {
       v = v + step;
-      block_.f(kSideShift, v);
-      if (v > k(base_, kImageTwo)) block_.f(kSideShift, k(base_, kImageTwo));
+      block_.side_shift = v;
+      if (v > k(base_, kImageTwo)) block_.side_shift = k(base_, kImageTwo);
     } else {
       v = v - step;
-      block_.f(kSideShift, v);
-      if (v < zero) block_.f(kSideShift, zero);
+      block_.side_shift = v;
+      if (v < zero) block_.side_shift = zero;
     }
   } else if (!other_shown) {
     v = v + step;
-    block_.f(kSideShift, v);
-    if (v > zero) block_.f(kSideShift, zero);
+    block_.side_shift = v;
+    if (v > zero) block_.side_shift = zero;
   } else {
     v = v - step;
-    block_.f(kSideShift, v);
-    if (v < k(base_, kSideShiftMin1)) block_.f(kSideShift, k(base_, kSideShiftMin1));
+    block_.side_shift = v;
+    if (v < k(base_, kSideShiftMin1)) block_.side_shift = k(base_, kSideShiftMin1);
   }
 }
 
 void HeldItemDrawer::Smooth() {
-  const uint32_t i = block_.u(kRingIndex) & 3u;
-  const float t = block_.f(kSplineT);
+  const uint32_t i = static_cast<uint32_t>(block_.sway_ring_index.get()) & 3u;
+  const float t = block_.sway_t;
   float targets[9];
   for (uint32_t ring = 0; ring < 3; ++ring) {
-    const uint32_t at = block_.address + kRings + 48 * ring;
+    const uint32_t at = block_at_ + kRings + 48 * ring;
     const uint32_t out = fr_.v + 12 * ring;
     slots::Vec3CatmullRom.Call(ctx_, base_, at + 12 * ((i + 3) & 3u), at + 12 * i, at + 12 * ((i + 1) & 3u),
                                at + 12 * ((i + 2) & 3u), t, out);
     for (uint32_t c = 0; c < 3; ++c) targets[3 * ring + c] = LoadF32(base_, out + 4 * c);
   }
-  const float amplitude = player_.f(kSwayAmplitude);
+  const float amplitude = player_.sway_amplitude;
   for (uint32_t c = 0; c < 3; ++c) targets[c] = targets[c] * amplitude;
-  targets[0] = targets[0] + block_.f(kTurnOffset);
-  targets[1] = targets[1] + block_.f(kLookOffset);
-  targets[0] = targets[0] + block_.f(kSideShift);
+  targets[0] = targets[0] + block_.turn_offset;
+  targets[1] = targets[1] + block_.look_offset;
+  targets[0] = targets[0] + block_.side_shift;
   const int32_t ticks = int32_t(Load32(base_, kFrameStep));
   const float keep = k(base_, kConst37C8);
   for (int32_t n = 0; n < ticks; ++n) {
-    for (uint32_t c = 0; c < 9; ++c) {
-      const uint32_t at = kAccumulators + 4 * c;
-      block_.f(at, std::fmaf(block_.f(at), keep, targets[c]));
-    }
+    for (uint32_t c = 0; c < 9; ++c)
+      block_.sway_accumulators[c] = std::fmaf(block_.sway_accumulators[c], keep, targets[c]);
   }
   const float scale = k(base_, kSmoothScale);
-  for (uint32_t c = 0; c < 9; ++c) block_.f(kSmoothed + 4 * c, block_.f(kAccumulators + 4 * c) * scale);
+  for (uint32_t c = 0; c < 9; ++c) block_.sway_smoothed[c] = block_.sway_accumulators[c] * scale;
 }
 
 void HeldItemDrawer::Position() {
   CallGuest(ctx_, base_, slots::HandSideOffset, {hand_});
   const float prop = FloatResult(ctx_);
-  const float lateral = block_.f(kLateral);
-  const float ax = block_.f(kSmoothed), ay = block_.f(kSmoothed + 4), az = block_.f(kSmoothed + 8);
+  const float lateral = block_.lateral;
+  const float ax = block_.sway_smoothed[0], ay = block_.sway_smoothed[1], az = block_.sway_smoothed[2];
   pf(0, hand_ == 0 ? (lateral + prop) + ax : (prop + ax) - lateral);
-  pf(1, (info_f(8) + block_.f(kHeight)) + ay);
-  pf(2, (info_f(12) + block_.f(kBob)) + az);
+  pf(1, (info_f(8) + block_.height) + ay);
+  pf(2, (info_f(12) + block_.bob) + az);
 
-  const float e = player_.f(kEyeTerm);
+  const float e = player_.head_height;
   uint32_t ky = 0x82003724, kz = 0x8200383C;
   if (code_ == 23 || code_ == 25 || code_ == 30) {
     ky = 0x82000F40;
@@ -237,7 +220,7 @@ void HeldItemDrawer::Position() {
 }
 
 void HeldItemDrawer::Shake() {
-  if (hand_block().shot == 0 || (flags_ & kFlagShake) == 0) return;
+  if (block_.shot == 0 || (flags_ & kFlagShake) == 0) return;
   auto d = [&] { return std::fmaf(random01(ctx_, base_), k(base_, 0x82003268), -k(base_, 0x820036C0)); };
   if ((flags_ & kFlagShakeSideways) != 0) pf(0, pf(0) - d());
   pf(1, pf(1) - d());
@@ -248,10 +231,10 @@ void HeldItemDrawer::ScreenFollow() {
   const float h = k(base_, kImageHalf);
   const float left = current_float(slots::CurrentPlayerFloat4432);
   const float width = current_float(slots::CurrentPlayerFloat4424);
-  const float dx = std::fmaf(-width, h, player_.f(kScreenPointX) - left);
+  const float dx = std::fmaf(-width, h, player_.item_screen_point[0] - left);
   pf(0, pf(0) + info_f(24) * dx / (width * h));
   const float top = current_float(slots::CurrentPlayerFloat4436);
-  const float dy = player_.f(kScreenPointY) - top;
+  const float dy = player_.item_screen_point[1] - top;
   const float height = current_float(slots::CurrentPlayerFloat4428);
   const float mid = height * h;
   const float factor = dy > mid ? info_f(20) : info_f(16);
@@ -266,7 +249,7 @@ void HeldItemDrawer::Orientation() {
   static constexpr uint32_t kAngles30[3] = {0x82003818, 0x82003814, 0x82003810};
   static constexpr uint32_t kAngles31[3] = {0x82003834, 0x82003830, 0x8200382C};
   static constexpr uint32_t kAnglesOwn[3] = {0x82003828, 0x82003824, 0x82003820};
-  const bool own = code_ == items::kItemOwnCode && player_.s(kOwnItem) == 17;
+  const bool own = code_ == items::kItemOwnCode && player_.own_item == 17;
   if (code_ == 30 || code_ == 23) angles = kAngles30;
   if (code_ == 31) angles = kAngles31;
   if (own) angles = kAnglesOwn;
@@ -281,36 +264,36 @@ void HeldItemDrawer::Orientation() {
     pf(2, pf(2) + k(base_, 0x82000BF4));
   }
 
-  if (block_.s(kPoseActive) == 0) {
-    for (uint32_t i = 0; i < 4; ++i) block_.u(kRecoilPose + 4 * i, Load32(base_, kConstA80));
+  if (block_.pose_active == 0) {
+    for (uint32_t i = 0; i < 4; ++i) block_.recoil_pose[i] = ImageFloat(base_, kConstA80);
   } else {
-    for (uint32_t i = 0; i < 3; ++i) pf(i, pf(i) + block_.f(kPoseOffset + 4 * i));
-    multiply_into_m(block_.address + kPose);
+    for (uint32_t i = 0; i < 3; ++i) pf(i, pf(i) + block_.pose.m[3][i]);
+    multiply_into_m(block_at_ + kPose);
   }
 
   const float zero = k(base_, kConstA80);
   CallWithFloats(ctx_, base_, slots::MatrixLookAtAlt, {fr_.t},
-                 {zero, zero, zero, block_.f(kSmoothed + 12), block_.f(kSmoothed + 16), block_.f(kSmoothed + 20),
-                  block_.f(kSmoothed + 24), block_.f(kSmoothed + 28), block_.f(kSmoothed + 32)});
+                 {zero, zero, zero, block_.sway_smoothed[3], block_.sway_smoothed[4], block_.sway_smoothed[5],
+                  block_.sway_smoothed[6], block_.sway_smoothed[7], block_.sway_smoothed[8]});
   multiply_into_m(fr_.t);
 
   CallWithFloats(ctx_, base_, slots::MatrixOrientAlongWithRollScaled, {fr_.t},
-                 {zero, pf(0) - block_.f(kAimPoint), pf(1) - block_.f(kAimPoint + 4), pf(2) - block_.f(kAimPoint + 8)});
+                 {zero, pf(0) - block_.rest_x, pf(1) - block_.rest_y, pf(2) - block_.rest_z});
   multiply_into_m(fr_.t);
 }
 
 void HeldItemDrawer::ItemMatrices() {
   CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.m, fr_.r});
   CallGuest(ctx_, base_, slots::MatrixSetTranslation, {fr_.p, fr_.r});
-  CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.r, block_.address + kItemMatrix});
-  CallGuest(ctx_, base_, slots::MatrixCopy, {block_.address + kWorldMatrix, block_.address + kPreviousWorld});
+  CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.r, block_at_ + kItemMatrix});
+  CallGuest(ctx_, base_, slots::MatrixCopy, {block_at_ + kWorldMatrix, block_at_ + kPreviousWorld});
   const uint32_t view = CallGuest(ctx_, base_, slots::CurrentPlayerWord4492, {});
-  CallGuest(ctx_, base_, slots::MatrixMultiply, {view, block_.address + kItemMatrix, block_.address + kWorldMatrix});
+  CallGuest(ctx_, base_, slots::MatrixMultiply, {view, block_at_ + kItemMatrix, block_at_ + kWorldMatrix});
 }
 
 bool HeldItemDrawer::ModelVisible() {
-  const int32_t model_code = code_ == items::kItemOwnCode ? player_.s(kOwnItem) : code_;
-  const int32_t state = block_.s(kState);
+  const int32_t model_code = code_ == items::kItemOwnCode ? player_.own_item : code_;
+  const int32_t state = block_.state;
   bool shown = true;
   if (items::ItemEntry(base_, model_code).model == 0) {
     shown = false;
@@ -320,11 +303,11 @@ bool HeldItemDrawer::ModelVisible() {
     shown = false;
   } else if (CallGuest(ctx_, base_, slots::HandModelReady, {hand_}) == 0) {
     shown = false;
-  } else if (player_.u(kHandLoaded + 4 * hand_) == 0) {
+  } else if (player_.hand_loaded_item[hand_] == 0) {
     shown = false;
   }
-  if (block_.s(kRounds) <= 0 && (flags_ & kFlagHideEmpty) != 0) shown = false;
-  hand_block().reload_pose = shown ? 1 : 0;  // the reload states lower only a shown model
+  if (block_.rounds <= 0 && (flags_ & kFlagHideEmpty) != 0) shown = false;
+  block_.reload_pose = shown ? 1 : 0;  // the reload states lower only a shown model
   return shown;
 }
 
@@ -335,7 +318,7 @@ void HeldItemDrawer::StoreSlot(int32_t slot, const rex::GuestFunctionSlot& multi
 }
 
 void HeldItemDrawer::SetState(uint32_t node, uint32_t value) {
-  const uint32_t state = CallGuest(ctx_, base_, slots::ModelNodeState, {block_.address + kModelRecord, node});
+  const uint32_t state = CallGuest(ctx_, base_, slots::ModelNodeState, {block_at_ + kModelRecord, node});
   if (state != 0) Store32(base_, state, value);
 }
 
@@ -356,7 +339,7 @@ void HeldItemDrawer::Sprite(uint32_t node, float s, uint32_t out) {
   slots::MatrixScale3x3.Call(ctx_, base_, s * k(base_, 0x82003760), fr_.t);
   const float zero = k(base_, kConstA80);
   CallWithFloats(ctx_, base_, slots::MatrixLookAlongWithRoll, {fr_.u},
-                 {zero, pf(0) - block_.f(kAimPoint), pf(1) - block_.f(kAimPoint + 4), pf(2) - block_.f(kAimPoint + 8)});
+                 {zero, pf(0) - block_.rest_x, pf(1) - block_.rest_y, pf(2) - block_.rest_z});
   CallGuest(ctx_, base_, slots::MatrixMultiplyAlt, {fr_.u, fr_.t, fr_.w});
   slots::MatrixScaleColumn2.Call(ctx_, base_, info_f(0), fr_.w);
   CallGuest(ctx_, base_, slots::MatrixMultiplyAlt, {fr_.m, fr_.w, fr_.t});
@@ -366,9 +349,9 @@ void HeldItemDrawer::Sprite(uint32_t node, float s, uint32_t out) {
 }
 
 void HeldItemDrawer::ModelSetup() {
-  header_ = player_.u(kHandHeaders + 4 * hand_);
+  header_ = items::ModelSlots(base_, player_at_).model_record[hand_];
   if (header_ == 0) return;
-  const uint32_t record = block_.address + kModelRecord;
+  const uint32_t record = block_at_ + kModelRecord;
   auto& model = View<ModelRecord>(base_, record);
   const auto& header = View<ModelHeader>(base_, header_);
   parts_ = header.part_matrix_count;
@@ -377,7 +360,7 @@ void HeldItemDrawer::ModelSetup() {
 
   CallGuest(ctx_, base_, slots::ModelPrepareStates, {header_});
   const uint32_t words = uint16_t(header.state_words);
-  uint32_t states = block_.address + kNodeStates;
+  uint32_t states = block_at_ + kNodeStates;
   if (words > kNodeStateWords) {
     // The hand keeps 32 state words; a larger model takes its states for this
     // frame from the pool, as it does its part matrices.
@@ -390,7 +373,7 @@ void HeldItemDrawer::ModelSetup() {
 
   const uint32_t count = uint16_t(header.optional_parts);
   if (count >= 16) {
-    const uint32_t selector = hand_block().ready_to_throw;
+    const uint32_t selector = block_.ready_to_throw;
     for (uint32_t n : {14u, 15u}) {
       if (const uint32_t node = node_of(base_, header_, n)) SetState(node, selector);
     }
@@ -407,7 +390,7 @@ void HeldItemDrawer::ModelSetup() {
   if (parts_ > 0) CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.r, mats_});
 
   const uint32_t model_word = header.joints;
-  const int32_t state = block_.s(kState), ticks = block_.s(kTicks), loaded = block_.s(kRounds);
+  const int32_t state = block_.state, ticks = block_.ticks, loaded = block_.rounds;
   if (model_word == kSplitPartsModel) {
     if (const uint32_t node4 = node_of(base_, header_, 4)) {
       float angle = k(base_, kConstA80);
@@ -437,10 +420,10 @@ void HeldItemDrawer::ModelSetup() {
   // Flash. A model without a flash node puts its sprites under the root.
   if (s1 != 0) Store32(base_, s1, 0);
   float s = k(base_, kConstAD8);
-  const uint32_t flash_point = block_.address + kFlashPoint;
+  const uint32_t flash_point = block_at_ + kFlashPoint;
   if (d3 == 0) {
-    for (uint32_t i = 0; i < 3; ++i) block_.f(kFlashPoint + 4 * i, block_.f(kWorldMatrix + 48 + 4 * i));
-    block_.f(kFlashPoint + 12, -block_.f(kItemMatrix + 56));
+    for (uint32_t i = 0; i < 3; ++i) block_.muzzle[i] = block_.world_matrix.m[3][i];
+    block_.muzzle_depth = -block_.item_matrix.m[3][2];
     CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.r, fr_.f});
   } else {
     s = std::fmaf(random01(ctx_, base_), k(base_, 0x82003264), k(base_, kConstAD8));
@@ -457,9 +440,9 @@ void HeldItemDrawer::ModelSetup() {
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base_, flash_point + 4 * i, LoadF32(base_, fr_.f + 48 + 4 * i));
     const uint32_t view = CallGuest(ctx_, base_, slots::CurrentPlayerWord4492, {});
     CallGuest(ctx_, base_, slots::MatrixTransformPoint, {view, flash_point});
-    block_.f(kFlashPoint + 12, -View<Matrix4x4>(base_, fr_.f).m[3][2]);
+    block_.muzzle_depth = -View<Matrix4x4>(base_, fr_.f).m[3][2];
   }
-  if (hand_block().flash != 0) {
+  if (block_.flash != 0) {
     if (s1 != 0) Store32(base_, s1, 1);
     if (const uint32_t node2 = node_of(base_, header_, 2); node2 != 0 && parts_ > 2) Sprite(node2, s, mats_ + 128);
     if (model_word == kModelB) {
@@ -469,11 +452,11 @@ void HeldItemDrawer::ModelSetup() {
 
   if (const uint32_t node6 = node_of(base_, header_, 6)) {
     const int32_t slot = int32_t(CallGuest(ctx_, base_, slots::ModelFindPartNumber, {node6, 0}));
-    CallGuest(ctx_, base_, slots::StepHandRaise, {hand_, block_.u(kFire)});
+    CallGuest(ctx_, base_, slots::StepHandRaise, {hand_, static_cast<uint32_t>(block_.fire.get())});
     const uint32_t node28 = count >= 29 ? node_of(base_, header_, 28) : 0;
-    const float ramp = block_.f(kRaise);
+    const float ramp = block_.raise;
     if (node28 != 0) {
-      const int32_t held = block_.s(kHeld);
+      const int32_t held = block_.item;
       const float bound = k(base_, held == 30 || held == 23 ? 0x82003694 : 0x82003698);
       const float angle = k(base_, 0x820037E4) * ((ramp + k(base_, 0x820019BC)) - bound);
       const Vec3* ends = &View<Vec3>(base_, node_data(base_, node28));
@@ -493,12 +476,12 @@ void HeldItemDrawer::ModelSetup() {
     CallGuest(ctx_, base_, slots::StepHandCycle, {hand_});
     CallGuest(ctx_, base_, slots::MatrixTranslation, {node_data(base_, node7), fr_.t});
     auto& slide = View<Matrix4x4>(base_, fr_.t).m[3][2];
-    slide = slide - block_.f(kCycle);
+    slide = slide - block_.cycle;
     StoreSlot(slot, slots::MatrixMultiplyAlt, fr_.t);
   }
 
   if (count >= 19) {
-    const int32_t now = block_.s(kRounds);
+    const int32_t now = block_.rounds;
     for (uint32_t j = 0; j < 5; ++j) {
       const int32_t n = 5 - int32_t(j);
       for (uint32_t index : {18 + j, 23 + j}) {
@@ -511,14 +494,14 @@ void HeldItemDrawer::ModelSetup() {
 }
 
 void HeldItemDrawer::Firing() {
-  const bool fired = hand_block().shot != 0;
+  const bool fired = block_.shot != 0;
   if (fired && code_ >= 4 && code_ <= 23) {
     if (code_ == 22 || code_ == 23) {
-      block_.s(kUseCount, block_.s(kUseCount) + 1);
+      block_.use_count = block_.use_count + 1;
       CallGuest(ctx_, base_, slots::ItemExtraEffectDraw, {hand_});
     } else if (code_ != 15 && code_ != 16) {
       CallGuest(ctx_, base_, slots::ItemExtraEffectDraw, {hand_});
-      block_.s(kUseCount, block_.s(kUseCount) + 1);
+      block_.use_count = block_.use_count + 1;
     }
   }
 
@@ -526,12 +509,12 @@ void HeldItemDrawer::Firing() {
   // the caller's frame.
   Store32(base_, fr_.v, hand_);
   Store32(base_, fr_.v + 4, uint32_t(code_));
-  Store32(base_, fr_.v + 8, block_.address + kHeld);
+  Store32(base_, fr_.v + 8, block_at_ + kHeld);
   CallGuest(ctx_, base_, slots::HeldItemExtraEffectHook, {fr_.v, fr_.v + 4, fr_.v + 8});
 
   if (code_ == 25) CallGuest(ctx_, base_, slots::HandModelPlacement, {hand_});
   if (!fired) return;
-  CallGuest(ctx_, base_, slots::GetPlayerFloat376, {player_.address});
+  CallGuest(ctx_, base_, slots::GetPlayerFloat376, {player_at_});
   CallWithFloats(ctx_, base_, slots::HandEffectDraw, {hand_}, {FloatResult(ctx_)});
   switch (code_) {
     case 24: case 35: case 36:

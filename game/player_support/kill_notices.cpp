@@ -14,7 +14,6 @@
 #include "net_transport/net_transport.h"
 #include "player_control/player_frame.h"
 #include "players/player_record.h"
-#include "players/record_words.h"
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"
@@ -33,10 +32,6 @@ constexpr int32_t kMessageTicks = 120;
 constexpr int32_t kStreakTicks = 120;
 constexpr int32_t kNetModeRunning = 4;
 
-// Player record and statistics record fields.
-constexpr uint32_t kMessageTime = 4740, kDeaths = 8280, kSelfKills = 8284, kKillTimes = 8292, kKills = 8312;
-constexpr uint32_t kStatKills = 28, kStatCarrierKills = 32, kStatShortestGap = 68, kStatLongestGap = 72,
-                   kStatBestStreak = 88;
 // Replicated properties of the player-state object.
 constexpr uint32_t kNetKills = 1544, kNetCarrierKills = 1596, kNetDeaths = 1908;
 
@@ -96,8 +91,8 @@ struct Notices {
   uint32_t call(const rex::GuestFunctionSlot& slot, std::initializer_list<uint32_t> args = {}) {
     return CallGuest(ctx, base, slot, args);
   }
-  RecordWords player() const { return {base, CurrentPlayerAddress(base)}; }
-  RecordWords stats() const { return {base, Load32(base, kMissionStats)}; }
+  PlayerRecord& player() const { return CurrentPlayerRecord(base); }
+  PlayerStatsRecord& stats() const { return View<PlayerStatsRecord>(base, Load32(base, kMissionStats)); }
   bool several_players() { return static_cast<int32_t>(call(slots::CountPlayers)) > 1; }
   // A count that belongs to this console: no network multiplayer, or the
   // player is one of ours.
@@ -117,22 +112,24 @@ struct Notices {
   // The gap since the previous kill, the kill-time history and the best
   // streak of kills within 120 ticks of the newest.
   void kill_times(int32_t now) {
-    const RecordWords p = player(), s = stats();
-    if (s.s(kStatKills) >= 2) {
-      const int32_t gap = static_cast<int32_t>(static_cast<uint32_t>(now) - p.u(kKillTimes));
-      if (s.s(kStatLongestGap) < gap) s.s(kStatLongestGap, gap);
-      if (gap < s.s(kStatShortestGap)) s.s(kStatShortestGap, gap);
+    PlayerRecord& p = player();
+    PlayerStatsRecord& s = stats();
+    if (s.kill_count >= 2) {
+      const uint32_t last = static_cast<uint32_t>(p.kill_times[0].get());
+      const int32_t gap = static_cast<int32_t>(static_cast<uint32_t>(now) - last);
+      if (s.longest_kill_gap < gap) s.longest_kill_gap = gap;
+      if (gap < s.shortest_kill_gap) s.shortest_kill_gap = gap;
     }
-    for (uint32_t k = 3; k > 0; --k) p.u(kKillTimes + 4 * k, p.u(kKillTimes + 4 * (k - 1)));
-    p.s(kKillTimes, now);
+    for (uint32_t k = 3; k > 0; --k) p.kill_times[k] = p.kill_times[k - 1].get();
+    p.kill_times[0] = now;
     int32_t streak = 1;
     for (uint32_t k = 1; k < 4; ++k) {
-      const int32_t then = p.s(kKillTimes + 4 * k);
+      const int32_t then = p.kill_times[k];
       if (then == -1 || !(static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(then)) < kStreakTicks))
         break;
       streak = static_cast<int32_t>(k) + 1;
     }
-    if (streak > s.s(kStatBestStreak)) s.s(kStatBestStreak, streak);
+    if (streak > s.best_streak) s.best_streak = streak;
   }
 };
 
@@ -143,48 +140,49 @@ using namespace tb;
 
 TB_GUEST_FUNCTION(AnnouncePlayerEvent) {
   Notices n{ctx, base};
-  const RecordWords p = n.player(), s = n.stats();
-  if (n.counts_locally()) s.s(kStatKills, s.s(kStatKills) + 1);
-  p.s(kKills, p.s(kKills) + 1);
+  PlayerRecord& p = n.player();
+  PlayerStatsRecord& s = n.stats();
+  if (n.counts_locally()) s.kill_count = s.kill_count + 1;
+  p.kills = p.kills + 1;
   if (n.several_players()) {
     const int32_t now = static_cast<int32_t>(n.call(slots::GetFrameStamp));
-    n.show(kKillFormat, {WideText{n.text(kKillText)}, s.s(kStatKills)});
+    n.show(kKillFormat, {WideText{n.text(kKillText)}, s.kill_count.get()});
     n.kill_times(now);
   }
-  n.replicate(kNetKills, s.s(kStatKills));
+  n.replicate(kNetKills, s.kill_count);
 }
 
 TB_GUEST_FUNCTION(SelfKillNotice) {
   Notices n{ctx, base};
-  const RecordWords p = n.player();
-  p.s(kSelfKills, p.s(kSelfKills) + 1);
+  PlayerRecord& p = n.player();
+  p.self_kills = p.self_kills + 1;
   if (!n.several_players()) return;
   const int32_t now = static_cast<int32_t>(n.call(slots::GetFrameStamp));
-  n.show(kKillFormat, {WideText{n.text(kSelfKillText)}, p.s(kSelfKills)});
+  n.show(kKillFormat, {WideText{n.text(kSelfKillText)}, p.self_kills.get()});
   n.kill_times(now);
 }
 
 TB_GUEST_FUNCTION(DeathCountNotice) {
   Notices n{ctx, base};
-  const RecordWords p = n.player();
-  p.s(kDeaths, p.s(kDeaths) + 1);
+  PlayerRecord& p = n.player();
+  p.deaths = p.deaths + 1;
   if (n.several_players()) {
-    if (p.s(kDeaths) == 1) {
+    if (p.deaths == 1) {
       n.show(n.text(kFirstDeathText), {});
     } else {
       const uint32_t a = n.text(kDeathTextA);
       const uint32_t b = n.text(kDeathTextB);
-      n.show(kDeathFormat, {WideText{a}, p.s(kDeaths), WideText{b}});
+      n.show(kDeathFormat, {WideText{a}, p.deaths.get(), WideText{b}});
     }
   }
-  n.replicate(kNetDeaths, p.s(kDeaths));
+  n.replicate(kNetDeaths, p.deaths);
 }
 
 TB_GUEST_FUNCTION(CarrierKillCount) {
   Notices n{ctx, base};
-  const RecordWords s = n.stats();
-  if (n.counts_locally()) s.s(kStatCarrierKills, s.s(kStatCarrierKills) + 1);
-  n.replicate(kNetCarrierKills, s.s(kStatCarrierKills));
+  PlayerStatsRecord& s = n.stats();
+  if (n.counts_locally()) s.carrier_kills = s.carrier_kills + 1;
+  n.replicate(kNetCarrierKills, s.carrier_kills);
 }
 
 TB_GUEST_FUNCTION(ShowOnScreenMessage) {
@@ -222,6 +220,6 @@ TB_GUEST_FUNCTION(QueueOnScreenMessage) {
   if (one_player) {
     Store32(base, frame::kMessageCount, Load32(base, frame::kMessageCount) + 1);
   } else if (const uint32_t player = CurrentPlayerAddress(base); player != 0) {
-    Store32(base, player + kMessageTime, static_cast<uint32_t>(kMessageTicks));
+    View<PlayerRecord>(base, player).hud_message_ticks = kMessageTicks;
   }
 }

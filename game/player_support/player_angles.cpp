@@ -188,20 +188,18 @@ TB_GUEST_FUNCTION(PlayerBodyPoseProbe) {
 }
 
 TB_GUEST_FUNCTION(PlayerBodyRoomUpdate) {
-  const RecordWords p{base, ctx.r3.u32};
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, ctx.r3.u32);
   const uint32_t body = pl.body_object.get();
   auto& bp = View<PositionRecord>(base, body);
-  const uint32_t room_word = p.address + 8324;
-  CallGuest(ctx, base, slots::PositionRoomStep, {body, Load16(base, room_word)});
-  Store16(base, room_word, 0xFFFF);
+  CallGuest(ctx, base, slots::PositionRoomStep, {body, pl.body_room.get()});
+  pl.body_room = 0xFFFF;
   if (const uint32_t owner = bp.owner; owner != 0) {
     CallGuest(ctx, base, slots::PositionRefreshAfterMove, {owner});
     return;
   }
   if (const uint32_t cell = pl.floor_triangle; cell != 0) {
     const uint8_t room = Load8(base, cell + 3);
-    Store16(base, room_word, room);
+    pl.body_room = room;
     CallGuest(ctx, base, slots::PositionRoomStepB, {body, room});
   }
 }

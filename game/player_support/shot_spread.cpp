@@ -45,8 +45,7 @@ TB_GUEST_FUNCTION(ShotEffectTransform) {
   }
   const float g = (ImageFloat(base, kConst30B0) * spread) / float_call(ctx, base, slots::ViewportFloat8);
   const float s = ImageFloat(base, kConst36CC), half = ImageFloat(base, kImageHalf);
-  const RecordWords p{base, player};
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = View<PlayerRecord>(base, player);
 
   const float u1 = random_u32(ctx, base);
   const float u2 = random_u32(ctx, base);

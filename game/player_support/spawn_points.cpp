@@ -10,7 +10,6 @@
 #include "players/present_players.h"
 #include "player_control/player_life.h"
 #include "players/player_record.h"
-#include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"
 #include "image_constants.h"
@@ -24,7 +23,6 @@ using life::kSpawnPadCount;
 using life::kSpawnPads;
 
 constexpr uint32_t kStartPitch = 0x82003AF0;
-constexpr uint32_t kLastSpawnTried = 8288;  // s32 of the player record
 
 // A start value: a word, or a float copied from the image.
 struct StartValue {
@@ -132,7 +130,7 @@ TB_GUEST_FUNCTION(GetSpawnPadCount) { ctx.r3.u64 = Load32(base, kSpawnPadCount);
 TB_GUEST_FUNCTION(PlayerSpawnPointPick) {
   const uint32_t me = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
-  const RecordWords p{base, CurrentPlayerAddress(base)};
+  auto& last_tried = CurrentPlayerRecord(base).last_spawn_tried;
   const int32_t count = UsablePadCount(base);
   if (count <= 0) {
     // No pad to choose from: index 0, which the placement turns into the
@@ -142,16 +140,16 @@ TB_GUEST_FUNCTION(PlayerSpawnPointPick) {
     return;
   }
   const int32_t start = static_cast<int32_t>(CallGuest(ctx, base, slots::CrtRand, {})) % count;
-  p.s(kLastSpawnTried, start);
+  last_tried = start;
   rex::GetLogger("player")->debug("Spawn choice for player {}: random start {}", me + 1, start);
 
   const float strict = ImageFloat(base, kConst371C), loose = ImageFloat(base, kConstB80);
   for (int32_t tries = 0; tries < 2 * count; ++tries) {
     // A stale index from a table that has since shrunk still walks the pads
     // in order.
-    const int32_t last = p.s(kLastSpawnTried);
+    const int32_t last = last_tried;
     const int32_t candidate = ((last % count + count) % count + 1) % count;
-    p.s(kLastSpawnTried, candidate);
+    last_tried = candidate;
     const uint32_t pad = Load32(base, kSpawnPads + 4 * static_cast<uint32_t>(candidate));
     if (players <= 0 || PadIsClear(base, pad, me, players, tries < count ? strict : loose)) {
       ctx.r3.u64 = static_cast<uint32_t>(candidate);

@@ -5,7 +5,6 @@
 #include "players/present_players.h"
 #include "player_control/player_frame.h"
 #include "players/player_record.h"
-#include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "game_state.h"
 #include "image_constants.h"
@@ -16,7 +15,6 @@ namespace {
 constexpr int32_t kSlotHoldTicks = 30;
 constexpr uint32_t kStatPlayerValueByte = 106;
 
-RecordWords Current(const uint8_t* base) { return {const_cast<uint8_t*>(base), CurrentPlayerAddress(base)}; }
 
 // One held slot: the value of the id it holds; a new id only once the old
 // one has gone unreported for its hold time.
@@ -39,7 +37,7 @@ using namespace tb;
 
 TB_GUEST_FUNCTION(ObjectPlayerValue) {
   if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) {
-    ctx.r3.u64 = Current(base).u(564);
+    ctx.r3.u64 = CurrentPlayerRecord(base).vertical_aim_enable.get();
   } else {
     ctx.r3.u64 = Load8(base, Load32(base, kMissionStats) + kStatPlayerValueByte);
   }
@@ -58,8 +56,7 @@ TB_GUEST_FUNCTION(ObjectPlayerLeaf) {
 }
 
 TB_GUEST_FUNCTION(MenuPlayerLeaf) {
-  const RecordWords p = Current(base);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = CurrentPlayerRecord(base);
   const float scale = ImageFloat(base, kConst3B10);
   float v;
   switch (pl.menu_state) {
@@ -87,24 +84,22 @@ TB_GUEST_FUNCTION(MenuPlayerLeaf) {
 
 TB_GUEST_FUNCTION(AiPlayerTransitionSetup) {
   const float length = static_cast<float>(ctx.f1.f64), target = static_cast<float>(ctx.f2.f64);
-  const RecordWords p = Current(base);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = CurrentPlayerRecord(base);
   pl.tint_fade_time = ImageFloat(base, kConstA80);
   pl.tint_fade_duration = length;
   for (uint32_t k = 0; k < 3; ++k) {
-    const uint32_t source = p.u(1272 + 4 * k);
-    p.u(1296 + 8 * k, source);
-    p.u(1300 + 8 * k, source);
+    const int32_t source = pl.tint_colour[k];
+    pl.tint_fade_colour[k][0] = source;
+    pl.tint_fade_colour[k][1] = source;
   }
-  p.u(1320, p.u(1284));
+  pl.tint_fade_alpha[0] = pl.tint_alpha;
   pl.tint_fade_alpha[1] = target;
 }
 
 TB_GUEST_FUNCTION(ChangeStanceLevel) {
   const int32_t amount = ctx.r3.s32;
   const uint8_t side = static_cast<uint8_t>(ctx.r4.u32 & 0xFF);
-  const RecordWords p = Current(base);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  auto& pl = CurrentPlayerRecord(base);
   const uint8_t held = pl.stance_lock;
   // A low stance taken by one side stays until that side changes it, or
   // the player stands upright.

@@ -9,10 +9,12 @@
 #include "net_transport/net_transport.h"
 #include "player_control/player_frame.h"
 #include "players/player_record.h"
+#include "players/present_players.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
 #include "game_state.h"
+#include "tb_pch/signed_words.h"
 #include "image_constants.h"
 
 using namespace tb;
@@ -22,7 +24,6 @@ namespace {
 constexpr int32_t kOffScreen = 1000;
 constexpr uint32_t kBodyHiddenFlag = 0x20000000;
 
-RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
 int32_t layout(PPCContext& ctx, uint8_t* base) {
   return static_cast<int32_t>(CallGuest(ctx, base, slots::ReadFrontEndWord424, {}));
 }
@@ -54,7 +55,7 @@ TB_GUEST_FUNCTION(PlayerPaneHeight) {
 }
 
 TB_GUEST_FUNCTION(PlayerPaneTop) {
-  const int32_t pane = current(base).s(8528);
+  const int32_t pane = LoadS32(base, CurrentPlayerAddress(base) + kPlayerLocalOrdinal);
   if (pane == -1) return answer(ctx, kOffScreen);
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0) {
     const uint32_t player = CurrentPlayerAddress(base);
@@ -75,8 +76,7 @@ TB_GUEST_FUNCTION(PlayerPaneTop) {
 }
 
 TB_GUEST_FUNCTION(PlayerViewBarAmount) {
-  const RecordWords p = current(base);
-  auto& plr = View<PlayerRecord>(base, p.address);
+  auto& plr = CurrentPlayerRecord(base);
   const int32_t state = static_cast<int32_t>(plr.arm_state.get());
   if (state == 1 || state == 2) ctx.f1.f64 = plr.arm_position * ImageFloat(base, 0x82003724);
   else ctx.f1.f64 = ImageFloat(base, state == 3 ? kConstAD8 : kConstA80);
@@ -95,8 +95,7 @@ TB_GUEST_FUNCTION(ViewFrameRenderHelper) {
 }
 
 TB_GUEST_FUNCTION(SetViewTint) {
-  const RecordWords p = current(base);
-  auto& plr = View<PlayerRecord>(base, p.address);
+  auto& plr = CurrentPlayerRecord(base);
   plr.tint_colour[0] = static_cast<int32_t>(ctx.r3.u32);
   plr.tint_colour[1] = static_cast<int32_t>(ctx.r4.u32);
   plr.tint_colour[2] = static_cast<int32_t>(ctx.r5.u32);
@@ -108,13 +107,12 @@ namespace {
 // A fade of the current player's tint from its colour and opacity now toward
 // the given colour words and opacity, over the duration.
 void start_tint_fade(uint8_t* base, const uint32_t (&targets)[3], double duration, double alpha) {
-  const RecordWords p = current(base);
-  auto& plr = View<PlayerRecord>(base, p.address);
+  auto& plr = CurrentPlayerRecord(base);
   plr.tint_fade_time = ImageFloat(base, kConstA80);
   plr.tint_fade_duration = static_cast<float>(duration);
   for (uint32_t k = 0; k < 3; ++k) {
-    p.u(1296 + 8 * k, p.u(1272 + 4 * k));
-    p.u(1300 + 8 * k, targets[k]);
+    plr.tint_fade_colour[k][0] = plr.tint_colour[k].get();
+    plr.tint_fade_colour[k][1] = static_cast<int32_t>(targets[k]);
   }
   plr.tint_fade_alpha[0] = plr.tint_alpha;
   plr.tint_fade_alpha[1] = static_cast<float>(alpha);
@@ -129,14 +127,14 @@ TB_GUEST_FUNCTION(StartViewTintFade) {
 
 // The colour stays; only the opacity fades toward f2 over f1.
 TB_GUEST_FUNCTION(StartViewTintAlphaFade) {
-  const RecordWords p = current(base);
-  const uint32_t colour[3] = {p.u(1272), p.u(1276), p.u(1280)};
+  const auto& tint = CurrentPlayerRecord(base).tint_colour;
+  const uint32_t colour[3] = {static_cast<uint32_t>(tint[0].get()), static_cast<uint32_t>(tint[1].get()),
+                              static_cast<uint32_t>(tint[2].get())};
   start_tint_fade(base, colour, ctx.f1.f64, ctx.f2.f64);
 }
 
 TB_GUEST_FUNCTION(PlayerUpdatePreStep) {
-  const RecordWords p = current(base);
-  auto& plr = View<PlayerRecord>(base, p.address);
+  auto& plr = CurrentPlayerRecord(base);
   if (plr.tint_fade_duration < ImageFloat(base, kConstA80)) return;
   plr.tint_fade_time = plr.tint_fade_time + LoadF32(base, kFrameStepFloat);
   const float duration = plr.tint_fade_duration, elapsed = plr.tint_fade_time;
@@ -145,21 +143,20 @@ TB_GUEST_FUNCTION(PlayerUpdatePreStep) {
     const float span = plr.tint_fade_alpha[1] - plr.tint_fade_alpha[0];
     plr.tint_alpha = std::fmaf(span, f, plr.tint_fade_alpha[0]);
     for (uint32_t k = 0; k < 3; ++k) {
-      const int32_t from = p.s(1296 + 8 * k), to = p.s(1300 + 8 * k);
+      const int32_t from = plr.tint_fade_colour[k][0], to = plr.tint_fade_colour[k][1];
       const int32_t diff = static_cast<int32_t>(static_cast<uint32_t>(to) - static_cast<uint32_t>(from));
-      p.s(1272 + 4 * k, static_cast<int32_t>(static_cast<uint32_t>(from) +
-                                             static_cast<uint32_t>(TruncToInt(static_cast<float>(diff) * f))));
+      plr.tint_colour[k] = static_cast<int32_t>(static_cast<uint32_t>(from) +
+                                                static_cast<uint32_t>(TruncToInt(static_cast<float>(diff) * f)));
     }
     return;
   }
   plr.tint_alpha = plr.tint_fade_alpha[1];
-  for (uint32_t k = 0; k < 3; ++k) p.s(1272 + 4 * k, p.s(1300 + 8 * k));
+  for (uint32_t k = 0; k < 3; ++k) plr.tint_colour[k] = plr.tint_fade_colour[k][1].get();
   plr.tint_fade_duration = ImageFloat(base, 0x82001AB4);
 }
 
 TB_GUEST_FUNCTION(StartZoomRampTimed) {
-  const RecordWords p = current(base);
-  auto& plr = View<PlayerRecord>(base, p.address);
+  auto& plr = CurrentPlayerRecord(base);
   plr.field_ramp_time = ImageFloat(base, kConstA80);
   plr.field_ramp_length = static_cast<float>(ctx.f2.f64);
   plr.field_ramp_from = plr.field_ramp_value;

@@ -29,7 +29,6 @@ using namespace tb::frame;
 using namespace tb::view_steps;
 namespace {
 
-RecordWords current(uint8_t* base) { return {base, CurrentPlayerAddress(base)}; }
 float k(const uint8_t* base, uint32_t low) { return ImageFloat(base, 0x82000000u | low); }
 int32_t ticks(const uint8_t* base) { return static_cast<int32_t>(Load32(base, kFrameStep)); }
 
@@ -62,8 +61,8 @@ void copy3(uint8_t* base, uint32_t to, uint32_t from) {
 
 TB_GUEST_FUNCTION(PlayerGroundStep) {
   const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, c = ctx.r5.u32, start = ctx.r6.u32, m = ctx.r7.u32;
-  const RecordWords p = current(base);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  const uint32_t player = CurrentPlayerAddress(base);
+  auto& pl = View<PlayerRecord>(base, player);
   bool same = pl.word180 != 0;
   for (uint32_t i = 0; same && i < 3; ++i) {
     same = LoadF32(base, a + 4 * i) == pl.fixed_eye[i] && LoadF32(base, b + 4 * i) == pl.fixed_target[i] &&
@@ -86,9 +85,9 @@ TB_GUEST_FUNCTION(PlayerGroundStep) {
     }
   }
   pl.word180 = ground;
-  copy3(base, p.address + 132, a);
-  copy3(base, p.address + 144, b);
-  copy3(base, p.address + 156, c);
+  copy3(base, player + uint32_t(offsetof(PlayerRecord, fixed_eye)), a);
+  copy3(base, player + uint32_t(offsetof(PlayerRecord, fixed_target)), b);
+  copy3(base, player + uint32_t(offsetof(PlayerRecord, fixed_up)), c);
   pl.ground_point[0] = ax;
   pl.ground_point[2] = az;
   CallWithFloats(ctx, base, slots::TileFloorHeight, {ground}, {ax, az});
@@ -100,18 +99,18 @@ TB_GUEST_FUNCTION(PlayerSwayIntensity) { ctx.f1.f64 = CurrentPlayerRecord(base).
 TB_GUEST_FUNCTION(StartViewAnimation) {
   const uint32_t id = ctx.r3.u32, mirror = ctx.r4.u32;
   const float start = static_cast<float>(ctx.f1.f64), speed = static_cast<float>(ctx.f2.f64);
-  const RecordWords p = current(base);
-  CallWithFloats(ctx, base, slots::AnimStart, {p.address + kMotionModel, id, mirror},
+  const uint32_t player = CurrentPlayerAddress(base);
+  CallWithFloats(ctx, base, slots::AnimStart, {player + kMotionModel, id, mirror},
                  {start, speed * k(base, 0x0A84), k(base, 0x389C)});
   CurrentPlayerRecord(base).motion_anim = -1;
 }
 
 TB_GUEST_FUNCTION(PickIdleSwayTarget) {
-  const RecordWords p = current(base);
-  auto& plr = View<PlayerRecord>(base, p.address);
-  const int32_t slot = plr.idle_target_slot;
-  auto& forward = View<Vec3>(base, p.address + 1676 + 12 * slot);
-  auto& up = View<Vec3>(base, p.address + 1700 + 12 * slot);
+  const uint32_t player = CurrentPlayerAddress(base);
+  auto& pl = View<PlayerRecord>(base, player);
+  const int32_t slot = pl.idle_target_slot;
+  auto& forward = View<Vec3>(base, player + uint32_t(offsetof(PlayerRecord, idle_forward)) + 12 * slot);
+  auto& up = View<Vec3>(base, player + uint32_t(offsetof(PlayerRecord, idle_up)) + 12 * slot);
   const float half = k(base, 0x0A84), spread = k(base, 0x387C), one = ImageFloat(base, kConstAD8);
   forward.x = (unit_random(ctx, base) - half) * spread;
   forward.z = one;
@@ -260,12 +259,11 @@ TB_GUEST_FUNCTION(ViewOrientStep) {
   const float b = static_cast<float>(ctx.f1.f64), v = static_cast<float>(ctx.f2.f64);
   const float h = static_cast<float>(ctx.f3.f64);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
-  const RecordWords p = current(base);
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  const uint32_t player = CurrentPlayerAddress(base);
+  auto& pl = View<PlayerRecord>(base, player);
 
   if (pl.death_state != 0) {
-    if (plr.random_view_anim != 0) {
+    if (pl.random_view_anim != 0) {
       const uint32_t r1 = random_word(ctx, base), r2 = random_word(ctx, base);
       const uint32_t count = Load32(base, kBodyPoseCount);
       // No table entries: nothing to start.
@@ -305,8 +303,8 @@ TB_GUEST_FUNCTION(AltControlProbe) {
   const float x = static_cast<float>(ctx.f1.f64), z = static_cast<float>(ctx.f2.f64);
   const uint32_t record = Load32(base, kAltControlRecord);
   if (record == 0) {
-    const RecordWords p = current(base);
-    auto& pl = View<PlayerRecord>(base, p.address);
+    const uint32_t player = CurrentPlayerAddress(base);
+    auto& pl = View<PlayerRecord>(base, player);
     if (pl.pending_floor_armed != 0) triangle = pl.pending_floor;
     CallWithFloats(ctx, base, slots::TileFloorHeight, {triangle}, {x, z});
     return;
@@ -322,23 +320,23 @@ TB_GUEST_FUNCTION(AltControlProbe) {
 
 TB_GUEST_FUNCTION(PlayerViewPositionStep) {
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
-  RecordWords p = current(base);
-  auto& plr = View<PlayerRecord>(base, p.address);
-  auto& pl = View<PlayerRecord>(base, p.address);
+  uint32_t player = CurrentPlayerAddress(base);
+  auto& pl = View<PlayerRecord>(base, player);
   const float scale = LoadF32(base, Load32(base, kMissionStats) + 100);
   pl.head_height_2 = std::fmaf(pl.root_motion[1], scale, k(base, 0x3690));
   const float terms = pl.dip_offset + pl.head_height;
   float h = std::fmaf(terms, scale, pl.head_height_2);
   if (h < k(base, 0x0C28)) h = k(base, 0x0C28);
-  pl.position[1] = plr.height + h;
+  pl.position[1] = pl.height + h;
 
   const int32_t mode = static_cast<int32_t>(Load32(base, kViewMode));
-  if (!(mode >= 5 && mode <= 7 && pl.body_model != 0)) copy3(base, p.address + 1500, p.address + 1460);
-  if (pl.death_state != 0 && plr.sink_amount > zero) {
-    plr.sink_amount = pl.sink_amount - k(base, 0x3264);
-    if (plr.sink_amount < zero) plr.sink_amount = zero;
+  if (!(mode >= 5 && mode <= 7 && pl.body_model != 0))
+    copy3(base, player + uint32_t(offsetof(PlayerRecord, view_eye)), player + uint32_t(offsetof(PlayerRecord, position)));
+  if (pl.death_state != 0 && pl.sink_amount > zero) {
+    pl.sink_amount = pl.sink_amount - k(base, 0x3264);
+    if (pl.sink_amount < zero) pl.sink_amount = zero;
   }
-  if (pl.pitch < zero) pl.view_eye[1] = std::fmaf(-(one - pl.tilt_cos), plr.sink_amount, plr.view_eye[1]);
+  if (pl.pitch < zero) pl.view_eye[1] = std::fmaf(-(one - pl.tilt_cos), pl.sink_amount, pl.view_eye[1]);
 
   GuestFrame frame(ctx, 16);
   const uint32_t walk = frame.locals();
@@ -348,19 +346,19 @@ TB_GUEST_FUNCTION(PlayerViewPositionStep) {
   CallWithFloats(ctx, base, slots::CollisionWalkTilesPlain, {walk},
                  {pl.position[0], pl.position[2], pl.view_eye[0], pl.view_eye[2]});
   Store32(base, kCollisionDebugSwitch, debug);
-  p = current(base);
-  plr.view_floor_triangle = Load32(base, walk);
-  auto& now = View<PlayerRecord>(base, p.address);
+  player = CurrentPlayerAddress(base);
+  pl.view_floor_triangle = Load32(base, walk);
+  auto& now = View<PlayerRecord>(base, player);
   now.view_point[0] = pl.view_eye[0];
   now.view_point[2] = pl.view_eye[2];
-  CallWithFloats(ctx, base, slots::AltControlProbe, {plr.view_floor_triangle}, {pl.view_eye[0], pl.view_eye[2]});
+  CallWithFloats(ctx, base, slots::AltControlProbe, {pl.view_floor_triangle}, {pl.view_eye[0], pl.view_eye[2]});
   now.view_point[1] = FloatResult(ctx);
 
   const uint32_t body = pl.body_object.get();
   auto& bp = View<PositionRecord>(base, body);
   if (body != 0) {
     bp.triangle = pl.floor_triangle;
-    copy3(base, body + 12, p.address + 1460);
+    copy3(base, body + 12, player + uint32_t(offsetof(PlayerRecord, position)));
   }
   const float decay = k(base, 0x36F0);
   for (int32_t n = ticks(base); n > 0; --n) {

@@ -25,29 +25,34 @@ inline constexpr uint32_t kPlayerStatsRecordSize = 112;
 
 // One player's statistics of the stage (kPlayerStatsRecords, kMissionStats).
 struct PlayerStatsRecord {
-  uint8_t head[36];
+  uint8_t head[28];
+  be<int32_t> kill_count;       // +28, kills of the stage
+  be<int32_t> carrier_kills;    // +32
   be<int32_t> kills[4];         // +36, per opponent
   be<int32_t> word_52;
   be<float> float_56;
-  be<int32_t> word_60;
+  be<int32_t> facing_hits;      // +60, hits dealt to a player facing the attacker
   be<float> float_64;
-  be<int32_t> lowest_a;         // +68
-  be<int32_t> word_72;
+  be<int32_t> shortest_kill_gap;  // +68, ticks between two kills
+  be<int32_t> longest_kill_gap;   // +72
   be<int32_t> word_76;
-  be<int32_t> lowest_b;         // +80
+  be<int32_t> shortest_life;    // +80, ticks
   be<int32_t> word_84;
-  be<int32_t> word_88;
-  be<float> factor_a;           // +92
+  be<int32_t> best_streak;      // +88, the most kills in a row each within 120 ticks of the newest
+  be<float> damage_scale;       // +92, the damage a hit does is multiplied by it
   be<int32_t> ticks;            // +96
   be<float> factor_b;           // +100
   uint8_t elimination_place;    // +104
-  uint8_t byte_105;
+  uint8_t holds_item;           // +105, 1 while the player holds the game type's item
   uint8_t byte_106;
   uint8_t byte_107;
   uint8_t tail[4];
 };
 static_assert(sizeof(PlayerStatsRecord) == 112);
-static_assert(offsetof(PlayerStatsRecord, factor_a) == 92 && offsetof(PlayerStatsRecord, byte_107) == 107);
+static_assert(offsetof(PlayerStatsRecord, damage_scale) == 92 && offsetof(PlayerStatsRecord, byte_107) == 107);
+static_assert(offsetof(PlayerStatsRecord, kill_count) == 28 && offsetof(PlayerStatsRecord, facing_hits) == 60 &&
+              offsetof(PlayerStatsRecord, shortest_kill_gap) == 68 && offsetof(PlayerStatsRecord, shortest_life) == 80 &&
+              offsetof(PlayerStatsRecord, best_streak) == 88 && offsetof(PlayerStatsRecord, holds_item) == 105);
 
 inline constexpr uint32_t kPlayerPositionBlockBytes = 84;  // +1456 .. +1539
 inline constexpr uint32_t kAmmoTypes = 30;
@@ -60,7 +65,9 @@ struct PlayerItemUsage {
 static_assert(sizeof(PlayerItemUsage) == 12);
 
 struct PlayerRecord {
-  uint8_t unknown0[128];
+  // The frame's view matrices (the view step writes them).
+  Matrix4x4 area_view;         // +0, from the eye relative to the area's origin, scaled
+  Matrix4x4 area_view_copy;    // +64
   // View-mode camera: non-zero while a view-mode camera places the view.
   be<uint32_t> view_mode_word;  // +128
   be<float> fixed_eye[3];       // +132
@@ -71,7 +78,10 @@ struct PlayerRecord {
   be<float> view_origin[3];   // +184
   be<float> view_origin_rotated[3];  // +196, by the view matrix
   be<float> view_origin_scaled[3];   // +208
-  uint8_t unknown220[148];
+  uint8_t unknown220[4];
+  Matrix4x4 eye_view;          // +224, from the eye point itself
+  Matrix4x4 eye_view_alt;      // +288, the same by the other look-at
+  be<uint32_t> view_matrix_table[4];  // +352, the addresses of area_view, its copy, eye_view and eye_view_alt
 
   // Vertical position, ground and stance.
   be<float> rise_smoothing;  // +368
@@ -87,7 +97,7 @@ struct PlayerRecord {
   uint8_t unknown408[8];
   be<int32_t> stance;        // +416, 0..2, 2 upright
   be<float> head_height;     // +420
-  uint8_t unknown424[4];
+  be<float> head_height_speed;  // +424, of the approach to the stance's height; 0 once there
 
   // Body and requests.
   guest_ptr<PositionRecord> body_object;  // +428
@@ -261,7 +271,8 @@ struct PlayerRecord {
   be<float> hand_smoothing;      // +4292, the factor last used
   uint8_t unknown4296[4];
   be<float> float4300;           // +4300
-  uint8_t unknown4304[72];
+  uint8_t unknown4304[68];
+  be<int32_t> charge_ticks;      // +4372, how long item 26 was charged before the throw
   be<int32_t> objective_word;    // +4376
   be<uint32_t> flag_word_a;      // +4380
   uint8_t unknown4384[4];
@@ -300,7 +311,7 @@ struct PlayerRecord {
   PlayerItemUsage item_usage[10];  // +4768
   be<int32_t> loop_sound_timer;  // +4888, ticks, negative off; the pickups read it as a reach (pickup_reach): below 0 no walk-over pickup looking down, 60 or more the far window
   be<float> sideways_aim;        // +4892
-  uint8_t unknown4896[8];
+  be<float> sideways_drift[2];   // +4896, x and z the sideways aim has moved the player so far
   be<float> body_yaw_offset;     // +4904, degrees
   be<uint32_t> body_anim;        // +4908, the animation the body model plays
   be<float> body_anim_speed;     // +4912
@@ -308,7 +319,12 @@ struct PlayerRecord {
   uint8_t press_slot;            // +4996, the ring's next slot
   uint8_t press_count;           // +4997, presses since the last code matched
   uint8_t start_byte4998;        // +4998, 0 at the record's start
-  uint8_t unknown4999[3249];
+  uint8_t unknown4999[1];
+  // The watch menu's meshes, built as it opens and on each hit while it is open.
+  uint8_t menu_armour_arc[1288];  // +5000
+  uint8_t menu_health_arc[1288];  // +6288
+  uint8_t menu_tab_quads[5][112];  // +7576
+  uint8_t menu_bar_quad[112];     // +8136
 
   be<int32_t> hit_display_index;  // +8248, 0..7
   be<float> head_height_2;        // +8252
@@ -318,7 +334,8 @@ struct PlayerRecord {
   be<int32_t> hit_tint_index;     // +8276, 0..7
   be<int32_t> deaths;             // +8280
   be<int32_t> self_kills;         // +8284
-  uint8_t unknown8288[20];
+  be<int32_t> last_spawn_tried;   // +8288, the spawn pad index tried last
+  be<int32_t> kill_times[4];      // +8292, frame stamps of the last four kills, newest first; -1 none
   be<int32_t> life_start;         // +8308, frame stamp at the start of the current life
   be<int32_t> kills;              // +8312, kill counter
   be<uint32_t> headroom;          // +8316
@@ -329,7 +346,8 @@ struct PlayerRecord {
   be<float> aim_heading;          // +8332, radians
   uint8_t unknown8336[8];
   be<float> hand_fire_origin[2][3];  // +8344, each hand's muzzle as the other players see it
-  uint8_t unknown8368[12];
+  be<int32_t> hand_fire_stamp[2];    // +8368, the frame the held object last gave that point
+  be<int32_t> own_item;              // +8376, the item code 1 stands for
   be<float> health_divisor;       // +8380, a hit of damage d costs d / this health
   be<float> armour_divisor;       // +8384, armour a absorbs damage up to a times this
   be<int32_t> hand_requested_item[2];  // +8388, -1 none
@@ -338,7 +356,8 @@ struct PlayerRecord {
   uint8_t unknown8408[20];
   be<uint32_t> pending_floor_armed;    // +8428
   be<uint32_t> pending_floor;          // +8432
-  uint8_t unknown8436[76];
+  uint8_t unknown8436[12];
+  Matrix4x4 clamped_view;              // +8448, the combined matrix, each element clamped
   be<float> digital_pitch_rate;  // +8512
   be<float> digital_turn_rate;   // +8516
   uint8_t stance_lock;           // +8520, 1 = toggled low stance
@@ -346,7 +365,12 @@ struct PlayerRecord {
 };
 
 #define TB_PLAYER_FIELD(field, offset) static_assert(offsetof(PlayerRecord, field) == (offset), #field);
+TB_PLAYER_FIELD(area_view_copy, 64)
 TB_PLAYER_FIELD(view_mode_word, 128)
+TB_PLAYER_FIELD(eye_view, 224)
+TB_PLAYER_FIELD(eye_view_alt, 288)
+TB_PLAYER_FIELD(view_matrix_table, 352)
+TB_PLAYER_FIELD(clamped_view, 8448)
 TB_PLAYER_FIELD(sway_amplitude, 4216)
 TB_PLAYER_FIELD(view_origin_scaled, 208)
 TB_PLAYER_FIELD(footprint, 436)
@@ -365,6 +389,7 @@ TB_PLAYER_FIELD(colour_snap, 4248)
 TB_PLAYER_FIELD(crosshair_smoothing, 4272)
 TB_PLAYER_FIELD(hand_smoothing, 4292)
 TB_PLAYER_FIELD(float4300, 4300)
+TB_PLAYER_FIELD(charge_ticks, hands::kPlayerChargeTicks)
 TB_PLAYER_FIELD(objective_word, 4376)
 TB_PLAYER_FIELD(word4400, 4400)
 TB_PLAYER_FIELD(item_factor, 4412)
@@ -373,10 +398,13 @@ TB_PLAYER_FIELD(view_angle, 4728)
 TB_PLAYER_FIELD(loop_sound_timer, 4888)
 TB_PLAYER_FIELD(deaths, 8280)
 TB_PLAYER_FIELD(self_kills, 8284)
+TB_PLAYER_FIELD(last_spawn_tried, 8288)
+TB_PLAYER_FIELD(kill_times, 8292)
 TB_PLAYER_FIELD(word180, 180)
 TB_PLAYER_FIELD(rise_smoothing, 368)
 TB_PLAYER_FIELD(vertical_speed, 384)
 TB_PLAYER_FIELD(stance, 416)
+TB_PLAYER_FIELD(head_height_speed, 424)
 TB_PLAYER_FIELD(body_object, 428)
 TB_PLAYER_FIELD(position_enabled, 432)
 TB_PLAYER_FIELD(motion_anim, 1552)
@@ -391,6 +419,8 @@ TB_PLAYER_FIELD(idle_target_slot, 1724)
 TB_PLAYER_FIELD(sink_amount, 8256)
 TB_PLAYER_FIELD(life_start, 8308)
 TB_PLAYER_FIELD(hand_fire_origin, 8344)
+TB_PLAYER_FIELD(hand_fire_stamp, 8368)
+TB_PLAYER_FIELD(own_item, hands::kPlayerOwnItem)
 TB_PLAYER_FIELD(armour_divisor, 8384)
 TB_PLAYER_FIELD(body_yaw_offset, 4904)
 TB_PLAYER_FIELD(body_anim_speed, 4912)
@@ -399,6 +429,10 @@ TB_PLAYER_FIELD(press_ring, 4916)
 TB_PLAYER_FIELD(press_slot, 4996)
 TB_PLAYER_FIELD(press_count, 4997)
 TB_PLAYER_FIELD(start_byte4998, 4998)
+TB_PLAYER_FIELD(menu_armour_arc, 5000)
+TB_PLAYER_FIELD(menu_health_arc, 6288)
+TB_PLAYER_FIELD(menu_tab_quads, 7576)
+TB_PLAYER_FIELD(menu_bar_quad, 8136)
 TB_PLAYER_FIELD(use_request, 468)
 TB_PLAYER_FIELD(death_state, 480)
 TB_PLAYER_FIELD(hit_display_timer, 512)
@@ -458,6 +492,7 @@ TB_PLAYER_FIELD(selected_position, 4760)
 TB_PLAYER_FIELD(keyed_head, 4764)
 TB_PLAYER_FIELD(item_usage, 4768)
 TB_PLAYER_FIELD(sideways_aim, 4892)
+TB_PLAYER_FIELD(sideways_drift, 4896)
 TB_PLAYER_FIELD(hit_display_index, 8248)
 TB_PLAYER_FIELD(pause_word, 8260)
 TB_PLAYER_FIELD(hit_tint_index, 8276)
@@ -474,6 +509,37 @@ TB_PLAYER_FIELD(stance_lock, 8520)
 // The span the view covers; the allocated record may be longer.
 inline constexpr uint32_t kPlayerRecordViewSize = 8524;
 static_assert(sizeof(PlayerRecord) == kPlayerRecordViewSize);
+
+// The watch menu's two arcs, as their builder is handed them.
+inline constexpr uint32_t kMenuArmourArc = offsetof(PlayerRecord, menu_armour_arc);
+inline constexpr uint32_t kMenuHealthArc = offsetof(PlayerRecord, menu_health_arc);
+
+// The position block (+1456) on its own, as the placement set-up is handed it.
+struct PlayerPlacement {
+  be<uint32_t> floor_triangle;  // +0
+  be<float> position[3];        // +4
+  be<float> facing[3];          // +16
+  be<float> view_point[3];      // +28
+  be<float> collision_radius;   // +40
+  be<float> view_eye[3];        // +44
+  be<float> view_direction[3];  // +56
+  be<float> view_up[3];         // +68
+  be<uint32_t> view_floor_triangle;  // +80
+};
+static_assert(sizeof(PlayerPlacement) == kPlayerPositionBlockBytes);
+#define TB_PLACEMENT_FIELD(field, record_field)                                                             \
+  static_assert(offsetof(PlayerPlacement, field) == offsetof(PlayerRecord, record_field) - kPlayerPlacement, \
+                #field);
+inline constexpr uint32_t kPlayerPlacement = offsetof(PlayerRecord, floor_triangle);
+TB_PLACEMENT_FIELD(position, position)
+TB_PLACEMENT_FIELD(facing, facing_x)
+TB_PLACEMENT_FIELD(view_point, view_point)
+TB_PLACEMENT_FIELD(collision_radius, collision_radius)
+TB_PLACEMENT_FIELD(view_eye, view_eye)
+TB_PLACEMENT_FIELD(view_direction, view_direction)
+TB_PLACEMENT_FIELD(view_up, view_up)
+TB_PLACEMENT_FIELD(view_floor_triangle, view_floor_triangle)
+#undef TB_PLACEMENT_FIELD
 
 inline uint32_t CurrentPlayerAddress(const uint8_t* base) { return Load32(base, kCurrentPlayerWord); }
 inline PlayerRecord& CurrentPlayerRecord(uint8_t* base) {

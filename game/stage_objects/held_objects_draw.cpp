@@ -11,7 +11,6 @@
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"
-#include "players/record_words.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
@@ -20,7 +19,6 @@ using namespace tb;
 namespace tb {
 namespace {
 
-constexpr uint32_t kObjectExclusion = 12, kObjectModel = 20, kObjectState = 100;
 constexpr uint32_t kNotDrawnWhenHeld = 0x00080000, kObjectHidden = 0x800;
 constexpr uint8_t kGunKind = 13;  // draws its tracer
 constexpr uint32_t kCharacterModel = 28, kCharacterEffectA = 384, kCharacterEffectB = 428;
@@ -40,12 +38,12 @@ TB_GUEST_FUNCTION(HeldObjectMatrices) {
   const uint32_t held = CallGuest(ctx, base, slots::CharacterHeldItem, {character, hand});
   if (held == 0) return;
   PositionRecord& h = View<PositionRecord>(base, held);
-  const RecordWords object{base, h.owner};
-  if ((object.u(kObjectState) & kObjectHidden) != 0 || (object.u(kObjectExclusion) & kNotDrawnWhenHeld) != 0) {
+  const auto& object = View<ObjectRecord>(base, h.owner);
+  if ((object.state & kObjectHidden) != 0 || (object.exclusion & kNotDrawnWhenHeld) != 0) {
     h.flags = uint8_t(h.flags & ~kPositionFlagDrawn);
     return;
   }
-  const uint32_t model = object.u(kObjectModel);
+  const uint32_t model = object.model;
   h.flags = uint8_t(h.flags | kPositionFlagDrawn);
 
   GuestFrame frame(ctx, kWalkFrameBytes + 64);

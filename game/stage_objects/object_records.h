@@ -36,6 +36,27 @@ static_assert(offsetof(ObjectRecord, pad) == 6 && offsetof(ObjectRecord, exclusi
               offsetof(ObjectRecord, colour) == 120 && offsetof(ObjectRecord, target_colour) == 124 &&
               sizeof(ObjectRecord) == 128);
 
+// The motion record of an object in flight (its record's `linked` while in
+// flight): the velocity, and the acceleration the flight adds to it each tick.
+struct ObjectMotionRecord {
+  be<uint32_t> flags;         // +0
+  be<float> velocity[3];      // +4
+  be<float> acceleration[3];  // +16, y the fall
+  uint8_t unknown28[112];
+  be<float> restitution;      // +140, of a bounce
+  be<int32_t> bounces;        // +144
+  be<float> friction;         // +148, of a slide
+  be<uint32_t> sounds[2];     // +152, the flight's sound handles, 0 none
+  uint8_t unknown160[16];
+  be<float> rise_target;      // +176
+  be<float> rise_speed;       // +180
+  uint8_t unknown184[4];
+  be<int32_t> countdown;      // +188, ticks
+};
+static_assert(offsetof(ObjectMotionRecord, acceleration) == 16 && offsetof(ObjectMotionRecord, restitution) == 140 &&
+              offsetof(ObjectMotionRecord, sounds) == 152 && offsetof(ObjectMotionRecord, rise_target) == 176 &&
+              offsetof(ObjectMotionRecord, countdown) == 188);
+
 // An attachment slot (g_AttachmentSlots, 40 of them): the attached object's
 // place on its parent and the motion record waiting for it.
 struct AttachmentSlot {
