@@ -29,13 +29,7 @@ constexpr uint16_t kFireBit[2] = {0x0008, 0x0004};
 constexpr uint32_t kEntrySize = 72;
 constexpr int32_t kInterruptTicks = 30;
 
-struct Entry {
-  const uint8_t* base;
-  uint32_t at;
-  float f(uint32_t off) const { return LoadF32(base, at + off); }
-};
-
-Entry entry_of(const uint8_t* base, uint32_t chr) { return {base, View<CharacterRecord>(base, chr).attack.entry}; }
+uint32_t entry_of(const uint8_t* base, uint32_t chr) { return View<CharacterRecord>(base, chr).attack.entry; }
 
 uint32_t mirror_of(const uint8_t* base, uint32_t model) {
   return static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(View<AnimatedModel>(base, model).mirror)));
@@ -90,11 +84,12 @@ void fire(uint8_t* base, uint32_t chr, uint32_t hand) {
 // A hand without single shots fires on every step of the half-open window.
 void window_fire(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand, float f) {
   auto& c = View<CharacterRecord>(base, chr);
-  const Entry e = entry_of(base, chr);
+  const uint32_t at = entry_of(base, chr);
+  const auto& e = View<AttackAnimEntry>(base, at);
   const uint32_t model = Model(base, chr);
-  if (e.f(24) <= f && f < e.f(28)) {
+  if (e.fire_from <= f && f < e.fire_until) {
     fire(base, chr, hand);
-    const float cycle = e.f(28) - e.f(24);
+    const float cycle = e.fire_until - e.fire_from;
     const int32_t ramped = static_cast<int32_t>(c.attack.ramped);
     if (static_cast<uint8_t>(c.action) == 10 && cycle < F(base, kConstC28) && ramped < 60 - 2 * ToIntSaturating(cycle)) {
       ramp(ctx, base, model, F(base, kConst368C));
@@ -116,11 +111,12 @@ void single_shot(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand, fl
     hold_fire(ctx, base, chr, hand);
     return;
   }
-  const Entry e = entry_of(base, chr);
-  const float zero = F(base, kConstA80), first = e.f(32);
+  const uint32_t at = entry_of(base, chr);
+  const auto& e = View<AttackAnimEntry>(base, at);
+  const float zero = F(base, kConstA80), first = e.single_from;
   // Without a loop frame the window closes with the fire window.
-  const float last = e.f(36) > zero ? e.f(36) : e.f(28);
-  const bool due = first < zero ? f >= e.f(24) : first <= f && f <= last;
+  const float last = e.loop_frame > zero ? e.loop_frame : e.fire_until;
+  const bool due = first < zero ? f >= e.fire_from : first <= f && f <= last;
   if (!due) {
     hold_fire(ctx, base, chr, hand);
     return;
@@ -135,12 +131,13 @@ void single_shot(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t hand, fl
 // replayed at a speed by its length.
 void refire(PPCContext& ctx, uint8_t* base, uint32_t chr) {
   auto& ch = View<CharacterRecord>(base, chr);
-  const Entry e = entry_of(base, chr);
+  const uint32_t at = entry_of(base, chr);
+  const auto& e = View<AttackAnimEntry>(base, at);
   const float zero = F(base, kConstA80);
   const bool closing = ch.attack.closing != 0;
-  const float start = !closing ? e.f(24) : e.f(32) > zero ? e.f(32) : e.f(24);
-  float end = !closing ? e.f(32) : e.f(36);
-  if (!(end > zero)) end = e.f(28);
+  const float start = !closing ? e.fire_from : e.single_from > zero ? e.single_from : e.fire_from;
+  float end = !closing ? e.single_from : e.loop_frame;
+  if (!(end > zero)) end = e.fire_until;
   const float d = end - start;
   float speed = d < F(base, kConst389C)  ? d * F(base, kShortCycleScale)
                 : d > F(base, kConst378C) ? d * F(base, kLongCycleScale)
@@ -160,13 +157,14 @@ TB_GUEST_FUNCTION(CharacterAttackStep) {
   auto& ch = View<CharacterRecord>(base, chr);
   const uint32_t model = Model(base, chr);
   const float f = CurrentFrame(ctx, base, model);
-  const Entry e = entry_of(base, chr);
+  const uint32_t at = entry_of(base, chr);
+  const auto& e = View<AttackAnimEntry>(base, at);
   const uint32_t state = ch.attack.state;
   const float zero = F(base, kConstA80);
   if (state == kReAim) {
-    const float start = e.f(36) < zero ? e.f(28) : e.f(36);
+    const float start = e.loop_frame < zero ? e.fire_until : e.loop_frame;
     restart(ctx, base, model, start, attack_speed(ctx, base, chr), F(base, kConst378C));
-    if (!(e.f(20) < zero)) SetEndFrame(ctx, base, model, e.f(20));
+    if (!(e.end_frame < zero)) SetEndFrame(ctx, base, model, e.end_frame);
     zero_aim(base, chr);
     ch.attack.state = kRestartWait;
     return;
@@ -182,7 +180,7 @@ TB_GUEST_FUNCTION(CharacterAttackStep) {
   const uint32_t flags = ch.attack.target_flags;
   if ((flags & kAimFirst) != 0) {
     if ((flags & kAimedIn) != 0) {
-      if (aim(ctx, base, chr, e.at, F(base, kConst325C)) == 0) ch.attack.state = kReAim;
+      if (aim(ctx, base, chr, at, F(base, kConst325C)) == 0) ch.attack.state = kReAim;
       return;
     }
     if (!(EndFrame(ctx, base, model) > f)) {
@@ -191,12 +189,12 @@ TB_GUEST_FUNCTION(CharacterAttackStep) {
       return;
     }
   }
-  if (ch.attack.closing == 0 && e.f(36) > zero && !(f > e.f(36)) && !(EndFrame(ctx, base, model) > f)) {
-    restart(ctx, base, model, e.f(36), attack_speed(ctx, base, chr), F(base, kConst378C));
+  if (ch.attack.closing == 0 && e.loop_frame > zero && !(f > e.loop_frame) && !(EndFrame(ctx, base, model) > f)) {
+    restart(ctx, base, model, e.loop_frame, attack_speed(ctx, base, chr), F(base, kConst378C));
     if (ch.attack.end_at_fire_window == 0)
-      SetEndFrame(ctx, base, model, e.f(28));
-    else if (!(e.f(20) < zero))
-      SetEndFrame(ctx, base, model, e.f(20));
+      SetEndFrame(ctx, base, model, e.fire_until);
+    else if (!(e.end_frame < zero))
+      SetEndFrame(ctx, base, model, e.end_frame);
   }
   CallGuest(ctx, base, slots::CharacterAttackFireStep, {chr});
 }
@@ -210,16 +208,17 @@ TB_GUEST_FUNCTION(CharacterAttackFireStep) {
   float f = CurrentFrame(ctx, base, model);
   {
     // Long without a shot in the middle of the fire window: the burst is cut.
-    const Entry e = entry_of(base, chr);
+    const uint32_t at = entry_of(base, chr);
+    const auto& e = View<AttackAnimEntry>(base, at);
     const int32_t stamp = static_cast<int32_t>(ch.attack.shot_tick);
     const int32_t last = static_cast<int32_t>(ch.attack.fire_tick);
-    if (stamp < last - kInterruptTicks && View<AnimatedModel>(base, model).previous_anim.get() == 0 && f > e.f(24) + F(base, kConstB88) &&
-        f < e.f(28) && (e.f(36) < zero || f < e.f(36))) {
+    if (stamp < last - kInterruptTicks && View<AnimatedModel>(base, model).previous_anim.get() == 0 && f > e.fire_from + F(base, kConstB88) &&
+        f < e.fire_until && (e.loop_frame < zero || f < e.loop_frame)) {
       if (ch.attack.closing != 0) {
         CallGuest(ctx, base, slots::CharacterAttackRestartBurst, {chr});
       } else if (CallGuest(ctx, base, slots::CharacterAttackSwitchBurstEntry, {chr}) == 0) {
-        restart(ctx, base, model, e.f(28), attack_speed(ctx, base, chr), F(base, kConst2FF0));
-        if (!(e.f(20) < zero)) SetEndFrame(ctx, base, model, e.f(20));
+        restart(ctx, base, model, e.fire_until, attack_speed(ctx, base, chr), F(base, kConst2FF0));
+        if (!(e.end_frame < zero)) SetEndFrame(ctx, base, model, e.end_frame);
       }
       ch.attack.shots_fired = static_cast<uint8_t>(ch.attack.burst_shots + 1);
       f = CurrentFrame(ctx, base, model);
@@ -247,15 +246,16 @@ TB_GUEST_FUNCTION(CharacterAttackFireStep) {
       return;
     }
   }
-  const Entry e = entry_of(base, chr);
+  const uint32_t at = entry_of(base, chr);
+  const auto& e = View<AttackAnimEntry>(base, at);
   const uint32_t flags = ch.attack.target_flags;
   if ((flags & kAimedIn) == 0) {
-    float end = e.f(4);
+    float end = e.turn_until;
     if ((flags & kAimFirst) != 0) {
       const float anim_end = EndFrame(ctx, base, model);
       if (end > anim_end) end = anim_end;
     }
-    const float offset = am.mirror != 0 ? F(base, kFullTurnRadians) - e.f(12) : e.f(12);
+    const float offset = am.mirror != 0 ? F(base, kFullTurnRadians) - e.heading_offset : e.heading_offset;
     const float speed = LerpBySkill(ctx, base, chr, F(base, kConstAD8), F(base, kConst3D40));
     ctx.f1.f64 = end;
     ctx.f2.f64 = speed;
@@ -263,8 +263,8 @@ TB_GUEST_FUNCTION(CharacterAttackFireStep) {
     const uint32_t turned = CallGuest(ctx, base, slots::CharacterTurnTowardTarget, {chr, signed_byte(base, chr + 48)});
     ch.attack.phase = static_cast<uint8_t>(turned);
   }
-  if (f > e.f(40) && f < e.f(44))
-    aim(ctx, base, chr, e.at, F(base, kConstAD8));
+  if (f > e.aim_from && f < e.aim_until)
+    aim(ctx, base, chr, at, F(base, kConstAD8));
   else
     zero_aim(base, chr);
   for (uint32_t hand = 0; hand < 2; ++hand) {
