@@ -1,4 +1,4 @@
-#include "tb_native_gpu/diagnostics/frame_capture.h"
+#include "tb_native_gpu/frame/frame_capture.h"
 
 #include <png.h>
 
