@@ -14,9 +14,12 @@
 #include "consolelib/d3d/device_record.h"
 #include "rex/memory.h"
 #include "rex/render/null.h"
-#include "tb_native_gpu/device/device_creation.h"
+#include "tb_native_gpu/device/upload_state.h"
+#include "tb_native_gpu/device_record/captured_device_state.h"
 #include "tb_native_gpu/draw/draw_submit.h"
+#include "tb_native_gpu/draw/shader_table.h"
 #include "tb_native_gpu/draw/vertex_decode.h"
+#include "tb_native_gpu/frame/renderer_start.h"
 
 namespace {
 
@@ -146,7 +149,7 @@ void BM_SubmitFrame(benchmark::State& bench) {
   s.base = f.base;
   const uint8_t code[4] = {3, 2, 35, 7};
   for (uint32_t object : {kVs, kPs})
-    s.shaders.records[object].shader = s.device->CreateShader(code, "main", rex::render::ShaderFormat::kSpirv);
+    s.shaders->records[object].shader = s.device->CreateShader(code, "main", rex::render::ShaderFormat::kSpirv);
   rex::StoreBE<uint32_t>(f.base, kDevice + tb::d3d::kVertexShader, kVs);
   rex::StoreBE<uint32_t>(f.base, kDevice + tb::d3d::kPixelShader, kPs);
   rex::StoreBE<uint32_t>(f.base, kDevice + tb::d3d::kVertexDeclaration, kDecl);
@@ -160,15 +163,15 @@ void BM_SubmitFrame(benchmark::State& bench) {
   }
   rex::StoreBE<uint32_t>(f.base, kBuffer + 24, kVertices);
   rex::StoreBE<uint32_t>(f.base, kBuffer + 28, 2);
-  s.device_state.streams[0] = {kBuffer, 0, kStride};
+  s.device_state->streams[0] = {kBuffer, 0, kStride};
   const bool changing = bench.range(0) != 0;
   recorder.KeepCommandLines(bench.range(1) != 0);
   uint32_t frame = 0;
   for (auto _ : bench) {
     // What the frame end resets.
-    s.upload.ring_cursor = 0;
-    s.upload.constant_cursor = 0;
-    s.upload.constant_offsets.clear();
+    s.upload->ring_cursor = 0;
+    s.upload->constant_cursor = 0;
+    s.upload->constant_offsets.clear();
     recorder.Clear();
     for (uint32_t d = 0; d < kDraws; ++d) {
       if (changing) rex::StoreBE<uint32_t>(f.base, kVertices + d * kVertsPerDraw * kStride + 8, frame);

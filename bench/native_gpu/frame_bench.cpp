@@ -18,10 +18,14 @@
 #include "tb_native_gpu/core/native_host.h"
 #include "tb_native_gpu/core/native_settings.h"
 #include "tb_native_gpu/core/native_state.h"
-#include "tb_native_gpu/device/device_creation.h"
+#include "tb_native_gpu/device/descriptor_versions.h"
+#include "tb_native_gpu/device_record/captured_device_state.h"
 #include "tb_native_gpu/draw/draw_submit.h"
+#include "tb_native_gpu/draw/shader_table.h"
 #include "tb_native_gpu/frame/frame_begin.h"
 #include "tb_native_gpu/frame/frame_present.h"
+#include "tb_native_gpu/frame/renderer_start.h"
+#include "tb_native_gpu/frame/scene_targets.h"
 #include "tb_native_gpu/output/output_pass.h"
 
 namespace {
@@ -83,8 +87,8 @@ void BM_ClearAndResolve(benchmark::State& bench) {
       bench.SkipWithError("no Vulkan device");
     } else {
       rex::render::TextureDesc d;
-      d.width = s.targets.scene_width;
-      d.height = s.targets.scene_height;
+      d.width = s.targets->scene_width;
+      d.height = s.targets->scene_height;
       d.format = rex::render::Format::kB8G8R8A8Unorm;
       auto picture = s.device->CreateTexture(d);
       for (auto _ : bench) {
@@ -96,10 +100,10 @@ void BM_ClearAndResolve(benchmark::State& bench) {
         s.device->WaitIdle();
       }
       // Written by the clears, read and written by the resolve.
-      const uint64_t pixels = uint64_t(s.targets.scene_width) * s.targets.scene_height;
-      const uint64_t bytes = pixels * 4 * (2 * s.targets.scene_samples + (bench.range(1) ? s.targets.scene_samples + 1 : 0));
+      const uint64_t pixels = uint64_t(s.targets->scene_width) * s.targets->scene_height;
+      const uint64_t bytes = pixels * 4 * (2 * s.targets->scene_samples + (bench.range(1) ? s.targets->scene_samples + 1 : 0));
       bench.SetBytesProcessed(int64_t(bytes) * bench.iterations());
-      bench.counters["samples"] = double(s.targets.scene_samples);
+      bench.counters["samples"] = double(s.targets->scene_samples);
     }
   }
   cfg::msaa = saved_msaa;
@@ -143,9 +147,9 @@ void BM_SmallTestFrame(benchmark::State& bench) {
   }
   auto& s = State();
   s.base = base;
-  s.shaders.records[kVs].shader = s.device->CreateShader(tb::test::AssembleSpirv(tb::test::kDrawVertexShader), "main", rex::render::ShaderFormat::kSpirv);
-  s.shaders.records[kPs].shader = s.device->CreateShader(tb::test::AssembleSpirv(tb::test::kDrawPixelShader), "main", rex::render::ShaderFormat::kSpirv);
-  if (!s.shaders.records[kVs].shader || !s.shaders.records[kPs].shader) {
+  s.shaders->records[kVs].shader = s.device->CreateShader(tb::test::AssembleSpirv(tb::test::kDrawVertexShader), "main", rex::render::ShaderFormat::kSpirv);
+  s.shaders->records[kPs].shader = s.device->CreateShader(tb::test::AssembleSpirv(tb::test::kDrawPixelShader), "main", rex::render::ShaderFormat::kSpirv);
+  if (!s.shaders->records[kVs].shader || !s.shaders->records[kPs].shader) {
     bench.SkipWithError("shaders did not assemble");
     return;
   }
@@ -161,7 +165,7 @@ void BM_SmallTestFrame(benchmark::State& bench) {
   rex::Store8(base, kDecl + 73, 10);
   rex::Store32(base, kBuffer + 24, kVertices);
   rex::Store32(base, kBuffer + 28, 2);
-  s.device_state.streams[0] = {kBuffer, 0, kStride};
+  s.device_state->streams[0] = {kBuffer, 0, kStride};
   const float corners[4][4][2] = {{{-1, -1}, {0, -1}, {-1, 0}, {0, 0}},
                                   {{0, -1}, {1, -1}, {0, 0}, {1, 0}},
                                   {{-1, 0}, {0, 0}, {-1, 1}, {0, 1}},

@@ -33,10 +33,14 @@
 #include "tb_native_gpu/core/native_host.h"
 #include "tb_native_gpu/core/native_settings.h"
 #include "tb_native_gpu/core/native_state.h"
-#include "tb_native_gpu/device/device_creation.h"
+#include "tb_native_gpu/device/upload_state.h"
+#include "tb_native_gpu/device_record/captured_device_state.h"
 #include "tb_native_gpu/draw/draw_submit.h"
+#include "tb_native_gpu/draw/shader_table.h"
 #include "tb_native_gpu/frame/frame_begin.h"
+#include "tb_native_gpu/frame/frame_end_state.h"
 #include "tb_native_gpu/frame/frame_present.h"
+#include "tb_native_gpu/frame/renderer_start.h"
 
 namespace {
 
@@ -170,15 +174,15 @@ struct GameFrame {
     using rex::render::ShaderFormat;
     const std::span<const uint8_t> vs(reinterpret_cast<const uint8_t*>(kGameFrame_vert), sizeof kGameFrame_vert);
     const std::span<const uint8_t> ps(reinterpret_cast<const uint8_t*>(kGameFrame_frag), sizeof kGameFrame_frag);
-    s.shaders.records[kVs].shader = s.device->CreateShader(vs, "main", ShaderFormat::kSpirv);
-    s.shaders.records[kPs].shader = s.device->CreateShader(ps, "main", ShaderFormat::kSpirv);
-    if (!s.shaders.records[kVs].shader || !s.shaders.records[kPs].shader) return;
+    s.shaders->records[kVs].shader = s.device->CreateShader(vs, "main", ShaderFormat::kSpirv);
+    s.shaders->records[kPs].shader = s.device->CreateShader(ps, "main", ShaderFormat::kSpirv);
+    if (!s.shaders->records[kVs].shader || !s.shaders->records[kPs].shader) return;
     uint8_t* base = memory.base();
     rex::Store32(base, kDevice + tb::d3d::kVertexShader, kVs);
     rex::Store32(base, kDevice + tb::d3d::kPixelShader, kPs);
     rex::Store32(base, kDevice + tb::d3d::kVertexDeclaration, kDecl);
     write_scene(base);
-    s.device_state.streams[0] = {kBuffer, 0, kStride};
+    s.device_state->streams[0] = {kBuffer, 0, kStride};
     up = true;
   }
   ~GameFrame() {
@@ -197,11 +201,11 @@ struct GameFrame {
     BeginFrame(s);
     s.frame.command_list->ClearColor(0, {0.0f, 0.0f, 0.0f, 1.0f});
     s.frame.command_list->ClearDepthStencil(true, false, 1.0f, 0);
-    const uint32_t before = s.counters.draws, flushes_before = s.upload.flush_count;
+    const uint32_t before = s.counters.draws, flushes_before = s.upload->flush_count;
     for (uint32_t d = 0; d < kDraws; ++d) {
       // Draws come in runs of one state, as a game's sorted lists do.
       if (d % (kDraws / kStates / 5) == 0) write_state(base, (d / (kDraws / kStates / 5)) % kStates);
-      s.device_state.textures[0] = kTextureObjects + 64 * ((d / 4) % kTextures);
+      s.device_state->textures[0] = kTextureObjects + 64 * ((d / 4) % kTextures);
       SubmitDraw(s, {kDevice, 4, kIndexCount, d * kVerts, 0, 0, 0, true, kIndices, false});
     }
     drawn = s.counters.draws - before;
@@ -213,10 +217,10 @@ struct GameFrame {
       s.device->WaitIdle();
       gpu_ms = now_ms() - ended;
     }
-    totals.flushes += s.upload.flush_count - flushes_before;
+    totals.flushes += s.upload->flush_count - flushes_before;
     totals.draws += drawn_at - begun;
     totals.end += ended - drawn_at;
-    totals.fence += s.end.stats.last_present.fence;
+    totals.fence += s.end->stats.last_present.fence;
     totals.gpu += gpu_ms;
     totals.frames += 1;
   }

@@ -5,9 +5,11 @@
 
 #include "rex/memory.h"
 #include "rex/render/null.h"
-#include "tb_native_gpu/device/device_creation.h"
 #include "tb_native_gpu/device/upload_memory.h"
+#include "tb_native_gpu/device/upload_state.h"
 #include "tb_native_gpu/draw/shader_lookup.h"
+#include "tb_native_gpu/draw/shader_table.h"
+#include "tb_native_gpu/frame/renderer_start.h"
 
 namespace {
 
@@ -36,9 +38,9 @@ void BM_PoolAllocRelease(benchmark::State& bench) {
   uint64_t bytes = uint64_t(bench.range(0));
   for (auto _ : bench) {
     PoolAllocation a;
-    PoolAlloc(s, a, s.upload.vertex_pool, bytes);
+    PoolAlloc(s, a, s.upload->vertex_pool, bytes);
     benchmark::DoNotOptimize(a.offset);
-    PoolRelease(s, s.upload.vertex_pool, a);
+    PoolRelease(s, s.upload->vertex_pool, a);
     s.frame_number += 3;
     RecycleRetiredAllocations(s);
   }
@@ -49,7 +51,7 @@ void BM_HostShaderHit(benchmark::State& bench) {
   NullRenderer renderer;
   auto& s = State();
   for (uint32_t object = 0x1000; object < 0x1000 + 4096 * 16; object += 16)
-    s.shaders.records[object].shader = s.device->CreateShader(std::vector<uint8_t>(4, 1), "main",
+    s.shaders->records[object].shader = s.device->CreateShader(std::vector<uint8_t>(4, 1), "main",
                                                              rex::render::ShaderFormat::kSpirv);
   uint32_t object = 0x1000;
   for (auto _ : bench) {

@@ -6,7 +6,7 @@
 
 #include "rex/logging.h"
 #include "tb_hooks/hook_settings.h"
-#include "tb_native_gpu/diagnostics/frame_capture.h"
+#include "tb_native_gpu/frame/frame_capture.h"
 
 namespace tb::hooks {
 namespace {

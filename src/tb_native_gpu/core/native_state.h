@@ -11,23 +11,29 @@
 #include <vector>
 
 #include "rex/render/render.h"
+#include "tb_native_gpu/core/frame_lists.h"
 #include "tb_native_gpu/core/frame_slots.h"
 #include "tb_native_gpu/core/native_host.h"
-#include "tb_native_gpu/device/descriptor_versions.h"
-#include "tb_native_gpu/device/upload_state.h"
-#include "tb_native_gpu/device_record/captured_device_state.h"
-#include "tb_native_gpu/diagnostics/capture_hook.h"
-#include "tb_native_gpu/diagnostics/watchdog.h"
-#include "tb_native_gpu/draw/draw_state.h"
-#include "tb_native_gpu/draw/shader_table.h"
-#include "tb_native_gpu/frame/frame_end_state.h"
-#include "tb_native_gpu/frame/frame_lists.h"
-#include "tb_native_gpu/frame/scene_targets.h"
-#include "tb_native_gpu/output/output_route.h"
-#include "tb_native_gpu/textures/texture_cache.h"
-#include "tb_native_gpu/textures/texture_render_device.h"
+
+namespace tb::native_gpu {
+class RenderTextureDevice;
+class TextureCache;
+}  // namespace tb::native_gpu
 
 namespace tb::native {
+
+// The parts' records, each declared in its part's folder; a part that reads
+// another's record includes that part's header.
+struct OutputRoute;
+struct SceneTargets;
+struct UploadState;
+struct CapturedDeviceState;
+struct ShaderTable;
+struct DrawCaches;
+struct FrameEndState;
+struct CaptureState;
+class VersionedSet;
+class Watchdog;
 
 inline constexpr uint32_t kTextureSlots = 1024;
 inline constexpr uint32_t kSamplerSlots = 64;
@@ -56,17 +62,20 @@ struct NativeRendererState {
   bool use_vulkan = false;
   bool creation_failed = false;
 
-  // Each part of the renderer keeps its own record here, declared in its
-  // folder: where frames go (output/), the slots' lists and the scene's
-  // targets (frame/), the upload memory (device/), the captured device state
-  // (device_record/), the shader table and the draw stages' caches (draw/).
-  OutputRoute output;
+  // The frame slots' command lists, which every part records into.
   FrameLists frame;
-  SceneTargets targets;
-  UploadState upload;
-  CapturedDeviceState device_state;
-  ShaderTable shaders;
-  DrawCaches draw;
+
+  // Each part of the renderer keeps its own record, declared in its folder
+  // and made with the state (entry_points/renderer_state.cpp, which alone
+  // sees them all): where frames go (output/), the scene's targets (frame/),
+  // the upload memory (device/), the captured device state (device_record/),
+  // the shader table and the draw stages' caches (draw/).
+  std::unique_ptr<OutputRoute> output;
+  std::unique_ptr<SceneTargets> targets;
+  std::unique_ptr<UploadState> upload;
+  std::unique_ptr<CapturedDeviceState> device_state;
+  std::unique_ptr<ShaderTable> shaders;
+  std::unique_ptr<DrawCaches> draw;
 
   // The draws' tables and layout, made with the device.
   std::unique_ptr<VersionedSet> texture_set, sampler_set;
@@ -86,9 +95,9 @@ struct NativeRendererState {
   DrawCounters counters;
   uint32_t warm_submissions = 0;
   double present_period_ms = 1000.0 / 60.0;
-  FrameEndState end;
+  std::unique_ptr<FrameEndState> end;
   std::unique_ptr<Watchdog> watchdog;  // started with the device
-  CaptureState capture;
+  std::unique_ptr<CaptureState> capture;
 
   // Guest textures by fetch constant; its slots are the texture table's one
   // allocator. Made with the device, released before it.

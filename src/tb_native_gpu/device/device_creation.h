@@ -1,6 +1,7 @@
 #pragma once
-// Lazy creation of everything the renderer records GPU work with, on the
-// first recording call after the game window exists.
+// What the renderer chooses by its device: the scene's size and sample
+// count, the depth copy, the adapter by name. The device itself is made with
+// everything else the renderer records with (frame/renderer_start.h).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,15 +9,6 @@
 #include "tb_native_gpu/core/native_state.h"
 
 namespace tb::native {
-
-// True when the device exists or was just made; false while the game window
-// does not exist yet (the next call tries again) or after a failed creation
-// (which switches the program to the classic renderer and restarts it).
-bool EnsureDevice(NativeRendererState& s);
-
-// (Re)creates the scene colour and depth textures and the scene framebuffer.
-void CreateSceneTargets(NativeRendererState& s);
-void CreateSwapChainFramebuffers(NativeRendererState& s);
 
 // Scene size for a render scale (clamped to 1..3), halves away from zero.
 struct SceneSize {

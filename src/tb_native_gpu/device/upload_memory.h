@@ -1,11 +1,11 @@
 #pragma once
 // The frame's CPU-visible areas (upload region, constant staging) and the two
-// sub-allocating pools of GPU buffers for vertex and index data; the mid-frame
-// flush that makes room, and the submission of a frame slot's work.
+// sub-allocating pools of GPU buffers for vertex and index data. The
+// mid-frame flush that makes room is the frame's (frame/frame_submit.h).
 #include <cstdint>
-#include <span>
 
 #include "tb_native_gpu/core/native_state.h"
+#include "tb_native_gpu/device/upload_state.h"
 
 namespace tb::native {
 
@@ -17,9 +17,6 @@ uint64_t SizeClassBytes(uint32_t size_class);
 // The smallest class that holds `bytes` (127 at most).
 uint32_t SizeClassFor(uint64_t bytes);
 
-void FlushUploads(NativeRendererState& s, uint64_t bytes);
-void ExecuteCommandLists(NativeRendererState& s, std::span<rex::render::Semaphore* const> waits,
-                         std::span<rex::render::Semaphore* const> signals);
 void PoolAlloc(NativeRendererState& s, PoolAllocation& out, BufferPool& pool, uint64_t bytes);
 void PoolRelease(NativeRendererState& s, BufferPool& pool, PoolAllocation& allocation);
 // Puts allocations retired three or more frames ago back on their free lists.

@@ -6,7 +6,7 @@
 #include "rex/logging.h"
 #include "rex/render/render.h"
 #include "tb_native_gpu/core/game_words.h"
-#include "tb_native_gpu/frame/frame_pacing.h"
+#include "tb_native_gpu/core/present_counts.h"
 
 namespace tb::native {
 namespace {

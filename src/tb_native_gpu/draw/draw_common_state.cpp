@@ -8,8 +8,13 @@
 
 #include "rex/memory.h"
 #include "tb_native_gpu/core/native_settings.h"
+#include "tb_native_gpu/device/descriptor_versions.h"
+#include "tb_native_gpu/device/upload_state.h"
+#include "tb_native_gpu/device_record/captured_device_state.h"
+#include "tb_native_gpu/draw/draw_state.h"
 #include "tb_native_gpu/draw/draw_submit.h"
-#include "tb_native_gpu/textures/draw_textures.h"
+#include "tb_native_gpu/draw/texture_lookup.h"
+#include "tb_native_gpu/frame/scene_targets.h"
 
 namespace tb::native {
 namespace {
@@ -22,14 +27,14 @@ bool inside(uint32_t address, uint64_t bytes) {
 }
 
 int64_t reserve_constants(NativeRendererState& s, uint64_t bytes) {
-  const uint64_t at = (s.upload.constant_cursor + 255) / 256 * 256;
-  if (at + bytes > kConstantRegionSize || !s.upload.constant_mapped) return -1;
-  s.upload.constant_cursor = at + bytes;
+  const uint64_t at = (s.upload->constant_cursor + 255) / 256 * 256;
+  if (at + bytes > kConstantRegionSize || !s.upload->constant_mapped) return -1;
+  s.upload->constant_cursor = at + bytes;
   return int64_t(at);
 }
 
 uint8_t* ring(NativeRendererState& s, int64_t offset) {
-  return s.upload.constant_mapped + uint64_t(s.frame.slot) * kConstantRegionSize + uint64_t(offset);
+  return s.upload->constant_mapped + uint64_t(s.frame.slot) * kConstantRegionSize + uint64_t(offset);
 }
 
 // Draws read the tables as they stand at the draw: a table written since the
@@ -53,7 +58,7 @@ int64_t UploadConstants(NativeRendererState& s, const uint8_t* base, uint32_t ad
   // a block staged before costs one hash and no swap.
   const uint8_t* guest = rex::GuestToHost(base, address);
   const uint64_t hash = XXH3_64bits_withSeed(guest, n, n);
-  if (auto it = s.upload.constant_offsets.find(hash); it != s.upload.constant_offsets.end()) return int64_t(it->second);
+  if (auto it = s.upload->constant_offsets.find(hash); it != s.upload->constant_offsets.end()) return int64_t(it->second);
   const int64_t at = reserve_constants(s, n);
   if (at < 0) return -1;
   uint8_t* out = ring(s, at);
@@ -63,7 +68,7 @@ int64_t UploadConstants(NativeRendererState& s, const uint8_t* base, uint32_t ad
     w = __builtin_bswap32(w);
     std::memcpy(out + i, &w, 4);
   }
-  s.upload.constant_offsets[hash] = uint64_t(at);
+  s.upload->constant_offsets[hash] = uint64_t(at);
   return at;
 }
 
@@ -72,11 +77,11 @@ int64_t StageDrawBlock(NativeRendererState& s, const std::array<uint32_t, 128>& 
   // and the driver keeps its shader state. The seed sets the blocks apart
   // from the guest's (hashed unswapped, whose sizes stop at 4096).
   const uint64_t hash = XXH3_64bits_withSeed(words.data(), kDrawBlockBytes, kDrawBlockSeed);
-  if (auto it = s.upload.constant_offsets.find(hash); it != s.upload.constant_offsets.end()) return int64_t(it->second);
+  if (auto it = s.upload->constant_offsets.find(hash); it != s.upload->constant_offsets.end()) return int64_t(it->second);
   const int64_t at = reserve_constants(s, kDrawBlockBytes);
   if (at < 0) return -1;
   std::memcpy(ring(s, at), words.data(), kDrawBlockBytes);
-  s.upload.constant_offsets[hash] = uint64_t(at);
+  s.upload->constant_offsets[hash] = uint64_t(at);
   return at;
 }
 
@@ -123,8 +128,8 @@ SamplerChoice SamplerFor(uint32_t w0, uint32_t w3, uint32_t w4, uint32_t w5, int
 uint32_t SamplerIndex(NativeRendererState& s, const uint8_t* base, uint32_t fetch) {
   if (!inside(fetch, 24)) return 0;
   auto w = [&](uint32_t n) { return rex::LoadBE<uint32_t>(base, fetch + 4 * n); };
-  const SamplerChoice c = SamplerFor(w(0), w(3), w(4), w(5), s.draw.anisotropy_override, cfg::lod_bias);
-  auto& d = s.draw;
+  const SamplerChoice c = SamplerFor(w(0), w(3), w(4), w(5), s.draw->anisotropy_override, cfg::lod_bias);
+  auto& d = *s.draw;
   if (auto it = d.sampler_slots.find(c.key); it != d.sampler_slots.end()) return it->second;
   if (d.samplers.size() >= kSamplerSlots - 1 || !s.device) return 0;
   auto sampler = s.device->CreateSampler(c.desc);
@@ -141,11 +146,11 @@ std::array<uint32_t, 128> DrawBlock(NativeRendererState& s, const uint8_t* base,
   // Words 0..15: the slots the texture cache answers (the draw made them).
   for (uint32_t t = 0; t < 16; ++t) {
     w[t] = DrawTextureSlot(s, base, t);
-    if (s.device_state.textures[t] != 0) w[48 + t] = SamplerIndex(s, base, device + d3d::kFetchConstants + 24 * t);
+    if (s.device_state->textures[t] != 0) w[48 + t] = SamplerIndex(s, base, device + d3d::kFetchConstants + 24 * t);
   }
   w[64] = (rex::LoadBE<uint32_t>(base, device + d3d::kPixelBoolConstants) & 0xFFFF) << 16 |
           (rex::LoadBE<uint32_t>(base, device + d3d::kVertexBoolConstants) & 0xFFFF);
-  const RenderStateRecord& r = s.draw.pipeline.render_state;
+  const RenderStateRecord& r = s.draw->pipeline.render_state;
   float threshold = 0.0f;
   if (r.alpha_test() && (r.alpha_function() == 4 || r.alpha_function() == 6)) {
     threshold = r.alpha_reference();
@@ -153,7 +158,7 @@ std::array<uint32_t, 128> DrawBlock(NativeRendererState& s, const uint8_t* base,
     if (r.alpha_function() == 4) threshold += 0.001953125f;
   }
   w[68] = std::bit_cast<uint32_t>(threshold);
-  w[69] = (s.draw.pipeline.packed_normals ? 1u : 0u) | 2u;
+  w[69] = (s.draw->pipeline.packed_normals ? 1u : 0u) | 2u;
   const bool transform = rex::LoadBE<uint32_t>(base, device + d3d::kViewportControl) & 0x3F;
   const bool half = cfg::half_pixel && !(rex::LoadBE<uint32_t>(base, device + d3d::kVertexControl) & 1);
   float sx = 1, sy = 1, ox = 0, oy = 0;
@@ -181,7 +186,7 @@ void SetCommonState(NativeRendererState& s, const uint8_t* base, uint32_t device
       for (uint32_t set = 0; set < 3; ++set) list->SetGraphicsDescriptorSet(set, textures);
     }
     if (s.sampler_set) list->SetGraphicsDescriptorSet(3, s.sampler_set->Bind(frame));
-    if (auto& constants = s.upload.constant_sets[s.frame.slot]) list->SetGraphicsDescriptorSet(4, constants.get());
+    if (auto& constants = s.upload->constant_sets[s.frame.slot]) list->SetGraphicsDescriptorSet(4, constants.get());
     s.layout_bound = true;
   }
   float x = 0, y = 0, width = 1280, height = 720, min_depth = 0, max_depth = 1;
@@ -192,10 +197,10 @@ void SetCommonState(NativeRendererState& s, const uint8_t* base, uint32_t device
     x = gx, y = gy, width = gw, height = gh, min_depth = gmin;
     max_depth = gmax > gmin ? gmax : 1.0f;
   }
-  const float scale = float(s.targets.render_scale);
+  const float scale = float(s.targets->render_scale);
   rex::render::Viewport viewport{x * scale, y * scale, width * scale, height * scale, min_depth, max_depth};
   list->SetViewports(std::span(&viewport, 1));
-  rex::render::Rect scissor{0, 0, int32_t(s.targets.scene_width), int32_t(s.targets.scene_height)};
+  rex::render::Rect scissor{0, 0, int32_t(s.targets->scene_width), int32_t(s.targets->scene_height)};
   list->SetScissors(std::span(&scissor, 1));
 
   const int64_t vs = UploadConstants(s, base, device + d3d::kVertexConstants, vs_constant_bytes);

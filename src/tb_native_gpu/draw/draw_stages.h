@@ -10,7 +10,10 @@
 #include "rex/memory.h"
 #include "rex/render/render.h"
 #include "tb_native_gpu/core/native_state.h"
+#include "tb_native_gpu/device/upload_state.h"
 #include "tb_native_gpu/draw/draw_args.h"
+#include "tb_native_gpu/draw/draw_state.h"
+#include "tb_native_gpu/draw/shader_table.h"
 
 namespace tb::native {
 

@@ -2,11 +2,14 @@
 
 #include "rex/memory.h"
 #include "tb_native_gpu/core/native_settings.h"
-#include "tb_native_gpu/device/device_creation.h"
 #include "tb_native_gpu/device/upload_memory.h"
+#include "tb_native_gpu/device/upload_state.h"
 #include "tb_native_gpu/draw/draw_stages.h"
+#include "tb_native_gpu/draw/draw_state.h"
+#include "tb_native_gpu/draw/texture_lookup.h"
 #include "tb_native_gpu/frame/frame_begin.h"
-#include "tb_native_gpu/textures/draw_textures.h"
+#include "tb_native_gpu/frame/frame_submit.h"
+#include "tb_native_gpu/frame/renderer_start.h"
 
 namespace tb::native {
 namespace {
@@ -49,26 +52,26 @@ void KeepInPool(NativeRendererState& s, BufferPool& pool, GeometryEntry& entry, 
   if (!entry.buffer) return;
   rex::render::BufferBarrier to_copy{entry.buffer, false};
   s.frame.command_list->Barriers({}, std::span(&to_copy, 1));
-  s.frame.command_list->CopyBuffer(entry.buffer, entry.offset + entry.lead, s.upload.ring.get(), ring_offset, bytes);
+  s.frame.command_list->CopyBuffer(entry.buffer, entry.offset + entry.lead, s.upload->ring.get(), ring_offset, bytes);
   rex::render::BufferBarrier to_use{entry.buffer, true};
   s.frame.command_list->Barriers({}, std::span(&to_use, 1));
   entry.content_hash = hash;
 }
 
 size_t ReleaseGeometryCaches(NativeRendererState& s) {
-  const size_t entries = s.draw.vertex.geometry.size() + s.draw.index.entries.size();
-  for (auto& [key, e] : s.draw.vertex.geometry) {
+  const size_t entries = s.draw->vertex.geometry.size() + s.draw->index.entries.size();
+  for (auto& [key, e] : s.draw->vertex.geometry) {
     if (!e.buffer) continue;
     PoolAllocation a = e;
-    PoolRelease(s, s.upload.vertex_pool, a);
+    PoolRelease(s, s.upload->vertex_pool, a);
   }
-  for (auto& [key, e] : s.draw.index.entries) {
+  for (auto& [key, e] : s.draw->index.entries) {
     if (!e.buffer) continue;
     PoolAllocation a = e;
-    PoolRelease(s, s.upload.index_pool, a);
+    PoolRelease(s, s.upload->index_pool, a);
   }
-  s.draw.vertex.geometry.clear();
-  s.draw.index.entries.clear();
+  s.draw->vertex.geometry.clear();
+  s.draw->index.entries.clear();
   return entries;
 }
 
@@ -86,13 +89,13 @@ void SubmitDraw(NativeRendererState& s, const NativeDrawArgs& a) {
   struct ForgetSlots {
     DrawScratch& scratch;
     ~ForgetSlots() { scratch.texture_slots_known = false; }
-  } forget_slots{s.draw.scratch};
+  } forget_slots{s.draw->scratch};
   if (!LookUpDrawTextures(s, w.base)) {
     SkipDraw(s, DrawSkip::kTexture);
     return;
   }
 
-  FlushUploads(s, uint64_t(s.draw.scratch.layout.host_stride) * w.vertex_count + uint64_t(w.index_count) * 4 + 0x4000);
+  FlushUploads(s, uint64_t(s.draw->scratch.layout.host_stride) * w.vertex_count + uint64_t(w.index_count) * 4 + 0x4000);
   if (!VertexStage(s, w) || !PlaceIndexStage(s, w) || !PipelineStage(s, w)) return;
   RecordStage(s, w);
 }

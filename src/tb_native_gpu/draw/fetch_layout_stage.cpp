@@ -6,6 +6,7 @@
 #include "consolelib/d3d/device_record.h"
 #include "rex/logging.h"
 #include "tb_native_gpu/draw/draw_stages.h"
+#include "tb_native_gpu/draw/draw_state.h"
 
 namespace tb::native {
 namespace {
@@ -32,8 +33,8 @@ bool declaration_elements(const uint8_t* base, uint32_t decl, std::vector<Vertex
 }
 
 void warn_empty_decl(NativeRendererState& s, const uint8_t* base, uint32_t decl) {
-  if (s.draw.fetch.empty_decl_warnings >= 4) return;
-  s.draw.fetch.empty_decl_warnings += 1;
+  if (s.draw->fetch.empty_decl_warnings >= 4) return;
+  s.draw->fetch.empty_decl_warnings += 1;
   auto word = [&](uint32_t off) { return GuestRangeInside(decl, off + 4) ? GuestWord(base, decl + off) : 0u; };
   rex::GetLogger("gpu")->warn("TBNATIVE empty decl {:08X}: +0 {:08X} +24 {:08X} +28 {:08X} +52 {:08X} {:08X} {:08X}",
                               decl, word(0), word(24), word(28), word(52), word(56), word(60));
@@ -42,7 +43,7 @@ void warn_empty_decl(NativeRendererState& s, const uint8_t* base, uint32_t decl)
 }  // namespace
 
 bool FetchLayoutStage(NativeRendererState& s, DrawWork& w) {
-  auto& d = s.draw;
+  auto& d = *s.draw;
   static const FetchLayout kNoFetches;
   w.fetch = &kNoFetches;
   const uint32_t vs_object = w.vs_object;

@@ -7,14 +7,16 @@
 
 #include "tb_native_gpu/core/native_settings.h"
 #include "tb_native_gpu/device/upload_memory.h"
+#include "tb_native_gpu/device/upload_state.h"
 #include "tb_native_gpu/draw/draw_stages.h"
+#include "tb_native_gpu/draw/draw_state.h"
 
 namespace tb::native {
 namespace {
 
 // A fresh conversion of the guest's indices into the scratch list.
 bool convert_indices(NativeRendererState& s, DrawWork& w, const std::string& hide) {
-  auto& d = s.draw;
+  auto& d = *s.draw;
   const NativeDrawArgs& a = w.args;
   const bool indexed = a.index_data != 0;
   std::vector<uint32_t>& guest = d.scratch.guest_indices;
@@ -50,7 +52,7 @@ bool convert_indices(NativeRendererState& s, DrawWork& w, const std::string& hid
 }  // namespace
 
 bool IndexStage(NativeRendererState& s, DrawWork& w) {
-  auto& d = s.draw;
+  auto& d = *s.draw;
   const NativeDrawArgs& a = w.args;
   const bool wide = a.indices_32bit;
   if (a.index_data != 0) {
@@ -87,11 +89,11 @@ bool PlaceIndexStage(NativeRendererState& s, DrawWork& w) {
   }
   const int64_t at = ReserveUpload(s, uint64_t(w.index_count) * 4, 16);
   if (at < 0) return false;
-  const uint32_t bytes = WriteHostIndices(s.draw.scratch.list, int32_t(w.args.base_vertex), w.lowest, w.vertex_count,
-                                          s.upload.ring_mapped + at, &w.host_wide);
-  w.indices = {s.upload.ring.get(), uint64_t(at)};
+  const uint32_t bytes = WriteHostIndices(s.draw->scratch.list, int32_t(w.args.base_vertex), w.lowest, w.vertex_count,
+                                          s.upload->ring_mapped + at, &w.host_wide);
+  w.indices = {s.upload->ring.get(), uint64_t(at)};
   if (!entry) return true;
-  KeepInPool(s, s.upload.index_pool, *entry, uint64_t(at), bytes, w.index_hash);
+  KeepInPool(s, s.upload->index_pool, *entry, uint64_t(at), bytes, w.index_hash);
   entry->lowest = uint64_t(w.lowest);
   entry->vertex_count = w.vertex_count;
   entry->index_count = w.index_count;

@@ -6,7 +6,9 @@
 #include "rex/logging.h"
 #include "tb_native_gpu/core/native_settings.h"
 #include "tb_native_gpu/draw/draw_stages.h"
+#include "tb_native_gpu/draw/draw_state.h"
 #include "tb_native_gpu/frame/frame_begin.h"
+#include "tb_native_gpu/frame/scene_targets.h"
 
 namespace tb::native {
 namespace {
@@ -51,7 +53,7 @@ rex::render::Topology host_topology(DrawTopology t) {
 
 // The render state of the draw, its target bound and the frame's marks.
 void bind_draw_state(NativeRendererState& s, const DrawWork& w) {
-  auto& d = s.draw;
+  auto& d = *s.draw;
   d.pipeline.packed_normals = false;
   for (const auto& e : d.scratch.layout.elements)
     if ((e.usage == 3 || e.usage == 6 || e.usage == 7) && ((e.format >> 1) & 0x1F) == 8) d.pipeline.packed_normals = true;
@@ -60,16 +62,16 @@ void bind_draw_state(NativeRendererState& s, const DrawWork& w) {
   BindRenderTarget(s);
   s.frame_has_draws = true;
   d.drawn_since_colour_resolve = true;
-  if (s.targets.bound_is_scene && d.pipeline.render_state.depth_test() && d.pipeline.render_state.depth_write()) {
+  if (s.targets->bound_is_scene && d.pipeline.render_state.depth_test() && d.pipeline.render_state.depth_write()) {
     RefreshPendingResolves(s);
-    s.targets.scene_depth_drawn = true;
-    s.targets.depth_generation += 1;
+    s.targets->scene_depth_drawn = true;
+    s.targets->depth_generation += 1;
   }
 }
 
 // The key's shader and state parts change far less often than draws come.
 uint64_t pipeline_key(NativeRendererState& s, const DrawWork& w) {
-  auto& d = s.draw;
+  auto& d = *s.draw;
   DrawScratch& scratch = d.scratch;
   PipelineKeyInputs key_in;
   key_in.vertex_shader = uint64_t(reinterpret_cast<uintptr_t>(w.vs));
@@ -92,15 +94,15 @@ uint64_t pipeline_key(NativeRendererState& s, const DrawWork& w) {
   key_in.elements = &scratch.layout.elements;
   key_in.topology = w.topology;
   key_in.state = &d.pipeline.render_state;
-  key_in.scene_bound = s.targets.bound_is_scene;
-  key_in.sample_count = s.targets.scene_samples;
+  key_in.scene_bound = s.targets->bound_is_scene;
+  key_in.sample_count = s.targets->scene_samples;
   return PipelineKey(key_in);
 }
 
 std::unique_ptr<rex::render::Pipeline> create_pipeline(NativeRendererState& s, const DrawWork& w, uint64_t key) {
-  auto& d = s.draw;
+  auto& d = *s.draw;
   const DecodeLayout& layout = d.scratch.layout;
-  const PipelineStateDesc st = DescribePipelineState(d.pipeline.render_state, s.targets.bound_is_scene, s.targets.scene_samples);
+  const PipelineStateDesc st = DescribePipelineState(d.pipeline.render_state, s.targets->bound_is_scene, s.targets->scene_samples);
   rex::render::GraphicsPipelineDesc desc;
   desc.layout = s.draw_layout.get();
   desc.vertex = w.vs;
@@ -143,7 +145,7 @@ std::unique_ptr<rex::render::Pipeline> create_pipeline(NativeRendererState& s, c
 bool PipelineStage(NativeRendererState& s, DrawWork& w) {
   bind_draw_state(s, w);
   const uint64_t key = pipeline_key(s, w);
-  w.pipeline = s.draw.pipeline.cache.Find(key, [&] { return create_pipeline(s, w, key); });
+  w.pipeline = s.draw->pipeline.cache.Find(key, [&] { return create_pipeline(s, w, key); });
   if (!w.pipeline) {
     SkipDraw(s, DrawSkip::kPipeline);
     return false;

@@ -8,6 +8,7 @@
 #include "rex/logging.h"
 #include "tb_native_gpu/draw/draw_common_state.h"
 #include "tb_native_gpu/draw/draw_stages.h"
+#include "tb_native_gpu/draw/draw_state.h"
 #include "tb_native_gpu/frame/frame_begin.h"
 
 namespace tb::native {
@@ -19,14 +20,14 @@ namespace {
 void trace_draw(const NativeRendererState& s, const DrawWork& w) {
   const uint8_t* base = w.base;
   const NativeDrawArgs& a = w.args;
-  const auto& st = s.draw.pipeline.render_state;
+  const auto& st = s.draw->pipeline.render_state;
   float c[16] = {};
   for (uint32_t i = 0; i < 16; ++i) {
     const uint32_t bits = GuestWord(base, a.device + d3d::kVertexConstants + 4 * i);
     std::memcpy(&c[i], &bits, 4);
   }
   float p[4] = {0, 0, 0, 1}, clip[4] = {};
-  const VertexSource& first = s.draw.scratch.layout.sources.front();
+  const VertexSource& first = s.draw->scratch.layout.sources.front();
   const uint32_t at = first.address + first.stride * uint32_t(w.lowest);
   if (GuestRangeInside(at, 12))
     for (uint32_t k = 0; k < 3; ++k) {
@@ -57,7 +58,7 @@ void RecordStage(NativeRendererState& s, DrawWork& w) {
   if (s.profiled)
     ProfileMark(s, fmt::format("draw#{} prim {} idx {} verts {} vs {:016X} ps {:016X} blend {}", s.counters.draw_number,
                                w.args.primitive, w.index_count, w.vertex_count, w.vs_record->key, w.ps_record->key,
-                               s.draw.pipeline.render_state.blend()));
+                               s.draw->pipeline.render_state.blend()));
   s.counters.draws += 1;
   s.counters.draw_number += 1;
 }

@@ -10,6 +10,7 @@
 
 #include "rex/logging.h"
 #include "rex/memory.h"
+#include "tb_native_gpu/draw/shader_table.h"
 
 namespace tb::native {
 namespace {
@@ -87,12 +88,12 @@ bool HasShaderCode(std::span<const uint8_t> blob) {
 
 bool GatherShaderBlob(const NativeRendererState& s, const uint8_t* base, uint32_t object, uint8_t kind,
                       std::vector<uint8_t>& out) {
-  if (auto made = s.shaders.made_from.find(object); made != s.shaders.made_from.end()) {
+  if (auto made = s.shaders->made_from.find(object); made != s.shaders->made_from.end()) {
     out = made->second;
     return true;
   }
-  auto it = s.shaders.objects.find(object);
-  if (it != s.shaders.objects.end() && CheckShaderContainer(base, it->second, 0, out)) return true;
+  auto it = s.shaders->objects.find(object);
+  if (it != s.shaders->objects.end() && CheckShaderContainer(base, it->second, 0, out)) return true;
   // Addresses in the high range are shifted by the guest memory's own mapping.
   uint32_t microcode = rex::Load32(base, object + (kind == 0 ? 24 : 32));
   return CheckShaderContainer(base, object + (kind == 0 ? 40 : 872), microcode, out);
@@ -126,13 +127,13 @@ ShaderFileCheck CheckCachedShader(const std::filesystem::path& shader_file, std:
 
 rex::render::Shader* HostShader(NativeRendererState& s, const uint8_t* base, uint32_t object, uint32_t kind) {
   if (object == 0) return nullptr;
-  auto [it, added] = s.shaders.records.try_emplace(object);
+  auto [it, added] = s.shaders->records.try_emplace(object);
   ShaderRecord& record = it->second;
   if (record.shader) return record.shader.get();
   if (record.missing) return nullptr;
   std::vector<uint8_t> blob;
   if (!GatherShaderBlob(s, base, object, uint8_t(kind), blob)) {
-    if (added) s.shaders.records.erase(it);
+    if (added) s.shaders->records.erase(it);
     return nullptr;
   }
   record.key = Fnv1a64(blob);

@@ -5,8 +5,10 @@
 #include "rex/logging.h"
 #include "tb_native_gpu/core/native_settings.h"
 #include "tb_native_gpu/draw/draw_stages.h"
+#include "tb_native_gpu/draw/draw_state.h"
 #include "tb_native_gpu/draw/draw_submit.h"
 #include "tb_native_gpu/draw/shader_lookup.h"
+#include "tb_native_gpu/draw/shader_table.h"
 
 namespace tb::native {
 namespace {
@@ -27,7 +29,7 @@ void trace_missing(const DrawWork& w) {
 }  // namespace
 
 bool ShaderStage(NativeRendererState& s, DrawWork& w) {
-  auto& d = s.draw;
+  auto& d = *s.draw;
   const NativeDrawArgs& a = w.args;
   // A stale device pointer must not take the renderer down.
   if (!GuestRangeInside(a.device, kDeviceBlockBytes)) {
@@ -48,8 +50,8 @@ bool ShaderStage(NativeRendererState& s, DrawWork& w) {
     return false;
   }
   // HostShader answered from these records; found again, not created.
-  w.vs_record = &s.shaders.records.find(w.vs_object)->second;
-  w.ps_record = &s.shaders.records.find(w.ps_object)->second;
+  w.vs_record = &s.shaders->records.find(w.vs_object)->second;
+  w.ps_record = &s.shaders->records.find(w.ps_object)->second;
 
   if (!d.shader.skip_ps_copied) {
     d.shader.skip_ps = cfg::skip_ps.Get();

@@ -7,7 +7,10 @@
 #include "consolelib/d3d/device_record.h"
 #include "rex/logging.h"
 #include "tb_native_gpu/device/upload_memory.h"
-#include "tb_native_gpu/device_record/stream_fetch.h"
+#include "tb_native_gpu/device/upload_state.h"
+#include "tb_native_gpu/device_record/captured_device_state.h"
+#include "tb_native_gpu/draw/draw_state.h"
+#include "tb_native_gpu/draw/stream_fetch.h"
 #include "tb_native_gpu/draw/draw_stages.h"
 
 namespace tb::native {
@@ -21,7 +24,7 @@ bool fetch_source(NativeRendererState& s, const DrawWork& w, const VertexElement
   const uint8_t* base = w.base;
   auto stride = w.fetch->strides.find(e.slot);
   const uint32_t fetch_stride = stride == w.fetch->strides.end() ? 0 : stride->second;
-  if (auto bound = BoundStreamSource(s.device_state.streams, e.slot, fetch_stride, GuestRangeInside,
+  if (auto bound = BoundStreamSource(s.device_state->streams, e.slot, fetch_stride, GuestRangeInside,
                                      [base](uint32_t at) { return GuestWord(base, at); })) {
     *src = *bound;
   } else {
@@ -41,9 +44,9 @@ bool element_source(NativeRendererState& s, const DrawWork& w, const VertexEleme
   if (w.immediate) {
     *src = {a.immediate_data, a.immediate_stride, 6};
   } else if (!w.from_fetch) {
-    if (e.slot >= 16 || s.device_state.streams[e.slot].buffer == 0 || !GuestRangeInside(s.device_state.streams[e.slot].buffer + 24, 8))
+    if (e.slot >= 16 || s.device_state->streams[e.slot].buffer == 0 || !GuestRangeInside(s.device_state->streams[e.slot].buffer + 24, 8))
       return false;
-    const StreamSource& st = s.device_state.streams[e.slot];
+    const StreamSource& st = s.device_state->streams[e.slot];
     src->address = d3d::BufferData(w.base, st.buffer) + st.offset;
     src->endian = GuestWord(w.base, st.buffer + 28) & 3;
     src->stride = st.stride;
@@ -56,7 +59,7 @@ bool element_source(NativeRendererState& s, const DrawWork& w, const VertexEleme
 }  // namespace
 
 bool VertexSourceStage(NativeRendererState& s, DrawWork& w) {
-  DrawScratch& scratch = s.draw.scratch;
+  DrawScratch& scratch = s.draw->scratch;
   DecodeLayout& layout = scratch.layout;
   std::vector<uint32_t>& slots = scratch.slots;
   slots.clear();
@@ -88,7 +91,7 @@ bool VertexSourceStage(NativeRendererState& s, DrawWork& w) {
 }
 
 bool VertexStage(NativeRendererState& s, DrawWork& w) {
-  auto& d = s.draw;
+  auto& d = *s.draw;
   const DecodeLayout& layout = d.scratch.layout;
   const uint32_t lowest = uint32_t(w.lowest);
   uint64_t vertex_hash = 0;
@@ -118,13 +121,13 @@ bool VertexStage(NativeRendererState& s, DrawWork& w) {
   const uint64_t vertex_bytes = uint64_t(layout.host_stride) * w.vertex_count;
   const int64_t at = ReserveUpload(s, vertex_bytes, 16);
   if (at < 0) return false;
-  if (!DecodeVertices(w.base, layout, lowest, w.vertex_count, s.upload.ring_mapped + at)) {
+  if (!DecodeVertices(w.base, layout, lowest, w.vertex_count, s.upload->ring_mapped + at)) {
     SkipDraw(s, DrawSkip::kStream);
     return false;
   }
-  w.vertices = {s.upload.ring.get(), uint64_t(at)};
+  w.vertices = {s.upload->ring.get(), uint64_t(at)};
   if (geometry && !(geometry->buffer && geometry->rewrites >= kMaxRewrites)) {
-    KeepInPool(s, s.upload.vertex_pool, *geometry, uint64_t(at), vertex_bytes, vertex_hash, layout.host_stride);
+    KeepInPool(s, s.upload->vertex_pool, *geometry, uint64_t(at), vertex_bytes, vertex_hash, layout.host_stride);
     if (geometry->buffer) w.vertices = {geometry->buffer, geometry->offset + geometry->lead};
   }
   return true;

@@ -15,13 +15,18 @@
 #include "rex/memory.h"
 #include "tb_native_gpu/core/game_words.h"
 #include "tb_native_gpu/core/native_settings.h"
-#include "tb_native_gpu/device/device_creation.h"
+#include "tb_native_gpu/device_record/captured_device_state.h"
 #include "tb_native_gpu/diagnostics/capture_hook.h"
+#include "tb_native_gpu/draw/draw_state.h"
 #include "tb_native_gpu/draw/draw_submit.h"
 #include "tb_native_gpu/draw/shader_lookup.h"
+#include "tb_native_gpu/draw/shader_table.h"
 #include "tb_native_gpu/frame/frame_begin.h"
+#include "tb_native_gpu/frame/frame_end_state.h"
 #include "tb_native_gpu/frame/frame_present.h"
 #include "tb_native_gpu/frame/render_targets.h"
+#include "tb_native_gpu/frame/renderer_start.h"
+#include "tb_native_gpu/frame/scene_targets.h"
 
 namespace tb::native {
 namespace {
@@ -57,7 +62,7 @@ NativeRendererState& state_for(uint8_t* base) {
 void register_shader(NativeRendererState& s, uint8_t* base, uint32_t object, uint8_t kind) {
   std::vector<uint8_t> blob;
   if (!GatherShaderBlob(s, base, object, kind, blob)) return;
-  s.shaders.made_from[object] = blob;
+  s.shaders->made_from[object] = blob;
   if (!HasShaderCode(blob)) return;
   uint64_t key = Fnv1a64(blob);
   if (auto& submit = Translation().pool_submit) submit(key, std::move(blob));
@@ -70,7 +75,7 @@ void set_texture(PPCContext& ctx, uint8_t* base) {
     ctx.r5.u64 = texture;
   }
   uint32_t sampler = ctx.r4.u32, texture = ctx.r5.u32;
-  if (active() && sampler <= 31) state_for(base).device_state.textures[sampler] = texture;
+  if (active() && sampler <= 31) state_for(base).device_state->textures[sampler] = texture;
   run_original(slots::D3DDevice_SetTexture, ctx, base);
 }
 
@@ -78,17 +83,17 @@ void reheader(const rex::GuestFunctionSlot& library, uint32_t kind, PPCContext& 
   uint32_t object = ctx.r3.u32;
   if (active()) {
     auto& s = state_for(base);
-    s.shaders.records.erase(object);
-    s.shaders.objects.erase(object);
-    s.shaders.made_from.erase(object);
+    s.shaders->records.erase(object);
+    s.shaders->objects.erase(object);
+    s.shaders->made_from.erase(object);
   }
   run_original(library, ctx, base);
   if (active() && object != 0) {
     auto& s = state_for(base);
     PendingReheader entry{kind, 0, s.frame_number.load()};
-    auto it = std::find_if(s.shaders.reheaders.begin(), s.shaders.reheaders.end(), [object](auto& e) { return e.first == object; });
-    if (it != s.shaders.reheaders.end()) it->second = entry;
-    else s.shaders.reheaders.emplace_back(object, entry);
+    auto it = std::find_if(s.shaders->reheaders.begin(), s.shaders->reheaders.end(), [object](auto& e) { return e.first == object; });
+    if (it != s.shaders->reheaders.end()) it->second = entry;
+    else s.shaders->reheaders.emplace_back(object, entry);
   }
 }
 void xg_set_pixel_shader_header(PPCContext& ctx, uint8_t* base) { reheader(slots::XGSetPixelShaderHeader, 0, ctx, base); }
@@ -100,9 +105,9 @@ void create_shader(const rex::GuestFunctionSlot& library, uint8_t kind, PPCConte
   uint32_t object = ctx.r3.u32;
   if (!active() || object == 0) return;
   auto& s = state_for(base);
-  s.shaders.objects[object] = container;
-  s.shaders.made_from.erase(object);
-  s.shaders.records.erase(object);
+  s.shaders->objects[object] = container;
+  s.shaders->made_from.erase(object);
+  s.shaders->records.erase(object);
   register_shader(s, base, object, kind);
 }
 void create_pixel_shader(PPCContext& ctx, uint8_t* base) { create_shader(slots::D3DDevice_CreatePixelShader, 0, ctx, base); }
@@ -110,7 +115,7 @@ void create_vertex_shader(PPCContext& ctx, uint8_t* base) { create_shader(slots:
 
 void set_stream_source(PPCContext& ctx, uint8_t* base) {
   uint32_t stream = ctx.r4.u32;
-  if (active() && stream <= 15) state_for(base).device_state.streams[stream] = {ctx.r5.u32, ctx.r6.u32, ctx.r7.u32};
+  if (active() && stream <= 15) state_for(base).device_state->streams[stream] = {ctx.r5.u32, ctx.r6.u32, ctx.r7.u32};
   run_original(slots::D3DDevice_SetStreamSource, ctx, base);
 }
 
@@ -118,10 +123,10 @@ void set_gamma_ramp(PPCContext& ctx, uint8_t* base) {
   uint32_t ramp = ctx.r5.u32;
   if (active() && ramp != 0) {
     auto& s = state_for(base);
-    for (uint32_t i = 0; i < 768; ++i) s.device_state.gamma_ramp[i] = rex::Load16(base, ramp + 2 * i);
-    s.device_state.gamma_changes += 1;
-    log()->info("TBNATIVE gamma ramp set: R 8:{:04X} 64:{:04X} 128:{:04X} 192:{:04X} 255:{:04X}", s.device_state.gamma_ramp[8],
-                s.device_state.gamma_ramp[64], s.device_state.gamma_ramp[128], s.device_state.gamma_ramp[192], s.device_state.gamma_ramp[255]);
+    for (uint32_t i = 0; i < 768; ++i) s.device_state->gamma_ramp[i] = rex::Load16(base, ramp + 2 * i);
+    s.device_state->gamma_changes += 1;
+    log()->info("TBNATIVE gamma ramp set: R 8:{:04X} 64:{:04X} 128:{:04X} 192:{:04X} 255:{:04X}", s.device_state->gamma_ramp[8],
+                s.device_state->gamma_ramp[64], s.device_state->gamma_ramp[128], s.device_state->gamma_ramp[192], s.device_state->gamma_ramp[255]);
   }
   run_original(slots::D3DDevice_SetGammaRamp, ctx, base);
 }
@@ -131,12 +136,12 @@ void set_gamma_ramp(PPCContext& ctx, uint8_t* base) {
 void set_render_target(PPCContext& ctx, uint8_t* base) {
   uint32_t index = ctx.r4.u32, surface = ctx.r5.u32;
   run_original(slots::D3DDevice_SetRenderTarget, ctx, base);
-  if (active() && index == 0) state_for(base).targets.colour_surface = surface;
+  if (active() && index == 0) state_for(base).targets->colour_surface = surface;
 }
 void set_depth_stencil_surface(PPCContext& ctx, uint8_t* base) {
   uint32_t surface = ctx.r4.u32;
   run_original(slots::D3DDevice_SetDepthStencilSurface, ctx, base);
-  if (active()) state_for(base).targets.depth_surface = surface;
+  if (active()) state_for(base).targets->depth_surface = surface;
 }
 
 void resolve(PPCContext& ctx, uint8_t* base) {
@@ -155,18 +160,18 @@ void clear(PPCContext& ctx, uint8_t* base) {
       s.frame_has_draws = true;
       // A clear changes the target like a draw: the next colour resolve into
       // the same destination must copy again.
-      s.draw.drawn_since_colour_resolve = true;
+      s.draw->drawn_since_colour_resolve = true;
       if (flags & 1) {
         s.frame.command_list->ClearColor(0, {float((colour >> 16) & 0xFF) / 255.0f, float((colour >> 8) & 0xFF) / 255.0f,
                                        float(colour & 0xFF) / 255.0f, float(colour >> 24) / 255.0f});
       }
-      if ((flags & 0x30) && s.targets.bound_is_scene) {
+      if ((flags & 0x30) && s.targets->bound_is_scene) {
         // Every owed depth copy is taken before the depth it copies is gone.
         RefreshPendingResolves(s, kAllPending);
         s.frame.command_list->ClearDepthStencil(true, true, float(depth), stencil & 0xFF);
-        s.targets.last_depth_clear = float(depth);
-        s.targets.scene_depth_drawn = false;
-        s.targets.depth_generation += 1;
+        s.targets->last_depth_clear = float(depth);
+        s.targets->scene_depth_drawn = false;
+        s.targets->depth_generation += 1;
       }
       ProfileMark(s, fmt::format("clear {:X}", flags));
       if (IsTracedFrame(s.frame_number.load()))
@@ -179,13 +184,13 @@ void clear(PPCContext& ctx, uint8_t* base) {
 void begin_vertices(PPCContext& ctx, uint8_t* base) {
   uint32_t primitive = ctx.r4.u32, count = ctx.r5.u32, stride = ctx.r6.u32;
   run_original(slots::D3DDevice_BeginVertices, ctx, base);
-  if (active()) state_for(base).device_state.immediate = {primitive, count, stride, ctx.r3.u32};
+  if (active()) state_for(base).device_state->immediate = {primitive, count, stride, ctx.r3.u32};
 }
 
 void end_vertices(PPCContext& ctx, uint8_t* base) {
   if (active()) {
     auto& s = state_for(base);
-    auto& p = s.device_state.immediate;
+    auto& p = s.device_state->immediate;
     if (p.pointer != 0) {
       NativeDraw({ctx.r3.u32, p.primitive, p.count, 0, 0, p.pointer, p.stride, true, 0, false});
       p.pointer = 0;
@@ -201,7 +206,7 @@ void draw_vertices_up(PPCContext& ctx, uint8_t* base) {
     NativeDraw(args);
   }
   run_original(slots::D3DDevice_DrawVerticesUP, ctx, base);
-  State().device_state.immediate.pointer = 0;
+  State().device_state->immediate.pointer = 0;
 }
 
 void draw_vertices(PPCContext& ctx, uint8_t* base) {
@@ -229,22 +234,22 @@ void draw_indexed_vertices(PPCContext& ctx, uint8_t* base) {
 void swap(PPCContext& ctx, uint8_t* base) {
   auto& s = State();
   double start = MonotonicMs();
-  double interval = s.end.last_swap_ms > 0.0 ? start - s.end.last_swap_ms : 0.0;
-  s.end.last_swap_ms = start;
+  double interval = s.end->last_swap_ms > 0.0 ? start - s.end->last_swap_ms : 0.0;
+  s.end->last_swap_ms = start;
   bool native = active();
   // The game's device record carries this renderer's flag in its wait flags.
   if (const uint32_t device = ctx.r3.u32; native && device != 0)
     rex::Store8(base, device + d3d::kWaitFlags, rex::Load8(base, device + d3d::kWaitFlags) | d3d::kWaitsSkipHook);
-  if (native) s.end.front_buffer = ctx.r4.u32;
+  if (native) s.end->front_buffer = ctx.r4.u32;
   run_original(slots::D3DDevice_Swap, ctx, base);
   if (native) {
     PresentFrame(state_for(base));
     RunWarmUpRule(s, ReadGameWord(base, Words().current_stage));
   }
   // The renderer's device is a Vulkan one: a capture is the tool's next presented frame.
-  CaptureTick(LoadedCaptureTool(), s.capture, cfg::rdc_capture, native, nullptr);
-  s.end.stats.long_frame_ms = cfg::long_frame_ms;
-  CountSwap(s.end.stats, s.end.presents, s.end.pacing, cfg::frame_stats, native, interval, MonotonicMs() - start);
+  CaptureTick(LoadedCaptureTool(), *s.capture, cfg::rdc_capture, native, nullptr);
+  s.end->stats.long_frame_ms = cfg::long_frame_ms;
+  CountSwap(s.end->stats, s.end->presents, s.end->pacing, cfg::frame_stats, native, interval, MonotonicMs() - start);
 }
 
 struct Replacement {
@@ -289,7 +294,7 @@ const uint32_t g_installed = install_replacements();
 // hidden, so their pipelines exist before the player switches.
 void WarmModeFlip(PPCContext& ctx, uint8_t* base) {
   run_original(slots::OptionBit19ForStage, ctx, base);
-  if (active() && State().end.hidden_frames >= 1)
+  if (active() && State().end->hidden_frames >= 1)
     rex::Store8(base, kGraphicsModeByte, rex::Load8(base, kGraphicsModeByte) ^ 1);
 }
 

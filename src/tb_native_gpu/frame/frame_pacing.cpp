@@ -8,12 +8,6 @@
 
 namespace tb::native {
 
-double MonotonicMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
-}
-
 double PaceTarget(FramePacing& p, double now, bool pace, int32_t margin_us) {
   if (p.previous_ms > 0.0) {
     double interval = now - p.previous_ms;

@@ -7,6 +7,9 @@
 
 #include "rex/logging.h"
 #include "tb_native_gpu/device/upload_memory.h"
+#include "tb_native_gpu/device/upload_state.h"
+#include "tb_native_gpu/draw/draw_state.h"
+#include "tb_native_gpu/frame/frame_end_state.h"
 
 namespace tb::native {
 namespace {
@@ -89,16 +92,16 @@ std::vector<std::string> ProfileReport(uint64_t frame, std::span<const std::stri
 
 void CheckGeometryBudget(NativeRendererState& s, bool stats_on) {
   uint64_t total = 0;
-  for (const auto& [key, e] : s.draw.vertex.geometry) total += e.capacity;
-  for (const auto& [key, e] : s.draw.index.entries) total += e.capacity;
+  for (const auto& [key, e] : s.draw->vertex.geometry) total += e.capacity;
+  for (const auto& [key, e] : s.draw->index.entries) total += e.capacity;
   if (total > kGeometryBudgetBytes) {
     log()->info("TBNATIVE geometry cache {} MB over budget: unused entries released", total >> 20);
     uint64_t frame = s.frame_number.load();
-    release_unused(s, s.draw.vertex.geometry, s.upload.vertex_pool, frame);
-    release_unused(s, s.draw.index.entries, s.upload.index_pool, frame);
+    release_unused(s, s.draw->vertex.geometry, s.upload->vertex_pool, frame);
+    release_unused(s, s.draw->index.entries, s.upload->index_pool, frame);
   } else if (stats_on) {
-    log()->info("TBNATIVE geometry cache {} MB ({} vertex, {} index buffers)", total >> 20, s.draw.vertex.geometry.size(),
-                s.draw.index.entries.size());
+    log()->info("TBNATIVE geometry cache {} MB ({} vertex, {} index buffers)", total >> 20, s.draw->vertex.geometry.size(),
+                s.draw->index.entries.size());
   }
 }
 
@@ -108,10 +111,10 @@ void ReadFrameTimestamps(NativeRendererState& s, uint32_t slot) {
   uint64_t copy = 0;
   if (!s.timing_queries->GetTimestamps(2 * slot, frame)) return;
   // A query that was never written must not be read.
-  if (!s.end.copy_timed[slot] || !s.timing_queries->GetTimestamps(slot + 6, std::span(&copy, 1))) copy = 0;
-  s.end.copy_timed[slot] = false;
+  if (!s.end->copy_timed[slot] || !s.timing_queries->GetTimestamps(slot + 6, std::span(&copy, 1))) copy = 0;
+  s.end->copy_timed[slot] = false;
   double ticks_per_ms = s.timing_queries->TicksPerMicrosecond() * 1000.0;
-  if (auto line = CountGpuFrame(s.end.gpu_times, frame[0], frame[1], copy, ticks_per_ms)) log()->info("{}", *line);
+  if (auto line = CountGpuFrame(s.end->gpu_times, frame[0], frame[1], copy, ticks_per_ms)) log()->info("{}", *line);
 }
 
 void ReportProfiledFrame(NativeRendererState& s) {

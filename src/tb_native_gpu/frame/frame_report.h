@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tb_native_gpu/core/native_state.h"
+#include "tb_native_gpu/frame/frame_stats.h"
 
 namespace tb::native {
 

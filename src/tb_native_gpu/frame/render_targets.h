@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "tb_native_gpu/core/native_state.h"
+#include "tb_native_gpu/draw/draw_state.h"
 
 namespace tb::native {
 
@@ -11,6 +12,11 @@ inline constexpr uint32_t kResolveDepthFlag = 4;
 
 // Finds or creates the entry of a destination address.
 ResolvedImage& ResolvedImageEntry(NativeRendererState& s, uint32_t address);
+
+// The texture cache's question for a texture object: true with its
+// descriptor when the game resolved a target into it; a sampled (`use`)
+// depth copy still owed is made first.
+bool ResolvedTextureSlot(NativeRendererState& s, uint32_t texture_object, bool use, uint32_t& descriptor);
 
 // The native part of a resolve (the library's own runs after it).
 void NativeResolve(NativeRendererState& s, uint32_t flags, uint32_t destination);

@@ -6,11 +6,11 @@
 
 #include <fstream>
 
+#include "front_end_menus/front_end_state.h"
 #include "input_hook_bench.h"
 #include "support/scratch_folder.h"
-#include "tb_native_gpu/diagnostics/frame_capture.h"
-#include "front_end_menus/front_end_state.h"
 #include "tb_hooks/state_log.h"
+#include "tb_native_gpu/frame/frame_capture.h"
 
 namespace {
 

@@ -8,6 +8,9 @@
 #include "game_audio/game_audio.h"
 #include "render_immediate/render_immediate.h"
 #include "rex/thread.h"
+#include "tb_native_gpu/frame/frame_submit.h"
+#include "tb_native_gpu/frame/renderer_start.h"
+#include "tb_native_gpu/frame/scene_targets.h"
 
 namespace tb::test {
 namespace {
@@ -104,7 +107,7 @@ TEST_F(ControlDiagramLavapipeTest, ThePadItsSticksOverlaysAndLabelsLieWhereTheLa
   native::ExecuteCommandLists(s, {}, {});
   s.queue->WaitForFence(s.frame.fence);
   s.frame_open = false;
-  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.targets.scene_colour);
+  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.targets->scene_colour);
   ASSERT_EQ(scene.size(), size_t(kWidth) * kHeight);
   const auto png = folder_ / "control_diagram.png";
   ASSERT_TRUE(WritePng(png, scene));

@@ -25,7 +25,6 @@
 #include "tb_native_gpu/core/native_host.h"
 #include "tb_native_gpu/core/native_settings.h"
 #include "tb_native_gpu/core/native_state.h"
-#include "tb_native_gpu/device/device_creation.h"
 #include "tb_native_gpu/device/upload_memory.h"
 #include "tb_native_gpu/draw/draw_submit.h"
 #include "tb_native_gpu/frame/frame_begin.h"

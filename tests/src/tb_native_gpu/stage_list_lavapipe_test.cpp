@@ -40,12 +40,14 @@
 #include "tb_native_gpu/core/native_host.h"
 #include "tb_native_gpu/core/native_settings.h"
 #include "tb_native_gpu/core/native_state.h"
-#include "tb_native_gpu/device/device_creation.h"
 #include "tb_native_gpu/device/upload_memory.h"
 #include "tb_native_gpu/draw/draw_submit.h"
 #include "tb_native_gpu/frame/frame_begin.h"
+#include "tb_native_gpu/frame/frame_submit.h"
 #include "tb_native_gpu/frame/render_targets.h"
 #include "game_menus/settings_page_hooks.h"
+#include "tb_native_gpu/frame/renderer_start.h"
+#include "tb_native_gpu/frame/scene_targets.h"
 #include "tb_native_menu/custom_texts.h"
 #include "tb_native_menu/page_hooks.h"
 #include "tb_native_menu/settings_pages.h"
@@ -82,7 +84,7 @@ TEST_F(StageListLavapipeTest, TheRowsTextIsDrawnWhereTheListPutsIt) {
   native::ExecuteCommandLists(s, {}, {});
   s.queue->WaitForFence(s.frame.fence);
   s.frame_open = false;
-  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.targets.scene_colour);
+  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.targets->scene_colour);
   ASSERT_EQ(scene.size(), size_t(kWidth) * kHeight);
 
   const auto png = folder_ / "stage_list.png";
@@ -198,7 +200,7 @@ TEST_F(StageListLavapipeTest, AMultisampledSceneIsResolvedAfterItsDraws) {
   native::cfg::msaa = 4;
   auto& s = native::State();
   ASSERT_TRUE(native::EnsureDevice(s));
-  if (s.targets.scene_samples == 1) GTEST_SKIP() << "the driver has no multisampled targets";
+  if (s.targets->scene_samples == 1) GTEST_SKIP() << "the driver has no multisampled targets";
   s.base = base();
   PlaceTextChainShaders();
   WriteU32(game_main::kCurrentStage, uint32_t(game_main::kFrontEndStage));
@@ -260,7 +262,7 @@ TEST_F(StageListLavapipeTest, ASettingsPageIsDrawnOnItsRows) {
   native::ExecuteCommandLists(s, {}, {});
   s.queue->WaitForFence(s.frame.fence);
   s.frame_open = false;
-  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.targets.scene_colour);
+  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.targets->scene_colour);
   ASSERT_EQ(scene.size(), size_t(kWidth) * kHeight);
   ASSERT_TRUE(WritePng(folder_ / "settings_page.png", scene));
   if (const char* keep = std::getenv("TB_UI_PICTURES"))
@@ -356,7 +358,7 @@ TEST_F(StageListLavapipeTest, TheInGameOptionsPageIsDrawnThroughTheTextChain) {
   native::ExecuteCommandLists(s, {}, {});
   s.queue->WaitForFence(s.frame.fence);
   s.frame_open = false;
-  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.targets.scene_colour);
+  const auto scene = ReadBackTexture(*s.device, *s.queue, *s.targets->scene_colour);
   ASSERT_EQ(scene.size(), size_t(kWidth) * kHeight);
   ASSERT_TRUE(WritePng(folder_ / "options_page.png", scene));
   if (const char* keep = std::getenv("TB_UI_PICTURES"))

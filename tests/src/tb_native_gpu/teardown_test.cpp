@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "native_fixture.h"
-#include "tb_native_gpu/device/device_creation.h"
 #include "tb_native_gpu/frame/frame_present.h"
+#include "tb_native_gpu/frame/renderer_start.h"
 #include "tb_native_gpu/textures/texture_worker.h"
 #include "texture_fixture.h"
 

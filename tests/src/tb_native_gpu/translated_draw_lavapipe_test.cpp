@@ -16,12 +16,18 @@
 #include "support/scratch_folder.h"
 #include "support/shader_blob_writer.h"
 #include "tb_native_gpu/core/native_settings.h"
-#include "tb_native_gpu/device/device_creation.h"
 #include "tb_native_gpu/device/upload_memory.h"
+#include "tb_native_gpu/device/upload_state.h"
+#include "tb_native_gpu/device_record/captured_device_state.h"
 #include "tb_native_gpu/draw/draw_common_state.h"
+#include "tb_native_gpu/draw/draw_state.h"
 #include "tb_native_gpu/draw/draw_submit.h"
 #include "tb_native_gpu/frame/frame_begin.h"
+#include "tb_native_gpu/frame/frame_end_state.h"
+#include "tb_native_gpu/frame/frame_submit.h"
 #include "tb_native_gpu/frame/render_targets.h"
+#include "tb_native_gpu/frame/renderer_start.h"
+#include "tb_native_gpu/frame/scene_targets.h"
 #include "tb_native_shaders/dxc_compiler.h"
 #include "tb_native_shaders/output_kind.h"
 #include "tb_native_shaders/pool.h"
@@ -134,7 +140,7 @@ class TranslatedDrawLavapipeTest : public tb::test::NativeFixture {
     WriteU8(kDecl + 73, 5);    // texture coordinate 0
     WriteU32(kBuffer + 24, kVertices);
     WriteU32(kBuffer + 28, 2);
-    s.device_state.streams[0] = {kBuffer, 0, kStride};
+    s.device_state->streams[0] = {kBuffer, 0, kStride};
     // The whole scene, coordinates 0..1 left to right and top to bottom.
     const float corners[4][4] = {{-1, -1, 0, 0}, {1, -1, 1, 0}, {1, 1, 1, 1}, {-1, 1, 0, 1}};
     for (uint32_t v = 0; v < 4; ++v) {
@@ -161,7 +167,7 @@ class TranslatedDrawLavapipeTest : public tb::test::NativeFixture {
     const uint32_t fetch[6] = {0, 6u | kTexels, 7u | (7u << 13), 0x688u << 1, 0, 1u << 9};
     for (uint32_t i = 0; i < 6; ++i) WriteU32(kTexture + 28 + 4 * i, fetch[i]);
     for (uint32_t i = 0; i < 256; ++i) WriteU8(0xA0000000u + kTexels + i, (i / 4) % 8 < 4 ? 0x40 : 0xC0);
-    state().device_state.textures[0] = kTexture;
+    state().device_state->textures[0] = kTexture;
   }
   // One quad with the pair at these objects; the scene read back.
   std::vector<uint32_t> Draw(uint32_t vs_object, uint32_t ps_object) {
@@ -185,10 +191,10 @@ class TranslatedDrawLavapipeTest : public tb::test::NativeFixture {
     ExecuteCommandLists(s, {}, {});
     s.queue->WaitForFence(s.frame.fence);
     s.frame_open = false;
-    s.upload.ring_cursor = 0;
-    s.upload.constant_cursor = 0;
-    s.upload.constant_offsets.clear();
-    return tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets.scene_colour);
+    s.upload->ring_cursor = 0;
+    s.upload->constant_cursor = 0;
+    s.upload->constant_offsets.clear();
+    return tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets->scene_colour);
   }
   static uint32_t at(const std::vector<uint32_t>& texels, uint32_t x, uint32_t y) { return texels[y * kWidth + x]; }
   // An RGBA colour as the BGRA scene stores it.
@@ -269,7 +275,7 @@ TEST_F(TranslatedDrawLavapipeTest, DrawsInOneCallEachDrawTheirOwnVertices) {
     EXPECT_EQ(s.counters.draws, 2u);
     scene = EndFrame();
   }
-  EXPECT_EQ(s.draw.stats.geometry_hits, 2u);
+  EXPECT_EQ(s.draw->stats.geometry_hits, 2u);
   const uint32_t dark = bgra(0x40 / 255.0, 0x40 / 255.0, 0x40 / 255.0, 0x40 / 255.0);
   const uint32_t light = bgra(0xC0 / 255.0, 0xC0 / 255.0, 0xC0 / 255.0, 0xC0 / 255.0);
   for (uint32_t y : {400u, 680u}) {
@@ -298,21 +304,21 @@ TEST_F(TranslatedDrawLavapipeTest, DepthResolveCopiesTheDrawnDepth) {
   WriteU32(kDevice + 11868, 1);             // depth test
   WriteU32(kDevice + 10548, 4u | 7u << 4);  // depth writes, always passing
   auto& s = state();
-  s.targets.scene_depth_drawn = false;
-  s.targets.depth_copy = true;
+  s.targets->scene_depth_drawn = false;
+  s.targets->depth_copy = true;
   WriteU32(kDevice + tb::d3d::kVertexShader, kVs);
   WriteU32(kDevice + tb::d3d::kPixelShader, kPs);
   BeginFrame(s);
   BindRenderTarget(s);
   s.frame.command_list->ClearDepthStencil(true, true, 1.0f, 0);
   SubmitDraw(s, {kDevice, 13, 4, 0, 0, 0, 0, true, 0, false});
-  EXPECT_TRUE(s.targets.scene_depth_drawn);
+  EXPECT_TRUE(s.targets->scene_depth_drawn);
   NativeResolve(s, kResolveDepthFlag, kDepthDest);
   auto& e = ResolvedImageEntry(s, kDepthDest);
   ASSERT_NE(e.texture, nullptr);
   EXPECT_TRUE(e.pending);
   RefreshPendingResolves(s, kAllPending);
-  EXPECT_EQ(s.end.depth_copies, 1u);
+  EXPECT_EQ(s.end->depth_copies, 1u);
   s.frame.command_list->End();
   ExecuteCommandLists(s, {}, {});
   s.queue->WaitForFence(s.frame.fence);

@@ -1,5 +1,5 @@
-// Device creation on the null back end, and once on the installed Vulkan
-// driver with validation: frame slots, regions, targets and the fallback.
+// What the renderer chooses by its device on the null back end, and device
+// creation once on the installed Vulkan driver with validation.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -9,8 +9,11 @@
 #include "src/tb_native_gpu/test_presenter.h"
 #include "tb_native_gpu/device/device_creation.h"
 #include "tb_native_gpu/device/upload_memory.h"
+#include "tb_native_gpu/device/upload_state.h"
 #include "tb_native_gpu/frame/frame_begin.h"
 #include "tb_native_gpu/frame/frame_present.h"
+#include "tb_native_gpu/frame/renderer_start.h"
+#include "tb_native_gpu/frame/scene_targets.h"
 
 namespace {
 
@@ -18,108 +21,6 @@ using namespace tb::native;
 using rex::render::Format;
 
 class DeviceCreationTest : public tb::test::NativeFixture {};
-
-TEST_F(DeviceCreationTest, WaitsForTheWindowThenMakesEverythingOnce) {
-  window_exists_ = false;
-  EXPECT_FALSE(EnsureDevice(state()));
-  EXPECT_FALSE(state().creation_failed);
-  EXPECT_TRUE(recorder_.Calls().empty());
-
-  window_exists_ = true;
-  ASSERT_TRUE(EnsureDevice(state()));
-  auto& s = state();
-  EXPECT_EQ(recorder_.Count("CreateCommandList"), 6u);  // three frame lists, three constant copy lists
-  EXPECT_EQ(recorder_.Count("CreateFence"), 3u);
-  EXPECT_EQ(s.frame.command_list, s.frame.command_lists[0].get());
-  EXPECT_EQ(s.frame.fence, s.frame.fences[0].get());
-  EXPECT_EQ(recorder_.Count("CreateQueryPool queries"), 2u);
-  EXPECT_EQ(s.timing_queries->count(), 9u);
-  EXPECT_EQ(s.profile_queries->count(), 4096u);
-  EXPECT_EQ(s.upload.ring->desc().size, 0x12000000u);
-  EXPECT_EQ(s.upload.constant_staging->desc().size, 0x1800000u);
-  for (auto& b : s.upload.constant_buffers) EXPECT_EQ(b->desc().size, 0x800000u);
-  EXPECT_EQ(s.upload.vertex_pool.usage, 1u);
-  EXPECT_EQ(s.upload.vertex_pool.chunk_size, 0x2000000u);
-  EXPECT_EQ(s.upload.index_pool.usage, 2u);
-  EXPECT_EQ(s.upload.index_pool.chunk_size, 0x400000u);
-  EXPECT_EQ(recorder_.Count("CreatePipelineLayout layout"), 1u);
-  EXPECT_EQ(recorder_.CallsStartingWith("CreatePipelineLayout")[0].substr(recorder_.CallsStartingWith("CreatePipelineLayout")[0].find("sets")),
-            "sets 5 push 1 root 0");
-  // Each frame slot's constant buffer is the shaders' storage buffer.
-  EXPECT_EQ(recorder_.Count("SetBuffer"), 3u);
-  EXPECT_EQ(recorder_.Count("SetSampler"), 16u);
-  EXPECT_EQ(recorder_.Count("SetTexture"), 1024u);
-  EXPECT_EQ(s.targets.scene_colour->desc().width, 1280u);
-  EXPECT_EQ(s.targets.scene_colour->desc().sample_count, 4u);
-  EXPECT_EQ(s.targets.scene_depth->desc().format, Format::kD32Float);
-  EXPECT_EQ(s.upload.ring_cursor, 0u);  // the white texel's reservation is given back
-  // Headless here (no SDL window): no swap chain, and still only one device.
-  EXPECT_EQ(s.output.swap_chain, nullptr);
-  EXPECT_TRUE(EnsureDevice(state()));
-  EXPECT_EQ(recorder_.Count("CreateDevice"), 1u);
-}
-
-TEST_F(DeviceCreationTest, APresentersOwnDeviceNamesTheAdapterAndOneThatCannotShareKeepsTheOwnSwapChain) {
-  rex::render::NullRecorder other;
-  rex::render::NullOptions other_options;
-  other_options.description.name = "Other GPU";
-  auto other_device = rex::render::CreateNullInterface(other, other_options)->CreateDevice("");
-  tb::test::TestPresenter presenter(other_device.get(), 1280, 720);
-  null_options_.device_names = {"Null Device", "Other GPU (ICD 2)"};
-  bool saved = cfg::presenter;
-  cfg::presenter = true;
-  Host().vulkan_presenter = [&presenter] { return &presenter; };
-  native_window_ = reinterpret_cast<void*>(0x1000);
-  tb::test::LogCapture log;
-  ASSERT_TRUE(EnsureDevice(state()));
-  EXPECT_EQ(recorder_.CallsStartingWith("CreateDevice"), std::vector<std::string>{"CreateDevice Other GPU (ICD 2)"});
-  EXPECT_TRUE(log.Contains("the presenter's device cannot share images; using a swap chain of our own"));
-  EXPECT_EQ(state().output.vk_output, nullptr);
-  EXPECT_NE(state().output.swap_chain, nullptr);
-  // The adapter setting wins over the presenter's device.
-  state().Reset();
-  recorder_.Clear();
-  cfg::adapter.Set("null");
-  ASSERT_TRUE(EnsureDevice(state()));
-  EXPECT_EQ(recorder_.CallsStartingWith("CreateDevice"), std::vector<std::string>{"CreateDevice Null Device"});
-  cfg::adapter.Set("");
-  state().Reset();
-  Host().vulkan_presenter = {};
-  cfg::presenter = saved;
-}
-
-TEST_F(DeviceCreationTest, AWindowGetsASwapChainOfItsOwn) {
-  native_window_ = reinterpret_cast<void*>(0x1000);
-  ASSERT_TRUE(EnsureDevice(state()));
-  ASSERT_NE(state().output.swap_chain, nullptr);
-  EXPECT_EQ(recorder_.CallsStartingWith("CreateSwapChain")[0].substr(recorder_.CallsStartingWith("CreateSwapChain")[0].find(' ', 16)),
-            " 3 latency 2");
-  EXPECT_EQ(state().output.swap_framebuffers.size(), 3u);
-}
-
-// There is no other renderer: the run goes on without a picture, says why,
-// and neither saves nor restarts (a restart would fail the same way).
-TEST_F(DeviceCreationTest, ANoDeviceLeavesThePictureOutOnceWithoutARestart) {
-  tb::test::LogCapture log;
-  null_options_.fail_device = true;
-  EXPECT_FALSE(EnsureDevice(state()));
-  EXPECT_TRUE(state().creation_failed);
-  EXPECT_TRUE(events_.empty());
-  EXPECT_TRUE(log.Contains("could not create a Vulkan device: the game runs without a picture"));
-  EXPECT_FALSE(EnsureDevice(state()));
-  EXPECT_EQ(recorder_.Count("CreateDevice"), 1u);
-}
-
-TEST_F(DeviceCreationTest, AnApiOtherThanVulkanOrAutoCannotBeMade) {
-  tb::test::LogCapture log;
-  std::string saved = cfg::api.Get();
-  cfg::api.Set("Vulkan");  // letter case counts: not one of the API texts
-  EXPECT_FALSE(EnsureDevice(state()));
-  EXPECT_TRUE(state().creation_failed);
-  EXPECT_EQ(recorder_.Count("CreateDevice"), 0u);
-  EXPECT_TRUE(log.Contains("gpu_native_api \"Vulkan\" is not a graphics API of this build"));
-  cfg::api.Set(saved);
-}
 
 TEST_F(DeviceCreationTest, SceneSizeFollowsTheClampedRenderScale) {
   struct Case {
@@ -134,7 +35,7 @@ TEST_F(DeviceCreationTest, SceneSizeFollowsTheClampedRenderScale) {
   }
   render_scale_ = 1.5;
   ASSERT_TRUE(EnsureDevice(state()));
-  EXPECT_EQ(state().targets.scene_depth->desc().width, 1920u);
+  EXPECT_EQ(state().targets->scene_depth->desc().width, 1920u);
 }
 
 TEST_F(DeviceCreationTest, SampleCountIsTheMostBothFormatsAllow) {
@@ -165,8 +66,8 @@ TEST_F(DeviceCreationTest, TheDefaultSampleCountFollowsTheKindOfDevice) {
     null_options_.description.type = c.type;
     cfg::msaa = c.setting;
     ASSERT_TRUE(EnsureDevice(state()));
-    EXPECT_EQ(state().targets.scene_samples, c.samples) << int(c.type) << " " << c.setting;
-    EXPECT_EQ(state().targets.scene_colour->desc().sample_count, c.samples);
+    EXPECT_EQ(state().targets->scene_samples, c.samples) << int(c.type) << " " << c.setting;
+    EXPECT_EQ(state().targets->scene_colour->desc().sample_count, c.samples);
     EXPECT_EQ(FxaaInPlaceOfSamples(state()), c.fxaa) << int(c.type) << " " << c.setting;
     EXPECT_EQ(SampleCountReason(state()).find("the output pass's FXAA") != std::string::npos, c.fxaa);
   }
@@ -191,14 +92,14 @@ TEST_F(DeviceCreationTest, ADeviceThatDrawsOnTheCpuReadsTheConstantsWhereTheHost
     const auto sets = recorder_.CallsStartingWith("SetBuffer");
     ASSERT_EQ(sets.size(), 3u);
     for (uint32_t i = 0; i < kFrameSlots; ++i) {
-      EXPECT_EQ(s.upload.constant_buffers[i] == nullptr, cpu);
-      const auto* read = cpu ? s.upload.constant_staging.get() : s.upload.constant_buffers[i].get();
+      EXPECT_EQ(s.upload->constant_buffers[i] == nullptr, cpu);
+      const auto* read = cpu ? s.upload->constant_staging.get() : s.upload->constant_buffers[i].get();
       EXPECT_TRUE(sets[i].ends_with(fmt::format("0 {} {} {}", rex::render::NullName(read),
                                                 cpu ? i * kConstantRegionSize : 0, kConstantRegionSize)))
           << sets[i];
     }
     BeginFrame(s);
-    s.upload.constant_cursor = 512;
+    s.upload->constant_cursor = 512;
     recorder_.Clear();
     PresentFrame(s);
     EXPECT_EQ(recorder_.Count("Execute"), 1u);
@@ -254,14 +155,14 @@ TEST_F(DeviceCreationTest, OnVulkanAClearAndACopyReadBack) {
   cfg::msaa = 1;
   ASSERT_TRUE(EnsureDevice(state()));
   auto& s = state();
-  EXPECT_EQ(s.targets.scene_colour->desc().sample_count, 1u);
+  EXPECT_EQ(s.targets->scene_colour->desc().sample_count, 1u);
   BeginFrame(s);
   s.frame.command_list->ClearColor(0, {0.0f, 0.0f, 1.0f, 1.0f});
   // The scene copied into an off-screen target, as a colour-only surface that
   // shares the scene's memory gets it.
   rex::render::TextureDesc d;
-  d.width = s.targets.scene_width;
-  d.height = s.targets.scene_height;
+  d.width = s.targets->scene_width;
+  d.height = s.targets->scene_height;
   d.format = Format::kB8G8R8A8Unorm;
   d.usage = rex::render::texture_usage::kRenderTarget;
   auto copy = s.device->CreateTexture(d);
@@ -270,7 +171,7 @@ TEST_F(DeviceCreationTest, OnVulkanAClearAndACopyReadBack) {
   rex::render::CommandList* lists[] = {s.frame.command_list};
   s.queue->Execute(lists, {}, {}, s.frame.fence);
   s.queue->WaitForFence(s.frame.fence);
-  auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets.scene_colour);
+  auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets->scene_colour);
   auto copied = tb::test::ReadBackTexture(*s.device, *s.queue, *copy);
   EXPECT_EQ(scene[0], 0xFF0000FFu);  // BGRA bytes: blue first
   EXPECT_EQ(copied[1280 * 720 - 1], 0xFF0000FFu);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "src/tb_native_gpu/native_fixture.h"
-#include "tb_native_gpu/device/device_creation.h"
 #include "tb_native_gpu/device/upload_memory.h"
-#include "tb_native_gpu/frame/frame_begin.h"
+#include "tb_native_gpu/device/upload_state.h"
+#include "tb_native_gpu/frame/renderer_start.h"
 
 namespace {
 
@@ -34,60 +34,30 @@ TEST_F(UploadMemoryTest, SizeClassesRunFourToAPowerOfTwo) {
 TEST_F(UploadMemoryTest, PoolBumpsRecyclesAndGivesBigRequestsTheirOwnBuffer) {
   auto& s = state();
   PoolAllocation a, b, big;
-  PoolAlloc(s, a, s.upload.vertex_pool, 200);
-  PoolAlloc(s, b, s.upload.vertex_pool, 257);
+  PoolAlloc(s, a, s.upload->vertex_pool, 200);
+  PoolAlloc(s, b, s.upload->vertex_pool, 257);
   EXPECT_EQ(a.buffer, b.buffer);
   EXPECT_EQ(a.offset, 0u);
   EXPECT_EQ(b.offset, 256u);
   EXPECT_EQ(b.size_class, 1u);
-  EXPECT_EQ(s.upload.vertex_pool.bump, 576);
-  PoolAlloc(s, big, s.upload.vertex_pool, 40ull << 20);
+  EXPECT_EQ(s.upload->vertex_pool.bump, 576);
+  PoolAlloc(s, big, s.upload->vertex_pool, 40ull << 20);
   EXPECT_EQ(big.offset, 0u);
   EXPECT_EQ(big.buffer->desc().size, SizeClassBytes(SizeClassFor(40ull << 20)));
-  EXPECT_EQ(s.upload.vertex_pool.bump, 576);
-  EXPECT_EQ(s.upload.vertex_pool.chunks.back().get(), a.buffer);  // still the current chunk
+  EXPECT_EQ(s.upload->vertex_pool.bump, 576);
+  EXPECT_EQ(s.upload->vertex_pool.chunks.back().get(), a.buffer);  // still the current chunk
 
-  PoolRelease(s, s.upload.vertex_pool, a);
+  PoolRelease(s, s.upload->vertex_pool, a);
   EXPECT_EQ(a.buffer, nullptr);
   s.frame_number = 2;
   RecycleRetiredAllocations(s);
-  EXPECT_TRUE(s.upload.vertex_pool.free_lists[0].empty());  // the GPU may still read it
+  EXPECT_TRUE(s.upload->vertex_pool.free_lists[0].empty());  // the GPU may still read it
   s.frame_number = 3;
   RecycleRetiredAllocations(s);
   PoolAllocation again;
-  PoolAlloc(s, again, s.upload.vertex_pool, 100);
+  PoolAlloc(s, again, s.upload->vertex_pool, 100);
   EXPECT_EQ(again.offset, 0u);
-  EXPECT_EQ(s.upload.vertex_pool.bump, 576);
-}
-
-TEST_F(UploadMemoryTest, AFullUploadRegionFlushesOnceMidFrame) {
-  auto& s = state();
-  FlushUploads(s, 100);
-  EXPECT_TRUE(recorder_.Calls().empty());
-  s.upload.ring_cursor = kUploadFlushLimit - 100;
-  FlushUploads(s, 100);  // exactly at the limit: still room
-  EXPECT_TRUE(recorder_.Calls().empty());
-  FlushUploads(s, 101);  // no frame open: only the cursor starts again
-  EXPECT_EQ(s.upload.ring_cursor, 0u);
-  EXPECT_TRUE(recorder_.Calls().empty());
-
-  BeginFrame(s);
-  s.upload.ring_cursor = kUploadFlushLimit;
-  s.upload.constant_cursor = 512;
-  s.upload.constant_offsets[1] = 0;
-  recorder_.Clear();
-  FlushUploads(s, 1);
-  EXPECT_EQ(s.upload.flush_count, 1u);
-  EXPECT_EQ(s.upload.ring_cursor, 0u);
-  EXPECT_EQ(s.upload.constant_cursor, 0u);
-  EXPECT_TRUE(s.upload.constant_offsets.empty());
-  EXPECT_EQ(recorder_.Count("Execute"), 1u);
-  EXPECT_EQ(recorder_.Count("CopyBuffer"), 1u);  // the staged constants went first
-  EXPECT_EQ(recorder_.Count("WaitForFence"), 1u);
-  EXPECT_TRUE(s.frame.command_list->IsOpen());
-  EXPECT_EQ(s.targets.bound_framebuffer, s.targets.scene_framebuffer.get());
-  FlushUploads(s, 1);
-  EXPECT_EQ(s.upload.flush_count, 1u);
+  EXPECT_EQ(s.upload->vertex_pool.bump, 576);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include "src/tb_native_gpu/native_fixture.h"
 #include "tb_native_gpu/core/native_settings.h"
-#include "tb_native_gpu/device/device_creation.h"
+#include "tb_native_gpu/device/upload_state.h"
+#include "tb_native_gpu/draw/draw_state.h"
+#include "tb_native_gpu/frame/renderer_start.h"
 
 namespace {
 
@@ -40,7 +42,7 @@ TEST_F(DrawCommonStateTest, ConstantsAreSwappedAndSharedWithinTheSlot) {
   const int64_t a = UploadConstants(state(), base(), kDevice + tb::d3d::kVertexConstants, 64);
   ASSERT_GE(a, 0);
   float first;
-  std::memcpy(&first, state().upload.constant_mapped + state().frame.slot * kConstantRegionSize + a, 4);
+  std::memcpy(&first, state().upload->constant_mapped + state().frame.slot * kConstantRegionSize + a, 4);
   EXPECT_EQ(first, 1.0f);
   EXPECT_EQ(UploadConstants(state(), base(), kDevice + tb::d3d::kVertexConstants, 64), a);  // same bytes
   WriteU32(kDevice + tb::d3d::kVertexConstants + 4, 1);
@@ -62,7 +64,7 @@ TEST_F(DrawCommonStateTest, DrawBlocksAreSharedByContentAndApartFromGuestConstan
   EXPECT_NE(b, a);
   auto word_at = [&](int64_t at, uint32_t i) {
     uint32_t v;
-    std::memcpy(&v, state().upload.constant_mapped + state().frame.slot * kConstantRegionSize + at + 4 * i, 4);
+    std::memcpy(&v, state().upload->constant_mapped + state().frame.slot * kConstantRegionSize + at + 4 * i, 4);
     return v;
   };
   EXPECT_EQ(word_at(a, 0), 7u);
@@ -80,12 +82,12 @@ TEST_F(DrawCommonStateTest, DrawBlocksAreSharedByContentAndApartFromGuestConstan
 TEST_F(DrawCommonStateTest, BlockWords) {
   WriteU32(kDevice + 10112, 0xABCD1234);
   WriteU32(kDevice + 10128, 0x00005678);
-  auto& r = state().draw.pipeline.render_state;
+  auto& r = state().draw->pipeline.render_state;
   r.bytes[12] = 1;
   r.bytes[13] = 4;  // greater
   const float reference = 128.0f;
   std::memcpy(&r.bytes[16], &reference, 4);
-  state().draw.pipeline.packed_normals = true;
+  state().draw->pipeline.packed_normals = true;
   cfg::half_pixel = false;
   auto w = DrawBlock(state(), base(), kDevice);
   EXPECT_EQ(w[64], 0x56781234u);

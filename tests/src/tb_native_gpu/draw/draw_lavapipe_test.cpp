@@ -12,11 +12,15 @@
 #include "src/tb_native_gpu/native_fixture.h"
 #include "support/vulkan_bench.h"
 #include "tb_native_gpu/core/native_settings.h"
-#include "tb_native_gpu/device/device_creation.h"
+#include "tb_native_gpu/device/descriptor_versions.h"
+#include "tb_native_gpu/device_record/captured_device_state.h"
 #include "tb_native_gpu/draw/draw_common_state.h"
 #include "tb_native_gpu/draw/draw_submit.h"
+#include "tb_native_gpu/draw/shader_table.h"
 #include "tb_native_gpu/frame/frame_begin.h"
 #include "tb_native_gpu/frame/render_targets.h"
+#include "tb_native_gpu/frame/renderer_start.h"
+#include "tb_native_gpu/frame/scene_targets.h"
 
 namespace {
 
@@ -91,9 +95,9 @@ class DrawLavapipeTest : public tb::test::NativeFixture {
     const auto vs_code = AssembleSpirv(tb::test::kDrawVertexShader), ps_code = AssembleSpirv(pixel_shader);
     ASSERT_FALSE(vs_code.empty());
     ASSERT_FALSE(ps_code.empty());
-    s.shaders.records[kVs].shader = s.device->CreateShader(vs_code, "main", rex::render::ShaderFormat::kSpirv);
-    s.shaders.records[kPs].shader = s.device->CreateShader(ps_code, "main", rex::render::ShaderFormat::kSpirv);
-    ASSERT_TRUE(s.shaders.records[kVs].shader && s.shaders.records[kPs].shader);
+    s.shaders->records[kVs].shader = s.device->CreateShader(vs_code, "main", rex::render::ShaderFormat::kSpirv);
+    s.shaders->records[kPs].shader = s.device->CreateShader(ps_code, "main", rex::render::ShaderFormat::kSpirv);
+    ASSERT_TRUE(s.shaders->records[kVs].shader && s.shaders->records[kPs].shader);
     WriteU32(kDevice + tb::d3d::kVertexShader, kVs);
     WriteU32(kDevice + tb::d3d::kPixelShader, kPs);
     WriteU32(kDevice + tb::d3d::kVertexDeclaration, kDecl);
@@ -109,7 +113,7 @@ class DrawLavapipeTest : public tb::test::NativeFixture {
     WriteU8(kDecl + 73, 10);
     WriteU32(kBuffer + 24, kVertices);
     WriteU32(kBuffer + 28, 2);
-    s.device_state.streams[0] = {kBuffer, 0, kStride};
+    s.device_state->streams[0] = {kBuffer, 0, kStride};
   }
   int32_t saved_msaa_ = cfg::msaa;
 };
@@ -152,7 +156,7 @@ TEST_F(DrawLavapipeTest, EveryPrimitiveKindAndAResolveReadBack) {
   rex::render::CommandList* lists[] = {s.frame.command_list};
   s.queue->Execute(lists, {}, {}, s.frame.fence);
   s.queue->WaitForFence(s.frame.fence);
-  const auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets.scene_colour);
+  const auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets->scene_colour);
   const auto copy = tb::test::ReadBackTexture(*s.device, *s.queue, *resolved);
   auto at = [&](const std::vector<uint32_t>& texels, uint32_t x, uint32_t y) { return texels[y * 1280 + x]; };
   // BGRA bytes in a little-endian word: red is 0x00FF0000.
@@ -178,7 +182,7 @@ TEST_F(DrawLavapipeTest, ATexturedQuadShowsTheTextureTheCacheUploaded) {
   const uint32_t fetch[6] = {0, 6u | kTexels, 7u | (7u << 13), 0x688u << 1, 0, 1u << 9};
   for (uint32_t i = 0; i < 6; ++i) WriteU32(kTexture + 28 + 4 * i, fetch[i]);
   for (uint32_t i = 0; i < 256; ++i) WriteU8(0xA0000000u + kTexels + i, 0x40);
-  s.device_state.textures[0] = kTexture;
+  s.device_state->textures[0] = kTexture;
   WriteQuadrant(0, {{-1, -1}, {0, -1}, {0, 0}, {-1, 0}}, 0xFF0000FF);
 
   BeginFrame(s);
@@ -192,7 +196,7 @@ TEST_F(DrawLavapipeTest, ATexturedQuadShowsTheTextureTheCacheUploaded) {
   rex::render::CommandList* lists[] = {s.frame.command_list};
   s.queue->Execute(lists, {}, {}, s.frame.fence);
   s.queue->WaitForFence(s.frame.fence);
-  const auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets.scene_colour);
+  const auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets->scene_colour);
   EXPECT_EQ(scene[180 * 1280 + 320], 0x40404040u);  // the texel, not the vertex colour
   EXPECT_EQ(scene[540 * 1280 + 960], 0xFF000000u);  // outside the quad: the clear
   s.Reset();
@@ -214,7 +218,7 @@ TEST_F(DrawLavapipeTest, ASamplerMadeAfterADrawOfTheFrameReachesTheNextDraw) {
     WriteU32(kDevice + tb::d3d::kFetchConstants + 4 * i, fetch[i]);
   }
   for (uint32_t i = 0; i < 256; ++i) WriteU8(0xA0000000u + kTexels + i, 0x40);
-  s.device_state.textures[0] = kTexture;
+  s.device_state->textures[0] = kTexture;
   WriteQuadrant(0, {{-1, -1}, {0, -1}, {0, 0}, {-1, 0}}, 0xFF0000FF);
   WriteQuadrant(1, {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, 0xFF0000FF);
 
@@ -236,7 +240,7 @@ TEST_F(DrawLavapipeTest, ASamplerMadeAfterADrawOfTheFrameReachesTheNextDraw) {
   rex::render::CommandList* lists[] = {s.frame.command_list};
   s.queue->Execute(lists, {}, {}, s.frame.fence);
   s.queue->WaitForFence(s.frame.fence);
-  const auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets.scene_colour);
+  const auto scene = tb::test::ReadBackTexture(*s.device, *s.queue, *s.targets->scene_colour);
   EXPECT_EQ(scene[180 * 1280 + 320], 0x40404040u);
   EXPECT_EQ(scene[540 * 1280 + 960], 0x40404040u);
   s.Reset();

@@ -8,9 +8,13 @@
 #include "src/tb_native_gpu/native_fixture.h"
 #include "src/tb_native_gpu/texture_fixture.h"
 #include "tb_native_gpu/core/native_settings.h"
-#include "tb_native_gpu/device/device_creation.h"
+#include "tb_native_gpu/device_record/captured_device_state.h"
 #include "tb_native_gpu/draw/draw_common_state.h"
+#include "tb_native_gpu/draw/draw_state.h"
+#include "tb_native_gpu/draw/shader_table.h"
+#include "tb_native_gpu/frame/renderer_start.h"
 #include "tb_native_gpu/textures/texture_cache.h"
+#include "tb_native_gpu/textures/texture_render_device.h"
 
 namespace {
 
@@ -34,7 +38,7 @@ class DrawSubmitTest : public tb::test::NativeFixture {
     ASSERT_TRUE(EnsureDevice(state()));
     state().base = base();
     for (auto [object, key] : {std::pair{kVs, 0x1111ull}, {kPs, 0x2222ull}}) {
-      auto& r = state().shaders.records[object];
+      auto& r = state().shaders->records[object];
       const uint8_t code[4] = {3, 2, 35, 7};
       r.shader = state().device->CreateShader(code, "main", rex::render::ShaderFormat::kSpirv);
       r.key = key;
@@ -49,7 +53,7 @@ class DrawSubmitTest : public tb::test::NativeFixture {
     WriteU16(kDecl + 52 + 24, 0xFF);
     WriteU32(kBuffer + 24, kVertices | 1);  // low bits are not part of the address
     WriteU32(kBuffer + 28, 2);
-    state().device_state.streams[0] = {kBuffer, 0, kStride};
+    state().device_state->streams[0] = {kBuffer, 0, kStride};
     for (uint32_t i = 0; i < 64; ++i) WriteVertex(i, float(i));
     recorder_.Clear();
   }
@@ -121,7 +125,7 @@ TEST_F(DrawSubmitTest, FanIsDrawnAsATriangleList) {
   EXPECT_NE(ib[0].find(" 16"), std::string::npos);
   EXPECT_EQ(recorder_.Count("SetPipeline"), 1u);
   // The decoded vertex 2 (first of the range) sits where the vertex buffer starts.
-  EXPECT_EQ(state().draw.stats.geometry_decodes, 1u);
+  EXPECT_EQ(state().draw->stats.geometry_decodes, 1u);
 }
 
 TEST_F(DrawSubmitTest, SkipReasons) {
@@ -145,10 +149,10 @@ TEST_F(DrawSubmitTest, SkipReasons) {
          WriteU32(kIndices + 8, 1);
        },
        4, 3, kIndices, &DrawCounters::skip_range, true},
-      {"no vertex buffer", [&] { state().device_state.streams[0] = {}; }, 4, 3, 0, &DrawCounters::skip_stream},
+      {"no vertex buffer", [&] { state().device_state->streams[0] = {}; }, 4, 3, 0, &DrawCounters::skip_stream},
       {"vertices past guest memory", [&] { WriteU32(kBuffer + 24, 0xDFFFFFF0); }, 4, 3, 0,
        &DrawCounters::skip_stream},
-      {"stride 0", [&] { state().device_state.streams[0].stride = 0; }, 4, 3, 0, &DrawCounters::skip_stream},
+      {"stride 0", [&] { state().device_state->streams[0].stride = 0; }, 4, 3, 0, &DrawCounters::skip_stream},
       {"stream 16", [&] { WriteElement(1, 16, 12, 6, 10); }, 4, 3, 0, &DrawCounters::skip_stream},
   };
   bool first = true;
@@ -182,7 +186,7 @@ TEST_F(DrawSubmitTest, EmptyConvertedListsAreNeitherDrawnNorCounted) {
   EXPECT_EQ(recorder_.Count("DrawIndexed"), 0u);
   EXPECT_EQ(counters().draws, 0u);
   EXPECT_EQ(counters().skipped, 0u);
-  EXPECT_EQ(state().draw.stats.empty_lists, 2u);
+  EXPECT_EQ(state().draw->stats.empty_lists, 2u);
 }
 
 TEST_F(DrawSubmitTest, UnchangedGeometryIsDecodedOnce) {
@@ -190,9 +194,9 @@ TEST_F(DrawSubmitTest, UnchangedGeometryIsDecodedOnce) {
   Draw(4, 6, kIndices);
   Draw(4, 6, kIndices);
   EXPECT_EQ(counters().draws, 2u);
-  EXPECT_EQ(state().draw.stats.geometry_decodes, 1u);
-  EXPECT_EQ(state().draw.stats.geometry_hits, 1u);
-  EXPECT_EQ(state().draw.stats.index_hits, 1u);
+  EXPECT_EQ(state().draw->stats.geometry_decodes, 1u);
+  EXPECT_EQ(state().draw->stats.geometry_hits, 1u);
+  EXPECT_EQ(state().draw->stats.index_hits, 1u);
   EXPECT_EQ(recorder_.Count("CopyBuffer"), 2u);  // one vertex and one index block filled
   const auto vb = recorder_.CallsStartingWith("SetVertexBuffer");
   ASSERT_EQ(vb.size(), 2u);
@@ -205,9 +209,9 @@ TEST_F(DrawSubmitTest, GeometryThatKeepsChangingStopsBeingCopied) {
     WriteVertex(1, float(100 + change));
     Draw(4, 3, kIndices);
   }
-  EXPECT_EQ(state().draw.stats.geometry_decodes, 7u);
-  ASSERT_EQ(state().draw.vertex.geometry.size(), 1u);
-  EXPECT_EQ(state().draw.vertex.geometry.begin()->second.rewrites, kMaxRewrites);
+  EXPECT_EQ(state().draw->stats.geometry_decodes, 7u);
+  ASSERT_EQ(state().draw->vertex.geometry.size(), 1u);
+  EXPECT_EQ(state().draw->vertex.geometry.begin()->second.rewrites, kMaxRewrites);
   // First fill plus four rewrites into the block, plus the index block once.
   EXPECT_EQ(recorder_.Count("CopyBuffer"), 1u + kMaxRewrites + 1u);
   const auto vb = recorder_.CallsStartingWith("SetVertexBuffer");
@@ -228,7 +232,7 @@ TEST_F(DrawSubmitTest, LargeVertexCountsGet32BitIndices) {
 
 TEST_F(DrawSubmitTest, FailedPipelinesAreSkippedWithoutRetrying) {
   int attempts = 0;
-  state().draw.pipeline.create = [&](const rex::render::GraphicsPipelineDesc&) {
+  state().draw->pipeline.create = [&](const rex::render::GraphicsPipelineDesc&) {
     ++attempts;
     return std::unique_ptr<rex::render::Pipeline>();
   };
@@ -248,7 +252,7 @@ TEST_F(DrawSubmitTest, PipelinesFollowTheDeviceRenderState) {
   WriteU32(kDevice + 10568, 6);  // cull
   Draw(4, 3);
   EXPECT_EQ(recorder_.Count("CreateGraphicsPipeline"), 3u);
-  EXPECT_EQ(state().draw.pipeline.cache.size(), 3u);
+  EXPECT_EQ(state().draw->pipeline.cache.size(), 3u);
 }
 
 TEST_F(DrawSubmitTest, SkipPixelShaderAndHideSettings) {
@@ -257,7 +261,7 @@ TEST_F(DrawSubmitTest, SkipPixelShaderAndHideSettings) {
   EXPECT_EQ(recorder_.Count("DrawIndexed"), 0u);
   EXPECT_EQ(counters().skipped, 0u);
   EXPECT_EQ(counters().draw_number, 0u);
-  state().draw.shader.skip_ps_copied = false;
+  state().draw->shader.skip_ps_copied = false;
   cfg::skip_ps.Set("");
   cfg::hide.Set("1-2");
   for (int i = 0; i < 4; ++i) Draw(4, 3);
@@ -268,11 +272,11 @@ TEST_F(DrawSubmitTest, SkipPixelShaderAndHideSettings) {
 
 TEST_F(DrawSubmitTest, BoundTexturesAreLookedUpAndTheirSlotsWritten) {
   WriteTexture(kTexture, 0x00500000);
-  state().device_state.textures[0] = kTexture;
+  state().device_state->textures[0] = kTexture;
   // A render target resolved into a texture answers from the resolved-image map.
   constexpr uint32_t kResolved = 0x40015000;
-  state().draw.resolved[kResolved].descriptor = 7;
-  state().device_state.textures[3] = kResolved;
+  state().draw->resolved[kResolved].descriptor = 7;
+  state().device_state->textures[3] = kResolved;
   Draw(4, 3);
   EXPECT_EQ(counters().draws, 1u);
   auto& cache = *state().texture_cache;
@@ -301,7 +305,7 @@ TEST_F(DrawSubmitTest, ADrawWaitsForATextureStillBeingPrepared) {
   services.now_ms = [&clock] { return clock += 2.0; };
   state().texture_cache = std::make_unique<tb::native_gpu::TextureCache>(services);
   WriteTexture(kTexture, 0x00500000);
-  state().device_state.textures[5] = kTexture;
+  state().device_state->textures[5] = kTexture;
   Draw(4, 3);
   EXPECT_EQ(counters().draws, 0u);
   EXPECT_EQ(counters().skipped, 1u);

@@ -11,8 +11,9 @@
 #include <fstream>
 
 #include "src/tb_native_gpu/native_fixture.h"
-#include "tb_native_gpu/device/device_creation.h"
 #include "tb_native_gpu/draw/shader_lookup.h"
+#include "tb_native_gpu/draw/shader_table.h"
+#include "tb_native_gpu/frame/renderer_start.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ TEST_F(ShaderLookupTest, AMissingShaderIsAskedForOnceAndThenRemembered) {
   EXPECT_EQ(HostShader(state(), base(), kObject, 1), nullptr);
   EXPECT_EQ(submitted_, std::vector<uint64_t>{key_});
   EXPECT_EQ(waited_, std::vector<uint64_t>{key_});
-  EXPECT_TRUE(state().shaders.records[kObject].missing);
+  EXPECT_TRUE(state().shaders->records[kObject].missing);
   EXPECT_TRUE(log.Contains(fmt::format("TBNATIVE no shader {:016X} (vs) for object 50000000 (52 bytes)", key_)));
   EXPECT_EQ(HostShader(state(), base(), kObject, 1), nullptr);
   EXPECT_EQ(submitted_.size(), 1u);
@@ -122,13 +123,13 @@ TEST_F(ShaderLookupTest, AContainerWithoutCodeIsNeitherTranslatedNorDrawnWith) {
   tb::test::LogCapture log;
   EXPECT_EQ(HostShader(state(), base(), kPixel, 0), nullptr);
   EXPECT_TRUE(submitted_.empty());
-  EXPECT_TRUE(state().shaders.records[kPixel].missing);
+  EXPECT_TRUE(state().shaders->records[kPixel].missing);
   EXPECT_TRUE(log.Contains("TBNATIVE shader object 50300000 (ps) holds no code"));
   EXPECT_EQ(HostShader(state(), base(), kPixel, 0), nullptr);
   const auto lines = log.lines();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](auto& l) { return l.find("holds no code") != l.npos; }), 1)
       << "said once";
-  state().shaders.records.clear();
+  state().shaders->records.clear();
   WriteU8(kPixel + 40 + 40 + 15, 1);
   EXPECT_EQ(HostShader(state(), base(), kPixel, 0), nullptr);
   EXPECT_EQ(submitted_.size(), 1u) << "its last byte made it code";
@@ -161,8 +162,8 @@ TEST_F(ShaderLookupTest, ACachedShaderLoadsWithoutAsking) {
   auto* shader = HostShader(state(), base(), kObject, 1);
   ASSERT_NE(shader, nullptr);
   EXPECT_TRUE(submitted_.empty());
-  EXPECT_EQ(state().shaders.records[kObject].constant_buffer_size, 256u);
-  EXPECT_EQ(state().shaders.records[kObject].blob.size(), 52u);
+  EXPECT_EQ(state().shaders->records[kObject].constant_buffer_size, 256u);
+  EXPECT_EQ(state().shaders->records[kObject].blob.size(), 52u);
   EXPECT_EQ(HostShader(state(), base(), kObject, 1), shader);
   EXPECT_EQ(recorder_.Count("CreateShader"), 1u);
 }
@@ -173,11 +174,11 @@ TEST_F(ShaderLookupTest, ConstantBufferSizeIsLoweredOnly) {
     uint32_t size;
   };
   for (auto c : {Case{"8192", 4096}, Case{"256", 256}, Case{"text", 4096}}) {
-    state().shaders.records.clear();
+    state().shaders->records.clear();
     WriteCached(valid_spirv(), true, "");  // the name without the kind prefix is tried second
     std::ofstream(cache_folder_ / fmt::format("{:016X}.cbsize", key_)) << c.text;
     ASSERT_NE(HostShader(state(), base(), kObject, 1), nullptr);
-    EXPECT_EQ(state().shaders.records[kObject].constant_buffer_size, c.size) << c.text;
+    EXPECT_EQ(state().shaders->records[kObject].constant_buffer_size, c.size) << c.text;
   }
 }
 
@@ -191,7 +192,7 @@ TEST_F(ShaderLookupTest, BadCachedFilesAreRefusedAndTranslatedAgain) {
     const char* what;
   };
   for (const auto& c : {Case{good, false, "wrong checksum"}, Case{bad_code, true, "invalid code"}}) {
-    state().shaders.records.clear();
+    state().shaders->records.clear();
     submitted_.clear();
     WriteCached(c.bytes, c.checksum);
     if (!c.checksum) std::ofstream(ShaderChecksumPath(CacheFile())) << "0123456789ABCDEF";
@@ -210,7 +211,7 @@ TEST_F(ShaderLookupTest, AFileWithoutChecksumIsTakenOnlyOnceThePoolVouchesForIt)
   translation_succeeds_ = false;
   EXPECT_EQ(HostShader(state(), base(), kObject, 1), nullptr);
   EXPECT_TRUE(std::filesystem::exists(CacheFile()));  // left for the pool, not removed
-  state().shaders.records.clear();
+  state().shaders->records.clear();
   translation_succeeds_ = true;
   ASSERT_NE(HostShader(state(), base(), kObject, 1), nullptr);
   EXPECT_EQ(CheckCachedShader(CacheFile(), valid_spirv(), true), ShaderFileCheck::kSound);
@@ -219,7 +220,7 @@ TEST_F(ShaderLookupTest, AFileWithoutChecksumIsTakenOnlyOnceThePoolVouchesForIt)
 TEST_F(ShaderLookupTest, AnUnreadableObjectIsTriedAgainNextTime) {
   WriteU8(kObject + 872, 0);  // no container tag
   EXPECT_EQ(HostShader(state(), base(), kObject, 1), nullptr);
-  EXPECT_TRUE(state().shaders.records.empty());
+  EXPECT_TRUE(state().shaders->records.empty());
   EXPECT_TRUE(submitted_.empty());
   EXPECT_EQ(HostShader(state(), base(), 0, 1), nullptr);
 }

@@ -12,10 +12,15 @@
 #include "rex/function_table.h"
 #include "rex/memory.h"
 #include "src/tb_native_gpu/native_fixture.h"
-#include "tb_native_gpu/device/device_creation.h"
+#include "tb_native_gpu/device/upload_state.h"
+#include "tb_native_gpu/device_record/captured_device_state.h"
+#include "tb_native_gpu/draw/draw_state.h"
 #include "tb_native_gpu/draw/shader_lookup.h"
+#include "tb_native_gpu/draw/shader_table.h"
 #include "tb_native_gpu/entry_points/entry_points.h"
+#include "tb_native_gpu/frame/frame_end_state.h"
 #include "tb_native_gpu/frame/render_targets.h"
+#include "tb_native_gpu/frame/scene_targets.h"
 
 namespace {
 
@@ -97,14 +102,14 @@ TEST_F(EntryPointsTest, ClearRecordsBeforeTheLibraryRuns) {
   EXPECT_EQ(recorder_.CallsStartingWith("ClearDepthStencil")[0].substr(0, 36), "ClearDepthStencil true true 0.25 167");
   auto& s = state();
   EXPECT_TRUE(s.frame_open);
-  EXPECT_EQ(s.targets.last_depth_clear, 0.25f);
-  EXPECT_FALSE(s.targets.scene_depth_drawn);
-  EXPECT_EQ(s.targets.depth_generation, 2u);
+  EXPECT_EQ(s.targets->last_depth_clear, 0.25f);
+  EXPECT_FALSE(s.targets->scene_depth_drawn);
+  EXPECT_EQ(s.targets->depth_generation, 2u);
   // Only the stencil flag clears depth as well.
   Replace(kClear, {kDevice, 0, 0, 0x20, 0, 0, 0}, 1.0);
   EXPECT_EQ(recorder_.Count("ClearDepthStencil"), 2u);
   EXPECT_EQ(recorder_.Count("ClearColor"), 1u);
-  EXPECT_EQ(s.targets.depth_generation, 3u);
+  EXPECT_EQ(s.targets->depth_generation, 3u);
 }
 
 TEST_F(EntryPointsTest, DepthClearOnASingleSampleTargetKeepsTheBookkeeping) {
@@ -112,11 +117,11 @@ TEST_F(EntryPointsTest, DepthClearOnASingleSampleTargetKeepsTheBookkeeping) {
   Replace(kSetDepthStencilSurface, {kDevice, 0});
   Replace(kClear, {kDevice, 0, 0, 0x30, 0, 0, 0}, 0.5);
   auto& s = state();
-  EXPECT_FALSE(s.targets.bound_is_scene);
+  EXPECT_FALSE(s.targets->bound_is_scene);
   EXPECT_EQ(recorder_.Count("ClearDepthStencil"), 0u);
-  EXPECT_EQ(s.targets.last_depth_clear, 1.0f);
-  EXPECT_TRUE(s.targets.scene_depth_drawn);
-  EXPECT_EQ(s.targets.depth_generation, 1u);
+  EXPECT_EQ(s.targets->last_depth_clear, 1.0f);
+  EXPECT_TRUE(s.targets->scene_depth_drawn);
+  EXPECT_EQ(s.targets->depth_generation, 1u);
   EXPECT_EQ(originals_.back(), kClear);
 }
 
@@ -127,10 +132,10 @@ TEST_F(EntryPointsTest, SwapMarksTheDeviceKeepsTheFrontBufferAndEndsTheFrameOnly
     WriteU8(kDevice + 10941, 0x81);
     Replace(kSwap, {kDevice, 0x51230000});
     EXPECT_EQ(ReadU8(kDevice + 10941), active ? 0x83 : 0x81) << active;
-    EXPECT_EQ(state().end.front_buffer, active ? 0x51230000u : 0u);
+    EXPECT_EQ(state().end->front_buffer, active ? 0x51230000u : 0u);
     EXPECT_EQ(state().frame_number.load(), active ? 1u : 0u);
     // The first Swap has no interval; statistics still see it.
-    EXPECT_GT(state().end.last_swap_ms, 0.0);
+    EXPECT_GT(state().end->last_swap_ms, 0.0);
   }
 }
 
@@ -147,7 +152,7 @@ TEST_F(EntryPointsTest, TheModeStepFlipsTheGameModeOnlyForHiddenWarmUpFrames) {
   };
   for (const auto& c : cases) {
     active_ = c.active;
-    state().end.hidden_frames = c.hidden;
+    state().end->hidden_frames = c.hidden;
     WriteU8(kGraphicsModeByte, 7);
     originals_.clear();
     Replace(kWarmModeFlip, {});
@@ -182,10 +187,10 @@ TEST_F(EntryPointsTest, InactiveEveryReplacementIsTheLibraryAlone) {
   EXPECT_EQ(fixes, 1);  // the texture fix runs either way
   EXPECT_EQ(seen_texture, 0x1234u);
   EXPECT_EQ(originals_.size(), 7u);
-  EXPECT_EQ(state().device_state.textures[1], 0u);
-  EXPECT_TRUE(state().shaders.objects.empty());
-  EXPECT_EQ(state().device_state.streams[0].buffer, 0u);
-  EXPECT_EQ(state().device_state.immediate.pointer, 0u);
+  EXPECT_EQ(state().device_state->textures[1], 0u);
+  EXPECT_TRUE(state().shaders->objects.empty());
+  EXPECT_EQ(state().device_state->streams[0].buffer, 0u);
+  EXPECT_EQ(state().device_state->immediate.pointer, 0u);
   EXPECT_TRUE(draws_.empty());
   EXPECT_TRUE(submitted_.empty());
   EXPECT_EQ(state().device, nullptr);
@@ -196,13 +201,13 @@ TEST_F(EntryPointsTest, CapturesOnlySamplersAndStreamsInRange) {
   Replace(kSetTexture, {kDevice, 32, 0x888});
   Replace(kSetStreamSource, {kDevice, 15, 0x100, 8, 32});
   Replace(kSetStreamSource, {kDevice, 16, 0x200, 8, 32});
-  EXPECT_EQ(state().device_state.textures[31], 0x777u);
-  EXPECT_EQ(state().device_state.streams[15].buffer, 0x100u);
-  EXPECT_EQ(state().device_state.streams[15].offset, 8u);
-  EXPECT_EQ(state().device_state.streams[15].stride, 32u);
+  EXPECT_EQ(state().device_state->textures[31], 0x777u);
+  EXPECT_EQ(state().device_state->streams[15].buffer, 0x100u);
+  EXPECT_EQ(state().device_state->streams[15].offset, 8u);
+  EXPECT_EQ(state().device_state->streams[15].stride, 32u);
   EXPECT_EQ(originals_.size(), 4u);  // every call reaches the library
   Replace(kSetTexture, {kDevice, 31, 0});
-  EXPECT_EQ(state().device_state.textures[31], 0u);
+  EXPECT_EQ(state().device_state->textures[31], 0u);
 }
 
 TEST_F(EntryPointsTest, ImmediateDrawsAreDrawnAtEndVerticesUnlessDropped) {
@@ -213,8 +218,8 @@ TEST_F(EntryPointsTest, ImmediateDrawsAreDrawnAtEndVerticesUnlessDropped) {
     }
   };
   Replace(kBeginVertices, {kDevice, 4, 6, 20});
-  EXPECT_EQ(state().device_state.immediate.primitive, 4u);
-  EXPECT_EQ(state().device_state.immediate.pointer, 0x60000000u);
+  EXPECT_EQ(state().device_state->immediate.primitive, 4u);
+  EXPECT_EQ(state().device_state->immediate.pointer, 0x60000000u);
   Replace(kEndVertices, {kDevice});
   ASSERT_EQ(draws_.size(), 1u);
   EXPECT_EQ(draws_[0].count, 6u);
@@ -259,7 +264,7 @@ TEST_F(EntryPointsTest, CreatedShadersAreRecordedAndSubmittedOnce) {
     if (address == kCreateVertexShader) c.r3.u64 = kObject;
   };
   Replace(kCreateVertexShader, {kContainer});
-  EXPECT_EQ(state().shaders.objects[kObject], kContainer);
+  EXPECT_EQ(state().shaders->objects[kObject], kContainer);
   std::vector<uint8_t> blob(52);
   rex::ReadBytes(base(), kContainer, blob.data(), blob.size());
   ASSERT_EQ(submitted_.size(), 1u);
@@ -273,7 +278,7 @@ TEST_F(EntryPointsTest, CreatedShadersAreRecordedAndSubmittedOnce) {
   // A creation that returns no object records nothing.
   on_original_ = [](uint32_t, rex::PPCContext& c) { c.r3.u64 = 0; };
   Replace(kCreatePixelShader, {kContainer});
-  EXPECT_EQ(state().shaders.objects.size(), 1u);
+  EXPECT_EQ(state().shaders->objects.size(), 1u);
   EXPECT_EQ(submitted_.size(), 1u);
   // One whose code is all zero (a compiled source's place) is kept but not translated.
   on_original_ = [](uint32_t address, rex::PPCContext& c) {
@@ -281,28 +286,28 @@ TEST_F(EntryPointsTest, CreatedShadersAreRecordedAndSubmittedOnce) {
   };
   WriteContainer(kContainer, 36, 16, 0);
   Replace(kCreatePixelShader, {kContainer});
-  EXPECT_EQ(state().shaders.made_from.count(kObject + 0x1000), 1u);
+  EXPECT_EQ(state().shaders->made_from.count(kObject + 0x1000), 1u);
   EXPECT_EQ(submitted_.size(), 1u);
 }
 
 TEST_F(EntryPointsTest, ReheaderedShadersWaitForTheFrameBegin) {
-  state().shaders.objects[kObject] = kContainer;
-  state().shaders.records[kObject].key = 5;
+  state().shaders->objects[kObject] = kContainer;
+  state().shaders->records[kObject].key = 5;
   size_t records_at_original = 99;
-  on_original_ = [&](uint32_t, rex::PPCContext&) { records_at_original = state().shaders.records.size(); };
+  on_original_ = [&](uint32_t, rex::PPCContext&) { records_at_original = state().shaders->records.size(); };
   state().frame_number = 7;
   Replace(kXGSetPixelShaderHeader, {kObject});
   EXPECT_EQ(records_at_original, 0u);  // erased before the library rewrote the header
-  EXPECT_TRUE(state().shaders.objects.empty());
-  ASSERT_EQ(state().shaders.reheaders.size(), 1u);
-  EXPECT_EQ(state().shaders.reheaders[0].first, kObject);
-  EXPECT_EQ(state().shaders.reheaders[0].second.kind, 0u);
-  EXPECT_EQ(state().shaders.reheaders[0].second.frame, 7u);
+  EXPECT_TRUE(state().shaders->objects.empty());
+  ASSERT_EQ(state().shaders->reheaders.size(), 1u);
+  EXPECT_EQ(state().shaders->reheaders[0].first, kObject);
+  EXPECT_EQ(state().shaders->reheaders[0].second.kind, 0u);
+  EXPECT_EQ(state().shaders->reheaders[0].second.frame, 7u);
   Replace(kXGRegisterVertexShader, {kObject});
-  ASSERT_EQ(state().shaders.reheaders.size(), 1u);
-  EXPECT_EQ(state().shaders.reheaders[0].second.kind, 1u);
+  ASSERT_EQ(state().shaders->reheaders.size(), 1u);
+  EXPECT_EQ(state().shaders->reheaders[0].second.kind, 1u);
   Replace(kXGRegisterVertexShader, {0});
-  EXPECT_EQ(state().shaders.reheaders.size(), 1u);
+  EXPECT_EQ(state().shaders->reheaders.size(), 1u);
 }
 
 TEST_F(EntryPointsTest, GammaRampIsCopiedAndLogged) {
@@ -310,27 +315,27 @@ TEST_F(EntryPointsTest, GammaRampIsCopiedAndLogged) {
   for (uint32_t i = 0; i < 768; ++i) WriteU16(kRamp + 2 * i, uint16_t(i * 80));
   tb::test::LogCapture log;
   Replace(kSetGammaRamp, {kDevice, 0, kRamp});
-  EXPECT_EQ(state().device_state.gamma_ramp[255], uint16_t(255 * 80));
-  EXPECT_EQ(state().device_state.gamma_ramp[767], uint16_t(767 * 80));
-  EXPECT_EQ(state().device_state.gamma_changes, 1u);
+  EXPECT_EQ(state().device_state->gamma_ramp[255], uint16_t(255 * 80));
+  EXPECT_EQ(state().device_state->gamma_ramp[767], uint16_t(767 * 80));
+  EXPECT_EQ(state().device_state->gamma_changes, 1u);
   EXPECT_TRUE(log.Contains("TBNATIVE gamma ramp set: R 8:0280 64:1400 128:2800 192:3C00 255:4FB0"));
   Replace(kSetGammaRamp, {kDevice, 0, 0});
-  EXPECT_EQ(state().device_state.gamma_changes, 1u);
+  EXPECT_EQ(state().device_state->gamma_changes, 1u);
 }
 
 TEST_F(EntryPointsTest, InitialStateBeforeAnyDrawOrClear) {
   auto& s = state();
   EXPECT_TRUE(s.frame_has_draws);
-  EXPECT_TRUE(s.targets.scene_depth_drawn);
-  EXPECT_EQ(s.targets.last_depth_clear, 1.0f);
-  EXPECT_EQ(s.targets.depth_generation, 1u);
-  EXPECT_NE(s.targets.depth_generation, 0u);  // differs from a remembered 0 on first use
-  EXPECT_EQ(s.targets.scene_samples, 1u);
-  EXPECT_TRUE(s.targets.bound_is_scene);
+  EXPECT_TRUE(s.targets->scene_depth_drawn);
+  EXPECT_EQ(s.targets->last_depth_clear, 1.0f);
+  EXPECT_EQ(s.targets->depth_generation, 1u);
+  EXPECT_NE(s.targets->depth_generation, 0u);  // differs from a remembered 0 on first use
+  EXPECT_EQ(s.targets->scene_samples, 1u);
+  EXPECT_TRUE(s.targets->bound_is_scene);
   EXPECT_FALSE(s.texture_cache);  // made with the device
   EXPECT_DOUBLE_EQ(s.present_period_ms, 1000.0 / 60.0);
-  EXPECT_EQ(s.upload.vertex_pool.chunk_size, 0x2000000u);
-  EXPECT_EQ(s.upload.vertex_pool.bump, -1);
+  EXPECT_EQ(s.upload->vertex_pool.chunk_size, 0x2000000u);
+  EXPECT_EQ(s.upload->vertex_pool.bump, -1);
 }
 
 }  // namespace
@@ -366,8 +371,8 @@ TEST_F(EntryPointsWithStandIn, SetStreamSourceCapturesAndTheLibraryKeepsItsState
   constexpr uint32_t kDevice = 0x50000000;
   auto result = Call(tb::slots::D3DDevice_SetStreamSource, {kDevice, 2, 0x51000000, 12, 24});
   EXPECT_FALSE(result.stopped);
-  EXPECT_EQ(state().device_state.streams[2].buffer, 0x51000000u);
-  EXPECT_EQ(state().device_state.streams[2].stride, 24u);
+  EXPECT_EQ(state().device_state->streams[2].buffer, 0x51000000u);
+  EXPECT_EQ(state().device_state->streams[2].stride, 24u);
   EXPECT_EQ(ReadU32(kDevice + 0x32B0 + 12 * 2), 0x51000000u);
   EXPECT_EQ(ReadU32(kDevice + 0x32B0 + 12 * 2 + 8), 24u);
 }
@@ -389,10 +394,10 @@ TEST_F(EntryPointsWithStandIn, ResolveRunsWithTheLibraryAndAClearMakesItCopyAgai
   resolve();
   EXPECT_EQ(copies(), 1u);
   EXPECT_FALSE(Call(tb::slots::D3DDevice_Clear, {kDevice, 0, 0, 1, 0xFF000000u, 0, 0, 0}).stopped);
-  EXPECT_TRUE(state().draw.drawn_since_colour_resolve);
+  EXPECT_TRUE(state().draw->drawn_since_colour_resolve);
   resolve();
   EXPECT_EQ(copies(), 2u);
-  EXPECT_FALSE(state().draw.drawn_since_colour_resolve);
+  EXPECT_FALSE(state().draw->drawn_since_colour_resolve);
   // The library saw every call with its arguments.
   auto calls = tb::d3d::CallsTo("D3DDevice_Resolve");
   ASSERT_EQ(calls.size(), 3u);

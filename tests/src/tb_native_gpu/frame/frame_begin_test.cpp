@@ -5,11 +5,14 @@
 
 #include "game_main/game_main.h"
 #include "src/tb_native_gpu/native_fixture.h"
-#include "tb_native_gpu/device/device_creation.h"
+#include "tb_native_gpu/draw/draw_state.h"
 #include "tb_native_gpu/draw/shader_lookup.h"
+#include "tb_native_gpu/draw/shader_table.h"
 #include "tb_native_gpu/frame/frame_begin.h"
 #include "tb_native_gpu/frame/frame_present.h"
 #include "tb_native_gpu/frame/render_targets.h"
+#include "tb_native_gpu/frame/renderer_start.h"
+#include "tb_native_gpu/frame/scene_targets.h"
 
 namespace {
 
@@ -51,8 +54,8 @@ TEST_F(FrameBeginTest, OpensOnceAFrameAndBindsTheScene) {
   BeginFrame(state());
   EXPECT_EQ(recorder_.Count("Begin list"), 1u);
   EXPECT_TRUE(state().frame_open);
-  EXPECT_EQ(state().targets.bound_framebuffer, state().targets.scene_framebuffer.get());
-  EXPECT_EQ(state().targets.bound_texture, state().targets.scene_colour.get());
+  EXPECT_EQ(state().targets->bound_framebuffer, state().targets->scene_framebuffer.get());
+  EXPECT_EQ(state().targets->bound_texture, state().targets->scene_colour.get());
   EXPECT_EQ(recorder_.Count("WriteTimestamp"), 1u);  // the frame-timing stamp of slot 0
   EXPECT_FALSE(state().profiled);
 }
@@ -60,30 +63,30 @@ TEST_F(FrameBeginTest, OpensOnceAFrameAndBindsTheScene) {
 TEST_F(FrameBeginTest, ColourOnlySurfacesGetOffscreenTargetsThatMayStartWithTheScene) {
   WriteU32(kSceneSurface + 24, 0x00012345);
   WriteU32(kOtherSurface + 24, 0xABC00345);  // same low 12 bits: shares the scene's memory
-  state().targets.colour_surface = kSceneSurface;
-  state().targets.depth_surface = kDepthSurface;
+  state().targets->colour_surface = kSceneSurface;
+  state().targets->depth_surface = kDepthSurface;
   BeginFrame(state());
-  EXPECT_EQ(state().targets.last_scene_colour_surface, kSceneSurface);
-  state().targets.colour_surface = kOtherSurface;
-  state().targets.depth_surface = 0;
+  EXPECT_EQ(state().targets->last_scene_colour_surface, kSceneSurface);
+  state().targets->colour_surface = kOtherSurface;
+  state().targets->depth_surface = 0;
   BindRenderTarget(state());
-  EXPECT_FALSE(state().targets.bound_is_scene);
+  EXPECT_FALSE(state().targets->bound_is_scene);
   EXPECT_EQ(recorder_.Count("CopyTexture"), 0u);
   EXPECT_EQ(recorder_.Count("ResolveTexture"), 1u);  // the scene has 4 samples
   BindRenderTarget(state());                          // already bound: nothing more
   EXPECT_EQ(recorder_.Count("ResolveTexture"), 1u);
-  auto& target = state().targets.offscreen_targets[kOtherSurface];
+  auto& target = state().targets->offscreen_targets[kOtherSurface];
   EXPECT_EQ(target.texture->desc().sample_count, 1u);
-  EXPECT_EQ(state().targets.bound_framebuffer, target.framebuffer.get());
+  EXPECT_EQ(state().targets->bound_framebuffer, target.framebuffer.get());
 
   // A surface of its own memory keeps its own content.
   constexpr uint32_t kThird = 0x50000300;
   WriteU32(kThird + 24, 0x00000346);
-  state().targets.colour_surface = kSceneSurface;
-  state().targets.depth_surface = kDepthSurface;
+  state().targets->colour_surface = kSceneSurface;
+  state().targets->depth_surface = kDepthSurface;
   BindRenderTarget(state());
-  state().targets.colour_surface = kThird;
-  state().targets.depth_surface = 0;
+  state().targets->colour_surface = kThird;
+  state().targets->depth_surface = 0;
   BindRenderTarget(state());
   EXPECT_EQ(recorder_.Count("ResolveTexture"), 1u);
 }
@@ -100,7 +103,7 @@ TEST_F(FrameBeginTest, AResolveOnTheSoftwareDriverGoesOnInAListOfItsOwn) {
   ASSERT_TRUE(EnsureDevice(state()));
   state().base = base();
   auto& s = state();
-  ASSERT_EQ(s.targets.scene_samples, 4u);
+  ASSERT_EQ(s.targets->scene_samples, 4u);
   BeginFrame(s);
   const auto drawing = rex::render::NullName(s.frame.command_list);
   s.counters.draws += 1;  // as a draw leaves it
@@ -140,8 +143,8 @@ TEST_F(FrameBeginTest, MsaaChangeRebuildsTheSceneTargetsOnce) {
   cfg::msaa = 2;
   tb::test::LogCapture log;
   BeginFrame(state());
-  EXPECT_EQ(state().targets.scene_samples, 2u);
-  EXPECT_EQ(state().targets.scene_colour->desc().sample_count, 2u);
+  EXPECT_EQ(state().targets->scene_samples, 2u);
+  EXPECT_EQ(state().targets->scene_colour->desc().sample_count, 2u);
   EXPECT_EQ(recorder_.Count("WaitForFence"), 1u);
   EXPECT_FALSE(state().frame.fence_pending[1]);
   EXPECT_TRUE(log.Contains("TBNATIVE anti-aliasing: 2x MSAA"));
@@ -178,17 +181,17 @@ TEST_F(FrameBeginTest, AStageChangeEmptiesTheGeometryCachesOnlyWithStageTextures
                         Case{true, 0, "TBNATIVE stage 22: 3 cached geometry buffers released"}}) {
     SCOPED_TRACE(c.stage_textures);
     cfg::stage_textures = c.stage_textures;
-    state().draw.vertex.geometry[1] = {};
-    state().draw.vertex.geometry[2] = {};
-    state().draw.index.entries[3] = {};
+    state().draw->vertex.geometry[1] = {};
+    state().draw->vertex.geometry[2] = {};
+    state().draw->index.entries[3] = {};
     tb::test::LogCapture log;
     WriteU32(tb::game_main::kCurrentStage, static_cast<uint32_t>(++stage));
     BeginFrame(state());
     EndFrame();
-    EXPECT_EQ(state().draw.vertex.geometry.size() + state().draw.index.entries.size(), c.kept);
+    EXPECT_EQ(state().draw->vertex.geometry.size() + state().draw->index.entries.size(), c.kept);
     EXPECT_TRUE(log.Contains(c.line));
-    state().draw.vertex.geometry.clear();
-    state().draw.index.entries.clear();
+    state().draw->vertex.geometry.clear();
+    state().draw->index.entries.clear();
   }
   cfg::stage_textures = saved;
 }
@@ -208,7 +211,7 @@ TEST_F(FrameBeginTest, ProfiledFrameKeepsAtMost4096Marks) {
 
 TEST_F(FrameBeginTest, ReheaderedShadersAreSubmittedOnceTheirCodeSettles) {
   WriteShader(0);
-  state().shaders.reheaders.push_back({kObject, {0, 0, 0}});
+  state().shaders->reheaders.push_back({kObject, {0, 0, 0}});
   BeginFrame(state());  // microcode still all zero
   EndFrame();
   WriteShader(0x77);
@@ -220,21 +223,21 @@ TEST_F(FrameBeginTest, ReheaderedShadersAreSubmittedOnceTheirCodeSettles) {
   std::vector<uint8_t> blob;
   ASSERT_TRUE(GatherShaderBlob(state(), base(), kObject, 0, blob));
   EXPECT_EQ(submitted_[0], Fnv1a64(blob));
-  EXPECT_TRUE(state().shaders.reheaders.empty());
+  EXPECT_TRUE(state().shaders->reheaders.empty());
   EXPECT_EQ(state().warm_submissions, 1u);
 }
 
 TEST_F(FrameBeginTest, ShadersThatNeverSettleAreDroppedAfter600Frames) {
-  state().shaders.reheaders.push_back({kObject, {0, 0, 0}});
+  state().shaders->reheaders.push_back({kObject, {0, 0, 0}});
   for (uint32_t frame = 0; frame <= 601; ++frame) {
     WriteShader(uint8_t(frame % 200 + 1));
     BeginFrame(state());
     if (frame == 600) {
-      EXPECT_EQ(state().shaders.reheaders.size(), 1u);
+      EXPECT_EQ(state().shaders->reheaders.size(), 1u);
     }
     EndFrame();
   }
-  EXPECT_TRUE(state().shaders.reheaders.empty());
+  EXPECT_TRUE(state().shaders->reheaders.empty());
   EXPECT_TRUE(submitted_.empty());
 }
 

@@ -18,12 +18,18 @@
 #include "support/scratch_folder.h"
 #include "support/vulkan_bench.h"
 #include "tb_native_gpu/core/native_settings.h"
-#include "tb_native_gpu/device/device_creation.h"
-#include "tb_native_gpu/diagnostics/frame_capture.h"
+#include "tb_native_gpu/device/upload_state.h"
+#include "tb_native_gpu/device_record/captured_device_state.h"
+#include "tb_native_gpu/draw/draw_state.h"
 #include "tb_native_gpu/frame/frame_begin.h"
+#include "tb_native_gpu/frame/frame_capture.h"
+#include "tb_native_gpu/frame/frame_end_state.h"
 #include "tb_native_gpu/frame/frame_pacing.h"
 #include "tb_native_gpu/frame/frame_present.h"
 #include "tb_native_gpu/frame/render_targets.h"
+#include "tb_native_gpu/frame/renderer_start.h"
+#include "tb_native_gpu/frame/scene_targets.h"
+#include "tb_native_gpu/output/output_route.h"
 
 namespace {
 
@@ -52,7 +58,7 @@ TEST_F(FramePresentTest, SlotsTurnAndAreWaitedForBeforeReuse) {
   // The 1280x720 scene goes onto the swap chain's texture as it is.
   EXPECT_EQ(recorder_.Count("ResolveTexture"), 4u);
   // One render-done semaphore per swap-chain texture, made as textures are first acquired.
-  EXPECT_EQ(s.frame.present_semaphores.size(), s.output.swap_chain->TextureCount());
+  EXPECT_EQ(s.frame.present_semaphores.size(), s.output->swap_chain->TextureCount());
 }
 
 TEST_F(FramePresentTest, TheResolvedFrontBufferGoesOnScreenAndTheSceneOtherwise) {
@@ -60,13 +66,13 @@ TEST_F(FramePresentTest, TheResolvedFrontBufferGoesOnScreenAndTheSceneOtherwise)
   ASSERT_TRUE(EnsureDevice(state()));
   auto& s = state();
   rex::render::TextureDesc d;
-  d.width = s.targets.scene_width;
-  d.height = s.targets.scene_height;
+  d.width = s.targets->scene_width;
+  d.height = s.targets->scene_height;
   d.format = rex::render::Format::kB8G8R8A8Unorm;
-  s.draw.resolved[0x51230000].texture = s.device->CreateTexture(d);
+  s.draw->resolved[0x51230000].texture = s.device->CreateTexture(d);
   rex::render::TextureDesc small = d;
   small.width = 640;
-  s.draw.resolved[0x51240000].texture = s.device->CreateTexture(small);
+  s.draw->resolved[0x51240000].texture = s.device->CreateTexture(small);
   struct Case {
     uint32_t front;
     bool resolved_copied;
@@ -74,16 +80,16 @@ TEST_F(FramePresentTest, TheResolvedFrontBufferGoesOnScreenAndTheSceneOtherwise)
   // Found and of the swap chain's size; not resolved; resolved at another size.
   for (const Case c : {Case{0x51230000, true}, Case{0x51250000, false}, Case{0x51240000, false}}) {
     recorder_.Clear();
-    s.end.front_buffer = c.front;
+    s.end->front_buffer = c.front;
     PresentFrame(s);
     EXPECT_EQ(recorder_.Count("CopyTexture"), c.resolved_copied ? 1u : 0u) << std::hex << c.front;
     EXPECT_EQ(recorder_.Count("ResolveTexture"), c.resolved_copied ? 0u : 1u) << std::hex << c.front;
     EXPECT_EQ(recorder_.Count("Present"), 1u);
   }
-  s.end.front_buffer = 0x51250000;
+  s.end->front_buffer = 0x51250000;
   EXPECT_EQ(FrontBufferTexture(s), nullptr);
-  s.end.front_buffer = 0x51230000;
-  EXPECT_EQ(FrontBufferTexture(s), s.draw.resolved[0x51230000].texture.get());
+  s.end->front_buffer = 0x51230000;
+  EXPECT_EQ(FrontBufferTexture(s), s.draw->resolved[0x51230000].texture.get());
 }
 
 // The swap chain follows the window; a picture that does not fill it at the
@@ -144,7 +150,7 @@ TEST_F(WindowSizeTest, ThePictureIsScaledIntoTheWindowWithItsAspectOrStretched) 
     PresentFrame(s);
     EXPECT_EQ(Resizes(), resized ? std::vector<std::string>{fmt::format("{}x{} FIFO", c.width, c.height)}
                                  : std::vector<std::string>{});
-    EXPECT_EQ(s.output.swap_chain->Width(), c.width);
+    EXPECT_EQ(s.output->swap_chain->Width(), c.width);
     const bool drawn = *c.place != 0;
     EXPECT_EQ(recorder_.Count("Draw 3 1 0 0"), drawn ? 1u : 0u);
     if (drawn) {
@@ -226,7 +232,7 @@ TEST_F(WindowSizeTest, VsyncChangesThePresentModeAtOnce) {
     cfg::vsync = c.vsync;
     tb::test::LogCapture log;
     ASSERT_TRUE(EnsureDevice(state()));
-    EXPECT_EQ(PresentModeName(state().output.swap_chain->Mode()), std::string(c.mode));
+    EXPECT_EQ(PresentModeName(state().output->swap_chain->Mode()), std::string(c.mode));
     EXPECT_TRUE(log.Contains(fmt::format("TBNATIVE swap chain 800x600, V-Sync {}", c.vsync ? "on" : "off")));
     EXPECT_EQ(log.Contains("offers no immediate or mailbox presents: FIFO"), !c.vsync && c.offered == 1);
   }
@@ -300,11 +306,11 @@ TEST_F(FramePresentTest, PeriodicLinesCountTheFrameAndThePools) {
   EXPECT_TRUE(log.Contains("TBNATIVE frame 1: 0 draws, 0 skipped (shader 0 decl 0 prim 0 range 0 stream 0 pipeline "
                            "0 texture 0), 0 depth copies in all"));
   // A pool with one chunk, 1 MiB bump left and 1 MiB in 256-byte blocks.
-  s.upload.vertex_pool.chunks.push_back(s.device->CreateBuffer({s.upload.vertex_pool.chunk_size, 1}));
-  s.upload.vertex_pool.bump = int64_t(s.upload.vertex_pool.chunk_size) - (1 << 20);
-  s.upload.vertex_pool.free_lists[0].resize(4096);
-  s.draw.vertex.geometry[1] = {};
-  s.draw.vertex.geometry[2] = {};
+  s.upload->vertex_pool.chunks.push_back(s.device->CreateBuffer({s.upload->vertex_pool.chunk_size, 1}));
+  s.upload->vertex_pool.bump = int64_t(s.upload->vertex_pool.chunk_size) - (1 << 20);
+  s.upload->vertex_pool.free_lists[0].resize(4096);
+  s.draw->vertex.geometry[1] = {};
+  s.draw->vertex.geometry[2] = {};
   EXPECT_EQ(PoolsLine(s, 3 << 19),
             "TBNATIVE pools: vertex 1 chunks, 1.0 MB free-listed, 1.0 MB bump left (2 entries); index 0 chunks, 0.0 MB "
             "free-listed, 0.0 MB bump left (0 entries); constants 1.5 MB last frame");
@@ -318,9 +324,9 @@ TEST_F(FramePresentTest, PeriodicLinesCountTheFrameAndThePools) {
   PresentFrame(s);  // 599: the pools line, then frame 600's line
   EXPECT_TRUE(log.Contains("TBNATIVE pools: vertex 1 chunks"));
   EXPECT_TRUE(log.Contains("TBNATIVE frame 600: 5 draws, 2 skipped (shader 2 decl 0"));
-  s.upload.vertex_pool.free_lists[0].clear();
-  s.upload.vertex_pool.chunks.clear();
-  s.draw.vertex.geometry.clear();
+  s.upload->vertex_pool.free_lists[0].clear();
+  s.upload->vertex_pool.chunks.clear();
+  s.draw->vertex.geometry.clear();
 }
 
 TEST_F(FramePresentTest, HeadlessFramesAreSubmittedWithoutPresenting) {
@@ -465,7 +471,7 @@ TEST_F(FramePresentTest, ASceneLargerThanTheWindowIsScaledDownAndAnEmptyFrameSho
   EXPECT_EQ(recorder_.Count("SetViewports 1 0,0 1280x720"), 1u);
   EXPECT_EQ(recorder_.Count("Draw 3 1 0 0"), 1u);
   EXPECT_EQ(recorder_.Count("Present"), 1u);
-  EXPECT_EQ(state().end.presents.presents.load(), 1u);
+  EXPECT_EQ(state().end->presents.presents.load(), 1u);
 }
 
 TEST_F(FramePresentTest, TheFirstBusyFrameOfANewStageStartsTwoHiddenFrames) {
@@ -492,7 +498,7 @@ TEST_F(FramePresentTest, TheFirstBusyFrameOfANewStageStartsTwoHiddenFrames) {
     for (const auto& swap : c.swaps) {
       s.counters.draws = swap.draws;
       RunWarmUpRule(s, swap.stage);
-      EXPECT_EQ(s.end.hidden_frames, swap.hidden_after) << c.name << " at stage " << swap.stage;
+      EXPECT_EQ(s.end->hidden_frames, swap.hidden_after) << c.name << " at stage " << swap.stage;
     }
   }
   cfg::warm_modes = saved;
@@ -539,18 +545,18 @@ TEST_F(FramePresentTest, OnVulkanTheResolvedFrontBufferReachesAPresentersOwnDevi
   constexpr int64_t kVblankShiftNs = 9'000'000 - 200'000'000;
   auto& s = state();
   ASSERT_TRUE(EnsureDevice(s));
-  ASSERT_NE(s.output.vk_output, nullptr);
-  EXPECT_EQ(s.output.swap_chain, nullptr);
+  ASSERT_NE(s.output->vk_output, nullptr);
+  EXPECT_EQ(s.output->swap_chain, nullptr);
   constexpr uint32_t kFront = 0x51230000;
   // A frame: clear, resolve into the front buffer, Swap's frame end. The
   // second is a hidden warm-up frame; the third runs through the game's ramp.
   auto frame = [&](std::array<float, 4> colour, int32_t hidden) {
     BeginFrame(s);
     s.frame.command_list->ClearColor(0, colour);
-    s.draw.drawn_since_colour_resolve = true;  // as the clear entry point marks it
+    s.draw->drawn_since_colour_resolve = true;  // as the clear entry point marks it
     NativeResolve(s, 0, kFront);
-    s.end.front_buffer = kFront;
-    s.end.hidden_frames = hidden;
+    s.end->front_buffer = kFront;
+    s.end->hidden_frames = hidden;
     PresentFrame(s);
   };
   auto shown = [&] {
@@ -566,21 +572,21 @@ TEST_F(FramePresentTest, OnVulkanTheResolvedFrontBufferReachesAPresentersOwnDevi
   int64_t before = steady_ns();
   frame({0.0f, 0.0f, 1.0f, 1.0f}, 0);
   int64_t after = steady_ns();
-  s.output.vk_output->WaitOutputJob(1);
+  s.output->vk_output->WaitOutputJob(1);
   EXPECT_EQ(shown(), 0xC0000000u | (1023u << 20));
   expect_vblank_within(1, before, after);
   pacing_value.emplace("present_pacing_offset_us", "0");  // read once: later frames keep the first offset
   frame({1.0f, 0.0f, 0.0f, 1.0f}, 1);
-  EXPECT_EQ(s.end.presents.presents.load(), 1u);
+  EXPECT_EQ(s.end->presents.presents.load(), 1u);
   EXPECT_EQ(shown(), 0xC0000000u | (1023u << 20)) << "the hidden frame is not handed over";
   EXPECT_EQ(presenter->Vblanks().size(), 1u) << "nor is its vertical blank told";
-  for (size_t i = 0; i < 256; ++i) s.device_state.gamma_ramp[256 + i] = s.device_state.gamma_ramp[512 + i] = uint16_t(i * 257);
-  for (size_t i = 0; i < 256; ++i) s.device_state.gamma_ramp[i] = 0;  // red off
-  s.device_state.gamma_changes = 1;
+  for (size_t i = 0; i < 256; ++i) s.device_state->gamma_ramp[256 + i] = s.device_state->gamma_ramp[512 + i] = uint16_t(i * 257);
+  for (size_t i = 0; i < 256; ++i) s.device_state->gamma_ramp[i] = 0;  // red off
+  s.device_state->gamma_changes = 1;
   before = steady_ns();
   frame({1.0f, 1.0f, 0.0f, 1.0f}, 0);
   after = steady_ns();
-  s.output.vk_output->WaitOutputJob(2);
+  s.output->vk_output->WaitOutputJob(2);
   EXPECT_EQ(presenter->refreshes, 2);
   expect_vblank_within(2, before, after);
   EXPECT_EQ(shown(), 0xC0000000u | (1023u << 10));

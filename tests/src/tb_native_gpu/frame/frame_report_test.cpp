@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "src/tb_native_gpu/native_fixture.h"
-#include "tb_native_gpu/device/device_creation.h"
+#include "tb_native_gpu/device/upload_state.h"
+#include "tb_native_gpu/draw/draw_state.h"
 #include "tb_native_gpu/frame/frame_begin.h"
 #include "tb_native_gpu/frame/frame_present.h"
 #include "tb_native_gpu/frame/frame_report.h"
+#include "tb_native_gpu/frame/renderer_start.h"
 
 namespace {
 
@@ -77,25 +79,25 @@ TEST_F(GeometryBudgetTest, ExactlyTheBudgetKeepsEverythingAndMoreReleasesTheUnus
     e.last_frame = last;
     return e;
   };
-  s.draw.vertex.geometry[1] = entry(128ull << 20, 599);
-  s.draw.vertex.geometry[2] = entry(64ull << 20, 1000);
+  s.draw->vertex.geometry[1] = entry(128ull << 20, 599);
+  s.draw->vertex.geometry[2] = entry(64ull << 20, 1000);
   IndexEntry old_indices;
   static_cast<GeometryEntry&>(old_indices) = entry(64ull << 20, 0);
-  s.draw.index.entries[3] = old_indices;
+  s.draw->index.entries[3] = old_indices;
   tb::test::LogCapture log;
   CheckGeometryBudget(s, true);
   EXPECT_TRUE(log.Contains("TBNATIVE geometry cache 256 MB (2 vertex, 1 index buffers)"));
-  EXPECT_EQ(s.draw.vertex.geometry.size(), 2u);
-  s.draw.vertex.geometry[4] = entry(1, 600);  // 600 frames unused: kept
+  EXPECT_EQ(s.draw->vertex.geometry.size(), 2u);
+  s.draw->vertex.geometry[4] = entry(1, 600);  // 600 frames unused: kept
   CheckGeometryBudget(s, false);
   EXPECT_TRUE(log.Contains("TBNATIVE geometry cache 256 MB over budget: unused entries released"));
-  EXPECT_EQ(s.draw.vertex.geometry.size(), 2u);
-  EXPECT_TRUE(s.draw.vertex.geometry.count(2) && s.draw.vertex.geometry.count(4));
-  EXPECT_TRUE(s.draw.index.entries.empty());
+  EXPECT_EQ(s.draw->vertex.geometry.size(), 2u);
+  EXPECT_TRUE(s.draw->vertex.geometry.count(2) && s.draw->vertex.geometry.count(4));
+  EXPECT_TRUE(s.draw->index.entries.empty());
   // Their blocks wait three frames before they are handed out again.
-  EXPECT_EQ(s.upload.retired.size(), 2u);
-  s.upload.retired.clear();
-  s.draw.vertex.geometry.clear();
+  EXPECT_EQ(s.upload->retired.size(), 2u);
+  s.upload->retired.clear();
+  s.draw->vertex.geometry.clear();
 }
 
 TEST_F(GeometryBudgetTest, AProfiledFrameIsReportedAtItsEnd) {

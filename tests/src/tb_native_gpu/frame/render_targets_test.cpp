@@ -12,9 +12,16 @@
 #include "rex/render/null.h"
 #include "src/tb_native_gpu/native_fixture.h"
 #include "tb_native_gpu/core/native_settings.h"
-#include "tb_native_gpu/device/device_creation.h"
+#include "tb_native_gpu/device/descriptor_versions.h"
+#include "tb_native_gpu/device/upload_state.h"
+#include "tb_native_gpu/device_record/captured_device_state.h"
+#include "tb_native_gpu/draw/draw_state.h"
+#include "tb_native_gpu/draw/texture_lookup.h"
 #include "tb_native_gpu/entry_points/entry_points.h"
 #include "tb_native_gpu/frame/frame_begin.h"
+#include "tb_native_gpu/frame/frame_end_state.h"
+#include "tb_native_gpu/frame/renderer_start.h"
+#include "tb_native_gpu/frame/scene_targets.h"
 #include "tb_native_gpu/textures/draw_textures.h"
 
 namespace {
@@ -43,19 +50,19 @@ TEST_F(RenderTargetsTest, ColourResolvesCopyOnlyWhenSomethingChanged) {
   EXPECT_EQ(copies(), 2u);
   NativeResolve(state(), 0, kOther);
   EXPECT_EQ(copies(), 2u);
-  state().draw.drawn_since_colour_resolve = true;  // a draw
+  state().draw->drawn_since_colour_resolve = true;  // a draw
   NativeResolve(state(), 0, kOther);
   EXPECT_EQ(copies(), 3u);
   auto& e = ResolvedImageEntry(state(), kDest);
   ASSERT_NE(e.texture, nullptr);
   EXPECT_FALSE(e.constant);
   EXPECT_NE(e.descriptor, ResolvedImageEntry(state(), kOther).descriptor);
-  EXPECT_EQ(state().draw.resolved.size(), 2u);
+  EXPECT_EQ(state().draw->resolved.size(), 2u);
 }
 
 TEST_F(RenderTargetsTest, DepthAfterAClearBecomesAConstantPicture) {
-  state().targets.scene_depth_drawn = false;
-  state().targets.last_depth_clear = 0.25f;
+  state().targets->scene_depth_drawn = false;
+  state().targets->last_depth_clear = 0.25f;
   NativeResolve(state(), kResolveDepthFlag, kDest);
   auto& e = ResolvedImageEntry(state(), kDest);
   ASSERT_NE(e.texture, nullptr);
@@ -66,30 +73,30 @@ TEST_F(RenderTargetsTest, DepthAfterAClearBecomesAConstantPicture) {
     float f;
     const auto line = recorder_.CallsStartingWith("CopyBufferToTexture")[0];
     const uint64_t offset = std::stoull(line.substr(line.find('+') + 1));
-    std::memcpy(&f, state().upload.ring_mapped + offset, 4);
+    std::memcpy(&f, state().upload->ring_mapped + offset, 4);
     return f;
   }();
   EXPECT_EQ(written, 0.25f);
   NativeResolve(state(), kResolveDepthFlag, kDest);  // same clear value: nothing new
   EXPECT_EQ(recorder_.Count("CopyBufferToTexture"), 1u);
-  state().targets.last_depth_clear = 1.0f;
+  state().targets->last_depth_clear = 1.0f;
   NativeResolve(state(), kResolveDepthFlag, kDest);
   EXPECT_EQ(recorder_.Count("CopyBufferToTexture"), 2u);
-  EXPECT_EQ(state().draw.retired_resolves.size(), 1u);  // the 0.25 picture waits for the GPU
+  EXPECT_EQ(state().draw->retired_resolves.size(), 1u);  // the 0.25 picture waits for the GPU
   state().frame_number += 2;
   ReleaseRetiredResolves(state());
-  EXPECT_EQ(state().draw.retired_resolves.size(), 1u);
+  EXPECT_EQ(state().draw->retired_resolves.size(), 1u);
   state().frame_number += 1;
   ReleaseRetiredResolves(state());
-  EXPECT_TRUE(state().draw.retired_resolves.empty());
+  EXPECT_TRUE(state().draw->retired_resolves.empty());
 }
 
 // A table a frame has bound keeps the textures it names; the next version
 // must not name a retired picture, which goes three frames after its retire
 // (not three after that version).
 TEST_F(RenderTargetsTest, ARetiredPictureLeavesTheTextureTableAtOnce) {
-  state().targets.scene_depth_drawn = false;
-  state().targets.last_depth_clear = 0.25f;
+  state().targets->scene_depth_drawn = false;
+  state().targets->last_depth_clear = 0.25f;
   NativeResolve(state(), kResolveDepthFlag, kDest);
   const ResolvedImage& e = ResolvedImageEntry(state(), kDest);
   const rex::render::Texture* old = e.texture.get();
@@ -97,9 +104,9 @@ TEST_F(RenderTargetsTest, ARetiredPictureLeavesTheTextureTableAtOnce) {
   ASSERT_NE(old, nullptr);
   ASSERT_NE(state().texture_set, nullptr);
   state().texture_set->Bind(state().frame_number.load());
-  state().targets.last_depth_clear = 1.0f;
+  state().targets->last_depth_clear = 1.0f;
   NativeResolve(state(), kResolveDepthFlag, kDest);
-  ASSERT_EQ(state().draw.retired_resolves.size(), 1u);
+  ASSERT_EQ(state().draw->retired_resolves.size(), 1u);
   recorder_.Clear();
   const auto* fresh = state().texture_set->Bind(state().frame_number.load() + 1);
   ASSERT_GT(recorder_.Count("SetTexture " + rex::render::NullName(fresh) + " "), 0u) << "a fresh version was made";
@@ -124,10 +131,10 @@ class DepthCopyTest : public RenderTargetsTest {
       code = {3, 2, 35, 7};
       return true;
     };
-    state().targets.scene_depth_drawn = true;
-    state().targets.depth_copy = true;
-    state().targets.depth_generation = 5;
-    state().device_state.textures[0] = kDest;
+    state().targets->scene_depth_drawn = true;
+    state().targets->depth_copy = true;
+    state().targets->depth_generation = 5;
+    state().device_state->textures[0] = kDest;
   }
   size_t dispatches() { return recorder_.Count("Dispatch 160 90 1"); }
   std::vector<std::string> compiled_;
@@ -142,26 +149,26 @@ TEST_F(DepthCopyTest, TheCopyIsOwedUntilSampledAndMadeOncePerGeneration) {
   EXPECT_EQ(e.texture->desc().width, 1280u);
   EXPECT_EQ(e.texture->desc().format, rex::render::Format::kR32Float);
   EXPECT_TRUE(e.pending);
-  EXPECT_EQ(state().draw.pending_depth, std::vector<uint32_t>{kDest});
+  EXPECT_EQ(state().draw->pending_depth, std::vector<uint32_t>{kDest});
   EXPECT_EQ(recorder_.Count("CreateComputePipeline"), 1u);
   ASSERT_EQ(compiled_.size(), 1u);
   // A multisampled scene reads its depth through the multisampled source.
-  EXPECT_EQ(compiled_[0].find("#define MSAA 1\n") == 0, state().targets.scene_samples > 1);
+  EXPECT_EQ(compiled_[0].find("#define MSAA 1\n") == 0, state().targets->scene_samples > 1);
   EXPECT_EQ(dispatches(), 0u);
 
   LookUpDrawTextures(state(), base());  // a draw samples it
   EXPECT_EQ(dispatches(), 1u);
   EXPECT_FALSE(e.pending);
-  EXPECT_TRUE(state().draw.pending_depth.empty());
+  EXPECT_TRUE(state().draw->pending_depth.empty());
   EXPECT_EQ(e.stored, 5u);
-  EXPECT_EQ(state().end.depth_copies, 1u);
+  EXPECT_EQ(state().end->depth_copies, 1u);
   const auto* texture = e.texture.get();
 
   // The same generation again: nothing owed. A later one: the same texture
   // is owed a copy again.
   NativeResolve(state(), kResolveDepthFlag, kDest);
   EXPECT_FALSE(e.pending);
-  state().targets.depth_generation = 6;
+  state().targets->depth_generation = 6;
   NativeResolve(state(), kResolveDepthFlag, kDest);
   EXPECT_TRUE(e.pending);
   EXPECT_EQ(e.texture.get(), texture);
@@ -185,7 +192,7 @@ TEST_F(DepthCopyTest, OwedCopiesBeforeDepthIsOverwritten) {
   // Before a depth clear: every owed copy.
   RefreshPendingResolves(state(), kAllPending);
   EXPECT_EQ(dispatches(), 2u);
-  EXPECT_TRUE(state().draw.pending_depth.empty());
+  EXPECT_TRUE(state().draw->pending_depth.empty());
 }
 
 TEST_F(DepthCopyTest, ACompileFailureIsWarnedOnceAndLeavesTheDestination) {
@@ -199,8 +206,8 @@ TEST_F(DepthCopyTest, ACompileFailureIsWarnedOnceAndLeavesTheDestination) {
   // A new sample count tries again, for that count.
   ResetDepthCopies(state());
   compiles_ = true;
-  const uint32_t samples = state().targets.scene_samples;
-  state().targets.scene_samples = samples > 1 ? 1 : 4;
+  const uint32_t samples = state().targets->scene_samples;
+  state().targets->scene_samples = samples > 1 ? 1 : 4;
   NativeResolve(state(), kResolveDepthFlag, kDest);
   ASSERT_EQ(compiled_.size(), 2u);
   EXPECT_EQ(compiled_[1].find("#define MSAA 1\n") == 0, samples == 1);
@@ -209,8 +216,8 @@ TEST_F(DepthCopyTest, ACompileFailureIsWarnedOnceAndLeavesTheDestination) {
   ResetDepthCopies(state());
   EXPECT_FALSE(ResolvedImageEntry(state(), kDest).pending);
   EXPECT_EQ(ResolvedImageEntry(state(), kDest).texture, nullptr);
-  EXPECT_TRUE(state().draw.pending_depth.empty());
-  EXPECT_EQ(state().draw.depth_pass.pipeline, nullptr);
+  EXPECT_TRUE(state().draw->pending_depth.empty());
+  EXPECT_EQ(state().draw->depth_pass.pipeline, nullptr);
 }
 
 TEST_F(RenderTargetsTest, NoNativeWorkForDestinationZeroOrWithResolvesSkipped) {
@@ -221,7 +228,7 @@ TEST_F(RenderTargetsTest, NoNativeWorkForDestinationZeroOrWithResolvesSkipped) {
   NativeResolve(state(), 0, kDest);
   cfg::skip_resolves = saved;
   EXPECT_EQ(copies(), 0u);
-  EXPECT_TRUE(state().draw.resolved.empty());
+  EXPECT_TRUE(state().draw->resolved.empty());
 }
 
 TEST_F(RenderTargetsTest, TheReplacementResolvesBeforeTheLibrary) {

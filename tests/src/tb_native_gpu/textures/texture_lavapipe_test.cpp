@@ -11,6 +11,7 @@
 #include "src/tb_native_gpu/texture_fixture.h"
 #include "support/vulkan_bench.h"
 #include "tb_native_gpu/core/game_words.h"
+#include "tb_native_gpu/textures/texture_cache.h"
 #include "tb_native_gpu/textures/texture_render_device.h"
 
 namespace tb::native_gpu {

@@ -1,6 +1,6 @@
 // The capture's PNG: the renderer's BGRA texels written as opaque RGBA, in
 // rows from the top, and nothing written for a picture of the wrong size.
-#include "tb_native_gpu/diagnostics/frame_capture.h"
+#include "tb_native_gpu/frame/frame_capture.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

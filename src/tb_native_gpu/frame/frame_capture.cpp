@@ -1,4 +1,4 @@
-#include "tb_native_gpu/diagnostics/frame_capture.h"
+#include "tb_native_gpu/frame/frame_capture.h"
 
 #include <png.h>
 
@@ -12,6 +12,7 @@
 #include "tb_native_gpu/core/native_state.h"
 #include "tb_native_gpu/frame/frame_begin.h"
 #include "tb_native_gpu/frame/frame_present.h"
+#include "tb_native_gpu/frame/scene_targets.h"
 
 namespace tb::native {
 
@@ -41,7 +42,7 @@ void ClearFrameCaptureRequests() {
 
 FrameCapture RecordFrameCapture(NativeRendererState& s, uint64_t frame, const Texture* shown) {
   FrameCapture c;
-  if (!s.targets.scene_colour) return c;
+  if (!s.targets->scene_colour) return c;
   // The setting's frame first; a request then waits for the next frame.
   if (cfg::capture_frame > 0 && uint64_t(cfg::capture_frame) == frame) {
     c.file = cfg::capture_file.Get();
@@ -52,8 +53,8 @@ FrameCapture RecordFrameCapture(NativeRendererState& s, uint64_t frame, const Te
     g_requests.pop_front();
   }
   c.frame = frame;
-  c.width = shown ? shown->desc().width : s.targets.scene_width;
-  c.height = shown ? shown->desc().height : s.targets.scene_height;
+  c.width = shown ? shown->desc().width : s.targets->scene_width;
+  c.height = shown ? shown->desc().height : s.targets->scene_height;
   c.texels = s.device->CreateBuffer({uint64_t(c.width) * c.height * 4, 0, HeapType::kReadback});
   if (!c.texels) {
     rex::GetLogger("krnl")->error("TBCAPTURE frame {}: no room for the picture {}", frame, c.file.string());

@@ -1,10 +1,12 @@
 // Fetches from a bound stream's fetch constant read the stream's recorded
 // buffer: which constants name which stream, and the source they give.
-#include "tb_native_gpu/device_record/stream_fetch.h"
+#include "tb_native_gpu/draw/stream_fetch.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+
+#include "tb_native_gpu/device_record/captured_device_state.h"
 
 namespace {
 

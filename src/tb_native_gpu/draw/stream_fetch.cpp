@@ -1,4 +1,4 @@
-#include "tb_native_gpu/device_record/stream_fetch.h"
+#include "tb_native_gpu/draw/stream_fetch.h"
 
 namespace tb::native {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "tb_native_gpu/core/native_state.h"
+#include "tb_native_gpu/device_record/captured_device_state.h"
 #include "tb_native_gpu/draw/vertex_decode.h"
 
 namespace tb::native {
