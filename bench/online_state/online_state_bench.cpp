@@ -31,8 +31,10 @@
 #include "net_session/join_exchange.h"
 #include "net_session/session_start.h"
 #include "matchmaking/session_search.h"
+#include "matchmaking/session_members.h"
 #include "net_core/link_upkeep.h"
 #include "net_session/peer_removal.h"
+#include "net_session/online_state_machine.h"
 #include "net_transport/system_link.h"
 #include "rex/memory.h"
 

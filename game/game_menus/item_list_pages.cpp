@@ -6,6 +6,8 @@
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
+#include "game_menus/item_list_pages.h"
+#include "game_menus/player_items.h"
 
 using namespace tb;
 

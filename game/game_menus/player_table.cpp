@@ -5,6 +5,8 @@
 
 #include "core_random/core_random.h"
 #include "game_menus/front_end_lobby_calls.h"
+#include "game_menus/player_records.h"
+#include "game_menus/player_table.h"
 #include "game_setup/game_setup.h"
 #include "players/present_players.h"
 #include "net_replication/net_replication.h"

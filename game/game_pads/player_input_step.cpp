@@ -13,6 +13,7 @@
 #include "net_transport/net_transport.h"
 #include "active_objects/player_calls.h"
 #include "game_pads/player_calls.h"
+#include "game_pads/pad_queries.h"
 #include "core_view/view.h"
 #include "players/player_record.h"
 #include "game_state.h"

@@ -15,6 +15,8 @@
 #include "net_transport/net_messages.h"
 #include "net_records/net_object_records.h"
 #include "net_records/net_player.h"
+#include "matchmaking/net_player_objects.h"
+#include "matchmaking/signin_join.h"
 
 using namespace tb;
 

@@ -30,7 +30,9 @@
 #include "net_session/peer_removal.h"
 #include "net_transport/system_link.h"
 #include "matchmaking/session_search.h"
+#include "matchmaking/session_members.h"
 #include "net_session/transport_classes.h"
+#include "net_session/online_state_machine.h"
 #include "rex/logging.h"
 
 using namespace tb;

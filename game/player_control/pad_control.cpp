@@ -37,6 +37,7 @@
 #include "stage_objects/object_records.h"
 #include "world_records/world_records.h"
 #include "tb_pch/slot_named.h"
+#include "render_text/timed_overlay.h"
 
 using namespace tb;
 namespace {

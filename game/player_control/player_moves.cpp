@@ -8,6 +8,7 @@
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "active_objects/character_world_calls.h"
+#include "active_objects/room_lists.h"
 #include "core_matrix/matrix.h"
 #include "core_random/core_random.h"
 #include "core_vector/vector.h"

@@ -29,7 +29,6 @@ TB_DECLARE_GUEST(StartZoomRamp, 0x820B14D0)  // also known as PadOptionLeaf
 TB_DECLARE_GUEST(PlayerActionHelperC, 0x820B1548)
 // (): the timed view-angle blend, handed to the viewport; () -> 1 while it runs.
 TB_DECLARE_GUEST(ViewAngleBlendStep, 0x820B1650)  // also known as PlayerViewportSelect
-TB_DECLARE_GUEST(ViewAngleBlendRunning, 0x820B1628)  // also known as PauseOverlayAnimRunning
 // (triangle, f1 x, f2 z) -> f1 the ground height there.
 TB_DECLARE_GUEST(AltControlProbe, 0x820B2588)
 // (value) -> +4252 of the current player.

@@ -20,6 +20,7 @@
 #include "player_support/hand_effects.h"
 #include "player_support/hand_items.h"
 #include "player_support/player_support.h"
+#include "player_support/held_item_draw.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"

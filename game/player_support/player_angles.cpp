@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/room_lists.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "player_control/pad_control.h"

@@ -7,7 +7,6 @@
 #include "ai_commands/text_panel_words.h"
 #include "player_control/player_support_calls.h"
 #include "players/record_accessors.h"
-#include "render_models/player_calls.h"
 #include "stage_objects/player_calls.h"
 #include "tb_pch.h"
 

@@ -14,6 +14,7 @@
 #include "players/record_words.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/held_objects_draw.h"
 #include "image_constants.h"
 
 using namespace tb;

@@ -22,6 +22,7 @@
 #include "tb_native_gpu/frame/frame_begin.h"
 #include "tb_native_gpu/frame/frame_present.h"
 #include "tb_native_gpu/frame/render_targets.h"
+#include "render_draw/graphics_mode.h"
 
 namespace tb::native {
 namespace {

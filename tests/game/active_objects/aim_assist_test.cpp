@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/aim_assist.h"
 #include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "core_view/view.h"

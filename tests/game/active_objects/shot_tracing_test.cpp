@@ -28,6 +28,8 @@
 #include "support/scripted_draws.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/stage_accessors.h"
+#include "world_geometry/stage_settings.h"
 #include "image_constants.h"
 
 namespace tb::test {

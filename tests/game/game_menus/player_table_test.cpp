@@ -9,6 +9,8 @@
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/front_end_lobby_calls.h"
+#include "game_menus/player_records.h"
+#include "game_menus/player_table.h"
 #include "game_pools/pools.h"
 #include "players/present_players.h"
 #include "image_constants.h"

@@ -12,6 +12,7 @@
 #include "players/player_record.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
+#include "game_pads/pad_queries.h"
 #include "game_menus/game_menus.h"
 #include "matchmaking/matchmaking.h"
 #include "net_replication/net_replication.h"

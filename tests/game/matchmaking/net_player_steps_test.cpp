@@ -21,6 +21,10 @@
 #include "game_items/hand_block.h"
 #include "game_items/hands.h"
 #include "player_support/player_support.h"
+#include "matchmaking/net_player_objects.h"
+#include "matchmaking/net_player_steps.h"
+#include "matchmaking/player_mirror.h"
+#include "matchmaking/signin_join.h"
 
 namespace tb::test {
 namespace {

@@ -31,6 +31,7 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "support/pad_control_image.h"
+#include "render_text/timed_overlay.h"
 
 namespace tb::test {
 namespace {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/room_lists.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/hands.h"

@@ -11,6 +11,7 @@
 #include "game_view/game_view.h"
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"
+#include "player_control/view_model_pass.h"
 #include "player_support/player_support.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"

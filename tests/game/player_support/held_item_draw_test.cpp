@@ -18,6 +18,7 @@
 #include "net_transport/net_transport.h"
 #include "player_support/hand_effects.h"
 #include "player_support/player_support.h"
+#include "player_support/held_item_draw.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "support/item_table_builder.h"

@@ -28,6 +28,7 @@
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "support/pad_control_image.h"
+#include "render_text/timed_overlay.h"
 
 namespace tb::test {
 namespace {

@@ -1,6 +1,5 @@
 #pragma once
-// The debug menu's message page (debug_menu/), to which the loaders post a
-// name they miss, declared here, in the lowest folder that calls it.
+// The routines built in menu_drawing.cpp, declared beside their bodies.
 #include "tb_pch.h"
 
 // (16-bit text): a copy posted as the message page's last line.
