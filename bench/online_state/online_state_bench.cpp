@@ -20,6 +20,7 @@
 #include "net_core/lobby_manager.h"
 #include "net_records/peer_table.h"
 #include "net_replication/net_replication.h"
+#include "net_session/hosting.h"
 #include "net_transport/net_clock.h"
 #include "net_session/net_setup.h"
 #include "net_transport/net_state.h"

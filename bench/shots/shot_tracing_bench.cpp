@@ -10,6 +10,7 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
 #include "active_objects/thing_draw_list.h"
+#include "active_objects/shot_spread.h"
 #include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "core_random/core_random.h"

@@ -14,6 +14,7 @@
 #include "players/record_accessors.h"
 #include "active_objects/player_calls.h"
 #include "active_objects/aim_assist.h"
+#include "active_objects/aim_targets.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
 

@@ -16,6 +16,7 @@
 #include "players/record_accessors.h"
 #include "active_objects/player_calls.h"
 #include "active_objects/hand_firing.h"
+#include "active_objects/shot_spread.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"

@@ -18,6 +18,7 @@
 #include "players/present_players.h"
 #include "players/record_accessors.h"
 #include "active_objects/player_calls.h"
+#include "active_objects/shot_spread.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"

@@ -18,6 +18,7 @@
 #include "net_core/game_session.h"
 #include "net_records/peer_table.h"
 #include "net_replication/lobby_link_messages.h"
+#include "net_session/hosting.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_state.h"

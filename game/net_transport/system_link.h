@@ -73,14 +73,6 @@ void StripControlCharacters(char* text, size_t size);
 
 }  // namespace tb
 
-// Hosting and joining.
-// (system link, user).
-TB_DECLARE_GUEST(LobbyHostStart, 0x82163EE8)
-// (user, user id as r4, online byte, name) -> the admitted local player, or 0.
-TB_DECLARE_GUEST(PeerJoinAccept, 0)
-// (): the published options of the current session kept with the lobby's.
-TB_DECLARE_GUEST(SessionOptionsRefresh, 0x82160AC0)
-
 // Time alignment.
 // (): the frame's step.
 TB_DECLARE_GUEST(TimeSyncUpdate, 0)

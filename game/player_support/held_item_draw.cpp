@@ -26,6 +26,7 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "character_models/animated_model.h"
+#include "player_control/held_item_model.h"
 
 using namespace tb;
 namespace tb {

@@ -35,7 +35,7 @@ constexpr int32_t kStreakTicks = 120;
 constexpr int32_t kNetModeRunning = 4;
 
 // Player record and statistics record fields.
-constexpr uint32_t kMessageTime = 4740, kDeaths = 8280, kSelfKills = 8284, kKillTimes = 8292, kKills = 8312;
+constexpr uint32_t kDeaths = 8280, kSelfKills = 8284, kKillTimes = 8292, kKills = 8312;
 constexpr uint32_t kStatKills = 28, kStatCarrierKills = 32, kStatShortestGap = 68, kStatLongestGap = 72,
                    kStatBestStreak = 88;
 // Replicated properties of the player-state object.
@@ -223,6 +223,6 @@ TB_GUEST_FUNCTION(QueueOnScreenMessage) {
   if (one_player) {
     Store32(base, frame::kMessageCount, Load32(base, frame::kMessageCount) + 1);
   } else if (const uint32_t player = CurrentPlayerAddress(base); player != 0) {
-    Store32(base, player + kMessageTime, static_cast<uint32_t>(kMessageTicks));
+    View<PlayerRecord>(base, player).hud_message_ticks = kMessageTicks;
   }
 }

@@ -42,6 +42,7 @@
 #include "game_pools/pools.h"
 #include "player_control/player_control.h"
 #include "player_control/view_model_pass.h"
+#include "player_control/held_item_model.h"
 #include "rex/thread.h"
 #include "in_game_menu_bench.h"
 #include "effects/held_items.h"

@@ -23,7 +23,9 @@
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
 #include "player_control/player_support_calls.h"
+#include "player_control/player_update.h"
 #include "player_control/player_view.h"
+#include "player_control/timed_explosions.h"
 #include "stage_words/stage_words.h"
 #include "support/guest_bench.h"
 

@@ -18,6 +18,7 @@
 #include "net_replication/ordered_messages.h"
 #include "net_records/net_object_records.h"
 #include "net_replication/net_replication.h"
+#include "net_session/hosting.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_session/object_table.h"

@@ -13,6 +13,7 @@
 #include "lobby_control/match_flow.h"
 #include "lobby_control/property_core.h"
 #include "net_core/lobby_manager.h"
+#include "net_session/hosting.h"
 #include "net_transport/system_link.h"
 #include "players/player_record.h"
 

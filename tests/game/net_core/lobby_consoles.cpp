@@ -11,6 +11,7 @@
 #include "matchmaking/session_search.h"
 #include "net_core/peer_status_messages.h"
 #include "net_replication/player_motion.h"
+#include "net_session/hosting.h"
 #include "net_transport/net_state.h"
 #include "net_session/online_state.h"
 #include "lobby_control/lobby_control.h"

@@ -34,6 +34,7 @@
 #include "net_replication/player_motion.h"
 #include "net_replication/replica_messages.h"
 #include "net_replication/shared_objects.h"
+#include "net_session/hosting.h"
 #include "net_transport/control_messages.h"
 #include "net_session/join_exchange.h"
 #include "net_transport/net_messages.h"

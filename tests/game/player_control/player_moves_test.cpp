@@ -12,6 +12,8 @@
 #include "core_vector/vector.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
+#include "player_control/footprint.h"
+#include "player_control/player_angles.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"

@@ -29,6 +29,8 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "player_control/player_control.h"
+#include "player_control/clear_point.h"
+#include "player_control/player_angles.h"
 
 namespace tb::test {
 namespace {

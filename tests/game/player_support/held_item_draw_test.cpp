@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/shot_spread.h"
 #include "character_models/character_models.h"
 #include "front_end_setup/front_end_setup.h"
 #include "core_matrix/matrix.h"

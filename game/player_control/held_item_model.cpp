@@ -2,7 +2,7 @@
 // the player's outfit is shown.
 #include "character_models/character_models.h"
 #include "players/player_record.h"
-#include "player_support/player_support.h"
+#include "player_control/held_item_model.h"
 
 using namespace tb;
 namespace tb {

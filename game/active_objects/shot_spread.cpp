@@ -6,8 +6,8 @@
 #include "players/player_record.h"
 #include "players/record_words.h"
 #include "game_items/hand_block.h"
-#include "player_support/player_support.h"
 #include "image_constants.h"
+#include "active_objects/shot_spread.h"
 
 using namespace tb;
 namespace {

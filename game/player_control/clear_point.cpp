@@ -8,8 +8,8 @@
 #include "player_control/player_life.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
+#include "player_control/clear_point.h"
 #include "players/record_words.h"
-#include "player_support/player_support.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
 

@@ -7,10 +7,10 @@
 #include "player_control/player_frame.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
-#include "player_support/player_support.h"
 #include "rex/logging.h"
 #include "scene/scene.h"
 #include "player_control/player_control.h"
+#include "player_control/menu_moves.h"
 #include "game_state.h"
 #include "image_constants.h"
 

@@ -6,6 +6,7 @@
 #include "characters/characters.h"
 #include "core_random/core_random.h"
 #include "player_control/player_view.h"
+#include "player_control/clear_point.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"

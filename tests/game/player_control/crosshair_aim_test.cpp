@@ -4,6 +4,7 @@
 #include "core_view/view.h"
 #include "game_items/items.h"
 #include "player_control/player_frame.h"
+#include "player_control/crosshair_aim.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"

@@ -2,6 +2,7 @@
 
 #include "character_models/character_models.h"
 #include "player_control/player_frame.h"
+#include "player_control/menu_moves.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "scene/scene.h"

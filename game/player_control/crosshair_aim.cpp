@@ -7,9 +7,9 @@
 #include "core_view/view.h"
 #include "game_items/items.h"
 #include "player_control/player_frame.h"
+#include "player_control/crosshair_aim.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
-#include "player_support/player_support.h"
 #include "game_state.h"
 #include "image_constants.h"
 

@@ -10,12 +10,15 @@
 #include "player_control/player_frame.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
-#include "player_support/player_support.h"
+#include "active_objects/player_calls.h"
+#include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
 #include "player_control/player_control.h"
 #include "image_constants.h"
 #include "player_control/player_view.h"
+#include "player_control/footprint.h"
+#include "player_control/player_angles.h"
 #include "world_records/world_records.h"
 
 using namespace tb;

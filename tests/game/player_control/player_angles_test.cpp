@@ -8,6 +8,8 @@
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "player_control/pad_control.h"
+#include "player_control/footprint.h"
+#include "player_control/player_angles.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"

@@ -7,6 +7,7 @@
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "active_objects/shot_spread.h"
 
 namespace tb::test {
 namespace {

@@ -1,6 +1,7 @@
 #include <map>
 
 #include "character_models/character_models.h"
+#include "player_control/held_item_model.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"

@@ -1,8 +1,8 @@
 // The aim help's targets on the current player: the scene pass's aim step
 // offers the best drawn thing each frame, and a new one replaces the kept one
 // only once that was held long enough, so the help does not flick between two.
+#include "active_objects/aim_targets.h"
 #include "players/player_record.h"
-#include "player_support/player_support.h"
 
 using namespace tb;
 

@@ -5,9 +5,10 @@
 #include "core_view/view.h"
 #include "players/option_bits.h"
 #include "player_control/player_frame.h"
+#include "player_control/pad_response.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
-#include "player_support/player_support.h"
+#include "ai_commands/player_calls.h"
 #include "game_state.h"
 #include "image_constants.h"
 

@@ -3,6 +3,7 @@
 #include "core_view/view.h"
 #include "players/option_bits.h"
 #include "player_control/player_frame.h"
+#include "player_control/pad_response.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"

@@ -7,6 +7,7 @@
 #include "game_audio/game_audio.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_frame.h"
+#include "player_control/footprint.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
