@@ -9,6 +9,7 @@
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
 #include "effects/effects.h"
+#include "effects/debris_particles.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"

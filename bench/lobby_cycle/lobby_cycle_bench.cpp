@@ -10,6 +10,7 @@
 
 #include "../bench_guest.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "world_records/world_records.h"
 #include "front_end_setup/front_end_setup.h"
 #include "stage_words/stage_words.h"
@@ -18,6 +19,7 @@
 #include "lobby_control/session_control.h"
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/net_player_table.h"
 #include "net_replication/net_replication.h"
 #include "net_core/lobby_manager.h"

@@ -16,6 +16,8 @@
 #include "net_records/peer_slots.h"
 #include "net_transport/transport_state.h"
 #include "rex/memory.h"
+#include "lobby_control/property_core.h"
+#include "lobby_control/sync_states.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/active_things_update.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "game_main/game_main.h"

@@ -12,6 +12,8 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/modifier_codes.h"
 #include "game_menus/modifiers.h"
+#include "game_menus/item_list_pages.h"
+#include "game_menus/player_items.h"
 #include "players/item_lists.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"

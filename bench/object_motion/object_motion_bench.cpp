@@ -7,6 +7,7 @@
 #include "rex/thread.h"
 #include "stage_objects/object_motion.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/stage_accessors.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "active_objects/active_objects.h"
 #include "active_objects/object_update.h"
+#include "active_objects/active_things_update.h"
 #include "character_models/character_models.h"
 #include "core_random/core_random.h"
 #include "core_view/view.h"

@@ -20,6 +20,7 @@
 #include "net_core/lobby_manager.h"
 #include "net_records/peer_table.h"
 #include "net_replication/net_replication.h"
+#include "net_session/hosting.h"
 #include "net_transport/net_clock.h"
 #include "net_session/net_setup.h"
 #include "net_transport/net_state.h"
@@ -31,8 +32,10 @@
 #include "net_session/join_exchange.h"
 #include "net_session/session_start.h"
 #include "matchmaking/session_search.h"
+#include "matchmaking/session_members.h"
 #include "net_core/link_upkeep.h"
 #include "net_session/peer_removal.h"
+#include "net_session/online_state_machine.h"
 #include "net_transport/system_link.h"
 #include "rex/memory.h"
 

@@ -9,6 +9,8 @@
 #include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
+#include "active_objects/thing_draw_list.h"
+#include "active_objects/shot_spread.h"
 #include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "core_random/core_random.h"
@@ -24,6 +26,7 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/stage_accessors.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "effects/effects.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/active_things_update.h"
 #include "characters/characters.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"

@@ -96,6 +96,7 @@
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"
+#include "lobby_control/lobby_handlers.h"
 #include "net_records/properties.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"
@@ -107,6 +108,8 @@
 #include "net_records/net_player.h"
 #include "net_records/peer_table.h"
 #include "net_core/peer_status_messages.h"
+#include "net_core/peer_properties.h"
+#include "net_core/peer_records.h"
 #include "net_replication/lobby_link_messages.h"
 #include "net_replication/id_maps.h"
 #include "net_replication/net_objects.h"
@@ -127,9 +130,15 @@
 #include "net_records/peer_slots.h"
 #include "net_transport/system_link.h"
 #include "net_session/transport_classes.h"
+#include "net_session/join_messages.h"
+#include "net_session/net_drivers.h"
 #include "net_transport/transport_state.h"
 #include "rex/logging.h"
 #include "tb_pch/image_constants.h"
+#include "matchmaking/net_player_objects.h"
+#include "matchmaking/session_lifecycle.h"
+#include "matchmaking/session_members.h"
+#include "matchmaking/session_requests.h"
 
 namespace {
 

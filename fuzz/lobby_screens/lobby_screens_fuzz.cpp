@@ -29,6 +29,7 @@
 #include "game_hooks/game_hooks.h"
 #include "lobby_control/lobby_hooks.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/player_table.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "front_end_setup/profile_progress.h"
@@ -36,11 +37,15 @@
 #include "stage_objects/stage_objects.h"
 #include "render_text/text_bank.h"
 #include "game_pads/pads.h"
+#include "game_pads/pad_queries.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/property_core.h"
 #include "net_records/properties.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
+#include "matchmaking/session_members.h"
 #include "net_records/net_player_table.h"
 #include "net_records/session_record.h"
 #include "net_records/peer_table.h"
@@ -54,6 +59,8 @@
 #include "render_text/render_text.h"
 #include "rex/function_table.h"
 #include "player_control/player_control.h"
+#include "net_session/join_messages.h"
+#include "net_session/system_link_discovery.h"
 
 namespace {
 

@@ -41,8 +41,10 @@
 #include "lobby_control/lobby_cycle.h"
 #include "lobby_control/lobby_hooks.h"
 #include "lobby_control/voice_messages.h"
+#include "lobby_control/lobby_handlers.h"
 #include "net_core/game_session.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_core/net_core.h"
 #include "net_records/net_player_table.h"
 #include "net_records/peer_slots.h"
@@ -51,6 +53,7 @@
 #include "net_replication/net_objects.h"
 #include "net_session/join_exchange.h"
 #include "net_session/net_setup.h"
+#include "net_session/net_drivers.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_state.h"
@@ -58,6 +61,7 @@
 #include "net_transport/system_link.h"
 #include "net_transport/transport_state.h"
 #include "net_core/peer_status_messages.h"
+#include "net_core/peer_records.h"
 #include "net_records/properties.h"
 #include "net_records/net_player.h"
 #include "net_records/session_record.h"
@@ -75,6 +79,7 @@
 #include "stage_words/stage_words.h"
 #include "tb_pch/image_constants.h"
 #include "world_records/world_records.h"
+#include "active_objects/world_list.h"
 
 namespace {
 

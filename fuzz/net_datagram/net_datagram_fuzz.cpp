@@ -36,6 +36,8 @@
 #include "net_transport/control_messages.h"
 #include "net_transport/system_link.h"
 #include "net_session/transport_classes.h"
+#include "net_session/join_messages.h"
+#include "net_session/system_link_discovery.h"
 #include "net_replication/net_replication.h"
 
 namespace tb::fuzz {

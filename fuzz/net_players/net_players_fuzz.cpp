@@ -13,12 +13,14 @@
 #include "../fuzz_slot_calls.h"
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/property_wire.h"
 #include "net_records/properties.h"
 #include "net_records/net_player_table.h"
 #include "net_records/peer_table.h"
 #include "net_transport/bit_stream.h"
 #include "net_replication/net_replication.h"
 #include "net_session/transport_classes.h"
+#include "matchmaking/net_player_properties.h"
 
 namespace {
 

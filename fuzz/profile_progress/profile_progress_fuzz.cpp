@@ -17,6 +17,8 @@
 #include "game_menus/game_menus.h"
 #include "players/modifier_records.h"
 #include "game_menus/option_setters.h"
+#include "game_menus/item_list_pages.h"
+#include "game_menus/player_items.h"
 #include "players/item_lists.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"

@@ -18,6 +18,11 @@
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/transport_state.h"
+#include "lobby_control/property_core.h"
+#include "lobby_control/property_messages.h"
+#include "lobby_control/property_sync.h"
+#include "lobby_control/property_wire.h"
+#include "lobby_control/sync_states.h"
 
 namespace {
 

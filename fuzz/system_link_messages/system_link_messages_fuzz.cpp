@@ -18,6 +18,9 @@
 #include "net_transport/system_link.h"
 #include "net_session/join_exchange.h"
 #include "net_session/discovery.h"
+#include "net_session/join_messages.h"
+#include "net_session/system_link_classes.h"
+#include "net_session/system_link_discovery.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #pragma once
 // Doors, active objects, shots and objectives.
 #include "game_audio/point_sound_calls.h"
-#include "render_models/object_pass_calls.h"
 #include "stage_objects/active_object_calls.h"
 #include "world_geometry/placed_thing_routines.h"
 #include "world_records/world_records.h"

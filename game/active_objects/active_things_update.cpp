@@ -11,6 +11,7 @@
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
 #include "active_objects/player_calls.h"
+#include "active_objects/active_things_update.h"
 #include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"

@@ -13,6 +13,8 @@
 #include "players/player_record.h"
 #include "players/record_accessors.h"
 #include "active_objects/player_calls.h"
+#include "active_objects/aim_assist.h"
+#include "active_objects/aim_targets.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
 

@@ -4,6 +4,7 @@
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
 #include "active_objects/character_world_calls.h"
+#include "active_objects/position_queries.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
 #include "player_control/player_view.h"

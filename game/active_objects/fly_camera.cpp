@@ -6,6 +6,7 @@
 #include "game_items/hands.h"
 #include "players/present_players.h"
 #include "active_objects/player_calls.h"
+#include "active_objects/fly_camera.h"
 #include "image_constants.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"

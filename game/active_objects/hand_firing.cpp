@@ -15,6 +15,8 @@
 #include "game_items/hand_block.h"
 #include "players/record_accessors.h"
 #include "active_objects/player_calls.h"
+#include "active_objects/hand_firing.h"
+#include "active_objects/shot_spread.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"

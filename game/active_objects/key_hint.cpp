@@ -3,6 +3,7 @@
 #include "world_records/world_records.h"
 #include "render_draw/render_draw.h"
 #include "stage_objects/object_records.h"
+#include "active_objects/key_hint.h"
 
 using namespace tb;
 

@@ -15,6 +15,7 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/object_hit_tests.h"
 #include "image_constants.h"
 
 using namespace tb;

@@ -16,6 +16,7 @@
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/object_hit_tests.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
 

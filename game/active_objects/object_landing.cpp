@@ -3,6 +3,7 @@
 #include "world_records/world_records.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
+#include "active_objects/object_landing.h"
 
 using namespace tb;
 

@@ -8,6 +8,7 @@
 #include "active_objects/effect_calls.h"
 #include "active_objects/object_update.h"
 #include "active_objects/ai_calls.h"
+#include "active_objects/object_landing.h"
 #include "character_models/animated_model.h"
 #include "world_records/world_records.h"
 #include "core_matrix/matrix.h"

@@ -22,6 +22,7 @@
 #include "player_control/player_view.h"
 #include "players/record_accessors.h"
 #include "active_objects/player_calls.h"
+#include "active_objects/key_hint.h"
 #include "stage_objects/player_calls.h"
 #include "render_draw/render_draw.h"
 #include "stage_objects/object_records.h"

@@ -7,6 +7,7 @@
 #include "active_objects/port_hooks.h"
 #include "players/present_players.h"
 #include "active_objects/player_calls.h"
+#include "active_objects/position_queries.h"
 #include "players/player_record.h"
 #include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"

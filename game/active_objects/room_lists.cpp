@@ -3,6 +3,7 @@
 // of the whole world list.
 #include "active_objects/active_objects.h"
 #include "active_objects/character_world_calls.h"
+#include "active_objects/room_lists.h"
 #include "world_records/world_records.h"
 #include "game_pools/pools.h"
 #include "rex/logging.h"

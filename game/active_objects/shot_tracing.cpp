@@ -18,11 +18,14 @@
 #include "players/present_players.h"
 #include "players/record_accessors.h"
 #include "active_objects/player_calls.h"
+#include "active_objects/shot_spread.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/stage_accessors.h"
+#include "world_geometry/stage_settings.h"
 #include "image_constants.h"
 
 using namespace tb;

@@ -2,6 +2,7 @@
 // things drawn this pass, the search for the thing the player can use, its
 // use, and the walk-over pickups.
 #include "active_objects/active_objects.h"
+#include "active_objects/thing_draw_list.h"
 #include "world_records/world_records.h"
 #include "players/present_players.h"
 #include "players/record_accessors.h"

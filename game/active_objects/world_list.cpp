@@ -5,6 +5,7 @@
 #include "active_objects/character_world_calls.h"
 #include "world_records/world_records.h"
 #include "active_objects/network_calls.h"
+#include "active_objects/world_list.h"
 #include "image_constants.h"
 #include "stage_objects/object_records.h"
 #include "render_draw/upper_calls.h"

@@ -2,6 +2,7 @@
 // its end frame and decide what follows (standing, the next fall animation,
 // death or the deferred hit reaction).
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/action_starters.h"
 #include "characters/action_calls.h"
 #include "game_audio/game_audio.h"
 #include "players/record_accessors.h"

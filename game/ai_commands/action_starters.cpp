@@ -1,6 +1,7 @@
 // The action starters: each clears the previous action, writes the action
 // number and its fields, sets the AI delay and starts the action's animation.
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/action_starters.h"
 #include "active_objects/active_objects.h"
 #include "characters/action_calls.h"
 #include "players/record_accessors.h"

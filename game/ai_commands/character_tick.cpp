@@ -2,6 +2,7 @@
 // action, the timer, the AI delay, the list and the action's handler.
 #include <array>
 
+#include "ai_commands/action_starters.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
 #include "game_state.h"

@@ -8,8 +8,6 @@
 TB_DECLARE_GUEST(LoadCharacterModelFiles, 0x8211DB38)
 
 TB_DECLARE_GUEST(ResetModelPoolWords, 0x82118908)
-// Stage unload: the characters' position records leave the active list.
-TB_DECLARE_GUEST(CharacterSlotsCleanup, 0x82120E78)
 // (model record, kind) -> the first node of that kind after the first node, or 0.
 TB_DECLARE_GUEST(ModelFirstNodeOfKind, 0x8211CBC8)  // also known as ModelNodeDrawQuery
 
@@ -22,8 +20,6 @@ TB_DECLARE_GUEST(ModelRootPosition, 0x82118EA8)
 TB_DECLARE_GUEST(ModelRefreshSelectors, 0x8211D028)  // also known as ModelNodeTreeWalkB
 // (node, detail) -> the part number of the part node at or above it, -1 for none.
 TB_DECLARE_GUEST(ModelFindPartNumber, 0x82118AC8)
-// () -> the alpha of the overlay pass (the ground-shadow strength).
-TB_DECLARE_GUEST(ModelOverlayAlpha, 0x8211C330)  // also known as GroundShadowStrength
 
 // Animation frame data.
 // (animation, channel, frame bit position) -> the channel's 16-bit value.
@@ -262,19 +258,12 @@ TB_DECLARE_GUEST(ModelWalkNodes, 0x8211C460)
 TB_DECLARE_GUEST(ModelRefreshSubtreeSelectors, 0x8211CEF0)
 // (context, record, kind-12 node): draws the node's flash.
 TB_DECLARE_GUEST(DrawModelNodeKind12, 0x8211BD68)
-// (value) -> the current player's word +4420.
-TB_DECLARE_GUEST(SetCurrentPlayerWord4420, 0x82118490)
 
 // (f1 factor): the part scale factor of the matrix pass.
 TB_DECLARE_GUEST(SetPartScaleFactor, 0x82118AB8)
 namespace tb {
 inline constexpr uint32_t kPartScaleFactor = 0x82C86694;  // f32
 }  // namespace tb
-// (alpha): the alpha of the overlay pass; the in-game and front-end
-// characters draw with 80. Also known as SetModelDrawingWord.
-TB_DECLARE_GUEST(SetModelOverlayAlpha, 0x8211C320)  // also known as SetGlobalWord82c8681c
-// (ignored): the front-end model display word set.
-TB_DECLARE_GUEST(SetModelDisplayFlag, 0x82118AA8)  // also known as SetGlobalFlag82c86690
 // (model) -> the animation record it plays, 0 when none.
 TB_DECLARE_GUEST(AnimCurrentAnimation, 0)
 

@@ -7,6 +7,7 @@
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "characters/own_drawing.h"
+#include "characters/character_drawing.h"
 #include "core_matrix4/matrix4.h"
 #include "core_vector/vector.h"
 #include "core_view/view.h"

@@ -1,6 +1,7 @@
 // The stage's character slot array and the record accessors other code calls.
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
+#include "characters/character_slots.h"
 #include "characters/characters.h"
 #include "game_pools/pools.h"
 

@@ -8,6 +8,7 @@
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "active_objects/collision_calls.h"
+#include "active_objects/world_list.h"
 #include "characters/spawn_pads.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"

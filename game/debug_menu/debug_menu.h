@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "game_pads/debug_menu_calls.h"
-#include "game_resource_startup/debug_menu_calls.h"
 #include "tb_pch.h"
 #include "net_core/net_core.h"
 

@@ -5,6 +5,7 @@
 #include "active_objects/active_objects.h"
 #include "consolelib/crt.h"
 #include "debug_menu/debug_menu.h"
+#include "debug_menu/menu_drawing.h"
 #include "game_audio/game_audio.h"
 #include "players/modifier_records.h"
 #include "game_pools/pools.h"

@@ -5,6 +5,7 @@
 
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
+#include "effects/debris_particles.h"
 #include "effects/effects.h"
 #include "game_audio/game_audio.h"
 #include "game_state.h"

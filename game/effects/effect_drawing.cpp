@@ -12,6 +12,7 @@
 #include "core_view/view.h"
 #include "effects/effect_things.h"
 #include "effects/effects.h"
+#include "effects/effect_drawing.h"
 #include "game_audio/game_audio.h"
 #include "image_constants.h"
 #include "players/record_words.h"

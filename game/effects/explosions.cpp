@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "world_records/world_records.h"
 #include "consolelib/crt.h"
 #include "effects/effects.h"

@@ -11,6 +11,7 @@
 #include "core_view/view.h"
 #include "effects/effect_things.h"
 #include "effects/effects.h"
+#include "effects/glass.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
 #include "game_pools/pools.h"

@@ -20,6 +20,7 @@
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/object_hit_tests.h"
 #include "world_geometry/room_data.h"
 #include "render_models/upper_calls.h"
 

@@ -9,6 +9,7 @@
 #include "core_random/core_random.h"
 #include "effects/effect_things.h"
 #include "effects/effects.h"
+#include "effects/object_placement.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
 #include "players/present_players.h"

@@ -2,6 +2,7 @@
 // ten sprites are born by the emission step, rise, grow, turn and fade, with
 // the thing's box kept around the live ones.
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "world_records/world_records.h"
 #include "effects/effect_things.h"
 #include "effects/effects.h"

@@ -6,6 +6,7 @@
 #include "character_models/animated_model.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/character_drawing.h"
 #include "console_d3d/console_d3d.h"
 #include "core_matrix/matrix.h"
 #include "core_matrix4/matrix4.h"

@@ -6,7 +6,6 @@
 #include "front_end_setup/front_end_lobby_calls.h"
 #include "game_menus/front_end_lobby_calls.h"
 #include "player_control/front_end_lobby_calls.h"
-#include "render_models/front_end_lobby_calls.h"
 #include "tb_pch.h"
 
 // (): screen change and the current front-end screen's per-frame update.

@@ -17,11 +17,14 @@
 #include "players/present_players.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/net_player_table.h"
 #include "net_records/peer_table.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"
 #include "render_text/text_chain.h"
+#include "game_menus/player_table.h"
+#include "net_session/join_messages.h"
 
 using namespace tb;
 using namespace tb::mp;

@@ -21,6 +21,7 @@
 #include "render_text/render_text.h"
 #include "render_text/text_chain.h"
 #include "active_objects/port_hooks.h"
+#include "game_menus/player_table.h"
 
 using namespace tb;
 using namespace tb::mp;

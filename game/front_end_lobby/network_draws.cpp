@@ -15,6 +15,8 @@
 #include "matchmaking/session_search.h"
 #include "net_transport/net_state.h"
 #include "render_immediate/render_immediate.h"
+#include "game_menus/player_table.h"
+#include "net_session/system_link_discovery.h"
 
 using namespace tb;
 using namespace tb::mp;

@@ -9,6 +9,7 @@
 #include "front_end_lobby/match_setup.h"
 #include "front_end_lobby/model_display.h"
 #include "front_end_lobby/screen_handlers.h"
+#include "front_end_lobby/screen_dispatch.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_menus/mission_pages.h"
@@ -25,16 +26,20 @@
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
+#include "game_pads/pad_queries.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/net_player_table.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "tb_pch/signed_words.h"
+#include "net_session/system_link_discovery.h"
+#include "render_text/timed_overlay.h"
 
 using namespace tb;
 using namespace tb::fe;

@@ -9,6 +9,8 @@
 #include "game_pads/pads.h"
 #include "render_draw/render_draw.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/stage_settings.h"
+#include "game_menus/player_table.h"
 
 using namespace tb;
 using namespace tb::mp;

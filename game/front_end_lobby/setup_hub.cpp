@@ -10,10 +10,12 @@
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
+#include "game_pads/pad_queries.h"
 #include "players/player_slots.h"
 #include "core_random/core_random.h"
 #include "net_transport/net_state.h"
 #include "render_text/render_text.h"
+#include "game_menus/player_table.h"
 
 using namespace tb;
 using namespace tb::mp;

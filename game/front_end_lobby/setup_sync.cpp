@@ -16,6 +16,8 @@
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
+#include "matchmaking/session_members.h"
 #include "net_records/net_player_table.h"
 #include "net_records/session_record.h"
 #include "net_records/peer_table.h"
@@ -23,6 +25,7 @@
 #include "net_replication/net_replication.h"
 #include "net_transport/net_state.h"
 #include "render_draw/render_draw.h"
+#include "game_menus/player_table.h"
 
 using namespace tb;
 using namespace tb::netfront;

@@ -9,6 +9,7 @@
 #include "render_immediate/render_immediate.h"
 #include "unplaced_zero.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/stage_settings.h"
 #include "player_control/player_control.h"
 
 using namespace tb;

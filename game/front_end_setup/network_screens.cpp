@@ -18,6 +18,8 @@
 #include "lobby_control/lobby_cycle.h"
 #include "matchmaking/session_search.h"
 #include "net_session/discovery.h"
+#include "net_session/hosting.h"
+#include "net_session/system_link_discovery.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/system_link.h"
@@ -25,6 +27,7 @@
 #include "consolelib/user_services.h"
 #include "render_text/text_bank.h"
 #include "rex/logging.h"
+#include "game_menus/player_table.h"
 
 using namespace tb;
 using namespace tb::menu;

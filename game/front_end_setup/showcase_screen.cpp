@@ -20,6 +20,8 @@
 #include "game_state.h"
 #include "player_control/player_control.h"
 #include "characters/ai_routine_calls.h"
+#include "characters/character_bodies.h"
+#include "characters/character_drawing.h"
 #include "render_text/text_bank.h"
 
 using namespace tb;

@@ -11,6 +11,7 @@
 #include "players/modifier_records.h"
 #include "render_text/text_bank.h"
 #include "game_pads/pads.h"
+#include "game_pads/pad_queries.h"
 #include "render_front/render_front.h"
 
 using namespace tb;

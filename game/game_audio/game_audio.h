@@ -268,8 +268,6 @@ TB_DECLARE_GUEST(StopSound, 0x82144A08)
 TB_DECLARE_GUEST(GetMusicState, 0x82144C50)
 // (new state 0..6).
 TB_DECLARE_GUEST(SetMusicState, 0x82144C60)
-// In-game frame steps: () the flying glass shards.
-TB_DECLARE_GUEST(UpdateGlassShards, 0x82145CC0)  // also known as WorldEffectStep
 
 // Start-up: the sound banks and the 3D audio.
 TB_DECLARE_GUEST(AudioInit, 0x82144128)
@@ -279,11 +277,6 @@ TB_DECLARE_GUEST(ReleaseAllSounds, 0x82144880)
 TB_DECLARE_GUEST(AudioRestart, 0x82144B20)
 // (stage): the stage's music tracks.
 TB_DECLARE_GUEST(ResetStageMusic, 0x82145130)
-// Stage set-up: the glass shard ring for the players present.
-TB_DECLARE_GUEST(SetUpGlassShardPool, 0x82146310)
-// Effect drawing steps of the scene pass.
-TB_DECLARE_GUEST(HeldItemModelPass, 0x820A35A8)  // also known as SceneEffectPass
-TB_DECLARE_GUEST(DrawGlassShards, 0x82145ED8)  // also known as SceneEffectDrawC
 // (item code, position, handle address or -1): a random variant of the item's sound at the position.
 TB_DECLARE_GUEST(PlayRandomSoundAtObject, 0x820A3C20)
 // (effect thing, drawing mode): effect objects of types 7 and 8 drawn.
@@ -322,28 +315,6 @@ TB_DECLARE_GUEST(SpawnItemObject, 0x820A2138)
 TB_DECLARE_GUEST(ReleaseHandObject, 0x820A21B0)
 // (tracer record): one game step of the streak's head.
 TB_DECLARE_GUEST(TracerStep, 0x820A34C8)
-
-// --- effects of subsystem 17 that the effects folder builds ---
-// (sprite effect record, sprite, room origin): the sprite's two triangles.
-TB_DECLARE_GUEST(EmitEffectSprite, 0x8213EE00)
-// (flame or piece: position then two half sizes, origin): six vertices into
-// the open batch.
-TB_DECLARE_GUEST(DrawEmitterPieceQuad, 0x8213EAC0)  // also known as EmitExplosionFlame
-// (position, f1 facing angle, f2 size): the next record of the shard ring.
-TB_DECLARE_GUEST(SpawnGlassShard, 0x82145570)  // also known as GlassShardSetup
-// Peer events of released objects: (point, vector A, vector B, player) and
-// (point, vector B, player).
-TB_DECLARE_GUEST(NetworkPlaceObjectKind0, 0x820A2208)
-TB_DECLARE_GUEST(NetworkPlaceObjectKind1, 0x820A1F10)
-// Peer effect events: (effect parameter, point, player[, subtype or value[,
-// value]]).
-TB_DECLARE_GUEST(NetworkEffectKind2, 0x820A19E8)
-TB_DECLARE_GUEST(NetworkEffectKind5, 0x820A1D40)
-TB_DECLARE_GUEST(NetworkEffectKind6, 0x820A1B70)
-// (item code, matrix): the item's model for the in-game menus.
-TB_DECLARE_GUEST(MenuItemModelDraw, 0x820A37F8)
-// (model record, value): the states of nodes 14 and 15.
-TB_DECLARE_GUEST(SetModelNodes14And15, 0x820A1670)
 
 // Built by the menus module (game_menus/) and declared here, in the lowest
 // folder that calls them.

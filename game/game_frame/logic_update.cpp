@@ -3,6 +3,7 @@
 // the front end or of the world.
 #include "active_objects/active_objects.h"
 #include "effects/effects.h"
+#include "effects/glass.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"

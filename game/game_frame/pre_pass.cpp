@@ -9,12 +9,14 @@
 #include "game_frame/frame_steps.h"
 #include "game_frame/game_frame.h"
 #include "player_control/player_control.h"
+#include "player_control/view_setup.h"
 #include "render_draw/render_draw.h"
 #include "render_immediate/render_immediate.h"
 #include "world_records/world_records.h"
 #include "stage_objects/object_records.h"
 #include "players/player_record.h"
 #include "characters/characters.h"
+#include "game_menus/player_table.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "game_frame/game_frame.h"
 #include "stage_words/stage_words.h"
 #include "game_menus/pause_menu.h"
+#include "game_menus/player_table.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "game_overlay/game_overlay.h"
@@ -24,6 +25,7 @@
 #include "render_text/render_text.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
+#include "net_session/net_drivers.h"
 
 namespace {
 

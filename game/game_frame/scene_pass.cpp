@@ -1,12 +1,10 @@
 // The per-frame 3D pass: each present player's world and object passes in
 // that player's viewport, a full-screen pass, a depth clear, then each
 // player's hands, overlay, effect and view-model passes.
-#include "render_models/object_pass_calls.h"
 #include "console_d3d/console_d3d.h"
 #include "render_models/effect_draws.h"
 #include "tb_pch/math_types.h"
 #include "core_view/view.h"
-#include "render_models/front_end_lobby_calls.h"
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "players/modifier_records.h"
@@ -14,7 +12,6 @@
 #include "players/player_record.h"
 #include "players/present_players.h"
 #include "players/record_accessors.h"
-#include "render_models/player_calls.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
 #include "render_draw/render_draw.h"
@@ -22,6 +19,27 @@
 #include "render_models/render_models.h"
 #include "render_models/room_pass_calls.h"
 #include "game_state.h"
+#include "active_objects/active_things_update.h"
+#include "active_objects/aim_assist.h"
+#include "active_objects/fly_camera.h"
+#include "active_objects/hand_firing.h"
+#include "active_objects/thing_draw_list.h"
+#include "effects/debris_particles.h"
+#include "effects/glass.h"
+#include "effects/held_items.h"
+#include "front_end_lobby/screen_dispatch.h"
+#include "game_menus/pending_entries.h"
+#include "game_menus/player_table.h"
+#include "player_control/view_model_pass.h"
+#include "player_control/view_setup.h"
+#include "player_support/held_item_draw.h"
+#include "player_support/item_tables.h"
+#include "player_support/scene_steps.h"
+#include "stage_objects/held_objects_draw.h"
+#include "world_geometry/collision_view.h"
+#include "world_geometry/portal_debug.h"
+#include "world_geometry/room_drawing.h"
+#include "world_geometry/visibility_pass.h"
 
 namespace {
 

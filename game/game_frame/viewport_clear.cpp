@@ -8,8 +8,8 @@
 #include "render_device/render_device.h"
 #include "game_frame/render_frame.h"
 #include "render_models/render_models.h"
-#include "render_draw/stage_draw_settings.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/view_range.h"
 #include "image_constants.h"
 
 namespace {

@@ -24,8 +24,14 @@
 #include "active_objects/active_objects.h"
 #include "game_frame/game_frame.h"
 #include "render_text/render_text.h"
+#include "render_text/timed_message.h"
+#include "render_text/timed_overlay.h"
 #include "text_engine/text_engine.h"
 #include "image_constants.h"
+#include "net_session/net_drivers.h"
+#include "render_draw/font_loading.h"
+#include "render_draw/graphics_mode.h"
+#include "render_draw/scene_layer.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // game-wide state are reset, then the stage's world is created in a fixed
 // order: objects, characters, effects, players, network objects, models.
 #include "effects/effects.h"
+#include "effects/glass.h"
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
@@ -13,6 +14,8 @@
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
+#include "game_menus/player_items.h"
+#include "game_menus/player_options.h"
 #include "players/item_lists.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
@@ -28,6 +31,9 @@
 #include "render_models/render_models.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "net_session/object_table.h"
+#include "render_draw/front_end_textures.h"
+#include "render_draw/view_effect.h"
 
 namespace {
 

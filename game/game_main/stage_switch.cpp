@@ -11,6 +11,7 @@
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
+#include "game_menus/player_table.h"
 #include "players/player_record.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
@@ -22,6 +23,7 @@
 #include "game_frame/game_frame.h"
 #include "game_state.h"
 #include "tb_pch/signed_words.h"
+#include "characters/character_slots.h"
 
 namespace {
 

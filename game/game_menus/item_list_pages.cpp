@@ -1,11 +1,14 @@
 // What the item pages show of a position of the current player's numbered
 // item list: its texts, the item-table values of its item, the page's
 // selected position, and the texts of the player's item-text records.
+#include "player_control/inventory.h"
 #include "players/item_lists.h"
 #include "render_text/text_bank.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
+#include "game_menus/item_list_pages.h"
+#include "game_menus/player_items.h"
 
 using namespace tb;
 
@@ -46,13 +49,13 @@ void item_page_text(PPCContext& ctx, uint8_t* base, uint32_t record_word, const 
   const int32_t kind = e != 0 ? static_cast<int32_t>(Load32(base, e)) : 0;
   uint32_t text = 0;
   if (kind == kPickedUpObject) {
-    const uint32_t r = item_text_of_key(base, Load32(base, Load32(base, e + 4) + 8));
+    const uint32_t r = item_text_of_key(base, Load32(base, View<InventoryEntry>(base, e).code.get() + 8));
     if (r != 0) {
       text = Load32(base, r + record_word);
       if (text == 0) code = static_cast<int32_t>(View<KeyedItemRecord>(base, r).code.get());
     }
   } else if (kind == kSingleItem) {
-    code = static_cast<int32_t>(Load32(base, e + 4));
+    code = static_cast<int32_t>(View<InventoryEntry>(base, e).code.get());
     const uint32_t r = CallGuest(ctx, base, slots::FindPlayerEntryById, {static_cast<uint32_t>(code)});
     if (r != 0) text = Load32(base, r + record_word);
   } else if (e == 0) {

@@ -17,6 +17,8 @@
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_page_draws.h"
 #include "game_menus/menu_pad.h"
+#include "game_menus/item_list_pages.h"
+#include "game_menus/player_items.h"
 #include "players/item_lists.h"
 #include "players/option_bits.h"
 #include "render_text/text_bank.h"
@@ -27,6 +29,7 @@
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
 #include "tb_pch/guest_signature.h"
+#include "effects/held_items.h"
 
 using namespace tb;
 using namespace tb::menu_calls;

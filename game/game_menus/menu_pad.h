@@ -8,7 +8,9 @@
 #include "game_audio/game_audio.h"
 #include "game_menus/in_game_menu.h"
 #include "game_pads/pads.h"
+#include "game_pads/pad_queries.h"
 #include "player_support/player_support.h"
+#include "player_support/scene_steps.h"
 
 namespace tb::menu_calls {
 

@@ -20,6 +20,8 @@
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_page_draws.h"
 #include "game_menus/menu_pad.h"
+#include "game_menus/item_list_pages.h"
+#include "game_menus/player_items.h"
 #include "players/item_lists.h"
 #include "players/option_bits.h"
 #include "render_text/text_bank.h"
@@ -35,6 +37,7 @@
 #include "render_text/text_chain.h"
 #include "image_constants.h"
 #include "tb_pch/guest_signature.h"
+#include "effects/held_items.h"
 
 using namespace tb;
 using namespace tb::menu_calls;

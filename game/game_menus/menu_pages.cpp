@@ -14,6 +14,7 @@
 #include "game_menus/menu_pad.h"
 #include "image_constants.h"
 #include "render_front/render_front.h"
+#include "render_text/timed_overlay.h"
 
 using namespace tb;
 using namespace tb::menu_calls;

@@ -7,6 +7,7 @@
 #include "game_menus/modifiers.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
+#include "game_pads/pad_queries.h"
 #include "players/player_record.h"
 #include "render_front/render_front.h"
 

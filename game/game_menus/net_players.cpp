@@ -9,6 +9,7 @@
 #include "player_control/player_life.h"
 #include "players/player_record.h"
 #include "rex/logging.h"
+#include "game_menus/net_players.h"
 
 using namespace tb;
 

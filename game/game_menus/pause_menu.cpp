@@ -10,6 +10,7 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/option_setters.h"
 #include "game_menus/pause_menu.h"
+#include "game_menus/player_table.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
@@ -26,6 +27,7 @@
 #include "player_control/player_view.h"
 #include "render_front/render_front.h"
 #include "tb_pch/signed_words.h"
+#include "render_text/timed_overlay.h"
 
 using namespace tb;
 

@@ -7,6 +7,7 @@
 #include "game_setup/game_setup.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/pause_menu.h"
+#include "game_menus/player_options.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"

@@ -10,6 +10,7 @@
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/pending_entries.h"
 #include "player_control/player_control.h"
 #include "render_front/render_front.h"
 #include "game_state.h"

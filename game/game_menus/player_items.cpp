@@ -11,6 +11,7 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/object_records.h"
 #include "world_records/world_records.h"
+#include "game_menus/player_items.h"
 
 using namespace tb;
 

@@ -5,6 +5,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/option_setters.h"
+#include "game_menus/player_options.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"

@@ -11,6 +11,7 @@
 #include "game_audio/game_audio.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
+#include "game_menus/player_table.h"
 #include "players/present_players.h"
 #include "players/player_record.h"
 #include "render_immediate/render_immediate.h"

@@ -14,6 +14,8 @@
 #include "image_constants.h"
 #include "world_records/world_records.h"
 #include "characters/characters.h"
+#include "game_menus/player_records.h"
+#include "matchmaking/net_player_objects.h"
 
 using namespace tb;
 

@@ -1,6 +1,7 @@
 // The once-per-step copy of the pad layer into the pad block.
 #include "game_pads/pads.h"
 #include "players/local_players.h"
+#include "players/pad_rumble.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game_pads/debug_menu_calls.h"
+#include "game_pads/pad_queries.h"
 #include "game_pads/pads.h"
 #include "players/local_players.h"
 #include "render_text/upper_calls.h"

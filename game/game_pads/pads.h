@@ -4,7 +4,6 @@
 // same snapshot; the stick hooks and shaping routines around the pad layer;
 // and the per-player input step that hands a pad to the player update.
 #include "image_constants.h"
-#include "render_text/pad_buttons.h"
 #include "tb_pch.h"
 
 namespace tb {

@@ -1,6 +1,7 @@
 #pragma once
-// The player's update (player_control/), which the pad step runs, declared
-// here, in the lowest folder that calls it.
+// The shapes of the pad's values as the pad step hands them to the player's
+// update (player_control/), and as the update hands them on: both sides
+// declare their routines with them.
 #include "tb_pch.h"
 #include "tb_pch/guest_signature.h"
 
@@ -17,5 +18,3 @@ using PadStepCall = void(uint32_t, uint32_t, uint32_t held, uint32_t previous, f
 using PadInputCall = void(uint32_t, uint32_t, uint32_t held, double look_x, double look_y, double move_x,
                           double move_y);
 }  // namespace tb
-
-TB_DECLARE_GUEST_SIGNED(PlayerUpdateAll, 0x820BDC80, tb::PadInputCall)

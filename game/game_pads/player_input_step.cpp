@@ -12,7 +12,8 @@
 #include "players/network_calls.h"
 #include "net_transport/net_transport.h"
 #include "active_objects/player_calls.h"
-#include "game_pads/player_calls.h"
+#include "game_pads/upper_calls.h"
+#include "game_pads/pad_queries.h"
 #include "core_view/view.h"
 #include "players/player_record.h"
 #include "game_state.h"
@@ -63,7 +64,7 @@ PadInput read_pad(PPCContext& ctx, uint8_t* base, int32_t pad, bool with_buttons
 }
 
 void update_player(PPCContext& ctx, uint8_t* base, const PadInput& in) {
-  slots::PlayerUpdateAll.Call(ctx, base, 0u, 0u, in.held, in.right_x, in.right_y, in.left_x, in.left_y);
+  PadCallsUp().player_update_all.Call(ctx, base, 0u, 0u, in.held, in.right_x, in.right_y, in.left_x, in.left_y);
 }
 
 // A body whose flag record carries the no-input flag gets no input in a

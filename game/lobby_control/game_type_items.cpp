@@ -22,6 +22,7 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "net_records/net_player.h"
+#include "matchmaking/net_player_objects.h"
 
 using namespace tb;
 using namespace tb::cycle;

@@ -5,6 +5,8 @@
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/property_walks.h"
+#include "lobby_control/lobby_handlers.h"
+#include "lobby_control/match_flow.h"
 #include "net_records/properties.h"
 #include "net_transport/net_transport.h"
 

@@ -11,11 +11,15 @@
 #include "net_records/net_player_table.h"
 #include "net_records/session_record.h"
 #include "net_core/lobby_manager.h"
+#include "net_core/peer_lobby_flags.h"
+#include "net_core/peer_records.h"
 #include "net_replication/shared_objects.h"
 #include "net_replication/net_replication.h"
 #include "players/player_record.h"
 #include "tb_pch/slot_named.h"
 #include "net_records/net_player.h"
+#include "matchmaking/net_player_objects.h"
+#include "matchmaking/session_requests.h"
 
 using namespace tb;
 using namespace tb::cycle;

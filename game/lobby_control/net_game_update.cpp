@@ -14,6 +14,7 @@
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "world_records/world_records.h"
+#include "matchmaking/net_player_objects.h"
 
 using namespace tb;
 using namespace tb::cycle;

@@ -4,6 +4,10 @@
 #include <cstring>
 
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/property_core.h"
+#include "lobby_control/property_messages.h"
+#include "lobby_control/property_send.h"
+#include "lobby_control/property_sync.h"
 #include "lobby_control/property_walks.h"
 #include "net_records/properties.h"
 #include "net_transport/net_messages.h"

@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/property_core.h"
+#include "lobby_control/property_sync.h"
 #include "lobby_control/property_walks.h"
 #include "net_records/properties.h"
 #include "net_transport/transport_state.h"

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/room_lists.h"
+#include "active_objects/world_list.h"
 #include "world_records/world_records.h"
 #include "game_pools/pools.h"
 #include "lobby_control/cycle_calls.h"

@@ -2,6 +2,7 @@
 // and round words with their publication and the tests other code asks.
 #include "lobby_control/lobby_hooks.h"
 #include "lobby_control/cycle_calls.h"
+#include "lobby_control/upper_calls.h"
 #include "net_transport/system_link.h"
 #include "net_records/net_player.h"
 
@@ -60,7 +61,7 @@ TB_GUEST_FUNCTION(MatchStartPlayersSetup) {
   const uint32_t arg = ctx.r3.u32;
   for (uint32_t i = 0; i < kMatchIds; ++i) Store32(base, kMatchIdTable + 4 * i, 0xFFFFFFFFu);
   const uint32_t flag = CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != kMultiplayerOnline ? 1 : 0;
-  CallGuest(ctx, base, slots::LobbyHostStart, {flag, arg});
+  LobbyCallsUp().lobby_host_start.Call(ctx, base, flag, arg);
   ForEachNetObject(ctx, base, 0, kNetObjectTypeAny, [&](uint32_t o) { View<NetRecord>(base, o).f4 = 1; });
 }
 

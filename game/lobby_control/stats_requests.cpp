@@ -4,6 +4,7 @@
 #include "game_pools/pools.h"
 #include "lobby_control/session_control.h"
 #include "matchmaking/stats_tasks.h"
+#include "matchmaking/request_records.h"
 #include "net_transport/net_state.h"
 
 namespace {

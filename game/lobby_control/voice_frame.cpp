@@ -8,6 +8,7 @@
 #include "signed_words.h"
 #include "net_records/properties.h"
 #include "lobby_control/voice_messages.h"
+#include "lobby_control/property_core.h"
 #include "consolelib/session_service.h"
 #include "consolelib/voice_engine.h"
 #include "game_pools/pools.h"

@@ -20,7 +20,6 @@ TB_DECLARE_GUEST(NetUserFlagSet, 0x821584C0)
 // (): the Ethernet link state read and stamped; polled each frame.
 TB_DECLARE_GUEST(LinkStatusInit, 0x823BA710)
 TB_DECLARE_GUEST(LinkStatusPoll, 0x823BA758)
-TB_DECLARE_GUEST(SessionDebugPass, 0x823B83B8)
 // (network id) -> the network player with it, or 0.
 TB_DECLARE_GUEST(NetObjectFindById, 0)
 // (owner peer, user id as r4, user flag, name, object id) -> a remote

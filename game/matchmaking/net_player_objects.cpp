@@ -13,6 +13,8 @@
 #include "game_pools/pools.h"
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
+#include "matchmaking/net_player_properties.h"
 #include "net_records/net_player_table.h"
 #include "net_records/peer_table.h"
 #include "net_replication/id_maps.h"

@@ -5,6 +5,7 @@
 #include "net_records/net_player_table.h"
 #include "net_records/peer_table.h"
 #include "net_records/peer_slots.h"
+#include "matchmaking/net_player_properties.h"
 
 using namespace tb;
 using namespace tb::netplayer;

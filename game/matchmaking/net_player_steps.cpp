@@ -9,6 +9,8 @@
 #include "net_records/properties.h"
 #include "players/pad_layer.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_steps.h"
+#include "matchmaking/player_mirror.h"
 #include "net_records/net_player_table.h"
 #include "net_records/peer_table.h"
 #include "net_replication/net_objects.h"

@@ -5,6 +5,7 @@
 #include "net_records/net_player_table.h"
 #include "players/player_record.h"
 #include "game_items/hand_block.h"
+#include "matchmaking/player_mirror.h"
 
 using namespace tb;
 

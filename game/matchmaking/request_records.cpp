@@ -2,6 +2,7 @@
 // its callback once, the statistics write built view by view and sent, the
 // player slots' request records, and the link status poll.
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/request_records.h"
 #include "matchmaking/session_calls.h"
 #include "matchmaking/stats_tasks.h"
 #include "net_transport/net_clock.h"

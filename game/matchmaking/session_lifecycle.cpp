@@ -3,6 +3,8 @@
 // and the small requests made from outside the driver.
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/session_calls.h"
+#include "matchmaking/session_lifecycle.h"
+#include "matchmaking/session_requests.h"
 #include "rex/logging.h"
 
 namespace {

@@ -3,6 +3,9 @@
 // list kept in step with the network players.
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/session_calls.h"
+#include "matchmaking/session_lifecycle.h"
+#include "matchmaking/session_members.h"
+#include "matchmaking/session_requests.h"
 #include "game_pools/pools.h"
 #include "players/player_identity.h"
 #include "players/user_presence.h"

@@ -3,6 +3,7 @@
 // requests.
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/session_calls.h"
+#include "matchmaking/session_requests.h"
 #include "net_transport/net_clock.h"
 #include "rex/logging.h"
 

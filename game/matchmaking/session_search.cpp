@@ -6,6 +6,7 @@
 #include "consolelib/session_service.h"
 #include "matchmaking/session_calls.h"
 #include "matchmaking/session_search.h"
+#include "matchmaking/session_members.h"
 #include "net_transport/net_state.h"
 #include "record_reads.h"
 #include "rex/logging.h"

@@ -15,6 +15,9 @@
 #include "net_transport/net_messages.h"
 #include "net_records/net_object_records.h"
 #include "net_records/net_player.h"
+#include "matchmaking/net_player_objects.h"
+#include "matchmaking/signin_join.h"
+#include "matchmaking/upper_calls.h"
 
 using namespace tb;
 
@@ -83,13 +86,15 @@ TB_GUEST_FUNCTION(NetLocalPlayerJoin) {
     return;
   }
   const bool numbering = CallGuest(ctx, base, slots::NetSessionActiveGet, {}) == 0 || direct != 0;
-  SetArguments(ctx, {index, 0, online, name});
-  ctx.r4.u64 = user_id;
-  if (numbering)
+  uint32_t player = 0;
+  if (numbering) {
+    SetArguments(ctx, {index, 0, online, name});
+    ctx.r4.u64 = user_id;
     TB_CALL(NetPlayerNumberAssign);
-  else
-    TB_CALL(PeerJoinAccept);
-  const uint32_t player = ctx.r3.u32;
+    player = ctx.r3.u32;
+  } else {
+    player = static_cast<uint32_t>(MatchmakingCallsUp().peer_join_accept.Call(ctx, base, index, user_id, online, name));
+  }
   // Made on a console that joined someone else's game (not the host start's
   // direct numbering): the host has yet to admit it, so the upkeep asks for
   // it (a pooled object keeps the state of its last use, which would hide it

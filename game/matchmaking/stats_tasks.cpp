@@ -2,6 +2,7 @@
 // the lobby control frees its write tasks with.
 #include "net_records/session_record.h"
 #include "matchmaking/stats_tasks.h"
+#include "matchmaking/request_records.h"
 
 namespace {
 

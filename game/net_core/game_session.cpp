@@ -8,6 +8,8 @@
 #include "players/player_slots.h"
 #include "players/player_identity.h"
 #include "matchmaking/session_calls.h"
+#include "matchmaking/session_lifecycle.h"
+#include "matchmaking/session_requests.h"
 #include "net_core/link_upkeep.h"
 #include "net_core/net_core.h"
 #include "net_records/net_player.h"

@@ -8,6 +8,8 @@
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "net_core/lobby_manager.h"
+#include "net_core/net_player_records.h"
+#include "net_core/peer_records.h"
 #include "net_records/net_player.h"
 #include "net_records/peer_table.h"
 #include "net_replication/net_objects.h"

@@ -5,6 +5,7 @@
 #include "net_records/properties.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
+#include "net_core/upper_calls.h"
 #include "net_records/peer_table.h"
 #include "net_transport/system_link.h"
 #include "net_transport/bit_stream.h"
@@ -270,7 +271,7 @@ TB_GUEST_FUNCTION(LobbyDomainValuesEnable) {
 
 TB_GUEST_FUNCTION(LobbyDomainPhaseForward) { TB_CALL(LobbyPhaseDoneNotify); }
 
-TB_GUEST_FUNCTION(LobbyDomainSessionRefresh) { TB_CALL(SessionOptionsRefresh); }
+TB_GUEST_FUNCTION(LobbyDomainSessionRefresh) { NetCoreCallsUp().session_options_refresh.Call(ctx, base); }
 
 TB_GUEST_FUNCTION(LobbyHandlerNoOp) {}
 

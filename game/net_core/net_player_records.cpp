@@ -9,6 +9,7 @@
 #include "net_records/net_player_table.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
+#include "net_core/net_player_records.h"
 #include "net_records/net_player.h"
 #include "net_records/peer_table.h"
 #include "players/player_record.h"

@@ -3,6 +3,7 @@
 // whether every peer holds it.
 #include "net_records/properties.h"
 #include "net_records/peer_table.h"
+#include "net_core/peer_lobby_flags.h"
 
 using namespace tb;
 

@@ -5,6 +5,7 @@
 #include "game_pools/pools.h"
 #include "net_records/properties.h"
 #include "net_core/lobby_manager.h"
+#include "net_core/peer_properties.h"
 #include "net_records/peer_table.h"
 #include "net_replication/id_maps.h"
 #include "net_transport/bit_stream.h"

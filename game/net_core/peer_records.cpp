@@ -5,6 +5,8 @@
 #include "net_records/properties.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
+#include "net_core/peer_properties.h"
+#include "net_core/peer_records.h"
 #include "net_replication/id_maps.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"

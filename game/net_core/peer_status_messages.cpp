@@ -4,6 +4,7 @@
 #include "game_pools/pools.h"
 #include "net_records/peer_table.h"
 #include "net_core/peer_status_messages.h"
+#include "net_core/peer_records.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/message_pacing.h"
 #include "net_transport/net_messages.h"

@@ -2,6 +2,7 @@
 // network frame while its switch is on. It gives no result and nothing the
 // game reads depends on it, so the port's pass changes nothing.
 #include "matchmaking/matchmaking.h"
+#include "net_core/session_debug_pass.h"
 
 using namespace tb;
 

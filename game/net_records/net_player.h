@@ -227,10 +227,6 @@ inline constexpr uint32_t kReplicaBytes = 5524, kSecondObjectBytes = 6144;
 
 TB_DECLARE_GUEST(NetRecordConstruct, 0x8214B968)
 TB_DECLARE_GUEST(NetRecordDestroy, 0x8214B9F0)
-// (object, flags) -> object: the deleting destructors of the record class and
-// of its base class (slot 0 of each); bit 0 of the flags frees the object.
-TB_DECLARE_GUEST(NetRecordDelete, 0)
-TB_DECLARE_GUEST(NetRecordBaseDelete, 0)
 // (object, id); (object): the record id set, or back to the no-id word.
 TB_DECLARE_GUEST(NetRecordFieldSet, 0x8214BB88)
 TB_DECLARE_GUEST(NetRecordFieldSetB, 0x8214BB90)
@@ -239,8 +235,6 @@ TB_DECLARE_GUEST(NetObjectCreateA, 0x8214BAE0)
 // (object hit, source object; f1 amount, f2 weight).
 TB_DECLARE_GUEST(NetObjectTimedUpdate, 0x8214BBE8)
 TB_DECLARE_GUEST(NetPlayerStateUpdate, 0x8214BCC8)
-// (object, value).
-TB_DECLARE_GUEST(NetPlayerResetWithValue, 0x8214BE00)
 // (object) -> the respawn operation's result: the respawn values back to
 // their defaults unless a remote record keeps them, then the respawn (snap)
 // operation. Also known as NetPlayerResetDefault and NetRecordSpawnReset.
@@ -257,11 +251,7 @@ TB_DECLARE_GUEST(NetRecordDetach, 0)
 // (object, a, b, byte c, d, e) -> the chosen slot's result.
 TB_DECLARE_GUEST(NetPlayerDispatch, 0x8214BF50)
 TB_DECLARE_GUEST(NetPlayerFlagByteSet, 0x8214B9E8)
-TB_DECLARE_GUEST(OwnerIdValidTest, 0x8214B850)
 TB_DECLARE_GUEST(NetRecordEmptyMethod, 0x8214B894)
-// (object, flags) -> object.
-TB_DECLARE_GUEST(PropertyValueDelete, 0x8214B148)
-TB_DECLARE_GUEST(NetObjectQueryDelete, 0x8214B238)
 // (object): the first free tally index when it has none.
 TB_DECLARE_GUEST(LocalIndexAssign, 0x8214BBA0)
 // (address of a network reference) -> the object it names, or 0.

@@ -92,85 +92,12 @@ void BindNetPlayerOperations(uint8_t* base);
 
 }  // namespace tb
 
-// Class operations (bodies; reached through the class tables).
-// (object, flags) -> object, or the table's header in the array form (bit 1).
-TB_DECLARE_GUEST(NetPlayerDelete, 0)
-TB_DECLARE_GUEST(NetPlayerRecordReset, 0)
-TB_DECLARE_GUEST(NetPlayerSparePush, 0)
-TB_DECLARE_GUEST(NetPlayerGetType, 0)
-// (object, owner's local byte): the sub-object made; its word +48 cleared.
-TB_DECLARE_GUEST(NetPlayerAttach, 0)
-// (object, 7-bit object index): entered in the object map.
-TB_DECLARE_GUEST(NetPlayerRegister, 0)
-TB_DECLARE_GUEST(NetPlayerRelease, 0)
-TB_DECLARE_GUEST(NetPlayerDeactivate, 0)
-// (object, byte): the in-session flag; set, the player joins the session.
-TB_DECLARE_GUEST(NetPlayerSessionFlagSet, 0)
-TB_DECLARE_GUEST(NetPlayerLocalPublish, 0)
-TB_DECLARE_GUEST(NetPlayerReadinessCheck, 0)
-TB_DECLARE_GUEST(NetPlayerStateUpdateB, 0)
-TB_DECLARE_GUEST(NetPlayerNameAddr, 0)
-// (object): its motion reset, so the next placement snaps.
-TB_DECLARE_GUEST(NetPlayerMotionReset, 0)
-// (object): the player it drives respawned and its spawn slot given back.
-TB_DECLARE_GUEST(NetPlayerRespawn, 0x82159BE0)
-// (object): a remote player's replicated hands, flag and ammunition rule
-// copied into the game's player it drives.
-TB_DECLARE_GUEST(NetPlayerRemoteMirror, 0)
-// Player services the remote mirror calls (matchmaking/player_mirror.cpp).
-// (hand, 0) -> the item the current player's hand will hold: the switch
-// target while the hand puts its item away, else the held item.
-TB_DECLARE_GUEST(MatchmakingPlayerHelper, 0)
-// (delta, flag byte): the current player's stance moved within 0..2.
-TB_DECLARE_GUEST(AddPlayerScoreValue, 0)
-
-// Creation: (user, user id as r4, flag, name or 0) -> a local player, or 0
-// when all 36 are in use; its local number -1 past four.
-TB_DECLARE_GUEST(NetPlayerNumberAssign, 0)
-// (local number) -> the local network player with it, or 0.
-TB_DECLARE_GUEST(NetPlayerQueryForMenu, 0)
 // (object, name or 0): at most 15 characters, control characters left out.
 TB_DECLARE_GUEST(NetNameCopy, 0x82157FD8)
-TB_DECLARE_GUEST(NetObjectAssignId, 0)
 // (user word) -> the network player with it, or 0.
 TB_DECLARE_GUEST(NetObjectFindByUserWord, 0x82158600)
-// (player index) -> the network player driving it, or 0.
-TB_DECLARE_GUEST(NetPlayerTeamQuery, 0x82159590)
-// (object): the plain player index latched from its property.
-TB_DECLARE_GUEST(NetPlayerSettingLatch, 0x821590E0)
-// () -> 1 when every player's index property reached every peer.
-TB_DECLARE_GUEST(PlayerIndexesReplicatedTest, 0x82159030)
-TB_DECLARE_GUEST(NetPlayersCountGet, 0)
-TB_DECLARE_GUEST(NetUserFlagGet, 0)
 // () -> the first free object index; (index): given back.
-TB_DECLARE_GUEST(TrackedIdFirstGet, 0)
 TB_DECLARE_GUEST(TrackedIdAdd, 0)
-// (player, other) -> 1 when a card value of the player names the other.
-TB_DECLARE_GUEST(PeerInfoForCard, 0)
-
-// The property definitions and the block.
-// (definitions, header word) -> definitions: built, filled and appended.
-TB_DECLARE_GUEST(NetPlayerPropertyDefinitionsInit, 0)
-TB_DECLARE_GUEST(NetPlayerPropertyDefinitionsDestroy, 0)
-TB_DECLARE_GUEST(NetPlayerPropertyDefinitionsDelete, 0)
-// (definitions): defaults, limits and widths filled, then appended.
-TB_DECLARE_GUEST(NetPlayerBasePropertyDefine, 0)
-TB_DECLARE_GUEST(NetPlayerPropertyDefine, 0)
-TB_DECLARE_GUEST(NetPlayerPropertyBaseInit, 0)
-TB_DECLARE_GUEST(NetPlayerPropertyBlockInit, 0)
-TB_DECLARE_GUEST(NetPlayerPropertyBlockDestroy, 0)
-TB_DECLARE_GUEST(NetPlayerPropertyBlockDelete, 0)
-// (block): the class's create slot: every property linked at its default.
-TB_DECLARE_GUEST(NetPlayerPropertyLink, 0)
-// (block, property, peer or 0) -> 1 when the property may pass.
-TB_DECLARE_GUEST(NetPlayerPropertyCheck, 0)
-// (block): the spawn slot and property 18 back to their defaults.
-TB_DECLARE_GUEST(NetPlayerPropertiesReset, 0)
-// (block): the seven counters back to their defaults.
-TB_DECLARE_GUEST(NetPlayerPropertyCountersReset, 0)
-// (block) -> 1 when the counters, or the spawn slot and place, reached every peer.
-TB_DECLARE_GUEST(NetPlayerAgreementTestA, 0)
-TB_DECLARE_GUEST(NetPlayerAgreementTestB, 0)
 
 // (player-state object) -> its player index setting.
 TB_DECLARE_GUEST(NetPlayerSettingGet, 0x82159128)
@@ -178,5 +105,3 @@ TB_DECLARE_GUEST(NetPlayerSettingGet, 0x82159128)
 // Steps and the join check.
 // (user index, direct flag) -> the user's new network player, or 0.
 TB_DECLARE_GUEST(SigninAndJoinCheck, 0x82159418)
-// (user index, user id as r4, online byte, name, direct flag) -> player or 0.
-TB_DECLARE_GUEST(NetLocalPlayerJoin, 0)

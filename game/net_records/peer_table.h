@@ -49,70 +49,22 @@ inline constexpr uint32_t kPropertyGetValueSlot = 24;
 
 }  // namespace tb
 
-// (): the 64 records made and put on the free list, the last first to be taken.
-TB_DECLARE_GUEST(SlotTableCreate, 0x82153228)
-// (record) -> record.
-TB_DECLARE_GUEST(PeerRecordConstruct, 0x82151D40)
-// (record): slot 1, every restart value set.
-TB_DECLARE_GUEST(PeerRecordRestart, 0)
-// (record, flags) -> record: slot 0; bit 1 tears a whole table down.
-TB_DECLARE_GUEST(PeerRecordDelete, 0)
-// (record) -> record.
-TB_DECLARE_GUEST(PeerRecordDestroy, 0x82151E08)
-// (record, flags) -> record.
-TB_DECLARE_GUEST(PeerRecordBaseDelete, 0x82150E98)
-// (local byte, connection) -> a restarted record or 0; the connection's slot
-// holds it.
-TB_DECLARE_GUEST(SlotAllocate, 0)
 // (connection) -> its peer record, or 0.
 TB_DECLARE_GUEST(SlotPeerGet, 0x82151C08)
-// (record): SlotListLink's second entry.
-TB_DECLARE_GUEST(SlotListLinkAlias, 0)
-// (record, peer id); (record).
-TB_DECLARE_GUEST(PeerActivate, 0)
-TB_DECLARE_GUEST(PeerDeactivate, 0)
 // (peer id, list selector): back at the end of the free or the parked list.
 TB_DECLARE_GUEST(PeerIdRelease, 0x82152148)
-// (record): inactive, properties reset, unlinked.
-TB_DECLARE_GUEST(PeerRecordClear, 0x821533E8)
 // (record): the record back on the free list.
-TB_DECLARE_GUEST(SlotRelease, 0x82151C70)
 TB_DECLARE_GUEST(LobbyManagerGet, 0x82151C30)
-// (record, host flag).
-TB_DECLARE_GUEST(LobbyManagerSetActive, 0x82151FE8)
-TB_DECLARE_GUEST(LobbyAuxGet, 0x82151C40)
-TB_DECLARE_GUEST(LobbyAuxSet, 0x82151C50)
-// (record) -> s32: peer id + 128 x rank, -1 when it cannot stand.
-TB_DECLARE_GUEST(PeerHostRankKey, 0)
 // (record, out selector) -> the local time base outgoing times refer to.
 TB_DECLARE_GUEST(PeerSlotSelect, 0)
 // (record, i) -> remote time base i.
 TB_DECLARE_GUEST(PeerSlotWordGet, 0)
-TB_DECLARE_GUEST(PeerByteGet, 0)
 TB_DECLARE_GUEST(PeerStateSetThree, 0)
-TB_DECLARE_GUEST(PeerRecordStateWrite, 0x821528B8)
 // (peer id) -> record or 0.
 TB_DECLARE_GUEST(PeerFindById, 0x821520D8)
 // () -> the first free peer id, the invalid id when none is.
-TB_DECLARE_GUEST(FreePeerIdFirst, 0x82152138)
 TB_DECLARE_GUEST(NetSessionObjectGetAlias, 0x82151C68)
 // (record, byte) -> byte: flag A.
 TB_DECLARE_GUEST(PeerFlagSet, 0x82152638)
 // (peer, byte): flag C stored and the peer's item callbacks told.
 TB_DECLARE_GUEST(PeerFlagSetAndNotify, 0x82152720)
-// (record, message): the pending heartbeat cleared when it is that message.
-TB_DECLARE_GUEST(PeerListFindWord, 0x82152458)
-// (record, message): the pending time base cleared and its time stamped.
-TB_DECLARE_GUEST(PeerMessageTimeStamp, 0x82152540)
-// (record, sequence): kept in the two-slot window when newer.
-TB_DECLARE_GUEST(PeerTimeStampRecord, 0x821525B8)
-// (address of an IPv4 word, buffer, size): the address as text, else the
-// fallback text; always terminated.
-TB_DECLARE_GUEST(PeerAddressText, 0x82152788)
-// (list) -> list: the peer's property list built (its properties are bound later).
-TB_DECLARE_GUEST(PeerPropertyListConstruct, 0x821516E0)
-TB_DECLARE_GUEST(PeerPropertyListDestroy, 0x821518C0)
-// Passes over the local peer's property list (list; its owner at +1004):
-// property 16 back to its default; () -> 1 unless the peers lack it.
-TB_DECLARE_GUEST(LobbyPropertyFlagSet, 0x82152A50)
-TB_DECLARE_GUEST(LobbyAgreementTest, 0x82152A78)

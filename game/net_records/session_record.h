@@ -190,109 +190,18 @@ void BindSessionRecordOperations(uint8_t* base);
 
 }  // namespace tb
 
-// The record's base: construction and the per-frame life-cycle driver.
-TB_DECLARE_GUEST(SessionBaseInit, 0x823BA7B8)  // also known as SessionTaskRecordInit
-TB_DECLARE_GUEST(SessionLifecycleDriver, 0)
-TB_DECLARE_GUEST(SessionUpdateSettingsTask, 0)
-// (record, four changeable bytes, public slots, private slots)
-TB_DECLARE_GUEST(SessionSettingsRequest, 0)
-// (record, user, address of the 36-byte host address): a key-only host.
-TB_DECLARE_GUEST(SessionCreateForHost, 0)
-// (record, 64-bit member id in r4)
-TB_DECLARE_GUEST(SessionLeaveRemote, 0x823BB7D8)
-// (record, user, property id, value)
-TB_DECLARE_GUEST(SessionUserPropertySet, 0)
 // (record, flag): the flag kept, and context 0x800A (0 ranked, 1 not) for
 // every user signed in online.
 TB_DECLARE_GUEST(UserSigninStateGet, 0x823BA910)
 
-// Create, join and delete, and the member and user requests.
-// (record, user, eight setting bytes, public, private)
-TB_DECLARE_GUEST(SessionHostTask, 0)
-// (record, user, id, key, host address, eight setting bytes, public, private)
-TB_DECLARE_GUEST(SessionJoinTask, 0)
-// (record, id, key, host address)
-TB_DECLARE_GUEST(SessionJoinLinkTask, 0)
-TB_DECLARE_GUEST(SessionCreateNoKeyTask, 0)
-TB_DECLARE_GUEST(SessionCreateTask, 0)
-TB_DECLARE_GUEST(SessionDeleteRequest, 0)
-TB_DECLARE_GUEST(SessionDeleteTask, 0)
-TB_DECLARE_GUEST(SessionRecordFlagSet, 0x823BB8F8)
-TB_DECLARE_GUEST(SessionRecordFlagReset, 0)
-TB_DECLARE_GUEST(SessionObjectBaseDestroy, 0)
-// (record, user, private flag); (record, 64-bit id in r4, private flag); (record, user)
-TB_DECLARE_GUEST(SessionJoinLocal, 0x823BB6D8)
-TB_DECLARE_GUEST(SessionJoinRemote, 0x823BB730)
-TB_DECLARE_GUEST(SessionLeaveLocal, 0x823BB788)
-// (ignored, user, id, size, value address); (ignored, user, id, value)
-TB_DECLARE_GUEST(UserPropertySetTask, 0)
-TB_DECLARE_GUEST(UserContextSetTask, 0)
 // (a, b) -> 1 when the 8 bytes agree.
 TB_DECLARE_GUEST(Id8Compare, 0x823BC0A8)
 
-// The record's own operations, settings and membership.
-TB_DECLARE_GUEST(SessionRecordInit, 0x82155FA8)  // also known as SessionTaskObjectInit
-TB_DECLARE_GUEST(SessionRecordDestroy, 0)
-TB_DECLARE_GUEST(SessionRecordDelete, 0)
-TB_DECLARE_GUEST(SessionRecordJoin, 0)
-TB_DECLARE_GUEST(SessionRecordCreateFromInfo, 0)
-TB_DECLARE_GUEST(SessionRecordModify, 0)
-TB_DECLARE_GUEST(SessionRecordUserPropertySet, 0)
-TB_DECLARE_GUEST(SessionRecordContextSet, 0)
-TB_DECLARE_GUEST(SessionRecordNoOp, 0)
-TB_DECLARE_GUEST(SessionRecordResumeSync, 0)
-TB_DECLARE_GUEST(SessionRecordFlagClear, 0)
-TB_DECLARE_GUEST(SessionRecordReopen, 0)
 // (record, user, value)
 TB_DECLARE_GUEST(SessionOptionApplyA, 0x821550E0)
-TB_DECLARE_GUEST(SessionOptionApplyB, 0)
-TB_DECLARE_GUEST(SessionOptionApplyFlag, 0)
 TB_DECLARE_GUEST(SessionRankedSet, 0)
-// (record, user): context 0x800B of the joining user cleared.
-TB_DECLARE_GUEST(SessionGameModeClear, 0x82155198)  // also known as SessionContextWriteB
-TB_DECLARE_GUEST(SessionFixedPropertySetB, 0)
-TB_DECLARE_GUEST(ContextValueCheck7, 0)
-TB_DECLARE_GUEST(ContextValueCheck12, 0)
-TB_DECLARE_GUEST(ContextValueCheck15, 0)
-TB_DECLARE_GUEST(QosListenDataByteSet, 0)
-// (record): members, life cycle and listening, once a frame.
-TB_DECLARE_GUEST(QosListenUpdate, 0)
-// (record, user, id, key, host, eight setting bytes, count, private): positions 14 and 15 on the stack.
-TB_DECLARE_GUEST(SessionSettingsApply, 0)
-// (record, four setting bytes, count, private)
-TB_DECLARE_GUEST(SessionSlotConfigSet, 0)
-TB_DECLARE_GUEST(SessionSetOpen, 0)
-TB_DECLARE_GUEST(SessionMembersSync, 0)
-// (record, user, six flag bytes, two flag bytes, capacity, slot mode)
-TB_DECLARE_GUEST(SessionMembersReset, 0x821551E8)
-TB_DECLARE_GUEST(SessionCreate, 0)
-TB_DECLARE_GUEST(SessionEnd, 0)
-// (record, user, address of the 16-byte name)
-TB_DECLARE_GUEST(SessionPropertiesApply, 0)
-// (record, user, mode)
-TB_DECLARE_GUEST(SessionOptionApplyMode, 0)
-// (property, byte) -> 1 when the property's low byte equals it.
-TB_DECLARE_GUEST(PropertyValueIs, 0)
-// (user id) -> the network player with it, or 0.
-TB_DECLARE_GUEST(NetPlayerFindByXuid, 0)
 
-// Request records and statistics writes.
-TB_DECLARE_GUEST(SessionTaskResultCollect, 0x823B9930)
-// (record, handle word address, allocate, free) -> record
-TB_DECLARE_GUEST(SessionTaskSetup, 0x823BA6C0)
-TB_DECLARE_GUEST(SessionTaskRecordReset, 0x823BA258)
-TB_DECLARE_GUEST(StatsWriteViewsFree, 0)
-// (record, view, property, value) -> 1 when placed; the 64-bit value in r6.
-TB_DECLARE_GUEST(StatsWriteValueSetInt32, 0)
-TB_DECLARE_GUEST(StatsWriteValueSetInt64, 0)
-// (record, callback, context)
-TB_DECLARE_GUEST(SessionWriteStatsTask, 0x823B99D8)
-// (record, view count, 64-bit user id in r5)
-TB_DECLARE_GUEST(StatsWriteViewsBegin, 0x823BA2B0)  // also known as SessionTaskBegin
-// (record, view id, property count)
-TB_DECLARE_GUEST(StatsWriteViewSet, 0x823B9AE0)  // also known as SessionTaskStep
 // (record, view id, property id) -> address of the typed value, or 0.
-TB_DECLARE_GUEST(StatsWritePropertyFind, 0)
 TB_DECLARE_GUEST(PlayerSlotSessionClear, 0x823BC338)
 TB_DECLARE_GUEST(PlayerSlotSessionWait, 0x823BC3A8)
 

@@ -6,6 +6,7 @@
 #include "game_pools/pools.h"
 #include "core_vector/scalar.h"
 #include "effects/effects.h"
+#include "effects/object_placement.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
 #include "net_replication/game_events.h"

@@ -14,9 +14,6 @@ TB_DECLARE_GUEST(PlayerObjectStep, 0)
 TB_DECLARE_GUEST(NetEventSendC, 0x8216FC60)
 // (): the frame's network state into the lobby's boolean properties.
 TB_DECLARE_GUEST(SessionFlagsFromFrame, 0x82170B68)
-// (message, stream): the class id dropped, then 7 bits into the message's
-// one id field: the reader of classes 20, 22 and 23.
-TB_DECLARE_GUEST(IdMessageRead, 0)
 // (): classes 9 and 10 registered, as the game's static start-up
 // does before the main program.
 TB_DECLARE_GUEST(PeerKeyClassesRegister, 0)

@@ -2,6 +2,7 @@
 // console.
 #include "game_pools/pools.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/room_lists.h"
 #include "world_records/world_records.h"
 #include "game_setup/game_setup.h"
 #include "net_replication/game_events.h"

@@ -23,6 +23,8 @@
 #include "players/record_words.h"
 #include "render_models/render_models.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/stage_accessors.h"
+#include "world_geometry/stage_settings.h"
 #include "rex/logging.h"
 #include "tb_pch/slot_named.h"
 #include "net_replication/port_hooks.h"

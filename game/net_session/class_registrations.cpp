@@ -9,6 +9,8 @@
 #include "net_transport/system_link.h"
 #include "net_replication/net_replication.h"
 #include "net_session/transport_classes.h"
+#include "net_session/class_registrations.h"
+#include "net_session/peer_introduction.h"
 
 using namespace tb;
 

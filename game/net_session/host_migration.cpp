@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/property_sync.h"
 #include "net_records/properties.h"
 #include "net_records/session_record.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/session_members.h"
+#include "matchmaking/session_requests.h"
 #include "net_records/net_player.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
@@ -17,7 +20,9 @@
 #include "net_session/join_exchange.h"
 #include "net_session/session_start.h"
 #include "net_core/link_upkeep.h"
+#include "net_core/peer_records.h"
 #include "net_session/peer_removal.h"
+#include "net_session/hosting.h"
 #include "net_transport/system_link.h"
 
 using namespace tb;

@@ -9,6 +9,11 @@
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
+#include "matchmaking/session_lifecycle.h"
+#include "matchmaking/session_members.h"
+#include "matchmaking/session_requests.h"
+#include "matchmaking/upper_calls.h"
 #include "net_records/net_player_table.h"
 #include "net_records/session_record.h"
 #include "net_records/net_player.h"
@@ -20,12 +25,18 @@
 #include "net_transport/net_transport.h"
 #include "net_records/peer_slots.h"
 #include "lobby_control/lobby_cycle.h"
+#include "lobby_control/lobby_handlers.h"
+#include "lobby_control/upper_calls.h"
 #include "net_core/game_session.h"
+#include "net_core/peer_records.h"
+#include "net_core/upper_calls.h"
 #include "net_session/discovery.h"
 #include "net_session/join_exchange.h"
 #include "net_session/session_start.h"
 #include "net_transport/system_link.h"
 #include "net_session/transport_classes.h"
+#include "net_session/hosting.h"
+#include "net_session/join_messages.h"
 #include "rex/logging.h"
 
 using namespace tb;
@@ -349,3 +360,10 @@ TB_GUEST_FUNCTION(SessionOptionsRefresh) {
   if (const uint32_t slot = CallGuest(ctx, base, slots::FindOnlinePlayerSlot, {}))
     CallGuest(ctx, base, slots::SessionOptionApplyFlag, {record, Load32(base, slot + uint32_t{offsetof(PlayerSlot, user_index)}), flag_a});
 }
+
+// The lobby, the network players and the lobby manager below run these
+// through their interfaces.
+const tb::UpperRoutineFill fill_lobby_host_start{tb::LobbyCallsUp().lobby_host_start, tb::slots::LobbyHostStart};
+const tb::UpperRoutineFill fill_peer_join_accept{tb::MatchmakingCallsUp().peer_join_accept, tb::slots::PeerJoinAccept};
+const tb::UpperRoutineFill fill_session_options_refresh{tb::NetCoreCallsUp().session_options_refresh,
+                                                       tb::slots::SessionOptionsRefresh};

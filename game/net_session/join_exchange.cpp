@@ -6,6 +6,7 @@
 #include "game_setup/game_setup.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"
+#include "lobby_control/lobby_handlers.h"
 #include "net_records/properties.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"
@@ -26,10 +27,13 @@
 #include "net_core/replica_handshake.h"
 #include "net_session/online_state.h"
 #include "net_core/link_upkeep.h"
+#include "net_core/peer_records.h"
 #include "net_session/peer_removal.h"
 #include "net_transport/system_link.h"
 #include "net_session/transport_classes.h"
+#include "net_session/join_messages.h"
 #include "rex/logging.h"
+#include "matchmaking/net_player_objects.h"
 
 using namespace tb;
 

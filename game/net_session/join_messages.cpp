@@ -6,6 +6,7 @@
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/net_player_table.h"
 #include "net_records/net_player.h"
 #include "net_records/peer_table.h"
@@ -20,6 +21,7 @@
 #include "net_transport/system_link.h"
 #include "net_session/join_exchange.h"
 #include "net_session/transport_classes.h"
+#include "net_session/join_messages.h"
 
 #include "rex/logging.h"
 

@@ -4,6 +4,7 @@
 #include "lobby_control/lobby_control.h"
 #include "matchmaking/matchmaking.h"
 #include "net_core/net_core.h"
+#include "net_core/peer_records.h"
 #include "net_records/peer_slots.h"
 #include "net_records/peer_table.h"
 #include "net_replication/net_replication.h"

@@ -4,6 +4,7 @@
 #include "net_session/object_table.h"
 
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "world_records/world_records.h"
 #include "stage_words/stage_words.h"
 #include "game_setup/game_setup.h"

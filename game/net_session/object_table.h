@@ -4,6 +4,7 @@
 // changes, and the requests a client makes of the host for them. Beside it
 // the object event (class 91) and explosion (class 53) messages.
 #include "net_transport/transport_state.h"
+#include "tb_pch.h"
 
 namespace tb {
 
@@ -103,3 +104,6 @@ TB_DECLARE_GUEST(ExplosionMessageWrite, 0x8215DE00)
 TB_DECLARE_GUEST(ExplosionMessageHandle, 0)
 // (): class 53 registered, as the game's static start-up does.
 TB_DECLARE_GUEST(ObjectTableClassesRegister, 0)
+
+// (table): refilled from the active list
+TB_DECLARE_GUEST(NetObjectTableRebuild, 0)

@@ -18,6 +18,7 @@
 #include "net_core/game_session.h"
 #include "net_records/peer_table.h"
 #include "net_replication/lobby_link_messages.h"
+#include "net_session/hosting.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_state.h"
@@ -30,7 +31,9 @@
 #include "net_session/peer_removal.h"
 #include "net_transport/system_link.h"
 #include "matchmaking/session_search.h"
+#include "matchmaking/session_members.h"
 #include "net_session/transport_classes.h"
+#include "net_session/online_state_machine.h"
 #include "rex/logging.h"
 
 using namespace tb;

@@ -6,6 +6,7 @@
 #include "net_records/properties.h"
 #include "net_records/net_player_table.h"
 #include "matchmaking/voice_talkers.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_core/game_session.h"
 #include "net_core/lobby_manager.h"
 #include "net_records/net_player.h"

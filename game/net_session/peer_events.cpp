@@ -2,6 +2,7 @@
 #include "net_transport/system_link.h"
 
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "stage_objects/stage_objects.h"

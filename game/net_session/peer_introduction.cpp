@@ -4,11 +4,13 @@
 // Both peers of an introduction mark each other admitted (property 1).
 #include "consolelib/net_library.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/lobby_handlers.h"
 #include "net_records/properties.h"
 #include "net_records/net_player.h"
 #include "net_records/peer_table.h"
 #include "net_core/replica_handshake.h"
 #include "net_core/peer_status_messages.h"
+#include "net_core/peer_records.h"
 #include "net_replication/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
@@ -18,6 +20,7 @@
 #include "net_transport/net_transport.h"
 #include "net_transport/system_link.h"
 #include "net_session/transport_classes.h"
+#include "net_session/peer_introduction.h"
 #include "rex/logging.h"
 
 using namespace tb;

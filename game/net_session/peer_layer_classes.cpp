@@ -10,6 +10,8 @@
 #include "net_session/object_table.h"
 #include "net_core/link_upkeep.h"
 #include "net_session/peer_removal.h"
+#include "net_session/join_messages.h"
+#include "net_session/system_link_discovery.h"
 #include "net_transport/system_link.h"
 #include "rex/logging.h"
 

@@ -4,6 +4,7 @@
 // ids given back. A sender that never got a peer id is only let go.
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"
+#include "lobby_control/lobby_handlers.h"
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_player_table.h"
@@ -20,6 +21,7 @@
 #include "net_session/peer_removal.h"
 #include "net_records/peer_slots.h"
 #include "net_core/game_session.h"
+#include "net_core/peer_records.h"
 #include "net_session/transport_classes.h"
 
 #include "rex/logging.h"

@@ -20,8 +20,11 @@
 #include "net_session/join_exchange.h"
 #include "net_session/session_start.h"
 #include "net_core/link_upkeep.h"
+#include "net_core/peer_records.h"
 #include "net_session/peer_removal.h"
+#include "net_session/join_messages.h"
 #include "net_transport/system_link.h"
+#include "matchmaking/net_player_objects.h"
 
 using namespace tb;
 

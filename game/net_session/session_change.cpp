@@ -6,6 +6,7 @@
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/lobby_handlers.h"
 #include "net_records/properties.h"
 #include "net_records/session_record.h"
 #include "net_records/peer_table.h"
@@ -16,6 +17,9 @@
 #include "net_session/transport_classes.h"
 #include "net_transport/transport_state.h"
 #include "rex/logging.h"
+#include "matchmaking/session_members.h"
+#include "matchmaking/session_requests.h"
+#include "net_core/peer_records.h"
 
 using namespace tb;
 

@@ -17,13 +17,16 @@
 #include "net_transport/net_state.h"
 #include "net_records/peer_slots.h"
 #include "lobby_control/lobby_cycle.h"
+#include "lobby_control/lobby_handlers.h"
 #include "consolelib/net_qos.h"
 #include "net_core/game_session.h"
 #include "net_session/online_state.h"
 #include "net_core/link_upkeep.h"
+#include "net_core/peer_records.h"
 #include "net_session/peer_removal.h"
 #include "net_transport/system_link.h"
 #include "net_records/net_player.h"
+#include "matchmaking/session_members.h"
 
 using namespace tb;
 

@@ -4,6 +4,9 @@
 #include "net_session/discovery.h"
 #include "net_session/join_exchange.h"
 #include "net_session/session_start.h"
+#include "net_session/join_messages.h"
+#include "net_session/system_link_classes.h"
+#include "net_session/system_link_discovery.h"
 #include "net_transport/system_link.h"
 
 using namespace tb;

@@ -12,6 +12,8 @@
 #include "net_transport/net_transport.h"
 #include "net_transport/system_link.h"
 #include "net_session/transport_classes.h"
+#include "net_session/join_messages.h"
+#include "net_session/system_link_discovery.h"
 #include "rex/logging.h"
 
 using namespace tb;

@@ -6,6 +6,7 @@
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"
 #include "net_records/net_object_records.h"
+#include "tb_pch.h"
 
 namespace tb {
 
@@ -116,3 +117,7 @@ namespace tb::slots {
 inline ::rex::GuestFunctionSlot& RefPairClassId = RefValuesMessageClassId;
 inline ::rex::GuestFunctionSlot& RefPairRead = RefValuesMessageRead;
 }  // namespace tb::slots
+
+// (message, stream): the class id dropped, then 7 bits into the message's
+// one id field: the reader of classes 20, 22 and 23.
+TB_DECLARE_GUEST(IdMessageRead, 0)

@@ -74,9 +74,6 @@ TB_DECLARE_GUEST(TransportEmptyMessageCreate, 0)
 TB_DECLARE_GUEST(TransportEmptyMessageWrite, 0)
 // (message) -> 1: a filler ends the datagram's messages.
 TB_DECLARE_GUEST(TransportEmptyMessageIsFiller, 0)
-// (): the filler's class table built and the transport's classes
-// registered, as the game's static start-up does before the main program.
-TB_DECLARE_GUEST(TransportClassesRegister, 0)
 // (connection, class id or -1) -> the class's 12-byte name for a class of a
 // peer's connection, else nothing: the receive engine's error hook.
 TB_DECLARE_GUEST(ReceiveErrorHook, 0x8215F728)

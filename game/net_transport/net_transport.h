@@ -7,8 +7,6 @@
 TB_DECLARE_GUEST(NetMultiplayerFlagGet, 0x82160588)
 // -> the network object table
 TB_DECLARE_GUEST(NetObjectTableAddr, 0x8215CB90)
-// (table): refilled from the active list
-TB_DECLARE_GUEST(NetObjectTableRebuild, 0)
 
 TB_DECLARE_GUEST(NetModeGet, 0x8215FC88)
 

@@ -73,78 +73,6 @@ void StripControlCharacters(char* text, size_t size);
 
 }  // namespace tb
 
-// Discovery.
-// (): the broadcast socket, a fresh search and one probe.
-TB_DECLARE_GUEST(DiscoveryProbeSend, 0x8215E4C0)
-// (): the search ended, the table emptied.
-TB_DECLARE_GUEST(FoundGamesClear, 0x8215E558)
-TB_DECLARE_GUEST(FoundGamesCount, 0x8215E5B0)
-// (i) -> entry i, 0 outside 0..count-1.
-TB_DECLARE_GUEST(FoundGameEntry, 0x8215E5C0)
-// () -> a message with the header defaults, or 0.
-TB_DECLARE_GUEST(DiscoveryProbeCreate, 0x8215E600)
-TB_DECLARE_GUEST(DiscoveryReplyCreate, 0)
-// (message, nonce as r4): header, nonce, our configuration word.
-TB_DECLARE_GUEST(DiscoveryProbeInit, 0)
-// (message): header, empty fields, our configuration word.
-TB_DECLARE_GUEST(DiscoveryReplyInit, 0)
-// (message, stream): each field only when its bits are there.
-TB_DECLARE_GUEST(DiscoveryProbeRead, 0)
-// (message) -> 1: a host with room answers.
-TB_DECLARE_GUEST(DiscoveryProbeApply, 0x8215F190)
-// (message, stream).
-TB_DECLARE_GUEST(DiscoveryReplyWrite, 0)
-
-// Join messages.
-// (message, nonce as r4, player count).
-TB_DECLARE_GUEST(JoinRequestMessageInit, 0x82164850)  // also known as JoinRequestBuild
-// (message, stream).
-TB_DECLARE_GUEST(JoinRequestMessageWrite, 0)
-TB_DECLARE_GUEST(JoinReplyMessageClassId, 0)
-TB_DECLARE_GUEST(JoinReplyMessageCreate, 0x82164A08)
-TB_DECLARE_GUEST(JoinReplyMessageRead, 0)
-TB_DECLARE_GUEST(PlayerJoinRequestClassId, 0)
-TB_DECLARE_GUEST(PlayerJoinRequestCreate, 0)
-// (message, network player).
-TB_DECLARE_GUEST(PlayerJoinRequestInit, 0)
-TB_DECLARE_GUEST(PlayerJoinRequestWrite, 0)
-TB_DECLARE_GUEST(PlayerJoinRequestRead, 0)
-// (message) -> 1: on the host, the player admitted or refused.
-TB_DECLARE_GUEST(PlayerJoinRequestApply, 0)
-TB_DECLARE_GUEST(PlayerJoinReplyClassId, 0)
-TB_DECLARE_GUEST(PlayerJoinReplyCreate, 0)
-TB_DECLARE_GUEST(PlayerJoinReplyWrite, 0)
-// (message, stream): the reader of class 8, after the wire form.
-TB_DECLARE_GUEST(PlayerJoinReplyRead, 0)
-// (message) -> 1: on the joiner, the player's admission or refusal.
-TB_DECLARE_GUEST(PlayerJoinReplyApply, 0)
-// (peer, network id, user id as r5, user flag, name) -> the player, or 0.
-TB_DECLARE_GUEST(HostPlayerAdd, 0)
-// (n) -> 1 when n more players fit the lobby's limit.
-TB_DECLARE_GUEST(LobbyHasRoom, 0)
-// () -> the network players of the lobby.
-TB_DECLARE_GUEST(LobbyPlayerQuery, 0x8215FD60)
-// () -> those players and the places the peers' countdowns hold.
-TB_DECLARE_GUEST(LobbyPeerWalk, 0x8215FDE8)
-
-// Hosting and joining.
-// (system link, user).
-TB_DECLARE_GUEST(LobbyHostStart, 0x82163EE8)
-// (session id, session key, host address, host configuration, system link).
-TB_DECLARE_GUEST(SessionJoinStart, 0x82164120)
-// (system link, open): sockets and the system session of a host.
-TB_DECLARE_GUEST(HostSessionSetup, 0)
-// (): this console the host of a replacement session.
-TB_DECLARE_GUEST(BecomeHost, 0)
-// (user, user id as r4, online byte, name) -> the admitted local player, or 0.
-TB_DECLARE_GUEST(PeerJoinAccept, 0)
-// (): the published options of the current session kept with the lobby's.
-TB_DECLARE_GUEST(SessionOptionsRefresh, 0x82160AC0)
-
-// Peer introduction.
-// (message) -> 1, or 0 to wait until this console has joined.
-TB_DECLARE_GUEST(PeerIntroMessageHandle, 0)
-
 // Time alignment.
 // (): the frame's step.
 TB_DECLARE_GUEST(TimeSyncUpdate, 0)
@@ -165,6 +93,3 @@ TB_DECLARE_GUEST(TimeReplyMessageApply, 0)
 // (): the synced byte cleared as hosting or joining starts.
 TB_DECLARE_GUEST(TimeSyncReset, 0)
 
-// (): the classes of this file registered, as the game's static start-up
-// does.
-TB_DECLARE_GUEST(SystemLinkClassesRegister, 0)

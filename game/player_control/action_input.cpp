@@ -15,6 +15,8 @@
 #include "player_control/player_view.h"
 #include "ai_commands/player_calls.h"
 #include "player_control/player_support_calls.h"
+#include "player_control/menu_moves.h"
+#include "player_control/pad_response.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"

@@ -20,6 +20,8 @@
 #include "players/record_accessors.h"
 #include "players/record_words.h"
 #include "player_control/player_support_calls.h"
+#include "player_control/footprint.h"
+#include "player_control/player_angles.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"

@@ -18,6 +18,7 @@
 #include "players/player_record.h"
 #include "players/record_words.h"
 #include "player_control/player_support_calls.h"
+#include "player_control/player_angles.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/object_records.h"

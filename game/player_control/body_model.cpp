@@ -2,6 +2,7 @@
 // object, built like a guard's when missing and re-seated when present; its
 // drawing from the draw list and the part matrices moved into view space.
 #include "active_objects/active_objects.h"
+#include "active_objects/room_lists.h"
 #include "characters/ai_routine_calls.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
@@ -14,10 +15,12 @@
 #include "players/present_players.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
+#include "player_control/body_model.h"
 #include "scene/scene.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
 #include "render_models/upper_calls.h"
+#include "ai_commands/action_starters.h"
 
 using namespace tb;
 namespace {

@@ -10,6 +10,7 @@
 #include "players/record_words.h"
 #include "player_control/player_support_calls.h"
 #include "player_control/player_control.h"
+#include "player_control/pad_response.h"
 #include "image_constants.h"
 
 namespace tb {

@@ -29,6 +29,9 @@
 #include "players/record_accessors.h"
 #include "ai_commands/player_calls.h"
 #include "player_control/player_support_calls.h"
+#include "player_control/crosshair_aim.h"
+#include "player_control/pad_response.h"
+#include "player_control/player_angles.h"
 #include "stage_objects/player_calls.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"
@@ -37,6 +40,7 @@
 #include "stage_objects/object_records.h"
 #include "world_records/world_records.h"
 #include "tb_pch/slot_named.h"
+#include "render_text/timed_overlay.h"
 
 using namespace tb;
 namespace {

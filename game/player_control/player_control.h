@@ -7,7 +7,6 @@
 #include "game_pads/player_calls.h"
 #include "image_constants.h"
 #include "players/record_accessors.h"
-#include "render_models/player_calls.h"
 #include "stage_objects/player_calls.h"
 #include "tb_pch.h"
 

@@ -17,51 +17,13 @@ TB_DECLARE_GUEST(PadItemCycleC, 0x820A7230)
 TB_DECLARE_GUEST(PadItemCycleD, 0x820A7340)
 // (item) -> 1 when the ammunition-tested cycling may offer the item.
 TB_DECLARE_GUEST(ItemAmmoAvailable, 0x820A7638)
-// Rate ramps of the current player: A (f1 direction) the pitch rate +620,
-// B (f1 amount) +8512, D (f1 amount, f2 scale) +8516; C (f1 direction) -> f1.
-TB_DECLARE_GUEST(PadResponseCurveA, 0x820B1AD8)
-TB_DECLARE_GUEST(PadResponseCurveB, 0x820B1C48)
-TB_DECLARE_GUEST(PadResponseCurveC, 0x820B1DB8)
-TB_DECLARE_GUEST(PadResponseCurveD, 0x820B1E28)
-// (f1 view field): starts a view-field ramp toward it.
-TB_DECLARE_GUEST(StartZoomRamp, 0x820B14D0)  // also known as PadOptionLeaf
-// (): the zoom ramp toward the current zoom step.
-TB_DECLARE_GUEST(PlayerActionHelperC, 0x820B1548)
 // (): the timed view-angle blend, handed to the viewport; () -> 1 while it runs.
 TB_DECLARE_GUEST(ViewAngleBlendStep, 0x820B1650)  // also known as PlayerViewportSelect
-TB_DECLARE_GUEST(ViewAngleBlendRunning, 0x820B1628)  // also known as PauseOverlayAnimRunning
 // (triangle, f1 x, f2 z) -> f1 the ground height there.
 TB_DECLARE_GUEST(AltControlProbe, 0x820B2588)
-// (value) -> +4252 of the current player.
-TB_DECLARE_GUEST(SetCurrentPlayerWord4252, 0x820A4530)
-// Crosshair steps: A (f1 x, f2 y, f3 speed limit), B (f1 x, f2 y).
-TB_DECLARE_GUEST(PadAimHelperA, 0x820A47D8)
-TB_DECLARE_GUEST(PadAimHelperB, 0x820A4828)
 // (item, amount); (hand) -> loaded rounds.
 TB_DECLARE_GUEST(GiveAmmoForItem, 0x820AABB0)
 TB_DECLARE_GUEST(GetHandLoadedRounds, 0x820A55C8)
-// (): the steered object's mount point, turned by its heading.
-TB_DECLARE_GUEST(AltControlMountPoint, 0x820B0A20)  // also known as PlayerAimMatrix
-// (target point, line-test word, floor-triangle word out, f1 angle) -> 1 when
-// the player may stand there while it drives an object.
-TB_DECLARE_GUEST(PlayerBodyPoseProbe, 0x820B0F50)
-// (position, room word, segment out a, segment out b, f1 heading) -> non-zero
-// when the steered object's footprint is free there.
-TB_DECLARE_GUEST(AltFootprintClear, 0x820B0CC8)  // also known as PlayerBodyPoseStep
-// (corners out, position, f1 heading): the steered object's four corners.
-TB_DECLARE_GUEST(AltFootprintCorners, 0x820B0AE0)
-// (player): the body object's rooms after a move.
-TB_DECLARE_GUEST(PlayerBodyRoomUpdate, 0x820B1130)  // also known as PlayerObjectInteract
-// (index, unused, out point, out ahead point, f1 time): the scripted path;
-// the intro path camera knows it as IntroCameraPathPoint (eye, target).
-TB_DECLARE_GUEST(PlayerPathPoint, 0x820B05E0)
-// Steps of the in-game menu sequence: (raise) -> f1 tilt duration; the tilt
-// ramp; the overlay opening and closing; the arm animation start; the arm ramp.
-TB_DECLARE_GUEST(PlayerActionHelperA, 0x820B11B0)
-TB_DECLARE_GUEST(PlayerActionHelperB, 0x820B1248)
-TB_DECLARE_GUEST(PlayerActionHelperD, 0x820B15C8)
-TB_DECLARE_GUEST(PlayerActionHelperE, 0x820B17C0)
-TB_DECLARE_GUEST(PlayerActionHelperF, 0x820B1880)
 
 // The current player's ground, view position and view orientation.
 // (a, b, c, start triangle, start point m)
@@ -77,15 +39,10 @@ TB_DECLARE_GUEST(PlayerPaneHeight, 0x820B2DE8)  // also known as PlayerViewportH
 TB_DECLARE_GUEST(PlayerPaneTop, 0x820B2EE8)  // also known as PlayerViewportTop
 TB_DECLARE_GUEST(PlayerUpdatePreStep, 0x820B2130)
 
-// Services of the update built in the player support.
-TB_DECLARE_GUEST(PlayerExplosionStep, 0x820B29E0)
-TB_DECLARE_GUEST(PlayerAngleStep, 0x820B2878)
-TB_DECLARE_GUEST(PlayerLoopSoundStep, 0x820B19A0)
 // () -> f1 the motion animation's phase
 TB_DECLARE_GUEST(PlayerControlModelStep, 0x820AF2E0)
 // (f1 phase, f2 speed, f3 sway blend, f4 turn rate)
 TB_DECLARE_GUEST(HandSwayStep, 0x820A76E8)
-TB_DECLARE_GUEST(PlayerFootprintUpdate, 0x820B3F80)
 // Stage set-up and respawn of the current player at a spawn pad; () -> the
 // index into the spawn pads for the current player.
 TB_DECLARE_GUEST(PlayerSpawnSetup, 0x820AFC48)
@@ -95,11 +52,6 @@ TB_DECLARE_GUEST(DeathCountNotice, 0x820A6940)
 TB_DECLARE_GUEST(SelfKillNotice, 0x820A6A38)
 TB_DECLARE_GUEST(CarrierKillCount, 0x820A6898)
 
-// Services of the player view.
-// (followed object, centre, ignored object, start, room, f1 least distance)
-// -> 0 when no clear floor point is found; the point goes to the view
-// search point and the followed object to the view's look-at word.
-TB_DECLARE_GUEST(FindClearPointAround, 0x820B0278)  // also known as PlayerViewCollision
 // Draw steps of the view frame.
 // (): the two gauge strips under a fixed camera; the darkened border that
 // opens while the player aims; the sprite at the on-screen aim point.
@@ -109,9 +61,6 @@ TB_DECLARE_GUEST(DrawAimPointSprite, 0x820A64F0)
 TB_DECLARE_GUEST(PlayerHudDraw, 0x820A5A18)
 TB_DECLARE_GUEST(ViewFrameRenderHelper, 0x820B1FA0)
 TB_DECLARE_GUEST(ViewFrameTextPanel, 0x820B3440)
-// Held item model: (model record, header, first node b) shows the one of
-// nodes b .. b+5 that matches the current player's outfit.
-TB_DECLARE_GUEST(ModelNodeDrawStep, 0x820B3168)
 
 namespace tb {
 // The timed explosions around the player: armed by a stage script or an

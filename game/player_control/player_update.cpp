@@ -15,6 +15,8 @@
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"
 #include "player_control/player_moves.h"
+#include "player_control/player_update.h"
+#include "game_pads/upper_calls.h"
 #include "players/player_record.h"
 #include "tb_pch/signed_words.h"
 #include "players/record_accessors.h"
@@ -23,6 +25,8 @@
 #include "player_control/player_support_calls.h"
 #include "world_geometry/world_geometry.h"
 #include "player_control/player_view.h"
+#include "player_control/player_angles.h"
+#include "player_control/timed_explosions.h"
 #include "game_state.h"
 #include "image_constants.h"
 
@@ -156,6 +160,9 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateAll, uint32_t, uint32_t, uint32_t held, dou
 
   CurrentPlayerRecord(base).previous_buttons = held;
 }
+
+// The pad step below runs the update through its interface.
+const tb::UpperRoutineFill fill_player_update_all{tb::PadCallsUp().player_update_all, tb::slots::PlayerUpdateAll};
 
 TB_GUEST_SIGNED_FUNCTION(PlayerUpdateOne, uint32_t, uint32_t, uint32_t held, uint32_t previous, float stick_x,
                          float stick_y) {

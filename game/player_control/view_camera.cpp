@@ -12,6 +12,7 @@
 #include "player_control/player_view.h"
 #include "players/record_accessors.h"
 #include "player_control/player_support_calls.h"
+#include "player_control/player_angles.h"
 #include "stage_objects/player_calls.h"
 #include "stage_objects/setup_records.h"
 #include "game_state.h"

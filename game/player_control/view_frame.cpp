@@ -12,6 +12,7 @@
 #include "tb_pch/slot_named.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
+#include "game_pads/pad_queries.h"
 #include "players/network_calls.h"
 #include "net_transport/net_transport.h"
 #include "player_control/pad_control.h"

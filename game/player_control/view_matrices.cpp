@@ -7,6 +7,7 @@
 #include "core_view/view.h"
 #include "game_view/game_view.h"
 #include "player_control/player_control.h"
+#include "player_control/view_matrices.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
 #include "world_geometry/room_data.h"

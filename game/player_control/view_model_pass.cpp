@@ -17,6 +17,8 @@
 #include "players/player_record.h"
 #include "players/record_words.h"
 #include "player_control/player_support_calls.h"
+#include "player_control/view_model_pass.h"
+#include "player_control/held_item_model.h"
 #include "render_device/render_device.h"
 #include "render_front/render_front.h"
 #include "render_models/render_models.h"

@@ -7,6 +7,7 @@
 #include "player_control/player_control.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
+#include "player_control/view_setup.h"
 #include "ai_commands/player_calls.h"
 #include "image_constants.h"
 

@@ -16,6 +16,8 @@
 #include "player_control/player_view.h"
 #include "players/record_accessors.h"
 #include "player_control/player_support_calls.h"
+#include "player_control/clear_point.h"
+#include "player_control/player_angles.h"
 #include "rex/logging.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"

@@ -20,11 +20,13 @@
 #include "player_support/hand_effects.h"
 #include "player_support/hand_items.h"
 #include "player_support/player_support.h"
+#include "player_support/held_item_draw.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "character_models/animated_model.h"
+#include "player_control/held_item_model.h"
 
 using namespace tb;
 namespace tb {

@@ -7,6 +7,7 @@
 #include "player_support/hand_items.h"
 #include "player_hands/player_hands.h"
 #include "player_support/player_support.h"
+#include "player_support/item_tables.h"
 
 using namespace tb;
 namespace tb {

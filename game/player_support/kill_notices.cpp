@@ -16,6 +16,7 @@
 #include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"
+#include "player_support/kill_notices.h"
 #include "rex/logging.h"
 #include "active_objects/active_objects.h"
 

@@ -3,11 +3,12 @@
 // below it call are declared in the lowest of them, in the headers included
 // here.
 #include "active_objects/player_calls.h"
+#include "active_objects/shot_spread.h"
 #include "ai_commands/player_calls.h"
 #include "ai_commands/text_panel_words.h"
+#include "player_control/pad_response.h"
 #include "player_control/player_support_calls.h"
 #include "players/record_accessors.h"
-#include "render_models/player_calls.h"
 #include "stage_objects/player_calls.h"
 #include "tb_pch.h"
 
@@ -42,10 +43,6 @@ TB_DECLARE_GUEST(ObjectPlayerLeaf, 0x820B0938)
 TB_DECLARE_GUEST(MenuPlayerLeaf, 0x820B1738)
 // (f1 length, f2 target): starts the transition from the queried source.
 TB_DECLARE_GUEST(AiPlayerTransitionSetup, 0x820B20B8)
-// (f1, f2 target, f3 crosshair factor, f4 hands factor).
-TB_DECLARE_GUEST(CrosshairAimUpdate, 0x820A4578)
-// (out vector): the steered object's aim direction.
-TB_DECLARE_GUEST(AltControlAimDirection, 0x820B1048)  // also known as AltControlDirection
 
 // (f1 speed ratio, f2 side offset)
 TB_DECLARE_GUEST(ViewSwayStep, 0x820AEB80)
@@ -88,8 +85,6 @@ TB_DECLARE_GUEST(HudIconDraw, 0x820A56C0)
 TB_DECLARE_GUEST(GetStatisticCounter, 0x820A6670)
 
 namespace tb {
-inline constexpr uint32_t kZoomStepTime = 0x82003718;
-inline constexpr uint32_t kShotAspectScale = 0x82003728;
 inline constexpr uint32_t kPieceGravity = 0x82003744;
 inline constexpr uint32_t kHandThrowSpeed = 0x820037D0;  // also the timed object's
 inline constexpr uint32_t kMotionTable = 0x82423E0C;  // two 24-byte entries
@@ -100,11 +95,6 @@ inline constexpr uint32_t kHudNumberFormat = 0x8200376C;
 inline constexpr uint32_t kClockFormat = 0x82003774;
 
 }  // namespace tb
-
-// (room word address, -, -, -, -, kind mask, out a, out b, f1..f4 the
-// segment) -> non-zero when the segment is clear; a blocked one goes to the
-// outputs when out a is given.
-TB_DECLARE_GUEST(FootprintEdgeClear, 0x820B0C28)
 
 // The item table's accessors and the item statistics.
 // (item) -> f1 a statistic of the item screens, from the item's table entry.

@@ -14,6 +14,7 @@
 #include "player_support/hand_effects.h"
 #include "player_support/hand_items.h"
 #include "player_support/player_support.h"
+#include "player_support/scene_steps.h"
 
 using namespace tb;
 namespace tb {

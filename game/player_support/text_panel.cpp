@@ -4,6 +4,7 @@
 #include "stage_words/stage_words.h"
 #include "render_text/text_bank.h"
 #include "game_pads/pads.h"
+#include "game_pads/pad_queries.h"
 #include "player_support/player_support.h"
 #include "player_control/player_control.h"
 #include "render_text/render_text.h"

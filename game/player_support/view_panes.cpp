@@ -16,6 +16,7 @@
 #include "game_state.h"
 #include "tb_pch/signed_words.h"
 #include "image_constants.h"
+#include "world_records/character_record.h"
 
 using namespace tb;
 using namespace tb::frame;
@@ -63,7 +64,7 @@ TB_GUEST_FUNCTION(PlayerPaneTop) {
     const uint32_t body = player != 0 ? pl.body_object.get() : 0;
     auto& b = View<PositionRecord>(base, body);
     const uint32_t record = body != 0 ? b.owner : 0;
-    if (record != 0 && (Load32(base, record + 20) & kBodyHiddenFlag) != 0) return answer(ctx, kOffScreen);
+    if (record != 0 && (View<CharacterRecord>(base, record).flags20 & kBodyHiddenFlag) != 0) return answer(ctx, kOffScreen);
   }
   const int32_t l = layout(ctx, base);
   if (l == 1) return answer(ctx, pane == 0 ? 0 : 121);

@@ -19,8 +19,6 @@ static_assert(offsetof(KeyedItemRecord, own_text) == 28 && offsetof(KeyedItemRec
 
 }  // namespace tb
 
-TB_DECLARE_GUEST(ResetPlayerItemSlots, 0x820C27D0)
-
 // (position) -> 1 when the current player's carried list holds it.
 TB_DECLARE_GUEST(PlayerListHasValue, 0x820C1630)
 
@@ -30,24 +28,6 @@ TB_DECLARE_GUEST(InventoryPositionOfKey, 0x820C18B8)  // also known as Inventory
 // The item pages' texts of a position: (position) -> the text of that entry,
 // its record's own text word first, else the item table's.
 TB_DECLARE_GUEST(InventoryEntryText, 0x820C1A28)
-TB_DECLARE_GUEST(ItemListTextAt16, 0x820C1B68)
-TB_DECLARE_GUEST(InventoryNameTextAt, 0x820C1CA8)  // also known as ItemListTextAt18
-
-// The item pages' values of a position: (position) -> f1 the item table's
-// float of the item there (the first one the same for every item).
-TB_DECLARE_GUEST(ItemListFloatConst, 0x820C25E8)  // also known as InventoryItemViewFov
-TB_DECLARE_GUEST(InventoryItemFloatAt44, 0x820C2610)  // also known as ItemListFloatAt44
-TB_DECLARE_GUEST(ItemListFloatAt48, 0x820C2638)  // also known as InventoryItemFloatAt48
-TB_DECLARE_GUEST(ItemListFloatAt52, 0x820C2660)  // also known as InventoryItemFloatAt52
-TB_DECLARE_GUEST(ItemListFloatAt20, 0x820C2688)
-TB_DECLARE_GUEST(InventoryItemFloatAt24, 0x820C26B0)  // also known as ItemListFloatAt24
-TB_DECLARE_GUEST(ItemListFloatAt28, 0x820C26D8)
-TB_DECLARE_GUEST(InventoryItemFloatAt32, 0x820C2700)  // also known as ItemListFloatAt32
-TB_DECLARE_GUEST(ItemListFloatAt36, 0x820C2728)  // also known as InventoryItemFloatAt36
-
-// () -> the item pages' selected position; (position): stores it.
-TB_DECLARE_GUEST(GetItemListSelection, 0x820C1E08)
-TB_DECLARE_GUEST(SetCurrentPlayerWord4760, 0x820C1E18)  // also known as SetItemListSelection
 
 // (item code) -> the model asset type, -1 none.
 TB_DECLARE_GUEST(MapItemCodeToType, 0x820C9C50)
@@ -79,21 +59,6 @@ TB_DECLARE_GUEST(SyncItemListSelection, 0x820C2750)  // also known as InventoryC
 // (object) -> the text of its entry, 0 none; (item code) -> the text of
 // the entry with that id, 0 none.
 TB_DECLARE_GUEST(FindPlayerEntryByKey, 0x820C1830)
-TB_DECLARE_GUEST(FindPlayerEntryById, 0x820C1870)  // also known as FindPlayerEntryByItem
 TB_DECLARE_GUEST(PlayerEntryTextByKey, 0x820C1E28)
 TB_DECLARE_GUEST(LookupEntryText, 0x820C1E70)
 
-// (first word out, second word out): the current player's item pair used
-// the longest, (0, 0) when none.
-TB_DECLARE_GUEST(MostUsedItemPair, 0x820C1FE0)  // also known as TopItemSlotPair
-
-// (entry) -> the key of a list entry: its item code, or the id of the keyed
-// record that names its object, 0 none.
-TB_DECLARE_GUEST(InventoryEntryKey, 0x820C19C8)  // also known as ItemCodeOfEntry
-
-// The numbered item list: () -> its number of positions; (position) -> the
-// list entry there, 0 for the leading run or outside; (position) -> the item
-// code there, 0 outside.
-TB_DECLARE_GUEST(CountInventoryEntries, 0x820C1688)
-TB_DECLARE_GUEST(ItemListEntryAt, 0x820C1750)  // also known as InventoryEntryAtPosition
-TB_DECLARE_GUEST(ItemCodeAtListIndex, 0x820C2538)  // also known as InventoryKeyAtPosition

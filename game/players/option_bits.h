@@ -7,10 +7,6 @@
 // (layout): the current player's pad takes that control layout.
 TB_DECLARE_GUEST(SetCurrentPlayerControlLayout, 0x820C2B30)
 
-// (): the in-game menu closed and player 0's layout words reset, then the
-// primary profile's settings applied.
-TB_DECLARE_GUEST(ApplyPlayerSettingsAtStageStart, 0x820C2900)
-
 // () -> the view-frame switch word.
 TB_DECLARE_GUEST(ReadWordDED824, 0x82139320)
 
@@ -21,8 +17,6 @@ TB_DECLARE_GUEST(GetPlayerOptionBit5, 0x820C2DF0)
 // -> control layout 0..3 of the current player
 TB_DECLARE_GUEST(GetCurrentPlayerControlLayout, 0x820C2B08)
 
-// (layout) -> the text of the layout's name.
-TB_DECLARE_GUEST(ControlLayoutNameText, 0x820C28E0)
 namespace tb {
 inline constexpr uint32_t kControlLayoutTable = 0x82424598;  // 20-byte rows, +0 the name's text id
 }  // namespace tb

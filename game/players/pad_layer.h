@@ -6,7 +6,6 @@
 // values, and the vibration records sent back to the pads.
 #include "consolelib/pads.h"
 #include "game_input/pad_connection.h"
-#include "render_text/pad_buttons.h"
 #include "tb_pch.h"
 
 namespace tb {

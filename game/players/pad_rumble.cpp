@@ -4,6 +4,7 @@
 
 #include "image_constants.h"
 #include "players/pad_layer.h"
+#include "players/pad_rumble.h"
 #include "render_text/upper_calls.h"
 
 namespace {

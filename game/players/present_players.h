@@ -42,27 +42,11 @@ inline constexpr uint32_t kNetPropertySize = 52;
 
 }  // namespace tb
 
-TB_DECLARE_GUEST(ShufflePlayerOrder, 0x820C9FC8)
-
-// (): +8528 of every match player, the running number of this console's players.
-TB_DECLARE_GUEST(NumberLocalPlayers, 0x820CAB70)
-
 // -> present players
 TB_DECLARE_GUEST(CountPlayers, 0x820C9AF0)
 
-// (n) -> index of the n-th present player in the player order
-TB_DECLARE_GUEST(NthPresentPlayer, 0x820CA0B0)
-
 // (player index): that player becomes current
 TB_DECLARE_GUEST(SelectCurrentPlayer, 0x820C9B40)
-
-// (players): the stage's player records, player 0 current.
-TB_DECLARE_GUEST(BuildPlayerOrder, 0x820CB848)
-// (player index): a fresh record in the table.
-TB_DECLARE_GUEST(CreatePlayerRecord, 0x820CAC08)
-
-// (): the network flag on every placed player's character.
-TB_DECLARE_GUEST(SetPlayerCharacterNetFlag, 0x820CA888)
 
 // -> index of the current player
 TB_DECLARE_GUEST(GetCurrentPlayerIndex, 0x820C9B80)
@@ -90,10 +74,6 @@ TB_DECLARE_GUEST(FindPlayerIndexByObject, 0x820C9B90)
 
 // (player index) -> that player's replicated player-state object, 0 when none.
 TB_DECLARE_GUEST(FindNetPlayerStateForPlayer, 0x820CA3E8)
-// (user index) -> its network-player object, 0 none; the game's player
-// number of that user (-1 none).
-TB_DECLARE_GUEST(FindNetPlayerByUserIndex, 0x820CA490)
-TB_DECLARE_GUEST(NetPlayerNumberForUser, 0x820CA240)  // also known as NetUserIndexForPlayer
 // (): the replicated statistics of every network player into its records
 // (also known as RemotePlayerStatsMirror: the properties 12..19 of the
 // record, the embedded properties 4..11 counted from the player index).
@@ -105,25 +85,6 @@ TB_DECLARE_GUEST(SetCurrentPlayerFactorB, 0x820C9C40)
 // (width, height), (left, top) -> player +2304.. / +2308..
 TB_DECLARE_GUEST(SetPlayerViewportSize, 0x820C9C00)
 TB_DECLARE_GUEST(SetPlayerViewportOrigin, 0x820C9C18)
-
-// (): +92 and +100 of the four statistics records to 1.0.
-TB_DECLARE_GUEST(ResetPlayerStatFloats, 0x820C9AC0)
-
-// The mode table: () -> the selected entry; (index) -> entry; (index) -> 0
-// when a network kind of game may not choose it; () -> index; (index).
-TB_DECLARE_GUEST(CurrentModeEntry, 0x820C9990)
-TB_DECLARE_GUEST(ModeEntry, 0x820C99B8)
-TB_DECLARE_GUEST(ModeEntryAvailable, 0x820C99D8)
-TB_DECLARE_GUEST(GetModeIndex, 0x820C9AB0)
-TB_DECLARE_GUEST(SetModeIndex, 0x820C9AA0)
-
-// (player index) -> 1 when the player's +480 is set and, in a network game of
-// type 1, more than one kill stands against it.
-TB_DECLARE_GUEST(PlayerWord480Check, 0x820CAAA8)
-
-// (texture, f1, f2 centre, f3 width, f4 height, f5..f8 texture corners, then
-// the quad core's last five words): one icon quad.
-TB_DECLARE_GUEST(DrawIconQuad, 0x820CB948)
 
 // (position, -, -, room key, room id, f1 yaw, f2 pitch): the current player
 // moved there; the fuller form also takes the ground height and view.

@@ -9,7 +9,6 @@
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "tb_pch/guest_calls.h"
-#include "render_draw/stage_draw_settings.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "render_draw/upper_calls.h"

@@ -10,7 +10,6 @@
 #include "render_draw/front_end_textures.h"
 #include "render_front/render_front.h"
 #include "tb_pch/guest_calls.h"
-#include "render_draw/stage_draw_settings.h"
 #include "unplaced_zero.h"
 #include "render_draw/upper_calls.h"
 

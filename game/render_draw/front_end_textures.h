@@ -67,3 +67,6 @@ TB_DECLARE_GUEST(EmptyRoutine, 0x8239A5FC)
 // (entry, entry name, prefix, width, height; negative: the texture's own):
 // loads the entry's textures that are still 0 by their formatted names.
 TB_DECLARE_GUEST(LoadTextureByFormattedName, 0x82146418)
+
+// f1 frame time, each.
+TB_DECLARE_GUEST(LoadFrontEndTextures, 0x82146538)

@@ -7,6 +7,7 @@
 #include "render_draw/upper_calls.h"
 #include "tb_pch/guest_calls.h"
 #include "render_draw/draw_mode_words.h"
+#include "render_draw/graphics_mode.h"
 
 namespace {
 

@@ -106,9 +106,6 @@ TB_DECLARE_GUEST(EmptyCallback, 0x8209E11C)
 // (texture record, centre, half size, -, -, -, horizontal mirror, vertical
 // mirror, stack 9..12 red, green, blue, alpha, stack 13 address mode).
 TB_DECLARE_GUEST(DrawTextureRecordQuad, 0x8214AB68)
-// (key mask): the loose key nearest the world list's head that fits the mask
-// becomes the view-effect word's hint target.
-TB_DECLARE_GUEST(MarkKeyHint, 0)
 
 namespace tb {
 

@@ -14,6 +14,7 @@
 #include "render_device/render_device.h"
 #include "render_draw/front_end_textures.h"
 #include "render_draw/render_draw.h"
+#include "render_draw/scene_layer.h"
 #include "render_front/render_front.h"
 #include "scene/scene.h"
 #include "scene/scene_globals.h"

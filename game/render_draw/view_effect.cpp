@@ -8,6 +8,7 @@
 #include "render_front/render_front.h"
 #include "tb_pch/guest_calls.h"
 #include "render_draw/upper_calls.h"
+#include "render_draw/view_effect.h"
 
 namespace {
 

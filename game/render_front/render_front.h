@@ -8,7 +8,6 @@
 
 // (render mode): device, render targets and depth surface.
 TB_DECLARE_GUEST(InitRenderTargets, 0x8209E1D0)
-TB_DECLARE_GUEST(InitSceneLayer, 0x8209E940)
 // (): the 256 pre-computed random words, the cursor back at the start.
 TB_DECLARE_GUEST(FillRandomTable, 0x8209E120)
 // () -> the display mode given to InitRenderTargets.
@@ -25,18 +24,6 @@ TB_DECLARE_GUEST(PhysicalFree, 0x8209E340)
 TB_DECLARE_GUEST(InitDefaultMatrices, 0x820998A8)
 // (screen width, screen height)
 TB_DECLARE_GUEST(InitShaders, 0x82099B40)
-// (12-byte block, resource name, f1 parameter) -> the block as a font
-TB_DECLARE_GUEST(LoadFont, 0x8209B690)
-TB_DECLARE_GUEST(TogglePlayerOption19, 0x82099778)
-// The graphics-mode step; the native renderer puts its own in its place.
-TB_DECLARE_GUEST(OptionBit19ForStage, 0x82099708)
-// -> 1 while the timed overlay runs
-TB_DECLARE_GUEST(TimedOverlayActive, 0x8209C700)
-// f1 frame time, each.
-TB_DECLARE_GUEST(UpdateTimedOverlay, 0x8209C750)
-TB_DECLARE_GUEST(UpdateTimedMessage, 0x8209DC30)
-TB_DECLARE_GUEST(LoadFrontEndTextures, 0x82146538)
-TB_DECLARE_GUEST(ResetViewEffectState, 0x8209DA40)
 
 // Immediate batch steps of the front end's other half (its state set-ups
 // stand with the immediate drawing, render_immediate/front_draw_calls.h).

@@ -4,9 +4,6 @@
 // lowest folder that calls them.
 #include "tb_pch.h"
 
-// (): the debris particles, once per drawn frame.
-TB_DECLARE_GUEST(DrawParticles, 0x821409D0)  // also known as SceneEffectDrawB
-
 // (position of the thing drawn or 0 for the world, pass 0 or 1).
 TB_DECLARE_GUEST(DrawImpactMarks, 0x821423A0)  // also known as DrawEffectBatch
 // (): the world's impact marks.

@@ -221,7 +221,6 @@ TB_DECLARE_GUEST(ModelInstanceDestroy, 0x8209C590)
 // (named-resource object, flags) -> r3 the object.
 TB_DECLARE_GUEST(NamedResourceDestroy, 0x8209D568)
 
-
 // Ray tests against one instance; result 1 on a hit, 0 otherwise (then no
 // output is written). Optional outputs may be 0.
 // (instance, start, end, point out, normal out, second point out, part out,
@@ -252,9 +251,3 @@ TB_DECLARE_GUEST(ObjectHealthTest, 0x820D96D8)  // also known as PositionDamageT
 // (position record, walk parameters, opaque-mode word, fade level, 64).
 TB_DECLARE_GUEST(DrawPositionModel, 0x820D9778)
 
-
-
-// Built by the menus module (game_menus/) and declared here, in the lowest
-// folder that calls it.
-// (pass value): every entry drawn.
-TB_DECLARE_GUEST(DrawPendingEntries, 0x8213DFD8)  // also known as ScenePassMenuOverlay

@@ -11,12 +11,3 @@ namespace tb {
 inline constexpr uint32_t kPortalTable = 0x82F653AC;
 }  // namespace tb
 
-// (): the draw pass of the current player's view.
-TB_DECLARE_GUEST(DrawPassForPlayer, 0x82117788)
-// The room drawing of a player's view, after its visibility pass.
-TB_DECLARE_GUEST(DrawVisibleRooms, 0x82117338)  // also known as ScenePassModelStep
-// (portal, colour RGBA word): the portal drawn on both sides of its plane.
-TB_DECLARE_GUEST(DrawPortalDebug, 0x82114428)  // also known as DrawListEntryStep
-// The collision view, a debug drawing of the tiles round the current player.
-// (tile colour).
-TB_DECLARE_GUEST(CollisionViewPass, 0x82112DD0)  // also known as SceneEnvironmentPass

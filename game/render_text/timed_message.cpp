@@ -11,6 +11,7 @@
 #include "image_constants.h"
 #include "render_text/upper_calls.h"
 #include "render_text/text_bank.h"
+#include "render_text/timed_message.h"
 
 namespace {
 

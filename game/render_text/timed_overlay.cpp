@@ -9,6 +9,7 @@
 #include "render_text/render_text.h"
 #include "image_constants.h"
 #include "render_text/upper_calls.h"
+#include "render_text/timed_overlay.h"
 
 namespace {
 

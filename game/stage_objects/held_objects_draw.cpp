@@ -13,6 +13,7 @@
 #include "game_pools/pools.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/held_objects_draw.h"
 #include "image_constants.h"
 
 using namespace tb;

@@ -7,6 +7,7 @@
 #include "stage_objects/mark_clearing.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/object_hit_tests.h"
 #include "image_constants.h"
 #include "render_models/upper_calls.h"
 

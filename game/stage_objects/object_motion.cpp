@@ -14,6 +14,8 @@
 #include "stage_objects/points.h"
 #include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/stage_accessors.h"
+#include "world_geometry/stage_settings.h"
 #include "image_constants.h"
 
 using namespace tb;

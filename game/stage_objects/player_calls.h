@@ -21,7 +21,6 @@ TB_DECLARE_GUEST(GivePlayerAmmo, 0x820AA8E8)
 // (text): the text queued in the second font; (text, font): queued as the
 // next on-screen message, or as the current player's own with several players.
 TB_DECLARE_GUEST(ShowOnScreenMessage, 0x820B4260)  // also known as ControllerBindingWord, ShowHudMessage, ShowPlayerMessage
-TB_DECLARE_GUEST(QueueOnScreenMessage, 0x820B4150)
 // (text, x, horizontal mode, y, vertical mode, style): modes 0 end at the
 // anchor, 1 begin there, 2 centre on it; style 0 is the menu colour.
 TB_DECLARE_GUEST(HudTextLine, 0x820A5828)

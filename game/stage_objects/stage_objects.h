@@ -1,7 +1,6 @@
 #pragma once
 // Stage set-up records and object hits.
 #include "game_audio/point_sound_calls.h"
-#include "render_models/object_pass_calls.h"
 #include "tb_pch.h"
 // The sound placement and the model pass's calls stand with their callers
 // (the two headers above).
@@ -81,10 +80,6 @@ TB_DECLARE_GUEST(ActiveObjectMotionStep, 0)
 // (point, f1 near, f2 far, f3 near level) -> 0..255 by the distance from
 // the current player's body.
 TB_DECLARE_GUEST(PlayerDistanceLevel, 0)
-
-// Object steps of the frame update.
-// (object, contact point, ground reference, normal): a landed object set down.
-TB_DECLARE_GUEST(ObjectLandedStep, 0)
 
 // Object routines of the stage code that the world calls.
 // (position): frees the object's release record or carrier slot.

@@ -12,8 +12,9 @@
 #include "players/player_record.h"
 #include "render_models/render_models.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/stage_accessors.h"
+#include "world_geometry/stage_settings.h"
 #include "tb_pch/guest_calls.h"
-#include "render_draw/stage_draw_settings.h"
 #include "render_draw/draw_mode_words.h"
 #include "image_constants.h"
 

@@ -9,6 +9,8 @@
 #include "render_front/render_front.h"
 #include "world_geometry/tile_geometry.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/collision_view.h"
+#include "world_geometry/stage_settings.h"
 #include "players/player_record.h"
 
 using namespace tb;

@@ -15,16 +15,11 @@ TB_DECLARE_GUEST(TakeFreePosition, 0x820CCA48)
 TB_DECLARE_GUEST(ReleasePosition, 0x820CCB00)
 // (position): linked after the tail / before the head / unlinked.
 TB_DECLARE_GUEST(ActiveListAppend, 0x820CCB20)
-TB_DECLARE_GUEST(ActiveListPrepend, 0x820CCB68)
 TB_DECLARE_GUEST(ActiveListRemove, 0x820CCBB0)
 // () -> the last record of the world list.
 TB_DECLARE_GUEST(ActiveListTail, 0x820CCA38)
-// (id) -> the first listed record from the tail with that network id, or 0.
-TB_DECLARE_GUEST(FindActivePositionById, 0x820CF1A0)
 // (child, parent): the child becomes the parent's last child.
 TB_DECLARE_GUEST(AttachChildPosition, 0x820CCC18)
-// (child): unlinked from its parent and siblings.
-TB_DECLARE_GUEST(DetachChildPosition, 0)
 // (position): off its carrier, whose hold on it is cleared.
 TB_DECLARE_GUEST(DetachPositionFromParent, 0x820DA578)
 // (position): sets / clears bit 0x04 of the flag byte.
@@ -35,17 +30,10 @@ TB_DECLARE_GUEST(ClearPositionFlag4, 0x820CCA28)
 // (): the gather table, the room heads and the 256 blocks for a new stage.
 TB_DECLARE_GUEST(AllocateRoomTables, 0x820CFDF8)
 // (position, room): leaves / enters that room's list.
-TB_DECLARE_GUEST(PositionRoomStep, 0x820CEBD0)
 TB_DECLARE_GUEST(PositionRoomStepB, 0x820CEAD0)
-// (room, last block or negative) -> a new block linked to the room, or -1.
-TB_DECLARE_GUEST(AllocRoomListBlock, 0)
-// (index, block) -> 1 when stored in a free entry, 0 when the block is full.
-TB_DECLARE_GUEST(RoomListBlockInsert, 0)
 // (position): leaves / enters every room of its room bytes.
 TB_DECLARE_GUEST(UpdatePositionRooms, 0x820CED38)
 TB_DECLARE_GUEST(UpdatePositionRoomsB, 0x820CED98)
-// (position): its rooms worked out again by its type.
-TB_DECLARE_GUEST(PositionRoomsByType, 0x820CED08)
 // (room word list ended by a negative word): fills the gather table with the
 // indices of the things of those rooms, each once, ended by -1.
 TB_DECLARE_GUEST(RoomVisibilityQuery, 0x820CEF38)
@@ -74,7 +62,6 @@ TB_DECLARE_GUEST(PositionBaseHeight, 0x820CE178)
 TB_DECLARE_GUEST(SetPositionEnabled, 0x820CE1F0)
 // (position, out room word list of 8 words).
 TB_DECLARE_GUEST(PositionTypeStep, 0x820CDF78)
-TB_DECLARE_GUEST(PositionRoomList, 0)
 
 // (room, pass 0..2): the drawn things whose first room drawn in this pass is
 // that room, by their type.

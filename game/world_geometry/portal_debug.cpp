@@ -7,6 +7,7 @@
 #include "game_resource_startup/resource_startup.h"
 #include "render_front/render_front.h"
 #include "world_geometry/draw_list_program.h"
+#include "world_geometry/portal_debug.h"
 #include "world_geometry/world_geometry.h"
 
 using namespace tb;

@@ -11,6 +11,7 @@
 #include "render_models/render_models.h"
 #include "world_geometry/draw_list_program.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/room_drawing.h"
 
 using namespace tb;
 

@@ -6,6 +6,7 @@
 #include "world_geometry/room_data.h"
 #include "world_geometry/tile_geometry.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/stage_accessors.h"
 
 using namespace tb;
 using namespace tb::tiles;

@@ -2,6 +2,7 @@
 // the front end's stage pictures by stage number.
 #include "world_geometry/collision_tiles.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/stage_settings.h"
 #include "render_draw/upper_calls.h"
 
 using namespace tb;

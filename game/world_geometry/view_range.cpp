@@ -8,6 +8,8 @@
 #include "players/present_players.h"
 #include "world_geometry/room_data.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/stage_settings.h"
+#include "world_geometry/view_range.h"
 #include "image_constants.h"
 #include "render_draw/upper_calls.h"
 

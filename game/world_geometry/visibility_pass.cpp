@@ -7,6 +7,7 @@
 #include "players/record_accessors.h"
 #include "world_geometry/draw_list_program.h"
 #include "world_geometry/tile_geometry.h"
+#include "world_geometry/visibility_pass.h"
 #include "world_geometry/world_geometry.h"
 
 using namespace tb;

@@ -1,6 +1,5 @@
 #pragma once
 // World geometry queries and the draw-list pass.
-#include "render_draw/stage_draw_settings.h"
 #include "render_models/room_pass_calls.h"
 #include "tb_pch.h"
 #include "world_geometry/collision_tiles.h"

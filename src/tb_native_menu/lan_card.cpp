@@ -21,6 +21,7 @@
 #include "tb_native_menu/key_rebind.h"
 #include "tb_native_menu/page_hooks.h"
 #include "tb_native_menu/settings_pages.h"
+#include "net_session/system_link_discovery.h"
 
 namespace tb::menu {
 

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "debug_menu/debug_menu.h"
+#include "debug_menu/menu_drawing.h"
 #include "net_core/net_core.h"
+#include "net_session/net_drivers.h"
 #include "scene/scene.h"
 #include "tb_pch.h"
 

@@ -15,6 +15,7 @@
 #include "core_view/view.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/screen_handlers.h"
+#include "front_end_lobby/screen_dispatch.h"
 #include "front_end_setup/later_screens.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
@@ -30,6 +31,7 @@
 #include "players/modifier_records.h"
 #include "render_text/text_bank.h"
 #include "game_pads/pads.h"
+#include "game_pads/pad_queries.h"
 #include "players/player_slots.h"
 #include "player_control/player_control.h"
 #include "render_device/render_device.h"
@@ -38,11 +40,13 @@
 #include "render_immediate/render_immediate.h"
 #include "render_models/render_models.h"
 #include "render_text/render_text.h"
+#include "render_text/timed_overlay.h"
 #include "scene/scene.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
 #include "game_state.h"
 #include "net_records/net_player_table.h"
+#include "matchmaking/net_player_objects.h"
 
 namespace tb::test {
 

@@ -6,8 +6,10 @@
 #include "front_end_menus/front_end_state.h"
 #include "players/present_players.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/property_core.h"
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/net_player_table.h"
 #include "net_records/peer_table.h"
 #include "net_records/net_object_records.h"
@@ -15,6 +17,8 @@
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "rex/function_table.h"
+#include "net_session/join_messages.h"
+#include "net_session/system_link_discovery.h"
 
 namespace tb::test {
 namespace {

@@ -1,6 +1,10 @@
 #include "support/property_tables.h"
 
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/property_core.h"
+#include "lobby_control/property_messages.h"
+#include "lobby_control/property_wire.h"
+#include "lobby_control/sync_states.h"
 #include "net_records/properties.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_messages.h"

@@ -3,6 +3,7 @@
 #include "active_objects/active_objects.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/character_drawing.h"
 #include "stage_objects/setup_records.h"
 #include "console_d3d/console_d3d.h"
 #include "core_matrix/matrix.h"

@@ -3,6 +3,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
 #include "game_pads/pads.h"
+#include "game_pads/pad_queries.h"
 #include "lobby_control/lobby_control.h"
 #include "net_transport/net_transport.h"
 #include "render_front/render_front.h"

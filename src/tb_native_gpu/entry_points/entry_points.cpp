@@ -27,6 +27,7 @@
 #include "tb_native_gpu/frame/render_targets.h"
 #include "tb_native_gpu/frame/renderer_start.h"
 #include "tb_native_gpu/frame/scene_targets.h"
+#include "render_draw/graphics_mode.h"
 
 namespace tb::native {
 namespace {

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/aim_assist.h"
+#include "active_objects/aim_targets.h"
 #include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "core_view/view.h"

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/fly_camera.h"
 #include "game_items/hands.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"

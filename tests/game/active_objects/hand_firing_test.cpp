@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/hand_firing.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"

@@ -1,3 +1,4 @@
+#include "active_objects/object_landing.h"
 #include "game/active_objects/object_step_bench.h"
 #include "game_state.h"
 

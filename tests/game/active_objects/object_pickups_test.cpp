@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/key_hint.h"
 #include "world_records/world_records.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"

@@ -7,6 +7,7 @@
 #include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/object_update.h"
+#include "active_objects/object_landing.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"

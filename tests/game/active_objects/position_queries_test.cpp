@@ -1,4 +1,5 @@
 #include "active_objects/active_objects.h"
+#include "active_objects/position_queries.h"
 #include "characters/characters.h"
 #include "front_end_menus/front_end_state.h"
 #include "game_hooks/game_hooks.h"

@@ -1,4 +1,5 @@
 #include "active_objects/active_objects.h"
+#include "active_objects/room_lists.h"
 #include "characters/characters.h"
 #include "game_pools/pools.h"
 #include "stage_objects/stage_objects.h"

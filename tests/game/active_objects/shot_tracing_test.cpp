@@ -5,6 +5,7 @@
 #include "effects/effects.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
+#include "active_objects/shot_spread.h"
 #include "world_records/world_records.h"
 #include "characters/characters.h"
 #include "core_random/core_random.h"
@@ -28,6 +29,8 @@
 #include "support/scripted_draws.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/stage_accessors.h"
+#include "world_geometry/stage_settings.h"
 #include "image_constants.h"
 
 namespace tb::test {

@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/thing_draw_list.h"
 #include "world_records/world_records.h"
 #include "players/present_players.h"
 #include "players/record_accessors.h"

@@ -6,6 +6,7 @@
 
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
+#include "ai_commands/action_starters.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"

@@ -1,4 +1,5 @@
 #include "ai_bench.h"
+#include "ai_commands/action_starters.h"
 #include "game_frame/game_frame.h"
 #include "game_state.h"
 

@@ -3,6 +3,7 @@
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/character_bodies.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_random/core_random.h"

@@ -3,6 +3,7 @@
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
+#include "characters/character_slots.h"
 #include "core_random/core_random.h"
 #include "game/characters/character_bench.h"
 #include "game_pools/pools.h"

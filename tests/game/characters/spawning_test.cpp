@@ -1,6 +1,7 @@
 // Spawning at pads and characters, the spot search, the hidden-spot test,
 // guards of the stage set-up, and the commands that spawn, clone and move.
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "character_models/character_models.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"

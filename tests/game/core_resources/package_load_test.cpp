@@ -5,6 +5,7 @@
 #include "consolelib/crt.h"
 #include "consolelib/file_io.h"
 #include "debug_menu/debug_menu.h"
+#include "debug_menu/menu_drawing.h"
 #include "scene/scene.h"
 #include "core_resources/core_resources.h"
 #include "game_resource_startup/resource_startup.h"

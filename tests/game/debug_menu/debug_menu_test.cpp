@@ -10,10 +10,10 @@
 #include "game_menus/modifiers.h"
 #include "players/option_bits.h"
 #include "game_pads/debug_menu_calls.h"
-#include "game_resource_startup/debug_menu_calls.h"
 #include "render_front/render_front.h"
 #include "world_geometry/world_geometry.h"
 #include "game_pads/pads.h"
+#include "debug_menu/menu_drawing.h"
 
 namespace {
 

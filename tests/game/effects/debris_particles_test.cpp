@@ -2,6 +2,7 @@
 // or height, and the live ones are drawn in one batch.
 #include "core_quaternion/quaternion.h"
 #include "core_view/view.h"
+#include "effects/debris_particles.h"
 #include "game/effects/effects_bench.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "consolelib/crt.h"
 #include "core_view/view.h"
+#include "effects/effect_drawing.h"
 #include "effects/effect_things.h"
 #include "game/effects/effects_bench.h"
 #include "players/record_accessors.h"

@@ -1,6 +1,7 @@
 // The per-frame steps of effect objects and the stage's tear-down of them.
 #include "core_matrix4/matrix4.h"
 #include "core_view/view.h"
+#include "effects/debris_particles.h"
 #include "game/effects/effects_bench.h"
 #include "players/modifier_records.h"
 

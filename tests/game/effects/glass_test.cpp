@@ -6,6 +6,7 @@
 #include "core_random/core_random.h"
 #include "core_view/view.h"
 #include "effects/effect_things.h"
+#include "effects/glass.h"
 #include "game/effects/effects_bench.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "core_view/view.h"
 #include "effects/effect_things.h"
 #include "effects/effects.h"
+#include "effects/held_items.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
 #include "game_pools/pools.h"

@@ -8,6 +8,7 @@
 #include "character_models/character_models.h"
 #include "core_random/core_random.h"
 #include "effects/effect_things.h"
+#include "effects/object_placement.h"
 #include "game_audio/game_audio.h"
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"

@@ -11,6 +11,7 @@
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/profile_progress.h"
 #include "render_text/render_text.h"
+#include "game_menus/player_table.h"
 
 namespace tb::test {
 namespace {

@@ -21,6 +21,7 @@
 #include "core_random/core_random.h"
 #include "game_hooks/game_hooks.h"
 #include "game_menus/option_setters.h"
+#include "game_menus/player_table.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
@@ -32,6 +33,7 @@
 #include "render_text/render_text.h"
 #include "support/front_end_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/stage_settings.h"
 
 namespace tb::test {
 

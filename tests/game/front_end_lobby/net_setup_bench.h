@@ -16,6 +16,7 @@
 #include "support/lobby_network.h"
 #include "front_end_setup/profile_progress.h"
 #include "support/peer_link.h"
+#include "matchmaking/session_members.h"
 
 namespace tb::test {
 

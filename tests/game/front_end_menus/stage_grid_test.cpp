@@ -9,6 +9,7 @@
 #include "stage_objects/setup_records.h"
 #include "support/front_end_bench.h"
 #include "unplaced_zero.h"
+#include "world_geometry/stage_settings.h"
 #include "world_geometry/world_geometry.h"
 
 namespace {

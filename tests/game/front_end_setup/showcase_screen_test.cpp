@@ -3,6 +3,7 @@
 #include "character_models/character_models.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
+#include "characters/character_bodies.h"
 #include "front_end_setup/later_screens.h"
 #include "game_audio/game_audio.h"
 #include "game_menus/game_menus.h"

@@ -6,6 +6,7 @@
 
 #include "core_view/view.h"
 #include "effects/effects.h"
+#include "effects/glass.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
@@ -13,6 +14,7 @@
 #include "game_menus/pause_menu.h"
 #include "active_objects/active_objects.h"
 #include "game_menus/modifiers.h"
+#include "game_menus/player_items.h"
 #include "players/item_lists.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"

@@ -18,6 +18,7 @@
 #include "game_main/game_main.h"
 #include "game_menus/modifiers.h"
 #include "game_menus/pause_menu.h"
+#include "game_menus/player_table.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "game_overlay/game_overlay.h"
@@ -25,6 +26,7 @@
 #include "net_core/net_core.h"
 #include "player_control/player_control.h"
 #include "player_control/player_view.h"
+#include "player_control/view_setup.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_immediate/render_immediate.h"
@@ -33,6 +35,7 @@
 #include "world_geometry/world_geometry.h"
 #include "frame_bench.h"
 #include "image_constants.h"
+#include "net_session/net_drivers.h"
 
 namespace tb::test {
 

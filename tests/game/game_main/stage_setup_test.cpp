@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/effects.h"
+#include "effects/glass.h"
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
@@ -18,6 +19,8 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/modifiers.h"
+#include "game_menus/player_items.h"
+#include "game_menus/player_options.h"
 #include "players/item_lists.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
@@ -36,6 +39,9 @@
 #include "render_models/render_models.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "net_session/object_table.h"
+#include "render_draw/front_end_textures.h"
+#include "render_draw/view_effect.h"
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include "game_main/game_main.h"
 #include "game_menus/front_end_lobby_calls.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/player_records.h"
+#include "game_menus/player_table.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "lobby_control/lobby_control.h"

@@ -19,6 +19,7 @@
 #include "game_main/game_main.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
+#include "game_menus/player_table.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "game_pools/pools.h"
@@ -29,6 +30,7 @@
 #include "world_geometry/world_geometry.h"
 #include "game_frame/game_frame.h"
 #include "game_state.h"
+#include "characters/character_slots.h"
 
 namespace {
 

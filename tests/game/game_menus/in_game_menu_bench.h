@@ -9,11 +9,14 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/pause_menu.h"
+#include "game_pads/pad_queries.h"
 #include "game_pads/pads.h"
 #include "image_constants.h"
 #include "menus_bench.h"
 #include "player_support/player_support.h"
+#include "player_support/scene_steps.h"
 #include "render_front/render_front.h"
+#include "render_text/timed_overlay.h"
 
 namespace tb::test {
 

@@ -10,6 +10,7 @@
 #include "game_menus/in_game_menu_port_hooks.h"
 #include "game_menus/menu_hooks.h"
 #include "game_menus/option_setters.h"
+#include "game_menus/player_items.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "players/item_lists.h"
@@ -18,6 +19,7 @@
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "in_game_menu_bench.h"
+#include "render_text/timed_overlay.h"
 
 namespace {
 

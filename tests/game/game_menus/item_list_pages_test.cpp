@@ -9,6 +9,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "support/item_table_builder.h"
+#include "game_menus/item_list_pages.h"
 
 namespace {
 

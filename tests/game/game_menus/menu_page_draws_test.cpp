@@ -27,6 +27,7 @@
 #include "render_text/text_bank.h"
 #include "players/player_slots.h"
 #include "player_support/player_support.h"
+#include "player_support/scene_steps.h"
 #include "render_immediate/front_immediate.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
@@ -34,10 +35,18 @@
 #include "render_text/render_text.h"
 #include "character_models/character_models.h"
 #include "game_menus/pause_menu.h"
+#include "game_menus/item_list_pages.h"
+#include "game_menus/net_players.h"
+#include "game_menus/player_items.h"
+#include "game_menus/player_options.h"
 #include "game_pools/pools.h"
 #include "player_control/player_control.h"
+#include "player_control/view_model_pass.h"
+#include "player_control/held_item_model.h"
 #include "rex/thread.h"
 #include "in_game_menu_bench.h"
+#include "effects/held_items.h"
+#include "game_pads/pad_queries.h"
 
 namespace {
 

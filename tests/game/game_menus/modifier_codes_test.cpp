@@ -4,6 +4,7 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/modifier_codes.h"
 #include "game_menus/modifiers.h"
+#include "game_pads/pad_queries.h"
 #include "game_pads/pads.h"
 #include "menus_bench.h"
 #include "render_front/render_front.h"

@@ -1,5 +1,6 @@
 // Network-player lookups and the statistics copy over a walked object list.
 #include "front_end_setup/front_end_setup.h"
+#include "game_menus/net_players.h"
 #include "matchmaking/matchmaking.h"
 #include "menus_bench.h"
 #include "net_transport/net_transport.h"

@@ -6,6 +6,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "stage_words/stage_words.h"
 #include "game_menus/option_setters.h"
+#include "game_menus/player_table.h"
 #include "players/item_lists.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"

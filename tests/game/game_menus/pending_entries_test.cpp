@@ -6,6 +6,7 @@
 #include "player_control/player_control.h"
 #include "render_front/render_front.h"
 #include "game_menus/game_menus.h"
+#include "game_menus/pending_entries.h"
 #include "menus_bench.h"
 #include "world_geometry/room_data.h"
 #include "game_state.h"

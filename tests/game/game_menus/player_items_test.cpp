@@ -11,6 +11,7 @@
 #include "menus_bench.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
+#include "game_menus/player_items.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/option_setters.h"
+#include "game_menus/player_options.h"
 #include "players/option_bits.h"
 #include "render_text/text_bank.h"
 #include "players/local_players.h"

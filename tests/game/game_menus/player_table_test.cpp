@@ -1,5 +1,6 @@
-// The player table: counting, selection, order and shuffle, the stage's
-// player records with their serials and names.
+// The player table: the order and its shuffle, the stage's player records
+// with their serials and names (the present players' own tests are
+// tests/game/players/present_players_test.cpp).
 #include <algorithm>
 #include <bit>
 #include <iterator>
@@ -9,6 +10,8 @@
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/front_end_lobby_calls.h"
+#include "game_menus/player_records.h"
+#include "game_menus/player_table.h"
 #include "game_pools/pools.h"
 #include "players/present_players.h"
 #include "image_constants.h"
@@ -24,34 +27,6 @@ using namespace tb;
 using tb::test::MenusBench;
 
 class PlayerTableTest : public MenusBench {};
-
-TEST_F(PlayerTableTest, CountsEveryEntryGapsIncluded) {
-  Player(0);
-  Player(2);
-  EXPECT_EQ(Call(slots::CountPlayers).u32(), 2u);
-}
-
-TEST_F(PlayerTableTest, SelectionSetsTheThreeCurrentWords) {
-  for (uint32_t i = 0; i < 3; ++i) Player(i);
-  Call(slots::SelectCurrentPlayer, {2});
-  EXPECT_EQ(ReadU32(kMissionStats), 0x82F1FB90u);
-  EXPECT_EQ(ReadU32(kControlPlayerIndex), 2u);
-  EXPECT_EQ(ReadU32(kCurrentPlayerWord), RecordAddress(2));
-  EXPECT_EQ(Call(slots::GetCurrentPlayerIndex).u32(), 2u);
-}
-
-// An index from a peer that names no present player leaves the current one.
-TEST_F(PlayerTableTest, SelectionRefusesAnAbsentOrOutOfRangePlayer) {
-  Player(0).Current();
-  Player(1);
-  for (uint32_t index : {3u, 4u, 0xFFFFFFFFu}) {
-    Call(slots::SelectCurrentPlayer, {index});
-    EXPECT_EQ(ReadU32(kControlPlayerIndex), 0u) << index;
-    EXPECT_EQ(ReadU32(kCurrentPlayerWord), RecordAddress(0)) << index;
-  }
-  Call(slots::SelectCurrentPlayer, {1});
-  EXPECT_EQ(ReadU32(kControlPlayerIndex), 1u);
-}
 
 TEST_F(PlayerTableTest, OrdinalAndNthPresentFollowTheOrderSkippingAbsentPlayers) {
   Player(0);
@@ -86,17 +61,6 @@ TEST_F(PlayerTableTest, ShuffleKeepsAPermutationAndDrawsEightNumbers) {
   EXPECT_EQ(order, (std::vector<uint32_t>{0, 1, 2, 3}));
 }
 
-TEST_F(PlayerTableTest, ViewportSettersKeepTheLow16Bits) {
-  Player(0).Current();
-  Call(slots::SetPlayerViewportSize, {0x10001, 2});
-  Call(slots::SetPlayerViewportOrigin, {0x20003, 0xFFFF0004});
-  const auto& p = View<PlayerRecord>(base(), RecordAddress(0));
-  EXPECT_EQ(p.view_width, 1);
-  EXPECT_EQ(p.view_height, 2);
-  EXPECT_EQ(p.view_left, 3);
-  EXPECT_EQ(p.view_top, 4);
-}
-
 TEST_F(PlayerTableTest, StatFloatsResetWritesOnlyTheEightFloats) {
   for (uint32_t a = kPlayerStatsRecords; a < kPlayerStatsRecords + 4 * 112; a += 4) WriteU32(a, 0xAAAAAAAA);
   Call(slots::ResetPlayerStatFloats);
@@ -121,13 +85,6 @@ TEST_F(PlayerTableTest, ModeEntryIsBarredOnlyInANetworkKindWithoutItsFlag) {
   Call(slots::SetModeIndex, {3});
   EXPECT_EQ(Call(slots::CurrentModeEntry).u32(), kModeTable + 36);
   EXPECT_EQ(Call(slots::GetModeIndex).u32(), 3u);
-}
-
-TEST_F(PlayerTableTest, FindPlayerByBodyLooksOnlyBelowThePlayerCount) {
-  Player(0).Body(0x40200000);
-  Player(1).Body(0x40200100);
-  EXPECT_EQ(Call(slots::FindPlayerIndexByObject, {0x40200100}).s32(), 1);
-  EXPECT_EQ(Call(slots::FindPlayerIndexByObject, {0x40200200}).s32(), -1);
 }
 
 TEST_F(PlayerTableTest, DeathCheckInAType1NetworkGameNeedsTwoKillsAgainst) {

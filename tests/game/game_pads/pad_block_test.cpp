@@ -5,8 +5,10 @@
 #include <limits>
 
 #include "debug_menu/debug_menu.h"
+#include "game_pads/pad_queries.h"
 #include "game_pads/pads.h"
 #include "players/local_players.h"
+#include "players/pad_rumble.h"
 #include "support/guest_bench.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "players/player_record.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
+#include "game_pads/pad_queries.h"
 #include "game_menus/game_menus.h"
 #include "matchmaking/matchmaking.h"
 #include "net_replication/net_replication.h"
@@ -22,7 +23,9 @@
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
 #include "player_control/player_support_calls.h"
+#include "player_control/player_update.h"
 #include "player_control/player_view.h"
+#include "player_control/timed_explosions.h"
 #include "stage_words/stage_words.h"
 #include "support/guest_bench.h"
 

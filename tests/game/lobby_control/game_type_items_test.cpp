@@ -17,6 +17,7 @@
 #include "players/item_lists.h"
 #include "player_control/inventory.h"
 #include "stage_objects/stage_objects.h"
+#include "matchmaking/net_player_objects.h"
 
 namespace tb::test {
 namespace {

@@ -10,6 +10,7 @@
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_words.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/match_flow.h"
 #include "net_records/properties.h"
 
 namespace tb::test {

@@ -10,7 +10,10 @@
 #include "lobby_control/lobby_control.h"
 #include "front_end_lobby/front_end_lobby.h"
 #include "lobby_control/lobby_hooks.h"
+#include "lobby_control/match_flow.h"
+#include "lobby_control/property_core.h"
 #include "net_core/lobby_manager.h"
+#include "net_session/hosting.h"
 #include "net_transport/system_link.h"
 #include "players/player_record.h"
 

@@ -3,6 +3,7 @@
 #include "game_pools/pools.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
+#include "lobby_control/property_sync.h"
 
 namespace tb::test {
 namespace {

@@ -6,6 +6,10 @@
 #include "net_transport/bit_stream.h"
 #include "property_bench.h"
 #include "net_records/properties.h"
+#include "lobby_control/property_core.h"
+#include "lobby_control/property_messages.h"
+#include "lobby_control/property_sync.h"
+#include "lobby_control/sync_states.h"
 
 namespace tb::test {
 namespace {

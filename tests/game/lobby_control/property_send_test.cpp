@@ -1,6 +1,10 @@
 // The property messages, the per-frame send to peers and the lobby's main
 // step, on the property bench: messages are queued on the transport's real
 // connection queues and taken apart again from there.
+#include "lobby_control/match_flow.h"
+#include "lobby_control/property_core.h"
+#include "lobby_control/property_messages.h"
+#include "lobby_control/property_sync.h"
 #include "net_core/link_upkeep.h"
 #include "net_transport/bit_stream.h"
 #include "property_bench.h"

@@ -21,6 +21,8 @@
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_player_table.h"
 #include "matchmaking/stats_tasks.h"
+#include "matchmaking/request_records.h"
+#include "matchmaking/session_members.h"
 #include "net_core/net_core.h"
 #include "net_records/net_object_records.h"
 #include "net_transport/net_clock.h"

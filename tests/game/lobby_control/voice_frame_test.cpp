@@ -8,6 +8,7 @@
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "lobby_control/voice_messages.h"
+#include "lobby_control/property_core.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "net_records/net_player_table.h"

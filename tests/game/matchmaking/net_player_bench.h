@@ -6,6 +6,7 @@
 #include "game/lobby_control/property_bench.h"
 #include "game/net_transport/peer_bench.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/net_player_table.h"
 #include "net_records/net_player.h"
 #include "net_records/net_object_records.h"

@@ -12,6 +12,7 @@
 #include "players/player_slots.h"
 #include "net_player_bench.h"
 #include "net_replication/net_replication.h"
+#include "net_session/hosting.h"
 #include "net_transport/system_link.h"
 #include "net_session/net_setup.h"
 #include "net_transport/net_state.h"
@@ -21,6 +22,10 @@
 #include "game_items/hand_block.h"
 #include "game_items/hands.h"
 #include "player_support/player_support.h"
+#include "matchmaking/net_player_objects.h"
+#include "matchmaking/net_player_steps.h"
+#include "matchmaking/player_mirror.h"
+#include "matchmaking/signin_join.h"
 
 namespace tb::test {
 namespace {
@@ -201,6 +206,8 @@ TEST_F(SigninJoinTest, TheJoinNumbersDirectlyOrGoesThroughTheHost) {
   EXPECT_EQ(Check(2), 0x5E500000u) << "a session runs: the host admits the user";
   EXPECT_EQ(accepted_->count(), 1u);
   EXPECT_EQ(accepted_->last().r[0], 2u);
+  EXPECT_EQ(accepted_->last().r[1], 0x0009000000000777ull) << "the user id goes whole";
+  EXPECT_EQ(accepted_->last().r[2], 1u) << "the slot is online";
   EXPECT_EQ(Number(Check(3, 1)), 1) << "direct: numbered here";
   EXPECT_EQ(accepted_->count(), 1u);
 }

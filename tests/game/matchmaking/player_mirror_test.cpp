@@ -5,6 +5,7 @@
 #include "players/player_record.h"
 #include "game_items/hand_block.h"
 #include "support/guest_bench.h"
+#include "matchmaking/player_mirror.h"
 
 namespace tb::test {
 namespace {

@@ -1,6 +1,7 @@
 // Request records: collection and callbacks, the statistics write built and
 // sent to the service, player-slot requests and the link poll.
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/request_records.h"
 #include "net_records/session_record.h"
 #include "net_transport/net_clock.h"
 #include "session_test_support.h"

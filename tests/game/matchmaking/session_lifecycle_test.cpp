@@ -1,6 +1,9 @@
 // The session record's life cycle over the service stand-in: states 0..5
 // for service and key-only sessions, settings updates, play and deletion.
 #include "consolelib/net_library.h"
+#include "matchmaking/session_lifecycle.h"
+#include "matchmaking/session_members.h"
+#include "matchmaking/session_requests.h"
 #include "net_records/session_record.h"
 #include "session_test_support.h"
 

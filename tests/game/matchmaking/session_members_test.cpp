@@ -6,6 +6,9 @@
 #include "net_records/net_object_records.h"
 #include "net_replication/net_replication.h"
 #include "session_test_support.h"
+#include "matchmaking/session_lifecycle.h"
+#include "matchmaking/session_members.h"
+#include "matchmaking/session_requests.h"
 
 namespace tb::test {
 namespace {

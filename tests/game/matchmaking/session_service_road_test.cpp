@@ -1,6 +1,9 @@
 // Two session records of the game, host and client, over the service
 // program: the client finds the host's session, members join and leave it
 // once each, and a statistics write outlives a restart of the service.
+#include "matchmaking/request_records.h"
+#include "matchmaking/session_lifecycle.h"
+#include "matchmaking/session_requests.h"
 #include "net_records/session_record.h"
 #include "session_test_support.h"
 #include <cstdlib>

@@ -2,6 +2,9 @@
 
 #include "net_records/session_record.h"
 #include "rex/thread.h"
+#include "matchmaking/session_lifecycle.h"
+#include "matchmaking/session_members.h"
+#include "matchmaking/session_requests.h"
 
 namespace tb::test {
 namespace {

@@ -10,9 +10,12 @@
 #include "lobby_control/session_control.h"
 #include "net_records/net_object_records.h"
 #include "net_core/net_core.h"
+#include "net_core/peer_records.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "matchmaking/session_lifecycle.h"
+#include "matchmaking/session_requests.h"
 
 namespace tb::test {
 namespace {

@@ -3,6 +3,7 @@
 #include "game/net_core/lobby_consoles.h"
 #include "game/net_core/lobby_tables.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/lobby_handlers.h"
 #include "net_records/properties.h"
 #include "net_core/lobby_manager.h"
 #include "net_records/peer_table.h"

@@ -1,5 +1,6 @@
 #include "game/net_transport/peer_bench.h"
 #include "net_core/lobby_manager.h"
+#include "net_core/peer_records.h"
 #include "support/lobby_tables.h"
 
 namespace tb::test {

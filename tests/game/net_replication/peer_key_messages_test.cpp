@@ -1,4 +1,5 @@
 #include "game/net_transport/peer_bench.h"
+#include "net_core/peer_records.h"
 #include "net_replication/peer_key_messages.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"

@@ -7,6 +7,7 @@
 #include "net_records/properties.h"
 #include "net_records/net_player.h"
 #include "net_core/replica_handshake.h"
+#include "net_core/peer_records.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/ordered_messages.h"
 #include "lobby_control/lobby_cycle.h"

@@ -1,4 +1,5 @@
 #include "game/net_transport/online_bench.h"
+#include "net_core/peer_records.h"
 #include "net_records/net_player.h"
 #include "net_replication/session_player_list.h"
 #include "net_session/online_state.h"

@@ -2,6 +2,7 @@
 // names an object in property messages (and that such a message without a
 // definition is dropped), whose values it takes, and the presence query,
 // pin and notification applies.
+#include "lobby_control/property_messages.h"
 #include "net_records/properties.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_transport.h"

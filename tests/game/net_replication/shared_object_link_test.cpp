@@ -10,6 +10,8 @@
 #include "net_records/properties.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
+#include "net_core/peer_properties.h"
+#include "net_core/peer_records.h"
 #include "matchmaking/matchmaking.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
@@ -19,6 +21,7 @@
 #include "net_transport/control_messages.h"
 #include "net_transport/net_messages.h"
 #include "net_session/net_setup.h"
+#include "net_session/net_drivers.h"
 #include "net_records/peer_slots.h"
 #include "support/net_consoles.h"
 

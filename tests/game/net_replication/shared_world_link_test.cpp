@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "world_records/world_records.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game/net_core/lobby_consoles.h"

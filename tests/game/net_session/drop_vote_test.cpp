@@ -1,4 +1,5 @@
 #include "game/net_transport/online_bench.h"
+#include "net_core/peer_records.h"
 
 namespace tb::test {
 namespace {

@@ -4,6 +4,7 @@
 #include "consolelib/net_library.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"
+#include "lobby_control/lobby_handlers.h"
 #include "net_records/properties.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
@@ -13,9 +14,11 @@
 #include "net_core/game_session.h"
 #include "net_session/online_state.h"
 #include "net_core/link_upkeep.h"
+#include "net_core/peer_records.h"
 #include "net_session/peer_removal.h"
 #include "net_transport/system_link.h"
 #include "net_session/transport_classes.h"
+#include "net_session/join_messages.h"
 #include "game/net_transport/peer_bench.h"
 
 namespace tb::test {

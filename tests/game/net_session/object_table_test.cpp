@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "world_records/world_records.h"
 #include "effects/effects.h"
 #include "front_end_setup/front_end_setup.h"
@@ -18,6 +19,7 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "net_core/peer_records.h"
 
 namespace tb::test {
 namespace {

@@ -3,11 +3,13 @@
 
 #include "game/net_transport/online_bench.h"
 #include "matchmaking/voice_talkers.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/net_player_table.h"
 #include "net_core/game_session.h"
 #include "net_core/lobby_manager.h"
 #include "net_records/net_player.h"
 #include "net_core/replica_handshake.h"
+#include "net_core/peer_records.h"
 #include "net_records/net_object_records.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/replica_messages.h"

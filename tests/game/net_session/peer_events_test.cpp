@@ -1,4 +1,5 @@
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "net_records/properties.h"
 #include "stage_objects/stage_objects.h"
 #include "lobby_control/lobby_control.h"
@@ -9,9 +10,12 @@
 #include "net_session/peer_events.h"
 #include "net_session/object_table.h"
 #include "net_core/link_upkeep.h"
+#include "net_core/peer_records.h"
 #include "net_session/peer_removal.h"
 #include "net_transport/system_link.h"
 #include "net_session/transport_classes.h"
+#include "net_session/join_messages.h"
+#include "net_session/system_link_discovery.h"
 #include "game/net_transport/peer_bench.h"
 
 namespace tb::test {

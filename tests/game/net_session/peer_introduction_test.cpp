@@ -1,14 +1,17 @@
 #include "game/net_transport/system_link_bench.h"
 #include "consolelib/net_library.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/lobby_handlers.h"
 #include "net_records/properties.h"
 #include "net_core/replica_handshake.h"
 #include "net_core/peer_status_messages.h"
+#include "net_core/peer_records.h"
 #include "net_records/net_object_records.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
 #include "net_session/net_setup.h"
 #include "net_session/transport_classes.h"
+#include "net_session/peer_introduction.h"
 
 namespace tb::test {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "game/net_transport/system_link_bench.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/lobby_handlers.h"
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_player_table.h"
@@ -14,6 +15,7 @@
 #include "net_session/net_setup.h"
 #include "matchmaking/voice_talkers.h"
 #include "net_core/game_session.h"
+#include "net_core/peer_records.h"
 #include "net_session/online_state.h"
 
 namespace tb::test {

@@ -10,14 +10,17 @@
 #include "net_replication/shared_objects.h"
 #include "net_session/discovery.h"
 #include "lobby_control/lobby_cycle.h"
+#include "lobby_control/lobby_handlers.h"
 #include "consolelib/net_qos.h"
 #include "net_core/game_session.h"
 #include "net_session/online_state.h"
 #include "net_core/link_upkeep.h"
+#include "net_core/peer_records.h"
 #include "net_session/peer_removal.h"
 #include "net_transport/system_link.h"
 #include "net_session/session_start.h"
 #include "game/net_transport/peer_bench.h"
+#include "matchmaking/session_members.h"
 
 namespace tb::test {
 namespace {

@@ -7,6 +7,7 @@
 #include "net_session/transport_classes.h"
 #include "game/net_transport/peer_bench.h"
 #include "net_records/properties.h"
+#include "net_core/peer_records.h"
 
 namespace tb::test {
 namespace {

@@ -3,6 +3,7 @@
 #include "net_core/peer_status_messages.h"
 #include "net_transport/control_messages.h"
 #include "net_session/transport_classes.h"
+#include "net_session/class_registrations.h"
 #include "transport_bench.h"
 
 namespace tb::test {

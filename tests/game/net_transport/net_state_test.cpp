@@ -1,3 +1,4 @@
+#include "net_core/peer_records.h"
 #include "peer_bench.h"
 
 namespace tb::test {

@@ -18,6 +18,11 @@
 #include "net_records/session_record.h"
 #include "matchmaking/session_search.h"
 #include "matchmaking/voice_talkers.h"
+#include "matchmaking/net_player_objects.h"
+#include "matchmaking/session_lifecycle.h"
+#include "matchmaking/session_members.h"
+#include "matchmaking/session_requests.h"
+#include "matchmaking/signin_join.h"
 #include "net_core/game_session.h"
 #include "net_core/link_upkeep.h"
 #include "net_records/net_player.h"
@@ -29,6 +34,7 @@
 #include "net_replication/player_motion.h"
 #include "net_replication/replica_messages.h"
 #include "net_replication/shared_objects.h"
+#include "net_session/hosting.h"
 #include "net_transport/control_messages.h"
 #include "net_session/join_exchange.h"
 #include "net_transport/net_messages.h"
@@ -38,6 +44,7 @@
 #include "net_session/session_start.h"
 #include "net_transport/system_link.h"
 #include "net_session/transport_classes.h"
+#include "net_session/online_state_machine.h"
 
 namespace tb::test {
 

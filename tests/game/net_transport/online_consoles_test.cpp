@@ -28,6 +28,7 @@
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/lobby_handlers.h"
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_player_table.h"
 #include "net_records/session_record.h"
@@ -37,6 +38,7 @@
 #include "net_records/net_player.h"
 #include "net_records/peer_table.h"
 #include "net_core/replica_handshake.h"
+#include "net_core/peer_records.h"
 #include "net_session/join_exchange.h"
 #include "net_transport/net_state.h"
 #include "net_session/online_state.h"
@@ -44,6 +46,7 @@
 #include "net_session/session_start.h"
 #include "net_transport/system_link.h"
 #include "net_session/transport_classes.h"
+#include "net_session/join_messages.h"
 
 namespace tb::test {
 namespace {

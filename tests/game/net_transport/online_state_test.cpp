@@ -13,10 +13,17 @@
 #include "net_session/join_exchange.h"
 #include "net_session/session_start.h"
 #include "matchmaking/session_search.h"
+#include "matchmaking/session_members.h"
+#include "matchmaking/session_requests.h"
 #include "net_core/link_upkeep.h"
+#include "net_core/peer_records.h"
 #include "net_session/peer_removal.h"
+#include "net_session/hosting.h"
+#include "net_session/online_state_machine.h"
 #include "net_transport/system_link.h"
 #include "net_replication/session_player_list.h"
+#include "lobby_control/lobby_handlers.h"
+#include "lobby_control/property_sync.h"
 
 namespace tb::test {
 namespace {

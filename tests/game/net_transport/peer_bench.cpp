@@ -3,7 +3,10 @@
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "net_core/net_core.h"
+#include "net_core/peer_properties.h"
+#include "net_core/peer_records.h"
 #include "net_replication/net_replication.h"
+#include "net_session/net_drivers.h"
 
 namespace tb::test {
 namespace {

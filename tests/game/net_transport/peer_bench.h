@@ -14,6 +14,7 @@
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_records/peer_slots.h"
+#include "net_core/peer_records.h"
 
 namespace tb::test {
 

@@ -7,10 +7,13 @@
 #include "game/net_transport/online_bench.h"
 #include "net_records/net_player_table.h"
 #include "net_core/lobby_manager.h"
+#include "net_core/peer_records.h"
 #include "net_records/net_player.h"
 #include "net_replication/net_objects.h"
 #include "net_transport/system_link.h"
 #include "net_session/transport_classes.h"
+#include "net_session/join_messages.h"
+#include "matchmaking/net_player_objects.h"
 
 namespace tb::test {
 namespace {

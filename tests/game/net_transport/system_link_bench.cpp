@@ -1,5 +1,6 @@
 #include "game/net_transport/system_link_bench.h"
 
+#include "net_core/peer_records.h"
 #include "net_records/properties.h"
 
 namespace tb::test {

@@ -5,6 +5,7 @@
 #include "stage_words/stage_words.h"
 #include "lobby_control/lobby_control.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/net_player_table.h"
 #include "net_records/net_player.h"
 #include "net_replication/net_replication.h"
@@ -19,6 +20,10 @@
 #include "net_session/join_exchange.h"
 #include "net_session/session_start.h"
 #include "net_session/transport_classes.h"
+#include "net_session/class_registrations.h"
+#include "net_session/join_messages.h"
+#include "net_session/system_link_classes.h"
+#include "net_session/system_link_discovery.h"
 #include "net_records/properties.h"
 
 namespace tb::test {

@@ -10,6 +10,7 @@
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"
 #include "player_control/player_life.h"
+#include "player_control/footprint.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"

@@ -12,6 +12,7 @@
 #include "players/present_players.h"
 #include "player_control/player_control.h"
 #include "player_control/player_life.h"
+#include "player_control/player_angles.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "support/call_log.h"

@@ -10,6 +10,7 @@
 #include "player_control/player_frame.h"
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"
+#include "player_support/kill_notices.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"

@@ -6,6 +6,7 @@
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "player_control/player_control.h"
+#include "player_control/pad_response.h"
 #include "image_constants.h"
 
 namespace tb::test {

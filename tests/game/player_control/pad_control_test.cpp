@@ -21,6 +21,9 @@
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"
 #include "player_control/player_moves.h"
+#include "player_control/crosshair_aim.h"
+#include "player_control/pad_response.h"
+#include "player_control/player_angles.h"
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"
@@ -31,6 +34,7 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "support/pad_control_image.h"
+#include "render_text/timed_overlay.h"
 
 namespace tb::test {
 namespace {

@@ -6,11 +6,14 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/room_lists.h"
 #include "character_models/character_models.h"
 #include "core_random/core_random.h"
 #include "core_vector/vector.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
+#include "player_control/footprint.h"
+#include "player_control/player_angles.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"

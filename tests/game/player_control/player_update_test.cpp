@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/room_lists.h"
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_items/hands.h"
@@ -14,7 +15,10 @@
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"
 #include "player_control/player_moves.h"
+#include "player_control/player_update.h"
 #include "player_control/player_view.h"
+#include "player_control/player_angles.h"
+#include "player_control/timed_explosions.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"

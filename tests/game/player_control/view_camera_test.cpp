@@ -7,6 +7,7 @@
 #include "game_pads/pads.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_view.h"
+#include "player_control/player_angles.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"

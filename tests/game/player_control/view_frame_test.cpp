@@ -13,6 +13,7 @@
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
+#include "game_pads/pad_queries.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
 #include "player_control/pad_control.h"
@@ -28,6 +29,8 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "player_control/player_control.h"
+#include "player_control/clear_point.h"
+#include "player_control/player_angles.h"
 
 namespace tb::test {
 namespace {

@@ -3,6 +3,7 @@
 #include "core_matrix/matrix.h"
 #include "player_control/player_control.h"
 #include "player_control/player_view.h"
+#include "player_control/view_setup.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"

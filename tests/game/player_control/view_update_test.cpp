@@ -19,6 +19,8 @@
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
 #include "player_control/player_control.h"
+#include "player_control/clear_point.h"
+#include "player_control/player_angles.h"
 
 namespace tb::test {
 namespace {

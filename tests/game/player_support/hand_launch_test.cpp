@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/shot_spread.h"
 #include "core_random/core_random.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
@@ -14,6 +15,7 @@
 #include "net_transport/net_transport.h"
 #include "player_control/inventory.h"
 #include "player_control/player_frame.h"
+#include "player_control/player_angles.h"
 #include "game_items/hand_block.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/shot_spread.h"
 #include "character_models/character_models.h"
 #include "front_end_setup/front_end_setup.h"
 #include "core_matrix/matrix.h"
@@ -18,6 +19,7 @@
 #include "net_transport/net_transport.h"
 #include "player_support/hand_effects.h"
 #include "player_support/player_support.h"
+#include "player_support/held_item_draw.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
 #include "support/item_table_builder.h"

@@ -5,6 +5,7 @@
 #include "render_text/text_bank.h"
 #include "player_hands/player_hands.h"
 #include "player_support/player_support.h"
+#include "player_support/item_tables.h"
 #include "support/guest_bench.h"
 #include "support/item_table_builder.h"
 #include "support/player_record_builder.h"

@@ -13,6 +13,7 @@
 #include "player_control/player_view.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"
+#include "player_support/kill_notices.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "active_objects/active_objects.h"

@@ -12,6 +12,7 @@
 #include "stage_words/stage_words.h"
 #include "lobby_control/lobby_control.h"
 #include "player_control/player_control.h"
+#include "player_control/timed_explosions.h"
 #include "player_support/player_support.h"
 #include "support/call_log.h"
 #include "support/guest_bench.h"

@@ -9,6 +9,7 @@
 #include "player_control/player_control.h"
 #include "player_support/hand_effects.h"
 #include "player_support/player_support.h"
+#include "player_support/scene_steps.h"
 #include "support/guest_bench.h"
 #include "support/item_table_builder.h"
 #include "support/player_record_builder.h"

@@ -9,6 +9,7 @@
 #include "game_menus/game_menus.h"
 #include "render_text/text_bank.h"
 #include "game_pads/pads.h"
+#include "game_pads/pad_queries.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "ai_commands/view_mission_globals.h"

@@ -11,6 +11,7 @@
 #include "render_front/render_front.h"
 #include "support/d3d_fixture.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/view_range.h"
 #include "game_state.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_device/render_device.h"
+#include "render_draw/font_loading.h"
 #include "render_front/render_front.h"
 #include "text_engine/text_engine.h"
 

@@ -15,6 +15,7 @@
 #include "support/call_log.h"
 #include "support/guest_bench.h"
 #include "unplaced_zero.h"
+#include "world_geometry/stage_settings.h"
 #include "world_geometry/world_geometry.h"
 
 namespace {

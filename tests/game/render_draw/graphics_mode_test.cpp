@@ -1,4 +1,5 @@
 #include "draw_bench.h"
+#include "render_draw/graphics_mode.h"
 #include "render_models/render_models.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "draw_bench.h"
 #include "core_view/view.h"
 #include "image_constants.h"
+#include "characters/character_drawing.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "core_view/view.h"
 #include "active_objects/active_objects.h"
 #include "render_draw/render_draw.h"
+#include "render_draw/view_effect.h"
 #include "render_front/render_front.h"
 #include "support/guest_bench.h"
 

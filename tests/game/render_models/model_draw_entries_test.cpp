@@ -1,3 +1,4 @@
+#include "characters/character_bodies.h"
 #include "characters/characters.h"
 #include "game/render_draw/draw_bench.h"
 #include "render_device/render_device.h"

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "debug_menu/debug_menu.h"
+#include "debug_menu/menu_drawing.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_front/render_front.h"

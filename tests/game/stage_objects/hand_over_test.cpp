@@ -1,4 +1,5 @@
 #include "active_objects/active_objects.h"
+#include "active_objects/world_list.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
 

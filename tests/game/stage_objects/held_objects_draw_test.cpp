@@ -8,6 +8,7 @@
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/held_objects_draw.h"
 #include "support/guest_bench.h"
 
 namespace tb::test {

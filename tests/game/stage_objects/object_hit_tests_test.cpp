@@ -8,6 +8,7 @@
 
 #include "effects/effects.h"
 #include "game_audio/game_audio.h"
+#include "stage_objects/object_hit_tests.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
 

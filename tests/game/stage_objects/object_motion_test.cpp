@@ -7,6 +7,8 @@
 #include "stage_objects/object_motion.h"
 #include "support/collision_stage.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/stage_accessors.h"
+#include "world_geometry/stage_settings.h"
 #include "image_constants.h"
 
 namespace tb::test {

@@ -17,6 +17,7 @@
 #include "stage_objects/object_motion.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/stage_accessors.h"
 #include "image_constants.h"
 
 namespace tb::test {

@@ -5,6 +5,7 @@
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_draw/render_draw.h"
+#include "render_draw/font_loading.h"
 #include "render_front/render_front.h"
 #include "render_text/render_text.h"
 #include "text_engine_bench.h"

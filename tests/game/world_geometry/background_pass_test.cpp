@@ -3,6 +3,8 @@
 #include "core_view/view.h"
 #include "render_models/render_models.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/stage_accessors.h"
+#include "world_geometry/stage_settings.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "render_front/render_front.h"
 #include "support/guest_bench.h"
 #include "world_geometry/draw_list_program.h"
+#include "world_geometry/portal_debug.h"
 #include "world_geometry/world_geometry.h"
 
 namespace tb::test {

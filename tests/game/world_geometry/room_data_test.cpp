@@ -15,6 +15,7 @@
 #include "render_models/render_models.h"
 #include "world_geometry/draw_list_program.h"
 #include "world_geometry/room_data.h"
+#include "world_geometry/stage_accessors.h"
 
 namespace tb::test {
 namespace {

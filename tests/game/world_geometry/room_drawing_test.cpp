@@ -13,6 +13,7 @@
 #include "support/guest_bench.h"
 #include "world_geometry/draw_list_program.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/room_drawing.h"
 
 namespace tb::test {
 namespace {

@@ -7,6 +7,8 @@
 #include "core_view/view.h"
 #include "game/world_geometry/tile_bench.h"
 #include "render_front/render_front.h"
+#include "world_geometry/collision_view.h"
+#include "world_geometry/stage_settings.h"
 
 namespace tb::test {
 namespace {

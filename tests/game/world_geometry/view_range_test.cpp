@@ -11,6 +11,7 @@
 #include "world_geometry/collision_tiles.h"
 #include "world_geometry/room_data.h"
 #include "world_geometry/world_geometry.h"
+#include "world_geometry/view_range.h"
 #include "image_constants.h"
 
 namespace tb::test {

@@ -8,6 +8,7 @@
 #include "players/present_players.h"
 #include "players/record_accessors.h"
 #include "world_geometry/draw_list_program.h"
+#include "world_geometry/visibility_pass.h"
 
 namespace tb::test {
 namespace {

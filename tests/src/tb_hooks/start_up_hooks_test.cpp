@@ -28,6 +28,10 @@
 #include "support/call_log.h"
 #include "support/player_record_builder.h"
 #include "game_state.h"
+#include "net_session/net_drivers.h"
+#include "render_draw/font_loading.h"
+#include "render_draw/graphics_mode.h"
+#include "render_draw/scene_layer.h"
 
 namespace {
 

@@ -16,6 +16,9 @@
 
 #include "world_records/world_records.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/active_things_update.h"
+#include "active_objects/hand_firing.h"
+#include "active_objects/thing_draw_list.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
 #include "game_items/items.h"
@@ -28,7 +31,9 @@
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
+#include "player_support/held_item_draw.h"
 #include "player_control/player_life.h"
+#include "player_control/view_setup.h"
 #include "players/player_record.h"
 #include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
@@ -61,6 +66,7 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "unplaced_values/built_in_block.h"
+#include "game_menus/player_table.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "tb_native_menu/lan_card.h"
 #include "tb_native_menu/settings_pages.h"
 #include "image_constants.h"
+#include "game_menus/player_table.h"
 
 namespace {
 

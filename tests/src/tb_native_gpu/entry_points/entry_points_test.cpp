@@ -8,6 +8,7 @@
 
 #include "console_d3d/console_d3d.h"
 #include "consolelib/d3d/device_record.h"
+#include "render_draw/graphics_mode.h"
 #include "render_front/render_front.h"
 #include "rex/function_table.h"
 #include "rex/memory.h"

@@ -1,0 +1,6 @@
+#pragma once
+// The routines built in hand_firing.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// (): the aim assistance target among the drawn things.
+TB_DECLARE_GUEST(HandFireSteps, 0x820CDDE0)

@@ -1,0 +1,13 @@
+#pragma once
+// The routines built in character_drawing.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// () -> the alpha of the overlay pass (the ground-shadow strength).
+TB_DECLARE_GUEST(ModelOverlayAlpha, 0x8211C330)  // also known as GroundShadowStrength
+
+// (alpha): the alpha of the overlay pass; the in-game and front-end
+// characters draw with 80. Also known as SetModelDrawingWord.
+TB_DECLARE_GUEST(SetModelOverlayAlpha, 0x8211C320)  // also known as SetGlobalWord82c8681c
+
+// (ignored): the front-end model display word set.
+TB_DECLARE_GUEST(SetModelDisplayFlag, 0x82118AA8)  // also known as SetGlobalFlag82c86690

@@ -1,0 +1,21 @@
+#pragma once
+// What the pad step asks of the layer above it: the player's update, which
+// takes the frame's pad values. The place is filled at start-up by the folder
+// that builds the routine (architecture page, "Calls up through an interface").
+#include "game_pads/player_calls.h"
+#include "tb_pch/guest_signature.h"
+
+namespace tb {
+
+struct PadUpperCalls {
+  // (0, 0, held buttons, look x, look y, move x, move y): the current
+  // player's update for the frame.
+  UpperRoutine<PadInputCall> player_update_all;
+};
+
+inline PadUpperCalls& PadCallsUp() {
+  static constinit PadUpperCalls places{};
+  return places;
+}
+
+}  // namespace tb

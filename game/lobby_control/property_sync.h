@@ -1,0 +1,23 @@
+#pragma once
+// The routines built in property_sync.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// Outstanding marks, queued messages, sync tests and receiving.
+TB_DECLARE_GUEST(PropertyPeerOutstandingTest, 0x821758D8)
+TB_DECLARE_GUEST(PropertyPeerOutstandingSet, 0x82175C10)
+TB_DECLARE_GUEST(PropertyOneOutstandingTest, 0x821759E0)
+TB_DECLARE_GUEST(PropertyOneOutstandingSet, 0x82175D18)
+TB_DECLARE_GUEST(PropertyAnyOutstandingTest, 0x82175A78)
+TB_DECLARE_GUEST(PropertyOutstandingClear, 0x821767B0)
+TB_DECLARE_GUEST(PropertyQueuedValueFind, 0x82175DA0)
+TB_DECLARE_GUEST(PropertyQueuedValueFindOne, 0x82175E98)
+TB_DECLARE_GUEST(PropertyQueuedValueCancel, 0x82175F98)
+TB_DECLARE_GUEST(PropertyQueuedValueCancelOne, 0x82176048)
+
+TB_DECLARE_GUEST(PropertyOneSyncedTest, 0x821762A8)
+
+// (property, message) -> 1 finished, 0 refused while suspended.
+TB_DECLARE_GUEST(PropertyReceiveAnnouncement, 0x82176AA0)
+TB_DECLARE_GUEST(PropertyPeerReset, 0x82176558)
+TB_DECLARE_GUEST(LobbyHandlerApplyValue, 0x82177858)
+TB_DECLARE_GUEST(LobbyHandlersPendingSet, 0x821754D8)

@@ -1,0 +1,38 @@
+#pragma once
+// The routines built in sync_states.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// (object, definition).
+TB_DECLARE_GUEST(SyncToAllInt8Init, 0x82179648)
+TB_DECLARE_GUEST(SyncToAllUInt8Init, 0x82179758)
+TB_DECLARE_GUEST(SyncToAllWordInit, 0x82179400)
+
+// (object, peer index[, value]).
+TB_DECLARE_GUEST(SyncToAllSeqGet, 0x821793B8)
+TB_DECLARE_GUEST(SyncToAllSeqClear, 0x821793C8)
+TB_DECLARE_GUEST(SyncToAllSeqBump, 0x821793D8)
+TB_DECLARE_GUEST(SyncToAllBoolStore, 0x82179538)
+TB_DECLARE_GUEST(SyncToAllInt8Store, 0x821796B0)
+TB_DECLARE_GUEST(SyncToAllUInt8Store, 0x821797C0)
+TB_DECLARE_GUEST(SyncToAllWordStore, 0x82179468)
+TB_DECLARE_GUEST(SyncToAllBoolSet, 0x82179550)
+TB_DECLARE_GUEST(SyncToAllByteSet, 0x821796C8)
+TB_DECLARE_GUEST(SyncToAllBoolGet, 0x821795A0)
+TB_DECLARE_GUEST(SyncToAllByteGet, 0x821796D8)
+TB_DECLARE_GUEST(SyncToAllBoolEquals, 0x821795E0)
+TB_DECLARE_GUEST(SyncToAllInt8Equals, 0x821796E8)
+TB_DECLARE_GUEST(SyncToAllUInt8Equals, 0x821797D8)
+TB_DECLARE_GUEST(SyncToAllWordEquals, 0x821794E0)
+TB_DECLARE_GUEST(SyncToAllBoolMarkStale, 0x82179628)
+TB_DECLARE_GUEST(SyncToAllInt8MarkStale, 0x82179738)
+TB_DECLARE_GUEST(SyncToAllUInt8MarkStale, 0x82179820)
+TB_DECLARE_GUEST(SyncToAllWordMarkStale, 0x82179520)
+TB_DECLARE_GUEST(SyncToAllWordSet, 0x82179490)
+TB_DECLARE_GUEST(SyncToAllWordGet, 0x821794C0)
+TB_DECLARE_GUEST(SyncToAllWordSetFloat, 0x821794A0)
+TB_DECLARE_GUEST(SyncToAllWordGetFloat, 0x821794D0)
+TB_DECLARE_GUEST(SyncToAllWordSetByte, 0x82179480)
+TB_DECLARE_GUEST(SyncToAllWordGetByte, 0x821794B0)
+
+// (property): queued values cancelled, off the dirty list, state freed.
+TB_DECLARE_GUEST(PropertyForgetPeer, 0x82178B38)

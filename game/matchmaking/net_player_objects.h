@@ -1,0 +1,55 @@
+#pragma once
+// The routines built in net_player_objects.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// Class operations (bodies; reached through the class tables).
+// (object, flags) -> object, or the table's header in the array form (bit 1).
+TB_DECLARE_GUEST(NetPlayerDelete, 0)
+TB_DECLARE_GUEST(NetPlayerRecordReset, 0)
+TB_DECLARE_GUEST(NetPlayerSparePush, 0)
+TB_DECLARE_GUEST(NetPlayerGetType, 0)
+
+// (object, owner's local byte): the sub-object made; its word +48 cleared.
+TB_DECLARE_GUEST(NetPlayerAttach, 0)
+
+// (object, 7-bit object index): entered in the object map.
+TB_DECLARE_GUEST(NetPlayerRegister, 0)
+TB_DECLARE_GUEST(NetPlayerRelease, 0)
+TB_DECLARE_GUEST(NetPlayerDeactivate, 0)
+
+// (object, byte): the in-session flag; set, the player joins the session.
+TB_DECLARE_GUEST(NetPlayerSessionFlagSet, 0)
+TB_DECLARE_GUEST(NetPlayerLocalPublish, 0)
+TB_DECLARE_GUEST(NetPlayerReadinessCheck, 0)
+TB_DECLARE_GUEST(NetPlayerStateUpdateB, 0)
+TB_DECLARE_GUEST(NetPlayerNameAddr, 0)
+
+// (object): its motion reset, so the next placement snaps.
+TB_DECLARE_GUEST(NetPlayerMotionReset, 0)
+
+// Creation: (user, user id as r4, flag, name or 0) -> a local player, or 0
+// when all 36 are in use; its local number -1 past four.
+TB_DECLARE_GUEST(NetPlayerNumberAssign, 0)
+
+// (local number) -> the local network player with it, or 0.
+TB_DECLARE_GUEST(NetPlayerQueryForMenu, 0)
+
+// (object, name or 0): at most 15 characters, control characters left out.
+TB_DECLARE_GUEST(NetObjectAssignId, 0)
+
+// (player index) -> the network player driving it, or 0.
+TB_DECLARE_GUEST(NetPlayerTeamQuery, 0x82159590)
+
+// (object): the plain player index latched from its property.
+TB_DECLARE_GUEST(NetPlayerSettingLatch, 0x821590E0)
+
+// () -> 1 when every player's index property reached every peer.
+TB_DECLARE_GUEST(PlayerIndexesReplicatedTest, 0x82159030)
+TB_DECLARE_GUEST(NetPlayersCountGet, 0)
+TB_DECLARE_GUEST(NetUserFlagGet, 0)
+
+// () -> the first free object index; (index): given back.
+TB_DECLARE_GUEST(TrackedIdFirstGet, 0)
+
+// (player, other) -> 1 when a card value of the player names the other.
+TB_DECLARE_GUEST(PeerInfoForCard, 0)

@@ -1,0 +1,27 @@
+#pragma once
+// The routines built in request_records.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// Request records and statistics writes.
+TB_DECLARE_GUEST(SessionTaskResultCollect, 0x823B9930)
+
+// (record, handle word address, allocate, free) -> record
+TB_DECLARE_GUEST(SessionTaskSetup, 0x823BA6C0)
+TB_DECLARE_GUEST(SessionTaskRecordReset, 0x823BA258)
+TB_DECLARE_GUEST(StatsWriteViewsFree, 0)
+
+// (record, view, property, value) -> 1 when placed; the 64-bit value in r6.
+TB_DECLARE_GUEST(StatsWriteValueSetInt32, 0)
+TB_DECLARE_GUEST(StatsWriteValueSetInt64, 0)
+
+// (record, callback, context)
+TB_DECLARE_GUEST(SessionWriteStatsTask, 0x823B99D8)
+
+// (record, view count, 64-bit user id in r5)
+TB_DECLARE_GUEST(StatsWriteViewsBegin, 0x823BA2B0)  // also known as SessionTaskBegin
+
+// (record, view id, property count)
+TB_DECLARE_GUEST(StatsWriteViewSet, 0x823B9AE0)  // also known as SessionTaskStep
+
+// (record, view id, property id) -> address of the typed value, or 0.
+TB_DECLARE_GUEST(StatsWritePropertyFind, 0)

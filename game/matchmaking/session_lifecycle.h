@@ -1,0 +1,20 @@
+#pragma once
+// The routines built in session_lifecycle.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// The record's base: construction and the per-frame life-cycle driver.
+TB_DECLARE_GUEST(SessionBaseInit, 0x823BA7B8)  // also known as SessionTaskRecordInit
+TB_DECLARE_GUEST(SessionLifecycleDriver, 0)
+TB_DECLARE_GUEST(SessionUpdateSettingsTask, 0)
+
+// (record, four changeable bytes, public slots, private slots)
+TB_DECLARE_GUEST(SessionSettingsRequest, 0)
+
+// (record, user, address of the 36-byte host address): a key-only host.
+TB_DECLARE_GUEST(SessionCreateForHost, 0)
+
+// (record, 64-bit member id in r4)
+TB_DECLARE_GUEST(SessionLeaveRemote, 0x823BB7D8)
+
+// (record, user, property id, value)
+TB_DECLARE_GUEST(SessionUserPropertySet, 0)

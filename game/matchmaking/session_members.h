@@ -1,0 +1,57 @@
+#pragma once
+// The routines built in session_members.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// The record's own operations, settings and membership.
+TB_DECLARE_GUEST(SessionRecordInit, 0x82155FA8)  // also known as SessionTaskObjectInit
+TB_DECLARE_GUEST(SessionRecordDestroy, 0)
+TB_DECLARE_GUEST(SessionRecordDelete, 0)
+TB_DECLARE_GUEST(SessionRecordJoin, 0)
+TB_DECLARE_GUEST(SessionRecordCreateFromInfo, 0)
+TB_DECLARE_GUEST(SessionRecordModify, 0)
+TB_DECLARE_GUEST(SessionRecordUserPropertySet, 0)
+TB_DECLARE_GUEST(SessionRecordContextSet, 0)
+TB_DECLARE_GUEST(SessionRecordNoOp, 0)
+TB_DECLARE_GUEST(SessionRecordResumeSync, 0)
+TB_DECLARE_GUEST(SessionRecordFlagClear, 0)
+TB_DECLARE_GUEST(SessionRecordReopen, 0)
+
+// (record, user, value)
+TB_DECLARE_GUEST(SessionOptionApplyB, 0)
+TB_DECLARE_GUEST(SessionOptionApplyFlag, 0)
+
+// (record, user): context 0x800B of the joining user cleared.
+TB_DECLARE_GUEST(SessionGameModeClear, 0x82155198)  // also known as SessionContextWriteB
+TB_DECLARE_GUEST(SessionFixedPropertySetB, 0)
+TB_DECLARE_GUEST(ContextValueCheck7, 0)
+TB_DECLARE_GUEST(ContextValueCheck12, 0)
+TB_DECLARE_GUEST(ContextValueCheck15, 0)
+TB_DECLARE_GUEST(QosListenDataByteSet, 0)
+
+// (record): members, life cycle and listening, once a frame.
+TB_DECLARE_GUEST(QosListenUpdate, 0)
+
+// (record, user, id, key, host, eight setting bytes, count, private): positions 14 and 15 on the stack.
+TB_DECLARE_GUEST(SessionSettingsApply, 0)
+
+// (record, four setting bytes, count, private)
+TB_DECLARE_GUEST(SessionSlotConfigSet, 0)
+TB_DECLARE_GUEST(SessionSetOpen, 0)
+TB_DECLARE_GUEST(SessionMembersSync, 0)
+
+// (record, user, six flag bytes, two flag bytes, capacity, slot mode)
+TB_DECLARE_GUEST(SessionMembersReset, 0x821551E8)
+TB_DECLARE_GUEST(SessionCreate, 0)
+TB_DECLARE_GUEST(SessionEnd, 0)
+
+// (record, user, address of the 16-byte name)
+TB_DECLARE_GUEST(SessionPropertiesApply, 0)
+
+// (record, user, mode)
+TB_DECLARE_GUEST(SessionOptionApplyMode, 0)
+
+// (property, byte) -> 1 when the property's low byte equals it.
+TB_DECLARE_GUEST(PropertyValueIs, 0)
+
+// (user id) -> the network player with it, or 0.
+TB_DECLARE_GUEST(NetPlayerFindByXuid, 0)

@@ -1,0 +1,29 @@
+#pragma once
+// The routines built in session_requests.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// Create, join and delete, and the member and user requests.
+// (record, user, eight setting bytes, public, private)
+TB_DECLARE_GUEST(SessionHostTask, 0)
+
+// (record, user, id, key, host address, eight setting bytes, public, private)
+TB_DECLARE_GUEST(SessionJoinTask, 0)
+
+// (record, id, key, host address)
+TB_DECLARE_GUEST(SessionJoinLinkTask, 0)
+TB_DECLARE_GUEST(SessionCreateNoKeyTask, 0)
+TB_DECLARE_GUEST(SessionCreateTask, 0)
+TB_DECLARE_GUEST(SessionDeleteRequest, 0)
+TB_DECLARE_GUEST(SessionDeleteTask, 0)
+TB_DECLARE_GUEST(SessionRecordFlagSet, 0x823BB8F8)
+TB_DECLARE_GUEST(SessionRecordFlagReset, 0)
+TB_DECLARE_GUEST(SessionObjectBaseDestroy, 0)
+
+// (record, user, private flag); (record, 64-bit id in r4, private flag); (record, user)
+TB_DECLARE_GUEST(SessionJoinLocal, 0x823BB6D8)
+TB_DECLARE_GUEST(SessionJoinRemote, 0x823BB730)
+TB_DECLARE_GUEST(SessionLeaveLocal, 0x823BB788)
+
+// (ignored, user, id, size, value address); (ignored, user, id, value)
+TB_DECLARE_GUEST(UserPropertySetTask, 0)
+TB_DECLARE_GUEST(UserContextSetTask, 0)

@@ -1,0 +1,6 @@
+#pragma once
+// The routines built in signin_join.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// (user index, user id as r4, online byte, name, direct flag) -> player or 0.
+TB_DECLARE_GUEST(NetLocalPlayerJoin, 0)

@@ -1,0 +1,67 @@
+#pragma once
+// The routines built in peer_records.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// (): the 64 records made and put on the free list, the last first to be taken.
+TB_DECLARE_GUEST(SlotTableCreate, 0x82153228)
+
+// (record) -> record.
+TB_DECLARE_GUEST(PeerRecordConstruct, 0x82151D40)
+
+// (record): slot 1, every restart value set.
+TB_DECLARE_GUEST(PeerRecordRestart, 0)
+
+// (record, flags) -> record: slot 0; bit 1 tears a whole table down.
+TB_DECLARE_GUEST(PeerRecordDelete, 0)
+
+// (record) -> record.
+TB_DECLARE_GUEST(PeerRecordDestroy, 0x82151E08)
+
+// (record, flags) -> record.
+TB_DECLARE_GUEST(PeerRecordBaseDelete, 0x82150E98)
+
+// (local byte, connection) -> a restarted record or 0; the connection's slot
+// holds it.
+TB_DECLARE_GUEST(SlotAllocate, 0)
+
+// (record): SlotListLink's second entry.
+TB_DECLARE_GUEST(SlotListLinkAlias, 0)
+
+// (record, peer id); (record).
+TB_DECLARE_GUEST(PeerActivate, 0)
+TB_DECLARE_GUEST(PeerDeactivate, 0)
+
+// (record): inactive, properties reset, unlinked.
+TB_DECLARE_GUEST(PeerRecordClear, 0x821533E8)
+
+// (record): the record back on the free list.
+TB_DECLARE_GUEST(SlotRelease, 0x82151C70)
+
+// (record, host flag).
+TB_DECLARE_GUEST(LobbyManagerSetActive, 0x82151FE8)
+TB_DECLARE_GUEST(LobbyAuxGet, 0x82151C40)
+TB_DECLARE_GUEST(LobbyAuxSet, 0x82151C50)
+
+// (record) -> s32: peer id + 128 x rank, -1 when it cannot stand.
+TB_DECLARE_GUEST(PeerHostRankKey, 0)
+
+// (record, i) -> remote time base i.
+TB_DECLARE_GUEST(PeerByteGet, 0)
+
+TB_DECLARE_GUEST(PeerRecordStateWrite, 0x821528B8)
+
+// () -> the first free peer id, the invalid id when none is.
+TB_DECLARE_GUEST(FreePeerIdFirst, 0x82152138)
+
+// (record, message): the pending heartbeat cleared when it is that message.
+TB_DECLARE_GUEST(PeerListFindWord, 0x82152458)
+
+// (record, message): the pending time base cleared and its time stamped.
+TB_DECLARE_GUEST(PeerMessageTimeStamp, 0x82152540)
+
+// (record, sequence): kept in the two-slot window when newer.
+TB_DECLARE_GUEST(PeerTimeStampRecord, 0x821525B8)
+
+// (address of an IPv4 word, buffer, size): the address as text, else the
+// fallback text; always terminated.
+TB_DECLARE_GUEST(PeerAddressText, 0x82152788)

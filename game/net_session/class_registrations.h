@@ -1,0 +1,7 @@
+#pragma once
+// The routines built in class_registrations.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// (): the filler's class table built and the transport's classes
+// registered, as the game's static start-up does before the main program.
+TB_DECLARE_GUEST(TransportClassesRegister, 0)

@@ -1,0 +1,15 @@
+#pragma once
+// The routines built in net_drivers.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// (): the id lists and maps, and the message classes' registrations, that
+// the game's static initialisers make before the main program runs.
+TB_DECLARE_GUEST(NetStaticInit, 0)
+
+// (): the network figures over the frame while their debug toggle is on.
+TB_DECLARE_GUEST(NetStatsOverlayDraw, 0x8214C5A8)
+TB_DECLARE_GUEST(NetStartup, 0x8214C2D8)
+
+// f1 frame time, each.
+TB_DECLARE_GUEST(NetFrameReceive, 0x8214C3C0)
+TB_DECLARE_GUEST(NetPlayersFrameUpdate, 0x8214B898)

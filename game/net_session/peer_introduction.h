@@ -1,0 +1,7 @@
+#pragma once
+// The routines built in peer_introduction.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// Peer introduction.
+// (message) -> 1, or 0 to wait until this console has joined.
+TB_DECLARE_GUEST(PeerIntroMessageHandle, 0)

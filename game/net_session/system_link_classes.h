@@ -1,0 +1,7 @@
+#pragma once
+// The routines built in system_link_classes.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// (): the classes of this file registered, as the game's static start-up
+// does.
+TB_DECLARE_GUEST(SystemLinkClassesRegister, 0)

@@ -1,0 +1,33 @@
+#pragma once
+// The routines built in system_link_discovery.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// Discovery.
+// (): the broadcast socket, a fresh search and one probe.
+TB_DECLARE_GUEST(DiscoveryProbeSend, 0x8215E4C0)
+
+// (): the search ended, the table emptied.
+TB_DECLARE_GUEST(FoundGamesClear, 0x8215E558)
+TB_DECLARE_GUEST(FoundGamesCount, 0x8215E5B0)
+
+// (i) -> entry i, 0 outside 0..count-1.
+TB_DECLARE_GUEST(FoundGameEntry, 0x8215E5C0)
+
+// () -> a message with the header defaults, or 0.
+TB_DECLARE_GUEST(DiscoveryProbeCreate, 0x8215E600)
+TB_DECLARE_GUEST(DiscoveryReplyCreate, 0)
+
+// (message, nonce as r4): header, nonce, our configuration word.
+TB_DECLARE_GUEST(DiscoveryProbeInit, 0)
+
+// (message): header, empty fields, our configuration word.
+TB_DECLARE_GUEST(DiscoveryReplyInit, 0)
+
+// (message, stream): each field only when its bits are there.
+TB_DECLARE_GUEST(DiscoveryProbeRead, 0)
+
+// (message) -> 1: a host with room answers.
+TB_DECLARE_GUEST(DiscoveryProbeApply, 0x8215F190)
+
+// (message, stream).
+TB_DECLARE_GUEST(DiscoveryReplyWrite, 0)

@@ -1,0 +1,24 @@
+#pragma once
+// The routines built in pad_response.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+namespace tb {
+// The image float that turns a zoom ramp's change of view field into its span.
+inline constexpr uint32_t kZoomStepTime = 0x82003718;
+}  // namespace tb
+
+// Rate ramps of the current player: A (f1 direction) the pitch rate +620,
+// B (f1 amount) +8512, D (f1 amount, f2 scale) +8516; C (f1 direction) -> f1.
+TB_DECLARE_GUEST(PadResponseCurveA, 0x820B1AD8)
+TB_DECLARE_GUEST(PadResponseCurveB, 0x820B1C48)
+TB_DECLARE_GUEST(PadResponseCurveC, 0x820B1DB8)
+TB_DECLARE_GUEST(PadResponseCurveD, 0x820B1E28)
+
+// (f1 view field): starts a view-field ramp toward it.
+TB_DECLARE_GUEST(StartZoomRamp, 0x820B14D0)  // also known as PadOptionLeaf
+
+// (): the zoom ramp toward the current zoom step.
+TB_DECLARE_GUEST(PlayerActionHelperC, 0x820B1548)
+
+// (value) -> +4252 of the current player.
+TB_DECLARE_GUEST(SetCurrentPlayerWord4252, 0x820A4530)

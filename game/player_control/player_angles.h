@@ -1,0 +1,22 @@
+#pragma once
+// The routines built in player_angles.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// (): the steered object's mount point, turned by its heading.
+TB_DECLARE_GUEST(AltControlMountPoint, 0x820B0A20)  // also known as PlayerAimMatrix
+
+// (target point, line-test word, floor-triangle word out, f1 angle) -> 1 when
+// the player may stand there while it drives an object.
+TB_DECLARE_GUEST(PlayerBodyPoseProbe, 0x820B0F50)
+
+// (player): the body object's rooms after a move.
+TB_DECLARE_GUEST(PlayerBodyRoomUpdate, 0x820B1130)  // also known as PlayerObjectInteract
+
+// (index, unused, out point, out ahead point, f1 time): the scripted path;
+// the intro path camera knows it as IntroCameraPathPoint (eye, target).
+TB_DECLARE_GUEST(PlayerPathPoint, 0x820B05E0)
+
+TB_DECLARE_GUEST(PlayerAngleStep, 0x820B2878)
+
+// (out vector): the steered object's aim direction.
+TB_DECLARE_GUEST(AltControlAimDirection, 0x820B1048)  // also known as AltControlDirection

@@ -1,0 +1,6 @@
+#pragma once
+// The routines built in view_model_pass.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// The player's control: its per-player render steps of the scene pass.
+TB_DECLARE_GUEST(ViewModelRenderPass, 0x820BE560)

@@ -1,0 +1,6 @@
+#pragma once
+// The routines built in pad_rumble.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// (pad 0..3, unchecked) -> held buttons
+TB_DECLARE_GUEST(PadHeldButtons, 0x823B1E98)

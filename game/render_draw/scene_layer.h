@@ -1,0 +1,6 @@
+#pragma once
+// The routines built in scene_layer.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// (render mode): device, render targets and depth surface.
+TB_DECLARE_GUEST(InitSceneLayer, 0x8209E940)

@@ -1,0 +1,64 @@
+// The present players and the current one: the count, the current player's
+// choice, its viewport and the player of a body object.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "game/game_menus/menus_bench.h"
+#include "players/player_record.h"
+#include "players/present_players.h"
+
+namespace {
+
+using namespace tb;
+using tb::test::MenusBench;
+
+class PresentPlayersTest : public MenusBench {};
+
+TEST_F(PresentPlayersTest, CountsEveryEntryGapsIncluded) {
+  Player(0);
+  Player(2);
+  EXPECT_EQ(Call(slots::CountPlayers).u32(), 2u);
+}
+
+TEST_F(PresentPlayersTest, SelectionSetsTheThreeCurrentWords) {
+  for (uint32_t i = 0; i < 3; ++i) Player(i);
+  Call(slots::SelectCurrentPlayer, {2});
+  EXPECT_EQ(ReadU32(kMissionStats), 0x82F1FB90u);
+  EXPECT_EQ(ReadU32(kControlPlayerIndex), 2u);
+  EXPECT_EQ(ReadU32(kCurrentPlayerWord), RecordAddress(2));
+  EXPECT_EQ(Call(slots::GetCurrentPlayerIndex).u32(), 2u);
+}
+
+// An index from a peer that names no present player leaves the current one.
+TEST_F(PresentPlayersTest, SelectionRefusesAnAbsentOrOutOfRangePlayer) {
+  Player(0).Current();
+  Player(1);
+  for (uint32_t index : {3u, 4u, 0xFFFFFFFFu}) {
+    Call(slots::SelectCurrentPlayer, {index});
+    EXPECT_EQ(ReadU32(kControlPlayerIndex), 0u) << index;
+    EXPECT_EQ(ReadU32(kCurrentPlayerWord), RecordAddress(0)) << index;
+  }
+  Call(slots::SelectCurrentPlayer, {1});
+  EXPECT_EQ(ReadU32(kControlPlayerIndex), 1u);
+}
+
+TEST_F(PresentPlayersTest, ViewportSettersKeepTheLow16Bits) {
+  Player(0).Current();
+  Call(slots::SetPlayerViewportSize, {0x10001, 2});
+  Call(slots::SetPlayerViewportOrigin, {0x20003, 0xFFFF0004});
+  const auto& p = View<PlayerRecord>(base(), RecordAddress(0));
+  EXPECT_EQ(p.view_width, 1);
+  EXPECT_EQ(p.view_height, 2);
+  EXPECT_EQ(p.view_left, 3);
+  EXPECT_EQ(p.view_top, 4);
+}
+
+TEST_F(PresentPlayersTest, FindPlayerByBodyLooksOnlyBelowThePlayerCount) {
+  Player(0).Body(0x40200000);
+  Player(1).Body(0x40200100);
+  EXPECT_EQ(Call(slots::FindPlayerIndexByObject, {0x40200100}).s32(), 1);
+  EXPECT_EQ(Call(slots::FindPlayerIndexByObject, {0x40200200}).s32(), -1);
+}
+
+}  // namespace
