@@ -269,6 +269,9 @@ CallRecorder& FrontEndBench::Record(rex::GuestFunctionSlot& slot, DoubleBody bod
                name == "DrawMenuCaption" || name == "DrawRowValueText") {
       call.text = plain(b, c.r3.u32);
     }
+    // Every screen steps the pointer at the stick's own speeds: a scale
+    // pair would be read from the address it is handed.
+    if (name == "MenuStickInput" && c.r3.u32 != 0) ADD_FAILURE() << "MenuStickInput given a scale at " << c.r3.u32;
     calls_.push_back(call);
     if (body) body(c, b);
   });

@@ -105,6 +105,28 @@ TEST_F(DebugMenuTest, HorizontalJumpIsOnePerPushAndNeedsThirtyOneItems) {
   EXPECT_EQ(Index(page, Page(page).cursor), 0u);
 }
 
+// A push exactly at a threshold is no push; the next float past it is one:
+// up and down one item, right and left a page jump of 31.
+TEST_F(DebugMenuTest, APushMovesOnlyPastItsThreshold) {
+  const uint32_t page = MakePage(70);
+  const double up = std::nextafter(kHigh, 1.0f), down = std::nextafter(kLow, -1.0f);
+  struct Case {
+    double x, y;
+    int moved;
+  };
+  const Case cases[] = {{0, kHigh, 0}, {0, up, -1},  {0, kLow, 0}, {0, down, 1},
+                        {kHigh, 0, 0}, {up, 0, 31}, {kLow, 0, 0}, {down, 0, -31}};
+  const uint32_t start = Items(page)[35];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    Page(page).cursor = start;
+    Frame(page, 0, 0);
+    Frame(page, 0, 0);
+    Frame(page, c.x, c.y);
+    EXPECT_EQ(static_cast<int>(Index(page, Page(page).cursor)), 35 + c.moved);
+  }
+}
+
 TEST_F(DebugMenuTest, BackReturnsWithoutUpdateAndDoesNothingOnARootPage) {
   auto& update = Double(s::DebugMenuItemNoUpdate);
   const uint32_t root = MakePage(2), page = MakePage(2);

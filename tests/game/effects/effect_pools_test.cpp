@@ -98,6 +98,26 @@ namespace {
 
 // Before the first stage lays out its pools every effect routine finds its
 // pool word 0 and leaves memory alone.
+// The stage pool hands its blocks out as the last stage left them: the
+// set-up frees every emitter, the last included, and spends every piece
+// of each with the image's 0.0.
+TEST_F(EffectPoolsTest, SetUpFreesEveryEmitterAndSpendsItsPiecesOnADirtyPool) {
+  Double(slots::PoolAllocRaw, [this](PPCContext& c, uint8_t* b) {
+    const uint32_t bytes = c.r3.u32;
+    c.r3.u64 = next_block_;
+    rex::FillBytes(b, next_block_, 0x5A, bytes);
+    next_block_ += (bytes + 15) & ~15u;
+  });
+  WriteF32(kConstA80, 0.0f);
+  SetupPools();
+  for (uint32_t i : {0u, 1u, kEmitterCount - 1}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ReadU32(Emitter(i)), 0u);
+    for (uint32_t k = 0; k < kEmitterPieceCount; ++k)
+      EXPECT_EQ(ReadU32(Emitter(i) + 8 + kEmitterPieceSize * k + kEmitterPieceLife), 0u) << k;
+  }
+}
+
 TEST_F(EffectPoolsTest, NothingIsWrittenBeforeThePoolsAreLaidOut) {
   WritePoint(kScratch + 0x900, 0.0f, 0.0f, 1.0f);
   DoubleReturning(slots::IsModifierActiveForCurrentPlayer, 0);

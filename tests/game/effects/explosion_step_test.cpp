@@ -103,6 +103,28 @@ TEST_F(ExplosionStepTest, ExplosionStepsDealsDamageLeavesItsMarkAndEnds) {
   EXPECT_EQ(flames, 40u);
 }
 
+// The growing blast places its position in a box of its reach about its
+// point (10, 20, 30): sizes 4 and 2 and drift 1 give 4 / 2 + 1.5 = 3.5
+// across and 2 / 2 + 1.5 = 2.5 up, the reach across also in f1.
+TEST_F(ExplosionStepTest, TheGrowingBlastPlacesItsPositionInABoxOfItsReach) {
+  SetupPools();
+  ASSERT_EQ(Start(0, kBang, 1).u32(), 1u);
+  std::vector<std::vector<double>> boxes;
+  std::vector<uint32_t> positions;
+  Double(slots::PositionPlacementUpdate, [&](PPCContext& c, uint8_t*) {
+    positions.push_back(c.r3.u32);
+    std::vector<double> box;
+    for (uint32_t at : {c.r4.u32, c.r5.u32})
+      for (uint32_t i = 0; i < 3; ++i) box.push_back(ReadF32(at + 4 * i));
+    box.push_back(c.f1.f64);
+    boxes.push_back(box);
+  });
+  for (int i = 0; i < 12 && boxes.empty(); ++i) Call(slots::ExplosionObjectStep, {Blast()});
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(positions[0], kPositions);
+  EXPECT_EQ(boxes[0], (std::vector<double>{6.5, 17.5, 26.5, 13.5, 22.5, 33.5, 3.5}));
+}
+
 TEST_F(ExplosionStepTest, TheAreaStepTakesTheGrowingRadiusTwice) {
   SetupPools();
   ASSERT_EQ(Start(0, kBang, 1).u32(), 1u);

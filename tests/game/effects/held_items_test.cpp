@@ -144,6 +144,11 @@ TEST_F(HeldItemsTest, MenuDrawsStandInItemsAndChecksTheHeldItemsModel) {
   const auto models = log.Calls("DrawModel");
   ASSERT_EQ(models.size(), 2u);
   EXPECT_EQ(models[0].r[3], 0u);
+  // The hand's special nodes off, nodes 14 and 15 on, in the record drawn.
+  ASSERT_EQ(log.Count("HandModelNodeStep"), 1u);
+  EXPECT_EQ(log.Calls("HandModelNodeStep")[0].r[0], models[0].r[0]);
+  EXPECT_EQ(log.Calls("HandModelNodeStep")[0].r[1], 0u);
+  EXPECT_EQ(log.Calls("SetModelNodes14And15").at(0).r[1], 1u);
   // The flash stays off in the menu.
   EXPECT_EQ(ReadU32(0x64000000u + 0x100 * 17 + 0x100), 0u);
 

@@ -128,6 +128,8 @@ TEST_F(OptionsDrawsTest, ControlsScreenShowsTheLayoutNameAndTheBitsValues) {
   for (uint32_t i = 0; i < 8; ++i) WriteU16(kLayoutNameTable + 4 * i, static_cast<uint16_t>(800 + i));
   for (uint32_t i = 0; i < 8; ++i) WriteU32(kDiagramPlacement + 4 * i, 0x100 + i);
   WriteF32(kDiagramPlacement, 30.0f);
+  WriteF32(kDiagramPlacement + 4, 45.0f);
+  WriteF32(kDiagramPlacement + 8, 1.5f);
   WriteF32(kDiagramPlacement + 16, 0.5f);
   layout_ = 7;
   bits_ = 0b0100;  // bit 5 only
@@ -140,13 +142,14 @@ TEST_F(OptionsDrawsTest, ControlsScreenShowsTheLayoutNameAndTheBitsValues) {
   const auto diagram = Calls("DrawControlLayoutDiagram")[0];
   EXPECT_EQ(diagram.u(3), 7u);
   EXPECT_EQ(diagram.u(4), 0u);
-  EXPECT_FLOAT_EQ(static_cast<float>(diagram.f[0]), 30.0f);
-  EXPECT_FLOAT_EQ(static_cast<float>(diagram.f[3]), 0.5f);
+  // The placement's floats: origin x, y, scale, then its fifth word the text
+  // scale; its words 3, 5, 6 and 7 the colours.
+  EXPECT_EQ(std::vector<double>(diagram.f, diagram.f + 4), (std::vector<double>{30, 45, 1.5, 0.5}));
   EXPECT_EQ(diagram.u(8), 0x103u);
   EXPECT_EQ(diagram.u(9), 0x105u);
   EXPECT_EQ(diagram.u(10), 0x106u);
-  EXPECT_EQ(diagram.stack[0], ReadU32(kMainFontWord));
-  EXPECT_EQ(diagram.stack[2], 0x107u);
+  EXPECT_EQ(std::vector<uint32_t>(diagram.stack, diagram.stack + 3),
+            (std::vector<uint32_t>{ReadU32(kMainFontWord), 0, 0x107}));
 
   // No slot: layout 0's name and picture.
   slot_ = 0;
@@ -177,6 +180,8 @@ TEST_F(OptionsDrawsTest, OptionsPageDrawsVolumesAndHandsTheRestToThePort) {
   EXPECT_FLOAT_EQ(static_cast<float>(Calls("DrawBox")[0].f[1]), 118.0f);
   const auto quads = Calls("DrawQuadImmediate");
   ASSERT_EQ(quads.size(), 4u);
+  // Drawn in screen space: no view or world matrix.
+  for (const auto& q : quads) EXPECT_EQ(std::vector<uint32_t>(q.stack, q.stack + 2), (std::vector<uint32_t>{0, 0}));
   // Music at level 0: an empty filled part, the rest over the whole slider.
   EXPECT_FLOAT_EQ(static_cast<float>(quads[0].f[4]), 200.0f);
   EXPECT_FLOAT_EQ(static_cast<float>(quads[0].f[6]), 200.0f);

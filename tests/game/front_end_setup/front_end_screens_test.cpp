@@ -224,6 +224,24 @@ TEST_F(FrontEndScreensTest, ScreenSixKeepsTheModelForTheMainMenu) {
   EXPECT_EQ(ReadU32(kFrontEndModel), 0u);
 }
 
+// Screen 10's pointer follows the stick as the stick step moves it on its
+// own, at its own speeds.
+TEST_F(FrontEndScreensTest, ScreenTenMovesThePointerAtTheSticksOwnSpeeds) {
+  StageRows({{40, 5}});
+  WriteU32(kSelectedStageRow, 0);
+  Call(slots::FrontEndScreen10Enter);
+  Pad(0).axes[0] = 0.8f;
+  Pad(0).axes[1] = -0.6f;
+  Cursor(100, 200);
+  Call(slots::MenuStickInput, {0});
+  const float x = ReadF32(kFrontEndCursorX), y = ReadF32(kFrontEndCursorY);
+  ASSERT_NE(x, 100.0f) << "the push moves the pointer";
+  Cursor(100, 200);
+  Call(slots::FrontEndScreen10Update);
+  EXPECT_EQ(ReadF32(kFrontEndCursorX), x);
+  EXPECT_EQ(ReadF32(kFrontEndCursorY), y);
+}
+
 TEST_F(FrontEndScreensTest, DifficultyHighlightAndQ88Sliders) {
   StageRows({{40, 5}});
   WriteU32(kSelectedStageRow, 0);

@@ -41,6 +41,26 @@ class StatsScreensTest : public tb::test::LaterScreensBench {
   }
 };
 
+// However the frame ends, back in the back region, the back button or an
+// ordinary frame, the menu model shows its parts 0, 1, 3 and 5 only.
+TEST_F(StatsScreensTest, EveryWayThroughTheFrameShowsTheModelsFourParts) {
+  struct Case {
+    float x, y;
+    uint32_t buttons;
+    uint32_t back_steps;
+  };
+  const Case cases[] = {
+      {310, 300, 0, 0}, {310, 300, kSelectButtons, 1}, {100, 50, kBackButton, 1}, {100, 50, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " buttons " << c.buttons);
+    SetNodeStates(7);
+    WriteU32(kBackSteps, 0);
+    Frame(c.x, c.y, c.buttons);
+    for (uint32_t e = 0; e < 8; ++e) EXPECT_EQ(NodeState(e), e == 0 || e == 1 || e == 3 || e == 5 ? 1u : 0u) << e;
+    EXPECT_EQ(ReadU32(kBackSteps), c.back_steps);
+  }
+}
+
 TEST_F(StatsScreensTest, BusyTaskSlotsRetryOnTheNextFrame) {
   task_slot_ = -1;
   Frame();

@@ -209,6 +209,8 @@ TEST_F(MenuPageDrawTest, TheOpenMenuDrawsItsPageThenTurnsTheStencilOff) {
   ASSERT_EQ(Count("DrawInGameMenuFrame"), 1u);
   EXPECT_EQ(Calls("DrawInGameMenuFrame")[0].u(4), 1u);
   EXPECT_EQ(Between("SetGameWord0480", "DrawInGameMenuFrame"), std::vector<std::string>{"OptionPlayerLeaf"});
+  EXPECT_EQ(Calls("SetGameWord0480").at(0).u(3), 1u);
+  EXPECT_EQ(Calls("OptionPlayerLeaf").at(0).u(3), 1u);
   // The tab of the open page is lit in both modes.
   EXPECT_EQ(ReadU8(RecordAddress(0) + 7576 + 28 * 8 + 25), 240u);
   EXPECT_EQ(ReadU8(RecordAddress(0) + 7576 + 25), 112u);

@@ -54,6 +54,20 @@ TEST_F(PresentPlayersTest, ViewportSettersKeepTheLow16Bits) {
   EXPECT_EQ(p.view_top, 4);
 }
 
+// The two factors land in the current player's record as singles, the
+// other players' records untouched.
+TEST_F(PresentPlayersTest, TheFactorSettersWriteTheCurrentPlayersRecord) {
+  Player(0);
+  Player(1).Current();
+  for (uint32_t i : {0u, 1u})
+    for (uint32_t at : {kPlayerFactorA, kPlayerFactorB}) WriteU32(RecordAddress(i) + at, 0x5A5A5A5A);
+  Call(slots::SetCurrentPlayerFactor, {0}, {0.1});
+  Call(slots::SetCurrentPlayerFactorB, {0}, {-2.75});
+  EXPECT_EQ(ReadF32(RecordAddress(1) + kPlayerFactorA), 0.1f);
+  EXPECT_EQ(ReadF32(RecordAddress(1) + kPlayerFactorB), -2.75f);
+  for (uint32_t at : {kPlayerFactorA, kPlayerFactorB}) EXPECT_EQ(ReadU32(RecordAddress(0) + at), 0x5A5A5A5Au) << at;
+}
+
 TEST_F(PresentPlayersTest, FindPlayerByBodyLooksOnlyBelowThePlayerCount) {
   Player(0).Body(0x40200000);
   Player(1).Body(0x40200100);
