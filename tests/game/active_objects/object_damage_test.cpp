@@ -230,7 +230,8 @@ TEST_F(ObjectDamageTest, AJustDestroyedKindTwentyReleasesOneSmallerObject) {
   slots_of({{300, 1}, {301, 1}, {300, 1}});
   WriteU16(kObject + 128 + 4 * 11, 300);
   WriteU16(kObject + 128 + 4 * 12, 0xFFFF), WriteU16(kObject + 130 + 4 * 12, 1);
-  draws = {1, 5};  // R = 11
+  WriteU16(kObject + 128 + 4 * 10, 300), WriteU16(kObject + 130 + 4 * 10, 1);  // before R: not reached
+  draws = {1, 5};  // R = (1 + 2 x 5) mod 13 = 11
   records = {0, spare};
   for (uint32_t k = 0; k < 132; ++k) WriteU8(spare + k, 0xAA);
   Damage(1, 12);

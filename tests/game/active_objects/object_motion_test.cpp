@@ -1,3 +1,5 @@
+#include <array>
+
 #include "active_objects/object_landing.h"
 #include "game/active_objects/object_step_bench.h"
 #include "game_state.h"
@@ -297,6 +299,21 @@ TEST_F(ObjectMotionTest, TheThrowCheckRunsOnceWithTheThrowerOutOfTheWay) {
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(enables[i].r[0], Body(0));
     EXPECT_EQ(enables[i].r[1], i % 2 == 0 ? 0u : 1u);
+  }
+}
+
+TEST_F(ObjectMotionTest, ItemEightySevenTrailsSpritesInItsThingsRoomsWhileAirborne) {
+  for (uint8_t from_owner : {uint8_t{0}, kPositionFlagRoomsFromOwner}) {
+    log.Clear();
+    Thrown(8);
+    WriteU8(thing + 1, ReadU8(thing + 1) | from_owner);
+    WriteU8(o + 128, 87);
+    Frame(thing);
+    const auto sprites = log.Calls("SpawnSpriteEffect");
+    ASSERT_EQ(sprites.size(), 1u);
+    const auto& s = sprites[0];
+    EXPECT_EQ((std::array<uint64_t, 5>{s.r[0], s.r[1], s.r[2], s.r[3], s.r[4]}),
+              (std::array<uint64_t, 5>{o + 88, ReadU32(thing + 24), 9, thing + 48, from_owner != 0 ? 1u : 0u}));
   }
 }
 

@@ -214,6 +214,16 @@ TEST_F(CharacterActionsTest, DisarmedPoseLetsGoOfHeldObjectsOnlyWhenThereAreAny)
   EXPECT_EQ(starts_[1].anim, 0x82C7C180u);
   EXPECT_EQ(ReadU16(kChr + 18) & 1, 0);
   EXPECT_EQ(drops_->count(), 2u);
+
+  // One hand holding: only its object is let go, no empty hand's.
+  for (const auto& [h0, h1] : {std::pair{kObject0, 0u}, std::pair{0u, kObject1}}) {
+    WriteU8(kChr + 7, 1);
+    releases_->calls.clear();
+    Hold(h0, h1);
+    Call(slots::CharacterStartDisarmedPose, {kChr});
+    ASSERT_EQ(releases_->count(), 1u) << h0 << " " << h1;
+    EXPECT_EQ(releases_->calls[0].r[0], h0 != 0 ? h0 : h1);
+  }
 }
 
 // Command 0x21's guarded start: a free character takes the pose, a dying one does not.

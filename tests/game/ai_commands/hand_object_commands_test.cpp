@@ -249,8 +249,9 @@ TEST_F(HandObjectCommandsTest, RestartAndLinkReset) {
   const std::string object = std::to_string(kTagged), position = std::to_string(kTaggedPosition);
   EXPECT_EQ(trace, "geometry(" + object + ") spatial(" + object + ") sounds(" + object + ") ");
 
-  // Without a link only the release step runs.
+  // Without a link only the release step runs, whatever the other state bits.
   trace.clear();
+  WriteU32(kTagged + 100, ~0x80u);
   RunList(AiList().Cmd(0xFC, {B(5)}).Cmd(0xFC, {B(4)}));
   EXPECT_EQ(trace, "release(" + position + ") ");
   trace.clear();

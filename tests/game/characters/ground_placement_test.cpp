@@ -211,6 +211,27 @@ TEST_F(GroundBench, RefusedMoveStillSettlesAtTheCurrentPosition) {
   EXPECT_FLOAT_EQ(ReadF32(kChr + 168), 2.0f);
 }
 
+TEST_F(GroundBench, SettlingStopsOnlyVelocitiesInsideTheDeadBand) {
+  // One settling tick halves both velocities; the band is -0.1 to 0.1, its ends left out.
+  struct Case {
+    float vx, vz;  // after the tick
+    bool stopped;
+  };
+  const Case cases[] = {{0.1f, 0}, {-0.1f, 0}, {0, 0.1f}, {0, -0.1f}, {0.05f, -0.05f, true}};
+  for (const Case& c : cases) {
+    line_answers_ = {0};
+    edge_found_ = 0;
+    SetPoint(kCur, 7, 0, 0);
+    WriteF32(kChr + 164, 10.0f);
+    WriteF32(kChr + 168, 1.0f);
+    WriteF32(kChr + 176, 2 * c.vx);
+    WriteF32(kChr + 184, 2 * c.vz);
+    Place();
+    EXPECT_EQ(ReadF32(kChr + 176), c.stopped ? 0.0f : c.vx) << c.vx << " " << c.vz;
+    EXPECT_EQ(ReadF32(kChr + 184), c.stopped ? 0.0f : c.vz) << c.vx << " " << c.vz;
+  }
+}
+
 TEST_F(GroundBench, KeptGroundHeightIsHandedBackUntouched) {
   WriteU32(kChr + 20, 0x00001000);
   WriteF32(kChr + 172, 9.0f);

@@ -5,6 +5,8 @@
 #include "character_models/character_models.h"
 #include "characters/character_slots.h"
 #include "core_random/core_random.h"
+#include "game_setup/game_setup.h"
+#include "stage_words/stage_words.h"
 #include "game/characters/character_bench.h"
 #include "game_pools/pools.h"
 #include "support/call_log.h"
@@ -72,6 +74,38 @@ TEST_F(CharacterBench, HeldItemAndExtent) {
 
   Call(slots::CharacterExtentForPosition, {kPos, kOut, kOut + 4, kOut + 8});
   EXPECT_EQ(ReadVec(kOut), (std::vector<float>{1.0f, 2.5f, 1.5f}));
+}
+
+TEST_F(CharacterBench, TheAnimationTimeScaleReachesEveryCharacterWithAModel) {
+  WriteU32(kChrSlotsWord, kArray);
+  WriteU32(kChrSlotCountWord, 3);
+  for (uint32_t a = 0; a < 4 * kCharacterRecordSize; a += 4) WriteU32(kArray + a, 0);
+  WriteU32(kArray + 28, 0x32000000);  // slot 1 is free
+  WriteU32(kArray + 2 * kCharacterRecordSize + 28, 0x32000100);
+  WriteU32(kArray + 3 * kCharacterRecordSize + 28, 0x32000200);  // past the count
+  WriteF32(kConst3B30, 0.25f);
+  auto& ramps = Double(slots::AnimRampTimeRate);
+  Call(slots::SetCharacterAnimTimeScale, {}, {1.5});
+  EXPECT_EQ(ReadF32(kCharacterTimeScaleWord), 1.5f);
+  ASSERT_EQ(ramps.count(), 2u);
+  const uint32_t models[2] = {0x32000000, 0x32000100};
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(ramps.calls[i].r[0], models[i]);
+    EXPECT_EQ(ramps.calls[i].f[0], 1.5);
+    EXPECT_EQ(ramps.calls[i].f[1], 0.25);  // the ramp's length
+  }
+}
+
+TEST_F(CharacterBench, Command8FSetsTheHealthByTheCustomDifficulty) {
+  WriteF32(kQ88Rate1, 1.5f);
+  WriteF32(kConstAD8, 1.0f);
+  int32_t difficulty = 0;
+  Double(slots::CurrentDifficulty, [&difficulty](PPCContext& c, uint8_t*) { c.r3.s64 = difficulty; });
+  for (const auto& [d, health] : {std::pair{1, 20.0f}, std::pair{3, 30.0f}}) {
+    difficulty = d;
+    Call(slots::AiCommand8FStep, {kChr}, {20.0});
+    EXPECT_EQ(View<CharacterRecord>(base(), kChr).amount256.get(), health) << d;
+  }
 }
 
 // Six slots in a row; the flinching character is slot 0. Slot 2 is free, slot 4

@@ -101,7 +101,8 @@ class AltControlBench : public GuestBench {
 TEST_F(AltControlBench, TurnWrapsAndTheSeatCarriesThePlayerRound) {
   WriteF32(kAltHeading, 6.0f);
   P().turn_rate = 0.5f;
-  WriteF32(kAltSeatOffset, 1.0f);  // seat one unit along x
+  WriteF32(kAltSeatOffset, 0.6f);  // seat one unit out, off both axes
+  WriteF32(kAltSeatOffset + 8, 0.8f);
   Heading();
   EXPECT_NEAR(ReadF32(kAltHeading), 6.5f - 2 * kPi, 1e-5f);
   // The player moves on the circle round the pivot: |w| = S x 2 sin(t / 2).

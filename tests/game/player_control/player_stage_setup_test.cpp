@@ -300,6 +300,11 @@ TEST_F(PlayerStageSetupTest, PlacementByNumberOfSpawnPads) {
       EXPECT_EQ(probe.r[0], 60 + c.pad);
       EXPECT_EQ(p().f(1460), static_cast<float>(c.pad));
       EXPECT_EQ(p().f(1468), 100.0f + static_cast<float>(c.pad));
+      // The move before the first starts where the player stands, and so does the body.
+      EXPECT_EQ(p().f(1328), static_cast<float>(c.pad));
+      EXPECT_EQ(p().f(1336), 100.0f + static_cast<float>(c.pad));
+      EXPECT_EQ(ReadF32(kStageBody + 12), static_cast<float>(c.pad));
+      EXPECT_EQ(ReadF32(kStageBody + 20), 100.0f + static_cast<float>(c.pad));
       EXPECT_EQ(p().f(596), (6.0f - 0.5f) * 10.0f);
       EXPECT_EQ(p().f(1472), -std::sin(5.5f));
       EXPECT_EQ(p().f(1480), std::cos(5.5f));

@@ -194,6 +194,7 @@ TEST_F(ViewUpdateTest, ReplayPutsThePlayerBackWhereItDiedAndSearchesAViewPoint) 
   p.death_yaw = 30.0f;
   p.death_pitch = -10.0f;
   WriteU32(kAltControlMode, 1);
+  WriteU8(kCharacter + 8, 5);  // the body's AI was waiting
   Enter(5);
   EXPECT_EQ(Mode(), 5);
   EXPECT_EQ(std::memcmp(&p.floor_triangle, p.saved_position_block, kPlayerPositionBlockBytes), 0);
@@ -207,6 +208,7 @@ TEST_F(ViewUpdateTest, ReplayPutsThePlayerBackWhereItDiedAndSearchesAViewPoint) 
   EXPECT_EQ(anim_start_->last().r[2], 1u);
   EXPECT_DOUBLE_EQ(anim_start_->last().f[1], 0.5);
   EXPECT_EQ(ReadU8(kCharacter + 7), 24);
+  EXPECT_EQ(ReadU8(kCharacter + 8), 0);  // and runs again on the next tick
   EXPECT_EQ(ReadU8(kCharacter + 23) & 1, 1);
   EXPECT_EQ(root_position_->last().r[1], kBody + 12);
   EXPECT_DOUBLE_EQ(root_angle_->last().f[0], 2.0 * (180.0 - 30.0));

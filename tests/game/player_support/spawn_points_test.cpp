@@ -93,6 +93,9 @@ TEST_F(SpawnPointsBench, SpawnSetupGivesALivingPlayerIdleTimersAndTheStartValues
   EXPECT_EQ(p.f(8256), 0.75f);
   EXPECT_EQ(p.s(576), -1);
   EXPECT_EQ(p.s(592), -1);
+  EXPECT_EQ(p.s(648), 0);  // no ticks of full forward yet
+  EXPECT_EQ(p.f(420), 0.0f);
+  EXPECT_EQ(p.f(424), 0.0f);
   for (uint32_t at = 1296; at <= 1316; at += 4) EXPECT_EQ(p.s(at), 255) << at;
   EXPECT_EQ(p.s(1280), 255);
   EXPECT_EQ(p.f(1284), 0.0f);

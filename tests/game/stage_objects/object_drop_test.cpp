@@ -163,6 +163,11 @@ TEST_F(ObjectDropTest, ASeenObjectTwoLevelsDownIsTestedFromTheTopHolder) {
     enabled->calls.clear();
     EXPECT_EQ(Drop(o), 1u);
     EXPECT_EQ(Place(o), c.at) << c.seen_x;
+    if (c.seen_x == -6) {
+      // The room for the object is tested where it was seen, not at the matrix's w.
+      EXPECT_EQ(place_tests->last().f[0], -6.0);
+      EXPECT_EQ(place_tests->last().f[1], 4.0);
+    }
     ASSERT_EQ(enabled->count(), 2u);
     EXPECT_EQ(enabled->calls[0].r[0], holder);
     EXPECT_EQ(enabled->calls[0].r[1], 0u);

@@ -193,11 +193,11 @@ class ObjectGroundTest : public ObjectFlightTest {
 
 TEST_F(ObjectGroundTest, AClearMoveTakesTheTargetAndItsCell) {
   const uint32_t o = PutMovingObject(1, 3, 9, 0, 0);
-  EXPECT_EQ(Slide(o, 12, 1, 0), 1u);
-  EXPECT_EQ(ObjectAt(o), (std::array<float, 3>{12, 1, 0}));
+  EXPECT_EQ(Slide(o, 12, 1, 3), 1u);
+  EXPECT_EQ(ObjectAt(o), (std::array<float, 3>{12, 1, 3}));
   const auto& p = View<PositionRecord>(base(), PositionOf(o));
   EXPECT_EQ(p.triangle.get(), kSlopeCell);
-  EXPECT_EQ(p.x.get(), 12.0f);
+  EXPECT_EQ((std::array<float, 3>{p.x, p.y, p.z}), (std::array<float, 3>{12, 1, 3}));
   // Without the move's own band the test band is the fixed one.
   EXPECT_EQ(line_tests->last().f[0], 9.0);
   EXPECT_EQ(line_band[0], 0.0f);

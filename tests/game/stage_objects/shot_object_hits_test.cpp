@@ -57,6 +57,7 @@ class ShotObjectHitsTest : public WorldBench {
     });
     parts_test = &Double(slots::RayTestModelParts, [this](PPCContext& c, uint8_t* b) {
       Answer(b, c.r3.u32, c.r8.u32, c.r9.u32, c.r10.u32, StackArgument(b, c, 9));
+      parts_attribute = StackArgument(b, c, 10);
       c.r3.u64 = 1;
     });
     hook = &Double(slots::tb_obj_hit_part, [this](PPCContext& c, uint8_t* b) {
@@ -132,6 +133,7 @@ class ShotObjectHitsTest : public WorldBench {
   std::vector<RecordedHit> hits;
   CallRecorder* local_test = nullptr;
   CallRecorder* parts_test = nullptr;
+  uint32_t parts_attribute = 0xFFFFFFFF;  // the parts test's attribute word
   CallRecorder* hook = nullptr;
   uint32_t hook_veto = 0, hook_glass = 0, hook_saw_stop = 99, hook_saw_part = 99, hook_saw_object = 0;
   int32_t hook_stop = -1;
@@ -192,6 +194,7 @@ TEST_F(ShotObjectHitsTest, ThePartsTestTakesTheViewSegmentAndThePartMatrices) {
   const auto& c = parts_test->last();
   EXPECT_EQ(c.r[3], kHitPartMatrices);
   EXPECT_EQ(c.r[4], 3u);  // the header's part count
+  EXPECT_EQ(parts_attribute, 0u);  // no attribute asked for: the test would store one at that address
   EXPECT_FLOAT_EQ(ReadF32(static_cast<uint32_t>(c.r[2]) + 8), -100.0f);
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_FLOAT_EQ(hits[0].depth, 10.0f);  // the answer is already in view space

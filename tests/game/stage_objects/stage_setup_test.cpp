@@ -124,6 +124,24 @@ TEST_F(ObjectSetupTest, BoundPadObjectIsFittedUniformlyIntoItsBox) {
   EXPECT_FLOAT_EQ(ReadF32(Position(i) + 12), 0.0f);
 }
 
+TEST_F(ObjectSetupTest, ObjectsAreSeatedWithoutAClearanceTest) {
+  // Every disc test finds a wall: the set-up asks for no clearance, so the
+  // objects on a plain pad and on a bound pad are placed all the same.
+  auto& discs = Double(slots::CollisionDiscTest, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  auto& lookups = Double(slots::PlacementGroundLookup,
+                         [](PPCContext& c, uint8_t* b) { slots::PlacementGroundLookup.CallOriginal(c, b); });
+  const int32_t plain = Plain(setup.Pad({5, 0, 3}, flat));
+  const int32_t bound = Plain(setup.BoundPad({6, 0, 2}, {-2, 2, 0, 8, -3, 3}, flat));
+  LogCapture logs;
+  Run();
+  EXPECT_NE(Position(plain), 0u);
+  EXPECT_NE(Position(bound), 0u);
+  ASSERT_EQ(lookups.count(), 2u);
+  for (const auto& call : lookups.calls) EXPECT_EQ(call.f[0], 0.0);
+  EXPECT_EQ(discs.count(), 0u);
+  EXPECT_FALSE(logs.Contains("obstructed"));
+}
+
 // Records with exclusion bits 0x10, 0x40, 0x400000 and 0x20, and a guard
 // excluded by every bit: which of the four are created.
 TEST_F(ObjectSetupTest, OnePlayerOnDifficultyZeroSkipsBitFour) {
