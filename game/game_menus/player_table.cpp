@@ -17,27 +17,13 @@
 
 using namespace tb;
 
-namespace {
-
-uint32_t player_word(const uint8_t* base, uint32_t index) { return Load32(base, kPlayerRecords + 4 * index); }
-
-uint32_t stats_record(uint32_t index) { return kPlayerStatsRecords + kPlayerStatsRecordSize * index; }
-
-void make_current(uint8_t* base, uint32_t index) {
-  Store32(base, kCurrentPlayerWord, player_word(base, index));
-  Store32(base, kControlPlayerIndex, index);
-  Store32(base, kMissionStats, stats_record(index));
-}
-
-}  // namespace
-
 // The index of the n-th present player in the processing order (the frame
 // loop selects it), 0 when there are fewer.
 TB_GUEST_FUNCTION(NthPresentPlayer) {
   int32_t n = ctx.r3.s32;
   for (uint32_t k = 0; k < kMaxLocalPlayers; ++k) {
     const uint32_t idx = Load32(base, kPlayerOrder + 4 * k);
-    if (idx >= kMaxLocalPlayers || player_word(base, idx) == 0) continue;
+    if (idx >= kMaxLocalPlayers || PlayerRecordWord(base, idx) == 0) continue;
     if (n == 0) {
       ctx.r3.u64 = idx;
       return;
@@ -62,8 +48,8 @@ TB_GUEST_FUNCTION(ShufflePlayerOrder) {
 TB_GUEST_FUNCTION(ResetPlayerStatFloats) {
   const float one = ImageFloat(base, kConstAD8);
   for (uint32_t i = 0; i < kMaxLocalPlayers; ++i) {
-    StoreF32(base, stats_record(i) + kStatFloatA, one);
-    StoreF32(base, stats_record(i) + kStatFloatB, one);
+    StoreF32(base, PlayerStatsRecordAt(i) + kStatFloatA, one);
+    StoreF32(base, PlayerStatsRecordAt(i) + kStatFloatB, one);
   }
 }
 
@@ -83,7 +69,7 @@ TB_GUEST_FUNCTION(ModeEntryAvailable) {
 
 TB_GUEST_FUNCTION(PlayerWord480Check) {
   const uint32_t p = ctx.r3.u32;
-  const uint32_t player = p < kMaxLocalPlayers ? player_word(base, p) : 0;
+  const uint32_t player = p < kMaxLocalPlayers ? PlayerRecordWord(base, p) : 0;
   if (player == 0 || View<PlayerRecord>(base, player).death_state == 0) {
     ctx.r3.u64 = 0;
     return;
@@ -99,7 +85,7 @@ TB_GUEST_FUNCTION(PlayerWord480Check) {
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   uint32_t sum = 0;
   for (int32_t i = 0; i < n; ++i) {
-    sum += Load32(base, stats_record(i) + kStatKillsAgainst + 4 * p);
+    sum += Load32(base, PlayerStatsRecordAt(i) + kStatKillsAgainst + 4 * p);
     if (sum > 1) {
       ctx.r3.u64 = 1;
       return;
@@ -116,7 +102,7 @@ TB_GUEST_FUNCTION(NumberLocalPlayers) {
     const uint32_t state = CallGuest(ctx, base, slots::FindNetPlayerStateForPlayer, {static_cast<uint32_t>(e)});
     bool local = limit >= count;
     if (!local && state != 0) local = CallGuest(ctx, base, slots::NetObjectIsLocal, {state}) != 0;
-    const uint32_t player = player_word(base, e);
+    const uint32_t player = PlayerRecordWord(base, e);
     // A match player whose record is missing has nothing to number.
     if (player == 0) continue;
     Store32(base, player + kPlayerLocalOrdinal, local ? static_cast<uint32_t>(ordinal++) : 0xFFFFFFFFu);
@@ -129,7 +115,7 @@ TB_GUEST_FUNCTION(BuildPlayerOrder) {
   Store32(base, kNextPlayerSerial, RandomWord32(ctx, base) & 0xFF);
   const int32_t made = n > 0 ? std::min<int32_t>(n, kMaxLocalPlayers) : 1;
   for (int32_t i = 0; i < made; ++i) CallGuest(ctx, base, slots::CreatePlayerRecord, {static_cast<uint32_t>(i)});
-  make_current(base, 0);
+  MakePlayerCurrent(base, 0);
   if (n > 0) {
     TB_CALL(NumberLocalPlayers);
     return;

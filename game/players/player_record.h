@@ -23,6 +23,18 @@ inline constexpr uint32_t kMissionStats = 0x82F1FC74;
 inline constexpr uint32_t kPlayerStatsRecords = 0x82F1FAB0;
 inline constexpr uint32_t kPlayerStatsRecordSize = 112;
 
+// A player's record word (0 when absent) and statistics record.
+inline uint32_t PlayerRecordWord(const uint8_t* base, uint32_t index) { return Load32(base, kPlayerRecords + 4 * index); }
+inline constexpr uint32_t PlayerStatsRecordAt(uint32_t index) {
+  return kPlayerStatsRecords + kPlayerStatsRecordSize * index;
+}
+// Makes a player current: its record, its index and its statistics record.
+inline void MakePlayerCurrent(uint8_t* base, uint32_t index) {
+  Store32(base, kCurrentPlayerWord, PlayerRecordWord(base, index));
+  Store32(base, kControlPlayerIndex, index);
+  Store32(base, kMissionStats, PlayerStatsRecordAt(index));
+}
+
 // One player's statistics of the stage (kPlayerStatsRecords, kMissionStats).
 struct PlayerStatsRecord {
   uint8_t head[28];

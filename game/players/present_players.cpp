@@ -9,23 +9,9 @@
 
 using namespace tb;
 
-namespace {
-
-uint32_t player_word(const uint8_t* base, uint32_t index) { return Load32(base, kPlayerRecords + 4 * index); }
-
-uint32_t stats_record(uint32_t index) { return kPlayerStatsRecords + kPlayerStatsRecordSize * index; }
-
-void make_current(uint8_t* base, uint32_t index) {
-  Store32(base, kCurrentPlayerWord, player_word(base, index));
-  Store32(base, kControlPlayerIndex, index);
-  Store32(base, kMissionStats, stats_record(index));
-}
-
-}  // namespace
-
 TB_GUEST_FUNCTION(CountPlayers) {
   uint32_t n = 0;
-  for (uint32_t i = 0; i < kMaxLocalPlayers; ++i) n += player_word(base, i) != 0;
+  for (uint32_t i = 0; i < kMaxLocalPlayers; ++i) n += PlayerRecordWord(base, i) != 0;
   ctx.r3.u64 = n;
 }
 
@@ -34,12 +20,12 @@ TB_GUEST_FUNCTION(CountPlayers) {
 // the table does not hold (or a word past the table).
 TB_GUEST_FUNCTION(SelectCurrentPlayer) {
   const uint32_t index = ctx.r3.u32;
-  if (index >= kMaxLocalPlayers || player_word(base, index) == 0) {
+  if (index >= kMaxLocalPlayers || PlayerRecordWord(base, index) == 0) {
     rex::GetLogger("game")->warn("TBPLAYERS player {} is not present; the current player stays {}", ctx.r3.s32,
                 static_cast<int32_t>(Load32(base, kControlPlayerIndex)));
     return;
   }
-  make_current(base, index);
+  MakePlayerCurrent(base, index);
 }
 
 TB_GUEST_FUNCTION(GetCurrentPlayerIndex) { ctx.r3.s64 = static_cast<int32_t>(Load32(base, kControlPlayerIndex)); }
@@ -71,7 +57,7 @@ TB_GUEST_FUNCTION(PlayerOrdinal) {
     const int32_t e = static_cast<int32_t>(Load32(base, kPlayerOrder + 4 * k));
     if (e == p) break;
     // Order entries are always 0..3; anything else counts as absent.
-    if (static_cast<uint32_t>(e) < kMaxLocalPlayers && player_word(base, e) != 0) ++count;
+    if (static_cast<uint32_t>(e) < kMaxLocalPlayers && PlayerRecordWord(base, e) != 0) ++count;
   }
   ctx.r3.u64 = count;
 }
@@ -80,7 +66,7 @@ TB_GUEST_FUNCTION(FindPlayerIndexByObject) {
   const uint32_t object = ctx.r3.u32;
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   for (int32_t i = 0; i < n && i < static_cast<int32_t>(kMaxLocalPlayers); ++i) {
-    const uint32_t player = player_word(base, i);
+    const uint32_t player = PlayerRecordWord(base, i);
     if (player != 0 && View<PlayerRecord>(base, player).body_object.get() == object) {
       ctx.r3.s64 = i;
       return;

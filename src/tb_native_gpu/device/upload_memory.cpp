@@ -9,9 +9,6 @@ namespace tb::native {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 uint32_t buffer_usage_of(const BufferPool& pool) {
   switch (pool.usage) {
@@ -54,7 +51,7 @@ void PoolAlloc(NativeRendererState& s, PoolAllocation& out, BufferPool& pool, ui
     out = {pool.chunks.back().get(), uint64_t(pool.bump), d};
     pool.bump += int64_t(size);
   }
-  s.upload->pool_ms += ms_since(start);
+  s.upload->pool_ms += UploadMsSince(start);
 }
 
 void PoolRelease(NativeRendererState& s, BufferPool& pool, PoolAllocation& a) {

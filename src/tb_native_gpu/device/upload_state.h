@@ -4,6 +4,7 @@
 // constants, and the pools cached geometry lives in. The routines that
 // reserve and flush it are in upload_memory.h.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -57,5 +58,10 @@ struct UploadState {
   uint32_t flush_count = 0;
   double flush_ms = 0.0, pool_ms = 0.0;
 };
+
+// The milliseconds since `start` on the clock the upload times are kept by.
+inline double UploadMsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
 
 }  // namespace tb::native

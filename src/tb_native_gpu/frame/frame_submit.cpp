@@ -13,9 +13,6 @@ namespace tb::native {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 }  // namespace
 
@@ -67,7 +64,7 @@ void FlushUploads(NativeRendererState& s, uint64_t bytes) {
   s.targets->bound_framebuffer = nullptr;
   BindRenderTarget(s);
   s.upload->flush_count += 1;
-  s.upload->flush_ms += ms_since(start);
+  s.upload->flush_ms += UploadMsSince(start);
 }
 
 }  // namespace tb::native
