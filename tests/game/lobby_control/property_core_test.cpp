@@ -323,6 +323,24 @@ TEST_F(PropertyCoreTest, AFailedStateAllocationLeavesThePropertyUnsynchronised) 
   EXPECT_EQ(Byte(p), 0);
 }
 
+TEST_F(PropertyCoreTest, NoSetUpWritesThroughAStateThatCouldNotBeAllocated) {
+  const uint32_t owner = Remote(3, 5);
+  const rex::GuestFunctionSlot* inits[] = {&slots::PropertyStateInit,   &slots::PropertyStateInitOwned,
+                                           &slots::PropertyStateInitTable, &slots::PropertyStateSwitch,
+                                           &slots::PropertyStateSwitchOwned, &slots::PropertyStateSwitchTable};
+  const std::vector<uint8_t> page0(rex::GuestToHost(base(), 0), rex::GuestToHost(base(), 0) + 64);
+  for (const auto* init : inits)
+    for (uint32_t flag : {0u, 1u}) {
+      const uint32_t p = NewProperty(Definition(kInt32DefinitionClass, 0, 1000, 10, 77));
+      FailAllocations(1);
+      Call(*init, {p, flag, owner});
+      EXPECT_EQ(State(p), 0u) << init->name() << " " << flag;
+      EXPECT_TRUE(std::equal(page0.begin(), page0.end(), rex::GuestToHost(base(), 0)))
+          << init->name() << " " << flag << ": nothing written at address 0";
+      FailAllocations(0);
+    }
+}
+
 // ---- Blocks and lists -------------------------------------------------------
 
 TEST_F(PropertyCoreTest, ABlockGrowsByAQuarterAndEightKeepingItsOrder) {

@@ -17,6 +17,7 @@
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"
 #include "lobby_control/session_control.h"
+#include "net_records/session_record.h"
 #include "players/player_identity.h"
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_player_table.h"
@@ -205,6 +206,12 @@ TEST_F(SessionControlTest, MatchWritesReachTheServiceAndAFifthWaitsForAFreeTask)
   sessions::SetCompletionPolls(2);
   for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(WriteStart(5 - i, i, kUser0 + i), 1u) << i;
   EXPECT_EQ(WriteStart(1, 0, kUser1 + 9), 0u);
+  // Each write names its two values, rank and team, and no third.
+  for (uint32_t task : Control().match_tasks) {
+    const auto& r = View<RequestRecord>(base(), task);
+    ASSERT_EQ(r.view_count, 1u);
+    EXPECT_EQ(View<StatsViewEntry>(base(), r.views).count, 2u);
+  }
   Complete();
   // The step collects the finished writes and frees their tasks.
   Double(slots::IsNetworkGame, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });

@@ -124,6 +124,16 @@ TEST_F(VoiceFrameTest, TheRingGoesToEveryPeerInOrderAndWrapsAfterItsLastRecord) 
   Call(slots::VoiceFrameUpdate);
   EXPECT_EQ(batch.count(), 6u);
   EXPECT_EQ(ReadU32(kVoiceRingSend), 1u);
+  // Once it is old enough it goes; with the ring empty the hold-back is
+  // dropped, so the next record goes at once, however young.
+  now_ += 20;
+  Call(slots::VoiceFrameUpdate);
+  EXPECT_EQ(batch.count(), 8u);
+  Call(slots::VoiceFrameUpdate);
+  WriteU32(kVoiceRing + kVoiceRingRecordBytes * 2 + 12, now_ - 10);
+  WriteU32(kVoiceRingWrite, 3);
+  Call(slots::VoiceFrameUpdate);
+  EXPECT_EQ(batch.count(), 10u);
   // A user without a talker has its ring emptied.
   WriteU32(kVoiceRingSend + 4, 7);
   WriteU32(kVoiceRingWrite + 4, 9);

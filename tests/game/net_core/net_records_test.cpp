@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "game/matchmaking/net_player_bench.h"
+#include "net_records/net_object_records.h"
 #include "net_records/properties.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
@@ -171,8 +172,11 @@ TEST_F(NetRecordTest, LocalIndicesComeBackOnDetachAndTheLowestFreeIsTakenNext) {
   EXPECT_EQ(R(a).local_index.get(), 0);
   EXPECT_EQ(R(b).local_index.get(), 1);
   EXPECT_EQ(R(c).local_index.get(), 2);
-  Call(slots::LocalIndexAssign, {b});
+  // A record holding an index, the first one included, keeps it and takes no other.
+  for (uint32_t o : {a, b}) Call(slots::LocalIndexAssign, {o});
+  EXPECT_EQ(R(a).local_index.get(), 0) << "an index kept";
   EXPECT_EQ(R(b).local_index.get(), 1) << "an index kept";
+  EXPECT_EQ(ReadU8(kLocalIndexTable + 3), 0);
   Leave(c);
   Leave(a);
   EXPECT_EQ(R(a).local_index.get(), -1);
@@ -254,6 +258,32 @@ TEST_F(NetRecordTest, TheDeletingDestructorsFreeOnlyWithBitZero) {
   Call(slots::NetRecordBaseDelete, {kObject, 3});
   ASSERT_EQ(freed.count(), 2u);
   EXPECT_EQ(freed.last().r[0], kObject);
+}
+
+// The small deleting destructors: each puts back its base class and frees
+// only with bit 0 of its flags.
+TEST_F(NetRecordTest, TheSmallDeletingDestructorsFreeOnlyWithBitZero) {
+  auto& freed = Double(slots::GameFree);
+  constexpr uint32_t kObject = 0x5E610000;
+  const struct {
+    const rex::GuestFunctionSlot* remove;
+    uint32_t base_class;
+  } cases[] = {
+      {&slots::BoolPropertyDelete, kPropertyBaseClass},
+      {&slots::PropertyValueDelete, kPropertyValueClass},
+      {&slots::NetObjectQueryDelete, kNetObjectQueryBaseClass},
+  };
+  for (const auto& c : cases)
+    for (uint32_t flags : {0u, 1u, 2u, 3u}) {
+      std::memset(rex::GuestToHost(base(), kObject), 0, 64);
+      const size_t before = freed.count();
+      EXPECT_EQ(Call(*c.remove, {kObject, flags}).u32(), kObject);
+      EXPECT_EQ(ReadU32(kObject), c.base_class) << c.remove->name();
+      ASSERT_EQ(freed.count() - before, flags & 1u) << c.remove->name() << " " << flags;
+      if (flags & 1u) {
+        EXPECT_EQ(freed.last().r[0], kObject);
+      }
+    }
 }
 
 }  // namespace

@@ -45,6 +45,17 @@ TEST_F(SampleHistoryTest, FloorAndCeilFindTheNeighboursOfAKey) {
   EXPECT_EQ(Call(slots::SampleMapFindFloor, {map + 0x100000, 5}).s32(), -1);  // an empty map
 }
 
+TEST_F(SampleHistoryTest, TheMapKeepsKeysAndValuesInTheTwoArraysItWasGiven) {
+  const std::vector<uint8_t> page0(rex::GuestToHost(base(), 0), rex::GuestToHost(base(), 0) + 64);
+  ASSERT_NE(H().map.keys, 0u);
+  ASSERT_NE(H().map.values, 0u);
+  EXPECT_NE(H().map.keys, H().map.values);
+  for (uint32_t k : {100u, 200u}) Add(k);
+  EXPECT_EQ(ReadU32(H().map.keys), 100u);
+  EXPECT_EQ(ReadU32(H().map.keys + 4), 200u);
+  EXPECT_TRUE(std::equal(page0.begin(), page0.end(), rex::GuestToHost(base(), 0))) << "nothing at address 0";
+}
+
 TEST_F(SampleHistoryTest, PlaybackBetweenTwoSamplesGivesTheirFraction) {
   for (uint32_t k : {100u, 200u, 300u}) Add(k);
   H().playback_offset = static_cast<int32_t>(250 - now());

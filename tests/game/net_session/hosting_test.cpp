@@ -277,5 +277,24 @@ TEST_F(PeerJoinAcceptTest, ARunningGameGivesReasonSevenEvenWhenTheLobbyIsFull) {
   EXPECT_EQ(numbered_->count(), 0u);
 }
 
+// The accepted user's player takes the first tracked id and is admitted (2),
+// so the id map hands it out at once.
+TEST_F(PeerJoinAcceptTest, AnAcceptedPlayerTakesTheFirstTrackedIdAndIsAdmitted) {
+  constexpr uint32_t kPlayer = 0x5E920000, kClass = 0x5E930000;
+  rex::FillBytes(base(), kPlayer, 0, kNetPlayerSize);
+  WriteU32(kPlayer, kClass);
+  std::vector<uint32_t> ids;
+  WriteU32(kClass + 4 * kNetObjectIdSetterSlot, StandIn([&ids](PPCContext& c, uint8_t*) { ids.push_back(c.r4.u32); }));
+  WriteU32(kClass + 4 * kNetObjectFlagSlot, StandIn([](PPCContext&, uint8_t*) {}));
+  numbered_ = &DoubleReturning(slots::NetPlayerNumberAssign, kPlayer);
+  DoubleReturning(slots::TrackedIdFirstGet, 17);
+  Double(slots::NetObjectAssignId);
+  Double(slots::NetMarkFlagSet);
+  InstallFunctionTable();
+  EXPECT_EQ(Accept(), kPlayer);
+  EXPECT_EQ(ids, std::vector<uint32_t>{17});
+  EXPECT_EQ(ReadU32(kPlayer + netplayer::kState), 2u);
+}
+
 }  // namespace
 }  // namespace tb::test

@@ -100,14 +100,27 @@ TEST_F(SessionStartTest, TheOwnOrderClassFollowsTheMatchAndTheTwoProperties) {
   }
 }
 
-TEST_F(SessionStartTest, WithoutFlagCTheStartIsRefused) {
-  Peer(base(), Own()).flag_c = 0;
-  State().host_migration = kStartIdle;
-  Call(slots::SessionStartStep);
-  EXPECT_EQ(State().pending, 1u);
-  EXPECT_EQ(State().event_flags[kStartRefusedFlag], 1);
-  EXPECT_EQ(State().host_migration, kStartIdle) << "the start word is left alone";
-  EXPECT_EQ(handlers_->count(), 0u);
+TEST_F(SessionStartTest, WithoutFlagCOrWithoutASessionObjectTheStartIsRefused) {
+  for (const bool object : {true, false}) {
+    SCOPED_TRACE(object ? "flag C clear" : "no session object");
+    State().pending = 0;
+    State().event_flags[kStartRefusedFlag] = 0;
+    if (object) {
+      Peer(base(), Own()).flag_c = 0;
+    } else {
+      Peer(base(), Own()).flag_c = 1;
+      DoubleReturning(slots::NetSessionObjectGet, 0);
+      // Nothing is read through the missing record.
+      rex::FillBytes(base(), 0, 0xFF, sizeof(PeerRecord));
+    }
+    State().host_migration = kStartIdle;
+    Call(slots::SessionStartStep);
+    EXPECT_EQ(State().pending, 1u);
+    EXPECT_EQ(State().event_flags[kStartRefusedFlag], 1);
+    EXPECT_EQ(State().host_migration, kStartIdle) << "the start word is left alone";
+    EXPECT_EQ(handlers_->count(), 0u);
+  }
+  rex::FillBytes(base(), 0, 0, sizeof(PeerRecord));
 }
 
 TEST_F(SessionStartTest, TheOrderCheckPutsTheLowestKeyFirst) {

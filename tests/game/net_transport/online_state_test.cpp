@@ -493,6 +493,19 @@ TEST_F(SessionChangeTest, AKeyIdOfTheCurrentSessionKeepsItAndJoinsInTheOther) {
   EXPECT_EQ(ReadU32(static_cast<uint32_t>(readdressed_->last().r[1])), 0xC0A80001u);
 }
 
+TEST_F(SessionChangeTest, AKeyIdOfTheOtherSessionMovesTheLinksThereAndDeletesOnlyTheCurrent) {
+  auto& other = SessionAt(base(), kSessionRecordB);
+  other.state = kSessionJoined;
+  for (uint32_t i = 0; i < 8; ++i) other.info.id[i] = static_cast<uint8_t>(0x40 + i);
+  Key(1);
+  EXPECT_EQ(State().connect, kSessionRecordB) << "the links go to the session of the key id";
+  ASSERT_GE(deletes_->count(), 1u);
+  for (const auto& d : deletes_->calls) EXPECT_EQ(d.r[0], kSessionRecordA) << "never the session linked in";
+  ASSERT_EQ(joins_link_->count(), 1u);
+  EXPECT_EQ(joins_link_->last().r[0], kSessionRecordA) << "the new session takes the record left";
+  EXPECT_EQ(ReadU32(kCurrentSessionRecordPtr), kSessionRecordA);
+}
+
 TEST_F(SessionChangeTest, ASessionThatCannotBeJoinedEndsTheGameAtTheFramesEnd) {
   join_state_ = kSessionNone;
   Key(1);

@@ -173,6 +173,20 @@ TEST_F(SystemLinkSearchTest, EachMissingConditionKeepsTheHostSilent) {
   }
 }
 
+// A host with no player slot sends the reply's start values for its user: a
+// message from the pool starts them cleared, offline included.
+TEST_F(SystemLinkSearchTest, AFreshReplyStartsIncompleteNamelessAndOffline) {
+  const uint32_t m = Call(slots::DiscoveryReplyCreate).u32();
+  rex::FillBytes(base(), m, 0xFF, sizeof(DiscoveryReplyMessage));
+  Call(slots::DiscoveryReplyInit, {m});
+  const auto& r = View<DiscoveryReplyMessage>(base(), m);
+  EXPECT_EQ(r.complete, 0u);
+  EXPECT_EQ(r.nonce, 0u);
+  EXPECT_EQ(r.host_user_id, 0u);
+  EXPECT_EQ(r.host_online, 0u);
+  EXPECT_EQ(r.host_name[0], 0);
+}
+
 TEST_F(SystemLinkSearchTest, AReplyCarriesAtMostTwentyNameCharacters) {
   struct Case {
     std::string name;
