@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include <spdlog/sinks/base_sink.h>
 
@@ -160,6 +161,22 @@ TEST_F(LoggingTest, ThePeriodicFlushWritesWithoutBeingAsked) {
   rex::RemoveSink(watcher);
   EXPECT_NE(ScratchFolder::Read(rex::CurrentLogFile()).find("written by the worker"),
             std::string::npos);
+}
+
+// The usage text and the settings file show each logging setting with its
+// description, under Logging.
+TEST(LogConfigTest, TheLogSettingsAreDescribedUnderLogging) {
+  const std::pair<const char*, const char*> settings[] = {
+      {"log_file", "Log file path (empty: a new numbered file in the logs folder)"},
+      {"log_level", "Log level: trace, debug, info, warn, error, critical or off"},
+      {"log_verbose", "Log everything (trace level) while log_level is info"},
+  };
+  for (const auto& [name, description] : settings) {
+    const auto info = rex::cvar::GetFlagInfo(name);
+    ASSERT_TRUE(info.has_value()) << name;
+    EXPECT_EQ(info->category, "Logging") << name;
+    EXPECT_EQ(info->description, description) << name;
+  }
 }
 
 TEST(LogConfigTest, CategoryLevelsComeFromTheSettingsFileTable) {

@@ -114,6 +114,56 @@ TEST(PackageReader, FileTableSpanningChainedBlocks) {
   EXPECT_EQ(ExtractAll(reader, *reader.Find("f149"), error), PatternBytes(10, 149));
 }
 
+// The file table is where the header's first-block field says, not at
+// block 0 where the writer puts it.
+TEST(PackageReader, TheFileTableIsReadFromTheBlockTheHeaderNames) {
+  ConsolePackageWriter writer;
+  writer.AddFile("a.bin", "hello");
+  std::string bytes = writer.Build();
+  constexpr uint32_t kMoved = 300;  // three bytes that differ: 2C 01 00
+  const uint64_t from = writer.BlockOffset(0), to = writer.BlockOffset(kMoved);
+  bytes.resize(std::max<uint64_t>(bytes.size(), to + 4096), '\0');
+  std::memcpy(bytes.data() + to, bytes.data() + from, 4096);
+  std::memset(bytes.data() + from, 0, 4096);
+  bytes[0x37E] = static_cast<char>(kMoved & 0xFF), bytes[0x37F] = static_cast<char>(kMoved >> 8), bytes[0x380] = 0;
+  PackageReader reader;
+  std::string error;
+  ASSERT_TRUE(OpenBytes(reader, bytes, error)) << error;
+  ASSERT_NE(reader.Find("a.bin"), nullptr);
+  EXPECT_EQ(ExtractAll(reader, *reader.Find("a.bin"), error), "hello");
+}
+
+// A path of 1,024 characters is unpacked; one of 1,025 refuses the package.
+TEST(PackageReader, PathsUpToTheLongestLengthAreKept) {
+  for (size_t extra : {0u, 1u}) {
+    SCOPED_TRACE(extra);
+    ConsolePackageWriter writer;
+    std::string path;
+    int parent = -1;
+    // 24 names of 40 characters, one of 20 and the file's of 19 + extra,
+    // with 25 separators.
+    for (int i = 0; i < 25; ++i) {
+      const std::string name(i < 24 ? 40 : 20, static_cast<char>('a' + i));
+      parent = writer.AddFolder(name, parent);
+      path += name + "/";
+    }
+    const std::string file(19 + extra, 'z');
+    writer.AddFile(file, "x", parent);
+    path += file;
+    ASSERT_EQ(path.size(), 1024 + extra);
+    PackageReader reader;
+    std::string error;
+    const bool opened = OpenBytes(reader, writer.Build(), error);
+    if (extra == 0) {
+      ASSERT_TRUE(opened) << error;
+      EXPECT_NE(reader.Find(path), nullptr);
+    } else {
+      EXPECT_FALSE(opened);
+      EXPECT_EQ(error, "The package's folder table is damaged.");
+    }
+  }
+}
+
 TEST(PackageReader, FromFileAndReopen) {
   const auto dir = std::filesystem::path(testing::TempDir()) / "pkg_reader_file";
   std::filesystem::create_directories(dir);
@@ -255,6 +305,12 @@ INSTANTIATE_TEST_SUITE_P(
                    [](auto& w, std::string& b) {
                      uint64_t at = w.HashEntryOffset(w.FirstBlockOf(1) - 2) + 0x15;
                      b[at] = b[at + 1] = b[at + 2] = static_cast<char>(0xFF);
+                   },
+                   nullptr, kBrokenChain},
+        BrokenCase{"chain ends on the free mark",
+                   [](auto& w, std::string& b) {
+                     uint64_t at = w.HashEntryOffset(w.FirstBlockOf(1) - 2) + 0x15;
+                     b[at] = b[at + 1] = static_cast<char>(0xFF), b[at + 2] = static_cast<char>(0xFE);
                    },
                    nullptr, kBrokenChain},
         BrokenCase{"no blocks", [](auto& w, std::string& b) { std::memset(b.data() + w.EntryOffset(1) + 0x29, 0, 3); },

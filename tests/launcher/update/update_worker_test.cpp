@@ -48,6 +48,7 @@ struct ServedRelease {
   std::string digest;     // empty: the archive's own
   std::string signature;  // empty: signed with the test key
   bool signature_listed = true;
+  bool chunked = false;  // the download sent without a length
 };
 
 class UpdateWorkerTest : public ::testing::Test {
@@ -83,7 +84,7 @@ class UpdateWorkerTest : public ::testing::Test {
                 "\"}";
     }
     server_.Serve("/latest", {200, R"({"tag_name":"v)" + release.version + R"(","assets":[)" + assets + "]}"});
-    server_.Serve("/dl/" + name, {200, std::string(release.archive.begin(), release.archive.end())});
+    server_.Serve("/dl/" + name, {200, std::string(release.archive.begin(), release.archive.end()), release.chunked});
     server_.Serve("/dl/" + name + ".sig", {200, signature});
   }
 
@@ -161,6 +162,21 @@ TEST_F(UpdateWorkerTest, InstallsANewerRelease) {
 
 // An archive made where files carry no modes still installs both programs
 // executable; a file the archive marks executable stays so, others do not.
+// A download sent without a length still shows a total: the release's size
+// from the release's answer, from before the first bytes on.
+TEST_F(UpdateWorkerTest, ADownloadWithoutALengthShowsTheReleasesSizeAsItsTotal) {
+  const std::vector<uint8_t> archive = ZipOf(InstallationFixture::Release("1.0"));
+  Serve({.archive = archive, .chunked = true});
+  std::vector<uint64_t> totals;
+  UpdateStatus status = Run([&](UpdateWorker& worker) {
+    const UpdateStatus now = worker.Status();
+    if (now.stage == UpdateStage::Downloading) totals.push_back(now.total);
+  });
+  ASSERT_EQ(status.stage, UpdateStage::Installed) << status.error_text;
+  ASSERT_FALSE(totals.empty());
+  for (uint64_t total : totals) EXPECT_EQ(total, archive.size());
+}
+
 TEST_F(UpdateWorkerTest, ProgramsAreInstalledExecutableWhateverTheArchiveSays) {
   FileTree tree = InstallationFixture::Release("1.0");
   tree["resources/runtime/tool.sh"] = "#!/bin/sh\n";

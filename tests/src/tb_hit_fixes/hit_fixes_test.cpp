@@ -100,7 +100,8 @@ TEST_F(HitFixes, ThirdCountedHitBreaksDoor138OnceAndDoor140Never) {
     ResetHitFixesForTesting();
     WriteU8(kObject + kObjectHitCounter, 0);
     Door(model);
-    auto& shatter = Double(slots::GlassPaneShatter);
+    uint32_t shatter_stack = 0;
+    auto& shatter = Double(slots::GlassPaneShatter, [&](PPCContext& c, uint8_t*) { shatter_stack = c.r1.u32; });
     auto& clear = Double(slots::ClearImpactMarks);
     WriteU32(kObject + 16, 0x40109000);
     Hit(0, 400, -8.33f);  // records the window's state (138 only)
@@ -120,6 +121,9 @@ TEST_F(HitFixes, ThirdCountedHitBreaksDoor138OnceAndDoor140Never) {
     // The window matrix: the part's, then the player's (translations 100, 5).
     EXPECT_FLOAT_EQ(ReadF32(static_cast<uint32_t>(call.r[0])), 105.0f);
     EXPECT_EQ(call.r[1], call.r[0] - 48);
+    // The shatter's own frame: 16-byte aligned, below every argument it reads.
+    EXPECT_EQ(shatter_stack % 16, 0u);
+    EXPECT_LT(shatter_stack, call.r[1]);
     EXPECT_EQ(clear.count(), 1u);
     EXPECT_EQ(clear.last().r[0], 0x40109000u);
     EXPECT_TRUE(log.Contains("TBHITS door 40100000 model 138 window broken, glass at 113 389 -8"));

@@ -131,5 +131,29 @@ TEST_F(DoorBlocks, ScanFindsBlocksOnceAndRecoloursThemOnAModeSwitch) {
   EXPECT_TRUE(hooks::DoorScanState().found.empty());
 }
 
+// The scan reads a block only where its region holds all of it: one that
+// ends on the region's last byte is made solid, one a byte longer stays.
+TEST_F(DoorBlocks, ABlockIsFoundUpToTheLastByteOfItsRegion) {
+  ProgramIn("bin");
+  const auto& r0 = hooks::DoorReferenceBlocks()[0];
+  const auto ref = Vertices(24, 10, {0, 0, 0});
+  std::string bytes(r0.file_size, '\0');
+  std::memcpy(bytes.data() + r0.offset, ref.data(), ref.size());
+  scratch_.Write(std::filesystem::path("bin/assets") / r0.path, bytes);
+  for (uint32_t short_by : {0u, 1u}) {
+    SCOPED_TRACE(short_by);
+    Taken(0x40600000, kBlock - 0x40600000 + uint32_t(ref.size()) - short_by);
+    WriteBytes(kBlock, ref);
+    Stage(21);
+    WriteU32(kSetupHeaderWord, 0x40700000);
+    WriteU8(kGraphicsMode, 1);
+    for (int i = 0; i < 50; ++i) hooks::SeeThroughDoorsTick(base());
+    EXPECT_EQ(hooks::DoorScanState().found.size(), short_by == 0 ? 1u : 0u);
+    EXPECT_EQ(Tail(0)[0], short_by == 0 ? 255 : 10);
+    Stage(90);
+    hooks::SeeThroughDoorsTick(base());
+  }
+}
+
 }  // namespace
 }  // namespace tb::test

@@ -181,6 +181,19 @@ TEST_F(VersionLineTest, TheSecondFileServesAndASmallFontIsNotScaled) {
   EXPECT_EQ(Count("ObjectRelease"), 3u);
 }
 
+// A font record without a glyph block: nothing is saved or put back, so the
+// words the block would hold stay untouched at the bottom of guest memory.
+TEST_F(VersionLineTest, AFontWithoutAGlyphBlockIsDrawnAndNothingIsPutBack) {
+  folder_.Write("runtime/version.txt", "1.0");
+  WriteU32(kFont, 0);
+  WriteU32(6540, 0x33333333);
+  WriteU32(6544, 0x44444444);
+  ASSERT_FALSE(Call(slots::MainMenuDraw).stopped);
+  EXPECT_EQ(Count("TextCreate"), 1u);
+  EXPECT_EQ(ReadU32(6540), 0x33333333u);
+  EXPECT_EQ(ReadU32(6544), 0x44444444u);
+}
+
 TEST_F(VersionLineTest, WithoutAVersionFileNothingIsDrawn) {
   Call(slots::MainMenuDraw);
   EXPECT_EQ(Count("TextCreate"), 0u);

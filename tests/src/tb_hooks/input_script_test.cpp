@@ -211,6 +211,16 @@ TEST_F(InputScript, FireGivesThreeFourFramePullsOverThirtySixFrames) {
   EXPECT_EQ(seen, "FFFF........FFFF........FFFF..........");
 }
 
+TEST_F(InputScript, AimHoldsTheLeftTriggerItsFrames) {
+  Append("AIM=3\n");
+  std::string seen;
+  for (int frame = 0; frame < 5; ++frame) {
+    Tick();
+    seen += Pad0().left_trigger == 255 ? 'L' : '.';
+  }
+  EXPECT_EQ(seen, "LLL..");
+}
+
 TEST_F(InputScript, SettingsChangeByNameAndSuspensionCutsThePress) {
   Set("tb_mouselook_enable", "true");  // put back after the test
   Append("CVAR=tb_mouselook_enable=false\nCVAR=nothing\nR=100,200,50\n");

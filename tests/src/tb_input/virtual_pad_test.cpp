@@ -67,14 +67,28 @@ TEST_F(VirtualPadTest, SticksAndTriggersKeepTheirSignsAndEnds) {
   }
 }
 
+// Every trigger byte reads back as itself, the last one included.
+TEST_F(VirtualPadTest, EveryTriggerByteReadsBackAsItself) {
+  ASSERT_TRUE(Through({}).has_value());  // the host source's first look finds it released
+  for (int v = 0; v <= 255; ++v) {
+    const auto read = Through({.left_trigger = uint8_t(v), .right_trigger = uint8_t(255 - v)});
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->left_trigger, v) << v;
+    EXPECT_EQ(read->right_trigger, 255 - v) << v;
+  }
+}
+
 TEST(VirtualPadLifetime, ADetachedControllerIsNoLongerAUser) {
   auto host = pads::MakeHostPadSource();
+  SDL_JoystickID instance = -1;
   {
     VirtualPad pad;
     ASSERT_TRUE(pad.Attach());
+    instance = pad.instance();
     EXPECT_TRUE(host->Read(0).has_value());
   }
   EXPECT_FALSE(host->Read(0).has_value());
+  EXPECT_EQ(SDL_JoystickFromInstanceID(instance), nullptr) << "the pad's own handle was left open";
 }
 
 // Five controllers for four users: the fifth waits, and takes the place of

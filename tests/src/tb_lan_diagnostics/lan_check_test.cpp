@@ -106,6 +106,14 @@ TEST(LanCheck, TheSystemSourceReadsThisMachine) {
     EXPECT_NE(a.address >> 16, 0xA9FEu);
     EXPECT_FALSE(a.name.empty());
   }
+  // Every machine lists its loopback interface, 127.0.0.1/8 on it.
+  const tb::InterfaceList list = tb::SystemNetworkSource().interfaces();
+  EXPECT_EQ(list.error, 0);
+  bool loopback_address = false;
+  for (const auto& i : list.interfaces)
+    for (const auto& a : i.addresses)
+      loopback_address = loopback_address || (i.loopback && a.address == 0x7F000001u && a.prefix == 8);
+  EXPECT_TRUE(loopback_address);
 }
 
 }  // namespace
