@@ -194,6 +194,18 @@ TEST_F(RenderTargetStartupTest, ModeThreeMakesATiledWideDevice) {
   EXPECT_EQ(surfaces[1].r[2], 0x2D200196u);
 }
 
+TEST_F(RenderTargetStartupTest, ModeOneMakesAWideDeviceOfOneTile) {
+  auto& targets = Double(slots::CreateRenderTargets);
+  Call(slots::InitRenderTargets, {1});
+  EXPECT_EQ(Present(0), 1280u);
+  EXPECT_EQ(Present(4), 720u);
+  EXPECT_EQ(Present(16), 0u);
+  ASSERT_EQ(targets.count(), 1u);
+  EXPECT_EQ(targets.last().r[0], 0x820030B8u + 64);
+  EXPECT_EQ(targets.last().r[1], 1u);
+  EXPECT_EQ(targets.last().r[4], 0u);
+}
+
 TEST_F(RenderTargetStartupTest, ModeTwoKeepsTheDefaultSizeWithMultisampling) {
   auto& targets = Double(slots::CreateRenderTargets);
   Call(slots::InitRenderTargets, {2});
