@@ -82,7 +82,9 @@ TEST_F(DeviceStartupTest, ParameterVariantsGiveTheirPresentWords) {
     WriteU8(kParams + 32, static_cast<uint8_t>(c.selector));
     WriteU8(kParams + 33, static_cast<uint8_t>(c.immediate));
     WriteU32(kParams + 12, c.swap);
+    WriteU32(kParams + 16, 60);  // the refresh rate asked for passes through
     Call(slots::CreateRenderDevice, {kParams});
+    EXPECT_EQ(Present(48), 60u);
     EXPECT_EQ(Present(36), c.auto_depth);
     EXPECT_EQ(Present(56), c.no_back);
     EXPECT_EQ(Present(60), c.no_front);
