@@ -161,4 +161,20 @@ TEST_F(TextBankTest, CompareTakesTheKeysLow16Bits) {
   EXPECT_EQ(Call(slots::TextIdCompare, {1, 0x40C00000}).s32(), 1 - 0xFFFF);
 }
 
+TEST_F(TextBankTest, LoadingAllAsksForEveryBankFromTheFirstToTheLast) {
+  WriteString(kTextBankNameFormat, "%s%s");
+  WriteString(kTextBankNamePrefix, "text/");
+  for (int32_t bank = 0; bank < kTextBankCount; ++bank) {
+    const uint32_t name = 0x40B00000 + 16 * static_cast<uint32_t>(bank);
+    WriteString(name, "bank" + std::to_string(bank));
+    WriteU32(kTextBankNames + 4 * bank, name);
+  }
+  std::vector<std::string> asked;
+  Double(slots::FindNamedResource, [&](PPCContext& c, uint8_t*) { asked.push_back(ReadString(c.r3.u32)); });
+  Call(slots::LoadAllTextBanks);
+  ASSERT_EQ(asked.size(), 45u);
+  EXPECT_EQ(asked.front(), "text/bank0");
+  EXPECT_EQ(asked.back(), "text/bank44");
+}
+
 }  // namespace

@@ -82,7 +82,9 @@ TEST_F(DeviceStartupTest, ParameterVariantsGiveTheirPresentWords) {
     WriteU8(kParams + 32, static_cast<uint8_t>(c.selector));
     WriteU8(kParams + 33, static_cast<uint8_t>(c.immediate));
     WriteU32(kParams + 12, c.swap);
+    WriteU32(kParams + 16, 60);  // the refresh rate asked for passes through
     Call(slots::CreateRenderDevice, {kParams});
+    EXPECT_EQ(Present(48), 60u);
     EXPECT_EQ(Present(36), c.auto_depth);
     EXPECT_EQ(Present(56), c.no_back);
     EXPECT_EQ(Present(60), c.no_front);
@@ -192,6 +194,18 @@ TEST_F(RenderTargetStartupTest, ModeThreeMakesATiledWideDevice) {
   EXPECT_EQ(surfaces[0].r[1], 256u);
   EXPECT_EQ(surfaces[0].r[3], 2u);
   EXPECT_EQ(surfaces[1].r[2], 0x2D200196u);
+}
+
+TEST_F(RenderTargetStartupTest, ModeOneMakesAWideDeviceOfOneTile) {
+  auto& targets = Double(slots::CreateRenderTargets);
+  Call(slots::InitRenderTargets, {1});
+  EXPECT_EQ(Present(0), 1280u);
+  EXPECT_EQ(Present(4), 720u);
+  EXPECT_EQ(Present(16), 0u);
+  ASSERT_EQ(targets.count(), 1u);
+  EXPECT_EQ(targets.last().r[0], 0x820030B8u + 64);
+  EXPECT_EQ(targets.last().r[1], 1u);
+  EXPECT_EQ(targets.last().r[4], 0u);
 }
 
 TEST_F(RenderTargetStartupTest, ModeTwoKeepsTheDefaultSizeWithMultisampling) {

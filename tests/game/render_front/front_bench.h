@@ -56,7 +56,10 @@ class FrontBench : public GuestBench {
     Double(slots::D3DDevice_SetPixelShader, state("ps", 4));
     Double(slots::UseBuiltinVertexShader, state("vs#", 3));
     Double(slots::UseBuiltinPixelShader, state("ps#", 3));
-    Double(slots::BindTexture, state("tex", 3));
+    Double(slots::BindTexture, [this](PPCContext& ctx, uint8_t*) {
+      log.push_back("tex=" + std::to_string(ctx.r3.u32));
+      log.push_back("stage=" + std::to_string(ctx.r4.u32));
+    });
     Double(slots::SetImmediateWorldMatrix, state("world", 3));
     Double(slots::SetImmediateViewMatrix, state("view", 3));
     Double(slots::SetImmediateProjectionMatrix, state("proj", 3));

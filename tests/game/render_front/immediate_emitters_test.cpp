@@ -70,7 +70,9 @@ TEST_F(ImmediateEmittersTest, ColouredRectTruncatesChannelsWithoutClamping) {
   } cases[] = {{0.1f, 0.2f, 0.3f, 0.4f, 0x6619334C},
                {1.0f, 0.999f, 0.0f, 0.5f, 0x7FFFFE00},
                {257.0f / 255.0f, -127.0f / 255.0f, 0, 1, 0xFF018100},
-               {NAN, 1e20f, -1e20f, 0, 0x0000FF00}};
+               {NAN, 1e20f, -1e20f, 0, 0x0000FF00},
+               // Past a signed word but inside an unsigned one: still the top.
+               {0, 1e7f, 0, 0, 0x0000FF00}};
   for (const auto& c : cases) {
     WriteU32(tb::kImmediateDrawState, kWriteArea);
     Call(slots::EmitColouredTexturedRect, {},

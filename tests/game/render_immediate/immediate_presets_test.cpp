@@ -89,8 +89,8 @@ TEST_F(ImmediatePresetsTest, TexturedPresetsWriteSamplerFieldsInPlace) {
     EXPECT_EQ((ReadU32(fetch0) >> 13) & 7, c.address_field);
     EXPECT_EQ(ReadU32(fetch0) | (63u << 10), 0xFFFFFFFF);
     EXPECT_EQ(ReadU64(kDevice + 0x18), 0x80000001ull);
-    const auto sampler = std::vector<std::string>{S("tex", kTexture), S("mag", c.filter),
-                                                  S("min", c.filter)};
+    const auto sampler = std::vector<std::string>{S("tex", kTexture), S("stage", 0),
+                                                  S("mag", c.filter), S("min", c.filter)};
     const auto shaders = std::vector<std::string>{S("vs#", 6), S("ps#", 3)};
     const auto slots_ = Slots(front::kScreenPixelMatrix, tb::kConst62EB0);
     if (c.textured)

@@ -31,13 +31,24 @@ class LinesRingsTest : public ImmediateBench {
 };
 
 TEST_F(LinesRingsTest, LineIsExtendedAndWidenedByHalfItsWidth) {
-  ASSERT_FALSE(Call(slots::DrawThickLine, {kColour}, {0, 0, 10, 0, 2}).stopped);
-  ASSERT_EQ(batches.batches().size(), 1u);
-  EXPECT_EQ(batches.batches()[0].kind, kPrimitiveTriangleList);
-  EXPECT_EQ(batches.batches()[0].count, 2u);
+  struct Case {
+    float x0, y0, x1, y1, width;
+    std::vector<Point> points;
+  };
   // s + p, s - p, e + p, e + p, s - p, e - p with p = (hy, -hx).
-  ExpectPoints(batches.Vertices(0, 16),
-               {{-1, -1}, {-1, 1}, {11, -1}, {11, -1}, {-1, 1}, {11, 1}});
+  const Case cases[] = {
+      {0, 0, 10, 0, 2, {{-1, -1}, {-1, 1}, {11, -1}, {11, -1}, {-1, 1}, {11, 1}}},
+      // Start off the origin, x apart from y.
+      {1, 3, 7, 3, 4, {{-1, 1}, {-1, 5}, {9, 1}, {9, 1}, {-1, 5}, {9, 5}}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    ASSERT_FALSE(Call(slots::DrawThickLine, {kColour}, {c.x0, c.y0, c.x1, c.y1, c.width}).stopped);
+    ASSERT_EQ(batches.batches().size(), i + 1);
+    EXPECT_EQ(batches.batches()[i].kind, kPrimitiveTriangleList);
+    EXPECT_EQ(batches.batches()[i].count, 2u);
+    ExpectPoints(batches.Vertices(i, 16), c.points);
+  }
 }
 
 TEST_F(LinesRingsTest, EntryDrawsTheSameLine) {
