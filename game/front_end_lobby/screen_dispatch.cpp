@@ -384,7 +384,7 @@ void mission_run_update(PPCContext& ctx, uint8_t* base) {
 TB_GUEST_FUNCTION(FrontEndUpdateDispatch) {
   menu_aspect(ctx, base);
   menu_viewport(ctx, base);
-  if (CallGuest(ctx, base, slots::TimedOverlayActive, {}) != 0) return;
+  if (slots::TimedOverlayActive.Call(ctx, base) != 0) return;
   TB_CALL(PostNetworkStatusMessages);
   if (s32(base, kPadIndicatorTimer) > 0) put(base, kPadIndicatorTimer, s32(base, kPadIndicatorTimer) - 1);
   const int32_t pad = s32(base, kMenuPadWord);
@@ -415,7 +415,7 @@ TB_GUEST_FUNCTION(FrontEndDrawDispatch) {
   ctx.f1.f64 = kMenuNear;
   ctx.f2.f64 = kMenuFar;
   TB_CALL(ViewportSetRange);
-  CallGuest(ctx, base, slots::ViewportSetWord36, {0});
+  slots::ViewportSetWord36.Call(ctx, base, 0u);
   menu_viewport(ctx, base);
   TB_CALL(ApplyViewportAndProjection);
   TB_CALL(ApplyViewRender);

@@ -59,7 +59,7 @@ TB_GUEST_FUNCTION(ViewMatrixBuild) {
   look_at(ctx, base, slots::MatrixLookAtFloatsAlt, p.address + 288, e, direction, up);
 
   const uint32_t further = CallGuest(ctx, base, slots::CurrentPlayerWord4500, {});
-  CallGuest(ctx, base, slots::MatrixMultiplyAlt, {further, v0, pv});
+  slots::MatrixMultiplyAlt.Call(ctx, base, further, v0, pv);
   const float high = ImageFloat(base, kClampHigh), low = ImageFloat(base, kClampLow);
   for (uint32_t i = 0; i < 16; ++i) {
     const float v = LoadF32(base, pv + 4 * i);
@@ -73,8 +73,8 @@ TB_GUEST_FUNCTION(ViewMatrixBuild) {
   CallGuest(ctx, base, slots::MatrixCopyTo, {p.address, p.address + 64});
   CallGuest(ctx, base, slots::CurrentPlayerSetWord4480, {p.address});
   CallGuest(ctx, base, slots::CurrentPlayerSetWord4476, {p.address + 64});
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4484, {p.address + 224});
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4492, {p.address + 288});
+  slots::CurrentPlayerSetWord4484.Call(ctx, base, p.address + 224);
+  slots::CurrentPlayerSetWord4492.Call(ctx, base, p.address + 288);
   TB_CALL(ComputePlayerViewData);
 
   p = current(base);

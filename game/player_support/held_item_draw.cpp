@@ -260,7 +260,7 @@ void HeldItemDrawer::ScreenFollow() {
 
 void HeldItemDrawer::Orientation() {
   CallGuest(ctx_, base_, slots::ApplyHandPosePreset, {});
-  CallGuest(ctx_, base_, slots::MatrixIdentity, {fr_.m});
+  slots::MatrixIdentity.Call(ctx_, base_, fr_.m);
 
   const uint32_t* angles = nullptr;
   static constexpr uint32_t kAngles30[3] = {0x82003818, 0x82003814, 0x82003810};
@@ -300,12 +300,12 @@ void HeldItemDrawer::Orientation() {
 }
 
 void HeldItemDrawer::ItemMatrices() {
-  CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.m, fr_.r});
+  slots::MatrixCopy.Call(ctx_, base_, fr_.m, fr_.r);
   CallGuest(ctx_, base_, slots::MatrixSetTranslation, {fr_.p, fr_.r});
-  CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.r, block_.address + kItemMatrix});
-  CallGuest(ctx_, base_, slots::MatrixCopy, {block_.address + kWorldMatrix, block_.address + kPreviousWorld});
+  slots::MatrixCopy.Call(ctx_, base_, fr_.r, block_.address + kItemMatrix);
+  slots::MatrixCopy.Call(ctx_, base_, block_.address + kWorldMatrix, block_.address + kPreviousWorld);
   const uint32_t view = CallGuest(ctx_, base_, slots::CurrentPlayerWord4492, {});
-  CallGuest(ctx_, base_, slots::MatrixMultiply, {view, block_.address + kItemMatrix, block_.address + kWorldMatrix});
+  slots::MatrixMultiply.Call(ctx_, base_, view, block_.address + kItemMatrix, block_.address + kWorldMatrix);
 }
 
 bool HeldItemDrawer::ModelVisible() {
@@ -355,14 +355,14 @@ void HeldItemDrawer::Sprite(uint32_t node, float s, uint32_t out) {
   CallWithFloats(ctx_, base_, slots::MatrixOrientAlongWithRollScaled, {fr_.t}, {roll, -q[0], -q[1], -q[2]});
   slots::MatrixScale3x3.Call(ctx_, base_, s * k(base_, 0x82003760), fr_.t);
   const float zero = k(base_, kConstA80);
-  CallWithFloats(ctx_, base_, slots::MatrixLookAlongWithRoll, {fr_.u},
-                 {zero, pf(0) - block_.f(kAimPoint), pf(1) - block_.f(kAimPoint + 4), pf(2) - block_.f(kAimPoint + 8)});
-  CallGuest(ctx_, base_, slots::MatrixMultiplyAlt, {fr_.u, fr_.t, fr_.w});
+  slots::MatrixLookAlongWithRoll.Call(ctx_, base_, fr_.u, zero, pf(0) - block_.f(kAimPoint),
+                                      pf(1) - block_.f(kAimPoint + 4), pf(2) - block_.f(kAimPoint + 8));
+  slots::MatrixMultiplyAlt.Call(ctx_, base_, fr_.u, fr_.t, fr_.w);
   slots::MatrixScaleColumn2.Call(ctx_, base_, info_f(0), fr_.w);
-  CallGuest(ctx_, base_, slots::MatrixMultiplyAlt, {fr_.m, fr_.w, fr_.t});
+  slots::MatrixMultiplyAlt.Call(ctx_, base_, fr_.m, fr_.w, fr_.t);
   store3(base_, fr_.v, q);
   CallGuest(ctx_, base_, slots::MatrixSetTranslation, {fr_.v, fr_.t});
-  CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.t, out});
+  slots::MatrixCopy.Call(ctx_, base_, fr_.t, out);
 }
 
 void HeldItemDrawer::ModelSetup() {
@@ -373,7 +373,7 @@ void HeldItemDrawer::ModelSetup() {
   const auto& header = View<ModelHeader>(base_, header_);
   parts_ = header.part_matrix_count;
   mats_ = CallGuest(ctx_, base_, slots::CurrentPoolAlloc, {parts_ * 64});
-  for (uint32_t i = 0; i < parts_; ++i) CallGuest(ctx_, base_, slots::MatrixIdentity, {mats_ + 64 * i});
+  for (uint32_t i = 0; i < parts_; ++i) slots::MatrixIdentity.Call(ctx_, base_, mats_ + 64 * i);
 
   CallGuest(ctx_, base_, slots::ModelPrepareStates, {header_});
   const uint32_t words = uint16_t(header.state_words);
@@ -404,7 +404,7 @@ void HeldItemDrawer::ModelSetup() {
   if ((flags_ & kFlagMirror) != 0 && hand_ == 1)
     slots::MatrixScaleRow0.Call(ctx_, base_, k(base_, 0x820019B4), fr_.r);
   slots::MatrixScale3x3.Call(ctx_, base_, k(base_, 0x82003760), fr_.r);
-  if (parts_ > 0) CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.r, mats_});
+  if (parts_ > 0) slots::MatrixCopy.Call(ctx_, base_, fr_.r, mats_);
 
   const uint32_t model_word = header.joints;
   const int32_t state = block_.s(kState), ticks = block_.s(kTicks), loaded = block_.s(kRounds);
@@ -441,7 +441,7 @@ void HeldItemDrawer::ModelSetup() {
   if (d3 == 0) {
     for (uint32_t i = 0; i < 3; ++i) block_.f(kFlashPoint + 4 * i, block_.f(kWorldMatrix + 48 + 4 * i));
     block_.f(kFlashPoint + 12, -block_.f(kItemMatrix + 56));
-    CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.r, fr_.f});
+    slots::MatrixCopy.Call(ctx_, base_, fr_.r, fr_.f);
   } else {
     s = std::fmaf(random01(ctx_, base_), k(base_, 0x82003264), k(base_, kConstAD8));
     if ((flags_ & kFlagFlashRoll) != 0) {
@@ -452,8 +452,8 @@ void HeldItemDrawer::ModelSetup() {
     }
     slots::MatrixScale3x3.Call(ctx_, base_, s, fr_.t);
     slots::MatrixScaleRow2Full.Call(ctx_, base_, info_f(0), fr_.t);
-    CallGuest(ctx_, base_, slots::MatrixMultiplyAlt, {fr_.r, fr_.t, fr_.f});
-    if (parts_ > 1) CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.f, mats_ + 64});
+    slots::MatrixMultiplyAlt.Call(ctx_, base_, fr_.r, fr_.t, fr_.f);
+    if (parts_ > 1) slots::MatrixCopy.Call(ctx_, base_, fr_.f, mats_ + 64);
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base_, flash_point + 4 * i, LoadF32(base_, fr_.f + 48 + 4 * i));
     const uint32_t view = CallGuest(ctx_, base_, slots::CurrentPlayerWord4492, {});
     CallGuest(ctx_, base_, slots::MatrixTransformPoint, {view, flash_point});
