@@ -51,7 +51,7 @@ struct Scene {
     }
     ctx.r1.u64 = kStackTop;
     SetArguments(ctx, {1});
-    slots::SetQueryMode.Call(ctx, base);
+    slots::SetQueryMode.CallPlaced(ctx, base);
     return true;
   }
   ~Scene() {
@@ -69,9 +69,9 @@ struct Scene {
     for (uint32_t at : {s::kSegmentEndVector, s::kSegmentEnd}) s::qmath::Store3(base, kShape + at, ends[i]);
     for (uint32_t k = 0; k < 44; k += 4) Store32(base, kRecord + k, 0);
     SetArguments(ctx, {kRecord});
-    slots::InitQueryRecord.Call(ctx, base);
+    slots::InitQueryRecord.CallPlaced(ctx, base);
     SetArguments(ctx, {kRecord, 16, kHits});
-    slots::StoreWordsAt28And20.Call(ctx, base);
+    slots::StoreWordsAt28And20.CallPlaced(ctx, base);
   }
 };
 

@@ -87,7 +87,7 @@ void install_stand_ins() {
   }
   // The services of the text, sound, view, hand and object commands.
   for (rex::GuestFunctionSlot* s :
-       {&slots::TextById, &slots::ShowOnScreenMessage, &slots::AiPlayerHelper, &slots::PlaySoundEffect,
+       std::initializer_list<rex::GuestFunctionSlot*>{&slots::TextById, &slots::ShowOnScreenMessage, &slots::AiPlayerHelper, &slots::PlaySoundEffect,
         &slots::GetSoundState, &slots::StopSound, &slots::ObjectStepWithConstantsA, &slots::GetMusicState,
         &slots::tb_set_mission_music_state, &slots::GetControlStateWord, &slots::GetAltControlMode,
         &slots::EndMissionToFrontEnd, &slots::PlayerViewUpdate, &slots::FindTagRecord,
@@ -122,7 +122,7 @@ void install_stand_ins() {
     rex::SetDouble(*s, answer(1));
   }
   for (rex::GuestFunctionSlot* s :
-       {&slots::FindActiveObjectByNumber, &slots::SpawnObjectFromModel, &slots::FindWaypointNearPoint, &slots::NextWaypointAwayFrom,
+       std::initializer_list<rex::GuestFunctionSlot*>{&slots::FindActiveObjectByNumber, &slots::SpawnObjectFromModel, &slots::FindWaypointNearPoint, &slots::NextWaypointAwayFrom,
         &slots::WaypointPathStep, &slots::GiveObjectToPlayer, &slots::CharacterAnimEndStep,
         &slots::CharacterDropAttachedObjects, &slots::CharacterResetAction, &slots::CharacterStartAttackA,
         &slots::CharacterStartAttackB, &slots::CharacterStartAttackInPlace, &slots::CharacterStartAttackToSide,

@@ -177,7 +177,7 @@ void install() {
   rex::SetFunctionTable(g_table.data());
   rex::FillIndirectTable(g_base, g_table.data());
   for (rex::GuestFunctionSlot* s :
-       {&slots::MenuStickInput, &slots::ResetModelNodesOfKind18, &slots::LobbyMessageSend, &slots::PlaySoundEffect,
+       std::initializer_list<rex::GuestFunctionSlot*>{&slots::MenuStickInput, &slots::ResetModelNodesOfKind18, &slots::LobbyMessageSend, &slots::PlaySoundEffect,
         &slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawPromptFirst, &slots::DrawPlayerCard,
         &slots::DrawMatchSetupSummary, &slots::DrawMenuCursor, &slots::DrawViewLayoutRow, &slots::DrawMenuCaption,
         &slots::DrawSelectionBar, &slots::DrawImageQuad, &slots::TextSetPosition, &slots::TextSetColour,

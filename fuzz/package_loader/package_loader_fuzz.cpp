@@ -237,7 +237,7 @@ TB_GUEST_FUNCTION(FuzzTypeRelease) {
   ctx.r3.u64 = 0;
 }
 
-TB_GUEST_FUNCTION(FuzzEntryRelease) { tb::CallGuest(ctx, base, tb::slots::CallTypeHandlerSecond, {ctx.r3.u32}); }
+TB_GUEST_FUNCTION(FuzzEntryRelease) { tb::slots::CallTypeHandlerSecond.Call(ctx, base, ctx.r3.u32); }
 
 TB_GUEST_FUNCTION(FuzzAlloc) {
   uint32_t size = ctx.r4.u32;

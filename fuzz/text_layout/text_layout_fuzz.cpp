@@ -257,22 +257,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   g_text_end = kText + 2 * units;
   g_heap = kHeap;
 
-  CallGuest(ctx, b, slots::DrawStateBlockReset, {kBlock});
+  slots::DrawStateBlockReset.Call(ctx, b, kBlock);
   CallGuest(ctx, b, slots::DrawStateSetFontElement, {kBlock, kElement});
   CallGuest(ctx, b, slots::RegisterBuiltinMarkupCommands, {});
   CallGuest(ctx, b, slots::DrawStateSetWrapFlag, {kBlock, options & 1u});
   ctx.f1.f64 = wrap;
   CallGuest(ctx, b, slots::DrawStateSetWrapWidth, {kBlock});
-  CallGuest(ctx, b, slots::DrawStateSetDrawMode, {kBlock, (options >> 1) & 3u});
+  slots::DrawStateSetDrawMode.Call(ctx, b, kBlock, (options >> 1) & 3u);
   View<DrawStateBlock>(b, kBlock).state.break_flags = (options >> 3) & 5u;
   View<DrawStateBlock>(b, kBlock).tags_on = (options >> 4) & 1u ? 0 : 1;
   CallGuest(ctx, b, slots::DrawStateSetShadowEnable, {kBlock, (options >> 6) & 1u});
 
   const uint32_t out = kStackLow + 0x100;
-  CallGuest(ctx, b, slots::DrawStateMeasureText, {kBlock, kText, out, out + 4});
-  CallGuest(ctx, b, slots::DrawStateBegin, {0, kBlock});
-  CallGuest(ctx, b, slots::DrawStateDrawText, {kBlock, kText});
-  CallGuest(ctx, b, slots::DrawStateEnd, {kBlock});
+  slots::DrawStateMeasureText.Call(ctx, b, kBlock, kText, out, out + 4);
+  slots::DrawStateBegin.Call(ctx, b, 0u, kBlock);
+  slots::DrawStateDrawText.Call(ctx, b, kBlock, kText);
+  slots::DrawStateEnd.Call(ctx, b, kBlock);
   check(View<DrawStateBlock>(b, kBlock).busy == 0 && ctx.r1.u32 == kStackTop);
   if (!(options & 0x80)) return 0;
 
@@ -285,10 +285,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       use_table_font(ctx, b, device, data[1] & 1);
     }
     CallGuest(ctx, b, slots::DrawStateSetFontElement, {kBlock, kRealElement});
-    CallGuest(ctx, b, slots::DrawStateMeasureText, {kBlock, kText, out, out + 4});
-    CallGuest(ctx, b, slots::DrawStateBegin, {device, kBlock});
-    CallGuest(ctx, b, slots::DrawStateDrawText, {kBlock, kText});
-    CallGuest(ctx, b, slots::DrawStateEnd, {kBlock});
+    slots::DrawStateMeasureText.Call(ctx, b, kBlock, kText, out, out + 4);
+    slots::DrawStateBegin.Call(ctx, b, device, kBlock);
+    slots::DrawStateDrawText.Call(ctx, b, kBlock, kText);
+    slots::DrawStateEnd.Call(ctx, b, kBlock);
     check(View<DrawStateBlock>(b, kBlock).busy == 0 && ctx.r1.u32 == kStackTop);
   }
   d3d::ResetStandIn();

@@ -82,7 +82,7 @@ Screen project(PPCContext& ctx, uint8_t* base, uint32_t scratch, float x, float 
   point.x = x;
   point.y = y;
   point.z = z;
-  CallGuest(ctx, base, slots::ViewPointToScreen, {scratch, scratch + 12});
+  slots::ViewPointToScreen.Call(ctx, base, scratch, scratch + 12);
   const auto& shown = View<Vec2>(base, scratch + 12);
   return {shown.x, shown.y};
 }

@@ -129,16 +129,17 @@ void AlarmCameraParts(ObjectFrame& f) {
   const auto& header = instance.header.at(base);
   if (header.part_matrix_count < 2) return;
   const uint32_t part = instance.part_matrices + 64;
-  slots::MatrixRotationY.Call(ctx, base, wrap_once(View<CameraRecord>(base, o).sweep, ImageFloat(base, kFullTurnRadians)), part);
+  slots::MatrixRotationY.Call(ctx, base,
+                              wrap_once(View<CameraRecord>(base, o).sweep, ImageFloat(base, kFullTurnRadians)), part);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {o + kCameraHeadMatrix, part});
   const uint32_t list = header.special_nodes;
   const uint32_t node = list == 0 ? 0 : Load32(base, list);
   if (node != 0) {
     GuestFrame frame(ctx, 96);
     const uint32_t world = frame.locals(), at = world + 64;
-    CallGuest(ctx, base, slots::MatrixCopy, {o + kObjMatrix, world});
+    slots::MatrixCopy.Call(ctx, base, o + kObjMatrix, world);
     CallGuest(ctx, base, slots::MatrixSetTranslation, {o + kObjPlace, world});
-    CallGuest(ctx, base, slots::MatrixTransformPointTo, {world, View<ModelNode>(base, node).data, at});
+    slots::MatrixTransformPointTo.Call(ctx, base, world, static_cast<uint32_t>(View<ModelNode>(base, node).data), at);
     CallGuest(ctx, base, slots::MatrixSetTranslation, {at, part});
   }
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), part});

@@ -311,9 +311,10 @@ Vec muzzle_point(ObjectFrame& f, uint32_t barrel, uint32_t count) {
   if (part == 0) return place;
   GuestFrame frame(ctx, 48);
   const uint32_t view_point = frame.locals(), world_point = view_point + 16, word = view_point + 32;
-  CallGuest(ctx, base, slots::MatrixTransformPointTo, {part, View<ModelNode>(base, node).data, view_point});
-  CallGuest(ctx, base, slots::MatrixTransformPointTo,
-            {CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), view_point, world_point});
+  slots::MatrixTransformPointTo.Call(ctx, base, part, static_cast<uint32_t>(View<ModelNode>(base, node).data),
+                                     view_point);
+  slots::MatrixTransformPointTo.Call(ctx, base, CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), view_point,
+                                     world_point);
   const Vec m = load_vec(base, world_point);
   Store32(base, word, View<PositionRecord>(base, f.thing).triangle.get());
   ctx.f1.f64 = place.x;
@@ -465,9 +466,9 @@ void AutomaticGunParts(ObjectFrame& f) {
   {
     GuestFrame frame(ctx, 96);
     const uint32_t world = frame.locals(), at = world + 64;
-    CallGuest(ctx, base, slots::MatrixCopy, {o + kObjMatrix, world});
+    slots::MatrixCopy.Call(ctx, base, o + kObjMatrix, world);
     CallGuest(ctx, base, slots::MatrixSetTranslation, {o + kObjPlace, world});
-    CallGuest(ctx, base, slots::MatrixTransformPointTo, {world, View<ModelNode>(base, head).data, at});
+    slots::MatrixTransformPointTo.Call(ctx, base, world, static_cast<uint32_t>(View<ModelNode>(base, head).data), at);
     slots::MatrixRotationY.Call(ctx, base, yaw, part1);
     slots::MatrixScale3x3.Call(ctx, base, instance.scale.get(), part1);
     CallGuest(ctx, base, slots::MatrixSetTranslation, {at, part1});
@@ -492,7 +493,7 @@ void AutomaticGunParts(ObjectFrame& f) {
       const uint32_t turn = frame.locals();
       slots::MatrixRotationX.Call(ctx, base, barrel_angle, turn);
       CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {part, turn});
-      CallGuest(ctx, base, slots::MatrixCopy, {turn, part});
+      slots::MatrixCopy.Call(ctx, base, turn, part);
     }
   }
 }

@@ -23,7 +23,7 @@ TB_GUEST_FUNCTION(MarkKeyHint) {
     const uint32_t object = p.owner;
     if (p.type == kThingObject && p.parent.get() == 0 && object != 0 &&
         View<ObjectRecord>(base, object).kind == kKeyKind && (View<KeyObjectRecord>(base, object).keys & mask) != 0)
-      CallGuest(ctx, base, slots::SetViewEffectWord, {at});
+      slots::SetViewEffectWord.Call(ctx, base, at);
     at = p.previous;
   }
 }

@@ -150,12 +150,12 @@ void part_matrices(ObjectFrame& f, uint32_t buffer, uint32_t parts) {
     run(kind_steps()[kind].parts, f);
     return;
   }
-  CallGuest(ctx, base, slots::MatrixCopy, {f.object + kObjMatrix, buffer});
+  slots::MatrixCopy.Call(ctx, base, f.object + kObjMatrix, buffer);
   CallGuest(ctx, base, slots::MatrixSetTranslation, {f.object + kObjPlace, buffer});
   CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), buffer});
   run(kind_steps()[kind].parts, f);
   if (kind == kKindItem) {
-    for (uint32_t k = 1; k < parts; ++k) CallGuest(ctx, base, slots::MatrixIdentity, {buffer + 64 * k});
+    for (uint32_t k = 1; k < parts; ++k) slots::MatrixIdentity.Call(ctx, base, buffer + 64 * k);
   } else if (kind == kKindMount) {
     mount_parts(f, buffer, parts);
   } else if (kind == kKindPartsOnNodes) {

@@ -294,7 +294,7 @@ TB_GUEST_FUNCTION(StepPartAttachedTree) {
   auto& p = View<PositionRecord>(base, position);
   p.flags = static_cast<uint8_t>(p.flags | kPositionFlagDrawn);
   instance.part_matrices = buffer;
-  CallGuest(ctx, base, slots::MatrixMultiply, {part, carrier + 4, buffer});
+  slots::MatrixMultiply.Call(ctx, base, part, carrier + 4, buffer);
   CallGuest(ctx, base, slots::ModelRefreshSubtreeSelectors, {m, Load32(base, header)});
   CallGuest(ctx, base, slots::PlacedItemStep, {position});
   for_each_child(ctx, base, position, slots::StepPartAttachedTree);
@@ -321,5 +321,5 @@ TB_GUEST_FUNCTION(ObjectStateReleaseStep) {
   // Without a record the release step found none to take; nothing to mark.
   if (record == 0) return;
   Store32(base, record, Load32(base, record) | 1u);
-  CallGuest(ctx, base, slots::MatrixIdentity, {record + 32});
+  slots::MatrixIdentity.Call(ctx, base, record + 32);
 }

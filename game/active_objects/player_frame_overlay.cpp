@@ -48,7 +48,7 @@ TB_GUEST_FUNCTION(PlayerFrameOverlayStep) {
     return;
 
   const float s = LoadF32(base, kScreenScale);
-  const int32_t left = s16(CallGuest(ctx, base, slots::ViewportAspectLeft, {}));
+  const int32_t left = s16(static_cast<uint32_t>(slots::ViewportAspectLeft.Call(ctx, base)));
   const int32_t width = s16(CallGuest(ctx, base, slots::ViewportAspectWidth, {}));
   int32_t x = saturate(static_cast<float>(left + width - 25) - s);
   const int32_t top = s16(CallGuest(ctx, base, slots::ViewportOriginY, {}));
@@ -62,7 +62,7 @@ TB_GUEST_FUNCTION(PlayerFrameOverlayStep) {
   Store32(base, table, kPortraitTable);
   CallGuest(ctx, base, slots::PortraitTableHook, {table});
   const uint32_t picture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {Load32(base, table) + 16 * number});
-  CallGuest(ctx, base, slots::ApplyTextureAndShaders, {picture, 0, 0, 1, 2});
+  slots::ApplyTextureAndShaders.Call(ctx, base, picture, 0u, 0u, 1u, 2u);
 
   const float w = LoadF32(base, kMarkerWidth) * s, h = s;
   const float fx = static_cast<float>(x), fy = static_cast<float>(y);

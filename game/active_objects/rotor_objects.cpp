@@ -127,7 +127,7 @@ void RotorObjectParts(ObjectFrame& f) {
   const uint32_t parts = instance.header.at(base).part_matrix_count;
   const uint32_t buffer = instance.part_matrices;
   if (animation_of(base, model) == 0) {
-    if (parts > 1) CallGuest(ctx, base, slots::MatrixCopy, {buffer, buffer + 64});
+    if (parts > 1) slots::MatrixCopy.Call(ctx, base, buffer, buffer + 64);
   } else {
     GuestFrame frame(ctx, 48);
     const uint32_t request = frame.locals();

@@ -287,11 +287,11 @@ void VehicleParts(ObjectFrame& f) {
 
   GuestFrame frame(ctx, 96);
   const uint32_t world = frame.locals(), contact = world + 64;
-  CallGuest(ctx, base, slots::MatrixCopy, {o + kObjMatrix, world});
+  slots::MatrixCopy.Call(ctx, base, o + kObjMatrix, world);
   CallGuest(ctx, base, slots::MatrixSetTranslation, {o + kObjPlace, world});
   for (uint32_t w = 0; w < 4; ++w) {
     const uint32_t data = Load32(base, nodes[w] + 4), previous = o + kVehicleContacts + 12 * w;
-    CallGuest(ctx, base, slots::MatrixTransformPointTo, {world, kWheelScratch + kWheelBytes * w, contact});
+    slots::MatrixTransformPointTo.Call(ctx, base, world, kWheelScratch + kWheelBytes * w, contact);
     CallGuest(ctx, base, slots::Vec3Distance, {contact, previous});
     const float distance = static_cast<float>(ctx.f1.f64);
     const float diameter = (LoadF32(base, data + 16) - LoadF32(base, data + 12)) * scale;

@@ -70,7 +70,7 @@ AiNext shoot_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
   for (uint32_t i = 0; i < 3; ++i) {
     StoreF32(base, direction + 4 * i, LoadF32(base, to + 12 + 4 * i) - LoadF32(base, from + 12 + 4 * i));
   }
-  CallGuest(ctx, base, slots::NormalizeVectorParts, {direction, direction + 4, direction + 8});
+  slots::NormalizeVectorParts.Call(ctx, base, direction, direction + 4, direction + 8);
   const int8_t code = static_cast<int8_t>(Load8(base, View<PositionRecord>(base, weapon).owner.get() + kObjectItemCode));
   const auto kind = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(AiOperand8(base, run, 3))));
   CallGuest(ctx, base, slots::CharacterTakeHit,

@@ -183,7 +183,7 @@ AiNext link_reset(AiRun& run, PPCContext& ctx, uint8_t* base) {
       auto& motion = View<ReleaseRecord>(base, link);
       motion.flags |= kLinkResetFlags;
       CallGuest(ctx, base, slots::ObjectLinkStep, {position});
-      CallGuest(ctx, base, slots::MatrixIdentity, {link + kLinkMatrix});
+      slots::MatrixIdentity.Call(ctx, base, link + kLinkMatrix);
       const float zero = ImageFloat(base, kConstA80);
       motion.velocity[0] = zero;
       motion.velocity[1] = ImageFloat(base, kLinkValueA);

@@ -129,7 +129,7 @@ TB_GUEST_FUNCTION(LoadGlyphAtlas) {
 
 TB_GUEST_FUNCTION(CreateAtlasFontElement) {
   const uint32_t element = ctx.r3.u32, suffix = ctx.r4.u32;
-  CallGuest(ctx, base, slots::FontElementInit, {element});
+  slots::FontElementInit.Call(ctx, base, element);
   auto& e = View<AtlasFontElement>(base, element);
   e.base.table = kAtlasElementTable;
   e.height = LoadF32(base, kConstA80);

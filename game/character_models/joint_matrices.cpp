@@ -42,7 +42,7 @@ uint32_t part_slot(const uint8_t* base, const Joint& j, uint32_t field) {
 // parent, else scratch that place() then multiplies into it.
 uint32_t build_at(const Joint& j, uint32_t target) { return j.parent ? j.frame + kScratch : target; }
 void place(PPCContext& ctx, uint8_t* base, const Joint& j, uint32_t target) {
-  if (j.parent) CallGuest(ctx, base, slots::MatrixMultiply, {j.parent, j.frame + kScratch, target});
+  if (j.parent) slots::MatrixMultiply.Call(ctx, base, j.parent, j.frame + kScratch, target);
 }
 
 // Half of a bend angle the shorter way round.

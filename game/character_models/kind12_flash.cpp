@@ -105,9 +105,9 @@ TB_GUEST_FUNCTION(DrawModelNodeKind12) {
     Store32(base, vx + 24, 0xFFFFFFFF);
   }
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {Load32(base, data + 36)});
-  CallGuest(ctx, base, slots::ImmediateBatchBeginTextured,
-            {texture, kConst62EB0, CallGuest(ctx, base, slots::CurrentPlayerWord4496, {}), 2, 1, 2, 0});
+  slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, kConst62EB0,
+                                          CallGuest(ctx, base, slots::CurrentPlayerWord4496, {}), 2u, 1u, 2u, 0u);
   for (uint32_t k : {0u, 1u, 2u, 2u, 3u, 0u})
-    CallGuest(ctx, base, slots::ImmediateBatchVertexTransformed, {m, verts + k * kVertexSize});
+    slots::ImmediateBatchVertexTransformed.Call(ctx, base, m, verts + k * kVertexSize);
   CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
 }

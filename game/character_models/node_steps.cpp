@@ -93,7 +93,7 @@ TB_GUEST_FUNCTION(ModelPlacementMatrix) {
   if (scale != ImageFloat(base, kConstAD8)) {
     slots::MatrixScaleRotation.Call(ctx, base, scale, local);
   }
-  if (parent) CallGuest(ctx, base, slots::MatrixMultiply, {parent, local, target});
+  if (parent) slots::MatrixMultiply.Call(ctx, base, parent, local, target);
 }
 
 TB_GUEST_FUNCTION(ModelRootMotionStep) {
@@ -165,7 +165,7 @@ TB_GUEST_FUNCTION(ModelBoneStep) {
   slot_angles(ctx, base, model, joint, kPrevious, previous, scratch);
   CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {current, q_current});
   CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {previous, q_previous});
-  CallGuest(ctx, base, slots::QuaternionBlendLinear, {q_current, q_previous});
+  slots::QuaternionBlendLinear.Call(ctx, base, q_current, q_previous);
   QuaternionSlerpArgs::Call(ctx, base, slots::QuaternionSlerp, q_current, q_previous, weight, q);
   CallGuest(ctx, base, slots::BuildJointMatricesFromQuaternion, {context, model, node, q});
 }

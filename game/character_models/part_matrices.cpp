@@ -152,7 +152,7 @@ TB_GUEST_FUNCTION(ModelPartNodeStep) {
     return;
   }
   CallGuest(ctx, base, slots::MatrixTranslation, {data, scratch});
-  CallGuest(ctx, base, slots::MatrixMultiply, {parent, scratch, target});
+  slots::MatrixMultiply.Call(ctx, base, parent, scratch, target);
 }
 
 TB_GUEST_FUNCTION(ModelEyeDirection) {

@@ -143,13 +143,13 @@ TB_GUEST_FUNCTION(LoadCharacterModelFiles) {
   });
   if (usable[0]) report_mesh(base, header.resource_a, names);
   header.instance_b = open_file(1, kInstanceBlockSize, [&](uint32_t block, uint32_t file) {
-    return CallGuest(ctx, base, slots::ModelInstanceCreate, {block, file});
+    return slots::ModelInstanceCreate.Call(ctx, base, block, file);
   });
   header.resource_c = open_file(2, kResourceBlockSize, [&](uint32_t block, uint32_t file) {
     return CallGuest(ctx, base, slots::OpenNamedResource, {block, file, header.resource_a});
   });
   header.instance_d = open_file(3, kInstanceBlockSize, [&](uint32_t block, uint32_t file) {
-    return CallGuest(ctx, base, slots::ModelInstanceCreate, {block, file});
+    return slots::ModelInstanceCreate.Call(ctx, base, block, file);
   });
 
   const uint32_t parts_record = header.joints;
@@ -164,7 +164,7 @@ TB_GUEST_FUNCTION(LoadCharacterModelFiles) {
   for (uint32_t pass = 0; pass < 2; ++pass) {
     const uint32_t array = header.extra_parts[pass], resource = pass == 0 ? header.resource_a : header.resource_c;
     for (uint32_t i = 0; i < count; ++i) {
-      const uint32_t part = CallGuest(ctx, base, slots::AttachModelByName, {resource, Load32(base, list + 4 * i)});
+      const uint32_t part = slots::AttachModelByName.Call(ctx, base, resource, Load32(base, list + 4 * i));
       if (array != 0) Store32(base, array + 4 * i, part);
     }
   }

@@ -103,8 +103,8 @@ TB_GUEST_FUNCTION(DrawCharacterModel) {
     const uint32_t r = object_model(base, w);
     const uint32_t instance = instance_of(ctx, base, View<ModelRecord>(base, r).header);
     CallGuest(ctx, base, slots::UpdateModelMatrices, {w, r, kWornMatrices, kMatrixCount});
-    CallGuest(ctx, base, slots::BindModelScene,
-              {instance, kWornMatrices, CallGuest(ctx, base, slots::CurrentPlayerWord4496, {})});
+    slots::BindModelScene.Call(ctx, base, instance, kWornMatrices,
+                               CallGuest(ctx, base, slots::CurrentPlayerWord4496, {}));
     return;
   }
   if (Load8(base, kOwnDrawsCharacters) == 0 || pr.fade != kOwnDrawn) return;
@@ -183,7 +183,8 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
                          hit + 12, hit + 24});
     } else {
       CallGuest(ctx, base, slots::UpdateModelMatrices, {c.position, c.model, kShotMatrices, kMatrixCount});
-      found = CallGuest(ctx, base, slots::RayTestModel, {instance, s, seg_end, kShotMatrices, hit, hit + 12, hit + 24, hit + 36});
+      found = slots::RayTestModel.Call(ctx, base, instance, s, seg_end, kShotMatrices, hit, hit + 12, hit + 24,
+                                       hit + 36);
     }
     if (found == 0) continue;
     float d2 = 0;
@@ -198,8 +199,8 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
     best_part = View<ModelHitResult>(base, hit).part;
     for (uint32_t o = 0; o < 24; o += 4) Store32(base, best_hit + o, Load32(base, hit + o));
     CallGuest(ctx, base, slots::Matrix4Inverse, {kShotMatrices, inverse});
-    CallGuest(ctx, base, slots::Matrix4TransformNormal, {inverse, best_hit + 12, best_hit + 12});
-    CallGuest(ctx, base, slots::Vec3Normalise, {best_hit + 12, best_hit + 12});
+    slots::Matrix4TransformNormal.Call(ctx, base, inverse, best_hit + 12, best_hit + 12);
+    slots::Vec3Normalise.Call(ctx, base, best_hit + 12, best_hit + 12);
   }
   if (best_index >= 0) {
     const float depth = -(shot.start[2] + shot.direction[2] * best);

@@ -258,7 +258,7 @@ struct Shot {
     const Point3 v{d.x * speed, d.y * speed, d.z * speed};
     const float step = grenade ? LoadF32(base, tb::kFrameStepFloat) : 1.0f;
     store_vec(base, frame + kFrVelocity, grenade ? Point3{v.x * step, v.y * step, v.z * step} : v);
-    CallGuest(ctx, base, slots::MatrixIdentity, {frame + kFrIdentity});
+    slots::MatrixIdentity.Call(ctx, base, frame + kFrIdentity);
     auto& launched = View<ItemObjectRecord>(base, object);
     if (!grenade) launched.timer = 180;
     CallGuest(ctx, base, slots::EffectRoomObjectQuery,
@@ -529,7 +529,7 @@ TB_GUEST_FUNCTION(CharacterHeldItemPoint) {
   GuestFrame frame(ctx, 80);
   const uint32_t product = frame.locals(), point = frame.locals() + 64;
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
-  CallGuest(ctx, base, slots::MatrixMultiply, {view, part, product});
+  slots::MatrixMultiply.Call(ctx, base, view, part, product);
   if (muzzle_node != 0) {
     store_vec(base, point, load_vec(base, View<ModelNode>(base, muzzle_node).data));
     CallGuest(ctx, base, slots::MatrixTransformPoint, {product, point});

@@ -327,8 +327,8 @@ class FrameUpdate {
     const SignedGuestSlot<MatrixScaleArgs>* rows[3] = {&slots::MatrixScaleRow0, &slots::MatrixScaleRow1, &slots::MatrixScaleRow2};
     for (uint32_t i = 0; i < 3; ++i) rows[i]->Call(ctx_, base_, scales[i], t);
     const uint32_t first_part = worn.part_matrices;
-    CallGuest(ctx_, base_, slots::MatrixMultiply, {first_part, t, temp});
-    CallGuest(ctx_, base_, slots::MatrixCopy, {temp, first_part});
+    slots::MatrixMultiply.Call(ctx_, base_, first_part, t, temp);
+    slots::MatrixCopy.Call(ctx_, base_, temp, first_part);
     return g == kHeadSwitchOffGroup;
   }
 

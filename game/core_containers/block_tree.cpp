@@ -67,8 +67,7 @@ void rotate_body(tb::PPCContext& ctx, uint8_t* base, bool left) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(BlockTreeInit) {
-  uint32_t root = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(BlockTreeInit, uint32_t root) {
   auto& nil = Node(base, kNil);
   nil.colour = kTreeBlack;
   nil.left = kNil;

@@ -2,6 +2,7 @@
 // The core containers: intrusive lists, the two-level hash table and the
 // red-black block tree whose sentinel every tree shares.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -57,14 +58,14 @@ static_assert(sizeof(TreeIterator) == 12);
 
 }  // namespace tb
 
-TB_DECLARE_GUEST(LinkedListAppend, 0x8239BCE8)
-TB_DECLARE_GUEST(ListInsertFront, 0x8239BCB0)
-TB_DECLARE_GUEST(ListUnlink, 0x8239BD20)
+TB_DECLARE_GUEST_SIGNED(LinkedListAppend, 0x8239BCE8, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ListInsertFront, 0x8239BCB0, void(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(ListUnlink, 0x8239BD20, void(uint32_t))
 TB_DECLARE_GUEST(NodeFirstChild, 0x8239BD48)
 TB_DECLARE_GUEST(LinkedListFind, 0x8239BD58)
 TB_DECLARE_GUEST(PerfectHashLookup, 0x8239DA00)  // also known as KeyedTableFind
 
-TB_DECLARE_GUEST(BlockTreeInit, 0x823A1398)
+TB_DECLARE_GUEST_SIGNED(BlockTreeInit, 0x823A1398, void(uint32_t))
 TB_DECLARE_GUEST(TreeInsert, 0x823A1508)
 TB_DECLARE_GUEST(TreeFind, 0x823A15D8)
 TB_DECLARE_GUEST(TreeRemove, 0x823A13E8)

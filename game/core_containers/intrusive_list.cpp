@@ -7,9 +7,7 @@ using tb::ListNode;
 using tb::View;
 }  // namespace
 
-TB_GUEST_FUNCTION(LinkedListAppend) {
-  uint32_t last = ctx.r3.u32;
-  uint32_t node = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(LinkedListAppend, uint32_t last, uint32_t node) {
   while (uint32_t next = View<ListNode>(base, last).next) last = next;
   View<ListNode>(base, last).next = node;
   auto& n = View<ListNode>(base, node);
@@ -17,9 +15,7 @@ TB_GUEST_FUNCTION(LinkedListAppend) {
   n.next = 0;
 }
 
-TB_GUEST_FUNCTION(ListInsertFront) {
-  uint32_t head = ctx.r3.u32;
-  uint32_t node = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ListInsertFront, uint32_t head, uint32_t node) {
   while (uint32_t prev = View<ListNode>(base, head).prev) head = prev;
   auto& h = View<ListNode>(base, head);
   uint32_t first = h.next;
@@ -30,8 +26,8 @@ TB_GUEST_FUNCTION(ListInsertFront) {
   if (first) View<ListNode>(base, first).prev = node;
 }
 
-TB_GUEST_FUNCTION(ListUnlink) {
-  auto& n = View<ListNode>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(ListUnlink, uint32_t n_address) {
+  auto& n = View<ListNode>(base, n_address);
   uint32_t prev = n.prev;
   uint32_t next = n.next;
   View<ListNode>(base, prev).next = next;

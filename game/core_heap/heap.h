@@ -4,6 +4,7 @@
 // records and hooks, and the list of every heap.
 #include "core_containers/containers.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -166,11 +167,11 @@ static_assert(offsetof(HeapBlockInfo, label_copy) == 304);
 }  // namespace tb
 
 // Creation, destruction and settings.
-TB_DECLARE_GUEST(HeapCreate, 0x8239CB20)
-TB_DECLARE_GUEST(HeapDestroy, 0x8239C818)
+TB_DECLARE_GUEST_SIGNED(HeapCreate, 0x8239CB20, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(HeapDestroy, 0x8239C818, void(uint32_t))
 TB_DECLARE_GUEST(HeapSetAlignment, 0x8239C430)
-TB_DECLARE_GUEST(SetLastUsedHeap, 0x8239C408)
-TB_DECLARE_GUEST(CopyHeapStats, 0x8239C418)
+TB_DECLARE_GUEST_SIGNED(SetLastUsedHeap, 0x8239C408, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(CopyHeapStats, 0x8239C418, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(HeapRecordInit, 0x8239C6C8)
 TB_DECLARE_GUEST(HeapUnlink, 0x8239C4C0)
 // Owner search.
@@ -189,7 +190,7 @@ TB_DECLARE_GUEST(RawBlockValidate, 0x8239CA78)
 TB_DECLARE_GUEST(HeapWalkBlocks, 0x8239D958)
 // The shared routine that answers 0 (table word +36, the trace hooks'
 // failure hooks, the resource system's empty hook).
-TB_DECLARE_GUEST(SharedReturnZero, 0x82345D68)
+TB_DECLARE_GUEST_SIGNED(SharedReturnZero, 0x82345D68, uint32_t())
 // Block tree ordering.
 TB_DECLARE_GUEST(BlockOrderInsert, 0x8239C868)
 TB_DECLARE_GUEST(BlockOrderFind, 0x8239C890)

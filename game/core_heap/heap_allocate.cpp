@@ -114,7 +114,7 @@ TB_GUEST_FUNCTION(HeapAllocateBody) {
         for (uint32_t i = 0; i <= label_length; ++i)
           Store8(base, record + sizeof(HeapTrackRecord) + n + i, Load8(base, label + i));
         if (list != 0) {
-          CallGuest(ctx, base, slots::ListInsertFront, {list, record});
+          slots::ListInsertFront.Call(ctx, base, list, record);
           t.in_tag_list = 1;
         }
       }
@@ -221,7 +221,7 @@ TB_GUEST_FUNCTION(HeapRelease) {
     CallGuestAddress(ctx, base, get_record, {heap, inner, out});
     if (uint32_t record = Load32(base, out)) {
       if (View<HeapTrackRecord>(base, record).in_tag_list)
-        CallGuest(ctx, base, slots::ListUnlink, {record});
+        slots::ListUnlink.Call(ctx, base, record);
       CallGuest(ctx, base, slots::FreeToOwningHeap, {record});
     }
   }

@@ -17,7 +17,7 @@ int32_t order(uint32_t a, uint32_t b) { return a > b ? -1 : (a < b ? 1 : 0); }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(SharedReturnZero) { ctx.r3.u64 = 0; }
+TB_GUEST_SIGNED_FUNCTION(SharedReturnZero) { return 0; }
 
 TB_GUEST_FUNCTION(BlockOrderInsert) {
   uint32_t node = View<HeapBlockHeader>(base, ctx.r3.u32).raw;

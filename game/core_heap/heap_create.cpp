@@ -31,10 +31,7 @@ void fill_interface_table(uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(HeapCreate) {
-  uint32_t out = ctx.r3.u32;
-  uint32_t size = ctx.r4.u32;
-  uint32_t flags = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(HeapCreate, uint32_t out, uint32_t size, uint32_t flags) {
   if (Load32(base, kHeapTableReady) == 0) fill_interface_table(base);
   // A heap that cannot be had is reported and handed out as 0, which every
   // entry point of the heap layer refuses.
@@ -57,7 +54,7 @@ TB_GUEST_FUNCTION(HeapCreate) {
   r.system_heap = system;
   r.system_alignment_log2 = 2;
   r.root.raw = kHeapRootKey;
-  CallGuest(ctx, base, slots::BlockTreeInit, {record + kHeapRecordRoot});
+  slots::BlockTreeInit.Call(ctx, base, record + kHeapRecordRoot);
   Store32(base, out, record);
 }
 
@@ -102,7 +99,7 @@ TB_GUEST_FUNCTION(HeapRecordInit) {
   r.smallest_size = 0xFFFFFFFF;
   r.link.prev = 0;
   r.link.next = 0;
-  CallGuest(ctx, base, slots::ListInsertFront, {kHeapList, record});
+  slots::ListInsertFront.Call(ctx, base, kHeapList, record);
 }
 
 TB_GUEST_FUNCTION(HeapSetAlignment) {
@@ -130,25 +127,23 @@ TB_GUEST_FUNCTION(HeapSetAlignment) {
   ctx.r3.u64 = log2 < 32 ? (1u << log2) : 0;
 }
 
-TB_GUEST_FUNCTION(SetLastUsedHeap) { Store32(base, kLastUsedHeap, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetLastUsedHeap, uint32_t arg1) { Store32(base, kLastUsedHeap, arg1); }
 
-TB_GUEST_FUNCTION(CopyHeapStats) {
-  uint32_t heap = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CopyHeapStats, uint32_t heap, uint32_t arg2) {
   if (heap == 0) return;
   uint8_t stats[kHeapStatsSize];
   rex::ReadBytes(base, heap + kHeapStatsOffset, stats, sizeof stats);
-  rex::WriteBytes(base, ctx.r4.u32, stats, sizeof stats);
+  rex::WriteBytes(base, arg2, stats, sizeof stats);
 }
 
 TB_GUEST_FUNCTION(HeapUnlink) {
   uint32_t heap = ctx.r3.u32;
   if (Load32(base, kLastUsedHeap) == heap) Store32(base, kLastUsedHeap, 0);
-  CallGuest(ctx, base, slots::ListUnlink, {heap});
+  slots::ListUnlink.Call(ctx, base, heap);
   Record(base, heap).magic = kHeapDeadMagic;
 }
 
-TB_GUEST_FUNCTION(HeapDestroy) {
-  uint32_t heap = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(HeapDestroy, uint32_t heap) {
   if (heap == 0) return;
   uint32_t system = Record(base, heap).system_heap;
   CallGuest(ctx, base, slots::HeapUnlink, {heap});

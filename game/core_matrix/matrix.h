@@ -42,25 +42,25 @@ inline constexpr uint32_t kAcosFineTable = 0x8272D4E0;    // 5 entries from 0x7F
 
 // --- matrix basics (4x4 unless named Matrix3) ---
 // (m): identity.
-TB_DECLARE_GUEST(MatrixIdentity, 0x8210B2B0)
+TB_DECLARE_GUEST_SIGNED(MatrixIdentity, 0x8210B2B0, void(uint32_t))
 // (src, dst): sixteen words, bit for bit.
-TB_DECLARE_GUEST(MatrixCopy, 0x8210B308)
+TB_DECLARE_GUEST_SIGNED(MatrixCopy, 0x8210B308, void(uint32_t, uint32_t))
 // (v, m): row 3 = v; +60 untouched.
 TB_DECLARE_GUEST(MatrixSetTranslation, 0x8210BBF8)
 // (a, b, out): out = b x a, out distinct from a and b. The plain form is
 // affine (fourth columns ignored, out's set to 0, 0, 0, 1); Alt the full 4x4.
-TB_DECLARE_GUEST(MatrixMultiply, 0x8210B450)
-TB_DECLARE_GUEST(MatrixMultiplyAlt, 0x8210B350)
-TB_DECLARE_GUEST(Matrix3Multiply, 0x8210B168)
+TB_DECLARE_GUEST_SIGNED(MatrixMultiply, 0x8210B450, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(MatrixMultiplyAlt, 0x8210B350, void(uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(Matrix3Multiply, 0x8210B168, void(uint32_t, uint32_t, uint32_t))
 // (src, dst): widen a 3x3 into an affine 4x4 / narrow a 4x4 to its 3x3.
-TB_DECLARE_GUEST(Matrix3To4x4, 0x8210B208)  // also known as Matrix3To4
-TB_DECLARE_GUEST(Matrix4x4To3, 0x8210B270)  // also known as Matrix3x3FromMatrix, Matrix4To3Copy
+TB_DECLARE_GUEST_SIGNED(Matrix3To4x4, 0x8210B208, void(uint32_t, uint32_t))  // also known as Matrix3To4
+TB_DECLARE_GUEST_SIGNED(Matrix4x4To3, 0x8210B270, void(uint32_t, uint32_t))  // also known as Matrix3x3FromMatrix, Matrix4To3Copy
 // (m, v) in place, (m, v, out) with out distinct from v: v x R, R the 3x3
 // block; the Point forms add row 3.
 TB_DECLARE_GUEST(MatrixRotateVector, 0x8210B5C8)
-TB_DECLARE_GUEST(MatrixRotateVectorTo, 0x8210B548)
+TB_DECLARE_GUEST_SIGNED(MatrixRotateVectorTo, 0x8210B548, void(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(MatrixTransformPoint, 0x8210B6E0)
-TB_DECLARE_GUEST(MatrixTransformPointTo, 0x8210B630)
+TB_DECLARE_GUEST_SIGNED(MatrixTransformPointTo, 0x8210B630, void(uint32_t, uint32_t, uint32_t))
 // (s, m): elements multiplied by s in place; m in r4.
 namespace tb {
 using MatrixScaleArgs = GuestSignature<float, uint32_t>;

@@ -22,18 +22,16 @@ float rotate_component(const Vec3& v, const Matrix4x4& m, int j) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(MatrixIdentity) {
-  auto& m = matrix(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(MatrixIdentity, uint32_t m_address) {
+  auto& m = matrix(base, m_address);
   const float zero = ImageFloat(base, kConstA80);
   const float one = ImageFloat(base, kConstAD8);
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) m.m[i][j] = i == j ? one : zero;
 }
 
-TB_GUEST_FUNCTION(MatrixCopy) {
+TB_GUEST_SIGNED_FUNCTION(MatrixCopy, uint32_t src, uint32_t dst) {
   // Words, not floats: NaN patterns must survive.
-  const uint32_t src = ctx.r3.u32;
-  const uint32_t dst = ctx.r4.u32;
   for (uint32_t i = 0; i < 16; ++i) Store32(base, dst + 4 * i, Load32(base, src + 4 * i));
 }
 
@@ -45,10 +43,10 @@ TB_GUEST_FUNCTION(MatrixSetTranslation) {
   m.m[3][2] = v.z;
 }
 
-TB_GUEST_FUNCTION(MatrixMultiply) {
-  const auto& a = matrix(base, ctx.r3.u32);
-  const auto& b = matrix(base, ctx.r4.u32);
-  auto& out = matrix(base, ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(MatrixMultiply, uint32_t a_address, uint32_t b_address, uint32_t out_address) {
+  const auto& a = matrix(base, a_address);
+  const auto& b = matrix(base, b_address);
+  auto& out = matrix(base, out_address);
   // Column by column; both inputs are taken as affine.
   for (int j = 0; j < 3; ++j) {
     for (int i = 0; i < 4; ++i) {
@@ -66,10 +64,10 @@ TB_GUEST_FUNCTION(MatrixMultiply) {
   out.m[3][3] = ImageFloat(base, kConstAD8);
 }
 
-TB_GUEST_FUNCTION(MatrixMultiplyAlt) {
-  const auto& a = matrix(base, ctx.r3.u32);
-  const auto& b = matrix(base, ctx.r4.u32);
-  auto& out = matrix(base, ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(MatrixMultiplyAlt, uint32_t a_address, uint32_t b_address, uint32_t out_address) {
+  const auto& a = matrix(base, a_address);
+  const auto& b = matrix(base, b_address);
+  auto& out = matrix(base, out_address);
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
       float r = b.m[i][0] * a.m[0][j];
@@ -79,10 +77,10 @@ TB_GUEST_FUNCTION(MatrixMultiplyAlt) {
   }
 }
 
-TB_GUEST_FUNCTION(Matrix3Multiply) {
-  const auto& a = matrix3(base, ctx.r3.u32);
-  const auto& b = matrix3(base, ctx.r4.u32);
-  auto& out = matrix3(base, ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(Matrix3Multiply, uint32_t a_address, uint32_t b_address, uint32_t out_address) {
+  const auto& a = matrix3(base, a_address);
+  const auto& b = matrix3(base, b_address);
+  auto& out = matrix3(base, out_address);
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
       float r = b.a[i][0] * a.a[0][j];
@@ -93,9 +91,9 @@ TB_GUEST_FUNCTION(Matrix3Multiply) {
   }
 }
 
-TB_GUEST_FUNCTION(Matrix3To4x4) {
-  const auto& src = matrix3(base, ctx.r3.u32);
-  auto& dst = matrix(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(Matrix3To4x4, uint32_t src_address, uint32_t dst_address) {
+  const auto& src = matrix3(base, src_address);
+  auto& dst = matrix(base, dst_address);
   // All nine read before any write: the two records may share an address.
   float e[3][3];
   for (int i = 0; i < 3; ++i)
@@ -109,9 +107,9 @@ TB_GUEST_FUNCTION(Matrix3To4x4) {
   dst.m[3][3] = ImageFloat(base, kConstAD8);
 }
 
-TB_GUEST_FUNCTION(Matrix4x4To3) {
-  const auto& src = matrix(base, ctx.r3.u32);
-  auto& dst = matrix3(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(Matrix4x4To3, uint32_t src_address, uint32_t dst_address) {
+  const auto& src = matrix(base, src_address);
+  auto& dst = matrix3(base, dst_address);
   float e[3][3];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) e[i][j] = src.m[i][j];
@@ -130,10 +128,10 @@ TB_GUEST_FUNCTION(MatrixRotateVector) {
   v.z = z;
 }
 
-TB_GUEST_FUNCTION(MatrixRotateVectorTo) {
-  const auto& m = matrix(base, ctx.r3.u32);
-  const auto& v = vec3(base, ctx.r4.u32);
-  auto& out = vec3(base, ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(MatrixRotateVectorTo, uint32_t m_address, uint32_t v_address, uint32_t out_address) {
+  const auto& m = matrix(base, m_address);
+  const auto& v = vec3(base, v_address);
+  auto& out = vec3(base, out_address);
   out.x = rotate_component(v, m, 0);
   out.y = rotate_component(v, m, 1);
   out.z = rotate_component(v, m, 2);
@@ -153,10 +151,10 @@ TB_GUEST_FUNCTION(MatrixTransformPoint) {
   p.z = p.z + m.m[3][2];
 }
 
-TB_GUEST_FUNCTION(MatrixTransformPointTo) {
-  const auto& m = matrix(base, ctx.r3.u32);
-  const auto& p = vec3(base, ctx.r4.u32);
-  auto& out = vec3(base, ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(MatrixTransformPointTo, uint32_t m_address, uint32_t p_address, uint32_t out_address) {
+  const auto& m = matrix(base, m_address);
+  const auto& p = vec3(base, p_address);
+  auto& out = vec3(base, out_address);
   out.x = rotate_component(p, m, 0) + m.m[3][0];
   out.y = rotate_component(p, m, 1) + m.m[3][1];
   out.z = rotate_component(p, m, 2) + m.m[3][2];

@@ -6,12 +6,13 @@
 // argument area). Routines that move whole rows as 4-lane vectors ignore the
 // low four bits of each row address, as the guest's vector loads do.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // --- basics ---
 // (src, dst): sixteen words bit for bit, column by column; nothing when dst is src.
 TB_DECLARE_GUEST(Matrix4Copy, 0x8238ADD8)
 // (m): identity.
-TB_DECLARE_GUEST(Matrix4Identity, 0x8238AE68)
+TB_DECLARE_GUEST_SIGNED(Matrix4Identity, 0x8238AE68, void(uint32_t))
 // (src, dst): dst = transpose of src; dst may be src. 16-byte aligned.
 TB_DECLARE_GUEST(Matrix4Transpose, 0x8238BDC8)  // also known as Matrix4CopySimd
 // (m; x, y, z): scaling, all sixteen elements.
@@ -19,7 +20,7 @@ TB_DECLARE_GUEST(Matrix4Scaling, 0x8238B078)
 // (m; x, y, z): translation, all sixteen elements.
 TB_DECLARE_GUEST(Matrix4Translation, 0x8238B0D0)
 // (m, v): the translation row from a Vec3; nothing else written.
-TB_DECLARE_GUEST(MatrixSetTranslationFromVector, 0x8238BEE0)
+TB_DECLARE_GUEST_SIGNED(MatrixSetTranslationFromVector, 0x8238BEE0, void(uint32_t, uint32_t))
 // (m; sixteen floats, column by column; the last three on the stack).
 TB_DECLARE_GUEST(Matrix4SetElements, 0x8238B768)  // also known as Matrix4SetColumns
 // (a, b; tolerance) -> r3 1 when every squared difference is at most the
@@ -28,15 +29,15 @@ TB_DECLARE_GUEST(Matrix4NearlyEqual, 0x8238B2E8)
 
 // --- products and transforms ---
 // (a, b, out): out = b x a; out may be a or b. 16-byte aligned.
-TB_DECLARE_GUEST(Matrix4MultiplySimd, 0x8238BC28)
+TB_DECLARE_GUEST_SIGNED(Matrix4MultiplySimd, 0x8238BC28, void(uint32_t, uint32_t, uint32_t))
 // (a, b, out): out = transpose of (b x a); out may be a or b.
-TB_DECLARE_GUEST(Matrix4MultiplySimdAlt, 0x8238BCF8)
+TB_DECLARE_GUEST_SIGNED(Matrix4MultiplySimdAlt, 0x8238BCF8, void(uint32_t, uint32_t, uint32_t))
 // (m, p, out): out = (p, 1) x m, three components; out may be p.
-TB_DECLARE_GUEST(Matrix4TransformPoint, 0x8238AEC0)
+TB_DECLARE_GUEST_SIGNED(Matrix4TransformPoint, 0x8238AEC0, void(uint32_t, uint32_t, uint32_t))
 // (m, v, out): out = v x the upper-left 3x3 of m; out may be v.
-TB_DECLARE_GUEST(Matrix4TransformNormal, 0x8238B010)
+TB_DECLARE_GUEST_SIGNED(Matrix4TransformNormal, 0x8238B010, void(uint32_t, uint32_t, uint32_t))
 // (m, v, out): out = v x m, four components; out may be v.
-TB_DECLARE_GUEST(Matrix4TransformVec4, 0x8238AF48)  // also known as Vec4Transform
+TB_DECLARE_GUEST_SIGNED(Matrix4TransformVec4, 0x8238AF48, void(uint32_t, uint32_t, uint32_t))  // also known as Vec4Transform
 // (a, out; x, y, z): out = T(x, y, z) x a; out may be a.
 TB_DECLARE_GUEST(Matrix4PreTranslate, 0x8238B128)  // also known as Matrix4MultiplyAffine, Matrix4TranslateLocal
 // (a, out; x, y, z): out = S(x, y, z) x a; out may be a.

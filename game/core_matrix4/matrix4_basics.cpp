@@ -34,10 +34,10 @@ TB_GUEST_FUNCTION(Matrix4Copy) {
     }
 }
 
-TB_GUEST_FUNCTION(Matrix4Identity) {
+TB_GUEST_SIGNED_FUNCTION(Matrix4Identity, uint32_t arg1) {
   const float one = ImageFloat(base, kConstAD8);
   const float zero = ImageFloat(base, kConstA80);
-  write_diagonal_translation(base, ctx.r3.u32, {one, one, one}, {zero, zero, zero});
+  write_diagonal_translation(base, arg1, {one, one, one}, {zero, zero, zero});
 }
 
 TB_GUEST_FUNCTION(Matrix4Transpose) {
@@ -61,9 +61,8 @@ TB_GUEST_FUNCTION(Matrix4Translation) {
                              {FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3)});
 }
 
-TB_GUEST_FUNCTION(MatrixSetTranslationFromVector) {
-  const uint32_t m = ctx.r3.u32;
-  const auto& v = View<Vec3>(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(MatrixSetTranslationFromVector, uint32_t m, uint32_t v_address) {
+  const auto& v = View<Vec3>(base, v_address);
   const float x = v.x, y = v.y, z = v.z;
   SetElement(base, m, 3, 0, x);
   SetElement(base, m, 3, 1, y);

@@ -40,38 +40,38 @@ void transform(uint8_t* base, uint32_t m, uint32_t in, uint32_t out, unsigned ro
 
 }  // namespace
 
-TB_GUEST_FUNCTION(Matrix4MultiplySimd) {
+TB_GUEST_SIGNED_FUNCTION(Matrix4MultiplySimd, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
   // Both inputs are loaded whole before the first store: out may be a or b.
-  const Rows a = LoadRows(base, ctx.r3.u32);
-  const Rows b = LoadRows(base, ctx.r4.u32);
+  const Rows a = LoadRows(base, arg1);
+  const Rows b = LoadRows(base, arg2);
   Rows out;
   for (unsigned i = 0; i < 4; ++i)
     for (unsigned j = 0; j < 4; ++j) out.m[i][j] = product_element(a, b, i, j);
-  StoreRows(base, ctx.r5.u32, out);
+  StoreRows(base, arg3, out);
 }
 
-TB_GUEST_FUNCTION(Matrix4MultiplySimdAlt) {
+TB_GUEST_SIGNED_FUNCTION(Matrix4MultiplySimdAlt, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
   // The same dot products merged into columns: the transposed product the
   // device layer uploads as four shader constants.
-  const Rows a = LoadRows(base, ctx.r3.u32);
-  const Rows b = LoadRows(base, ctx.r4.u32);
+  const Rows a = LoadRows(base, arg1);
+  const Rows b = LoadRows(base, arg2);
   Rows out;
   for (unsigned i = 0; i < 4; ++i)
     for (unsigned j = 0; j < 4; ++j) out.m[j][i] = product_element(a, b, i, j);
-  StoreRows(base, ctx.r5.u32, out);
+  StoreRows(base, arg3, out);
 }
 
-TB_GUEST_FUNCTION(Matrix4TransformPoint) {
+TB_GUEST_SIGNED_FUNCTION(Matrix4TransformPoint, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
   // (p, 1): the fourth column is never read and there is no division by w.
-  transform<3>(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, 3, true);
+  transform<3>(base, arg1, arg2, arg3, 3, true);
 }
 
-TB_GUEST_FUNCTION(Matrix4TransformNormal) {
-  transform<3>(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, 3, false);
+TB_GUEST_SIGNED_FUNCTION(Matrix4TransformNormal, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  transform<3>(base, arg1, arg2, arg3, 3, false);
 }
 
-TB_GUEST_FUNCTION(Matrix4TransformVec4) {
-  transform<4>(base, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, 4, false);
+TB_GUEST_SIGNED_FUNCTION(Matrix4TransformVec4, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  transform<4>(base, arg1, arg2, arg3, 4, false);
 }
 
 TB_GUEST_FUNCTION(Matrix4PreTranslate) {

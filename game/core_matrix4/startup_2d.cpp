@@ -85,7 +85,7 @@ TB_GUEST_FUNCTION(Init2DProjection) {
   for (unsigned k = 0; k < 6; ++k) SetFloatArg(ctx, 1 + k, ortho[k]);
   TB_CALL(Matrix4Orthographic);
 
-  CallGuest(ctx, base, slots::Matrix4Identity, {k2DIdentityMatrix});
+  slots::Matrix4Identity.Call(ctx, base, k2DIdentityMatrix);
 
   ctx.r3.u64 = k2DScalingMatrix;
   SetFloatArg(ctx, 1, ImageFloat(base, kImage2DScaleX));

@@ -23,9 +23,9 @@ void finish_inverse(uint8_t* base, const Matrix4x4& m, Matrix4x4& out) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(MatrixInverse) {
-  const auto& m = View<Matrix4x4>(base, ctx.r3.u32);
-  auto& out = View<Matrix4x4>(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(MatrixInverse, uint32_t m_address, uint32_t out_address) {
+  const auto& m = View<Matrix4x4>(base, m_address);
+  auto& out = View<Matrix4x4>(base, out_address);
   float a[3][3];
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) a[i][j] = m.m[i][j];
@@ -58,9 +58,9 @@ TB_GUEST_FUNCTION(MatrixInverseUniformScale) {
   finish_inverse(base, m, out);
 }
 
-TB_GUEST_FUNCTION(MatrixTransposeRotation) {
-  const auto& m = View<Matrix4x4>(base, ctx.r3.u32);
-  auto& out = View<Matrix4x4>(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(MatrixTransposeRotation, uint32_t m_address, uint32_t out_address) {
+  const auto& m = View<Matrix4x4>(base, m_address);
+  auto& out = View<Matrix4x4>(base, out_address);
   float zero = ImageFloat(base, kConstA80);
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) out.m[i][j] = m.m[j][i];

@@ -56,16 +56,15 @@ void write_axes(uint8_t* base, uint32_t out, const Axes& ax, bool as_columns) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(MatrixLookAlongWithRoll) {
-  uint32_t out = ctx.r3.u32;
-  float angle = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(MatrixLookAlongWithRoll, uint32_t out, float angle, double float2, double float3,
+                         double float4) {
   // The caller's direction is normalised in a copy of its own.
   GuestFrame frame(ctx, 16);
   auto& v = View<Vec3>(base, frame.locals());
-  v.x = static_cast<float>(ctx.f2.f64);
-  v.y = static_cast<float>(ctx.f3.f64);
-  v.z = static_cast<float>(ctx.f4.f64);
-  CallGuest(ctx, base, slots::Vec3Normalise, {frame.locals(), frame.locals()});
+  v.x = static_cast<float>(float2);
+  v.y = static_cast<float>(float3);
+  v.z = static_cast<float>(float4);
+  slots::Vec3Normalise.Call(ctx, base, frame.locals(), frame.locals());
   float d[3] = {v.x, v.y, v.z};
   write_axes(base, out, roll_axes(ctx, base, angle, d), true);
 }
@@ -78,7 +77,7 @@ TB_GUEST_FUNCTION(MatrixOrientAlongWithRoll) {
   StoreF32(base, x, static_cast<float>(ctx.f2.f64));
   StoreF32(base, y, static_cast<float>(ctx.f3.f64));
   StoreF32(base, z, static_cast<float>(ctx.f4.f64));
-  CallGuest(ctx, base, slots::NormalizeVectorParts, {x, y, z});
+  slots::NormalizeVectorParts.Call(ctx, base, x, y, z);
   float d[3] = {LoadF32(base, x), LoadF32(base, y), LoadF32(base, z)};
   write_axes(base, out, roll_axes(ctx, base, angle, d), false);
 }

@@ -44,9 +44,8 @@ TB_GUEST_FUNCTION(Matrix3MultiplyInPlace) {
   product_in_place(ctx, base, slots::Matrix3Multiply, 9);
 }
 
-TB_GUEST_FUNCTION(MatrixFromEulerAnglesTranslated) {
-  uint32_t t = ctx.r3.u32, out = ctx.r5.u32;
-  CallGuest(ctx, base, slots::MatrixFromEulerAngles, {ctx.r4.u32, out});
+TB_GUEST_SIGNED_FUNCTION(MatrixFromEulerAnglesTranslated, uint32_t t, uint32_t arg2, uint32_t out) {
+  CallGuest(ctx, base, slots::MatrixFromEulerAngles, {arg2, out});
   quat::CopyWords(base, out + 48, t, 3);
 }
 

@@ -42,9 +42,9 @@ TB_GUEST_FUNCTION(QuaternionMultiply) {
   out.z = FusedMulAdd(a.z, b.w, FusedMulAdd(-a.y, b.x, FusedMulAdd(a.x, b.y, a.w * b.z)));
 }
 
-TB_GUEST_FUNCTION(QuaternionBlendLinear) {
-  const auto& a = View<Quaternion>(base, ctx.r3.u32);
-  auto& b = View<Quaternion>(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(QuaternionBlendLinear, uint32_t a_address, uint32_t b_address) {
+  const auto& a = View<Quaternion>(base, a_address);
+  auto& b = View<Quaternion>(base, b_address);
   // Strictly below: a dot of 0 or NaN leaves b as it is.
   if (quat::Dot4(a, b) < ImageFloat(base, kConstA80)) {
     b.w = -b.w;

@@ -20,7 +20,7 @@ TB_DECLARE_GUEST(MatrixLookAtAlt, 0x8210C040)
 
 // --- direction-and-roll frames (y is the reference up) ---
 // (out, angle, direction x y z): view form.
-TB_DECLARE_GUEST(MatrixLookAlongWithRoll, 0x8210C070)  // also known as MatrixAlongDirection
+TB_DECLARE_GUEST_SIGNED(MatrixLookAlongWithRoll, 0x8210C070, void(uint32_t, float, double, double, double))  // also known as MatrixAlongDirection
 // (out, angle, direction x y z): object form, the angle scaled by the game's
 // angle unit first; the Scaled entry scales it once more before that.
 TB_DECLARE_GUEST(MatrixOrientAlongWithRoll, 0x8210C1D0)
@@ -37,7 +37,7 @@ TB_DECLARE_GUEST(MatrixMultiplyInPlace, 0x8210C778)
 TB_DECLARE_GUEST(MatrixMultiplyInPlaceAlt, 0x8210C730)
 TB_DECLARE_GUEST(Matrix3MultiplyInPlace, 0x8210C6E8)  // also known as Matrix3MultiplyInto
 // (t, angles, out): the Euler-angle rotation with t as the translation.
-TB_DECLARE_GUEST(MatrixFromEulerAnglesTranslated, 0x8210C7C0)
+TB_DECLARE_GUEST_SIGNED(MatrixFromEulerAnglesTranslated, 0x8210C7C0, void(uint32_t, uint32_t, uint32_t))
 // (x) -> f1 = sqrt(1 + sin x / cos x), unguarded.
 TB_DECLARE_GUEST(SqrtOnePlusTangent, 0x8210D360)  // also known as QuaternionFromAxisAngle
 
@@ -47,7 +47,7 @@ TB_DECLARE_GUEST(MatrixFromEulerAnglesAlt, 0x8210C888)  // also known as Quatern
 // (a, b, out): out = a (x) b; out must differ from a and b.
 TB_DECLARE_GUEST(QuaternionMultiply, 0x8210CE08)
 // (a, b): negates b in place when a . b < 0.
-TB_DECLARE_GUEST(QuaternionBlendLinear, 0x8210CDA0)  // also known as QuaternionAlignHemisphere, QuaternionAlignSign
+TB_DECLARE_GUEST_SIGNED(QuaternionBlendLinear, 0x8210CDA0, void(uint32_t, uint32_t))  // also known as QuaternionAlignHemisphere, QuaternionAlignSign
 // (q, out): rotation of q (any non-zero length), row 3 = (0, 0, 0, 1).
 TB_DECLARE_GUEST(MatrixFromQuaternion, 0x8210C988)
 // (t, q, out): as above with t as the translation.
@@ -75,11 +75,11 @@ TB_DECLARE_GUEST(QuaternionSquadFromKeys, 0x8210D2F8)  // also known as Quaterni
 
 // --- inverses (out must differ from m) ---
 // (m, out): inverse of an affine matrix by cofactors.
-TB_DECLARE_GUEST(MatrixInverse, 0x8210C4E8)
+TB_DECLARE_GUEST_SIGNED(MatrixInverse, 0x8210C4E8, void(uint32_t, uint32_t))
 // (m, out): inverse of rotation x uniform scale + translation.
 TB_DECLARE_GUEST(MatrixInverseUniformScale, 0x8210C3C8)
 // (m, out): transpose of the 3x3 block, no translation.
-TB_DECLARE_GUEST(MatrixTransposeRotation, 0x8210C350)
+TB_DECLARE_GUEST_SIGNED(MatrixTransposeRotation, 0x8210C350, void(uint32_t, uint32_t))
 
 
 namespace tb {

@@ -3,6 +3,7 @@
 // file format, the staged load of a package into the blocks of its named
 // allocators, and the entries and type handlers of a loaded package.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -293,7 +294,7 @@ TB_DECLARE_GUEST(AllocZeroedDefault, 0x8239DBE8)
 TB_DECLARE_GUEST(FreeDefault, 0x8239DC40)
 TB_DECLARE_GUEST(RegisterIoCallbacks, 0x8239E778)
 TB_DECLARE_GUEST(SetResourceAllocCallbacks, 0x823A1980)
-TB_DECLARE_GUEST(AllocThroughCallback, 0x823A1998)
+TB_DECLARE_GUEST_SIGNED(AllocThroughCallback, 0x823A1998, uint32_t(uint32_t, uint32_t))
 
 // Package format.
 TB_DECLARE_GUEST(ByteSwapInPlace, 0x8240B9B8)
@@ -302,7 +303,7 @@ TB_DECLARE_GUEST(SwapPackageHeader, 0x8239E2A8)
 TB_DECLARE_GUEST(PackageNeedsSwap, 0x8239E290)
 
 // Handle, header and regions.
-TB_DECLARE_GUEST(RegistryLookupByName, 0x8239F698)
+TB_DECLARE_GUEST_SIGNED(RegistryLookupByName, 0x8239F698, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(StartPackageLoad, 0x8239F538)
 TB_DECLARE_GUEST(CreatePackageHandle, 0x8239DC58)
 TB_DECLARE_GUEST(ReadPackageHeader, 0x8239F460)
@@ -313,7 +314,7 @@ TB_DECLARE_GUEST(PrepareRegions, 0x8239E4C8)
 TB_DECLARE_GUEST(RegionReadDone, 0x8239EF10)
 TB_DECLARE_GUEST(CopyRegionPrefixes, 0x8239DEB8)
 TB_DECLARE_GUEST(FailPackageLoad, 0x8239E7B8)
-TB_DECLARE_GUEST(ReleasePackage, 0x8239E3B0)
+TB_DECLARE_GUEST_SIGNED(ReleasePackage, 0x8239E3B0, void(uint32_t))
 TB_DECLARE_GUEST(PackageLoaded, 0x8239F7D0)
 
 // Patch packages: the payload into an image handle, then the older package
@@ -358,12 +359,12 @@ TB_DECLARE_GUEST(LinkWithPatch, 0x8239FCC8)
 // Entries and type handlers.
 TB_DECLARE_GUEST(RegisterTypeHandler, 0x8239BE68)
 TB_DECLARE_GUEST(FindTypeHandler, 0x8239BDC8)
-TB_DECLARE_GUEST(CallTypeHandler, 0x8239BEA8)
-TB_DECLARE_GUEST(CallTypeHandlerSecond, 0x8239BF38)
+TB_DECLARE_GUEST_SIGNED(CallTypeHandler, 0x8239BEA8, uint32_t(uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(CallTypeHandlerSecond, 0x8239BF38, uint32_t(uint32_t))
 TB_DECLARE_GUEST(SetResourceHookA, 0x8239BE38)
-TB_DECLARE_GUEST(SetResourceHookB, 0x8239BE48)
+TB_DECLARE_GUEST_SIGNED(SetResourceHookB, 0x8239BE48, void(uint32_t))
 TB_DECLARE_GUEST(SetResourceHookC, 0x8239BE58)
 TB_DECLARE_GUEST(InvokeEntryCallback, 0x8239BE98)
-TB_DECLARE_GUEST(RegistryEntryCount, 0x8239E608)
-TB_DECLARE_GUEST(RegistryNextEntry, 0x8239E6B0)
+TB_DECLARE_GUEST_SIGNED(RegistryEntryCount, 0x8239E608, uint32_t(uint32_t))
+TB_DECLARE_GUEST_SIGNED(RegistryNextEntry, 0x8239E6B0, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST(EntrySymbolMatches, 0x8239E668)

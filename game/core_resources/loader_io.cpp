@@ -71,7 +71,7 @@ uint32_t FailAfterClose(PPCContext& ctx, uint8_t* base, uint32_t handle) {
   uint32_t completion = h.completion;
   uint32_t io = Io(h);
   uint32_t bits = h.errors;
-  CallGuest(ctx, base, slots::ReleasePackage, {handle});
+  slots::ReleasePackage.Call(ctx, base, handle);
   if (completion) CallRoutine(ctx, base, completion, {0, io, bits});
   return bits;
 }

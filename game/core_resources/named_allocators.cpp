@@ -101,11 +101,10 @@ TB_GUEST_FUNCTION(SetResourceAllocCallbacks) {
   Store32(base, tb::kResourceFreeWord, ctx.r4.u32);
 }
 
-TB_GUEST_FUNCTION(AllocThroughCallback) {
+TB_GUEST_SIGNED_FUNCTION(AllocThroughCallback, uint32_t, uint32_t arg2) {
   uint32_t alloc = Load32(base, tb::kResourceAllocWord);
   if (alloc == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  ctx.r3.u64 = tb::CallRoutine(ctx, base, alloc, {ctx.r4.u32});
+  return tb::CallRoutine(ctx, base, alloc, {arg2});
 }

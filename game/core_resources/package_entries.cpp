@@ -12,15 +12,14 @@ bool loaded(const PackageHandle& h) { return (h.status & tb::kStatLoaded) != 0; 
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(RegistryEntryCount) {
-  auto& h = tb::View<PackageHandle>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(RegistryEntryCount, uint32_t arg1) {
+  auto& h = tb::View<PackageHandle>(base, arg1);
   if (!loaded(h)) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   uint32_t count = tb::ReadRecord<tb::PackageHeader>(base, h.header).entry_count;
   if (h.section_symbol_key != 0) count -= 1;
-  ctx.r3.u64 = count;
+  return count;
 }
 
 TB_GUEST_FUNCTION(EntrySymbolMatches) {
@@ -33,8 +32,7 @@ TB_GUEST_FUNCTION(EntrySymbolMatches) {
                    : 0;
 }
 
-TB_GUEST_FUNCTION(RegistryNextEntry) {
-  uint32_t handle = ctx.r3.u32, out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(RegistryNextEntry, uint32_t handle, uint32_t out) {
   auto& h = tb::View<PackageHandle>(base, handle);
   if (!loaded(h)) {
     Store32(base, out, 0);

@@ -17,17 +17,16 @@ void count_load_finished(uint8_t* base) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(RegistryLookupByName) {
-  uint32_t name = ctx.r3.u32, completion = ctx.r4.u32, io = ctx.r5.u32, out = ctx.r6.u32;
-  uint32_t granularity_arg = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(RegistryLookupByName, uint32_t name, uint32_t completion, uint32_t io, uint32_t out,
+                         uint32_t granularity_arg) {
   Store32(base, tb::kLoadsInProgress, Load32(base, tb::kLoadsInProgress) + 1);
   uint32_t granularity = granularity_arg > 1 ? granularity_arg : 1;
   // Reads are rounded with the granularity as a mask.
   if (granularity & (granularity - 1)) granularity = 1;
   uint32_t flags =
       (Load32(base, tb::kIoReadDecompressWord) != 0 && granularity_arg <= 1) ? tb::kStatReaderExpands : 0;
-  ctx.r3.u64 = tb::CallGuest(ctx, base, tb::slots::StartPackageLoad,
-                             {0, name, completion, io, out, flags, granularity, 0});
+  return tb::CallGuest(ctx, base, tb::slots::StartPackageLoad,
+                       {0, name, completion, io, out, flags, granularity, 0});
 }
 
 TB_GUEST_FUNCTION(StartPackageLoad) {
@@ -163,7 +162,7 @@ TB_GUEST_FUNCTION(FailPackageLoad) {
       }
       count_load_finished(base);
     }
-    tb::CallGuest(ctx, base, tb::slots::ReleasePackage, {handle});
+    tb::slots::ReleasePackage.Call(ctx, base, handle);
   } else if (object == 0) {
     // The load was counted when it started, handle or not.
     count_load_finished(base);
@@ -172,8 +171,7 @@ TB_GUEST_FUNCTION(FailPackageLoad) {
   ctx.r3.u64 = result;
 }
 
-TB_GUEST_FUNCTION(ReleasePackage) {
-  uint32_t handle = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ReleasePackage, uint32_t handle) {
   if (handle == 0) return;
   tb::CallGuest(ctx, base, tb::slots::ReleaseLinkedHandle, {handle});
   PackageHandle& h = Handle(base, handle);

@@ -48,7 +48,7 @@ uint32_t fail_image(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t im
   } else {
     result = Fail(ctx, base, object, image);
   }
-  if (first) CallGuest(ctx, base, slots::ReleasePackage, {first});
+  if (first) slots::ReleasePackage.Call(ctx, base, first);
   return result;
 }
 

@@ -39,38 +39,32 @@ TB_GUEST_FUNCTION(RegisterTypeHandler) {
 
 TB_GUEST_FUNCTION(FindTypeHandler) { ctx.r3.s64 = find_type(base, ctx.r3.u32); }
 
-TB_GUEST_FUNCTION(CallTypeHandler) {
-  uint32_t context = ctx.r3.u32, entry = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(CallTypeHandler, uint32_t context, uint32_t entry) {
   if (Load8(base, entry) == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   int32_t i = find_type(base, entry);
   if (i < 0) {
-    ctx.r3.u64 = 1;
-    return;
+    return 1;
   }
   uint32_t handler = Load32(base, tb::kTypeHandlers + 4 * i);
   if (handler == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  ctx.r3.u64 = tb::CallRoutine(ctx, base, handler, {context, entry}) != 0 ? 2 : 0;
+  return tb::CallRoutine(ctx, base, handler, {context, entry}) != 0 ? 2 : 0;
 }
 
-TB_GUEST_FUNCTION(CallTypeHandlerSecond) {
-  uint32_t entry = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CallTypeHandlerSecond, uint32_t entry) {
   int32_t i = Load8(base, entry) != 0 ? find_type(base, entry) : -1;
   uint32_t release = i >= 0 ? Load32(base, tb::kTypeReleases + 4 * i) : 0;
   if (release == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  ctx.r3.u64 = tb::CallRoutine(ctx, base, release, {entry, entry});
+  return tb::CallRoutine(ctx, base, release, {entry, entry});
 }
 
 TB_GUEST_FUNCTION(SetResourceHookA) { Store32(base, tb::kResourceHookA, ctx.r3.u32); }
-TB_GUEST_FUNCTION(SetResourceHookB) { Store32(base, tb::kResourceHookB, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetResourceHookB, uint32_t arg1) { Store32(base, tb::kResourceHookB, arg1); }
 TB_GUEST_FUNCTION(SetResourceHookC) { Store32(base, tb::kResourceHookC, ctx.r3.u32); }
 
 // The caller's registers go on to the routine unchanged.

@@ -42,10 +42,10 @@ TB_GUEST_FUNCTION(GetThreadScratchBuffer) {
   Store32(base, out, ctx.r3.u32);
 }
 
-TB_GUEST_FUNCTION(ThreadScratchFloats228) {
-  copy_pair(base, ctx.r3.u32, 228, ctx.r4.u32, ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(ThreadScratchFloats228, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  copy_pair(base, arg1, 228, arg2, arg3);
 }
 
-TB_GUEST_FUNCTION(ThreadScratchFloats236) {
-  copy_pair(base, ctx.r3.u32, 236, ctx.r4.u32, ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(ThreadScratchFloats236, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  copy_pair(base, arg1, 236, arg2, arg3);
 }

@@ -2,6 +2,7 @@
 // The per-thread scratch record: a thread-local slot, allocated on first
 // use, that may hold the address of a record with two pairs of floats.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -15,6 +16,6 @@ TB_DECLARE_GUEST(EnsureThreadScratchSlot, 0x823A4BD8)
 // (out) -> none; out receives the thread's record address or 0
 TB_DECLARE_GUEST(GetThreadScratchBuffer, 0x823A4C60)
 // (record, out a, out b): the floats at +228 and +232
-TB_DECLARE_GUEST(ThreadScratchFloats228, 0x823A4BA8)  // also known as ScratchRectA
+TB_DECLARE_GUEST_SIGNED(ThreadScratchFloats228, 0x823A4BA8, void(uint32_t, uint32_t, uint32_t))  // also known as ScratchRectA
 // (record, out a, out b): the floats at +236 and +240
-TB_DECLARE_GUEST(ThreadScratchFloats236, 0x823A4BC0)  // also known as ScratchRectB
+TB_DECLARE_GUEST_SIGNED(ThreadScratchFloats236, 0x823A4BC0, void(uint32_t, uint32_t, uint32_t))  // also known as ScratchRectB

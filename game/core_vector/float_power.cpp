@@ -79,4 +79,4 @@ float power(const uint8_t* base, float x, float y) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FloatPower) { ReturnFloat(ctx, power(base, FloatArg(ctx, 1), FloatArg(ctx, 2))); }
+TB_GUEST_SIGNED_FUNCTION(FloatPower, float float1, float float2) { return power(base, float1, float2); }

@@ -41,11 +41,9 @@ TB_GUEST_FUNCTION(FloatIsNearlyZero) {
   ReturnInt(ctx, magnitude < ImageFloat(base, kConst16114) ? 1 : 0);
 }
 
-TB_GUEST_FUNCTION(NextPowerOfTwo) {
-  uint32_t n = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(NextPowerOfTwo, uint32_t n) {
   if (n == 0) {
-    ReturnInt(ctx, 1);
-    return;
+    return 1;
   }
   uint32_t v = n - 1;
   v |= v >> 1;
@@ -53,5 +51,5 @@ TB_GUEST_FUNCTION(NextPowerOfTwo) {
   v |= v >> 4;
   v |= v >> 8;
   v |= v >> 16;
-  ReturnInt(ctx, v + 1);
+  return v + 1;
 }

@@ -38,11 +38,10 @@ bool out_of_range(const uint8_t* base, double a) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(FloatCosine) {
-  const double a = std::fabs(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(FloatCosine, double float1) {
+  const double a = std::fabs(float1);
   const double v = sine_kernel(base, a, true);
-  ReturnFloat(ctx,
-              static_cast<float>(out_of_range(base, a) ? ImageDouble(base, kConst62F80) : v));
+  return static_cast<float>(out_of_range(base, a) ? ImageDouble(base, kConst62F80) : v);
 }
 
 TB_GUEST_FUNCTION(FloatSine) {

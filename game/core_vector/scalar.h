@@ -5,6 +5,7 @@
 // Float arguments come in f1.., the result in f1 (or r3 for the integer
 // results).
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -47,13 +48,13 @@ TB_DECLARE_GUEST(FloatTangent, 0x8238C7F0)
 // (x) -> r3 1 when |x| is below the image's threshold, else 0.
 TB_DECLARE_GUEST(FloatIsNearlyZero, 0x8238D090)
 // (r3 n) -> r3 the smallest power of two >= n; 1 for 0, 0 above 0x80000000.
-TB_DECLARE_GUEST(NextPowerOfTwo, 0x8238D0C8)
+TB_DECLARE_GUEST_SIGNED(NextPowerOfTwo, 0x8238D0C8, uint32_t(uint32_t))
 
 // (x) -> cos(x), polynomial approximation.
-TB_DECLARE_GUEST(FloatCosine, 0x8238CA68)
+TB_DECLARE_GUEST_SIGNED(FloatCosine, 0x8238CA68, float(double))
 // (x) -> sin(x), polynomial approximation.
 TB_DECLARE_GUEST(FloatSine, 0x8238CB58)
 // (y, x) -> the angle of (x, y) from the positive x axis, -pi..pi.
 TB_DECLARE_GUEST(ArcTangentApprox, 0x8238CC60)
 // (x, y) -> x to the power y.
-TB_DECLARE_GUEST(FloatPower, 0x8238C818)  // also known as FloatPow
+TB_DECLARE_GUEST_SIGNED(FloatPower, 0x8238C818, float(float, float))  // also known as FloatPow

@@ -4,6 +4,7 @@
 // the register of its position (Vec3AddScaled: a r3, b r4, s f1, out r6).
 #include "core_vector/scalar.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -19,13 +20,13 @@ TB_DECLARE_GUEST(Vec4Normalise, 0x8238C3D0)
 // (dst, x, y)
 TB_DECLARE_GUEST(Vec2Set, 0x8238C458)
 // (dst)
-TB_DECLARE_GUEST(Vec2Zero, 0x8238C468)
+TB_DECLARE_GUEST_SIGNED(Vec2Zero, 0x8238C468, void(uint32_t))
 // (src, dst): no zero guard
 TB_DECLARE_GUEST(Vec2Normalise, 0x8238C480)
 // (a, b, out): out = a + b
-TB_DECLARE_GUEST(Vec3Add, 0x8238C4E0)
+TB_DECLARE_GUEST_SIGNED(Vec3Add, 0x8238C4E0, void(uint32_t, uint32_t, uint32_t))
 // (a, b, out): out = a x b; out may be a or b
-TB_DECLARE_GUEST(Vec3Cross, 0x8238C518)
+TB_DECLARE_GUEST_SIGNED(Vec3Cross, 0x8238C518, void(uint32_t, uint32_t, uint32_t))
 // (a, b) -> f1 a . b
 TB_DECLARE_GUEST(Vec3Dot, 0x8238C558)
 // (src, dst, s): dst = src x s
@@ -47,13 +48,13 @@ TB_DECLARE_GUEST(Vec3ScaleSubtract, 0x8238C6B8)
 // (dst, x, y, z)
 TB_DECLARE_GUEST(Vec3Set, 0x8238C6F0)
 // (dst)
-TB_DECLARE_GUEST(Vec3Zero, 0x8238C700)
+TB_DECLARE_GUEST_SIGNED(Vec3Zero, 0x8238C700, void(uint32_t))
 // (a, b) -> f1 |a - b|
 TB_DECLARE_GUEST(Vec3Distance, 0x8238C718)
 // (a, b, dst): dst = a - b
-TB_DECLARE_GUEST(Vec3SubtractShared, 0x8238AAF8)
+TB_DECLARE_GUEST_SIGNED(Vec3SubtractShared, 0x8238AAF8, void(uint32_t, uint32_t, uint32_t))
 // (src, dst): unit length, (0, 0, 0) for a zero vector; dst +12 untouched
-TB_DECLARE_GUEST(Vec3Normalise, 0x8238C750)
+TB_DECLARE_GUEST_SIGNED(Vec3Normalise, 0x8238C750, void(uint32_t, uint32_t))
 // (v) -> f1 |v|
 TB_DECLARE_GUEST(Vec3Length, 0x8238C7C0)
 

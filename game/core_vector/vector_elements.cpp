@@ -31,8 +31,8 @@ TB_GUEST_FUNCTION(Vec4Set) { set_from_floats(ctx, base, 4); }
 TB_GUEST_FUNCTION(Vec3Set) { set_from_floats(ctx, base, 3); }
 TB_GUEST_FUNCTION(Vec2Set) { set_from_floats(ctx, base, 2); }
 
-TB_GUEST_FUNCTION(Vec3Zero) { zero(base, ctx.r3.u32, 3); }
-TB_GUEST_FUNCTION(Vec2Zero) { zero(base, ctx.r3.u32, 2); }
+TB_GUEST_SIGNED_FUNCTION(Vec3Zero, uint32_t arg1) { zero(base, arg1, 3); }
+TB_GUEST_SIGNED_FUNCTION(Vec2Zero, uint32_t arg1) { zero(base, arg1, 2); }
 
 TB_GUEST_FUNCTION(Vec4Scale) { scale(ctx, base, 4); }
 TB_GUEST_FUNCTION(Vec3Scale) { scale(ctx, base, 3); }
@@ -50,15 +50,13 @@ TB_GUEST_FUNCTION(Vec3Negate) {
   }
 }
 
-TB_GUEST_FUNCTION(Vec3Add) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(Vec3Add, uint32_t a, uint32_t b, uint32_t out) {
   for (unsigned k = 0; k < 3; ++k) {
     SetElement(base, out, k, Element(base, a, k) + Element(base, b, k));
   }
 }
 
-TB_GUEST_FUNCTION(Vec3SubtractShared) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(Vec3SubtractShared, uint32_t a, uint32_t b, uint32_t out) {
   for (unsigned k = 0; k < 3; ++k) {
     SetElement(base, out, k, Element(base, a, k) - Element(base, b, k));
   }
@@ -81,8 +79,7 @@ TB_GUEST_FUNCTION(Vec3ScaleSubtract) {
   }
 }
 
-TB_GUEST_FUNCTION(Vec3Cross) {
-  const uint32_t a = ctx.r3.u32, b = ctx.r4.u32, out = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(Vec3Cross, uint32_t a, uint32_t b, uint32_t out) {
   // All six elements are read before any is written: out may be a or b.
   const float ax = Element(base, a, 0), ay = Element(base, a, 1), az = Element(base, a, 2);
   const float bx = Element(base, b, 0), by = Element(base, b, 1), bz = Element(base, b, 2);

@@ -83,8 +83,7 @@ TB_GUEST_FUNCTION(Vec2Normalise) {
 // The game's four-lane form: a reciprocal square root with one refinement
 // step, and a zero vector kept at zero instead of NaN. The fourth lane is
 // never stored, so dst +12 keeps whatever it held.
-TB_GUEST_FUNCTION(Vec3Normalise) {
-  const uint32_t src = ctx.r3.u32, dst = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(Vec3Normalise, uint32_t src, uint32_t dst) {
   const float v[3] = {Element(base, src, 0), Element(base, src, 1), Element(base, src, 2)};
   const float d = (v[0] * v[0] + v[1] * v[1]) + v[2] * v[2];
   float r = 1.0f / std::sqrt(d);

@@ -7,8 +7,7 @@
 
 using namespace tb;
 
-TB_GUEST_FUNCTION(NormalizeVectorParts) {
-  const uint32_t px = ctx.r3.u32, py = ctx.r4.u32, pz = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(NormalizeVectorParts, uint32_t px, uint32_t py, uint32_t pz) {
   float x = LoadF32(base, px), y = LoadF32(base, py), z = LoadF32(base, pz);
   const float len = std::sqrt(FusedMulAdd(y, y, FusedMulAdd(x, x, z * z)));
   // A zero vector has no direction: it is left as it is.

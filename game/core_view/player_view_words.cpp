@@ -40,15 +40,15 @@ TB_GUEST_FUNCTION(CurrentPlayerWord4492) { get_word(ctx, base, &PlayerViewBlock:
 TB_GUEST_FUNCTION(CurrentPlayerWord4512) { get_word(ctx, base, &PlayerViewBlock::previous_camera); }
 
 // These two keep the word they replace, so a pass can put it back.
-TB_GUEST_FUNCTION(CurrentPlayerSetWord4484) {
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerSetWord4484, uint32_t arg1) {
   auto& view = CurrentPlayerView(base);
   view.previous_word4484 = view.word4484;
-  view.word4484 = ctx.r3.u32;
+  view.word4484 = arg1;
 }
-TB_GUEST_FUNCTION(CurrentPlayerSetWord4492) {
+TB_GUEST_SIGNED_FUNCTION(CurrentPlayerSetWord4492, uint32_t arg1) {
   auto& view = CurrentPlayerView(base);
   view.previous_camera = view.camera.get();
-  view.camera = ctx.r3.u32;
+  view.camera = arg1;
 }
 
 TB_GUEST_FUNCTION(CurrentPlayerFloat4524) { get_float(ctx, base, &PlayerViewBlock::zoom_ratio); }

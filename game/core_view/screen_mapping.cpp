@@ -39,15 +39,15 @@ TB_GUEST_FUNCTION(ScreenPointToViewVector) {
 }
 
 // A point at z = 0 maps to infinities here.
-TB_GUEST_FUNCTION(ViewPointToScreen) {
-  const float z = View<Vec3>(base, ctx.r3.u32).z;
-  to_screen(base, ctx.r3.u32, ctx.r4.u32, ImageFloat(base, kConstAD8) / z);
+TB_GUEST_SIGNED_FUNCTION(ViewPointToScreen, uint32_t arg1, uint32_t arg2) {
+  const float z = View<Vec3>(base, arg1).z;
+  to_screen(base, arg1, arg2, ImageFloat(base, kConstAD8) / z);
 }
 
-TB_GUEST_FUNCTION(ViewPointToScreenSafe) {
-  const float z = View<Vec3>(base, ctx.r3.u32).z;
+TB_GUEST_SIGNED_FUNCTION(ViewPointToScreenSafe, uint32_t arg1, uint32_t arg2) {
+  const float z = View<Vec3>(base, arg1).z;
   const float q = z == 0.0f ? ImageFloat(base, kImageZeroDepthFactor) : ImageFloat(base, kConstAD8) / z;
-  to_screen(base, ctx.r3.u32, ctx.r4.u32, q);
+  to_screen(base, arg1, arg2, q);
 }
 
 TB_GUEST_FUNCTION(ViewSizeToScreen) {

@@ -11,6 +11,7 @@
 
 #include "image_constants.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -170,12 +171,12 @@ TB_DECLARE_GUEST(CurrentPlayerWord4496, 0x8210D7D0)  // also known as CurrentPla
 TB_DECLARE_GUEST(CurrentPlayerSetWord4504, 0x8210D7E0)
 TB_DECLARE_GUEST(CurrentPlayerWord4504, 0x8210D7F0)
 // Keeps the old +4484 in +4508.
-TB_DECLARE_GUEST(CurrentPlayerSetWord4484, 0x8210D800)
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerSetWord4484, 0x8210D800, void(uint32_t))
 TB_DECLARE_GUEST(CurrentPlayerWord4484, 0x8210D820)  // also known as CurrentPlayerSecondMatrix
 TB_DECLARE_GUEST(CurrentPlayerSetWord4500, 0x8210D830)
 TB_DECLARE_GUEST(CurrentPlayerWord4500, 0x8210D840)
 // The camera matrix word; keeps the old one in +4512.
-TB_DECLARE_GUEST(CurrentPlayerSetWord4492, 0x8210D850)
+TB_DECLARE_GUEST_SIGNED(CurrentPlayerSetWord4492, 0x8210D850, void(uint32_t))
 TB_DECLARE_GUEST(CurrentPlayerWord4492, 0x8210D870)
 TB_DECLARE_GUEST(CurrentPlayerWord4512, 0x8210D880)
 
@@ -202,11 +203,11 @@ TB_DECLARE_GUEST(ViewportOriginY, 0x8210E2F0)       // +34; also known as Viewpo
 TB_DECLARE_GUEST(ViewportSetPair24, 0x8210E158)
 TB_DECLARE_GUEST(ViewportSetSizePair, 0x8210E170)
 // (word).
-TB_DECLARE_GUEST(ViewportSetWord36, 0x8210E300)
+TB_DECLARE_GUEST_SIGNED(ViewportSetWord36, 0x8210E300, void(uint32_t))
 // () -> f1 the field of view.
-TB_DECLARE_GUEST(ViewportFloat8, 0x8210E390)
+TB_DECLARE_GUEST_SIGNED(ViewportFloat8, 0x8210E390, double())
 // (address of two words): the range, bit for bit.
-TB_DECLARE_GUEST(ViewportGetRange, 0x8210E3E0)
+TB_DECLARE_GUEST_SIGNED(ViewportGetRange, 0x8210E3E0, void(uint32_t))
 // (width, height): extent; the player's extent and scales follow.
 TB_DECLARE_GUEST(ViewportSetExtent, 0x8210E1A8)  // also known as ViewportSetAreaSize
 // (x, y): origin; the player's origin follows, the scales stay.
@@ -219,13 +220,13 @@ TB_DECLARE_GUEST(ViewportSetRange, 0x8210E3A0)
 // () -> r3 the extent width scaled for the display aspect, zero-extended.
 TB_DECLARE_GUEST(ViewportAspectWidth, 0x8210E290)  // also known as ViewportApplyA, ViewportScaledWidth
 // () -> r3 the left edge that centres the scaled width, sign-extended.
-TB_DECLARE_GUEST(ViewportAspectLeft, 0x8210E400)  // also known as ViewportApplyB, ViewportScaledLeft
+TB_DECLARE_GUEST_SIGNED(ViewportAspectLeft, 0x8210E400, int32_t())  // also known as ViewportApplyB, ViewportScaledLeft
 // (): device viewport in pixels and the view's projection matrices.
-TB_DECLARE_GUEST(ApplyViewportAndProjection, 0x8210DF98)  // also known as ApplyViewportProjection, SetScissorFromViewport
+TB_DECLARE_GUEST_SIGNED(ApplyViewportAndProjection, 0x8210DF98, void())  // also known as ApplyViewportProjection, SetScissorFromViewport
 
 // --- the view frustum and screen mapping ---
 // (): world-space side planes from the view block and the camera matrix.
-TB_DECLARE_GUEST(ComputePlayerViewData, 0x8210D8F0)
+TB_DECLARE_GUEST_SIGNED(ComputePlayerViewData, 0x8210D8F0, void())
 // (centre, f1 radius) -> r3 1 when the sphere may be visible, else 0.
 TB_DECLARE_GUEST(PlaneSideTest, 0x8210DB48)  // also known as SphereInViewFrustum
 // (r3 centre, f1 radius, r5 rectangle x0 y0 x1 y1 in screen units) -> r3 as
@@ -234,8 +235,8 @@ TB_DECLARE_GUEST(ClosestPointsBetweenSegments, 0x8210DC70)  // also known as Sph
 // (screen point, out Vec3, f1 length): the view-space vector through it.
 TB_DECLARE_GUEST(ScreenPointToViewVector, 0x8210D5E0)  // also known as ScreenPointToViewDirection
 // (view-space point, out two floats): its screen position.
-TB_DECLARE_GUEST(ViewPointToScreen, 0x8210D660)  // also known as MatrixRoutineD660
+TB_DECLARE_GUEST_SIGNED(ViewPointToScreen, 0x8210D660, void(uint32_t, uint32_t))  // also known as MatrixRoutineD660
 // As ViewPointToScreen, with a fixed factor in place of 1/z at z = 0.
-TB_DECLARE_GUEST(ViewPointToScreenSafe, 0x8210D6C0)  // also known as ProjectViewPointToScreen
+TB_DECLARE_GUEST_SIGNED(ViewPointToScreenSafe, 0x8210D6C0, void(uint32_t, uint32_t))  // also known as ProjectViewPointToScreen
 // (r3 size w h, f1 depth, r5 out two floats): the size on the screen.
 TB_DECLARE_GUEST(ViewSizeToScreen, 0x8210D738)  // also known as ProjectSizeAtDepth

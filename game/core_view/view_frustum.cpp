@@ -58,7 +58,7 @@ bool behind_camera(uint8_t* base, const Float3& centre, float radius) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ComputePlayerViewData) {
+TB_GUEST_SIGNED_FUNCTION(ComputePlayerViewData) {
   const auto& view = CurrentPlayerView(base);
   const float zero = ImageFloat(base, kConstA80);
   const SidePlane v = SidePlaneOf(base, static_cast<float>(view.half_height) * view.scale_y);

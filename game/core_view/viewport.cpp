@@ -42,15 +42,15 @@ TB_GUEST_FUNCTION(ViewportSetSizePair) {
   viewport.layout_height = ctx.r4.s16;
 }
 
-TB_GUEST_FUNCTION(ViewportSetWord36) { CurrentViewport(base).word36 = ctx.r3.u32; }
+TB_GUEST_SIGNED_FUNCTION(ViewportSetWord36, uint32_t arg1) { CurrentViewport(base).word36 = arg1; }
 
-TB_GUEST_FUNCTION(ViewportFloat8) { ctx.f1.f64 = CurrentViewport(base).field_of_view; }
+TB_GUEST_SIGNED_FUNCTION(ViewportFloat8) { return CurrentViewport(base).field_of_view; }
 
 // Word copies, so even a NaN's bits come back as stored.
-TB_GUEST_FUNCTION(ViewportGetRange) {
+TB_GUEST_SIGNED_FUNCTION(ViewportGetRange, uint32_t arg1) {
   const uint32_t range = Load32(base, kCurrentViewportWord) + offsetof(ViewportRecord, range);
-  Store32(base, ctx.r3.u32, Load32(base, range));
-  Store32(base, ctx.r3.u32 + 4, Load32(base, range + 4));
+  Store32(base, arg1, Load32(base, range));
+  Store32(base, arg1 + 4, Load32(base, range + 4));
 }
 
 TB_GUEST_FUNCTION(ViewportSetExtent) {

@@ -30,21 +30,21 @@ TB_GUEST_FUNCTION(ViewportAspectWidth) { ctx.r3.u64 = aspect_width(ctx, base); }
 
 // Centres the widened width on the view: half the difference, rounded
 // toward zero, to the left of the origin.
-TB_GUEST_FUNCTION(ViewportAspectLeft) {
+TB_GUEST_SIGNED_FUNCTION(ViewportAspectLeft) {
   const int32_t scaled = static_cast<int16_t>(aspect_width(ctx, base));
   const auto& viewport = CurrentViewport(base);
   const int32_t width = static_cast<int16_t>(viewport.extent_width);
   const int32_t x = static_cast<int16_t>(viewport.origin_x);
-  ctx.r3.s64 = static_cast<int16_t>(x - (scaled - width) / 2);
+  return static_cast<int16_t>(x - (scaled - width) / 2);
 }
 
-TB_GUEST_FUNCTION(ApplyViewportAndProjection) {
+TB_GUEST_SIGNED_FUNCTION(ApplyViewportAndProjection) {
   GuestFrame frame(ctx, 32);
   const uint32_t screen_width = frame.locals();
   const uint32_t screen_height = frame.locals() + 4;
   const uint32_t device_viewport = frame.locals() + 8;
 
-  CallGuest(ctx, base, slots::GetScreenSize, {screen_width, screen_height});
+  slots::GetScreenSize.Call(ctx, base, screen_width, screen_height);
   const float sx = static_cast<float>(static_cast<int32_t>(Load32(base, screen_width))) *
                    ImageFloat(base, kImagePixelsPerUnitX);
   const float sy = static_cast<float>(static_cast<int32_t>(Load32(base, screen_height))) *

@@ -33,7 +33,7 @@ void draw_text(PPCContext& ctx, uint8_t* base, uint32_t font, uint32_t text, flo
   GuestFrame frame(ctx, 16);
   const uint32_t h = frame.locals();
   uint32_t made = 0;
-  CallGuest(ctx, base, slots::TextCreate, {h, font, text});
+  slots::TextCreate.Call(ctx, base, h, font, text);
   ++made;
   ctx.fpr(1).f64 = x;
   ctx.fpr(2).f64 = y;
@@ -48,7 +48,7 @@ void draw_text(PPCContext& ctx, uint8_t* base, uint32_t font, uint32_t text, flo
     CallGuest(ctx, base, slots::TextSetScale, {h + 4 * made, h + 4 * (made - 1)});
     ++made;
   }
-  while (made > 0) CallGuest(ctx, base, slots::ObjectRelease, {h + 4 * --made});
+  while (made > 0) slots::ObjectRelease.Call(ctx, base, h + 4 * --made);
 }
 
 // The item's own Draw operation, from its kind's table.

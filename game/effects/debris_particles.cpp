@@ -24,7 +24,7 @@ constexpr int32_t kDebrisLastAge = 300;
 constexpr uint8_t kDebrisAlpha = 220;
 constexpr uint32_t kAtlasCell = 256, kAtlasPiece = 224;
 
-uint32_t draw_word(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::NextRandomFromTable, {}); }
+uint32_t draw_word(PPCContext& ctx, uint8_t* base) { return slots::NextRandomFromTable.Call(ctx, base); }
 float draw_fraction(PPCContext& ctx, uint8_t* base) {
   return static_cast<float>(draw_word(ctx, base)) * ImageFloat(base, kConst36CC);
 }
@@ -149,19 +149,18 @@ TB_GUEST_FUNCTION(DrawParticles) {
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kDebrisTexturePair});
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
-  CallGuest(ctx, base, slots::ImmediateBatchBeginTextured, {texture, view, camera, 2 * live, 1, 2, 0});
+  slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, view, camera, 2 * live, 1u, 2u, 0u);
   GuestFrame frame(ctx, 64);
   const uint32_t matrix = frame.locals();
   static constexpr uint32_t kTriangles[6] = {0, 1, 2, 0, 2, 3};
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t e = pool + sizeof(DebrisParticle) * static_cast<uint32_t>(i);
     if (View<DebrisParticle>(base, e).age <= 0) continue;
-    CallGuest(ctx, base, slots::MatrixFromEulerAnglesTranslated,
-              {e + static_cast<uint32_t>(offsetof(DebrisParticle, position)),
-               e + static_cast<uint32_t>(offsetof(DebrisParticle, angles)), matrix});
+    slots::MatrixFromEulerAnglesTranslated.Call(ctx, base,
+                                                e + static_cast<uint32_t>(offsetof(DebrisParticle, position)), e + static_cast<uint32_t>(offsetof(DebrisParticle, angles)), matrix);
     for (uint32_t c : kTriangles)
-      CallGuest(ctx, base, slots::ImmediateBatchVertexTransformed,
-                {matrix, e + static_cast<uint32_t>(offsetof(DebrisParticle, corners) + sizeof(EffectVertex) * c)});
+      slots::ImmediateBatchVertexTransformed.Call(ctx, base, matrix,
+                                                  e + static_cast<uint32_t>(offsetof(DebrisParticle, corners) + sizeof(EffectVertex) * c));
   }
   CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
 }

@@ -123,8 +123,8 @@ TB_GUEST_FUNCTION(DrawSpriteEffect) {
   const float k = ImageFloat(base, kConst368C);
   CallWithFloats(ctx, base, slots::Matrix4PreScale, {matrix, matrix}, {k, k, k});
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kSpriteTexturePair});
-  CallGuest(ctx, base, slots::ImmediateBatchBeginTextured,
-            {texture, matrix, CallGuest(ctx, base, slots::CurrentPlayerWord4496, {}), 2 * live, 1, 2, 0});
+  slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, matrix,
+                                          CallGuest(ctx, base, slots::CurrentPlayerWord4496, {}), 2 * live, 1u, 2u, 0u);
   for (uint32_t i = 0; i < 10; ++i) {
     auto& s = e.sprites[i];
     if (s.size > 0.0f)
@@ -229,5 +229,5 @@ TB_GUEST_FUNCTION(DrawEmitterPieceQuad) {
     v.alpha = alpha;
   }
   for (const uint32_t c : {0u, 1u, 2u, 0u, 2u, 3u})
-    CallGuest(ctx, base, slots::ImmediateBatchVertex, {frame.locals() + uint32_t{sizeof(EffectVertex)} * c});
+    slots::ImmediateBatchVertex.Call(ctx, base, frame.locals() + uint32_t{sizeof(EffectVertex)} * c);
 }

@@ -119,8 +119,8 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
   const uint32_t origin = player + static_cast<uint32_t>(offsetof(PlayerRecord, hand_fire_origin)) + 12 * hand;
   const LinePoint o = load_line_point(base, origin);
   store_line_point(base, along, {to.x - o.x, to.y - o.y, to.z - o.z});
-  CallGuest(ctx, base, slots::NormalizeVectorParts, {facing, facing + 4, facing + 8});
-  CallGuest(ctx, base, slots::NormalizeVectorParts, {along, along + 4, along + 8});
+  slots::NormalizeVectorParts.Call(ctx, base, facing, facing + 4, facing + 8);
+  slots::NormalizeVectorParts.Call(ctx, base, along, along + 4, along + 8);
   const LinePoint u = load_line_point(base, facing), w = load_line_point(base, along);
   ctx.f1.f64 = u.x * w.x + u.y * w.y + u.z * w.z;
   TB_CALL(AngleFromCosine);

@@ -36,8 +36,8 @@ void release_position(PPCContext& ctx, uint8_t* base, uint32_t position) {
 int32_t tb::DebrisBudget(PPCContext& ctx, uint8_t* base) {
   const auto players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   int32_t count = players > 0 ? kDebrisBudget / players : 0;
-  if (CallGuest(ctx, base, slots::GameWordE704, {}) == kHalfBudgetStageA ||
-      CallGuest(ctx, base, slots::GameWordE704, {}) == kHalfBudgetStageB)
+  if (slots::GameWordE704.Call(ctx, base) == kHalfBudgetStageA ||
+      slots::GameWordE704.Call(ctx, base) == kHalfBudgetStageB)
     count >>= 1;
   return count;
 }

@@ -37,7 +37,7 @@ constexpr uint32_t kThingStride = 80;
 
 // A table word as a signed fraction, as the growth draws it.
 float signed_fraction(PPCContext& ctx, uint8_t* base) {
-  const auto w = static_cast<int32_t>(CallGuest(ctx, base, slots::NextRandomFromTable, {}));
+  const auto w = static_cast<int32_t>(slots::NextRandomFromTable.Call(ctx, base));
   return static_cast<float>(w) * ImageFloat(base, kConst36CC);
 }
 
@@ -217,7 +217,7 @@ TB_GUEST_FUNCTION(ExplosionAreaStep) {
       const float damage = full * m;
       const auto& object_rec = View<ObjectRecord>(base, owner);
       if ((object_rec.state & kObjectUnhurt) != 0 || (object_rec.exclusion & kObjectBlastProof) != 0) continue;
-      const uint32_t r = CallGuest(ctx, base, slots::NextRandomFromTable, {});
+      const uint32_t r = slots::NextRandomFromTable.Call(ctx, base);
       const float factor = static_cast<float>(r) * ImageFloat(base, kConst36CC) * ImageFloat(base, kImageHalf) + k;
       ctx.f1.f64 = damage * factor;
       CallGuest(ctx, base, slots::DamageObjectTree,

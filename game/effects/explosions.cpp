@@ -27,7 +27,7 @@ constexpr unsigned kDestroyedIdPosition = 9;
 constexpr unsigned kFromPeerPosition = 10;
 
 float table_fraction(PPCContext& ctx, uint8_t* base) {
-  const uint32_t w = CallGuest(ctx, base, slots::NextRandomFromTable, {});
+  const uint32_t w = slots::NextRandomFromTable.Call(ctx, base);
   return static_cast<float>(w) * ImageFloat(base, kConst36CC);
 }
 

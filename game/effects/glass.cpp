@@ -122,7 +122,7 @@ TB_GUEST_FUNCTION(SetUpGlassShardPool) {
   // With no player the ring stays empty instead of dividing by zero.
   int32_t count = players > 0 ? kGlassBudget / players : 0;
   Store32(base, kGlassShardCount, static_cast<uint32_t>(count));
-  const auto stage = static_cast<int32_t>(CallGuest(ctx, base, slots::GameWordE704, {}));
+  const auto stage = static_cast<int32_t>(slots::GameWordE704.Call(ctx, base));
   if (stage == kHalvedStageA || stage == kHalvedStageB) {
     count >>= 1;
     Store32(base, kGlassShardCount, static_cast<uint32_t>(count));
@@ -206,20 +206,20 @@ TB_GUEST_FUNCTION(DrawGlassShards) {
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kGlassShardTextures});
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4476, {});
   const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
-  CallGuest(ctx, base, slots::ImmediateBatchBeginTextured, {texture, view, camera, live, 1, 2, 0});
+  slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, view, camera, live, 1u, 2u, 0u);
   GuestFrame frame(ctx, 128);
   const uint32_t m = frame.locals(), transform = frame.locals() + 64;
   const uint32_t player = CurrentPlayerAddress(base);
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t rec = ring + uint32_t{sizeof(GlassShardRecord)} * static_cast<uint32_t>(i);
     if (shard(base, i).age <= 0) continue;
-    CallGuest(ctx, base, slots::MatrixFromEulerAnglesTranslated, {rec + 4, rec + 16, m});
+    slots::MatrixFromEulerAnglesTranslated.Call(ctx, base, rec + 4, rec + 16, m);
     for (uint32_t n = 0; n < 3; ++n)
       StoreF32(base, m + 48 + 4 * n, LoadF32(base, m + 48 + 4 * n) - LoadF32(base, player + kPlayerShardOrigin + 4 * n));
     CallGuest(ctx, base, slots::MatrixCopyTo, {m, transform});
     for (uint32_t c = 0; c < 3; ++c)
-      CallGuest(ctx, base, slots::ImmediateBatchVertexTransformed,
-                {transform, rec + uint32_t{offsetof(GlassShardRecord, corners)} + uint32_t{sizeof(ShardVertex)} * c});
+      slots::ImmediateBatchVertexTransformed.Call(ctx, base, transform,
+                                                  rec + uint32_t{offsetof(GlassShardRecord, corners)} + uint32_t{sizeof(ShardVertex)} * c);
   }
   CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
 }

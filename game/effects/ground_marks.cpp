@@ -23,7 +23,7 @@ constexpr uint32_t kGroundMarkAlphaSpread = 80;
 constexpr uint32_t kGroundMarkGreys = 50;
 
 float mark_fraction(PPCContext& ctx, uint8_t* base) {
-  return static_cast<float>(CallGuest(ctx, base, slots::NextRandomFromTable, {})) * ImageFloat(base, kConst36CC);
+  return static_cast<float>(slots::NextRandomFromTable.Call(ctx, base)) * ImageFloat(base, kConst36CC);
 }
 
 float crt_of(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, float a) {
@@ -54,7 +54,7 @@ TB_GUEST_FUNCTION(SpawnGroundMark) {
 
   const float turn = ImageFloat(base, kFullTurnRadians) * mark_fraction(ctx, base);
   const auto alpha =
-      static_cast<uint8_t>(255 - CallGuest(ctx, base, slots::NextRandomFromTable, {}) % kGroundMarkAlphaSpread);
+      static_cast<uint8_t>(255 - slots::NextRandomFromTable.Call(ctx, base) % kGroundMarkAlphaSpread);
 
   const float k = LoadF32(base, kStageScale);
   const uint32_t origin = CallGuest(ctx, base, slots::RoomPositionAddress, {static_cast<uint32_t>(static_cast<int32_t>(room))});
@@ -88,7 +88,7 @@ TB_GUEST_FUNCTION(SpawnGroundMark) {
     v.z = whole16(zs[i]);
     v.u = us[i];
     v.v = vs[i];
-    const auto grey = static_cast<uint8_t>(CallGuest(ctx, base, slots::NextRandomFromTable, {}) % kGroundMarkGreys);
+    const auto grey = static_cast<uint8_t>(slots::NextRandomFromTable.Call(ctx, base) % kGroundMarkGreys);
     v.red = v.green = v.blue = grey;
     v.alpha = alpha;
   }

@@ -72,7 +72,7 @@ void draw_hand(PPCContext& ctx, uint8_t* base, uint32_t hand) {
       set_node_state(ctx, base, record, node_entry(base, header, kFlashStateNode), 1);
       uint32_t parameters = kSceneSequenceA, mode = 1;
       if (item == kFlashListItem) {
-        CallGuest(ctx, base, slots::StoreWordAt8, {kSceneSequenceB, kAimSprite});
+        slots::StoreWordAt8.Call(ctx, base, kSceneSequenceB, kAimSprite);
         parameters = kSceneSequenceB;
         mode = 4;
       }
@@ -119,7 +119,7 @@ TB_GUEST_FUNCTION(HandModelPlacement) {
   auto& instance_rec = View<ModelRecord>(base, instance);
   GuestFrame frame(ctx, 0x50);
   const uint32_t local = frame.locals(), zero = frame.locals() + 0x40;
-  CallGuest(ctx, base, slots::MatrixCopy, {block + kHandMatrix, local});
+  slots::MatrixCopy.Call(ctx, base, block + kHandMatrix, local);
   const float z = ImageFloat(base, kConstA80);
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, zero + 4 * i, z);
   slots::MatrixScale3x3.Call(ctx, base, instance_rec.scale.get(), local);
@@ -132,9 +132,9 @@ TB_GUEST_FUNCTION(HandModelPlacement) {
   instance_rec.part_matrices = buffer;
   // A frame pool that is spent gives no buffer; nothing is written through it.
   if (buffer == 0) return;
-  CallGuest(ctx, base, slots::MatrixCopy, {object + kObjectMatrix, local});
+  slots::MatrixCopy.Call(ctx, base, object + kObjectMatrix, local);
   CallGuest(ctx, base, slots::MatrixSetTranslation, {object + kObjectPlace, local});
-  CallGuest(ctx, base, slots::MatrixMultiply, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), local, buffer});
+  slots::MatrixMultiply.Call(ctx, base, CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), local, buffer);
   // The walk starts at a node: the header's first, not the header itself.
   CallGuest(ctx, base, slots::ModelRefreshSubtreeSelectors, {instance, Load32(base, header)});
   auto& p = View<PositionRecord>(base, position);
@@ -174,7 +174,7 @@ TB_GUEST_FUNCTION(MenuItemModelDraw) {
   const uint32_t matrices = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});
   // A spent frame pool leaves the item undrawn rather than written at 0.
   if (matrices == 0) return;
-  for (uint32_t i = 0; i < parts; ++i) CallGuest(ctx, base, slots::MatrixIdentity, {matrices + 64 * i});
+  for (uint32_t i = 0; i < parts; ++i) slots::MatrixIdentity.Call(ctx, base, matrices + 64 * i);
 
   GuestFrame frame(ctx, kModelRecordBytes + kModelStateBytes + 64);
   const uint32_t record = frame.locals(), states = frame.locals() + kModelRecordBytes;
@@ -187,12 +187,12 @@ TB_GUEST_FUNCTION(MenuItemModelDraw) {
   CallGuest(ctx, base, slots::SetModelNodes14And15, {record, 1});
   const int16_t count = node_count(base, header);
   if (count > 1) set_node_state(ctx, base, record, node_entry(base, header, 1), 0);
-  CallGuest(ctx, base, slots::MatrixCopy, {m, matrices});
+  slots::MatrixCopy.Call(ctx, base, m, matrices);
 
   // A part at a node's offset inside the frame M: the offset first, then M.
   auto place = [&](uint32_t node, uint32_t part) {
     CallGuest(ctx, base, slots::MatrixTranslation, {View<ModelNode>(base, node).data.get(), offset});
-    CallGuest(ctx, base, slots::MatrixMultiplyAlt, {m, offset, matrices + 64 * part});
+    slots::MatrixMultiplyAlt.Call(ctx, base, m, offset, matrices + 64 * part);
   };
   auto present = [&](uint32_t entry) { return static_cast<int32_t>(entry) < count ? node_entry(base, header, entry) : 0u; };
   if (View<ModelHeader>(base, header).joints == kSplitPartsModel) {

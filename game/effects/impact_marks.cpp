@@ -145,10 +145,10 @@ TB_GUEST_FUNCTION(SpawnImpactEffect) {
     v.v = vs[c];
     uint8_t rgb[3] = {0, 0, 0};
     if (scheme == 0 || scheme == 1) {
-      const auto grey = static_cast<uint8_t>(CallGuest(ctx, base, slots::NextRandomFromTable, {}) % 40);
+      const auto grey = static_cast<uint8_t>(slots::NextRandomFromTable.Call(ctx, base) % 40);
       rgb[0] = rgb[1] = rgb[2] = scheme == 0 ? grey : static_cast<uint8_t>(255 - grey);
     } else if (scheme == 2) {
-      for (uint8_t& channel : rgb) channel = (CallGuest(ctx, base, slots::NextRandomFromTable, {}) & 1) != 0 ? 255 : 0;
+      for (uint8_t& channel : rgb) channel = (slots::NextRandomFromTable.Call(ctx, base) & 1) != 0 ? 255 : 0;
     } else {
       CallGuest(ctx, base, slots::CrtDebugPrint, {kImpactColourText, scheme});
     }
@@ -224,7 +224,7 @@ TB_GUEST_FUNCTION(DrawImpactMarks) {
     if (n == 0) continue;
     const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kImpactKindTextures + 16 * kind});
     const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
-    CallGuest(ctx, base, slots::ImmediateBatchBeginTextured, {texture, kConst62EB0, camera, 2 * n, 1, 2, 0});
+    slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, kConst62EB0, camera, 2 * n, 1u, 2u, 0u);
     for (uint32_t k = n; k-- > 0;) {
       const uint32_t i = lists[kind][k];
       const uint32_t q = ring + sizeof(ImpactQuad) * i;
@@ -255,12 +255,12 @@ TB_GUEST_FUNCTION(DrawImpactMarks) {
       ctx.f1.f64 = limit;
       if (CallGuest(ctx, base, slots::ImpactMarkDrawTest, {i, pass}) == 0) continue;
       for (uint32_t c : {0u, 1u, 2u, 0u, 2u, 3u})
-        CallGuest(ctx, base, slots::ImmediateBatchVertexTransformed,
-                  {matrix, q + static_cast<uint32_t>(offsetof(ImpactQuad, corners) + sizeof(EffectVertex) * c)});
+        slots::ImmediateBatchVertexTransformed.Call(ctx, base, matrix,
+                                                    q + static_cast<uint32_t>(offsetof(ImpactQuad, corners) + sizeof(EffectVertex) * c));
     }
     CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
   }
-  CallGuest(ctx, base, slots::ApplyModelRenderStatesB, {});
+  slots::ApplyModelRenderStatesB.Call(ctx, base);
   if (thing != 0 && !found && pass < 32) {
     auto& object = View<ObjectRecord>(base, owner);
     object.flag_byte = static_cast<uint8_t>(object.flag_byte & ~(1u << pass));

@@ -98,7 +98,7 @@ struct EventFrame {
 };
 
 void player_orientation(PPCContext& ctx, uint8_t* base, uint32_t out) {
-  CallGuest(ctx, base, slots::MatrixCopy, {CurrentPlayerAddress(base) + kPlayerMatrix, out});
+  slots::MatrixCopy.Call(ctx, base, CurrentPlayerAddress(base) + kPlayerMatrix, out);
 }
 
 void claim(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t clear) {
@@ -198,7 +198,7 @@ TB_GUEST_FUNCTION(EffectRoomObjectQuery) {
   or_word(base, link + kLinkFlags, kLinkPlaced);
   link_rec.word136 = value;
   CallGuest(ctx, base, slots::ObjectLinkStep, {p});
-  CallGuest(ctx, base, slots::MatrixCopy, {link_matrix, link + kLinkMatrix});
+  slots::MatrixCopy.Call(ctx, base, link_matrix, link + kLinkMatrix);
   store_vec(base, link + kLinkPoint, load_vec(base, link_point));
   link_rec.owner = object;
   link_rec.order = Load32(base, kRunFrameCount);
@@ -208,7 +208,7 @@ TB_GUEST_FUNCTION(NetworkPlaceObjectKind0) {
   const uint32_t point = ctx.r3.u32, vector_a = ctx.r4.u32, vector_b = ctx.r5.u32, player = ctx.r6.u32;
   ActingPlayer acting(ctx, base, player);
   EventFrame f(ctx);
-  CallGuest(ctx, base, slots::MatrixIdentity, {f.second()});
+  slots::MatrixIdentity.Call(ctx, base, f.second());
   player_orientation(ctx, base, f.orientation());
   store_vec(base, f.point(), load_vec(base, vector_b));
   CallGuest(ctx, base, slots::GetPlayerBodyObject, {});
@@ -248,7 +248,7 @@ TB_GUEST_FUNCTION(NetworkPlaceObjectKind1) {
   const uint32_t point = ctx.r3.u32, vector_b = ctx.r4.u32, player = ctx.r5.u32;
   ActingPlayer acting(ctx, base, player);
   EventFrame f(ctx);
-  CallGuest(ctx, base, slots::MatrixIdentity, {f.second()});
+  slots::MatrixIdentity.Call(ctx, base, f.second());
   store_vec(base, f.point(), load_vec(base, vector_b));
   player_orientation(ctx, base, f.orientation());
   const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {203, 87});

@@ -33,7 +33,7 @@ int32_t frame_steps(const uint8_t* base) {
 }
 
 float random_fraction(PPCContext& ctx, uint8_t* base) {
-  return static_cast<float>(CallGuest(ctx, base, slots::NextRandomFromTable, {})) * ImageFloat(base, kConst36CC);
+  return static_cast<float>(slots::NextRandomFromTable.Call(ctx, base)) * ImageFloat(base, kConst36CC);
 }
 
 }  // namespace
@@ -88,9 +88,9 @@ TB_GUEST_FUNCTION(SpriteEffectStep) {
       s.angle = s.angle + s.spin;
       s.alpha = s.alpha - k.alpha_loss;
       s.age = static_cast<int16_t>(s.age + 1);
-      const float r1 = static_cast<float>(CallGuest(ctx, base, slots::NextRandomFromTable, {}));
+      const float r1 = static_cast<float>(slots::NextRandomFromTable.Call(ctx, base));
       s.wobble_x = s.wobble_x + (r1 * scale * range + offset);
-      const float r2 = static_cast<float>(CallGuest(ctx, base, slots::NextRandomFromTable, {}));
+      const float r2 = static_cast<float>(slots::NextRandomFromTable.Call(ctx, base));
       s.wobble_z = s.wobble_z + (r2 * scale * range + offset);
       if (s.alpha < floor) s.size = zero;
     }
@@ -152,7 +152,7 @@ TB_GUEST_FUNCTION(EmitterEmitStep) {
     if (piece == nullptr) continue;
     piece->size = static_cast<float>(k.life_scale.get()) * (random_fraction(ctx, base) * c2 + c3);
     piece->age = 0;
-    const uint32_t word = CallGuest(ctx, base, slots::NextRandomFromTable, {});
+    const uint32_t word = slots::NextRandomFromTable.Call(ctx, base);
     piece->alpha = static_cast<float>(word % kSizeRandomRange) + ImageFloat(base, kSpriteSizeBase);
     piece->angle = random_fraction(ctx, base) * ImageFloat(base, kFullTurnRadians);
     piece->spin = (c2 - random_fraction(ctx, base)) * k.vertical_scale;

@@ -59,7 +59,7 @@ float to_short(float v) {
 // three separate floats.
 V3 normalised(PPCContext& ctx, uint8_t* base, uint32_t scratch, V3 v, float w) {
   store_v3(base, scratch, v);
-  CallGuest(ctx, base, slots::NormalizeVectorParts, {scratch, scratch + 4, scratch + 8});
+  slots::NormalizeVectorParts.Call(ctx, base, scratch, scratch + 4, scratch + 8);
   return load_v3(base, scratch) * w;
 }
 

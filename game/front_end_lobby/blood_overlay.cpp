@@ -38,5 +38,5 @@ TB_GUEST_FUNCTION(DrawBloodOverlay) {
   Store64(base, device + kPixelPendingWord, Load64(base, device + kPixelPendingWord) | kPixelGroup0);
   const uint32_t frame = CurrentPlayerRecord(base).death_view_entry;
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {frame});
-  CallGuest(ctx, base, slots::BindSurfaceTexture, {Load32(base, kOverlayPixelShaderWord), texture, kOverlayFilter});
+  slots::BindSurfaceTexture.Call(ctx, base, Load32(base, kOverlayPixelShaderWord), texture, kOverlayFilter);
 }

@@ -160,11 +160,11 @@ TB_GUEST_FUNCTION(DrawDisplayCharacter) {
 
   const uint32_t saved_view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
   const uint32_t saved_projection = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4484, {projection});
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4492, {view});
+  slots::CurrentPlayerSetWord4484.Call(ctx, base, projection);
+  slots::CurrentPlayerSetWord4492.Call(ctx, base, view);
   CallGuest(ctx, base, slots::AnimateAndDrawCastModel, {1, view});
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4492, {saved_view});
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4484, {saved_projection});
+  slots::CurrentPlayerSetWord4492.Call(ctx, base, saved_view);
+  slots::CurrentPlayerSetWord4484.Call(ctx, base, saved_projection);
 }
 
 TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {

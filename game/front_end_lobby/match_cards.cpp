@@ -169,12 +169,12 @@ void name_text(PPCContext& ctx, uint8_t* base, uint32_t name, float x, float y) 
   GuestFrame frame(ctx, 16);
   const uint32_t h = frame.locals();
   for (uint32_t i = 0; i < 3; ++i) Store32(base, h + 4 * i, 0);
-  CallGuest(ctx, base, slots::TextCreate, {h, Load32(base, menu::kFontB), name});
+  slots::TextCreate.Call(ctx, base, h, Load32(base, menu::kFontB), name);
   CallGuest(ctx, base, slots::TextSetColourRgb, {h + 4, h, 0, 0, 0});
   ctx.f1.f64 = x;
   ctx.f2.f64 = y;
   CallGuest(ctx, base, slots::TextSetPosition, {h + 8, h + 4});
-  for (uint32_t i = 3; i-- > 0;) CallGuest(ctx, base, slots::ObjectRelease, {h + 4 * i});
+  for (uint32_t i = 3; i-- > 0;) slots::ObjectRelease.Call(ctx, base, h + 4 * i);
 }
 
 uint32_t frame_colour(const uint8_t* base, uint32_t i, bool present, bool teams) {

@@ -235,7 +235,7 @@ TB_GUEST_FUNCTION(ModelDisplayEnter) {
 }
 
 TB_GUEST_FUNCTION(ModelDisplayUpdate) {
-  CallGuest(ctx, base, slots::ViewportSetWord36, {0});
+  slots::ViewportSetWord36.Call(ctx, base, 0u);
   if (DisplaySettings(base).state == 9) {
     start_over(base, 5);
   } else if (CallGuest(ctx, base, slots::PadButtonPressed, {Load32(base, kMenuPadWord), kAnyButton}) != 0) {
@@ -379,8 +379,8 @@ TB_GUEST_FUNCTION(DrawDisplayDots) {
   translation(ctx, base, b, DisplayState(base).trail_x, DisplayState(base).dot_y[1], DisplaySettings(base).disc_depth);
   const uint32_t ortho = state_field(offsetof(ModelDisplayState, ortho_projection));
   const uint32_t dots = state_field(offsetof(ModelDisplayState, dot_vertices));
-  CallGuest(ctx, base, slots::DrawMenuBatch, {a, ortho, dots, kDiscVertices});
-  CallGuest(ctx, base, slots::DrawMenuBatch, {b, ortho, dots, kDiscVertices});
+  slots::DrawMenuBatch.Call(ctx, base, a, ortho, dots, static_cast<int32_t>(kDiscVertices));
+  slots::DrawMenuBatch.Call(ctx, base, b, ortho, dots, static_cast<int32_t>(kDiscVertices));
 }
 
 TB_GUEST_FUNCTION(DrawDisplayOpening) {
@@ -397,12 +397,11 @@ TB_GUEST_FUNCTION(DrawDisplayOpening) {
   CallGuest(ctx, base, slots::Matrix4Scaling, {b});
   GuestFrame frame(ctx, 64 + 16);
   const uint32_t product = (frame.locals() + 15) & ~15u;
-  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {a, b, product});
+  slots::Matrix4MultiplySimd.Call(ctx, base, a, b, product);
   // The opening marks its pixels, inside which the character is drawn.
   stencil(ctx, base, 1, slots::D3DDevice_SetRenderState_StencilPass, kStencilReplace, kStencilMark);
-  CallGuest(ctx, base, slots::DrawMenuBatch,
-            {product, state_field(offsetof(ModelDisplayState, ortho_projection)),
-             state_field(offsetof(ModelDisplayState, opening_vertices)), kDiscVertices});
+  slots::DrawMenuBatch.Call(ctx, base, product, state_field(offsetof(ModelDisplayState, ortho_projection)),
+                            state_field(offsetof(ModelDisplayState, opening_vertices)), static_cast<int32_t>(kDiscVertices));
   stencil(ctx, base, 0, slots::D3DDevice_SetRenderState_StencilPass, kStencilKeep, 0);
 }
 
@@ -425,7 +424,7 @@ TB_GUEST_FUNCTION(DrawGradientQuad) {
   float y = static_cast<float>(ctx.f2.f64);
   const uint32_t first = packed(base, ctx.r5.u32), second = packed(base, ctx.r6.u32);
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kDisplayGradientTexture});
-  CallGuest(ctx, base, slots::ApplyTextureAndShaders, {texture, 0, 0, 1, 0});
+  slots::ApplyTextureAndShaders.Call(ctx, base, texture, 0u, 0u, 1u, 0u);
   if (Load8(base, kGraphicsMode) != 0) y = zero(base);
   const float left = x, right = x + DisplaySettings(base).gradient_width;
   const float top = y + F(base, kGradientEdges), bottom = y + F(base, kGradientEdges + 4);

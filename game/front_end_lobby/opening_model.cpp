@@ -96,7 +96,7 @@ TB_GUEST_FUNCTION(DrawOpeningModel) {
   CallGuest(ctx, base, slots::Matrix4RotationAxis, {turn, kVerticalAxis});
   if (CallGuest(ctx, base, slots::StageSwitchInProgress, {}) == 0)
     DisplayState(base).opening_angle = DisplayState(base).opening_angle + ImageFloat(base, kOpeningTurnStep);
-  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {view, turn, model_view});
+  slots::Matrix4MultiplySimd.Call(ctx, base, view, turn, model_view);
 
   // The look is read at each draw, so switching it swaps the model at once.
   const uint32_t model = Load8(base, kGraphicsMode) != 0 ? DisplayState(base).opening_model_default

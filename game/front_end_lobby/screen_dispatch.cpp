@@ -388,7 +388,7 @@ void mission_run_update(PPCContext& ctx, uint8_t* base) {
 TB_GUEST_FUNCTION(FrontEndUpdateDispatch) {
   menu_aspect(ctx, base);
   menu_viewport(ctx, base);
-  if (CallGuest(ctx, base, slots::TimedOverlayActive, {}) != 0) return;
+  if (slots::TimedOverlayActive.Call(ctx, base) != 0) return;
   TB_CALL(PostNetworkStatusMessages);
   if (LoadS32(base, kPadIndicatorTimer) > 0) StoreS32(base, kPadIndicatorTimer, LoadS32(base, kPadIndicatorTimer) - 1);
   const int32_t pad = LoadS32(base, kMenuPadWord);
@@ -419,7 +419,7 @@ TB_GUEST_FUNCTION(FrontEndDrawDispatch) {
   ctx.f1.f64 = kMenuNear;
   ctx.f2.f64 = kMenuFar;
   TB_CALL(ViewportSetRange);
-  CallGuest(ctx, base, slots::ViewportSetWord36, {0});
+  slots::ViewportSetWord36.Call(ctx, base, 0u);
   menu_viewport(ctx, base);
   TB_CALL(ApplyViewportAndProjection);
   TB_CALL(ApplyViewRender);

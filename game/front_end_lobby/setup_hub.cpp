@@ -186,7 +186,7 @@ void start_warning(PPCContext& ctx, uint8_t* base) {
   GuestFrame frame(ctx, 32);
   const uint32_t h = frame.locals();
   for (uint32_t i = 0; i < 5; ++i) Store32(base, h + 4 * i, 0);
-  CallGuest(ctx, base, slots::TextCreate, {h, Load32(base, menu::kFontA), text});
+  slots::TextCreate.Call(ctx, base, h, Load32(base, menu::kFontA), text);
   ctx.f1.f64 = LoadF32(base, kSetupWarningBox);
   ctx.f2.f64 = LoadF32(base, kSetupWarningBox + 4);
   CallGuest(ctx, base, slots::TextSetPosition, {h + 4, h});
@@ -195,7 +195,7 @@ void start_warning(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, slots::TextSetColourRgb, {h + 12, h + 8, 200, 50, 50});
   ctx.f1.f64 = LoadF32(base, kSetupWarningBox + 12);
   CallGuest(ctx, base, slots::TextSetWrapWidth, {h + 16, h + 12});
-  for (uint32_t i = 5; i-- > 0;) CallGuest(ctx, base, slots::ObjectRelease, {h + 4 * i});
+  for (uint32_t i = 5; i-- > 0;) slots::ObjectRelease.Call(ctx, base, h + 4 * i);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ int32_t wrapped_height(PPCContext& ctx, uint8_t* base, uint32_t text, int32_t x,
   const uint32_t placed = CallGuest(ctx, base, slots::TextSetPosition, {h1, sized});
   ctx.f1.f64 = wrap;
   CallGuest(ctx, base, slots::TextSetWrapWidth, {h2, placed});
-  for (uint32_t h : {h2, h1, h0}) CallGuest(ctx, base, slots::ObjectRelease, {h});
+  for (uint32_t h : {h2, h1, h0}) slots::ObjectRelease.Call(ctx, base, h);
   return LoadS32(base, height);
 }
 

@@ -75,7 +75,7 @@ void place_model(PPCContext& ctx, uint8_t* base, uint32_t model) {
   const uint32_t block = CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * nodes});
   View<AnimatedModel>(base, model).part_matrices = block;
   if (block == 0) return;
-  CallGuest(ctx, base, slots::MatrixCopy, {placed, block});
+  slots::MatrixCopy.Call(ctx, base, placed, block);
   for (uint32_t i = 0; i < 3; ++i) Store32(base, kMenuPointTable + 4 * i, Load32(base, block + 48 + 4 * i));
 }
 

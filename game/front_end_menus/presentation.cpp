@@ -89,7 +89,7 @@ void set_viewport(PPCContext& ctx, uint8_t* base) {
   ctx.f1.f64 = ImageFloat(base, kPresentationRange);
   ctx.f2.f64 = ImageFloat(base, kPresentationRange + 4);
   CallGuest(ctx, base, slots::ViewportSetRange, {});
-  CallGuest(ctx, base, slots::ViewportSetWord36, {1});
+  slots::ViewportSetWord36.Call(ctx, base, 1u);
   ctx.f1.f64 = ImageFloat(base, kPresentationAspect);
   CallGuest(ctx, base, slots::ViewportSetFloat12, {});
   CallGuest(ctx, base, slots::SetPlayerViewportSize, {kMenuWidth, kMenuHeight});
@@ -104,7 +104,7 @@ TB_GUEST_FUNCTION(FrontEndScreen25Update) {
   set_viewport(ctx, base);
   const int32_t t = LoadS32(base, kScreenTicks) + static_cast<int32_t>(Load32(base, kFrameStep));
   Store32(base, kScreenTicks, static_cast<uint32_t>(t));
-  if (t >= kModelDrawFrames) CallGuest(ctx, base, slots::SetModelDrawFlag, {0});
+  if (t >= kModelDrawFrames) slots::SetModelDrawFlag.Call(ctx, base, 0u);
 
   if (CallGuest(ctx, base, slots::PadButtonPressed, {Load32(base, kMenuPadWord), 0xFFFFFFFFu}) != 0) {
     if (Load32(base, kPresentationFromOptions) != 0) {

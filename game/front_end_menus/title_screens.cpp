@@ -58,7 +58,7 @@ TB_GUEST_FUNCTION(FrontEndScreen02Update) { walk_on(ctx, base, add_frame_step(ba
 
 TB_GUEST_FUNCTION(FrontEndScreen03Update) {
   add_frame_step(base);
-  CallGuest(ctx, base, slots::ViewportSetWord36, {0});
+  slots::ViewportSetWord36.Call(ctx, base, 0u);
   walk_on(ctx, base, CallGuest(ctx, base, slots::ModelDisplayStateIs2, {}) != 0, 4, true);
 }
 

@@ -107,7 +107,7 @@ struct Anchor {
 };
 Anchor anchor(PPCContext& ctx, uint8_t* base) {
   GuestFrame frame(ctx, 16);
-  CallGuest(ctx, base, slots::ViewPointToScreen, {kMenuPointTable, frame.locals()});
+  slots::ViewPointToScreen.Call(ctx, base, kMenuPointTable, frame.locals());
   return {floor_int(LoadF32(base, frame.locals())), floor_int(LoadF32(base, frame.locals() + 4))};
 }
 
@@ -142,7 +142,7 @@ TB_GUEST_FUNCTION(FrontEndScreen01Enter) {
   TB_CALL(ApplyPrimaryPlayerSettings);
   GuestFrame frame(ctx, 16);
   Store32(base, frame.locals(), 0);
-  CallGuest(ctx, base, slots::GetTextureResource, {Load32(base, kTitlePictureRecord), frame.locals()});
+  slots::GetTextureResource.Call(ctx, base, Load32(base, kTitlePictureRecord), frame.locals());
   CallGuest(ctx, base, slots::SystemTitlePictureTake, {Load32(base, frame.locals()), 0});
 }
 
@@ -194,7 +194,7 @@ TB_GUEST_FUNCTION(FrontEndScreen05Draw) {
   const uint32_t model = Load32(base, kFirstScreenModel);
   const uint32_t parts = CallGuest(ctx, base, slots::CurrentPoolAlloc, {Load16(base, View<AnimatedModel>(base, model).header + 14) * 64u});
   slots::MatrixScale3x3.Call(ctx, base, ImageFloat(base, kConst3C6C), m);
-  CallGuest(ctx, base, slots::MatrixCopy, {m, parts});
+  slots::MatrixCopy.Call(ctx, base, m, parts);
   View<AnimatedModel>(base, model).part_matrices = parts;
   draw_model(ctx, base, model);
 
@@ -206,16 +206,16 @@ TB_GUEST_FUNCTION(FrontEndScreen05Draw) {
   ctx.f1.f64 = ImageFloat(base, kTextSize);
   CallGuest(ctx, base, slots::TextCreateSized,
             {handle, Load32(base, kFontA), CallGuest(ctx, base, slots::TextById, {kScreen05Text}), width, height});
-  CallGuest(ctx, base, slots::ObjectRelease, {handle});
+  slots::ObjectRelease.Call(ctx, base, handle);
   const int32_t half = LoadS32(base, width) / 2;
   const uint32_t id = CallGuest(ctx, base, slots::Screen05TextIdHook, {kScreen05Text}) & 0xFFFF;
   const uint32_t text = CallGuest(ctx, base, slots::TextById, {id});
-  const uint32_t filled = CallGuest(ctx, base, slots::TextCreate, {handle, Load32(base, kFontA), text});
+  const uint32_t filled = slots::TextCreate.Call(ctx, base, handle, Load32(base, kFontA), text);
   ctx.f1.f64 = static_cast<float>(LoadS32(base, kScreen05TextX) - half);
   ctx.f2.f64 = static_cast<float>(LoadS32(base, kScreen05TextY));
   CallGuest(ctx, base, slots::TextSetPosition, {handle2, filled});
-  CallGuest(ctx, base, slots::ObjectRelease, {handle2});
-  CallGuest(ctx, base, slots::ObjectRelease, {handle});
+  slots::ObjectRelease.Call(ctx, base, handle2);
+  slots::ObjectRelease.Call(ctx, base, handle);
 }
 
 TB_GUEST_FUNCTION(FrontEndScreen06Enter) {

@@ -83,7 +83,7 @@ TB_GUEST_FUNCTION(DrawSlantedPanel) {
   const float w = static_cast<float>(ctx.f3.f64), h = static_cast<float>(ctx.f4.f64);
   const uint32_t colour = std::rotr(ctx.r7.u32, 8), word = ctx.r8.u32;
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kPanelTexture});
-  CallGuest(ctx, base, slots::ApplyTextureAndShaders, {texture, word, 0, 1, 0});
+  slots::ApplyTextureAndShaders.Call(ctx, base, texture, word, 0u, 1u, 0u);
   const float k0 = ImageFloat(base, kConstA80);
   const float b = ImageFloat(base, kPanelSlantInset), s = ImageFloat(base, kPanelTextureScale);
   const float bottom = y + h, right = x + w, v = s * h;
@@ -118,7 +118,7 @@ TB_GUEST_FUNCTION(DrawCharacterPortrait) {
   const uint32_t k = View<CharacterRow>(base, kCharacterTable + 12 * character).byte3;
   if (k >= (table == kPortraitTable ? kPortraitRecords : kEnlargedPortraitRecords)) return;
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {table + 16 * k});
-  CallGuest(ctx, base, slots::ApplyTextureAndShaders, {texture, 0, 0, 1, 2});
+  slots::ApplyTextureAndShaders.Call(ctx, base, texture, 0u, 0u, 1u, 2u);
   const float k0 = ImageFloat(base, kConstA80), k1 = ImageFloat(base, kConstAD8);
   const float ul = static_cast<float>(xl - left) / width, ur = k1 - static_cast<float>(right - xr) / width;
   const uint32_t rgb = grey << 16 | grey << 8 | grey;

@@ -206,7 +206,7 @@ TB_GUEST_FUNCTION(DrawMenuHelpText) {
 TB_GUEST_FUNCTION(PlaceCursorOnMenuPoint) {
   const uint32_t k = ctx.r3.u32;
   GuestFrame frame(ctx, 16);
-  CallGuest(ctx, base, slots::ViewPointToScreen, {kMenuPointTable + 12 * k, frame.locals()});
+  slots::ViewPointToScreen.Call(ctx, base, kMenuPointTable + 12 * k, frame.locals());
   StoreF32(base, kFrontEndCursorX, LoadF32(base, frame.locals()) - ImageFloat(base, kConstAD8));
   StoreF32(base, kFrontEndCursorY, LoadF32(base, frame.locals() + 4) + ImageFloat(base, kConstB84));
 }

@@ -356,7 +356,7 @@ TB_GUEST_FUNCTION(PostNetworkStatusMessages) {
     }
   }
   if (Load32(base, kStatusMessageCode) != 0) {
-    const bool active = CallGuest(ctx, base, slots::TimedMessageActive, {}) != 0;
+    const bool active = slots::TimedMessageActive.Call(ctx, base) != 0;
     if (Load8(base, kStatusMessagePending) != 0) {
       if (!active) {
         Store8(base, kStatusMessagePending, 0);
@@ -370,7 +370,7 @@ TB_GUEST_FUNCTION(PostNetworkStatusMessages) {
   if (f == 0) return;
   Store32(base, kStatusMessageCode, f);
   CallGuest(ctx, base, slots::NetEventFlagClear, {f});
-  if (CallGuest(ctx, base, slots::TimedMessageActive, {}) != 0) {
+  if (slots::TimedMessageActive.Call(ctx, base) != 0) {
     Store8(base, kStatusMessagePending, 1);
   } else {
     post_status(ctx, base, f);

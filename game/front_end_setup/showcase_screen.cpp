@@ -112,7 +112,7 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
   for (uint32_t i = 0; i < 48; i += 4) Store32(base, request + i, 0);
   View<ModelDrawContext>(base, request).word4 = 1;
   View<ModelDrawContext>(base, request).flags = 3;
-  CallGuest(ctx, base, slots::MatrixIdentity, {identity});
+  slots::MatrixIdentity.Call(ctx, base, identity);
   pose(ctx, base, request, identity, m, parts);
 
   CallGuest(ctx, base, slots::ModelGetRootPosition, {m, root_at});
@@ -158,7 +158,7 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
     const uint32_t head_model = CallGuest(ctx, base, slots::BodyModelOf, {static_cast<uint32_t>(head)});
     const uint32_t set2 = head_model != 0 ? technique_set(base, head_model) : 0;
     if (set2 != 0) {
-      CallGuest(ctx, base, slots::SetModelDrawParameter, {set2});
+      slots::SetModelDrawParameter.Call(ctx, base, set2);
       CallGuest(ctx, base, slots::ModelRefreshSelectors, {m});
       const uint32_t n4 = Load32(base, Load32(base, data + 8) + 16);
       const uint32_t r = n4 != 0 ? node_state(ctx, base, m, n4) : 0;
@@ -191,7 +191,7 @@ TB_GUEST_FUNCTION(FrontEndScreen25Enter) {
     Store32(base, kMusicSlotWords, 0);
     CallGuest(ctx, base, slots::PlayMusicCue, {0, kShowcaseMusic});
   }
-  CallGuest(ctx, base, slots::SetModelDrawFlag, {1});
+  slots::SetModelDrawFlag.Call(ctx, base, 1u);
   uint32_t poses = 0;
   while (LoadS32(base, kShowcasePoseList + 16 * poses) >= 0) ++poses;
   Store32(base, kShowcasePoseCount, poses);

@@ -202,7 +202,7 @@ TB_GUEST_FUNCTION(GameLogicUpdate) {
     return;
   }
   TB_CALL(ApplyDifficultySettings);
-  CallGuest(ctx, base, slots::AdvanceEnvironmentScroll, {});
+  slots::AdvanceEnvironmentScroll.Call(ctx, base);
   CallGuest(ctx, base, slots::TimedSpriteTickEntry, {});
   TB_CALL(ModelPoolUpdateStep);
   TB_CALL(UpdateGlassShards);

@@ -18,8 +18,7 @@ using namespace tb;
 uint32_t device(uint8_t* base) { return Load32(base, kRenderDeviceWord); }
 
 void pass(PPCContext& ctx, uint8_t* base, uint32_t shader_word) {
-  CallGuest(ctx, base, slots::DrawTextureFullScreen,
-                   {Load32(base, shader_word), Load32(base, kSceneCopyTexture), 0});
+  slots::DrawTextureFullScreen.Call(ctx, base, Load32(base, shader_word), Load32(base, kSceneCopyTexture), 0u);
 }
 
 // The drawn target back into the scene copy; nothing is cleared.
@@ -48,7 +47,7 @@ struct ScreenSize {
 };
 
 ScreenSize screen_size(PPCContext& ctx, uint8_t* base, uint32_t locals) {
-  CallGuest(ctx, base, slots::GetScreenSize, {locals, locals + 4});
+  slots::GetScreenSize.Call(ctx, base, locals, locals + 4);
   struct Size {
     be<int32_t> width, height;
   };

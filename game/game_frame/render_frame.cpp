@@ -76,7 +76,7 @@ void draw_rate_figure(PPCContext& ctx, uint8_t* base, const FigureLocals& l, flo
   ctx.f1.f64 = value;
   TB_CALL(CrtSnprintf);
 
-  CallGuest(ctx, base, slots::TextCreate, {l.created, Load32(base, kMainFontWord), l.text});
+  slots::TextCreate.Call(ctx, base, l.created, Load32(base, kMainFontWord), l.text);
   CallGuest(ctx, base, slots::TextPlaceHelper, {l.placed, l.created, style.x, style.y});
   SetArguments(ctx, {l.scaled, l.placed});
   ctx.f1.f64 = ImageFloat(base, kConstB88);
@@ -84,7 +84,7 @@ void draw_rate_figure(PPCContext& ctx, uint8_t* base, const FigureLocals& l, flo
   CallGuest(ctx, base, slots::TextSetColourRgb,
                {l.coloured, l.scaled, style.red, style.green, style.blue});
   for (uint32_t handle : {l.coloured, l.scaled, l.placed, l.created})
-    CallGuest(ctx, base, slots::ObjectRelease, {handle});
+    slots::ObjectRelease.Call(ctx, base, handle);
 }
 
 void quad(PPCContext& ctx, uint8_t* base, float x0, float y0, float x1, float y1) {
@@ -190,7 +190,7 @@ TB_GUEST_FUNCTION(RenderScene) {
 
 TB_GUEST_FUNCTION(PresentStep) {
   if (!(Load32(base, kRenderMode) & kRenderModeOwnPresent)) {
-    CallGuest(ctx, base, slots::PresentFrame, {});
+    slots::PresentFrame.Call(ctx, base);
     return;
   }
   const uint32_t saved_depth = CallGuest(ctx, base, slots::D3DDevice_GetDepthStencilSurface,

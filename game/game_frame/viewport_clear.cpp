@@ -39,7 +39,7 @@ TB_GUEST_FUNCTION(ClearPlayerViewports) {
   GuestFrame frame(ctx, kMaxPlayers * kRectBytes + 16);
   const uint32_t rects = frame.locals();
   const uint32_t size_words = rects + kMaxPlayers * kRectBytes;
-  CallGuest(ctx, base, slots::GetScreenSize, {size_words, size_words + 4});
+  slots::GetScreenSize.Call(ctx, base, size_words, size_words + 4);
   const auto& size = View<ScreenSizeWords>(base, size_words);
   const int32_t width = size.width;
   const int32_t height = size.height;

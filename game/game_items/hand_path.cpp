@@ -55,14 +55,15 @@ TB_GUEST_FUNCTION(EvaluateHandPath) {
   }
   const uint32_t rotation = frame.locals() + 64;
   const uint32_t position = frame.locals() + 80;
-  CallGuest(ctx, base, slots::QuaternionBlendLinear, {q[1], q[2]});
-  CallGuest(ctx, base, slots::QuaternionBlendLinear, {q[2], q[3]});
-  CallGuest(ctx, base, slots::QuaternionBlendLinear, {q[1], q[0]});
+  slots::QuaternionBlendLinear.Call(ctx, base, q[1], q[2]);
+  slots::QuaternionBlendLinear.Call(ctx, base, q[2], q[3]);
+  slots::QuaternionBlendLinear.Call(ctx, base, q[1], q[0]);
   // Each float takes an argument position of its own: the out words follow
   // in r8 and r9.
   ctx.f1.f64 = s;
   CallGuest(ctx, base, slots::QuaternionSquadFromKeys, {q[0], q[1], q[2], q[3], 0, rotation});
-  slots::Vec3CardinalSpline.Call(ctx, base, position_of(entry_address(path, k - 1)), position_of(entry_address(path, k)),
+  slots::Vec3CardinalSpline.Call(ctx, base, position_of(entry_address(path, k - 1)),
+                                 position_of(entry_address(path, k)),
                                  position_of(entry_address(path, k + 1)), position_of(entry_address(path, k + 2)), s,
                                  tension, position);
 

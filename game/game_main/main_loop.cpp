@@ -82,7 +82,7 @@ void create_screen_targets(PPCContext& ctx, uint8_t* base) {
   const uint32_t height_word = width_word + 4;
   const uint32_t parameters = width_word + 8;  // 12 bytes of zeros
   for (uint32_t i = 0; i < 12; i += 4) Store32(base, parameters + i, 0);
-  CallGuest(ctx, base, slots::GetScreenSize, {width_word, height_word});
+  slots::GetScreenSize.Call(ctx, base, width_word, height_word);
   const uint32_t width = Load32(base, width_word);
   const uint32_t height = Load32(base, height_word);
   Store32(base, kPostTargetSurface,
@@ -152,7 +152,7 @@ void random_sound(PPCContext& ctx, uint8_t* base) {
 namespace tb::game_main {
 
 MainLoopClock GameMainStartUp(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::InitRenderTargets, {kRenderModeResolveSwap});
+  slots::InitRenderTargets.Call(ctx, base, static_cast<int32_t>(kRenderModeResolveSwap));
   create_screen_targets(ctx, base);
   TB_CALL(Init2DProjection);
   TB_CALL(InitTextRendering);
@@ -225,14 +225,14 @@ void GameMainPass(PPCContext& ctx, uint8_t* base, MainLoopClock& clock) {
     call_with_frame_time(ctx, base, slots::FrameUpdateRunner, frame_time);
   }
   if (CallGuest(ctx, base, slots::DebugMenuIsOpen, {}) != 0) TB_CALL(DebugMenuUpdate);
-  if (CallGuest(ctx, base, slots::TimedOverlayActive, {}) != 0)
+  if (slots::TimedOverlayActive.Call(ctx, base) != 0)
     call_with_frame_time(ctx, base, slots::UpdateTimedOverlay, frame_time);
   call_with_frame_time(ctx, base, slots::UpdateTimedMessage, frame_time);
   CallGuest(ctx, base, slots::SessionFrameStep, {CallGuest(ctx, base, slots::SessionControlGet, {})});
   call_with_frame_time(ctx, base, slots::NetFrameSend, frame_time);
   call_with_frame_time(ctx, base, slots::PollSystemNotifications, frame_time);
 
-  CallGuest(ctx, base, slots::ColourBytesToFloats, {0, 0, 0, 255});
+  slots::ColourBytesToFloats.Call(ctx, base, 0u, 0u, 0u, 255u);
   TB_CALL(ClearViewport);
   TB_CALL(RenderFrame);
   TB_CALL(PresentStep);

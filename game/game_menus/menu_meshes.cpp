@@ -40,7 +40,7 @@ void colour(uint8_t* base, uint32_t at, uint8_t r, uint8_t g, uint8_t b) {
 }
 
 void batch_vertices(PPCContext& ctx, uint8_t* base, uint32_t records, std::initializer_list<uint32_t> order) {
-  for (uint32_t i : order) CallGuest(ctx, base, slots::ImmediateBatchVertex, {records + kMenuVertexSize * i});
+  for (uint32_t i : order) slots::ImmediateBatchVertex.Call(ctx, base, records + kMenuVertexSize * i);
 }
 
 }  // namespace
@@ -110,7 +110,7 @@ TB_GUEST_FUNCTION(BuildMenuMesh) {
 TB_GUEST_FUNCTION(DrawMenuTriangles) {
   const uint32_t view = ctx.r3.u32, world = ctx.r4.u32, records = ctx.r5.u32;
   const bool fan = ctx.r7.u32 != 0;
-  CallGuest(ctx, base, slots::ImmediateBatchBeginFlat, {view, world, fan ? 18u : 16u, 0});
+  slots::ImmediateBatchBeginFlat.Call(ctx, base, view, world, static_cast<int32_t>(fan ? 18u : 16u), 0u);
   if (!fan) {
     for (uint32_t j = 0; j < 8; ++j)
       batch_vertices(ctx, base, records, {2 * j, 2 * j + 1, 2 * j + 2, 2 * j + 1, 2 * j + 2, 2 * j + 3});
@@ -127,7 +127,7 @@ TB_GUEST_FUNCTION(DrawMenuTriangles) {
 
 TB_GUEST_FUNCTION(DrawFlatQuad) {
   const uint32_t view = ctx.r3.u32, world = ctx.r4.u32, records = ctx.r5.u32;
-  CallGuest(ctx, base, slots::ImmediateBatchBeginFlat, {view, world, 2, 0});
+  slots::ImmediateBatchBeginFlat.Call(ctx, base, view, world, 2, 0u);
   batch_vertices(ctx, base, records, {0, 1, 2, 1, 2, 3});
   TB_CALL(ImmediateBatchFinish);
 }

@@ -196,14 +196,14 @@ TB_GUEST_FUNCTION(DrawInGameMenuFrame) {
   }
   const float s = ImageFloat(base, kConst3264);
   call_f(ctx, base, slots::Matrix4Scaling, {kMenuFrameScale}, {s, s, s});
-  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {m, kMenuFrameScale, m});
+  slots::Matrix4MultiplySimd.Call(ctx, base, m, kMenuFrameScale, m);
   auto backgrounds = [&] {
-    CallGuest(ctx, base, slots::DrawSegmentedStrip, {m, projection(base), player + kBarA, kBarElements});
-    CallGuest(ctx, base, slots::DrawSegmentedStrip, {m, projection(base), player + kBarB, kBarElements});
+    slots::DrawSegmentedStrip.Call(ctx, base, m, projection(base), player + kBarA, static_cast<int32_t>(kBarElements));
+    slots::DrawSegmentedStrip.Call(ctx, base, m, projection(base), player + kBarB, static_cast<int32_t>(kBarElements));
   };
   if (mode == 0) backgrounds();
   call_f(ctx, base, slots::Matrix4Scaling, {kMenuFrameDepth}, {one, one, depth});
-  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {m, kMenuFrameDepth, m});
+  slots::Matrix4MultiplySimd.Call(ctx, base, m, kMenuFrameDepth, m);
   if (mode == 1) backgrounds();
   for (uint32_t size : {kConst3C48, kConst36F0}) {
     call_f(ctx, base, slots::BuildMenuMesh, {faces, 30, 0, 0}, {ImageFloat(base, size)});
@@ -223,7 +223,7 @@ TB_GUEST_FUNCTION(DrawMenuNoiseOverlay) {
   render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilRef, 45);
   render_state(ctx, base, slots::D3DDevice_SetRenderState_StencilEnable, 1);
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kPostOverlayTextures});
-  CallGuest(ctx, base, slots::ApplyTextureAndShaders, {texture, 0, 0, 0, 0});
+  slots::ApplyTextureAndShaders.Call(ctx, base, texture, 0u, 0u, 0u, 0u);
   CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {device(base), Load32(base, kMenuNoiseShaderWord)});
 
   const uint32_t d = device(base);

@@ -208,7 +208,7 @@ void main_list_finish(PPCContext& ctx, uint8_t* base, Group g, uint32_t player) 
 }  // namespace
 
 TB_GUEST_FUNCTION(InGameOptionsInput) {
-  if (CallGuest(ctx, base, slots::TimedOverlayActive, {}) != 0) return;
+  if (slots::TimedOverlayActive.Call(ctx, base) != 0) return;
   if (Pressed(ctx, base, menu_pad::kClose)) TB_CALL(SetCurrentPlayerFlag752);
   rearm(ctx, base, kMenuStickReadyH, slots::PadAxis0, slots::PadAxis2, slots::PadAxis4, slots::PadAxis6);
   rearm(ctx, base, kMenuStickReadyV, slots::PadAxis1, slots::PadAxis3, slots::PadAxis5, slots::PadAxis7);

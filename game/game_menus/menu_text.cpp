@@ -89,7 +89,7 @@ TB_GUEST_FUNCTION(DrawMenuTextBlock) {
     ctx.f1.f64 = static_cast<float>(ImageFloat(base, kDegreesToRadians) * ImageFloat(base, kRotatedTextAngle));
     CallGuest(ctx, base, slots::Matrix4RotationAxis, {rotation, 'z'});
     const uint32_t style = CallGuest(ctx, base, slots::TextMatrixAddress, {});
-    CallGuest(ctx, base, slots::Matrix4MultiplySimd, {style, rotation, matrix});
+    slots::Matrix4MultiplySimd.Call(ctx, base, style, rotation, matrix);
     TextChain chain(ctx, base);
     chain.Create(font, text);
     chain.Step(slots::TextSetPosition, {as_float(x), as_float(-draw_y)});

@@ -71,7 +71,7 @@ TB_GUEST_FUNCTION(RevertModifiersForAllPlayers) {
 
 TB_GUEST_FUNCTION(MatchModifierButtonCodes) {
   uint32_t context = kFlagSeveralPlayers;
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::GameWordE704, {})) == kFrontEndStage) context = kFlagFrontEnd;
+  if (static_cast<int32_t>(slots::GameWordE704.Call(ctx, base)) == kFrontEndStage) context = kFlagFrontEnd;
   else if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) context = kFlagOnePlayer;
   if (Load8(base, entry(1)) == 0) return;
   uint32_t record = CurrentPlayerAddress(base);

@@ -232,7 +232,7 @@ TB_GUEST_FUNCTION(PauseMenuUpdate) {
     a = static_cast<int32_t>(CallGuest(ctx, base, slots::PadStickLerpX, {user, static_cast<uint32_t>(-2), 1}));
     b = static_cast<int32_t>(CallGuest(ctx, base, slots::PadStickLerpY, {user, static_cast<uint32_t>(-2), 1}));
   }
-  if (CallGuest(ctx, base, slots::TimedOverlayActive, {}) != 0) return;
+  if (slots::TimedOverlayActive.Call(ctx, base) != 0) return;
   net_end_wait(ctx, base);
   const bool first_player = CallGuest(ctx, base, slots::PlayerOrdinal, {player}) == 0;
   if (first_player && LoadS32(base, life::kGameStateChangeB) >= kResultsGoingOn) {

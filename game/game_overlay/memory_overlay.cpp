@@ -39,7 +39,7 @@ void put_double(PPCContext& ctx, unsigned reg, double v) {
 void draw_line(PPCContext& ctx, uint8_t* base, const Locals& l) {
   const uint32_t created = l.handles, placed = l.handles + 4, coloured = l.handles + 8,
                  scaled = l.handles + 12;
-  CallGuest(ctx, base, slots::TextCreate, {created, Load32(base, kMainFontWord), l.text});
+  slots::TextCreate.Call(ctx, base, created, Load32(base, kMainFontWord), l.text);
   SetArguments(ctx, {placed, created});
   ctx.f1.f64 = ImageFloat(base, kConstADC);
   ctx.f2.f64 = static_cast<float>(static_cast<int32_t>(Load32(base, kMemoryOverlayLineY)));
@@ -49,7 +49,7 @@ void draw_line(PPCContext& ctx, uint8_t* base, const Locals& l) {
   ctx.f1.f64 = ImageFloat(base, kConst2FF0);
   TB_CALL(TextSetScale);
   for (uint32_t handle : {scaled, coloured, placed, created})
-    CallGuest(ctx, base, slots::ObjectRelease, {handle});
+    slots::ObjectRelease.Call(ctx, base, handle);
 }
 
 void advance_line(uint8_t* base, int32_t gap) {
@@ -78,7 +78,7 @@ TB_GUEST_FUNCTION(DrawMemoryStatsOverlay) {
 
   for (uint32_t pool = 0; pool < kGamePoolCount; ++pool) {
     const auto& entry = View<GamePoolEntry>(base, PoolEntryAddress(pool));
-    CallGuest(ctx, base, slots::CopyHeapStats, {entry.heap, l.stats});
+    slots::CopyHeapStats.Call(ctx, base, static_cast<uint32_t>(entry.heap), l.stats);
     const auto& stats = View<HeapStatsBlock>(base, l.stats);
     SetArguments(ctx, {l.text, kMemoryOverlayLineSize, kMemoryOverlayPoolFormat, entry.name});
     put_double(ctx, 7, double(stats.nominal_size.get()) * scale);

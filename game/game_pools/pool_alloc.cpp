@@ -13,8 +13,7 @@ uint32_t pool_heap(const uint8_t* base, uint32_t pool) { return Load32(base, Poo
 // The heap layer's answer, after marking pool 0's heap as the last used.
 void finish_allocation(PPCContext& ctx, uint8_t* base) {
   uint32_t result = ctx.r3.u32;
-  ctx.r3.u64 = pool_heap(base, kPoolGeneral);
-  TB_CALL(SetLastUsedHeap);
+  slots::SetLastUsedHeap.Call(ctx, base, pool_heap(base, kPoolGeneral));
   ctx.r3.u64 = result;
 }
 

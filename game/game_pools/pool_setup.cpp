@@ -9,18 +9,15 @@ using namespace tb;
 
 void create_pool(PPCContext& ctx, uint8_t* base, uint32_t pool) {
   const auto& entry = View<GamePoolEntry>(base, PoolEntryAddress(pool));
-  ctx.r3.u64 = PoolHeapWord(pool);
-  ctx.r4.u64 = entry.size;
-  ctx.r5.u64 = entry.flags;
-  TB_CALL(HeapCreate);
+  slots::HeapCreate.Call(ctx, base, PoolHeapWord(pool), static_cast<uint32_t>(entry.size),
+                         static_cast<uint32_t>(entry.flags));
   ctx.r3.u64 = entry.heap;
   ctx.r4.u64 = kPoolAlignment;
   TB_CALL(HeapSetAlignment);
 }
 
 void recreate_pool(PPCContext& ctx, uint8_t* base, uint32_t pool) {
-  ctx.r3.u64 = Load32(base, PoolHeapWord(pool));
-  TB_CALL(HeapDestroy);
+  slots::HeapDestroy.Call(ctx, base, Load32(base, PoolHeapWord(pool)));
   create_pool(ctx, base, pool);
 }
 
@@ -29,8 +26,7 @@ void recreate_pool(PPCContext& ctx, uint8_t* base, uint32_t pool) {
 TB_GUEST_FUNCTION(InitGamePools) {
   if (Load8(base, kPoolsReady) != 0) return;
   for (uint32_t pool = 0; pool < kGamePoolCount; ++pool) create_pool(ctx, base, pool);
-  ctx.r3.u64 = Load32(base, PoolHeapWord(kPoolGeneral));
-  TB_CALL(SetLastUsedHeap);
+  slots::SetLastUsedHeap.Call(ctx, base, Load32(base, PoolHeapWord(kPoolGeneral)));
   Store8(base, kPoolsReady, 1);
 }
 

@@ -36,6 +36,6 @@ TB_GUEST_FUNCTION(IoPhysicalFreeCallback) {
 
 TB_GUEST_FUNCTION(ReleaseResourceEntry) {
   uint32_t entry = ctx.r3.u32;
-  tb::CallGuest(ctx, base, tb::slots::CallTypeHandlerSecond, {entry});
+  tb::slots::CallTypeHandlerSecond.Call(ctx, base, entry);
   tb::CallGuest(ctx, base, tb::slots::FreeToOwningHeap, {entry});
 }

@@ -43,7 +43,7 @@ void log_failed_load(const uint8_t* base, uint32_t name, uint32_t errors) {
 
 TB_GUEST_FUNCTION(FindNamedResource) {
   uint32_t name = ctx.r3.u32, resource_out = ctx.r4.u32, entry_out = ctx.r5.u32;
-  tb::CallGuest(ctx, base, tb::slots::SetResourceHookB, {tb::slots::SharedEmptyRoutine.guest_address()});
+  tb::slots::SetResourceHookB.Call(ctx, base, tb::slots::SharedEmptyRoutine.guest_address());
 
   tb::GuestFrame frame(ctx, tb::kLookupNameBuffer + 3 + 16);
   uint32_t copy = frame.locals();
@@ -53,20 +53,20 @@ TB_GUEST_FUNCTION(FindNamedResource) {
   Store8(base, copy + tb::kNamedResourceNameCapacity, 0);
   Store32(base, entry_word, 0);
 
-  if (const uint32_t errors = tb::CallGuest(ctx, base, tb::slots::RegistryLookupByName,
-                                            {copy, 0, scratch, resource_out, tb::kLookupGranularity});
+  if (const uint32_t errors = tb::slots::RegistryLookupByName.Call(ctx, base, copy, 0u, scratch, resource_out,
+                                                                   tb::kLookupGranularity);
       errors != 0) {
     Store32(base, resource_out, 0);
     log_failed_load(base, copy, errors);
     return;
   }
   uint32_t resource = Load32(base, resource_out);
-  auto count = static_cast<int32_t>(tb::CallGuest(ctx, base, tb::slots::RegistryEntryCount, {resource}));
+  auto count = static_cast<int32_t>(tb::slots::RegistryEntryCount.Call(ctx, base, resource));
   for (int32_t i = 0; i < count; ++i) {
-    tb::CallGuest(ctx, base, tb::slots::RegistryNextEntry, {resource, entry_word});
+    tb::slots::RegistryNextEntry.Call(ctx, base, resource, entry_word);
     uint32_t entry = Load32(base, entry_word);
     if (entry == 0) continue;
-    if (tb::CallGuest(ctx, base, tb::slots::CallTypeHandler, {tb::kConst91E, entry}) != 0)
+    if (tb::slots::CallTypeHandler.Call(ctx, base, tb::kConst91E, entry) != 0)
       return;
   }
   Store32(base, entry_out, Load32(base, entry_word));
@@ -77,13 +77,13 @@ TB_GUEST_FUNCTION(ForEachRegisteredEntry) {
   tb::GuestFrame frame(ctx, 16);
   uint32_t entry_word = frame.locals();
   Store32(base, entry_word, 0);
-  auto count = static_cast<int32_t>(tb::CallGuest(ctx, base, tb::slots::RegistryEntryCount, {resource}));
+  auto count = static_cast<int32_t>(tb::slots::RegistryEntryCount.Call(ctx, base, resource));
   for (int32_t i = 0; i < count; ++i) {
-    tb::CallGuest(ctx, base, tb::slots::RegistryNextEntry, {resource, entry_word});
+    tb::slots::RegistryNextEntry.Call(ctx, base, resource, entry_word);
     if (uint32_t entry = Load32(base, entry_word))
       tb::CallGuest(ctx, base, tb::slots::InvokeEntryCallback, {entry});
   }
-  tb::CallGuest(ctx, base, tb::slots::ReleasePackage, {resource});
+  tb::slots::ReleasePackage.Call(ctx, base, resource);
 }
 
 TB_GUEST_FUNCTION(OpenNamedResource) {

@@ -42,7 +42,7 @@ TB_GUEST_FUNCTION(ResourceSystemStartup) {
               {tb::kAllocatorNames[i], entries[i][0], entries[i][1], entries[i][2]});
 
   const uint32_t empty = s::SharedEmptyRoutine.guest_address();
-  CallGuest(ctx, base, s::SetResourceHookB, {empty});
+  s::SetResourceHookB.Call(ctx, base, empty);
   CallGuest(ctx, base, s::SetResourceHookA, {s::SharedReturnUnspecifiedFailure.guest_address()});
   CallGuest(ctx, base, s::SetResourceHookC, {s::ReleaseResourceEntry.guest_address()});
 

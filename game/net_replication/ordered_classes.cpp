@@ -288,7 +288,7 @@ TB_GUEST_FUNCTION(PlayerHitDirectionApply) {
     for (uint32_t i = 0; i < 3; ++i)
       StoreF32(base, d + 4 * i, LoadF32(base, body_t + 12 + 4 * i) - LoadF32(base, body_a + 12 + 4 * i));
     if (CallGuest(ctx, base, slots::Vec3IsNearlyZero, {d}) == 0) {
-      CallGuest(ctx, base, slots::Vec3Normalise, {d, d});
+      slots::Vec3Normalise.Call(ctx, base, d, d);
       const auto& direction = View<Vec3>(base, d);
       dx = direction.x;
       dz = direction.z;

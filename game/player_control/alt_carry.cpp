@@ -147,7 +147,7 @@ TB_GUEST_FUNCTION(AltControlObjectPhase) {
   const float py =
       ImageFloat(base, kConst30B4) - (clearance * scale - ImageFloat(base, kGroundWeight) * o.floor_mark);
 
-  CallGuest(ctx, base, slots::MatrixCopy, {m, object + 24});
+  slots::MatrixCopy.Call(ctx, base, m, object + 24);
   const float pivot[3] = {px, py, pz};
   for (uint32_t k = 0; k < 3; ++k) {
     StoreF32(base, own + 12 + 4 * k, pivot[k]);

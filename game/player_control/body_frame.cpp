@@ -211,7 +211,7 @@ uint32_t body_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t play
     GuestFrame frame(ctx, 64);
     const uint32_t m = frame.locals();
     const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
-    CallGuest(ctx, base, slots::MatrixMultiply, {view, pl.body_model.at(base).part_matrices.get(), m});
+    slots::MatrixMultiply.Call(ctx, base, view, pl.body_model.at(base).part_matrices.get(), m);
     const float e = ImageFloat(base, kConst3690);
     for (uint32_t i = 0; i < 3; ++i)
       pl.view_eye[i] = static_cast<float>(std::fma(LoadF32(base, m + 4 * (4 + i)), e, LoadF32(base, m + 4 * (12 + i))));

@@ -168,7 +168,7 @@ TB_GUEST_FUNCTION(PlayerModelMatrixStep) {
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t m = matrices + 64u * static_cast<uint32_t>(i);
     const PlayerRecord& p = View<PlayerRecord>(base, player);
-    CallGuest(ctx, base, slots::MatrixMultiply, {p.view.camera.get(), m, temp});
+    slots::MatrixMultiply.Call(ctx, base, p.view.camera.get(), m, temp);
     const PlayerRecord& q = View<PlayerRecord>(base, player);
     for (int k = 0; k < 3; ++k) StoreF32(base, temp + 48 + 4 * k, LoadF32(base, temp + 48 + 4 * k) - q.view_origin[k]);
     CallGuest(ctx, base, slots::MatrixCopyTo, {temp, m});

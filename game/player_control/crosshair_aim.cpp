@@ -98,7 +98,7 @@ TB_GUEST_FUNCTION(PadAimHelperB) {
   if (dist < ImageFloat(base, kConst3724)) e = g;
   else if (dist > ImageFloat(base, kConst3264)) e = one;
   else e = std::fmaf((one - g) * (dist - ImageFloat(base, kConst3724)), ImageFloat(base, kConstADC), g);
-  CallWithFloats(ctx, base, slots::FloatPower, {}, {ImageFloat(base, kConst3720), e});
+  slots::FloatPower.Call(ctx, base, ImageFloat(base, kConst3720), e);
   const float a = FloatResult(ctx);
   CallWithFloats(ctx, base, slots::CrosshairAimUpdate, {}, {tx, ty, a, item});
 }

@@ -207,8 +207,8 @@ TB_GUEST_FUNCTION(PlayerEdgePushStep) {
   n_v.x = ax - b_v.x;
   n_v.y = ay - b_v.y;
   n_v.z = az - b_v.z;
-  CallGuest(ctx, base, slots::Vec3Cross, {n, kImageUpVector, n});
-  CallGuest(ctx, base, slots::Vec3Normalise, {n, n});
+  slots::Vec3Cross.Call(ctx, base, n, kImageUpVector, n);
+  slots::Vec3Normalise.Call(ctx, base, n, n);
   float nx = n_v.x, nz = n_v.z;
   const float side = (nx * p().position[0] + nz * p().position[2]) - (nx * ax + nz * az);
   // On the edge's line or beyond it, the push points the other way.

@@ -81,8 +81,8 @@ TB_GUEST_FUNCTION(ViewMatrixBuild) {
   CallGuest(ctx, base, slots::MatrixCopyTo, {player + kAreaView, player + kAreaViewCopy});
   CallGuest(ctx, base, slots::CurrentPlayerSetWord4480, {player + kAreaView});
   CallGuest(ctx, base, slots::CurrentPlayerSetWord4476, {player + kAreaViewCopy});
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4484, {player + kEyeView});
-  CallGuest(ctx, base, slots::CurrentPlayerSetWord4492, {player + kEyeViewAlt});
+  slots::CurrentPlayerSetWord4484.Call(ctx, base, player + kEyeView);
+  slots::CurrentPlayerSetWord4492.Call(ctx, base, player + kEyeViewAlt);
   TB_CALL(ComputePlayerViewData);
 
   auto& now = CurrentPlayerRecord(base);

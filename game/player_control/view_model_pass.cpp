@@ -107,12 +107,12 @@ void blend_root(PPCContext& ctx, uint8_t* base, const PlayerRecord& p, uint32_t 
     const float from = LoadF32(base, root + 48 + 4 * i);
     StoreF32(base, frame_base + kBlended + 4 * i, from + (target[i] - from) * t);
   }
-  CallGuest(ctx, base, slots::Matrix4Identity, {frame_base + kIdentity});
+  slots::Matrix4Identity.Call(ctx, base, frame_base + kIdentity);
   CallGuest(ctx, base, slots::MatrixFacingDirection, {root, frame_base + kAnglesA});
   CallGuest(ctx, base, slots::MatrixFacingDirection, {frame_base + kIdentity, frame_base + kAnglesB});
   CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {frame_base + kAnglesA, frame_base + kQuatA});
   CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {frame_base + kAnglesB, frame_base + kQuatB});
-  CallGuest(ctx, base, slots::QuaternionBlendLinear, {frame_base + kQuatA, frame_base + kQuatB});
+  slots::QuaternionBlendLinear.Call(ctx, base, frame_base + kQuatA, frame_base + kQuatB);
   QuaternionSlerpArgs::Call(ctx, base, slots::QuaternionSlerp, frame_base + kQuatA, frame_base + kQuatB, t,
                             frame_base + kQuatBlend);
   CallGuest(ctx, base, slots::MatrixFromQuaternion, {frame_base + kQuatBlend, root});
@@ -188,7 +188,7 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
   // in the root's frame, its columns scaled.
   CallGuest(ctx, base, slots::MatrixTranslation, {node_offset(base, list, 2), f + kMenu});
   CallWithFloats(ctx, base, slots::Matrix4RotationAxis, {f + kTilt, 'x'}, {image(base, kImageHalfPi)});
-  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {f + kMenu, f + kTilt, f + kMenu});
+  slots::Matrix4MultiplySimd.Call(ctx, base, f + kMenu, f + kTilt, f + kMenu);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {parts, f + kMenu});
   const float k = LoadF32(base, kMenuScale);
   CallWithFloats(ctx, base, slots::Matrix4PostScale, {f + kMenu, f + kMenu}, {k, k, k});

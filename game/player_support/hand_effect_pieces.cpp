@@ -116,11 +116,11 @@ TB_GUEST_FUNCTION(HandEffectPieceDraw) {
   CallGuest(ctx, base, slots::ModelPrepareStates, {header});
   CallGuest(ctx, base, slots::ModelRecordInit, {model, header, 0});
   View<ModelRecord>(base, model).part_matrices = mats;
-  CallGuest(ctx, base, slots::Matrix3To4x4, {record + kRecordOrientation, local});
+  slots::Matrix3To4x4.Call(ctx, base, record + kRecordOrientation, local);
   slots::MatrixScale3x3.Call(ctx, base, ImageFloat(base, kConst3760), local);
   CallGuest(ctx, base, slots::MatrixSetTranslation, {record + uint32_t(offsetof(HandEffectRecord, position)), local});
   const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
-  CallGuest(ctx, base, slots::MatrixMultiply, {camera, local, mats});
+  slots::MatrixMultiply.Call(ctx, base, camera, local, mats);
   const float lower = ImageFloat(base, kConst3764), upper = ImageFloat(base, kConst3768);
   for (uint32_t i = 0; i < 3; ++i) {
     const float v = LoadF32(base, mats + 48 + 4 * i);
@@ -142,7 +142,7 @@ TB_GUEST_FUNCTION(HandEffectDraw) {
   const uint32_t hand_model = Load32(base, CurrentPlayerAddress(base) + kHandModelHeaders + 4 * hand);
   const uint32_t node0 = hand_model == 0 ? 0 : node_data(base, hand_model, 0);
   if (node0 == 0) {
-    CallGuest(ctx, base, slots::MatrixCopy, {block + kHandMatrix, start});
+    slots::MatrixCopy.Call(ctx, base, block + kHandMatrix, start);
   } else {
     const float scale = ImageFloat(base, kConst3760);
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base, offset + 4 * i, LoadF32(base, node0 + 4 * i) * scale);
@@ -171,7 +171,7 @@ TB_GUEST_FUNCTION(HandEffectDraw) {
     StoreF32(base, angles + 4 * i, std::fmaf(r, ImageFloat(base, kConst374C), -ImageFloat(base, kConst3748)));
   }
   CallGuest(ctx, base, slots::MatrixFromEulerAngles, {angles, rotation});
-  CallGuest(ctx, base, slots::Matrix4x4To3, {rotation, record + kRecordSpin});
+  slots::Matrix4x4To3.Call(ctx, base, rotation, record + kRecordSpin);
 
   // A random fraction of a tick, so pieces of one burst do not move in step.
   const uint32_t u = random_u32(ctx, base);

@@ -132,7 +132,7 @@ void scaled_velocity(uint8_t* base, const LaunchFrame& f, float k, bool lift) {
 
 // The hand matrix without its translation.
 void hand_rotation(PPCContext& ctx, uint8_t* base, uint32_t hand_block, uint32_t out) {
-  CallGuest(ctx, base, slots::MatrixCopy, {hand_block + kHandMatrix, out});
+  slots::MatrixCopy.Call(ctx, base, hand_block + kHandMatrix, out);
   const float zero = image(base, kConstA80);
   store_vec(base, out + 48, {zero, zero, zero});
 }
@@ -230,7 +230,7 @@ TB_GUEST_FUNCTION(HandFireEffectStep) {
     grid_velocity(ctx, base, f.velocity());
   }
   hand_rotation(ctx, base, block, f.orientation());
-  CallGuest(ctx, base, slots::MatrixIdentity, {f.second()});
+  slots::MatrixIdentity.Call(ctx, base, f.second());
 
   auto& b = View<hands::HandBlock>(base, block);
   uint32_t object = b.model_object;
@@ -277,7 +277,7 @@ TB_GUEST_FUNCTION(HandLaunchTimedObject) {
   add_player_motion(ctx, base, f.velocity());
   grid_velocity(ctx, base, f.velocity());
   hand_rotation(ctx, base, block, f.orientation());
-  CallGuest(ctx, base, slots::MatrixIdentity, {f.spare()});
+  slots::MatrixIdentity.Call(ctx, base, f.spare());
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.spare(), f.orientation()});
 
   const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {196, static_cast<uint32_t>(item)});
@@ -398,7 +398,7 @@ TB_GUEST_FUNCTION(HandThrowObject) {
   grid_velocity(ctx, base, f.velocity());
   store_vec(base, f.start(), load_vec(base, block + kHandPoint));
   hand_rotation(ctx, base, block, f.orientation());
-  CallGuest(ctx, base, slots::MatrixIdentity, {f.spare()});
+  slots::MatrixIdentity.Call(ctx, base, f.spare());
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {f.spare(), f.orientation()});
 
   const ThrownModel kind = thrown_model(item);
@@ -438,7 +438,7 @@ TB_GUEST_FUNCTION(HandLaunchObject) {
   grid_velocity(ctx, base, f.velocity());
   store_vec(base, f.start(), load_vec(base, block + kHandFlashPoint));
   hand_rotation(ctx, base, block, f.orientation());
-  CallGuest(ctx, base, slots::MatrixIdentity, {f.second()});
+  slots::MatrixIdentity.Call(ctx, base, f.second());
 
   const uint32_t object = CallGuest(ctx, base, slots::SpawnObjectFromModel, {203, 87});
   if (object == 0) return;

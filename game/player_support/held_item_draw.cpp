@@ -287,10 +287,10 @@ void HeldItemDrawer::Orientation() {
 void HeldItemDrawer::ItemMatrices() {
   CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.m, fr_.r});
   CallGuest(ctx_, base_, slots::MatrixSetTranslation, {fr_.p, fr_.r});
-  CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.r, block_at_ + kItemMatrix});
-  CallGuest(ctx_, base_, slots::MatrixCopy, {block_at_ + kWorldMatrix, block_at_ + kPreviousWorld});
+  slots::MatrixCopy.Call(ctx_, base_, fr_.r, block_at_ + kItemMatrix);
+  slots::MatrixCopy.Call(ctx_, base_, block_at_ + kWorldMatrix, block_at_ + kPreviousWorld);
   const uint32_t view = CallGuest(ctx_, base_, slots::CurrentPlayerWord4492, {});
-  CallGuest(ctx_, base_, slots::MatrixMultiply, {view, block_at_ + kItemMatrix, block_at_ + kWorldMatrix});
+  slots::MatrixMultiply.Call(ctx_, base_, view, block_at_ + kItemMatrix, block_at_ + kWorldMatrix);
 }
 
 bool HeldItemDrawer::ModelVisible() {
@@ -340,9 +340,9 @@ void HeldItemDrawer::Sprite(uint32_t node, float s, uint32_t out) {
   CallWithFloats(ctx_, base_, slots::MatrixOrientAlongWithRollScaled, {fr_.t}, {roll, -q[0], -q[1], -q[2]});
   slots::MatrixScale3x3.Call(ctx_, base_, s * k(base_, 0x82003760), fr_.t);
   const float zero = k(base_, kConstA80);
-  CallWithFloats(ctx_, base_, slots::MatrixLookAlongWithRoll, {fr_.u},
-                 {zero, pf(0) - block_.rest_x, pf(1) - block_.rest_y, pf(2) - block_.rest_z});
-  CallGuest(ctx_, base_, slots::MatrixMultiplyAlt, {fr_.u, fr_.t, fr_.w});
+  slots::MatrixLookAlongWithRoll.Call(ctx_, base_, fr_.u, zero, pf(0) - block_.rest_x, pf(1) - block_.rest_y,
+                                      pf(2) - block_.rest_z);
+  slots::MatrixMultiplyAlt.Call(ctx_, base_, fr_.u, fr_.t, fr_.w);
   slots::MatrixScaleColumn2.Call(ctx_, base_, info_f(0), fr_.w);
   CallGuest(ctx_, base_, slots::MatrixMultiplyAlt, {fr_.m, fr_.w, fr_.t});
   store3(base_, fr_.v, q);
@@ -426,7 +426,7 @@ void HeldItemDrawer::ModelSetup() {
   if (d3 == 0) {
     for (uint32_t i = 0; i < 3; ++i) block_.muzzle[i] = block_.world_matrix.m[3][i];
     block_.muzzle_depth = -block_.item_matrix.m[3][2];
-    CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.r, fr_.f});
+    slots::MatrixCopy.Call(ctx_, base_, fr_.r, fr_.f);
   } else {
     s = std::fmaf(random01(ctx_, base_), k(base_, 0x82003264), k(base_, kConstAD8));
     if ((flags_ & kFlagFlashRoll) != 0) {

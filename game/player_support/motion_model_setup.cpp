@@ -42,7 +42,7 @@ TB_GUEST_FUNCTION(PlayerModelStageSetup) {
   CallGuest(ctx, base, slots::AnimatedModelInit, {model, kStageDefaultsWord, player + 1916});
   CallWithFloats(ctx, base, slots::StoreFloatAt20, {model}, {scale});
   CallWithFloats(ctx, base, slots::AnimRampTimeRate, {model}, {one, zero});
-  for (uint32_t m = 0; m < 4; ++m) CallGuest(ctx, base, slots::MatrixIdentity, {player + 2048 + 64 * m});
+  for (uint32_t m = 0; m < 4; ++m) slots::MatrixIdentity.Call(ctx, base, player + 2048 + 64 * m);
 
   auto& plr = View<PlayerRecord>(base, player);
   auto& pl = View<PlayerRecord>(base, player);
@@ -89,7 +89,7 @@ TB_GUEST_FUNCTION(PlayerModelStageSetup) {
 
   CallWithFloats(ctx, base, slots::AnimStart, {model, kStandOneHanded, 0}, {zero, speed, zero});
   CallGuest(ctx, base, slots::ModelUpdateRootNode, {model});
-  CallGuest(ctx, base, slots::MatrixIdentity, {identity});
+  slots::MatrixIdentity.Call(ctx, base, identity);
   GuestFrame request_frame(ctx, 48);
   const uint32_t request = request_frame.locals();
   const uint32_t words[12] = {identity, 1, 3, 0, player + 2048, 0, 0, 0, 0, 0, 0, 0};

@@ -133,7 +133,7 @@ int32_t measured_width(PPCContext& ctx, uint8_t* base, uint32_t text) {
   Store32(base, height, 0);
   ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
   CallGuest(ctx, base, slots::TextCreateSized, {handle, Load32(base, kMessageWord), text, width, height});
-  CallGuest(ctx, base, slots::ObjectRelease, {handle});
+  slots::ObjectRelease.Call(ctx, base, handle);
   return static_cast<int32_t>(Load32(base, width));
 }
 
@@ -246,7 +246,7 @@ TB_GUEST_FUNCTION(PlayerHudDraw) {
     const PlayerRecord& p = CurrentPlayerRecord(base);
     if (p.flag_word_a != 0 || p.pause_word != 0) return;
   }
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::GameWordE704, {})) == kSplitLayoutStage) return;
+  if (static_cast<int32_t>(slots::GameWordE704.Call(ctx, base)) == kSplitLayoutStage) return;
   const ViewArea v = view_area(ctx, base);
   const Margins m = side_margins(ctx, base);
   const int32_t text_y = v.y + v.h - kTextLift;

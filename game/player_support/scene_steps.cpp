@@ -90,7 +90,7 @@ TB_GUEST_FUNCTION(ModelPoolAcquire) {
     if (record.model != 0) continue;
     record.model = model;
     for (uint32_t i = 0; i < 3; ++i) record.position[i] = LoadF32(base, matrix + 48 + 4 * i);
-    CallGuest(ctx, base, slots::Matrix4x4To3, {matrix, r + uint32_t(offsetof(HandEffectRecord, orientation))});
+    slots::Matrix4x4To3.Call(ctx, base, matrix, r + uint32_t(offsetof(HandEffectRecord, orientation)));
     ctx.r3.u64 = r;
     return;
   }

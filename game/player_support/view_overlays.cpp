@@ -79,8 +79,10 @@ TB_GUEST_FUNCTION(DrawGaugeStrips) {
   const float look[9] = {z, ImageFloat(base, kGaugeEyeHeight), z, z, z, z, z, z, ImageFloat(base, kImageMinusOne)};
   for (unsigned n = 0; n < 9; ++n) ctx.fpr(1 + n).f64 = look[n];
   CallGuest(ctx, base, slots::MatrixLookAt, {view});
-  CallGuest(ctx, base, slots::DrawSegmentedStrip, {view, projection, player + kGaugeStripB, kGaugeVertices});
-  CallGuest(ctx, base, slots::DrawSegmentedStrip, {view, projection, player + kGaugeStripA, kGaugeVertices});
+  slots::DrawSegmentedStrip.Call(ctx, base, view, projection, player + kGaugeStripB,
+                                 static_cast<int32_t>(kGaugeVertices));
+  slots::DrawSegmentedStrip.Call(ctx, base, view, projection, player + kGaugeStripA,
+                                 static_cast<int32_t>(kGaugeVertices));
 }
 
 TB_GUEST_FUNCTION(DrawAimVignette) {
@@ -144,8 +146,9 @@ TB_GUEST_FUNCTION(DrawAimPointSprite) {
     const PlayerRecord& p = CurrentPlayerRecord(base);
     if (p.flag_word_b == 0 || p.pause_word != 0) return;
   }
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::GameWordE704, {})) == game_main::kFrontEndStage) return;
-  const int32_t left_edge = static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportAspectLeft, {}) & 0xFFFF);
+  if (static_cast<int32_t>(slots::GameWordE704.Call(ctx, base)) == game_main::kFrontEndStage) return;
+  const int32_t left_edge = static_cast<int16_t>(static_cast<uint32_t>(slots::ViewportAspectLeft.Call(ctx,
+                                                                                                      base)) & 0xFFFF);
   const int32_t view_left = static_cast<int16_t>(CallGuest(ctx, base, slots::ViewportOriginX, {}) & 0xFFFF);
   CallGuest(ctx, base, slots::DisplayAspectFactor, {});
   const float aspect = f1_of(ctx);

@@ -76,7 +76,7 @@ void show_notices(PPCContext& ctx, uint8_t* base) {
         TB_CALL(PostTimedMessage);
         notices.last_posted = 1;
       }
-      over = CallGuest(ctx, base, slots::TimedMessageActive, {}) == 0;
+      over = slots::TimedMessageActive.Call(ctx, base) == 0;
       if (over) {
         notices.last_pending = 0;
         notices.last_posted = 0;

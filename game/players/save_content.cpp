@@ -37,7 +37,7 @@ TB_GUEST_FUNCTION(ShowUserNotice) {
     TB_CALL(PostTimedMessage);
     Store8(base, pair + 1, 1);
   }
-  if (CallGuest(ctx, base, slots::TimedMessageActive, {}) != 0) {
+  if (slots::TimedMessageActive.Call(ctx, base) != 0) {
     ctx.r3.u64 = 0;
     return;
   }

@@ -57,8 +57,7 @@ uint32_t create_surface(PPCContext& ctx, uint8_t* base, uint32_t w, uint32_t h, 
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DefaultPresentParameters) {
-  const uint32_t params = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DefaultPresentParameters, uint32_t params) {
   rex::FillBytes(base, params, 0, sizeof(RenderDeviceParams));
   auto& p = View<RenderDeviceParams>(base, params);
   p.width = 640;
@@ -72,8 +71,8 @@ TB_GUEST_FUNCTION(DefaultPresentParameters) {
   p.front_buffer_format = 0x18280106;
 }
 
-TB_GUEST_FUNCTION(CreateRenderDevice) {
-  const auto& p = View<RenderDeviceParams>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(CreateRenderDevice, uint32_t p_address) {
+  const auto& p = View<RenderDeviceParams>(base, p_address);
   auto& g = Globals(base);
   g.device_created = 1;
   rex::FillBytes(base, kDeviceGlobals + offsetof(DeviceGlobals, present), 0,
@@ -118,9 +117,9 @@ TB_GUEST_FUNCTION(CreateRenderDevice) {
   g.override_texture = 0;
 }
 
-TB_GUEST_FUNCTION(ColourBytesToFloats) {
-  const uint32_t r = ctx.r3.u32 & 0xFF, gr = ctx.r4.u32 & 0xFF, b = ctx.r5.u32 & 0xFF,
-                 a = ctx.r6.u32 & 0xFF;
+TB_GUEST_SIGNED_FUNCTION(ColourBytesToFloats, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
+  const uint32_t r = arg1 & 0xFF, gr = arg2 & 0xFF, b = arg3 & 0xFF,
+                 a = arg4 & 0xFF;
   auto& g = Globals(base);
   g.clear_colour = a << 24 | r << 16 | gr << 8 | b;
   const float scale = ImageFloat(base, kImageByteToUnit);
@@ -129,14 +128,15 @@ TB_GUEST_FUNCTION(ColourBytesToFloats) {
     g.clear_colour_floats[i] = static_cast<float>(bytes[i]) * scale;
 }
 
-TB_GUEST_FUNCTION(GetScreenSize) {
-  Store32(base, ctx.r3.u32, Load32(base, kScreenWidthWord));
-  Store32(base, ctx.r4.u32, Load32(base, kScreenHeightWord));
+TB_GUEST_SIGNED_FUNCTION(GetScreenSize, uint32_t arg1, uint32_t arg2) {
+  Store32(base, arg1, Load32(base, kScreenWidthWord));
+  Store32(base, arg2, Load32(base, kScreenHeightWord));
 }
 
-TB_GUEST_FUNCTION(CreateRenderTargets) {
-  const uint32_t rects = ctx.r3.u32, n = std::min(ctx.r4.u32, 4u), colour_format = ctx.r5.u32,
-                 depth_format = ctx.r6.u32, msaa = ctx.r7.u32, selector = ctx.r8.u32;
+TB_GUEST_SIGNED_FUNCTION(CreateRenderTargets, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4,
+                         uint32_t arg5, uint32_t arg6) {
+  const uint32_t rects = arg1, n = std::min(arg2, 4u), colour_format = arg3,
+                 depth_format = arg4, msaa = arg5, selector = arg6;
   auto& g = Globals(base);
   if (g.tiled_rendering == 0) return;
   auto log = rex::GetLogger("gpu");
@@ -144,7 +144,7 @@ TB_GUEST_FUNCTION(CreateRenderTargets) {
     log->error("Frame targets not created: there is no Direct3D device");
     return;
   }
-  if (ctx.r4.u32 > 4) log->warn("{} tiles asked for; the frame keeps four", ctx.r4.u32);
+  if (arg2 > 4) log->warn("{} tiles asked for; the frame keeps four", arg2);
   CallGuest(ctx, base, slots::D3DDevice_SetRenderTargetThunk, {g.device, 0, 0});
   CallGuest(ctx, base, slots::D3DDevice_SetDepthStencilSurface, {g.device, 0});
   rex::WriteBytes(base, kDeviceGlobals, rex::GuestToHost(base, rects), 16 * n);

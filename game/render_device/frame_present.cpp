@@ -78,7 +78,7 @@ TB_GUEST_FUNCTION(EndTiledFrame) {
   TB_CALL(D3DDevice_EndTiling);
 }
 
-TB_GUEST_FUNCTION(PresentFrame) {
+TB_GUEST_SIGNED_FUNCTION(PresentFrame) {
   auto& g = Globals(base);
   if (g.no_auto_buffers != 0) {
     CallGuest(ctx, base, slots::D3DDevice_SynchronizeToPresentationInterval, {g.device});

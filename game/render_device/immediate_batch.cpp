@@ -104,16 +104,14 @@ TB_GUEST_FUNCTION(SetImmediateProjectionMatrix) { set_matrix(ctx, base, kImmedia
 TB_GUEST_FUNCTION(UploadImmediateTransform) {
   GuestFrame frame(ctx, 80);
   const uint32_t t = (frame.locals() + 15) & ~15u;
-  CallGuest(ctx, base, slots::Matrix4MultiplySimd,
-            {kImmediateViewMatrix, kImmediateProjectionMatrix, t});
-  CallGuest(ctx, base, slots::Matrix4MultiplySimdAlt, {kImmediateWorldMatrix, t, t});
+  slots::Matrix4MultiplySimd.Call(ctx, base, kImmediateViewMatrix, kImmediateProjectionMatrix, t);
+  slots::Matrix4MultiplySimdAlt.Call(ctx, base, kImmediateWorldMatrix, t, t);
   SetArguments(ctx, {device(base), 0, t, 4});
   ctx.r7.u64 = 0x8000000000000000ull;
   TB_CALL(D3DDevice_SetVertexShaderConstantFN);
 }
 
-TB_GUEST_FUNCTION(UseBuiltinVertexShader) {
-  const uint32_t n = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(UseBuiltinVertexShader, uint32_t n) {
   const uint32_t e = kBuiltinVertexShaders + 16 * n;
   if (Load32(base, e + 8) == 0) {
     Store32(base, e + 8, CallGuest(ctx, base, slots::D3DDevice_CreateVertexShader, {Load32(base, e)}));

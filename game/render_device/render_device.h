@@ -3,6 +3,7 @@
 // device word, the screen size and the device viewport.
 #include "console_d3d/console_d3d.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -129,24 +130,24 @@ inline constexpr uint32_t kDepthFormatD24S8 = 0x2D200196;
 }  // namespace tb
 
 // (params): the 56 bytes filled with the defaults.
-TB_DECLARE_GUEST(DefaultPresentParameters, 0x8238D268)
+TB_DECLARE_GUEST_SIGNED(DefaultPresentParameters, 0x8238D268, void(uint32_t))
 // (params): the device created and the device globals filled.
-TB_DECLARE_GUEST(CreateRenderDevice, 0x8238D300)
+TB_DECLARE_GUEST_SIGNED(CreateRenderDevice, 0x8238D300, void(uint32_t))
 // (tile rectangles, tile count, colour format, depth format, multisample
 // type, front texture selector): the tiled surfaces and front textures.
-TB_DECLARE_GUEST(CreateRenderTargets, 0x8238D738)
+TB_DECLARE_GUEST_SIGNED(CreateRenderTargets, 0x8238D738, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 // (address of the width word, address of the height word) -> the screen's
 // size in pixels written to both; no result.
-TB_DECLARE_GUEST(GetScreenSize, 0x8238D718)
+TB_DECLARE_GUEST_SIGNED(GetScreenSize, 0x8238D718, void(uint32_t, uint32_t))
 
 // (red, green, blue, alpha bytes) -> the clear colour.
-TB_DECLARE_GUEST(ColourBytesToFloats, 0x8238D668)
+TB_DECLARE_GUEST_SIGNED(ColourBytesToFloats, 0x8238D668, void(uint32_t, uint32_t, uint32_t, uint32_t))
 // (): the frame's viewport set and cleared (plain mode only).
 TB_DECLARE_GUEST(ClearViewport, 0x8238D4E8)
 // (): the frame shown: an override swap, the tiled front texture, or the
 // device's present.
-TB_DECLARE_GUEST(PresentFrame, 0x8238D5A8)
+TB_DECLARE_GUEST_SIGNED(PresentFrame, 0x8238D5A8, void())
 // (): the tiled frame's targets bound and tiling begun.
 TB_DECLARE_GUEST(BeginTiledFrame, 0x8238D968)
 // (destination texture or 0 for the current front texture).
@@ -162,8 +163,8 @@ TB_DECLARE_GUEST(ImmediateBatchEnd, 0x8239C170)
 // (): P x V x W into vertex constants c0..c3.
 TB_DECLARE_GUEST(UploadImmediateTransform, 0x8239C180)
 // (built-in shader index).
-TB_DECLARE_GUEST(UseBuiltinVertexShader, 0x8239C1E8)
-TB_DECLARE_GUEST(UseBuiltinPixelShader, 0x8239C2A0)
+TB_DECLARE_GUEST_SIGNED(UseBuiltinVertexShader, 0x8239C1E8, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(UseBuiltinPixelShader, 0x8239C2A0, void(uint32_t))
 // (matrix address): copied into its slot, the combined transform uploaded.
 TB_DECLARE_GUEST(SetImmediateWorldMatrix, 0x8239C368)
 TB_DECLARE_GUEST(SetImmediateViewMatrix, 0x8239C338)
@@ -194,5 +195,5 @@ TB_DECLARE_GUEST(LevelPitch, 0x8239ADC8)  // also known as TextureRowPitch
 // (unused, texture record) -> 0: the record's headers set up, then filled.
 TB_DECLARE_GUEST(TextureOperation, 0x8239A310)
 // (texture record, address of a u16): its width (+36) or height (+38).
-TB_DECLARE_GUEST(TextureRecordWidth, 0x8239B0D0)  // also known as GetTextureWidth
-TB_DECLARE_GUEST(TextureRecordHeight, 0x8239B0C0)  // also known as GetTextureHeight
+TB_DECLARE_GUEST_SIGNED(TextureRecordWidth, 0x8239B0D0, void(uint32_t, uint32_t))  // also known as GetTextureWidth
+TB_DECLARE_GUEST_SIGNED(TextureRecordHeight, 0x8239B0C0, void(uint32_t, uint32_t))  // also known as GetTextureHeight

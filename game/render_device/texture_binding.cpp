@@ -29,8 +29,8 @@ TB_GUEST_FUNCTION(BindTexture) {
   TB_CALL(D3DDevice_SetTexture);
 }
 
-TB_GUEST_FUNCTION(UseBuiltinPixelShader) {
-  const uint32_t entry = kBuiltinPixelShaders + 8 * ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(UseBuiltinPixelShader, uint32_t arg1) {
+  const uint32_t entry = kBuiltinPixelShaders + 8 * arg1;
   // A shader the device refuses stays 0 and is asked for again next time.
   if (Load32(base, entry + 4) == 0)
     Store32(base, entry + 4,

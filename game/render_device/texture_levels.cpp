@@ -39,7 +39,7 @@ uint32_t divide(PPCContext& ctx, uint8_t* base, uint32_t a, uint32_t b) {
 
 uint32_t level_extent(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t level) {
   if (level == 0) return std::max(1u, size);
-  const uint32_t p = CallGuest(ctx, base, slots::NextPowerOfTwo, {size});
+  const uint32_t p = slots::NextPowerOfTwo.Call(ctx, base, size);
   return std::max(1u, level >= 32 ? 0u : p >> level);
 }
 
@@ -302,5 +302,7 @@ TB_GUEST_FUNCTION(TextureOperation) {
 }
 
 // The 16-bit width (+36) and height (+38) of a texture record, into a word of the caller.
-TB_GUEST_FUNCTION(TextureRecordWidth) { Store16(base, ctx.r4.u32, View<TextureRecord>(base, ctx.r3.u32).width); }
-TB_GUEST_FUNCTION(TextureRecordHeight) { Store16(base, ctx.r4.u32, View<TextureRecord>(base, ctx.r3.u32).height); }
+TB_GUEST_SIGNED_FUNCTION(TextureRecordWidth, uint32_t arg1,
+                         uint32_t arg2) { Store16(base, arg2, View<TextureRecord>(base, arg1).width); }
+TB_GUEST_SIGNED_FUNCTION(TextureRecordHeight, uint32_t arg1,
+                         uint32_t arg2) { Store16(base, arg2, View<TextureRecord>(base, arg1).height); }

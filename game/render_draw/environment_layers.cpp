@@ -67,7 +67,7 @@ void draw_layer(PPCContext& ctx, uint8_t* base, uint32_t texture, uint32_t matri
 
 }  // namespace
 
-TB_GUEST_FUNCTION(AdvanceEnvironmentScroll) {
+TB_GUEST_SIGNED_FUNCTION(AdvanceEnvironmentScroll) {
   float p = LoadF32(base, draw::kEnvironmentScrollPhase) + LoadF32(base, tb::kFrameStepFloat);
   StoreF32(base, draw::kEnvironmentScrollPhase, p);
   const float period = ImageFloat(base, kScrollPeriod);
@@ -113,9 +113,9 @@ TB_GUEST_FUNCTION(DrawEnvironmentLayerQuad) {
               {v + kBatchVertexSize * k, 0, 0, 0, 0, 0, colour, alpha});
   }
   const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
-  CallGuest(ctx, base, slots::ImmediateBatchBeginTextured, {texture, matrix, camera, 2, 1, 0, 0});
+  slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, matrix, camera, 2u, 1u, 0u, 0u);
   for (uint32_t k : {0u, 1u, 2u, 1u, 3u, 2u})
-    CallGuest(ctx, base, slots::ImmediateBatchVertex, {v + kBatchVertexSize * k});
+    slots::ImmediateBatchVertex.Call(ctx, base, v + kBatchVertexSize * k);
   CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
 }
 
@@ -138,7 +138,7 @@ TB_GUEST_FUNCTION(DrawEnvironmentLayers) {
   CallGuest(ctx, base, slots::Matrix4PostScale, {player, m});
 
   if (rec.second_on != 0) {
-    CallGuest(ctx, base, slots::AdditiveBlendPreset, {});
+    slots::AdditiveBlendPreset.Call(ctx, base);
     draw_layer(ctx, base, t2, m, r + offsetof(EnvironmentRecord, second_colour), Load8(base, kSecondAlpha),
                rec.second_height, LoadF32(base, kSecondTiling));
     CallGuest(ctx, base, slots::SetAlphaBlendFactors, {});
@@ -149,7 +149,7 @@ TB_GUEST_FUNCTION(DrawEnvironmentLayers) {
     const float h = rec.height, tiling = LoadF32(base, kFirstTiling);
     // The base quad keeps whatever blend state is current.
     draw_layer(ctx, base, t0, m, c, 255, h, tiling);
-    CallGuest(ctx, base, slots::AdditiveBlendPreset, {});
+    slots::AdditiveBlendPreset.Call(ctx, base);
     draw_layer(ctx, base, t1, m, r + offsetof(EnvironmentRecord, first_colour), Load8(base, kFirstAlpha), h,
                tiling);
     CallGuest(ctx, base, slots::SetAlphaBlendFactors, {});

@@ -82,13 +82,13 @@ TB_GUEST_FUNCTION(LoadFont) {
     ctx.r3.u64 = record;
     return;
   }
-  CallGuest(ctx, base, slots::DrawStateBlockReset, {block});
+  slots::DrawStateBlockReset.Call(ctx, base, block);
   CallGuest(ctx, base, slots::DrawStateSetWrapFlag, {block, 1});
   ctx.f1.f64 = ImageFloat(base, draw::kImageWrapWidth);
   CallGuest(ctx, base, slots::DrawStateSetWrapWidth, {block});
   font.default_size = size;
 
-  CallGuest(ctx, base, slots::GetScreenSize, {width, height});
+  slots::GetScreenSize.Call(ctx, base, width, height);
   const float w = static_cast<float>(static_cast<int32_t>(Load32(base, width)));
   const float h = static_cast<float>(static_cast<int32_t>(Load32(base, height)));
   call_float2(ctx, base, slots::DrawStateSetDesignSize, block, w, h);

@@ -215,9 +215,9 @@ TB_GUEST_FUNCTION(LoadFrontEndTextures) {
   }
 }
 
-TB_GUEST_FUNCTION(GetTextureResource) {
-  const auto& record = View<TextureRecord>(base, ctx.r3.u32);
-  const uint32_t out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(GetTextureResource, uint32_t record_address, uint32_t arg2) {
+  const auto& record = View<TextureRecord>(base, record_address);
+  const uint32_t out = arg2;
   const uint32_t kind = record.kind;
   if (kind == 6) return;  // no texture
   const uint32_t word = record.texture;

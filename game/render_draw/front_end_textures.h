@@ -2,6 +2,7 @@
 // The front end's texture entries and the texture record's size accessors.
 #include "render_draw/front_end_entries.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb::draw {
 
@@ -58,7 +59,7 @@ inline constexpr uint32_t kFrontEndEntryNameCount = 189;
 TB_DECLARE_GUEST(TextureWidth, 0x8239BC60)
 TB_DECLARE_GUEST(TextureHeight, 0x8239BC68)
 // (texture record, output word): its Direct3D texture; nothing for kind 6.
-TB_DECLARE_GUEST(GetTextureResource, 0x8239ADA0)
+TB_DECLARE_GUEST_SIGNED(GetTextureResource, 0x8239ADA0, void(uint32_t, uint32_t))
 // (texture record, index, output word): as GetTextureResource, the array's
 // word at the index for kind 4.
 TB_DECLARE_GUEST(GetTextureResourceAt, 0x8239A600)

@@ -26,7 +26,7 @@ TB_GUEST_FUNCTION(TogglePlayerOption19) {
   DrawCallsUp().set_player_option_bit.Call(ctx, base, slot, kGraphicsOption, v == 0 ? 1u : 0u);
 }
 
-TB_GUEST_FUNCTION(OptionBit19ForStage) {
+TB_GUEST_SIGNED_FUNCTION(OptionBit19ForStage) {
   if (CallGuest(ctx, base, slots::CurrentStage, {}) == kFrontEndStage) {
     // The hook sees the compare of the screen number as the guest left it.
     const int32_t screen = static_cast<int32_t>(Load32(base, draw::kCurrentScreen));

@@ -103,9 +103,9 @@ TB_GUEST_FUNCTION(DrawModelGroundShadow) {
 
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kShadowTexturePair});
   const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
-  CallGuest(ctx, base, slots::ImmediateBatchBeginTextured, {texture, part_matrix, camera, 2, 1, 2, 0});
+  slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, part_matrix, camera, 2u, 1u, 2u, 0u);
   // Corners A B D and B C D: two triangles.
   for (unsigned k : {0u, 1u, 3u, 1u, 2u, 3u})
-    CallGuest(ctx, base, slots::ImmediateBatchVertex, {frame.locals() + k * 28u});
+    slots::ImmediateBatchVertex.Call(ctx, base, frame.locals() + k * 28u);
   CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
 }

@@ -2,7 +2,7 @@
 // the table's end, and the empty routine of this range.
 #include "render_draw/render_draw.h"
 
-TB_GUEST_FUNCTION(NextRandomFromTable) {
+TB_GUEST_SIGNED_FUNCTION(NextRandomFromTable) {
   uint32_t c = Load32(base, tb::kRandomCursor);
   const uint32_t word = Load32(base, c);
   c += 4;
@@ -11,7 +11,7 @@ TB_GUEST_FUNCTION(NextRandomFromTable) {
   if (c >= Load32(base, tb::kRandomEndWord)) {
     Store32(base, tb::kRandomCursor, c - Load32(base, tb::draw::kRandomTableSize));
   }
-  ctx.r3.u64 = word;
+  return word;
 }
 
 TB_GUEST_FUNCTION(EmptyCallback) {}

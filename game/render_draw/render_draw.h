@@ -5,6 +5,7 @@
 #include "tb_pch.h"
 #include "render_draw/draw_mode_words.h"
 #include "render_front/frame_words.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb::draw {
 
@@ -47,7 +48,7 @@ inline uint32_t SceneResourceOf(const uint8_t* base, uint32_t header) {
 TB_DECLARE_GUEST(DrawModelGroundShadow, 0x8209A8B0)  // also known as DrawModelNodeSprite
 
 // (): the scroll phase moved on by the frame step, wrapped past the period.
-TB_DECLARE_GUEST(AdvanceEnvironmentScroll, 0x8214AD90)
+TB_DECLARE_GUEST_SIGNED(AdvanceEnvironmentScroll, 0x8214AD90, void())
 // (vertex, -, -, -, -, -, colour floats, alpha; f1 x, f2 z, f3 height,
 // f4 tiling, f5 unused): one corner of an environment layer.
 TB_DECLARE_GUEST(MakeEnvironmentLayerVertex, 0x8214ADC8)  // also known as MakeEffectVertex
@@ -58,7 +59,7 @@ TB_DECLARE_GUEST(DrawEnvironmentLayerQuad, 0x8214AE90)  // also known as DrawEff
 TB_DECLARE_GUEST(DrawEnvironmentLayers, 0x8214AFC8)  // also known as ScreenEffectStep
 
 // (object or 0) / () -> the followed object of the view effect.
-TB_DECLARE_GUEST(SetViewEffectWord, 0x8209DA20)
+TB_DECLARE_GUEST_SIGNED(SetViewEffectWord, 0x8209DA20, void(uint32_t))
 TB_DECLARE_GUEST(ViewEffectWord, 0x8209DA30)
 // (): the view effect's marker for the current player, once per view frame.
 TB_DECLARE_GUEST(UpdateViewEffect, 0x8209DAE0)
@@ -96,10 +97,10 @@ TB_DECLARE_GUEST(ResolveSceneTextures, 0x82099FC0)
 // (): one full-screen quad with pixel shader 1 over the scene textures.
 TB_DECLARE_GUEST(DrawScenePostEffect, 0x82099CD0)  // also known as ScreenFilterPass
 // (pixel shader, texture, filter): the texture on sampler 0, a full-screen pass.
-TB_DECLARE_GUEST(DrawTextureFullScreen, 0x82099210)
+TB_DECLARE_GUEST_SIGNED(DrawTextureFullScreen, 0x82099210, void(uint32_t, uint32_t, uint32_t))
 
 // () -> the next word of the random table.
-TB_DECLARE_GUEST(NextRandomFromTable, 0x8209E188)
+TB_DECLARE_GUEST_SIGNED(NextRandomFromTable, 0x8209E188, uint32_t())
 // (): returns at once.
 TB_DECLARE_GUEST(EmptyCallback, 0x8209E11C)
 

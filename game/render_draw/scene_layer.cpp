@@ -85,17 +85,17 @@ void hand_out(uint8_t* base, uint32_t dst, uint32_t offset, uint32_t count, cons
 
 }  // namespace
 
-TB_GUEST_FUNCTION(InitSceneLayer) {
+TB_GUEST_SIGNED_FUNCTION(InitSceneLayer) {
   CallGuest(ctx, base, slots::InitSceneDrawing, {});
   CallGuest(ctx, base, slots::SharedEmptyRoutine, {});
   GuestFrame context_word(ctx, 16);
-  CallGuest(ctx, base, slots::GetDrawContext, {context_word.locals()});
+  slots::GetDrawContext.Call(ctx, base, context_word.locals());
   const uint32_t context = Load32(base, context_word.locals());
-  CallGuest(ctx, base, slots::SetDrawVariant, {context, kSceneBlockCapacity});
-  CallGuest(ctx, base, slots::SceneGlobalSetE, {slots::ResolveSceneCallbackA.guest_address()});
-  CallGuest(ctx, base, slots::SceneGlobalSetF, {slots::ResolveSceneCallbackB.guest_address()});
-  CallGuest(ctx, base, slots::StoreWordAt8, {context, kSceneBlock});
-  CallGuest(ctx, base, slots::SceneGlobalSetD, {slots::FillDefaultTextureSet.guest_address()});
+  slots::SetDrawVariant.Call(ctx, base, context, kSceneBlockCapacity);
+  slots::SceneGlobalSetE.Call(ctx, base, slots::ResolveSceneCallbackA.guest_address());
+  slots::SceneGlobalSetF.Call(ctx, base, slots::ResolveSceneCallbackB.guest_address());
+  slots::StoreWordAt8.Call(ctx, base, context, kSceneBlock);
+  slots::SceneGlobalSetD.Call(ctx, base, slots::FillDefaultTextureSet.guest_address());
   CallGuest(ctx, base, slots::InitSceneShaderVectors, {});
 }
 
@@ -114,7 +114,7 @@ TB_GUEST_FUNCTION(UploadSceneShaderVectors) {
   ctx.f1.f64 = ImageFloat(base, kImageMinusOne);
   CallGuest(ctx, base, slots::Vec4Scale, {kSceneDirection, d});
   if (matrix != 0) {
-    CallGuest(ctx, base, slots::Matrix4TransformNormal, {matrix, d, d});
+    slots::Matrix4TransformNormal.Call(ctx, base, matrix, d, d);
     CallGuest(ctx, base, slots::Vec4Normalise, {d, d});
   }
   upload(base, 0, kSceneVectorA);
@@ -174,10 +174,10 @@ TB_GUEST_FUNCTION(FillDefaultTextureSet) {
   slot(44, 4, slots::SceneGlobalGetC);
   slot(8, 8, slots::SceneGlobalGetA);
   slot(12, 8, slots::SceneGlobalGetA);
-  CallGuest(ctx, base, slots::CopyRenderWord, {set + 20});
+  slots::CopyRenderWord.Call(ctx, base, set + 20);
   if (Load32(base, set + 20) == 0) Store32(base, set + 20, fallback_texture(slots::SceneGlobalGetA));
   const uint32_t record = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kPostOverlayTextures});
-  CallGuest(ctx, base, slots::GetTextureResource, {record, set + 108});
+  slots::GetTextureResource.Call(ctx, base, record, set + 108);
 }
 
 TB_GUEST_FUNCTION(SceneCallbackNoBlend) {
@@ -209,14 +209,14 @@ TB_GUEST_FUNCTION(SceneCallbackBindTexture) {
   if (Load16(base, binding + 10) == 2) {
     GuestFrame frame(ctx, 16);
     Store32(base, frame.locals(), 0);
-    CallGuest(ctx, base, slots::FindKeyedTexture, {Load32(base, binding), frame.locals()});
+    slots::FindKeyedTexture.Call(ctx, base, Load32(base, binding), frame.locals());
     t = Load32(base, frame.locals());
     if (t == 0) t = Load32(base, kTextureOverrides + 12);
   }
   if (t == 0) {
     GuestFrame frame(ctx, 16);
     Store32(base, frame.locals(), 0);
-    CallGuest(ctx, base, slots::SceneGlobalGetA, {frame.locals()});
+    slots::SceneGlobalGetA.Call(ctx, base, frame.locals());
     t = Load32(base, frame.locals());
   }
   CallGuest(ctx, base, slots::D3DDevice_SetTexture, {device(base), sampler, t, 1u << (31 - sampler)});
@@ -232,11 +232,11 @@ TB_GUEST_FUNCTION(SceneCallbackViewRect) {
   const uint32_t b = Load32(base, l);
   float v[4] = {k1, k1, k0, k0};
   if (b != 0) {
-    CallGuest(ctx, base, slots::GetScreenSize, {l + 8, l + 12});
+    slots::GetScreenSize.Call(ctx, base, l + 8, l + 12);
     const float s1 = static_cast<float>(static_cast<int32_t>(Load32(base, l + 8)));
     const float s2 = static_cast<float>(static_cast<int32_t>(Load32(base, l + 12)));
-    CallGuest(ctx, base, slots::ThreadScratchFloats236, {b, l + 16, l + 20});
-    CallGuest(ctx, base, slots::ThreadScratchFloats228, {b, l + 24, l + 28});
+    slots::ThreadScratchFloats236.Call(ctx, base, b, l + 16, l + 20);
+    slots::ThreadScratchFloats228.Call(ctx, base, b, l + 24, l + 28);
     v[0] = LoadF32(base, l + 16) * (k1 / s1);
     v[1] = LoadF32(base, l + 20) * (k1 / s2);
     v[2] = LoadF32(base, l + 24) * (k1 / s1);
@@ -261,9 +261,9 @@ TB_GUEST_FUNCTION(DrawModelPartThroughScene) {
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_AlphaBlendEnable, {device(base), translucent ? 1u : 0u});
   CallGuest(ctx, base, slots::SceneParamsApply, {part});
   GuestFrame context_word(ctx, 16);
-  CallGuest(ctx, base, slots::GetDrawContext, {context_word.locals()});
+  slots::GetDrawContext.Call(ctx, base, context_word.locals());
   const uint32_t context = Load32(base, context_word.locals());
-  CallGuest(ctx, base, slots::SetPaletteBuffers, {context, kSceneScratch, kSceneScratchSize});
+  slots::SetPaletteBuffers.Call(ctx, base, context, kSceneScratch, kSceneScratchSize);
   // The two 64-bit words go on whole.
   ctx.r3.u64 = context;
   ctx.r4.u64 = part;

@@ -84,7 +84,7 @@ TB_GUEST_FUNCTION(DrawScenePostEffect) {
     CallGuest(ctx, base, slots::D3DDevice_SetSamplerState_MinFilter, {device(base), n, filter});
     CallGuest(ctx, base, slots::D3DDevice_SetSamplerState_MagFilter, {device(base), n, filter});
   }
-  CallGuest(ctx, base, slots::UseBuiltinVertexShader, {2});
+  slots::UseBuiltinVertexShader.Call(ctx, base, 2u);
   CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {device(base), Load32(base, draw::kScenePixelShader1)});
   slots::StoreWordAt4.Call(ctx, base, tb::kImmediateDrawState, 20u);
   const uint32_t unit = CallGuest(ctx, base, slots::GetScreenUnitMatrix, {});
@@ -102,8 +102,7 @@ TB_GUEST_FUNCTION(DrawScenePostEffect) {
     CallGuest(ctx, base, slots::D3DDevice_SetTexture, {device(base), n, 0, sampler_bit(n)});
 }
 
-TB_GUEST_FUNCTION(DrawTextureFullScreen) {
-  const uint32_t shader = ctx.r3.u32, texture = ctx.r4.u32, filter = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawTextureFullScreen, uint32_t shader, uint32_t texture, uint32_t filter) {
   CallGuest(ctx, base, slots::D3DDevice_SetTexture, {device(base), 0, texture, sampler_bit(0)});
   CallGuest(ctx, base, slots::DrawFullScreenPass, {shader, filter});
 }

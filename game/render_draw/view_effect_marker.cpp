@@ -68,8 +68,8 @@ TB_GUEST_FUNCTION(DrawViewEffectMarker) {
   const float centre_x = ImageFloat(base, kEllipseCentreX), centre_y = ImageFloat(base, kConst30B0);
   float mx = cx, my = cy;
   if (!on_screen) {
-    CallGuest(ctx, base, slots::Matrix4TransformPoint, {a, target, v});
-    CallGuest(ctx, base, slots::Vec3Normalise, {v, v});
+    slots::Matrix4TransformPoint.Call(ctx, base, a, target, v);
+    slots::Vec3Normalise.Call(ctx, base, v, v);
     const auto& unit = View<Vec3>(base, v);
     const float vx = unit.x, vy = unit.y, vz = unit.z;
     float y = -vy;
@@ -92,7 +92,7 @@ TB_GUEST_FUNCTION(DrawViewEffectMarker) {
     return;
   }
   StoreF32(base, dir, centre_x - mx), StoreF32(base, dir + 4, centre_y - my), StoreF32(base, dir + 8, zero - depth);
-  CallGuest(ctx, base, slots::Vec3Normalise, {dir, dir});
+  slots::Vec3Normalise.Call(ctx, base, dir, dir);
   const float dx = LoadF32(base, dir), dy = LoadF32(base, dir + 4);
   const float size = LoadF32(base, kArrowSize);
   const float w0x = mx + dx * size, w0y = my + dy * size;

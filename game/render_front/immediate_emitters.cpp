@@ -74,20 +74,18 @@ TB_GUEST_FUNCTION(ImmediateBatchBeginTriangles) {
   BeginTriangles(ctx, base, n);
 }
 
-TB_GUEST_FUNCTION(ImmediateBatchVertex) {
-  const uint32_t source = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ImmediateBatchVertex, uint32_t source) {
   bump_vertex_count(base);
   const auto& s = View<BatchVertex>(base, source);
   write_batch_vertex(base, source, s.x, s.y, s.z);
 }
 
-TB_GUEST_FUNCTION(ImmediateBatchVertexTransformed) {
-  const uint32_t matrix = ctx.r3.u32, source = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ImmediateBatchVertexTransformed, uint32_t matrix, uint32_t source) {
   bump_vertex_count(base);
   GuestFrame frame(ctx, 32);
   const uint32_t in = frame.locals(), out = frame.locals() + 16;
   for (unsigned i = 0; i < 3; ++i) Store32(base, in + 4 * i, Load32(base, source + 4 * i));
-  CallGuest(ctx, base, slots::Matrix4TransformPoint, {matrix, in, out});
+  slots::Matrix4TransformPoint.Call(ctx, base, matrix, in, out);
   write_batch_vertex(base, source, LoadF32(base, out), LoadF32(base, out + 4),
                      LoadF32(base, out + 8));
 }

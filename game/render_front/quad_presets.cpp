@@ -96,10 +96,10 @@ TB_GUEST_FUNCTION(DrawBoxFaces) {
   CallGuest(ctx, base, slots::ImmediateBatchEnd, {tb::kImmediateDrawState});
 }
 
-TB_GUEST_FUNCTION(ImmediateBatchBeginTextured) {
-  const uint32_t n = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(ImmediateBatchBeginTextured, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t n,
+                         uint32_t arg5, uint32_t arg6, uint32_t arg7) {
   CallGuest(ctx, base, slots::ApplyTexturedDrawStates,
-            {ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r7.u32, ctx.r8.u32, ctx.r9.u32});
+            {arg1, arg2, arg3, arg5, arg6, arg7});
   Store32(base, front::kImmediateVertexTarget, 3 * n);
   CallGuest(ctx, base, slots::ImmediateBatchBegin, {tb::kImmediateDrawState, kTriangleList, n});
 }

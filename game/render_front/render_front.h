@@ -7,28 +7,28 @@
 #include "tb_pch/guest_signature.h"
 
 // (render mode): device, render targets and depth surface.
-TB_DECLARE_GUEST(InitRenderTargets, 0x8209E1D0)
+TB_DECLARE_GUEST_SIGNED(InitRenderTargets, 0x8209E1D0, void(int32_t))
 // (): the 256 pre-computed random words, the cursor back at the start.
-TB_DECLARE_GUEST(FillRandomTable, 0x8209E120)
+TB_DECLARE_GUEST_SIGNED(FillRandomTable, 0x8209E120, void())
 // () -> the display mode given to InitRenderTargets.
 TB_DECLARE_GUEST(RenderTargetMode, 0x8209E1C0)
 // () -> the game words at 0x82420480 and 0x82F1E704.
-TB_DECLARE_GUEST(GameWord0480, 0x8209EBF8)
-TB_DECLARE_GUEST(GameWordE704, 0x8209EC18)
+TB_DECLARE_GUEST_SIGNED(GameWord0480, 0x8209EBF8, uint32_t())
+TB_DECLARE_GUEST_SIGNED(GameWordE704, 0x8209EC18, uint32_t())
 // (size, alignment) -> physical block or 0; handed out by address.
 TB_DECLARE_GUEST(PhysicalAllocWriteCombined, 0x8209E330)
 TB_DECLARE_GUEST(PhysicalAllocReadWrite, 0x8209E348)
 // (block).
 TB_DECLARE_GUEST(PhysicalFree, 0x8209E340)
 // The six fixed orientation matrices of the render globals.
-TB_DECLARE_GUEST(InitDefaultMatrices, 0x820998A8)
+TB_DECLARE_GUEST_SIGNED(InitDefaultMatrices, 0x820998A8, void())
 // (screen width, screen height)
 TB_DECLARE_GUEST(InitShaders, 0x82099B40)
 
 // Immediate batch steps of the front end's other half (its state set-ups
 // stand with the immediate drawing, render_immediate/front_draw_calls.h).
 // (28-byte batch vertex): one 24-byte vertex at the write pointer, counted.
-TB_DECLARE_GUEST(ImmediateBatchVertex, 0x82097860)
+TB_DECLARE_GUEST_SIGNED(ImmediateBatchVertex, 0x82097860, void(uint32_t))
 // (): the batch ended and its counters cleared.
 TB_DECLARE_GUEST(ImmediateBatchFinish, 0x820987A8)
 
@@ -40,7 +40,7 @@ TB_DECLARE_GUEST(ApplyViewRender, 0x82096180)
 // (triangle count).
 TB_DECLARE_GUEST(ImmediateBatchBeginTriangles, 0x82097838)
 // (matrix, batch vertex): the same with the position transformed.
-TB_DECLARE_GUEST(ImmediateBatchVertexTransformed, 0x82097900)
+TB_DECLARE_GUEST_SIGNED(ImmediateBatchVertexTransformed, 0x82097900, void(uint32_t, uint32_t))
 // f1..f6 x0, y0, z0, x1, y1, z1: the x = x0 face, six 12-byte positions.
 TB_DECLARE_GUEST(EmitQuadConstantX, 0x82096A30)
 // f1..f8 x0, y0, x1, y1, u0, v0, u1, v1: six 20-byte vertices.
@@ -59,12 +59,12 @@ TB_DECLARE_GUEST(StoreTextMatrix, 0x8209B7B8)
 // () -> the text matrix's address.
 TB_DECLARE_GUEST(TextMatrixAddress, 0x8209B7C8)  // also known as TextStyleRecordAddress
 // (address): the render word at 0x82F0E790 stored there.
-TB_DECLARE_GUEST(CopyRenderWord, 0x8209B678)
+TB_DECLARE_GUEST_SIGNED(CopyRenderWord, 0x8209B678, void(uint32_t))
 // Scene parameter block setters: (f1, f2); (four colour bytes); (word);
 // (argument) -> the block applied.
 TB_DECLARE_GUEST(SceneParamsSetA, 0x8209B638)
-TB_DECLARE_GUEST(SceneParamsSetColour, 0x8209B648)
-TB_DECLARE_GUEST(SceneParamsSetC, 0x8209B668)
+TB_DECLARE_GUEST_SIGNED(SceneParamsSetColour, 0x8209B648, void(uint32_t, uint32_t, uint32_t, uint32_t))
+TB_DECLARE_GUEST_SIGNED(SceneParamsSetC, 0x8209B668, void(uint32_t))
 TB_DECLARE_GUEST(SceneParamsApply, 0x8209B618)
 // (byte): bit 31 of the scene parameter word := bit 0 of the byte.
 TB_DECLARE_GUEST_SIGNED(SceneParamsReset, 0x8209B628, void(uint32_t))  // also known as SceneParamsSetFlag
@@ -86,7 +86,7 @@ TB_DECLARE_GUEST(DrawImmediateQuad2D, 0x820985A0)
 TB_DECLARE_GUEST(DrawBoxFaces, 0x82098188)  // also known as DrawSilhouetteMarker
 // (view or 0, world or 0, batch vertices, strip length): the strip drawn as
 // separate triangles.
-TB_DECLARE_GUEST(DrawMenuBatch, 0x820987E8)
+TB_DECLARE_GUEST_SIGNED(DrawMenuBatch, 0x820987E8, void(uint32_t, uint32_t, uint32_t, int32_t))
 // (texture record, view, world, batch vertices, triangles A, B, C, D as
 // index triples from argument 5 on, filter, address mode, flags in the
 // stack slots of positions 17..19); an all-zero triple is no triangle.
@@ -94,7 +94,7 @@ TB_DECLARE_GUEST(DrawIndexedTriangles, 0x82098E58)  // also known as DrawEffectB
 // (batch vertices, triangles A..D from argument 2 on) into the open batch.
 TB_DECLARE_GUEST(EmitIndexedTriangles, 0x82099060)  // also known as EmitEffectVertices
 // (texture, matrix, camera matrix, triangle count, three state arguments).
-TB_DECLARE_GUEST(ImmediateBatchBeginTextured, 0x82098748)
+TB_DECLARE_GUEST_SIGNED(ImmediateBatchBeginTextured, 0x82098748, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 
 namespace tb {
 

@@ -78,14 +78,14 @@ std::string guest_text(const uint8_t* base, uint32_t address, size_t limit) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(InitDefaultMatrices) {
+TB_GUEST_SIGNED_FUNCTION(InitDefaultMatrices) {
   const float a = ImageFloat(base, kImageHalfPi), b = ImageFloat(base, kConst2EC8);
-  CallGuest(ctx, base, slots::Matrix4Identity, {slot(0)});
+  slots::Matrix4Identity.Call(ctx, base, slot(0));
   rotation(ctx, base, slot(1), 'z', a);
   rotation(ctx, base, slot(2), 'z', b);
   rotation(ctx, base, slot(3), 'x', a);
   // Slot 3 = slot 1 x slot 3: the z rotation applies first.
-  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {slot(3), slot(1), slot(3)});
+  slots::Matrix4MultiplySimd.Call(ctx, base, slot(3), slot(1), slot(3));
   copy_matrix(base, kConst62EB0, slot(4));
   translate_in_place(ctx, base, slot(4), kImageSlot4Offset);
   copy_matrix(base, slot(2), slot(5));

@@ -23,12 +23,11 @@ uint32_t physical_alloc(PPCContext& ctx, uint8_t* base, uint32_t protection) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(InitRenderTargets) {
-  const int32_t mode = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(InitRenderTargets, int32_t mode) {
   Store32(base, kRenderMode, static_cast<uint32_t>(mode));
   GuestFrame frame(ctx, sizeof(RenderDeviceParams));
   const uint32_t params = frame.locals();
-  CallGuest(ctx, base, slots::DefaultPresentParameters, {params});
+  slots::DefaultPresentParameters.Call(ctx, base, params);
   auto& p = View<RenderDeviceParams>(base, params);
   uint32_t tiles = 1, msaa = 0;
   switch (mode) {
@@ -51,14 +50,15 @@ TB_GUEST_FUNCTION(InitRenderTargets) {
     default:
       break;
   }
-  CallGuest(ctx, base, slots::CreateRenderDevice, {params});
-  CallGuest(ctx, base, slots::CreateRenderTargets,
-            {kImageTileRects + 64 * tiles, tiles, p.back_buffer_format, kDepthFormatD24S8, msaa, 0});
+  slots::CreateRenderDevice.Call(ctx, base, params);
+  slots::CreateRenderTargets.Call(ctx, base, kImageTileRects + 64 * tiles, tiles,
+                                  static_cast<uint32_t>(p.back_buffer_format),
+                                  kDepthFormatD24S8, msaa, 0u);
 }
 
 TB_GUEST_FUNCTION(RenderTargetMode) { ctx.r3.u64 = Load32(base, kRenderMode); }
 
-TB_GUEST_FUNCTION(FillRandomTable) {
+TB_GUEST_SIGNED_FUNCTION(FillRandomTable) {
   while (Load32(base, kRandomCursor) < Load32(base, kRandomEndWord)) {
     uint32_t w = CallGuest(ctx, base, slots::RandomInt, {}) & 1;
     w += 2 * CallGuest(ctx, base, slots::RandomInt, {});
@@ -69,9 +69,9 @@ TB_GUEST_FUNCTION(FillRandomTable) {
   Store32(base, kRandomCursor, kRandomTable);
 }
 
-TB_GUEST_FUNCTION(GameWord0480) { ctx.r3.u64 = Load32(base, kGameWord0480); }
+TB_GUEST_SIGNED_FUNCTION(GameWord0480) { return Load32(base, kGameWord0480); }
 
-TB_GUEST_FUNCTION(GameWordE704) { ctx.r3.u64 = Load32(base, kGameStateBlock); }
+TB_GUEST_SIGNED_FUNCTION(GameWordE704) { return Load32(base, kGameStateBlock); }
 
 TB_GUEST_FUNCTION(PhysicalAllocWriteCombined) {
   ctx.r3.u64 = physical_alloc(ctx, base, kProtectWriteCombined);

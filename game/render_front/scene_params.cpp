@@ -18,13 +18,13 @@ TB_GUEST_FUNCTION(SceneParamsSetA) {
   TB_CALL(StoreFloatPairAt12);
 }
 
-TB_GUEST_FUNCTION(SceneParamsSetColour) {
+TB_GUEST_SIGNED_FUNCTION(SceneParamsSetColour, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t arg4) {
   CallGuest(ctx, base, slots::StoreColourBytes,
-            {kSceneParamWord, ctx.r3.u32, ctx.r4.u32, ctx.r5.u32, ctx.r6.u32});
+            {kSceneParamWord, arg1, arg2, arg3, arg4});
 }
 
-TB_GUEST_FUNCTION(SceneParamsSetC) {
-  slots::StoreWordAt4.Call(ctx, base, kSceneParamWord, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(SceneParamsSetC, uint32_t arg1) {
+  slots::StoreWordAt4.Call(ctx, base, kSceneParamWord, arg1);
 }
 
 TB_GUEST_FUNCTION(SceneParamsApply) {
@@ -37,7 +37,7 @@ TB_GUEST_FUNCTION(StoreTextMatrix) {
 
 TB_GUEST_FUNCTION(TextMatrixAddress) { ctx.r3.u64 = kTextMatrix; }
 
-TB_GUEST_FUNCTION(CopyRenderWord) { Store32(base, ctx.r3.u32, Load32(base, kRenderWord)); }
+TB_GUEST_SIGNED_FUNCTION(CopyRenderWord, uint32_t arg1) { Store32(base, arg1, Load32(base, kRenderWord)); }
 
 TB_GUEST_SIGNED_FUNCTION(SceneParamsReset, uint32_t flag) {
   const uint32_t word = Load32(base, kSceneParamWord);

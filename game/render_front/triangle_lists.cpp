@@ -38,8 +38,7 @@ void emit_triangles(PPCContext& ctx, uint8_t* base, uint32_t vertices,
   for (const Triple& triangle : t) {
     if (triangle.empty()) continue;
     for (int32_t n : triangle.v)
-      CallGuest(ctx, base, slots::ImmediateBatchVertex,
-                {vertices + static_cast<uint32_t>(n) * kBatchVertexSize});
+      slots::ImmediateBatchVertex.Call(ctx, base, vertices + static_cast<uint32_t>(n) * kBatchVertexSize);
   }
 }
 
@@ -50,9 +49,8 @@ void clear_counts(uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawMenuBatch) {
-  const uint32_t view = ctx.r3.u32, world = ctx.r4.u32, source = ctx.r5.u32;
-  const int32_t t = ctx.r6.s32 - 2;
+TB_GUEST_SIGNED_FUNCTION(DrawMenuBatch, uint32_t view, uint32_t world, uint32_t source, int32_t arg4) {
+  const int32_t t = arg4 - 2;
   CallGuest(ctx, base, slots::ApplyFlatDrawStates, {view, world, 0});
   Store32(base, kImmediateVertexTarget, static_cast<uint32_t>(3 * t));
   CallGuest(ctx, base, slots::ImmediateBatchBegin,

@@ -74,11 +74,11 @@ TB_GUEST_FUNCTION(ProjectPointToScreen) {
   const float zero = ImageFloat(base, kConstA80), half = ImageFloat(base, kImageHalf);
   const float one = ImageFloat(base, kConstAD8);
   // A then B for a row vector.
-  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {b, a, combined});
+  slots::Matrix4MultiplySimd.Call(ctx, base, b, a, combined);
   auto& vec = View<Vec4>(base, v);
   for (unsigned i = 0; i < 3; ++i) Store32(base, v + 4 * i, Load32(base, point + 4 * i));
   vec.w = one;
-  CallGuest(ctx, base, slots::Matrix4TransformVec4, {combined, v, v});
+  slots::Matrix4TransformVec4.Call(ctx, base, combined, v, v);
   const float clip_z = vec.z;
   // No test of w: a point on the eye plane gives infinities or NaNs.
   ctx.r3.u64 = v;
@@ -95,7 +95,7 @@ TB_GUEST_FUNCTION(ProjectPointToScreen) {
   screen.m[3][0] = half * wp;
   screen.m[3][1] = half * hp;
   screen.m[3][3] = one;
-  CallGuest(ctx, base, slots::Matrix4TransformVec4, {viewport, v, v});
+  slots::Matrix4TransformVec4.Call(ctx, base, viewport, v, v);
   for (unsigned i = 0; i < 3; ++i) Store32(base, out + 4 * i, Load32(base, v + 4 * i));
   ctx.f1.f64 = clip_z;
 }

@@ -60,8 +60,8 @@ struct Size {
 Size texture_size(PPCContext& ctx, uint8_t* base, uint32_t texture) {
   GuestFrame frame(ctx, 16);
   const uint32_t words = frame.locals();
-  CallGuest(ctx, base, slots::TextureRecordWidth, {texture, words});
-  CallGuest(ctx, base, slots::TextureRecordHeight, {texture, words + 2});
+  slots::TextureRecordWidth.Call(ctx, base, texture, words);
+  slots::TextureRecordHeight.Call(ctx, base, texture, words + 2);
   return {static_cast<float>(Load16(base, words)), static_cast<float>(Load16(base, words + 2))};
 }
 
@@ -91,7 +91,7 @@ TB_GUEST_FUNCTION(DrawTexturedQuadCore) {
   const uint32_t filter = StackArgument(base, ctx, 17);
   const uint32_t address_mode = StackArgument(base, ctx, 18);
 
-  CallGuest(ctx, base, slots::ApplyTextureAndShaders, {texture, view, world, filter, address_mode});
+  slots::ApplyTextureAndShaders.Call(ctx, base, texture, view, world, filter, address_mode);
   const uint32_t colour = VertexColour(base, c);
   BatchBegin(ctx, base, kPrimitiveTriangleList, 2);
   const float z = ImageFloat(base, kConstA80);
@@ -141,10 +141,7 @@ TB_GUEST_FUNCTION(DrawImageQuadAt) {
   TB_CALL(DrawImageQuad);
 }
 
-TB_GUEST_FUNCTION(BindSurfaceTexture) {
-  const uint32_t shader = ctx.r3.u32;
-  const uint32_t texture = ctx.r4.u32;
-  const uint32_t filter = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(BindSurfaceTexture, uint32_t shader, uint32_t texture, uint32_t filter) {
   CallGuest(ctx, base, slots::BindTexture, {texture, 0});
   CallGuest(ctx, base, slots::DrawFullScreenPass, {shader, filter});
 }

@@ -5,21 +5,22 @@
 // the quads that set their own states (front_immediate.h holds their shared
 // pieces).
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (flags: bit 0 cull clockwise, bit 1 additive).
 TB_DECLARE_GUEST(ApplyImmediateRenderStates, 0x82096B00)
 // (texture, view or 0, world or 0, filter, address mode).
-TB_DECLARE_GUEST(ApplyTextureAndShaders, 0x82096FB0)
+TB_DECLARE_GUEST_SIGNED(ApplyTextureAndShaders, 0x82096FB0, void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (texture record, view, world, filter, address mode, flags).
 TB_DECLARE_GUEST(ApplyTexturedDrawStates, 0x820976B0)
 // (view or 0, world or 0, render-state selector).
 TB_DECLARE_GUEST(ApplyFlatDrawStates, 0x82097618)
 // (view or 0, world or 0): overlay state and stride 16.
 TB_DECLARE_GUEST(ApplyFlatDrawStatesNoUv, 0x820970E0)  // also known as Begin2DOverlayStates
-TB_DECLARE_GUEST(AdditiveBlendPreset, 0x82097B10)
+TB_DECLARE_GUEST_SIGNED(AdditiveBlendPreset, 0x82097B10, void())
 // (0) before the translucent model passes; () after them.
 TB_DECLARE_GUEST(ApplyModelRenderStatesA, 0x820979E8)
-TB_DECLARE_GUEST(ApplyModelRenderStatesB, 0x82097A90)
+TB_DECLARE_GUEST_SIGNED(ApplyModelRenderStatesB, 0x82097A90, void())
 
 // (f1..f4 red, green, blue, alpha; f5..f8 x0, y0, x1, y1; view and world
 // matrix or 0 in the stack slots of positions 8 and 9).

@@ -48,13 +48,13 @@ void view_and_projection(PPCContext& ctx, uint8_t* base, uint32_t view) {
 }
 
 void textured_shaders(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::UseBuiltinVertexShader, {6});
-  CallGuest(ctx, base, slots::UseBuiltinPixelShader, {3});
+  slots::UseBuiltinVertexShader.Call(ctx, base, 6u);
+  slots::UseBuiltinPixelShader.Call(ctx, base, 3u);
 }
 
 void flat_shaders(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::UseBuiltinVertexShader, {4});
-  CallGuest(ctx, base, slots::UseBuiltinPixelShader, {0});
+  slots::UseBuiltinVertexShader.Call(ctx, base, 4u);
+  slots::UseBuiltinPixelShader.Call(ctx, base, 0u);
 }
 
 }  // namespace
@@ -120,9 +120,8 @@ TB_GUEST_FUNCTION(ApplyFlatDrawStatesNoUv) {
   SetStride(ctx, base, 16);
 }
 
-TB_GUEST_FUNCTION(ApplyTextureAndShaders) {
-  const uint32_t texture = ctx.r3.u32, view = ctx.r4.u32, world = ctx.r5.u32;
-  const uint32_t filter = ctx.r6.u32, address = ctx.r7.u32;
+TB_GUEST_SIGNED_FUNCTION(ApplyTextureAndShaders, uint32_t texture, uint32_t view, uint32_t world, uint32_t filter,
+                         uint32_t address) {
   CallGuest(ctx, base, slots::BindTexture, {texture, 0});
   SetupSampler0(ctx, base, filter, filter, address);
   SetImmediateRenderStates(ctx, base, 0);
@@ -153,7 +152,7 @@ TB_GUEST_FUNCTION(ApplyTexturedDrawStates) {
   view_and_projection(ctx, base, view);
 }
 
-TB_GUEST_FUNCTION(AdditiveBlendPreset) {
+TB_GUEST_SIGNED_FUNCTION(AdditiveBlendPreset) {
   device_call(ctx, base, slots::D3DDevice_SetRenderState_SrcBlend, 6);
   device_call(ctx, base, slots::D3DDevice_SetRenderState_DestBlend, 1);
 }
@@ -165,7 +164,7 @@ TB_GUEST_FUNCTION(ApplyModelRenderStatesA) {
   mark_vertex_constants(base);
 }
 
-TB_GUEST_FUNCTION(ApplyModelRenderStatesB) {
+TB_GUEST_SIGNED_FUNCTION(ApplyModelRenderStatesB) {
   device_call(ctx, base, slots::D3DDevice_SetRenderState_DepthBias, 0);
   set_vertex_c7(base, kImageC7Off);
   Store8(base, kDepthOffsetActive, 0);

@@ -16,8 +16,8 @@ void constant_colour_setup(PPCContext& ctx, uint8_t* base, const float (&colour)
                            uint32_t view, uint32_t world) {
   SetStride(ctx, base, 12);
   SetImmediateRenderStates(ctx, base, 0);
-  CallGuest(ctx, base, slots::UseBuiltinVertexShader, {0});
-  CallGuest(ctx, base, slots::UseBuiltinPixelShader, {1});
+  slots::UseBuiltinVertexShader.Call(ctx, base, 0u);
+  slots::UseBuiltinPixelShader.Call(ctx, base, 1u);
   for (unsigned i = 0; i < 4; ++i) StoreF32(base, Device(base) + kDevicePixelC0 + 4 * i, colour[i]);
   const uint32_t pending = Device(base) + kDevicePixelPending;
   Store64(base, pending, Load64(base, pending) | kPixelC0To3Pending);
@@ -72,7 +72,7 @@ TB_GUEST_FUNCTION(DrawFullScreenPass) {
   // Clamped on both axes; no texture is bound here.
   SetupSampler0(ctx, base, filter, filter, 2);
   SetImmediateRenderStates(ctx, base, 0);
-  CallGuest(ctx, base, slots::UseBuiltinVertexShader, {2});
+  slots::UseBuiltinVertexShader.Call(ctx, base, 2u);
   CallGuest(ctx, base, slots::D3DDevice_SetPixelShader, {Device(base), shader});
   CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {kScreenUnitMatrix});
   CallGuest(ctx, base, slots::SetImmediateViewMatrix, {kConst62EB0});

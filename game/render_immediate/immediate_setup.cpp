@@ -8,11 +8,7 @@ using namespace tb::immediate_detail;
 TB_GUEST_FUNCTION(ImmediateDrawStateAddress) { ctx.r3.u64 = kImmediateDrawState; }
 
 // The caller appends 3N coloured, textured vertices and finishes the batch.
-TB_GUEST_FUNCTION(ImmediateBatchBeginFlat) {
-  const uint32_t view = ctx.r3.u32;
-  const uint32_t world = ctx.r4.u32;
-  const int32_t triangles = ctx.r5.s32;
-  const uint32_t selector = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(ImmediateBatchBeginFlat, uint32_t view, uint32_t world, int32_t triangles, uint32_t selector) {
   CallGuest(ctx, base, slots::ApplyFlatDrawStates, {view, world, selector});
   Store32(base, kImmediateDrawState + kImmediateVerticesExpected,
           static_cast<uint32_t>(3 * triangles));

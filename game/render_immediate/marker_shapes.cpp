@@ -12,8 +12,8 @@ using namespace tb::immediate_detail;
 
 void flat_colour_shading(PPCContext& ctx, uint8_t* base, const Channels& c) {
   ApplyOverlayStates(ctx, base);
-  CallGuest(ctx, base, slots::UseBuiltinVertexShader, {0});
-  CallGuest(ctx, base, slots::UseBuiltinPixelShader, {1});
+  slots::UseBuiltinVertexShader.Call(ctx, base, 0u);
+  slots::UseBuiltinPixelShader.Call(ctx, base, 1u);
   SetPixelConstant0(base, c);
 }
 
@@ -34,9 +34,7 @@ TB_GUEST_FUNCTION(ApplyFlatColourStates) {
 
 // Corners A = (xA, yA, zA), B = (xA, yB, zB), C = (xB, yB, zB),
 // D = (xB, yA, zA) as A, B, C, A, C, D.
-TB_GUEST_FUNCTION(EmitAxisQuad) {
-  const float xa = FloatArg(ctx, 1), ya = FloatArg(ctx, 2), za = FloatArg(ctx, 3);
-  const float xb = FloatArg(ctx, 4), yb = FloatArg(ctx, 5), zb = FloatArg(ctx, 6);
+TB_GUEST_SIGNED_FUNCTION(EmitAxisQuad, float xa, float ya, float za, float xb, float yb, float zb) {
   EmitPosition(base, xa, ya, za);
   EmitPosition(base, xa, yb, zb);
   EmitPosition(base, xb, yb, zb);

@@ -8,6 +8,7 @@
 // the eighth lie in the caller's stack argument slots.
 #include "tb_pch.h"
 #include "tb_pch/device_words.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -79,7 +80,7 @@ inline constexpr uint32_t kPrimitiveTriangleList = 4;
 // () -> r3 the immediate draw state's address.
 TB_DECLARE_GUEST(ImmediateDrawStateAddress, 0x82096160)
 // (view or 0, world or 0, triangle count, render-state selector).
-TB_DECLARE_GUEST(ImmediateBatchBeginFlat, 0x820986F0)
+TB_DECLARE_GUEST_SIGNED(ImmediateBatchBeginFlat, 0x820986F0, void(uint32_t, uint32_t, int32_t, uint32_t))
 // (): source alpha, one minus source alpha; blending not switched on.
 TB_DECLARE_GUEST(SetAlphaBlendFactors, 0x82097B50)  // also known as AlphaBlendPreset
 // (): stencil on, replace on pass.
@@ -98,7 +99,7 @@ TB_DECLARE_GUEST(DrawImageQuadCentred, 0x82099530)
 // f4..f7 uA, vA, uB, vB).
 TB_DECLARE_GUEST(DrawImageQuadAt, 0x82099480)
 // (pixel shader object, texture, filter).
-TB_DECLARE_GUEST(BindSurfaceTexture, 0x82099270)
+TB_DECLARE_GUEST_SIGNED(BindSurfaceTexture, 0x82099270, void(uint32_t, uint32_t, uint32_t))
 
 // (vertex colour, f1 x0, f2 y0, f3 x1, f4 y1, f5 width).
 TB_DECLARE_GUEST(DrawThickLine, 0x82096748)
@@ -111,10 +112,10 @@ TB_DECLARE_GUEST(EmitOverlayVertices, 0x82096F28)
 // (f1..f4 red, green, blue, alpha, view or 0, world or 0).
 TB_DECLARE_GUEST(ApplyFlatColourStates, 0x820971B8)  // also known as SetupFlatImmediateDraw
 // (f1..f6 xA, yA, zA, xB, yB, zB) into the open batch.
-TB_DECLARE_GUEST(EmitAxisQuad, 0x82096960)  // also known as EmitQuadYZPair
+TB_DECLARE_GUEST_SIGNED(EmitAxisQuad, 0x82096960, void(float, float, float, float, float, float))  // also known as EmitQuadYZPair
 // (f1..f4 red, green, blue, alpha; f5..f7 centre; f8 half length; flag
 // byte in the stack slot of position 8).
 TB_DECLARE_GUEST(DrawAxisCross, 0x82097398)
 
 // (view or 0, world or 0, first record, record count).
-TB_DECLARE_GUEST(DrawSegmentedStrip, 0x82098A20)  // also known as DrawMenuBackground
+TB_DECLARE_GUEST_SIGNED(DrawSegmentedStrip, 0x82098A20, void(uint32_t, uint32_t, uint32_t, int32_t))  // also known as DrawMenuBackground

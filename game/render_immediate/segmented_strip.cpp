@@ -36,11 +36,7 @@ void emit_record(uint8_t* base, uint32_t record) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawSegmentedStrip) {
-  const uint32_t view = ctx.r3.u32;
-  const uint32_t world = ctx.r4.u32;
-  const uint32_t records = ctx.r5.u32;
-  const int32_t n = ctx.r6.s32;
+TB_GUEST_SIGNED_FUNCTION(DrawSegmentedStrip, uint32_t view, uint32_t world, uint32_t records, int32_t n) {
 
   CallGuest(ctx, base, slots::ApplyFlatDrawStates, {view, world, 0});
   const int32_t pairs = n / 2;

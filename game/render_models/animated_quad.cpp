@@ -258,7 +258,7 @@ TB_GUEST_FUNCTION(RunAnimatedQuadNode) {
   SetStackArgument(base, ctx, 19, 1);
   CallGuest(ctx, base, slots::DrawIndexedTriangles,
             {texture, Load32(base, model + 12), camera, v, 0, 1, 2, 0});
-  CallGuest(ctx, base, slots::ApplyModelRenderStatesB, {});
+  slots::ApplyModelRenderStatesB.Call(ctx, base);
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_DepthBias, {device(), 0});
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_SlopeScaleDepthBias, {device(), 0});
 }

@@ -87,7 +87,7 @@ TB_GUEST_FUNCTION(DrawModel) {
     if (!palette_mode) {
       copy_matrix(base, kNodeMatrixBuffer, local_base);
       for (uint32_t i = 0; i < kNodeMatrixLimit; ++i)
-        CallGuest(ctx, base, slots::Matrix4Identity, {kNodeMatrixBuffer + kMatrixBytes * i});
+        slots::Matrix4Identity.Call(ctx, base, kNodeMatrixBuffer + kMatrixBytes * i);
       base_matrix = local_base;
     } else if (Load8(base, kNodeMarkerDisplay) == 0) {
       base_matrix = kConst62EB0;
@@ -104,7 +104,7 @@ TB_GUEST_FUNCTION(DrawModel) {
   if (Load8(base, kTranslucentPasses) != 0) {
     CallGuest(ctx, base, slots::ApplyModelRenderStatesA, {0});
     draw_pass(ctx, base, {parts, palette, base_matrix, projection, translucent, flags});
-    CallGuest(ctx, base, slots::ApplyModelRenderStatesB, {});
+    slots::ApplyModelRenderStatesB.Call(ctx, base);
   }
 
   if ((flags & kDrawFlagNodeSprite) && palette != 0 &&
@@ -128,7 +128,7 @@ TB_GUEST_FUNCTION(DrawModelParts) {
   const uint32_t root = list.scene_root;
   if (root == 0) return;
 
-  CallGuest(ctx, base, slots::GetDrawContext, {parts_word + 4});
+  slots::GetDrawContext.Call(ctx, base, parts_word + 4);
   const uint32_t scene = Load32(base, parts_word + 4);
   auto& context = View<scene::DrawContext>(base, scene);
   copy_matrix(base, base_matrix, scene + kSceneBaseMatrixOffset);
@@ -154,7 +154,7 @@ TB_GUEST_FUNCTION(DrawModelParts) {
     WriteRecord(base, scene_data, scene);
   }
 
-  CallGuest(ctx, base, slots::SetZFuncOne, {});
+  slots::SetZFuncOne.Call(ctx, base);
   CallGuest(ctx, base, slots::tb_door_draw_begin, {parts_word});
   CallGuest(ctx, base, slots::DrawModelPartThroughScene, {root, pass, scene_data});
   CallGuest(ctx, base, slots::RestoreGlassBlock, {});

@@ -135,10 +135,10 @@ TB_GUEST_FUNCTION(DrawCharacterModelPasses) {
   draw_character_model(ctx, base, model, a, kFlagsSecondPass | lit);
 }
 
-TB_GUEST_FUNCTION(SetModelDrawFlag) {
-  const uint8_t v = static_cast<uint8_t>(ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(SetModelDrawFlag, uint32_t arg1) {
+  const uint8_t v = static_cast<uint8_t>(arg1);
   Store8(base, draw::kFrontEndGraphicsMode, v);
-  ctx.r3.u64 = v;
+  return v;
 }
 
-TB_GUEST_FUNCTION(SetModelDrawParameter) { Store32(base, tb::kModelSceneOverride, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetModelDrawParameter, uint32_t arg1) { Store32(base, tb::kModelSceneOverride, arg1); }

@@ -61,9 +61,7 @@ std::u16string format_wide(const uint8_t* base, uint32_t format, const std::u16s
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ModelInstanceCreate) {
-  const uint32_t instance = ctx.r3.u32;
-  const uint32_t name = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelInstanceCreate, uint32_t instance, uint32_t name) {
   auto& record = View<ModelInstance>(base, instance);
   record.vtable = kModelInstanceVtable;
   record.resource = 0;
@@ -75,29 +73,25 @@ TB_GUEST_FUNCTION(ModelInstanceCreate) {
     const uint32_t size = CallGuest(ctx, base, slots::ModelInstanceDataSize, {model});
     const uint32_t block = CallGuest(ctx, base, slots::PoolAllocRaw, {size, 0});
     record.block = block;
-    if (block != 0) CallGuest(ctx, base, slots::ModelTreeWalk, {model, block});
+    if (block != 0) slots::ModelTreeWalk.Call(ctx, base, model, block);
   }
-  ctx.r3.u64 = instance;
+  return instance;
 }
 
-TB_GUEST_FUNCTION(AttachModelByName) {
-  const uint32_t instance = ctx.r3.u32;
-  const uint32_t name = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(AttachModelByName, uint32_t instance, uint32_t name) {
   const uint32_t model = View<ModelInstance>(base, instance).model_data;
   if (model == 0 || name == 0 || Load8(base, name) == 0) {
-    ctx.r3.u64 = 0xFFFFFFFFu;
-    return;
+    return 0xFFFFFFFFu;
   }
   GuestFrame frame(ctx, 16 + 2 * kMissingPartMessageMax);
   const uint32_t entry_word = frame.locals();
   Store32(base, entry_word, 0);
-  CallGuest(ctx, base, slots::FindModelEntry, {model, name, 0, entry_word});
+  slots::FindModelEntry.Call(ctx, base, model, name, 0u, entry_word);
   const uint32_t entry = Load32(base, entry_word);
   if (entry != 0) {
     Store32(base, entry_word + 4, 0);
-    CallGuest(ctx, base, slots::GetEntryWord, {entry, entry_word + 4});
-    ctx.r3.u64 = Load32(base, entry_word + 4);
-    return;
+    slots::GetEntryWord.Call(ctx, base, entry, entry_word + 4);
+    return Load32(base, entry_word + 4);
   }
   const std::u16string args[2] = {widen(base, instance + kOwnerModelNameOffset, kOwnerModelNameMax),
                                   widen(base, name, kPartNameMax)};
@@ -106,7 +100,7 @@ TB_GUEST_FUNCTION(AttachModelByName) {
   for (size_t i = 0; i < text.size(); ++i) Store16(base, buffer + 2 * static_cast<uint32_t>(i), text[i]);
   Store16(base, buffer + 2 * static_cast<uint32_t>(text.size()), 0);
   ResourceCallsUp().debug_menu_add_message.Call(ctx, base, buffer);
-  ctx.r3.u64 = 0xFFFFFFFFu;
+  return 0xFFFFFFFFu;
 }
 
 TB_GUEST_FUNCTION(SelectShaderTechnique) {
@@ -120,15 +114,15 @@ TB_GUEST_FUNCTION(SelectShaderTechnique) {
   GuestFrame frame(ctx, 16);
   const uint32_t words = frame.locals();
   Store32(base, words, 0);
-  CallGuest(ctx, base, slots::GetPartTable, {model, words});
+  slots::GetPartTable.Call(ctx, base, model, words);
   const uint32_t parts = Load32(base, words);
   if (parts == 0) return;
-  CallGuest(ctx, base, slots::FindPartByName, {parts, name, words + 4});
+  slots::FindPartByName.Call(ctx, base, parts, name, words + 4);
   const auto index = static_cast<int32_t>(Load32(base, words + 4));
   if (index == -1) return;
-  CallGuest(ctx, base, slots::GetPartRecord, {parts, static_cast<uint32_t>(index), words + 8});
+  slots::GetPartRecord.Call(ctx, base, parts, static_cast<uint32_t>(index), words + 8);
   const uint32_t entry = Load32(base, words + 8);
-  CallGuest(ctx, base, slots::SetPartEnabled, {entry, on, record.block});
+  slots::SetPartEnabled.Call(ctx, base, entry, on, static_cast<uint32_t>(record.block));
 }
 
 TB_GUEST_FUNCTION(IsSpecialModelData) {

@@ -19,18 +19,17 @@ int32_t node_count(const uint8_t* base, uint32_t model) {
 }
 
 void walk(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t walk_matrix, uint32_t matrix_a) {
-  CallGuest(ctx, base, slots::SetSceneMatrixA, {matrix_a});
-  CallGuest(ctx, base, slots::SetSceneMatrixB, {kConst62EB0});
+  slots::SetSceneMatrixA.Call(ctx, base, matrix_a);
+  slots::SetSceneMatrixB.Call(ctx, base, kConst62EB0);
   CallGuest(ctx, base, slots::DrawSceneTree, {model, walk_matrix, kConst62EB0});
 }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(BindModelScene) {
-  const uint32_t instance = ctx.r3.u32, walk_matrix = ctx.r4.u32, matrix_a = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(BindModelScene, uint32_t instance, uint32_t walk_matrix, uint32_t matrix_a) {
   const uint32_t model = model_of(base, instance);
   if (model == 0) return;
-  CallGuest(ctx, base, slots::SetCurrentScene, {View<ModelInstance>(base, instance).block});
+  slots::SetCurrentScene.Call(ctx, base, static_cast<uint32_t>(View<ModelInstance>(base, instance).block));
   walk(ctx, base, model, walk_matrix, matrix_a);
 }
 
@@ -40,7 +39,7 @@ TB_GUEST_FUNCTION(BindModelSceneNodes) {
   const uint32_t walk_matrix = ctx.r6.u32, matrix_a = ctx.r7.u32;
   const uint32_t model = model_of(base, instance);
   if (model == 0) return;
-  CallGuest(ctx, base, slots::SetCurrentScene, {View<ModelInstance>(base, instance).block});
+  slots::SetCurrentScene.Call(ctx, base, static_cast<uint32_t>(View<ModelInstance>(base, instance).block));
   const int32_t n = std::min(node_count(base, model), given);
   for (int32_t i = 0; i < n; ++i)
     CallGuest(ctx, base, slots::SetAttachMatrix,
@@ -48,9 +47,9 @@ TB_GUEST_FUNCTION(BindModelSceneNodes) {
   walk(ctx, base, model, walk_matrix, matrix_a);
 }
 
-TB_GUEST_FUNCTION(ModelDataWord28) {
-  const uint32_t model = model_of(base, ctx.r3.u32);
-  ctx.r3.u64 = model == 0 ? 0 : static_cast<uint32_t>(node_count(base, model));
+TB_GUEST_SIGNED_FUNCTION(ModelDataWord28, uint32_t arg1) {
+  const uint32_t model = model_of(base, arg1);
+  return model == 0 ? 0 : static_cast<uint32_t>(node_count(base, model));
 }
 
 TB_GUEST_FUNCTION(ModelHasData) { ctx.r3.u64 = model_of(base, ctx.r3.u32) != 0 ? 1 : 0; }
@@ -82,7 +81,7 @@ TB_GUEST_FUNCTION(NamedResourceDestroy) {
   const uint32_t object = ctx.r3.u32, flags = ctx.r4.u32;
   Store32(base, object, kConst3074);
   const uint32_t data = Load32(base, object + 8);
-  if (data != 0) CallGuest(ctx, base, slots::UnloadModelData, {data, Load32(base, object + 12), kGameMemoryCallbacks});
+  if (data != 0) slots::UnloadModelData.Call(ctx, base, data, Load32(base, object + 12), kGameMemoryCallbacks);
   const uint32_t resource = Load32(base, object + 4);
   if (resource != 0) CallGuest(ctx, base, slots::ForEachRegisteredEntry, {resource});
   if (flags & 1) CallGuest(ctx, base, slots::GameFree, {object});

@@ -80,12 +80,10 @@ TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
         const uint32_t slot_list = Load32(base, View<ModelHeader>(base, header).joints + 16);
         if (slot_list != 0) {
           const int32_t slot = static_cast<int32_t>(Load32(base, slot_list + 4 * k));
-          CallGuest(ctx, base, slots::Matrix4MultiplySimd,
-                    {m, tb::kMatrixSlots + 64 * static_cast<uint32_t>(slot), m});
+          slots::Matrix4MultiplySimd.Call(ctx, base, m, tb::kMatrixSlots + 64 * static_cast<uint32_t>(slot), m);
         }
         const uint32_t transforms = CallGuest(ctx, base, slots::ModelSceneTransforms, {resource});
-        CallGuest(ctx, base, slots::PivotMatrix,
-                  {transforms + 52 * static_cast<uint32_t>(idx), m, m});
+        slots::PivotMatrix.Call(ctx, base, transforms + 52 * static_cast<uint32_t>(idx), m, m);
       }
       marked[idx] = true;
     }
@@ -103,8 +101,8 @@ TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
     if (marked[j]) continue;
     const uint32_t m = out + 64 * j;
     call_with_floats(ctx, base, slots::Matrix4PreTranslate, {m, m}, tx, ty, tz);
-    if (left != 0) CallGuest(ctx, base, slots::Matrix4MultiplySimd, {m, left, m});
-    if (right != 0) CallGuest(ctx, base, slots::Matrix4MultiplySimd, {right, m, m});
+    if (left != 0) slots::Matrix4MultiplySimd.Call(ctx, base, m, left, m);
+    if (right != 0) slots::Matrix4MultiplySimd.Call(ctx, base, right, m, m);
   }
 }
 

@@ -88,11 +88,11 @@ TB_GUEST_FUNCTION(DrawPositionModel) {
       CallGuest(ctx, base, slots::UpdateModelMatrices, {x, m, kBindMatrices, kNodeMatrixLimit});
       const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
       if (CallGuest(ctx, base, slots::IsSpecialModelData, {x, m}) != 0 &&
-          static_cast<int32_t>(CallGuest(ctx, base, slots::ModelDataWord28, {list})) >= 1) {
+          static_cast<int32_t>(slots::ModelDataWord28.Call(ctx, base, list)) >= 1) {
         CallGuest(ctx, base, slots::BindModelSceneNodes,
                   {list, kBindMatrices, Load32(base, data + 48), kConst62EB0, camera});
       } else {
-        CallGuest(ctx, base, slots::BindModelScene, {list, kBindMatrices, camera});
+        slots::BindModelScene.Call(ctx, base, list, kBindMatrices, camera);
       }
     }
   } else if (kind == 2) {

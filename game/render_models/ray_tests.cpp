@@ -57,7 +57,7 @@ static_assert(offsetof(RayLocals, entry) == 48 && offsetof(RayLocals, matrix) ==
 void refresh_query_cache(PPCContext& ctx, uint8_t* base) {
   const uint32_t now = CallGuest(ctx, base, slots::NetClockUpdateCountGet, {});
   if (now == Load32(base, kRayQueryCacheWord)) return;
-  CallGuest(ctx, base, slots::ResetSceneBlock, {});
+  slots::ResetSceneBlock.Call(ctx, base);
   Store32(base, kRayQueryCacheWord, CallGuest(ctx, base, slots::NetClockUpdateCountGet, {}));
 }
 
@@ -66,14 +66,14 @@ bool prologue(PPCContext& ctx, uint8_t* base, uint32_t instance) {
   refresh_query_cache(ctx, base);
   const ModelInstance& m = View<ModelInstance>(base, instance);
   if (m.model_data == 0) return false;
-  CallGuest(ctx, base, slots::SetCurrentScene, {m.block});
+  slots::SetCurrentScene.Call(ctx, base, static_cast<uint32_t>(m.block));
   return true;
 }
 
 void prepare_record(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t entry) {
   std::memset(base + record, 0, sizeof(HitRecord));
-  CallGuest(ctx, base, slots::InitQueryRecord, {record});
-  CallGuest(ctx, base, slots::StoreWordsAt28And20, {record, 1, entry});
+  slots::InitQueryRecord.Call(ctx, base, record);
+  slots::StoreWordsAt28And20.Call(ctx, base, record, 1u, entry);
 }
 
 void copy3(uint8_t* base, uint32_t dst, const be<float>* src) {
@@ -97,12 +97,12 @@ bool query(PPCContext& ctx, uint8_t* base, uint32_t instance, uint32_t locals, u
            uint32_t end, bool directed, double parameter) {
   const uint32_t data = View<ModelInstance>(base, instance).model_data;
   const uint32_t record = locals + offsetof(RayLocals, record);
-  CallGuest(ctx, base, slots::SetQueryMode, {1});
+  slots::SetQueryMode.Call(ctx, base, 1u);
   prepare_record(ctx, base, record, locals + offsetof(RayLocals, entry));
   uint32_t hit;
   if (directed) {
     const uint32_t d = locals + offsetof(RayLocals, points);
-    CallGuest(ctx, base, slots::Vec3SubtractShared, {end, start, d});
+    slots::Vec3SubtractShared.Call(ctx, base, end, start, d);
     ctx.f1.f64 = parameter;
     // The radius takes the third position, so the model data comes in r6.
     hit = CallGuest(ctx, base, slots::ModelSphereSweepTest,
@@ -144,15 +144,13 @@ TB_GUEST_FUNCTION(RayTestModelSegment) {
   ctx.r3.u64 = hit ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(RayTestModel) {
-  const uint32_t instance = ctx.r3.u32, start = ctx.r4.u32, end = ctx.r5.u32;
-  const uint32_t world = ctx.r6.u32, point = ctx.r7.u32, normal = ctx.r8.u32;
-  const uint32_t second = ctx.r9.u32, part = ctx.r10.u32;
+TB_GUEST_SIGNED_FUNCTION(RayTestModel, uint32_t instance, uint32_t start, uint32_t end, uint32_t world, uint32_t point,
+                         uint32_t normal, uint32_t second, uint32_t part) {
   GuestFrame frame(ctx, sizeof(RayLocals));
   const uint32_t inverse = frame.locals() + offsetof(RayLocals, matrix);
   const uint32_t a = frame.locals() + offsetof(RayLocals, points);
   const uint32_t b = a + 16;
-  CallGuest(ctx, base, slots::MatrixInverse, {world, inverse});
+  slots::MatrixInverse.Call(ctx, base, world, inverse);
   for (unsigned k = 0; k < 3; ++k) {
     Store32(base, a + 4 * k, Load32(base, start + 4 * k));
     Store32(base, b + 4 * k, Load32(base, end + 4 * k));
@@ -162,11 +160,11 @@ TB_GUEST_FUNCTION(RayTestModel) {
   const uint32_t hit =
       CallGuest(ctx, base, slots::RayTestModelLocal, {instance, a, b, point, normal, second, part, 0});
   if (hit != 0) {
-    CallGuest(ctx, base, slots::Matrix4TransformPoint, {world, point, point});
-    CallGuest(ctx, base, slots::Matrix4TransformNormal, {world, normal, normal});
-    CallGuest(ctx, base, slots::Vec3Normalise, {normal, normal});
+    slots::Matrix4TransformPoint.Call(ctx, base, world, point, point);
+    slots::Matrix4TransformNormal.Call(ctx, base, world, normal, normal);
+    slots::Vec3Normalise.Call(ctx, base, normal, normal);
   }
-  ctx.r3.u64 = hit;
+  return hit;
 }
 
 TB_GUEST_FUNCTION(RayTestModelParts) {
@@ -217,7 +215,7 @@ TB_GUEST_FUNCTION(RayTestModelParts) {
         if (c == 0 || d < best) best = d, from = corners + 12 * c;
       }
     }
-    CallGuest(ctx, base, slots::Matrix4TransformPoint, {inverse, from, local_point});
+    slots::Matrix4TransformPoint.Call(ctx, base, inverse, from, local_point);
   }
   ctx.r3.u64 = 1;
 }

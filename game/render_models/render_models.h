@@ -9,6 +9,7 @@
 #include "render_front/render_front.h"
 #include "tb_pch.h"
 #include "record_reads.h"
+#include "tb_pch/guest_signature.h"
 // The words of the model pass that the draw passes, the render start-up and
 // the loaders read stand with them: the graphics mode, the model scene
 // override, the special models and the clear flags in the draw pass's words,
@@ -178,7 +179,7 @@ TB_DECLARE_GUEST(SelectShaderTechnique, 0x8209D4E8)
 // (model instance) -> its node-transform array (52 bytes each), or 0.
 TB_DECLARE_GUEST(ModelSceneTransforms, 0x8209D488)
 // (model instance, walk matrix, scene matrix A).
-TB_DECLARE_GUEST(BindModelScene, 0x8209C450)
+TB_DECLARE_GUEST_SIGNED(BindModelScene, 0x8209C450, void(uint32_t, uint32_t, uint32_t))
 
 // (model record, matrix buffer, entries to preset, left matrix or 0, right
 // matrix or 0): one matrix per model part.
@@ -197,21 +198,21 @@ TB_DECLARE_GUEST(DrawModelInstancePasses, 0x8209B5E8)
 // (character record, DrawModel's arguments 2..6): lights, then one or two draws.
 TB_DECLARE_GUEST(DrawCharacterModelPasses, 0x8209AE30)
 // (byte) -> the byte, kept as the front end's graphics mode.
-TB_DECLARE_GUEST(SetModelDrawFlag, 0x820997D0)
+TB_DECLARE_GUEST_SIGNED(SetModelDrawFlag, 0x820997D0, uint32_t(uint32_t))
 // (scene resource) -> it, kept as the model scene override.
-TB_DECLARE_GUEST(SetModelDrawParameter, 0x8209AB88)
+TB_DECLARE_GUEST_SIGNED(SetModelDrawParameter, 0x8209AB88, void(uint32_t))
 
 // (instance, name) -> r3 the instance.
-TB_DECLARE_GUEST(ModelInstanceCreate, 0x8209BE48)
+TB_DECLARE_GUEST_SIGNED(ModelInstanceCreate, 0x8209BE48, uint32_t(uint32_t, uint32_t))
 // (instance, part name) -> r3 the part's word, or -1.
-TB_DECLARE_GUEST(AttachModelByName, 0x8209D3B0)
+TB_DECLARE_GUEST_SIGNED(AttachModelByName, 0x8209D3B0, uint32_t(uint32_t, uint32_t))
 // (kind byte, instance) -> r3 1 or 0.
 TB_DECLARE_GUEST(IsSpecialModelData, 0x8209A590)
 // BindModelScene, ModelSceneTransforms (above) and:
 // (instance, node matrices, count, walk matrix, scene matrix A).
 TB_DECLARE_GUEST(BindModelSceneNodes, 0x8209C4B0)
 // (instance) -> r3 the node count, 0 without model data.
-TB_DECLARE_GUEST(ModelDataWord28, 0x8209C558)
+TB_DECLARE_GUEST_SIGNED(ModelDataWord28, 0x8209C558, uint32_t(uint32_t))
 // (instance) -> r3 1 when the model data word is set.
 TB_DECLARE_GUEST(ModelHasData, 0x8209C578)
 // (instance) -> r3 the node-transform count, 0 without model data or list.
@@ -228,7 +229,7 @@ TB_DECLARE_GUEST(NamedResourceDestroy, 0x8209D568)
 TB_DECLARE_GUEST(RayTestModelLocal, 0x8209BED8)
 // (instance, start, end, world matrix, point out, normal out, model-space
 // point out, part out): start and end in world space.
-TB_DECLARE_GUEST(RayTestModel, 0x8209C610)
+TB_DECLARE_GUEST_SIGNED(RayTestModel, 0x8209C610, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t))
 // (instance, start, end, f1 parameter, point out, normal out, second point
 // out, part out, stack 9 attribute out): the directed query.
 TB_DECLARE_GUEST(RayTestModelSegment, 0x8209C058)

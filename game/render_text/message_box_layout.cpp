@@ -56,7 +56,7 @@ TB_GUEST_FUNCTION(LayoutMessageBox) {
     SetArguments(ctx, {c, b});
     ctx.f1.f64 = float(e.wrap_width);
     TB_CALL(TextSetWrapWidth);
-    for (uint32_t handle : {c, b, a}) CallGuest(ctx, base, slots::ObjectRelease, {handle});
+    for (uint32_t handle : {c, b, a}) slots::ObjectRelease.Call(ctx, base, handle);
     measured_w = static_cast<int32_t>(Load32(base, w));
     measured_h = static_cast<int32_t>(Load32(base, h));
   }

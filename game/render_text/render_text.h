@@ -5,6 +5,7 @@
 // guest word holding the object's address; the routines take its address.
 #include "render_front/frame_words.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -84,7 +85,7 @@ inline constexpr uint32_t kImageBoxPadWidth = 0x82000AD4;
 }  // namespace tb
 
 // (handle address, font, text) -> the new text object in the handle.
-TB_DECLARE_GUEST(TextCreate, 0x8209BCD8)
+TB_DECLARE_GUEST_SIGNED(TextCreate, 0x8209BCD8, uint32_t(uint32_t, uint32_t, uint32_t))
 // Chain steps: (out handle address, in handle address, values...) -> the out
 // handle address.
 // f1 x, f2 y.
@@ -94,7 +95,7 @@ TB_DECLARE_GUEST(TextSetColourRgba, 0x8209BB00)
 // f1 size; sizes not above zero are ignored.
 TB_DECLARE_GUEST(TextSetScale, 0x8209BBB8)
 // (handle address): drops one reference; the last draws and destroys.
-TB_DECLARE_GUEST(ObjectRelease, 0x8209B890)
+TB_DECLARE_GUEST_SIGNED(ObjectRelease, 0x8209B890, void(uint32_t))
 
 // (handle address, font, text, address of the width s32, address of the
 // height s32; f1 size, applied when above zero) -> a measuring text object.
@@ -123,12 +124,12 @@ TB_DECLARE_GUEST(DrawTimedOverlayText, 0x8209C808)
 // (pad index): the overlay shown, dismissed by that pad's X button.
 TB_DECLARE_GUEST(ShowTimedOverlay, 0x8209C738)
 // -> f1 the overlay's fade level.
-TB_DECLARE_GUEST(TimedOverlayValue, 0x8209C908)
+TB_DECLARE_GUEST_SIGNED(TimedOverlayValue, 0x8209C908, double())
 
 // (text id, hold byte, style; f1 duration): replaces the timed message.
 TB_DECLARE_GUEST(PostTimedMessage, 0x8209DBD8)
 // -> 1 while the message counts down or waits for a button.
-TB_DECLARE_GUEST(TimedMessageActive, 0x8209DBF8)
+TB_DECLARE_GUEST_SIGNED(TimedMessageActive, 0x8209DBF8, uint32_t())
 // () -> f1: the message drawn when active, else 0.0.
 TB_DECLARE_GUEST(DrawTimedMessage, 0x8209E0D0)
 // (icon record or 0, text id, style; f1 y) -> f1 the icon y.

@@ -127,7 +127,7 @@ TB_GUEST_FUNCTION(LoadTextBank) {
   CallGuest(ctx, base, slots::TextBankBind, {resource, handle});
 }
 
-TB_GUEST_FUNCTION(LoadAllTextBanks) {
+TB_GUEST_SIGNED_FUNCTION(LoadAllTextBanks) {
   for (int32_t bank = 0; bank < kTextBankCount; ++bank) CallGuest(ctx, base, slots::LoadTextBank, {static_cast<uint32_t>(bank)});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The text banks and the text lookup by id.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -29,7 +30,7 @@ static_assert(sizeof(TextBankHandle) == 20);
 
 }  // namespace tb
 
-TB_DECLARE_GUEST(LoadAllTextBanks, 0x82136B48)
+TB_DECLARE_GUEST_SIGNED(LoadAllTextBanks, 0x82136B48, void())
 
 // (text id) -> the text's address.
 TB_DECLARE_GUEST(TextById, 0x82136AD8)

@@ -17,12 +17,12 @@ class TextChain {
     for (uint32_t i = 0; i < kHandles; ++i) Store32(base, handle(i), 0);
   }
   ~TextChain() {
-    for (uint32_t i = used_; i-- > 0;) CallGuest(ctx_, base_, slots::ObjectRelease, {handle(i)});
+    for (uint32_t i = used_; i-- > 0;) slots::ObjectRelease.Call(ctx_, base_, handle(i));
   }
   TextChain(const TextChain&) = delete;
   TextChain& operator=(const TextChain&) = delete;
 
-  void Create(uint32_t font, uint32_t text) { CallGuest(ctx_, base_, slots::TextCreate, {next(), font, text}); }
+  void Create(uint32_t font, uint32_t text) { slots::TextCreate.Call(ctx_, base_, next(), font, text); }
   void CreateSized(uint32_t font, uint32_t text, uint32_t width_out, uint32_t height_out, float size) {
     ctx_.f1.f64 = size;
     CallGuest(ctx_, base_, slots::TextCreateSized, {next(), font, text, width_out, height_out});

@@ -52,7 +52,7 @@ TB_GUEST_FUNCTION(TextSetPosition) {
 TB_GUEST_FUNCTION(TextSetDrawMode) {
   const Step s = begin_step(ctx, base);
   const uint32_t mode = ctx.r5.u32;
-  if (s.object != 0) CallGuest(ctx, base, slots::DrawStateSetDrawMode, {s.block, mode});
+  if (s.object != 0) slots::DrawStateSetDrawMode.Call(ctx, base, s.block, mode);
   end_step(ctx, base, s);
 }
 
@@ -110,6 +110,6 @@ TB_GUEST_FUNCTION(TextSetWrapWidth) {
 TB_GUEST_FUNCTION(TextSetMatrix) {
   const Step s = begin_step(ctx, base);
   const uint32_t matrix = ctx.r5.u32;
-  if (s.object != 0) CallGuest(ctx, base, slots::DrawStateSetMatrix, {s.block, matrix});
+  if (s.object != 0) slots::DrawStateSetMatrix.Call(ctx, base, s.block, matrix);
   end_step(ctx, base, s);
 }

@@ -70,20 +70,19 @@ TB_GUEST_FUNCTION(TextResetDrawState) {
   ctx.f1.f64 = zero;
   ctx.f2.f64 = zero;
   TB_CALL(DrawStateSetPosition);
-  CallGuest(ctx, base, slots::DrawStateSetDrawMode, {block, 0});
+  slots::DrawStateSetDrawMode.Call(ctx, base, block, 0u);
   CallGuest(ctx, base, slots::DrawStateSetColourRgb, {block, 255, 255, 255});
   CallGuest(ctx, base, slots::DrawStateSetAlpha, {block, 255});
   call_block_float(ctx, base, slots::DrawStateSetSize, block, size);
   CallGuest(ctx, base, slots::DrawStateSetWrapFlag, {block, 0});
   call_block_float(ctx, base, slots::DrawStateSetLineSpacing, block, zero);
-  CallGuest(ctx, base, slots::DrawStateSetMatrix, {block, kTextMatrix});
+  slots::DrawStateSetMatrix.Call(ctx, base, block, kTextMatrix);
 }
 
-TB_GUEST_FUNCTION(TextCreate) {
-  const uint32_t handle = ctx.r3.u32, font = ctx.r4.u32, text = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(TextCreate, uint32_t handle, uint32_t font, uint32_t text) {
   CallGuest(ctx, base, slots::TextResetDrawState, {font});
   create_object(ctx, base, handle, font, text, kTextDrawObjectSize, kTextDrawTable);
-  ctx.r3.u64 = handle;
+  return handle;
 }
 
 TB_GUEST_FUNCTION(TextCreateSized) {
@@ -107,8 +106,8 @@ TB_GUEST_FUNCTION(TextCreateSized) {
   ctx.r3.u64 = handle;
 }
 
-TB_GUEST_FUNCTION(ObjectRelease) {
-  const uint32_t object = Load32(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(ObjectRelease, uint32_t arg1) {
+  const uint32_t object = Load32(base, arg1);
   if (object == 0) return;  // a failed creation, or a chain already finished
   auto& o = View<RefCountedObject>(base, object);
   const int32_t count = o.count - 1;
@@ -132,9 +131,9 @@ TB_GUEST_FUNCTION(TextObjectDestroy) {
 TB_GUEST_FUNCTION(TextObjectDraw) {
   const auto& t = View<TextObject>(base, ctx.r3.u32);
   const uint32_t block = t.block, text = t.text;
-  CallGuest(ctx, base, slots::DrawStateBegin, {Load32(base, kRenderDeviceWord), block});
-  CallGuest(ctx, base, slots::DrawStateDrawText, {block, text});
-  CallGuest(ctx, base, slots::DrawStateEnd, {block});
+  slots::DrawStateBegin.Call(ctx, base, Load32(base, kRenderDeviceWord), block);
+  slots::DrawStateDrawText.Call(ctx, base, block, text);
+  slots::DrawStateEnd.Call(ctx, base, block);
 }
 
 TB_GUEST_FUNCTION(TextObjectMeasure) {
@@ -145,7 +144,8 @@ TB_GUEST_FUNCTION(TextObjectMeasure) {
   StoreF32(base, height, 0.0f);
   {
     const auto& t = View<TextObject>(base, object);
-    CallGuest(ctx, base, slots::DrawStateMeasureText, {t.block, t.text, width, height});
+    slots::DrawStateMeasureText.Call(ctx, base, static_cast<uint32_t>(t.block), static_cast<uint32_t>(t.text), width,
+                                     height);
   }
   const float factor = ImageFloat(base, kImageMeasureFactor);
   auto scaled = [&](uint32_t at) {

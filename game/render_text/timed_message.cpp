@@ -47,13 +47,12 @@ TB_GUEST_FUNCTION(PostTimedMessage) {
   m.hold = static_cast<uint8_t>(ctx.r4.u32);
 }
 
-TB_GUEST_FUNCTION(TimedMessageActive) {
+TB_GUEST_SIGNED_FUNCTION(TimedMessageActive) {
   const auto& m = message(base);
-  ctx.r3.u64 = (m.hold != 0 || m.time_left > ImageFloat(base, kConstA80)) ? 1 : 0;
+  return (m.hold != 0 || m.time_left > ImageFloat(base, kConstA80)) ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(UpdateTimedMessage) {
-  const float dt = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(UpdateTimedMessage, float dt) {
   const float zero = ImageFloat(base, kConstA80);
   if (message(base).time_left > zero) {
     const float left = message(base).time_left - dt;
@@ -70,7 +69,7 @@ TB_GUEST_FUNCTION(UpdateTimedMessage) {
 }
 
 TB_GUEST_FUNCTION(DrawTimedMessage) {
-  if (CallGuest(ctx, base, slots::TimedMessageActive, {}) == 0) {
+  if (slots::TimedMessageActive.Call(ctx, base) == 0) {
     ctx.f1.f64 = ImageFloat(base, kConstA80);
     return;
   }
@@ -116,7 +115,7 @@ TB_GUEST_FUNCTION(DrawTimedMessageBody) {
 
   // The text.
   const uint32_t h0 = handles, h1 = handles + 4, h2 = handles + 8, h3 = handles + 12;
-  CallGuest(ctx, base, slots::TextCreate, {h0, Load32(base, kMainFontWord), text});
+  slots::TextCreate.Call(ctx, base, h0, Load32(base, kMainFontWord), text);
   SetArguments(ctx, {h1, h0});
   ctx.f1.f64 = out(4);
   ctx.f2.f64 = out(5);
@@ -128,7 +127,7 @@ TB_GUEST_FUNCTION(DrawTimedMessageBody) {
   ctx.f1.f64 =
       View<MessageBoxStyle>(base, kImageMessageBoxStyles + 20u * style).wrap_width + out(0);
   TB_CALL(TextSetWrapWidth);
-  for (uint32_t handle : {h3, h2, h1, h0}) CallGuest(ctx, base, slots::ObjectRelease, {handle});
+  for (uint32_t handle : {h3, h2, h1, h0}) slots::ObjectRelease.Call(ctx, base, handle);
 
   // The icon at the box's origin.
   if (icon != 0) {

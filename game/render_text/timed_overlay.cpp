@@ -26,7 +26,7 @@ void dismiss_check(PPCContext& ctx, uint8_t* base) {
 void overlay_line(PPCContext& ctx, uint8_t* base, uint32_t handles, uint32_t text, float x,
                   float y) {
   const uint32_t a = handles, b = handles + 4, c = handles + 8;
-  CallGuest(ctx, base, slots::TextCreate, {a, Load32(base, kMainFontWord), text});
+  slots::TextCreate.Call(ctx, base, a, Load32(base, kMainFontWord), text);
   SetArguments(ctx, {b, a});
   ctx.f1.f64 = x;
   ctx.f2.f64 = y;
@@ -34,7 +34,7 @@ void overlay_line(PPCContext& ctx, uint8_t* base, uint32_t handles, uint32_t tex
   SetArguments(ctx, {c, b});
   ctx.f1.f64 = ImageFloat(base, kImageOverlayTextSize);
   TB_CALL(TextSetScale);
-  for (uint32_t handle : {c, b, a}) CallGuest(ctx, base, slots::ObjectRelease, {handle});
+  for (uint32_t handle : {c, b, a}) slots::ObjectRelease.Call(ctx, base, handle);
 }
 
 }  // namespace
@@ -44,16 +44,15 @@ TB_GUEST_FUNCTION(ShowTimedOverlay) {
   Store32(base, kTimedOverlayPad, ctx.r3.u32);
 }
 
-TB_GUEST_FUNCTION(TimedOverlayActive) {
+TB_GUEST_SIGNED_FUNCTION(TimedOverlayActive) {
   const bool up = Load8(base, kTimedOverlayShown) != 0 ||
                   LoadF32(base, kTimedOverlayFadeLevel) > ImageFloat(base, kConstA80);
-  ctx.r3.u64 = up ? 1 : 0;
+  return up ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(TimedOverlayValue) { ctx.f1.f64 = LoadF32(base, kTimedOverlayFadeLevel); }
+TB_GUEST_SIGNED_FUNCTION(TimedOverlayValue) { return LoadF32(base, kTimedOverlayFadeLevel); }
 
-TB_GUEST_FUNCTION(UpdateTimedOverlay) {
-  const float dt = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(UpdateTimedOverlay, float dt) {
   const float level = LoadF32(base, kTimedOverlayFadeLevel);
   const float rate = ImageFloat(base, kImageTimedOverlayRate);
   const float full = ImageFloat(base, kConstAD8);

@@ -27,7 +27,7 @@ TB_GUEST_FUNCTION(InitDrawContext) {
   c.draw_variant = kDrawVariantNormal;
   for (uint32_t m : {kCtxModelMatrix, kCtxPreMatrix, kCtxViewProjection, kCtxTransformStack + kEntryM2,
                      kCtxTransformStack + kEntryM1})
-    CallGuest(ctx, base, slots::Matrix4Identity, {context + m});
+    slots::Matrix4Identity.Call(ctx, base, context + m);
 }
 
 TB_GUEST_FUNCTION(InitDrawContextHead) {
@@ -40,7 +40,7 @@ TB_GUEST_FUNCTION(InitDrawContextHead) {
   c.word96 = 1;
 }
 
-TB_GUEST_FUNCTION(GetDrawContext) { Store32(base, ctx.r3.u32, kDrawContext); }
+TB_GUEST_SIGNED_FUNCTION(GetDrawContext, uint32_t arg1) { Store32(base, arg1, kDrawContext); }
 
 TB_GUEST_FUNCTION(CopyMatrixTo176) {
   CallGuest(ctx, base, slots::Matrix4Copy, {ctx.r4.u32, ctx.r3.u32 + kCtxModelMatrix});
@@ -51,17 +51,18 @@ TB_GUEST_FUNCTION(CopyMatrixTo240) {
 
 TB_GUEST_FUNCTION(SetDrawPassIndex) { View<DrawContext>(base, ctx.r3.u32).pass_index = ctx.r4.u32; }
 TB_GUEST_FUNCTION(GetDrawPassIndex) { ctx.r3.u64 = View<DrawContext>(base, ctx.r3.u32).pass_index.get(); }
-TB_GUEST_FUNCTION(SetDrawVariant) { View<DrawContext>(base, ctx.r3.u32).draw_variant = ctx.r4.u32; }
+TB_GUEST_SIGNED_FUNCTION(SetDrawVariant, uint32_t arg1,
+                         uint32_t arg2) { View<DrawContext>(base, arg1).draw_variant = arg2; }
 TB_GUEST_FUNCTION(GetDrawVariant) { ctx.r3.u64 = View<DrawContext>(base, ctx.r3.u32).draw_variant.get(); }
-TB_GUEST_FUNCTION(SetPaletteBuffers) {
-  auto& c = View<DrawContext>(base, ctx.r3.u32);
-  c.palette_buffer = ctx.r4.u32;
-  c.palette_word = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SetPaletteBuffers, uint32_t c_address, uint32_t arg2, uint32_t arg3) {
+  auto& c = View<DrawContext>(base, c_address);
+  c.palette_buffer = arg2;
+  c.palette_word = arg3;
 }
 TB_GUEST_FUNCTION(SetDrawWord36) { Store32(base, ctx.r3.u32 + kCtxWord36, ctx.r4.u32); }
 TB_GUEST_FUNCTION(SetDrawTextureTable) { View<DrawContext>(base, ctx.r3.u32).texture_records = ctx.r4.u32; }
-TB_GUEST_FUNCTION(StoreWordAt8) { Store32(base, ctx.r3.u32 + 8, ctx.r4.u32); }
+TB_GUEST_SIGNED_FUNCTION(StoreWordAt8, uint32_t arg1, uint32_t arg2) { Store32(base, arg1 + 8, arg2); }
 
-TB_GUEST_FUNCTION(SetZFuncOne) {
+TB_GUEST_SIGNED_FUNCTION(SetZFuncOne) {
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ZFunc, {Load32(base, kRenderDeviceWord), 1});
 }

@@ -154,6 +154,6 @@ TB_GUEST_FUNCTION(WriteDrawVariantCode) {
 
 TB_GUEST_FUNCTION(WriteDrawWord96) { Store32(base, ctx.r4.u32 + ctx.r5.u32, View<DrawContext>(base, ctx.r3.u32).word96.get()); }
 
-TB_GUEST_FUNCTION(SceneGlobalSetD) { Store32(base, kPreDrawCallback, ctx.r3.u32); }
-TB_GUEST_FUNCTION(SceneGlobalSetE) { Store32(base, kCommandResolver, ctx.r3.u32); }
-TB_GUEST_FUNCTION(SceneGlobalSetF) { Store32(base, kCallbackResolver, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SceneGlobalSetD, uint32_t arg1) { Store32(base, kPreDrawCallback, arg1); }
+TB_GUEST_SIGNED_FUNCTION(SceneGlobalSetE, uint32_t arg1) { Store32(base, kCommandResolver, arg1); }
+TB_GUEST_SIGNED_FUNCTION(SceneGlobalSetF, uint32_t arg1) { Store32(base, kCallbackResolver, arg1); }

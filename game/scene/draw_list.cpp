@@ -305,7 +305,7 @@ TB_GUEST_FUNCTION(ModelDraw) {
         CallGuest(ctx, base, slots::BeginOcclusionQuery, {q});
         for (uint32_t i = 0; i < 3; ++i) Store32(base, point + 4 * i, Load32(base, c + 8 + 4 * i));
         Store32(base, point + 12, ImageWord(base, kConstA80));
-        CallGuest(ctx, base, slots::Matrix4TransformVec4, {context + kCtxModelMatrix, point, point});
+        slots::Matrix4TransformVec4.Call(ctx, base, context + kCtxModelMatrix, point, point);
         Store32(base, q + 16, Load32(base, point + 8));
         break;
       }

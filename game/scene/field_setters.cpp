@@ -22,12 +22,14 @@ TB_GUEST_FUNCTION(StoreFloatPairAt12) {
 }
 
 TB_GUEST_FUNCTION(StoreFloatAt20) { StoreF32(base, ctx.r3.u32 + 20, static_cast<float>(ctx.f1.f64)); }
-TB_GUEST_FUNCTION(StoreFloatAt24) { StoreF32(base, ctx.r3.u32 + 24, static_cast<float>(ctx.f1.f64)); }
-TB_GUEST_FUNCTION(StoreFloatAt28) { StoreF32(base, ctx.r3.u32 + 28, static_cast<float>(ctx.f1.f64)); }
+TB_GUEST_SIGNED_FUNCTION(StoreFloatAt24, uint32_t arg1,
+                         double float1) { StoreF32(base, arg1 + 24, static_cast<float>(float1)); }
+TB_GUEST_SIGNED_FUNCTION(StoreFloatAt28, uint32_t arg1,
+                         double float1) { StoreF32(base, arg1 + 28, static_cast<float>(float1)); }
 
-TB_GUEST_FUNCTION(SetWordBit30) {
-  const uint32_t word = Load32(base, ctx.r3.u32);
-  Store32(base, ctx.r3.u32, (word & ~0x40000000u) | ((ctx.r4.u32 & 1) << 30));
+TB_GUEST_SIGNED_FUNCTION(SetWordBit30, uint32_t arg1, uint32_t arg2) {
+  const uint32_t word = Load32(base, arg1);
+  Store32(base, arg1, (word & ~0x40000000u) | ((arg2 & 1) << 30));
 }
 
 TB_GUEST_FUNCTION(Matrix4OffsetOrigin) {

@@ -185,8 +185,8 @@ TB_GUEST_FUNCTION(InitGroupHeaderState) {
   const uint32_t x = ctx.r3.u32, a = ctx.r4.u32;
   const auto& d = View<InstanceDescriptor>(base, x);
   const uint32_t g = a + d.header_state;
-  CallGuest(ctx, base, slots::Matrix4Identity, {g + 16});
-  CallGuest(ctx, base, slots::Matrix4Identity, {g + 80});
+  slots::Matrix4Identity.Call(ctx, base, g + 16);
+  slots::Matrix4Identity.Call(ctx, base, g + 80);
   auto& h = View<GroupHeaderState>(base, g);
   h.word144 = d.word84;
   h.word148 = 0;
@@ -201,8 +201,8 @@ TB_GUEST_FUNCTION(InitGroupHeaderState) {
   each_link(base, x, [&](uint32_t link) {
     const uint32_t t = a + View<InstanceLink>(base, link).header_state;
     Store8(base, t, 1);
-    CallGuest(ctx, base, slots::Vec2Zero, {t + 4});
-    CallGuest(ctx, base, slots::Vec2Zero, {t + 12});
+    slots::Vec2Zero.Call(ctx, base, t + 4);
+    slots::Vec2Zero.Call(ctx, base, t + 12);
     Store32(base, t + 20, 0);
   });
   each_member(base, x, [&](uint32_t member) {
@@ -228,10 +228,10 @@ TB_GUEST_FUNCTION(InitGroupItemState) {
   const uint32_t s = item + d.item_state;
   auto& state = View<GroupItemState>(base, s);
   state.word0 = d.word80;
-  CallGuest(ctx, base, slots::Vec3Zero, {s + 4});
+  slots::Vec3Zero.Call(ctx, base, s + 4);
   state.word16 = 0;
-  CallGuest(ctx, base, slots::Vec3Zero, {s + 20});
-  CallGuest(ctx, base, slots::Vec3Zero, {s + 32});
+  slots::Vec3Zero.Call(ctx, base, s + 20);
+  slots::Vec3Zero.Call(ctx, base, s + 32);
   if (plain) state.state = s + 48;
   clear(base, state.state, d.state_bytes);
   each_link(base, x, [&](uint32_t link) {
@@ -253,7 +253,7 @@ TB_GUEST_FUNCTION(InitObjectHeader) {
   const uint32_t o = ctx.r3.u32, a = ctx.r4.u32;
   const auto& d = View<ObjectDescriptor>(base, o);
   const uint32_t s = a + d.header_state;
-  CallGuest(ctx, base, slots::Matrix4Identity, {s + 16});
+  slots::Matrix4Identity.Call(ctx, base, s + 16);
   auto& state = View<ObjectHeaderState>(base, s);
   state.word80 = 0;
   if (plain_name(base, o)) state.state = s + 96;

@@ -316,6 +316,6 @@ TB_GUEST_FUNCTION(CreateDefaultTextures) {
   }
 }
 
-TB_GUEST_FUNCTION(SceneGlobalGetA) { Store32(base, ctx.r3.u32, Load32(base, kMissingTexture)); }
-TB_GUEST_FUNCTION(SceneGlobalGetB) { Store32(base, ctx.r3.u32, Load32(base, kClearTexture)); }
-TB_GUEST_FUNCTION(SceneGlobalGetC) { Store32(base, ctx.r3.u32, Load32(base, kWhiteTexture)); }
+TB_GUEST_SIGNED_FUNCTION(SceneGlobalGetA, uint32_t arg1) { Store32(base, arg1, Load32(base, kMissingTexture)); }
+TB_GUEST_SIGNED_FUNCTION(SceneGlobalGetB, uint32_t arg1) { Store32(base, arg1, Load32(base, kClearTexture)); }
+TB_GUEST_SIGNED_FUNCTION(SceneGlobalGetC, uint32_t arg1) { Store32(base, arg1, Load32(base, kWhiteTexture)); }

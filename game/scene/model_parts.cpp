@@ -74,7 +74,7 @@ TB_GUEST_FUNCTION(InitModelBlock) {
       // A part whose bit lies past the sets is left alone rather than
       // written outside them.
       if (p.starts_hidden != 0 && p.bit < set_bytes * 8)
-        CallGuest(ctx, base, slots::SetPartEnabled, {part, 0, block});
+        slots::SetPartEnabled.Call(ctx, base, part, 0u, block);
     }
     for (uint32_t i = 0; i < set_bytes; ++i) Store8(base, b.visible_set + i, Load8(base, b.enabled_set + i));
     fill(base, b.group_set, 0xFF, set_bytes);
@@ -94,8 +94,8 @@ TB_GUEST_FUNCTION(InitModelBlock) {
   b.queries = 0;
 }
 
-TB_GUEST_FUNCTION(SetPartEnabled) {
-  const uint32_t part = ctx.r3.u32, on = ctx.r4.u32 & 0xFF, block = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(SetPartEnabled, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  const uint32_t part = arg1, on = arg2 & 0xFF, block = arg3;
   const auto& b = View<ModelBlock>(base, block);
   const uint32_t bit = ReadRecord<PartRecord>(base, part).bit;
   if (on != 0) {
@@ -143,8 +143,7 @@ TB_GUEST_FUNCTION(ApplyPartGroups) {
     Store8(base, b.visible_set + i, Load8(base, b.enabled_set + i) & Load8(base, b.group_set + i));
 }
 
-TB_GUEST_FUNCTION(FindPartByName) {
-  const uint32_t table = ctx.r3.u32, name = ctx.r4.u32, result = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(FindPartByName, uint32_t table, uint32_t name, uint32_t result) {
   const auto t = ReadRecord<PartTable>(base, table);
   const uint32_t count = t.count, records = t.records;
   for (uint32_t i = 0; i < count; ++i) {
@@ -156,11 +155,12 @@ TB_GUEST_FUNCTION(FindPartByName) {
   Store32(base, result, 0xFFFFFFFFu);
 }
 
-TB_GUEST_FUNCTION(GetPartRecord) {
-  Store32(base, ctx.r5.u32, ReadRecord<PartTable>(base, ctx.r3.u32).records + kPartRecordSize * ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(GetPartRecord, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  Store32(base, arg3, ReadRecord<PartTable>(base, arg1).records + kPartRecordSize * arg2);
 }
 
-TB_GUEST_FUNCTION(GetPartTable) { Store32(base, ctx.r4.u32, ReadRecord<ModelResourceHeader>(base, ctx.r3.u32).part_table); }
+TB_GUEST_SIGNED_FUNCTION(GetPartTable, uint32_t arg1,
+                         uint32_t arg2) { Store32(base, arg2, ReadRecord<ModelResourceHeader>(base, arg1).part_table); }
 
 TB_GUEST_FUNCTION(GetJointRecord) {
   const uint32_t record = ReadRecord<JointSet>(base, ctx.r3.u32).records + kJointRecordSize * ctx.r4.u32;
@@ -184,15 +184,13 @@ TB_GUEST_FUNCTION(GetJointCount) {
   ctx.r3.u64 = set != 0 ? CallGuest(ctx, base, slots::JointSetCount, {set}) : 0;
 }
 
-TB_GUEST_FUNCTION(FindModelEntry) {
-  const uint32_t record = ctx.r3.u32, name = ctx.r4.u32, n = ctx.r5.u32, result = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(FindModelEntry, uint32_t record, uint32_t name, uint32_t n, uint32_t result) {
   if (record == 0 || Load32(base, record + 32) == 0 || result == 0 || static_cast<int32_t>(n) < 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
-  ctx.r3.u64 = CallGuest(ctx, base, slots::FindNamedEntryFirst, {Load32(base, record + 32), name, n, result});
+  return CallGuest(ctx, base, slots::FindNamedEntryFirst, {Load32(base, record + 32), name, n, result});
 }
 
-TB_GUEST_FUNCTION(GetEntryWord) {
-  if (ctx.r3.u32 != 0 && ctx.r4.u32 != 0) CallGuest(ctx, base, slots::LoadWordAt8, {ctx.r3.u32, ctx.r4.u32});
+TB_GUEST_SIGNED_FUNCTION(GetEntryWord, uint32_t arg1, uint32_t arg2) {
+  if (arg1 != 0 && arg2 != 0) CallGuest(ctx, base, slots::LoadWordAt8, {arg1, arg2});
 }

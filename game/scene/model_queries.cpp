@@ -84,12 +84,12 @@ void finish(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t tree) {
     for (uint32_t i = 0; i < count; ++i) {
       const uint32_t hit = hits + kQueryHitSize * i;
       for (uint32_t c = 0; c < 3; ++c)
-        CallGuest(ctx, base, slots::Matrix4TransformPoint, {hit, hit + 64 + 12 * c, hit + 64 + 12 * c});
+        slots::Matrix4TransformPoint.Call(ctx, base, hit, hit + 64 + 12 * c, hit + 64 + 12 * c);
       if (i == 0)
-        CallGuest(ctx, base, slots::Matrix4TransformPoint, {hit, record + kRecordPosition, record + kRecordPosition});
+        slots::Matrix4TransformPoint.Call(ctx, base, hit, record + kRecordPosition, record + kRecordPosition);
       CallGuest(ctx, base, slots::Matrix4InverseTranspose, {hit, n});
       for (uint32_t at : {hit + 112, hit + 124}) {
-        CallGuest(ctx, base, slots::Matrix4TransformNormal, {n, at, at});
+        slots::Matrix4TransformNormal.Call(ctx, base, n, at, at);
         Store3(base, at, Normalise(Load3(base, at)));
       }
     }
@@ -125,7 +125,7 @@ uint32_t model_query(PPCContext& ctx, uint8_t* base, uint32_t tree, uint32_t mod
     CallGuest(ctx, base, slots::SetModelMatrix, {model_matrix});
     ctx.f1.f64 = t.scale;
     CallGuest(ctx, base, slots::SetModelScale, {});
-    CallGuest(ctx, base, slots::Matrix4Identity, {shape + kShapeFrame});
+    slots::Matrix4Identity.Call(ctx, base, shape + kShapeFrame);
     Walk w;
     const uint32_t root = t.root;
     if (root != 0 && walk(ctx, base, root, shape, record, w) != 0) {

@@ -296,8 +296,7 @@ TB_GUEST_FUNCTION(LoadModelData) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(UnloadModelData) {
-  const uint32_t block = ctx.r4.u32, callbacks = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(UnloadModelData, uint32_t, uint32_t block, uint32_t callbacks) {
   if (block == 0) return;
   const auto& b = View<ModelBlock>(base, block);
   if (b.third_block != 0) CallGuestAddress(ctx, base, callback(base, callbacks, 2, kCallbackFree), {b.third_block});

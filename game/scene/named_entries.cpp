@@ -149,8 +149,7 @@ TB_GUEST_FUNCTION(KeyMatchesAt8) {
   ctx.r3.u64 = Load32(base, ctx.r3.u32 + 8) == Load32(base, ctx.r4.u32) ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(FindKeyedTexture) {
-  const uint32_t key = ctx.r3.u32, out = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(FindKeyedTexture, uint32_t key, uint32_t out) {
   GuestFrame frame(ctx, 16);
   const uint32_t key_word = frame.locals(), result = key_word + 4;
   Store32(base, key_word, key);
@@ -159,9 +158,8 @@ TB_GUEST_FUNCTION(FindKeyedTexture) {
             {kKeyedTextureList, slots::KeyMatchesAt8.guest_address(), key_word, result});
   const uint32_t record = Load32(base, result);
   if (record == 0) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   Store32(base, out, Load32(base, record + 300));
-  ctx.r3.u64 = 1;
+  return 1;
 }

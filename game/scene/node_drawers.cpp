@@ -62,8 +62,8 @@ TB_GUEST_FUNCTION(ShapeDrawPrepare) {
   CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {m2});
   CallGuest(ctx, base, slots::SetImmediateViewMatrix, {m1});
   CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {kConst62EB0});
-  CallGuest(ctx, base, slots::UseBuiltinVertexShader, {4});
-  CallGuest(ctx, base, slots::UseBuiltinPixelShader, {0});
+  slots::UseBuiltinVertexShader.Call(ctx, base, 4u);
+  slots::UseBuiltinPixelShader.Call(ctx, base, 0u);
   set_state(ctx, base, slots::D3DDevice_SetRenderState_CullMode, 0);
   shape_state(base).stride = 16;
 }
@@ -169,9 +169,9 @@ TB_GUEST_FUNCTION(ShapeDrawSphereFace) {
   const uint32_t m = frame.locals();  // three points, 12 bytes apart
   if (level == 0) {
     // The stack copies: corner + centre, one after the other.
-    CallGuest(ctx, base, slots::Vec3Add, {a, centre, m});
-    CallGuest(ctx, base, slots::Vec3Add, {b, centre, m + 12});
-    CallGuest(ctx, base, slots::Vec3Add, {c, centre, m + 24});
+    slots::Vec3Add.Call(ctx, base, a, centre, m);
+    slots::Vec3Add.Call(ctx, base, b, centre, m + 12);
+    slots::Vec3Add.Call(ctx, base, c, centre, m + 24);
     advance(ctx, base);
     const uint32_t col = colour(base);
     for (uint32_t k = 0; k < 3; ++k) put_point(base, m + 12 * k, col);
@@ -181,10 +181,10 @@ TB_GUEST_FUNCTION(ShapeDrawSphereFace) {
   const uint32_t ab = m, bc = m + 12, ca = m + 24;
   const uint32_t pairs[3][3] = {{a, b, ab}, {b, c, bc}, {c, a, ca}};
   for (const auto& p : pairs) {
-    CallGuest(ctx, base, slots::Vec3Add, {p[0], p[1], p[2]});
+    slots::Vec3Add.Call(ctx, base, p[0], p[1], p[2]);
     ctx.f1.f64 = factor;
     CallGuest(ctx, base, slots::Vec3Scale, {p[2], p[2]});
-    CallGuest(ctx, base, slots::Vec3Normalise, {p[2], p[2]});
+    slots::Vec3Normalise.Call(ctx, base, p[2], p[2]);
   }
   // Only the new midpoints are pushed out to the radius.
   for (uint32_t mid : {ab, bc, ca}) {

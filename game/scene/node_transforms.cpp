@@ -13,7 +13,7 @@ namespace {
 
 // out = x then y (the first factor acts first on a row vector).
 void multiply(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t y, uint32_t out) {
-  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {y, x, out});
+  slots::Matrix4MultiplySimd.Call(ctx, base, y, x, out);
 }
 
 // The uniform scaling by the model scale.
@@ -36,7 +36,7 @@ TB_GUEST_FUNCTION(ComposeNodeStackMatrix) {
   GuestFrame frame(ctx, 128);
   const uint32_t acc = frame.locals(), t = frame.locals() + 64;
   if (d == 0)
-    CallGuest(ctx, base, slots::Matrix4Identity, {acc});
+    slots::Matrix4Identity.Call(ctx, base, acc);
   else
     CallGuest(ctx, base, slots::ComposeNodeStackMatrix, {acc, d - 1, flag});
   const uint32_t node = Load32(base, kNodeStack + 4 * d);
@@ -88,7 +88,7 @@ TB_GUEST_FUNCTION(LoadNodeMatrix) {
   GuestFrame frame(ctx, 64);
   const uint32_t m = frame.locals();
   CallGuest(ctx, base, slots::ComputeNodeWorldMatrix, {m, scaled});
-  CallGuest(ctx, base, slots::SetSceneMatrixB, {m});
+  slots::SetSceneMatrixB.Call(ctx, base, m);
 }
 
 TB_GUEST_FUNCTION(SetAttachMatrix) {
@@ -126,8 +126,8 @@ TB_GUEST_FUNCTION(SetAttachMatrix) {
   if (x != 0) multiply(ctx, base, x, t, m);
 }
 
-TB_GUEST_FUNCTION(SetSceneMatrixA) { copy_matrix(base, ctx.r3.u32, kSceneMatrixA); }
-TB_GUEST_FUNCTION(SetSceneMatrixB) { copy_matrix(base, ctx.r3.u32, kSceneMatrixB); }
+TB_GUEST_SIGNED_FUNCTION(SetSceneMatrixA, uint32_t arg1) { copy_matrix(base, arg1, kSceneMatrixA); }
+TB_GUEST_SIGNED_FUNCTION(SetSceneMatrixB, uint32_t arg1) { copy_matrix(base, arg1, kSceneMatrixB); }
 TB_GUEST_FUNCTION(SetSceneMatrixC) { copy_matrix(base, ctx.r3.u32, kSceneMatrixC); }
 TB_GUEST_FUNCTION(GetSceneMatrixB) { copy_matrix(base, kSceneMatrixB, ctx.r3.u32); }
 

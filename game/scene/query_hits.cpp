@@ -57,17 +57,17 @@ TB_GUEST_FUNCTION(AddQueryResult) {
                                    StackArgument(base, ctx, 10)));
 }
 
-TB_GUEST_FUNCTION(InitQueryRecord) {
-  auto& record = View<ModelQueryRecord>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(InitQueryRecord, uint32_t record_address) {
+  auto& record = View<ModelQueryRecord>(base, record_address);
   record.nearest = ImageFloat(base, kConstAD8);
   record.hit_count = 0;
   record.word32 = 0;
   record.min_time = ImageFloat(base, kImageLowLimit);
 }
 
-TB_GUEST_FUNCTION(StoreWordsAt28And20) {
-  Store32(base, ctx.r3.u32 + 28, ctx.r4.u32);
-  Store32(base, ctx.r3.u32 + 20, ctx.r5.u32);
+TB_GUEST_SIGNED_FUNCTION(StoreWordsAt28And20, uint32_t arg1, uint32_t arg2, uint32_t arg3) {
+  Store32(base, arg1 + 28, arg2);
+  Store32(base, arg1 + 20, arg3);
 }
 
 TB_GUEST_FUNCTION(StoreWordAt16) { Store32(base, ctx.r3.u32 + 16, ctx.r4.u32); }
@@ -77,8 +77,7 @@ TB_GUEST_FUNCTION(SetQueryOptionB) { Store32(base, kQueryOptionB, ctx.r3.u32); }
 TB_GUEST_FUNCTION(SetQueryOptionC) { Store32(base, kQueryOptionC, ctx.r3.u32); }
 TB_GUEST_FUNCTION(SetQueryOptionD) { Store32(base, kQueryOptionD, ctx.r3.u32); }
 
-TB_GUEST_FUNCTION(SetQueryMode) {
-  uint32_t mode = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SetQueryMode, uint32_t mode) {
   uint32_t a = 0, b = 0, c = 0, d = 0;
   if (mode == 2) {
     b = d = 1;

@@ -5,6 +5,7 @@
 #include "scene/scene_records.h"
 #include "tb_pch.h"
 #include "text_engine/word_stores.h"
+#include "tb_pch/guest_signature.h"
 
 // --- the scene node tree ---
 // (-, tree record) -> r3 0 prepared, 1 another format.
@@ -20,7 +21,7 @@ TB_DECLARE_GUEST(ModelInstanceDataSize, 0x823A8718)
 // (first node or 0, block).
 TB_DECLARE_GUEST(InitSceneTreeInstance, 0x823A8740)
 // (tree record, instance block): the block's initial node states.
-TB_DECLARE_GUEST(ModelTreeWalk, 0x823A87F0)
+TB_DECLARE_GUEST_SIGNED(ModelTreeWalk, 0x823A87F0, void(uint32_t, uint32_t))
 // (node) -> r3 bytes of instance data, each.
 TB_DECLARE_GUEST(MeshNodeDataSize, 0x823A9600)
 TB_DECLARE_GUEST(AttachTableDataSize, 0x823AAD80)
@@ -30,7 +31,7 @@ TB_DECLARE_GUEST(InitMeshNodeData, 0x823A9590)
 TB_DECLARE_GUEST(InitAttachTableData, 0x823AACD8)
 TB_DECLARE_GUEST(InitSwitchNodeData, 0x823AAE30)
 // (instance block or 0): the scene of the following draw or query.
-TB_DECLARE_GUEST(SetCurrentScene, 0x823A9E90)
+TB_DECLARE_GUEST_SIGNED(SetCurrentScene, 0x823A9E90, void(uint32_t))
 // (out word) each.
 TB_DECLARE_GUEST(GetCurrentScene, 0x823A9EA0)
 // (table).
@@ -64,8 +65,8 @@ TB_DECLARE_GUEST(LoadNodeMatrix, 0x823A9EB8)
 // (tree record, matrix or 0, attach index).
 TB_DECLARE_GUEST(SetAttachMatrix, 0x823A84D0)  // also known as SetModelNodeMatrix
 // (matrix) each.
-TB_DECLARE_GUEST(SetSceneMatrixA, 0x823AA400)
-TB_DECLARE_GUEST(SetSceneMatrixB, 0x823AA3D0)
+TB_DECLARE_GUEST_SIGNED(SetSceneMatrixA, 0x823AA400, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SetSceneMatrixB, 0x823AA3D0, void(uint32_t))
 TB_DECLARE_GUEST(SetSceneMatrixC, 0x823AA3A0)
 // (out matrix).
 TB_DECLARE_GUEST(GetSceneMatrixB, 0x823AA430)
@@ -166,7 +167,7 @@ TB_DECLARE_GUEST(NamedEntryAt, 0x823ADE00)
 TB_DECLARE_GUEST(LoadWord, 0x823ADE48)
 TB_DECLARE_GUEST(LoadWordAt8, 0x823ADE58)
 // (key, out word) -> r3 1 and the record's +300 word, or 0.
-TB_DECLARE_GUEST(FindKeyedTexture, 0x823AD9E0)  // also known as ResolveSceneTexture
+TB_DECLARE_GUEST_SIGNED(FindKeyedTexture, 0x823AD9E0, uint32_t(uint32_t, uint32_t))  // also known as ResolveSceneTexture
 // (record, address of a key word) -> r3 1 when the record's +8 equals it.
 TB_DECLARE_GUEST(KeyMatchesAt8, 0x823AD9C8)
 
@@ -179,10 +180,10 @@ TB_DECLARE_GUEST(StoreColourBytes, 0x823ADA68)
 TB_DECLARE_GUEST(StoreFloatPairAt12, 0x823ADA80)  // also known as SceneSetTwoFloats
 // (record; f1) each.
 TB_DECLARE_GUEST(StoreFloatAt20, 0x823ADA90)
-TB_DECLARE_GUEST(StoreFloatAt24, 0x823ADA98)
-TB_DECLARE_GUEST(StoreFloatAt28, 0x823ADAA0)
+TB_DECLARE_GUEST_SIGNED(StoreFloatAt24, 0x823ADA98, void(uint32_t, double))
+TB_DECLARE_GUEST_SIGNED(StoreFloatAt28, 0x823ADAA0, void(uint32_t, double))
 // (record, value): bit 30 of word +0 := value & 1.
-TB_DECLARE_GUEST(SetWordBit30, 0x823ADAA8)
+TB_DECLARE_GUEST_SIGNED(SetWordBit30, 0x823ADAA8, void(uint32_t, uint32_t))
 // (record with an offset at +12, matrix, out): the origin moved by the
 // offset in the matrix's own axes.
 TB_DECLARE_GUEST(Matrix4OffsetOrigin, 0x823AE0A8)
@@ -191,7 +192,7 @@ TB_DECLARE_GUEST(Matrix4OffsetOrigin, 0x823AE0A8)
 // (scene parameter block, model draw record).
 TB_DECLARE_GUEST(UploadSceneParamConstants, 0x823ADAB8)  // also known as SceneApplyParams
 // (): depth test and write off, the colour write mask of the pass.
-TB_DECLARE_GUEST(DepthOffPassState, 0x823ADD88)  // also known as SceneCallbackDepthOff
+TB_DECLARE_GUEST_SIGNED(DepthOffPassState, 0x823ADD88, void())  // also known as SceneCallbackDepthOff
 
 // --- model resources ---
 // (resource, address of the block word, memory callbacks).
@@ -225,7 +226,7 @@ TB_DECLARE_GUEST(ModelDeviceReleaseHandler, 0x823A5EF8)  // also known as SceneT
 // (r4 shader pair set) -> r3 0.
 TB_DECLARE_GUEST(RestoreShaderPairs, 0x823A4DA8)  // also known as SceneTypeHandlerB
 // (resource, block, memory callbacks).
-TB_DECLARE_GUEST(UnloadModelData, 0x823A6210)  // also known as FreeSceneResource
+TB_DECLARE_GUEST_SIGNED(UnloadModelData, 0x823A6210, void(uint32_t, uint32_t, uint32_t))  // also known as FreeSceneResource
 // (resource, block).
 TB_DECLARE_GUEST(InitModelBlock, 0x823A6050)
 // Instance areas: (resource) -> r3 bytes; (resource, block).
@@ -266,15 +267,15 @@ TB_DECLARE_GUEST(CallbackFree, 0x823B1748)
 
 // --- parts and joints ---
 // (part record, enable byte, block).
-TB_DECLARE_GUEST(SetPartEnabled, 0x823A7E80)  // also known as PartEntrySetSwitch
+TB_DECLARE_GUEST_SIGNED(SetPartEnabled, 0x823A7E80, void(uint32_t, uint32_t, uint32_t))  // also known as PartEntrySetSwitch
 // (resource, block).
 TB_DECLARE_GUEST(ApplyPartGroups, 0x823A5F00)
 // (part table, name, result word): the index or -1.
-TB_DECLARE_GUEST(FindPartByName, 0x823A7E08)  // also known as PartListFindEntry
+TB_DECLARE_GUEST_SIGNED(FindPartByName, 0x823A7E08, void(uint32_t, uint32_t, uint32_t))  // also known as PartListFindEntry
 // (part table, index, result word): the part record.
-TB_DECLARE_GUEST(GetPartRecord, 0x823A7DF0)  // also known as PartListEntryAt
+TB_DECLARE_GUEST_SIGNED(GetPartRecord, 0x823A7DF0, void(uint32_t, uint32_t, uint32_t))  // also known as PartListEntryAt
 // (resource, result word): its part table (+40).
-TB_DECLARE_GUEST(GetPartTable, 0x823A6288)  // also known as ModelAlternativePartList
+TB_DECLARE_GUEST_SIGNED(GetPartTable, 0x823A6288, void(uint32_t, uint32_t))  // also known as ModelAlternativePartList
 // (draw header, result word): joint record 0 or 0.
 TB_DECLARE_GUEST(GetFirstJoint, 0x823A6610)
 // (draw header) -> r3 the joint count.
@@ -284,9 +285,9 @@ TB_DECLARE_GUEST(GetJointRecord, 0x823AE1A8)
 // (joint set) -> r3 its count.
 TB_DECLARE_GUEST(JointSetCount, 0x823AE1C0)
 // (record, name, occurrence, result word) -> r3 1 when found.
-TB_DECLARE_GUEST(FindModelEntry, 0x823A7DA8)  // also known as ModelFindNamedPart
+TB_DECLARE_GUEST_SIGNED(FindModelEntry, 0x823A7DA8, uint32_t(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as ModelFindNamedPart
 // (named entry, result word): its word +8.
-TB_DECLARE_GUEST(GetEntryWord, 0x823A7DD8)  // also known as ModelNamedPartWord
+TB_DECLARE_GUEST_SIGNED(GetEntryWord, 0x823A7DD8, void(uint32_t, uint32_t))  // also known as ModelNamedPartWord
 
 // --- draw context and transforms ---
 TB_DECLARE_GUEST(InitSceneDrawing, 0x823A7D60)  // also known as SceneLayerStartup
@@ -295,23 +296,23 @@ TB_DECLARE_GUEST(InitDefaultDrawState, 0x823A4C98)
 TB_DECLARE_GUEST(InitDrawContext, 0x823A6690)
 TB_DECLARE_GUEST(InitDrawContextHead, 0x823A5630)
 // (address of a word): the draw context's address.
-TB_DECLARE_GUEST(GetDrawContext, 0x823A7D98)  // also known as GetSceneContext, StoreSceneMarker
+TB_DECLARE_GUEST_SIGNED(GetDrawContext, 0x823A7D98, void(uint32_t))  // also known as GetSceneContext, StoreSceneMarker
 // (context, matrix) each.
 TB_DECLARE_GUEST(CopyMatrixTo176, 0x823A6720)
 TB_DECLARE_GUEST(CopyMatrixTo240, 0x823A6730)
 // (context, value) setters and (context) -> r3 getters.
 TB_DECLARE_GUEST(SetDrawPassIndex, 0x823A6740)  // also known as SceneStateSetWord368
 TB_DECLARE_GUEST(GetDrawPassIndex, 0x823A6748)  // also known as SceneObjectWord368
-TB_DECLARE_GUEST(SetDrawVariant, 0x823A6750)  // also known as SceneStateSetWord392, SetSceneBlockCapacity
+TB_DECLARE_GUEST_SIGNED(SetDrawVariant, 0x823A6750, void(uint32_t, uint32_t))  // also known as SceneStateSetWord392, SetSceneBlockCapacity
 TB_DECLARE_GUEST(GetDrawVariant, 0x823A6758)
 // (context, palette buffer, second word).
-TB_DECLARE_GUEST(SetPaletteBuffers, 0x823A6760)  // also known as SetSceneScratchBuffer
+TB_DECLARE_GUEST_SIGNED(SetPaletteBuffers, 0x823A6760, void(uint32_t, uint32_t, uint32_t))  // also known as SetSceneScratchBuffer
 TB_DECLARE_GUEST(SetDrawWord36, 0x823A6608)  // also known as SceneDataSetPalette
 TB_DECLARE_GUEST(SetDrawTextureTable, 0x823A56A0)
 // (record, value): word +8.
-TB_DECLARE_GUEST(StoreWordAt8, 0x823A5650)
+TB_DECLARE_GUEST_SIGNED(StoreWordAt8, 0x823A5650, void(uint32_t, uint32_t))
 // (): depth function 1.
-TB_DECLARE_GUEST(SetZFuncOne, 0x823A64A0)
+TB_DECLARE_GUEST_SIGNED(SetZFuncOne, 0x823A64A0, void())
 // (context).
 TB_DECLARE_GUEST(BeginModelTransforms, 0x823A79E8)
 // (context, command, block).
@@ -323,7 +324,7 @@ TB_DECLARE_GUEST(PopNodeTransform, 0x823A6BA0)
 TB_DECLARE_GUEST(ComputeSkinPalette, 0x823A6770)
 TB_DECLARE_GUEST(UploadSkinPalette, 0x823A7260)
 // (joint record, matrix, result): the matrix moved about the joint's pivot.
-TB_DECLARE_GUEST(PivotMatrix, 0x823AE128)  // also known as SceneNodeTransformMatrix
+TB_DECLARE_GUEST_SIGNED(PivotMatrix, 0x823AE128, void(uint32_t, uint32_t, uint32_t))  // also known as SceneNodeTransformMatrix
 
 // --- materials ---
 // (context, command, block, sampler-block table, instance data, address of
@@ -337,9 +338,9 @@ TB_DECLARE_GUEST(ApplyMaterial, 0x823A4F00)
 TB_DECLARE_GUEST(ApplyBlendMode, 0x823A4E68)
 TB_DECLARE_GUEST(CreateDefaultTextures, 0x823A51F8)
 // (address of a word) each: the missing, clear and white textures.
-TB_DECLARE_GUEST(SceneGlobalGetA, 0x823A51C8)
-TB_DECLARE_GUEST(SceneGlobalGetB, 0x823A51D8)
-TB_DECLARE_GUEST(SceneGlobalGetC, 0x823A51E8)
+TB_DECLARE_GUEST_SIGNED(SceneGlobalGetA, 0x823A51C8, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SceneGlobalGetB, 0x823A51D8, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SceneGlobalGetC, 0x823A51E8, void(uint32_t))
 
 // --- draw lists ---
 // (context, draw header, draw mask, block).
@@ -382,9 +383,9 @@ TB_DECLARE_GUEST(ResolveBuiltInCallback, 0x823A5430)
 TB_DECLARE_GUEST(WriteDrawVariantCode, 0x823A7F00)
 TB_DECLARE_GUEST(WriteDrawWord96, 0x823A53F0)
 // (function) each.
-TB_DECLARE_GUEST(SceneGlobalSetD, 0x823A53E0)
-TB_DECLARE_GUEST(SceneGlobalSetE, 0x823A53C0)
-TB_DECLARE_GUEST(SceneGlobalSetF, 0x823A53D0)
+TB_DECLARE_GUEST_SIGNED(SceneGlobalSetD, 0x823A53E0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SceneGlobalSetE, 0x823A53C0, void(uint32_t))
+TB_DECLARE_GUEST_SIGNED(SceneGlobalSetF, 0x823A53D0, void(uint32_t))
 
 
 namespace tb {

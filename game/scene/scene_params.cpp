@@ -91,7 +91,7 @@ TB_GUEST_FUNCTION(UploadSceneParamConstants) {
   }
 }
 
-TB_GUEST_FUNCTION(DepthOffPassState) {
+TB_GUEST_SIGNED_FUNCTION(DepthOffPassState) {
   const uint32_t device = Load32(base, kRenderDeviceWord);
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ZEnable, {device, 0});
   CallGuest(ctx, base, slots::D3DDevice_SetRenderState_ZWriteEnable, {device, 0});

@@ -4,17 +4,18 @@
 // tests with their hit records, the skinned-mesh queries and the
 // intersection tests they end in.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (): the queued debug boxes dropped.
-TB_DECLARE_GUEST(ResetSceneBlock, 0x823A9F18)
+TB_DECLARE_GUEST_SIGNED(ResetSceneBlock, 0x823A9F18, void())
 
 // --- model queries ---
 // (mode): the k-d tree query mode and the four query options.
-TB_DECLARE_GUEST(SetQueryMode, 0x823A9178)  // also known as SetSceneQueryMode
+TB_DECLARE_GUEST_SIGNED(SetQueryMode, 0x823A9178, void(uint32_t))  // also known as SetSceneQueryMode
 // (query record): nearest fraction one, no hits, the smallest fraction.
-TB_DECLARE_GUEST(InitQueryRecord, 0x823A8D58)  // also known as InitSceneRecordDefaults
+TB_DECLARE_GUEST_SIGNED(InitQueryRecord, 0x823A8D58, void(uint32_t))  // also known as InitSceneRecordDefaults
 // (query record, capacity, hit array).
-TB_DECLARE_GUEST(StoreWordsAt28And20, 0x823A8D80)
+TB_DECLARE_GUEST_SIGNED(StoreWordsAt28And20, 0x823A8D80, void(uint32_t, uint32_t, uint32_t))
 // (record, word): word +16.
 TB_DECLARE_GUEST(StoreWordAt16, 0x823A8650)
 // (start, end, scene tree record, model matrix, query record) -> 1 on hits.

@@ -117,8 +117,8 @@ TB_GUEST_FUNCTION(InitSceneTreeInstance) {
   }
 }
 
-TB_GUEST_FUNCTION(ModelTreeWalk) {
-  CallGuest(ctx, base, slots::InitSceneTreeInstance, {View<SceneTreeRecord>(base, ctx.r3.u32).root, ctx.r4.u32});
+TB_GUEST_SIGNED_FUNCTION(ModelTreeWalk, uint32_t arg1, uint32_t arg2) {
+  CallGuest(ctx, base, slots::InitSceneTreeInstance, {View<SceneTreeRecord>(base, arg1).root, arg2});
 }
 
 TB_GUEST_FUNCTION(MeshNodeDataSize) {
@@ -170,7 +170,7 @@ TB_GUEST_FUNCTION(InitSwitchNodeData) {
   Store32(base, ctx.r4.u32 + node_at(base, ctx.r3.u32).data_offset, 1);
 }
 
-TB_GUEST_FUNCTION(SetCurrentScene) { Store32(base, kCurrentScene, ctx.r3.u32); }
+TB_GUEST_SIGNED_FUNCTION(SetCurrentScene, uint32_t arg1) { Store32(base, kCurrentScene, arg1); }
 TB_GUEST_FUNCTION(GetCurrentScene) { Store32(base, ctx.r3.u32, current_scene(base)); }
 TB_GUEST_FUNCTION(SetCurrentAttachTable) { Store32(base, kCurrentAttachTable, ctx.r3.u32); }
 TB_GUEST_FUNCTION(GetCurrentAttachTable) { Store32(base, ctx.r3.u32, Load32(base, kCurrentAttachTable)); }

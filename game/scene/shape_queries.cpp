@@ -34,8 +34,8 @@ uint32_t local_sphere(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t sh
   const uint32_t inv = frame.locals(), scale = inv + 64, p = scale + 16, d = p + 16, local = d + 16;
   CallGuest(ctx, base, slots::Matrix4Inverse, {frame_matrix, inv});
   CallGuest(ctx, base, slots::Matrix4GetScale, {inv, scale});
-  CallGuest(ctx, base, slots::Matrix4TransformPoint, {inv, shape + kSphereStart, p});
-  CallGuest(ctx, base, slots::Matrix4TransformNormal, {inv, shape + kSphereMotion, d});
+  slots::Matrix4TransformPoint.Call(ctx, base, inv, shape + kSphereStart, p);
+  slots::Matrix4TransformNormal.Call(ctx, base, inv, shape + kSphereMotion, d);
   const F3 s = Load3(base, scale);
   const float tol = ImageFloat(base, kConst16114);
   const bool uniform = std::fabs(s.x - s.y) < tol && std::fabs(s.x - s.z) < tol && std::fabs(s.y - s.z) < tol;
@@ -74,9 +74,9 @@ uint32_t local_segment(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t s
   const uint32_t inv = frame.locals(), local = inv + 64;
   copy_bytes(base, local, shape, kSegmentShapeSize);
   CallGuest(ctx, base, slots::Matrix4Inverse, {frame_matrix, inv});
-  CallGuest(ctx, base, slots::Matrix4TransformPoint, {inv, shape + kSegmentStart, local + kSegmentStart});
-  CallGuest(ctx, base, slots::Matrix4TransformPoint, {inv, shape + kSegmentEnd, local + kSegmentEnd});
-  CallGuest(ctx, base, slots::Matrix4TransformNormal, {inv, shape + kSegmentDirection, local + kSegmentDirection});
+  slots::Matrix4TransformPoint.Call(ctx, base, inv, shape + kSegmentStart, local + kSegmentStart);
+  slots::Matrix4TransformPoint.Call(ctx, base, inv, shape + kSegmentEnd, local + kSegmentEnd);
+  slots::Matrix4TransformNormal.Call(ctx, base, inv, shape + kSegmentDirection, local + kSegmentDirection);
   copy_bytes(base, local + kSegmentStartVector, local + kSegmentStart, 16);
   copy_bytes(base, local + kSegmentEndVector, local + kSegmentEnd, 16);
   copy_bytes(base, local + kShapeFrame, frame_matrix, 64);

@@ -36,9 +36,9 @@ TB_GUEST_FUNCTION(InitItemStateBlocks) {
     state.word0 = e.word0;
     if (plain) state.data = bk + 44;
     state.vector_count = e.vector_count;
-    CallGuest(ctx, base, slots::Vec3Zero, {bk + 12});
+    slots::Vec3Zero.Call(ctx, base, bk + 12);
     state.value24 = 0.0f;
-    CallGuest(ctx, base, slots::Vec3Zero, {bk + 28});
+    slots::Vec3Zero.Call(ctx, base, bk + 28);
     state.word40 = e.item_state;
     for (uint32_t k = 0; k < e.flag_count; ++k) Store8(base, h + Load32(base, e.flags + 52 * k + 48), 0);
   }
@@ -50,7 +50,7 @@ TB_GUEST_FUNCTION(ResetItemStateBlocks) {
   const uint32_t item = View<InstanceArea>(base, a).current_item;
   const auto& shape = View<InstanceShape>(base, r);
   const uint32_t head = item + shape.head_state;
-  CallGuest(ctx, base, slots::Vec3Zero, {head});
+  slots::Vec3Zero.Call(ctx, base, head);
   CallGuest(ctx, base, slots::Vec4Zero, {head + 12});
   for (uint32_t i = 0; i < shape.item_block_count; ++i) {
     const auto& e = View<ItemBlockEntry>(base, shape.item_blocks + 44 * i);

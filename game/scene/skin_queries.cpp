@@ -55,7 +55,7 @@ F3 skin_vertex(PPCContext& ctx, uint8_t* base, const F3& p, uint32_t weights) {
   for (uint32_t k = 0; k < w.count; ++k) {
     joint_pivot(ctx, base, attach_node(base, Load16(base, weights + 2 * k)), m);
     Store3(base, q, Scale(p, s));
-    CallGuest(ctx, base, slots::Matrix4TransformPoint, {m, q, r});
+    slots::Matrix4TransformPoint.Call(ctx, base, m, q, r);
     out = AddScaled(Load3(base, r), LoadF32(base, weights + 8 + 4 * k), out);
   }
   return out;
@@ -68,7 +68,7 @@ F3 part_centre(PPCContext& ctx, uint8_t* base, uint32_t index) {
   const uint32_t m = frame.locals(), c = m + 64;
   joint_pivot(ctx, base, joint, m);
   Store3(base, c, Scale(Load3(base, joint + kAttachPivot), s));
-  CallGuest(ctx, base, slots::Matrix4TransformPoint, {m, c, c});
+  slots::Matrix4TransformPoint.Call(ctx, base, m, c, c);
   return Load3(base, c);
 }
 
@@ -168,7 +168,7 @@ TB_GUEST_FUNCTION(JointPivotMatrix) {
   GuestFrame frame(ctx, 64);
   ctx.f1.f64 = -v.x, ctx.f2.f64 = -v.y, ctx.f3.f64 = -v.z;
   CallGuest(ctx, base, slots::Matrix4Translation, {frame.locals()});
-  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {frame.locals(), m, out});
+  slots::Matrix4MultiplySimd.Call(ctx, base, frame.locals(), m, out);
 }
 
 TB_GUEST_FUNCTION(SkinPartCentre) {

@@ -14,11 +14,11 @@ namespace {
 
 // out = x then y: the product's first factor is applied first.
 void multiply(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t y, uint32_t out) {
-  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {y, x, out});
+  slots::Matrix4MultiplySimd.Call(ctx, base, y, x, out);
 }
 // out = transpose of (x then y).
 void multiply_transposed(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t y, uint32_t out) {
-  CallGuest(ctx, base, slots::Matrix4MultiplySimdAlt, {y, x, out});
+  slots::Matrix4MultiplySimdAlt.Call(ctx, base, y, x, out);
 }
 void transpose(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t out) {
   CallGuest(ctx, base, slots::Matrix4Transpose, {m, out});
@@ -197,8 +197,7 @@ TB_GUEST_FUNCTION(UploadSkinPalette) {
   c.palette_map_count = count;
 }
 
-TB_GUEST_FUNCTION(PivotMatrix) {
-  const uint32_t joint = ctx.r3.u32, m = ctx.r4.u32, out = ctx.r5.u32;
+TB_GUEST_SIGNED_FUNCTION(PivotMatrix, uint32_t joint, uint32_t m, uint32_t out) {
   float a[16], p[3];
   for (int i = 0; i < 16; ++i) a[i] = LoadF32(base, m + 4 * i);
   for (int i = 0; i < 3; ++i) p[i] = LoadF32(base, joint + kJointPivot + 4 * i);

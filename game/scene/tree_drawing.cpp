@@ -15,7 +15,7 @@ namespace {
 
 // out = x then y.
 void multiply(PPCContext& ctx, uint8_t* base, uint32_t x, uint32_t y, uint32_t out) {
-  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {y, x, out});
+  slots::Matrix4MultiplySimd.Call(ctx, base, y, x, out);
 }
 
 bool on(const uint8_t* base, uint32_t word) { return Load32(base, word) != 0; }
@@ -53,7 +53,7 @@ TB_GUEST_FUNCTION(DrawSceneTree) {
   CallGuest(ctx, base, slots::SetModelMatrix, {model});
   GuestFrame frame(ctx, 64);
   const uint32_t identity = frame.locals();
-  CallGuest(ctx, base, slots::Matrix4Identity, {identity});
+  slots::Matrix4Identity.Call(ctx, base, identity);
   CallGuest(ctx, base, slots::DrawNodeList, {tree.root, c, identity});
   CallGuest(ctx, base, slots::FlushDebugBoxes, {identity});
 }
@@ -148,7 +148,7 @@ TB_GUEST_FUNCTION(QueueDebugBox) {
   if (!on(base, kQueryBoxTrace) || count >= kDebugBoxCapacity) return;
   const uint32_t entry = kDebugBoxes + sizeof(DebugBoxEntry) * count;
   if (record == 0)
-    CallGuest(ctx, base, slots::Matrix4Identity, {entry});
+    slots::Matrix4Identity.Call(ctx, base, entry);
   else
     for (uint32_t i = 0; i < 64; i += 4) Store32(base, entry + i, Load32(base, record + 32 + i));
   Store32(base, kDebugBoxCount, count + 1);
@@ -170,7 +170,7 @@ TB_GUEST_FUNCTION(FlushDebugBoxes) {
   for (uint32_t i = 0; i < Load32(base, kDebugBoxCount); ++i) {
     const uint32_t entry = kDebugBoxes + sizeof(DebugBoxEntry) * i;
     multiply(ctx, base, entry, m, t);
-    CallGuest(ctx, base, slots::SetSceneMatrixB, {t});
+    slots::SetSceneMatrixB.Call(ctx, base, t);
     const auto& box = View<DebugBoxEntry>(base, entry);
     CallGuest(ctx, base, slots::DrawDebugBox,
               {entry + uint32_t(offsetof(DebugBoxEntry, corner_a)), entry + uint32_t(offsetof(DebugBoxEntry, corner_b)),
@@ -189,7 +189,7 @@ TB_GUEST_FUNCTION(DrawDebugBox) {
   CallGuest(ctx, base, slots::ShapeDrawBoxOutline, {a, b});
 }
 
-TB_GUEST_FUNCTION(ResetSceneBlock) { Store32(base, kDebugBoxCount, 0); }
+TB_GUEST_SIGNED_FUNCTION(ResetSceneBlock) { Store32(base, kDebugBoxCount, 0); }
 
 TB_GUEST_FUNCTION(DrawDebugSphere) {
   const uint32_t centre = ctx.r3.u32, level = ctx.r5.u32;

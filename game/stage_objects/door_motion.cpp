@@ -59,7 +59,7 @@ TB_GUEST_FUNCTION(ObjectMatrixBuild) {
   const float open = d.open;
   const uint16_t type = d.type;
   const uint32_t flags = d.object.flags;
-  CallGuest(ctx, base, slots::MatrixCopy, {door + kObjMatrix, out});
+  slots::MatrixCopy.Call(ctx, base, door + kObjMatrix, out);
   if (type == 5 || type == 9) {
     GuestFrame frame(ctx, 96, 8);
     const uint32_t scratch = frame.locals();

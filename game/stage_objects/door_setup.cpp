@@ -101,7 +101,7 @@ TB_GUEST_FUNCTION(CreateDoorInstance) {
     return;
   }
   d.object.outline = CallGuest(ctx, base, slots::PoolAllocRaw, {kOutlineSize, kStagePool});
-  CallGuest(ctx, base, slots::MatrixCopy, {matrix, door + kObjMatrix});
+  slots::MatrixCopy.Call(ctx, base, matrix, door + kObjMatrix);
   slots::MatrixScale3x3.Call(ctx, base, View<AssetRecord>(base, entry).scale.get(), door + kObjMatrix);
   const Point3 slide = LoadPoint3(base, travel);
   d.slide[0] = slide.x, d.slide[1] = slide.y, d.slide[2] = slide.z;

@@ -85,7 +85,7 @@ TB_GUEST_FUNCTION(ProjectExtentToScreen) {
   const auto& shown = View<Vec2>(base, screen);
   const auto proj = [&](float px, float py, float pz) {
     at.x = px, at.y = py, at.z = pz;
-    CallGuest(ctx, base, slots::ViewPointToScreen, {point, screen});
+    slots::ViewPointToScreen.Call(ctx, base, point, screen);
   };
   const auto& from = View<Vec3>(base, p);
   const auto& xs = View<Vec2>(base, x);
@@ -109,7 +109,7 @@ TB_GUEST_FUNCTION(ObjectGeometryLeaf) {
   float nx = static_cast<float>(ctx.f2.f64), ny = static_cast<float>(ctx.f3.f64), nz = static_cast<float>(ctx.f4.f64);
   const float len = std::sqrt(fused(nz, nz, fused(nx, nx, ny * ny)));
   const float one = ImageFloat(base, kConstAD8);
-  CallGuest(ctx, base, slots::MatrixIdentity, {out});
+  slots::MatrixIdentity.Call(ctx, base, out);
   // No axis, no turn: the identity stands.
   if (!(len > 0.0f)) return;
   const float inv = one / len;
@@ -157,7 +157,7 @@ TB_GUEST_FUNCTION(OrientationFromVector) {
   const float pitch = angle(ctx, base, wv.x, wv.y);
   slots::MatrixRotationY.Call(ctx, base, static_cast<float>(yaw - ImageFloat(base, kImageHalfPi)), ym);
   slots::MatrixRotationX.Call(ctx, base, static_cast<float>(ImageFloat(base, kConst2EC8) - pitch), xm);
-  CallGuest(ctx, base, slots::MatrixMultiplyAlt, {ym, xm, out});
+  slots::MatrixMultiplyAlt.Call(ctx, base, ym, xm, out);
 }
 
 TB_GUEST_FUNCTION(SetObjectPoseFromDirection) {
@@ -167,7 +167,8 @@ TB_GUEST_FUNCTION(SetObjectPoseFromDirection) {
   const uint32_t m = frame.locals();
   CallGuest(ctx, base, slots::OrientationFromVector, {direction, m});
   const uint32_t instance = obj.model;
-  slots::MatrixScale3x3.Call(ctx, base, instance != 0 ? View<ModelRecord>(base, instance).scale.get() : ImageFloat(base, kConstAD8), m);
+  slots::MatrixScale3x3.Call(ctx, base,
+                             instance != 0 ? View<ModelRecord>(base, instance).scale.get() : ImageFloat(base, kConstAD8), m);
   CallGuest(ctx, base, slots::SetObjectPose, {object, point, m, triangle});
   if (const uint32_t box = CallGuest(ctx, base, slots::ObjectModelQuery, {object}); box != 0) {
     const float ymin = View<ModelBounds>(base, box).y_min;

@@ -138,12 +138,12 @@ TB_GUEST_FUNCTION(DropObject) {
       (p.flags & kPositionFlagDrawn) != 0 ? CallGuest(ctx, base, slots::ModelRootMatrix, {model}) : 0;
   if (root == 0) {
     p.triangle = t.triangle.get();
-    CallGuest(ctx, base, slots::MatrixIdentity, {x});
+    slots::MatrixIdentity.Call(ctx, base, x);
     slots::MatrixScale3x3.Call(ctx, base, View<ModelRecord>(base, model).scale.get(), x);
     CallGuest(ctx, base, slots::MatrixSetTranslation, {top + 12, x});
   } else {
     const uint32_t view_to_world = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
-    CallGuest(ctx, base, slots::MatrixMultiply, {view_to_world, root, x});
+    slots::MatrixMultiply.Call(ctx, base, view_to_world, root, x);
     const uint32_t mask = (b.flags.get() & kMotionBandFromMove) != 0 ? kMotionKindMaskMode3 : kMotionKindMask;
     const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
     const float radius = ImageFloat(base, obj.kind == 4 ? kConstB84 : kConstB88);
@@ -174,7 +174,7 @@ TB_GUEST_FUNCTION(DropObject) {
   l.x[12] = zero;
   l.x[13] = zero;
   l.x[14] = zero;
-  CallGuest(ctx, base, slots::MatrixCopy, {x, object + 24});
+  slots::MatrixCopy.Call(ctx, base, x, object + 24);
   CallGuest(ctx, base, slots::ObjectLightColourStep, {position, object + 124});
   auto& placed = View<ObjectRecord>(base, object);
   std::memcpy(placed.colour, placed.target_colour, sizeof placed.colour);
@@ -211,12 +211,12 @@ TB_GUEST_FUNCTION(ReattachToParent) {
   CallGuest(ctx, base, slots::AttachChildPosition, {position, parent});
   GuestFrame frame(ctx, 3 * 64);
   const uint32_t a = frame.locals(), w = a + 64, inverse = a + 128;
-  CallGuest(ctx, base, slots::MatrixCopy, {object + 24, a});
+  slots::MatrixCopy.Call(ctx, base, object + 24, a);
   CallGuest(ctx, base, slots::MatrixSetTranslation, {object + 88, a});
   const uint32_t view_to_world = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
-  CallGuest(ctx, base, slots::MatrixMultiply, {view_to_world, part, w});
-  CallGuest(ctx, base, slots::MatrixInverse, {w, inverse});
-  CallGuest(ctx, base, slots::MatrixMultiply, {inverse, a, slot + 4});
+  slots::MatrixMultiply.Call(ctx, base, view_to_world, part, w);
+  slots::MatrixInverse.Call(ctx, base, w, inverse);
+  slots::MatrixMultiply.Call(ctx, base, inverse, a, slot + 4);
   ctx.r3.u64 = 1;
 }
 

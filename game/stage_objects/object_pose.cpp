@@ -52,7 +52,7 @@ bool walk_and_pose(PPCContext& ctx, uint8_t* base, uint32_t object, Point3 r, Po
 TB_GUEST_FUNCTION(SetObjectPose) {
   const uint32_t object = ctx.r3.u32, point = ctx.r4.u32, matrix = ctx.r5.u32, triangle = ctx.r6.u32;
   auto& obj = View<ObjectRecord>(base, object);
-  CallGuest(ctx, base, slots::MatrixCopy, {matrix, object + kObjMatrix});
+  slots::MatrixCopy.Call(ctx, base, matrix, object + kObjMatrix);
   const uint32_t position = obj.position;
   auto& pos = View<PositionRecord>(base, position);
   const Point3 p = LoadPoint3(base, point);
@@ -90,7 +90,7 @@ TB_GUEST_FUNCTION(SeatObjectAlongY) {
     CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {matrix, m});
     s = {fused_sub(g.x, ymax, up[0]), fused_sub(g.y, ymax, up[1]), fused_sub(g.z, ymax, up[2])};
   } else {
-    CallGuest(ctx, base, slots::MatrixCopy, {matrix, m});
+    slots::MatrixCopy.Call(ctx, base, matrix, m);
     if ((flags & kSeatExactly) != 0) {
       s = {fused_sub(g.x, ymin, up[0]), fused_sub(g.y, ymin, up[1]), fused_sub(g.z, ymin, up[2])};
     } else {

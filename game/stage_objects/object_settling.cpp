@@ -59,8 +59,8 @@ TB_GUEST_FUNCTION(ActiveObjectRotateStep) {
   CallGuest(ctx, base, slots::MatrixFromEulerAngles, {angles, m1});
   CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {angles, start});
 
-  CallGuest(ctx, base, slots::MatrixTransposeRotation, {m1, m2});
-  CallGuest(ctx, base, slots::MatrixMultiplyAlt, {m2, matrix, m3});
+  slots::MatrixTransposeRotation.Call(ctx, base, m1, m2);
+  slots::MatrixMultiplyAlt.Call(ctx, base, m2, matrix, m3);
   for (unsigned row = 0; row < 3; ++row) {
     const float a = l.m3[4 * row], b = l.m3[4 * row + 1], c = l.m3[4 * row + 2];
     m.motion192[row] = std::sqrt(a * a + b * b + c * c);
@@ -91,7 +91,7 @@ TB_GUEST_FUNCTION(ActiveObjectRotateStep) {
   l.rest[15] = one;
   CallGuest(ctx, base, slots::MatrixFacingDirection, {rest, angles});
   CallGuest(ctx, base, slots::MatrixFromEulerAnglesAlt, {angles, rest_q});
-  CallGuest(ctx, base, slots::QuaternionBlendLinear, {start, rest_q});
+  slots::QuaternionBlendLinear.Call(ctx, base, start, rest_q);
   m.motion96 = zero;
 
   const float heading = call_angle(ctx, base, l.m1[2] * l.rest[2] + l.m1[1] * l.rest[1] + l.m1[0] * l.rest[0]);

@@ -143,8 +143,8 @@ TB_GUEST_FUNCTION(SegmentVersusThings) {
   const float scale = ImageFloat(base, kConstAD8) / length;
   for (unsigned k = 0; k < 3; ++k) StoreF32(base, dir + 4 * k, d[k] * scale);
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
-  CallGuest(ctx, base, slots::MatrixTransformPointTo, {view, start, view_start});
-  CallGuest(ctx, base, slots::MatrixRotateVectorTo, {view, dir, view_dir});
+  slots::MatrixTransformPointTo.Call(ctx, base, view, start, view_start);
+  slots::MatrixRotateVectorTo.Call(ctx, base, view, dir, view_dir);
   StoreF32(base, nearest, length);
   if (mask == 0) {
     ctx.r3.u64 = 0;

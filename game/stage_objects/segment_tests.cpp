@@ -167,7 +167,7 @@ TB_GUEST_FUNCTION(SegmentVersusObjectModel) {
   const Point3 s = LoadPoint3(base, va), dir = LoadPoint3(base, vu);
   StorePoint3(base, end, {std::fma(dir.x, factor, s.x), std::fma(dir.y, factor, s.y), std::fma(dir.z, factor, s.z)});
   CallGuest(ctx, base, slots::UpdateModelMatrices, {position, instance, kSegmentObjectMatrices, kSegmentMatrixCount});
-  const bool parts = static_cast<int32_t>(CallGuest(ctx, base, slots::ModelDataWord28, {g.model})) > 0 &&
+  const bool parts = static_cast<int32_t>(slots::ModelDataWord28.Call(ctx, base, g.model)) > 0 &&
                      (position == 0 || CallGuest(ctx, base, slots::IsSpecialModelData, {position, instance}) != 0);
   uint32_t hit;
   if (parts) {
@@ -177,7 +177,7 @@ TB_GUEST_FUNCTION(SegmentVersusObjectModel) {
                     {g.model, va, end, kSegmentObjectMatrices, Load32(base, View<ModelRecord>(base, instance).header.get() + 48), point,
                      normal, copy});
   } else {
-    hit = CallGuest(ctx, base, slots::RayTestModel, {g.model, va, end, kSegmentObjectMatrices, point, normal, copy, part});
+    hit = slots::RayTestModel.Call(ctx, base, g.model, va, end, kSegmentObjectMatrices, point, normal, copy, part);
   }
   if (hit == 0) {
     ctx.r3.u64 = 0;
@@ -293,8 +293,8 @@ TB_GUEST_FUNCTION(SegmentVersusCharacterModel) {
   const uint32_t s0 = frame.locals(), s1 = s0 + 16, point = s0 + 32, normal = s0 + 48, part = s0 + 64;
   const uint32_t world_to_view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   StorePoint3(base, s1, {std::fma(u.x, length, a.x), std::fma(u.y, length, a.y), std::fma(u.z, length, a.z)});
-  CallGuest(ctx, base, slots::Matrix4TransformPoint, {world_to_view, a_at, s0});
-  CallGuest(ctx, base, slots::Matrix4TransformPoint, {world_to_view, s1, s1});
+  slots::Matrix4TransformPoint.Call(ctx, base, world_to_view, a_at, s0);
+  slots::Matrix4TransformPoint.Call(ctx, base, world_to_view, s1, s1);
   SetStackArgument(base, ctx, 9, part);
   SetStackArgument(base, ctx, 10, 0);
   if (CallGuest(ctx, base, slots::RayTestModelParts,

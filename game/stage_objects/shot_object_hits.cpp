@@ -129,7 +129,7 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
   CallGuest(ctx, base, slots::UpdateModelMatrices, {position, model, kHitPartMatrices, kHitPartMatrixCount});
 
   uint32_t hit = 0;
-  if (static_cast<int32_t>(CallGuest(ctx, base, slots::ModelDataWord28, {hit_model})) > 0 &&
+  if (static_cast<int32_t>(slots::ModelDataWord28.Call(ctx, base, hit_model)) > 0 &&
       CallGuest(ctx, base, slots::IsSpecialModelData, {position, model}) != 0) {
     SetStackArgument(base, ctx, 9, fr + kFrPartId);
     SetStackArgument(base, ctx, 10, 0);
@@ -137,7 +137,7 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
                     {hit_model, fr + kFrStart, fr + kFrEnd, kHitPartMatrices, Load32(base, header + 48),
                      fr + kFrPoint, fr + kFrNormal, fr + kFrFramePoint});
   } else {
-    CallGuest(ctx, base, slots::MatrixInverse, {kHitPartMatrices, fr + kFrInverse});
+    slots::MatrixInverse.Call(ctx, base, kHitPartMatrices, fr + kFrInverse);
     copy3(base, fr + kFrLocalStart, fr + kFrStart);
     copy3(base, fr + kFrLocalEnd, fr + kFrEnd);
     CallGuest(ctx, base, slots::MatrixTransformPoint, {fr + kFrInverse, fr + kFrLocalStart});
@@ -146,9 +146,9 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
                     {hit_model, fr + kFrLocalStart, fr + kFrLocalEnd, fr + kFrPoint, fr + kFrNormal,
                      fr + kFrFramePoint, fr + kFrPartId, 0});
     if (hit != 0) {
-      CallGuest(ctx, base, slots::Matrix4TransformPoint, {kHitPartMatrices, fr + kFrPoint, fr + kFrPoint});
-      CallGuest(ctx, base, slots::Matrix4TransformNormal, {kHitPartMatrices, fr + kFrNormal, fr + kFrNormal});
-      CallGuest(ctx, base, slots::Vec3Normalise, {fr + kFrNormal, fr + kFrNormal});
+      slots::Matrix4TransformPoint.Call(ctx, base, kHitPartMatrices, fr + kFrPoint, fr + kFrPoint);
+      slots::Matrix4TransformNormal.Call(ctx, base, kHitPartMatrices, fr + kFrNormal, fr + kFrNormal);
+      slots::Vec3Normalise.Call(ctx, base, fr + kFrNormal, fr + kFrNormal);
     }
   }
   if (hit == 0) return;
@@ -159,7 +159,7 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
   copy3(base, fr + kFrSurface, fr + kFrPoint);
   copy3(base, fr + kFrSurface + 12, fr + kFrNormal);
   const uint32_t part_matrix = kHitPartMatrices + 64 * part;
-  CallGuest(ctx, base, slots::MatrixInverse, {part_matrix, fr + kFrInverse});
+  slots::MatrixInverse.Call(ctx, base, part_matrix, fr + kFrInverse);
   CallGuest(ctx, base, slots::MatrixTransformPoint, {fr + kFrInverse, fr + kFrSurface});
   CallGuest(ctx, base, slots::MatrixRotateVector, {fr + kFrInverse, fr + kFrSurface + 12});
   auto& n = f.surface_normal;

@@ -81,7 +81,7 @@ TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
   CallGuest(ctx, base, slots::MatrixSetTranslation, {object + 88, placement});
   Point3 p[4];
   for (uint32_t i = 0; i < 4; ++i) {
-    CallGuest(ctx, base, slots::Matrix4TransformPoint, {placement, node_data(base, model, i + 1), points + 12 * i});
+    slots::Matrix4TransformPoint.Call(ctx, base, placement, node_data(base, model, i + 1), points + 12 * i);
   }
   uint32_t grounded = 1;
   for (uint32_t i = 0; i < 4; ++i) {
@@ -113,13 +113,13 @@ TB_GUEST_FUNCTION(ActiveObjectMotionStep) {
       n = by >= dy ? cross(b, c) : cross(d, a);
     }
     const float s = crt_trig(ctx, base, slots::CrtSin, yaw), co = crt_trig(ctx, base, slots::CrtCos, yaw);
-    CallGuest(ctx, base, slots::MatrixIdentity, {matrix_at});
+    slots::MatrixIdentity.Call(ctx, base, matrix_at);
     const Point3 row0{n.y * co - n.z * zero, n.z * s - n.x * co, n.x * zero - n.y * s};
     StorePoint3(base, matrix_at + 16, n);
     StorePoint3(base, matrix_at, row0);
     StorePoint3(base, matrix_at + 32, cross(row0, n));
     slots::MatrixScale3x3.Call(ctx, base, scale, matrix_at);
-    CallGuest(ctx, base, slots::Matrix4TransformPoint, {matrix_at, node_data(base, model, 1), points});
+    slots::Matrix4TransformPoint.Call(ctx, base, matrix_at, node_data(base, model, 1), points);
     const float ry = View<Vec3>(base, points).y;
     y = -(offset * scale - p[0].y) - ry;
   } else {

@@ -94,7 +94,7 @@ TB_GUEST_FUNCTION(TextStateInit) {
   ctx.f2.f64 = q1;
   TB_CALL(Vec2Set);
   View<TextState>(base, at).half_factor = ImageFloat(base, kImageHalf);
-  CallGuest(ctx, base, slots::Matrix4Identity, {at + uint32_t(offsetof(TextState, matrix2))});
+  slots::Matrix4Identity.Call(ctx, base, at + uint32_t(offsetof(TextState, matrix2)));
   auto& s = View<TextState>(base, at);
   s.b496[0] = s.b496[1] = s.b496[2] = 0;
 }
@@ -103,7 +103,7 @@ TB_GUEST_FUNCTION(DrawStateComputeScreenMatrix) {
   const uint32_t block = ctx.r3.u32, out = ctx.r4.u32;
   const auto& s = View<DrawStateBlock>(base, block).state;
   if (s.projection == 0) {
-    CallGuest(ctx, base, slots::Matrix4Identity, {out});
+    slots::Matrix4Identity.Call(ctx, base, out);
     return;
   }
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
@@ -116,19 +116,18 @@ TB_GUEST_FUNCTION(DrawStateComputeScreenMatrix) {
   ctx.f5.f64 = one;
   ctx.f6.f64 = ImageFloat(base, kConst3B40);
   CallGuest(ctx, base, slots::Matrix4Orthographic, {projection});
-  CallGuest(ctx, base, slots::Matrix4Identity, {out});
+  slots::Matrix4Identity.Call(ctx, base, out);
   auto& m = View<Matrix4x4>(base, out);
   m.m[1][1] = one;   // +20
   m.m[3][1] = zero;  // +52
-  CallGuest(ctx, base, slots::Matrix4MultiplySimd, {projection, out, out});
+  slots::Matrix4MultiplySimd.Call(ctx, base, projection, out, out);
 }
 
-TB_GUEST_FUNCTION(DrawStateSetScreenSize) {
-  const uint32_t block = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetScreenSize, uint32_t block, double float1, double float2) {
   {
     auto& s = View<DrawStateBlock>(base, block).state;
-    s.screen_width = static_cast<float>(ctx.f1.f64);
-    s.screen_height = static_cast<float>(ctx.f2.f64);
+    s.screen_width = static_cast<float>(float1);
+    s.screen_height = static_cast<float>(float2);
     s.screen_scale_x = s.screen_width / s.design_width;
     s.screen_scale_y = s.screen_height / s.design_height;
   }
@@ -137,8 +136,7 @@ TB_GUEST_FUNCTION(DrawStateSetScreenSize) {
   text::CopyGuest(base, block + kTextStateOffset, frame.locals(), 64);
 }
 
-TB_GUEST_FUNCTION(DrawStateBlockReset) {
-  const uint32_t block = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawStateBlockReset, uint32_t block) {
   {
     auto& b = View<DrawStateBlock>(base, block);
     b.depth = 0;
@@ -160,7 +158,7 @@ TB_GUEST_FUNCTION(DrawStateBlockReset) {
   CallGuest(ctx, base, slots::TextStateInit, {block + kTextStateOffset});
   GuestFrame frame(ctx, 64);
   CallGuest(ctx, base, slots::DrawStateComputeScreenMatrix, {block, frame.locals()});
-  CallGuest(ctx, base, slots::DrawStateSetMatrix, {block, frame.locals()});
+  slots::DrawStateSetMatrix.Call(ctx, base, block, frame.locals());
   auto& b = View<DrawStateBlock>(base, block);
   b.busy = 0;
   b.tags_on = 1;

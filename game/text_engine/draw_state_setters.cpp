@@ -132,8 +132,8 @@ TB_GUEST_FUNCTION(DrawStateSetSmallCapsScale) {
   block_of(base, ctx).state.small_caps_scale = f1(ctx);
 }
 
-TB_GUEST_FUNCTION(DrawStateSetMatrix) {
-  text::CopyGuest(base, ctx.r3.u32 + kTextStateOffset, ctx.r4.u32, 64);
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetMatrix, uint32_t arg1, uint32_t arg2) {
+  text::CopyGuest(base, arg1 + kTextStateOffset, arg2, 64);
 }
 
 TB_GUEST_FUNCTION(DrawStateSetDesignSize) {
@@ -160,8 +160,8 @@ TB_GUEST_FUNCTION(DrawStateSetFontElement) {
   set_pixel_size(ctx, base, block, d * s.scale_x, d * s.scale_y);
 }
 
-TB_GUEST_FUNCTION(DrawStateSetDrawMode) {
+TB_GUEST_SIGNED_FUNCTION(DrawStateSetDrawMode, uint32_t, uint32_t arg2) {
   auto& s = block_of(base, ctx).state;
-  s.alignment = ctx.r4.u32;
-  s.break_flags = ctx.r4.u32 != 0 ? 5u : 1u;
+  s.alignment = arg2;
+  s.break_flags = arg2 != 0 ? 5u : 1u;
 }

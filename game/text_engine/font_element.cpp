@@ -52,8 +52,8 @@ TB_GUEST_FUNCTION(CreateFontElement) {
   }
 }
 
-TB_GUEST_FUNCTION(FontElementInit) {
-  auto& e = View<FontElement>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(FontElementInit, uint32_t e_address) {
+  auto& e = View<FontElement>(base, e_address);
   e.table = kFontElementTable;
   e.data = 0;
   e.style = 0;

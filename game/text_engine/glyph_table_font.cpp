@@ -18,7 +18,7 @@ const GlyphFace& current_face(const uint8_t* base, uint32_t element) {
 
 TB_GUEST_FUNCTION(CreateShaderFontElement) {
   const uint32_t memory = ctx.r3.u32, resource = ctx.r4.u32;
-  CallGuest(ctx, base, slots::FontElementInit, {memory});
+  slots::FontElementInit.Call(ctx, base, memory);
   auto& e = View<GlyphTableFontElement>(base, memory);
   e.table = kGlyphTableFontTable;
   const auto& r = View<FontResource>(base, resource);
@@ -45,7 +45,7 @@ TB_GUEST_FUNCTION(ShaderSetInitialState) { text::CopyGuest(base, ctx.r3.u32 + 72
 TB_GUEST_FUNCTION(ShaderAddStyleRecord) {
   const uint32_t element = ctx.r3.u32, record = ctx.r4.u32;
   rex::FillBytes(base, record, 0, sizeof(AnimationTimer));
-  CallGuest(ctx, base, slots::LinkedListAppend, {element + kGlyphTableStyleList, record});
+  slots::LinkedListAppend.Call(ctx, base, element + kGlyphTableStyleList, record);
   auto& r = View<AnimationTimer>(base, record);
   r.phase = ImageFloat(base, kConstA80);
   r.elapsed = ImageFloat(base, kConstA80);

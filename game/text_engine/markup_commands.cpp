@@ -114,7 +114,7 @@ TB_GUEST_FUNCTION(TextTagAlign) {
   static constexpr uint32_t kModes[4] = {0, 2, 1, 3};
   for (int k = 0; k < 4; ++k) {
     if (CallGuest(ctx, base, slots::CrtWcscmp, {t.argument, kImageAlignKeywords[k]}) == 0) {
-      CallGuest(ctx, base, slots::DrawStateSetDrawMode, {t.block, kModes[k]});
+      slots::DrawStateSetDrawMode.Call(ctx, base, t.block, kModes[k]);
       return;
     }
   }

@@ -23,7 +23,7 @@ using namespace tb;
 
 TB_GUEST_FUNCTION(CreateMeshFontElement) {
   const uint32_t memory = ctx.r3.u32, resource = ctx.r4.u32;
-  CallGuest(ctx, base, slots::FontElementInit, {memory});
+  slots::FontElementInit.Call(ctx, base, memory);
   auto& e = View<MeshFontElement>(base, memory);
   e.table = kMeshFontTable;
   e.vertex_buffer = 0;

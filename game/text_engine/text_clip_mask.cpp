@@ -44,12 +44,12 @@ TB_GUEST_FUNCTION(ApplyTextClipMask) {
     GuestFrame frame(ctx, sizeof(ImmediateDrawState) + 64);
     const uint32_t batch = frame.locals(), matrix = frame.locals() + sizeof(ImmediateDrawState);
     text::CallSlot(ctx, base, element, kFontSlotProjection, {element, state, matrix});
-    CallGuest(ctx, base, slots::UseBuiltinVertexShader, {0});
+    slots::UseBuiltinVertexShader.Call(ctx, base, 0u);
     CallGuest(ctx, base, slots::SetImmediateWorldMatrix, {kConst62EB0});
     CallGuest(ctx, base, slots::SetImmediateViewMatrix, {kConst62EB0});
     CallGuest(ctx, base, slots::SetImmediateProjectionMatrix, {matrix});
     set(slots::D3DDevice_SetRenderState_ViewportEnable, 1);
-    CallGuest(ctx, base, slots::UseBuiltinPixelShader, {1});
+    slots::UseBuiltinPixelShader.Call(ctx, base, 1u);
     const float tint = ImageFloat(base, kImageClipTint);
     for (uint32_t i = 0; i < 4; ++i) StoreF32(base, dev() + 6016 + 4 * i, tint);
     Store64(base, dev() + 8, Load64(base, dev() + 8) | (1ull << 63));

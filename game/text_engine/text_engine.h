@@ -10,6 +10,7 @@
 #include "render_device/render_device.h"
 #include "tb_pch.h"
 #include "text_engine/font_kinds.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -327,7 +328,7 @@ TB_DECLARE_GUEST(DrawStateDrawShadowedRun, 0x8238E4D0)  // also known as DrawSha
 TB_DECLARE_GUEST(FontElementSize, 0x82393340)
 // (type name, memory) -> the element built there, 0 when none.
 TB_DECLARE_GUEST(CreateFontElement, 0x823933F8)
-TB_DECLARE_GUEST(FontElementInit, 0x823934F8)
+TB_DECLARE_GUEST_SIGNED(FontElementInit, 0x823934F8, void(uint32_t))
 // (element, font resource).
 TB_DECLARE_GUEST(FontElementSetData, 0x82393518)
 // (element, flags) -> the element; bit 0 frees it.
@@ -444,7 +445,7 @@ TB_DECLARE_GUEST(DrawStateFontElementSize, 0x8238DB80)
 // (font data, memory): the font element built in the memory.
 TB_DECLARE_GUEST(DrawStateCreateFontElement, 0x8238DB88)
 // (block): cleared and given its initial values.
-TB_DECLARE_GUEST(DrawStateBlockReset, 0x8238DE50)
+TB_DECLARE_GUEST_SIGNED(DrawStateBlockReset, 0x8238DE50, void(uint32_t))
 // (block, byte).
 TB_DECLARE_GUEST(DrawStateSetWrapFlag, 0x8238E1C8)
 // (block; f1 width).
@@ -452,7 +453,7 @@ TB_DECLARE_GUEST(DrawStateSetWrapWidth, 0x8238E1D0)
 // (block; f1 width, f2 height): the design size and the screen scales.
 TB_DECLARE_GUEST(DrawStateSetDesignSize, 0x8238E1F8)  // also known as DrawStateSetReferenceSize
 // (block; f1 width, f2 height): the screen size, scales and screen matrix.
-TB_DECLARE_GUEST(DrawStateSetScreenSize, 0x8238E398)  // also known as DrawStateSetTargetSize
+TB_DECLARE_GUEST_SIGNED(DrawStateSetScreenSize, 0x8238E398, void(uint32_t, double, double))  // also known as DrawStateSetTargetSize
 // (block, byte): pixel projection on or off.
 TB_DECLARE_GUEST(DrawStateSetScreenProjection, 0x8238DF08)
 
@@ -462,7 +463,7 @@ TB_DECLARE_GUEST(DrawStateSetFontElement, 0x8238E2D0)  // also known as DrawStat
 // (block; f1 x, f2 y): pen position and line start.
 TB_DECLARE_GUEST(DrawStateSetPosition, 0x8238DF10)
 // (block, mode): alignment and line-break flags.
-TB_DECLARE_GUEST(DrawStateSetDrawMode, 0x8238E378)
+TB_DECLARE_GUEST_SIGNED(DrawStateSetDrawMode, 0x8238E378, void(uint32_t, uint32_t))
 // (block, red, green, blue).
 TB_DECLARE_GUEST(DrawStateSetColourRgb, 0x8238DF20)
 // (block, alpha).
@@ -472,11 +473,11 @@ TB_DECLARE_GUEST(DrawStateSetSize, 0x8238E0D0)
 // (block; f1 spacing): added to the line height.
 TB_DECLARE_GUEST(DrawStateSetLineSpacing, 0x8238E080)  // also known as DrawStateSetSizeOffset
 // (block, address of 16 floats): the block's matrix.
-TB_DECLARE_GUEST(DrawStateSetMatrix, 0x8238E1E8)  // also known as DrawStateSetStyle
+TB_DECLARE_GUEST_SIGNED(DrawStateSetMatrix, 0x8238E1E8, void(uint32_t, uint32_t))  // also known as DrawStateSetStyle
 // (device, block) opens drawing on the block; (block) closes it.
-TB_DECLARE_GUEST(DrawStateBegin, 0x8238E3F8)  // also known as DrawTextThroughFont
-TB_DECLARE_GUEST(DrawStateEnd, 0x8238E440)
+TB_DECLARE_GUEST_SIGNED(DrawStateBegin, 0x8238E3F8, void(uint32_t, uint32_t))  // also known as DrawTextThroughFont
+TB_DECLARE_GUEST_SIGNED(DrawStateEnd, 0x8238E440, void(uint32_t))
 // (block, text).
-TB_DECLARE_GUEST(DrawStateDrawText, 0x8238E6D8)
+TB_DECLARE_GUEST_SIGNED(DrawStateDrawText, 0x8238E6D8, void(uint32_t, uint32_t))
 // (block, text, address of the width float, address of the height float).
-TB_DECLARE_GUEST(DrawStateMeasureText, 0x8238E480)  // also known as MeasureMarkupText
+TB_DECLARE_GUEST_SIGNED(DrawStateMeasureText, 0x8238E480, void(uint32_t, uint32_t, uint32_t, uint32_t))  // also known as MeasureMarkupText

@@ -26,25 +26,21 @@ bool has_element(const uint8_t* base, uint32_t block) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawStateBegin) {
-  const uint32_t device = ctx.r3.u32, block = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawStateBegin, uint32_t device, uint32_t block) {
   if (!has_element(base, block)) return;
   CallGuest(ctx, base, slots::FontElementBeginDraw,
             {View<DrawStateBlock>(base, block).element, device, block + kTextStateOffset});
   View<DrawStateBlock>(base, block).depth += 1;
 }
 
-TB_GUEST_FUNCTION(DrawStateEnd) {
-  const uint32_t block = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawStateEnd, uint32_t block) {
   if (!has_element(base, block)) return;
   CallGuest(ctx, base, slots::FontElementEndDraw,
             {View<DrawStateBlock>(base, block).element, block + kTextStateOffset});
   View<DrawStateBlock>(base, block).depth -= 1;
 }
 
-TB_GUEST_FUNCTION(DrawStateMeasureText) {
-  const uint32_t block = ctx.r3.u32, text = ctx.r4.u32;
-  const uint32_t width = ctx.r5.u32, height = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawStateMeasureText, uint32_t block, uint32_t text, uint32_t width, uint32_t height) {
   if (!has_element(base, block)) {
     StoreF32(base, width, ImageFloat(base, kConstA80));
     StoreF32(base, height, ImageFloat(base, kConstA80));
@@ -77,8 +73,7 @@ TB_GUEST_FUNCTION(DrawStateDrawTextRange) {
   CallGuest(ctx, base, slots::TextLayoutFreeOverflow, {layout + 8});
 }
 
-TB_GUEST_FUNCTION(DrawStateDrawText) {
-  const uint32_t block = ctx.r3.u32, text = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawStateDrawText, uint32_t block, uint32_t text) {
   const uint32_t length = CallGuest(ctx, base, slots::CrtWcslen, {text});
   CallGuest(ctx, base, slots::DrawStateDrawTextRange, {block, text, 0, length});
 }

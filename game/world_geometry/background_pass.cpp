@@ -70,7 +70,7 @@ TB_GUEST_FUNCTION(DrawBackgroundPass) {
     if (id == kOpaquePass) {
       const uint32_t instance = CallGuest(ctx, base, slots::StageModelForMode, {mode});
       const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
-      CallGuest(ctx, base, slots::BindModelScene, {instance, m, camera});
+      slots::BindModelScene.Call(ctx, base, instance, m, camera);
     }
     return;
   }
@@ -80,7 +80,7 @@ TB_GUEST_FUNCTION(DrawBackgroundPass) {
     if (sky != 0) {
       const float xz = ImageFloat(base, kImageSkyScaleXZ);
       call_xyz(ctx, base, slots::Matrix4PreScale, m, n, xz, ImageFloat(base, kImageSkyScaleY), xz);
-      CallGuest(ctx, base, slots::MatrixSetTranslationFromVector, {n, kConst62E20});
+      slots::MatrixSetTranslationFromVector.Call(ctx, base, n, kConst62E20);
       slots::SceneParamsReset.Call(ctx, base, 0u);
       const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
       CallGuest(ctx, base, slots::DrawModelParts, {sky, 0, n, camera, kOpaquePass, 0});
@@ -106,7 +106,7 @@ TB_GUEST_FUNCTION(DrawModelPassesById) {
   const auto translucent_pass = [&](uint32_t pass) {
     CallGuest(ctx, base, slots::ApplyModelRenderStatesA, {0});
     CallGuest(ctx, base, slots::DrawBackgroundPass, {pass});
-    CallGuest(ctx, base, slots::ApplyModelRenderStatesB, {});
+    slots::ApplyModelRenderStatesB.Call(ctx, base);
   };
   if (!second_set) {
     if (pass_on(0)) CallGuest(ctx, base, slots::DrawBackgroundPass, {kPassOpaqueFirst});

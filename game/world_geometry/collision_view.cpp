@@ -97,7 +97,7 @@ void draw_triangle(PPCContext& ctx, uint8_t* base, const Corner (&corners)[3], c
     v.colour = colours[i];
   }
   CallGuest(ctx, base, slots::ImmediateBatchBeginTriangles, {1});
-  for (uint32_t i = 0; i < 3; ++i) CallGuest(ctx, base, slots::ImmediateBatchVertex, {frame.locals() + 28 * i});
+  for (uint32_t i = 0; i < 3; ++i) slots::ImmediateBatchVertex.Call(ctx, base, frame.locals() + 28 * i);
   CallGuest(ctx, base, slots::ImmediateBatchFinish, {});
 }
 

@@ -60,7 +60,7 @@ TB_GUEST_FUNCTION(DrawPortalDebug) {
       const uint32_t word = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
       CallGuest(ctx, base, slots::ApplyFlatDrawStates, {matrix, word, 0});
       CallGuest(ctx, base, slots::ImmediateBatchBeginTriangles, {1});
-      for (uint32_t c = 0; c < 3; ++c) CallGuest(ctx, base, slots::ImmediateBatchVertex, {corners + kVertexBytes * c});
+      for (uint32_t c = 0; c < 3; ++c) slots::ImmediateBatchVertex.Call(ctx, base, corners + kVertexBytes * c);
       TB_CALL(ImmediateBatchFinish);
       TB_CALL(SharedEmptyRoutine);
     }

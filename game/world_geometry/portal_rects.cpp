@@ -18,7 +18,7 @@ constexpr uint32_t kMaxPolygonPoints = 127;
 // The far distance in room units.
 float far_distance(PPCContext& ctx, uint8_t* base) {
   GuestFrame frame(ctx, 16);
-  CallGuest(ctx, base, slots::ViewportGetRange, {frame.locals()});
+  slots::ViewportGetRange.Call(ctx, base, frame.locals());
   return LoadF32(base, frame.locals() + 4) / LoadF32(base, kCurrentStageFloat12);
 }
 
@@ -104,7 +104,7 @@ TB_GUEST_FUNCTION(PortalScreenRect) {
   for (uint32_t i = 0; i < k; ++i) {
     const uint32_t at = points + 12 * i;
     if (!(View<Vec3>(base, at).z.get() <= zero)) continue;
-    CallGuest(ctx, base, slots::ViewPointToScreenSafe, {at, at});
+    slots::ViewPointToScreenSafe.Call(ctx, base, at, at);
     const auto& screen = View<Vec3>(base, at);
     const float sx = screen.x, sy = screen.y;
     if (used++ == 0) {
@@ -136,7 +136,7 @@ TB_GUEST_FUNCTION(ProjectRoomPoint) {
   const P3 p = load(base, in);
   store(base, out, {p.x * scale, p.y * scale, p.z * scale});
   CallGuest(ctx, base, slots::MatrixTransformPoint, {CallGuest(ctx, base, slots::CurrentPlayerWord4484, {}), out});
-  CallGuest(ctx, base, slots::ViewPointToScreenSafe, {out, out});
+  slots::ViewPointToScreenSafe.Call(ctx, base, out, out);
   ctx.r3.u64 = View<Vec3>(base, out).z.get() <= CollisionZero(base) ? 1 : 0;
 }
 

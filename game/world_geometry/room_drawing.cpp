@@ -72,7 +72,7 @@ TB_GUEST_FUNCTION(DrawVisibleRoomsByDepth) {
       CallGuest(ctx, base, slots::DrawListThingStep, {room, 2});
     });
   CallGuest(ctx, base, slots::DrawModelPassesById, {1});
-  if (CallGuest(ctx, base, slots::GameWord0480, {}) != 0) {
+  if (slots::GameWord0480.Call(ctx, base) != 0) {
     TB_CALL(DrawRoomMarks);
     TB_CALL(DrawListEffectB);
   }

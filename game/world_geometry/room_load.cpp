@@ -160,7 +160,7 @@ TB_GUEST_FUNCTION(LoadStageRooms) {
       const uint32_t block_at = CallGuest(ctx, base, slots::GameAlloc, {model ? 16u : 272u});
       uint32_t object = 0;
       if (block_at != 0)
-        object = model ? CallGuest(ctx, base, slots::ModelInstanceCreate, {block_at, name})
+        object = model ? slots::ModelInstanceCreate.Call(ctx, base, block_at, name)
                        : CallGuest(ctx, base, slots::OpenNamedResource, {block_at, name, 0});
       Store32(base, kStageObjects + 4 * k, object);
     }

@@ -134,7 +134,7 @@ TB_GUEST_FUNCTION(ApplyViewRangeEntry) {
   {
     GuestFrame frame(ctx, 8);
     const uint32_t pair = frame.locals();
-    CallGuest(ctx, base, slots::ViewportGetRange, {pair});
+    slots::ViewportGetRange.Call(ctx, base, pair);
     // The viewport's pair is scaled by q a second time.
     const auto& range = View<Vec2>(base, pair);
     const float sn = range.x * q;

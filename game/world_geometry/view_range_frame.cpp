@@ -48,9 +48,9 @@ TB_GUEST_FUNCTION(ApplyViewRangeSceneParams) {
   CallGuest(ctx, base, slots::SceneParamsSetA, {});
   const uint32_t colour = kViewRangeState + (mode ? 11 : 8);
   const auto& rgb = View<uint8_t[3]>(base, colour);
-  CallGuest(ctx, base, slots::SceneParamsSetColour, {rgb[0], rgb[1], rgb[2], Load8(base, kFadeAlpha)});
-  CallGuest(ctx, base, slots::SceneParamsSetC, {Load32(base, kViewRangeParams + 92)});
-  CallGuest(ctx, base, slots::SetWordBit30, {kSceneParamWord, Load32(base, kViewRangeParams + 88)});
+  slots::SceneParamsSetColour.Call(ctx, base, rgb[0], rgb[1], rgb[2], Load8(base, kFadeAlpha));
+  slots::SceneParamsSetC.Call(ctx, base, Load32(base, kViewRangeParams + 92));
+  slots::SetWordBit30.Call(ctx, base, kSceneParamWord, Load32(base, kViewRangeParams + 88));
   set_float(ctx, base, slots::StoreFloatAt24, LoadF32(base, kSceneFloat24));
   set_float(ctx, base, slots::StoreFloatAt28, LoadF32(base, kSceneFloat28));
   set_float(ctx, base, slots::StoreFloatAt20, LoadF32(base, kSceneFloat20));

@@ -200,7 +200,7 @@ const bool g_filled = [] {
       log_line(fmt::format("TBSTATE frame {} {}", frame, StateLine(ctx, base)));
     } else {
       // A timed message on the screen names its text.
-      const std::string shown = CallGuest(ctx, base, slots::TimedMessageActive, {}) != 0
+      const std::string shown = slots::TimedMessageActive.Call(ctx, base) != 0
                                     ? fmt::format(" message {}", View<TimedMessageRecord>(base, kTimedMessage).text_id.get())
                                     : std::string();
       log_line(fmt::format("TBSTATE frame {} {}", frame, FrontEndLine(base, shown)));

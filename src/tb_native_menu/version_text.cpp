@@ -64,7 +64,7 @@ TB_GUEST_FUNCTION(VersionTextHook) {
     uint32_t used = 0;
     auto next = [&] { return handles + 4 * used++; };
     auto last = [&] { return handles + 4 * (used - 1); };
-    CallGuest(ctx, base, slots::TextCreate, {next(), font, text});
+    slots::TextCreate.Call(ctx, base, next(), font, text);
     ctx.f1.f64 = tb::menu::kVersionX;
     ctx.f2.f64 = tb::menu::kVersionY;
     const uint32_t placed = last();
@@ -76,7 +76,7 @@ TB_GUEST_FUNCTION(VersionTextHook) {
       const uint32_t coloured = last();
       CallGuest(ctx, base, slots::TextSetScale, {next(), coloured});
     }
-    while (used > 0) CallGuest(ctx, base, slots::ObjectRelease, {handles + 4 * --used});
+    while (used > 0) slots::ObjectRelease.Call(ctx, base, handles + 4 * --used);
   }
   if (glyphs != 0)
     for (int i = 0; i < 2; ++i) Store32(base, glyphs + tb::menu::kGlyphStateOffsets[i], saved[i]);

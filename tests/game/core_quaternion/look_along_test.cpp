@@ -95,7 +95,7 @@ TEST_F(LookAlongTest, GeneralDirectionGivesARotationWithZAgainstTheDirection) {
 }
 
 TEST_F(LookAlongTest, VerticalDirectionsGiveTheIdentity) {
-  for (const auto* slot : {&tb::slots::MatrixLookAlongWithRoll, &tb::slots::MatrixOrientAlongWithRoll,
+  for (const auto* slot : std::initializer_list<const rex::GuestFunctionSlot*>{&tb::slots::MatrixLookAlongWithRoll, &tb::slots::MatrixOrientAlongWithRoll,
                            &tb::slots::MatrixOrientAlongWithRollScaled}) {
     SCOPED_TRACE(slot->name());
     for (float dy : {2.0f, -2.0f}) ExpectMatrixNear(Run(*slot, 0.7f, {0, dy, 0}), kIdentity, 0);
