@@ -204,6 +204,11 @@ TEST_F(SlotServicesTest, ThePlayerNameMessageRoundTripsAndDropsControlCharacters
   g_bits = 0;
   Call(tb::slots::ReadPlayerNameMessage, {kReceived, 0x82F30000});
   EXPECT_EQ(ReadString(kReceived + 44), "A[2JB");
+  // An empty name sends a length of 0 and no bytes.
+  WriteString(kSent + 44, "");
+  g_bits = 0;
+  Call(tb::slots::WritePlayerNameMessage, {kSent, 0x82F30000});
+  EXPECT_EQ(g_bits, 8u + 7 + 4);
 }
 
 TEST_F(SlotServicesTest, PrivilegesAreAskedOnlyForAnOnlineUser) {
@@ -643,6 +648,7 @@ class SaveRoundTripTest : public NotificationPollTest {
     EXPECT_EQ(tb::fileio::OpenHandleCount(), 0u);
     EXPECT_EQ(tb::kernel::OpenEventCount(), 0u);
     EXPECT_EQ(ReadU32(tb::kSlotBuffersInUse), 0u);
+    EXPECT_EQ(tb::View<tb::SaveRequest>(base(), A() + offsetof(tb::PlayerSlot, save_request)).buffer, 0u);
     EXPECT_FALSE(std::filesystem::exists(SaveFile().string() + ".writing"));
   }
   bool Visited(const std::vector<int32_t>& path, int32_t state) {
