@@ -799,4 +799,17 @@ TEST_F(SaveRoundTripTest, TheFriendsListIsReadIntoTheOtherBuffer) {
   EXPECT_EQ(Slot(0).friend_count, 1);
 }
 
+// A signed-in user whose profile cannot be read is taken as signed out, and the slot starts over.
+TEST_F(SaveRoundTripTest, AProfileThatCannotBeReadClearsTheUsersSignIn) {
+  Double(tb::slots::StartReadProfileSettings, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  std::vector<int32_t> path;
+  for (uint32_t i = 0; i < 4; ++i) {
+    Poll();
+    path.push_back(Slot(0).state);
+  }
+  EXPECT_EQ(path, (std::vector<int32_t>{0, 1, 20, 1}));
+  EXPECT_EQ(ReadU32(tb::kUserSigninState), 0u);
+}
+
 }  // namespace
+
