@@ -204,6 +204,11 @@ TEST_F(SlotServicesTest, ThePlayerNameMessageRoundTripsAndDropsControlCharacters
   g_bits = 0;
   Call(tb::slots::ReadPlayerNameMessage, {kReceived, 0x82F30000});
   EXPECT_EQ(ReadString(kReceived + 44), "A[2JB");
+  // An empty name sends a length of 0 and no bytes.
+  WriteString(kSent + 44, "");
+  g_bits = 0;
+  Call(tb::slots::WritePlayerNameMessage, {kSent, 0x82F30000});
+  EXPECT_EQ(g_bits, 8u + 7 + 4);
 }
 
 TEST_F(SlotServicesTest, PrivilegesAreAskedOnlyForAnOnlineUser) {
@@ -643,6 +648,7 @@ class SaveRoundTripTest : public NotificationPollTest {
     EXPECT_EQ(tb::fileio::OpenHandleCount(), 0u);
     EXPECT_EQ(tb::kernel::OpenEventCount(), 0u);
     EXPECT_EQ(ReadU32(tb::kSlotBuffersInUse), 0u);
+    EXPECT_EQ(tb::View<tb::SaveRequest>(base(), A() + offsetof(tb::PlayerSlot, save_request)).buffer, 0u);
     EXPECT_FALSE(std::filesystem::exists(SaveFile().string() + ".writing"));
   }
   bool Visited(const std::vector<int32_t>& path, int32_t state) {
@@ -793,4 +799,17 @@ TEST_F(SaveRoundTripTest, TheFriendsListIsReadIntoTheOtherBuffer) {
   EXPECT_EQ(Slot(0).friend_count, 1);
 }
 
+// A signed-in user whose profile cannot be read is taken as signed out, and the slot starts over.
+TEST_F(SaveRoundTripTest, AProfileThatCannotBeReadClearsTheUsersSignIn) {
+  Double(tb::slots::StartReadProfileSettings, [](tb::PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
+  std::vector<int32_t> path;
+  for (uint32_t i = 0; i < 4; ++i) {
+    Poll();
+    path.push_back(Slot(0).state);
+  }
+  EXPECT_EQ(path, (std::vector<int32_t>{0, 1, 20, 1}));
+  EXPECT_EQ(ReadU32(tb::kUserSigninState), 0u);
+}
+
 }  // namespace
+
