@@ -103,12 +103,14 @@ struct PauseMenus {
                     &slots::PadAxis5, &slots::PadAxis6, &slots::PadAxis7})
       rex::SetDouble(*s, axis);
     for (auto* s : {&slots::MeasureText}) rex::SetDouble(*s, measure);
-    for (auto* s : {&slots::DrawMenuTextBlock, &slots::DrawMenuTextLines, &slots::DrawSelectionBar,
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{
+                    &slots::DrawMenuTextBlock, &slots::DrawMenuTextLines, &slots::DrawSelectionBar,
                     &slots::PauseOptionsDraw, &slots::PlaySoundEffect, &slots::StartZoomRampTimed,
                     &slots::SetCurrentPlayerFlag752, &slots::TextSetScale, &slots::ObjectRelease,
                     &slots::DrawMenuTextStyled, &slots::PlayerLabelText, &slots::SetNextStage})
       rex::SetDouble(*s, none);
-    for (auto* s : {&slots::GetGameTypeIndex, &slots::GameSetupValueIsTwo, &slots::TimedOverlayActive,
+    for (auto* s : std::initializer_list<rex::GuestFunctionSlot*>{
+                    &slots::GetGameTypeIndex, &slots::GameSetupValueIsTwo, &slots::TimedOverlayActive,
                     &slots::ViewAngleBlendRunning, &slots::ItemViewEditMode, &slots::IsNetworkGame,
                     &slots::PadStickLerpX, &slots::PadStickLerpY, &slots::GetFrameStamp, &slots::GetMenuPlayerIndex,
                     &slots::ReadFrontEndWord424, &slots::OptionsPageSettledHook, &slots::PadButtonsHeld})

@@ -67,7 +67,7 @@ TB_GUEST_FUNCTION(ViewMatrixBuild) {
   look_at(ctx, base, slots::MatrixLookAtFloatsAlt, player + kEyeViewAlt, e, direction, up);
 
   const uint32_t further = CallGuest(ctx, base, slots::CurrentPlayerWord4500, {});
-  CallGuest(ctx, base, slots::MatrixMultiplyAlt, {further, v0, pv});
+  slots::MatrixMultiplyAlt.Call(ctx, base, further, v0, pv);
   const float high = ImageFloat(base, kClampHigh), low = ImageFloat(base, kClampLow);
   for (uint32_t i = 0; i < 16; ++i) {
     const float v = LoadF32(base, pv + 4 * i);

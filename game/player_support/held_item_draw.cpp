@@ -245,7 +245,7 @@ void HeldItemDrawer::ScreenFollow() {
 
 void HeldItemDrawer::Orientation() {
   CallGuest(ctx_, base_, slots::ApplyHandPosePreset, {});
-  CallGuest(ctx_, base_, slots::MatrixIdentity, {fr_.m});
+  slots::MatrixIdentity.Call(ctx_, base_, fr_.m);
 
   const uint32_t* angles = nullptr;
   static constexpr uint32_t kAngles30[3] = {0x82003818, 0x82003814, 0x82003810};
@@ -285,7 +285,7 @@ void HeldItemDrawer::Orientation() {
 }
 
 void HeldItemDrawer::ItemMatrices() {
-  CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.m, fr_.r});
+  slots::MatrixCopy.Call(ctx_, base_, fr_.m, fr_.r);
   CallGuest(ctx_, base_, slots::MatrixSetTranslation, {fr_.p, fr_.r});
   slots::MatrixCopy.Call(ctx_, base_, fr_.r, block_at_ + kItemMatrix);
   slots::MatrixCopy.Call(ctx_, base_, block_at_ + kWorldMatrix, block_at_ + kPreviousWorld);
@@ -344,10 +344,10 @@ void HeldItemDrawer::Sprite(uint32_t node, float s, uint32_t out) {
                                       pf(2) - block_.rest_z);
   slots::MatrixMultiplyAlt.Call(ctx_, base_, fr_.u, fr_.t, fr_.w);
   slots::MatrixScaleColumn2.Call(ctx_, base_, info_f(0), fr_.w);
-  CallGuest(ctx_, base_, slots::MatrixMultiplyAlt, {fr_.m, fr_.w, fr_.t});
+  slots::MatrixMultiplyAlt.Call(ctx_, base_, fr_.m, fr_.w, fr_.t);
   store3(base_, fr_.v, q);
   CallGuest(ctx_, base_, slots::MatrixSetTranslation, {fr_.v, fr_.t});
-  CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.t, out});
+  slots::MatrixCopy.Call(ctx_, base_, fr_.t, out);
 }
 
 void HeldItemDrawer::ModelSetup() {
@@ -358,7 +358,7 @@ void HeldItemDrawer::ModelSetup() {
   const auto& header = View<ModelHeader>(base_, header_);
   parts_ = header.part_matrix_count;
   mats_ = CallGuest(ctx_, base_, slots::CurrentPoolAlloc, {parts_ * 64});
-  for (uint32_t i = 0; i < parts_; ++i) CallGuest(ctx_, base_, slots::MatrixIdentity, {mats_ + 64 * i});
+  for (uint32_t i = 0; i < parts_; ++i) slots::MatrixIdentity.Call(ctx_, base_, mats_ + 64u * i);
 
   CallGuest(ctx_, base_, slots::ModelPrepareStates, {header_});
   const uint32_t words = uint16_t(header.state_words);
@@ -389,7 +389,7 @@ void HeldItemDrawer::ModelSetup() {
   if ((flags_ & kFlagMirror) != 0 && hand_ == 1)
     slots::MatrixScaleRow0.Call(ctx_, base_, k(base_, 0x820019B4), fr_.r);
   slots::MatrixScale3x3.Call(ctx_, base_, k(base_, 0x82003760), fr_.r);
-  if (parts_ > 0) CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.r, mats_});
+  if (parts_ > 0) slots::MatrixCopy.Call(ctx_, base_, fr_.r, mats_);
 
   const uint32_t model_word = header.joints;
   const int32_t state = block_.state, ticks = block_.ticks, loaded = block_.rounds;
@@ -437,8 +437,8 @@ void HeldItemDrawer::ModelSetup() {
     }
     slots::MatrixScale3x3.Call(ctx_, base_, s, fr_.t);
     slots::MatrixScaleRow2Full.Call(ctx_, base_, info_f(0), fr_.t);
-    CallGuest(ctx_, base_, slots::MatrixMultiplyAlt, {fr_.r, fr_.t, fr_.f});
-    if (parts_ > 1) CallGuest(ctx_, base_, slots::MatrixCopy, {fr_.f, mats_ + 64});
+    slots::MatrixMultiplyAlt.Call(ctx_, base_, fr_.r, fr_.t, fr_.f);
+    if (parts_ > 1) slots::MatrixCopy.Call(ctx_, base_, fr_.f, mats_ + 64u);
     for (uint32_t i = 0; i < 3; ++i) StoreF32(base_, flash_point + 4 * i, LoadF32(base_, fr_.f + 48 + 4 * i));
     const uint32_t view = CallGuest(ctx_, base_, slots::CurrentPlayerWord4492, {});
     CallGuest(ctx_, base_, slots::MatrixTransformPoint, {view, flash_point});

@@ -34,7 +34,6 @@ constexpr uint32_t kLineShadow = 0x646464FF;
 constexpr uint32_t kNameLimitFlagged = 0x82423DF4;  // the top game flag bit set
 constexpr uint32_t kNameLimit = 0x82423DF8;
 
-constexpr uint32_t kTimeCounterOffset = 96;  // the item-88 clock of a statistics record
 constexpr int32_t kClockItem = 88;
 constexpr int32_t kOwnItem = 1;
 constexpr int32_t kFirstNamedItem = 33;
@@ -139,8 +138,8 @@ int32_t measured_width(PPCContext& ctx, uint8_t* base, uint32_t text) {
 
 void clock_text(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y) {
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-  const float ticks = static_cast<float>(static_cast<int32_t>(
-      Load32(base, kPlayerStatsRecords + kPlayerStatsRecordSize * index + kTimeCounterOffset)));
+  // The statistics record's ticks are the item-88 clock.
+  const float ticks = static_cast<float>(View<PlayerStatsRecord>(base, PlayerStatsRecordAt(index)).ticks.get());
   const int32_t minutes = view_detail::TruncateToS32(std::floor(ticks * ImageFloat(base, kConst3784)));
   const int32_t seconds = view_detail::TruncateToS32(std::floor(ticks * ImageFloat(base, kConst19B0)));
   GuestFrame frame(ctx, 2 * kClockBuffer);
