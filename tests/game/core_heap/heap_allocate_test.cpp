@@ -80,6 +80,13 @@ TEST_F(HeapAllocateTest, HeapGrowsPastItsBudgetAndTheFreeFigureGoesNegative) {
   EXPECT_EQ(Rec(heap).block_count, 10u);
 }
 
+TEST_F(HeapAllocateTest, AnUntrackedBlockWritesNothingOutsideItsHeap) {
+  uint32_t heap = Create();
+  rex::FillBytes(base(), 0, 0x5A, 0x40);  // where a record at a stray address would take the block
+  EXPECT_NE(Alloc(heap, 24), 0u);
+  EXPECT_TRUE(All(0, 0x40, 0x5A));
+}
+
 TEST_F(HeapAllocateTest, SizeZeroIsTakenAsOne) {
   uint32_t heap = Create();
   EXPECT_NE(Alloc(heap, 0), 0u);
@@ -339,7 +346,9 @@ TEST_F(HeapDebugTest, FillPatternReportsTheFirstBadRun) {
   for (const FillCase& c : {FillCase{{}, 0, 0, 0}, FillCase{{4}, 1, 4, 1}, FillCase{{4, 5}, 1, 4, 2},
                             FillCase{{0}, 1, 0, 1}, FillCase{{8}, 1, 8, 1},
                             FillCase{{6, 7, 8}, 1, 6, 3}}) {
-    rex::FillBytes(base(), kArea, 0xEE, 9);
+    // The byte past the area holds the fill too, so a check that reads one
+    // byte too far reports a bad run the caller never owned.
+    rex::FillBytes(base(), kArea, 0xEE, 10);
     for (uint32_t i : c.changed) WriteU8(kArea + i, 0x00);
     WriteU32(kOut, 0x5555);
     WriteU32(kOut + 4, 0x5555);

@@ -241,6 +241,8 @@ const PatchFailure kFailures[] = {
      [](auto& b) { put(b, 52, 10); }, 0, tb::kErrPatchExpand},
     {"section map names a record that is not there", true, [](auto&, auto& s, auto&) { s.section_map[2] = 9; },
      {}, 0, tb::kErrPatchExpand},
+    {"a newer section with no record", true, [](auto&, auto& s, auto&) { s.section_map[2] = 0; }, {}, 0,
+     tb::kErrSectionBlock},
     {"older package of another signature", true,
      [](auto&, auto& s, auto&) { s.old_signature[0] ^= 1; }, {}, 0, tb::kErrBadHeader},
     {"older package of the other byte order", true,
