@@ -1,0 +1,1254 @@
+#!/usr/bin/env python3
+"""Gives routines of game/ a typed signature where that is mechanical and exact.
+
+  sign_calls.py --folders core_matrix,scene [--every] [--dry] [--report FILE]
+  sign_calls.py --fix-log build.log      casts arguments the build rejected
+
+For each routine X whose body is in one of the folders (and, without --every,
+that another folder calls), the body's prologue (locals loaded from the argument
+registers) becomes named parameters, its result stores become `return E;`, the
+declaration becomes TB_DECLARE_GUEST_SIGNED, and every caller in game/, tests/,
+bench/, fuzz/, src/ passes the arguments through the slot.  A routine where any
+step is not exact is left alone and listed with the reason.  Re-runnable: signed
+routines are left as they are.
+"""
+import argparse
+import json
+import re
+import sys
+from collections import defaultdict, Counter
+from pathlib import Path
+
+ROOT = Path.cwd()
+CALLER_DIRS = ["game", "tests", "bench", "fuzz", "src"]
+
+ARG_INT = {f"r{n}" for n in range(3, 11)}
+ARG_FLT = {f"f{n}" for n in range(1, 9)}
+
+
+# ---------------------------------------------------------------- text helpers
+def mask(text):
+    """Comments and string/char literal contents blanked, same length."""
+    out = list(text)
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if c == "/" and i + 1 < n and text[i + 1] == "/":
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            for k in range(i, j):
+                out[k] = " "
+            i = j
+        elif c == "/" and i + 1 < n and text[i + 1] == "*":
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            for k in range(i, j):
+                if out[k] != "\n":
+                    out[k] = " "
+            i = j
+        elif c == '"' or (c == "'" and not (i > 0 and (text[i - 1].isalnum()))):
+            # raw strings are rare in game code; treat simply
+            q = c
+            j = i + 1
+            while j < n and text[j] != q:
+                if text[j] == "\\":
+                    j += 1
+                j += 1
+            for k in range(i + 1, min(j, n)):
+                out[k] = " "
+            i = j + 1
+        else:
+            i += 1
+    return "".join(out)
+
+
+def match_close(m, i):
+    """Index of the bracket closing the one at m[i]."""
+    pairs = {"(": ")", "{": "}", "[": "]"}
+    stack = []
+    for j in range(i, len(m)):
+        c = m[j]
+        if c in pairs:
+            stack.append(pairs[c])
+        elif c in ")}]":
+            if not stack or stack.pop() != c:
+                return -1
+            if not stack:
+                return j
+    return -1
+
+
+def split_top(s, sep=","):
+    parts, depth, cur = [], 0, []
+    for c in s:
+        if c in "([{<" and c != "<":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        if c == sep and depth == 0:
+            parts.append("".join(cur))
+            cur = []
+        else:
+            cur.append(c)
+    if "".join(cur).strip():
+        parts.append("".join(cur))
+    return [p.strip() for p in parts]
+
+
+def prev_char(m, i):
+    j = i - 1
+    while j >= 0 and m[j].isspace():
+        j -= 1
+    return (m[j], j) if j >= 0 else ("", -1)
+
+
+def next_char(m, i):
+    j = i
+    while j < len(m) and m[j].isspace():
+        j += 1
+    return (m[j], j) if j < len(m) else ("", len(m))
+
+
+def line_of(text, i):
+    return text.count("\n", 0, i) + 1
+
+
+# ---------------------------------------------------------------- the tree
+class Tree:
+    def __init__(self, root):
+        self.root = root
+        self.text = {}
+        self.masked = {}
+        for d in CALLER_DIRS:
+            for p in sorted((root / d).rglob("*")):
+                if p.suffix in (".h", ".cpp", ".hpp", ".cc") and p.is_file():
+                    t = p.read_text(errors="replace")
+                    self.text[p] = t
+                    self.masked[p] = mask(t)
+        self.edits = defaultdict(list)  # path -> [(start, end, new)]
+
+    def game_files(self):
+        g = self.root / "game"
+        return [p for p in self.text if g in p.parents]
+
+    def folder(self, p):
+        try:
+            return p.relative_to(self.root / "game").parts[0]
+        except ValueError:
+            return None
+
+    def add(self, p, s, e, new):
+        self.edits[p].append((s, e, new))
+
+    def apply(self, dry):
+        for p, es in self.edits.items():
+            es = sorted(set(es), key=lambda x: (x[0], x[1]))
+            for a, b in zip(es, es[1:]):
+                if b[0] < a[1]:
+                    raise SystemExit(f"overlapping edits in {p}: {a} {b}")
+            t = self.text[p]
+            for s, e, new in reversed(es):
+                t = t[:s] + new + t[e:]
+            t = wrap_calls(t)
+            if not dry:
+                p.write_text(t)
+
+
+def wrap_calls(t, limit=120):
+    """Breaks a typed call's line past the limit after an argument, aligned to its parenthesis."""
+    out = []
+    for line in t.split("\n"):
+        while len(line) > limit:
+            m = None
+            for m_ in re.finditer(r"slots::\w+\.Call\(|^TB_GUEST_SIGNED_FUNCTION\(", line):
+                m = m_
+                break
+            if not m:
+                break
+            col = m.end()
+            d = 0
+            cut = -1
+            for j in range(col, len(line)):
+                c = line[j]
+                if c in "([{":
+                    d += 1
+                elif c in ")]}":
+                    d -= 1
+                    if d < 0:
+                        break
+                elif c == "," and d == 0 and j + 1 < limit:
+                    cut = j
+            if cut < 0 or cut <= col:
+                break
+            out.append(line[:cut + 1])
+            line = " " * col + line[cut + 1:].lstrip()
+            if len(line) <= limit:
+                break
+        out.append(line)
+    return "\n".join(out)
+
+
+DECL = re.compile(r"\bTB_DECLARE_GUEST\(\s*(\w+)\s*,\s*(0x[0-9A-Fa-f]+)\s*\)")
+DECL_SIGNED = re.compile(r"\bTB_DECLARE_GUEST_SIGNED\(\s*(\w+)\s*,")
+BODY = re.compile(r"\bTB_GUEST_FUNCTION\(\s*(\w+)\s*\)\s*\{")
+
+PROLOGUE_TYPES = {"uint32_t": "u32", "int32_t": "s32", "uint64_t": "u64", "double": "f64", "float": "f32"}
+# one declarator: name = source
+SRC = (r"(?:ctx\.(?P<reg>[rf]\d+)\.(?P<kind>u32|s32|u64|f64)"
+       r"|static_cast<float>\(\s*ctx\.(?P<freg>f\d+)\.f64\s*\)"
+       r"|FloatArg\(\s*ctx\s*,\s*(?P<farg>\d)\s*\))")
+DECLARATOR = re.compile(r"\s*(?P<name>[a-z_]\w*)\s*=\s*" + SRC + r"\s*")
+PROLOGUE_HEAD = re.compile(r"\s*(?P<const>const\s+)?(?P<type>uint32_t|int32_t|uint64_t|double|float)\s+")
+
+REG_USE = re.compile(r"\bctx\.(?P<reg>[rf]\d+)\.(?P<kind>\w+)")
+FLOATARG = re.compile(r"\bFloatArg\(\s*ctx\s*,\s*(\d)\s*\)")
+GUEST_CALL = re.compile(r"\b(?:CallGuest\w*|CallWithFloats|CallRoutine|CallIndirect|TB_CALL\w*|SetArguments)\s*\(|"
+                        r"\.\s*(?:Call|CallOriginal|CallPlaced)\s*\(")
+CTX_PASS = re.compile(r"\b(\w+)\s*\(\s*ctx\s*[,)]")
+KNOWN_CTX = {"CallGuest", "CallGuestAddress", "CallWithFloats", "CallRoutine", "CallIndirect", "Call",
+             "CallOriginal", "CallPlaced", "FloatArg", "ReturnFloat", "ReturnInt", "SetArguments"}
+FRAME = re.compile(r"\bGuestFrame\s+\w+\s*[({]\s*ctx\b")
+
+
+def assigns(m, end):
+    """Whether the register use ending at `end` is written (=, op=, ++)."""
+    c, j = next_char(m, end)
+    if c == "=" and not m.startswith("==", j):
+        return "store"
+    if m.startswith(("+=", "-=", "*=", "/=", "|=", "&=", "^=", "<<=", ">>=", "++", "--"), j):
+        return "compound"
+    return None
+
+
+class Routine:
+    def __init__(self, name):
+        self.name = name
+        self.skip = None
+        self.params = []  # [(type, name or None, reg)]
+        self.result = "void"
+
+
+TYPE_KIND = {"uint32_t": "u", "uint16_t": "u", "uint8_t": "u", "bool": "u", "unsigned": "u",
+             "int32_t": "s", "int16_t": "s", "int8_t": "s", "int": "s",
+             "uint64_t": "64", "int64_t": "64", "size_t": "64"}
+CURRENT_FILE = [""]
+
+
+def same_file_kind(nm):
+    """The kind of the function `nm` as the current file defines it, when every definition there agrees."""
+    kinds = {TYPE_KIND.get(m.group(1)) for m in re.finditer(r"(?:^|[\s;{}])([A-Za-z_][\w:]*)\s+" + nm + r"\s*\(",
+                                                             CURRENT_FILE[0])
+             if m.group(1) not in ("return", "else", "new", "case")}
+    return kinds.pop() if len(kinds) == 1 else None
+
+
+NAMED_TYPES = {}  # name -> kind, from constants and functions of game/ (a name with two kinds: None)
+
+
+def index_names(tree):
+    pat = re.compile(r"^\s*(?:inline\s+|static\s+|constexpr\s+|const\s+)*(" + "|".join(TYPE_KIND) +
+                     r")\s+(\w+)\s*(\(|=|\{|\[)", re.M)
+    for p in tree.game_files():
+        for m in pat.finditer(tree.masked[p]):
+            k = TYPE_KIND[m.group(1)]
+            if m.group(3) == "[":
+                continue
+            name = m.group(2)
+            if name in NAMED_TYPES and NAMED_TYPES[name] != k:
+                NAMED_TYPES[name] = None
+            else:
+                NAMED_TYPES[name] = k
+
+
+def kind_of_expr(expr, body_masked, params):
+    """'u', 's', '64', 'lit' (non-negative literal) or None when unknown."""
+    e = expr.strip()
+    if re.fullmatch(r"-\s*(0x[0-9A-Fa-f]+|\d+)", e):
+        return "s"
+    if re.fullmatch(r"static_cast<u?int64_t>\(.*\)", e, re.S) and match_close(e, e.index("(")) == len(e) - 1:
+        return "64"
+    if re.fullmatch(r"k[A-Z]\w*", e) and NAMED_TYPES.get(e):
+        return NAMED_TYPES[e]
+    fm = re.fullmatch(r"(?:tb::)?([a-zA-Z_]\w*)\(.*\)", e, re.S)
+    if fm and match_close(e, e.index("(")) == len(e) - 1 and NAMED_TYPES.get(fm.group(1)):
+        nm = fm.group(1)
+        if not re.search(r"\bauto\s+" + nm + r"\b|\b" + nm + r"\s*=\s*\[|\b[A-Za-z_][\w:<>]*\s+" + nm + r"\s*\(",
+                         CURRENT_FILE[0].replace(f"{'x'}", "")) or same_file_kind(nm) == NAMED_TYPES[nm]:
+            return NAMED_TYPES[nm]
+        return None
+    while e.startswith("(") and match_close(e, 0) == len(e) - 1:
+        e = e[1:-1].strip()
+    if re.fullmatch(r"(0x[0-9A-Fa-f]+|\d+)", e):
+        return "lit"
+    if re.fullmatch(r"(0x[0-9A-Fa-f]+|\d+)[uU]", e):
+        return "u"
+    m = re.fullmatch(r"[^?]+\?\s*(.+?)\s*:\s*(.+)", e)
+    if m and "?" not in m.group(2):
+        a = kind_of_expr(m.group(1), body_masked, params)
+        b = kind_of_expr(m.group(2), body_masked, params)
+        if a and b:
+            if a == "lit":
+                return b
+            if b == "lit" or a == b:
+                return a
+        return None
+    if re.fullmatch(r"static_cast<(uint32_t|uint16_t|uint8_t|bool|unsigned)>\(.*\)", e, re.S):
+        return "u"
+    if re.fullmatch(r"static_cast<(int32_t|int16_t|int8_t|int)>\(.*\)", e, re.S):
+        return "s"
+    if re.fullmatch(r"(?:tb::|rex::)?(Load32|Load16|Load8|CallGuest|CallRoutine|CallGuestAddress|CallWithFloats)\(.*\)",
+                    e, re.S) and match_close(e, e.index("(")) == len(e) - 1:
+        return "u"
+    if re.fullmatch(r"(?:tb::|rex::)?(LoadS32|LoadS16|LoadS8)\(.*\)", e, re.S) and match_close(e, e.index("(")) == len(e) - 1:
+        return "s"
+    if re.fullmatch(r"[^=!<>]+(==|!=|<=|>=|<|>)[^=!<>]+", e) and "<<" not in e and ">>" not in e and "->" not in e:
+        return "u"  # bool
+    if e.startswith("!"):
+        return "u"
+    if re.fullmatch(r"[a-z_]\w*", e):
+        for t, n, _ in params:
+            if n == e:
+                return {"uint32_t": "u", "int32_t": "s", "uint64_t": "64"}.get(t)
+        decl = re.findall(r"\b(?:const\s+)?(uint32_t|int32_t|uint16_t|int16_t|uint8_t|int8_t|bool|int|unsigned|"
+                          r"uint64_t|int64_t|size_t)\s+" + re.escape(e) + r"\s*[=;{(]", body_masked)
+        if len(set(decl)) == 1:
+            t = decl[0]
+            if t in ("uint64_t", "int64_t", "size_t"):
+                return "64"
+            return "u" if t in ("uint32_t", "uint16_t", "uint8_t", "bool", "unsigned") else "s"
+    return None
+
+
+def helper_reads_args(tree, path, name):
+    """Whether a helper taking ctx, defined in the same file, touches argument or result registers."""
+    m = tree.masked[path]
+    for d in re.finditer(r"\b" + re.escape(name) + r"\s*\(([^;{]*?)\)\s*(?:const\s*)?\{", m):
+        if "PPCContext" not in d.group(1):
+            continue
+        close = match_close(m, d.end() - 1)
+        inner = m[d.end():close]
+        if re.search(r"\bctx\.(r([3-9]|10)|f[1-8])\.|FloatArg|ReturnInt|ReturnFloat|StackArgument|ctx\.gpr|ctx\.fpr",
+                     inner):
+            return True
+        # a helper that passes ctx further is not followed
+        for c in CTX_PASS.finditer(inner):
+            if c.group(1) not in KNOWN_CTX and not re.match(r"[A-Z]", c.group(1)):
+                return True
+        return False
+    return None  # not found
+
+
+def analyse(tree, r, path, bstart, bopen, bclose, known_routines):
+    m = tree.masked[path]
+    CURRENT_FILE[0] = m
+    t = tree.text[path]
+    body = m[bopen + 1:bclose]
+    pos = 0
+    prologue = []  # (type, name, reg, const)
+    prologue_end = 0
+    while True:
+        h = PROLOGUE_HEAD.match(body, pos)
+        if not h:
+            break
+        ty = h.group("type")
+        p = h.end()
+        decls = []
+        ok = True
+        while True:
+            d = DECLARATOR.match(body, p)
+            if not d:
+                ok = False
+                break
+            if d.group("reg"):
+                reg, kind = d.group("reg"), d.group("kind")
+            elif d.group("freg"):
+                reg, kind = d.group("freg"), "f32"
+            else:
+                reg, kind = f"f{d.group('farg')}", "f32"
+            decls.append((d.group("name"), reg, kind))
+            p = d.end()
+            if body[p:p + 1] == ",":
+                p += 1
+                continue
+            break
+        if not ok or body[p:p + 1] != ";":
+            break
+        for name, reg, kind in decls:
+            want = PROLOGUE_TYPES[ty]
+            if not ((want == kind) or (want == "f64" and kind == "f64" and reg[0] == "f")):
+                return f"prologue kind ({ty} from {reg}.{kind})"
+            if reg not in ARG_INT | ARG_FLT:
+                return "prologue reads a non-argument register"
+            if (reg[0] == "f") != (ty in ("float", "double")):
+                return "prologue kind"
+            prologue.append((ty, name, reg, bool(h.group("const"))))
+        pos = p + 1
+        prologue_end = pos
+    rest = body[prologue_end:]
+    roff = bopen + 1 + prologue_end
+
+    regs_seen = [p[2] for p in prologue]
+    if len(set(regs_seen)) != len(regs_seen):
+        return "prologue reads a register twice"
+
+    if re.search(r"\bStackArgument\w*\s*\(|ctx\.gpr\(|ctx\.fpr\(|\bSetArguments\b", rest):
+        return "reads stack or indexed registers"
+    if re.search(r"\bva_|\bVariadic", rest):
+        return "variadic"
+
+    first_call = GUEST_CALL.search(rest)
+    fc = len(rest)
+    if first_call:
+        fc = match_close(rest, first_call.end() - 1)
+    if first_call or fc < len(rest):
+        head = rest[:fc + 1]
+        bare = re.search(r"\bTB_CALL\w*\(\s*\w+\s*\)|\.\s*(Call|CallOriginal|CallPlaced)\s*\(\s*ctx\s*,\s*base\s*\)"
+                         r"|\b[A-Z]\w*\(\s*ctx\s*,\s*base\s*\)|CallIndirect\(", head)
+        if bare:
+            return "passes its registers on to a call"
+    for c in CTX_PASS.finditer(rest):
+        nm = c.group(1)
+        if nm in KNOWN_CTX or nm in known_routines or nm == "TB_CALL":
+            if nm in known_routines and c.start() < fc:
+                fc = min(fc, match_close(rest, rest.index("(", c.start())))
+            continue
+        if FRAME.search(rest, max(0, c.start() - 40), c.end() + 1) and nm not in ("GuestFrame",):
+            # `GuestFrame frame(ctx` : the name is the variable's
+            continue
+        if c.start() >= fc:
+            continue
+        h = helper_reads_args(tree, path, nm)
+        if h is None:
+            return f"passes ctx to {nm} (not followed)"
+        if h:
+            return f"passes ctx to {nm}, which reads registers"
+
+    # inline reads (simple one-statement bodies) and later reads
+    params = {p[2]: p for p in prologue}
+    inline = []  # (start, end, reg, kind) in rest coordinates
+    for u in REG_USE.finditer(rest):
+        reg, kind = u.group("reg"), u.group("kind")
+        if reg not in ARG_INT | ARG_FLT:
+            continue
+        a = assigns(rest, u.end())
+        if a:
+            continue
+        if u.start() >= fc:
+            continue
+        # a read before the first call: earlier written in this body?
+        before = rest[:u.start()]
+        if re.search(r"\bctx\." + reg + r"\.\w+\s*=(?!=)", before) or (
+                reg == "r3" and "ReturnInt(ctx" in before) or (reg == "f1" and "ReturnFloat(ctx" in before):
+            return f"reads {reg} after writing it, before a call"
+        if reg in params:
+            ty, name, _, const = params[reg]
+            if not const or PROLOGUE_TYPES[ty] != kind:
+                return f"reads {reg} again"
+            inline.append((u.start(), u.end(), name))
+            continue
+        inline.append((u.start(), u.end(), (reg, kind)))
+    for u in FLOATARG.finditer(rest):
+        if u.start() < fc:
+            reg = f"f{u.group(1)}"
+            if reg in params:
+                return f"reads {reg} again"
+            inline.append((u.start(), u.end(), (reg, "f32")))
+
+    inline_regs = {}
+    for s, e, what in inline:
+        if isinstance(what, tuple):
+            reg, kind = what
+            if reg in inline_regs and inline_regs[reg] != kind:
+                return f"reads {reg} as two kinds"
+            inline_regs[reg] = kind
+    for s_, e_, what in inline:
+        if fc < len(rest) and in_loop_with(rest, s_, fc):
+            return "reads an argument in a loop that calls"
+    for reg, kind in inline_regs.items():
+        if kind not in ("u32", "s32", "u64", "f64", "f32"):
+            return f"reads {reg}.{kind}"
+
+    # the parameter list
+    ty_of = {"u32": "uint32_t", "s32": "int32_t", "u64": "uint64_t", "f64": "double", "f32": "float"}
+    named = {}
+    for ty, name, reg, const in prologue:
+        named[reg] = (ty, name)
+    order = sorted(inline_regs, key=lambda x: (x[0] != "r", int(x[1:])))
+    inline_names = {}
+    for i, reg in enumerate(order):
+        position = int(reg[1:]) - 2 if reg[0] == "r" else None
+        nm = f"arg{position}" if position else f"float{reg[1:]}"
+        for s_, e_, what in inline:
+            if isinstance(what, tuple) and what[0] == reg:
+                ls = rest.rfind("\n", 0, s_) + 1
+                le = rest.find(";", e_)
+                vm = re.fullmatch(r"\s*(?:const\s+)?auto&\s*(\w+)\s*=\s*\w+(?:<[\w:]+>)?\(\s*base\s*,\s*", rest[ls:s_])
+                if vm and rest[e_:le].strip() == ")":
+                    cand = vm.group(1) + "_address"
+                    if not re.search(r"\b" + cand + r"\b", tree.masked[path]):
+                        nm = cand
+                break
+        if re.search(r"\b" + nm + r"\b", tree.masked[path]):
+            return f"name {nm} taken"
+        named[reg] = (ty_of[inline_regs[reg]], nm)
+        inline_names[reg] = nm
+    ints = sorted((int(k[1:]) for k in named if k[0] == "r"))
+    flts = sorted((int(k[1:]) for k in named if k[0] == "f"))
+    top = max(ints) if ints else 2
+    fmax = max(flts) if flts else 0
+    if top - 2 + fmax > 8:
+        return "more than eight positions"
+    plist = []
+    for n in range(3, top + 1):
+        if f"r{n}" in named:
+            plist.append((named[f"r{n}"][0], named[f"r{n}"][1], f"r{n}"))
+        else:
+            plist.append(("uint32_t", None, f"r{n}"))
+    for n in range(1, fmax + 1):
+        if f"f{n}" in named:
+            plist.append((named[f"f{n}"][0], named[f"f{n}"][1], f"f{n}"))
+        else:
+            plist.append(("double", None, f"f{n}"))
+    # a float position zeroes its integer register: the body must not read that one
+    nint = top - 2
+    for k, n in enumerate(range(1, fmax + 1)):
+        zr = f"r{2 + nint + n}"
+        if zr in named:
+            return "float position over a read register"
+
+    inline_repl = [(roff + s_, roff + e_, what if isinstance(what, str) else inline_names[what[0]])
+                   for s_, e_, what in inline]
+    consumed = set()
+
+    def subst(a, b, shift=0):
+        out = t[a:b]
+        for s_, e_, nm in sorted(inline_repl, reverse=True):
+            if a <= s_ and e_ <= b:
+                out = out[:s_ - a] + nm + out[e_ - a:]
+                consumed.add((s_, e_))
+        out = out.strip()
+        if shift > 0 and "\n" in out:
+            out = re.sub(r"\n" + " " * shift, "\n", out)
+        return out
+
+    # the result
+    edits = []  # (start, end, new) in file coordinates
+    stores = []
+    for u in re.finditer(r"\bctx\.(r3|f1)\.(\w+)", rest):
+        a = assigns(rest, u.end())
+        if not a:
+            continue
+        if a == "compound":
+            return f"changes {u.group(1)} in place"
+        stores.append((u.start(), u.group(1), u.group(2), "reg"))
+    for u in re.finditer(r"\b(ReturnInt|ReturnFloat)\s*\(\s*ctx\s*,", rest):
+        stores.append((u.start(), "r3" if u.group(1) == "ReturnInt" else "f1", u.group(1), "helper"))
+    stores.sort()
+    result = "void"
+    if stores:
+        if re.search(r"\[[&=\w, ]*\]\s*(\(|\{|mutable)", rest):
+            return "result with a lambda in the body"
+        if len({s[1] for s in stores}) > 1:
+            return "stores both r3 and f1"
+        kinds = set()
+        returns = [x.start() for x in re.finditer(r"\breturn\s*;", rest)]
+        if re.search(r"\breturn\s+[^;]", rest):
+            return "returns a value inside the body"
+        covered = set()
+        last_stmt_end = len(rest.rstrip())
+        for st, reg, kind, how in stores:
+            c, j = prev_char(rest, st)
+            if c not in ("{", ";", "}", ""):
+                return "result stored inside a statement"
+            if c == "}" or c == "":
+                pass
+            # statement end
+            if how == "reg":
+                eq = rest.index("=", st + len(f"ctx.{reg}.{kind}"))
+                semi = find_stmt_end(rest, eq + 1)
+                expr_s, expr_e = eq + 1, semi
+                if kind not in ("u64", "s64", "f64"):
+                    return f"stores {reg}.{kind}"
+                if reg == "f1":
+                    k = "double"
+                else:
+                    k = kind_of_expr(rest[expr_s:expr_e], body, [(a, b, c_) for a, b, c_ in plist])
+                    if k is None:
+                        return "result kind unknown (" + " ".join(rest[expr_s:expr_e].split())[:60] + ")"
+            else:
+                op = rest.index("(", st)
+                cl = match_close(rest, op)
+                comma = rest.index(",", op)
+                expr_s, expr_e = comma + 1, cl
+                semi = find_stmt_end(rest, cl + 1)
+                if rest[cl + 1:semi].strip():
+                    return "result helper inside an expression"
+                k = "uint32_t" if kind == "ReturnInt" else "float"
+            kinds.add(k)
+            nc, nj = next_char(rest, semi + 1)
+            if rest.startswith("return", nj) and re.match(r"return\s*;", rest[nj:]):
+                ret_end = rest.index(";", nj) + 1
+                covered.add(nj)
+                edits.append((roff + st, roff + ret_end, "return " + subst(roff + expr_s, roff + expr_e, shift_of(t, roff + st, roff + expr_s)) + ";"))
+            elif nj >= last_stmt_end:
+                # the last statement at the body's top level
+                if depth_at(rest, st) != 0:
+                    return "result stored at the end of an inner block"
+                edits.append((roff + st, roff + semi + 1, "return " + subst(roff + expr_s, roff + expr_e, shift_of(t, roff + st, roff + expr_s)) + ";"))
+                covered.add("end")
+            else:
+                return "result stored on a path that goes on"
+        if set(returns) - covered:
+            return "a way out without a result"
+        if "end" not in covered:
+            # the body must not fall off its end
+            tail = rest.rstrip()
+            if not re.search(r"\breturn\s*;\s*$", tail):
+                return "falls off its end without a result"
+        ik = kinds - {"lit"}
+        if kinds <= {"double"}:
+            result = "double"
+        elif kinds <= {"float"}:
+            result = "float"
+        elif not ik or ik <= {"u", "uint32_t"}:
+            result = "uint32_t"
+        elif ik == {"s"}:
+            result = "int32_t"
+        elif ik == {"64"}:
+            result = "uint64_t"
+        else:
+            return "mixed result kinds"
+    else:
+        # void: the body also must not leave f1/r3 through helper-free paths
+        pass
+
+    r.params = plist
+    r.result = result
+    # body rewrite: head and prologue
+    args = ", ".join(f"{ty} {nm}" if nm else ty for ty, nm, _ in plist)
+    new_head = f"TB_GUEST_SIGNED_FUNCTION({r.name}{', ' + args if args else ''}) {{"
+    body_edits = [(bstart, bopen + 1, new_head)]
+    if prologue:
+        ps, pe = bopen + 1, bopen + 1 + prologue_end
+        comments = re.findall(r"//[^\n]*|/\*.*?\*/", t[ps:pe], re.S)
+        tail = re.match(r"[ \t]*\n", t[pe:])
+        if tail:
+            indent = re.match(r"\n?([ \t]*)", t[pe + tail.end() - 1:]).group(1)
+            keep = "".join(f"\n{indent}{c}" for c in comments) + "\n"
+            body_edits.append((ps, pe + tail.end(), keep))
+        else:
+            sp = re.match(r"[ \t]*", t[pe:]).end()
+            keep = "".join(f" {c}\n" for c in comments) + " "
+            body_edits.append((ps, pe + sp, keep))
+    for s_, e_, nm in inline_repl:
+        if (s_, e_) not in consumed:
+            body_edits.append((s_, e_, nm))
+    r.edits = body_edits + edits
+    return None
+
+
+LOOP = re.compile(r"\b(for|while|do)\b")
+
+
+def in_loop_with(m, i, call):
+    """Whether a loop holds the position i and reaches past `call` (a call after the read, again before it)."""
+    for lm in LOOP.finditer(m, 0, i):
+        j = lm.end()
+        if lm.group(1) != "do":
+            c, j = next_char(m, j)
+            if c != "(":
+                continue
+            j = match_close(m, j) + 1
+        c, k = next_char(m, j)
+        end = match_close(m, k) if c == "{" else find_stmt_end(m, k)
+        if k <= i <= end and end > call:
+            return True
+    return False
+
+
+def shift_of(t, store_start, expr_start):
+    """Columns the expression moves left when `ctx.r3.u64 = E` becomes `return E`."""
+    e = expr_start
+    while t[e] in " \t":
+        e += 1
+    return (e - store_start) - len("return ")
+
+
+def depth_at(m, i):
+    d = 0
+    for c in m[:i]:
+        if c == "{":
+            d += 1
+        elif c == "}":
+            d -= 1
+    return d
+
+
+def find_stmt_end(m, i):
+    d = 0
+    for j in range(i, len(m)):
+        c = m[j]
+        if c in "([{":
+            d += 1
+        elif c in ")]}":
+            d -= 1
+        elif c == ";" and d == 0:
+            return j
+    return len(m)
+
+
+# ---------------------------------------------------------------- callers
+CALLISH = re.compile(r"\bctx\b|\.\s*Call\w*\s*\(|\bTB_CALL")
+
+
+def order_safe(args):
+    """Whether the arguments give the same values in any order of evaluation (the lists and the
+    register stores were evaluated left to right)."""
+    calls = [a for a in args if CALLISH.search(a)]
+    if not calls:
+        return True
+    if len(calls) > 1:
+        return False
+    return all(a in calls or re.fullmatch(r"[\w\s+\-*|&^~<>u]*", a) for a in args)
+
+
+def slot_ref(name):
+    return r"(?:::)?(?:tb::)?slots::" + re.escape(name) + r"\b"
+
+
+def literal_for(arg, ty):
+    a = arg.strip()
+    if ty == "uint32_t" and re.fullmatch(r"(0x[0-9A-Fa-f]+|\d+)", a):
+        return a + "u"
+    if ty == "int32_t" and re.fullmatch(r"(0x[0-9A-Fa-f]+|\d+)[uU]", a):
+        v = int(a[:-1], 0)
+        if v < 2 ** 31:
+            return a[:-1]
+    if ty == "uint64_t" and re.fullmatch(r"(0x[0-9A-Fa-f]+|\d+)", a):
+        return a + "u"
+    if ty == "float" and re.fullmatch(r"-?\d+\.\d*(e-?\d+)?", a):
+        return a + "f"
+    if ty in ("float", "double") and re.fullmatch(r"-?\d+", a):
+        return a + ".0f" if ty == "float" else a + ".0"
+    return a
+
+
+STMT_START = ("{", ";", "}", ")", "")
+
+
+def is_statement(m, s, e):
+    """Whether m[s:e] stands as a whole expression statement."""
+    c, j = prev_char(m, s)
+    if c not in STMT_START:
+        if not (c == "e" and m[max(0, j - 3):j + 1] == "else"):
+            return False
+    if c == ")":
+        # `if (...) X;` is a statement; `f(a) X` is not C++ anyway
+        pass
+    n, _ = next_char(m, e)
+    return n == ";"
+
+
+def convert_callers(tree, r, report):
+    """Edits for every caller of r; None (and a reason) when some caller is not exact."""
+    name = r.name
+    ints = [p for p in r.params if p[2][0] == "r"]
+    flts = [p for p in r.params if p[2][0] == "f"]
+    nint = len(ints)
+    edits = []
+    for path, m in tree.masked.items():
+        if name not in m:
+            continue
+        t = tree.text[path]
+        aliases = re.findall(r"\bnamespace\s+(\w+)\s*=\s*(?:::)?tb::slots\s*;", m)
+        ref = slot_ref(name) if not aliases else (
+            r"(?:(?:(?:::)?tb::)?slots|" + "|".join(aliases) + r")::" + re.escape(name) + r"\b")
+        is_test = any(part in ("tests", "bench", "fuzz") for part in path.relative_to(tree.root).parts[:1])
+        handled = set()
+        # CallGuest / CallWithFloats
+        for cm in re.finditer(r"(?:(?:::)?tb::)?\b(CallGuest|CallWithFloats)\s*\(\s*(\w+)\s*,\s*(\w+)\s*,\s*" + ref + r"\s*,",
+                              m):
+            op = m.index("(", cm.start())
+            cl = match_close(m, op)
+            inner = t[op + 1:cl]
+            parts = split_top(inner)
+            if len(parts) < 4:
+                return f"{cm.group(1)} call without a list at {rel(tree, path)}:{line_of(t, cm.start())}"
+            lists = parts[3:]
+            if not all(p.startswith("{") and p.endswith("}") for p in lists):
+                return f"{cm.group(1)} with a list variable at {rel(tree, path)}:{line_of(t, cm.start())}"
+            iargs = split_top(lists[0][1:-1])
+            fargs = split_top(lists[1][1:-1]) if cm.group(1) == "CallWithFloats" else []
+            where = f"{rel(tree, path)}:{line_of(t, cm.start())}"
+            if len(iargs) != nint or len(fargs) != len(flts):
+                return f"a caller places {len(iargs)}+{len(fargs)} registers, the body reads {nint}+{len(flts)} ({where})"
+            stmt = is_statement(m, cm.start(), cl + 1)
+            if not stmt and r.result == "void":
+                return f"a caller uses the value of a void body ({where})"
+            if not stmt and r.result in ("float", "double"):
+                return f"a caller reads r3 of a float result ({where})"
+            args = [literal_for(a, ty) for a, (ty, _, _) in zip(iargs, ints)]
+            args += [literal_for(a, ty) for a, (ty, _, _) in zip(fargs, flts)]
+            if not order_safe(args):
+                return f"arguments whose order of evaluation matters ({where})"
+            call = f"{parts[2]}.Call({cm.group(2)}, {cm.group(3)}{''.join(', ' + a for a in args)})"
+            if not stmt and r.result != "uint32_t":
+                # the value was r3.u32
+                pre = t[max(0, cm.start() - 60):cm.start()]
+                if not re.search(r"\b(?:const\s+)?uint32_t\s+\w+\s*=\s*$", pre):
+                    call = f"static_cast<uint32_t>({call})"
+            edits.append((path, cm.start(), cl + 1, call))
+            handled.add(cm.start())
+            for x in re.finditer(ref, m[cm.start():cl]):
+                handled.add(cm.start() + x.start())
+        # bare calls
+        pats = [ref + r"\s*\.\s*Call\s*\(\s*(\w+)\s*,\s*(\w+)\s*\)",
+                r"\bTB_CALL\(\s*" + re.escape(name) + r"\s*\)"]
+        for pat in pats:
+            for bm in re.finditer(pat, m):
+                where = f"{rel(tree, path)}:{line_of(t, bm.start())}"
+                handled.add(bm.start())
+                for x in re.finditer(ref, bm.group(0)):
+                    handled.add(bm.start() + x.start())
+                ctxn, basen = (bm.group(1), bm.group(2)) if bm.lastindex else ("ctx", "base")
+                slot_text = re.match(r"[\w:]+", bm.group(0)).group(0) if not bm.group(0).startswith("TB_CALL") \
+                    else f"slots::{name}"
+                stmt = is_statement(m, bm.start(), bm.end())
+                if not stmt:
+                    if not r.params:
+                        continue
+                    return f"a call in an expression ({where})"
+                semi = m.index(";", bm.end())
+                nstmt_end = find_stmt_end(m, semi + 1)
+                nstmt = m[semi + 1:nstmt_end]
+                reads_result = re.search(r"\bctx\.(r3|f1)\.", nstmt) and not re.match(
+                    r"\s*ctx\.(r3|f1)\.\w+\s*=(?!=)", nstmt)
+                if reads_result and r.result == "void":
+                    return f"a caller reads the result of a void body ({where})"
+                res = gather_stores(m, t, bm.start(), ctxn)
+                stored = {reg: (kind, s_, e_, expr) for reg, kind, s_, e_, expr in res}
+                want = {p_[2] for p_ in r.params}
+                if not r.params:
+                    continue  # the call reads as before
+                if set(stored) != want:
+                    if is_test:
+                        edits.append((path, bm.start(), bm.end(),
+                                      f"{slot_text}.CallPlaced({ctxn}, {basen})"))
+                        continue
+                    return (f"a caller places {sorted(stored) or 'nothing'} right before, the body reads "
+                            f"{sorted(want)} ({where})")
+                args = []
+                bad = None
+                for ty, _, reg in r.params:
+                    kind, s_, e_, expr = stored[reg]
+                    if reg[0] == "r" and kind not in ("u64", "s64", "u32"):
+                        bad = f"a caller stores {reg}.{kind} ({where})"
+                    if reg[0] == "f" and kind != "f64":
+                        bad = f"a caller stores {reg}.{kind} ({where})"
+                    args.append(literal_for(expr, ty))
+                if bad:
+                    return bad
+                if not order_safe(args):
+                    return f"arguments whose order of evaluation matters ({where})"
+                first = min(v[1] for v in stored.values())
+                last_end = max(v[2] for v in stored.values())
+                if re.search(r"//|/\*", t[first:last_end]) or re.search(r"//|/\*", line_rest(t, last_end)):
+                    if is_test:
+                        edits.append((path, bm.start(), bm.end(),
+                                      f"{slot_text}.CallPlaced({ctxn}, {basen})"))
+                        continue
+                    return f"comments beside the stores ({where})"
+                call = f"{slot_text}.Call({ctxn}, {basen}{''.join(', ' + a for a in args)})"
+                nxt = re.match(r"\s*(?P<lhs>(?:const\s+)?(?:uint32_t|int32_t|float|double)\s+\w+|[a-z_]\w*)\s*=\s*"
+                               r"(?P<rhs>ctx\.r3\.u32|ctx\.r3\.s32|static_cast<float>\(\s*ctx\.f1\.f64\s*\)|ctx\.f1\.f64)\s*$",
+                               nstmt)
+                if nxt and (nxt.group("rhs").startswith("ctx.r3") != (r.result not in ("float", "double", "void"))):
+                    nxt = None
+                if nxt and re.search(r"//|/\*", t[bm.end():semi + 1 + nxt.start("lhs")]):
+                    nxt = None
+                edits.append((path,) + whole_lines(t, first, last_end, ""))
+                if nxt:
+                    edits.append((path,) + whole_lines(t, bm.start(), semi + 1, ""))
+                    s2, e2 = semi + 1 + nxt.start("lhs"), nstmt_end
+                    edits.append((path, s2, e2, f"{t[s2:semi + 1 + nxt.end('lhs')]} = {call}"))
+                else:
+                    edits.append((path, bm.start(), bm.end(), call))
+        if r.result == "void":
+            for dm in re.finditer(r"(?<![\w:.>])(?:tb::)?" + re.escape(name) + r"\(\s*ctx\s*,\s*base\s*\)\s*;", m):
+                nstmt = m[dm.end():find_stmt_end(m, dm.end())]
+                if re.search(r"\bctx\.(r3|f1)\.", nstmt) and not re.match(r"\s*ctx\.(r3|f1)\.\w+\s*=(?!=)", nstmt):
+                    return f"a caller reads the result of a void body ({rel(tree, path)}:{line_of(t, dm.start())})"
+        # other uses of the slot: fine as a plain slot, except the deleted calls and upper fills
+        for um in re.finditer(ref, m):
+            if um.start() in handled or any(um.start() == h for h in handled):
+                continue
+            line = m[m.rfind("\n", 0, um.start()) + 1:m.find("\n", um.start())]
+            if "UpperRoutineFill" in line or re.search(r"\bUpperRoutineFill\b", m[max(0, um.start() - 120):um.start()]):
+                return f"fills an upper interface ({rel(tree, path)}:{line_of(t, um.start())})"
+            after = m[um.end():um.end() + 20]
+            pc, _ = prev_char(m, um.start())
+            nc, _ = next_char(m, um.end())
+            if pc == "<" or (nc == ">" and not m.startswith(">>", um.end())) or re.match(r"\s*,\s*(true|false)\s*>", after):
+                return f"used as a template argument ({rel(tree, path)}:{line_of(t, um.start())})"
+            if re.match(r"\s*,\s*\{", after) and re.search(r"\.\s*Call\s*\(\s*$", m[max(0, um.start() - 30):um.start()]):
+                return f"a call wrapper places the registers ({rel(tree, path)}:{line_of(t, um.start())})"
+            if re.match(r"\s*\.\s*Call\s*\(", after):
+                return f"a slot call of another form ({rel(tree, path)}:{line_of(t, um.start())})"
+            before = m[max(0, um.start() - 80):um.start()]
+            if re.search(r"\b(CallGuest|CallWithFloats)\s*\([^;]*$", before):
+                return f"a hand-placed call of another form ({rel(tree, path)}:{line_of(t, um.start())})"
+    return edits
+
+
+def gather_stores(m, t, call_start, ctxn):
+    """Register stores standing right before the call: [(reg, kind, start, end, expr text)]."""
+    out = []
+    pos = call_start
+    seen = set()
+    while True:
+        c, j = prev_char(m, pos)
+        if c != ";":
+            break
+        # the statement that ends at j
+        k = j - 1
+        d = 0
+        while k >= 0:
+            ch = m[k]
+            if ch in ")]":
+                d += 1
+            elif ch in "([":
+                d -= 1
+            elif d == 0 and ch in ";{}":
+                break
+            k -= 1
+        stmt = m[k + 1:j]
+        sm = re.fullmatch(r"\s*" + re.escape(ctxn) + r"\.([rf]\d+)\.(u64|s64|u32|f64)\s*=(?!=)(.*)", stmt, re.S)
+        if not sm or sm.group(1) in seen:
+            break
+        seen.add(sm.group(1))
+        s = k + 1 + (len(stmt) - len(stmt.lstrip()))
+        expr_s = k + 1 + sm.start(3)
+        out.append((sm.group(1), sm.group(2), s, j + 1, t[expr_s:j].strip()))
+        pos = s
+    # the stores must not read registers stored by the others (order would change)
+    for reg, kind, s, e, expr in out:
+        if re.search(r"\bctx\.[rf]\d+\.", expr):
+            return []
+    return out
+
+
+def line_rest(t, i):
+    j = t.find("\n", i)
+    return t[i:j if j >= 0 else len(t)]
+
+
+def whole_lines(t, s, e, new):
+    """(s, e, new) widened to whole lines when the span fills them."""
+    ls = t.rfind("\n", 0, s) + 1
+    le = t.find("\n", e)
+    le = len(t) if le < 0 else le
+    if not new and not t[ls:s].strip() and not t[e:le].strip():
+        return (ls, min(le + 1, len(t)), "")
+    return (s, e, new)
+
+
+def rel(tree, p):
+    return str(p.relative_to(tree.root))
+
+
+# ---------------------------------------------------------------- declarations
+def declaration_edit(tree, name, sig):
+    found = []
+    for p in tree.game_files():
+        m = tree.masked[p]
+        for d in DECL.finditer(m):
+            if d.group(1) == name:
+                found.append((p, d))
+    if len(found) != 1:
+        return None, f"declared {len(found)} times"
+    p, d = found[0]
+    t = tree.text[p]
+    new = f"TB_DECLARE_GUEST_SIGNED({name}, {d.group(2)}, {sig})"
+    eds = [(p, d.start(), d.end(), new)]
+    if p.suffix == ".h" and "tb_pch/guest_signature.h" not in t and "guest_signature.h" not in t:
+        inc = list(re.finditer(r'^#include "[^"]+"\n', t, re.M))
+        if inc:
+            at = inc[-1].end()
+            eds.append((p, at, at, '#include "tb_pch/guest_signature.h"\n'))
+        else:
+            pm = re.search(r"^#pragma once\n", t, re.M)
+            at = pm.end() if pm else 0
+            eds.append((p, at, at, '#include "tb_pch/guest_signature.h"\n'))
+    elif p.suffix == ".cpp" and "guest_signature.h" not in t:
+        inc = list(re.finditer(r'^#include "[^"]+"\n', t, re.M))
+        at = inc[-1].end() if inc else 0
+        eds.append((p, at, at, '#include "tb_pch/guest_signature.h"\n'))
+    return eds, None
+
+
+# ---------------------------------------------------------------- cross-folder callers
+def cross_called(tree, bodies):
+    sys.path.insert(0, str(tree.root / "tools"))
+    import call_graph  # noqa
+    declared, signed, body, sources = call_graph.read_tree()
+    sites = call_graph.call_sites(body, sources)
+    out = set()
+    for caller, name in sites:
+        if body.get(name) and caller != body[name]:
+            out.add(name)
+    return out
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--folders", default="")
+    ap.add_argument("--every", action="store_true", help="also routines only their own folder calls")
+    ap.add_argument("--only", default="", help="comma list of routine names")
+    ap.add_argument("--exclude", default="", help="comma list of routine names to leave")
+    ap.add_argument("--dry", action="store_true")
+    ap.add_argument("--report", default="")
+    ap.add_argument("--fix-log", default="")
+    ap.add_argument("--signatures-from", default="",
+                    help="a revision whose signed declarations are restored where the tree declares them plainly "
+                         "(after a merge that took the other side)")
+    args = ap.parse_args()
+    tree = Tree(ROOT)
+    if args.fix_log:
+        return fix_log(tree, Path(args.fix_log), args.dry)
+    if args.signatures_from:
+        return restore_signatures(tree, args.signatures_from, args.dry)
+
+    index_names(tree)
+    folders = set(f for f in args.folders.split(",") if f)
+    only = set(x for x in args.only.split(",") if x)
+    exclude = set(x for x in args.exclude.split(",") if x)
+    exclude |= load_excludes()
+    bodies = {}
+    for p in tree.game_files():
+        m = tree.masked[p]
+        for b in BODY.finditer(m):
+            bodies.setdefault(b.group(1), []).append((p, b))
+    declared_plain = set()
+    for p in tree.game_files():
+        for d in DECL.finditer(tree.masked[p]):
+            declared_plain.add(d.group(1))
+    known = set(bodies)
+    cross = cross_called(tree, bodies) if not args.every else None
+    skipped = defaultdict(list)
+    done = []
+    for name in sorted(bodies):
+        locs = bodies[name]
+        p, b = locs[0]
+        if folders and tree.folder(p) not in folders:
+            continue
+        if only and name not in only:
+            continue
+        if name not in declared_plain:
+            continue
+        if cross is not None and name not in cross:
+            continue
+        if name in exclude:
+            skipped["left by hand (exclude list)"].append(name)
+            continue
+        if len(locs) != 1:
+            skipped["defined more than once"].append(name)
+            continue
+        r = Routine(name)
+        bopen = b.end() - 1
+        bclose = match_close(tree.masked[p], bopen)
+        why = analyse(tree, r, p, b.start(), bopen, bclose, known)
+        if why:
+            skipped[reason_class(why)].append(f"{name}: {why}")
+            continue
+        sig = f"{r.result}({', '.join(ty for ty, _, _ in r.params)})"
+        de, why = declaration_edit(tree, name, sig)
+        if why:
+            skipped[reason_class(why)].append(f"{name}: {why}")
+            continue
+        ce = convert_callers(tree, r, None)
+        if isinstance(ce, str):
+            skipped[reason_class(ce)].append(f"{name}: {ce}")
+            continue
+        all_edits = [(p, s, e, n) for s, e, n in r.edits] + de + ce
+        # no overlap with edits of routines already taken
+        if overlaps(tree, all_edits):
+            skipped["edits overlap another routine's"].append(name)
+            continue
+        for ep, s, e, n in all_edits:
+            tree.add(ep, s, e, n)
+        done.append(f"{name} {sig}")
+    tree.apply(args.dry)
+    lines = [f"signed {len(done)}"] + ["  " + d for d in done]
+    lines.append(f"skipped {sum(len(v) for v in skipped.values())}")
+    for k, v in sorted(skipped.items(), key=lambda kv: -len(kv[1])):
+        lines.append(f"  {len(v):4d} {k}")
+        for x in v:
+            lines.append(f"         {x}")
+    out = "\n".join(lines)
+    if args.report:
+        Path(args.report).write_text(out + "\n")
+    print("\n".join(l for l in lines if not l.startswith("         ")))
+
+
+def restore_signatures(tree, rev, dry):
+    import subprocess
+    files = subprocess.run(["git", "grep", "-l", "TB_DECLARE_GUEST_SIGNED", rev, "--", "game"], capture_output=True,
+                           text=True, cwd=tree.root).stdout.split()
+    sigs = {}
+    for f in files:
+        text = subprocess.run(["git", "show", f], capture_output=True, text=True, cwd=tree.root).stdout
+        for m in re.finditer(r"\bTB_DECLARE_GUEST_SIGNED\(\s*(\w+)\s*,\s*(0x[0-9A-Fa-f]+)\s*,\s*([^\n]*)\)", text):
+            sigs[m.group(1)] = (m.group(2), m.group(3).strip())
+    n = 0
+    for name, (addr, sig) in sorted(sigs.items()):
+        eds, why = declaration_edit(tree, name, sig)
+        if why:
+            continue
+        for p, s_, e_, new in eds:
+            tree.add(p, s_, e_, new)
+        n += 1
+    tree.apply(dry)
+    print(f"restored {n} signed declarations")
+
+
+def reason_class(why):
+    w = re.sub(r"\(.*?\)", "", why)
+    w = re.sub(r"\b(r|f)\d+\b", "rN", w)
+    w = re.sub(r"\d+\+\d+", "n", w)
+    w = re.sub(r"\[.*?\]", "[..]", w)
+    w = re.sub(r"passes ctx to \w+", "passes ctx to a helper", w)
+    w = re.sub(r"prologue kind .*", "prologue kind", w)
+    return w.strip()
+
+
+def overlaps(tree, eds):
+    for p, s, e, n in eds:
+        for s2, e2, _ in tree.edits.get(p, []):
+            if (s, e, n) == (s2, e2, _):
+                continue
+            if s < e2 and s2 < e or (s == s2 and e == e2):
+                return True
+    return False
+
+
+def load_excludes():
+    f = Path(__file__).with_name("sign_calls_exclude.txt")
+    if not f.exists():
+        return set()
+    return {l.split("#")[0].strip() for l in f.read_text().split("\n") if l.split("#")[0].strip()}
+
+
+# ---------------------------------------------------------------- build errors
+def given_text_norm(g):
+    return g.replace("<", "(").replace(">", ")")
+
+
+def passes(ty, given):
+    g = re.sub(r"\bconst\b|&", "", given).strip()
+    g = {"unsigned int": "uint32_t", "int": "int32_t", "uint8_t": "uint8_t", "unsigned char": "uint8_t",
+         "short unsigned int": "uint16_t", "long unsigned int": "uint64_t"}.get(g, g)
+    if g == ty:
+        return True
+    if ty == "uint32_t" and g in ("uint8_t", "uint16_t"):
+        return True
+    if ty == "int32_t" and g in ("int8_t", "int16_t", "short int", "signed char"):
+        return True
+    return ty == "double" and g == "float"
+
+
+def fix_log(tree, log, dry):
+    """Casts the arguments that a build rejected at typed calls to their declared kinds."""
+    text = log.read_text(errors="replace")
+    fixes = defaultdict(set)
+    for em in re.finditer(r"^(\S+?):(\d+):(\d+): error: no matching function for call to "
+                          r"['\u2018]tb::SignedGuestSlot<tb::GuestFn<(.+?)> >::Call\((.*?)\)['\u2019]", text, re.M):
+        fixes[(em.group(1), int(em.group(2)))].add((em.group(4), em.group(5)))
+    n = 0
+    for (f, ln), sigs in fixes.items():
+        p = (ROOT / "build" / "release" / f).resolve() if not f.startswith("/") else Path(f)
+        if p not in tree.text:
+            continue
+        for sig, given in sigs:
+            sm = re.fullmatch(r"(.+?)\((.*)\)", sig)
+            decl = [x.strip() for x in split_top(sm.group(2))] if sm.group(2).strip() else []
+            decl = [{"unsigned int": "uint32_t", "int": "int32_t", "long unsigned int": "uint64_t",
+                     "float": "float", "double": "double"}.get(x, x) for x in decl]
+            t = tree.text[p]
+            m = tree.masked[p]
+            # the call on that line (or starting a few lines above)
+            ls = 0
+            for _ in range(ln - 1):
+                ls = t.index("\n", ls) + 1
+            cm = None
+            for c in re.finditer(r"slots::\w+\s*\.\s*Call\s*\(", m):
+                if c.start() <= t.find("\n", ls) and match_close(m, c.end() - 1) >= ls:
+                    cm = c
+            if not cm:
+                continue
+            op = cm.end() - 1
+            cl = match_close(m, op)
+            parts_m = split_top(m[op + 1:cl])
+            # positions of each argument in the text
+            spans = []
+            d = 0
+            start = op + 1
+            for j in range(op + 1, cl + 1):
+                ch = m[j]
+                if ch in "([{":
+                    d += 1
+                elif ch in ")]}":
+                    d -= 1
+                if (ch == "," and d == 0) or j == cl:
+                    spans.append((start, j))
+                    start = j + 1
+            spans = spans[2:]
+            if len(spans) != len(decl):
+                continue
+            given = split_top(given_text_norm(gv)) if (gv := given) else []
+            given = given[2:]
+            for k, ((s, e), ty) in enumerate(zip(spans, decl)):
+                if k < len(given) and passes(ty, given[k]):
+                    continue
+                a = t[s:e].strip()
+                lead = len(t[s:e]) - len(t[s:e].lstrip())
+                cm2 = re.fullmatch(r"static_cast<(\w+)>\((.*)\)", a, re.S)
+                if cm2 and match_close(a, a.index("(")) == len(a) - 1:
+                    if cm2.group(1) == ty:
+                        continue
+                    tree.add(p, s + lead, s + lead + len(a), f"static_cast<{ty}>({cm2.group(2)})")
+                    n += 1
+                    continue
+                tree.add(p, s + lead, s + lead + len(a), f"static_cast<{ty}>({a})")
+                n += 1
+    # range-for over a braced list of slots whose types now differ
+    for em in re.finditer(r"^(\S+?):(\d+):(\d+): error: unable to deduce .std::initializer_list<auto>&&. from", text, re.M):
+        f, ln = em.group(1), int(em.group(2))
+        p = (ROOT / "build" / "release" / f).resolve() if not f.startswith("/") else Path(f)
+        if p not in tree.text:
+            p = (ROOT / f.replace("../../", "")).resolve()
+        if p not in tree.text:
+            continue
+        t = tree.text[p]
+        ls = 0
+        for _ in range(ln - 1):
+            ls = t.index("\n", ls) + 1
+        fm = None
+        for fm_ in re.finditer(r"for\s*\(\s*((?:const\s+)?[\w:]+\s*\*|auto\s*\*)\s*(\w+)\s*:\s*\{", t[:t.find("\n", ls)]):
+            fm = fm_
+        if not fm:
+            continue
+        ty = re.sub(r"\s*\*$", "*", fm.group(1).strip())
+        if not re.match(r"\s*&", t[fm.end():fm.end() + 40]):
+            continue
+        ty = re.sub(r"\bauto\b", "rex::GuestFunctionSlot", ty)
+        at = fm.end() - 1
+        if any(e[0] == at for e in tree.edits.get(p, [])):
+            continue
+        tree.add(p, at, at, f"std::initializer_list<{ty}>")
+        n += 1
+    tree.apply(dry)
+    print(f"cast {n} arguments")
+
+
+if __name__ == "__main__":
+    main()
