@@ -16,8 +16,9 @@
 #include "net_records/peer_slots.h"
 #include "net_transport/transport_state.h"
 #include "rex/memory.h"
-#include "lobby_control/property_core.h"
-#include "lobby_control/sync_states.h"
+#include "net_transport/property_core.h"
+#include "net_transport/sync_states.h"
+#include "net_transport/property_send.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
+#include "net_transport/net_objects.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/transport_state.h"
 

@@ -20,6 +20,7 @@
 #include "net_transport/net_transport.h"
 #include "net_records/peer_slots.h"
 #include "net_transport/transport_state.h"
+#include "net_transport/property_send.h"
 #include "rex/memory.h"
 
 namespace {

@@ -37,6 +37,7 @@
 #include "net_session/peer_removal.h"
 #include "net_session/online_state_machine.h"
 #include "net_transport/system_link.h"
+#include "net_transport/property_core.h"
 #include "rex/memory.h"
 
 namespace {

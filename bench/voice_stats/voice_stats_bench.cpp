@@ -25,6 +25,7 @@
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_state.h"
+#include "net_transport/net_objects.h"
 #include "rex/memory.h"
 
 namespace {

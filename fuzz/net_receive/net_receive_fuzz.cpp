@@ -28,6 +28,7 @@
 #include "net_transport/net_transport.h"
 #include "net_session/transport_classes.h"
 #include "net_transport/transport_state.h"
+#include "net_transport/net_objects.h"
 
 namespace {
 

@@ -18,11 +18,13 @@
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/transport_state.h"
-#include "lobby_control/property_core.h"
-#include "lobby_control/property_messages.h"
-#include "lobby_control/property_sync.h"
-#include "lobby_control/property_wire.h"
-#include "lobby_control/sync_states.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_messages.h"
+#include "net_transport/property_sync.h"
+#include "net_transport/property_wire.h"
+#include "net_transport/sync_states.h"
+#include "net_transport/property_lists.h"
+#include "net_transport/lobby_handlers.h"
 
 namespace {
 

@@ -32,6 +32,7 @@
 #include "net_transport/net_state.h"
 #include "net_transport/system_link.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/property_core.h"
 #include "render_draw/render_draw.h"
 #include "rex/function_table.h"
 #include "net_records/properties.h"

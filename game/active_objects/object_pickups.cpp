@@ -17,6 +17,8 @@
 #include "active_objects/network_calls.h"
 #include "players/network_calls.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/property_core.h"
+#include "net_transport/net_objects.h"
 #include "players/inventory_calls.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"

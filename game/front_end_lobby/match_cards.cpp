@@ -22,6 +22,7 @@
 #include "render_text/text_chain.h"
 #include "active_objects/port_hooks.h"
 #include "game_menus/player_table.h"
+#include "net_transport/net_objects.h"
 
 using namespace tb;
 using namespace tb::mp;

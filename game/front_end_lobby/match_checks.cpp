@@ -11,6 +11,7 @@
 #include "net_records/net_player_table.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/net_objects.h"
 #include "player_control/player_control.h"
 #include "front_end_lobby/port_hooks.h"
 #include "front_end_lobby/match_setup.h"

@@ -11,6 +11,7 @@
 #include "render_text/render_text.h"
 #include "tb_pch.h"
 #include "text_engine/text_engine.h"
+#include "net_transport/net_objects.h"
 
 namespace tb::netfront {
 

@@ -10,6 +10,7 @@
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "net_transport/net_state.h"
+#include "net_transport/property_core.h"
 #include "render_text/text_chain.h"
 
 using namespace tb;

@@ -26,6 +26,7 @@
 #include "render_front/render_front.h"
 #include "active_objects/port_hooks.h"
 #include "front_end_lobby/port_hooks.h"
+#include "net_transport/net_objects.h"
 
 using namespace tb;
 using namespace tb::mp;

@@ -35,6 +35,7 @@
 #include "net_records/net_player_table.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/property_core.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "tb_pch/signed_words.h"

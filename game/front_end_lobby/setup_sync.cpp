@@ -24,6 +24,8 @@
 #include "net_records/net_object_records.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_state.h"
+#include "net_transport/property_core.h"
+#include "net_transport/net_objects.h"
 #include "render_draw/render_draw.h"
 #include "game_menus/player_table.h"
 

@@ -23,6 +23,7 @@
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/system_link.h"
+#include "net_transport/property_core.h"
 #include "render_text/render_text.h"
 #include "consolelib/user_services.h"
 #include "render_text/text_bank.h"

@@ -6,6 +6,7 @@
 #include "net_records/net_player_table.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/net_objects.h"
 #include "player_control/player_life.h"
 #include "players/player_record.h"
 #include "rex/logging.h"

@@ -21,6 +21,7 @@
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/net_objects.h"
 #include "net_records/peer_slots.h"
 #include "player_control/player_life.h"
 #include "players/player_record.h"

@@ -14,6 +14,7 @@
 #include "players/player_record.h"
 #include "render_immediate/render_immediate.h"
 #include "image_constants.h"
+#include "net_transport/net_objects.h"
 
 using namespace tb;
 

@@ -11,6 +11,7 @@
 #include "game_pads/network_calls.h"
 #include "players/network_calls.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/net_objects.h"
 #include "active_objects/player_calls.h"
 #include "game_pads/upper_calls.h"
 #include "game_pads/pad_queries.h"

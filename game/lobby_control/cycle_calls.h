@@ -6,14 +6,16 @@
 #include "lobby_control/lobby_cycle.h"
 #include "net_records/properties.h"
 #include "lobby_control/session_control.h"
-#include "lobby_control/property_walks.h"
+#include "net_transport/property_walks.h"
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_player_table.h"
 #include "net_records/peer_table.h"
-#include "net_replication/net_objects.h"
+#include "net_transport/net_objects.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_sync.h"
 #include "players/player_record.h"
 
 namespace tb::cycle {

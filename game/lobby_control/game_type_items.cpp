@@ -23,6 +23,8 @@
 #include "stage_objects/stage_objects.h"
 #include "net_records/net_player.h"
 #include "matchmaking/net_player_objects.h"
+#include "net_transport/property_core.h"
+#include "net_transport/net_objects.h"
 
 using namespace tb;
 using namespace tb::cycle;

@@ -23,11 +23,6 @@ TB_DECLARE_GUEST(NetStageStartPlayers, 0x8217C118)
 // (stage object table): refilled from the active list's hittable objects.
 TB_DECLARE_GUEST(NetStageObjectsSetup, 0x82181D98)
 
-// The four lobby handlers: (): each prepared (its second operation); (): each
-// told of a new peer; () -> non-zero while a handler run is pending.
-TB_DECLARE_GUEST(LobbyHandlersPrepare, 0x821777F0)
-TB_DECLARE_GUEST(LobbyHandlersStart, 0x821781C0)
-TB_DECLARE_GUEST(LobbyHandlersPendingGet, 0x821754E8)
 // (): the voice engine created; (): its per-frame step.
 TB_DECLARE_GUEST(VoiceStart, 0x8217B6F8)
 TB_DECLARE_GUEST(VoiceFrameUpdate, 0x8217B7A0)

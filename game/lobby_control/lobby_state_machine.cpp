@@ -10,6 +10,7 @@
 #include "tb_pch/slot_named.h"
 #include "net_records/net_player.h"
 #include "net_records/peer_slots.h"
+#include "net_transport/property_core.h"
 
 using namespace tb;
 using namespace tb::cycle;

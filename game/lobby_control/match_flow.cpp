@@ -4,7 +4,7 @@
 #include "game_setup/game_setup.h"
 #include "lobby_control/cycle_calls.h"
 #include "lobby_control/match_flow.h"
-#include "lobby_control/property_core.h"
+#include "net_transport/property_core.h"
 #include "lobby_control/session_control.h"
 #include "net_records/net_player.h"
 #include "net_replication/ordered_messages.h"

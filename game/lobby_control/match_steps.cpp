@@ -20,6 +20,7 @@
 #include "net_records/net_player.h"
 #include "matchmaking/net_player_objects.h"
 #include "matchmaking/session_requests.h"
+#include "net_transport/net_objects.h"
 
 using namespace tb;
 using namespace tb::cycle;

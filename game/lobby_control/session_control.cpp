@@ -21,7 +21,7 @@
 #include "net_core/game_session.h"
 #include "net_core/net_core.h"
 #include "net_records/net_player.h"
-#include "net_replication/net_objects.h"
+#include "net_transport/net_objects.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"

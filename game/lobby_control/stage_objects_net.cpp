@@ -13,6 +13,7 @@
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"
+#include "net_transport/property_core.h"
 #include "net_records/net_object_records.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"

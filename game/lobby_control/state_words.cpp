@@ -4,6 +4,7 @@
 #include "lobby_control/cycle_calls.h"
 #include "lobby_control/upper_calls.h"
 #include "net_transport/system_link.h"
+#include "net_transport/property_core.h"
 #include "net_records/net_player.h"
 
 using namespace tb;

@@ -15,7 +15,7 @@
 #include "matchmaking/voice_talkers.h"
 #include "net_core/net_core.h"
 #include "net_records/net_player.h"
-#include "net_replication/net_objects.h"
+#include "net_transport/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_state.h"
 

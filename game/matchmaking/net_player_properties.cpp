@@ -6,6 +6,10 @@
 #include "net_records/peer_table.h"
 #include "net_records/peer_slots.h"
 #include "matchmaking/net_player_properties.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_lists.h"
+#include "net_transport/property_sync.h"
+#include "net_transport/sync_states.h"
 
 using namespace tb;
 using namespace tb::netplayer;

@@ -17,6 +17,7 @@
 #include "net_replication/player_motion.h"
 #include "players/record_accessors.h"
 #include "core_vector/scalar.h"
+#include "net_transport/net_objects.h"
 
 using namespace tb;
 

@@ -9,7 +9,7 @@
 #include "game_pools/pools.h"
 #include "players/player_identity.h"
 #include "players/user_presence.h"
-#include "net_replication/net_objects.h"
+#include "net_transport/net_objects.h"
 #include "net_records/net_player.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_state.h"

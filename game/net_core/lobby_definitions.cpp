@@ -7,6 +7,7 @@
 #include "net_core/lobby_manager.h"
 #include "net_records/peer_table.h"
 #include "net_transport/bit_stream.h"
+#include "net_transport/property_lists.h"
 
 using namespace tb;
 

@@ -8,13 +8,16 @@
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "net_core/lobby_manager.h"
-#include "net_core/net_player_records.h"
+#include "matchmaking/net_player_records.h"
 #include "net_core/peer_records.h"
 #include "net_records/net_player.h"
 #include "net_records/peer_table.h"
-#include "net_replication/net_objects.h"
+#include "net_transport/net_objects.h"
 #include "net_replication/send_objects.h"
 #include "net_transport/bit_stream.h"
+#include "net_transport/property_lists.h"
+#include "net_transport/property_sync.h"
+#include "net_transport/lobby_handlers.h"
 #include "net_records/peer_slots.h"
 
 using namespace tb;

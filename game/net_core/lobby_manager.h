@@ -22,7 +22,6 @@ inline constexpr uint32_t kLobbyPhasePropertyClass = 0x82018A80;
 inline constexpr uint32_t kSnapshotWordAt = 52;
 // The option properties 10..20 and their bytes.
 inline constexpr uint32_t kFirstOption = 10, kOptions = 11;
-inline constexpr uint32_t kLobbySnapshot = 1156;
 inline constexpr uint32_t kLobbySnapshotFlag = 1167;
 inline constexpr uint32_t kLobbyArmedExtra = 172;
 // The three tables: 64 object states, 4 hold times, 64 respawn states.

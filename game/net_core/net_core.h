@@ -28,7 +28,5 @@ TB_DECLARE_GUEST(NetFrameSend, 0x8214C700)
 
 // (): the lobby manager and its properties, once at network start.
 TB_DECLARE_GUEST(LobbyManagerCreate, 0x8214EB18)
-// (): the 36 local indexes free.
-TB_DECLARE_GUEST(LocalIndexTableClear, 0x8214B280)
 // (record, id): the id taken off the session's removal list.
 TB_DECLARE_GUEST(SessionIdListRemove, 0x8214D4B8)

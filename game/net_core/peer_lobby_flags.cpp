@@ -4,6 +4,8 @@
 #include "net_records/properties.h"
 #include "net_records/peer_table.h"
 #include "net_core/peer_lobby_flags.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_sync.h"
 
 using namespace tb;
 

@@ -11,6 +11,10 @@
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_lists.h"
+#include "net_transport/property_sync.h"
+#include "net_transport/sync_states.h"
 #include "net_records/peer_slots.h"
 
 using namespace tb;

@@ -11,6 +11,7 @@
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"
 #include "net_transport/transport_state.h"
+#include "net_transport/property_lists.h"
 #include "rex/logging.h"
 
 using namespace tb;
@@ -189,11 +190,6 @@ TB_GUEST_FUNCTION(SlotAllocate) {
   ctx.r3.u64 = r;
 }
 
-TB_GUEST_FUNCTION(SlotPeerGet) {
-  const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {ctx.r3.u32});
-  ctx.r3.u64 = Load32(base, slot);
-}
-
 TB_GUEST_FUNCTION(SlotListLinkAlias) { CallGuest(ctx, base, slots::SlotListLink, {ctx.r3.u32}); }
 
 TB_GUEST_FUNCTION(PeerActivate) {
@@ -239,8 +235,6 @@ TB_GUEST_FUNCTION(SlotRelease) {
   }
   CallGuest(ctx, base, slots::SlotFreeListPush, {r});
 }
-
-TB_GUEST_FUNCTION(LobbyManagerGet) { ctx.r3.u64 = Load32(base, kLobbyManagerPtr); }
 
 TB_GUEST_FUNCTION(LobbyManagerSetActive) {
   const uint32_t r = ctx.r3.u32;
@@ -303,8 +297,6 @@ TB_GUEST_FUNCTION(FreePeerIdFirst) {
   const uint32_t node = Load32(base, kFreePeerIdList + offsetof(IdList, first));
   ctx.r3.u64 = node != 0 ? Load32(base, node) : kPeerIdInvalid;
 }
-
-TB_GUEST_FUNCTION(NetSessionObjectGetAlias) { ctx.r3.u64 = PeerList(base).local; }
 
 TB_GUEST_FUNCTION(PeerFlagSet) {
   Peer(base, ctx.r3.u32).flag_a = ctx.r4.u8;

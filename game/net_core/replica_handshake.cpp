@@ -8,9 +8,11 @@
 #include "net_core/lobby_manager.h"
 #include "net_records/net_player.h"
 #include "net_records/peer_table.h"
-#include "net_replication/net_objects.h"
+#include "net_transport/net_objects.h"
 #include "net_replication/replica_messages.h"
 #include "net_transport/net_messages.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_sync.h"
 #include "net_records/peer_slots.h"
 
 using namespace tb;

@@ -19,6 +19,7 @@
 #include "net_transport/net_transport.h"
 #include "net_transport/transport_state.h"
 #include "net_transport/message_pacing.h"
+#include "net_transport/property_send.h"
 
 using namespace tb;
 
@@ -82,9 +83,6 @@ float ss_net_float(PPCContext& ctx, uint8_t* base) {
 }
 
 }  // namespace
-
-TB_GUEST_FUNCTION(NetTuningFloatGet) { ctx.f1.f64 = LoadF32(base, kNetSendRate); }
-TB_GUEST_FUNCTION(NetSendCandidateCountGet) { ctx.r3.u64 = Load32(base, kNetSendCandidateCount); }
 
 TB_GUEST_FUNCTION(NetFrameSend) {
   StoreF32(base, kNetSendRate, ImageFloat(base, kNetSendRateNormal));

@@ -1,12 +1,12 @@
 #pragma once
-// The per-frame send step's words: the rate in effect, the frame's candidate
-// count and the two fractional budgets carried from frame to frame.
+// The per-frame send step's words: the two fractional budgets carried from
+// frame to frame (the rate in effect and the frame's candidate count, which
+// the pacing reads, stand with it).
+#include "net_transport/message_pacing.h"
 #include "tb_pch.h"
 
 namespace tb {
 
-inline constexpr uint32_t kNetSendRate = 0x82ED6580;           // f32
-inline constexpr uint32_t kNetSendCandidateCount = 0x83077188;
 inline constexpr uint32_t kNetObjectBudgetCarry = 0x8307718C;  // f32
 inline constexpr uint32_t kNetPeerTurnCarry = 0x83077190;      // f32
 // Image floats: the normal and the pending peer-turn rates, the object

@@ -225,35 +225,10 @@ inline constexpr uint32_t kReplicaBytes = 5524, kSecondObjectBytes = 6144;
 
 }  // namespace tb
 
-TB_DECLARE_GUEST(NetRecordConstruct, 0x8214B968)
-TB_DECLARE_GUEST(NetRecordDestroy, 0x8214B9F0)
-// (object, id); (object): the record id set, or back to the no-id word.
-TB_DECLARE_GUEST(NetRecordFieldSet, 0x8214BB88)
-TB_DECLARE_GUEST(NetRecordFieldSetB, 0x8214BB90)
-// (object, byte): non-zero makes the player-state replica, zero the second object.
-TB_DECLARE_GUEST(NetObjectCreateA, 0x8214BAE0)
 // (object hit, source object; f1 amount, f2 weight).
 TB_DECLARE_GUEST(NetObjectTimedUpdate, 0x8214BBE8)
-TB_DECLARE_GUEST(NetPlayerStateUpdate, 0x8214BCC8)
-// (object) -> the respawn operation's result: the respawn values back to
-// their defaults unless a remote record keeps them, then the respawn (snap)
-// operation. Also known as NetPlayerResetDefault and NetRecordSpawnReset.
-TB_DECLARE_GUEST(NetRecordRespawnDefaults, 0x8214BE78)
-// (object): the record's start values; the player class's reset runs it first.
-TB_DECLARE_GUEST(NetRecordSetup, 0)
-// (object): placement and motion history start over, so the next placement
-// snaps. Also known as NetRecordMotionReset.
-TB_DECLARE_GUEST(NetRecordReset, 0)
-// (object): off the object list, its local index and object id given back,
-// its two motion records deleted. Also known as NetObjectRelease and
-// NetRecordDeactivate.
-TB_DECLARE_GUEST(NetRecordDetach, 0)
 // (object, a, b, byte c, d, e) -> the chosen slot's result.
 TB_DECLARE_GUEST(NetPlayerDispatch, 0x8214BF50)
-TB_DECLARE_GUEST(NetPlayerFlagByteSet, 0x8214B9E8)
-TB_DECLARE_GUEST(NetRecordEmptyMethod, 0x8214B894)
-// (object): the first free tally index when it has none.
-TB_DECLARE_GUEST(LocalIndexAssign, 0x8214BBA0)
 // (address of a network reference) -> the object it names, or 0.
 TB_DECLARE_GUEST(NetRefResolve, 0x8214B878)
 // (session information record, user id as r4, local byte, user index).

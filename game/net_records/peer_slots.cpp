@@ -1,4 +1,5 @@
 #include "net_records/peer_slots.h"
+#include "net_records/peer_table.h"
 
 using namespace tb;
 
@@ -33,6 +34,9 @@ void ForEachLivePeer(PPCContext& ctx, uint8_t* base, uint32_t mode, const std::f
 }  // namespace tb
 
 TB_GUEST_FUNCTION(NetSessionObjectGet) { ctx.r3.u64 = PeerList(base).local; }
+TB_GUEST_FUNCTION(NetSessionObjectGetAlias) { ctx.r3.u64 = PeerList(base).local; }
+
+TB_GUEST_FUNCTION(LobbyManagerGet) { ctx.r3.u64 = Load32(base, kLobbyManagerPtr); }
 
 TB_GUEST_FUNCTION(SlotListLink) {
   const uint32_t r = ctx.r3.u32;

@@ -164,6 +164,8 @@ void ForEachLivePeer(PPCContext& ctx, uint8_t* base, uint32_t mode, const std::f
 
 // () -> this console's own record on the list, 0 when none.
 TB_DECLARE_GUEST(NetSessionObjectGet, 0x82164500)
+// () -> the same record, through the second copy of this accessor.
+TB_DECLARE_GUEST(NetSessionObjectGetAlias, 0x82151C68)
 // (record): linked as the newest; the local peer when its local byte is set.
 TB_DECLARE_GUEST(SlotListLink, 0x82164510)
 // (record): unlinked; both its links cleared.

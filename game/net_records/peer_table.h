@@ -49,11 +49,9 @@ inline constexpr uint32_t kPropertyGetValueSlot = 24;
 
 }  // namespace tb
 
-// (connection) -> its peer record, or 0.
-TB_DECLARE_GUEST(SlotPeerGet, 0x82151C08)
 // (peer id, list selector): back at the end of the free or the parked list.
 TB_DECLARE_GUEST(PeerIdRelease, 0x82152148)
-// (record): the record back on the free list.
+// () -> the lobby manager, 0 while none is made.
 TB_DECLARE_GUEST(LobbyManagerGet, 0x82151C30)
 // (record, out selector) -> the local time base outgoing times refer to.
 TB_DECLARE_GUEST(PeerSlotSelect, 0)
@@ -62,8 +60,6 @@ TB_DECLARE_GUEST(PeerSlotWordGet, 0)
 TB_DECLARE_GUEST(PeerStateSetThree, 0)
 // (peer id) -> record or 0.
 TB_DECLARE_GUEST(PeerFindById, 0x821520D8)
-// () -> the first free peer id, the invalid id when none is.
-TB_DECLARE_GUEST(NetSessionObjectGetAlias, 0x82151C68)
 // (record, byte) -> byte: flag A.
 TB_DECLARE_GUEST(PeerFlagSet, 0x82152638)
 // (peer, byte): flag C stored and the peer's item callbacks told.

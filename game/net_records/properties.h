@@ -301,6 +301,8 @@ inline constexpr uint32_t kLobbyManagerInstance = 0x830771AC;
 inline constexpr uint32_t kLobbyHandlersReadyProperty = 1172;
 inline constexpr uint32_t kLobbySyncPhaseProperty = 1224;
 inline constexpr uint32_t kLobbyStepDoneProperty = 1276;
+// The lobby manager's copy of the session options, one byte each.
+inline constexpr uint32_t kLobbySnapshot = 1156;
 // A peer's property that excuses it from waiting.
 inline constexpr uint32_t kPeerExemptProperty = 468;
 // The network objects' handler (domain 1), which the network players' code
@@ -338,72 +340,3 @@ inline uint32_t CallVirtual(PPCContext& ctx, uint8_t* base, uint32_t object, uin
 
 }  // namespace tb
 
-// Record and setters.
-// (property, kind); (property, scope object, definition, owner reference).
-TB_DECLARE_GUEST(PropertyRecordInit, 0x82175860)
-TB_DECLARE_GUEST(PropertyLinkInit, 0x821758B8)
-// (property, value): stored only where this console owns the value, within
-// the definition's limits; announced through slot +16 and marked dirty.
-TB_DECLARE_GUEST(PropertySetUInt32, 0x821776C0)
-// (property, value): a network property set within its limits; the 32-bit
-// one is also marked for sending.
-TB_DECLARE_GUEST(PropertySetInt8, 0x82176E40)
-TB_DECLARE_GUEST(PropertySetInt32, 0x82177480)
-// (property object, value): sets a byte property within its limits.
-TB_DECLARE_GUEST(PropertySetUInt8, 0x82177218)
-// (property, value, peer record): the value held for one peer.
-TB_DECLARE_GUEST(PropertySetByteForPeer, 0x82176D88)
-// (property) -> value; (property, peer record) -> that peer's value.
-TB_DECLARE_GUEST(PropertyGetByte, 0x82177050)
-TB_DECLARE_GUEST(PropertyGetByteForPeer, 0x821770F8)
-
-// Outstanding marks, queued messages, sync tests and receiving.
-TB_DECLARE_GUEST(PropertyPeerHoldsValue, 0x821760C0)
-TB_DECLARE_GUEST(AllPeersSyncedTest, 0x821763F8)
-TB_DECLARE_GUEST(AllPeersPropertyTest, 0x82176490)
-// (property, message) -> 1 finished, 0 refused while suspended.
-TB_DECLARE_GUEST(PropertyReceiveValue, 0x82176890)
-TB_DECLARE_GUEST(LobbyHandlerBaseInit, 0x821777E0)
-
-// Blocks and lists.
-TB_DECLARE_GUEST(PropertyBlockInit, 0x821778C0)
-TB_DECLARE_GUEST(PropertyBlockDestroy, 0x821778E8)
-TB_DECLARE_GUEST(PropertyBlockAppend, 0x82177938)
-TB_DECLARE_GUEST(PropertyBlockGet, 0x82177A40)
-// (list, block, context): the array made, then the owner's slot +8.
-TB_DECLARE_GUEST(PropertyListInit, 0x82177AD8)
-TB_DECLARE_GUEST(PropertyListGet, 0x82177BA0)
-TB_DECLARE_GUEST(PropertyListSet, 0x82177B80)
-TB_DECLARE_GUEST(PropertyListResetAll, 0x82177BC8)
-TB_DECLARE_GUEST(NoneFlaggedTest, 0x82177C38)
-TB_DECLARE_GUEST(PropertyListDiscardPending, 0x82177C98)
-// (list): every property's state released, the array emptied.
-TB_DECLARE_GUEST(PropertyListReleaseAll, 0x82178E68)
-TB_DECLARE_GUEST(PropertyListRebuild, 0x82178EF0)
-TB_DECLARE_GUEST(PropertyListForgetPeer, 0x82178F30)
-TB_DECLARE_GUEST(PropertyListBaseInit, 0x82177A68)
-TB_DECLARE_GUEST(PropertyListBaseDestroy, 0x82177A88)
-// (list): the array freed and the list detached from its block.
-TB_DECLARE_GUEST(PropertyListClear, 0x82177D28)
-
-// Sync states: (property, flag, owner peer record).
-TB_DECLARE_GUEST(PropertyStateInit, 0x82179890)
-TB_DECLARE_GUEST(PropertyStateInitOwned, 0x82179A38)
-TB_DECLARE_GUEST(PropertyStateInitTable, 0x82179B38)
-TB_DECLARE_GUEST(PropertyStateSwitch, 0x82179C60)
-TB_DECLARE_GUEST(PropertyStateSwitchOwned, 0x82179E68)
-TB_DECLARE_GUEST(PropertyStateSwitchTable, 0x82179F88)
-// (property): queued values cancelled, off the dirty list, state freed.
-TB_DECLARE_GUEST(PropertyStateRelease, 0x82178930)
-TB_DECLARE_GUEST(PropertyDestroy, 0x821786E8)
-TB_DECLARE_GUEST(PropertyDelete, 0x82179840)
-
-// Lobby handlers.
-TB_DECLARE_GUEST(LobbyHandlerInit, 0x82178D10)
-TB_DECLARE_GUEST(LobbyPhaseDoneNotify, 0x82178698)
-
-// Sync to peers: (peer record); (property, peer record).
-TB_DECLARE_GUEST(LobbyPropertyTick, 0x8217A790)
-
-// (property object, value): sets a boolean network property.
-TB_DECLARE_GUEST(PropertySetBool, 0x82176C80)

@@ -18,7 +18,7 @@
 #include "player_control/player_control.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
-#include "net_replication/net_objects.h"
+#include "net_transport/net_objects.h"
 
 using namespace tb;
 

@@ -9,6 +9,8 @@
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_sync.h"
 #include "net_records/net_object_records.h"
 
 using namespace tb;

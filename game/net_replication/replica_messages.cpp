@@ -20,7 +20,8 @@
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"
-#include "net_replication/net_objects.h"
+#include "net_transport/property_core.h"
+#include "net_transport/net_objects.h"
 #include "tb_pch/slot_named.h"
 
 using namespace tb;

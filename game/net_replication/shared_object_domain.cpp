@@ -12,6 +12,9 @@
 #include "net_transport/net_messages.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/transport_state.h"
+#include "net_transport/property_lists.h"
+#include "net_transport/property_sync.h"
+#include "net_transport/lobby_handlers.h"
 #include "net_records/net_object_records.h"
 
 using namespace tb;

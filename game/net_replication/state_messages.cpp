@@ -13,7 +13,7 @@
 #include "net_transport/net_messages.h"
 #include "net_records/peer_slots.h"
 #include "net_transport/transport_state.h"
-#include "net_replication/net_objects.h"
+#include "net_transport/net_objects.h"
 
 using namespace tb;
 

@@ -19,7 +19,7 @@
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"
-#include "net_replication/net_objects.h"
+#include "net_transport/net_objects.h"
 #include "players/record_words.h"
 #include "render_models/render_models.h"
 #include "world_geometry/world_geometry.h"

@@ -12,6 +12,7 @@
 #include "net_transport/message_pacing.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"
+#include "net_transport/property_core.h"
 #include "net_session/online_state.h"
 #include "net_session/join_exchange.h"
 #include "net_session/session_start.h"

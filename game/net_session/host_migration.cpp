@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/property_sync.h"
+#include "net_transport/property_sync.h"
 #include "net_records/properties.h"
 #include "net_records/session_record.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/session_members.h"
 #include "matchmaking/session_requests.h"
 #include "net_records/net_player.h"
-#include "net_replication/net_objects.h"
+#include "net_transport/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_records/peer_table.h"
 #include "net_transport/net_clock.h"
@@ -24,6 +24,7 @@
 #include "net_session/peer_removal.h"
 #include "net_session/hosting.h"
 #include "net_transport/system_link.h"
+#include "net_transport/property_core.h"
 
 using namespace tb;
 

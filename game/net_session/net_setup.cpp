@@ -3,6 +3,7 @@
 #include "consolelib/net_library.h"
 #include "lobby_control/lobby_control.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_records.h"
 #include "net_core/net_core.h"
 #include "net_core/peer_records.h"
 #include "net_records/peer_slots.h"
@@ -14,8 +15,10 @@
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_state.h"
+#include "net_transport/property_sync.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/transport_state.h"
+#include "net_transport/lobby_handlers.h"
 #include "rex/logging.h"
 
 using namespace tb;

@@ -14,6 +14,7 @@
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/property_core.h"
 #include "net_session/peer_events.h"
 #include "net_session/transport_classes.h"
 #include "stage_objects/object_records.h"

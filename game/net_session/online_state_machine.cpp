@@ -30,6 +30,7 @@
 #include "net_core/link_upkeep.h"
 #include "net_session/peer_removal.h"
 #include "net_transport/system_link.h"
+#include "net_transport/property_core.h"
 #include "matchmaking/session_search.h"
 #include "matchmaking/session_members.h"
 #include "net_session/transport_classes.h"

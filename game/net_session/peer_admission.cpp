@@ -12,7 +12,7 @@
 #include "net_records/net_player.h"
 #include "net_records/peer_table.h"
 #include "net_core/replica_handshake.h"
-#include "net_replication/net_objects.h"
+#include "net_transport/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/replica_messages.h"
 #include "net_transport/net_messages.h"

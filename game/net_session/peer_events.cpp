@@ -10,6 +10,7 @@
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/property_core.h"
 #include "net_records/peer_slots.h"
 #include "net_session/object_table.h"
 #include "net_session/transport_classes.h"

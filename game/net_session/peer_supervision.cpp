@@ -9,7 +9,7 @@
 #include "net_records/properties.h"
 #include "net_records/net_player_table.h"
 #include "net_records/net_player.h"
-#include "net_replication/net_objects.h"
+#include "net_transport/net_objects.h"
 #include "net_session/transport_classes.h"
 #include "net_core/lobby_manager.h"
 #include "net_records/peer_table.h"
@@ -24,6 +24,8 @@
 #include "net_session/peer_removal.h"
 #include "net_session/join_messages.h"
 #include "net_transport/system_link.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_sync.h"
 #include "matchmaking/net_player_objects.h"
 
 using namespace tb;

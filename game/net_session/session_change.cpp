@@ -6,7 +6,7 @@
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/lobby_handlers.h"
+#include "net_transport/lobby_handlers.h"
 #include "net_records/properties.h"
 #include "net_records/session_record.h"
 #include "net_records/peer_table.h"

@@ -17,7 +17,7 @@
 #include "net_transport/net_state.h"
 #include "net_records/peer_slots.h"
 #include "lobby_control/lobby_cycle.h"
-#include "lobby_control/lobby_handlers.h"
+#include "net_transport/lobby_handlers.h"
 #include "consolelib/net_qos.h"
 #include "net_core/game_session.h"
 #include "net_session/online_state.h"
@@ -25,6 +25,8 @@
 #include "net_core/peer_records.h"
 #include "net_session/peer_removal.h"
 #include "net_transport/system_link.h"
+#include "net_transport/property_core.h"
+#include "net_transport/net_objects.h"
 #include "net_records/net_player.h"
 #include "matchmaking/session_members.h"
 

@@ -58,6 +58,11 @@ TB_GUEST_FUNCTION(ConnectionSlotAddr) {
   ctx.r3.u64 = t.slots + ctx.r3.u32 * t.slot_size;
 }
 
+TB_GUEST_FUNCTION(SlotPeerGet) {
+  const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {ctx.r3.u32});
+  ctx.r3.u64 = Load32(base, slot);
+}
+
 TB_GUEST_FUNCTION(ConnectionXnAddrGet) {
   const int32_t i = ctx.r3.s32;
   ctx.r3.u64 = Connection(base, i).in_use != 0 ? ConnectionAddress(base, i) + offsetof(ConnectionRecord, xnaddr) : 0;

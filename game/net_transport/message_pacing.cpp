@@ -66,6 +66,9 @@ float waiting_age(PPCContext& ctx, uint8_t* base, uint32_t conn) {
 
 }  // namespace
 
+TB_GUEST_FUNCTION(NetTuningFloatGet) { ctx.f1.f64 = LoadF32(base, kNetSendRate); }
+TB_GUEST_FUNCTION(NetSendCandidateCountGet) { ctx.r3.u64 = Load32(base, kNetSendCandidateCount); }
+
 TB_GUEST_FUNCTION(MessageDueTimeSet) {
   const uint32_t m = ctx.r3.u32;
   const int32_t now = ctx.r4.s32;

@@ -7,6 +7,10 @@
 namespace tb {
 
 inline constexpr uint32_t kPacedConnections = 64;
+// The send step's rate in effect and its frame's candidate count, which the
+// send step above writes once a frame.
+inline constexpr uint32_t kNetSendRate = 0x82ED6580;  // f32
+inline constexpr uint32_t kNetSendCandidateCount = 0x83077188;
 
 // Four tables of 64 entries; no image place is known for them.
 inline constexpr uint32_t kPacingSendInterval = kUnplacedBase + 0xF4D000;       // s32 ms

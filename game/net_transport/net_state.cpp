@@ -6,6 +6,7 @@
 #include "net_records/peer_slots.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"
+#include "net_transport/property_core.h"
 #include "net_records/net_object_records.h"
 
 using namespace tb;

@@ -206,6 +206,8 @@ TB_DECLARE_GUEST(OpenBroadcastSocket, 0x823B4778)
 TB_DECLARE_GUEST(ConnectionCount, 0x823B3828)
 // (i) -> connection slots + i x slot size.
 TB_DECLARE_GUEST(ConnectionSlotAddr, 0x823B3838)
+// (connection) -> its peer record (the word in its slot), or 0.
+TB_DECLARE_GUEST(SlotPeerGet, 0x82151C08)
 // (i) -> the record's secure address when in use, else 0.
 TB_DECLARE_GUEST(ConnectionXnAddrGet, 0x823B38B0)  // also known as ConnectionRecordGet
 // (i, address of an IPv4 address): the addresses stored when the library

@@ -20,6 +20,8 @@
 #include "player_control/network_calls.h"
 #include "players/network_calls.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/property_core.h"
+#include "net_transport/net_objects.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"

@@ -15,6 +15,7 @@
 #include "game_pads/pad_queries.h"
 #include "players/network_calls.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/net_objects.h"
 #include "player_control/pad_control.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"

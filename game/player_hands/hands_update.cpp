@@ -13,6 +13,7 @@
 #include "players/present_players.h"
 #include "players/record_accessors.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/property_core.h"
 #include "player_hands/held_item_run.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"

@@ -12,6 +12,8 @@
 #include "render_text/text_bank.h"
 #include "players/network_calls.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/property_core.h"
+#include "net_transport/net_objects.h"
 #include "player_control/player_frame.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"

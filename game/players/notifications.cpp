@@ -10,6 +10,7 @@
 #include "net_records/peer_table.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/net_objects.h"
 #include "net_records/net_object_records.h"
 #include "render_text/render_text.h"
 #include "tb_pch/slot_named.h"

@@ -12,6 +12,7 @@
 #include "net_records/peer_table.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/net_objects.h"
 #include "net_records/net_object_records.h"
 #include "players/save_content.h"
 #include "rex/logging.h"

@@ -21,6 +21,7 @@
 #include "net_records/net_player_table.h"
 #include "net_records/peer_table.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/property_core.h"
 #include "render_draw/render_draw.h"
 #include "render_text/text_chain.h"
 #include "rex/logging.h"

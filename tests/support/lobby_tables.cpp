@@ -7,7 +7,7 @@
 #include "net_records/properties.h"
 #include "net_core/lobby_manager.h"
 #include "net_records/peer_table.h"
-#include "lobby_control/property_sync.h"
+#include "net_transport/property_sync.h"
 
 namespace tb::test {
 namespace {

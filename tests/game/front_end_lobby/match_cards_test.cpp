@@ -6,6 +6,7 @@
 #include "net_records/net_object_records.h"
 #include "net_replication/net_replication.h"
 #include "support/text_chain_recorder.h"
+#include "net_transport/net_objects.h"
 
 namespace {
 

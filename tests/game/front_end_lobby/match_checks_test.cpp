@@ -14,6 +14,7 @@
 #include "net_records/net_player_table.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/net_objects.h"
 #include "player_control/player_control.h"
 #include "support/guest_bench.h"
 

@@ -11,6 +11,7 @@
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_player_table.h"
 #include "support/player_record_builder.h"
+#include "net_transport/net_objects.h"
 
 namespace tb::test {
 

@@ -3,6 +3,7 @@
 #include "game_menus/net_players.h"
 #include "matchmaking/matchmaking.h"
 #include "menus_bench.h"
+#include "net_transport/net_objects.h"
 #include "net_transport/net_transport.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include "matchmaking/matchmaking.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/net_objects.h"
 #include "core_view/display_aspect.h"
 #include "core_view/view.h"
 #include "ai_commands/player_calls.h"

@@ -23,6 +23,8 @@
 #include "net_transport/net_transport.h"
 #include "net_session/object_table.h"
 #include "net_transport/system_link.h"
+#include "net_transport/property_core.h"
+#include "net_transport/net_objects.h"
 
 namespace tb::test {
 

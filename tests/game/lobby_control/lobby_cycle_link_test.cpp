@@ -12,6 +12,7 @@
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/match_flow.h"
 #include "net_records/properties.h"
+#include "net_transport/property_core.h"
 
 namespace tb::test {
 namespace {

@@ -10,6 +10,7 @@
 #include "player_control/player_life.h"
 #include "players/player_record.h"
 #include "net_records/properties.h"
+#include "net_transport/property_core.h"
 
 namespace tb::test {
 namespace {

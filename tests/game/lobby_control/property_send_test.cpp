@@ -2,12 +2,15 @@
 // step, on the property bench: messages are queued on the transport's real
 // connection queues and taken apart again from there.
 #include "lobby_control/match_flow.h"
-#include "lobby_control/property_core.h"
-#include "lobby_control/property_messages.h"
-#include "lobby_control/property_sync.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_messages.h"
+#include "net_transport/property_sync.h"
 #include "net_core/link_upkeep.h"
 #include "net_transport/bit_stream.h"
-#include "property_bench.h"
+#include "net_transport/property_send.h"
+#include "net_transport/sync_states.h"
+#include "net_transport/lobby_handlers.h"
+#include "game/net_transport/property_bench.h"
 
 namespace tb::test {
 namespace {

@@ -29,6 +29,7 @@
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/net_objects.h"
 
 namespace tb::test {
 namespace {

@@ -2,6 +2,7 @@
 // holder per point, the first 16 points of a larger stage, and slots freed
 // when their holder goes.
 #include "core_random/core_random.h"
+#include "net_transport/net_clock.h"
 #include "game/lobby_control/lobby_cycle_bench.h"
 #include "matchmaking/matchmaking.h"
 #include "player_control/player_life.h"

@@ -8,7 +8,7 @@
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "lobby_control/voice_messages.h"
-#include "lobby_control/property_core.h"
+#include "net_transport/property_core.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "net_records/net_player_table.h"
@@ -17,6 +17,7 @@
 #include "net_records/net_object_records.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"
+#include "net_transport/net_objects.h"
 #include "net_records/peer_slots.h"
 #include "support/guest_bench.h"
 

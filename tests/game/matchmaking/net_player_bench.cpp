@@ -5,7 +5,8 @@
 #include "stage_words/stage_words.h"
 #include "net_records/properties.h"
 #include "net_transport/bit_stream.h"
-#include "lobby_control/property_core.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_lists.h"
 #include "matchmaking/net_player_objects.h"
 
 namespace tb::test {

@@ -3,7 +3,7 @@
 // table built by the game's own routines, the class tables of the image
 // pointing at test addresses the port's bodies are bound to, the property
 // classes' tables, this console's peer with id 3 and one remote peer.
-#include "game/lobby_control/property_bench.h"
+#include "game/net_transport/property_bench.h"
 #include "game/net_transport/peer_bench.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_player_objects.h"

@@ -17,6 +17,7 @@
 #include "net_session/net_setup.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/property_core.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "game_items/hand_block.h"
@@ -26,6 +27,7 @@
 #include "matchmaking/net_player_steps.h"
 #include "matchmaking/player_mirror.h"
 #include "matchmaking/signin_join.h"
+#include "matchmaking/net_player_records.h"
 
 namespace tb::test {
 namespace {

@@ -6,15 +6,18 @@
 #include "players/present_players.h"
 #include "game_state.h"
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/property_wire.h"
+#include "net_transport/property_wire.h"
 #include "net_records/peer_table.h"
 #include "net_replication/id_maps.h"
 #include "net_transport/bit_stream.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_send.h"
 #include "net_session/transport_classes.h"
 #include "net_player_bench.h"
 #include "support/guest_bench.h"
 #include "matchmaking/net_player_objects.h"
 #include "matchmaking/net_player_properties.h"
+#include "matchmaking/net_player_records.h"
 
 namespace tb::test {
 namespace {

@@ -1,6 +1,7 @@
 // Placing a remote player: a snap when asked, else a bounded approach; the
 // catch-up factor's bounds and its two rates; the synthesised inputs.
 #include "game/net_replication/motion_bench.h"
+#include "matchmaking/net_player_records.h"
 #include "players/present_players.h"
 
 namespace tb::test {

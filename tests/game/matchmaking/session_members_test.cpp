@@ -9,6 +9,7 @@
 #include "matchmaking/session_lifecycle.h"
 #include "matchmaking/session_members.h"
 #include "matchmaking/session_requests.h"
+#include "net_transport/net_objects.h"
 
 namespace tb::test {
 namespace {

@@ -15,11 +15,12 @@
 #include "net_transport/net_state.h"
 #include "net_session/online_state.h"
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/lobby_handlers.h"
+#include "net_transport/lobby_handlers.h"
 #include "lobby_control/match_flow.h"
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/session_members.h"
+#include "matchmaking/net_player_records.h"
 #include "net_records/net_player_table.h"
 #include "net_records/session_record.h"
 #include "net_core/lobby_manager.h"
@@ -33,6 +34,7 @@
 #include "net_session/net_drivers.h"
 #include "net_records/peer_slots.h"
 #include "net_transport/transport_state.h"
+#include "net_transport/property_send.h"
 
 namespace tb::test {
 namespace {

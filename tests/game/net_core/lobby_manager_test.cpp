@@ -3,12 +3,14 @@
 #include "game/net_core/lobby_consoles.h"
 #include "game/net_core/lobby_tables.h"
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/lobby_handlers.h"
+#include "net_transport/lobby_handlers.h"
 #include "net_records/properties.h"
 #include "net_core/lobby_manager.h"
 #include "net_records/peer_table.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_lists.h"
 #include "net_records/peer_slots.h"
 
 namespace tb::test {

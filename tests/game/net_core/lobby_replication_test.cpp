@@ -7,6 +7,7 @@
 #include "net_records/properties.h"
 #include "net_core/lobby_manager.h"
 #include "net_records/peer_table.h"
+#include "net_transport/property_core.h"
 
 namespace tb::test {
 namespace {

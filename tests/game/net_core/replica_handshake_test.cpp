@@ -3,6 +3,8 @@
 #include "net_core/lobby_manager.h"
 #include "net_core/replica_handshake.h"
 #include "net_replication/replica_messages.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_sync.h"
 
 namespace tb::test {
 namespace {

@@ -12,6 +12,7 @@
 #include "net_core/send_scheduler.h"
 #include "net_replication/send_objects.h"
 #include "net_transport/message_pacing.h"
+#include "net_transport/property_send.h"
 
 namespace tb::test {
 namespace {

@@ -14,6 +14,8 @@
 #include "net_replication/replica_messages.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
+#include "net_transport/property_core.h"
+#include "net_transport/net_objects.h"
 
 namespace tb::test {
 namespace {

@@ -2,10 +2,12 @@
 // names an object in property messages (and that such a message without a
 // definition is dropped), whose values it takes, and the presence query,
 // pin and notification applies.
-#include "lobby_control/property_messages.h"
+#include "net_transport/property_messages.h"
 #include "net_records/properties.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/property_lists.h"
+#include "net_transport/property_sync.h"
 #include "shared_object_bench.h"
 
 namespace tb::test {

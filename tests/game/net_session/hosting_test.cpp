@@ -17,7 +17,7 @@
 #include "net_records/net_player.h"
 #include "net_records/net_object_records.h"
 #include "lobby_control/lobby_cycle.h"
-#include "lobby_control/lobby_handlers.h"
+#include "net_transport/lobby_handlers.h"
 #include "net_core/game_session.h"
 #include "net_session/online_state.h"
 #include "net_session/discovery.h"
@@ -26,6 +26,7 @@
 #include "net_session/transport_classes.h"
 #include "net_session/hosting.h"
 #include "net_session/join_messages.h"
+#include "net_transport/property_core.h"
 
 namespace tb::test {
 namespace {

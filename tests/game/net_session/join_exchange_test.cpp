@@ -4,7 +4,7 @@
 #include "consolelib/net_library.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"
-#include "lobby_control/lobby_handlers.h"
+#include "net_transport/lobby_handlers.h"
 #include "net_records/properties.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"

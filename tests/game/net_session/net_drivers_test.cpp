@@ -10,7 +10,7 @@
 #include "net_core/net_core.h"
 #include "net_core/session_debug_pass.h"
 #include "net_replication/id_maps.h"
-#include "net_replication/net_objects.h"
+#include "net_transport/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"

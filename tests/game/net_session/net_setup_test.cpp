@@ -4,9 +4,12 @@
 #include "consolelib/net_library.h"
 #include "lobby_control/lobby_control.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_records.h"
 #include "net_core/net_core.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
+#include "net_transport/property_sync.h"
+#include "net_transport/lobby_handlers.h"
 #include "game/net_transport/peer_bench.h"
 
 namespace tb::test {

@@ -14,6 +14,7 @@
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "net_transport/bit_stream.h"
+#include "net_transport/property_core.h"
 #include "net_session/object_table.h"
 #include "net_session/peer_events.h"
 #include "stage_objects/object_records.h"

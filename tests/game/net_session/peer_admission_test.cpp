@@ -15,6 +15,7 @@
 #include "net_replication/replica_messages.h"
 #include "net_session/transport_classes.h"
 #include "net_transport/transport_state.h"
+#include "net_transport/net_objects.h"
 
 namespace tb::test {
 namespace {

@@ -13,6 +13,7 @@
 #include "net_core/peer_records.h"
 #include "net_session/peer_removal.h"
 #include "net_transport/system_link.h"
+#include "net_transport/property_core.h"
 #include "net_session/transport_classes.h"
 #include "net_session/join_messages.h"
 #include "net_session/system_link_discovery.h"

@@ -1,7 +1,7 @@
 #include "game/net_transport/system_link_bench.h"
 #include "consolelib/net_library.h"
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/lobby_handlers.h"
+#include "net_transport/lobby_handlers.h"
 #include "net_records/properties.h"
 #include "net_core/replica_handshake.h"
 #include "net_core/peer_status_messages.h"
@@ -12,6 +12,7 @@
 #include "net_session/net_setup.h"
 #include "net_session/transport_classes.h"
 #include "net_session/peer_introduction.h"
+#include "net_transport/property_core.h"
 
 namespace tb::test {
 namespace {

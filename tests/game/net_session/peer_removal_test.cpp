@@ -5,7 +5,8 @@
 
 #include "game/net_transport/system_link_bench.h"
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/lobby_handlers.h"
+#include "net_transport/lobby_handlers.h"
+#include "net_transport/net_objects.h"
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_player_table.h"

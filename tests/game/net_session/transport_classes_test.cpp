@@ -4,6 +4,7 @@
 #include "matchmaking/matchmaking.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
+#include "net_transport/property_core.h"
 #include "net_session/transport_classes.h"
 #include "game/net_transport/peer_bench.h"
 #include "net_records/properties.h"

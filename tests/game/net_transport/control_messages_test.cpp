@@ -2,6 +2,7 @@
 #include "net_replication/peer_key_messages.h"
 #include "net_core/peer_status_messages.h"
 #include "net_transport/control_messages.h"
+#include "net_transport/net_objects.h"
 #include "net_session/transport_classes.h"
 #include "net_session/class_registrations.h"
 #include "transport_bench.h"

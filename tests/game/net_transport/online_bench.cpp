@@ -6,6 +6,7 @@
 #include "net_core/link_upkeep.h"
 #include "net_session/peer_removal.h"
 #include "net_transport/system_link.h"
+#include "net_transport/property_core.h"
 
 namespace tb::test {
 

@@ -28,7 +28,7 @@
 #include "players/player_identity.h"
 #include "players/player_slots.h"
 #include "lobby_control/lobby_control.h"
-#include "lobby_control/lobby_handlers.h"
+#include "net_transport/lobby_handlers.h"
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_player_table.h"
 #include "net_records/session_record.h"

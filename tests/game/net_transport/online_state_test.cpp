@@ -22,8 +22,8 @@
 #include "net_session/online_state_machine.h"
 #include "net_transport/system_link.h"
 #include "net_replication/session_player_list.h"
-#include "lobby_control/lobby_handlers.h"
-#include "lobby_control/property_sync.h"
+#include "net_transport/lobby_handlers.h"
+#include "net_transport/property_sync.h"
 
 namespace tb::test {
 namespace {

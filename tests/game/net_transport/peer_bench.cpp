@@ -7,6 +7,7 @@
 #include "net_core/peer_records.h"
 #include "net_replication/net_replication.h"
 #include "net_session/net_drivers.h"
+#include "net_transport/property_lists.h"
 
 namespace tb::test {
 namespace {

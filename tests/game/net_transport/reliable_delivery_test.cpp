@@ -11,6 +11,7 @@
 #include "consolelib/net_link_keys.h"
 #include "image_constants.h"
 #include "net_replication/net_replication.h"
+#include "net_transport/net_objects.h"
 #include "net_transport/net_transport.h"
 #include "support/net_consoles.h"
 #include "support/peer_network.h"

@@ -45,6 +45,8 @@
 #include "net_session/discovery.h"
 #include "net_session/net_setup.h"
 #include "net_transport/bit_stream.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_send.h"
 #include "net_session/join_exchange.h"
 #include "net_session/transport_classes.h"
 #include "net_session/hosting.h"

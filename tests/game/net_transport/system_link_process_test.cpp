@@ -33,6 +33,8 @@
 #include "net_session/system_link_discovery.h"
 #include "net_records/peer_slots.h"
 #include "net_transport/system_link.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_send.h"
 #include "support/scratch_folder.h"
 
 namespace tb::test {

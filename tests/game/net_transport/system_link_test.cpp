@@ -15,6 +15,8 @@
 #include "net_core/game_session.h"
 #include "net_session/online_state.h"
 #include "net_transport/control_messages.h"
+#include "net_transport/property_core.h"
+#include "net_transport/net_objects.h"
 #include "net_session/discovery.h"
 #include "net_session/peer_events.h"
 #include "net_session/join_exchange.h"

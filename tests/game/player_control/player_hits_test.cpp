@@ -16,6 +16,8 @@
 #include "net_records/net_player_table.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/property_core.h"
+#include "net_transport/net_objects.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
 #include "player_control/player_frame.h"

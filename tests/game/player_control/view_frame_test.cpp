@@ -16,6 +16,7 @@
 #include "game_pads/pad_queries.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/net_objects.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"

@@ -18,6 +18,7 @@
 #include "game_pads/pads.h"
 #include "lobby_control/lobby_control.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/property_core.h"
 #include "player_control/inventory.h"
 #include "player_hands/player_hands.h"
 #include "player_support/player_support.h"

@@ -21,6 +21,7 @@
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_transport.h"
+#include "net_transport/net_objects.h"
 #include "render_text/render_text.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"

@@ -9,6 +9,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
+#include "net_transport/net_objects.h"
 
 namespace tb::test {
 namespace {

@@ -1,10 +1,10 @@
 // Definition blocks (one per owner kind) and the owners' property lists,
 // with the walks the lobby handlers run over every list of their domain.
 #include "game_pools/pools.h"
-#include "lobby_control/property_lists.h"
-#include "lobby_control/property_sync.h"
-#include "lobby_control/property_walks.h"
-#include "lobby_control/sync_states.h"
+#include "net_transport/property_lists.h"
+#include "net_transport/property_sync.h"
+#include "net_transport/property_walks.h"
+#include "net_transport/sync_states.h"
 #include "net_records/properties.h"
 
 using namespace tb;

@@ -4,3 +4,6 @@
 
 // Sync to peers: (peer record); (property, peer record).
 TB_DECLARE_GUEST(PropertySyncToPeer, 0x8217A118)
+
+// Sync to peers: (peer record); (property, peer record).
+TB_DECLARE_GUEST(LobbyPropertyTick, 0x8217A790)

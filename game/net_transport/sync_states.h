@@ -36,3 +36,16 @@ TB_DECLARE_GUEST(SyncToAllWordGetByte, 0x821794B0)
 
 // (property): queued values cancelled, off the dirty list, state freed.
 TB_DECLARE_GUEST(PropertyForgetPeer, 0x82178B38)
+
+// Sync states: (property, flag, owner peer record).
+TB_DECLARE_GUEST(PropertyStateInit, 0x82179890)
+TB_DECLARE_GUEST(PropertyStateInitOwned, 0x82179A38)
+TB_DECLARE_GUEST(PropertyStateInitTable, 0x82179B38)
+TB_DECLARE_GUEST(PropertyStateSwitch, 0x82179C60)
+TB_DECLARE_GUEST(PropertyStateSwitchOwned, 0x82179E68)
+TB_DECLARE_GUEST(PropertyStateSwitchTable, 0x82179F88)
+
+// (property): queued values cancelled, off the dirty list, state freed.
+TB_DECLARE_GUEST(PropertyStateRelease, 0x82178930)
+TB_DECLARE_GUEST(PropertyDestroy, 0x821786E8)
+TB_DECLARE_GUEST(PropertyDelete, 0x82179840)

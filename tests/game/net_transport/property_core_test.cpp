@@ -6,10 +6,11 @@
 #include "net_transport/bit_stream.h"
 #include "property_bench.h"
 #include "net_records/properties.h"
-#include "lobby_control/property_core.h"
-#include "lobby_control/property_messages.h"
-#include "lobby_control/property_sync.h"
-#include "lobby_control/sync_states.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_messages.h"
+#include "net_transport/property_sync.h"
+#include "net_transport/sync_states.h"
+#include "net_transport/property_lists.h"
 
 namespace tb::test {
 namespace {

@@ -3,10 +3,9 @@
 // on, and the receiving side of values and announcements.
 #include <cstring>
 
-#include "lobby_control/lobby_control.h"
-#include "lobby_control/property_core.h"
-#include "lobby_control/property_sync.h"
-#include "lobby_control/property_walks.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_sync.h"
+#include "net_transport/property_walks.h"
 #include "net_records/properties.h"
 #include "net_transport/transport_state.h"
 #include "rex/logging.h"

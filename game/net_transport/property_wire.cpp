@@ -1,7 +1,7 @@
 // Property values on the wire: a bit for booleans, an offset from the
 // definition's minimum in its bit width, or for length-coded 32-bit
 // definitions a 5-bit length and just the significant bits.
-#include "lobby_control/property_wire.h"
+#include "net_transport/property_wire.h"
 #include "net_records/properties.h"
 #include "net_transport/bit_stream.h"
 

@@ -1,8 +1,7 @@
-#include "net_replication/net_objects.h"
+#include "net_transport/net_objects.h"
 
 #include <algorithm>
 
-#include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
 #include "net_records/peer_slots.h"
 #include "rex/logging.h"

@@ -1,6 +1,6 @@
 #pragma once
-// The network objects' list, spare list and references, kept by the
-// replication layer for the layers above it.
+// The network objects' list, spare list, queries and references: below the
+// gameplay that asks who owns an object and the network layers that replicate it.
 #include <functional>
 
 #include "net_records/net_object_records.h"
@@ -27,3 +27,14 @@ TB_DECLARE_GUEST(NodeOwnerWordGet, 0x8216C168)
 // (reference, stream): 2-bit kind, then the 7-bit index for kind 2.
 TB_DECLARE_GUEST(NetRefWrite, 0)
 TB_DECLARE_GUEST(NetRefRead, 0)
+
+// (network object) -> 1 when this peer owns it.
+TB_DECLARE_GUEST(NetObjectIsLocal, 0x8216C140)
+
+// (network object) -> 1 when another peer owns it
+TB_DECLARE_GUEST(NetObjectIsRemote, 0x8216C150)
+
+// (query, mode, filter object, type): the query's current moves to the
+// first matching network object, 0 when none; Next moves it on.
+TB_DECLARE_GUEST(NetObjectQueryFirst, 0x8216C178)
+TB_DECLARE_GUEST(NetObjectQueryNext, 0x8216C2A8)

@@ -8,7 +8,7 @@
 #include "net_records/properties.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
-#include "net_core/net_player_records.h"
+#include "matchmaking/net_player_records.h"
 #include "net_replication/player_motion.h"
 #include "matchmaking/net_player_objects.h"
 

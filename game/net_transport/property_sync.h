@@ -21,3 +21,16 @@ TB_DECLARE_GUEST(PropertyReceiveAnnouncement, 0x82176AA0)
 TB_DECLARE_GUEST(PropertyPeerReset, 0x82176558)
 TB_DECLARE_GUEST(LobbyHandlerApplyValue, 0x82177858)
 TB_DECLARE_GUEST(LobbyHandlersPendingSet, 0x821754D8)
+// The four lobby handlers: (): each prepared (its second operation);
+// () -> non-zero while a handler run is pending.
+TB_DECLARE_GUEST(LobbyHandlersPrepare, 0x821777F0)
+TB_DECLARE_GUEST(LobbyHandlersPendingGet, 0x821754E8)
+
+// Outstanding marks, queued messages, sync tests and receiving.
+TB_DECLARE_GUEST(PropertyPeerHoldsValue, 0x821760C0)
+TB_DECLARE_GUEST(AllPeersSyncedTest, 0x821763F8)
+TB_DECLARE_GUEST(AllPeersPropertyTest, 0x82176490)
+
+// (property, message) -> 1 finished, 0 refused while suspended.
+TB_DECLARE_GUEST(PropertyReceiveValue, 0x82176890)
+TB_DECLARE_GUEST(LobbyHandlerBaseInit, 0x821777E0)

@@ -11,8 +11,8 @@
 #include "net_records/net_object_records.h"
 #include "rex/indirect_check.h"
 #include "rex/logging.h"
-#include "lobby_control/property_messages.h"
-#include "lobby_control/property_sync.h"
+#include "net_transport/property_messages.h"
+#include "net_transport/property_sync.h"
 
 using namespace tb;
 

@@ -1,5 +1,5 @@
 #include "game/net_transport/transport_bench.h"
-#include "net_replication/net_objects.h"
+#include "net_transport/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_records/peer_slots.h"
 

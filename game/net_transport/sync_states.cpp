@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "game_pools/pools.h"
-#include "lobby_control/property_core.h"
-#include "lobby_control/property_sync.h"
-#include "lobby_control/property_walks.h"
-#include "lobby_control/sync_states.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_sync.h"
+#include "net_transport/property_walks.h"
+#include "net_transport/sync_states.h"
 #include "net_records/properties.h"
 
 using namespace tb;

@@ -3,7 +3,10 @@
 #include "game_pools/pools.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
-#include "lobby_control/property_sync.h"
+#include "net_transport/property_sync.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_lists.h"
+#include "net_transport/lobby_handlers.h"
 
 namespace tb::test {
 namespace {

@@ -2,8 +2,7 @@
 // the value comparison.
 #include <bit>
 
-#include "lobby_control/lobby_control.h"
-#include "lobby_control/property_core.h"
+#include "net_transport/property_core.h"
 #include "net_records/properties.h"
 #include "net_records/peer_table.h"
 #include "net_records/peer_slots.h"

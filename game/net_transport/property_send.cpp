@@ -3,12 +3,11 @@
 // them, and properties whose work is done leave the list.
 #include <cstring>
 
-#include "lobby_control/lobby_control.h"
-#include "lobby_control/property_core.h"
-#include "lobby_control/property_messages.h"
-#include "lobby_control/property_send.h"
-#include "lobby_control/property_sync.h"
-#include "lobby_control/property_walks.h"
+#include "net_transport/property_core.h"
+#include "net_transport/property_messages.h"
+#include "net_transport/property_send.h"
+#include "net_transport/property_sync.h"
+#include "net_transport/property_walks.h"
 #include "net_records/properties.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"

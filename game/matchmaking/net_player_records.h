@@ -1,0 +1,58 @@
+#pragma once
+// The routines built in net_player_records.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// (object, flags) -> object: the deleting destructors of the record class and
+// of its base class (slot 0 of each); bit 0 of the flags frees the object.
+TB_DECLARE_GUEST(NetRecordDelete, 0)
+TB_DECLARE_GUEST(NetRecordBaseDelete, 0)
+
+// (object, value).
+TB_DECLARE_GUEST(NetPlayerResetWithValue, 0x8214BE00)
+
+// (object, a, b, byte c, d, e) -> the chosen slot's result.
+TB_DECLARE_GUEST(OwnerIdValidTest, 0x8214B850)
+
+// (object, flags) -> object.
+TB_DECLARE_GUEST(PropertyValueDelete, 0x8214B148)
+TB_DECLARE_GUEST(NetObjectQueryDelete, 0x8214B238)
+
+// (): the 36 local indexes free.
+TB_DECLARE_GUEST(LocalIndexTableClear, 0x8214B280)
+
+TB_DECLARE_GUEST(NetRecordConstruct, 0x8214B968)
+TB_DECLARE_GUEST(NetRecordDestroy, 0x8214B9F0)
+
+// (object, id); (object): the record id set, or back to the no-id word.
+TB_DECLARE_GUEST(NetRecordFieldSet, 0x8214BB88)
+TB_DECLARE_GUEST(NetRecordFieldSetB, 0x8214BB90)
+
+// (object, byte): non-zero makes the player-state replica, zero the second object.
+TB_DECLARE_GUEST(NetObjectCreateA, 0x8214BAE0)
+
+// (object hit, source object; f1 amount, f2 weight).
+TB_DECLARE_GUEST(NetPlayerStateUpdate, 0x8214BCC8)
+
+// (object) -> the respawn operation's result: the respawn values back to
+// their defaults unless a remote record keeps them, then the respawn (snap)
+// operation. Also known as NetPlayerResetDefault and NetRecordSpawnReset.
+TB_DECLARE_GUEST(NetRecordRespawnDefaults, 0x8214BE78)
+
+// (object): the record's start values; the player class's reset runs it first.
+TB_DECLARE_GUEST(NetRecordSetup, 0)
+
+// (object): placement and motion history start over, so the next placement
+// snaps. Also known as NetRecordMotionReset.
+TB_DECLARE_GUEST(NetRecordReset, 0)
+
+// (object): off the object list, its local index and object id given back,
+// its two motion records deleted. Also known as NetObjectRelease and
+// NetRecordDeactivate.
+TB_DECLARE_GUEST(NetRecordDetach, 0)
+
+// (object, a, b, byte c, d, e) -> the chosen slot's result.
+TB_DECLARE_GUEST(NetPlayerFlagByteSet, 0x8214B9E8)
+TB_DECLARE_GUEST(NetRecordEmptyMethod, 0x8214B894)
+
+// (object): the first free tally index when it has none.
+TB_DECLARE_GUEST(LocalIndexAssign, 0x8214BBA0)

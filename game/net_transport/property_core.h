@@ -1,0 +1,45 @@
+#pragma once
+// The routines built in property_core.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// (property, value, peer record): the value held for one peer.
+TB_DECLARE_GUEST(PropertySetInt8ForPeer, 0x82176F70)
+
+// (property) -> value; (property, peer record) -> that peer's value.
+TB_DECLARE_GUEST(PropertyGetWord, 0x821773D8)
+
+TB_DECLARE_GUEST(PropertyGetWordForPeer, 0x821775A0)
+TB_DECLARE_GUEST(PropertyPeerHeldByte, 0x82177338)
+
+// (property): onto the dirty list's front unless already on it.
+TB_DECLARE_GUEST(PropertyMarkDirty, 0x82175480)
+
+// (value, value) -> 1 when they differ.
+TB_DECLARE_GUEST(PropertyValueDiffers, 0x821753B0)
+
+// Record and setters.
+// (property, kind); (property, scope object, definition, owner reference).
+TB_DECLARE_GUEST(PropertyRecordInit, 0x82175860)
+TB_DECLARE_GUEST(PropertyLinkInit, 0x821758B8)
+
+// (property, value): stored only where this console owns the value, within
+// the definition's limits; announced through slot +16 and marked dirty.
+TB_DECLARE_GUEST(PropertySetUInt32, 0x821776C0)
+
+// (property, value): a network property set within its limits; the 32-bit
+// one is also marked for sending.
+TB_DECLARE_GUEST(PropertySetInt8, 0x82176E40)
+TB_DECLARE_GUEST(PropertySetInt32, 0x82177480)
+
+// (property object, value): sets a byte property within its limits.
+TB_DECLARE_GUEST(PropertySetUInt8, 0x82177218)
+
+// (property, value, peer record): the value held for one peer.
+TB_DECLARE_GUEST(PropertySetByteForPeer, 0x82176D88)
+
+// (property) -> value; (property, peer record) -> that peer's value.
+TB_DECLARE_GUEST(PropertyGetByte, 0x82177050)
+TB_DECLARE_GUEST(PropertyGetByteForPeer, 0x821770F8)
+
+// (property object, value): sets a boolean network property.
+TB_DECLARE_GUEST(PropertySetBool, 0x82176C80)
