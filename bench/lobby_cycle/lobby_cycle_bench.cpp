@@ -22,6 +22,7 @@
 #include "matchmaking/net_player_objects.h"
 #include "net_records/net_player_table.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/effect_events.h"
 #include "net_core/lobby_manager.h"
 #include "net_records/net_player.h"
 #include "net_records/peer_table.h"

@@ -12,6 +12,7 @@
 #include "net_records/properties.h"
 #include "net_records/peer_table.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/effect_events.h"
 #include "net_transport/net_messages.h"
 #include "net_records/peer_slots.h"
 #include "net_transport/transport_state.h"

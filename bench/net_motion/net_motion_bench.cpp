@@ -16,6 +16,7 @@
 #include "../bench_guest.h"
 #include "game_pools/pools.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/net_player.h"
 #include "net_records/peer_table.h"
 #include "net_replication/player_motion.h"

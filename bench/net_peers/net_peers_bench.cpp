@@ -9,7 +9,7 @@
 
 #include "../bench_guest.h"
 #include "game_pools/pools.h"
-#include "net_replication/id_maps.h"
+#include "net_records/id_maps.h"
 #include "net_records/peer_slots.h"
 #include "rex/memory.h"
 

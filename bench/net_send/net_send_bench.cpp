@@ -16,6 +16,7 @@
 #include "net_core/send_scheduler.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/send_objects.h"
+#include "net_replication/effect_events.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_transport.h"
 #include "net_records/peer_slots.h"

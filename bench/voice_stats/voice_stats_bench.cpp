@@ -18,6 +18,7 @@
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/stats_tasks.h"
 #include "matchmaking/voice_talkers.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_core/net_core.h"
 #include "net_records/net_player.h"
 #include "net_records/net_object_records.h"

@@ -14,11 +14,12 @@
 #include "game_pools/pools.h"
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/net_core.h"
 #include "net_core/peer_properties.h"
 #include "net_records/peer_table.h"
-#include "net_replication/id_maps.h"
+#include "net_records/id_maps.h"
 #include "net_transport/bit_stream.h"
 #include "net_records/peer_slots.h"
 

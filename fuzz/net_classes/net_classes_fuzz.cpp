@@ -49,7 +49,7 @@
 #include "net_records/net_player_table.h"
 #include "net_records/peer_slots.h"
 #include "net_records/peer_table.h"
-#include "net_replication/id_maps.h"
+#include "net_records/id_maps.h"
 #include "net_transport/net_objects.h"
 #include "net_session/join_exchange.h"
 #include "net_session/net_setup.h"

@@ -10,6 +10,7 @@
 #include "../fuzz_slot_calls.h"
 #include "game_pools/pools.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/net_player.h"
 #include "net_records/peer_table.h"
 #include "net_replication/player_motion.h"

@@ -12,6 +12,7 @@
 #include "net_replication/game_events.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/ordered_messages.h"
+#include "net_replication/effect_events.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 #include "net_session/object_table.h"

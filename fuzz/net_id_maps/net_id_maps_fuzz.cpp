@@ -14,7 +14,7 @@
 #include "../fuzz_guest_memory.h"
 #include "../fuzz_slot_calls.h"
 #include "game_pools/pools.h"
-#include "net_replication/id_maps.h"
+#include "net_records/id_maps.h"
 
 namespace {
 

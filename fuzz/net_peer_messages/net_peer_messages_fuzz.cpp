@@ -12,6 +12,7 @@
 #include "../fuzz_slot_calls.h"
 #include "game_pools/pools.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/effect_events.h"
 #include "net_transport/bit_stream.h"
 #include "net_session/transport_classes.h"
 

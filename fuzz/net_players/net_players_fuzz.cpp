@@ -21,8 +21,10 @@
 #include "net_transport/property_core.h"
 #include "net_transport/property_lists.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/effect_events.h"
 #include "net_session/transport_classes.h"
 #include "matchmaking/net_player_properties.h"
+#include "matchmaking/net_player_objects.h"
 
 namespace {
 

@@ -20,15 +20,21 @@
 #include "net_core/peer_status_messages.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/shared_objects.h"
+#include "net_replication/thing_presence.h"
+#include "net_replication/effect_events.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/session_control.h"
 #include "net_records/ordered_queue.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_transport.h"
 #include "net_session/transport_classes.h"
+#include "net_session/object_events.h"
+#include "net_session/object_table.h"
 #include "net_transport/transport_state.h"
 #include "net_transport/net_objects.h"
+#include "stage_objects/id_counters.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "net_records/properties.h"
 #include "net_records/peer_table.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/effect_events.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/transport_state.h"
 #include "net_transport/property_core.h"

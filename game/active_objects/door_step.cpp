@@ -18,6 +18,7 @@
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "stage_objects/upper_calls.h"
 
 namespace tb {
 namespace {
@@ -81,9 +82,9 @@ void door_kind_step(ObjectFrame& f) {
       if (network && !multiplayer && session) {
         const uint32_t swing = (d.object.flags & kSwing) != 0 ? 1 : 0;
         const uint32_t lead = CallGuest(ctx, base, slots::ObjectChainIsHighest, {door});
-        const uint32_t table = CallGuest(ctx, base, slots::NetObjectTableAddr, {});
-        CallGuest(ctx, base, slots::ObjectStateSend,
-                  {table, 0, static_cast<uint32_t>(View<PositionRecord>(base, f.thing).net_id.get()), swing, lead});
+        const uint32_t table = StageObjectsCallsUp().net_object_table_addr.Call(ctx, base);
+        StageObjectsCallsUp().object_state_send.Call(
+            ctx, base, table, 0u, static_cast<uint32_t>(View<PositionRecord>(base, f.thing).net_id.get()), swing, lead);
       }
     }
   }

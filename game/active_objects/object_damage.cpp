@@ -10,13 +10,13 @@
 #include "core_random/core_random.h"
 #include "game_setup/game_setup.h"
 #include "players/present_players.h"
-#include "active_objects/network_calls.h"
 #include "net_transport/net_transport.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/object_hit_tests.h"
 #include "image_constants.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -231,9 +231,9 @@ void send_notice(Damage& d) {
   if (level < zero) level = zero;
   // A NaN level keeps no meaning for the peers: it goes as zero.
   const int64_t whole = std::isnan(level) ? 0 : static_cast<int64_t>(level);
-  const uint32_t table = CallGuest(d.ctx, d.base, slots::NetStageObjectTableGet, {});
-  CallGuest(d.ctx, d.base, slots::ObjectDamageSend,
-            {table, static_cast<uint32_t>(id), static_cast<uint32_t>(whole) & 0xFF, d.destroyed() ? 1u : 0u});
+  const uint32_t table = ActiveObjectsCallsUp().net_stage_object_table_get.Call(d.ctx, d.base);
+  ActiveObjectsCallsUp().object_damage_send.Call(d.ctx, d.base, table, static_cast<uint32_t>(id),
+                                                 static_cast<uint32_t>(whole) & 0xFF, d.destroyed() ? 1u : 0u);
 }
 
 }  // namespace

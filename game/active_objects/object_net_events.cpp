@@ -6,7 +6,6 @@
 #include "game_setup/game_setup.h"
 #include "players/item_lists.h"
 #include "players/present_players.h"
-#include "active_objects/network_calls.h"
 #include "net_transport/net_transport.h"
 #include "players/inventory_calls.h"
 #include "players/player_record.h"
@@ -14,6 +13,8 @@
 #include "stage_objects/stage_objects.h"
 #include "render_models/render_models.h"
 #include "stage_objects/object_records.h"
+#include "stage_objects/id_counters.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -94,7 +95,7 @@ TB_GUEST_FUNCTION(PlayerObjectNetEvent) {
       const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
       const uint32_t id = CallGuest(ctx, base, slots::SequenceCounterNext, {index, 0});
       View<PositionRecord>(base, p).net_a = static_cast<int32_t>(id);
-      CallGuest(ctx, base, slots::NetEventSendA, {id, static_cast<uint32_t>(code)});
+      ActiveObjectsCallsUp().net_event_send_a.Call(ctx, base, id, static_cast<uint32_t>(code));
     }
   }
 }

@@ -14,8 +14,6 @@
 #include "players/present_players.h"
 #include "net_records/properties.h"
 #include "render_text/text_bank.h"
-#include "active_objects/network_calls.h"
-#include "players/network_calls.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/property_core.h"
 #include "net_transport/net_objects.h"
@@ -32,6 +30,7 @@
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -388,9 +387,9 @@ TB_GUEST_FUNCTION(ObjectProximityPickup) {
     const int32_t id = View<PositionRecord>(base, position).net_id;
     const int32_t drop = View<PositionRecord>(base, position).net_a;
     if (id != -1)
-      c(slots::NetEventSendB, {static_cast<uint32_t>(id), 0});
+      ActiveObjectsCallsUp().net_event_send_b.Call(ctx, base, static_cast<uint32_t>(id), 0u);
     else if (drop != -1)
-      c(slots::NetEventSendB, {static_cast<uint32_t>(drop), 1});
+      ActiveObjectsCallsUp().net_event_send_b.Call(ctx, base, static_cast<uint32_t>(drop), 1u);
   }
   ctx.r3.u64 = result;
 }

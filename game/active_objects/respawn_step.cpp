@@ -12,7 +12,6 @@
 #include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
-#include "active_objects/network_calls.h"
 #include "net_transport/net_transport.h"
 #include "players/player_record.h"
 #include "rex/logging.h"
@@ -21,6 +20,7 @@
 #include "render_models/render_models.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -99,8 +99,8 @@ Returned return_object(PPCContext& ctx, uint8_t* base, uint32_t thing, const Net
       p.setting_a = ImageFloat(base, kRestoreSettingA);
       p.setting_b = ImageFloat(base, kRestoreSettingB);
       if (net.network && net.multiplayer && net.session && id >= 0)
-        CallGuest(ctx, base, slots::RespawnStateSend,
-                  {CallGuest(ctx, base, slots::NetStageObjectTableGet, {}), static_cast<uint32_t>(id)});
+        ActiveObjectsCallsUp().respawn_state_send.Call(
+            ctx, base, ActiveObjectsCallsUp().net_stage_object_table_get.Call(ctx, base), static_cast<uint32_t>(id));
     }
   } else if ((obj.flags & kFlagsOnCarrier) != 0) {
     CallGuest(ctx, base, slots::UpdatePositionRooms, {thing});
@@ -129,10 +129,10 @@ Returned return_object(PPCContext& ctx, uint8_t* base, uint32_t thing, const Net
       if (p.type == kThingObject || p.type == kThingModelObject) CallGuest(ctx, base, slots::PlaceObject, {o});
       set_bit(base, o + kObjState, kStateAwaitingReturn, false);
       if (kind == kKindStateA || kind == kKindStateB)
-        CallGuest(ctx, base, slots::RespawnStateSend,
-                  {CallGuest(ctx, base, slots::NetStageObjectTableGet, {}), static_cast<uint32_t>(id)});
+        ActiveObjectsCallsUp().respawn_state_send.Call(
+            ctx, base, ActiveObjectsCallsUp().net_stage_object_table_get.Call(ctx, base), static_cast<uint32_t>(id));
       else if (net.network && net.session && id >= 0)
-        CallGuest(ctx, base, slots::RespawnEventSend, {static_cast<uint32_t>(id)});
+        ActiveObjectsCallsUp().respawn_event_send.Call(ctx, base, static_cast<uint32_t>(id));
     }
   }
   return {};

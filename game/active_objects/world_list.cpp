@@ -4,10 +4,10 @@
 #include "world_records/character_record.h"
 #include "active_objects/character_world_calls.h"
 #include "world_records/world_records.h"
-#include "active_objects/network_calls.h"
 #include "active_objects/world_list.h"
 #include "image_constants.h"
 #include "stage_objects/object_records.h"
+#include "stage_objects/id_counters.h"
 #include "render_draw/upper_calls.h"
 
 using namespace tb;

@@ -17,6 +17,7 @@
 #include "game_items/hand_block.h"
 #include "core_vector/vector_parts.h"
 #include "image_constants.h"
+#include "effects/upper_calls.h"
 
 using namespace tb;
 
@@ -102,7 +103,7 @@ TB_GUEST_FUNCTION(ItemExtraEffectDraw) {
       CallGuest(ctx, base, slots::NetModeGet, {}) == kNetModeInGame &&
       CallGuest(ctx, base, slots::CurrentPlayerNetValue, {}) != 0) {
     const uint32_t object = CallGuest(ctx, base, slots::FindNetPlayerStateForCurrentPlayer, {});
-    CallGuest(ctx, base, slots::ItemEffectEventSend, {object, impact, muzzle, hand == 0 ? 1u : 0u, kind});
+    EffectsCallsUp().item_effect_event_send.Call(ctx, base, object, impact, muzzle, hand == 0 ? 1u : 0u, kind);
   }
 
   const uint32_t body = View<PlayerRecord>(base, player).body_object.get();

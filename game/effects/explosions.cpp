@@ -18,6 +18,7 @@
 #include "world_geometry/collision_tiles.h"
 #include "world_geometry/room_data.h"
 #include "world_geometry/world_geometry.h"
+#include "effects/upper_calls.h"
 
 namespace {
 
@@ -184,9 +185,9 @@ TB_GUEST_FUNCTION(StartExplosion) {
     at_v.z = p.z;
     const uint32_t sub_id = tile != 0 ? View<CollisionTile>(base, tile).sub_id : 0;
     const uint32_t id = tile != 0 ? View<CollisionTile>(base, tile).id.get() : 0;
-    CallGuest(ctx, base, slots::ExplosionEventSend,
-              {at, sub_id, id, static_cast<uint32_t>(static_cast<int32_t>(r.type)) & 0xFFFF, r.ground != 0 ? 1u : 0u,
-               inherited != 0 ? 1u : 0u, position + kPositionRooms, destroyed});
+    EffectsCallsUp().explosion_event_send.Call(
+        ctx, base, at, sub_id, id, static_cast<uint32_t>(static_cast<int32_t>(r.type)) & 0xFFFF, r.ground != 0 ? 1u : 0u,
+        inherited != 0 ? 1u : 0u, position + kPositionRooms, destroyed);
   }
   ctx.r3.u64 = 1;
 }

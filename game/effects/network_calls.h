@@ -1,6 +1,6 @@
 #pragma once
-// The network's routine that an effect line calls (built by the replication
-// layer), with the character's tracer record it names.
+// The character's tracer record that an effect line names (the line reaches
+// the network through effects/upper_calls.h).
 #include "tb_pch.h"
 
 namespace tb {
@@ -10,6 +10,3 @@ inline constexpr uint32_t kCharacterTracers = 384, kTracerRecordBytes = 44;
 
 }  // namespace tb
 
-// (object, to, from, first hand, effect kind): one message to each peer
-// taking part in replication.
-TB_DECLARE_GUEST(ItemEffectEventSend, 0x8216F978)

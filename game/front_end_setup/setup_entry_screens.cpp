@@ -7,6 +7,7 @@
 #include "front_end_setup/screen_hooks.h"
 #include "players/present_players.h"
 #include "net_records/net_player_table.h"
+#include "matchmaking/net_player_objects.h"
 
 using namespace tb;
 using namespace tb::menu;

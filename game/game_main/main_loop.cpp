@@ -15,6 +15,7 @@
 #include "game_frame/render_frame.h"
 #include "game_resource_startup/resource_startup.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/session_control.h"
 #include "players/local_players.h"
 #include "game_hooks/frame_sleep_hook.h"
 #include "net_core/net_core.h"

@@ -11,6 +11,7 @@
 #include "players/player_record.h"
 #include "rex/logging.h"
 #include "game_menus/net_players.h"
+#include "matchmaking/net_player_objects.h"
 
 using namespace tb;
 

@@ -29,6 +29,7 @@
 #include "render_front/render_front.h"
 #include "tb_pch/signed_words.h"
 #include "render_text/timed_overlay.h"
+#include "matchmaking/net_player_objects.h"
 
 using namespace tb;
 

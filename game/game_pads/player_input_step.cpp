@@ -8,8 +8,6 @@
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
-#include "game_pads/network_calls.h"
-#include "players/network_calls.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/net_objects.h"
 #include "active_objects/player_calls.h"
@@ -85,9 +83,7 @@ void network_step(PPCContext& ctx, uint8_t* base, int32_t pad, double frame_time
   update_player(ctx, base, in);
   uint32_t state = CallGuest(ctx, base, slots::FindNetPlayerStateForCurrentPlayer, {});
   if (state != 0 && CallGuest(ctx, base, slots::NetObjectIsRemote, {state}) != 0) {
-    ctx.r3.u64 = state;
-    ctx.f1.f64 = frame_time;
-    TB_CALL(RemotePlayersPlace);
+    PadCallsUp().remote_players_place.Call(ctx, base, state, frame_time);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "lobby_control/session_control.h"
 #include "net_transport/property_walks.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/net_player_table.h"
 #include "net_records/peer_table.h"
 #include "net_transport/net_objects.h"

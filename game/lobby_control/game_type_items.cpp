@@ -15,6 +15,7 @@
 #include "lobby_control/cycle_calls.h"
 #include "net_records/net_player_table.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/thing_presence.h"
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"
@@ -25,6 +26,7 @@
 #include "matchmaking/net_player_objects.h"
 #include "net_transport/property_core.h"
 #include "net_transport/net_objects.h"
+#include "lobby_control/upper_calls.h"
 
 using namespace tb;
 using namespace tb::cycle;
@@ -272,7 +274,7 @@ TB_GUEST_FUNCTION(ItemDropRequestsStep) {
     for (auto [table, item] : {std::pair{kItemDropPending88, kItemGameType2}, std::pair{kItemDropPending19, kItemGameType3}}) {
       if (Load8(base, table + i) == 0 || CallGuest(ctx, base, slots::NetPlayerTeamQuery, {i}) != 0) continue;
       CallGuest(ctx, base, slots::ApplyRemoteObjectEvent, {i | kDropForLeftPlayer, item});
-      CallGuest(ctx, base, slots::NetEventSendA, {i | kDropForLeftPlayer, item});
+      LobbyCallsUp().net_event_send_a.Call(ctx, base, i | kDropForLeftPlayer, item);
       Store8(base, table + i, 0);
     }
   }

@@ -1,10 +1,6 @@
 #pragma once
-// Properties and lobby control.
+// Lobby control.
 #include "tb_pch.h"
-// Declared where the gameplay below calls them.
-#include "active_objects/network_calls.h"
-#include "player_support/network_calls.h"
-#include "stage_objects/network_calls.h"
 
 TB_DECLARE_GUEST(LobbyMainStep, 0x821783E8)
 // f1 frame time.
@@ -12,7 +8,6 @@ TB_DECLARE_GUEST(NetGameFrameUpdate, 0x8217E658)
 // (network object table): the host's completions, the requester's sends and
 // every console's objects driven towards their properties, once a frame;
 // built with the object table's messages, run by the network game's update.
-TB_DECLARE_GUEST(ObjectStateNetHandle, 0x8215D2F8)
 TB_DECLARE_GUEST(LobbyFrameUpdate, 0x82181898)
 // (session control record): its three steps, once a frame.
 TB_DECLARE_GUEST(SessionFrameStep, 0x8217D8C0)

@@ -1,11 +1,11 @@
 #pragma once
 // The lobby and match cycle: the lobby control record and its state words,
-// the start flags, the network id counters, the game-type item steps, the
-// host's state machine and the follower's flow, the replicated stage objects
-// (class 0x5d) and the spawn slots the host gives out.
+// the start flags, the game-type item steps, the host's state machine and the
+// follower's flow, the replicated stage objects (class 0x5d) and the spawn
+// slots the host gives out; the placed things' id counters it resets stand
+// with the placed things.
+#include "stage_objects/id_counters.h"
 #include "tb_pch.h"
-// Declared where the placed objects call it.
-#include "active_objects/network_calls.h"
 
 namespace tb {
 
@@ -92,12 +92,6 @@ inline constexpr uint32_t kMultiplayerOnline = 2;
 
 // ---- Counters and item tables -----------------------------------------------
 
-inline constexpr uint32_t kPositionNumberingOn = 0x8308787D;  // u8
-inline constexpr uint32_t kPositionSerialNext = 0x83087880;
-inline constexpr uint32_t kSequenceCounters = 0x83087884;  // 4 words
-inline constexpr uint32_t kIdCounters = 0x83087894;        // 4 words
-inline constexpr uint32_t kCounterLimit = 1000;
-
 inline constexpr uint32_t kItemDropPending88 = 0x830878A4;  // 4 bytes
 inline constexpr uint32_t kItemDropPending19 = 0x830878A8;
 inline constexpr uint32_t kHoldTimeValues = 0x830878AC;  // 4 words
@@ -109,7 +103,6 @@ inline constexpr uint32_t kHoldDisplayScale = kConst3688;
 inline constexpr uint32_t kHoldRebuildScale = kConst3868;
 inline constexpr uint32_t kHoldPublishScale = kConst371C;
 inline constexpr uint8_t kItemGameType2 = 88, kItemGameType3 = 19;
-inline constexpr uint32_t kNetPlayers = 4;
 
 // ---- Stage objects ------------------------------------------------------------
 
@@ -175,11 +168,6 @@ TB_DECLARE_GUEST(LobbyStateIs9To11, 0x8217F288)
 TB_DECLARE_GUEST(LobbyStateIs5To9, 0x8217F2B8)
 TB_DECLARE_GUEST(NetByteFlagBGet, 0x8217F2F8)
 TB_DECLARE_GUEST(NetByteFlagGet, 0x8217F308)
-
-// Id counter resets.
-TB_DECLARE_GUEST(NetCounterReset, 0x8217EE68)
-TB_DECLARE_GUEST(SequenceCountersReset, 0x8217EE88)
-TB_DECLARE_GUEST(NetCounterTableReset, 0x8217EEF8)
 
 // Game-type items.
 TB_DECLARE_GUEST(GameType3ItemStep, 0x8217DAD8)

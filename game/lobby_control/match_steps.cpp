@@ -21,6 +21,7 @@
 #include "matchmaking/net_player_objects.h"
 #include "matchmaking/session_requests.h"
 #include "net_transport/net_objects.h"
+#include "stage_objects/id_counters.h"
 
 using namespace tb;
 using namespace tb::cycle;

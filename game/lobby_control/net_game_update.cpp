@@ -8,6 +8,7 @@
 #include "players/present_players.h"
 #include "lobby_control/cycle_calls.h"
 #include "lobby_control/session_control.h"
+#include "lobby_control/stage_objects_net.h"
 #include "net_core/lobby_manager.h"
 #include "net_records/net_player_table.h"
 #include "net_replication/net_replication.h"
@@ -16,6 +17,7 @@
 #include "world_records/world_records.h"
 #include "matchmaking/net_player_objects.h"
 #include "net_transport/property_core.h"
+#include "lobby_control/upper_calls.h"
 
 using namespace tb;
 using namespace tb::cycle;
@@ -135,7 +137,7 @@ void place_at_spawn(PPCContext& ctx, uint8_t* base, uint32_t o, bool host) {
 
 void match_step(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, slots::SpawnPointAssignStep, {CallGuest(ctx, base, slots::SpawnSlotTableGet, {})});
-  CallGuest(ctx, base, slots::ObjectStateNetHandle, {CallGuest(ctx, base, slots::NetObjectTableAddr, {})});
+  LobbyCallsUp().object_state_net_handle.Call(ctx, base, LobbyCallsUp().net_object_table_addr.Call(ctx, base));
   CallGuest(ctx, base, slots::RemoteObjectStatesApply, {CallGuest(ctx, base, slots::NetStageObjectTableGet, {})});
   const bool host = IsHost(ctx, base);
   ForEachNetPlayer(ctx, base, kLocalPlayers, [&](uint32_t o) { place_at_spawn(ctx, base, o, host); });

@@ -18,6 +18,7 @@
 #include "matchmaking/request_records.h"
 #include "matchmaking/session_members.h"
 #include "matchmaking/session_requests.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_core/game_session.h"
 #include "net_core/net_core.h"
 #include "net_records/net_player.h"
@@ -27,6 +28,7 @@
 #include "net_transport/net_transport.h"
 #include "player_control/player_view.h"
 #include "tb_pch/slot_named.h"
+#include "player_support/upper_calls.h"
 
 namespace {
 
@@ -465,3 +467,8 @@ TB_GUEST_FUNCTION(LeaderboardReadStart) {
   virtual_call(ctx, base, task, kTaskStartSlot, {task, request.context, request.slot});
   r.last_read_time = CallGuest(ctx, base, slots::NetTimeCachedGet, {});
 }
+
+// The player's support code reaches these through its interface.
+const tb::UpperRoutineFill fill_session_control_get{tb::PlayerSupportCallsUp().session_control_get, tb::slots::SessionControlGet};
+const tb::UpperRoutineFill fill_match_result_collect{tb::PlayerSupportCallsUp().match_result_collect,
+                                                     tb::slots::MatchResultCollect};

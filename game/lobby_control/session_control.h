@@ -123,3 +123,9 @@ TB_DECLARE_GUEST(GamerCardTaskC, 0x8217C748)
 // (size) -> a pool 0 block; (block): back to pool 0.
 TB_DECLARE_GUEST(StatsTaskAlloc, 0x8217BCA8)
 TB_DECLARE_GUEST(StatsTaskRelease, 0x8216AA80)
+
+// -> the session control record
+TB_DECLARE_GUEST(SessionControlGet, 0x8217C108)
+
+// (session control record): the match result gathered into it.
+TB_DECLARE_GUEST(MatchResultCollect, 0x8217BCB0)

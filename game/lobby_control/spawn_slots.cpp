@@ -6,6 +6,7 @@
 #include "core_vector/vector.h"
 #include "lobby_control/cycle_calls.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "net_records/net_player.h"

@@ -10,6 +10,7 @@
 #include "world_records/world_records.h"
 #include "game_pools/pools.h"
 #include "lobby_control/cycle_calls.h"
+#include "lobby_control/stage_objects_net.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"
@@ -17,6 +18,7 @@
 #include "net_records/net_object_records.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 using namespace tb::cycle;
@@ -277,3 +279,9 @@ TB_GUEST_FUNCTION(LobbyCycleStaticInit) {
   CallGuest(ctx, base, slots::NetClassRegister,
             {kObjectEventClassRecord, kStageObjectEventClassId, 0, slots::ObjectEventMessageCreate.guest_address(), 0, 0});
 }
+
+// The placed things' passes reach these through their interface.
+const tb::UpperRoutineFill fill_net_stage_object_table_get{tb::ActiveObjectsCallsUp().net_stage_object_table_get,
+                                                            tb::slots::NetStageObjectTableGet};
+const tb::UpperRoutineFill fill_object_damage_send{tb::ActiveObjectsCallsUp().object_damage_send, tb::slots::ObjectDamageSend};
+const tb::UpperRoutineFill fill_respawn_state_send{tb::ActiveObjectsCallsUp().respawn_state_send, tb::slots::RespawnStateSend};

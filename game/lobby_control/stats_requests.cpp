@@ -6,6 +6,7 @@
 #include "matchmaking/stats_tasks.h"
 #include "matchmaking/request_records.h"
 #include "net_transport/net_state.h"
+#include "lobby_control/upper_calls.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ namespace {
 
 // A match write of rank and team for `id`; false when none could start.
 bool match_write(PPCContext& ctx, uint8_t* base, uint32_t record, uint32_t rank, uint32_t team, uint64_t id) {
-  const uint32_t handle = CallGuest(ctx, base, slots::StatsSessionInfoGet, {});
+  const uint32_t handle = LobbyCallsUp().stats_session_info_get.Call(ctx, base);
   if (handle == 0) return false;
   auto& r = SessionControlAt(base, record);
   be<uint32_t>* word = nullptr;

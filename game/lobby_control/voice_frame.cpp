@@ -13,6 +13,7 @@
 #include "consolelib/voice_engine.h"
 #include "game_pools/pools.h"
 #include "matchmaking/voice_talkers.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_transport/net_messages.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"

@@ -4,6 +4,7 @@
 #include "game_pools/pools.h"
 #include "lobby_control/voice_messages.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/ordered_queue.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"

@@ -1,9 +1,6 @@
 #pragma once
 // Matchmaking and online sessions.
 #include "tb_pch.h"
-// Declared where the gameplay below calls them.
-#include "game_pads/network_calls.h"
-#include "players/network_calls.h"
 
 // Stage start of every network-player object: A on a stage, B in the front end.
 TB_DECLARE_GUEST(NetPlayersStageStartA, 0x82159248)

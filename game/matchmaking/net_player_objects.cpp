@@ -18,7 +18,7 @@
 #include "matchmaking/net_player_records.h"
 #include "net_records/net_player_table.h"
 #include "net_records/peer_table.h"
-#include "net_replication/id_maps.h"
+#include "net_records/id_maps.h"
 #include "net_transport/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
@@ -29,6 +29,10 @@
 #include "net_transport/property_sync.h"
 #include "net_records/peer_slots.h"
 #include "rex/logging.h"
+#include "players/upper_calls.h"
+#include "player_control/upper_calls.h"
+#include "matchmaking/upper_calls.h"
+#include "net_replication/upper_calls.h"
 
 using namespace tb;
 using namespace tb::netplayer;
@@ -252,9 +256,8 @@ TB_GUEST_FUNCTION(NetPlayerSessionFlagSet) {
   const uint32_t info = CallGuest(ctx, base, slots::NetSessionInfoAddr, {});
   const uint32_t local = CallGuest(ctx, base, slots::NetObjectIsLocal, {o}) & 0xFF;
   const auto& player = View<NetPlayer>(base, o);
-  SetArguments(ctx, {info, 0, local, player.user_word});
-  ctx.r4.u64 = player.user_id;
-  TB_CALL(SessionJoinIfActive);
+  MatchmakingCallsUp().session_join_if_active.Call(ctx, base, info, static_cast<uint64_t>(player.user_id), local,
+                                                   static_cast<uint32_t>(player.user_word));
 }
 
 TB_GUEST_FUNCTION(NetPlayerNameAddr) { ctx.r3.u64 = ctx.r3.u32 + kName; }
@@ -480,3 +483,18 @@ TB_GUEST_FUNCTION(NetPlayersStageStartB) {
     if (const uint32_t attached = View<NetRecord>(base, o).owned) CallVirtual(ctx, base, attached, 16, {1});
   });
 }
+
+// The players' code reaches these through its interface.
+const tb::UpperRoutineFill fill_net_name_copy{tb::PlayersCallsUp().net_name_copy, tb::slots::NetNameCopy};
+const tb::UpperRoutineFill fill_net_object_find_by_user_word{tb::PlayersCallsUp().net_object_find_by_user_word,
+                                                              tb::slots::NetObjectFindByUserWord};
+const tb::UpperRoutineFill fill_net_object_map_find{tb::PlayersCallsUp().net_object_map_find, tb::slots::NetObjectMapFind};
+
+// The player's control reaches this through its interface.
+const tb::UpperRoutineFill fill_net_player_setting_get{tb::PlayerControlCallsUp().net_player_setting_get,
+                                                       tb::slots::NetPlayerSettingGet};
+
+// The replication layer below reaches these through its interface.
+const tb::UpperRoutineFill fill_replication_net_player_setting_get{tb::ReplicationCallsUp().net_player_setting_get,
+                                                                   tb::slots::NetPlayerSettingGet};
+const tb::UpperRoutineFill fill_tracked_id_add{tb::ReplicationCallsUp().tracked_id_add, tb::slots::TrackedIdAdd};

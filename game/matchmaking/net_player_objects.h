@@ -53,3 +53,18 @@ TB_DECLARE_GUEST(TrackedIdFirstGet, 0)
 
 // (player, other) -> 1 when a card value of the player names the other.
 TB_DECLARE_GUEST(PeerInfoForCard, 0)
+
+// (object, name or 0): at most 15 characters, control characters left out.
+TB_DECLARE_GUEST(NetNameCopy, 0x82157FD8)
+
+// (user word) -> the network player with it, or 0.
+TB_DECLARE_GUEST(NetObjectFindByUserWord, 0x82158600)
+
+// (object id) -> the registered object in state 2, or 0.
+TB_DECLARE_GUEST(NetObjectMapFind, 0x82158AB8)
+
+// () -> the first free object index; (index): given back.
+TB_DECLARE_GUEST(TrackedIdAdd, 0)
+
+// (player-state object) -> its player index setting.
+TB_DECLARE_GUEST(NetPlayerSettingGet, 0x82159128)

@@ -8,16 +8,18 @@
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_player_table.h"
 #include "matchmaking/net_player_records.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/net_player.h"
 #include "net_records/peer_table.h"
 #include "players/player_record.h"
-#include "net_replication/id_maps.h"
+#include "net_records/id_maps.h"
 #include "net_transport/net_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
 #include "net_transport/net_clock.h"
 #include "world_records/world_records.h"
 #include "characters/characters.h"
+#include "net_replication/upper_calls.h"
 
 using namespace tb;
 using namespace tb::netplayer;
@@ -302,3 +304,9 @@ TB_GUEST_FUNCTION(NetRefResolve) {
   const auto& ref = View<NetRef>(base, ctx.r3.u32);
   ctx.r3.u64 = ref.kind == kNetRefObject ? CallGuest(ctx, base, slots::NetObjectMapFind, {ref.index}) : 0;
 }
+
+// The replication layer below reaches these through its interface.
+const tb::UpperRoutineFill fill_net_ref_resolve{tb::ReplicationCallsUp().net_ref_resolve, tb::slots::NetRefResolve};
+const tb::UpperRoutineFill fill_net_object_timed_update{tb::ReplicationCallsUp().net_object_timed_update,
+                                                        tb::slots::NetObjectTimedUpdate};
+const tb::UpperRoutineFill fill_net_player_dispatch{tb::ReplicationCallsUp().net_player_dispatch, tb::slots::NetPlayerDispatch};

@@ -56,3 +56,12 @@ TB_DECLARE_GUEST(NetRecordEmptyMethod, 0x8214B894)
 
 // (object): the first free tally index when it has none.
 TB_DECLARE_GUEST(LocalIndexAssign, 0x8214BBA0)
+
+// (object hit, source object; f1 amount, f2 weight).
+TB_DECLARE_GUEST(NetObjectTimedUpdate, 0x8214BBE8)
+
+// (object, a, b, byte c, d, e) -> the chosen slot's result.
+TB_DECLARE_GUEST(NetPlayerDispatch, 0x8214BF50)
+
+// (address of a network reference) -> the object it names, or 0.
+TB_DECLARE_GUEST(NetRefResolve, 0x8214B878)

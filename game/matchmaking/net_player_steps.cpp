@@ -12,6 +12,8 @@
 #include "matchmaking/net_player_steps.h"
 #include "matchmaking/player_mirror.h"
 #include "matchmaking/net_player_records.h"
+#include "matchmaking/net_player_objects.h"
+#include "matchmaking/signin_join.h"
 #include "net_records/net_player_table.h"
 #include "net_records/peer_table.h"
 #include "net_transport/net_objects.h"

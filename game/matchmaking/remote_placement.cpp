@@ -13,11 +13,13 @@
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_player_table.h"
 #include "matchmaking/remote_placement.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
 #include "players/record_accessors.h"
 #include "core_vector/scalar.h"
 #include "net_transport/net_objects.h"
+#include "game_pads/upper_calls.h"
 
 using namespace tb;
 
@@ -193,3 +195,6 @@ TB_GUEST_FUNCTION(RemotePlayersPlace) {
   }
   CallGuest(ctx, base, slots::SelectCurrentPlayer, {remembered});
 }
+
+// The pad step reaches this through its interface.
+const tb::UpperRoutineFill fill_remote_players_place{tb::PadCallsUp().remote_players_place, tb::slots::RemotePlayersPlace};

@@ -33,3 +33,6 @@ inline constexpr uint32_t kRecordSnapSlot = 4 * 15;
 inline constexpr uint32_t kPlayerStrafeInput = 632, kPlayerForwardInput = 640, kPlayerSpeedValue = 700;
 
 }  // namespace tb
+
+// (network player-state object, f1 frame time): places the network players.
+TB_DECLARE_GUEST(RemotePlayersPlace, 0x82159C68)

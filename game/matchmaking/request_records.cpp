@@ -7,6 +7,7 @@
 #include "matchmaking/stats_tasks.h"
 #include "net_transport/net_clock.h"
 #include "rex/logging.h"
+#include "players/upper_calls.h"
 
 namespace {
 
@@ -223,3 +224,11 @@ TB_GUEST_FUNCTION(LinkStatusPoll) {
   StoreF32(base, kLinkCheckTime, now);
   Store8(base, kLinkUp, CallGuest(ctx, base, slots::__imp__XNetGetEthernetLinkStatus, {}) & 1);
 }
+
+// The players' code reaches these through its interface.
+const tb::UpperRoutineFill fill_player_slot_session_clear{tb::PlayersCallsUp().player_slot_session_clear,
+                                                          tb::slots::PlayerSlotSessionClear};
+const tb::UpperRoutineFill fill_player_slot_session_wait{tb::PlayersCallsUp().player_slot_session_wait,
+                                                         tb::slots::PlayerSlotSessionWait};
+const tb::UpperRoutineFill fill_player_slot_session_reset{tb::PlayersCallsUp().player_slot_session_reset,
+                                                          tb::slots::PlayerSlotSessionReset};

@@ -25,3 +25,10 @@ TB_DECLARE_GUEST(StatsWriteViewSet, 0x823B9AE0)  // also known as SessionTaskSte
 
 // (record, view id, property id) -> address of the typed value, or 0.
 TB_DECLARE_GUEST(StatsWritePropertyFind, 0)
+
+// (record, view id, property id) -> address of the typed value, or 0.
+TB_DECLARE_GUEST(PlayerSlotSessionClear, 0x823BC338)
+TB_DECLARE_GUEST(PlayerSlotSessionWait, 0x823BC3A8)
+
+// (address of a player slot's online-session record) -> the record, reset.
+TB_DECLARE_GUEST(PlayerSlotSessionReset, 0x823BC450)

@@ -14,6 +14,7 @@
 #include "net_replication/net_replication.h"
 #include "net_transport/net_state.h"
 #include "rex/logging.h"
+#include "players/upper_calls.h"
 
 namespace {
 
@@ -407,3 +408,7 @@ TB_GUEST_FUNCTION(QosListenUpdate) {
   if (CallGuest(ctx, base, slots::__imp__XNetQosListen, {id, data, 12, system ? 4096u : 16384u, 13}) == 0)
     r.qos_listening = 1;
 }
+
+// The players' code reaches this through its interface.
+const tb::UpperRoutineFill fill_session_option_apply_a{tb::PlayersCallsUp().session_option_apply_a,
+                                                       tb::slots::SessionOptionApplyA};

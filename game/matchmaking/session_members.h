@@ -55,3 +55,6 @@ TB_DECLARE_GUEST(PropertyValueIs, 0)
 
 // (user id) -> the network player with it, or 0.
 TB_DECLARE_GUEST(NetPlayerFindByXuid, 0)
+
+// (record, user, value)
+TB_DECLARE_GUEST(SessionOptionApplyA, 0x821550E0)

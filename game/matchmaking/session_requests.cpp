@@ -6,6 +6,7 @@
 #include "matchmaking/session_requests.h"
 #include "net_transport/net_clock.h"
 #include "rex/logging.h"
+#include "players/upper_calls.h"
 
 namespace {
 
@@ -345,3 +346,6 @@ TB_GUEST_FUNCTION(LinkStatusInit) {
   StoreF32(base, kLinkCheckTime, static_cast<float>(ctx.f1.f64));
   Store8(base, kLinkUp, CallGuest(ctx, base, slots::__imp__XNetGetEthernetLinkStatus, {}) & 1);
 }
+
+// The players' code reaches this through its interface.
+const tb::UpperRoutineFill fill_id8_compare{tb::PlayersCallsUp().id8_compare, tb::slots::Id8Compare};

@@ -27,3 +27,6 @@ TB_DECLARE_GUEST(SessionLeaveLocal, 0x823BB788)
 // (ignored, user, id, size, value address); (ignored, user, id, value)
 TB_DECLARE_GUEST(UserPropertySetTask, 0)
 TB_DECLARE_GUEST(UserContextSetTask, 0)
+
+// (a, b) -> 1 when the 8 bytes agree.
+TB_DECLARE_GUEST(Id8Compare, 0x823BC0A8)

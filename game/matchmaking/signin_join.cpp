@@ -18,6 +18,7 @@
 #include "matchmaking/net_player_objects.h"
 #include "matchmaking/signin_join.h"
 #include "matchmaking/upper_calls.h"
+#include "players/upper_calls.h"
 
 using namespace tb;
 
@@ -106,3 +107,7 @@ TB_GUEST_FUNCTION(NetLocalPlayerJoin) {
   if (player != 0 && index < kNetUsers) Store8(base, kNetUserJoined + index, 1);
   ctx.r3.u64 = player;
 }
+
+// The players' code reaches this through its interface.
+const tb::UpperRoutineFill fill_signin_and_join_check{tb::PlayersCallsUp().signin_and_join_check,
+                                                       tb::slots::SigninAndJoinCheck};

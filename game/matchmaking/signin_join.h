@@ -4,3 +4,7 @@
 
 // (user index, user id as r4, online byte, name, direct flag) -> player or 0.
 TB_DECLARE_GUEST(NetLocalPlayerJoin, 0)
+
+// Steps and the join check.
+// (user index, direct flag) -> the user's new network player, or 0.
+TB_DECLARE_GUEST(SigninAndJoinCheck, 0x82159418)

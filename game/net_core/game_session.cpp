@@ -24,6 +24,7 @@
 #include "net_transport/property_core.h"
 #include "net_records/peer_slots.h"
 #include "tb_pch/slot_named.h"
+#include "matchmaking/upper_calls.h"
 
 using namespace tb;
 
@@ -670,3 +671,7 @@ TB_GUEST_FUNCTION(NetBlobRead) {
     st.bit_offset = kStreamFailedOffset;
   }
 }
+
+// The network players below reach this through their interface.
+const tb::UpperRoutineFill fill_session_join_if_active{tb::MatchmakingCallsUp().session_join_if_active,
+                                                       tb::slots::SessionJoinIfActive};

@@ -5,6 +5,7 @@
 // session's identity, registration requests and results, start and refusal.
 #include "net_records/session_record.h"
 #include "net_transport/transport_state.h"
+#include "tb_pch.h"
 
 namespace tb {
 
@@ -157,3 +158,6 @@ TB_DECLARE_GUEST(SessionHelloClassRegister, 0)
 // (stream, destination, count, address of the enough byte or 0): reads at
 // most what is left; the byte says whether all of it was there.
 TB_DECLARE_GUEST(NetBlobRead, 0x8214CBC8)
+
+// (session information record, user id as r4, local byte, user index).
+TB_DECLARE_GUEST(SessionJoinIfActive, 0x8214D088)

@@ -9,6 +9,7 @@
 #include "matchmaking/matchmaking.h"
 #include "net_core/lobby_manager.h"
 #include "matchmaking/net_player_records.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_core/peer_records.h"
 #include "net_records/net_player.h"
 #include "net_records/peer_table.h"

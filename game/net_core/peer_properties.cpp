@@ -7,7 +7,7 @@
 #include "net_core/lobby_manager.h"
 #include "net_core/peer_properties.h"
 #include "net_records/peer_table.h"
-#include "net_replication/id_maps.h"
+#include "net_records/id_maps.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_transport.h"

@@ -7,12 +7,13 @@
 #include "net_core/net_core.h"
 #include "net_core/peer_properties.h"
 #include "net_core/peer_records.h"
-#include "net_replication/id_maps.h"
+#include "net_records/id_maps.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"
 #include "net_transport/transport_state.h"
 #include "net_transport/property_lists.h"
 #include "rex/logging.h"
+#include "net_replication/upper_calls.h"
 
 using namespace tb;
 
@@ -267,18 +268,7 @@ TB_GUEST_FUNCTION(PeerHostRankKey) {
   ctx.r3.s64 = static_cast<int32_t>(id) + 128 * k;
 }
 
-TB_GUEST_FUNCTION(PeerSlotSelect) {
-  const uint32_t r = ctx.r3.u32, out = ctx.r4.u32;
-  const auto& p = Peer(base, r);
-  uint32_t selector = p.local_base_selector;
-  if (p.pending_time_base != 0) selector = 1 - selector;
-  Store32(base, out, selector);
-  ctx.r3.u64 = p.local_bases[selector & 1];
-}
-
-TB_GUEST_FUNCTION(PeerSlotWordGet) { ctx.r3.u64 = Peer(base, ctx.r3.u32).remote_bases[ctx.r4.u32 & 1]; }
 TB_GUEST_FUNCTION(PeerByteGet) { ctx.r3.u64 = Peer(base, ctx.r3.u32).wait_flag; }
-TB_GUEST_FUNCTION(PeerStateSetThree) { Peer(base, ctx.r3.u32).connect_retries = 3; }
 
 TB_GUEST_FUNCTION(PeerRecordStateWrite) {
   auto& p = Peer(base, ctx.r3.u32);
@@ -288,19 +278,9 @@ TB_GUEST_FUNCTION(PeerRecordStateWrite) {
   p.state_words[1] = 0;
 }
 
-TB_GUEST_FUNCTION(PeerFindById) {
-  const uint32_t ref = CallGuest(ctx, base, slots::IdMapFind, {kPeerIdMap, ctx.r3.u32});
-  ctx.r3.u64 = ref != 0 ? Load32(base, ref + 8) : 0;
-}
-
 TB_GUEST_FUNCTION(FreePeerIdFirst) {
   const uint32_t node = Load32(base, kFreePeerIdList + offsetof(IdList, first));
   ctx.r3.u64 = node != 0 ? Load32(base, node) : kPeerIdInvalid;
-}
-
-TB_GUEST_FUNCTION(PeerFlagSet) {
-  Peer(base, ctx.r3.u32).flag_a = ctx.r4.u8;
-  ctx.r3.u64 = ctx.r4.u8;
 }
 
 TB_GUEST_FUNCTION(PeerListFindWord) {
@@ -339,3 +319,6 @@ TB_GUEST_FUNCTION(PeerAddressText) {
   }
   Store8(base, buffer + size - 1, 0);
 }
+
+// The replication layer below reaches this through its interface.
+const tb::UpperRoutineFill fill_peer_id_release{tb::ReplicationCallsUp().peer_id_release, tb::slots::PeerIdRelease};

@@ -65,3 +65,6 @@ TB_DECLARE_GUEST(PeerTimeStampRecord, 0x821525B8)
 // (address of an IPv4 word, buffer, size): the address as text, else the
 // fallback text; always terminated.
 TB_DECLARE_GUEST(PeerAddressText, 0x82152788)
+
+// (peer id, list selector): back at the end of the free or the parked list.
+TB_DECLARE_GUEST(PeerIdRelease, 0x82152148)

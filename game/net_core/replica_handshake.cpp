@@ -10,6 +10,7 @@
 #include "net_records/peer_table.h"
 #include "net_transport/net_objects.h"
 #include "net_replication/replica_messages.h"
+#include "net_replication/peer_flag_notify.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/property_core.h"
 #include "net_transport/property_sync.h"

@@ -225,11 +225,3 @@ inline constexpr uint32_t kReplicaBytes = 5524, kSecondObjectBytes = 6144;
 
 }  // namespace tb
 
-// (object hit, source object; f1 amount, f2 weight).
-TB_DECLARE_GUEST(NetObjectTimedUpdate, 0x8214BBE8)
-// (object, a, b, byte c, d, e) -> the chosen slot's result.
-TB_DECLARE_GUEST(NetPlayerDispatch, 0x8214BF50)
-// (address of a network reference) -> the object it names, or 0.
-TB_DECLARE_GUEST(NetRefResolve, 0x8214B878)
-// (session information record, user id as r4, local byte, user index).
-TB_DECLARE_GUEST(SessionJoinIfActive, 0x8214D088)

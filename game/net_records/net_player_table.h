@@ -92,16 +92,3 @@ void BindNetPlayerOperations(uint8_t* base);
 
 }  // namespace tb
 
-// (object, name or 0): at most 15 characters, control characters left out.
-TB_DECLARE_GUEST(NetNameCopy, 0x82157FD8)
-// (user word) -> the network player with it, or 0.
-TB_DECLARE_GUEST(NetObjectFindByUserWord, 0x82158600)
-// () -> the first free object index; (index): given back.
-TB_DECLARE_GUEST(TrackedIdAdd, 0)
-
-// (player-state object) -> its player index setting.
-TB_DECLARE_GUEST(NetPlayerSettingGet, 0x82159128)
-
-// Steps and the join check.
-// (user index, direct flag) -> the user's new network player, or 0.
-TB_DECLARE_GUEST(SigninAndJoinCheck, 0x82159418)

@@ -1,5 +1,6 @@
 #include "net_records/peer_slots.h"
 #include "net_records/peer_table.h"
+#include "net_records/id_maps.h"
 
 using namespace tb;
 
@@ -170,4 +171,28 @@ TB_GUEST_FUNCTION(ListIterNext) {
   auto& it = View<ChildListIterator>(base, ctx.r3.u32);
   it.current = View<ChildLinks>(base, it.current + kChildLinksOffset).next;
   ctx.r3.u64 = it.current;
+}
+
+// The peer records' own reads and writes, which every network layer asks.
+TB_GUEST_FUNCTION(PeerSlotSelect) {
+  const uint32_t r = ctx.r3.u32, out = ctx.r4.u32;
+  const auto& p = Peer(base, r);
+  uint32_t selector = p.local_base_selector;
+  if (p.pending_time_base != 0) selector = 1 - selector;
+  Store32(base, out, selector);
+  ctx.r3.u64 = p.local_bases[selector & 1];
+}
+
+TB_GUEST_FUNCTION(PeerSlotWordGet) { ctx.r3.u64 = Peer(base, ctx.r3.u32).remote_bases[ctx.r4.u32 & 1]; }
+
+TB_GUEST_FUNCTION(PeerStateSetThree) { Peer(base, ctx.r3.u32).connect_retries = 3; }
+
+TB_GUEST_FUNCTION(PeerFindById) {
+  const uint32_t ref = CallGuest(ctx, base, slots::IdMapFind, {kPeerIdMap, ctx.r3.u32});
+  ctx.r3.u64 = ref != 0 ? Load32(base, ref + 8) : 0;
+}
+
+TB_GUEST_FUNCTION(PeerFlagSet) {
+  Peer(base, ctx.r3.u32).flag_a = ctx.r4.u8;
+  ctx.r3.u64 = ctx.r4.u8;
 }

@@ -49,8 +49,6 @@ inline constexpr uint32_t kPropertyGetValueSlot = 24;
 
 }  // namespace tb
 
-// (peer id, list selector): back at the end of the free or the parked list.
-TB_DECLARE_GUEST(PeerIdRelease, 0x82152148)
 // () -> the lobby manager, 0 while none is made.
 TB_DECLARE_GUEST(LobbyManagerGet, 0x82151C30)
 // (record, out selector) -> the local time base outgoing times refer to.
@@ -62,5 +60,3 @@ TB_DECLARE_GUEST(PeerStateSetThree, 0)
 TB_DECLARE_GUEST(PeerFindById, 0x821520D8)
 // (record, byte) -> byte: flag A.
 TB_DECLARE_GUEST(PeerFlagSet, 0x82152638)
-// (peer, byte): flag C stored and the peer's item callbacks told.
-TB_DECLARE_GUEST(PeerFlagSetAndNotify, 0x82152720)

@@ -194,16 +194,8 @@ void BindSessionRecordOperations(uint8_t* base);
 // every user signed in online.
 TB_DECLARE_GUEST(UserSigninStateGet, 0x823BA910)
 
-// (a, b) -> 1 when the 8 bytes agree.
-TB_DECLARE_GUEST(Id8Compare, 0x823BC0A8)
-
 // (record, user, value)
-TB_DECLARE_GUEST(SessionOptionApplyA, 0x821550E0)
 TB_DECLARE_GUEST(SessionRankedSet, 0)
-
-// (record, view id, property id) -> address of the typed value, or 0.
-TB_DECLARE_GUEST(PlayerSlotSessionClear, 0x823BC338)
-TB_DECLARE_GUEST(PlayerSlotSessionWait, 0x823BC3A8)
 
 // The same routines under the names the hosting step uses.
 namespace tb::slots {

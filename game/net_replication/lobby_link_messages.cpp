@@ -91,6 +91,15 @@ TB_GUEST_FUNCTION(PeerKeySetRead) {
   View<PeerKeySetMessage>(base, m).announced_key = bitstream::Read64(base, s, 64);
 }
 
+TB_GUEST_FUNCTION(PeerStateAdvance) {
+  const uint32_t slot = ctx.r3.u32;
+  const uint64_t value = ctx.r4.u64;
+  const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {slot});
+  if (peer == 0 || Peer(base, peer).hand_over_state != 2) return;
+  Peer(base, peer).peer_key = value;
+  Peer(base, peer).hand_over_state = 4;
+}
+
 TB_GUEST_FUNCTION(PeerKeySetApply) {
   const uint32_t m = ctx.r3.u32;
   if (from_peer(ctx, base, m)) {

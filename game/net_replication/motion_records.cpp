@@ -18,6 +18,7 @@
 #include "net_records/peer_slots.h"
 #include "players/player_record.h"
 #include "world_records/world_records.h"
+#include "net_replication/upper_calls.h"
 
 using namespace tb;
 
@@ -54,7 +55,7 @@ bool capture(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t i) {
   const uint32_t owner = local(base, r).owner;
   if (owner == 0 || i >= kCaptureRing) return false;
   if (CallVirtual(ctx, base, owner, kNetObjectGetTypeSlot) != kNetObjectTypePlayer) return false;
-  const uint32_t index = CallGuest(ctx, base, slots::NetPlayerSettingGet, {owner});
+  const uint32_t index = ReplicationCallsUp().net_player_setting_get.Call(ctx, base, owner);
   // A player index outside the four records names no player to read.
   const uint32_t player = index < 4 ? Load32(base, kPlayerRecords + 4 * index) : 0;
   if (player == 0) return false;

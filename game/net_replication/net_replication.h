@@ -1,12 +1,9 @@
 #pragma once
-// Replicated game state and network object queries.
+// Replicated game state.
 #include "net_replication/session_player_list.h"
 #include "tb_pch.h"
-// Declared where the gameplay below calls them.
-#include "active_objects/network_calls.h"
+// Declared where the player's hits call it.
 #include "player_control/network_calls.h"
-#include "player_support/network_calls.h"
-#include "players/network_calls.h"
 
 // () -> 1 while ordered replication runs.
 TB_DECLARE_GUEST(PlayerObjectStep, 0)

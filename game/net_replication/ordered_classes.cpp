@@ -19,6 +19,7 @@
 #include "players/player_record.h"
 #include "players/record_words.h"
 #include "net_transport/net_objects.h"
+#include "net_replication/upper_calls.h"
 
 using namespace tb;
 
@@ -86,7 +87,7 @@ void send_generation_wait(PPCContext& ctx, uint8_t* base, uint32_t target, uint8
 }
 
 uint32_t player_of(PPCContext& ctx, uint8_t* base, uint32_t record) {
-  const int32_t slot = static_cast<int32_t>(CallGuest(ctx, base, slots::NetPlayerSettingGet, {record}));
+  const int32_t slot = static_cast<int32_t>(ReplicationCallsUp().net_player_setting_get.Call(ctx, base, record));
   return slot >= 0 && slot < 4 ? PlayerRecordAddress(base, static_cast<uint32_t>(slot)) : 0;
 }
 
@@ -106,7 +107,7 @@ uint32_t amount_apply(PPCContext& ctx, uint8_t* base, uint32_t m, float sign) {
   const uint32_t order = order_check(ctx, base, m);
   if (order != kDue) return not_due_answer(order);
   auto& a = View<ObjectAmountMessage>(base, m);
-  const uint32_t object = CallGuest(ctx, base, slots::NetRefResolve, {m + kSubjectRef});
+  const uint32_t object = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + kSubjectRef);
   if (object != 0) {
     const uint32_t g = CallGuest(ctx, base, slots::GenerationCompare, {a.generation, object});
     if (g >= 1 && g <= 7) return 0;
@@ -233,7 +234,7 @@ TB_GUEST_FUNCTION(PlayerHitSend) {
   const float k = LoadF32(base, kHitThreshold);
   if ((force != 0 || a > k || b > k || final_hit != 0) && attacker != 0 && owned_here(ctx, base, attacker) &&
       own_ready(ctx, base)) {
-    CallWithFloats(ctx, base, slots::NetObjectTimedUpdate, {target, attacker}, {a, k});
+    ReplicationCallsUp().net_object_timed_update.Call(ctx, base, target, attacker, a, k);
     const uint32_t m = alloc(ctx, base, sizeof(PlayerHitMessage));
     if (m != 0) {
       CallWithFloats(ctx, base, slots::PlayerHitMessageBuild, {m, attacker, target, final_hit, pass_a, pass_b}, {a, b});
@@ -252,8 +253,8 @@ TB_GUEST_FUNCTION(PlayerHitApply) {
     return;
   }
   const auto& h = View<PlayerHitMessage>(base, m);
-  const uint32_t attacker = CallGuest(ctx, base, slots::NetRefResolve, {m + kHitAttackerRef});
-  const uint32_t target = CallGuest(ctx, base, slots::NetRefResolve, {m + kHitTargetRef});
+  const uint32_t attacker = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + kHitAttackerRef);
+  const uint32_t target = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + kHitTargetRef);
   if (attacker == 0 || target == 0 || !sent_by_owner(ctx, base, m, attacker)) {
     ctx.r3.u64 = order_advance(ctx, base, m);
     return;
@@ -294,7 +295,7 @@ TB_GUEST_FUNCTION(PlayerHitDirectionApply) {
       dz = direction.z;
     }
   }
-  const uint32_t slot = CallGuest(ctx, base, slots::NetPlayerSettingGet, {target});
+  const uint32_t slot = ReplicationCallsUp().net_player_setting_get.Call(ctx, base, target);
   CallWithFloats(ctx, base, slots::PlayerTakeNetworkHit, {0, 0, 0, 0, slot, final_hit}, {a, b, dx, dz});
 }
 
@@ -403,7 +404,7 @@ TB_GUEST_FUNCTION(ObjectStateChangeApply) {
     return;
   }
   const auto& c = View<ObjectStateChangeMessage>(base, m);
-  const uint32_t object = CallGuest(ctx, base, slots::NetRefResolve, {m + kSubjectRef});
+  const uint32_t object = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + kSubjectRef);
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && object != 0 && sent_by_owner(ctx, base, m, object)) {
     const uint32_t g = CallGuest(ctx, base, slots::GenerationCompare, {c.new_generation, object});
     if (g >= 8) {
@@ -417,8 +418,9 @@ TB_GUEST_FUNCTION(ObjectStateChangeApply) {
         ctx.r3.u64 = 0;
         return;
       }
-      CallGuest(ctx, base, slots::NetPlayerDispatch,
-                {object, c.change_time, c.new_generation, c.select_flag, c.state_value, c.state_flag});
+      ReplicationCallsUp().net_player_dispatch.Call(
+          ctx, base, object, static_cast<uint32_t>(c.change_time), static_cast<uint32_t>(c.new_generation),
+          static_cast<uint32_t>(c.select_flag), static_cast<uint32_t>(c.state_value), static_cast<uint32_t>(c.state_flag));
     }
   }
   ctx.r3.u64 = order_advance(ctx, base, m);
@@ -528,7 +530,7 @@ TB_GUEST_FUNCTION(ObjectGenerationWaitApply) {
     ctx.r3.u64 = not_due_answer(order);
     return;
   }
-  const uint32_t object = CallGuest(ctx, base, slots::NetRefResolve, {m + kSubjectRef});
+  const uint32_t object = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + kSubjectRef);
   if (object != 0) {
     const uint32_t g =
         CallGuest(ctx, base, slots::GenerationCompare, {View<ObjectAmountMessage>(base, m).generation, object});

@@ -15,6 +15,7 @@
 #include "net_transport/net_messages.h"
 #include "net_records/net_object_records.h"
 #include "tb_pch/slot_named.h"
+#include "net_replication/upper_calls.h"
 
 using namespace tb;
 
@@ -32,9 +33,9 @@ void cleanup(PPCContext& ctx, uint8_t* base, int32_t connection, uint32_t peer_i
     const uint32_t slot = CallGuest(ctx, base, slots::ConnectionSlotAddr, {static_cast<uint32_t>(connection)});
     View<ConnectionSlot>(base, slot).close_request = 1;
   }
-  if (peer_id != Load32(base, kInvalidIdWord)) CallGuest(ctx, base, slots::PeerIdRelease, {peer_id, id_list_byte});
+  if (peer_id != Load32(base, kInvalidIdWord)) ReplicationCallsUp().peer_id_release.Call(ctx, base, peer_id, id_list_byte);
   for (int32_t i = 0; i < count && i < static_cast<int32_t>(kLeaveObjectIndicesMax); ++i)
-    CallGuest(ctx, base, slots::TrackedIdAdd, {indices[i]});
+    ReplicationCallsUp().tracked_id_add.Call(ctx, base, indices[i]);
 }
 
 void construct(uint8_t* base, uint32_t m, int32_t connection, uint32_t peer_id, int32_t count, uint32_t indices,

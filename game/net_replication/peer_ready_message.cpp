@@ -3,6 +3,7 @@
 // readiness on to everyone else.
 #include "net_records/peer_table.h"
 #include "net_replication/replica_messages.h"
+#include "net_replication/peer_flag_notify.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"

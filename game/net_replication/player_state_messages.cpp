@@ -19,6 +19,7 @@
 #include "net_records/peer_slots.h"
 #include "net_transport/transport_state.h"
 #include "net_transport/net_objects.h"
+#include "net_replication/upper_calls.h"
 
 using namespace tb;
 
@@ -98,7 +99,7 @@ void read_pitch(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t s) {
 }
 
 uint32_t remote_object(PPCContext& ctx, uint8_t* base, uint32_t ref) {
-  const uint32_t o = CallGuest(ctx, base, slots::NetRefResolve, {ref});
+  const uint32_t o = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, ref);
   return o != 0 && CallGuest(ctx, base, slots::NetObjectIsRemote, {o}) != 0 ? o : 0;
 }
 
@@ -202,7 +203,7 @@ TB_GUEST_FUNCTION(PlayerStateMessageWrite) {
   CallGuest(ctx, base, slots::NetRefWrite, {m + uint32_t{offsetof(PlayerStateMessageBase, object)}, s});
   write_yaw(ctx, base, m, s);
   const uint32_t peer = peer_of(ctx, base, msg(base, m).header.connection);
-  const uint32_t o = CallGuest(ctx, base, slots::NetRefResolve, {m + uint32_t{offsetof(PlayerStateMessageBase, object)}});
+  const uint32_t o = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + uint32_t{offsetof(PlayerStateMessageBase, object)});
   uint32_t buffer = 0;
   float origin[3];
   for (uint32_t i = 0; i < 3; ++i) origin[i] = LoadF32(base, kMotionDefaultPosition + 4 * i);

@@ -13,6 +13,7 @@
 #include "net_records/net_player.h"
 #include "net_records/peer_table.h"
 #include "net_replication/ordered_messages.h"
+#include "net_replication/peer_flag_notify.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
@@ -23,6 +24,7 @@
 #include "net_transport/property_core.h"
 #include "net_transport/net_objects.h"
 #include "tb_pch/slot_named.h"
+#include "net_replication/upper_calls.h"
 
 using namespace tb;
 
@@ -366,7 +368,7 @@ TB_GUEST_FUNCTION(ReplicaSetupMessageApply) {
   const uint32_t n = r.entries != 0 ? r.entry_count.get() : 0;
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t at = r.entries + i * static_cast<uint32_t>(sizeof(ReplicaSetupEntry));
-    const uint32_t o = CallGuest(ctx, base, slots::NetRefResolve, {at});
+    const uint32_t o = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, at);
     if (o == 0) continue;
     const auto& e = View<ReplicaSetupEntry>(base, at);
     NetRecord& record = View<NetRecord>(base, o);

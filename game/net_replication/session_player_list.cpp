@@ -12,6 +12,7 @@
 #include "net_records/peer_slots.h"
 #include "net_transport/transport_state.h"
 #include "net_records/net_object_records.h"
+#include "net_replication/upper_calls.h"
 
 using namespace tb;
 
@@ -111,9 +112,9 @@ TB_GUEST_FUNCTION(SessionPlayerListApply) {
   const auto& l = View<SessionPlayerListMessage>(base, m);
   const uint32_t lists = m + static_cast<uint32_t>(offsetof(SessionPlayerListMessage, peer_ids));
   const uint32_t players = m + static_cast<uint32_t>(offsetof(SessionPlayerListMessage, player_indices));
-  CallGuest(ctx, base, slots::PeerListUpdateForward,
-            {static_cast<uint32_t>(l.header.connection), static_cast<uint32_t>(l.peer_count), lists,
-             static_cast<uint32_t>(l.player_count), players});
+  ReplicationCallsUp().peer_list_update_forward.Call(ctx, base, static_cast<uint32_t>(l.header.connection),
+                                                     static_cast<uint32_t>(l.peer_count), lists,
+                                                     static_cast<uint32_t>(l.player_count), players);
   ctx.r3.u64 = 1;
 }
 

@@ -45,7 +45,3 @@ TB_DECLARE_GUEST(SessionPlayerListCountGet, 0)
 // (): class 0x0f registered; at start-up.
 TB_DECLARE_GUEST(SessionPlayerListClassRegister, 0)
 
-// Built with the join exchange above; the list's apply calls it.
-// (id, four arguments): passed to the peer-list update while the lobby's
-// auxiliary record has the id and the phase is 6.
-TB_DECLARE_GUEST(PeerListUpdateForward, 0x82164490)

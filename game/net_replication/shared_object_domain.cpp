@@ -6,7 +6,7 @@
 #include "net_records/properties.h"
 #include "net_transport/bit_stream.h"
 #include "net_records/peer_table.h"
-#include "net_replication/id_maps.h"
+#include "net_records/id_maps.h"
 #include "net_replication/shared_objects.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_messages.h"

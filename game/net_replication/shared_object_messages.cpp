@@ -3,7 +3,7 @@
 // factory, wire form, class id and destructors, the owners' message lists
 // and the classes' registration.
 #include "game_pools/pools.h"
-#include "net_replication/id_maps.h"
+#include "net_records/id_maps.h"
 #include "net_replication/shared_objects.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"

@@ -14,6 +14,7 @@
 #include "net_records/peer_slots.h"
 #include "net_transport/transport_state.h"
 #include "net_transport/net_objects.h"
+#include "net_replication/upper_calls.h"
 
 using namespace tb;
 
@@ -165,7 +166,7 @@ TB_GUEST_FUNCTION(PositionBaselineMessageOnQueued) {
 
 TB_GUEST_FUNCTION(PositionBaselineMessageTarget) {
   const uint32_t m = ctx.r3.u32;
-  const uint32_t o = CallGuest(ctx, base, slots::NetRefResolve, {m + uint32_t{offsetof(PositionBaselineMessage, object)}});
+  const uint32_t o = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + uint32_t{offsetof(PositionBaselineMessage, object)});
   ctx.r3.u64 = o != 0 && CallGuest(ctx, base, slots::NetObjectIsRemote, {o}) != 0 ? NetRecordAt(base, o).attached.get() : 0;
 }
 

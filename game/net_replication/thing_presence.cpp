@@ -14,6 +14,8 @@
 #include "net_records/net_object_records.h"
 #include "stage_objects/object_records.h"
 #include "net_replication/port_hooks.h"
+#include "net_replication/thing_presence.h"
+#include "active_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -144,3 +146,7 @@ TB_GUEST_FUNCTION(ThingPresenceApply) {
 
 TB_GUEST_FUNCTION(RespawnEventSend) { send_to_peers(ctx, base, 0, false, ctx.r3.s32); }
 TB_GUEST_FUNCTION(NetEventSendB) { send_to_peers(ctx, base, 1, ctx.r4.u8 != 0, ctx.r3.s32); }
+
+// The placed things' passes reach these through their interface.
+const tb::UpperRoutineFill fill_respawn_event_send{tb::ActiveObjectsCallsUp().respawn_event_send, tb::slots::RespawnEventSend};
+const tb::UpperRoutineFill fill_net_event_send_b{tb::ActiveObjectsCallsUp().net_event_send_b, tb::slots::NetEventSendB};

@@ -29,6 +29,9 @@
 #include "tb_pch/slot_named.h"
 #include "net_replication/port_hooks.h"
 #include "net_replication/player_motion.h"
+#include "net_replication/weapon_fire.h"
+#include "effects/upper_calls.h"
+#include "net_replication/upper_calls.h"
 
 using namespace tb;
 
@@ -72,7 +75,7 @@ void build(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint16_t
 
 void replay(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t object, uint32_t direction) {
   if (object == 0) return;
-  const uint32_t index = CallGuest(ctx, base, slots::NetPlayerSettingGet, {object}) & 0xFF;
+  const uint32_t index = ReplicationCallsUp().net_player_setting_get.Call(ctx, base, object) & 0xFF;
   const uint32_t model = CallGuest(ctx, base, slots::StageModelForMode, {Load8(base, kGraphicsMode)});
   if (model == 0) return;
   const uint32_t player = index < 4 ? PlayerRecordAddress(base, index) : 0;
@@ -211,7 +214,7 @@ namespace {
 
 // 1 done with, 0 to wait for a later frame.
 uint32_t arrive(PPCContext& ctx, uint8_t* base, uint32_t m) {
-  const uint32_t object = CallGuest(ctx, base, slots::NetRefResolve, {m + kTargetRef});
+  const uint32_t object = ReplicationCallsUp().net_ref_resolve.Call(ctx, base, m + kTargetRef);
   if (object == 0) return 1;
   if (CallGuestAddress(ctx, base, Load32(base, Load32(base, object) + 4 * kNetObjectSlotGetType), {object}) != 2) return 1;
   if (CallGuest(ctx, base, slots::CurrentStage, {}) == 90) return 1;
@@ -258,3 +261,7 @@ TB_GUEST_FUNCTION(ItemEffectEventSend) {
     CallGuest(ctx, base, slots::WeaponFireQueue, {m, static_cast<uint32_t>(Peer(base, peer).connection.get())});
   });
 }
+
+// The effects reach this through their interface.
+const tb::UpperRoutineFill fill_item_effect_event_send{tb::EffectsCallsUp().item_effect_event_send,
+                                                        tb::slots::ItemEffectEventSend};

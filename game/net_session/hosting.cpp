@@ -19,6 +19,7 @@
 #include "net_records/net_player.h"
 #include "net_records/peer_table.h"
 #include "net_replication/ordered_messages.h"
+#include "net_replication/peer_flag_notify.h"
 #include "net_records/net_object_records.h"
 #include "net_session/net_setup.h"
 #include "net_transport/net_state.h"

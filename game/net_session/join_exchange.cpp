@@ -35,6 +35,9 @@
 #include "net_session/join_messages.h"
 #include "rex/logging.h"
 #include "matchmaking/net_player_objects.h"
+#include "matchmaking/signin_join.h"
+#include "net_replication/upper_calls.h"
+#include "net_replication/peer_flag_notify.h"
 
 using namespace tb;
 
@@ -283,15 +286,6 @@ TB_GUEST_FUNCTION(JoinReplyApply) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(PeerStateAdvance) {
-  const uint32_t slot = ctx.r3.u32;
-  const uint64_t value = ctx.r4.u64;
-  const uint32_t peer = CallGuest(ctx, base, slots::SlotPeerGet, {slot});
-  if (peer == 0 || Peer(base, peer).hand_over_state != 2) return;
-  Peer(base, peer).peer_key = value;
-  Peer(base, peer).hand_over_state = 4;
-}
-
 TB_GUEST_FUNCTION(LocalUsersJoinCheck) {
   const uint32_t argument = ctx.r3.u32;
   if (CallGuest(ctx, base, slots::IsNetworkGame, {}) == 0) return;
@@ -316,3 +310,7 @@ TB_GUEST_FUNCTION(PeerListUpdateForward) {
   CallGuest(ctx, base, slots::MigrationMembershipApply, {a, b, c, d});
   CallGuest(ctx, base, slots::MigrationCommit, {});
 }
+
+// The replication layer below reaches this through its interface.
+const tb::UpperRoutineFill fill_peer_list_update_forward{tb::ReplicationCallsUp().peer_list_update_forward,
+                                                         tb::slots::PeerListUpdateForward};

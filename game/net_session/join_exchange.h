@@ -4,6 +4,7 @@
 // side's handling of the reply.
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"
+#include "tb_pch.h"
 
 namespace tb {
 
@@ -67,3 +68,8 @@ TB_DECLARE_GUEST(JoinReplyWrite, 0x82164AA0)
 TB_DECLARE_GUEST(JoinReplyApply, 0x82164BD0)
 // (argument): the other local users that want to join are checked in.
 TB_DECLARE_GUEST(LocalUsersJoinCheck, 0x82160C40)
+
+// Built with the join exchange above; the list's apply calls it.
+// (id, four arguments): passed to the peer-list update while the lobby's
+// auxiliary record has the id and the phase is 6.
+TB_DECLARE_GUEST(PeerListUpdateForward, 0x82164490)

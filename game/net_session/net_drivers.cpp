@@ -23,7 +23,7 @@
 #include "net_records/peer_table.h"
 #include "net_core/peer_status_messages.h"
 #include "net_core/session_debug_pass.h"
-#include "net_replication/id_maps.h"
+#include "net_records/id_maps.h"
 #include "net_replication/lobby_link_messages.h"
 #include "net_transport/net_objects.h"
 #include "net_replication/net_replication.h"

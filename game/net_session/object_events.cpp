@@ -17,9 +17,12 @@
 #include "net_records/peer_slots.h"
 #include "net_session/peer_events.h"
 #include "net_session/transport_classes.h"
+#include "net_session/object_events.h"
 #include "players/record_words.h"
 #include "stage_objects/object_records.h"
 #include "world_geometry/world_geometry.h"
+#include "active_objects/upper_calls.h"
+#include "lobby_control/upper_calls.h"
 
 using namespace tb;
 
@@ -156,3 +159,7 @@ TB_GUEST_FUNCTION(ObjectTableClassesRegister) {
             {kExplosionClassRecord, kExplosionClassId, kExplosionClassName,
              rex::GuestRoutineAddress(slots::ExplosionMessageCreate), 0, 0});
 }
+
+// The placed things' passes and the lobby control reach this through their interfaces.
+const tb::UpperRoutineFill fill_net_event_send_a{tb::ActiveObjectsCallsUp().net_event_send_a, tb::slots::NetEventSendA};
+const tb::UpperRoutineFill fill_lobby_net_event_send_a{tb::LobbyCallsUp().net_event_send_a, tb::slots::NetEventSendA};

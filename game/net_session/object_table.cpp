@@ -19,6 +19,8 @@
 #include "net_session/transport_classes.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/upper_calls.h"
+#include "lobby_control/upper_calls.h"
 
 using namespace tb;
 
@@ -260,3 +262,11 @@ TB_GUEST_FUNCTION(ObjectStateMessageRead) {
   }
   msg.object_index = static_cast<int32_t>(table_read(ctx, base, s, kObjectIndexBits));
 }
+
+// The placed things and the lobby control reach these through their interfaces.
+const tb::UpperRoutineFill fill_net_object_table_addr{tb::StageObjectsCallsUp().net_object_table_addr,
+                                                       tb::slots::NetObjectTableAddr};
+const tb::UpperRoutineFill fill_lobby_net_object_table_addr{tb::LobbyCallsUp().net_object_table_addr,
+                                                             tb::slots::NetObjectTableAddr};
+const tb::UpperRoutineFill fill_object_state_net_handle{tb::LobbyCallsUp().object_state_net_handle,
+                                                         tb::slots::ObjectStateNetHandle};

@@ -107,3 +107,11 @@ TB_DECLARE_GUEST(ObjectTableClassesRegister, 0)
 
 // (table): refilled from the active list
 TB_DECLARE_GUEST(NetObjectTableRebuild, 0)
+
+// (network object table): the host's completions, the requester's sends and
+// every console's objects driven towards their properties, once a frame;
+// built with the object table's messages, run by the network game's update.
+TB_DECLARE_GUEST(ObjectStateNetHandle, 0x8215D2F8)
+
+// -> the network object table
+TB_DECLARE_GUEST(NetObjectTableAddr, 0x8215CB90)

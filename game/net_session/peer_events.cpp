@@ -17,6 +17,8 @@
 #include "rex/logging.h"
 #include "stage_objects/object_records.h"
 #include "world_records/world_records.h"
+#include "effects/upper_calls.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -256,3 +258,8 @@ TB_GUEST_FUNCTION(VirtualCall76) {
 TB_GUEST_FUNCTION(ObjectStateRequestCreate) {
   ctx.r3.u64 = create(ctx, base, sizeof(ObjectStateRequestMessage), kObjectStateRequestClassWord);
 }
+
+// The effects and the placed things reach these through their interface.
+const tb::UpperRoutineFill fill_explosion_event_send{tb::EffectsCallsUp().explosion_event_send,
+                                                      tb::slots::ExplosionEventSend};
+const tb::UpperRoutineFill fill_object_state_send{tb::StageObjectsCallsUp().object_state_send, tb::slots::ObjectStateSend};

@@ -5,6 +5,7 @@
 #include "net_transport/net_messages.h"
 #include "net_session/object_table.h"
 #include "net_transport/transport_state.h"
+#include "tb_pch.h"
 
 namespace tb {
 
@@ -91,3 +92,11 @@ TB_DECLARE_GUEST(ObjectStateRequestCreate, 0x8215CAA0)
 // (): the peer layer's classes registered, each once every operation it
 // names is built.
 TB_DECLARE_GUEST(PeerLayerClassesRegister, 0)
+
+// (point, tile sub-id, tile id, type, ground flag, inherited flag, rooms,
+// destroyed object's id): one explosion message to every peer.
+TB_DECLARE_GUEST(ExplosionEventSend, 0x8215E370)
+
+// (table, request 0 close 1 open, door position id, swing bit, lead flag):
+// a door toggle handed to the network layer.
+TB_DECLARE_GUEST(ObjectStateSend, 0x8215CCB8)

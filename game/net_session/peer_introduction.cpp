@@ -15,6 +15,7 @@
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
 #include "net_replication/replica_messages.h"
+#include "net_replication/peer_flag_notify.h"
 #include "net_session/net_setup.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"

@@ -29,6 +29,7 @@
 #include "net_transport/net_objects.h"
 #include "net_records/net_player.h"
 #include "matchmaking/session_members.h"
+#include "matchmaking/net_player_objects.h"
 
 using namespace tb;
 

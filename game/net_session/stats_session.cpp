@@ -2,6 +2,8 @@
 // runs, else the current session record's.
 #include "net_transport/net_state.h"
 #include "net_session/session_start.h"
+#include "net_session/stats_session.h"
+#include "lobby_control/upper_calls.h"
 
 using namespace tb;
 
@@ -18,3 +20,7 @@ TB_GUEST_FUNCTION(StatsSessionInfoGet) {
   else record = Load32(base, kCurrentSessionRecordPtr);
   ctx.r3.u64 = record != 0 ? record + kSessionHandleOffset : 0;
 }
+
+// The lobby control reaches this through its interface.
+const tb::UpperRoutineFill fill_stats_session_info_get{tb::LobbyCallsUp().stats_session_info_get,
+                                                       tb::slots::StatsSessionInfoGet};

@@ -4,6 +4,7 @@
 
 #include "lobby_control/lobby_control.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/peer_table.h"
 #include "net_transport/net_objects.h"
 #include "net_replication/net_replication.h"

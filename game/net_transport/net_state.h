@@ -98,8 +98,6 @@ TB_DECLARE_GUEST(NetLeaveAnnounce, 0x82160DE0)
 namespace tb::slots {
 inline ::rex::GuestFunctionSlot& LobbyMessageSend = NetLeaveAnnounce;
 }  // namespace tb::slots
-// () -> the address of the session handle statistics are written with, or 0.
-TB_DECLARE_GUEST(StatsSessionInfoGet, 0x8215FA20)
 
 // The same routines under the names the transport's other callers use.
 namespace tb::slots {

@@ -18,7 +18,6 @@
 #include "net_records/properties.h"
 #include "net_records/net_player_table.h"
 #include "player_control/network_calls.h"
-#include "players/network_calls.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/property_core.h"
 #include "net_transport/net_objects.h"
@@ -36,6 +35,7 @@
 #include "player_control/player_view.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
+#include "player_control/upper_calls.h"
 
 namespace tb {
 namespace {
@@ -102,7 +102,7 @@ void KillBookkeeping(HitCalls& c, int32_t attacker) {
   c.call(slots::NetObjectQueryFirst, {query, 0, 0, 2});
   uint32_t found = 0;
   for (uint32_t object = Load32(c.base, query + 12); object != 0; object = Load32(c.base, query + 12)) {
-    if (c.call(slots::NetPlayerSettingGet, {object}) == a) found = object;
+    if (PlayerControlCallsUp().net_player_setting_get.Call(c.ctx, c.base, object) == a) found = object;
     c.call(slots::NetObjectQueryNext, {query});
   }
   if (found != 0 && c.call(slots::NetObjectIsLocal, {found}) != 0)

@@ -13,7 +13,6 @@
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "game_pads/pad_queries.h"
-#include "players/network_calls.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/net_objects.h"
 #include "player_control/pad_control.h"

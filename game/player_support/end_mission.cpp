@@ -4,8 +4,8 @@
 #include "active_objects/active_objects.h"
 #include "stage_words/stage_words.h"
 #include "game_setup/game_setup.h"
-#include "player_support/network_calls.h"
 #include "player_support/player_support.h"
+#include "player_support/upper_calls.h"
 
 namespace tb {
 namespace {
@@ -25,7 +25,7 @@ TB_GUEST_FUNCTION(EndMissionToFrontEnd) {
       CallGuest(ctx, base, slots::AllObjectivesComplete, {}) != 0) {
     TB_CALL(RecordMissionResult);
     Store8(base, game_main::kMissionComplete, 1);
-    CallGuest(ctx, base, slots::MatchResultCollect, {CallGuest(ctx, base, slots::SessionControlGet, {})});
+    PlayerSupportCallsUp().match_result_collect.Call(ctx, base, PlayerSupportCallsUp().session_control_get.Call(ctx, base));
   }
   Store32(base, game_main::kNextStage, kFrontEndStage);
 }

@@ -12,9 +12,7 @@
 #include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
-#include "active_objects/network_calls.h"
 #include "active_objects/shot_spread.h"
-#include "player_support/network_calls.h"
 #include "net_transport/net_transport.h"
 #include "player_control/inventory.h"
 #include "player_control/player_frame.h"
@@ -27,7 +25,9 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/object_records.h"
+#include "stage_objects/id_counters.h"
 #include "world_records/world_records.h"
+#include "player_support/upper_calls.h"
 
 using namespace tb;
 namespace tb {
@@ -260,8 +260,8 @@ TB_GUEST_FUNCTION(HandFireEffectStep) {
     }
   }
   if (network_play(ctx, base)) {
-    CallGuest(ctx, base, slots::HandFireEventSend,
-              {f.start(), f.direction(), message_vector, player_index(ctx, base)});
+    PlayerSupportCallsUp().hand_fire_event_send.Call(ctx, base, f.start(), f.direction(), message_vector,
+                                                     player_index(ctx, base));
   }
 }
 
@@ -293,7 +293,7 @@ TB_GUEST_FUNCTION(HandLaunchTimedObject) {
     positioned_sound_4(ctx, base, object, 1849);
   }
   if (network_play(ctx, base)) {
-    CallGuest(ctx, base, slots::PlayerEventSendB, {f.start(), f.velocity(), player_index(ctx, base)});
+    PlayerSupportCallsUp().player_event_send_b.Call(ctx, base, f.start(), f.velocity(), player_index(ctx, base));
   }
 }
 
@@ -339,7 +339,7 @@ TB_GUEST_FUNCTION(HandLaunchSpinningObject) {
       sequence = CallGuest(ctx, base, slots::SequenceCounterNext, {index, 0});
       View<PositionRecord>(base, position).net_a = static_cast<int32_t>(sequence);
     }
-    CallGuest(ctx, base, slots::PlayerEventSendD, {f.start(), f.velocity(), index, sequence});
+    PlayerSupportCallsUp().player_event_send_d.Call(ctx, base, f.start(), f.velocity(), index, sequence);
   }
 }
 
@@ -422,8 +422,8 @@ TB_GUEST_FUNCTION(HandThrowObject) {
       id = CallGuest(ctx, base, slots::NetCounterTableNext, {player_index(ctx, base)});
       View<PositionRecord>(base, position).net_b = static_cast<int32_t>(id);
     }
-    CallGuest(ctx, base, slots::PlayerEventSendC,
-              {f.start(), f.velocity(), player_index(ctx, base), static_cast<uint32_t>(item), id});
+    PlayerSupportCallsUp().player_event_send_c.Call(ctx, base, f.start(), f.velocity(), player_index(ctx, base),
+                                                    static_cast<uint32_t>(item), id);
   }
 }
 
@@ -451,6 +451,6 @@ TB_GUEST_FUNCTION(HandLaunchObject) {
     m.countdown = kFlightCountdown;
   }
   if (network_play(ctx, base)) {
-    CallGuest(ctx, base, slots::PlayerEventSendA, {f.start(), f.velocity(), player_index(ctx, base)});
+    PlayerSupportCallsUp().player_event_send_a.Call(ctx, base, f.start(), f.velocity(), player_index(ctx, base));
   }
 }

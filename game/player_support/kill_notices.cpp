@@ -10,7 +10,6 @@
 #include "players/present_players.h"
 #include "net_records/properties.h"
 #include "render_text/text_bank.h"
-#include "players/network_calls.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/property_core.h"
 #include "net_transport/net_objects.h"

@@ -3,7 +3,6 @@
 #include "consolelib/user_services.h"
 #include "image_constants.h"
 #include "players/local_players.h"
-#include "players/network_calls.h"
 #include "net_records/net_player_table.h"
 #include "net_records/session_record.h"
 #include "game_setup/game_setup.h"
@@ -14,6 +13,7 @@
 #include "net_records/net_object_records.h"
 #include "render_text/render_text.h"
 #include "tb_pch/slot_named.h"
+#include "players/upper_calls.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ void invitation(PPCContext& ctx, uint8_t* base, uint32_t user, uint32_t block) {
     return;
   const uint32_t title = CallGuest(ctx, base, slots::NetTitleWordGet, {});
   if (title != 0 && Load32(base, title + 8) != 0 &&
-      CallGuest(ctx, base, slots::Id8Compare, {title + 17, block + 20}) != 0)
+      PlayersCallsUp().id8_compare.Call(ctx, base, title + 17, block + 20) != 0)
     return;  // already in that session
   ctx.r3.u64 = block + 20;
   ctx.r4.u64 = block + 64;
@@ -190,7 +190,7 @@ void signin_check(PPCContext& ctx, uint8_t* base, uint32_t query) {
         CallGuest(ctx, base, slots::ReadUserPrivileges, {slot});
     }
     if (identity) {
-      if (const uint32_t object = CallGuest(ctx, base, slots::NetObjectFindByUserWord, {who})) {
+      if (const uint32_t object = PlayersCallsUp().net_object_find_by_user_word.Call(ctx, base, who)) {
         View<NetPlayer>(base, object).user_gone = 1;
         CallGuest(ctx, base, slots::SetFrontEndNoticeByte, {1});
       }

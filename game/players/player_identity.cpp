@@ -5,11 +5,11 @@
 #include "players/player_hooks.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"
-#include "players/network_calls.h"
 #include "net_records/net_player_table.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 #include "net_records/peer_slots.h"
+#include "players/upper_calls.h"
 
 namespace {
 
@@ -38,10 +38,10 @@ uint32_t through_rename_hook(PPCContext& ctx, uint8_t* base, uint32_t word, uint
 // The renamed player's object, its name and a message to every connected peer.
 void rename_in_place(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t name, uint32_t iterator) {
   CallGuest(ctx, base, slots::StringAssignNarrow, {name_string(slot), name});
-  const uint32_t object = CallGuest(ctx, base, slots::NetObjectFindByUserWord,
-                                           {static_cast<uint32_t>(SlotAt(base, slot).user_index.get())});
+  const uint32_t object = PlayersCallsUp().net_object_find_by_user_word.Call(
+      ctx, base, static_cast<uint32_t>(SlotAt(base, slot).user_index.get()));
   if (object == 0) return;
-  CallGuest(ctx, base, slots::NetNameCopy, {object, name});
+  PlayersCallsUp().net_name_copy.Call(ctx, base, object, name);
   CallGuest(ctx, base, slots::SafeIterFirst, {iterator, 1});
   for (uint32_t entry; (entry = Load32(base, iterator + 8)) != 0; CallGuest(ctx, base, slots::SafeIterNext, {iterator})) {
     const uint32_t memory = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerNameMessage)});
@@ -239,11 +239,11 @@ TB_GUEST_FUNCTION(ReadPlayerNameMessage) {
 TB_GUEST_FUNCTION(ApplyPlayerNameMessage) {
   const uint32_t message = ctx.r3.u32;
   const auto& m = View<PlayerNameMessage>(base, message);
-  const uint32_t object = CallGuest(ctx, base, slots::NetObjectMapFind, {m.object_id});
+  const uint32_t object = PlayersCallsUp().net_object_map_find.Call(ctx, base, static_cast<uint32_t>(m.object_id));
   if (object != 0) {
     const uint32_t record = View<NetRecord>(base, object).owner;
     if (record != 0 && static_cast<uint32_t>(View<PeerRecord>(base, record).connection.get()) == static_cast<uint32_t>(m.connection.get()))
-      CallGuest(ctx, base, slots::NetNameCopy, {object, message + static_cast<uint32_t>(offsetof(PlayerNameMessage, name))});
+      PlayersCallsUp().net_name_copy.Call(ctx, base, object, message + static_cast<uint32_t>(offsetof(PlayerNameMessage, name)));
   }
   ctx.r3.u64 = 1;
 }

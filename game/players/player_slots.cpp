@@ -9,10 +9,10 @@
 #include "game_pools/pools.h"
 #include "players/player_slots.h"
 #include "players/user_presence.h"
-#include "players/network_calls.h"
 #include "rex/logging.h"
 #include "rex/message_box.h"
 #include "render_draw/upper_calls.h"
+#include "players/upper_calls.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ TB_GUEST_FUNCTION(ConstructPlayerSlot) {
   CallGuest(ctx, base, slots::StringInit, {slot + static_cast<uint32_t>(offsetof(PlayerSlot, name))});
   CallGuest(ctx, base, slots::StringInit, {slot + static_cast<uint32_t>(offsetof(PlayerSlot, save_display_name))});
   SlotAt(base, slot).save_file_name[0] = 0;
-  CallGuest(ctx, base, slots::PlayerSlotSessionReset, {slot + static_cast<uint32_t>(offsetof(PlayerSlot, session_record))});
+  PlayersCallsUp().player_slot_session_reset.Call(ctx, base, slot + static_cast<uint32_t>(offsetof(PlayerSlot, session_record)));
   SlotAt(base, slot).found_file_name[0] = 0;
   CallGuest(ctx, base, slots::StringInit, {slot + static_cast<uint32_t>(offsetof(PlayerSlot, delete_display_name))});
   CallGuest(ctx, base, slots::StringInit, {slot + static_cast<uint32_t>(offsetof(PlayerSlot, step_text))});

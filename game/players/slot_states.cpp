@@ -6,7 +6,6 @@
 #include "consolelib/user_services.h"
 #include "players/player_hooks.h"
 #include "players/local_players.h"
-#include "players/network_calls.h"
 #include "net_records/session_record.h"
 #include "net_records/net_player_table.h"
 #include "net_records/peer_table.h"
@@ -17,6 +16,7 @@
 #include "players/save_content.h"
 #include "rex/logging.h"
 #include "tb_pch/slot_named.h"
+#include "players/upper_calls.h"
 
 namespace {
 
@@ -365,7 +365,7 @@ void idle(const Step& t, uint32_t query) {
           t.s().identity_check_due = 0;
         }
       }
-      if (!seen) CallGuest(t.ctx, t.base, slots::SigninAndJoinCheck, {t.user(), 0});
+      if (!seen) PlayersCallsUp().signin_and_join_check.Call(t.ctx, t.base, t.user(), 0u);
     }
     t.s().identity_check_due = 0;
   }
@@ -538,8 +538,8 @@ TB_GUEST_FUNCTION(UpdatePlayerSlots) {
   }
   now.requested_state = -1;
   if (now.id_kind == 0) {
-    CallGuest(ctx, base, slots::PlayerSlotSessionWait, {slot + kSessionRecord});
-    if (Load32(base, slot + kSessionState) == 2) CallGuest(ctx, base, slots::PlayerSlotSessionClear, {slot + kSessionRecord});
+    PlayersCallsUp().player_slot_session_wait.Call(ctx, base, slot + kSessionRecord);
+    if (Load32(base, slot + kSessionState) == 2) PlayersCallsUp().player_slot_session_clear.Call(ctx, base, slot + kSessionRecord);
     friends_list(t, words + 64);
   }
 }

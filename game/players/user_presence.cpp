@@ -9,6 +9,7 @@
 #include "net_records/session_record.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
+#include "players/upper_calls.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TB_GUEST_FUNCTION(UpdatePresence) {
     const uint32_t iface = Load32(base, object + kSessionInterfaceOffset);
     const uint32_t answer = CallGuestAddress(ctx, base, Load32(base, Load32(base, iface) + kVirtualSlot6), {iface});
     const uint32_t title = CallGuest(ctx, base, slots::NetTitleWordGet, {});
-    CallGuest(ctx, base, slots::SessionOptionApplyA, {title, user, answer & 0xFF});
+    PlayersCallsUp().session_option_apply_a.Call(ctx, base, title, user, answer & 0xFF);
     return;
   }
   CallGuest(ctx, base, slots::SetPresenceMode, {slot, kPresenceGame});

@@ -8,6 +8,7 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "stage_objects/upper_calls.h"
 
 using namespace tb;
 
@@ -149,10 +150,10 @@ TB_GUEST_FUNCTION(ObjectStateRequestNet) {
       return;
     const uint32_t swing = (View<ObjectRecord>(base, door).flags & kSwingBit) != 0 ? 1 : 0;
     const uint32_t lead = CallGuest(ctx, base, slots::ObjectChainIsHighest, {door});
-    const uint32_t table = CallGuest(ctx, base, slots::NetObjectTableAddr, {});
-    CallGuest(ctx, base, slots::ObjectStateSend,
-              {table, static_cast<uint32_t>(request), static_cast<uint32_t>(View<PositionRecord>(base, position).net_id.get()),
-               swing, lead});
+    const uint32_t table = StageObjectsCallsUp().net_object_table_addr.Call(ctx, base);
+    StageObjectsCallsUp().object_state_send.Call(
+        ctx, base, table, static_cast<uint32_t>(request),
+        static_cast<uint32_t>(View<PositionRecord>(base, position).net_id.get()), swing, lead);
     return;
   }
   if (s == 1 || s == 3) {

@@ -16,6 +16,7 @@
 #include "game_menus/game_menus.h"
 #include "game_pools/pools.h"
 #include "lobby_control/lobby_control.h"
+#include "stage_objects/id_counters.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"

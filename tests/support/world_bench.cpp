@@ -10,6 +10,7 @@
 #include "render_models/render_models.h"
 #include "image_constants.h"
 #include "world_geometry/room_data.h"
+#include "stage_objects/id_counters.h"
 
 namespace tb::test {
 

@@ -12,6 +12,7 @@
 #include "world_records/world_records.h"
 #include "lobby_control/lobby_control.h"
 #include "lobby_control/lobby_cycle.h"
+#include "lobby_control/stage_objects_net.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/setup_records.h"
 #include "core_random/core_random.h"

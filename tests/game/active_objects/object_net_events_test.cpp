@@ -10,9 +10,11 @@
 #include "player_control/inventory.h"
 #include "players/player_record.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/id_counters.h"
 #include "support/peer_link.h"
 #include "support/world_bench.h"
 #include "render_models/render_models.h"
+#include "net_session/object_events.h"
 
 namespace {
 

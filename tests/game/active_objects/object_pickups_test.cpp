@@ -16,6 +16,7 @@
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/thing_presence.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/property_core.h"
 #include "net_transport/net_objects.h"

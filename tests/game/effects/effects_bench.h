@@ -28,6 +28,7 @@
 #include "world_geometry/collision_tiles.h"
 #include "world_geometry/room_data.h"
 #include "world_geometry/world_geometry.h"
+#include "net_session/peer_events.h"
 
 namespace tb::test {
 

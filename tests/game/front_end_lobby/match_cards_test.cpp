@@ -2,6 +2,7 @@
 // the set-up summary's rows in its two forms.
 #include "match_setup_bench.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/net_player_table.h"
 #include "net_records/net_object_records.h"
 #include "net_replication/net_replication.h"

@@ -11,6 +11,7 @@
 #include "players/present_players.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/net_player_table.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"

@@ -4,6 +4,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "players/present_players.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/net_player_table.h"
 #include "support/later_screens_bench.h"
 

@@ -25,6 +25,7 @@
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/stage_objects_net.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

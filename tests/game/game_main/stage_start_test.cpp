@@ -20,6 +20,7 @@
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/session_control.h"
 #include "matchmaking/matchmaking.h"
 #include "net_transport/net_transport.h"
 #include "players/record_accessors.h"

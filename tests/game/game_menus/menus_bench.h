@@ -9,6 +9,7 @@
 #include "net_replication/net_replication.h"
 #include "game/game_frame/frame_bench.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/net_player_table.h"
 #include "support/player_record_builder.h"
 #include "net_transport/net_objects.h"

@@ -15,6 +15,7 @@
 #include "game_pads/pad_queries.h"
 #include "game_menus/game_menus.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/remote_placement.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/net_objects.h"

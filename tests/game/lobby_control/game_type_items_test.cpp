@@ -18,6 +18,7 @@
 #include "player_control/inventory.h"
 #include "stage_objects/stage_objects.h"
 #include "matchmaking/net_player_objects.h"
+#include "net_session/object_events.h"
 
 namespace tb::test {
 namespace {

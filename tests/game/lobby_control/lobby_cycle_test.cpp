@@ -11,6 +11,7 @@
 #include "front_end_lobby/front_end_lobby.h"
 #include "lobby_control/lobby_hooks.h"
 #include "lobby_control/match_flow.h"
+#include "stage_objects/id_counters.h"
 #include "net_transport/property_core.h"
 #include "net_core/lobby_manager.h"
 #include "net_session/hosting.h"

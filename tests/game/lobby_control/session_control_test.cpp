@@ -24,12 +24,14 @@
 #include "matchmaking/stats_tasks.h"
 #include "matchmaking/request_records.h"
 #include "matchmaking/session_members.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_core/net_core.h"
 #include "net_records/net_object_records.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_state.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/net_objects.h"
+#include "net_session/stats_session.h"
 
 namespace tb::test {
 namespace {

@@ -5,6 +5,7 @@
 #include "net_transport/net_clock.h"
 #include "game/lobby_control/lobby_cycle_bench.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "player_control/player_life.h"
 #include "players/player_record.h"
 

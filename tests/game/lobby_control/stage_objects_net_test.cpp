@@ -11,6 +11,7 @@
 #include "game/lobby_control/lobby_cycle_bench.h"
 #include "game/net_core/lobby_tables.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/stage_objects_net.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/transport_state.h"

@@ -20,6 +20,7 @@
 #include "net_transport/net_objects.h"
 #include "net_records/peer_slots.h"
 #include "support/guest_bench.h"
+#include "matchmaking/net_player_objects.h"
 
 namespace tb::test {
 namespace {

@@ -16,6 +16,7 @@
 #include "matchmaking/matchmaking.h"
 #include "net_records/net_player_table.h"
 #include "matchmaking/voice_talkers.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_core/net_core.h"
 #include "net_records/net_player.h"
 #include "net_transport/net_objects.h"

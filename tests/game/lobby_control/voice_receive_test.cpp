@@ -10,6 +10,7 @@
 #include "players/player_slots.h"
 #include "net_records/net_player_table.h"
 #include "matchmaking/voice_talkers.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_core/net_core.h"
 #include "net_records/net_player.h"
 #include "net_transport/net_objects.h"

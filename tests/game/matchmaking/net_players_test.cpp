@@ -8,7 +8,7 @@
 #include "lobby_control/lobby_control.h"
 #include "net_transport/property_wire.h"
 #include "net_records/peer_table.h"
-#include "net_replication/id_maps.h"
+#include "net_records/id_maps.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/property_core.h"
 #include "net_transport/property_send.h"
@@ -18,6 +18,7 @@
 #include "matchmaking/net_player_objects.h"
 #include "matchmaking/net_player_properties.h"
 #include "matchmaking/net_player_records.h"
+#include "net_core/game_session.h"
 
 namespace tb::test {
 namespace {

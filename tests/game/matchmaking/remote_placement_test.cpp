@@ -2,6 +2,8 @@
 // catch-up factor's bounds and its two rates; the synthesised inputs.
 #include "game/net_replication/motion_bench.h"
 #include "matchmaking/net_player_records.h"
+#include "matchmaking/remote_placement.h"
+#include "net_session/object_events.h"
 #include "players/present_players.h"
 
 namespace tb::test {

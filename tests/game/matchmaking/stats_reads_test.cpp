@@ -2,6 +2,7 @@
 // specifications a request, the requests sent one after another, written
 // statistics read back by view, row and column, and a failed request.
 #include "consolelib/session_service.h"
+#include "game_pools/pools.h"
 #include "matchmaking/request_records.h"
 #include "matchmaking/stats_tasks.h"
 #include "session_test_support.h"

@@ -21,6 +21,7 @@
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/session_members.h"
 #include "matchmaking/net_player_records.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/net_player_table.h"
 #include "net_records/session_record.h"
 #include "net_core/lobby_manager.h"

@@ -2,6 +2,7 @@
 #include "lobby_control/lobby_control.h"
 #include "net_core/lobby_manager.h"
 #include "net_core/replica_handshake.h"
+#include "net_replication/peer_flag_notify.h"
 #include "net_replication/replica_messages.h"
 #include "net_transport/property_core.h"
 #include "net_transport/property_sync.h"

@@ -8,6 +8,8 @@
 #include "net_session/online_state.h"
 #include "net_session/net_setup.h"
 #include "net_session/peer_removal.h"
+#include "net_core/peer_records.h"
+#include "matchmaking/net_player_objects.h"
 
 namespace tb::test {
 namespace {

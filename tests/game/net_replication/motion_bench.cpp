@@ -8,6 +8,7 @@
 #include "core_vector/scalar.h"
 #include "unplaced_values/built_in_block.h"
 #include "net_records/net_player_table.h"
+#include "matchmaking/net_player_objects.h"
 
 namespace tb::test {
 

@@ -11,6 +11,7 @@
 #include "game_state.h"
 #include "net_transport/net_clock.h"
 #include "net_records/net_player_table.h"
+#include "matchmaking/net_player_objects.h"
 
 namespace tb::test {
 namespace {

@@ -7,6 +7,8 @@
 #include "stage_words/stage_words.h"
 #include "game_state.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
+#include "matchmaking/net_player_records.h"
 #include "net_records/net_player_table.h"
 #include "net_records/net_player.h"
 #include "net_replication/net_replication.h"

@@ -12,10 +12,12 @@
 #include "net_replication/ordered_messages.h"
 #include "lobby_control/lobby_cycle.h"
 #include "net_replication/replica_messages.h"
+#include "net_replication/peer_flag_notify.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_messages.h"
 #include "net_transport/property_core.h"
 #include "net_transport/net_objects.h"
+#include "matchmaking/net_player_records.h"
 
 namespace tb::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "net_records/properties.h"
 #include "net_core/peer_status_messages.h"
-#include "net_replication/id_maps.h"
+#include "net_records/id_maps.h"
 #include "net_transport/bit_stream.h"
 
 namespace tb::test {

@@ -20,6 +20,8 @@
 #include "image_constants.h"
 #include "net_records/properties.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
+#include "matchmaking/net_player_records.h"
 #include "net_records/net_player_table.h"
 #include "net_records/net_player.h"
 #include "net_records/peer_table.h"

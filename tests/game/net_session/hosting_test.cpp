@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "net_replication/ordered_messages.h"
+#include "net_replication/peer_flag_notify.h"
 #include "consolelib/net_library.h"
 #include "game/net_transport/system_link_bench.h"
 #include "lobby_control/lobby_control.h"

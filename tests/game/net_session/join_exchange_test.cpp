@@ -8,6 +8,7 @@
 #include "net_records/properties.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
+#include "net_replication/peer_flag_notify.h"
 #include "net_transport/bit_stream.h"
 #include "net_session/discovery.h"
 #include "net_session/join_exchange.h"

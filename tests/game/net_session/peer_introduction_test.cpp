@@ -9,6 +9,7 @@
 #include "net_records/net_object_records.h"
 #include "net_replication/net_replication.h"
 #include "net_replication/player_motion.h"
+#include "net_replication/peer_flag_notify.h"
 #include "net_session/net_setup.h"
 #include "net_session/transport_classes.h"
 #include "net_session/peer_introduction.h"

@@ -15,6 +15,7 @@
 #include "net_replication/net_replication.h"
 #include "net_session/net_setup.h"
 #include "matchmaking/voice_talkers.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_core/game_session.h"
 #include "net_core/peer_records.h"
 #include "net_session/online_state.h"

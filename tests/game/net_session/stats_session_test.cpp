@@ -4,6 +4,7 @@
 #include "net_core/game_session.h"
 #include "net_transport/net_state.h"
 #include "support/guest_bench.h"
+#include "net_session/stats_session.h"
 
 namespace tb::test::stats_session_test {
 namespace {

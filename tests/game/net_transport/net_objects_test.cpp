@@ -1,6 +1,7 @@
 #include "game/net_transport/transport_bench.h"
 #include "net_transport/net_objects.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/effect_events.h"
 #include "net_records/peer_slots.h"
 
 namespace tb::test {

@@ -22,6 +22,7 @@
 #include "net_session/online_state_machine.h"
 #include "net_transport/system_link.h"
 #include "net_replication/session_player_list.h"
+#include "net_replication/peer_flag_notify.h"
 #include "net_transport/lobby_handlers.h"
 #include "net_transport/property_sync.h"
 

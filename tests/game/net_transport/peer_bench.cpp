@@ -6,7 +6,11 @@
 #include "net_core/peer_properties.h"
 #include "net_core/peer_records.h"
 #include "net_replication/net_replication.h"
+#include "net_replication/thing_presence.h"
+#include "net_replication/effect_events.h"
 #include "net_session/net_drivers.h"
+#include "net_session/object_events.h"
+#include "net_session/object_table.h"
 #include "net_transport/property_lists.h"
 
 namespace tb::test {

@@ -8,7 +8,7 @@
 
 #include "game/net_transport/transport_bench.h"
 #include "net_records/peer_table.h"
-#include "net_replication/id_maps.h"
+#include "net_records/id_maps.h"
 #include "net_session/net_setup.h"
 #include "net_transport/control_messages.h"
 #include "net_transport/net_state.h"

@@ -7,6 +7,9 @@
 #include "net_transport/property_core.h"
 #include "net_transport/property_lists.h"
 #include "net_transport/lobby_handlers.h"
+#include "stage_objects/id_counters.h"
+#include "lobby_control/stage_objects_net.h"
+#include "lobby_control/session_control.h"
 
 namespace tb::test {
 namespace {

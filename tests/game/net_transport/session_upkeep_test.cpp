@@ -7,6 +7,7 @@
 #include "game/net_transport/online_bench.h"
 #include "net_records/net_player_table.h"
 #include "net_core/lobby_manager.h"
+#include "net_core/link_upkeep.h"
 #include "net_core/peer_records.h"
 #include "net_records/net_player.h"
 #include "net_transport/net_objects.h"
@@ -14,6 +15,7 @@
 #include "net_transport/property_sync.h"
 #include "net_session/transport_classes.h"
 #include "net_session/join_messages.h"
+#include "net_session/peer_removal.h"
 #include "matchmaking/net_player_objects.h"
 
 namespace tb::test {

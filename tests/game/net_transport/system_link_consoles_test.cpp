@@ -59,7 +59,7 @@
 #include "matchmaking/signin_join.h"
 #include "net_records/net_player_table.h"
 #include "net_records/net_player.h"
-#include "net_replication/id_maps.h"
+#include "net_records/id_maps.h"
 #include "render_text/render_text.h"
 #include "rex/thread.h"
 #include "stage_words/stage_words.h"

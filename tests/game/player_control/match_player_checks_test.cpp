@@ -5,6 +5,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "players/option_bits.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
 #include "net_records/net_player_table.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"

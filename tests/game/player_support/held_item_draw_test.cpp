@@ -16,6 +16,7 @@
 #include "players/present_players.h"
 #include "game_pools/pools.h"
 #include "net_replication/game_events.h"
+#include "net_replication/weapon_fire.h"
 #include "net_transport/net_transport.h"
 #include "player_support/hand_effects.h"
 #include "player_support/player_support.h"

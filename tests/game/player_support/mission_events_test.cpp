@@ -11,6 +11,7 @@
 #include "game_frame/game_frame.h"
 #include "stage_words/stage_words.h"
 #include "lobby_control/lobby_control.h"
+#include "lobby_control/session_control.h"
 #include "player_control/player_control.h"
 #include "player_control/timed_explosions.h"
 #include "player_support/player_support.h"

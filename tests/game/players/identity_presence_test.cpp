@@ -18,6 +18,8 @@
 #include "game_pools/pools.h"
 #include "players/local_players.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/net_player_objects.h"
+#include "matchmaking/request_records.h"
 #include "net_replication/net_replication.h"
 #include "net_transport/bit_stream.h"
 #include "net_transport/net_transport.h"

@@ -9,6 +9,7 @@
 #include "game_pools/pools.h"
 #include "players/local_players.h"
 #include "matchmaking/matchmaking.h"
+#include "matchmaking/request_records.h"
 #include "rex/message_box.h"
 #include "support/guest_bench.h"
 

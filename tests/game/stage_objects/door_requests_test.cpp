@@ -8,6 +8,8 @@
 #include "stage_objects/stage_objects.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "net_session/peer_events.h"
+#include "net_session/object_table.h"
 
 namespace {
 

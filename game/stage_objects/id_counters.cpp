@@ -1,7 +1,6 @@
 // Network ids of placed things: the set-up serial of objects made while a
 // network stage is set up, and each player's drop and spawn counters.
-#include "lobby_control/lobby_cycle.h"
-#include "lobby_control/lobby_control.h"
+#include "stage_objects/id_counters.h"
 
 using namespace tb;
 

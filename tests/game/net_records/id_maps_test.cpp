@@ -3,7 +3,7 @@
 #include <random>
 
 #include "game/net_transport/transport_bench.h"
-#include "net_replication/id_maps.h"
+#include "net_records/id_maps.h"
 
 namespace tb::test {
 namespace {

@@ -1,5 +1,6 @@
 // Flag C of a peer and the class-26 notice built for it.
 #include "game/net_transport/peer_bench.h"
+#include "net_replication/peer_flag_notify.h"
 #include "net_replication/replica_messages.h"
 #include "net_replication/shared_objects.h"
 

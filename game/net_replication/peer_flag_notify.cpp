@@ -1,6 +1,7 @@
 // Flag C of a peer: once it is set the peer takes part in shared-object
 // traffic, so every shared object tells it what it owns.
 #include "net_records/peer_table.h"
+#include "net_replication/peer_flag_notify.h"
 #include "net_replication/shared_objects.h"
 
 using namespace tb;

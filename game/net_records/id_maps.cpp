@@ -1,4 +1,4 @@
-#include "net_replication/id_maps.h"
+#include "net_records/id_maps.h"
 
 #include "game_pools/pools.h"
 

@@ -1,0 +1,31 @@
+#pragma once
+// What the placed things' passes ask of the network above them: the stage
+// object table with an object's damage and respawn state, and the events of a
+// pickup, a respawn and an object's network event. The places are filled at
+// start-up by the folder that builds each routine (architecture page, "Calls
+// up through an interface"); a door's state goes through the placed things'
+// own interface (stage_objects/upper_calls.h).
+#include "tb_pch/guest_signature.h"
+
+namespace tb {
+
+struct ActiveObjectsUpperCalls {
+  // () -> the stage object table.
+  UpperRoutine<uint32_t()> net_stage_object_table_get;
+  // (table, object id, damage level, destroyed): the host tells the peers.
+  UpperRoutine<void(uint32_t, uint32_t, uint32_t, uint32_t)> object_damage_send;
+  // (table, object id): the host tells the peers of a respawn.
+  UpperRoutine<void(uint32_t, uint32_t)> respawn_state_send;
+  // (id): a respawn; (id, dropped): a pickup, to the peers.
+  UpperRoutine<void(uint32_t)> respawn_event_send;
+  UpperRoutine<void(uint32_t, uint32_t)> net_event_send_b;
+  // (id, code): an object's network event.
+  UpperRoutine<void(uint32_t, uint32_t)> net_event_send_a;
+};
+
+inline ActiveObjectsUpperCalls& ActiveObjectsCallsUp() {
+  static constinit ActiveObjectsUpperCalls places{};
+  return places;
+}
+
+}  // namespace tb

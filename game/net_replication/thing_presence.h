@@ -1,0 +1,9 @@
+#pragma once
+// The routines built in thing_presence.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// (id, 0 network object id / 1 drop id): every peer hears that the object was taken.
+TB_DECLARE_GUEST(NetEventSendB, 0x8216BCE8)
+
+// (network id): a thing shown again here is put back on every other console.
+TB_DECLARE_GUEST(RespawnEventSend, 0)

@@ -1,0 +1,22 @@
+#pragma once
+// What the placed things ask of the network above them: a door's state sent
+// through the network object table. The places are filled at start-up by
+// the folder that builds each routine (architecture page, "Calls up through
+// an interface").
+#include "tb_pch/guest_signature.h"
+
+namespace tb {
+
+struct StageObjectsUpperCalls {
+  // () -> the network object table.
+  UpperRoutine<uint32_t()> net_object_table_addr;
+  // (table, open, object id, swing, lead): the door's state property set.
+  UpperRoutine<void(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)> object_state_send;
+};
+
+inline StageObjectsUpperCalls& StageObjectsCallsUp() {
+  static constinit StageObjectsUpperCalls places{};
+  return places;
+}
+
+}  // namespace tb
