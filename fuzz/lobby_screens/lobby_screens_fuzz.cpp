@@ -62,6 +62,7 @@
 #include "player_control/player_control.h"
 #include "net_session/join_messages.h"
 #include "net_session/system_link_discovery.h"
+#include "net_session/leaving.h"
 
 namespace {
 

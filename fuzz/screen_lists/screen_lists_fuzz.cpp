@@ -36,6 +36,7 @@
 #include "render_draw/render_draw.h"
 #include "rex/function_table.h"
 #include "net_records/properties.h"
+#include "net_session/leaving.h"
 
 namespace {
 

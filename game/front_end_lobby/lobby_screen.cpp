@@ -25,6 +25,7 @@
 #include "render_text/text_chain.h"
 #include "game_menus/player_table.h"
 #include "net_session/join_messages.h"
+#include "net_session/leaving.h"
 
 using namespace tb;
 using namespace tb::mp;

@@ -12,6 +12,7 @@
 #include "net_transport/net_state.h"
 #include "net_transport/property_core.h"
 #include "render_text/text_chain.h"
+#include "net_session/leaving.h"
 
 using namespace tb;
 using namespace tb::mp;

@@ -29,6 +29,7 @@
 #include "render_text/text_bank.h"
 #include "rex/logging.h"
 #include "game_menus/player_table.h"
+#include "net_session/leaving.h"
 
 using namespace tb;
 using namespace tb::menu;

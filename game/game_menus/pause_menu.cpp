@@ -30,6 +30,7 @@
 #include "tb_pch/signed_words.h"
 #include "render_text/timed_overlay.h"
 #include "matchmaking/net_player_objects.h"
+#include "net_session/leaving.h"
 
 using namespace tb;
 

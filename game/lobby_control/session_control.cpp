@@ -29,6 +29,7 @@
 #include "player_control/player_view.h"
 #include "tb_pch/slot_named.h"
 #include "player_support/upper_calls.h"
+#include "matchmaking/session_lifecycle.h"
 
 namespace {
 

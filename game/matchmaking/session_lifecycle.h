@@ -18,3 +18,10 @@ TB_DECLARE_GUEST(SessionLeaveRemote, 0x823BB7D8)
 
 // (record, user, property id, value)
 TB_DECLARE_GUEST(SessionUserPropertySet, 0)
+
+// (record, flag): the flag kept, and context 0x800A (0 ranked, 1 not) for
+// every user signed in online; also known by the name the hosting step uses.
+TB_DECLARE_GUEST(UserSigninStateGet, 0x823BA910)
+namespace tb::slots {
+inline ::rex::GuestFunctionSlot& SessionUsersContextSet = UserSigninStateGet;
+}  // namespace tb::slots

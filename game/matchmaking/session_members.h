@@ -58,3 +58,9 @@ TB_DECLARE_GUEST(NetPlayerFindByXuid, 0)
 
 // (record, user, value)
 TB_DECLARE_GUEST(SessionOptionApplyA, 0x821550E0)
+
+// (record, user, value); also known by the name the hosting step uses.
+TB_DECLARE_GUEST(SessionRankedSet, 0)
+namespace tb::slots {
+inline ::rex::GuestFunctionSlot& SessionContextWrite = SessionRankedSet;
+}  // namespace tb::slots

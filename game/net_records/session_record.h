@@ -190,15 +190,3 @@ void BindSessionRecordOperations(uint8_t* base);
 
 }  // namespace tb
 
-// (record, flag): the flag kept, and context 0x800A (0 ranked, 1 not) for
-// every user signed in online.
-TB_DECLARE_GUEST(UserSigninStateGet, 0x823BA910)
-
-// (record, user, value)
-TB_DECLARE_GUEST(SessionRankedSet, 0)
-
-// The same routines under the names the hosting step uses.
-namespace tb::slots {
-inline ::rex::GuestFunctionSlot& SessionUsersContextSet = UserSigninStateGet;
-inline ::rex::GuestFunctionSlot& SessionContextWrite = SessionRankedSet;
-}  // namespace tb::slots

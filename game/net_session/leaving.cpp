@@ -8,6 +8,7 @@
 #include "net_transport/net_transport.h"
 #include "net_records/peer_slots.h"
 #include "net_transport/system_link.h"
+#include "net_session/leaving.h"
 
 using namespace tb;
 

@@ -48,6 +48,7 @@
 #include "net_transport/transport_state.h"
 #include "tb_pch/slot_named.h"
 #include "net_records/net_player.h"
+#include "net_session/leaving.h"
 
 using namespace tb;
 

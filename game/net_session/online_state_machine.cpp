@@ -36,6 +36,7 @@
 #include "net_session/transport_classes.h"
 #include "net_session/online_state_machine.h"
 #include "rex/logging.h"
+#include "net_session/leaving.h"
 
 using namespace tb;
 

@@ -92,12 +92,6 @@ TB_DECLARE_GUEST(NetFrontEndRecordAddr, 0x8215B5F0)
 TB_DECLARE_GUEST(NetStatusRecordSet, 0x8215B670)
 // (network object): the boolean property +68 of its property list set.
 TB_DECLARE_GUEST(SessionFlagPropertySet, 0x821603C8)
-// (): mode 5, the leave message to the other side and the deadline.
-TB_DECLARE_GUEST(NetLeaveAnnounce, 0x82160DE0)
-// The same routine under the name the front end and the frame drivers use.
-namespace tb::slots {
-inline ::rex::GuestFunctionSlot& LobbyMessageSend = NetLeaveAnnounce;
-}  // namespace tb::slots
 
 // The same routines under the names the transport's other callers use.
 namespace tb::slots {

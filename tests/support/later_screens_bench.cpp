@@ -46,6 +46,7 @@
 #include "render_text/render_text.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "net_session/leaving.h"
 
 namespace tb::test {
 

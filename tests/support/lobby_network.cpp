@@ -20,6 +20,7 @@
 #include "rex/function_table.h"
 #include "net_session/join_messages.h"
 #include "net_session/system_link_discovery.h"
+#include "net_session/leaving.h"
 
 namespace tb::test {
 namespace {

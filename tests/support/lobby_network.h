@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/guest_bench.h"
+#include "net_session/leaving.h"
 
 namespace tb::test {
 

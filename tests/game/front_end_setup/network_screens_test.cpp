@@ -9,6 +9,7 @@
 #include "render_text/render_text.h"
 #include "support/later_screens_bench.h"
 #include "net_records/properties.h"
+#include "net_session/leaving.h"
 
 namespace {
 

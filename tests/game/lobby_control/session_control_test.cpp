@@ -32,6 +32,7 @@
 #include "net_transport/net_transport.h"
 #include "net_transport/net_objects.h"
 #include "net_session/stats_session.h"
+#include "matchmaking/session_lifecycle.h"
 
 namespace tb::test {
 namespace {

@@ -22,6 +22,7 @@
 #include "net_transport/net_transport.h"
 #include "net_transport/transport_state.h"
 #include "support/guest_bench.h"
+#include "net_session/leaving.h"
 
 namespace tb::test {
 namespace {

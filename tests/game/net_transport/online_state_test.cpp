@@ -25,6 +25,7 @@
 #include "net_replication/peer_flag_notify.h"
 #include "net_transport/lobby_handlers.h"
 #include "net_transport/property_sync.h"
+#include "net_session/leaving.h"
 
 namespace tb::test {
 namespace {

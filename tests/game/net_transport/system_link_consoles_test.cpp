@@ -63,6 +63,7 @@
 #include "render_text/render_text.h"
 #include "rex/thread.h"
 #include "stage_words/stage_words.h"
+#include "net_session/leaving.h"
 
 namespace tb::test {
 namespace {

@@ -36,6 +36,7 @@
 #include "net_transport/property_core.h"
 #include "net_transport/property_send.h"
 #include "support/scratch_folder.h"
+#include "net_session/leaving.h"
 
 namespace tb::test {
 namespace {

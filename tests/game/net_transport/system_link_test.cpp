@@ -27,6 +27,7 @@
 #include "net_session/system_link_classes.h"
 #include "net_session/system_link_discovery.h"
 #include "net_records/properties.h"
+#include "net_session/leaving.h"
 
 namespace tb::test {
 namespace {
