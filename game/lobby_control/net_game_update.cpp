@@ -15,6 +15,7 @@
 #include "player_support/player_support.h"
 #include "world_records/world_records.h"
 #include "matchmaking/net_player_objects.h"
+#include "player_control/spawn_points.h"
 
 using namespace tb;
 using namespace tb::cycle;

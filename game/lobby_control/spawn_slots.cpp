@@ -9,6 +9,7 @@
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "net_records/net_player.h"
+#include "player_control/spawn_points.h"
 
 using namespace tb;
 using namespace tb::cycle;
