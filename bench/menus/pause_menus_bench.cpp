@@ -41,13 +41,14 @@
 #include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"
-#include "player_support/scene_steps.h"
+#include "player_control/scene_steps.h"
 #include "render_front/render_front.h"
 #include "render_text/render_text.h"
 #include "render_text/timed_overlay.h"
 #include "rex/function_table.h"
 #include "rex/thread.h"
 #include "player_control/player_control.h"
+#include "player_control/view_panes.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "game_menus/game_menus.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"
+#include "players/item_tables.h"
 #include "core_vector/vector_parts.h"
 #include "world_geometry/world_geometry.h"
 #include "player_support/player_support.h"

@@ -27,11 +27,12 @@
 #include "player_control/player_life.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
-#include "player_support/scene_steps.h"
+#include "player_control/scene_steps.h"
 #include "render_text/render_text.h"
 #include "rex/function_table.h"
 #include "text_engine/text_engine.h"
 #include "player_control/player_control.h"
+#include "player_control/view_panes.h"
 
 namespace {
 

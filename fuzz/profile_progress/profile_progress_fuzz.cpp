@@ -24,6 +24,7 @@
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "players/local_players.h"
+#include "players/item_tables.h"
 #include "player_support/player_support.h"
 #include "rex/function_table.h"
 #include "stage_objects/setup_records.h"

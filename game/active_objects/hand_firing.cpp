@@ -14,6 +14,7 @@
 #include "players/player_record.h"
 #include "game_items/hand_block.h"
 #include "players/record_accessors.h"
+#include "players/item_tables.h"
 #include "active_objects/player_calls.h"
 #include "active_objects/hand_firing.h"
 #include "active_objects/shot_spread.h"

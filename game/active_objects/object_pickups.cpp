@@ -21,6 +21,7 @@
 #include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "players/record_accessors.h"
+#include "players/item_tables.h"
 #include "active_objects/player_calls.h"
 #include "active_objects/key_hint.h"
 #include "stage_objects/player_calls.h"

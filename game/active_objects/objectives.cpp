@@ -7,6 +7,7 @@
 #include "active_objects/ai_calls.h"
 #include "stage_words/stage_words.h"
 #include "players/item_lists.h"
+#include "players/item_tables.h"
 #include "render_text/text_bank.h"
 #include "active_objects/player_calls.h"
 #include "stage_objects/player_calls.h"

@@ -9,12 +9,8 @@
 
 // (hand): the firing effect of item 32.
 TB_DECLARE_GUEST(HandFireEffectStep, 0x820A8B20)
-// (item, counter): one hit of the item in the mission statistics.
-TB_DECLARE_GUEST(BumpItemStatistic, 0x820A6610)
 // () -> f1 the pitch in radians.
 TB_DECLARE_GUEST(CurrentPlayerPitchRadians, 0x820B3D08)
-// () -> the current player's word +4376.
-TB_DECLARE_GUEST(GetCurrentPlayerWord4376, 0x820A4238)
 
 // The player's control.
 // -> non-zero when the current player, alive, has item 88

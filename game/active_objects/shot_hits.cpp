@@ -17,6 +17,7 @@
 #include "players/present_players.h"
 #include "net_transport/net_transport.h"
 #include "players/record_accessors.h"
+#include "players/item_tables.h"
 #include "active_objects/player_calls.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/setup_records.h"

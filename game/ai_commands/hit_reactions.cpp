@@ -10,6 +10,7 @@
 #include "game_audio/game_audio.h"
 #include "players/modifier_records.h"
 #include "players/present_players.h"
+#include "players/item_tables.h"
 #include "net_transport/net_transport.h"
 #include "stage_objects/player_calls.h"
 #include "active_objects/player_calls.h"

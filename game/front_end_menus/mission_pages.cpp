@@ -19,7 +19,9 @@
 #include "render_text/text_bank.h"
 #include "player_control/player_control.h"
 #include "player_control/player_view.h"
+#include "player_control/player_hud.h"
 #include "player_support/player_support.h"
+#include "players/item_tables.h"
 
 using namespace tb;
 using namespace tb::fe;

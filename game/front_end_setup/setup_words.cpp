@@ -5,6 +5,7 @@
 #include "front_end_setup/profile_progress.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
+#include "players/item_tables.h"
 #include "net_transport/net_transport.h"
 #include "player_support/player_support.h"
 #include "render_draw/render_draw.h"

@@ -20,6 +20,7 @@
 #include "render_text/render_text.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "player_control/scene_steps.h"
 
 namespace {
 

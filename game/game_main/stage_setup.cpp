@@ -23,6 +23,8 @@
 #include "lobby_control/stage_objects_net.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
+#include "player_control/held_item_setup.h"
+#include "player_control/spawn_points.h"
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"
@@ -35,6 +37,7 @@
 #include "net_session/object_table.h"
 #include "render_draw/front_end_textures.h"
 #include "render_draw/view_effect.h"
+#include "player_hands/held_item_actions.h"
 
 namespace {
 

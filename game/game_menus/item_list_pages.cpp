@@ -5,6 +5,7 @@
 #include "players/item_lists.h"
 #include "render_text/text_bank.h"
 #include "players/player_record.h"
+#include "players/item_tables.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "game_menus/item_list_pages.h"

@@ -18,6 +18,7 @@
 #include "player_control/player_life.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
+#include "player_control/player_hud.h"
 #include "player_support/player_support.h"
 #include "render_text/render_text.h"
 #include "image_constants.h"

@@ -10,7 +10,8 @@
 #include "game_pads/pads.h"
 #include "game_pads/pad_queries.h"
 #include "player_support/player_support.h"
-#include "player_support/scene_steps.h"
+#include "player_control/scene_steps.h"
+#include "player_control/view_panes.h"
 
 namespace tb::menu_calls {
 

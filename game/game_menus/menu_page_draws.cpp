@@ -26,6 +26,8 @@
 #include "players/option_bits.h"
 #include "render_text/text_bank.h"
 #include "player_control/player_control.h"
+#include "player_control/player_hud.h"
+#include "player_control/value_slots.h"
 #include "players/player_record.h"
 #include "stage_objects/setup_records.h"
 #include "render_device/render_device.h"

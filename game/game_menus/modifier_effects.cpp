@@ -13,7 +13,7 @@
 #include "players/player_record.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"
-#include "player_support/item_tables.h"
+#include "players/item_tables.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
 

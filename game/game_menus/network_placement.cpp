@@ -10,6 +10,7 @@
 #include "players/item_lists.h"
 #include "players/present_players.h"
 #include "player_control/player_control.h"
+#include "player_control/view_steps.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "world_geometry/world_geometry.h"

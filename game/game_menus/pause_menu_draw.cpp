@@ -15,6 +15,7 @@
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
 #include "player_control/player_life.h"
+#include "player_control/view_panes.h"
 #include "players/player_record.h"
 #include "player_support/player_support.h"
 #include "render_text/render_text.h"

@@ -7,6 +7,7 @@
 #include "game_pools/pools.h"
 #include "player_control/inventory.h"
 #include "players/player_record.h"
+#include "players/item_tables.h"
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/object_records.h"

@@ -18,6 +18,7 @@
 #include "matchmaking/net_player_objects.h"
 #include "net_transport/property_core.h"
 #include "lobby_control/upper_calls.h"
+#include "player_control/spawn_points.h"
 
 using namespace tb;
 using namespace tb::cycle;

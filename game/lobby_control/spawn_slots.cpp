@@ -11,6 +11,7 @@
 #include "player_support/player_support.h"
 #include "net_records/net_player.h"
 #include "net_transport/property_core.h"
+#include "player_control/spawn_points.h"
 
 using namespace tb;
 using namespace tb::cycle;

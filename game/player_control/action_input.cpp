@@ -17,6 +17,7 @@
 #include "player_control/player_support_calls.h"
 #include "player_control/menu_moves.h"
 #include "player_control/pad_response.h"
+#include "player_control/scene_steps.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"

@@ -22,6 +22,7 @@
 #include "player_control/player_support_calls.h"
 #include "player_control/footprint.h"
 #include "player_control/player_angles.h"
+#include "player_control/view_steps.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"

@@ -24,6 +24,8 @@
 #include "player_control/footprint.h"
 #include "player_control/player_angles.h"
 #include "player_control/timed_explosions.h"
+#include "player_control/view_motion.h"
+#include "player_control/view_steps.h"
 #include "scene/scene.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"

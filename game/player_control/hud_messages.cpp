@@ -9,6 +9,7 @@
 #include "player_control/pad_control.h"
 #include "player_control/player_frame.h"
 #include "players/player_record.h"
+#include "players/item_tables.h"
 #include "player_control/player_view.h"
 #include "player_control/player_support_calls.h"
 #include "stage_objects/player_calls.h"

@@ -8,6 +8,7 @@
 #include "player_control/pad_control.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"
+#include "players/item_tables.h"
 #include "player_control/player_support_calls.h"
 #include "stage_objects/setup_records.h"
 

@@ -1,11 +1,7 @@
 #pragma once
 // The routines built in pad_response.cpp, declared beside their bodies.
+#include "players/item_tables.h"
 #include "tb_pch.h"
-
-namespace tb {
-// The image float that turns a zoom ramp's change of view field into its span.
-inline constexpr uint32_t kZoomStepTime = 0x82003718;
-}  // namespace tb
 
 // Rate ramps of the current player: A (f1 direction) the pitch rate +620,
 // B (f1 amount) +8512, D (f1 amount, f2 scale) +8516; C (f1 direction) -> f1.

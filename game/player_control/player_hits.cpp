@@ -33,6 +33,7 @@
 #include "rex/logging.h"
 #include "game_audio/game_audio.h"
 #include "player_control/player_view.h"
+#include "player_control/kill_notices.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
 #include "player_control/upper_calls.h"

@@ -12,6 +12,8 @@
 #include "players/player_record.h"
 #include "players/record_words.h"
 #include "player_control/player_support_calls.h"
+#include "player_control/spawn_points.h"
+#include "player_control/view_steps.h"
 #include "rex/logging.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"

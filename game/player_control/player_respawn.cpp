@@ -14,7 +14,9 @@
 #include "players/player_record.h"
 #include "player_control/player_view.h"
 #include "players/record_words.h"
+#include "players/item_tables.h"
 #include "player_control/player_support_calls.h"
+#include "player_control/spawn_points.h"
 #include "stage_objects/player_calls.h"
 #include "image_constants.h"
 

@@ -16,6 +16,7 @@
 #include "players/player_record.h"
 #include "players/record_accessors.h"
 #include "players/record_words.h"
+#include "players/item_tables.h"
 #include "ai_commands/text_panel_words.h"
 #include "stage_objects/player_calls.h"
 #include "rex/logging.h"

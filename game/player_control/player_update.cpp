@@ -27,6 +27,8 @@
 #include "player_control/player_view.h"
 #include "player_control/player_angles.h"
 #include "player_control/timed_explosions.h"
+#include "player_control/view_panes.h"
+#include "player_control/view_steps.h"
 #include "game_state.h"
 #include "image_constants.h"
 

@@ -13,6 +13,7 @@
 #include "players/player_record.h"
 #include "players/record_accessors.h"
 #include "player_control/player_support_calls.h"
+#include "player_control/view_steps.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 

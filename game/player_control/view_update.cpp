@@ -18,6 +18,7 @@
 #include "player_control/player_support_calls.h"
 #include "player_control/clear_point.h"
 #include "player_control/player_angles.h"
+#include "player_control/view_steps.h"
 #include "rex/logging.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"

@@ -11,6 +11,8 @@
 #include "net_transport/net_transport.h"
 #include "ai_commands/player_calls.h"
 #include "player_control/player_support_calls.h"
+#include "player_control/hand_selection.h"
+#include "player_control/view_panes.h"
 #include "player_hands/held_item_run.h"
 #include "image_constants.h"
 

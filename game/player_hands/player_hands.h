@@ -23,6 +23,3 @@ TB_DECLARE_GUEST(HandAvailableRounds, 0x820AAB28)  // also known as HandAmmoAvai
 TB_DECLARE_GUEST(CurrentPlayerAimWord, 0x820B0878)
 // (hand): rounds from the pool into the magazine.
 TB_DECLARE_GUEST(HandReload, 0x820AABE8)  // also known as LoadHandRounds
-// (): the actions of the used items 46 and 44.
-TB_DECLARE_GUEST(HeldItemAction46, 0x820AA778)
-TB_DECLARE_GUEST(HeldItemAction44, 0x820AAD28)

@@ -1,6 +1,7 @@
 // Strikes, throws and used items: keyframed poses, with the shot flag
 // marking the hit or the release.
 #include "active_objects/active_objects.h"
+#include "player_hands/held_item_actions.h"
 #include "player_hands/held_item_run.h"
 #include "stage_objects/object_records.h"
 

@@ -17,8 +17,8 @@
 #include "game_pools/pools.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
-#include "player_support/hand_effects.h"
-#include "player_support/hand_items.h"
+#include "player_control/hand_effects.h"
+#include "players/hand_items.h"
 #include "player_support/player_support.h"
 #include "player_support/held_item_draw.h"
 #include "rex/logging.h"
@@ -27,6 +27,7 @@
 #include "image_constants.h"
 #include "character_models/animated_model.h"
 #include "player_control/held_item_model.h"
+#include "player_control/hand_effect_pieces.h"
 
 using namespace tb;
 namespace tb {

@@ -4,6 +4,7 @@
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "player_control/player_frame.h"
+#include "player_control/view_steps.h"
 #include "players/player_record.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"

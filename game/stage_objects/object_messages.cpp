@@ -5,6 +5,7 @@
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/text16.h"
 #include "stage_objects/setup_records.h"
+#include "players/item_tables.h"
 
 using namespace tb;
 

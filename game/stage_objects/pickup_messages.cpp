@@ -7,6 +7,7 @@
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "players/inventory_calls.h"
+#include "players/item_tables.h"
 #include "stage_objects/player_calls.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/text16.h"

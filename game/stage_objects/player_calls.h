@@ -6,18 +6,6 @@
 // player's control (player_control/).
 #include "tb_pch.h"
 
-// (item) -> non-zero when the item takes ammo.
-TB_DECLARE_GUEST(ItemAmmoType, 0x820A55E0)
-// (type) -> the pool count; (type) -> the type's capacity; (item) -> the
-// capacity of the item's type; (item) -> the pool count of the item's type.
-TB_DECLARE_GUEST(GetAmmoCount, 0x820A5590)
-TB_DECLARE_GUEST(AmmoTypeAmount, 0x820A55A8)
-TB_DECLARE_GUEST(ItemAmmoCapacity, 0x820A5670)
-TB_DECLARE_GUEST(GetAmmoCountForItem, 0x820A5620)
-// (type, amount): the pool set to the amount, capped; the hand-held supply
-// of hand 0's item goes into its loaded rounds.
-TB_DECLARE_GUEST(GivePlayerAmmo, 0x820AA8E8)
-
 // (text): the text queued in the second font; (text, font): queued as the
 // next on-screen message, or as the current player's own with several players.
 TB_DECLARE_GUEST(ShowOnScreenMessage, 0x820B4260)  // also known as ControllerBindingWord, ShowHudMessage, ShowPlayerMessage

@@ -1,6 +1,7 @@
 #include "players/modifier_records.h"
 #include "players/item_lists.h"
 #include "players/present_players.h"
+#include "players/item_tables.h"
 #include "render_text/text_bank.h"
 #include "support/setup_builder.h"
 

@@ -3,6 +3,7 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/hand_firing.h"
 #include "players/record_words.h"
+#include "players/item_tables.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"

@@ -12,6 +12,7 @@
 #include "stage_words/stage_words.h"
 #include "players/item_lists.h"
 #include "players/present_players.h"
+#include "players/item_tables.h"
 #include "render_text/text_bank.h"
 #include "lobby_control/lobby_control.h"
 #include "net_records/properties.h"

@@ -16,6 +16,7 @@
 #include "game_items/items.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
+#include "players/item_tables.h"
 #include "player_support/player_support.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/stage_objects.h"

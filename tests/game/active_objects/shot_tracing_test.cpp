@@ -16,6 +16,7 @@
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "players/record_words.h"
+#include "players/item_tables.h"
 #include "player_support/player_support.h"
 #include "render_draw/render_draw.h"
 #include "render_models/render_models.h"

@@ -18,6 +18,7 @@
 #include "game_items/items.h"
 #include "players/modifier_records.h"
 #include "players/present_players.h"
+#include "players/item_tables.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"

@@ -16,6 +16,7 @@
 #include "stage_objects/stage_objects.h"
 #include "support/item_table_builder.h"
 #include "players/player_record.h"
+#include "players/item_tables.h"
 #include "world_geometry/world_geometry.h"
 #include "stage_objects/setup_records.h"
 #include "game_state.h"

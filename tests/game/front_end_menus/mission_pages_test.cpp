@@ -11,8 +11,10 @@
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"
 #include "player_control/player_control.h"
+#include "player_control/player_hud.h"
 #include "player_control/player_view.h"
 #include "player_support/player_support.h"
+#include "players/item_tables.h"
 #include "support/front_end_bench.h"
 
 namespace {

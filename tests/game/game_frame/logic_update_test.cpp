@@ -23,6 +23,7 @@
 #include "player_support/player_support.h"
 #include "frame_bench.h"
 #include "player_control/pad_control.h"
+#include "player_control/scene_steps.h"
 #include "players/player_record.h"
 #include "net_transport/net_transport.h"
 #include "render_text/render_text.h"

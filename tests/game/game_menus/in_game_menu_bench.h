@@ -14,7 +14,8 @@
 #include "image_constants.h"
 #include "menus_bench.h"
 #include "player_support/player_support.h"
-#include "player_support/scene_steps.h"
+#include "player_control/scene_steps.h"
+#include "player_control/view_panes.h"
 #include "render_front/render_front.h"
 #include "render_text/timed_overlay.h"
 

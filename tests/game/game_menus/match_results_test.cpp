@@ -15,6 +15,7 @@
 #include "game_pads/pads.h"
 #include "player_control/player_life.h"
 #include "player_control/player_view.h"
+#include "player_control/player_hud.h"
 #include "in_game_menu_bench.h"
 
 namespace {

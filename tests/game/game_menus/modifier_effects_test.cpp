@@ -10,6 +10,7 @@
 #include "menus_bench.h"
 #include "player_control/inventory.h"
 #include "players/player_record.h"
+#include "players/item_tables.h"
 #include "player_support/player_support.h"
 
 namespace {

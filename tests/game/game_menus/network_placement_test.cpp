@@ -10,6 +10,7 @@
 #include "menus_bench.h"
 #include "player_control/player_control.h"
 #include "player_control/player_support_calls.h"
+#include "player_control/view_steps.h"
 #include "support/call_log.h"
 #include "world_geometry/placed_thing_routines.h"
 #include "world_geometry/world_geometry.h"

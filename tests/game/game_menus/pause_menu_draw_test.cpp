@@ -11,6 +11,7 @@
 #include "text_engine/text_engine.h"
 #include "in_game_menu_bench.h"
 #include "player_control/player_control.h"
+#include "player_control/view_panes.h"
 
 namespace {
 

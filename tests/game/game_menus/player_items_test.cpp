@@ -6,6 +6,7 @@
 #include "game_items/items.h"
 #include "players/item_lists.h"
 #include "players/present_players.h"
+#include "players/item_tables.h"
 #include "game_pools/pools.h"
 #include "item_list_builder.h"
 #include "menus_bench.h"

@@ -22,6 +22,8 @@
 #include "stage_objects/stage_objects.h"
 #include "support/item_table_builder.h"
 #include "game_state.h"
+#include "player_control/hand_selection.h"
+#include "player_control/player_hud.h"
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include "player_control/player_update.h"
 #include "player_control/player_view.h"
 #include "player_control/timed_explosions.h"
+#include "player_control/view_panes.h"
 #include "stage_words/stage_words.h"
 #include "support/guest_bench.h"
 

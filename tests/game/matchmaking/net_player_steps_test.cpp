@@ -20,6 +20,7 @@
 #include "net_transport/property_core.h"
 #include "players/player_record.h"
 #include "player_control/player_view.h"
+#include "player_control/spawn_points.h"
 #include "game_items/hand_block.h"
 #include "game_items/hands.h"
 #include "player_support/player_support.h"

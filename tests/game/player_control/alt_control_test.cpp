@@ -11,6 +11,7 @@
 #include "player_control/player_life.h"
 #include "player_control/footprint.h"
 #include "player_control/player_angles.h"
+#include "player_control/view_steps.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"

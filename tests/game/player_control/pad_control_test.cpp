@@ -1,6 +1,7 @@
 #include "players/option_bits.h"
 #include "player_hands/player_hands.h"
 #include "players/present_players.h"
+#include "players/item_tables.h"
 #include "player_control/pad_control.h"
 
 #include <cmath>
@@ -24,6 +25,10 @@
 #include "player_control/crosshair_aim.h"
 #include "player_control/pad_response.h"
 #include "player_control/player_angles.h"
+#include "player_control/hand_selection.h"
+#include "player_control/scene_steps.h"
+#include "player_control/value_slots.h"
+#include "player_control/view_steps.h"
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"

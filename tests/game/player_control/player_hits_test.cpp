@@ -24,6 +24,7 @@
 #include "player_control/player_frame.h"
 #include "player_control/player_view.h"
 #include "player_control/player_life.h"
+#include "player_control/kill_notices.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"

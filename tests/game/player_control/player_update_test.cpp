@@ -19,6 +19,7 @@
 #include "player_control/player_view.h"
 #include "player_control/player_angles.h"
 #include "player_control/timed_explosions.h"
+#include "player_control/view_steps.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"

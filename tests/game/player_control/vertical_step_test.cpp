@@ -7,6 +7,7 @@
 #include "net_transport/net_transport.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_moves.h"
+#include "player_control/view_steps.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"

@@ -32,6 +32,11 @@
 #include "player_control/player_control.h"
 #include "player_control/clear_point.h"
 #include "player_control/player_angles.h"
+#include "player_control/player_hud.h"
+#include "player_control/text_panel.h"
+#include "player_control/view_overlays.h"
+#include "player_control/view_panes.h"
+#include "player_control/view_steps.h"
 
 namespace tb::test {
 namespace {

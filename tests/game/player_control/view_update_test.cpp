@@ -21,6 +21,7 @@
 #include "player_control/player_control.h"
 #include "player_control/clear_point.h"
 #include "player_control/player_angles.h"
+#include "player_control/view_steps.h"
 
 namespace tb::test {
 namespace {

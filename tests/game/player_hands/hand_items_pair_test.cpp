@@ -2,7 +2,7 @@
 // item and inventory code in place of the bench's doubles.
 #include "hands_bench.h"
 #include "player_support/player_support.h"
-#include "player_support/scene_steps.h"
+#include "player_control/scene_steps.h"
 #include "game_state.h"
 
 namespace tb::test {

@@ -2,6 +2,8 @@
 
 #include "hands_bench.h"
 #include "game_state.h"
+#include "player_control/hand_selection.h"
+#include "player_hands/held_item_actions.h"
 
 namespace tb::test {
 namespace {

@@ -3,6 +3,7 @@
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "player_control/player_frame.h"
+#include "player_control/view_steps.h"
 #include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "scene/scene.h"

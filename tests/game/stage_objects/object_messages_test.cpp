@@ -4,6 +4,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
+#include "players/item_tables.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "players/present_players.h"
+#include "players/item_tables.h"
 #include "render_text/text_bank.h"
 #include "player_control/inventory.h"
 #include "player_control/player_control.h"

@@ -2,6 +2,7 @@
 
 #include "game_audio/game_audio.h"
 #include "players/present_players.h"
+#include "players/item_tables.h"
 #include "render_text/text_bank.h"
 #include "net_replication/net_replication.h"
 #include "player_control/inventory.h"

@@ -9,6 +9,7 @@
 #include "net_replication/player_motion.h"
 #include "player_control/pad_control.h"
 #include "player_control/player_moves.h"
+#include "player_control/view_steps.h"
 #include "player_support/player_support.h"
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"

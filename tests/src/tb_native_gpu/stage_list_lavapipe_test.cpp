@@ -25,7 +25,7 @@
 #include "game_pads/pads.h"
 #include "image_constants.h"
 #include "player_support/player_support.h"
-#include "player_support/scene_steps.h"
+#include "player_control/scene_steps.h"
 #include "players/option_bits.h"
 #include "players/player_slots.h"
 #include "players/present_players.h"

@@ -1,0 +1,12 @@
+#pragma once
+// The routines built in kill_notices.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// (text): the text queued in the second font; (text, font): queued as the
+// next on-screen message, or as the current player's own with several players.
+TB_DECLARE_GUEST(QueueOnScreenMessage, 0x820B4150)
+
+// Kill notices: () each, with the player concerned current.
+TB_DECLARE_GUEST(DeathCountNotice, 0x820A6940)
+TB_DECLARE_GUEST(SelfKillNotice, 0x820A6A38)
+TB_DECLARE_GUEST(CarrierKillCount, 0x820A6898)

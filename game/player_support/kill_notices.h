@@ -1,7 +1,0 @@
-#pragma once
-// The routines built in kill_notices.cpp, declared beside their bodies.
-#include "tb_pch.h"
-
-// (text): the text queued in the second font; (text, font): queued as the
-// next on-screen message, or as the current player's own with several players.
-TB_DECLARE_GUEST(QueueOnScreenMessage, 0x820B4150)

@@ -1,0 +1,147 @@
+// The item table's accessors, the current player's ammunition pool and the
+// item statistics.
+#include "game_items/items.h"
+#include "render_text/text_bank.h"
+#include "players/player_record.h"
+#include "players/hand_items.h"
+#include "players/record_accessors.h"
+#include "players/item_tables.h"
+
+using namespace tb;
+namespace tb {
+namespace {
+
+constexpr uint32_t kCounterEndScreen = 7;
+constexpr uint32_t kCounterLast = 27;  // +108
+
+const items::ItemTableEntry& entry_arg(uint8_t* base, const PPCContext& ctx) {
+  return items::ItemEntry(base, ctx.r3.s32);
+}
+const items::ItemInfo& info_of(uint8_t* base, int32_t code) { return items::ItemProperties(base, code); }
+
+void text_of(PPCContext& ctx, uint8_t* base, uint16_t id) { CallGuest(ctx, base, slots::TextById, {id}); }
+
+uint32_t counter_address(const uint8_t* base, uint32_t counter) { return CurrentStatistics(base) + 4 * counter; }
+
+// Wrapping sums of the signed pool words, as the console's adds.
+int32_t wrap_add(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+
+}  // namespace
+}  // namespace tb
+
+TB_GUEST_FUNCTION(ItemFloatAt20) { ctx.f1.f64 = float(entry_arg(base, ctx).screen_value20); }
+TB_GUEST_FUNCTION(ItemFloatAt24) { ctx.f1.f64 = float(entry_arg(base, ctx).screen_value24); }
+TB_GUEST_FUNCTION(ItemFloatAt28) { ctx.f1.f64 = float(entry_arg(base, ctx).screen_value28); }
+TB_GUEST_FUNCTION(ItemFloatAt32) { ctx.f1.f64 = float(entry_arg(base, ctx).screen_value32); }
+TB_GUEST_FUNCTION(ItemFloatAt36) { ctx.f1.f64 = float(entry_arg(base, ctx).screen_value36); }
+TB_GUEST_FUNCTION(ItemFloatAt44) { ctx.f1.f64 = float(entry_arg(base, ctx).screen_value44); }
+TB_GUEST_FUNCTION(ItemFloatAt48) { ctx.f1.f64 = float(entry_arg(base, ctx).screen_value48); }
+TB_GUEST_FUNCTION(ItemFloatAt52) { ctx.f1.f64 = float(entry_arg(base, ctx).screen_value52); }
+
+TB_GUEST_FUNCTION(ItemTextAt16) { text_of(ctx, base, entry_arg(base, ctx).screen_text[0]); }
+TB_GUEST_FUNCTION(ItemTextAt18) { text_of(ctx, base, entry_arg(base, ctx).screen_text[1]); }
+TB_GUEST_FUNCTION(ItemTextAt42) { text_of(ctx, base, entry_arg(base, ctx).entry_text); }
+TB_GUEST_FUNCTION(ItemNameText) { text_of(ctx, base, entry_arg(base, ctx).name_text); }
+
+TB_GUEST_FUNCTION(MenuConstantFloat) { ctx.f1.f64 = LoadF32(base, kZoomStepTime); }
+
+TB_GUEST_FUNCTION(GetCurrentPlayerWord4376) { ctx.r3.u64 = Load32(base, CurrentPlayerAddress(base) + 4376); }
+
+TB_GUEST_FUNCTION(HandFloatAt2872) {
+  ctx.f1.f64 = float(HandItems(base, ctx.r3.u32).fire_accumulator);
+}
+
+TB_GUEST_FUNCTION(GetAmmoCount) { ctx.r3.s64 = CurrentPlayerRecord(base).ammo[ctx.r3.u32]; }
+
+TB_GUEST_FUNCTION(GetHandLoadedRounds) { ctx.r3.s64 = HandItems(base, ctx.r3.u32).rounds; }
+
+TB_GUEST_FUNCTION(GetAmmoCountForItem) {
+  ctx.r3.s64 = CurrentPlayerRecord(base).ammo[uint32_t(info_of(base, ctx.r3.s32).ammo_type.get())];
+}
+
+TB_GUEST_FUNCTION(GetStatisticsWord108) { ctx.r3.u64 = Load32(base, counter_address(base, kCounterLast)); }
+
+TB_GUEST_FUNCTION(ItemAmmoType) { ctx.r3.s64 = info_of(base, ctx.r3.s32).ammo_type; }
+
+TB_GUEST_FUNCTION(AmmoTypeAmount) { ctx.r3.s64 = items::AmmoType(base, ctx.r3.s32).capacity; }
+
+TB_GUEST_FUNCTION(ItemAmmoCapacity) {
+  ctx.r3.s64 = items::AmmoType(base, info_of(base, ctx.r3.s32).ammo_type).capacity;
+}
+
+TB_GUEST_FUNCTION(ItemAmmoAvailable) {
+  const items::ItemInfo& info = info_of(base, ctx.r3.s32);
+  if ((info.flags & items::kItemCycled) == 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const int32_t type = info.ammo_type;
+  ctx.r3.u64 = type == 0 || CurrentPlayerRecord(base).ammo[uint32_t(type)] > 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(AiHandItemQuery) {
+  const int32_t type = ctx.r3.s32;
+  int32_t total = CurrentPlayerRecord(base).ammo[uint32_t(type)];
+  for (uint32_t hand = 0; hand < 2; ++hand) {
+    const hands::HandBlock& h = HandItems(base, hand);
+    if (info_of(base, h.item).ammo_type == type) total = wrap_add(total, h.rounds);
+  }
+  ctx.r3.s64 = total;
+}
+
+TB_GUEST_FUNCTION(GivePlayerAmmo) {
+  const int32_t type = ctx.r3.s32, amount = ctx.r4.s32;
+  PlayerRecord& p = CurrentPlayerRecord(base);
+  hands::HandBlock& hand0 = HandItems(base, 0);
+  const items::ItemInfo& info = info_of(base, hand0.item);
+  if (info.ammo_type == type && (info.flags & items::kItemHandHeldAmmo) != 0) {
+    // The hand carries the whole supply of its type.
+    int32_t loaded = wrap_add(hand0.rounds, amount);
+    if (loaded > info.magazine) loaded = info.magazine;
+    hand0.rounds = loaded;
+    p.ammo[uint32_t(type)] = 0;
+    return;
+  }
+  const int32_t capacity = items::AmmoType(base, type).capacity;
+  p.ammo[uint32_t(type)] = amount > capacity ? capacity : amount;
+}
+
+TB_GUEST_FUNCTION(GiveAllAmmo) {
+  for (uint32_t type = 0; type < items::kAmmoTypeCount; ++type) {
+    const auto capacity = static_cast<uint32_t>(items::AmmoType(base, int32_t(type)).capacity.get());
+    CallGuest(ctx, base, slots::GivePlayerAmmo, {type, capacity});
+  }
+}
+
+TB_GUEST_FUNCTION(GiveAmmoForItem) {
+  const uint32_t amount = ctx.r4.u32;
+  const auto type = static_cast<uint32_t>(info_of(base, ctx.r3.s32).ammo_type.get());
+  CallGuest(ctx, base, slots::GivePlayerAmmo, {type, amount});
+}
+
+TB_GUEST_FUNCTION(HandDisplayedItem) {
+  const hands::HandBlock& h = HandItems(base, ctx.r3.u32);
+  const int32_t direction = ctx.r4.s32;
+  int32_t shown = h.item;
+  if (h.state == hands::kItemAway) {
+    shown = h.target_item;
+  } else if (h.state == hands::kPutAway) {
+    const int32_t progress = h.request_tag;
+    if (direction == 0 || (direction > 0 && progress >= 0) || (direction < 0 && progress <= 0)) shown = h.target_item;
+  }
+  ctx.r3.s64 = shown;
+}
+
+TB_GUEST_FUNCTION(BumpItemStatistic) {
+  const uint32_t counter = ctx.r4.u32;
+  if ((info_of(base, ctx.r3.s32).flags & items::kItemCounted) == 0) return;
+  const uint32_t address = counter_address(base, counter);
+  Store32(base, address, Load32(base, address) + 1);
+}
+
+TB_GUEST_FUNCTION(BumpStatisticCounter27) {
+  const uint32_t address = counter_address(base, kCounterLast);
+  Store32(base, address, Load32(base, address) + 1);
+}
+
+TB_GUEST_FUNCTION(GetEndScreenWord) { ctx.r3.u64 = Load32(base, counter_address(base, kCounterEndScreen)); }
