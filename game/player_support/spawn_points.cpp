@@ -10,6 +10,7 @@
 #include "players/present_players.h"
 #include "player_control/player_life.h"
 #include "players/player_record.h"
+#include "players/profile_progress.h"
 #include "player_support/player_support.h"
 #include "rex/logging.h"
 #include "image_constants.h"

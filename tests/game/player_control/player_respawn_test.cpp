@@ -16,6 +16,7 @@
 #include "player_control/player_life.h"
 #include "player_control/player_view.h"
 #include "players/record_words.h"
+#include "players/profile_progress.h"
 #include "player_support/player_support.h"
 #include "support/call_log.h"
 #include "support/guest_bench.h"
