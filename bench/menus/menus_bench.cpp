@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "game/game_menus/text_bank_builder.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifier_codes.h"

@@ -32,7 +32,7 @@
 #include "game_menus/player_table.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "matchmaking/session_search.h"
 #include "stage_objects/stage_objects.h"
 #include "render_text/text_bank.h"

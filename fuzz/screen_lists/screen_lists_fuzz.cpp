@@ -14,7 +14,7 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "game_audio/game_audio.h"
 #include "front_end_setup/later_screens.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "front_end_setup/screen_hooks.h"
 #include "game_pads/pads.h"
 #include "game_pads/pad_queries.h"

@@ -3,7 +3,7 @@
 // steps, and the single actions.
 #include "debug_menu/debug_menu.h"
 #include "front_end_setup/front_end_setup.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "game_audio/game_audio.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"

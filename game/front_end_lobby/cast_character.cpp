@@ -18,6 +18,7 @@
 #include "stage_words/stage_words.h"
 #include "players/modifier_records.h"
 #include "players/option_bits.h"
+#include "players/player_options.h"
 #include "game_pools/pools.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"

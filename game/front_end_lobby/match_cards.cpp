@@ -6,7 +6,7 @@
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/modifier_selection.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "game_audio/game_audio.h"
 #include "tb_pch.h"
 #include "players/present_players.h"

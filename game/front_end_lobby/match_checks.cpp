@@ -4,7 +4,7 @@
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "players/modifier_records.h"
 #include "players/player_slots.h"
 #include "matchmaking/matchmaking.h"

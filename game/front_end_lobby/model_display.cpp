@@ -17,7 +17,7 @@
 #include "front_end_lobby/model_display.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/front_end_words.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
 #include "game_menus/modifiers.h"

@@ -8,6 +8,7 @@
 #include "front_end_lobby/model_display.h"
 #include "stage_words/stage_words.h"
 #include "players/option_bits.h"
+#include "players/player_options.h"
 #include "game_pools/pools.h"
 #include "game_resource_startup/resource_startup.h"
 #include "render_front/render_front.h"

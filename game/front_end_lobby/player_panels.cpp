@@ -4,12 +4,12 @@
 // frames.
 #include "core_heap/heap.h"
 #include "front_end_lobby/setup_calls.h"
-#include "front_end_setup/profile_progress.h"
-#include "game_menus/option_setters.h"
+#include "players/profile_progress.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "players/player_slots.h"
+#include "players/player_options.h"
 #include "front_end_lobby/port_hooks.h"
 
 using namespace tb;

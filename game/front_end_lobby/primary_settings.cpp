@@ -1,7 +1,7 @@
 // The primary player's profile settings, applied where the game starts a
 // stage or enters the main menu.
 #include "front_end_lobby/front_end_lobby.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 
 using namespace tb;
 

@@ -6,7 +6,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/menu_calls.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "players/modifier_records.h"
 #include "render_text/text_bank.h"
 #include "game_pads/pads.h"

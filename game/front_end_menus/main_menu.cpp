@@ -7,7 +7,7 @@
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/menu_calls.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "render_text/text_bank.h"
 #include "front_end_menus/main_menu_port_hooks.h"
 #include "game_menus/menu_hooks.h"

@@ -14,7 +14,7 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/menu_calls.h"
 #include "front_end_setup/modifier_selection.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "game_menus/in_game_menu.h"
 #include "render_text/text_bank.h"
 #include "player_control/player_control.h"

@@ -3,7 +3,7 @@
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/modifier_selection.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "player_control/player_view.h"
 
 using namespace tb;

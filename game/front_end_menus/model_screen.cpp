@@ -11,7 +11,7 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/front_end_words.h"
 #include "front_end_setup/menu_calls.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "game_pads/pads.h"
 #include "game_pools/pools.h"
 #include "stage_objects/stage_objects.h"

@@ -9,7 +9,7 @@
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/front_end_words.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"
 #include "render_draw/render_draw.h"

@@ -15,7 +15,6 @@ TB_DECLARE_GUEST(ScreenHistoryDistance, 0x820EA508)
 TB_DECLARE_GUEST(ScreenHistoryDepth, 0x820EA5F8)
 // -> word +4 of the current mode row.
 TB_DECLARE_GUEST(CurrentModeRowValue, 0x820EAAB8)
-TB_DECLARE_GUEST(ApplyPlayerOptionsAtStageStart, 0x820EB8C0)
 
 // (16-bit buffer, units, 16-bit format, values...).
 TB_DECLARE_GUEST(FormatText, 0x820EA440)

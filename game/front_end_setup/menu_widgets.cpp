@@ -10,7 +10,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/menu_calls.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "stage_words/stage_words.h"
 #include "render_text/text_bank.h"
 #include "front_end_setup/port_hooks.h"

@@ -7,7 +7,7 @@
 #include "front_end_setup/later_screens.h"
 #include "front_end_setup/screen_controls.h"
 #include "front_end_setup/menu_calls.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "front_end_setup/screen_hooks.h"
 #include "players/present_players.h"
 #include "lobby_control/lobby_control.h"
@@ -40,7 +40,6 @@ constexpr uint32_t kJoinedMode = 4;
 constexpr uint32_t kLobbyScreen = 31, kHostScreen = 29;
 constexpr uint32_t kSessionReadyByte = 132;
 constexpr uint32_t kHostingProperty = 488, kSearchProperty = 988;
-constexpr uint32_t kSearchStatusWord = 4, kSearchCountedByte = 798;
 constexpr uint32_t kSignInOptionBit = 2;
 constexpr uint32_t kOtherStatusText = 40362;
 constexpr uint16_t kStatusTexts[18] = {40359, 40365, 40361, 40364, 40364, 40363, 40354, 40357, 40356,
@@ -98,9 +97,10 @@ uint32_t sessions_found(PPCContext& ctx, uint8_t* base, uint32_t st) {
 // State 1 of both searches: the status record is done (0 or 2) and the
 // results are counted.
 bool search_done(PPCContext& ctx, uint8_t* base, uint32_t st) {
-  const uint32_t status = Load32(base, st + kSearchStatusWord);
+  const auto& search = View<SessionSearchRecord>(base, st);
+  const uint32_t status = search.state;
   if (status != 0 && status != 2) return false;
-  return Load8(base, st + kSearchCountedByte) == 0 || CallGuest(ctx, base, slots::SearchResultCountGet, {st}) >= 1;
+  return search.lookup_running == 0 || CallGuest(ctx, base, slots::SearchResultCountGet, {st}) >= 1;
 }
 
 void join_step(PPCContext& ctx, uint8_t* base, uint32_t state_word) {

@@ -7,7 +7,7 @@
 
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/menu_calls.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "game_pads/pad_queries.h"
 #include "game_pads/pads.h"
 #include "tb_pch.h"

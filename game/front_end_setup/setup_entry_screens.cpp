@@ -3,7 +3,7 @@
 #include "front_end_setup/later_screens.h"
 #include "front_end_setup/screen_controls.h"
 #include "front_end_setup/menu_calls.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "front_end_setup/screen_hooks.h"
 #include "players/present_players.h"
 #include "net_records/net_player_table.h"

@@ -2,7 +2,7 @@
 // network kind check, the current mode row and the names of the players' items.
 #include "ai_commands/ai_commands.h"
 #include "front_end_setup/front_end_setup.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "players/item_tables.h"

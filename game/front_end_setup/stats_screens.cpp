@@ -5,7 +5,7 @@
 #include "front_end_setup/later_screens.h"
 #include "front_end_setup/screen_controls.h"
 #include "front_end_setup/menu_calls.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "lobby_control/lobby_control.h"
 #include "players/player_identity.h"
 #include "players/player_slots.h"

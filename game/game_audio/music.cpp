@@ -6,7 +6,7 @@
 #include "game_audio/audio_calls.h"
 #include "game_audio/game_audio.h"
 #include "game_audio/port_hooks.h"
-#include "game_audio/volume_option.h"
+#include "game_audio/upper_calls.h"
 
 namespace {
 
@@ -127,7 +127,8 @@ TB_GUEST_FUNCTION(StageMusicTrackB) { ctx.r3.s64 = track_at(base, ctx.r3.s32, 4)
 
 TB_GUEST_FUNCTION(StageMusicTrackC) { ctx.r3.s64 = track_at(base, ctx.r3.s32, 6); }
 
-TB_GUEST_FUNCTION(MusicOptionLevel) { TB_CALL(GetPrimaryVolumeB); }
+// A tail call: the level stays in r3 as the profile's getter leaves it.
+TB_GUEST_FUNCTION(MusicOptionLevel) { AudioCallsUp().primary_volume_b.slot().Call(ctx, base); }
 
 TB_GUEST_FUNCTION(PickStageMusicTrack) {
   const int32_t key = ctx.r3.s32;

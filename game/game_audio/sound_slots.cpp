@@ -7,7 +7,7 @@
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
 #include "game_audio/port_hooks.h"
-#include "players/present_players.h"
+#include "game_audio/upper_calls.h"
 #include "game_pools/pools.h"
 #include "image_constants.h"
 #include "players/player_record.h"
@@ -189,7 +189,7 @@ TB_GUEST_FUNCTION(AudioFrameUpdate) {
     store3(l.position, k, k, k);
     store3(l.velocity, k, k, k);
   } else {
-    const uint32_t players = CallGuest(ctx, base, slots::CountPlayers, {});
+    const uint32_t players = AudioCallsUp().count_players.Call(ctx, base);
     uint32_t count = 0;
     for (uint32_t i = 0; i < players && count < kListenerCount; ++i) {
       const uint32_t p = PlayerRecordAddress(base, i);

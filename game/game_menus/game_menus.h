@@ -22,8 +22,6 @@ inline constexpr uint32_t kDebugModeWordC = 0x82DEDBC8;
 inline constexpr uint32_t kSoundDiagnosticWord = 0x830633A0;
 inline constexpr uint32_t kSoundDiagnosticWordB = 0x830633A4;
 inline constexpr uint32_t kQ88ModeOpen = 0x830633B0;
-inline constexpr uint32_t kStagesOpenAtDifficulty0 = 0x830633B4;
-inline constexpr uint32_t kStagesOpenAtAllDifficulties = 0x830633B8;
 inline constexpr uint32_t kItemViewEditWord = 0x830633C0;
 inline constexpr uint32_t kModifierSwitchWord = 0x830633D0;
 inline constexpr uint32_t kGamePausedWord = 0x830633EC;
@@ -151,8 +149,6 @@ TB_DECLARE_GUEST(BuildMenuQuad, 0x820C9880)
 
 // Game-state words: readers answer the word, unchanged.
 TB_DECLARE_GUEST(ReadQ88ModeOpen, 0x82139370)
-TB_DECLARE_GUEST(ReadStagesOpenAtDifficulty0, 0x82139380)
-TB_DECLARE_GUEST(ReadStagesOpenAtAllDifficulties, 0x82139390)
 TB_DECLARE_GUEST(ItemViewEditMode, 0x821393C0)  // also known as MenuTuneActive
 TB_DECLARE_GUEST(FrontEndScreen12Update, 0x8213D730)
 TB_DECLARE_GUEST(SetModifierSwitchWord, 0x821393B0)  // also known as SetSharedGameWordB

@@ -176,8 +176,6 @@ TB_GUEST_FUNCTION(ReadWordDEDBC8) { read_word(ctx, base, kDebugModeWordC); }
 TB_GUEST_FUNCTION(ReadSoundDiagnosticWord) { read_word(ctx, base, kSoundDiagnosticWord); }
 TB_GUEST_FUNCTION(ReadWord0633A4) { read_word(ctx, base, kSoundDiagnosticWordB); }
 TB_GUEST_FUNCTION(ReadQ88ModeOpen) { read_word(ctx, base, kQ88ModeOpen); }
-TB_GUEST_FUNCTION(ReadStagesOpenAtDifficulty0) { read_word(ctx, base, kStagesOpenAtDifficulty0); }
-TB_GUEST_FUNCTION(ReadStagesOpenAtAllDifficulties) { read_word(ctx, base, kStagesOpenAtAllDifficulties); }
 TB_GUEST_FUNCTION(ReadModifierSwitchWord) { read_word(ctx, base, kModifierSwitchWord); }
 TB_GUEST_FUNCTION(ItemViewEditMode) { read_word(ctx, base, kItemViewEditWord); }
 TB_GUEST_FUNCTION(ReadWord3063EC) { read_word(ctx, base, kGamePausedWord); }

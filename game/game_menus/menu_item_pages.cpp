@@ -24,6 +24,7 @@
 #include "render_text/text_bank.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"
+#include "players/player_options.h"
 #include "render_text/text_chain.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"

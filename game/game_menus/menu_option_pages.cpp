@@ -19,6 +19,7 @@
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "players/player_slots.h"
+#include "players/profile_progress.h"
 #include "player_control/player_control.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/text_chain.h"

@@ -2,7 +2,7 @@
 // and its effect on the player, the game words or the active profile.
 #include "characters/characters.h"
 #include "game_setup/game_setup.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "game_audio/game_audio.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"

@@ -84,9 +84,6 @@ TB_DECLARE_GUEST(GetMatchPlayerCount, 0x820F6290)
 TB_DECLARE_GUEST(SetFrontEndNoticeByte, 0x820EA488)
 TB_DECLARE_GUEST(SetFrontEndNetState, 0x820EA498)
 
-// (player index) -> the control layout chosen for that player's slot.
-TB_DECLARE_GUEST(GetPlayerControlLayout, 0x820EB880)
-
 // -> words +8, +4 and (+4 / 60) x 1000 of the current set-up row.
 TB_DECLARE_GUEST(CurrentSetupRowValue, 0x820EBB70)
 TB_DECLARE_GUEST(CurrentSetupRowTime, 0x820EBB00)

@@ -21,6 +21,7 @@
 #include "tb_pch/signed_words.h"
 #include "players/record_accessors.h"
 #include "players/record_words.h"
+#include "players/player_options.h"
 #include "ai_commands/player_calls.h"
 #include "player_control/player_support_calls.h"
 #include "world_geometry/world_geometry.h"

@@ -1,8 +1,6 @@
 #pragma once
 // Each player's option bits and settings, and the control-mode words.
 #include "tb_pch.h"
-// Declared where the view calls it.
-#include "core_view/display_aspect.h"
 
 // (layout): the current player's pad takes that control layout.
 TB_DECLARE_GUEST(SetCurrentPlayerControlLayout, 0x820C2B30)

@@ -365,7 +365,13 @@ struct PlayerRecord {
   be<int32_t> hand_requested_item[2];  // +8388, -1 none
   be<float> walk_ramp;                 // +8396, -1..1
   be<uint32_t> hand_lock[2];           // +8400
-  uint8_t unknown8408[20];
+  uint8_t unknown8408[4];
+  // The current control layout: its number, the same as a float, minus its
+  // offset in the list of rows per layout, and the mark that it was set.
+  be<int32_t> control_layout;        // +8412, 0..3
+  be<float> control_layout_float;    // +8416
+  be<int32_t> control_layout_rows;   // +8420
+  be<uint32_t> control_layout_mark;  // +8424
   be<uint32_t> pending_floor_armed;    // +8428
   be<uint32_t> pending_floor;          // +8432
   uint8_t unknown8436[12];
@@ -514,6 +520,8 @@ TB_PLAYER_FIELD(aim_heading, 8332)
 TB_PLAYER_FIELD(hand_requested_item, items::kPlayerHandRequests)
 TB_PLAYER_FIELD(walk_ramp, 8396)
 TB_PLAYER_FIELD(hand_lock, 8400)
+TB_PLAYER_FIELD(control_layout, 8412)
+TB_PLAYER_FIELD(control_layout_mark, 8424)
 TB_PLAYER_FIELD(pending_floor, 8432)
 TB_PLAYER_FIELD(digital_pitch_rate, 8512)
 TB_PLAYER_FIELD(stance_lock, 8520)

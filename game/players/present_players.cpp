@@ -3,6 +3,7 @@
 // player's place in the processing order and the player of a body object.
 #include "players/player_record.h"
 #include "players/present_players.h"
+#include "game_audio/upper_calls.h"
 #include "rex/logging.h"
 #include "game_state.h"
 #include "image_constants.h"
@@ -74,3 +75,8 @@ TB_GUEST_FUNCTION(FindPlayerIndexByObject) {
   }
   ctx.r3.s64 = -1;
 }
+
+namespace {
+// The audio's listeners are the players present.
+const tb::UpperRoutineFill fill_count_players{tb::AudioCallsUp().count_players, tb::slots::CountPlayers};
+}  // namespace

@@ -309,8 +309,6 @@ inline uint32_t AssetEntry(const uint8_t* base, int32_t model) {
   return Load32(base, entry) != 0 ? entry : 0;
 }
 
-inline constexpr uint32_t kVariantMode = 0x83062CE0;
-
 inline constexpr uint32_t kAiLatchWordA = 0x82F1F938;     // s32: hits leave the player's health alone
 
 }  // namespace tb

@@ -15,6 +15,9 @@ inline constexpr uint32_t kRunFrameCount = 0x82F1E71C;  // s32 game steps
 // Set when the front end started the showcase roll from its options menu.
 inline constexpr uint32_t kAchievementsRoll = 0x82F6106C;
 inline constexpr uint32_t kFrameStepFloat = 0x82F1E720;  // f32, the step as a float for movement and timers
+// Non-zero in the game's variant mode, which the set-up, the items, the
+// characters' sizes and the menus' layouts follow.
+inline constexpr uint32_t kVariantMode = 0x83062CE0;
 
 // The four player records' addresses (0 where a player has none).
 inline constexpr uint32_t kPlayerRecords = 0x82F1FA98;

@@ -7,10 +7,10 @@
 #include "game_menus/menu_page_port_hooks.h"
 #include "game_menus/menu_pad.h"
 #include "game_menus/menu_page_draws.h"
-#include "game_menus/option_setters.h"
 #include "tb_native_menu/custom_texts.h"
 #include "tb_native_menu/menu_settings.h"
 #include "tb_native_menu/settings_pages.h"
+#include "players/player_options.h"
 
 using namespace tb;
 using namespace tb::menu_calls;

@@ -1,6 +1,7 @@
 #include "core_matrix4/matrix4.h"
 #include "game_hooks/game_hooks.h"
 #include "players/option_bits.h"
+#include "players/player_options.h"
 #include "render_device/render_device.h"
 #include "view_bench.h"
 #include "image_constants.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "debug_menu_bench.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/modifiers.h"
 #include "players/option_bits.h"

@@ -9,7 +9,7 @@
 #include "players/present_players.h"
 #include "net_transport/net_clock.h"
 #include "front_end_menus/front_end_menus.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "render_text/render_text.h"
 #include "game_menus/player_table.h"
 

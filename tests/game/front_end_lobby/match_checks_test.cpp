@@ -4,7 +4,7 @@
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_menus/front_end_state.h"
 #include "front_end_setup/front_end_setup.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
 #include "players/modifier_records.h"

@@ -14,7 +14,7 @@
 #include "net_transport/net_state.h"
 #include "support/front_end_bench.h"
 #include "support/lobby_network.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "support/peer_link.h"
 #include "matchmaking/session_members.h"
 

@@ -6,7 +6,7 @@
 #include "players/present_players.h"
 #include "matchmaking/session_search.h"
 #include "front_end_menus/front_end_menus.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "render_text/render_text.h"
 #include "render_immediate/render_immediate.h"
 #include <algorithm>

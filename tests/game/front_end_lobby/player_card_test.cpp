@@ -11,9 +11,9 @@
 #include "render_front/render_front.h"
 #include "game/front_end_lobby/net_setup_bench.h"
 #include "front_end_setup/screen_hooks.h"
-#include "game_menus/option_setters.h"
 #include "game_menus/player_table.h"
 #include "players/option_bits.h"
+#include "players/player_options.h"
 #include "game_pads/pads.h"
 #include "matchmaking/net_player_objects.h"
 

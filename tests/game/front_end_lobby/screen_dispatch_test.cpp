@@ -11,7 +11,7 @@
 #include "front_end_setup/later_screens.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_setup.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "support/front_end_bench.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "players/modifier_records.h"
 #include "players/player_slots.h"
 #include "render_draw/render_draw.h"

@@ -7,7 +7,7 @@
 #include "front_end_menus/mission_pages.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_widgets.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"
 #include "player_control/player_control.h"

@@ -11,7 +11,7 @@
 #include "stage_objects/setup_records.h"
 #include "active_objects/active_objects.h"
 #include "core_view/view.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "render_text/render_text.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_setup.h"

@@ -3,7 +3,7 @@
 #include "consolelib/crt.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/modifier_selection.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "render_text/render_text.h"
 #include "text_engine/text_engine.h"
 #include "support/front_end_bench.h"

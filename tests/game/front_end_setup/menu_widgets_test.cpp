@@ -6,7 +6,7 @@
 #include "player_support/player_support.h"
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "stage_words/stage_words.h"
 #include "net_transport/net_clock.h"
 #include "net_transport/net_transport.h"

@@ -1,11 +1,11 @@
 // The options menu, the controls screen with the controller diagram, the
 // options page and the four-page screen.
 #include "front_end_setup/later_screens.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "game_audio/game_audio.h"
-#include "game_menus/option_setters.h"
 #include "players/option_bits.h"
 #include "players/player_slots.h"
+#include "players/player_options.h"
 #include "render_immediate/render_immediate.h"
 #include "render_text/render_text.h"
 #include "rex/thread.h"

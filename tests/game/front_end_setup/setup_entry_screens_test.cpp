@@ -1,7 +1,7 @@
 // The set-up screens' entries, the held-character tests and the player
 // card's entry.
 #include "front_end_setup/later_screens.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "players/present_players.h"
 #include "matchmaking/matchmaking.h"
 #include "matchmaking/net_player_objects.h"

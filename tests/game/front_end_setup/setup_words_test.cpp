@@ -2,7 +2,7 @@
 // availability.
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/modifier_selection.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "game_menus/game_menus.h"
 #include "support/front_end_bench.h"
 

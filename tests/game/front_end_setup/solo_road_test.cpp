@@ -12,7 +12,7 @@
 #include "front_end_setup/front_end_setup.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/modifier_selection.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "render_text/text_bank.h"
 #include "render_draw/front_end_textures.h"
 #include "support/front_end_bench.h"

@@ -1,6 +1,7 @@
 // The music state machine, the music slots and the stage's tracks.
 #include "game/game_audio/audio_bench.h"
 #include "game_hooks/game_hooks.h"
+#include "players/player_options.h"
 
 namespace {
 
@@ -143,6 +144,14 @@ TEST_F(MusicTest, StopOnANumberOfMinusOneStillStopsASetHandleButPlayDoesNot) {
   Call(slots::PlayMusicCue, {1, 3});
   EXPECT_EQ(stop.count(), 1u);
   EXPECT_EQ(Number(1), 3);
+}
+
+// The music's level is the primary profile's second volume, built with the
+// players' options above the audio; the first volume is the effects'.
+TEST_F(MusicTest, OptionLevelIsThePrimaryProfilesSecondVolume) {
+  Double(slots::GetPrimaryVolumeA, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0x1100; });
+  Double(slots::GetPrimaryVolumeB, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0xAB00; });
+  EXPECT_EQ(Call(slots::MusicOptionLevel).u32(), 0xAB00u);
 }
 
 }  // namespace

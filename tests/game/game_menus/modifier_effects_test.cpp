@@ -2,7 +2,7 @@
 // effects, over coded modifier records.
 #include <vector>
 
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "game_audio/game_audio.h"
 #include "game_menus/modifiers.h"
 #include "players/present_players.h"

@@ -11,6 +11,7 @@
 #include "players/option_bits.h"
 #include "players/player_record.h"
 #include "players/present_players.h"
+#include "players/player_options.h"
 #include "game_pads/pads.h"
 #include "game_pads/pad_queries.h"
 #include "game_menus/game_menus.h"

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "front_end_setup/front_end_setup.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "net_replication/net_replication.h"
 #include "net_core/game_session.h"
 #include "game/matchmaking/session_test_support.h"

@@ -19,7 +19,7 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/front_end_words.h"
 #include "front_end_setup/later_screens.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "character_models/character_models.h"
 #include "lobby_control/lobby_hooks.h"
 #include "front_end_setup/screen_hooks.h"

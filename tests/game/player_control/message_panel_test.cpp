@@ -9,6 +9,7 @@
 #include "game_menus/game_menus.h"
 #include "players/option_bits.h"
 #include "players/player_record.h"
+#include "players/player_options.h"
 #include "player_control/player_view.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"

@@ -19,6 +19,7 @@
 #include "player_control/view_steps.h"
 #include "players/record_words.h"
 #include "players/item_tables.h"
+#include "players/profile_progress.h"
 #include "player_support/player_support.h"
 #include "support/call_log.h"
 #include "support/guest_bench.h"

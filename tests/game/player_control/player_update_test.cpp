@@ -21,6 +21,7 @@
 #include "player_control/timed_explosions.h"
 #include "player_control/view_steps.h"
 #include "players/record_words.h"
+#include "players/player_options.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "support/call_log.h"

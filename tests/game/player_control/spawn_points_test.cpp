@@ -9,6 +9,7 @@
 #include "player_control/player_life.h"
 #include "player_control/spawn_points.h"
 #include "players/record_words.h"
+#include "players/profile_progress.h"
 #include "player_support/player_support.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"

@@ -11,6 +11,7 @@
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "players/player_record.h"
+#include "players/player_options.h"
 #include "player_support/player_support.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"

@@ -1,5 +1,6 @@
 #include "front_bench.h"
 #include "players/option_bits.h"
+#include "players/player_options.h"
 #include "render_immediate/render_immediate.h"
 #include "scene/scene.h"
 

@@ -5,7 +5,7 @@
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/front_end_words.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "front_end_setup/later_screens.h"
 #include "game_hooks/game_hooks.h"
 #include "front_end_menus/main_menu_port_hooks.h"

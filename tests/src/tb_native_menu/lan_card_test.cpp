@@ -6,7 +6,7 @@
 
 #include "front_end_lobby/network_front.h"
 #include "front_end_setup/front_end_widgets.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "game_hooks/game_hooks.h"
 #include "lobby_control/lobby_hooks.h"
 #include "players/option_bits.h"

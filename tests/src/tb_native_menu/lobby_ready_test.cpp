@@ -9,7 +9,7 @@
 #include "front_end_menus/front_end_menus.h"
 #include "front_end_setup/front_end_screens.h"
 #include "front_end_setup/front_end_widgets.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "game_audio/game_audio.h"
 #include "game_hooks/game_hooks.h"
 #include "lobby_control/lobby_hooks.h"

@@ -1,8 +1,10 @@
 #pragma once
 // Each profile's progress block inside its player slot (stage times at three
 // difficulties, the Q88 flag, the modifier unlock mask) and the profile slot
-// routines of the menus (menu slot, control layout, apply, save).
+// routines of the menus (menu slot, control layout, apply, save), with the
+// words that open the stages without times.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -26,6 +28,9 @@ inline constexpr uint32_t kUnlockableModifiers = 20;
 inline constexpr uint32_t kAllModifiersOpen = 80;     // a modifier that opens every other one
 inline constexpr uint32_t kMenuPadWord = 0x82F61070;
 inline constexpr uint32_t kScoreFactorA = 0x82005FF4;
+// Words that open the stages without a profile's times.
+inline constexpr uint32_t kStagesOpenAtDifficulty0 = 0x830633B4;
+inline constexpr uint32_t kStagesOpenAtAllDifficulties = 0x830633B8;
 
 // The ten bits of entry i of a stage-time table that starts at `table`.
 inline uint32_t ReadStageTimeEntry(const uint8_t* base, uint32_t table, uint32_t i) {
@@ -55,6 +60,9 @@ TB_DECLARE_GUEST(StoreStageTimeIfBetter, 0x820E95D0)
 // (slot, stage, difficulty, time): the time there, every lower difficulty
 // completed, and the profile saved.
 TB_DECLARE_GUEST(RecordStageCompletion, 0x820E9910)
+// () -> the word that opens every stage at difficulty 0; at every difficulty.
+TB_DECLARE_GUEST_SIGNED(ReadStagesOpenAtDifficulty0, 0x82139380, uint32_t())
+TB_DECLARE_GUEST_SIGNED(ReadStagesOpenAtAllDifficulties, 0x82139390, uint32_t())
 // (slot, stage, difficulty) -> 0 locked, 1 open, 3 completed.
 TB_DECLARE_GUEST(StageCompletionState, 0x820E96C8)
 TB_DECLARE_GUEST(StageCompletionAnyPlayer, 0x820E98B8)
@@ -85,3 +93,10 @@ TB_DECLARE_GUEST(ApplyProfileSettings, 0x820E9158)
 // (slot) -> 1 when a write was started; (): every changed profile saved.
 TB_DECLARE_GUEST(StoreProfileSlot, 0x820E91A0)
 TB_DECLARE_GUEST(SaveAllPlayerProfiles, 0x820E91A8)
+
+// (): each player's option bits 4 and 6 into its statistics record, unless
+// the set-up flags turn them off.
+TB_DECLARE_GUEST(ApplyPlayerOptionsAtStageStart, 0x820EB8C0)
+
+// (player index) -> the control layout chosen for that player's slot.
+TB_DECLARE_GUEST(GetPlayerControlLayout, 0x820EB880)

@@ -1,11 +1,10 @@
 // Profile progress in a player slot: stage times, completion states, the
 // modifier unlocks, and the profile slot routines.
 #include "front_end_setup/front_end_setup.h"
-#include "front_end_setup/profile_progress.h"
+#include "players/profile_progress.h"
 #include "game/game_frame/frame_bench.h"
 #include "game_menus/game_menus.h"
 #include "players/modifier_records.h"
-#include "game_menus/option_setters.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "players/local_players.h"

@@ -4,17 +4,16 @@
 // checked before a bit is touched.
 #include <cmath>
 
-#include "front_end_setup/front_end_setup.h"
-#include "front_end_setup/profile_progress.h"
-#include "game_menus/game_menus.h"
+#include "game_setup/game_setup.h"
+#include "players/profile_progress.h"
 #include "players/modifier_records.h"
-#include "game_menus/option_setters.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "players/local_players.h"
 #include "players/player_record.h"
 #include "game_audio/game_audio.h"
 #include "players/player_slots.h"
+#include "players/player_options.h"
 #include "image_constants.h"
 
 using namespace tb;
@@ -132,6 +131,9 @@ TB_GUEST_FUNCTION(RecordStageCompletion) {
   mark_changed(ctx, base, slot);
   save(ctx, base, slot);
 }
+
+TB_GUEST_SIGNED_FUNCTION(ReadStagesOpenAtDifficulty0) { return Load32(base, kStagesOpenAtDifficulty0); }
+TB_GUEST_SIGNED_FUNCTION(ReadStagesOpenAtAllDifficulties) { return Load32(base, kStagesOpenAtAllDifficulties); }
 
 TB_GUEST_FUNCTION(StageCompletionState) {
   const uint32_t slot = ctx.r3.u32, stage = ctx.r4.u32, difficulty = ctx.r5.u32;

@@ -1,21 +1,18 @@
 // Each player's option bits, the primary profile's two tri-state options and
 // volume levels, and the option table by index for the table-driven pages.
-#include "game_menus/front_end_lobby_calls.h"
 #include "game_setup/game_setup.h"
-#include "front_end_setup/profile_progress.h"
-#include "game_menus/in_game_menu.h"
-#include "game_menus/option_setters.h"
-#include "game_menus/player_options.h"
+#include "players/profile_progress.h"
+#include "players/player_options.h"
 #include "players/option_bits.h"
 #include "players/present_players.h"
 #include "render_text/text_bank.h"
 #include "players/local_players.h"
 #include "players/player_record.h"
 #include "players/player_slots.h"
-#include "player_support/player_support.h"
-#include "stage_objects/setup_records.h"
+#include "game_state.h"
 #include "image_constants.h"
 #include "core_view/upper_calls.h"
+#include "game_audio/upper_calls.h"
 
 using namespace tb;
 
@@ -141,72 +138,23 @@ TB_GUEST_FUNCTION(ControlLayoutNameText) {
   CallGuest(ctx, base, slots::TextById, {Load16(base, row)});
 }
 
-namespace {
-// The record's layout word, then its float, list offset and mark word.
-constexpr uint32_t kPlayerControlLayout = 8412;
-}  // namespace
-
 // The layout reaches the profile slot and the current player's record; the
 // record keeps it as a word, a float and a list offset of one row per layout.
 TB_GUEST_FUNCTION(SetCurrentPlayerControlLayout) {
   const uint32_t layout = ctx.r3.u32;
   CallGuest(ctx, base, slots::SetPlayerControlLayout, {CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {}), layout});
-  const uint32_t player = CurrentPlayerAddress(base);
+  auto& player = CurrentPlayerRecord(base);
   const int32_t l = static_cast<int32_t>(layout);
   const int32_t step = Load32(base, kVariantMode) != 0 ? 14 : 10;
-  Store32(base, player + kPlayerControlLayout, layout);
-  StoreF32(base, player + kPlayerControlLayout + 4, static_cast<float>(l));
-  Store32(base, player + kPlayerControlLayout + 8, static_cast<uint32_t>(-(l * step)));
-  Store32(base, player + kPlayerControlLayout + 12, 1);
-}
-
-namespace {
-
-// Words of the in-game menu's effects and floats that only its pages name.
-constexpr uint32_t kMenuWordsCleared[] = {0x82F1F988, 0x82F1F990, 0x82F1F9CC, 0x82F1F9E4, 0x82F1F9F4, 0x82F1F9F8};
-constexpr uint32_t kMenuFloatsAtZero[] = {0x82F1F9AC, 0x82F1F9B0, 0x82F1F9B4, 0x82F1F9C4, 0x82F1F9C8,
-                                          0x82F1F9D0, 0x82F1F9D4, 0x82F1F9D8, 0x82F1F9DC, 0x82F1F9E0,
-                                          0x82F1F9E8, 0x82F1F9EC, 0x82F1F9F0};
-struct MenuWordValue {
-  uint32_t address, value;
-};
-constexpr MenuWordValue kMenuEffectStart[] = {
-    {0x8242458C, 0xFFFFFFFFu}, {0x82424590, 4}, {0x82424654, 10}, {0x82424658, 255}, {0x8242465C, 10},
-    {0x82424664, 0xFF00},      {0x82424674, 50}, {0x82424678, 50}, {0x8242467C, 50}, {0x82424680, 50}};
-constexpr uint32_t kMenuEffectFloatA = 0x82424650;
-constexpr uint32_t kQuietFlicker = 224, kExtraSoundChance = 0xF800, kStartSection = 4;
-
-}  // namespace
-
-// Every stage opens the menu closed on its main list, whatever page the last
-// stage left it on.
-TB_GUEST_FUNCTION(ApplyPlayerSettingsAtStageStart) {
-  const uint32_t zero_float = Load32(base, kConstA80);
-  for (uint32_t a : {kInGameMenuPage, kInGameMenuFocus, kOptionsPageRow, kInGameMenuRow, kMenuSubState,
-                     kItemPageScroll, kItemPageScrollTarget, kItemPageCursor, kItemPageScrollSettled,
-                     kItemPageSelectTimer, kMenuStickReadyH, kMenuStickReadyV, kItemPageStickHeld})
-    Store32(base, a, 0);
-  for (uint32_t a : kMenuWordsCleared) Store32(base, a, 0);
-  Store32(base, kItemPagePosition, zero_float);
-  for (uint32_t a : kMenuFloatsAtZero) Store32(base, a, zero_float);
-  Store32(base, kMenuHighlightColour, Load32(base, kMenuTextColour));
-  Store32(base, kMenuSection, kStartSection);
-  for (const MenuWordValue& w : kMenuEffectStart) Store32(base, w.address, w.value);
-  Store32(base, kMenuEffectFloatA, Load32(base, kZoomStepTime));
-  Store32(base, kMenuFlicker, kQuietFlicker);
-  Store32(base, kMenuExtraSoundChance, kExtraSoundChance);
-  Store32(base, kMenuAnimSpeed, Load32(base, kConst3734));
-  Store16(base, kMenuToggleHalf, 1);
-  const uint32_t player = CurrentPlayerAddress(base);
-  Store32(base, player + kPlayerControlLayout, 0);
-  Store32(base, player + kPlayerControlLayout + 4, zero_float);
-  Store32(base, player + kPlayerControlLayout + 8, 0);
-  Store32(base, player + kPlayerControlLayout + 12, 1);
-  TB_CALL(ApplyPrimaryPlayerSettings);
-  Store32(base, kQuitToFrontEnd, 0);
+  player.control_layout = l;
+  player.control_layout_float = static_cast<float>(l);
+  player.control_layout_rows = -(l * step);
+  player.control_layout_mark = 1;
 }
 
 namespace {
 // The view widens its width by the primary player's display aspect.
 const tb::UpperRoutineFill fill_display_aspect_factor{tb::ViewCallsUp().display_aspect_factor, tb::slots::DisplayAspectFactor};
+// The music's option level is the primary profile's second volume.
+const tb::UpperRoutineFill fill_primary_volume_b{tb::AudioCallsUp().primary_volume_b, tb::slots::GetPrimaryVolumeB};
 }  // namespace

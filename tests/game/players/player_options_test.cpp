@@ -2,15 +2,14 @@
 // doubles of the local players' slot routines keep.
 #include "core_view/view.h"
 #include "front_end_setup/front_end_setup.h"
-#include "game_menus/option_setters.h"
-#include "game_menus/player_options.h"
+#include "players/player_options.h"
 #include "players/option_bits.h"
 #include "render_text/text_bank.h"
 #include "players/local_players.h"
 #include "players/player_record.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
-#include "menus_bench.h"
+#include "game/game_menus/menus_bench.h"
 
 namespace {
 

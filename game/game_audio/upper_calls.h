@@ -1,0 +1,23 @@
+#pragma once
+// What the audio asks of the layers above it: the players present, whose
+// records give the listeners, and the music's option level, the primary
+// profile's second volume, which the players' options keep. The players fill
+// the places at start-up (architecture page, "Calls up through an
+// interface").
+#include "tb_pch/guest_signature.h"
+
+namespace tb {
+
+struct AudioUpperCalls {
+  // () -> the players present.
+  UpperRoutine<uint32_t()> count_players;
+  // () -> the primary profile's second volume as a 16-bit level.
+  UpperRoutine<uint32_t()> primary_volume_b;
+};
+
+inline AudioUpperCalls& AudioCallsUp() {
+  static constinit AudioUpperCalls places{};
+  return places;
+}
+
+}  // namespace tb
