@@ -20,7 +20,6 @@
 #include "net_replication/net_replication.h"
 #include "net_transport/net_transport.h"
 #include "net_transport/net_objects.h"
-#include "core_view/display_aspect.h"
 #include "core_view/view.h"
 #include "ai_commands/player_calls.h"
 #include "player_control/pad_control.h"
