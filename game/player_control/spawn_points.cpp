@@ -24,7 +24,6 @@
 #include "players/record_accessors.h"
 #include "stage_objects/player_calls.h"
 #include "players/profile_progress.h"
-#include "player_support/player_support.h"
 #include "rex/logging.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"

@@ -22,7 +22,6 @@
 #include "players/record_accessors.h"
 #include "stage_objects/player_calls.h"
 #include "players/player_options.h"
-#include "player_support/player_support.h"
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
