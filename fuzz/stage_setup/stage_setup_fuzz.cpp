@@ -16,6 +16,7 @@
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/objectives.h"
 #include "support/setup_builder.h"
 #include "image_constants.h"
 #include "world_geometry/room_data.h"

@@ -3,7 +3,7 @@
 #include "tb_pch.h"
 // Declared where the gameplay below calls them.
 #include "active_objects/network_calls.h"
-#include "player_support/network_calls.h"
+#include "player_control/network_calls.h"
 #include "stage_objects/network_calls.h"
 
 TB_DECLARE_GUEST(LobbyMainStep, 0x821783E8)

@@ -5,7 +5,6 @@
 // Declared where the gameplay below calls them.
 #include "active_objects/network_calls.h"
 #include "player_control/network_calls.h"
-#include "player_support/network_calls.h"
 #include "players/network_calls.h"
 
 // () -> 1 while ordered replication runs.

@@ -23,6 +23,7 @@
 #include "players/record_words.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/objectives.h"
 #include "support/call_log.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"

@@ -2,10 +2,11 @@
 // mission recorded for the menu player and the match, and the way back to
 // the front end.
 #include "active_objects/active_objects.h"
+#include "ai_commands/player_calls.h"
 #include "stage_words/stage_words.h"
 #include "game_setup/game_setup.h"
-#include "player_support/network_calls.h"
-#include "player_support/player_support.h"
+#include "player_control/network_calls.h"
+#include "stage_objects/objectives.h"
 
 namespace tb {
 namespace {

@@ -19,6 +19,7 @@
 #include "support/player_record_builder.h"
 #include "support/scripted_draws.h"
 #include "game_state.h"
+#include "stage_objects/objectives.h"
 
 namespace tb::test {
 namespace {
