@@ -35,6 +35,7 @@
 #include "world_geometry/world_geometry.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/objectives.h"
 #include "image_constants.h"
 
 namespace {

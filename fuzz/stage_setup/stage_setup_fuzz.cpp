@@ -17,6 +17,7 @@
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/id_counters.h"
+#include "stage_objects/objectives.h"
 #include "support/setup_builder.h"
 #include "image_constants.h"
 #include "world_geometry/room_data.h"

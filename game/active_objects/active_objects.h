@@ -1,6 +1,5 @@
 #pragma once
 // Doors, active objects, shots and objectives.
-#include "game_audio/point_sound_calls.h"
 #include "stage_objects/active_object_calls.h"
 #include "world_geometry/placed_thing_routines.h"
 #include "world_records/world_records.h"
@@ -8,8 +7,6 @@
 // The routines and words of the placed things that lower folders call or read
 // are declared with their callers (the four headers above).
 
-TB_DECLARE_GUEST(ResetObjectives, 0)
-TB_DECLARE_GUEST(ObjectiveDefaultStatusUpdate, 0)
 // (thing, P, Q, R, out screen point) -> f1 the candidate's rating.
 TB_DECLARE_GUEST(AimTargetRating, 0x820CE230)
 // (object, f1 damage, point, weapon item code, player index): r3, f1, r5, r6, r7.
@@ -37,11 +34,6 @@ TB_DECLARE_GUEST(ShotHitsObject, 0x820E7F68)
 // (object, address of a view-space direction): the object turned loose and
 // thrown along it.
 TB_DECLARE_GUEST(ShotKnockObject, 0)
-// (tag id) -> the tagged object, 0 when absent or not tagged.
-TB_DECLARE_GUEST(TaggedObject, 0x820CBF58)
-
-// (room): marks the stage's reach conditions of that room done.
-TB_DECLARE_GUEST(CheckReachConditions, 0)
 
 // The per-frame update of active things (UpdateActiveThings, with the scene
 // pass's steps).
@@ -84,19 +76,12 @@ TB_DECLARE_GUEST(DropAttachedTree, 0)
 
 // (owner character, model number, object flags) -> the attached object, or 0.
 TB_DECLARE_GUEST(SpawnObjectAi, 0)
-// (tag id) -> the tag record with that id, 0 when absent.
-TB_DECLARE_GUEST(FindTagRecord, 0)
-// () -> 1 when every objective of the difficulty is complete.
-TB_DECLARE_GUEST(AllObjectivesComplete, 0x820CC338)
 // Routines the AI commands of 0x0E..0x78 call.
 // (model number, argument byte) -> the new object, 0 none.
 TB_DECLARE_GUEST(SpawnObjectFromModel, 0x820E2BE8)
 // (object, -, impact point, item code, player index, f1 damage): DamageObject
 // unless the object ignores direct shots.
 TB_DECLARE_GUEST(DamageObjectForward, 0x820E7F50)
-// () -> the number of objectives; (number) -> its status (1 complete).
-TB_DECLARE_GUEST(ObjectiveCount, 0x820CC050)
-TB_DECLARE_GUEST(ObjectiveStatus, 0x820CC0D0)
 // Pick-ups and door use by the current player. Results for DeactivatePosition:
 // 0 nothing taken, 1 taken and removed, 4 taken into the inventory.
 // (position, show messages).
@@ -109,19 +94,8 @@ TB_DECLARE_GUEST(ObjectCollectStep, 0)
 TB_DECLARE_GUEST(DoorUseStep, 0)
 
 TB_DECLARE_GUEST(PlayerFrameOverlayStep, 0x820CBD58)
-TB_DECLARE_GUEST(ObjectiveStatusText, 0x820CC3E0)
-// (): the objective lines are marked changed.
-TB_DECLARE_GUEST(SetObjectivesChanged, 0x820CC3D0)
 // (owner, type, item, 0, storage, model record): a run-time object for the owner.
 TB_DECLARE_GUEST(SpawnObjectForOwner, 0x820E2DE0)
-
-TB_DECLARE_GUEST(FreezeObjectiveMessages, 0)
-// (section) -> the text of that section: 0 the mission's title, 1..4 the
-// briefing; the menus knew it as ObjectiveText.
-TB_DECLARE_GUEST(BriefingText, 0x820CBFB8)
-// (n) -> objective n's text, or 0; its minimum difficulty byte, or 0.
-TB_DECLARE_GUEST(ObjectiveDescription, 0x820CC060)
-TB_DECLARE_GUEST(ObjectiveStartField, 0x820CC098)
 
 // (need position, need model record, model header) -> the record to fill, or 0.
 TB_DECLARE_GUEST(TakeSpawnSlot8, 0)

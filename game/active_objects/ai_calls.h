@@ -1,7 +1,6 @@
 #pragma once
 // The AI's routines that objects run: an object's command list, the
-// stage-script runners' ticks, the shared flag word's test, and the hits and
-// blasts that reach characters. Built by the AI commands (ai_commands/) and
+// stage-script runners' ticks, and the hits and blasts that reach characters. Built by the AI commands (ai_commands/) and
 // declared here, in the lowest folder that calls them.
 #include "tb_pch.h"
 
@@ -9,8 +8,6 @@
 TB_DECLARE_GUEST(RunAiCommands, 0x82131968)
 // The runners' ticks, then the movement gate recounted.
 TB_DECLARE_GUEST(TickStageScriptRunners, 0x82130240)
-// (mask) -> 1 when the flag word shared by all lists has any of its bits.
-TB_DECLARE_GUEST(AiGlobalFlagsTest, 0x82126830)
 // (record, hit kind, vector, weapon, flag) -> 0 when the hit has no further consequence.
 TB_DECLARE_GUEST(CharacterTakeHit, 0x82128FA8)
 // (record, blast point, r6 play the cry, f1 damage) -> 1 when knocked down.

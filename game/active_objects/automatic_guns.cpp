@@ -22,6 +22,7 @@
 #include "tb_pch.h"
 #include "active_objects/active_objects.h"
 #include "active_objects/player_calls.h"
+#include "active_objects/proximity.h"
 #include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"

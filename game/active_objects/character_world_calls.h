@@ -10,12 +10,6 @@
 TB_DECLARE_GUEST(CharacterExtentForPosition, 0x821203D0)  // also known as ModelHeaderVector36
 // (record, 0 / 1): 0 leaves the character out of collision tests, 1 puts it back.
 TB_DECLARE_GUEST(CharacterSetCollidable, 0x8211DD98)
-// (start, direction, point, radius) -> 1 when the ray passes within radius.
-TB_DECLARE_GUEST(RayPassesNearPointXZ, 0)
-// (a, b, point, radius) -> 1 when the segment's ray passes within radius.
-TB_DECLARE_GUEST(SegmentPassesNearPointXZ, 0)
-// (squared distance) -> the shot spread for it.
-TB_DECLARE_GUEST(AimSpreadForDistance, 0)
 // (position, out point, out pair a (x values), out pair b (heights)) -> 1 when the aim point is
 // usable (also known as CharacterAimShape).
 TB_DECLARE_GUEST(CharacterAimPoint, 0)

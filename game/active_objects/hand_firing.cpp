@@ -8,6 +8,7 @@
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"
 #include "game_audio/game_audio.h"
+#include "game_audio/upper_calls.h"
 #include "active_objects/port_hooks.h"
 #include "game_items/items.h"
 #include "players/present_players.h"
@@ -20,6 +21,7 @@
 #include "active_objects/shot_spread.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/objectives.h"
 #include "world_geometry/world_geometry.h"
 
 using namespace tb;
@@ -225,3 +227,6 @@ TB_GUEST_FUNCTION(ObjectStepWithConstantsB) {
   ctx.f2.f64 = ImageFloat(base, kSoundFarDistance);
   CallGuest(ctx, base, slots::ObjectProximityStep, {ctx.r3.u32});
 }
+
+// The point sounds below run it through their interface.
+const tb::UpperRoutineFill fill_point_volume{tb::AudioCallsUp().point_volume, tb::slots::ObjectStepWithConstantsB};

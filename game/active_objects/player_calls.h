@@ -19,10 +19,6 @@ TB_DECLARE_GUEST(PlayerHasItem88Free, 0x820C15A8)
 TB_DECLARE_GUEST(PlayerHasItem19, 0x820C1600)
 // (body position) -> result code of the world walk.
 TB_DECLARE_GUEST(PlayerBodyFrameUpdate, 0x820B4D48)
-// (body position, out a, out b, out c): the size values of the player whose
-// body it is, in the form of the characters' extent: radius, height above
-// the base less the base, the base.
-TB_DECLARE_GUEST(PlayerSlotsRoomTest, 0)
 // (eye, direction, up): every view matrix of the current player.
 TB_DECLARE_GUEST(ViewMatrixBuild, 0x820BE148)
 // (delay ticks): arms the explosions around the player.

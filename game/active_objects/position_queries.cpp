@@ -8,6 +8,7 @@
 #include "players/present_players.h"
 #include "active_objects/player_calls.h"
 #include "active_objects/position_queries.h"
+#include "active_objects/body_extent.h"
 #include "players/player_record.h"
 #include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"

@@ -7,6 +7,7 @@
 #include "active_objects/machines.h"
 #include "active_objects/ai_calls.h"
 #include "active_objects/character_world_calls.h"
+#include "active_objects/proximity.h"
 #include "character_models/animated_model.h"
 #include "world_records/world_records.h"
 #include "consolelib/crt.h"

@@ -3,6 +3,7 @@
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
+#include "characters/character_ids.h"
 #include "core_random/core_random.h"
 #include "players/record_accessors.h"
 #include "game_state.h"

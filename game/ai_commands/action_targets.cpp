@@ -4,6 +4,7 @@
 
 #include "ai_commands/ai_commands.h"
 #include "characters/action_calls.h"
+#include "characters/character_ids.h"
 #include "players/record_accessors.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"

@@ -4,13 +4,13 @@
 // lookup, the per-character tick and the stage-script runners.
 #include "active_objects/ai_calls.h"
 #include "characters/ai_routine_calls.h"
+#include "characters/character_ids.h"
 #include "stage_objects/ai_list_calls.h"
 #include "tb_pch.h"
 // The AI's routines that objects and the stage code call are declared with
 // their callers (the two headers above).
 
 namespace tb {
-
 
 // Image constants and animations of the action starters and hit code that
 // have no known address yet (placeholders).
@@ -145,14 +145,7 @@ inline constexpr uint32_t kObjectModel = 20;
 inline constexpr uint32_t kObjectAiList = 128;
 inline constexpr uint32_t kObjectAiOffset = 132;
 inline constexpr uint32_t kObjectReturnList = 134;
-
-// --- character ids ---
-inline constexpr uint8_t kIdPlayerBodyOwner = 0xF8;
-inline constexpr uint8_t kIdOwnPlusTenThousand = 0xF9;
-inline constexpr uint8_t kIdNoticedA = 0xFA;
-inline constexpr uint8_t kIdNoticedB = 0xFB;
-inline constexpr uint8_t kIdTarget = 0xFC;
-inline constexpr uint8_t kIdSelf = 0xFD;
+// The pad operand that stands for the character's own pad.
 inline constexpr int32_t kOwnPadOperand = 9000;
 
 // --- the character record's AI flags ---
@@ -175,9 +168,6 @@ inline constexpr uint32_t kAiMovementGate = 0x83062BC0;  // recent player notes,
 inline constexpr uint32_t kAiSoundRecords = 0x83062C00;  // eight 24-byte records, handle at +0
 inline constexpr uint32_t kAiSoundRecordCount = 8;
 inline constexpr uint32_t kAiSoundRecordSize = 24;
-// Placeholders until the image addresses of the runner words are known.
-inline constexpr uint32_t kScriptRunners = kUnplacedBase + 0xF3F100;      // first runner record
-inline constexpr uint32_t kScriptRunnerCount = kUnplacedBase + 0xF3F104;  // s32
 inline constexpr int16_t kScriptRunnerId = 254;
 inline constexpr int32_t kPlayerNoteRecentTicks = 120;
 inline constexpr uint32_t kRunnerPool = 1;
@@ -298,7 +288,6 @@ inline constexpr uint32_t kRecordPointerTables = kUnplacedBase + 0xAD00;  // six
 inline constexpr uint32_t kRecordPointerTableCount = 6;
 inline constexpr uint32_t kRecordPointerTableEntries = 32;
 
-
 // Firing animation sets of action 8: 32 bearing sectors, each a {list of
 // 72-byte entries, count} record; the first is also the set of empty hands.
 inline constexpr uint32_t kAnimSetFireA = 0x82C88C78;
@@ -323,8 +312,6 @@ TB_DECLARE_GUEST(AiGotoLabel, 0x821317A0)
 TB_DECLARE_GUEST(AiListIdByPointer, 0)
 // (path id) -> the stage path entry, 0 when none.
 TB_DECLARE_GUEST(FindStagePath, 0x82131910)
-// (running character or 0, id byte) -> the id it stands for.
-TB_DECLARE_GUEST(ResolveCharacterId, 0x82126448)  // also known as ResolveCharacterReference
 
 // --- commands 0x05 to 0x0D and their starters ---
 // (character, animation, start, end or -1, option bits, wait byte) -> 1 when started.

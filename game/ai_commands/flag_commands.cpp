@@ -4,8 +4,10 @@
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
+#include "characters/character_ids.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/object_records.h"
+#include "stage_objects/objectives.h"
 
 using namespace tb;
 

@@ -9,6 +9,7 @@
 #include "stage_objects/setup_records.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "active_objects/proximity.h"
 
 using namespace tb;
 using namespace tb::action;

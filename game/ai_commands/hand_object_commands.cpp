@@ -13,9 +13,11 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/objectives.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "tb_pch/slot_named.h"
+#include "characters/character_ids.h"
 
 using namespace tb;
 

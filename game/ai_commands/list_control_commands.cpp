@@ -3,6 +3,7 @@
 // they reach.
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
+#include "characters/character_ids.h"
 #include "characters/characters.h"
 #include "stage_objects/object_records.h"
 

@@ -3,12 +3,14 @@
 // moves to pads, damage and letting go.
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
+#include "characters/character_ids.h"
 #include "characters/characters.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "game_items/hands.h"
 #include "players/item_lists.h"
 #include "stage_objects/object_records.h"
+#include "stage_objects/objectives.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
 

@@ -9,6 +9,7 @@
 #include "stage_words/stage_words.h"
 #include "players/record_accessors.h"
 #include "stage_objects/setup_records.h"
+#include "stage_objects/objectives.h"
 #include "image_constants.h"
 
 using namespace tb;

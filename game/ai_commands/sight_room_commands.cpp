@@ -6,6 +6,7 @@
 
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
+#include "characters/character_ids.h"
 #include "character_models/character_models.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"

@@ -4,6 +4,7 @@
 #include "active_objects/active_objects.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"
+#include "characters/character_ids.h"
 #include "characters/characters.h"
 #include "characters/spawn_pads.h"
 #include "players/modifier_records.h"

@@ -12,6 +12,7 @@
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/objectives.h"
 #include "image_constants.h"
 
 using namespace tb;

@@ -3,6 +3,7 @@
 // routines of the timer and the stored values.
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
+#include "characters/character_ids.h"
 #include "rex/logging.h"
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"

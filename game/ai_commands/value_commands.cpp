@@ -2,6 +2,7 @@
 // saturating counters, plain bytes and floats, health and the firing tests.
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"
+#include "characters/character_ids.h"
 #include "players/record_accessors.h"
 #include "image_constants.h"
 

@@ -13,6 +13,7 @@
 #include "stage_objects/stage_objects.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
+#include "stage_objects/objectives.h"
 #include "tb_pch/signed_words.h"
 
 using namespace tb;

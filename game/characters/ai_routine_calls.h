@@ -23,8 +23,6 @@ inline constexpr uint32_t kWalkA = 0x82C8004C;
 
 }  // namespace tb
 
-// (running character or 0, id byte) -> the character or runner with that id, 0 when none.
-TB_DECLARE_GUEST(FindCharacterById, 0x821264D8)
 // (record, hit direction, r5 unused, r6 hit location, r7 weapon item code,
 // f1 the hit's bearing from the facing): flinch or fall.
 TB_DECLARE_GUEST(CharacterReactToHit, 0x821286B8)

@@ -10,6 +10,7 @@
 #include "active_objects/collision_calls.h"
 #include "active_objects/world_list.h"
 #include "characters/spawn_pads.h"
+#include "characters/character_ids.h"
 #include "consolelib/crt.h"
 #include "core_matrix/matrix.h"
 #include "core_view/view.h"

@@ -17,7 +17,6 @@ inline constexpr uint32_t kExtraCharacterSlots = 10;  // slots beyond the stage'
 // Image constants of the character code (floats).
 inline constexpr uint32_t kCharNearWidthFactor = kUnplacedBase + 0x3C04;  // band half-width at a move's start
 inline constexpr uint32_t kCharFarWidthFactor = kUnplacedBase + 0x3C08;   // band half-width at a move's end
-inline constexpr uint32_t kAimSpreadValues = kUnplacedBase + 0x3C20;      // five spreads
 inline constexpr uint32_t kActionEndMargin = kUnplacedBase + 0x3C40;      // frames before an animation's end
 inline constexpr uint32_t kEarlyStopAnimations = kUnplacedBase + 0x3C50;  // first of four 72-byte entries
 

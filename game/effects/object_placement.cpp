@@ -22,6 +22,7 @@
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
 #include "world_geometry/world_geometry.h"
+#include "player_control/hand_launch.h"
 
 namespace {
 

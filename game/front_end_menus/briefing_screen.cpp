@@ -13,6 +13,7 @@
 #include "game_pads/pads.h"
 #include "render_front/render_front.h"
 #include "render_text/render_text.h"
+#include "stage_objects/objectives.h"
 
 using namespace tb;
 using namespace tb::fe;

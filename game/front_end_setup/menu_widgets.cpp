@@ -23,6 +23,7 @@
 #include "render_immediate/render_immediate.h"
 #include "game_state.h"
 #include "player_control/player_control.h"
+#include "stage_objects/objectives.h"
 
 using namespace tb;
 using namespace tb::menu;

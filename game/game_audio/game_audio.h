@@ -260,6 +260,9 @@ TB_DECLARE_GUEST(PlaceObjectFromPlayer, 0x820A1800)  // also known as EffectPlac
 TB_DECLARE_GUEST(HandFireEffectLeaf, 0x8213E630)
 // (sound slot, address of three floats): the slot plays at that point.
 TB_DECLARE_GUEST(SetSoundPosition, 0x821448F8)
+// (sound slot, address of three floats): passed on to SetSoundPosition, for the
+// placed things, effects and characters that place a sound.
+TB_DECLARE_GUEST(SetSoundPositionForward, 0x820DD8D8)
 // (sound slot) -> 0 when null or not playing, else 1 or 2.
 TB_DECLARE_GUEST(GetSoundState, 0x82144970)
 // (sound slot); a null slot is ignored.

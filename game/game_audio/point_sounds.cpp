@@ -1,7 +1,7 @@
 // Short sounds at points of the world: a main sound chosen by the kind of
 // hit (and of the thing hit), a second one from a numbered sound set, each in
 // one of four shared handle words, so at most four play at once.
-#include "game_audio/point_sound_calls.h"
+#include "game_audio/upper_calls.h"
 #include "consolelib/crt.h"
 #include "core_random/core_random.h"
 #include "game_audio/game_audio.h"
@@ -82,7 +82,7 @@ TB_GUEST_FUNCTION(PlayRandomSoundAtObject) {
   // The second half reads r22..r29 as this routine left them; they are the
   // caller's to keep.
   const uint64_t saved[4] = {ctx.r22.u64, ctx.r23.u64, ctx.r24.u64, ctx.r29.u64};
-  CallGuest(ctx, base, slots::ObjectStepWithConstantsB, {point});
+  AudioCallsUp().point_volume.Call(ctx, base, point);
   const uint32_t r = random_word(ctx, base);
   const uint32_t s = random_word(ctx, base);
   Store32(base, kLastSoundSet, static_cast<uint32_t>(set));

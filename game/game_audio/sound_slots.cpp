@@ -247,6 +247,8 @@ TB_GUEST_FUNCTION(SetSoundPosition) {
   for (uint32_t i = 0; i < 3; ++i) s.position[i] = LoadF32(base, point + 4 * i);
 }
 
+TB_GUEST_FUNCTION(SetSoundPositionForward) { TB_CALL(SetSoundPosition); }
+
 TB_GUEST_FUNCTION(GetSoundState) {
   const uint32_t address = ctx.r3.u32;
   if (address == 0 || View<SoundSlot>(base, address).cue == 0) {

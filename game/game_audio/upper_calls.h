@@ -1,9 +1,10 @@
 #pragma once
 // What the audio asks of the layers above it: the players present, whose
-// records give the listeners, and the music's option level, the primary
-// profile's second volume, which the players' options keep. The players fill
-// the places at start-up (architecture page, "Calls up through an
-// interface").
+// records give the listeners; the music's option level, the primary
+// profile's second volume, which the players' options keep; a point sound's
+// volume by the nearest player's distance, which the placed things work out.
+// The folders that build the routines fill the places at start-up
+// (architecture page, "Calls up through an interface").
 #include "tb_pch/guest_signature.h"
 
 namespace tb {
@@ -13,6 +14,8 @@ struct AudioUpperCalls {
   UpperRoutine<uint32_t()> count_players;
   // () -> the primary profile's second volume as a 16-bit level.
   UpperRoutine<uint32_t()> primary_volume_b;
+  // (point): the sound's volume there by the nearest player's distance.
+  UpperRoutine<void(uint32_t)> point_volume;
 };
 
 inline AudioUpperCalls& AudioCallsUp() {

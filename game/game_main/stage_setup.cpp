@@ -28,6 +28,7 @@
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/objectives.h"
 #include "world_geometry/world_geometry.h"
 #include "game_frame/game_frame.h"
 #include "players/player_record.h"

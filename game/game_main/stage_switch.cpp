@@ -19,6 +19,7 @@
 #include "player_control/player_control.h"
 #include "render_device/render_device.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/objectives.h"
 #include "world_geometry/world_geometry.h"
 #include "game_frame/game_frame.h"
 #include "game_state.h"

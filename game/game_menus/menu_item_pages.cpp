@@ -28,6 +28,7 @@
 #include "render_text/text_chain.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/objectives.h"
 #include "image_constants.h"
 #include "tb_pch/guest_signature.h"
 #include "effects/held_items.h"

@@ -30,6 +30,7 @@
 #include "player_control/value_slots.h"
 #include "players/player_record.h"
 #include "stage_objects/setup_records.h"
+#include "stage_objects/objectives.h"
 #include "render_device/render_device.h"
 #include "render_draw/render_draw.h"
 #include "render_immediate/front_immediate.h"

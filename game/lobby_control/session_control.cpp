@@ -28,7 +28,7 @@
 #include "net_transport/net_transport.h"
 #include "player_control/player_view.h"
 #include "tb_pch/slot_named.h"
-#include "player_support/upper_calls.h"
+#include "player_control/upper_calls.h"
 #include "matchmaking/session_lifecycle.h"
 
 namespace {
@@ -470,6 +470,6 @@ TB_GUEST_FUNCTION(LeaderboardReadStart) {
 }
 
 // The player's support code reaches these through its interface.
-const tb::UpperRoutineFill fill_session_control_get{tb::PlayerSupportCallsUp().session_control_get, tb::slots::SessionControlGet};
-const tb::UpperRoutineFill fill_match_result_collect{tb::PlayerSupportCallsUp().match_result_collect,
+const tb::UpperRoutineFill fill_session_control_get{tb::PlayerControlCallsUp().session_control_get, tb::slots::SessionControlGet};
+const tb::UpperRoutineFill fill_match_result_collect{tb::PlayerControlCallsUp().match_result_collect,
                                                      tb::slots::MatchResultCollect};

@@ -17,7 +17,7 @@
 #include "net_transport/transport_state.h"
 #include "net_records/net_object_records.h"
 #include "players/record_words.h"
-#include "player_support/upper_calls.h"
+#include "player_control/upper_calls.h"
 
 using namespace tb;
 
@@ -233,9 +233,9 @@ TB_GUEST_FUNCTION(PlayerEventSendC) {
 TB_GUEST_FUNCTION(PlayerEventSendD) { send(ctx, base, {ctx.r3.u32, ctx.r4.u32, 0, ctx.r5.s32, 6, ctx.r6.s32}); }
 
 // The player's support code reaches these through its interface.
-const tb::UpperRoutineFill fill_hand_fire_event_send{tb::PlayerSupportCallsUp().hand_fire_event_send,
+const tb::UpperRoutineFill fill_hand_fire_event_send{tb::PlayerControlCallsUp().hand_fire_event_send,
                                                      tb::slots::HandFireEventSend};
-const tb::UpperRoutineFill fill_player_event_send_a{tb::PlayerSupportCallsUp().player_event_send_a, tb::slots::PlayerEventSendA};
-const tb::UpperRoutineFill fill_player_event_send_b{tb::PlayerSupportCallsUp().player_event_send_b, tb::slots::PlayerEventSendB};
-const tb::UpperRoutineFill fill_player_event_send_c{tb::PlayerSupportCallsUp().player_event_send_c, tb::slots::PlayerEventSendC};
-const tb::UpperRoutineFill fill_player_event_send_d{tb::PlayerSupportCallsUp().player_event_send_d, tb::slots::PlayerEventSendD};
+const tb::UpperRoutineFill fill_player_event_send_a{tb::PlayerControlCallsUp().player_event_send_a, tb::slots::PlayerEventSendA};
+const tb::UpperRoutineFill fill_player_event_send_b{tb::PlayerControlCallsUp().player_event_send_b, tb::slots::PlayerEventSendB};
+const tb::UpperRoutineFill fill_player_event_send_c{tb::PlayerControlCallsUp().player_event_send_c, tb::slots::PlayerEventSendC};
+const tb::UpperRoutineFill fill_player_event_send_d{tb::PlayerControlCallsUp().player_event_send_d, tb::slots::PlayerEventSendD};

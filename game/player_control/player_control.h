@@ -68,12 +68,8 @@ TB_DECLARE_GUEST(PropertyValueByteEquals, 0x820AF7E8)
 namespace tb {
 
 inline constexpr uint32_t kProbeRadiusB = kConst3CB4;
-// The body extent's height margin and base (f32); their image places are
-// not known.
 // The in-game counter (s32); its image place is not known.
 inline constexpr uint32_t kInGameCounter = kUnplacedBase + 0xF63004;
-inline constexpr uint32_t kBodyExtentMargin = kUnplacedBase + 0xF6301C;
-inline constexpr uint32_t kBodyExtentBase = kUnplacedBase + 0xF63020;
 inline constexpr uint32_t kImpulseDecay = 0x82003CB8;
 inline constexpr uint32_t kBodyPoseList = 0x824240D4;  // words ended by 0
 inline constexpr uint32_t kMenuLevel = 0x82424198;  // f32, scaled and limited on opening

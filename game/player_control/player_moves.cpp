@@ -22,6 +22,7 @@
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "stage_objects/object_records.h"
+#include "stage_objects/objectives.h"
 #include "world_records/world_records.h"
 #include "character_models/animated_model.h"
 

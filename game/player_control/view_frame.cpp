@@ -27,6 +27,7 @@
 #include "render_draw/render_draw.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/objectives.h"
 #include "game_state.h"
 #include "image_constants.h"
 

@@ -28,6 +28,7 @@
 #include "character_models/animated_model.h"
 #include "player_control/held_item_model.h"
 #include "player_control/hand_effect_pieces.h"
+#include "player_control/hand_launch.h"
 
 using namespace tb;
 namespace tb {

@@ -22,20 +22,7 @@ TB_DECLARE_GUEST(PlayerModelStageSetup, 0x820AF470)
 // (hand): places the hand's item before the camera, builds its model's part
 // matrices and node states and starts its firing visuals.
 TB_DECLARE_GUEST(HeldItemDraw, 0x820A9090)
-// (hand): objects a firing hand throws or launches, by drawn item code.
-TB_DECLARE_GUEST(HandThrowObject, 0x820A8248)
-TB_DECLARE_GUEST(HandLaunchObject, 0x820A8818)
-TB_DECLARE_GUEST(HandLaunchTimedObject, 0x820A7A90)
-TB_DECLARE_GUEST(HandLaunchSpinningObject, 0x820A7E50)
-
-// () -> the address of the current player's position before the move (+1328).
-TB_DECLARE_GUEST(CurrentPlayerSubRecord1328, 0x820B3E00)
 
 // (animation, first frame, end frame, out three s32): the root's travel.
 TB_DECLARE_GUEST(AnimRootTravel, 0x820AF3C8)
-
-namespace tb {
-inline constexpr uint32_t kHandThrowSpeed = 0x820037D0;  // also the timed object's
-
-}  // namespace tb
 

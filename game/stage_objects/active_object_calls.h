@@ -11,18 +11,6 @@ inline constexpr uint32_t kPickupFactor = 0x82424BE4;  // sixth difficulty facto
 inline constexpr uint32_t kMessageWord = 0x830884C8;  // passed along with a message line
 }  // namespace tb
 
-// Tags, objectives and the link lists of the set-up records: (record), each
-// pushed at the head of its list.
-TB_DECLARE_GUEST(PushKind22Tag, 0)
-TB_DECLARE_GUEST(PushKind30Condition, 0)
-TB_DECLARE_GUEST(PushKind32Condition, 0)
-TB_DECLARE_GUEST(PushKind33Condition, 0)
-TB_DECLARE_GUEST(PushKind35Record, 0)
-TB_DECLARE_GUEST(PushDoorLinkA, 0)
-TB_DECLARE_GUEST(PushDoorLinkB, 0)
-TB_DECLARE_GUEST(PushDoorLinkC, 0x820E83F8)
-// (kind-23 record): objective +4 starts at it.
-TB_DECLARE_GUEST(RegisterObjectiveStart, 0)
 // (object): the object leaves the world, nothing released in its place.
 TB_DECLARE_GUEST(RemoveObjectPlain, 0x820E0358)
 // (object): the door sounds of its state, and its release at state value 8.

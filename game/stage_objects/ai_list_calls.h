@@ -1,6 +1,7 @@
 #pragma once
 // The AI's command lists as the stage set-up reaches them: a list by its id,
-// and the stage-script runners made for a new stage. Built by the AI commands
+// the stage-script runners made for a new stage, and the test of the flag word
+// the objectives read. Built by the AI commands
 // (ai_commands/) and declared here, in the lowest folder that calls them.
 #include "tb_pch.h"
 
@@ -8,3 +9,5 @@
 TB_DECLARE_GUEST(FindAiList, 0x82131850)
 // One runner per stage list of id 4096 or more.
 TB_DECLARE_GUEST(CreateStageScriptRunners, 0)
+// (mask) -> 1 when the flag word shared by all lists has any of its bits.
+TB_DECLARE_GUEST(AiGlobalFlagsTest, 0x82126830)

@@ -178,5 +178,3 @@ TB_GUEST_FUNCTION(ObjectModelGroup) {
   const int index = n - kFirstGroupedModel;
   ctx.r3.s64 = index >= 0 && index < static_cast<int>(sizeof(kModelGroups)) ? kModelGroups[index] : -1;
 }
-
-TB_GUEST_FUNCTION(SetSoundPositionForward) { TB_CALL(SetSoundPosition); }

@@ -1,6 +1,5 @@
 #pragma once
 // Stage set-up records and object hits.
-#include "game_audio/point_sound_calls.h"
 #include "tb_pch.h"
 // The sound placement and the model pass's calls stand with their callers
 // (the two headers above).

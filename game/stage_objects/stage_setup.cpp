@@ -27,6 +27,7 @@
 #include "stage_objects/id_counters.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/objectives.h"
 #include "world_geometry/world_geometry.h"
 #include "image_constants.h"
 

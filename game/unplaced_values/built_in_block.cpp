@@ -4,7 +4,9 @@
 #include <numbers>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/body_extent.h"
 #include "active_objects/machines.h"
+#include "active_objects/proximity.h"
 #include "active_objects/shot_records.h"
 #include "ai_commands/ai_commands.h"
 #include "characters/characters.h"

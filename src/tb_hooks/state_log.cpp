@@ -20,6 +20,7 @@
 #include "player_control/player_view.h"  // kViewMode
 #include "stage_objects/object_records.h"   // DoorRecord
 #include "stage_objects/setup_records.h"    // kLastObjectiveIndex, kObjectiveCount
+#include "stage_objects/objectives.h"
 #include "render_text/render_text.h"  // TimedMessageRecord
 #include "rex/logging.h"
 #include "tb_hooks/game_words.h"

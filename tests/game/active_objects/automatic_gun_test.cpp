@@ -16,6 +16,7 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "active_objects/active_objects.h"
+#include "active_objects/proximity.h"
 
 namespace {
 

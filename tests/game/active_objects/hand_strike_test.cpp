@@ -4,6 +4,7 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/shot_records.h"
 #include "active_objects/shot_spread.h"
+#include "active_objects/hand_firing.h"
 #include "world_records/world_records.h"
 #include "ai_commands/ai_commands.h"
 #include "character_models/character_models.h"

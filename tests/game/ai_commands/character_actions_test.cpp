@@ -9,6 +9,7 @@
 #include "ai_commands/action_starters.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/character_ids.h"
 #include "core_matrix/matrix.h"
 #include "core_random/core_random.h"
 #include "front_end_setup/front_end_setup.h"

@@ -1,5 +1,6 @@
 #include "active_objects/active_objects.h"
 #include "ai_bench.h"
+#include "stage_objects/objectives.h"
 #include "stage_objects/stage_objects.h"
 
 namespace tb::test {

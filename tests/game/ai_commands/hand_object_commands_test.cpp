@@ -19,6 +19,7 @@
 #include "players/item_tables.h"
 #include "world_geometry/world_geometry.h"
 #include "stage_objects/setup_records.h"
+#include "stage_objects/objectives.h"
 #include "game_state.h"
 
 namespace tb::test {

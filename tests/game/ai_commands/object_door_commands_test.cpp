@@ -7,6 +7,7 @@
 #include "game_items/hands.h"
 #include "players/item_lists.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/objectives.h"
 
 namespace tb::test {
 namespace {

@@ -8,6 +8,7 @@
 #include "stage_words/stage_words.h"
 #include "game_menus/game_menus.h"
 #include "stage_objects/setup_records.h"
+#include "stage_objects/objectives.h"
 #include "ai_commands/ai_commands.h"
 
 namespace tb::test {

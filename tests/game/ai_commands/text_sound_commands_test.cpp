@@ -9,6 +9,7 @@
 #include "player_control/player_control.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/objectives.h"
 
 namespace tb::test {
 namespace {

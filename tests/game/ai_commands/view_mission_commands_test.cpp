@@ -9,6 +9,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
 #include "stage_objects/setup_records.h"
+#include "stage_objects/objectives.h"
 
 namespace tb::test {
 namespace {

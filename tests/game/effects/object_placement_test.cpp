@@ -22,6 +22,7 @@
 #include "support/guest_bench.h"
 #include "game/world_geometry/tile_bench.h"
 #include "world_geometry/world_geometry.h"
+#include "player_control/hand_launch.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "render_front/render_front.h"
 #include "render_text/render_text.h"
 #include "support/front_end_bench.h"
+#include "stage_objects/objectives.h"
 
 namespace {
 

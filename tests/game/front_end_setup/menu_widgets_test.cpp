@@ -14,6 +14,7 @@
 #include "render_draw/render_draw.h"
 #include "support/front_end_bench.h"
 #include "image_constants.h"
+#include "stage_objects/objectives.h"
 
 namespace {
 

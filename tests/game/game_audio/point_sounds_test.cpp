@@ -1,5 +1,6 @@
 // Sounds at points and at things: the main sound by kind, the second from a
 // sound set, four shared handle words, nothing on a frame without a step.
+#include "active_objects/hand_firing.h"
 #include "game/game_audio/audio_bench.h"
 #include "game_menus/game_menus.h"
 #include "game_state.h"

@@ -212,6 +212,14 @@ TEST_F(SoundSlotsTest, PositionalSoundIsHeardOnTheListenersRight) {
   EXPECT_NEAR(out[1], 0.5f * 0.5f * 0.5f * 2, 1e-4);  // half volume; front and back right fold together
 }
 
+TEST_F(SoundSlotsTest, ForwardedPositionReachesTheSlotsPositionWithBothArguments) {
+  tb::test::CallRecorder& position = Double(slots::SetSoundPosition);
+  Call(slots::SetSoundPositionForward, {0x1234, 0x5678});
+  ASSERT_EQ(position.count(), 1u);
+  EXPECT_EQ(position.last().r[0], 0x1234u);
+  EXPECT_EQ(position.last().r[1], 0x5678u);
+}
+
 TEST_F(SoundSlotsTest, ThreeDStepsRefuseNullRecords) {
   EXPECT_EQ(Call(slots::Calculate3DAudio, {1, 0, kAudio3DState, 1}).u32(), kStatusNullPointer);
   EXPECT_EQ(Call(slots::Apply3DAudio, {0, kFakeCue}).u32(), kStatusNullPointer);

@@ -33,6 +33,7 @@
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/objectives.h"
 #include "players/player_slots.h"
 #include "support/call_log.h"
 #include "support/player_record_builder.h"

@@ -49,6 +49,7 @@
 #include "in_game_menu_bench.h"
 #include "effects/held_items.h"
 #include "game_pads/pad_queries.h"
+#include "stage_objects/objectives.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "player_control/player_angles.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/objectives.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
 #include "world_geometry/world_geometry.h"

@@ -24,6 +24,7 @@
 #include "players/player_options.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/objectives.h"
 #include "support/call_log.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"

@@ -25,6 +25,7 @@
 #include "render_front/render_front.h"
 #include "render_immediate/render_immediate.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/objectives.h"
 #include "support/d3d_fixture.h"
 #include "support/player_record_builder.h"
 #include "game_state.h"

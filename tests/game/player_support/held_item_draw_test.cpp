@@ -20,6 +20,7 @@
 #include "net_transport/net_transport.h"
 #include "player_control/hand_effects.h"
 #include "player_control/hand_effect_pieces.h"
+#include "player_control/hand_launch.h"
 #include "player_support/player_support.h"
 #include "player_support/held_item_draw.h"
 #include "stage_objects/stage_objects.h"

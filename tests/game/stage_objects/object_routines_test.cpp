@@ -193,12 +193,6 @@ TEST_F(ObjectRoutinesTest, SmallAccessorsOfTheObjectBehindAPosition) {
     WriteU16(o + 4, static_cast<uint16_t>(model));
     EXPECT_EQ(Call(slots::ObjectModelGroup, {p}).s32(), group) << model;
   }
-
-  CallRecorder& position = Double(slots::SetSoundPosition);
-  Call(slots::SetSoundPositionForward, {0x1234, 0x5678});
-  ASSERT_EQ(position.count(), 1u);
-  EXPECT_EQ(position.last().r[0], 0x1234u);
-  EXPECT_EQ(position.last().r[1], 0x5678u);
 }
 
 TEST_F(ObjectRoutinesTest, TheSwitchModelTakesTheValueInItsTwoNodeStates) {

@@ -11,6 +11,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/objectives.h"
 #include "core_vector/vector_parts.h"
 #include "support/setup_builder.h"
 #include "support/world_bench.h"

@@ -38,6 +38,7 @@
 #include "players/record_accessors.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/setup_records.h"
+#include "stage_objects/objectives.h"
 #include "support/guest_bench.h"
 #include "support/in_game_menu_values.h"
 #include "support/scratch_folder.h"

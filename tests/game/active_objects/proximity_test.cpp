@@ -1,3 +1,4 @@
+#include "active_objects/proximity.h"
 #include "game/characters/character_bench.h"
 #include "image_constants.h"
 

@@ -1,6 +1,7 @@
 // A player's body asked for its size through the world's position query.
 #include "active_objects/active_objects.h"
 #include "world_records/world_records.h"
+#include "active_objects/body_extent.h"
 #include "player_control/player_control.h"
 #include "players/player_record.h"
 #include "support/guest_bench.h"

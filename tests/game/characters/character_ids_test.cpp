@@ -1,4 +1,5 @@
-#include "ai_bench.h"
+#include "game/ai_commands/ai_bench.h"
+#include "characters/character_ids.h"
 
 namespace tb::test {
 namespace {

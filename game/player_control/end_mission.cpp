@@ -2,10 +2,11 @@
 // mission recorded for the menu player and the match, and the way back to
 // the front end.
 #include "active_objects/active_objects.h"
+#include "ai_commands/player_calls.h"
 #include "stage_words/stage_words.h"
 #include "game_setup/game_setup.h"
-#include "player_support/player_support.h"
-#include "player_support/upper_calls.h"
+#include "player_control/upper_calls.h"
+#include "stage_objects/objectives.h"
 
 namespace tb {
 namespace {
@@ -25,7 +26,7 @@ TB_GUEST_FUNCTION(EndMissionToFrontEnd) {
       CallGuest(ctx, base, slots::AllObjectivesComplete, {}) != 0) {
     TB_CALL(RecordMissionResult);
     Store8(base, game_main::kMissionComplete, 1);
-    PlayerSupportCallsUp().match_result_collect.Call(ctx, base, PlayerSupportCallsUp().session_control_get.Call(ctx, base));
+    PlayerControlCallsUp().match_result_collect.Call(ctx, base, PlayerControlCallsUp().session_control_get.Call(ctx, base));
   }
   Store32(base, game_main::kNextStage, kFrontEndStage);
 }

@@ -17,6 +17,7 @@
 #include "player_control/inventory.h"
 #include "player_control/player_frame.h"
 #include "player_control/player_angles.h"
+#include "player_control/hand_launch.h"
 #include "game_items/hand_block.h"
 #include "player_support/player_support.h"
 #include "stage_objects/stage_objects.h"

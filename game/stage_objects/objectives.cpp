@@ -3,18 +3,20 @@
 // chains through a field of the records themselves, newest first.
 #include <string>
 
-#include "active_objects/active_objects.h"
-#include "active_objects/ai_calls.h"
+#include "stage_objects/active_object_calls.h"
+#include "world_geometry/placed_thing_routines.h"
+#include "world_records/world_records.h"
 #include "stage_words/stage_words.h"
 #include "players/item_lists.h"
 #include "players/item_tables.h"
 #include "render_text/text_bank.h"
-#include "active_objects/player_calls.h"
+#include "stage_objects/ai_list_calls.h"
 #include "stage_objects/player_calls.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
 #include "world_geometry/collision_tiles.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/objectives.h"
 
 using namespace tb;
 

@@ -20,6 +20,7 @@
 #include "support/player_record_builder.h"
 #include "support/scripted_draws.h"
 #include "game_state.h"
+#include "stage_objects/objectives.h"
 
 namespace tb::test {
 namespace {

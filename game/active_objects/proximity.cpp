@@ -1,6 +1,6 @@
 // Ground-plane proximity of rays and segments to a point, and the shot
 // spread by distance band.
-#include "characters/characters.h"
+#include "active_objects/proximity.h"
 #include "image_constants.h"
 
 using namespace tb;

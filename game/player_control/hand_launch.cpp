@@ -20,14 +20,25 @@
 #include "players/player_record.h"
 #include "players/record_words.h"
 #include "game_items/hand_block.h"
-#include "player_support/player_support.h"
+#include "active_objects/player_calls.h"
+#include "ai_commands/player_calls.h"
+#include "ai_commands/text_panel_words.h"
+#include "player_control/hand_effects.h"
+#include "player_control/pad_response.h"
+#include "player_control/player_hud.h"
+#include "player_control/player_support_calls.h"
+#include "player_control/view_overlays.h"
+#include "player_control/view_steps.h"
+#include "player_control/hand_launch.h"
+#include "players/record_accessors.h"
+#include "stage_objects/player_calls.h"
 #include "stage_objects/stage_objects.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/id_counters.h"
 #include "world_records/world_records.h"
-#include "player_support/upper_calls.h"
+#include "player_control/upper_calls.h"
 
 using namespace tb;
 namespace tb {
@@ -260,7 +271,7 @@ TB_GUEST_FUNCTION(HandFireEffectStep) {
     }
   }
   if (network_play(ctx, base)) {
-    PlayerSupportCallsUp().hand_fire_event_send.Call(ctx, base, f.start(), f.direction(), message_vector,
+    PlayerControlCallsUp().hand_fire_event_send.Call(ctx, base, f.start(), f.direction(), message_vector,
                                                      player_index(ctx, base));
   }
 }
@@ -293,7 +304,7 @@ TB_GUEST_FUNCTION(HandLaunchTimedObject) {
     positioned_sound_4(ctx, base, object, 1849);
   }
   if (network_play(ctx, base)) {
-    PlayerSupportCallsUp().player_event_send_b.Call(ctx, base, f.start(), f.velocity(), player_index(ctx, base));
+    PlayerControlCallsUp().player_event_send_b.Call(ctx, base, f.start(), f.velocity(), player_index(ctx, base));
   }
 }
 
@@ -339,7 +350,7 @@ TB_GUEST_FUNCTION(HandLaunchSpinningObject) {
       sequence = CallGuest(ctx, base, slots::SequenceCounterNext, {index, 0});
       View<PositionRecord>(base, position).net_a = static_cast<int32_t>(sequence);
     }
-    PlayerSupportCallsUp().player_event_send_d.Call(ctx, base, f.start(), f.velocity(), index, sequence);
+    PlayerControlCallsUp().player_event_send_d.Call(ctx, base, f.start(), f.velocity(), index, sequence);
   }
 }
 
@@ -422,7 +433,7 @@ TB_GUEST_FUNCTION(HandThrowObject) {
       id = CallGuest(ctx, base, slots::NetCounterTableNext, {player_index(ctx, base)});
       View<PositionRecord>(base, position).net_b = static_cast<int32_t>(id);
     }
-    PlayerSupportCallsUp().player_event_send_c.Call(ctx, base, f.start(), f.velocity(), player_index(ctx, base),
+    PlayerControlCallsUp().player_event_send_c.Call(ctx, base, f.start(), f.velocity(), player_index(ctx, base),
                                                     static_cast<uint32_t>(item), id);
   }
 }
@@ -451,6 +462,6 @@ TB_GUEST_FUNCTION(HandLaunchObject) {
     m.countdown = kFlightCountdown;
   }
   if (network_play(ctx, base)) {
-    PlayerSupportCallsUp().player_event_send_a.Call(ctx, base, f.start(), f.velocity(), player_index(ctx, base));
+    PlayerControlCallsUp().player_event_send_a.Call(ctx, base, f.start(), f.velocity(), player_index(ctx, base));
   }
 }

@@ -1,0 +1,15 @@
+#pragma once
+// The routines built in body_extent.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// (body position, out a, out b, out c): the size values of the player whose
+// body it is, in the form of the characters' extent: radius, height above
+// the base less the base, the base.
+TB_DECLARE_GUEST(PlayerSlotsRoomTest, 0)
+
+namespace tb {
+// The body extent's height margin and base (f32); their image places are
+// not known.
+inline constexpr uint32_t kBodyExtentMargin = kUnplacedBase + 0xF6301C;
+inline constexpr uint32_t kBodyExtentBase = kUnplacedBase + 0xF63020;
+}  // namespace tb

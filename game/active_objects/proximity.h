@@ -1,0 +1,15 @@
+#pragma once
+// The routines built in proximity.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// (start, direction, point, radius) -> 1 when the ray passes within radius.
+TB_DECLARE_GUEST(RayPassesNearPointXZ, 0)
+// (a, b, point, radius) -> 1 when the segment's ray passes within radius.
+TB_DECLARE_GUEST(SegmentPassesNearPointXZ, 0)
+// (squared distance) -> the shot spread for it.
+TB_DECLARE_GUEST(AimSpreadForDistance, 0)
+
+namespace tb {
+// The shot spreads of the distance bands (floats), at a placeholder address.
+inline constexpr uint32_t kAimSpreadValues = kUnplacedBase + 0x3C20;  // five spreads
+}  // namespace tb

@@ -1,0 +1,16 @@
+#pragma once
+// The words of the hand launches, and the routines built in hand_launch.cpp.
+#include "tb_pch.h"
+
+namespace tb {
+inline constexpr uint32_t kHandThrowSpeed = 0x820037D0;  // also the timed object's
+}  // namespace tb
+
+// (hand): objects a firing hand throws or launches, by drawn item code.
+TB_DECLARE_GUEST(HandThrowObject, 0x820A8248)
+TB_DECLARE_GUEST(HandLaunchObject, 0x820A8818)
+TB_DECLARE_GUEST(HandLaunchTimedObject, 0x820A7A90)
+TB_DECLARE_GUEST(HandLaunchSpinningObject, 0x820A7E50)
+
+// () -> the address of the current player's position before the move (+1328).
+TB_DECLARE_GUEST(CurrentPlayerSubRecord1328, 0x820B3E00)

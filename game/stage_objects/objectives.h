@@ -1,0 +1,51 @@
+#pragma once
+// The routines built in objectives.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+TB_DECLARE_GUEST(ResetObjectives, 0)
+TB_DECLARE_GUEST(ObjectiveDefaultStatusUpdate, 0)
+
+// (tag id) -> the tagged object, 0 when absent or not tagged.
+TB_DECLARE_GUEST(TaggedObject, 0x820CBF58)
+
+// (room): marks the stage's reach conditions of that room done.
+TB_DECLARE_GUEST(CheckReachConditions, 0)
+
+// (tag id) -> the tag record with that id, 0 when absent.
+TB_DECLARE_GUEST(FindTagRecord, 0)
+
+// () -> 1 when every objective of the difficulty is complete.
+TB_DECLARE_GUEST(AllObjectivesComplete, 0x820CC338)
+
+// () -> the number of objectives; (number) -> its status (1 complete).
+TB_DECLARE_GUEST(ObjectiveCount, 0x820CC050)
+TB_DECLARE_GUEST(ObjectiveStatus, 0x820CC0D0)
+
+TB_DECLARE_GUEST(ObjectiveStatusText, 0x820CC3E0)
+
+// (): the objective lines are marked changed.
+TB_DECLARE_GUEST(SetObjectivesChanged, 0x820CC3D0)
+
+TB_DECLARE_GUEST(FreezeObjectiveMessages, 0)
+
+// (section) -> the text of that section: 0 the mission's title, 1..4 the
+// briefing; the menus knew it as ObjectiveText.
+TB_DECLARE_GUEST(BriefingText, 0x820CBFB8)
+
+// (n) -> objective n's text, or 0; its minimum difficulty byte, or 0.
+TB_DECLARE_GUEST(ObjectiveDescription, 0x820CC060)
+TB_DECLARE_GUEST(ObjectiveStartField, 0x820CC098)
+
+// Tags, objectives and the link lists of the set-up records: (record), each
+// pushed at the head of its list.
+TB_DECLARE_GUEST(PushKind22Tag, 0)
+TB_DECLARE_GUEST(PushKind30Condition, 0)
+TB_DECLARE_GUEST(PushKind32Condition, 0)
+TB_DECLARE_GUEST(PushKind33Condition, 0)
+TB_DECLARE_GUEST(PushKind35Record, 0)
+TB_DECLARE_GUEST(PushDoorLinkA, 0)
+TB_DECLARE_GUEST(PushDoorLinkB, 0)
+TB_DECLARE_GUEST(PushDoorLinkC, 0x820E83F8)
+
+// (kind-23 record): objective +4 starts at it.
+TB_DECLARE_GUEST(RegisterObjectiveStart, 0)
