@@ -7,6 +7,7 @@
 #include "players/item_lists.h"
 #include "players/present_players.h"
 #include "active_objects/network_calls.h"
+#include "active_objects/held_item_models.h"
 #include "net_transport/net_transport.h"
 #include "players/inventory_calls.h"
 #include "players/player_record.h"

@@ -20,6 +20,8 @@
 #include "render_text/render_text.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "player_control/match_state_words.h"
+#include "stage_words/game_state_words.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/object_records.h"
+#include "stage_words/game_state_words.h"
 
 using namespace tb;
 

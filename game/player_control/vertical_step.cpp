@@ -15,6 +15,7 @@
 #include "player_control/player_support_calls.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
+#include "stage_words/game_state_words.h"
 
 using namespace tb;
 namespace {

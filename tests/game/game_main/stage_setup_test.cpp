@@ -27,6 +27,7 @@
 #include "lobby_control/lobby_control.h"
 #include "net_transport/net_transport.h"
 #include "player_control/player_control.h"
+#include "player_control/match_state_words.h"
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"

@@ -17,6 +17,7 @@
 #include "player_support/scene_steps.h"
 #include "render_front/render_front.h"
 #include "render_text/timed_overlay.h"
+#include "stage_words/game_state_words.h"
 
 namespace tb::test {
 

@@ -26,6 +26,7 @@
 #include "player_control/crosshair_aim.h"
 #include "player_control/pad_response.h"
 #include "player_control/player_angles.h"
+#include "player_control/match_state_words.h"
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"
