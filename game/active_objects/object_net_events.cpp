@@ -104,7 +104,7 @@ TB_GUEST_FUNCTION(ApplyRemoteObjectEvent) {
   const uint32_t id = ctx.r3.u32;
   const int32_t code = ctx.r4.s32;
   if (!multiplayer_network(ctx, base)) return;
-  const uint32_t player = Load32(base, kPlayerRecords + 4 * (id & kDropPlayerMask));
+  const uint32_t player = PlayerRecordWord(base, id & kDropPlayerMask);
   if (player == 0) return;
   const uint32_t body = View<PlayerRecord>(base, player).body_object.get();
   if (body == 0) return;

@@ -69,7 +69,7 @@ void reset_game_state(uint8_t* base, int32_t stage) {
 }
 
 PlayerStatsRecord& stats(uint8_t* base, uint32_t player) {
-  return View<PlayerStatsRecord>(base, kPlayerStatsRecords + 112 * player);
+  return View<PlayerStatsRecord>(base, PlayerStatsRecordAt(player));
 }
 
 void reset_stats(uint8_t* base, PlayerStatsRecord& r) {
