@@ -13,6 +13,7 @@
 #include "core_view/view.h"
 #include "game_hooks/game_hooks.h"
 #include "stage_words/stage_words.h"
+#include "stage_words/game_state_words.h"
 #include "game_menus/menu_page_port_hooks.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_menus/game_menus.h"

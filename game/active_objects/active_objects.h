@@ -186,16 +186,9 @@ TB_DECLARE_GUEST(TraceShot, 0x820CD078)
 // record of a new object held by the owner, 0 when none could be made.
 TB_DECLARE_GUEST(SpawnObjectForOwnerForward, 0)
 
-// Built by the menus module (game_menus/) and declared here, in the lowest
-// folder that calls them.
-// () -> the word that keeps flashes and fire sounds off in split games.
-TB_DECLARE_GUEST(ReadWord3063EC, 0x8213B200)
-
 // (point, kind, -, value, f1 speed scale) -> the entry, or 0 when all are in use.
 TB_DECLARE_GUEST(RegisterPendingEntry, 0x8213D980)
 
 // (matrix, step matrix, count): the matrix times the step matrix count times.
 TB_DECLARE_GUEST(MatrixMultiplyRepeat, 0x82136F00)
 
-// (spin matrix): a new random spin, the same on every machine.
-TB_DECLARE_GUEST(RandomVectorNetwork, 0x82136C60)

@@ -29,6 +29,7 @@
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "stage_words/game_state_words.h"
 
 namespace tb {
 namespace {

@@ -14,7 +14,7 @@ using namespace tb;
 TB_GUEST_FUNCTION(PlayerSlotsRoomTest) {
   const uint32_t position = ctx.r3.u32, a = ctx.r4.u32, b = ctx.r5.u32, c = ctx.r6.u32;
   const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {position}));
-  const uint32_t player = index >= 0 && index < 4 ? Load32(base, kPlayerRecords + 4u * static_cast<uint32_t>(index)) : 0;
+  const uint32_t player = index >= 0 && index < 4 ? PlayerRecordWord(base, static_cast<uint32_t>(index)) : 0;
   // A body no present player owns has no size, as a thing of no known kind.
   if (player == 0) {
     StoreF32(base, a, ImageFloat(base, kConstA80));

@@ -10,6 +10,7 @@
 #include "active_objects/active_objects.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_words/game_state_words.h"
 
 namespace tb {
 

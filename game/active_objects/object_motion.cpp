@@ -19,6 +19,7 @@
 #include "stage_objects/object_motion.h"
 #include "stage_objects/object_records.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/random_placement.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
 

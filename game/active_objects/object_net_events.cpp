@@ -6,6 +6,7 @@
 #include "game_setup/game_setup.h"
 #include "players/item_lists.h"
 #include "players/present_players.h"
+#include "active_objects/held_item_models.h"
 #include "net_transport/net_transport.h"
 #include "players/inventory_calls.h"
 #include "players/player_record.h"
@@ -104,7 +105,7 @@ TB_GUEST_FUNCTION(ApplyRemoteObjectEvent) {
   const uint32_t id = ctx.r3.u32;
   const int32_t code = ctx.r4.s32;
   if (!multiplayer_network(ctx, base)) return;
-  const uint32_t player = Load32(base, kPlayerRecords + 4 * (id & kDropPlayerMask));
+  const uint32_t player = PlayerRecordWord(base, id & kDropPlayerMask);
   if (player == 0) return;
   const uint32_t body = View<PlayerRecord>(base, player).body_object.get();
   if (body == 0) return;

@@ -8,6 +8,7 @@
 #include "tb_pch.h"
 #include "game_state.h"
 #include "stage_objects/object_records.h"
+#include "stage_words/game_state_words.h"
 
 using namespace tb;
 

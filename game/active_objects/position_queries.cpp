@@ -74,7 +74,7 @@ TB_GUEST_FUNCTION(PositionBaseHeight) {
   } else if (p.type == kThingPlayerBody) {
     const int32_t index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {position}));
     // A body no present player owns keeps the default height.
-    const uint32_t player = index >= 0 && index < 4 ? Load32(base, kPlayerRecords + 4u * index) : 0;
+    const uint32_t player = index >= 0 && index < 4 ? PlayerRecordWord(base, index) : 0;
     auto& pl = View<PlayerRecord>(base, player);
     if (player != 0) height = pl.ground_height;
   }

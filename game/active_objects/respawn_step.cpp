@@ -191,7 +191,7 @@ StepResult step_thing(PPCContext& ctx, uint8_t* base, uint32_t thing) {
     case kThingPlayerBody: {
       const auto index = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {thing}));
       if (index >= 0 && index < static_cast<int32_t>(kMaxLocalPlayers)) {
-        const uint32_t player = Load32(base, kPlayerRecords + 4u * static_cast<uint32_t>(index));
+        const uint32_t player = PlayerRecordWord(base, static_cast<uint32_t>(index));
         if (player != 0) effect_variants(ctx, base, player, kPlayerEffectA, kPlayerEffectB);
       }
       const uint32_t owner = p.owner.get();
@@ -258,7 +258,7 @@ TB_GUEST_FUNCTION(RespawnSpotClear) {
   const float radius = ImageFloat(base, kClearanceRadius);
   const auto players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   for (int32_t i = 0; i < players && i < static_cast<int32_t>(kMaxLocalPlayers); ++i) {
-    const uint32_t player = Load32(base, kPlayerRecords + 4u * static_cast<uint32_t>(i));
+    const uint32_t player = PlayerRecordWord(base, static_cast<uint32_t>(i));
     const uint32_t body = player != 0 ? View<PlayerRecord>(base, player).body_object.get() : 0;
     if (body == 0) continue;
     const auto& b = at(base, body);

@@ -166,7 +166,7 @@ class FrameUpdate {
     if (!player_body()) return false;
     const int32_t index = static_cast<int32_t>(CallGuest(ctx_, base_, slots::FindPlayerIndexByObject, {p_}));
     if (index < 0 || index >= static_cast<int32_t>(kMaxLocalPlayers)) return false;
-    const uint32_t player = Load32(base_, kPlayerRecords + 4 * static_cast<uint32_t>(index));
+    const uint32_t player = PlayerRecordWord(base_, static_cast<uint32_t>(index));
     return player != 0 && View<PlayerRecord>(base_, player).view_mode_word == 1;
   }
 

@@ -77,7 +77,7 @@ float crt_cos(PPCContext& ctx, uint8_t* base, float x) {
 
 uint32_t player_record(const uint8_t* base, int32_t index) {
   if (index < 0 || static_cast<uint32_t>(index) >= kPlayerSlotCount) return 0;
-  return Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(index));
+  return PlayerRecordWord(base, static_cast<uint32_t>(index));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "stage_objects/setup_records.h"
 #include "world_geometry/world_geometry.h"
 #include "game_pads/pads.h"
+#include "stage_words/game_state_words.h"
 
 namespace tb {
 namespace {

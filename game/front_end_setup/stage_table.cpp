@@ -5,6 +5,7 @@
 #include "players/profile_progress.h"
 #include "game_menus/game_menus.h"
 #include "render_text/text_bank.h"
+#include "stage_words/game_state_words.h"
 
 using namespace tb;
 

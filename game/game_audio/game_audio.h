@@ -319,8 +319,3 @@ TB_DECLARE_GUEST(ReleaseHandObject, 0x820A21B0)
 // (tracer record): one game step of the streak's head.
 TB_DECLARE_GUEST(TracerStep, 0x820A34C8)
 
-// Built by the menus module (game_menus/) and declared here, in the lowest
-// folder that calls them.
-TB_DECLARE_GUEST(ReadSoundDiagnosticWord, 0x82139350)  // also known as SoundDebugFlagA
-
-TB_DECLARE_GUEST(ReadWord0633A4, 0x82139360)  // also known as SoundDebugFlagB

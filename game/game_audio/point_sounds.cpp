@@ -8,6 +8,7 @@
 #include "game_audio/port_hooks.h"
 #include "game_state.h"
 #include "image_constants.h"
+#include "stage_words/game_state_words.h"
 
 namespace {
 

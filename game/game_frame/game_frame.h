@@ -25,7 +25,6 @@ namespace tb {
 inline constexpr uint32_t kMatchTimeLimit = 0x82420478;   // s32 ticks, 0 or less = none
 inline constexpr uint32_t kMatchScoreLimit = 0x8242047C;  // s32, 0 or less = none
 inline constexpr uint32_t kModifierCount = 80;
-inline constexpr uint32_t kPlayerStatsSize = 112;
 inline constexpr uint32_t kStatsKillsOffset = 36;  // + 4 x victim
 inline constexpr uint32_t kStatsPlaceOffset = 104;  // u8, 0 = not eliminated
 

@@ -21,6 +21,8 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "player_control/scene_steps.h"
+#include "player_control/match_state_words.h"
+#include "stage_words/game_state_words.h"
 
 namespace {
 
@@ -28,9 +30,6 @@ using namespace tb;
 int32_t load_s32(uint8_t* base, uint32_t address) {
   return static_cast<int32_t>(Load32(base, address));
 }
-
-// The record of entry i of the player slots; 0 for an empty slot.
-uint32_t player_record(uint8_t* base, uint32_t i) { return Load32(base, kPlayerRecords + 4 * i); }
 
 bool is_dead(uint8_t* base, uint32_t player) {
   return View<PlayerRecord>(base, player).death_state != 0;
@@ -80,7 +79,7 @@ void music_after_deaths(PPCContext& ctx, uint8_t* base, uint32_t count) {
   if (CallGuest(ctx, base, slots::GetMusicState, {}) != kMusicStateDeaths) return;
   uint32_t dead = 0, done = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t p = player_record(base, i);
+    const uint32_t p = PlayerRecordWord(base, i);
     if (!p || !is_dead(base, p)) continue;
     ++dead;
     if (View<PlayerRecord>(base, p).death_view_finished != 0) ++done;
@@ -135,7 +134,7 @@ void score_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
   if (limit <= 0 || Load32(base, kFrameStep) == 0) return;
   uint32_t unsettled = 0, reached = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    const uint32_t p = player_record(base, i);
+    const uint32_t p = PlayerRecordWord(base, i);
     if (p && is_dead(base, p) && !death_settled(base, p)) ++unsettled;
     if (static_cast<int32_t>(CallGuest(ctx, base, slots::PlayerScore, {i})) >= limit) ++reached;
   }
@@ -149,20 +148,20 @@ void elimination(PPCContext& ctx, uint8_t* base) {
   const int32_t n = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   int32_t alive = 0;
   for (int32_t i = 0; i < n; ++i) {
-    const uint32_t p = player_record(base, static_cast<uint32_t>(i));
+    const uint32_t p = PlayerRecordWord(base, static_cast<uint32_t>(i));
     if (p && !is_dead(base, p)) ++alive;
   }
   int32_t out = 0, settled_out = 0;
   for (int32_t j = 0; j < n; ++j) {
     int32_t deaths = 0;
     for (int32_t i = 0; i < n; ++i)
-      deaths = add_ticks(deaths, load_s32(base, kPlayerStatsRecords + kPlayerStatsSize * uint32_t(i) +
+      deaths = add_ticks(deaths, load_s32(base, PlayerStatsRecordAt(uint32_t(i)) +
                                                     kStatsKillsOffset + 4 * uint32_t(j)));
     if (deaths < 2) continue;
-    const uint32_t place = kPlayerStatsRecords + kPlayerStatsSize * uint32_t(j) + kStatsPlaceOffset;
+    const uint32_t place = PlayerStatsRecordAt(uint32_t(j)) + kStatsPlaceOffset;
     if (Load8(base, place) == 0) Store8(base, place, static_cast<uint8_t>(alive + 1));
     ++out;
-    const uint32_t p = player_record(base, static_cast<uint32_t>(j));
+    const uint32_t p = PlayerRecordWord(base, static_cast<uint32_t>(j));
     if (p && death_settled(base, p)) ++settled_out;
   }
   if (settled_out >= n - 1)

@@ -17,6 +17,7 @@
 #include "players/player_record.h"
 #include "characters/characters.h"
 #include "game_menus/player_table.h"
+#include "stage_words/game_state_words.h"
 
 namespace {
 

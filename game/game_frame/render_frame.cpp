@@ -11,6 +11,7 @@
 #include "game_frame/frame_steps.h"
 #include "game_frame/game_frame.h"
 #include "stage_words/stage_words.h"
+#include "stage_words/game_state_words.h"
 #include "game_menus/pause_menu.h"
 #include "game_menus/player_table.h"
 #include "players/option_bits.h"

@@ -40,6 +40,7 @@
 #include "world_geometry/portal_debug.h"
 #include "world_geometry/room_drawing.h"
 #include "world_geometry/visibility_pass.h"
+#include "stage_words/game_state_words.h"
 
 namespace {
 

@@ -50,7 +50,7 @@ TB_GUEST_FUNCTION(ClearPlayerViewports) {
   // to clear, and the list holds four rectangles at most.
   uint32_t count = 0;
   for (uint32_t slot = 0; slot < kMaxPlayers && static_cast<int32_t>(count) < players; ++slot) {
-    const uint32_t player = Load32(base, kPlayerRecords + 4 * slot);
+    const uint32_t player = PlayerRecordWord(base, slot);
     if (player == 0) continue;
     const auto& p = View<PlayerRecord>(base, player);
     const int32_t w = static_cast<int16_t>(p.view_width.get());

@@ -39,8 +39,8 @@ std::atomic<int32_t> g_match_music{-1};
 uint32_t placed_sound_body(PPCContext& ctx, uint8_t* base) {
   PPCContext ask = ctx;
   if (CallGuest(ask, base, slots::ReadFrontEndWord424, {}) != kPositionedSoundMode) return 0;
-  const bool split = Load32(base, kPlayerRecords + 4) != 0 ||
-                     (Load32(base, kPlayerRecords + 8) != 0 && Load32(base, kPlayerRecords + 12) != 0);
+  const bool split = PlayerRecordWord(base, 1) != 0 ||
+                     (PlayerRecordWord(base, 2) != 0 && PlayerRecordWord(base, 3) != 0);
   const uint32_t player = Load32(base, kCurrentPlayerWord);
   if (player == 0) return 0;
   const auto& p = View<PlayerRecord>(base, player);

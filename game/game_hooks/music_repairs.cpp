@@ -9,6 +9,7 @@
 #include "render_models/render_models.h"
 #include "rex/logging.h"
 #include "tb_pch/signed_words.h"
+#include "players/player_record.h"
 
 using namespace tb;
 
@@ -43,11 +44,11 @@ void play(PPCContext& ctx, uint8_t* base, int32_t slot, uint32_t music) {
 
 uint32_t watch_player(const uint8_t* base) {
   for (uint32_t i = 0; i < 4; ++i) {
-    const uint32_t player = Load32(base, kPlayerRecords + 4 * i);
+    const uint32_t player = PlayerRecordWord(base, i);
     if (player != 0 && Load32(base, player + kPlayerViewCornerWord) == 0) return player;
   }
   const uint32_t current = Load32(base, kCurrentPlayerWord);
-  return current != 0 ? current : Load32(base, kPlayerRecords);
+  return current != 0 ? current : PlayerRecordWord(base, 0);
 }
 
 void mission_select(PPCContext& ctx, uint8_t* base, bool transition) {

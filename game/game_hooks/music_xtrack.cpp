@@ -12,6 +12,7 @@
 #include "render_models/render_models.h"
 #include "rex/indirect_check.h"
 #include "rex/logging.h"
+#include "players/player_record.h"
 
 using namespace tb;
 
@@ -82,7 +83,7 @@ std::optional<int32_t> PauseCue(PPCContext& ctx, uint8_t* base, uint32_t cue, bo
 
 bool ActivePlayerExists(const uint8_t* base) {
   for (uint32_t i = 0; i < 4; ++i) {
-    const uint32_t player = Load32(base, kPlayerRecords + 4 * i);
+    const uint32_t player = PlayerRecordWord(base, i);
     if (player != 0 && Load32(base, player + kPlayerViewCornerWord) == 0) return true;
   }
   return false;

@@ -25,6 +25,7 @@
 #include "player_control/player_control.h"
 #include "player_control/held_item_setup.h"
 #include "player_control/spawn_points.h"
+#include "player_control/match_state_words.h"
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"
@@ -73,7 +74,7 @@ void reset_game_state(uint8_t* base, int32_t stage) {
 }
 
 PlayerStatsRecord& stats(uint8_t* base, uint32_t player) {
-  return View<PlayerStatsRecord>(base, kPlayerStatsRecords + 112 * player);
+  return View<PlayerStatsRecord>(base, PlayerStatsRecordAt(player));
 }
 
 void reset_stats(uint8_t* base, PlayerStatsRecord& r) {

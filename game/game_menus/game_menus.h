@@ -2,6 +2,7 @@
 // In-game menus, the pause menu and the menus module's small routines. The
 // players, options, modifiers, item lists and text bank have headers of their
 // own beside this one.
+#include "stage_words/game_state_words.h"
 #include "tb_pch.h"
 
 namespace tb {
@@ -15,20 +16,6 @@ inline constexpr uint32_t kFrameTicks = 0x82C8AAA8;       // s32 ticks of the di
 inline constexpr uint32_t kFrameTicksFloatA = 0x82C8AAAC;  // the same as a float (B: frame::kFloatClockStep)
 inline constexpr uint32_t kFrameTickFlag = 0x82C8AAB4;
 
-// Game-state words of the menus, modifiers and results.
-inline constexpr uint32_t kDebugModeWordA = 0x82DED824;
-inline constexpr uint32_t kDebugModeWordB = 0x82DEDBC4;
-inline constexpr uint32_t kDebugModeWordC = 0x82DEDBC8;
-inline constexpr uint32_t kSoundDiagnosticWord = 0x830633A0;
-inline constexpr uint32_t kSoundDiagnosticWordB = 0x830633A4;
-inline constexpr uint32_t kQ88ModeOpen = 0x830633B0;
-inline constexpr uint32_t kItemViewEditWord = 0x830633C0;
-inline constexpr uint32_t kModifierSwitchWord = 0x830633D0;
-inline constexpr uint32_t kGamePausedWord = 0x830633EC;
-inline constexpr uint32_t kNetEndWaitStart = 0x830633FC;
-// 0x830633F0 (the input hold word) and 0x830633F8 (the results countdown)
-// are kGameStateChangeA and life::kGameStateChangeB (player_life.h).
-inline constexpr uint32_t kViewStateWord = 0x83063794;
 inline constexpr uint32_t kSpriteWordA = 0x83063788;
 inline constexpr uint32_t kSpriteWordB = 0x83063790;
 inline constexpr uint32_t kSpriteRecordWord = 0x8306377C;
@@ -112,8 +99,6 @@ TB_DECLARE_GUEST(TimedSpriteTickEntry, 0x8213DFD0)
 // (entry, pass value): one live entry as a quad facing the viewer.
 TB_DECLARE_GUEST(TimedSpriteDraw, 0x8213DA58)  // also known as DrawPendingEntry
 
-
-
 // (): the radar of the current player's view in a game of several players.
 TB_DECLARE_GUEST(DrawPlayerOverlayIcons, 0x820CB9D8)
 // (flag): the next text blocks rotated.
@@ -146,16 +131,9 @@ TB_DECLARE_GUEST(InGameMenuDrawDispatch, 0x820C8FA8)
 // (vertex, x, y, w, h, x base, y base) -> the vertex after the four written.
 TB_DECLARE_GUEST(BuildMenuQuad, 0x820C9880)
 
-
-// Game-state words: readers answer the word, unchanged.
-TB_DECLARE_GUEST(ReadQ88ModeOpen, 0x82139370)
-TB_DECLARE_GUEST(ItemViewEditMode, 0x821393C0)  // also known as MenuTuneActive
 TB_DECLARE_GUEST(FrontEndScreen12Update, 0x8213D730)
-TB_DECLARE_GUEST(SetModifierSwitchWord, 0x821393B0)  // also known as SetSharedGameWordB
-TB_DECLARE_GUEST(SetInputHoldWord, 0x82139AA8)
+// (player): the debug mode words off, the fly camera at the player's view; (): on.
 TB_DECLARE_GUEST(DebugModeWordsOff, 0x821392D0)
 TB_DECLARE_GUEST(DebugModeWordsOn, 0x82139308)
-TB_DECLARE_GUEST(ClearGameWords0633EC, 0x821396B0)
-TB_DECLARE_GUEST(ResultsCountdownRunning, 0x82139AB8)
 // (iterator, flags) -> the iterator: the base table back, freed on bit 0.
 TB_DECLARE_GUEST(IteratorBaseDelete, 0x821393D0)

@@ -15,6 +15,7 @@
 #include "player_support/player_support.h"
 #include "stage_objects/setup_records.h"
 #include "image_constants.h"
+#include "stage_words/game_state_words.h"
 
 using namespace tb;
 using namespace tb::menu_calls;

@@ -45,9 +45,8 @@ struct MatchSummary {
 };
 static_assert(sizeof(MatchSummary) == kSummarySize && offsetof(MatchSummary, awards) == 44);
 
-uint32_t stats_of(uint32_t player) { return kPlayerStatsRecords + kPlayerStatsRecordSize * player; }
 int32_t kills_of(const uint8_t* base, uint32_t killer, uint32_t victim) {
-  return LoadS32(base, stats_of(killer) + kStatKills + 4 * victim);
+  return LoadS32(base, PlayerStatsRecordAt(killer) + kStatKills + 4 * victim);
 }
 // Sums of counts wrap at 32 bits, as the guest's adds do.
 uint32_t wrapped(int32_t v) { return static_cast<uint32_t>(v); }
@@ -63,7 +62,7 @@ void over_match_players(PPCContext& ctx, uint8_t* base, Body body) {
 }
 
 void fill_summary(PPCContext& ctx, uint8_t* base, MatchSummary& s, uint32_t i, int32_t stamp) {
-  const uint32_t st = stats_of(i);
+  const uint32_t st = PlayerStatsRecordAt(i);
   s.counter0 = static_cast<int32_t>(CallGuest(ctx, base, slots::GetStatisticCounter, {0}));
   s.counter1 = static_cast<int32_t>(CallGuest(ctx, base, slots::GetStatisticCounter, {1}));
   uint32_t kill_sum = 0, killed_sum = 0;
@@ -247,7 +246,7 @@ TB_GUEST_FUNCTION(GameStateTransition) {
   }
   for (uint32_t i = 0; i < players; ++i) {
     auto& s = View<MatchSummary>(base, summaries + kSummarySize * i);
-    const int32_t place = LoadS32(base, stats_of(i) + kStatPlacement);
+    const int32_t place = LoadS32(base, PlayerStatsRecordAt(i) + kStatPlacement);
     if (place >= 2 && place <= 4) s.awards = s.awards | (1u << (kPlacementAwardFirst + place - 2));
   }
   for (uint32_t i = 0; i < players; ++i) {
@@ -271,17 +270,17 @@ TB_GUEST_FUNCTION(PlayerScore) {
       for (uint32_t j = 0; j < n; ++j)
         if (j != p) score += wrapped(kills_of(base, p, j));
       score -= wrapped(kills_of(base, p, p));
-      score += (n - 2) * wrapped(LoadS32(base, stats_of(p) + 32));
+      score += (n - 2) * wrapped(LoadS32(base, PlayerStatsRecordAt(p) + 32));
       break;
-    case 1: score = 4u - Load8(base, stats_of(p) + kStatPlace); break;
-    case 2: score = Load32(base, stats_of(p) + kStatTicks); break;
+    case 1: score = 4u - Load8(base, PlayerStatsRecordAt(p) + kStatPlace); break;
+    case 2: score = Load32(base, PlayerStatsRecordAt(p) + kStatTicks); break;
     case 5: case 6: {
-      const uint8_t team = Load8(base, stats_of(p) + kStatTeam);
+      const uint8_t team = Load8(base, PlayerStatsRecordAt(p) + kStatTeam);
       for (uint32_t j = 0; j < n; ++j) {
-        if (Load8(base, stats_of(j) + kStatTeam) != team) continue;
+        if (Load8(base, PlayerStatsRecordAt(j) + kStatTeam) != team) continue;
         for (uint32_t k = 0; k < n; ++k) {
           const uint32_t k_kills = wrapped(kills_of(base, j, k));
-          score += Load8(base, stats_of(k) + kStatTeam) == team ? 0u - k_kills : k_kills;
+          score += Load8(base, PlayerStatsRecordAt(k) + kStatTeam) == team ? 0u - k_kills : k_kills;
         }
       }
       break;

@@ -13,6 +13,7 @@
 #include "game_items/hands.h"
 #include "game_items/items.h"
 #include "stage_words/stage_words.h"
+#include "stage_words/game_state_words.h"
 #include "game_menus/game_menus.h"
 #include "game_menus/in_game_menu.h"
 #include "game_menus/menu_page_draws.h"

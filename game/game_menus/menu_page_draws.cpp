@@ -41,6 +41,7 @@
 #include "image_constants.h"
 #include "tb_pch/guest_signature.h"
 #include "effects/held_items.h"
+#include "stage_words/game_state_words.h"
 
 using namespace tb;
 using namespace tb::menu_calls;

@@ -6,6 +6,7 @@
 #include "core_random/core_random.h"
 #include "game_menus/front_end_lobby_calls.h"
 #include "stage_words/stage_words.h"
+#include "stage_words/game_state_words.h"
 #include "game_menus/port_hooks.h"
 #include "game_menus/in_game_menu_port_hooks.h"
 #include "game_menus/menu_hooks.h"

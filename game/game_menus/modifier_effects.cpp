@@ -16,6 +16,7 @@
 #include "players/item_tables.h"
 #include "rex/logging.h"
 #include "stage_objects/setup_records.h"
+#include "stage_words/game_state_words.h"
 
 using namespace tb;
 

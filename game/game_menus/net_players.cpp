@@ -126,12 +126,12 @@ TB_GUEST_FUNCTION(CopyNetPlayerStats) {
       rex::GetLogger("game")->debug("TBPLAYERS network player number {} is outside the table; its statistics are skipped", n);
       return false;
     }
-    const uint32_t stats = kPlayerStatsRecords + kPlayerStatsRecordSize * n;
+    const uint32_t stats = PlayerStatsRecordAt(n);
     for (const StatCopy& c : kStatCopies) Store32(base, stats + c.offset, property_value(ctx, base, object, c.property));
     View<PlayerStatsRecord>(base, stats).elimination_place =
         static_cast<uint8_t>(property_value(ctx, base, object, kNetByteProperty));
     const uint32_t value = property_value(ctx, base, object, kRecordProperty);
-    const uint32_t record = Load32(base, kPlayerRecords + 4 * n);
+    const uint32_t record = PlayerRecordWord(base, n);
     if (record != 0) View<PlayerRecord>(base, record).deaths = static_cast<int32_t>(value);
     return false;
   });

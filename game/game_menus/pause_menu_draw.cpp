@@ -104,10 +104,10 @@ void arrow(PPCContext& ctx, uint8_t* base, int32_t x, int32_t y, uint32_t text, 
 }
 
 uint32_t stats_word(const uint8_t* base, uint32_t player, uint32_t offset) {
-  return Load32(base, kPlayerStatsRecords + kPlayerStatsRecordSize * player + offset);
+  return Load32(base, PlayerStatsRecordAt(player) + offset);
 }
 uint8_t team_of(const uint8_t* base, uint32_t player) {
-  return Load8(base, kPlayerStatsRecords + kPlayerStatsRecordSize * player + 105);
+  return Load8(base, PlayerStatsRecordAt(player) + 105);
 }
 
 // The font's tag switch off while a name from outside the game is

@@ -27,7 +27,7 @@ constexpr uint32_t kRadarWidth = 0x82003E98, kRadarHeight = 0x82003ECC;
 constexpr uint32_t kRadarDistanceScale = 0x82003EC8;
 constexpr uint32_t kNoRadarModifier = 23;
 constexpr uint32_t kRadarBackingColour = 0x40;
-constexpr uint32_t kRadarStatsSize = 112, kRadarTeamByte = 105;
+constexpr uint32_t kRadarTeamByte = 105;
 
 struct RadarColours {
   uint32_t own, inside, edge;
@@ -41,7 +41,7 @@ float radar_const(const uint8_t* base, uint32_t address) { return ImageFloat(bas
 // Game types 2, 3, 5 and 6 colour each player by the team byte of his statistics.
 const RadarColours& radar_colours(const uint8_t* base, uint32_t type, uint32_t player) {
   if (type != 2 && type != 3 && type != 5 && type != 6) return kRadarNoTeams;
-  return Load8(base, kPlayerStatsRecords + kRadarStatsSize * player + kRadarTeamByte) == 0 ? kRadarTeamA : kRadarTeamB;
+  return Load8(base, PlayerStatsRecordAt(player) + kRadarTeamByte) == 0 ? kRadarTeamA : kRadarTeamB;
 }
 
 int32_t viewport_s16(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot) {

@@ -168,7 +168,7 @@ TB_GUEST_FUNCTION(CreatePlayerRecord) {
 
 TB_GUEST_FUNCTION(SetPlayerCharacterNetFlag) {
   for (uint32_t n = 0; n < kMaxLocalPlayers; ++n) {
-    const uint32_t player = Load32(base, kPlayerRecords + 4 * n);
+    const uint32_t player = PlayerRecordWord(base, n);
     if (player == 0) continue;
     const uint32_t position = View<PlayerRecord>(base, player).body_object.get();
     if (position == 0) continue;

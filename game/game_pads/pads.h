@@ -119,8 +119,3 @@ TB_DECLARE_GUEST(StickSquareBlend, 0x82090FF0)
 // the debug view, then the stick filter flags and the step's statistics.
 TB_DECLARE_GUEST(PlayerInputStep, 0x8209F170)
 
-// Built by the menus module (game_menus/) and declared here, in the lowest
-// folder that calls them.
-TB_DECLARE_GUEST(ReadWordDEDBC4, 0x82139330)  // also known as ReadControlMode
-
-TB_DECLARE_GUEST(ReadWordDEDBC8, 0x82139340)  // also known as ReadControlSubMode

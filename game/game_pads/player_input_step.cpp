@@ -18,6 +18,7 @@
 #include "game_state.h"
 #include "world_records/world_records.h"
 #include "world_records/character_record.h"
+#include "stage_words/game_state_words.h"
 
 namespace {
 

@@ -74,7 +74,7 @@ inline uint32_t PeerStateOf(PPCContext& ctx, uint8_t* base, uint32_t peer) {
 }
 // A player record of g_Players, 0 when empty; indices past 3 name none.
 inline uint32_t PlayerRecordAt(const uint8_t* base, uint32_t index) {
-  return index < kNetPlayers ? Load32(base, kPlayerRecords + 4 * index) : 0;
+  return index < kNetPlayers ? PlayerRecordWord(base, index) : 0;
 }
 
 inline constexpr uint32_t kNetEventAbort = 17, kNetEventCatchUpFailed = 16;
@@ -83,7 +83,6 @@ inline constexpr uint32_t kHolderByte = 105, kTallyWords = 36;
 
 inline uint32_t State(uint8_t* base) { return LobbyControl(base).state; }
 inline void SetState(PPCContext& ctx, uint8_t* base, uint32_t s) { CallGuest(ctx, base, slots::LobbyStateSet, {s}); }
-inline uint32_t StatsAt(uint32_t player) { return kPlayerStatsRecords + kPlayerStatsRecordSize * player; }
 
 // State 9's test on both sides: no local network player still busy online
 // and no session work outstanding (always true outside network games).

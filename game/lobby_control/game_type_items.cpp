@@ -76,7 +76,7 @@ bool index_of(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t& i) {
 
 void mirror_holder(PPCContext& ctx, uint8_t* base, uint32_t o) {
   uint32_t i;
-  if (index_of(ctx, base, o, i)) Store8(base, StatsAt(i) + kHolderByte, static_cast<uint8_t>(holder_value(ctx, base, o)));
+  if (index_of(ctx, base, o, i)) Store8(base, PlayerStatsRecordAt(i) + kHolderByte, static_cast<uint8_t>(holder_value(ctx, base, o)));
 }
 
 // The host's hand-over: a player whose watched value changed becomes the
@@ -87,7 +87,7 @@ void hand_over(PPCContext& ctx, uint8_t* base, uint32_t o, uint32_t held, bool& 
   if (a == b) return;
   uint32_t i;
   if ((Value(ctx, base, held) & 0xFF) != 1 && !seen && index_of(ctx, base, o, i)) {
-    Store8(base, StatsAt(i) + kHolderByte, 1);
+    Store8(base, PlayerStatsRecordAt(i) + kHolderByte, 1);
     if (const uint32_t h = holder(base, o)) CallGuest(ctx, base, slots::PropertySetInt8, {h, 1});
     seen = true;
   }
@@ -175,7 +175,7 @@ TB_GUEST_FUNCTION(GameType2ItemStep) {
   ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) {
     if (!host) mirror_holder(ctx, base, o);
     uint32_t i;
-    if (index_of(ctx, base, o, i) && Load8(base, StatsAt(i) + kHolderByte) == 1) seen = true;
+    if (index_of(ctx, base, o, i) && Load8(base, PlayerStatsRecordAt(i) + kHolderByte) == 1) seen = true;
   });
   if (!host && lobby != 0) {
     for (uint32_t i = 0; i < kNetPlayers; ++i) {
@@ -183,7 +183,7 @@ TB_GUEST_FUNCTION(GameType2ItemStep) {
       Store32(base, kHoldTimeValues + 4 * i, v);
       const float accum = static_cast<float>(v) * kb;
       StoreF32(base, kHoldTimeAccums + 4 * i, accum);
-      Store32(base, StatsAt(i) + kHoldDisplayWord, static_cast<uint32_t>(saturate<int32_t>(accum * ka)));
+      Store32(base, PlayerStatsRecordAt(i) + kHoldDisplayWord, static_cast<uint32_t>(saturate<int32_t>(accum * ka)));
     }
   }
   if (host) {
@@ -193,14 +193,14 @@ TB_GUEST_FUNCTION(GameType2ItemStep) {
       if (const uint32_t h = holder(base, o)) hand_over(ctx, base, o, h, seen);
       if (!known) return;
       float accum = LoadF32(base, kHoldTimeAccums + 4 * i);
-      if (Load8(base, StatsAt(i) + kHolderByte) == 1 && CallGuest(ctx, base, slots::LobbyStateIs9To11, {}) == 0) {
+      if (Load8(base, PlayerStatsRecordAt(i) + kHolderByte) == 1 && CallGuest(ctx, base, slots::LobbyStateIs9To11, {}) == 0) {
         accum += dt;
         StoreF32(base, kHoldTimeAccums + 4 * i, accum);
       }
       const uint32_t value = static_cast<uint32_t>(saturate<int64_t>(accum * kc));
       Store32(base, kHoldTimeValues + 4 * i, value);
       const float shown = static_cast<float>(value) * kb;
-      Store32(base, StatsAt(i) + kHoldDisplayWord, static_cast<uint32_t>(saturate<int32_t>(shown * ka)));
+      Store32(base, PlayerStatsRecordAt(i) + kHoldDisplayWord, static_cast<uint32_t>(saturate<int32_t>(shown * ka)));
       if (Now(ctx, base) - Load32(base, kHoldTimeStamps + 4 * i) > kHoldTimePublishMs) {
         Store32(base, kHoldTimeStamps + 4 * i, Now(ctx, base));
         if (lobby != 0)
@@ -232,17 +232,17 @@ TB_GUEST_FUNCTION(GameType1PlaceStep) {
   for (int32_t i = 0; i < n; ++i) {
     int32_t total = 0, alive = 0;
     for (int32_t j = 0; j < n; ++j) {
-      total += static_cast<int32_t>(Load32(base, StatsAt(j) + kTallyWords + 4 * i));
+      total += static_cast<int32_t>(Load32(base, PlayerStatsRecordAt(j) + kTallyWords + 4 * i));
       const uint32_t p = PlayerRecordAt(base, j);
       if (p != 0 && View<PlayerRecord>(base, p).death_state == 0) ++alive;
     }
-    if (total >= 2 && Load8(base, StatsAt(i) + kPlaceByte) == 0)
-      Store8(base, StatsAt(i) + kPlaceByte, static_cast<uint8_t>(alive + 1));
+    if (total >= 2 && Load8(base, PlayerStatsRecordAt(i) + kPlaceByte) == 0)
+      Store8(base, PlayerStatsRecordAt(i) + kPlaceByte, static_cast<uint8_t>(alive + 1));
   }
   ForEachNetPlayer(ctx, base, kAllPlayers, [&](uint32_t o) {
     uint32_t i;
     if (index_of(ctx, base, o, i))
-      CallGuest(ctx, base, slots::PropertySetUInt8, {o + kPlaceProperty, Load8(base, StatsAt(i) + kPlaceByte)});
+      CallGuest(ctx, base, slots::PropertySetUInt8, {o + kPlaceProperty, Load8(base, PlayerStatsRecordAt(i) + kPlaceByte)});
   });
 }
 

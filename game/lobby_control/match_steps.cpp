@@ -245,7 +245,7 @@ TB_GUEST_FUNCTION(MatchEndCheck) {
       if (column >= kNetPlayers) continue;
       int32_t sum = 0;
       for (uint32_t row : players)
-        if (row < kNetPlayers) sum += static_cast<int32_t>(Load32(base, StatsAt(row) + kTallyWords + 4 * column));
+        if (row < kNetPlayers) sum += static_cast<int32_t>(Load32(base, PlayerStatsRecordAt(row) + kTallyWords + 4 * column));
       if (sum >= 2) ++m;
     }
     if (m >= n - 1) end = true;

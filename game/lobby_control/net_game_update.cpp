@@ -45,9 +45,9 @@ void exchange_holders(PPCContext& ctx, uint8_t* base, bool host) {
     if (i >= kNetPlayers || h == 0) return;
     if (host)
       CallGuest(ctx, base, slots::PropertySetInt8,
-                {h + kHolderProperty, static_cast<uint32_t>(static_cast<int8_t>(Load8(base, StatsAt(i) + kHolderByte)))});
+                {h + kHolderProperty, static_cast<uint32_t>(static_cast<int8_t>(Load8(base, PlayerStatsRecordAt(i) + kHolderByte)))});
     else
-      Store8(base, StatsAt(i) + kHolderByte, static_cast<uint8_t>(Value(ctx, base, h + kHolderProperty)));
+      Store8(base, PlayerStatsRecordAt(i) + kHolderByte, static_cast<uint8_t>(Value(ctx, base, h + kHolderProperty)));
   });
 }
 

@@ -271,7 +271,7 @@ TB_GUEST_FUNCTION(NetPlayerLocalPublish) {
     return;
   const uint32_t index = CallGuest(ctx, base, slots::NetPlayerSettingGet, {o});
   // An index from a replicated property indexes the four records only when valid.
-  const uint32_t p = index < 4 ? Load32(base, kPlayerRecords + 4 * index) : 0;
+  const uint32_t p = index < 4 ? PlayerRecordWord(base, index) : 0;
   const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   if (index < 4) CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
   if (p != 0) {

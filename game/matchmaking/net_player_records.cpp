@@ -125,7 +125,7 @@ TB_GUEST_FUNCTION(NetPlayerStateUpdate) {
   if (call_slot(ctx, base, o, kNetRecordClassIdSlot) == kNetObjectTypePlayer) {
     const int32_t i = static_cast<int32_t>(CallGuest(ctx, base, slots::NetPlayerSettingGet, {o}));
     if (i >= 0 && i < 4) {
-      const uint32_t player = Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(i));
+      const uint32_t player = PlayerRecordWord(base, static_cast<uint32_t>(i));
       const uint32_t body = player != 0 ? View<PlayerRecord>(base, player).body_object.get() : 0;
       if (body != 0) {
         const uint32_t target = View<PositionRecord>(base, body).owner;

@@ -122,7 +122,7 @@ TB_GUEST_FUNCTION(NetPlayerRemoteMirror) {
     return;
   const uint32_t index = View<NetPlayer>(base, o).player_index;
   // The index is a copy of a replicated property: only the four records.
-  const uint32_t p = index < kLocalNumbers ? Load32(base, kPlayerRecords + 4 * index) : 0;
+  const uint32_t p = index < kLocalNumbers ? PlayerRecordWord(base, index) : 0;
   const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   if (index < kLocalNumbers) CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});
   if (p != 0 && View<PlayerRecord>(base, p).body_object.get() != 0) {

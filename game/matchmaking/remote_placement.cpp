@@ -118,7 +118,7 @@ TB_GUEST_FUNCTION(RemotePlayersPlace) {
   const float yaw = motion.yaw * unit_angle, pitch = motion.pitch * unit_angle;
   const float zero = ImageFloat(base, kMotionZero), unit = ImageFloat(base, kPlacementUnit);
 
-  const uint32_t p = Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(index));
+  const uint32_t p = PlayerRecordWord(base, static_cast<uint32_t>(index));
   PlayerRecord* const player = p != 0 ? &View<PlayerRecord>(base, p) : nullptr;
   const uint32_t body = player != nullptr ? player->body_object.get() : 0;
   if (body != 0) {

@@ -57,7 +57,7 @@ bool capture(PPCContext& ctx, uint8_t* base, uint32_t r, uint32_t i) {
   if (CallVirtual(ctx, base, owner, kNetObjectGetTypeSlot) != kNetObjectTypePlayer) return false;
   const uint32_t index = ReplicationCallsUp().net_player_setting_get.Call(ctx, base, owner);
   // A player index outside the four records names no player to read.
-  const uint32_t player = index < 4 ? Load32(base, kPlayerRecords + 4 * index) : 0;
+  const uint32_t player = index < 4 ? PlayerRecordWord(base, index) : 0;
   if (player == 0) return false;
   const uint32_t remembered = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   CallGuest(ctx, base, slots::SelectCurrentPlayer, {index});

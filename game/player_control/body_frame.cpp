@@ -22,6 +22,7 @@
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/object_records.h"
+#include "stage_words/game_state_words.h"
 
 using namespace tb;
 
@@ -223,7 +224,7 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
                       bool first_view) {
   auto& ch = View<CharacterRecord>(base, character);
   auto& b = View<PositionRecord>(base, body);
-  const uint32_t player = Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(index));
+  const uint32_t player = PlayerRecordWord(base, static_cast<uint32_t>(index));
   auto& pl = View<PlayerRecord>(base, player);
   const float zero = ImageFloat(base, kConstA80);
   const uint32_t h1 = CallGuest(ctx, base, slots::CharacterHeldItem, {character, 1});
@@ -314,7 +315,7 @@ TB_GUEST_FUNCTION(PlayerBodyFrameUpdate) {
   if (first_view) set_flags16(base, character + 18, 0, kFollowedFlag);
   // A body that belongs to no player slot has nothing to follow.
   if (index < 0 || index >= static_cast<int32_t>(kMaxLocalPlayers)) return not_drawn();
-  const uint32_t player = Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(index));
+  const uint32_t player = PlayerRecordWord(base, static_cast<uint32_t>(index));
   auto& pl = View<PlayerRecord>(base, player);
   if (player == 0 || pl.body_model == 0) return not_drawn();
 

@@ -3,6 +3,7 @@
 // drawing from the draw list and the part matrices moved into view space.
 #include "active_objects/active_objects.h"
 #include "active_objects/room_lists.h"
+#include "active_objects/held_item_models.h"
 #include "characters/ai_routine_calls.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"

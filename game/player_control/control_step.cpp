@@ -10,6 +10,7 @@
 #include "game_items/hands.h"
 #include "game_items/items.h"
 #include "stage_words/stage_words.h"
+#include "stage_words/game_state_words.h"
 #include "game_pads/pads.h"
 #include "game_resource_startup/resource_startup.h"
 #include "player_control/pad_control.h"

@@ -94,14 +94,6 @@ inline constexpr uint32_t kBlinkTextPhases = 0x82F1F964;  // s32, phases still t
 
 }  // namespace tb
 
-// Built by the menus module (game_menus/) and declared here, in the lowest
-// folder that calls them.
-// The modifier switch word that modifier 24 sets and the fall reads; the
-// fall calls it ModifierStateWord.
-TB_DECLARE_GUEST(ReadModifierSwitchWord, 0x821393A0)  // also known as GetSharedGameWordB, ReadWord3063D0
-
-TB_DECLARE_GUEST(ReadViewStateWord, 0x8213D720)
-
 TB_DECLARE_GUEST(ReadWord3788, 0x8213D710)
 
 // () -> the selector of the set-up entries that apply to the game being set up.

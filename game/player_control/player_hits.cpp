@@ -53,7 +53,7 @@ struct HitCalls {
   uint32_t player() const { return CurrentPlayerAddress(base); }
   PlayerStatsRecord& stats() const { return View<PlayerStatsRecord>(base, Load32(base, kMissionStats)); }
   PlayerStatsRecord& stats_of(uint32_t index) const {
-    return View<PlayerStatsRecord>(base, kPlayerStatsRecords + kPlayerStatsRecordSize * index);
+    return View<PlayerStatsRecord>(base, PlayerStatsRecordAt(index));
   }
 };
 

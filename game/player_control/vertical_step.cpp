@@ -16,6 +16,7 @@
 #include "player_control/view_steps.h"
 #include "world_geometry/world_geometry.h"
 #include "game_state.h"
+#include "stage_words/game_state_words.h"
 
 using namespace tb;
 namespace {

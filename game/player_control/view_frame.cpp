@@ -66,7 +66,7 @@ void AfterDeathFade(PPCContext& ctx, uint8_t* base) {
     const uint32_t index = Ask(ctx, base, slots::GetCurrentPlayerIndex);
     int32_t sum = 0;
     for (uint32_t k = 0; k < count; ++k)
-      sum += static_cast<int32_t>(Load32(base, kPlayerStatsRecords + kPlayerStatsRecordSize * k + 36 + 4 * index));
+      sum += static_cast<int32_t>(Load32(base, PlayerStatsRecordAt(k) + 36 + 4 * index));
     if (sum >= 2) return;
   }
   if (Ask(ctx, base, slots::IsNetworkGame) == 0 || Ask(ctx, base, slots::NetModeGet) == 0) {

@@ -9,6 +9,7 @@
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "stage_words/stage_words.h"
+#include "stage_words/game_state_words.h"
 #include "player_control/player_control.h"
 #include "players/present_players.h"
 #include "player_control/pad_control.h"

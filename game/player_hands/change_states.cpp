@@ -11,6 +11,7 @@
 #include "player_hands/held_item_run.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
+#include "active_objects/held_item_models.h"
 
 namespace tb::hands {
 namespace {

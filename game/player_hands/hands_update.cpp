@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/held_item_models.h"
 #include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"

@@ -5,6 +5,7 @@
 #include "game_setup/game_setup.h"
 #include "game_audio/game_audio.h"
 #include "stage_words/stage_words.h"
+#include "stage_words/game_state_words.h"
 #include "active_objects/port_hooks.h"
 #include "active_objects/active_objects.h"
 #include "players/present_players.h"

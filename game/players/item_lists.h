@@ -29,9 +29,6 @@ TB_DECLARE_GUEST(InventoryPositionOfKey, 0x820C18B8)  // also known as Inventory
 // its record's own text word first, else the item table's.
 TB_DECLARE_GUEST(InventoryEntryText, 0x820C1A28)
 
-// (item code) -> the model asset type, -1 none.
-TB_DECLARE_GUEST(MapItemCodeToType, 0x820C9C50)
-
 // (entries): the current player's inventory list.
 TB_DECLARE_GUEST(AllocPlayerInventory, 0x820C2800)
 
@@ -41,12 +38,6 @@ TB_DECLARE_GUEST(PushPlayerEntry, 0x820C1DE8)
 // (address of code a, address of code b, ammunition test, 1 = codes 33..83):
 // both codes set to the selection after (a, b) in the player's item list.
 TB_DECLARE_GUEST(ScanPlayerItemList, 0x820C2240)
-
-// Held objects of the player's body and the held-item bookkeeping, for the
-// hands. (hand): marks the body's object of that hand for removal; (hand):
-// spawns the body's object of the hand's item when it holds none.
-TB_DECLARE_GUEST(RemoveHeldItemObject, 0x820C9F20)  // also known as ReleaseBodyHeldObject
-TB_DECLARE_GUEST(SpawnHeldItemObject, 0x820C9F38)
 
 // (hand 0 item, hand 1 item): the time the pair is held.
 TB_DECLARE_GUEST(RecordHeldPairTime, 0x820C1EC0)  // also known as HeldItemPairTimeStep

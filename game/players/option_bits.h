@@ -5,9 +5,6 @@
 // (layout): the current player's pad takes that control layout.
 TB_DECLARE_GUEST(SetCurrentPlayerControlLayout, 0x820C2B30)
 
-// () -> the view-frame switch word.
-TB_DECLARE_GUEST(ReadWordDED824, 0x82139320)
-
 // (player index) -> the look-inversion bit; the aim-toggle bit.
 TB_DECLARE_GUEST(GetPlayerOptionBit3, 0x820C2C28)
 TB_DECLARE_GUEST(GetPlayerOptionBit5, 0x820C2DF0)

@@ -566,8 +566,6 @@ inline PlayerRecord& CurrentPlayerRecord(uint8_t* base) {
   return View<PlayerRecord>(base, CurrentPlayerAddress(base));
 }
 // The record of local player `index` (0..3), 0 when absent.
-inline uint32_t PlayerRecordAddress(const uint8_t* base, uint32_t index) {
-  return Load32(base, kPlayerRecords + 4 * index);
-}
+inline uint32_t PlayerRecordAddress(const uint8_t* base, uint32_t index) { return PlayerRecordWord(base, index); }
 
 }  // namespace tb

@@ -61,9 +61,6 @@ TB_DECLARE_GUEST(UserIndexForPlayer, 0x820CA110)
 // -> the network player state of the current player, 0 for none
 TB_DECLARE_GUEST(FindNetPlayerStateForCurrentPlayer, 0x820CA338)
 
-// -> 0 while several players are present and this one's input is held
-TB_DECLARE_GUEST(CheckPlayerWord8260, 0x82139A38)
-
 TB_DECLARE_GUEST(CurrentPlayerNetValue, 0x820CA520)
 
 // (player index) -> its place among the present players (0 the first).

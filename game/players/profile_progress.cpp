@@ -274,7 +274,7 @@ TB_GUEST_FUNCTION(SaveAllPlayerProfiles) {
 TB_GUEST_FUNCTION(ApplyPlayerOptionsAtStageStart) {
   const uint8_t flags = Load8(base, kSetupFlagsByte);
   for (uint32_t p = 0; p < kMaxLocalPlayers; ++p) {
-    auto& stats = View<PlayerStatsRecord>(base, kPlayerStatsRecords + kPlayerStatsRecordSize * p);
+    auto& stats = View<PlayerStatsRecord>(base, PlayerStatsRecordAt(p));
     stats.byte_106 = call(ctx, base, slots::GetPlayerOptionBit4, {p}) != 0 && (flags & 4) == 0;
     stats.byte_107 = call(ctx, base, slots::GetPlayerOptionBit6, {p}) != 0 && (flags & 8) == 0;
   }

@@ -166,7 +166,7 @@ TB_GUEST_FUNCTION(ObjectProximityStep) {
   float m = f;
   const int32_t players = static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {}));
   for (int32_t i = 0; i < players && i < 4; ++i) {
-    const uint32_t player = Load32(base, kPlayerRecords + 4 * static_cast<uint32_t>(i));
+    const uint32_t player = PlayerRecordWord(base, static_cast<uint32_t>(i));
     const uint32_t body = player != 0 ? View<PlayerRecord>(base, player).body_object.get() : 0;
     if (body == 0) continue;  // an empty entry among the present players measures nothing
     const auto& b = View<PositionRecord>(base, body);

@@ -181,7 +181,7 @@ TB_GUEST_FUNCTION(SegmentVersusThings) {
       answer = CallGuest(ctx, base, slots::SegmentVersusCharacterModel, {owner, start, dir, 0, view_start, view_dir, hit_a, hit_b});
     } else if (p.type == kThingPlayerBody) {
       const int32_t index_of = static_cast<int32_t>(CallGuest(ctx, base, slots::FindPlayerIndexByObject, {record}));
-      const uint32_t player = index_of >= 0 && index_of < 4 ? Load32(base, kPlayerRecords + 4u * index_of) : 0;
+      const uint32_t player = index_of >= 0 && index_of < 4 ? PlayerRecordWord(base, index_of) : 0;
       if (player == 0 || View<PlayerRecord>(base, player).position_enabled == 0) continue;
       if (owner != 0) {
         if ((mask & kKindPlayers) == 0) continue;

@@ -416,8 +416,7 @@ inline constexpr uint32_t kGeometryAngleUnit = 0x82426054;
 // (model, a second, a first, b second, b first): two passes filling a then b.
 TB_DECLARE_GUEST(TwoPassObjectStep, 0x820D4658)
 
-// Built by the menus module (game_menus/) and declared here, in the lowest
-// folder that calls them.
+// Built in random_placement.cpp.
 // (vector A, vector B): A a random launch velocity, B a random spin.
 TB_DECLARE_GUEST(RandomVectorInRange, 0x82136DA8)
 

@@ -12,6 +12,7 @@
 #include "world_geometry/room_data.h"
 #include "world_geometry/tile_geometry.h"
 #include "world_geometry/world_geometry.h"
+#include "players/player_record.h"
 
 using namespace tb;
 using namespace tb::tiles;
@@ -276,7 +277,7 @@ TB_GUEST_FUNCTION(UnloadStageRooms) {
 
 TB_GUEST_FUNCTION(ResetRoomDrawState) {
   for (uint32_t i = 0; i < CallGuest(ctx, base, slots::CountPlayers, {}) && i < 4; ++i) {
-    const uint32_t player = Load32(base, kPlayerRecords + 4 * i);
+    const uint32_t player = PlayerRecordWord(base, i);
     if (player != 0) Store32(base, player + 4420, 0xFFFFFFFFu);
   }
   for (uint32_t i = 0; i < kDrawTableEntries; ++i) {

@@ -9,6 +9,7 @@
 #include "players/present_players.h"
 #include "stage_objects/object_motion.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/random_placement.h"
 #include "support/call_log.h"
 #include "support/collision_stage.h"
 #include "game_state.h"

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/held_item_models.h"
 #include "front_end_setup/front_end_setup.h"
 #include "players/item_lists.h"
 #include "players/present_players.h"

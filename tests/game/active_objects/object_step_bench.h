@@ -22,6 +22,7 @@
 #include "player_control/player_control.h"
 #include "players/record_accessors.h"
 #include "stage_objects/stage_objects.h"
+#include "stage_objects/random_placement.h"
 #include "support/call_log.h"
 #include "support/world_bench.h"
 #include "world_geometry/world_geometry.h"

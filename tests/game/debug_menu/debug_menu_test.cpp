@@ -14,6 +14,7 @@
 #include "world_geometry/world_geometry.h"
 #include "game_pads/pads.h"
 #include "debug_menu/menu_drawing.h"
+#include "stage_words/game_state_words.h"
 
 namespace {
 

@@ -24,12 +24,14 @@
 #include "frame_bench.h"
 #include "player_control/pad_control.h"
 #include "player_control/scene_steps.h"
+#include "player_control/match_state_words.h"
 #include "players/player_record.h"
 #include "net_transport/net_transport.h"
 #include "render_text/render_text.h"
 #include "game_state.h"
 #include "image_constants.h"
 #include "stage_objects/setup_records.h"
+#include "stage_words/game_state_words.h"
 
 namespace {
 

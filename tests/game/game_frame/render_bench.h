@@ -36,6 +36,7 @@
 #include "frame_bench.h"
 #include "image_constants.h"
 #include "net_session/net_drivers.h"
+#include "stage_words/game_state_words.h"
 
 namespace tb::test {
 

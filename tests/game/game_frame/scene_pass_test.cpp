@@ -44,6 +44,7 @@
 #include "world_geometry/visibility_pass.h"
 #include "game_state.h"
 #include "front_end_lobby/screen_dispatch.h"
+#include "stage_words/game_state_words.h"
 
 namespace {
 

@@ -30,6 +30,7 @@
 #include "player_control/player_control.h"
 #include "player_control/held_item_setup.h"
 #include "player_control/spawn_points.h"
+#include "player_control/match_state_words.h"
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"

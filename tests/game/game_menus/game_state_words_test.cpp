@@ -18,6 +18,7 @@
 #include "stage_objects/stage_objects.h"
 #include "game_pads/pads.h"
 #include "player_control/player_control.h"
+#include "stage_words/game_state_words.h"
 
 namespace {
 
@@ -60,35 +61,6 @@ TEST_F(GameStateWordsTest, HighestOfFourComparesW1AlwaysAndBreaksTiesByTheSecond
   EXPECT_EQ(Call(slots::PickHighestOfFour, {3, 0, 1, 2, 9}).u32(), 2u);  // w3 not compared
 }
 
-TEST_F(GameStateWordsTest, MenuShowingAndCountdownTests) {
-  Player(0).Current();
-  auto& p = View<PlayerRecord>(base(), RecordAddress(0));
-  p.pause_word = 6;
-  WriteU32(life::kGameStateChangeB, 40);
-  EXPECT_EQ(Call(slots::PlayerMenuShowing).u32(), 0u);
-  EXPECT_EQ(Call(slots::ResultsCountdownRunning).u32(), 1u);
-  WriteU32(life::kGameStateChangeB, 0xFFFFFFFF);
-  EXPECT_EQ(Call(slots::ResultsCountdownRunning).u32(), 0u);
-  WriteU32(life::kGameStateChangeB, 0);
-  EXPECT_EQ(Call(slots::PlayerMenuShowing).u32(), 6u);
-  p.pause_word = 0;
-  p.health_display_ticks = 3;
-  EXPECT_EQ(Call(slots::PlayerMenuShowing).u32(), 1u);
-}
-
-TEST_F(GameStateWordsTest, InputCheckHoldsOnlySeveralPlayers) {
-  Player(0).Current().record().pause_word = 1;
-  EXPECT_EQ(Call(slots::CheckPlayerWord8260).u32(), 1u);
-  Player(1);
-  EXPECT_EQ(Call(slots::CheckPlayerWord8260).u32(), 0u);
-  View<PlayerRecord>(base(), RecordAddress(0)).pause_word = 0;
-  EXPECT_EQ(Call(slots::CheckPlayerWord8260).u32(), 1u);
-  Call(slots::SetInputHoldWord);
-  EXPECT_EQ(Call(slots::CheckPlayerWord8260).u32(), 0u);
-  Call(slots::ClearGameWords0633EC);
-  EXPECT_EQ(ReadU32(kGameStateChangeA), 0u);
-}
-
 TEST_F(GameStateWordsTest, DebugWordsSwitchAsAPair) {
   // Switching off places the fly camera at the given player's view first.
   constexpr uint32_t kViewAt = 0x3B700000;
@@ -128,61 +100,6 @@ TEST_F(GameStateWordsTest, GameTypeCheckBIsZeroForTypeOneOnly) {
   Double(slots::GetGameTypeIndex, [&](PPCContext& c, uint8_t*) { c.r3.u64 = type; });
   const uint32_t expected[] = {1, 0, 1, 1, 1, 1, 1, 7, 8};
   for (type = 0; type < 9; ++type) EXPECT_EQ(Call(slots::GameTypeCheckB).u32(), expected[type]) << type;
-}
-
-TEST_F(GameStateWordsTest, RandomOrientationDrawsNothingInANetworkMultiplayerGame) {
-  bool network = true, multiplayer = true;
-  Double(slots::IsNetworkGame, [&](PPCContext& c, uint8_t*) { c.r3.u64 = network; });
-  Double(slots::NetMultiplayerFlagGet, [&](PPCContext& c, uint8_t*) { c.r3.u64 = multiplayer; });
-  auto& euler = Double(slots::MatrixFromEulerAngles);
-  auto& random = ScriptRandom({});
-  Call(slots::RandomVectorNetwork, {0x41510000});
-  EXPECT_EQ(random.count(), 0u);
-  EXPECT_EQ(euler.last().r[1], 0x41510000u);
-  multiplayer = false;
-  Call(slots::RandomVectorNetwork, {0x41510000});
-  EXPECT_EQ(random.count(), 6u);
-  network = false;
-  multiplayer = true;
-  Call(slots::RandomVectorNetwork, {0x41510000});
-  EXPECT_EQ(random.count(), 12u);
-}
-
-TEST_F(GameStateWordsTest, RandomVectorInRangeHoldsXAndZInANetworkMultiplayerGame) {
-  Double(slots::IsNetworkGame, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
-  Double(slots::NetMultiplayerFlagGet, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
-  Double(slots::MatrixFromEulerAngles);
-  WriteF32(kConst36CC, 1.0f);
-  WriteF32(kConst37D8, 2.0f);
-  WriteF32(0x82003CA8, 0.5f);
-  ScriptRandom({1, 3});  // r = 7
-  Call(slots::RandomVectorInRange, {0x41520000, 0x41530000});
-  EXPECT_EQ(ReadF32(0x41520000), 0.0f);
-  EXPECT_EQ(ReadF32(0x41520004), 0.0f);  // the second draw is 0: 0 x 2
-  EXPECT_EQ(ReadF32(0x41520008), 0.0f);
-}
-
-TEST_F(GameStateWordsTest, ConstantPullStepWithZeroTimeChangesNothing) {
-  WriteF32(0x82003744, 9.8f);
-  WriteF32(kImageHalf, 0.5f);
-  WriteF32(0x41540000, 3.0f);
-  WriteF32(0x41540004, -2.0f);
-  Call(slots::StepUnderConstantPull, {0x41540000, 0x41540004}, {0.0});
-  EXPECT_EQ(ReadF32(0x41540000), 3.0f);
-  EXPECT_EQ(ReadF32(0x41540004), -2.0f);
-  Call(slots::StepUnderConstantPull, {0x41540000, 0x41540004}, {1.0});
-  EXPECT_FLOAT_EQ(ReadF32(0x41540004), -11.8f);
-  EXPECT_FLOAT_EQ(ReadF32(0x41540000), 3.0f + (-2.0f - 11.8f) * 0.5f);
-}
-
-TEST_F(GameStateWordsTest, MatrixRepeatMultipliesCountTimesProductIntoA) {
-  auto& mul = Double(slots::MatrixMultiplyInPlace);
-  Call(slots::MatrixMultiplyRepeat, {0x100, 0x200, 3});
-  EXPECT_EQ(mul.count(), 3u);
-  EXPECT_EQ(mul.last().r[0], 0x200u);
-  EXPECT_EQ(mul.last().r[1], 0x100u);
-  Call(slots::MatrixMultiplyRepeat, {0x100, 0x200, 0xFFFFFFFF});
-  EXPECT_EQ(mul.count(), 3u);
 }
 
 }  // namespace

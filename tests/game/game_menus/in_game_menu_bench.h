@@ -18,6 +18,7 @@
 #include "player_control/view_panes.h"
 #include "render_front/render_front.h"
 #include "render_text/timed_overlay.h"
+#include "stage_words/game_state_words.h"
 
 namespace tb::test {
 

@@ -30,6 +30,7 @@
 #include "player_control/timed_explosions.h"
 #include "player_control/view_panes.h"
 #include "stage_words/stage_words.h"
+#include "stage_words/game_state_words.h"
 #include "support/guest_bench.h"
 
 namespace {

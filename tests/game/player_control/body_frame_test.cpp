@@ -18,6 +18,7 @@
 #include "support/call_log.h"
 #include "support/guest_bench.h"
 #include "support/player_record_builder.h"
+#include "stage_words/game_state_words.h"
 
 namespace tb::test {
 namespace {

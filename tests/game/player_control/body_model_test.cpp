@@ -1,5 +1,6 @@
 #include "active_objects/active_objects.h"
 #include "active_objects/room_lists.h"
+#include "active_objects/held_item_models.h"
 #include "ai_commands/ai_commands.h"
 #include "ai_commands/action_starters.h"
 #include "character_models/character_models.h"

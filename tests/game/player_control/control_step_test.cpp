@@ -9,6 +9,7 @@
 #include "game_items/items.h"
 #include "player_hands/player_hands.h"
 #include "stage_words/stage_words.h"
+#include "stage_words/game_state_words.h"
 #include "game_menus/game_menus.h"
 #include "game_pads/pads.h"
 #include "game_resource_startup/resource_startup.h"

@@ -29,6 +29,7 @@
 #include "player_control/scene_steps.h"
 #include "player_control/value_slots.h"
 #include "player_control/view_steps.h"
+#include "player_control/match_state_words.h"
 #include "player_support/player_support.h"
 #include "render_front/render_front.h"
 #include "stage_objects/stage_objects.h"

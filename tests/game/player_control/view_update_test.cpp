@@ -8,6 +8,7 @@
 #include "game_audio/game_audio.h"
 #include "game_items/hands.h"
 #include "stage_words/stage_words.h"
+#include "stage_words/game_state_words.h"
 #include "game_menus/game_menus.h"
 #include "players/present_players.h"
 #include "game_pads/pads.h"

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/held_item_models.h"
 #include "core_random/core_random.h"
 #include "front_end_setup/front_end_setup.h"
 #include "game_audio/game_audio.h"
@@ -31,6 +32,7 @@
 #include "support/player_record_builder.h"
 #include "game_state.h"
 #include "net_records/properties.h"
+#include "stage_words/game_state_words.h"
 
 namespace tb::test {
 

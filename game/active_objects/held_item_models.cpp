@@ -3,8 +3,8 @@
 #include <array>
 
 #include "active_objects/active_objects.h"
+#include "active_objects/held_item_models.h"
 #include "game_items/hands.h"
-#include "players/item_lists.h"
 #include "players/player_record.h"
 #include "stage_objects/stage_objects.h"
 

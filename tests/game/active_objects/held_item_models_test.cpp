@@ -1,8 +1,9 @@
 // Held-item models: the item code table and the hand's object.
 #include "active_objects/active_objects.h"
+#include "active_objects/held_item_models.h"
 #include "game_items/hands.h"
 #include "players/item_lists.h"
-#include "menus_bench.h"
+#include "game/game_menus/menus_bench.h"
 #include "stage_objects/stage_objects.h"
 
 namespace {

@@ -1,0 +1,12 @@
+#pragma once
+// The routines built in held_item_models.cpp, declared beside their bodies.
+#include "tb_pch.h"
+
+// (item code) -> the model asset type, -1 none.
+TB_DECLARE_GUEST(MapItemCodeToType, 0x820C9C50)
+
+// Held objects of the player's body and the held-item bookkeeping, for the
+// hands. (hand): marks the body's object of that hand for removal; (hand):
+// spawns the body's object of the hand's item when it holds none.
+TB_DECLARE_GUEST(RemoveHeldItemObject, 0x820C9F20)  // also known as ReleaseBodyHeldObject
+TB_DECLARE_GUEST(SpawnHeldItemObject, 0x820C9F38)

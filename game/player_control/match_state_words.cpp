@@ -1,0 +1,44 @@
+// The match's state words as the player's control reads them: the input hold
+// and the results countdown (player_life.h), the menu showing and the input
+// check of the current player.
+#include "player_control/match_state_words.h"
+#include "player_control/player_life.h"
+#include "players/player_record.h"
+#include "players/present_players.h"
+#include "stage_words/game_state_words.h"
+
+using namespace tb;
+
+TB_GUEST_FUNCTION(SetInputHoldWord) { Store32(base, kGameStateChangeA, 1); }
+
+TB_GUEST_FUNCTION(ClearGameWords0633EC) {
+  Store32(base, kGamePausedWord, 0);
+  Store32(base, kGameStateChangeA, 0);
+  Store32(base, life::kGameStateChangeB, 0);
+  Store32(base, kNetEndWaitStart, 0);
+}
+
+TB_GUEST_FUNCTION(ResultsCountdownRunning) {
+  ctx.r3.u64 = static_cast<int32_t>(Load32(base, life::kGameStateChangeB)) > 0 ? 1 : 0;
+}
+
+TB_GUEST_FUNCTION(PlayerMenuShowing) {
+  if (Load32(base, life::kGameStateChangeB) != 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  const auto& player = CurrentPlayerRecord(base);
+  ctx.r3.u64 = player.pause_word | (player.health_display_ticks > 0 ? 1u : 0u);
+}
+
+TB_GUEST_FUNCTION(CheckPlayerWord8260) {
+  if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) {
+    ctx.r3.u64 = 1;
+    return;
+  }
+  if (Load32(base, kGameStateChangeA) != 0) {
+    ctx.r3.u64 = 0;
+    return;
+  }
+  ctx.r3.u64 = CurrentPlayerRecord(base).pause_word == 0 ? 1 : 0;
+}

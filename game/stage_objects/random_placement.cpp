@@ -1,0 +1,94 @@
+// A random offset and orientation for a dropped or launched thing, and the
+// room a position stands in (its tile, else the tile it snaps to).
+#include <cmath>
+
+#include "core_matrix/matrix.h"
+#include "core_quaternion/quaternion.h"
+#include "core_random/core_random.h"
+#include "game_setup/game_setup.h"
+#include "net_transport/net_transport.h"
+#include "stage_objects/random_placement.h"
+#include "world_geometry/world_geometry.h"
+#include "image_constants.h"
+
+using namespace tb;
+
+namespace {
+
+float random_unit(PPCContext& ctx, uint8_t* base, float c) {
+  return static_cast<float>(static_cast<float>(RandomWord32(ctx, base)) * c);
+}
+
+bool multiplayer_network_game(PPCContext& ctx, uint8_t* base) {
+  return CallGuest(ctx, base, slots::IsNetworkGame, {}) != 0 && CallGuest(ctx, base, slots::NetMultiplayerFlagGet, {}) != 0;
+}
+
+}  // namespace
+
+TB_GUEST_FUNCTION(RandomVectorInRange) {
+  const uint32_t v = ctx.r3.u32, w = ctx.r4.u32;
+  const float c = ImageFloat(base, kConst36CC), s = ImageFloat(base, kConst37D8), o = ImageFloat(base, 0x82003CA8);
+  const float x = random_unit(ctx, base, c);
+  const float y = random_unit(ctx, base, c);
+  const float z = random_unit(ctx, base, c);
+  auto& out = View<Vec3>(base, v);
+  out.x = static_cast<float>(std::fma(static_cast<double>(x), s, -static_cast<double>(o)));
+  out.y = y * s;
+  out.z = static_cast<float>(std::fma(static_cast<double>(z), s, -static_cast<double>(o)));
+  if (multiplayer_network_game(ctx, base)) {
+    out.x = ImageFloat(base, kConstA80);
+    out.z = ImageFloat(base, kConstA80);
+  }
+  CallGuest(ctx, base, slots::RandomVectorNetwork, {w});
+}
+
+// A network multiplayer game keeps the fixed orientation and draws nothing,
+// so every machine's generator stays in step.
+TB_GUEST_FUNCTION(RandomVectorNetwork) {
+  const uint32_t out = ctx.r3.u32;
+  float angles[3];
+  const float rest = ImageFloat(base, kConstA80);
+  angles[0] = angles[1] = angles[2] = rest;
+  if (!multiplayer_network_game(ctx, base)) {
+    const float k1 = ImageFloat(base, kConst36CC), k2 = ImageFloat(base, 0x82004550), k3 = ImageFloat(base, 0x8200454C);
+    for (float& a : angles) {
+      const float r = random_unit(ctx, base, k1);
+      a = static_cast<float>(std::fma(static_cast<double>(r), k2, -static_cast<double>(k3)));
+    }
+  }
+  GuestFrame frame(ctx, 16);
+  for (uint32_t i = 0; i < 3; ++i) StoreF32(base, frame.locals() + 4 * i, angles[i]);
+  CallGuest(ctx, base, slots::MatrixFromEulerAngles, {frame.locals(), out});
+}
+
+TB_GUEST_FUNCTION(FindRoomForPosition) {
+  const uint32_t p = ctx.r3.u32, q = ctx.r4.u32, out = ctx.r5.u32;
+  uint32_t room = CallGuest(ctx, base, slots::FindTileByLabel, {q});
+  Store32(base, out, room);
+  if (room != 0) {
+    const auto& point = View<Vec3>(base, p);
+    ctx.f1.f64 = point.x;
+    ctx.f2.f64 = point.z;
+    if (CallGuest(ctx, base, slots::PointInTilePlaneTriangle, {room}) != 0) {
+      ctx.r3.u64 = 1;
+      return;
+    }
+  }
+  GuestFrame frame(ctx, 16);
+  const uint32_t copy = frame.locals();
+  for (uint32_t i = 0; i < 12; i += 4) Store32(base, copy + i, Load32(base, p + i));
+  ctx.f1.f64 = ImageFloat(base, kConstA80);
+  room = CallGuest(ctx, base, slots::SnapPointToTiles, {copy, copy + 4, copy + 8});
+  Store32(base, out, room);
+  if (room != 0) {
+    const auto& snapped = View<Vec3>(base, copy);
+    ctx.f1.f64 = snapped.x;
+    ctx.f2.f64 = snapped.z;
+    if (CallGuest(ctx, base, slots::CollisionWalkTilesPlain, {room}) != 0) {
+      ctx.r3.u64 = 2;
+      return;
+    }
+  }
+  Store32(base, out, 0);
+  ctx.r3.u64 = 0;
+}
