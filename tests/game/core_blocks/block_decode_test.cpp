@@ -157,12 +157,20 @@ TEST_F(BlockDecodeTest, BadHeaders) {
     const char* what;
     std::array<uint8_t, 256> header;
   };
-  std::array<uint8_t, 256> none{}, one{}, incomplete{}, overfull{};
+  std::array<uint8_t, 256> none{}, one{}, incomplete{}, overfull{}, overfull_even{};
   one[128] = 1;                      // symbol 256 only
   incomplete[0] = 0x21;              // lengths 1 and 2: half a code left over
   overfull[0] = 0x11, overfull[1] = 0x01;  // three codes of length 1
-  const Case cases[] = {{"no symbol", none}, {"one symbol", one}, {"incomplete", incomplete}, {"over-full", overfull}};
+  overfull_even[0] = 0x11, overfull_even[1] = 0x11;  // four codes of length 1
+  const Case cases[] = {{"no symbol", none},
+                        {"one symbol", one},
+                        {"incomplete", incomplete},
+                        {"over-full", overfull},
+                        {"over-full by an even count", overfull_even}};
   for (const auto& c : cases) {
+    // The good chunk first: its tables stay in the decoder's frame, and a
+    // refused header must not decode through them.
+    ASSERT_EQ(Decode(chunk, 500), 500) << c.what;
     auto bad = chunk;
     std::copy(c.header.begin(), c.header.end(), bad.begin());
     EXPECT_EQ(Decode(bad, 500), -1) << c.what;

@@ -104,6 +104,18 @@ TEST_F(BlockReaderTest, BrokenStreamsStopShort) {
   }
 }
 
+TEST_F(BlockReaderTest, NoCountWordLeavesNoRoom) {
+  std::vector<uint8_t> one_byte, empty;
+  AppendStoredBlock(one_byte, std::vector<uint8_t>{9});
+  AppendStoredBlock(empty, {});
+  WriteU8(kOut, 0xAB);
+  rex::WriteBytes(base(), kStream, one_byte.data(), one_byte.size());
+  EXPECT_EQ(Call(tb::slots::ReadCompressedBlocks, {kStream, one_byte.size(), kOut, 0}).u32(), 1u);
+  EXPECT_EQ(ReadU8(kOut), 0xAB);
+  rex::WriteBytes(base(), kStream, empty.data(), empty.size());
+  EXPECT_EQ(Call(tb::slots::ReadCompressedBlocks, {kStream, empty.size(), kOut, 0}).u32(), 0u);
+}
+
 TEST_F(BlockReaderTest, StreamsThatGoOnAfterTheRoomIsFullAreBroken) {
   // The output is complete, but the stream does not end with its last block.
   auto data = TextLikeData(5000, 8);

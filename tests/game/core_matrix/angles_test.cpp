@@ -31,7 +31,7 @@ TEST_F(AnglesTest, LookupInterpolatesWithinEachTable) {
       {0x1234, kAcosCoarseTable, 9, 0x34, 9},  {0x77FF, kAcosCoarseTable, 59, 511, 9},
       {0x7800, kAcosMiddleTable, 0, 0, 5},     {0x7C11, kAcosMiddleTable, 32, 17, 5},
       {0x7FDF, kAcosMiddleTable, 62, 31, 5},   {0x7FE0, kAcosFineTable, 0, 0, 3},
-      {0x7FFF, kAcosFineTable, 3, 7, 3},
+      {0x7FE1, kAcosFineTable, 0, 1, 3},       {0x7FFF, kAcosFineTable, 3, 7, 3},
       // Past the last sample point: entry 4 alone, the next is not taken.
       {0x8000, kAcosFineTable, 4, 0, 3},
   };

@@ -141,5 +141,25 @@ TEST_F(RotationTest, GimbalCasePutsTheWholeTurnIntoZ) {
   EXPECT_NEAR(got[2], b - a, 2e-3f);
 }
 
+TEST_F(RotationTest, GimbalCaseStartsAtTheThresholdItself) {
+  // cos y exactly at the threshold already counts as the gimbal case: x and z
+  // come from the second row, not the first row's turn about z.
+  struct Case {
+    const char* what;
+    float cos_y;
+    float want_z;
+  };
+  const Case cases[] = {
+      {"at the threshold", kGimbal, 3 * kPi / 2},
+      {"just above it", std::nextafter(kGimbal, 1.0f), 0.0f},
+  };
+  for (const auto& c : cases) {
+    const Mat4 m = {{{1, 0, 0, 0}, {1, 0, 0, 0}, {0, 0, c.cos_y, 0}, {0, 0, 0, 1}}};
+    const V3 got = EulerOf(m);
+    EXPECT_EQ(got[0], 0.0f) << c.what;
+    EXPECT_NEAR(got[2], c.want_z, 2e-3f) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace tb::test

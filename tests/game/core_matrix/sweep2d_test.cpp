@@ -64,6 +64,7 @@ TEST_F(Sweep2dTest, CircleAgainstPoint) {
       {"ahead on the path", 0, 0, 1, 0, 5, 0, 4.0f},
       {"ahead, moving along y", 2, 3, 0, -1, 2, -7, 9.0f},
       {"off the path by more than the radius", 0, 0, 1, 0, 5, 1.5f, miss},
+      {"off the path by exactly the radius: grazes", 0, 0, 1, 0, 5, 1, 5.0f},
       {"off the path by half the radius", 0, 0, 1, 0, 5, 0.5f, 5 - std::sqrt(0.75f)},
       {"inside, ahead of the centre", 0, 0, 1, 0, 0.5f, 0.2f, 0.0f},
       {"inside, behind the centre", 0, 0, 1, 0, -0.5f, 0.2f, miss},

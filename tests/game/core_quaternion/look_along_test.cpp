@@ -39,7 +39,10 @@ class LookAlongTest : public MathBench {
   }
   Mat Run(const rex::GuestFunctionSlot& slot, float angle, V3 d) {
     WriteMatrix(kOut, {{{9, 9, 9, 9}, {9, 9, 9, 9}, {9, 9, 9, 9}, {9, 9, 9, 9}}});
+    // The row after the matrix is the caller's: it stays as it was.
+    WriteQuat(kOut + 64, {9, 9, 9, 9});
     EXPECT_FALSE(Call(slot, {kOut}, {angle, d[0], d[1], d[2]}).stopped);
+    EXPECT_EQ(ReadQuat(kOut + 64), (Quat{9, 9, 9, 9}));
     return ReadMatrix(kOut);
   }
   tb::test::CallRecorder* normalise_vec = nullptr;

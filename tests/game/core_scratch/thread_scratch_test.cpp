@@ -85,6 +85,26 @@ TEST_F(ThreadScratchTest, RacingFirstUsesPublishOneSlotAndLeakNone) {
   rex::ClearDouble(tb::slots::__imp__KeTlsFree);
 }
 
+TEST_F(ThreadScratchTest, LosingThePublishAnswersTheWinnersSlotAndFreesItsOwn) {
+  // Another thread publishes its slot between this one's allocation and its
+  // publish: this one hands its own back and answers the winner's.
+  constexpr uint32_t kWinner = 42;
+  uint32_t mine = tb::kNoThreadScratchSlot;
+  rex::SetDouble(tb::slots::__imp__KeTlsAlloc, [&](tb::PPCContext& c, uint8_t*) {
+    mine = tb::kernel::KeTlsAlloc();
+    c.r3.u64 = mine;
+    WriteU32(tb::kThreadScratchSlot, kWinner);
+  });
+  auto& tls_free = Double(tb::slots::__imp__KeTlsFree, [](tb::PPCContext& c, uint8_t*) {
+    c.r3.u64 = tb::kernel::KeTlsFree(c.r3.u32) ? 1 : 0;
+  });
+  EXPECT_EQ(Call(tb::slots::EnsureThreadScratchSlot).u32(), kWinner);
+  ASSERT_EQ(tls_free.count(), 1u);
+  EXPECT_EQ(tls_free.last().r[0], mine);
+  EXPECT_EQ(ReadU32(tb::kThreadScratchSlot), kWinner);
+  rex::ClearDouble(tb::slots::__imp__KeTlsAlloc);
+}
+
 TEST_F(ThreadScratchTest, LaterCallsReuseTheSlotAndReadTheThreadsValue) {
   uint32_t index = Call(tb::slots::EnsureThreadScratchSlot).u32();
   ASSERT_NE(index, tb::kNoThreadScratchSlot);

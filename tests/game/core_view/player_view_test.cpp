@@ -24,6 +24,9 @@ uint32_t Bits(float f) {
 
 TEST_F(PlayerViewTest, FullScreenExtentGivesScalesOfTheLens) {
   const float fov = 40.0f, aspect = 1.5f;
+  // Normals left from an earlier lens: their zero parts are written too.
+  view().top_normal.x = 9.0f;
+  view().left_normal.y = 9.0f;
   SetExtentAndLens(320, 240, fov, aspect);
   auto& v = view();
   EXPECT_EQ(v.extent_width, 320.0f);

@@ -86,10 +86,12 @@ TEST_F(PoolsTest, AttributeWordRoutesByAllocatorId) {
   Call(tb::slots::FreeWithAttributes, {pool_block, 127u << 16});
   EXPECT_EQ(Rec(0).block_count, 0u);
   auto& system_free = Double(tb::slots::SystemDefaultFree);
-  Call(tb::slots::FreeWithAttributes, {system_block, 0x008A0000});
+  auto& pool_release = Double(tb::slots::HeapRelease);
+  Call(tb::slots::FreeWithAttributes, {system_block, 0x00800000});
+  EXPECT_EQ(pool_release.count(), 0u);
   ASSERT_EQ(system_free.count(), 1u);
   EXPECT_EQ(system_free.last().r[0], system_block);
-  EXPECT_EQ(system_free.last().r[1], 0x008A0000u);
+  EXPECT_EQ(system_free.last().r[1], 0x00800000u);
 }
 
 TEST_F(PoolsTest, FramePoolBlocksLiveTwoFrames) {

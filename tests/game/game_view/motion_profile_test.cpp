@@ -70,6 +70,8 @@ const Step kSteps[] = {
      {0, 5, 10, 5, 4, 4, 5, 1}, 5, 5},
     {"end speed of top speed: arrives at full speed",
      {0, 5, 10, 5, 4, 4, 5, 3}, 10, 5},
+    {"end speed of top speed: arrives at full speed when the step is long enough to stop",
+     {0, 5, 10, 5, 4, 4, 5, 5}, 10, 5},
     {"end speed above top speed is clamped to it",
      {0, 5, 10, 9, 4, 4, 5, 3}, 10, 5},
     {"slowing down, end speed not yet reached",

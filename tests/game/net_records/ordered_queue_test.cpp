@@ -37,6 +37,9 @@ TEST_F(OrderedQueueTest, KeysSortSignedAndEqualKeysStayFirstInFirstOut) {
   const uint32_t a = Node(0, 5), b = Node(1, 3), c = Node(2, 5), d = Node(3, 1), e = Node(4, -2);
   for (uint32_t n : {a, b, c, d, e}) Insert(n);
   EXPECT_EQ(Order(), (std::vector<uint32_t>{e, d, b, a, c}));
+  // The first insert found the queue empty: no head at guest address 0 got a
+  // link.
+  EXPECT_EQ(View<NetMessage>(base(), 0).previous.get(), 0u);
 }
 
 TEST_F(OrderedQueueTest, RemovingHeadTailAndTheOnlyNodeKeepsTheEnds) {
