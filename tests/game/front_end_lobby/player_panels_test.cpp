@@ -256,4 +256,101 @@ TEST_F(PlayerPanelsTest, ValueAndLayoutTextsCentreOnThePanel) {
   EXPECT_EQ(Drawn("T40269").size(), 1u);  // option bit 3 clear
 }
 
+// Screen 17 whole: the dividers (the vertical one from three players), each
+// panel's prompt while its player has not confirmed and its value's text,
+// both centred by halves of odd measures, a value past either end showing
+// that end's text.
+TEST_F(PlayerPanelsTest, TheValuePanelsDrawTheirDividersPromptsAndValues) {
+  for (uint32_t e = 0; e < 11; ++e) WriteU16(kPlayerValueTable + 8 * e, static_cast<uint16_t>(46000 + e));
+  Measures("T40022", 21, 101);
+  const auto block = [](const std::string& text, int32_t x, int32_t y) {
+    return "block " + text + " " + std::to_string(x) + "," + std::to_string(y) + " 0xff";
+  };
+  struct Case {
+    uint32_t n;
+    std::vector<int32_t> confirmed, values, entries;
+    std::vector<std::pair<int32_t, int32_t>> centres;
+  };
+  const Case cases[] = {
+      {1, {0}, {-1}, {0}, {{213, 100}}},
+      {2, {1, 0}, {10, 11}, {10, 10}, {{213, 100}, {213, 240}}},
+      {3, {0, 0, 1}, {0, 3, 9}, {0, 3, 9}, {{125, 100}, {300, 100}, {125, 240}}},
+      {4, {1, 1, 1, 0}, {1, 2, 12, 5}, {1, 2, 10, 5}, {{125, 100}, {300, 100}, {125, 240}, {300, 240}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    Players(c.n);
+    for (uint32_t i = 0; i < c.n; ++i) {
+      WriteU32(kSetupPlayerConfirmed + 4 * i, static_cast<uint32_t>(c.confirmed[i]));
+      WriteU32(kPlayerValueRow + 4 * i, static_cast<uint32_t>(c.values[i]));
+    }
+    ClearCalls();
+    Call(slots::FrontEndScreen17Draw);
+    std::vector<std::string> want = {"backdrop", "bar 38,169 388,171 0x90"};
+    if (c.n > 2) want.push_back("bar 212,30 214,310 0x80");
+    for (uint32_t i = 0; i < c.n; ++i) {
+      const auto [cx, cy] = c.centres[i];
+      if (c.confirmed[i] == 0) want.push_back(block("T40022", cx - 50, cy - 10 - 15));
+      want.push_back(block("T" + std::to_string(46000 + c.entries[i]), cx - 50, cy - 10 + 15));
+    }
+    EXPECT_EQ(Drawn(), want);
+  }
+}
+
+// Screen 18 whole: per panel the prompt and the done row while the player
+// chooses, the layout's name and the option's text always, and the bar of
+// the current row only while the player has not confirmed.
+TEST_F(PlayerPanelsTest, TheLayoutPanelsDrawTheirRowsAndTheCurrentRowsBar) {
+  for (uint32_t l = 0; l < 8; ++l) WriteU16(kLayoutNameTable + 4 * l, static_cast<uint16_t>(47000 + l));
+  const auto block = [](const std::string& text, int32_t x, int32_t y) {
+    return "block " + text + " " + std::to_string(x) + "," + std::to_string(y) + " 0xff";
+  };
+  const auto bar = [](int32_t x, int32_t y) {
+    return "bar " + std::to_string(x - 2) + "," + std::to_string(y - 1) + " " + std::to_string(x + 103) + "," +
+           std::to_string(y + 14) + " 0x32";
+  };
+  struct Player {
+    int32_t row, done;
+    uint32_t layout, option;
+  };
+  struct Case {
+    std::vector<Player> players;
+    std::vector<std::pair<int32_t, int32_t>> centres;
+  };
+  const Case cases[] = {
+      {{{0, 0, 3, 1}, {2, 1, 0, 0}}, {{213, 100}, {213, 240}}},
+      {{{1, 0, 2, 0}, {2, 0, 1, 1}, {1, 1, 2, 1}}, {{125, 100}, {300, 100}, {125, 240}}},
+  };
+  for (const Case& c : cases) {
+    const uint32_t n = static_cast<uint32_t>(c.players.size());
+    SCOPED_TRACE(n);
+    Players(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      WriteU32(kControlSetupRow + 4 * i, static_cast<uint32_t>(c.players[i].row));
+      WriteU32(kSetupPlayerConfirmed + 4 * i, static_cast<uint32_t>(c.players[i].done));
+      SetLayout(i, c.players[i].layout);
+      option3_[i] = c.players[i].option;
+    }
+    ClearCalls();
+    Call(slots::FrontEndScreen18Draw);
+    std::vector<std::string> want = {"backdrop", "bar 38,169 388,171 0x90"};
+    if (n > 2) want.push_back("bar 212,30 214,310 0x80");
+    for (uint32_t i = 0; i < n; ++i) {
+      const Player& p = c.players[i];
+      const auto [cx, cy] = c.centres[i];
+      const int32_t x = cx - 50;
+      if (p.done == 0) want.push_back(block("T40221", x, cy - 10 - 15));
+      const std::string texts[3] = {"T" + std::to_string(47000 + p.layout), p.option != 0 ? "T40268" : "T40269",
+                                    "T40294"};
+      for (int32_t r = 0; r < 3; ++r) {
+        if (r == 2 && p.done != 0) continue;
+        const int32_t y = cy - 10 + 15 + 20 * r;
+        if (p.done == 0 && r == p.row) want.push_back(bar(x, y));
+        want.push_back(block(texts[r], x, y));
+      }
+    }
+    EXPECT_EQ(Drawn(), want);
+  }
+}
+
 }  // namespace

@@ -366,4 +366,41 @@ TEST_F(SetupScreensTest, TheModeEntriesDrawInTwoColumnsUnderTheirTitle) {
   }
 }
 
+// Screen 21 whole: the cross through the grid's middle (halves by a shift of
+// an odd width and height), the caption over quadrant 0, and each quadrant's
+// side label centred on it in its side's colour, the picked one blinking.
+TEST_F(SetupScreensTest, TheTeamGridDrawsItsCrossCaptionAndSideLabels) {
+  Record(slots::DrawPlayerCard);
+  const uint32_t rect[4] = {40, 30, 341, 261};  // halves 170, 130; quarters 85, 65
+  for (uint32_t i = 0; i < 4; ++i) WriteU32(kTeamGridRect + 4 * i, rect[i]);
+  const std::string first = "T40025", second = "T40026";
+  const auto label = [&](int i, bool is_second) {
+    const int x[4] = {75, 245, 75, 245}, y[4] = {85, 85, 215, 215};
+    return "block " + (is_second ? second : first) + " " + std::to_string(x[i]) + "," + std::to_string(y[i]) +
+           (is_second ? " 0xffff" : " 0xff0000ff");
+  };
+  struct Case {
+    uint32_t type, pick, counter;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {6, 2, 0, {label(0, false), label(1, false), label(2, true), label(3, false)}},
+      {5, 3, 10, {label(0, false), label(1, true), label(2, true)}},
+      {6, 0, 9, {label(0, true), label(1, false), label(2, false), label(3, false)}},
+      {5, 1, 19, {label(0, false), label(2, true), label(3, true)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.pick << " " << c.counter);
+    WriteU32(kGameTypeIndex, c.type);
+    WriteU32(kScreen21OptionBits, c.pick);
+    WriteU32(kScreen21BlinkCounter, c.counter);
+    ClearCalls();
+    Call(slots::FrontEndScreen21Draw);
+    std::vector<std::string> want = {"backdrop", "cards", "bar 40,159 381,161 0x90", "bar 209,30 211,291 0x80",
+                                     "block T40024 75,35 0xff"};
+    want.insert(want.end(), c.labels.begin(), c.labels.end());
+    EXPECT_EQ(Drawn(), want);
+  }
+}
+
 }  // namespace
