@@ -307,5 +307,109 @@ TEST_F(NetworkDrawsTest, TheSearchSetupDrawsItsSixRowsUnderItsCaption) {
   }
 }
 
+// Screens 28, 38, 42 and 45 whole: the heading or caption at its place, the
+// rows or numbered panels in order, and exactly the chosen one highlighted
+// (none for a value outside the choices, none on 28 while the back prompt
+// is pointed at).
+TEST_F(NetworkDrawsTest, TheChoiceScreensDrawTheirHeadingAndEntries) {
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCaption, &slots::DrawLobbyPanel,
+                  &slots::DrawMenuCursor})
+    Record(*s);
+  struct Case {
+    rex::GuestFunctionSlot* draw;
+    uint32_t word;
+    bool byte;
+    int32_t value;
+    uint32_t back;
+    std::vector<std::string> lines;
+  };
+  const std::string heading = "block T40310 50,96 0xff", first = "block T40311 50,115 0xff",
+                    second = "block T40312 50,135 0xff";
+  const auto caption = [](uint32_t text) { return "caption T" + std::to_string(text) + " 50 115 20 200 200 0"; };
+  const auto entry = [](uint32_t text, bool on) { return "panel T" + std::to_string(text) + (on ? " 1 1 0" : " 0 1 0"); };
+  const Case cases[] = {
+      {&slots::FrontEndScreen28Draw, kHostJoinHighlight, true, 1, 0, {heading, "bar 48,114 153,129 0x32", first, second}},
+      {&slots::FrontEndScreen28Draw, kHostJoinHighlight, true, 0, 0, {heading, first, "bar 48,134 153,149 0x32", second}},
+      {&slots::FrontEndScreen28Draw, kHostJoinHighlight, true, 1, 1, {heading, first, second}},
+      {&slots::FrontEndScreen38Draw, kOnlineMenuHighlight, false, 1, 0,
+       {caption(40313), entry(40314, false), entry(40315, true), entry(40311, false)}},
+      {&slots::FrontEndScreen38Draw, kOnlineMenuHighlight, false, 3, 0,
+       {caption(40313), entry(40314, false), entry(40315, false), entry(40311, false)}},
+      {&slots::FrontEndScreen42Draw, kYesNoChoice, true, 1, 0, {caption(40337), entry(40320, true), entry(40319, false)}},
+      {&slots::FrontEndScreen42Draw, kYesNoChoice, true, 0, 0, {caption(40337), entry(40320, false), entry(40319, true)}},
+      {&slots::FrontEndScreen45Draw, kGamerCardKind, false, 1, 0, {caption(40238), entry(40385, false), entry(40386, true)}},
+      {&slots::FrontEndScreen45Draw, kGamerCardKind, false, -1, 0,
+       {caption(40238), entry(40385, false), entry(40386, false)}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.draw->name() << " " << k.value << " " << k.back);
+    if (k.byte) WriteU8(k.word, static_cast<uint8_t>(k.value));
+    else WriteU32(k.word, static_cast<uint32_t>(k.value));
+    WriteU32(kBackHighlight, k.back);
+    ClearCalls();
+    Call(*k.draw);
+    std::vector<std::string> want = {"backdrop", "prompt 3"};
+    want.insert(want.end(), k.lines.begin(), k.lines.end());
+    want.push_back("cursor");
+    EXPECT_EQ(Drawn(), want);
+  }
+}
+
+// Screens 40 and 41 whole, by state: the heading and prompts, the waiting,
+// failed and event texts dimmed (the event chosen once, its flag cleared),
+// and with no match found the two panels under the list's caption: at
+// (55, 145) on 40, at the quick search's place on 41, which also offers its
+// one panel under the event text.
+TEST_F(NetworkDrawsTest, TheSearchScreensDrawEachStatesTexts) {
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawPromptFirst, &slots::DrawMenuCaption,
+                  &slots::DrawMenuCursor, &slots::DrawPointedListRow, &slots::NetEventFlagClear})
+    Record(*s);
+  DoubleReturning(slots::NetStatusBlockAddr, 0x46000000);
+  DoubleReturning(slots::SearchResultCountGet, 0);
+  DoubleReturning(slots::FirstSelectableNetEntry, 3);
+  Double(slots::StatusTextId, [](PPCContext& c, uint8_t*) { c.r3.u64 = 40360 + c.r3.u32; });
+  WriteU32(kQuickSearchPanelPlace, 60);
+  WriteU32(kQuickSearchPanelPlace + 4, 170);
+  struct Case {
+    bool quick;
+    uint32_t state, event;
+    std::vector<std::string> lines, rows;
+    int32_t cleared;  // the event whose flag is cleared, -1 none
+  };
+  const Case cases[] = {
+      {false, 1, 0, {"block T40250 50,115 0x70"}, {}, -1},
+      {false, 3, 0, {"block T40253 50,115 0x70"}, {}, -1},
+      {false, 4, 0, {"block T40363 50,115 0x70"}, {}, 3},
+      {true, 4, 5, {"block T40365 50,115 0x70", "caption  60 170 20 205 200 0"}, {"T40321"}, -1},
+      {false, 2, 0, {"block T40251 50,115 0x70", "caption  55 145 20 205 200 0"}, {"T40311", "T40321"}, -1},
+      {true, 2, 0, {"block T40251 50,115 0x70", "caption  60 170 20 205 200 0"}, {"T40311", "T40321"}, -1},
+      {false, 5, 0, {}, {}, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << (k.quick ? 41 : 40) << " state " << k.state);
+    WriteU32(k.quick ? kQuickSearchState : kSessionSearchState, k.state);
+    WriteU32(kLanJoinDetail, k.event);
+    ClearCalls();
+    Call(k.quick ? slots::FrontEndScreen41Draw : slots::FrontEndScreen40Draw);
+    std::vector<std::string> want = {"backdrop", "prompt 3"};
+    if (!k.quick) want.push_back("prompt 1");
+    want.push_back(k.quick ? "block T40336 50,95 0xff" : "block T40334 50,95 0xff");
+    want.insert(want.end(), k.lines.begin(), k.lines.end());
+    want.push_back("cursor");
+    EXPECT_EQ(Drawn(), want);
+    std::vector<std::string> rows;
+    for (const auto& c : Calls("DrawPointedListRow")) {
+      rows.push_back(TextAt(c.u(3)));
+      EXPECT_EQ(c.u(4), 1u) << "the row may be highlighted";
+    }
+    EXPECT_EQ(rows, k.rows);
+    const auto cleared = Calls("NetEventFlagClear");
+    ASSERT_EQ(cleared.size(), k.cleared < 0 ? 0u : 1u);
+    if (k.cleared >= 0) {
+      EXPECT_EQ(cleared[0].u(3), static_cast<uint32_t>(k.cleared));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tb::test
