@@ -411,5 +411,61 @@ TEST_F(NetworkDrawsTest, TheSearchScreensDrawEachStatesTexts) {
   }
 }
 
+// Screen 30 whole, by state: the title, the dimmed waiting, failed and event
+// texts, up to five found games under the title with the chosen one's bar,
+// and with none found the join-by-name row, whose bar gives way to the
+// refresh entry, the start prompt and the back prompt.
+TEST_F(NetworkDrawsTest, TheLanJoinScreenDrawsEachStatesTexts) {
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCursor, &slots::LanRefreshDrawHook})
+    Record(*s);
+  bool on_refresh = false;
+  Double(slots::PointerOnRefreshHook, [&on_refresh](PPCContext& c, uint8_t*) { c.r3.u64 = on_refresh ? 1 : 0; });
+  DoubleReturning(slots::FirstSelectableNetEntry, 2);
+  Double(slots::StatusTextId, [](PPCContext& c, uint8_t*) { c.r3.u64 = 40360 + c.r3.u32; });
+  const auto row = [](int i) { return "block game" + std::to_string(i) + " 50," + std::to_string(115 + 20 * i) + " 0xff"; };
+  const std::string empty = "block T40251 50,115 0x70", join = "block T40311 50,145 0xff";
+  struct Case {
+    uint32_t state;
+    int found;
+    bool refresh;
+    uint32_t prompt, back;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {1, 0, false, 0, 0, {"block T40250 50,115 0x70"}},
+      {3, 0, false, 0, 0, {"block T40253 50,115 0x70"}},
+      {4, 0, false, 0, 0, {"block T40362 50,115 0x70"}},
+      {2, 7, false, 0, 0, {row(0), "bar 48,134 153,149 0x32", row(1), row(2), row(3), row(4)}},
+      {2, 1, false, 0, 0, {row(0)}},
+      {2, 0, false, 0, 0, {empty, "bar 50,145 153,159 0x32", join}},
+      {2, 0, true, 0, 0, {empty, join}},
+      {2, 0, false, 1, 0, {empty, join}},
+      {2, 0, false, 0, 1, {empty, join}},
+      {5, 0, false, 0, 0, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.state << " " << k.found << " " << k.refresh << k.prompt << k.back);
+    std::vector<std::string> names;
+    for (int i = 0; i < k.found; ++i) names.push_back("game" + std::to_string(i));
+    net_.FoundGames(*me_, names, k.found);
+    WriteU32(kLanJoinState, k.state);
+    WriteU32(kLanJoinDetail, 0);
+    WriteU32(kLanJoinHighlight, 1);
+    on_refresh = k.refresh;
+    WriteU32(kPointerOnPrompt1, k.prompt);
+    WriteU32(kBackHighlight, k.back);
+    ClearCalls();
+    Call(slots::LanJoinDraw);
+    std::vector<std::string> want = {"backdrop", "prompt 3", "block T40249 50,96 0xff"};
+    want.insert(want.end(), k.lines.begin(), k.lines.end());
+    want.push_back("cursor");
+    EXPECT_EQ(Drawn(), want);
+    EXPECT_EQ(Count("LanRefreshDrawHook"), k.state == 2 ? 1u : 0u);
+    if (k.state == 4) {
+      EXPECT_EQ(ReadU32(kLanJoinDetail), 2u) << "the event chosen";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tb::test

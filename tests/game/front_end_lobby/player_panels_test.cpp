@@ -1,6 +1,8 @@
 // The per-player panels: characters settling and the idle end, the set-up
 // value's stick band and steps, and the control layouts with their rows and
 // the four-pad layouts.
+#include <fmt/format.h>
+
 #include "match_setup_bench.h"
 
 namespace {
@@ -350,6 +352,80 @@ TEST_F(PlayerPanelsTest, TheLayoutPanelsDrawTheirRowsAndTheCurrentRowsBar) {
       }
     }
     EXPECT_EQ(Drawn(), want);
+  }
+}
+
+// Screen 16 whole: per panel the prompt while its player chooses, the
+// candidate's name when it is a character row, and the strip: the centre
+// portrait at the strip's offset with the settle as its enlargement, and its
+// neighbours within the selectable characters unless the player confirmed or
+// settles on the candidate.
+TEST_F(PlayerPanelsTest, TheCharacterPanelsDrawPromptNameAndStrip) {
+  for (uint32_t c = 0; c < 8; ++c) WriteU16(kCharacterTable + 12 * c, static_cast<uint16_t>(45000 + c));
+  struct Player {
+    int32_t confirmed, settle, candidate, index, offset, active;
+  };
+  struct Case {
+    std::vector<Player> players;
+    std::vector<std::string> lines, portraits;
+  };
+  const std::string none = fmt::format("{:#x}", slots::SharedReturnZero.guest_address());
+  const std::string taken = fmt::format("{:#x}", slots::CharacterTaken.guest_address());
+  const auto strip = [](int left, int right, std::initializer_list<int> xs, int first, int top, int settle,
+                        const std::string& centre_test, const std::string& test, int centre_at) {
+    std::vector<std::string> out;
+    int c = first;
+    for (int x : xs) {
+      out.push_back(fmt::format("{} {} {} {} {} {} {}", left, right, x, top, c, settle, c == centre_at ? centre_test : test));
+      ++c;
+    }
+    return out;
+  };
+  Case two{{{0, 0, 1, 1, 0, 0}, {1, 11, 7, 7, 0, 1}},
+           {"block T40021 163,35 0xff", "block T45001 163,150 0xff", "block T45007 163,290 0xff"},
+           {}};
+  // Player 0's centre first, then its neighbours 0, 2, 3 and 4; player 1's centre alone.
+  for (const auto& s : {strip(51, 374, {213}, 1, 100, 0, none, none, 1), strip(51, 374, {129}, 0, 100, 0, none, taken, -1),
+                        strip(51, 374, {297, 381, 465}, 2, 100, 0, none, taken, -1),
+                        strip(51, 374, {213}, 7, 240, 11, taken, taken, 7)})
+    two.portraits.insert(two.portraits.end(), s.begin(), s.end());
+  Case four{{{0, 3, 2, 2, 0, 1}, {0, 0, 7, 6, 20, 1}, {0, 0, -1, 0, 0, 0}, {0, 0, 64, 7, 0, 1}},
+            {"block T45002 75,150 0xff", "block T40021 250,35 0xff", "block T45007 250,150 0xff",
+             "block T40021 75,175 0xff", "block T40021 250,175 0xff"},
+            {}};
+  for (const auto& s : {strip(51, 199, {125}, 2, 100, 3, taken, taken, 2),
+                        strip(226, 374, {280}, 6, 100, 0, taken, taken, 6),
+                        strip(226, 374, {28, 112, 196}, 3, 100, 0, taken, taken, -1),
+                        strip(226, 374, {364}, 7, 100, 0, taken, taken, -1),
+                        strip(51, 199, {125}, 0, 240, 0, none, none, 0),
+                        strip(51, 199, {209, 293, 377}, 1, 240, 0, none, taken, -1),
+                        strip(226, 374, {300}, 7, 240, 0, taken, taken, 7),
+                        strip(226, 374, {48, 132, 216}, 4, 240, 0, taken, taken, -1)})
+    four.portraits.insert(four.portraits.end(), s.begin(), s.end());
+  for (const Case& c : {two, four}) {
+    const uint32_t n = static_cast<uint32_t>(c.players.size());
+    SCOPED_TRACE(n);
+    Players(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      const Player& p = c.players[i];
+      WriteU32(kSetupPlayerConfirmed + 4 * i, static_cast<uint32_t>(p.confirmed));
+      WriteU32(kSetupPlayerConfirmFrames + 4 * i, static_cast<uint32_t>(p.settle));
+      WriteU32(kCharacterBrowse + 4 * i, static_cast<uint32_t>(p.candidate));
+      WriteU32(kCharacterBrowseShown + 4 * i, static_cast<uint32_t>(p.index));
+      WriteU32(kSetupPlayerStickHeld + 4 * i, static_cast<uint32_t>(p.offset));
+      WriteU32(kSetupPlayerHasChosen + 4 * i, static_cast<uint32_t>(p.active));
+    }
+    ClearCalls();
+    Call(slots::CharacterSelectDraw);
+    std::vector<std::string> want = {"backdrop", "bar 38,169 388,171 0x90"};
+    if (n > 2) want.push_back("bar 212,30 214,310 0x80");
+    want.insert(want.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(Drawn(), want);
+    std::vector<std::string> portraits;
+    for (const auto& p : Calls("DrawCharacterPortrait"))
+      portraits.push_back(fmt::format("{} {} {} {} {} {} {:#x}", p.s(3), p.s(4), p.s(5), p.s(6), p.s(7), p.s(8), p.u(9)));
+    EXPECT_EQ(portraits, c.portraits);
+    EXPECT_EQ(Count("CharSelCursorDrawHook"), 1u);
   }
 }
 

@@ -60,6 +60,10 @@ TEST_F(SetupHubTest, TheMultiplayerMenuNumbersItsPanelsAndHighlightsTheChoice) {
     EXPECT_EQ(panels[0].text, "T40307");
     EXPECT_EQ(panels[0].u(4), first) << choice;
     EXPECT_EQ(panels[1].u(4), second) << choice;
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"backdrop", "prompt 3", "caption T40306 50 115 20 200 200 0",
+                                                 "panel T40307 " + std::to_string(first) + " 1 0",
+                                                 "panel T40308 " + std::to_string(second) + " 1 0", "cursor"}))
+        << choice;
   }
   const auto caption = Calls("DrawMenuCaption");
   EXPECT_EQ(caption[0].u(4), 50u);
