@@ -467,5 +467,71 @@ TEST_F(NetworkDrawsTest, TheLanJoinScreenDrawsEachStatesTexts) {
   }
 }
 
+// The score board whole: the names column from the scroll (the ranked rows
+// enabled, an unranked name not, past the filled rows the empty text), the
+// values column beside it, the view and the two empty panels of a score
+// board, the icon at its place, and the page panels enabled by what lies
+// before and after the page.
+TEST_F(NetworkDrawsTest, TheScoreBoardDrawsItsPageOfNamesValuesAndPanels) {
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCaption, &slots::DrawLobbyPanel,
+                  &slots::DrawLobbyPanelPlain, &slots::DrawMenuCursor})
+    Record(*s);
+  Double(slots::FormatText, [this](PPCContext& c, uint8_t* b) {
+    const std::string f = TextAt(c.r5.u32);
+    std::string out = f;
+    if (f == "name") out += ":" + TextAt(c.r6.u32);
+    if (f == "rank+name") out += ":" + std::to_string(c.r6.u32) + ":" + TextAt(c.r7.u32);
+    if (f == "score") out += ":" + std::to_string(c.r6.s64);
+    for (size_t i = 0; i <= out.size(); ++i) Store16(b, c.r3.u32 + 2 * static_cast<uint32_t>(i), i < out.size() ? out[i] : 0);
+  });
+  WriteF32(kLeaderboardIconPlace, 330.0f);
+  WriteF32(kLeaderboardIconPlace + 4, 140.0f);
+  WriteF32(kLeaderboardIconPlace + 8, 24.0f);
+  WriteU32(kGamerCardKind, 0);
+  WriteU32(kGamerCardView, 0);
+  WriteU8(kGamerCardResultsReady, 1);
+  for (uint32_t k = 0; k < 12; ++k) Row(kGamerCardRowsA, k, 100 + k, "p" + std::to_string(k), 1000 + k, k == 11 ? 0 : k + 1);
+  struct Case {
+    int32_t scroll, hot;
+    std::vector<std::string> names, values, pages;
+  };
+  const auto empty = [](int from, int hot, std::vector<std::string>& out) {
+    for (int r = from; r < 10; ++r) out.push_back(r == hot ? "panel - 1 0 1" : "panel - 0 0 1");
+  };
+  Case later{10, 1, {"plain panel rank+name:11:p10 0 1 1", "plain panel name:p11 1 0 1"},
+             {"panel score:1010 0 1 1", "panel - 1 0 1"}, {"panel T39942 0 1 0", "panel T39941 0 0 0"}};
+  empty(2, 1, later.names);
+  empty(2, 1, later.values);
+  Case first{0, -4, {}, {}, {"panel T39942 0 0 0", "panel T39941 0 1 0"}};
+  for (int r = 0; r < 10; ++r) {
+    first.names.push_back("plain panel rank+name:" + std::to_string(r + 1) + ":p" + std::to_string(r) + " 0 1 1");
+    first.values.push_back("panel score:" + std::to_string(1000 + r) + " 0 1 1");
+  }
+  for (const Case& c : {later, first}) {
+    SCOPED_TRACE(c.scroll);
+    WriteU32(kGamerCardFirstRow, static_cast<uint32_t>(c.scroll));
+    WriteU32(kGamerCardHot, static_cast<uint32_t>(c.hot));
+    ClearCalls();
+    Call(slots::LeaderboardScreenDraw);
+    std::vector<std::string> want = {"backdrop", "prompt 3", "caption T40387 50 115 20 205 200 0"};
+    want.insert(want.end(), c.names.begin(), c.names.end());
+    want.push_back("caption T40388 240 115 20 205 200 1");
+    want.insert(want.end(), c.values.begin(), c.values.end());
+    want.insert(want.end(), {"caption  320 135 40 205 200 0", "panel T40389 0 1 0", "panel . 0 0 0", "panel . 0 0 0"});
+    want.insert(want.end(), c.pages.begin(), c.pages.end());
+    want.push_back("cursor");
+    std::vector<std::string> drawn;
+    for (const auto& line : Drawn())
+      if (line.rfind("image", 0) != 0) drawn.push_back(line);
+    EXPECT_EQ(drawn, want);
+    const auto icon = Calls("DrawImageQuad");
+    ASSERT_EQ(icon.size(), 1u);
+    EXPECT_EQ(icon[0].u(3), fe::kButtonPictureTable + 8 * 46 + 0x100000) << "the picked picture of entry 46";
+    EXPECT_EQ(icon[0].f[4], 330.0);
+    EXPECT_EQ(icon[0].f[5], 140.0);
+    EXPECT_EQ(icon[0].f[6], 24.0);
+  }
+}
+
 }  // namespace
 }  // namespace tb::test
