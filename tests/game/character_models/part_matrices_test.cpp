@@ -67,7 +67,8 @@ TEST_F(PartMatricesTest, RootMatrixAndItsAnswers) {
   NodeTreeBuilder joint(base(), kNodes);
   WritePositioned(base(), joint.Add(2), 0);
   Finish(joint, 1);
-  EXPECT_FLOAT_EQ(Call(tb::slots::ModelRootStateValue, {kModel}).f32(), 0.0f);
+  // Zero, whatever the caller left in the float result register.
+  EXPECT_FLOAT_EQ(Call(tb::slots::ModelRootStateValue, {kModel}, {7.5}).f32(), 0.0f);
 }
 
 TEST_F(PartMatricesTest, MovingTheRootCarriesItsKeyPointsInTheGroundPlane) {

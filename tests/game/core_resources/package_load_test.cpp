@@ -305,13 +305,14 @@ TEST_F(NamedResourceTest, OpenNamedResourceLoadsFallsBackOrReports) {
   WriteU32(kFallback + 8, 0x1111);
   WriteU32(kFallback + 12, 0x2222);
   uint32_t missing = GuestString("game:\\gone.bin");
-  Call(tb::slots::OpenNamedResource, {kRecord, missing, kFallback});
+  EXPECT_EQ(Call(tb::slots::OpenNamedResource, {kRecord, missing, kFallback}).u32(), kRecord);
   EXPECT_EQ(ReadU32(kRecord + 4), 0u);
   EXPECT_EQ(ReadU32(kRecord + 8), 0x1111u);
   EXPECT_EQ(ReadU32(kRecord + 12), 0x2222u);
   EXPECT_EQ(message.count(), 0u);
 
-  Call(tb::slots::OpenNamedResource, {kRecord, missing, 0});
+  // Reported, and still the record is what the caller gets back.
+  EXPECT_EQ(Call(tb::slots::OpenNamedResource, {kRecord, missing, 0}).u32(), kRecord);
   EXPECT_EQ(ReadU32(kRecord + 8), 0u);
   ASSERT_EQ(format.count(), 1u);
   EXPECT_EQ(format.last().r[1], tb::kNotFoundMessageSize);

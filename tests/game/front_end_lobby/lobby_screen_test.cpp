@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 
 #include "core_random/core_random.h"
@@ -224,6 +225,60 @@ TEST_F(LobbyDrawTest, AStatusStaysCentredAndTheHostsNameIsCleaned) {
   Call(slots::LobbyDraw);
   EXPECT_EQ(one_line, 86.0);
   EXPECT_EQ(ys_.back(), 76.0) << "a second line moves the status up by half a line";
+}
+
+// The lobby's whole picture: the host's START prompt only with enough
+// players, the red status centred on y 96 at the status x with its scale and
+// wrap, the split picker only for two or more offered layouts, and the
+// summary's modifiers row highlighted only while nothing else is pointed at.
+TEST_F(LobbyDrawTest, TheLobbyDrawsItsPromptsStatusPickerAndSummary) {
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPlayerCard, &slots::DrawPromptThird, &slots::DrawPromptFirst,
+                  &slots::TextSetPosition, &slots::TextSetWrapWidth, &slots::DrawViewLayoutRow,
+                  &slots::DrawMatchSetupSummary, &slots::DrawMenuCursor})
+    Record(*s);
+  WriteF32(kLobbyStatusX, 150.0f);
+  WriteF32(kLobbyStatusMeasureY, 300.0f);
+  WriteF32(kLobbyStatusScale, 0.75f);
+  WriteF32(kLobbyStatusWrap, 250.0f);
+  Player({.number = 0, .local = true});
+  struct Case {
+    uint64_t enough;
+    std::array<uint8_t, 4> shown;
+    int32_t layout, card;
+    uint32_t prompt, back, item;
+  };
+  const uint32_t none = static_cast<uint32_t>(-1);
+  for (const Case& c : {Case{1, {1, 1, 0, 0}, -1, -1, 0, 0, 6}, Case{0, {1, 0, 0, 0}, 0, -1, 0, 0, none},
+                        Case{1, {0, 0, 1, 1}, -1, 0, 0, 0, none}, Case{1, {0, 0, 0, 1}, -1, -1, 1, 0, none},
+                        Case{1, {0, 0, 0, 0}, -1, -1, 0, 1, none}}) {
+    SCOPED_TRACE(testing::Message() << c.enough << " " << c.layout << " " << c.card << " " << c.prompt << c.back);
+    DoubleReturning(slots::EnoughPlayersForGameType, c.enough);
+    for (uint32_t i = 0; i < 4; ++i) WriteU8(kViewLayoutAvailable + i, c.shown[i]);
+    WriteU32(kViewLayoutHighlight, static_cast<uint32_t>(c.layout));
+    WriteU32(kPointerLobbyPlayer, static_cast<uint32_t>(c.card));
+    WriteU32(kPointerOnPrompt1, c.prompt);
+    WriteU32(kBackHighlight, c.back);
+    ClearCalls();
+    Call(slots::LobbyDraw);
+    std::vector<std::string> want = {"backdrop", "cards", "prompt 3"};
+    if (c.enough != 0) want.push_back("prompt 1");
+    want.insert(want.end(), {"at 150,300", "scale 0.75", "text status " + std::to_string(c.enough != 0 ? 40256 : 40255),
+                             "at 150,86", "colour 0xc83232ff", "scale 0.75", "cursor"});
+    EXPECT_EQ(Drawn(), want);
+    EXPECT_EQ(status_.back(), want[c.enough != 0 ? 6 : 5].substr(5)) << "the measured text is the drawn one";
+    for (const auto& w : Calls("TextSetWrapWidth")) EXPECT_EQ(w.f[0], 250.0);
+    EXPECT_EQ(Count("TextSetWrapWidth"), 2u);
+    const bool offered = c.shown[0] + c.shown[1] + c.shown[2] + c.shown[3] > 1;
+    const auto rows = Calls("DrawViewLayoutRow");
+    ASSERT_EQ(rows.size(), offered ? 1u : 0u);
+    if (offered) {
+      EXPECT_EQ(rows[0].f[0], 150.0);
+    }
+    const auto summary = Calls("DrawMatchSetupSummary");
+    ASSERT_EQ(summary.size(), 1u);
+    EXPECT_EQ(summary[0].u(3), c.item);
+    EXPECT_EQ(summary[0].u(4), 0u) << "the short form";
+  }
 }
 
 }  // namespace

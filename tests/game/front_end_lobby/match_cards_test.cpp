@@ -282,4 +282,28 @@ TEST_F(MatchCardsTest, EachCardsNameIsAChainOfTheSecondFontInBlack) {
   }
 }
 
+// The match options screen whole: the cards, the title at the game data's
+// place in black, and the modifier list with the hovered row, editable
+// unless the screen was reached from the lobby.
+TEST_F(MatchCardsTest, TheOptionsScreenDrawsItsTitleCardsAndList) {
+  Record(slots::DrawPlayerCard);
+  WriteF32(kOptionsTitlePlace, 60.0f);
+  WriteF32(kOptionsTitlePlace + 4, 80.0f);
+  struct Case {
+    std::vector<uint32_t> history;
+    int32_t hovered;
+    std::string list;
+  };
+  for (const Case& c : {Case{{7, 27, 15}, 3, "modifier list 3 1"}, Case{{7, 27, 28, 29, 31}, -2, "modifier list -2 0"},
+                        Case{{7, 27, 15}, 0, "modifier list 0 1"}}) {
+    SCOPED_TRACE(c.hovered);
+    SetHistory(c.history, 43);
+    WriteU32(kMatchOptionsHoveredRow, static_cast<uint32_t>(c.hovered));
+    ClearCalls();
+    Call(slots::ModifierSetupAltDraw);
+    EXPECT_EQ(FrontEndBench::Drawn(), (std::vector<std::string>{"backdrop", "prompt 3", "cards", "text T40324", "at 60,80",
+                                                                "colour 0xff", c.list, "cursor"}));
+  }
+}
+
 }  // namespace

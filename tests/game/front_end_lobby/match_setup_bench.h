@@ -159,6 +159,7 @@ class MatchSetupBench : public FrontEndBench {
     return n;
   }
   // The texts the help text and text blocks drew, with their places.
+  using FrontEndBench::Drawn;
   std::vector<FrontEndCall> Drawn(const std::string& text) const {
     std::vector<FrontEndCall> out;
     for (const auto& c : Calls("DrawMenuTextBlock"))

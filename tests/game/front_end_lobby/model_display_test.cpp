@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "front_end_lobby/front_end_lobby.h"
 #include "front_end_lobby/model_display.h"
 #include "front_end_setup/front_end_screens.h"
@@ -307,6 +309,28 @@ TEST_F(ModelDisplayTest, StartUpChainRunsFromScreenThreeToScreenFive) {
   // 231 frames of screen 3 and its hand-over, then screen 4's states.
   EXPECT_EQ(frames, 1 + 231 + 1 + 11 + 3 + 21 + 157 + 108 + 62 + 31 + 1);
   EXPECT_EQ(ReadU32(kFirstScreensWord), 0u);
+}
+
+// The wobble starts from angle 0 on every visit: a visit after one that
+// ended mid-wobble swings the opening exactly as the first did.
+TEST_F(ModelDisplayTest, EveryVisitsWobbleStartsFromTheRestAngle) {
+  const auto wobble = [this](float left_angle) {
+    Enter();
+    state().wobble_angle = left_angle;
+    settings().state = 4;
+    state().timer = 0;
+    FramesIn(4);
+    FramesIn(5);
+    std::vector<float> xs;
+    for (int i = 0; i < 3; ++i) {
+      Call(slots::ModelDisplayDraw);
+      xs.push_back(state().lead_x - state().trail_x);
+    }
+    return xs;
+  };
+  const std::vector<float> first = wobble(0.0f);
+  EXPECT_FLOAT_EQ(first[0], std::sin(0.125f) * 2.0f);  // one step of the angle, at amplitude 2
+  EXPECT_EQ(wobble(1.5f), first);
 }
 
 }  // namespace

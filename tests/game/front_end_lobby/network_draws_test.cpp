@@ -307,5 +307,231 @@ TEST_F(NetworkDrawsTest, TheSearchSetupDrawsItsSixRowsUnderItsCaption) {
   }
 }
 
+// Screens 28, 38, 42 and 45 whole: the heading or caption at its place, the
+// rows or numbered panels in order, and exactly the chosen one highlighted
+// (none for a value outside the choices, none on 28 while the back prompt
+// is pointed at).
+TEST_F(NetworkDrawsTest, TheChoiceScreensDrawTheirHeadingAndEntries) {
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCaption, &slots::DrawLobbyPanel,
+                  &slots::DrawMenuCursor})
+    Record(*s);
+  struct Case {
+    rex::GuestFunctionSlot* draw;
+    uint32_t word;
+    bool byte;
+    int32_t value;
+    uint32_t back;
+    std::vector<std::string> lines;
+  };
+  const std::string heading = "block T40310 50,96 0xff", first = "block T40311 50,115 0xff",
+                    second = "block T40312 50,135 0xff";
+  const auto caption = [](uint32_t text) { return "caption T" + std::to_string(text) + " 50 115 20 200 200 0"; };
+  const auto entry = [](uint32_t text, bool on) { return "panel T" + std::to_string(text) + (on ? " 1 1 0" : " 0 1 0"); };
+  const Case cases[] = {
+      {&slots::FrontEndScreen28Draw, kHostJoinHighlight, true, 1, 0, {heading, "bar 48,114 153,129 0x32", first, second}},
+      {&slots::FrontEndScreen28Draw, kHostJoinHighlight, true, 0, 0, {heading, first, "bar 48,134 153,149 0x32", second}},
+      {&slots::FrontEndScreen28Draw, kHostJoinHighlight, true, 1, 1, {heading, first, second}},
+      {&slots::FrontEndScreen38Draw, kOnlineMenuHighlight, false, 1, 0,
+       {caption(40313), entry(40314, false), entry(40315, true), entry(40311, false)}},
+      {&slots::FrontEndScreen38Draw, kOnlineMenuHighlight, false, 3, 0,
+       {caption(40313), entry(40314, false), entry(40315, false), entry(40311, false)}},
+      {&slots::FrontEndScreen42Draw, kYesNoChoice, true, 1, 0, {caption(40337), entry(40320, true), entry(40319, false)}},
+      {&slots::FrontEndScreen42Draw, kYesNoChoice, true, 0, 0, {caption(40337), entry(40320, false), entry(40319, true)}},
+      {&slots::FrontEndScreen45Draw, kGamerCardKind, false, 1, 0, {caption(40238), entry(40385, false), entry(40386, true)}},
+      {&slots::FrontEndScreen45Draw, kGamerCardKind, false, -1, 0,
+       {caption(40238), entry(40385, false), entry(40386, false)}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.draw->name() << " " << k.value << " " << k.back);
+    if (k.byte) WriteU8(k.word, static_cast<uint8_t>(k.value));
+    else WriteU32(k.word, static_cast<uint32_t>(k.value));
+    WriteU32(kBackHighlight, k.back);
+    ClearCalls();
+    Call(*k.draw);
+    std::vector<std::string> want = {"backdrop", "prompt 3"};
+    want.insert(want.end(), k.lines.begin(), k.lines.end());
+    want.push_back("cursor");
+    EXPECT_EQ(Drawn(), want);
+  }
+}
+
+// Screens 40 and 41 whole, by state: the heading and prompts, the waiting,
+// failed and event texts dimmed (the event chosen once, its flag cleared),
+// and with no match found the two panels under the list's caption: at
+// (55, 145) on 40, at the quick search's place on 41, which also offers its
+// one panel under the event text.
+TEST_F(NetworkDrawsTest, TheSearchScreensDrawEachStatesTexts) {
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawPromptFirst, &slots::DrawMenuCaption,
+                  &slots::DrawMenuCursor, &slots::DrawPointedListRow, &slots::NetEventFlagClear})
+    Record(*s);
+  DoubleReturning(slots::NetStatusBlockAddr, 0x46000000);
+  DoubleReturning(slots::SearchResultCountGet, 0);
+  DoubleReturning(slots::FirstSelectableNetEntry, 3);
+  Double(slots::StatusTextId, [](PPCContext& c, uint8_t*) { c.r3.u64 = 40360 + c.r3.u32; });
+  WriteU32(kQuickSearchPanelPlace, 60);
+  WriteU32(kQuickSearchPanelPlace + 4, 170);
+  struct Case {
+    bool quick;
+    uint32_t state, event;
+    std::vector<std::string> lines, rows;
+    int32_t cleared;  // the event whose flag is cleared, -1 none
+  };
+  const Case cases[] = {
+      {false, 1, 0, {"block T40250 50,115 0x70"}, {}, -1},
+      {false, 3, 0, {"block T40253 50,115 0x70"}, {}, -1},
+      {false, 4, 0, {"block T40363 50,115 0x70"}, {}, 3},
+      {true, 4, 5, {"block T40365 50,115 0x70", "caption  60 170 20 205 200 0"}, {"T40321"}, -1},
+      {false, 2, 0, {"block T40251 50,115 0x70", "caption  55 145 20 205 200 0"}, {"T40311", "T40321"}, -1},
+      {true, 2, 0, {"block T40251 50,115 0x70", "caption  60 170 20 205 200 0"}, {"T40311", "T40321"}, -1},
+      {false, 5, 0, {}, {}, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << (k.quick ? 41 : 40) << " state " << k.state);
+    WriteU32(k.quick ? kQuickSearchState : kSessionSearchState, k.state);
+    WriteU32(kLanJoinDetail, k.event);
+    ClearCalls();
+    Call(k.quick ? slots::FrontEndScreen41Draw : slots::FrontEndScreen40Draw);
+    std::vector<std::string> want = {"backdrop", "prompt 3"};
+    if (!k.quick) want.push_back("prompt 1");
+    want.push_back(k.quick ? "block T40336 50,95 0xff" : "block T40334 50,95 0xff");
+    want.insert(want.end(), k.lines.begin(), k.lines.end());
+    want.push_back("cursor");
+    EXPECT_EQ(Drawn(), want);
+    std::vector<std::string> rows;
+    for (const auto& c : Calls("DrawPointedListRow")) {
+      rows.push_back(TextAt(c.u(3)));
+      EXPECT_EQ(c.u(4), 1u) << "the row may be highlighted";
+    }
+    EXPECT_EQ(rows, k.rows);
+    const auto cleared = Calls("NetEventFlagClear");
+    ASSERT_EQ(cleared.size(), k.cleared < 0 ? 0u : 1u);
+    if (k.cleared >= 0) {
+      EXPECT_EQ(cleared[0].u(3), static_cast<uint32_t>(k.cleared));
+    }
+  }
+}
+
+// Screen 30 whole, by state: the title, the dimmed waiting, failed and event
+// texts, up to five found games under the title with the chosen one's bar,
+// and with none found the join-by-name row, whose bar gives way to the
+// refresh entry, the start prompt and the back prompt.
+TEST_F(NetworkDrawsTest, TheLanJoinScreenDrawsEachStatesTexts) {
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCursor, &slots::LanRefreshDrawHook})
+    Record(*s);
+  bool on_refresh = false;
+  Double(slots::PointerOnRefreshHook, [&on_refresh](PPCContext& c, uint8_t*) { c.r3.u64 = on_refresh ? 1 : 0; });
+  DoubleReturning(slots::FirstSelectableNetEntry, 2);
+  Double(slots::StatusTextId, [](PPCContext& c, uint8_t*) { c.r3.u64 = 40360 + c.r3.u32; });
+  const auto row = [](int i) { return "block game" + std::to_string(i) + " 50," + std::to_string(115 + 20 * i) + " 0xff"; };
+  const std::string empty = "block T40251 50,115 0x70", join = "block T40311 50,145 0xff";
+  struct Case {
+    uint32_t state;
+    int found;
+    bool refresh;
+    uint32_t prompt, back;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {1, 0, false, 0, 0, {"block T40250 50,115 0x70"}},
+      {3, 0, false, 0, 0, {"block T40253 50,115 0x70"}},
+      {4, 0, false, 0, 0, {"block T40362 50,115 0x70"}},
+      {2, 7, false, 0, 0, {row(0), "bar 48,134 153,149 0x32", row(1), row(2), row(3), row(4)}},
+      {2, 1, false, 0, 0, {row(0)}},
+      {2, 0, false, 0, 0, {empty, "bar 50,145 153,159 0x32", join}},
+      {2, 0, true, 0, 0, {empty, join}},
+      {2, 0, false, 1, 0, {empty, join}},
+      {2, 0, false, 0, 1, {empty, join}},
+      {5, 0, false, 0, 0, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.state << " " << k.found << " " << k.refresh << k.prompt << k.back);
+    std::vector<std::string> names;
+    for (int i = 0; i < k.found; ++i) names.push_back("game" + std::to_string(i));
+    net_.FoundGames(*me_, names, k.found);
+    WriteU32(kLanJoinState, k.state);
+    WriteU32(kLanJoinDetail, 0);
+    WriteU32(kLanJoinHighlight, 1);
+    on_refresh = k.refresh;
+    WriteU32(kPointerOnPrompt1, k.prompt);
+    WriteU32(kBackHighlight, k.back);
+    ClearCalls();
+    Call(slots::LanJoinDraw);
+    std::vector<std::string> want = {"backdrop", "prompt 3", "block T40249 50,96 0xff"};
+    want.insert(want.end(), k.lines.begin(), k.lines.end());
+    want.push_back("cursor");
+    EXPECT_EQ(Drawn(), want);
+    EXPECT_EQ(Count("LanRefreshDrawHook"), k.state == 2 ? 1u : 0u);
+    if (k.state == 4) {
+      EXPECT_EQ(ReadU32(kLanJoinDetail), 2u) << "the event chosen";
+    }
+  }
+}
+
+// The score board whole: the names column from the scroll (the ranked rows
+// enabled, an unranked name not, past the filled rows the empty text), the
+// values column beside it, the view and the two empty panels of a score
+// board, the icon at its place, and the page panels enabled by what lies
+// before and after the page.
+TEST_F(NetworkDrawsTest, TheScoreBoardDrawsItsPageOfNamesValuesAndPanels) {
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPromptThird, &slots::DrawMenuCaption, &slots::DrawLobbyPanel,
+                  &slots::DrawLobbyPanelPlain, &slots::DrawMenuCursor})
+    Record(*s);
+  Double(slots::FormatText, [this](PPCContext& c, uint8_t* b) {
+    const std::string f = TextAt(c.r5.u32);
+    std::string out = f;
+    if (f == "name") out += ":" + TextAt(c.r6.u32);
+    if (f == "rank+name") out += ":" + std::to_string(c.r6.u32) + ":" + TextAt(c.r7.u32);
+    if (f == "score") out += ":" + std::to_string(c.r6.s64);
+    for (size_t i = 0; i <= out.size(); ++i) Store16(b, c.r3.u32 + 2 * static_cast<uint32_t>(i), i < out.size() ? out[i] : 0);
+  });
+  WriteF32(kLeaderboardIconPlace, 330.0f);
+  WriteF32(kLeaderboardIconPlace + 4, 140.0f);
+  WriteF32(kLeaderboardIconPlace + 8, 24.0f);
+  WriteU32(kGamerCardKind, 0);
+  WriteU32(kGamerCardView, 0);
+  WriteU8(kGamerCardResultsReady, 1);
+  for (uint32_t k = 0; k < 12; ++k) Row(kGamerCardRowsA, k, 100 + k, "p" + std::to_string(k), 1000 + k, k == 11 ? 0 : k + 1);
+  struct Case {
+    int32_t scroll, hot;
+    std::vector<std::string> names, values, pages;
+  };
+  const auto empty = [](int from, int hot, std::vector<std::string>& out) {
+    for (int r = from; r < 10; ++r) out.push_back(r == hot ? "panel - 1 0 1" : "panel - 0 0 1");
+  };
+  Case later{10, 1, {"plain panel rank+name:11:p10 0 1 1", "plain panel name:p11 1 0 1"},
+             {"panel score:1010 0 1 1", "panel - 1 0 1"}, {"panel T39942 0 1 0", "panel T39941 0 0 0"}};
+  empty(2, 1, later.names);
+  empty(2, 1, later.values);
+  Case first{0, -4, {}, {}, {"panel T39942 0 0 0", "panel T39941 0 1 0"}};
+  for (int r = 0; r < 10; ++r) {
+    first.names.push_back("plain panel rank+name:" + std::to_string(r + 1) + ":p" + std::to_string(r) + " 0 1 1");
+    first.values.push_back("panel score:" + std::to_string(1000 + r) + " 0 1 1");
+  }
+  for (const Case& c : {later, first}) {
+    SCOPED_TRACE(c.scroll);
+    WriteU32(kGamerCardFirstRow, static_cast<uint32_t>(c.scroll));
+    WriteU32(kGamerCardHot, static_cast<uint32_t>(c.hot));
+    ClearCalls();
+    Call(slots::LeaderboardScreenDraw);
+    std::vector<std::string> want = {"backdrop", "prompt 3", "caption T40387 50 115 20 205 200 0"};
+    want.insert(want.end(), c.names.begin(), c.names.end());
+    want.push_back("caption T40388 240 115 20 205 200 1");
+    want.insert(want.end(), c.values.begin(), c.values.end());
+    want.insert(want.end(), {"caption  320 135 40 205 200 0", "panel T40389 0 1 0", "panel . 0 0 0", "panel . 0 0 0"});
+    want.insert(want.end(), c.pages.begin(), c.pages.end());
+    want.push_back("cursor");
+    std::vector<std::string> drawn;
+    for (const auto& line : Drawn())
+      if (line.rfind("image", 0) != 0) drawn.push_back(line);
+    EXPECT_EQ(drawn, want);
+    const auto icon = Calls("DrawImageQuad");
+    ASSERT_EQ(icon.size(), 1u);
+    EXPECT_EQ(icon[0].u(3), fe::kButtonPictureTable + 8 * 46 + 0x100000) << "the picked picture of entry 46";
+    EXPECT_EQ(icon[0].f[4], 330.0);
+    EXPECT_EQ(icon[0].f[5], 140.0);
+    EXPECT_EQ(icon[0].f[6], 24.0);
+  }
+}
+
 }  // namespace
 }  // namespace tb::test

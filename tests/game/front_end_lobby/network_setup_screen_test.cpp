@@ -4,6 +4,7 @@
 #include "front_end_setup/front_end_widgets.h"
 #include "front_end_setup/later_screens.h"
 #include "game/front_end_lobby/net_setup_bench.h"
+#include "render_text/render_text.h"
 
 namespace tb::test {
 namespace {
@@ -97,6 +98,58 @@ TEST_F(NetworkSetupScreenTest, WithoutASessionOnlyTheWayBackWorks) {
   EXPECT_EQ(net_.messages->count(), 1u) << "the session being brought up is told";
   EXPECT_EQ(ReadU32(kBackFallbackScreen), 38u);
   EXPECT_EQ(ReadU32(kRequestedScreen), static_cast<uint32_t>(-1));
+}
+
+// Screen 29 whole: the heading by the network-play word, the waiting text
+// until the session runs and the set-up summary once it does, and the note
+// of a joined session on the second kind of play only.
+TEST_F(NetworkSetupScreenTest, TheSetupScreenDrawsItsHeadingAndTheWaitingTextOrTheSummary) {
+  RecordDrawing();
+  for (auto* s : {&slots::DrawMenuBackdrop, &slots::DrawPlayerCard, &slots::DrawPromptThird, &slots::DrawPromptSecond,
+                  &slots::DrawMenuCursor, &slots::DrawMatchSetupSummary, &slots::TextSetDrawMode,
+                  &slots::TextSetWrapWidth})
+    Record(*s);
+  WriteF32(kNetSetupNote, 300.0f);
+  WriteF32(kNetSetupNote + 4, 60.0f);
+  WriteF32(kNetSetupNote + 8, 250.0f);
+  WriteU32(kNetSetupRow, 3);
+  const std::vector<std::string> waiting = {"block T40252 50,115 0xffffff90"};
+  const std::vector<std::string> note = {"text T40346", "at 60,250", "colour 0x70"};
+  struct Case {
+    uint32_t word, mode;
+    uint8_t joined;
+    std::string heading;
+    bool summary, noted;
+  };
+  for (const Case& c : {Case{1, 3, 1, "T40248", false, false}, Case{2, 4, 1, "T40333", true, true},
+                        Case{2, 0, 0, "T40333", false, false}, Case{1, 4, 1, "T40248", true, false},
+                        Case{2, 4, 0, "T40333", true, false}}) {
+    SCOPED_TRACE(testing::Message() << c.word << " " << c.mode << " " << int{c.joined});
+    me_->multiplayer = c.word;
+    me_->mode = c.mode;
+    WriteU8(kSessionJoinedFlag, c.joined);
+    ClearCalls();
+    Call(slots::FrontEndScreen29Draw);
+    std::vector<std::string> want = {"backdrop", "cards", "prompt 3", "prompt 2 1", "block " + c.heading + " 50,96 0xff"};
+    if (!c.summary) want.insert(want.end(), waiting.begin(), waiting.end());
+    if (c.noted) want.insert(want.end(), note.begin(), note.end());
+    want.push_back("cursor");
+    EXPECT_EQ(Drawn(), want);
+    const auto summaries = Calls("DrawMatchSetupSummary");
+    ASSERT_EQ(summaries.size(), c.summary ? 1u : 0u);
+    if (c.summary) {
+      EXPECT_EQ(summaries[0].u(3), 3u);  // the row under the pointer
+      EXPECT_EQ(summaries[0].u(4), 1u);  // the full form
+    }
+    const auto modes = Calls("TextSetDrawMode");
+    const auto wraps = Calls("TextSetWrapWidth");
+    ASSERT_EQ(modes.size(), c.noted ? 1u : 0u);
+    ASSERT_EQ(wraps.size(), c.noted ? 1u : 0u);
+    if (c.noted) {
+      EXPECT_EQ(modes[0].u(5), 0u);
+      EXPECT_EQ(wraps[0].f[0], 300.0);
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The per-player panels: characters settling and the idle end, the set-up
 // value's stick band and steps, and the control layouts with their rows and
 // the four-pad layouts.
+#include <fmt/format.h>
+
 #include "match_setup_bench.h"
 
 namespace {
@@ -254,6 +256,177 @@ TEST_F(PlayerPanelsTest, ValueAndLayoutTextsCentreOnThePanel) {
   ASSERT_EQ(bars.size(), 2u);  // the line and the highlight of row 2
   EXPECT_EQ(bars[1].s(4), 100 - 10 + 55 - 1);
   EXPECT_EQ(Drawn("T40269").size(), 1u);  // option bit 3 clear
+}
+
+// Screen 17 whole: the dividers (the vertical one from three players), each
+// panel's prompt while its player has not confirmed and its value's text,
+// both centred by halves of odd measures, a value past either end showing
+// that end's text.
+TEST_F(PlayerPanelsTest, TheValuePanelsDrawTheirDividersPromptsAndValues) {
+  for (uint32_t e = 0; e < 11; ++e) WriteU16(kPlayerValueTable + 8 * e, static_cast<uint16_t>(46000 + e));
+  Measures("T40022", 21, 101);
+  const auto block = [](const std::string& text, int32_t x, int32_t y) {
+    return "block " + text + " " + std::to_string(x) + "," + std::to_string(y) + " 0xff";
+  };
+  struct Case {
+    uint32_t n;
+    std::vector<int32_t> confirmed, values, entries;
+    std::vector<std::pair<int32_t, int32_t>> centres;
+  };
+  const Case cases[] = {
+      {1, {0}, {-1}, {0}, {{213, 100}}},
+      {2, {1, 0}, {10, 11}, {10, 10}, {{213, 100}, {213, 240}}},
+      {3, {0, 0, 1}, {0, 3, 9}, {0, 3, 9}, {{125, 100}, {300, 100}, {125, 240}}},
+      {4, {1, 1, 1, 0}, {1, 2, 12, 5}, {1, 2, 10, 5}, {{125, 100}, {300, 100}, {125, 240}, {300, 240}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    Players(c.n);
+    for (uint32_t i = 0; i < c.n; ++i) {
+      WriteU32(kSetupPlayerConfirmed + 4 * i, static_cast<uint32_t>(c.confirmed[i]));
+      WriteU32(kPlayerValueRow + 4 * i, static_cast<uint32_t>(c.values[i]));
+    }
+    ClearCalls();
+    Call(slots::FrontEndScreen17Draw);
+    std::vector<std::string> want = {"backdrop", "bar 38,169 388,171 0x90"};
+    if (c.n > 2) want.push_back("bar 212,30 214,310 0x80");
+    for (uint32_t i = 0; i < c.n; ++i) {
+      const auto [cx, cy] = c.centres[i];
+      if (c.confirmed[i] == 0) want.push_back(block("T40022", cx - 50, cy - 10 - 15));
+      want.push_back(block("T" + std::to_string(46000 + c.entries[i]), cx - 50, cy - 10 + 15));
+    }
+    EXPECT_EQ(Drawn(), want);
+  }
+}
+
+// Screen 18 whole: per panel the prompt and the done row while the player
+// chooses, the layout's name and the option's text always, and the bar of
+// the current row only while the player has not confirmed.
+TEST_F(PlayerPanelsTest, TheLayoutPanelsDrawTheirRowsAndTheCurrentRowsBar) {
+  for (uint32_t l = 0; l < 8; ++l) WriteU16(kLayoutNameTable + 4 * l, static_cast<uint16_t>(47000 + l));
+  const auto block = [](const std::string& text, int32_t x, int32_t y) {
+    return "block " + text + " " + std::to_string(x) + "," + std::to_string(y) + " 0xff";
+  };
+  const auto bar = [](int32_t x, int32_t y) {
+    return "bar " + std::to_string(x - 2) + "," + std::to_string(y - 1) + " " + std::to_string(x + 103) + "," +
+           std::to_string(y + 14) + " 0x32";
+  };
+  struct Player {
+    int32_t row, done;
+    uint32_t layout, option;
+  };
+  struct Case {
+    std::vector<Player> players;
+    std::vector<std::pair<int32_t, int32_t>> centres;
+  };
+  const Case cases[] = {
+      {{{0, 0, 3, 1}, {2, 1, 0, 0}}, {{213, 100}, {213, 240}}},
+      {{{1, 0, 2, 0}, {2, 0, 1, 1}, {1, 1, 2, 1}}, {{125, 100}, {300, 100}, {125, 240}}},
+  };
+  for (const Case& c : cases) {
+    const uint32_t n = static_cast<uint32_t>(c.players.size());
+    SCOPED_TRACE(n);
+    Players(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      WriteU32(kControlSetupRow + 4 * i, static_cast<uint32_t>(c.players[i].row));
+      WriteU32(kSetupPlayerConfirmed + 4 * i, static_cast<uint32_t>(c.players[i].done));
+      SetLayout(i, c.players[i].layout);
+      option3_[i] = c.players[i].option;
+    }
+    ClearCalls();
+    Call(slots::FrontEndScreen18Draw);
+    std::vector<std::string> want = {"backdrop", "bar 38,169 388,171 0x90"};
+    if (n > 2) want.push_back("bar 212,30 214,310 0x80");
+    for (uint32_t i = 0; i < n; ++i) {
+      const Player& p = c.players[i];
+      const auto [cx, cy] = c.centres[i];
+      const int32_t x = cx - 50;
+      if (p.done == 0) want.push_back(block("T40221", x, cy - 10 - 15));
+      const std::string texts[3] = {"T" + std::to_string(47000 + p.layout), p.option != 0 ? "T40268" : "T40269",
+                                    "T40294"};
+      for (int32_t r = 0; r < 3; ++r) {
+        if (r == 2 && p.done != 0) continue;
+        const int32_t y = cy - 10 + 15 + 20 * r;
+        if (p.done == 0 && r == p.row) want.push_back(bar(x, y));
+        want.push_back(block(texts[r], x, y));
+      }
+    }
+    EXPECT_EQ(Drawn(), want);
+  }
+}
+
+// Screen 16 whole: per panel the prompt while its player chooses, the
+// candidate's name when it is a character row, and the strip: the centre
+// portrait at the strip's offset with the settle as its enlargement, and its
+// neighbours within the selectable characters unless the player confirmed or
+// settles on the candidate.
+TEST_F(PlayerPanelsTest, TheCharacterPanelsDrawPromptNameAndStrip) {
+  for (uint32_t c = 0; c < 8; ++c) WriteU16(kCharacterTable + 12 * c, static_cast<uint16_t>(45000 + c));
+  struct Player {
+    int32_t confirmed, settle, candidate, index, offset, active;
+  };
+  struct Case {
+    std::vector<Player> players;
+    std::vector<std::string> lines, portraits;
+  };
+  const std::string none = fmt::format("{:#x}", slots::SharedReturnZero.guest_address());
+  const std::string taken = fmt::format("{:#x}", slots::CharacterTaken.guest_address());
+  const auto strip = [](int left, int right, std::initializer_list<int> xs, int first, int top, int settle,
+                        const std::string& centre_test, const std::string& test, int centre_at) {
+    std::vector<std::string> out;
+    int c = first;
+    for (int x : xs) {
+      out.push_back(fmt::format("{} {} {} {} {} {} {}", left, right, x, top, c, settle, c == centre_at ? centre_test : test));
+      ++c;
+    }
+    return out;
+  };
+  Case two{{{0, 0, 1, 1, 0, 0}, {1, 11, 7, 7, 0, 1}},
+           {"block T40021 163,35 0xff", "block T45001 163,150 0xff", "block T45007 163,290 0xff"},
+           {}};
+  // Player 0's centre first, then its neighbours 0, 2, 3 and 4; player 1's centre alone.
+  for (const auto& s : {strip(51, 374, {213}, 1, 100, 0, none, none, 1), strip(51, 374, {129}, 0, 100, 0, none, taken, -1),
+                        strip(51, 374, {297, 381, 465}, 2, 100, 0, none, taken, -1),
+                        strip(51, 374, {213}, 7, 240, 11, taken, taken, 7)})
+    two.portraits.insert(two.portraits.end(), s.begin(), s.end());
+  Case four{{{0, 3, 2, 2, 0, 1}, {0, 0, 7, 6, 20, 1}, {0, 0, -1, 0, 0, 0}, {0, 0, 64, 7, 0, 1}},
+            {"block T45002 75,150 0xff", "block T40021 250,35 0xff", "block T45007 250,150 0xff",
+             "block T40021 75,175 0xff", "block T40021 250,175 0xff"},
+            {}};
+  for (const auto& s : {strip(51, 199, {125}, 2, 100, 3, taken, taken, 2),
+                        strip(226, 374, {280}, 6, 100, 0, taken, taken, 6),
+                        strip(226, 374, {28, 112, 196}, 3, 100, 0, taken, taken, -1),
+                        strip(226, 374, {364}, 7, 100, 0, taken, taken, -1),
+                        strip(51, 199, {125}, 0, 240, 0, none, none, 0),
+                        strip(51, 199, {209, 293, 377}, 1, 240, 0, none, taken, -1),
+                        strip(226, 374, {300}, 7, 240, 0, taken, taken, 7),
+                        strip(226, 374, {48, 132, 216}, 4, 240, 0, taken, taken, -1)})
+    four.portraits.insert(four.portraits.end(), s.begin(), s.end());
+  for (const Case& c : {two, four}) {
+    const uint32_t n = static_cast<uint32_t>(c.players.size());
+    SCOPED_TRACE(n);
+    Players(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      const Player& p = c.players[i];
+      WriteU32(kSetupPlayerConfirmed + 4 * i, static_cast<uint32_t>(p.confirmed));
+      WriteU32(kSetupPlayerConfirmFrames + 4 * i, static_cast<uint32_t>(p.settle));
+      WriteU32(kCharacterBrowse + 4 * i, static_cast<uint32_t>(p.candidate));
+      WriteU32(kCharacterBrowseShown + 4 * i, static_cast<uint32_t>(p.index));
+      WriteU32(kSetupPlayerStickHeld + 4 * i, static_cast<uint32_t>(p.offset));
+      WriteU32(kSetupPlayerHasChosen + 4 * i, static_cast<uint32_t>(p.active));
+    }
+    ClearCalls();
+    Call(slots::CharacterSelectDraw);
+    std::vector<std::string> want = {"backdrop", "bar 38,169 388,171 0x90"};
+    if (n > 2) want.push_back("bar 212,30 214,310 0x80");
+    want.insert(want.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(Drawn(), want);
+    std::vector<std::string> portraits;
+    for (const auto& p : Calls("DrawCharacterPortrait"))
+      portraits.push_back(fmt::format("{} {} {} {} {} {} {:#x}", p.s(3), p.s(4), p.s(5), p.s(6), p.s(7), p.s(8), p.u(9)));
+    EXPECT_EQ(portraits, c.portraits);
+    EXPECT_EQ(Count("CharSelCursorDrawHook"), 1u);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The multiplayer menu's defaults and the set-up hub: pads joining and
 // leaving, the items' hover and choices, START against the game type's range,
 // and the match start's random stage and mode entry.
+#include <algorithm>
+
 #include "match_setup_bench.h"
 
 namespace {
@@ -58,6 +60,10 @@ TEST_F(SetupHubTest, TheMultiplayerMenuNumbersItsPanelsAndHighlightsTheChoice) {
     EXPECT_EQ(panels[0].text, "T40307");
     EXPECT_EQ(panels[0].u(4), first) << choice;
     EXPECT_EQ(panels[1].u(4), second) << choice;
+    EXPECT_EQ(Drawn(), (std::vector<std::string>{"backdrop", "prompt 3", "caption T40306 50 115 20 200 200 0",
+                                                 "panel T40307 " + std::to_string(first) + " 1 0",
+                                                 "panel T40308 " + std::to_string(second) + " 1 0", "cursor"}))
+        << choice;
   }
   const auto caption = Calls("DrawMenuCaption");
   EXPECT_EQ(caption[0].u(4), 50u);
@@ -223,6 +229,66 @@ TEST_F(SetupHubTest, TheGameDispatcherRunsTheSetUpRoad) {
   EXPECT_EQ(CurrentScreen(), 15);
   EXPECT_EQ(Word(kGameTypeIndex), 1);
   EXPECT_EQ(Word(kSetupRowIndex), 7);
+}
+
+// Screen 15 whole: the title, the eight labels with the hovered one's bar,
+// the four values beside them (the random stage and entry showing row and
+// entry 0), disabled items dimmed, the split picker row of a two-player
+// network set-up, and the start prompt or the warning of the wrong count.
+TEST_F(SetupHubTest, TheHubDrawsItsTitleItemsValuesAndPromptOrWarning) {
+  Record(slots::DrawPlayerCard);
+  WriteF32(kSplitPickerX, 210.0f);
+  const float box[4] = {30, 250, 0.75f, 280};
+  for (uint32_t i = 0; i < 4; ++i) WriteF32(kSetupWarningBox + 4 * i, box[i]);
+  const auto line = [](const std::string& text, int32_t x, int32_t y, bool on) {
+    return "block " + text + " " + std::to_string(x) + "," + std::to_string(y) + (on ? " 0xff" : " 0x70");
+  };
+  struct Case {
+    uint8_t flags;
+    uint32_t type, mode, count, hovered;
+    std::vector<uint32_t> disabled;
+    std::vector<std::string> values, end;
+    bool layout_row;
+  };
+  const std::vector<std::string> start = {"prompt 3", "prompt 1", "cursor"};
+  const Case cases[] = {
+      {0x23, 0, 0, 1, 1, {}, {"T41000", "T44000", "T42002", "T43000"}, start, false},
+      {0x00, 2, 0, 1, 6, {2, 3}, {"T41002", "T44014", "T42002", "T43005"},
+       {"prompt 3", "text T40338", "at 30,250", "scale 0.75", "cursor"}, false},
+      {0x00, 0, 2, 2, 7, {7}, {"T41000", "T44014", "T42002", "T43005"}, start, true},
+      {0x00, 3, 2, 3, 0, {}, {"T41003", "T44014", "T42002", "T43005"},
+       {"prompt 3", "text T40255", "at 30,250", "scale 0.75", "cursor"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hovered);
+    Enter();
+    WriteU8(kSetupFlagsByte, c.flags);
+    WriteU32(kGameTypeIndex, c.type);
+    WriteU32(fe::kMultiplayerStage, 14);  // the last row
+    WriteU32(kModeIndexWord, 5);
+    WriteU32(kFrontEndMode, c.mode);
+    WriteU32(fe::kMatchPlayerCount, c.count);
+    for (uint32_t k = 0; k < 8; ++k) WriteU32(kSetupItemHover + 4 * k, k == c.hovered ? 1 : 0);
+    for (uint32_t k : c.disabled) WriteU32(ItemEnableWord(k), 0);
+    ClearCalls();
+    Call(slots::FrontEndScreen15Draw);
+    std::vector<std::string> want = {"backdrop", "cards", "block T40012 55,95 0xff"};
+    const char* labels[8] = {"T40014", "T40015", "T40016", "T40017", "T40018", "T40019", "T40222", "T40323"};
+    const auto on = [&c](uint32_t k) { return std::find(c.disabled.begin(), c.disabled.end(), k) == c.disabled.end(); };
+    for (uint32_t k = 0; k < 8; ++k) {
+      const int32_t y = 100 + 20 * static_cast<int32_t>(k + 1);
+      if (k == c.hovered) want.push_back("bar 55," + std::to_string(y - 1) + " 160," + std::to_string(y + 14) + " 0x32");
+      want.push_back(line(labels[k], 57, y, on(k)));
+    }
+    for (uint32_t k = 0; k < 4; ++k) want.push_back(line(c.values[k], 160, 100 + 20 * static_cast<int32_t>(k + 1), on(k)));
+    want.insert(want.end(), c.end.begin(), c.end.end());
+    EXPECT_EQ(Drawn(), want);
+    const auto rows = Calls("DrawViewLayoutRow");
+    ASSERT_EQ(rows.size(), c.layout_row ? 1u : 0u);
+    if (c.layout_row) {
+      EXPECT_EQ(rows[0].f[0], 210.0);
+    }
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The lists the set-up hub opens: game type and what it implies, the stage
 // grid, the team grid and the mode-table entries.
+#include <fmt/format.h>
+
 #include "match_setup_bench.h"
 
 namespace {
@@ -158,6 +160,58 @@ TEST_F(SetupScreensTest, ClosedStagesDrawTheClosedShadeAndNoName) {
   EXPECT_EQ(Drawn("T44103").size(), 2u);  // alpha 255, then 100
 }
 
+// Screen 19 whole: the three bands, the frame strips and pictures at the
+// game data's places with their size words, shades and modes, and per open
+// cell a name box hung from the cell's anchor, drawn at alpha 255 then 100.
+TEST_F(SetupScreensTest, TheStageGridDrawsBandsStripsPicturesAndNames) {
+  std::vector<std::string> quads;
+  Double(slots::DrawTextureRecordQuad, [this, &quads](PPCContext& c, uint8_t*) {
+    std::string line = fmt::format("quad {:#x} {},{} {},{} {} {}", c.r3.u32, ReadF32(c.r4.u32), ReadF32(c.r4.u32 + 4),
+                                   ReadF32(c.r5.u32), ReadF32(c.r5.u32 + 4), c.r6.u32, c.r7.u32);
+    for (unsigned i = 0; i < 5; ++i) line += fmt::format(" {}", StackArgument(base(), c, 9 + i));
+    quads.push_back(line);
+  });
+  WriteF32(kStageChoiceGrid, 10.75f);       // first column x
+  WriteF32(kStageChoiceGrid + 8, 20.5f);    // row base y
+  WriteF32(kStageColumnBounds, 3.0f);       // K
+  WriteF32(kStagePictureRows, 100.0f);
+  WriteF32(kStagePictureRows + 4, 70.25f);
+  const float strips[7] = {30, 230, 105, 175, 245, 376, 9};
+  for (uint32_t i = 0; i < 7; ++i) WriteF32(kStageStripPlaces + 4 * i, strips[i]);
+  WriteU32(kStageChoiceShades, 200);
+  WriteU32(kStageChoiceShades + 4, 90);
+  Stages({{2, {false}}});
+  WriteU32(kScreen19Highlight, 14);  // the last cell
+  Call(slots::FrontEndScreen19Draw);
+
+  std::vector<std::string> want_quads;
+  for (int y : {105, 175, 245})
+    for (int x : {30, 230})
+      want_quads.push_back(fmt::format("quad {:#x} {},{} 376,9 752 18 107 103 83 255 0", fe::kButtonPictureTable + 80, x, y));
+  for (int32_t cell = 0; cell < 15; ++cell) {
+    const int32_t row = cell / 5, column = cell % 5;
+    const uint32_t grey = cell == 14 ? 255 : cell == 2 ? 90 : 200;
+    want_quads.push_back(fmt::format("quad {:#x} {},{} 34,22 68 44 {} {} {} 255 2", 0x44000000 + 60 + cell,
+                                     13.75f + 70.0f * static_cast<float>(column),
+                                     100.0f + 70.25f * static_cast<float>(row), grey, grey, grey));
+  }
+  EXPECT_EQ(quads, want_quads);
+
+  std::vector<std::string> want = {"backdrop", "bar 37,108 389,160 0x101010ff", "bar 37,178 389,230 0x101010ff",
+                                   "bar 37,248 389,300 0x101010ff"};
+  for (int32_t cell = 0; cell < 15; ++cell) {
+    if (cell == 2) continue;
+    const int32_t left = 10 + 37 + 70 * (cell % 5) - 31, bottom = 20 + 152 + 70 * (cell / 5), top = bottom - 20;
+    const uint32_t colour = cell == 14 ? 0xFFFFFF00 : 0x96969600;
+    const std::string name = "T" + std::to_string(44100 + cell);
+    want.push_back(fmt::format("bar {},{} {},{} 0x0", left, top, left + 100, bottom));
+    want.push_back(fmt::format("block {} {},{} {:#x}", name, left, top, colour | 255));
+    want.push_back(fmt::format("block {} {},{} {:#x}", name, left, top, colour | 100));
+  }
+  want.insert(want.end(), {"prompt 3", "cursor"});
+  EXPECT_EQ(Drawn(), want);
+}
+
 TEST_F(SetupScreensTest, TeamsStartWhereTheTypeSaysAndTypeFiveNeverReturnsToZero) {
   for (auto [type, pick] : {std::pair{6, 0}, {5, 3}, {0, 3}}) {
     WriteU32(kGameTypeIndex, static_cast<uint32_t>(type));
@@ -234,6 +288,119 @@ TEST_F(SetupScreensTest, ModeEntriesHandTheHoverUpAndEntryZeroIsRandom) {
   EXPECT_EQ(Flags() & kRandomEntryBit, 0);
   EXPECT_EQ(ReadU8(kAnyModeEntry), 0);
   EXPECT_EQ(Word(kBackFallbackScreen), 15);
+}
+
+// Screen 20 whole: the title's two places, the extra row of the search
+// set-up with its bar, and the rows dimmed by the network kind (row 6 only)
+// or by a count over the type's maximum (outside the search only).
+TEST_F(SetupScreensTest, TheGameTypeListDrawsItsTitleRowsAndDimmedTypes) {
+  struct Case {
+    bool search;
+    int32_t hovered;
+    uint32_t flag, count;
+    uint8_t kind;
+    std::vector<std::string> rows;  // between the title lines and the prompt
+  };
+  const auto row = [](int32_t t, uint32_t colour) {
+    return "block T" + std::to_string(41000 + t) + " 57," + std::to_string(131 + 22 * t) + " " +
+           (colour == 0xff ? "0xff" : "0x70");
+  };
+  const Case cases[] = {
+      // Count 3: type 3 (two at most) dimmed, type 4 (three) not.
+      {false, 2, 0, 3, 1,
+       {"block T40023 55,102 0xff", row(0, 0xff), row(1, 0xff), "bar 55,174 160,189 0x32", row(2, 0xff),
+        row(3, 0x70), row(4, 0xff), row(5, 0xff), row(6, 0xff)}},
+      {true, -1, 2, 3, 1,
+       {"block T40023 55,90 0xff", "bar 55,108 160,123 0x32", "block T40317 57,109 0xff", row(0, 0xff), row(1, 0xff),
+        row(2, 0xff), row(3, 0xff), row(4, 0xff), row(5, 0xff), row(6, 0x70)}},
+      {false, 6, 2, 2, 0,
+       {"block T40023 55,102 0xff", row(0, 0xff), row(1, 0xff), row(2, 0xff), row(3, 0xff), row(4, 0xff),
+        row(5, 0xff), "bar 55,262 160,277 0x32", row(6, 0xff)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hovered);
+    SetHistory(c.search ? std::vector<uint32_t>{7, 38, 39} : std::vector<uint32_t>{7, 15}, 20);
+    WriteU32(kHoveredGameType, static_cast<uint32_t>(c.hovered));
+    network_flag_ = c.flag;
+    WriteU8(kYesNoChoice, c.kind);
+    WriteU32(kFrontEndMode, 2);
+    WriteU32(kFrontEndPlayerCount, c.count);
+    ClearCalls();
+    Call(slots::FrontEndScreen20Draw);
+    std::vector<std::string> want = {"backdrop"};
+    want.insert(want.end(), c.rows.begin(), c.rows.end());
+    want.insert(want.end(), {"prompt 3", "cursor"});
+    EXPECT_EQ(Drawn(), want);
+  }
+}
+
+// Screen 32 whole: the title, two columns of eight (x 57, then 202 from
+// entry 8), the unavailable entries dimmed, the hovered one's bar, and the
+// search set-up's name of entry 0.
+TEST_F(SetupScreensTest, TheModeEntriesDrawInTwoColumnsUnderTheirTitle) {
+  available_ = {0, 1, 2, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15};  // 3 and 8 out
+  const auto entry = [this](int32_t i, bool search) {
+    const std::string name = i == 0 && search ? "T40317" : "T" + std::to_string(43000 + i);
+    return "block " + name + " " + (i < 8 ? "57," : "202,") + std::to_string(131 + 22 * (i % 8)) + " " +
+           (available_.count(static_cast<uint32_t>(i)) != 0 ? "0xff" : "0x70");
+  };
+  struct Case {
+    bool search;
+    int32_t hovered;
+    std::string bar;
+  };
+  for (const Case& c : {Case{false, 8, "bar 200,130 305,145 0x32"}, Case{true, 0, "bar 55,130 160,145 0x32"},
+                        Case{false, 15, "bar 200,284 305,299 0x32"}, Case{false, -1, ""}}) {
+    SCOPED_TRACE(c.hovered);
+    SetHistory(c.search ? std::vector<uint32_t>{7, 38, 39} : std::vector<uint32_t>{7, 15}, 32);
+    WriteU32(kHoveredModeEntry, static_cast<uint32_t>(c.hovered));
+    ClearCalls();
+    Call(slots::FrontEndScreen32Draw);
+    std::vector<std::string> want = {"backdrop", "block T40243 55,102 0xff"};
+    for (int32_t i = 0; i < 16; ++i) {
+      if (i == c.hovered) want.push_back(c.bar);
+      want.push_back(entry(i, c.search));
+    }
+    want.insert(want.end(), {"prompt 3", "cursor"});
+    EXPECT_EQ(Drawn(), want);
+  }
+}
+
+// Screen 21 whole: the cross through the grid's middle (halves by a shift of
+// an odd width and height), the caption over quadrant 0, and each quadrant's
+// side label centred on it in its side's colour, the picked one blinking.
+TEST_F(SetupScreensTest, TheTeamGridDrawsItsCrossCaptionAndSideLabels) {
+  Record(slots::DrawPlayerCard);
+  const uint32_t rect[4] = {40, 30, 341, 261};  // halves 170, 130; quarters 85, 65
+  for (uint32_t i = 0; i < 4; ++i) WriteU32(kTeamGridRect + 4 * i, rect[i]);
+  const std::string first = "T40025", second = "T40026";
+  const auto label = [&](int i, bool is_second) {
+    const int x[4] = {75, 245, 75, 245}, y[4] = {85, 85, 215, 215};
+    return "block " + (is_second ? second : first) + " " + std::to_string(x[i]) + "," + std::to_string(y[i]) +
+           (is_second ? " 0xffff" : " 0xff0000ff");
+  };
+  struct Case {
+    uint32_t type, pick, counter;
+    std::vector<std::string> labels;
+  };
+  const Case cases[] = {
+      {6, 2, 0, {label(0, false), label(1, false), label(2, true), label(3, false)}},
+      {5, 3, 10, {label(0, false), label(1, true), label(2, true)}},
+      {6, 0, 9, {label(0, true), label(1, false), label(2, false), label(3, false)}},
+      {5, 1, 19, {label(0, false), label(2, true), label(3, true)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.type << " " << c.pick << " " << c.counter);
+    WriteU32(kGameTypeIndex, c.type);
+    WriteU32(kScreen21OptionBits, c.pick);
+    WriteU32(kScreen21BlinkCounter, c.counter);
+    ClearCalls();
+    Call(slots::FrontEndScreen21Draw);
+    std::vector<std::string> want = {"backdrop", "cards", "bar 40,159 381,161 0x90", "bar 209,30 211,291 0x80",
+                                     "block T40024 75,35 0xff"};
+    want.insert(want.end(), c.labels.begin(), c.labels.end());
+    EXPECT_EQ(Drawn(), want);
+  }
 }
 
 }  // namespace

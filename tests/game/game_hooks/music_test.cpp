@@ -70,6 +70,9 @@ class Music : public GuestBench {
     EXPECT_TRUE(log.Contains("TBWATCHMUSIC restored primary level cue"));
   }
   int32_t State() { return static_cast<int32_t>(ReadU32(kMusicState)); }
+  // A watch over an X-track whose cue cannot pause, closed after the X-track
+  // ended: slot 1 gets the stage's second track, `track`.
+  void StoppedWatchOverAnXtrack(int32_t track);
   // One frame of `seconds`: the timers, then the repairs.
   void Frame(double seconds = 0.1) {
     now_ns_ += static_cast<uint64_t>(seconds * 1e9);
@@ -172,6 +175,30 @@ TEST_F(Music, WithNoActivePlayerTheSlotsAreDropped) {
   WriteU32(kPlayerRecords, 0);
   Frame();
   EXPECT_FALSE(XtrackBusy());
+  // Back with a player: the pause went with the slots, so the stage's track
+  // starts again rather than the paused cue going on.
+  WriteU32(kPlayerRecords, kPlayer);
+  Frame();
+  EXPECT_EQ(State(), 4);
+  ASSERT_FALSE(played_.empty());
+  EXPECT_EQ(played_.back(), (std::pair<int32_t, int32_t>{0, 11}));
+  EXPECT_EQ(pause_calls_.size(), 1u) << "the pause only, no resume";
+}
+
+TEST_F(Music, AStateTheGameSetWhileNobodyPlaysIsTheOneANewSlotFollows) {
+  State(4);
+  Frame();
+  XtrackSlots()[3] = {1, 0, 50};
+  Frame();
+  ASSERT_EQ(State(), 5);
+  WriteU32(kPlayerRecords, 0);
+  State(4);  // the game resumed on its own meanwhile
+  Frame();
+  WriteU32(kPlayerRecords, kPlayer);
+  XtrackSlots()[0] = {1, 0, 50};
+  Frame();
+  EXPECT_EQ(State(), 5) << "the new slot pauses the music again";
+  EXPECT_TRUE(XtrackBusy());
 }
 
 TEST_F(Music, MissionSelectPlaysOnTheThirdFrontEndFrame) {
@@ -224,6 +251,23 @@ TEST_F(Music, AWatchOverACueWhoseTableNamesNoFunctionStopsItAndRestartsTheStageT
 // The state at the watch's start decides the track put back, also when the
 // X-track ended while the watch was open.
 TEST_F(Music, AStoppedWatchOverAnXtrackRestoresTheSecondTrackAfterTheXtrackEnded) {
+  // Track 0 is a track like the others; a negative one names none.
+  for (int32_t track : {12, 0, -1}) {
+    SCOPED_TRACE(track);
+    ResetMusicForTesting();
+    SetMusicClockForTesting([this] { return now_ns_; });
+    played_.clear();
+    stopped_.clear();
+    WriteU32(kPauseWord, 0);
+    WriteU32(kPlayer + 744, 0);
+    Sound(0, kSound0, kCue);
+    Sound(1, 0, 0);
+    DoubleReturning(slots::StageMusicTrackC, static_cast<uint64_t>(static_cast<int64_t>(track)));
+    StoppedWatchOverAnXtrack(track);
+  }
+}
+
+void Music::StoppedWatchOverAnXtrack(int32_t track) {
   State(4);
   WriteU32(kTable + 48, 0);  // no pause method
   Frame();
@@ -239,9 +283,14 @@ TEST_F(Music, AStoppedWatchOverAnXtrackRestoresTheSecondTrackAfterTheXtrackEnded
   EXPECT_EQ(stopped_.back(), 1) << "the X-track's slot";
   XtrackSlots()[0] = {};
   WriteU32(kPlayer + 744, 0);
+  const size_t before = played_.size();
   Frame();
-  ASSERT_FALSE(played_.empty());
-  EXPECT_EQ(played_.back(), (std::pair<int32_t, int32_t>{1, 12}));
+  using Plays = std::vector<std::pair<int32_t, int32_t>>;
+  Plays second;  // what slot 1 got as the watch closed
+  for (size_t i = before; i < played_.size(); ++i)
+    if (played_[i].first == 1) second.push_back(played_[i]);
+  const Plays want = track >= 0 ? Plays{{1, track}} : Plays{};
+  EXPECT_EQ(second, want);
   EXPECT_TRUE(log.Contains("TBWATCHMUSIC restored elevator/X-track cue"));
 }
 

@@ -252,4 +252,26 @@ TEST_F(FrontEndTextureListTest, StagePicturesWithoutNamesSayTheGridShowsNoPictur
   EXPECT_EQ(lines(log), 1);
 }
 
+// Every fixed size of the list as the game gives it, each kept over the
+// found 64 x 32 texture, and an entry sized from its texture beside them.
+TEST_F(FrontEndTextureListTest, FixedSizesAreTheListsAndTheOthersTheTexturesOwn) {
+  NameEveryEntry();
+  LoadList();
+  struct Size {
+    uint32_t entry, width, height;
+  };
+  const Size sizes[] = {
+      {0x83066D88, 32, 32}, {0x83066D08, 32, 32}, {0x83067378, 5, 12},  {0x83066DB8, 5, 28},  {0x83067368, 6, 20},
+      {0x83066D78, 6, 24},  {0x83066778, 8, 21},  {0x83066DE8, 7, 22},  {0x83067118, 14, 14}, {0x83066D98, 14, 18},
+      {0x83066768, 5, 15},  {0x83066E08, 5, 12},  {0x83066788, 14, 14}, {0x83066B18, 14, 14}, {0x830667E8, 14, 14},
+      {0x83066DF8, 7, 22},  {0x83066E48, 15, 15}, {0x83066E58, 20, 20}, {0x83066E68, 7, 8},   {0x83066E78, 68, 44},
+      {0x83066F38, 32, 32}, {0x83066F68, 16, 16}, {0x83066F78, 16, 16}, {0x83066F88, 16, 16}, {0x83066F98, 16, 16},
+      {0x83066FA8, 16, 16}, {0x83066B28, 64, 32}, {0x83066E88, 64, 32}, {0x83066F58, 64, 32},
+  };
+  for (const Size& z : sizes) {
+    EXPECT_EQ(ReadU32(z.entry + 8), z.width) << std::hex << z.entry;
+    EXPECT_EQ(ReadU32(z.entry + 12), z.height) << std::hex << z.entry;
+  }
+}
+
 }  // namespace

@@ -98,6 +98,8 @@ TEST_F(SceneLayerTest, StartUpRegistersTheResolversAndUploadsTheVectors) {
   auto& f = Double(slots::SceneGlobalSetF, note("F"));
   auto& at8 = Double(slots::StoreWordAt8, note("block"));
   auto& d = Double(slots::SceneGlobalSetD, note("D"));
+  // Registers that held other values: each of the three is written.
+  for (uint32_t k = 0; k < 12; ++k) WriteF32(device_ + 0x23C0 + 4 * k, 9.0f);
   ASSERT_FALSE(Call(slots::InitSceneLayer).stopped);
   EXPECT_EQ(order, (std::vector<std::string>{"startup", "context", "capacity", "E", "F", "block", "D"}));
   EXPECT_EQ(capacity.last().r[1], 100u);

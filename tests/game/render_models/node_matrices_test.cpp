@@ -175,4 +175,12 @@ TEST_F(NodeMatricesTest, UpdatePicksTheLeftMatrixFromOwnerAndDescriptor) {
   }
 }
 
+// The callers that draw a model in its own frame pass neither side matrix:
+// each entry is then the part scaled by 3 and re-centred by -P/3 only.
+TEST_F(NodeMatricesTest, WithoutSideMatricesTheEntriesAreOnlyRecentred) {
+  ASSERT_FALSE(Call(slots::ComputeModelNodeMatrices, {kModel, kOut, 2, 0, 0}).stopped);
+  EXPECT_EQ(ReadMatrix(kOut), Diagonal(3, 7, 14, 21));
+  EXPECT_EQ(ReadMatrix(kOut + 64), Diagonal(3, 7, 14, 21));
+}
+
 }  // namespace
