@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "rex/guest_exit.h"
@@ -132,6 +133,21 @@ TEST(GuestStackTest, StacksAreReusedAfterRelease) {
   EXPECT_EQ(rex::AllocateGuestStack(0x10000), a);
   rex::ReleaseGuestStack(a, 0x10000);
   rex::ReleaseGuestStack(b, 0x10000);
+}
+
+// The range's last stack is given out whole: a request of just what is left
+// is met, one of a page more is refused. In a child process, since the range
+// stays used up.
+TEST(GuestStackTest, TheLastStackOfTheRangeIsGivenOut) {
+  EXPECT_EXIT(
+      {
+        const uint32_t top = rex::AllocateGuestStack(0x5F000);  // a size no other test asks for
+        const uint32_t left = top - rex::kGuestStackRegionBase;
+        const bool refused = rex::AllocateGuestStack(left + 0x1000) == 0;
+        const bool met = rex::AllocateGuestStack(left) == rex::kGuestStackRegionBase;
+        std::exit(refused && met ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
