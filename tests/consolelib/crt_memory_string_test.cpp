@@ -5,6 +5,8 @@
 #include "consolelib/crt.h"
 #include "support/guest_bench.h"
 
+TB_DECLARE_GUEST(TestSearchCompare, 0x0000DA60)
+
 namespace {
 
 constexpr uint32_t kA = 0x82F00000;
@@ -86,6 +88,31 @@ TEST_F(CrtMemoryStringTest, BoundedCopyPadsAndMayLeaveTheTextOpen) {
   Call(tb::slots::CrtStrncpy, {kB, kA, 3});
   EXPECT_EQ(ReadU8(kB + 2), 'm');
   EXPECT_EQ(ReadU8(kB + 3), 0xAA);
+}
+
+// Every element of a sorted table is found, the first and last included, at
+// each count up to one that takes three halvings; a key between, before or
+// past the elements is not. The compare is handed the key first.
+TEST_F(CrtMemoryStringTest, SearchFindsEachElementAndNoKeyThatIsNotThere) {
+  InstallFunctionTable();
+  Double(tb::slots::TestSearchCompare, [](auto& c, uint8_t* m) {
+    const auto key = static_cast<int32_t>(rex::Load32(m, c.r3.u32));
+    const auto element = static_cast<int32_t>(rex::Load32(m, c.r4.u32));
+    c.r3.u64 = static_cast<uint64_t>(int64_t{key < element ? -1 : key > element ? 1 : 0});
+  });
+  const auto search = [&](int32_t key, uint32_t count) {
+    WriteU32(kB, static_cast<uint32_t>(key));
+    return Call(tb::slots::CrtBsearch, {kB, kA, count, 4, tb::slots::TestSearchCompare.guest_address()}).u32();
+  };
+  for (uint32_t i = 0; i < 8; ++i) WriteU32(kA + 4 * i, 10 * (i + 1));
+  EXPECT_EQ(search(10, 0), 0u);
+  for (uint32_t count = 1; count <= 8; ++count) {
+    for (uint32_t i = 0; i < count; ++i) {
+      EXPECT_EQ(search(int32_t(10 * (i + 1)), count), kA + 4 * i) << count << " " << i;
+      EXPECT_EQ(search(int32_t(10 * i + 5), count), 0u) << count << " " << i;
+    }
+    EXPECT_EQ(search(int32_t(10 * count + 5), count), 0u) << count;
+  }
 }
 
 }  // namespace

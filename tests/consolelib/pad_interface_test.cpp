@@ -1,6 +1,8 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "consolelib/pads.h"
 #include "support/guest_bench.h"
@@ -81,6 +83,14 @@ TEST_F(PadInterfaceTest, ConnectionChangesAreEventsAndRumbleReachesTheSource) {
   EXPECT_EQ(rumbles[1].right, 0x0100);
 }
 
+// With no source set the host's controllers answer: none on the machine
+// running the tests.
+TEST_F(PadInterfaceTest, WithNoSourceSetTheHostControllersAnswer) {
+  tb::pads::SetPadSource(nullptr);
+  ASSERT_NE(tb::pads::CurrentPadSource(), nullptr);
+  EXPECT_EQ(Get(0), tb::pads::kDeviceNotConnected);
+}
+
 }  // namespace
 
 namespace {
@@ -91,6 +101,66 @@ TEST(HostPadSource, AnswersNoPadWithoutControllers) {
   auto source = tb::pads::MakeHostPadSource();
   for (uint32_t user = 0; user < 5; ++user) EXPECT_FALSE(source->Read(user).has_value()) << user;
   source->Rumble(0, 100, 100);
+}
+
+}  // namespace
+
+namespace {
+
+// A virtual controller that keeps every vibration SDL hands it.
+class RumbleRecorder {
+ public:
+  struct Call {
+    uint16_t left, right;
+    bool operator==(const Call&) const = default;
+  };
+  RumbleRecorder() {
+    SDL_SetHintWithPriority(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return;
+    started_ = true;
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_DPAD_RIGHT + 1;
+    desc.axis_mask = (1u << desc.naxes) - 1;
+    desc.button_mask = (1u << desc.nbuttons) - 1;
+    desc.name = "Rumble recorder";
+    desc.userdata = this;
+    desc.Rumble = [](void* self, Uint16 left, Uint16 right) {
+      static_cast<RumbleRecorder*>(self)->calls.push_back({left, right});
+      return 0;
+    };
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    if (index >= 0) instance_ = SDL_JoystickGetDeviceInstanceID(index);
+  }
+  ~RumbleRecorder() {
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+      if (SDL_JoystickGetDeviceInstanceID(i) == instance_) SDL_JoystickDetachVirtual(i);
+    if (started_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  }
+  bool attached() const { return instance_ >= 0; }
+
+  std::vector<Call> calls;
+
+ private:
+  bool started_ = false;
+  SDL_JoystickID instance_ = -1;
+};
+
+// The motors run as the last call asked, each on its own, and not before
+// the first.
+TEST(HostPadSource, AControllerVibratesAsAskedAndNotBefore) {
+  RumbleRecorder pad;
+  ASSERT_TRUE(pad.attached()) << SDL_GetError();
+  auto host = tb::pads::MakeHostPadSource();
+  ASSERT_TRUE(host->Read(0).has_value());
+  EXPECT_TRUE(pad.calls.empty());
+  host->Rumble(0, 0xFFFF, 0x0100);
+  host->Rumble(0, 0, 0x0100);
+  host->Rumble(1, 0x2000, 0x2000);  // no controller there
+  host->Read(0);
+  EXPECT_EQ(pad.calls, (std::vector<RumbleRecorder::Call>{{0xFFFF, 0x0100}, {0, 0x0100}}));
 }
 
 }  // namespace

@@ -103,6 +103,28 @@ TEST_F(SessionServiceTest, BlocksAreCheckedAgainstTheirSizeAndLimitsBeforeTheyAr
   EXPECT_TRUE(ss::CurrentDirectory().Find(*ss::SessionOfHandle(ReadU32(kHandleWord)))->members.empty());
 }
 
+// A user's property reaches the directory whole up to the most bytes a
+// value may hold; one byte more is refused before anything is kept.
+TEST_F(SessionServiceTest, APropertyIsKeptWholeUpToItsMostBytes) {
+  constexpr uint32_t kValue = 0x40110000, kId = 0x10000002;
+  const auto set = [&](uint32_t bytes) {
+    WriteU32(kBlock, 0);  // user 0
+    WriteU32(kBlock + 16, kId);
+    WriteU32(kBlock + 20, bytes);
+    WriteU32(kBlock + 24, kValue);
+    return Call(slots::__imp__XMsgStartIORequest, {ss::kSessionService, ss::kMsgProperty, 0, kBlock, ss::kPropertyBlock})
+        .u32();
+  };
+  std::vector<uint8_t> most(ss::kMostPropertyBytes + 1);
+  for (size_t i = 0; i < most.size(); ++i) most[i] = static_cast<uint8_t>(i * 7 + 3);
+  rex::WriteBytes(base(), kValue, most.data(), most.size());
+  EXPECT_EQ(set(ss::kMostPropertyBytes + 1), ss::kBadParameter);
+  EXPECT_EQ(ss::CurrentDirectory().Property(kUser, kId), std::nullopt);
+  EXPECT_EQ(set(ss::kMostPropertyBytes), ss::kSuccess);
+  most.pop_back();
+  EXPECT_EQ(ss::CurrentDirectory().Property(kUser, kId), most);
+}
+
 TEST_F(SessionServiceTest, CreateFlagsTheLibraryRefuses) {
   for (uint32_t flags : {0x001u, 0x009u, 0x013u, 0x105u, 0x12Du, 0xA27u, 0x2007u}) {
     WriteU32(kBlock + 4, flags);
@@ -225,6 +247,43 @@ TEST_F(SessionServiceTest, StatisticsEnumerationsRefuseArgumentsPastTheirLimits)
     EXPECT_TRUE(ss::CloseSessionHandle(handle));
   }
   EXPECT_EQ(ss::OpenStatsEnumerators(), 0u);
+}
+
+// A page of two boards: each board's rows and their cells, read through the
+// page's own pointers, hold that board's user and value; the second board's
+// rows start past the first's cells.
+TEST_F(SessionServiceTest, APageOfTwoBoardsKeepsEachBoardsRowsAndCells) {
+  constexpr uint32_t kSpecs = 0x40110000, kSize = 0x40120000, kHandle = 0x40120004, kPage = 0x40200000;
+  ss::SessionEntry e;
+  e.id = Id(4);
+  ASSERT_EQ(ss::CurrentDirectory().Create(e), ss::Answer::kOk);
+  ASSERT_EQ(ss::CurrentDirectory().WriteStats(e.id, kUser, {{9, {{0x10000003, 1, 42}}}, {10, {{0x10000003, 1, 77}}}}),
+            ss::Answer::kOk);
+  for (uint32_t v = 0; v < 2; ++v) {
+    const uint32_t spec = kSpecs + ss::kStatsSpecBytes * v;
+    WriteU32(spec, 9 + v);
+    WriteU32(spec + 4, 1);
+    WriteU16(spec + 8, 3);
+  }
+  SetArguments(ctx(), {0x4D0A, ss::kStatsEnumerateFromRank, 1, 10, 2, kSpecs, kSize, kHandle});
+  slots::__imp__XamUserCreateStatsEnumerator.Call(ctx(), base());
+  ASSERT_EQ(ctx().r3.u32, ss::kSuccess);
+  ASSERT_EQ(Call(slots::__imp__XamEnumerate, {ReadU32(kHandle), 0, kPage, ReadU32(kSize), 0, 0}).u32(), ss::kSuccess);
+  ASSERT_EQ(ReadU32(kPage), 2u);
+  const uint32_t views = ReadU32(kPage + 4);
+  for (uint32_t v = 0; v < 2; ++v) {
+    const uint32_t entry = views + 16 * v;
+    EXPECT_EQ(ReadU32(entry), 9 + v);
+    ASSERT_EQ(ReadU32(entry + 8), 1u) << v;
+    const uint32_t row = ReadU32(entry + 12);
+    EXPECT_EQ(rex::Load64(base(), row), kUser) << v;
+    EXPECT_EQ(ReadU32(row + 8), 1u) << "rank";
+    ASSERT_EQ(ReadU32(row + 40), 1u) << v;
+    const uint32_t cell = ReadU32(row + 44);
+    EXPECT_EQ(ReadU16(cell), 3u) << v;
+    EXPECT_EQ(ReadU8(cell + 8), 1u) << v;
+    EXPECT_EQ(ReadU32(cell + 16), v == 0 ? 42u : 77u) << v;
+  }
 }
 
 TEST(SessionWire, LinesThatBreakTheProtocolAreDropped) {

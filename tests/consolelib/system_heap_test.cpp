@@ -114,6 +114,36 @@ TEST_F(SystemHeapTest, GrowsPastItsInitialSizeAndDestroyGivesEverythingBack) {
   EXPECT_FALSE(sh::Destroy(base(), 0x12345678));
 }
 
+// Segments given back are taken again first fit by address, and one given
+// back beside a free one before it joins it; none of them is the range's top.
+TEST_F(SystemHeapTest, GivenBackSegmentsAreTakenFirstFitAndJoinTheFreeOneBefore) {
+  constexpr uint32_t kGranule = sh::kSegmentGranularity;
+  const auto granules = [](uint32_t n) { return n * kGranule - 0x1000; };  // room for the heap's own records
+  const uint32_t a = sh::Create(base(), 0, granules(1), 0);
+  const uint32_t b = sh::Create(base(), 0, granules(1), 0);
+  const uint32_t c = sh::Create(base(), 0, granules(3), 0);
+  const uint32_t top = sh::Create(base(), 0, granules(1), 0);
+  ASSERT_EQ(b - a, kGranule);
+  ASSERT_EQ(c - b, kGranule);
+  ASSERT_EQ(top - c, 3 * kGranule);
+  ASSERT_TRUE(sh::Destroy(base(), c));
+  ASSERT_TRUE(sh::Destroy(base(), a));
+  EXPECT_EQ(sh::Create(base(), 0, granules(3), 0), c) << "the first free segment is too small";
+  ASSERT_TRUE(sh::Destroy(base(), b));
+  EXPECT_EQ(sh::Create(base(), 0, granules(2), 0), a) << "the two given back side by side are one";
+  EXPECT_TRUE(Consistent(top));
+}
+
+// A request of the last bitmap word's sizes (64 MiB on) is carved from a
+// larger free block of a higher bin, not refused by a heap that may not grow.
+TEST_F(SystemHeapTest, TheLargestBinsServeARequestOfAHeapThatCannotGrow) {
+  const uint32_t heap = sh::Create(base(), 0, 96u << 20, 96u << 20);
+  ASSERT_NE(heap, 0u);
+  const uint32_t block = sh::Allocate(base(), heap, 0, 70u << 20);
+  EXPECT_NE(block, 0u);
+  EXPECT_TRUE(Consistent(heap));
+}
+
 TEST_F(SystemHeapTest, TheRuntimeSeesTheRangeUpToWhatHeapsTook) {
   const uint32_t heap = sh::Create(base(), 0, 0x1000, 0);
   const uint32_t block = sh::Allocate(base(), heap, 0, 0x300000);

@@ -163,6 +163,47 @@ TEST_F(UserServicesTest, ProfileSettingsRoundTripThroughTheirFile) {
   EXPECT_FALSE(us::ReadProfileSetting(kXuid + 1, 0x10040021).has_value());
 }
 
+// The guest's setting records are 40 bytes apart: a write of two reaches
+// both, and a read of three (one never written) fills each record and puts
+// a block's bytes behind the records, after the size a first call learns.
+TEST_F(UserServicesTest, ProfileSettingRecordsRoundTripThroughTheGuestCalls) {
+  us::SetUser(0, {us::kSignedInLocally, "P", kXuid, {}});
+  constexpr uint32_t kRecords = 0x82F00000, kBytes = 0x82F00100, kIds = 0x82F00200, kSizeWord = 0x82F00300,
+                     kBlock = 0x82F01000;
+  constexpr uint32_t kInteger = 0x10040021, kBlockSetting = 0x63E83FFF, kMissing = 0x10040099;
+  WriteU32(kRecords + 16, kInteger);
+  WriteU32(kRecords + 32, 3);
+  WriteU32(kRecords + 40 + 16, kBlockSetting);
+  WriteU32(kRecords + 40 + 32, 3);
+  WriteU32(kRecords + 40 + 36, kBytes);
+  WriteString(kBytes, "\x01\x02\x03");
+  ASSERT_EQ(Call(tb::slots::__imp__XamUserWriteProfileSettings, {0, 2, kRecords, 0}).u32(), 0u);
+  EXPECT_EQ(us::ReadProfileSetting(kXuid, kInteger)->integer, 3u);
+  EXPECT_EQ(us::ReadProfileSetting(kXuid, kBlockSetting)->bytes, (std::vector<uint8_t>{1, 2, 3}));
+
+  WriteU32(kIds, kInteger);
+  WriteU32(kIds + 4, kBlockSetting);
+  WriteU32(kIds + 8, kMissing);
+  WriteU32(kSizeWord, 0);
+  EXPECT_EQ(Call(tb::slots::__imp__XamUserReadProfileSettings, {0, 0, 3, kIds, kSizeWord, 0, 0}).u32(), 122u);
+  ASSERT_EQ(ReadU32(kSizeWord), 8u + 3 * 40 + us::kProfileBlockLimit);
+  ASSERT_EQ(Call(tb::slots::__imp__XamUserReadProfileSettings, {0, 0, 3, kIds, kSizeWord, kBlock, 0}).u32(), 0u);
+  EXPECT_EQ(ReadU32(kBlock), 3u);
+  EXPECT_EQ(ReadU32(kBlock + 4), kBlock + 8);
+  const uint32_t integer = kBlock + 8, block = kBlock + 48, missing = kBlock + 88;
+  EXPECT_EQ(ReadU32(integer), 1u);
+  EXPECT_EQ(ReadU32(integer + 16), kInteger);
+  EXPECT_EQ(ReadU8(integer + 24), 1u);
+  EXPECT_EQ(ReadU32(integer + 32), 3u);
+  EXPECT_EQ(ReadU32(block), 1u);
+  EXPECT_EQ(ReadU32(block + 16), kBlockSetting);
+  EXPECT_EQ(ReadU32(block + 32), 3u);
+  ASSERT_EQ(ReadU32(block + 36), kBlock + 8 + 3 * 40);
+  EXPECT_EQ(ReadString(kBlock + 8 + 3 * 40), "\x01\x02\x03");
+  EXPECT_EQ(ReadU32(missing), 0u);
+  EXPECT_EQ(ReadU32(missing + 16), kMissing);
+}
+
 TEST_F(UserServicesTest, AProfileWriteOnAFullDiskKeepsTheOldFileAndFails) {
   ASSERT_TRUE(us::WriteProfileSetting(kXuid, {0x10040021, true, 3, 0, {}}));
   const auto file = us::ContentRoot() / "E000000000000007" / "profile.toml";
@@ -288,6 +329,18 @@ TEST_F(ContentCallsTest, OpenFindsOnlyWhatCreateMadeAndCloseFreesTheRoot) {
   Call(tb::slots::__imp__XamContentDelete, {0, kDescriptor, kRecord});
   EXPECT_EQ(ReadU32(kRecord), 0u);
   EXPECT_EQ(Open(3), us::kFailed);
+}
+
+// A content's picture is kept byte for byte.
+TEST_F(ContentCallsTest, AThumbnailKeepsThePicturesBytes) {
+  constexpr uint32_t kPicture = 0x82F00400;
+  ASSERT_EQ(Open(50), 0u);
+  ASSERT_EQ(Close(), 0u);
+  const std::vector<uint8_t> picture = {0x89, 'P', 'N', 'G', 0, 7};
+  rex::WriteBytes(base(), kPicture, picture.data(), picture.size());
+  Call(tb::slots::__imp__XamContentSetThumbnail, {0, kDescriptor, kPicture, picture.size(), kRecord});
+  EXPECT_EQ(ReadU32(kRecord), 0u);
+  EXPECT_EQ(us::ReadContentFile(kXuid, "SAVEGAME", us::kThumbnailFile), picture);
 }
 
 TEST_F(ContentCallsTest, NamesThatLeaveTheUsersFolderOrDoNotFitAreRefused) {

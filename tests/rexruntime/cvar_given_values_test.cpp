@@ -4,6 +4,8 @@
 // starts, old and retired names, and the settings no outside source sets.
 #include <gtest/gtest.h>
 
+#include <charconv>
+
 #include "rexruntime/cvar_test_entries.h"
 #include "support/guest_bench.h"
 #include "support/scratch_folder.h"
@@ -83,6 +85,41 @@ TEST_F(CvarGivenValuesTest, RefusedAndBoundedValuesAreNamedWithWhatTheSettingTak
   EXPECT_EQ(pads, 4);
   EXPECT_EQ(mode, "1.5");
   EXPECT_TRUE(full);
+}
+
+// A 64-bit setting's bounds judge a value past the 32-bit limit by its own
+// number: one inside stays as given, one past a bound is that bound.
+TEST_F(CvarGivenValuesTest, AWideWholeNumberIsJudgedByItsOwnValue) {
+  int64_t bytes = 1;
+  rex::cvar::FlagEntry entry;
+  entry.name = "t_bytes";
+  entry.type = rex::cvar::FlagType::Int64;
+  entry.category = "Test";
+  entry.description = "test wide integer";
+  entry.parse = [&bytes](std::string_view text) {
+    int64_t v = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (error != std::errc() || end == text.data()) return false;
+    bytes = v;
+    return true;
+  };
+  entry.format = [&bytes] { return std::to_string(bytes); };
+  entry.default_value = entry.format();
+  FlagRegistrar registrar = std::move(FlagRegistrar(std::move(entry)).range(0, 1e10));
+  const struct {
+    const char* option;
+    int64_t used;
+    bool warned;
+  } cases[] = {{"--t_bytes=5000000000", 5000000000, false},
+               {"--t_bytes=10000000000", 10000000000, false},
+               {"--t_bytes=10000000001", 10000000000, true},
+               {"--t_bytes=-5000000000", 0, true}};
+  for (const auto& c : cases) {
+    LogCapture log;
+    CommandLine({c.option});
+    EXPECT_EQ(bytes, c.used) << c.option;
+    EXPECT_EQ(log.Contains("warning|core|"), c.warned) << c.option << ": " << ::testing::PrintToString(log.lines());
+  }
 }
 
 TEST_F(CvarGivenValuesTest, TheSettingsFileAndTheEnvironmentNameThemselves) {

@@ -56,6 +56,8 @@ TEST_F(RuntimeDiagnostics, RegionsAreTheImageAndWhatOwnersRegister) {
   EXPECT_FALSE(rex::QueryGuestRegion(0x830F0000).has_value());
   EXPECT_FALSE(rex::QueryGuestRegion(0x50000000).has_value());
   rex::RegisterGuestRegion(0x50000000, 0x1000);
+  EXPECT_FALSE(rex::QueryGuestRegion(0x4FFFFFFF).has_value());
+  EXPECT_TRUE(rex::QueryGuestRegion(0x50000000).has_value()) << "its first byte";
   EXPECT_TRUE(rex::QueryGuestRegion(0x50000FFF).has_value());
   EXPECT_FALSE(rex::QueryGuestRegion(0x50001000).has_value());
   rex::UnregisterGuestRegion(0x50000000);
@@ -104,6 +106,16 @@ TEST_F(RuntimeDiagnostics, TheStartUpTimeBaseSettingSetsTheClockRate) {
   EXPECT_GE(t1 - t0, 20u * 1000u);
   EXPECT_LT(t1 - t0, 20u * 49875u);
   EXPECT_TRUE(rex::cvar::SetFlagByName("guest_timebase_hz", "49875000"));
+}
+
+// The clock's settings are the program's own: the command line sets neither.
+TEST_F(RuntimeDiagnostics, TheClockSettingsTakeNoValueFromTheCommandLine) {
+  const char* argv[] = {"prog", "--vblank_rate_hz=30", "--guest_timebase_hz=1000000"};
+  rex::cvar::Init(3, argv);
+  rex::cvar::ReleaseWarnings();
+  rex::cvar::testing::ClearPendingValues();
+  EXPECT_EQ(rex::VblankRateHz(), 0.0);
+  EXPECT_EQ(rex::cvar::GetFlagInfo("guest_timebase_hz")->value, "49875000");
 }
 
 }  // namespace

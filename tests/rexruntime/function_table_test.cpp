@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "rex/indirect_check.h"
 #include "support/guest_bench.h"
 
 // A few guest functions of a made-up image part, to drive the seam.
@@ -87,8 +88,13 @@ TEST_F(FunctionSeamTest, TableIsSortedUniqueInsideCodeAndTerminated) {
       {0x8240F6CC, reinterpret_cast<uint64_t>(stub)},      // an import stub
       {0x82000000, reinterpret_cast<uint64_t>(stub)},      // below the code range
       {0x82410DE0, reinterpret_cast<uint64_t>(stub)},      // first address past it
+      {0x82100000, reinterpret_cast<uint64_t>(stub)},      // SeamAddOne's: the caller's pair wins
   };
+  LogCapture log;
   auto table = rex::BuildFunctionTable(extra);
+  EXPECT_TRUE(log.Contains("guest 0x82000000 lies outside the code range"));
+  EXPECT_TRUE(log.Contains("guest 0x82410DE0 lies outside the code range"));
+  EXPECT_FALSE(log.Contains("0x8240F6CC")) << "a pair inside is not reported";
   ASSERT_GE(table.size(), 2u);
   EXPECT_EQ(table.back().guest, 0u);
   EXPECT_EQ(table.back().host, 0u);
@@ -102,6 +108,7 @@ TEST_F(FunctionSeamTest, TableIsSortedUniqueInsideCodeAndTerminated) {
   }
   EXPECT_EQ(table[table.size() - 2].guest, 0x82410DD8u);
   EXPECT_EQ(rex::LookupFunction(table.data(), 0x8240F6CC), stub);
+  EXPECT_EQ(rex::LookupFunction(table.data(), 0x82100000), stub);
   EXPECT_EQ(rex::LookupFunction(table.data(), 0x82000000), nullptr);
   EXPECT_EQ(rex::LookupFunction(table.data(), 0x82410DE0), nullptr);
   EXPECT_EQ(rex::LookupFunction(table.data(), 0xFFFFFFFF), nullptr);
@@ -133,6 +140,19 @@ TEST_F(FunctionSeamTest, IndirectCallsFallBackToTheResolver) {
   EXPECT_TRUE(Call(tb::slots::SeamCallsThroughPointer, {0x82100004}).stopped);
   EXPECT_TRUE(log.Contains("Indirect call to guest 0x82100004"));
   EXPECT_TRUE(Call(tb::slots::SeamCallsThroughPointer, {0x90000000}).stopped);
+}
+
+// A pointer resolves when its entry is filled or a built or doubled function
+// stands there; not where no function is, nor where one is declared only.
+TEST_F(FunctionSeamTest, APointerResolvesOnlyWhereAFunctionIsReached) {
+  InstallFunctionTable();
+  EXPECT_TRUE(rex::IndirectTargetResolves(base(), 0x82100000));
+  std::memset(base() + rex::IndirectEntryOffset(0x82100000), 0, 8);
+  EXPECT_TRUE(rex::IndirectTargetResolves(base(), 0x82100000)) << "the slot is built";
+  EXPECT_FALSE(rex::IndirectTargetResolves(base(), 0x82100004));
+  EXPECT_FALSE(rex::IndirectTargetResolves(base(), 0x821000C0)) << "declared, not built";
+  DoubleReturning(tb::slots::SeamNotBuilt, 1);
+  EXPECT_TRUE(rex::IndirectTargetResolves(base(), 0x821000C0));
 }
 
 TEST_F(FunctionSeamTest, IndirectCallsToNoFunctionStartStopTheGuestCall) {

@@ -111,4 +111,20 @@ TEST(PPCContextTest, RegistersByNumberReachTheirSlots) {
   EXPECT_EQ(raw[316 + 2], 1);
 }
 
+// The process's current memory is forgotten when that memory is released,
+// and only then.
+TEST(GuestMemoryLifetime, ReleasingTheCurrentMemoryForgetsIt) {
+  rex::GuestMemory current, other;
+  ASSERT_TRUE(current.Reserve());
+  ASSERT_TRUE(other.Reserve());
+  uint8_t* const kept = rex::CurrentGuestBase();
+  rex::SetCurrentGuestBase(current.base());
+  other.Release();
+  EXPECT_FALSE(other);
+  EXPECT_EQ(rex::CurrentGuestBase(), current.base());
+  current.Release();
+  EXPECT_EQ(rex::CurrentGuestBase(), nullptr);
+  rex::SetCurrentGuestBase(kept);
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include "rex/guest_exit.h"
 #include "rex/system/kernel_state.h"
@@ -11,6 +14,11 @@ TB_DECLARE_GUEST(ThreadEntrySumsArgs, 0)
 TB_DECLARE_GUEST(ThreadEntryCallsMissing, 0)
 TB_DECLARE_GUEST(ThreadMissingCallee, 0)
 TB_DECLARE_GUEST(ThreadEntryEndsOnRequest, 0)
+TB_DECLARE_GUEST(ThreadEntryWaitsForRelease, 0)
+
+namespace {
+std::atomic<bool> g_thread_release{false};
+}  // namespace
 
 TB_GUEST_FUNCTION(ThreadEntrySumsArgs) {
   auto* state = rex::ThreadState::Get();
@@ -23,6 +31,9 @@ TB_GUEST_FUNCTION(ThreadEntryCallsMissing) { TB_CALL(ThreadMissingCallee); }
 TB_GUEST_FUNCTION(ThreadEntryEndsOnRequest) {
   ctx.r3.u64 = 7;
   throw rex::GuestThreadExit{};
+}
+TB_GUEST_FUNCTION(ThreadEntryWaitsForRelease) {
+  while (!g_thread_release) std::this_thread::yield();
 }
 
 namespace {
@@ -63,15 +74,17 @@ TEST_F(GuestThreadTest, AnEndOnRequestIsNeitherCompletedNorStopped) {
   InstallFunctionTable();
   const struct {
     rex::GuestFunctionSlot* entry;
-    bool stopped;
-  } cases[] = {{&tb::slots::ThreadEntryEndsOnRequest, false}, {&tb::slots::ThreadEntryCallsMissing, true}};
+    bool completed, stopped;
+  } cases[] = {{&tb::slots::ThreadEntryEndsOnRequest, false, false},
+               {&tb::slots::ThreadEntryCallsMissing, false, true},
+               {&tb::slots::ThreadEntrySumsArgs, true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry->name());
     auto* x = new rex::system::XThread(nullptr, base(), rex::GuestRoutineAddress(*c.entry), 0);
     x->Resume();
     EXPECT_EQ(x->Wait(0, 0, false, nullptr), rex::system::X_STATUS_WAIT_0);
     ASSERT_TRUE(x->JoinFor(std::chrono::seconds(10)));
-    EXPECT_FALSE(x->completed());
+    EXPECT_EQ(x->completed(), c.completed);
     EXPECT_EQ(x->stopped(), c.stopped);
     x->Release();
   }
@@ -84,6 +97,32 @@ TEST_F(GuestThreadTest, AnEndOnRequestIsNeitherCompletedNorStopped) {
   EXPECT_EQ(stopped, 1u);
 }
 
+// A thread never started has nothing to join; a running one is not joined
+// before it ends. Terminating the title signals its threads, once.
+TEST_F(GuestThreadTest, AJoinWaitsOnlyForAStartedThreadAndTheTitleEndsOnce) {
+  InstallFunctionTable();
+  g_thread_release = false;
+  rex::system::KernelState kernel(base());
+  auto* idle = new rex::system::XThread(nullptr, base(), rex::GuestRoutineAddress(tb::slots::ThreadEntrySumsArgs), 0);
+  EXPECT_TRUE(idle->JoinFor(std::chrono::milliseconds(0)));
+  idle->Release();
+  auto* x = new rex::system::XThread(&kernel, base(), rex::GuestRoutineAddress(tb::slots::ThreadEntryWaitsForRelease), 0);
+  x->Resume();
+  EXPECT_FALSE(x->JoinFor(std::chrono::milliseconds(0)));
+  EXPECT_FALSE(x->signalled());
+  {
+    tb::test::LogCapture log;
+    kernel.TerminateTitle();
+    EXPECT_TRUE(x->signalled());
+    kernel.TerminateTitle();
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "info|core|Kernel: terminating the title"), 1);
+  }
+  g_thread_release = true;
+  ASSERT_TRUE(x->JoinFor(std::chrono::seconds(10)));
+  x->Release();
+}
+
 TEST(GuestStackTest, StacksAreReusedAfterRelease) {
   uint32_t a = rex::AllocateGuestStack(0x10000);
   uint32_t b = rex::AllocateGuestStack(0x10000);
@@ -94,6 +133,21 @@ TEST(GuestStackTest, StacksAreReusedAfterRelease) {
   EXPECT_EQ(rex::AllocateGuestStack(0x10000), a);
   rex::ReleaseGuestStack(a, 0x10000);
   rex::ReleaseGuestStack(b, 0x10000);
+}
+
+// The range's last stack is given out whole: a request of just what is left
+// is met, one of a page more is refused. In a child process, since the range
+// stays used up.
+TEST(GuestStackTest, TheLastStackOfTheRangeIsGivenOut) {
+  EXPECT_EXIT(
+      {
+        const uint32_t top = rex::AllocateGuestStack(0x5F000);  // a size no other test asks for
+        const uint32_t left = top - rex::kGuestStackRegionBase;
+        const bool refused = rex::AllocateGuestStack(left + 0x1000) == 0;
+        const bool met = rex::AllocateGuestStack(left) == rex::kGuestStackRegionBase;
+        std::exit(refused && met ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

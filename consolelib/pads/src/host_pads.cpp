@@ -94,6 +94,7 @@ class HostPadSource : public PadSource {
     // all run long.
     const int count = SDL_NumJoysticks();
     std::vector<SDL_JoystickID> present;
+    bool opened = false;
     for (int i = 0; i < count; ++i) {
       const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
       present.push_back(id);
@@ -107,10 +108,15 @@ class HostPadSource : public PadSource {
       if (!handle) continue;
       free->handle = handle;
       free->id = id;
+      opened = true;
       rex::GetLogger("input")->info("Controller \"{}\" is user {}", SDL_GameControllerName(handle),
                                     free - users_.begin());
     }
     std::erase_if(examined_, [&](SDL_JoystickID id) { return std::find(present.begin(), present.end(), id) == present.end(); });
+    // Opening a controller puts its triggers at released until SDL's next
+    // update: without this one a trigger held from the start reads 0 on the
+    // first poll.
+    if (opened) SDL_GameControllerUpdate();
   }
 
   static PadState state_of(SDL_GameController* g) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "rex/runtime.h"
+#include "rex/system/audio_system.h"
 #include "rex/system/kernel_state.h"
 #include "rex/xex.h"
 #include "support/xex_image.h"
@@ -77,6 +78,36 @@ TEST_F(XexLoaderTest, RefusesWhatItCannotLoadWholeAndPlacesNothing) {
     EXPECT_EQ(rex::Load8(runtime.memory_base(), 0x82000000), 0) << c.what;
     EXPECT_EQ(runtime.module(), nullptr) << c.what;
   }
+}
+
+// The audio system the factory makes is set up once and kept: the runtime's
+// dispatcher is what it runs the guest's callbacks through.
+TEST_F(XexLoaderTest, TheAudioSystemMadeAtSetUpIsSetUpAndKept) {
+  struct Audio final : rex::system::IAudioSystem {
+    int* setups;
+    explicit Audio(int* s) : setups(s) {}
+    rex::X_STATUS Setup() override {
+      ++*setups;
+      return rex::X_STATUS_SUCCESS;
+    }
+    bool available() const override { return true; }
+  };
+  int setups = 0;
+  rex::system::IAudioSystem* made = nullptr;
+  rex::runtime::FunctionDispatcher* handed = nullptr;
+  rex::RuntimeConfig config;
+  config.audio_factory = [&](rex::runtime::FunctionDispatcher* dispatcher) {
+    handed = dispatcher;
+    auto audio = std::make_unique<Audio>(&setups);
+    made = audio.get();
+    return audio;
+  };
+  rex::Runtime runtime(root_, {}, {}, {}, {});
+  ASSERT_EQ(runtime.Setup(info(), std::move(config)), rex::X_STATUS_SUCCESS);
+  EXPECT_NE(handed, nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(runtime.audio_system(), made);
+  EXPECT_EQ(setups, 1);
 }
 
 TEST_F(XexLoaderTest, GamePathsMapBelowTheGameDataRoot) {

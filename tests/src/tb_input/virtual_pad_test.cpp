@@ -69,13 +69,26 @@ TEST_F(VirtualPadTest, SticksAndTriggersKeepTheirSignsAndEnds) {
 
 // Every trigger byte reads back as itself, the last one included.
 TEST_F(VirtualPadTest, EveryTriggerByteReadsBackAsItself) {
-  ASSERT_TRUE(Through({}).has_value());  // the host source's first look finds it released
+  ASSERT_TRUE(Through({}).has_value()) << "the host source does not see the controller";
   for (int v = 0; v <= 255; ++v) {
     const auto read = Through({.left_trigger = uint8_t(v), .right_trigger = uint8_t(255 - v)});
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->left_trigger, v) << v;
     EXPECT_EQ(read->right_trigger, 255 - v) << v;
   }
+}
+
+// A controller held before the host source first sees it reads as held on
+// that first look: triggers are not taken as released until the next one.
+TEST(VirtualPadLifetime, TheFirstLookAtAControllerReadsWhatItHolds) {
+  auto host = pads::MakeHostPadSource();
+  VirtualPad pad;
+  ASSERT_TRUE(pad.Attach());
+  const pads::PadState held{.buttons = pads::kButtonA, .left_trigger = 64, .right_trigger = 200, .left_x = 1000,
+                            .right_y = -2000};
+  pad.Hold(held);
+  EXPECT_EQ(host->Read(0), held);
+  EXPECT_EQ(host->Read(0), held);
 }
 
 TEST(VirtualPadLifetime, ADetachedControllerIsNoLongerAUser) {

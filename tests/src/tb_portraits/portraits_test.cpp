@@ -1,5 +1,7 @@
 // Character portraits: the enlarged table, pictures into portrait textures
 // in the tiled layout, slots by character, and the two fixed names.
+#include <string>
+
 #include "consolelib/system_heap.h"
 #include "game_hooks/game_hooks.h"
 #include "render_draw/front_end_textures.h"
@@ -46,6 +48,18 @@ class Portraits : public GuestBench {
   std::vector<PPCContext> created_;
   uint32_t width_ = 129;
 };
+
+// Each listed picture is named for its character: "Character N" is
+// character N's, and the two scientists are characters 14 and 15.
+TEST_F(Portraits, EachPictureIsNamedForItsCharacter) {
+  for (const auto& p : PortraitPictureTable()) {
+    const std::string name = p.name;
+    const std::string expected = p.character == 14   ? "Scientist 1"
+                                 : p.character == 15 ? "Scientist 2"
+                                                     : "Character " + std::to_string(p.character);
+    EXPECT_EQ(name, expected) << p.character;
+  }
+}
 
 TEST_F(Portraits, TexelOffsetsFollowTheTiledLayout) {
   EXPECT_EQ(PortraitTexelOffset(0, 0), 0u);

@@ -1,0 +1,33 @@
+// The null voice engine's object: made in system heap memory, its table of
+// operations right behind its first word, and handed back through the
+// caller's engine word.
+#include <gtest/gtest.h>
+
+#include "consolelib/voice_engine.h"
+#include "support/guest_bench.h"
+
+namespace tb::test {
+namespace {
+
+class VoiceEngineObjectTest : public GuestBench {};
+
+TEST_F(VoiceEngineObjectTest, ItsTableHoldsEachOperationAtItsOffset) {
+  constexpr uint32_t kThreadWord = 0x40100000, kEngineWord = 0x40100004;
+  ASSERT_EQ(Call(slots::VoiceEngineCreate, {0, kThreadWord, kEngineWord}).u32(), 0u);
+  const uint32_t engine = ReadU32(kEngineWord);
+  ASSERT_NE(engine, 0u);
+  const uint32_t table = ReadU32(engine);
+  EXPECT_EQ(table, engine + 8);
+  const std::pair<uint32_t, rex::GuestFunctionSlot*> operations[] = {
+      {12, &slots::NullVoiceStartLocal},     {16, &slots::NullVoiceStopLocal},
+      {20, &slots::NullVoiceStartRemote},    {24, &slots::NullVoiceStopRemote},
+      {32, &slots::NullVoiceRegisterLocal},  {36, &slots::NullVoiceUnregisterLocal},
+      {40, &slots::NullVoiceRegisterRemote}, {44, &slots::NullVoiceUnregisterRemote},
+      {76, &slots::NullVoiceLocalData},      {80, &slots::NullVoicePriority},
+      {84, &slots::NullVoiceSubmit}};
+  for (const auto& [offset, slot] : operations)
+    EXPECT_EQ(ReadU32(table + offset), rex::GuestRoutineAddress(*slot)) << offset;
+}
+
+}  // namespace
+}  // namespace tb::test
