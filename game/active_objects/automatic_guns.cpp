@@ -307,7 +307,7 @@ Vec muzzle_point(ObjectFrame& f, uint32_t barrel, uint32_t count) {
   const uint32_t second = list_entry(base, barrel, 7);
   const uint32_t node = second != 0 && (count & 7u) != 0 ? second : list_entry(base, barrel, 5);
   if (node == 0) return place;
-  const uint32_t part = CallGuest(ctx, base, slots::ModelPartMatrix, {barrel, node, 0});
+  const uint32_t part = slots::ModelPartMatrix.Call(ctx, base, barrel, node, 0u);
   if (part == 0) return place;
   GuestFrame frame(ctx, 48);
   const uint32_t view_point = frame.locals(), world_point = view_point + 16, word = view_point + 32;
@@ -487,7 +487,7 @@ void AutomaticGunParts(ObjectFrame& f) {
   }
   const uint32_t barrel = g.barrel;
   if (const uint32_t node = list_entry(base, barrel, 6); node != 0) {
-    const uint32_t part = CallGuest(ctx, base, slots::ModelPartMatrix, {barrel, node, 0});
+    const uint32_t part = slots::ModelPartMatrix.Call(ctx, base, barrel, node, 0u);
     if (part != 0) {
       GuestFrame frame(ctx, 64);
       const uint32_t turn = frame.locals();

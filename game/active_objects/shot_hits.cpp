@@ -185,9 +185,7 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
   const float damage = shot_damage(ctx, base, object, item, m, special);
   if ((obj.exclusion & kNoDamageFromShots) == 0) {
     const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-    SetArguments(ctx, {object, 0, point, static_cast<uint32_t>(item), player});
-    ctx.f1.f64 = damage;
-    TB_CALL(DamageObject);
+    slots::DamageObject.Call(ctx, base, object, damage, point, static_cast<uint32_t>(item), player);
   }
 
   if (m.door() && !stopping) {
@@ -225,7 +223,7 @@ TB_GUEST_FUNCTION(ShotKnockObject) {
   CallGuest(ctx, base, slots::MatrixFromEulerAngles, {angles, record + 32});
   r.flags |= kBallistic;
   for (uint32_t k = 0; k < 12; k += 4) Store32(base, d + k, Load32(base, direction + k));
-  CallGuest(ctx, base, slots::MatrixRotateVector, {CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), d});
+  slots::MatrixRotateVector.Call(ctx, base, CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), d);
   const auto& turned = View<Vec3>(base, d);
   r.velocity[0] += turned.x * speed;
   r.velocity[2] += turned.z * speed;

@@ -35,8 +35,7 @@ bool heavy_item(int32_t item) { return item == 15 || item == 16; }
 }  // namespace
 
 // The aim cone narrows with distance in four steps (squared distances).
-TB_GUEST_FUNCTION(AimConeHalfAngle) {
-  const double d = ctx.f1.f64;
+TB_GUEST_SIGNED_FUNCTION(AimConeHalfAngle, double d) {
   uint32_t angle = 0x82006F6C;
   if (d > ImageFloat(base, 0x82006F84)) {
     angle = 0x82006F80;
@@ -47,7 +46,7 @@ TB_GUEST_FUNCTION(AimConeHalfAngle) {
   } else if (d > ImageFloat(base, kConst4564)) {
     angle = 0x82006F70;
   }
-  ctx.f1.f64 = ImageFloat(base, angle);
+  return ImageFloat(base, angle);
 }
 
 TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {

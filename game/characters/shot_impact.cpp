@@ -121,9 +121,7 @@ TB_GUEST_FUNCTION(CharacterShotImpact) {
         CallGuest(ctx, base, slots::ItemPropertyFloat, {weapon});
         const double damage = ctx.f1.f64;
         const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-        SetArguments(ctx, {owner, 0, view, weapon, player});
-        ctx.f1.f64 = damage;
-        TB_CALL(DamageObject);
+        slots::DamageObject.Call(ctx, base, owner, static_cast<float>(damage), view, weapon, player);
       } else {
         spawn_object_effect(ctx, base, hit, object);
       }

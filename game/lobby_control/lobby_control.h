@@ -1,6 +1,7 @@
 #pragma once
 // Properties and lobby control.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 // Declared where the gameplay below calls them.
 #include "active_objects/network_calls.h"
 #include "player_support/network_calls.h"
@@ -29,7 +30,7 @@ TB_DECLARE_GUEST(LobbyHandlersPrepare, 0x821777F0)
 TB_DECLARE_GUEST(LobbyHandlersStart, 0x821781C0)
 TB_DECLARE_GUEST(LobbyHandlersPendingGet, 0x821754E8)
 // (): the voice engine created; (): its per-frame step.
-TB_DECLARE_GUEST(VoiceStart, 0x8217B6F8)
+TB_DECLARE_GUEST_SIGNED(VoiceStart, 0x8217B6F8, void())
 TB_DECLARE_GUEST(VoiceFrameUpdate, 0x8217B7A0)
 // (network object): its mark byte set.
 TB_DECLARE_GUEST(NetMarkFlagSet, 0x8217ED20)

@@ -352,7 +352,7 @@ TB_DECLARE_GUEST(FontResourceTypeTest, 0x8238DB90)  // also known as DeviceLayer
 // (block): freed through the release hook (a tail call).
 TB_DECLARE_GUEST(ReleaseThroughHook, 0x8238EAD8)  // also known as FreeTracked
 // (element, -, -, text state; f1 pen x, f2 base step) -> f1 the advance.
-TB_DECLARE_GUEST(NextTabStop, 0x82393548)  // also known as TabStopAdvance
+TB_DECLARE_GUEST_SIGNED(NextTabStop, 0x82393548, double(uint32_t, uint32_t, uint32_t, uint32_t, float, float))  // also known as TabStopAdvance
 
 // --- handler tables ---
 // (table, a, b, id) -> 1 when a handler ran.
