@@ -336,8 +336,7 @@ void player_hit(ObjectFrame& f, uint32_t body, float distance) {
   const float sum = g.hits + rate;
   g.hits = sum;
   if (!(sum >= ImageFloat(base, kConstAD8))) return;
-  CallGuest(ctx, base, slots::ItemPropertyFloat, {kGunItem});
-  const float damage = static_cast<float>(ctx.f1.f64) * LoadF32(base, kDifficultyFactors + 12) *
+  const float damage = slots::ItemPropertyFloat.Call(ctx, base, kGunItem) * LoadF32(base, kDifficultyFactors + 12) *
                        ImageFloat(base, kImageGunDamage);
   ctx.f1.f64 = damage;
   ctx.f2.f64 = g.yaw;

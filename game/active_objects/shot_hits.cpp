@@ -109,8 +109,7 @@ void spawn_effect(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t posit
 float shot_damage(PPCContext& ctx, uint8_t* base, uint32_t object, int32_t item, const ObjectModel& m,
                   uint32_t special) {
   auto& obj = View<ObjectRecord>(base, object);
-  CallGuest(ctx, base, slots::ItemPropertyFloat, {static_cast<uint32_t>(item)});
-  float damage = static_cast<float>(ctx.f1.f64);
+  float damage = slots::ItemPropertyFloat.Call(ctx, base, static_cast<uint32_t>(item));
   const uint8_t kind = obj.kind;
   if (kind == 13) {
     damage = damage * ImageFloat(base, kKind13DamageFactor);

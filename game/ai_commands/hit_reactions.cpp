@@ -235,8 +235,7 @@ TB_GUEST_SIGNED_FUNCTION(CharacterReactToHit, uint32_t chr, uint32_t dir, float 
   } else if (!(fall.end_frame < F(base, kConstA80))) {
     SetEndFrame(ctx, base, model, fall.end_frame);
   }
-  CallGuest(ctx, base, slots::ItemPropertyForCharacter, {item});
-  float k = FloatResult(ctx);
+  float k = slots::ItemPropertyForCharacter.Call(ctx, base, item);
   if (!(k > F(base, kConstA80)) && (c.flags20 & kKnockBackFlag) != 0) k = F(base, 0x82000AD4);
   if (fall.knock_back != 0 && k > F(base, kConstA80)) {
     c.fall.slide_elapsed = F(base, kConstA80);
@@ -359,8 +358,7 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
     ctx.r3.u64 = 1;
     return;
   }
-  CallGuest(ctx, base, slots::ItemPropertyFloat, {item});
-  float damage = FloatResult(ctx);
+  float damage = slots::ItemPropertyFloat.Call(ctx, base, item);
   if (counted != 0 && CallGuest(ctx, base, slots::CountPlayers, {}) == 1) damage *= LoadF32(base, kDifficultyHitScale);
   GuestFrame frame(ctx, 16);
   const uint32_t from = frame.locals();

@@ -126,12 +126,11 @@ uint32_t line_test(PPCContext& ctx, uint8_t* base, uint32_t word, const float f[
 }
 
 int8_t interval_of(PPCContext& ctx, uint8_t* base, int32_t item) {
-  return static_cast<int8_t>(CallGuest(ctx, base, slots::ItemPropertyByteScaled, {static_cast<uint32_t>(item)}));
+  return static_cast<int8_t>(slots::ItemPropertyByteScaled.Call(ctx, base, static_cast<uint32_t>(item)));
 }
 
 float item_damage(PPCContext& ctx, uint8_t* base, int32_t item) {
-  CallGuest(ctx, base, slots::ItemPropertyFloat, {static_cast<uint32_t>(item)});
-  return FloatResult(ctx);
+  return slots::ItemPropertyFloat.Call(ctx, base, static_cast<uint32_t>(item));
 }
 
 bool attack_action(int8_t action) { return action == 8 || action == 10; }

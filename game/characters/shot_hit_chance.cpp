@@ -98,7 +98,7 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   }
   c = LoadF32(base, kAiFactors) * c;
   const int8_t property =
-      static_cast<int8_t>(CallGuest(ctx, base, slots::ItemPropertyByteScaled, {static_cast<uint32_t>(item)}));
+      static_cast<int8_t>(slots::ItemPropertyByteScaled.Call(ctx, base, static_cast<uint32_t>(item)));
   if (property <= 0) c *= f(base, kImageTwo);
   if (heavy_item(item)) c *= f(base, kImageTwo);
 
@@ -106,7 +106,7 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   ch.hit_accumulator = total;
   if (total < f(base, kConstAD8)) return;
 
-  float damage = float_call(ctx, base, slots::ItemPropertyFloat, {static_cast<uint32_t>(item)});
+  float damage = slots::ItemPropertyFloat.Call(ctx, base, static_cast<uint32_t>(item));
   damage = damage * float_call(ctx, base, slots::ShotDamageFactorForDifficulty);
   damage = damage * LoadF32(base, kAiFactors + 4);
   damage = damage * f(base, kConst45D0);

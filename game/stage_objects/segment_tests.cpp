@@ -237,9 +237,9 @@ TB_GUEST_FUNCTION(SegmentVersusPrism) {
     const auto &q0 = View<OutlinePoint>(base, p0), &q1 = View<OutlinePoint>(base, p1);
     ed.from.x = q0.x, ed.from.z = q0.z;
     ed.to.x = q1.x, ed.to.z = q1.z;
-    const float f[8] = {a.x, a.z, e.x, e.z, q0.x, q0.z, q1.x, q1.z};
-    for (unsigned k = 0; k < 8; ++k) ctx.fpr(1 + k).f64 = f[k];
-    if (CallGuest(ctx, base, slots::SegmentsCross2D, {}) == 0) continue;
+    if (slots::SegmentsCross2D.Call(ctx, base, a.x, a.z, e.x, e.z, float(q0.x), float(q0.z), float(q1.x),
+                                    float(q1.z)) == 0)
+      continue;
     CallGuest(ctx, base, slots::InterpolateFloatPair, {seg, seg + 8, edge, edge + 8});
     const float fraction = static_cast<float>(ctx.f1.f64);
     if (fraction < best) {

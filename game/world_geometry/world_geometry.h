@@ -59,7 +59,7 @@ TB_DECLARE_GUEST(CollisionWalkTilesPlain, 0x8210F7C8)  // also known as Collisio
 // position 9) -> 1 when both orientation products are below it.
 TB_DECLARE_GUEST(SegmentsCrossWalk, 0x8210F0D8)
 // (f1..f8 the (x, z) ends of two segments) -> 1 when they cross or touch.
-TB_DECLARE_GUEST(SegmentsCross2D, 0x8210EED0)  // also known as CollisionTrianglesNearPoint
+TB_DECLARE_GUEST_SIGNED(SegmentsCross2D, 0x8210EED0, uint32_t(float, float, float, float, float, float, float, float))  // also known as CollisionTrianglesNearPoint
 
 // Breadth-first search of the tiles within a radius.
 // (address of the start tile word, f1 x, f2 z, f3 radius, r7 tile routine
