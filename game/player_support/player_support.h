@@ -11,6 +11,7 @@
 #include "players/record_accessors.h"
 #include "stage_objects/player_calls.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 // The aim sprite's texture record (32 x 32), also the menu cursor.
@@ -110,7 +111,7 @@ TB_DECLARE_GUEST(ItemFloatAt52, 0x820A4360)
 TB_DECLARE_GUEST(ItemTextAt16, 0x820A42C0)
 TB_DECLARE_GUEST(ItemTextAt18, 0x820A42D8)
 TB_DECLARE_GUEST(ItemTextAt42, 0x820A42F0)
-TB_DECLARE_GUEST(ItemNameText, 0x820A4308)
+TB_DECLARE_GUEST_SIGNED(ItemNameText, 0x820A4308, uint32_t(uint32_t))
 // (item, ignored) -> f1 one image float for every item.
 TB_DECLARE_GUEST(MenuConstantFloat, 0x820A4320)
 // (hand, direction) -> the item the hand shows.

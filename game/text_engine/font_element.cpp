@@ -109,8 +109,8 @@ TB_GUEST_FUNCTION(FontResourceTypeTest) {
   ctx.r3.u64 = same_text(base, found + 6, kImageFontTypeSuffix, 14) ? 0 : 1;
 }
 
-TB_GUEST_FUNCTION(ReleaseThroughHook) {
-  // The hook sees the caller's registers unchanged.
+TB_GUEST_SIGNED_FUNCTION(ReleaseThroughHook, uint32_t block) {
+  // The hook takes the block where the caller placed it.
   TB_CALL_INDIRECT(Load32(base, kReleaseHookWord));
 }
 
