@@ -139,7 +139,7 @@ void BM_TracerAndSpriteFrame(benchmark::State& state) {
       const uint32_t thing = kThings + 80 * i;
       CallGuest(f.ctx, base, slots::SpriteEffectStep, {thing});
       CallGuest(f.ctx, base, slots::SpriteEffectBounds, {thing});
-      CallGuest(f.ctx, base, slots::DrawSpriteEffect, {thing, 1});
+      slots::DrawSpriteEffect.Call(f.ctx, base, thing, 1u);
     }
     benchmark::DoNotOptimize(g_emitted.data());
   }

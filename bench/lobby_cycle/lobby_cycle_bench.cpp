@@ -61,7 +61,7 @@ struct Guest : bench::GuestProgram {
     for (auto* s : {&slots::AllPeersPropertyTest, &slots::IsNetworkGame, &slots::NetSessionActiveGet,
                     &slots::LobbyPropertyPassB, &slots::NetObjectMapFind})
       rex::SetDouble(*s, answer(1));
-    for (auto* s : {&slots::MatchEndCheck, &slots::SessionWorkPending, &slots::ObjectStateNetHandle,
+    for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::MatchEndCheck, &slots::SessionWorkPending, &slots::ObjectStateNetHandle,
                     &slots::NetObjectTableAddr, &slots::SessionControlGet, &slots::RemoteObjectStep,
                     &slots::NetPlayerTeamQuery, &slots::LobbyManagerGet})
       rex::SetDouble(*s, answer(0));

@@ -62,7 +62,7 @@ void BM_EmitQuadBatch(benchmark::State& state) {
       for (unsigned i = 1; i <= 12; ++i) d.ctx.fpr(i).f64 = 0.25 * i;
       tb::EmitColouredTexturedRect(d.ctx, base);
     }
-    CallGuest(d.ctx, base, slots::ImmediateBatchEnd, {tb::kImmediateDrawState});
+    slots::ImmediateBatchEnd.Call(d.ctx, base);
     d3d::ResetStandIn();  // the call log would grow without end
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * kQuads * 6 * kStride);

@@ -197,19 +197,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Tear down: the requests, slot nodes, atlas and packs.
   if (const uint32_t set = Load32(base, kGlyphRequestsWord)) {
     for (uint32_t n = guest_map::First(base, set); n; n = guest_map::Next(base, n))
-      CallGuest(ctx, base, slots::ReleaseThroughHook, {Load32(base, n + guest_map::kNodeValue)});
+      slots::ReleaseThroughHook.Call(ctx, base, Load32(base, n + guest_map::kNodeValue));
     guest_map::Destroy(ctx, base, set);
   }
   for (uint32_t n = guest_map::First(base, atlas + 40); n; n = guest_map::Next(base, n))
     if (const uint32_t list = Load32(base, n + guest_map::kNodeValue + 16))
-      CallGuest(ctx, base, slots::ReleaseThroughHook, {list});
+      slots::ReleaseThroughHook.Call(ctx, base, list);
   for (uint32_t n = guest_map::First(base, atlas + 40); n;) {
     const uint32_t next = guest_map::Next(base, n);
-    CallGuest(ctx, base, slots::ReleaseThroughHook, {n});
+    slots::ReleaseThroughHook.Call(ctx, base, n);
     n = next;
   }
   CallGuest(ctx, base, slots::D3DResource_Release, {Load32(base, atlas + 12)});
-  CallGuest(ctx, base, slots::ReleaseThroughHook, {atlas});
+  slots::ReleaseThroughHook.Call(ctx, base, atlas);
   CallGuest(ctx, base, slots::ReleaseNamedData, {});
   check(g_live.empty());
   check(fileio::OpenHandleCount() == 0);

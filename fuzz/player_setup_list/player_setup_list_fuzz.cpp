@@ -48,8 +48,7 @@ void install() {
   g_base = fuzz::GuestMemoryForRun();
   rex::GetLogger("player")->set_level(spdlog::level::off);
   const auto zero = [](PPCContext& c, uint8_t*) { c.r3.u64 = 0, c.f1.f64 = 0; };
-  for (rex::GuestFunctionSlot* s :
-       {&slots::CurrentStage, &slots::GiveInventoryItem, &slots::GiveInventoryPair, &slots::GivePlayerAmmo,
+  for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::CurrentStage, &slots::GiveInventoryItem, &slots::GiveInventoryPair, &slots::GivePlayerAmmo,
         &slots::AssetLoadOnce, &slots::PlayerStageSetupLeaf, &slots::ResetPlayerMessages, &slots::ActiveListAppend,
         &slots::SetPositionFlag4, &slots::PlayerViewUpdate, &slots::AltControlProbe, &slots::AngleOfVector2,
         &slots::SnapPointToTiles, &slots::RandomInt, &slots::PlayerSpawnSetup, &slots::HandStartAction,

@@ -57,7 +57,7 @@ State& state() {
   });
   for (auto& [slot, body] : StageSetupDoubles(g->world)) rex::SetDouble(*slot, body);
   const auto zero = [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; };
-  for (rex::GuestFunctionSlot* s : {&slots::CurrentStage, &slots::NetCounterNext, &slots::RemoveObjectPlain,
+  for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::CurrentStage, &slots::NetCounterNext, &slots::RemoveObjectPlain,
                                    &slots::ModelRecordFits})
     rex::SetDouble(*s, zero);
   return *g;

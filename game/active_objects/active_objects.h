@@ -4,20 +4,21 @@
 #include "world_geometry/placed_thing_routines.h"
 #include "world_records/world_records.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 // The routines and words of the placed things that lower folders call or read
 // are declared with their callers (the four headers above).
 
 // (thing, P, Q, R, out screen point) -> f1 the candidate's rating.
 TB_DECLARE_GUEST(AimTargetRating, 0x820CE230)
 // (object, f1 damage, point, weapon item code, player index): r3, f1, r5, r6, r7.
-TB_DECLARE_GUEST(DamageObject, 0x820E3598)
+TB_DECLARE_GUEST_SIGNED(DamageObject, 0x820E3598, void(uint32_t, float, uint32_t, uint32_t, uint32_t))
 // (position, f1 damage, point, weapon item code, player index): the position's
 // children, then its owner; the same registers as DamageObject.
 TB_DECLARE_GUEST(DamageObjectTree, 0x820E7EB0)
 // (object, point, player index): breaks the object once its damage passed its limit.
 TB_DECLARE_GUEST(ObjectDestructionStep, 0)
 // (object, f1 level, r5 destroyed): a peer's damage notice applied.
-TB_DECLARE_GUEST(RemoteObjectStep, 0x820E16F0)
+TB_DECLARE_GUEST_SIGNED(RemoteObjectStep, 0x820E16F0, void(uint32_t, float, uint32_t))
 // (object): the first destruction for a notice from the network.
 TB_DECLARE_GUEST(DestroyObjectRemote, 0)
 // (object, player index): a resting or attached object turned loose with a

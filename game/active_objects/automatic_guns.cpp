@@ -309,7 +309,7 @@ Vec muzzle_point(ObjectFrame& f, uint32_t barrel, uint32_t count) {
   const uint32_t second = list_entry(base, barrel, 7);
   const uint32_t node = second != 0 && (count & 7u) != 0 ? second : list_entry(base, barrel, 5);
   if (node == 0) return place;
-  const uint32_t part = CallGuest(ctx, base, slots::ModelPartMatrix, {barrel, node, 0});
+  const uint32_t part = slots::ModelPartMatrix.Call(ctx, base, barrel, node, 0u);
   if (part == 0) return place;
   GuestFrame frame(ctx, 48);
   const uint32_t view_point = frame.locals(), world_point = view_point + 16, word = view_point + 32;
@@ -338,8 +338,7 @@ void player_hit(ObjectFrame& f, uint32_t body, float distance) {
   const float sum = g.hits + rate;
   g.hits = sum;
   if (!(sum >= ImageFloat(base, kConstAD8))) return;
-  CallGuest(ctx, base, slots::ItemPropertyFloat, {kGunItem});
-  const float damage = static_cast<float>(ctx.f1.f64) * LoadF32(base, kDifficultyFactors + 12) *
+  const float damage = slots::ItemPropertyFloat.Call(ctx, base, kGunItem) * LoadF32(base, kDifficultyFactors + 12) *
                        ImageFloat(base, kImageGunDamage);
   ctx.f1.f64 = damage;
   ctx.f2.f64 = g.yaw;
@@ -489,7 +488,7 @@ void AutomaticGunParts(ObjectFrame& f) {
   }
   const uint32_t barrel = g.barrel;
   if (const uint32_t node = list_entry(base, barrel, 6); node != 0) {
-    const uint32_t part = CallGuest(ctx, base, slots::ModelPartMatrix, {barrel, node, 0});
+    const uint32_t part = slots::ModelPartMatrix.Call(ctx, base, barrel, node, 0u);
     if (part != 0) {
       GuestFrame frame(ctx, 64);
       const uint32_t turn = frame.locals();

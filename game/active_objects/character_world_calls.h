@@ -5,11 +5,12 @@
 // ground-plane proximity tests. Built by the characters (characters/) and
 // declared here, in the lowest folder that calls them.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (position, out radius, out low, out height).
 TB_DECLARE_GUEST(CharacterExtentForPosition, 0x821203D0)  // also known as ModelHeaderVector36
 // (record, 0 / 1): 0 leaves the character out of collision tests, 1 puts it back.
-TB_DECLARE_GUEST(CharacterSetCollidable, 0x8211DD98)
+TB_DECLARE_GUEST_SIGNED(CharacterSetCollidable, 0x8211DD98, void(uint32_t, uint32_t))
 // (position, out point, out pair a (x values), out pair b (heights)) -> 1 when the aim point is
 // usable (also known as CharacterAimShape).
 TB_DECLARE_GUEST(CharacterAimPoint, 0)
@@ -21,7 +22,7 @@ TB_DECLARE_GUEST(CharacterShotTest, 0x8211F7D0)
 // (character, out vertices, out count, out top, out bottom).
 TB_DECLARE_GUEST(CharacterCollisionShape, 0x82120300)
 // (position, pass): the character with its held and worn objects.
-TB_DECLARE_GUEST(DrawCharacterModel, 0x8211F230)
+TB_DECLARE_GUEST_SIGNED(DrawCharacterModel, 0x8211F230, void(uint32_t, uint32_t))
 // (position) -> result code of the world walk.
 TB_DECLARE_GUEST(CharacterFrameUpdate, 0x8211E840)
 // (character, hand, state 0 / 1): the firing display of the held object.

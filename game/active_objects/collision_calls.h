@@ -25,8 +25,8 @@ inline uint32_t LineTest(PPCContext& ctx, uint8_t* base, uint32_t word, float sx
   return ctx.r3.u32;
 }
 
-inline uint32_t SetCollidable(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t on) {
-  return CallGuest(ctx, base, slots::CharacterSetCollidable, {chr, on});
+inline void SetCollidable(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t on) {
+  slots::CharacterSetCollidable.Call(ctx, base, chr, on);
 }
 
 // The low value and fixed height of a character's position.

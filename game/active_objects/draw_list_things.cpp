@@ -34,21 +34,21 @@ bool belongs_to_room(PPCContext& ctx, uint8_t* base, uint32_t thing, uint32_t ro
 void draw(PPCContext& ctx, uint8_t* base, uint32_t thing, uint32_t mode) {
   switch (Load8(base, thing)) {
     case kThingCharacter:
-      CallGuest(ctx, base, slots::DrawCharacterModel, {thing, mode});
+      slots::DrawCharacterModel.Call(ctx, base, thing, mode);
       break;
     case kThingObject:
     case kThingDoor:
     case kThingModelObject:
-      CallGuest(ctx, base, slots::DrawPlacedObject, {thing, mode, 0});
+      slots::DrawPlacedObject.Call(ctx, base, thing, mode, 0u);
       break;
     case kThingExplosion:
-      CallGuest(ctx, base, slots::DrawExplosionFlames, {thing, mode});
+      slots::DrawExplosionFlames.Call(ctx, base, thing, mode);
       break;
     case kThingEffect:
-      CallGuest(ctx, base, slots::DrawSpriteEffect, {thing, mode});
+      slots::DrawSpriteEffect.Call(ctx, base, thing, mode);
       break;
     case kThingPlayerBody:
-      CallGuest(ctx, base, slots::PlayerBodyDraw, {thing, mode});
+      slots::PlayerBodyDraw.Call(ctx, base, thing, mode);
       break;
     default:
       break;

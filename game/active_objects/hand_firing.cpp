@@ -72,7 +72,7 @@ TB_GUEST_FUNCTION(HandFireStep) {
   const int32_t code = block.item;
   if (fires_nothing(code)) return;
   switch (code) {
-    case 30: CallGuest(ctx, base, slots::SetPlayerBitAndPlaySound, {}); break;
+    case 30: slots::SetPlayerBitAndPlaySound.Call(ctx, base); break;
     case 32: CallGuest(ctx, base, slots::HandFireEffectStep, {hand}); break;
     case 1:
     case 2: CallGuest(ctx, base, slots::HandMeleeStrike, {hand, static_cast<uint32_t>(code)}); break;
@@ -210,7 +210,7 @@ TB_GUEST_FUNCTION(HandMeleeStrike) {
     if (stance == 1) kind = kMeleeHitKindLow;
     else if (stance == 0) kind = kMeleeHitKindHigh;
     CallGuest(ctx, base, slots::ShotEffectTransform, {start, direction, hand});
-    CallGuest(ctx, base, slots::MatrixRotateVector, {CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), direction});
+    slots::MatrixRotateVector.Call(ctx, base, CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), direction);
     if (CallGuest(ctx, base, slots::CharacterTakeHit,
                   {owner, static_cast<uint32_t>(kind), direction, static_cast<uint32_t>(code), 1}) != 0) {
       CallGuest(ctx, base, slots::PlayRandomSoundAtObject, {static_cast<uint32_t>(code), thing, 0xFFFFFFFFu});

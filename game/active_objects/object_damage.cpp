@@ -240,9 +240,10 @@ void send_notice(Damage& d) {
 }  // namespace tb
 
 // The damage is the second argument, a float: r4 carries nothing.
-TB_GUEST_FUNCTION(DamageObject) {
-  const uint32_t object = ctx.r3.u32, point = ctx.r5.u32, weapon = ctx.r6.u32, source = ctx.r7.u32;
-  const float damage = static_cast<float>(ctx.f1.f64);
+// The damage travels at the second position, whose integer register the
+// routine leaves unread.
+TB_GUEST_SIGNED_FUNCTION(DamageObject, uint32_t object, float damage, uint32_t point, uint32_t weapon,
+                         uint32_t source) {
   Damage d{ctx, base, object};
   record_source(base, object, source);
   if (d.destroyed() && d.networked() && d.stage() != -1) return;
@@ -261,13 +262,12 @@ TB_GUEST_FUNCTION(DamageObject) {
   send_notice(d);
 }
 
-// The arguments stay in the registers they came in: both routines take the
-// same layout.
+// Both routines take the same arguments, passed on as they came.
 TB_GUEST_FUNCTION(DamageObjectForward) {
   const uint32_t object = ctx.r3.u32;
   auto& obj = View<ObjectRecord>(base, object);
   if (obj.exclusion & kIgnoresDirectShots) return;
-  TB_CALL(DamageObject);
+  slots::DamageObject.Call(ctx, base, object, static_cast<float>(ctx.f1.f64), ctx.r5.u32, ctx.r6.u32, ctx.r7.u32);
 }
 
 TB_GUEST_FUNCTION(DamageObjectTree) {
@@ -283,17 +283,14 @@ TB_GUEST_FUNCTION(DamageObjectTree) {
     CallGuest(ctx, base, slots::DamageObjectTree, {child, 0, point, weapon, source});
     child = next;
   }
-  ctx.f1.f64 = damage;
-  CallGuest(ctx, base, slots::DamageObject, {object, 0, point, weapon, source});
+  slots::DamageObject.Call(ctx, base, object, static_cast<float>(damage), point, weapon, source);
 }
 
 // The level comes from another machine: only a finite level, clamped to the
 // range a notice can carry, reaches the account of an object that may be hit.
-TB_GUEST_FUNCTION(RemoteObjectStep) {
-  // The level is the second argument, a float: the flag is the third, in r5.
-  const uint32_t object = ctx.r3.u32, destroyed = ctx.r5.u32 & 0xFF;
+TB_GUEST_SIGNED_FUNCTION(RemoteObjectStep, uint32_t object, float level, uint32_t destroyed_word) {
+  const uint32_t destroyed = destroyed_word & 0xFF;
   auto& obj = View<ObjectRecord>(base, object);
-  float level = static_cast<float>(ctx.f1.f64);
   if (object == 0 || !std::isfinite(level)) return;
   Damage d{ctx, base, object};
   if ((d.flags() & kWeaponProof) || CallGuest(ctx, base, slots::ObjectHitAllowed, {object}) == 0) return;

@@ -79,9 +79,7 @@ struct Step {
     if (thrower != 0) CallGuest(ctx, base, slots::SetPositionEnabled, {thrower, on});
   }
   float ground_height() {
-    ctx.f1.f64 = thing().x.get();
-    ctx.f2.f64 = thing().z.get();
-    CallGuest(ctx, base, slots::TileFloorHeight, {thing().triangle.get()});
+    slots::TileFloorHeight.Call(ctx, base, thing().triangle.get(), thing().x.get(), thing().z.get());
     return static_cast<float>(ctx.f1.f64);
   }
   // Depth of the object's lowest point below its origin; a model without a
@@ -245,8 +243,7 @@ void Step::contact_with(uint32_t hit, bool& done) {
       ctx.f1.f64 = image(kImageImpact);
       CallGuest(ctx, base, slots::CharacterBlastKnockdown, {owner, f.object + 88, 0, 1});
     } else if (h.type == kThingObject || h.type == kThingModelObject) {
-      ctx.f1.f64 = image(kImageContact);
-      CallGuest(ctx, base, slots::DamageObject, {owner, 0, f.object + 88, 86, (state() >> 17) & 3u});
+      slots::DamageObject.Call(ctx, base, owner, image(kImageContact), f.object + 88, 86u, (state() >> 17) & 3u);
     }
     set_timer(0);
     done = true;

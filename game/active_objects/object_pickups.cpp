@@ -75,7 +75,7 @@ struct Calls {
   void sound(uint32_t id) const {
     (*this)(slots::PlaySoundEffect, {Load32(base, kAudioEngineRecordWord), id, 0, Load32(base, kEffectsBankWord), 0, 0});
   }
-  void show(uint32_t text) const { (*this)(slots::ShowOnScreenMessage, {text, Load32(base, kMessageWord)}); }
+  void show(uint32_t text) const { slots::ShowOnScreenMessage.Call(ctx, base, text); }
   void show_id(uint16_t id) const { show((*this)(slots::TextById, {id})); }
   // The keyed entry's text for this object when there is one, else the text id.
   void show_keyed(uint32_t object, uint16_t fallback) const {

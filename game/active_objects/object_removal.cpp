@@ -76,8 +76,8 @@ TB_GUEST_FUNCTION(RemoveObject) {
   obj.position = 0;
 }
 
-TB_GUEST_FUNCTION(RemoveObjectPlain) {
-  CallGuest(ctx, base, slots::RemoveObject, {ctx.r3.u32, ctx.r4.u32, 0});
+TB_GUEST_SIGNED_FUNCTION(RemoveObjectPlain, uint32_t object, uint32_t release_position) {
+  CallGuest(ctx, base, slots::RemoveObject, {object, release_position, 0});
 }
 
 TB_GUEST_FUNCTION(ReleaseAttachedObject) {

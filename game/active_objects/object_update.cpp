@@ -171,8 +171,8 @@ void landing_damage(ObjectFrame& f) {
   if ((state & kObjectLandingDamage) == 0) return;
   obj.state = state & ~kObjectLandingDamage;
   const float u = static_cast<float>(Random32(ctx, base, slots::RandomInt)) * ImageFloat(base, kImageRandomScale);
-  ctx.f1.f64 = ImageFloat(base, kImageImpact) + u * ImageFloat(base, kImageLift);
-  CallGuest(ctx, base, slots::DamageObject, {f.object, 0, f.thing + 12, 0, (state >> 17) & 3u});
+  slots::DamageObject.Call(ctx, base, f.object, ImageFloat(base, kImageImpact) + u * ImageFloat(base, kImageLift), f.thing + 12,
+                           0u, (state >> 17) & 3u);
 }
 
 }  // namespace

@@ -282,7 +282,7 @@ TB_GUEST_FUNCTION(StepPartAttachedTree) {
     plain();
     return;
   }
-  const uint32_t part = CallGuest(ctx, base, slots::ModelPartMatrix, {instance.parent_model, instance.parent_node, 0});
+  const uint32_t part = slots::ModelPartMatrix.Call(ctx, base, instance.parent_model.get(), instance.parent_node.get(), 0u);
   const uint32_t header = instance.header;
   const uint32_t parts = View<ModelHeader>(base, header).part_matrix_count;
   const uint32_t buffer = CallGuest(ctx, base, slots::CurrentPoolAlloc, {parts * 64});

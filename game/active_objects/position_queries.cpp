@@ -85,7 +85,7 @@ TB_GUEST_FUNCTION(SetPositionEnabled) {
   const uint32_t position = ctx.r3.u32, on = ctx.r4.u32;
   const auto& p = View<PositionRecord>(base, position);
   if (p.type == kThingCharacter)
-    CallGuest(ctx, base, slots::CharacterSetCollidable, {p.owner.get(), on});
+    slots::CharacterSetCollidable.Call(ctx, base, p.owner.get(), on);
   else if (p.type == kThingPlayerBody)
     CallGuest(ctx, base, slots::SetPlayerPositionEnabled, {position, on});
   else if (IsObjectThing(p.type))

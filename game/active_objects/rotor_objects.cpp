@@ -56,9 +56,7 @@ void animate(ObjectFrame& f) {
   const uint32_t o = f.object, model = f.model;
   auto& rotor = View<RotorRecord>(base, o);
   CallGuest(ctx, base, slots::ModelSetRootPosition, {model, o + kObjPlace});
-  ctx.f1.f64 = ImageFloat(base, kConstAD8);
-  ctx.f2.f64 = ImageFloat(base, kConstA80);
-  CallGuest(ctx, base, slots::AnimRampTimeRate, {model});
+  slots::AnimRampTimeRate.Call(ctx, base, model, ImageFloat(base, kConstAD8), ImageFloat(base, kConstA80));
   const bool special = animation_of(base, model) == Load32(base, kSpecialObjectAnimation);
   float turn = ImageFloat(base, kConstA80);
   if (special) {
@@ -68,10 +66,9 @@ void animate(ObjectFrame& f) {
     if (stage == 22) turn = ImageFloat(base, kImageRotorTurnStage22);
     if (stage == 26) turn = ImageFloat(base, kImageRotorTurnStage26);
   }
-  ctx.f1.f64 = ImageFloat(base, special ? kImageRotorSpecialSpeed : kImageRotorNormalSpeed);
-  CallGuest(ctx, base, slots::AnimSetRootScale, {model});
-  ctx.f1.f64 = turn;
-  CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
+  slots::AnimSetRootScale.Call(ctx, base, model,
+                               ImageFloat(base, special ? kImageRotorSpecialSpeed : kImageRotorNormalSpeed));
+  slots::ModelSetRootAngle.Call(ctx, base, model, turn);
   CallGuest(ctx, base, slots::AnimAdvance, {model, Load32(base, kFrameStep), 1});
   CallGuest(ctx, base, slots::ModelUpdateRootNode, {model});
   CallGuest(ctx, base, slots::ModelGetRootPosition, {model, o + kObjPlace});
@@ -144,7 +141,7 @@ void RotorObjectParts(ObjectFrame& f) {
                 buffer + 64);
   if (parts > 4 && node(3) != 0) MachineTurnedPart(f, buffer + 256, node(3), slots::MatrixRotationX, angle, buffer + 64);
   if (parts > 5 && node(4) != 0) {
-    const uint32_t carrier = CallGuest(ctx, base, slots::ModelPartMatrix, {rotor.ai_list, node(4), 0});
+    const uint32_t carrier = slots::ModelPartMatrix.Call(ctx, base, rotor.ai_list.get(), node(4), 0u);
     CallGuest(ctx, base, slots::MatrixTranslation, {Load32(base, node(4) + 4), buffer + 320});
     if (carrier != 0) CallGuest(ctx, base, slots::MatrixMultiplyInPlace, {carrier, buffer + 320});
   }

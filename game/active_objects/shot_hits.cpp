@@ -110,8 +110,7 @@ void spawn_effect(PPCContext& ctx, uint8_t* base, uint32_t entry, uint32_t posit
 float shot_damage(PPCContext& ctx, uint8_t* base, uint32_t object, int32_t item, const ObjectModel& m,
                   uint32_t special) {
   auto& obj = View<ObjectRecord>(base, object);
-  CallGuest(ctx, base, slots::ItemPropertyFloat, {static_cast<uint32_t>(item)});
-  float damage = static_cast<float>(ctx.f1.f64);
+  float damage = slots::ItemPropertyFloat.Call(ctx, base, static_cast<uint32_t>(item));
   const uint8_t kind = obj.kind;
   if (kind == 13) {
     damage = damage * ImageFloat(base, kKind13DamageFactor);
@@ -186,9 +185,7 @@ TB_GUEST_FUNCTION(ShotHitsObject) {
   const float damage = shot_damage(ctx, base, object, item, m, special);
   if ((obj.exclusion & kNoDamageFromShots) == 0) {
     const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-    SetArguments(ctx, {object, 0, point, static_cast<uint32_t>(item), player});
-    ctx.f1.f64 = damage;
-    TB_CALL(DamageObject);
+    slots::DamageObject.Call(ctx, base, object, damage, point, static_cast<uint32_t>(item), player);
   }
 
   if (m.door() && !stopping) {
@@ -226,7 +223,7 @@ TB_GUEST_FUNCTION(ShotKnockObject) {
   CallGuest(ctx, base, slots::MatrixFromEulerAngles, {angles, record + 32});
   r.flags |= kBallistic;
   for (uint32_t k = 0; k < 12; k += 4) Store32(base, d + k, Load32(base, direction + k));
-  CallGuest(ctx, base, slots::MatrixRotateVector, {CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), d});
+  slots::MatrixRotateVector.Call(ctx, base, CallGuest(ctx, base, slots::CurrentPlayerWord4492, {}), d);
   const auto& turned = View<Vec3>(base, d);
   r.velocity[0] += turned.x * speed;
   r.velocity[2] += turned.z * speed;

@@ -102,7 +102,7 @@ TB_GUEST_FUNCTION(TraceShot) {
   store_vec(base, f.shot + 28, load_vec(base, f.shot));
   CallGuest(ctx, base, slots::MatrixTransformPoint, {to_world, f.shot + 28});
   store_vec(base, f.shot + 40, load_vec(base, f.shot + 12));
-  CallGuest(ctx, base, slots::MatrixRotateVector, {to_world, f.shot + 40});
+  slots::MatrixRotateVector.Call(ctx, base, to_world, f.shot + 40);
   const Vec ws = load_vec(base, f.shot + 28), wd = load_vec(base, f.shot + 40);
   const Vec we = along(ws, wd, range);
   Vec impact = we;
@@ -159,7 +159,7 @@ TB_GUEST_FUNCTION(TraceShot) {
         break;
       case kThingObject:
       case kThingModelObject:
-      case kThingDoor: CallGuest(ctx, base, slots::ShotVersusObject, {thing, f.shot}); break;
+      case kThingDoor: slots::ShotVersusObject.Call(ctx, base, thing, f.shot); break;
       default: break;
     }
   }

@@ -105,9 +105,7 @@ TB_GUEST_FUNCTION(CharacterFallStep) {
     const float d = (n - F(base, kConstAD8)) - F(base, 0x82000B90);
     const uint32_t mirror = CallGuest(ctx, base, slots::AnimMirrored, {model}) == 0 ? 1 : 0;
     AnimStartCall(ctx, base, model, kKneelFallAnim, mirror, F(base, 0x82000B90), F(base, 0x820036C0), d);
-    ctx.f1.f64 = F(base, 0x82000A84);
-    ctx.f2.f64 = d;
-    CallGuest(ctx, base, slots::AnimRampSpeed, {model});
+    slots::AnimRampSpeed.Call(ctx, base, model, F(base, 0x82000A84), d);
     return;
   }
   CallGuest(ctx, base, slots::StartAction5, {chr});
@@ -145,8 +143,8 @@ TB_GUEST_FUNCTION(CharacterDeferredHitStep) {
   auto& c = View<CharacterRecord>(base, chr);
   if (!AnimEnded(ctx, base, Model(base, chr))) return;
   const uint32_t kind = c.deferred_hit.kind;
-  ctx.f1.f64 = c.deferred_hit.bearing;
-  CallGuest(ctx, base, slots::CharacterReactToHit, {chr, chr + 44, kind, kind, c.deferred_hit.item});
+  slots::CharacterReactToHit.Call(ctx, base, chr, chr + 44, float(c.deferred_hit.bearing), static_cast<int32_t>(kind),
+                                  uint32_t(c.deferred_hit.item));
 }
 
 TB_GUEST_FUNCTION(CharacterAction11Step) {

@@ -124,8 +124,7 @@ TB_GUEST_FUNCTION(CharacterStartPlayAnimation) {
   AnimStartCall(ctx, base, model, anim, flags & 0x01, static_cast<float>(start), speed, static_cast<float>(blend));
   if (end >= 0) SetEndFrame(ctx, base, model, static_cast<float>(end));
   if ((flags & 0x20) != 0) {
-    ctx.f1.f64 = am.root_scale * F(base, 0x820030B4);
-    CallGuest(ctx, base, slots::AnimSetRootScale, {model});
+    slots::AnimSetRootScale.Call(ctx, base, model, am.root_scale * F(base, 0x820030B4));
   }
   ch.flags20 &= ~0x02000000u;
   ch.play_animation.delays_ai = (flags & 0x10) != 0 ? 1 : 0;

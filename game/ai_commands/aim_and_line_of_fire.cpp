@@ -111,7 +111,7 @@ bool muzzle_point(PPCContext& ctx, uint8_t* base, uint32_t object, uint32_t scra
   const uint32_t first = nodes.muzzle, second = nodes.muzzle_fallback;
   const uint32_t node = first != 0 ? first : second;
   if (node == 0) return false;
-  const uint32_t part = CallGuest(ctx, base, slots::ModelPartMatrix, {model, node, 0});
+  const uint32_t part = slots::ModelPartMatrix.Call(ctx, base, model, node, 0u);
   const uint32_t m = scratch, p = scratch + 64;
   CallGuest(ctx, base, slots::MatrixCopyTo, {part, m});
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4512, {});
@@ -200,8 +200,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
         const int32_t id = static_cast<int16_t>(Load16(base, chr));
         const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(ToIntSaturating(ticks)) +
                                                static_cast<uint32_t>(id)) % kSwayPeriod;
-        ctx.f1.f64 = d2;
-        CallGuest(ctx, base, slots::AimConeHalfAngle, {});
+        slots::AimConeHalfAngle.Call(ctx, base, d2);
         const float cone = FloatResult(ctx);
         const float swing = std::sin(static_cast<float>(n) * F(base, kConst3CC8)) * cone;
         yaw = wrap_full(base, std::fma(swing, c(base, 0x0A84), yaw));
@@ -233,8 +232,7 @@ TB_GUEST_FUNCTION(CharacterAimAtTarget) {
       }
     }
   }
-  ctx.f1.f64 = pitch;
-  CallGuest(ctx, base, slots::CharacterApplyAimAngle, {chr, entry, sel1, sel0});
+  slots::CharacterApplyAimAngle.Call(ctx, base, chr, entry, sel1, sel0, pitch);
   ch.aim_target[3] = aim;
   ch.aim_blend = 10;
   ctx.r3.u64 = result;

@@ -62,9 +62,7 @@ uint32_t aim(PPCContext& ctx, uint8_t* base, uint32_t chr, uint32_t entry, float
 }
 
 void ramp(PPCContext& ctx, uint8_t* base, uint32_t model, float speed) {
-  ctx.f1.f64 = speed;
-  ctx.f2.f64 = F(base, kConstA80);
-  CallGuest(ctx, base, slots::AnimRampSpeed, {model});
+  slots::AnimRampSpeed.Call(ctx, base, model, speed, F(base, kConstA80));
 }
 
 // The hand holds its fire; a held object drops its firing display.
@@ -313,8 +311,7 @@ TB_GUEST_FUNCTION(AttackAnimTableTurnRates) {
   for (uint32_t e = ctx.r3.u32; Load32(base, e) != 0; e += kEntrySize, ++done) {
     auto& entry = View<AttackAnimEntry>(base, e);
     const float turn_frames = entry.turn_until;
-    ctx.f1.f64 = turn_frames;
-    const uint32_t n = CallGuest(ctx, base, slots::FloatToIntClamped, {});
+    const auto n = static_cast<uint32_t>(slots::FloatToIntClamped.Call(ctx, base, turn_frames));
     const uint32_t s = CallGuest(ctx, base, slots::AnimRootSum16, {entry.animation.get(), 0, n}) & 0xFFFF;
     float rate = zero;
     if (turn_frames > zero) {

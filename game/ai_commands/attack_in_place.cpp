@@ -121,9 +121,8 @@ TB_GUEST_FUNCTION(CharacterAttackInPlaceStep) {
     const uint32_t anim = CallGuest(ctx, base, slots::AnimCurrentAnimation, {model});
     const float rest = static_cast<float>(View<AnimationHead>(base, anim).frame_count.get()) * F(base, kAttackStopFraction);
     const float c = CurrentFrame(ctx, base, model);
-    ctx.f1.f64 = c <= rest ? rest : F(base, kConstA80);
-    ctx.f2.f64 = F(base, kAttackPlayOnTime);
-    CallGuest(ctx, base, slots::AnimRampSpeedToFrame, {model});
+    slots::AnimRampSpeedToFrame.Call(ctx, base, model, c <= rest ? rest : F(base, kConstA80),
+                                     F(base, kAttackPlayOnTime));
     ch.player_note = static_cast<int32_t>(ticks);
     for (uint32_t off = 0; off < 12; off += 4) Store32(base, chr + 216 + off, Load32(base, body + 12 + off));
     ch.noted_rooms = bp.triangle;

@@ -67,7 +67,7 @@ TB_GUEST_FUNCTION(StartAttackAction) {
     if (object == 0) continue;
     const int32_t code = HeldItemCode(base, object);
     const int8_t s =
-        static_cast<int8_t>(CallGuest(ctx, base, slots::ItemPropertyByteScaled, {static_cast<uint32_t>(code)}));
+        static_cast<int8_t>(slots::ItemPropertyByteScaled.Call(ctx, base, static_cast<uint32_t>(code)));
     if (s >= 0) {
       any_non_neg = true;
       single_burst = false;

@@ -133,12 +133,12 @@ float shot_line(PPCContext& ctx, uint8_t* base, uint32_t pos, float heading, flo
 
 }  // namespace
 
-TB_GUEST_FUNCTION(CharacterReactToHit) {
-  const uint32_t chr = ctx.r3.u32, dir = ctx.r4.u32, item = ctx.r7.u32;
+// The angle travels at the third position, which the routine's integer
+// registers leave unread.
+TB_GUEST_SIGNED_FUNCTION(CharacterReactToHit, uint32_t chr, uint32_t dir, float angle, int32_t location,
+                         uint32_t item) {
   auto& dir_v = View<Vec3>(base, dir);
   auto& c = View<CharacterRecord>(base, chr);
-  const int32_t location = ctx.r6.s32;
-  const float angle = static_cast<float>(ctx.f1.f64);
   const uint32_t pos = c.position;
   auto& pos_rec = View<PositionRecord>(base, pos);
   if (pos_rec.type == kPlayerBodyType && CallGuest(ctx, base, slots::CountPlayers, {}) > 1) return;
@@ -236,8 +236,7 @@ TB_GUEST_FUNCTION(CharacterReactToHit) {
   } else if (!(fall.end_frame < F(base, kConstA80))) {
     SetEndFrame(ctx, base, model, fall.end_frame);
   }
-  CallGuest(ctx, base, slots::ItemPropertyForCharacter, {item});
-  float k = FloatResult(ctx);
+  float k = slots::ItemPropertyForCharacter.Call(ctx, base, item);
   if (!(k > F(base, kConstA80)) && (c.flags20 & kKnockBackFlag) != 0) k = F(base, 0x82000AD4);
   if (fall.knock_back != 0 && k > F(base, kConstA80)) {
     c.fall.slide_elapsed = F(base, kConstA80);
@@ -360,8 +359,7 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
     ctx.r3.u64 = 1;
     return;
   }
-  CallGuest(ctx, base, slots::ItemPropertyFloat, {item});
-  float damage = FloatResult(ctx);
+  float damage = slots::ItemPropertyFloat.Call(ctx, base, item);
   if (counted != 0 && CallGuest(ctx, base, slots::CountPlayers, {}) == 1) damage *= LoadF32(base, kDifficultyHitScale);
   GuestFrame frame(ctx, 16);
   const uint32_t from = frame.locals();
@@ -407,11 +405,9 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
       const uint32_t idx = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
       const uint32_t victim = CallGuest(ctx, base, slots::FindPlayerIndexByObject, {pos});
       CallGuest(ctx, base, slots::SelectCurrentPlayer, {victim});
-      ctx.f1.f64 = damage * F(base, kPlayerHitFactor);
       const auto& v = View<Vec3>(base, vector);
-      ctx.f2.f64 = v.x;
-      ctx.f3.f64 = v.z;
-      CallGuest(ctx, base, slots::PlayerTakeHit, {0, 0, 0, idx, 1});
+      slots::PlayerTakeHit.Call(ctx, base, static_cast<float>(damage * F(base, kPlayerHitFactor)), float(v.x),
+                                float(v.z), static_cast<int32_t>(idx), 1u);
       CallGuest(ctx, base, slots::SelectCurrentPlayer, {idx});
     }
   } else {
@@ -435,9 +431,7 @@ TB_GUEST_FUNCTION(CharacterTakeHit) {
   CallGuest(ctx, base, slots::CharacterNoticesPlayer, {chr});
   StoreF32(base, frame_word, F(base, kImageMinusOne));
   if (CallGuest(ctx, base, slots::CharacterActionFrameLimit, {chr, frame_word}) == 0) {
-    ctx.f1.f64 = bearing;
-    CallGuest(ctx, base, slots::CharacterReactToHit,
-              {chr, vector, static_cast<uint32_t>(kind), static_cast<uint32_t>(kind), item});
+    slots::CharacterReactToHit.Call(ctx, base, chr, vector, bearing, static_cast<int32_t>(kind), item);
     ctx.r3.u64 = 1;
     return;
   }

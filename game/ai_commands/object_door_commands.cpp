@@ -128,8 +128,7 @@ AiNext damage(AiRun& run, PPCContext& ctx, uint8_t* base) {
     const float amount = (obj.strength - obj.damage +
                           ImageFloat(base, kDamageMargin)) *
                          ImageFloat(base, kAiDamageScale);
-    ctx.f1.f64 = amount;
-    CallGuest(ctx, base, slots::DamageObject, {object, 0, object + kObjPlace, kAiDamageKind, 0xFFFFFFFFu});
+    slots::DamageObject.Call(ctx, base, object, amount, object + kObjPlace, kAiDamageKind, 0xFFFFFFFFu);
   }
   return AiAdvance(run, 2);
 }

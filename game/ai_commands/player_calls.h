@@ -5,6 +5,7 @@
 // ray of the player support (player_support/); the flag words, the view mode
 // and the blink text of the player's control (player_control/).
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (bits, clear) on player flag word B.
 TB_DECLARE_GUEST(ChangeCurrentPlayerFlagsB, 0x820A64C0)
@@ -22,7 +23,7 @@ TB_DECLARE_GUEST(AimRayFromScreenPoint, 0x820A4970)  // also known as ResetVecto
 // (bits, clear) on player flag word A.
 TB_DECLARE_GUEST(ChangeCurrentPlayerFlagsA, 0x820A5560)
 // (view mode): enters the mode and sets up the view for it.
-TB_DECLARE_GUEST(PlayerViewUpdate, 0x820B5F70)
+TB_DECLARE_GUEST_SIGNED(PlayerViewUpdate, 0x820B5F70, void(int32_t))
 // Flag word C of the current player and the global player flags: (bits).
 TB_DECLARE_GUEST(SetCurrentPlayerFlagsC, 0)
 TB_DECLARE_GUEST(ClearCurrentPlayerFlagsC, 0)

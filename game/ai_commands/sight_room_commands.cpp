@@ -331,6 +331,5 @@ TB_GUEST_FUNCTION(AiPlayerAimsAtCharacter) {
   CallGuest(ctx, base, slots::ModelGetRootPosition, {model, root});
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   CallGuest(ctx, base, slots::MatrixTransformPoint, {view, root});
-  ctx.f1.f64 = radius;
-  CallGuest(ctx, base, slots::RayHitsSphere, {origin, direction, root});
+  slots::RayHitsSphere.Call(ctx, base, origin, direction, root, radius);
 }

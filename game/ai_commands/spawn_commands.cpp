@@ -131,8 +131,7 @@ AiNext teleport_character(AiRun& run, PPCContext& ctx, uint8_t* base) {
     p.triangle = Load32(base, word);
     target.flags20 |= kCharPutOnGround;
     const uint32_t model = target.model;
-    ctx.f1.f64 = angle;
-    CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
+    slots::ModelSetRootAngle.Call(ctx, base, model, static_cast<float>(angle));
     CallGuest(ctx, base, slots::ModelSetRootPosition, {model, point});
     CallGuest(ctx, base, slots::PositionRefreshAfterMove, {t});
     const uint32_t player = CurrentPlayerAddress(base);

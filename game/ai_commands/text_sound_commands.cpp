@@ -54,7 +54,7 @@ uint32_t text_of(PPCContext& ctx, uint8_t* base, uint32_t id) {
 
 AiNext hud_text(AiRun& run, PPCContext& ctx, uint8_t* base) {
   const uint32_t text = text_of(ctx, base, AiOperand16(base, run, 1));
-  CallGuest(ctx, base, slots::ShowOnScreenMessage, {text});
+  slots::ShowOnScreenMessage.Call(ctx, base, text);
   return AiAdvance(run, 3);
 }
 

@@ -95,7 +95,6 @@ TB_GUEST_FUNCTION(CharacterTurnTowardTarget) {
     if (angle < F(base, kConstA80)) angle += full;
     r = mode;
   }
-  ctx.f1.f64 = angle;
-  CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
+  slots::ModelSetRootAngle.Call(ctx, base, model, angle);
   ctx.r3.u64 = f < limit ? r : kDone;
 }

@@ -51,7 +51,7 @@ const PlayerRecord* current_player(uint8_t* base) {
 }
 
 void view_update(PPCContext& ctx, uint8_t* base, uint32_t mode) {
-  CallGuest(ctx, base, slots::PlayerViewUpdate, {mode});
+  slots::PlayerViewUpdate.Call(ctx, base, static_cast<int32_t>(mode));
 }
 
 AiNext view_state_intro(AiRun& run, PPCContext& ctx, uint8_t* base) {

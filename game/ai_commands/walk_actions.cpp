@@ -216,7 +216,7 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
   m.walked = walked;
   if (walked < m.length) return;
 
-  CallGuest(ctx, base, slots::CharacterSetCollidable, {chr, 0});
+  slots::CharacterSetCollidable.Call(ctx, base, chr, 0u);
   GuestFrame frame(ctx, 32);
   const uint32_t word = frame.locals(), point = frame.locals() + 16;
   Store32(base, word, end_triangle);
@@ -253,8 +253,7 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
           ctx.f1.f64 = p.x - q_rec.position[0];
           ctx.f2.f64 = p.z - q_rec.position[2];
           TB_CALL(AngleOfVector2);
-          ctx.f1.f64 = FloatResult(ctx);
-          CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
+          slots::ModelSetRootAngle.Call(ctx, base, model, FloatResult(ctx));
         }
         CallGuest(ctx, base, slots::CharacterReturnToStand, {chr});
         c.stand.look_around = 1;
@@ -275,7 +274,7 @@ TB_GUEST_FUNCTION(CharacterPathSegmentStep) {
       CallGuest(ctx, base, slots::CharacterSetGoToWaypoint, {chr});
     }
   }
-  CallGuest(ctx, base, slots::CharacterSetCollidable, {chr, 1});
+  slots::CharacterSetCollidable.Call(ctx, base, chr, 1u);
 }
 
 TB_GUEST_FUNCTION(CharacterPatrolStep) {
@@ -327,9 +326,7 @@ TB_GUEST_FUNCTION(CharacterMoveToPointStep) {
     if (current < F(base, kConstA80)) current += frames;
     float first = frames * F(base, kStopFraction);
     if (first < F(base, kConstA80)) first += frames;
-    ctx.f1.f64 = current > first ? frames : first;
-    ctx.f2.f64 = F(base, kPlayOnTicks);
-    CallGuest(ctx, base, slots::AnimRampSpeedToFrame, {model});
+    slots::AnimRampSpeedToFrame.Call(ctx, base, model, current > first ? frames : first, F(base, kPlayOnTicks));
     stop_to_idle(ctx, base, chr);
     return;
   }

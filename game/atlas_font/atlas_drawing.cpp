@@ -135,9 +135,7 @@ TB_GUEST_FUNCTION(AtlasDrawText) {
       continue;
     }
     if (c == 0x09) {
-      ctx.f1.f64 = x;
-      ctx.f2.f64 = space;
-      CallGuest(ctx, base, slots::NextTabStop, {element, 0, 0, t});
+      slots::NextTabStop.Call(ctx, base, element, 0u, 0u, t, x, space);
       x = float(x + float(ctx.f1.f64));
       continue;
     }

@@ -29,7 +29,7 @@ uint32_t alloc(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t line) {
   return CallGuest(ctx, base, slots::AllocTracked, {size, 0, line});
 }
 void release(PPCContext& ctx, uint8_t* base, uint32_t block) {
-  if (block != 0) CallGuest(ctx, base, slots::ReleaseThroughHook, {block});
+  if (block != 0) slots::ReleaseThroughHook.Call(ctx, base, block);
 }
 
 uint32_t key_of(const uint8_t* base, uint32_t key_address) {

@@ -29,7 +29,7 @@ struct GlyphIndexEntry {
 static_assert(sizeof(GlyphIndexEntry) == 8);
 
 void release(PPCContext& ctx, uint8_t* base, uint32_t block) {
-  if (block != 0) CallGuest(ctx, base, slots::ReleaseThroughHook, {block});
+  if (block != 0) slots::ReleaseThroughHook.Call(ctx, base, block);
 }
 
 void init_stream(uint8_t* base, uint32_t z, uint32_t in, uint32_t avail_in, uint32_t out,

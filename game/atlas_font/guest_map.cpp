@@ -11,7 +11,7 @@ uint32_t allocate(PPCContext& ctx, uint8_t* base, uint32_t size, uint32_t line) 
 }
 
 void release(PPCContext& ctx, uint8_t* base, uint32_t block) {
-  CallGuest(ctx, base, slots::ReleaseThroughHook, {block});
+  slots::ReleaseThroughHook.Call(ctx, base, block);
 }
 
 }  // namespace

@@ -25,14 +25,10 @@ struct Constants {
 inline AnimatedModel& Model(uint8_t* base, uint32_t model) { return View<AnimatedModel>(base, model); }
 
 inline int32_t FloorToInt(PPCContext& ctx, uint8_t* base, float x) {
-  ctx.f1.f64 = x;
-  TB_CALL(FloatToIntClamped);
-  return ctx.r3.s32;
+  return slots::FloatToIntClamped.Call(ctx, base, x);
 }
 inline int32_t CeilToInt(PPCContext& ctx, uint8_t* base, float x) {
-  ctx.f1.f64 = x;
-  TB_CALL(FloatToIntClampedCeil);
-  return ctx.r3.s32;
+  return slots::FloatToIntClampedCeil.Call(ctx, base, x);
 }
 inline int32_t WrapFrameIndex(PPCContext& ctx, uint8_t* base, int64_t k, uint32_t anim, float end) {
   ctx.r3.u64 = static_cast<uint64_t>(int64_t(int32_t(uint32_t(k))));

@@ -149,15 +149,15 @@ TB_GUEST_FUNCTION(AnimSetEndFrame) {
   TB_CALL(AnimSetFrame);
 }
 
-TB_GUEST_FUNCTION(AnimRampSpeed) {
-  AnimationSlot& s = Model(base, ctx.r3.u32).current;
-  start_ramp(s.speed_ramp, s.speed, static_cast<float>(ctx.f1.f64), static_cast<float>(ctx.f2.f64),
+TB_GUEST_SIGNED_FUNCTION(AnimRampSpeed, uint32_t model, double target, double duration) {
+  AnimationSlot& s = Model(base, model).current;
+  start_ramp(s.speed_ramp, s.speed, static_cast<float>(target), static_cast<float>(duration),
              ImageFloat(base, kConstA80));
 }
 
-TB_GUEST_FUNCTION(AnimRampTimeRate) {
-  AnimatedModel& m = Model(base, ctx.r3.u32);
-  start_ramp(m.rate_ramp, m.time_rate, static_cast<float>(ctx.f1.f64), static_cast<float>(ctx.f2.f64),
+TB_GUEST_SIGNED_FUNCTION(AnimRampTimeRate, uint32_t model, double target, double duration) {
+  AnimatedModel& m = Model(base, model);
+  start_ramp(m.rate_ramp, m.time_rate, static_cast<float>(target), static_cast<float>(duration),
              ImageFloat(base, kConstA80));
 }
 
@@ -288,10 +288,9 @@ TB_GUEST_FUNCTION(AnimAdvance) {
   }
 }
 
-TB_GUEST_FUNCTION(AnimRampSpeedToFrame) {
-  const float target = static_cast<float>(ctx.f1.f64), duration = static_cast<float>(ctx.f2.f64);
+TB_GUEST_SIGNED_FUNCTION(AnimRampSpeedToFrame, uint32_t model, float target, float duration) {
   const Constants k(base);
-  AnimatedModel& m = Model(base, ctx.r3.u32);
+  AnimatedModel& m = Model(base, model);
   const float at = m.current.frame;
   // Behind the current frame: forward through the end of the animation.
   const float distance = at <= target

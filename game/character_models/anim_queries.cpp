@@ -26,8 +26,7 @@ TB_GUEST_FUNCTION(AnimWrapFrameIndex) {
   if (k < 0) {
     result = loops && count > 0 ? ((k % count) + count) % count : 0;
   } else if (!(end < image_zero(base)) && double(k) > std::trunc(end)) {
-    ctx.f1.f64 = end;
-    result = static_cast<int32_t>(CallGuest(ctx, base, slots::FloatToIntClampedCeil, {}));
+    result = slots::FloatToIntClampedCeil.Call(ctx, base, end);
   } else if (k < count) {
     result = k;
   } else if (count <= 0) {
@@ -39,11 +38,10 @@ TB_GUEST_FUNCTION(AnimWrapFrameIndex) {
   ctx.r3.u64 = static_cast<uint64_t>(static_cast<int64_t>(result));
 }
 
-TB_GUEST_FUNCTION(AnimSetLoop) {
-  const uint32_t m = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(AnimSetLoop, uint32_t m, double restart, double blend) {
   auto& model = View<AnimatedModel>(base, m);
-  model.loop_restart = static_cast<float>(ctx.f1.f64);
-  model.loop_blend = static_cast<float>(ctx.f2.f64);
+  model.loop_restart = static_cast<float>(restart);
+  model.loop_blend = static_cast<float>(blend);
   model.loop = 1;
 }
 
@@ -74,8 +72,8 @@ TB_GUEST_FUNCTION(AnimMirrored) {
   ctx.r3.u64 = static_cast<uint64_t>(int64_t(int8_t(View<AnimatedModel>(base, ctx.r3.u32).mirror)));
 }
 
-TB_GUEST_FUNCTION(AnimSetRootScale) {
-  View<AnimatedModel>(base, ctx.r3.u32).root_scale = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(AnimSetRootScale, uint32_t model, double scale) {
+  View<AnimatedModel>(base, model).root_scale = static_cast<float>(scale);
 }
 
 TB_GUEST_FUNCTION(AnimSetRootCallback) { View<AnimatedModel>(base, ctx.r3.u32).root_callback = ctx.r4.u32; }

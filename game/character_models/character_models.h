@@ -1,6 +1,7 @@
 #pragma once
 // Character models: loading a model's files into its record.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // (model record, first name word, second name word, word for record +8,
 // word for record +0): builds the file names and loads the model and its
@@ -83,9 +84,9 @@ TB_DECLARE_GUEST(ModelOrderChildLists, 0x8211AC80)
 // (record, record's header, kind-23 node, sub-model header): attaches the sub-model.
 TB_DECLARE_GUEST(ModelAttachSubModel, 0x8211CA20)
 // (record, kind-18 node): first child from its state.
-TB_DECLARE_GUEST(NodeStateByKind6316, 0x8211ABD8)  // also known as ModelToggleNodeStep
+TB_DECLARE_GUEST_SIGNED(NodeStateByKind6316, 0x8211ABD8, void(uint32_t, uint32_t))  // also known as ModelToggleNodeStep
 // (record, kind-23 node): links the record's sub-model below the node.
-TB_DECLARE_GUEST(NodeStateByKind4031, 0x8211AC30)  // also known as ModelSubModelNodeStep
+TB_DECLARE_GUEST_SIGNED(NodeStateByKind4031, 0x8211AC30, void(uint32_t, uint32_t))  // also known as ModelSubModelNodeStep
 
 // Animation playback: starting, advancing, frames, ramps and the cross-fade.
 // The records are in character_models/animated_model.h.
@@ -94,11 +95,11 @@ TB_DECLARE_GUEST(AnimSetFrame, 0x8211B338)  // also known as AnimKeyValue
 // (model, f1 end frame): the end frame, -1 for the last frame.
 TB_DECLARE_GUEST(AnimSetEndFrame, 0x8211D758)
 // (model, f1 target, f2 duration): speed ramp, or the speed at once.
-TB_DECLARE_GUEST(AnimRampSpeed, 0x8211B240)
+TB_DECLARE_GUEST_SIGNED(AnimRampSpeed, 0x8211B240, void(uint32_t, double, double))
 // (model, f1 target, f2 duration): time-rate ramp, or the rate at once; also
 // known as AnimRampValue164 and AnimRampBlendValue (the start-up sequence's
 // pose).
-TB_DECLARE_GUEST(AnimRampTimeRate, 0x8211B2F8)
+TB_DECLARE_GUEST_SIGNED(AnimRampTimeRate, 0x8211B2F8, void(uint32_t, double, double))
 // (model, routine): run with the model each time a looping restart happens.
 TB_DECLARE_GUEST(AnimSetEndCallback, 0x8211B238)  // also known as AnimatedModelSetWord152
 // AnimStart (declared below with the queries the characters use).
@@ -114,7 +115,7 @@ TB_DECLARE_GUEST(AnimAdvance, 0x8211D7C0)
 TB_DECLARE_GUEST(AnimSetFrames, 0x8211B4A0)  // also known as AnimDecodeFrame
 // (model, f1 target frame, f2 duration): a speed ramp that reaches the frame (also known as
 // AnimPlayToFrame).
-TB_DECLARE_GUEST(AnimRampSpeedToFrame, 0x8211B278)
+TB_DECLARE_GUEST_SIGNED(AnimRampSpeedToFrame, 0x8211B278, void(uint32_t, float, float))
 
 // Root motion.
 namespace tb {
@@ -147,13 +148,13 @@ TB_DECLARE_GUEST(RoomPositionScaled, 0x821184C0)
 // (key frame index, animation, f1 end frame) -> the index to use.
 TB_DECLARE_GUEST(AnimWrapFrameIndex, 0x8211B010)
 // (model, f1 restart frame, f2 loop blend duration).
-TB_DECLARE_GUEST(AnimSetLoop, 0x8211B220)  // also known as AnimSetPair144
+TB_DECLARE_GUEST_SIGNED(AnimSetLoop, 0x8211B220, void(uint32_t, double, double))  // also known as AnimSetPair144
 TB_DECLARE_GUEST(AnimCurrentFrame, 0x8211AF98)
 TB_DECLARE_GUEST(AnimEndFrame, 0x8211AFA0)
 TB_DECLARE_GUEST(AnimSpeed, 0x8211AFE8)
 TB_DECLARE_GUEST(AnimSpeedMagnitude, 0x8211AFF0)
 TB_DECLARE_GUEST(AnimMirrored, 0x8211AF88)
-TB_DECLARE_GUEST(AnimSetRootScale, 0x82119210)  // also known as AnimatedModelSetParam184
+TB_DECLARE_GUEST_SIGNED(AnimSetRootScale, 0x82119210, void(uint32_t, double))  // also known as AnimatedModelSetParam184
 TB_DECLARE_GUEST(AnimSetRootCallback, 0x8211B330)
 // Animation queries the characters use.
 // (model) -> the root angle.
@@ -187,7 +188,7 @@ static_assert(sizeof(ViewCellRow) == kViewCellRowSize && offsetof(ViewCellRow, s
 }  // namespace tb
 
 // (record, node, variant) -> the part matrix of the nearest positioned node, or 0.
-TB_DECLARE_GUEST(ModelPartMatrix, 0x82118BC8)
+TB_DECLARE_GUEST_SIGNED(ModelPartMatrix, 0x82118BC8, uint32_t(uint32_t, uint32_t, uint32_t))
 // (record) -> the first node's part matrix when it is positioned, else 0.
 TB_DECLARE_GUEST(ModelRootMatrix, 0x82118C20)
 // (record, address of 3 floats): ModelRootPosition of the first node.
@@ -198,7 +199,7 @@ TB_DECLARE_GUEST(ModelSetNodePosition, 0x82118FB0)
 TB_DECLARE_GUEST(ModelSetRootPosition, 0x82119118)
 // (record, f1 angle): turns the kind-1 root and its key headings; also known
 // as ModelAdjustRootState.
-TB_DECLARE_GUEST(ModelSetRootAngle, 0x82119178)
+TB_DECLARE_GUEST_SIGNED(ModelSetRootAngle, 0x82119178, void(uint32_t, float))
 // (animated model): the root-motion step when the first node is of kind 1.
 TB_DECLARE_GUEST(ModelUpdateRootNode, 0x82119948)
 // (context, record, kind-21 node): its part matrix.
@@ -240,7 +241,7 @@ TB_DECLARE_GUEST(ModelFindNodeByPart, 0x8211CAA8)  // also known as ModelFindNod
 // (record) -> f1 instance scale times the model's base scale.
 TB_DECLARE_GUEST(ModelEffectiveScale, 0x82119330)
 // (record, kind-8 node): first child from the stored switch state.
-TB_DECLARE_GUEST(NodeStateByKind412, 0x8211AB80)  // also known as ModelSwitchDrawStep
+TB_DECLARE_GUEST_SIGNED(NodeStateByKind412, 0x8211AB80, void(uint32_t, uint32_t))  // also known as ModelSwitchDrawStep
 // (record) -> f1 minus the root matrix's z translation, 0.0 without one.
 TB_DECLARE_GUEST(ModelRootNegatedZ, 0x82118D00)  // also known as ModelRootViewDepth
 // (index): the current player's view index.
@@ -260,7 +261,7 @@ TB_DECLARE_GUEST(ModelRefreshSubtreeSelectors, 0x8211CEF0)
 TB_DECLARE_GUEST(DrawModelNodeKind12, 0x8211BD68)
 
 // (f1 factor): the part scale factor of the matrix pass.
-TB_DECLARE_GUEST(SetPartScaleFactor, 0x82118AB8)
+TB_DECLARE_GUEST_SIGNED(SetPartScaleFactor, 0x82118AB8, void(double))
 namespace tb {
 inline constexpr uint32_t kPartScaleFactor = 0x82C86694;  // f32
 }  // namespace tb

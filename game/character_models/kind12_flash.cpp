@@ -42,7 +42,7 @@ TB_GUEST_FUNCTION(DrawModelNodeKind12) {
   const uint32_t state = CallGuest(ctx, base, slots::ModelNodeState, {r, node});
   if (Load16(base, state) == 0) return;
   // A flash without a positioned part above it has nowhere to be drawn.
-  const uint32_t m = CallGuest(ctx, base, slots::ModelPartMatrix, {r, node, 0});
+  const uint32_t m = slots::ModelPartMatrix.Call(ctx, base, r, node, 0u);
   if (m == 0) return;
   const uint32_t data = View<ModelNode>(base, node).data.get();
   float d[6];

@@ -219,15 +219,13 @@ TB_GUEST_FUNCTION(ModelAttachSubModel) {
   model_header.state_words = static_cast<int16_t>(used + int32_t(m));
 }
 
-TB_GUEST_FUNCTION(NodeStateByKind6316) {
-  const uint32_t node = ctx.r4.u32;
-  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {ctx.r3.u32, node});
+TB_GUEST_SIGNED_FUNCTION(NodeStateByKind6316, uint32_t model, uint32_t node) {
+  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
   set_child(base, node, rex::Load32(base, s) != 0 ? rex::Load32(base, data_of(base, node)) : 0);
 }
 
-TB_GUEST_FUNCTION(NodeStateByKind4031) {
-  const uint32_t node = ctx.r4.u32;
-  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {ctx.r3.u32, node});
+TB_GUEST_SIGNED_FUNCTION(NodeStateByKind4031, uint32_t model, uint32_t node) {
+  const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {model, node});
   const uint32_t sub = rex::Load32(base, s);
   if (sub != 0) link_sub_model(base, node, sub);
 }

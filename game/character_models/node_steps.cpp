@@ -202,12 +202,9 @@ TB_GUEST_FUNCTION(ModelViewSelectStep) {
   const float zero = zero_of(base);
   if (along(0) < zero && azimuth > zero) azimuth = ImageFloat(base, kFullTurnRadians) - azimuth;
 
-  ctx.f1.f64 = elevation * ImageFloat(base, kImageViewElevationScale);
-  TB_CALL(FloatToIntClamped);
-  const uint32_t i = ctx.r3.u32;
-  ctx.f1.f64 = azimuth * ImageFloat(base, kImageViewAzimuthScale);
-  TB_CALL(FloatToIntClamped);
-  const int32_t j = ctx.r3.s32;
+  const auto i = static_cast<uint32_t>(
+      slots::FloatToIntClamped.Call(ctx, base, elevation * ImageFloat(base, kImageViewElevationScale)));
+  const int32_t j = slots::FloatToIntClamped.Call(ctx, base, azimuth * ImageFloat(base, kImageViewAzimuthScale));
   const auto& cells = View<ViewCellRow>(base, kViewCellTable + kViewCellRowSize * i);
   const int32_t cell_base = cells.first_cell;
   const int32_t value = cells.value;

@@ -49,9 +49,9 @@ TB_GUEST_FUNCTION(ModelUpdateNodeTree) {
       case 7: CallGuest(ctx, base, slots::ModelViewSelectStep, {model, node}); break;
       case 8: CallGuest(ctx, base, slots::ModelScaleSignSwitchStep, {model, node}); break;
       case 9: CallGuest(ctx, base, slots::ModelOrderNodeStep, {model, node}); break;
-      case 18: CallGuest(ctx, base, slots::NodeStateByKind6316, {model, node}); break;
+      case 18: slots::NodeStateByKind6316.Call(ctx, base, model, node); break;
       case 21: CallGuest(ctx, base, slots::ModelPartNodeStep, {context, model, node}); break;
-      case 23: CallGuest(ctx, base, slots::NodeStateByKind4031, {model, node}); break;
+      case 23: slots::NodeStateByKind4031.Call(ctx, base, model, node); break;
       default: break;
     }
   });
@@ -122,7 +122,7 @@ TB_GUEST_FUNCTION(ModelOrderNodeStep) {
     switch (Load16(base, data + 32)) {
       case 0:
         normal = View<Vec3>(base, data + 12);
-        CallGuest(ctx, base, slots::MatrixRotateVector, {m, n});
+        slots::MatrixRotateVector.Call(ctx, base, m, n);
         break;
       case 0x100: row(0, 12); break;
       case 0x200: row(16, 16); break;
@@ -146,13 +146,13 @@ TB_GUEST_FUNCTION(ModelOrderNodeStep) {
 TB_GUEST_FUNCTION(ModelDrawNodeStep) {
   const uint32_t context = ctx.r3.u32, record = ctx.r4.u32, node = ctx.r5.u32;
   switch (Kind(base, node)) {
-    case 8: CallGuest(ctx, base, slots::NodeStateByKind412, {record, node}); break;
+    case 8: slots::NodeStateByKind412.Call(ctx, base, record, node); break;
     case 9:
       CallGuest(ctx, base, slots::ModelOrderChildLists, {node, state_word(ctx, base, record, node)});
       break;
     case 12: CallGuest(ctx, base, slots::DrawModelNodeKind12, {context, record, node}); break;
-    case 18: CallGuest(ctx, base, slots::NodeStateByKind6316, {record, node}); break;
-    case 23: CallGuest(ctx, base, slots::NodeStateByKind4031, {record, node}); break;
+    case 18: slots::NodeStateByKind6316.Call(ctx, base, record, node); break;
+    case 23: slots::NodeStateByKind4031.Call(ctx, base, record, node); break;
     default: break;
   }
 }
@@ -174,7 +174,7 @@ TB_GUEST_FUNCTION(ModelRefreshSubtreeSelectors) {
       case 7: CallGuest(ctx, base, slots::ModelViewSelectStep, {record, node}); break;
       case 8: CallGuest(ctx, base, slots::ModelScaleSignSwitchStep, {record, node}); break;
       case 9: CallGuest(ctx, base, slots::ModelOrderNodeStep, {record, node}); break;
-      case 23: CallGuest(ctx, base, slots::NodeStateByKind4031, {record, node}); break;
+      case 23: slots::NodeStateByKind4031.Call(ctx, base, record, node); break;
       default: enter = !(IsPositioned(kind) || (kind >= 11 && kind <= 16)); break;
     }
     if (enter && Child(base, node) != 0) {
@@ -201,8 +201,8 @@ TB_GUEST_FUNCTION(ModelRefreshSelectors) {
       case 7: CallGuest(ctx, base, slots::ModelViewSelectStep, {record, node}); break;
       case 8: CallGuest(ctx, base, slots::ModelScaleSignSwitchStep, {record, node}); break;
       case 9: CallGuest(ctx, base, slots::ModelOrderNodeStep, {record, node}); break;
-      case 18: CallGuest(ctx, base, slots::NodeStateByKind6316, {record, node}); break;
-      case 23: CallGuest(ctx, base, slots::NodeStateByKind4031, {record, node}); break;
+      case 18: slots::NodeStateByKind6316.Call(ctx, base, record, node); break;
+      case 23: slots::NodeStateByKind4031.Call(ctx, base, record, node); break;
       default: break;
     }
   });

@@ -60,11 +60,10 @@ TB_GUEST_FUNCTION(ModelFindPartNumber) {
   ctx.r3.u64 = static_cast<uint64_t>(int64_t(part));
 }
 
-TB_GUEST_FUNCTION(ModelPartMatrix) {
-  const uint32_t record = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ModelPartMatrix, uint32_t record, uint32_t node, uint32_t variant) {
   const int32_t part =
-      static_cast<int32_t>(CallGuest(ctx, base, slots::ModelFindPartNumber, {ctx.r4.u32, ctx.r5.u32}));
-  ctx.r3.u64 = PartMatrix(base, record, part);
+      static_cast<int32_t>(CallGuest(ctx, base, slots::ModelFindPartNumber, {node, variant}));
+  return PartMatrix(base, record, part);
 }
 
 TB_GUEST_FUNCTION(ModelRootMatrix) { ctx.r3.u64 = root_matrix(base, ctx.r3.u32); }
@@ -118,9 +117,7 @@ TB_GUEST_FUNCTION(ModelSetRootPosition) {
   CallGuest(ctx, base, slots::ModelSetNodePosition, {record, FirstNode(base, record), in});
 }
 
-TB_GUEST_FUNCTION(ModelSetRootAngle) {
-  const uint32_t record = ctx.r3.u32;
-  const float a = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(ModelSetRootAngle, uint32_t record, float a) {
   const uint32_t first = FirstNode(base, record);
   if (first == 0 || Kind(base, first) != kRootKind) return;
   auto& root = View<RootState>(base, root_state(ctx, base, record, first));
@@ -208,8 +205,7 @@ TB_GUEST_FUNCTION(ModelEffectiveScale) {
   ctx.f1.f64 = r.scale * r.header.at(base).base_scale;
 }
 
-TB_GUEST_FUNCTION(NodeStateByKind412) {
-  const uint32_t record = ctx.r3.u32, node = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(NodeStateByKind412, uint32_t record, uint32_t node) {
   const uint32_t s = CallGuest(ctx, base, slots::ModelNodeState, {record, node});
   SetChild(base, node, Load32(base, s) != 0 ? Load32(base, Data(base, node) + 8) : 0);
 }

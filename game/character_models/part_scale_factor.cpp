@@ -2,4 +2,5 @@
 // sets the modifier's size for one model and puts 1.0 back after it.
 #include "character_models/character_models.h"
 
-TB_GUEST_FUNCTION(SetPartScaleFactor) { tb::StoreF32(base, tb::kPartScaleFactor, static_cast<float>(ctx.f1.f64)); }
+TB_GUEST_SIGNED_FUNCTION(SetPartScaleFactor,
+                         double float1) { tb::StoreF32(base, tb::kPartScaleFactor, static_cast<float>(float1)); }

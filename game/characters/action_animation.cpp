@@ -206,8 +206,7 @@ TB_GUEST_FUNCTION(CharacterTurnToPoint) {
     StoreF32(base, rate, F(base, kConstA80));
     arrived = 1;
   }
-  ctx.f1.f64 = turned;
-  CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
+  slots::ModelSetRootAngle.Call(ctx, base, model, turned);
   ctx.r3.u64 = arrived;
 }
 

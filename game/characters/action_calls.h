@@ -42,9 +42,7 @@ inline void SetEndFrame(PPCContext& ctx, uint8_t* base, uint32_t model, float fr
 }
 
 inline void SetLoop(PPCContext& ctx, uint8_t* base, uint32_t model, float restart, float blend) {
-  ctx.f1.f64 = restart;
-  ctx.f2.f64 = blend;
-  CallGuest(ctx, base, slots::AnimSetLoop, {model});
+  slots::AnimSetLoop.Call(ctx, base, model, restart, blend);
 }
 
 inline float FloatResult(PPCContext& ctx) { return static_cast<float>(ctx.f1.f64); }

@@ -5,6 +5,7 @@
 // AI commands (ai_commands/) and declared here, in the lowest folder that
 // calls them.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -25,7 +26,7 @@ inline constexpr uint32_t kWalkA = 0x82C8004C;
 
 // (record, hit direction, r5 unused, r6 hit location, r7 weapon item code,
 // f1 the hit's bearing from the facing): flinch or fall.
-TB_DECLARE_GUEST(CharacterReactToHit, 0x821286B8)
+TB_DECLARE_GUEST_SIGNED(CharacterReactToHit, 0x821286B8, void(uint32_t, uint32_t, float, int32_t, uint32_t))
 // (record) -> f1 the distance to the current player's body.
 TB_DECLARE_GUEST(AiDistanceToPlayer, 0x82126378)
 // (running character, pad) -> the pad, 9000 standing for the own pad.

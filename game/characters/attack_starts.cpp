@@ -64,8 +64,7 @@ Choice choose_hands(PPCContext& ctx, uint8_t* base, uint32_t chr) {
     // An empty firing hand has no item to describe.
     if (!hand.fires || held[h] == 0) continue;
     hand.item = HeldItemCode(base, held[h]);
-    hand.neg = static_cast<int8_t>(CallGuest(ctx, base, slots::ItemPropertyByteScaled,
-                                             {static_cast<uint32_t>(hand.item)})) < 0;
+    hand.neg = static_cast<int8_t>(slots::ItemPropertyByteScaled.Call(ctx, base, static_cast<uint32_t>(hand.item))) < 0;
     hand.spec = hand.item == 24 || hand.item == 25;
   }
   return c;

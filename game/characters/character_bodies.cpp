@@ -207,8 +207,7 @@ TB_GUEST_FUNCTION(CreateCharacterModel) {
   }
   ctx.f1.f64 = scale;
   CallGuest(ctx, base, slots::StoreFloatAt20, {r});
-  ctx.f1.f64 = root;
-  CallGuest(ctx, base, slots::AnimSetRootScale, {r});
+  slots::AnimSetRootScale.Call(ctx, base, r, root);
   const bool attached = hh != 0 && head_prepared;
   if (head_prepared) add_state_words(base, bh, hh, -1);
   if (attached) CallGuest(ctx, base, slots::CharacterModelAttachPart, {r, attach, hh});
@@ -277,9 +276,8 @@ TB_GUEST_FUNCTION(SetCharacterAnimTimeScale) {
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t model = Load32(base, CharacterSlotAddress(base, i) + 28);
     if (model == 0) continue;
-    ctx.f1.f64 = LoadF32(base, kCharacterTimeScaleWord);
-    ctx.f2.f64 = ImageFloat(base, kConst3B30);
-    CallGuest(ctx, base, slots::AnimRampTimeRate, {model});
+    slots::AnimRampTimeRate.Call(ctx, base, model, LoadF32(base, kCharacterTimeScaleWord),
+                                 ImageFloat(base, kConst3B30));
   }
 }
 

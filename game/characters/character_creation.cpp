@@ -80,11 +80,8 @@ TB_GUEST_FUNCTION(CreateCharacterRecord) {
   model.word4 = r;
   model.word0 = 10;
   CallGuest(ctx, base, slots::ModelSetRootPosition, {m, s});
-  ctx.f1.f64 = heading;
-  CallGuest(ctx, base, slots::ModelSetRootAngle, {m});
-  ctx.f1.f64 = LoadF32(base, kCharacterTimeScaleWord);
-  ctx.f2.f64 = ImageFloat(base, kConstA80);
-  CallGuest(ctx, base, slots::AnimRampTimeRate, {m});
+  slots::ModelSetRootAngle.Call(ctx, base, m, static_cast<float>(heading));
+  slots::AnimRampTimeRate.Call(ctx, base, m, LoadF32(base, kCharacterTimeScaleWord), ImageFloat(base, kConstA80));
 
   auto& c = View<CharacterRecord>(base, r);
   const uint32_t next_id = Load32(base, kNextCharacterIdWord);
@@ -195,11 +192,10 @@ TB_GUEST_FUNCTION(CharacterDropAttachedObjects) {
 
 TB_GUEST_FUNCTION(CharacterSlotCount) { ctx.r3.u64 = Load32(base, kChrSlotCountWord); }
 
-TB_GUEST_FUNCTION(CharacterSetCollidable) {
-  const uint32_t r = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterSetCollidable, uint32_t r, uint32_t on) {
   auto& ch = View<CharacterRecord>(base, r);
   const uint16_t flags = ch.flags18;
-  ch.flags18 = ctx.r4.u32 == 0 ? flags | kCharNotCollidable : flags & ~kCharNotCollidable;
+  ch.flags18 = on == 0 ? flags | kCharNotCollidable : flags & ~kCharNotCollidable;
 }
 
 TB_GUEST_FUNCTION(RemoveCharacterFromWorld) {
@@ -219,7 +215,7 @@ TB_GUEST_FUNCTION(RemoveCharacterFromWorld) {
     const auto& c = View<PositionRecord>(base, child);
     const uint32_t next = c.previous;
     CallGuest(ctx, base, slots::DetachPositionFromParent, {child});
-    CallGuest(ctx, base, slots::RemoveObjectPlain, {c.owner.get(), 1});
+    slots::RemoveObjectPlain.Call(ctx, base, c.owner.get(), 1u);
     child = next;
   }
   CallGuest(ctx, base, slots::ModelRecordClearHeader, {m});

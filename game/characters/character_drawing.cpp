@@ -74,10 +74,10 @@ bool on_screen(const uint8_t* base, uint32_t position) {
 
 TB_GUEST_FUNCTION(SetModelOverlayAlpha) { Store32(base, kOverlayAlphaWord, ctx.r3.u32); }
 TB_GUEST_FUNCTION(ModelOverlayAlpha) { ctx.r3.u64 = Load32(base, kOverlayAlphaWord); }
-TB_GUEST_FUNCTION(SetModelDisplayFlag) { Store32(base, kModelDisplayWord, 1); }
+TB_GUEST_SIGNED_FUNCTION(SetModelDisplayFlag) { Store32(base, kModelDisplayWord, 1); }
 
-TB_GUEST_FUNCTION(DrawCharacterModel) {
-  const uint32_t p = ctx.r3.u32, q = ctx.r4.u32 != 0 ? 1 : 0;
+TB_GUEST_SIGNED_FUNCTION(DrawCharacterModel, uint32_t p, uint32_t pass) {
+  const uint32_t q = pass != 0 ? 1 : 0;
   auto& pr = View<PositionRecord>(base, p);
   const uint32_t cr = pr.owner;
   auto& ch = View<CharacterRecord>(base, cr);
@@ -151,8 +151,7 @@ TB_GUEST_FUNCTION(CharacterShotTest) {
   }
   GuestFrame frame(ctx, 160, kShotHitPointPosition);
   const uint32_t seg_end = frame.locals(), hit = seg_end + 16, best_hit = hit + 48, inverse = best_hit + 32;
-  ctx.f1.f64 = reach + radius;
-  const bool near = CallGuest(ctx, base, slots::RayHitsSphere, {s, s + 12, root + 48}) != 0;
+  const bool near = slots::RayHitsSphere.Call(ctx, base, s, s + 12, root + 48, reach + radius) != 0;
   const float length = ImageFloat(base, kConst3F1C);
   for (uint32_t i = 0; i < 3; ++i)
     StoreF32(base, seg_end + 4 * i, LoadF32(base, s + 4 * i) + LoadF32(base, s + 12 + 4 * i) * length);

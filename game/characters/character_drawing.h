@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in character_drawing.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // () -> the alpha of the overlay pass (the ground-shadow strength).
 TB_DECLARE_GUEST(ModelOverlayAlpha, 0x8211C330)  // also known as GroundShadowStrength
@@ -10,4 +11,4 @@ TB_DECLARE_GUEST(ModelOverlayAlpha, 0x8211C330)  // also known as GroundShadowSt
 TB_DECLARE_GUEST(SetModelOverlayAlpha, 0x8211C320)  // also known as SetGlobalWord82c8681c
 
 // (ignored): the front-end model display word set.
-TB_DECLARE_GUEST(SetModelDisplayFlag, 0x82118AA8)  // also known as SetGlobalFlag82c86690
+TB_DECLARE_GUEST_SIGNED(SetModelDisplayFlag, 0x82118AA8, void())  // also known as SetGlobalFlag82c86690

@@ -126,12 +126,11 @@ uint32_t line_test(PPCContext& ctx, uint8_t* base, uint32_t word, const float f[
 }
 
 int8_t interval_of(PPCContext& ctx, uint8_t* base, int32_t item) {
-  return static_cast<int8_t>(CallGuest(ctx, base, slots::ItemPropertyByteScaled, {static_cast<uint32_t>(item)}));
+  return static_cast<int8_t>(slots::ItemPropertyByteScaled.Call(ctx, base, static_cast<uint32_t>(item)));
 }
 
 float item_damage(PPCContext& ctx, uint8_t* base, int32_t item) {
-  CallGuest(ctx, base, slots::ItemPropertyFloat, {static_cast<uint32_t>(item)});
-  return FloatResult(ctx);
+  return slots::ItemPropertyFloat.Call(ctx, base, static_cast<uint32_t>(item));
 }
 
 bool attack_action(int8_t action) { return action == 8 || action == 10; }
@@ -218,7 +217,7 @@ struct Shot {
     const float k = F(base, kConst3F1C);
     Point3 e{m.x + d.x * k, m.y + d.y * k, m.z + d.z * k};
     store_vec(base, frame + kFrImpact, e);
-    CallGuest(ctx, base, slots::CharacterSetCollidable, {chr, 0});
+    slots::CharacterSetCollidable.Call(ctx, base, chr, 0u);
     TB_CALL(ClearCollisionResult);
     locals().room = room;
     const float f[8] = {m.x, m.z, e.x, e.z, m.y, m.y, e.y, e.y};
@@ -234,7 +233,7 @@ struct Shot {
     } else {
       surface = 0;
     }
-    CallGuest(ctx, base, slots::CharacterSetCollidable, {chr, 1});
+    slots::CharacterSetCollidable.Call(ctx, base, chr, 1u);
     const float dx = e.x - m.x, dy = e.y - m.y, dz = e.z - m.z;
     len2 = dx * dx + dy * dy + dz * dz;
   }
@@ -393,9 +392,8 @@ struct Shot {
     locals().frame_limit = F(base, kImageMinusOne);
     CallGuest(ctx, base, slots::CharacterPlayHitSound, {x});
     if (CallGuest(ctx, base, slots::CharacterActionFrameLimit, {x, frame + kFrCone}) == 0) {
-      ctx.f1.f64 = angle;
-      CallGuest(ctx, base, slots::CharacterReactToHit,
-                {x, frame + kFrDirection, 0, kDeferredHitLocation, static_cast<uint32_t>(item)});
+      slots::CharacterReactToHit.Call(ctx, base, x, frame + kFrDirection, angle,
+                                      static_cast<int32_t>(kDeferredHitLocation), static_cast<uint32_t>(item));
       return;
     }
     const float limit = locals().frame_limit;
@@ -419,10 +417,7 @@ struct Shot {
     // point the current player outside the player table.
     if (owner < 0) return;
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {static_cast<uint32_t>(owner)});
-    ctx.f1.f64 = damage;
-    ctx.f2.f64 = d.x;
-    ctx.f3.f64 = d.z;
-    CallGuest(ctx, base, slots::PlayerTakeHit, {0, 0, 0, previous, 1});
+    slots::PlayerTakeHit.Call(ctx, base, damage, float(d.x), float(d.z), static_cast<int32_t>(previous), 1u);
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {previous});
   }
 
@@ -523,7 +518,7 @@ TB_GUEST_FUNCTION(CharacterHeldItemPoint) {
   const uint32_t muzzle_node = nodes.muzzle, fallback_node = nodes.muzzle_fallback;
   if (muzzle_node == 0 && fallback_node == 0) return;
   const uint32_t node = muzzle_node != 0 ? muzzle_node : fallback_node;
-  const uint32_t part = CallGuest(ctx, base, slots::ModelPartMatrix, {instance, node, 0});
+  const uint32_t part = slots::ModelPartMatrix.Call(ctx, base, instance, node, 0u);
   // A model not positioned this frame has no matrix to read a point from.
   if (part == 0) return;
   GuestFrame frame(ctx, 80);

@@ -9,6 +9,7 @@
 #include "active_objects/character_world_calls.h"
 #include "stage_objects/character_calls.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -364,7 +365,7 @@ TB_DECLARE_GUEST(CharacterCorridorClear, 0x82124AD8)
 // item code): the player hit-chance accumulator.
 TB_DECLARE_GUEST(CharacterShotHitsPlayer, 0x821241B8)
 // (f1 squared distance) -> f1 the half-angle of the aim cone.
-TB_DECLARE_GUEST(AimConeHalfAngle, 0x82124138)
+TB_DECLARE_GUEST_SIGNED(AimConeHalfAngle, 0x82124138, double(double))
 // (record): the player's body position and room as last known, with the tick.
 TB_DECLARE_GUEST(CharacterNotePlayerPosition, 0x82123330)
 TB_DECLARE_GUEST(CharacterHearPlayer, 0x82123388)
@@ -404,7 +405,7 @@ TB_DECLARE_GUEST(CharacterRoutePad, 0x821228A0)
 TB_DECLARE_GUEST(CharacterAnimMoveSpeed, 0x821224C8)
 // (record, attack entry or 0, r5/r6 selectors, f1 angle): the aim angle split
 // into the parts the animation shows.
-TB_DECLARE_GUEST(CharacterApplyAimAngle, 0x82123FF0)  // also known as CharacterStepHelper6177
+TB_DECLARE_GUEST_SIGNED(CharacterApplyAimAngle, 0x82123FF0, void(uint32_t, uint32_t, uint32_t, uint32_t, double))  // also known as CharacterStepHelper6177
 
 // Route steering.
 // (record, destination, -, route state): one steering step toward the

@@ -149,7 +149,8 @@ class FrameUpdate {
       const uint32_t held = ch_.held[hand];
       if (held == 0) continue;
       const uint32_t object = View<PositionRecord>(base_, held).owner;
-      if (View<ObjectRecord>(base_, object).state & kHeldRemoveFlag) CallGuest(ctx_, base_, slots::RemoveObjectPlain, {object, 1});
+      if (View<ObjectRecord>(base_, object).state & kHeldRemoveFlag) slots::RemoveObjectPlain.Call(ctx_, base_, object,
+                                                                                                   1u);
     }
   }
 
@@ -255,13 +256,12 @@ class FrameUpdate {
     }
     CallGuest(ctx_, base_, slots::AnimUpdateMatrices, {dc, m_});
     Store32(base_, kJointMatrixHook, 0);
-    ctx_.f1.f64 = ImageFloat(base_, kConstAD8);
-    CallGuest(ctx_, base_, slots::SetPartScaleFactor, {});
+    slots::SetPartScaleFactor.Call(ctx_, base_, ImageFloat(base_, kConstAD8));
     CallGuest(ctx_, base_, slots::BlendColourTowards, {cr_ + 244, cr_ + 248});
     CallGuest(ctx_, base_, slots::ModelRootNegatedZ, {m_});
     position().depth = static_cast<float>(ctx_.f1.f64);
-    CallGuest(ctx_, base_, slots::HeldObjectMatrices, {p_, 0, cr_ + 32});
-    CallGuest(ctx_, base_, slots::HeldObjectMatrices, {p_, 1, cr_ + 32});
+    slots::HeldObjectMatrices.Call(ctx_, base_, p_, 0u);
+    slots::HeldObjectMatrices.Call(ctx_, base_, p_, 1u);
     const uint32_t head_switch = worn_object(dc) ? 0 : 1;
     const uint32_t attach = View<ModelSpecialNodes>(base_, model().header.at(base_).special_nodes).head_attachment;
     if (attach == 0) return;
@@ -276,8 +276,7 @@ class FrameUpdate {
         CallGuest(ctx_, base_, slots::CharacterModifierScaleAllowed,
                   {static_cast<uint32_t>(static_cast<int8_t>(ch_.body)),
                    static_cast<uint32_t>(static_cast<int8_t>(ch_.head))}) != 0) {
-      ctx_.f1.f64 = ImageFloat(base_, kModifierPartScale);
-      CallGuest(ctx_, base_, slots::SetPartScaleFactor, {});
+      slots::SetPartScaleFactor.Call(ctx_, base_, ImageFloat(base_, kModifierPartScale));
       const uint32_t f = flags();
       if (f & kOnceSizeChange) {
         ch_.flags20 = f & ~kOnceSizeChange;
@@ -302,7 +301,7 @@ class FrameUpdate {
     const uint32_t r = View<ObjectRecord>(base_, View<PositionRecord>(base_, w).owner).model;
     auto& worn = View<ModelRecord>(base_, r);
     auto& params = View<ObjectDrawParams>(base_, dc);
-    params.base_matrix = CallGuest(ctx_, base_, slots::ModelPartMatrix, {m_, worn.parent_node});
+    params.base_matrix = slots::ModelPartMatrix.Call(ctx_, base_, m_, worn.parent_node.get(), 0u);
     params.part_block = part_block(ctx_, base_, worn.header);
     CallGuest(ctx_, base_, slots::ModelTakePartMatrices, {dc, r});
     const int32_t head = static_cast<int8_t>(ch_.head);

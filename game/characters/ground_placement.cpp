@@ -153,9 +153,7 @@ TB_GUEST_FUNCTION(CharacterGroundPlacement) {
       h = ch.ground_height;
     } else {
       const auto& at = View<Vec3>(base, point);
-      ctx.f1.f64 = at.x;
-      ctx.f2.f64 = at.z;
-      CallGuest(ctx, base, slots::TileFloorHeight, {p_rec.triangle});
+      slots::TileFloorHeight.Call(ctx, base, p_rec.triangle.get(), at.x.get(), at.z.get());
       h = static_cast<float>(ctx.f1.f64);
       ch.ground_height = h;
       const float scale = ImageFloat(base, kConst3CFC);

@@ -418,8 +418,6 @@ TB_GUEST_FUNCTION(CharacterMoveStep) {
     speed = turning ? kConst3894 : kImageHalf;
   }
   if (speed != 0) {
-    ctx.fpr(1).f64 = ImageFloat(base, speed);
-    ctx.fpr(2).f64 = ImageFloat(base, kConstA80);
-    CallGuest(ctx, base, slots::AnimRampSpeed, {model});
+    slots::AnimRampSpeed.Call(ctx, base, model, ImageFloat(base, speed), ImageFloat(base, kConstA80));
   }
 }

@@ -35,8 +35,7 @@ bool heavy_item(int32_t item) { return item == 15 || item == 16; }
 }  // namespace
 
 // The aim cone narrows with distance in four steps (squared distances).
-TB_GUEST_FUNCTION(AimConeHalfAngle) {
-  const double d = ctx.f1.f64;
+TB_GUEST_SIGNED_FUNCTION(AimConeHalfAngle, double d) {
   uint32_t angle = 0x82006F6C;
   if (d > ImageFloat(base, 0x82006F84)) {
     angle = 0x82006F80;
@@ -47,7 +46,7 @@ TB_GUEST_FUNCTION(AimConeHalfAngle) {
   } else if (d > ImageFloat(base, kConst4564)) {
     angle = 0x82006F70;
   }
-  ctx.f1.f64 = ImageFloat(base, angle);
+  return ImageFloat(base, angle);
 }
 
 TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
@@ -99,7 +98,7 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   }
   c = LoadF32(base, kAiFactors) * c;
   const int8_t property =
-      static_cast<int8_t>(CallGuest(ctx, base, slots::ItemPropertyByteScaled, {static_cast<uint32_t>(item)}));
+      static_cast<int8_t>(slots::ItemPropertyByteScaled.Call(ctx, base, static_cast<uint32_t>(item)));
   if (property <= 0) c *= f(base, kImageTwo);
   if (heavy_item(item)) c *= f(base, kImageTwo);
 
@@ -107,7 +106,7 @@ TB_GUEST_FUNCTION(CharacterShotHitsPlayer) {
   ch.hit_accumulator = total;
   if (total < f(base, kConstAD8)) return;
 
-  float damage = float_call(ctx, base, slots::ItemPropertyFloat, {static_cast<uint32_t>(item)});
+  float damage = slots::ItemPropertyFloat.Call(ctx, base, static_cast<uint32_t>(item));
   damage = damage * float_call(ctx, base, slots::ShotDamageFactorForDifficulty);
   damage = damage * LoadF32(base, kAiFactors + 4);
   damage = damage * f(base, kConst45D0);

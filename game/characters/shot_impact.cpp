@@ -118,12 +118,9 @@ TB_GUEST_FUNCTION(CharacterShotImpact) {
       if (is_dropped_item(code)) {
         CallGuest(ctx, base, slots::ReleaseAttachedObject, {object, 1});
         rec.flags18 = rec.flags18.get() | 0x0100;
-        CallGuest(ctx, base, slots::ItemPropertyFloat, {weapon});
-        const double damage = ctx.f1.f64;
+        const double damage = slots::ItemPropertyFloat.Call(ctx, base, weapon);
         const uint32_t player = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
-        SetArguments(ctx, {owner, 0, view, weapon, player});
-        ctx.f1.f64 = damage;
-        TB_CALL(DamageObject);
+        slots::DamageObject.Call(ctx, base, owner, static_cast<float>(damage), view, weapon, player);
       } else {
         spawn_object_effect(ctx, base, hit, object);
       }

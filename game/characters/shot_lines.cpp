@@ -195,6 +195,5 @@ TB_GUEST_FUNCTION(CharacterAdjustRoot) {
   move.walked = zero_of(base);
   move.mode = 6;
   move.length = std::sqrt(dz * dz + dx * dx);
-  ctx.f1.f64 = heading;
-  CallGuest(ctx, base, slots::ModelSetRootAngle, {c.model});
+  slots::ModelSetRootAngle.Call(ctx, base, c.model.get(), heading);
 }

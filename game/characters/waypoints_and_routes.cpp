@@ -220,10 +220,10 @@ TB_GUEST_FUNCTION(CharacterAnimMoveSpeed) {
   ctx.f1.f64 = scaled * ImageFloat(base, kSpeedScale);
 }
 
-TB_GUEST_FUNCTION(CharacterApplyAimAngle) {
-  const uint32_t chr = ctx.r3.u32, entry = ctx.r4.u32, hand1 = ctx.r5.u32, hand0 = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(CharacterApplyAimAngle, uint32_t chr, uint32_t entry, uint32_t hand1, uint32_t hand0,
+                         double float1) {
   auto& ch = View<CharacterRecord>(base, chr);
-  const float a = static_cast<float>(ctx.f1.f64);
+  const float a = static_cast<float>(float1);
   const float zero = ImageFloat(base, kConstA80);
   float c = a, excess = zero, scaled = zero;
   if (entry != 0) {

@@ -110,12 +110,15 @@ TB_GUEST_FUNCTION(AngleOfVector2) {
   ctx.f1.f64 = result;
 }
 
-TB_GUEST_FUNCTION(FloatToIntClamped) {
+// The runtime's floor and ceiling take and give the value in f1.
+TB_GUEST_SIGNED_FUNCTION(FloatToIntClamped, double x) {
+  ctx.f1.f64 = x;
   TB_CALL(CrtFloor);
-  return_int(ctx, truncate_saturating(ctx.f1.f64));
+  return truncate_saturating(ctx.f1.f64);
 }
 
-TB_GUEST_FUNCTION(FloatToIntClampedCeil) {
+TB_GUEST_SIGNED_FUNCTION(FloatToIntClampedCeil, double x) {
+  ctx.f1.f64 = x;
   TB_CALL(CrtCeil);
-  return_int(ctx, truncate_saturating(ctx.f1.f64));
+  return truncate_saturating(ctx.f1.f64);
 }

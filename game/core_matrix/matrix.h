@@ -57,7 +57,7 @@ TB_DECLARE_GUEST_SIGNED(Matrix3To4x4, 0x8210B208, void(uint32_t, uint32_t))  // 
 TB_DECLARE_GUEST_SIGNED(Matrix4x4To3, 0x8210B270, void(uint32_t, uint32_t))  // also known as Matrix3x3FromMatrix, Matrix4To3Copy
 // (m, v) in place, (m, v, out) with out distinct from v: v x R, R the 3x3
 // block; the Point forms add row 3.
-TB_DECLARE_GUEST(MatrixRotateVector, 0x8210B5C8)
+TB_DECLARE_GUEST_SIGNED(MatrixRotateVector, 0x8210B5C8, void(uint32_t, uint32_t))
 TB_DECLARE_GUEST_SIGNED(MatrixRotateVectorTo, 0x8210B548, void(uint32_t, uint32_t, uint32_t))
 TB_DECLARE_GUEST(MatrixTransformPoint, 0x8210B6E0)
 TB_DECLARE_GUEST_SIGNED(MatrixTransformPointTo, 0x8210B630, void(uint32_t, uint32_t, uint32_t))
@@ -83,8 +83,8 @@ TB_DECLARE_GUEST(AcosTableLookup, 0x8210AD40)
 // (s, c) -> f1 = angle in [0, 2 pi) with sine side s and cosine side c.
 TB_DECLARE_GUEST(AngleOfVector2, 0x8210AE20)
 // (x) -> r3 = floor / ceiling of x, saturated to int32 (NaN -> INT32_MIN).
-TB_DECLARE_GUEST(FloatToIntClamped, 0x8210B130)
-TB_DECLARE_GUEST(FloatToIntClampedCeil, 0x8210B0F8)
+TB_DECLARE_GUEST_SIGNED(FloatToIntClamped, 0x8210B130, int32_t(double))
+TB_DECLARE_GUEST_SIGNED(FloatToIntClampedCeil, 0x8210B0F8, int32_t(double))
 
 // --- rotations (every element written) ---
 // (angle, out): out in r4.

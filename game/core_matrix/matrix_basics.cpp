@@ -117,9 +117,9 @@ TB_GUEST_SIGNED_FUNCTION(Matrix4x4To3, uint32_t src_address, uint32_t dst_addres
     for (int j = 0; j < 3; ++j) dst.a[i][j] = e[i][j];
 }
 
-TB_GUEST_FUNCTION(MatrixRotateVector) {
-  const auto& m = matrix(base, ctx.r3.u32);
-  auto& v = vec3(base, ctx.r4.u32);
+TB_GUEST_SIGNED_FUNCTION(MatrixRotateVector, uint32_t rotation, uint32_t vector) {
+  const auto& m = matrix(base, rotation);
+  auto& v = vec3(base, vector);
   const float x = rotate_component(v, m, 0);
   const float y = rotate_component(v, m, 1);
   const float z = rotate_component(v, m, 2);

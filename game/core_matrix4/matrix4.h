@@ -25,7 +25,7 @@ TB_DECLARE_GUEST_SIGNED(MatrixSetTranslationFromVector, 0x8238BEE0, void(uint32_
 TB_DECLARE_GUEST(Matrix4SetElements, 0x8238B768)  // also known as Matrix4SetColumns
 // (a, b; tolerance) -> r3 1 when every squared difference is at most the
 // squared tolerance, else 0.
-TB_DECLARE_GUEST(Matrix4NearlyEqual, 0x8238B2E8)
+TB_DECLARE_GUEST_SIGNED(Matrix4NearlyEqual, 0x8238B2E8, uint32_t(uint32_t, uint32_t, float))
 
 // --- products and transforms ---
 // (a, b, out): out = b x a; out may be a or b. 16-byte aligned.
@@ -39,11 +39,11 @@ TB_DECLARE_GUEST_SIGNED(Matrix4TransformNormal, 0x8238B010, void(uint32_t, uint3
 // (m, v, out): out = v x m, four components; out may be v.
 TB_DECLARE_GUEST_SIGNED(Matrix4TransformVec4, 0x8238AF48, void(uint32_t, uint32_t, uint32_t))  // also known as Vec4Transform
 // (a, out; x, y, z): out = T(x, y, z) x a; out may be a.
-TB_DECLARE_GUEST(Matrix4PreTranslate, 0x8238B128)  // also known as Matrix4MultiplyAffine, Matrix4TranslateLocal
+TB_DECLARE_GUEST_SIGNED(Matrix4PreTranslate, 0x8238B128, void(uint32_t, uint32_t, float, float, float))  // also known as Matrix4MultiplyAffine, Matrix4TranslateLocal
 // (a, out; x, y, z): out = S(x, y, z) x a; out may be a.
-TB_DECLARE_GUEST(Matrix4PreScale, 0x8238B228)  // also known as Matrix4InverseAffine, Matrix4ScaleRows
+TB_DECLARE_GUEST_SIGNED(Matrix4PreScale, 0x8238B228, void(uint32_t, uint32_t, float, float, float))  // also known as Matrix4InverseAffine, Matrix4ScaleRows
 // (a, out; x, y, z): out = a x S(x, y, z); out may be a.
-TB_DECLARE_GUEST(Matrix4PostScale, 0x8238B6A8)  // also known as Matrix4InverseAffineAlt, Matrix4ScaleColumns
+TB_DECLARE_GUEST_SIGNED(Matrix4PostScale, 0x8238B6A8, void(uint32_t, uint32_t, float, float, float))  // also known as Matrix4InverseAffineAlt, Matrix4ScaleColumns
 // (m, out): the lengths of rows 0..2 (three columns); out must not overlap m.
 TB_DECLARE_GUEST(Matrix4GetScale, 0x8238B7B8)
 

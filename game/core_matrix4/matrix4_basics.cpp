@@ -79,10 +79,7 @@ TB_GUEST_FUNCTION(Matrix4SetElements) {
   for (unsigned k = 0; k < 16; ++k) SetElement(base, m, k % 4, k / 4, f[k]);
 }
 
-TB_GUEST_FUNCTION(Matrix4NearlyEqual) {
-  const uint32_t a = ctx.r3.u32;
-  const uint32_t b = ctx.r4.u32;
-  const float t = FloatArg(ctx, 1);
+TB_GUEST_SIGNED_FUNCTION(Matrix4NearlyEqual, uint32_t a, uint32_t b, float t) {
   const float limit = t * t;
   uint32_t result = 1;
   // Squares, so the tolerance's sign does not matter; a NaN difference does
@@ -92,5 +89,5 @@ TB_GUEST_FUNCTION(Matrix4NearlyEqual) {
       const float d = Element(base, a, i, j) - Element(base, b, i, j);
       if (d * d > limit) result = 0;
     }
-  ctx.r3.u64 = result;
+  return result;
 }

@@ -74,10 +74,7 @@ TB_GUEST_SIGNED_FUNCTION(Matrix4TransformVec4, uint32_t arg1, uint32_t arg2, uin
   transform<4>(base, arg1, arg2, arg3, 4, false);
 }
 
-TB_GUEST_FUNCTION(Matrix4PreTranslate) {
-  const uint32_t a = ctx.r3.u32;
-  const uint32_t out = ctx.r4.u32;
-  const float x = FloatArg(ctx, 1), y = FloatArg(ctx, 2), z = FloatArg(ctx, 3);
+TB_GUEST_SIGNED_FUNCTION(Matrix4PreTranslate, uint32_t a, uint32_t out, float x, float y, float z) {
   if (out != a)
     for (uint32_t k = 0; k < 12; ++k) Store32(base, out + 4 * k, Load32(base, a + 4 * k));
   // The fourth column too, so a non-affine matrix is offset consistently.
@@ -89,20 +86,16 @@ TB_GUEST_FUNCTION(Matrix4PreTranslate) {
   }
 }
 
-TB_GUEST_FUNCTION(Matrix4PreScale) {
-  const uint32_t a = ctx.r3.u32;
-  const uint32_t out = ctx.r4.u32;
-  const float s[3] = {FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3)};
+TB_GUEST_SIGNED_FUNCTION(Matrix4PreScale, uint32_t a, uint32_t out, float x, float y, float z) {
+  const float s[3] = {x, y, z};
   if (out != a)
     for (unsigned j = 0; j < 4; ++j) Store32(base, out + 48 + 4 * j, Load32(base, a + 48 + 4 * j));
   for (unsigned i = 0; i < 3; ++i)
     for (unsigned j = 0; j < 4; ++j) SetElement(base, out, i, j, s[i] * Element(base, a, i, j));
 }
 
-TB_GUEST_FUNCTION(Matrix4PostScale) {
-  const uint32_t a = ctx.r3.u32;
-  const uint32_t out = ctx.r4.u32;
-  const float s[3] = {FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3)};
+TB_GUEST_SIGNED_FUNCTION(Matrix4PostScale, uint32_t a, uint32_t out, float x, float y, float z) {
+  const float s[3] = {x, y, z};
   if (out != a)
     for (unsigned i = 0; i < 4; ++i) Store32(base, out + 16 * i + 12, Load32(base, a + 16 * i + 12));
   for (unsigned j = 0; j < 3; ++j)

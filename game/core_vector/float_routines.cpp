@@ -16,10 +16,10 @@ TB_GUEST_FUNCTION(FloatSqrt) { ReturnFloat(ctx, static_cast<float>(std::sqrt(ctx
 // Only the sign bit changes, so a NaN keeps its payload.
 TB_GUEST_FUNCTION(FloatAbs) { ctx.f1.u64 &= ~(uint64_t{1} << 63); }
 
-TB_GUEST_FUNCTION(FloatToIntTruncate) {
-  const int64_t i = ToInt64Saturated(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(FloatToIntTruncate, double x) {
+  const int64_t i = ToInt64Saturated(x);
   // Back through double, then to single, as the guest's conversions round.
-  ReturnFloat(ctx, static_cast<float>(static_cast<double>(i)));
+  return static_cast<float>(static_cast<double>(i));
 }
 
 TB_GUEST_FUNCTION(FloatReciprocal) {

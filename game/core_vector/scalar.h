@@ -36,7 +36,7 @@ inline constexpr uint32_t kPowerExpReplacement = 0x82062F24;
 // (x) -> sqrt(x); NaN below zero, -0.0 for -0.0.
 TB_DECLARE_GUEST(FloatSqrt, 0x8238CA50)
 // (x) -> x truncated toward zero through a 64-bit integer, as a float.
-TB_DECLARE_GUEST(FloatToIntTruncate, 0x8238CA58)
+TB_DECLARE_GUEST_SIGNED(FloatToIntTruncate, 0x8238CA58, float(double))
 // (x) -> x with its sign bit cleared.
 TB_DECLARE_GUEST(FloatAbs, 0x8238CC58)
 // (x) -> 1.0 / x.

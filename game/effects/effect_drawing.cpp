@@ -52,9 +52,9 @@ void stage_frame(PPCContext& ctx, uint8_t* base, uint32_t matrix, uint32_t origi
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   std::memmove(rex::GuestToHost(base, matrix), rex::GuestToHost(base, view), kMatrixBytes);
   const float s = LoadF32(base, kStageInverseScale);
-  CallWithFloats(ctx, base, slots::Matrix4PreScale, {matrix, matrix}, {s, s, s});
+  slots::Matrix4PreScale.Call(ctx, base, matrix, matrix, s, s, s);
   const V3 o = load_v3(base, origin);
-  CallWithFloats(ctx, base, slots::Matrix4PreTranslate, {matrix, matrix}, {o.x, o.y, o.z});
+  slots::Matrix4PreTranslate.Call(ctx, base, matrix, matrix, o.x, o.y, o.z);
 }
 
 uint32_t frame_count(const uint8_t* base) { return Load8(base, kGraphicsMode) != 0 ? kHalfFrames : kFullFrames; }
@@ -66,8 +66,7 @@ void emit_triangles(PPCContext& ctx, uint8_t* base, uint32_t vertices) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawExplosionFlames) {
-  const uint32_t thing = ctx.r3.u32, pass = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawExplosionFlames, uint32_t thing, uint32_t pass) {
   auto& r = View<ExplosionRecord>(base, View<PositionRecord>(base, thing).owner);
   const uint32_t origin = room_origin(ctx, base, thing);
   const float lifetime = ExplosionTypeOf(base, r.type).end_margin * ImageFloat(base, kConst3864);
@@ -108,8 +107,7 @@ TB_GUEST_FUNCTION(DrawExplosionFlames) {
     if (flame.state > limit) flame.state = 0;
 }
 
-TB_GUEST_FUNCTION(DrawSpriteEffect) {
-  const uint32_t thing = ctx.r3.u32, pass = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(DrawSpriteEffect, uint32_t thing, uint32_t pass) {
   const uint32_t record = View<PositionRecord>(base, thing).owner;
   const uint32_t origin = room_origin(ctx, base, thing);
   if (pass == 0) return;
@@ -121,7 +119,7 @@ TB_GUEST_FUNCTION(DrawSpriteEffect) {
   const uint32_t matrix = frame.locals();
   stage_frame(ctx, base, matrix, origin);
   const float k = ImageFloat(base, kConst368C);
-  CallWithFloats(ctx, base, slots::Matrix4PreScale, {matrix, matrix}, {k, k, k});
+  slots::Matrix4PreScale.Call(ctx, base, matrix, matrix, k, k, k);
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kSpriteTexturePair});
   slots::ImmediateBatchBeginTextured.Call(ctx, base, texture, matrix,
                                           CallGuest(ctx, base, slots::CurrentPlayerWord4496, {}), 2 * live, 1u, 2u, 0u);

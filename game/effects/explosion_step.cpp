@@ -243,11 +243,7 @@ TB_GUEST_FUNCTION(ExplosionAreaStep) {
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {hit});
     if (CallGuest(ctx, base, slots::CountPlayers, {}) == 1) damage *= LoadF32(base, kOnePlayerBlastFactor);
     if (CallGuest(ctx, base, slots::GetAltControlMode, {}) == 1) damage *= ImageFloat(base, kImageTwo);
-    ctx.f1.f64 = damage;
-    ctx.f2.f64 = hx;
-    ctx.f3.f64 = hz;
-    CallGuest(ctx, base, slots::PlayerTakeHit,
-              {0, 0, 0, static_cast<uint32_t>(static_cast<int32_t>(rec.causer)), 1});
+    slots::PlayerTakeHit.Call(ctx, base, damage, hx, hz, static_cast<int32_t>(rec.causer), 1u);
     CallGuest(ctx, base, slots::SelectCurrentPlayer, {current});
   }
   rec.next_area_step = static_cast<int16_t>(rec.age + e.duration / 4);

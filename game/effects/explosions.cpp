@@ -148,9 +148,7 @@ TB_GUEST_FUNCTION(StartExplosion) {
     r.ground_point[0] = ImageFloat(base, kNoGroundX);
   } else {
     r.ground_point[0] = gx;
-    ctx.f1.f64 = gx;
-    ctx.f2.f64 = gz;
-    CallGuest(ctx, base, slots::TileFloorHeight, {ground_tile});
+    slots::TileFloorHeight.Call(ctx, base, ground_tile, gx, gz);
     r.ground_point[1] = static_cast<float>(ctx.f1.f64) + ImageFloat(base, kConst30B4);
     r.ground_point[2] = gz;
     r.ground_room = static_cast<int16_t>(CallGuest(ctx, base, slots::TileRoom, {ground_tile}) & 0xFFFF);

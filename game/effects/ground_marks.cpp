@@ -108,16 +108,10 @@ TB_GUEST_FUNCTION(DrawRoomMarks) {
     const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
     std::memmove(rex::GuestToHost(base, matrix), rex::GuestToHost(base, view), 64);
     const float s = LoadF32(base, kStageInverseScale);
-    ctx.f1.f64 = s;
-    ctx.f2.f64 = s;
-    ctx.f3.f64 = s;
-    CallGuest(ctx, base, slots::Matrix4PreScale, {matrix, matrix});
+    slots::Matrix4PreScale.Call(ctx, base, matrix, matrix, s, s, s);
     const uint32_t origin = CallGuest(ctx, base, slots::RoomPositionAddress, {static_cast<uint32_t>(room)});
     auto& origin_v = View<Vec3>(base, origin);
-    ctx.f1.f64 = origin_v.x;
-    ctx.f2.f64 = origin_v.y;
-    ctx.f3.f64 = origin_v.z;
-    CallGuest(ctx, base, slots::Matrix4PreTranslate, {matrix, matrix});
+    slots::Matrix4PreTranslate.Call(ctx, base, matrix, matrix, float(origin_v.x), float(origin_v.y), float(origin_v.z));
     const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {kGroundMarkTexturePair});
     const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
     // Triangles (0, 1, 2) and (0, 2, 3), two empty ones, then the draw states.

@@ -70,13 +70,12 @@ void draw_hand(PPCContext& ctx, uint8_t* base, uint32_t hand) {
   if (node_count(base, header) > static_cast<int16_t>(kFlashNode)) {
     if (const uint32_t flash = node_entry(base, header, kFlashNode); flash != 0) {
       set_node_state(ctx, base, record, node_entry(base, header, kFlashStateNode), 1);
-      uint32_t parameters = kSceneSequenceA, mode = 1;
+      uint32_t parameters = kSceneSequenceA;
       if (item == kFlashListItem) {
         slots::StoreWordAt8.Call(ctx, base, kSceneSequenceB, kAimSprite);
         parameters = kSceneSequenceB;
-        mode = 4;
       }
-      CallGuest(ctx, base, slots::RunAnimatedQuadNode, {record, flash, parameters, 0, mode});
+      slots::RunAnimatedQuadNode.Call(ctx, base, record, flash, parameters, 0u);
     }
   }
 
@@ -155,9 +154,8 @@ TB_GUEST_FUNCTION(SetModelNodes14And15) {
   set_node_state(ctx, base, record, node_entry(base, header, 15), value);
 }
 
-TB_GUEST_FUNCTION(MenuItemModelDraw) {
-  auto code = static_cast<int32_t>(ctx.r3.u32);
-  const uint32_t m = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(MenuItemModelDraw, uint32_t item, uint32_t m) {
+  auto code = static_cast<int32_t>(item);
   if (code == kMenuAliasA || code == kBeamItem) code = kMenuStandIn;
   const uint32_t player = CurrentPlayerAddress(base);
   CallGuest(ctx, base, slots::RequestHandItemModel, {0, static_cast<uint32_t>(code)});

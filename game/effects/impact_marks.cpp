@@ -50,16 +50,17 @@ ImpactQuad& quad_at(uint8_t* base, uint32_t ring, uint32_t i) {
   return View<ImpactQuad>(base, ring + sizeof(ImpactQuad) * i);
 }
 
-// The rotated length of a tangent under a part's matrix.
+// The rotated length of a tangent under a part's matrix (a copy turned in
+// place).
 float rotated_length(PPCContext& ctx, uint8_t* base, uint32_t matrix, V3 v) {
-  GuestFrame frame(ctx, 32);
-  const uint32_t in = frame.locals(), out = frame.locals() + 16;
-  auto& in_v = View<Vec3>(base, in);
-  in_v.x = v.x;
-  in_v.y = v.y;
-  in_v.z = v.z;
-  CallGuest(ctx, base, slots::MatrixRotateVector, {matrix, in, out});
-  return length(load_v3(base, out));
+  GuestFrame frame(ctx, 16);
+  const uint32_t turned = frame.locals();
+  auto& t = View<Vec3>(base, turned);
+  t.x = v.x;
+  t.y = v.y;
+  t.z = v.z;
+  slots::MatrixRotateVector.Call(ctx, base, matrix, turned);
+  return length(load_v3(base, turned));
 }
 
 uint8_t kind_draw_mode(const uint8_t* base, const ImpactQuad& q) {
@@ -216,7 +217,7 @@ TB_GUEST_FUNCTION(DrawImpactMarks) {
     if (kind < kImpactKindCount) lists[kind][counts[kind]++] = i;
   }
 
-  CallGuest(ctx, base, slots::ApplyModelRenderStatesA, {1});
+  slots::ApplyModelRenderStatesA.Call(ctx, base);
   GuestFrame frame(ctx, kMatrixBytes);
   const uint32_t matrix = frame.locals();
   for (uint32_t kind = 0; kind < kImpactKindCount; ++kind) {
@@ -240,17 +241,11 @@ TB_GUEST_FUNCTION(DrawImpactMarks) {
       std::memmove(rex::GuestToHost(base, matrix), rex::GuestToHost(base, from), kMatrixBytes);
       if (quad.owner == 0) {
         const float s = LoadF32(base, kStageInverseScale);
-        ctx.f1.f64 = s;
-        ctx.f2.f64 = s;
-        ctx.f3.f64 = s;
-        CallGuest(ctx, base, slots::Matrix4PreScale, {matrix, matrix});
+        slots::Matrix4PreScale.Call(ctx, base, matrix, matrix, s, s, s);
         const uint32_t origin =
             CallGuest(ctx, base, slots::RoomPositionAddress, {static_cast<uint32_t>(static_cast<int32_t>(quad.room.get()))});
         const auto& o = View<Vec3>(base, origin);
-        ctx.f1.f64 = o.x;
-        ctx.f2.f64 = o.y;
-        ctx.f3.f64 = o.z;
-        CallGuest(ctx, base, slots::Matrix4PreTranslate, {matrix, matrix});
+        slots::Matrix4PreTranslate.Call(ctx, base, matrix, matrix, float(o.x), float(o.y), float(o.z));
       }
       ctx.f1.f64 = limit;
       if (CallGuest(ctx, base, slots::ImpactMarkDrawTest, {i, pass}) == 0) continue;

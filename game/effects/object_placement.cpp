@@ -360,7 +360,7 @@ TB_GUEST_FUNCTION(ReleaseHandObject) {
   auto& h = View<items::HandBlock>(base, hand_block(base, ctx.r3.u32));
   const uint32_t o = h.model_object;
   if (o == 0) return;
-  CallGuest(ctx, base, slots::RemoveObjectPlain, {o, 1});
+  slots::RemoveObjectPlain.Call(ctx, base, o, 1u);
   h.model_object = 0;
 }
 

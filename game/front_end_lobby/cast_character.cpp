@@ -58,16 +58,12 @@ void walk_and_turn(PPCContext& ctx, uint8_t* base, uint32_t model) {
   const uint32_t turn = Load32(base, kTurnAnimationRecord);
   if (View<AnimatedModel>(base, model).anim == turn || DisplayState(base).action_done != 0) {
     if (DisplayState(base).walk_frame == kFinalRampFrame) {
-      ctx.f1.f64 = F(base, kFinalSpeed);
-      ctx.f2.f64 = F(base, kFinalSpeed + 4);
-      CallGuest(ctx, base, slots::AnimRampSpeed, {model});
+      slots::AnimRampSpeed.Call(ctx, base, model, F(base, kFinalSpeed), F(base, kFinalSpeed + 4));
     }
     return;
   }
   if (entry(base).alternate_pose != 0) {
-    ctx.f1.f64 = F(base, kAlternateSpeed);
-    ctx.f2.f64 = F(base, kConstA80);
-    CallGuest(ctx, base, slots::AnimRampSpeed, {model});
+    slots::AnimRampSpeed.Call(ctx, base, model, F(base, kAlternateSpeed), F(base, kConstA80));
   }
   ctx.f1.f64 = F(base, kTurnStartFrame);
   ctx.f2.f64 = F(base, kCastTurnSpeed);
@@ -95,8 +91,7 @@ void final_turn(PPCContext& ctx, uint8_t* base, uint32_t model) {
     f -= step;
     if (f < target) f = target;
   }
-  ctx.f1.f64 = f;
-  CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
+  slots::ModelSetRootAngle.Call(ctx, base, model, f);
 }
 
 bool fire_action(PPCContext& ctx, uint8_t* base, uint32_t model) {
@@ -181,7 +176,7 @@ TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {
       CallGuest(ctx, base, slots::AnimAdvance, {model, 1, 1});
     }
   }
-  CallGuest(ctx, base, slots::SetModelDisplayFlag, {1});
+  slots::SetModelDisplayFlag.Call(ctx, base);
   CallGuest(ctx, base, slots::SetModelOverlayAlpha, {kDrawingWord});
   CallGuest(ctx, base, slots::ModelUpdateRootNode, {model});
   const uint32_t prop = DisplayState(base).prop_model;
@@ -205,7 +200,7 @@ TB_GUEST_FUNCTION(AnimateAndDrawCastModel) {
   if (prop != 0) {
     const uint32_t node = CastAttachmentNode(base, model);
     View<ModelDrawContext>(base, walk).base_matrix =
-        node != 0 ? CallGuest(ctx, base, slots::ModelPartMatrix, {model, node, 0}) : view;
+        node != 0 ? slots::ModelPartMatrix.Call(ctx, base, model, node, 0u) : view;
     View<ModelDrawContext>(base, walk).part_matrices =
         CallGuest(ctx, base, slots::CurrentPoolAlloc, {64 * part_count(base, prop)});
     CallGuest(ctx, base, slots::ModelTakePartMatrices, {walk, prop});

@@ -139,19 +139,15 @@ void make_character(PPCContext& ctx, uint8_t* base, const CastEntry& entry) {
   if (model == 0) return;  // nothing to pose; the draw skips a missing character
   ctx.f1.f64 = F(base, kCharacterScale);
   CallGuest(ctx, base, slots::StoreFloatAt20, {model});
-  ctx.f1.f64 = one(base);
-  CallGuest(ctx, base, slots::AnimSetRootScale, {model});
+  slots::AnimSetRootScale.Call(ctx, base, model, one(base));
   GuestFrame frame(ctx, 16);
   StoreF32(base, frame.locals(), zero(base));
   StoreF32(base, frame.locals() + 4, zero(base));
   StoreF32(base, frame.locals() + 8, F(base, kCharacterRootZ));
   CallGuest(ctx, base, slots::ModelSetRootPosition, {model, frame.locals()});
 
-  ctx.f1.f64 = entry.alternate_pose != 0 ? F(base, kPoseFacing) : zero(base);
-  CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
-  ctx.f1.f64 = F(base, kPoseRamp + (entry.alternate_pose != 0 ? 0 : 4));
-  ctx.f2.f64 = zero(base);
-  CallGuest(ctx, base, slots::AnimRampTimeRate, {model});
+  slots::ModelSetRootAngle.Call(ctx, base, model, entry.alternate_pose != 0 ? F(base, kPoseFacing) : zero(base));
+  slots::AnimRampTimeRate.Call(ctx, base, model, F(base, kPoseRamp + (entry.alternate_pose != 0 ? 0 : 4)), zero(base));
 }
 
 void start_walk(PPCContext& ctx, uint8_t* base) {
@@ -441,7 +437,7 @@ TB_GUEST_FUNCTION(DrawGradientQuad) {
     vertex(base, p, left, bottom, z, second, u0, u1);
     Store32(base, state, p);
   }
-  CallGuest(ctx, base, slots::ImmediateBatchEnd, {state});
+  slots::ImmediateBatchEnd.Call(ctx, base);
 }
 
 TB_GUEST_FUNCTION(DrawDisplayRedTint) {

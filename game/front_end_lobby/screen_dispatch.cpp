@@ -168,7 +168,7 @@ void enter(PPCContext& ctx, uint8_t* base, int32_t screen) {
       Store8(base, kNetNoticePending, 0);
       return;
     case 30:
-      TB_CALL(FoundGamesClear);
+      slots::FoundGamesClear.Call(ctx, base);
       StoreS32(base, kLanJoinState, 0);
       return;
     case 34:
@@ -208,7 +208,7 @@ void leave(PPCContext& ctx, uint8_t* base, int32_t screen) {
       return;
     }
     case 30:
-      TB_CALL(FoundGamesClear);
+      slots::FoundGamesClear.Call(ctx, base);
       StoreS32(base, kLanJoinState, 0);
       return;
     case 40:

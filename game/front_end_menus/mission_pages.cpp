@@ -238,7 +238,7 @@ TB_GUEST_FUNCTION(MissionDebriefDraw) {
 
   page_text(ctx, base, 55, 220, text_of(ctx, base, kItemLabel));
   const uint32_t first = Load32(base, kPlayerCarryPairs), second = Load32(base, kPlayerCarryPairs + 4);
-  const uint32_t name = CallGuest(ctx, base, slots::ItemNameText, {first});
+  const uint32_t name = slots::ItemNameText.Call(ctx, base, first);
   Store16(base, buffer, 0);
   uint32_t length = 0;
   if (name != 0 && (length = text_units(base, name, kPanelBufferUnits)) < kPanelBufferUnits) {

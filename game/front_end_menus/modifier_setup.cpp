@@ -93,7 +93,7 @@ void setup_row(PPCContext& ctx, uint8_t* base, int32_t entry, bool right) {
   const int32_t i = right ? entry - kColumnRows : entry, y = kFirstRowY + kRowStep * i;
   const int32_t name_x = right ? kRightColumnX : 55, state_x = right ? 344 : 179;
   const uint32_t colour = id == kUnlistedModifier ? kDimmedRow : kRowColour;
-  const uint32_t name = CallGuest(ctx, base, slots::ModifierNameText, {id});
+  const uint32_t name = slots::ModifierNameText.Call(ctx, base, id);
   const int32_t w = Measure(ctx, base, name, Load32(base, kFontA), Load32(base, kStyleA), ImageFloat(base, kTextSize)).second;
   if (LoadS32(base, kSetupHoveredRow) == entry) {
     const bool over_prompt = CallGuest(ctx, base, slots::CursorOnBackRegion, {}) != 0 ||

@@ -229,7 +229,7 @@ TB_GUEST_FUNCTION(DrawModifierNameList) {
   for (uint8_t id : kModifierPack) {
     const bool selected = Load8(base, kModifierSelection + id) != 0;
     if (!(edit && Load8(base, kModifierAvailable + id) != 0) && !selected) continue;
-    const uint32_t text = CallGuest(ctx, base, slots::ModifierNameText, {id});
+    const uint32_t text = slots::ModifierNameText.Call(ctx, base, id);
     CallGuest(ctx, base, slots::DrawModifierRow,
               {text, counter, edit_word, edit ? 1u : 0u, n == highlighted ? 1u : 0u, selected ? 1u : 0u});
     ++n;

@@ -48,7 +48,7 @@ void batch(PPCContext& ctx, uint8_t* base, const Vertex (&v)[6]) {
   uint32_t p = Load32(base, state);
   for (const Vertex& x : v) emit(base, p, x);
   Store32(base, state, p);
-  CallGuest(ctx, base, slots::ImmediateBatchEnd, {state});
+  slots::ImmediateBatchEnd.Call(ctx, base);
 }
 
 uint32_t alpha_at(int32_t x, int32_t clip_left, int32_t clip_right) {

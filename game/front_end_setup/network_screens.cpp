@@ -274,7 +274,7 @@ TB_GUEST_FUNCTION(LanJoinUpdate) {
   }
   switch (Load32(base, kLanJoinState)) {
     case 0:
-      CallGuest(ctx, base, slots::FoundGamesClear, {});
+      slots::FoundGamesClear.Call(ctx, base);
       CallGuest(ctx, base, slots::DiscoveryProbeSend, {});
       Store32(base, kLanJoinState, 1);
       CallGuest(ctx, base, slots::NetEventFlagsClearAll, {});

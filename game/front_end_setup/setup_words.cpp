@@ -31,7 +31,7 @@ TB_GUEST_FUNCTION(CurrentModeRowValue) {
 
 TB_GUEST_FUNCTION(PlayerItemName) {
   const uint32_t code = Load32(base, kPlayerCarryPairs + 4 * (2 * ctx.r3.u32 + ctx.r4.u32));
-  ctx.r3.u64 = CallGuest(ctx, base, slots::ItemNameText, {code});
+  ctx.r3.u64 = slots::ItemNameText.Call(ctx, base, code);
 }
 
 TB_GUEST_FUNCTION(ClearScreenHistory) {

@@ -102,7 +102,7 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
   const uint32_t data = View<AnimatedModel>(base, m).header;
   const uint32_t parts = View<ModelHeader>(base, data).part_matrix_count;
   CallGuest(ctx, base, slots::AnimAdvance, {m, Load32(base, kFrameStep), 1});
-  CallGuest(ctx, base, slots::SetModelDisplayFlag, {1});
+  slots::SetModelDisplayFlag.Call(ctx, base);
   CallGuest(ctx, base, slots::SetModelOverlayAlpha, {0});
   CallGuest(ctx, base, slots::ModelUpdateRootNode, {m});
 
@@ -175,7 +175,7 @@ void draw_model(PPCContext& ctx, uint8_t* base, uint32_t m, float ex, float ez, 
       CallGuest(ctx, base, slots::DrawModel, {m, 0, 255, 1, 0, 0, 8});
     }
   }
-  CallGuest(ctx, base, slots::SetModelDisplayFlag, {0});
+  slots::SetModelDisplayFlag.Call(ctx, base);
 }
 
 }  // namespace
@@ -241,14 +241,10 @@ TB_GUEST_FUNCTION(FrontEndScreen25Enter) {
     const float scale = k(base, kConst368C);
     ctx.f1.f64 = scale;
     CallGuest(ctx, base, slots::StoreFloatAt20, {m});
-    ctx.f1.f64 = scale;
-    CallGuest(ctx, base, slots::AnimSetRootScale, {m});
+    slots::AnimSetRootScale.Call(ctx, base, m, scale);
     CallGuest(ctx, base, slots::ModelSetRootPosition, {m, origin});
-    ctx.f1.f64 = k(base, kConstA80);
-    CallGuest(ctx, base, slots::ModelSetRootAngle, {m});
-    ctx.f1.f64 = k(base, kImageHalf);
-    ctx.f2.f64 = k(base, kConstA80);
-    CallGuest(ctx, base, slots::AnimRampTimeRate, {m});
+    slots::ModelSetRootAngle.Call(ctx, base, m, k(base, kConstA80));
+    slots::AnimRampTimeRate.Call(ctx, base, m, k(base, kImageHalf), k(base, kConstA80));
     if (entry != 0) {
       const uint32_t animation = Load32(base, kAiAnimationTable + 4 * uint32_t(View<ShowcasePose>(base, entry).animation));
       ctx.f1.f64 = View<ShowcasePose>(base, entry).start_frame;

@@ -3,6 +3,7 @@
 // in-game effect steps.
 #include "render_front/texture_pick.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -283,8 +284,8 @@ TB_DECLARE_GUEST(ResetStageMusic, 0x82145130)
 // (item code, position, handle address or -1): a random variant of the item's sound at the position.
 TB_DECLARE_GUEST(PlayRandomSoundAtObject, 0x820A3C20)
 // (effect thing, drawing mode): effect objects of types 7 and 8 drawn.
-TB_DECLARE_GUEST(DrawExplosionFlames, 0x821431C0)  // also known as ObjectEffectDrawA
-TB_DECLARE_GUEST(DrawSpriteEffect, 0x8213FB80)
+TB_DECLARE_GUEST_SIGNED(DrawExplosionFlames, 0x821431C0, void(uint32_t, uint32_t))  // also known as ObjectEffectDrawA
+TB_DECLARE_GUEST_SIGNED(DrawSpriteEffect, 0x8213FB80, void(uint32_t, uint32_t))
 // (address of three floats): the fixed hit sound at that point.
 TB_DECLARE_GUEST(PlayObjectSound, 0x820A3F30)
 // (item code, point, -1): the item's impact sound at the point.

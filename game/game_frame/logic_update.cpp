@@ -98,7 +98,7 @@ void time_limit(PPCContext& ctx, uint8_t* base, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
       CallGuest(ctx, base, slots::SelectCurrentPlayer, {i});
       const uint32_t text = CallGuest(ctx, base, slots::TextById, {kTimeWarningText});
-      CallGuest(ctx, base, slots::ShowOnScreenMessage, {text});
+      slots::ShowOnScreenMessage.Call(ctx, base, text);
     }
   }
   if (new_time >= limit - kCountdownTicks && Load32(base, kCountdownSound) == 0 &&

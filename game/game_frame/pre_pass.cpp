@@ -39,7 +39,7 @@ void draw_object(PPCContext& ctx, uint8_t* base, uint32_t thing) {
   set_word_bit(base, owner + kOwnerObjectFlags, kObjectHeldStill, true);
   CallGuest(ctx, base, slots::UpdateActiveObject, {thing});
   set_word_bit(base, owner + kOwnerObjectFlags, kObjectHeldStill, false);
-  CallGuest(ctx, base, slots::DrawPlacedObject, {thing, 0, 1});
+  slots::DrawPlacedObject.Call(ctx, base, thing, 0u, 1u);
 }
 
 // Bodies of characters (kind 3) and players (kind 6); the viewer's own body

@@ -67,17 +67,19 @@ TB_GUEST_FUNCTION(LowerHandItemFactor) {
   StoreF32(base, own, f);
 }
 
-TB_GUEST_FUNCTION(ItemPropertyFloat) { ctx.f1.f64 = float(properties_arg(base, ctx).property_float); }
-
-TB_GUEST_FUNCTION(ItemPropertyForCharacter) {
-  ctx.f1.f64 = float(properties_arg(base, ctx).character_float);
+TB_GUEST_SIGNED_FUNCTION(ItemPropertyFloat, uint32_t item) {
+  return float(ItemProperties(base, static_cast<int32_t>(item)).property_float);
 }
 
-TB_GUEST_FUNCTION(ItemPropertyByteScaled) {
-  const int32_t value = properties_arg(base, ctx).scaled_byte;
+TB_GUEST_SIGNED_FUNCTION(ItemPropertyForCharacter, uint32_t item) {
+  return float(ItemProperties(base, static_cast<int32_t>(item)).character_float);
+}
+
+TB_GUEST_SIGNED_FUNCTION(ItemPropertyByteScaled, uint32_t item) {
+  const int32_t value = ItemProperties(base, static_cast<int32_t>(item)).scaled_byte;
   // 32-bit product, low byte kept: large products wrap as the game's do.
   const uint32_t product = uint32_t(value) * Load32(base, kItemScaleWord);
-  ctx.r3.s64 = static_cast<int8_t>(product & 0xFF);
+  return int32_t{static_cast<int8_t>(product & 0xFF)};
 }
 
 TB_GUEST_FUNCTION(ItemSoundByte) { ctx.r3.u64 = properties_arg(base, ctx).sound_byte; }

@@ -5,6 +5,7 @@
 #include "game_items/hand_block.h"
 #include "game_items/hands.h"  // PlayerHandWord, HandStartAction
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 #include "core_view/view.h"
 
 namespace tb::items {
@@ -237,10 +238,10 @@ TB_DECLARE_GUEST(HandItemFactor, 0x820A0EB8)  // also known as CurrentItemAimPro
 TB_DECLARE_GUEST(RaiseHandItemFactor, 0x820A0F50)
 TB_DECLARE_GUEST(LowerHandItemFactor, 0x820A0FF8)
 // (item) -> f1 = float +44 / +104 of the item's properties.
-TB_DECLARE_GUEST(ItemPropertyFloat, 0x820A10A0)
-TB_DECLARE_GUEST(ItemPropertyForCharacter, 0x820A10E0)
+TB_DECLARE_GUEST_SIGNED(ItemPropertyFloat, 0x820A10A0, float(uint32_t))
+TB_DECLARE_GUEST_SIGNED(ItemPropertyForCharacter, 0x820A10E0, float(uint32_t))
 // (item) -> signed byte +34 times the item scale, wrapped to a signed byte.
-TB_DECLARE_GUEST(ItemPropertyByteScaled, 0x820A1120)
+TB_DECLARE_GUEST_SIGNED(ItemPropertyByteScaled, 0x820A1120, int32_t(uint32_t))
 // (item) -> byte +37, u16 +38, byte +36 of the item's properties.
 TB_DECLARE_GUEST(ItemSoundByte, 0x820A1170)
 TB_DECLARE_GUEST(ItemSoundNumber, 0x820A11B0)

@@ -220,7 +220,7 @@ void GameMainPass(PPCContext& ctx, uint8_t* base, MainLoopClock& clock) {
 
   // While the debug menu holds the game, only the pad block moves on.
   if (CallGuest(ctx, base, slots::DebugMenuPausesGame, {}) != 0) {
-    TB_CALL(UpdatePadBlock);
+    slots::UpdatePadBlock.Call(ctx, base);
   } else {
     ctx.r3.s64 = step;
     call_with_frame_time(ctx, base, slots::FrameUpdateRunner, frame_time);

@@ -77,7 +77,7 @@ TB_GUEST_FUNCTION(FrameUpdateRunner) {
 TB_GUEST_FUNCTION(GameFrameUpdate) {
   const double frame_time = ctx.f1.f64;
   CallGuest(ctx, base, slots::FrameClockTick, {ctx.r3.u32});
-  TB_CALL(UpdatePadBlock);
+  slots::UpdatePadBlock.Call(ctx, base);
   TB_CALL(FlipFramePool);
   TB_CALL(GameLogicUpdate);
   TB_CALL(ShufflePlayerOrder);
@@ -108,7 +108,7 @@ TB_GUEST_FUNCTION(UnloadStage) {
   TB_CALL(AiStopSounds);
   TB_CALL(ReleaseEffectObjects);
   TB_CALL(StopStageStates);
-  CallGuest(ctx, base, slots::RemoveSetupObjects, {static_cast<uint32_t>(state.loaded_stage.get())});
+  slots::RemoveSetupObjects.Call(ctx, base);
   TB_CALL(ObjectiveDefaultStatusUpdate);
   TB_CALL(PlayerSoundsStop);
   TB_CALL(UnloadStageRooms);

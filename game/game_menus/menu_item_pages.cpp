@@ -41,7 +41,6 @@ namespace {
 
 constexpr uint32_t kItemListX = 0x82003E0C;
 constexpr uint32_t kNameBufferUnits = 2000;
-constexpr uint32_t kItemModelColour = 0xA0FFA03C, kItemModelBrightness = 0x40;
 constexpr uint32_t kItemBarColour = 0x800050;
 constexpr int32_t kItemRowStep = 12;
 
@@ -144,7 +143,7 @@ TB_GUEST_FUNCTION(InventoryPageDraw) {
 
   const uint32_t kept = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
   CallGuest(ctx, base, slots::CurrentPlayerSetWord4496, {proj});
-  CallGuest(ctx, base, slots::MenuItemModelDraw, {key, y_rot, kItemModelBrightness, kItemModelColour});
+  slots::MenuItemModelDraw.Call(ctx, base, key, y_rot);
   CallGuest(ctx, base, slots::CurrentPlayerSetWord4496, {kept});
 
   if (S32(base, kItemPageSelectTimer) > 0) Store32(base, kItemPageSelectTimer, Load32(base, kItemPageSelectTimer) - 1);

@@ -81,7 +81,6 @@ constexpr uint32_t kNoiseFactor = 0x82003DEC, kNoiseSpanU = 0x82003DE8, kNoiseSp
 // The item view's camera and tuning values.
 constexpr uint32_t kItemLine2Y = 0x82003D9C;
 constexpr uint32_t kTitleAX = 0x82003D94, kTitleAY = 0x82003D98, kTitleBX = 0x82003D8C, kTitleBY = 0x82003D90;
-constexpr uint32_t kItemViewColour = 0x64DC6428;
 constexpr uint32_t kMainBarColour = 0x00360090, kMainBarLit = 0x006A0090;
 
 uint32_t player_word(const uint8_t* base, uint32_t offset) { return Load32(base, CurrentPlayerAddress(base) + offset); }
@@ -327,9 +326,7 @@ TB_GUEST_FUNCTION(DrawSelectedItemView) {
 
   const uint32_t kept = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
   CallGuest(ctx, base, slots::CurrentPlayerSetWord4496, {p});
-  const uint32_t flicker = Load32(base, kMenuFlicker);
-  const uint32_t brightness = flicker < kMenuQuietStatic ? flicker + 1 : 255;
-  CallGuest(ctx, base, slots::MenuItemModelDraw, {code, z, brightness, kItemViewColour});
+  slots::MenuItemModelDraw.Call(ctx, base, code, z);
   CallGuest(ctx, base, slots::CurrentPlayerSetWord4496, {kept});
 
   TB_CALL(MenuHudPanelDraw);

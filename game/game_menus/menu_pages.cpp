@@ -177,7 +177,7 @@ void main_list_select(PPCContext& ctx, uint8_t* base, uint32_t player) {
       break;
     case 10: Store32(base, kInGameMenuRow, 5); break;
     case 11:
-      CallGuest(ctx, base, slots::RequestFrontEndStage, {static_cast<uint32_t>(kQuitStage)});
+      slots::RequestFrontEndStage.Call(ctx, base);
       Store32(base, kQuitToFrontEnd, 1);
       CallGuest(ctx, base, slots::SavePrimaryPlayerSettings, {});
       break;

@@ -40,7 +40,7 @@ struct Effects {
   uint32_t call(const rex::GuestFunctionSlot& s, std::initializer_list<uint32_t> args = {}) {
     return CallGuest(ctx, base, s, args);
   }
-  void Show(uint32_t text) { call(slots::ShowOnScreenMessage, {call(slots::TextById, {text})}); }
+  void Show(uint32_t text) { slots::ShowOnScreenMessage.Call(ctx, base, call(slots::TextById, {text})); }
   void Sound() {
     call(slots::PlaySoundEffect,
          {Load32(base, kAudioEngineRecordWord), kConfirmSound, 0, Load32(base, kEffectsBankWord), 0, 0});
@@ -132,7 +132,7 @@ TB_GUEST_FUNCTION(ApplyModifier) {
     case 20: if (single) e.Item(20), e.Ammo(1); break;
     case 21: if (single) e.Item(21), e.Ammo(1); break;
     case 22: {
-      CallWithFloats(ctx, base, slots::StartPlayerBodyFade, {}, {e.Image(kConst2EF4), e.Image(kConst3724)});
+      slots::StartPlayerBodyFade.Call(ctx, base, e.Image(kConst2EF4), e.Image(kConst3724));
       break;
     }
     case 24:
@@ -211,7 +211,7 @@ TB_GUEST_FUNCTION(RevertModifier) {
     }
     case 15: e.Show(45093); break;
     case 22:
-      CallWithFloats(ctx, base, slots::StartPlayerBodyFade, {}, {e.Image(kConst2EF4), e.Image(kConstAD8)});
+      slots::StartPlayerBodyFade.Call(ctx, base, e.Image(kConst2EF4), e.Image(kConstAD8));
       break;
     case 24:
       if (e.call(slots::ReadModifierSwitchWord) != 0) e.Show(45095), e.call(slots::SetModifierSwitchWord, {0});

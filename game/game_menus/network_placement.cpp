@@ -62,8 +62,7 @@ void place(PPCContext& ctx, uint8_t* base, bool full) {
   const uint32_t owner = placed.owner;
   auto& character = View<CharacterRecord>(base, owner);
   character.flags20 |= 1u;
-  ctx.f1.f64 = angle;
-  CallGuest(ctx, base, slots::ModelSetRootAngle, {character.model.get()});
+  slots::ModelSetRootAngle.Call(ctx, base, character.model.get(), angle);
   CallGuest(ctx, base, slots::ModelSetRootPosition, {character.model.get(), body + kBodyPosition});
   CallGuest(ctx, base, slots::PositionRefreshAfterMove, {owner});
   player.position[0] = x;

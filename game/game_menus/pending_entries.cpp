@@ -161,13 +161,9 @@ TB_GUEST_FUNCTION(TimedSpriteDraw) {
 
   const uint32_t source = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
   for (uint32_t k = 0; k < 64; k += 4) Store32(base, matrix + k, Load32(base, source + k));
-  const double inverse = ImageFloat(base, kStageInverseScale);
-  ctx.f1.f64 = ctx.f2.f64 = ctx.f3.f64 = inverse;
-  CallGuest(ctx, base, slots::Matrix4PreScale, {matrix, matrix});
-  ctx.f1.f64 = o[0];
-  ctx.f2.f64 = o[1];
-  ctx.f3.f64 = o[2];
-  CallGuest(ctx, base, slots::Matrix4PreTranslate, {matrix, matrix});
+  const float inverse = ImageFloat(base, kStageInverseScale);
+  slots::Matrix4PreScale.Call(ctx, base, matrix, matrix, inverse, inverse, inverse);
+  slots::Matrix4PreTranslate.Call(ctx, base, matrix, matrix, o[0], o[1], o[2]);
 
   const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
   const uint32_t stacked[] = {2, 3, 0, 0, 0, 0, 0, 0, 1, 2, 0};

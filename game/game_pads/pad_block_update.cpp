@@ -44,7 +44,7 @@ void read_stick(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& sl
 
 }  // namespace
 
-TB_GUEST_FUNCTION(UpdatePadBlock) {
+TB_GUEST_SIGNED_FUNCTION(UpdatePadBlock) {
   GuestFrame frame(ctx, 16);
   const uint32_t words = frame.locals();
   const uint32_t triggers = words + 8;

@@ -5,6 +5,7 @@
 // and the per-player input step that hands a pad to the player update.
 #include "image_constants.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -76,7 +77,7 @@ inline constexpr uint32_t kStickFloatFactor = 0x82000A94;      // f32
 
 // Copies the pad layer's sticks, buttons and triggers of all four pads into
 // the pad block.
-TB_DECLARE_GUEST(UpdatePadBlock, 0x8209FEE0)
+TB_DECLARE_GUEST_SIGNED(UpdatePadBlock, 0x8209FEE0, void())
 // (pad) -> f1: one stick axis of the pad block, or the idle value.
 TB_DECLARE_GUEST(PadAxis0, 0x820A0148)  // left x
 TB_DECLARE_GUEST(PadAxis1, 0x820A0248)  // left y

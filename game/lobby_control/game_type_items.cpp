@@ -99,7 +99,7 @@ void equip(PPCContext& ctx, uint8_t* base, uint32_t item) {
   const bool given = CallGuest(ctx, base, slots::GiveInventoryItem, {item}) != 0;
   const uint32_t text = CallGuest(ctx, base, slots::LookupEntryText, {item});
   if (text != 0)
-    CallGuest(ctx, base, slots::ShowOnScreenMessage, {text});
+    slots::ShowOnScreenMessage.Call(ctx, base, text);
   else if (given)
     CallGuest(ctx, base, slots::ShowObjectMessage, {item});
 }

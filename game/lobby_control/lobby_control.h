@@ -1,6 +1,7 @@
 #pragma once
 // Lobby control.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 TB_DECLARE_GUEST(LobbyMainStep, 0x821783E8)
 // f1 frame time.
@@ -19,7 +20,7 @@ TB_DECLARE_GUEST(NetStageStartPlayers, 0x8217C118)
 TB_DECLARE_GUEST(NetStageObjectsSetup, 0x82181D98)
 
 // (): the voice engine created; (): its per-frame step.
-TB_DECLARE_GUEST(VoiceStart, 0x8217B6F8)
+TB_DECLARE_GUEST_SIGNED(VoiceStart, 0x8217B6F8, void())
 TB_DECLARE_GUEST(VoiceFrameUpdate, 0x8217B7A0)
 // (network object): its mark byte set.
 TB_DECLARE_GUEST(NetMarkFlagSet, 0x8217ED20)

@@ -169,7 +169,7 @@ TB_GUEST_FUNCTION(LobbyEnterState5) {
   LobbyControl(base).match_end_time = t;
   const uint32_t title = CallGuest(ctx, base, slots::NetTitleWordGet, {});
   if (title != 0 && Load8(base, title + kTitleSessionByte) != 0 && !Reads(ctx, base, Lobby(base) + kSessionStartProperty))
-    CallGuest(ctx, base, slots::SessionRecordFlagSet, {CallGuest(ctx, base, slots::NetTitleWordGet, {})});
+    slots::SessionRecordFlagSet.Call(ctx, base, CallGuest(ctx, base, slots::NetTitleWordGet, {}));
 }
 
 TB_GUEST_FUNCTION(LobbyEnterState10) {

@@ -258,7 +258,7 @@ TB_GUEST_FUNCTION(SinglePlayerResultStep) {
     if (r.session.play_step == 0) {
       CallGuest(ctx, base, slots::SessionJoinLocal, {session, user, 1});
       CallGuest(ctx, base, slots::SessionGameModeClear, {session, user});
-      CallGuest(ctx, base, slots::SessionRecordFlagSet, {session});
+      slots::SessionRecordFlagSet.Call(ctx, base, session);
     } else if (r.session.play_step == 2) {
       CallGuest(ctx, base, slots::PlayerSlotUserId, {slot});
       const uint64_t id = ctx.r3.u64;
@@ -435,10 +435,7 @@ TB_GUEST_FUNCTION(LeaderboardReadStart) {
   if (kind == 0) {
     bool accepted = false;
     for (uint32_t i = 0; i < request.id_count && request.ids != 0; ++i) {
-      SetArguments(ctx, {task, 0});
-      ctx.r4.u64 = Load64(base, request.ids + 8 * i);
-      slots::StatsReadSetupD.Call(ctx, base);
-      if (ctx.r3.u32 != 0) accepted = true;
+      if (slots::StatsReadSetupD.Call(ctx, base, task, Load64(base, request.ids + 8 * i)) != 0) accepted = true;
     }
     if (!accepted) {
       virtual_call(ctx, base, task, kTaskDeleteSlot, {task, 1});

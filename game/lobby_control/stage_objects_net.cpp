@@ -66,8 +66,7 @@ float level_of(uint8_t* base, uint32_t object) {
 }
 
 void remote_step(PPCContext& ctx, uint8_t* base, uint32_t object, float level, uint32_t destroyed) {
-  ctx.f1.f64 = level;
-  CallGuest(ctx, base, slots::RemoteObjectStep, {object, 0, destroyed});
+  slots::RemoteObjectStep.Call(ctx, base, object, level, destroyed);
 }
 
 uint32_t message_new(PPCContext& ctx, uint8_t* base) {

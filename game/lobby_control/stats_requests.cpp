@@ -29,9 +29,7 @@ uint32_t new_write_task(PPCContext& ctx, uint8_t* base, uint32_t handle) {
 }
 
 void begin(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t views, uint64_t id) {
-  SetArguments(ctx, {task, views, 0});
-  ctx.r5.u64 = id;
-  slots::StatsWriteViewsBegin.Call(ctx, base);
+  slots::StatsWriteViewsBegin.Call(ctx, base, task, views, id);
 }
 
 void write64(PPCContext& ctx, uint8_t* base, uint32_t task, uint32_t view, uint32_t property, int64_t value) {

@@ -135,7 +135,7 @@ TB_GUEST_FUNCTION(VoiceFrameUpdate) {
   ring_drain(ctx, base);
 }
 
-TB_GUEST_FUNCTION(VoiceStart) {
+TB_GUEST_SIGNED_FUNCTION(VoiceStart) {
   {
     GuestFrame frame(ctx, 16);
     const uint32_t setup = frame.locals();

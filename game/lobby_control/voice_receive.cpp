@@ -39,10 +39,7 @@ int32_t blocked_for_peer(PPCContext& ctx, uint8_t* base, uint32_t object, uint32
 }
 
 bool finds_friend(PPCContext& ctx, uint8_t* base, uint32_t slot, uint64_t id) {
-  SetArguments(ctx, {slot, 0});
-  ctx.r4.u64 = id;
-  slots::PlayerSlotEntry3272.Call(ctx, base);
-  return ctx.r3.u32 != 0;
+  return slots::PlayerSlotEntry3272.Call(ctx, base, slot, id) != 0;
 }
 
 bool audible(PPCContext& ctx, uint8_t* base, uint32_t talker, uint32_t listener, uint32_t flag) {

@@ -94,9 +94,7 @@ TB_GUEST_FUNCTION(StatsWriteViewsFree) {
   r.view_count = 0;
 }
 
-TB_GUEST_FUNCTION(StatsWriteViewsBegin) {
-  const uint32_t record = ctx.r3.u32, count = ctx.r4.u32;
-  const uint64_t user = ctx.r5.u64;
+TB_GUEST_SIGNED_FUNCTION(StatsWriteViewsBegin, uint32_t record, uint32_t count, uint64_t user) {
   CallGuest(ctx, base, slots::StatsWriteViewsFree, {record});
   auto& r = View<RequestRecord>(base, record);
   // An allocation that fails leaves the request with no views rather than a

@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in request_records.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // Request records and statistics writes.
 TB_DECLARE_GUEST(SessionTaskResultCollect, 0x823B9930)
@@ -18,7 +19,7 @@ TB_DECLARE_GUEST(StatsWriteValueSetInt64, 0)
 TB_DECLARE_GUEST(SessionWriteStatsTask, 0x823B99D8)
 
 // (record, view count, 64-bit user id in r5)
-TB_DECLARE_GUEST(StatsWriteViewsBegin, 0x823BA2B0)  // also known as SessionTaskBegin
+TB_DECLARE_GUEST_SIGNED(StatsWriteViewsBegin, 0x823BA2B0, void(uint32_t, uint32_t, uint64_t))  // also known as SessionTaskBegin
 
 // (record, view id, property count)
 TB_DECLARE_GUEST(StatsWriteViewSet, 0x823B9AE0)  // also known as SessionTaskStep

@@ -284,7 +284,7 @@ TB_GUEST_FUNCTION(SessionDeleteTask) {
   r.delete_request = 0;
 }
 
-TB_GUEST_FUNCTION(SessionRecordFlagSet) { SessionAt(base, ctx.r3.u32).start_wanted = 1; }
+TB_GUEST_SIGNED_FUNCTION(SessionRecordFlagSet, uint32_t record) { SessionAt(base, record).start_wanted = 1; }
 TB_GUEST_FUNCTION(SessionRecordFlagReset) { SessionAt(base, ctx.r3.u32).start_wanted = 0; }
 TB_GUEST_FUNCTION(SessionObjectBaseDestroy) { Store32(base, ctx.r3.u32, kSessionBaseClass); }
 

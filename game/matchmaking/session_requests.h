@@ -1,6 +1,7 @@
 #pragma once
 // The routines built in session_requests.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // Create, join and delete, and the member and user requests.
 // (record, user, eight setting bytes, public, private)
@@ -15,7 +16,7 @@ TB_DECLARE_GUEST(SessionCreateNoKeyTask, 0)
 TB_DECLARE_GUEST(SessionCreateTask, 0)
 TB_DECLARE_GUEST(SessionDeleteRequest, 0)
 TB_DECLARE_GUEST(SessionDeleteTask, 0)
-TB_DECLARE_GUEST(SessionRecordFlagSet, 0x823BB8F8)
+TB_DECLARE_GUEST_SIGNED(SessionRecordFlagSet, 0x823BB8F8, void(uint32_t))
 TB_DECLARE_GUEST(SessionRecordFlagReset, 0)
 TB_DECLARE_GUEST(SessionObjectBaseDestroy, 0)
 

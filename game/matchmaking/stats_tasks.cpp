@@ -16,15 +16,10 @@ TB_GUEST_FUNCTION(StatsTaskIsPending) {
   ctx.r3.u64 = tb::Load32(base, ctx.r3.u32 + kTaskState) == tb::kStatsTaskPending ? 1 : 0;
 }
 
-TB_GUEST_FUNCTION(StatsReadSetupD) {
-  const uint32_t task = ctx.r3.u32;
-  const uint64_t id = ctx.r4.u64;
+TB_GUEST_SIGNED_FUNCTION(StatsReadSetupD, uint32_t task, uint64_t id) {
   const uint32_t count = tb::Load32(base, task + kTaskIdCount);
-  if (count >= tb::kStatsMaxIds) {
-    ctx.r3.u64 = 0;
-    return;
-  }
+  if (count >= tb::kStatsMaxIds) return 0u;
   tb::Store64(base, task + kTaskIds + 8 * count, id);
   tb::Store32(base, task + kTaskIdCount, count + 1);
-  ctx.r3.u64 = 1;
+  return 1u;
 }

@@ -3,6 +3,7 @@
 // the players of a list, and the routines that start the three kinds the
 // leaderboard requests use.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -132,7 +133,7 @@ TB_DECLARE_GUEST(StatsEnumByRankConstruct, 0x823BA5F8)  // also known as StatsRe
 TB_DECLARE_GUEST(StatsRequestReserve, 0x823B8CB0)
 TB_DECLARE_GUEST(StatsSpecColumnAdd, 0x823B9040)
 TB_DECLARE_GUEST(StatsSpecViewAdd, 0x823B9128)
-TB_DECLARE_GUEST(StatsReadSetupD, 0x823B94F0)
+TB_DECLARE_GUEST_SIGNED(StatsReadSetupD, 0x823B94F0, uint32_t(uint32_t, uint64_t))
 
 // (task, title id, allocate, free): the base constructed; (task): its poll;
 // (task): buffers and their arrays freed; (task): the destructor.

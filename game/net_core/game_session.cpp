@@ -248,7 +248,7 @@ void handle_step(PPCContext& ctx, uint8_t* base, uint32_t record) {
       r.state = 11;
       return;
     case 11:
-      CallGuest(ctx, base, slots::SessionRecordFlagSet, {record});
+      slots::SessionRecordFlagSet.Call(ctx, base, record);
       send_to_ready(ctx, base, record, kHelloStart);
       r.state = 12;
       return;
@@ -540,7 +540,7 @@ uint32_t hello_receive(PPCContext& ctx, uint8_t* base, uint32_t m) {
       Peer(base, sender).registration_acked = h.success;
       return 1;
     case kHelloStart:
-      if (from_host && r.state == 5 && h.nonce == r.nonce) CallGuest(ctx, base, slots::SessionRecordFlagSet, {record});
+      if (from_host && r.state == 5 && h.nonce == r.nonce) slots::SessionRecordFlagSet.Call(ctx, base, record);
       return 1;
     case kHelloNotRegistered:
       if (from_host && h.nonce == r.nonce) {

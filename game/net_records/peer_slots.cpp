@@ -122,8 +122,7 @@ TB_GUEST_FUNCTION(SafeIterFirst) {
   skip_not_live(ctx, base, iterator);
 }
 
-TB_GUEST_FUNCTION(SafeIterNext) {
-  const uint32_t iterator = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(SafeIterNext, uint32_t iterator) {
   CallGuest(ctx, base, slots::SafeIterAdvance, {iterator});
   skip_not_live(ctx, base, iterator);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -181,7 +182,7 @@ TB_DECLARE_GUEST(SafeIterAdvance, 0x82164770)
 // first wanted record; (iterator): the next one. Without all-states only
 // records in the live state are wanted.
 TB_DECLARE_GUEST(SafeIterFirst, 0x82152C88)
-TB_DECLARE_GUEST(SafeIterNext, 0x82152D08)
+TB_DECLARE_GUEST_SIGNED(SafeIterNext, 0x82152D08, void(uint32_t))
 // (object, argument, flag byte): the flag stored in the object's flag byte
 // (an iterator's all-states byte), then its operation 1 with all three.
 TB_DECLARE_GUEST(ObjectFlagSetNotify, 0)
@@ -208,7 +209,7 @@ void WalkLivePeers(PPCContext& ctx, uint8_t* base, uint32_t mode, F&& f) {
   CallGuest(ctx, base, slots::SafeIterFirst, {iterator, mode});
   while (it.current != 0) {
     if (!f(static_cast<uint32_t>(it.current))) break;
-    CallGuest(ctx, base, slots::SafeIterNext, {iterator});
+    slots::SafeIterNext.Call(ctx, base, iterator);
   }
   it.class_word = kSlotIteratorBaseClass;
 }

@@ -143,7 +143,7 @@ TB_GUEST_FUNCTION(NetStartup) {
   TB_CALL(LinkStatusInit);
   TB_CALL(LobbyManagerInit);
   TB_CALL(NetObjectListsInit);
-  TB_CALL(VoiceStart);
+  slots::VoiceStart.Call(ctx, base);
 }
 
 TB_GUEST_FUNCTION(NetFrameReceive) {

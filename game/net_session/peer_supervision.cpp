@@ -53,7 +53,7 @@ std::vector<uint32_t> remote_records(PPCContext& ctx, uint8_t* base) {
   CallGuest(ctx, base, slots::ObjectFlagSetNotify, {iterator, 1, 1});
   while (it.current != 0) {
     out.push_back(it.current);
-    CallGuest(ctx, base, slots::SafeIterNext, {iterator});
+    slots::SafeIterNext.Call(ctx, base, iterator);
   }
   it.class_word = kSlotIteratorBaseClass;
   return out;

@@ -69,7 +69,7 @@ void for_each_remote_peer(PPCContext& ctx, uint8_t* base, const std::function<vo
     CallGuest(ctx, base, slots::SafeIterFirst, {iterator, 1});
     while (it.current != 0 && peers.size() < kPeerRecords) {
       peers.push_back(it.current);
-      CallGuest(ctx, base, slots::SafeIterNext, {iterator});
+      slots::SafeIterNext.Call(ctx, base, iterator);
     }
     it.class_word = kSlotIteratorBaseClass;
   }

@@ -91,7 +91,7 @@ TB_GUEST_FUNCTION(DiscoveryProbeSend) {
   CallGuest(ctx, base, slots::NetMessageQueue, {m, static_cast<uint32_t>(connection)});
 }
 
-TB_GUEST_FUNCTION(FoundGamesClear) {
+TB_GUEST_SIGNED_FUNCTION(FoundGamesClear) {
   Discovery(base).active = 0;
   Discovery(base).count = 0;
 }

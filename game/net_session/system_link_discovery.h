@@ -1,13 +1,14 @@
 #pragma once
 // The routines built in system_link_discovery.cpp, declared beside their bodies.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // Discovery.
 // (): the broadcast socket, a fresh search and one probe.
 TB_DECLARE_GUEST(DiscoveryProbeSend, 0x8215E4C0)
 
 // (): the search ended, the table emptied.
-TB_DECLARE_GUEST(FoundGamesClear, 0x8215E558)
+TB_DECLARE_GUEST_SIGNED(FoundGamesClear, 0x8215E558, void())
 TB_DECLARE_GUEST(FoundGamesCount, 0x8215E5B0)
 
 // (i) -> entry i, 0 outside 0..count-1.

@@ -127,14 +127,14 @@ TB_GUEST_FUNCTION(AltControlObjectPhase) {
   slots::MatrixRotationY.Call(ctx, base, ImageFloat(base, kFullTurnRadians) - LoadF32(base, kAltHeading), m);
   slots::MatrixScale3x3.Call(ctx, base, scale, m);
   for (uint32_t k = 0; k < 3; ++k) StoreF32(base, v + 4 * k, -LoadF32(base, kAltSeatOffset + 4 * k));
-  CallGuest(ctx, base, slots::MatrixRotateVector, {m, v});
+  slots::MatrixRotateVector.Call(ctx, base, m, v);
   const auto& seat = View<Vec3>(base, v);
   const float px = seat.x + pl.position[0], pz = seat.z + pl.position[2];
 
   auto& own_position = View<PositionRecord>(base, own);
   own_position.triangle = pl.floor_triangle;
   CallWithFloats(ctx, base, slots::CollisionWalkTilesPlain, {own + 24}, {pl.position[0], pl.position[2], px, pz});
-  CallWithFloats(ctx, base, slots::TileFloorHeight, {own_position.triangle.get()}, {px, pz});
+  slots::TileFloorHeight.Call(ctx, base, own_position.triangle.get(), px, pz);
   const float ground = FloatResult(ctx);
   o.floor_height = ground;
   const int32_t ticks = static_cast<int32_t>(Load32(base, tb::kFrameStep));

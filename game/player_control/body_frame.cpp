@@ -175,7 +175,7 @@ void start_animation(PPCContext& ctx, uint8_t* base, PlayerRecord& pl, const Cho
                        (c.loop < zero && looped);
   if (!restart) {
     if (pl.body_anim_speed != c.speed) {
-      CallWithFloats(ctx, base, slots::AnimRampSpeed, {model}, {c.speed, ImageFloat(base, kConstAD8)});
+      slots::AnimRampSpeed.Call(ctx, base, model, c.speed, ImageFloat(base, kConstAD8));
       pl.body_anim_speed = c.speed;
     }
     return;
@@ -185,7 +185,7 @@ void start_animation(PPCContext& ctx, uint8_t* base, PlayerRecord& pl, const Cho
   CallWithFloats(ctx, base, slots::AnimStart, {model, c.anim, 0}, {start, c.speed, blend});
   pl.body_anim = c.anim;
   pl.body_anim_speed = c.speed;
-  if (c.loop >= zero) CallWithFloats(ctx, base, slots::AnimSetLoop, {model}, {c.loop, blend});
+  if (c.loop >= zero) slots::AnimSetLoop.Call(ctx, base, model, c.loop, blend);
   if (c.end >= zero) CallWithFloats(ctx, base, slots::AnimSetEndFrame, {model}, {c.end});
 }
 
@@ -252,7 +252,7 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
           set_flags16(base, character + 18, kNoPoseFlag, 0);
         } else {
           set_flags16(base, character + 18, 0, kNoPoseFlag);
-          CallWithFloats(ctx, base, slots::CharacterApplyAimAngle, {character, c.pose, 0, 1}, {a1});
+          slots::CharacterApplyAimAngle.Call(ctx, base, character, c.pose, 0u, 1u, a1);
         }
       }
       ch.aim_target[3] = a2;
@@ -270,7 +270,7 @@ uint32_t player_leads(PPCContext& ctx, uint8_t* base, uint32_t body, uint32_t ch
   root_point.z = b.z;
   CallGuest(ctx, base, slots::ModelSetRootPosition, {model, root});
   const float turn = pl.body_yaw_offset + (ImageFloat(base, kFullTurnDegrees) - pl.yaw);
-  CallWithFloats(ctx, base, slots::ModelSetRootAngle, {model}, {ImageFloat(base, kDegreesToRadians) * turn});
+  slots::ModelSetRootAngle.Call(ctx, base, model, ImageFloat(base, kDegreesToRadians) * turn);
 
   ch.player_body.pose = c.pose;
   ch.action = static_cast<int8_t>(kFollowAction);

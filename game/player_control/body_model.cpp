@@ -45,8 +45,7 @@ uint32_t BodyEntry(uint32_t number) { return kBodyModelTable + 36u * number; }
 
 void SeatRoot(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t body, float heading) {
   CallGuest(ctx, base, slots::ModelSetRootPosition, {model, body + 12});
-  ctx.f1.f64 = heading;
-  CallGuest(ctx, base, slots::ModelSetRootAngle, {model});
+  slots::ModelSetRootAngle.Call(ctx, base, model, heading);
 }
 
 void FirstAction(PPCContext& ctx, uint8_t* base, uint32_t character) {
@@ -153,10 +152,11 @@ TB_GUEST_FUNCTION(PlayerBodyModelStep) {
   FirstAction(ctx, base, character);
 }
 
-TB_GUEST_FUNCTION(PlayerBodyDraw) {
-  const uint32_t character = View<PositionRecord>(base, ctx.r3.u32).owner;
-  if (character == 0) return;
-  CallGuest(ctx, base, slots::DrawCharacterModel, {character});
+// The body's position record is the character's own: the character drawing
+// takes it, not the character record it carries.
+TB_GUEST_SIGNED_FUNCTION(PlayerBodyDraw, uint32_t body, uint32_t pass) {
+  if (View<PositionRecord>(base, body).owner == 0) return;
+  slots::DrawCharacterModel.Call(ctx, base, body, pass);
 }
 
 TB_GUEST_FUNCTION(PlayerModelMatrixStep) {

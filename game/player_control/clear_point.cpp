@@ -102,7 +102,7 @@ TB_GUEST_FUNCTION(FindClearPointAround) {
         StoreF32(base, kViewSearchPoint, qx);
         StoreF32(base, kViewSearchPoint + 8, qz);
         if (s.line_clear(sx, sz, qx, qz) && s.room_to_stand(qx, qz, margin)) {
-          CallWithFloats(ctx, base, slots::TileFloorHeight, {Load32(base, room_word)}, {qx, qz});
+          slots::TileFloorHeight.Call(ctx, base, Load32(base, room_word), qx, qz);
           const float ground = FloatResult(ctx);
           const float qy = ground + margin + s.fraction() * (ImageFloat(base, kConst3AF8) - margin);
           StoreF32(base, kViewSearchPoint + 4, qy);

@@ -147,7 +147,7 @@ TB_GUEST_FUNCTION(AltFootprintClear) {
     if (!(b < turn)) b -= turn;
     if (b < zero) b += turn;
     slots::MatrixRotationY.Call(ctx, base, turn - b, m);
-    CallGuest(ctx, base, slots::MatrixRotateVector, {m, v});
+    slots::MatrixRotateVector.Call(ctx, base, m, v);
     const float k = ModelScale(base, object);
     const float ex = px + front.x * k, ez = pz + front.z * k;
     free = EdgeClear(ctx, base, room_word, px, pz, ex, ez, out1, out2);

@@ -177,7 +177,7 @@ TB_GUEST_FUNCTION(HandEffectDraw) {
   kick_velocity.x = vx;
   kick_velocity.y = vy;
   kick_velocity.z = ImageFloat(base, kConstA80);
-  CallGuest(ctx, base, slots::MatrixRotateVector, {block + kHandMatrix, velocity});
+  slots::MatrixRotateVector.Call(ctx, base, block + kHandMatrix, velocity);
   for (uint32_t i = 0; i < 3; ++i) {
     const float r = random01(ctx, base);
     StoreF32(base, angles + 4 * i, std::fmaf(r, ImageFloat(base, kConst374C), -ImageFloat(base, kConst3748)));

@@ -109,7 +109,7 @@ uint32_t player_index(PPCContext& ctx, uint8_t* base) {
 void aimed_direction(PPCContext& ctx, uint8_t* base, const LaunchFrame& f, uint32_t hand) {
   CallGuest(ctx, base, slots::ShotEffectTransform, {f.scratch(), f.direction(), hand});
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4492, {});
-  CallGuest(ctx, base, slots::MatrixRotateVector, {view, f.direction()});
+  slots::MatrixRotateVector.Call(ctx, base, view, f.direction());
 }
 
 // The player's own motion of this step, added so the object leaves with it.
@@ -130,7 +130,7 @@ void grid_velocity(PPCContext& ctx, uint8_t* base, uint32_t velocity) {
   if (!network_play(ctx, base)) return;
   for (uint32_t i = 0; i < 3; ++i) {
     const float c = LoadF32(base, velocity + 4 * i);
-    CallWithFloats(ctx, base, slots::FloatToIntTruncate, {}, {c * image(base, kConstB88) + image(base, kImageHalf)});
+    slots::FloatToIntTruncate.Call(ctx, base, c * image(base, kConstB88) + image(base, kImageHalf));
     StoreF32(base, velocity + 4 * i, FloatResult(ctx) * image(base, kConst368C));
   }
 }
@@ -193,7 +193,7 @@ void alt_fire_aim(PPCContext& ctx, uint8_t* base, const LaunchFrame& f) {
   } else {
     CallWithFloats(ctx, base, slots::ScreenPointToViewVector, {player + 4256, f.direction()},
                    {image(base, kConstAD8)});
-    CallGuest(ctx, base, slots::MatrixRotateVector, {view, f.direction()});
+    slots::MatrixRotateVector.Call(ctx, base, view, f.direction());
   }
   const float k = image(base, kAltFireSpeed);
   const Vec d = load_vec(base, f.direction());

@@ -121,10 +121,8 @@ TB_GUEST_FUNCTION(PlayerHitEffectsStep) {
 TB_GUEST_FUNCTION(PlayerTakeHitChecked) {
   const uint32_t attacker = ctx.r5.u32, armour_first = ctx.r6.u32;
   const float amount = static_cast<float>(ctx.f1.f64), angle = static_cast<float>(ctx.f2.f64);
-  ctx.f1.f64 = amount;
-  ctx.f2.f64 = std::sin(angle);
-  ctx.f3.f64 = std::cos(angle);
-  CallGuest(ctx, base, slots::PlayerTakeHit, {0, 0, 0, attacker, armour_first});
+  slots::PlayerTakeHit.Call(ctx, base, amount, std::sin(angle), std::cos(angle), static_cast<int32_t>(attacker),
+                            armour_first);
 }
 
 TB_GUEST_FUNCTION(ObjectPlayerRecordCopy) {

@@ -120,7 +120,7 @@ struct Notices {
   void show(uint32_t format, std::initializer_list<PrintArgument> args) {
     GuestFrame frame(ctx, 2 * kNoticeUnits);
     PrintWide(base, frame.locals(), kNoticeUnits, format, args);
-    call(slots::ShowOnScreenMessage, {frame.locals()});
+    slots::ShowOnScreenMessage.Call(ctx, base, frame.locals());
   }
   // The gap since the previous kill, the kill-time history and the best
   // streak of kills within 120 ticks of the newest.
@@ -198,8 +198,7 @@ TB_GUEST_FUNCTION(CarrierKillCount) {
   n.replicate(kNetCarrierKills, s.carrier_kills);
 }
 
-TB_GUEST_FUNCTION(ShowOnScreenMessage) {
-  const uint32_t text = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ShowOnScreenMessage, uint32_t text) {
   CallGuest(ctx, base, slots::QueueOnScreenMessage, {text, Load32(base, tb::kMessageWord)});
 }
 

@@ -142,7 +142,7 @@ TB_GUEST_FUNCTION(AltControlMountPoint) {
   slots::MatrixRotationY.Call(ctx, base, k(base, kFullTurnRadians) - LoadF32(base, kAltAimSmoothed), m);
   const uint32_t mount = node_offset(base, 2);
   for (uint32_t i = 0; i < 3; ++i) StoreF32(base, kAltSeatOffset + 4 * i, LoadF32(base, mount + 4 * i));
-  CallGuest(ctx, base, slots::MatrixRotateVector, {m, kAltSeatOffset});
+  slots::MatrixRotateVector.Call(ctx, base, m, kAltSeatOffset);
   const uint32_t root = node_offset(base, 1);
   for (uint32_t i = 0; i < 3; ++i) {
     const uint32_t a = kAltSeatOffset + 4 * i;

@@ -9,6 +9,7 @@
 #include "players/record_accessors.h"
 #include "stage_objects/player_calls.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // Stage set-up of the current player; the players' sounds at stage unload.
 TB_DECLARE_GUEST(PlayerStageSetup, 0x820BFF40)
@@ -35,7 +36,7 @@ TB_DECLARE_GUEST(AdvanceViewMode, 0x820B68F0)
 TB_DECLARE_GUEST(PlayerViewportLeft, 0x820B2D60)  // also known as GameSetupPlayerStepA
 TB_DECLARE_GUEST(PlayerUpdatePostStep, 0x820B2308)
 // (f1 duration, f2 end level)
-TB_DECLARE_GUEST(StartPlayerBodyFade, 0x820B2290)  // also known as PlayerBodyKindQuery
+TB_DECLARE_GUEST_SIGNED(StartPlayerBodyFade, 0x820B2290, void(float, float))  // also known as PlayerBodyKindQuery
 // (position, out1, out2) -> 1 accepted, 0 refused with the hit copied out;
 // also known as PlayerTryMoveTo, the move's straight try.
 TB_DECLARE_GUEST(TryPlayerPosition, 0x820B7D78)

@@ -122,11 +122,9 @@ void Knockback(PlayerRecord& pl, uint8_t* base, float x, float z) {
 using namespace tb;
 using namespace tb::life;
 
-TB_GUEST_FUNCTION(PlayerTakeHit) {
-  const float damage = static_cast<float>(ctx.f1.f64);
-  const float dir_x = static_cast<float>(ctx.f2.f64), dir_z = static_cast<float>(ctx.f3.f64);
-  const int32_t attacker = ctx.r6.s32;
-  const bool armour_first = ctx.r7.u32 != 0;
+TB_GUEST_SIGNED_FUNCTION(PlayerTakeHit, float damage, float dir_x, float dir_z, int32_t attacker,
+                         uint32_t armour_word) {
+  const bool armour_first = armour_word != 0;
   HitCalls c{ctx, base};
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   const uint32_t player = c.player();

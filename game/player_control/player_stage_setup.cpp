@@ -257,7 +257,7 @@ TB_GUEST_FUNCTION(PlayerStageSetup) {
   }
   ScaleViewPoint(base, player);
 
-  CallGuest(ctx, base, slots::PlayerViewUpdate, {static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) < 2 ? 1u : 9u});
+  slots::PlayerViewUpdate.Call(ctx, base, static_cast<int32_t>(CallGuest(ctx, base, slots::CountPlayers, {})) < 2 ? 1 : 9);
   uint32_t poses = 0;
   while (Load32(base, kBodyPoseList + 4 * poses) != 0) ++poses;
   Store32(base, kBodyPoseCount, poses);

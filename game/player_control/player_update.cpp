@@ -156,10 +156,10 @@ TB_GUEST_SIGNED_FUNCTION(PlayerUpdateAll, uint32_t, uint32_t, uint32_t held, dou
       CallGuest(ctx, base, slots::HandStartAction, {0, 0});
     }
     if (CurrentPlayerRecord(base).death_view_finished != 0 && CurrentPlayerRecord(base).death_fade_started != 0 && LoadS32(base, kViewCycleCount) >= 3) {
-      TB_CALL(RequestFrontEndStage);
+      slots::RequestFrontEndStage.Call(ctx, base);
     }
   }
-  if (LoadS32(base, kViewMode) == 10 && CurrentPlayerRecord(base).tint_fade_duration < zero) TB_CALL(RequestFrontEndStage);
+  if (LoadS32(base, kViewMode) == 10 && CurrentPlayerRecord(base).tint_fade_duration < zero) slots::RequestFrontEndStage.Call(ctx, base);
 
   CurrentPlayerRecord(base).previous_buttons = held;
 }
@@ -241,7 +241,7 @@ TB_GUEST_FUNCTION(AdvanceViewMode) {
   Store32(base, kViewModeAdvance, 0);
   switch (mode) {
     case 1:
-      CallGuest(ctx, base, slots::PlayerViewUpdate, {2});
+      slots::PlayerViewUpdate.Call(ctx, base, 2);
       break;
     case 2: {
       auto& pl = CurrentPlayerRecord(base);
@@ -249,22 +249,21 @@ TB_GUEST_FUNCTION(AdvanceViewMode) {
       pl.hud_message_ticks = -1;
       Store32(base, kMessageCount, 0);
       Store32(base, kMessageHead, 0);
-      CallGuest(ctx, base, slots::PlayerViewUpdate, {3});
+      slots::PlayerViewUpdate.Call(ctx, base, 3);
       break;
     }
     case 3:
       TB_CALL(RemovePlayerBodyCharacter);
-      CallWithFloats(ctx, base, slots::StartPlayerBodyFade, {},
-                     {ImageFloat(base, kConstA80), ImageFloat(base, kConstAD8)});
-      CallGuest(ctx, base, slots::PlayerViewUpdate, {4});
+      slots::StartPlayerBodyFade.Call(ctx, base, ImageFloat(base, kConstA80), ImageFloat(base, kConstAD8));
+      slots::PlayerViewUpdate.Call(ctx, base, 4);
       break;
     case 5:
-      CallGuest(ctx, base, slots::PlayerViewUpdate, {6});
+      slots::PlayerViewUpdate.Call(ctx, base, 6);
       break;
     case 6: {
       const int32_t count = LoadS32(base, kViewCycleCount) + 1;
       Store32(base, kViewCycleCount, static_cast<uint32_t>(count));
-      if (count < 3) CallGuest(ctx, base, slots::PlayerViewUpdate, {5});
+      if (count < 3) slots::PlayerViewUpdate.Call(ctx, base, 5);
       break;
     }
     default:
@@ -303,8 +302,7 @@ TB_GUEST_FUNCTION(PlayerUpdatePostStep) {
   ch.draw_alpha = static_cast<uint8_t>(TruncToInt(level * ImageFloat(base, kConst19C4)) & 0xFF);
 }
 
-TB_GUEST_FUNCTION(StartPlayerBodyFade) {
-  const float duration = static_cast<float>(ctx.f1.f64), level = static_cast<float>(ctx.f2.f64);
+TB_GUEST_SIGNED_FUNCTION(StartPlayerBodyFade, float duration, float level) {
   const uint32_t player = CurrentPlayerAddress(base);
   if (player == 0) return;
   auto& pl = View<PlayerRecord>(base, player);

@@ -10,6 +10,7 @@
 #include "player_control/player_life.h"
 #include "players/record_accessors.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -189,7 +190,7 @@ TB_DECLARE_GUEST(ViewFrameMessagePanel, 0x820B4768)
 TB_DECLARE_GUEST(GetFrameStamp, 0x820B57F8)
 TB_DECLARE_GUEST(PlayerBodyModelStep, 0x820B5A38)
 // (body object).
-TB_DECLARE_GUEST(PlayerBodyDraw, 0x820B5750)
+TB_DECLARE_GUEST_SIGNED(PlayerBodyDraw, 0x820B5750, void(uint32_t, uint32_t))
 // (): the hit tint and hit display of the current player, first in each
 // update step; the update's Part calls it PlayerHitEffectsStep, for the hold
 // flags the tint sets and clears.

@@ -143,10 +143,7 @@ TB_GUEST_FUNCTION(PlayerVerticalStep) {
   }
 
   if (p().pending_floor_armed != 0) {
-    ctx.r3.u64 = p().floor_triangle;
-    ctx.f1.f64 = p().position[0];
-    ctx.f2.f64 = p().position[2];
-    TB_CALL(TileFloorHeight);
+    slots::TileFloorHeight.Call(ctx, base, p().floor_triangle.get(), p().position[0].get(), p().position[2].get());
     if (static_cast<float>(ctx.f1.f64) > head_height(p())) adopt_pending_floor(p());
   }
   dip_ticks(base, p());

@@ -79,11 +79,10 @@ void StageIntro(PPCContext& ctx, uint8_t* base, const Results& out, uint32_t pre
   const uint32_t spot = Load32(base, kIntroRecord);
   const CameraSpot& s = View<CameraSpot>(base, spot);
   const float t = F(base, kIntroPathTime), step = F(base, kFrameStepFloat);
-  const uint32_t style = Load32(base, kHudMessageParam);
-  if (Crossed(t, step, F(base, kIntroTextTimeA))) CallGuest(ctx, base, slots::ShowOnScreenMessage, {s.text[0], style});
+  if (Crossed(t, step, F(base, kIntroTextTimeA))) slots::ShowOnScreenMessage.Call(ctx, base, s.text[0].get());
   float end = F(base, kIntroTextTimeB);
   if (s.text[1] != 0) {
-    if (Crossed(t, step, end)) CallGuest(ctx, base, slots::ShowOnScreenMessage, {s.text[1], style});
+    if (Crossed(t, step, end)) slots::ShowOnScreenMessage.Call(ctx, base, s.text[1].get());
     end = F(base, kIntroEndTime);
   }
   // The end is tested before this frame's step is added.
@@ -201,9 +200,7 @@ void IntroPath(PPCContext& ctx, uint8_t* base, const Results& out, PlayerRecord&
 
   const float lead = F(base, kViewPathFadeLead), zero = F(base, kViewZero);
   if (remaining < lead && remaining + step >= lead) {
-    ctx.f1.f64 = lead;
-    ctx.f2.f64 = zero;
-    TB_CALL(StartPlayerBodyFade);
+    slots::StartPlayerBodyFade.Call(ctx, base, lead, zero);
   }
   if (S32(base, kViewFadeInFromBlack) != 0 && p.tint_fade_duration < zero) Pending(base);
   if (remaining > F(base, kConst4184) && S32(base, kViewFadeInFromBlack) == 0 &&

@@ -59,7 +59,7 @@ bool RespawnHeld(PPCContext& ctx, uint8_t* base, uint32_t user) {
 void AfterDeathFade(PPCContext& ctx, uint8_t* base) {
   const uint32_t count = Ask(ctx, base, slots::CountPlayers);
   if (count == 1) {
-    Ask(ctx, base, slots::PlayerViewUpdate, {5});
+    slots::PlayerViewUpdate.Call(ctx, base, 5);
     return;
   }
   if (Ask(ctx, base, slots::GetGameTypeIndex) == 1) {
@@ -113,9 +113,7 @@ void DeathStep(PPCContext& ctx, uint8_t* base, uint32_t player) {
     }
     p().tint_fade_alpha[0] = p().tint_alpha.get();
     p().tint_fade_alpha[1] = F(base, kViewUnit);
-    ctx.f1.f64 = F(base, kIntroTextTimeA);
-    ctx.f2.f64 = zero;
-    TB_CALL(StartPlayerBodyFade);
+    slots::StartPlayerBodyFade.Call(ctx, base, F(base, kIntroTextTimeA), zero);
   }
   if (!(p().tint_fade_duration < zero)) return;
   AfterDeathFade(ctx, base);

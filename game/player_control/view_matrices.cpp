@@ -88,5 +88,5 @@ TB_GUEST_FUNCTION(ViewMatrixBuild) {
   auto& now = CurrentPlayerRecord(base);
   for (uint32_t i = 0; i < 3; ++i) now.view_origin_rotated[i] = now.view_origin[i];
   const uint32_t view = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
-  CallGuest(ctx, base, slots::MatrixRotateVector, {view, CurrentPlayerAddress(base) + kViewOriginRotated});
+  slots::MatrixRotateVector.Call(ctx, base, view, CurrentPlayerAddress(base) + kViewOriginRotated);
 }

@@ -191,7 +191,7 @@ TB_GUEST_FUNCTION(ViewModelRenderPass) {
   slots::Matrix4MultiplySimd.Call(ctx, base, f + kMenu, f + kTilt, f + kMenu);
   CallGuest(ctx, base, slots::MatrixMultiplyInPlaceAlt, {parts, f + kMenu});
   const float k = LoadF32(base, kMenuScale);
-  CallWithFloats(ctx, base, slots::Matrix4PostScale, {f + kMenu, f + kMenu}, {k, k, k});
+  slots::Matrix4PostScale.Call(ctx, base, f + kMenu, f + kMenu, k, k, k);
   CallGuest(ctx, base, slots::MatrixCopyTo, {f + kMenu, f + kMenuOut});
   // The watch menu's drawing stands with the menus, above the player's control.
   static const rex::GuestFunctionSlot& menu_draw = SlotNamed("InGameMenuDrawDispatch");

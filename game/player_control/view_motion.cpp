@@ -178,17 +178,16 @@ TB_GUEST_FUNCTION(CycleAnimSelect) {
     CallWithFloats(ctx, base, slots::AnimStart,
                    {model, Load32(base, kMotionTable + kCycleEntryBytes * static_cast<uint32_t>(pick)), mirror},
                    {start, unit, k(base, 0x389C)});
-    CallWithFloats(ctx, base, slots::AnimSetLoop, {model}, {entry(base, pick, 4), ImageFloat(base, kConstA80)});
+    slots::AnimSetLoop.Call(ctx, base, model, entry(base, pick, 4), ImageFloat(base, kConstA80));
     CallWithFloats(ctx, base, slots::AnimSetEndFrame, {model}, {entry(base, pick, 8)});
     CallGuest(ctx, base, slots::AnimSetEndCallback, {model, slots::ToggleCurrentPlayerByte1764.guest_address()});
     CurrentPlayerRecord(base).motion_anim = pick;
   }
-  CallWithFloats(ctx, base, slots::AnimRampSpeed, {model},
-                 {(q / entry(base, pick, 12)) * unit, ImageFloat(base, kConstA80)});
+  slots::AnimRampSpeed.Call(ctx, base, model, (q / entry(base, pick, 12)) * unit, ImageFloat(base, kConstA80));
 }
 
 TB_GUEST_FUNCTION(CycleAnimSetSpeed) {
   const float x = static_cast<float>(ctx.f1.f64);
-  CallWithFloats(ctx, base, slots::AnimRampSpeed, {CurrentPlayerAddress(base) + static_cast<uint32_t>(offsetof(PlayerRecord, view_anim_model))},
-                 {k(base, 0x0A84) * x, ImageFloat(base, kConstA80)});
+  slots::AnimRampSpeed.Call(ctx, base,
+                            CurrentPlayerAddress(base) + static_cast<uint32_t>(offsetof(PlayerRecord, view_anim_model)), k(base, 0x0A84) * x, ImageFloat(base, kConstA80));
 }

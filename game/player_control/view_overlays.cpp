@@ -67,8 +67,7 @@ void draw_box(PPCContext& ctx, uint8_t* base, uint32_t colour, float x0, float y
 }
 
 void emit_triangle(PPCContext& ctx, uint8_t* base, const float (&p)[6]) {
-  for (unsigned n = 0; n < 6; ++n) ctx.fpr(1 + n).f64 = p[n];
-  CallGuest(ctx, base, slots::EmitOverlayVertices, {});
+  slots::EmitOverlayVertices.Call(ctx, base, p[0], p[1], p[2], p[3], p[4], p[5]);
 }
 
 }  // namespace

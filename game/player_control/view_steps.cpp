@@ -101,7 +101,7 @@ TB_GUEST_FUNCTION(PlayerGroundStep) {
   copy3(base, player + uint32_t(offsetof(PlayerRecord, fixed_up)), c);
   pl.ground_point[0] = ax;
   pl.ground_point[2] = az;
-  CallWithFloats(ctx, base, slots::TileFloorHeight, {ground}, {ax, az});
+  slots::TileFloorHeight.Call(ctx, base, ground, ax, az);
   pl.ground_point[1] = FloatResult(ctx);
 }
 
@@ -317,15 +317,14 @@ TB_GUEST_FUNCTION(AltControlProbe) {
     const uint32_t player = CurrentPlayerAddress(base);
     auto& pl = View<PlayerRecord>(base, player);
     if (pl.pending_floor_armed != 0) triangle = pl.pending_floor;
-    CallWithFloats(ctx, base, slots::TileFloorHeight, {triangle}, {x, z});
+    slots::TileFloorHeight.Call(ctx, base, triangle, x, z);
     return;
   }
   const uint32_t object = View<PositionRecord>(base, record).owner;
   auto& obj = View<ObjectRecord>(base, object);
   const uint32_t position = obj.position;
   auto& pr = View<PositionRecord>(base, position);
-  CallWithFloats(ctx, base, slots::TileFloorHeight, {pr.triangle},
-                 {pr.x, pr.z});
+  slots::TileFloorHeight.Call(ctx, base, pr.triangle.get(), pr.x.get(), pr.z.get());
   ctx.f1.f64 = FloatResult(ctx) + LoadF32(base, kAltHeightOffset);
 }
 

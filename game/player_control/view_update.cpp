@@ -61,9 +61,7 @@ void SelectViewRange(PPCContext& ctx, uint8_t* base, uint32_t intro) {
 uint32_t PlayerCount(PPCContext& ctx, uint8_t* base) { return CallGuest(ctx, base, slots::CountPlayers, {}); }
 
 void BodyFade(PPCContext& ctx, uint8_t* base, float duration, float target) {
-  ctx.f1.f64 = duration;
-  ctx.f2.f64 = target;
-  TB_CALL(StartPlayerBodyFade);
+  slots::StartPlayerBodyFade.Call(ctx, base, duration, target);
 }
 
 float BodyHeading(const uint8_t* base, const PlayerRecord& p) {
@@ -160,8 +158,7 @@ void PutPlayerBack(PPCContext& ctx, uint8_t* base) {
     ch.flags20 = ch.flags20 | 1;  // bit 0 of the low byte (+23)
   }
   CallGuest(ctx, base, slots::ModelSetRootPosition, {p().body_model, body + 12});
-  ctx.f1.f64 = BodyHeading(base, p());
-  CallGuest(ctx, base, slots::ModelSetRootAngle, {p().body_model});
+  slots::ModelSetRootAngle.Call(ctx, base, p().body_model.get(), BodyHeading(base, p()));
 }
 
 void EnterReplay(PPCContext& ctx, uint8_t* base) {
@@ -190,7 +187,7 @@ void EnterReplay(PPCContext& ctx, uint8_t* base) {
   }
   ctx.f1.f64 = radius;
   if (CallGuest(ctx, base, slots::FindClearPointAround, {object, first, object, second, room}) == 0) {
-    TB_CALL(RequestFrontEndStage);
+    slots::RequestFrontEndStage.Call(ctx, base);
     return;
   }
   if (S32(base, kDeathReplayCount) == 0) rex::GetLogger("player")->info("Player: death replay view");
@@ -214,8 +211,7 @@ void EnterEveryPlayerBlack(PPCContext& ctx, uint8_t* base) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(PlayerViewUpdate) {
-  int32_t mode = ctx.r3.s32;
+TB_GUEST_SIGNED_FUNCTION(PlayerViewUpdate, int32_t mode) {
   for (;;) {
     Store32(base, kViewMode, static_cast<uint32_t>(mode));
     Store32(base, kViewSequencePending, 0);

@@ -203,7 +203,7 @@ TB_GUEST_FUNCTION(ChangeHandItem) {
   if (old < 33 && old != 1) h.previous_item = old;
   if (CallGuest(ctx, base, slots::CountPlayers, {}) > 1) CallGuest(ctx, base, slots::RemoveHeldItemObject, {hand});
   if (h.model_object != 0) {
-    CallGuest(ctx, base, slots::RemoveObjectPlain, {h.model_object});
+    slots::RemoveObjectPlain.Call(ctx, base, h.model_object.get(), 1u);
     h.model_object = 0;
   }
   h.item = item;

@@ -45,7 +45,7 @@ void request(uint8_t* base, uint32_t player, uint32_t hand, uint32_t item) {
 
 void show_text(PPCContext& ctx, uint8_t* base, uint32_t id) {
   const uint32_t text = CallGuest(ctx, base, slots::TextById, {id});
-  CallGuest(ctx, base, slots::ShowOnScreenMessage, {text, Load32(base, kMessageWord)});
+  slots::ShowOnScreenMessage.Call(ctx, base, text);
 }
 
 }  // namespace

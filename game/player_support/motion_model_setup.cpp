@@ -42,7 +42,7 @@ TB_GUEST_FUNCTION(PlayerModelStageSetup) {
   const uint32_t model = player + 1728;
   CallGuest(ctx, base, slots::AnimatedModelInit, {model, kStageDefaultsWord, player + 1916});
   CallWithFloats(ctx, base, slots::StoreFloatAt20, {model}, {scale});
-  CallWithFloats(ctx, base, slots::AnimRampTimeRate, {model}, {one, zero});
+  slots::AnimRampTimeRate.Call(ctx, base, model, one, zero);
   for (uint32_t m = 0; m < 4; ++m) slots::MatrixIdentity.Call(ctx, base, player + 2048 + 64 * m);
 
   auto& plr = View<PlayerRecord>(base, player);
@@ -104,7 +104,7 @@ TB_GUEST_FUNCTION(PlayerModelStageSetup) {
 
   const uint32_t e = kMotionTable + kMotionEntryBytes * static_cast<uint32_t>(pl.motion_anim);
   CallWithFloats(ctx, base, slots::AnimStart, {model, Load32(base, e), 0}, {LoadF32(base, e + 4), speed, zero});
-  CallWithFloats(ctx, base, slots::AnimSetLoop, {model}, {LoadF32(base, e + 4), zero});
+  slots::AnimSetLoop.Call(ctx, base, model, LoadF32(base, e + 4), zero);
   CallWithFloats(ctx, base, slots::AnimSetEndFrame, {model}, {LoadF32(base, e + 8)});
   CallGuest(ctx, base, slots::AnimSetEndCallback, {model, slots::ToggleCurrentPlayerByte1764.guest_address()});
   TB_CALL(PickIdleSwayTarget);

@@ -15,6 +15,7 @@
 #include "players/record_accessors.h"
 #include "stage_objects/player_calls.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 // Stage set-up of the current player: held items and models (the spawn is
 // PlayerSpawnSetup).

@@ -41,7 +41,9 @@ TB_GUEST_FUNCTION(ItemFloatAt52) { ctx.f1.f64 = float(entry_arg(base, ctx).scree
 TB_GUEST_FUNCTION(ItemTextAt16) { text_of(ctx, base, entry_arg(base, ctx).screen_text[0]); }
 TB_GUEST_FUNCTION(ItemTextAt18) { text_of(ctx, base, entry_arg(base, ctx).screen_text[1]); }
 TB_GUEST_FUNCTION(ItemTextAt42) { text_of(ctx, base, entry_arg(base, ctx).entry_text); }
-TB_GUEST_FUNCTION(ItemNameText) { text_of(ctx, base, entry_arg(base, ctx).name_text); }
+TB_GUEST_SIGNED_FUNCTION(ItemNameText, uint32_t item) {
+  return CallGuest(ctx, base, slots::TextById, {uint32_t{items::ItemEntry(base, static_cast<int32_t>(item)).name_text.get()}});
+}
 
 TB_GUEST_FUNCTION(MenuConstantFloat) { ctx.f1.f64 = LoadF32(base, kZoomStepTime); }
 

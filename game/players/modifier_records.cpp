@@ -15,10 +15,9 @@ bool known(uint32_t id) { return id >= 1 && id <= kLastModifierId; }
 
 }  // namespace
 
-TB_GUEST_FUNCTION(ModifierNameText) {
-  const uint32_t id = ctx.r3.u32;
+TB_GUEST_SIGNED_FUNCTION(ModifierNameText, uint32_t id) {
   const uint16_t text = known(id) ? Load16(base, record_of(id) + 8) : 0;
-  CallGuest(ctx, base, slots::TextById, {text != 0 ? text : kDefaultModifierName});
+  return CallGuest(ctx, base, slots::TextById, {text != 0 ? text : kDefaultModifierName});
 }
 
 TB_GUEST_FUNCTION(ModifierFlagBit2) {

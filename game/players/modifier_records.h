@@ -3,6 +3,7 @@
 // with the queries the menus, the front end, gameplay and the draw passes
 // ask. Turning a modifier on or off stays with the menus (`game_menus/modifiers.h`).
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -18,7 +19,7 @@ inline constexpr uint32_t kDefaultModifierName = 45096;
 TB_DECLARE_GUEST(IsModifierActiveForCurrentPlayer, 0x82136FA0)
 
 // (modifier id) -> its name text; -> 1 when it works with two or more players.
-TB_DECLARE_GUEST(ModifierNameText, 0x82136F70)
+TB_DECLARE_GUEST_SIGNED(ModifierNameText, 0x82136F70, uint32_t(uint32_t))
 TB_DECLARE_GUEST(ModifierFlagBit2, 0x82136F50)
 // (modifier id) -> 1 for modifier 28, which the stage-start walks leave alone.
 TB_DECLARE_GUEST(IsModifierCode28, 0x82136F40)

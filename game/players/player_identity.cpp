@@ -43,7 +43,7 @@ void rename_in_place(PPCContext& ctx, uint8_t* base, uint32_t slot, uint32_t nam
   if (object == 0) return;
   PlayersCallsUp().net_name_copy.Call(ctx, base, object, name);
   CallGuest(ctx, base, slots::SafeIterFirst, {iterator, 1});
-  for (uint32_t entry; (entry = Load32(base, iterator + 8)) != 0; CallGuest(ctx, base, slots::SafeIterNext, {iterator})) {
+  for (uint32_t entry; (entry = Load32(base, iterator + 8)) != 0; slots::SafeIterNext.Call(ctx, base, iterator)) {
     const uint32_t memory = CallGuest(ctx, base, slots::AllocFromPoolZero, {sizeof(PlayerNameMessage)});
     if (memory == 0) continue;
     const uint32_t message = CallGuest(ctx, base, slots::InitPlayerNameMessage, {memory, object});

@@ -415,16 +415,12 @@ TB_GUEST_FUNCTION(PlayerSlotCount3276) {
   ctx.r3.u64 = entry >= 0 && entry < s.friend_count ? s.friends_list + kFriendEntrySize * static_cast<uint32_t>(entry) : 0;
 }
 
-TB_GUEST_FUNCTION(PlayerSlotEntry3272) {
-  const auto& s = SlotAt(base, ctx.r3.u32);
-  const uint64_t id = ctx.r4.u64;
+TB_GUEST_SIGNED_FUNCTION(PlayerSlotEntry3272, uint32_t slot, uint64_t id) {
+  const auto& s = SlotAt(base, slot);
   for (int32_t i = 0; i < s.friend_count; ++i) {
-    if (Load64(base, s.friends_list + kFriendEntrySize * static_cast<uint32_t>(i)) == id) {
-      ctx.r3.u64 = 1;
-      return;
-    }
+    if (Load64(base, s.friends_list + kFriendEntrySize * static_cast<uint32_t>(i)) == id) return 1u;
   }
-  ctx.r3.u64 = 0;
+  return 0u;
 }
 
 // Privilege 2 answers for everyone; else privilege 7 answers for friends.
@@ -438,7 +434,7 @@ TB_GUEST_FUNCTION(PlayerSlotFlags42520) {
     ctx.r3.u64 = 0;
     return;
   }
-  TB_CALL(PlayerSlotEntry3272);
+  slots::PlayerSlotEntry3272.Call(ctx, base, ctx.r3.u32, ctx.r4.u64);
 }
 
 TB_GUEST_FUNCTION(AnySlotFlagSet) { ctx.r3.u64 = Load32(base, kSystemUiNotifyValue) != 0 ? 1 : 0; }

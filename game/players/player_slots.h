@@ -7,6 +7,7 @@
 // interface.
 #include "players/slot_strings.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb {
 
@@ -259,7 +260,7 @@ TB_DECLARE_GUEST(GetPlayerVolumeB, 0x82183D40)
 TB_DECLARE_GUEST(PlayerSlotByte880, 0x82183D50)
 TB_DECLARE_GUEST(PlayerSlotWord3276, 0x82183FE0)   // -> friends in the current list
 TB_DECLARE_GUEST(PlayerSlotCount3276, 0x82183FE8)  // (slot, entry) -> its address or 0
-TB_DECLARE_GUEST(PlayerSlotEntry3272, 0x82184018)  // (slot, 64-bit id) -> 1 when a friend
+TB_DECLARE_GUEST_SIGNED(PlayerSlotEntry3272, 0x82184018, uint32_t(uint32_t, uint64_t))  // (slot, 64-bit id) -> 1 when a friend
 TB_DECLARE_GUEST(PlayerSlotFlags42520, 0x82184780)  // (slot, 64-bit id)
 // () -> 1 when the last system-UI notification value is non-zero.
 TB_DECLARE_GUEST(AnySlotFlagSet, 0x821835E8)

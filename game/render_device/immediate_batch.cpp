@@ -93,7 +93,7 @@ TB_GUEST_FUNCTION(ImmediateBatchAdvance) {
   state.primitives_left = state.primitives_left - 1;
 }
 
-TB_GUEST_FUNCTION(ImmediateBatchEnd) {
+TB_GUEST_SIGNED_FUNCTION(ImmediateBatchEnd) {
   CallGuest(ctx, base, slots::D3DDevice_EndVertices, {device(base)});
 }
 

@@ -159,7 +159,7 @@ TB_DECLARE_GUEST(ImmediateBatchBegin, 0x8239BF98)
 // (record): before each primitive; opens the next chunk when one is full.
 TB_DECLARE_GUEST(ImmediateBatchAdvance, 0x8239C0D0)
 // (record): submits the vertices written.
-TB_DECLARE_GUEST(ImmediateBatchEnd, 0x8239C170)
+TB_DECLARE_GUEST_SIGNED(ImmediateBatchEnd, 0x8239C170, void())
 // (): P x V x W into vertex constants c0..c3.
 TB_DECLARE_GUEST(UploadImmediateTransform, 0x8239C180)
 // (built-in shader index).

@@ -132,10 +132,7 @@ TB_GUEST_FUNCTION(DrawEnvironmentLayers) {
   const uint32_t c = m + 64;
   const float scale = LoadF32(base, kMatrixScale);
   const uint32_t player = CallGuest(ctx, base, slots::CurrentPlayerWord4484, {});
-  ctx.f1.f64 = scale;
-  ctx.f2.f64 = scale;
-  ctx.f3.f64 = scale;
-  CallGuest(ctx, base, slots::Matrix4PostScale, {player, m});
+  slots::Matrix4PostScale.Call(ctx, base, player, m, scale, scale, scale);
 
   if (rec.second_on != 0) {
     slots::AdditiveBlendPreset.Call(ctx, base);

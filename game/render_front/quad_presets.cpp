@@ -38,7 +38,7 @@ void one_quad_batch(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot
   CallGuest(ctx, base, slots::ImmediateBatchBegin, {tb::kImmediateDrawState, kTriangleList, 2});
   for (unsigned i = 0; i < 12; ++i) ctx.fpr(1 + i).f64 = saved[i];
   emitter.Call(ctx, base);
-  CallGuest(ctx, base, slots::ImmediateBatchEnd, {tb::kImmediateDrawState});
+  slots::ImmediateBatchEnd.Call(ctx, base);
 }
 
 void face(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& emitter,
@@ -93,7 +93,7 @@ TB_GUEST_FUNCTION(DrawBoxFaces) {
   face(ctx, base, slots::EmitAxisQuad, {x1, y1, z1}, {x0, y0, z1});
   face(ctx, base, slots::EmitAxisQuad, {x1, y1, z1}, {x0, y1, z0});
   face(ctx, base, slots::EmitQuadConstantX, {x1, y1, z1}, {x1, y0, z0});
-  CallGuest(ctx, base, slots::ImmediateBatchEnd, {tb::kImmediateDrawState});
+  slots::ImmediateBatchEnd.Call(ctx, base);
 }
 
 TB_GUEST_SIGNED_FUNCTION(ImmediateBatchBeginTextured, uint32_t arg1, uint32_t arg2, uint32_t arg3, uint32_t n,
@@ -105,7 +105,7 @@ TB_GUEST_SIGNED_FUNCTION(ImmediateBatchBeginTextured, uint32_t arg1, uint32_t ar
 }
 
 TB_GUEST_FUNCTION(ImmediateBatchFinish) {
-  CallGuest(ctx, base, slots::ImmediateBatchEnd, {tb::kImmediateDrawState});
+  slots::ImmediateBatchEnd.Call(ctx, base);
   Store32(base, front::kImmediateVertexCount, 0);
   Store32(base, front::kImmediateVertexTarget, 0);
 }

@@ -43,10 +43,8 @@ void rotation(PPCContext& ctx, uint8_t* base, uint32_t out, char axis, float ang
 }
 
 void translate_in_place(PPCContext& ctx, uint8_t* base, uint32_t m, uint32_t offsets) {
-  ctx.r3.u64 = m;
-  ctx.r4.u64 = m;
-  for (unsigned i = 0; i < 3; ++i) ctx.fpr(i + 1).f64 = LoadF32(base, offsets + 4 * i);
-  TB_CALL(Matrix4PreTranslate);
+  const auto& o = View<Vec3>(base, offsets);
+  slots::Matrix4PreTranslate.Call(ctx, base, m, m, float(o.x), float(o.y), float(o.z));
 }
 
 void copy_matrix(uint8_t* base, uint32_t from, uint32_t to) {

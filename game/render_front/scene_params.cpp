@@ -28,7 +28,7 @@ TB_GUEST_SIGNED_FUNCTION(SceneParamsSetC, uint32_t arg1) {
 }
 
 TB_GUEST_FUNCTION(SceneParamsApply) {
-  ctx.r3.u64 = CallGuest(ctx, base, slots::UploadSceneParamConstants, {kSceneParamWord, ctx.r3.u32});
+  slots::UploadSceneParamConstants.Call(ctx, base, kSceneParamWord, ctx.r3.u32);
 }
 
 TB_GUEST_FUNCTION(StoreTextMatrix) {

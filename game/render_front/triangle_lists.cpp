@@ -74,7 +74,7 @@ TB_GUEST_SIGNED_FUNCTION(DrawMenuBatch, uint32_t view, uint32_t world, uint32_t 
       SetWritePointer(base, p + 24);
     }
   }
-  CallGuest(ctx, base, slots::ImmediateBatchEnd, {kImmediateDrawState});
+  slots::ImmediateBatchEnd.Call(ctx, base);
   clear_counts(base);
 }
 
@@ -91,7 +91,7 @@ TB_GUEST_FUNCTION(DrawIndexedTriangles) {
   Store32(base, kImmediateVertexTarget, 3 * count);
   CallGuest(ctx, base, slots::ImmediateBatchBegin, {kImmediateDrawState, kTriangleList, count});
   emit_triangles(ctx, base, vertices, t);
-  CallGuest(ctx, base, slots::ImmediateBatchEnd, {kImmediateDrawState});
+  slots::ImmediateBatchEnd.Call(ctx, base);
   clear_counts(base);
 }
 

@@ -19,7 +19,7 @@ TB_DECLARE_GUEST(ApplyFlatDrawStates, 0x82097618)
 TB_DECLARE_GUEST(ApplyFlatDrawStatesNoUv, 0x820970E0)  // also known as Begin2DOverlayStates
 TB_DECLARE_GUEST_SIGNED(AdditiveBlendPreset, 0x82097B10, void())
 // (0) before the translucent model passes; () after them.
-TB_DECLARE_GUEST(ApplyModelRenderStatesA, 0x820979E8)
+TB_DECLARE_GUEST_SIGNED(ApplyModelRenderStatesA, 0x820979E8, void())
 TB_DECLARE_GUEST_SIGNED(ApplyModelRenderStatesB, 0x82097A90, void())
 
 // (f1..f4 red, green, blue, alpha; f5..f8 x0, y0, x1, y1; view and world

@@ -105,7 +105,7 @@ inline void BatchBegin(PPCContext& ctx, uint8_t* base, uint32_t kind, uint32_t c
   CallGuest(ctx, base, slots::ImmediateBatchBegin, {kImmediateDrawState, kind, count});
 }
 inline void BatchEnd(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::ImmediateBatchEnd, {kImmediateDrawState});
+  slots::ImmediateBatchEnd.Call(ctx, base);
 }
 
 // One vertex at the batch's write address, the address stored back after.

@@ -95,7 +95,7 @@ void BeginTriangles(PPCContext& ctx, uint8_t* base, uint32_t count) {
 }
 
 void EndBatch(PPCContext& ctx, uint8_t* base) {
-  CallGuest(ctx, base, slots::ImmediateBatchEnd, {kImmediateDrawState});
+  slots::ImmediateBatchEnd.Call(ctx, base);
 }
 
 }  // namespace tb::front
@@ -157,7 +157,7 @@ TB_GUEST_SIGNED_FUNCTION(AdditiveBlendPreset) {
   device_call(ctx, base, slots::D3DDevice_SetRenderState_DestBlend, 1);
 }
 
-TB_GUEST_FUNCTION(ApplyModelRenderStatesA) {
+TB_GUEST_SIGNED_FUNCTION(ApplyModelRenderStatesA) {
   device_call(ctx, base, slots::D3DDevice_SetRenderState_DepthBias, Load32(base, kDepthOffsetBias));
   set_vertex_c7(base, kImageC7On);
   Store8(base, kDepthOffsetActive, 1);

@@ -122,9 +122,8 @@ TB_GUEST_FUNCTION(DrawRing) {
 }
 
 // Counters untouched: the caller's batch accounts for these vertices.
-TB_GUEST_FUNCTION(EmitOverlayVertices) {
+TB_GUEST_SIGNED_FUNCTION(EmitOverlayVertices, float x0, float y0, float x1, float y1, float x2, float y2) {
   const float z = ImageFloat(base, kConstA80);
-  const float p[6] = {FloatArg(ctx, 1), FloatArg(ctx, 2), FloatArg(ctx, 3),
-                      FloatArg(ctx, 4), FloatArg(ctx, 5), FloatArg(ctx, 6)};
+  const float p[6] = {x0, y0, x1, y1, x2, y2};
   for (unsigned i = 0; i < 6; i += 2) EmitPosition(base, p[i], p[i + 1], z);
 }

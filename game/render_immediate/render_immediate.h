@@ -107,7 +107,7 @@ TB_DECLARE_GUEST(DrawThickLineEntry, 0x82096958)
 // (vertex colour, f1 cx, f2 cy, f3 radius, f4 width).
 TB_DECLARE_GUEST(DrawRing, 0x820964B8)
 // (f1..f6 xA, yA, xB, yB, xC, yC) into the open batch.
-TB_DECLARE_GUEST(EmitOverlayVertices, 0x82096F28)
+TB_DECLARE_GUEST_SIGNED(EmitOverlayVertices, 0x82096F28, void(float, float, float, float, float, float))
 
 // (f1..f4 red, green, blue, alpha, view or 0, world or 0).
 TB_DECLARE_GUEST(ApplyFlatColourStates, 0x820971B8)  // also known as SetupFlatImmediateDraw

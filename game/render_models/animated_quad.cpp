@@ -197,8 +197,7 @@ void step_colour(const uint8_t* base, AnimatedQuadState& st, float step) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(RunAnimatedQuadNode) {
-  const uint32_t model = ctx.r3.u32, node = ctx.r4.u32, state = ctx.r5.u32, pass = ctx.r6.u32;
+TB_GUEST_SIGNED_FUNCTION(RunAnimatedQuadNode, uint32_t model, uint32_t node, uint32_t state, uint32_t pass) {
   if (node == 0 || Load8(base, node + 1) != kAnimatedQuadNodeKind) return;
   AnimatedQuadState& st = View<AnimatedQuadState>(base, state);
 
@@ -246,7 +245,7 @@ TB_GUEST_FUNCTION(RunAnimatedQuadNode) {
     CallGuest(ctx, base, slots::D3DDevice_SetRenderState_SlopeScaleDepthBias,
               {device(), Load32(base, kSlopeScaleDepthBias)});
   }
-  CallGuest(ctx, base, slots::ApplyModelRenderStatesA, {0});
+  slots::ApplyModelRenderStatesA.Call(ctx, base);
   const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
   const uint32_t texture = CallGuest(ctx, base, slots::PickAlternateOrDefault, {entry});
   // Triangles (0 1 2) and (0 2 3); the two empty triples draw nothing.

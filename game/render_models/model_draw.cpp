@@ -102,7 +102,7 @@ TB_GUEST_FUNCTION(DrawModel) {
   const uint32_t translucent = second_set ? kPassTranslucentSecond : kPassTranslucentFirst;
   draw_pass(ctx, base, {parts, palette, base_matrix, projection, opaque, flags});
   if (Load8(base, kTranslucentPasses) != 0) {
-    CallGuest(ctx, base, slots::ApplyModelRenderStatesA, {0});
+    slots::ApplyModelRenderStatesA.Call(ctx, base);
     draw_pass(ctx, base, {parts, palette, base_matrix, projection, translucent, flags});
     slots::ApplyModelRenderStatesB.Call(ctx, base);
   }

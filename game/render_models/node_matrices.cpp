@@ -25,17 +25,9 @@ constexpr uint32_t kNoSlotModifier = 77;
 // Special models of UpdateModelMatrices.
 constexpr uint8_t kOwnerKindHeld = 4;
 
-void call_with_floats(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot,
-                      std::initializer_list<uint32_t> args, float x, float y, float z) {
-  ctx.f1.f64 = x;
-  ctx.f2.f64 = y;
-  ctx.f3.f64 = z;
-  CallGuest(ctx, base, slot, args);
-}
-
 void copy_scaled(PPCContext& ctx, uint8_t* base, uint32_t src, uint32_t dst, float s) {
   CallGuest(ctx, base, slots::Matrix4Copy, {src, dst});
-  call_with_floats(ctx, base, slots::Matrix4PreScale, {dst, dst}, s, s, s);
+  slots::Matrix4PreScale.Call(ctx, base, dst, dst, s, s, s);
 }
 
 void compute(PPCContext& ctx, uint8_t* base, uint32_t model, uint32_t out, int32_t n,
@@ -100,7 +92,7 @@ TB_GUEST_FUNCTION(ComputeModelNodeMatrices) {
   for (int32_t j = 0; j < static_cast<int16_t>(h.part_matrix_count.get()) && j < draw::kMarkedNodeCount; ++j) {
     if (marked[j]) continue;
     const uint32_t m = out + 64 * j;
-    call_with_floats(ctx, base, slots::Matrix4PreTranslate, {m, m}, tx, ty, tz);
+    slots::Matrix4PreTranslate.Call(ctx, base, m, m, tx, ty, tz);
     if (left != 0) slots::Matrix4MultiplySimd.Call(ctx, base, m, left, m);
     if (right != 0) slots::Matrix4MultiplySimd.Call(ctx, base, right, m, m);
   }

@@ -43,9 +43,8 @@ uint32_t kind_value(const uint8_t* base, uint32_t obj) {
 
 }  // namespace
 
-TB_GUEST_FUNCTION(DrawPlacedObject) {
-  const uint32_t pos = ctx.r3.u32, opaque_mode = ctx.r4.u32;
-  const bool translucent_pass = (ctx.r5.u32 & 0xFF) != 0;
+TB_GUEST_SIGNED_FUNCTION(DrawPlacedObject, uint32_t pos, uint32_t opaque_mode, uint32_t translucent_byte) {
+  const bool translucent_pass = (translucent_byte & 0xFF) != 0;
   const uint32_t obj = Load32(base, pos + 8);
   const uint8_t fade = Load8(base, pos + 76);
   const bool flagged = (Load32(base, obj + 12) & kTranslucentFlag) != 0;

@@ -143,12 +143,12 @@ TB_GUEST_FUNCTION(DrawPositionModel) {
     const uint32_t d8 = Load32(base, d + 8);
     if (object_kind == 10 || object_kind == 11) {
       const uint32_t mode = mode_zero ? 0 : (d8 & 0x10000000) != 0 ? 8 : 1;
-      CallGuest(ctx, base, slots::RunAnimatedQuadNode, {m, Load32(base, table), d + 128, mode, 1});
+      slots::RunAnimatedQuadNode.Call(ctx, base, m, Load32(base, table), d + 128, mode);
     }
     if (object_kind == 11) {
       const uint32_t mode = mode_zero ? 0 : (d8 & 0x30000000) == 0 ? 1 : 8;
       for (uint32_t k = 1; k < 4; ++k)
-        CallGuest(ctx, base, slots::RunAnimatedQuadNode, {m, Load32(base, table + 4 * k), d + 128 + 116 * k, mode, 1});
+        slots::RunAnimatedQuadNode.Call(ctx, base, m, Load32(base, table + 4 * k), d + 128 + 116 * k, mode);
     }
   }
 

@@ -240,11 +240,11 @@ TB_DECLARE_GUEST(RayTestModelParts, 0x8209C1E8)
 // (model record, node, animated quad state, pass word: 8 depth-biased); a
 // fifth word that some callers pass is not read. Also known as
 // RunModelDisplayList.
-TB_DECLARE_GUEST(RunAnimatedQuadNode, 0x820D8D20)
+TB_DECLARE_GUEST_SIGNED(RunAnimatedQuadNode, 0x820D8D20, void(uint32_t, uint32_t, uint32_t, uint32_t))
 
 // (position record, opaque-mode word, translucent-pass byte): one placed
 // object in one pass.
-TB_DECLARE_GUEST(DrawPlacedObject, 0x820D9F30)
+TB_DECLARE_GUEST_SIGNED(DrawPlacedObject, 0x820D9F30, void(uint32_t, uint32_t, uint32_t))
 // (position record) -> the fade level, 255 fully shown.
 TB_DECLARE_GUEST(PlacedObjectFadeLevel, 0x820D9EA8)
 // (position record) -> 1 when the object's health gives a non-zero level.

@@ -48,7 +48,7 @@ void draw_lines(PPCContext& ctx, uint8_t* base, std::initializer_list<std::pair<
     put_point(base, from, c);
     put_point(base, to, c);
   }
-  CallGuest(ctx, base, slots::ImmediateBatchEnd, {kShapeDrawState});
+  slots::ImmediateBatchEnd.Call(ctx, base);
 }
 
 void set_state(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t value) {
@@ -98,7 +98,7 @@ TB_GUEST_FUNCTION(ShapeDrawTriangle) {
   put_point(base, p0, c);
   put_point(base, p1, c);
   put_point(base, p2, c);
-  CallGuest(ctx, base, slots::ImmediateBatchEnd, {kShapeDrawState});
+  slots::ImmediateBatchEnd.Call(ctx, base);
 }
 
 TB_GUEST_FUNCTION(ShapeDrawBoxOutline) {
@@ -127,7 +127,7 @@ TB_GUEST_FUNCTION(ShapeDrawBoxOutline) {
       put_vertex(base, p[0], p[1], p[2], c);
     }
   }
-  CallGuest(ctx, base, slots::ImmediateBatchEnd, {kShapeDrawState});
+  slots::ImmediateBatchEnd.Call(ctx, base);
 }
 
 TB_GUEST_FUNCTION(ShapeDrawWireSphere) {
@@ -158,7 +158,7 @@ TB_GUEST_FUNCTION(ShapeDrawSphere) {
     ctx.f1.f64 = radius;
     TB_CALL(ShapeDrawSphereFace);
   }
-  CallGuest(ctx, base, slots::ImmediateBatchEnd, {kShapeDrawState});
+  slots::ImmediateBatchEnd.Call(ctx, base);
 }
 
 TB_GUEST_FUNCTION(ShapeDrawSphereFace) {

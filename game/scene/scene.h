@@ -190,7 +190,7 @@ TB_DECLARE_GUEST(Matrix4OffsetOrigin, 0x823AE0A8)
 
 // --- scene parameter constants ---
 // (scene parameter block, model draw record).
-TB_DECLARE_GUEST(UploadSceneParamConstants, 0x823ADAB8)  // also known as SceneApplyParams
+TB_DECLARE_GUEST_SIGNED(UploadSceneParamConstants, 0x823ADAB8, void(uint32_t, uint32_t))  // also known as SceneApplyParams
 // (): depth test and write off, the colour write mask of the pass.
 TB_DECLARE_GUEST_SIGNED(DepthOffPassState, 0x823ADD88, void())  // also known as SceneCallbackDepthOff
 

@@ -34,9 +34,8 @@ struct SceneParams {
 static_assert(offsetof(SceneParams, colour) == 8 && offsetof(SceneParams, scale) == 20 &&
               sizeof(SceneParams) == 32);
 
-TB_GUEST_FUNCTION(UploadSceneParamConstants) {
-  const uint32_t d = ctx.r4.u32;
-  const auto& p = View<SceneParams>(base, ctx.r3.u32);
+TB_GUEST_SIGNED_FUNCTION(UploadSceneParamConstants, uint32_t params, uint32_t d) {
+  const auto& p = View<SceneParams>(base, params);
   const auto header = ReadRecord<ModelHeader>(base, d);
   const uint32_t device = Load32(base, kRenderDeviceWord);
   const float one = ImageFloat(base, kConstAD8), zero = ImageFloat(base, kConstA80);

@@ -94,8 +94,7 @@ uint32_t QueryMeshNode(PPCContext& ctx, uint8_t* base, uint32_t node, uint32_t s
   GuestFrame frame(ctx, 64);
   const uint32_t m = frame.locals();
   CallGuest(ctx, base, slots::ComputeNodeWorldMatrix, {m, type != 12 ? 1u : 0u});
-  ctx.f1.f64 = 0.0;
-  const bool identity = CallGuest(ctx, base, slots::Matrix4NearlyEqual, {m, kQueryIdentityMatrix}) != 0;
+  const bool identity = slots::Matrix4NearlyEqual.Call(ctx, base, m, kQueryIdentityMatrix, 0.0f) != 0;
   if (identity) return by_node_and_kind(ctx, base, node, shape, record);
   const uint32_t kind = Load32(base, shape + kShapeKind);
   if (kind == kShapeSphere) return local_sphere(ctx, base, node, shape, record, m);

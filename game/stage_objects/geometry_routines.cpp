@@ -53,7 +53,7 @@ TB_GUEST_FUNCTION(ModelAxisExtent) {
   for (uint32_t n = 0; node != 0 && n < kNodeLimit; ++n) {
     const uint32_t box = View<ModelNode>(base, node).data.get();
     if (View<ModelNode>(base, node).kind == kBoxKind && box != 0) {
-      const uint32_t m = CallGuest(ctx, base, slots::ModelPartMatrix, {model, node, 0});
+      const uint32_t m = slots::ModelPartMatrix.Call(ctx, base, model, node, 0u);
       if (m != 0) {
         const float t = LoadF32(base, m + 48 + c);
         const float hi = t + project(base, box, m, c, true), lo = project(base, box, m, c, false) + t;
@@ -153,7 +153,7 @@ TB_GUEST_FUNCTION(OrientationFromVector) {
     yaw = angle(ctx, base, b, -a);
   }
   slots::MatrixRotationY.Call(ctx, base, -yaw, r);
-  CallGuest(ctx, base, slots::MatrixRotateVector, {r, w});
+  slots::MatrixRotateVector.Call(ctx, base, r, w);
   const float pitch = angle(ctx, base, wv.x, wv.y);
   slots::MatrixRotationY.Call(ctx, base, static_cast<float>(yaw - ImageFloat(base, kImageHalfPi)), ym);
   slots::MatrixRotationX.Call(ctx, base, static_cast<float>(ImageFloat(base, kConst2EC8) - pitch), xm);

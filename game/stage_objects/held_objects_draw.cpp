@@ -33,8 +33,7 @@ void draw_body_effects(PPCContext& ctx, uint8_t* base, uint32_t owner) {
 }  // namespace
 }  // namespace tb
 
-TB_GUEST_FUNCTION(HeldObjectMatrices) {
-  const uint32_t position = ctx.r3.u32, hand = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(HeldObjectMatrices, uint32_t position, uint32_t hand) {
   const uint32_t character = View<PositionRecord>(base, position).owner;
   const uint32_t held = CallGuest(ctx, base, slots::CharacterHeldItem, {character, hand});
   if (held == 0) return;
@@ -53,8 +52,8 @@ TB_GUEST_FUNCTION(HeldObjectMatrices) {
   Store32(base, walk + 4, 1);
   Store32(base, walk + 8, 3);
   const uint32_t character_model = Load32(base, character + kCharacterModel);
-  const uint32_t parent = CallGuest(ctx, base, slots::ModelPartMatrix,
-                                    {character_model, View<ModelRecord>(base, model).parent_node.get()});
+  const uint32_t parent = slots::ModelPartMatrix.Call(ctx, base, character_model,
+                                                      View<ModelRecord>(base, model).parent_node.get(), 0u);
   Store32(base, walk, parent);
   if (hand == 1) {
     slots::MatrixRotationZ.Call(ctx, base, ImageFloat(base, kHalfTurn), turn);

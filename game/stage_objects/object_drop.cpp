@@ -196,7 +196,7 @@ TB_GUEST_FUNCTION(ReattachToParent) {
     ctx.r3.u64 = 0;
     return;
   }
-  const uint32_t part = CallGuest(ctx, base, slots::ModelPartMatrix, {model, node, 0});
+  const uint32_t part = slots::ModelPartMatrix.Call(ctx, base, model, node, 0u);
   if (part == 0) {
     ctx.r3.u64 = 0;
     return;

@@ -238,9 +238,7 @@ TB_GUEST_FUNCTION(ActiveObjectCollisionStep) {
   GuestFrame frame(ctx, 64, 10);
   const uint32_t cell = frame.locals(), a = cell + 16, b = cell + 32, circle = cell + 48;
   Store32(base, cell, p.triangle.get());
-  ctx.f1.f64 = at.x;
-  ctx.f2.f64 = at.z;
-  CallGuest(ctx, base, slots::TileFloorHeight, {p.triangle.get()});
+  slots::TileFloorHeight.Call(ctx, base, p.triangle.get(), at.x, at.z);
   const float ground = static_cast<float>(ctx.f1.f64);
   float hi = zero, lo = one;
   if ((View<MotionRecord>(base, obj.linked).flags.get() & kMotionBandFromMove) != 0) {

@@ -38,9 +38,9 @@ uint32_t walk_nodes(PPCContext& ctx, uint8_t* base, uint32_t instance, bool stop
   uint32_t node = View<ModelRecord>(base, instance).header.at(base).first_node.get();
   while (node != 0) {
     const uint8_t kind = View<ModelNode>(base, node).kind;
-    if (kind == kSwitchNode) CallGuest(ctx, base, slots::NodeStateByKind412, {instance, node});
-    if (kind == kChoiceNode) CallGuest(ctx, base, slots::NodeStateByKind6316, {instance, node});
-    if (kind == kListNode) CallGuest(ctx, base, slots::NodeStateByKind4031, {instance, node});
+    if (kind == kSwitchNode) slots::NodeStateByKind412.Call(ctx, base, instance, node);
+    if (kind == kChoiceNode) slots::NodeStateByKind6316.Call(ctx, base, instance, node);
+    if (kind == kListNode) slots::NodeStateByKind4031.Call(ctx, base, instance, node);
     if (stop_at_height && kind == kHeightNode) return node;
     uint32_t next = View<ModelNode>(base, node).first_child.get();
     for (uint32_t up = node; next == 0 && up != 0; up = View<ModelNode>(base, up).parent.get())

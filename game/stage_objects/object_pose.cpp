@@ -96,8 +96,7 @@ TB_GUEST_FUNCTION(SeatObjectAlongY) {
     } else {
       float floor = ImageFloat(base, kConstA80);
       if (t != 0) {
-        ctx.f1.f64 = r.x, ctx.f2.f64 = r.z;
-        CallGuest(ctx, base, slots::TileFloorHeight, {t});
+        slots::TileFloorHeight.Call(ctx, base, t, r.x, r.z);
         floor = static_cast<float>(ctx.f1.f64);
       }
       const float t4 = up[0], t5 = up[1], t6 = up[2];

@@ -267,7 +267,7 @@ TB_GUEST_FUNCTION(ObjectiveStatusText) {
           length = append_text(base, buffer, length,
                                CallGuest(ctx, base, slots::TextById, {kStatusTexts[status]}), kPartUnits);
         Store16(base, buffer + 2 * length, 0);
-        CallGuest(ctx, base, slots::ShowOnScreenMessage, {buffer, 0});
+        slots::ShowOnScreenMessage.Call(ctx, base, buffer);
       }
     }
     if (applies) ++letter;

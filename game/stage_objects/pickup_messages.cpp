@@ -87,7 +87,7 @@ uint16_t ammo_name(int32_t type) {
 }
 
 void show_line(PPCContext& ctx, uint8_t* base, uint32_t buffer) {
-  CallGuest(ctx, base, slots::ShowOnScreenMessage, {buffer, Load32(base, kMessageWord)});
+  slots::ShowOnScreenMessage.Call(ctx, base, buffer);
 }
 
 void clear_buffer(uint8_t* base, uint32_t buffer, uint16_t first) {

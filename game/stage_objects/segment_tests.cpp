@@ -140,8 +140,7 @@ TB_GUEST_FUNCTION(SegmentVersusObject) {
     ctx.r3.u64 = within;
     return;
   }
-  ctx.f1.f64 = radius;
-  if (CallGuest(ctx, base, slots::RayHitsSphere, {a_at, u_at, object + 88}) == 0) {
+  if (slots::RayHitsSphere.Call(ctx, base, a_at, u_at, object + 88, radius) == 0) {
     ctx.r3.u64 = 0;
     return;
   }
@@ -192,7 +191,7 @@ TB_GUEST_FUNCTION(SegmentVersusObjectModel) {
   Point3 nv = LoadPoint3(base, normal);
   if (dot(nv, dir) > ImageFloat(base, kConstA80)) nv = {-nv.x, -nv.y, -nv.z};
   StorePoint3(base, n, nv);
-  CallGuest(ctx, base, slots::MatrixRotateVector, {view_to_world, n});
+  slots::MatrixRotateVector.Call(ctx, base, view_to_world, n);
   nv = LoadPoint3(base, n);
   const float zero = ImageFloat(base, kConstA80), one = ImageFloat(base, kConstAD8);
   if (nv.x == zero && nv.y == zero && nv.z == zero) {
@@ -238,9 +237,9 @@ TB_GUEST_FUNCTION(SegmentVersusPrism) {
     const auto &q0 = View<OutlinePoint>(base, p0), &q1 = View<OutlinePoint>(base, p1);
     ed.from.x = q0.x, ed.from.z = q0.z;
     ed.to.x = q1.x, ed.to.z = q1.z;
-    const float f[8] = {a.x, a.z, e.x, e.z, q0.x, q0.z, q1.x, q1.z};
-    for (unsigned k = 0; k < 8; ++k) ctx.fpr(1 + k).f64 = f[k];
-    if (CallGuest(ctx, base, slots::SegmentsCross2D, {}) == 0) continue;
+    if (slots::SegmentsCross2D.Call(ctx, base, a.x, a.z, e.x, e.z, float(q0.x), float(q0.z), float(q1.x),
+                                    float(q1.z)) == 0)
+      continue;
     CallGuest(ctx, base, slots::InterpolateFloatPair, {seg, seg + 8, edge, edge + 8});
     const float fraction = static_cast<float>(ctx.f1.f64);
     if (fraction < best) {
@@ -319,18 +318,17 @@ TB_GUEST_FUNCTION(SegmentVersusCharacterModel) {
   ctx.r3.u64 = 1;
 }
 
-TB_GUEST_FUNCTION(RayHitsSphere) {
-  const Point3 s = LoadPoint3(base, ctx.r3.u32), v = LoadPoint3(base, ctx.r4.u32), c = LoadPoint3(base, ctx.r5.u32);
-  const float r = static_cast<float>(ctx.f1.f64);
+TB_GUEST_SIGNED_FUNCTION(RayHitsSphere, uint32_t start, uint32_t direction, uint32_t centre, double radius) {
+  const Point3 s = LoadPoint3(base, start), v = LoadPoint3(base, direction), c = LoadPoint3(base, centre);
+  const float r = static_cast<float>(radius);
   const Point3 d = sub(c, s);
   const float t = dot(v, d);
   if (!(t > ImageFloat(base, kConstA80))) {
-    ctx.r3.u64 = 0;
-    return;
+    return 0;
   }
   const float dd = dot(d, d), rr = r * r, vv = dot(v, v);
   const float reach = (dd - rr) * vv;
-  ctx.r3.u64 = !(t * t < reach);
+  return !(t * t < reach);
 }
 
 TB_GUEST_FUNCTION(FindBoxNodeById) {

@@ -157,12 +157,12 @@ TB_GUEST_FUNCTION(WalkSetupRecordsForObject) {
   ctx.r3.u64 = 0;
 }
 
-TB_GUEST_FUNCTION(RemoveSetupObjects) {
+TB_GUEST_SIGNED_FUNCTION(RemoveSetupObjects) {
   std::vector<uint32_t> records;
   walk(base, [&](uint32_t record, int32_t) {
     const uint8_t kind = View<SetupRecordHead>(base, record).kind;
     if (kind >= 1 && kind <= 47 && ((kKeptAtUnloadMask64 >> (kind - 1)) & 1) == 0) records.push_back(record);
     return true;
   });
-  for (uint32_t record : records) CallGuest(ctx, base, slots::RemoveObjectPlain, {record, 1});
+  for (uint32_t record : records) slots::RemoveObjectPlain.Call(ctx, base, record, 1u);
 }

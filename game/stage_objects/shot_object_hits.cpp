@@ -161,7 +161,7 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
   const uint32_t part_matrix = kHitPartMatrices + 64 * part;
   slots::MatrixInverse.Call(ctx, base, part_matrix, fr + kFrInverse);
   CallGuest(ctx, base, slots::MatrixTransformPoint, {fr + kFrInverse, fr + kFrSurface});
-  CallGuest(ctx, base, slots::MatrixRotateVector, {fr + kFrInverse, fr + kFrSurface + 12});
+  slots::MatrixRotateVector.Call(ctx, base, fr + kFrInverse, fr + kFrSurface + 12);
   auto& n = f.surface_normal;
   const float nx = n.x, ny = n.y, nz = n.z;
   float sum = ny * ny;
@@ -195,8 +195,7 @@ TB_GUEST_FUNCTION(ObjectHitRegion) {
   CallGuest(ctx, base, slots::AddShotHit, {shot, position, 0, 1, 0, fr + kFrSurface, hit_part, glass});
 }
 
-TB_GUEST_FUNCTION(ShotVersusObject) {
-  const uint32_t position = ctx.r3.u32, shot = ctx.r4.u32;
+TB_GUEST_SIGNED_FUNCTION(ShotVersusObject, uint32_t position, uint32_t shot) {
   const auto& p = View<PositionRecord>(base, position);
   if ((p.flags & kPositionFlagDrawn) == 0) return;
   const uint32_t object = p.owner;

@@ -63,7 +63,7 @@ TB_GUEST_FUNCTION(SetupAimedObject) {
   GuestFrame frame(ctx, 16);
   const uint32_t w = frame.locals();
   for (uint32_t k = 0; k < 3; ++k) Store32(base, w + 4 * k, Load32(base, pivot + 4 * k));
-  CallGuest(ctx, base, slots::MatrixRotateVector, {record + kObjMatrix, w});
+  slots::MatrixRotateVector.Call(ctx, base, record + kObjMatrix, w);
   const auto& p = View<PositionRecord>(base, position);
   const auto& turned = View<Vec3>(base, w);
   float wx = turned.x + p.x;

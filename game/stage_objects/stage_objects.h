@@ -1,6 +1,7 @@
 #pragma once
 // Stage set-up records and object hits.
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 // The sound placement and the model pass's calls stand with their callers
 // (the two headers above).
 
@@ -9,7 +10,7 @@ TB_DECLARE_GUEST(ResetActiveWorld, 0x820CFED8)
 // (stage) -> the stage's objects created from its set-up records.
 TB_DECLARE_GUEST(StageObjectSetup, 0x820D24C8)  // also known as SetupRecord
 // (stage) -> the created objects taken out of play.
-TB_DECLARE_GUEST(RemoveSetupObjects, 0x820D0848)
+TB_DECLARE_GUEST_SIGNED(RemoveSetupObjects, 0x820D0848, void())
 // (bits, clear): the game flag word; clear 0 sets the bits.
 TB_DECLARE_GUEST(ChangeGameFlagBits, 0x820DF8B0)
 // (address of three floats): stage state B starts at that position.
@@ -23,7 +24,7 @@ TB_DECLARE_GUEST(GetStageWord37C, 0x820DF920)
 TB_DECLARE_GUEST(AssetLoadOnce, 0x820D03E8)
 
 // (): the current player's shared bit and sound 229.
-TB_DECLARE_GUEST(SetPlayerBitAndPlaySound, 0x820DC7F8)
+TB_DECLARE_GUEST_SIGNED(SetPlayerBitAndPlaySound, 0x820DC7F8, void())
 // (position, point list, count, f1 radius) -> non-zero when the circle
 // touches the outline.
 TB_DECLARE_GUEST(CircleTouchesOutline, 0x820D7D78)  // also known as PolygonReachTest
@@ -38,7 +39,7 @@ TB_DECLARE_GUEST(PlaceObject, 0x820D0458)
 TB_DECLARE_GUEST(PositionPlacementUpdate, 0x820CEDF8)
 // (position, shot): the bullet tested against a drawn object's model; hits
 // go to the shot's list.
-TB_DECLARE_GUEST(ShotVersusObject, 0x820DB2F0)
+TB_DECLARE_GUEST_SIGNED(ShotVersusObject, 0x820DB2F0, void(uint32_t, uint32_t))
 // (model header) -> the data of its box node, 0 when none is near the top.
 TB_DECLARE_GUEST(ModelInstanceQuery, 0x820D4A60)
 
@@ -124,7 +125,7 @@ TB_DECLARE_GUEST(BlendColourTowards, 0x820D4C88)
 TB_DECLARE_GUEST(ObjectModelGroup, 0x820DCF10)
 // (character position, hand): the part matrices of the object the hand holds,
 // under the character's part that holds it.
-TB_DECLARE_GUEST(HeldObjectMatrices, 0x820DCD40)  // also known as PlaceHeldItemModel
+TB_DECLARE_GUEST_SIGNED(HeldObjectMatrices, 0x820DCD40, void(uint32_t, uint32_t))  // also known as PlaceHeldItemModel
 // (held object, 0/1): the firing display of the object's model.
 TB_DECLARE_GUEST(ObjectModelKindCheck, 0x820DCE70)
 // (angle address, f1 target, f2 acceleration, f3 deceleration, f4 top rate,
@@ -204,7 +205,7 @@ TB_DECLARE_GUEST(DoorSideOfPoint, 0x820DF380)
 // (object) -> 0 when a door interlocked with it is closed, else 1.
 TB_DECLARE_GUEST(DoorLinkOpenTest, 0x820D38F8)
 // (origin, direction, point, f1 radius) -> 1 when the ray passes the point within the radius.
-TB_DECLARE_GUEST(RayHitsSphere, 0x820D5530)  // also known as ObjectSpinStep
+TB_DECLARE_GUEST_SIGNED(RayHitsSphere, 0x820D5530, uint32_t(uint32_t, uint32_t, uint32_t, double))  // also known as ObjectSpinStep
 // () -> 1 when no bit of the timer hide word is set (the timer is shown).
 TB_DECLARE_GUEST(GameFlagsAllClear, 0x820DF8D8)  // also known as HighestGameFlagBit
 // Set-up record list walks. Every walk stays inside the list's section.

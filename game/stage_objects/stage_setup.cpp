@@ -320,9 +320,7 @@ void pass_one(PPCContext& ctx, uint8_t* base, uint32_t stage, const Record& r, u
       const uint32_t position = View<ObjectRecord>(base, record).position.get();
       auto& pr = View<PositionRecord>(base, position);
       if (const uint32_t ground = position != 0 ? pr.triangle : 0; ground != 0) {
-        ctx.f1.f64 = pr.x;
-        ctx.f2.f64 = pr.z;
-        CallGuest(ctx, base, slots::TileFloorHeight, {ground});
+        slots::TileFloorHeight.Call(ctx, base, ground, pr.x.get(), pr.z.get());
         h = static_cast<float>(ctx.f1.f64);
       }
       facing.floor_height = h;

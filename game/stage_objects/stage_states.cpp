@@ -103,7 +103,7 @@ TB_GUEST_FUNCTION(ChangeGameFlagBits) {
 
 TB_GUEST_FUNCTION(GameFlagsAllClear) { ctx.r3.u64 = Load32(base, kGameFlagWord) == 0 ? 1 : 0; }
 
-TB_GUEST_FUNCTION(SetPlayerBitAndPlaySound) {
+TB_GUEST_SIGNED_FUNCTION(SetPlayerBitAndPlaySound) {
   const uint32_t index = CallGuest(ctx, base, slots::GetCurrentPlayerIndex, {});
   Store32(base, kDetonatePlayerBits, Load32(base, kDetonatePlayerBits) | (1u << (index & 31)));
   play(ctx, base, 229, 0, 11241);
@@ -131,12 +131,7 @@ TB_GUEST_FUNCTION(StageStateBTick) {
     Store32(base, kBLastHurt, static_cast<uint32_t>(now));
     if (!(level < ImageFloat(base, kConst3B30))) play(ctx, base, 98, 0, 13301);
     if (!(level < ImageFloat(base, kHurtLevel))) {
-      ctx.f1.f64 = ImageFloat(base, kConst45D0);
-      ctx.f2.f64 = zero(base);
-      ctx.f3.f64 = zero(base);
-      ctx.r6.s64 = -1;
-      ctx.r7.u64 = 0;
-      TB_CALL(PlayerTakeHit);
+      slots::PlayerTakeHit.Call(ctx, base, ImageFloat(base, kConst45D0), zero(base), zero(base), -1, 0u);
     }
   }
   const float played = LoadF32(base, kBSoundTime);

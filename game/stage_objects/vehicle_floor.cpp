@@ -42,9 +42,7 @@ void rotation_y_scaled(PPCContext& ctx, uint8_t* base, float yaw, float scale, u
 }
 
 float floor_height(PPCContext& ctx, uint8_t* base, uint32_t triangle, float x, float z) {
-  ctx.f1.f64 = x;
-  ctx.f2.f64 = z;
-  CallGuest(ctx, base, slots::TileFloorHeight, {triangle});
+  slots::TileFloorHeight.Call(ctx, base, triangle, x, z);
   return static_cast<float>(ctx.f1.f64);
 }
 

@@ -38,7 +38,7 @@ TB_GUEST_FUNCTION(IsFrontEndStage) {
 
 TB_GUEST_FUNCTION(MissionCompleteFlag) { ctx.r3.u64 = Load8(base, kMissionComplete); }
 
-TB_GUEST_FUNCTION(RequestFrontEndStage) { Store32(base, kNextStage, static_cast<uint32_t>(kFrontEndStage)); }
+TB_GUEST_SIGNED_FUNCTION(RequestFrontEndStage) { Store32(base, kNextStage, static_cast<uint32_t>(kFrontEndStage)); }
 
 TB_GUEST_FUNCTION(SetPauseWord) { Store32(base, kPauseWord, ctx.r3.u32); }
 

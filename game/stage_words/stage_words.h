@@ -6,6 +6,7 @@
 // each read or written by one accessor.
 #include "game_state.h"
 #include "tb_pch.h"
+#include "tb_pch/guest_signature.h"
 
 namespace tb::game_main {
 
@@ -68,7 +69,7 @@ TB_DECLARE_GUEST(SetNextStage, 0x820AE350)
 TB_DECLARE_GUEST(CurrentStage, 0x820AE360)
 TB_DECLARE_GUEST(IsFrontEndStage, 0x820AE370)
 TB_DECLARE_GUEST(MissionCompleteFlag, 0x820AE388)  // also known as FrameFlagByte2
-TB_DECLARE_GUEST(RequestFrontEndStage, 0x820AE4C0)
+TB_DECLARE_GUEST_SIGNED(RequestFrontEndStage, 0x820AE4C0, void())
 TB_DECLARE_GUEST(SetPauseWord, 0x8209F578)  // also known as SetGameWordE70C
 TB_DECLARE_GUEST(PauseWord, 0x8209F588)  // also known as GameWordE70C
 TB_DECLARE_GUEST(CurrentDifficulty, 0x8209F598)

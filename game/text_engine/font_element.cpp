@@ -109,14 +109,12 @@ TB_GUEST_FUNCTION(FontResourceTypeTest) {
   ctx.r3.u64 = same_text(base, found + 6, kImageFontTypeSuffix, 14) ? 0 : 1;
 }
 
-TB_GUEST_FUNCTION(ReleaseThroughHook) {
-  // The hook sees the caller's registers unchanged.
+TB_GUEST_SIGNED_FUNCTION(ReleaseThroughHook, uint32_t block) {
+  // The hook takes the block where the caller placed it.
   TB_CALL_INDIRECT(Load32(base, kReleaseHookWord));
 }
 
-TB_GUEST_FUNCTION(NextTabStop) {
-  const uint32_t state = ctx.r6.u32;
-  const float x = static_cast<float>(ctx.f1.f64), step_base = static_cast<float>(ctx.f2.f64);
+TB_GUEST_SIGNED_FUNCTION(NextTabStop, uint32_t, uint32_t, uint32_t, uint32_t state, float x, float step_base) {
   const auto& s = View<TextState>(base, state);
   const float zero = ImageFloat(base, kConstA80);
   const float rel = x - s.box_left;
@@ -125,10 +123,9 @@ TB_GUEST_FUNCTION(NextTabStop) {
   // reach a stop: the tab then advances by one space.
   const float target = rel + step_base;
   if (!(step > 0.0f) || !std::isfinite(target) || !(target / step < 65536.0f)) {
-    ctx.f1.f64 = step_base;
-    return;
+    return step_base;
   }
   float t = zero;
   while (t < target) t = t + step;
-  ctx.f1.f64 = static_cast<float>(t - rel);
+  return static_cast<float>(t - rel);
 }

@@ -97,8 +97,7 @@ TB_GUEST_FUNCTION(DrawFontGlyph) {
   }
   if (t.switches453[1] != 0 && t.projection == 0) {
     const float width = p10.x - p00.x;
-    ctx.f1.f64 = p00.x + ImageFloat(base, kImageHalf);
-    CallGuest(ctx, base, slots::FloatToIntTruncate, {});
+    slots::FloatToIntTruncate.Call(ctx, base, p00.x + ImageFloat(base, kImageHalf));
     const float left = static_cast<float>(ctx.f1.f64);
     p00.x = p01.x = left;
     p10.x = p11.x = left + width;
@@ -190,9 +189,7 @@ TB_GUEST_FUNCTION(DrawGlyphTableRun) {
       continue;
     }
     if (c == 9) {
-      ctx.f1.f64 = x;
-      ctx.f2.f64 = space_advance;
-      CallGuest(ctx, base, slots::NextTabStop, {element, 0, 0, state});
+      slots::NextTabStop.Call(ctx, base, element, 0u, 0u, state, x, space_advance);
       StoreF32(base, pen, x + static_cast<float>(ctx.f1.f64));
       continue;
     }

@@ -272,9 +272,7 @@ TB_GUEST_FUNCTION(MeshDrawText) {
       continue;
     }
     if (c == 0x09) {
-      ctx.f1.f64 = x;
-      ctx.f2.f64 = step;
-      CallGuest(ctx, base, slots::NextTabStop, {element, 0, 0, state});
+      slots::NextTabStop.Call(ctx, base, element, 0u, 0u, state, x, step);
       StoreF32(base, pen, x + static_cast<float>(ctx.f1.f64));
       continue;
     }

@@ -72,7 +72,7 @@ TB_GUEST_FUNCTION(ApplyTextClipMask) {
         View<ImmediateDrawState>(base, batch).write = at + 12;
       }
     }
-    CallGuest(ctx, base, slots::ImmediateBatchEnd, {batch});
+    slots::ImmediateBatchEnd.Call(ctx, base);
     View<TextState>(base, state).clip_changed = 0;
   }
   set(slots::D3DDevice_SetRenderState_StencilFunc, 2);

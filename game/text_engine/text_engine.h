@@ -350,9 +350,9 @@ TB_DECLARE_GUEST(ApplyTextClipMask, 0x823935B0)  // also known as FontElementCli
 // (type text, handler text) -> 1 for a font resource.
 TB_DECLARE_GUEST(FontResourceTypeTest, 0x8238DB90)  // also known as DeviceLayerTypeHandler
 // (block): freed through the release hook (a tail call).
-TB_DECLARE_GUEST(ReleaseThroughHook, 0x8238EAD8)  // also known as FreeTracked
+TB_DECLARE_GUEST_SIGNED(ReleaseThroughHook, 0x8238EAD8, void(uint32_t))  // also known as FreeTracked
 // (element, -, -, text state; f1 pen x, f2 base step) -> f1 the advance.
-TB_DECLARE_GUEST(NextTabStop, 0x82393548)  // also known as TabStopAdvance
+TB_DECLARE_GUEST_SIGNED(NextTabStop, 0x82393548, double(uint32_t, uint32_t, uint32_t, uint32_t, float, float))  // also known as TabStopAdvance
 
 // --- handler tables ---
 // (table, a, b, id) -> 1 when a handler ran.

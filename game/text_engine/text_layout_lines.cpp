@@ -117,9 +117,7 @@ class LineLayout {
     if (c == 0x0009) {
       text::CallSlot(ctx_, base_, element, kFontSlotSpaceAdvance, {element});
       const float space = static_cast<float>(ctx_.f1.f64);
-      ctx_.f1.f64 = static_cast<float>(start_x_ + line_.x);
-      ctx_.f2.f64 = space;
-      CallGuest(ctx_, base_, slots::NextTabStop, {element, 0, 0, state_at});
+      slots::NextTabStop.Call(ctx_, base_, element, 0u, 0u, state_at, static_cast<float>(start_x_ + line_.x), space);
       StoreF32(base_, results_, static_cast<float>(ctx_.f1.f64));
       StoreF32(base_, results_ + 8, zero_);
       return;

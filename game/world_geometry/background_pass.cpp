@@ -34,13 +34,6 @@ float call_float(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& s
   return static_cast<float>(ctx.f1.f64);
 }
 
-void call_xyz(PPCContext& ctx, uint8_t* base, const rex::GuestFunctionSlot& slot, uint32_t src,
-              uint32_t dst, float x, float y, float z) {
-  ctx.f1.f64 = x;
-  ctx.f2.f64 = y;
-  ctx.f3.f64 = z;
-  CallGuest(ctx, base, slot, {src, dst});
-}
 
 }  // namespace
 
@@ -61,9 +54,9 @@ TB_GUEST_FUNCTION(DrawBackgroundPass) {
   for (uint32_t k = 0; k < 16; ++k) Store32(base, m + 4 * k, Load32(base, view + 4 * k));
   const uint32_t player = Load32(base, tb::kCurrentPlayerWord);
   const auto& origin = View<PlayerRecord>(base, player).view_origin;
-  call_xyz(ctx, base, slots::Matrix4PreTranslate, m, m, -(origin[0] * o), -(origin[1] * o), -(origin[2] * o));
-  call_xyz(ctx, base, slots::Matrix4PreScale, m, m, r, r, r);
-  call_xyz(ctx, base, slots::Matrix4PostScale, m, m, q, q, q);
+  slots::Matrix4PreTranslate.Call(ctx, base, m, m, -(origin[0] * o), -(origin[1] * o), -(origin[2] * o));
+  slots::Matrix4PreScale.Call(ctx, base, m, m, r, r, r);
+  slots::Matrix4PostScale.Call(ctx, base, m, m, q, q, q);
 
   const uint32_t mode = Load8(base, tb::kGraphicsMode);
   if (Load8(base, kDebugBindOnly) != 0) {
@@ -79,7 +72,7 @@ TB_GUEST_FUNCTION(DrawBackgroundPass) {
     const uint32_t sky = CallGuest(ctx, base, slots::StageResourceFourForMode, {mode});
     if (sky != 0) {
       const float xz = ImageFloat(base, kImageSkyScaleXZ);
-      call_xyz(ctx, base, slots::Matrix4PreScale, m, n, xz, ImageFloat(base, kImageSkyScaleY), xz);
+      slots::Matrix4PreScale.Call(ctx, base, m, n, xz, ImageFloat(base, kImageSkyScaleY), xz);
       slots::MatrixSetTranslationFromVector.Call(ctx, base, n, kConst62E20);
       slots::SceneParamsReset.Call(ctx, base, 0u);
       const uint32_t camera = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
@@ -104,7 +97,7 @@ TB_GUEST_FUNCTION(DrawModelPassesById) {
   const bool translucent = Load8(base, kTranslucentPasses) != 0;
   const auto pass_on = [&](uint32_t i) { return Load8(base, kWorldPassSwitches + i) != 0; };
   const auto translucent_pass = [&](uint32_t pass) {
-    CallGuest(ctx, base, slots::ApplyModelRenderStatesA, {0});
+    slots::ApplyModelRenderStatesA.Call(ctx, base);
     CallGuest(ctx, base, slots::DrawBackgroundPass, {pass});
     slots::ApplyModelRenderStatesB.Call(ctx, base);
   };

@@ -53,10 +53,7 @@ TB_GUEST_FUNCTION(DrawPortalDebug) {
       const uint32_t source = CallGuest(ctx, base, slots::CurrentPlayerWord4476, {});
       for (uint32_t k = 0; k < 16; ++k) Store32(base, matrix + 4 * k, Load32(base, source + 4 * k));
       const float s = static_cast<float>(LoadF64(base, kConstAA8) / LoadF32(base, kCurrentStageFloat12));
-      ctx.f1.f64 = s;
-      ctx.f2.f64 = s;
-      ctx.f3.f64 = s;
-      CallGuest(ctx, base, slots::Matrix4PostScale, {matrix, matrix});
+      slots::Matrix4PostScale.Call(ctx, base, matrix, matrix, s, s, s);
       const uint32_t word = CallGuest(ctx, base, slots::CurrentPlayerWord4496, {});
       CallGuest(ctx, base, slots::ApplyFlatDrawStates, {matrix, word, 0});
       CallGuest(ctx, base, slots::ImmediateBatchBeginTriangles, {1});

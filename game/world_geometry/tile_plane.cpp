@@ -69,9 +69,7 @@ void TileCornerPointOf(const uint8_t* base, uint32_t tile, uint32_t i, float out
 }
 
 float CallFloorHeight(PPCContext& ctx, uint8_t* base, uint32_t tile, float x, float z) {
-  ctx.f1.f64 = x;
-  ctx.f2.f64 = z;
-  CallGuest(ctx, base, slots::TileFloorHeight, {tile});
+  slots::TileFloorHeight.Call(ctx, base, tile, x, z);
   return static_cast<float>(ctx.f1.f64);
 }
 
@@ -79,7 +77,8 @@ float CallFloorHeight(PPCContext& ctx, uint8_t* base, uint32_t tile, float x, fl
 
 TB_GUEST_FUNCTION(TileRoom) { ctx.r3.u64 = Tile(base, ctx.r3.u32).room; }
 
-TB_GUEST_FUNCTION(TileFloorHeight) { ctx.f1.f64 = TileFloorHeightOf(base, ctx.r3.u32, FloatArg(ctx, 1), FloatArg(ctx, 2)); }
+TB_GUEST_SIGNED_FUNCTION(TileFloorHeight, uint32_t triangle, float x,
+                         float z) { return TileFloorHeightOf(base, triangle, x, z); }
 
 TB_GUEST_FUNCTION(PlaneEdgeDistance) {
   ctx.f1.f64 = PlaneEdgeDistanceOf(base, ctx.r3.u32, ctx.r4.u32, FloatArg(ctx, 1), FloatArg(ctx, 2), false);

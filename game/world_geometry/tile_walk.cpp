@@ -65,9 +65,9 @@ TB_GUEST_FUNCTION(SegmentsCrossWalk) {
                                    {FloatArg(ctx, 5), FloatArg(ctx, 6)}, {FloatArg(ctx, 7), FloatArg(ctx, 8)}, threshold);
 }
 
-TB_GUEST_FUNCTION(SegmentsCross2D) {
-  ctx.r3.u64 = SegmentsCross2DOf(base, {FloatArg(ctx, 1), FloatArg(ctx, 2)}, {FloatArg(ctx, 3), FloatArg(ctx, 4)},
-                                 {FloatArg(ctx, 5), FloatArg(ctx, 6)}, {FloatArg(ctx, 7), FloatArg(ctx, 8)});
+TB_GUEST_SIGNED_FUNCTION(SegmentsCross2D, float ax, float az, float bx, float bz, float cx, float cz, float dx,
+                         float dz) {
+  return SegmentsCross2DOf(base, {ax, az}, {bx, bz}, {cx, cz}, {dx, dz}) ? 1u : 0u;
 }
 
 TB_GUEST_FUNCTION(CollisionWalkTiles) {

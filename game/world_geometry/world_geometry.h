@@ -3,6 +3,7 @@
 #include "render_models/room_pass_calls.h"
 #include "tb_pch.h"
 #include "world_geometry/collision_tiles.h"
+#include "tb_pch/guest_signature.h"
 // The routines that the draw passes and the scene pass call are declared
 // with them (the two headers above).
 
@@ -34,7 +35,7 @@ TB_DECLARE_GUEST(DrawBackgroundPass, 0x8209B240)  // also known as DrawWorldPass
 TB_DECLARE_GUEST(TileRoom, 0x82110D78)  // also known as ObjectKindByte
 // Plane of a tile's three plane vertices C, A, B.
 // (tile, f1 x, f2 z) -> f1 height of the plane there.
-TB_DECLARE_GUEST(TileFloorHeight, 0x821108B0)  // also known as CollisionTriangleTest
+TB_DECLARE_GUEST_SIGNED(TileFloorHeight, 0x821108B0, double(uint32_t, float, float))  // also known as CollisionTriangleTest
 // (tile, plane edge 0..2, f1 x, f2 z in tile units) -> f1 signed distance,
 // positive inside; the Tol form answers 0 for a zero-length edge.
 TB_DECLARE_GUEST(PlaneEdgeDistance, 0x8210EAA0)
@@ -58,7 +59,7 @@ TB_DECLARE_GUEST(CollisionWalkTilesPlain, 0x8210F7C8)  // also known as Collisio
 // position 9) -> 1 when both orientation products are below it.
 TB_DECLARE_GUEST(SegmentsCrossWalk, 0x8210F0D8)
 // (f1..f8 the (x, z) ends of two segments) -> 1 when they cross or touch.
-TB_DECLARE_GUEST(SegmentsCross2D, 0x8210EED0)  // also known as CollisionTrianglesNearPoint
+TB_DECLARE_GUEST_SIGNED(SegmentsCross2D, 0x8210EED0, uint32_t(float, float, float, float, float, float, float, float))  // also known as CollisionTrianglesNearPoint
 
 // Breadth-first search of the tiles within a radius.
 // (address of the start tile word, f1 x, f2 z, f3 radius, r7 tile routine

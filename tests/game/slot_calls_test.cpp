@@ -41,8 +41,8 @@ struct Scan {
 };
 
 Scan scan_tree(const fs::path& root) {
-  static const std::regex declare(R"(TB_DECLARE_GUEST\(\s*(\w+)\s*,)");
-  static const std::regex body(R"(TB_(?:GUEST_FUNCTION|REPLACE_GUEST)\(\s*(\w+))");
+  static const std::regex declare(R"(TB_DECLARE_GUEST(?:_SIGNED)?\(\s*(\w+)\s*,)");
+  static const std::regex body(R"(TB_(?:GUEST_FUNCTION|GUEST_SIGNED_FUNCTION|REPLACE_GUEST)\(\s*(\w+))");
   static const std::regex slot(R"(slots::(\w+))");
   static const std::regex named(R"re(SlotNamed\(\s*"(\w+)"\s*\))re");
   Scan scan;

@@ -156,9 +156,9 @@ TEST_F(SelectorWalkTest, RefreshWalksRunTheSelectorStepsTheyReach) {
   const uint32_t order = tree.Add(9, group);
   const uint32_t after = tree.Add(8);
   WriteModelHeader(base(), kHeader, tree.first(), 0, kJointMap);
-  for (auto* slot : {&tb::slots::ModelScaleSignSwitchStep, &tb::slots::ModelOrderNodeStep,
-                     &tb::slots::ModelViewSelectStep, &tb::slots::NodeStateByKind6316,
-                     &tb::slots::NodeStateByKind4031})
+  for (rex::GuestFunctionSlot* slot : std::initializer_list<rex::GuestFunctionSlot*>{
+           &tb::slots::ModelScaleSignSwitchStep, &tb::slots::ModelOrderNodeStep, &tb::slots::ModelViewSelectStep,
+           &tb::slots::NodeStateByKind6316, &tb::slots::NodeStateByKind4031})
     Record(*slot);
 
   Call(tb::slots::ModelRefreshSubtreeSelectors, {kModel, group});

@@ -159,7 +159,6 @@ TEST_F(FrameBench, OnScreenMatricesRunWithThePartCallbackAndTheFlinchAdvances) {
   EXPECT_EQ(ReadU32(kChr + 20) & 0x08, 0x08u);
   EXPECT_EQ(log_.Count("HeldObjectMatrices"), 4u);
   EXPECT_EQ(log_.Calls("HeldObjectMatrices")[1].r[1], 1u);
-  EXPECT_EQ(log_.Calls("HeldObjectMatrices")[1].r[2], kChr + 32);
   EXPECT_EQ(log_.Calls("SetPartScaleFactor").back().f[0], 1.0);
 }
 

@@ -124,7 +124,7 @@ TEST_F(HeldItemsTest, FlashListAndLeftHandFlag) {
   ASSERT_EQ(lists.size(), 1u);
   EXPECT_EQ(lists[0].r[1], 0x64000000u + 0x100 * 16);
   EXPECT_EQ(lists[0].r[2], kSceneSequenceB);
-  EXPECT_EQ(lists[0].r[4], 4u);
+  EXPECT_EQ(lists[0].r[3], 0u);  // the scene effect pass
   EXPECT_EQ(log.Calls("StoreWordAt8")[0].r[1], kAimSprite);
   // The flash node's state (entry 17) is lit.
   EXPECT_EQ(ReadU32(0x64000000u + 0x100 * 17 + 0x100), 1u);

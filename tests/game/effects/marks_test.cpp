@@ -75,6 +75,34 @@ TEST_F(MarksTest, WorldMarkLiesInTheSurfaceInItsRoomsFrame) {
   EXPECT_EQ(ReadU32(kImpactQuadNext), 1u);
 }
 
+TEST_F(MarksTest, ModelMarkKeepsItsSizeUnderThePartsScale) {
+  Double(slots::UpdateModelMatrices);
+  WriteU32(kOwner + 8, kOwnerRecord);
+  WriteU32(kOwnerRecord + 20, kModel);
+  WriteU32(kModel + 8, kModelData);
+  WriteU32(kModelData + 0x38, 0);  // no part remap
+  // Part 2's matrix scales by 2 and turns a quarter about y: the tangents'
+  // lengths are measured after the turn, and only the scale shows.
+  const uint32_t m = kImpactPartMatrices + 64 * 2;
+  for (uint32_t k = 0; k < 16; ++k) WriteF32(m + 4 * k, 0.0f);
+  WriteF32(m + 8, -2.0f);
+  WriteF32(m + 16 + 4, 2.0f);
+  WriteF32(m + 32, 2.0f);
+  WriteF32(m + 60, 1.0f);
+  Spawn(0, 3, kOwner, 2);
+  const auto& q = Quad(0, 0);
+  EXPECT_EQ(q.owner.get(), kOwner);
+  EXPECT_EQ(q.part, 2);
+  // Centre: the hit point as given; A = (-1, 0, 0), B = (0, -1, 0), half
+  // sizes 1 / 2 and 2 / 2.
+  EXPECT_FLOAT_EQ(q.corners[0].x, 10.5f);
+  EXPECT_FLOAT_EQ(q.corners[0].y, 21.0f);
+  EXPECT_FLOAT_EQ(q.corners[2].x, 9.5f);
+  EXPECT_FLOAT_EQ(q.corners[2].y, 19.0f);
+  EXPECT_FLOAT_EQ(q.corners[1].z, 30.0f);
+  EXPECT_EQ(ReadU8(kOwnerRecord + 2) & 0x02, 0x02);
+}
+
 TEST_F(MarksTest, ColourSchemesAndTheGreyModifier) {
   words_ = {1, 0, 1};  // scheme 2: red on, green off, blue on
   Spawn(2);

@@ -336,7 +336,6 @@ TEST_F(UnloadTest, AStageIsUnloadedInOrder) {
                                       "ObjectiveDefaultStatusUpdate", "PlayerSoundsStop", "UnloadStageRooms"}));
   EXPECT_EQ(log_.Calls("D3DDevice_UnsetAll")[0].r[0], 0x7E000000u);
   EXPECT_EQ(log_.Calls("StopSound")[0].r[0], 0x83200000u);
-  EXPECT_EQ(log_.Calls("RemoveSetupObjects")[0].r[0], 12u);
 }
 
 TEST_F(UnloadTest, FrontEndAndSilentCountdownLeaveTheirStepsOut) {
@@ -355,7 +354,7 @@ TEST_F(UnloadTest, FrontEndAndSilentCountdownLeaveTheirStepsOut) {
     EXPECT_EQ(log_.Count("GetSoundState"), c.state_queries);
     EXPECT_EQ(log_.Count("StopSound"), 0u);
     EXPECT_EQ(log_.Count("UnloadPlayersStep"), 0u);
-    EXPECT_EQ(log_.Calls("RemoveSetupObjects")[0].r[0], 90u);
+    EXPECT_EQ(log_.Count("RemoveSetupObjects"), 1u);
   }
 }
 

@@ -155,7 +155,7 @@ void LobbyConsolesTest::Start(int consoles, int meeting) {
   if (!link_upkeep_) Double(slots::PeerConnectStep, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
   if (!net_players_)
     for (auto* s : {&slots::NetPlayerTableCreate, &slots::NetObjectMapFind}) Double(*s, [](PPCContext& c, uint8_t*) { c.r3.u64 = 0; });
-  for (auto* s : {&slots::VoiceStart, &slots::VoiceFrameUpdate}) Double(*s);
+  for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::VoiceStart, &slots::VoiceFrameUpdate}) Double(*s);
   Double(slots::LobbyStateCatchUp, [](PPCContext& c, uint8_t*) { c.r3.u64 = 1; });
   InstallFunctionTable();
   network_ = std::make_unique<PeerNetwork>(consoles, 31, place_.value_or(ProcessNetworkPlace()), elsewhere_);

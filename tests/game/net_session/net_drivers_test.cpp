@@ -43,7 +43,8 @@ class NetDriversTest : public GuestBench {
 };
 
 TEST_F(NetDriversTest, StartupRunsEachStepOnceInOrder) {
-  for (auto* s : {&slots::NetStaticInit, &slots::NetClockInit, &slots::NetSocketsStartup,
+  for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{
+           &slots::NetStaticInit, &slots::NetClockInit, &slots::NetSocketsStartup,
                   &slots::TransportAllocSet, &slots::TransportFreeSet, &slots::TransportAllocSetB,
                   &slots::TransportFreeSetB, &slots::TransportInit, &slots::MessageTableInit,
                   &slots::TransportCallbackSetA, &slots::TransportCallbackSetB, &slots::TransportCallbackSetC,

@@ -5,6 +5,7 @@
 #include "ai_commands/action_starters.h"
 #include "character_models/character_models.h"
 #include "characters/characters.h"
+#include "characters/character_drawing.h"
 #include "core_matrix/matrix.h"
 #include "core_quaternion/quaternion.h"
 #include "front_end_setup/front_end_setup.h"
@@ -14,6 +15,7 @@
 #include "players/present_players.h"
 #include "player_control/player_view.h"
 #include "player_control/body_model.h"
+#include "render_models/render_models.h"
 #include "scene/scene.h"
 #include "stage_objects/stage_objects.h"
 #include "support/guest_bench.h"
@@ -126,7 +128,7 @@ TEST_F(BodyModelTest, OnePlayerBodyIsBuiltInTheHandBufferWithTheOutfitAndTheHeld
 TEST_F(BodyModelTest, TheBodyTakesTheFirstFreeCharacterSlotWithItsTriangle) {
   constexpr uint32_t kSlots = 0x40140000;
   rex::ClearDouble(slots::CreateCharacterRecord);
-  for (auto* slot : {&slots::ModelRecordClearHeader, &slots::AnimSetRootCallback, &slots::AnimRampTimeRate,
+  for (rex::GuestFunctionSlot* slot : std::initializer_list<rex::GuestFunctionSlot*>{&slots::ModelRecordClearHeader, &slots::AnimSetRootCallback, &slots::AnimRampTimeRate,
                      &slots::CharacterFactorForDifficulty, &slots::PositionLightColour,
                      &slots::CharacterGroundPlacement, &slots::PositionRefreshAfterMove})
     Double(*slot);
@@ -207,12 +209,24 @@ TEST_F(BodyModelTest, TheScriptedCameraEntryBuildsTheBody) {
 }
 
 TEST_F(BodyModelTest, DrawAndPartMatrices) {
-  auto& draw = Double(slots::DrawCharacterModel);
-  Call(slots::PlayerBodyDraw, {kBody});
-  EXPECT_EQ(draw.count(), 0u);
+  // The character drawing's scene-layer path: the body's matrices in the
+  // first pass only.
+  constexpr uint32_t kDrawPathByte = 0x82F0CB9B;
+  WriteU8(kDrawPathByte, 1);
+  auto& nodes = Double(slots::ComputeModelNodeMatrices);
+  Double(slots::BindModelSceneNodes);
+  Double(slots::SetModelOverlayAlpha);
+  DoubleReturning(slots::CurrentPlayerWord4496, 0);
+  Call(slots::PlayerBodyDraw, {kBody, 0});
+  EXPECT_EQ(nodes.count(), 0u);  // no character yet
   WriteU32(kBody + 8, kCharacter);
-  Call(slots::PlayerBodyDraw, {kBody});
-  EXPECT_EQ(draw.last().r[0], kCharacter);
+  View<CharacterRecord>(base(), kCharacter).model = kModel;
+  View<AnimatedModel>(base(), kModel).header = kHeaders;
+  Call(slots::PlayerBodyDraw, {kBody, 1});
+  EXPECT_EQ(nodes.count(), 0u);
+  Call(slots::PlayerBodyDraw, {kBody, 0});
+  ASSERT_EQ(nodes.count(), 1u);
+  EXPECT_EQ(nodes.last().r[0], kModel);
 
   constexpr uint32_t kMatrices = 0x40140000, kCamera = 0x40150000;
   player().view.camera = kCamera;

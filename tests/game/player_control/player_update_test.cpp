@@ -58,8 +58,7 @@ class PlayerUpdateTest : public GuestBench {
     WriteU32(kFrameStep, 1);
     WriteF32(kFrameStepFloat, 1.0f);
 
-    for (rex::GuestFunctionSlot* s :
-         {&slots::SetCurrentPlayerFactor, &slots::ViewportSetFloat8, &slots::SetCurrentPlayerFactorB,
+    for (rex::GuestFunctionSlot* s : std::initializer_list<rex::GuestFunctionSlot*>{&slots::SetCurrentPlayerFactor, &slots::ViewportSetFloat8, &slots::SetCurrentPlayerFactorB,
           &slots::ViewportSetFloat12, &slots::ViewportSetPair24, &slots::ViewportSetExtent,
           &slots::ViewportSetOrigin, &slots::BlinkTextTimerStep, &slots::ChangeCurrentPlayerFlagsB,
           &slots::HandStartAction, &slots::RequestFrontEndStage, &slots::EndMissionToFrontEnd,

@@ -111,7 +111,6 @@ class ViewCameraTest : public GuestBench {
 
 TEST_F(ViewCameraTest, IntroShowsEachTextOnceAndEndsAfterTheTimerPassesTheEnd) {
   WriteU32(kIntroRecord, kSpot);
-  WriteU32(kHudMessageParam, 0x55);
   WriteF32(kFrameStepFloat, 4.0f);
   std::vector<int> shown_at, pending_at;
   for (int frame = 0; frame < 25; ++frame) {
@@ -126,7 +125,6 @@ TEST_F(ViewCameraTest, IntroShowsEachTextOnceAndEndsAfterTheTimerPassesTheEnd) {
   EXPECT_EQ(shown_at, (std::vector<int>{2, 9}));
   EXPECT_EQ(hud_->calls[0].r[0], kTextA);
   EXPECT_EQ(hud_->calls[1].r[0], kTextB);
-  EXPECT_EQ(hud_->calls[1].r[1], 0x55u);
   ASSERT_FALSE(pending_at.empty());
   EXPECT_EQ(pending_at.front(), 21);
 }

@@ -232,6 +232,23 @@ TEST_F(HandsUpdateTest, ChangeHandItemReturnsRoundsAndKeepsThePreviousItem) {
   EXPECT_EQ(PlayerS32(8388 + 4), -1);
 }
 
+// The old item's model object leaves the world with its position record
+// given back, whatever item the hand changes to.
+TEST_F(HandsUpdateTest, ChangeHandItemRemovesTheOldModelObjectForGood) {
+  rex::ClearDouble(slots::RemoveObjectPlain);
+  CallRecorder& removed = Double(slots::RemoveObject);
+  for (int32_t item : {0, 5}) {
+    HandOf(1).Item(6, 4);
+    H(1).model_object = 0x40A72000;
+    ASSERT_FALSE(Call(slots::ChangeHandItem, {1, static_cast<uint32_t>(item)}).stopped);
+    ASSERT_EQ(removed.count(), 1u) << item;
+    EXPECT_EQ(removed.last().r[0], 0x40A72000u);
+    EXPECT_EQ(removed.last().r[1], 1u) << item;
+    EXPECT_EQ(removed.last().r[2], 0u);
+    removed.calls.clear();
+  }
+}
+
 // Through the real state machine: a held trigger fires hand 0's single shot
 // and the accumulator sees the shot flag.
 TEST_F(HandsUpdateTest, TriggerReachesTheStateMachine) {
